@@ -1,0 +1,31 @@
+# Helpers shared by every package and test directory.
+#
+# qorvy_package(<target> [DEPS <targets>...] [LIBS <system libs>...])
+#   One static library of all *.c/*.cpp files of the calling directory
+#   (and generated sources passed in EXTRA). Headers are included relative
+#   to src/ (and the matching build directory for generated headers).
+function(qorvy_package target)
+  cmake_parse_arguments(P "" "" "DEPS;LIBS;EXTRA" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  add_library(${target} STATIC ${srcs} ${P_EXTRA})
+  target_include_directories(${target} PUBLIC
+    ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/src)
+  target_link_libraries(${target} PUBLIC ${P_DEPS} ${P_LIBS})
+endfunction()
+
+# qorvy_unit_test(<name> DEPS <targets>... [SOURCES <files>])
+#   A GoogleTest executable of the directory's *.cpp files (or SOURCES),
+#   each test registered with ctest under the label "unit".
+function(qorvy_unit_test name)
+  cmake_parse_arguments(P "" "" "DEPS;SOURCES" ${ARGN})
+  if(NOT P_SOURCES)
+    file(GLOB P_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  add_executable(${name} ${P_SOURCES})
+  target_link_libraries(${name} PRIVATE ${P_DEPS} GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    PROPERTIES LABELS unit
+    DISCOVERY_MODE PRE_TEST)
+endfunction()
