@@ -1,0 +1,46 @@
+// Bounded model checking: package entry points and its options.
+#ifndef QORVY_CORE_BMC_BMC_H
+#define QORVY_CORE_BMC_BMC_H
+
+typedef struct TamrixEnv_TAG *TamrixEnv_ptr;
+typedef struct OptsHandler_TAG *OptsHandler_ptr;
+
+// Registers the BMC options with their defaults, once per environment.
+void Bmc_init_opt(TamrixEnv_ptr env);
+// Shuts the package down.
+void Bmc_Quit(TamrixEnv_ptr env);
+
+// Typed accessors of the BMC options. Setters answer true when the
+// registry accepted the value.
+bool opt_bmc_mode(OptsHandler_ptr opts);
+bool set_bmc_mode(OptsHandler_ptr opts);
+bool unset_bmc_mode(OptsHandler_ptr opts);
+const char *get_bmc_dimacs_filename(OptsHandler_ptr opts);
+bool set_bmc_dimacs_filename(OptsHandler_ptr opts, const char *name);
+const char *get_bmc_invar_dimacs_filename(OptsHandler_ptr opts);
+bool set_bmc_invar_dimacs_filename(OptsHandler_ptr opts, const char *name);
+int get_bmc_pb_length(OptsHandler_ptr opts);
+bool set_bmc_pb_length(OptsHandler_ptr opts, int k);
+const char *get_bmc_pb_loop(OptsHandler_ptr opts);
+bool set_bmc_pb_loop(OptsHandler_ptr opts, const char *loop);
+const char *get_bmc_invar_alg(OptsHandler_ptr opts);
+bool set_bmc_invar_alg(OptsHandler_ptr opts, const char *alg);
+const char *get_bmc_inc_invar_alg(OptsHandler_ptr opts);
+bool set_bmc_inc_invar_alg(OptsHandler_ptr opts, const char *alg);
+bool opt_bmc_optimized_tableau(OptsHandler_ptr opts);
+bool set_bmc_optimized_tableau(OptsHandler_ptr opts);
+bool unset_bmc_optimized_tableau(OptsHandler_ptr opts);
+bool opt_bmc_force_pltl_tableau(OptsHandler_ptr opts);
+bool set_bmc_force_pltl_tableau(OptsHandler_ptr opts);
+bool unset_bmc_force_pltl_tableau(OptsHandler_ptr opts);
+bool opt_bmc_sbmc_il_opt(OptsHandler_ptr opts);
+bool set_bmc_sbmc_il_opt(OptsHandler_ptr opts);
+bool unset_bmc_sbmc_il_opt(OptsHandler_ptr opts);
+bool opt_bmc_sbmc_gf_fg_opt(OptsHandler_ptr opts);
+bool set_bmc_sbmc_gf_fg_opt(OptsHandler_ptr opts);
+bool unset_bmc_sbmc_gf_fg_opt(OptsHandler_ptr opts);
+bool opt_bmc_sbmc_cache(OptsHandler_ptr opts);
+bool set_bmc_sbmc_cache(OptsHandler_ptr opts);
+bool unset_bmc_sbmc_cache(OptsHandler_ptr opts);
+
+#endif
