@@ -1,0 +1,331 @@
+// Private records and internal interface of the decision-diagram package:
+// the manager, node and subtable layouts, the computed table, local caches
+// and the recursive steps shared by the operators.
+#ifndef QORVY_KDD_KDDINT_H
+#define QORVY_KDD_KDDINT_H
+
+#include "kdd/kdd.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+struct KddNode {
+  uint32_t index;
+  uint32_t ref;
+  KddNode* next;
+  union {
+    KddNode* thenChild;
+    node_ptr value;
+  };
+  KddNode* elseChild;
+};
+static_assert(sizeof(KddNode) == 4 * sizeof(void*), "a node is four machine words");
+
+struct KddSubtable {
+  KddNode** buckets;
+  int shift;
+  unsigned slots;
+  unsigned keys;
+  unsigned maxKeys;
+  unsigned dead;
+  unsigned next;
+  int bindVar;
+  int varType;
+  int pairIndex;
+  int varHandled;
+  int varToBeGrouped;
+};
+
+struct KddCacheEntry {
+  uintptr_t f;
+  uintptr_t g;
+  uintptr_t h;
+  KddNode* data;
+};
+
+struct KddHook {
+  KddHookFn f;
+  KddHook* next;
+};
+
+struct KddHashItem {
+  KddHashItem* next;
+  intptr_t count;
+  KddNode* value;
+  KddNode* key[1];
+};
+
+struct KddHashTable {
+  unsigned keysize;
+  unsigned itemsize;
+  KddHashItem** bucket;
+  KddHashItem* nextFree;
+  KddHashItem** memoryList;
+  unsigned numBuckets;
+  int shift;
+  unsigned size;
+  unsigned maxsize;
+  KddManager* manager;
+};
+
+struct KddLocalCacheItem {
+  KddNode* value;
+  KddNode* key[1];
+};
+
+struct KddLocalCache {
+  KddLocalCacheItem* item;
+  unsigned itemsize;
+  unsigned keysize;
+  unsigned slots;
+  int shift;
+  double lookUps;
+  double minHit;
+  double hits;
+  unsigned maxslots;
+  KddManager* manager;
+  KddLocalCache* next;
+};
+
+struct KddGen {
+  KddManager* manager;
+  int type;
+  int status;
+  int* cube;
+  int count;
+  node_ptr value;
+  int sp;
+  KddNode** stack;
+  KddNode* node;
+};
+
+struct KddManager {
+  KddNode sentinel;
+  KddNode* one;
+  KddNode* zero;
+  KddNode* trueLeaf;
+  KddNode* falseLeaf;
+  TamrixEnv_ptr env;
+  KddPrintNodeFn printNodeFn;
+  KddSprintNodeFn sprintNodeFn;
+  KddTypeErrorFn typeErrorFn;
+  KddFatalErrorFn fatalErrorFn;
+  KddNode* background;
+  KddCacheEntry* cacheMemory;
+  KddCacheEntry* cache;
+  unsigned cacheSlots;
+  int cacheShift;
+  double cacheMisses;
+  double cacheHits;
+  double minHit;
+  int cacheSlack;
+  unsigned maxCacheHard;
+  int size;
+  int sizeZ;
+  int maxSize;
+  int maxSizeZ;
+  KddSubtable* subtables;
+  KddSubtable* subtablesZ;
+  KddSubtable constants;
+  unsigned slots;
+  unsigned keys;
+  unsigned keysZ;
+  unsigned dead;
+  unsigned deadZ;
+  unsigned maxLive;
+  unsigned minDead;
+  double gcFrac;
+  int gcEnabled;
+  unsigned looseUpTo;
+  unsigned initSlots;
+  KddNode** stack;
+  double allocated;
+  double reclaimed;
+  int isolated;
+  int* perm;
+  int* permZ;
+  int* invperm;
+  int* invpermZ;
+  KddNode** vars;
+  int* map;
+  KddNode** univ;
+  int linearSize;
+  uint64_t* interact;
+  uint64_t* linear;
+  KddNode** nodeBlocks;
+  KddNode* nextFree;
+  char* reserve;
+  KddNode** deathRow;
+  int deathRowDepth;
+  int nextDead;
+  unsigned deadMask;
+  int reordered;
+  int reorderings;
+  int siftMaxVar;
+  int siftMaxSwap;
+  double maxGrowth;
+  double maxGrowthAlternate;
+  int reorderingCycle;
+  int autoDyn;
+  int autoDynZ;
+  int autoMethod;
+  int autoMethodZ;
+  int realign;
+  int realignZ;
+  unsigned nextReordering;
+  unsigned countDead;
+  MtrGroupNode* tree;
+  MtrGroupNode* zddTree;
+  int groupcheck;
+  int recomb;
+  int symmviolation;
+  int arcviolation;
+  int populationSize;
+  int numberXovers;
+  KddLocalCache* localCaches;
+  KddHook* preGCHook;
+  KddHook* postGCHook;
+  KddHook* preReorderingHook;
+  KddHook* postReorderingHook;
+  FILE* out;
+  FILE* err;
+  int errorCode;
+  uint64_t memoryInUse;
+  uint64_t memoryTarget;
+  uint64_t maxMemory;
+  int garbageCollections;
+  int64_t gcTime;
+  int64_t reorderingTime;
+  double totalCacheHits;
+  double totalCacheMisses;
+  double cacheCollisions;
+  double cacheInserts;
+  double cacheLastInserts;
+  double cacheDeletions;
+  unsigned peakLiveNodes;
+  // Words read by the unused readers of infinities and epsilon.
+  KddNode* plusinfinity;
+  KddNode* minusinfinity;
+  double epsilon;
+};
+
+// Hash primes of the whole package (32-bit unsigned arithmetic).
+constexpr uint32_t KDD_P1 = 12582917u;
+constexpr uint32_t KDD_P2 = 4256249u;
+// Nodes per block (the block is one node record more, for its link word).
+constexpr int KDD_MEM_CHUNK = 1022;
+// Largest reference count: a node that reaches it stays alive for good.
+constexpr uint32_t KDD_MAXREF = 0xffffffffu;
+// Stored by an operator for "not a constant" results.
+inline KddNode* kddNonConstant() { return reinterpret_cast<KddNode*>(uintptr_t(1)); }
+
+// Three-operand tags of the computed table.
+constexpr unsigned KDD_ADD_ITE_TAG = 0x02;
+constexpr unsigned KDD_BDD_AND_ABSTRACT_TAG = 0x06;
+constexpr unsigned KDD_BDD_ITE_TAG = 0x0e;
+constexpr unsigned KDD_BDD_COMPOSE_RECUR_TAG = 0x2e;
+constexpr unsigned KDD_ADD_COMPOSE_RECUR_TAG = 0x42;
+
+inline bool kddIsConstant(const KddNode* n) { return n->index == KDD_CONST_INDEX; }
+inline KddNode* kddT(KddNode* n) { return n->thenChild; }
+inline KddNode* kddE(KddNode* n) { return n->elseChild; }
+inline uint32_t kddLo(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+inline void kddSatInc(KddNode* n) {
+  if (n->ref != KDD_MAXREF) ++n->ref;
+}
+inline void kddSatDec(KddNode* n) {
+  if (n->ref != KDD_MAXREF && n->ref != 0) --n->ref;
+}
+// Level of a regular node; leaves are below every variable.
+inline unsigned kddLevel(const KddManager* m, const KddNode* n) {
+  return n->index == KDD_CONST_INDEX ? KDD_CONST_INDEX : static_cast<unsigned>(m->perm[n->index]);
+}
+
+// Memory: thin wrappers over the system allocator that call the process
+// out-of-memory hook on failure and return NULL when it returns.
+typedef void (*KddOutOfMemFn)(unsigned long size);
+extern KddOutOfMemFn kddMMoutOfMemory;
+void* kddMMalloc(size_t size);
+void* kddMMrealloc(void* p, size_t size);
+void kddMMfree(void* p);
+// Allocation with Kdd_OutOfMem installed as the hook for that one call.
+void* kddMMallocRecoverable(size_t size);
+// Test seam: when positive, counts allocations down and fails the one that
+// reaches 0. Negative disables.
+extern long kddAllocFailCountdown;
+uint64_t kddGetSoftDataLimit();
+int64_t kddCpuTime();
+
+// Unique table and garbage collection.
+KddNode* kddUniqueInter(KddManager* m, int index, KddNode* T, KddNode* E);
+KddNode* kddUniqueInterZdd(KddManager* m, int index, KddNode* T, KddNode* E);
+KddNode* kddUniqueConst(KddManager* m, node_ptr value);
+KddNode* kddAllocNode(KddManager* m);
+int kddGarbageCollect(KddManager* m, int clearCache);
+void kddRehash(KddManager* m, int level);
+void kddSlowTableGrowth(KddManager* m);
+void kddUpdateLimits(KddManager* m);
+int kddInitSubtable(KddManager* m, KddSubtable* sub, bool zdd);
+int kddResizeTable(KddManager* m, int index);
+int kddResizeTableZdd(KddManager* m, int index);
+int kddInsertSubtables(KddManager* m, int n, int level);
+int kddZddInitUniv(KddManager* m);
+void kddZddFreeUniv(KddManager* m);
+int kddRunHooks(KddManager* m, KddHook* list, const char* text, void* arg);
+
+// References and the death row.
+void kddReclaim(KddManager* m, KddNode* n);
+void kddReclaimZdd(KddManager* m, KddNode* n);
+void kddClearDeathRow(KddManager* m);
+void kddShrinkDeathRow(KddManager* m);
+int kddIsInDeathRow(KddManager* m, KddNode* f);
+int kddTimesInDeathRow(KddManager* m, KddNode* f);
+
+// Computed table.
+int kddInitCache(KddManager* m, unsigned cacheSize, unsigned maxCacheSize);
+KddNode* kddCacheLookup(KddManager* m, uintptr_t op, KddNode* f, KddNode* g, KddNode* h);
+KddNode* kddCacheLookup2(KddManager* m, const void* op, KddNode* f, KddNode* g);
+KddNode* kddCacheLookup1(KddManager* m, const void* op, KddNode* f);
+KddNode* kddCacheLookupZdd(KddManager* m, uintptr_t op, KddNode* f, KddNode* g, KddNode* h);
+KddNode* kddCacheLookup2Zdd(KddManager* m, const void* op, KddNode* f, KddNode* g);
+KddNode* kddCacheLookup1Zdd(KddManager* m, const void* op, KddNode* f);
+KddNode* kddConstantLookup(KddManager* m, uintptr_t op, KddNode* f, KddNode* g, KddNode* h);
+void kddCacheInsert(KddManager* m, uintptr_t op, KddNode* f, KddNode* g, KddNode* h, KddNode* data);
+void kddCacheInsert2(KddManager* m, const void* op, KddNode* f, KddNode* g, KddNode* data);
+void kddCacheInsert1(KddManager* m, const void* op, KddNode* f, KddNode* data);
+void kddCacheResize(KddManager* m);
+void kddCacheFlush(KddManager* m);
+int kddCacheProfile(KddManager* m, FILE* fp);
+int kddComputeFloorLog2(unsigned value);
+
+// Local hash tables and local caches.
+KddHashTable* kddHashTableInit(KddManager* m, unsigned keySize, unsigned initSize);
+void kddHashTableQuit(KddHashTable* hash);
+int kddHashTableInsert(KddHashTable* hash, KddNode** key, KddNode* value, intptr_t count);
+KddNode* kddHashTableLookup(KddHashTable* hash, KddNode** key);
+int kddHashTableInsert1(KddHashTable* hash, KddNode* f, KddNode* value, intptr_t count);
+KddNode* kddHashTableLookup1(KddHashTable* hash, KddNode* f);
+int kddHashTableInsert2(KddHashTable* hash, KddNode* f, KddNode* g, KddNode* value, intptr_t count);
+KddNode* kddHashTableLookup2(KddHashTable* hash, KddNode* f, KddNode* g);
+int kddHashTableInsert3(KddHashTable* hash, KddNode* f, KddNode* g, KddNode* h, KddNode* value, intptr_t count);
+KddNode* kddHashTableLookup3(KddHashTable* hash, KddNode* f, KddNode* g, KddNode* h);
+KddLocalCache* kddLocalCacheInit(KddManager* m, unsigned keySize, unsigned cacheSize, unsigned maxCacheSize);
+void kddLocalCacheQuit(KddLocalCache* cache);
+void kddLocalCacheInsert(KddLocalCache* cache, KddNode** key, KddNode* value);
+KddNode* kddLocalCacheLookup(KddLocalCache* cache, KddNode** key);
+void kddLocalCacheClearDead(KddManager* m);
+void kddLocalCacheClearAll(KddManager* m);
+
+// Recursive steps of the BDD operators (no retry; NULL on failure).
+KddNode* kddBddIteRecur(KddManager* m, KddNode* f, KddNode* g, KddNode* h);
+KddNode* kddBddAndRecur(KddManager* m, KddNode* f, KddNode* g);
+KddNode* kddBddXorRecur(KddManager* m, KddNode* f, KddNode* g);
+KddNode* kddBddAndAbstractRecur(KddManager* m, KddNode* f, KddNode* g, KddNode* cube);
+KddNode* kddBddExistAbstractRecur(KddManager* m, KddNode* f, KddNode* cube);
+KddNode* kddBddBooleanDiffRecur(KddManager* m, KddNode* f, KddNode* var);
+
+// Walk helpers.
+KddNode** kddNodeArray(KddNode* f, int* n);
+
+#endif
