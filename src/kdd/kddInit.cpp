@@ -296,11 +296,11 @@ KddNode* Kdd_addConst(KddManager* m, node_ptr value) { return kddUniqueConst(m, 
 int Kdd_ReadErrorCode(KddManager* m) { return m->errorCode; }
 void Kdd_ClearErrorCode(KddManager* m) { m->errorCode = KDD_NO_ERROR; }
 
-int Kdd_IsConstant(KddNode* e) { return kddIsConstant(Kdd_Regular(e)); }
+int Kdd_IsConstant(KddNode* e) { return kddIndex(Kdd_Regular(e)) == KDD_CONST_INDEX; }
 KddNode* Kdd_T(KddNode* e) { return Kdd_Regular(e)->thenChild; }
 KddNode* Kdd_E(KddNode* e) { return Kdd_Regular(e)->elseChild; }
 node_ptr Kdd_V(KddNode* e) { return Kdd_Regular(e)->value; }
-unsigned Kdd_NodeReadIndex(KddNode* e) { return Kdd_Regular(e)->index; }
+unsigned Kdd_NodeReadIndex(KddNode* e) { return kddIndex(Kdd_Regular(e)); }
 unsigned Kdd_NodeReadRef(KddNode* e) { return Kdd_Regular(e)->ref; }
 
 void Kdd_PrintVersion(FILE* fp) { std::fprintf(fp, "%s\n", "2.4.1"); }

@@ -227,6 +227,14 @@ constexpr unsigned KDD_BDD_ITE_TAG = 0x0e;
 constexpr unsigned KDD_BDD_COMPOSE_RECUR_TAG = 0x2e;
 constexpr unsigned KDD_ADD_COMPOSE_RECUR_TAG = 0x42;
 
+// Bit 31 of the index marks a dead node (count 0 and counted in the dead
+// counters), which tells it apart from a node just handed out with count 0:
+// only a dead node is revived by a lookup. Dead nodes are reached only
+// through unique-table chains and memo tables; code that reads the index of
+// a node found there masks the mark.
+constexpr uint32_t KDD_DEAD_MARK = 0x80000000u;
+inline uint32_t kddIndex(const KddNode* n) { return n->index & ~KDD_DEAD_MARK; }
+inline bool kddIsDead(const KddNode* n) { return (n->index & KDD_DEAD_MARK) != 0; }
 inline bool kddIsConstant(const KddNode* n) { return n->index == KDD_CONST_INDEX; }
 inline KddNode* kddT(KddNode* n) { return n->thenChild; }
 inline KddNode* kddE(KddNode* n) { return n->elseChild; }

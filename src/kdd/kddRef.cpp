@@ -16,10 +16,10 @@ void Kdd_Deref(KddNode* e) { kddSatDec(Kdd_Regular(e)); }
 // as dead so that the next collection finds its table inconsistent.
 static void kdd_release_at_zero(KddManager* m, KddNode* n) {
   m->dead++;
-  if (kddIsConstant(n))
+  if (kddIndex(n) == KDD_CONST_INDEX)
     m->constants.dead++;
   else
-    m->subtables[m->perm[n->index]].dead++;
+    m->subtables[m->perm[kddIndex(n)]].dead++;
 }
 
 static inline void kdd_update_peak(KddManager* m) {
@@ -38,9 +38,11 @@ void Kdd_RecursiveDeref(KddManager* m, KddNode* e) {
       m->dead++;
       if (kddIsConstant(N)) {
         m->constants.dead++;
+        N->index |= KDD_DEAD_MARK;
         N = stack[--SP];
       } else {
         m->subtables[m->perm[N->index]].dead++;
+        N->index |= KDD_DEAD_MARK;
         stack[SP++] = Kdd_Regular(N->elseChild);
         N = N->thenChild;
       }
@@ -81,7 +83,7 @@ void Kdd_RecursiveDerefZdd(KddManager* m, KddNode* e) {
   do {
     if (N->ref == 0) {
       m->deadZ++;
-      if (!kddIsConstant(N)) m->subtablesZ[m->permZ[N->index]].dead++;
+      if (kddIndex(N) != KDD_CONST_INDEX) m->subtablesZ[m->permZ[kddIndex(N)]].dead++;
       N = stack[--SP];
       continue;
     }
@@ -89,6 +91,7 @@ void Kdd_RecursiveDerefZdd(KddManager* m, KddNode* e) {
     if (N->ref == 0 && !kddIsConstant(N)) {
       m->deadZ++;
       m->subtablesZ[m->permZ[N->index]].dead++;
+      N->index |= KDD_DEAD_MARK;
       stack[SP++] = N->elseChild;
       N = N->thenChild;
     } else {
@@ -102,10 +105,13 @@ void kddReclaim(KddManager* m, KddNode* n) {
   int SP = 1;
   unsigned initialDead = m->dead;
   KddNode* N = Kdd_Regular(n);
+  // A node just handed out (count 0, never counted dead) needs no revival.
+  if (!kddIsDead(N)) return;
   do {
     if (N->ref == 0) {
       N->ref = 1;
       m->dead--;
+      N->index &= ~KDD_DEAD_MARK;
       if (kddIsConstant(N)) {
         m->constants.dead--;
         N = stack[--SP];
@@ -128,9 +134,11 @@ void kddReclaimZdd(KddManager* m, KddNode* n) {
   KddNode** stack = m->stack;
   int SP = 1;
   KddNode* N = n;
+  if (!kddIsDead(N)) return;
   do {
     kddSatInc(N);
-    if (N->ref == 1) {
+    if (N->ref == 1 && kddIsDead(N)) {
+      N->index &= ~KDD_DEAD_MARK;
       m->deadZ--;
       m->reclaimed++;
       if (!kddIsConstant(N)) {
