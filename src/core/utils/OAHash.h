@@ -25,8 +25,9 @@ typedef uint64_t OAHashIter;
 OAHash_ptr OAHash_create(OAHashEqFun eq_fun, OAHashHashFun hash_fun,
                          OAHashFreeFun free_fun, void *custom_arg);
 void OAHash_destroy(OAHash_ptr self);
-/* True when the key was present (its entry replaced, free_fun called on
-   the old key and value); false when added. */
+/* True when the key was present: the slot takes the new key and value and
+   free_fun gets the old key (NULL when it is the very pointer now stored,
+   which must stay alive) and the old value. False when added. */
 bool OAHash_insert(OAHash_ptr self, const void *key, void *value);
 void *OAHash_lookup(OAHash_ptr self, const void *key);
 bool OAHash_has_key(OAHash_ptr self, const void *key);

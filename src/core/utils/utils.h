@@ -177,6 +177,10 @@ bool Utils_file_exists_in_paths(const char *filename, const char *paths,
 char *Utils_get_temp_filename_in_dir(const char *directory,
                                      const char *templ);
 
+typedef struct ls_list *lsList;
+/* Destroys every inner list (not their items) and the outer list. */
+void Utils_FreeListOfLists(lsList list_of_lists);
+
 /* ---------------------------------------------------------------------- */
 /* Process statistics                                                      */
 /* ---------------------------------------------------------------------- */
