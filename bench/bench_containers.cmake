@@ -1,0 +1,1 @@
+set(BENCH_DEPS_bench_containers qorvy_core_utils)
