@@ -233,6 +233,10 @@ constexpr unsigned KDD_ADD_COMPOSE_RECUR_TAG = 0x42;
 // through unique-table chains and memo tables; code that reads the index of
 // a node found there masks the mark.
 constexpr uint32_t KDD_DEAD_MARK = 0x80000000u;
+// Index of a node on the free list. Only such nodes (and those a collection
+// has just unlinked) are put back on the free list, so a node a client
+// forgot to reference is never handed out twice.
+constexpr uint32_t KDD_FREE_INDEX = 0xfffffffeu;
 inline uint32_t kddIndex(const KddNode* n) { return n->index & ~KDD_DEAD_MARK; }
 inline bool kddIsDead(const KddNode* n) { return (n->index & KDD_DEAD_MARK) != 0; }
 inline bool kddIsConstant(const KddNode* n) { return n->index == KDD_CONST_INDEX; }

@@ -108,9 +108,11 @@ KddNode* kddAllocNode(KddManager* m) {
         KddNode* list = kdd_block_nodes(block);
         for (int i = 0; i < KDD_MEM_CHUNK - 1; i++) {
           list[i].ref = 0;
+          list[i].index = KDD_FREE_INDEX;
           list[i].next = &list[i + 1];
         }
         list[KDD_MEM_CHUNK - 1].ref = 0;
+        list[KDD_MEM_CHUNK - 1].index = KDD_FREE_INDEX;
         list[KDD_MEM_CHUNK - 1].next = nullptr;
         m->nextFree = list;
       }
@@ -445,6 +447,7 @@ int kddGarbageCollect(KddManager* m, int clearCache) {
         if (node->ref == 0) {
           deleted++;
           *previousP = next;
+          node->index = KDD_FREE_INDEX;
         } else {
           previousP = &node->next;
         }
@@ -471,6 +474,7 @@ int kddGarbageCollect(KddManager* m, int clearCache) {
           if (node->ref == 0) {
             deleted++;
             *previousP = next;
+            node->index = KDD_FREE_INDEX;
           } else {
             previousP = &node->next;
           }
@@ -503,6 +507,7 @@ int kddGarbageCollect(KddManager* m, int clearCache) {
         if (node->ref == 0) {
           deleted++;
           *previousP = next;
+          node->index = KDD_FREE_INDEX;
         } else {
           previousP = &node->next;
         }
@@ -527,7 +532,7 @@ int kddGarbageCollect(KddManager* m, int clearCache) {
   for (KddNode** block = m->nodeBlocks; block != nullptr; block = reinterpret_cast<KddNode**>(block[0])) {
     KddNode* nodes = kdd_block_nodes(block);
     for (int i = 0; i < KDD_MEM_CHUNK; i++) {
-      if (nodes[i].ref == 0) {
+      if (nodes[i].ref == 0 && nodes[i].index == KDD_FREE_INDEX) {
         *tailP = &nodes[i];
         tailP = &nodes[i].next;
       }

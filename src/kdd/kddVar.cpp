@@ -86,6 +86,7 @@ void drop_projection(KddManager* m, KddNode* v) {
   m->keys--;
   m->trueLeaf->ref -= 2;
   v->ref = 0;
+  v->index = KDD_FREE_INDEX;
   v->next = m->nextFree;
   m->nextFree = v;
 }
