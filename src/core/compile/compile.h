@@ -5,10 +5,11 @@
 
 typedef struct TamrixEnv_TAG *TamrixEnv_ptr;
 typedef struct node_TAG *node_ptr;
-typedef struct OStream_TAG *OStream_ptr;
 typedef struct cmp_struct *cmp_struct_ptr;
 
-// The process-wide compilation status (which steps have been done).
+// The process-wide compilation status (which steps have been done);
+// created by Compile_init, freed by Compile_quit (so a reset forgets the
+// model that was read).
 extern cmp_struct_ptr cmps;
 
 cmp_struct_ptr cmp_struct_init(void);
@@ -18,11 +19,6 @@ void cmp_struct_set_read_model(cmp_struct_ptr cmp);
 
 void Compile_init(TamrixEnv_ptr env);
 void Compile_quit(TamrixEnv_ptr env);
-
-// 0 when the Boolean model is built (or may be built lazily under the cone
-// of influence and not forced), else 1 with a hint on stream when given.
-int Compile_check_if_bool_model_was_built(TamrixEnv_ptr env,
-                                          OStream_ptr stream, bool forced);
 
 // The shared ATOM node named by text, interned in env.
 node_ptr sym_intern(TamrixEnv_ptr env, const char *text);

@@ -1,0 +1,94 @@
+// The model compiler's package entry points, the compile status record and
+// the joining of module contexts (m.sub becomes DOT(DOT(Nil, m), sub)).
+#include "core/compile/compile.h"
+
+#include "core/cinit/TamrixEnv.h"
+#include "core/node/node.h"
+#include "core/node/normalizers/MasterNormalizer.h"
+#include "core/utils/ustring.h"
+#include "core/utils/utils.h"
+
+struct cmp_struct {
+  bool read_model;
+};
+
+cmp_struct_ptr cmps = nullptr;
+
+cmp_struct_ptr cmp_struct_init(void)
+{
+  cmp_struct_ptr cmp = ALLOC(struct cmp_struct, 1);
+  cmp->read_model = false;
+  return cmp;
+}
+
+void cmp_struct_quit(cmp_struct_ptr cmp) { MMfree(cmp); }
+
+bool cmp_struct_get_read_model(cmp_struct_ptr cmp)
+{
+  return cmp != nullptr && cmp->read_model;
+}
+
+void cmp_struct_set_read_model(cmp_struct_ptr cmp)
+{
+  if (cmp != nullptr) cmp->read_model = true;
+}
+
+void Compile_init(TamrixEnv_ptr env)
+{
+  (void)env;
+  if (cmps == nullptr) cmps = cmp_struct_init();
+}
+
+void Compile_quit(TamrixEnv_ptr env)
+{
+  (void)env;
+  cmp_struct_quit(cmps);
+  cmps = nullptr;
+}
+
+node_ptr sym_intern(TamrixEnv_ptr env, const char *text)
+{
+  NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(TamrixEnv_get_value(env, ENV_NODE_MGR));
+  UStringMgr_ptr strings = USTRING_MGR(TamrixEnv_get_value(env, ENV_STRING_MGR));
+  string_ptr name = UStringMgr_find_string(strings, text);
+  return NodeMgr_find_node(nodes, ATOM, reinterpret_cast<node_ptr>(name), nullptr);
+}
+
+namespace {
+
+node_ptr normalize(TamrixEnv_ptr env, node_ptr n)
+{
+  MasterNormalizer_ptr normalizer =
+      MASTER_NORMALIZER(TamrixEnv_get_value(env, ENV_NODE_NORMALIZER));
+  return MasterNormalizer_normalize_node(normalizer, n);
+}
+
+}  // namespace
+
+node_ptr CompileFlatten_concat_contexts(TamrixEnv_ptr env, node_ptr prefix,
+                                        node_ptr ctx)
+{
+  NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(TamrixEnv_get_value(env, ENV_NODE_MGR));
+  if (ctx == nullptr) return normalize(env, prefix);
+
+  switch (node_get_type(ctx)) {
+    case ATOM:
+    case NUMBER:
+      return normalize(env, NodeMgr_find_node(nodes, DOT, prefix, ctx));
+    case DOT:
+      if (car(ctx) == nullptr)
+        return normalize(env, NodeMgr_find_node(nodes, DOT, prefix, cdr(ctx)));
+      return NodeMgr_find_node(nodes, DOT,
+                               CompileFlatten_concat_contexts(env, prefix, car(ctx)),
+                               normalize(env, cdr(ctx)));
+    case BIT:
+      // The right child of a bit selection is its index, not a name.
+      return NodeMgr_find_node(nodes, BIT,
+                               CompileFlatten_concat_contexts(env, prefix, car(ctx)),
+                               cdr(ctx));
+    default:
+      return NodeMgr_find_node(nodes, node_get_type(ctx),
+                               CompileFlatten_concat_contexts(env, prefix, car(ctx)),
+                               normalize(env, cdr(ctx)));
+  }
+}
