@@ -1,0 +1,258 @@
+// Parameters, statistics, hooks, the report header and the computed table.
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "kdd_test_util.h"
+
+using namespace kddtest;
+
+namespace {
+
+class KddApi : public KddTest {};
+
+std::string capture(const std::function<void(FILE*)>& write) {
+  char* buf = nullptr;
+  size_t len = 0;
+  FILE* fp = open_memstream(&buf, &len);
+  write(fp);
+  std::fclose(fp);
+  std::string s(buf, len);
+  std::free(buf);
+  return s;
+}
+
+TEST_F(KddApi, MinHitRoundTripsAndRefusesOneHundredPercent) {
+  const std::pair<unsigned, unsigned> cases[] = {{0, 0}, {30, 30}, {50, 50}, {99, 99}};
+  for (auto [set, read] : cases) {
+    EXPECT_EQ(Kdd_SetMinHit(m, set), 1);
+    EXPECT_EQ(Kdd_ReadMinHit(m), read);
+  }
+  EXPECT_EQ(Kdd_SetMinHit(m, 100), 0);
+  EXPECT_EQ(Kdd_SetMinHit(m, 1000), 0);
+  EXPECT_EQ(Kdd_ReadMinHit(m), 99u);
+}
+
+TEST_F(KddApi, SettersRefuseValuesWithoutMeaning) {
+  struct Row {
+    const char* name;
+    std::function<int()> set;
+  };
+  const Row refused[] = {
+      {"sift max var", [&] { return Kdd_SetSiftMaxVar(m, -1); }},
+      {"sift max swap", [&] { return Kdd_SetSiftMaxSwap(m, -5); }},
+      {"max growth", [&] { return Kdd_SetMaxGrowth(m, 0.5); }},
+      {"max growth NaN", [&] { return Kdd_SetMaxGrowth(m, std::nan("")); }},
+      {"alternate growth", [&] { return Kdd_SetMaxGrowthAlternate(m, -2.0); }},
+      {"cycle", [&] { return Kdd_SetReorderingCycle(m, -1); }},
+      {"group check", [&] { return Kdd_SetGroupcheck(m, 42); }},
+      {"population", [&] { return Kdd_SetPopulationSize(m, -3); }},
+      {"crossovers", [&] { return Kdd_SetNumberXovers(m, -3); }},
+      {"reordering method", [&] { return Kdd_AutodynEnable(m, 22); }},
+      {"stdout", [&] { return Kdd_SetStdout(m, nullptr); }},
+  };
+  for (const Row& r : refused) EXPECT_EQ(r.set(), 0) << r.name;
+  EXPECT_EQ(Kdd_ReadSiftMaxVar(m), 1000);
+  EXPECT_EQ(Kdd_ReadSiftMaxSwap(m), 2000000);
+  EXPECT_EQ(Kdd_ReadMaxGrowth(m), 1.2);
+  EXPECT_EQ(Kdd_ReadMaxGrowthAlternate(m), 2.4);
+  EXPECT_EQ(Kdd_ReadGroupcheck(m), 7);
+  EXPECT_EQ(Kdd_ReorderingStatus(m, nullptr), 0);
+  EXPECT_EQ(Kdd_ReadStdout(m), stdout);
+  EXPECT_EQ(Kdd_SetMaxGrowth(m, 1.5), 1);
+  EXPECT_EQ(Kdd_ReadMaxGrowth(m), 1.5);
+  Kdd_SetLooseUpTo(m, 0);
+  EXPECT_EQ(Kdd_ReadLooseUpTo(m), static_cast<unsigned>(kddGetSoftDataLimit() / 160));
+}
+
+TEST_F(KddApi, AutodynEnableKeepsMethodAndCutsTheDeathRow) {
+  int method = -1;
+  EXPECT_EQ(Kdd_AutodynEnable(m, 0), 1);
+  EXPECT_EQ(Kdd_ReorderingStatus(m, &method), 1);
+  EXPECT_EQ(method, 4);
+  EXPECT_EQ(m->deathRowDepth, 1);
+  EXPECT_EQ(Kdd_AutodynEnable(m, 6), 1);
+  Kdd_ReorderingStatus(m, &method);
+  EXPECT_EQ(method, 6);
+  Kdd_AutodynDisable(m);
+  EXPECT_EQ(Kdd_ReorderingStatus(m, &method), 0);
+  EXPECT_EQ(m->deathRowDepth, 1);
+  EXPECT_EQ(Kdd_DeadAreCounted(m), 0);
+  Kdd_TurnOnCountDead(m);
+  EXPECT_EQ(Kdd_DeadAreCounted(m), 1);
+}
+
+TEST_F(KddApi, PrintInfoHeader) {
+  std::string out = capture([&](FILE* fp) { EXPECT_EQ(Kdd_PrintInfo(m, fp), 1); });
+  const char* expected =
+      "**** KDD modifiable parameters ****\n"
+      "Hard limit for cache size: ";
+  EXPECT_EQ(out.rfind(expected, 0), 0u) << out;
+  for (const char* line : {"\nCache hit threshold for resizing: 30%\n", "\nGarbage collection enabled: yes\n",
+                           "\nDynamic reordering of BDDs enabled: no\n", "\nDefault BDD reordering method: 4\n",
+                           "\nNext reordering threshold: 4004\n", "\n**** KDD non-modifiable parameters ****\n",
+                           "\nNumber of BDD variables: 6\n", "\nCache used slots = ",
+                           "\nReorderings so far: 0\n"}) {
+    EXPECT_NE(out.find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(out.substr(out.size() - std::string("Time for reordering: 0.00 sec\n").size()),
+            "Time for reordering: 0.00 sec\n");
+}
+
+TEST_F(KddApi, ReorderingReportHooks) {
+  EXPECT_EQ(Kdd_ReorderingReporting(m), 0);
+  EXPECT_EQ(Kdd_EnableReorderingReporting(m), 1);
+  EXPECT_EQ(Kdd_EnableReorderingReporting(m), 1) << "already there counts";
+  EXPECT_EQ(Kdd_ReorderingReporting(m), 1);
+  char* buf = nullptr;
+  size_t len = 0;
+  FILE* fp = open_memstream(&buf, &len);
+  Kdd_SetStdout(m, fp);
+  EXPECT_EQ(Kdd_StdPreReordHook(m, "BDD", reinterpret_cast<void*>(intptr_t(5))), 1);
+  EXPECT_EQ(Kdd_StdPostReordHook(m, "BDD", reinterpret_cast<void*>(intptr_t(kddCpuTime()))), 1);
+  EXPECT_EQ(Kdd_StdPreReordHook(m, "ZDD", reinterpret_cast<void*>(intptr_t(1))), 0);
+  std::fclose(fp);
+  Kdd_SetStdout(m, stdout);
+  std::string s(buf, len);
+  std::free(buf);
+  long count = Kdd_ReadNodeCount(m);
+  std::string head = "BDD reordering with converging sifting: from " + std::to_string(count) + " to ... " +
+                     std::to_string(count) + " nodes in ";
+  EXPECT_EQ(s.rfind(head, 0), 0u) << s;
+  EXPECT_NE(s.find(" sec\nZDD reordering with "), std::string::npos) << s;
+  EXPECT_EQ(Kdd_DisableReorderingReporting(m), 1);
+  EXPECT_EQ(Kdd_DisableReorderingReporting(m), 0);
+}
+
+TEST_F(KddApi, NodeCounts) {
+  EXPECT_EQ(Kdd_ReadNodeCount(m), 3) << "leaves but FALSE; projection functions left out";
+  KddNode* f = keep(Kdd_bddAnd(m, var(0), var(1)));
+  EXPECT_EQ(Kdd_ReadNodeCount(m), 5) << "the new node, and x1 now referenced by it";
+  EXPECT_EQ(Kdd_ReadPeakNodeCount(m) % 1022, 0);
+  EXPECT_GE(Kdd_ReadPeakLiveNodeCount(m), 1);
+  (void)f;
+  EXPECT_EQ(Kdd_ReadRecursiveCalls(m), -1.0);
+  EXPECT_GT(Kdd_ReadMemoryInUse(m), 0u);
+  EXPECT_GE(Kdd_ReadUsedSlots(m), 0.0);
+  EXPECT_LE(Kdd_ExpectedUsedSlots(m), 1.0);
+}
+
+TEST_F(KddApi, ComputedTableKeys) {
+  KddNode* f = var(0);
+  KddNode* g = var(1);
+  KddNode* h = var(2);
+  KddNode* r1 = keep(Kdd_bddAnd(m, f, g));
+  KddNode* r2 = keep(Kdd_bddOr(m, f, h));
+  kddCacheInsert(m, KDD_BDD_ITE_TAG, f, g, h, r1);
+  EXPECT_EQ(kddCacheLookup(m, KDD_BDD_ITE_TAG, f, g, h), r1);
+  EXPECT_EQ(kddCacheLookup(m, KDD_BDD_AND_ABSTRACT_TAG, f, g, h), nullptr);
+  kddCacheInsert(m, KDD_BDD_AND_ABSTRACT_TAG, f, g, h, r2);
+  EXPECT_EQ(kddCacheLookup(m, KDD_BDD_AND_ABSTRACT_TAG, f, g, h), r2);
+  int id1 = 0, id2 = 0;
+  kddCacheInsert2(m, &id1, f, g, r1);
+  EXPECT_EQ(kddCacheLookup2(m, &id1, f, g), r1);
+  EXPECT_EQ(kddCacheLookup2(m, &id2, f, g), nullptr);
+  kddCacheInsert1(m, &id2, h, Kdd_Not(r2));
+  EXPECT_EQ(kddCacheLookup1(m, &id2, h), Kdd_Not(r2));
+  kddCacheFlush(m);
+  EXPECT_EQ(kddCacheLookup1(m, &id2, h), nullptr);
+}
+
+TEST_F(KddApi, LookupRevivesADeadResult) {
+  KddNode* x = var(3);
+  KddNode* y = var(4);
+  KddNode* r = Kdd_bddAnd(m, x, y);
+  Kdd_Ref(r);
+  int id = 0;
+  kddCacheInsert2(m, &id, x, y, r);
+  Kdd_RecursiveDeref(m, r);
+  unsigned dead = m->dead;
+  ASSERT_EQ(dead, 1u);
+  KddNode* hit = kddCacheLookup2(m, &id, x, y);
+  EXPECT_EQ(hit, r);
+  EXPECT_EQ(r->ref, 0u);
+  EXPECT_EQ(m->dead, 0u);
+  keep(hit);
+  // A collection drops entries whose nodes died.
+  KddNode* s = Kdd_bddXor(m, x, y);
+  Kdd_Ref(s);
+  kddCacheInsert2(m, &id, y, x, s);
+  Kdd_RecursiveDeref(m, s);
+  kddGarbageCollect(m, 1);
+  EXPECT_EQ(kddCacheLookup2(m, &id, y, x), nullptr);
+}
+
+TEST(KddCache, GrowsOnHitsAndStopsAfterAFailedDoubling) {
+  KddManager* m = make_manager(4, 1 << 24, 256, 64);
+  ASSERT_NE(m, nullptr);
+  unsigned slots = m->cacheSlots;
+  Kdd_SetMinHit(m, 50);
+  m->cacheSlack = 1 << 20;  // room to grow
+  KddNode* x = Kdd_bddIthVar(m, 0);
+  KddNode* y = Kdd_bddIthVar(m, 1);
+  int id = 0;
+  kddCacheInsert2(m, &id, x, y, x);
+  // Hits beyond the seeded misses, then one miss: the table doubles.
+  for (int i = 0; i < 1000; i++) kddCacheLookup2(m, &id, x, y);
+  kddCacheLookup2(m, &id, y, x);
+  EXPECT_EQ(m->cacheSlots, 2 * slots);
+  EXPECT_EQ(kddCacheLookup2(m, &id, x, y), x) << "entries survive the doubling";
+  unsigned before = m->cacheSlots;
+  kddAllocFailCountdown = 1;
+  kddCacheResize(m);
+  kddAllocFailCountdown = -1;
+  EXPECT_EQ(m->cacheSlots, before);
+  EXPECT_EQ(Kdd_ReadMaxCache(m), before - 1);
+  Kdd_Quit(m);
+}
+
+TEST(KddLocal, HashTableUseCounts) {
+  KddManager* m = make_manager(4);
+  KddHashTable* t = kddHashTableInit(m, 2, 4);
+  ASSERT_NE(t, nullptr);
+  KddNode* x = Kdd_bddIthVar(m, 0);
+  KddNode* y = Kdd_bddIthVar(m, 1);
+  KddNode* v = Kdd_bddAnd(m, x, y);
+  Kdd_Ref(v);
+  ASSERT_EQ(kddHashTableInsert2(t, x, y, v, 2), 1);
+  EXPECT_EQ(v->ref, 2u);
+  EXPECT_EQ(kddHashTableLookup2(t, x, y), v);
+  EXPECT_EQ(kddHashTableLookup2(t, x, y), v);
+  EXPECT_EQ(kddHashTableLookup2(t, x, y), nullptr);
+  EXPECT_EQ(v->ref, 1u);
+  // Many items in a table of three-edge keys: it grows and finds them all.
+  KddHashTable* t3 = kddHashTableInit(m, 3, 2);
+  ASSERT_NE(t3, nullptr);
+  for (int i = 0; i < 4; i++)
+    for (int j = 0; j < 4; j++) {
+      KddNode* a = Kdd_bddIthVar(m, i);
+      KddNode* b = Kdd_bddIthVar(m, j);
+      KddNode* key[3] = {a, b, Kdd_Not(a)};
+      ASSERT_EQ(kddHashTableInsert(t3, key, Kdd_ReadTrue(m), 1), 1);
+    }
+  EXPECT_GT(t3->numBuckets, 2u);
+  for (int i = 0; i < 4; i++)
+    for (int j = 0; j < 4; j++) {
+      KddNode* a = Kdd_bddIthVar(m, i);
+      KddNode* key[3] = {a, Kdd_bddIthVar(m, j), Kdd_Not(a)};
+      EXPECT_EQ(kddHashTableLookup(t3, key), Kdd_ReadTrue(m)) << i << j;
+    }
+  kddHashTableQuit(t3);
+  kddHashTableQuit(t);
+  Kdd_RecursiveDeref(m, v);
+  EXPECT_EQ(Kdd_CheckZeroRef(m), 0);
+  KddLocalCache* c = kddLocalCacheInit(m, 2, 16, 64);
+  ASSERT_NE(c, nullptr);
+  KddNode* key[2] = {x, y};
+  EXPECT_EQ(kddLocalCacheLookup(c, key), nullptr);
+  kddLocalCacheInsert(c, key, x);
+  EXPECT_EQ(kddLocalCacheLookup(c, key), x);
+  kddLocalCacheClearAll(m);
+  EXPECT_EQ(kddLocalCacheLookup(c, key), nullptr);
+  kddLocalCacheQuit(c);
+  EXPECT_EQ(m->localCaches, nullptr);
+  Kdd_Quit(m);
+}
+
+}  // namespace
