@@ -98,6 +98,8 @@ struct KddGen {
   int sp;
   KddNode** stack;
   KddNode* node;
+  // The root had no reference when the walk began.
+  int rootWasFree;
 };
 
 struct KddManager {

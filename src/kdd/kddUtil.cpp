@@ -280,13 +280,26 @@ static void kdd_gen_push(KddGen* gen, KddNode* e) {
   gen->stack[gen->sp++] = e;
 }
 
+// Gives back the generator's reference to the root: a root that nobody else
+// holds any more dies, unless it had no reference to begin with (a result
+// not yet referenced by its owner), which goes back to that state.
+static void kdd_gen_release_root(KddGen* gen, KddNode* root) {
+  KddNode* r = Kdd_Regular(root);
+  if (r->ref == 1 && !gen->rootWasFree)
+    Kdd_RecursiveDeref(gen->manager, r);
+  else
+    kddSatDec(r);
+}
+
 static void kdd_gen_pop(KddGen* gen) {
   KddNode* e = gen->stack[--gen->sp];
   gen->stack[gen->sp] = nullptr;
-  // A plain decrement restores the count the edge had before the push:
-  // every entry but the root keeps its parent's reference, and the root
-  // goes back to what its owner left it with.
-  kddSatDec(Kdd_Regular(e));
+  // Every entry but the root keeps its parent's reference, so a plain
+  // decrement is exact.
+  if (gen->sp == 0)
+    kdd_gen_release_root(gen, e);
+  else
+    kddSatDec(Kdd_Regular(e));
 }
 
 // Backtracks to the next unexplored then-branch; false when exhausted.
@@ -358,6 +371,7 @@ KddGen* Kdd_FirstCube(KddManager* m, KddNode* f, int** cube, node_ptr* value) {
   for (int i = 0; i < nvars; i++) gen->cube[i] = 2;
   for (int i = 0; i <= nvars; i++) gen->stack[i] = nullptr;
   gen->sp = 0;
+  gen->rootWasFree = Kdd_Regular(f)->ref == 0;
   kdd_gen_push(gen, f);
   kdd_gen_find(gen);
   if (gen->status == 1) {
@@ -396,6 +410,7 @@ KddGen* Kdd_FirstNode(KddManager* m, KddNode* f, KddNode** node) {
     return nullptr;
   }
   gen->count = count;
+  gen->rootWasFree = Kdd_Regular(f)->ref == 0;
   for (int i = 0; i < count; i++) kddSatInc(gen->stack[i]);
   gen->sp = 0;
   if (count > 0) {
@@ -427,7 +442,9 @@ int Kdd_GenFree(KddGen* gen) {
     kddMMfree(gen->cube);
     kddMMfree(gen->stack);
   } else if (gen->type == kGenNodes) {
-    for (int i = 0; i < gen->count; i++) kddSatDec(gen->stack[i]);
+    // The root is the last entry; the others keep their parents' references.
+    for (int i = 0; i + 1 < gen->count; i++) kddSatDec(gen->stack[i]);
+    if (gen->count > 0) kdd_gen_release_root(gen, gen->stack[gen->count - 1]);
     kddMMfree(gen->stack);
   }
   kddMMfree(gen);
