@@ -1,0 +1,337 @@
+// SAT solver benchmarks: a propagation-heavy kernel, and a head-to-head run
+// of rimsat and the CaDiCaL binary (black box) on the same CNF files: the
+// competition collection when present plus generated instances. Each solver
+// runs in its own child process under a wall-clock limit
+// (RIMSAT_BENCH_LIMIT seconds, default 5), so peak memory is per run.
+// Answers are checked (models clause by clause, statuses against the
+// collection's expectations and against each other); a wrong answer fails
+// the run. The summary gives PAR-2 scores and their ratio.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cnf_support.h"
+#include "rimsat/simp_solver.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using rimsat_test::Cnf;
+
+const char* kDataDir = "/work/shared/data/sat-competition-cnf";
+
+double timeLimit() {
+  const char* env = getenv("RIMSAT_BENCH_LIMIT");
+  double limit = env != nullptr ? atof(env) : 5.0;
+  return limit > 0 ? limit : 5.0;
+}
+
+struct RunResult {
+  std::string answer = "ERROR";  // SAT, UNSAT, TIMEOUT, WRONG, ERROR
+  double seconds = 0;
+  double peak_mb = 0;
+  uint64_t conflicts = 0;
+  uint64_t propagations = 0;
+  double solve_seconds = 0;
+};
+
+struct Child {
+  pid_t pid = -1;
+  int out_fd = -1;
+  Clock::time_point start;
+  bool done = false;
+  bool killed = false;
+  int status = 0;
+  struct rusage usage {};
+  double seconds = 0;
+};
+
+// Waits for all children, killing those past the limit.
+void waitAll(std::vector<Child*> children, double limit) {
+  for (;;) {
+    bool pending = false;
+    for (Child* c : children) {
+      if (c->done) continue;
+      pid_t r = wait4(c->pid, &c->status, WNOHANG, &c->usage);
+      double elapsed = std::chrono::duration<double>(Clock::now() - c->start).count();
+      if (r == c->pid) {
+        c->done = true;
+        c->seconds = elapsed;
+      } else if (elapsed > limit && !c->killed) {
+        kill(c->pid, SIGKILL);
+        c->killed = true;
+        pending = true;
+      } else {
+        pending = true;
+      }
+    }
+    if (!pending) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// rimsat in a forked child: read, solve with elimination, check the model,
+// report through a pipe.
+Child startRimsat(const std::string& path) {
+  int fds[2];
+  if (pipe(fds) != 0) abort();
+  Child c;
+  c.start = Clock::now();
+  c.pid = fork();
+  if (c.pid == 0) {
+    close(fds[0]);
+    Cnf cnf;
+    std::string error;
+    char line[256];
+    if (!rimsat_test::readDimacs(path, cnf, error)) {
+      snprintf(line, sizeof line, "ERROR 0 0 0\n");
+    } else {
+      Rimsat::SimpSolver s;
+      auto t0 = Clock::now();
+      bool ok = rimsat_test::load(s, cnf);
+      Rimsat::lbool r = ok ? s.solve_(true, true) : Rimsat::l_False;
+      double secs = std::chrono::duration<double>(Clock::now() - t0).count();
+      const char* answer = "ERROR";
+      if (r == Rimsat::l_True)
+        answer = rimsat_test::satisfiesAll(cnf, rimsat_test::modelOf(s, cnf.vars)) ? "SAT" : "WRONG";
+      else if (r == Rimsat::l_False)
+        answer = "UNSAT";
+      snprintf(line, sizeof line, "%s %llu %llu %.6f\n", answer, static_cast<unsigned long long>(s.conflict_count),
+               static_cast<unsigned long long>(s.propagation_count), secs);
+    }
+    ssize_t n = write(fds[1], line, strlen(line));
+    _exit(n > 0 ? 0 : 1);
+  }
+  close(fds[1]);
+  c.out_fd = fds[0];
+  return c;
+}
+
+Child startPeer(const std::string& path) {
+  Child c;
+  c.start = Clock::now();
+  c.pid = fork();
+  if (c.pid == 0) {
+    int devnull = open("/dev/null", O_WRONLY);
+    dup2(devnull, 1);
+    dup2(devnull, 2);
+    const char* argv[] = {"cadical", "-q", "-n", path.c_str(), nullptr};
+    execvp("cadical", const_cast<char* const*>(argv));
+    _exit(127);
+  }
+  return c;
+}
+
+RunResult finishRimsat(Child& c) {
+  RunResult r;
+  r.seconds = c.seconds;
+  r.peak_mb = static_cast<double>(c.usage.ru_maxrss) / 1024.0;
+  char buf[256] = {0};
+  ssize_t n = read(c.out_fd, buf, sizeof buf - 1);
+  close(c.out_fd);
+  if (c.killed) {
+    r.answer = "TIMEOUT";
+  } else if (n > 0) {
+    char answer[32];
+    unsigned long long conflicts, props;
+    if (sscanf(buf, "%31s %llu %llu %lf", answer, &conflicts, &props, &r.solve_seconds) == 4) {
+      r.answer = answer;
+      r.conflicts = conflicts;
+      r.propagations = props;
+    }
+  }
+  return r;
+}
+
+RunResult finishPeer(Child& c) {
+  RunResult r;
+  r.seconds = c.seconds;
+  r.peak_mb = static_cast<double>(c.usage.ru_maxrss) / 1024.0;
+  if (c.killed)
+    r.answer = "TIMEOUT";
+  else if (WIFEXITED(c.status) && WEXITSTATUS(c.status) == 10)
+    r.answer = "SAT";
+  else if (WIFEXITED(c.status) && WEXITSTATUS(c.status) == 20)
+    r.answer = "UNSAT";
+  else if (WIFEXITED(c.status) && WEXITSTATUS(c.status) == 127)
+    r.answer = "MISSING";
+  return r;
+}
+
+struct Entry {
+  std::string name;
+  std::string path;
+  std::string expected;  // SAT, UNSAT or empty
+  bool temporary = false;
+};
+
+struct Row {
+  std::string name;
+  RunResult ours, peer;
+};
+
+std::vector<Row> g_rows;
+bool g_wrong = false;
+double g_limit = 5;
+
+bool solved(const RunResult& r) { return r.answer == "SAT" || r.answer == "UNSAT"; }
+
+void runEntry(benchmark::State& state, const Entry& e) {
+  for (auto _ : state) {
+    Child ours = startRimsat(e.path);
+    Child peer = startPeer(e.path);
+    waitAll({&ours, &peer}, g_limit);
+    Row row{e.name, finishRimsat(ours), finishPeer(peer)};
+
+    std::string problem;
+    if (row.ours.answer == "WRONG") problem = "rimsat model violates a clause";
+    if (row.ours.answer == "ERROR") problem = "rimsat failed";
+    if (!e.expected.empty() && solved(row.ours) && row.ours.answer != e.expected) problem = "rimsat answer differs from expected";
+    if (solved(row.ours) && solved(row.peer) && row.ours.answer != row.peer.answer) problem = "rimsat and cadical disagree";
+    if (!problem.empty()) {
+      g_wrong = true;
+      state.SkipWithError(problem.c_str());
+    }
+
+    state.SetIterationTime(row.ours.seconds);
+    state.SetLabel("rimsat=" + row.ours.answer + " cadical=" + row.peer.answer);
+    state.counters["conflicts"] = static_cast<double>(row.ours.conflicts);
+    state.counters["props_per_s"] =
+        row.ours.solve_seconds > 0 ? static_cast<double>(row.ours.propagations) / row.ours.solve_seconds : 0;
+    state.counters["peak_MB"] = row.ours.peak_mb;
+    state.counters["cadical_s"] = row.peer.seconds;
+    state.counters["cadical_MB"] = row.peer.peak_mb;
+    g_rows.push_back(row);
+  }
+}
+
+std::string writeTemp(const Cnf& cnf) {
+  const char* tmpdir = getenv("TMPDIR");
+  std::string templ = std::string(tmpdir != nullptr ? tmpdir : "/tmp") + "/rimsat-bench-XXXXXX";
+  std::vector<char> name(templ.begin(), templ.end());
+  name.push_back('\0');
+  int fd = mkstemp(name.data());
+  if (fd < 0) abort();
+  FILE* f = fdopen(fd, "w");
+  fprintf(f, "p cnf %d %zu\n", cnf.vars, cnf.clauses.size());
+  for (const auto& clause : cnf.clauses) {
+    for (int x : clause) fprintf(f, "%d ", x);
+    fprintf(f, "0\n");
+  }
+  fclose(f);
+  return name.data();
+}
+
+std::vector<Entry> entries() {
+  std::vector<Entry> list;
+  std::ifstream csv(std::string(kDataDir) + "/expected.csv");
+  if (csv) {
+    std::string line;
+    std::getline(csv, line);
+    while (std::getline(csv, line)) {
+      std::stringstream fields(line);
+      std::string file, status;
+      std::getline(fields, file, ',');
+      std::getline(fields, status, ',');
+      list.push_back({file.substr(0, 40), std::string(kDataDir) + "/" + file,
+                      status == "SATISFIABLE" ? "SAT" : status == "UNSATISFIABLE" ? "UNSAT" : "", false});
+    }
+  } else {
+    fprintf(stderr, "no competition instances at %s; generated ones only\n", kDataDir);
+  }
+  struct Gen {
+    const char* name;
+    Cnf cnf;
+    const char* expected;
+  };
+  std::vector<Gen> gens = {
+      {"gen/3sat-250-1065-s1", rimsat_test::randomKSat(250, 1065, 3, 1), ""},
+      {"gen/3sat-250-1065-s2", rimsat_test::randomKSat(250, 1065, 3, 2), ""},
+      {"gen/3sat-300-1278-s3", rimsat_test::randomKSat(300, 1278, 3, 3), ""},
+      {"gen/3sat-300-1278-s4", rimsat_test::randomKSat(300, 1278, 3, 4), ""},
+      {"gen/3sat-5000-20000-s5", rimsat_test::randomKSat(5000, 20000, 3, 5), ""},
+      {"gen/php-9-8", rimsat_test::pigeonhole(9, 8), "UNSAT"},
+      {"gen/php-30-30", rimsat_test::pigeonhole(30, 30), "SAT"},
+  };
+  for (auto& g : gens) list.push_back({g.name, writeTemp(g.cnf), g.expected, true});
+  return list;
+}
+
+// Propagation throughput: one satisfiable random instance solved afresh.
+void BM_SolveRandom3Sat(benchmark::State& state) {
+  Cnf cnf = rimsat_test::randomKSat(static_cast<int>(state.range(0)), static_cast<int>(state.range(0) * 4.1), 3, 42);
+  uint64_t props = 0;
+  for (auto _ : state) {
+    Rimsat::Solver s;
+    rimsat_test::load(s, cnf);
+    benchmark::DoNotOptimize(s.solve_());
+    props += s.propagation_count;
+  }
+  state.counters["props_per_s"] = benchmark::Counter(static_cast<double>(props), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SolveRandom3Sat)->Arg(200)->Arg(300)->Unit(benchmark::kMillisecond);
+
+double par2(const std::vector<Row>& rows, bool ours) {
+  double sum = 0;
+  for (const Row& r : rows) {
+    const RunResult& x = ours ? r.ours : r.peer;
+    sum += solved(x) ? x.seconds : 2 * g_limit;
+  }
+  return sum;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  g_limit = timeLimit();
+  std::vector<Entry> list = entries();
+  for (const Entry& e : list)
+    benchmark::RegisterBenchmark(("vs_cadical/" + e.name).c_str(), [e](benchmark::State& st) { runEntry(st, e); })
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kSecond);
+
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  for (const Entry& e : list)
+    if (e.temporary) unlink(e.path.c_str());
+
+  if (!g_rows.empty()) {
+    printf("\nrimsat vs cadical 1.5.3 (binary), limit %.0f s per instance\n", g_limit);
+    printf("%-42s %-8s %9s %12s %12s %9s | %-8s %9s %9s\n", "instance", "rimsat", "time_s", "conflicts", "props/s",
+           "peak_MB", "cadical", "time_s", "peak_MB");
+    int ours_solved = 0, peer_solved = 0;
+    for (const Row& r : g_rows) {
+      double pps = r.ours.solve_seconds > 0 ? static_cast<double>(r.ours.propagations) / r.ours.solve_seconds : 0;
+      printf("%-42s %-8s %9.2f %12llu %12.0f %9.1f | %-8s %9.2f %9.1f\n", r.name.c_str(), r.ours.answer.c_str(),
+             r.ours.seconds, static_cast<unsigned long long>(r.ours.conflicts), pps, r.ours.peak_mb,
+             r.peer.answer.c_str(), r.peer.seconds, r.peer.peak_mb);
+      ours_solved += solved(r.ours);
+      peer_solved += solved(r.peer);
+    }
+    double ours = par2(g_rows, true), peer = par2(g_rows, false);
+    printf("solved: rimsat %d, cadical %d of %zu\n", ours_solved, peer_solved, g_rows.size());
+    printf("PAR-2: rimsat %.1f s, cadical %.1f s, ratio rimsat/cadical %.2f\n", ours, peer, peer > 0 ? ours / peer : 0);
+  }
+  if (g_wrong) {
+    fprintf(stderr, "a wrong answer was found\n");
+    return 1;
+  }
+  return 0;
+}

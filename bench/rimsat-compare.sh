@@ -1,0 +1,11 @@
+#!/bin/sh
+# Builds the SAT benchmark in release mode and runs rimsat against the
+# CaDiCaL binary on the competition collection plus generated instances.
+# RIMSAT_BENCH_LIMIT sets the per-instance wall-clock limit in seconds.
+set -e
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build/rimsat-bench}
+command -v cadical >/dev/null || echo "cadical not installed: its column will read MISSING" >&2
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQORVY_BENCH=ON -DQORVY_TESTS=OFF >/dev/null
+cmake --build "$build" --target bench_rimsat >/dev/null
+exec "$build/bench/bench_rimsat" "$@"
