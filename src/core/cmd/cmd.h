@@ -38,8 +38,8 @@ void CmdFreeArgv(int argc, char **argv);
 // Returns the line with history references replaced (a shared buffer valid
 // until the next call), the line itself when nothing is replaced, or null
 // after printing an error. *changed is set to 1 when something was replaced.
-char *CmdHistorySubstitution(TamrixEnv_ptr env, const char *line,
-                             int *changed);
+const char *CmdHistorySubstitution(TamrixEnv_ptr env, const char *line,
+                                   int *changed);
 
 // The file that receives every command typed interactively (set by the
 // "history" variable of set); null when none. The interpreter does not own

@@ -45,6 +45,20 @@ void Dd_init(TamrixEnv_ptr env) { (void)env; }
 
 void Dd_quit(TamrixEnv_ptr env) { (void)env; }
 
+// Callers fetch the manager from the environment and skip these calls when
+// there is none; since Dd_init makes no manager yet, a manager reaching
+// here would be a pointer of unknown kind.
+void dd_autodyn_enable(DDMgr_ptr dd, int method)
+{
+  (void)method;
+  if (dd != nullptr) error_unreachable_code();
+}
+
+void dd_autodyn_disable(DDMgr_ptr dd)
+{
+  if (dd != nullptr) error_unreachable_code();
+}
+
 const char *DynOrderTypeConvertToString(int method)
 {
   for (const MethodName &m : kMethods) {

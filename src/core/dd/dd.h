@@ -4,6 +4,7 @@
 #define QORVY_CORE_DD_DD_H
 
 typedef struct TamrixEnv_TAG *TamrixEnv_ptr;
+typedef struct DDMgr_TAG *DDMgr_ptr;
 
 // Reordering method codes.
 typedef enum {
@@ -32,6 +33,11 @@ typedef enum {
 
 void Dd_init(TamrixEnv_ptr env);
 void Dd_quit(TamrixEnv_ptr env);
+
+// Switch dynamic reordering on (a code other than 0 also becomes the
+// method) or off in the manager; the method is kept when switching off.
+void dd_autodyn_enable(DDMgr_ptr dd, int method);
+void dd_autodyn_disable(DDMgr_ptr dd);
 
 // Name of a method code; an unknown code is fatal ("unrecognized method").
 const char *DynOrderTypeConvertToString(int method);
