@@ -79,14 +79,24 @@ inline T fetch(array_t* a, int i) {
   return reinterpret_cast<T*>(a->space)[i];
 }
 
+template <typename T>
+inline void insert_last(array_t* a, const T& value) {
+  insert<T>(a, a->num, value);
+}
+
+template <typename T>
+inline T fetch_last(array_t* a) {
+  return fetch<T>(a, a->num - 1);
+}
+
 }  // namespace array_detail
 
 #define array_insert(type, a, i, datum) \
   array_detail::insert<type>((a), (i), (datum))
 #define array_insert_last(type, a, datum) \
-  array_detail::insert<type>((a), (a)->num, (datum))
+  array_detail::insert_last<type>((a), (datum))
 #define array_fetch(type, a, i) array_detail::fetch<type>((a), (i))
-#define array_fetch_last(type, a) array_detail::fetch<type>((a), (a)->num - 1)
+#define array_fetch_last(type, a) array_detail::fetch_last<type>((a))
 #define array_size(a) ((a)->num)
 
 #endif
