@@ -216,10 +216,11 @@ void take_interrupt(TamrixEnv_ptr env)
   StreamMgr_ptr streams = env_streams(env);
   StreamMgr_print_output(streams, "Interrupt\n");
   if (interactive(env) && !TamrixEnv_get_flag(env, CMD_REENTRANT_FLAG)) {
+    const char *pgm = get_pgm_name(env_opts(env));
     StreamMgr_print_error(streams,
                           "Warning: %s status may be not consistent. "
                           "Use 'reset' command if needed.\n",
-                          get_pgm_name(env_opts(env)));
+                          pgm != nullptr ? pgm : "");
   }
   ErrorMgr_long_jmp(env_errmgr(env));
 }
@@ -252,8 +253,10 @@ int com_dispatch(TamrixEnv_ptr env, const std::vector<std::string> &words)
   ERRMGR_TRY(env_errmgr(env)) {
     TamrixEnv_set_flag(env, CMD_REENTRANT_FLAG, reentrant);
     result = handler(env, argc, argv);
-    TamrixEnv_set_flag(env, CMD_REENTRANT_FLAG, true);
+    // An interrupt during the handler abandons the command; the warning
+    // depends on whether the command was reentrant.
     take_interrupt(env);
+    TamrixEnv_set_flag(env, CMD_REENTRANT_FLAG, true);
     cmd_flush_if_asked(env);
 
     OptsHandler_ptr opts = env_opts(env);
