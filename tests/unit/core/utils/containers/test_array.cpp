@@ -72,6 +72,19 @@ TEST(Array, InsertLastIntoFullArrayDoublesCapacity) {
   array_free(a);
 }
 
+TEST(Array, ResizeTakesTheGreaterOfRequestAndDouble) {
+  struct Case {
+    int capacity, request, expected;
+  } cases[] = {{3, 4, 6}, {3, 10, 10}, {8, 1, 16}, {5, 10, 10}};
+  for (const Case& c : cases) {
+    array_t* a = array_do_alloc(sizeof(int), c.capacity);
+    EXPECT_EQ(array_resize(a, c.request), 1);
+    EXPECT_EQ(a->n_size, c.expected) << c.capacity << " -> " << c.request;
+    for (int i = 0; i < a->n_size; ++i) EXPECT_EQ(reinterpret_cast<int*>(a->space)[i], 0);
+    array_free(a);
+  }
+}
+
 TEST(Array, DupJoinAppendAndData) {
   array_t* a = make_int_array({1, 2});
   array_t* b = make_int_array({3, 4, 5});
