@@ -1,0 +1,1 @@
+set(BENCH_DEPS_bench_startup qorvy_core_cinit qorvy_shell_cinit qorvy_addons)
