@@ -1,0 +1,12 @@
+# kdd against an independent BDD library (BuDDy, Debian package libbdd-dev)
+# on the same workloads; without the library only the kdd rows run.
+set(BENCH_DEPS_bench_kdd qorvy_kdd)
+find_path(QORVY_BUDDY_INCLUDE bdd.h)
+find_library(QORVY_BUDDY_LIB bdd)
+if(QORVY_BUDDY_INCLUDE AND QORVY_BUDDY_LIB)
+  list(APPEND BENCH_DEPS_bench_kdd ${QORVY_BUDDY_LIB})
+  target_compile_definitions(bench_kdd PRIVATE QORVY_HAVE_BUDDY=1)
+  target_include_directories(bench_kdd PRIVATE ${QORVY_BUDDY_INCLUDE})
+else()
+  message(STATUS "bench_kdd: BuDDy (libbdd-dev) not found; comparison rows are skipped")
+endif()
