@@ -2,12 +2,10 @@
 // of 1,023 records, so interning costs one hash pass and one chain walk.
 #include "core/utils/ustring.h"
 
+#include "core/utils/ustring_private.h"
 #include "core/utils/utils.h"
 
 #include <cstring>
-
-#define USTRING_HASH_SIZE 511
-#define USTRING_BLOCK_RECORDS 1023
 
 struct string_TAG {
   string_TAG *link; /* next in the bucket; in record 0 of a block: the
@@ -29,6 +27,11 @@ static inline unsigned ustring_bucket(const char *text)
   for (const signed char *p = (const signed char *)text; *p != '\0'; ++p)
     h = (uint32_t)(int32_t)*p + 2u * h;
   return h % USTRING_HASH_SIZE;
+}
+
+unsigned ustring_bucket_of(const char *text)
+{
+  return ustring_bucket(text);
 }
 
 UStringMgr_ptr UStringMgr_create(void)
