@@ -41,6 +41,23 @@ void CmdFreeArgv(int argc, char **argv);
 const char *CmdHistorySubstitution(TamrixEnv_ptr env, const char *line,
                                    int *changed);
 
+// Reads one line of a script, a pipe or the terminal into buffer (at most
+// size - 1 characters). Off the terminal the prompt (when given) is written
+// with each history character replaced by the next event number and the
+// newline is kept; at the terminal the line editor reads it (with
+// completion and its own history) and no newline is added. Returns buffer,
+// or null at the end of input.
+char *CmdFgetsFilec(TamrixEnv_ptr env, char *buffer, int size, FILE *file,
+                    const char *prompt);
+
+// Opens the file a command names: "-" is standard input (standard output
+// for mode "w"); for mode "r" the file is searched along option open_path
+// and the library directory. *opened_name (when given) receives the name
+// actually opened, which the caller frees; a failure returns null and,
+// unless silent, prints the system's reason on standard error.
+FILE *Cmd_FileOpen(TamrixEnv_ptr env, const char *name, const char *mode,
+                   char **opened_name, int silent);
+
 // The file that receives every command typed interactively (set by the
 // "history" variable of set); null when none. The interpreter does not own
 // it: whoever sets it closes it.
