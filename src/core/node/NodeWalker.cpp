@@ -42,7 +42,8 @@ bool NodeWalker_collides(NodeWalker_ptr self, NodeWalker_ptr other)
 
 bool NodeWalker_can_handle(NodeWalker_ptr self, node_ptr n)
 {
-  if (n == nullptr) return self->can_handle_null;
+  // The all-ones "no value" marker is not a record: it goes where null goes.
+  if (n == nullptr || n == NODE_NO_VALUE) return self->can_handle_null;
   const long long t = node_get_type(n);
   return self->low <= t && t < (long long)self->low + (long long)self->num;
 }

@@ -104,10 +104,9 @@ static bool prints_with_leading_minus(PrinterBase_ptr self, node_ptr n)
     switch (node_get_type(n)) {
     case NUMBER:
       return NODE_TO_INT(car(n)) < 0;
+    // Prefix operators of the same precedence are enclosed in parentheses.
     case UMINUS:
-      return true;
     case MINUS:
-      if (cdr(n) == nullptr) return true;
       return false;
     case NUMBER_SIGNED_WORD:
       return output_word_base(self) == 10 && car(n) != nullptr &&
@@ -197,7 +196,7 @@ static bool print_word_constant(PrinterBase_ptr self, node_ptr n,
       self, WordNumber_to_based_string(w, output_word_base(self), is_signed));
 }
 
-static void unsupported(PrinterBase_ptr self, node_ptr n)
+[[noreturn]] static void unsupported(PrinterBase_ptr self, node_ptr n)
 {
   TamrixEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
   ErrorMgr_internal_error(

@@ -133,6 +133,11 @@ class NodeEnv : public ::testing::Test {
   StreamMgr_ptr streams = nullptr;
   OptsHandler_ptr opts = nullptr;
   ErrorMgr_ptr errmgr = nullptr;
+
+ public:
+  ErrorMgr_ptr errmgr_() { return errmgr; }
+
+ protected:
   FILE *errors = nullptr;
 };
 
