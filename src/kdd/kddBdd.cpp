@@ -74,6 +74,14 @@ KddNode* kddBddAndRecur(KddManager* m, KddNode* f, KddNode* g) {
   } else {
     gv = gnv = g;
   }
+  // The else-call's operands and table entry are known now; fetch them
+  // while the then-call runs.
+  __builtin_prefetch(Kdd_Regular(fnv));
+  __builtin_prefetch(Kdd_Regular(gnv));
+  if (reinterpret_cast<uintptr_t>(fnv) < reinterpret_cast<uintptr_t>(gnv))
+    kddCachePrefetch2(m, reinterpret_cast<const void*>(Kdd_bddAnd), fnv, gnv);
+  else
+    kddCachePrefetch2(m, reinterpret_cast<const void*>(Kdd_bddAnd), gnv, fnv);
   KddNode* t = kddBddAndRecur(m, fv, gv);
   if (t == nullptr) return nullptr;
   kddSatInc(Kdd_Regular(t));

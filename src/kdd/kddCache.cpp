@@ -36,7 +36,7 @@ int kddInitCache(KddManager* m, unsigned cacheSize, unsigned maxCacheSize) {
   unsigned want = cacheSize > m->slots / 2 ? cacheSize : m->slots / 2;
   int logSize = kddComputeFloorLog2(want);
   unsigned slots = 1u << logSize;
-  KddCacheEntry* mem = static_cast<KddCacheEntry*>(kddMMalloc(sizeof(KddCacheEntry) * (slots + 1)));
+  KddCacheEntry* mem = static_cast<KddCacheEntry*>(kddMMallocLarge(sizeof(KddCacheEntry) * (slots + 1), false));
   if (mem == nullptr) {
     m->errorCode = KDD_MEMORY_OUT;
     return 0;
@@ -168,7 +168,7 @@ KddNode* kddCacheLookup1Zdd(KddManager* m, const void* op, KddNode* f) { return 
 void kddCacheResize(KddManager* m) {
   unsigned oldSlots = m->cacheSlots;
   unsigned slots = oldSlots * 2;
-  KddCacheEntry* mem = static_cast<KddCacheEntry*>(kddMMallocRecoverable(sizeof(KddCacheEntry) * (slots + 1)));
+  KddCacheEntry* mem = static_cast<KddCacheEntry*>(kddMMallocLarge(sizeof(KddCacheEntry) * (slots + 1), true));
   if (mem == nullptr) {
     // No further growth is tried.
     m->maxCacheHard = oldSlots - 1;

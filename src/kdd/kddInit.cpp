@@ -3,6 +3,7 @@
 // hook, the data limit and CPU time).
 #include "kdd/kddInt.h"
 
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/time.h>
 
@@ -41,6 +42,20 @@ void* kddMMallocRecoverable(size_t size) {
   return p;
 }
 
+void* kddMMallocLarge(size_t size, bool recoverable) {
+  constexpr size_t kHuge = 2u << 20;
+  if (size < kHuge) return recoverable ? kddMMallocRecoverable(size) : kddMMalloc(size);
+  size_t rounded = (size + kHuge - 1) & ~(kHuge - 1);
+  void* p = kdd_injected_failure() ? nullptr : std::aligned_alloc(kHuge, rounded);
+  if (p == nullptr) {
+    KddOutOfMemFn hook = recoverable ? Kdd_OutOfMem : kddMMoutOfMemory;
+    if (hook != nullptr) hook(static_cast<unsigned long>(size));
+    return nullptr;
+  }
+  madvise(p, rounded, MADV_HUGEPAGE);
+  return p;
+}
+
 uint64_t kddGetSoftDataLimit() {
   struct rlimit rl;
   if (getrlimit(RLIMIT_DATA, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) return 0x4000000ull;
@@ -74,11 +89,11 @@ static void kdd_free_manager(KddManager* m) {
     m->reserve = nullptr;
   }
   if (m->univ != nullptr) kddZddFreeUniv(m);
-  KddNode** block = m->nodeBlocks;
-  while (block != nullptr) {
-    KddNode** prev = reinterpret_cast<KddNode**>(block[0]);
-    kddMMfree(block);
-    block = prev;
+  char* arena = m->arenas;
+  while (arena != nullptr) {
+    char* prev = *reinterpret_cast<char**>(arena);
+    kddMMfree(arena);
+    arena = prev;
   }
   if (m->subtables != nullptr)
     for (int i = 0; i < m->maxSize; i++) kddMMfree(m->subtables[i].buckets);

@@ -206,6 +206,11 @@ struct KddManager {
   double cacheLastInserts;
   double cacheDeletions;
   unsigned peakLiveNodes;
+  // Node blocks are carved out of 2 MiB arenas (linked through their first
+  // word) so that the nodes can sit on huge pages.
+  char* arenas;
+  char* arenaNext;
+  char* arenaEnd;
   // Words read by the unused readers of infinities and epsilon.
   KddNode* plusinfinity;
   KddNode* minusinfinity;
@@ -265,6 +270,9 @@ void* kddMMrealloc(void* p, size_t size);
 void kddMMfree(void* p);
 // Allocation with Kdd_OutOfMem installed as the hook for that one call.
 void* kddMMallocRecoverable(size_t size);
+// Large tables: 2 MiB aligned and advised onto huge pages when that large
+// (fewer TLB misses on random access); released with kddMMfree.
+void* kddMMallocLarge(size_t size, bool recoverable);
 // Test seam: when positive, counts allocations down and fails the one that
 // reaches 0. Negative disables.
 extern long kddAllocFailCountdown;
@@ -309,6 +317,11 @@ void kddCacheInsert(KddManager* m, uintptr_t op, KddNode* f, KddNode* g, KddNode
 void kddCacheInsert2(KddManager* m, const void* op, KddNode* f, KddNode* g, KddNode* data);
 void kddCacheInsert1(KddManager* m, const void* op, KddNode* f, KddNode* data);
 void kddCacheResize(KddManager* m);
+// Brings the entry a two-operand lookup of (f, g) will read into the cache.
+inline void kddCachePrefetch2(KddManager* m, const void* op, KddNode* f, KddNode* g) {
+  uint32_t pos = (((kddLo(f) + kddLo(op)) * KDD_P1 + kddLo(g)) * KDD_P2) >> m->cacheShift;
+  __builtin_prefetch(&m->cache[pos]);
+}
 void kddCacheFlush(KddManager* m);
 int kddCacheProfile(KddManager* m, FILE* fp);
 int kddComputeFloorLog2(unsigned value);

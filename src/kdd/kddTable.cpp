@@ -8,6 +8,26 @@
 
 static constexpr size_t kBlockBytes = sizeof(KddNode) * (KDD_MEM_CHUNK + 1);
 
+static constexpr size_t kArenaBytes = 2u << 20;
+// Blocks start 32 bytes into an arena, after its link word.
+static constexpr size_t kArenaHeader = sizeof(KddNode);
+static_assert(kArenaHeader + 64 * kBlockBytes <= kArenaBytes, "64 blocks per arena");
+
+// A new node block (not yet linked), or NULL.
+static KddNode** kdd_new_block(KddManager* m, bool recoverable) {
+  if (m->arenaNext == nullptr || m->arenaNext + kBlockBytes > m->arenaEnd) {
+    char* arena = static_cast<char*>(kddMMallocLarge(kArenaBytes, recoverable));
+    if (arena == nullptr) return nullptr;
+    *reinterpret_cast<char**>(arena) = m->arenas;
+    m->arenas = arena;
+    m->arenaNext = arena + kArenaHeader;
+    m->arenaEnd = arena + kArenaBytes;
+  }
+  KddNode** block = reinterpret_cast<KddNode**>(m->arenaNext);
+  m->arenaNext += kBlockBytes;
+  return block;
+}
+
 static inline unsigned kdd_hash(const void* f, const void* g, int shift) {
   return ((kddLo(f) * KDD_P1 + kddLo(g)) * KDD_P2) >> shift;
 }
@@ -83,7 +103,7 @@ KddNode* kddAllocNode(KddManager* m) {
       }
     }
     if (m->nextFree == nullptr) {
-      KddNode** block = static_cast<KddNode**>(kddMMallocRecoverable(kBlockBytes));
+      KddNode** block = kdd_new_block(m, true);
       if (block == nullptr) {
         int collected = kddGarbageCollect(m, 1);
         if (collected == 0 || m->nextFree == nullptr) {
@@ -91,7 +111,7 @@ KddNode* kddAllocNode(KddManager* m) {
             kddMMfree(m->reserve);
             m->reserve = nullptr;
             kddSlowTableGrowth(m);
-            block = static_cast<KddNode**>(kddMMalloc(kBlockBytes));
+            block = kdd_new_block(m, false);
           }
           if (block == nullptr && m->nextFree == nullptr) {
             KddOutOfMemFn hook = kddMMoutOfMemory;
@@ -312,7 +332,7 @@ void kddRehash(KddManager* m, int level) {
     unsigned oldslots = sub->slots;
     unsigned slots = oldslots << 1;
     int shift = sub->shift - 1;
-    KddNode** nodelist = static_cast<KddNode**>(kddMMallocRecoverable(sizeof(KddNode*) * slots));
+    KddNode** nodelist = static_cast<KddNode**>(kddMMallocLarge(sizeof(KddNode*) * slots, true));
     if (nodelist == nullptr) {
       std::fprintf(m->err, "Unable to resize subtable %d for lack of memory\n", level);
       kddGarbageCollect(m, 1);
