@@ -283,6 +283,7 @@ struct Row {
   std::string name;
   int vars;
   double expected;
+  int iterations;
   std::function<double(KddEngine&)> kdd;
 #ifdef QORVY_HAVE_BUDDY
   std::function<double(BuddyEngine&)> buddy;
@@ -298,48 +299,64 @@ std::map<std::string, Result> gResults;
 bool gWrong = false;
 
 #ifdef QORVY_HAVE_BUDDY
-#define ROW(name, vars, expected, call) \
-  Row { name, vars, expected, [](KddEngine& e) { return call; }, [](BuddyEngine& e) { return call; } }
+#define ROW(name, vars, expected, iterations, call) \
+  Row { name, vars, expected, iterations, [](KddEngine& e) { return call; }, [](BuddyEngine& e) { return call; } }
 #else
-#define ROW(name, vars, expected, call) \
-  Row { name, vars, expected, [](KddEngine& e) { return call; } }
+#define ROW(name, vars, expected, iterations, call) \
+  Row { name, vars, expected, iterations, [](KddEngine& e) { return call; } }
 #endif
 
 std::vector<Row> rows() {
   std::vector<Row> r;
-  const double q[] = {0, 0, 0, 0, 0, 0, 0, 0, 92, 352, 724, 2680, 14200};
-  r.push_back(ROW("queens 8", 64, q[8], queens(e, 8)));
-  r.push_back(ROW("queens 9", 81, q[9], queens(e, 9)));
-  r.push_back(ROW("queens 10", 100, q[10], queens(e, 10)));
-  r.push_back(ROW("queens 11", 121, q[11], queens(e, 11)));
-  r.push_back(ROW("queens 12", 144, q[12], queens(e, 12)));
-  r.push_back(ROW("counter 10", 20, 1024, counter(e, 10)));
-  r.push_back(ROW("shift register 48", 96, std::ldexp(1.0, 48), shifter(e, 48)));
-  r.push_back(ROW("token ring 24", 96, 24 * std::ldexp(1.0, 24), token_ring(e, 24)));
+  r.push_back(ROW("queens 8", 64, 92, 5, queens(e, 8)));
+  r.push_back(ROW("queens 9", 81, 352, 5, queens(e, 9)));
+  r.push_back(ROW("queens 10", 100, 724, 3, queens(e, 10)));
+  r.push_back(ROW("queens 11", 121, 2680, 3, queens(e, 11)));
+  r.push_back(ROW("queens 12", 144, 14200, 1, queens(e, 12)));
+  r.push_back(ROW("counter 14", 28, 16384, 3, counter(e, 14)));
+  r.push_back(ROW("shift register 160", 320, std::ldexp(1.0, 160), 3, shifter(e, 160)));
+  r.push_back(ROW("token ring 64", 256, 64 * std::ldexp(1.0, 64), 3, token_ring(e, 64)));
   return r;
 }
 
+// One timed run of one engine; records the best time and checks the answer.
 template <class E, class Fn>
-void run(benchmark::State& state, const std::string& key, int vars, double expected, Fn fn) {
+double run_once(const std::string& key, int vars, double expected, Fn fn) {
+  E e;
+  e.init(vars);
+  auto start = std::chrono::steady_clock::now();
+  double answer = fn(e);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  Result& res = gResults[key];
+  if (seconds < res.seconds) res.seconds = seconds;
+  res.peak = e.peak();
+  res.gcs = e.gcs();
+  e.done();
+  if (answer != expected) {
+    gWrong = true;
+    std::fprintf(stderr, "%s: wrong answer %.17g, expected %.17g\n", key.c_str(), answer, expected);
+  }
+  return seconds;
+}
+
+// Each iteration runs kdd and then the peer on the same workload, so that
+// both see the same machine conditions; the reported time is kdd's.
+void run_row(benchmark::State& state, const Row& row) {
   for (auto _ : state) {
-    E e;
-    e.init(vars);
-    auto start = std::chrono::steady_clock::now();
-    double answer = fn(e);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    Result& res = gResults[key];
-    if (seconds < res.seconds) res.seconds = seconds;
-    res.peak = e.peak();
-    res.gcs = e.gcs();
-    state.counters["peak_live"] = static_cast<double>(res.peak);
-    state.counters["gcs"] = static_cast<double>(res.gcs);
-    e.done();
-    if (answer != expected) {
-      gWrong = true;
-      state.SkipWithError(("wrong answer " + std::to_string(answer) + ", expected " + std::to_string(expected)).c_str());
+    double k = run_once<KddEngine>("kdd/" + row.name, row.vars, row.expected, row.kdd);
+    state.SetIterationTime(k);
+#ifdef QORVY_HAVE_BUDDY
+    double b = run_once<BuddyEngine>("buddy/" + row.name, row.vars, row.expected, row.buddy);
+    state.counters["buddy_ms"] = b * 1e3;
+    state.counters["ratio"] = k / b;
+#endif
+    if (gWrong) {
+      state.SkipWithError("wrong answer");
       break;
     }
   }
+  state.counters["kdd_peak_live"] = static_cast<double>(gResults["kdd/" + row.name].peak);
+  state.counters["kdd_gcs"] = static_cast<double>(gResults["kdd/" + row.name].gcs);
 }
 
 }  // namespace
@@ -347,21 +364,17 @@ void run(benchmark::State& state, const std::string& key, int vars, double expec
 int main(int argc, char** argv) {
   std::vector<Row> all = rows();
   for (const Row& row : all) {
-    benchmark::RegisterBenchmark(("kdd/" + row.name).c_str(), [row](benchmark::State& s) {
-      run<KddEngine>(s, "kdd/" + row.name, row.vars, row.expected, row.kdd);
-    })->Iterations(3)->Unit(benchmark::kMillisecond);
-#ifdef QORVY_HAVE_BUDDY
-    benchmark::RegisterBenchmark(("buddy/" + row.name).c_str(), [row](benchmark::State& s) {
-      run<BuddyEngine>(s, "buddy/" + row.name, row.vars, row.expected, row.buddy);
-    })->Iterations(3)->Unit(benchmark::kMillisecond);
-#endif
+    benchmark::RegisterBenchmark(row.name.c_str(), [row](benchmark::State& s) { run_row(s, row); })
+        ->Iterations(row.iterations)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
 #ifdef QORVY_HAVE_BUDDY
-  std::printf("\npeer: BuDDy %s (libbdd-dev), best of 3 runs each\n", bdd_versionstr());
+  std::printf("\npeer: BuDDy %s (libbdd-dev), best of the runs of each row, kdd and peer alternating\n", bdd_versionstr());
 #else
   std::printf("\npeer: BuDDy not available at build time; kdd rows only\n");
 #endif

@@ -382,6 +382,10 @@ KddNode* kddBddAndAbstractRecur(KddManager* m, KddNode* f, KddNode* g, KddNode* 
   } else {
     gt = ge = g;
   }
+  // The else-call's operands are known now; fetch them while the then-call
+  // runs.
+  __builtin_prefetch(Kdd_Regular(fe));
+  __builtin_prefetch(Kdd_Regular(ge));
   KddNode* r;
   if (topcube == top) {
     KddNode* Cube = cube->thenChild;
