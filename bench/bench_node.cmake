@@ -1,0 +1,1 @@
+set(BENCH_DEPS_bench_node qorvy_core_node qorvy_core_utils qorvy_core_cinit)
