@@ -60,7 +60,9 @@ void init_memory(void);
 // region; with no region open it ends the process. Leaving the work block
 // in any way (end, return, break, another exception) closes the region.
 // Code between an error and its region must not swallow ErrorMgrJump: a
-// `catch (...)` there rethrows it. At most ERRORMGR_MAX_CONTEXTS regions are
+// `catch (...)` there rethrows it. Errors are not raised from destructors,
+// and code on the way (generated scanners and parsers included) is built as
+// C++ so that the exception can pass through it. At most ERRORMGR_MAX_CONTEXTS regions are
 // open at once; one more is refused with a message on the error stream and
 // takes its own recovery path at once.
 

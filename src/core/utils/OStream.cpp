@@ -193,8 +193,10 @@ static void ostream_print(OStream_ptr self, MasterPrinter_ptr printer,
       continue;
     }
     if (*p != '%') {
-      std::fputc(*p, file);
-      ++p;
+      // A run of plain characters up to the next line end or conversion.
+      size_t run = std::strcspn(p, "%\n");
+      std::fwrite(p, 1, run, file);
+      p += run;
       continue;
     }
     if (p[1] == '%') {
