@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/bmc/bmcUtils.h"
 #include "error_env.h"
 
 namespace {
@@ -169,6 +170,11 @@ TEST_F(Catalogue, ErrorsThatReturn)
        [](E m, Env &) { ErrorMgr_error_property_already_specified(m); }, false,
        "Error: It is not possible to specify multiple properties to be checked \n"
        "      using \"-p <formula>\" and/or \"-n <property_idx>\" options\n\n"},
+      {"bmc_invalid_k_l", 0, [](E m, Env &) { ErrorMgr_error_bmc_invalid_k_l(m, 3, 5); }, false,
+       "Error: length=3 and loopback=5 are not compatible.\n"},
+      {"bmc_invalid_k_l_no_loop", 0,
+       [](E m, Env &) { ErrorMgr_error_bmc_invalid_k_l(m, 2, Bmc_Utils_GetNoLoopback()); },
+       false, "Error: length=2 and loopback=X are not compatible.\n"},
       {"error_msg", 0, [](E m, Env &) { ErrorMgr_error_msg(m, "n=%d\n", 4); }, false, "n=4\n"},
       {"error_msg_empty", 0, [](E m, Env &) { ErrorMgr_error_msg(m, "%s", ""); }, false, ""},
   });
