@@ -9,6 +9,7 @@
 #include "core/fsm/fsm.h"
 #include "core/opt/OptsHandler_private.h"
 #include "core/sat/sat.h"
+#include "core/trace/trace.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/utils.h"
@@ -20,14 +21,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-// Services of the decision-diagram and trace packages the triggers call;
-// their managers are fetched from the environment when a trigger runs.
-typedef struct DDMgr_TAG *DDMgr_ptr;
-typedef struct TraceMgr_TAG *TraceMgr_ptr;
-void dd_autodyn_enable(DDMgr_ptr dd, int method);
-void dd_autodyn_disable(DDMgr_ptr dd);
-bool TracePkg_set_default_trace_plugin(TraceMgr_ptr mgr, int plugin);
 
 #define ENV_DD_MANAGER_KEY "+2_dd_manager"
 #define ENV_TRACE_MANAGER_KEY "+4_trace_mgr"
