@@ -229,6 +229,9 @@ CRef Solver::propagate() {
   CRef confl = CRef_Undef;
   int num_props = 0;
   const lbool* assigns = assignment.data();
+  // Propagation allocates no clause, so the region stays put; a local base
+  // spares a reload per clause visit.
+  uint32_t* region = clause_region.base();
   // Value of a literal straight from the assignment bytes.
   auto val = [assigns](Lit l) { return static_cast<uint8_t>(assigns[var(l)].byte() ^ static_cast<uint8_t>(sign(l))); };
 
@@ -249,7 +252,7 @@ CRef Solver::propagate() {
       }
 
       CRef cr = i->cref;
-      Clause& c = clause_region[cr];
+      Clause& c = *reinterpret_cast<Clause*>(region + cr);
       Lit* lits = c.lits();
       Lit false_lit = ~p;
       if (lits[0] == false_lit) {

@@ -240,6 +240,8 @@ class ClauseAllocator {
   Clause& operator[](CRef r) { return *reinterpret_cast<Clause*>(ra_.lea(r)); }
   const Clause& operator[](CRef r) const { return *reinterpret_cast<const Clause*>(ra_.lea(r)); }
   const uint32_t* word(CRef r) const { return ra_.lea(r); }
+  // Start of the region; stable until the next allocation.
+  uint32_t* base() { return ra_.lea(0); }
 
   void free(CRef cid) {
     const Clause& c = operator[](cid);
