@@ -1,5 +1,7 @@
 // Interned strings: 511 buckets of chained records handed out from blocks
 // of 1,023 records, so interning costs one hash pass and one chain walk.
+// Texts are packed into chunks behind their length, so that a chain walk
+// rejects most records on the length alone, reading memory next to the text.
 #include "core/utils/ustring.h"
 
 #include "core/utils/ustring_private.h"
@@ -19,19 +21,69 @@ struct UStringMgr_TAG {
   string_TAG *block_list;
   string_TAG *free_list;
   string_TAG **buckets;
+  /* text chunks: each begins with the link to the previous chunk */
+  char *text_chunks;
+  char *chunk_pos;
+  char *chunk_end;
 };
 
-static inline unsigned ustring_bucket(const char *text)
+#define USTRING_TEXT_CHUNK 65536
+
+typedef uint32_t ustring_len_t;
+
+static inline ustring_len_t ustring_text_len(const char *text)
+{
+  ustring_len_t len;
+  std::memcpy(&len, text - sizeof(ustring_len_t), sizeof(len));
+  return len;
+}
+
+/* A copy of text (len bytes) behind its length, in the current chunk or a
+   new one. */
+static char *ustring_store_text(UStringMgr_ptr self, const char *text,
+                                size_t len)
+{
+  const size_t align = alignof(ustring_len_t);
+  size_t need = sizeof(ustring_len_t) + len + 1;
+  need = (need + align - 1) / align * align;
+  if (self->chunk_pos == nullptr ||
+      (size_t)(self->chunk_end - self->chunk_pos) < need) {
+    const size_t header = sizeof(char *);
+    size_t size = header + need;
+    if (size < USTRING_TEXT_CHUNK) size = USTRING_TEXT_CHUNK;
+    char *chunk = (char *)MMalloc(size);
+    if (chunk == nullptr) {
+      error_unreachable_code_msg(
+          "string_alloc: out of memoryMemory in use for UStringMgr = %ld\n",
+          (long)self->memory_in_use);
+    }
+    std::memcpy(chunk, &self->text_chunks, sizeof(char *));
+    self->text_chunks = chunk;
+    self->chunk_pos = chunk + header;
+    self->chunk_end = chunk + size;
+  }
+  const ustring_len_t stored = (ustring_len_t)len;
+  std::memcpy(self->chunk_pos, &stored, sizeof(stored));
+  char *copy = self->chunk_pos + sizeof(ustring_len_t);
+  std::memcpy(copy, text, len + 1);
+  self->chunk_pos += need;
+  return copy;
+}
+
+/* The bucket of text; *len receives its length. */
+static inline unsigned ustring_bucket(const char *text, size_t *len)
 {
   uint32_t h = 0; /* wrapping 32-bit arithmetic */
-  for (const signed char *p = (const signed char *)text; *p != '\0'; ++p)
-    h = (uint32_t)(int32_t)*p + 2u * h;
+  const signed char *p = (const signed char *)text;
+  for (; *p != '\0'; ++p) h = (uint32_t)(int32_t)*p + 2u * h;
+  *len = (size_t)((const char *)p - text);
   return h % USTRING_HASH_SIZE;
 }
 
 unsigned ustring_bucket_of(const char *text)
 {
-  return ustring_bucket(text);
+  size_t len;
+  return ustring_bucket(text, &len);
 }
 
 UStringMgr_ptr UStringMgr_create(void)
@@ -42,6 +94,9 @@ UStringMgr_ptr UStringMgr_create(void)
   self->memory_in_use = 0;
   self->block_list = nullptr;
   self->free_list = nullptr;
+  self->text_chunks = nullptr;
+  self->chunk_pos = nullptr;
+  self->chunk_end = nullptr;
   self->buckets =
       (string_TAG **)MMalloc(sizeof(string_TAG *) * USTRING_HASH_SIZE);
   if (self->buckets == nullptr) {
@@ -54,9 +109,12 @@ UStringMgr_ptr UStringMgr_create(void)
 
 void UStringMgr_destroy(UStringMgr_ptr self)
 {
-  for (int i = 0; i < USTRING_HASH_SIZE; i++) {
-    for (string_TAG *s = self->buckets[i]; s != nullptr; s = s->link)
-      MMfree(s->text);
+  char *chunk = self->text_chunks;
+  while (chunk != nullptr) {
+    char *prev;
+    std::memcpy(&prev, chunk, sizeof(char *));
+    MMfree(chunk);
+    chunk = prev;
   }
   MMfree(self->buckets);
   string_TAG *block = self->block_list;
@@ -94,16 +152,19 @@ static void ustring_new_block(UStringMgr_ptr self)
 string_ptr UStringMgr_find_string(UStringMgr_ptr self, const char *text)
 {
   if (text == nullptr) return nullptr;
-  const unsigned b = ustring_bucket(text);
+  size_t len;
+  const unsigned b = ustring_bucket(text, &len);
   for (string_TAG *s = self->buckets[b]; s != nullptr; s = s->link) {
-    if (s->text[0] == text[0] && std::strcmp(s->text, text) == 0) return s;
+    if (ustring_text_len(s->text) == len &&
+        std::memcmp(s->text, text, len) == 0)
+      return s;
   }
 
   if (self->free_list == nullptr) ustring_new_block(self);
   string_TAG *s = self->free_list;
   self->free_list = s->link;
   self->count++;
-  s->text = util_strsav(text);
+  s->text = ustring_store_text(self, text, len);
   s->link = self->buckets[b];
   self->buckets[b] = s;
   return s;
