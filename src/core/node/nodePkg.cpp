@@ -8,6 +8,7 @@
 #include "core/node/normalizers/NormalizerPsl.h"
 #include "core/node/printers/MasterPrinter.h"
 #include "core/node/printers/PrinterIWffCore.h"
+#include "core/node/printers/PrinterPsl.h"
 #include "core/node/printers/PrinterSexpCore.h"
 #include "core/node/printers/PrinterWffCore.h"
 #include "core/utils/ErrorMgr.h"
@@ -50,6 +51,9 @@ void node_pkg_init(TamrixEnv_ptr env)
       MasterNodeWalker_register_walker(
           MASTER_NODE_WALKER(printer),
           NODE_WALKER(PrinterWffCore_create(env, "Core Wff Printer")));
+      MasterNodeWalker_register_walker(
+          MASTER_NODE_WALKER(printer),
+          NODE_WALKER(PrinterPsl_create(env, "PSL Printer")));
     });
   }
 
@@ -60,6 +64,9 @@ void node_pkg_init(TamrixEnv_ptr env)
       MasterNodeWalker_register_walker(
           MASTER_NODE_WALKER(printer),
           NODE_WALKER(PrinterIWffCore_create(env, "Core IWff Printer")));
+      MasterNodeWalker_register_walker(
+          MASTER_NODE_WALKER(printer),
+          NODE_WALKER(PrinterPsl_create(env, "PSL Printer")));
     });
   }
 

@@ -1,0 +1,229 @@
+// The PSL printer: SEREs, temporal operators and replicators in PSL syntax.
+#include "core/node/printers/PrinterPsl.h"
+
+#include "core/cinit/TamrixEnv.h"
+#include "core/node/printers/PrinterBase_private.h"
+#include "core/utils/ErrorMgr.h"
+#include "core/utils/utils.h"
+
+typedef struct PrinterPsl_TAG {
+  PrinterBase __parent__;
+} PrinterPsl;
+
+static void printer_psl_finalize(Object_ptr object, void *dummy);
+static bool printer_psl_print_node(PrinterBase_ptr self, node_ptr n,
+                                   int priority);
+
+PrinterPsl_ptr PrinterPsl_create(TamrixEnv_ptr env, const char *name)
+{
+  PrinterPsl_ptr self = ALLOC(PrinterPsl, 1);
+  printer_base_init(PRINTER_BASE(self), env, name, NODE_PSL_FIRST,
+                    NODE_PSL_COUNT, false);
+  OBJECT(self)->finalize = printer_psl_finalize;
+  PRINTER_BASE(self)->print_node = printer_psl_print_node;
+  node_walker_log_creation(NODE_WALKER(self));
+  return self;
+}
+
+void PrinterPsl_destroy(PrinterPsl_ptr self)
+{
+  Object_destroy(OBJECT(self), nullptr);
+}
+
+static void printer_psl_finalize(Object_ptr object, void *dummy)
+{
+  (void)dummy;
+  printer_base_deinit(PRINTER_BASE(object));
+  FREE(object);
+}
+
+namespace {
+
+struct Out {
+  PrinterBase_ptr p;
+  int priority;
+  bool ok = true;
+  Out &s(const char *text)
+  {
+    if (ok) ok = printer_base_print_string(p, text);
+    return *this;
+  }
+  Out &n(node_ptr child)
+  {
+    if (ok) ok = printer_base_throw_print_node(p, child, priority);
+    return *this;
+  }
+};
+
+bool is_sere(node_ptr n)
+{
+  if (n == nullptr) return false;
+  const int t = node_get_type(n);
+  return t >= PSL_SERE_BLOCK && t <= PSL_SERE_REPEAT;
+}
+
+[[noreturn]] void psl_error(PrinterBase_ptr self, const char *msg)
+{
+  TamrixEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
+  ErrorMgr_internal_error(
+      ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)), "%s", msg);
+}
+
+const char *binary_op(int type)
+{
+  switch (type) {
+  case PSL_OP_BEFORE_S: return "before!";
+  case PSL_OP_BEFORE: return "before";
+  case PSL_OP_BEFORE_S_INC: return "before!_";
+  case PSL_OP_BEFORE_INC: return "before_";
+  case PSL_OP_UNTIL_S: return "until!";
+  case PSL_OP_UNTIL: return "until";
+  case PSL_OP_UNTIL_S_INC: return "until!_";
+  case PSL_OP_UNTIL_INC: return "until_";
+  case PSL_OP_ABORT: return "abort";
+  case PSL_OP_WEAK_UNTIL: return "W";
+  case PSL_OP_VBAR_OR: return "||";
+  case PSL_OP_MATCH_AND: return "&&";
+  case PSL_OP_WORD_OR: return "or";
+  case PSL_OP_HAT: return "^";
+  case PSL_OP_EQUALS: return "==";
+  default: return nullptr;
+  }
+}
+
+}  // namespace
+
+static bool printer_psl_print_node(PrinterBase_ptr self, node_ptr n,
+                                   int priority)
+{
+  Out o{self, priority};
+  const int type = node_get_type(n);
+  node_ptr l = car(n);
+  node_ptr r = cdr(n);
+
+  switch (type) {
+  case PSL_SERE_BLOCK:
+    if (is_sere(l)) return o.n(l).ok;
+    return o.s("{").n(l).s("}").ok;
+  case PSL_SERE_SEQUENCE: return o.s("{").n(l).s("; ").n(r).s("}").ok;
+  case PSL_SERE_FUSE: return o.s("{").n(l).s(" : ").n(r).s("}").ok;
+  case PSL_SERE_COMBINE: {
+    const int op = l != nullptr ? node_get_type(l) : 0;
+    const char *text = op == AND                ? " & "
+                       : op == PSL_OP_MATCH_AND ? " && "
+                       : op == OR               ? " | "
+                                                : nullptr;
+    if (text == nullptr) {
+      psl_error(self, "printer_psl_print_node: Unsupported sere compound operator");
+    }
+    return o.s("{").n(car(l)).s(text).n(cdr(l)).s("}").ok;
+  }
+  case PSL_SERE_REPEAT: {
+    const int op = l != nullptr ? node_get_type(l) : 0;
+    const char *text = op == PSL_REP_STAR    ? "*"
+                       : op == PSL_REP_EQUAL ? "="
+                       : op == PSL_REP_GOTO  ? "->"
+                       : op == PSL_REP_PLUS  ? "+"
+                                             : nullptr;
+    if (text == nullptr) {
+      psl_error(self, "printer_psl_print_node: Unsupported sere repeated operator");
+    }
+    o.s("{");
+    if (car(l) != nullptr) o.n(car(l));
+    o.s("[").s(text);
+    if (r != nullptr) o.n(r);
+    return o.s("]}").ok;
+  }
+  case PSL_GROUP: return o.s("{").n(l).s("}").ok;
+  case PSL_REPLICATED: return o.s("( ").n(l).s(" : ").n(r).s(" )").ok;
+  case PSL_INFINITY: return o.s("inf").ok;
+  case PSL_REPL_ALL:
+  case PSL_REPL_ANY: {
+    o.s(type == PSL_REPL_ALL ? "forall " : "forany ").n(l);
+    node_ptr range = r != nullptr ? car(r) : nullptr;
+    node_ptr values = r != nullptr ? cdr(r) : nullptr;
+    if (range != nullptr) o.s(" [").n(range).s("]");
+    o.s(" in ");
+    if (values != nullptr && node_get_type(values) == BOOLEAN) return o.n(values).ok;
+    return o.s("{").n(values).s("}").ok;
+  }
+  case PSL_IMPL_OVERLAP:
+  case PSL_IMPL_DIAMOND:
+  case PSL_IMPL_NEXT: {
+    const char *text = type == PSL_IMPL_OVERLAP   ? " |-> "
+                       : type == PSL_IMPL_DIAMOND ? " <>-> "
+                                                  : " |=> ";
+    o.s("(").n(car(l)).s(text).n(cdr(l));
+    if (r != nullptr) o.s("!");
+    return o.s(")").ok;
+  }
+  case PSL_OP_ALWAYS:
+  case PSL_OP_NEVER:
+  case PSL_OP_EVENTUALLY_S:
+    o.s(type == PSL_OP_ALWAYS  ? "always "
+        : type == PSL_OP_NEVER ? "never "
+                               : "eventually! ");
+    if (is_sere(l)) return o.n(l).ok;
+    return o.s("(").n(l).s(")").ok;
+  case PSL_OP_WITHIN_S:
+  case PSL_OP_WITHIN:
+  case PSL_OP_WITHIN_S_INC:
+  case PSL_OP_WITHIN_INC: {
+    static const char *const names[] = {"within!", "within", "within!_", "within_"};
+    return o.s(names[type - PSL_OP_WITHIN_S]).s(" (").n(car(l)).s(", ").n(cdr(l))
+        .s(") ").n(r).ok;
+  }
+  case PSL_OP_WHILENOT_S:
+  case PSL_OP_WHILENOT:
+  case PSL_OP_WHILENOT_S_INC:
+  case PSL_OP_WHILENOT_INC: {
+    static const char *const names[] = {"whilenot!", "whilenot", "whilenot!_", "whilenot_"};
+    return o.s(names[type - PSL_OP_WHILENOT_S]).s(" (").n(l).s(") ").n(r).ok;
+  }
+  case PSL_OP_NEXT_EVENT_ALL_S:
+  case PSL_OP_NEXT_EVENT_ALL:
+  case PSL_OP_NEXT_EVENT_SOME_S:
+  case PSL_OP_NEXT_EVENT_SOME: {
+    static const char *const names[] = {"next_event_a!", "next_event_a", "next_event_e!",
+                                        "next_event_e"};
+    return o.s(names[type - PSL_OP_NEXT_EVENT_ALL_S]).s(" (").n(r != nullptr ? cdr(r) : nullptr)
+        .s(")").s(" [").n(r != nullptr ? car(r) : nullptr).s("]").s(" (").n(l).s(")").ok;
+  }
+  case PSL_OP_NEXT_EVENT_S:
+  case PSL_OP_NEXT_EVENT:
+    o.s(type == PSL_OP_NEXT_EVENT_S ? "next_event!" : "next_event")
+        .s(" (").n(r != nullptr ? cdr(r) : nullptr).s(")");
+    if (r != nullptr && car(r) != nullptr) o.s(" [").n(car(r)).s("]");
+    return o.s(" (").n(l).s(")").ok;
+  case PSL_OP_NEXT_ALL_S:
+  case PSL_OP_NEXT_SOME_S:
+  case PSL_OP_NEXT_ALL:
+  case PSL_OP_NEXT_SOME:
+  case PSL_OP_NEXT_S:
+  case PSL_OP_NEXT: {
+    static const char *const names[] = {"next_a!", "next_e!", "next_a", "next_e", "next!", "next"};
+    o.s(names[type - PSL_OP_NEXT_ALL_S]);
+    if (r != nullptr && car(r) != nullptr) o.s(" [").n(car(r)).s("]");
+    return o.s(" (").n(l).s(")").ok;
+  }
+  case PSL_OP_X_S:
+  case PSL_OP_X:
+    o.s(type == PSL_OP_X_S ? "X!" : "X");
+    if (r != nullptr) o.s(" [").n(car(r)).s("] ");
+    return o.s("(").n(l).s(")").ok;
+  // A unary operator: its only operand follows the sign.
+  case PSL_OP_BITWISE_NOT: return o.s("(~ ").n(l).s(")").ok;
+  case PSL_BOUNDS: return o.n(l).s(":").n(r).ok;
+  case PSL_COND:
+    return o.n(l != nullptr ? car(l) : nullptr).s(" ? ").n(l != nullptr ? cdr(l) : nullptr)
+        .s(" : ").n(r).ok;
+  case PSL_BIT_SELECT:
+    return o.s("select(").n(l).s(", ").n(r != nullptr ? car(r) : nullptr).s(", ")
+        .n(r != nullptr ? cdr(r) : nullptr).s(")").ok;
+  default: {
+    const char *op = binary_op(type);
+    if (op == nullptr) psl_error(self, "printer_psl_print_node: not supported type");
+    return o.s("(").n(l).s(" ").s(op).s(" ").n(r).s(")").ok;
+  }
+  }
+}
