@@ -11,14 +11,17 @@
 
 struct Logger_TAG {
   OStream_ptr stream;
+  bool owns_file;  // false for the environment's logger, which shares the
+                   // stream manager's error file
 };
 
 void Logger_init(TamrixEnv_ptr env)
 {
   StreamMgr_ptr streams =
       STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER));
-  TamrixEnv_set_value(env, ENV_LOGGER,
-                      Logger_create(StreamMgr_get_error_stream(streams)));
+  Logger_ptr self = Logger_create(StreamMgr_get_error_stream(streams));
+  self->owns_file = false;
+  TamrixEnv_set_value(env, ENV_LOGGER, self);
 }
 
 void Logger_quit(TamrixEnv_ptr env)
@@ -31,12 +34,14 @@ Logger_ptr Logger_create(FILE *file)
 {
   Logger_ptr self = ALLOC(struct Logger_TAG, 1);
   self->stream = OStream_create(file);
+  self->owns_file = true;
   return self;
 }
 
 void Logger_destroy(Logger_ptr self)
 {
-  OStream_destroy(self->stream);
+  if (self->owns_file) OStream_destroy(self->stream);
+  else OStream_destroy_safe(self->stream);
   MMfree(self);
 }
 

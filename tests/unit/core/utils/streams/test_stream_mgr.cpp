@@ -339,3 +339,29 @@ TEST(StreamMgrAlone, StandardFilesSurviveDestruction)
 }
 
 }  // namespace
+
+namespace {
+
+// The environment's logger shares the error file; shutting both down must
+// close it once, whichever file it is.
+TEST(LoggerShutdown, SharedErrorFileIsClosedOnce)
+{
+  TamrixEnv_ptr env = TamrixEnv_create();
+  Stream_init(env);
+  StreamMgr_ptr streams = STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER));
+  FILE *file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  int fd = fileno(file);
+  StreamMgr_set_error_stream(streams, file);
+  Logger_init(env);
+  Logger_ptr logger = LOGGER(TamrixEnv_get_value(env, ENV_LOGGER));
+  EXPECT_EQ(Logger_get_stream(logger), file);
+  Logger_log(logger, "bye\n");
+  Logger_quit(env);
+  EXPECT_TRUE(is_open_fd(fd));
+  Stream_quit(env);
+  EXPECT_FALSE(is_open_fd(fd));
+  TamrixEnv_destroy(env);
+}
+
+}  // namespace
