@@ -235,7 +235,7 @@ bool OptsHandler_register_option(OptsHandler_ptr self, const char *name,
                                  OptionKind kind, void *arg)
 {
   return add_record(self, name, def, nullptr, is_public, check, get, kind,
-                    kind == KIND_USER, arg);
+                    false, arg);
 }
 
 bool OptsHandler_unregister_option(OptsHandler_ptr self, const char *name)

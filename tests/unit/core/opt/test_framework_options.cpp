@@ -5,9 +5,11 @@
 
 #include "core/cinit/TamrixEnv.h"
 #include "core/cinit/cinit.h"
+#include "core/compile/compile.h"
 #include "core/dd/dd.h"
 #include "core/enc/enc.h"
 #include "core/fsm/fsm.h"
+#include "core/node/node.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/ustring.h"
 
@@ -419,6 +421,28 @@ TEST_F(OptionsTest, CopiedRegistryKeepsChecksButNotTriggers)
   EXPECT_TRUE(OptsHandler_set_bool_option_value(copy, "forward_search", true));
   EXPECT_FALSE(opt_forward_search(opts));
   OptsHandler_destroy(copy);
+}
+
+TEST_F(OptionsTest, EnumerationValuesAsAtomsRunInRegistrationOrder)
+{
+  node_init(env);
+  const Opts_EnumRec pairs[] = {{"a", 0}, {"b", 1}, {"c", 2}};
+  ASSERT_TRUE(OptsHandler_register_enum_option(opts, "abc", "a", pairs, 3, true));
+  int count = -1;
+  node_ptr list = OptsHandler_get_enum_option_values_as_node(opts, env, "abc",
+                                                             &count);
+  EXPECT_EQ(count, 3);
+  for (const char *name : {"a", "b", "c"}) {
+    ASSERT_NE(list, nullptr) << name;
+    EXPECT_EQ(car(list), sym_intern(env, name)) << name;
+    list = cdr(list);
+  }
+  EXPECT_EQ(list, nullptr);
+  count = -1;
+  EXPECT_EQ(OptsHandler_get_enum_option_values_as_node(opts, env, "nope", &count),
+            nullptr);
+  EXPECT_EQ(count, 0);
+  node_quit(env);
 }
 
 using OptionsDeathTest = OptionsTest;
