@@ -22,6 +22,18 @@ const uint32_t node_primes[NODE_PRIMES_COUNT] = {
 
 static void node_mgr_finalize(Object_ptr object, void *dummy);
 
+// The first count c with c / size > 0.85 in floating point, so that the
+// growth test of every call is one integer comparison.
+static uint64_t node_mgr_grow_threshold(const NodeMgr_ptr self)
+{
+  if (self->prime_idx >= NODE_PRIMES_COUNT) return UINT64_MAX;
+  const double size = (double)self->bucket_count;
+  uint64_t c = (uint64_t)(0.85 * size);
+  while (c > 0 && (double)(c - 1) / size > 0.85) --c;
+  while (!((double)c / size > 0.85)) ++c;
+  return c;
+}
+
 static ErrorMgr_ptr node_mgr_errmgr(NodeMgr_ptr self)
 {
   TamrixEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
@@ -39,6 +51,7 @@ NodeMgr_ptr NodeMgr_create(TamrixEnv_ptr env)
   self->freelist = nullptr;
   self->bucket_count = node_primes[0];
   self->prime_idx = 1;
+  self->grow_at = node_mgr_grow_threshold(self);
   self->buckets = (node_ptr *)calloc(self->bucket_count, sizeof(node_ptr));
   if (self->buckets == nullptr) {
     ErrorMgr_internal_error(node_mgr_errmgr(self),
@@ -160,6 +173,7 @@ static void node_mgr_grow(NodeMgr_ptr self)
   }
   ++self->prime_idx;
   self->bucket_count = new_size;
+  self->grow_at = node_mgr_grow_threshold(self);
   if (verbose) Logger_log(logger, "Done. Size is now %d\n", (int)new_size);
 }
 
@@ -168,10 +182,7 @@ node_ptr NodeMgr_find_node(NodeMgr_ptr self, int type, node_ptr left,
 {
   const int lineno = tamrix_yylineno;
 
-  if ((double)self->hashed / (double)self->bucket_count > 0.85 &&
-      self->prime_idx < NODE_PRIMES_COUNT) {
-    node_mgr_grow(self);
-  }
+  if (self->hashed >= self->grow_at) node_mgr_grow(self);
 
   node_ptr *head =
       &self->buckets[node_hash(type, left, right, self->bucket_count)];

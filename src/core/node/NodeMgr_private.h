@@ -23,6 +23,9 @@ typedef struct NodeMgr_TAG {
   node_ptr freelist;
   uint32_t bucket_count;
   uint8_t prime_idx;
+  // Smallest hash count whose load (count / buckets) exceeds 0.85; the
+  // table grows on the first call that finds at least this many nodes.
+  uint64_t grow_at;
 } NodeMgr;
 
 // Bucket of a (type, left, right) triple in a table of the given size.
