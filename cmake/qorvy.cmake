@@ -12,6 +12,9 @@ function(qorvy_package target)
   target_include_directories(${target} PUBLIC
     ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/src)
   target_link_libraries(${target} PUBLIC ${P_DEPS} ${P_LIBS})
+  # The framework's packages call each other in cycles; repeat the cycle on
+  # the link line often enough for the deepest call chains to resolve.
+  set_property(TARGET ${target} PROPERTY LINK_INTERFACE_MULTIPLICITY 6)
 endfunction()
 
 # qorvy_unit_test(<name> DEPS <targets>... [SOURCES <files>])
