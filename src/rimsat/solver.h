@@ -8,6 +8,7 @@
 // unusable except for destruction.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 
@@ -220,10 +221,12 @@ class Solver {
   }
 
   // Park-Miller style generator over random_seed, in [0, 1).
+  // The integer part is taken in floating point: for seeds in range it is
+  // exact, and an outside seed (huge, negative, NaN) cannot overflow an int.
   static double drand(double& seed) {
     seed *= 1389796;
-    int q = static_cast<int>(seed / 2147483647);
-    seed -= static_cast<double>(q) * 2147483647;
+    double q = std::trunc(seed / 2147483647);
+    seed -= q * 2147483647;
     return seed / 2147483647;
   }
   static int irand(double& seed, int size) { return static_cast<int>(drand(seed) * size); }

@@ -7,6 +7,8 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -158,6 +160,8 @@ TEST(FlatInterface, RandomModeIsRepeatableForASeed) {
   };
   EXPECT_EQ(run(17), run(17));
   EXPECT_NE(run(17), run(4242));
+  // Seeds outside the generator's range still give a model, never a fault.
+  for (double seed : {1e300, -5.0, std::nan(""), std::numeric_limits<double>::infinity()}) EXPECT_EQ(run(seed).size(), 30u);
 }
 
 TEST(FlatInterface, BadArgumentsAreRefusedWithAMessage) {
