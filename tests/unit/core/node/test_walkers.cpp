@@ -4,6 +4,8 @@
 #include "core/node/normalizers/MasterNormalizer.h"
 #include "node_env.h"
 
+#include <vector>
+
 namespace qorvy_test {
 namespace {
 
@@ -132,6 +134,41 @@ TEST_F(WalkerTest, PrinterAppliesTransformationsBeforePrinting)
   EXPECT_EQ(text(node(AND, atom("old"), atom("b"))), "(new & b)");
   NodeWalker_remove_node_transformation(core, idx);
   EXPECT_EQ(text(node(AND, atom("old"), atom("b"))), "(old & b)");
+}
+
+TEST_F(WalkerTest, StartUpRegistersTheNamedWalkers)
+{
+  struct Row {
+    const char *key;
+    std::vector<const char *> walkers;
+  };
+  const Row rows[] = {
+      {ENV_WFF_PRINTER, {"Core Wff Printer", "PSL Printer"}},
+      {ENV_IWFF_PRINTER, {"Core IWff Printer", "PSL Printer"}},
+      {ENV_SEXP_PRINTER, {"Core Sexp Printer"}},
+      {ENV_NODE_NORMALIZER, {"Core Normalizer", "Psl Normalizer"}},
+  };
+  for (const Row &r : rows) {
+    MasterNodeWalker_ptr m = MASTER_NODE_WALKER(TamrixEnv_get_value(env, r.key));
+    ASSERT_NE(m, nullptr) << r.key;
+    for (const char *name : r.walkers) {
+      EXPECT_NE(MasterNodeWalker_get_walker(m, name), nullptr) << r.key << " " << name;
+    }
+  }
+  EXPECT_EQ(MasterNodeWalker_get_walker(
+                MASTER_NODE_WALKER(TamrixEnv_get_value(env, ENV_SEXP_PRINTER)), "PSL Printer"),
+            nullptr);
+}
+
+TEST_F(WalkerTest, StartUpKeepsAMasterAlreadyThere)
+{
+  node_pkg_quit(env);
+  MasterPrinter_ptr mine = MasterPrinter_create(env);
+  TamrixEnv_set_value(env, ENV_WFF_PRINTER, mine);
+  node_pkg_init(env);
+  EXPECT_EQ(TamrixEnv_get_value(env, ENV_WFF_PRINTER), mine);
+  EXPECT_EQ(MasterNodeWalker_get_walker(MASTER_NODE_WALKER(mine), "Core Wff Printer"), nullptr);
+  EXPECT_NE(TamrixEnv_get_value(env, ENV_NODE_MGR), nullptr);
 }
 
 // Normalisers ---------------------------------------------------------------

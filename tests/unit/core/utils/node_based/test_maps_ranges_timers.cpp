@@ -122,14 +122,19 @@ TEST_F(RangeCheckTest, ValuesOutsideTheRangeAreReported)
   node_ptr bad = NodeMgr_cons(nodes(), num(7), NodeMgr_cons(nodes(), num(8), nullptr));
   EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { Utils_range_check(env, bad); }));
   const std::string error_text = err();
-  EXPECT_NE(error_text.find("7"), std::string::npos) << error_text;
-  EXPECT_EQ(error_text.find("8"), std::string::npos) << error_text;
+  EXPECT_NE(error_text.find("cannot assign value 7 to variable v"), std::string::npos)
+      << error_text;
+  EXPECT_EQ(error_text.find("value 8"), std::string::npos) << error_text;
 
   Utils_set_mode_for_range_check(env, false);
   EXPECT_TRUE(ErrorMgr_protect(errmgr, [&] { Utils_range_check(env, bad); }));
   const std::string warnings = err().substr(error_text.size());
-  EXPECT_NE(warnings.find("7"), std::string::npos) << warnings;
-  EXPECT_NE(warnings.find("8"), std::string::npos) << warnings;
+  EXPECT_NE(warnings.find("Warning: cannot assign value 7 to variable v\n"),
+            std::string::npos)
+      << warnings;
+  EXPECT_NE(warnings.find("Warning: cannot assign value 8 to variable v\n"),
+            std::string::npos)
+      << warnings;
 
   EXPECT_FALSE(ErrorMgr_protect(errmgr, [&] { Utils_range_check(env, nullptr); }));
   EXPECT_NE(err().find("Utils_range_check: n == Nil"), std::string::npos);
