@@ -1,5 +1,6 @@
 // Hash-consing, allocation and the cons-list helpers of the node manager.
 #include "core/node/NodeMgr_private.h"
+#include "core/node/MasterNodeWalker.h"
 #include "node_env.h"
 
 #include <algorithm>
@@ -121,6 +122,31 @@ TEST_F(NodeMgrTest, TableGrowsPastLoadAndKeepsEveryNode)
       ASSERT_EQ(node_hash(p->type, p->left, p->right, m->bucket_count), b);
     }
   }
+  NodeMgr_destroy(m);
+}
+
+TEST_F(NodeMgrTest, VerboseGrowthAndRegistrationAreLogged)
+{
+  ASSERT_TRUE(set_verbose_level(opts, 9));
+  ::testing::internal::CaptureStderr();
+  NodeMgr_ptr m = NodeMgr_create(env);
+  for (int i = 0; i <= 41784; ++i) NodeMgr_find_node(m, NUMBER, NODE_FROM_INT(i), nullptr);
+  MasterNodeWalker_ptr master = MasterNodeWalker_create(env);
+  MasterNodeWalker_register_walker(master, NodeWalker_create(env, "logged", 4000, 3, true));
+  std::fflush(stderr);
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  set_verbose_level(opts, 0);
+  EXPECT_NE(log.find("Node: Reallocating buckets... Done. Size is now 98317\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Created walker 'logged' to handle nodes from 4000 to 4002 (and NULL "
+                     "nodes)\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("MasterNodeWalker: registering walker 'logged'... ok\n"),
+            std::string::npos)
+      << log;
+  MasterNodeWalker_destroy(master);
   NodeMgr_destroy(m);
 }
 
