@@ -145,6 +145,43 @@ TEST_F(PrinterTest, SexpLayout)
             "\n(AND  Nil )\n");
 }
 
+TEST_F(PrinterTest, SexpSpecialForms)
+{
+  node_ptr fail = ErrorMgr_failure_make(errmgr, "oops", FAILURE_DIV_BY_ZERO, 12);
+  EXPECT_EQ(text(fail, ENV_SEXP_PRINTER),
+            "(FAILURE line = 12, message = \"oops\", kind = 0)\n");
+  EXPECT_EQ(text(node(GOTO, atom("l"), NODE_FROM_INT(5)), ENV_SEXP_PRINTER),
+            "\n (GOTO (ATOM l)\n 5)\n\n");
+  EXPECT_EQ(text(node(VAR, atom("d"), nullptr), ENV_SEXP_PRINTER), "\n(VAR (ATOM d)\n)\n\n");
+  EXPECT_EQ(text(node(VAR, nullptr, nullptr), ENV_SEXP_PRINTER), "\n(VAR  Nil )\n\n");
+  EXPECT_EQ(text(node(BIT, atom("w"), NODE_FROM_INT(3)), ENV_SEXP_PRINTER),
+            "\n(BIT (ATOM w)\n 3)\n");
+  node_ptr syntax = node(SYNTAX_ERROR, node(COLON, (node_ptr)str("m.smv"), NODE_FROM_INT(4)),
+                         node(COLON, (node_ptr) "tok", (node_ptr) "bad"));
+  EXPECT_EQ(text(syntax, ENV_SEXP_PRINTER),
+            "\n (SYNTAX_ERROR (COLON m.smv 4) (COLON tokbad))\n\n");
+  EXPECT_EQ(text(word("0ub8_1010"), ENV_SEXP_PRINTER), "\n(NUMBER_UNSIGNED_WORD 0ud8_10)\n");
+}
+
+TEST_F(PrinterTest, WordConstantsFollowTheOutputFormat)
+{
+  struct Row {
+    int base;
+    const char *unsigned_text;
+    const char *signed_text;
+  };
+  const Row rows[] = {{2, "0ub8_00001010", "0sb8_11111010"},
+                      {8, "0uo8_12", "0so8_372"},
+                      {10, "0ud8_10", "-0sd8_6"},
+                      {16, "0uh8_A", "0sh8_FA"}};
+  for (const Row &r : rows) {
+    ASSERT_TRUE(set_output_word_format(opts, r.base));
+    EXPECT_EQ(text(word("0ub8_1010")), r.unsigned_text);
+    EXPECT_EQ(text(word("0sb8_11111010", true)), r.signed_text);
+  }
+  set_output_word_format(opts, 10);
+}
+
 TEST_F(PrinterTest, UnsupportedCodeIsAnInternalError)
 {
   char *out = reinterpret_cast<char *>(1);
