@@ -440,7 +440,18 @@ int kddGarbageCollect(KddManager* m, int clearCache) {
 
   if (clearCache) {
     KddCacheEntry* cache = m->cache;
+    // The checks read nodes at random addresses: fetch those of an entry a
+    // little ahead of the one being checked.
+    constexpr unsigned kAhead = 16;
     for (unsigned i = 0; i < m->cacheSlots; i++) {
+      if (i + kAhead < m->cacheSlots) {
+        const KddCacheEntry* a = &cache[i + kAhead];
+        if (a->data != nullptr) {
+          __builtin_prefetch(reinterpret_cast<const void*>(a->f & ~uintptr_t(0xf)));
+          __builtin_prefetch(reinterpret_cast<const void*>(a->g & ~uintptr_t(0xf)));
+          __builtin_prefetch(Kdd_Regular(a->data));
+        }
+      }
       KddCacheEntry* c = &cache[i];
       if (c->data == nullptr) continue;
       bool dead = kdd_word_dead(c->f) || kdd_word_dead(c->g) || ((c->f & 2) && kdd_word_dead(c->h)) ||

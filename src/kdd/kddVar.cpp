@@ -94,6 +94,10 @@ void drop_projection(KddManager* m, KddNode* v) {
 }  // namespace
 
 int kddResizeTable(KddManager* m, int index) {
+  if (index < 0 || index >= KDD_MAXINDEX) {
+    m->errorCode = KDD_INVALID_ARG;
+    return 0;
+  }
   int oldSize = m->size;
   int count = index + 1 - oldSize;
   if (count <= 0) return 1;
@@ -112,7 +116,7 @@ int kddResizeTable(KddManager* m, int index) {
     }
   }
   if (index >= m->maxSize) {
-    int newSize = index + 10;
+    int newSize = index < KDD_MAXINDEX - 10 ? index + 10 : KDD_MAXINDEX;
     GrownArrays g;
     if (!g.allocate(m, newSize)) {
       for (int j = 0; j < count; j++) kddMMfree(fresh[j].buckets);
@@ -183,7 +187,7 @@ int kddInsertSubtables(KddManager* m, int n, int level) {
     }
   }
   if (oldSize + n > m->maxSize) {
-    int newSize = oldSize + n + 10;
+    int newSize = oldSize + n < KDD_MAXINDEX - 10 ? oldSize + n + 10 : KDD_MAXINDEX;
     GrownArrays g;
     if (!g.allocate(m, newSize)) {
       for (int j = 0; j < n; j++) kddMMfree(fresh[j].buckets);
@@ -304,7 +308,7 @@ int kddResizeTableZdd(KddManager* m, int index) {
     }
   }
   if (index >= m->maxSizeZ) {
-    int newSize = index + 10;
+    int newSize = index < KDD_MAXINDEX - 10 ? index + 10 : KDD_MAXINDEX;
     KddSubtable* st = static_cast<KddSubtable*>(kddMMalloc(sizeof(KddSubtable) * newSize));
     int* pz = static_cast<int*>(kddMMalloc(sizeof(int) * newSize));
     int* ipz = static_cast<int*>(kddMMalloc(sizeof(int) * newSize));
