@@ -2,6 +2,8 @@
 // macro expansion.
 #include "core/utils/utils.h"
 
+#include "core/utils/list.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -243,6 +245,22 @@ TEST(TextsDeath, MacroOfForbiddenKindIsUnreachable)
   char buf[16] = "@F";
   EXPECT_EXIT(apply_string_macro_expansion(&m, buf, sizeof(buf)),
               ::testing::ExitedWithCode(4), "reached invalid code\n$");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Lists, FreeListOfListsReleasesInnerAndOuterLists)
+{
+  lsList outer = lsCreate();
+  for (int i = 0; i < 3; i++) {
+    lsList inner = lsCreate();
+    for (int j = 0; j <= i; j++) lsNewEnd(inner, (lsGeneric)(uintptr_t)(j + 1), LS_NH);
+    lsNewEnd(outer, inner, LS_NH);
+  }
+  lsNewEnd(outer, lsCreate(), LS_NH);  // an empty inner list too
+  Utils_FreeListOfLists(outer);  // the sanitizer reports anything left
 }
 
 }  // namespace
