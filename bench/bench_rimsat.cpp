@@ -34,6 +34,7 @@ using Clock = std::chrono::steady_clock;
 using rimsat_test::Cnf;
 
 const char* kDataDir = "/work/shared/data/sat-competition-cnf";
+double g_limit = 5;
 
 double timeLimit() {
   const char* env = getenv("RIMSAT_BENCH_LIMIT");
@@ -72,7 +73,7 @@ void waitAll(std::vector<Child*> children, double limit) {
       if (r == c->pid) {
         c->done = true;
         c->seconds = elapsed;
-      } else if (elapsed > limit && !c->killed) {
+      } else if (elapsed > limit + 2 && !c->killed) {
         kill(c->pid, SIGKILL);
         c->killed = true;
         pending = true;
@@ -101,7 +102,15 @@ Child startRimsat(const std::string& path) {
     if (!rimsat_test::readDimacs(path, cnf, error)) {
       snprintf(line, sizeof line, "ERROR 0 0 0\n");
     } else {
-      Rimsat::SimpSolver s;
+      // Never freed: the watchdog may still touch it until the child exits.
+      Rimsat::SimpSolver& s = *new Rimsat::SimpSolver;
+      // Stop the search a little before the parent's kill so that a
+      // timeout still reports its conflicts and propagations.
+      double limit = g_limit;
+      std::thread([&s, limit] {
+        std::this_thread::sleep_for(std::chrono::duration<double>(limit));
+        s.interrupt();
+      }).detach();
       auto t0 = Clock::now();
       bool ok = rimsat_test::load(s, cnf);
       Rimsat::lbool r = ok ? s.solve_(true, true) : Rimsat::l_False;
@@ -111,6 +120,8 @@ Child startRimsat(const std::string& path) {
         answer = rimsat_test::satisfiesAll(cnf, rimsat_test::modelOf(s, cnf.vars)) ? "SAT" : "WRONG";
       else if (r == Rimsat::l_False)
         answer = "UNSAT";
+      else if (s.interrupt_requested)
+        answer = "TIMEOUT";
       snprintf(line, sizeof line, "%s %llu %llu %.6f\n", answer, static_cast<unsigned long long>(s.conflict_count),
                static_cast<unsigned long long>(s.propagation_count), secs);
     }
@@ -162,7 +173,7 @@ RunResult finishPeer(Child& c) {
   RunResult r;
   r.seconds = c.seconds;
   r.peak_mb = static_cast<double>(c.usage.ru_maxrss) / 1024.0;
-  if (c.killed)
+  if (c.killed || c.seconds > g_limit)
     r.answer = "TIMEOUT";
   else if (WIFEXITED(c.status) && WEXITSTATUS(c.status) == 10)
     r.answer = "SAT";
@@ -187,7 +198,6 @@ struct Row {
 
 std::vector<Row> g_rows;
 bool g_wrong = false;
-double g_limit = 5;
 
 bool solved(const RunResult& r) { return r.answer == "SAT" || r.answer == "UNSAT"; }
 
@@ -290,7 +300,7 @@ double par2(const std::vector<Row>& rows, bool ours) {
   double sum = 0;
   for (const Row& r : rows) {
     const RunResult& x = ours ? r.ours : r.peer;
-    sum += solved(x) ? x.seconds : 2 * g_limit;
+    sum += solved(x) && x.seconds <= g_limit ? x.seconds : 2 * g_limit;
   }
   return sum;
 }

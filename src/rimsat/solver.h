@@ -8,6 +8,7 @@
 // unusable except for destruction.
 #pragma once
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -167,7 +168,8 @@ class Solver {
   int adjust_countdown;
   int64_t conflict_limit;
   int64_t propagation_limit;
-  bool interrupt_requested;
+  // Atomic so that a watchdog thread may stop a running search.
+  std::atomic<bool> interrupt_requested;
 
   // Main internal methods.
   void insertVarOrder(Var x) {
