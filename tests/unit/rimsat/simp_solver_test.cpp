@@ -213,4 +213,14 @@ TEST(Simplifier, LevelZeroUnitsStrengthenAndRemoveClauses) {
   EXPECT_EQ(storedClauses(s), (std::vector<std::vector<int>>{{2, 4}, {4, 5}}));
 }
 
+TEST(Simplifier, SubstitutionRewritesEveryOccurrence) {
+  SimpSolver s;
+  for (int i = 0; i < 4; i++) s.setFrozen(s.newVar(), true);
+  add(s, {1, 2});
+  add(s, {-1, 3});
+  ASSERT_TRUE(s.substitute(0, L(-4)));
+  EXPECT_TRUE(s.isEliminated(0));
+  EXPECT_EQ(storedClauses(s), (std::vector<std::vector<int>>{{2, -4}, {3, 4}}));
+}
+
 }  // namespace
