@@ -8,6 +8,14 @@ function(qorvy_package target)
   cmake_parse_arguments(P "" "" "DEPS;LIBS;EXTRA" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  if(NOT srcs AND NOT P_EXTRA)
+    # A package whose first source has not landed yet: headers only.
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE
+      ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/src)
+    target_link_libraries(${target} INTERFACE ${P_DEPS} ${P_LIBS})
+    return()
+  endif()
   add_library(${target} STATIC ${srcs} ${P_EXTRA})
   target_include_directories(${target} PUBLIC
     ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/src)
@@ -25,8 +33,15 @@ function(qorvy_unit_test name)
   if(NOT P_SOURCES)
     file(GLOB P_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
-  add_executable(${name} ${P_SOURCES})
-  target_link_libraries(${name} PRIVATE ${P_DEPS} GTest::gtest GTest::gtest_main)
+  if(NOT P_SOURCES)
+    return()
+  endif()
+  add_executable(${name} ${P_SOURCES}
+    ${PROJECT_SOURCE_DIR}/tests/support/death_test_leaks.cpp)
+  # The test framework and the C++ library come first, so that the standard
+  # templates the framework uses are not taken from a package archive (which
+  # would drag unrelated packages into every test).
+  target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gtest stdc++ ${P_DEPS})
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
     PROPERTIES LABELS unit
