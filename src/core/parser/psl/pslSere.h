@@ -1,0 +1,41 @@
+// SERE rewriting: properties with SEREs and suffix implications turned into
+// formulas built from propositions, next, until and eventually.
+#ifndef QORVY_CORE_PARSER_PSL_PSLSERE_H
+#define QORVY_CORE_PARSER_PSL_PSLSERE_H
+
+#include "core/parser/psl/pslNode.h"
+
+// The shared tree without SEREs. Unrolled repetitions and distributed
+// disjunctions that would grow past a bound are reported as an error.
+PslNode_ptr PslNode_remove_sere(TamrixEnv_ptr env, PslNode_ptr e);
+
+PslNode_ptr psl_node_sere_remove_star_count(TamrixEnv_ptr env, PslNode_ptr e);
+PslNode_ptr psl_node_sere_remove_star(TamrixEnv_ptr env, PslNode_ptr e, bool toplevel,
+                                      bool *modified);
+PslNode_ptr psl_node_sere_remove_trailing_star(TamrixEnv_ptr env, PslNode_ptr e,
+                                               bool *modified);
+PslNode_ptr psl_node_sere_remove_plus(TamrixEnv_ptr env, PslNode_ptr e, bool toplevel);
+PslNode_ptr psl_node_sere_remove_trailing_plus(TamrixEnv_ptr env, PslNode_ptr e);
+PslNode_ptr psl_node_remove_suffix_implication(TamrixEnv_ptr env, PslNode_ptr e);
+PslNode_ptr psl_node_sere_remove_ampersand(TamrixEnv_ptr env, PslNode_ptr e,
+                                           bool *modified);
+PslNode_ptr psl_node_sere_remove_2ampersand(TamrixEnv_ptr env, PslNode_ptr e,
+                                            bool *modified);
+PslNode_ptr psl_node_sere_remove_fusion(TamrixEnv_ptr env, PslNode_ptr e, bool *modified);
+PslNode_ptr psl_node_sere_distrib_disj(TamrixEnv_ptr env, PslNode_ptr e, bool *modified);
+PslNode_ptr psl_node_sere_remove_disj(TamrixEnv_ptr env, PslNode_ptr e);
+PslNode_ptr psl_node_sere_concat_fusion2ltl(TamrixEnv_ptr env, PslNode_ptr e,
+                                            PslNode_ptr phi);
+PslNode_ptr psl_node_insert_inside_holes(TamrixEnv_ptr env, PslNode_ptr e, PslNode_ptr to_be_inserted,
+                                         bool *inserted);
+
+PslNode_ptr psl_node_sere_get_leftmost(PslNode_ptr e);
+PslNode_ptr psl_node_sere_get_rightmost(PslNode_ptr e);
+bool psl_node_sere_is_concat_holes_free(PslNode_ptr e);
+bool psl_node_sere_is_concat_fusion_holes_free(PslNode_ptr e);
+bool psl_node_sere_is_concat_fusion(PslNode_ptr e);
+bool psl_node_sere_is_disj(PslNode_ptr e);
+bool psl_node_is_equal(PslNode_ptr e, PslNode_ptr f);
+PslNode_ptr psl_node_prune(NodeMgr_ptr nodemgr, PslNode_ptr tree, PslNode_ptr branch);
+
+#endif
