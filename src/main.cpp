@@ -4,6 +4,7 @@
 #include "core/cinit/TamrixCore.h"
 #include "core/cinit/TamrixEnv.h"
 #include "core/cinit/cinit.h"
+#include "core/cinit/cinitBatch.h"
 #include "shell/cinit/cinitCmd.h"
 
 #include <string>
@@ -38,9 +39,7 @@ int main(int argc, char **argv)
   TamrixCore_set_build_date(kToolBuildDate);
   TamrixCore_set_linked_addons(kToolLinkedAddons);
   TamrixCore_set_banner_print_fun(CInit_BannerPrintLibrary);
-  // The tool's batch driver is installed here once it exists; until then a
-  // batch run starts and shuts the packages down and checks nothing.
-  TamrixCore_set_batch_fun(nullptr);
+  TamrixCore_set_batch_fun(qorvy_main_batch_fun);
   const std::string bug_report = std::string("Please report bugs to <") + kToolEmail + ">";
   TamrixCore_set_bug_report_message(bug_report.c_str());
 

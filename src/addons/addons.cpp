@@ -2,6 +2,20 @@
 // init/quit pairs of the program, and the core add-on package.
 #include "addons/addons.h"
 
+#include "addons/aig/aig.h"
+#include "addons/automata/automata.h"
+#include "addons/bapsl/bapsl.h"
+#include "addons/hrc/hrc.h"
+#include "addons/ic3/ic3.h"
+#include "addons/kesto/kesto.h"
+#include "addons/patterns/patterns.h"
+#include "addons/recept/recept.h"
+#include "addons/reqan/reqan.h"
+#include "addons/sa/sa.h"
+#include "addons/sugar/sugar.h"
+#include "addons/testcmd/testcmd.h"
+#include "addons/virelda/virelda.h"
+#include "addons/zolvane/zolvane.h"
 #include "core/cinit/TamrixEnv.h"
 #include "core/opt/opt.h"
 #include "core/utils/Logger.h"
@@ -46,12 +60,76 @@ void AddonsCore_Quit(TamrixEnv_ptr env)
   Tridex_quit(env);
 }
 
-// The add-on packages, their commands and the tool's help texts are called
-// from here in their fixed orders as each add-on is linked into the tool;
-// none is linked yet.
-void Addons_Init(TamrixEnv_ptr env) { (void)env; }
-void Addons_Quit(TamrixEnv_ptr env) { (void)env; }
-void Addons_init_cmd(TamrixEnv_ptr env) { (void)env; }
-void Addons_quit_cmd(TamrixEnv_ptr env) { (void)env; }
-void Tool_cmd_init_cmd(TamrixEnv_ptr env) { (void)env; }
-void Tool_cmd_quit_cmd(TamrixEnv_ptr env) { (void)env; }
+// The orders below are fixed; quitting is not the reverse of starting, as
+// each add-on's quit releases only its own data.
+void Addons_Init(TamrixEnv_ptr env)
+{
+  Zolvane_init(env);
+  Sa_Init(env);
+  SugarTamrix_Init(env);
+  BaPsl_Init(env);
+  Virelda_Init(env);
+  Automata_init(env);
+  HrcAddon_Init();
+  Aig_init(env);
+  Ic3_init(env);
+  Reqan_init();
+  Kesto_Init(env);
+  Recept_init();
+  PatternPkg_init(env);
+  TestCmd_init();
+}
+
+void Addons_Quit(TamrixEnv_ptr env)
+{
+  TestCmd_quit();
+  Automata_quit(env);
+  HrcAddon_Quit();
+  SugarTamrix_Quit(env);
+  BaPsl_Quit(env);
+  Virelda_Quit(env);
+  Sa_End(env);
+  Zolvane_quit(env);
+  Aig_quit(env);
+  Ic3_quit(env);
+  Reqan_quit();
+  Kesto_Quit(env);
+  Recept_quit();
+  PatternPkg_quit();
+}
+
+void Addons_init_cmd(TamrixEnv_ptr env)
+{
+  Zolvane_init_cmd(env);
+  Sa_Cmd_init(env);
+  SugarTamrix_init_cmd(env);
+  BaPsl_Cmd_init(env);
+  Virelda_Cmd_init(env);
+  Automata_init_cmd(env);
+  HrcAddon_init_cmd(env);
+  Aig_init_cmd(env);
+  Ic3_init_cmd(env);
+  Reqan_init_cmd(env);
+  Kesto_Cmd_init(env);
+  Recept_init_cmd(env);
+  PatternsPkg_init_cmd(env);
+  TestCmd_init_cmd(env);
+}
+
+void Addons_quit_cmd(TamrixEnv_ptr env)
+{
+  TestCmd_quit_cmd(env);
+  Automata_quit_cmd(env);
+  HrcAddon_quit_cmd(env);
+  SugarTamrix_quit_cmd();
+  BaPsl_Cmd_quit(env);
+  Virelda_Cmd_quit(env);
+  Sa_Cmd_quit();
+  Zolvane_quit_cmd();
+  Aig_quit_cmd(env);
+  Ic3_quit_cmd();
+  Reqan_quit_cmd(env);
+  Kesto_Cmd_quit(env);
+  Recept_quit_cmd(env);
+  PatternsPkg_quit_cmd(env);
+}

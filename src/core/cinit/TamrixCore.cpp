@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/cinit/TamrixEnv.h"
+#include "core/cinit/cinitBatch.h"
 #include "core/cinit/cinit.h"
 #include "core/cinit/cinitInt.h"
 #include "core/utils/Logger.h"
@@ -127,9 +128,7 @@ void TamrixCore_init_data(void)
   replace_text(&core->library_website, kLibraryWebsite);
   replace_text(&core->library_bug_report_message, kLibraryBugReport);
   core->print_banner = CInit_BannerPrint;
-  // The framework's batch driver is installed with the batch package;
-  // until then a batch run performs start-up and shutdown only.
-  core->batch = nullptr;
+  core->batch = cinitBatchMain;
 }
 
 void TamrixCore_set_tool_name(const char *name)

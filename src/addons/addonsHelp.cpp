@@ -1,0 +1,81 @@
+// The tool's help table: manual pages of the commands of the add-ons,
+// added to the shell's help registry over the framework's pages.
+#include "addons/addons.h"
+
+#include "shell/cmd/cmdCmd.h"
+
+namespace {
+
+struct ToolHelpEntry {
+  const char *name;
+  const char *text;
+};
+
+#define TOOL_PAGE(name, summary) \
+  "COMMAND= " name "   " summary "\n\nusage: " name " [-h]\n   -h \t\tPrints the command usage.\n"
+
+// In table order: of two rows with one name the later one stays.
+const ToolHelpEntry kToolHelpTable[] = {
+    {"write_aiger_model", TOOL_PAGE("write_aiger_model", "Writes the current model in AIGER format")},
+    {"read_aiger_model", TOOL_PAGE("read_aiger_model", "Reads a model in AIGER format")},
+    {"check_hreltlspec", TOOL_PAGE("check_hreltlspec", "Checks HRELTL specifications")},
+    {"pennox_check_consistency", TOOL_PAGE("pennox_check_consistency", "Checks the consistency of a set of requirements")},
+    {"pennox_check_possibility", TOOL_PAGE("pennox_check_possibility", "Checks the possibility of a requirement")},
+    {"pennox_check_assertion", TOOL_PAGE("pennox_check_assertion", "Checks an assertion against a set of requirements")},
+    {"pennox_check_syntax", TOOL_PAGE("pennox_check_syntax", "Checks the syntax of a set of requirements")},
+    {"automata_print_automaton", TOOL_PAGE("automata_print_automaton", "Prints an automaton")},
+    {"_automata_test_hybrid", TOOL_PAGE("_automata_test_hybrid", "Tests the hybrid automata, for debugging")},
+    {"write_hier_coi_model", TOOL_PAGE("write_hier_coi_model", "Writes the cone of influence of a hierarchical model")},
+    {"write_countacc_model", TOOL_PAGE("write_countacc_model", "Writes the model with counting accumulators")},
+    {"check_invar_local", TOOL_PAGE("check_invar_local", "Checks an invariant on the local parts of a hierarchy")},
+    {"check_invar_ic3", TOOL_PAGE("check_invar_ic3", "Checks invariant properties with IC3")},
+    {"check_ltlspec_klive", TOOL_PAGE("check_ltlspec_klive", "Checks LTL specifications with k-liveness")},
+    {"check_property_as_invar_ic3", TOOL_PAGE("check_property_as_invar_ic3", "Checks a property as an invariant with IC3")},
+    {"_zolv_debug_function", TOOL_PAGE("_zolv_debug_function", "Runs the SMT debugging function")},
+    {"zolv_encode_variables", TOOL_PAGE("zolv_encode_variables", "Encodes the variables of the model for SMT")},
+    {"zolv_simulate", TOOL_PAGE("zolv_simulate", "Simulates the model with an SMT solver")},
+    {"zolv_simulate_check_feasible_constraints", TOOL_PAGE("zolv_simulate_check_feasible_constraints", "Checks the feasibility of simulation constraints with SMT")},
+    {"zolv_check_invar_bmc", TOOL_PAGE("zolv_check_invar_bmc", "Checks invariants with SMT-based bounded model checking")},
+    {"zolv_check_invar_bmc", TOOL_PAGE("zolv_check_invar_bmc", "Checks invariants with SMT-based bounded model checking")},
+    {"zolv_check_ltlspec_sbmc", TOOL_PAGE("zolv_check_ltlspec_sbmc", "Checks LTL specifications with SMT-based simple\nbounded model checking")},
+    {"zolv_gen_ltlspec_sbmc", TOOL_PAGE("zolv_gen_ltlspec_sbmc", "Dumps the SMT problems of simple bounded model checking")},
+    {"optional", "COMMAND= optional   optional \nusage: optional optional\n optional"},
+    {"zolv_check_fair", TOOL_PAGE("zolv_check_fair", "Checks the fairness of the model with SMT")},
+    {"optional", "COMMAND= optional   optional \nusage: optional optional\n optional"},
+    {"recept_edit_uncontrollables", TOOL_PAGE("recept_edit_uncontrollables", "Edits the set of uncontrollable variables")},
+    {"recept_check_receptiveness", TOOL_PAGE("recept_check_receptiveness", "Checks the receptiveness of the model")},
+    {"compute_fault_tree", TOOL_PAGE("compute_fault_tree", "Computes a fault tree")},
+    {"compute_fault_tree_bmc", TOOL_PAGE("compute_fault_tree_bmc", "Computes a fault tree with bounded model checking")},
+    {"compute_fault_tree_bmc_inc", TOOL_PAGE("compute_fault_tree_bmc_inc", "Computes a fault tree with incremental bounded model checking")},
+    {"compute_fault_tree_sbmc_inc", TOOL_PAGE("compute_fault_tree_sbmc_inc", "Computes a fault tree with incremental simple bounded\nmodel checking")},
+    {"compute_fault_tree_bmc_bdd", TOOL_PAGE("compute_fault_tree_bmc_bdd", "Computes a fault tree with bounded model checking and BDDs")},
+    {"compute_fault_tree_bmc_inc", TOOL_PAGE("compute_fault_tree_bmc_inc", "Computes a fault tree with incremental bounded model checking")},
+    {"compute_fault_tree_sbmc_inc", TOOL_PAGE("compute_fault_tree_sbmc_inc", "Computes a fault tree with incremental simple bounded\nmodel checking")},
+    {"compute_fault_tree_zolv_bmc", TOOL_PAGE("compute_fault_tree_zolv_bmc", "Computes a fault tree with SMT-based bounded model checking")},
+    {"compute_fmea_table", TOOL_PAGE("compute_fmea_table", "Computes an FMEA table")},
+    {"compute_fmea_table_zolv_bmc", TOOL_PAGE("compute_fmea_table_zolv_bmc", "Computes an FMEA table with SMT-based bounded model checking")},
+    {"compute_fault_detection", TOOL_PAGE("compute_fault_detection", "Computes the fault detection of the model")},
+    {"generate_allocations", TOOL_PAGE("generate_allocations", "Generates the allocations of the model")},
+    {"compute_fault_tree_param", TOOL_PAGE("compute_fault_tree_param", "Computes a parametric fault tree")},
+    {"compute_fault_tree_param", TOOL_PAGE("compute_fault_tree_param", "Computes a parametric fault tree")},
+    {"compute_prime_implicants_param", TOOL_PAGE("compute_prime_implicants_param", "Computes the parametric prime implicants")},
+    {"compute_fault_tree", TOOL_PAGE("compute_fault_tree", "Computes a fault tree")},
+    {"check_ltlspec_bmc", TOOL_PAGE("check_ltlspec_bmc", "Checks the given LTL specification, or all LTL\nspecifications, with bounded model checking of the tool")},
+    {"_sugar_test", TOOL_PAGE("_sugar_test", "Tests the PSL and SERE automata, for debugging")},
+    {"sugar_to_aut", TOOL_PAGE("sugar_to_aut", "Translates a PSL property into an automaton")},
+    {"sugar_model_check", TOOL_PAGE("sugar_model_check", "Checks a PSL property with automata")},
+    {"sugar_sp", TOOL_PAGE("sugar_sp", "Computes the strongest postcondition of a PSL property")},
+};
+
+const int kToolHelpTableSize = sizeof(kToolHelpTable) / sizeof(kToolHelpTable[0]);
+
+}  // namespace
+
+void Tool_cmd_init_cmd(TamrixEnv_ptr env)
+{
+  for (int i = 0; i < kToolHelpTableSize; ++i)
+    cmd_help_add(env, kToolHelpTable[i].name, kToolHelpTable[i].text);
+}
+
+// The help registry is released and rebuilt with the framework commands.
+void Tool_cmd_quit_cmd(TamrixEnv_ptr env) { (void)env; }

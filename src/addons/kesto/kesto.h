@@ -1,0 +1,13 @@
+// Entry points of the contract-based design add-on: init and quit of the package and of its
+// commands, called by the add-on hubs.
+#ifndef QORVY_ADDONS_KESTO_KESTO_H
+#define QORVY_ADDONS_KESTO_KESTO_H
+
+typedef struct TamrixEnv_TAG *TamrixEnv_ptr;
+
+void Kesto_Init(TamrixEnv_ptr env);
+void Kesto_Quit(TamrixEnv_ptr env);
+void Kesto_Cmd_init(TamrixEnv_ptr env);
+void Kesto_Cmd_quit(TamrixEnv_ptr env);
+
+#endif
