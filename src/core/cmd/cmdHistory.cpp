@@ -15,9 +15,9 @@
 
 namespace {
 
-// Results are handed back in one shared buffer, valid until the next call.
-const size_t kResultSize = 65536;
-char result_buffer[kResultSize];
+// Results are handed back in one shared buffer, valid until the next call;
+// it grows with the result, so a line of any length can be substituted.
+std::string result_buffer;
 // A word selected by number is cut to this many characters.
 const size_t kMaxWordLength = 127;
 
@@ -204,12 +204,6 @@ const char *CmdHistorySubstitution(TamrixEnv_ptr env, const char *line,
     if (!*changed && !rewritten) return line;
   }
 
-  if (result.size() >= kResultSize) {
-    StreamMgr_print_error(streams, "History substitution gives a line longer than %zu characters\n",
-                          kResultSize - 1);
-    *changed = 0;
-    return nullptr;
-  }
-  std::memcpy(result_buffer, result.c_str(), result.size() + 1);
-  return result_buffer;
+  result_buffer = std::move(result);
+  return result_buffer.c_str();
 }
