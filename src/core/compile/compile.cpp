@@ -3,6 +3,7 @@
 #include "core/compile/compile.h"
 
 #include "core/cinit/TamrixEnv.h"
+#include "core/compile/symb_table/symb_table.h"
 #include "core/node/node.h"
 #include "core/node/normalizers/MasterNormalizer.h"
 #include "core/utils/ustring.h"
@@ -35,13 +36,13 @@ void cmp_struct_set_read_model(cmp_struct_ptr cmp)
 
 void Compile_init(TamrixEnv_ptr env)
 {
-  (void)env;
   if (cmps == nullptr) cmps = cmp_struct_init();
+  if (!TamrixEnv_has_value(env, ENV_SYMB_TABLE)) SymbTablePkg_init(env);
 }
 
 void Compile_quit(TamrixEnv_ptr env)
 {
-  (void)env;
+  if (TamrixEnv_has_value(env, ENV_SYMB_TABLE)) SymbTablePkg_quit(env);
   cmp_struct_quit(cmps);
   cmps = nullptr;
 }

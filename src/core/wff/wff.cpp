@@ -1,9 +1,19 @@
-// Formula package entry points.
+// Formula package entry points: the environment's expression manager.
 #include "core/wff/wff.h"
 
-// The expression manager ("+'_expr_manager") and the logic recogniser
-// ("+?_master_logic_recognizer") come with the formula classes; until they
-// are linked there is nothing to create or destroy.
-void wff_pkg_init(TamrixEnv_ptr env) { (void)env; }
+#include "core/cinit/TamrixEnv.h"
+#include "core/wff/ExprMgr.h"
 
-void wff_pkg_quit(TamrixEnv_ptr env) { (void)env; }
+// The logic recogniser ("+?_master_logic_recognizer") joins the formula
+// classes later; the expression manager is made here.
+void wff_pkg_init(TamrixEnv_ptr env)
+{
+  if (!TamrixEnv_has_value(env, ENV_EXPR_MANAGER))
+    TamrixEnv_set_value(env, ENV_EXPR_MANAGER, ExprMgr_create(env));
+}
+
+void wff_pkg_quit(TamrixEnv_ptr env)
+{
+  if (TamrixEnv_has_value(env, ENV_EXPR_MANAGER))
+    ExprMgr_destroy(EXPR_MGR(TamrixEnv_remove_value(env, ENV_EXPR_MANAGER)));
+}
