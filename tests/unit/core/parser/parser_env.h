@@ -1,0 +1,140 @@
+// An environment with the packages the readers need (streams with the error
+// stream captured, strings, options, errors, nodes, word numbers, the
+// interpreter, the preprocessor list and the parser), and helpers that feed
+// texts to the readers and write parse trees as s-expressions.
+#ifndef QORVY_TESTS_UNIT_CORE_PARSER_PARSER_ENV_H
+#define QORVY_TESTS_UNIT_CORE_PARSER_PARSER_ENV_H
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/cinit/TamrixEnv.h"
+#include "core/cinit/cinit.h"
+#include "core/cmd/cmd.h"
+#include "core/node/node.h"
+#include "core/node/printers/MasterPrinter.h"
+#include "core/opt/OptsHandler.h"
+#include "core/opt/opt.h"
+#include "core/parser/parser.h"
+#include "core/utils/ErrorMgr.h"
+#include "core/utils/Logger.h"
+#include "core/utils/Set.h"
+#include "core/utils/StreamMgr.h"
+#include "core/utils/WordNumber.h"
+#include "core/utils/WordNumberMgr.h"
+#include "core/utils/ustring.h"
+
+namespace qorvy_test {
+
+class ParserEnv : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    tamrix_yylineno = 0;
+    env = TamrixEnv_create();
+    Stream_init(env);
+    Logger_init(env);
+    init_string(env);
+    Opt_Pkg_init(env);
+    Error_init(env);
+    cinit_preprocessors_init(env);
+    node_pkg_init(env);
+    set_pkg_init();
+    WordNumber_init(env);
+    Cmd_Init(env);
+    Parser_Init(env);
+    streams = STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER));
+    opts = OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER));
+    errmgr = ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
+    errors = std::tmpfile();
+    ASSERT_NE(errors, nullptr);
+    StreamMgr_set_error_stream(streams, errors);
+    char dir[] = "/tmp/qorvy_parser_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    scratch = dir;
+  }
+
+  void TearDown() override
+  {
+    StreamMgr_set_error_stream(streams, stderr);
+    Parser_Quit(env);
+    Cmd_End(env);
+    WordNumber_quit(env);
+    set_pkg_quit();
+    node_pkg_quit(env);
+    cinit_preprocessors_quit(env);
+    Error_quit(env);
+    Opt_Pkg_deinit(env);
+    quit_string(env);
+    Logger_quit(env);
+    Stream_quit(env);
+    TamrixEnv_destroy(env);
+    std::string cmd = "rm -rf '" + scratch + "'";
+    (void)std::system(cmd.c_str());
+    tamrix_yylineno = 0;
+  }
+
+ public:
+  std::string err()
+  {
+    std::fflush(errors);
+    std::rewind(errors);
+    std::string text;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof(buf), errors)) > 0) text.append(buf, n);
+    return text;
+  }
+
+  // Writes text into the scratch directory; returns the path.
+  std::string file(const std::string &name, const std::string &text)
+  {
+    std::string path = scratch + "/" + name;
+    FILE *f = std::fopen(path.c_str(), "w");
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    return path;
+  }
+
+  // Reads a model text; located errors are caught here (false in *completed).
+  int read_model_text(const std::string &text, bool *completed = nullptr,
+                      const std::string &name = "model.smv")
+  {
+    std::string path = file(name, text);
+    int rc = -1;
+    bool done = ErrorMgr_protect(errmgr, [&] { rc = Parser_ReadSMVFromFile(env, path.c_str()); });
+    if (completed != nullptr) *completed = done;
+    return done ? rc : -1;
+  }
+
+  void set_option(const char *name, const char *value)
+  {
+    ASSERT_TRUE(OptsHandler_set_option_value(opts, name, value)) << name;
+  }
+
+  NodeMgr_ptr nodes() { return (NodeMgr_ptr)TamrixEnv_get_value(env, ENV_NODE_MGR); }
+
+  // An s-expression of the tree, written without recursion so that very
+  // deep trees can be shown: leaves as their text, other nodes as
+  // (TYPE left right) with "nil" for an absent child.
+  std::string sexp(node_ptr root);
+
+  TamrixEnv_ptr env = nullptr;
+  StreamMgr_ptr streams = nullptr;
+  OptsHandler_ptr opts = nullptr;
+  ErrorMgr_ptr errmgr = nullptr;
+  FILE *errors = nullptr;
+  std::string scratch;
+};
+
+const char *type_name(int type);
+
+}  // namespace qorvy_test
+
+#endif
