@@ -103,14 +103,14 @@ void ParserOrd_parse_from_file(ParserOrd_ptr self, FILE *f)
   ParseScope scope(self);
   input_name = stream_name(f);
   parser_ord_scan_stream(f);
-  parser_ord_parse();
+  if (parser_ord_parse() == 0) parser_ord_pending_file();
 }
 
 void ParserOrd_parse_from_string(ParserOrd_ptr self, const char *str)
 {
   ParseScope scope(self);
   parser_ord_scan_string(str);
-  parser_ord_parse();
+  if (parser_ord_parse() == 0) parser_ord_pending_file();
 }
 
 // ---- Module-wide state and node builders ------------------------------------

@@ -26,7 +26,7 @@ extern int parser_ord_lineno;
 extern int _is_main_var;
 int parser_ord_lex(void);
 int parser_ord_parse(void);
-int parser_ord_wrap(void);
+
 // The syntax-error report; exits through the error manager in batch mode.
 void parser_ord_error(const char *msg);
 // The text of the current token.

@@ -1,8 +1,8 @@
 %{
 // Grammar of variable-ordering files. The name list is left-recursive so
 // that the parser stack stays flat however many names a file holds; the
-// names are filed at the end, last first, which gives file order with a
-// repeated name at its last position.
+// reader files the names once the whole file parsed, last first, which
+// gives file order with a repeated name at its last position.
 #include "core/parser/ord/ParserOrd_private.h"
 
 int _is_main_var = 1;
@@ -21,7 +21,7 @@ int _is_main_var = 1;
 %%
 
 ord_file
-  : variables { parser_ord_pending_file(); }
+  : variables
   ;
 
 variables

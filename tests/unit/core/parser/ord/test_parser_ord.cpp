@@ -18,6 +18,7 @@ class ParserOrdTest : public NodeEnv {
   void SetUp() override
   {
     NodeEnv::SetUp();
+    unset_batch(opts);  // interactive: errors are reported and the parse returns
     reader = ParserOrd_create(env);
   }
   void TearDown() override
@@ -37,6 +38,7 @@ class ParserOrdTest : public NodeEnv {
     return res;
   }
 
+public:
   // a name in the main context
   node_ptr var(const char *name) { return node(DOT, nullptr, atom(name)); }
 
@@ -47,6 +49,7 @@ class ParserOrdTest : public NodeEnv {
     return n;
   }
 
+protected:
   ParserOrd_ptr reader = nullptr;
 };
 
