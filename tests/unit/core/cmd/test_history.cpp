@@ -85,12 +85,16 @@ TEST_F(CmdTest, HistoryCharacterFollowsTheOption)
   EXPECT_EQ(changed, 1);
 }
 
-TEST_F(CmdTest, OverlongResultIsRefused)
+TEST_F(CmdTest, ResultLongerThanALineBufferIsWhole)
 {
-  add_history(std::string(40000, 'x'));
+  const std::string event(40000, 'x');
+  add_history(event);
   int changed = 0;
-  EXPECT_EQ(CmdHistorySubstitution(env, "%% %%", &changed), nullptr);
-  EXPECT_NE(err().find("longer than"), std::string::npos);
+  const char *result = CmdHistorySubstitution(env, "%% %%", &changed);
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(std::string(result), event + " " + event);
+  EXPECT_EQ(changed, 1);
+  EXPECT_EQ(err(), "");
 }
 
 }  // namespace
