@@ -55,6 +55,9 @@ class ParserEnv : public ::testing::Test {
     errors = std::tmpfile();
     ASSERT_NE(errors, nullptr);
     StreamMgr_set_error_stream(streams, errors);
+    // Interactive behaviour: a syntax error fails the parse instead of
+    // ending the process.
+    unset_batch(opts);
     char dir[] = "/tmp/qorvy_parser_XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     scratch = dir;
