@@ -1,0 +1,1 @@
+set(BENCH_DEPS_bench_shell qorvy_shell_cmd qorvy_core_cmd qorvy_core_cinit qorvy_core_opt qorvy_core_utils qorvy_core_compile)
