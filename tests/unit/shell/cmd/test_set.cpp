@@ -1,5 +1,7 @@
 // The set and unset commands: values checked by kind, private options,
 // user options, missing values, the listing, and the input-file guard.
+#include <algorithm>
+
 #include "shell_fixture.h"
 
 namespace {
@@ -69,6 +71,21 @@ TEST_F(ShellTest, SetAloneListsPublicOptions)
   EXPECT_NE(listing.find("\"0\"\n"), std::string::npos);
   EXPECT_NE(listing.find("\ninput_file "), std::string::npos);
   EXPECT_EQ(listing.find("\nbatch "), std::string::npos);
+
+  // Every value starts in the same column: three places after the end of
+  // the longest name.
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t nl; (nl = listing.find('\n', start)) != std::string::npos; start = nl + 1)
+    lines.push_back(listing.substr(start, nl - start));
+  ASSERT_FALSE(lines.empty());
+  size_t longest = 0;
+  for (const std::string &l : lines) longest = std::max(longest, l.find(' '));
+  for (const std::string &l : lines) {
+    const size_t value = l.find_first_not_of(' ', l.find(' '));
+    EXPECT_EQ(value, longest + 3) << l;
+    EXPECT_TRUE(l.compare(value, std::string::npos, "NULL") == 0 || (l[value] == '"' && l.back() == '"')) << l;
+  }
 }
 
 TEST_F(ShellTest, InputFileIsGuardedOnlyWhileSetRuns)
