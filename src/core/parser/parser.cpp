@@ -55,6 +55,8 @@ const int kScannerBufferSize = 16384;
 const int kMaxWord = 8192;
 
 YY_BUFFER_STATE tamrix_yy_current_buffer = nullptr;
+// The PSL scanner's buffer on the model stream, made at the first PSLSPEC.
+YY_BUFFER_STATE psl_handover_buffer = nullptr;
 
 // Set while a syntax-error report ends the parse: that jump goes on to
 // the outer region without a second report.
@@ -341,6 +343,10 @@ void start_scanner_on(FILE *stream)
 
 void release_scanner_buffer()
 {
+  if (psl_handover_buffer != nullptr) {
+    psl_yy_delete_buffer(psl_handover_buffer);
+    psl_handover_buffer = nullptr;
+  }
   if (tamrix_yy_current_buffer != nullptr) {
     tamrix_yy_delete_buffer(tamrix_yy_current_buffer);
     tamrix_yy_current_buffer = nullptr;
@@ -539,6 +545,9 @@ void Parser_CloseInput(TamrixEnv_ptr env)
 void Parser_switch_to_psl(void)
 {
   psl_yyin = tamrix_yyin;
+  if (psl_handover_buffer == nullptr)
+    psl_handover_buffer = psl_yy_create_buffer(psl_yyin, kScannerBufferSize);
+  psl_yy_switch_to_buffer(psl_handover_buffer);
   psl_yyrestart(psl_yyin);
 }
 

@@ -11,6 +11,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "core/cinit/TamrixEnv.h"
 #include "core/parser/parser.h"
@@ -107,6 +108,9 @@ extern int tamrix_yylineno;
 %type <pexpr> range bound within_start
 %type <ival> replicator_kind
 
+// Texts of tokens dropped by a failed parse.
+%destructor { free($$); } <wval>
+
 %right TKN_G TKN_ALWAYS TKN_NEVER
 %left TKN_IFF TKN_IMPLIES
 %right TKN_EVENTUALLY_S TKN_NEXT TKN_NEXT_S
@@ -197,7 +201,12 @@ boolean_const
 
 word_const
   : TKN_WORDNUM
-      { char *t = $1; PslExpr w = psl_expr_make_word_number(ENV, t); free(t); $$ = w; }
+      {
+        // Copied first: a refused constant leaves through the error manager.
+        std::string text($1);
+        free($1);
+        $$ = psl_expr_make_word_number(ENV, text.c_str());
+      }
   | TKN_UWCONST TKN_LP expr TKN_COMMA expr TKN_RP
       { $$ = psl_expr_make_binary_op(ENV, $3, $1, $5, KLASS_NUMERIC, KLASS_WORD); }
   | TKN_SWCONST TKN_LP expr TKN_COMMA expr TKN_RP

@@ -121,6 +121,12 @@ class ParserEnv : public ::testing::Test {
     ASSERT_TRUE(OptsHandler_set_option_value(opts, name, value)) << name;
   }
 
+  string_ptr str(const char *text)
+  {
+    UStringMgr_ptr strings = USTRING_MGR(TamrixEnv_get_value(env, ENV_STRING_MGR));
+    return UStringMgr_find_string(strings, text);
+  }
+
   NodeMgr_ptr nodes() { return (NodeMgr_ptr)TamrixEnv_get_value(env, ENV_NODE_MGR); }
 
   // An s-expression of the tree, written without recursion so that very
