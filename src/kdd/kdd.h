@@ -264,4 +264,9 @@ int Kdd_DisableReorderingReporting(KddManager* manager);
 int Kdd_ReorderingReporting(KddManager* manager);
 int Kdd_PrintInfo(KddManager* manager, FILE* fp);
 
+// Installs the order permutation[level] = index (a permutation of all
+// existing indices that keeps every group of the tree whole); 1 on success,
+// 0 when refused (order unchanged) or when a swap ran out of memory.
+int Kdd_ShuffleHeap(KddManager* manager, int* permutation);
+
 #endif

@@ -355,4 +355,61 @@ KddNode* kddBddBooleanDiffRecur(KddManager* m, KddNode* f, KddNode* var);
 // Walk helpers.
 KddNode** kddNodeArray(KddNode* f, int* n);
 
+// Dynamic reordering (internal interface shared by the methods).
+// One step of a reordering method, kept in lists (newest first) so that the
+// method can return to its best position. Records come from the node free
+// list and go back there with kddFreeMoves.
+struct KddMove {
+  uint32_t x;
+  uint32_t y;
+  uint32_t flags;
+  int32_t size;
+  KddMove* next;
+};
+static_assert(sizeof(KddMove) <= sizeof(KddNode), "a move fits in a node record");
+// Swaps made since the start of the current reordering.
+extern int ddTotalNumberSwapping;
+// Search result meaning "out of memory" (distinct from an empty list).
+extern KddMove* const KDD_MOVE_OUT_OF_MEM;
+KddNode* kddDynamicAllocNode(KddManager* m);
+void kddFreeNodeRecord(KddManager* m, KddNode* n);
+// A move on top of `next`, or NULL when no record can be had.
+KddMove* kddNewMove(KddManager* m, unsigned x, unsigned y, unsigned flags, int size, KddMove* next);
+void kddFreeMoves(KddManager* m, KddMove* moves);
+int kddNextHigh(KddManager* m, int x);
+int kddNextLow(KddManager* m, int x);
+// Exchanges levels x and y = x+1 of a collected table with the matrix built;
+// the size after the swap, or 0 (both levels unchanged) when out of memory.
+int kddSwapInPlace(KddManager* m, int x, int y);
+size_t kddInteractWords(int n);
+int kddInitInteract(KddManager* m);
+void kddFreeInteract(KddManager* m);
+void kddSetInteract(KddManager* m, int x, int y);
+int kddTestInteract(KddManager* m, int x, int y);
+void bddFixTree(KddManager* m, MtrGroupNode* node);
+int ddShuffle(KddManager* m, int* permutation);
+int ddCheckPermuation(KddManager* m, MtrGroupNode* node, int* newLevel);
+int ddUpdateMtrTree(KddManager* m, MtrGroupNode* node, int* newLevel);
+int kddBddAlignToZdd(KddManager* m);
+int kddZddAlignToBdd(KddManager* m);
+int kddTreeSifting(KddManager* m, int method);
+// Undoes moves (newest first) until the list's best size, `size` included.
+int kddSiftingBackward(KddManager* m, int size, KddMove* moves);
+int kddSifting(KddManager* m, int lower, int upper);
+// Sifts the one variable at level x within [lower, upper].
+int kddSiftingVariable(KddManager* m, int x, int lower, int upper);
+int kddSwapping(KddManager* m, int lower, int upper, int method);
+// Bound variables keep their levels: the range [lower, upper] shrinks to the
+// levels around [top, bottom] that no bound level separates from it.
+void kddNarrowToBound(KddManager* m, int top, int bottom, int* lower, int* upper);
+bool kddRangeHasBound(KddManager* m, int top, int bottom);
+int kddSymmSifting(KddManager* m, int lower, int upper);
+int kddSymmSiftingConv(KddManager* m, int lower, int upper);
+int kddSymmCheck(KddManager* m, int x, int y);
+int kddWindowReorder(KddManager* m, int lower, int upper, int method);
+int kddAnnealing(KddManager* m, int lower, int upper);
+int kddGa(KddManager* m, int lower, int upper);
+int kddExact(KddManager* m, int lower, int upper);
+int kddLinearAndSifting(KddManager* m, int lower, int upper);
+
 #endif

@@ -1,12 +1,639 @@
-// Entry point of dynamic reordering as the unique table calls it. The
-// reordering methods themselves are not part of this package yet: a request
-// that would move variables fails (returns 0, order unchanged), which the
-// unique table reports to the running operation as a failed reordering.
+// Dynamic variable reordering: the driver around every reordering, the
+// imposed order of Kdd_ShuffleHeap, the variable-interaction matrix and the
+// in-place swap of two adjacent levels on which every method is built (the
+// classic in-place exchange of Rudell's sifting).
 #include "kdd/kddInt.h"
 
-int Kdd_ReduceHeap(KddManager* manager, int method, int minsize) {
-  if (manager->keys - manager->dead < static_cast<unsigned>(minsize)) return 1;
-  if (method == 0) method = manager->autoMethod;
+#include "mtr/mtr.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <utility>
+#include <vector>
+
+int ddTotalNumberSwapping = 0;
+
+static inline unsigned kdd_hash(const void* f, const void* g, int shift) {
+  return ((kddLo(f) * KDD_P1 + kddLo(g)) * KDD_P2) >> shift;
+}
+
+// The link to the first node of the chain not above (T, E): chains are kept
+// in decreasing then child, then decreasing else edge.
+static inline KddNode** kdd_find_place(KddNode** previousP, KddNode* T, KddNode* E) {
+  KddNode* looking = *previousP;
+  uintptr_t t = reinterpret_cast<uintptr_t>(T), e = reinterpret_cast<uintptr_t>(E);
+  while (t < reinterpret_cast<uintptr_t>(looking->thenChild)) {
+    previousP = &looking->next;
+    looking = *previousP;
+  }
+  while (t == reinterpret_cast<uintptr_t>(looking->thenChild) && e < reinterpret_cast<uintptr_t>(looking->elseChild)) {
+    previousP = &looking->next;
+    looking = *previousP;
+  }
+  return previousP;
+}
+
+// ---------------------------------------------------------------------------
+// Node records for reordering.
+
+KddNode* kddDynamicAllocNode(KddManager* m) {
+  // The table is collected and holds no dead node, so the general allocator
+  // only adds a block here (it never frees a node a swap still uses).
+  if (m->nextFree == nullptr) {
+    KddNode* n = kddAllocNode(m);
+    if (n == nullptr) {
+      if (m->errorCode == KDD_NO_ERROR) m->errorCode = KDD_MEMORY_OUT;
+      return nullptr;
+    }
+    return n;
+  }
+  KddNode* n = m->nextFree;
+  m->nextFree = n->next;
+  return n;
+}
+
+void kddFreeNodeRecord(KddManager* m, KddNode* n) {
+  n->ref = 0;
+  n->index = KDD_FREE_INDEX;
+  n->next = m->nextFree;
+  m->nextFree = n;
+}
+
+// Makes sure the free list holds at least `count` records, so that a swap
+// never runs out of records half way.
+static int kdd_reserve_records(KddManager* m, unsigned count) {
+  unsigned have = 0;
+  for (KddNode* p = m->nextFree; p != nullptr && have < count; p = p->next) have++;
+  if (have >= count) return 1;
+  KddNode* taken = nullptr;
+  int ok = 1;
+  for (unsigned i = 0; i < count; i++) {
+    KddNode* n = kddDynamicAllocNode(m);
+    if (n == nullptr) {
+      ok = 0;
+      break;
+    }
+    n->next = taken;
+    taken = n;
+  }
+  while (taken != nullptr) {
+    KddNode* next = taken->next;
+    kddFreeNodeRecord(m, taken);
+    taken = next;
+  }
+  return ok;
+}
+
+KddMove* kddNewMove(KddManager* m, unsigned x, unsigned y, unsigned flags, int size, KddMove* next) {
+  KddNode* rec = kddDynamicAllocNode(m);
+  if (rec == nullptr) return nullptr;
+  KddMove* mv = reinterpret_cast<KddMove*>(rec);
+  mv->x = x;
+  mv->y = y;
+  mv->flags = flags;
+  mv->size = size;
+  mv->next = next;
+  return mv;
+}
+
+void kddFreeMoves(KddManager* m, KddMove* moves) {
+  while (moves != nullptr) {
+    KddMove* next = moves->next;
+    kddFreeNodeRecord(m, reinterpret_cast<KddNode*>(moves));
+    moves = next;
+  }
+}
+
+int kddNextHigh(KddManager*, int x) { return x + 1; }
+int kddNextLow(KddManager*, int x) { return x - 1; }
+
+// ---------------------------------------------------------------------------
+// Interaction matrix.
+
+static inline uint64_t kdd_pair_bit(int n, int x, int y) {
+  if (x > y) std::swap(x, y);
+  uint64_t ux = static_cast<uint64_t>(x), un = static_cast<uint64_t>(n);
+  return ux * (2 * un - ux - 3) / 2 + static_cast<uint64_t>(y) - 1;
+}
+
+size_t kddInteractWords(int n) {
+  uint64_t un = static_cast<uint64_t>(n < 0 ? 0 : n);
+  return static_cast<size_t>(un * (un > 0 ? un - 1 : 0) / 128 + 1);
+}
+
+void kddSetInteract(KddManager* m, int x, int y) {
+  uint64_t b = kdd_pair_bit(m->size, x, y);
+  m->interact[b >> 6] |= uint64_t(1) << (b & 63);
+}
+
+int kddTestInteract(KddManager* m, int x, int y) {
+  if (x == y) return 0;
+  uint64_t b = kdd_pair_bit(m->size, x, y);
+  return static_cast<int>((m->interact[b >> 6] >> (b & 63)) & 1);
+}
+
+static inline bool kdd_marked(KddNode* p) { return (reinterpret_cast<uintptr_t>(p) & 1) != 0; }
+static inline KddNode* kdd_mark(KddNode* p) { return reinterpret_cast<KddNode*>(reinterpret_cast<uintptr_t>(p) | 1); }
+static inline KddNode* kdd_unmark(KddNode* p) { return reinterpret_cast<KddNode*>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t(1)); }
+
+int kddInitInteract(KddManager* m) {
+  int n = m->size;
+  size_t words = kddInteractWords(n);
+  uint64_t* matrix = static_cast<uint64_t*>(kddMMalloc(words * sizeof(uint64_t)));
+  std::vector<char> support;
+  if (matrix == nullptr) {
+    m->errorCode = KDD_MEMORY_OUT;
+    return 0;
+  }
+  try {
+    support.assign(static_cast<size_t>(n), 0);
+  } catch (const std::bad_alloc&) {
+    kddMMfree(matrix);
+    m->errorCode = KDD_MEMORY_OUT;
+    return 0;
+  }
+  std::memset(matrix, 0, words * sizeof(uint64_t));
+  kddMMfree(m->interact);
+  m->interact = matrix;
+  KddNode* sentinel = &m->sentinel;
+  std::vector<KddNode*> stack;
+  std::vector<int> flagged;
+  for (int level = 0; level < n; level++) {
+    KddSubtable* sub = &m->subtables[level];
+    for (unsigned j = 0; j < sub->slots; j++) {
+      for (KddNode* f = sub->buckets[j]; f != sentinel; f = kdd_unmark(f->next)) {
+        if (kdd_marked(f->next)) continue;
+        // A root: collect its support, marking then links as visited in
+        // this walk and chain links as reached from above.
+        flagged.clear();
+        stack.assign(1, f);
+        while (!stack.empty()) {
+          KddNode* g = stack.back();
+          stack.pop_back();
+          if (kddIsConstant(g) || kdd_marked(g->thenChild)) continue;
+          int idx = static_cast<int>(kddIndex(g));
+          if (!support[idx]) {
+            support[idx] = 1;
+            flagged.push_back(idx);
+          }
+          KddNode* t = g->thenChild;
+          KddNode* e = Kdd_Regular(g->elseChild);
+          g->thenChild = kdd_mark(t);
+          g->next = kdd_mark(g->next);
+          stack.push_back(e);
+          stack.push_back(t);
+        }
+        stack.assign(1, f);
+        while (!stack.empty()) {
+          KddNode* g = stack.back();
+          stack.pop_back();
+          if (kddIsConstant(g) || !kdd_marked(g->thenChild)) continue;
+          g->thenChild = kdd_unmark(g->thenChild);
+          stack.push_back(Kdd_Regular(g->elseChild));
+          stack.push_back(g->thenChild);
+        }
+        for (size_t a = 0; a < flagged.size(); a++) {
+          for (size_t b = a + 1; b < flagged.size(); b++) kddSetInteract(m, flagged[a], flagged[b]);
+        }
+        for (int idx : flagged) support[idx] = 0;
+      }
+    }
+  }
+  for (int level = 0; level < n; level++) {
+    KddSubtable* sub = &m->subtables[level];
+    for (unsigned j = 0; j < sub->slots; j++) {
+      for (KddNode* f = sub->buckets[j]; f != sentinel; f = f->next) f->next = kdd_unmark(f->next);
+    }
+  }
+  return 1;
+}
+
+void kddFreeInteract(KddManager* m) {
+  kddMMfree(m->interact);
+  m->interact = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// The adjacent-level swap.
+
+static inline int kdd_isolated_flag(KddManager* m, int index) { return m->vars[index]->ref == 1 ? 1 : 0; }
+
+// Finds (index, T, E) in the subtable or makes it there with reference
+// count 1; the found node gets one more reference. Records are reserved.
+static KddNode* kdd_find_or_make(KddManager* m, KddSubtable* sub, int index, KddNode* T, KddNode* E,
+                                 unsigned* newKeys) {
+  unsigned pos = kdd_hash(T, E, sub->shift);
+  KddNode** previousP = kdd_find_place(&sub->buckets[pos], T, E);
+  KddNode* looking = *previousP;
+  if (looking->thenChild == T && looking->elseChild == E) {
+    kddSatInc(looking);
+    return looking;
+  }
+  KddNode* n = kddDynamicAllocNode(m);
+  n->index = static_cast<uint32_t>(index);
+  n->ref = 1;
+  n->thenChild = T;
+  n->elseChild = E;
+  n->next = *previousP;
+  *previousP = n;
+  kddSatInc(T);
+  kddSatInc(Kdd_Regular(E));
+  (*newKeys)++;
+  return n;
+}
+
+int kddSwapInPlace(KddManager* m, int x, int y) {
+  int xindex = m->invperm[x];
+  int yindex = m->invperm[y];
+  KddSubtable* xs = &m->subtables[x];
+  KddSubtable* ys = &m->subtables[y];
+  unsigned oldxkeys = xs->keys, oldykeys = ys->keys;
+  unsigned newxkeys = oldxkeys, newykeys = oldykeys;
+  KddNode* sentinel = &m->sentinel;
+  ddTotalNumberSwapping++;
+
+  if (kddTestInteract(m, xindex, yindex)) {
+    // Every dependent node makes at most two new nodes: take the records
+    // before anything changes, so that running out leaves both levels whole.
+    unsigned dependents = 0;
+    for (unsigned j = 0; j < xs->slots; j++) {
+      for (KddNode* f = xs->buckets[j]; f != sentinel; f = f->next) {
+        if (static_cast<int>(kddIndex(f->thenChild)) == yindex ||
+            static_cast<int>(kddIndex(Kdd_Regular(f->elseChild))) == yindex)
+          dependents++;
+      }
+    }
+    if (!kdd_reserve_records(m, 2 * dependents)) {
+      std::fprintf(m->err, "Error: kddSwapInPlace out of memory\n");
+      return 0;
+    }
+    int isoX = kdd_isolated_flag(m, xindex), isoY = kdd_isolated_flag(m, yindex);
+
+    // Split level x into the nodes that stay and those that move down.
+    KddNode* work = nullptr;
+    KddNode* keep = nullptr;
+    newxkeys = 0;
+    KddNode** xbuckets = xs->buckets;
+    unsigned xslots = xs->slots;
+    int xshift = xs->shift;
+    bool inPlace = (oldxkeys >= xslots || xslots == m->initSlots) && oldxkeys <= 4 * xslots;
+    for (unsigned j = 0; j < xslots; j++) {
+      KddNode** previousP = &xbuckets[j];
+      KddNode* f = *previousP;
+      while (f != sentinel) {
+        KddNode* next = f->next;
+        if (static_cast<int>(kddIndex(f->thenChild)) == yindex ||
+            static_cast<int>(kddIndex(Kdd_Regular(f->elseChild))) == yindex) {
+          f->index = static_cast<uint32_t>(yindex);
+          f->next = work;
+          work = f;
+          *previousP = next;
+        } else {
+          newxkeys++;
+          if (inPlace) {
+            previousP = &f->next;
+          } else {
+            f->next = keep;
+            keep = f;
+            *previousP = next;
+          }
+        }
+        f = next;
+      }
+    }
+    if (!inPlace) {
+      unsigned slots = xslots;
+      int shift = xshift;
+      while (oldxkeys > 4 * slots) {
+        slots <<= 1;
+        shift--;
+      }
+      while (oldxkeys < slots && slots > m->initSlots) {
+        slots >>= 1;
+        shift++;
+      }
+      KddOutOfMemFn saved = kddMMoutOfMemory;
+      kddMMoutOfMemory = Kdd_OutOfMem;
+      KddNode** nb = static_cast<KddNode**>(kddMMalloc(sizeof(KddNode*) * slots));
+      kddMMoutOfMemory = saved;
+      if (nb == nullptr) {
+        std::fprintf(m->err, "Unable to resize subtable %d for lack of memory\n", x);
+      } else {
+        m->slots += slots - xslots;
+        m->minDead = static_cast<unsigned>(m->gcFrac * static_cast<double>(m->slots));
+        uint64_t four = 4ull * m->slots;
+        uint64_t lim = m->maxCacheHard < four ? m->maxCacheHard : four;
+        m->cacheSlack = static_cast<int>(static_cast<unsigned>(lim)) - static_cast<int>(2 * m->cacheSlots);
+        m->memoryInUse += sizeof(KddNode*) * (static_cast<int64_t>(slots) - static_cast<int64_t>(xslots));
+        kddMMfree(xbuckets);
+        xbuckets = nb;
+        xslots = slots;
+        xshift = shift;
+      }
+      for (unsigned j = 0; j < xslots; j++) xbuckets[j] = sentinel;
+      while (keep != nullptr) {
+        KddNode* next = keep->next;
+        unsigned pos = kdd_hash(keep->thenChild, keep->elseChild, xshift);
+        KddNode** previousP = kdd_find_place(&xbuckets[pos], keep->thenChild, keep->elseChild);
+        keep->next = *previousP;
+        *previousP = keep;
+        keep = next;
+      }
+      xs->buckets = xbuckets;
+      xs->slots = xslots;
+      xs->shift = xshift;
+    }
+
+    // Rebuild every moved node over two new (or shared) x nodes.
+    while (work != nullptr) {
+      KddNode* f = work;
+      work = f->next;
+      KddNode* f1 = f->thenChild;
+      KddNode* f0 = f->elseChild;
+      KddNode *f11, *f10;
+      if (static_cast<int>(kddIndex(f1)) == yindex) {
+        f11 = f1->thenChild;
+        f10 = f1->elseChild;
+      } else {
+        f11 = f10 = f1;
+      }
+      KddNode* g0 = Kdd_Regular(f0);
+      KddNode *f01, *f00;
+      if (static_cast<int>(kddIndex(g0)) == yindex) {
+        f01 = g0->thenChild;
+        f00 = g0->elseChild;
+      } else {
+        f01 = f00 = g0;
+      }
+      if (Kdd_IsComplement(f0)) {
+        f01 = Kdd_Not(f01);
+        f00 = Kdd_Not(f00);
+      }
+      kddSatDec(f1);
+      KddNode* newf1;
+      if (f11 == f01) {
+        newf1 = f11;
+        kddSatInc(newf1);
+      } else {
+        newf1 = kdd_find_or_make(m, xs, xindex, f11, f01, &newxkeys);
+      }
+      kddSatDec(g0);
+      KddNode* newf0;
+      if (f10 == f00) {
+        newf0 = f00;
+        kddSatInc(Kdd_Regular(newf0));
+      } else {
+        bool neg = Kdd_IsComplement(f10);
+        if (neg) {
+          f10 = Kdd_Not(f10);
+          f00 = Kdd_Not(f00);
+        }
+        newf0 = kdd_find_or_make(m, xs, xindex, f10, f00, &newxkeys);
+        if (neg) newf0 = Kdd_Not(newf0);
+      }
+      f->thenChild = newf1;
+      f->elseChild = newf0;
+      unsigned pos = kdd_hash(newf1, newf0, ys->shift);
+      KddNode** previousP = kdd_find_place(&ys->buckets[pos], newf1, newf0);
+      f->next = *previousP;
+      *previousP = f;
+      newykeys++;
+    }
+
+    // The old y nodes nobody points to any more die here.
+    for (unsigned j = 0; j < ys->slots; j++) {
+      KddNode** previousP = &ys->buckets[j];
+      KddNode* f = *previousP;
+      while (f != sentinel) {
+        KddNode* next = f->next;
+        if (f->ref == 0) {
+          kddSatDec(f->thenChild);
+          kddSatDec(Kdd_Regular(f->elseChild));
+          *previousP = next;
+          kddFreeNodeRecord(m, f);
+          newykeys--;
+        } else {
+          previousP = &f->next;
+        }
+        f = next;
+      }
+    }
+    m->isolated += kdd_isolated_flag(m, xindex) + kdd_isolated_flag(m, yindex) - isoX - isoY;
+  }
+
+  // Exchange the levels: the tables move with their variables.
+  KddSubtable xcopy = *xs;
+  xs->buckets = ys->buckets;
+  xs->slots = ys->slots;
+  xs->shift = ys->shift;
+  xs->keys = newykeys;
+  xs->maxKeys = 4 * ys->slots;
+  ys->buckets = xcopy.buckets;
+  ys->slots = xcopy.slots;
+  ys->shift = xcopy.shift;
+  ys->keys = newxkeys;
+  ys->maxKeys = 4 * xcopy.slots;
+  std::swap(xs->bindVar, ys->bindVar);
+  std::swap(xs->varType, ys->varType);
+  std::swap(xs->pairIndex, ys->pairIndex);
+  std::swap(xs->varHandled, ys->varHandled);
+  std::swap(xs->varToBeGrouped, ys->varToBeGrouped);
+  m->perm[xindex] = y;
+  m->perm[yindex] = x;
+  m->invperm[x] = yindex;
+  m->invperm[y] = xindex;
+  m->keys += newxkeys + newykeys - oldxkeys - oldykeys;
+  return static_cast<int>(m->keys - static_cast<unsigned>(m->isolated));
+}
+
+// ---------------------------------------------------------------------------
+// Preprocessing shared by the driver and the shuffle.
+
+static int kdd_reorder_preprocess(KddManager* m) {
+  kddCacheFlush(m);
+  kddLocalCacheClearAll(m);
+  kddGarbageCollect(m, 0);
+  m->isolated = 0;
+  for (int i = 0; i < m->size; i++)
+    if (m->vars[i]->ref == 1) m->isolated++;
+  return kddInitInteract(m);
+}
+
+void bddFixTree(KddManager* m, MtrGroupNode* node) {
+  for (; node != nullptr; node = node->younger) {
+    node->low = node->index < static_cast<unsigned>(m->size) ? static_cast<unsigned>(m->perm[node->index])
+                                                              : node->index;
+    if (node->child != nullptr) bddFixTree(m, node->child);
+    MtrGroupNode* parent = node->parent;
+    if (parent != nullptr && parent->low > node->low) {
+      parent->low = node->low;
+      parent->index = node->index;
+    }
+  }
+}
+
+int Kdd_ReduceHeap(KddManager* m, int method, int minsize) {
+  if (m->keys - m->dead < static_cast<unsigned>(minsize)) return 1;
+  if (method == 0) method = m->autoMethod;
   if (method == 1) return 1;
-  return 0;
+  m->reorderings++;
+  int64_t start = kddCpuTime();
+  if (!kddRunHooks(m, m->preReorderingHook, "BDD", reinterpret_cast<void*>(static_cast<intptr_t>(method))))
+    return 0;
+  if (!kdd_reorder_preprocess(m)) return 0;
+  ddTotalNumberSwapping = 0;
+  if (m->keys > m->peakLiveNodes) m->peakLiveNodes = m->keys;
+
+  double savedGrowth = m->maxGrowth;
+  bool alternate = m->reorderingCycle != 0 && m->reorderings % m->reorderingCycle == 0;
+  if (alternate) m->maxGrowth = m->maxGrowthAlternate;
+  int result = kddTreeSifting(m, method);
+  if (alternate) m->maxGrowth = savedGrowth;
+  if (result == 0) {
+    // The order reached stands (every swap left a valid table); the matrix
+    // goes so that a later reordering builds a fresh one.
+    kddFreeInteract(m);
+    return 0;
+  }
+  bddFixTree(m, m->tree);
+  kddFreeInteract(m);
+
+  if (m->realign) {
+    if (!kddZddAlignToBdd(m)) return 0;
+  }
+  unsigned ck = m->constants.keys;
+  unsigned next = 2 * (m->keys - ck + 1) + ck;
+  if (m->reorderings < 20 || next > m->nextReordering)
+    m->nextReordering = next;
+  else
+    m->nextReordering += 20;
+  m->reordered = 1;
+  // A post hook that fails (a report that cannot be written) does not undo
+  // the reordering: its result stands.
+  kddRunHooks(m, m->postReorderingHook, "BDD", reinterpret_cast<void*>(static_cast<intptr_t>(start)));
+  m->reorderingTime += kddCpuTime() - start;
+  return 1;
+}
+
+// Moves the variables to the wanted levels from the top, each by swaps
+// upwards from where it is.
+static int dd_shuffle(KddManager* m, const int* permutation) {
+  ddTotalNumberSwapping = 0;
+  int n = m->size;
+  for (int level = 0; level < n; level++) {
+    int p = m->perm[permutation[level]];
+    for (int x = p - 1; x >= level; x--) {
+      if (kddSwapInPlace(m, x, x + 1) == 0) return 0;
+    }
+  }
+  return 1;
+}
+
+int ddShuffle(KddManager* m, int* permutation) { return dd_shuffle(m, permutation); }
+
+int ddCheckPermuation(KddManager* m, MtrGroupNode* node, int* newLevel) {
+  for (; node != nullptr; node = node->younger) {
+    if (node->size > 0 && node->low < static_cast<unsigned>(m->size)) {
+      unsigned end = node->low + node->size;
+      if (end > static_cast<unsigned>(m->size)) end = static_cast<unsigned>(m->size);
+      int lo = 0x7fffffff, hi = -1;
+      for (unsigned level = node->low; level < end; level++) {
+        int nl = newLevel[m->invperm[level]];
+        if (nl < lo) lo = nl;
+        if (nl > hi) hi = nl;
+      }
+      if (static_cast<unsigned>(hi - lo + 1) != end - node->low) return 0;
+    }
+    if (node->child != nullptr && !ddCheckPermuation(m, node->child, newLevel)) return 0;
+  }
+  return 1;
+}
+
+int ddUpdateMtrTree(KddManager* m, MtrGroupNode* node, int* newLevel) {
+  for (; node != nullptr; node = node->younger) {
+    if (node->low < static_cast<unsigned>(m->size)) {
+      unsigned end = node->low + node->size;
+      if (end > static_cast<unsigned>(m->size)) end = static_cast<unsigned>(m->size);
+      int lo = 0x7fffffff, hi = -1, loIndex = -1;
+      for (unsigned level = node->low; level < end; level++) {
+        int idx = m->invperm[level];
+        int nl = newLevel[idx];
+        if (nl < lo) {
+          lo = nl;
+          loIndex = idx;
+        }
+        if (nl > hi) hi = nl;
+      }
+      if (hi < 0 || static_cast<unsigned>(hi - lo + 1) != end - node->low) return 0;
+      node->low = static_cast<unsigned>(lo);
+      node->index = static_cast<unsigned>(loIndex);
+    }
+    if (node->child != nullptr && !ddUpdateMtrTree(m, node->child, newLevel)) return 0;
+  }
+  return 1;
+}
+
+int Kdd_ShuffleHeap(KddManager* m, int* permutation) {
+  int n = m->size;
+  if (n == 0) return 1;
+  if (permutation == nullptr) {
+    m->errorCode = KDD_INVALID_ARG;
+    return 0;
+  }
+  // Only a permutation of the existing indices is an order.
+  std::vector<int> newLevel;
+  try {
+    newLevel.assign(static_cast<size_t>(n), -1);
+  } catch (const std::bad_alloc&) {
+    m->errorCode = KDD_MEMORY_OUT;
+    return 0;
+  }
+  bool same = true;
+  for (int level = 0; level < n; level++) {
+    int idx = permutation[level];
+    if (idx < 0 || idx >= n || newLevel[idx] != -1) {
+      m->errorCode = KDD_INVALID_ARG;
+      return 0;
+    }
+    newLevel[idx] = level;
+    if (idx != m->invperm[level]) same = false;
+  }
+  if (same) return 1;
+  // The tree is checked whole before anything changes.
+  if (m->tree != nullptr && !ddCheckPermuation(m, m->tree, newLevel.data())) return 0;
+  if (!kdd_reorder_preprocess(m)) return 0;
+  if (m->keys > m->peakLiveNodes) m->peakLiveNodes = m->keys;
+  if (m->tree != nullptr && !ddUpdateMtrTree(m, m->tree, newLevel.data())) {
+    kddFreeInteract(m);
+    return 0;
+  }
+  int ok = dd_shuffle(m, permutation);
+  kddFreeInteract(m);
+  if (!ok) return 0;
+  bddFixTree(m, m->tree);
+  return 1;
+}
+
+int kddBddAlignToZdd(KddManager* m) {
+  if (m->size == 0 || m->sizeZ == 0) return 1;
+  if (m->sizeZ % m->size != 0) return 0;
+  int M = m->sizeZ / m->size;
+  std::vector<int> order;
+  try {
+    order.assign(static_cast<size_t>(m->size), 0);
+  } catch (const std::bad_alloc&) {
+    m->errorCode = KDD_MEMORY_OUT;
+    return 0;
+  }
+  for (int i = 0; i < m->sizeZ; i += M) order[i / M] = m->invpermZ[i] / M;
+  kddGarbageCollect(m, 0);
+  m->isolated = 0;
+  for (int i = 0; i < m->size; i++)
+    if (m->vars[i]->ref == 1) m->isolated++;
+  if (!kddInitInteract(m)) return 0;
+  int ok = dd_shuffle(m, order.data());
+  kddFreeInteract(m);
+  bddFixTree(m, m->tree);
+  return ok;
 }

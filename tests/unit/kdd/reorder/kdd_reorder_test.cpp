@@ -1,0 +1,457 @@
+// Reordering: the adjacent swap, the interaction matrix, the driver with its
+// hooks and trigger, sifting, groups, the window methods, and a randomised
+// check that every method keeps every held function and a sound table.
+#include "reorder_util.h"
+
+#include "mtr/mtr.h"
+
+#include <gmock/gmock.h>
+
+#include <cstdio>
+#include <random>
+
+using namespace reordtest;
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Swap and interaction matrix.
+
+class SwapTest : public ReorderTest {};
+
+TEST_F(SwapTest, SwappingTwiceRestoresOrderAndNodes) {
+  KddNode* f = sum_of_pairs({{0, 4}, {1, 5}, {2, 6}, {3, 7}});
+  auto before = truth(m, f, 8);
+  prepare();
+  auto start = order();
+  unsigned keys = m->keys;
+  for (int x = 0; x + 1 < m->size; x++) {
+    ASSERT_GT(kddSwapInPlace(m, x, x + 1), 0);
+    EXPECT_EQ(table_problems(m), "");
+    EXPECT_EQ(truth(m, f, 8), before);
+    ASSERT_GT(kddSwapInPlace(m, x, x + 1), 0);
+    EXPECT_EQ(order(), start);
+    EXPECT_EQ(m->keys, keys);
+  }
+  finish();
+}
+
+TEST_F(SwapTest, IndependentVariablesSwapWithoutTouchingNodes) {
+  KddNode* f = keep(Kdd_bddAnd(m, var(0), var(1)));
+  KddNode* g = keep(Kdd_bddXor(m, var(2), var(3)));
+  prepare();
+  auto snapshot = [&] {
+    std::vector<std::tuple<KddNode*, unsigned, KddNode*, KddNode*>> s;
+    for (int l = 0; l < m->size; l++)
+      for (unsigned j = 0; j < m->subtables[l].slots; j++)
+        for (KddNode* n = m->subtables[l].buckets[j]; n != &m->sentinel; n = n->next)
+          s.emplace_back(n, n->index, n->thenChild, n->elseChild);
+    std::sort(s.begin(), s.end());
+    return s;
+  };
+  auto nodes = snapshot();
+  unsigned keys = m->keys;
+  int size = kddSwapInPlace(m, 1, 2);
+  EXPECT_EQ(size, static_cast<int>(m->keys) - m->isolated);
+  EXPECT_EQ(m->keys, keys);
+  EXPECT_EQ(snapshot(), nodes);
+  EXPECT_EQ(m->invperm[1], 2);
+  EXPECT_EQ(m->invperm[2], 1);
+  EXPECT_EQ(m->perm[1], 2);
+  EXPECT_EQ(table_problems(m), "");
+  finish();
+  EXPECT_EQ(Kdd_bddLeq(m, f, Kdd_bddAnd(m, var(0), var(1))), 1);
+  EXPECT_EQ(g, Kdd_bddXor(m, var(2), var(3)));
+}
+
+TEST(InteractMatrix, SizeAndBitPositions) {
+  struct Row {
+    int n;
+    size_t words;
+  };
+  for (Row r : {Row{1, 1}, Row{2, 1}, Row{12, 2}, Row{38, 11}, Row{128, 128}})
+    EXPECT_EQ(kddInteractWords(r.n), r.words) << r.n;
+
+  KddManager* m = make_manager(38);
+  ASSERT_NE(m, nullptr);
+  std::vector<uint64_t> words(kddInteractWords(38), 0);
+  m->interact = words.data();
+  kddSetInteract(m, 37, 36);
+  EXPECT_EQ(words[702 / 64], uint64_t(1) << (702 % 64));
+  kddSetInteract(m, 0, 1);
+  EXPECT_EQ(words[0], uint64_t(1));
+  kddSetInteract(m, 5, 2);
+  EXPECT_EQ(kddTestInteract(m, 2, 5), 1);
+  EXPECT_EQ(kddTestInteract(m, 5, 2), 1);
+  EXPECT_EQ(kddTestInteract(m, 2, 6), 0);
+  m->interact = nullptr;
+  Kdd_Quit(m);
+}
+
+TEST_F(SwapTest, MatrixRecordsSharedSupportOnly) {
+  keep(Kdd_bddAnd(m, var(0), var(3)));
+  keep(Kdd_bddOr(m, var(3), var(5)));
+  keep(Kdd_bddXor(m, var(6), var(7)));
+  prepare();
+  struct Row {
+    int a, b, want;
+  };
+  for (Row r : {Row{0, 3, 1}, Row{3, 5, 1}, Row{0, 5, 0}, Row{6, 7, 1}, Row{1, 2, 0}, Row{5, 6, 0}})
+    EXPECT_EQ(kddTestInteract(m, r.a, r.b), r.want) << r.a << "," << r.b;
+  // The walk leaves no mark in any link.
+  EXPECT_EQ(table_problems(m), "");
+  finish();
+}
+
+// ---------------------------------------------------------------------------
+// Sifting.
+
+class SiftTest : public ReorderTest {
+ protected:
+  int nvars() const override { return 16; }
+  std::vector<std::pair<int, int>> pairs() {
+    std::vector<std::pair<int, int>> p;
+    for (int i = 0; i < 8; i++) p.push_back({i, i + 8});
+    return p;
+  }
+};
+
+TEST_F(SiftTest, SiftingShrinksInterleavableSumAndKeepsFunctions) {
+  for (int method : {4, 5, 2, 3, 14, 20}) {
+    SCOPED_TRACE(method);
+    int perm[16];
+    for (int i = 0; i < 16; i++) perm[i] = i;
+    ASSERT_EQ(Kdd_ShuffleHeap(m, perm), 1);
+    KddNode* f = sum_of_pairs(pairs());
+    KddNode* g = keep(Kdd_bddXor(m, var(0), var(15)));
+    int before = Kdd_DagSize(f);
+    ASSERT_EQ(Kdd_ReduceHeap(m, method, 0), 1);
+    if (method != 2 && method != 3) {
+      EXPECT_LT(Kdd_DagSize(f), before);
+    }
+    EXPECT_LE(Kdd_DagSize(f), before);
+    KddNode* rebuilt = sum_of_pairs(pairs());
+    EXPECT_EQ(Kdd_bddLeq(m, f, rebuilt), 1);
+    EXPECT_EQ(Kdd_bddLeq(m, rebuilt, f), 1);
+    EXPECT_EQ(g, Kdd_bddXor(m, var(0), var(15)));
+    EXPECT_EQ(table_problems(m), "");
+  }
+}
+
+TEST_F(SiftTest, BoundVariableKeepsItsLevel) {
+  sum_of_pairs(pairs());
+  for (int method : {4, 2, 3, 14, 8, 10, 13}) {
+    SCOPED_TRACE(method);
+    ASSERT_EQ(Kdd_bddBindVar(m, 0), 1);
+    ASSERT_EQ(Kdd_bddBindVar(m, 8), 1);
+    int l0 = Kdd_ReadPerm(m, 0), l8 = Kdd_ReadPerm(m, 8);
+    ASSERT_EQ(Kdd_ReduceHeap(m, method, 0), 1);
+    EXPECT_EQ(Kdd_ReadPerm(m, 0), l0);
+    EXPECT_EQ(Kdd_ReadPerm(m, 8), l8);
+    Kdd_bddUnbindVar(m, 0);
+    Kdd_bddUnbindVar(m, 8);
+  }
+}
+
+TEST_F(SiftTest, NoVariableSiftedWithZeroLimits) {
+  sum_of_pairs(pairs());
+  auto start = order();
+  Kdd_SetSiftMaxVar(m, 0);
+  EXPECT_EQ(Kdd_ReduceHeap(m, 4, 0), 1);
+  EXPECT_EQ(order(), start);
+  Kdd_SetSiftMaxVar(m, 1000);
+  Kdd_SetSiftMaxSwap(m, 0);
+  EXPECT_EQ(Kdd_ReduceHeap(m, 4, 0), 1);
+  EXPECT_EQ(order(), start);
+}
+
+TEST_F(SiftTest, SiftingNeverEndsAboveItsStartingSize) {
+  // Tight growth makes the second search stop early; the variable must
+  // still come back to its best position.
+  std::mt19937 gen(7);
+  for (int round = 0; round < 6; round++) {
+    KddNode* f = sum_of_pairs({{int(gen() % 16), int(gen() % 16)}, {int(gen() % 16), int(gen() % 16)},
+                               {int(gen() % 16), int(gen() % 16)}, {int(gen() % 16), int(gen() % 16)}});
+    (void)f;
+    m->maxGrowth = 1.0 + 0.05 * round;
+    prepare();
+    for (int x = 0; x < m->size; x++) {
+      int before = static_cast<int>(m->keys) - m->isolated;
+      ddTotalNumberSwapping = 0;
+      ASSERT_EQ(kddSiftingVariable(m, x, 0, m->size - 1), 1);
+      EXPECT_LE(static_cast<int>(m->keys) - m->isolated, before);
+    }
+    finish();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The driver.
+
+struct HookLog {
+  int pre = 0;
+  int post = 0;
+  int preAnswer = 1;
+  int postAnswer = 1;
+};
+HookLog* hookLog = nullptr;
+int pre_hook(KddManager*, const char*, void*) {
+  hookLog->pre++;
+  return hookLog->preAnswer;
+}
+int post_hook(KddManager*, const char*, void*) {
+  hookLog->post++;
+  return hookLog->postAnswer;
+}
+
+class DriverTest : public SiftTest {
+ protected:
+  void SetUp() override {
+    SiftTest::SetUp();
+    hookLog = &log;
+    Kdd_AddHook(m, pre_hook, KDD_PRE_REORDERING_HOOK);
+    Kdd_AddHook(m, post_hook, KDD_POST_REORDERING_HOOK);
+  }
+  void TearDown() override {
+    hookLog = nullptr;
+    SiftTest::TearDown();
+  }
+  HookLog log;
+};
+
+TEST_F(DriverTest, NothingToDoRunsNoHook) {
+  sum_of_pairs(pairs());
+  struct Row {
+    int method, minsize, autoMethod;
+  };
+  for (Row r : {Row{1, 0, 4}, Row{0, 0, 1}, Row{4, 1 << 30, 4}}) {
+    m->autoMethod = r.autoMethod;
+    EXPECT_EQ(Kdd_ReduceHeap(m, r.method, r.minsize), 1);
+  }
+  EXPECT_EQ(log.pre, 0);
+  EXPECT_EQ(log.post, 0);
+  EXPECT_EQ(Kdd_ReadReorderings(m), 0);
+}
+
+TEST_F(DriverTest, VetoingPreHookStopsBeforeAnyChange) {
+  sum_of_pairs(pairs());
+  auto start = order();
+  log.preAnswer = 0;
+  EXPECT_EQ(Kdd_ReduceHeap(m, 4, 0), 0);
+  EXPECT_EQ(order(), start);
+  EXPECT_EQ(Kdd_ReadReorderings(m), 1);
+  EXPECT_EQ(log.post, 0);
+  EXPECT_EQ(m->reordered, 0);
+}
+
+TEST_F(DriverTest, FailingPostHookLeavesTheReorderingDone) {
+  sum_of_pairs(pairs());
+  log.postAnswer = 0;
+  EXPECT_EQ(Kdd_ReduceHeap(m, 4, 0), 1);
+  EXPECT_EQ(m->reordered, 1);
+  EXPECT_EQ(log.post, 1);
+  EXPECT_EQ(m->interact, nullptr);
+}
+
+TEST_F(DriverTest, TriggerRisesByTwentyAfterTwentyReorderings) {
+  sum_of_pairs(pairs());
+  for (int i = 0; i < 19; i++) ASSERT_EQ(Kdd_ReduceHeap(m, 4, 0), 1);
+  unsigned ck = m->constants.keys;
+  EXPECT_EQ(Kdd_ReadNextReordering(m), 2 * (m->keys - ck + 1) + ck);
+  Kdd_SetNextReordering(m, 1u << 20);
+  ASSERT_EQ(Kdd_ReduceHeap(m, 4, 0), 1);
+  EXPECT_EQ(Kdd_ReadNextReordering(m), (1u << 20) + 20);
+}
+
+TEST_F(DriverTest, AlternateGrowthOnlyForCycleReorderings) {
+  sum_of_pairs(pairs());
+  Kdd_SetReorderingCycle(m, 3);
+  double growth = Kdd_ReadMaxGrowth(m);
+  for (int i = 0; i < 4; i++) ASSERT_EQ(Kdd_ReduceHeap(m, 4, 0), 1);
+  EXPECT_EQ(Kdd_ReadMaxGrowth(m), growth);
+}
+
+TEST_F(DriverTest, ConvergingSiftingReport) {
+  sum_of_pairs(pairs());
+  FILE* out = std::tmpfile();
+  ASSERT_NE(out, nullptr);
+  FILE* saved = Kdd_ReadStdout(m);
+  Kdd_SetStdout(m, out);
+  Kdd_EnableReorderingReporting(m);
+  ASSERT_EQ(Kdd_ReduceHeap(m, 5, 0), 1);
+  Kdd_DisableReorderingReporting(m);
+  Kdd_SetStdout(m, saved);
+  std::rewind(out);
+  char line[256];
+  ASSERT_NE(std::fgets(line, sizeof line, out), nullptr);
+  EXPECT_THAT(std::string(line), ::testing::MatchesRegex("BDD reordering with converging sifting: from [0-9]+ to "
+                                                         "\\.\\.\\. [0-9]+ nodes in [0-9.e-]+ sec\n"));
+  std::fclose(out);
+}
+
+TEST_F(DriverTest, UnknownGroupCheckFailsGroupSifting) {
+  sum_of_pairs(pairs());
+  FILE* err = std::tmpfile();
+  FILE* saved = Kdd_ReadStderr(m);
+  Kdd_SetStderr(m, err);
+  ASSERT_EQ(Kdd_SetGroupcheck(m, 3), 1);
+  auto start = order();
+  EXPECT_EQ(Kdd_ReduceHeap(m, 14, 0), 0);
+  EXPECT_EQ(Kdd_ReduceHeap(m, 15, 0), 0);
+  EXPECT_EQ(order(), start);
+  Kdd_SetStderr(m, saved);
+  std::rewind(err);
+  char line[128];
+  ASSERT_NE(std::fgets(line, sizeof line, err), nullptr);
+  EXPECT_STREQ(line, "Unknown group ckecking method\n");
+  std::fclose(err);
+  Kdd_SetGroupcheck(m, 7);
+}
+
+TEST_F(DriverTest, InvalidMethodFails) {
+  sum_of_pairs(pairs());
+  auto start = order();
+  for (int method : {-1, 22, 1000}) EXPECT_EQ(Kdd_ReduceHeap(m, method, 0), 0) << method;
+  EXPECT_EQ(order(), start);
+}
+
+// ---------------------------------------------------------------------------
+// Shuffle and groups.
+
+TEST_F(SiftTest, ShuffleInstallsPermutationAndRefusesOthers) {
+  KddNode* f = sum_of_pairs(pairs());
+  auto before = truth(m, f, 16);
+  int rev[16];
+  for (int i = 0; i < 16; i++) rev[i] = 15 - i;
+  ASSERT_EQ(Kdd_ShuffleHeap(m, rev), 1);
+  for (int l = 0; l < 16; l++) EXPECT_EQ(Kdd_ReadInvPerm(m, l), 15 - l);
+  EXPECT_EQ(truth(m, f, 16), before);
+  EXPECT_EQ(table_problems(m), "");
+  auto start = order();
+  int dup[16], range[16];
+  for (int i = 0; i < 16; i++) dup[i] = range[i] = i;
+  dup[3] = 4;
+  range[15] = 16;
+  EXPECT_EQ(Kdd_ShuffleHeap(m, dup), 0);
+  EXPECT_EQ(Kdd_ShuffleHeap(m, range), 0);
+  EXPECT_EQ(order(), start);
+}
+
+TEST_F(SiftTest, FixedGroupMovesAsBlock) {
+  KddNode* f = sum_of_pairs(pairs());
+  // Indices 0..3 at levels 0..3, kept in this order.
+  ASSERT_NE(Kdd_MakeTreeNode(m, 0, 4, MTR_FIXED), nullptr);
+  for (int method : {4, 14, 2, 10}) {
+    SCOPED_TRACE(method);
+    ASSERT_EQ(Kdd_ReduceHeap(m, method, 0), 1);
+    int l = Kdd_ReadPerm(m, 0);
+    for (int i = 1; i < 4; i++) EXPECT_EQ(Kdd_ReadPerm(m, i), l + i);
+    EXPECT_EQ(Kdd_ReadTree(m)->child->low, static_cast<unsigned>(l));
+  }
+  KddNode* rebuilt = sum_of_pairs(pairs());
+  EXPECT_EQ(rebuilt, f);
+  // A permutation moving index 0 away from its group is refused.
+  int perm[16];
+  for (int i = 0; i < 16; i++) perm[i] = Kdd_ReadInvPerm(m, i);
+  int l0 = Kdd_ReadPerm(m, 0);
+  int other = l0 == 0 ? 15 : 0;
+  std::swap(perm[l0], perm[other]);
+  auto start = order();
+  EXPECT_EQ(Kdd_ShuffleHeap(m, perm), 0);
+  EXPECT_EQ(order(), start);
+}
+
+// ---------------------------------------------------------------------------
+// Window methods.
+
+TEST_F(SwapTest, WindowOnOneLevelIsNoFailure) {
+  keep(Kdd_bddAnd(m, var(0), var(1)));
+  prepare();
+  auto start = order();
+  for (int method = 8; method <= 13; method++) EXPECT_EQ(kddWindowReorder(m, 3, 3, method), 1) << method;
+  EXPECT_EQ(kddWindowReorder(m, 0, 3, 7), 0);
+  EXPECT_EQ(kddWindowReorder(m, 0, 3, 14), 0);
+  EXPECT_EQ(order(), start);
+  finish();
+}
+
+TEST_F(SwapTest, WindowTiesKeepTheStartingArrangement) {
+  // Independent variables: every arrangement has the same size.
+  keep(Kdd_bddAnd(m, var(0), var(0)));
+  prepare();
+  auto start = order();
+  for (int method = 8; method <= 13; method++) {
+    ASSERT_EQ(kddWindowReorder(m, 0, 7, method), 1) << method;
+    EXPECT_EQ(order(), start) << method;
+  }
+  finish();
+}
+
+TEST_F(SwapTest, FourWindowFindsTheBestArrangement) {
+  // Pairs (0,3) and (1,2) at levels 0..3: the best 4-window arrangement
+  // puts each pair side by side.
+  KddNode* f = sum_of_pairs({{0, 2}, {1, 3}});
+  auto before = truth(m, f, 8);
+  prepare();
+  ASSERT_EQ(kddWindowReorder(m, 0, 3, 10), 1);
+  finish();
+  int a = Kdd_ReadPerm(m, 0), b = Kdd_ReadPerm(m, 2);
+  EXPECT_EQ(std::abs(a - b), 1);
+  EXPECT_EQ(truth(m, f, 8), before);
+}
+
+// ---------------------------------------------------------------------------
+// Random functions under every method.
+
+class RandomReorderTest : public ReorderTest {
+ protected:
+  int nvars() const override { return 14; }
+};
+
+TEST_F(RandomReorderTest, EveryMethodKeepsFunctionsAndTable) {
+  std::mt19937 gen(12345);
+  const int n = 14;
+  std::vector<KddNode*> funcs;
+  std::vector<std::vector<bool>> tables;
+  for (int k = 0; k < 6; k++) {
+    KddNode* f = Kdd_ReadTrue(m);
+    Kdd_Ref(f);
+    for (int c = 0; c < 5; c++) {
+      KddNode* clause = Kdd_ReadLogicFalse(m);
+      Kdd_Ref(clause);
+      for (int l = 0; l < 3; l++) {
+        KddNode* lit = Kdd_NotCond(var(int(gen() % n)), gen() % 2);
+        KddNode* t = Kdd_bddOr(m, clause, lit);
+        Kdd_Ref(t);
+        Kdd_IterDerefBdd(m, clause);
+        clause = t;
+      }
+      KddNode* t = gen() % 3 ? Kdd_bddAnd(m, f, clause) : Kdd_bddXor(m, f, clause);
+      Kdd_Ref(t);
+      Kdd_IterDerefBdd(m, clause);
+      Kdd_IterDerefBdd(m, f);
+      f = t;
+    }
+    held.push_back(f);
+    funcs.push_back(f);
+    tables.push_back(truth(m, f, n));
+  }
+  const std::vector<int> methods = {2, 3, 4, 5, 8, 9, 10, 11, 12, 13, 14, 15, 20};
+  Kdd_Srandom(99);
+  for (int round = 0; round < 3; round++) {
+    for (int method : methods) {
+      SCOPED_TRACE(method);
+      ASSERT_EQ(Kdd_ReduceHeap(m, method, 0), 1);
+      ASSERT_EQ(table_problems(m), "");
+      for (size_t k = 0; k < funcs.size(); k++) ASSERT_EQ(truth(m, funcs[k], n), tables[k]);
+    }
+    int perm[14];
+    for (int i = 0; i < n; i++) perm[i] = i;
+    std::shuffle(perm, perm + n, gen);
+    ASSERT_EQ(Kdd_ShuffleHeap(m, perm), 1);
+    ASSERT_EQ(table_problems(m), "");
+    for (size_t k = 0; k < funcs.size(); k++) ASSERT_EQ(truth(m, funcs[k], n), tables[k]);
+  }
+}
+
+}  // namespace
