@@ -33,8 +33,23 @@ node_ptr define_body(SymbTable_ptr table, node_ptr name, bool expand_defines)
   if (known != nullptr && expand_defines) return known;
   insert_assoc(memo, name, kInProgress);
   ErrorMgr_io_atom_push(errors, name);
+  // An error below unwinds through here: the define must not stay marked
+  // as being expanded, nor on the definition stack.
+  struct Unmark {
+    hash_ptr memo;
+    ErrorMgr_ptr errors;
+    node_ptr name;
+    bool done = false;
+    ~Unmark()
+    {
+      if (done) return;
+      remove_assoc(memo, name);
+      if (!ErrorMgr_io_atom_is_empty(errors)) ErrorMgr_io_atom_pop(errors);
+    }
+  } unmark{memo, errors, name};
   node_ptr body = expand(table, SymbTable_get_define_body(table, name),
                          SymbTable_get_define_context(table, name), expand_defines);
+  unmark.done = true;
   ErrorMgr_io_atom_pop(errors);
   if (expand_defines) insert_assoc(memo, name, body);
   else remove_assoc(memo, name);
