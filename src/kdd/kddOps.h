@@ -17,4 +17,37 @@ void Kdd_FreeTree(KddManager* manager);
 MtrGroupNode* Kdd_ReadZddTree(KddManager* manager);
 void Kdd_FreeZddTree(KddManager* manager);
 
+
+// ADDs over framework leaves. A leaf operation combines two leaf values
+// (framework nodes) under its data; NULL from it fails the operation. The
+// undefined leaf (value KDD_UNDEFINED_VALUE) marks the missing branch of an
+// if-then: it is never handed to a framework function; an operation meeting
+// it where a value is needed gives the undefined leaf again (apply) or fails
+// with KDD_INVALID_ARG (the Boolean operators).
+typedef node_ptr (*KddLeafOpFn)(node_ptr a, node_ptr b, TamrixEnv_ptr data);
+typedef void (*KddLeafVisitorFn)(TamrixEnv_ptr data, node_ptr value);
+inline node_ptr KDD_UNDEFINED_VALUE() { return reinterpret_cast<node_ptr>(static_cast<intptr_t>(-100)); }
+
+KddNode* Kdd_addApply(KddManager* manager, KddLeafOpFn op, KddNode* f, KddNode* g, TamrixEnv_ptr data);
+KddNode* Kdd_addAbstract(KddManager* manager, KddLeafOpFn op, KddNode* f, KddNode* cube, TamrixEnv_ptr data);
+KddNode* Kdd_addOr(KddManager* manager, KddNode* f, KddNode* g);
+KddNode* Kdd_addAnd(KddManager* manager, KddNode* f, KddNode* g);
+KddNode* Kdd_addXor(KddManager* manager, KddNode* f, KddNode* g);
+KddNode* Kdd_addNot(KddManager* manager, KddNode* f);
+// *slot becomes *slot AND g (referenced; the former ADD released). On
+// failure the slot keeps its ADD and its reference; returns 1 or 0.
+int Kdd_addAccumulateAnd(KddManager* manager, KddNode** slot, KddNode* g);
+KddNode* Kdd_addIte(KddManager* manager, KddNode* f, KddNode* g, KddNode* h);
+KddNode* Kdd_addIfThen(KddManager* manager, KddNode* f, KddNode* g);
+KddNode* Kdd_addElse(KddManager* manager, KddNode* f, KddNode* g);
+KddNode* Kdd_addIfThenElse(KddManager* manager, KddNode* f, KddNode* g);
+// Calls the visitor once per distinct defined leaf of f.
+void Kdd_addWalkLeaves(KddManager* manager, KddLeafVisitorFn visitor, KddNode* f, TamrixEnv_ptr data);
+// First defined leaf value, else first; KDD_UNDEFINED_VALUE when none.
+node_ptr Kdd_add_value(KddNode* f);
+KddNode* Kdd_addCubeDiff(KddManager* manager, KddNode* f, KddNode* g);
+KddNode* Kdd_BddToAdd(KddManager* manager, KddNode* f);
+KddNode* Kdd_BddTo01Add(KddManager* manager, KddNode* f);
+KddNode* Kdd_addBddBooleanMap(KddManager* manager, KddNode* f);
+
 #endif
