@@ -1,0 +1,420 @@
+// Generic rebuilding through the simplifying constructors, whole-expression
+// simplification with short-circuits, and timed expressions (explicit steps
+// and their conversion back to current/next form).
+#include "core/wff/ExprMgr_simplify.h"
+
+#include "core/cinit/TamrixEnv.h"
+#include "core/compile/symb_table/ResolveSymbol.h"
+#include "core/compile/symb_table/SymbTable.h"
+#include "core/node/node.h"
+#include "core/node/printers/MasterPrinter.h"
+#include "core/utils/ErrorMgr.h"
+#include "core/utils/Set.h"
+#include "core/utils/object.h"
+#include "core/utils/utils.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+struct AssocDeleter {
+  void operator()(st_table *h) const { free_assoc(h); }
+};
+using Memo = std::unique_ptr<st_table, AssocDeleter>;
+
+TamrixEnv_ptr env_of(ExprMgr_ptr self)
+{
+  return EnvObject_get_environment(ENV_OBJECT(self));
+}
+
+ErrorMgr_ptr errors_of(ExprMgr_ptr self)
+{
+  return ERROR_MGR(TamrixEnv_get_value(env_of(self), ENV_ERROR_MANAGER));
+}
+
+inline node_ptr find(ExprMgr_ptr self, int type, node_ptr l, node_ptr r)
+{
+  return NodeMgr_find_node(ExprMgr_get_node_manager(self), type, l, r);
+}
+
+[[noreturn]] void internal_error_expr(ExprMgr_ptr self, int line, const char *func,
+                                      const char *what, node_ptr expr)
+{
+  TamrixEnv_ptr env = env_of(self);
+  char *text = sprint_node(
+      static_cast<MasterPrinter_ptr>(TamrixEnv_get_value(env, ENV_WFF_PRINTER)), expr);
+  std::string copy = text != nullptr ? text : "";
+  std::free(text);
+  ErrorMgr_internal_error(errors_of(self), "%s:%d:%s: %s (%s)", "core/wff/ExprMgr",
+                          line, func, what, copy.c_str());
+}
+
+[[noreturn]] void internal_error_plain(ExprMgr_ptr self, int line, const char *func,
+                                       const char *what)
+{
+  ErrorMgr_internal_error(errors_of(self), "%s:%d:%s: %s", "core/wff/ExprMgr", line,
+                          func, what);
+}
+
+bool is_constant_leaf(int type)
+{
+  switch (type) {
+  case FAILURE: case ARRAY: case TRUE: case FALSE: case NUMBER: case BIT:
+  case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case NUMBER_FRAC:
+  case NUMBER_REAL: case NUMBER_EXP: case WORDARRAY: case UWCONST: case SWCONST:
+    return true;
+  default:
+    return false;
+  }
+}
+
+bool is_identifier(int type) { return type == ATOM || type == DOT; }
+
+bool is_frozen(SymbTable_ptr table, node_ptr name)
+{
+  if (table == nullptr) return false;
+  ResolveSymbol_ptr rs = SymbTable_resolve_symbol(table, name, nullptr);
+  return SymbTable_is_symbol_frozen_var(table, ResolveSymbol_get_resolved_name(rs));
+}
+
+bool is_declared_constant(SymbTable_ptr table, node_ptr e)
+{
+  if (table == nullptr) return false;
+  int type = node_get_type(e);
+  if (type != ATOM && type != DOT && type != NUMBER) return false;
+  ResolveSymbol_ptr rs = SymbTable_resolve_symbol(table, e, nullptr);
+  return ResolveSymbol_is_constant(rs);
+}
+
+// Values whose time does not matter: truth constants, numbers, words,
+// numeric ranges and (with a table) declared constants and sets of them.
+bool is_time_free(ExprMgr_ptr self, node_ptr e, SymbTable_ptr table)
+{
+  switch (node_get_type(e)) {
+  case TRUE: case FALSE: case NUMBER: case NUMBER_UNSIGNED_WORD:
+  case NUMBER_SIGNED_WORD: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
+  case UWCONST: case SWCONST:
+    return true;
+  case TWODOTS:
+    return car(e) != nullptr && cdr(e) != nullptr && node_get_type(car(e)) == NUMBER &&
+           node_get_type(cdr(e)) == NUMBER;
+  case UNION: {
+    if (table == nullptr) return false;
+    Set_t members = Set_MakeFromUnion(ExprMgr_get_node_manager(self), e);
+    bool all = true;
+    for (Set_Iterator_t it = Set_GetFirstIter(members); all && !Set_IsEndIter(it);
+         it = Set_GetNextIter(it)) {
+      node_ptr m = NODE_PTR(Set_GetMember(members, it));
+      all = node_get_type(m) == NUMBER || is_declared_constant(table, m);
+    }
+    Set_ReleaseSet(members);
+    return all;
+  }
+  default:
+    return is_declared_constant(table, e);
+  }
+}
+
+struct Simplifier {
+  ExprMgr_ptr self;
+  SymbTable_ptr table;
+  hash_ptr memo;
+
+  node_ptr resolve(node_ptr n, node_ptr l, node_ptr r)
+  {
+    return ExprMgr_resolve(self, table, node_get_type(n), l, r);
+  }
+
+  node_ptr run(node_ptr n)
+  {
+    if (n == nullptr) return nullptr;
+    const int type = node_get_type(n);
+    switch (type) {
+    case FAILURE: case ATOM: case NUMBER: case BIT: case NUMBER_UNSIGNED_WORD:
+    case NUMBER_SIGNED_WORD: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
+      return find(self, type, car(n), cdr(n));
+    case TRUE:
+      return ExprMgr_true(self);
+    case FALSE:
+      return ExprMgr_false(self);
+    case ARRAY: case DOT:
+      return find(self, type, run(car(n)), run(cdr(n)));
+    default:
+      break;
+    }
+
+    node_ptr hit = NODE_PTR(find_assoc(memo, n));
+    if (hit != nullptr) return hit;
+
+    node_ptr res;
+    switch (type) {
+    case AND: {
+      node_ptr l = run(car(n));
+      res = ExprMgr_is_false(self, l) ? l : resolve(n, l, run(cdr(n)));
+      break;
+    }
+    case OR: {
+      node_ptr l = run(car(n));
+      res = ExprMgr_is_true(self, l) ? l : resolve(n, l, run(cdr(n)));
+      break;
+    }
+    case IMPLIES: {
+      node_ptr l = run(car(n));
+      res = ExprMgr_is_false(self, l) ? ExprMgr_true(self) : resolve(n, l, run(cdr(n)));
+      break;
+    }
+    case CASE: case IFTHENELSE: {
+      node_ptr c = run(car(car(n)));
+      node_ptr then_part = cdr(car(n));
+      node_ptr else_part = cdr(n);
+      if (ExprMgr_is_true(self, c)) then_part = run(then_part);
+      else if (ExprMgr_is_false(self, c)) else_part = run(else_part);
+      else {
+        then_part = run(then_part);
+        else_part = run(else_part);
+      }
+      res = resolve(n, find(self, COLON, c, then_part), else_part);
+      break;
+    }
+    case NOT: case UMINUS: case NEXT: case WSIZEOF: case CAST_TOINT: case FLOOR:
+      res = resolve(n, run(car(n)), nullptr);
+      break;
+    case EBU: case ABU: case EBF: case EBG: case ABF: case ABG:
+      res = resolve(n, run(car(n)), cdr(n));
+      break;
+    case TWODOTS: case IFF: case XOR: case XNOR: case EQUAL: case NOTEQUAL:
+    case LT: case GT: case LE: case GE: case UNION: case SETIN: case MOD:
+    case PLUS: case MINUS: case TIMES: case DIVIDE: case LSHIFT: case RSHIFT:
+    case LROTATE: case RROTATE: case BIT_SELECTION: case CONCATENATION:
+    case CAST_BOOL: case CAST_WORD1: case CAST_SIGNED: case CAST_UNSIGNED:
+    case EXTEND: case UWCONST: case SWCONST: case WRESIZE: {
+      node_ptr l = run(car(n));
+      res = resolve(n, l, run(cdr(n)));
+      break;
+    }
+    default: {
+      node_ptr l = run(car(n));
+      res = find(self, type, l, run(cdr(n)));
+      break;
+    }
+    }
+    insert_assoc(memo, n, res);
+    return res;
+  }
+};
+
+// ---- timing -----------------------------------------------------------------
+
+struct Timer {
+  ExprMgr_ptr self;
+  SymbTable_ptr table;
+  hash_ptr memo;
+
+  int get_time(node_ptr e)
+  {
+    if (e == nullptr) return EXPR_UNTIMED_DONTCARE;
+    const int type = node_get_type(e);
+    if (is_identifier(type))
+      return is_frozen(table, e) ? EXPR_UNTIMED_DONTCARE : EXPR_UNTIMED_CURRENT;
+    if (is_constant_leaf(type)) return EXPR_UNTIMED_CURRENT;
+
+    int stored = PTR_TO_INT(find_assoc(memo, e));
+    if (stored != 0) return stored - 10;
+
+    int res;
+    if (type == ATTIME) {
+      int inner = get_time(car(e));
+      const int k = node_get_int(cdr(e));
+      if (inner == EXPR_UNTIMED_DONTCARE) res = EXPR_UNTIMED_DONTCARE;
+      else if (inner == EXPR_UNTIMED_CURRENT) res = k;
+      else if (inner == EXPR_UNTIMED_NEXT)
+        internal_error_plain(self, __LINE__, __func__, "Unexpected NEXT");
+      else
+        internal_error_plain(self, __LINE__, __func__, "Invalid nested ATTIME");
+    }
+    else {
+      int l = get_time(car(e));
+      int r = get_time(cdr(e));
+      if (l == EXPR_UNTIMED_DONTCARE) res = r;
+      else if (r == EXPR_UNTIMED_DONTCARE) res = l;
+      else if (l == EXPR_UNTIMED_CURRENT) res = r;
+      else if (r == EXPR_UNTIMED_CURRENT) res = l;
+      else res = std::min(l, r);
+    }
+    insert_assoc(memo, e, NODE_FROM_INT(res + 10));
+    return res;
+  }
+
+  node_ptr untime(node_ptr e, int cur, bool in_next)
+  {
+    if (e == nullptr) return nullptr;
+    const int type = node_get_type(e);
+    if (is_identifier(type) || is_constant_leaf(type)) return e;
+
+    node_ptr key = in_next ? find(self, NEXT, e, nullptr) : e;
+    node_ptr hit = NODE_PTR(find_assoc(memo, key));
+    if (hit != nullptr) return hit;
+
+    node_ptr res;
+    if (type == NEXT) {
+      if (in_next) internal_error_expr(self, __LINE__, __func__, "Invalid nested NEXT", e);
+      res = find(self, NEXT, untime(car(e), cur, true), nullptr);
+    }
+    else if (type == ATTIME) {
+      node_ptr x = car(e);
+      const int k = node_get_int(cdr(e));
+      const bool frozen = x != nullptr && is_identifier(node_get_type(x)) && is_frozen(table, x);
+      if (frozen || k == EXPR_UNTIMED_CURRENT || k == cur) res = untime(x, cur, in_next);
+      else if (k == EXPR_UNTIMED_NEXT || k == cur + 1) {
+        if (in_next) internal_error_expr(self, __LINE__, __func__, "Invalid nested NEXT", e);
+        res = find(self, NEXT, untime(x, cur, true), nullptr);
+      }
+      else
+        internal_error_expr(self, __LINE__, __func__, "Invalid ATTIME node", e);
+    }
+    else {
+      node_ptr l = untime(car(e), cur, in_next);
+      res = find(self, type, l, untime(cdr(e), cur, in_next));
+    }
+    insert_assoc(memo, key, res);
+    return res;
+  }
+};
+
+bool is_timed_rec(node_ptr e, hash_ptr memo)
+{
+  if (e == nullptr) return false;
+  const int type = node_get_type(e);
+  if (is_identifier(type) || is_constant_leaf(type)) return false;
+  if (type == NEXT) return false;
+  if (type == ATTIME) return true;
+  int stored = PTR_TO_INT(find_assoc(memo, e));
+  if (stored != 0) return stored == 2;
+  bool res = is_timed_rec(car(e), memo) || is_timed_rec(cdr(e), memo);
+  insert_assoc(memo, e, NODE_FROM_INT(res ? 2 : 1));
+  return res;
+}
+
+}  // namespace
+
+node_ptr ExprMgr_resolve(ExprMgr_ptr self, SymbTable_ptr table, int type,
+                         node_ptr l, node_ptr r)
+{
+  switch (type) {
+  case ATTIME: return ExprMgr_attime(self, l, node_get_int(r), table);
+  case TWODOTS: return ExprMgr_range(self, l, r);
+  case FALSE: return ExprMgr_false(self);
+  case TRUE: return ExprMgr_true(self);
+  case CASE: case IFTHENELSE: return ExprMgr_ite(self, car(l), cdr(l), r, table);
+  case IMPLIES: return ExprMgr_implies(self, l, r);
+  case OR: return ExprMgr_or(self, l, r);
+  case XOR: return ExprMgr_xor(self, l, r);
+  case XNOR: return ExprMgr_xnor(self, l, r);
+  case AND: return ExprMgr_and(self, l, r);
+  case IFF: return ExprMgr_simplify_iff(self, table, l, r);
+  case NOT: return ExprMgr_not(self, l);
+  case EQUAL: return ExprMgr_equal(self, l, r, table);
+  case NOTEQUAL: return ExprMgr_notequal(self, l, r, table);
+  case LE: return ExprMgr_le(self, l, r, table);
+  case GE: return ExprMgr_ge(self, l, r, table);
+  case SETIN: return ExprMgr_setin(self, l, r, table);
+  case LT: return ExprMgr_simplify_lt(self, table, l, r);
+  case GT: return ExprMgr_simplify_gt(self, table, l, r);
+  case UNION: return ExprMgr_union(self, l, r);
+  case NEXT: return ExprMgr_next(self, l, table);
+  default:
+    // Arithmetic, word and cast operators are rebuilt as they are until
+    // their simplifying constructors join the manager.
+    return find(self, type, l, r);
+  }
+}
+
+node_ptr ExprMgr_simplify(ExprMgr_ptr self, SymbTable_ptr table, node_ptr expr)
+{
+  Memo memo(new_assoc());
+  node_ptr res = nullptr;
+  ErrorMgr_ptr errors = errors_of(self);
+  ERRMGR_TRY(errors) {
+    Simplifier s{self, table, memo.get()};
+    res = s.run(expr);
+  }
+  ERRMGR_FAIL {
+    memo.reset();  // released before the report leaves this function
+    ErrorMgr_rpterr(errors, "An error occurred during Expr_simplify");
+  }
+  return res;
+}
+
+node_ptr ExprMgr_attime(ExprMgr_ptr self, node_ptr e, int time, SymbTable_ptr table)
+{
+  if (e != nullptr && is_time_free(self, e, table)) return e;
+  return find(self, ATTIME, e, find(self, NUMBER, NODE_FROM_INT(time), nullptr));
+}
+
+node_ptr ExprMgr_next(ExprMgr_ptr self, node_ptr e, SymbTable_ptr table)
+{
+  if (e != nullptr && is_time_free(self, e, table)) return e;
+  return find(self, NEXT, e, nullptr);
+}
+
+node_ptr ExprMgr_attime_get_untimed(ExprMgr_ptr self, node_ptr attime)
+{
+  (void)self;
+  return car(attime);
+}
+
+int ExprMgr_attime_get_time(ExprMgr_ptr self, node_ptr attime)
+{
+  (void)self;
+  return node_get_int(cdr(attime));
+}
+
+bool ExprMgr_time_is_dont_care(ExprMgr_ptr self, int time)
+{
+  (void)self;
+  return time == EXPR_UNTIMED_DONTCARE;
+}
+
+bool ExprMgr_time_is_current(ExprMgr_ptr self, int time)
+{
+  (void)self;
+  return time == EXPR_UNTIMED_CURRENT;
+}
+
+bool ExprMgr_time_is_next(ExprMgr_ptr self, int time)
+{
+  (void)self;
+  return time == EXPR_UNTIMED_NEXT;
+}
+
+int ExprMgr_get_time(ExprMgr_ptr self, SymbTable_ptr table, node_ptr expr)
+{
+  Memo memo(new_assoc());
+  Timer t{self, table, memo.get()};
+  return t.get_time(expr);
+}
+
+node_ptr ExprMgr_untimed_explicit_time(ExprMgr_ptr self, SymbTable_ptr table,
+                                       node_ptr expr, int cur)
+{
+  Memo memo(new_assoc());
+  Timer t{self, table, memo.get()};
+  return t.untime(expr, cur, false);
+}
+
+node_ptr ExprMgr_untimed(ExprMgr_ptr self, SymbTable_ptr table, node_ptr expr)
+{
+  return ExprMgr_untimed_explicit_time(self, table, expr,
+                                       ExprMgr_get_time(self, table, expr));
+}
+
+bool ExprMgr_is_timed(ExprMgr_ptr self, node_ptr expr, hash_ptr memo)
+{
+  (void)self;
+  if (memo != nullptr) return is_timed_rec(expr, memo);
+  Memo own(new_assoc());
+  return is_timed_rec(expr, own.get());
+}
