@@ -292,8 +292,10 @@ node_ptr node_word_create_from_wordnumber(WordNumber_ptr number, TamrixEnv_ptr e
 node_ptr node_word_create_from_integer(uint64_t value, size_t width, TamrixEnv_ptr env)
 {
   Ctx c(env);
+  // Bits above the width would make a constant that equals no other.
+  WordNumberValue mask = width >= 64 ? ~WordNumberValue{0} : (WordNumberValue{1} << width) - 1;
   return node_word_create_from_wordnumber(
-      WordNumberMgr_integer_to_word_number(c.words, value, (int)width), env);
+      WordNumberMgr_integer_to_word_number(c.words, value & mask, (int)width), env);
 }
 
 array_t *node_word_to_array(node_ptr word)
