@@ -10,6 +10,8 @@
 %{
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "core/cinit/TamrixEnv.h"
 #include "core/compile/compile.h"
@@ -736,71 +738,75 @@ static node_ptr tamrix_make_pred(node_ptr expr, node_ptr name, node_ptr number, 
   return nl(PRED, nl(EQDEF, name, expr, line), number, line);
 }
 
-// Operator restrictions of the checked expressions; walks iteratively
-// along the last child so that long chains need no deep recursion.
-static bool isCorrectExp(node_ptr exp, int mode)
+// Operator restrictions of the checked expressions. An explicit stack
+// instead of recursion: left-deep sums and right-deep implications of
+// many thousands of terms are common in generated models.
+static bool isCorrectExp(node_ptr root, int root_mode)
 {
-  for (;;) {
-    if (exp == nullptr) return true;
+  std::vector<std::pair<node_ptr, int>> todo;
+  todo.push_back({root, root_mode});
+  while (!todo.empty()) {
+    auto [exp, mode] = todo.back();
+    todo.pop_back();
+    if (exp == nullptr) continue;
     const int t = node_get_type(exp);
     switch (t) {
       case FAILURE: case ARRAY: case TWODOTS: case FALSE: case TRUE: case SELF:
       case ATOM: case NUMBER: case DOT: case NUMBER_UNSIGNED_WORD:
       case NUMBER_SIGNED_WORD: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
       case BIT_SELECTION: case UWCONST: case SWCONST: case NFUNCTION: case COUNT:
-        return true;
+        break;
       case IMPLIES: case IFF: case OR: case XOR: case XNOR: case AND:
-        if (!isCorrectExp(car(exp), mode)) return false;
-        exp = cdr(exp);
-        continue;
+        todo.push_back({cdr(exp), mode});
+        todo.push_back({car(exp), mode});
+        break;
       case NOT: case UMINUS: case FLOOR:
-        exp = car(exp);
-        continue;
+        todo.push_back({car(exp), mode});
+        break;
       case EU: case AU:
         if (mode != MODE_CTL) { tamrix_yyerror_lined("unexpected CTL operator", node_get_lineno(exp)); return false; }
-        if (!isCorrectExp(car(exp), mode)) return false;
-        exp = cdr(exp);
-        continue;
+        todo.push_back({cdr(exp), mode});
+        todo.push_back({car(exp), mode});
+        break;
       case EBU: case ABU: case EX: case AX: case EF: case AF: case EG: case AG:
       case EBF: case EBG: case ABF: case ABG:
         if (mode != MODE_CTL) { tamrix_yyerror_lined("unexpected CTL operator", node_get_lineno(exp)); return false; }
-        exp = car(exp);
-        continue;
+        todo.push_back({car(exp), mode});
+        break;
       case S: case U:
         if (mode != MODE_LTL) { tamrix_yyerror_lined("unexpected LTL operator", node_get_lineno(exp)); return false; }
-        if (!isCorrectExp(car(exp), mode)) return false;
-        exp = cdr(exp);
-        continue;
+        todo.push_back({cdr(exp), mode});
+        todo.push_back({car(exp), mode});
+        break;
       case X: case G: case F: case Y: case Z: case H: case O:
         if (mode != MODE_LTL) { tamrix_yyerror_lined("unexpected LTL operator", node_get_lineno(exp)); return false; }
-        exp = car(exp);
-        continue;
+        todo.push_back({car(exp), mode});
+        break;
       case NEXT:
         if (mode != MODE_NEXT && mode != MODE_LTL) {
           tamrix_yyerror_lined("unexpected 'next' operator", node_get_lineno(exp));
           return false;
         }
-        exp = car(exp);
-        mode = MODE_SIMPLE;
-        continue;
+        // No next inside next.
+        todo.push_back({car(exp), MODE_SIMPLE});
+        break;
       case CASE: case COLON: case IFTHENELSE: case EQUAL: case NOTEQUAL: case LT:
       case GT: case LE: case GE: case UNION: case SETIN: case MOD: case PLUS:
       case MINUS: case TIMES: case DIVIDE: case LSHIFT: case RSHIFT: case LROTATE:
       case RROTATE: case CONCATENATION: case EXTEND: case WAREAD: case WAWRITE:
       case WRESIZE: case CONSTARRAY: case CAST_TO_UNSIGNED_WORD: {
         int sub = mode == MODE_CTL ? MODE_SIMPLE : (mode == MODE_LTL ? MODE_NEXT : mode);
-        if (!isCorrectExp(car(exp), sub)) return false;
-        exp = cdr(exp);
-        mode = sub;
-        continue;
+        todo.push_back({cdr(exp), sub});
+        todo.push_back({car(exp), sub});
+        break;
       }
       case CAST_BOOL: case CAST_WORD1: case CAST_SIGNED: case CAST_UNSIGNED:
       case WSIZEOF: case CAST_TOINT: case TYPEOF:
-        mode = mode == MODE_CTL ? MODE_SIMPLE : (mode == MODE_LTL ? MODE_NEXT : mode);
-        exp = car(exp);
-        continue;
+        todo.push_back({car(exp), mode == MODE_CTL ? MODE_SIMPLE : (mode == MODE_LTL ? MODE_NEXT : mode)});
+        break;
       default:
         return false;
     }
   }
+  return true;
 }

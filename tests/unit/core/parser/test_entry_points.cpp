@@ -4,6 +4,8 @@
 #include "parser_env.h"
 
 #include <dirent.h>
+
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace qorvy_test {
@@ -182,6 +184,12 @@ TEST_F(EntryPointTest, LongListsAndExpressionsParse)
   node_ptr sections = cdr(car(parsed_tree));
   EXPECT_EQ(llength(car(car(cdr(cdr(sections))))), n);
   EXPECT_EQ(node_get_type(car(sections)), INVAR);
+  // The test's own writer walks without recursion; it sees every term.
+  node_ptr defines = car(car(cdr(sections)));
+  node_ptr sum = cdr(car(cdr(cdr(defines))));
+  std::string text = sexp(sum);
+  EXPECT_EQ(text.substr(text.size() - 8), " v49999)");
+  EXPECT_EQ(std::count(text.begin(), text.end(), '('), n - 1);
 }
 
 }  // namespace
