@@ -13,6 +13,7 @@
 #include "core/utils/array.h"
 #include "core/utils/utils.h"
 #include "core/wff/ExprMgr.h"
+#include "core/wff/ExprMgr_simplify.h"
 
 namespace {
 
@@ -373,6 +374,14 @@ node_ptr node_word_apply_binary(node_ptr a, node_ptr b, int op, TamrixEnv_ptr en
   operands(c, a, b, x, y);
   for (size_t i = 0; i < x.size(); ++i) x[i] = apply_bits(c, op, x[i], y[i]);
   return make_word(c, x);
+}
+
+node_ptr node_word_apply_attime(node_ptr word, int time, TamrixEnv_ptr env)
+{
+  Ctx c(env);
+  Bits b = bits(c, word);
+  for (node_ptr &bit : b) bit = ExprMgr_attime(c.exprs, bit, time, nullptr);
+  return make_word(c, b);
 }
 
 node_ptr node_word_not(node_ptr word, TamrixEnv_ptr env)

@@ -54,6 +54,8 @@ node_ptr node_word_concat(node_ptr a, node_ptr b, TamrixEnv_ptr env);
 node_ptr node_word_apply_unary(node_ptr word, int op, TamrixEnv_ptr env);
 node_ptr node_word_apply_binary(node_ptr a, node_ptr b, int op,
                                 TamrixEnv_ptr env);
+// Every bit placed at the time step (ExprMgr_attime).
+node_ptr node_word_apply_attime(node_ptr word, int time, TamrixEnv_ptr env);
 node_ptr node_word_not(node_ptr word, TamrixEnv_ptr env);
 node_ptr node_word_and(node_ptr a, node_ptr b, TamrixEnv_ptr env);
 node_ptr node_word_or(node_ptr a, node_ptr b, TamrixEnv_ptr env);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/wff/ExprMgr_simplify.h"
 #include "operators_env.h"
 
 namespace qorvy_test {
@@ -171,6 +172,10 @@ TEST_F(WordOps, OtherOperatorCodesBuildPlainNodes)
   node_ptr u = node_word_apply_unary(a, UMINUS, env);
   EXPECT_EQ(bits(u)[0], node(UMINUS, x, nullptr));
   EXPECT_EQ(node_word_make_conjuction(a, env), ExprMgr_and(exprs, x, ExprMgr_and(exprs, x, T())));
+  node_ptr timed = node_word_apply_attime(node_word_concat(a, lit("1"), env), 3, env);
+  EXPECT_EQ(bits(timed), (std::vector<node_ptr>{T(), ExprMgr_attime(exprs, x, 3, nullptr),
+                                                ExprMgr_attime(exprs, x, 3, nullptr)}));
+  EXPECT_EQ(node_get_type(bits(timed)[1]), ATTIME);
 }
 
 // Every operation on random constant words against 64-bit arithmetic.
