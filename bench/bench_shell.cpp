@@ -41,7 +41,7 @@ struct Shell {
     Opt_Pkg_init(env);
     Error_init(env);
     Cmd_Init(env);
-    Compile_init(env);
+    cmps = cmp_struct_init();
     Cmd_init_cmd(env);
     Opt_Cmd_init(env);
     Cmd_CommandAdd(env, "t", count_words, 0, true);
@@ -49,7 +49,8 @@ struct Shell {
   ~Shell()
   {
     Cmd_quit_cmd(env);
-    Compile_quit(env);
+    cmp_struct_quit(cmps);
+    cmps = nullptr;
     Cmd_End(env);
     Error_quit(env);
     Opt_Pkg_deinit(env);

@@ -51,7 +51,8 @@ class ShellTest : public ::testing::Test {
     Opt_Pkg_init(env);
     Error_init(env);
     Cmd_Init(env);
-    Compile_init(env);
+    // The compile status alone: whether a model has been read.
+    cmps = cmp_struct_init();
     Cmd_init_cmd(env);
     Opt_Cmd_init(env);
     streams = STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER));
@@ -70,7 +71,8 @@ class ShellTest : public ::testing::Test {
     if (err_file != nullptr) std::fclose(err_file);
     if (out_file != nullptr) std::fclose(out_file);
     Cmd_quit_cmd(env);
-    Compile_quit(env);
+    cmp_struct_quit(cmps);
+    cmps = nullptr;
     Cmd_End(env);
     Error_quit(env);
     Opt_Pkg_deinit(env);
