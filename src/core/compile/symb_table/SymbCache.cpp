@@ -153,7 +153,8 @@ void remove_one(SymbCache_ptr self, node_ptr name)
   run_triggers(self, name, ST_TRIGGER_SYMBOL_REMOVE, "remove");
   switch (e->kind) {
     case STT_CONSTANT:
-      if (--*reinterpret_cast<intptr_t *>(&e->field1) > 0) return;
+      e->field1 = reinterpret_cast<void *>(reinterpret_cast<intptr_t>(e->field1) - 1);
+      if (reinterpret_cast<intptr_t>(e->field1) > 0) return;
       --self->constants;
       break;
     case STT_STATE_VAR:
@@ -339,7 +340,7 @@ void SymbCache_new_constant(SymbCache_ptr self, node_ptr name)
 {
   SymbCacheEntry *e = lookup(self, name);
   if (e != nullptr) {
-    ++*reinterpret_cast<intptr_t *>(&e->field1);
+    e->field1 = reinterpret_cast<void *>(reinterpret_cast<intptr_t>(e->field1) + 1);
     return;
   }
   declare(self, name, STT_CONSTANT, reinterpret_cast<void *>(intptr_t{1}), nullptr);

@@ -10,6 +10,7 @@
 #include "core/compile/symb_table/ResolveSymbol.h"
 #include "core/compile/symb_table/SymbType.h"
 #include "core/compile/type_checking/TypeChecker.h"
+#include "core/node/anonymizers/NodeAnonymizerBase.h"
 #include "core/node/node.h"
 #include "core/node/printers/MasterPrinter.h"
 #include "core/opt/opt.h"
@@ -408,11 +409,18 @@ void copy_enum_values(SymbTable_ptr source, SymbLayer_ptr layer, NodeMgr_ptr nod
 
 }  // namespace
 
-SymbTable_ptr SymbTable_copy(SymbTable_ptr self, Set_t blacklist)
+namespace {
+
+// The copy and the anonymised copy share one walk; with an anonymiser
+// every declared name (and the values of enumerations) is mapped.
+SymbTable_ptr copy_table(SymbTable_ptr self, Set_t blacklist, NodeAnonymizerBase_ptr anonymizer)
 {
   TamrixEnv_ptr env = SymbTable_get_environment(self);
   SymbTable_ptr copy = SymbTable_create(env);
   SymbTable_set_default_layers_class_name(copy, self->default_class);
+  auto rename = [anonymizer](node_ptr name) {
+    return anonymizer == nullptr ? name : NodeAnonymizerBase_map_expr(anonymizer, name);
+  };
   for (ListIter_ptr it = NodeList_get_first_iter(self->layers); !ListIter_is_end(it);
        it = ListIter_get_next(it)) {
     SymbLayer_ptr src = SYMB_LAYER(NodeList_get_elem_at(self->layers, it));
@@ -427,41 +435,63 @@ SymbTable_ptr SymbTable_copy(SymbTable_ptr self, Set_t blacklist)
       node_ptr sym = SymbLayer_iter_get_symbol(src, &li);
       if (Set_IsMember(blacklist, sym)) continue;
       SymbCache_ptr c = self->cache;
+      node_ptr name = rename(sym);
       if (SymbCache_is_symbol_var(c, sym)) {
         SymbType_ptr type = SymbCache_get_var_type(c, sym);
-        copy_enum_values(self, dst, self->nodes, type);
-        SymbType_ptr t = SymbType_copy(type);
-        if (SymbCache_is_symbol_state_var(c, sym)) SymbLayer_declare_state_var(dst, sym, t);
-        else if (SymbCache_is_symbol_frozen_var(c, sym)) SymbLayer_declare_frozen_var(dst, sym, t);
-        else SymbLayer_declare_input_var(dst, sym, t);
+        SymbType_ptr t;
+        if (anonymizer != nullptr && SymbType_is_enum(type)) {
+          node_ptr values = NodeAnonymizerBase_map_expr(anonymizer, SymbType_get_enum_type_values(type));
+          for (node_ptr v = values; v != nullptr; v = cdr(v))
+            if (SymbLayer_can_declare_constant(dst, car(v))) SymbLayer_declare_constant(dst, car(v));
+          t = SymbType_create(env, SYMB_TYPE_ENUM, values);
+        }
+        else {
+          if (anonymizer == nullptr) copy_enum_values(self, dst, self->nodes, type);
+          t = SymbType_copy(type);
+        }
+        if (SymbCache_is_symbol_state_var(c, sym)) SymbLayer_declare_state_var(dst, name, t);
+        else if (SymbCache_is_symbol_frozen_var(c, sym)) SymbLayer_declare_frozen_var(dst, name, t);
+        else SymbLayer_declare_input_var(dst, name, t);
       }
       else if (SymbCache_is_symbol_constant(c, sym)) {
-        if (SymbLayer_can_declare_constant(dst, sym)) SymbLayer_declare_constant(dst, sym);
+        if (SymbLayer_can_declare_constant(dst, name)) SymbLayer_declare_constant(dst, name);
       }
       else if (SymbCache_is_symbol_variable_array(c, sym)) {
-        SymbLayer_declare_variable_array(dst, sym, SymbType_copy(SymbCache_get_variable_array_type(c, sym)));
+        SymbLayer_declare_variable_array(dst, name, SymbType_copy(SymbCache_get_variable_array_type(c, sym)));
       }
       else if (SymbCache_is_symbol_array_define(c, sym)) {
         node_ptr body = SymbTable_get_array_define_flatten_body(self, sym);
         Flatten_remove_symbol_info(env, sym);
-        SymbLayer_declare_array_define(dst, sym, nullptr, body);
+        SymbLayer_declare_array_define(dst, name, nullptr, body);
       }
       else if (SymbCache_is_symbol_define(c, sym)) {
         Flatten_remove_symbol_info(env, sym);
-        SymbLayer_declare_define(dst, sym, SymbCache_get_define_context(c, sym),
+        SymbLayer_declare_define(dst, name, SymbCache_get_define_context(c, sym),
                                  SymbCache_get_define_body(c, sym));
       }
       else if (SymbCache_is_symbol_parameter(c, sym)) {
-        SymbLayer_declare_parameter(dst, sym, SymbCache_get_actual_parameter_context(c, sym),
+        SymbLayer_declare_parameter(dst, name, SymbCache_get_actual_parameter_context(c, sym),
                                     SymbCache_get_actual_parameter(c, sym));
       }
       else if (SymbCache_is_symbol_function(c, sym)) {
-        SymbLayer_declare_function(dst, sym, SymbCache_get_function_context(c, sym),
+        SymbLayer_declare_function(dst, name, SymbCache_get_function_context(c, sym),
                                    SymbType_copy(SymbCache_get_function_type(c, sym)));
       }
     }
   }
   return copy;
+}
+
+}  // namespace
+
+SymbTable_ptr SymbTable_copy(SymbTable_ptr self, Set_t blacklist)
+{
+  return copy_table(self, blacklist, nullptr);
+}
+
+SymbTable_ptr SymbTable_anonymize(SymbTable_ptr self, Set_t blacklist, NodeAnonymizerBase_ptr anonymizer)
+{
+  return copy_table(self, blacklist, anonymizer);
 }
 
 bool SymbTable_is_symbol_declared(const SymbTable_ptr self, node_ptr name) { return SymbCache_is_symbol_declared(self->cache, name); }

@@ -10,6 +10,7 @@
 
 typedef struct TypeChecker_TAG *TypeChecker_ptr;
 typedef struct ResolveSymbol_TAG *ResolveSymbol_ptr;
+typedef struct NodeAnonymizerBase_TAG *NodeAnonymizerBase_ptr;
 
 #define SYMB_TABLE(x) ((SymbTable_ptr)(x))
 
@@ -82,6 +83,10 @@ ResolveSymbol_ptr SymbTable_resolve_symbol(SymbTable_ptr self, node_ptr expr,
 // A self-contained copy without the symbols of the skipped set (NULL for
 // none); released with SymbTable_destroy.
 SymbTable_ptr SymbTable_copy(SymbTable_ptr self, Set_t blacklist);
+// The same with every declared name (and enumeration value) replaced by
+// its anonymised form; bodies and contexts stay as they are.
+SymbTable_ptr SymbTable_anonymize(SymbTable_ptr self, Set_t blacklist,
+                                  NodeAnonymizerBase_ptr anonymizer);
 
 // Queries answered by the cache.
 bool SymbTable_is_symbol_declared(const SymbTable_ptr self, node_ptr name);

@@ -5,6 +5,7 @@
 
 #include "core/compile/compileFlatten.h"
 #include "core/compile/symb_table/NFunction.h"
+#include "core/node/anonymizers/NodeAnonymizerDot.h"
 #include "core/utils/NodeList.h"
 #include "core/utils/Set.h"
 #include "symb_fixture.h"
@@ -178,6 +179,33 @@ TEST_F(SymbTableTest, ACopyIsSelfContainedAndSkipsTheBlacklist)
   EXPECT_STREQ(SymbTable_get_class_of_layer(copy, "model"), "Model Class");
   EXPECT_EQ(SymbLayer_get_insert_policy(cmodel), SYMB_LAYER_POS_BOTTOM);
   SymbTable_destroy(copy);
+}
+
+TEST_F(SymbTableTest, AnAnonymisedCopyRenamesNamesAndEnumerationValues)
+{
+  node_ptr a = sym_intern(env, "a"), b = sym_intern(env, "b");
+  node_ptr values = node(CONS, a, node(CONS, b, nullptr));
+  SymbLayer_ptr model = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_DEFAULT);
+  SymbLayer_declare_constant(model, a);
+  SymbLayer_declare_constant(model, b);
+  node_ptr e = var("e"), d = var("d");
+  SymbLayer_declare_state_var(model, e, SymbType_create(env, SYMB_TYPE_ENUM, values));
+  SymbLayer_declare_define(model, d, nullptr, e);
+
+  NodeAnonymizerDot_ptr anon = NodeAnonymizerDot_create(env, "x", 64);
+  NodeAnonymizerBase_ptr base = NODE_ANONYMIZER_BASE(anon);
+  SymbTable_ptr copy = SymbTable_anonymize(st, nullptr, base);
+  node_ptr ae = NodeAnonymizerBase_map_expr(base, e);
+  node_ptr avalues = NodeAnonymizerBase_map_expr(base, values);
+  ASSERT_NE(ae, e);
+  EXPECT_TRUE(SymbTable_is_symbol_state_var(copy, ae));
+  EXPECT_FALSE(SymbTable_is_symbol_declared(copy, e));
+  EXPECT_EQ(SymbType_get_enum_type_values(SymbTable_get_var_type(copy, ae)), avalues);
+  for (node_ptr v = avalues; v != nullptr; v = cdr(v)) EXPECT_TRUE(SymbTable_is_symbol_constant(copy, car(v)));
+  node_ptr ad = NodeAnonymizerBase_map_expr(base, d);
+  EXPECT_EQ(SymbTable_get_define_body(copy, ad), e);  // bodies stay as they are
+  SymbTable_destroy(copy);
+  NodeAnonymizerDot_destroy(anon);
 }
 
 TEST_F(SymbTableTest, DefinitionsExpandDefinesAndReportCycles)
