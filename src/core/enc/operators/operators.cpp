@@ -153,11 +153,20 @@ int node_set_compare(node_ptr a, node_ptr b)
       int c = node_set_compare(car(a), car(b));
       return c != 0 ? c : cmp_int(NODE_TO_INT(cdr(a)), NODE_TO_INT(cdr(b)));
     }
-    default: {
-      // Compound names (DOT, ARRAY, ...) hold nodes in both children.
+    case DOT:
+    case ARRAY:
+    case CONTEXT:
+    case CONS:
+    case TWODOTS:
+    case RANGE: {
+      // Compound names and ranges hold nodes in both children.
       int c = node_set_compare(car(a), car(b));
       return c != 0 ? c : node_set_compare(cdr(a), cdr(b));
     }
+    default:
+      // No constant of another kind reaches a set; compare the nodes rather
+      // than read children whose meaning is unknown here.
+      return a < b ? -1 : 1;
   }
 }
 

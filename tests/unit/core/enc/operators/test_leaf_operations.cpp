@@ -321,6 +321,9 @@ TEST_F(LeafOps, UnionIsSortedByAStableKey)
   EXPECT_EQ(node_union(num(9), alpha, env), list({alpha, num(9)}));
   EXPECT_EQ(node_union(alpha, num(9), env), list({alpha, num(9)}));
   EXPECT_EQ(node_union(F(), T(), env), node_union(T(), F(), env));
+  node_ptr mb = node(DOT, atom("m"), atom("b")), ma = node(DOT, atom("m"), atom("a"));
+  EXPECT_EQ(node_union(mb, ma, env), list({ma, mb}));
+  EXPECT_EQ(node_union(word("0ub8_11"), word("0ub4_11"), env), list({word("0ub4_11"), word("0ub8_11")}));
 }
 
 }  // namespace
