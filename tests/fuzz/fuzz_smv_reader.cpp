@@ -1,0 +1,113 @@
+// Fuzz target of the model reader: any input must give a parse tree or a
+// reported error, never a crash, a hang or a leak. Built as a libFuzzer
+// target with clang; with QORVY_FUZZ_REPLAY it is a plain program that
+// replays the files of the directories named on its command line (CI under
+// g++).
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/cinit/TamrixEnv.h"
+#include "core/cinit/cinit.h"
+#include "core/cmd/cmd.h"
+#include "core/node/node.h"
+#include "core/opt/OptsHandler.h"
+#include "core/opt/opt.h"
+#include "core/parser/parser.h"
+#include "core/utils/ErrorMgr.h"
+#include "core/utils/Logger.h"
+#include "core/utils/Set.h"
+#include "core/utils/StreamMgr.h"
+#include "core/utils/WordNumberMgr.h"
+#include "core/utils/ustring.h"
+
+namespace {
+
+struct FuzzEnv {
+  TamrixEnv_ptr env;
+  ErrorMgr_ptr errmgr;
+  std::string path;
+
+  FuzzEnv()
+  {
+    env = TamrixEnv_create();
+    Stream_init(env);
+    Logger_init(env);
+    init_string(env);
+    Opt_Pkg_init(env);
+    Error_init(env);
+    cinit_preprocessors_init(env);
+    node_pkg_init(env);
+    set_pkg_init();
+    WordNumber_init(env);
+    Cmd_Init(env);
+    Parser_Init(env);
+    OptsHandler_ptr opts = OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER));
+    unset_batch(opts);
+    StreamMgr_ptr streams = STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER));
+    StreamMgr_set_error_stream(streams, std::fopen("/dev/null", "w"));
+    StreamMgr_set_output_stream(streams, std::fopen("/dev/null", "w"));
+    errmgr = ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
+    const char *dir = std::getenv("TEMPDIR");
+    path = std::string(dir != nullptr ? dir : "/tmp") + "/qorvy_fuzz_" +
+           std::to_string(getpid()) + ".smv";
+  }
+};
+
+FuzzEnv &fuzz_env()
+{
+  static FuzzEnv *e = new FuzzEnv();
+  return *e;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+  FuzzEnv &f = fuzz_env();
+  FILE *out = std::fopen(f.path.c_str(), "wb");
+  if (out == nullptr) return 0;
+  if (size > 0) std::fwrite(data, 1, size, out);
+  std::fclose(out);
+  // Lax and strict reading take different recovery paths.
+  OptsHandler_ptr opts = OPTS_HANDLER(TamrixEnv_get_value(f.env, ENV_OPTS_HANDLER));
+  OptsHandler_set_option_value(opts, "parser_is_lax", size % 2 == 0 ? "1" : "0");
+  ErrorMgr_protect(f.errmgr, [&] { Parser_ReadSMVFromFile(f.env, f.path.c_str()); });
+  std::remove(f.path.c_str());
+  return 0;
+}
+
+#ifdef QORVY_FUZZ_REPLAY
+int main(int argc, char **argv)
+{
+  int files = 0;
+  for (int i = 1; i < argc; ++i) {
+    std::vector<std::string> names;
+    if (DIR *d = opendir(argv[i])) {
+      while (dirent *e = readdir(d))
+        if (e->d_name[0] != '.') names.push_back(std::string(argv[i]) + "/" + e->d_name);
+      closedir(d);
+    } else {
+      names.push_back(argv[i]);
+    }
+    for (const std::string &name : names) {
+      FILE *in = std::fopen(name.c_str(), "rb");
+      if (in == nullptr) continue;
+      std::vector<uint8_t> data;
+      int c;
+      while ((c = std::getc(in)) != EOF) data.push_back((uint8_t)c);
+      std::fclose(in);
+      LLVMFuzzerTestOneInput(data.data(), data.size());
+      ++files;
+    }
+  }
+  std::printf("%d passed, 0 failed\n", files);
+  return files > 0 ? 0 : 1;
+}
+#endif
