@@ -50,4 +50,30 @@ KddNode* Kdd_BddToAdd(KddManager* manager, KddNode* f);
 KddNode* Kdd_BddTo01Add(KddManager* manager, KddNode* f);
 KddNode* Kdd_addBddBooleanMap(KddManager* manager, KddNode* f);
 
+// Composition, permutation and variable maps. Variable arrays hold
+// projection functions; only their indices are used. An index out of range
+// or a missing variable map gives NULL with KDD_INVALID_ARG.
+KddNode* Kdd_bddCompose(KddManager* manager, KddNode* f, KddNode* g, int v);
+KddNode* Kdd_addCompose(KddManager* manager, KddNode* f, KddNode* g, int v);
+KddNode* Kdd_bddVectorCompose(KddManager* manager, KddNode* f, KddNode** vector);
+KddNode* Kdd_bddPermute(KddManager* manager, KddNode* f, int* permut);
+KddNode* Kdd_addPermute(KddManager* manager, KddNode* f, int* permut);
+KddNode* Kdd_bddSwapVariables(KddManager* manager, KddNode* f, KddNode** x, KddNode** y, int n);
+KddNode* Kdd_addSwapVariables(KddManager* manager, KddNode* f, KddNode** x, KddNode** y, int n);
+KddNode* Kdd_bddAdjPermuteX(KddManager* manager, KddNode* f, KddNode** x, int n);
+int Kdd_SetVarMap(KddManager* manager, KddNode** x, KddNode** y, int n);
+KddNode* Kdd_bddVarMap(KddManager* manager, KddNode* f);
+
+// Generalised cofactors. Restrict never returns more nodes than f. The
+// decomposition array (one referenced BDD per variable, conjunction f) is
+// the caller's to release and free.
+KddNode* Kdd_bddConstrain(KddManager* manager, KddNode* f, KddNode* c);
+KddNode* Kdd_bddRestrict(KddManager* manager, KddNode* f, KddNode* c);
+KddNode* Kdd_addRestrict(KddManager* manager, KddNode* f, KddNode* c);
+KddNode** Kdd_bddConstrainDecomp(KddManager* manager, KddNode* f);
+KddNode* Kdd_bddLiteralSetIntersection(KddManager* manager, KddNode* f, KddNode* g);
+// Only equal bounds are supported: returns l when l equals u, else NULL
+// with KDD_INVALID_ARG.
+KddNode* Kdd_bddSqueeze(KddManager* manager, KddNode* l, KddNode* u);
+
 #endif

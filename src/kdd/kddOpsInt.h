@@ -12,6 +12,10 @@ KddNode* kddAddIteRecur(KddManager* m, KddNode* f, KddNode* g, KddNode* h);
 KddNode* kddAddCmpl01Recur(KddManager* m, KddNode* f);
 KddNode* kddAddBddBooleanMapRecur(KddManager* m, KddNode* f);
 KddNode* kddBddToAddRecur(KddManager* m, KddNode* f);
+KddNode* kddBddConstrainRecur(KddManager* m, KddNode* f, KddNode* c);
+KddNode* kddBddLiteralSetIntersectionRecur(KddManager* m, KddNode* f, KddNode* g);
+// Canonical BDD node from two referenced children; releases both on failure.
+KddNode* kddBddMakeNode(KddManager* m, unsigned index, KddNode* t, KddNode* e);
 
 // Whether a leaf holds a framework failure node (never true for the
 // undefined leaf).
