@@ -76,4 +76,30 @@ KddNode* Kdd_bddLiteralSetIntersection(KddManager* manager, KddNode* f, KddNode*
 // with KDD_INVALID_ARG.
 KddNode* Kdd_bddSqueeze(KddManager* manager, KddNode* l, KddNode* u);
 
+// Cubes, primes and minterms.
+constexpr int KDD_LARGEST_CUBE_NONE = 1000000;
+KddNode* Kdd_FindEssential(KddManager* manager, KddNode* f);
+int Kdd_bddIsVarEssential(KddManager* manager, KddNode* f, int id, int phase);
+KddNode* Kdd_bddMakePrime(KddManager* manager, KddNode* cube, KddNode* f);
+KddNode* Kdd_LargestCube(KddManager* manager, KddNode* f, int* length);
+KddNode* Kdd_Decreasing(KddManager* manager, KddNode* f, int i);
+// Most minterms one call may write (and the row count of any one cube).
+constexpr int KDD_PICK_ALL_TERMS_LIMIT = 1 << 20;
+// Writes every minterm of f over the n variables (one referenced BDD each)
+// into result, which holds capacity entries. Returns 0, or 1 after an error
+// message on the error stream, with nothing left referenced; the minterms
+// must fit in capacity and KDD_PICK_ALL_TERMS_LIMIT.
+int Kdd_PickAllTerms(KddManager* manager, KddNode* f, KddNode** vars, int n, KddNode** result, int capacity);
+KddNode* Kdd_bddCubeDiff(KddManager* manager, KddNode* f, KddNode* g);
+int Kdd_BddGetLowestVar(KddManager* manager, KddNode* f);
+// Cofactors of an edge (complemented with it).
+void kddGetBranches(KddNode* f, KddNode** thenBranch, KddNode** elseBranch);
+
+// Picking. A cube string has one char per variable: 0, 1 or 2 (absent).
+int Kdd_bddPickOneCube(KddManager* manager, KddNode* f, char* string);
+int Kdd_bddPickOneCubeNR(KddManager* manager, KddNode* f, char* string);
+KddNode* Kdd_bddPickOneMinterm(KddManager* manager, KddNode* f, KddNode** vars, int n);
+KddNode* Kdd_bddPickOneMintermNR(KddManager* manager, KddNode* f, KddNode** vars, int n);
+KddNode* Kdd_IndicesToCube(KddManager* manager, int* array, int n);
+
 #endif

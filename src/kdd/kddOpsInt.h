@@ -46,6 +46,11 @@ class KddHold {
   ~KddHold() { drop(); }
   // Gives up the node without releasing it.
   void release() { n_ = nullptr; }
+  // Releases the held node and holds n instead.
+  void reset(KddNode* n) {
+    drop();
+    n_ = n;
+  }
   // Releases the node now.
   void drop() {
     if (n_ == nullptr) return;
