@@ -14,6 +14,7 @@
 #include "core/utils/WordNumberMgr.h"
 #include "core/utils/object_private.h"
 #include "core/utils/utils.h"
+#include "core/wff/ExprMgr_simplify.h"
 
 struct ExprMgr_TAG {
   INHERITS_FROM(EnvObject);
@@ -112,35 +113,6 @@ bool is_case(node_ptr n)
          node_get_type(car(n)) == COLON;
 }
 
-// Rebuilds a node from its type and children through the constructors
-// that know its operator; other operators are made as they are.
-node_ptr rebuild(ExprMgr_ptr self, node_ptr n, SymbTable_ptr table)
-{
-  node_ptr l = car(n);
-  node_ptr r = cdr(n);
-  switch (node_get_type(n)) {
-    case TRUE: return self->true_node;
-    case FALSE: return self->false_node;
-    case AND: return ExprMgr_and(self, l, r);
-    case OR: return ExprMgr_or(self, l, r);
-    case NOT: return ExprMgr_not(self, l);
-    case IMPLIES: return ExprMgr_implies(self, l, r);
-    case IFF: return ExprMgr_iff(self, l, r);
-    case XOR: return ExprMgr_xor(self, l, r);
-    case XNOR: return ExprMgr_xnor(self, l, r);
-    case EQUAL: return ExprMgr_equal(self, l, r, table);
-    case NOTEQUAL: return ExprMgr_notequal(self, l, r, table);
-    case LT: return ExprMgr_lt(self, l, r);
-    case GT: return ExprMgr_gt(self, l, r);
-    case LE: return ExprMgr_le(self, l, r, table);
-    case GE: return ExprMgr_ge(self, l, r, table);
-    case SETIN: return ExprMgr_setin(self, l, r, table);
-    case UNION: return ExprMgr_union(self, l, r);
-    case TWODOTS: return ExprMgr_range(self, l, r);
-    default: return find(self, node_get_type(n), l, r);
-  }
-}
-
 // Every member of the set is a declared constant of the table.
 bool all_constants(SymbTable_ptr table, Set_t set)
 {
@@ -230,7 +202,7 @@ node_ptr ExprMgr_and_from_list(ExprMgr_ptr self, node_ptr list, SymbTable_ptr ta
     node_ptr rest = ExprMgr_and_from_list(self, cdr(list), table);
     return ExprMgr_and_nil(self, car(list), rest);
   }
-  return rebuild(self, list, table);
+  return ExprMgr_resolve(self, table, node_get_type(list), car(list), cdr(list));
 }
 
 node_ptr ExprMgr_or(ExprMgr_ptr self, node_ptr a, node_ptr b)

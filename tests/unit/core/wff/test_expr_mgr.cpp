@@ -64,6 +64,10 @@ TEST_F(ExprMgrTest, ConjunctionFromListNestsToTheRight)
   node_ptr list = NodeMgr_cons(nodes, x, NodeMgr_cons(nodes, y, NodeMgr_cons(nodes, T(), nullptr)));
   EXPECT_EQ(ExprMgr_and_from_list(exprs, list, nullptr), node(AND, x, y));
   EXPECT_EQ(ExprMgr_and_from_list(exprs, nullptr, nullptr), T());
+  // Any other node is rebuilt through its own constructor.
+  node_ptr disjunction = NodeMgr_new_node(nodes, OR, x, F());
+  EXPECT_EQ(ExprMgr_and_from_list(exprs, disjunction, nullptr), x);
+  NodeMgr_free_node(nodes, disjunction);
   free_list(nodes, list);
 }
 
