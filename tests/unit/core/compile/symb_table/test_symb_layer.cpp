@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "core/opt/opt.h"
+#include "core/utils/Logger.h"
+#include "core/utils/OStream.h"
 #include "core/utils/NodeList.h"
 #include "core/utils/Set.h"
 #include "symb_fixture.h"
@@ -227,6 +230,33 @@ TEST_F(SymbLayerTest, DestroyingALayerRunsRemoveTriggersPerSymbolInOrder)
   EXPECT_EQ(journal.calls, expected);
   EXPECT_TRUE(SymbTable_is_symbol_constant(st, k));
   EXPECT_FALSE(SymbTable_is_symbol_declared(st, x));
+}
+
+TEST_F(SymbLayerTest, VerboseDeclarationsAreLogged)
+{
+  OptsHandler_ptr opts = OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER));
+  OStream_ptr log = Logger_get_ostream(LOGGER(TamrixEnv_get_value(env, ENV_LOGGER)));
+  FILE *saved = OStream_get_stream(log);
+  FILE *logged = std::tmpfile();
+  ASSERT_NE(logged, nullptr);
+  OStream_set_stream(log, logged);
+  Journal journal;
+  SymbTable_add_trigger(st, Journal::record, ST_TRIGGER_SYMBOL_ADD, &journal, false);
+  set_verbose_level(opts, 5);
+  SymbLayer_ptr l = SymbTable_create_layer(st, "l", SYMB_LAYER_POS_DEFAULT);
+  SymbLayer_declare_state_var(l, var("x"), boolean());
+  SymbLayer_committed_to_enc(l);
+  set_verbose_level(opts, 0);
+  std::fflush(logged);
+  std::rewind(logged);
+  std::string text;
+  for (int c; (c = std::fgetc(logged)) != EOF;) text.push_back(static_cast<char>(c));
+  OStream_set_stream(log, saved);  // closes the temporary file
+  for (const char *line : {"SymbTable: created new layer 'l'\n",
+                           "SymbCache: Calling add symbol triggers for symbol 'x'\n",
+                           "SymbLayer 'l': declared new state variable 'x'\n",
+                           "SymbLayer 'l': committed to 1 encodings\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << " in:\n" << text;
 }
 
 using SymbLayerDeathTest = SymbLayerTest;
