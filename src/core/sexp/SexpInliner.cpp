@@ -252,7 +252,7 @@ node_ptr subst(SexpInliner_ptr self, node_ptr e, const VarMap *local,
   if (hit != nullptr) {
     // The stored flag says whether the stored result replaced anything: a
     // hit must report it, or the iterations would stop early.
-    if (changed != nullptr && node_get_int(cdr(hit)) != 0) *changed = true;
+    if (changed != nullptr && NODE_TO_INT(cdr(hit)) != 0) *changed = true;
     return car(hit);
   }
 
