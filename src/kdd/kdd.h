@@ -269,4 +269,14 @@ int Kdd_PrintInfo(KddManager* manager, FILE* fp);
 // 0 when refused (order unchanged) or when a swap ran out of memory.
 int Kdd_ShuffleHeap(KddManager* manager, int* permutation);
 
+// Prints the symmetry groups found by the last symmetric sifting of the
+// levels lower..upper on the manager's output stream.
+void Kdd_SymmProfile(KddManager* manager, int lower, int upper);
+
+// Bit y of row x of the linear-transformation matrix kept by linear
+// sifting (reordering methods 18 and 19): row x lists the variables whose
+// combination variable x now stands for. 0 before any linear sifting.
+int Kdd_ReadLinear(KddManager* manager, int x, int y);
+int Kdd_PrintLinear(KddManager* manager);
+
 #endif

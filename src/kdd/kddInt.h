@@ -411,5 +411,12 @@ int kddAnnealing(KddManager* m, int lower, int upper);
 int kddGa(KddManager* m, int lower, int upper);
 int kddExact(KddManager* m, int lower, int upper);
 int kddLinearAndSifting(KddManager* m, int lower, int upper);
+int kddLinearInPlace(KddManager* m, int x, int y);
+int kddInitLinear(KddManager* m);
+int kddResizeLinear(KddManager* m);
+void kddUpdateInteractionMatrix(KddManager* m, int xindex, int yindex);
+int ddJumpingAux(KddManager* m, int x, int xLow, int xHigh, double temp);
+// Moves order[i] to level lower + i for i = 0..n-1 by upward swaps.
+int kddRestoreOrder(KddManager* m, const int* order, int n, int lower);
 
 #endif

@@ -428,6 +428,10 @@ static int dd_reorder_range(KddManager* m, int lower, int upper, int method) {
       }
     case 20:
       return ddGroupSifting(m, lower, upper, ddVarGroupCheck, 1);
+    case 6:
+      return kddSymmSifting(m, lower, upper);
+    case 7:
+      return kddSymmSiftingConv(m, lower, upper);
     case 8:
     case 9:
     case 10:
@@ -435,12 +439,26 @@ static int dd_reorder_range(KddManager* m, int lower, int upper, int method) {
     case 12:
     case 13:
       return kddWindowReorder(m, lower, upper, method);
+    case 16:
+      return kddAnnealing(m, lower, upper);
+    case 17:
+      return kddGa(m, lower, upper);
+    case 18:
+      return kddLinearAndSifting(m, lower, upper);
+    case 19:
+      for (;;) {
+        unsigned start = m->keys - static_cast<unsigned>(m->isolated);
+        result = kddLinearAndSifting(m, lower, upper);
+        if (result == 0 || m->keys - static_cast<unsigned>(m->isolated) >= start) return result;
+      }
+    case 21:
+      return kddExact(m, lower, upper);
     default:
       return -1;
   }
 }
 
-static bool kdd_valid_method(int method) { return (method >= 2 && method <= 5) || (method >= 8 && method <= 15) || method == 20; }
+static bool kdd_valid_method(int method) { return method >= 2 && method <= 21; }
 
 static int ddReorderChildren(KddManager* m, MtrGroupNode* node, int method) {
   int n = m->size;
