@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/cinit/TamrixEnv.h"
+#include "core/compile/compile.h"
 #include "core/compile/compileFlatten.h"
 #include "core/compile/symb_table/ResolveSymbol.h"
 #include "core/compile/symb_table/SymbType.h"
@@ -492,6 +493,37 @@ SymbTable_ptr SymbTable_copy(SymbTable_ptr self, Set_t blacklist)
 SymbTable_ptr SymbTable_anonymize(SymbTable_ptr self, Set_t blacklist, NodeAnonymizerBase_ptr anonymizer)
 {
   return copy_table(self, blacklist, anonymizer);
+}
+
+namespace {
+
+// Shared by all tables, so that no name is generated twice in one run.
+int fresh_name_counter = 0;
+
+node_ptr plain_name(SymbTable_ptr self, const std::string &text)
+{
+  TamrixEnv_ptr env = SymbTable_get_environment(self);
+  return NodeMgr_find_node(self->nodes, DOT, nullptr, sym_intern(env, text.c_str()));
+}
+
+}  // namespace
+
+node_ptr SymbTable_get_fresh_symbol_name(SymbTable_ptr self, const char *prefix)
+{
+  // The text grows with the prefix: no fixed buffer to overflow.
+  std::string base = prefix != nullptr ? prefix : "__fresh_var_";
+  for (;;) {
+    node_ptr name = plain_name(self, base + std::to_string(fresh_name_counter++));
+    if (!SymbCache_is_symbol_declared(self->cache, name)) return name;
+  }
+}
+
+node_ptr SymbTable_get_determinization_var_name(SymbTable_ptr self)
+{
+  for (;;) {
+    node_ptr name = plain_name(self, "__det_" + std::to_string(self->det_counter++));
+    if (!SymbCache_is_symbol_declared(self->cache, name)) return name;
+  }
 }
 
 bool SymbTable_is_symbol_declared(const SymbTable_ptr self, node_ptr name) { return SymbCache_is_symbol_declared(self->cache, name); }

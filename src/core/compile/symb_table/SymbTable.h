@@ -88,6 +88,12 @@ SymbTable_ptr SymbTable_copy(SymbTable_ptr self, Set_t blacklist);
 SymbTable_ptr SymbTable_anonymize(SymbTable_ptr self, Set_t blacklist,
                                   NodeAnonymizerBase_ptr anonymizer);
 
+// Names not declared in the table (neither declares them): "PREFIXn"
+// ("__fresh_var_n" for a NULL prefix) with a counter shared by all tables,
+// and "__det_n" with the table's own counter.
+node_ptr SymbTable_get_fresh_symbol_name(SymbTable_ptr self, const char *prefix);
+node_ptr SymbTable_get_determinization_var_name(SymbTable_ptr self);
+
 // Queries answered by the cache.
 bool SymbTable_is_symbol_declared(const SymbTable_ptr self, node_ptr name);
 bool SymbTable_is_symbol_var(const SymbTable_ptr self, node_ptr name);

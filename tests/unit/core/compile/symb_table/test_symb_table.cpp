@@ -7,6 +7,7 @@
 #include "core/compile/symb_table/NFunction.h"
 #include "core/node/anonymizers/NodeAnonymizerDot.h"
 #include "core/utils/NodeList.h"
+#include "core/utils/ustring.h"
 #include "core/utils/Set.h"
 #include "symb_fixture.h"
 
@@ -206,6 +207,31 @@ TEST_F(SymbTableTest, AnAnonymisedCopyRenamesNamesAndEnumerationValues)
   EXPECT_EQ(SymbTable_get_define_body(copy, ad), e);  // bodies stay as they are
   SymbTable_destroy(copy);
   NodeAnonymizerDot_destroy(anon);
+}
+
+TEST_F(SymbTableTest, GeneratedNamesAvoidDeclaredOnes)
+{
+  SymbLayer_ptr l = SymbTable_create_layer(st, "l", SYMB_LAYER_POS_DEFAULT);
+  SymbLayer_declare_state_var(l, var("__det_0"), boolean());
+  node_ptr det = SymbTable_get_determinization_var_name(st);
+  EXPECT_EQ(det, var("__det_1"));
+  EXPECT_FALSE(SymbTable_is_symbol_declared(st, det));
+  EXPECT_EQ(SymbTable_get_determinization_var_name(st), var("__det_2"));
+
+  node_ptr first = SymbTable_get_fresh_symbol_name(st, "tmp_");
+  SymbTable_ptr other = SymbTable_create(env);
+  node_ptr second = SymbTable_get_fresh_symbol_name(other, "tmp_");
+  EXPECT_NE(first, second);  // one counter for all tables
+  SymbTable_destroy(other);
+  // A prefix much longer than any fixed buffer.
+  std::string prefix(200, 'p');
+  node_ptr longer = SymbTable_get_fresh_symbol_name(st, prefix.c_str());
+  const char *text = UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(cdr(longer))));
+  EXPECT_EQ(std::string(text).rfind(prefix, 0), 0u);
+  EXPECT_GT(std::string(text).size(), prefix.size());
+  node_ptr def = SymbTable_get_fresh_symbol_name(st, nullptr);
+  text = UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(cdr(def))));
+  EXPECT_EQ(std::string(text).rfind("__fresh_var_", 0), 0u);
 }
 
 TEST_F(SymbTableTest, DefinitionsExpandDefinesAndReportCycles)
