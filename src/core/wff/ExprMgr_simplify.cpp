@@ -12,6 +12,7 @@
 #include "core/utils/Set.h"
 #include "core/utils/object.h"
 #include "core/utils/utils.h"
+#include "core/wff/ExprMgr_arith.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -325,9 +326,33 @@ node_ptr ExprMgr_resolve(ExprMgr_ptr self, SymbTable_ptr table, int type,
   case GT: return ExprMgr_simplify_gt(self, table, l, r);
   case UNION: return ExprMgr_union(self, l, r);
   case NEXT: return ExprMgr_next(self, l, table);
+  case MOD: return ExprMgr_mod(self, l, r);
+  case PLUS: return ExprMgr_plus(self, l, r);
+  case MINUS: return ExprMgr_minus(self, l, r);
+  case TIMES: return ExprMgr_times(self, l, r);
+  case DIVIDE: return ExprMgr_divide(self, l, r);
+  case UMINUS: return ExprMgr_unary_minus(self, l);
+  case LSHIFT: return ExprMgr_word_left_shift(self, l, r);
+  case RSHIFT: return ExprMgr_word_right_shift(self, l, r);
+  case LROTATE: return ExprMgr_word_left_rotate(self, l, r);
+  case RROTATE: return ExprMgr_word_right_rotate(self, l, r);
+  case BIT_SELECTION: return ExprMgr_simplify_word_bit_select(self, table, l, r);
+  case CONCATENATION: return ExprMgr_word_concatenate(self, l, r);
+  case CAST_BOOL: return ExprMgr_word1_to_bool(self, l);
+  case CAST_WORD1: return ExprMgr_bool_to_word1(self, l);
+  case CAST_SIGNED: return ExprMgr_unsigned_word_to_signed(self, l);
+  case CAST_UNSIGNED: return ExprMgr_signed_word_to_unsigned(self, l);
+  case EXTEND: return ExprMgr_simplify_word_extend(self, table, l, r);
+  case UWCONST: case SWCONST: return ExprMgr_word_constant(self, table, type, l, r);
+  case WRESIZE: return ExprMgr_simplify_word_resize(self, table, l, r);
+  case WSIZEOF: return ExprMgr_wsizeof(self, l, r);
+  case CAST_TOINT: return ExprMgr_cast_toint(self, l, r);
+  case NFUNCTION: return ExprMgr_function(self, l, r);
+  case FLOOR:
+    // Flooring needs the types of the table.
+    if (table != nullptr) return ExprMgr_simplify_floor(self, table, l);
+    return find(self, type, l, r);
   default:
-    // Arithmetic, word and cast operators are rebuilt as they are until
-    // their simplifying constructors join the manager.
     return find(self, type, l, r);
   }
 }

@@ -31,6 +31,35 @@ TEST_F(Simplify, ShortCircuitsSkipWhatCannotMatter)
   EXPECT_EQ(err(), "");
 }
 
+using SimplifyDeathTest = Simplify;
+
+TEST_F(Simplify, ConstantDivisionByZeroIsReported)
+{
+  // Inside a region the command is abandoned; the memo must not leak (the
+  // sanitizer's leak check sees it otherwise).
+  node_ptr div = node(DIVIDE, num(5), num(0));
+  ErrorMgr_ptr errmgr = ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
+  bool finished = ErrorMgr_protect(errmgr, [&] { simp(conj(div, ff())); });
+  EXPECT_FALSE(finished);
+  std::string text = err();
+  size_t at_div = text.find("Division by zero: ");
+  ASSERT_NE(at_div, std::string::npos) << text;
+  EXPECT_NE(text.find("An error occurred during Expr_simplify", at_div), std::string::npos) << text;
+}
+
+TEST_F(Simplify, DivisionOfAVariableByZeroIsKept)
+{
+  EXPECT_EQ(simp(node(DIVIDE, x, num(0))), node(DIVIDE, x, num(0)));
+  EXPECT_EQ(err(), "");
+}
+
+TEST_F(SimplifyDeathTest, DivisionByZeroOutsideARegionExits)
+{
+  errors_to_stderr();
+  EXPECT_EXIT(simp(conj(node(DIVIDE, num(5), num(0)), ff())), ::testing::ExitedWithCode(1),
+              "An error occurred during Expr_simplify");
+}
+
 TEST_F(Simplify, Rewrites)
 {
   struct Row {
@@ -42,6 +71,7 @@ TEST_F(Simplify, Rewrites)
       {"nested constants", conj(node(OR, p, ff()), neg(neg(q))), conj(p, q)},
       {"ctl operand only", node(EX, conj(p, tt())), node(EX, p)},
       {"temporal operand only", node(G, node(OR, ff(), q)), node(G, q)},
+      {"arithmetic", conj(eq(x, plus(num(1), num(2))), tt()), eq(x, num(3))},
       {"leaf", x, x},
       {"null", nullptr, nullptr},
   };
@@ -51,6 +81,8 @@ TEST_F(Simplify, Rewrites)
 TEST_F(Simplify, ResolveDispatch)
 {
   EXPECT_EQ(ExprMgr_resolve(exprs, nullptr, EU, p, q), node(EU, p, q));
+  EXPECT_EQ(ExprMgr_resolve(exprs, nullptr, PLUS, num(2), num(3)), num(5));
+  EXPECT_EQ(ExprMgr_resolve(exprs, nullptr, UMINUS, num(2), nullptr), num(-2));
   EXPECT_EQ(ExprMgr_resolve(exprs, nullptr, AND, p, tt()), p);
   EXPECT_EQ(ExprMgr_resolve(exprs, nullptr, NOT, neg(p), nullptr), p);
   EXPECT_EQ(ExprMgr_resolve(exprs, nullptr, CASE, node(COLON, tt(), x), y), x);
@@ -99,8 +131,6 @@ TEST_F(Simplify, UntimingRelativeToTheCurrentStep)
             conj(k, next(y)));
   EXPECT_EQ(ExprMgr_untimed_explicit_time(exprs, table(), at(x, 5), 5), x);
 }
-
-using SimplifyDeathTest = Simplify;
 
 TEST_F(SimplifyDeathTest, InvalidTimes)
 {
