@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 
 #include "core/cinit/TamrixEnv.h"
 #include "core/compile/compileFlatten.h"
@@ -61,7 +62,9 @@ struct SymbCache_TAG {
   uint32_t constants, state_vars, input_vars, frozen_vars, defines, functions,
       array_defines, variable_arrays, parameters;
   NodeList_ptr triggers[3];
-  uint32_t live_iterators;
+  std::unordered_set<uint64_t> *live;  // serials of the live iterators
+  uint64_t next_serial;
+  uint32_t epoch;  // number of compactions so far
 };
 
 namespace {
@@ -182,7 +185,7 @@ void remove_one(SymbCache_ptr self, node_ptr name)
 // under the iterator's position.
 void maybe_compact(SymbCache_ptr self)
 {
-  if (self->live_iterators > 0) return;
+  if (!self->live->empty()) return;
   if (self->capacity <= kInitialCapacity) return;
   if ((double)self->holes / (double)self->capacity <= 0.75) return;
   // Halving once may still leave too many holes after a deferred batch;
@@ -202,6 +205,7 @@ void maybe_compact(SymbCache_ptr self)
   self->capacity = new_capacity;
   self->next = j;
   self->holes = 0;
+  ++self->epoch;
 }
 
 bool accepts(const SymbCache_ptr self, const SymbTableIterator *iter)
@@ -212,17 +216,27 @@ bool accepts(const SymbCache_ptr self, const SymbTableIterator *iter)
   return (lookup(self, s)->kind & iter->mask) != 0;
 }
 
+// A position is only meaningful in the epoch the iterator was made in, or
+// while the iterator is live (compaction then waits for it).
+void check_current(const SymbCache_ptr self, const SymbTableIterator *iter)
+{
+  if (iter->epoch != self->epoch && self->live->count(iter->serial) == 0)
+    error_unreachable_code_msg("symbol table iterator used after the table was compacted\n");
+}
+
 void note_end(const SymbCache_ptr self, SymbTableIterator *iter)
 {
-  if (iter->index >= self->next && iter->live_in == self) {
-    iter->live_in = nullptr;
-    --self->live_iterators;
-    maybe_compact(self);
-  }
+  if (iter->index < self->next) return;
+  if (self->live->erase(iter->serial) == 0) return;
+  maybe_compact(self);
+  // An ended iterator stays at the end of the (possibly compacted) array.
+  iter->epoch = self->epoch;
+  iter->index = self->next;
 }
 
 void skip(const SymbCache_ptr self, SymbTableIterator *iter)
 {
+  check_current(self, iter);
   while (iter->index < self->next && !accepts(self, iter)) ++iter->index;
   note_end(self, iter);
 }
@@ -274,6 +288,7 @@ SymbCache_ptr SymbCache_create(SymbTable_ptr table, TamrixEnv_ptr env)
   self->blocks = Stack_create();
   self->capacity = kInitialCapacity;
   self->symbols = ALLOC(node_ptr, self->capacity);
+  self->live = new std::unordered_set<uint64_t>();
   return self;
 }
 
@@ -284,6 +299,7 @@ void SymbCache_destroy(SymbCache_ptr self)
   while (!Stack_is_empty(self->blocks)) std::free(Stack_pop(self->blocks));
   Stack_destroy(self->blocks);
   FREE(self->symbols);
+  delete self->live;
   for (NodeList_ptr list : self->triggers) {
     if (list == nullptr) continue;
     for (ListIter_ptr it = NodeList_get_first_iter(list); !ListIter_is_end(it);
@@ -512,8 +528,9 @@ void SymbCache_gen_iter(const SymbCache_ptr self, SymbTableIterator *iter, unsig
   iter->filter = nullptr;
   iter->st = nullptr;
   iter->arg = nullptr;
-  iter->live_in = self;
-  ++self->live_iterators;
+  iter->serial = ++self->next_serial;
+  iter->epoch = self->epoch;
+  self->live->insert(iter->serial);
   skip(self, iter);
 }
 
@@ -533,19 +550,18 @@ void SymbCache_next_iter(const SymbCache_ptr self, SymbTableIterator *iter)
 
 bool SymbCache_is_iter_end(const SymbCache_ptr self, const SymbTableIterator *iter)
 {
+  check_current(self, iter);
   return iter->index >= self->next;
 }
 
 node_ptr SymbCache_iter_get_symbol(const SymbCache_ptr self, const SymbTableIterator *iter)
 {
+  check_current(self, iter);
   if (iter->index >= self->next) error_unreachable_code_msg("iterator at its end\n");
   return self->symbols[iter->index];
 }
 
 void SymbCache_iter_release(const SymbCache_ptr self, SymbTableIterator *iter)
 {
-  if (iter->live_in != self) return;
-  iter->live_in = nullptr;
-  --self->live_iterators;
-  maybe_compact(self);
+  if (self->live->erase(iter->serial) > 0) maybe_compact(self);
 }

@@ -42,16 +42,19 @@ typedef void (*SymbTriggerCallback)(SymbTable_ptr table, node_ptr symbol,
 // the symbol and the user argument.
 typedef bool (*SymbIterFilter)(void *owner, node_ptr symbol, void *arg);
 
-// An iterator over the cache, held by the caller. It counts as live from
-// SymbCache_gen_iter until it is seen at its end; compaction of the
-// cache waits while any iterator is live, so positions stay valid.
+// An iterator over the cache, held by the caller. It is live from
+// SymbCache_gen_iter until it (or any copy of it) is seen at its end, or
+// until SymbCache_iter_release; compaction of the cache waits while any
+// iterator is live, so positions stay valid under live iterators. Using an
+// iterator that ended before a compaction stops the program.
 typedef struct SymbTableIterator_TAG {
   uint32_t index;
   uint32_t mask;
   SymbIterFilter filter;
   void *st;
   void *arg;
-  SymbCache_ptr live_in;  // the cache counting this iterator as live, or NULL
+  uint64_t serial;  // identifies the iterator and its copies
+  uint32_t epoch;   // compactions of the cache when the iterator was made
 } SymbTableIterator;
 
 SymbCache_ptr SymbCache_create(SymbTable_ptr table, TamrixEnv_ptr env);

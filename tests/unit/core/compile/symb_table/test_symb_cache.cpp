@@ -199,6 +199,35 @@ TEST_F(SymbCacheTest, ALiveIteratorDefersCompaction)
   SymbCache_iter_release(cache, &it);
 }
 
+TEST_F(SymbCacheTest, ACopyRunToItsEndEndsTheOriginal)
+{
+  declare_many(256);
+  SymbTableIterator it;
+  SymbCache_gen_iter(cache, &it, STT_ALL);
+  SymbTableIterator copy = it;
+  int seen = 0;
+  for (; !SymbCache_is_iter_end(cache, &copy); SymbCache_next_iter(cache, &copy)) ++seen;
+  EXPECT_EQ(seen, 256);
+  for (int i = 0; i < 200; ++i) SymbCache_remove_var(cache, named(i));
+  EXPECT_EQ(SymbCache_get_capacity(cache), 128u);  // nothing live: compacted at once
+  EXPECT_TRUE(SymbCache_is_iter_end(cache, &copy));
+}
+
+using SymbCacheStaleDeathTest = SymbCacheTest;
+
+TEST_F(SymbCacheStaleDeathTest, AnIteratorUsedAfterCompactionStops)
+{
+  declare_many(256);
+  SymbTableIterator it;
+  SymbCache_gen_iter(cache, &it, STT_ALL);
+  SymbTableIterator copy = it;
+  for (; !SymbCache_is_iter_end(cache, &copy); SymbCache_next_iter(cache, &copy)) {
+  }
+  for (int i = 0; i < 200; ++i) SymbCache_remove_var(cache, named(i));
+  EXPECT_EXIT(SymbCache_iter_get_symbol(cache, &it), ::testing::ExitedWithCode(4),
+              "reached invalid code");
+}
+
 using SymbCacheDeathTest = SymbCacheTest;
 
 TEST_F(SymbCacheDeathTest, AnInvalidTriggerActionStops)
