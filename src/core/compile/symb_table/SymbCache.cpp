@@ -227,6 +227,7 @@ void check_current(const SymbCache_ptr self, const SymbTableIterator *iter)
 void note_end(const SymbCache_ptr self, SymbTableIterator *iter)
 {
   if (iter->index < self->next) return;
+  iter->ended = true;
   if (self->live->erase(iter->serial) == 0) return;
   maybe_compact(self);
   // An ended iterator stays at the end of the (possibly compacted) array.
@@ -530,6 +531,7 @@ void SymbCache_gen_iter(const SymbCache_ptr self, SymbTableIterator *iter, unsig
   iter->arg = nullptr;
   iter->serial = ++self->next_serial;
   iter->epoch = self->epoch;
+  iter->ended = false;
   self->live->insert(iter->serial);
   skip(self, iter);
 }
@@ -550,6 +552,7 @@ void SymbCache_next_iter(const SymbCache_ptr self, SymbTableIterator *iter)
 
 bool SymbCache_is_iter_end(const SymbCache_ptr self, const SymbTableIterator *iter)
 {
+  if (iter->ended && iter->epoch != self->epoch) return true;
   check_current(self, iter);
   return iter->index >= self->next;
 }

@@ -45,8 +45,9 @@ typedef bool (*SymbIterFilter)(void *owner, node_ptr symbol, void *arg);
 // An iterator over the cache, held by the caller. It is live from
 // SymbCache_gen_iter until it (or any copy of it) is seen at its end, or
 // until SymbCache_iter_release; compaction of the cache waits while any
-// iterator is live, so positions stay valid under live iterators. Using an
-// iterator that ended before a compaction stops the program.
+// iterator is live, so positions stay valid under live iterators. An ended
+// iterator stays at its end; advancing or reading an iterator whose copy
+// ended before a compaction stops the program.
 typedef struct SymbTableIterator_TAG {
   uint32_t index;
   uint32_t mask;
@@ -55,6 +56,7 @@ typedef struct SymbTableIterator_TAG {
   void *arg;
   uint64_t serial;  // identifies the iterator and its copies
   uint32_t epoch;   // compactions of the cache when the iterator was made
+  bool ended;       // seen at its end once
 } SymbTableIterator;
 
 SymbCache_ptr SymbCache_create(SymbTable_ptr table, TamrixEnv_ptr env);
