@@ -102,4 +102,29 @@ KddNode* Kdd_bddPickOneMinterm(KddManager* manager, KddNode* f, KddNode** vars, 
 KddNode* Kdd_bddPickOneMintermNR(KddManager* manager, KddNode* f, KddNode** vars, int n);
 KddNode* Kdd_IndicesToCube(KddManager* manager, int* array, int n);
 
+// Graph writers: n functions f with optional input names (by variable
+// index) and output names, to an open stream; 1 on success, 0 on a failed
+// write or allocation. Names are escaped for the target format.
+int Kdd_DumpDot(KddManager* manager, int n, KddNode** f, const char* const* inames, const char* const* onames,
+                FILE* fp);
+int Kdd_DumpDaVinci(KddManager* manager, int n, KddNode** f, const char* const* inames,
+                    const char* const* onames, FILE* fp);
+int Kdd_DumpBlif(KddManager* manager, int n, KddNode** f, const char* const* inames, const char* const* onames,
+                 const char* mname, FILE* fp);
+int Kdd_DumpBlifBody(KddManager* manager, int n, KddNode** f, const char* const* inames,
+                     const char* const* onames, FILE* fp);
+int Kdd_DumpDDcal(KddManager* manager, int n, KddNode** f, const char* const* inames, const char* const* onames,
+                  FILE* fp);
+int Kdd_DumpFactoredForm(KddManager* manager, int n, KddNode** f, const char* const* inames,
+                         const char* const* onames, FILE* fp);
+
+// Consistency checks and diagnostics. Kdd_DebugCheck: 0 consistent, 1 a
+// problem was printed on the error stream, -1 out of memory.
+int Kdd_DebugCheck(KddManager* manager);
+// Number of subtables whose key count is wrong.
+int Kdd_CheckKeys(KddManager* manager);
+int kddHeapProfile(KddManager* manager);
+void kddPrintNode(KddNode* f, FILE* fp);
+void kddPrintVarGroups(KddManager* manager, MtrGroupNode* root, int zdd, int silent);
+
 #endif
