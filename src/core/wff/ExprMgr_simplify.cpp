@@ -443,3 +443,212 @@ bool ExprMgr_is_timed(ExprMgr_ptr self, node_ptr expr, hash_ptr memo)
   Memo own(new_assoc());
   return is_timed_rec(expr, own.get());
 }
+
+// ---- time intervals, next to the leaves, syntactic classes ----------------
+
+namespace {
+
+struct Interval {
+  int lo = EXPR_UNTIMED_DONTCARE;
+  int hi = EXPR_UNTIMED_DONTCARE;
+  void add(int t)
+  {
+    if (t == EXPR_UNTIMED_DONTCARE) return;
+    if (lo == EXPR_UNTIMED_DONTCARE || t < lo) lo = t;
+    if (hi == EXPR_UNTIMED_DONTCARE || t > hi) hi = t;
+  }
+  void add(const Interval &o)
+  {
+    add(o.lo);
+    add(o.hi);
+  }
+};
+
+// ctx: -2 untimed, -1 under next, k >= 0 under an explicit step.
+Interval time_interval(ExprMgr_ptr self, SymbTable_ptr table, node_ptr e, int ctx)
+{
+  Interval res;
+  if (e == nullptr) return res;
+  const int type = node_get_type(e);
+  if (is_identifier(type) || type == ARRAY || type == BIT) {
+    if (table == nullptr) {
+      res.add(ctx);
+      return res;
+    }
+    ResolveSymbol_ptr rs = SymbTable_resolve_symbol(table, e, nullptr);
+    node_ptr name = ResolveSymbol_get_resolved_name(rs);
+    if (SymbTable_is_symbol_var(table, name)) {
+      if (!SymbTable_is_symbol_frozen_var(table, name)) res.add(ctx);
+    }
+    else if (type == ARRAY) {
+      // An element of an array define: its index may read variables.
+      res.add(time_interval(self, table, car(e), ctx));
+      res.add(time_interval(self, table, cdr(e), ctx));
+    }
+    return res;
+  }
+  if (is_constant_leaf(type)) return res;
+  if (type == NEXT) {
+    if (ctx != EXPR_UNTIMED_CURRENT) internal_error_plain(self, __LINE__, __func__, "Unexpected NEXT");
+    return time_interval(self, table, car(e), EXPR_UNTIMED_NEXT);
+  }
+  if (type == ATTIME) {
+    if (ctx == EXPR_UNTIMED_NEXT)
+      internal_error_plain(self, __LINE__, __func__, "Invalid nexted ATTIME");
+    if (ctx != EXPR_UNTIMED_CURRENT)
+      internal_error_plain(self, __LINE__, __func__, "Invalid nested ATTIME");
+    return time_interval(self, table, car(e), node_get_int(cdr(e)));
+  }
+  res.add(time_interval(self, table, car(e), ctx));
+  res.add(time_interval(self, table, cdr(e), ctx));
+  return res;
+}
+
+struct NextMover {
+  ExprMgr_ptr self;
+  SymbTable_ptr table;
+  hash_ptr memo;
+
+  node_ptr run(node_ptr e, bool in_next)
+  {
+    if (e == nullptr) return nullptr;
+    const int type = node_get_type(e);
+    if (is_constant_leaf(type) && type != ARRAY) return e;
+    node_ptr key = in_next ? find(self, NEXT, e, nullptr) : e;
+    node_ptr hit = NODE_PTR(find_assoc(memo, key));
+    if (hit != nullptr) return hit;
+
+    node_ptr res;
+    if (type == NEXT) {
+      if (in_next) internal_error_expr(self, __LINE__, __func__, "Invalid nested NEXT", e);
+      res = run(car(e), true);
+    }
+    else if (is_identifier(type) || type == ARRAY) {
+      if (!in_next) res = e;
+      else {
+        ResolveSymbol_ptr rs = SymbTable_resolve_symbol(table, e, nullptr);
+        node_ptr name = ResolveSymbol_get_resolved_name(rs);
+        if (SymbTable_is_symbol_state_var(table, name)) res = ExprMgr_next(self, name, table);
+        else if (SymbTable_is_symbol_frozen_var(table, name) || ResolveSymbol_is_constant(rs))
+          res = name;
+        else if (SymbTable_is_symbol_input_var(table, name))
+          internal_error_plain(self, __LINE__, __func__, "Invalid next arounf an input");
+        else if (type == ARRAY) {
+          // An index expression into an array of variables.
+          node_ptr r = run(cdr(e), in_next);
+          res = ExprMgr_resolve(self, table, type, run(car(e), in_next), r);
+        }
+        else {
+          TamrixEnv_ptr env = env_of(self);
+          char *text = sprint_node(
+              static_cast<MasterPrinter_ptr>(TamrixEnv_get_value(env, ENV_WFF_PRINTER)), e);
+          std::string copy = text != nullptr ? text : "";
+          std::free(text);
+          ErrorMgr_internal_error(errors_of(self),
+                                  "%s:%d:%s: Expression not flattened and/or define not "
+                                  "inlined.\n \"%s\"\n",
+                                  "core/wff/ExprMgr", __LINE__, __func__, copy.c_str());
+        }
+      }
+    }
+    else {
+      node_ptr r = run(cdr(e), in_next);
+      res = ExprMgr_resolve(self, table, type, run(car(e), in_next), r);
+    }
+    insert_assoc(memo, key, res);
+    return res;
+  }
+};
+
+bool is_syntax_leaf(int type)
+{
+  switch (type) {
+  case TRUE: case FALSE: case NUMBER: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD:
+  case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case UWCONST: case SWCONST:
+  case ATOM: case DOT: case ARRAY: case BIT: case SELF: case FAILURE:
+    return true;
+  default:
+    return false;
+  }
+}
+
+bool is_boolean_connective(int type)
+{
+  switch (type) {
+  case AND: case OR: case NOT: case IMPLIES: case IFF: case XOR: case XNOR: case CASE:
+  case IFTHENELSE: case COLON:
+    return true;
+  default:
+    return false;
+  }
+}
+
+bool is_term_operator(int type)
+{
+  switch (type) {
+  case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE: case SETIN: case UNION:
+  case TWODOTS: case PLUS: case MINUS: case TIMES: case DIVIDE: case MOD: case UMINUS:
+  case LSHIFT: case RSHIFT: case LROTATE: case RROTATE: case BIT_SELECTION:
+  case CONCATENATION: case EXTEND: case WRESIZE: case WSIZEOF: case CAST_BOOL:
+  case CAST_WORD1: case CAST_SIGNED: case CAST_UNSIGNED: case CAST_TOINT: case FLOOR:
+  case CAST_TO_UNSIGNED_WORD: case WAREAD: case WAWRITE: case COUNT: case CONS:
+  case NFUNCTION:
+    return true;
+  default:
+    return false;
+  }
+}
+
+bool syntax_ok(node_ptr e, int cls)
+{
+  if (e == nullptr) return true;
+  const int type = node_get_type(e);
+  if (is_syntax_leaf(type)) return true;
+  if (is_boolean_connective(type)) return syntax_ok(car(e), cls) && syntax_ok(cdr(e), cls);
+  if (is_term_operator(type)) {
+    // Below a relation only the propositional layer (with next for LTL)
+    // may appear.
+    int inner = cls == EXPR_SYNTAX_LTL ? EXPR_SYNTAX_NEXT
+                : cls == EXPR_SYNTAX_CTL ? EXPR_SYNTAX_PROPOSITIONAL
+                                         : cls;
+    return syntax_ok(car(e), inner) && syntax_ok(cdr(e), inner);
+  }
+  switch (type) {
+  case NEXT:
+    return (cls == EXPR_SYNTAX_NEXT || cls == EXPR_SYNTAX_LTL) &&
+           syntax_ok(car(e), EXPR_SYNTAX_PROPOSITIONAL);
+  case S: case U: case X: case G: case F: case Y: case Z: case H: case O:
+    return cls == EXPR_SYNTAX_LTL && syntax_ok(car(e), cls) && syntax_ok(cdr(e), cls);
+  case EU: case AU: case EX: case AX: case EF: case AF: case EG: case AG:
+    return cls == EXPR_SYNTAX_CTL && syntax_ok(car(e), cls) && syntax_ok(cdr(e), cls);
+  case EBU: case ABU: case EBF: case EBG: case ABF: case ABG:
+    // The right child holds the bounds.
+    return cls == EXPR_SYNTAX_CTL && syntax_ok(car(e), cls);
+  default:
+    return false;
+  }
+}
+
+}  // namespace
+
+int32_t *ExprMgr_get_time_interval(ExprMgr_ptr self, SymbTable_ptr table, node_ptr expr)
+{
+  Interval iv = time_interval(self, table, expr, EXPR_UNTIMED_CURRENT);
+  int32_t *res = ALLOC(int32_t, 2);
+  res[0] = iv.lo;
+  res[1] = iv.hi;
+  return res;
+}
+
+node_ptr ExprMgr_move_next_to_leaves(ExprMgr_ptr self, SymbTable_ptr table, node_ptr expr)
+{
+  Memo memo(new_assoc());
+  NextMover m{self, table, memo.get()};
+  return m.run(expr, false);
+}
+
+bool ExprMgr_is_syntax_correct(node_ptr expr, int cls)
+{
+  if (cls < EXPR_SYNTAX_PROPOSITIONAL || cls > EXPR_SYNTAX_CTL) return false;
+  return syntax_ok(expr, cls);
+}

@@ -46,4 +46,27 @@ node_ptr ExprMgr_untimed(ExprMgr_ptr self, SymbTable_ptr table, node_ptr expr);
 // and filled (it may be shared by calls); null uses a temporary one.
 bool ExprMgr_is_timed(ExprMgr_ptr self, node_ptr expr, hash_ptr memo);
 
+// The least and greatest time at which expr reads a variable (frozen
+// variables and constants do not count; -3 when none does), as a new pair
+// the caller releases with FREE. Next or explicit time inside an explicit
+// time, or explicit time inside next, is an internal error.
+int32_t *ExprMgr_get_time_interval(ExprMgr_ptr self, SymbTable_ptr table, node_ptr expr);
+// expr with every next pushed down to its state variables. Next of an input
+// variable, or of a name that is not a flattened variable or constant, is
+// an internal error.
+node_ptr ExprMgr_move_next_to_leaves(ExprMgr_ptr self, SymbTable_ptr table, node_ptr expr);
+
+// Syntactic classes of ExprMgr_is_syntax_correct.
+typedef enum ExprMgrSyntaxClass_TAG {
+  EXPR_SYNTAX_PROPOSITIONAL = 0,
+  EXPR_SYNTAX_NEXT = 1,
+  EXPR_SYNTAX_LTL = 2,
+  EXPR_SYNTAX_CTL = 3
+} ExprMgrSyntaxClass;
+
+// Whether expr belongs to the class: propositional; with next over
+// propositional operands; LTL (temporal operators above the relations);
+// CTL (path quantifiers above propositional relations).
+bool ExprMgr_is_syntax_correct(node_ptr expr, int cls);
+
 #endif /* QORVY_CORE_WFF_EXPRMGR_SIMPLIFY_H */

@@ -78,6 +78,12 @@ class FormulaEnv : public ::testing::Test {
     SymbLayer_declare_state_var(layer, v, SymbType_create(env, SYMB_TYPE_INTEGER, nullptr));
     return v;
   }
+  node_ptr input_var(const char *n)
+  {
+    node_ptr v = name(n);
+    SymbLayer_declare_input_var(layer, v, SymbType_create(env, SYMB_TYPE_INTEGER, nullptr));
+    return v;
+  }
   node_ptr frozen_var(const char *n)
   {
     node_ptr v = name(n);

@@ -4,6 +4,8 @@
 
 #include "core/wff/ExprMgr_simplify.h"
 
+#include "core/utils/utils.h"
+
 namespace qorvy_test {
 namespace {
 
@@ -153,6 +155,73 @@ TEST_F(Simplify, TimedExpressions)
   EXPECT_TRUE(ExprMgr_is_timed(exprs, e, memo));
   EXPECT_TRUE(ExprMgr_is_timed(exprs, e, memo));
   free_assoc(memo);
+}
+
+TEST_F(Simplify, TimeIntervals)
+{
+  struct Row {
+    const char *what;
+    node_ptr e;
+    int lo, hi;
+  } rows[] = {
+      {"constant", num(3), EXPR_UNTIMED_DONTCARE, EXPR_UNTIMED_DONTCARE},
+      {"frozen", conj(k, at(k, 4)), EXPR_UNTIMED_DONTCARE, EXPR_UNTIMED_DONTCARE},
+      {"current", x, EXPR_UNTIMED_CURRENT, EXPR_UNTIMED_CURRENT},
+      {"current and next", conj(x, next(y)), EXPR_UNTIMED_CURRENT, EXPR_UNTIMED_NEXT},
+      {"steps", conj(at(x, 2), conj(k, at(y, 6))), 2, 6},
+  };
+  for (const Row &row : rows) {
+    int32_t *iv = ExprMgr_get_time_interval(exprs, table(), row.e);
+    EXPECT_EQ(iv[0], row.lo) << row.what;
+    EXPECT_EQ(iv[1], row.hi) << row.what;
+    FREE(iv);
+  }
+}
+
+TEST_F(Simplify, NextMovedToTheLeaves)
+{
+  EXPECT_EQ(ExprMgr_move_next_to_leaves(exprs, table(), next(eq(x, plus(y, k)))),
+            eq(next(x), plus(next(y), k)));
+  EXPECT_EQ(ExprMgr_move_next_to_leaves(exprs, table(), next(plus(num(1), num(2)))), num(3));
+  EXPECT_EQ(ExprMgr_move_next_to_leaves(exprs, table(), conj(p, q)), conj(p, q));
+}
+
+TEST_F(SimplifyDeathTest, NextOfInputsAndNestedTimes)
+{
+  errors_to_stderr();
+  node_ptr i = input_var("i");
+  EXPECT_EXIT(ExprMgr_move_next_to_leaves(exprs, table(), next(eq(x, i))),
+              ::testing::ExitedWithCode(1), "Invalid next arounf an input");
+  EXPECT_EXIT(ExprMgr_move_next_to_leaves(exprs, table(), next(name("undeclared"))),
+              ::testing::ExitedWithCode(1), "Expression not flattened");
+  EXPECT_EXIT(ExprMgr_get_time_interval(exprs, table(), at(next(x), 1)),
+              ::testing::ExitedWithCode(1), "Unexpected NEXT");
+  EXPECT_EXIT(ExprMgr_get_time_interval(exprs, table(), next(at(x, 1))),
+              ::testing::ExitedWithCode(1), "Invalid nexted ATTIME");
+}
+
+TEST_F(Simplify, SyntacticClasses)
+{
+  node_ptr rel = eq(x, plus(y, num(1)));
+  node_ptr next_rel = eq(next(x), y);
+  struct Row {
+    const char *what;
+    node_ptr e;
+    bool cls[4];
+  } rows[] = {
+      {"relation", conj(rel, p), {true, true, true, true}},
+      {"next", next_rel, {false, true, true, false}},
+      {"next of next", next(next(x)), {false, false, false, false}},
+      {"ltl", node(G, node(OR, next_rel, node(U, p, q))), {false, false, true, false}},
+      {"ltl inside a relation", eq(node(X, x), y), {false, false, false, false}},
+      {"ctl", node(AG, node(EF, rel)), {false, false, false, true}},
+      {"ctl over next", node(AX, next_rel), {false, false, false, false}},
+      {"mixed", node(G, node(AF, p)), {false, false, false, false}},
+      {"declaration", node(VAR, x), {false, false, false, false}},
+  };
+  for (const Row &row : rows)
+    for (int cls = 0; cls < 4; ++cls)
+      EXPECT_EQ(ExprMgr_is_syntax_correct(row.e, cls), row.cls[cls]) << row.what << " " << cls;
 }
 
 }  // namespace
