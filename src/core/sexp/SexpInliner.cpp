@@ -132,6 +132,18 @@ node_ptr lookup(const VarMap *m, node_ptr k)
 
 // ---- time to the leaves ---------------------------------------------------
 
+// The flat name a module parameter stands for; null when the actual is not
+// a name (it is then kept as the parameter, which is never substituted).
+node_ptr param_actual(SexpInliner_ptr self, node_ptr param)
+{
+  node_ptr actual = SymbTable_get_actual_parameter(self->st, param);
+  if (actual == nullptr || !is_identifier(actual)) return nullptr;
+  node_ptr ctx = SymbTable_get_actual_parameter_context(self->st, param);
+  node_ptr flat = ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(self->st, actual, ctx));
+  return flat == param ? nullptr : flat;
+}
+
+
 node_ptr mv(SexpInliner_ptr self, node_ptr e, int time)
 {
   if (e == nullptr) return nullptr;
@@ -155,6 +167,8 @@ node_ptr mv(SexpInliner_ptr self, node_ptr e, int time)
     node_ptr name = ResolveSymbol_get_resolved_name(rs);
     if (ResolveSymbol_is_define(rs))
       res = mv(self, Flatten_GetDefinition(self->st, name, true), time);
+    else if (ResolveSymbol_is_parameter(rs) && param_actual(self, name) != nullptr)
+      res = mv(self, param_actual(self, name), time);
     else if (ResolveSymbol_is_constant(rs) || time == EXPR_UNTIMED_CURRENT) res = name;
     else if (time == EXPR_UNTIMED_NEXT) res = ExprMgr_next(exprs, name, self->st);
     else res = ExprMgr_attime(exprs, name, time, self->st);

@@ -200,6 +200,20 @@ TEST_F(Inliner, BoundedIterationsStayEquivalent)
   }
 }
 
+TEST_F(Inliner, DefinesAndParametersAreSeenThrough)
+{
+  node_ptr d = name("d");
+  SymbLayer_declare_define(layer, d, nullptr, plus(x, num(1)));
+  node_ptr m = name("m");
+  SymbLayer_declare_parameter(layer, m, nullptr, y);
+  node_ptr e = conj(eq(z, d), gt(z, m));
+  InlineRes_ptr res = SexpInliner_inline(inliner, e, nullptr);
+  EXPECT_EQ(InlineRes_get_inlined_expr(res),
+            ExprMgr_simplify_gt(exprs, table(), plus(x, num(1)), y));
+  EXPECT_TRUE(set_has(InlineRes_get_equivalences(res), eq(z, plus(x, num(1)))));
+  InlineRes_destroy(res);
+}
+
 TEST_F(Inliner, NullExpression)
 {
   InlineRes_ptr res = SexpInliner_inline(inliner, nullptr, nullptr);
