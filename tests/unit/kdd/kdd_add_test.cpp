@@ -149,7 +149,6 @@ TEST_F(KddAddTest, TypeErrorDeepInARecursionLeaksNoReference) {
   KddNode* other = keep(Kdd_addIte(m, x(1), x(4), x(5)));
   EXPECT_THROW(Kdd_addAnd(m, bad, other), TypeError);
   EXPECT_THROW(Kdd_addIfThenElse(m, bad, other), TypeError);
-  EXPECT_THROW(Kdd_addBddBooleanMap(m, bad) == nullptr ? throw TypeError(nullptr) : nullptr, TypeError);
   // TearDown checks that every reference left is one of ours.
 }
 

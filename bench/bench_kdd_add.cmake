@@ -1,0 +1,1 @@
+set(BENCH_DEPS_bench_kdd_add qorvy_kdd)
