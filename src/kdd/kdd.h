@@ -279,4 +279,9 @@ void Kdd_SymmProfile(KddManager* manager, int lower, int upper);
 int Kdd_ReadLinear(KddManager* manager, int x, int y);
 int Kdd_PrintLinear(KddManager* manager);
 
+// ZDD reordering (methods 2 to 5); 1 when done or not needed, 0 on failure.
+int Kdd_zddReduceHeap(KddManager* manager, int method, int minsize);
+MtrGroupNode* Kdd_MakeZddTreeNode(KddManager* manager, unsigned low, unsigned size, unsigned type);
+void Kdd_zddSymmProfile(KddManager* manager, int lower, int upper);
+
 #endif

@@ -418,5 +418,12 @@ void kddUpdateInteractionMatrix(KddManager* m, int xindex, int yindex);
 int ddJumpingAux(KddManager* m, int x, int xLow, int xHigh, double temp);
 // Moves order[i] to level lower + i for i = 0..n-1 by upward swaps.
 int kddRestoreOrder(KddManager* m, const int* order, int n, int lower);
+// ZDD order: swap of ZDD levels x and x+1 (the new ZDD node count, 0 when
+// out of memory), sifting, random swapping and the tree walk.
+int kddZddSwapInPlace(KddManager* m, int x, int y);
+int kddZddSifting(KddManager* m, int lower, int upper);
+int kddZddSwapping(KddManager* m, int lower, int upper, int method);
+int kddZddTreeSifting(KddManager* m, int method);
+void zddFixTree(KddManager* m, MtrGroupNode* node);
 
 #endif
