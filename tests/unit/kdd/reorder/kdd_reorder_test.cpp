@@ -64,6 +64,39 @@ TEST_F(SwapTest, IndependentVariablesSwapWithoutTouchingNodes) {
   EXPECT_EQ(g, Kdd_bddXor(m, var(2), var(3)));
 }
 
+TEST_F(SwapTest, SwapWithoutNodeRecordsChangesNothing) {
+  KddNode* f = sum_of_pairs({{0, 1}, {2, 3}, {1, 2}});
+  auto before = truth(m, f, 8);
+  prepare();
+  // No free record and no room for a new block: the swap must refuse
+  // before it touches either level.
+  KddNode* stash = m->nextFree;
+  m->nextFree = nullptr;
+  unsigned maxLive = m->maxLive;
+  m->maxLive = 0;
+  FILE* err = std::tmpfile();
+  FILE* savedErr = m->err;
+  m->err = err;
+  auto start = order();
+  unsigned keys = m->keys;
+  EXPECT_EQ(kddSwapInPlace(m, 1, 2), 0);
+  m->err = savedErr;
+  m->maxLive = maxLive;
+  m->nextFree = stash;
+  EXPECT_EQ(order(), start);
+  EXPECT_EQ(m->keys, keys);
+  EXPECT_EQ(table_problems(m), "");
+  EXPECT_EQ(truth(m, f, 8), before);
+  std::rewind(err);
+  char line[128] = {0};
+  ASSERT_NE(std::fgets(line, sizeof line, err), nullptr);
+  EXPECT_STREQ(line, "Error: kddSwapInPlace out of memory\n");
+  std::fclose(err);
+  ASSERT_GT(kddSwapInPlace(m, 1, 2), 0);
+  EXPECT_EQ(truth(m, f, 8), before);
+  finish();
+}
+
 TEST(InteractMatrix, SizeAndBitPositions) {
   struct Row {
     int n;
@@ -140,7 +173,7 @@ TEST_F(SiftTest, SiftingShrinksInterleavableSumAndKeepsFunctions) {
 
 TEST_F(SiftTest, BoundVariableKeepsItsLevel) {
   sum_of_pairs(pairs());
-  for (int method : {4, 2, 3, 14, 8, 10, 13}) {
+  for (int method : {4, 2, 3, 6, 7, 14, 8, 10, 13}) {
     SCOPED_TRACE(method);
     ASSERT_EQ(Kdd_bddBindVar(m, 0), 1);
     ASSERT_EQ(Kdd_bddBindVar(m, 8), 1);
@@ -161,8 +194,10 @@ TEST_F(SiftTest, NoVariableSiftedWithZeroLimits) {
   EXPECT_EQ(order(), start);
   Kdd_SetSiftMaxVar(m, 1000);
   Kdd_SetSiftMaxSwap(m, 0);
-  EXPECT_EQ(Kdd_ReduceHeap(m, 4, 0), 1);
-  EXPECT_EQ(order(), start);
+  for (int method : {4, 6, 14, 18}) {
+    EXPECT_EQ(Kdd_ReduceHeap(m, method, 0), 1) << method;
+    EXPECT_EQ(order(), start) << method;
+  }
 }
 
 TEST_F(SiftTest, SiftingNeverEndsAboveItsStartingSize) {
@@ -458,6 +493,7 @@ TEST_F(RandomReorderTest, EveryMethodKeepsFunctionsAndTable) {
       SCOPED_TRACE(method);
       ASSERT_EQ(Kdd_ReduceHeap(m, method, 0), 1);
       ASSERT_EQ(table_problems(m), "");
+      ASSERT_EQ(Kdd_DebugCheck(m), 0);
       for (size_t k = 0; k < held.size(); k++) ASSERT_EQ(truth(m, held[k], n), tables[k]);
     }
     int perm[12];
