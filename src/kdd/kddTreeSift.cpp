@@ -53,42 +53,60 @@ static int ddVarGroupCheck(KddManager* m, int x, int y) {
   return 0;
 }
 
-// Extended aggregation: the variables at x and y join when they are
-// symmetric up to the tolerated share of violating nodes (symmviolation,
-// percent of the upper level's nodes) and when few arcs from the upper
-// level skip the lower one (arcviolation, percent of the upper level's
-// arcs into levels below y). Symmetric neighbours end up adjacent at every
-// position, so sifting them as one block loses nothing and saves swaps.
+// Extended aggregation: the symmetry test of symmetric sifting with
+// tolerances. The variables at x and y join when, for one kind of symmetry
+// (x <-> y or x <-> !y), at most symmviolation percent of the nodes of level
+// x break it, and at most arcviolation percent of the references into level
+// y come from elsewhere than level x. With both percentages 0 (the default)
+// this is exact symmetry; symmetric neighbours are adjacent in some optimal
+// order, so sifting them as one block loses nothing and saves swaps.
 static int ddExtSymmCheck(KddManager* m, int x, int y) {
   int xindex = m->invperm[x], yindex = m->invperm[y];
   if (!kddTestInteract(m, xindex, yindex)) return 0;
   KddSubtable* xs = &m->subtables[x];
+  KddSubtable* ys = &m->subtables[y];
   KddNode* sentinel = &m->sentinel;
-  unsigned nodes = 0, violations = 0, arcs = 0, skipping = 0;
+  KddNode* projection = m->vars[xindex];
+  unsigned nodes = 0, posBad = 0, negBad = 0, arcs = 0;
   for (unsigned j = 0; j < xs->slots; j++) {
     for (KddNode* f = xs->buckets[j]; f != sentinel; f = f->next) {
+      // The projection function referenced only by the manager says nothing.
+      if (f == projection && f->ref == 1) continue;
       nodes++;
       KddNode* f1 = f->thenChild;
-      KddNode* f0 = f->elseChild;
-      KddNode* g0 = Kdd_Regular(f0);
+      KddNode* g0 = Kdd_Regular(f->elseChild);
       bool t = static_cast<int>(kddIndex(f1)) == yindex;
       bool e = static_cast<int>(kddIndex(g0)) == yindex;
-      arcs += 2;
-      skipping += (t ? 0 : 1) + (e ? 0 : 1);
-      // Symmetry of x and y at f: the (x=1, y=0) and (x=0, y=1) cofactors agree.
+      arcs += (t ? 1 : 0) + (e ? 1 : 0);
+      KddNode* f11 = t ? f1->thenChild : f1;
       KddNode* f10 = t ? f1->elseChild : f1;
-      KddNode* f01 = e ? Kdd_NotCond(g0->thenChild, Kdd_IsComplement(f0)) : f0;
-      if (!t && !e) {
-        violations++;
-      } else if (f10 != f01) {
-        violations++;
+      KddNode* f01 = e ? g0->thenChild : g0;
+      KddNode* f00 = e ? g0->elseChild : g0;
+      if (Kdd_IsComplement(f->elseChild)) {
+        f01 = Kdd_Not(f01);
+        f00 = Kdd_Not(f00);
       }
+      if (!t && !e) {
+        posBad++;
+        negBad++;
+        continue;
+      }
+      if (f01 != f10) posBad++;
+      if (f11 != f00) negBad++;
     }
   }
   if (nodes == 0) return 0;
-  double symmLimit = nodes * (m->symmviolation / 100.0);
-  double arcLimit = arcs * (m->arcviolation / 100.0);
-  return violations <= symmLimit && skipping <= arcLimit ? 1 : 0;
+  long total = -1;
+  for (unsigned j = 0; j < ys->slots; j++)
+    for (KddNode* f = ys->buckets[j]; f != sentinel; f = f->next) total += f->ref;
+  if (total <= 0) return 0;
+  long outside = total - static_cast<long>(arcs);
+  if (outside < 0) outside = 0;
+  unsigned bad = posBad < negBad ? posBad : negBad;
+  return bad * 100.0 <= nodes * static_cast<double>(m->symmviolation) &&
+                 outside * 100.0 <= total * static_cast<double>(m->arcviolation)
+             ? 1
+             : 0;
 }
 
 // ---------------------------------------------------------------------------
