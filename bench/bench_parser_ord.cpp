@@ -1,0 +1,99 @@
+// Reading variable-ordering and identifier-list files of the size the order
+// writer produces for large models: names per second, from text in memory.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+#include "core/cinit/TamrixEnv.h"
+#include "core/node/node.h"
+#include "core/opt/opt.h"
+#include "core/parser/idlist/ParserIdList.h"
+#include "core/parser/ord/ParserOrd.h"
+#include "core/utils/ErrorMgr.h"
+#include "core/utils/Logger.h"
+#include "core/utils/Set.h"
+#include "core/utils/StreamMgr.h"
+#include "core/utils/WordNumberMgr.h"
+#include "core/utils/ustring.h"
+
+namespace {
+
+struct Fixture {
+  TamrixEnv_ptr env = TamrixEnv_create();
+  Fixture()
+  {
+    Stream_init(env);
+    Logger_init(env);
+    init_string(env);
+    Opt_Pkg_init(env);
+    Error_init(env);
+    node_pkg_init(env);
+    set_pkg_init();
+    WordNumber_init(env);
+  }
+  ~Fixture()
+  {
+    WordNumber_quit(env);
+    set_pkg_quit();
+    node_pkg_quit(env);
+    Error_quit(env);
+    Opt_Pkg_deinit(env);
+    quit_string(env);
+    Logger_quit(env);
+    Stream_quit(env);
+    TamrixEnv_destroy(env);
+  }
+};
+
+// One name a line, as the order writer puts them: module paths, arrays and
+// bits of words.
+std::string order_text(int n)
+{
+  std::string text;
+  for (int i = 0; i < n; ++i) {
+    text += "top.m" + std::to_string(i % 97) + ".v" + std::to_string(i);
+    if (i % 3 == 0) text += "[" + std::to_string(i % 16) + "]";
+    if (i % 5 == 0) text += "." + std::to_string(i % 32);
+    text += "\n";
+  }
+  return text;
+}
+
+void BM_ReadOrderFile(benchmark::State &state)
+{
+  Fixture f;
+  const int n = (int)state.range(0);
+  const std::string text = order_text(n);
+  for (auto _ : state) {
+    ParserOrd_ptr reader = ParserOrd_create(f.env);
+    ParserOrd_parse_from_string(reader, text.c_str());
+    if ((int)NodeList_get_length(ParserOrd_get_vars_list(reader)) != n) {
+      state.SkipWithError("names lost");
+    }
+    ParserOrd_destroy(reader);
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_ReadOrderFile)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_ReadIdListFile(benchmark::State &state)
+{
+  Fixture f;
+  const int n = (int)state.range(0);
+  const std::string text = order_text(n);
+  for (auto _ : state) {
+    ParserIdList_ptr reader = ParserIdList_create(f.env);
+    ParserIdList_parse_from_string(reader, text.c_str());
+    if ((int)NodeList_get_length(ParserIdList_get_id_list(reader)) != n) {
+      state.SkipWithError("identifiers lost");
+    }
+    ParserIdList_destroy(reader);
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_ReadIdListFile)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
