@@ -51,11 +51,13 @@ struct Fixture {
 std::string order_text(int n)
 {
   std::string text;
+  char line[96];
   for (int i = 0; i < n; ++i) {
-    text += "top.m" + std::to_string(i % 97) + ".v" + std::to_string(i);
-    if (i % 3 == 0) text += "[" + std::to_string(i % 16) + "]";
-    if (i % 5 == 0) text += "." + std::to_string(i % 32);
-    text += "\n";
+    int len = snprintf(line, sizeof(line), "top.m%d.v%d", i % 97, i);
+    if (i % 3 == 0) len += snprintf(line + len, sizeof(line) - len, "[%d]", i % 16);
+    if (i % 5 == 0) len += snprintf(line + len, sizeof(line) - len, ".%d", i % 32);
+    text.append(line, (size_t)len);
+    text += '\n';
   }
   return text;
 }
