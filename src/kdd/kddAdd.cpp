@@ -6,6 +6,8 @@
 // insert, table store.
 #include "kdd/kddOps.h"
 
+#include <cstdlib>
+#include <new>
 #include <unordered_set>
 #include <vector>
 
@@ -407,11 +409,16 @@ KddNode* Kdd_addIfThenElse(KddManager* m, KddNode* f, KddNode* g) {
 // Leaves.
 
 void Kdd_addWalkLeaves(KddManager* m, KddLeafVisitorFn visitor, KddNode* f, TamrixEnv_ptr data) {
-  (void)m;
   if (visitor == nullptr || f == nullptr) return;
   std::unordered_set<KddNode*> seen;
-  std::vector<KddNode*> stack{Kdd_Regular(f)};
-  while (!stack.empty()) {
+  std::vector<KddNode*> stack;
+  try {
+    stack.push_back(Kdd_Regular(f));
+  } catch (const std::bad_alloc&) {
+    std::fprintf(m->err, "Kdd_addWalkLeaves: tmp_table == NULL\n");
+    std::exit(1);
+  }
+  while (!stack.empty()) try {
     KddNode* n = stack.back();
     stack.pop_back();
     if (!seen.insert(n).second) continue;
@@ -422,6 +429,9 @@ void Kdd_addWalkLeaves(KddManager* m, KddLeafVisitorFn visitor, KddNode* f, Tamr
     // Then-child first: push it last.
     stack.push_back(Kdd_Regular(n->elseChild));
     stack.push_back(Kdd_Regular(n->thenChild));
+  } catch (const std::bad_alloc&) {
+    std::fprintf(m->err, "kdd_addWalkLeavesRecur: ST_OUT_OF_MEM\n");
+    std::exit(1);
   }
 }
 

@@ -3,6 +3,7 @@
 // a heap profile, a node dump and the group-tree printer.
 #include "kdd/kddOps.h"
 
+#include <new>
 #include <unordered_map>
 
 #include "kdd/kddOpsInt.h"
@@ -26,7 +27,17 @@ static inline unsigned kdd_level_of(KddManager* m, KddNode* n, bool zdd) {
   return static_cast<unsigned>(zdd ? m->permZ[kddIndex(n)] : m->perm[kddIndex(n)]);
 }
 
+static int kdd_debug_check(KddManager* m);
+
 int Kdd_DebugCheck(KddManager* m) {
+  try {
+    return kdd_debug_check(m);
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+}
+
+static int kdd_debug_check(KddManager* m) {
   std::unordered_map<KddNode*, long> edges;
   bool problem = false;
   FILE* err = m->err;
