@@ -58,11 +58,37 @@ struct FuzzEnv {
     path = std::string(dir != nullptr ? dir : "/tmp") + "/qorvy_fuzz_" +
            std::to_string(getpid()) + ".smv";
   }
+
+  ~FuzzEnv()
+  {
+    Parser_Quit(env);
+    Cmd_End(env);
+    WordNumber_quit(env);
+    set_pkg_quit();
+    node_pkg_quit(env);
+    cinit_preprocessors_quit(env);
+    Error_quit(env);
+    Opt_Pkg_deinit(env);
+    quit_string(env);
+    Logger_quit(env);
+    Stream_quit(env);
+    TamrixEnv_destroy(env);
+  }
+  FuzzEnv(const FuzzEnv &) = delete;
+  FuzzEnv &operator=(const FuzzEnv &) = delete;
 };
 
 FuzzEnv &fuzz_env()
 {
-  static FuzzEnv *e = new FuzzEnv();
+  // Parse trees stay in the node manager until it goes: a fresh
+  // environment now and then keeps memory bounded.
+  static FuzzEnv *e = nullptr;
+  static unsigned runs = 0;
+  if (e != nullptr && ++runs % 512 == 0) {
+    delete e;
+    e = nullptr;
+  }
+  if (e == nullptr) e = new FuzzEnv();
   return *e;
 }
 

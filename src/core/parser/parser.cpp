@@ -127,6 +127,7 @@ int run_smv_parser(TamrixEnv_ptr env, Cleanup &&cleanup)
   int result = 1;
   syntax_error_jump = false;
   const bool completed = ErrorMgr_protect(errmgr, [&] { result = tamrix_yyparse(); });
+  psl_yy_release_texts();
   cleanup();
   if (!completed) {
     if (syntax_error_jump) {
@@ -767,6 +768,7 @@ int Parser_read_psl_from_file(TamrixEnv_ptr env, const char *filename, node_ptr 
     psl_yy_switch_to_buffer(buf);
     psl_yyrestart(stream);
     const bool completed = ErrorMgr_protect(errmgr, [&] { result = psl_yyparse(); });
+    psl_yy_release_texts();
     if (!completed) result = 1;
     if (result == 0) {
       // The property must be all the file holds.
@@ -812,6 +814,7 @@ int Parser_read_psl_from_string(TamrixEnv_ptr env, int argc, const char **argv, 
   YY_BUFFER_STATE buf = psl_yy_scan_buffer(buffer.data(), buffer.size());
   int result = 1;
   const bool completed = ErrorMgr_protect(errmgr, [&] { result = psl_yyparse(); });
+  psl_yy_release_texts();
   psl_yy_delete_buffer(buf);
   tamrix_yyin = saved_in;
   if (!completed) result = 1;

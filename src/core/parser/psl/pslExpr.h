@@ -109,5 +109,10 @@ int psl_yyparse(void);
 void psl_yyerror(const char *format, ...) __attribute__((format(printf, 1, 2)));
 int psl_error(void);
 void psl_yyrestart(FILE *input);
+// Token texts of the PSL scanner: made by the scanner, released by the
+// grammar; psl_yy_release_texts frees what an abandoned parse left.
+char *psl_text_new(const char *text);
+void psl_text_free(char *text);
+void psl_yy_release_texts(void);
 
 #endif

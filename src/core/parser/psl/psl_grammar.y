@@ -11,10 +11,13 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <unordered_set>
 
 #include "core/cinit/TamrixEnv.h"
 #include "core/parser/parser.h"
+#include "core/parser/parserInt.h"
 #include "core/parser/psl/pslExpr.h"
 #include "core/utils/StreamMgr.h"
 
@@ -109,7 +112,7 @@ extern int tamrix_yylineno;
 %type <ival> replicator_kind
 
 // Texts of tokens dropped by a failed parse.
-%destructor { free($$); } <wval>
+%destructor { psl_text_free($$); } <wval>
 
 %right TKN_G TKN_ALWAYS TKN_NEVER
 %left TKN_IFF TKN_IMPLIES
@@ -191,7 +194,7 @@ primary
 
 number_const
   : TKN_INTEGER { $$ = psl_expr_make_number(ENV, $1); }
-  | TKN_REAL { $$ = psl_expr_make_real_number(ENV, $1); free($1); }
+  | TKN_REAL { $$ = psl_expr_make_real_number(ENV, $1); psl_text_free($1); }
   ;
 
 boolean_const
@@ -204,7 +207,7 @@ word_const
       {
         // Copied first: a refused constant leaves through the error manager.
         std::string text($1);
-        free($1);
+        psl_text_free($1);
         $$ = psl_expr_make_word_number(ENV, text.c_str());
       }
   | TKN_UWCONST TKN_LP expr TKN_COMMA expr TKN_RP
@@ -221,9 +224,9 @@ word_function
   ;
 
 hier_id
-  : TKN_ID { $$ = psl_expr_make_atom(ENV, $1); free($1); }
+  : TKN_ID { $$ = psl_expr_make_atom(ENV, $1); psl_text_free($1); }
   | hier_id TKN_DOT TKN_ID
-      { PslExpr a = psl_expr_make_atom(ENV, $3); free($3); $$ = psl_expr_make_id(ENV, $1, a); }
+      { PslExpr a = psl_expr_make_atom(ENV, $3); psl_text_free($3); $$ = psl_expr_make_id(ENV, $1, a); }
   | hier_id TKN_DOT TKN_INTEGER
       { $$ = psl_expr_make_id(ENV, $1, psl_expr_make_number(ENV, $3)); }
   | hier_id TKN_LB expr TKN_RB { $$ = psl_expr_make_id_array(ENV, $1, $3); }
@@ -392,7 +395,7 @@ replicated_property
   : replicator_kind TKN_ID opt_replicator_range TKN_IN value_set TKN_COLON expr %prec REPLICATED
       {
         PslExpr id = psl_expr_make_atom(ENV, $2);
-        free($2);
+        psl_text_free($2);
         // A damaged range or value set was reported; it must not reach
         // the replicator constructor.
         if ($3.klass == -1 || $5.klass == -1) YYABORT;
@@ -464,6 +467,37 @@ void psl_yyerror(const char *format, ...)
   vfprintf(err, format, ap);
   va_end(ap);
   fputc('\n', err);
+}
+
+namespace {
+// Token texts handed out by the scanner and not yet released by the
+// grammar: a parse abandoned through the error manager leaves some.
+std::unordered_set<char *> &pending_texts()
+{
+  static std::unordered_set<char *> texts;
+  return texts;
+}
+}  // namespace
+
+char *psl_text_new(const char *text)
+{
+  char *copy = strdup(text);
+  if (copy == nullptr) parser_scanner_fatal("out of dynamic memory in psl_yylex()");
+  pending_texts().insert(copy);
+  return copy;
+}
+
+void psl_text_free(char *text)
+{
+  if (text == nullptr) return;
+  pending_texts().erase(text);
+  std::free(text);
+}
+
+void psl_yy_release_texts(void)
+{
+  for (char *t : pending_texts()) std::free(t);
+  pending_texts().clear();
 }
 
 int psl_error(void)
