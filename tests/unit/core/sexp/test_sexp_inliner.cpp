@@ -89,6 +89,13 @@ TEST_F(Inliner, TwoDefinitionsOfOneVariable)
   InlineRes_destroy(res);
 }
 
+TEST_F(Inliner, MutualDefinitionKeepsOne)
+{
+  InlineRes_ptr res = SexpInliner_inline(inliner, conj(eq(x, y), eq(y, x)), nullptr);
+  EXPECT_TRUE(Set_IsSingleton(InlineRes_get_equivalences(res)));
+  InlineRes_destroy(res);
+}
+
 TEST_F(Inliner, SelfReferenceStays)
 {
   node_ptr loop = eq(x, plus(x, num(1)));
