@@ -115,7 +115,7 @@ LogicKind logic_recognizer_core_recognize(LogicRecognizerBase_ptr self,
         res = master_logic_recognizer_merge(res, core_rec(self, cdr(expr), ctx));
       break;
     case NOT: case UMINUS: case CAST_BOOL: case CAST_WORD1: case CAST_SIGNED:
-    case CAST_UNSIGNED: case WSIZEOF: case CAST_TOINT:
+    case CAST_UNSIGNED: case WSIZEOF: case CAST_TOINT: case FLOOR:
       res = core_rec(self, car(expr), ctx);
       break;
     case COUNT:
@@ -133,7 +133,7 @@ LogicKind logic_recognizer_core_recognize(LogicRecognizerBase_ptr self,
     case GT: case LE: case GE: case UNION: case SETIN: case MOD: case PLUS:
     case MINUS: case TIMES: case DIVIDE: case LSHIFT: case RSHIFT:
     case LROTATE: case RROTATE: case BIT_SELECTION: case CONCATENATION:
-    case EXTEND: case WAREAD: case WAWRITE: case WRESIZE:
+    case EXTEND: case WAREAD: case WAWRITE: case WRESIZE: case CAST_TO_UNSIGNED_WORD:
       res = master_logic_recognizer_merge(core_rec(self, car(expr), ctx),
                                           core_rec(self, cdr(expr), ctx));
       break;

@@ -46,6 +46,7 @@ TEST_F(Recognizer, KindsOfMixedFormulas)
        node(NFUNCTION, f, node(CONS, p, node(CONS, next(q), nullptr))), LOGIC_NEXT},
       {"case", ite(p, next(q), r), LOGIC_NEXT},
       {"word cast", node(CAST_WORD1, p), LOGIC_PROPOSITIONAL},
+      {"floor of next", node(FLOOR, next(p)), LOGIC_NEXT},
       {"constant", num(4), LOGIC_PROPOSITIONAL},
   };
   for (const Row &row : rows) EXPECT_EQ(kind(row.e), row.want) << row.what;
