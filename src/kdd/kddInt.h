@@ -373,6 +373,11 @@ extern int ddTotalNumberSwapping;
 extern KddMove* const KDD_MOVE_OUT_OF_MEM;
 KddNode* kddDynamicAllocNode(KddManager* m);
 void kddFreeNodeRecord(KddManager* m, KddNode* n);
+// Makes sure `count` records can be taken without failing (1), or 0 when
+// the memory is not there. Valid while only reordering code uses the free
+// list; kddForgetFreeCount ends that period.
+int kddReserveRecords(KddManager* m, unsigned count);
+void kddForgetFreeCount();
 // A move on top of `next`, or NULL when no record can be had.
 KddMove* kddNewMove(KddManager* m, unsigned x, unsigned y, unsigned flags, int size, KddMove* next);
 void kddFreeMoves(KddManager* m, KddMove* moves);

@@ -126,29 +126,9 @@ int kddLinearInPlace(KddManager* m, int x, int y) {
   KddSubtable* ys = &m->subtables[y];
   KddNode* sentinel = &m->sentinel;
   // Take every record up front so that level x is never left half rebuilt.
-  {
-    unsigned need = 2 * xs->keys, have = 0;
-    for (KddNode* p = m->nextFree; p != nullptr && have < need; p = p->next) have++;
-    KddNode* taken = nullptr;
-    bool ok = true;
-    for (; have < need; have++) {
-      KddNode* n = kddDynamicAllocNode(m);
-      if (n == nullptr) {
-        ok = false;
-        break;
-      }
-      n->next = taken;
-      taken = n;
-    }
-    while (taken != nullptr) {
-      KddNode* next = taken->next;
-      kddFreeNodeRecord(m, taken);
-      taken = next;
-    }
-    if (!ok) {
-      std::fprintf(m->err, "Error: kddLinearInPlace out of memory\n");
-      return 0;
-    }
+  if (!kddReserveRecords(m, 2 * xs->keys)) {
+    std::fprintf(m->err, "Error: kddLinearInPlace out of memory\n");
+    return 0;
   }
   int isoX = kdd_iso(m, xindex), isoY = kdd_iso(m, yindex);
   unsigned oldykeys = ys->keys, newykeys = oldykeys;

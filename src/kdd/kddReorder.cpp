@@ -37,10 +37,19 @@ static inline KddNode** kdd_find_place(KddNode** previousP, KddNode* T, KddNode*
 // ---------------------------------------------------------------------------
 // Node records for reordering.
 
+// Records on the free list while a reordering runs (-1: not counted yet).
+// Only the reordering code touches the free list then, so the count stays
+// exact between a recount and the end of the reordering.
+static long freeRecords = -1;
+static const KddManager* freeRecordsOf = nullptr;
+
+void kddForgetFreeCount() { freeRecords = -1; }
+
 KddNode* kddDynamicAllocNode(KddManager* m) {
   // The table is collected and holds no dead node, so the general allocator
   // only adds a block here (it never frees a node a swap still uses).
   if (m->nextFree == nullptr) {
+    freeRecords = -1;
     KddNode* n = kddAllocNode(m);
     if (n == nullptr) {
       if (m->errorCode == KDD_NO_ERROR) m->errorCode = KDD_MEMORY_OUT;
@@ -50,6 +59,7 @@ KddNode* kddDynamicAllocNode(KddManager* m) {
   }
   KddNode* n = m->nextFree;
   m->nextFree = n->next;
+  if (m == freeRecordsOf && freeRecords > 0) freeRecords--;
   return n;
 }
 
@@ -58,14 +68,19 @@ void kddFreeNodeRecord(KddManager* m, KddNode* n) {
   n->index = KDD_FREE_INDEX;
   n->next = m->nextFree;
   m->nextFree = n;
+  if (m == freeRecordsOf && freeRecords >= 0) freeRecords++;
 }
 
-// Makes sure the free list holds at least `count` records, so that a swap
-// never runs out of records half way.
-static int kdd_reserve_records(KddManager* m, unsigned count) {
-  unsigned have = 0;
-  for (KddNode* p = m->nextFree; p != nullptr && have < count; p = p->next) have++;
-  if (have >= count) return 1;
+int kddReserveRecords(KddManager* m, unsigned count) {
+  if (freeRecordsOf != m) {
+    freeRecordsOf = m;
+    freeRecords = -1;
+  }
+  if (freeRecords < 0) {
+    freeRecords = 0;
+    for (KddNode* p = m->nextFree; p != nullptr; p = p->next) freeRecords++;
+  }
+  if (freeRecords >= static_cast<long>(count)) return 1;
   KddNode* taken = nullptr;
   int ok = 1;
   for (unsigned i = 0; i < count; i++) {
@@ -138,6 +153,8 @@ static inline KddNode* kdd_mark(KddNode* p) { return reinterpret_cast<KddNode*>(
 static inline KddNode* kdd_unmark(KddNode* p) { return reinterpret_cast<KddNode*>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t(1)); }
 
 int kddInitInteract(KddManager* m) {
+  // A reordering starts here: count the free records afresh.
+  kddForgetFreeCount();
   int n = m->size;
   size_t words = kddInteractWords(n);
   uint64_t* matrix = static_cast<uint64_t*>(kddMMalloc(words * sizeof(uint64_t)));
@@ -210,6 +227,8 @@ int kddInitInteract(KddManager* m) {
 }
 
 void kddFreeInteract(KddManager* m) {
+  // Every reordering ends here; other code changes the free list uncounted.
+  kddForgetFreeCount();
   kddMMfree(m->interact);
   m->interact = nullptr;
 }
@@ -243,6 +262,49 @@ static KddNode* kdd_find_or_make(KddManager* m, KddSubtable* sub, int index, Kdd
   return n;
 }
 
+// Rehashes a subtable into enough buckets for `keys` nodes at a density of
+// at most 4; on allocation failure the old buckets stay (only slower).
+static void kdd_grow_subtable(KddManager* m, KddSubtable* sub, int level, unsigned keys) {
+  unsigned slots = sub->slots;
+  int shift = sub->shift;
+  while (keys > 4 * slots && shift > 1) {
+    slots <<= 1;
+    shift--;
+  }
+  if (slots == sub->slots) return;
+  KddOutOfMemFn saved = kddMMoutOfMemory;
+  kddMMoutOfMemory = Kdd_OutOfMem;
+  KddNode** nb = static_cast<KddNode**>(kddMMalloc(sizeof(KddNode*) * slots));
+  kddMMoutOfMemory = saved;
+  if (nb == nullptr) {
+    std::fprintf(m->err, "Unable to resize subtable %d for lack of memory\n", level);
+    return;
+  }
+  KddNode* sentinel = &m->sentinel;
+  for (unsigned j = 0; j < slots; j++) nb[j] = sentinel;
+  for (unsigned j = 0; j < sub->slots; j++) {
+    for (KddNode* f = sub->buckets[j]; f != sentinel;) {
+      KddNode* next = f->next;
+      unsigned pos = kdd_hash(f->thenChild, f->elseChild, shift);
+      KddNode** previousP = kdd_find_place(&nb[pos], f->thenChild, f->elseChild);
+      f->next = *previousP;
+      *previousP = f;
+      f = next;
+    }
+  }
+  m->slots += slots - sub->slots;
+  m->minDead = static_cast<unsigned>(m->gcFrac * static_cast<double>(m->slots));
+  uint64_t four = 4ull * m->slots;
+  uint64_t lim = m->maxCacheHard < four ? m->maxCacheHard : four;
+  m->cacheSlack = static_cast<int>(static_cast<unsigned>(lim)) - static_cast<int>(2 * m->cacheSlots);
+  m->memoryInUse += sizeof(KddNode*) * (static_cast<int64_t>(slots) - static_cast<int64_t>(sub->slots));
+  kddMMfree(sub->buckets);
+  sub->buckets = nb;
+  sub->slots = slots;
+  sub->shift = shift;
+  sub->maxKeys = 4 * slots;
+}
+
 int kddSwapInPlace(KddManager* m, int x, int y) {
   int xindex = m->invperm[x];
   int yindex = m->invperm[y];
@@ -264,11 +326,14 @@ int kddSwapInPlace(KddManager* m, int x, int y) {
           dependents++;
       }
     }
-    if (!kdd_reserve_records(m, 2 * dependents)) {
+    if (!kddReserveRecords(m, 2 * dependents)) {
       std::fprintf(m->err, "Error: kddSwapInPlace out of memory\n");
       return 0;
     }
     int isoX = kdd_isolated_flag(m, xindex), isoY = kdd_isolated_flag(m, yindex);
+    // The moved nodes join the lower variable's table, which travels up
+    // with it: grow it first so that its chains stay short.
+    if (oldykeys + dependents > 4 * ys->slots) kdd_grow_subtable(m, ys, y, oldykeys + dependents);
 
     // Split level x into the nodes that stay and those that move down.
     KddNode* work = nullptr;
@@ -451,6 +516,7 @@ int kddSwapInPlace(KddManager* m, int x, int y) {
 // Preprocessing shared by the driver and the shuffle.
 
 static int kdd_reorder_preprocess(KddManager* m) {
+  kddForgetFreeCount();
   kddCacheFlush(m);
   kddLocalCacheClearAll(m);
   kddGarbageCollect(m, 0);

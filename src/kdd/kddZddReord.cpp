@@ -53,29 +53,9 @@ int kddZddSwapInPlace(KddManager* m, int x, int y) {
   for (unsigned j = 0; j < xs->slots; j++)
     for (KddNode* f = xs->buckets[j]; f != nullptr; f = f->next)
       if (labelled(f->thenChild) || labelled(f->elseChild)) dependents++;
-  {
-    unsigned have = 0;
-    for (KddNode* p = m->nextFree; p != nullptr && have < 2 * dependents; p = p->next) have++;
-    KddNode* taken = nullptr;
-    bool ok = true;
-    for (; have < 2 * dependents; have++) {
-      KddNode* n = kddDynamicAllocNode(m);
-      if (n == nullptr) {
-        ok = false;
-        break;
-      }
-      n->next = taken;
-      taken = n;
-    }
-    while (taken != nullptr) {
-      KddNode* next = taken->next;
-      kddFreeNodeRecord(m, taken);
-      taken = next;
-    }
-    if (!ok) {
-      std::fprintf(m->err, "Error: kddZddSwapInPlace out of memory\n");
-      return 0;
-    }
+  if (!kddReserveRecords(m, 2 * dependents)) {
+    std::fprintf(m->err, "Error: kddZddSwapInPlace out of memory\n");
+    return 0;
   }
   KddNode* work = nullptr;
   for (unsigned j = 0; j < xs->slots; j++) {
@@ -368,7 +348,10 @@ int Kdd_zddReduceHeap(KddManager* m, int method, int minsize) {
   kddLocalCacheClearAll(m);
   kddGarbageCollect(m, 0);
   zddTotalNumberSwapping = 0;
-  if (!kddZddTreeSifting(m, method)) return 0;
+  kddForgetFreeCount();
+  int sifted = kddZddTreeSifting(m, method);
+  kddForgetFreeCount();
+  if (!sifted) return 0;
   if (m->realignZ && !kddBddAlignToZdd(m)) return 0;
   unsigned next = 2 * m->keysZ;
   if (m->reorderings < 20 || next > m->nextReordering)
@@ -400,6 +383,7 @@ int kddZddAlignToBdd(KddManager* m) {
   }
   kddGarbageCollect(m, 0);
   zddTotalNumberSwapping = 0;
+  kddForgetFreeCount();
   int ok = 1;
   for (int l = 0; l < m->sizeZ && ok; l++) {
     for (int x = m->permZ[want[l]]; x > l; x--) {
@@ -409,6 +393,7 @@ int kddZddAlignToBdd(KddManager* m) {
       }
     }
   }
+  kddForgetFreeCount();
   zddFixTree(m, m->zddTree);
   return ok;
 }
