@@ -343,6 +343,42 @@ TEST_F(DriverTest, UnknownGroupCheckFailsGroupSifting) {
   Kdd_SetGroupcheck(m, 7);
 }
 
+TEST_F(SiftTest, AutomaticReorderingDuringOperations) {
+  Kdd_AutodynEnable(m, 4);
+  Kdd_SetNextReordering(m, 64);
+  KddNode* f = sum_of_pairs(pairs());
+  Kdd_AutodynDisable(m);
+  EXPECT_GT(Kdd_ReadReorderings(m), 0);
+  std::vector<int> a(16);
+  for (unsigned bits = 0; bits < (1u << 16); bits += 37) {
+    bool want = false;
+    for (int i = 0; i < 16; i++) a[i] = (bits >> i) & 1;
+    for (int i = 0; i < 8; i++) want = want || (a[i] && a[i + 8]);
+    ASSERT_EQ(eval(m, f, a), want) << bits;
+  }
+  EXPECT_EQ(table_problems(m), "");
+}
+
+TEST_F(SwapTest, SymmetryProfileWithoutGroups) {
+  FILE* out = std::tmpfile();
+  FILE* saved = Kdd_ReadStdout(m);
+  Kdd_SetStdout(m, out);
+  for (int i = 0; i < m->size; i++) m->subtables[i].next = static_cast<unsigned>(i);
+  Kdd_SymmProfile(m, 0, m->size - 1);
+  m->subtables[2].next = 3;
+  m->subtables[3].next = 2;
+  Kdd_SymmProfile(m, 0, m->size - 1);
+  Kdd_SetStdout(m, saved);
+  std::rewind(out);
+  std::string text;
+  char buf[256];
+  while (std::fgets(buf, sizeof buf, out) != nullptr) text += buf;
+  std::fclose(out);
+  EXPECT_EQ(text,
+            "Total Symmetric = 0\nTotal Groups = 0\n"
+            "Group:  2  3\nTotal Symmetric = 2\nTotal Groups = 1\n");
+}
+
 TEST_F(DriverTest, InvalidMethodFails) {
   sum_of_pairs(pairs());
   auto start = order();
