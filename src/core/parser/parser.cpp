@@ -262,6 +262,12 @@ class Pipeline {
   bool finish()
   {
     if (d_stream != nullptr) {
+      // A parse that stopped early leaves output unread: drain it so that
+      // the preprocessor ends by itself and its own status is judged,
+      // instead of a broken pipe.
+      char sink[4096];
+      while (fread(sink, 1, sizeof(sink), d_stream) > 0) {
+      }
       fclose(d_stream);
       d_stream = nullptr;
     }

@@ -154,6 +154,20 @@ TEST_F(PreprocessorTest, ChainOfTwoLeavesNoTemporaryFile)
   EXPECT_EQ(access((scratch + "/model.smv").c_str(), F_OK), 0);
 }
 
+TEST_F(PreprocessorTest, EarlySyntaxErrorIsNotBlamedOnThePreprocessor)
+{
+  if (access("/usr/bin/m4", X_OK) != 0) GTEST_SKIP() << "needs m4";
+  set_option("pp_list", "m4");
+  // Far more output than a pipe holds follows the error.
+  std::string model = "MODULE main\nVAR x : ;\n";
+  for (int i = 0; i < 20000; ++i) model += "VAR v" + std::to_string(i) + " : boolean;\n";
+  bool completed = false;
+  EXPECT_EQ(read_model_text(model, &completed), 1);
+  EXPECT_TRUE(completed);
+  EXPECT_NE(err().find("line 2: at token \";\": syntax error"), std::string::npos);
+  EXPECT_EQ(err().find("failed (exit status"), std::string::npos) << err();
+}
+
 TEST_F(PreprocessorTest, FailingPreprocessorIsAnError)
 {
   if (access("/usr/bin/m4", X_OK) != 0) GTEST_SKIP() << "needs m4";
