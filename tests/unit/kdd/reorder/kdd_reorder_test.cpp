@@ -201,20 +201,24 @@ TEST_F(SiftTest, NoVariableSiftedWithZeroLimits) {
 }
 
 TEST_F(SiftTest, SiftingNeverEndsAboveItsStartingSize) {
-  // Tight growth makes the second search stop early; the variable must
-  // still come back to its best position.
-  std::mt19937 gen(7);
-  for (int round = 0; round < 6; round++) {
-    KddNode* f = sum_of_pairs({{int(gen() % 16), int(gen() % 16)}, {int(gen() % 16), int(gen() % 16)},
-                               {int(gen() % 16), int(gen() % 16)}, {int(gen() % 16), int(gen() % 16)}});
-    (void)f;
-    m->maxGrowth = 1.0 + 0.05 * round;
+  // Tight growth and the lower bound make the second search stop early;
+  // every variable must still end no larger than it started.
+  for (unsigned seed = 1; seed <= 40; seed++) {
+    SCOPED_TRACE(seed);
+    for (KddNode* h : held) Kdd_RecursiveDeref(m, h);
+    held.clear();
+    std::mt19937 gen(seed);
+    std::vector<std::pair<int, int>> p;
+    for (int k = 0; k < 6; k++) p.push_back({int(gen() % 16), int(gen() % 16)});
+    sum_of_pairs(p);
+    keep(Kdd_bddXor(m, var(int(gen() % 16)), var(int(gen() % 16))));
+    m->maxGrowth = 1.0 + 0.02 * (seed % 8);
     prepare();
     for (int x = 0; x < m->size; x++) {
       int before = static_cast<int>(m->keys) - m->isolated;
       ddTotalNumberSwapping = 0;
       ASSERT_EQ(kddSiftingVariable(m, x, 0, m->size - 1), 1);
-      EXPECT_LE(static_cast<int>(m->keys) - m->isolated, before);
+      ASSERT_LE(static_cast<int>(m->keys) - m->isolated, before) << "level " << x;
     }
     finish();
   }
