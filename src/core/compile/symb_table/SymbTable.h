@@ -112,11 +112,149 @@ node_ptr SymbTable_get_define_body(const SymbTable_ptr self, node_ptr name);
 node_ptr SymbTable_get_define_context(const SymbTable_ptr self, node_ptr name);
 node_ptr SymbTable_get_array_define_body(const SymbTable_ptr self, node_ptr name);
 node_ptr SymbTable_get_array_define_context(const SymbTable_ptr self, node_ptr name);
-node_ptr SymbTable_get_array_define_flatten_body(const SymbTable_ptr self, node_ptr name);
 node_ptr SymbTable_get_actual_parameter(const SymbTable_ptr self, node_ptr name);
 node_ptr SymbTable_get_actual_parameter_context(const SymbTable_ptr self, node_ptr name);
 node_ptr SymbTable_get_function_context(const SymbTable_ptr self, node_ptr name);
 SymbType_ptr SymbTable_get_function_type(const SymbTable_ptr self, node_ptr name);
 uint32_t SymbTable_get_symbols_num(const SymbTable_ptr self);
+
+// ---- Queries, iteration and categories --------------------------------
+
+typedef struct NFunction_TAG *NFunction_ptr;
+
+// What the value of a symbol depends on. The define categories are
+// SYMBOL_STATE_DEFINE - 1 plus the bits 1 state (or frozen), 2 input,
+// 4 next.
+typedef enum SymbolCategory_TAG {
+  SYMBOL_INVALID = 0,
+  SYMBOL_CONSTANT = 1,
+  SYMBOL_FROZEN_VAR = 2,
+  SYMBOL_STATE_VAR = 3,
+  SYMBOL_INPUT_VAR = 4,
+  SYMBOL_STATE_DEFINE = 5,
+  SYMBOL_INPUT_DEFINE = 6,
+  SYMBOL_STATE_INPUT_DEFINE = 7,
+  SYMBOL_NEXT_DEFINE = 8,
+  SYMBOL_STATE_NEXT_DEFINE = 9,
+  SYMBOL_INPUT_NEXT_DEFINE = 10,
+  SYMBOL_STATE_INPUT_NEXT_DEFINE = 11,
+  SYMBOL_DEFINE = 12,
+  SYMBOL_FUNCTION = 13,
+  SYMBOL_PARAMETER = 14,
+  SYMBOL_ARRAY_DEFINE = 15,
+  SYMBOL_VARIABLE_ARRAY = 16
+} SymbolCategory;
+
+typedef void (*SymbTableForeachFun)(const SymbTable_ptr table, node_ptr symbol,
+                                    void *arg);
+
+bool SymbTable_is_symbol_state_frozen_var(const SymbTable_ptr self, node_ptr name);
+// A variable whose type exists and is Boolean (false for other symbols).
+bool SymbTable_is_symbol_bool_var(const SymbTable_ptr self, node_ptr name);
+// False for a variable of infinite precision or of an integer or word
+// array type; name must be a variable.
+bool SymbTable_is_var_finite(const SymbTable_ptr self, node_ptr name);
+bool SymbTable_list_contains_undef_var(const SymbTable_ptr self, NodeList_ptr list);
+bool SymbTable_list_contains_input_var(const SymbTable_ptr self, NodeList_ptr list);
+bool SymbTable_list_contains_state_frozen_var(const SymbTable_ptr self,
+                                              NodeList_ptr list);
+
+// Readers: the symbol must be declared with the kind the reader names.
+node_ptr SymbTable_get_define_flatten_body(const SymbTable_ptr self, node_ptr name);
+node_ptr SymbTable_get_flatten_actual_parameter(const SymbTable_ptr self, node_ptr name);
+// The body with every element flattened in the array define's context
+// (CONS and ARRAY_DEF nodes rebuilt as shared nodes); NULL stays NULL.
+node_ptr SymbTable_get_array_define_flatten_body(const SymbTable_ptr self, node_ptr name);
+// The function record inside the function's type (owned by the table).
+NFunction_ptr SymbTable_get_function(const SymbTable_ptr self, node_ptr name);
+// The type of a variable, variable array or function; NULL for any other
+// symbol. Owned by the table.
+SymbType_ptr SymbTable_get_symbol_type(const SymbTable_ptr self, node_ptr name);
+
+// The first layer, top first, that holds the symbol; NULL when there is
+// none or (for the last three) when the symbol is not of that kind.
+SymbLayer_ptr SymbTable_symbol_get_layer(SymbTable_ptr self, node_ptr name);
+SymbLayer_ptr SymbTable_variable_get_layer(SymbTable_ptr self, node_ptr name);
+SymbLayer_ptr SymbTable_define_get_layer(SymbTable_ptr self, node_ptr name);
+SymbLayer_ptr SymbTable_function_get_layer(SymbTable_ptr self, node_ptr name);
+
+uint32_t SymbTable_get_state_vars_num(const SymbTable_ptr self);
+uint32_t SymbTable_get_input_vars_num(const SymbTable_ptr self);
+uint32_t SymbTable_get_frozen_vars_num(const SymbTable_ptr self);
+uint32_t SymbTable_get_vars_num(const SymbTable_ptr self);
+uint32_t SymbTable_get_defines_num(const SymbTable_ptr self);
+uint32_t SymbTable_get_array_defines_num(const SymbTable_ptr self);
+uint32_t SymbTable_get_functions_num(const SymbTable_ptr self);
+uint32_t SymbTable_get_parameters_num(const SymbTable_ptr self);
+uint32_t SymbTable_get_constants_num(const SymbTable_ptr self);
+
+// Iteration over the whole table in declaration order, with the liveness
+// rules of the cache iterator: an iterator is live from SymbTable_gen_iter
+// until it (or a copy of it, such as the ones run by SymbTable_iter_count,
+// _to_list and _to_set) is seen at its end, or until SymbTable_iter_release.
+// While any iterator is live the table does not compact, so an iterator
+// that is abandoned before its end must be released.
+void SymbTable_gen_iter(const SymbTable_ptr self, SymbTableIterator *iter,
+                        unsigned int mask);
+void SymbTable_iter_next(const SymbTable_ptr self, SymbTableIterator *iter);
+bool SymbTable_iter_is_end(const SymbTable_ptr self, const SymbTableIterator *iter);
+node_ptr SymbTable_iter_get_symbol(const SymbTable_ptr self,
+                                   const SymbTableIterator *iter);
+void SymbTable_iter_release(const SymbTable_ptr self, SymbTableIterator *iter);
+// The filter is called as filter(table, symbol, arg); the iterator moves
+// on to the first symbol it accepts, from its current position.
+void SymbTable_iter_set_filter(const SymbTable_ptr self, SymbTableIterator *iter,
+                               SymbIterFilter filter, void *arg);
+// These run a copy of the iterator; the caller's one stays where it is.
+// The list and the set are new and owned by the caller.
+uint32_t SymbTable_iter_count(const SymbTable_ptr self, const SymbTableIterator *iter);
+NodeList_ptr SymbTable_iter_to_list(const SymbTable_ptr self, SymbTableIterator iter);
+Set_t SymbTable_iter_to_set(const SymbTable_ptr self, SymbTableIterator iter);
+void SymbTable_foreach(const SymbTable_ptr self, unsigned int mask,
+                       SymbTableForeachFun fun, void *arg);
+
+// Ready filters; the first argument is the table.
+bool SymbTable_iter_filter_i_symbols(void *table, node_ptr sym, void *arg);
+bool SymbTable_iter_filter_sf_symbols(void *table, node_ptr sym, void *arg);
+bool SymbTable_iter_filter_sf_i_symbols(void *table, node_ptr sym, void *arg);
+bool SymbTable_iter_filter_out_var_array_elems(void *table, node_ptr sym, void *arg);
+
+// The symbols of the named layers (names without a layer are skipped), in
+// table declaration order, each once; a new list owned by the caller.
+NodeList_ptr SymbTable_get_layers_sf_vars(SymbTable_ptr self, const array_t *layer_names);
+NodeList_ptr SymbTable_get_layers_i_vars(SymbTable_ptr self, const array_t *layer_names);
+NodeList_ptr SymbTable_get_layers_sf_i_vars(SymbTable_ptr self, const array_t *layer_names);
+NodeList_ptr SymbTable_get_layers_sf_symbols(SymbTable_ptr self, const array_t *layer_names);
+NodeList_ptr SymbTable_get_layers_i_symbols(SymbTable_ptr self, const array_t *layer_names);
+NodeList_ptr SymbTable_get_layers_sf_i_symbols(SymbTable_ptr self,
+                                               const array_t *layer_names);
+
+// Memoised for the table's lifetime. A define's category needs its
+// flattened body, whose errors (undefined names, circular definitions) are
+// located errors.
+SymbolCategory SymbTable_get_symbol_category(SymbTable_ptr self, node_ptr name);
+// A static text, "invalid" for SYMBOL_INVALID.
+const char *SymbTable_sprint_category(SymbTable_ptr self, node_ptr name);
+
+// Each walks the variables and stops at the first hit.
+bool SymbTable_contains_array_variables(SymbTable_ptr self);
+bool SymbTable_contains_word_variables(SymbTable_ptr self);
+bool SymbTable_contains_enum_variables(SymbTable_ptr self);
+bool SymbTable_contains_infinite_precision_variables(SymbTable_ptr self);
+// The SymbTypeTag values (NODE_FROM_INT) of the types of every variable
+// and function; a new set owned by the caller.
+Set_t SymbTable_get_type_tags(SymbTable_ptr self);
+
+// Arrays of variables: an element is the variable named ARRAY(array,
+// NUMBER index), declared on its own.
+bool SymbTable_is_symbol_array_var_element(SymbTable_ptr self, node_ptr expr);
+node_ptr SymbTable_get_var_array_from_element(SymbTable_ptr self, node_ptr element);
+// The element variable at the lower (upper) bound, through arrays of
+// arrays down to a variable.
+node_ptr SymbTable_get_array_lower_bound_variable(SymbTable_ptr self, node_ptr array);
+node_ptr SymbTable_get_array_upper_bound_variable(SymbTable_ptr self, node_ptr array);
+bool SymbTable_is_symbol_input_var_array(SymbTable_ptr self, node_ptr name);
+bool SymbTable_is_symbol_state_var_array(SymbTable_ptr self, node_ptr name);
+bool SymbTable_is_symbol_frozen_var_array(SymbTable_ptr self, node_ptr name);
 
 #endif /* QORVY_CORE_COMPILE_SYMB_TABLE_SYMBTABLE_H */
