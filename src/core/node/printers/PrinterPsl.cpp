@@ -1,6 +1,8 @@
 // The PSL printer: SEREs, temporal operators and replicators in PSL syntax.
 #include "core/node/printers/PrinterPsl.h"
 
+#include <vector>
+
 #include "core/cinit/TamrixEnv.h"
 #include "core/node/printers/PrinterBase_private.h"
 #include "core/utils/ErrorMgr.h"
@@ -62,11 +64,116 @@ bool is_sere(node_ptr n)
   return t >= PSL_SERE_BLOCK && t <= PSL_SERE_REPEAT;
 }
 
+bool has_type(node_ptr n, int type)
+{
+  return n != nullptr && node_get_type(n) == type;
+}
+
 [[noreturn]] void psl_error(PrinterBase_ptr self, const char *msg)
 {
   TamrixEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
   ErrorMgr_internal_error(
       ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)), "%s", msg);
+}
+
+// SEREs are written so that the reader builds the same tree again. The reader
+// wraps every item of a sequence (an expression or a braced sequence) in a
+// PSL_SERE_BLOCK and keeps no node for the outer braces of a sequence, so a
+// block is written as its bare item, and braces are written only where a
+// braced sequence stands: around a whole SERE printed on its own, around the
+// operands of fusions and compounds, and for a block around a SERE.
+Out &sere_text(Out &o, node_ptr s);
+
+Out &sere_braced(Out &o, node_ptr s)
+{
+  return sere_text(o.s("{"), s).s("}");
+}
+
+// An operand that the grammar takes only as a braced sequence.
+Out &sere_operand(Out &o, node_ptr s)
+{
+  return is_sere(s) ? sere_braced(o, s) : o.n(s);
+}
+
+Out &sere_repeat(Out &o, node_ptr s)
+{
+  node_ptr rep = car(s);
+  const int op = rep != nullptr ? node_get_type(rep) : 0;
+  const char *text = op == PSL_REP_STAR    ? "*"
+                     : op == PSL_REP_EQUAL ? "="
+                     : op == PSL_REP_GOTO  ? "->"
+                     : op == PSL_REP_PLUS  ? "+"
+                                           : nullptr;
+  if (text == nullptr) {
+    psl_error(o.p, "printer_psl_print_node: Unsupported sere repeated operator");
+  }
+  node_ptr item = car(rep);
+  if (item != nullptr) {
+    if (op == PSL_REP_EQUAL || op == PSL_REP_GOTO) {
+      // These follow an expression only; a block around one stands for it.
+      if (has_type(item, PSL_SERE_BLOCK) && !is_sere(car(item))) item = car(item);
+      sere_operand(o, item);
+    }
+    else if (has_type(item, PSL_SERE_SEQUENCE)) {
+      // A postfix repetition reaches back only to the last ";".
+      sere_braced(o, item);
+    }
+    else {
+      sere_text(o, item);
+    }
+  }
+  o.s("[").s(text);
+  if (cdr(s) != nullptr) o.n(cdr(s));
+  return o.s("]");
+}
+
+Out &sere_text(Out &o, node_ptr s)
+{
+  // The right operands of a sequence are walked in a loop: sequences read
+  // from long inputs nest deeply to the right.
+  while (o.ok && has_type(s, PSL_SERE_SEQUENCE)) {
+    node_ptr left = car(s);
+    // ";" groups to the right, so a sequence on the left keeps its braces.
+    if (has_type(left, PSL_SERE_SEQUENCE)) sere_braced(o, left);
+    else sere_text(o, left);
+    o.s("; ");
+    s = cdr(s);
+  }
+  if (!o.ok) return o;
+  if (!is_sere(s)) return o.n(s);
+  switch (node_get_type(s)) {
+  case PSL_SERE_BLOCK: return sere_operand(o, car(s));
+  case PSL_SERE_FUSE: return sere_operand(sere_operand(o, car(s)).s(" : "), cdr(s));
+  case PSL_SERE_COMBINE: {
+    node_ptr inner = car(s);
+    const int op = inner != nullptr ? node_get_type(inner) : 0;
+    const char *text = op == AND                ? " & "
+                       : op == PSL_OP_MATCH_AND ? " && "
+                       : op == OR               ? " | "
+                                                : nullptr;
+    if (text == nullptr) {
+      psl_error(o.p, "printer_psl_print_node: Unsupported sere compound operator");
+    }
+    return sere_operand(sere_operand(o, car(inner)).s(text), cdr(inner));
+  }
+  default: return sere_repeat(o, s);
+  }
+}
+
+// The grammar stores a value list last value first; it is written in the
+// order it was read.
+Out &value_set(Out &o, node_ptr values)
+{
+  std::vector<node_ptr> items;
+  for (node_ptr v = values; v != nullptr && node_get_type(v) == CONS; v = cdr(v)) {
+    items.push_back(car(v));
+  }
+  if (items.empty()) return o.n(values);
+  for (size_t i = items.size(); i-- > 0;) {
+    o.n(items[i]);
+    if (i > 0) o.s(", ");
+  }
+  return o;
 }
 
 const char *binary_op(int type)
@@ -103,37 +210,10 @@ static bool printer_psl_print_node(PrinterBase_ptr self, node_ptr n,
 
   switch (type) {
   case PSL_SERE_BLOCK:
-    if (is_sere(l)) return o.n(l).ok;
-    return o.s("{").n(l).s("}").ok;
-  case PSL_SERE_SEQUENCE: return o.s("{").n(l).s("; ").n(r).s("}").ok;
-  case PSL_SERE_FUSE: return o.s("{").n(l).s(" : ").n(r).s("}").ok;
-  case PSL_SERE_COMBINE: {
-    const int op = l != nullptr ? node_get_type(l) : 0;
-    const char *text = op == AND                ? " & "
-                       : op == PSL_OP_MATCH_AND ? " && "
-                       : op == OR               ? " | "
-                                                : nullptr;
-    if (text == nullptr) {
-      psl_error(self, "printer_psl_print_node: Unsupported sere compound operator");
-    }
-    return o.s("{").n(car(l)).s(text).n(cdr(l)).s("}").ok;
-  }
-  case PSL_SERE_REPEAT: {
-    const int op = l != nullptr ? node_get_type(l) : 0;
-    const char *text = op == PSL_REP_STAR    ? "*"
-                       : op == PSL_REP_EQUAL ? "="
-                       : op == PSL_REP_GOTO  ? "->"
-                       : op == PSL_REP_PLUS  ? "+"
-                                             : nullptr;
-    if (text == nullptr) {
-      psl_error(self, "printer_psl_print_node: Unsupported sere repeated operator");
-    }
-    o.s("{");
-    if (car(l) != nullptr) o.n(car(l));
-    o.s("[").s(text);
-    if (r != nullptr) o.n(r);
-    return o.s("]}").ok;
-  }
+  case PSL_SERE_SEQUENCE:
+  case PSL_SERE_FUSE:
+  case PSL_SERE_COMBINE:
+  case PSL_SERE_REPEAT: return sere_braced(o, n).ok;
   case PSL_GROUP: return o.s("{").n(l).s("}").ok;
   case PSL_REPLICATED: return o.s("( ").n(l).s(" : ").n(r).s(" )").ok;
   case PSL_INFINITY: return o.s("inf").ok;
@@ -145,7 +225,7 @@ static bool printer_psl_print_node(PrinterBase_ptr self, node_ptr n,
     if (range != nullptr) o.s(" [").n(range).s("]");
     o.s(" in ");
     if (values != nullptr && node_get_type(values) == BOOLEAN) return o.n(values).ok;
-    return o.s("{").n(values).s("}").ok;
+    return value_set(o.s("{"), values).s("}").ok;
   }
   case PSL_IMPL_OVERLAP:
   case PSL_IMPL_DIAMOND:
@@ -153,6 +233,11 @@ static bool printer_psl_print_node(PrinterBase_ptr self, node_ptr n,
     const char *text = type == PSL_IMPL_OVERLAP   ? " |-> "
                        : type == PSL_IMPL_DIAMOND ? " <>-> "
                                                   : " |=> ";
+    // A property after a sequence is written "{s}(p)": the only form the
+    // reader takes, and it reads as the strong overlapping implication.
+    if (type == PSL_IMPL_OVERLAP && r != nullptr && l != nullptr && !is_sere(cdr(l))) {
+      return o.s("(").n(car(l)).s("(").n(cdr(l)).s("))").ok;
+    }
     o.s("(").n(car(l)).s(text).n(cdr(l));
     if (r != nullptr) o.s("!");
     return o.s(")").ok;
