@@ -37,9 +37,10 @@ TEST_F(PslPrinterTest, Forms)
          return e.node(PSL_REPLICATED, repl, e.atom("p"));
        }, "( forall i in boolean : p )"},
       {"replicator over values", [](NodeEnv &e) {
+         // Value lists are stored last value first, as the reader builds them.
          node_ptr values = e.node(CONS, e.num(1), e.node(CONS, e.num(2)));
          return e.node(PSL_REPL_ANY, e.atom("i"), e.node(SETIN, nullptr, values));
-       }, "forany i in {1, 2}"},
+       }, "forany i in {2, 1}"},
       {"conditional and bounds", [](NodeEnv &e) {
          return e.node(PSL_COND, e.node(COLON, e.atom("c"), e.node(PSL_BOUNDS, e.num(1), e.num(3))),
                        e.atom("b"));
