@@ -2,6 +2,8 @@
 // triggers and handled memo hashes over one symbol cache, and copies.
 #include "core/compile/symb_table/SymbTable.h"
 
+#include "core/compile/symb_table/SymbTable_private.h"
+
 #include <cstring>
 #include <string>
 
@@ -25,27 +27,6 @@
 #include "core/utils/ustring.h"
 #include "core/utils/utils.h"
 
-struct SymbTable_TAG {
-  INHERITS_FROM(EnvObject);
-  OptsHandler_ptr options;
-  StreamMgr_ptr streams;
-  NodeMgr_ptr nodes;
-  MasterPrinter_ptr printer;
-  UStringMgr_ptr strings;
-  SymbCache_ptr cache;
-  hash_ptr categories;
-  int temp_layer_counter;
-  NodeList_ptr layers;
-  hash_ptr classes;
-  NodeList_ptr class_names;
-  char *default_class;
-  hash_ptr layers_by_name;
-  uint64_t det_counter;
-  TypeChecker_ptr checker;
-  hash_ptr simplification;
-  ResolveSymbol_ptr resolver;
-  hash_ptr handled;
-};
 
 namespace {
 
@@ -548,11 +529,3 @@ node_ptr SymbTable_get_actual_parameter_context(const SymbTable_ptr self, node_p
 node_ptr SymbTable_get_function_context(const SymbTable_ptr self, node_ptr name) { return SymbCache_get_function_context(self->cache, name); }
 SymbType_ptr SymbTable_get_function_type(const SymbTable_ptr self, node_ptr name) { return SymbCache_get_function_type(self->cache, name); }
 uint32_t SymbTable_get_symbols_num(const SymbTable_ptr self) { return SymbCache_get_symbols_num(self->cache); }
-
-node_ptr SymbTable_get_array_define_flatten_body(const SymbTable_ptr self, node_ptr name)
-{
-  // The body joined with its context, as the flattener reads it.
-  node_ptr ctx = SymbCache_get_array_define_context(self->cache, name);
-  node_ptr body = SymbCache_get_array_define_body(self->cache, name);
-  return ctx == nullptr ? body : NodeMgr_find_node(self->nodes, CONTEXT, ctx, body);
-}

@@ -221,13 +221,13 @@ bool SymbTable_iter_filter_out_var_array_elems(void *table, node_ptr sym, void *
 
 // The symbols of the named layers (names without a layer are skipped), in
 // table declaration order, each once; a new list owned by the caller.
-NodeList_ptr SymbTable_get_layers_sf_vars(SymbTable_ptr self, const array_t *layer_names);
-NodeList_ptr SymbTable_get_layers_i_vars(SymbTable_ptr self, const array_t *layer_names);
-NodeList_ptr SymbTable_get_layers_sf_i_vars(SymbTable_ptr self, const array_t *layer_names);
-NodeList_ptr SymbTable_get_layers_sf_symbols(SymbTable_ptr self, const array_t *layer_names);
-NodeList_ptr SymbTable_get_layers_i_symbols(SymbTable_ptr self, const array_t *layer_names);
+NodeList_ptr SymbTable_get_layers_sf_vars(SymbTable_ptr self, array_t *layer_names);
+NodeList_ptr SymbTable_get_layers_i_vars(SymbTable_ptr self, array_t *layer_names);
+NodeList_ptr SymbTable_get_layers_sf_i_vars(SymbTable_ptr self, array_t *layer_names);
+NodeList_ptr SymbTable_get_layers_sf_symbols(SymbTable_ptr self, array_t *layer_names);
+NodeList_ptr SymbTable_get_layers_i_symbols(SymbTable_ptr self, array_t *layer_names);
 NodeList_ptr SymbTable_get_layers_sf_i_symbols(SymbTable_ptr self,
-                                               const array_t *layer_names);
+                                               array_t *layer_names);
 
 // Memoised for the table's lifetime. A define's category needs its
 // flattened body, whose errors (undefined names, circular definitions) are
