@@ -72,15 +72,17 @@ SymbType_ptr type_of_symbol(const Rule &r, node_ptr e, bool *undefined, node_ptr
   *resolved = name;
   *undefined = false;
   // The resolver is shared: read everything before typing anything else.
+  if (ResolveSymbol_is_ambiguous(rs)) {
+    r.raise(TC_VIOLATION_AMBIGUOUS_IDENTIFIER, name);
+    return r.error();
+  }
   if (ResolveSymbol_is_undefined(rs)) {
     *undefined = true;
     return nullptr;
   }
   if (ResolveSymbol_is_constant(rs)) return SymbTablePkg_pure_symbolic_enum_type(r.env);
   if (ResolveSymbol_is_parameter(rs)) {
-    node_ptr actual = SymbTable_get_actual_parameter(r.st, name);
-    node_ptr actx = SymbTable_get_actual_parameter_context(r.st, name);
-    return r.op_in(actual, actx);
+    return r.op(SymbTable_get_flatten_actual_parameter(r.st, name));
   }
   if (ResolveSymbol_is_define(rs)) {
     return r.op_in(SymbTable_get_define_body(r.st, name), SymbTable_get_define_context(r.st, name));

@@ -149,6 +149,19 @@ SymbType_ptr replicated(const PslRule &r, node_ptr p)
   node_ptr id = psl_node_get_replicator_id(rep);
   node_ptr name = ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(st, id, r.ctx));
   node_ptr values = psl_node_get_replicator_normalized_value_set(r.env, rep);
+  // The value cells are new: freed however the check ends.
+  struct Cells {
+    NodeMgr_ptr nodes;
+    node_ptr list;
+    ~Cells()
+    {
+      while (list != nullptr) {
+        node_ptr next = cdr(list);
+        NodeMgr_free_node(nodes, list);
+        list = next;
+      }
+    }
+  } cells{static_cast<NodeMgr_ptr>(TamrixEnv_get_value(r.env, ENV_NODE_MGR)), values};
   if (!psl_node_is_boolean_type(psl_node_get_replicator_value_set(rep))) {
     SymbType_ptr enum_type = SymbType_create(r.env, SYMB_TYPE_ENUM, values);
     bool ok = TypeChecker_is_type_wellformed(r.tc, enum_type, name);

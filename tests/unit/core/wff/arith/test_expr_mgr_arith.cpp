@@ -339,7 +339,7 @@ TEST_F(ArithTest, SelectionWithATableSeesThroughExtensions)
 
   node_ptr ext = node(EXTEND, w, num(4));
   SymbType_ptr t = TypeChecker_get_expression_type(SymbTable_get_type_checker(table()), ext, nullptr);
-  if (!SymbType_is_unsigned_word(t)) GTEST_SKIP() << "the type checker does not type extensions yet";
+  ASSERT_TRUE(SymbType_is_unsigned_word(t));
   check({
       {"low part", [&] { return ExprMgr_simplify_word_bit_select(exprs, table(), ext, range(3, 0)); },
        [&] { return w; }},
