@@ -247,7 +247,6 @@ bool TypeChecker_is_type_wellformed(TypeChecker_ptr self, SymbType_ptr type, nod
   switch (SymbType_get_tag(type)) {
     case SYMB_TYPE_ENUM: {
       node_ptr values = SymbType_get_enum_type_values(type);
-      bool ok = true;
       for (node_ptr it = values; it != nullptr; it = cdr(it)) {
         int count = 0;
         for (node_ptr jt = values; jt != nullptr; jt = cdr(jt)) {
@@ -259,7 +258,6 @@ bool TypeChecker_is_type_wellformed(TypeChecker_ptr self, SymbType_ptr type, nod
         bool error = type_checker_viol_handler(self, TC_VIOLATION_DUPLICATE_CONSTANTS, report);
         NodeMgr_free_node(nodes, report);
         if (error) return false;
-        (void)ok;
       }
       return true;
     }

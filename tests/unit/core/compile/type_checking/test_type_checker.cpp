@@ -212,6 +212,38 @@ TEST_F(TypeCheckerTest, BadWordWidthStopsTheLayerBeforeItsDefines)
                            "range [1..64])\n");
 }
 
+TEST_F(TypeCheckerTest, WordArraysCheckAddressAndValueWidths)
+{
+  node_ptr mem = declare("mem", SYMB_TYPE_WORDARRAY,
+                         NodeMgr_find_node(nodes, CONS, num(4), reinterpret_cast<node_ptr>(uw(8))));
+  node_ptr w3 = uword("w3", 3);
+  SymbType_ptr mem_t = type_of(mem);
+  EXPECT_EQ(type_of(node(WAREAD, mem, w4)), uw(8));
+  EXPECT_EQ(type_of(node(WAWRITE, mem, node(CONS, w4, w8))), mem_t);
+  EXPECT_EQ(err(), "");
+
+  const std::vector<ErrorRow> rows = {
+      {"read at a narrower address", [&] { return node(WAREAD, mem, w3); },
+       "in READ operator the width of address operand is not consistent with word-array operand\n"},
+      {"write at a narrower address", [&] { return node(WAWRITE, mem, node(CONS, w3, w8)); },
+       "in WRITE expression the width of address or value operands is not consistent with "
+       "word-array operand\n"},
+      {"write of a narrower value", [&] { return node(WAWRITE, mem, node(CONS, w4, w4)); },
+       "in WRITE expression the width of address or value operands is not consistent with "
+       "word-array operand\n"},
+      {"read at an integer address", [&] { return node(WAREAD, mem, i); },
+       "illegal operand types of \"READ\" : array word[4] of unsigned word[8] and integer\n"},
+      {"read of a word", [&] { return node(WAREAD, w8, w4); },
+       "illegal operand types of \"READ\" : unsigned word[8] and unsigned word[4]\n"},
+  };
+  for (const ErrorRow &row : rows) {
+    std::rewind(errors);
+    ASSERT_EQ(ftruncate(fileno(errors), 0), 0);
+    EXPECT_EQ(type_of(row.expr()), error_t()) << row.name;
+    EXPECT_EQ(err(), kHead + row.message) << row.name;
+  }
+}
+
 TEST_F(TypeCheckerTest, FunctionCalls)
 {
   // The function records copy the types given to them.
