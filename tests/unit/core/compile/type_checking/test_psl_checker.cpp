@@ -64,7 +64,9 @@ TEST_F(PslCheckerTest, NextFamilyBoundsAndCounts)
   for (const Row &row : rows) {
     clear();
     EXPECT_EQ(psl(row.expr()), row.ok) << row.name << "\n" << err();
-    if (!row.ok) EXPECT_NE(err().find("TYPE ERROR"), std::string::npos) << row.name;
+    if (!row.ok) {
+      EXPECT_NE(err().find("TYPE ERROR"), std::string::npos) << row.name;
+    }
   }
 }
 
@@ -127,6 +129,21 @@ TEST_F(PslCheckerTest, RedeclaredIdentifierKeepsLaterValuesOutOfTheMemo)
   ASSERT_TRUE(psl(forall(k, list({sym("red"), num(1)}), node(EQUAL, k, k))));
   EXPECT_FALSE(TypeChecker_is_expression_type_checked(tc(), k, nullptr));
   EXPECT_EQ(type_checker_get_memoizing_counter(tc()), 0);
+}
+
+TEST_F(PslCheckerTest, OperatorsOutOfPlaceAreInternalErrors)
+{
+  // Replicators and repetition operators are parts of larger nodes only.
+  for (int op : {PSL_REPL_ALL, PSL_REP_STAR}) {
+    node_ptr stray = node(PSL_OP_ALWAYS, node(op, b, nullptr));
+    EXPECT_EXIT(
+        {
+          StreamMgr_set_error_stream(streams, stderr);
+          psl(stray);
+        },
+        ::testing::ExitedWithCode(1), "checker_psl_check_expr: not supported type")
+        << op;
+  }
 }
 
 }  // namespace
