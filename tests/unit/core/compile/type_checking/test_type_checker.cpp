@@ -381,6 +381,23 @@ TEST_F(TypeCheckerTest, MemoEmptiedByRedeclarationNotByRemoval)
   EXPECT_EQ(type_of(y), integer_t());
 }
 
+TEST_F(TypeCheckerTest, NamesResolveInTheirModuleContext)
+{
+  node_ptr m = node(DOT, nullptr, sym_intern(env, "m"));
+  node_ptr x = sym_intern(env, "x");
+  node_ptr mx = node(DOT, m, x);
+  SymbLayer_declare_state_var(model, mx, SymbType_create(env, SYMB_TYPE_INTEGER, nullptr));
+  node_ptr md = node(DOT, m, sym_intern(env, "d"));
+  SymbLayer_declare_define(model, md, m, node(PLUS, x, real("0.5")));
+
+  EXPECT_EQ(TypeChecker_get_expression_type(tc(), node(PLUS, x, num(1)), m), integer_t());
+  EXPECT_EQ(type_of(md), real_t());
+  EXPECT_TRUE(TypeChecker_check_layer(tc(), model));
+  EXPECT_EQ(err(), "");
+  EXPECT_FALSE(TypeChecker_is_expression_wellformed(tc(), node(AND, b, sym_intern(env, "y")), m));
+  EXPECT_EQ(err(), kHead + "undefined identifier 'm.y'\n");
+}
+
 TEST_F(TypeCheckerTest, UnknownNodeTypeWarnsAndGivesTheErrorType)
 {
   EXPECT_EQ(type_of(node(700, nullptr)), error_t());
