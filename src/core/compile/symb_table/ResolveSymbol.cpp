@@ -200,7 +200,9 @@ node_ptr ResolveSymbol_resolve(ResolveSymbol_ptr self, SymbTable_ptr table, node
     s = NodeMgr_find_node(nodes, DOT, context, n);
   }
   else {
-    LineScope line(node_get_lineno(n));
+    // The shared copy carries the line of whoever made it first: report at
+    // the line of the name as written.
+    LineScope line(node_get_lineno(name));
     Qualifier walk(table);
     s = walk.qualify(n, context);
   }
