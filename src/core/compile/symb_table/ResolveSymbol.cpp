@@ -256,14 +256,14 @@ char *ResolveSymbol_get_error_message(ResolveSymbol_ptr self, MasterPrinter_ptr 
 {
   std::string message;
   if (ResolveSymbol_is_ambiguous(self)) {
-    message = "Symbol \"" + text_of(printer, self->name) + "\" is ambiguous in \"" +
-              text_of(printer, self->context) + "\"";
+    message.append("Symbol \"").append(text_of(printer, self->name));
+    message.append("\" is ambiguous in \"").append(text_of(printer, self->context)).append("\"");
   }
   else if (ResolveSymbol_is_undefined(self)) {
     // A name that could not be qualified has no resolved name: name it as
     // it was written.
     node_ptr shown = self->resolved_name != nullptr ? self->resolved_name : self->name;
-    message = "\"" + text_of(printer, shown) + "\" undefined";
+    message.append("\"").append(text_of(printer, shown)).append("\" undefined");
   }
   else {
     return nullptr;

@@ -1,0 +1,1 @@
+set(BENCH_DEPS_bench_symb_queries qorvy_core_compile_symb_table qorvy_core_compile_type_checking qorvy_core_wff qorvy_core_compile qorvy_core_cinit qorvy_core_node qorvy_core_utils)
