@@ -4,6 +4,7 @@
 #include "core/compile/symb_table/SymbTable.h"
 
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 #include "core/compile/symb_table/SymbTable_private.h"
@@ -51,28 +52,57 @@ uint32_t SymbTable_iter_count(const SymbTable_ptr self, const SymbTableIterator 
   return count;
 }
 
+namespace {
+
+// A filter may raise an error while a result is being built.
+struct ListDeleter {
+  void operator()(NodeList_TAG *list) const { NodeList_destroy(list); }
+};
+using OwnedList = std::unique_ptr<NodeList_TAG, ListDeleter>;
+
+}  // namespace
+
 NodeList_ptr SymbTable_iter_to_list(const SymbTable_ptr self, SymbTableIterator iter)
 {
-  NodeList_ptr list = NodeList_create();
+  OwnedList list(NodeList_create());
   for (; !SymbCache_is_iter_end(self->cache, &iter); SymbCache_next_iter(self->cache, &iter))
-    NodeList_append(list, SymbCache_iter_get_symbol(self->cache, &iter));
-  return list;
+    NodeList_append(list.get(), SymbCache_iter_get_symbol(self->cache, &iter));
+  return list.release();
 }
 
 Set_t SymbTable_iter_to_set(const SymbTable_ptr self, SymbTableIterator iter)
 {
-  Set_t set = Set_MakeEmpty();
+  struct Building {
+    Set_t set = Set_MakeEmpty();
+    ~Building() { Set_ReleaseSet(set); }
+  } building;
   for (; !SymbCache_is_iter_end(self->cache, &iter); SymbCache_next_iter(self->cache, &iter))
-    set = Set_AddMember(set, SymbCache_iter_get_symbol(self->cache, &iter));
+    building.set = Set_AddMember(building.set, SymbCache_iter_get_symbol(self->cache, &iter));
+  Set_t set = building.set;
+  building.set = Set_MakeEmpty();
   return set;
 }
 
+namespace {
+
+// An iterator made and run here: a filter or callback that raises an error
+// must not leave it live, or the cache would never compact again.
+struct OwnIter {
+  SymbTable_ptr table;
+  SymbTableIterator iter;
+  OwnIter(SymbTable_ptr t, unsigned int mask) : table(t) { SymbCache_gen_iter(t->cache, &iter, mask); }
+  ~OwnIter() { SymbCache_iter_release(table->cache, &iter); }
+  OwnIter(const OwnIter &) = delete;
+  OwnIter &operator=(const OwnIter &) = delete;
+};
+
+}  // namespace
+
 void SymbTable_foreach(const SymbTable_ptr self, unsigned int mask, SymbTableForeachFun fun, void *arg)
 {
-  SymbTableIterator iter;
-  for (SymbCache_gen_iter(self->cache, &iter, mask); !SymbCache_is_iter_end(self->cache, &iter);
-       SymbCache_next_iter(self->cache, &iter))
-    fun(self, SymbCache_iter_get_symbol(self->cache, &iter), arg);
+  OwnIter own(self, mask);
+  for (; !SymbCache_is_iter_end(self->cache, &own.iter); SymbCache_next_iter(self->cache, &own.iter))
+    fun(self, SymbCache_iter_get_symbol(self->cache, &own.iter), arg);
 }
 
 // ---- ready filters ----------------------------------------------------------
@@ -137,22 +167,22 @@ NodeList_ptr layers_symbols(SymbTable_ptr self, array_t *layer_names, unsigned i
     SymbLayer_ptr layer = SymbTable_get_layer(self, array_fetch(char *, layer_names, i));
     if (layer != nullptr) layers.push_back(layer);
   }
-  NodeList_ptr result = NodeList_create();
-  if (layers.empty()) return result;
+  OwnedList result(NodeList_create());
+  if (layers.empty()) return result.release();
 
-  SymbTableIterator iter;
-  SymbTable_gen_iter(self, &iter, mask);
+  OwnIter own(self, mask);
+  SymbTableIterator &iter = own.iter;
   if (filter != nullptr) SymbTable_iter_set_filter(self, &iter, filter, nullptr);
   for (; !SymbTable_iter_is_end(self, &iter); SymbTable_iter_next(self, &iter)) {
     node_ptr sym = SymbTable_iter_get_symbol(self, &iter);
     for (SymbLayer_ptr layer : layers) {
       if (SymbLayer_is_symbol_in_layer(layer, sym)) {
-        NodeList_append(result, sym);
+        NodeList_append(result.get(), sym);
         break;
       }
     }
   }
-  return result;
+  return result.release();
 }
 
 }  // namespace

@@ -294,12 +294,12 @@ int symbol_category(SymbTable_ptr self, node_ptr name)
   std::vector<Busy> &busy = in_progress();
   const Busy key{self, name};
   if (std::find(busy.begin(), busy.end(), key) != busy.end()) return SYMBOL_INVALID;
+  busy.push_back(key);
   // Errors while flattening a body unwind through here.
   struct Unmark {
     std::vector<Busy> &busy;
     ~Unmark() { busy.pop_back(); }
   } mark{busy};
-  busy.push_back(key);
 
   SymbCache_ptr c = self->cache;
   int result;

@@ -166,6 +166,31 @@ TEST_F(LayerListTest, ListsFollowTableOrderAndSkipUnknownLayerNames)
   EXPECT_EQ(to_vector(SymbTable_get_layers_sf_i_symbols(st, names)), (std::vector<node_ptr>{s1, i1, f1, s2, i2, dsi}));
 }
 
+TEST_F(LayerListTest, AnErrorInsideAListLeavesNoLiveIterator)
+{
+  SymbLayer_ptr a = SymbTable_create_layer(st, "a", SYMB_LAYER_POS_DEFAULT);
+  SymbLayer_ptr bulk = SymbTable_create_layer(st, "bulk", SYMB_LAYER_POS_DEFAULT);
+  SymbLayer_declare_define(a, var("loop1"), nullptr, node(NOT, var("loop2")));
+  SymbLayer_declare_define(a, var("loop2"), nullptr, node(NOT, var("loop1")));
+  for (int k = 0; k < 4000; ++k) SymbLayer_declare_state_var(bulk, named(k), boolean());
+  array_insert_last(char *, names, const_cast<char *>("a"));
+  const uint32_t before = SymbCache_get_capacity(SymbTable_get_symb_cache(st));
+
+  EXPECT_TRUE(fails([&] { NodeList_destroy(SymbTable_get_layers_sf_symbols(st, names)); }));
+  EXPECT_NE(err().find("recursively defined"), std::string::npos);
+  struct Stop {
+    static void on(const SymbTable_ptr, node_ptr, void *arg)
+    {
+      ErrorMgr_rpterr(static_cast<ErrorMgr_ptr>(arg), "stop");
+    }
+  };
+  EXPECT_TRUE(fails([&] { SymbTable_foreach(st, STT_ALL, Stop::on, errmgr()); }));
+
+  // Neither walk holds the table back from compacting.
+  for (int k = 0; k < 4000; ++k) SymbLayer_remove_var(bulk, named(k));
+  EXPECT_LT(SymbCache_get_capacity(SymbTable_get_symb_cache(st)), before);
+}
+
 TEST_F(LayerListTest, NoKnownLayerGivesAnEmptyList)
 {
   SymbLayer_declare_state_var(SymbTable_create_layer(st, "a", SYMB_LAYER_POS_DEFAULT), var("x"), boolean());
