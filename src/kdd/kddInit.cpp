@@ -3,6 +3,8 @@
 // hook, the data limit and CPU time).
 #include "kdd/kddInt.h"
 
+#include "mtr/mtr.h"
+
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/time.h>
@@ -89,6 +91,10 @@ static void kdd_free_manager(KddManager* m) {
     m->reserve = nullptr;
   }
   if (m->univ != nullptr) kddZddFreeUniv(m);
+  // The group trees are the manager's (made by it or handed over).
+  Mtr_FreeTree(m->tree);
+  Mtr_FreeTree(m->zddTree);
+  m->tree = m->zddTree = nullptr;
   char* arena = m->arenas;
   while (arena != nullptr) {
     char* prev = *reinterpret_cast<char**>(arena);

@@ -8,8 +8,9 @@
 
 #include "kdd/kdd.h"
 
-// Group trees. The manager owns its trees; Kdd_Quit does not release them,
-// so their holder calls Kdd_FreeTree/Kdd_FreeZddTree first.
+// Group trees. The manager owns its trees (a tree given to Kdd_SetTree
+// included); Kdd_FreeTree/Kdd_FreeZddTree drop them early, Kdd_Quit
+// releases what is left.
 MtrGroupNode* Kdd_MakeTreeNode(KddManager* manager, unsigned low, unsigned size, unsigned type);
 void Kdd_SetTree(KddManager* manager, MtrGroupNode* tree);
 MtrGroupNode* Kdd_ReadTree(KddManager* manager);

@@ -61,4 +61,16 @@ TEST(KddMakeTreeNode, GroupFollowsTheVariablesLevel) {
   Kdd_Quit(m);
 }
 
+// Trees still on the manager at the end belong to it: quitting releases
+// them (the leak checker of the sanitizer build fails this otherwise).
+TEST(KddQuit, ReleasesTheTreesLeftOnTheManager) {
+  KddManager* m = kddtest::make_manager(4);
+  ASSERT_NE(Kdd_MakeTreeNode(m, 0, 4, MTR_DEFAULT), nullptr);
+  ASSERT_NE(Kdd_MakeTreeNode(m, 1, 2, MTR_FIXED), nullptr);
+  ASSERT_NE(Kdd_MakeZddTreeNode(m, 0, 2, MTR_DEFAULT), nullptr);
+  ASSERT_NE(Kdd_ReadTree(m), nullptr);
+  ASSERT_NE(Kdd_ReadZddTree(m), nullptr);
+  Kdd_Quit(m);
+}
+
 }  // namespace
