@@ -19,11 +19,6 @@ inline node_ptr mk(NodeMgr_ptr nodes, int type, node_ptr l, node_ptr r = nullptr
   return NodeMgr_find_node(nodes, type, l, r);
 }
 
-inline bool is_type(node_ptr n, int type)
-{
-  return n != nullptr && node_get_type(n) == type;
-}
-
 }  // namespace
 
 node_ptr Wff_make_truth(NodeMgr_ptr nodemgr) { return mk(nodemgr, TRUE, nullptr); }

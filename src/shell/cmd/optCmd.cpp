@@ -146,7 +146,7 @@ int CommandSetVariable(TamrixEnv_ptr env, int argc, char **argv)
 
   if (!OptsHandler_is_option_registered(opts, name.c_str())) {
     StreamMgr_print_output(streams, "Defining new environment variable \"%s\"\n", name.c_str());
-    if (!has_value) value = "1";
+    if (!has_value) value.assign(1, '1');
     if (!OptsHandler_register_user_option(opts, name.c_str(), value.c_str())) {
       StreamMgr_print_error(streams, "Some error occurred while registering option \"%s\"\n",
                             name.c_str());

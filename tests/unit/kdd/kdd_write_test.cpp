@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+// GCC 12 reports a false maybe-uninitialized inside std::regex's automaton.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
 #include <string>
 
@@ -221,7 +223,7 @@ TEST(KddCheck, HandBrokenCountIsReportedWithItsParents) {
   Kdd_SetStderr(m, stderr);
   Kdd_SetStdout(m, stdout);
   s->ref = saved;
-  char head[64];
+  char head[128];
   std::snprintf(head, sizeof head, "ref count error at node 0x%lx, count = 2, id = 2, ref = 1",
                 static_cast<unsigned long>(reinterpret_cast<uintptr_t>(s)));
   EXPECT_NE(err.find(head), std::string::npos) << err;

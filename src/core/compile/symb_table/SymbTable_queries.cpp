@@ -216,7 +216,6 @@ const char *const kCategoryText[] = {
 
 // Define categories carry what they depend on as bits over 4.
 const int kDependsBase = SYMBOL_STATE_DEFINE - 1;
-const int kNextBit = SYMBOL_NEXT_DEFINE - kDependsBase;
 
 bool is_dependency_category(int c) { return c >= SYMBOL_STATE_DEFINE && c <= SYMBOL_STATE_INPUT_NEXT_DEFINE; }
 
