@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 struct KddNode {
   uint32_t index;
@@ -381,11 +382,51 @@ void kddForgetFreeCount();
 // A move on top of `next`, or NULL when no record can be had.
 KddMove* kddNewMove(KddManager* m, unsigned x, unsigned y, unsigned flags, int size, KddMove* next);
 void kddFreeMoves(KddManager* m, KddMove* moves);
+// Undoes one move of a list; 0 when it fails (out of memory).
+typedef int (*KddUndoMove)(KddManager* m, const KddMove* move);
+// The newest move whose size is the least of the list and of `size` (the
+// size before the first move); NULL when no move reaches it, so that going
+// back undoes every move.
+KddMove* kddBestMove(int size, KddMove* moves);
+// Undoes the moves, newest first, down to `stop` (which stays); 0 when an
+// undo fails.
+int kddUndoMoves(KddManager* m, KddMove* moves, const KddMove* stop, KddUndoMove undo);
+// Goes back over the list to its best position (kddBestMove).
+int kddMovesBackward(KddManager* m, int size, KddMove* moves, KddUndoMove undo);
+// Moves the group ending at level x below the group starting at y = x+1 by
+// adjacent swaps and relinks both (groups are the `next` rings of the
+// subtables). Records one move (the last swap, with the size after it) on
+// *moves unless moves is NULL. The size after the move, 0 on failure.
+int kddGroupMove(KddManager* m, int x, int y, KddMove** moves);
+// The n variable indices by decreasing key count of their levels
+// (tables[perm[i]]), ties in index order: the order in which sifting
+// methods take the variables. False (KDD_MEMORY_OUT) when out of memory.
+bool kddSiftingOrder(KddManager* m, const KddSubtable* tables, const int* perm, int n, std::vector<int>* order);
 int kddNextHigh(KddManager* m, int x);
 int kddNextLow(KddManager* m, int x);
 // Exchanges levels x and y = x+1 of a collected table with the matrix built;
 // the size after the swap, or 0 (both levels unchanged) when out of memory.
 int kddSwapInPlace(KddManager* m, int x, int y);
+// Pieces of the swap that the linear transform shares. The cofactors of a
+// node f of the upper level with respect to its variable and then the
+// variable yindex of the level below (f11: both then), the complement of
+// f's else edge pushed into f01 and f00.
+struct KddCofactors {
+  KddNode* f11;
+  KddNode* f10;
+  KddNode* f01;
+  KddNode* f00;
+};
+KddCofactors kddCofactorsWith(KddNode* f, int yindex);
+// Finds (index, T, E) in the level's sorted chains or makes it there with
+// reference count 1 (counted in *keys); a found node gets one more
+// reference. The records must be reserved.
+KddNode* kddLevelFindOrMake(KddManager* m, KddSubtable* sub, int index, KddNode* T, KddNode* E, unsigned* keys);
+// Puts f into its place in the level's sorted chains.
+void kddLevelInsert(KddSubtable* sub, KddNode* f);
+// Frees the level's nodes without references, releasing their children;
+// the number freed.
+unsigned kddLevelFreeDead(KddManager* m, KddSubtable* sub);
 size_t kddInteractWords(int n);
 int kddInitInteract(KddManager* m);
 void kddFreeInteract(KddManager* m);

@@ -7,51 +7,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <vector>
 
 static inline int kdd_size(KddManager* m) { return static_cast<int>(m->keys - static_cast<unsigned>(m->isolated)); }
 static inline int kdd_iso(KddManager* m, int index) { return m->vars[index]->ref == 1 ? 1 : 0; }
 static inline int kdd_row_words(int n) { return (n - 1) / 64 + 1; }
-
-static inline unsigned kdd_hash(const void* f, const void* g, int shift) {
-  return ((kddLo(f) * KDD_P1 + kddLo(g)) * KDD_P2) >> shift;
-}
-
-static inline KddNode** kdd_find_place(KddNode** previousP, KddNode* T, KddNode* E) {
-  KddNode* looking = *previousP;
-  uintptr_t t = reinterpret_cast<uintptr_t>(T), e = reinterpret_cast<uintptr_t>(E);
-  while (t < reinterpret_cast<uintptr_t>(looking->thenChild)) {
-    previousP = &looking->next;
-    looking = *previousP;
-  }
-  while (t == reinterpret_cast<uintptr_t>(looking->thenChild) && e < reinterpret_cast<uintptr_t>(looking->elseChild)) {
-    previousP = &looking->next;
-    looking = *previousP;
-  }
-  return previousP;
-}
-
-static KddNode* kdd_find_or_make(KddManager* m, KddSubtable* sub, int index, KddNode* T, KddNode* E, unsigned* keys) {
-  unsigned pos = kdd_hash(T, E, sub->shift);
-  KddNode** previousP = kdd_find_place(&sub->buckets[pos], T, E);
-  KddNode* looking = *previousP;
-  if (looking->thenChild == T && looking->elseChild == E) {
-    kddSatInc(looking);
-    return looking;
-  }
-  KddNode* n = kddDynamicAllocNode(m);
-  n->index = static_cast<uint32_t>(index);
-  n->ref = 1;
-  n->thenChild = T;
-  n->elseChild = E;
-  n->next = *previousP;
-  *previousP = n;
-  kddSatInc(T);
-  kddSatInc(Kdd_Regular(E));
-  (*keys)++;
-  return n;
-}
 
 int kddInitLinear(KddManager* m) {
   int n = m->size;
@@ -144,75 +104,39 @@ int kddLinearInPlace(KddManager* m, int x, int y) {
     xs->buckets[j] = sentinel;
   }
   *tail = nullptr;
+  // The upper variable becomes x == y: its then side takes (f11, f00), its
+  // else side (f01, f10), both over y.
   while (list != nullptr) {
     KddNode* f = list;
     list = f->next;
-    KddNode* f1 = f->thenChild;
-    KddNode* f0 = f->elseChild;
-    KddNode* g0 = Kdd_Regular(f0);
-    KddNode *f11, *f10, *f01, *f00;
-    if (static_cast<int>(kddIndex(f1)) == yindex) {
-      f11 = f1->thenChild;
-      f10 = f1->elseChild;
-    } else {
-      f11 = f10 = f1;
-    }
-    if (static_cast<int>(kddIndex(g0)) == yindex) {
-      f01 = g0->thenChild;
-      f00 = g0->elseChild;
-    } else {
-      f01 = f00 = g0;
-    }
-    if (Kdd_IsComplement(f0)) {
-      f01 = Kdd_Not(f01);
-      f00 = Kdd_Not(f00);
-    }
-    kddSatDec(f1);
+    KddCofactors c = kddCofactorsWith(f, yindex);
+    kddSatDec(f->thenChild);
     KddNode* newf1;
-    if (f11 == f00) {
-      newf1 = f11;
+    if (c.f11 == c.f00) {
+      newf1 = c.f11;
       kddSatInc(newf1);
     } else {
-      newf1 = kdd_find_or_make(m, ys, yindex, f11, f00, &newykeys);
+      newf1 = kddLevelFindOrMake(m, ys, yindex, c.f11, c.f00, &newykeys);
     }
-    kddSatDec(g0);
+    kddSatDec(Kdd_Regular(f->elseChild));
     KddNode* newf0;
-    if (f01 == f10) {
-      newf0 = f01;
+    if (c.f01 == c.f10) {
+      newf0 = c.f01;
       kddSatInc(Kdd_Regular(newf0));
     } else {
-      bool neg = Kdd_IsComplement(f01);
+      bool neg = Kdd_IsComplement(c.f01);
       if (neg) {
-        f01 = Kdd_Not(f01);
-        f10 = Kdd_Not(f10);
+        c.f01 = Kdd_Not(c.f01);
+        c.f10 = Kdd_Not(c.f10);
       }
-      newf0 = kdd_find_or_make(m, ys, yindex, f01, f10, &newykeys);
+      newf0 = kddLevelFindOrMake(m, ys, yindex, c.f01, c.f10, &newykeys);
       if (neg) newf0 = Kdd_Not(newf0);
     }
     f->thenChild = newf1;
     f->elseChild = newf0;
-    unsigned pos = kdd_hash(newf1, newf0, xs->shift);
-    KddNode** previousP = kdd_find_place(&xs->buckets[pos], newf1, newf0);
-    f->next = *previousP;
-    *previousP = f;
+    kddLevelInsert(xs, f);
   }
-  for (unsigned j = 0; j < ys->slots; j++) {
-    KddNode** previousP = &ys->buckets[j];
-    KddNode* f = *previousP;
-    while (f != sentinel) {
-      KddNode* next = f->next;
-      if (f->ref == 0) {
-        kddSatDec(f->thenChild);
-        kddSatDec(Kdd_Regular(f->elseChild));
-        *previousP = next;
-        kddFreeNodeRecord(m, f);
-        newykeys--;
-      } else {
-        previousP = &f->next;
-      }
-      f = next;
-    }
-  }
+  newykeys -= kddLevelFreeDead(m, ys);
   m->isolated += kdd_iso(m, xindex) + kdd_iso(m, yindex) - isoX - isoY;
   ys->keys = newykeys;
   m->keys += newykeys - oldykeys;
@@ -298,7 +222,7 @@ static KddMove* dd_linear_down(KddManager* m, int x, int xHigh, KddMove* moves) 
   return moves;
 }
 
-static int dd_undo_one(KddManager* m, KddMove* mv) {
+static int dd_undo_one(KddManager* m, const KddMove* mv) {
   int x = static_cast<int>(mv->x), y = static_cast<int>(mv->y);
   int r = 1;
   if (mv->flags == 1) r = kddLinearInPlace(m, x, y);
@@ -320,17 +244,6 @@ static KddMove* dd_undo_moves(KddManager* m, KddMove* moves) {
     inverse = inv;
   }
   return inverse;
-}
-
-static int dd_linear_backward(KddManager* m, int size, KddMove* moves) {
-  int best = size;
-  for (KddMove* mv = moves; mv != nullptr; mv = mv->next)
-    if (mv->size < best) best = mv->size;
-  for (KddMove* mv = moves; mv != nullptr; mv = mv->next) {
-    if (mv->size == best) return 1;
-    if (dd_undo_one(m, mv) == 0) return 0;
-  }
-  return 1;
 }
 
 static int dd_linear_aux(KddManager* m, int x, int lower, int upper) {
@@ -356,7 +269,7 @@ static int dd_linear_aux(KddManager* m, int x, int lower, int upper) {
     moves = downFirst ? dd_linear_up(m, x, lower, inverse) : dd_linear_down(m, x, upper, inverse);
   }
   if (moves == KDD_MOVE_OUT_OF_MEM) return 0;
-  if (!dd_linear_backward(m, initial, moves)) return fail();
+  if (!kddMovesBackward(m, initial, moves, dd_undo_one)) return fail();
   kddFreeMoves(m, moves);
   return 1;
 }
@@ -368,20 +281,8 @@ int kddLinearAndSifting(KddManager* m, int lower, int upper) {
     if (!kddResizeLinear(m)) return 0;
   }
   int n = m->size;
-  std::vector<unsigned> key;
   std::vector<int> order;
-  try {
-    key.resize(static_cast<size_t>(n));
-    order.resize(static_cast<size_t>(n));
-  } catch (const std::bad_alloc&) {
-    m->errorCode = KDD_MEMORY_OUT;
-    return 0;
-  }
-  for (int i = 0; i < n; i++) {
-    key[i] = m->subtables[m->perm[i]].keys;
-    order[i] = i;
-  }
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return key[a] > key[b]; });
+  if (!kddSiftingOrder(m, m->subtables, m->perm, n, &order)) return 0;
   int limit = std::min(m->siftMaxVar, n);
   for (int i = 0; i < limit; i++) {
     // Linear sifting honours the swap budget and bound variables like

@@ -1,11 +1,13 @@
 // Dynamic variable reordering: the driver around every reordering, the
-// imposed order of Kdd_ShuffleHeap, the variable-interaction matrix and the
+// imposed order of Kdd_ShuffleHeap, the variable-interaction matrix, the
 // in-place swap of two adjacent levels on which every method is built (the
-// classic in-place exchange of Rudell's sifting).
+// classic in-place exchange of Rudell's sifting) and the move-list and group
+// pieces the methods share.
 #include "kdd/kddInt.h"
 
 #include "mtr/mtr.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -118,6 +120,92 @@ void kddFreeMoves(KddManager* m, KddMove* moves) {
     kddFreeNodeRecord(m, reinterpret_cast<KddNode*>(moves));
     moves = next;
   }
+}
+
+// ---------------------------------------------------------------------------
+// Move lists shared by the methods.
+
+KddMove* kddBestMove(int size, KddMove* moves) {
+  int best = size;
+  for (KddMove* mv = moves; mv != nullptr; mv = mv->next)
+    if (mv->size < best) best = mv->size;
+  for (KddMove* mv = moves; mv != nullptr; mv = mv->next)
+    if (mv->size == best) return mv;
+  return nullptr;
+}
+
+int kddUndoMoves(KddManager* m, KddMove* moves, const KddMove* stop, KddUndoMove undo) {
+  for (KddMove* mv = moves; mv != stop; mv = mv->next)
+    if (undo(m, mv) == 0) return 0;
+  return 1;
+}
+
+int kddMovesBackward(KddManager* m, int size, KddMove* moves, KddUndoMove undo) {
+  return kddUndoMoves(m, moves, kddBestMove(size, moves), undo);
+}
+
+static int kdd_undo_swap(KddManager* m, const KddMove* mv) {
+  return kddSwapInPlace(m, static_cast<int>(mv->x), static_cast<int>(mv->y));
+}
+
+int kddSiftingBackward(KddManager* m, int size, KddMove* moves) {
+  return kddMovesBackward(m, size, moves, kdd_undo_swap);
+}
+
+static inline int kdd_group_next(KddManager* m, int x) { return static_cast<int>(m->subtables[x].next); }
+static inline void kdd_group_set_next(KddManager* m, int x, int y) { m->subtables[x].next = static_cast<unsigned>(y); }
+
+int kddGroupMove(KddManager* m, int x, int y, KddMove** moves) {
+  int xtop = kdd_group_next(m, x);
+  int xsize = x - xtop + 1;
+  int ybot = y;
+  while (kdd_group_next(m, ybot) > ybot) ybot = kdd_group_next(m, ybot);
+  int ysize = ybot - y + 1;
+  int swapx = x, swapy = y;
+  int size = static_cast<int>(m->keys - static_cast<unsigned>(m->isolated));
+  int ystart = y;
+  // Each variable of the lower group climbs over the whole upper group.
+  for (int i = 1; i <= ysize; i++) {
+    for (int j = 1; j <= xsize; j++) {
+      size = kddSwapInPlace(m, x, y);
+      if (size == 0) return 0;
+      swapx = x;
+      swapy = y;
+      y = x;
+      x = y - 1;
+    }
+    y = ystart + i;
+    x = y - 1;
+  }
+  // Re-link: the lower group now sits on top.
+  for (int z = xtop; z < xtop + ysize - 1; z++) kdd_group_set_next(m, z, z + 1);
+  kdd_group_set_next(m, xtop + ysize - 1, xtop);
+  for (int z = xtop + ysize; z < ybot; z++) kdd_group_set_next(m, z, z + 1);
+  kdd_group_set_next(m, ybot, xtop + ysize);
+  if (moves != nullptr) {
+    KddMove* mv = kddNewMove(m, static_cast<unsigned>(swapx), static_cast<unsigned>(swapy), 0, size, *moves);
+    if (mv == nullptr) return 0;
+    *moves = mv;
+  }
+  return size;
+}
+
+bool kddSiftingOrder(KddManager* m, const KddSubtable* tables, const int* perm, int n, std::vector<int>* order) {
+  std::vector<unsigned> key;
+  try {
+    key.resize(static_cast<size_t>(n));
+    order->resize(static_cast<size_t>(n));
+  } catch (const std::bad_alloc&) {
+    m->errorCode = KDD_MEMORY_OUT;
+    return false;
+  }
+  for (int i = 0; i < n; i++) {
+    key[i] = tables[perm[i]].keys;
+    (*order)[i] = i;
+  }
+  // Ties keep index order, so the same table gives the same result.
+  std::stable_sort(order->begin(), order->end(), [&](int a, int b) { return key[a] > key[b]; });
+  return true;
 }
 
 int kddNextHigh(KddManager*, int x) { return x + 1; }
@@ -238,10 +326,7 @@ void kddFreeInteract(KddManager* m) {
 
 static inline int kdd_isolated_flag(KddManager* m, int index) { return m->vars[index]->ref == 1 ? 1 : 0; }
 
-// Finds (index, T, E) in the subtable or makes it there with reference
-// count 1; the found node gets one more reference. Records are reserved.
-static KddNode* kdd_find_or_make(KddManager* m, KddSubtable* sub, int index, KddNode* T, KddNode* E,
-                                 unsigned* newKeys) {
+KddNode* kddLevelFindOrMake(KddManager* m, KddSubtable* sub, int index, KddNode* T, KddNode* E, unsigned* newKeys) {
   unsigned pos = kdd_hash(T, E, sub->shift);
   KddNode** previousP = kdd_find_place(&sub->buckets[pos], T, E);
   KddNode* looking = *previousP;
@@ -260,6 +345,60 @@ static KddNode* kdd_find_or_make(KddManager* m, KddSubtable* sub, int index, Kdd
   kddSatInc(Kdd_Regular(E));
   (*newKeys)++;
   return n;
+}
+
+void kddLevelInsert(KddSubtable* sub, KddNode* f) {
+  unsigned pos = kdd_hash(f->thenChild, f->elseChild, sub->shift);
+  KddNode** previousP = kdd_find_place(&sub->buckets[pos], f->thenChild, f->elseChild);
+  f->next = *previousP;
+  *previousP = f;
+}
+
+unsigned kddLevelFreeDead(KddManager* m, KddSubtable* sub) {
+  KddNode* sentinel = &m->sentinel;
+  unsigned freed = 0;
+  for (unsigned j = 0; j < sub->slots; j++) {
+    KddNode** previousP = &sub->buckets[j];
+    KddNode* f = *previousP;
+    while (f != sentinel) {
+      KddNode* next = f->next;
+      if (f->ref == 0) {
+        kddSatDec(f->thenChild);
+        kddSatDec(Kdd_Regular(f->elseChild));
+        *previousP = next;
+        kddFreeNodeRecord(m, f);
+        freed++;
+      } else {
+        previousP = &f->next;
+      }
+      f = next;
+    }
+  }
+  return freed;
+}
+
+KddCofactors kddCofactorsWith(KddNode* f, int yindex) {
+  KddCofactors c;
+  KddNode* f1 = f->thenChild;
+  KddNode* f0 = f->elseChild;
+  if (static_cast<int>(kddIndex(f1)) == yindex) {
+    c.f11 = f1->thenChild;
+    c.f10 = f1->elseChild;
+  } else {
+    c.f11 = c.f10 = f1;
+  }
+  KddNode* g0 = Kdd_Regular(f0);
+  if (static_cast<int>(kddIndex(g0)) == yindex) {
+    c.f01 = g0->thenChild;
+    c.f00 = g0->elseChild;
+  } else {
+    c.f01 = c.f00 = g0;
+  }
+  if (Kdd_IsComplement(f0)) {
+    c.f01 = Kdd_Not(c.f01);
+    c.f00 = Kdd_Not(c.f00);
+  }
+  return c;
 }
 
 // Rehashes a subtable into enough buckets for `keys` nodes at a density of
@@ -414,76 +553,38 @@ int kddSwapInPlace(KddManager* m, int x, int y) {
     while (work != nullptr) {
       KddNode* f = work;
       work = f->next;
-      KddNode* f1 = f->thenChild;
-      KddNode* f0 = f->elseChild;
-      KddNode *f11, *f10;
-      if (static_cast<int>(kddIndex(f1)) == yindex) {
-        f11 = f1->thenChild;
-        f10 = f1->elseChild;
-      } else {
-        f11 = f10 = f1;
-      }
-      KddNode* g0 = Kdd_Regular(f0);
-      KddNode *f01, *f00;
-      if (static_cast<int>(kddIndex(g0)) == yindex) {
-        f01 = g0->thenChild;
-        f00 = g0->elseChild;
-      } else {
-        f01 = f00 = g0;
-      }
-      if (Kdd_IsComplement(f0)) {
-        f01 = Kdd_Not(f01);
-        f00 = Kdd_Not(f00);
-      }
-      kddSatDec(f1);
+      KddCofactors c = kddCofactorsWith(f, yindex);
+      kddSatDec(f->thenChild);
       KddNode* newf1;
-      if (f11 == f01) {
-        newf1 = f11;
+      if (c.f11 == c.f01) {
+        newf1 = c.f11;
         kddSatInc(newf1);
       } else {
-        newf1 = kdd_find_or_make(m, xs, xindex, f11, f01, &newxkeys);
+        newf1 = kddLevelFindOrMake(m, xs, xindex, c.f11, c.f01, &newxkeys);
       }
-      kddSatDec(g0);
+      kddSatDec(Kdd_Regular(f->elseChild));
       KddNode* newf0;
-      if (f10 == f00) {
-        newf0 = f00;
+      if (c.f10 == c.f00) {
+        newf0 = c.f00;
         kddSatInc(Kdd_Regular(newf0));
       } else {
-        bool neg = Kdd_IsComplement(f10);
+        // Canonical form: the then edge of a stored node is regular.
+        bool neg = Kdd_IsComplement(c.f10);
         if (neg) {
-          f10 = Kdd_Not(f10);
-          f00 = Kdd_Not(f00);
+          c.f10 = Kdd_Not(c.f10);
+          c.f00 = Kdd_Not(c.f00);
         }
-        newf0 = kdd_find_or_make(m, xs, xindex, f10, f00, &newxkeys);
+        newf0 = kddLevelFindOrMake(m, xs, xindex, c.f10, c.f00, &newxkeys);
         if (neg) newf0 = Kdd_Not(newf0);
       }
       f->thenChild = newf1;
       f->elseChild = newf0;
-      unsigned pos = kdd_hash(newf1, newf0, ys->shift);
-      KddNode** previousP = kdd_find_place(&ys->buckets[pos], newf1, newf0);
-      f->next = *previousP;
-      *previousP = f;
+      kddLevelInsert(ys, f);
       newykeys++;
     }
 
     // The old y nodes nobody points to any more die here.
-    for (unsigned j = 0; j < ys->slots; j++) {
-      KddNode** previousP = &ys->buckets[j];
-      KddNode* f = *previousP;
-      while (f != sentinel) {
-        KddNode* next = f->next;
-        if (f->ref == 0) {
-          kddSatDec(f->thenChild);
-          kddSatDec(Kdd_Regular(f->elseChild));
-          *previousP = next;
-          kddFreeNodeRecord(m, f);
-          newykeys--;
-        } else {
-          previousP = &f->next;
-        }
-        f = next;
-      }
-    }
+    newykeys -= kddLevelFreeDead(m, ys);
     m->isolated += kdd_isolated_flag(m, xindex) + kdd_isolated_flag(m, yindex) - isoX - isoY;
   }
 

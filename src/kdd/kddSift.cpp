@@ -4,7 +4,6 @@
 #include "kdd/kddInt.h"
 
 #include <algorithm>
-#include <new>
 #include <vector>
 
 static inline int kdd_size(KddManager* m) { return static_cast<int>(m->keys - static_cast<unsigned>(m->isolated)); }
@@ -79,19 +78,6 @@ static KddMove* dd_sifting_down(KddManager* m, int x, int xHigh) {
   return moves;
 }
 
-// Undoes the moves, most recent first, until the size is the best one of
-// the list (or the start). Returns 0 when a swap fails.
-int kddSiftingBackward(KddManager* m, int size, KddMove* moves) {
-  int best = size;
-  for (KddMove* mv = moves; mv != nullptr; mv = mv->next)
-    if (mv->size < best) best = mv->size;
-  for (KddMove* mv = moves; mv != nullptr; mv = mv->next) {
-    if (mv->size == best) return 1;
-    if (kddSwapInPlace(m, static_cast<int>(mv->x), static_cast<int>(mv->y)) == 0) return 0;
-  }
-  return 1;
-}
-
 // Both searches go onto one list in order, so that going back can return
 // to the best position of either walk: a second search that stops early
 // (bound or growth) must not leave the variable above its start size.
@@ -153,21 +139,8 @@ int kddSiftingVariable(KddManager* m, int x, int lower, int upper) { return dd_s
 
 int kddSifting(KddManager* m, int lower, int upper) {
   int n = m->size;
-  std::vector<unsigned> key;
   std::vector<int> order;
-  try {
-    key.resize(static_cast<size_t>(n));
-    order.resize(static_cast<size_t>(n));
-  } catch (const std::bad_alloc&) {
-    m->errorCode = KDD_MEMORY_OUT;
-    return 0;
-  }
-  for (int i = 0; i < n; i++) {
-    key[i] = m->subtables[m->perm[i]].keys;
-    order[i] = i;
-  }
-  // Ties keep index order, so the same table gives the same result.
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return key[a] > key[b]; });
+  if (!kddSiftingOrder(m, m->subtables, m->perm, n, &order)) return 0;
   int limit = std::min(m->siftMaxVar, n);
   for (int i = 0; i < limit; i++) {
     if (ddTotalNumberSwapping >= m->siftMaxSwap) break;

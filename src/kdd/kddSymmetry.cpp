@@ -4,7 +4,6 @@
 #include "kdd/kddInt.h"
 
 #include <algorithm>
-#include <new>
 #include <vector>
 
 static inline int kdd_size(KddManager* m) { return static_cast<int>(m->keys - static_cast<unsigned>(m->isolated)); }
@@ -69,38 +68,6 @@ int kddSymmCheck(KddManager* m, int x, int y) {
   return static_cast<long>(arcs) == total ? 1 : 0;
 }
 
-// Moves the group ending at x below the group starting at y = x+1; the size
-// after the last swap, 0 on failure.
-static int dd_symm_group_move(KddManager* m, int x, int y, KddMove** moves) {
-  int xtop = kdd_next(m, x);
-  int xsize = x - xtop + 1;
-  int ybot = kdd_bottom(m, y);
-  int ysize = ybot - y + 1;
-  int ystart = y, size = 0, swapx = x, swapy = y;
-  for (int i = 1; i <= ysize; i++) {
-    for (int j = 1; j <= xsize; j++) {
-      size = kddSwapInPlace(m, x, y);
-      if (size == 0) return 0;
-      swapx = x;
-      swapy = y;
-      y = x;
-      x = y - 1;
-    }
-    y = ystart + i;
-    x = y - 1;
-  }
-  for (int z = xtop; z < xtop + ysize - 1; z++) kdd_set_next(m, z, z + 1);
-  kdd_set_next(m, xtop + ysize - 1, xtop);
-  for (int z = xtop + ysize; z < ybot; z++) kdd_set_next(m, z, z + 1);
-  kdd_set_next(m, ybot, xtop + ysize);
-  if (moves != nullptr) {
-    KddMove* mv = kddNewMove(m, static_cast<unsigned>(swapx), static_cast<unsigned>(swapy), 0, size, *moves);
-    if (mv == nullptr) return 0;
-    *moves = mv;
-  }
-  return size;
-}
-
 static int dd_symm_up(KddManager* m, int y, int xLow, KddMove** moves) {
   int yindex = m->invperm[y];
   int limit = kdd_size(m), L = limit;
@@ -128,7 +95,7 @@ static int dd_symm_up(KddManager* m, int y, int xLow, KddMove** moves) {
       if (static_cast<double>(size) > static_cast<double>(limit) * m->maxGrowth) return 1;
       if (size < limit) limit = size;
     } else {
-      int size = dd_symm_group_move(m, x, y, moves);
+      int size = kddGroupMove(m, x, y, moves);
       if (size == 0) return 0;
       int start = static_cast<int>((*moves)->y), z = start;
       do {
@@ -176,7 +143,7 @@ static int dd_symm_down(KddManager* m, int x, int xHigh, KddMove** moves) {
         if (zi == xindex || kddTestInteract(m, zi, xindex))
           R -= static_cast<int>(m->subtables[z].keys) - kdd_iso(m, zi);
       }
-      size = dd_symm_group_move(m, x, y, moves);
+      size = kddGroupMove(m, x, y, moves);
       if (size == 0) return 0;
       if (static_cast<double>(size) > static_cast<double>(limit) * m->maxGrowth) return 1;
       if (size < limit) limit = size;
@@ -192,20 +159,11 @@ static int dd_symm_down(KddManager* m, int x, int xHigh, KddMove** moves) {
   return 1;
 }
 
-static int dd_symm_backward(KddManager* m, KddMove* moves, int size) {
-  int best = size;
-  for (KddMove* mv = moves; mv != nullptr; mv = mv->next)
-    if (mv->size < best) best = mv->size;
-  for (KddMove* mv = moves; mv != nullptr; mv = mv->next) {
-    if (mv->size == best) return 1;
-    int x = static_cast<int>(mv->x), y = static_cast<int>(mv->y);
-    if (kdd_singleton(m, x) && kdd_singleton(m, y)) {
-      if (kddSwapInPlace(m, x, y) == 0) return 0;
-    } else if (dd_symm_group_move(m, x, y, nullptr) == 0) {
-      return 0;
-    }
-  }
-  return 1;
+// A move between two single variables was a swap, any other a group move.
+static int dd_symm_undo(KddManager* m, const KddMove* mv) {
+  int x = static_cast<int>(mv->x), y = static_cast<int>(mv->y);
+  if (kdd_singleton(m, x) && kdd_singleton(m, y)) return kddSwapInPlace(m, x, y);
+  return kddGroupMove(m, x, y, nullptr);
 }
 
 // Sifts the group of the variable at level x. A search that joins a
@@ -260,7 +218,7 @@ static int dd_symm_aux(KddManager* m, int x, int lower, int upper, bool lookFirs
       initial = kdd_size(m);
     }
   }
-  int ok = dd_symm_backward(m, moves, initial);
+  int ok = kddMovesBackward(m, initial, moves, dd_symm_undo);
   kddFreeMoves(m, moves);
   return ok;
 }
@@ -277,20 +235,8 @@ static int dd_symm_count(KddManager* m, int lower, int upper) {
 
 static int dd_symm_pass(KddManager* m, int lower, int upper) {
   int n = m->size;
-  std::vector<unsigned> key;
   std::vector<int> order;
-  try {
-    key.resize(static_cast<size_t>(n));
-    order.resize(static_cast<size_t>(n));
-  } catch (const std::bad_alloc&) {
-    m->errorCode = KDD_MEMORY_OUT;
-    return 0;
-  }
-  for (int i = 0; i < n; i++) {
-    key[i] = m->subtables[m->perm[i]].keys;
-    order[i] = i;
-  }
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return key[a] > key[b]; });
+  if (!kddSiftingOrder(m, m->subtables, m->perm, n, &order)) return 0;
   int limit = std::min(m->siftMaxVar, n);
   for (int i = 0; i < limit; i++) {
     if (ddTotalNumberSwapping >= m->siftMaxSwap) break;

@@ -112,40 +112,6 @@ static int ddExtSymmCheck(KddManager* m, int x, int y) {
 // ---------------------------------------------------------------------------
 // Group moves.
 
-static int dd_group_move(KddManager* m, int x, int y, KddMove** moves) {
-  int xtop = kdd_next(m, x);
-  int xbot = x;
-  int xsize = xbot - xtop + 1;
-  int ybot = kdd_group_bottom(m, y);
-  int ysize = ybot - y + 1;
-  int swapx = x, swapy = y;
-  int size = kdd_size(m);
-  int ystart = y;
-  for (int i = 1; i <= ysize; i++) {
-    for (int j = 1; j <= xsize; j++) {
-      size = kddSwapInPlace(m, x, y);
-      if (size == 0) return 0;
-      swapx = x;
-      swapy = y;
-      y = x;
-      x = y - 1;
-    }
-    y = ystart + i;
-    x = y - 1;
-  }
-  // Re-link: the lower group now sits on top.
-  for (int z = xtop; z < xtop + ysize - 1; z++) kdd_set_next(m, z, z + 1);
-  kdd_set_next(m, xtop + ysize - 1, xtop);
-  for (int z = xtop + ysize; z < ybot; z++) kdd_set_next(m, z, z + 1);
-  kdd_set_next(m, ybot, xtop + ysize);
-  if (moves != nullptr) {
-    KddMove* mv = kddNewMove(m, static_cast<unsigned>(swapx), static_cast<unsigned>(swapy), 0, size, *moves);
-    if (mv == nullptr) return 0;
-    *moves = mv;
-  }
-  return size;
-}
-
 static int dd_group_sifting_up(KddManager* m, int y, int xLow, KddGroupCheck check, KddMove** moves) {
   int yindex = m->invperm[y];
   int limit = kdd_size(m), L = limit;
@@ -177,7 +143,7 @@ static int dd_group_sifting_up(KddManager* m, int y, int xLow, KddGroupCheck che
       if (static_cast<double>(size) > static_cast<double>(limit) * m->maxGrowth) return 1;
       if (size < limit) limit = size;
     } else {
-      int size = dd_group_move(m, x, y, moves);
+      int size = kddGroupMove(m, x, y, moves);
       if (size == 0) return 0;
       int z = static_cast<int>((*moves)->y);
       do {
@@ -234,7 +200,7 @@ static int dd_group_sifting_down(KddManager* m, int x, int xHigh, KddGroupCheck 
         if (zindex == xindex || kddTestInteract(m, zindex, xindex))
           R -= static_cast<int>(m->subtables[z].keys) - kdd_iso(m, zindex);
       }
-      size = dd_group_move(m, x, y, moves);
+      size = kddGroupMove(m, x, y, moves);
       if (size == 0) return 0;
       if (static_cast<double>(size) > static_cast<double>(limit) * m->maxGrowth) return 1;
       if (size < limit) limit = size;
@@ -250,17 +216,23 @@ static int dd_group_sifting_down(KddManager* m, int x, int xHigh, KddGroupCheck 
   return 1;
 }
 
+// Undoes a swap, a group move or (flags 8) the joining of two groups.
+static int dd_group_undo(KddManager* m, const KddMove* mv) {
+  int x = static_cast<int>(mv->x), y = static_cast<int>(mv->y);
+  if (kdd_singleton(m, x) && kdd_singleton(m, y)) return kddSwapInPlace(m, x, y);
+  if (mv->flags == 8) {
+    int top = kdd_next(m, kdd_group_bottom(m, y));
+    kdd_set_next(m, kdd_group_bottom(m, y), y);
+    kdd_set_next(m, x, top);
+    return 1;
+  }
+  return kddGroupMove(m, x, y, nullptr);
+}
+
 static int dd_group_sifting_backward(KddManager* m, KddMove* moves, int size, int upFlag, int lazy) {
-  int best = size;
-  for (KddMove* mv = moves; mv != nullptr; mv = mv->next)
-    if (mv->size < best) best = mv->size;
-  KddMove* stop = nullptr;
-  for (KddMove* mv = moves; mv != nullptr; mv = mv->next)
-    if (mv->size == best) {
-      stop = mv;
-      break;
-    }
+  KddMove* stop = kddBestMove(size, moves);
   if (lazy && moves != nullptr) {
+    int best = stop != nullptr ? stop->size : size;
     int level = upFlag ? static_cast<int>(moves->x) : static_cast<int>(moves->y);
     int pair = Kdd_bddReadPairIndex(m, m->invperm[level]);
     int pairLevel = pair >= 0 && pair < m->size ? m->perm[pair] : -1;
@@ -275,20 +247,7 @@ static int dd_group_sifting_backward(KddManager* m, KddMove* moves, int size, in
       }
     }
   }
-  for (KddMove* mv = moves; mv != nullptr; mv = mv->next) {
-    if (mv == stop) return 1;
-    int x = static_cast<int>(mv->x), y = static_cast<int>(mv->y);
-    if (kdd_singleton(m, x) && kdd_singleton(m, y)) {
-      if (kddSwapInPlace(m, x, y) == 0) return 0;
-    } else if (mv->flags == 8) {
-      int top = kdd_next(m, kdd_group_bottom(m, y));
-      kdd_set_next(m, kdd_group_bottom(m, y), y);
-      kdd_set_next(m, x, top);
-    } else {
-      if (dd_group_move(m, x, y, nullptr) == 0) return 0;
-    }
-  }
-  return 1;
+  return kddUndoMoves(m, moves, stop, dd_group_undo);
 }
 
 static int dd_group_sifting_aux(KddManager* m, int x, int lower, int upper, KddGroupCheck check, int lazy) {

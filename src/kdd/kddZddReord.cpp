@@ -153,15 +153,12 @@ int kddZddSwapInPlace(KddManager* m, int x, int y) {
   return zdd_size(m);
 }
 
+static int zdd_undo_swap(KddManager* m, const KddMove* mv) {
+  return kddZddSwapInPlace(m, static_cast<int>(mv->x), static_cast<int>(mv->y));
+}
+
 static int zdd_backward(KddManager* m, int size, KddMove* moves) {
-  int best = size;
-  for (KddMove* mv = moves; mv != nullptr; mv = mv->next)
-    if (mv->size < best) best = mv->size;
-  for (KddMove* mv = moves; mv != nullptr; mv = mv->next) {
-    if (mv->size == best) return 1;
-    if (kddZddSwapInPlace(m, static_cast<int>(mv->x), static_cast<int>(mv->y)) == 0) return 0;
-  }
-  return 1;
+  return kddMovesBackward(m, size, moves, zdd_undo_swap);
 }
 
 // Moves the variable at x step by step towards `to`, recording each swap.
@@ -184,20 +181,8 @@ static bool zdd_walk(KddManager* m, int x, int to, KddMove** moves) {
 
 int kddZddSifting(KddManager* m, int lower, int upper) {
   int n = m->sizeZ;
-  std::vector<unsigned> key;
   std::vector<int> order;
-  try {
-    key.resize(static_cast<size_t>(n));
-    order.resize(static_cast<size_t>(n));
-  } catch (const std::bad_alloc&) {
-    m->errorCode = KDD_MEMORY_OUT;
-    return 0;
-  }
-  for (int i = 0; i < n; i++) {
-    key[i] = m->subtablesZ[m->permZ[i]].keys;
-    order[i] = i;
-  }
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return key[a] > key[b]; });
+  if (!kddSiftingOrder(m, m->subtablesZ, m->permZ, n, &order)) return 0;
   int limit = std::min(m->siftMaxVar, n);
   for (int i = 0; i < limit; i++) {
     if (zddTotalNumberSwapping >= m->siftMaxSwap) break;
