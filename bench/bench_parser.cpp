@@ -22,6 +22,7 @@
 #include "core/utils/StreamMgr.h"
 #include "core/utils/WordNumberMgr.h"
 #include "core/utils/ustring.h"
+#include "support/framework_env.h"
 
 namespace {
 
@@ -29,35 +30,11 @@ class Env {
  public:
   Env()
   {
-    env = TamrixEnv_create();
-    Stream_init(env);
-    Logger_init(env);
-    init_string(env);
-    Opt_Pkg_init(env);
-    Error_init(env);
-    cinit_preprocessors_init(env);
-    node_pkg_init(env);
-    set_pkg_init();
-    WordNumber_init(env);
-    Cmd_Init(env);
-    Parser_Init(env);
-    unset_batch(OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER)));
+    fw.up<qorvy_test::kReaderLayer>();
+    env = fw.env();
+    unset_batch(fw.opts());
   }
-  ~Env()
-  {
-    Parser_Quit(env);
-    Cmd_End(env);
-    WordNumber_quit(env);
-    set_pkg_quit();
-    node_pkg_quit(env);
-    cinit_preprocessors_quit(env);
-    Error_quit(env);
-    Opt_Pkg_deinit(env);
-    quit_string(env);
-    Logger_quit(env);
-    Stream_quit(env);
-    TamrixEnv_destroy(env);
-  }
+  qorvy_test::FrameworkEnv fw;
   TamrixEnv_ptr env;
 };
 

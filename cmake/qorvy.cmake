@@ -42,6 +42,8 @@ function(qorvy_unit_test name)
   # templates the framework uses are not taken from a package archive (which
   # would drag unrelated packages into every test).
   target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gtest stdc++ ${P_DEPS})
+  # Shared fixtures: "support/framework_env.h".
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
     PROPERTIES LABELS unit

@@ -26,54 +26,31 @@
 #include "core/utils/StreamMgr.h"
 #include "core/utils/WordNumberMgr.h"
 #include "core/utils/ustring.h"
+#include "support/framework_env.h"
 
 namespace {
 
 struct FuzzEnv {
+  qorvy_test::FrameworkEnv fw;
   TamrixEnv_ptr env;
   ErrorMgr_ptr errmgr;
   std::string path;
 
   FuzzEnv()
   {
-    env = TamrixEnv_create();
-    Stream_init(env);
-    Logger_init(env);
-    init_string(env);
-    Opt_Pkg_init(env);
-    Error_init(env);
-    cinit_preprocessors_init(env);
-    node_pkg_init(env);
-    set_pkg_init();
-    WordNumber_init(env);
-    Cmd_Init(env);
-    Parser_Init(env);
-    OptsHandler_ptr opts = OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER));
-    unset_batch(opts);
-    StreamMgr_ptr streams = STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER));
+    fw.up<qorvy_test::kReaderLayer>();
+    env = fw.env();
+    unset_batch(fw.opts());
+    // Both streams are dropped; the stream manager closes them at the end.
+    StreamMgr_ptr streams = fw.streams();
     StreamMgr_set_error_stream(streams, std::fopen("/dev/null", "w"));
     StreamMgr_set_output_stream(streams, std::fopen("/dev/null", "w"));
-    errmgr = ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
+    errmgr = fw.errmgr();
     const char *dir = std::getenv("TEMPDIR");
     path = std::string(dir != nullptr ? dir : "/tmp") + "/qorvy_fuzz_" +
            std::to_string(getpid()) + ".smv";
   }
 
-  ~FuzzEnv()
-  {
-    Parser_Quit(env);
-    Cmd_End(env);
-    WordNumber_quit(env);
-    set_pkg_quit();
-    node_pkg_quit(env);
-    cinit_preprocessors_quit(env);
-    Error_quit(env);
-    Opt_Pkg_deinit(env);
-    quit_string(env);
-    Logger_quit(env);
-    Stream_quit(env);
-    TamrixEnv_destroy(env);
-  }
   FuzzEnv(const FuzzEnv &) = delete;
   FuzzEnv &operator=(const FuzzEnv &) = delete;
 };

@@ -19,6 +19,7 @@
 #include "core/utils/StreamMgr.h"
 #include "core/utils/ustring.h"
 #include "core/utils/utils.h"
+#include "support/framework_env.h"
 
 class CmdTest : public ::testing::Test {
  protected:
@@ -37,44 +38,21 @@ class CmdTest : public ::testing::Test {
   void SetUp() override
   {
     calls().clear();
-    env = TamrixEnv_create();
-    Stream_init(env);
-    Logger_init(env);
-    init_string(env);
-    Opt_Pkg_init(env);
-    Error_init(env);
-    Cmd_Init(env);
-    streams = STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER));
-    opts = OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER));
-    err_file = std::tmpfile();
-    out_file = std::tmpfile();
-    StreamMgr_set_error_stream(streams, err_file);
-    StreamMgr_set_output_stream(streams, out_file);
+    fw.up<qorvy_test::kCommands>();
+    env = fw.env();
+    streams = fw.streams();
+    opts = fw.opts();
+    err_file = fw.capture_errors(qorvy_test::FrameworkEnv::Release::detach_and_close);
+    out_file = fw.capture_output(qorvy_test::FrameworkEnv::Release::detach_and_close);
     Cmd_CommandAdd(env, "t", probe, 0, true);
   }
 
-  void TearDown() override
-  {
-    StreamMgr_reset_error_stream(streams);
-    StreamMgr_reset_output_stream(streams);
-    std::fclose(err_file);
-    std::fclose(out_file);
-    Cmd_End(env);
-    Error_quit(env);
-    Opt_Pkg_deinit(env);
-    quit_string(env);
-    Logger_quit(env);
-    Stream_quit(env);
-    TamrixEnv_destroy(env);
-  }
+  void TearDown() override { fw.down(); }
 
+  // The text so far; the next writes start again at the beginning.
   static std::string read_all(FILE *f)
   {
-    std::fflush(f);
-    std::rewind(f);
-    std::string text;
-    int c;
-    while ((c = std::fgetc(f)) != EOF) text += static_cast<char>(c);
+    std::string text = qorvy_test::FrameworkEnv::read_file(f);
     std::rewind(f);
     return text;
   }
@@ -105,6 +83,7 @@ class CmdTest : public ::testing::Test {
       OptsHandler_register_user_option(opts, name, value);
   }
 
+  qorvy_test::FrameworkEnv fw;
   TamrixEnv_ptr env = nullptr;
   StreamMgr_ptr streams = nullptr;
   OptsHandler_ptr opts = nullptr;

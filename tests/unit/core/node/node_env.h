@@ -20,6 +20,7 @@
 #include "core/utils/StreamMgr.h"
 #include "core/utils/WordNumberMgr.h"
 #include "core/utils/ustring.h"
+#include "support/framework_env.h"
 
 namespace qorvy_test {
 
@@ -28,50 +29,24 @@ class NodeEnv : public ::testing::Test {
   void SetUp() override
   {
     tamrix_yylineno = 0;
-    env = TamrixEnv_create();
-    Stream_init(env);
-    Logger_init(env);
-    init_string(env);
-    Opt_Pkg_init(env);
-    Error_init(env);
-    node_pkg_init(env);
-    set_pkg_init();
-    WordNumber_init(env);
-    streams = STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER));
-    opts = OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER));
-    errmgr = ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
-    errors = std::tmpfile();
+    fw.up<kNodeLayer>();
+    env = fw.env();
+    streams = fw.streams();
+    opts = fw.opts();
+    errmgr = fw.errmgr();
+    errors = fw.capture_errors();
     ASSERT_NE(errors, nullptr);
-    StreamMgr_set_error_stream(streams, errors);
   }
 
   void TearDown() override
   {
-    StreamMgr_set_error_stream(streams, stderr);
-    WordNumber_quit(env);
-    set_pkg_quit();
-    node_pkg_quit(env);
-    Error_quit(env);
-    Opt_Pkg_deinit(env);
-    quit_string(env);
-    Logger_quit(env);
-    Stream_quit(env);
-    TamrixEnv_destroy(env);
+    fw.down();
     tamrix_yylineno = 0;
   }
 
  public:
   // What was printed on the error stream so far.
-  std::string err()
-  {
-    std::fflush(errors);
-    std::rewind(errors);
-    std::string text;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), errors)) > 0) text.append(buf, n);
-    return text;
-  }
+  std::string err() { return FrameworkEnv::read_file(errors); }
 
   NodeMgr_ptr nodes() { return (NodeMgr_ptr)TamrixEnv_get_value(env, ENV_NODE_MGR); }
   WordNumberMgr_ptr words()
@@ -129,6 +104,7 @@ class NodeEnv : public ::testing::Test {
   }
 
  protected:
+  FrameworkEnv fw;
   TamrixEnv_ptr env = nullptr;
   StreamMgr_ptr streams = nullptr;
   OptsHandler_ptr opts = nullptr;

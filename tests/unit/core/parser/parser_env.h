@@ -29,6 +29,7 @@
 #include "core/utils/WordNumber.h"
 #include "core/utils/WordNumberMgr.h"
 #include "core/utils/ustring.h"
+#include "support/framework_env.h"
 
 namespace qorvy_test {
 
@@ -37,24 +38,13 @@ class ParserEnv : public ::testing::Test {
   void SetUp() override
   {
     tamrix_yylineno = 0;
-    env = TamrixEnv_create();
-    Stream_init(env);
-    Logger_init(env);
-    init_string(env);
-    Opt_Pkg_init(env);
-    Error_init(env);
-    cinit_preprocessors_init(env);
-    node_pkg_init(env);
-    set_pkg_init();
-    WordNumber_init(env);
-    Cmd_Init(env);
-    Parser_Init(env);
-    streams = STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER));
-    opts = OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER));
-    errmgr = ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
-    errors = std::tmpfile();
+    fw.up<kReaderLayer>();
+    env = fw.env();
+    streams = fw.streams();
+    opts = fw.opts();
+    errmgr = fw.errmgr();
+    errors = fw.capture_errors();
     ASSERT_NE(errors, nullptr);
-    StreamMgr_set_error_stream(streams, errors);
     // Interactive behaviour: a syntax error fails the parse instead of
     // ending the process.
     unset_batch(opts);
@@ -65,35 +55,14 @@ class ParserEnv : public ::testing::Test {
 
   void TearDown() override
   {
-    StreamMgr_set_error_stream(streams, stderr);
-    Parser_Quit(env);
-    Cmd_End(env);
-    WordNumber_quit(env);
-    set_pkg_quit();
-    node_pkg_quit(env);
-    cinit_preprocessors_quit(env);
-    Error_quit(env);
-    Opt_Pkg_deinit(env);
-    quit_string(env);
-    Logger_quit(env);
-    Stream_quit(env);
-    TamrixEnv_destroy(env);
+    fw.down();
     std::string cmd = "rm -rf '" + scratch + "'";
     (void)std::system(cmd.c_str());
     tamrix_yylineno = 0;
   }
 
  public:
-  std::string err()
-  {
-    std::fflush(errors);
-    std::rewind(errors);
-    std::string text;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), errors)) > 0) text.append(buf, n);
-    return text;
-  }
+  std::string err() { return FrameworkEnv::read_file(errors); }
 
   // Writes text into the scratch directory; returns the path.
   std::string file(const std::string &name, const std::string &text)
@@ -134,6 +103,7 @@ class ParserEnv : public ::testing::Test {
   // (TYPE left right) with "nil" for an absent child.
   std::string sexp(node_ptr root);
 
+  FrameworkEnv fw;
   TamrixEnv_ptr env = nullptr;
   StreamMgr_ptr streams = nullptr;
   OptsHandler_ptr opts = nullptr;

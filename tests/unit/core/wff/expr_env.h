@@ -18,6 +18,7 @@
 #include "core/utils/StreamMgr.h"
 #include "core/utils/WordNumberMgr.h"
 #include "core/wff/ExprMgr.h"
+#include "support/framework_env.h"
 
 namespace qorvy_test {
 
@@ -25,34 +26,21 @@ class ExprEnv : public ::testing::Test {
  protected:
   void SetUp() override
   {
-    TamrixCore_init_data();
-    env = TamrixEnv_create();
-    TamrixCore_init(env, nullptr, 0);
+    fw.up_started();
+    env = fw.env();
     nodes = static_cast<NodeMgr_ptr>(TamrixEnv_get_value(env, ENV_NODE_MGR));
     exprs = EXPR_MGR(TamrixEnv_get_value(env, ENV_EXPR_MANAGER));
-    streams = STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER));
-    errors = std::tmpfile();
+    streams = fw.streams();
+    errors = fw.capture_errors();
     ASSERT_NE(errors, nullptr);
-    StreamMgr_set_error_stream(streams, errors);
   }
 
   void TearDown() override
   {
-    StreamMgr_set_error_stream(streams, stderr);
-    TamrixCore_quit_extended(env, true);
-    TamrixEnv_destroy(env);
+    fw.down();
   }
 
-  std::string err()
-  {
-    std::fflush(errors);
-    std::rewind(errors);
-    std::string text;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), errors)) > 0) text.append(buf, n);
-    return text;
-  }
+  std::string err() { return FrameworkEnv::read_file(errors); }
 
   node_ptr T() { return ExprMgr_true(exprs); }
   node_ptr F() { return ExprMgr_false(exprs); }
@@ -68,6 +56,7 @@ class ExprEnv : public ::testing::Test {
   }
   SymbTable_ptr table() { return SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE)); }
 
+  FrameworkEnv fw;
   TamrixEnv_ptr env = nullptr;
   NodeMgr_ptr nodes = nullptr;
   ExprMgr_ptr exprs = nullptr;

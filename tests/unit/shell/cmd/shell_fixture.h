@@ -24,6 +24,7 @@
 #include "core/utils/utils.h"
 #include "shell/cmd/cmdCmd.h"
 #include "shell/cmd/optCmd.h"
+#include "support/framework_env.h"
 
 using Words = std::vector<std::string>;
 
@@ -44,53 +45,34 @@ class ShellTest : public ::testing::Test {
   void SetUp() override
   {
     calls().clear();
-    env = TamrixEnv_create();
-    Stream_init(env);
-    Logger_init(env);
-    init_string(env);
-    Opt_Pkg_init(env);
-    Error_init(env);
-    Cmd_Init(env);
+    fw.up<qorvy_test::kCommands>();
+    env = fw.env();
     // The compile status alone: whether a model has been read.
     cmps = cmp_struct_init();
     Cmd_init_cmd(env);
     Opt_Cmd_init(env);
-    streams = STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER));
-    opts = OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER));
-    err_file = std::tmpfile();
-    out_file = std::tmpfile();
-    StreamMgr_set_error_stream(streams, err_file);
-    StreamMgr_set_output_stream(streams, out_file);
+    streams = fw.streams();
+    opts = fw.opts();
+    err_file = fw.capture_errors(qorvy_test::FrameworkEnv::Release::detach_and_close);
+    out_file = fw.capture_output(qorvy_test::FrameworkEnv::Release::detach_and_close);
     Cmd_CommandAdd(env, "t", probe, 0, true);
   }
 
   void TearDown() override
   {
-    StreamMgr_reset_error_stream(streams);
-    StreamMgr_reset_output_stream(streams);
-    if (err_file != nullptr) std::fclose(err_file);
-    if (out_file != nullptr) std::fclose(out_file);
+    // The streams go back before the shell commands quit; a file a test
+    // let the stream close (its pointer cleared) is not closed again.
+    if (err_file == nullptr) fw.disown_errors();
+    if (out_file == nullptr) fw.disown_output();
+    fw.restore_streams();
+    err_file = out_file = nullptr;
     Cmd_quit_cmd(env);
     cmp_struct_quit(cmps);
     cmps = nullptr;
-    Cmd_End(env);
-    Error_quit(env);
-    Opt_Pkg_deinit(env);
-    quit_string(env);
-    Logger_quit(env);
-    Stream_quit(env);
-    TamrixEnv_destroy(env);
+    fw.down();
   }
 
-  static std::string read_all(FILE *f)
-  {
-    std::fflush(f);
-    std::rewind(f);
-    std::string text;
-    int c;
-    while ((c = std::fgetc(f)) != EOF) text += static_cast<char>(c);
-    return text;
-  }
+  static std::string read_all(FILE *f) { return qorvy_test::FrameworkEnv::read_file(f); }
 
   // The text written since the last call (the file is emptied).
   static std::string take(FILE *f)
@@ -146,6 +128,7 @@ class ShellTest : public ::testing::Test {
     if (!dir.empty()) std::remove(dir.c_str());
   }
 
+  qorvy_test::FrameworkEnv fw;
   TamrixEnv_ptr env = nullptr;
   StreamMgr_ptr streams = nullptr;
   OptsHandler_ptr opts = nullptr;

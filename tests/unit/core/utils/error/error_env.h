@@ -17,6 +17,7 @@
 #include "core/utils/Logger.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/ustring.h"
+#include "support/framework_env.h"
 
 namespace qorvy_test {
 
@@ -25,31 +26,19 @@ class ErrorEnv : public ::testing::Test {
   void SetUp() override
   {
     tamrix_yylineno = 0;
-    env = TamrixEnv_create();
-    Stream_init(env);
-    Logger_init(env);
-    init_string(env);
-    Opt_Pkg_init(env);
-    Error_init(env);
-    node_pkg_init(env);
-    streams = STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER));
-    opts = (OptsHandler_ptr)TamrixEnv_get_value(env, ENV_OPTS_HANDLER);
-    errmgr = ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
-    errors = std::tmpfile();
+    // Nodes alone: the error manager needs no sets or word numbers.
+    fw.up<kNodes>();
+    env = fw.env();
+    streams = fw.streams();
+    opts = fw.opts();
+    errmgr = fw.errmgr();
+    errors = fw.capture_errors();
     ASSERT_NE(errors, nullptr);
-    StreamMgr_set_error_stream(streams, errors);
   }
 
   void TearDown() override
   {
-    StreamMgr_set_error_stream(streams, stderr);
-    node_pkg_quit(env);
-    Error_quit(env);
-    Opt_Pkg_deinit(env);
-    quit_string(env);
-    Logger_quit(env);
-    Stream_quit(env);
-    TamrixEnv_destroy(env);
+    fw.down();
     tamrix_yylineno = 0;
   }
 
@@ -58,14 +47,7 @@ class ErrorEnv : public ::testing::Test {
   // What was printed on the error stream so far.
   std::string err()
   {
-    FILE *file = StreamMgr_get_error_stream(streams);
-    std::fflush(file);
-    std::rewind(file);
-    std::string text;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), file)) > 0) text.append(buf, n);
-    return text;
+    return FrameworkEnv::read_file(StreamMgr_get_error_stream(streams));
   }
 
   NodeMgr_ptr nodes() { return (NodeMgr_ptr)TamrixEnv_get_value(env, ENV_NODE_MGR); }
@@ -94,6 +76,7 @@ class ErrorEnv : public ::testing::Test {
 
 
  protected:
+  FrameworkEnv fw;
   TamrixEnv_ptr env = nullptr;
   StreamMgr_ptr streams = nullptr;
   OptsHandler_ptr opts = nullptr;

@@ -24,6 +24,7 @@
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/StreamMgr.h"
 #include "core/wff/ExprMgr.h"
+#include "support/framework_env.h"
 
 namespace qorvy_test {
 
@@ -31,38 +32,25 @@ class FormulaEnv : public ::testing::Test {
  protected:
   void SetUp() override
   {
-    TamrixCore_init_data();
-    env = TamrixEnv_create();
-    TamrixCore_init(env, nullptr, 0);
+    fw.up_started();
+    env = fw.env();
     nodes = static_cast<NodeMgr_ptr>(TamrixEnv_get_value(env, ENV_NODE_MGR));
     exprs = EXPR_MGR(TamrixEnv_get_value(env, ENV_EXPR_MANAGER));
-    streams = STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER));
-    errors = std::tmpfile();
+    streams = fw.streams();
+    errors = fw.capture_errors();
     ASSERT_NE(errors, nullptr);
-    StreamMgr_set_error_stream(streams, errors);
     layer = SymbTable_create_layer(table(), "model", SYMB_LAYER_POS_DEFAULT);
   }
 
   void TearDown() override
   {
-    StreamMgr_set_error_stream(streams, stderr);
-    TamrixCore_quit_extended(env, true);
-    TamrixEnv_destroy(env);
+    fw.down();
   }
 
   // Death tests report on the real error stream.
   void errors_to_stderr() { StreamMgr_set_error_stream(streams, stderr); }
 
-  std::string err()
-  {
-    std::fflush(errors);
-    std::rewind(errors);
-    std::string text;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), errors)) > 0) text.append(buf, n);
-    return text;
-  }
+  std::string err() { return FrameworkEnv::read_file(errors); }
 
   SymbTable_ptr table() { return SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE)); }
   node_ptr name(const char *n) { return NodeMgr_find_node(nodes, DOT, nullptr, sym_intern(env, n)); }
@@ -165,6 +153,7 @@ class FormulaEnv : public ::testing::Test {
     }
   }
 
+  FrameworkEnv fw;
   TamrixEnv_ptr env = nullptr;
   NodeMgr_ptr nodes = nullptr;
   ExprMgr_ptr exprs = nullptr;
