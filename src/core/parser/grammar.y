@@ -25,7 +25,12 @@
 #include "core/utils/StreamMgr.h"
 #include "core/utils/ustring.h"
 
+#include "core/parser/parserStack.h"
+
 #define YYINITDEPTH 200
+// The grown stacks are tracked so that a parse left by an error releases them.
+#define YYMALLOC parser_stack_alloc
+#define YYFREE parser_stack_free
 // Deep right-recursive lists (case clauses, array items) need a deep stack.
 #define YYMAXDEPTH 4000000
 

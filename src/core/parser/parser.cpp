@@ -21,6 +21,7 @@
 #include "core/opt/OptsHandler.h"
 #include "core/opt/opt.h"
 #include "core/parser/parserInt.h"
+#include "core/parser/parserStack.h"
 #include "core/parser/psl/pslExpr.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/Logger.h"
@@ -126,7 +127,9 @@ int run_smv_parser(TamrixEnv_ptr env, Cleanup &&cleanup)
   ErrorMgr_ptr errmgr = errmgr_of(env);
   int result = 1;
   syntax_error_jump = false;
+  const std::size_t stack_mark = parser_stack_mark();
   const bool completed = ErrorMgr_protect(errmgr, [&] { result = tamrix_yyparse(); });
+  if (!completed) parser_stack_release_from(stack_mark);
   psl_yy_release_texts();
   cleanup();
   if (!completed) {
@@ -773,7 +776,9 @@ int Parser_read_psl_from_file(TamrixEnv_ptr env, const char *filename, node_ptr 
     YY_BUFFER_STATE buf = psl_yy_create_buffer(stream, kScannerBufferSize);
     psl_yy_switch_to_buffer(buf);
     psl_yyrestart(stream);
+    const std::size_t stack_mark = parser_stack_mark();
     const bool completed = ErrorMgr_protect(errmgr, [&] { result = psl_yyparse(); });
+    if (!completed) parser_stack_release_from(stack_mark);
     psl_yy_release_texts();
     if (!completed) result = 1;
     if (result == 0) {
@@ -819,7 +824,9 @@ int Parser_read_psl_from_string(TamrixEnv_ptr env, int argc, const char **argv, 
   tamrix_yyin = nullptr;
   YY_BUFFER_STATE buf = psl_yy_scan_buffer(buffer.data(), buffer.size());
   int result = 1;
+  const std::size_t stack_mark = parser_stack_mark();
   const bool completed = ErrorMgr_protect(errmgr, [&] { result = psl_yyparse(); });
+  if (!completed) parser_stack_release_from(stack_mark);
   psl_yy_release_texts();
   psl_yy_delete_buffer(buf);
   tamrix_yyin = saved_in;

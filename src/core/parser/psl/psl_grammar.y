@@ -23,7 +23,12 @@
 
 extern int tamrix_yylineno;
 
+#include "core/parser/parserStack.h"
+
 #define YYINITDEPTH 200
+// The grown stacks are tracked so that a parse left by an error releases them.
+#define YYMALLOC parser_stack_alloc
+#define YYFREE parser_stack_free
 // Deep right-nested sequences and implications must not run out of stack.
 #define YYMAXDEPTH 4000000
 
