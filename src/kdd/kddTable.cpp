@@ -423,6 +423,29 @@ static inline bool kdd_word_dead(uintptr_t w) {
   return reinterpret_cast<KddNode*>(w & ~uintptr_t(0xf))->ref == 0;
 }
 
+// Unlinks the dead nodes of every chain of a subtable (chains end at `end`:
+// the sentinel for BDD subtables, null for constants and ZDDs), marks their
+// records free and returns how many there were.
+static unsigned kdd_sweep_dead(KddSubtable* sub, KddNode* end) {
+  unsigned deleted = 0;
+  for (unsigned j = 0; j < sub->slots; j++) {
+    KddNode** previousP = &sub->buckets[j];
+    KddNode* node = *previousP;
+    while (node != end) {
+      KddNode* next = node->next;
+      if (node->ref == 0) {
+        deleted++;
+        *previousP = next;
+        node->index = KDD_FREE_INDEX;
+      } else {
+        previousP = &node->next;
+      }
+      node = next;
+    }
+  }
+  return deleted;
+}
+
 int kddGarbageCollect(KddManager* m, int clearCache) {
   kddClearDeathRow(m);
   if (!kddRunHooks(m, m->preGCHook, "DD", nullptr)) return 0;
@@ -469,22 +492,7 @@ int kddGarbageCollect(KddManager* m, int clearCache) {
   for (int i = 0; i < m->size; i++) {
     KddSubtable* sub = &m->subtables[i];
     if (sub->dead == 0) continue;
-    unsigned deleted = 0;
-    for (unsigned j = 0; j < sub->slots; j++) {
-      KddNode** previousP = &sub->buckets[j];
-      KddNode* node = *previousP;
-      while (node != sentinel) {
-        KddNode* next = node->next;
-        if (node->ref == 0) {
-          deleted++;
-          *previousP = next;
-          node->index = KDD_FREE_INDEX;
-        } else {
-          previousP = &node->next;
-        }
-        node = next;
-      }
-    }
+    unsigned deleted = kdd_sweep_dead(sub, sentinel);
     if (deleted != sub->dead) {
       std::fprintf(m->err, "%s: problem in table %d\n", "kddGarbageCollect", i);
       kdd_dead_count_failure(m);
@@ -496,22 +504,7 @@ int kddGarbageCollect(KddManager* m, int clearCache) {
   {
     KddSubtable* c = &m->constants;
     if (c->dead != 0) {
-      unsigned deleted = 0;
-      for (unsigned j = 0; j < c->slots; j++) {
-        KddNode** previousP = &c->buckets[j];
-        KddNode* node = *previousP;
-        while (node != nullptr) {
-          KddNode* next = node->next;
-          if (node->ref == 0) {
-            deleted++;
-            *previousP = next;
-            node->index = KDD_FREE_INDEX;
-          } else {
-            previousP = &node->next;
-          }
-          node = next;
-        }
-      }
+      unsigned deleted = kdd_sweep_dead(c, nullptr);
       if (deleted != c->dead) {
         std::fprintf(m->err, "%s: problem in constants\n", "kddGarbageCollect");
         kdd_dead_count_failure(m);
@@ -529,22 +522,7 @@ int kddGarbageCollect(KddManager* m, int clearCache) {
   for (int i = 0; i < m->sizeZ; i++) {
     KddSubtable* sub = &m->subtablesZ[i];
     if (sub->dead == 0) continue;
-    unsigned deleted = 0;
-    for (unsigned j = 0; j < sub->slots; j++) {
-      KddNode** previousP = &sub->buckets[j];
-      KddNode* node = *previousP;
-      while (node != nullptr) {
-        KddNode* next = node->next;
-        if (node->ref == 0) {
-          deleted++;
-          *previousP = next;
-          node->index = KDD_FREE_INDEX;
-        } else {
-          previousP = &node->next;
-        }
-        node = next;
-      }
-    }
+    unsigned deleted = kdd_sweep_dead(sub, nullptr);
     if (deleted != sub->dead) {
       std::fprintf(m->err, "%s: problem in table %d\n", "kddGarbageCollect", i);
       kdd_dead_count_failure(m);
