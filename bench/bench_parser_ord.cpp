@@ -62,12 +62,15 @@ std::string order_text(int n)
   return text;
 }
 
+// Each round reads into a fresh environment, so that every size pays for
+// making its nodes and names (not only for finding those of the round
+// before).
 void BM_ReadOrderFile(benchmark::State &state)
 {
-  Fixture f;
   const int n = (int)state.range(0);
   const std::string text = order_text(n);
   for (auto _ : state) {
+    Fixture f;
     ParserOrd_ptr reader = ParserOrd_create(f.env);
     ParserOrd_parse_from_string(reader, text.c_str());
     if ((int)NodeList_get_length(ParserOrd_get_vars_list(reader)) != n) {
@@ -76,15 +79,17 @@ void BM_ReadOrderFile(benchmark::State &state)
     ParserOrd_destroy(reader);
   }
   state.SetItemsProcessed(state.iterations() * n);
+  state.counters["ns_per_item"] = benchmark::Counter(
+      (double)state.iterations() * n, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ReadOrderFile)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadOrderFile)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_ReadIdListFile(benchmark::State &state)
 {
-  Fixture f;
   const int n = (int)state.range(0);
   const std::string text = order_text(n);
   for (auto _ : state) {
+    Fixture f;
     ParserIdList_ptr reader = ParserIdList_create(f.env);
     ParserIdList_parse_from_string(reader, text.c_str());
     if ((int)NodeList_get_length(ParserIdList_get_id_list(reader)) != n) {
@@ -93,8 +98,10 @@ void BM_ReadIdListFile(benchmark::State &state)
     ParserIdList_destroy(reader);
   }
   state.SetItemsProcessed(state.iterations() * n);
+  state.counters["ns_per_item"] = benchmark::Counter(
+      (double)state.iterations() * n, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ReadIdListFile)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadIdListFile)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -702,7 +702,7 @@ property_section
         // The model scanner has handed the stream over; the PSL grammar
         // reads the property and hands it back.
         psl_property_name = nullptr;
-        const int failed = psl_yyparse();
+        const int failed = psl_yyparse_bounded();
         // The lines the PSL scanner went through are the model's too: the
         // nodes and messages after the property must count them.
         tamrix_yylineno += psl_yylineno - 1;

@@ -813,7 +813,7 @@ int Parser_read_psl_from_file(TamrixEnv_ptr env, const char *filename, node_ptr 
     psl_yy_switch_to_buffer(buf);
     psl_yyrestart(stream);
     const std::size_t stack_mark = parser_stack_mark();
-    const bool completed = ErrorMgr_protect(errmgr, [&] { result = psl_yyparse(); });
+    const bool completed = ErrorMgr_protect(errmgr, [&] { result = psl_yyparse_bounded(); });
     if (!completed) parser_stack_release_from(stack_mark);
     psl_yy_release_texts();
     if (!completed) result = 1;
@@ -861,7 +861,7 @@ int Parser_read_psl_from_string(TamrixEnv_ptr env, int argc, const char **argv, 
   YY_BUFFER_STATE buf = psl_yy_scan_buffer(buffer.data(), buffer.size());
   int result = 1;
   const std::size_t stack_mark = parser_stack_mark();
-  const bool completed = ErrorMgr_protect(errmgr, [&] { result = psl_yyparse(); });
+  const bool completed = ErrorMgr_protect(errmgr, [&] { result = psl_yyparse_bounded(); });
   if (!completed) parser_stack_release_from(stack_mark);
   psl_yy_release_texts();
   psl_yy_delete_buffer(buf);
