@@ -164,6 +164,14 @@ TEST_F(PslTest, ErrorLinesAddTheModelLine)
   EXPECT_NE(err().find("PSL parse error line 5: syntax error\n"), std::string::npos) << err();
 }
 
+// Errors of a second property count the lines of the first one, and an
+// error on the line after PSLSPEC is reported at that line.
+TEST_F(PslTest, ErrorLinesAfterAnEarlierProperty)
+{
+  read_model_text("MODULE main\nVAR x : boolean;\nPSLSPEC always\n\n x;\nPSLSPEC\n never ) x;\n");
+  EXPECT_NE(err().find("PSL parse error line 7: syntax error\n"), std::string::npos) << err();
+}
+
 TEST_F(PslTest, ScannerDropsInvalidCharacters)
 {
   EXPECT_EQ(tree("a % b"), "<error 1>");
