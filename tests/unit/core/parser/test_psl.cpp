@@ -283,6 +283,17 @@ TEST_F(PslTest, ShapeTestsOnNullAndDiamond)
   EXPECT_FALSE(psl_node_is_suffix_implication(diamond));
 }
 
+// Each next operator was checked twice (once as a next, once as any
+// operator): 60 of them in a row took 2^60 steps.
+TEST_F(PslTest, ChainsOfNextAreClassifiedInLinearTime)
+{
+  std::string text = "a";
+  for (int i = 0; i < 60; ++i) text = (i % 2 == 0 ? "next (" : "next_event! (b) (") + text + ")";
+  node_ptr t = psl(text.c_str());
+  ASSERT_NE(t, nullptr) << err();
+  EXPECT_TRUE(PslNode_is_handled_psl(env, t));
+}
+
 struct HandledCase {
   const char *text;
   bool handled;

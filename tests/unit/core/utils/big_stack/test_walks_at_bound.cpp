@@ -5,9 +5,10 @@
 // the budget per level that the bound was chosen for; one level more is
 // refused by the reader.
 //
-// With QORVY_WALK_PROFILE set in the environment, every shape of the table
-// is run, each walk on a fresh stack, and the stack it took per level is
-// printed (the figures behind the bound).
+// With QORVY_WALK_PROFILE=all (or the name of a shape) in the environment,
+// every shape of the table (or that one) is run, each walk on a fresh
+// stack, and the stack it took per level is printed (the figures behind
+// the bound).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,7 @@
 #include "core/node/printers/MasterPrinter.h"
 #include "core/opt/opt.h"
 #include "core/parser/parser.h"
+#include "core/parser/psl/pslCoreConv.h"
 #include "core/sexp/SexpInliner.h"
 #include "core/utils/big_stack.h"
 #include "core/wff/ExprMgr_simplify.h"
@@ -71,6 +73,12 @@ const Shape kShapes[] = {
     {"ex-chain", "CTLWFF ", true, [](int d) { return repeat("EX ", d - 1) + "x"; }},
     {"x-chain", "LTLWFF ", true, [](int d) { return repeat("X ", d - 1) + "x"; }},
     {"until-chain", "LTLWFF ", true, [](int d) { return "x" + repeat(" U x", d - 1); }},
+    // PSL properties (read by the PSL reader; prefix null).
+    {"psl-next-chain", nullptr, true, [](int d) { return repeat("next ", d - 1) + "x"; }},
+    {"psl-and-chain", nullptr, true, [](int d) { return "x" + repeat(" & x", d - 1); }},
+    // A sequence of items: each ";" and each item's block add a level.
+    {"psl-sequence", nullptr, true,
+     [](int d) { return "always {x" + repeat("; x", (d - 3) / 2) + "}"; }},
 };
 
 const Shape &shape_named(const char *name)
@@ -96,9 +104,14 @@ class WalksAtBound : public TcEnv {
   // name paths need not be).
   node_ptr read(const Shape &shape, const std::string &text)
   {
-    const char *argv[2] = {nullptr, text.c_str()};
     node_ptr tree = nullptr;
     int rc = 1;
+    if (shape.prefix == nullptr) {
+      const char *words[1] = {text.c_str()};
+      ErrorMgr_protect(fw.errmgr(), [&] { rc = Parser_read_psl_from_string(env, 1, words, &tree); });
+      return rc == 0 ? tree : nullptr;
+    }
+    const char *argv[2] = {nullptr, text.c_str()};
     ErrorMgr_protect(fw.errmgr(), [&] {
       rc = Parser_ReadCmdFromString(env, 2, argv, shape.prefix, ";\n", &tree);
     });
@@ -147,6 +160,7 @@ class WalksAtBound : public TcEnv {
   // next one needs.
   std::vector<Walk> walks(const Shape &shape, node_ptr read_tree)
   {
+    if (shape.prefix == nullptr) return psl_walks(read_tree);
     auto *state = new WalkState;
     states_.emplace_back(state);
     state->read = read_tree;
@@ -188,6 +202,25 @@ class WalksAtBound : public TcEnv {
       }
     }
     return w;
+  }
+
+  // A PSL property: printed, classified and converted to the core logics
+  // (whose result is then printed and type checked).
+  std::vector<Walk> psl_walks(node_ptr property)
+  {
+    auto *state = new WalkState;
+    states_.emplace_back(state);
+    state->read = property;
+    MasterPrinter_ptr wff = (MasterPrinter_ptr)TamrixEnv_get_value(env, ENV_WFF_PRINTER);
+    return {
+        {"print psl", [=, this] { expect_text(sprint_node(wff, state->read)); }},
+        {"psl to core", [=, this] {
+           state->e = flat_names(PslNode_convert_psl_to_core(env, state->read));
+         }},
+        {"print core", [=, this] { expect_text(sprint_node(wff, state->e)); }},
+        {"type check core",
+         [=, this] { EXPECT_TRUE(TypeChecker_is_expression_wellformed(tc(), state->e, nullptr)); }},
+    };
   }
 
   void expect_text(char *text)
@@ -240,8 +273,10 @@ TEST_F(WalksAtBound, NegationsNestedToTheBound) { check_shape(shape_named("not-c
 
 TEST_F(WalksAtBound, ProfileOfEveryShapeAndWalk)
 {
-  if (std::getenv("QORVY_WALK_PROFILE") == nullptr) GTEST_SKIP() << "set QORVY_WALK_PROFILE";
+  const char *only = std::getenv("QORVY_WALK_PROFILE");
+  if (only == nullptr) GTEST_SKIP() << "set QORVY_WALK_PROFILE (to all or to a shape)";
   for (const Shape &shape : kShapes) {
+    if (std::string(only) != "all" && std::string(only) != shape.name) continue;
     SCOPED_TRACE(shape.name);
     node_ptr e = nullptr;
     Utils_run_on_big_stack([&] { e = read(shape, shape.text(kBound)); });
