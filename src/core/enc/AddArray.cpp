@@ -242,11 +242,15 @@ void guard_zero_divisor(const Ops &o, const Bits &divisor, Bits &q, Bits &r)
 }
 
 // Restoring division: the partial remainder takes the dividend's bits from
-// the top; the divisor is subtracted wherever it fits.
+// the top; the divisor is subtracted wherever it fits. One adder gives both
+// the difference r - divisor and, as its carry, whether r >= divisor; the
+// remainder keeps r where it does not (the same function as subtracting
+// the divisor masked by the comparison).
 void unsigned_division(const Ops &o, AddArray_ptr a1, AddArray_ptr a2, Bits *quot, Bits *rem)
 {
   Bits dividend = bits_of(o, a1), divisor = bits_of(o, a2);
   const size_t n = dividend.size();
+  const Bits neg_divisor = complement(o, divisor);
   Bits r = constant(o, 0, static_cast<int>(n));
   Bits q(n);
   for (size_t i = n; i-- > 0;) {
@@ -255,12 +259,10 @@ void unsigned_division(const Ops &o, AddArray_ptr a1, AddArray_ptr a2, Bits *quo
     if (n > 0) shifted.push_back(o.dup(dividend[i].get()));
     for (size_t k = 0; k + 1 < n; ++k) shifted.push_back(std::move(r[k]));
     r = std::move(shifted);
-    Add g = unsigned_le(o, divisor, r);
-    Bits masked;
-    masked.reserve(n);
-    for (size_t k = 0; k < n; ++k) masked.push_back(o.and_(divisor[k].get(), g.get()));
-    r = minus(o, r, masked);
-    q[i] = std::move(g);
+    Add fits;
+    Bits diff = adder(o, r, neg_divisor, o.T(), &fits);
+    for (size_t k = 0; k < n; ++k) r[k] = o.ite(fits.get(), diff[k].get(), r[k].get());
+    q[i] = std::move(fits);
   }
   guard_zero_divisor(o, divisor, q, r);
   *quot = std::move(q);
@@ -271,6 +273,9 @@ void unsigned_division(const Ops &o, AddArray_ptr a1, AddArray_ptr a2, Bits *quo
 // the dividend's sign, each step adds or subtracts the divisor so as to
 // move toward zero and keeps the result when it does not change the sign
 // (or reaches an exact zero); the quotient's sign is fixed at the end.
+// R - divisor where the signs agree, R + divisor where they differ, is one
+// addition of the divisor with its bits flipped (and a carry in) where they
+// agree.
 void signed_division(const Ops &o, AddArray_ptr a1, AddArray_ptr a2, Bits *quot, Bits *rem)
 {
   Bits dividend = bits_of(o, a1), divisor = bits_of(o, a2);
@@ -280,6 +285,10 @@ void signed_division(const Ops &o, AddArray_ptr a1, AddArray_ptr a2, Bits *quot,
     *rem = Bits();
     return;
   }
+  // lower[i]: some dividend bit below i is set.
+  std::vector<Add> lower;
+  lower.push_back(o.F());
+  for (size_t i = 0; i < n; ++i) lower.push_back(o.or_(lower.back().get(), dividend[i].get()));
   Bits R;
   for (size_t k = 0; k < n; ++k) R.push_back(o.dup(dividend[n - 1].get()));
   Bits q(n);
@@ -289,16 +298,14 @@ void signed_division(const Ops &o, AddArray_ptr a1, AddArray_ptr a2, Bits *quot,
     shifted.push_back(o.dup(dividend[i].get()));
     for (size_t k = 0; k + 1 < n; ++k) shifted.push_back(std::move(R[k]));
     R = std::move(shifted);
-    Bits P = plus(o, R, divisor);
-    Bits M = minus(o, R, divisor);
     Add s = o.iff(R[n - 1].get(), divisor[n - 1].get());
-    Bits B;
-    B.reserve(n);
-    for (size_t k = 0; k < n; ++k) B.push_back(o.ite(s.get(), M[k].get(), P[k].get()));
+    Bits y;
+    y.reserve(n);
+    for (size_t k = 0; k < n; ++k) y.push_back(o.xor_(divisor[k].get(), s.get()));
+    Bits B = adder(o, R, y, o.dup(s.get()), nullptr);
     Add same_sign = o.iff(R[n - 1].get(), B[n - 1].get());
     Add nonzero = any_set(o, B);
-    Add rest = any_set(o, dividend, 0, i);
-    Add either = o.or_(nonzero.get(), rest.get());
+    Add either = o.or_(nonzero.get(), lower[i].get());
     Add exact = o.not_(either.get());
     Add keep = o.or_(same_sign.get(), exact.get());
     for (size_t k = 0; k < n; ++k) R[k] = o.ite(keep.get(), B[k].get(), R[k].get());
