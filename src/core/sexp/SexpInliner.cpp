@@ -253,6 +253,26 @@ bool depends_on(SexpInliner_ptr self, node_ptr e, node_ptr var)
   return std::find(d.begin(), d.end(), var) != d.end();
 }
 
+// Whether var occurs in e or, through the entries of map, in what replaces
+// the variables of e (a next(v) counts as v).
+bool reaches(SexpInliner_ptr self, node_ptr e, node_ptr var, const VarMap &map)
+{
+  std::vector<node_ptr> todo = deps(self, e);
+  std::unordered_set<node_ptr> seen;
+  while (!todo.empty()) {
+    node_ptr d = todo.back();
+    todo.pop_back();
+    if (node_get_type(d) == NEXT) d = car(d);
+    if (d == var) return true;
+    if (!seen.insert(d).second) continue;
+    auto it = map.find(d);
+    if (it == map.end()) continue;
+    std::vector<node_ptr> more = deps(self, it->second);
+    todo.insert(todo.end(), more.begin(), more.end());
+  }
+  return false;
+}
+
 // ---- substitution ---------------------------------------------------------
 
 node_ptr subst(SexpInliner_ptr self, node_ptr e, const VarMap *local,
@@ -411,7 +431,9 @@ node_ptr extract(SexpInliner_ptr self, node_ptr e, bool negated, Facts &facts)
   if (e == nullptr) return nullptr;
   TamrixEnv_ptr env = env_of(self);
   ExprMgr_ptr exprs = exprs_of(env);
-  node_ptr key = negated ? find(env, NOT, e, nullptr) : e;
+  // Keyed by (formula, polarity): a negated visit of e must not meet the
+  // entry of the subformula NOT(e), whose value replaces NOT(e) itself.
+  node_ptr key = find(env, CONS, e, NODE_FROM_INT(negated ? 0 : 1));
   node_ptr hit = lookup(self->hash_extract, key);
   if (hit != nullptr) return hit;
 
@@ -441,8 +463,10 @@ node_ptr extract(SexpInliner_ptr self, node_ptr e, bool negated, Facts &facts)
   else if (type == EQDEF && !negated) {
     node_ptr x = car(e);
     node_ptr rhs = cdr(e);
+    // An invariant that mentions its own variable is refused as a forced
+    // one is: substituted, it would grow the constraint at each iteration.
     if (lookup(self->var2invar, x) != nullptr || lookup(self->var2expr, x) != nullptr ||
-        !is_deterministic(self, rhs))
+        !is_deterministic(self, rhs) || depends_on(self, rhs, x))
       res = ExprMgr_setin(exprs, x, rhs, self->st);
     else {
       // Kept as an equality so that the rebuilt constraint is a formula.
@@ -746,8 +770,13 @@ InlineRes_ptr SexpInliner_inline(SexpInliner_ptr self, node_ptr expr, bool *chan
     std::vector<node_ptr> reintro;
     VarMap invmap;
     for (node_ptr inv : invariants) {
-      if (invmap.find(car(inv)) == invmap.end()) invmap[car(inv)] = cdr(inv);
-      else add_unique(reintro, ExprMgr_setin(exprs, car(inv), cdr(inv), self->st));
+      // An invariant that would close a loop through the ones already in
+      // the map (x := f(y), y := g(x)) is re-introduced like a second one
+      // for x: substituted, the loop would grow the constraint for ever.
+      if (invmap.find(car(inv)) == invmap.end() && !reaches(self, cdr(inv), car(inv), invmap))
+        invmap[car(inv)] = cdr(inv);
+      else
+        add_unique(reintro, ExprMgr_setin(exprs, car(inv), cdr(inv), self->st));
     }
 
     std::unordered_map<node_ptr, Candidate> cand;
