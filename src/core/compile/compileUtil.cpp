@@ -266,11 +266,14 @@ node_ptr Compile_compile_spec_from_string(TamrixEnv_ptr env, SymbTable_ptr st, c
   if (text == nullptr) return ExprMgr_true(EXPR_MGR(TamrixEnv_get_value(env, ENV_EXPR_MANAGER)));
   const char *argv[] = {nullptr, text};
   node_ptr result = nullptr;
-  int failed;
-  if (prop_type == Prop_Psl) {
-    failed = Parser_read_psl_from_string(env, 2, argv, &result);
-  }
-  else {
+  int failed = 1;
+  // A syntax error leaves the parser through the error manager: it is a
+  // parse failure like any other here.
+  const bool parsed = ErrorMgr_protect(ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)), [&] {
+    if (prop_type == Prop_Psl) {
+      failed = Parser_read_psl_from_string(env, 2, argv, &result);
+      return;
+    }
     const char *prefix = "";
     switch (prop_type) {
       case Prop_Ctl: prefix = "CTLWFF "; break;
@@ -281,8 +284,8 @@ node_ptr Compile_compile_spec_from_string(TamrixEnv_ptr env, SymbTable_ptr st, c
     }
     failed = Parser_ReadCmdFromString(env, 2, argv, prefix, ";\n", &result);
     if (failed == 0 && result != nullptr) result = car(result);
-  }
-  if (failed != 0 || result == nullptr) {
+  });
+  if (!parsed || failed != 0 || result == nullptr) {
     StreamMgr_print_error(streams_of(env), "Parsing error: expected a \"%s\" expression.\n",
                           PropType_to_string(static_cast<Prop_Type>(prop_type)));
     return nullptr;
@@ -293,7 +296,10 @@ node_ptr Compile_compile_spec_from_string(TamrixEnv_ptr env, SymbTable_ptr st, c
 node_ptr Compile_compile_nextwff_from_string(TamrixEnv_ptr env, SymbTable_ptr st, const char *text)
 {
   node_ptr result = nullptr;
-  if (Parser_ReadNextExprFromString(env, text, &result) != 0 || result == nullptr ||
+  int failed = 1;
+  const bool parsed = ErrorMgr_protect(ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)),
+                                       [&] { failed = Parser_ReadNextExprFromString(env, text, &result); });
+  if (!parsed || failed != 0 || result == nullptr ||
       node_get_type(result) != NEXTWFF) {
     StreamMgr_print_error(streams_of(env), "Parsing error: formula must be \"next expression\".\n");
     return nullptr;
@@ -304,7 +310,10 @@ node_ptr Compile_compile_nextwff_from_string(TamrixEnv_ptr env, SymbTable_ptr st
 node_ptr Compile_compile_simpwff_from_string(TamrixEnv_ptr env, SymbTable_ptr st, const char *text)
 {
   node_ptr result = nullptr;
-  if (Parser_ReadSimpExprFromString(env, text, &result) != 0 || result == nullptr ||
+  int failed = 1;
+  const bool parsed = ErrorMgr_protect(ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)),
+                                       [&] { failed = Parser_ReadSimpExprFromString(env, text, &result); });
+  if (!parsed || failed != 0 || result == nullptr ||
       node_get_type(result) != SIMPWFF) {
     StreamMgr_print_error(streams_of(env), "Parsing error: formula must be \"simple expression\".\n");
     return nullptr;

@@ -105,9 +105,8 @@ int PropDb_prop_create_and_add(PropDb_ptr self, SymbTable_ptr st, node_ptr expr,
     if (check_inputs) {
       log_at(self, 5, "Checking %s property (index %d) for input variables. \n", type_name, index);
       Set_t deps = Formula_GetDependencies(st, expr, nullptr);
-      NodeList_ptr list = Set_Set2List(deps);
-      const bool has_inputs = SymbTable_list_contains_input_var(st, list);
-      NodeList_destroy(list);
+      // The set's own member list.
+      const bool has_inputs = SymbTable_list_contains_input_var(st, Set_Set2List(deps));
       Set_ReleaseSet(deps);
       if (has_inputs) {
         Prop_destroy(prop);
