@@ -3,6 +3,7 @@
 #include "shell/cinit/cinitCmd.h"
 
 #include "shell/cmd/cmdCmd.h"
+#include "shell/compile/compileCmd.h"
 #include "shell/cmd/optCmd.h"
 #include "shell/dd/ddCmd.h"
 
@@ -14,6 +15,7 @@
 void CInit_init_cmd(TamrixEnv_ptr env)
 {
   Cmd_init_cmd(env);
+  Compile_init_cmd(env);
   Opt_Cmd_init(env);
   dd_AddCmd(env);
 }
