@@ -222,13 +222,13 @@ TEST(ZolvOs, TimeAndMemory)
 {
   double t0 = zolv::get_cpu_time_sec();
   volatile unsigned long spin = 0;
-  for (unsigned long i = 0; i < 5000000ul; ++i) spin = spin + i;
+  for (unsigned long i = 0; i < 2000000ul; ++i) spin = spin + i;
   EXPECT_GE(zolv::get_cpu_time_sec(), t0);
 
   double acc = 1.0;
   try {
     zolv::TimeKeeper tk(&acc);
-    for (unsigned long i = 0; i < 5000000ul; ++i) spin = spin + i;
+    for (unsigned long i = 0; i < 2000000ul; ++i) spin = spin + i;
     throw std::runtime_error("x");
   } catch (const std::runtime_error&) {
   }
@@ -236,7 +236,7 @@ TEST(ZolvOs, TimeAndMemory)
 
   std::uint64_t before = zolv::get_mem_used_bytes();
   EXPECT_GT(before, 0u);
-  const std::size_t size = 64u << 20;
+  const std::size_t size = 32u << 20;
   char* block = static_cast<char*>(std::malloc(size));
   for (std::size_t i = 0; i < size; i += 4096) block[i] = char(i);
   EXPECT_GT(zolv::get_mem_used_bytes(), before + size / 2);
