@@ -298,6 +298,208 @@ std::uint64_t low_word(const QNumber& p)
   return mpz_getlimbn(p.pair()->n, 0);
 }
 
+// The same algorithms on machine integers, for formats whose pattern fits
+// 64 bits, whose exponents fit easily and whose intermediate significands
+// fit 128 bits; they give the same patterns as the QNumber path.
+namespace native {
+
+typedef unsigned __int128 u128;
+typedef __int128 i128;
+
+struct Shape {
+  int E, M;
+  long bias, maxexp;
+};
+
+int bitlen(u128 x)
+{
+  std::uint64_t hi = static_cast<std::uint64_t>(x >> 64);
+  if (hi) return 128 - __builtin_clzll(hi);
+  std::uint64_t lo = static_cast<std::uint64_t>(x);
+  return lo ? 64 - __builtin_clzll(lo) : 0;
+}
+
+std::uint64_t pack(const Shape& g, bool s, std::uint64_t biased, std::uint64_t mant)
+{
+  return (static_cast<std::uint64_t>(s) << (g.E + g.M)) + (biased << g.M) + mant;
+}
+std::uint64_t inf(const Shape& g, bool s) { return pack(g, s, static_cast<std::uint64_t>(g.maxexp), 0); }
+std::uint64_t nan(const Shape& g) { return pack(g, true, static_cast<std::uint64_t>(g.maxexp), 1); }
+std::uint64_t zero(const Shape& g, bool s) { return pack(g, s, 0, 0); }
+
+struct Parts {
+  bool s;
+  long ex;
+  std::uint64_t fr;
+  Cls cls;
+};
+
+Parts unpack(const Shape& g, std::uint64_t p)
+{
+  Parts r;
+  r.s = (p >> (g.E + g.M)) & 1;
+  r.ex = static_cast<long>((p >> g.M) & static_cast<std::uint64_t>(g.maxexp));
+  r.fr = p & ((std::uint64_t(1) << g.M) - 1);
+  if (r.ex == g.maxexp)
+    r.cls = r.fr ? NAN_ : INF;
+  else if (r.ex == 0 && r.fr == 0)
+    r.cls = ZERO;
+  else
+    r.cls = FINITE;
+  return r;
+}
+
+// Unbiased exponent and significand with the hidden bit.
+void unbias(const Shape& g, const Parts& p, long& x, std::uint64_t& m)
+{
+  if (p.ex > 0) {
+    x = p.ex - g.bias;
+    m = p.fr | (std::uint64_t(1) << g.M);
+  } else {
+    x = 1 - g.bias;
+    m = p.fr;
+  }
+}
+
+std::uint64_t round_and_pack(const Shape& g, unsigned rm, bool s, long x, u128 m)
+{
+  if (m == 0) return zero(g, s);
+  long d = bitlen(m) - (g.M + 1);
+  long be = x + d + g.bias;
+  bool overflow = be >= g.maxexp;
+  if (!overflow && be <= 0) d = 1 - g.bias - x;
+  x += d;
+  bool inexact = overflow;
+  if (d <= 0) {
+    m <<= -d;
+  } else {
+    bool round = d - 1 < 128 && ((m >> (d - 1)) & 1);
+    bool sticky = d >= 2 && (d - 1 >= 128 ? m != 0 : (m & ((u128(1) << (d - 1)) - 1)) != 0);
+    m = d >= 128 ? 0 : m >> d;
+    if (round || sticky) {
+      inexact = true;
+      bool inc = false;
+      switch (rm) {
+        case 0:
+          inc = round && (sticky || (m & 1));
+          break;
+        case 1:
+          break;
+        case 2:
+          inc = !s;
+          break;
+        case 3:
+          inc = s;
+          break;
+        default:
+          bad_mode(rm);
+      }
+      if (inc) {
+        ++m;
+        if (m >> (g.M + 1)) {
+          if (++be >= g.maxexp) {
+            overflow = true;
+          } else {
+            ++x;
+            m >>= 1;
+          }
+        }
+      }
+    }
+  }
+  if (inexact && rm > 3) bad_mode(rm);
+  if (overflow) {
+    bool max_finite = rm == 1 || (rm == 3 && !s) || (rm == 2 && s);
+    if (!max_finite) return inf(g, s);
+    return pack(g, s, static_cast<std::uint64_t>(g.maxexp - 1), (std::uint64_t(1) << g.M) - 1);
+  }
+  std::uint64_t mm = static_cast<std::uint64_t>(m);
+  if ((mm >> g.M) & 1) return pack(g, s, static_cast<std::uint64_t>(x + g.bias), mm & ~(std::uint64_t(1) << g.M));
+  return pack(g, s, 0, mm);
+}
+
+std::uint64_t add_sub(bool subtract, const Shape& g, unsigned rm, std::uint64_t a, std::uint64_t b)
+{
+  Parts pa = unpack(g, a), pb = unpack(g, b);
+  if (subtract) pb.s = !pb.s;
+  if (pa.cls == NAN_) return a;
+  if (pb.cls == NAN_) return b;
+  if (pa.cls == INF) return pb.cls == INF && pa.s != pb.s ? nan(g) : a;
+  if (pb.cls == INF) return inf(g, pb.s);
+  if (pa.cls == ZERO && pb.cls == ZERO) return pa.s == pb.s ? a : zero(g, rm == 3);
+  long x1, x2;
+  std::uint64_t m1, m2;
+  unbias(g, pa, x1, m1);
+  unbias(g, pb, x2, m2);
+  bool a_hi = x1 >= x2;
+  long xhi = a_hi ? x1 : x2, xlo = a_hi ? x2 : x1;
+  std::uint64_t mhi = a_hi ? m1 : m2, mlo = a_hi ? m2 : m1;
+  bool shi = a_hi ? pa.s : pb.s, slo = a_hi ? pb.s : pa.s;
+  long diff = xhi - xlo, cap = g.M + 3, x;
+  i128 hi, lo = static_cast<i128>(mlo);
+  if (diff > cap) {
+    hi = static_cast<i128>(mhi) << cap;
+    if (lo) lo = 1;
+    x = xhi - cap;
+  } else {
+    hi = static_cast<i128>(mhi) << diff;
+    x = xlo;
+  }
+  i128 sum = (shi ? -hi : hi) + (slo ? -lo : lo);
+  if (sum == 0) return zero(g, rm == 3);
+  bool s = sum < 0;
+  return round_and_pack(g, rm, s, x, static_cast<u128>(s ? -sum : sum));
+}
+
+std::uint64_t mul(const Shape& g, unsigned rm, std::uint64_t a, std::uint64_t b)
+{
+  Parts pa = unpack(g, a), pb = unpack(g, b);
+  if (pa.cls == NAN_) return a;
+  if (pb.cls == NAN_) return b;
+  if (pa.cls == INF || pb.cls == INF) return pa.cls == ZERO || pb.cls == ZERO ? nan(g) : inf(g, pa.s != pb.s);
+  long x1, x2;
+  std::uint64_t m1, m2;
+  unbias(g, pa, x1, m1);
+  unbias(g, pb, x2, m2);
+  return round_and_pack(g, rm, pa.s != pb.s, x1 + x2 - g.M, static_cast<u128>(m1) * m2);
+}
+
+std::uint64_t div(const Shape& g, unsigned rm, std::uint64_t a, std::uint64_t b)
+{
+  Parts pa = unpack(g, a), pb = unpack(g, b);
+  bool s = pa.s != pb.s;
+  if (pa.cls == NAN_) return a;
+  if (pb.cls == NAN_) return b;
+  if (pa.cls == ZERO) return pb.cls == ZERO ? nan(g) : zero(g, s);
+  if (pb.cls == ZERO) return inf(g, s);
+  if (pb.cls == INF) return pa.cls == INF ? nan(g) : zero(g, s);
+  if (pa.cls == INF) return inf(g, s);
+  long x1, x2;
+  std::uint64_t m1, m2;
+  unbias(g, pa, x1, m1);
+  unbias(g, pb, x2, m2);
+  for (auto [x, m] : {std::pair<long*, std::uint64_t*>{&x1, &m1}, {&x2, &m2}}) {
+    int len = 64 - __builtin_clzll(*m);
+    if (len <= g.M) {
+      int c = g.M + 1 - len;
+      *m <<= c;
+      *x -= c;
+    }
+  }
+  const int shift = 2 * g.M + 2;
+  u128 n = static_cast<u128>(m1) << shift;
+  u128 q = n / m2;
+  bool rem = n % m2 != 0;
+  long x = x1 - x2 + g.M - shift;
+  if (rem) {
+    --x;
+    q = (q << 1) | 1;
+  }
+  return round_and_pack(g, rm, s, x, q);
+}
+
+}  // namespace native
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -756,6 +958,27 @@ void IEEEFloat::arith(int op, const IEEEFloat& b)
       d_val.w32 = static_cast<std::uint32_t>(r);
     else
       d_val.w64 = r;
+    return;
+  }
+  const std::uint64_t E = d_format.exponent_width, M = d_format.significand_width;
+  if (E >= 2 && E <= 30 && E + M + 1 <= 64 && M <= (op == 3 ? 41u : 60u)) {
+    native::Shape sh{static_cast<int>(E), static_cast<int>(M), (1l << (E - 1)) - 1, (1l << E) - 1};
+    std::uint64_t x = low_word(bits());
+    std::uint64_t y = b.d_repr == REPR_BITS ? low_word(*b.d_val.bits) : b.d_repr == REPR_WORD32 ? b.d_val.w32 : b.d_val.w64;
+    std::uint64_t z;
+    switch (op) {
+      case 0:
+      case 1:
+        z = native::add_sub(op == 1, sh, rm, x, y);
+        break;
+      case 2:
+        z = native::mul(sh, rm, x, y);
+        break;
+      default:
+        z = native::div(sh, rm, x, y);
+    }
+    QNumber r = word_bits(z);
+    std::swap(bits(), r);
     return;
   }
   Geo g(d_format);

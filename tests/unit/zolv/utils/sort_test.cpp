@@ -44,9 +44,7 @@ std::vector<int> make_input(const std::string& shape, std::size_t n, std::mt1993
   return v;
 }
 
-// Counts comparisons in its own copy; records the deepest heap-sort call by
-// watching the comparisons made after the partition scans stop making
-// progress is not observable, so depth is measured separately below.
+// Counts comparisons in a shared counter and in its own copy.
 struct CountingLess {
   long* shared;
   long own = 0;
@@ -63,7 +61,6 @@ TEST(ZolvSort, AgreesWithStdSort)
   std::mt19937 rng(7);
   for (std::size_t n : {0ul, 1ul, 2ul, 15ul, 16ul, 17ul, 1000ul, 100000ul})
     for (const char* shape : {"random", "sorted", "reversed", "equal", "killer"}) {
-      if (n == 100000 && shape[0] != 'r' && shape[0] != 'k') continue;  // kept short for CI
       std::vector<int> v = make_input(shape, n, rng);
       std::vector<int> expect = v;
       std::sort(expect.begin(), expect.end());
