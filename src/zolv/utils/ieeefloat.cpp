@@ -52,9 +52,13 @@ std::size_t bit_length(const QNumber& m)
 struct Geo {
   std::size_t E, M;
   QNumber bias, maxexp;
-  explicit Geo(const IEEEFloat::format& f)
-      : E(f.exponent_width), M(f.significand_width), bias(BVNumber::pow2(E - 1) - 1), maxexp(BVNumber::pow2(E) - 1)
+  explicit Geo(const IEEEFloat::format& f) : E(f.exponent_width), M(f.significand_width)
   {
+    // The empty value's format (and any other without an exponent) has no
+    // values to compute with.
+    if (E == 0) throw IEEEFloat::error("invalid floating-point format: exponent width 0");
+    bias = BVNumber::pow2(E - 1) - 1;
+    maxexp = BVNumber::pow2(E) - 1;
   }
 };
 
@@ -1076,6 +1080,9 @@ QNumber IEEEFloat::to_number() const
   if (c == INF) throw error("can't convert infinity to a Number");
   get_unbiased(g, e, m);
   long k = to_long_or_limit(e - QNumber(static_cast<long>(g.M)));
+  // An exact value of more than 2^26 bits (wide exponent fields) would
+  // exhaust memory: refused like an exponent beyond 64 bits.
+  if (k > (1l << 26) || k < -(1l << 26)) precision_limit();
   QNumber r = k >= 0 ? BVNumber::bit_left_shift(m, static_cast<std::size_t>(k))
                      : m / BVNumber::pow2(static_cast<std::size_t>(-k));
   if (s) r.self_neg();

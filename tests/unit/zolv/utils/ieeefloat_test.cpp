@@ -343,6 +343,13 @@ TEST(ZolvIEEEFloat, WideExponentFormats)
   hw -= tw;
   EXPECT_TRUE(hw == h);
   (void)one;
+  // Its exact value would need 2^29 bits: refused, not attempted.
+  EXPECT_THROW(h.to_number(), IEEEFloat::error);
+  EXPECT_THROW(h.to_float_str(), IEEEFloat::error);
+  // The empty value's format has no values to compute with.
+  EXPECT_THROW(IEEEFloat::from_number(QNumber(1), Fmt{0, 0}, IEEEFloat::RM_NEAREST_EVEN), IEEEFloat::error);
+  IEEEFloat empty;
+  EXPECT_THROW(empty.set_format(F16), IEEEFloat::error);
 }
 
 }  // namespace
