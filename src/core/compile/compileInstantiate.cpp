@@ -557,11 +557,13 @@ void CompileFlatten_hash_module(TamrixEnv_ptr env, node_ptr module)
 
 void CompileFlatten_quit_flattener(TamrixEnv_ptr env)
 {
+  // Forgetting a symbol makes the module table even before any flattening:
+  // it goes in any case.
+  hash_ptr h = static_cast<hash_ptr>(TamrixEnv_remove_value(env, kModuleHash));
+  if (h != nullptr) free_assoc(h);
   if (!TamrixEnv_get_flag(env, kInitialized)) return;
   if (opt_verbose_level_gt(opts_of(env), 3)) Logger_log(logger_of(env), "Clearing the flattener...\n");
   NodeMgr_ptr nodes = nodes_of(env);
-  hash_ptr h = static_cast<hash_ptr>(TamrixEnv_remove_value(env, kModuleHash));
-  if (h != nullptr) free_assoc(h);
   node_ptr stack = static_cast<node_ptr>(TamrixEnv_remove_value(env, kModuleStack));
   if (nodes != nullptr) free_list(nodes, stack);
   node_ptr selector = static_cast<node_ptr>(TamrixEnv_remove_value(env, kProcSelector));
