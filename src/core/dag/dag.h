@@ -32,10 +32,8 @@ struct Dag_Vertex {
   int iRef;               // scratch integer of traversal callbacks
 
   // Manager bookkeeping.
-  bool gcHandle;          // on the free list (no parent since creation)
-  Dag_Vertex *gcPrev;
-  Dag_Vertex *gcNext;
-  Dag_Vertex *chain;      // next vertex of the unique-table bin
+  bool gcHandle;          // on the free list: no parent since creation
+  bool inTable;           // entered in the unique table
   uint64_t id;            // creation number, a stable total order
   Dag_Vertex *sons[DAG_MAX_SONS];
 };

@@ -1,19 +1,20 @@
 // DAG manager: vertex storage, the unique table, marks and collection.
 //
 // Vertices live in chunks that never move, so handles stay valid while the
-// table grows. Collection is iterative (long unrollings make son chains far
-// deeper than any call stack), and freeing the manager releases every vertex
-// it ever made, including marked vertices the free list no longer reaches.
+// table grows. The unique table is open addressing over slots that carry
+// each vertex's hash, so a lookup touches only the vertex it finds: on long
+// unrollings the table is far larger than any cache. Collection is
+// iterative (son chains are as deep as the unrolling), and freeing the
+// manager releases every vertex it ever made, including marked vertices no
+// free list reaches.
 #include "core/dag/dag.h"
 #include "core/dag/dagInt.h"
 
 #include "core/utils/utils.h"
 
-#include <cstdlib>
-
 namespace {
 
-constexpr size_t kInitialBins = 65536;
+constexpr size_t kInitialSlots = 65536;
 constexpr size_t kFirstChunk = 1024;
 constexpr size_t kMaxChunk = 1u << 16;
 
@@ -34,11 +35,12 @@ void clean_first(Dag_Vertex *v, void *, int)
 }
 void do_nothing(Dag_Vertex *, void *, int) {}
 
-uint64_t hash_words(const Dag_Manager *m, int symbol, int64_t data,
-                    Dag_Vertex *const *sons, int numSons)
+// Sons enter the hash by creation number and complement bit, never by
+// address, so the table's layout repeats from run to run.
+uint64_t hash_words(const Dag_Manager *m, int symbol, int64_t data, Dag_Vertex *const *sons,
+                    int numSons)
 {
-  uint64_t h = (uint64_t)(uint32_t)symbol * m->hashFn[0] +
-               (uint64_t)data * m->hashFn[1];
+  uint64_t h = (uint64_t)(uint32_t)symbol * m->hashFn[0] + (uint64_t)data * m->hashFn[1];
   for (int i = 0; i < numSons; ++i) {
     uint64_t key = Dag_VertexOrderKey(sons[i]);
     h += key * m->hashFn[2 + 2 * i] + (key >> 17) * m->hashFn[3 + 2 * i];
@@ -49,8 +51,13 @@ uint64_t hash_words(const Dag_Manager *m, int symbol, int64_t data,
   return h;
 }
 
-bool same_contents(const Dag_Vertex *v, int symbol, int64_t data,
-                   Dag_Vertex *const *sons, int numSons)
+uint64_t hash_of(const Dag_Manager *m, const Dag_Vertex *v)
+{
+  return hash_words(m, v->symbol, v->data, v->sons, v->numSons);
+}
+
+bool same_contents(const Dag_Vertex *v, int symbol, int64_t data, Dag_Vertex *const *sons,
+                   int numSons)
 {
   if (v->symbol != symbol || v->data != data || v->numSons != numSons) return false;
   for (int i = 0; i < numSons; ++i) {
@@ -59,31 +66,58 @@ bool same_contents(const Dag_Vertex *v, int symbol, int64_t data,
   return true;
 }
 
-void grow_table(Dag_Manager *m)
+Dag_Manager::Slot *new_slots(size_t n)
 {
-  size_t newBins = m->numBins * 2;
-  Dag_Vertex **bins = (Dag_Vertex **)std::calloc(newBins, sizeof(Dag_Vertex *));
-  if (bins == nullptr) return;  // keep longer chains rather than fail
-  for (size_t b = 0; b < m->numBins; ++b) {
-    Dag_Vertex *v = m->bins[b];
-    while (v != nullptr) {
-      Dag_Vertex *next = v->chain;
-      size_t nb = hash_words(m, v->symbol, v->data, v->sons, v->numSons) & (newBins - 1);
-      v->chain = bins[nb];
-      bins[nb] = v;
-      v = next;
-    }
-  }
-  FREE(m->bins);
-  m->bins = bins;
-  m->numBins = newBins;
+  Dag_Manager::Slot *s = ALLOC(Dag_Manager::Slot, n);
+  for (size_t i = 0; i < n; ++i) s[i] = {nullptr, 0};
+  return s;
 }
 
-Dag_Vertex *new_slot(Dag_Manager *m)
+void grow_table(Dag_Manager *m)
 {
-  if (m->freeSlots != nullptr) {
-    Dag_Vertex *v = m->freeSlots;
-    m->freeSlots = v->chain;
+  size_t n = m->numSlots * 2;
+  Dag_Manager::Slot *slots = new_slots(n);
+  for (size_t i = 0; i < m->numSlots; ++i) {
+    Dag_Manager::Slot s = m->slots[i];
+    if (s.vertex == nullptr) continue;
+    size_t j = s.hash & (n - 1);
+    while (slots[j].vertex != nullptr) j = (j + 1) & (n - 1);
+    slots[j] = s;
+  }
+  FREE(m->slots);
+  m->slots = slots;
+  m->numSlots = n;
+}
+
+// Removes v from the table, shifting later entries of its probe run back so
+// that no lookup stops early.
+void table_remove(Dag_Manager *m, Dag_Vertex *v)
+{
+  if (!v->inTable) return;
+  size_t mask = m->numSlots - 1;
+  size_t i = hash_of(m, v) & mask;
+  while (m->slots[i].vertex != v) i = (i + 1) & mask;
+  size_t j = i;
+  for (;;) {
+    j = (j + 1) & mask;
+    if (m->slots[j].vertex == nullptr) break;
+    size_t home = m->slots[j].hash & mask;
+    // Entry j may move into the hole at i unless its home lies in (i, j].
+    bool stays = (i <= j) ? (i < home && home <= j) : (i < home || home <= j);
+    if (stays) continue;
+    m->slots[i] = m->slots[j];
+    i = j;
+  }
+  m->slots[i] = {nullptr, 0};
+  m->numEntries -= 1;
+  v->inTable = false;
+}
+
+Dag_Vertex *new_vertex_memory(Dag_Manager *m)
+{
+  if (m->freeVertices != nullptr) {
+    Dag_Vertex *v = m->freeVertices;
+    m->freeVertices = (Dag_Vertex *)v->outList;
     return v;
   }
   if (m->chunks.empty() || m->chunkUsed == m->chunks.back().size) {
@@ -92,80 +126,40 @@ Dag_Vertex *new_slot(Dag_Manager *m)
     m->chunks.push_back({ALLOC(Dag_Vertex, size), size});
     m->chunkUsed = 0;
   }
-  return &m->chunks.back().slots[m->chunkUsed++];
+  return &m->chunks.back().vertices[m->chunkUsed++];
 }
 
-void gc_list_remove(Dag_Manager *m, Dag_Vertex *v)
+Dag_Vertex *make_vertex(Dag_Manager *m, int symbol, int64_t data, Dag_Vertex *const *sons,
+                        int numSons)
 {
-  if (!v->gcHandle) return;
-  if (v->gcPrev != nullptr) v->gcPrev->gcNext = v->gcNext;
-  else m->gcList = v->gcNext;
-  if (v->gcNext != nullptr) v->gcNext->gcPrev = v->gcPrev;
-  v->gcPrev = v->gcNext = nullptr;
-  v->gcHandle = false;
-}
-
-void gc_list_push_front(Dag_Manager *m, Dag_Vertex *v)
-{
-  v->gcPrev = nullptr;
-  v->gcNext = m->gcList;
-  if (m->gcList != nullptr) m->gcList->gcPrev = v;
-  m->gcList = v;
-  v->gcHandle = true;
-}
-
-// Initialises a vertex whose symbol, data and sons are set.
-void init_vertex(Dag_Manager *m, Dag_Vertex *v)
-{
-  for (int i = 0; i < v->numSons; ++i) {
-    Dag_Vertex *son = Dag_VertexGetRef(v->sons[i]);
-    if (son->mark++ == 0) gc_list_remove(m, son);
+  Dag_Vertex *v = new_vertex_memory(m);
+  v->symbol = symbol;
+  v->data = data;
+  v->numSons = numSons;
+  for (int i = 0; i < DAG_MAX_SONS; ++i) v->sons[i] = i < numSons ? sons[i] : nullptr;
+  for (int i = 0; i < numSons; ++i) {
+    Dag_Vertex *son = Dag_VertexGetRef(sons[i]);
+    if (son->mark++ == 0) son->gcHandle = false;
   }
-  v->outList = v->numSons > 0 ? v->sons : nullptr;
+  v->outList = numSons > 0 ? v->sons : nullptr;
   v->dag = m;
   v->mark = 0;
   v->visit = 0;
   v->gRef = nullptr;
   v->iRef = 0;
-  v->chain = nullptr;
+  v->gcHandle = true;
+  v->inTable = false;
   v->id = m->nextId++;
-  v->gcHandle = false;
-  gc_list_push_front(m, v);
   m->created += 1;
   m->live += 1;
-}
-
-Dag_Vertex *make_vertex(Dag_Manager *m, int symbol, int64_t data,
-                        Dag_Vertex *const *sons, int numSons)
-{
-  Dag_Vertex *v = new_slot(m);
-  v->symbol = symbol;
-  v->data = data;
-  v->numSons = numSons;
-  for (int i = 0; i < numSons; ++i) v->sons[i] = sons[i];
-  for (int i = numSons; i < DAG_MAX_SONS; ++i) v->sons[i] = nullptr;
-  init_vertex(m, v);
   return v;
 }
 
-void table_remove(Dag_Manager *m, Dag_Vertex *v)
-{
-  size_t b = hash_words(m, v->symbol, v->data, v->sons, v->numSons) & (m->numBins - 1);
-  for (Dag_Vertex **p = &m->bins[b]; *p != nullptr; p = &(*p)->chain) {
-    if (*p == v) {
-      *p = v->chain;
-      m->numEntries -= 1;
-      return;
-    }
-  }
-  // Inserted vertices (constant, variables) are not in the table.
-}
-
-void release_slot(Dag_Manager *m, Dag_Vertex *v)
+void release_vertex(Dag_Manager *m, Dag_Vertex *v)
 {
   v->symbol = -1;
-  v->chain = m->freeSlots;
-  m->freeSlots = v;
+  v->outList = (Dag_Vertex **)m->freeVertices;
+  m->freeVertices = v;
   m->freed += 1;
   m->live -= 1;
 }
@@ -185,9 +179,20 @@ void free_cascade(Dag_Manager *m, Dag_Vertex *v, Dag_FreeDataFun freeData,
       Dag_Vertex *son = Dag_VertexGetRef(n->sons[i]);
       if (son->mark > 0 && --son->mark == 0) work.push_back(son);
     }
-    gc_list_remove(m, n);
-    release_slot(m, n);
+    release_vertex(m, n);
   }
+}
+
+// Copies a caller's sons array (which always passes to the manager and is
+// freed here); false for arguments no vertex can have.
+bool take_sons(Dag_Manager *m, int symbol, Dag_Vertex **outList, int numSons, Dag_Vertex **sons)
+{
+  bool ok = m != nullptr && symbol >= 0 && numSons >= 0 && numSons <= DAG_MAX_SONS &&
+            (numSons == 0 || outList != nullptr);
+  if (ok)
+    for (int i = 0; i < numSons; ++i) sons[i] = outList[i];
+  FREE(outList);
+  return ok;
 }
 
 }  // namespace
@@ -196,10 +201,7 @@ unsigned dag_next_dfs_code(Dag_Manager *m)
 {
   if (m->dfsCode == ~0u) {
     // Codes wrapped: no vertex may look entered by a new traversal.
-    for (size_t c = 0; c < m->chunks.size(); ++c) {
-      size_t used = (c + 1 == m->chunks.size()) ? m->chunkUsed : m->chunks[c].size;
-      for (size_t i = 0; i < used; ++i) m->chunks[c].slots[i].visit = 0;
-    }
+    dag_for_each_vertex(m, [](Dag_Vertex *v) { v->visit = 0; });
     m->dfsCode = 0;
   }
   return ++m->dfsCode;
@@ -208,9 +210,8 @@ unsigned dag_next_dfs_code(Dag_Manager *m)
 Dag_Manager *Dag_ManagerAlloc(void)
 {
   Dag_Manager *m = new Dag_Manager();
-  m->bins = ALLOC(Dag_Vertex *, kInitialBins);
-  for (size_t b = 0; b < kInitialBins; ++b) m->bins[b] = nullptr;
-  m->numBins = kInitialBins;
+  m->slots = new_slots(kInitialSlots);
+  m->numSlots = kInitialSlots;
   uint64_t seed = 0x5eedda9ULL;
   for (uint64_t &w : m->hashFn) w = next_random(seed) | 1;
   m->dfsClean.Set = clean_set;
@@ -221,59 +222,44 @@ Dag_Manager *Dag_ManagerAlloc(void)
   return m;
 }
 
-Dag_DfsFunctions *Dag_ManagerGetDfsCleanFun(Dag_Manager *manager)
-{
-  return &manager->dfsClean;
-}
+Dag_DfsFunctions *Dag_ManagerGetDfsCleanFun(Dag_Manager *manager) { return &manager->dfsClean; }
 
 Dag_Vertex *Dag_VertexLookupSons(Dag_Manager *m, int symbol, int64_t data,
                                  Dag_Vertex *const *sons, int numSons)
 {
   if (m == nullptr || symbol < 0 || numSons < 0 || numSons > DAG_MAX_SONS) return nullptr;
-  size_t b = hash_words(m, symbol, data, sons, numSons) & (m->numBins - 1);
-  for (Dag_Vertex *v = m->bins[b]; v != nullptr; v = v->chain) {
-    if (same_contents(v, symbol, data, sons, numSons)) return v;
+  uint64_t h = hash_words(m, symbol, data, sons, numSons);
+  size_t mask = m->numSlots - 1;
+  size_t i = h & mask;
+  for (; m->slots[i].vertex != nullptr; i = (i + 1) & mask) {
+    if (m->slots[i].hash == h && same_contents(m->slots[i].vertex, symbol, data, sons, numSons))
+      return m->slots[i].vertex;
   }
   Dag_Vertex *v = make_vertex(m, symbol, data, sons, numSons);
-  v->chain = m->bins[b];
-  m->bins[b] = v;
+  m->slots[i] = {v, h};
+  v->inTable = true;
   m->numEntries += 1;
-  if (m->numEntries > m->numBins) grow_table(m);
+  if (m->numEntries * 2 > m->numSlots) grow_table(m);
   return v;
 }
 
-Dag_Vertex *Dag_VertexLookup(Dag_Manager *m, int symbol, int64_t data,
-                             Dag_Vertex **outList, int numSons)
+Dag_Vertex *Dag_VertexLookup(Dag_Manager *m, int symbol, int64_t data, Dag_Vertex **outList,
+                             int numSons)
 {
-  if (m == nullptr || symbol < 0 || numSons < 0 || numSons > DAG_MAX_SONS ||
-      (numSons > 0 && outList == nullptr)) {
-    std::free(outList);
-    return nullptr;
-  }
-  Dag_Vertex *sons[DAG_MAX_SONS];
-  for (int i = 0; i < numSons; ++i) sons[i] = outList[i];
-  std::free(outList);
+  Dag_Vertex *sons[DAG_MAX_SONS] = {};
+  if (!take_sons(m, symbol, outList, numSons, sons)) return nullptr;
   return Dag_VertexLookupSons(m, symbol, data, sons, numSons);
 }
 
-Dag_Vertex *Dag_VertexInsert(Dag_Manager *m, int symbol, int64_t data,
-                             Dag_Vertex **outList, int numSons)
+Dag_Vertex *Dag_VertexInsert(Dag_Manager *m, int symbol, int64_t data, Dag_Vertex **outList,
+                             int numSons)
 {
-  if (m == nullptr || symbol < 0 || numSons < 0 || numSons > DAG_MAX_SONS ||
-      (numSons > 0 && outList == nullptr)) {
-    std::free(outList);
-    return nullptr;
-  }
-  Dag_Vertex *sons[DAG_MAX_SONS];
-  for (int i = 0; i < numSons; ++i) sons[i] = outList[i];
-  std::free(outList);
+  Dag_Vertex *sons[DAG_MAX_SONS] = {};
+  if (!take_sons(m, symbol, outList, numSons, sons)) return nullptr;
   return make_vertex(m, symbol, data, sons, numSons);
 }
 
-void Dag_VertexMark(Dag_Vertex *vertex)
-{
-  Dag_VertexGetRef(vertex)->mark += 1;
-}
+void Dag_VertexMark(Dag_Vertex *vertex) { Dag_VertexGetRef(vertex)->mark += 1; }
 
 int Dag_VertexUnmark(Dag_Vertex *vertex)
 {
@@ -288,9 +274,9 @@ void Dag_ManagerGC(Dag_Manager *m, Dag_FreeDataFun freeData, Dag_FreeGenFun free
   // A vertex with mark 0 is nobody's son, so freeing others never reaches
   // it: take them all first, then free each with its orphaned sons.
   std::vector<Dag_Vertex *> garbage;
-  for (Dag_Vertex *v = m->gcList; v != nullptr; v = v->gcNext) {
-    if (v->mark == 0) garbage.push_back(v);
-  }
+  dag_for_each_vertex(m, [&](Dag_Vertex *v) {
+    if (v->gcHandle && v->mark == 0) garbage.push_back(v);
+  });
   std::vector<Dag_Vertex *> work;
   for (Dag_Vertex *v : garbage) free_cascade(m, v, freeData, freeGen, work);
 }
@@ -298,17 +284,14 @@ void Dag_ManagerGC(Dag_Manager *m, Dag_FreeDataFun freeData, Dag_FreeGenFun free
 void Dag_ManagerFree(Dag_Manager *m, Dag_FreeDataFun freeData, Dag_FreeGenFun freeGen)
 {
   if (m == nullptr) return;
-  for (size_t c = 0; c < m->chunks.size(); ++c) {
-    size_t used = (c + 1 == m->chunks.size()) ? m->chunkUsed : m->chunks[c].size;
-    for (size_t i = 0; i < used; ++i) {
-      Dag_Vertex *v = &m->chunks[c].slots[i];
-      if (v->symbol < 0) continue;
+  if (freeData != nullptr || freeGen != nullptr) {
+    dag_for_each_vertex(m, [&](Dag_Vertex *v) {
       if (freeData != nullptr) freeData(v->data);
       if (freeGen != nullptr) freeGen(v->gRef);
-    }
-    FREE(m->chunks[c].slots);
+    });
   }
-  FREE(m->bins);
+  for (const Dag_Manager::Chunk &c : m->chunks) FREE(c.vertices);
+  FREE(m->slots);
   delete m;
 }
 

@@ -4,25 +4,28 @@
 
 #include <climits>
 
-// Per bin: the chain length, summed per cluster of clustSz bins (one line
-// each, plus the rest after the last bin); then mean, variance, extremes,
-// total and the number of vertices with two or more references.
+// Per bin (slot of the table): the number of entries whose hash leads there,
+// which is the chain length a chained table of the same size would have;
+// summed per cluster of clustSz bins (one line each, plus the rest after the
+// last bin); then mean, variance, extremes, total and the number of entries
+// with two or more references.
 void Dag_PrintStats(Dag_Manager *m, int clustSz, FILE *stream)
 {
   if (m == nullptr || stream == nullptr) return;
-  float total = 0;
+  std::vector<int> lengths(m->numSlots, 0);
   int shared = 0;
+  for (size_t i = 0; i < m->numSlots; ++i) {
+    const Dag_Manager::Slot &s = m->slots[i];
+    if (s.vertex == nullptr) continue;
+    lengths[s.hash & (m->numSlots - 1)] += 1;
+    if (s.vertex->mark >= 2) shared += 1;
+  }
+  float total = 0;
   int cluster = 0;
-  int minLen = INT_MAX;
+  int minLen = m->numSlots > 0 ? INT_MAX : 0;
   int maxLen = 0;
-  std::vector<int> lengths(m->numBins);
-  for (size_t b = 0; b < m->numBins; ++b) {
-    int len = 0;
-    for (Dag_Vertex *v = m->bins[b]; v != nullptr; v = v->chain) {
-      len += 1;
-      if (v->mark >= 2) shared += 1;
-    }
-    lengths[b] = len;
+  for (size_t b = 0; b < m->numSlots; ++b) {
+    int len = lengths[b];
     total += (float)len;
     cluster += len;
     if (len < minLen) minLen = len;
@@ -33,12 +36,11 @@ void Dag_PrintStats(Dag_Manager *m, int clustSz, FILE *stream)
     }
   }
   if (clustSz > 0) std::fprintf(stream, "%6d\n", cluster);
-  double bins = (double)m->numBins;
-  double mean = total / bins;
+  double bins = (double)m->numSlots;
+  double mean = bins > 0 ? total / bins : 0;
   double var = 0;
   for (int len : lengths) var += (len - mean) * (len - mean);
-  var = m->numBins > 1 ? var / (bins - 1) : 0;
-  if (m->numBins == 0) minLen = 0;
+  var = m->numSlots > 1 ? var / (bins - 1) : 0;
   std::fprintf(stream, "Mean     %10.3f\n", mean);
   std::fprintf(stream, "Variance %10.3f\n", var);
   std::fprintf(stream, "Min      %10d\n", minLen);

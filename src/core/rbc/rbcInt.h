@@ -12,56 +12,34 @@
 
 typedef struct ErrorMgr_TAG *ErrorMgr_ptr;
 
-// Vertex -> CNF variable, open addressing keyed by the vertex address
-// (never iterated, so addresses never show).
+// Vertex -> CNF variable, by the vertex's creation number; entries carry
+// the epoch they were made in, so forgetting them all is one increment.
 class RbcCnfMap {
  public:
   int find(const Dag_Vertex *v) const
   {
-    if (d_slots.empty()) return 0;
-    for (size_t i = slot(v);; i = (i + 1) & (d_slots.size() - 1)) {
-      if (d_slots[i].key == v) return d_slots[i].value;
-      if (d_slots[i].key == nullptr) return 0;
-    }
+    return v->id < d_entries.size() && d_entries[v->id].epoch == d_epoch ? d_entries[v->id].cnf : 0;
   }
-  void insert(const Dag_Vertex *v, int value)
+  void insert(const Dag_Vertex *v, int cnf)
   {
-    if ((d_count + 1) * 2 > d_slots.size()) grow();
-    size_t i = slot(v);
-    while (d_slots[i].key != nullptr && d_slots[i].key != v) i = (i + 1) & (d_slots.size() - 1);
-    if (d_slots[i].key == nullptr) d_count += 1;
-    d_slots[i] = {v, value};
+    if (v->id >= d_entries.size()) d_entries.resize(v->id + 1 + v->id / 2, Entry{0, 0});
+    d_entries[v->id] = {d_epoch, cnf};
   }
   void clear()
   {
-    d_slots.clear();
-    d_slots.shrink_to_fit();
-    d_count = 0;
-  }
-  size_t size() const { return d_count; }
-
- private:
-  struct Slot {
-    const Dag_Vertex *key;
-    int value;
-  };
-  size_t slot(const Dag_Vertex *v) const
-  {
-    uint64_t h = (uint64_t)(uintptr_t)v * 0x9e3779b97f4a7c15ULL;
-    return (size_t)(h ^ (h >> 32)) & (d_slots.size() - 1);
-  }
-  void grow()
-  {
-    std::vector<Slot> old;
-    old.swap(d_slots);
-    d_slots.assign(old.empty() ? 64 : old.size() * 2, Slot{nullptr, 0});
-    d_count = 0;
-    for (const Slot &s : old) {
-      if (s.key != nullptr) insert(s.key, s.value);
+    if (++d_epoch == 0) {
+      d_entries.assign(d_entries.size(), Entry{0, 0});
+      d_epoch = 1;
     }
   }
-  std::vector<Slot> d_slots;
-  size_t d_count = 0;
+
+ private:
+  struct Entry {
+    uint32_t epoch;
+    int cnf;
+  };
+  std::vector<Entry> d_entries;
+  uint32_t d_epoch = 1;
 };
 
 struct Rbc_Manager {

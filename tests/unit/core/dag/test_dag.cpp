@@ -99,6 +99,55 @@ TEST_F(DagTest, CollectingADeepChainNeedsNoCallStack)
   EXPECT_EQ(Dag_ManagerGetTableEntries(dag), 0);
 }
 
+TEST_F(DagTest, TheTableFindsEverySurvivorAfterRandomCollections)
+{
+  // Enough vertices for long probe runs; every round collects a random part
+  // and then looks everything up again.
+  std::vector<Dag_Vertex *> leaves;
+  for (int i = 0; i < 200; ++i) leaves.push_back(leaf(i));
+  for (Dag_Vertex *l : leaves) Dag_VertexMark(l);
+  uint64_t state = 12345;
+  auto rnd = [&state]() {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return (unsigned)(state >> 33);
+  };
+  struct Key {
+    int a, b, sign;
+  };
+  std::vector<Key> keys;
+  for (int i = 0; i < 30000; ++i) keys.push_back({(int)(rnd() % 200), (int)(rnd() % 200), (int)(rnd() % 2)});
+  auto lookup = [&](const Key &k) {
+    Dag_Vertex *b = leaves[(size_t)k.b];
+    return node(leaves[(size_t)k.a], k.sign ? Dag_VertexSet(b) : b);
+  };
+  std::vector<Dag_Vertex *> current;
+  for (const Key &k : keys) current.push_back(lookup(k));
+  for (int round = 0; round < 4; ++round) {
+    std::vector<bool> kept(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+      kept[i] = rnd() % 3 != 0;
+      if (kept[i]) Dag_VertexMark(current[i]);
+    }
+    Dag_ManagerGC(dag, nullptr, nullptr);
+    long live = Dag_ManagerGetLive(dag);
+    for (size_t i = 0; i < keys.size(); ++i) {
+      if (kept[i]) {
+        ASSERT_EQ(lookup(keys[i]), current[i]) << round << " " << i;
+      }
+    }
+    EXPECT_EQ(Dag_ManagerGetLive(dag), live);  // survivors were all found
+    for (size_t i = 0; i < keys.size(); ++i) {
+      Dag_Vertex *v = lookup(keys[i]);
+      EXPECT_EQ(v->symbol, 2);
+      EXPECT_EQ(v->sons[0], leaves[(size_t)keys[i].a]);
+      current[i] = v;
+    }
+    for (size_t i = 0; i < keys.size(); ++i)
+      if (kept[i]) Dag_VertexUnmark(current[i]);
+    EXPECT_EQ(Dag_ManagerGetTableEntries(dag), Dag_ManagerGetLive(dag) - 200);
+  }
+}
+
 int g_released = 0;
 void count_release(void *) { ++g_released; }
 
