@@ -5,6 +5,9 @@
 // Shannon-expansion scheme over complemented edges.
 #include "kdd/kddInt.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 // Node (index, t, e) in canonical form: the then-edge stored is regular.
 // Releases t and e when the unique table fails.
 static inline KddNode* kdd_make_node(KddManager* m, unsigned index, KddNode* t, KddNode* e) {
@@ -24,6 +27,20 @@ static inline KddNode* kdd_make_node(KddManager* m, unsigned index, KddNode* t, 
     Kdd_IterDerefBdd(m, e);
   }
   return r;
+}
+
+void kddBddLeafMisuse(KddManager* m, const KddNode* leaf) {
+  const char* which = leaf == m->falseLeaf ? "the FALSE leaf (Kdd_ReadFalse)"
+                      : leaf == m->one     ? "the number-1 leaf (Kdd_ReadOne)"
+                      : leaf == m->zero    ? "the number-0 leaf (Kdd_ReadZero)"
+                                           : "an ADD leaf";
+  char message[200];
+  std::snprintf(message, sizeof message,
+                "BDD operator given %s; the BDD constants are Kdd_ReadTrue and Kdd_ReadLogicFalse", which);
+  if (m->fatalErrorFn != nullptr) m->fatalErrorFn(m, m->err, message, m->env);
+  std::fprintf(m->err, "%s\n", message);
+  std::fflush(m->err);
+  std::abort();
 }
 
 static inline KddNode* kdd_not_cond(KddNode* r, bool c) { return r == nullptr ? nullptr : Kdd_NotCond(r, c); }
@@ -48,6 +65,8 @@ KddNode* kddBddAndRecur(KddManager* m, KddNode* f, KddNode* g) {
     KddNode* r = kddCacheLookup2(m, reinterpret_cast<const void*>(Kdd_bddAnd), f, g);
     if (r != nullptr) return r;
   }
+  KDD_CHECK_BDD_NODE(m, F);
+  KDD_CHECK_BDD_NODE(m, G);
   int topf = m->perm[F->index];
   int topg = m->perm[G->index];
   unsigned index;
@@ -124,6 +143,8 @@ KddNode* kddBddXorRecur(KddManager* m, KddNode* f, KddNode* g) {
   KddNode* r = kddCacheLookup2(m, reinterpret_cast<const void*>(Kdd_bddXor), f, g);
   if (r != nullptr) return r;
   KddNode* G = Kdd_Regular(g);
+  KDD_CHECK_BDD_NODE(m, f);
+  KDD_CHECK_BDD_NODE(m, G);
   int topf = m->perm[f->index];
   int topg = m->perm[G->index];
   unsigned index;
@@ -198,6 +219,9 @@ KddNode* kddBddIteRecur(KddManager* m, KddNode* f, KddNode* g, KddNode* h) {
     comple = true;
   }
   KddNode* H = Kdd_Regular(h);
+  KDD_CHECK_BDD_NODE(m, f);
+  KDD_CHECK_BDD_NODE(m, g);
+  KDD_CHECK_BDD_NODE(m, H);
   int topf = m->perm[f->index];
   int topg = m->perm[g->index];
   int toph = m->perm[H->index];
@@ -261,6 +285,7 @@ KddNode* kddBddExistAbstractRecur(KddManager* m, KddNode* f, KddNode* cube) {
   KddNode* one = m->trueLeaf;
   KddNode* F = Kdd_Regular(f);
   if (cube == one || F == one) return f;
+  KDD_CHECK_BDD_NODE(m, F);
   int topf = m->perm[F->index];
   while (topf > m->perm[cube->index]) {
     cube = cube->thenChild;
@@ -344,6 +369,8 @@ KddNode* kddBddAndAbstractRecur(KddManager* m, KddNode* f, KddNode* g, KddNode* 
   }
   KddNode* F = Kdd_Regular(f);
   KddNode* G = Kdd_Regular(g);
+  KDD_CHECK_BDD_NODE(m, F);
+  KDD_CHECK_BDD_NODE(m, G);
   int topf = m->perm[F->index];
   int topg = m->perm[G->index];
   int top = topf < topg ? topf : topg;
@@ -500,6 +527,8 @@ static int kdd_leq_recur(KddManager* m, KddNode* f, KddNode* g) {
   KddNode* tmp = kddCacheLookup2(m, reinterpret_cast<const void*>(Kdd_bddLeq), f, g);
   if (tmp != nullptr) return tmp == one;
   KddNode* F = Kdd_Regular(f);
+  KDD_CHECK_BDD_NODE(m, F);
+  KDD_CHECK_BDD_NODE(m, g);
   int flevel = m->perm[F->index];
   int glevel = m->perm[g->index];
   int top = flevel < glevel ? flevel : glevel;

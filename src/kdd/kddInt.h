@@ -262,6 +262,19 @@ inline unsigned kddLevel(const KddManager* m, const KddNode* n) {
   return n->index == KDD_CONST_INDEX ? KDD_CONST_INDEX : static_cast<unsigned>(m->perm[n->index]);
 }
 
+// A BDD operand reaches only the TRUE leaf: another leaf (an ADD leaf such
+// as Kdd_ReadFalse or Kdd_ReadZero handed to a BDD operator) has no level.
+// Debug builds stop there with a report; release builds do not check.
+[[noreturn]] void kddBddLeafMisuse(KddManager* m, const KddNode* leaf);
+#ifndef NDEBUG
+#define KDD_CHECK_BDD_NODE(m, n)                                                  \
+  do {                                                                            \
+    if (kddIsConstant(n) && (n) != (m)->trueLeaf) kddBddLeafMisuse((m), (n));      \
+  } while (0)
+#else
+#define KDD_CHECK_BDD_NODE(m, n) ((void)0)
+#endif
+
 // Memory: thin wrappers over the system allocator that call the process
 // out-of-memory hook on failure and return NULL when it returns.
 typedef void (*KddOutOfMemFn)(unsigned long size);
