@@ -416,7 +416,7 @@ be_ptr memo_find(BeEnc_ptr self, const BeEncShiftKey &key)
 
 int shifted_position(const BeEnc_ptr self, int block, int p, int time)
 {
-  const int N = vars_num(self), U = untimed_num(self), ns = self->state_vars_num;
+  const int N = vars_num(self), U = untimed_num(self);
   if (time == BE_CANNOT_SHIFT_TIME) return RBC_INVALID_SUBST;
   switch (block) {
     case BE_VAR_TYPE_CURR:
@@ -436,7 +436,6 @@ int shifted_position(const BeEnc_ptr self, int block, int p, int time)
       break;
     default: break;
   }
-  (void)ns;
   error_unreachable_code();
 }
 
