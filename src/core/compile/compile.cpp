@@ -14,6 +14,7 @@
 
 struct cmp_struct {
   bool read_model;
+  bool hrc_built;
 };
 
 cmp_struct_ptr cmps = nullptr;
@@ -22,6 +23,7 @@ cmp_struct_ptr cmp_struct_init(void)
 {
   cmp_struct_ptr cmp = ALLOC(struct cmp_struct, 1);
   cmp->read_model = false;
+  cmp->hrc_built = false;
   return cmp;
 }
 
@@ -35,6 +37,16 @@ bool cmp_struct_get_read_model(cmp_struct_ptr cmp)
 void cmp_struct_set_read_model(cmp_struct_ptr cmp)
 {
   if (cmp != nullptr) cmp->read_model = true;
+}
+
+bool cmp_struct_get_hrc_built(cmp_struct_ptr cmp)
+{
+  return cmp != nullptr && cmp->hrc_built;
+}
+
+void cmp_struct_set_hrc_built(cmp_struct_ptr cmp)
+{
+  if (cmp != nullptr) cmp->hrc_built = true;
 }
 
 void Compile_init(TamrixEnv_ptr env)

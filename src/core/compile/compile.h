@@ -22,6 +22,9 @@ cmp_struct_ptr cmp_struct_init(void);
 void cmp_struct_quit(cmp_struct_ptr cmp);
 bool cmp_struct_get_read_model(cmp_struct_ptr cmp);
 void cmp_struct_set_read_model(cmp_struct_ptr cmp);
+// The module hierarchy (possibly partial) has been built.
+bool cmp_struct_get_hrc_built(cmp_struct_ptr cmp);
+void cmp_struct_set_hrc_built(cmp_struct_ptr cmp);
 
 void Compile_init(TamrixEnv_ptr env);
 void Compile_quit(TamrixEnv_ptr env);
