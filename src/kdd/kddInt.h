@@ -480,8 +480,22 @@ int kddRestoreOrder(KddManager* m, const int* order, int n, int lower);
 // ZDD order: swap of ZDD levels x and x+1 (the new ZDD node count, 0 when
 // out of memory), sifting, random swapping and the tree walk.
 int kddZddSwapInPlace(KddManager* m, int x, int y);
+int kddZddNextHigh(KddManager* m, int x);
+int kddZddNextLow(KddManager* m, int x);
 int kddZddSifting(KddManager* m, int lower, int upper);
 int kddZddSwapping(KddManager* m, int lower, int upper, int method);
+// Symmetric sifting (and its converging form): 1 + the number of levels of
+// [lower, upper] left in groups of more than one level, 0 on failure.
+int kddZddSymmSifting(KddManager* m, int lower, int upper);
+int kddZddSymmSiftingConv(KddManager* m, int lower, int upper);
+// 1 when the adjacent ZDD levels x and y are symmetric, else 0.
+int kddZddSymmCheck(KddManager* m, int x, int y);
+// Linear sifting over the transformation of adjacent levels (the variable
+// at x becomes its exclusive or with the one at y = x + 1; the new ZDD node
+// count, 0 when out of memory). Like the BDD form it changes what the ZDD
+// variables mean.
+int kddZddLinearSifting(KddManager* m, int lower, int upper);
+int kddZddLinearInPlace(KddManager* m, int x, int y);
 int kddZddTreeSifting(KddManager* m, int method);
 void zddFixTree(KddManager* m, MtrGroupNode* node);
 
