@@ -3,14 +3,18 @@
 #include "core/compile/compile.h"
 
 #include "core/cinit/TamrixEnv.h"
+#include "core/compile/dependency/dependency.h"
+#include "core/compile/flattening/MasterCompileFlattener.h"
+#include "core/compile/flattening/flattening.h"
+#include "core/compile/dependency/FormulaDependency.h"
 #include "core/compile/symb_table/symb_table.h"
 #include "core/node/node.h"
 #include "core/node/normalizers/MasterNormalizer.h"
-#include "core/utils/ustring.h"
 #include "core/utils/utils.h"
 
 struct cmp_struct {
   bool read_model;
+  bool hrc_built;
 };
 
 cmp_struct_ptr cmps = nullptr;
@@ -19,6 +23,7 @@ cmp_struct_ptr cmp_struct_init(void)
 {
   cmp_struct_ptr cmp = ALLOC(struct cmp_struct, 1);
   cmp->read_model = false;
+  cmp->hrc_built = false;
   return cmp;
 }
 
@@ -34,25 +39,31 @@ void cmp_struct_set_read_model(cmp_struct_ptr cmp)
   if (cmp != nullptr) cmp->read_model = true;
 }
 
+bool cmp_struct_get_hrc_built(cmp_struct_ptr cmp)
+{
+  return cmp != nullptr && cmp->hrc_built;
+}
+
+void cmp_struct_set_hrc_built(cmp_struct_ptr cmp)
+{
+  if (cmp != nullptr) cmp->hrc_built = true;
+}
+
 void Compile_init(TamrixEnv_ptr env)
 {
   if (cmps == nullptr) cmps = cmp_struct_init();
   if (!TamrixEnv_has_value(env, ENV_SYMB_TABLE)) SymbTablePkg_init(env);
+  if (!TamrixEnv_has_value(env, ENV_FLATTENER)) FlatteningPkg_init(env);
+  if (!TamrixEnv_has_value(env, ENV_DEPENDENCY)) DependencyPkg_init(env);
 }
 
 void Compile_quit(TamrixEnv_ptr env)
 {
+  if (TamrixEnv_has_value(env, ENV_DEPENDENCY)) DependencyPkg_quit(env);
+  if (TamrixEnv_has_value(env, ENV_FLATTENER)) FlatteningPkg_quit(env);
   if (TamrixEnv_has_value(env, ENV_SYMB_TABLE)) SymbTablePkg_quit(env);
   cmp_struct_quit(cmps);
   cmps = nullptr;
-}
-
-node_ptr sym_intern(TamrixEnv_ptr env, const char *text)
-{
-  NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(TamrixEnv_get_value(env, ENV_NODE_MGR));
-  UStringMgr_ptr strings = USTRING_MGR(TamrixEnv_get_value(env, ENV_STRING_MGR));
-  string_ptr name = UStringMgr_find_string(strings, text);
-  return NodeMgr_find_node(nodes, ATOM, reinterpret_cast<node_ptr>(name), nullptr);
 }
 
 namespace {
