@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include "../../compile/type_checking/tc_fixture.h"
+#include "core/compile/compileFlatten.h"
+#include "core/compile/dependency/dependency.h"
 #include "core/compile/type_checking/TypeChecker.h"
 #include "core/node/anonymizers/NodeAnonymizerAtom.h"
 #include "core/node/anonymizers/NodeAnonymizerBase.h"
@@ -174,6 +176,14 @@ class WalksAtBound : public TcEnv {
     std::vector<Walk> w = {
         {"normalise",
          [=, this] { state->e = flat_names(MasterNormalizer_normalize_node(norm, state->read)); }},
+        {"flatten", [=, this] {
+           EXPECT_NE(Compile_FlattenSexp(table(), state->read, nullptr), nullptr);
+         }},
+        {"dependencies", [=, this] {
+           Set_t deps = Formula_GetDependencies(table(), state->e, nullptr);
+           EXPECT_FALSE(Set_IsEmpty(deps));
+           Set_ReleaseSet(deps);
+         }},
         {"print", [=, this] { expect_text(sprint_node(wff, state->e)); }},
         {"print indented", [=, this] { expect_text(sprint_node(iwff, state->e)); }},
         {"print sexp", [=, this] { expect_text(sprint_node(sexp, state->e)); }},
@@ -244,7 +254,8 @@ class WalksAtBound : public TcEnv {
       ASSERT_NE(e, nullptr) << err().substr(0, 300);
       for (const Walk &w : walks(shape, e)) {
         const std::string name = w.name;
-        if (!every_walk && name != "normalise" && name != "type check" && name != "print")
+        if (!every_walk && name != "normalise" && name != "flatten" && name != "type check" &&
+            name != "print")
           continue;
         SCOPED_TRACE(w.name);
         EXPECT_TRUE(ErrorMgr_protect(fw.errmgr(), w.run)) << err().substr(0, 300);
