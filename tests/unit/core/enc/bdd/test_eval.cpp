@@ -18,8 +18,10 @@ namespace qorvy_test {
 namespace {
 
 // Runs fn on a thread with a small stack, so that a walk that nested one
-// call per element of a long chain would overflow it.
-void run_on_small_stack(const std::function<void()> &fn, size_t bytes = 256 * 1024)
+// call per element of a long chain would overflow it. The package's own
+// walks recurse once per level by design (about 1 KiB a level under the
+// sanitizers), so the stack leaves room for them and little more.
+void run_on_small_stack(const std::function<void()> &fn, size_t bytes = 2 * 1024 * 1024)
 {
   pthread_attr_t attr;
   pthread_attr_init(&attr);
@@ -376,21 +378,23 @@ TEST_F(BddEncEval, LongChainsAreWalkedWithoutNesting)
   for (int k = n; k-- > 0;) cons = node(CONS, ws[k], cons);
   node_ptr cases = num(n);
   for (int k = n; k-- > 0;) cases = node(CASE, node(COLON, ws[k], num(k)), cases);
+  bdd_ptr c = nullptr, o = nullptr, l = nullptr;
+  add_ptr a = nullptr;
   run_on_small_stack([&] {
-    bdd_ptr c = to_bdd(conj);
-    bdd_ptr o = to_bdd(disj);
-    bdd_ptr l = to_bdd(cons);
-    EXPECT_EQ(bdd_count_minterm(dd, c, n), 1.0);
-    EXPECT_EQ(bdd_count_minterm(dd, l, n), 1.0);
-    bdd_ptr none = bdd_not(dd, o);
-    EXPECT_EQ(bdd_count_minterm(dd, none, n), 1.0);
-    add_ptr a = BddEnc_expr_to_add(enc, cases, nullptr);
-    EXPECT_EQ(leaf_at(a, {}), num(n));
-    EXPECT_EQ(leaf_at(a, {ws[7], ws[9]}), num(7));
-    EXPECT_EQ(leaf_at(a, {ws[n - 1]}), num(n - 1));
-    add_free(dd, a);
-    for (bdd_ptr f : {c, l, o, none}) bdd_free(dd, f);
+    c = to_bdd(conj);
+    o = to_bdd(disj);
+    l = to_bdd(cons);
+    a = BddEnc_expr_to_add(enc, cases, nullptr);
   });
+  EXPECT_EQ(bdd_count_minterm(dd, c, n), 1.0);
+  EXPECT_EQ(bdd_count_minterm(dd, l, n), 1.0);
+  bdd_ptr none = bdd_not(dd, o);
+  EXPECT_EQ(bdd_count_minterm(dd, none, n), 1.0);
+  EXPECT_EQ(leaf_at(a, {}), num(n));
+  EXPECT_EQ(leaf_at(a, {ws[7], ws[9]}), num(7));
+  EXPECT_EQ(leaf_at(a, {ws[n - 1]}), num(n - 1));
+  add_free(dd, a);
+  for (bdd_ptr f : {c, l, o, none}) bdd_free(dd, f);
   // The inner nodes of the chains were stored on the way.
   AddArray_ptr inner = BddEncCache_get_evaluation(enc->cache, node(CONTEXT, nullptr, car(conj)));
   ASSERT_NE(inner, nullptr);
