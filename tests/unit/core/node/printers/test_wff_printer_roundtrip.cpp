@@ -424,6 +424,8 @@ TEST_F(WffRoundTrip, FormsThatOnceChangedTheirMeaning)
       {"LTLWFF ", "!G [1, 2] p", "! G [1,2] p"},
       {"CTLWFF ", "!A [p U q]", "!A [ p U q ] "},
       {"CTLWFF ", "!E [p BU 1..2 q]", "!E [ p BU 1..2 q ] "},
+      {"COMPWFF ", "MIN [p, q]", "MIN [ p , q ] "},
+      {"COMPWFF ", "MAX [!EF p, p & q]", "MAX [ !(EF p) , (p & q) ] "},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.source);
