@@ -4,8 +4,10 @@
 // reading is linear, bytes per second and the peak resident memory; a
 // failed parse or a wrong count of what was read fails the run.
 #include <sys/resource.h>
+#include <malloc.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <string>
 
@@ -140,9 +142,25 @@ void BM_LongExpression(benchmark::State &state)
 
 }  // namespace
 
-BENCHMARK(BM_Declarations)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_Defines)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_CaseArms)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_LongExpression)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_Declarations)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Defines)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_CaseArms)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LongExpression)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
-BENCHMARK_MAIN();
+// The allocator keeps the memory a round frees, so that a size is
+// measured on memory already mapped once its first round has run (each
+// size runs three times; the median is the figure to read). Otherwise a
+// size pays for the page faults of first touching its memory or not, as
+// the allocator happened to keep or return the memory of the round before;
+// page faults are costly enough on virtual machines to swamp the time per
+// item.
+int main(int argc, char **argv)
+{
+  mallopt(M_TRIM_THRESHOLD, INT_MAX);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
