@@ -8,7 +8,6 @@
 
 #include <map>
 #include <random>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -383,17 +382,44 @@ TEST(ZolvConfigurationSetter, DumpReadsBack)
   }
 }
 
+// Digits only, at least one.
+bool digits(const std::string& s, std::size_t min = 1, std::size_t max = 64)
+{
+  if (s.size() < min || s.size() > max) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
 TEST(ZolvConfigurationSetter, VersionText)
 {
   EXPECT_EQ(program_name(), "Zolvane5");
   std::string v = program_version();
-  std::regex shape("Zolvane5 version [0-9a-f]{12} \\((Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
-                   "[1-9][0-9]? [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}, gmp (.*), gcc ([0-9]+)\\.([0-9]+)\\.([0-9]+), "
-                   "64-bit\\)");
-  std::smatch m;
-  ASSERT_TRUE(std::regex_match(v, m, shape)) << v;
-  EXPECT_EQ(m[2].str(), gmp_version);
-  EXPECT_EQ(m[3].str(), std::to_string(__GNUC__));
+  const std::string head = "Zolvane5 version ";
+  ASSERT_EQ(v.substr(0, head.size()), head) << v;
+  std::string rev = v.substr(head.size(), 12);
+  EXPECT_EQ(rev.find_first_not_of("0123456789abcdef"), std::string::npos) << v;
+  ASSERT_EQ(v.substr(head.size() + 12, 2), " (") << v;
+  ASSERT_EQ(v.substr(v.size() - 9), ", 64-bit)") << v;
+  // "Mon d yyyy hh:mm:ss, gmp X, gcc x.y.z"
+  std::istringstream in(v.substr(head.size() + 14, v.size() - head.size() - 14 - 9));
+  std::string month, day, year, time, gmp, gmpv, gcc, gccv;
+  in >> month >> day >> year >> time >> gmp >> gmpv >> gcc >> gccv;
+  const std::string months = "Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec";
+  EXPECT_TRUE(month.size() == 3 && months.find(month) != std::string::npos) << v;
+  EXPECT_TRUE(digits(day, 1, 2) && day[0] != '0') << v;
+  EXPECT_TRUE(digits(year, 4, 4)) << v;
+  EXPECT_EQ(time.size(), 9u) << v;  // with the comma
+  EXPECT_TRUE(digits(time.substr(0, 2)) && time[2] == ':' && digits(time.substr(3, 2)) && time[5] == ':' &&
+              digits(time.substr(6, 2)) && time[8] == ',')
+      << v;
+  EXPECT_EQ(gmp, "gmp");
+  EXPECT_EQ(gmpv, std::string(gmp_version) + ",");
+  EXPECT_EQ(gcc, "gcc");
+  EXPECT_EQ(gccv, std::to_string(__GNUC__) + "." + std::to_string(__GNUC_MINOR__) + "." +
+                      std::to_string(__GNUC_PATCHLEVEL__));
+  // Single blanks between the date's parts.
+  EXPECT_EQ(v.find("  "), std::string::npos) << v;
   EXPECT_FALSE(program_license().empty());
   EXPECT_FALSE(program_authors().empty());
 }

@@ -28,13 +28,31 @@ def check(cond, what):
         failures.append(what)
 
 
+# One probe process answers every load; the others run it directly.
+JOBS = subprocess.Popen([PROBE, "--jobs"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+
+
 def run(text, section=None, args=None):
     path = os.path.join(TMP, "c.txt")
     with open(path, "w", newline="") as f:
         f.write(text)
-    cmd = [PROBE] + (args if args is not None else [path] + ([section] if section is not None else []))
-    p = subprocess.run(cmd, capture_output=True, text=True)
-    return p.returncode, p.stdout, p.stderr
+    if args is not None:
+        p = subprocess.run([PROBE] + args, capture_output=True, text=True)
+        return p.returncode, p.stdout, p.stderr
+    JOBS.stdin.write("%s\t%s\n" % (path, section if section is not None else ""))
+    JOBS.stdin.flush()
+    head = JOBS.stdout.readline()
+    assert head.startswith("#job "), head
+    rc = int(head[5:])
+    body = []
+    while True:
+        line = JOBS.stdout.readline()
+        assert line, "probe ended early"
+        if line == "#end\n":
+            break
+        body.append(line)
+    body = "".join(body)
+    return (rc, body, "") if rc == 0 else (rc, "", body)
 
 
 def dump_of(text, section=None):
@@ -226,6 +244,9 @@ for trial in range(3):
         r = BY_NAME[name]
         want = value.strip()
         check(same_value(r, values[name], want), "%s = %r dumped as %r" % (name, value, values[name]))
+
+JOBS.stdin.close()
+JOBS.wait()
 
 if failures:
     for f in failures:
