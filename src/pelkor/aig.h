@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
 #include <cstddef>
 #include <iosfwd>
 #include <iterator>
@@ -176,6 +177,189 @@ class AigManager {
   uint64_t get_next_id() const { return next_id; }
   uint64_t num_nodes() const { return count_; }
 
+  // --- Cut enumeration and technology mapping (cnfmap.h holds the
+  // traversals, generic over the clause sink of the CNF converter, which
+  // answers has_label(node) and takes the clauses). ---
+
+  // A cut: at most four leaf nodes (decreasing id) and the node's function
+  // over them (bit m: leaf i has the value of bit i of m).
+  struct Cut {
+    uint16_t truth;
+    int16_t size;
+    uint32_t signature;  // OR of bit (leaf id mod 32): a subset pre-test
+    AigLit leaves[4];
+  };
+  // Entry t: cube codes of a sum-of-products cover of truth table t, each
+  // code 27 d0 + 9 d1 + 3 d2 + d3 with digit 0 negated, 1 positive, 2 absent
+  // (one byte each). Stored flat: one block of codes and 65,537 offsets.
+  class SopCovers {
+   public:
+    struct Entry {
+      const uint8_t *b, *e;
+      size_t size() const { return static_cast<size_t>(e - b); }
+      bool empty() const { return b == e; }
+      const uint8_t *begin() const { return b; }
+      const uint8_t *end() const { return e; }
+      uint8_t operator[](size_t i) const { return b[i]; }
+      bool operator==(const std::vector<uint8_t> &v) const
+      {
+        return size() == v.size() && std::equal(b, e, v.begin());
+      }
+    };
+    size_t size() const { return offsets.empty() ? 0 : offsets.size() - 1; }
+    Entry operator[](uint32_t t) const { return Entry{codes.data() + offsets[t], codes.data() + offsets[t + 1]}; }
+    std::vector<uint32_t> offsets;
+    std::vector<uint8_t> codes;
+  };
+
+  // Cut lists live in one arena per converter scratch: a list's block is
+  // taken once (at its reserve) and reused by later conversions, instead of
+  // one heap block per node.
+  class CutArena {
+   public:
+    CutArena() = default;
+    ~CutArena();
+    CutArena(const CutArena &) = delete;
+    CutArena &operator=(const CutArena &) = delete;
+    Cut *take(size_t n);
+
+   private:
+    std::vector<Cut *> chunks_;
+    size_t left_ = 0;
+    Cut *next_ = nullptr;
+  };
+
+  class CutMap;
+  // A list of cuts with the interface of a vector the traversals use; it
+  // does not own its block (the arena does).
+  class CutList {
+   public:
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    Cut &operator[](size_t i) { return data_[i]; }
+    const Cut &operator[](size_t i) const { return data_[i]; }
+    Cut *begin() { return data_; }
+    Cut *end() { return data_ + size_; }
+    const Cut *begin() const { return data_; }
+    const Cut *end() const { return data_ + size_; }
+    Cut &back() { return data_[size_ - 1]; }
+    void clear() { size_ = 0; }
+    void pop_back() { size_--; }
+    void reserve(size_t n)
+    {
+      if (n <= cap_) return;
+      Cut *block = arena_->take(n);
+      for (uint32_t i = 0; i < size_; i++) block[i] = data_[i];
+      data_ = block;
+      cap_ = static_cast<uint32_t>(n);
+    }
+    void push_back(const Cut &c)
+    {
+      if (size_ == cap_) reserve(cap_ < 4 ? 4 : 2 * cap_);
+      data_[size_++] = c;
+    }
+    void assign(size_t n, const Cut &c)
+    {
+      size_ = 0;
+      reserve(n);
+      for (size_t i = 0; i < n; i++) data_[i] = c;
+      size_ = static_cast<uint32_t>(n);
+    }
+
+   private:
+    friend class CutMap;
+    Cut *data_ = nullptr;
+    uint32_t size_ = 0, cap_ = 0;
+    CutArena *arena_ = nullptr;
+  };
+
+  // Cut lists by node id, over one arena.
+  class CutMap {
+   public:
+    CutList &operator[](AigLit a)
+    {
+      CutList &l = lists[a];
+      l.arena_ = &arena;
+      return l;
+    }
+    AigIdMap<CutList> lists;
+    CutArena arena;
+  };
+
+  // The scratch of one converter, reused by its conversions.
+  struct CnfData_ {
+    AigIdMap<int32_t> parents;
+    AigList stack;
+    AigList work;
+    AigList collapse_leaves;
+    SeenMap seen;
+    CutMap cuts;
+    AigIdMap<uint32_t> area;
+    // Empties the stacks and clears the marks; the arguments have no
+    // effect.
+    void reset(uint64_t next_id, bool flag);
+  };
+  typedef CnfData_ *CnfData;
+  static CnfData new_CnfData() { return new CnfData_(); }
+  static void delete_CnfData(CnfData d) { delete d; }
+
+  template <class Sink>
+  void aig2cnf(AigLit root, Sink &sink, CnfData data);
+  template <class Sink>
+  void aig2cnf_ls(AigLit root, Sink &sink, CnfData data, int max_cuts, bool filter);
+  template <class Sink>
+  bool do_collapse(AigLit n, CnfData data, Sink &sink);
+  template <class Sink>
+  void find_parents(AigList &stack, AigLit root, AigIdMap<int32_t> &parents, SeenMap &seen, Sink &sink);
+  template <class Sink>
+  void find_cuts(AigList &stack, AigLit root, CutMap &cuts, AigIdMap<int32_t> &parents,
+                 int max_cuts, bool filter, SeenMap &seen, Sink &sink);
+  template <class Sink>
+  void compute_best_cuts(AigList &stack, AigLit root, CutMap &cuts, AigIdMap<int32_t> &parents,
+                         const SopCovers &covers, AigIdMap<uint32_t> &area, SeenMap &seen, Sink &sink);
+  template <class Sink>
+  void get_nodes_in_mapping(AigList &stack, AigLit root, CutMap &cuts,
+                            AigIdMap<int32_t> &parents, AigList &list, SeenMap &seen, Sink &sink);
+
+  static Cut trivial_cut(AigLit node);
+  static Cut empty_cut();
+  static bool merge_cuts(const Cut &a, const Cut &b, Cut &out);
+  // Removes the cuts of list that c dominates; true as soon as one
+  // dominates c.
+  template <class List>
+  static bool filter_cut(const Cut &c, List &list)
+  {
+    for (size_t i = 0; i < list.size();) {
+      const Cut &d = list[i];
+      if (c.size < d.size && (c.signature & ~d.signature) == 0 && leaves_subset(c, d)) {
+        list[i] = list.back();
+        list.pop_back();
+        continue;
+      }
+      if (d.size <= c.size && (d.signature & ~c.signature) == 0 && leaves_subset(d, c)) return true;
+      i++;
+    }
+    return false;
+  }
+  // Every leaf of x is a leaf of y.
+  static bool leaves_subset(const Cut &x, const Cut &y)
+  {
+    for (int i = 0; i < x.size; i++) {
+      bool found = false;
+      for (int j = 0; j < y.size && !found; j++) found = x.leaves[i] == y.leaves[j];
+      if (!found) return false;
+    }
+    return true;
+  }
+  static uint16_t cut_compute_truth_table(const Cut &out, const Cut &a, bool negate_a, const Cut &b, bool negate_b);
+  static bool cut_minimize_support(Cut &c, bool allow_empty);
+  static uint32_t get_area_flow_cost(const Cut &c, AigIdMap<int32_t> &parents, AigIdMap<uint32_t> &area,
+                                     const SopCovers &covers, uint32_t &refs_out);
+  // Fills an empty table with the 65,536 covers (irredundant ones).
+  static void cnf_init_sop_data(SopCovers &covers);
+  // The process-wide table, built once on first use.
+  static const SopCovers &shared_sop_covers();
+
  private:
   friend class AndIterator;
   // Chunk k holds kChunkBase << k records, so a manager's chunks grow with
@@ -206,6 +390,10 @@ class AigManager {
   uint64_t next_id;
   AigLit true_lit;
   AigLit false_lit;
+  // The cover table of the cut-based conversion: none until the first such
+  // conversion, then the process-wide table (not owned: it is the same for
+  // every manager).
+  const SopCovers *sop_covers = nullptr;
 };
 
 }  // namespace pelkor
