@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <memory>
 #include <random>
@@ -270,24 +274,33 @@ TEST(RimsatBackend, PreferredVariablesAndTheirPhases)
   }
 }
 
-// Out of memory inside the solver propagates as the solver's exception
-// (or the allocator's), and the solver can still be destroyed.
+// Out of memory inside the solver propagates as the solver's exception,
+// and the solver can still be destroyed. The address space is capped a
+// little above what the process holds, so the solver's vectors soon fail.
 [[noreturn]] void exhaust_memory()
 {
+  long pages = 0;
+  if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+    std::fclose(f);
+  }
+  if (pages <= 0) std::exit(2);
   struct rlimit rl;
   getrlimit(RLIMIT_AS, &rl);
-  rl.rlim_cur = 160u << 20;
+  rl.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (24u << 20);
   setrlimit(RLIMIT_AS, &rl);
   RimsatSolver *s = new RimsatSolver(true, false);
   bool thrown = false;
+  std::vector<SatLit> clause(3);
   try {
     for (int i = 0; i < 200000000; i++) {
       int32_t v = s->new_var();
-      s->add_clause(std::vector<SatLit>{v, v > 1 ? -(v - 1) : 1, v > 2 ? v - 2 : 1});
+      clause[0] = v;
+      clause[1] = v > 1 ? -(v - 1) : 1;
+      clause[2] = v > 2 ? v - 2 : 1;
+      s->add_clause(clause);
     }
   } catch (const Rimsat::OutOfMemoryException &) {
-    thrown = true;
-  } catch (const std::bad_alloc &) {
     thrown = true;
   }
   delete s;
