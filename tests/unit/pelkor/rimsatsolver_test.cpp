@@ -103,6 +103,39 @@ TEST(RimsatBackend, SecondPushReplacesTheSelector)
   EXPECT_TRUE(s->solve({1}));
 }
 
+// Two solvers of one factory share nothing: clauses, levels and deletion
+// of one leave the other as it was.
+TEST(RimsatBackend, SolversOfOneFactoryAreIndependent)
+{
+  for (const char *name : {"rimsat", "rimsat-core"}) {
+    SCOPED_TRACE(name);
+    SatSolverFactory *f = SatSolverFactory::get(name);
+    ASSERT_NE(f, nullptr);
+    SatSolver *a = f->new_satsolver(false);
+    SatSolver *b = f->new_satsolver(false);
+    ASSERT_NE(a, b);
+    for (SatSolver *s : {a, b}) {
+      EXPECT_EQ(s->new_var(), 1);
+      EXPECT_EQ(s->new_var(), 2);
+    }
+    a->push();
+    a->add_clause(std::vector<SatLit>{1});
+    a->add_clause(std::vector<SatLit>{-1});
+    b->add_clause(-1, 2);
+    EXPECT_FALSE(a->solve({}));
+    EXPECT_TRUE(b->solve({1}));
+    EXPECT_EQ(b->get_model_value(2), SatValue_True);
+    delete a;
+    EXPECT_FALSE(b->solve({1, -2}));
+    SatLitSet core;
+    b->get_unsat_core(core);
+    EXPECT_EQ(core, (SatLitSet{-1, 2}));
+    b->pop();  // no level of its own: ignored
+    EXPECT_TRUE(b->solve({-2}));
+    delete b;
+  }
+}
+
 TEST(RimsatBackend, ApproximateSolveAlwaysAnswers)
 {
   // Pigeonhole of 6 pigeons in 5 holes: unsatisfiable, many decisions.
