@@ -55,13 +55,21 @@ node_ptr Kdd_V(KddNode* e);
 unsigned Kdd_NodeReadIndex(KddNode* e);
 unsigned Kdd_NodeReadRef(KddNode* e);
 
-// Manager life cycle. A budget of 0 takes the process soft data limit.
+// Manager life cycle. A budget of 0 takes the process soft data limit, or
+// 64 MiB (67108864 bytes) when that limit is unlimited or cannot be read.
 KddManager* Kdd_Init(int numVars, int numVarsZ, unsigned numSlots, unsigned cacheSize, uint64_t budget,
                      node_ptr zeroValue, node_ptr oneValue, node_ptr falseValue, node_ptr trueValue,
                      KddPrintNodeFn printNodeFn, KddSprintNodeFn sprintNodeFn, KddTypeErrorFn typeErrorFn,
                      KddFatalErrorFn fatalErrorFn, TamrixEnv_ptr env);
 void Kdd_Quit(KddManager* manager);
 
+// Constants. The BDD constants are Kdd_ReadTrue (one; also the TRUE leaf of
+// Boolean ADDs) and Kdd_ReadLogicFalse (zero, the complement of that leaf).
+// Kdd_ReadFalse (the FALSE leaf), Kdd_ReadOne and Kdd_ReadZero (the number
+// leaves 1 and 0) are ADD leaves: they are no BDDs and must not be handed to
+// a BDD operator (a debug build stops with a report; a release build reads
+// outside the order arrays). Kdd_ReadLogicZero, the complement of the
+// number-1 leaf, is no BDD either.
 KddNode* Kdd_ReadOne(KddManager* manager);
 KddNode* Kdd_ReadZero(KddManager* manager);
 KddNode* Kdd_ReadTrue(KddManager* manager);
@@ -159,7 +167,16 @@ long Kdd_Random();
 void Kdd_OutOfMem(unsigned long size);
 void Kdd_PrintVersion(FILE* fp);
 
-// Reordering entry used by the unique table when automatic reordering fires.
+// Reordering, also started by the unique table when automatic reordering
+// fires. Method codes: 0 the manager's automatic method, 1 none, 2 and 3
+// random swapping (3 around the fullest level), 4 sifting, 5 sifting to
+// convergence, 6 symmetric sifting, 7 its converging form, 8/9/10 windows
+// of 2/3/4 levels, 11/12/13 the same to convergence, 14 group sifting, 15
+// group sifting with windows to convergence, 16 annealing, 17 genetic,
+// 18 linear sifting, 19 its converging form, 20 lazy sifting, 21 exact.
+// Linear sifting (18, 19) changes what variable indices mean (see
+// Kdd_ReadLinear). Any other code fails. 1 when done or not needed (fewer
+// than minsize live nodes), 0 on failure.
 int Kdd_ReduceHeap(KddManager* manager, int method, int minsize);
 
 // Parameters. Setters that validate return 1 when the value was taken and 0
@@ -279,7 +296,9 @@ void Kdd_SymmProfile(KddManager* manager, int lower, int upper);
 int Kdd_ReadLinear(KddManager* manager, int x, int y);
 int Kdd_PrintLinear(KddManager* manager);
 
-// ZDD reordering (methods 2 to 5); 1 when done or not needed, 0 on failure.
+// ZDD reordering along the ZDD group tree: methods 2 to 7, 14, 18 and 19 of
+// Kdd_ReduceHeap (any other fails); linear sifting (18, 19) changes what
+// the ZDD variables mean. 1 when done or not needed, 0 on failure.
 int Kdd_zddReduceHeap(KddManager* manager, int method, int minsize);
 MtrGroupNode* Kdd_MakeZddTreeNode(KddManager* manager, unsigned low, unsigned size, unsigned type);
 void Kdd_zddSymmProfile(KddManager* manager, int lower, int upper);

@@ -203,22 +203,30 @@ static KddNode* kdd_with_local_table(KddManager* m, Rec rec, bool bdd) {
   }
 }
 
+// The deepest level whose variable is really substituted, -1 for none.
+static int kdd_deepest_substituted(KddManager* m, KddNode** vector) {
+  for (int lev = m->size - 1; lev >= 0; lev--) {
+    int idx = m->invperm[lev];
+    if (vector[idx] != m->vars[idx]) return lev;
+  }
+  return -1;
+}
+
 KddNode* Kdd_bddVectorCompose(KddManager* m, KddNode* f, KddNode** vector) {
   if (vector == nullptr) {
     m->errorCode = KDD_INVALID_ARG;
     return nullptr;
   }
-  int deepest = -1;
-  for (int lev = m->size - 1; lev >= 0; lev--) {
-    int idx = m->invperm[lev];
-    if (vector[idx] != m->vars[idx]) {
-      deepest = lev;
-      break;
-    }
-  }
-  if (deepest < 0) return f;
-  unsigned d = static_cast<unsigned>(deepest);
-  return kdd_with_local_table(m, [&](KddHashTable* t) { return kdd_vector_rec(m, t, f, vector, d); }, true);
+  if (kdd_deepest_substituted(m, vector) < 0) return f;
+  // Levels change when a reordering interrupts a pass: each pass finds the
+  // deepest substituted level in the order it runs in.
+  return kdd_with_local_table(
+      m,
+      [&](KddHashTable* t) {
+        unsigned d = static_cast<unsigned>(kdd_deepest_substituted(m, vector));
+        return kdd_vector_rec(m, t, f, vector, d);
+      },
+      true);
 }
 
 static KddNode* kdd_bdd_permute_rec(KddManager* m, KddHashTable* t, KddNode* f, int* permut) {

@@ -111,7 +111,9 @@ KddNode* Kdd_bddMakePrime(KddManager* m, KddNode* cube, KddNode* f) {
     bool fail = false;
     while (!kddIsConstant(Kdd_Regular(scan))) {
       KddNode* var = m->vars[Kdd_Regular(scan)->index];
-      KddNode* expanded = Kdd_bddExistAbstract(m, res, var);
+      // The recursive step, not the public operation: a reordering must
+      // restart the walk, whose position in the cube it invalidates.
+      KddNode* expanded = kddBddExistAbstractRecur(m, res, var);
       if (expanded == nullptr) {
         fail = true;
         break;

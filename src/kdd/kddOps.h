@@ -54,6 +54,14 @@ KddNode* Kdd_addBddBooleanMap(KddManager* manager, KddNode* f);
 // Composition, permutation and variable maps. Variable arrays hold
 // projection functions; only their indices are used. An index out of range
 // or a missing variable map gives NULL with KDD_INVALID_ARG.
+// Kdd_bddVectorCompose reads one BDD per variable index (Kdd_ReadSize
+// entries; a variable left alone holds its own projection function).
+// Kdd_bddPermute and Kdd_addPermute read one entry per variable index
+// (Kdd_ReadSize entries), each the index of an existing variable that
+// replaces it. Kdd_SetVarMap exchanges x[k] and y[k] both ways, maps every
+// other variable to itself and, when a map was set before, flushes the
+// computed table (where Kdd_bddVarMap keeps its results); 0 when out of
+// memory.
 KddNode* Kdd_bddCompose(KddManager* manager, KddNode* f, KddNode* g, int v);
 KddNode* Kdd_addCompose(KddManager* manager, KddNode* f, KddNode* g, int v);
 KddNode* Kdd_bddVectorCompose(KddManager* manager, KddNode* f, KddNode** vector);

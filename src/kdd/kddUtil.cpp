@@ -158,22 +158,27 @@ static void kdd_clear_flag(KddNode* f) {
 
 static int kdd_support_size(KddManager* m) { return m->size > m->sizeZ ? m->size : m->sizeZ; }
 
-// Conjoins the projection functions of the marked indices bottom-up by level.
-static KddNode* kdd_cube_of(KddManager* m, const int* support, bool retryLoop) {
+// Conjoins the projection functions of the marked indices bottom-up by
+// level into cubes[which[i]] (which[i] < 0: none), starting over when a
+// reordering interrupts a conjunction: the walk reads the order, which the
+// reordering changed. False when a conjunction fails.
+static bool kdd_cubes_of(KddManager* m, const int* which, KddNode** cubes, int ncubes) {
   int n = kdd_support_size(m);
   for (;;) {
     m->reordered = 0;
-    KddNode* res = m->trueLeaf;
-    kddSatInc(res);
+    for (int c = 0; c < ncubes; c++) {
+      cubes[c] = m->trueLeaf;
+      kddSatInc(cubes[c]);
+    }
     bool failed = false;
     for (int j = n - 1; j >= 0; j--) {
       int i = j < m->size ? m->invperm[j] : j;
-      if (i >= m->size || !support[i]) continue;
+      if (i >= m->size || which[i] < 0) continue;
+      KddNode*& res = cubes[which[i]];
       KddNode* var = m->vars[i];
       kddSatInc(var);
-      KddNode* tmp = retryLoop ? kddBddAndRecur(m, res, var) : Kdd_bddAnd(m, res, var);
+      KddNode* tmp = kddBddAndRecur(m, res, var);
       if (tmp == nullptr) {
-        Kdd_RecursiveDeref(m, res);
         Kdd_RecursiveDeref(m, var);
         failed = true;
         break;
@@ -184,11 +189,20 @@ static KddNode* kdd_cube_of(KddManager* m, const int* support, bool retryLoop) {
       res = tmp;
     }
     if (!failed) {
-      kddSatDec(Kdd_Regular(res));
-      return res;
+      for (int c = 0; c < ncubes; c++) kddSatDec(Kdd_Regular(cubes[c]));
+      return true;
     }
-    if (!(retryLoop && m->reordered == 1)) return nullptr;
+    for (int c = 0; c < ncubes; c++) Kdd_RecursiveDeref(m, cubes[c]);
+    if (m->reordered != 1) return false;
   }
+}
+
+// The cube of the marked indices (support[i] != 0).
+static KddNode* kdd_cube_of(KddManager* m, int* support) {
+  int n = kdd_support_size(m);
+  for (int i = 0; i < n; i++) support[i] = support[i] ? 0 : -1;
+  KddNode* res;
+  return kdd_cubes_of(m, support, &res, 1) ? res : nullptr;
 }
 
 static int* kdd_support_array(KddManager* m) {
@@ -207,7 +221,7 @@ KddNode* Kdd_Support(KddManager* m, KddNode* f) {
   if (support == nullptr) return nullptr;
   kdd_support_step(Kdd_Regular(f), support);
   kdd_clear_flag(Kdd_Regular(f));
-  KddNode* res = kdd_cube_of(m, support, true);
+  KddNode* res = kdd_cube_of(m, support);
   kddMMfree(support);
   return res;
 }
@@ -217,7 +231,7 @@ KddNode* Kdd_VectorSupport(KddManager* m, KddNode** F, int n) {
   if (support == nullptr) return nullptr;
   for (int i = 0; i < n; i++) kdd_support_step(Kdd_Regular(F[i]), support);
   for (int i = 0; i < n; i++) kdd_clear_flag(Kdd_Regular(F[i]));
-  KddNode* res = kdd_cube_of(m, support, false);
+  KddNode* res = kdd_cube_of(m, support);
   kddMMfree(support);
   return res;
 }
@@ -235,35 +249,18 @@ int Kdd_ClassifySupport(KddManager* m, KddNode* f, KddNode* g, KddNode** common,
   kdd_clear_flag(Kdd_Regular(f));
   kdd_support_step(Kdd_Regular(g), supportG);
   kdd_clear_flag(Kdd_Regular(g));
-  KddNode* cubes[3] = {m->trueLeaf, m->trueLeaf, m->trueLeaf};
-  for (KddNode* c : cubes) kddSatInc(c);
   int n = kdd_support_size(m);
-  for (int j = n - 1; j >= 0; j--) {
-    int i = j < m->size ? m->invperm[j] : j;
-    if (i >= m->size) continue;
-    int which = supportF[i] && supportG[i] ? 0 : supportF[i] ? 1 : supportG[i] ? 2 : -1;
-    if (which < 0) continue;
-    KddNode* var = m->vars[i];
-    kddSatInc(var);
-    KddNode* tmp = Kdd_bddAnd(m, cubes[which], var);
-    if (tmp == nullptr) {
-      for (KddNode* c : cubes) Kdd_RecursiveDeref(m, c);
-      Kdd_RecursiveDeref(m, var);
-      kddMMfree(supportF);
-      kddMMfree(supportG);
-      return 0;
-    }
-    kddSatInc(Kdd_Regular(tmp));
-    Kdd_RecursiveDeref(m, cubes[which]);
-    Kdd_RecursiveDeref(m, var);
-    cubes[which] = tmp;
-  }
-  for (KddNode* c : cubes) kddSatDec(Kdd_Regular(c));
+  // Cube 0 common, 1 only f's, 2 only g's.
+  for (int i = 0; i < n; i++)
+    supportF[i] = supportF[i] && supportG[i] ? 0 : supportF[i] ? 1 : supportG[i] ? 2 : -1;
+  KddNode* cubes[3];
+  bool ok = kdd_cubes_of(m, supportF, cubes, 3);
+  kddMMfree(supportF);
+  kddMMfree(supportG);
+  if (!ok) return 0;
   *common = cubes[0];
   *onlyF = cubes[1];
   *onlyG = cubes[2];
-  kddMMfree(supportF);
-  kddMMfree(supportG);
   return 1;
 }
 

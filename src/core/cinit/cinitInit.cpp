@@ -225,9 +225,9 @@ void CInit_reset_last(TamrixEnv_ptr env)
     Logger_log(logger, "Restarting the DD manager....");
   }
   Dd_init(env);
-  // With dynamic_reorder set, reordering is to be switched on in the new
-  // decision-diagram manager (dd_autodyn_enable with reorder_method); the
-  // package makes no manager yet, so there is none to switch on.
+  if (opt_dynamic_reorder(opts)) {
+    dd_autodyn_enable(DD_MGR(TamrixEnv_get_value(env, ENV_DD_MGR)), get_reorder_method(opts));
+  }
   Enc_init_encodings();
   Fsm_init();
   PropPkg_init(env);

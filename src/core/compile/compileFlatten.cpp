@@ -1,111 +1,337 @@
-// The definitions the symbol table asks of the flattener: a define's body
-// with its names qualified in the define's context and the defines in it
-// expanded, memoised per table and forgotten when symbols are removed.
+// Flattening entry points over the environment's master flattener, define
+// chains, the evaluation of constant expressions and the rewriting of a
+// word-to-integer cast into arithmetic over the word's bits.
 #include "core/compile/compileFlatten.h"
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 #include "core/cinit/TamrixEnv.h"
 #include "core/compile/compile.h"
+#include "core/compile/flattening/MasterCompileFlattener.h"
+#include "core/compile/symb_table/ResolveSymbol.h"
 #include "core/compile/symb_table/SymbTable.h"
+#include "core/compile/symb_table/SymbType.h"
 #include "core/compile/symb_table/symb_table.h"
 #include "core/node/node.h"
+#include "core/node/printers/MasterPrinter.h"
 #include "core/utils/ErrorMgr.h"
+#include "core/utils/StreamMgr.h"
+#include "core/utils/WordNumber.h"
+#include "core/utils/WordNumberMgr.h"
+#include "core/utils/utils.h"
+#include "core/wff/ExprMgr.h"
+#include "core/wff/ExprMgr_simplify.h"
 
 namespace {
 
-const char *const kDefinitionHash = "compile_flatten_def_hash";
-// Stored while a define's body is being expanded, to catch circularity.
-const node_ptr kInProgress = reinterpret_cast<node_ptr>(1);
-
-hash_ptr definitions(SymbTable_ptr table)
+ErrorMgr_ptr errors_of(TamrixEnv_ptr env)
 {
-  return SymbTable_get_handled_hash_ptr(table, kDefinitionHash, nullptr, nullptr, nullptr, nullptr,
-                                        SymbTable_clear_handled_remove_action_hash, nullptr);
+  return ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
 }
 
-node_ptr expand(SymbTable_ptr table, node_ptr expr, node_ptr ctx, bool expand_defines);
-
-node_ptr define_body(SymbTable_ptr table, node_ptr name, bool expand_defines)
+NodeMgr_ptr nodes_of(TamrixEnv_ptr env)
 {
-  ErrorMgr_ptr errors = ERROR_MGR(TamrixEnv_get_value(SymbTable_get_environment(table), ENV_ERROR_MANAGER));
-  hash_ptr memo = definitions(table);
-  node_ptr known = static_cast<node_ptr>(find_assoc(memo, name));
-  if (known == kInProgress) ErrorMgr_error_circular(errors, name);
-  if (known != nullptr && expand_defines) return known;
-  insert_assoc(memo, name, kInProgress);
-  ErrorMgr_io_atom_push(errors, name);
-  // An error below unwinds through here: the define must not stay marked
-  // as being expanded, nor on the definition stack.
-  struct Unmark {
-    hash_ptr memo;
-    ErrorMgr_ptr errors;
-    node_ptr name;
-    bool done = false;
-    ~Unmark()
-    {
-      if (done) return;
-      remove_assoc(memo, name);
-      if (!ErrorMgr_io_atom_is_empty(errors)) ErrorMgr_io_atom_pop(errors);
-    }
-  } unmark{memo, errors, name};
-  node_ptr body = expand(table, SymbTable_get_define_body(table, name),
-                         SymbTable_get_define_context(table, name), expand_defines);
-  unmark.done = true;
-  ErrorMgr_io_atom_pop(errors);
-  if (expand_defines) insert_assoc(memo, name, body);
-  else remove_assoc(memo, name);
-  return body;
+  return static_cast<NodeMgr_ptr>(TamrixEnv_get_value(env, ENV_NODE_MGR));
 }
 
-node_ptr expand(SymbTable_ptr table, node_ptr expr, node_ptr ctx, bool expand_defines)
+MasterCompileFlattener_ptr flattener_of(TamrixEnv_ptr env)
 {
-  if (expr == nullptr) return nullptr;
-  TamrixEnv_ptr env = SymbTable_get_environment(table);
-  NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(TamrixEnv_get_value(env, ENV_NODE_MGR));
-  switch (node_get_type(expr)) {
-    case ATOM:
-    case DOT: {
-      node_ptr name = CompileFlatten_concat_contexts(env, ctx, expr);
-      // A constant may be written as a bare atom.
-      if (node_get_type(expr) == ATOM && SymbTable_is_symbol_constant(table, NodeMgr_find_atom(nodes, expr)) &&
-          !SymbTable_is_symbol_declared(table, name))
-        return NodeMgr_find_atom(nodes, expr);
-      if (!SymbTable_is_symbol_declared(table, name)) {
-        ErrorMgr_ptr errors = ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
-        ErrorMgr_error_undefined(errors, name);
-      }
-      if (SymbTable_is_symbol_define(table, name) && expand_defines)
-        return define_body(table, name, true);
-      return name;
-    }
-    case CONTEXT: return expand(table, cdr(expr), car(expr), expand_defines);
-    case FAILURE:
-    case FALSE:
-    case TRUE:
-    case NUMBER:
-    case NUMBER_UNSIGNED_WORD:
-    case NUMBER_SIGNED_WORD:
-    case NUMBER_FRAC:
-    case NUMBER_REAL:
-    case NUMBER_EXP: return NodeMgr_find_atom(nodes, expr);
-    default:
-      return NodeMgr_find_node(nodes, node_get_type(expr), expand(table, car(expr), ctx, expand_defines),
-                               expand(table, cdr(expr), ctx, expand_defines));
+  return MASTER_COMPILE_FLATTENER(TamrixEnv_get_value(env, ENV_FLATTENER));
+}
+
+// Runs the flattening in a region of its own; an error is reported by the
+// callee, and the report is ended once more towards the caller's region.
+template <class Work>
+node_ptr flatten_protected(SymbTable_ptr st, Work &&work)
+{
+  ErrorMgr_ptr errors = errors_of(SymbTable_get_environment(st));
+  node_ptr result = nullptr;
+  if (!ErrorMgr_protect(errors, [&] { result = work(); })) ErrorMgr_finish_parsing_err(errors);
+  return result;
+}
+
+struct PairHash {
+  size_t operator()(const std::pair<node_ptr, node_ptr> &p) const
+  {
+    return std::hash<node_ptr>()(p.first) * 31u + std::hash<node_ptr>()(p.second);
   }
+};
+
+// One evaluation: results are remembered per (expression, context) so that
+// shared sub-expressions of expanded defines are evaluated once.
+class Evaluator {
+ public:
+  Evaluator(MasterCompileFlattener_ptr flattener, SymbTable_ptr st)
+      : d_flattener(flattener), d_st(st)
+  {
+    TamrixEnv_ptr env = SymbTable_get_environment(st);
+    d_nodes = nodes_of(env);
+    d_exprs = EXPR_MGR(TamrixEnv_get_value(env, ENV_EXPR_MANAGER));
+  }
+
+  node_ptr eval(node_ptr e, node_ptr ctx)
+  {
+    if (e == nullptr || e == NODE_NO_VALUE) return e == NODE_NO_VALUE ? nullptr : e;
+    const std::pair<node_ptr, node_ptr> key{e, ctx};
+    auto hit = d_memo.find(key);
+    if (hit != d_memo.end()) return hit->second;
+    node_ptr res = compute(e, ctx);
+    d_memo.emplace(key, res);
+    return res;
+  }
+
+ private:
+  node_ptr compute(node_ptr e, node_ptr ctx)
+  {
+    const int type = node_get_type(e);
+    switch (type) {
+      case FAILURE:
+      case FALSE:
+      case TRUE:
+      case NUMBER:
+      case NUMBER_UNSIGNED_WORD:
+      case NUMBER_SIGNED_WORD:
+      case NUMBER_FRAC:
+      case NUMBER_REAL:
+      case NUMBER_EXP: return NodeMgr_find_atom(d_nodes, e);
+      case CONTEXT: return eval(cdr(e), car(e));
+      case ARRAY: {
+        ResolveSymbol_ptr rs = SymbTable_resolve_symbol(d_st, e, ctx);
+        if (!ResolveSymbol_is_undefined(rs)) return name(ResolveSymbol_get_resolved_name(rs), e);
+        if (d_flattener == nullptr) return e;
+        node_ptr flat = MasterCompileFlattener_flatten(d_flattener, d_st, e, ctx);
+        // A flat access that is still no name stays what it is.
+        if (flat == nullptr || node_get_type(flat) == ARRAY) return flat;
+        return eval(flat, nullptr);
+      }
+      case ATOM:
+      case DOT:
+      case BIT: {
+        ResolveSymbol_ptr rs = SymbTable_resolve_symbol(d_st, e, ctx);
+        return name(ResolveSymbol_get_resolved_name(rs), e);
+      }
+      case EBU:
+      case ABU:
+      case EBF:
+      case EBG:
+      case ABF:
+      case ABG: return ExprMgr_resolve(d_exprs, d_st, type, eval(car(e), ctx), cdr(e));
+      // Children that are not expressions.
+      case FLAT_ARRAY:
+      case BDD: return e;
+      default: {
+        if (type < EXPRESSIONS_FIRST || type > EXPRESSIONS_END) return e;
+        node_ptr r = eval(cdr(e), ctx);
+        node_ptr l = eval(car(e), ctx);
+        return ExprMgr_resolve(d_exprs, d_st, type, l, r);
+      }
+    }
+  }
+
+  node_ptr name(node_ptr resolved, node_ptr written)
+  {
+    if (resolved == nullptr) return written;
+    if (SymbTable_is_symbol_define(d_st, resolved))
+      return eval(SymbTable_get_define_flatten_body(d_st, resolved), nullptr);
+    if (SymbTable_is_symbol_parameter(d_st, resolved))
+      return eval(SymbTable_get_flatten_actual_parameter(d_st, resolved), nullptr);
+    return resolved;
+  }
+
+  MasterCompileFlattener_ptr d_flattener;
+  SymbTable_ptr d_st;
+  NodeMgr_ptr d_nodes;
+  ExprMgr_ptr d_exprs;
+  std::unordered_map<std::pair<node_ptr, node_ptr>, node_ptr, PairHash> d_memo;
+};
+
+bool is_name(node_ptr e)
+{
+  const int t = node_get_type(e);
+  return t == ARRAY || t == ATOM || t == DOT;
 }
 
 }  // namespace
 
-node_ptr Flatten_GetDefinition(SymbTable_ptr table, node_ptr symbol, bool expand_defines)
+/* Entry points ------------------------------------------------------------ */
+
+node_ptr Compile_FlattenSexp(SymbTable_ptr st, node_ptr expr, node_ptr context)
 {
-  if (SymbTable_is_symbol_define(table, symbol)) return define_body(table, symbol, expand_defines);
-  if (SymbTable_is_symbol_declared(table, symbol)) return symbol;
-  TamrixEnv_ptr env = SymbTable_get_environment(table);
-  ErrorMgr_error_undefined(ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)), symbol);
+  MasterCompileFlattener_ptr flattener = flattener_of(SymbTable_get_environment(st));
+  return flatten_protected(st, [&] { return MasterCompileFlattener_flatten(flattener, st, expr, context); });
 }
 
-void Flatten_remove_symbol_info(TamrixEnv_ptr env, node_ptr symbol)
+node_ptr Compile_FlattenSexpExpandDefine(SymbTable_ptr st, node_ptr expr, node_ptr context)
 {
-  if (!TamrixEnv_has_value(env, ENV_SYMB_TABLE)) return;
-  SymbTable_ptr table = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
-  remove_assoc(definitions(table), symbol);
+  MasterCompileFlattener_ptr flattener = flattener_of(SymbTable_get_environment(st));
+  return flatten_protected(
+      st, [&] { return MasterCompileFlattener_flatten_expand_define(flattener, st, expr, context); });
+}
+
+node_ptr Flatten_GetDefinition(SymbTable_ptr st, node_ptr name, bool expand)
+{
+  return MasterCompileFlattener_get_definition(flattener_of(SymbTable_get_environment(st)), st, name,
+                                               expand ? Flattener_Expand_Def_Mode : Flattener_Get_Def_Mode);
+}
+
+/* Constants --------------------------------------------------------------- */
+
+node_ptr compile_flatten_eval_number(MasterCompileFlattener_ptr flattener, SymbTable_ptr st,
+                                     node_ptr expr, node_ptr context)
+{
+  Evaluator evaluator(flattener, st);
+  return evaluator.eval(expr, context);
+}
+
+node_ptr CompileFlatten_resolve_number(SymbTable_ptr st, node_ptr expr, node_ptr context)
+{
+  if (expr == nullptr) return nullptr;
+  node_ptr value =
+      compile_flatten_eval_number(flattener_of(SymbTable_get_environment(st)), st, expr, context);
+  if (value == nullptr) return nullptr;
+  switch (node_get_type(value)) {
+    case NUMBER:
+    case NUMBER_UNSIGNED_WORD:
+    case NUMBER_SIGNED_WORD: return value;
+    default: return nullptr;
+  }
+}
+
+int compile_flatten_get_int(node_ptr node)
+{
+  if (node != nullptr) {
+    if (node_get_type(node) == NUMBER) return node_get_int(node);
+    if (node_get_type(node) == NUMBER_UNSIGNED_WORD || node_get_type(node) == NUMBER_SIGNED_WORD)
+      return static_cast<int>(WordNumber_get_unsigned_value(WORD_NUMBER(car(node))));
+  }
+  error_unreachable_code();
+}
+
+/* Define chains ----------------------------------------------------------- */
+
+node_ptr CompileFlatten_resolve_define_chains(SymbTable_ptr st, node_ptr expr, node_ptr context)
+{
+  TamrixEnv_ptr env = SymbTable_get_environment(st);
+  ErrorMgr_ptr errors = errors_of(env);
+  bool is_next = false;
+  // Defines and parameters followed so far: a chain that comes back to one
+  // of them is circular (it would be followed for ever).
+  std::unordered_set<node_ptr> followed;
+
+  while (expr != nullptr) {
+    const int type = node_get_type(expr);
+    if (is_name(expr)) {
+      ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, expr, context);
+      if (ResolveSymbol_is_undefined(rs)) {
+        expr = Compile_FlattenSexp(st, expr, context);
+        context = nullptr;
+        break;
+      }
+      node_ptr name = ResolveSymbol_get_resolved_name(rs);
+      if (!is_name(name)) {
+        expr = name;
+        context = nullptr;
+        break;
+      }
+      if (SymbTable_is_symbol_constant(st, name) || SymbTable_is_symbol_var(st, name) ||
+          SymbTable_is_symbol_variable_array(st, name) || SymbTable_is_symbol_function(st, name) ||
+          SymbTable_is_symbol_array_define(st, name)) {
+        expr = name;
+        context = nullptr;
+        break;
+      }
+      const bool is_param = SymbTable_is_symbol_parameter(st, name);
+      if (is_param || SymbTable_is_symbol_define(st, name)) {
+        if (!followed.insert(name).second) ErrorMgr_error_circular(errors, name);
+        node_ptr body = is_param ? SymbTable_get_actual_parameter(st, name) : SymbTable_get_define_body(st, name);
+        node_ptr ctx = is_param ? SymbTable_get_actual_parameter_context(st, name)
+                                : SymbTable_get_define_context(st, name);
+        if (ctx != nullptr) {
+          expr = Compile_FlattenSexp(st, body, ctx);
+          context = nullptr;
+        }
+        else {
+          expr = body;
+          context = nullptr;
+        }
+        continue;
+      }
+      if (node_get_type(name) != ARRAY || SymbTable_is_symbol_declared(st, name)) {
+        char *text = sprint_node(MASTER_PRINTER(TamrixEnv_get_value(env, ENV_WFF_PRINTER)), name);
+        std::string printed = text != nullptr ? text : "";
+        FREE(text);
+        ErrorMgr_rpterr(errors, "\nUnknown (%s) identifier : %s\n",
+                        SymbTable_is_symbol_declared(st, name) ? "declared" : "undeclared", printed.c_str());
+      }
+      expr = Compile_FlattenSexp(st, name, nullptr);
+      context = nullptr;
+      continue;
+    }
+    if (type == CONTEXT) {
+      expr = Compile_FlattenSexp(st, expr, context);
+      context = nullptr;
+      continue;
+    }
+    if (type == NEXT) {
+      expr = car(expr);
+      is_next = true;
+      continue;
+    }
+    break;
+  }
+  if (is_next) expr = ExprMgr_next(EXPR_MGR(TamrixEnv_get_value(env, ENV_EXPR_MANAGER)), expr, st);
+  if (context != nullptr) expr = Compile_FlattenSexp(st, expr, context);
+  return expr;
+}
+
+/* Word to integer --------------------------------------------------------- */
+
+node_ptr compile_flatten_rewrite_word_toint_cast(TamrixEnv_ptr env, node_ptr expr, SymbType_ptr type)
+{
+  if (type == nullptr || !SymbType_is_word(type)) return nullptr;
+  NodeMgr_ptr nodes = nodes_of(env);
+  WordNumberMgr_ptr words = WORD_NUMBER_MGR(TamrixEnv_get_value(env, ENV_WORD_NUMBER_MGR));
+  const int width = SymbType_get_word_width(type);
+  const bool is_signed = SymbType_is_signed_word(type);
+  if (width > (is_signed ? 32 : 31) || width < 1)
+    ErrorMgr_error_out_of_bounds_word_toint_cast(errors_of(env), expr);
+
+  auto fresh = [&](int t, node_ptr l, node_ptr r) { return NodeMgr_new_node(nodes, t, l, r); };
+  auto number = [&](int v) { return NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(v), nullptr); };
+  auto bit1 = [&](WordNumberValue v) {
+    return NodeMgr_find_node(nodes, NUMBER_UNSIGNED_WORD,
+                             NODE_PTR(WordNumberMgr_integer_to_word_number(words, v, 1)), nullptr);
+  };
+  auto select = [&](int i) { return fresh(BIT_SELECTION, expr, fresh(COLON, number(i), number(i))); };
+  // 2 to the i when bit i is 1 (is 0, when negated), else 0.
+  auto bit_term = [&](int i, bool negated) {
+    node_ptr test = fresh(negated ? NOTEQUAL : EQUAL, select(i), bit1(1));
+    return fresh(IFTHENELSE, fresh(COLON, test, number(1 << i)), number(0));
+  };
+  auto sum = [&](int bits, bool negated) {
+    node_ptr s = bit_term(0, negated);
+    for (int i = 1; i < bits; ++i) s = fresh(PLUS, s, bit_term(i, negated));
+    return s;
+  };
+
+  if (!is_signed) return sum(width, false);
+  node_ptr sign_clear = fresh(EQUAL, select(width - 1), bit1(0));
+  node_ptr p = sum(width - 1, false);
+  node_ptr q = sum(width - 1, true);
+  return fresh(CASE, fresh(COLON, sign_clear, p), fresh(UMINUS, fresh(PLUS, q, number(1)), nullptr));
+}
+
+void error_bit_selection_assignment_not_supported(TamrixEnv_ptr env, node_ptr expr)
+{
+  ErrorMgr_ptr errors = errors_of(env);
+  StreamMgr_ptr streams = STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER));
+  MasterPrinter_ptr printer = MASTER_PRINTER(TamrixEnv_get_value(env, ENV_WFF_PRINTER));
+  tamrix_yylineno = node_get_lineno(expr);
+  ErrorMgr_start_parsing_err(errors);
+  StreamMgr_nprint_error(streams, printer, "Bit selection '%N':\n", expr);
+  StreamMgr_print_error(streams, "Error: Current version does not support assignment of bit selections.\n");
+  ErrorMgr_finish_parsing_err(errors);
 }

@@ -1,78 +1,127 @@
-// Decision-diagram package entry points and the names of the reordering
-// methods (used by the reorder_method option and its command).
+// Life cycle of the framework's decision-diagram manager: the package
+// manager over the framework's leaves and callbacks, and the variable
+// handler kept beside it in the environment.
 #include "core/dd/dd.h"
 
-#include <cstring>
+#include <cstdio>
 
+#include "core/cinit/TamrixEnv.h"
+#include "core/dd/DDMgr_private.h"
+#include "core/dd/VarsHandler.h"
+#include "core/node/printers/MasterPrinter.h"
+#include "core/utils/ErrorMgr.h"
+#include "core/utils/StreamMgr.h"
 #include "core/utils/utils.h"
+#include "core/wff/ExprMgr.h"
+#include "kdd/kddInt.h"
+#include "kdd/kddOps.h"
 
 namespace {
-struct MethodName {
-  int code;
-  const char *name;
-};
 
-// The names the option reorder_method lists and accepts.
-const MethodName kMethods[] = {
-    {REORDER_SAME, "same"},
-    {REORDER_NONE, ""},
-    {REORDER_RANDOM, "random"},
-    {REORDER_RANDOM_PIVOT, "random_pivot"},
-    {REORDER_SIFT, "sift"},
-    {REORDER_SIFT_CONV, "sift_converge"},
-    {REORDER_SYMM_SIFT, "symmetry_sift"},
-    {REORDER_SYMM_SIFT_CONV, "symmetry_sift_converge"},
-    {REORDER_WINDOW2, "window2"},
-    {REORDER_WINDOW3, "window3"},
-    {REORDER_WINDOW4, "window4"},
-    {REORDER_WINDOW2_CONV, "window2_converge"},
-    {REORDER_WINDOW3_CONV, "window3_converge"},
-    {REORDER_WINDOW4_CONV, "window4_converge"},
-    {REORDER_GROUP_SIFT, "group_sift"},
-    {REORDER_GROUP_SIFT_CONV, "group_sift_converge"},
-    {REORDER_ANNEALING, "annealing"},
-    {REORDER_GENETIC, "genetic"},
-    {REORDER_LINEAR, "linear"},
-    {REORDER_LINEAR_CONV, "linear_converge"},
-    {REORDER_EXACT, "exact"},
-};
+// The package's unrecoverable allocation failures end like the
+// framework's own.
+void dd_out_of_memory(unsigned long size)
+{
+  if (MMoutOfMemory != nullptr) MMoutOfMemory(static_cast<size_t>(size));
+}
+
+MasterPrinter_ptr wff_printer(TamrixEnv_ptr env)
+{
+  return MASTER_PRINTER(TamrixEnv_get_value(env, ENV_WFF_PRINTER));
+}
+
+int dd_print_leaf(KddManager *, FILE *file, node_ptr value, TamrixEnv_ptr env)
+{
+  return print_node(wff_printer(env), file, value) ? 1 : -1;
+}
+
+char *dd_sprint_leaf(KddManager *, node_ptr value, TamrixEnv_ptr env)
+{
+  return sprint_node(wff_printer(env), value);
+}
+
+// Both reports go to the framework's error stream (the package hands over
+// its own, which never follows a redirection of the framework's) and end
+// in the innermost protected region.
+void dd_type_error(KddManager *, FILE *, node_ptr value, TamrixEnv_ptr env)
+{
+  ErrorMgr_ptr errors = ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
+  StreamMgr_ptr streams = STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER));
+  FILE *err = StreamMgr_get_error_stream(streams);
+  ErrorMgr_start_parsing_err(errors);
+  std::fprintf(err, "\ntype error: value = ");
+  print_node(wff_printer(env), err, value);
+  std::fprintf(err, "\nExpected a boolean expression\n");
+  ErrorMgr_finish_parsing_err(errors);
+}
+
+void dd_fatal_error(KddManager *, FILE *, const char *message, TamrixEnv_ptr env)
+{
+  ErrorMgr_ptr errors = ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
+  StreamMgr_ptr streams = STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER));
+  ErrorMgr_start_parsing_err(errors);
+  std::fprintf(StreamMgr_get_error_stream(streams), "\nFatal error: %s\n",
+               message != nullptr ? message : "");
+  ErrorMgr_finish_parsing_err(errors);
+}
+
+void dd_mgr_finalize(Object_ptr object, void *)
+{
+  DDMgr_ptr self = DD_MGR(object);
+  Kdd_Quit(self->dd);
+  self->dd = nullptr;
+  env_object_deinit(ENV_OBJECT(self));
+  MMfree(self);
+}
+
 }  // namespace
 
-// The manager and its variable handler come with the decision-diagram
-// library; until it is linked no model can be encoded, so there is nothing
-// to hold under "+2_dd_manager" and "+3_dd_vars_hand".
-void Dd_init(TamrixEnv_ptr env) { (void)env; }
-
-void Dd_quit(TamrixEnv_ptr env) { (void)env; }
-
-// Callers fetch the manager from the environment and skip these calls when
-// there is none; since Dd_init makes no manager yet, a manager reaching
-// here would be a pointer of unknown kind.
-void dd_autodyn_enable(DDMgr_ptr dd, int method)
+void Dd_init(TamrixEnv_ptr env)
 {
-  (void)method;
-  if (dd != nullptr) error_unreachable_code();
+  kddMMoutOfMemory = dd_out_of_memory;
+  DDMgr_ptr mgr = DDMgr_create(env);
+  VarsHandler_ptr handler = VarsHandler_create(mgr);
+  TamrixEnv_set_value(env, ENV_DD_MGR, mgr);
+  TamrixEnv_set_value(env, ENV_DD_VARS_HANDLER, handler);
 }
 
-void dd_autodyn_disable(DDMgr_ptr dd)
+void Dd_quit(TamrixEnv_ptr env)
 {
-  if (dd != nullptr) error_unreachable_code();
+  auto handler = static_cast<VarsHandler_ptr>(TamrixEnv_remove_value(env, ENV_DD_VARS_HANDLER));
+  auto mgr = static_cast<DDMgr_ptr>(TamrixEnv_remove_value(env, ENV_DD_MGR));
+  if (handler != nullptr) VarsHandler_destroy(handler);
+  if (mgr != nullptr) DDMgr_destroy(mgr);
 }
 
-const char *DynOrderTypeConvertToString(int method)
+DDMgr_ptr DDMgr_create(TamrixEnv_ptr env)
 {
-  for (const MethodName &m : kMethods) {
-    if (m.code == method) return m.name;
+  DDMgr_ptr self = static_cast<DDMgr_ptr>(MMalloc(sizeof(DDMgr)));
+  env_object_init(ENV_OBJECT(self), env);
+  OBJECT(self)->finalize = dd_mgr_finalize;
+  self->errors = ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
+  ExprMgr_ptr exprs = EXPR_MGR(TamrixEnv_get_value(env, ENV_EXPR_MANAGER));
+  self->dd = Kdd_Init(0, 0, 256, 262144, 0, ExprMgr_number(exprs, 0), ExprMgr_number(exprs, 1),
+                      ExprMgr_false(exprs), ExprMgr_true(exprs), dd_print_leaf, dd_sprint_leaf,
+                      dd_type_error, dd_fatal_error, env);
+  if (self->dd == nullptr) {
+    ErrorMgr_ptr errors = self->errors;
+    env_object_deinit(ENV_OBJECT(self));
+    MMfree(self);
+    ErrorMgr_rpterr(errors, "%s", "init_dd_package: Unable to initialize the manager.");
   }
-  error_unreachable_code_msg("unrecognized method");
+  return self;
 }
 
-int StringConvertToDynOrderType(const char *name)
+void DDMgr_destroy(DDMgr_ptr self) { Object_destroy(OBJECT(self), nullptr); }
+
+KddManager *DDMgr_get_dd_manager(const DDMgr_ptr self) { return self->dd; }
+
+TamrixEnv_ptr DDMgr_get_environment(const DDMgr_ptr self)
 {
-  if (name == nullptr) return REORDER_NONE;
-  for (const MethodName &m : kMethods) {
-    // The empty name stands for "no reordering" and is no name to match.
-    if (m.name[0] != '\0' && std::strcmp(m.name, name) == 0) return m.code;
-  }
-  return REORDER_NONE;
+  return EnvObject_get_environment(ENV_OBJECT(self));
+}
+
+void dd_report(DDMgr_ptr mgr, const char *message)
+{
+  ErrorMgr_rpterr(mgr->errors, "%s", message);
 }

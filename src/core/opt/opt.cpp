@@ -264,11 +264,20 @@ bool opt_reorder_method_trigger(OptsHandler_ptr opts, const char *,
                                 const char *value, OptionTriggerAction action,
                                 void *arg)
 {
+  if (action != TRIGGER_SET || value == nullptr) return true;
+  const int method = StringConvertToDynOrderType(value);
+  // Refused whether or not a manager exists yet: a later manager would
+  // take the method from this option.
+  if (!Dd_is_reorder_method_allowed(method)) {
+    print_error(arg, "Reordering method \"%s\" refused: %s.\n", value,
+                Dd_reorder_method_refusal());
+    return false;
+  }
   DDMgr_ptr dd = dd_manager_of(arg);
-  if (dd == nullptr || action != TRIGGER_SET || value == nullptr) return true;
+  if (dd == nullptr) return true;
   // The manager records the method; it reorders on its own only while
   // dynamic_reorder is on.
-  dd_autodyn_enable(dd, StringConvertToDynOrderType(value));
+  dd_autodyn_enable(dd, method);
   if (!opt_dynamic_reorder(opts)) dd_autodyn_disable(dd);
   return true;
 }

@@ -1,8 +1,13 @@
-// Property package entry points.
+// Property package entry points: the property database of the model.
 #include "core/prop/prop.h"
 
-// The property database ("+/_prop_db") comes with the property classes;
-// until they are linked no property can be read.
-void PropPkg_init(TamrixEnv_ptr env) { (void)env; }
+#include "core/cinit/TamrixEnv.h"
+#include "core/prop/PropDb.h"
 
-void PropPkg_quit(TamrixEnv_ptr env) { (void)env; }
+void PropPkg_init(TamrixEnv_ptr env) { TamrixEnv_set_value(env, ENV_PROP_DB, PropDb_create(env)); }
+
+void PropPkg_quit(TamrixEnv_ptr env)
+{
+  PropDb_ptr db = PROP_DB(TamrixEnv_remove_value(env, ENV_PROP_DB));
+  if (db != nullptr) PropDb_destroy(db);
+}

@@ -7,6 +7,7 @@
 
 #include "core/cinit/TamrixEnv.h"
 #include "core/compile/compileFlatten.h"
+#include "core/compile/dependency/dependency.h"
 #include "core/compile/symb_table/ResolveSymbol.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/SymbType.h"
@@ -132,18 +133,6 @@ node_ptr lookup(const VarMap *m, node_ptr k)
 
 // ---- time to the leaves ---------------------------------------------------
 
-// The flat name a module parameter stands for; null when the actual is not
-// a name (it is then kept as the parameter, which is never substituted).
-node_ptr param_actual(SexpInliner_ptr self, node_ptr param)
-{
-  node_ptr actual = SymbTable_get_actual_parameter(self->st, param);
-  if (actual == nullptr || !is_identifier(actual)) return nullptr;
-  node_ptr ctx = SymbTable_get_actual_parameter_context(self->st, param);
-  node_ptr flat = ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(self->st, actual, ctx));
-  return flat == param ? nullptr : flat;
-}
-
-
 node_ptr mv(SexpInliner_ptr self, node_ptr e, int time)
 {
   if (e == nullptr) return nullptr;
@@ -167,8 +156,9 @@ node_ptr mv(SexpInliner_ptr self, node_ptr e, int time)
     node_ptr name = ResolveSymbol_get_resolved_name(rs);
     if (ResolveSymbol_is_define(rs))
       res = mv(self, Flatten_GetDefinition(self->st, name, true), time);
-    else if (ResolveSymbol_is_parameter(rs) && param_actual(self, name) != nullptr)
-      res = mv(self, param_actual(self, name), time);
+    else if (ResolveSymbol_is_parameter(rs))
+      res = mv(self, Compile_FlattenSexp(self->st, SymbTable_get_flatten_actual_parameter(self->st, name), nullptr),
+               time);
     else if (ResolveSymbol_is_constant(rs) || time == EXPR_UNTIMED_CURRENT) res = name;
     else if (time == EXPR_UNTIMED_NEXT) res = ExprMgr_next(exprs, name, self->st);
     else res = ExprMgr_attime(exprs, name, time, self->st);
@@ -201,49 +191,14 @@ bool is_deterministic(SexpInliner_ptr self, node_ptr e)
   return res;
 }
 
-// ---- dependencies (variables and constants, time kept) -----------------
-
-void deps_rec(SexpInliner_ptr self, node_ptr e, int wrap, node_ptr time,
-              std::vector<node_ptr> &out, std::unordered_set<node_ptr> &seen)
-{
-  if (e == nullptr || is_constant(e)) return;
-  TamrixEnv_ptr env = env_of(self);
-  const int type = node_get_type(e);
-  if (is_identifier(e)) {
-    if (SymbTable_is_symbol_var(self->st, e) || SymbTable_is_symbol_constant(self->st, e)) {
-      node_ptr d = e;
-      if (wrap == NEXT) d = find(env, NEXT, e, nullptr);
-      else if (wrap == ATTIME) d = find(env, ATTIME, e, time);
-      if (seen.insert(d).second) out.push_back(d);
-      return;
-    }
-    if (type == ARRAY) {
-      deps_rec(self, car(e), wrap, time, out, seen);
-      deps_rec(self, cdr(e), wrap, time, out, seen);
-    }
-    return;
-  }
-  if (type == NEXT) {
-    deps_rec(self, car(e), NEXT, nullptr, out, seen);
-    return;
-  }
-  if (type == ATTIME) {
-    deps_rec(self, car(e), ATTIME, cdr(e), out, seen);
-    return;
-  }
-  if (is_bounded_ctl(type)) {
-    deps_rec(self, car(e), wrap, time, out, seen);
-    return;
-  }
-  deps_rec(self, car(e), wrap, time, out, seen);
-  deps_rec(self, cdr(e), wrap, time, out, seen);
-}
+// ---- dependencies (variables, time kept) ---------------------------------
 
 std::vector<node_ptr> deps(SexpInliner_ptr self, node_ptr e)
 {
   std::vector<node_ptr> out;
-  std::unordered_set<node_ptr> seen;
-  deps_rec(self, e, 0, nullptr, out, seen);
+  Set_t d = Formula_GetDependenciesByType(self->st, e, nullptr, DEPENDENCY_ALL_VARS, true);
+  SET_FOREACH(d, it) out.push_back(Set_GetMember(d, it));
+  Set_ReleaseSet(d);
   return out;
 }
 
@@ -251,6 +206,26 @@ bool depends_on(SexpInliner_ptr self, node_ptr e, node_ptr var)
 {
   std::vector<node_ptr> d = deps(self, e);
   return std::find(d.begin(), d.end(), var) != d.end();
+}
+
+// Whether var occurs in e or, through the entries of map, in what replaces
+// the variables of e (a next(v) counts as v).
+bool reaches(SexpInliner_ptr self, node_ptr e, node_ptr var, const VarMap &map)
+{
+  std::vector<node_ptr> todo = deps(self, e);
+  std::unordered_set<node_ptr> seen;
+  while (!todo.empty()) {
+    node_ptr d = todo.back();
+    todo.pop_back();
+    if (node_get_type(d) == NEXT) d = car(d);
+    if (d == var) return true;
+    if (!seen.insert(d).second) continue;
+    auto it = map.find(d);
+    if (it == map.end()) continue;
+    std::vector<node_ptr> more = deps(self, it->second);
+    todo.insert(todo.end(), more.begin(), more.end());
+  }
+  return false;
 }
 
 // ---- substitution ---------------------------------------------------------
@@ -411,7 +386,9 @@ node_ptr extract(SexpInliner_ptr self, node_ptr e, bool negated, Facts &facts)
   if (e == nullptr) return nullptr;
   TamrixEnv_ptr env = env_of(self);
   ExprMgr_ptr exprs = exprs_of(env);
-  node_ptr key = negated ? find(env, NOT, e, nullptr) : e;
+  // Keyed by (formula, polarity): a negated visit of e must not meet the
+  // entry of the subformula NOT(e), whose value replaces NOT(e) itself.
+  node_ptr key = find(env, CONS, e, NODE_FROM_INT(negated ? 0 : 1));
   node_ptr hit = lookup(self->hash_extract, key);
   if (hit != nullptr) return hit;
 
@@ -441,8 +418,10 @@ node_ptr extract(SexpInliner_ptr self, node_ptr e, bool negated, Facts &facts)
   else if (type == EQDEF && !negated) {
     node_ptr x = car(e);
     node_ptr rhs = cdr(e);
+    // An invariant that mentions its own variable is refused as a forced
+    // one is: substituted, it would grow the constraint at each iteration.
     if (lookup(self->var2invar, x) != nullptr || lookup(self->var2expr, x) != nullptr ||
-        !is_deterministic(self, rhs))
+        !is_deterministic(self, rhs) || depends_on(self, rhs, x))
       res = ExprMgr_setin(exprs, x, rhs, self->st);
     else {
       // Kept as an equality so that the rebuilt constraint is a formula.
@@ -746,8 +725,13 @@ InlineRes_ptr SexpInliner_inline(SexpInliner_ptr self, node_ptr expr, bool *chan
     std::vector<node_ptr> reintro;
     VarMap invmap;
     for (node_ptr inv : invariants) {
-      if (invmap.find(car(inv)) == invmap.end()) invmap[car(inv)] = cdr(inv);
-      else add_unique(reintro, ExprMgr_setin(exprs, car(inv), cdr(inv), self->st));
+      // An invariant that would close a loop through the ones already in
+      // the map (x := f(y), y := g(x)) is re-introduced like a second one
+      // for x: substituted, the loop would grow the constraint for ever.
+      if (invmap.find(car(inv)) == invmap.end() && !reaches(self, cdr(inv), car(inv), invmap))
+        invmap[car(inv)] = cdr(inv);
+      else
+        add_unique(reintro, ExprMgr_setin(exprs, car(inv), cdr(inv), self->st));
     }
 
     std::unordered_map<node_ptr, Candidate> cand;

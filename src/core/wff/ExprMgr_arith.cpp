@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/cinit/TamrixEnv.h"
+#include "core/compile/compileFlatten.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/SymbType.h"
 #include "core/compile/type_checking/TypeChecker.h"
@@ -64,42 +65,15 @@ inline bool same_words(node_ptr a, node_ptr b)
 }
 
 // A constant expression reduced to its NUMBER or word constant, null when
-// it is not constant. Defines are expanded through the table; the
-// arithmetic on constants folds through the constructors. The depth bound
-// keeps a circular define (reported elsewhere) from recursing forever.
-node_ptr resolve_number(const Ctx &c, SymbTable_ptr table, node_ptr n, int depth = 0)
+// it is not constant; names and defines are evaluated by the flattener's
+// constant evaluation (which needs the table).
+node_ptr resolve_number(const Ctx &c, SymbTable_ptr table, node_ptr n)
 {
-  if (n == nullptr || depth > 256) return nullptr;
+  (void)c;
+  if (n == nullptr) return nullptr;
   if (is_num(n) || is_word(n)) return n;
-  if (table != nullptr && (node_get_type(n) == ATOM || node_get_type(n) == DOT) &&
-      SymbTable_is_symbol_define(table, n))
-    return resolve_number(c, table, SymbTable_get_define_body(table, n), depth + 1);
-  node_ptr l, r;
-  switch (node_get_type(n)) {
-    case UMINUS:
-      l = resolve_number(c, table, car(n), depth + 1);
-      return l != nullptr ? ExprMgr_unary_minus(c.self, l) : nullptr;
-    case PLUS:
-    case MINUS:
-    case TIMES:
-    case DIVIDE:
-    case MOD: {
-      l = resolve_number(c, table, car(n), depth + 1);
-      r = l != nullptr ? resolve_number(c, table, cdr(n), depth + 1) : nullptr;
-      if (r == nullptr) return nullptr;
-      node_ptr res = nullptr;
-      switch (node_get_type(n)) {
-        case PLUS: res = ExprMgr_plus(c.self, l, r); break;
-        case MINUS: res = ExprMgr_minus(c.self, l, r); break;
-        case TIMES: res = ExprMgr_times(c.self, l, r); break;
-        case DIVIDE: res = ExprMgr_divide(c.self, l, r); break;
-        default: res = ExprMgr_mod(c.self, l, r); break;
-      }
-      return is_num(res) || is_word(res) ? res : nullptr;
-    }
-    default:
-      return nullptr;
-  }
+  if (table == nullptr) return nullptr;
+  return CompileFlatten_resolve_number(table, n, nullptr);
 }
 
 SymbType_ptr type_of(SymbTable_ptr table, node_ptr expr)

@@ -24,9 +24,9 @@ struct Nnf {
   }
 };
 
-// The default arm of a case that may not be exhaustive stays a failure in
-// the result: turning it into TRUE would let a property hold vacuously on
-// the states the case does not cover.
+// The default arm of a case that may not be exhaustive: a failure node
+// counts as TRUE after its warning (the consumers of the normal form, the
+// depth and the tableaux, know no failure nodes).
 node_ptr Nnf::expand_case(node_ptr f)
 {
   if (node_get_type(f) == FAILURE) {
@@ -43,7 +43,7 @@ node_ptr Nnf::expand_case(node_ptr f)
     default:
       ErrorMgr_report_failure_node(errors, f);
     }
-    return f;
+    return Wff_make_truth(nodes);
   }
   if (node_get_type(f) != CASE && node_get_type(f) != IFTHENELSE) return f;
 
@@ -73,8 +73,8 @@ node_ptr Nnf::conv(node_ptr f, bool pos)
     res = pos ? Wff_make_falsity(nodes) : Wff_make_truth(nodes);
     break;
   case FAILURE:
-    // Kept as it is under either polarity (see expand_case).
-    res = f;
+    // A failure met as the value of a case arm reads as the default does.
+    res = conv(expand_case(f), pos);
     break;
   case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE: case SETIN:
   case DOT: case BIT: case ARRAY:

@@ -10,8 +10,8 @@ typedef struct node_TAG *node_ptr;
 #define ENV_W2W_NNF_HASH "ewnh"
 
 // The negation normal form of f (null for null). CTL operators, MOD and
-// bare leaves are internal errors; a case default that is a failure node
-// stays a failure node in the result (the property cannot hold vacuously).
+// bare leaves are internal errors; a failure node (the default of a case
+// that may not be exhaustive) is TRUE after its warning.
 node_ptr Wff2Nnf(TamrixEnv_ptr env, node_ptr f);
 
 #endif /* QORVY_CORE_WFF_W2W_H */

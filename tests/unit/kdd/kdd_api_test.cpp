@@ -1,4 +1,5 @@
 // Parameters, statistics, hooks, the report header and the computed table.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -125,17 +126,52 @@ TEST_F(KddApi, ReorderingReportHooks) {
   EXPECT_EQ(Kdd_DisableReorderingReporting(m), 0);
 }
 
+// Counts of a fixed workload over six variables in the order x0..x5:
+// a = x0 x1, b = x2 x3, c = x4 x5, d = a + b, f = d + c. Each conjunction
+// makes one node; d two (at x0 and x1), f four (at x0..x3, reusing c).
 TEST_F(KddApi, NodeCounts) {
-  EXPECT_EQ(Kdd_ReadNodeCount(m), 3) << "leaves but FALSE; projection functions left out";
-  KddNode* f = keep(Kdd_bddAnd(m, var(0), var(1)));
-  EXPECT_EQ(Kdd_ReadNodeCount(m), 5) << "the new node, and x1 now referenced by it";
-  EXPECT_EQ(Kdd_ReadPeakNodeCount(m) % 1022, 0);
-  EXPECT_GE(Kdd_ReadPeakLiveNodeCount(m), 1);
-  (void)f;
+  // Four leaves and six projection functions; the count leaves out FALSE
+  // and the projection functions nothing else references.
+  EXPECT_EQ(Kdd_ReadKeys(m), 10u);
+  EXPECT_EQ(Kdd_ReadNodeCount(m), 3);
+  EXPECT_EQ(Kdd_ReadPeakNodeCount(m), 1022);
+  KddNode* a = keep(Kdd_bddAnd(m, var(0), var(1)));
+  KddNode* b = keep(Kdd_bddAnd(m, var(2), var(3)));
+  KddNode* c = keep(Kdd_bddAnd(m, var(4), var(5)));
+  KddNode* d = keep(Kdd_bddOr(m, a, b));
+  KddNode* f = keep(Kdd_bddOr(m, d, c));
+  EXPECT_EQ(Kdd_DagSize(f), 7);
+  EXPECT_EQ(Kdd_ReadKeys(m), 19u);
+  EXPECT_EQ(Kdd_ReadDead(m), 0u);
+  // x1, x3 and x5 are now children of other nodes.
+  EXPECT_EQ(Kdd_ReadNodeCount(m), 15);
+  EXPECT_EQ(Kdd_ReadPeakLiveNodeCount(m), 19);
+  // Releasing a, b and d kills their four nodes (c lives on inside f).
+  for (KddNode* g : {a, b, d}) {
+    Kdd_RecursiveDeref(m, g);
+    held.erase(std::find(held.begin(), held.end(), g));
+  }
+  EXPECT_EQ(Kdd_ReadDead(m), 4u);
+  EXPECT_EQ(Kdd_ReadNodeCount(m), 9);
+  EXPECT_EQ(Kdd_ReadPeakLiveNodeCount(m), 19);
+  EXPECT_EQ(kddGarbageCollect(m, 1), 4);
+  EXPECT_EQ(Kdd_ReadKeys(m), 15u);
+  EXPECT_EQ(Kdd_ReadGarbageCollections(m), 1);
+  EXPECT_EQ(Kdd_ReadPeakNodeCount(m), 1022);
+
+  // Bucket use, counted here over the tables.
+  unsigned used = 0;
+  double expected = 0;
+  auto add = [&](const KddSubtable& t, const KddNode* empty) {
+    for (unsigned j = 0; j < t.slots; j++) used += t.buckets[j] != empty;
+    expected += t.slots * std::exp(-static_cast<double>(t.keys) / t.slots);
+  };
+  for (int l = 0; l < m->size; l++) add(m->subtables[l], &m->sentinel);
+  add(m->constants, nullptr);
+  EXPECT_EQ(Kdd_ReadSlots(m), 7u * 256u);
+  EXPECT_DOUBLE_EQ(Kdd_ReadUsedSlots(m), used / (7.0 * 256));
+  EXPECT_DOUBLE_EQ(Kdd_ExpectedUsedSlots(m), 1 - expected / (7.0 * 256));
   EXPECT_EQ(Kdd_ReadRecursiveCalls(m), -1.0);
-  EXPECT_GT(Kdd_ReadMemoryInUse(m), 0u);
-  EXPECT_GE(Kdd_ReadUsedSlots(m), 0.0);
-  EXPECT_LE(Kdd_ExpectedUsedSlots(m), 1.0);
 }
 
 TEST_F(KddApi, ComputedTableKeys) {

@@ -256,4 +256,36 @@ TEST_F(KddOps, LimitedFormsFailWithTooManyNodesAndRestoreTheLimit) {
   EXPECT_EQ(Kdd_ReadMaxLive(m), before);
 }
 
+// ADD leaves are no BDD constants: a debug build stops the BDD operator
+// with a report naming the leaf (a release build does not check).
+TEST(KddOpsDeathTest, AddLeafGivenToABddOperator) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "checked in debug builds only";
+#else
+  struct Row {
+    const char* what;
+    KddNode* (*op)(KddManager*);
+    const char* report;
+  } rows[] = {
+      {"and with FALSE", [](KddManager* m) { return Kdd_bddAnd(m, Kdd_bddIthVar(m, 0), Kdd_ReadFalse(m)); },
+       "given the FALSE leaf \\(Kdd_ReadFalse\\)"},
+      {"or with the number 0",
+       [](KddManager* m) { return Kdd_bddOr(m, Kdd_ReadZero(m), Kdd_bddIthVar(m, 1)); },
+       "given the number-0 leaf"},
+      {"if-then-else on the number 1",
+       [](KddManager* m) { return Kdd_bddIte(m, Kdd_bddIthVar(m, 0), Kdd_ReadOne(m), Kdd_bddIthVar(m, 1)); },
+       "given the number-1 leaf"},
+      {"exclusive or with FALSE", [](KddManager* m) { return Kdd_bddXor(m, Kdd_bddIthVar(m, 2), Kdd_ReadFalse(m)); },
+       "given the FALSE leaf"},
+  };
+  for (const Row& row : rows) {
+    auto run = [&] {
+      KddManager* m = make_manager(4);
+      row.op(m);
+    };
+    EXPECT_DEATH(run(), row.report) << row.what;
+  }
+#endif
+}
+
 }  // namespace

@@ -189,6 +189,10 @@ TEST(KddRandom, SeedsAndDeterminism) {
     for (int i = 0; i < 20; i++) v.push_back(Kdd_Random());
     return v;
   };
+  // The combined generator with its shuffle, seeded with 1.
+  std::vector<long> first = sequence(1);
+  EXPECT_EQ(std::vector<long>(first.begin(), first.begin() + 3),
+            (std::vector<long>{1902191391, 688417274, 489581952}));
   EXPECT_EQ(sequence(5), sequence(-5));
   EXPECT_EQ(sequence(0), sequence(1));
   EXPECT_NE(sequence(1), sequence(2));

@@ -106,7 +106,11 @@ void finalize_table(Object_ptr object, void *arg)
   void *value;
   while (st_gen(gen, &key, &value)) {
     Pair_ptr pair = static_cast<Pair_ptr>(value);
-    free_assoc(static_cast<hash_ptr>(Pair_get_first(pair)));
+    hash_ptr h = static_cast<hash_ptr>(Pair_get_first(pair));
+    // The entries a hash owns (its release function says how) go with it.
+    auto release = reinterpret_cast<SymbTableHashEntryRelease>(Pair_get_second(pair));
+    if (release != nullptr) clear_assoc_and_free_entries(h, release);
+    free_assoc(h);
     Pair_destroy(pair);
   }
   st_free_gen(gen);
@@ -344,7 +348,7 @@ hash_ptr SymbTable_get_handled_hash_ptr(SymbTable_ptr self, const char *key, ST_
                    ? new_assoc_with_params(compare != nullptr ? compare : assoc_neq_fun,
                                            hash != nullptr ? hash : assoc_hash_fun)
                    : new_assoc();
-  insert_assoc(self->handled, k, Pair_create(h, nullptr));
+  insert_assoc(self->handled, k, Pair_create(h, reinterpret_cast<void *>(release)));
   if (add_action != nullptr) SymbCache_add_trigger(self->cache, add_action, ST_TRIGGER_SYMBOL_ADD, h, false);
   if (remove_action != nullptr) {
     auto *record = ALLOC(SymbTableHandledRemoveRecord, 1);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/cinit/TamrixEnv.h"
-#include "core/compile/symb_table/ResolveSymbol.h"
+#include "core/compile/compileFlatten.h"
 #include "core/compile/symb_table/SymbTable_private.h"
 #include "core/compile/symb_table/SymbType.h"
 #include "core/node/node.h"
@@ -134,71 +134,23 @@ uint32_t SymbTable_get_vars_num(const SymbTable_ptr self)
 
 namespace {
 
-// Flattens one element of an array define: names qualified in the context,
-// parameters replaced by what they stand for, defines kept. The compiler's
-// flattener is not part of the framework yet; this covers what array-define
-// bodies hold.
-class ElementFlattener {
- public:
-  explicit ElementFlattener(SymbTable_ptr table) : d_table(table), d_resolver(ResolveSymbol_create()) {}
-  ~ElementFlattener() { ResolveSymbol_destroy(d_resolver); }
-  ElementFlattener(const ElementFlattener &) = delete;
-  ElementFlattener &operator=(const ElementFlattener &) = delete;
-
-  node_ptr flatten(node_ptr e, node_ptr ctx)
-  {
-    if (e == nullptr) return nullptr;
-    NodeMgr_ptr nodes = d_table->nodes;
-    const int type = node_get_type(e);
-    if (type == CONTEXT) return flatten(cdr(e), car(e));
-    if (node_is_leaf(e)) return NodeMgr_find_atom(nodes, e);
-    if (type == ATOM || type == DOT || type == ARRAY || type == SELF) {
-      node_ptr name = ResolveSymbol_resolve(d_resolver, d_table, e, ctx);
-      if (name != nullptr && ResolveSymbol_is_parameter(d_resolver)) return actual_of(name);
-      // An array access with a computed index is not a name: flatten its parts.
-      if (name != nullptr && (type != ARRAY || ResolveSymbol_is_defined(d_resolver))) return name;
-      if (type == ATOM || type == DOT) return name;
-    }
-    if (type == BIT) return NodeMgr_find_node(nodes, BIT, flatten(car(e), ctx), cdr(e));
-    return NodeMgr_find_node(nodes, type, flatten(car(e), ctx), flatten(cdr(e), ctx));
-  }
-
- private:
-  node_ptr actual_of(node_ptr param)
-  {
-    if (std::find(d_params.begin(), d_params.end(), param) != d_params.end())
-      ErrorMgr_error_circular(ERROR_MGR(TamrixEnv_get_value(SymbTable_get_environment(d_table), ENV_ERROR_MANAGER)),
-                              param);
-    d_params.push_back(param);
-    node_ptr flat = flatten(SymbTable_get_flatten_actual_parameter(d_table, param), nullptr);
-    d_params.pop_back();
-    return flat;
-  }
-
-  SymbTable_ptr d_table;
-  ResolveSymbol_ptr d_resolver;
-  std::vector<node_ptr> d_params;  // parameters being replaced
-};
-
-node_ptr flatten_array_body(SymbTable_ptr self, ElementFlattener &flattener, node_ptr body,
-                            node_ptr ctx)
+node_ptr flatten_array_body(SymbTable_ptr self, node_ptr body, node_ptr ctx)
 {
   if (body == nullptr) return nullptr;
   const int type = node_get_type(body);
   if (type == CONS || type == ARRAY_DEF) {
-    node_ptr right = flatten_array_body(self, flattener, cdr(body), ctx);
-    node_ptr left = flatten_array_body(self, flattener, car(body), ctx);
+    node_ptr right = flatten_array_body(self, cdr(body), ctx);
+    node_ptr left = flatten_array_body(self, car(body), ctx);
     return NodeMgr_find_node(self->nodes, type, left, right);
   }
-  return flattener.flatten(body, ctx);
+  return Compile_FlattenSexp(self, body, ctx);
 }
 
 }  // namespace
 
 node_ptr SymbTable_get_array_define_flatten_body(const SymbTable_ptr self, node_ptr name)
 {
-  ElementFlattener flattener(self);
-  return flatten_array_body(self, flattener, SymbCache_get_array_define_body(self->cache, name),
+  return flatten_array_body(self, SymbCache_get_array_define_body(self->cache, name),
                             SymbCache_get_array_define_context(self->cache, name));
 }
 

@@ -33,7 +33,11 @@ TEST(ReorderNamesTest, UnknownNamesMeanNoReordering)
 
 TEST(ReorderNamesTest, UnknownCodeIsFatal)
 {
-  EXPECT_EXIT(DynOrderTypeConvertToString(20), ::testing::ExitedWithCode(4), "reached invalid code");
+  for (int code : {20, -1, 22}) {
+    EXPECT_DEATH(DynOrderTypeConvertToString(code),
+                 "Fatal error: file .*, line [0-9]+\nunrecognized method\n")
+        << code;
+  }
 }
 
 struct CodeName {

@@ -293,12 +293,19 @@ TEST_F(OptionsTest, EnumerationWritersByCodeRoundTrip)
   // The names come from the owning packages' conversion functions, so a
   // code written through them must read back as the same code.
   for (int code : {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17,
-                   18, 19, 21}) {
+                   21}) {
     EXPECT_TRUE(set_reorder_method(opts, code)) << code;
     EXPECT_EQ(get_reorder_method(opts), code);
     EXPECT_EQ(StringConvertToDynOrderType(value_of("reorder_method").c_str()),
               code);
   }
+  // The linear methods keep their names but are refused: they would change
+  // what the encodings' variable indices mean.
+  for (int code : {18, 19}) {
+    EXPECT_FALSE(set_reorder_method(opts, code)) << code;
+    EXPECT_EQ(get_reorder_method(opts), 21);
+  }
+  EXPECT_NE(errors().find("Reordering method \"linear_converge\" refused"), std::string::npos);
   for (int code = 0; code <= 5; ++code) {
     EXPECT_TRUE(set_vars_order_type(opts, code)) << code;
     EXPECT_EQ(get_vars_order_type(opts), code);

@@ -5,6 +5,9 @@
 #include "core/sexp/SexpInliner.h"
 #include "core/wff/ExprMgr_simplify.h"
 
+#include <functional>
+#include <random>
+
 namespace qorvy_test {
 namespace {
 
@@ -75,6 +78,123 @@ TEST_F(Inliner, ChainsAndLoops)
   for (const Row &row : rows) {
     InlineRes_ptr res = SexpInliner_inline(inliner, row.e, nullptr);
     expect_equivalent(res, row.e, row.keys);
+    InlineRes_destroy(res);
+  }
+}
+
+// Boolean variables as literals: a plain occurrence is the fact v = TRUE,
+// a negated one v = FALSE. A subformula and the negated visit of its operand
+// must not share a memo entry (!a is NOT(a) either way).
+class BoolInliner : public Inliner {
+ protected:
+  void SetUp() override
+  {
+    Inliner::SetUp();
+    p = bool_var("p");
+    q = bool_var("q");
+    r = bool_var("r");
+  }
+  node_ptr disj(node_ptr l, node_ptr rr) { return node(OR, l, rr); }
+  node_ptr p = nullptr, q = nullptr, r = nullptr;
+};
+
+TEST_F(BoolInliner, LiteralsUnderBothPolarities)
+{
+  struct Row {
+    const char *what;
+    node_ptr e;
+  } rows[] = {
+      {"negated literal beside its negated disjunction", conj(neg(p), neg(disj(p, q)))},
+      {"the same, operands swapped", conj(neg(disj(p, q)), neg(p))},
+      {"positive and negative literal", conj(p, neg(p))},
+      {"literal and negated literal of others", conj(p, conj(neg(q), r))},
+      {"double negation", conj(neg(neg(p)), neg(q))},
+      {"negated implication", conj(neg(node(IMPLIES, p, q)), disj(q, r))},
+      {"literal under a disjunction only", disj(neg(p), q)},
+      {"equality of literals", conj(node(IFF, p, q), neg(q))},
+  };
+  for (const Row &row : rows) {
+    SexpInliner_ptr fresh = SexpInliner_create(table(), 0);
+    InlineRes_ptr res = SexpInliner_inline(fresh, row.e, nullptr);
+    EXPECT_TRUE(equivalent(row.e, InlineRes_get_result(res), {p, q, r}, 0, 1)) << row.what;
+    EXPECT_TRUE(equivalent(row.e, InlineRes_get_result_unique(res), {p, q, r}, 0, 1)) << row.what;
+    InlineRes_destroy(res);
+    SexpInliner_destroy(fresh);
+  }
+  // The constraint of the first row holds for p = q = FALSE: it must not
+  // inline to FALSE.
+  InlineRes_ptr res = SexpInliner_inline(inliner, rows[0].e, nullptr);
+  EXPECT_NE(InlineRes_get_result(res), ff());
+  InlineRes_destroy(res);
+}
+
+// Random Boolean constraints with literals under both polarities, through
+// one inliner (its memos live across calls) and through fresh ones; every
+// result must be equivalent to its input on all assignments.
+TEST_F(BoolInliner, RandomConstraintsStayEquivalent)
+{
+  node_ptr s = bool_var("s");
+  std::vector<node_ptr> vars = {p, q, r, s};
+  std::mt19937 gen(7);
+  std::function<node_ptr(int)> build = [&](int depth) -> node_ptr {
+    if (depth == 0 || gen() % 5 == 0) {
+      node_ptr v = vars[gen() % vars.size()];
+      return gen() % 2 == 0 ? neg(v) : v;
+    }
+    node_ptr a = build(depth - 1);
+    node_ptr b = build(depth - 1);
+    switch (gen() % 7) {
+    case 0: return conj(a, b);
+    case 1: return conj(a, b);
+    case 2: return disj(a, b);
+    case 3: return neg(disj(a, b));
+    case 4: return node(IMPLIES, a, b);
+    case 5: return node(IFF, a, b);
+    default: return neg(conj(a, b));
+    }
+  };
+  // Top-level facts: formulas, equalities and assignments of a variable.
+  auto fact = [&]() -> node_ptr {
+    node_ptr v = vars[gen() % vars.size()];
+    switch (gen() % 4) {
+    case 0: return node(EQDEF, v, build(1));
+    case 1: return node(IFF, v, build(1));
+    default: return build(3);
+    }
+  };
+  SexpInliner_ptr shared = SexpInliner_create(table(), 0);
+  for (int k = 0; k < 400; ++k) {
+    node_ptr e = conj(fact(), conj(fact(), fact()));
+    for (SexpInliner_ptr in : {shared, SexpInliner_create(table(), k % 3)}) {
+      InlineRes_ptr res = SexpInliner_inline(in, e, nullptr);
+      ASSERT_TRUE(equivalent(e, InlineRes_get_result(res), vars, 0, 1)) << k;
+      InlineRes_destroy(res);
+      if (in != shared) SexpInliner_destroy(in);
+    }
+  }
+  SexpInliner_destroy(shared);
+}
+
+// Assignments that define a variable through itself, directly or through
+// another assignment, are no definitions: substituted, they would grow the
+// constraint at every iteration (bound 0 iterates until nothing changes).
+TEST_F(BoolInliner, LoopingAssignmentsEndPromptly)
+{
+  struct Row {
+    const char *what;
+    node_ptr e;
+    bool invariants;
+  } rows[] = {
+      {"own variable", conj(node(EQDEF, p, node(XOR, p, p)), eq(q, disj(p, q))), false},
+      {"through another assignment",
+       conj(conj(node(EQDEF, p, node(XOR, q, conj(q, r))), node(EQDEF, q, node(XOR, p, conj(p, r)))),
+            eq(r, disj(p, r))),
+       true},
+  };
+  for (const Row &row : rows) {
+    InlineRes_ptr res = SexpInliner_inline(inliner, row.e, nullptr);
+    EXPECT_EQ(!Set_IsEmpty(InlineRes_get_invariants(res)), row.invariants) << row.what;
+    EXPECT_TRUE(equivalent(row.e, InlineRes_get_result(res), {p, q, r}, 0, 1)) << row.what;
     InlineRes_destroy(res);
   }
 }

@@ -14,7 +14,7 @@
 #include "core/compile/symb_table/symb_table.h"
 #include "core/compile/type_checking/TypeChecker_private.h"
 #include "core/compile/type_checking/checkers/CheckerCore_private.h"
-#include "core/compile/type_checking/checkers/checker_utils.h"
+#include "core/compile/compileFlatten.h"
 #include "core/node/printers/MasterPrinter.h"
 #include "core/utils/NodeList.h"
 #include "core/utils/StreamMgr.h"
@@ -141,7 +141,7 @@ SymbType_ptr word_of(const Rule &r, bool is_signed, int width)
 // (or the error of the width's own type) and false.
 bool constant_width(const Rule &r, node_ptr n, int *width)
 {
-  node_ptr v = checker_resolve_number(r.st, n, r.ctx);
+  node_ptr v = CompileFlatten_resolve_number(r.st, n, r.ctx);
   if (v != nullptr && node_get_type(v) == NUMBER) {
     *width = node_get_int(v);
     return true;
@@ -460,7 +460,7 @@ SymbType_ptr words_and_arrays(const Rule &r, node_ptr e)
                      WordNumber_get_width(reinterpret_cast<WordNumber_ptr>(car(e))));
     case UNSIGNED_WORD:
     case SIGNED_WORD: {
-      node_ptr w = checker_resolve_number(r.st, car(e), r.ctx);
+      node_ptr w = CompileFlatten_resolve_number(r.st, car(e), r.ctx);
       if (w == nullptr || node_get_type(w) != NUMBER) {
         r.raise(TC_VIOLATION_CONSTANT_EXPECTED);
         return r.error();
@@ -469,8 +469,8 @@ SymbType_ptr words_and_arrays(const Rule &r, node_ptr e)
     }
     case UWCONST:
     case SWCONST: {
-      node_ptr v = checker_resolve_number(r.st, car(e), r.ctx);
-      node_ptr w = checker_resolve_number(r.st, cdr(e), r.ctx);
+      node_ptr v = CompileFlatten_resolve_number(r.st, car(e), r.ctx);
+      node_ptr w = CompileFlatten_resolve_number(r.st, cdr(e), r.ctx);
       if (v == nullptr || w == nullptr || node_get_type(w) != NUMBER) {
         r.raise(TC_VIOLATION_CONSTANT_EXPECTED);
         return r.error();
@@ -538,7 +538,7 @@ SymbType_ptr words_and_arrays(const Rule &r, node_ptr e)
         return r.error();
       }
       int64_t amount;
-      if (constant_value(checker_resolve_number(r.st, cdr(e), r.ctx), &amount) &&
+      if (constant_value(CompileFlatten_resolve_number(r.st, cdr(e), r.ctx), &amount) &&
           amount > SymbType_get_word_width(a)) {
         r.raise(TC_VIOLATION_OUT_OF_WORD_WIDTH);
         return r.error();
@@ -549,8 +549,8 @@ SymbType_ptr words_and_arrays(const Rule &r, node_ptr e)
       SymbType_ptr w = r.op(car(e));
       if (SymbType_is_error(w)) return w;
       node_ptr range = cdr(e);
-      node_ptr hi = range != nullptr ? checker_resolve_number(r.st, car(range), r.ctx) : nullptr;
-      node_ptr lo = range != nullptr ? checker_resolve_number(r.st, cdr(range), r.ctx) : nullptr;
+      node_ptr hi = range != nullptr ? CompileFlatten_resolve_number(r.st, car(range), r.ctx) : nullptr;
+      node_ptr lo = range != nullptr ? CompileFlatten_resolve_number(r.st, cdr(range), r.ctx) : nullptr;
       if (hi == nullptr || lo == nullptr || node_get_type(hi) != NUMBER ||
           node_get_type(lo) != NUMBER) {
         r.raise(TC_VIOLATION_CONSTANT_EXPECTED);
@@ -698,7 +698,7 @@ SymbType_ptr words_and_arrays(const Rule &r, node_ptr e)
     case WORDARRAY_TYPE: {
       SymbType_ptr elem = r.op(cdr(e));
       if (SymbType_is_error(elem)) return elem;
-      node_ptr w = checker_resolve_number(r.st, car(e), r.ctx);
+      node_ptr w = CompileFlatten_resolve_number(r.st, car(e), r.ctx);
       if (w == nullptr || node_get_type(w) != NUMBER) {
         r.raise(TC_VIOLATION_CONSTANT_EXPECTED);
         return r.error();

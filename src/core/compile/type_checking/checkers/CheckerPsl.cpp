@@ -12,7 +12,7 @@
 #include "core/compile/symb_table/symb_table.h"
 #include "core/compile/type_checking/TypeChecker_private.h"
 #include "core/compile/type_checking/checkers/CheckerBase_private.h"
-#include "core/compile/type_checking/checkers/checker_utils.h"
+#include "core/compile/compileFlatten.h"
 #include "core/node/printers/MasterPrinter.h"
 #include "core/parser/psl/pslNode.h"
 #include "core/utils/ErrorMgr.h"
@@ -86,8 +86,8 @@ bool range_ok(const PslRule &r, node_ptr w, int min_low)
   SymbTable_ptr st = TypeChecker_get_symb_table(r.tc);
   node_ptr hi_node = psl_node_range_get_high(w);
   if (hi_node == nullptr || psl_node_is_infinite(hi_node)) return false;
-  node_ptr lo = checker_resolve_number(st, psl_node_range_get_low(w), r.ctx);
-  node_ptr hi = checker_resolve_number(st, hi_node, r.ctx);
+  node_ptr lo = CompileFlatten_resolve_number(st, psl_node_range_get_low(w), r.ctx);
+  node_ptr hi = CompileFlatten_resolve_number(st, hi_node, r.ctx);
   // A bound that is not a constant number cannot be read as one.
   if (lo == nullptr || hi == nullptr || node_get_type(lo) != NUMBER || node_get_type(hi) != NUMBER)
     return false;
@@ -97,7 +97,7 @@ bool range_ok(const PslRule &r, node_ptr w, int min_low)
 bool count_ok(const PslRule &r, node_ptr w, SymbType_ptr wt, int min)
 {
   if (!is_count_type(wt)) return false;
-  node_ptr v = checker_resolve_number(TypeChecker_get_symb_table(r.tc), w, r.ctx);
+  node_ptr v = CompileFlatten_resolve_number(TypeChecker_get_symb_table(r.tc), w, r.ctx);
   if (v == nullptr || node_get_type(v) != NUMBER) return false;
   return node_get_int(v) >= min;
 }
@@ -301,8 +301,8 @@ SymbType_ptr apply(const PslRule &r, node_ptr p)
       if (SymbType_is_error(w)) return w;
       SymbTable_ptr st = TypeChecker_get_symb_table(r.tc);
       node_ptr range = psl_node_get_right(p);
-      node_ptr hi = range ? checker_resolve_number(st, psl_node_get_left(range), r.ctx) : nullptr;
-      node_ptr lo = range ? checker_resolve_number(st, psl_node_get_right(range), r.ctx) : nullptr;
+      node_ptr hi = range ? CompileFlatten_resolve_number(st, psl_node_get_left(range), r.ctx) : nullptr;
+      node_ptr lo = range ? CompileFlatten_resolve_number(st, psl_node_get_right(range), r.ctx) : nullptr;
       if (hi == nullptr || lo == nullptr || node_get_type(hi) != NUMBER || node_get_type(lo) != NUMBER) {
         checker_base_manage_violation(r.self, TC_VIOLATION_CONSTANT_EXPECTED, r.key);
         return r.error();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/compile/compileFlatten.h"
+#include "core/node/normalizers/MasterNormalizer.h"
 #include "core/compile/symb_table/NFunction.h"
 #include "core/node/anonymizers/NodeAnonymizerDot.h"
 #include "core/utils/NodeList.h"
@@ -243,9 +244,13 @@ TEST_F(SymbTableTest, DefinitionsExpandDefinesAndReportCycles)
   // Bodies are written in the define's context: names are atoms.
   SymbLayer_declare_define(l, d1, nullptr, node(NOT, sym_intern(env, "x")));
   SymbLayer_declare_define(l, d2, nullptr, node(AND, sym_intern(env, "d1"), sym_intern(env, "x")));
-  EXPECT_EQ(Flatten_GetDefinition(main_table, d2, true), node(AND, node(NOT, x), x));
-  EXPECT_EQ(SymbCache_get_define_flatten_body(SymbTable_get_symb_cache(main_table), d2),
-            node(AND, node(NOT, x), x));
+  // Flattened bodies are private nodes: compare their shared forms.
+  MasterNormalizer_ptr normalizer = MASTER_NORMALIZER(TamrixEnv_get_value(env, ENV_NODE_NORMALIZER));
+  node_ptr body = Flatten_GetDefinition(main_table, d2, true);
+  EXPECT_EQ(MasterNormalizer_normalize_node(normalizer, body), node(AND, node(NOT, x), x));
+  // Computed once, then served from the cache.
+  EXPECT_EQ(SymbCache_get_define_flatten_body(SymbTable_get_symb_cache(main_table), d2), body);
+  EXPECT_EQ(Flatten_GetDefinition(main_table, d2, true), body);
   EXPECT_EQ(Flatten_GetDefinition(main_table, x, true), x);
 
   SymbLayer_declare_define(l, c1, nullptr, sym_intern(env, "c2"));

@@ -92,15 +92,25 @@ TEST_F(Formulas, NormalFormEquivalentToInput)
   for (node_ptr f : inputs) EXPECT_TRUE(equivalent(f, nnf(f), {p, q, r}, 0, 1));
 }
 
-TEST_F(Formulas, FailureDefaultArmIsKept)
+TEST_F(Formulas, FailureArmsReadAsTrue)
 {
-  // A not-exhaustive case: its default must not read as TRUE, or a property
-  // over it could hold vacuously.
-  node_ptr f = ite(p, q, failure(FAILURE_CASE_NOT_EXHAUSTIVE));
-  node_ptr got = nnf(f);
-  EXPECT_NE(got, nnf(ite(p, q, tt())));
-  EXPECT_EQ(got, node(OR, node(AND, p, q),
-                      node(AND, neg(p), failure(FAILURE_CASE_NOT_EXHAUSTIVE))));
+  // A not-exhaustive default is TRUE after its warning, under either
+  // polarity of the case; the results are plain formulas the depth accepts.
+  node_ptr fail = failure(FAILURE_CASE_NOT_EXHAUSTIVE);
+  struct Row {
+    const char *what;
+    node_ptr f, want;
+  } rows[] = {
+      {"default arm", ite(p, q, fail), nnf(ite(p, q, tt()))},
+      {"negated case", neg(ite(p, q, fail)), nnf(neg(ite(p, q, tt())))},
+      {"failure as an arm's value", ite(p, fail, q), nnf(ite(p, tt(), q))},
+      {"under G", node(G, ite(p, q, fail)), node(G, nnf(ite(p, q, tt())))},
+  };
+  for (const Row &row : rows) {
+    node_ptr got = nnf(row.f);
+    EXPECT_EQ(got, row.want) << row.what;
+    EXPECT_EQ(Wff_get_depth(env, got), node_get_type(row.f) == G ? 1 : 0) << row.what;
+  }
   EXPECT_NE(err().find("exhaustive"), std::string::npos);
 }
 

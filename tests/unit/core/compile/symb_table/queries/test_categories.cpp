@@ -67,8 +67,7 @@ TEST_F(CategoryTest, EachSymbolGetsTheCategoryOfWhatItDependsOn)
 
 TEST_F(CategoryTest, AnArrayDefineNamingItselfEndsWithoutLooping)
 {
-  SymbLayer_declare_array_define(model, var("self_ad"), nullptr,
-                                 array_body({var("s"), node(ARRAY, var("self_ad"), num(0))}));
+  SymbLayer_declare_array_define(model, var("self_ad"), nullptr, array_body({var("s"), var("self_ad")}));
   EXPECT_EQ(SymbTable_get_symbol_category(st, var("self_ad")), SYMBOL_STATE_DEFINE);
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/node/normalizers/MasterNormalizer.h"
 #include "core/compile/symb_table/ResolveSymbol.h"
 #include "core/node/printers/MasterPrinter.h"
 #include "core/utils/NodeList.h"
@@ -273,7 +274,9 @@ TEST_F(QueryTest, ArrayDefineBodiesAreFlattenedInTheirContext)
 
   node_ptr mx = qualified("m", "x");
   node_ptr expected = array_body({mx, c, var("s"), array_body({node(AND, mx, var("s"))})});
-  EXPECT_EQ(SymbTable_get_array_define_flatten_body(st, ad), expected);
+  MasterNormalizer_ptr normalizer = MASTER_NORMALIZER(TamrixEnv_get_value(env, ENV_NODE_NORMALIZER));
+  EXPECT_EQ(MasterNormalizer_normalize_node(normalizer, SymbTable_get_array_define_flatten_body(st, ad)),
+            expected);
   EXPECT_EQ(SymbTable_get_symbol_category(st, ad), SYMBOL_STATE_DEFINE);
 }
 

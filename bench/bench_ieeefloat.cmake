@@ -1,0 +1,1 @@
+set(BENCH_DEPS_bench_ieeefloat qorvy_zolv_utils)

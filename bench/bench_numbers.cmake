@@ -1,0 +1,1 @@
+set(BENCH_DEPS_bench_numbers qorvy_zolv_utils)

@@ -1,0 +1,1 @@
+set(BENCH_DEPS_bench_zolv_hash qorvy_zolv_utils)

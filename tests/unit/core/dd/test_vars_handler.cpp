@@ -1,0 +1,262 @@
+// The variable handler: placement of new groups, sharing and logical
+// parts, release and dissolution, levels after reordering, and the blocks
+// left in the package's group tree.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dd_env.h"
+#include "kdd/kdd.h"
+#include "kdd/kddOps.h"
+#include "mtr/mtr.h"
+
+namespace qorvy_test {
+namespace {
+
+class VarsHandlerTest : public DdEnv {
+ protected:
+  void SetUp() override
+  {
+    DdEnv::SetUp();
+    // A handler of the test's own over the environment's manager.
+    h = VarsHandler_create(dd);
+  }
+
+  void TearDown() override
+  {
+    for (VarsReservation_ptr r : held_res) VarsHandler_release_group(h, r);
+    if (h != nullptr) VarsHandler_destroy(h);
+    DdEnv::TearDown();
+  }
+
+  VarsReservation_ptr reserve(int from, int size, int chunk, bool share, int *low = nullptr)
+  {
+    int l = -2;
+    VarsReservation_ptr r = VarsHandler_reserve_group(h, from, size, chunk, share, &l);
+    if (low != nullptr) *low = l;
+    EXPECT_EQ(VarsReservation_get_low_level(r), l);
+    EXPECT_EQ(VarsReservation_get_high_level(r), l + size - 1);
+    return r;
+  }
+
+  std::string print()
+  {
+    FILE *f = std::tmpfile();
+    VarsHandler_print(h, f);
+    std::string s = FrameworkEnv::read_file(f);
+    std::fclose(f);
+    return s;
+  }
+
+  // The package's group tree in its nested-range form.
+  std::string tree()
+  {
+    MtrGroupNode *root = Kdd_ReadTree(DDMgr_get_dd_manager(dd));
+    if (root == nullptr) return "";
+    FILE *f = std::tmpfile();
+    mtrPrintGroupsTo(f, root);
+    std::string s = FrameworkEnv::read_file(f);
+    std::fclose(f);
+    return s;
+  }
+
+  void make_vars(int n)
+  {
+    if (n > 0) add_free(dd, add_new_var_with_index(dd, n - 1));
+  }
+
+  VarsHandler_ptr h = nullptr;
+  std::vector<VarsReservation_ptr> held_res;
+};
+
+TEST_F(VarsHandlerTest, AFirstGroupOnAnEmptyManagerLeavesIndexZeroOutside)
+{
+  int low = -1;
+  VarsReservation_ptr r = reserve(0, 3, 1, false, &low);
+  EXPECT_EQ(low, 1);
+  EXPECT_EQ(dd_get_size(dd), 4);
+  EXPECT_EQ(print(), "P 1-3 idx:1 chunk:1 (1 users: 0)\n");
+  EXPECT_EQ(VarsReservation_get_id(r), 0u);
+  EXPECT_TRUE(VarsHandler_release_group(h, r));
+  EXPECT_EQ(print(), "");
+}
+
+TEST_F(VarsHandlerTest, EqualSharedReservationsShareOneGroup)
+{
+  VarsReservation_ptr a = reserve(0, 3, 1, true);
+  VarsReservation_ptr b = reserve(1, 3, 1, true);  // the group made for a is 1-3
+  EXPECT_EQ(print(), "P 1-3 idx:1 chunk:1 (2 users: 0 1)\n");
+  EXPECT_EQ(VarsReservation_get_id(b), 1u);
+  const std::string with_block = tree();
+  EXPECT_FALSE(VarsHandler_release_group(h, a));
+  EXPECT_EQ(tree(), with_block);
+  EXPECT_TRUE(VarsHandler_release_group(h, b));
+  EXPECT_NE(tree(), with_block) << "the block was dissolved";
+  EXPECT_EQ(print(), "");
+}
+
+TEST_F(VarsHandlerTest, SharedRequestsInsideAGroupAndWithAnotherChunk)
+{
+  VarsReservation_ptr outer = reserve(-1, 6, 2, false);  // levels 1-6
+  VarsReservation_ptr inner = reserve(2, 2, 2, true);
+  EXPECT_EQ(print(), "P 1-6 idx:1 chunk:2 (1 users: 0)\n  L 2-3 idx:2 chunk:2 (1 users: 1)\n");
+  // The same range as the outer group with another chunk: a new physical
+  // group, on new variables since none follow the group.
+  int low = -1;
+  VarsReservation_ptr other = reserve(1, 6, 3, true, &low);
+  EXPECT_EQ(low, 7);
+  EXPECT_EQ(dd_get_size(dd), 13);
+  // With enough variables it goes right after the group it clashes with.
+  VarsHandler_release_group(h, other);
+  VarsReservation_ptr next = reserve(1, 6, 3, true, &low);
+  EXPECT_EQ(low, 7);
+  EXPECT_EQ(dd_get_size(dd), 13) << "existing variables were used";
+  held_res = {next, inner, outer};
+}
+
+TEST_F(VarsHandlerTest, NonSharedPlacementSkipsTakenLevels)
+{
+  make_vars(10);
+  // Levels 0-9 taken by one group (at existing variables).
+  VarsReservation_ptr big = reserve(0, 10, 1, false);
+  EXPECT_EQ(VarsReservation_get_low_level(big), 0);
+  // Not enough variables after it: new ones.
+  int low = -1;
+  VarsReservation_ptr r1 = reserve(0, 3, 1, false, &low);
+  EXPECT_EQ(low, 10);
+  EXPECT_EQ(dd_get_size(dd), 13);
+  VarsHandler_release_group(h, r1);
+  make_vars(16);
+  VarsReservation_ptr r2 = reserve(0, 3, 1, false, &low);
+  EXPECT_EQ(low, 10) << "placed at level 10 on existing variables";
+  EXPECT_EQ(dd_get_size(dd), 16);
+  // A level inside the big group is no free level: the new group goes
+  // after every group it would overlap.
+  VarsReservation_ptr r3 = reserve(5, 2, 1, false, &low);
+  EXPECT_EQ(low, 13);
+  held_res = {r3, r2, big};
+}
+
+TEST_F(VarsHandlerTest, CanGroupRefusesStraddlingRanges)
+{
+  EXPECT_TRUE(VarsHandler_can_group(h, 0, 4, 1)) << "empty handler";
+  VarsReservation_ptr r = reserve(0, 4, 1, false);  // levels 1-4
+  struct Row {
+    int from, size, chunk;
+    bool ok;
+  } rows[] = {{1, 4, 1, true}, {2, 2, 1, true}, {3, 3, 1, false}, {0, 2, 1, false},
+              {2, 2, 5, false}, {5, 3, 1, true}, {0, 1, 1, true}};
+  for (const Row &row : rows) {
+    EXPECT_EQ(VarsHandler_can_group(h, row.from, row.size, row.chunk), row.ok)
+        << row.from << "+" << row.size << " chunk " << row.chunk;
+  }
+  held_res = {r};
+}
+
+TEST_F(VarsHandlerTest, LevelsFollowTheBlockWhenThePackageMovesIt)
+{
+  make_vars(8);
+  VarsReservation_ptr r = reserve(0, 3, 1, false);  // indices 0-2 at levels 0-2
+  VarsReservation_ptr s = reserve(0, 3, 1, true);
+  VarsReservation_ptr t = reserve(3, 1, 1, false);  // index 3 at level 3
+  // The block moves down by 4 levels, the single variable up by 3.
+  int perm[] = {3, 4, 5, 6, 0, 1, 2, 7};
+  ASSERT_EQ(dd_set_order(dd, perm), 1);
+  VarsHandler_update_levels(h);
+  EXPECT_EQ(print(), "P 0-0 idx:3 chunk:1 (1 users: 2)\nP 4-6 idx:0 chunk:1 (2 users: 0 1)\n")
+      << "shifted and sorted by level again";
+  EXPECT_EQ(VarsReservation_get_low_level(r), 4);
+  EXPECT_EQ(VarsReservation_get_high_level(s), 6);
+  EXPECT_EQ(VarsReservation_get_low_level(t), 0);
+  held_res = {t, s, r};
+}
+
+TEST_F(VarsHandlerTest, ReleasingAPartRemovesItAndPromotesChildren)
+{
+  VarsReservation_ptr outer = reserve(-1, 8, 1, false);  // levels 1-8
+  VarsReservation_ptr mid = reserve(2, 5, 1, true);
+  VarsReservation_ptr in1 = reserve(2, 2, 1, true);
+  VarsReservation_ptr in2 = reserve(5, 2, 1, true);
+  EXPECT_EQ(print(),
+            "P 1-8 idx:1 chunk:1 (1 users: 0)\n"
+            "  L 2-6 idx:2 chunk:1 (1 users: 1)\n"
+            "    L 2-3 idx:2 chunk:1 (1 users: 2)\n"
+            "    L 5-6 idx:5 chunk:1 (1 users: 3)\n");
+  // A reservation of a logical group is found below the groups that hold
+  // its range; its group goes, its parts move up in order.
+  EXPECT_TRUE(VarsHandler_release_group(h, mid));
+  EXPECT_EQ(print(),
+            "P 1-8 idx:1 chunk:1 (1 users: 0)\n"
+            "  L 2-3 idx:2 chunk:1 (1 users: 2)\n"
+            "  L 5-6 idx:5 chunk:1 (1 users: 3)\n");
+  EXPECT_TRUE(VarsHandler_release_group(h, outer));
+  EXPECT_EQ(print(), "L 2-3 idx:2 chunk:1 (1 users: 2)\nL 5-6 idx:5 chunk:1 (1 users: 3)\n");
+  EXPECT_TRUE(VarsHandler_release_group(h, in2));
+  EXPECT_TRUE(VarsHandler_release_group(h, in1));
+  EXPECT_EQ(print(), "");
+}
+
+TEST_F(VarsHandlerTest, DissolvingSplitsTheEnclosingGroups)
+{
+  VarsReservation_ptr outer = reserve(-1, 8, 1, false);  // levels 1-8
+  VarsReservation_ptr part = reserve(2, 2, 1, true);
+  VarsReservation_ptr sibling = reserve(5, 3, 1, true);
+  VarsHandler_dissolve_group(h, part);
+  // The outer group is gone (its reservation invalid), its other part has a
+  // block of its own.
+  EXPECT_FALSE(VarsReservation_is_valid(outer));
+  EXPECT_EQ(VarsReservation_get_low_level(outer), -1);
+  EXPECT_EQ(print(), "P 5-7 idx:5 chunk:1 (1 users: 2)\n");
+  EXPECT_FALSE(VarsHandler_release_group(h, outer)) << "an invalid reservation is only freed";
+  EXPECT_TRUE(VarsHandler_release_group(h, sibling));
+  EXPECT_EQ(print(), "");
+}
+
+TEST_F(VarsHandlerTest, DestroyingTheHandlerInvalidatesHeldReservations)
+{
+  VarsReservation_ptr a = reserve(0, 2, 1, false);
+  VarsReservation_ptr b = reserve(-1, 3, 1, false);
+  VarsHandler_destroy(h);
+  h = nullptr;
+  for (VarsReservation_ptr r : {a, b}) {
+    EXPECT_EQ(VarsReservation_get_low_level(r), -1);
+    EXPECT_EQ(VarsReservation_get_high_level(r), -1);
+  }
+  h = VarsHandler_create(dd);
+  EXPECT_FALSE(VarsHandler_release_group(h, a));
+  EXPECT_FALSE(VarsHandler_release_group(h, b));
+}
+
+TEST_F(VarsHandlerTest, AFailingBlockIsAnInternalErrorAndReorderingIsRestored)
+{
+  make_vars(6);
+  // A block of the package that the handler does not know of: a new group
+  // across its end cannot be made.
+  dd_block_ptr foreign = dd_new_var_block(dd, 1, 3);
+  ASSERT_NE(foreign, nullptr);
+  dd_autodyn_enable(dd, REORDER_WINDOW2);
+  EXPECT_TRUE(fails([&] { reserve(2, 3, 1, false); }));
+  EXPECT_NE(err().find("vars_handler: Failure during variable group construction"), std::string::npos);
+  int method = 0;
+  EXPECT_EQ(dd_reordering_status(dd, &method), 1);
+  EXPECT_EQ(method, REORDER_WINDOW2);
+  EXPECT_EQ(print(), "");
+  dd_autodyn_disable(dd);
+  EXPECT_EQ(dd_free_var_block(dd, foreign), 0);
+}
+
+TEST_F(VarsHandlerTest, ReorderingIsSuspendedWhileAGroupIsMade)
+{
+  dd_autodyn_enable(dd, REORDER_SIFT);
+  VarsReservation_ptr r = reserve(-1, 40, 1, false);
+  int method = 0;
+  EXPECT_EQ(dd_reordering_status(dd, &method), 1) << "back on afterwards";
+  EXPECT_EQ(method, REORDER_SIFT);
+  EXPECT_EQ(dd_get_reorderings(dd), 0);
+  dd_autodyn_disable(dd);
+  held_res = {r};
+}
+
+}  // namespace
+}  // namespace qorvy_test
