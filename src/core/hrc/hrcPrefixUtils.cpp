@@ -111,13 +111,19 @@ node_ptr hrc_prefix_utils_assign_module_name(HrcNode_ptr node, node_ptr instance
     return t;
   };
   std::string name = text_of(HrcNode_get_name(node));
-  if (instance != nullptr) name += "_" + text_of(instance);
+  if (instance != nullptr) {
+    name.push_back('_');
+    name.append(text_of(instance));
+  }
 
   const bool quoted = !name.empty() && name[0] == '"';
   for (char &c : name) {
     if (c == '.' || c == '"') c = '_';
   }
-  if (quoted) name = "\"" + name + "\"";
+  if (quoted) {
+    name.insert(name.begin(), '"');
+    name.push_back('"');
+  }
 
   UStringMgr_ptr strings = USTRING_MGR(TamrixEnv_get_value(env, ENV_STRING_MGR));
   string_ptr interned = UStringMgr_find_string(strings, name.c_str());

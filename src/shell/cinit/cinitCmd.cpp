@@ -3,8 +3,10 @@
 #include "shell/cinit/cinitCmd.h"
 
 #include "shell/cmd/cmdCmd.h"
+#include "shell/compile/compileCmd.h"
 #include "shell/cmd/optCmd.h"
 #include "shell/dd/ddCmd.h"
+#include "shell/hrc/hrcCmd.h"
 
 // The framework registers its command packages here in a fixed order (the
 // built-in commands and their help, then parser, encoding, hierarchy,
@@ -14,8 +16,14 @@
 void CInit_init_cmd(TamrixEnv_ptr env)
 {
   Cmd_init_cmd(env);
+  Hrc_init_cmd(env);
+  Compile_init_cmd(env);
   Opt_Cmd_init(env);
   dd_AddCmd(env);
 }
 
-void CInit_quit_cmd(TamrixEnv_ptr env) { Cmd_quit_cmd(env); }
+void CInit_quit_cmd(TamrixEnv_ptr env)
+{
+  Cmd_quit_cmd(env);
+  Hrc_quit_cmd(env);
+}

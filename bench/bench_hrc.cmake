@@ -1,0 +1,2 @@
+set(BENCH_DEPS_bench_hrc qorvy_core_hrc qorvy_core_hrc_dumpers qorvy_core_parser qorvy_core_compile
+    qorvy_core_cinit qorvy_core_node qorvy_core_utils)
