@@ -863,9 +863,12 @@ class BoolWalk {
         }
         else if (s < width) {
           if (SymbType_is_signed_word(t)) {
+            // The sign bit over the low bits; to one bit, the sign alone
+            // (there are no low bits to select).
             node_ptr sign = find(BIT_SELECTION, w, find(COLON, num(width - 1), num(width - 1)));
-            node_ptr low = find(BIT_SELECTION, w, find(COLON, num(s - 2), num(0)));
-            rewritten = find(CAST_SIGNED, find(CONCATENATION, sign, low));
+            node_ptr kept = sign;
+            if (s > 1) kept = find(CONCATENATION, sign, find(BIT_SELECTION, w, find(COLON, num(s - 2), num(0))));
+            rewritten = find(CAST_SIGNED, kept);
           }
           else {
             rewritten = find(BIT_SELECTION, w, find(COLON, num(s - 1), num(0)));

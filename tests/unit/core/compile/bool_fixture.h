@@ -67,6 +67,13 @@ class BoolEnv : public BddEncEnv {
   // Whether a and b agree on every valid encoding of the variables.
   bool same_under_mask(node_ptr a, node_ptr b)
   {
+    bool same = false;
+    if (!ErrorMgr_protect(errmgr(), [&] { same = same_under_mask_unprotected(a, b); }))
+      ADD_FAILURE() << "evaluation failed: " << err();
+    return same;
+  }
+  bool same_under_mask_unprotected(node_ptr a, node_ptr b)
+  {
     bdd_ptr mask = BddEnc_get_state_frozen_vars_mask_bdd(enc);
     bdd_ptr fa = BddEnc_expr_to_bdd(enc, a, nullptr);
     bdd_ptr fb = BddEnc_expr_to_bdd(enc, b, nullptr);
