@@ -176,11 +176,12 @@ class BoolWalk {
 
       case CONTEXT: return recur(cdr(e), car(e), in_next);
 
+      case CONS: return cons_list(e, ctx, in_next);
+
       case EU:
       case AU:
       case MINU:
       case MAXU:
-      case CONS:
       case S:
       case U:
       case T:
@@ -340,6 +341,25 @@ class BoolWalk {
       results.push_back(res);
     }
     return results.back();
+  }
+
+  // A CONS list element by element, the last first (lists of constraints
+  // and fairness conditions may be long: no nesting along the spine).
+  node_ptr cons_list(node_ptr e, node_ptr ctx, bool in_next)
+  {
+    std::vector<node_ptr> spine;
+    node_ptr rest = e;
+    while (rest != nullptr && node_get_type(rest) == CONS && (rest == e || find_assoc(d_memo, memo_key(rest, ctx, in_next)) == nullptr)) {
+      spine.push_back(rest);
+      rest = cdr(rest);
+    }
+    node_ptr acc = recur(rest, ctx, in_next);
+    for (size_t k = spine.size(); k-- > 0;) {
+      node_ptr l = recur(car(spine[k]), ctx, in_next);
+      acc = find(CONS, l, acc);
+      if (k > 0) insert_assoc(d_memo, memo_key(spine[k], ctx, in_next), acc);
+    }
+    return acc;
   }
 
   // Names: variables, defines and parameters.

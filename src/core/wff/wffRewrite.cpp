@@ -4,6 +4,7 @@
 // temporal operator become monitors.
 #include "core/wff/wffRewrite.h"
 
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -47,10 +48,25 @@ class Rewriter {
   }
 
   // The walk: *e is replaced by its rewritten copy; the class comes back.
+  // Shared sub-formulas (defines expand into DAGs) are rewritten once: the
+  // copy and the class are memoised by node.
   int walk(node_ptr *e)
   {
     node_ptr n = *e;
     if (n == nullptr) return kState;
+    auto known = d_memo.find(n);
+    if (known != d_memo.end()) {
+      *e = known->second.first;
+      return known->second.second;
+    }
+    const int c = walk_node(e);
+    d_memo.emplace(n, std::make_pair(*e, c));
+    return c;
+  }
+
+  int walk_node(node_ptr *e)
+  {
+    node_ptr n = *e;
     const int type = node_get_type(n);
     switch (type) {
       case FAILURE:
@@ -253,6 +269,7 @@ class Rewriter {
   NodeMgr_ptr d_nodes;
   ErrorMgr_ptr d_errors;
   std::vector<std::pair<node_ptr, node_ptr>> d_monitors;
+  std::unordered_map<node_ptr, std::pair<node_ptr, int>> d_memo;
 };
 
 SymbTable_ptr table_of(TamrixEnv_ptr env) { return SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE)); }

@@ -6,6 +6,9 @@
 // of conjuncts, and the errors of numbers and reals.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <functional>
 #include <set>
 #include <string>
 
@@ -15,6 +18,23 @@
 
 namespace qorvy_test {
 namespace {
+
+// Runs fn on a thread with a small stack, so that a walk nesting one call
+// per element of a long list would overflow it.
+void run_on_small_stack(const std::function<void()> &fn, size_t bytes = 256 * 1024)
+{
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, bytes);
+  pthread_t thread;
+  auto body = [](void *arg) -> void * {
+    (*static_cast<const std::function<void()> *>(arg))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, body, const_cast<std::function<void()> *>(&fn)), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
 
 class Booleanise : public BoolEnv {
  protected:
@@ -201,6 +221,41 @@ TEST_F(Booleanise, ListsAreConjoinedFromTheLast)
   EXPECT_EQ(Compile_detexpr2bexpr_list(enc, list({x, nullptr, y})), ExprMgr_and(exprs, x, y));
   EXPECT_EQ(Compile_detexpr2bexpr_list(enc, node(NEXT, node(AND, x, y))), ExprMgr_and(exprs, next(x), next(y)));
   EXPECT_EQ(Compile_detexpr2bexpr_list(enc, nullptr), T());
+}
+
+}  // namespace
+}  // namespace qorvy_test
+
+namespace qorvy_test {
+namespace {
+
+TEST_F(Booleanise, LongListsAndChainsDoNotNest)
+{
+  node_ptr x = boolean("x"), y = boolean("y");
+  node_ptr c = range("c", 0, 3);
+  commit("m");
+  const int n = 30000;
+  node_ptr cons = nullptr;
+  node_ptr conj = T();
+  node_ptr last = nullptr;
+  for (int k = 0; k < n; ++k) {
+    node_ptr atom_k = (k % 3 == 0) ? node(EQUAL, c, num(k % 4)) : (k % 3 == 1 ? x : y);
+    cons = node(CONS, atom_k, cons);
+    last = atom_k;
+    conj = node(AND, atom_k, conj);
+  }
+  node_ptr bcons = nullptr, bconj = nullptr;
+  run_on_small_stack([&] { bcons = bexpr(cons); });
+  // The type checker nests along AND chains: a command-sized stack.
+  run_on_small_stack([&] { bconj = bexpr(conj); }, 512u * 1024 * 1024);
+  int length = 0;
+  for (node_ptr l = bcons; l != nullptr; l = cdr(l)) ++length;
+  EXPECT_EQ(length, n);
+  EXPECT_EQ(car(bcons), bexpr(last));
+  EXPECT_EQ(car(cdr(bcons)), x);
+  // x & y & c = 0 & c = 1 & ... is false.
+  ASSERT_NE(bconj, nullptr);
+  run_on_small_stack([&] { EXPECT_TRUE(same_under_mask(bconj, F())); }, 512u * 1024 * 1024);
 }
 
 }  // namespace

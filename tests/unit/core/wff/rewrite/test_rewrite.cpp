@@ -172,6 +172,22 @@ TEST_F(Rewrite, InitialValueNegationAndFirstStepAntecedents)
   FlatHierarchy_destroy(other);
 }
 
+TEST_F(Rewrite, SharedDefinesAreRewrittenOnce)
+{
+  // d_k := d_(k-1) xor d_(k-1) (over an input at the bottom) expands to a
+  // tree of 2^40 leaves; the walk visits each shared node once.
+  node_ptr prev = node(EQUAL, x, i);
+  for (int k = 0; k < 40; ++k) {
+    node_ptr d = var(("d" + std::to_string(k)).c_str());
+    SymbLayer_declare_define(model, d, nullptr, node(XOR, prev, prev));
+    prev = d;
+  }
+  Result r = rewrite(WFF_REWRITE_METHOD_SAME_STEP, WFF_REWRITE_KIND_INPUTS_AND_NEXT, node(G, prev), LTLSPEC);
+  ASSERT_EQ(node_get_type(r.formula), G);
+  EXPECT_TRUE(is_monitor(show(car(r.formula))));
+  EXPECT_EQ(SymbLayer_get_vars_num(monitors), 1);
+}
+
 TEST_F(Rewrite, CtlNeedingRewritingIsAnError)
 {
   bool ok = ErrorMgr_protect(fw.errmgr(), [&] {
