@@ -919,7 +919,8 @@ array_t *BddEnc_ComputePrimeImplicants(BddEnc_ptr self, const array_t *layer_nam
   }
   Held masked(dd, BddEnc_apply_state_frozen_input_vars_mask_bdd(self, formula));
   array_t *primes = bdd_compute_primes(dd, masked.get());
-  array_t *result = array_do_alloc(sizeof(node_ptr), array_size(primes));
+  // The array is made at the end: an error on the way (words) leaks nothing.
+  std::vector<node_ptr> lists;
   struct Release {
     DDMgr_ptr dd;
     array_t *primes;
@@ -946,8 +947,10 @@ array_t *BddEnc_ComputePrimeImplicants(BddEnc_ptr self, const array_t *layer_nam
       node_ptr v = leaf_under(self, prime_values, AddArray_get_add(value.get()));
       list = NodeMgr_cons(nodes, NodeMgr_find_node(nodes, COLON, s, v), list);
     }
-    array_insert_last(node_ptr, result, list);
+    lists.push_back(list);
   }
+  array_t *result = array_do_alloc(sizeof(node_ptr), static_cast<int>(lists.size()));
+  for (node_ptr l : lists) array_insert_last(node_ptr, result, l);
   return result;
 }
 
