@@ -21,6 +21,14 @@ namespace {
 
 TamrixEnv_ptr env_of(Trace_ptr trace) { return EnvObject_get_environment(ENV_OBJECT(trace)); }
 
+// A variable holding a set of values (a partial trace read from a file)
+// has no single value: it counts as unassigned.
+node_ptr single(node_ptr v)
+{
+  if (v != nullptr && (node_get_type(v) == UNION || node_get_type(v) == TWODOTS)) return nullptr;
+  return v;
+}
+
 // The values of the step and its successor, keyed by variable and NEXT of
 // variable; released by the caller with free_assoc.
 hash_ptr build_context(Trace_ptr trace, TraceIter step)
@@ -32,19 +40,19 @@ hash_ptr build_context(Trace_ptr trace, TraceIter step)
   node_ptr var;
   Trace_symbols_iter(&it, trace, TRACE_ITER_F_VARS);
   while (Trace_symbols_iter_fetch(&it, &var)) {
-    node_ptr v = Trace_step_get_value(trace, step, var);
+    node_ptr v = single(Trace_step_get_value(trace, step, var));
     insert_assoc(values, var, v);
     insert_assoc(values, NodeMgr_find_node(nodes, NEXT, var, nullptr), v);
   }
   Trace_symbols_iter(&it, trace, TRACE_ITER_S_VARS);
   while (Trace_symbols_iter_fetch(&it, &var)) {
-    insert_assoc(values, var, Trace_step_get_value(trace, step, var));
+    insert_assoc(values, var, single(Trace_step_get_value(trace, step, var)));
     if (next != nullptr)
-      insert_assoc(values, NodeMgr_find_node(nodes, NEXT, var, nullptr), Trace_step_get_value(trace, next, var));
+      insert_assoc(values, NodeMgr_find_node(nodes, NEXT, var, nullptr), single(Trace_step_get_value(trace, next, var)));
   }
   if (next != nullptr) {
     Trace_symbols_iter(&it, trace, TRACE_ITER_I_VARS);
-    while (Trace_symbols_iter_fetch(&it, &var)) insert_assoc(values, var, Trace_step_get_value(trace, next, var));
+    while (Trace_symbols_iter_fetch(&it, &var)) insert_assoc(values, var, single(Trace_step_get_value(trace, next, var)));
   }
   return values;
 }

@@ -249,12 +249,12 @@ int TraceMgr_show_traces(TraceMgr_ptr self, int plugin_index, bool all, int trac
   StreamMgr_ptr streams = streams_of(self);
   const bool header = TraceMgr_is_plugin_internal(self, plugin_index) && plugin_index != 4;
   OStream_ptr out = TraceOpt_output_stream(opt);
-  StreamMgr_set_indent_size(streams, 2);
   auto print_header = [&](int number) {
     if (header)
       OStream_printf(out, "<!-- ################### Trace number: %d ################### -->\n", number);
   };
   if (all) {
+    StreamMgr_set_indent_size(streams, 2);
     for (int i = 0; i < traces; ++i) {
       print_header(i + 1);
       (void)TraceMgr_execute_plugin(self, opt, plugin_index, i);
@@ -284,6 +284,9 @@ int TraceMgr_show_traces(TraceMgr_ptr self, int plugin_index, bool all, int trac
   }
   TraceOpt_set_from_here(opt, static_cast<int>(from));
   TraceOpt_set_to_here(opt, static_cast<int>(to));
+  // Messages printed while the trace is shown are indented under it (the
+  // caller resets the indentation).
+  StreamMgr_set_indent_size(streams, 2);
   print_header(trace_number);
   (void)TraceMgr_execute_plugin(self, opt, plugin_index, trace_number - 1);
   return 0;

@@ -136,9 +136,15 @@ void on_start(void *ctx, const xmlChar *xname, const xmlChar **atts)
     self->text->clear();
     self->collecting = false;
     long t = self->time;
+    // Without entity substitution the parser keeps "&amp;" of attribute
+    // values as "&#38;": decoded here.
     auto attributes = [&](auto &&each) {
-      for (const xmlChar **a = atts; a != nullptr && a[0] != nullptr; a += 2)
-        each(reinterpret_cast<const char *>(a[0]), a[1] != nullptr ? reinterpret_cast<const char *>(a[1]) : "");
+      for (const xmlChar **a = atts; a != nullptr && a[0] != nullptr; a += 2) {
+        std::string value = a[1] != nullptr ? reinterpret_cast<const char *>(a[1]) : "";
+        for (size_t p = value.find("&#38;"); p != std::string::npos; p = value.find("&#38;", p + 1))
+          value.replace(p, 5, "&");
+        each(reinterpret_cast<const char *>(a[0]), value.c_str());
+      }
     };
     const TraceXmlTag tag = TraceXmlTag_from_string(name);
     switch (tag) {
@@ -277,6 +283,12 @@ void end_value(TraceXmlLoader_ptr self)
     return;
   }
   node_ptr expr = car(parsed);
+  // The parser puts the expression in the top-level context.
+  if (node_get_type(expr) == CONTEXT) expr = cdr(expr);
+  if (expr == nullptr || (node_get_type(expr) != EQUAL && node_get_type(expr) != SETIN)) {
+    fail(self);
+    return;
+  }
   SymbTable_ptr st = Trace_get_symb_table(self->trace);
   node_ptr symbol = flatten_symbol(self, car(expr));
   if (!Trace_symbol_in_language(self->trace, symbol)) {

@@ -31,12 +31,15 @@ void dumper_finalize(Object_ptr object, void *)
   FREE(object);
 }
 
-std::string escaped(const char *text)
+// With blanks, the text of an attribute: the markup characters and the
+// control characters escaped, blanks kept.
+std::string escaped(const char *text, bool keep_blanks = false)
 {
   std::string out;
   for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p != '\0'; ++p) {
     const unsigned char c = *p;
-    if (c >= 9 && c <= 33) {
+    if (keep_blanks && (c == ' ' || c == '!')) out += static_cast<char>(c);
+    else if (c >= 9 && c <= 33) {
       char ref[8];
       std::snprintf(ref, sizeof(ref), "&#%03d;", c);
       out += ref;
@@ -60,6 +63,17 @@ void dumper_print_symbol(const TracePlugin_ptr self, node_ptr symbol)
   char *text = sprint_node(MASTER_PRINTER(TamrixEnv_get_value(env, ENV_WFF_PRINTER)), shown);
   OStream_printf(TraceOpt_output_stream(self->opt), "%s", escaped(text != nullptr ? text : "").c_str());
   std::free(text);
+}
+
+// A set as its elements separated by an (escaped) comma and blank.
+void dumper_print_list(const TracePlugin_ptr self, node_ptr list)
+{
+  while (list != nullptr && node_get_type(list) == UNION) {
+    self->print_symbol(self, car(list));
+    OStream_printf(TraceOpt_output_stream(self->opt), ",&#032;");
+    list = cdr(list);
+  }
+  if (list != nullptr) self->print_symbol(self, list);
 }
 
 void dumper_print_assignment(const TracePlugin_ptr self, node_ptr symbol, node_ptr value)
@@ -107,7 +121,7 @@ int dumper_action(const TracePlugin_ptr self)
   const char *node_tag = TraceXmlTag_to_string(TRACE_XML_NODE_TAG);
   if (!dumper->embedded) OStream_printf(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
   OStream_printf(out, "<%s type=\"%d\" desc=\"%s\" >\n", TraceXmlTag_to_string(TRACE_XML_CNTX_TAG),
-                 static_cast<int>(Trace_get_type(trace)), escaped(Trace_get_desc(trace)).c_str());
+                 static_cast<int>(Trace_get_type(trace)), escaped(Trace_get_desc(trace), true).c_str());
 
   std::vector<int> loops;
   TracePluginRange range = trace_plugin_get_range(self);
@@ -145,6 +159,7 @@ TraceXmlDumper_ptr TraceXmlDumper_create(bool embedded)
   TracePlugin_ptr plugin = TRACE_PLUGIN(self);
   plugin->action = dumper_action;
   plugin->print_symbol = dumper_print_symbol;
+  plugin->print_list = dumper_print_list;
   plugin->print_assignment = dumper_print_assignment;
   self->embedded = embedded;
   return self;
