@@ -1,0 +1,241 @@
+// The trace commands: switch parsing, the trace slice of show_traces and
+// the output redirection, over the trace manager's printing and listing.
+#include "shell/trace/traceCmd.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/cinit/TamrixEnv.h"
+#include "core/cmd/cmd.h"
+#include "core/trace/TraceMgr.h"
+#include "core/trace/TraceOpt.h"
+#include "core/utils/StreamMgr.h"
+#include "core/utils/utils.h"
+
+namespace {
+
+StreamMgr_ptr streams_of(TamrixEnv_ptr env) { return STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER)); }
+TraceMgr_ptr mgr_of(TamrixEnv_ptr env) { return TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR)); }
+
+int UsageShowTraces(TamrixEnv_ptr env)
+{
+  StreamMgr_ptr s = streams_of(env);
+  StreamMgr_print_error(s, "usage: show_traces [-h] [-v] [-t] [-A] [-m | -o file] [-a | trace_number[.from_state[:[to_state]]] [-p plugin] \n");
+  StreamMgr_print_error(s, "  -h \t\tPrints the command usage.\n");
+  StreamMgr_print_error(s, "  -v \t\tVerbosely prints traces content (unchanged vars also).\n");
+  StreamMgr_print_error(s, "  -a \t\tPrints all the currently stored traces.\n");
+  StreamMgr_print_error(s, "  -t \t\tPrints only the total number of currently stored traces.\n");
+  StreamMgr_print_error(s, "  -A \t\tPrints the trace in anonimized form.\n");
+  StreamMgr_print_error(s, "  -d \t\tDisables the printing of DEFINEs .\n");
+  StreamMgr_print_error(s, "  -m \t\tPipes output through the program specified by the \"PAGER\"\n");
+  StreamMgr_print_error(s, "     \t\tenvironment variable if defined, else through the UNIX command \"more\".\n");
+  StreamMgr_print_error(s, "  -p plugin\tUses the specified trace plugin to explain the trace.\n");
+  StreamMgr_print_error(s, "  -o file\tWrites the generated output to \"file\".\n");
+  StreamMgr_print_error(s, "  trace_number\tThe number of the trace to be printed.\n");
+  StreamMgr_print_error(s, "  from_state\tLeft end of the trace slice to be printed.\n");
+  StreamMgr_print_error(s, "  to_state\tRight end of the trace slice to printed.\n  \t\t(if omitted, last step is assumed by default.)\n");
+  StreamMgr_print_error(s, "You can control the behavior of this command even through the variables:\ntraces_regex, traces_show_defines, traces_show_defines_with_next, traces_hiding_prefix\n");
+  return 1;
+}
+
+int UsageShowPlugins(TamrixEnv_ptr env)
+{
+  StreamMgr_ptr s = streams_of(env);
+  StreamMgr_print_error(s, "usage: show_plugins [-h]  [-n  plugin_index | -a]\n");
+  StreamMgr_print_error(s, "  -h                Prints the command usage.\n");
+  StreamMgr_print_error(s, "  -a                Shows all registered plugins.\n");
+  StreamMgr_print_error(s, "  -n plugin_index   Shows only the description of the specified plugin_index.\n");
+  return 1;
+}
+
+// A whole decimal number within int.
+bool whole_int(const char *text, int *out, const char **rest = nullptr)
+{
+  errno = 0;
+  char *end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (rest != nullptr) *rest = end;
+  if (end == text || *end != '\0' || errno != 0 || v < INT_MIN || v > INT_MAX) return false;
+  *out = static_cast<int>(v);
+  return true;
+}
+
+// A decimal prefix within int (leading blanks skipped); *end after it.
+bool int_prefix(const char *text, int *out, const char **end)
+{
+  errno = 0;
+  char *e = nullptr;
+  const long v = std::strtol(text, &e, 10);
+  *end = e;
+  if (e == text || errno != 0 || v < INT_MIN || v > INT_MAX) return false;
+  *out = static_cast<int>(v);
+  return true;
+}
+
+}  // namespace
+
+int CommandShowTraces(TamrixEnv_ptr env, int argc, char **argv)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  TraceMgr_ptr mgr = mgr_of(env);
+  int plugin = TraceMgr_get_default_plugin(mgr);
+  bool all = false, count = false, use_more = false;
+  char *file_name = nullptr;
+  FILE *out = nullptr;
+  TraceOpt_ptr opt = TraceOpt_create_from_env(env);
+  auto finish = [&](int result) {
+    StreamMgr_reset_indent_size(streams);
+    TraceOpt_destroy(opt);
+    if (out != nullptr) {
+      if (use_more)
+        CmdClosePipe(out);
+      else
+        CmdCloseFile(out);
+    }
+    std::free(file_name);
+    return result;
+  };
+
+  util_getopt_reset();
+  int c;
+  while ((c = util_getopt(argc, argv, "hvAatmp:o:d")) != -1) {
+    switch (c) {
+      case 'A': TraceOpt_set_obfuscate(opt, true); break;
+      case 'd': TraceOpt_set_show_defines(opt, false); break;
+      case 'a': all = true; break;
+      case 't': count = true; break;
+      case 'v':
+        if (plugin == 0)
+          plugin = 1;
+        else
+          StreamMgr_print_error(streams, "Warning: -v option ignored.\n");
+        break;
+      case 'p': {
+        int p = -1;
+        if (!whole_int(util_optarg, &p) || p < 0 || p >= TraceMgr_get_plugin_size(mgr)) {
+          StreamMgr_print_error(streams,
+                                "Error: \"%s\" is not a valid trace plugin value for \"show_traces -p\" command line "
+                                "option.\n",
+                                util_optarg);
+          return finish(UsageShowTraces(env));
+        }
+        plugin = p;
+        break;
+      }
+      case 'm':
+        if (file_name != nullptr) return finish(UsageShowTraces(env));
+        use_more = true;
+        break;
+      case 'o':
+        if (use_more) return finish(UsageShowTraces(env));
+        std::free(file_name);
+        file_name = util_strsav(util_optarg);
+        break;
+      default: return finish(UsageShowTraces(env));
+    }
+  }
+
+  const int traces = TraceMgr_get_size(mgr);
+  if (traces == 0) {
+    StreamMgr_print_error(streams, "There are no traces currently available.\n");
+    return finish(0);
+  }
+
+  int trace_no = traces, from = 0, to = 0;
+  if (all) {
+    if (util_optind < argc) return finish(UsageShowTraces(env));
+  }
+  else if (util_optind < argc) {
+    const char *arg = argv[util_optind];
+    bool bad = false;
+    const char *rest = nullptr;
+    if (!int_prefix(arg, &trace_no, &rest)) {
+      StreamMgr_print_error(streams, "Error: \"%s\" is not a valid trace number (must be a positive  integer).\n",
+                            arg);
+      bad = true;
+      trace_no = 0;
+    }
+    else if (*rest == '.') {
+      const char *state = rest + 1;
+      const char *after = nullptr;
+      if (!int_prefix(state, &from, &after)) {
+        StreamMgr_print_error(streams, "Error: \"%s\" is not a valid state number (must be an integer).\n", state);
+        bad = true;
+      }
+      else if (*after == ':') {
+        const char *end_text = after + 1;
+        const char *tail = nullptr;
+        if (*end_text == '\0') {
+          to = -1;
+        }
+        else if (!int_prefix(end_text, &to, &tail)) {
+          StreamMgr_print_error(streams, "Error: \"%s\" is not a valid state number (must be an integer).\n",
+                                end_text);
+          bad = true;
+        }
+        else if (to == 0 && *tail == '\0') {
+          to = -1;
+        }
+      }
+    }
+    if (trace_no < 1 || trace_no > traces) {
+      StreamMgr_print_error(streams, "Invalid trace number (valid values are 1-%d).\n", traces);
+      return finish(1);
+    }
+    if (bad) return finish(1);
+  }
+
+  if (use_more || file_name != nullptr) {
+    out = use_more ? CmdOpenPipe(env, 1) : CmdOpenFile(env, file_name);
+    if (out == nullptr) return finish(1);
+    TraceOpt_set_output_stream(opt, out);
+  }
+
+  if (count) {
+    if (traces == 1)
+      StreamMgr_print_error(streams, "There is %d trace currently available.\n", traces);
+    else
+      StreamMgr_print_error(streams, "There are %d traces currently available.\n", traces);
+    return finish(0);
+  }
+  return finish(TraceMgr_show_traces(mgr, plugin, all, trace_no, opt, traces, from, to));
+}
+
+int CommandShowPlugins(TamrixEnv_ptr env, int argc, char **argv)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  bool all = false;
+  int index = -1;
+  util_getopt_reset();
+  int c;
+  while ((c = util_getopt(argc, argv, "hn:a")) != -1) {
+    switch (c) {
+      case 'a':
+        if (index >= 0) return UsageShowPlugins(env);
+        all = true;
+        break;
+      case 'n': {
+        if (all) return UsageShowPlugins(env);
+        const char *rest = nullptr;
+        if (!whole_int(util_optarg, &index, &rest)) {
+          StreamMgr_print_error(streams, "Error: \"%s\" is not a valid value for\"-show_plugins\" command line option.\n",
+                                rest != nullptr ? rest : util_optarg);
+          return UsageShowPlugins(env);
+        }
+        break;
+      }
+      default: return UsageShowPlugins(env);
+    }
+  }
+  if (util_optind != argc) return UsageShowPlugins(env);
+  return TraceMgr_show_plugins(mgr_of(env), all, index);
+}
+
+void traceCmd_init(TamrixEnv_ptr env)
+{
+  Cmd_CommandAdd(env, "show_traces", CommandShowTraces, 0, true);
+  Cmd_CommandAdd(env, "show_plugins", CommandShowPlugins, 0, true);
+}
