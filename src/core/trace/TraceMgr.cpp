@@ -506,3 +506,23 @@ TraceIter TraceMgr_get_iterator_from_label(TraceMgr_ptr self, TraceLabel label)
   }
   return step;
 }
+
+int TraceMgr_execute_traces(TraceMgr_ptr self, const CompleteTraceExecutor_ptr executor, int first, int last)
+{
+  TamrixEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
+  for (int number = first; number <= last; ++number) {
+    if (Trace_execute_trace(env, TraceMgr_get_trace_at_index(self, number - 1), executor) != 0) return 1;
+  }
+  return 0;
+}
+
+int TraceMgr_execute_partial_traces(TraceMgr_ptr self, const PartialTraceExecutor_ptr executor, int first,
+                                    int last)
+{
+  TamrixEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
+  for (int number = first; number <= last; ++number) {
+    Trace_ptr trace = TraceMgr_get_trace_at_index(self, number - 1);
+    if (Trace_execute_partial_trace(env, trace, executor, Trace_get_symbols(trace)) != 0) return 1;
+  }
+  return 0;
+}

@@ -89,6 +89,12 @@ array_t *TraceMgr_get_partial_trace_executor_ids(const TraceMgr_ptr self);
 // The executor of the first name in that order; null when none.
 CompleteTraceExecutor_ptr TraceMgr_get_default_complete_trace_executor(const TraceMgr_ptr self);
 PartialTraceExecutor_ptr TraceMgr_get_default_partial_trace_executor(const TraceMgr_ptr self);
+// Executes traces first .. last (1-based) in order; the first failure stops
+// the run with 1, else 0. The partial form completes each trace over its
+// own language and registers the completions.
+int TraceMgr_execute_traces(TraceMgr_ptr self, const CompleteTraceExecutor_ptr executor, int first, int last);
+int TraceMgr_execute_partial_traces(TraceMgr_ptr self, const PartialTraceExecutor_ptr executor, int first,
+                                    int last);
 
 // ---- Evaluator --------------------------------------------------------------
 

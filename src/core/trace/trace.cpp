@@ -4,6 +4,7 @@
 #include "core/cinit/TamrixEnv.h"
 #include "core/trace/TraceMgr.h"
 #include "core/trace/eval/BaseEvaluator.h"
+#include "core/trace/exec/BaseTraceExecutor_private.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/object.h"
 
@@ -52,4 +53,40 @@ NodeList_ptr TracePkg_get_filtered_symbols(TraceMgr_ptr mgr, NodeList_ptr symbol
     if (TraceMgr_is_visible_symbol(mgr, s)) NodeList_append(out, s);
   }
   return out;
+}
+
+namespace {
+
+template <class Executor, class Run>
+int run_executor(TraceMgr_ptr mgr, Executor executor, FILE *output, int verbosity, int trace_number, Run run)
+{
+  BaseTraceExecutor_ptr base = BASE_TRACE_EXECUTOR(executor);
+  const int old_verbosity = BaseTraceExecutor_get_verbosity(base);
+  FILE *old_output = base->output_stream;
+  BaseTraceExecutor_set_verbosity(base, verbosity);
+  BaseTraceExecutor_set_output_stream(base, output);
+  const int first = trace_number == 0 ? 1 : trace_number;
+  const int last = trace_number == 0 ? TraceMgr_get_size(mgr) : trace_number;
+  const int result = run(mgr, executor, first, last);
+  BaseTraceExecutor_set_verbosity(base, old_verbosity);
+  BaseTraceExecutor_set_output_stream(base, old_output);
+  return result;
+}
+
+}  // namespace
+
+int TracePkg_execute_traces(TamrixEnv_ptr, TraceMgr_ptr mgr, FILE *output, const char *engine, int verbosity,
+                            int trace_number)
+{
+  CompleteTraceExecutor_ptr executor = engine == nullptr ? TraceMgr_get_default_complete_trace_executor(mgr)
+                                                         : TraceMgr_get_complete_trace_executor(mgr, engine);
+  return run_executor(mgr, executor, output, verbosity, trace_number, TraceMgr_execute_traces);
+}
+
+int TracePkg_execute_partial_traces(TamrixEnv_ptr, TraceMgr_ptr mgr, FILE *output, const char *engine,
+                                    int verbosity, int trace_number)
+{
+  PartialTraceExecutor_ptr executor = engine == nullptr ? TraceMgr_get_default_partial_trace_executor(mgr)
+                                                        : TraceMgr_get_partial_trace_executor(mgr, engine);
+  return run_executor(mgr, executor, output, verbosity, trace_number, TraceMgr_execute_partial_traces);
 }

@@ -34,4 +34,14 @@ bool TracePkg_set_default_trace_plugin(TraceMgr_ptr mgr, int plugin);
 // A new list of the symbols of the list that traces show, in order.
 NodeList_ptr TracePkg_get_filtered_symbols(TraceMgr_ptr mgr, NodeList_ptr symbols);
 
+// Runs the named complete (partial) executor, or the default one for a
+// null name, over trace trace_number (1-based), or every trace for 0, with
+// the given verbosity and output stream (null: the stream manager's); the
+// executor's own settings come back afterwards. The executor must exist
+// and the number be in range. 0 when every trace executed, else 1.
+int TracePkg_execute_traces(TamrixEnv_ptr env, TraceMgr_ptr mgr, FILE *output, const char *engine, int verbosity,
+                            int trace_number);
+int TracePkg_execute_partial_traces(TamrixEnv_ptr env, TraceMgr_ptr mgr, FILE *output, const char *engine,
+                                    int verbosity, int trace_number);
+
 #endif

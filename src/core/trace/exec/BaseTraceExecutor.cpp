@@ -5,6 +5,7 @@
 #include "core/cinit/TamrixEnv.h"
 #include "core/opt/opt.h"
 #include "core/trace/TraceEval.h"
+#include "core/trace/TraceMgr.h"
 #include "core/trace/exec/BaseTraceExecutor_private.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/Logger.h"
@@ -170,4 +171,44 @@ bool trace_executor_check_defines(const BaseTraceExecutor_ptr self, Trace_ptr tr
     NodeList_destroy(failures);
   }
   return ok;
+}
+
+namespace {
+
+void log_length(TamrixEnv_ptr env, const Trace_ptr trace)
+{
+  OptsHandler_ptr opts = OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER));
+  if (opt_verbose_level_gt(opts, 0)) {
+    Logger_log(LOGGER(TamrixEnv_get_value(env, ENV_LOGGER)), "Executing trace of length %d\n",
+               static_cast<int>(Trace_get_length(trace)));
+  }
+}
+
+}  // namespace
+
+int Trace_execute_trace(TamrixEnv_ptr env, const Trace_ptr trace, const CompleteTraceExecutor_ptr executor)
+{
+  StreamMgr_ptr streams = static_cast<StreamMgr_ptr>(TamrixEnv_get_value(env, ENV_STREAM_MANAGER));
+  // Both lists are checked (and reported) even when the first fails.
+  const bool states = Trace_is_complete(trace, Trace_get_sf_vars(trace), true);
+  const bool inputs = Trace_is_complete(trace, Trace_get_i_vars(trace), true);
+  if (!states || !inputs) {
+    StreamMgr_print_error(streams, "Error: cannot execute incomplete trace.\n");
+    return 1;
+  }
+  log_length(env, trace);
+  return CompleteTraceExecutor_execute(executor, trace, nullptr) ? 0 : 1;
+}
+
+int Trace_execute_partial_trace(TamrixEnv_ptr env, const Trace_ptr trace, const PartialTraceExecutor_ptr executor,
+                                const NodeList_ptr language)
+{
+  log_length(env, trace);
+  Trace_ptr complete = PartialTraceExecutor_execute(executor, trace, language, nullptr);
+  if (complete == nullptr) return 1;
+  TraceMgr_ptr mgr = static_cast<TraceMgr_ptr>(TamrixEnv_get_value(env, ENV_TRACE_MGR));
+  const int index = TraceMgr_register_trace(mgr, complete);
+  StreamMgr_print_output(static_cast<StreamMgr_ptr>(TamrixEnv_get_value(env, ENV_STREAM_MANAGER)),
+                         "-- New complete trace is stored at %d index.\n", index + 1);
+  return 0;
 }

@@ -40,4 +40,13 @@ void PartialTraceExecutor_destroy(PartialTraceExecutor_ptr self);
 Trace_ptr PartialTraceExecutor_execute(const PartialTraceExecutor_ptr self, const Trace_ptr trace,
                                        const NodeList_ptr language, int *n_steps);
 
+// Runs the complete executor on a trace that assigns every variable of its
+// language at every step (the missing ones are reported, and the trace
+// refused, otherwise). 0 when the trace is a run of the model, else 1.
+int Trace_execute_trace(TamrixEnv_ptr env, const Trace_ptr trace, const CompleteTraceExecutor_ptr executor);
+// Runs the partial executor; a completed trace is registered in the trace
+// manager and its number printed. 0 on success, else 1.
+int Trace_execute_partial_trace(TamrixEnv_ptr env, const Trace_ptr trace, const PartialTraceExecutor_ptr executor,
+                                const NodeList_ptr language);
+
 #endif /* QORVY_CORE_TRACE_EXEC_BASETRACEEXECUTOR_H */
