@@ -12,5 +12,10 @@ void traceCmd_init(TamrixEnv_ptr env);
 int CommandShowTraces(TamrixEnv_ptr env, int argc, char **argv);
 // show_plugins [-h] [-n plugin_index | -a]
 int CommandShowPlugins(TamrixEnv_ptr env, int argc, char **argv);
+// Loads an XML trace over the flattened model's symbols and registers it.
+int CommandReadTrace(TamrixEnv_ptr env, int argc, char **argv);
+// Re-execute registered traces with a complete or a partial executor.
+int CommandExecuteTraces(TamrixEnv_ptr env, int argc, char **argv);
+int CommandExecutePartialTraces(TamrixEnv_ptr env, int argc, char **argv);
 
 #endif
