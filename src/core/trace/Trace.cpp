@@ -301,7 +301,14 @@ Trace_ptr trace_create(SymbTable_ptr st, const char *desc, TraceType type, NodeL
                        bool allow_bits)
 {
   Trace_ptr self = trace_alloc(SymbTable_get_environment(st));
-  trace_init_language(self, st, symbols, is_volatile, allow_bits);
+  // A refused symbol leaves nothing half built behind.
+  try {
+    trace_init_language(self, st, symbols, is_volatile, allow_bits);
+  }
+  catch (...) {
+    Trace_destroy(self);
+    throw;
+  }
   self->frozen = false;
   self->type = type;
   self->desc = util_strsav(desc);
