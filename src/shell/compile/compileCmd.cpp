@@ -12,12 +12,15 @@
 #include "core/compile/compileBuild.h"
 #include "core/compile/compileCone.h"
 #include "core/compile/compileInstantiate.h"
+#include "core/compile/compileWrite.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/symb_table.h"
 #include "core/compile/type_checking/TypeChecker.h"
 #include "core/dd/dd.h"
 #include "core/enc/bdd/BddEnc.h"
 #include "core/fsm/machines.h"
+#include "core/node/anonymizers/NodeAnonymizerBase.h"
+#include "core/node/anonymizers/NodeAnonymizerST.h"
 #include "core/node/node.h"
 #include "core/node/printers/MasterPrinter.h"
 #include "core/opt/OptsHandler.h"
@@ -119,6 +122,17 @@ int usage_write_order(TamrixEnv_ptr env)
                            "      \t\tSee also the system variable write_order_dumps_bits.\n");
   StreamMgr_print_error(s, "   -o <file>\tWrites ordering to file <file>.\n");
   StreamMgr_print_error(s, "   -f <file>\tThe same of option -o. Supplied for backward compatibility.\n");
+  return 1;
+}
+
+int usage_write_flat_model(TamrixEnv_ptr env)
+{
+  StreamMgr_ptr s = streams_of(env);
+  StreamMgr_print_error(s, "usage: write_flat_model [-h] [-A] [-m] [-o filename]\n");
+  StreamMgr_print_error(s, "  -h \t\tPrints the command usage.\n");
+  StreamMgr_print_error(s, "  -o filename\tWrites output to \"filename\"\n");
+  StreamMgr_print_error(s, "  -A Write the model using variables and defines rewriting to make it anonimized.\n");
+  StreamMgr_print_error(s, "  -m Disable printing of key map when writing anonimized model\n");
   return 1;
 }
 
@@ -310,6 +324,68 @@ int CommandWriteOrder(TamrixEnv_ptr env, int argc, char **argv)
   return res;
 }
 
+int CommandWriteModelFlat(TamrixEnv_ptr env, int argc, char **argv)
+{
+  std::string file;
+  bool have_file = false, anonymize = false, key_map = true;
+  util_getopt_reset();
+  int c;
+  while ((c = util_getopt(argc, argv, "hAo:m")) != EOF) {
+    switch (c) {
+      case 'o':
+        file = util_optarg;
+        have_file = true;
+        break;
+      case 'A': anonymize = true; break;
+      case 'm': key_map = false; break;
+      default: return usage_write_flat_model(env);
+    }
+  }
+  if (argc != util_optind) return usage_write_flat_model(env);
+  if (!have_file) {
+    const char *option = get_output_flatten_model_file(opts_of(env));
+    if (option != nullptr) {
+      file = option;
+      have_file = true;
+    }
+  }
+  FILE *out = StreamMgr_get_output_stream(streams_of(env));
+  if (have_file) {
+    out = std::fopen(file.c_str(), "w");
+    if (out == nullptr) {
+      StreamMgr_print_error(streams_of(env), "Unable to open file \"%s\".\n", file.c_str());
+      return 1;
+    }
+  }
+  auto close = [&] {
+    std::fflush(out);
+    if (have_file) std::fclose(out);
+  };
+  if (Compile_check_if_flattening_was_built(env, errfile_of(env)) != 0) {
+    close();
+    return 1;
+  }
+  if (verbose(env))
+    Logger_log(logger_of(env), "Writing flat model into file \"%s\"..", have_file ? file.c_str() : "stdout");
+  SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
+  FlatHierarchy_ptr h = FLAT_HIERARCHY(TamrixEnv_get_value(env, ENV_FLAT_HIERARCHY));
+  const bool ok = ErrorMgr_protect(ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)), [&] {
+    array_t *layers = SymbTable_get_class_layer_names(st, nullptr);
+    if (anonymize) {
+      NodeAnonymizerBase_ptr anon = NODE_ANONYMIZER_BASE(NodeAnonymizerST_create(env, nullptr, 1000, st));
+      struct Release {
+        NodeAnonymizerBase_ptr a;
+        ~Release() { NodeAnonymizerBase_destroy(a); }
+      } release{anon};
+      Compile_WriteObfuscatedFlattenModel(env, out, st, layers, "MODULE main", h, key_map, true, anon);
+    }
+    else Compile_WriteFlattenModel(env, out, st, layers, "MODULE main", h, true);
+    if (verbose(env)) Logger_log(logger_of(env), ".. done.\n");
+  });
+  close();
+  return ok ? 0 : 1;
+}
+
 int CommandFlattenHierarchy(TamrixEnv_ptr env, int argc, char **argv)
 {
   bool delay = false, expand = false;
@@ -422,4 +498,5 @@ void Compile_init_cmd(TamrixEnv_ptr env)
   Cmd_CommandAdd(env, "build_boolean_model", CommandBuildBooleanModel, 0, false);
   Cmd_CommandAdd(env, "build_model", CommandBuildModel, 0, false);
   Cmd_CommandAdd(env, "write_order", CommandWriteOrder, 0, true);
+  Cmd_CommandAdd(env, "write_flat_model", CommandWriteModelFlat, 0, true);
 }
