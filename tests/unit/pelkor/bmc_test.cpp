@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -266,4 +267,95 @@ TEST(BmcHwmcc, ShallowCounterexamplesReplay)
     checked++;
   }
   EXPECT_GT(checked, 0);
+}
+
+// Random small records against a breadth-first search over their explicit
+// states: BMC solves bounds in order, so its depth is the shortest one.
+TEST(BmcRandom, DepthsMatchExplicitSearch)
+{
+  std::mt19937 rng(52);
+  int deep = 0, unreachable = 0;
+  for (int round = 0; round < 40; round++) {
+    SCOPED_TRACE(round);
+    const unsigned I = 2, L = 3, A = 8;
+    const bool with_constraint = round % 3 == 0;
+    std::string text = "aag " + std::to_string(I + L + A) + " " + std::to_string(I) + " " + std::to_string(L) +
+                       " 0 " + std::to_string(A) + " 1" + (with_constraint ? " 1" : "") + "\n";
+    auto any_lit = [&](unsigned below) { return static_cast<unsigned>(rng() % (2 * below)); };
+    for (unsigned i = 0; i < I; i++) text += std::to_string(2 * (i + 1)) + "\n";
+    for (unsigned l = 0; l < L; l++) {
+      const unsigned v = 2 * (I + l + 1);
+      const unsigned reset = rng() % 3;
+      text += std::to_string(v) + " " + std::to_string(2 + any_lit(I + L + A)) + " " +
+              (reset == 2 ? std::to_string(v) : std::to_string(reset)) + "\n";
+    }
+    // Gate literals below their own, so the record is acyclic.
+    std::vector<std::string> gates;
+    for (unsigned g = 0; g < A; g++) {
+      const unsigned v = I + L + g + 1;
+      gates.push_back(std::to_string(2 * v) + " " + std::to_string(2 + any_lit(v - 1)) + " " +
+                      std::to_string(2 + any_lit(v - 1)) + "\n");
+    }
+    text += std::to_string(2 * (I + L + A) + (rng() & 1)) + "\n";
+    if (with_constraint) text += std::to_string(2 * (I + L + A - 1) + (rng() & 1)) + "\n";
+    for (const std::string &g : gates) text += g;
+    pelkor_test::Record r = pelkor_test::read_text(text);
+    ASSERT_TRUE(r) << text;
+    // Explicit search: states of the first frame are every choice of the
+    // uninitialised latches.
+    qorvy_test::AigerSim sim(r.get());
+    std::vector<int> dist(1u << L, -1);
+    std::vector<unsigned> frontier;
+    for (unsigned u = 0; u < (1u << L); u++) {
+      std::vector<bool> uninit(L);
+      for (unsigned l = 0; l < L; l++) uninit[l] = (u >> l) & 1;
+      sim.reset(uninit);
+      unsigned s = 0;
+      for (unsigned l = 0; l < L; l++) s |= static_cast<unsigned>(sim.latch(l)) << l;
+      if (dist[s] < 0) {
+        dist[s] = 0;
+        frontier.push_back(s);
+      }
+    }
+    int shortest = -1;
+    for (int depth = 0; !frontier.empty() && shortest < 0; depth++) {
+      std::vector<unsigned> next;
+      for (unsigned s : frontier) {
+        for (unsigned in = 0; in < (1u << I); in++) {
+          std::vector<bool> st(L), iv(I);
+          for (unsigned l = 0; l < L; l++) st[l] = (s >> l) & 1;
+          for (unsigned i = 0; i < I; i++) iv[i] = (in >> i) & 1;
+          sim.reset(st);  // every latch given: reset values are replaced below
+          for (unsigned l = 0; l < L; l++) sim.set_latch(l, st[l]);
+          sim.eval(iv);
+          if (!sim.constraints_hold()) continue;
+          if (sim.lit(r->bad[0].literal)) shortest = depth;
+          sim.advance();
+          unsigned t = 0;
+          for (unsigned l = 0; l < L; l++) t |= static_cast<unsigned>(sim.latch(l)) << l;
+          if (dist[t] < 0) {
+            dist[t] = depth + 1;
+            next.push_back(t);
+          }
+        }
+      }
+      frontier = next;
+    }
+    if (shortest < 0) unreachable++;
+    if (shortest > 0) deep++;
+    for (const char *incr : {"1", "0"}) {
+      BmcRun a = run_bmc(r.get(), {{"-U", incr}, {"-k", "9"}});
+      if (shortest < 0) {
+        EXPECT_EQ(a.result, 2) << incr << "\n" << text;
+      } else {
+        ASSERT_EQ(a.result, 0) << incr << "\n" << text;
+        EXPECT_EQ(static_cast<int>(a.trace.size()) - 1, shortest) << incr << "\n" << text;
+        std::string why;
+        EXPECT_TRUE(replays(r.get(), a.trace, a.loop, &why)) << why << "\n" << text;
+      }
+    }
+  }
+  // The sample must hold both kinds of answer and counterexamples beyond the first frame.
+  EXPECT_GT(deep, 3) << unreachable;
+  EXPECT_GT(unreachable, 3);
 }
