@@ -3,6 +3,5 @@
 
 #include "core/utils/object.h"
 
-void SexpFsm_destroy(SexpFsm_ptr self) { Object_destroy(OBJECT(self), nullptr); }
 void BoolSexpFsm_destroy(BoolSexpFsm_ptr self) { Object_destroy(OBJECT(self), nullptr); }
 void BddFsm_destroy(BddFsm_ptr self) { Object_destroy(OBJECT(self), nullptr); }
