@@ -314,6 +314,7 @@ std::vector<Row> rows() {
   r.push_back(ROW("queens 11", 121, 2680, 3, queens(e, 11)));
   r.push_back(ROW("queens 12", 144, 14200, 1, queens(e, 12)));
   r.push_back(ROW("counter 14", 28, 16384, 3, counter(e, 14)));
+  r.push_back(ROW("counter 16", 32, 65536, 3, counter(e, 16)));
   r.push_back(ROW("shift register 160", 320, std::ldexp(1.0, 160), 3, shifter(e, 160)));
   r.push_back(ROW("token ring 64", 256, 64 * std::ldexp(1.0, 64), 3, token_ring(e, 64)));
   return r;

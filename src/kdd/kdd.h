@@ -296,7 +296,9 @@ void Kdd_SymmProfile(KddManager* manager, int lower, int upper);
 int Kdd_ReadLinear(KddManager* manager, int x, int y);
 int Kdd_PrintLinear(KddManager* manager);
 
-// ZDD reordering (methods 2 to 5); 1 when done or not needed, 0 on failure.
+// ZDD reordering along the ZDD group tree: methods 2 to 7, 14, 18 and 19 of
+// Kdd_ReduceHeap (any other fails); linear sifting (18, 19) changes what
+// the ZDD variables mean. 1 when done or not needed, 0 on failure.
 int Kdd_zddReduceHeap(KddManager* manager, int method, int minsize);
 MtrGroupNode* Kdd_MakeZddTreeNode(KddManager* manager, unsigned low, unsigned size, unsigned type);
 void Kdd_zddSymmProfile(KddManager* manager, int lower, int upper);

@@ -45,24 +45,35 @@ void kddBddLeafMisuse(KddManager* m, const KddNode* leaf) {
 
 static inline KddNode* kdd_not_cond(KddNode* r, bool c) { return r == nullptr ? nullptr : Kdd_NotCond(r, c); }
 
-KddNode* kddBddAndRecur(KddManager* m, KddNode* f, KddNode* g) {
+static KddNode* kdd_and_step(KddManager* m, KddNode* f, KddNode* g);
+
+// The terminal cases of the conjunction, inline in the recursion: about
+// half the calls end here, without the cost of a call.
+static inline KddNode* kdd_and(KddManager* m, KddNode* f, KddNode* g) {
   KddNode* one = m->trueLeaf;
   KddNode* F = Kdd_Regular(f);
   KddNode* G = Kdd_Regular(g);
   if (F == G) return f == g ? f : Kdd_Not(one);
   if (F == one) return f == one ? g : f;
   if (G == one) return g == one ? f : g;
+  return kdd_and_step(m, f, g);
+}
+
+KddNode* kddBddAndRecur(KddManager* m, KddNode* f, KddNode* g) { return kdd_and(m, f, g); }
+
+static KddNode* kdd_and_step(KddManager* m, KddNode* f, KddNode* g) {
   if (reinterpret_cast<uintptr_t>(f) > reinterpret_cast<uintptr_t>(g)) {
     KddNode* tmp = f;
     f = g;
     g = tmp;
-    F = Kdd_Regular(f);
-    G = Kdd_Regular(g);
   }
+  KddNode* F = Kdd_Regular(f);
+  KddNode* G = Kdd_Regular(g);
+  const void* id = reinterpret_cast<const void*>(Kdd_bddAnd);
   // Nodes referenced once are unlikely to be met again: skip the table.
   bool useCache = F->ref != 1 || G->ref != 1;
   if (useCache) {
-    KddNode* r = kddCacheLookup2(m, reinterpret_cast<const void*>(Kdd_bddAnd), f, g);
+    KddNode* r = kddCacheLookup2Fast(m, id, f, g);
     if (r != nullptr) return r;
   }
   KDD_CHECK_BDD_NODE(m, F);
@@ -73,23 +84,15 @@ KddNode* kddBddAndRecur(KddManager* m, KddNode* f, KddNode* g) {
   KddNode *fv, *fnv, *gv, *gnv;
   if (topf <= topg) {
     index = F->index;
-    fv = F->thenChild;
-    fnv = F->elseChild;
-    if (Kdd_IsComplement(f)) {
-      fv = Kdd_Not(fv);
-      fnv = Kdd_Not(fnv);
-    }
+    fv = Kdd_NotCond(F->thenChild, Kdd_IsComplement(f));
+    fnv = Kdd_NotCond(F->elseChild, Kdd_IsComplement(f));
   } else {
     index = G->index;
     fv = fnv = f;
   }
   if (topg <= topf) {
-    gv = G->thenChild;
-    gnv = G->elseChild;
-    if (Kdd_IsComplement(g)) {
-      gv = Kdd_Not(gv);
-      gnv = Kdd_Not(gnv);
-    }
+    gv = Kdd_NotCond(G->thenChild, Kdd_IsComplement(g));
+    gnv = Kdd_NotCond(G->elseChild, Kdd_IsComplement(g));
   } else {
     gv = gnv = g;
   }
@@ -98,28 +101,28 @@ KddNode* kddBddAndRecur(KddManager* m, KddNode* f, KddNode* g) {
   __builtin_prefetch(Kdd_Regular(fnv));
   __builtin_prefetch(Kdd_Regular(gnv));
   if (reinterpret_cast<uintptr_t>(fnv) < reinterpret_cast<uintptr_t>(gnv))
-    kddCachePrefetch2(m, reinterpret_cast<const void*>(Kdd_bddAnd), fnv, gnv);
+    kddCachePrefetch2(m, id, fnv, gnv);
   else
-    kddCachePrefetch2(m, reinterpret_cast<const void*>(Kdd_bddAnd), gnv, fnv);
-  KddNode* t = kddBddAndRecur(m, fv, gv);
+    kddCachePrefetch2(m, id, gnv, fnv);
+  KddNode* t = kdd_and(m, fv, gv);
   if (t == nullptr) return nullptr;
   kddSatInc(Kdd_Regular(t));
-  KddNode* e = kddBddAndRecur(m, fnv, gnv);
+  KddNode* e = kdd_and(m, fnv, gnv);
   if (e == nullptr) {
     Kdd_IterDerefBdd(m, t);
     return nullptr;
   }
-  kddSatInc(Kdd_Regular(e));
   KddNode* r;
   if (t == e) {
     r = t;
   } else {
+    kddSatInc(Kdd_Regular(e));
     r = kdd_make_node(m, index, t, e);
     if (r == nullptr) return nullptr;
+    kddSatDec(Kdd_Regular(e));
   }
-  kddSatDec(Kdd_Regular(e));
   kddSatDec(Kdd_Regular(t));
-  if (useCache) kddCacheInsert2(m, reinterpret_cast<const void*>(Kdd_bddAnd), f, g, r);
+  if (useCache) kddCacheInsert2Fast(m, id, f, g, r);
   return r;
 }
 
@@ -281,10 +284,19 @@ KddNode* kddBddIteRecur(KddManager* m, KddNode* f, KddNode* g, KddNode* h) {
   return Kdd_NotCond(r, comple);
 }
 
-KddNode* kddBddExistAbstractRecur(KddManager* m, KddNode* f, KddNode* cube) {
+static KddNode* kdd_exist_step(KddManager* m, KddNode* f, KddNode* cube);
+
+static inline KddNode* kdd_exist(KddManager* m, KddNode* f, KddNode* cube) {
+  KddNode* one = m->trueLeaf;
+  if (cube == one || Kdd_Regular(f) == one) return f;
+  return kdd_exist_step(m, f, cube);
+}
+
+KddNode* kddBddExistAbstractRecur(KddManager* m, KddNode* f, KddNode* cube) { return kdd_exist(m, f, cube); }
+
+static KddNode* kdd_exist_step(KddManager* m, KddNode* f, KddNode* cube) {
   KddNode* one = m->trueLeaf;
   KddNode* F = Kdd_Regular(f);
-  if (cube == one || F == one) return f;
   KDD_CHECK_BDD_NODE(m, F);
   int topf = m->perm[F->index];
   while (topf > m->perm[cube->index]) {
@@ -293,7 +305,7 @@ KddNode* kddBddExistAbstractRecur(KddManager* m, KddNode* f, KddNode* cube) {
   }
   bool useCache = F->ref != 1;
   if (useCache) {
-    KddNode* r = kddCacheLookup2(m, reinterpret_cast<const void*>(Kdd_bddExistAbstract), f, cube);
+    KddNode* r = kddCacheLookup2Fast(m, reinterpret_cast<const void*>(Kdd_bddExistAbstract), f, cube);
     if (r != nullptr) return r;
   }
   KddNode* T = F->thenChild;
@@ -304,20 +316,20 @@ KddNode* kddBddExistAbstractRecur(KddManager* m, KddNode* f, KddNode* cube) {
   }
   if (F->index == cube->index) {
     if (T == one || E == one || T == Kdd_Not(E)) return one;
-    KddNode* res1 = kddBddExistAbstractRecur(m, T, cube->thenChild);
+    KddNode* res1 = kdd_exist(m, T, cube->thenChild);
     if (res1 == nullptr) return nullptr;
     if (res1 == one) {
-      if (useCache) kddCacheInsert2(m, reinterpret_cast<const void*>(Kdd_bddExistAbstract), f, cube, one);
+      if (useCache) kddCacheInsert2Fast(m, reinterpret_cast<const void*>(Kdd_bddExistAbstract), f, cube, one);
       return one;
     }
     kddSatInc(Kdd_Regular(res1));
-    KddNode* res2 = kddBddExistAbstractRecur(m, E, cube->thenChild);
+    KddNode* res2 = kdd_exist(m, E, cube->thenChild);
     if (res2 == nullptr) {
       Kdd_IterDerefBdd(m, res1);
       return nullptr;
     }
     kddSatInc(Kdd_Regular(res2));
-    KddNode* res = kddBddAndRecur(m, Kdd_Not(res1), Kdd_Not(res2));
+    KddNode* res = kdd_and(m, Kdd_Not(res1), Kdd_Not(res2));
     if (res == nullptr) {
       Kdd_IterDerefBdd(m, res1);
       Kdd_IterDerefBdd(m, res2);
@@ -327,14 +339,14 @@ KddNode* kddBddExistAbstractRecur(KddManager* m, KddNode* f, KddNode* cube) {
     kddSatInc(Kdd_Regular(res));
     Kdd_IterDerefBdd(m, res1);
     Kdd_IterDerefBdd(m, res2);
-    if (useCache) kddCacheInsert2(m, reinterpret_cast<const void*>(Kdd_bddExistAbstract), f, cube, res);
+    if (useCache) kddCacheInsert2Fast(m, reinterpret_cast<const void*>(Kdd_bddExistAbstract), f, cube, res);
     kddSatDec(Kdd_Regular(res));
     return res;
   }
-  KddNode* res1 = kddBddExistAbstractRecur(m, T, cube);
+  KddNode* res1 = kdd_exist(m, T, cube);
   if (res1 == nullptr) return nullptr;
   kddSatInc(Kdd_Regular(res1));
-  KddNode* res2 = kddBddExistAbstractRecur(m, E, cube);
+  KddNode* res2 = kdd_exist(m, E, cube);
   if (res2 == nullptr) {
     Kdd_IterDerefBdd(m, res1);
     return nullptr;
@@ -349,19 +361,30 @@ KddNode* kddBddExistAbstractRecur(KddManager* m, KddNode* f, KddNode* cube) {
   kddSatInc(Kdd_Regular(res));
   Kdd_IterDerefBdd(m, res1);
   Kdd_IterDerefBdd(m, res2);
-  if (useCache) kddCacheInsert2(m, reinterpret_cast<const void*>(Kdd_bddExistAbstract), f, cube, res);
+  if (useCache) kddCacheInsert2Fast(m, reinterpret_cast<const void*>(Kdd_bddExistAbstract), f, cube, res);
   kddSatDec(Kdd_Regular(res));
   return res;
 }
 
-KddNode* kddBddAndAbstractRecur(KddManager* m, KddNode* f, KddNode* g, KddNode* cube) {
+static KddNode* kdd_and_abstract_step(KddManager* m, KddNode* f, KddNode* g, KddNode* cube);
+
+static inline KddNode* kdd_and_abstract(KddManager* m, KddNode* f, KddNode* g, KddNode* cube) {
   KddNode* one = m->trueLeaf;
   KddNode* zero = Kdd_Not(one);
   if (f == zero || g == zero || f == Kdd_Not(g)) return zero;
   if (f == one && g == one) return one;
-  if (cube == one) return kddBddAndRecur(m, f, g);
-  if (f == one || f == g) return kddBddExistAbstractRecur(m, g, cube);
-  if (g == one) return kddBddExistAbstractRecur(m, f, cube);
+  if (cube == one) return kdd_and(m, f, g);
+  if (f == one || f == g) return kdd_exist(m, g, cube);
+  if (g == one) return kdd_exist(m, f, cube);
+  return kdd_and_abstract_step(m, f, g, cube);
+}
+
+KddNode* kddBddAndAbstractRecur(KddManager* m, KddNode* f, KddNode* g, KddNode* cube) {
+  return kdd_and_abstract(m, f, g, cube);
+}
+
+static KddNode* kdd_and_abstract_step(KddManager* m, KddNode* f, KddNode* g, KddNode* cube) {
+  KddNode* one = m->trueLeaf;
   if (reinterpret_cast<uintptr_t>(f) > reinterpret_cast<uintptr_t>(g)) {
     KddNode* tmp = f;
     f = g;
@@ -377,12 +400,12 @@ KddNode* kddBddAndAbstractRecur(KddManager* m, KddNode* f, KddNode* g, KddNode* 
   int topcube = m->perm[cube->index];
   while (topcube < top) {
     cube = cube->thenChild;
-    if (cube == one) return kddBddAndRecur(m, f, g);
+    if (cube == one) return kdd_and(m, f, g);
     topcube = m->perm[cube->index];
   }
   bool useCache = F->ref != 1 || G->ref != 1;
   if (useCache) {
-    KddNode* r = kddCacheLookup(m, KDD_BDD_AND_ABSTRACT_TAG, f, g, cube);
+    KddNode* r = kddCacheLookupFast(m, KDD_BDD_AND_ABSTRACT_TAG, f, g, cube);
     if (r != nullptr) return r;
   }
   unsigned index;
@@ -416,22 +439,22 @@ KddNode* kddBddAndAbstractRecur(KddManager* m, KddNode* f, KddNode* g, KddNode* 
   KddNode* r;
   if (topcube == top) {
     KddNode* Cube = cube->thenChild;
-    KddNode* t = kddBddAndAbstractRecur(m, ft, gt, Cube);
+    KddNode* t = kdd_and_abstract(m, ft, gt, Cube);
     if (t == nullptr) return nullptr;
     // t is free of the remaining cube variables, so t == fe (or ge) makes
     // the else part redundant, and t == one absorbs it.
     if (t == one || t == fe || t == ge) {
-      if (useCache) kddCacheInsert(m, KDD_BDD_AND_ABSTRACT_TAG, f, g, cube, t);
+      if (useCache) kddCacheInsertFast(m, KDD_BDD_AND_ABSTRACT_TAG, f, g, cube, t);
       return t;
     }
     kddSatInc(Kdd_Regular(t));
     KddNode* e;
     if (t == Kdd_Not(fe))
-      e = kddBddExistAbstractRecur(m, ge, Cube);
+      e = kdd_exist(m, ge, Cube);
     else if (t == Kdd_Not(ge))
-      e = kddBddExistAbstractRecur(m, fe, Cube);
+      e = kdd_exist(m, fe, Cube);
     else
-      e = kddBddAndAbstractRecur(m, fe, ge, Cube);
+      e = kdd_and_abstract(m, fe, ge, Cube);
     if (e == nullptr) {
       Kdd_IterDerefBdd(m, t);
       return nullptr;
@@ -441,7 +464,7 @@ KddNode* kddBddAndAbstractRecur(KddManager* m, KddNode* f, KddNode* g, KddNode* 
       kddSatDec(Kdd_Regular(t));
     } else {
       kddSatInc(Kdd_Regular(e));
-      r = kddBddAndRecur(m, Kdd_Not(t), Kdd_Not(e));
+      r = kdd_and(m, Kdd_Not(t), Kdd_Not(e));
       if (r == nullptr) {
         Kdd_IterDerefBdd(m, t);
         Kdd_IterDerefBdd(m, e);
@@ -454,10 +477,10 @@ KddNode* kddBddAndAbstractRecur(KddManager* m, KddNode* f, KddNode* g, KddNode* 
       kddSatDec(Kdd_Regular(r));
     }
   } else {
-    KddNode* t = kddBddAndAbstractRecur(m, ft, gt, cube);
+    KddNode* t = kdd_and_abstract(m, ft, gt, cube);
     if (t == nullptr) return nullptr;
     kddSatInc(Kdd_Regular(t));
-    KddNode* e = kddBddAndAbstractRecur(m, fe, ge, cube);
+    KddNode* e = kdd_and_abstract(m, fe, ge, cube);
     if (e == nullptr) {
       Kdd_IterDerefBdd(m, t);
       return nullptr;
@@ -473,7 +496,7 @@ KddNode* kddBddAndAbstractRecur(KddManager* m, KddNode* f, KddNode* g, KddNode* 
       kddSatDec(Kdd_Regular(e));
     }
   }
-  if (useCache) kddCacheInsert(m, KDD_BDD_AND_ABSTRACT_TAG, f, g, cube, r);
+  if (useCache) kddCacheInsertFast(m, KDD_BDD_AND_ABSTRACT_TAG, f, g, cube, r);
   return r;
 }
 

@@ -221,6 +221,8 @@ struct KddManager {
 // Hash primes of the whole package (32-bit unsigned arithmetic).
 constexpr uint32_t KDD_P1 = 12582917u;
 constexpr uint32_t KDD_P2 = 4256249u;
+// Nodes per bucket beyond which a subtable is collected or doubled.
+constexpr unsigned KDD_MAX_CHAIN = 4;
 // Nodes per block (the block is one node record more, for its link word).
 constexpr int KDD_MEM_CHUNK = 1022;
 // Largest reference count: a node that reaches it stays alive for good.
@@ -335,6 +337,69 @@ void kddCacheResize(KddManager* m);
 inline void kddCachePrefetch2(KddManager* m, const void* op, KddNode* f, KddNode* g) {
   uint32_t pos = (((kddLo(f) + kddLo(op)) * KDD_P1 + kddLo(g)) * KDD_P2) >> m->cacheShift;
   __builtin_prefetch(&m->cache[pos]);
+}
+// Inline forms of the two-operand lookup and insertion for the hottest
+// recursions: the same entries, revival and statistics as the functions.
+inline KddCacheEntry* kddCacheSlot2(KddManager* m, const void* op, KddNode* f, KddNode* g) {
+  uint32_t pos = (((kddLo(f) + kddLo(op)) * KDD_P1 + kddLo(g)) * KDD_P2) >> m->cacheShift;
+  return &m->cache[pos];
+}
+// Counts a miss and grows the table when its hit rate asks for it.
+inline void kddCacheMissed(KddManager* m) {
+  m->cacheMisses++;
+  if (m->cacheSlack >= 0 && m->cacheHits > m->cacheMisses * m->minHit) kddCacheResize(m);
+}
+inline KddNode* kddCacheLookup2Fast(KddManager* m, const void* op, KddNode* f, KddNode* g) {
+  KddCacheEntry* e = kddCacheSlot2(m, op, f, g);
+  KddNode* data = e->data;
+  if (data != nullptr && e->f == reinterpret_cast<uintptr_t>(f) && e->g == reinterpret_cast<uintptr_t>(g) &&
+      e->h == reinterpret_cast<uintptr_t>(op)) {
+    m->cacheHits++;
+    if (data != kddNonConstant() && Kdd_Regular(data)->ref == 0) kddReclaim(m, Kdd_Regular(data));
+    return data;
+  }
+  kddCacheMissed(m);
+  return nullptr;
+}
+inline void kddCacheInsert2Fast(KddManager* m, const void* op, KddNode* f, KddNode* g, KddNode* data) {
+  KddCacheEntry* e = kddCacheSlot2(m, op, f, g);
+  if (e->data != nullptr) m->cacheCollisions++;
+  m->cacheInserts++;
+  e->f = reinterpret_cast<uintptr_t>(f);
+  e->g = reinterpret_cast<uintptr_t>(g);
+  e->h = reinterpret_cast<uintptr_t>(op);
+  e->data = data;
+}
+// Three-operand forms (operation tag op).
+inline KddCacheEntry* kddCacheSlot3(KddManager* m, uintptr_t uf, uintptr_t ug, uintptr_t uh) {
+  uint32_t pos = ((((uint32_t)uf + (uint32_t)uh) * KDD_P1 + (uint32_t)ug) * KDD_P2) >> m->cacheShift;
+  return &m->cache[pos];
+}
+inline KddNode* kddCacheLookupFast(KddManager* m, uintptr_t op, KddNode* f, KddNode* g, KddNode* h) {
+  uintptr_t uf = reinterpret_cast<uintptr_t>(f) | (op & 0xe);
+  uintptr_t ug = reinterpret_cast<uintptr_t>(g) | (op >> 4);
+  uintptr_t uh = reinterpret_cast<uintptr_t>(h);
+  KddCacheEntry* e = kddCacheSlot3(m, uf, ug, uh);
+  KddNode* data = e->data;
+  if (data != nullptr && e->f == uf && e->g == ug && e->h == uh) {
+    m->cacheHits++;
+    if (data != kddNonConstant() && Kdd_Regular(data)->ref == 0) kddReclaim(m, Kdd_Regular(data));
+    return data;
+  }
+  kddCacheMissed(m);
+  return nullptr;
+}
+inline void kddCacheInsertFast(KddManager* m, uintptr_t op, KddNode* f, KddNode* g, KddNode* h, KddNode* data) {
+  uintptr_t uf = reinterpret_cast<uintptr_t>(f) | (op & 0xe);
+  uintptr_t ug = reinterpret_cast<uintptr_t>(g) | (op >> 4);
+  uintptr_t uh = reinterpret_cast<uintptr_t>(h);
+  KddCacheEntry* e = kddCacheSlot3(m, uf, ug, uh);
+  if (e->data != nullptr) m->cacheCollisions++;
+  m->cacheInserts++;
+  e->f = uf;
+  e->g = ug;
+  e->h = uh;
+  e->data = data;
 }
 void kddCacheFlush(KddManager* m);
 int kddCacheProfile(KddManager* m, FILE* fp);
@@ -480,8 +545,22 @@ int kddRestoreOrder(KddManager* m, const int* order, int n, int lower);
 // ZDD order: swap of ZDD levels x and x+1 (the new ZDD node count, 0 when
 // out of memory), sifting, random swapping and the tree walk.
 int kddZddSwapInPlace(KddManager* m, int x, int y);
+int kddZddNextHigh(KddManager* m, int x);
+int kddZddNextLow(KddManager* m, int x);
 int kddZddSifting(KddManager* m, int lower, int upper);
 int kddZddSwapping(KddManager* m, int lower, int upper, int method);
+// Symmetric sifting (and its converging form): 1 + the number of levels of
+// [lower, upper] left in groups of more than one level, 0 on failure.
+int kddZddSymmSifting(KddManager* m, int lower, int upper);
+int kddZddSymmSiftingConv(KddManager* m, int lower, int upper);
+// 1 when the adjacent ZDD levels x and y are symmetric, else 0.
+int kddZddSymmCheck(KddManager* m, int x, int y);
+// Linear sifting over the transformation of adjacent levels (the variable
+// at x becomes its exclusive or with the one at y = x + 1; the new ZDD node
+// count, 0 when out of memory). Like the BDD form it changes what the ZDD
+// variables mean.
+int kddZddLinearSifting(KddManager* m, int lower, int upper);
+int kddZddLinearInPlace(KddManager* m, int x, int y);
 int kddZddTreeSifting(KddManager* m, int method);
 void zddFixTree(KddManager* m, MtrGroupNode* node);
 

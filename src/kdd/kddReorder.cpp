@@ -441,7 +441,7 @@ static void kdd_grow_subtable(KddManager* m, KddSubtable* sub, int level, unsign
   sub->buckets = nb;
   sub->slots = slots;
   sub->shift = shift;
-  sub->maxKeys = 4 * slots;
+  sub->maxKeys = KDD_MAX_CHAIN * slots;
 }
 
 int kddSwapInPlace(KddManager* m, int x, int y) {
@@ -594,12 +594,12 @@ int kddSwapInPlace(KddManager* m, int x, int y) {
   xs->slots = ys->slots;
   xs->shift = ys->shift;
   xs->keys = newykeys;
-  xs->maxKeys = 4 * ys->slots;
+  xs->maxKeys = KDD_MAX_CHAIN * ys->slots;
   ys->buckets = xcopy.buckets;
   ys->slots = xcopy.slots;
   ys->shift = xcopy.shift;
   ys->keys = newxkeys;
-  ys->maxKeys = 4 * xcopy.slots;
+  ys->maxKeys = KDD_MAX_CHAIN * xcopy.slots;
   std::swap(xs->bindVar, ys->bindVar);
   std::swap(xs->varType, ys->varType);
   std::swap(xs->pairIndex, ys->pairIndex);

@@ -59,7 +59,7 @@ int kddInitSubtable(KddManager* m, KddSubtable* sub, bool zdd) {
   sub->buckets = b;
   sub->slots = m->initSlots;
   sub->shift = 32 - kddComputeFloorLog2(m->initSlots);
-  sub->maxKeys = 4 * m->initSlots;
+  sub->maxKeys = KDD_MAX_CHAIN * m->initSlots;
   return 1;
 }
 
@@ -192,8 +192,15 @@ KddNode* kddUniqueInter(KddManager* m, int index, KddNode* T, KddNode* E) {
   }
 
   int gcNumber = m->garbageCollections;
-  looking = kddAllocNode(m);
-  if (looking == nullptr) return nullptr;
+  // The free list's head is the common case: taken here without a call.
+  if (m->nextFree != nullptr) {
+    m->allocated++;
+    looking = m->nextFree;
+    m->nextFree = looking->next;
+  } else {
+    looking = kddAllocNode(m);
+    if (looking == nullptr) return nullptr;
+  }
   m->keys++;
   sub->keys++;
   if (gcNumber != m->garbageCollections) {
@@ -316,6 +323,10 @@ KddNode* kddUniqueConst(KddManager* m, node_ptr value) {
   return node;
 }
 
+// Chains are walked bucket after bucket; the heads of the chains a few
+// buckets ahead are fetched meanwhile (the nodes sit at random addresses).
+constexpr unsigned kChainsAhead = 8;
+
 void kddRehash(KddManager* m, int level) {
   if (m->gcFrac == 4.0 && m->slots > m->looseUpTo) {
     m->gcFrac = 1.0;
@@ -348,6 +359,7 @@ void kddRehash(KddManager* m, int level) {
     // Each old chain j splits into 2j and 2j+1 in its old order, so both
     // stay sorted.
     for (unsigned j = 0; j < oldslots; j++) {
+      if (j + kChainsAhead < oldslots) __builtin_prefetch(old[j + kChainsAhead]);
       KddNode** evenP = &nodelist[2 * j];
       KddNode** oddP = &nodelist[2 * j + 1];
       KddNode* node = old[j];
@@ -370,7 +382,7 @@ void kddRehash(KddManager* m, int level) {
     sub->buckets = nodelist;
     sub->slots = slots;
     sub->shift = shift;
-    sub->maxKeys = slots * 4;
+    sub->maxKeys = slots * KDD_MAX_CHAIN;
     m->memoryInUse += (slots - oldslots) * sizeof(KddNode*);
     m->slots += slots - oldslots;
   } else {
@@ -429,6 +441,7 @@ static inline bool kdd_word_dead(uintptr_t w) {
 static unsigned kdd_sweep_dead(KddSubtable* sub, KddNode* end) {
   unsigned deleted = 0;
   for (unsigned j = 0; j < sub->slots; j++) {
+    if (j + kChainsAhead < sub->slots) __builtin_prefetch(sub->buckets[j + kChainsAhead]);
     KddNode** previousP = &sub->buckets[j];
     KddNode* node = *previousP;
     while (node != end) {

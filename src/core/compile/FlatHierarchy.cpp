@@ -51,6 +51,9 @@ struct FlatHierarchy_TAG {
   hash_ptr var_expr_associations;  // key -> owned pair (assignment . constraints)
   hash_ptr constants_associations;  // section kind -> conjunction
   hash_ptr property_names;          // name -> 1
+  // Counts the changes of the sections, the variables and the
+  // associations, so that what is computed from them can tell it is stale.
+  unsigned long changes;
 };
 
 namespace {
@@ -95,6 +98,13 @@ node_ptr pair_of(FlatHierarchy_ptr self, node_ptr key)
     insert_assoc(self->var_expr_associations, key, pair);
   }
   return pair;
+}
+
+// What the lazy computation adds does not count as a change of the model.
+void add_constraint(FlatHierarchy_ptr self, node_ptr key, node_ptr e)
+{
+  node_ptr pair = pair_of(self, key);
+  setcdr(pair, cdr(pair) == nullptr ? e : NodeMgr_find_node(self->node_mgr, AND, cdr(pair), e));
 }
 
 enum st_retval free_pair(void *key, void *value, void *arg)
@@ -167,7 +177,7 @@ void calc_section(FlatHierarchy_ptr self, node_ptr section, int kind)
       node_ptr key = v;
       if (kind == INIT) key = NodeMgr_find_node(self->node_mgr, SMALLINIT, v, nullptr);
       else if (kind == TRANS) key = NodeMgr_find_node(self->node_mgr, NEXT, v, nullptr);
-      FlatHierarchy_add_constrains(self, key, e);
+      add_constraint(self, key, e);
     }
     Set_ReleaseSet(deps);
   }
@@ -215,6 +225,7 @@ FlatHierarchy_ptr FlatHierarchy_create(SymbTable_ptr st)
   self->var_expr_associations = new_assoc();
   self->constants_associations = new_assoc();
   self->property_names = new_assoc();
+  self->changes = 0;
   return self;
 }
 
@@ -282,33 +293,59 @@ void FlatHierarchy_destroy(FlatHierarchy_ptr self)
 SymbTable_ptr FlatHierarchy_get_symb_table(const FlatHierarchy_ptr self) { return self->symb_table; }
 void FlatHierarchy_set_symb_table(const FlatHierarchy_ptr self, SymbTable_ptr st) { self->symb_table = st; }
 TamrixEnv_ptr FlatHierarchy_get_environment(const FlatHierarchy_ptr self) { return env_of(self); }
+unsigned long FlatHierarchy_get_changes(const FlatHierarchy_ptr self) { return self->changes; }
 
 node_ptr FlatHierarchy_get_init(const FlatHierarchy_ptr self) { return self->init; }
 void FlatHierarchy_set_init(FlatHierarchy_ptr self, node_ptr n)
 {
-  if (n != self->init) self->constraints_computed = false;
+  if (n != self->init) {
+    self->constraints_computed = false;
+    ++self->changes;
+  }
   self->init = n;
 }
 node_ptr FlatHierarchy_get_invar(const FlatHierarchy_ptr self) { return self->invar; }
 void FlatHierarchy_set_invar(FlatHierarchy_ptr self, node_ptr n)
 {
-  if (n != self->invar) self->constraints_computed = false;
+  if (n != self->invar) {
+    self->constraints_computed = false;
+    ++self->changes;
+  }
   self->invar = n;
 }
 node_ptr FlatHierarchy_get_trans(const FlatHierarchy_ptr self) { return self->trans; }
 void FlatHierarchy_set_trans(FlatHierarchy_ptr self, node_ptr n)
 {
-  if (n != self->trans) self->constraints_computed = false;
+  if (n != self->trans) {
+    self->constraints_computed = false;
+    ++self->changes;
+  }
   self->trans = n;
 }
 node_ptr FlatHierarchy_get_input(const FlatHierarchy_ptr self) { return self->input; }
-void FlatHierarchy_set_input(FlatHierarchy_ptr self, node_ptr n) { self->input = n; }
+void FlatHierarchy_set_input(FlatHierarchy_ptr self, node_ptr n)
+{
+  self->input = n;
+  ++self->changes;
+}
 node_ptr FlatHierarchy_get_assign(const FlatHierarchy_ptr self) { return self->assign; }
-void FlatHierarchy_set_assign(FlatHierarchy_ptr self, node_ptr n) { self->assign = n; }
+void FlatHierarchy_set_assign(FlatHierarchy_ptr self, node_ptr n)
+{
+  self->assign = n;
+  ++self->changes;
+}
 node_ptr FlatHierarchy_get_justice(const FlatHierarchy_ptr self) { return self->justice; }
-void FlatHierarchy_set_justice(FlatHierarchy_ptr self, node_ptr n) { self->justice = n; }
+void FlatHierarchy_set_justice(FlatHierarchy_ptr self, node_ptr n)
+{
+  self->justice = n;
+  ++self->changes;
+}
 node_ptr FlatHierarchy_get_compassion(const FlatHierarchy_ptr self) { return self->compassion; }
-void FlatHierarchy_set_compassion(FlatHierarchy_ptr self, node_ptr n) { self->compassion = n; }
+void FlatHierarchy_set_compassion(FlatHierarchy_ptr self, node_ptr n)
+{
+  self->compassion = n;
+  ++self->changes;
+}
 node_ptr FlatHierarchy_get_spec(const FlatHierarchy_ptr self) { return self->spec; }
 void FlatHierarchy_set_spec(FlatHierarchy_ptr self, node_ptr n) { self->spec = n; }
 node_ptr FlatHierarchy_get_ltlspec(const FlatHierarchy_ptr self) { return self->ltlspec; }
@@ -330,7 +367,11 @@ hash_ptr FlatHierarchy_get_var_expr_associations(const FlatHierarchy_ptr self)
 {
   return self->var_expr_associations;
 }
-void FlatHierarchy_set_var_expr_associations(FlatHierarchy_ptr self, hash_ptr h) { self->var_expr_associations = h; }
+void FlatHierarchy_set_var_expr_associations(FlatHierarchy_ptr self, hash_ptr h)
+{
+  self->var_expr_associations = h;
+  ++self->changes;
+}
 hash_ptr FlatHierarchy_get_constants_associations(const FlatHierarchy_ptr self)
 {
   return self->constants_associations;
@@ -338,6 +379,7 @@ hash_ptr FlatHierarchy_get_constants_associations(const FlatHierarchy_ptr self)
 void FlatHierarchy_set_constants_associations(FlatHierarchy_ptr self, hash_ptr h)
 {
   self->constants_associations = h;
+  ++self->changes;
 }
 
 /* Adding ------------------------------------------------------------------- */
@@ -347,7 +389,10 @@ namespace {
 void add_to_section(FlatHierarchy_ptr self, node_ptr *section, node_ptr e)
 {
   node_ptr res = ExprMgr_and_nil(exprs_of(self), *section, e);
-  if (res != *section) self->constraints_computed = false;
+  if (res != *section) {
+    self->constraints_computed = false;
+    ++self->changes;
+  }
   *section = res;
 }
 
@@ -369,8 +414,16 @@ void FlatHierarchy_add_property_pattern(FlatHierarchy_ptr self, node_ptr p)
 {
   self->property_patterns = NodeMgr_cons(self->node_mgr, p, self->property_patterns);
 }
-void FlatHierarchy_add_var(FlatHierarchy_ptr self, node_ptr v) { self->vars = Set_AddMember(self->vars, v); }
-void FlatHierarchy_remove_var(FlatHierarchy_ptr self, node_ptr v) { self->vars = Set_RemoveMember(self->vars, v); }
+void FlatHierarchy_add_var(FlatHierarchy_ptr self, node_ptr v)
+{
+  self->vars = Set_AddMember(self->vars, v);
+  ++self->changes;
+}
+void FlatHierarchy_remove_var(FlatHierarchy_ptr self, node_ptr v)
+{
+  self->vars = Set_RemoveMember(self->vars, v);
+  ++self->changes;
+}
 
 bool FlatHierarchy_add_property_name(FlatHierarchy_ptr self, node_ptr name)
 {
@@ -383,6 +436,7 @@ bool FlatHierarchy_add_property_name(FlatHierarchy_ptr self, node_ptr name)
 
 node_ptr FlatHierarchy_insert_assign(FlatHierarchy_ptr self, node_ptr key, node_ptr rhs)
 {
+  ++self->changes;
   node_ptr pair = pair_of(self, key);
   setcar(pair, rhs);
   return pair;
@@ -402,8 +456,8 @@ node_ptr FlatHierarchy_lookup_assign(FlatHierarchy_ptr self, node_ptr key)
 
 void FlatHierarchy_add_constrains(FlatHierarchy_ptr self, node_ptr key, node_ptr e)
 {
-  node_ptr pair = pair_of(self, key);
-  setcdr(pair, cdr(pair) == nullptr ? e : NodeMgr_find_node(self->node_mgr, AND, cdr(pair), e));
+  ++self->changes;
+  add_constraint(self, key, e);
 }
 
 void FlatHierarchy_add_constant_constrains(FlatHierarchy_ptr self, node_ptr e, int kind)
@@ -439,11 +493,13 @@ void FlatHierarchy_calculate_vars_constrains(FlatHierarchy_ptr self)
 
 void FlatHierarchy_clear_var_expr_associations(FlatHierarchy_ptr self)
 {
+  ++self->changes;
   clear_assoc_and_free_entries_arg(self->var_expr_associations, free_pair, self->node_mgr);
 }
 
 void FlatHierarchy_clear_constants_associations(FlatHierarchy_ptr self)
 {
+  ++self->changes;
   clear_assoc(self->constants_associations);
 }
 
@@ -457,6 +513,7 @@ void FlatHierarchy_mergeinto(FlatHierarchy_ptr self, const FlatHierarchy_ptr oth
 
   ExprMgr_ptr exprs = exprs_of(self);
   NodeMgr_ptr nodes = self->node_mgr;
+  ++self->changes;
   self->init = ExprMgr_and_nil(exprs, self->init, other->init);
   self->invar = ExprMgr_and_nil(exprs, self->invar, other->invar);
   self->trans = ExprMgr_and_nil(exprs, self->trans, other->trans);

@@ -34,6 +34,9 @@ void FlatHierarchy_destroy(FlatHierarchy_ptr self);
 SymbTable_ptr FlatHierarchy_get_symb_table(const FlatHierarchy_ptr self);
 void FlatHierarchy_set_symb_table(const FlatHierarchy_ptr self, SymbTable_ptr st);
 TamrixEnv_ptr FlatHierarchy_get_environment(const FlatHierarchy_ptr self);
+// A count that grows with every change of the sections, the variables and
+// the associations (what is computed from them compares it).
+unsigned long FlatHierarchy_get_changes(const FlatHierarchy_ptr self);
 
 // Setting INIT, INVAR or TRANS to another expression makes the next lookup
 // of constraints recompute them.

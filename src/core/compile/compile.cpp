@@ -2,19 +2,30 @@
 // the joining of module contexts (m.sub becomes DOT(DOT(Nil, m), sub)).
 #include "core/compile/compile.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "core/cinit/TamrixEnv.h"
+#include "core/compile/FlatHierarchy.h"
+#include "core/compile/compileInstantiate.h"
 #include "core/compile/dependency/dependency.h"
 #include "core/compile/flattening/MasterCompileFlattener.h"
 #include "core/compile/flattening/flattening.h"
 #include "core/compile/dependency/FormulaDependency.h"
 #include "core/compile/symb_table/symb_table.h"
 #include "core/node/node.h"
+#include "core/fsm/FsmBuilder.h"
+#include "core/fsm/machines.h"
 #include "core/node/normalizers/MasterNormalizer.h"
+#include "core/opt/OptsHandler.h"
+#include "core/opt/opt.h"
+#include "core/utils/Logger.h"
 #include "core/utils/utils.h"
 
 struct cmp_struct {
-  bool read_model;
-  bool hrc_built;
+#define CMP_STRUCT_FIELD(flag) int32_t flag;
+  CMP_STRUCT_FLAGS(CMP_STRUCT_FIELD)
+#undef CMP_STRUCT_FIELD
 };
 
 cmp_struct_ptr cmps = nullptr;
@@ -22,36 +33,41 @@ cmp_struct_ptr cmps = nullptr;
 cmp_struct_ptr cmp_struct_init(void)
 {
   cmp_struct_ptr cmp = ALLOC(struct cmp_struct, 1);
-  cmp->read_model = false;
-  cmp->hrc_built = false;
+  std::memset(static_cast<void *>(cmp), 0, sizeof(*cmp));
   return cmp;
 }
 
-void cmp_struct_quit(cmp_struct_ptr cmp) { MMfree(cmp); }
-
-bool cmp_struct_get_read_model(cmp_struct_ptr cmp)
+void cmp_struct_quit(cmp_struct_ptr cmp)
 {
-  return cmp != nullptr && cmp->read_model;
+  if (cmp != nullptr) MMfree(cmp);
 }
 
-void cmp_struct_set_read_model(cmp_struct_ptr cmp)
-{
-  if (cmp != nullptr) cmp->read_model = true;
-}
+#define CMP_STRUCT_DEFINE(flag)                                                         \
+  int cmp_struct_get_##flag(cmp_struct_ptr cmp) { return cmp != nullptr ? cmp->flag : 0; } \
+  void cmp_struct_set_##flag(cmp_struct_ptr cmp)                                       \
+  {                                                                                    \
+    if (cmp != nullptr) cmp->flag = 1;                                                 \
+  }
+CMP_STRUCT_FLAGS(CMP_STRUCT_DEFINE)
+#undef CMP_STRUCT_DEFINE
 
-bool cmp_struct_get_hrc_built(cmp_struct_ptr cmp)
+void cmp_struct_unset_read_model(cmp_struct_ptr cmp)
 {
-  return cmp != nullptr && cmp->hrc_built;
+  if (cmp != nullptr) cmp->read_model = 0;
 }
-
-void cmp_struct_set_hrc_built(cmp_struct_ptr cmp)
+void cmp_struct_unset_bmc_init(cmp_struct_ptr cmp)
 {
-  if (cmp != nullptr) cmp->hrc_built = true;
+  if (cmp != nullptr) cmp->bmc_init = 0;
+}
+void cmp_struct_unset_bmc_setup(cmp_struct_ptr cmp)
+{
+  if (cmp != nullptr) cmp->bmc_setup = 0;
 }
 
 void Compile_init(TamrixEnv_ptr env)
 {
   if (cmps == nullptr) cmps = cmp_struct_init();
+  TamrixEnv_set_value(env, ENV_FSM_BUILDER, FsmBuilder_create(env));
   if (!TamrixEnv_has_value(env, ENV_SYMB_TABLE)) SymbTablePkg_init(env);
   if (!TamrixEnv_has_value(env, ENV_FLATTENER)) FlatteningPkg_init(env);
   if (!TamrixEnv_has_value(env, ENV_DEPENDENCY)) DependencyPkg_init(env);
@@ -59,9 +75,32 @@ void Compile_init(TamrixEnv_ptr env)
 
 void Compile_quit(TamrixEnv_ptr env)
 {
+  OptsHandler_ptr opts = OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER));
+  Logger_ptr logger = LOGGER(TamrixEnv_get_value(env, ENV_LOGGER));
+  if (opt_verbose_level_gt(opts, 2)) Logger_log(logger, "Shutting down the compiler...\n");
+
+  // The machines go before the flat hierarchy they were built from.
+  if (TamrixEnv_has_value(env, ENV_BDD_FSM)) {
+    if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "Forcing destruction of previoulsy created BDD FSM...\n");
+    BddFsm_destroy(BDD_FSM(TamrixEnv_remove_value(env, ENV_BDD_FSM)));
+  }
+  if (TamrixEnv_has_value(env, ENV_BOOL_FSM)) {
+    if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "Forcing destruction of previoulsy created BOOL FSM...\n");
+    BoolSexpFsm_destroy(BOOL_SEXP_FSM(TamrixEnv_remove_value(env, ENV_BOOL_FSM)));
+  }
+  if (TamrixEnv_has_value(env, ENV_SEXP_FSM)) {
+    if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "Forcing destruction of previoulsy created SEXP FSM...\n");
+    SexpFsm_destroy(SEXP_FSM(TamrixEnv_remove_value(env, ENV_SEXP_FSM)));
+  }
+  if (TamrixEnv_has_value(env, ENV_FLAT_HIERARCHY))
+    FlatHierarchy_destroy(FLAT_HIERARCHY(TamrixEnv_remove_value(env, ENV_FLAT_HIERARCHY)));
+  if (TamrixEnv_has_value(env, ENV_FSM_BUILDER))
+    FsmBuilder_destroy(FSM_BUILDER(TamrixEnv_remove_value(env, ENV_FSM_BUILDER)));
+
   if (TamrixEnv_has_value(env, ENV_DEPENDENCY)) DependencyPkg_quit(env);
   if (TamrixEnv_has_value(env, ENV_FLATTENER)) FlatteningPkg_quit(env);
   if (TamrixEnv_has_value(env, ENV_SYMB_TABLE)) SymbTablePkg_quit(env);
+  CompileFlatten_quit_flattener(env);
   cmp_struct_quit(cmps);
   cmps = nullptr;
 }

@@ -13,19 +13,45 @@ typedef struct cmp_struct *cmp_struct_ptr;
 typedef struct SymbTable_TAG *SymbTable_ptr;
 typedef struct string_TAG *string_ptr;
 
-// The process-wide compilation status (which steps have been done);
-// created by Compile_init, freed by Compile_quit (so a reset forgets the
-// model that was read).
+// The process-wide record of how far the model has been built; created by
+// Compile_init, freed by Compile_quit (so a reset starts from a fresh one).
+// Each flag is 0 or 1 and only rises, but for the three unset operations.
 extern cmp_struct_ptr cmps;
 
+// The flags, in the record's order.
+#define CMP_STRUCT_FLAGS(X) \
+  X(read_model)             \
+  X(hrc_built)              \
+  X(flatten_hrc)            \
+  X(encode_variables)       \
+  X(process_selector)       \
+  X(build_frames)           \
+  X(build_model)            \
+  X(build_flat_model)       \
+  X(build_bool_model)       \
+  X(bmc_init)               \
+  X(bmc_setup)              \
+  X(fairness)               \
+  X(coi)
+
+// Every flag 0; cmp_struct_quit accepts NULL.
 cmp_struct_ptr cmp_struct_init(void);
 void cmp_struct_quit(cmp_struct_ptr cmp);
-bool cmp_struct_get_read_model(cmp_struct_ptr cmp);
-void cmp_struct_set_read_model(cmp_struct_ptr cmp);
-// The module hierarchy (possibly partial) has been built.
-bool cmp_struct_get_hrc_built(cmp_struct_ptr cmp);
-void cmp_struct_set_hrc_built(cmp_struct_ptr cmp);
+// cmp_struct_get_<flag> and cmp_struct_set_<flag> (stores 1); a NULL
+// record reads 0 and ignores sets.
+#define CMP_STRUCT_DECLARE(flag)                   \
+  int cmp_struct_get_##flag(cmp_struct_ptr cmp); \
+  void cmp_struct_set_##flag(cmp_struct_ptr cmp);
+CMP_STRUCT_FLAGS(CMP_STRUCT_DECLARE)
+#undef CMP_STRUCT_DECLARE
+void cmp_struct_unset_read_model(cmp_struct_ptr cmp);
+void cmp_struct_unset_bmc_init(cmp_struct_ptr cmp);
+void cmp_struct_unset_bmc_setup(cmp_struct_ptr cmp);
 
+// Start: the record, the machine builder ("+1_fsm_builder"), the
+// symbol-table, flattening and dependency packages. Stop: the machines,
+// the flat hierarchy and the builder the environment holds, the packages,
+// the flattener's state and the record.
 void Compile_init(TamrixEnv_ptr env);
 void Compile_quit(TamrixEnv_ptr env);
 

@@ -177,15 +177,6 @@ node_ptr Flatten_GetDefinition(SymbTable_ptr st, node_ptr name, bool expand)
                                                expand ? Flattener_Expand_Def_Mode : Flattener_Get_Def_Mode);
 }
 
-void Flatten_remove_symbol_info(TamrixEnv_ptr env, node_ptr name)
-{
-  if (!TamrixEnv_has_value(env, ENV_SYMB_TABLE)) return;
-  MasterCompileFlattener_ptr flattener = flattener_of(env);
-  if (flattener == nullptr) return;
-  MasterCompileFlattener_remove_define_info(flattener, SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE)),
-                                            name);
-}
-
 /* Constants --------------------------------------------------------------- */
 
 node_ptr compile_flatten_eval_number(MasterCompileFlattener_ptr flattener, SymbTable_ptr st,

@@ -19,8 +19,9 @@ node_ptr Compile_FlattenSexpExpandDefine(SymbTable_ptr st, node_ptr expr, node_p
 // The definition of a resolved name (see MasterCompileFlattener_get_definition):
 // with expand a define gives its flattened body, else its name.
 node_ptr Flatten_GetDefinition(SymbTable_ptr st, node_ptr name, bool expand);
-// Forgets what the flattener remembers of the name in the environment's
-// table (its flattened define body).
+// Forgets what the flattener remembers of the name: a module of that name
+// and the flattened body of a define of that name in the environment's
+// table.
 void Flatten_remove_symbol_info(TamrixEnv_ptr env, node_ptr name);
 
 // The value of a constant expression: a NUMBER, NUMBER_UNSIGNED_WORD or

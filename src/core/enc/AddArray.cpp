@@ -713,8 +713,9 @@ AddArray_ptr AddArray_word_concatenation(DDMgr_ptr dd, AddArray_ptr high, AddArr
 AddArray_ptr AddArray_word_bit_selection(DDMgr_ptr dd, AddArray_ptr word, AddArray_ptr range)
 {
   Ops o{dd};
+  // The evaluator's bit range (node_bit_range) is a RANGE node.
   node_ptr colon = add_get_leaf(dd, AddArray_get_add(range));
-  if (node_get_type(colon) != COLON) error_unreachable_code();
+  if (node_get_type(colon) != COLON && node_get_type(colon) != RANGE) error_unreachable_code();
   const int high = node_get_int(car(colon)), low = node_get_int(cdr(colon));
   Bits r;
   for (int k = 0; k <= high - low; ++k) r.push_back(o.dup(AddArray_get_n(word, low + k)));

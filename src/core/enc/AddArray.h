@@ -111,7 +111,7 @@ AddArray_ptr AddArray_word_right_rotate(DDMgr_ptr dd, AddArray_ptr arg, AddArray
 
 // The low part's bits first, then the high part's.
 AddArray_ptr AddArray_word_concatenation(DDMgr_ptr dd, AddArray_ptr high, AddArray_ptr low);
-// range: a COLON leaf of NUMBER high and NUMBER low.
+// range: a COLON (or RANGE) leaf of NUMBER high and NUMBER low.
 AddArray_ptr AddArray_word_bit_selection(DDMgr_ptr dd, AddArray_ptr word, AddArray_ptr range);
 // number: a NUMBER leaf, the bits to add (false / copies of the sign bit).
 AddArray_ptr AddArray_word_unsigned_extend(DDMgr_ptr dd, AddArray_ptr arg, AddArray_ptr number);

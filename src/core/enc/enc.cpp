@@ -2,6 +2,11 @@
 // settings (options vars_order_type and bdd_static_order_heuristics).
 #include "core/enc/enc.h"
 
+#include <utility>
+#include <vector>
+
+#include "core/node/node.h"
+#include "core/utils/NodeList.h"
 #include "core/utils/utils.h"
 
 void Enc_init_encodings(void) {}
@@ -30,4 +35,35 @@ const char *Enc_bdd_static_order_heuristics_to_string(int code)
     case BDD_STATIC_ORDER_HEURISTICS_BASIC: return "basic";
     default: error_unreachable_code();
   }
+}
+
+// The keys present, highest first, each with the element inserted last
+// under it. There are at most as many keys as the widest word has bits,
+// plus one.
+typedef struct EncSortMarks_TAG {
+  std::vector<std::pair<int, ListIter_ptr>> marks;
+} EncSortMarks;
+
+EncSortMarks_ptr EncSortMarks_create(void) { return new EncSortMarks; }
+
+void EncSortMarks_destroy(EncSortMarks_ptr marks) { delete marks; }
+
+void Enc_append_bit_to_sorted_list(SymbTable_ptr, NodeList_ptr list, node_ptr var, EncSortMarks_ptr marks)
+{
+  const int key = node_get_type(var) == BIT ? NODE_TO_INT(cdr(var)) : 0x7fff;
+  auto &m = marks->marks;
+  // The first key below ours: the marks before it hold keys not below ours.
+  size_t pos = 0;
+  while (pos < m.size() && m[pos].first >= key) ++pos;
+  ListIter_ptr inserted;
+  if (pos == 0) {
+    NodeList_prepend(list, var);
+    inserted = NodeList_get_first_iter(list);
+  } else {
+    ListIter_ptr after = m[pos - 1].second;
+    NodeList_insert_after(list, after, var);
+    inserted = ListIter_get_next(after);
+  }
+  if (pos > 0 && m[pos - 1].first == key) m[pos - 1].second = inserted;
+  else m.insert(m.begin() + static_cast<std::ptrdiff_t>(pos), {key, inserted});
 }

@@ -3,6 +3,10 @@
 #define QORVY_CORE_ENC_ENC_H
 
 typedef struct TamrixEnv_TAG *TamrixEnv_ptr;
+typedef struct SymbTable_TAG *SymbTable_ptr;
+typedef struct NodeList_TAG *NodeList_ptr;
+typedef struct node_TAG *node_ptr;
+typedef struct EncSortMarks_TAG *EncSortMarks_ptr;
 
 typedef enum {
   VARS_ORD_INPUTS_BEFORE = 0,
@@ -24,5 +28,16 @@ void Enc_quit_encodings(TamrixEnv_ptr env);
 // Names of the codes; any other code is an internal error (status 4).
 const char *Enc_vars_ord_to_string(int code);
 const char *Enc_bdd_static_order_heuristics_to_string(int code);
+
+// Bit-interleaved insertion. The list is kept by descending key (the bit
+// index of a BIT node, 0x7fff for any other variable) and, within a key, in
+// order of insertion: a new element goes right after the last element
+// inserted with the smallest key not below its own, or first when every key
+// present is smaller. The marks remember that last element per key; they
+// serve one list and are released by the caller (after each cluster).
+EncSortMarks_ptr EncSortMarks_create(void);
+void EncSortMarks_destroy(EncSortMarks_ptr marks);
+void Enc_append_bit_to_sorted_list(SymbTable_ptr symb_table, NodeList_ptr list, node_ptr var,
+                                   EncSortMarks_ptr marks);
 
 #endif

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/cinit/TamrixEnv.h"
+#include "core/compile/compileCheck.h"
 #include "core/compile/dependency/dependency.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/type_checking/TypeChecker.h"
@@ -102,17 +103,36 @@ int PropDb_prop_create_and_add(PropDb_ptr self, SymbTable_ptr st, node_ptr expr,
       Prop_destroy(prop);
       return -1;
     }
+    bool has_inputs = false;
     if (check_inputs) {
       log_at(self, 5, "Checking %s property (index %d) for input variables. \n", type_name, index);
       Set_t deps = Formula_GetDependencies(st, expr, nullptr);
       // The set's own member list.
-      const bool has_inputs = SymbTable_list_contains_input_var(st, Set_Set2List(deps));
+      has_inputs = SymbTable_list_contains_input_var(st, Set_Set2List(deps));
       Set_ReleaseSet(deps);
-      if (has_inputs) {
-        Prop_destroy(prop);
+    }
+    // next() where the kind allows it, never around an input variable.
+    {
+      struct Release {
+        Prop_ptr prop;
+        ~Release()
+        {
+          if (prop != nullptr) Prop_destroy(prop);
+        }
+      } release{prop};
+      node_ptr ctx = expr != nullptr && node_get_type(expr) == CONTEXT ? car(expr) : nullptr;
+      node_ptr body = expr != nullptr && node_get_type(expr) == CONTEXT ? cdr(expr) : expr;
+      if (type == Prop_Ltl || type == Prop_Invar) {
+        Compile_check_next(st, body, ctx, true);
+        Compile_check_input_next(st, body, ctx);
+      }
+      else {
+        Compile_check_next(st, body, ctx, false);
+      }
+      if (has_inputs)
         ErrorMgr_rpterr_node(ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)), expr,
                              "Property contains input variables:\n");
-      }
+      release.prop = nullptr;
     }
   }
 

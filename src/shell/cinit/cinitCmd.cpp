@@ -3,6 +3,7 @@
 #include "shell/cinit/cinitCmd.h"
 
 #include "shell/cmd/cmdCmd.h"
+#include "shell/compile/compileCmd.h"
 #include "shell/cmd/optCmd.h"
 #include "shell/dd/ddCmd.h"
 #include "shell/hrc/hrcCmd.h"
@@ -16,6 +17,7 @@ void CInit_init_cmd(TamrixEnv_ptr env)
 {
   Cmd_init_cmd(env);
   Hrc_init_cmd(env);
+  Compile_init_cmd(env);
   Opt_Cmd_init(env);
   dd_AddCmd(env);
 }

@@ -2,6 +2,9 @@
 // projection functions, and clean failure of a partial construction.
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "kdd_test_util.h"
 
 using namespace kddtest;
@@ -70,6 +73,69 @@ TEST(KddInit, InitialSlotsArePowersOfTwoOfAtLeastEight) {
     EXPECT_EQ(m->subtables[0].maxKeys, expected * 4);
     Kdd_Quit(m);
   }
+}
+
+// A subtable doubles on the insertion after it holds four nodes per
+// bucket (none dead); each old chain splits into two sorted chains and
+// every node is found again.
+TEST(KddTable, FullSubtableDoublesAndKeepsChainsSorted) {
+  KddManager* m = make_manager(12, 1 << 24, 256);
+  ASSERT_NE(m, nullptr);
+  // Distinct functions of the variables below level 0 as children.
+  std::vector<KddNode*> g;
+  for (unsigned k = 1; g.size() < 40; k++) {
+    KddNode* f = Kdd_ReadLogicFalse(m);
+    Kdd_Ref(f);
+    for (int v = 1; v < 12; v++) {
+      if (((k * 2654435761u) >> v) & 1) {
+        KddNode* h = Kdd_bddXor(m, f, Kdd_bddIthVar(m, v));
+        Kdd_Ref(h);
+        Kdd_RecursiveDeref(m, f);
+        f = h;
+      }
+    }
+    if (Kdd_IsComplement(f) || Kdd_Regular(f)->index == KDD_CONST_INDEX ||
+        std::find(g.begin(), g.end(), f) != g.end()) {
+      Kdd_RecursiveDeref(m, f);
+      continue;
+    }
+    g.push_back(f);
+  }
+  KddSubtable* sub = &m->subtables[0];
+  std::vector<KddNode*> made;
+  unsigned limit = 4 * 256;
+  for (size_t a = 0; a < g.size() && sub->slots == 256; a++)
+    for (size_t b = 0; b < g.size() && sub->slots == 256; b++) {
+      if (a == b) continue;
+      unsigned before = sub->keys;
+      KddNode* n = kddUniqueInter(m, 0, g[a], Kdd_Not(g[b]));
+      ASSERT_NE(n, nullptr);
+      Kdd_Ref(n);
+      made.push_back(n);
+      if (sub->slots != 256) {
+        EXPECT_EQ(before, limit + 1);
+      }
+    }
+  ASSERT_EQ(sub->slots, 512u);
+  EXPECT_EQ(sub->maxKeys, 4u * 512);
+  for (KddNode* n : made) EXPECT_EQ(kddUniqueInter(m, 0, n->thenChild, n->elseChild), n);
+  unsigned count = 0;
+  for (unsigned j = 0; j < sub->slots; j++) {
+    KddNode* prev = nullptr;
+    for (KddNode* n = sub->buckets[j]; n != &m->sentinel; n = n->next, count++) {
+      if (prev != nullptr) {
+        auto pt = reinterpret_cast<uintptr_t>(prev->thenChild), nt = reinterpret_cast<uintptr_t>(n->thenChild);
+        EXPECT_TRUE(pt > nt || (pt == nt && reinterpret_cast<uintptr_t>(prev->elseChild) >
+                                                reinterpret_cast<uintptr_t>(n->elseChild)));
+      }
+      prev = n;
+    }
+  }
+  EXPECT_EQ(count, sub->keys);
+  for (KddNode* n : made) Kdd_RecursiveDeref(m, n);
+  for (KddNode* f : g) Kdd_RecursiveDeref(m, f);
+  EXPECT_EQ(Kdd_CheckZeroRef(m), 0);
+  Kdd_Quit(m);
 }
 
 TEST(KddInit, LeavesAndProjectionFunctions) {

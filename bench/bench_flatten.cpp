@@ -1,0 +1,157 @@
+// flatten_hierarchy throughput: read_model and flattening of generated
+// hierarchies (chains of instances, many defines) and of the translated
+// hardware benchmarks when the shared data folder is present. Each run
+// checks the number of variables the flat model declares; a wrong count
+// fails the run.
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "core/cinit/TamrixEnv.h"
+#include "core/compile/FlatHierarchy.h"
+#include "core/compile/compile.h"
+#include "core/compile/compileInstantiate.h"
+#include "core/compile/symb_table/SymbLayer.h"
+#include "core/compile/symb_table/SymbTable.h"
+#include "core/compile/symb_table/symb_table.h"
+#include "core/opt/opt.h"
+#include "core/parser/parser.h"
+#include "core/utils/ErrorMgr.h"
+#include "support/framework_env.h"
+
+namespace {
+
+std::string write_model(const std::string &name, const std::string &text)
+{
+  std::string path = "/tmp/qorvy_bench_flatten_" + std::to_string(getpid()) + "_" + name;
+  FILE *f = std::fopen(path.c_str(), "w");
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+  return path;
+}
+
+// N instances of a cell in a chain, each reading its left neighbour.
+std::string instances_model(int n)
+{
+  std::string t = "MODULE cell(left)\nVAR x : boolean;\nDEFINE d := x & left;\nASSIGN\n  init(x) := FALSE;\n"
+                  "  next(x) := !left | d;\nINVARSPEC d -> x\n";
+  t += "MODULE main\nVAR\n  c0 : cell(TRUE);\n";
+  for (int i = 1; i < n; ++i) t += "  c" + std::to_string(i) + " : cell(c" + std::to_string(i - 1) + ".x);\n";
+  return t;
+}
+
+// N defines over 64 variables, each reading two earlier ones (depth log N).
+std::string defines_model(int n)
+{
+  std::string t = "MODULE main\nVAR\n";
+  for (int i = 0; i < 64; ++i) t += "  v" + std::to_string(i) + " : boolean;\n";
+  t += "DEFINE\n  d0 := v0;\n";
+  for (int i = 1; i < n; ++i)
+    t += "  d" + std::to_string(i) + " := v" + std::to_string(i % 64) + " xor d" + std::to_string(i / 2) + " | d" +
+         std::to_string((i - 1) / 3) + ";\n";
+  t += "ASSIGN\n";
+  for (int i = 0; i < 64; ++i) t += "  next(v" + std::to_string(i) + ") := d" + std::to_string(n - 1 - i) + ";\n";
+  return t;
+}
+
+// One read_model and flatten_hierarchy in a fresh environment; the number
+// of variables of the layer "model", or -1 on failure.
+int read_and_flatten(const std::string &path)
+{
+  qorvy_test::FrameworkEnv fw;
+  fw.up_started();
+  TamrixEnv_ptr env = fw.env();
+  unset_batch(fw.opts());
+  ErrorMgr_ptr errors = fw.errmgr();
+  int vars = -1;
+  const bool ok = ErrorMgr_protect(errors, [&] {
+    if (Parser_read_model(env, path.c_str()) != 0) return;
+    if (CompileFlatten_flatten_smv(env, true, false) != 0) return;
+    SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
+    SymbLayer_ptr model = SymbTable_get_layer(st, "model");
+    FlatHierarchy_ptr h = FLAT_HIERARCHY(TamrixEnv_get_value(env, ENV_FLAT_HIERARCHY));
+    const int declared = static_cast<int>(SymbLayer_get_vars_num(model));
+    // The hierarchy's variables are the layer's.
+    if (h != nullptr && static_cast<int>(Set_GiveCardinality(FlatHierarchy_get_vars(h))) == declared) vars = declared;
+  });
+  return ok ? vars : -1;
+}
+
+void run(benchmark::State &state, const std::string &path, int expected_vars)
+{
+  for (auto _ : state) {
+    const int vars = read_and_flatten(path);
+    if (vars != expected_vars) {
+      state.SkipWithError(("variable count " + std::to_string(vars) + " instead of " +
+                           std::to_string(expected_vars)).c_str());
+      break;
+    }
+  }
+  state.counters["vars"] = expected_vars;
+}
+
+void BM_Instances(benchmark::State &state)
+{
+  const int n = static_cast<int>(state.range(0));
+  const std::string path = write_model("inst_" + std::to_string(n) + ".smv", instances_model(n));
+  run(state, path, n);
+  state.SetComplexityN(n);
+  std::remove(path.c_str());
+}
+BENCHMARK(BM_Instances)->RangeMultiplier(10)->Range(100, 10000)->Unit(benchmark::kMillisecond)->Complexity();
+
+void BM_Defines(benchmark::State &state)
+{
+  const int n = static_cast<int>(state.range(0));
+  const std::string path = write_model("defs_" + std::to_string(n) + ".smv", defines_model(n));
+  run(state, path, 64);
+  state.SetComplexityN(n);
+  std::remove(path.c_str());
+}
+BENCHMARK(BM_Defines)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// The translated hardware models, the variables counted from their
+// declarations.
+void BM_Hwmcc(benchmark::State &state, std::string path)
+{
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string s = text.str();
+  int declared = 0;
+  static const std::regex decl(R"(^\s*[A-Za-z_][A-Za-z0-9_.$#-]*\s*:\s*boolean\s*;)", std::regex::multiline);
+  for (auto it = std::sregex_iterator(s.begin(), s.end(), decl); it != std::sregex_iterator(); ++it) ++declared;
+  run(state, path, declared);
+}
+
+int register_hwmcc()
+{
+  const char *dirs[] = {"../shared/data/hwmcc-smv-translated", "../../shared/data/hwmcc-smv-translated",
+                        "/work/shared/data/hwmcc-smv-translated"};
+  for (const char *dir : dirs) {
+    std::ifstream probe(std::string(dir) + "/README.txt");
+    if (!probe) continue;
+    const char *names[] = {"hwmcc08__eijkS208.smv", "hwmcc08__bj08amba2g5.smv", "hwmcc08__viselevatorp1.smv",
+                           "hwmcc17__beemadd4b1.smv"};
+    for (const char *name : names) {
+      std::string path = std::string(dir) + "/" + name;
+      if (!std::ifstream(path)) continue;
+      benchmark::RegisterBenchmark(("BM_Hwmcc/" + std::string(name)).c_str(), BM_Hwmcc, path)
+          ->Unit(benchmark::kMillisecond);
+    }
+    return 1;
+  }
+  return 0;
+}
+const int hwmcc_registered = register_hwmcc();
+
+}  // namespace
+
+BENCHMARK_MAIN();

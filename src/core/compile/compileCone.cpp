@@ -1,0 +1,523 @@
+// Cones of influence: the one-step cone of a variable (what its assignments
+// and constraints depend on) and its closure by a frontier search, memoised
+// per symbol table; bounded cones of expressions; the constants of an
+// expression.
+#include "core/compile/compileCone.h"
+
+#include <unordered_set>
+#include <vector>
+
+#include "core/cinit/TamrixEnv.h"
+#include "core/compile/FlatHierarchy.h"
+#include "core/compile/compile.h"
+#include "core/compile/dependency/dependency.h"
+#include "core/compile/symb_table/ResolveSymbol.h"
+#include "core/compile/symb_table/SymbTable.h"
+#include "core/node/node.h"
+#include "core/node/printers/MasterPrinter.h"
+#include "core/opt/OptsHandler.h"
+#include "core/opt/opt.h"
+#include "core/parser/psl/pslNode.h"
+#include "core/utils/ErrorMgr.h"
+#include "core/utils/Logger.h"
+#include "core/utils/StreamMgr.h"
+#include "core/utils/utils.h"
+#include "core/wff/ExprMgr_simplify.h"
+
+namespace {
+
+const char *const kStepMemo = "cc0h";
+const char *const kConeMemo = "ccch";
+const char *const kConstantsMemo = "cccoh";
+
+// What the cones of a table were computed from. Kept in the one-step memo
+// under a key of its own, so that it goes whenever the memo is emptied.
+struct ConeState {
+  FlatHierarchy_ptr hierarchy;
+  unsigned long changes;
+  bool initialized;
+};
+char state_key;
+// The value of a cone computed empty (an absent entry is not computed).
+char empty_mark;
+
+enum st_retval release_entry(void *key, void *value, void *arg)
+{
+  (void)arg;
+  if (key == &state_key) FREE(value);
+  else if (value != &empty_mark) Set_ReleaseSet(static_cast<Set_t>(value));
+  return ST_DELETE;
+}
+
+// Cones are stale once a symbol is added, removed or redeclared.
+void clear_on_change(SymbTable_ptr table, node_ptr sym, SymbTriggerKind action, void *arg)
+{
+  (void)table;
+  (void)sym;
+  (void)action;
+  hash_ptr h = static_cast<hash_ptr>(arg);
+  if (h->num_entries != 0) clear_assoc_and_free_entries(h, release_entry);
+}
+
+hash_ptr cone_memo(SymbTable_ptr st, const char *name)
+{
+  return SymbTable_get_handled_hash_ptr(st, name, nullptr, nullptr, release_entry, clear_on_change,
+                                        SymbTable_clear_handled_remove_action_hash, clear_on_change);
+}
+
+class Cones {
+ public:
+  Cones(SymbTable_ptr st, FlatHierarchy_ptr h) : d_st(st), d_h(h)
+  {
+    TamrixEnv_ptr env = SymbTable_get_environment(st);
+    d_nodes = static_cast<NodeMgr_ptr>(TamrixEnv_get_value(env, ENV_NODE_MGR));
+    d_opts = OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER));
+    d_logger = LOGGER(TamrixEnv_get_value(env, ENV_LOGGER));
+    d_printer = MASTER_PRINTER(TamrixEnv_get_value(env, ENV_WFF_PRINTER));
+    d_streams = STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER));
+    d_step = cone_memo(st, kStepMemo);
+    d_cone = cone_memo(st, kConeMemo);
+  }
+
+  // The memos hold what the current hierarchy gives; otherwise they are
+  // emptied and the one-step cones of every variable computed again.
+  void prepare()
+  {
+    ConeState *state = static_cast<ConeState *>(find_assoc(d_step, &state_key));
+    if (state == nullptr || state->hierarchy != d_h || state->changes != FlatHierarchy_get_changes(d_h)) {
+      clear_assoc_and_free_entries(d_step, release_entry);
+      clear_assoc_and_free_entries(d_cone, release_entry);
+      state = ALLOC(ConeState, 1);
+      state->hierarchy = d_h;
+      state->changes = FlatHierarchy_get_changes(d_h);
+      state->initialized = false;
+      insert_assoc(d_step, &state_key, state);
+    }
+    if (state->initialized) return;
+    const bool v1 = opt_verbose_level_gt(d_opts, 1), v2 = opt_verbose_level_gt(d_opts, 2);
+    if (v1) Logger_log(d_logger, "Initializing Cone Of Influence...\n");
+    if (v2) Logger_log(d_logger, "*** INIT COI ***\n");
+    SymbTableIterator it;
+    for (SymbTable_gen_iter(d_st, &it, STT_VAR); !SymbTable_iter_is_end(d_st, &it); SymbTable_iter_next(d_st, &it)) {
+      node_ptr v = SymbTable_iter_get_symbol(d_st, &it);
+      bool constrained = false;
+      Set_t one = step_memoised(v, &constrained);
+      if (v2) {
+        Logger_nlog(d_logger, d_printer, "Variable  %N\n", v);
+        if (constrained) Logger_log(d_logger, "  Has non-assign constraints\n");
+        Logger_log(d_logger, "  Initial coi: ");
+        Set_PrintSet(d_printer, Logger_get_stream(d_logger), one, nullptr, nullptr);
+        Logger_log(d_logger, "\n");
+      }
+      Set_ReleaseSet(one);
+    }
+    // The walk may have computed constraints lazily; that is no change.
+    state = static_cast<ConeState *>(find_assoc(d_step, &state_key));
+    state->changes = FlatHierarchy_get_changes(d_h);
+    state->initialized = true;
+    cmp_struct_set_coi(cmps);
+    if (v1) Logger_log(d_logger, "COI initialized.\n");
+  }
+
+  // The one-step cone of v, afresh.
+  Set_t step(node_ptr v, bool *constrained)
+  {
+    Set_t result = Set_MakeEmpty();
+    node_ptr keys[] = {v, NodeMgr_find_node(d_nodes, SMALLINIT, v, nullptr), NodeMgr_find_node(d_nodes, NEXT, v, nullptr)};
+    for (node_ptr key : keys) {
+      node_ptr parts[] = {FlatHierarchy_lookup_assign(d_h, key), FlatHierarchy_lookup_constrains(d_h, key)};
+      if (parts[1] != nullptr && constrained != nullptr) *constrained = true;
+      for (node_ptr e : parts) {
+        if (e == nullptr) continue;
+        Set_t d = Formula_GetDependenciesByType(d_st, e, nullptr, DEPENDENCY_COI, false);
+        result = Set_Union(result, d);
+        Set_ReleaseSet(d);
+      }
+    }
+    return result;
+  }
+
+  Set_t step_memoised(node_ptr v, bool *constrained = nullptr)
+  {
+    void *known = find_assoc(d_step, v);
+    if (known == &empty_mark) return Set_MakeEmpty();
+    if (known != nullptr) return Set_Copy(static_cast<Set_t>(known));
+    Set_t s = step(v, constrained);
+    insert_assoc(d_step, v, Set_IsEmpty(s) ? static_cast<void *>(&empty_mark) : static_cast<void *>(Set_Freeze(Set_Copy(s))));
+    return s;
+  }
+
+  // The closure of {v}, memoised.
+  Set_t cone(node_ptr v)
+  {
+    Set_t known = static_cast<Set_t>(find_assoc(d_cone, v));
+    if (known != nullptr) return Set_Copy(known);
+    Set_t c = Set_MakeSingleton(v);
+    Set_t frontier = Set_MakeSingleton(v);
+    while (!Set_IsEmpty(frontier)) {
+      Set_t next = Set_MakeEmpty();
+      SET_FOREACH(frontier, it)
+      {
+        Set_t one = step_memoised(Set_GetMember(frontier, it));
+        next = Set_Union(next, one);
+        Set_ReleaseSet(one);
+      }
+      Set_ReleaseSet(frontier);
+      frontier = Set_Difference(Set_Copy(next), c);
+      c = Set_Union(c, next);
+      Set_ReleaseSet(next);
+    }
+    insert_assoc(d_cone, v, Set_Freeze(Set_Copy(c)));
+    return c;
+  }
+
+ private:
+  SymbTable_ptr d_st;
+  FlatHierarchy_ptr d_h;
+  NodeMgr_ptr d_nodes;
+  OptsHandler_ptr d_opts;
+  Logger_ptr d_logger;
+  MasterPrinter_ptr d_printer;
+  StreamMgr_ptr d_streams;
+  hash_ptr d_step;
+  hash_ptr d_cone;
+};
+
+/* Constants ----------------------------------------------------------------- */
+
+class Constants {
+ public:
+  explicit Constants(SymbTable_ptr st) : d_st(st)
+  {
+    d_env = SymbTable_get_environment(st);
+    d_nodes = static_cast<NodeMgr_ptr>(TamrixEnv_get_value(d_env, ENV_NODE_MGR));
+    d_errors = ERROR_MGR(TamrixEnv_get_value(d_env, ENV_ERROR_MANAGER));
+  }
+  ~Constants() { Set_ReleaseSet(d_result); }
+  Constants(const Constants &) = delete;
+  Constants &operator=(const Constants &) = delete;
+
+  Set_t take()
+  {
+    Set_t r = d_result;
+    d_result = Set_MakeEmpty();
+    return r;
+  }
+
+  void walk(node_ptr e, node_ptr ctx)
+  {
+    if (e == nullptr || e == NODE_NO_VALUE) return;
+    const int type = node_get_type(e);
+    if (type >= NODE_PSL_FIRST && type < NODE_PSL_FIRST + NODE_PSL_COUNT) {
+      psl(e, ctx);
+      return;
+    }
+    switch (type) {
+      case FALSE:
+      case TRUE:
+      case NUMBER:
+      case NUMBER_UNSIGNED_WORD:
+      case NUMBER_SIGNED_WORD:
+      case NUMBER_FRAC:
+      case NUMBER_REAL:
+      case NUMBER_EXP:
+      case UWCONST:
+      case SWCONST: d_result = Set_AddMember(d_result, NodeMgr_find_atom(d_nodes, e)); return;
+      case FAILURE:
+      case TWODOTS:
+      case BIT:
+      case UNSIGNED_WORD:
+      case SIGNED_WORD: return;
+      default: break;
+    }
+    if (!d_visited.insert({e, ctx}).second) return;
+    switch (type) {
+      case ATTIME:
+      case EBU:
+      case ABU:
+      case NOT:
+      case EX:
+      case AX:
+      case EF:
+      case AF:
+      case EG:
+      case AG:
+      case EBF:
+      case EBG:
+      case ABF:
+      case ABG:
+      case X:
+      case G:
+      case F:
+      case Y:
+      case Z:
+      case H:
+      case O:
+      case UMINUS:
+      case NEXT:
+      case SMALLINIT:
+      case CAST_BOOL:
+      case CAST_WORD1:
+      case CAST_SIGNED:
+      case CAST_UNSIGNED:
+      case WSIZEOF:
+      case CAST_TOINT:
+      case FLOOR: walk(car(e), ctx); return;
+      case CONTEXT: walk(cdr(e), car(e)); return;
+      case EU:
+      case AU:
+      case MINU:
+      case MAXU:
+      case CONS:
+      case EQDEF:
+      case COLON:
+      case IMPLIES:
+      case IFF:
+      case OR:
+      case XOR:
+      case XNOR:
+      case AND:
+      case S:
+      case U:
+      case T:
+      case V:
+      case EQUAL:
+      case NOTEQUAL:
+      case LT:
+      case GT:
+      case LE:
+      case GE:
+      case UNION:
+      case SETIN:
+      case MOD:
+      case PLUS:
+      case MINUS:
+      case TIMES:
+      case DIVIDE:
+      case LSHIFT:
+      case RSHIFT:
+      case LROTATE:
+      case RROTATE:
+      case CONCATENATION:
+      case EXTEND:
+      case WRESIZE:
+      case WAREAD: {
+        // Chains on the left with a loop.
+        std::vector<node_ptr> rights;
+        node_ptr n = e;
+        while (n != nullptr && node_get_type(n) == type && (type == AND || type == CONS)) {
+          rights.push_back(cdr(n));
+          n = car(n);
+        }
+        if (rights.empty()) {
+          walk(car(e), ctx);
+          walk(cdr(e), ctx);
+          return;
+        }
+        walk(n, ctx);
+        for (auto it = rights.rbegin(); it != rights.rend(); ++it) walk(*it, ctx);
+        return;
+      }
+      case ARRAY:
+      case ATOM:
+      case DOT: name(e, ctx); return;
+      case CASE:
+      case IFTHENELSE:
+        if (car(e) != nullptr && node_get_type(car(e)) == COLON) {
+          walk(car(car(e)), ctx);
+          walk(cdr(car(e)), ctx);
+        }
+        else {
+          walk(car(e), ctx);
+        }
+        walk(cdr(e), ctx);
+        return;
+      case BIT_SELECTION:
+      case WAWRITE:
+        walk(car(e), ctx);
+        if (cdr(e) != nullptr) {
+          walk(car(cdr(e)), ctx);
+          walk(cdr(cdr(e)), ctx);
+        }
+        return;
+      case NFUNCTION: walk(cdr(e), ctx); return;
+      case COUNT:
+        for (node_ptr l = car(e); l != nullptr; l = cdr(l)) walk(car(l), ctx);
+        return;
+      default: undefined(type);
+    }
+  }
+
+ private:
+  [[noreturn]] void undefined(int type)
+  {
+    StreamMgr_print_error(STREAM_MGR(TamrixEnv_get_value(d_env, ENV_STREAM_MANAGER)),
+                          "\nformulaGetConstantsRecur: Reached undefined connective (%d)\n", type);
+    ErrorMgr_tamrix_exit(d_errors, 1);
+  }
+
+  void name(node_ptr e, node_ptr ctx)
+  {
+    ResolveSymbol_ptr rs = SymbTable_resolve_symbol(d_st, e, ctx);
+    node_ptr n = ResolveSymbol_get_resolved_name(rs);
+    if (node_get_type(e) == ARRAY && ResolveSymbol_is_undefined(rs)) {
+      // An access with a computed index: its array and its index.
+      walk(car(e), ctx);
+      walk(cdr(e), ctx);
+      return;
+    }
+    if (ResolveSymbol_is_error(rs)) ResolveSymbol_throw_error(rs, d_env);
+    if (ResolveSymbol_is_constant(rs)) {
+      d_result = Set_AddMember(d_result, n);
+      return;
+    }
+    if (ResolveSymbol_is_parameter(rs)) {
+      walk(SymbTable_get_flatten_actual_parameter(d_st, n), ctx);
+      return;
+    }
+    if (ResolveSymbol_is_define(rs)) walk(SymbTable_get_define_body(d_st, n), SymbTable_get_define_context(d_st, n));
+  }
+
+  void psl(node_ptr e, node_ptr ctx)
+  {
+    const int op = psl_node_get_op(e);
+    switch (op) {
+      case PSL_SERE_BLOCK:
+      case PSL_SERE_COMBINE:
+      case PSL_OP_ALWAYS:
+      case PSL_OP_NEVER:
+      case PSL_OP_EVENTUALLY_S: walk(psl_node_get_left(e), ctx); return;
+      case PSL_SERE_REPEAT: walk(psl_node_sere_repeated_get_expr(e), ctx); return;
+      case PSL_REPLICATED: walk(psl_node_repl_prop_get_property(e), ctx); return;
+      case PSL_INFINITY:
+      case PSL_BOUNDS: return;
+      case PSL_REPL_ALL:
+      case PSL_REPL_ANY:
+      case PSL_REP_STAR:
+      case PSL_REP_EQUAL:
+      case PSL_REP_GOTO:
+      case PSL_REP_PLUS: undefined(op);
+      case PSL_IMPL_OVERLAP:
+      case PSL_IMPL_DIAMOND:
+      case PSL_IMPL_NEXT:
+        walk(psl_node_suffix_implication_get_premise(e), ctx);
+        walk(psl_node_suffix_implication_get_consequence(e), ctx);
+        return;
+      case PSL_OP_WITHIN_S:
+      case PSL_OP_WITHIN:
+      case PSL_OP_WITHIN_S_INC:
+      case PSL_OP_WITHIN_INC:
+        if (psl_node_get_left(e) != nullptr) {
+          walk(psl_node_get_left(psl_node_get_left(e)), ctx);
+          walk(psl_node_get_right(psl_node_get_left(e)), ctx);
+        }
+        walk(psl_node_get_right(e), ctx);
+        return;
+      case PSL_COND:
+        walk(psl_node_get_ite_cond(e), ctx);
+        walk(psl_node_get_ite_then(e), ctx);
+        walk(psl_node_get_ite_else(e), ctx);
+        return;
+      case PSL_BIT_SELECT:
+        walk(psl_node_get_left(e), ctx);
+        if (psl_node_get_right(e) != nullptr) {
+          walk(psl_node_get_left(psl_node_get_right(e)), ctx);
+          walk(psl_node_get_right(psl_node_get_right(e)), ctx);
+        }
+        return;
+      default:
+        if ((op >= PSL_OP_NEXT_EVENT_ALL_S && op <= PSL_OP_NEXT) || op == PSL_OP_X_S || op == PSL_OP_X) {
+          walk(psl_node_extended_next_get_expr(e), ctx);
+          walk(psl_node_extended_next_get_when(e), ctx);
+          walk(psl_node_extended_next_get_condition(e), ctx);
+          return;
+        }
+        if (op < PSL_SERE_BLOCK || op > PSL_BIT_SELECT) undefined(op);
+        walk(psl_node_get_left(e), ctx);
+        walk(psl_node_get_right(e), ctx);
+        return;
+    }
+  }
+
+  struct PairHash {
+    size_t operator()(const std::pair<node_ptr, node_ptr> &p) const
+    {
+      return std::hash<node_ptr>()(p.first) * 31u + std::hash<node_ptr>()(p.second);
+    }
+  };
+
+  SymbTable_ptr d_st;
+  TamrixEnv_ptr d_env;
+  NodeMgr_ptr d_nodes;
+  ErrorMgr_ptr d_errors;
+  Set_t d_result = Set_MakeEmpty();
+  std::unordered_set<std::pair<node_ptr, node_ptr>, PairHash> d_visited;
+};
+
+enum st_retval release_set(void *key, void *value, void *arg)
+{
+  (void)key;
+  (void)arg;
+  Set_ReleaseSet(static_cast<Set_t>(value));
+  return ST_DELETE;
+}
+
+}  // namespace
+
+Set_t ComputeCOI(SymbTable_ptr st, FlatHierarchy_ptr hierarchy, Set_t vars)
+{
+  Cones cones(st, hierarchy);
+  cones.prepare();
+  Set_t result = Set_Copy(vars);
+  SET_FOREACH(vars, it)
+  {
+    Set_t c = cones.cone(Set_GetMember(vars, it));
+    result = Set_Union(result, c);
+    Set_ReleaseSet(c);
+  }
+  return result;
+}
+
+Set_t ComputeCOIFixpoint(SymbTable_ptr st, FlatHierarchy_ptr hierarchy, node_ptr expr, int steps, bool *converged)
+{
+  Set_t c = Formula_GetDependenciesByType(st, expr, nullptr, DEPENDENCY_COI, false);
+  if (steps == -1) {
+    Set_t cone = ComputeCOI(st, hierarchy, c);
+    Set_ReleaseSet(c);
+    return cone;
+  }
+  Cones cones(st, hierarchy);
+  Set_t frontier = Set_Copy(c);
+  for (int i = 0; i < steps && !Set_IsEmpty(frontier); ++i) {
+    Set_t next = Set_MakeEmpty();
+    SET_FOREACH(frontier, it)
+    {
+      Set_t one = cones.step(Set_GetMember(frontier, it), nullptr);
+      next = Set_Union(next, one);
+      Set_ReleaseSet(one);
+    }
+    Set_ReleaseSet(frontier);
+    frontier = Set_Difference(Set_Copy(next), c);
+    c = Set_Union(c, next);
+    Set_ReleaseSet(next);
+  }
+  if (converged != nullptr) *converged = Set_IsEmpty(frontier);
+  Set_ReleaseSet(frontier);
+  return c;
+}
+
+Set_t Formula_GetConstants(SymbTable_ptr st, node_ptr expr, node_ptr context)
+{
+  if (expr == nullptr) return Set_MakeEmpty();
+  NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(TamrixEnv_get_value(SymbTable_get_environment(st), ENV_NODE_MGR));
+  hash_ptr memo = SymbTable_get_handled_hash_ptr(st, kConstantsMemo, nullptr, nullptr, release_set, nullptr,
+                                                 SymbTable_clear_handled_remove_action_hash, nullptr);
+  node_ptr key = NodeMgr_find_node(nodes, CONTEXT, context, expr);
+  Set_t known = static_cast<Set_t>(find_assoc(memo, key));
+  if (known != nullptr) return Set_Copy(known);
+  Constants walk(st);
+  walk.walk(expr, context);
+  Set_t result = walk.take();
+  if (!Set_IsEmpty(result)) insert_assoc(memo, key, Set_Freeze(Set_Copy(result)));
+  return result;
+}

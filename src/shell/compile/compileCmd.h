@@ -1,0 +1,14 @@
+// Shell commands of the model compiler.
+#ifndef QORVY_SHELL_COMPILE_COMPILECMD_H
+#define QORVY_SHELL_COMPILE_COMPILECMD_H
+
+typedef struct TamrixEnv_TAG *TamrixEnv_ptr;
+
+// Registers flatten_hierarchy, show_dependencies and get_internal_status.
+void Compile_init_cmd(TamrixEnv_ptr env);
+
+int CommandFlattenHierarchy(TamrixEnv_ptr env, int argc, char **argv);
+int CommandShowDependencies(TamrixEnv_ptr env, int argc, char **argv);
+int CommandGetInternalStatus(TamrixEnv_ptr env, int argc, char **argv);
+
+#endif /* QORVY_SHELL_COMPILE_COMPILECMD_H */

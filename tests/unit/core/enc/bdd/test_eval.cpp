@@ -1,0 +1,401 @@
+// Evaluation of expressions and its cache: constants and numbers, ranges,
+// short cuts, next-state variables, word comparisons against integer
+// arithmetic over every assignment, assignments with their range check,
+// memoisation with and without caching, forgetting by layer, in-progress
+// marks cleared by errors, and long chains evaluated without nesting.
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bdd_env.h"
+#include "core/wff/ExprMgr.h"
+
+namespace qorvy_test {
+namespace {
+
+// Runs fn on a thread with a small stack, so that a walk that nested one
+// call per element of a long chain would overflow it.
+void run_on_small_stack(const std::function<void()> &fn, size_t bytes = 256 * 1024)
+{
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, bytes);
+  pthread_t thread;
+  auto body = [](void *arg) -> void * {
+    (*static_cast<const std::function<void()> *>(arg))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, body, const_cast<std::function<void()> *>(&fn)), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
+
+class BddEncEval : public BddEncEnv {
+ protected:
+  void SetUp() override
+  {
+    BddEncEnv::SetUp();
+    m = layer("m");
+  }
+
+  void TearDown() override
+  {
+    set_verbose_level(opts(), 0);
+    BddEncEnv::TearDown();
+  }
+
+  bdd_ptr to_bdd(node_ptr e) { return BddEnc_expr_to_bdd(enc, e, nullptr); }
+
+  // The value of the BDD under an assignment of the named variables.
+  bool value_at(bdd_ptr f, const std::vector<std::pair<node_ptr, bool>> &at)
+  {
+    std::vector<int> values(static_cast<size_t>(dd_get_size(dd)), 0);
+    for (auto [name, v] : at) values[static_cast<size_t>(index_of(name))] = v ? 1 : 0;
+    return calculate_bdd_value(dd, f, values.data()) != 0;
+  }
+
+  // The leaf of an ADD under an assignment of the named variables.
+  node_ptr leaf_at(add_ptr f, const std::vector<node_ptr> &true_vars)
+  {
+    std::vector<int> trues;
+    for (node_ptr v : true_vars) trues.push_back(index_of(v));
+    while (!add_isleaf(f)) {
+      const int i = add_index(dd, f);
+      bool t = false;
+      for (int x : trues) t = t || x == i;
+      f = t ? add_then(dd, f) : add_else(dd, f);
+    }
+    return add_get_leaf(dd, f);
+  }
+
+  size_t count(const std::string &text, const std::string &what)
+  {
+    size_t n = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+    return n;
+  }
+
+  SymbLayer_ptr m = nullptr;
+};
+
+TEST_F(BddEncEval, NumbersAreConstantsAndDefinesAreRefusedAsConstants)
+{
+  node_ptr x = var("x"), d = var("d");
+  SymbLayer_declare_state_var(m, x, enum_type(list({atom("p"), atom("q")})));
+  SymbLayer_declare_define(m, d, nullptr, num(3));
+  commit("m");
+  EXPECT_EQ(BddEnc_eval_num(enc, num(3), nullptr), 3);
+  EXPECT_EQ(BddEnc_eval_num(enc, node(PLUS, num(3), num(4)), nullptr), 7);
+  EXPECT_EQ(BddEnc_eval_num(enc, node(UMINUS, num(3)), nullptr), -3);
+
+  EXPECT_TRUE(fails([&] { BddEnc_eval_num(enc, atom("p"), nullptr); }));
+  EXPECT_NE(err().find("BddEnc_eval_num: numeric constant required"), std::string::npos) << err();
+
+  EXPECT_TRUE(fails([&] { BddEnc_eval_num(enc, d, nullptr); }));
+  const std::string e = err();
+  const size_t required = e.find("constant required");
+  EXPECT_NE(required, std::string::npos) << e;
+  EXPECT_NE(e.find("BddEnc_eval_num: an error occurred during evaluation.\n", required), std::string::npos) << e;
+  EXPECT_FALSE(enc->enforce_constant) << "the flag is restored";
+  // A variable is no constant either.
+  EXPECT_TRUE(fails([&] { BddEnc_eval_num(enc, x, nullptr); }));
+
+  add_ptr p = BddEnc_eval_constant(enc, atom("p"), nullptr);
+  EXPECT_EQ(add_get_leaf(dd, p), atom("p"));
+  add_free(dd, p);
+  EXPECT_TRUE(fails([&] { (void)BddEnc_eval_constant(enc, d, nullptr); }));
+  EXPECT_FALSE(enc->enforce_constant);
+  // And the define still evaluates normally afterwards.
+  AddArray_ptr dv = BddEnc_expr_to_addarray(enc, d, nullptr);
+  EXPECT_EQ(add_get_leaf(dd, AddArray_get_add(dv)), num(3));
+  AddArray_destroy(dd, dv);
+}
+
+TEST_F(BddEncEval, RangesAreSetLeaves)
+{
+  AddArray_ptr r = BddEnc_expr_to_addarray(enc, node(TWODOTS, num(1), num(3)), nullptr);
+  EXPECT_EQ(add_get_leaf(dd, AddArray_get_add(r)), list({num(1), num(2), num(3)}));
+  AddArray_destroy(dd, r);
+  EXPECT_TRUE(fails([&] { AddArray_destroy(dd, BddEnc_expr_to_addarray(enc, node(TWODOTS, num(5), num(3)), nullptr)); }));
+  EXPECT_NE(err().find("empty range: 5..3"), std::string::npos) << err();
+}
+
+TEST_F(BddEncEval, ShortCutsLeaveTheOtherOperandUnevaluated)
+{
+  node_ptr undefined = var("nosuch");
+  struct Row {
+    node_ptr expr;
+    bool value;
+  } rows[] = {
+      {node(AND, undefined, F()), false},
+      {node(OR, undefined, T()), true},
+      {node(AND, F(), undefined), false},
+      {node(OR, T(), undefined), true},
+      {node(AND, node(AND, undefined, F()), T()), false},
+      {list({F(), undefined}), false},
+  };
+  for (const Row &r : rows) {
+    bdd_ptr b = to_bdd(r.expr);
+    EXPECT_TRUE(r.value ? bdd_is_true(dd, b) : bdd_is_false(dd, b)) << show(r.expr);
+    bdd_free(dd, b);
+  }
+  EXPECT_TRUE(fails([&] { bdd_free(dd, to_bdd(node(AND, undefined, T()))); }));
+  EXPECT_NE(err().find("\"nosuch\" undefined"), std::string::npos) << err();
+}
+
+TEST_F(BddEncEval, NextOfABooleanIsItsNextStateVariable)
+{
+  node_ptr b = var("b"), x = var("x");
+  SymbLayer_declare_state_var(m, b, bool_type());
+  SymbLayer_declare_state_var(m, x, enum_type(list({atom("p"), atom("q"), atom("r")})));
+  commit("m");
+  add_ptr nb = BddEnc_expr_to_add(enc, next(b), nullptr);
+  EXPECT_EQ(add_index(dd, nb), index_of(next(b)));
+  EXPECT_TRUE(add_is_true(dd, add_then(dd, nb)));
+  add_free(dd, nb);
+
+  // next of an expression renames its value.
+  bdd_ptr now = to_bdd(node(EQUAL, x, atom("q")));
+  bdd_ptr later = to_bdd(next(node(EQUAL, x, atom("q"))));
+  bdd_ptr renamed = BddEnc_state_var_to_next_state_var(enc, now);
+  EXPECT_EQ(later, renamed);
+  EXPECT_NE(later, now);
+  for (bdd_ptr f : {now, later, renamed}) bdd_free(dd, f);
+}
+
+TEST_F(BddEncEval, WordComparisonsFollowTheSignednessOfTheOperands)
+{
+  node_ptr a = var("a"), b = var("b"), u = var("u"), v = var("v"), i = var("i"), j = var("j");
+  SymbLayer_declare_state_var(m, a, word_type(2, true));
+  SymbLayer_declare_state_var(m, b, word_type(2, true));
+  SymbLayer_declare_state_var(m, u, word_type(2));
+  SymbLayer_declare_state_var(m, v, word_type(2));
+  SymbLayer_declare_state_var(m, i, enum_type(list({num(-2), num(-1), num(0), num(1)})));
+  SymbLayer_declare_state_var(m, j, enum_type(list({num(-2), num(-1), num(0), num(1)})));
+  commit("m");
+  bdd_ptr signed_lt = to_bdd(node(LT, a, b));
+  bdd_ptr unsigned_lt = to_bdd(node(LT, u, v));
+  bdd_ptr int_lt = to_bdd(node(LT, i, j));
+  // a + b over words wraps around; i + j over integers does not.
+  bdd_ptr sum = to_bdd(node(EQUAL, node(PLUS, u, v), word(1, 2)));
+  bdd_ptr int_sum = to_bdd(node(EQUAL, node(PLUS, i, j), num(-3)));
+  auto bits = [&](node_ptr w, int value) {
+    return std::vector<std::pair<node_ptr, bool>>{{bit(w, 1), (value & 2) != 0}, {bit(w, 0), (value & 1) != 0}};
+  };
+  auto as_signed = [](int value) { return value >= 2 ? value - 4 : value; };
+  for (int x = 0; x < 4; ++x) {
+    for (int y = 0; y < 4; ++y) {
+      auto at = bits(a, x), bt = bits(b, y), ut = bits(u, x), vt = bits(v, y);
+      at.insert(at.end(), bt.begin(), bt.end());
+      ut.insert(ut.end(), vt.begin(), vt.end());
+      EXPECT_EQ(value_at(signed_lt, at), as_signed(x) < as_signed(y)) << x << " " << y;
+      EXPECT_EQ(value_at(unsigned_lt, ut), x < y) << x << " " << y;
+      EXPECT_EQ(value_at(sum, ut), (x + y) % 4 == 1) << x << " " << y;
+    }
+  }
+  // Integers: over the two bits each of i and j (every bit pattern is a
+  // value), 6 pairs of {-2..1} have i < j, and i + j = -3 only for
+  // (-2, -1) and (-1, -2).
+  EXPECT_EQ(bdd_count_minterm(dd, int_lt, 4), 6.0);
+  EXPECT_EQ(bdd_count_minterm(dd, int_sum, 4), 2.0);
+  for (bdd_ptr f : {signed_lt, unsigned_lt, int_lt, sum, int_sum}) bdd_free(dd, f);
+}
+
+TEST_F(BddEncEval, AnAssignmentOutOfTheRangeOfAnEnumerationIsAnError)
+{
+  node_ptr v = var("v");
+  SymbLayer_declare_state_var(m, v, enum_type(list({atom("p"), atom("q"), atom("r")})));
+  SymbLayer_declare_constant(m, atom("s"));
+  commit("m");
+  bdd_ptr assign = to_bdd(node(EQDEF, next(v), atom("q")));
+  bdd_ptr expected = to_bdd(next(node(EQUAL, v, atom("q"))));
+  EXPECT_EQ(assign, expected);
+  bdd_free(dd, assign);
+  bdd_free(dd, expected);
+  // A set of values: next(v) is one of them.
+  bdd_ptr among = to_bdd(node(EQDEF, v, node(UNION, atom("p"), atom("r"))));
+  bdd_ptr either = to_bdd(node(OR, node(EQUAL, v, atom("p")), node(EQUAL, v, atom("r"))));
+  EXPECT_EQ(among, either);
+  bdd_free(dd, among);
+  bdd_free(dd, either);
+
+  EXPECT_TRUE(fails([&] { bdd_free(dd, to_bdd(node(EQDEF, next(v), atom("s")))); }));
+  EXPECT_NE(err().find("cannot assign value s to variable v"), std::string::npos) << err();
+  EXPECT_TRUE(fails([&] { bdd_free(dd, to_bdd(node(EQDEF, var("nosuch"), atom("p")))); }));
+  EXPECT_NE(err().find("\"nosuch\" undefined"), std::string::npos) << err();
+}
+
+TEST_F(BddEncEval, EvaluationsAreComputedOncePerContextWhileCachingIsOn)
+{
+  node_ptr a = var("a"), d = var("d");
+  SymbLayer_declare_state_var(m, a, bool_type());
+  SymbLayer_declare_define(m, d, nullptr, node(NOT, a));
+  commit("m");
+  capture_log();
+  set_verbose_level(opts(), 5);
+  AddArray_ptr first = BddEnc_expr_to_addarray(enc, d, nullptr);
+  AddArray_ptr second = BddEnc_expr_to_addarray(enc, d, nullptr);
+  EXPECT_EQ(AddArray_get_add(first), AddArray_get_add(second));
+  EXPECT_EQ(count(log(), "BddEnc: evaluating d\n"), 1u) << log();
+  AddArray_destroy(dd, first);
+  AddArray_destroy(dd, second);
+
+  OptsHandler_set_bool_option_value(opts(), "enable_sexp2bdd_caching", false);
+  BddEnc_clean_evaluation_cache(enc);
+  AddArray_destroy(dd, BddEnc_expr_to_addarray(enc, d, nullptr));
+  AddArray_destroy(dd, BddEnc_expr_to_addarray(enc, d, nullptr));
+  EXPECT_EQ(count(log(), "BddEnc: evaluating d\n"), 3u) << log();
+  set_verbose_level(opts(), 0);
+  EXPECT_EQ(BddEncCache_get_evaluation(enc->cache, node(CONTEXT, nullptr, d)), nullptr);
+  OptsHandler_set_bool_option_value(opts(), "enable_sexp2bdd_caching", true);
+}
+
+TEST_F(BddEncEval, RemovingALayerForgetsTheEvaluationsThatDependOnIt)
+{
+  node_ptr v = var("v"), d = var("d");
+  SymbLayer_declare_state_var(m, v, bool_type());
+  SymbLayer_declare_define(layer("defs"), d, nullptr, node(NOT, v));
+  commit("m");
+  for (node_ptr e : {v, d, num(3)}) AddArray_destroy(dd, BddEnc_expr_to_addarray(enc, e, nullptr));
+  auto held = [&](node_ptr key) {
+    AddArray_ptr a = BddEncCache_get_evaluation(enc->cache, key);
+    if (a != nullptr && a != BDD_ENC_EVALUATING) AddArray_destroy(dd, a);
+    return a != nullptr;
+  };
+  ASSERT_TRUE(held(node(CONTEXT, nullptr, v)));
+  ASSERT_TRUE(held(node(CONTEXT, nullptr, d)));
+  ASSERT_TRUE(held(d));
+  remove("m");
+  EXPECT_FALSE(held(node(CONTEXT, nullptr, v)));
+  EXPECT_FALSE(held(node(CONTEXT, nullptr, d)));
+  EXPECT_FALSE(held(d));
+  EXPECT_TRUE(held(node(CONTEXT, nullptr, num(3))));
+}
+
+TEST_F(BddEncEval, TheCacheRegistersDeclaredVariablesAndCountsConstantsPerCommit)
+{
+  node_ptr s = var("s");
+  SymbLayer_declare_state_var(m, s, bool_type());
+  BddEncCache_ptr cache = BddEncCache_create(st, dd);
+  add_ptr one = add_true(dd);
+  BddEncCache_new_boolean_var(cache, next(s), one);
+  EXPECT_TRUE(BddEncCache_is_boolean_var_encoded(cache, next(s)));
+  EXPECT_TRUE(fails([&] { BddEncCache_new_boolean_var(cache, var("nosuch"), one); }));
+  EXPECT_NE(err().find("BddEncCache: trying to encode a new var not previously declared\n"), std::string::npos) << err();
+
+  node_ptr c = atom("c");
+  add_ptr leaf = add_leaf(dd, c);
+  BddEncCache_new_constant(cache, c, leaf);
+  BddEncCache_new_constant(cache, c, leaf);
+  BddEncCache_remove_constant(cache, c);
+  EXPECT_TRUE(BddEncCache_is_constant_encoded(cache, c));
+  BddEncCache_remove_constant(cache, c);
+  EXPECT_FALSE(BddEncCache_is_constant_encoded(cache, c));
+  EXPECT_EQ(BddEncCache_lookup_constant(cache, c), nullptr);
+
+  // A second array under a key replaces the first; with caching off an
+  // array is not kept.
+  node_ptr key = node(CONTEXT, nullptr, num(1));
+  BddEncCache_set_evaluation(cache, key, AddArray_from_add(add_dup(one)));
+  BddEncCache_set_evaluation(cache, key, AddArray_from_add(add_dup(leaf)));
+  AddArray_ptr got = BddEncCache_get_evaluation(cache, key);
+  EXPECT_EQ(AddArray_get_add(got), leaf);
+  AddArray_destroy(dd, got);
+  OptsHandler_set_bool_option_value(opts(), "enable_sexp2bdd_caching", false);
+  node_ptr other = node(CONTEXT, nullptr, num(2));
+  BddEncCache_set_evaluation(cache, other, AddArray_from_add(add_dup(one)));
+  EXPECT_EQ(BddEncCache_get_evaluation(cache, other), nullptr);
+  OptsHandler_set_bool_option_value(opts(), "enable_sexp2bdd_caching", true);
+  add_free(dd, leaf);
+  add_free(dd, one);
+  BddEncCache_destroy(cache);
+}
+
+TEST_F(BddEncEval, AnErrorInsideADefinitionLeavesNoInProgressMark)
+{
+  node_ptr d = var("d"), u = var("u");
+  SymbLayer_declare_define(m, d, nullptr, node(NOT, u));
+  commit("m");
+  EXPECT_TRUE(fails([&] { bdd_free(dd, to_bdd(d)); }));
+  EXPECT_NE(err().find("\"u\" undefined"), std::string::npos) << err();
+  EXPECT_TRUE(fails([&] { bdd_free(dd, to_bdd(d)); }));
+  EXPECT_EQ(err().find("recursively defined"), std::string::npos) << err();
+  EXPECT_TRUE(ErrorMgr_io_atom_is_empty(errmgr()));
+
+  // Once u is there, d is sound.
+  SymbLayer_declare_state_var(layer("n"), u, bool_type());
+  commit("n");
+  bdd_ptr b = to_bdd(d);
+  bdd_ptr nu = to_bdd(node(NOT, u));
+  EXPECT_EQ(b, nu);
+  bdd_free(dd, b);
+  bdd_free(dd, nu);
+}
+
+TEST_F(BddEncEval, CircularDefinitionsAreFoundWithAndWithoutCaching)
+{
+  node_ptr d1 = var("d1"), d2 = var("d2");
+  SymbLayer_declare_define(m, d1, nullptr, node(NOT, d2));
+  SymbLayer_declare_define(m, d2, nullptr, node(NOT, d1));
+  commit("m");
+  for (bool caching : {true, false}) {
+    OptsHandler_set_bool_option_value(opts(), "enable_sexp2bdd_caching", caching);
+    EXPECT_TRUE(fails([&] { bdd_free(dd, to_bdd(d1)); }));
+    EXPECT_NE(err().find("recursively defined: d1"), std::string::npos) << err();
+  }
+  OptsHandler_set_bool_option_value(opts(), "enable_sexp2bdd_caching", true);
+}
+
+TEST_F(BddEncEval, LongChainsAreWalkedWithoutNesting)
+{
+  // Each step of a chain puts one variable above the value so far, so
+  // that the package's own operations stay shallow: the variables of the
+  // left-deep chains are declared last first, those of the right-deep
+  // ones first first.
+  const int n = 1000;
+  std::vector<node_ptr> vs(n), ws(n);
+  for (int k = n; k-- > 0;) {
+    vs[k] = var(("v" + std::to_string(k)).c_str());
+    SymbLayer_declare_frozen_var(m, vs[k], bool_type());
+  }
+  for (int k = 0; k < n; ++k) {
+    ws[k] = var(("w" + std::to_string(k)).c_str());
+    SymbLayer_declare_frozen_var(m, ws[k], bool_type());
+  }
+  commit("m");
+  node_ptr conj = vs[0], disj = vs[0];
+  for (int k = 1; k < n; ++k) {
+    conj = node(AND, conj, vs[k]);
+    disj = node(OR, disj, vs[k]);
+  }
+  node_ptr cons = nullptr;
+  for (int k = n; k-- > 0;) cons = node(CONS, ws[k], cons);
+  node_ptr cases = num(n);
+  for (int k = n; k-- > 0;) cases = node(CASE, node(COLON, ws[k], num(k)), cases);
+  run_on_small_stack([&] {
+    bdd_ptr c = to_bdd(conj);
+    bdd_ptr o = to_bdd(disj);
+    bdd_ptr l = to_bdd(cons);
+    EXPECT_EQ(bdd_count_minterm(dd, c, n), 1.0);
+    EXPECT_EQ(bdd_count_minterm(dd, l, n), 1.0);
+    bdd_ptr none = bdd_not(dd, o);
+    EXPECT_EQ(bdd_count_minterm(dd, none, n), 1.0);
+    add_ptr a = BddEnc_expr_to_add(enc, cases, nullptr);
+    EXPECT_EQ(leaf_at(a, {}), num(n));
+    EXPECT_EQ(leaf_at(a, {ws[7], ws[9]}), num(7));
+    EXPECT_EQ(leaf_at(a, {ws[n - 1]}), num(n - 1));
+    add_free(dd, a);
+    for (bdd_ptr f : {c, l, o, none}) bdd_free(dd, f);
+  });
+  // The inner nodes of the chains were stored on the way.
+  AddArray_ptr inner = BddEncCache_get_evaluation(enc->cache, node(CONTEXT, nullptr, car(conj)));
+  ASSERT_NE(inner, nullptr);
+  AddArray_destroy(dd, inner);
+}
+
+}  // namespace
+}  // namespace qorvy_test
