@@ -109,6 +109,9 @@ TamrixEnv_ptr bdd_enc_env(const BddEnc_ptr self);
 SymbTable_ptr bdd_enc_symb_table(const BddEnc_ptr self);
 BoolEnc_ptr bdd_enc_bool_enc(const BddEnc_ptr self);
 bool bdd_enc_verbose_above(const BddEnc_ptr self, int level);
+// Compile_is_expr_booleanizable with memo tables kept by the symbol table
+// (emptied when symbols come or go).
+bool bdd_enc_is_booleanizable(const BddEnc_ptr self, node_ptr expr, bool words_refused);
 
 // Automatic reordering suspended; suspensions nest, and the outermost end
 // re-enables it when it was enabled at the outermost begin.

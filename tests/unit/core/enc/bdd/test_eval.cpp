@@ -58,20 +58,6 @@ class BddEncEval : public BddEncEnv {
     return calculate_bdd_value(dd, f, values.data()) != 0;
   }
 
-  // The leaf of an ADD under an assignment of the named variables.
-  node_ptr leaf_at(add_ptr f, const std::vector<node_ptr> &true_vars)
-  {
-    std::vector<int> trues;
-    for (node_ptr v : true_vars) trues.push_back(index_of(v));
-    while (!add_isleaf(f)) {
-      const int i = add_index(dd, f);
-      bool t = false;
-      for (int x : trues) t = t || x == i;
-      f = t ? add_then(dd, f) : add_else(dd, f);
-    }
-    return add_get_leaf(dd, f);
-  }
-
   size_t count(const std::string &text, const std::string &what)
   {
     size_t n = 0;
@@ -352,44 +338,45 @@ TEST_F(BddEncEval, CircularDefinitionsAreFoundWithAndWithoutCaching)
 
 TEST_F(BddEncEval, LongChainsAreWalkedWithoutNesting)
 {
-  // Each step of a chain puts one variable above the value so far, so
-  // that the package's own operations stay shallow: the variables of the
-  // left-deep chains are declared last first, those of the right-deep
-  // ones first first.
-  const int n = 1000;
-  std::vector<node_ptr> vs(n), ws(n);
-  for (int k = n; k-- > 0;) {
-    vs[k] = var(("v" + std::to_string(k)).c_str());
-    SymbLayer_declare_frozen_var(m, vs[k], bool_type());
-  }
-  for (int k = 0; k < n; ++k) {
-    ws[k] = var(("w" + std::to_string(k)).c_str());
-    SymbLayer_declare_frozen_var(m, ws[k], bool_type());
-  }
+  // Chains of 20000 distinct nodes over a few variables: the decision
+  // diagrams stay small, so only a walk that nested one call per node of
+  // the chain would need a deep stack.
+  const int n = 20000;
+  node_ptr a = var("a"), b = var("b"), x = var("x");
+  SymbLayer_declare_state_var(m, a, bool_type());
+  SymbLayer_declare_state_var(m, b, bool_type());
+  SymbLayer_declare_state_var(m, x, enum_type(list({num(0), num(1), num(2), num(3)})));
   commit("m");
-  node_ptr conj = vs[0], disj = vs[0];
+  node_ptr conj = a, disj = neg(a), cons = nullptr, cases = num(-1);
   for (int k = 1; k < n; ++k) {
-    conj = node(AND, conj, vs[k]);
-    disj = node(OR, disj, vs[k]);
+    conj = node(AND, conj, k % 2 == 0 ? a : b);
+    disj = node(OR, disj, k % 2 == 0 ? neg(a) : neg(b));
   }
-  node_ptr cons = nullptr;
-  for (int k = n; k-- > 0;) cons = node(CONS, ws[k], cons);
-  node_ptr cases = num(n);
-  for (int k = n; k-- > 0;) cases = node(CASE, node(COLON, ws[k], num(k)), cases);
+  for (int k = n; k-- > 0;) {
+    cons = node(CONS, k % 2 == 0 ? a : b, cons);
+    cases = node(CASE, node(COLON, node(EQUAL, x, num(k % 4)), num(k)), cases);
+  }
   run_on_small_stack([&] {
     bdd_ptr c = to_bdd(conj);
-    bdd_ptr o = to_bdd(disj);
     bdd_ptr l = to_bdd(cons);
-    EXPECT_EQ(bdd_count_minterm(dd, c, n), 1.0);
-    EXPECT_EQ(bdd_count_minterm(dd, l, n), 1.0);
-    bdd_ptr none = bdd_not(dd, o);
-    EXPECT_EQ(bdd_count_minterm(dd, none, n), 1.0);
-    add_ptr a = BddEnc_expr_to_add(enc, cases, nullptr);
-    EXPECT_EQ(leaf_at(a, {}), num(n));
-    EXPECT_EQ(leaf_at(a, {ws[7], ws[9]}), num(7));
-    EXPECT_EQ(leaf_at(a, {ws[n - 1]}), num(n - 1));
-    add_free(dd, a);
-    for (bdd_ptr f : {c, l, o, none}) bdd_free(dd, f);
+    bdd_ptr o = to_bdd(disj);
+    bdd_ptr ab = to_bdd(node(AND, a, b));
+    bdd_ptr nab = bdd_not(dd, ab);
+    EXPECT_EQ(c, ab);
+    EXPECT_EQ(l, ab);
+    EXPECT_EQ(o, nab);
+    add_ptr v = BddEnc_expr_to_add(enc, cases, nullptr);
+    for (int k = 0; k < 4; ++k) {
+      bdd_ptr at = to_bdd(node(EQUAL, x, num(k)));
+      add_ptr ata = bdd_to_add(dd, at);
+      add_ptr only = add_if_then(dd, ata, v);
+      EXPECT_EQ(add_value(dd, only), num(k));
+      add_free(dd, only);
+      add_free(dd, ata);
+      bdd_free(dd, at);
+    }
+    add_free(dd, v);
+    for (bdd_ptr f : {c, l, o, ab, nab}) bdd_free(dd, f);
   });
   // The inner nodes of the chains were stored on the way.
   AddArray_ptr inner = BddEncCache_get_evaluation(enc->cache, node(CONTEXT, nullptr, car(conj)));
