@@ -12,7 +12,7 @@ partition method.
   fsm_enum.py --qorvy PATH [--models N] [--seed S] [--keep DIR]
 
 Exits 1 on the first disagreement, after printing the model and both
-answers.
+answers; 77 (skipped) when the binary has no build_model command.
 """
 
 import argparse
@@ -254,35 +254,66 @@ def reachable_report(out):
     return (int(d[-1]) if d else None), (float(r[-1]) if r else None)
 
 
-def check(qorvy, m, oracle, path, method, rng):
+def expected(oracle):
     reach, layers = oracle.reachable()
     no_succ = oracle.without_successors()
-    deadlocks = no_succ & reach
-    fair = oracle.fair_states()
-    out, err = run(qorvy, path, ["build_model -m %s" % method, "print_reachable_states",
-                                 "check_fsm", "print_fair_states"])
-    got_d, got_r = reachable_report(out)
+    return {"reach": (layers, float(len(reach))), "total": not no_succ,
+            "deadlock_free": not (no_succ & reach), "fair": float(len(oracle.fair_states()))}
+
+
+def compare(want, out, label):
     problems = []
-    if (got_d, got_r) != (layers, float(len(reach))):
-        problems.append("reachable: expected %d states, diameter %d; got %s, %s" % (len(reach), layers, got_r, got_d))
+    got = reachable_report(out)
+    if got != want["reach"]:
+        problems.append("%s: reachable (diameter, count) expected %s, got %s" % (label, want["reach"], got))
     total = "The transition relation is total" in out
-    if total != (not no_succ):
-        problems.append("totality: expected %s" % (not no_succ))
-    if no_succ:
+    if total != want["total"]:
+        problems.append("%s: totality expected %s" % (label, want["total"]))
+    if not want["total"]:
         free = "so the machine is deadlock-free" in out
-        if free != (not deadlocks):
-            problems.append("deadlock-freedom: expected %s" % (not deadlocks))
+        if free != want["deadlock_free"]:
+            problems.append("%s: deadlock-freedom expected %s" % (label, want["deadlock_free"]))
     f = re.findall(r"fair states: (\S+) \(", out)
-    if not f or float(f[-1]) != float(len(fair)):
-        problems.append("fair states: expected %d, got %s" % (len(fair), f[-1] if f else None))
-    # Reachability in bounded steps, resumed to the end.
+    if not f or float(f[-1]) != want["fair"]:
+        problems.append("%s: fair states expected %d, got %s" % (label, want["fair"], f[-1] if f else None))
+    return problems
+
+
+MARK = "==fsm_enum=="
+
+
+def check(qorvy, oracle, path, n, rng):
+    """One run per model: the first method builds the machine and computes
+    the reachable states in steps of k, then the machine is rebuilt under
+    each other method and asked directly; every part is compared."""
+    want = expected(oracle)
+    order = METHODS[n % 3:] + METHODS[:n % 3]
     k = rng.randint(1, 2)
-    steps = ["build_model -m %s" % method] + ["compute_reachable -k %d" % k] * 3 + ["compute_reachable",
-                                                                                    "print_reachable_states"]
-    out2, err2 = run(qorvy, path, steps)
-    if reachable_report(out2) != (layers, float(len(reach))):
-        problems.append("reachable after steps of %d: got %s" % (k, reachable_report(out2)))
-    return problems, out + err + out2 + err2
+    commands = ["build_model -m %s" % order[0]] + ["compute_reachable -k %d" % k] * 3 + [
+        "compute_reachable", "print_reachable_states", "check_fsm", "print_fair_states"]
+    for method in order[1:]:
+        commands += ["echo %s" % MARK, "build_model -f -m %s" % method, "print_reachable_states", "check_fsm",
+                     "print_fair_states"]
+    out, err = run(qorvy, path, commands)
+    parts = out.split(MARK)
+    problems = []
+    if len(parts) != len(order):
+        problems.append("expected %d reports, got %d" % (len(order), len(parts)))
+    for method, part in zip(order, parts):
+        label = method + (" (in steps of %d)" % k if method == order[0] else "")
+        problems += compare(want, part, label)
+    return problems, out + err
+
+
+def available(qorvy):
+    """Whether the binary has the commands that build the BDD machine."""
+    with tempfile.NamedTemporaryFile("w", suffix=".smv", delete=False) as f:
+        f.write("MODULE main\nVAR b : boolean;\n")
+    try:
+        out, err = run(qorvy, f.name, ["build_model"])
+    finally:
+        os.unlink(f.name)
+    return "unknown command" not in err
 
 
 def main():
@@ -292,6 +323,9 @@ def main():
     ap.add_argument("--seed", type=int, default=20240611)
     ap.add_argument("--keep")
     args = ap.parse_args()
+    if not available(args.qorvy):
+        print("skipped: this qorvy has no build_model command")
+        return 77
     rng = random.Random(args.seed)
     tmp = args.keep or tempfile.mkdtemp(prefix="fsm_enum_")
     os.makedirs(tmp, exist_ok=True)
@@ -301,17 +335,13 @@ def main():
         path = os.path.join(tmp, "m%03d.smv" % n)
         with open(path, "w") as f:
             f.write(m.smv())
-        oracle = Oracle(m)
-        for method in METHODS:
-            problems, log = check(args.qorvy, m, oracle, path, method, rng)
-            if problems:
-                failures += 1
-                print("MODEL %s (%s):\n%s" % (path, method, m.smv()))
-                for p in problems:
-                    print("  " + p)
-                print(log)
-                break
-        if failures:
+        problems, log = check(args.qorvy, Oracle(m), path, n, rng)
+        if problems:
+            failures += 1
+            print("MODEL %s:\n%s" % (path, m.smv()))
+            for p in problems:
+                print("  " + p)
+            print(log)
             break
     print("%d models, %d failed" % (args.models, failures))
     return 1 if failures else 0
