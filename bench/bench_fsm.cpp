@@ -24,6 +24,12 @@
 #include "core/cinit/TamrixEnv.h"
 #include "core/cmd/cmd.h"
 #include "core/compile/FlatHierarchy.h"
+#include "core/compile/symb_table/SymbTable.h"
+#include "core/compile/symb_table/symb_table.h"
+#include "core/trans/bdd/BddTrans.h"
+#include "core/trans/bdd/ClusterList.h"
+#include "core/utils/NodeList.h"
+#include "core/utils/Set.h"
 #include "core/dd/VarsHandler.h"
 #include "core/dd/dd.h"
 #include "core/enc/BaseEnc.h"
@@ -107,8 +113,21 @@ Run run_method(const std::string &model, TransType type, int limit)
   FsmBuilder_ptr builder = FsmBuilder_create(env);
 
   Clock::time_point t0 = Clock::now();
-  SexpFsm_ptr sexp = FsmBuilder_create_scalar_sexp_fsm(builder, fh, vars);
-  BddFsm_ptr fsm = FsmBuilder_create_bdd_fsm(builder, enc, sexp, type);
+  SexpFsm_ptr sexp = nullptr;
+  BddFsm_ptr fsm = nullptr;
+  // A model the BDD machine refuses (infinite-precision variables) is
+  // reported as an error row.
+  if (!ErrorMgr_protect(ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)), [&] {
+        sexp = FsmBuilder_create_scalar_sexp_fsm(builder, fh, vars);
+        fsm = FsmBuilder_create_bdd_fsm(builder, enc, sexp, type);
+      })) {
+    if (sexp != nullptr) SexpFsm_destroy(sexp);
+    FsmBuilder_destroy(builder);
+    Set_ReleaseSet(vars);
+    BddEnc_destroy(enc);
+    BoolEnc_destroy(bool_enc);
+    return r;
+  }
   r.build = seconds_since(t0);
   ClusterList_ptr cl = BddTrans_get_clusterlist(BddFsm_get_trans(fsm));
   r.clusters = ClusterList_length(cl);
@@ -179,6 +198,17 @@ Abc run_abc(const std::string &aig, int limit)
   return a;
 }
 
+// Whether an executable of that name is in one of the PATH directories.
+bool on_path(const std::string &name)
+{
+  const char *path = std::getenv("PATH");
+  std::stringstream dirs(path != nullptr ? path : "");
+  std::string d;
+  while (std::getline(dirs, d, ':'))
+    if (!d.empty() && access((d + "/" + name).c_str(), X_OK) == 0) return true;
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -197,7 +227,7 @@ int main(int argc, char **argv)
   }
   closedir(d);
   std::sort(models.begin(), models.end());
-  const bool abc = std::system("command -v berkeley-abc > /dev/null 2>&1") == 0;
+  const bool abc = on_path("berkeley-abc");
   if (!abc) std::printf("berkeley-abc absent: ABC columns skipped\n");
 
   std::printf("%-40s %-10s %8s %8s %5s %12s %6s %9s %4s | %8s %6s\n", "model", "method", "build s", "reach s",
