@@ -161,6 +161,13 @@ void bdd_enc_shuffle_variables_order(BddEnc_ptr self, NodeList_ptr vars);
 void bdd_enc_commit_layer(BaseEnc_ptr enc, const char *layer_name);
 void bdd_enc_remove_layer(BaseEnc_ptr enc, const char *layer_name);
 
+// The direct conversion of an ADD to an expression (see
+// BddEnc_add_to_expr; scalar leaves choices unsimplified). On an index
+// without a variable: null, and the index in *unnamed when not null.
+node_ptr bdd_enc_add2expr(BddEnc_ptr self, add_ptr add, SymbLayer_ptr layer, bool scalar, int *unnamed);
+// The located error of a BDD index that has no variable of the encoding.
+[[noreturn]] void bdd_enc_report_unnamed_index(BddEnc_ptr self, int index);
+
 // Releases the print contexts (the record's destruction).
 void bdd_enc_free_print_stack(BddEnc_ptr self);
 
