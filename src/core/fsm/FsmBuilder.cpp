@@ -13,6 +13,7 @@
 #include "core/compile/symb_table/SymbType.h"
 #include "core/enc/bdd/BddEnc.h"
 #include "core/fsm/bdd/BddFsm.h"
+#include "core/fsm/sexp/BoolSexpFsm.h"
 #include "core/fsm/sexp/SexpFsm.h"
 #include "core/node/node.h"
 #include "core/node/printers/MasterPrinter.h"
@@ -288,28 +289,50 @@ FsmBuilder_ptr FsmBuilder_create(TamrixEnv_ptr env)
 
 void FsmBuilder_destroy(FsmBuilder_ptr self) { Object_destroy(OBJECT(self), nullptr); }
 
-SexpFsm_ptr FsmBuilder_create_scalar_sexp_fsm(const FsmBuilder_ptr self, FlatHierarchy_ptr flat_hierarchy,
-                                              const Set_t vars)
+namespace {
+
+// The scalar sections come again from the per-variable parts, so the
+// machine is made from a copy of the hierarchy without them (the tables
+// are computed in the caller's hierarchy, once: computing them again would
+// add every constraint a second time).
+template <typename Make>
+auto from_parts(FlatHierarchy_ptr flat_hierarchy, Make &&make)
 {
-  (void)self;
-  // Computed in the caller's hierarchy, once: computing them again would
-  // add every constraint a second time.
   (void)FlatHierarchy_lookup_constant_constrains(flat_hierarchy, INIT);
   FlatHierarchy_ptr copy = FlatHierarchy_copy(flat_hierarchy);
   FlatHierarchy_set_init(copy, nullptr);
   FlatHierarchy_set_invar(copy, nullptr);
   FlatHierarchy_set_trans(copy, nullptr);
   FlatHierarchy_set_input(copy, nullptr);
-  SexpFsm_ptr fsm = nullptr;
   try {
-    fsm = SexpFsm_create(copy, vars);
+    auto fsm = make(copy);
+    FlatHierarchy_destroy(copy);
+    return fsm;
   }
   catch (...) {
     FlatHierarchy_destroy(copy);
     throw;
   }
-  FlatHierarchy_destroy(copy);
-  return fsm;
+}
+
+}  // namespace
+
+SexpFsm_ptr FsmBuilder_create_scalar_sexp_fsm(const FsmBuilder_ptr self, FlatHierarchy_ptr flat_hierarchy,
+                                              const Set_t vars)
+{
+  (void)self;
+  return from_parts(flat_hierarchy, [&](FlatHierarchy_ptr copy) { return SexpFsm_create(copy, vars); });
+}
+
+BoolSexpFsm_ptr FsmBuilder_create_boolean_sexp_fsm(const FsmBuilder_ptr self, FlatHierarchy_ptr flat_hierarchy,
+                                                   const Set_t vars, BddEnc_ptr bdd_enc, SymbLayer_ptr det_layer)
+{
+  check_finite(env_of(self), FlatHierarchy_get_symb_table(flat_hierarchy), vars,
+               "Impossible to build a boolean FSM with infinite precision variables",
+               "Impossible to build a boolean FSM with uninterpreted functions");
+  return from_parts(flat_hierarchy, [&](FlatHierarchy_ptr copy) {
+    return BoolSexpFsm_create(copy, vars, bdd_enc, det_layer);
+  });
 }
 
 ClusterList_ptr FsmBuilder_clusterize_expr(FsmBuilder_ptr self, BddEnc_ptr enc, node_ptr expr)

@@ -17,6 +17,7 @@ typedef struct FlatHierarchy_TAG *FlatHierarchy_ptr;
 typedef struct BddEnc_TAG *BddEnc_ptr;
 typedef struct ClusterList_TAG *ClusterList_ptr;
 typedef struct node_TAG *node_ptr;
+typedef struct SymbLayer_TAG *SymbLayer_ptr;
 
 #define FSM_BUILDER(x) ((FsmBuilder_ptr)(x))
 
@@ -32,6 +33,13 @@ void FsmBuilder_destroy(FsmBuilder_ptr self);
 // the caller's hierarchy when not yet), its INPUT is empty.
 SexpFsm_ptr FsmBuilder_create_scalar_sexp_fsm(const FsmBuilder_ptr self, FlatHierarchy_ptr flat_hierarchy,
                                               const Set_t vars);
+
+// The Boolean machine of the hierarchy over the variables: the scalar
+// machine's sections booleanised over the encoding's Boolean encoding, the
+// determinisation variables going to det_layer. Infinite-precision
+// variables and uninterpreted functions are refused (located errors).
+BoolSexpFsm_ptr FsmBuilder_create_boolean_sexp_fsm(const FsmBuilder_ptr self, FlatHierarchy_ptr flat_hierarchy,
+                                                   const Set_t vars, BddEnc_ptr bdd_enc, SymbLayer_ptr det_layer);
 
 // The BDD machine of the scalar machine, with the transition relation
 // partitioned as the type says (callers pass the option partition_method)
