@@ -1,9 +1,13 @@
-// Model reader throughput: generated models of many declarations and one
-// long expression, read from a file. Reports bytes per second and the peak
-// resident memory of the process; a failed parse fails the run.
+// Model reader throughput: generated models of many declarations, DEFINEs
+// and case arms and one long expression, read from a file. Reports the
+// time per item (declaration, define, arm, term), which stays flat when
+// reading is linear, bytes per second and the peak resident memory; a
+// failed parse or a wrong count of what was read fails the run.
 #include <sys/resource.h>
+#include <malloc.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <string>
 
@@ -47,7 +51,18 @@ std::string write_model(const std::string &name, const std::string &text)
   return path;
 }
 
-void run(benchmark::State &state, const std::string &text)
+// The elements of the last section of the only module.
+long section_length(node_ptr tree)
+{
+  node_ptr module = car(tree);
+  node_ptr section = car(cdr(module));
+  long n = 0;
+  for (node_ptr l = car(section); l != nullptr; l = cdr(l)) ++n;
+  return n;
+}
+
+void run(benchmark::State &state, const std::string &text, long items,
+         long (*count)(node_ptr) = nullptr)
 {
   std::string path = write_model("m.smv", text);
   for (auto _ : state) {
@@ -58,8 +73,15 @@ void run(benchmark::State &state, const std::string &text)
       state.SkipWithError("parse failed");
       break;
     }
+    if (count != nullptr && count(parsed_tree) != items) {
+      state.SkipWithError("wrong number of elements read");
+      break;
+    }
     benchmark::DoNotOptimize(parsed_tree);
   }
+  state.counters["ns_per_item"] = benchmark::Counter(
+      (double)state.iterations() * (double)items,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   std::remove(path.c_str());
   struct rusage usage;
   getrusage(RUSAGE_SELF, &usage);
@@ -72,7 +94,39 @@ void BM_Declarations(benchmark::State &state)
   const int n = (int)state.range(0);
   std::string text = "MODULE main\nVAR\n";
   for (int i = 0; i < n; ++i) text += "  v" + std::to_string(i) + " : 0..7;\n";
-  run(state, text);
+  run(state, text, n, section_length);
+  state.SetComplexityN(n);
+}
+
+void BM_Defines(benchmark::State &state)
+{
+  const int n = (int)state.range(0);
+  std::string text = "MODULE main\nVAR x : 0..7;\nDEFINE\n";
+  for (int i = 0; i < n; ++i)
+    text += "  d" + std::to_string(i) + " := x + " + std::to_string(i % 10) + " = 3;\n";
+  run(state, text, n, section_length);
+  state.SetComplexityN(n);
+}
+
+// The arms of the case of the only define.
+long case_arms(node_ptr tree)
+{
+  node_ptr section = car(cdr(car(tree)));
+  node_ptr define = car(car(section));
+  long n = 0;
+  for (node_ptr c = cdr(define); c != nullptr && node_get_type(c) == CASE; c = cdr(c)) ++n;
+  return n;
+}
+
+// A case of many arms: a chain as deep as it is long, within the nesting
+// bound at 10^5 arms.
+void BM_CaseArms(benchmark::State &state)
+{
+  const int n = (int)state.range(0);
+  std::string text = "MODULE main\nVAR x : 0..1000000;\nDEFINE d := case\n";
+  for (int i = 0; i < n; ++i) text += "  x = " + std::to_string(i) + " : " + std::to_string(i % 7) + ";\n";
+  text += "esac;\n";
+  run(state, text, n, case_arms);
   state.SetComplexityN(n);
 }
 
@@ -82,13 +136,31 @@ void BM_LongExpression(benchmark::State &state)
   std::string text = "MODULE main\nVAR x : 0..7;\nDEFINE s := x";
   for (int i = 1; i < n; ++i) text += " + x";
   text += ";\n";
-  run(state, text);
+  run(state, text, n);
   state.SetComplexityN(n);
 }
 
 }  // namespace
 
-BENCHMARK(BM_Declarations)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_LongExpression)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_Declarations)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Defines)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_CaseArms)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LongExpression)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
-BENCHMARK_MAIN();
+// The allocator keeps the memory a round frees, so that a size is
+// measured on memory already mapped once its first round has run (each
+// size runs three times; the median is the figure to read). Otherwise a
+// size pays for the page faults of first touching its memory or not, as
+// the allocator happened to keep or return the memory of the round before;
+// page faults are costly enough on virtual machines to swamp the time per
+// item.
+int main(int argc, char **argv)
+{
+  mallopt(M_TRIM_THRESHOLD, INT_MAX);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

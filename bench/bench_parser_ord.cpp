@@ -1,9 +1,12 @@
 // Reading variable-ordering and identifier-list files of the size the order
 // writer produces for large models: names per second, from text in memory.
-#include <benchmark/benchmark.h>
+#include <malloc.h>
 
+#include <climits>
 #include <cstdio>
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 #include "core/cinit/TamrixEnv.h"
 #include "core/node/node.h"
@@ -62,12 +65,15 @@ std::string order_text(int n)
   return text;
 }
 
+// Each round reads into a fresh environment, so that every size pays for
+// making its nodes and names (not only for finding those of the round
+// before).
 void BM_ReadOrderFile(benchmark::State &state)
 {
-  Fixture f;
   const int n = (int)state.range(0);
   const std::string text = order_text(n);
   for (auto _ : state) {
+    Fixture f;
     ParserOrd_ptr reader = ParserOrd_create(f.env);
     ParserOrd_parse_from_string(reader, text.c_str());
     if ((int)NodeList_get_length(ParserOrd_get_vars_list(reader)) != n) {
@@ -76,15 +82,17 @@ void BM_ReadOrderFile(benchmark::State &state)
     ParserOrd_destroy(reader);
   }
   state.SetItemsProcessed(state.iterations() * n);
+  state.counters["ns_per_item"] = benchmark::Counter(
+      (double)state.iterations() * n, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ReadOrderFile)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadOrderFile)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
 void BM_ReadIdListFile(benchmark::State &state)
 {
-  Fixture f;
   const int n = (int)state.range(0);
   const std::string text = order_text(n);
   for (auto _ : state) {
+    Fixture f;
     ParserIdList_ptr reader = ParserIdList_create(f.env);
     ParserIdList_parse_from_string(reader, text.c_str());
     if ((int)NodeList_get_length(ParserIdList_get_id_list(reader)) != n) {
@@ -93,9 +101,27 @@ void BM_ReadIdListFile(benchmark::State &state)
     ParserIdList_destroy(reader);
   }
   state.SetItemsProcessed(state.iterations() * n);
+  state.counters["ns_per_item"] = benchmark::Counter(
+      (double)state.iterations() * n, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ReadIdListFile)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadIdListFile)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The allocator keeps the memory a round frees, so that a size is
+// measured on memory already mapped once its first round has run (each
+// size runs three times; the median is the figure to read). Otherwise a
+// size pays for the page faults of first touching its memory or not, as
+// the allocator happened to keep or return the memory of the round before;
+// page faults are costly enough on virtual machines to swamp the time per
+// item.
+int main(int argc, char **argv)
+{
+  mallopt(M_TRIM_THRESHOLD, INT_MAX);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -33,21 +33,42 @@ std::vector<size_t> shuffled_indices(size_t n, size_t count)
   return idx;
 }
 
+// Interned texts asked for again among n interned ones: 1,000 of them in
+// random order (state.range(1) == 0: the cost of the lookup itself, which
+// must not grow with n), or any of them (1: beyond 10^5 texts every lookup
+// also waits on memory for the bucket, the record and the text). The
+// texts asked for are copied together, so that only the table is spread
+// over memory.
 void BM_UStringFindExisting(benchmark::State &state)
 {
   const size_t n = (size_t)state.range(0);
-  const std::vector<std::string> names = make_names(n);
+  const bool all = state.range(1) != 0;
   UStringMgr_ptr mgr = UStringMgr_create();
   std::vector<string_ptr> interned;
-  interned.reserve(n);
-  for (const std::string &s : names)
-    interned.push_back(UStringMgr_find_string(mgr, s.c_str()));
-  const std::vector<size_t> order = shuffled_indices(n, 1 << 16);
+  {
+    const std::vector<std::string> names = make_names(n);
+    interned.reserve(n);
+    for (const std::string &s : names)
+      interned.push_back(UStringMgr_find_string(mgr, s.c_str()));
+  }
+  std::vector<size_t> order = shuffled_indices(n, 1 << 16);
+  if (!all) {
+    // 1,000 texts spread over the whole table.
+    const std::vector<size_t> hot = shuffled_indices(n, 1000);
+    for (size_t &i : order) i = hot[i % hot.size()];
+  }
+  struct Query {
+    std::string text;
+    string_ptr expected;
+  };
+  std::vector<Query> queries;
+  queries.reserve(order.size());
+  for (size_t i : order) queries.push_back({UStringMgr_get_string_text(interned[i]), interned[i]});
   size_t k = 0;
   for (auto _ : state) {
-    const size_t i = order[k++ & 0xffff];
-    string_ptr s = UStringMgr_find_string(mgr, names[i].c_str());
-    if (s != interned[i]) {
+    const Query &q = queries[k++ & 0xffff];
+    string_ptr s = UStringMgr_find_string(mgr, q.text.c_str());
+    if (s != q.expected) {
       state.SkipWithError("interning returned another string");
       break;
     }
@@ -56,7 +77,9 @@ void BM_UStringFindExisting(benchmark::State &state)
   state.SetItemsProcessed((int64_t)state.iterations());
   UStringMgr_destroy(mgr);
 }
-BENCHMARK(BM_UStringFindExisting)->Arg(1000)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_UStringFindExisting)
+    ->ArgsProduct({{1000, 10000, 100000, 1000000}, {0, 1}})
+    ->ArgNames({"texts", "all"});
 
 void BM_UStringInternNew(benchmark::State &state)
 {
@@ -75,7 +98,7 @@ void BM_UStringInternNew(benchmark::State &state)
   }
   state.SetItemsProcessed((int64_t)(state.iterations() * n));
 }
-BENCHMARK(BM_UStringInternNew)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_UStringInternNew)->Arg(1000)->Arg(10000)->Arg(1000000);
 
 // Keys as the node caches use them: addresses of 48-byte records.
 std::vector<const void *> make_keys(size_t n)

@@ -25,6 +25,7 @@
 #include "core/utils/Set.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/WordNumberMgr.h"
+#include "core/utils/big_stack.h"
 #include "core/utils/ustring.h"
 #include "support/framework_env.h"
 
@@ -81,7 +82,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   // Lax and strict reading take different recovery paths.
   OptsHandler_ptr opts = OPTS_HANDLER(TamrixEnv_get_value(f.env, ENV_OPTS_HANDLER));
   OptsHandler_set_option_value(opts, "parser_is_lax", size % 2 == 0 ? "1" : "0");
-  ErrorMgr_protect(f.errmgr, [&] { Parser_ReadSMVFromFile(f.env, f.path.c_str()); });
+  auto read = [&] {
+    ErrorMgr_protect(f.errmgr, [&] { Parser_ReadSMVFromFile(f.env, f.path.c_str()); });
+  };
+  // Nesting can be as deep as the input is long; a long input is read as
+  // the program reads it, on a big stack (a short one fits any thread's).
+  if (size > 16384) Utils_run_on_big_stack(read);
+  else read();
   std::remove(f.path.c_str());
   return 0;
 }

@@ -19,6 +19,7 @@
 #include "core/opt/opt.h"
 #include "core/sat/sat.h"
 #include "core/utils/Logger.h"
+#include "core/utils/big_stack.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/utils.h"
 
@@ -530,14 +531,21 @@ bool TamrixCore_main(TamrixEnv_ptr env, int argc, const char **argv, int *status
     return true;
   }
 
-  if (opt_batch(opts)) {
-    if (!opt_get_quiet_mode(opts) && core->print_banner != nullptr)
-      core->print_banner(StreamMgr_get_output_stream(streams));
-    if (opt_verbose_level_gt(opts, 0))
-      Logger_log(LOGGER(TamrixEnv_get_value(env, ENV_LOGGER)), "Starting the batch interaction.\n");
-    if (core->batch != nullptr) core->batch(env);
-    *status = 0;
-    return true;
-  }
-  return run_interactive(env, status);
+  // Commands run on a thread with a big stack: walks over expressions
+  // recurse as deep as the readers let expressions nest.
+  bool result = true;
+  Utils_run_on_big_stack([&] {
+    if (opt_batch(opts)) {
+      if (!opt_get_quiet_mode(opts) && core->print_banner != nullptr)
+        core->print_banner(StreamMgr_get_output_stream(streams));
+      if (opt_verbose_level_gt(opts, 0))
+        Logger_log(LOGGER(TamrixEnv_get_value(env, ENV_LOGGER)), "Starting the batch interaction.\n");
+      if (core->batch != nullptr) core->batch(env);
+      *status = 0;
+      result = true;
+      return;
+    }
+    result = run_interactive(env, status);
+  });
+  return result;
 }

@@ -23,6 +23,7 @@
 #include "core/parser/psl/pslExpr.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/StreamMgr.h"
+#include "core/utils/big_stack.h"
 #include "core/utils/ustring.h"
 
 #include "core/parser/parserStack.h"
@@ -56,8 +57,12 @@ static node_ptr node2maincontext(node_ptr node);
 static node_ptr tamrix_make_pred(node_ptr expr, node_ptr name, node_ptr number, int line);
 static bool is_lax(void);
 static node_ptr case_one(node_ptr cond_colon);
+static bool depth_within_bound(node_ptr e, int line);
 
 #define CHECK(e, mode) do { if (!isCorrectExp((e), (mode))) YYERROR; } while (0)
+// Every declaration, property and command is measured once, when it is
+// complete, before anything walks it: deeper nesting is refused.
+#define DEPTH(e, line) do { if (!depth_within_bound((e), (line))) YYERROR; } while (0)
 %}
 
 %union {
@@ -104,6 +109,7 @@ static node_ptr case_one(node_ptr cond_colon);
 %type <node> integer_constant signed_integer integer_range constant_term
 %type <node> basic_term call_term concat_term product_term sum_term shift_term
 %type <node> set_term set_list union_term in_term relation_term ctl_term ltl_term
+%type <node> ctl_prefix ctl_negation ltl_prefix ltl_negation
 %type <node> ltl_binary and_term or_term ite_term iff_term expression
 %type <node> b_basic b_concat b_product b_sum b_shift
 %type <node> ctl_and ctl_or ctl_iff ctl_implies
@@ -125,7 +131,7 @@ begin
   | { if (parse_mode_flag != 1) { tamrix_yyerror("unexpected command encountered during parsing"); YYABORT; } }
     command_input { parsed_tree = $2; }
   | { if (parse_mode_flag != 2) { tamrix_yyerror("unexpected expression encountered during parsing"); YYABORT; } }
-    ltl_expression { parsed_tree = $2; }
+    ltl_expression { DEPTH($2, tamrix_yylineno); parsed_tree = $2; }
   ;
 
 /* ---- Modules and declarations ---- */
@@ -160,21 +166,21 @@ declaration
   : TOK_ISA TOK_ATOM { $$ = nn(ISA, $2, nullptr); }
   | var_section
   | TOK_ASSIGN assign_list { $$ = nl(ASSIGN, $2, nullptr, $1); }
-  | TOK_INIT simple_expression opt_semi { $$ = nl(INIT, $2, nullptr, $1); }
-  | TOK_INVAR simple_expression opt_semi { $$ = nl(INVAR, $2, nullptr, $1); }
-  | TOK_TRANS next_expression opt_semi { $$ = nl(TRANS, $2, nullptr, $1); }
+  | TOK_INIT simple_expression opt_semi { DEPTH($2, $1); $$ = nl(INIT, $2, nullptr, $1); }
+  | TOK_INVAR simple_expression opt_semi { DEPTH($2, $1); $$ = nl(INVAR, $2, nullptr, $1); }
+  | TOK_TRANS next_expression opt_semi { DEPTH($2, $1); $$ = nl(TRANS, $2, nullptr, $1); }
   | TOK_DEFINE define_list { $$ = nl(DEFINE, $2, nullptr, $1); }
   | TOK_ARRAY_DEFINE mdefine_list { $$ = nl(DEFINE, $2, nullptr, $1); }
-  | TOK_FAIRNESS simple_expression opt_semi { $$ = nl(JUSTICE, $2, nullptr, $1); }
-  | TOK_JUSTICE simple_expression opt_semi { $$ = nl(JUSTICE, $2, nullptr, $1); }
+  | TOK_FAIRNESS simple_expression opt_semi { DEPTH($2, $1); $$ = nl(JUSTICE, $2, nullptr, $1); }
+  | TOK_JUSTICE simple_expression opt_semi { DEPTH($2, $1); $$ = nl(JUSTICE, $2, nullptr, $1); }
   | TOK_COMPASSION TOK_LP simple_expression TOK_COMMA simple_expression TOK_RP opt_semi
-      { $$ = nl(COMPASSION, cons($3, $5), nullptr, $1); }
+      { DEPTH($3, $1); DEPTH($5, $1); $$ = nl(COMPASSION, cons($3, $5), nullptr, $1); }
   | property_section
   | TOK_CONSTANTS constant_names TOK_SEMI { $$ = nl(CONSTANTS, $2, nullptr, $1); }
   | predicate
-  | TOK_MIRROR decl_id opt_semi { $$ = nl(MIRROR, $2, nullptr, $1); }
+  | TOK_MIRROR decl_id opt_semi { DEPTH($2, $1); $$ = nl(MIRROR, $2, nullptr, $1); }
   | TOK_DEFINE_PROPERTY var_id TOK_EQDEF property_pattern opt_semi
-      { $$ = nn(DEFINE_PROPERTY, $4, $2); }
+      { DEPTH($2, $1); DEPTH($4, $1); $$ = nn(DEFINE_PROPERTY, $4, $2); }
   ;
 
 opt_semi : %empty | TOK_SEMI ;
@@ -211,9 +217,9 @@ fun_decls
   | fun_decls error { if (!is_lax()) YYABORT; $$ = $1; }
   ;
 
-var_decl : decl_id TOK_COLON var_type TOK_SEMI { $$ = nl(COLON, $1, $3, $2); } ;
-ivar_decl : decl_id TOK_COLON simple_type TOK_SEMI { $$ = nl(COLON, $1, $3, $2); } ;
-fun_decl : decl_id TOK_COLON fun_type TOK_SEMI { $$ = nl(COLON, $1, $3, $2); } ;
+var_decl : decl_id TOK_COLON var_type TOK_SEMI { $$ = nl(COLON, $1, $3, $2); DEPTH($$, $2); } ;
+ivar_decl : decl_id TOK_COLON simple_type TOK_SEMI { $$ = nl(COLON, $1, $3, $2); DEPTH($$, $2); } ;
+fun_decl : decl_id TOK_COLON fun_type TOK_SEMI { $$ = nl(COLON, $1, $3, $2); DEPTH($$, $2); } ;
 fun_type : arg_types TOK_IMPLIES simple_type { $$ = nl(NFUNCTION_TYPE, $1, $3, $2); } ;
 arg_types
   : simple_type { $$ = cons($1, nullptr); }
@@ -288,13 +294,14 @@ define_list
   ;
 
 define
-  : decl_id TOK_EQDEF next_expression TOK_SEMI { $$ = nl(EQDEF, $1, $3, $2); }
-  | decl_id TOK_EQDEF array_define TOK_SEMI { $$ = nl(EQDEF, $1, $3, $2); }
+  : decl_id TOK_EQDEF next_expression TOK_SEMI { $$ = nl(EQDEF, $1, $3, $2); DEPTH($$, $2); }
+  | decl_id TOK_EQDEF array_define TOK_SEMI { $$ = nl(EQDEF, $1, $3, $2); DEPTH($$, $2); }
   ;
 
 mdefine_list
   : %empty { $$ = nullptr; }
-  | mdefine_list decl_id TOK_EQDEF array_define TOK_SEMI { $$ = cons(nl(EQDEF, $2, $4, $3), $1); }
+  | mdefine_list decl_id TOK_EQDEF array_define TOK_SEMI
+      { node_ptr d = nl(EQDEF, $2, $4, $3); DEPTH(d, $3); $$ = cons(d, $1); }
   | mdefine_list error { if (!is_lax()) YYABORT; $$ = $1; }
   ;
 
@@ -320,27 +327,27 @@ assign_list
   ;
 
 single_assign
-  : var_id TOK_EQDEF simple_expression TOK_SEMI { $$ = nl(EQDEF, $1, $3, $2); }
+  : var_id TOK_EQDEF simple_expression TOK_SEMI { $$ = nl(EQDEF, $1, $3, $2); DEPTH($$, $2); }
   | TOK_SMALLINIT TOK_LP var_id TOK_RP TOK_EQDEF simple_expression TOK_SEMI
-      { $$ = nl(EQDEF, nl(SMALLINIT, $3, nullptr, $1), $6, $5); }
+      { $$ = nl(EQDEF, nl(SMALLINIT, $3, nullptr, $1), $6, $5); DEPTH($$, $5); }
   | TOK_NEXT TOK_LP var_id TOK_RP TOK_EQDEF next_expression TOK_SEMI
-      { $$ = nl(EQDEF, nl(NEXT, $3, nullptr, $1), $6, $5); }
+      { $$ = nl(EQDEF, nl(NEXT, $3, nullptr, $1), $6, $5); DEPTH($$, $5); }
   ;
 
 constant_names
   : %empty { $$ = nullptr; }
-  | complex_atom { $$ = cons($1, nullptr); }
-  | constant_names TOK_COMMA complex_atom { $$ = cons($3, $1); }
+  | complex_atom { DEPTH($1, tamrix_yylineno); $$ = cons($1, nullptr); }
+  | constant_names TOK_COMMA complex_atom { DEPTH($3, $2); $$ = cons($3, $1); }
   ;
 
 predicate
-  : TOK_PRED simple_expression opt_semi { $$ = tamrix_make_pred($2, nullptr, nullptr, $1); }
+  : TOK_PRED simple_expression opt_semi { DEPTH($2, $1); $$ = tamrix_make_pred($2, nullptr, nullptr, $1); }
   | TOK_PRED TOK_LB TOK_NUMBER TOK_RB simple_expression opt_semi
-      { $$ = tamrix_make_pred($5, nullptr, $3, $1); }
+      { DEPTH($5, $1); $$ = tamrix_make_pred($5, nullptr, $3, $1); }
   | TOK_PRED TOK_LT var_id TOK_GT TOK_EQDEF simple_expression opt_semi
-      { $$ = tamrix_make_pred($6, $3, nullptr, $1); }
+      { DEPTH($3, $1); DEPTH($6, $1); $$ = tamrix_make_pred($6, $3, nullptr, $1); }
   | TOK_PRED TOK_LB TOK_NUMBER TOK_RB TOK_LT var_id TOK_GT TOK_EQDEF simple_expression opt_semi
-      { $$ = tamrix_make_pred($9, $6, $3, $1); }
+      { DEPTH($6, $1); DEPTH($9, $1); $$ = tamrix_make_pred($9, $6, $3, $1); }
   ;
 
 property_pattern
@@ -539,7 +546,19 @@ relation_term
 
 ctl_term
   : relation_term
-  | TOK_EX ctl_term { $$ = nl(EX, $2, nullptr, $1); }
+  | ctl_prefix
+  | ctl_negation
+  ;
+
+/* "!" before a prefix formula negates the whole formula; before anything
+   else it is the basic term's operator. */
+ctl_negation
+  : TOK_NOT ctl_prefix { $$ = nl(NOT, $2, nullptr, $1); }
+  | TOK_NOT ctl_negation { $$ = nl(NOT, $2, nullptr, $1); }
+  ;
+
+ctl_prefix
+  : TOK_EX ctl_term { $$ = nl(EX, $2, nullptr, $1); }
   | TOK_AX ctl_term { $$ = nl(AX, $2, nullptr, $1); }
   | TOK_EF ctl_term { $$ = nl(EF, $2, nullptr, $1); }
   | TOK_AF ctl_term { $$ = nl(AF, $2, nullptr, $1); }
@@ -569,7 +588,17 @@ ctl_implies : ctl_iff | ctl_iff TOK_IMPLIES ctl_implies { $$ = nl(IMPLIES, $1, $
 
 ltl_term
   : ctl_term
-  | TOK_OP_NEXT ltl_term { $$ = nl(X, $2, nullptr, $1); }
+  | ltl_prefix
+  | ltl_negation
+  ;
+
+ltl_negation
+  : TOK_NOT ltl_prefix { $$ = nl(NOT, $2, nullptr, $1); }
+  | TOK_NOT ltl_negation { $$ = nl(NOT, $2, nullptr, $1); }
+  ;
+
+ltl_prefix
+  : TOK_OP_NEXT ltl_term { $$ = nl(X, $2, nullptr, $1); }
   | TOK_OP_PREC ltl_term { $$ = nl(Y, $2, nullptr, $1); }
   | TOK_OP_NOTPRECNOT ltl_term { $$ = nl(Z, $2, nullptr, $1); }
   | TOK_OP_GLOBAL ltl_term { $$ = nl(G, $2, nullptr, $1); }
@@ -653,22 +682,32 @@ simple_body
   ;
 
 property_section
-  : TOK_INVARSPEC invar_body { $$ = nl(INVARSPEC, $2, nullptr, $1); }
-  | TOK_INVARSPEC TOK_NAME var_id TOK_EQDEF invar_body { $$ = nl(INVARSPEC, $5, $3, $1); }
-  | TOK_SPEC ctl_body { $$ = nl(SPEC, $2, nullptr, $1); }
-  | TOK_SPEC TOK_NAME var_id TOK_EQDEF ctl_body { $$ = nl(SPEC, $5, $3, $1); }
-  | TOK_CTLSPEC ctl_body { $$ = nl(SPEC, $2, nullptr, $1); }
-  | TOK_CTLSPEC TOK_NAME var_id TOK_EQDEF ctl_body { $$ = nl(SPEC, $5, $3, $1); }
-  | TOK_LTLSPEC ltl_body { $$ = nl(LTLSPEC, $2, nullptr, $1); }
-  | TOK_LTLSPEC TOK_NAME var_id TOK_EQDEF ltl_body { $$ = nl(LTLSPEC, $5, $3, $1); }
-  | TOK_COMPUTE compute_body { $$ = nl(COMPUTE, $2, nullptr, $1); }
-  | TOK_COMPUTE TOK_NAME var_id TOK_EQDEF compute_body { $$ = nl(COMPUTE, $5, $3, $1); }
+  : TOK_INVARSPEC invar_body { DEPTH($2, $1); $$ = nl(INVARSPEC, $2, nullptr, $1); }
+  | TOK_INVARSPEC TOK_NAME var_id TOK_EQDEF invar_body
+      { DEPTH($3, $1); DEPTH($5, $1); $$ = nl(INVARSPEC, $5, $3, $1); }
+  | TOK_SPEC ctl_body { DEPTH($2, $1); $$ = nl(SPEC, $2, nullptr, $1); }
+  | TOK_SPEC TOK_NAME var_id TOK_EQDEF ctl_body
+      { DEPTH($3, $1); DEPTH($5, $1); $$ = nl(SPEC, $5, $3, $1); }
+  | TOK_CTLSPEC ctl_body { DEPTH($2, $1); $$ = nl(SPEC, $2, nullptr, $1); }
+  | TOK_CTLSPEC TOK_NAME var_id TOK_EQDEF ctl_body
+      { DEPTH($3, $1); DEPTH($5, $1); $$ = nl(SPEC, $5, $3, $1); }
+  | TOK_LTLSPEC ltl_body { DEPTH($2, $1); $$ = nl(LTLSPEC, $2, nullptr, $1); }
+  | TOK_LTLSPEC TOK_NAME var_id TOK_EQDEF ltl_body
+      { DEPTH($3, $1); DEPTH($5, $1); $$ = nl(LTLSPEC, $5, $3, $1); }
+  | TOK_COMPUTE compute_body { DEPTH($2, $1); $$ = nl(COMPUTE, $2, nullptr, $1); }
+  | TOK_COMPUTE TOK_NAME var_id TOK_EQDEF compute_body
+      { DEPTH($3, $1); DEPTH($5, $1); $$ = nl(COMPUTE, $5, $3, $1); }
   | TOK_PSLSPEC
       {
         // The model scanner has handed the stream over; the PSL grammar
         // reads the property and hands it back.
         psl_property_name = nullptr;
-        if (psl_yyparse() != 0) YYERROR;
+        const int failed = psl_yyparse_bounded();
+        // The lines the PSL scanner went through are the model's too: the
+        // nodes and messages after the property must count them.
+        tamrix_yylineno += psl_yylineno - 1;
+        psl_yylineno = 1;
+        if (failed != 0) YYERROR;
         $$ = nl(PSLSPEC, psl_parsed_tree, psl_property_name, $1);
         psl_property_name = nullptr;
       }
@@ -683,17 +722,17 @@ command_input
   ;
 
 command_form
-  : TOK_INIT simple_expression TOK_SEMI { $$ = nl(INIT, $2, nullptr, $1); }
-  | TOK_FAIRNESS simple_expression TOK_SEMI { $$ = nl(JUSTICE, $2, nullptr, $1); }
-  | TOK_TRANS next_expression TOK_SEMI { $$ = nl(TRANS, $2, nullptr, $1); }
-  | TOK_CONSTRAINT simple_expression TOK_SEMI { $$ = nl(CONSTRAINT, $2, nullptr, $1); }
-  | TOK_INPUTS_TYPE simple_type TOK_SEMI { $$ = nl(ITYPE, $2, nullptr, $1); }
-  | TOK_SIMPWFF simple_body { $$ = nl(SIMPWFF, node2maincontext($2), nullptr, $1); }
-  | TOK_NEXTWFF invar_body { $$ = nl(NEXTWFF, node2maincontext($2), nullptr, $1); }
-  | TOK_CTLWFF ctl_body { $$ = nl(CTLWFF, node2maincontext($2), nullptr, $1); }
-  | TOK_LTLWFF ltl_body { $$ = nl(LTLWFF, node2maincontext($2), nullptr, $1); }
-  | TOK_COMPWFF compute_body { $$ = nl(COMPWFF, node2maincontext($2), nullptr, $1); }
-  | TOK_COMPID var_id TOK_SEMI { $$ = nl(COMPID, $2, nullptr, $1); }
+  : TOK_INIT simple_expression TOK_SEMI { DEPTH($2, $1); $$ = nl(INIT, $2, nullptr, $1); }
+  | TOK_FAIRNESS simple_expression TOK_SEMI { DEPTH($2, $1); $$ = nl(JUSTICE, $2, nullptr, $1); }
+  | TOK_TRANS next_expression TOK_SEMI { DEPTH($2, $1); $$ = nl(TRANS, $2, nullptr, $1); }
+  | TOK_CONSTRAINT simple_expression TOK_SEMI { DEPTH($2, $1); $$ = nl(CONSTRAINT, $2, nullptr, $1); }
+  | TOK_INPUTS_TYPE simple_type TOK_SEMI { DEPTH($2, $1); $$ = nl(ITYPE, $2, nullptr, $1); }
+  | TOK_SIMPWFF simple_body { DEPTH($2, $1); $$ = nl(SIMPWFF, node2maincontext($2), nullptr, $1); }
+  | TOK_NEXTWFF invar_body { DEPTH($2, $1); $$ = nl(NEXTWFF, node2maincontext($2), nullptr, $1); }
+  | TOK_CTLWFF ctl_body { DEPTH($2, $1); $$ = nl(CTLWFF, node2maincontext($2), nullptr, $1); }
+  | TOK_LTLWFF ltl_body { DEPTH($2, $1); $$ = nl(LTLWFF, node2maincontext($2), nullptr, $1); }
+  | TOK_COMPWFF compute_body { DEPTH($2, $1); $$ = nl(COMPWFF, node2maincontext($2), nullptr, $1); }
+  | TOK_COMPID var_id TOK_SEMI { DEPTH($2, $1); $$ = nl(COMPID, $2, nullptr, $1); }
   | TOK_PREDSLIST predicate_list { $$ = nl(PREDS_LIST, $2, nullptr, $1); }
   ;
 
@@ -703,7 +742,7 @@ predicate_list
   ;
 opt_pred_list_item
   : predicate
-  | TOK_MIRROR decl_id opt_semi { $$ = nl(MIRROR, $2, nullptr, $1); }
+  | TOK_MIRROR decl_id opt_semi { DEPTH($2, $1); $$ = nl(MIRROR, $2, nullptr, $1); }
   ;
 
 %%
@@ -741,6 +780,75 @@ static node_ptr tamrix_make_pred(node_ptr expr, node_ptr name, node_ptr number, 
   }
   if (number == nullptr) number = nl(NUMBER, NODE_FROM_INT(0), nullptr, line);
   return nl(PRED, nl(EQDEF, name, expr, line), number, line);
+}
+
+// The first node found deeper than the nesting bound, or null. The depth of
+// a node is the number of nodes on its path from the root. Lists of a
+// declaration (enumeration values, module arguments) are walked in loops by
+// every consumer, so their cells do not nest; lists inside expressions do.
+// PSL properties were measured by the PSL reader as they were built.
+static node_ptr too_deep(node_ptr root, int bound)
+{
+  struct Item {
+    node_ptr n;
+    int depth;
+    bool flat_list;
+  };
+  static std::vector<Item> todo;  // reused: one declaration after another
+  todo.clear();
+  todo.push_back({root, 1, false});
+  while (!todo.empty()) {
+    const Item it = todo.back();
+    todo.pop_back();
+    node_ptr n = it.n;
+    if (n == nullptr) continue;
+    if (it.depth > bound) {
+      todo.clear();
+      return n;
+    }
+    switch (node_get_type(n)) {
+      // Leaves: their children are texts, numbers or failure data.
+      case ATOM: case NUMBER: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD:
+      case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case FAILURE: case PSLSPEC:
+        break;
+      case BIT:
+        todo.push_back({car(n), it.depth + 1, false});
+        break;
+      case SCALAR:
+        todo.push_back({car(n), it.depth + 1, true});
+        break;
+      case MODTYPE:
+        todo.push_back({car(n), it.depth + 1, false});
+        todo.push_back({cdr(n), it.depth + 1, true});
+        break;
+      case CONS:
+        if (it.flat_list) {
+          todo.push_back({cdr(n), it.depth, true});
+          todo.push_back({car(n), it.depth + 1, false});
+          break;
+        }
+        [[fallthrough]];
+      default:
+        todo.push_back({cdr(n), it.depth + 1, false});
+        todo.push_back({car(n), it.depth + 1, false});
+        break;
+    }
+  }
+  return nullptr;
+}
+
+// Refuses an expression nested deeper than the bound, as a syntax error at
+// the line of the node where the bound is passed (or the given line).
+static bool depth_within_bound(node_ptr e, int line)
+{
+  const int bound = Utils_max_expr_depth();
+  node_ptr deep = too_deep(e, bound);
+  if (deep == nullptr) return true;
+  char msg[96];
+  snprintf(msg, sizeof(msg), "expression nested deeper than %d levels", bound);
+  const int at = node_get_lineno(deep);
+  tamrix_yyerror_lined(msg, at > 0 ? at : line);
+  return false;
 }
 
 // Operator restrictions of the checked expressions. An explicit stack
@@ -801,14 +909,22 @@ static bool isCorrectExp(node_ptr root, int root_mode)
       case RROTATE: case CONCATENATION: case EXTEND: case WAREAD: case WAWRITE:
       case WRESIZE: case CONSTARRAY: case CAST_TO_UNSIGNED_WORD: {
         int sub = mode == MODE_CTL ? MODE_SIMPLE : (mode == MODE_LTL ? MODE_NEXT : mode);
-        todo.push_back({cdr(exp), sub});
+        // The width of a cast to a word was read as a simple expression,
+        // the strictest mode: checking it again would only cost time
+        // (quadratic time for nested casts).
+        if (t != CAST_TO_UNSIGNED_WORD) todo.push_back({cdr(exp), sub});
         todo.push_back({car(exp), sub});
         break;
       }
       case CAST_BOOL: case CAST_WORD1: case CAST_SIGNED: case CAST_UNSIGNED:
-      case WSIZEOF: case CAST_TOINT: case TYPEOF:
-        todo.push_back({car(exp), mode == MODE_CTL ? MODE_SIMPLE : (mode == MODE_LTL ? MODE_NEXT : mode)});
+      case WSIZEOF: case CAST_TOINT: case TYPEOF: {
+        int sub = mode == MODE_CTL ? MODE_SIMPLE : (mode == MODE_LTL ? MODE_NEXT : mode);
+        // The operands of sizeof and toint were read as next expressions;
+        // only the stricter simple mode needs another look.
+        if ((t == WSIZEOF || t == CAST_TOINT) && sub == MODE_NEXT) break;
+        todo.push_back({car(exp), sub});
         break;
+      }
       default:
         return false;
     }

@@ -63,6 +63,11 @@ YY_BUFFER_STATE psl_handover_buffer = nullptr;
 // the outer region without a second report.
 bool syntax_error_jump = false;
 
+class Pipeline;
+// The preprocessors feeding the parse under way, if any: a syntax error
+// there may only mean that a preprocessor failed, and that is reported.
+Pipeline *active_pipeline = nullptr;
+
 TamrixEnv_ptr current_env()
 {
   return __tamrix_parser_env__ != nullptr ? __tamrix_parser_env__ : __psl_parser_env__;
@@ -260,26 +265,39 @@ class Pipeline {
 
   FILE *stream() const { return d_stream; }
 
-  // Closes the scanner stream and waits for the last stage; false (with
-  // d_error) when it did not end with status 0.
-  bool finish()
+  // Reads what the last stage still writes and waits for it, leaving the
+  // stream open at its end (the scanner may still read it); false (with
+  // d_error) when the stage did not end with status 0.
+  bool settle()
   {
-    if (d_stream != nullptr) {
+    if (d_last_pid > 0) {
       // A parse that stopped early leaves output unread: drain it so that
       // the preprocessor ends by itself and its own status is judged,
       // instead of a broken pipe.
-      char sink[4096];
-      while (fread(sink, 1, sizeof(sink), d_stream) > 0) {
+      if (d_stream != nullptr) {
+        char sink[4096];
+        while (fread(sink, 1, sizeof(sink), d_stream) > 0) {
+        }
       }
+      const int status = wait_child(d_last_pid);
+      d_last_pid = -1;
+      if (status != 0) {
+        fail(failure_text(d_last_name, status));
+        d_failed = true;
+      }
+    }
+    return !d_failed;
+  }
+
+  // Settles the last stage and closes the scanner stream.
+  bool finish()
+  {
+    const bool ok = settle();
+    if (d_stream != nullptr) {
       fclose(d_stream);
       d_stream = nullptr;
     }
-    if (d_last_pid > 0) {
-      int status = wait_child(d_last_pid);
-      d_last_pid = -1;
-      if (status != 0) return fail(failure_text(d_last_name, status));
-    }
-    return true;
+    return ok;
   }
 
   const std::string &error() const { return d_error; }
@@ -340,6 +358,7 @@ class Pipeline {
   pid_t d_last_pid = -1;
   std::string d_last_name;
   std::string d_error;
+  bool d_failed = false;
 };
 
 void start_scanner_on(FILE *stream)
@@ -477,10 +496,25 @@ void Parser_print_syntax_error(node_ptr error, FILE *fout)
   fprintf(fout, ": %s\n", msg);
 }
 
+// A preprocessor that failed (with or without output) is the error to
+// report, not the syntax error its missing output caused: the pipeline is
+// finished first, and a failure ends the parse with its own report.
+static void report_failed_preprocessor(TamrixEnv_ptr env)
+{
+  Pipeline *pipeline = active_pipeline;
+  if (pipeline == nullptr) return;
+  active_pipeline = nullptr;
+  if (pipeline->settle()) return;
+  const std::string msg = pipeline->error();
+  syntax_error_jump = true;  // reported here, not once more by the caller
+  ErrorMgr_rpterr(errmgr_of(env), "%s", msg.c_str());
+}
+
 static void report_syntax_error(const char *msg, bool with_token)
 {
   TamrixEnv_ptr env = __tamrix_parser_env__;
   OptsHandler_ptr opts = opts_of(env);
+  if (!OptsHandler_get_bool_option_value(opts, "parser_is_lax")) report_failed_preprocessor(env);
   parser_add_syntax_error(env, get_input_file(opts), tamrix_yylineno,
                           with_token ? tamrix_yytext : nullptr, msg);
   if (OptsHandler_get_bool_option_value(opts, "parser_is_lax")) return;
@@ -618,7 +652,9 @@ int Parser_ReadSMVFromFile(TamrixEnv_ptr env, const char *filename)
   start_scanner_on(pipeline.stream());
   prepare_smv_parse(env, 0);
   bool pp_ok = true;
+  active_pipeline = &pipeline;
   int result = run_smv_parser(env, [&] {
+    active_pipeline = nullptr;
     release_scanner_buffer();
     tamrix_yyin = nullptr;
     psl_yyin = nullptr;
@@ -777,7 +813,7 @@ int Parser_read_psl_from_file(TamrixEnv_ptr env, const char *filename, node_ptr 
     psl_yy_switch_to_buffer(buf);
     psl_yyrestart(stream);
     const std::size_t stack_mark = parser_stack_mark();
-    const bool completed = ErrorMgr_protect(errmgr, [&] { result = psl_yyparse(); });
+    const bool completed = ErrorMgr_protect(errmgr, [&] { result = psl_yyparse_bounded(); });
     if (!completed) parser_stack_release_from(stack_mark);
     psl_yy_release_texts();
     if (!completed) result = 1;
@@ -825,7 +861,7 @@ int Parser_read_psl_from_string(TamrixEnv_ptr env, int argc, const char **argv, 
   YY_BUFFER_STATE buf = psl_yy_scan_buffer(buffer.data(), buffer.size());
   int result = 1;
   const std::size_t stack_mark = parser_stack_mark();
-  const bool completed = ErrorMgr_protect(errmgr, [&] { result = psl_yyparse(); });
+  const bool completed = ErrorMgr_protect(errmgr, [&] { result = psl_yyparse_bounded(); });
   if (!completed) parser_stack_release_from(stack_mark);
   psl_yy_release_texts();
   psl_yy_delete_buffer(buf);

@@ -1,7 +1,14 @@
-// Interned strings: 511 buckets of chained records handed out from blocks
-// of 1,023 records, so interning costs one hash pass and one chain walk.
-// Texts are packed into chunks behind their length, so that a chain walk
-// rejects most records on the length alone, reading memory next to the text.
+// Interned strings: chained records handed out from blocks of 1,023
+// records, so interning costs one hash pass and one chain walk. Texts are
+// packed into chunks behind their length, so that a chain walk rejects most
+// records on the length alone, reading memory next to the text.
+//
+// The table starts with 511 buckets and the shift-and-add rule of the
+// format. That rule keeps little of a text (names that differ only in their
+// digits fall into a few hundred buckets whatever the table size), so once
+// the texts outnumber twice the buckets the table moves to a power-of-two
+// size indexed by a 64-bit FNV-1a hash, and doubles from then on: chains
+// stay short at any number of texts.
 #include "core/utils/ustring.h"
 
 #include "core/utils/ustring_private.h"
@@ -21,6 +28,8 @@ struct UStringMgr_TAG {
   string_TAG *block_list;
   string_TAG *free_list;
   string_TAG **buckets;
+  uint64_t bucket_count;
+  bool grown; /* buckets chosen by the FNV-1a hash, bucket_count a power of 2 */
   /* text chunks: each begins with the link to the previous chunk */
   char *text_chunks;
   char *chunk_pos;
@@ -70,7 +79,7 @@ static char *ustring_store_text(UStringMgr_ptr self, const char *text,
   return copy;
 }
 
-/* The bucket of text; *len receives its length. */
+/* The bucket of text among the first 511; *len receives its length. */
 static inline unsigned ustring_bucket(const char *text, size_t *len)
 {
   uint32_t h = 0; /* wrapping 32-bit arithmetic */
@@ -86,6 +95,53 @@ unsigned ustring_bucket_of(const char *text)
   return ustring_bucket(text, &len);
 }
 
+/* FNV-1a over the text; *len receives its length. */
+static inline uint64_t ustring_wide_hash(const char *text, size_t *len)
+{
+  uint64_t h = 14695981039346656037ull;
+  const unsigned char *p = (const unsigned char *)text;
+  for (; *p != '\0'; ++p) {
+    h ^= *p;
+    h *= 1099511628211ull;
+  }
+  *len = (size_t)((const char *)p - text);
+  return h;
+}
+
+static inline uint64_t ustring_slot(UStringMgr_ptr self, const char *text,
+                                    size_t *len)
+{
+  if (!self->grown) return ustring_bucket(text, len);
+  return ustring_wide_hash(text, len) & (self->bucket_count - 1);
+}
+
+/* Moves every record into a table of new_count buckets (a power of 2). */
+static void ustring_rehash(UStringMgr_ptr self, uint64_t new_count)
+{
+  string_TAG **fresh =
+      (string_TAG **)MMalloc(sizeof(string_TAG *) * (size_t)new_count);
+  if (fresh == nullptr) {
+    /* Longer chains are slower, not wrong: keep the table as it is. */
+    return;
+  }
+  std::memset(fresh, 0, sizeof(string_TAG *) * (size_t)new_count);
+  for (uint64_t b = 0; b < self->bucket_count; ++b) {
+    string_TAG *s = self->buckets[b];
+    while (s != nullptr) {
+      string_TAG *next = s->link;
+      size_t len;
+      const uint64_t slot = ustring_wide_hash(s->text, &len) & (new_count - 1);
+      s->link = fresh[slot];
+      fresh[slot] = s;
+      s = next;
+    }
+  }
+  MMfree(self->buckets);
+  self->buckets = fresh;
+  self->bucket_count = new_count;
+  self->grown = true;
+}
+
 UStringMgr_ptr UStringMgr_create(void)
 {
   UStringMgr_ptr self = (UStringMgr_ptr)MMalloc(sizeof(struct UStringMgr_TAG));
@@ -97,6 +153,8 @@ UStringMgr_ptr UStringMgr_create(void)
   self->text_chunks = nullptr;
   self->chunk_pos = nullptr;
   self->chunk_end = nullptr;
+  self->bucket_count = USTRING_HASH_SIZE;
+  self->grown = false;
   self->buckets =
       (string_TAG **)MMalloc(sizeof(string_TAG *) * USTRING_HASH_SIZE);
   if (self->buckets == nullptr) {
@@ -153,7 +211,7 @@ string_ptr UStringMgr_find_string(UStringMgr_ptr self, const char *text)
 {
   if (text == nullptr) return nullptr;
   size_t len;
-  const unsigned b = ustring_bucket(text, &len);
+  uint64_t b = ustring_slot(self, text, &len);
   for (string_TAG *s = self->buckets[b]; s != nullptr; s = s->link) {
     if (ustring_text_len(s->text) == len &&
         std::memcmp(s->text, text, len) == 0)
@@ -165,6 +223,16 @@ string_ptr UStringMgr_find_string(UStringMgr_ptr self, const char *text)
   self->free_list = s->link;
   self->count++;
   s->text = ustring_store_text(self, text, len);
+  // The first table grows at twice as many texts as buckets; the grown one
+  // at as many (a lookup then passes few other records, each a miss in
+  // memory once the table is large), to twice the texts.
+  const uint64_t limit = self->grown ? self->bucket_count : 2 * self->bucket_count;
+  if ((uint64_t)self->count > limit) {
+    uint64_t size = 1024;
+    while (size < 2 * (uint64_t)self->count) size *= 2;
+    ustring_rehash(self, size);
+    b = ustring_slot(self, text, &len);
+  }
   s->link = self->buckets[b];
   self->buckets[b] = s;
   return s;

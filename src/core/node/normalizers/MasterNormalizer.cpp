@@ -8,6 +8,10 @@
 
 static void master_normalizer_finalize(Object_ptr object, void *dummy);
 
+// Entries beyond which the cache of a finished call is replaced instead of
+// cleared (a table of this size has grown past its initial bins).
+static const int kCacheKeptEntries = 1024;
+
 MasterNormalizer_ptr MasterNormalizer_create(TamrixEnv_ptr env)
 {
   MasterNormalizer_ptr self = ALLOC(MasterNormalizer, 1);
@@ -48,7 +52,16 @@ node_ptr master_normalizer_normalize_node(MasterNormalizer_ptr self,
 node_ptr MasterNormalizer_normalize_node(MasterNormalizer_ptr self, node_ptr n)
 {
   node_ptr res = master_normalizer_normalize_node(self, n);
-  clear_assoc(self->cache);
+  // Clearing walks every bin, and a table keeps the bins it grew to: after
+  // a large expression, a fresh table keeps the many small calls that
+  // follow (one per identifier, say) from paying for its size.
+  if (st_count(self->cache) > kCacheKeptEntries) {
+    free_assoc(self->cache);
+    self->cache = new_assoc();
+  }
+  else if (st_count(self->cache) > 0) {
+    clear_assoc(self->cache);
+  }
   return res;
 }
 

@@ -7,6 +7,8 @@
 #include "core/utils/WordNumberMgr.h"
 #include "core/utils/utils.h"
 
+#include <vector>
+
 typedef struct NormalizerCore_TAG {
   NormalizerBase __parent__;
 } NormalizerCore;
@@ -83,6 +85,24 @@ static node_ptr normalizer_core_normalize_node(NormalizerBase_ptr self,
   case SYNTAX_ERROR:
     return NodeMgr_find_node(nodemgr, type, NodeMgr_find_atom(nodemgr, car(n)),
                              NodeMgr_find_atom(nodemgr, cdr(n)));
+
+  // A list along its cells in a loop (lists are as long as the model
+  // makes them); the elements in the order the general case takes them,
+  // last first, and the cells rebuilt from the end.
+  case CONS: {
+    std::vector<node_ptr> cells;
+    node_ptr rest = n;
+    for (; rest != nullptr && rest != NODE_NO_VALUE && node_get_type(rest) == CONS;
+         rest = cdr(rest)) {
+      cells.push_back(rest);
+    }
+    node_ptr res = normalizer_base_throw_normalize_node(self, rest);
+    for (size_t i = cells.size(); i-- > 0;) {
+      node_ptr element = normalizer_base_throw_normalize_node(self, car(cells[i]));
+      res = NodeMgr_find_node(nodemgr, CONS, element, res);
+    }
+    return res;
+  }
 
   default: {
     node_ptr right = normalizer_base_throw_normalize_node(self, cdr(n));

@@ -200,9 +200,34 @@ const char *binary_op(int type)
 
 }  // namespace
 
+// The prefix forms of PSL (always, next, X, within, ...) bind more loosely
+// than every operator of expressions: as the operand of one they are
+// enclosed, or "always p | q" would read as always (p | q). Their own
+// operands stand in parentheses or braces and are printed as at the top.
+static bool printer_psl_print_prefix_form(PrinterBase_ptr self, node_ptr n,
+                                          int priority);
+
 static bool printer_psl_print_node(PrinterBase_ptr self, node_ptr n,
                                    int priority)
 {
+  switch (node_get_type(n)) {
+  case PSL_OP_ALWAYS: case PSL_OP_NEVER: case PSL_OP_EVENTUALLY_S:
+  case PSL_OP_WITHIN_S: case PSL_OP_WITHIN: case PSL_OP_WITHIN_S_INC: case PSL_OP_WITHIN_INC:
+  case PSL_OP_WHILENOT_S: case PSL_OP_WHILENOT: case PSL_OP_WHILENOT_S_INC:
+  case PSL_OP_WHILENOT_INC:
+  case PSL_OP_NEXT_EVENT_ALL_S: case PSL_OP_NEXT_EVENT_ALL: case PSL_OP_NEXT_EVENT_SOME_S:
+  case PSL_OP_NEXT_EVENT_SOME: case PSL_OP_NEXT_EVENT_S: case PSL_OP_NEXT_EVENT:
+  case PSL_OP_NEXT_ALL_S: case PSL_OP_NEXT_SOME_S: case PSL_OP_NEXT_ALL: case PSL_OP_NEXT_SOME:
+  case PSL_OP_NEXT_S: case PSL_OP_NEXT: case PSL_OP_X_S: case PSL_OP_X:
+    if (priority > 0) {
+      return printer_base_print_string(self, "(") &&
+             printer_psl_print_prefix_form(self, n, 0) &&
+             printer_base_print_string(self, ")");
+    }
+    return printer_psl_print_prefix_form(self, n, 0);
+  default:
+    break;
+  }
   Out o{self, priority};
   const int type = node_get_type(n);
   node_ptr l = car(n);
@@ -242,6 +267,45 @@ static bool printer_psl_print_node(PrinterBase_ptr self, node_ptr n,
     if (r != nullptr) o.s("!");
     return o.s(")").ok;
   }
+  // A unary operator: its only operand follows the sign.
+  case PSL_OP_BITWISE_NOT: return o.s("(~ ").n(l).s(")").ok;
+  case PSL_BOUNDS: return o.n(l).s(":").n(r).ok;
+  // Enclosed: "?" binds more loosely than every operator around it, so
+  // !(c ? a : b) written without them would read as (!c) ? a : b.
+  case PSL_COND:
+    return o.s("(").n(l != nullptr ? car(l) : nullptr).s(" ? ")
+        .n(l != nullptr ? cdr(l) : nullptr).s(" : ").n(r).s(")").ok;
+  case PSL_BIT_SELECT:
+    return o.s("select(").n(l).s(", ").n(r != nullptr ? car(r) : nullptr).s(", ")
+        .n(r != nullptr ? cdr(r) : nullptr).s(")").ok;
+  // W is an operator of the bracketed form only, like U; as an operand
+  // (of "!", say, which takes only a primary) the form is enclosed.
+  case PSL_OP_WEAK_UNTIL: {
+    Out operand{self, 0};
+    if (priority > 0) operand.s("(");
+    operand.s("[").n(l).s(" W ").n(r).s("]");
+    if (priority > 0) operand.s(")");
+    return operand.ok;
+  }
+  default: {
+    const char *op = binary_op(type);
+    if (op == nullptr) psl_error(self, "printer_psl_print_node: not supported type");
+    // The operands are operands: a prefix form among them is enclosed.
+    Out operand{self, priority > 0 ? priority : 1};
+    return operand.s("(").n(l).s(" ").s(op).s(" ").n(r).s(")").ok;
+  }
+  }
+}
+
+static bool printer_psl_print_prefix_form(PrinterBase_ptr self, node_ptr n,
+                                          int priority)
+{
+  Out o{self, priority};
+  const int type = node_get_type(n);
+  node_ptr l = car(n);
+  node_ptr r = cdr(n);
+
+  switch (type) {
   case PSL_OP_ALWAYS:
   case PSL_OP_NEVER:
   case PSL_OP_EVENTUALLY_S:
@@ -296,19 +360,7 @@ static bool printer_psl_print_node(PrinterBase_ptr self, node_ptr n,
     o.s(type == PSL_OP_X_S ? "X!" : "X");
     if (r != nullptr) o.s(" [").n(car(r)).s("] ");
     return o.s("(").n(l).s(")").ok;
-  // A unary operator: its only operand follows the sign.
-  case PSL_OP_BITWISE_NOT: return o.s("(~ ").n(l).s(")").ok;
-  case PSL_BOUNDS: return o.n(l).s(":").n(r).ok;
-  case PSL_COND:
-    return o.n(l != nullptr ? car(l) : nullptr).s(" ? ").n(l != nullptr ? cdr(l) : nullptr)
-        .s(" : ").n(r).ok;
-  case PSL_BIT_SELECT:
-    return o.s("select(").n(l).s(", ").n(r != nullptr ? car(r) : nullptr).s(", ")
-        .n(r != nullptr ? cdr(r) : nullptr).s(")").ok;
-  default: {
-    const char *op = binary_op(type);
-    if (op == nullptr) psl_error(self, "printer_psl_print_node: not supported type");
-    return o.s("(").n(l).s(" ").s(op).s(" ").n(r).s(")").ok;
-  }
+  default:
+    psl_error(self, "printer_psl_print_node: not supported type");
   }
 }

@@ -130,8 +130,21 @@ static bool sexp_text(PrinterBase_ptr self, node_ptr n)
   case CAST_TOINT: case COUNT: case FLOOR:
     return o.s("\n(").s(sexp_name(n)).s(" ").n(car(n)).s(")").ok;
 
+  case CONS: {
+    // Along the list in a loop (lists are as long as the model makes
+    // them), the closing parentheses all at the end.
+    size_t open = 0;
+    for (; n != nullptr && n != NODE_NO_VALUE && node_get_type(n) == CONS; n = cdr(n)) {
+      o.s("\n(CONS ").n(car(n));
+      ++open;
+    }
+    o.n(n);
+    while (open-- > 0) o.s(")");
+    return o.ok;
+  }
+
   case INIT: case COMPASSION: case MODTYPE: case CONTEXT: case EU: case AU:
-  case EBU: case ABU: case MINU: case MAXU: case CONS: case TWODOTS:
+  case EBU: case ABU: case MINU: case MAXU: case TWODOTS:
   case CASE: case COLON: case IMPLIES: case IFF: case OR: case XOR:
   case XNOR: case AND: case S: case U: case T: case V: case EBF: case EBG:
   case ABF: case ABG: case EQUAL: case NOTEQUAL: case LT: case GT: case LE:

@@ -13,6 +13,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 static void printer_wff_core_finalize(Object_ptr object, void *dummy);
 
@@ -73,12 +74,6 @@ struct Out {
   }
 };
 
-struct OpInfo {
-  const char *text;
-  int priority;
-  bool always_enclosed;
-};
-
 }  // namespace
 
 static int output_word_base(PrinterBase_ptr self)
@@ -136,8 +131,40 @@ static bool prints_with_leading_minus(PrinterBase_ptr self, node_ptr n)
   return false;
 }
 
-static bool prefix_op(PrinterBase_ptr self, node_ptr n, int priority,
-                      const char *text, int q)
+// Operator precedences: the levels of the model grammar, tightest highest.
+// An operator prints its operands with its own precedence and is enclosed
+// when the context's is at least as high, so an operand of the same level
+// is always enclosed and the text never relies on associativity.
+enum Precedence : int {
+  kEqdef = 1,
+  kRange = 3,
+  kIff = 4,
+  kOr = 5,
+  kAnd = 6,
+  kTemporal = 8,
+  kRelation = 9,
+  kSetIn = 10,
+  kUnion = 11,
+  kShift = 12,
+  kSum = 13,
+  // "*", "/" and mod are one level of the grammar: a mod (b * c) must keep
+  // its parentheses.
+  kProduct = 15,
+  kConcat = 16,
+  // Prefix minus and "!", and function application, which the grammar
+  // reads after them: -(f(a)) is not -f applied to a.
+  kPrefix = 17,
+  // The operand of a selection or an index: anything but a name, a
+  // selection or a function-like form is enclosed.
+  kSelected = 18,
+};
+
+// Each form prints through its own function, so that the frame of the
+// recursive dispatch stays small: expressions nest as deep as the reader
+// allows, and every level of nesting costs one pass through here.
+
+[[gnu::noinline]] static bool prefix_op(PrinterBase_ptr self, node_ptr n,
+                                        int priority, const char *text, int q)
 {
   Out o{self};
   const bool enclose = priority >= q;
@@ -148,29 +175,32 @@ static bool prefix_op(PrinterBase_ptr self, node_ptr n, int priority,
   return o.ok;
 }
 
-static bool infix_op(PrinterBase_ptr self, node_ptr n, int priority,
-                     const OpInfo &op)
+[[gnu::noinline]] static bool infix_op(PrinterBase_ptr self, node_ptr n,
+                                       int priority, const char *text, int q,
+                                       bool always_enclosed)
 {
   Out o{self};
-  const bool enclose = op.always_enclosed || priority >= op.priority;
+  const bool enclose = always_enclosed || priority >= q;
   if (enclose) o.s("(");
   if (car(n) != nullptr) {
-    o.n(car(n), op.priority).s(" ").s(op.text).s(" ");
+    o.n(car(n), q).s(" ").s(text).s(" ");
   }
-  o.n(cdr(n), op.priority);
+  o.n(cdr(n), q);
   if (enclose) o.s(")");
   return o.ok;
 }
 
-static bool function_form(PrinterBase_ptr self, node_ptr n, const char *name)
+[[gnu::noinline]] static bool function_form(PrinterBase_ptr self, node_ptr n,
+                                            const char *name)
 {
   return Out{self}.s(name).n(car(n), 0).s(")").ok;
 }
 
-static bool function_form2(PrinterBase_ptr self, node_ptr n, const char *name,
-                           const char *sep)
+[[gnu::noinline]] static bool function_form2(PrinterBase_ptr self, node_ptr n,
+                                             const char *name, const char *sep,
+                                             int right_priority)
 {
-  return Out{self}.s(name).n(car(n), 0).s(sep).n(cdr(n), 0).s(")").ok;
+  return Out{self}.s(name).n(car(n), 0).s(sep).n(cdr(n), right_priority).s(")").ok;
 }
 
 bool printer_wff_core_print_case_branches(PrinterBase_ptr self, node_ptr n,
@@ -205,15 +235,11 @@ static bool print_word_constant(PrinterBase_ptr self, node_ptr n,
       node_get_type(n));
 }
 
-bool printer_wff_core_print_node(PrinterBase_ptr self, node_ptr n,
-                                 int priority)
+// Leaves: constants, names and failures.
+[[gnu::noinline]] static bool print_leaf(PrinterBase_ptr self, node_ptr n)
 {
-  if (n == nullptr) return true;
-  if (n == NODE_NO_VALUE) return printer_base_print_string(self, "*no value*");
-
   Out o{self};
   switch (node_get_type(n)) {
-  // Leaves.
   case TRUE: return o.s("TRUE").ok;
   case FALSE: return o.s("FALSE").ok;
   case SELF: return o.s("self").ok;
@@ -232,7 +258,7 @@ bool printer_wff_core_print_node(PrinterBase_ptr self, node_ptr n,
     o.s(string_child(car(n)));
     if (NODE_TO_INT(cdr(n)) != 0) o.s("_").i(NODE_TO_INT(cdr(n)));
     return o.ok;
-  case FAILURE: {
+  default: {  // FAILURE
     TamrixEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
     ErrorMgr_ptr errmgr = ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
     return o.s("FAILURE(\"")
@@ -242,133 +268,329 @@ bool printer_wff_core_print_node(PrinterBase_ptr self, node_ptr n,
         .s(")")
         .ok;
   }
+  }
+}
 
-  // Prefix operators.
-  case NOT: return prefix_op(self, n, priority, "!", 17);
-  case UMINUS: {
-    node_ptr arg = car(n);
+[[gnu::noinline]] static bool print_minus(PrinterBase_ptr self, node_ptr n,
+                                          int priority)
+{
+  node_ptr arg = car(n);
+  if (node_get_type(n) == UMINUS) {
     const bool signed_negative =
         arg != nullptr && arg != NODE_NO_VALUE &&
         node_get_type(arg) == NUMBER_SIGNED_WORD && car(arg) != nullptr &&
         WordNumber_get_sign(WORD_NUMBER(car(arg)));
     const bool spaced = signed_negative || prints_with_leading_minus(self, arg);
-    return prefix_op(self, n, priority, spaced ? "- " : "-", 17);
+    return prefix_op(self, n, priority, spaced ? "- " : "-", kPrefix);
   }
-  case PLUS:
-    if (cdr(n) == nullptr) return prefix_op(self, n, priority, "+", 17);
-    return infix_op(self, n, priority, {"+", 13, false});
-  case MINUS:
-    if (cdr(n) == nullptr) {
-      return prefix_op(self, n, priority,
-                       prints_with_leading_minus(self, car(n)) ? "- " : "-",
-                       17);
-    }
-    return infix_op(self, n, priority, {"-", 13, false});
-  case EX: return prefix_op(self, n, priority, "EX ", 8);
-  case AX: return prefix_op(self, n, priority, "AX ", 8);
-  case EF: return prefix_op(self, n, priority, "EF ", 8);
-  case AF: return prefix_op(self, n, priority, "AF ", 8);
-  case EG: return prefix_op(self, n, priority, "EG ", 8);
-  case AG: return prefix_op(self, n, priority, "AG ", 8);
-  case X: return prefix_op(self, n, priority, " X ", 8);
-  case Y: return prefix_op(self, n, priority, " Y ", 8);
-  case Z: return prefix_op(self, n, priority, " Z ", 8);
-  case G:
-  case F:
-  case H:
-  case O: {
-    static const char *const names[] = {" G ", " F ", " H ", " O "};
-    const int t = node_get_type(n);
-    const char *text = names[t == G ? 0 : t == F ? 1 : t == H ? 2 : 3];
-    if (cdr(n) == nullptr) return prefix_op(self, n, priority, text, 8);
-    // Bounded form: " G [" low "," high "] " operand, never enclosed.
-    const char *bracket = t == G ? " G [" : t == F ? " F [" : t == H ? " H [" : " O [";
-    return o.s(bracket)
-        .n(car(cdr(n)), 0)
-        .s(",")
-        .n(cdr(cdr(n)), 0)
-        .s("] ")
-        .n(car(n), 0)
-        .ok;
-  }
-  case VAR: return prefix_op(self, n, priority, "VAR ", 8);
-  case IVAR: return prefix_op(self, n, priority, "IVAR ", 8);
-  case FUN: return prefix_op(self, n, priority, "FUN ", 8);
+  // MINUS (and PLUS) with a null right child: the prefix form.
+  if (node_get_type(n) == PLUS) return prefix_op(self, n, priority, "+", kPrefix);
+  return prefix_op(self, n, priority,
+                   prints_with_leading_minus(self, arg) ? "- " : "-", kPrefix);
+}
 
-  // Infix operators.
-  case EQDEF: return infix_op(self, n, priority, {":=", 1, false});
-  case TWODOTS: return infix_op(self, n, priority, {"..", 3, false});
-  case IMPLIES: return infix_op(self, n, priority, {"->", 4, true});
-  case IFF: return infix_op(self, n, priority, {"<->", 4, true});
-  case XOR: return infix_op(self, n, priority, {"xor", 4, true});
-  case XNOR: return infix_op(self, n, priority, {"xnor", 4, true});
-  case OR: return infix_op(self, n, priority, {"|", 5, true});
-  case AND:
-    if (car(n) == nullptr && cdr(n) == nullptr) return o.s("TRUE").ok;
-    if (cdr(n) == nullptr) return o.n(car(n), 0).ok;
-    if (car(n) == nullptr) return o.n(cdr(n), 0).ok;
-    return infix_op(self, n, priority, {"&", 6, true});
-  case S: return infix_op(self, n, priority, {"S", 8, true});
-  case U: return infix_op(self, n, priority, {"U", 8, true});
-  case T: return infix_op(self, n, priority, {"T", 8, true});
-  case V: return infix_op(self, n, priority, {"V", 8, true});
-  case EQUAL: return infix_op(self, n, priority, {"=", 9, false});
-  case NOTEQUAL: return infix_op(self, n, priority, {"!=", 9, false});
-  case LT: return infix_op(self, n, priority, {"<", 9, false});
-  case GT: return infix_op(self, n, priority, {">", 9, false});
-  case LE: return infix_op(self, n, priority, {"<=", 9, false});
-  case GE: return infix_op(self, n, priority, {">=", 9, false});
-  case SETIN: return infix_op(self, n, priority, {"in", 10, false});
-  case UNION: return infix_op(self, n, priority, {"union", 11, false});
-  case LSHIFT: return infix_op(self, n, priority, {"<<", 12, false});
-  case RSHIFT: return infix_op(self, n, priority, {">>", 12, false});
-  case LROTATE: return infix_op(self, n, priority, {"<<<", 12, false});
-  case RROTATE: return infix_op(self, n, priority, {">>>", 12, false});
-  case MOD: return infix_op(self, n, priority, {"mod", 14, false});
-  case TIMES: return infix_op(self, n, priority, {"*", 15, false});
-  case DIVIDE: return infix_op(self, n, priority, {"/", 15, false});
-  case CONCATENATION: return infix_op(self, n, priority, {"::", 16, false});
+// G, F, H and O with bounds: " G [" low "," high "] " operand, never
+// enclosed (the operand's own priority keeps it readable).
+[[gnu::noinline]] static bool print_bounded_ltl(PrinterBase_ptr self, node_ptr n)
+{
+  const int t = node_get_type(n);
+  const char *bracket = t == G ? " G [" : t == F ? " F [" : t == H ? " H [" : " O [";
+  return Out{self}
+      .s(bracket)
+      .n(car(cdr(n)), 0)
+      .s(",")
+      .n(cdr(cdr(n)), 0)
+      .s("] ")
+      .n(car(n), 0)
+      .ok;
+}
 
-  // Bounded and path forms.
-  case EBF:
-  case EBG:
-  case ABF:
-  case ABG: {
-    const int t = node_get_type(n);
-    const char *text = t == EBF ? "EBF " : t == EBG ? "EBG " : t == ABF ? "ABF " : "ABG ";
-    const bool enclose = priority >= 8;
-    if (enclose) o.s("(");
-    o.s(text).n(car(cdr(n)), 8).s("..").n(cdr(cdr(n)), 8).s(" ").n(car(n), 8);
-    if (enclose) o.s(")");
-    return o.ok;
-  }
+[[gnu::noinline]] static bool print_bounded_ctl(PrinterBase_ptr self, node_ptr n,
+                                                int priority)
+{
+  const int t = node_get_type(n);
+  const char *text = t == EBF ? "EBF " : t == EBG ? "EBG " : t == ABF ? "ABF " : "ABG ";
+  Out o{self};
+  const bool enclose = priority >= kTemporal;
+  if (enclose) o.s("(");
+  o.s(text)
+      .n(car(cdr(n)), kTemporal)
+      .s("..")
+      .n(cdr(cdr(n)), kTemporal)
+      .s(" ")
+      .n(car(n), kTemporal);
+  if (enclose) o.s(")");
+  return o.ok;
+}
+
+// E [ f U g ], its bounded form and MIN/MAX: bracketed, never enclosed.
+[[gnu::noinline]] static bool print_path(PrinterBase_ptr self, node_ptr n)
+{
+  Out o{self};
+  switch (node_get_type(n)) {
   case EU:
   case AU:
     o.s(node_get_type(n) == EU ? "E" : "A").s(" [ ");
-    if (car(n) != nullptr) o.n(car(n), 8).s(" U ");
-    return o.n(cdr(n), 8).s(" ] ").ok;
+    if (car(n) != nullptr) o.n(car(n), kTemporal).s(" U ");
+    return o.n(cdr(n), kTemporal).s(" ] ").ok;
   case EBU:
   case ABU:
     return o.s(node_get_type(n) == EBU ? "E" : "A")
         .s(" [ ")
-        .n(car(car(n)), 8)
+        .n(car(car(n)), kTemporal)
         .s(" BU ")
-        .n(car(cdr(n)), 8)
+        .n(car(cdr(n)), kTemporal)
         .s("..")
-        .n(cdr(cdr(n)), 8)
+        .n(cdr(cdr(n)), kTemporal)
         .s(" ")
-        .n(cdr(car(n)), 8)
+        .n(cdr(car(n)), kTemporal)
         .s(" ] ")
         .ok;
-  case MINU:
-  case MAXU:
+  default:  // MINU, MAXU
     return o.s(node_get_type(n) == MINU ? "MIN" : "MAX")
         .s(" [ ")
-        .n(car(n), 8)
+        .n(car(n), kTemporal)
         .s(" , ")
-        .n(cdr(n), 8)
+        .n(cdr(n), kTemporal)
         .s(" ] ")
         .ok;
+  }
+}
+
+[[gnu::noinline]] static bool print_wawrite(PrinterBase_ptr self, node_ptr n)
+{
+  return Out{self}
+      .s("WRITE(")
+      .n(car(n), 0)
+      .s(", ")
+      .n(car(cdr(n)), 0)
+      .s(", ")
+      .n(cdr(cdr(n)), 0)
+      .s(")")
+      .ok;
+}
+
+// The cast to a word of a width: the reader knows it only with the
+// signedness written, as "unsigned word[w](e)".
+[[gnu::noinline]] static bool print_word_cast(PrinterBase_ptr self, node_ptr n)
+{
+  return Out{self}.s("unsigned word[").n(cdr(n), 0).s("](").n(car(n), 0).s(")").ok;
+}
+
+// A function application. The reader keeps the arguments last first (the
+// list grows at its head), so they are written from the end of the list.
+[[gnu::noinline]] static bool print_nfunction(PrinterBase_ptr self, node_ptr n,
+                                              int priority)
+{
+  Out o{self};
+  const bool enclose = node_get_type(n) == NFUNCTION && priority >= kPrefix;
+  if (enclose) o.s("(");
+  o.n(car(n), 0).s("(");
+  if (node_get_type(n) == NFUNCTION && cdr(n) != nullptr && cdr(n) != NODE_NO_VALUE &&
+      node_get_type(cdr(n)) == CONS) {
+    std::vector<node_ptr> args;
+    for (node_ptr l = cdr(n); l != nullptr; l = cdr(l)) args.push_back(car(l));
+    for (size_t i = args.size(); i-- > 0;) {
+      o.n(args[i], 0);
+      if (i > 0) o.s(", ");
+    }
+  }
+  else {
+    o.n(cdr(n), 0);
+  }
+  o.s(")");
+  if (enclose) o.s(")");
+  return o.ok;
+}
+
+[[gnu::noinline]] static bool print_name(PrinterBase_ptr self, node_ptr n)
+{
+  Out o{self};
+  switch (node_get_type(n)) {
+  case DOT:
+    if (car(n) != nullptr) o.n(car(n), 0).s(".");
+    return o.n(cdr(n), 0).ok;
+  case BIT:
+    return o.n(car(n), 0).s(".").i(NODE_TO_INT(cdr(n))).ok;
+  case ARRAY:
+    return o.n(car(n), kSelected).s("[").n(cdr(n), 0).s("]").ok;
+  default:  // BIT_SELECTION
+    return o.n(car(n), kSelected)
+        .s("[")
+        .n(car(cdr(n)), 0)
+        .s(" : ")
+        .n(cdr(cdr(n)), 0)
+        .s("]")
+        .ok;
+  }
+}
+
+[[gnu::noinline]] static bool print_type(PrinterBase_ptr self, node_ptr n,
+                                         int priority)
+{
+  Out o{self};
+  switch (node_get_type(n)) {
+  case UNSIGNED_WORD: {
+    node_ptr w = car(n);
+    if (w == nullptr || node_get_type(w) != CONS) {
+      return o.s("word[").n(w, 0).s("]").ok;
+    }
+    const bool enclose = priority >= kConcat;
+    if (enclose) o.s("(");
+    o.s("word1(").n(car(w), kConcat).s(")");
+    for (w = cdr(w); w != nullptr; w = cdr(w)) {
+      o.s(" :: word1(").n(car(w), kConcat).s(")");
+    }
+    if (enclose) o.s(")");
+    return o.ok;
+  }
+  case WORDARRAY_TYPE:
+    return o.s("array word[").n(car(n), 0).s("] of ").n(cdr(n), 0).ok;
+  case INTARRAY_TYPE: return o.s("array integer of ").n(car(n), 0).ok;
+  case ARRAY_DEF: return o.s("[").n(car(n), 0).s("]").ok;
+  case SCALAR: return o.s("{").n(car(n), 0).s("}").ok;
+  case CONSTANTS: return o.s("CONSTANTS ").n(car(n), 0).s(";").ok;
+  case CONTEXT:
+    o.n(cdr(n), 0);
+    if (car(n) != nullptr) o.s(" IN ").n(car(n), 0);
+    return o.ok;
+  default:  // ATTIME
+    return o.s("@").n(cdr(n), 0).s("{").n(car(n), 0).s("}").ok;
+  }
+}
+
+// A list: its elements separated by a comma and a blank, walked along the
+// list (lists are as long as the model makes them).
+[[gnu::noinline]] static bool print_cons(PrinterBase_ptr self, node_ptr n)
+{
+  Out o{self};
+  for (;;) {
+    o.n(car(n), 0);
+    node_ptr rest = cdr(n);
+    if (rest == nullptr) break;
+    o.s(", ");
+    if (rest == NODE_NO_VALUE || node_get_type(rest) != CONS) {
+      o.n(rest, 0);
+      break;
+    }
+    n = rest;
+  }
+  return o.ok;
+}
+
+[[gnu::noinline]] static bool print_ite(PrinterBase_ptr self, node_ptr n)
+{
+  return Out{self}
+      .s(" (")
+      .n(car(car(n)), 0)
+      .s(" ? ")
+      .n(cdr(car(n)), 0)
+      .s(" : ")
+      .n(cdr(n), 0)
+      .s(") ")
+      .ok;
+}
+
+[[gnu::noinline]] static bool print_case(PrinterBase_ptr self, node_ptr n)
+{
+  Out o{self};
+  node_ptr rest = nullptr;
+  o.s("case\n");
+  if (o.ok) o.ok = printer_wff_core_print_case_branches(self, n, &rest);
+  if (rest == nullptr || node_get_type(rest) != FAILURE) {
+    o.s("TRUE : ").n(rest, 0).s(";\n");
+  }
+  return o.s("esac").ok;
+}
+
+[[gnu::noinline]] static bool print_and(PrinterBase_ptr self, node_ptr n,
+                                        int priority)
+{
+  if (car(n) == nullptr && cdr(n) == nullptr) return printer_base_print_string(self, "TRUE");
+  if (cdr(n) == nullptr) return printer_base_throw_print_node(self, car(n), 0);
+  if (car(n) == nullptr) return printer_base_throw_print_node(self, cdr(n), 0);
+  return infix_op(self, n, priority, "&", kAnd, true);
+}
+
+bool printer_wff_core_print_node(PrinterBase_ptr self, node_ptr n,
+                                 int priority)
+{
+  if (n == nullptr) return true;
+  if (n == NODE_NO_VALUE) return printer_base_print_string(self, "*no value*");
+
+  switch (node_get_type(n)) {
+  case TRUE: case FALSE: case SELF: case BOOLEAN: case INTEGER: case REAL:
+  case CONTINUOUS: case NUMBER: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD:
+  case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case ATOM: case FAILURE:
+    return print_leaf(self, n);
+
+  // Prefix operators.
+  case NOT: return prefix_op(self, n, priority, "!", kPrefix);
+  case UMINUS: return print_minus(self, n, priority);
+  case PLUS:
+    if (cdr(n) == nullptr) return print_minus(self, n, priority);
+    return infix_op(self, n, priority, "+", kSum, false);
+  case MINUS:
+    if (cdr(n) == nullptr) return print_minus(self, n, priority);
+    return infix_op(self, n, priority, "-", kSum, false);
+  case EX: return prefix_op(self, n, priority, "EX ", kTemporal);
+  case AX: return prefix_op(self, n, priority, "AX ", kTemporal);
+  case EF: return prefix_op(self, n, priority, "EF ", kTemporal);
+  case AF: return prefix_op(self, n, priority, "AF ", kTemporal);
+  case EG: return prefix_op(self, n, priority, "EG ", kTemporal);
+  case AG: return prefix_op(self, n, priority, "AG ", kTemporal);
+  case X: return prefix_op(self, n, priority, " X ", kTemporal);
+  case Y: return prefix_op(self, n, priority, " Y ", kTemporal);
+  case Z: return prefix_op(self, n, priority, " Z ", kTemporal);
+  case G:
+    if (cdr(n) != nullptr) return print_bounded_ltl(self, n);
+    return prefix_op(self, n, priority, " G ", kTemporal);
+  case F:
+    if (cdr(n) != nullptr) return print_bounded_ltl(self, n);
+    return prefix_op(self, n, priority, " F ", kTemporal);
+  case H:
+    if (cdr(n) != nullptr) return print_bounded_ltl(self, n);
+    return prefix_op(self, n, priority, " H ", kTemporal);
+  case O:
+    if (cdr(n) != nullptr) return print_bounded_ltl(self, n);
+    return prefix_op(self, n, priority, " O ", kTemporal);
+  case VAR: return prefix_op(self, n, priority, "VAR ", kTemporal);
+  case IVAR: return prefix_op(self, n, priority, "IVAR ", kTemporal);
+  case FUN: return prefix_op(self, n, priority, "FUN ", kTemporal);
+
+  // Infix operators.
+  case EQDEF: return infix_op(self, n, priority, ":=", kEqdef, false);
+  case TWODOTS: return infix_op(self, n, priority, "..", kRange, false);
+  case IMPLIES: return infix_op(self, n, priority, "->", kIff, true);
+  case IFF: return infix_op(self, n, priority, "<->", kIff, true);
+  case XOR: return infix_op(self, n, priority, "xor", kIff, true);
+  case XNOR: return infix_op(self, n, priority, "xnor", kIff, true);
+  case OR: return infix_op(self, n, priority, "|", kOr, true);
+  case AND: return print_and(self, n, priority);
+  case S: return infix_op(self, n, priority, "S", kTemporal, true);
+  case U: return infix_op(self, n, priority, "U", kTemporal, true);
+  case T: return infix_op(self, n, priority, "T", kTemporal, true);
+  case V: return infix_op(self, n, priority, "V", kTemporal, true);
+  case EQUAL: return infix_op(self, n, priority, "=", kRelation, false);
+  case NOTEQUAL: return infix_op(self, n, priority, "!=", kRelation, false);
+  case LT: return infix_op(self, n, priority, "<", kRelation, false);
+  case GT: return infix_op(self, n, priority, ">", kRelation, false);
+  case LE: return infix_op(self, n, priority, "<=", kRelation, false);
+  case GE: return infix_op(self, n, priority, ">=", kRelation, false);
+  case SETIN: return infix_op(self, n, priority, "in", kSetIn, false);
+  case UNION: return infix_op(self, n, priority, "union", kUnion, false);
+  case LSHIFT: return infix_op(self, n, priority, "<<", kShift, false);
+  case RSHIFT: return infix_op(self, n, priority, ">>", kShift, false);
+  case LROTATE: return infix_op(self, n, priority, "<<<", kShift, false);
+  case RROTATE: return infix_op(self, n, priority, ">>>", kShift, false);
+  case MOD: return infix_op(self, n, priority, "mod", kProduct, false);
+  case TIMES: return infix_op(self, n, priority, "*", kProduct, false);
+  case DIVIDE: return infix_op(self, n, priority, "/", kProduct, false);
+  case CONCATENATION: return infix_op(self, n, priority, "::", kConcat, false);
+
+  // Bounded and path forms.
+  case EBF: case EBG: case ABF: case ABG: return print_bounded_ctl(self, n, priority);
+  case EU: case AU: case EBU: case ABU: case MINU: case MAXU: return print_path(self, n);
 
   // Function-like forms.
   case NEXT: return function_form(self, n, "next(");
@@ -382,91 +604,27 @@ bool printer_wff_core_print_node(PrinterBase_ptr self, node_ptr n,
   case CAST_TOINT: return function_form(self, n, "toint(");
   case COUNT: return function_form(self, n, "count(");
   case TYPEOF: return function_form(self, n, "typeof(");
-  case EXTEND: return function_form2(self, n, "extend(", " , ");
-  case WAREAD: return function_form2(self, n, "READ(", ", ");
-  case WAWRITE:
-    return o.s("WRITE(")
-        .n(car(n), 0)
-        .s(", ")
-        .n(car(cdr(n)), 0)
-        .s(", ")
-        .n(cdr(cdr(n)), 0)
-        .s(")")
-        .ok;
-  case UWCONST: return function_form2(self, n, "uwconst(", ", ");
-  case SWCONST: return function_form2(self, n, "swconst(", ", ");
-  case WRESIZE: return function_form2(self, n, "resize(", ", ");
-  case CONSTARRAY: return function_form2(self, n, "CONSTARRAY(", ", ");
-  case CAST_TO_UNSIGNED_WORD:
-    return o.s("word[").n(cdr(n), 0).s("](").n(car(n), 0).s(")").ok;
+  case EXTEND: return function_form2(self, n, "extend(", " , ", 0);
+  case WAREAD: return function_form2(self, n, "READ(", ", ", 0);
+  case WAWRITE: return print_wawrite(self, n);
+  // The width of uwconst and swconst is a shift-level term to the reader.
+  case UWCONST: return function_form2(self, n, "uwconst(", ", ", kShift);
+  case SWCONST: return function_form2(self, n, "swconst(", ", ", kShift);
+  case WRESIZE: return function_form2(self, n, "resize(", ", ", 0);
+  case CONSTARRAY: return function_form2(self, n, "CONSTARRAY(", ", ", 0);
+  case CAST_TO_UNSIGNED_WORD: return print_word_cast(self, n);
   case NFUNCTION:
   case NFUNCTION_TYPE:
-    return o.n(car(n), 0).s("(").n(cdr(n), 0).s(")").ok;
+    return print_nfunction(self, n, priority);
 
   // Identifiers and the rest.
-  case DOT:
-    if (car(n) != nullptr) o.n(car(n), 0).s(".");
-    return o.n(cdr(n), 0).ok;
-  case BIT:
-    return o.n(car(n), 0).s(".").i(NODE_TO_INT(cdr(n))).ok;
-  case ARRAY:
-    return o.n(car(n), 0).s("[").n(cdr(n), 0).s("]").ok;
-  case BIT_SELECTION:
-    return o.n(car(n), 18)
-        .s("[")
-        .n(car(cdr(n)), 0)
-        .s(" : ")
-        .n(cdr(cdr(n)), 0)
-        .s("]")
-        .ok;
-  case UNSIGNED_WORD: {
-    node_ptr w = car(n);
-    if (w == nullptr || node_get_type(w) != CONS) {
-      return o.s("word[").n(w, 0).s("]").ok;
-    }
-    const bool enclose = priority >= 16;
-    if (enclose) o.s("(");
-    o.s("word1(").n(car(w), 16).s(")");
-    for (w = cdr(w); w != nullptr; w = cdr(w)) {
-      o.s(" :: word1(").n(car(w), 16).s(")");
-    }
-    if (enclose) o.s(")");
-    return o.ok;
-  }
-  case WORDARRAY_TYPE:
-    return o.s("array word[").n(car(n), 0).s("] of ").n(cdr(n), 0).ok;
-  case INTARRAY_TYPE: return o.s("array integer of ").n(car(n), 0).ok;
-  case ARRAY_DEF: return o.s("[").n(car(n), 0).s("]").ok;
-  case SCALAR: return o.s("{").n(car(n), 0).s("}").ok;
-  case CONS:
-    o.n(car(n), 0);
-    if (cdr(n) != nullptr) o.s(", ").n(cdr(n), 0);
-    return o.ok;
-  case CONTEXT:
-    o.n(cdr(n), 0);
-    if (car(n) != nullptr) o.s(" IN ").n(car(n), 0);
-    return o.ok;
-  case CONSTANTS: return o.s("CONSTANTS ").n(car(n), 0).s(";").ok;
-  case ATTIME:
-    return o.s("@").n(cdr(n), 0).s("{").n(car(n), 0).s("}").ok;
-  case IFTHENELSE:
-    return o.s(" (")
-        .n(car(car(n)), 0)
-        .s(" ? ")
-        .n(cdr(car(n)), 0)
-        .s(" : ")
-        .n(cdr(n), 0)
-        .s(") ")
-        .ok;
-  case CASE: {
-    node_ptr rest = nullptr;
-    o.s("case\n");
-    if (o.ok) o.ok = printer_wff_core_print_case_branches(self, n, &rest);
-    if (rest == nullptr || node_get_type(rest) != FAILURE) {
-      o.s("TRUE : ").n(rest, 0).s(";\n");
-    }
-    return o.s("esac").ok;
-  }
+  case DOT: case BIT: case ARRAY: case BIT_SELECTION: return print_name(self, n);
+  case UNSIGNED_WORD: case WORDARRAY_TYPE: case INTARRAY_TYPE: case ARRAY_DEF:
+  case SCALAR: case CONSTANTS: case CONTEXT: case ATTIME:
+    return print_type(self, n, priority);
+  case CONS: return print_cons(self, n);
+  case IFTHENELSE: return print_ite(self, n);
+  case CASE: return print_case(self, n);
 
   default:
     unsupported(self, n);

@@ -349,7 +349,11 @@ bool PslNode_is_handled_psl(TamrixEnv_ptr env, PslNode_ptr e)
       PslNode_ptr when = psl_node_extended_next_get_when(e);
       if (is(when, PSL_BOUNDS) && (!is(when->left, NUMBER) || !is(when->right, NUMBER)))
         expected_number(env, when);
-      // Then as an ordinary operator.
+      // Then as an ordinary operator, whose left operand (the operand
+      // above) is handled: checking it twice made a chain of next
+      // operators cost twice as much per level, exponential in its length.
+      e = e->right;
+      continue;
     } else if (psl_node_is_suffix_implication_strong(e)) {
       PslNode_ptr premise = psl_node_suffix_implication_get_premise(e);
       if (!psl_node_is_unbound_star_free(env, premise))

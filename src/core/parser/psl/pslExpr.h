@@ -106,6 +106,10 @@ PslExpr psl_expr_make_replicated_property(TamrixEnv_ptr env, PslExpr r,
 // PSL scanner and grammar (generated).
 int psl_yylex(void);
 int psl_yyparse(void);
+// psl_yyparse with the nesting of the property bounded as it is built: a
+// property nested too deeply is reported as a PSL error and ends the parse
+// through the error manager, as the type errors do.
+int psl_yyparse_bounded(void);
 void psl_yyerror(const char *format, ...) __attribute__((format(printf, 1, 2)));
 int psl_error(void);
 void psl_yyrestart(FILE *input);

@@ -9,6 +9,9 @@
 #include "core/utils/ustring.h"
 #include "core/utils/utils.h"
 
+#include <algorithm>
+#include <unordered_map>
+
 namespace {
 
 inline bool op_is(PslNode_ptr e, int op) { return e != nullptr && e->type == op; }
@@ -230,10 +233,53 @@ bool psl_node_is_num_equal(PslNode_ptr a, PslNode_ptr b)
 
 // ---- Constructors -------------------------------------------------------------
 
+namespace {
+
+// While the PSL grammar runs, the nesting of every node it builds; null
+// otherwise. Nodes are shared, so a property may hold one node many times:
+// the depth is kept per node, computed from its children as it is made.
+struct DepthTracker {
+  std::unordered_map<PslNode_ptr, int> depth;
+  int bound = 0;
+  void (*too_deep)(int bound) = nullptr;
+};
+DepthTracker *depth_tracker = nullptr;
+
+int tracked_depth(const DepthTracker &t, PslNode_ptr child)
+{
+  // Children that are not nodes (texts, numbers) are simply not found.
+  auto it = t.depth.find(child);
+  return it != t.depth.end() ? it->second : 0;
+}
+
+}  // namespace
+
 PslNode_ptr psl_new_node(NodeMgr_ptr nodemgr, PslOp op, PslNode_ptr left,
                          PslNode_ptr right)
 {
-  return NodeMgr_find_node(nodemgr, op, left, right);
+  PslNode_ptr n = NodeMgr_find_node(nodemgr, op, left, right);
+  if (depth_tracker != nullptr) {
+    DepthTracker &t = *depth_tracker;
+    const int d = 1 + std::max(tracked_depth(t, left), tracked_depth(t, right));
+    if (d > t.bound && t.too_deep != nullptr) t.too_deep(t.bound);
+    int &stored = t.depth[n];
+    if (d > stored) stored = d;
+  }
+  return n;
+}
+
+void psl_node_depth_tracking_begin(int bound, void (*too_deep)(int bound))
+{
+  delete depth_tracker;
+  depth_tracker = new DepthTracker;
+  depth_tracker->bound = bound;
+  depth_tracker->too_deep = too_deep;
+}
+
+void psl_node_depth_tracking_end(void)
+{
+  delete depth_tracker;
+  depth_tracker = nullptr;
 }
 PslNode_ptr psl_node_make_true(NodeMgr_ptr m) { return psl_new_node(m, TRUE, nullptr, nullptr); }
 PslNode_ptr psl_node_make_false(NodeMgr_ptr m) { return psl_new_node(m, FALSE, nullptr, nullptr); }

@@ -111,6 +111,11 @@ bool psl_node_is_num_equal(PslNode_ptr a, PslNode_ptr b);
 // ---- Constructors (shared nodes unless said otherwise) ------------------------
 PslNode_ptr psl_new_node(NodeMgr_ptr nodemgr, PslOp op, PslNode_ptr left,
                          PslNode_ptr right);
+// Between begin and end, every node psl_new_node makes is measured, and one
+// nested deeper than bound calls too_deep (which does not return) before
+// anything walks it. The PSL grammar measures what it builds this way.
+void psl_node_depth_tracking_begin(int bound, void (*too_deep)(int bound));
+void psl_node_depth_tracking_end(void);
 PslNode_ptr psl_node_make_true(NodeMgr_ptr nodemgr);
 PslNode_ptr psl_node_make_false(NodeMgr_ptr nodemgr);
 PslNode_ptr psl_node_make_number(NodeMgr_ptr nodemgr, int value);

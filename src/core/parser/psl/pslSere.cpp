@@ -262,12 +262,24 @@ PslNode_ptr psl_node_sere_remove_trailing_star(TamrixEnv_ptr env, PslNode_ptr e,
   return e;
 }
 
+// trailing_done: e is the rest of a sequence whose trailing stars were
+// removed above; removing them again at every element of a long sequence
+// would make the walk quadratic in its length.
+static PslNode_ptr remove_star(TamrixEnv_ptr env, PslNode_ptr e, bool toplevel,
+                               bool trailing_done, bool *modified);
+
 PslNode_ptr psl_node_sere_remove_star(TamrixEnv_ptr env, PslNode_ptr e, bool toplevel,
                                       bool *modified)
 {
+  return remove_star(env, e, toplevel, false, modified);
+}
+
+static PslNode_ptr remove_star(TamrixEnv_ptr env, PslNode_ptr e, bool toplevel,
+                               bool trailing_done, bool *modified)
+{
   *modified = false;
   if (is_atomic(e)) return e;
-  if (toplevel) {
+  if (toplevel && !trailing_done) {
     e = psl_node_sere_remove_trailing_star(env, e, modified);
     if (e == nullptr) return nullptr;
   }
@@ -301,7 +313,7 @@ PslNode_ptr psl_node_sere_remove_star(TamrixEnv_ptr env, PslNode_ptr e, bool top
     PslNode_ptr l = concat ? psl_node_sere_concat_get_left(e) : psl_node_sere_fusion_get_left(e);
     PslNode_ptr r = concat ? psl_node_sere_concat_get_right(e) : psl_node_sere_fusion_get_right(e);
     PslNode_ptr l1 = psl_node_sere_remove_star(env, l, false, &cl);
-    PslNode_ptr r1 = psl_node_sere_remove_star(env, r, toplevel, &cr);
+    PslNode_ptr r1 = remove_star(env, r, toplevel, toplevel && concat, &cr);
     if (l1 == nullptr) res = r1;
     else if (r1 == nullptr) res = l1;
     else if (l1 == l && r1 == r) res = e;
@@ -337,11 +349,21 @@ PslNode_ptr psl_node_sere_remove_trailing_plus(TamrixEnv_ptr env, PslNode_ptr e)
   return e;
 }
 
+// trailing_done as for remove_star.
+static PslNode_ptr remove_plus(TamrixEnv_ptr env, PslNode_ptr e, bool toplevel,
+                               bool trailing_done);
+
 PslNode_ptr psl_node_sere_remove_plus(TamrixEnv_ptr env, PslNode_ptr e, bool toplevel)
+{
+  return remove_plus(env, e, toplevel, false);
+}
+
+static PslNode_ptr remove_plus(TamrixEnv_ptr env, PslNode_ptr e, bool toplevel,
+                               bool trailing_done)
 {
   if (is_atomic(e)) return e;
   if (toplevel) {
-    if (is_concat(e)) e = psl_node_sere_remove_trailing_plus(env, e);
+    if (is_concat(e) && !trailing_done) e = psl_node_sere_remove_trailing_plus(env, e);
     // At the end of everything one cycle of anything is just true.
     if (psl_node_sere_is_standalone_plus(e)) {
       return block(env, psl_node_make_true(nodes_of(env)));
@@ -356,7 +378,7 @@ PslNode_ptr psl_node_sere_remove_plus(TamrixEnv_ptr env, PslNode_ptr e, bool top
     PslNode_ptr l = concat ? psl_node_sere_concat_get_left(e) : psl_node_sere_fusion_get_left(e);
     PslNode_ptr r = concat ? psl_node_sere_concat_get_right(e) : psl_node_sere_fusion_get_right(e);
     PslNode_ptr l1 = psl_node_sere_remove_plus(env, l, false);
-    PslNode_ptr r1 = psl_node_sere_remove_plus(env, r, toplevel);
+    PslNode_ptr r1 = remove_plus(env, r, toplevel, toplevel && concat);
     if (l1 == l && r1 == r) return e;
     return mk(env, concat ? PSL_SERE_SEQUENCE : PSL_SERE_FUSE, l1, r1);
   }

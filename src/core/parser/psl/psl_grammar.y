@@ -19,7 +19,9 @@
 #include "core/parser/parser.h"
 #include "core/parser/parserInt.h"
 #include "core/parser/psl/pslExpr.h"
+#include "core/utils/ErrorMgr.h"
 #include "core/utils/StreamMgr.h"
+#include "core/utils/big_stack.h"
 
 extern int tamrix_yylineno;
 
@@ -503,6 +505,22 @@ void psl_yy_release_texts(void)
 {
   for (char *t : pending_texts()) std::free(t);
   pending_texts().clear();
+}
+
+static void psl_nested_too_deeply(int bound)
+{
+  psl_yyerror("expression nested deeper than %d levels", bound);
+  ErrorMgr_ptr errmgr = (ErrorMgr_ptr)TamrixEnv_get_value(__psl_parser_env__, ENV_ERROR_MANAGER);
+  ErrorMgr_tamrix_exit(errmgr, 1);
+}
+
+int psl_yyparse_bounded(void)
+{
+  struct Tracking {
+    Tracking() { psl_node_depth_tracking_begin(Utils_max_expr_depth(), psl_nested_too_deeply); }
+    ~Tracking() { psl_node_depth_tracking_end(); }
+  } tracking;
+  return psl_yyparse();
 }
 
 int psl_error(void)

@@ -164,6 +164,14 @@ TEST_F(PslTest, ErrorLinesAddTheModelLine)
   EXPECT_NE(err().find("PSL parse error line 5: syntax error\n"), std::string::npos) << err();
 }
 
+// Errors of a second property count the lines of the first one, and an
+// error on the line after PSLSPEC is reported at that line.
+TEST_F(PslTest, ErrorLinesAfterAnEarlierProperty)
+{
+  read_model_text("MODULE main\nVAR x : boolean;\nPSLSPEC always\n\n x;\nPSLSPEC\n never ) x;\n");
+  EXPECT_NE(err().find("PSL parse error line 7: syntax error\n"), std::string::npos) << err();
+}
+
 TEST_F(PslTest, ScannerDropsInvalidCharacters)
 {
   EXPECT_EQ(tree("a % b"), "<error 1>");
@@ -273,6 +281,17 @@ TEST_F(PslTest, ShapeTestsOnNullAndDiamond)
   EXPECT_FALSE(psl_node_is_sere(nullptr));
   node_ptr diamond = NodeMgr_find_node(nodes(), PSL_IMPL_DIAMOND, nullptr, nullptr);
   EXPECT_FALSE(psl_node_is_suffix_implication(diamond));
+}
+
+// Each next operator was checked twice (once as a next, once as any
+// operator): 60 of them in a row took 2^60 steps.
+TEST_F(PslTest, ChainsOfNextAreClassifiedInLinearTime)
+{
+  std::string text = "a";
+  for (int i = 0; i < 60; ++i) text = (i % 2 == 0 ? "next (" : "next_event! (b) (") + text + ")";
+  node_ptr t = psl(text.c_str());
+  ASSERT_NE(t, nullptr) << err();
+  EXPECT_TRUE(PslNode_is_handled_psl(env, t));
 }
 
 struct HandledCase {

@@ -67,6 +67,35 @@ TEST_F(SmvGrammarTest, ExpressionsGroupAndBuildTheirNodes)
   for (const ExprCase &c : cases) EXPECT_EQ(expr(c.prefix, c.text), c.tree) << c.text;
 }
 
+// "!" before a prefix formula of CTL or LTL negates the formula.
+TEST_F(SmvGrammarTest, NegatedPrefixFormulas)
+{
+  const ExprCase cases[] = {
+      {"CTLWFF ", "!EF x", "(NOT (EF x nil) nil)"},
+      {"CTLWFF ", "x & !AX x", "(AND x (NOT (AX x nil) nil))"},
+      {"CTLWFF ", "!A [p U q]", "(NOT (AU p q) nil)"},
+      {"CTLWFF ", "!E [p U q]", "(NOT (EU p q) nil)"},
+      {"CTLWFF ", "!!EBF 1..2 p", "(NOT (NOT (EBF p (TWODOTS 1 2)) nil) nil)"},
+      {"CTLWFF ", "!EX p = q", "(NOT (EX (EQUAL p q) nil) nil)"},
+      {"CTLWFF ", "!p = q", "(EQUAL (NOT p nil) q)"},
+      {"LTLWFF ", "!G x", "(NOT (G x nil) nil)"},
+      {"LTLWFF ", "!(F x)", "(NOT (F x nil) nil)"},
+      {"LTLWFF ", "!X !G x", "(NOT (X (NOT (G x nil) nil) nil) nil)"},
+      {"LTLWFF ", "!G [1, 2] p & q", "(AND (NOT (G p (TWODOTS 1 2)) nil) q)"},
+      {"LTLWFF ", "!EF x", "<error>"},
+  };
+  for (const ExprCase &c : cases) {
+    std::string got = expr(c.prefix, c.text);
+    if (std::string(c.tree) == "<error>") {
+      EXPECT_EQ(got.rfind("<error", 0), 0u) << c.text << ": " << got;
+      EXPECT_NE(got.find("unexpected CTL operator"), std::string::npos) << got;
+    }
+    else {
+      EXPECT_EQ(got, c.tree) << c.text;
+    }
+  }
+}
+
 TEST_F(SmvGrammarTest, ModelListsHoldTheirElementsLastFirst)
 {
   std::string tree = model(
@@ -162,6 +191,30 @@ TEST_F(SmvGrammarTest, NodesCarryTheLinesOfTheirTokens)
   EXPECT_EQ(node_get_lineno(car(spec)), 7);
   node_ptr decl = car(car(car(cdr(cdr(module)))));
   EXPECT_EQ(node_get_lineno(decl), 3);
+}
+
+// The lines a PSL property spans, and the newline right after PSLSPEC,
+// count for the nodes read after it.
+TEST_F(SmvGrammarTest, NodesAfterAPslPropertyCarryTheirOwnLines)
+{
+  ASSERT_EQ(read_model_text("MODULE main\nVAR x : boolean;\nPSLSPEC\n  always\n\n  x;\n"
+                            "INVAR x\nPSLSPEC never x;\nDEFINE d :=\n x;\n"),
+            0)
+      << err();
+  node_ptr decls = cdr(car(parsed_tree));
+  node_ptr define = car(decls);
+  ASSERT_EQ(node_get_type(define), DEFINE);
+  EXPECT_EQ(node_get_lineno(define), 9);
+  EXPECT_EQ(node_get_lineno(car(car(define))), 9);  // the ":=" of d
+  node_ptr never = car(cdr(decls));
+  ASSERT_EQ(node_get_type(never), PSLSPEC);
+  EXPECT_EQ(node_get_lineno(never), 8);
+  node_ptr invar = car(cdr(cdr(decls)));
+  ASSERT_EQ(node_get_type(invar), INVAR);
+  EXPECT_EQ(node_get_lineno(invar), 7);
+  node_ptr always = car(cdr(cdr(cdr(decls))));
+  ASSERT_EQ(node_get_type(always), PSLSPEC);
+  EXPECT_EQ(node_get_lineno(always), 3);
 }
 
 TEST_F(SmvGrammarTest, LineDirectivesRenumberTheFollowingLine)

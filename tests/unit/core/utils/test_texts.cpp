@@ -6,6 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's own count (its runtime has the function; the
+// header is not always installed).
+extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
+#endif
+
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -251,8 +258,19 @@ TEST(TextsDeath, MacroOfForbiddenKindIsUnreachable)
 
 namespace {
 
+// Bytes of the heap in use now, from the allocator the build links.
+size_t heap_bytes_in_use()
+{
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
+
 TEST(Lists, FreeListOfListsReleasesInnerAndOuterLists)
 {
+  const size_t before = heap_bytes_in_use();
   lsList outer = lsCreate();
   for (int i = 0; i < 3; i++) {
     lsList inner = lsCreate();
@@ -260,7 +278,10 @@ TEST(Lists, FreeListOfListsReleasesInnerAndOuterLists)
     lsNewEnd(outer, inner, LS_NH);
   }
   lsNewEnd(outer, lsCreate(), LS_NH);  // an empty inner list too
-  Utils_FreeListOfLists(outer);  // the sanitizer reports anything left
+  ASSERT_GT(heap_bytes_in_use(), before);
+  Utils_FreeListOfLists(outer);
+  // Every inner list, every cell and the outer list went back.
+  EXPECT_EQ(heap_bytes_in_use(), before);
 }
 
 }  // namespace

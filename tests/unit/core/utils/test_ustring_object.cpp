@@ -60,15 +60,16 @@ TEST(UString, BlocksOfRecords)
   UStringMgr_destroy(m);
 }
 
-// Many texts sharing few buckets (the table does not grow) against a
-// reference map of texts to their first answer.
+// Many texts, hashing alike under the first bucket rule, through several
+// growths of the table, against a reference map of texts to their first
+// answer; every text is asked for again at the end.
 TEST(UString, AgreesWithAReferenceMap)
 {
   UStringMgr_ptr m = UStringMgr_create();
   std::map<std::string, string_ptr> ref;
   std::mt19937 rng(4242);
-  for (int i = 0; i < 30000; i++) {
-    std::string t = "v" + std::to_string(rng() % 12000);
+  for (int i = 0; i < 60000; i++) {
+    std::string t = "v" + std::to_string(rng() % 30000);
     if (rng() % 4 == 0) t += "\xe9";
     string_ptr s = UStringMgr_find_string(m, t.c_str());
     auto [it, fresh] = ref.emplace(t, s);
@@ -76,6 +77,8 @@ TEST(UString, AgreesWithAReferenceMap)
     ASSERT_EQ(UStringMgr_get_string_text(s), std::string(t));
     (void)fresh;
   }
+  EXPECT_EQ(UStringMgr_get_count(m), (int64_t)ref.size());
+  for (const auto &[text, s] : ref) ASSERT_EQ(UStringMgr_find_string(m, text.c_str()), s) << text;
   EXPECT_EQ(UStringMgr_get_count(m), (int64_t)ref.size());
   UStringMgr_destroy(m);
 }

@@ -250,7 +250,9 @@ TEST_F(TypeCheckerTest, FunctionCalls)
   SymbType_ptr uw8 = SymbType_create(env, SYMB_TYPE_UNSIGNED_WORD, num(8));
   SymbType_ptr in = SymbType_create(env, SYMB_TYPE_INTEGER, nullptr);
   SymbType_ptr bo = SymbType_create(env, SYMB_TYPE_BOOLEAN, nullptr);
-  SymbType_ptr args2[] = {uw8, in};
+  // Formal and actual argument lists are held last first, as the reader
+  // builds them: f(w8, i) below is f declared over word[8] * integer.
+  SymbType_ptr args2[] = {in, uw8};
   node_ptr f = var("f");
   SymbLayer_declare_function(model, f, nullptr,
                              SymbType_create_nfunction(env, NFunction_create_uninterpreted(2, args2, bo)));
@@ -265,7 +267,7 @@ TEST_F(TypeCheckerTest, FunctionCalls)
   ASSERT_EQ(ftruncate(fileno(errors), 0), 0);
 
   const std::vector<ErrorRow> rows = {
-      {"words and numbers", [&] { return node(NFUNCTION, f, list({w8, i})); },
+      {"words and numbers", [&] { return node(NFUNCTION, f, list({i, w8})); },
        "Multiple function parameter types not supported in function call 'f(w8, i)'\n"
        "Supported sets are: [(BV|Bool) | (R|I|Bool)]\n"},
       {"too many", [&] { return node(NFUNCTION, g, list({i, i})); },

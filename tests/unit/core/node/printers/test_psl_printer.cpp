@@ -44,7 +44,7 @@ TEST_F(PslPrinterTest, Forms)
       {"conditional and bounds", [](NodeEnv &e) {
          return e.node(PSL_COND, e.node(COLON, e.atom("c"), e.node(PSL_BOUNDS, e.num(1), e.num(3))),
                        e.atom("b"));
-       }, "c ? 1:3 : b"},
+       }, "(c ? 1:3 : b)"},
       {"until", [](NodeEnv &e) { return e.node(PSL_OP_UNTIL, e.atom("a"), e.atom("b")); },
        "(a until b)"},
       {"repetition", [](NodeEnv &e) {
@@ -61,7 +61,7 @@ TEST_F(PslPrinterTest, Forms)
        }, "X! [3] (a)"},
       {"core around PSL", [](NodeEnv &e) {
          return e.node(AND, e.node(PSL_OP_ALWAYS, e.atom("p")), e.atom("q"));
-       }, "(always (p) & q)"},
+       }, "((always (p)) & q)"},
       {"bitwise not", [](NodeEnv &e) { return e.node(PSL_OP_BITWISE_NOT, e.atom("w")); },
        "(~ w)"},
   };

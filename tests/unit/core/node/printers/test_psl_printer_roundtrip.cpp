@@ -4,6 +4,7 @@
 #include "../node_env.h"
 
 #include <functional>
+#include <random>
 #include <string>
 
 #include "core/cinit/cinit.h"
@@ -61,6 +62,8 @@ class PslRoundTrip : public NodeEnv {
     switch (node_get_type(n)) {
     case ATOM: return UStringMgr_get_string_text((string_ptr)car(n));
     case NUMBER: return std::to_string(node_get_int(n));
+    case FAILURE: return "FAILURE";
+    case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case NUMBER_REAL: return "const";
     default:
       return "(" + std::to_string(node_get_type(n)) + " " + sexp(car(n)) + " " + sexp(cdr(n)) +
              ")";
@@ -179,6 +182,192 @@ TEST_F(PslRoundTrip, Replicators)
       {"forall i in {1, 2} : forany j in {3, 4} : p", nullptr},
   };
   for (const Case &c : cases) expect_round_trip(c.source, c.printed);
+}
+
+// Random PSL properties of every operator class, written with explicit
+// parentheses and braces: each must survive the round trip.
+class PslGen {
+ public:
+  explicit PslGen(unsigned seed) : rng_(seed) {}
+
+  // A whole property: the branching operators stand only at the top.
+  std::string top(int d) { return pick(8) == 0 ? obe(d) : property(d); }
+
+  // A property; operand says whether an operator of expressions stands
+  // above it. G, F and the branching operators are nodes of the model
+  // language, written by its printer with its precedences, which PSL does
+  // not share: they are generated only where no such operator is above.
+  std::string property(int d, bool operand = false, bool no_case = false)
+  {
+    if (d <= 0) return boolean(1, no_case);
+    switch (pick(24)) {
+    case 0: {
+      static const char *const ops[] = {"X ", "X! ", "always ", "never ", "next ",
+                                        "next! ", "eventually! ", "F ", "G "};
+      return ops[pick(operand ? 7 : 9)] + p(property(d - 1));
+    }
+    case 1: case 2: {
+      static const char *const ops[] = {" until ", " until! ", " until_ ", " until!_ ",
+                                        " before ", " before! ", " before_ ", " before!_ ",
+                                        " -> ", " <-> "};
+      return p(property(d - 1, true)) + ops[pick(10)] + p(property(d - 1, true));
+    }
+    case 3: return p(property(d - 1, true)) + " abort " + p(boolean(d - 1));
+    case 4: return "[" + p(property(d - 1, true)) + " W " + p(property(d - 1, true)) + "]";
+    case 5: {
+      static const char *const ops[] = {"X", "X!", "next", "next!"};
+      return std::string(ops[pick(4)]) + " [" + number() + "] (" + property(d - 1) + ")";
+    }
+    case 6: {
+      static const char *const ops[] = {"next_a", "next_a!", "next_e", "next_e!"};
+      const int low = pick(3);
+      return std::string(ops[pick(4)]) + " [" + std::to_string(low) + ":" +
+             std::to_string(low + pick(3)) + "] (" + property(d - 1) + ")";
+    }
+    case 7: {
+      static const char *const ops[] = {"next_event", "next_event!"};
+      if (pick(2)) return std::string(ops[pick(2)]) + " (" + boolean(d - 1) + ") (" + property(d - 1) + ")";
+      return std::string(ops[pick(2)]) + " (" + boolean(d - 1) + ") [" + std::to_string(1 + pick(3)) +
+             "] (" + property(d - 1) + ")";
+    }
+    case 8: {
+      static const char *const ops[] = {"next_event_a", "next_event_a!", "next_event_e", "next_event_e!"};
+      const int low = 1 + pick(3);
+      return std::string(ops[pick(4)]) + " (" + boolean(d - 1) + ") [" + std::to_string(low) + ":" +
+             std::to_string(low + pick(3)) + "] (" + property(d - 1) + ")";
+    }
+    case 9: return braced(d - 1) + (pick(2) ? " |-> " : " |=> ") + braced(d - 1) + (pick(2) ? "!" : "");
+    case 10: return braced(d - 1) + " (" + property(d - 1) + ")";
+    case 11: {
+      static const char *const ops[] = {"always ", "never ", "eventually! "};
+      return ops[pick(3)] + braced(d - 1);
+    }
+    case 12: {
+      static const char *const ops[] = {"within", "within!", "within_", "within!_"};
+      // The start, a sequence, may be written as a bare boolean.
+      std::string start = braced(d - 1);
+      if (pick(2)) {
+        in_sere_ = true;
+        start = boolean(d - 1);
+        in_sere_ = false;
+      }
+      return std::string(ops[pick(4)]) + " (" + start + ", " + boolean(d - 1) + ") " + braced(d - 1);
+    }
+    case 13: {
+      static const char *const ops[] = {"whilenot", "whilenot!", "whilenot_", "whilenot!_"};
+      return std::string(ops[pick(4)]) + " (" + boolean(d - 1) + ") " + braced(d - 1);
+    }
+    case 14: return boolean(d, no_case);
+    case 15: return std::string(pick(2) ? "forall" : "forany") + " k in {" + number() + ", " + number() +
+                    "} : " + p(property(d - 1));
+    case 16: return "!" + p(property(d - 1, true, true));
+    case 17: return p(property(d - 1, true)) + (pick(2) ? " & " : " | ") + p(property(d - 1, true));
+    default: return boolean(d, no_case);
+    }
+  }
+
+ private:
+  int pick(int n) { return (int)(rng_() % (unsigned)n); }
+  static std::string p(const std::string &s) { return "(" + s + ")"; }
+  std::string number() { return std::to_string(pick(6)); }
+
+  std::string obe(int d)
+  {
+    if (d <= 0) return boolean(1);
+    switch (pick(4)) {
+    case 0: {
+      static const char *const ops[] = {"AX ", "AG ", "AF ", "EX ", "EG ", "EF "};
+      return ops[pick(6)] + p(obe(d - 1));
+    }
+    case 1: return std::string(pick(2) ? "A" : "E") + " [" + p(obe(d - 1)) + " U " + p(obe(d - 1)) + "]";
+    default: return boolean(d);
+    }
+  }
+
+  // no_case: the operand of "!", which PSL takes only as a primary, while
+  // the model-language printer writes a negated case without parentheses.
+  std::string boolean(int d, bool no_case = false)
+  {
+    if (d <= 0) {
+      static const char *const leaves[] = {"a", "b", "m.c", "v[1]", "TRUE", "FALSE"};
+      return leaves[pick(6)];
+    }
+    switch (pick(10)) {
+    case 0: return "!" + p(boolean(d - 1, true));
+    case 1: case 2: {
+      // xnor is no propositional operator to PSL: not inside sequences.
+      static const char *const ops[] = {" & ", " | ", " xor ", " -> ", " <-> ", " && ", " || ", " xnor "};
+      return p(boolean(d - 1)) + ops[pick(in_sere_ ? 7 : 8)] + p(boolean(d - 1));
+    }
+    case 3: case 4: {
+      static const char *const ops[] = {" = ", " != ", " < ", " <= ", " > ", " >= ", " == "};
+      return p(numeric(d - 1)) + ops[pick(7)] + p(numeric(d - 1));
+    }
+    case 5: return p(boolean(d - 1)) + " ? " + p(boolean(d - 1)) + " : " + p(boolean(d - 1));
+    case 6:
+      if (no_case) return boolean(d - 1, true);
+      return "case " + p(boolean(d - 1)) + " : " + p(boolean(d - 1)) + "; esac";
+    default: return boolean(d - 1, no_case);
+    }
+  }
+
+  std::string numeric(int d)
+  {
+    if (d <= 0) {
+      static const char *const leaves[] = {"0", "1", "7", "i", "m.j"};
+      return leaves[pick(5)];
+    }
+    switch (pick(5)) {
+    case 0: return "-" + p(numeric(d - 1));
+    case 1: case 2: {
+      static const char *const ops[] = {" + ", " - ", " * ", " / ", " mod "};
+      return p(numeric(d - 1)) + ops[pick(5)] + p(numeric(d - 1));
+    }
+    default: return numeric(d - 1);
+    }
+  }
+
+  std::string braced(int d)
+  {
+    const bool outer = in_sere_;
+    in_sere_ = true;
+    std::string s = "{" + sere(d) + "}";
+    in_sere_ = outer;
+    return s;
+  }
+  std::string sere(int d)
+  {
+    if (d <= 0) return boolean(1);
+    switch (pick(12)) {
+    case 0: case 1: return sere(d - 1) + "; " + sere(d - 1);
+    case 2: return braced(d - 1);
+    case 3: {
+      static const char *const ops[] = {" : ", " && ", " & ", " | "};
+      return braced(d - 1) + ops[pick(4)] + braced(d - 1);
+    }
+    case 4: {
+      static const char *const counts[] = {"", "2", "1:3", "0:inf"};
+      return braced(d - 1) + "[*" + counts[pick(4)] + "]";
+    }
+    case 5: return pick(2) ? "[*]" : "[+]";
+    case 6: return braced(d - 1) + "[+]";
+    case 7: return p(boolean(d - 1)) + "[=" + std::to_string(1 + pick(3)) + "]";
+    case 8: return p(boolean(d - 1)) + (pick(2) ? "[->]" : "[->2]");
+    default: return boolean(d - 1);
+    }
+  }
+
+  std::mt19937 rng_;
+  bool in_sere_ = false;
+};
+
+TEST_F(PslRoundTrip, RandomProperties)
+{
+  for (unsigned seed = 1; seed <= 1500; ++seed) {
+    PslGen gen(seed);
+    expect_round_trip(gen.top(1 + (int)(seed % 4)).c_str(), nullptr);
+    if (HasFailure()) return;
+  }
 }
 
 // Rewritten SEREs may have shapes the reader never builds; their text must

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "core/utils/big_stack.h"
+
 namespace qorvy_test {
 namespace {
 
@@ -254,6 +256,39 @@ TEST_F(PslConvTest, PrintedPropertiesReadBackToTheSameTree)
     const std::string back = printed(t);
     EXPECT_EQ(psl(back), t) << text << " printed as " << back;
   }
+}
+
+}  // namespace
+}  // namespace qorvy_test
+
+namespace qorvy_test {
+namespace {
+
+// The trailing stars and pluses of a sequence are removed once, not again
+// at each of its items (which was quadratic in its length): a sequence of
+// 20,000 items becomes a chain of as many conjunctions and next operators.
+TEST_F(PslConvTest, LongSequencesConvertInLinearTime)
+{
+  std::string text = "always {x";
+  for (int i = 1; i < 20000; ++i) text += "; x";
+  text += "}";
+  node_ptr t = psl(text);
+  ASSERT_NE(t, nullptr);
+  node_ptr res = nullptr;
+  Utils_run_on_big_stack([&] {
+    EXPECT_TRUE(ErrorMgr_protect(errmgr, [&] { res = PslNode_convert_psl_to_core(env, t); })) << err();
+  });
+  // G(x & X(x & X(... x))).
+  ASSERT_NE(res, nullptr);
+  ASSERT_EQ(node_get_type(res), G);
+  int items = 0;
+  node_ptr n = car(res);
+  while (n != nullptr && node_get_type(n) == AND && items < 30000) {
+    ++items;
+    ASSERT_EQ(node_get_type(cdr(n)), X);
+    n = car(cdr(n));
+  }
+  EXPECT_EQ(items + 1, 20000);
 }
 
 }  // namespace
