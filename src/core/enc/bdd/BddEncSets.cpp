@@ -929,6 +929,20 @@ array_t *BddEnc_ComputePrimeImplicants(BddEnc_ptr self, const array_t *layer_nam
       array_free(primes);
     }
   } release{dd, primes};
+  // An error (a word symbol) leaves nothing behind: the lists built so far
+  // and the array go with it.
+  struct Result {
+    NodeMgr_ptr nodes;
+    array_t *array;
+    node_ptr building = nullptr;
+    ~Result()
+    {
+      if (array == nullptr) return;
+      free_list(nodes, building);
+      for (int i = 0; i < array_size(array); ++i) free_list(nodes, array_fetch(node_ptr, array, i));
+      array_free(array);
+    }
+  } held_result{nodes, result};
   for (int i = 0; i < array_size(primes); ++i) {
     bdd_ptr prime_bdd = array_fetch(bdd_ptr, primes, i);
     const CubeValues prime_values(dd, prime_bdd);
@@ -945,9 +959,12 @@ array_t *BddEnc_ComputePrimeImplicants(BddEnc_ptr self, const array_t *layer_nam
       ArrayHeld value(dd, BddEnc_expr_to_addarray(self, s, nullptr));
       node_ptr v = leaf_under(self, prime_values, AddArray_get_add(value.get()));
       list = NodeMgr_cons(nodes, NodeMgr_find_node(nodes, COLON, s, v), list);
+      held_result.building = list;
     }
     array_insert_last(node_ptr, result, list);
+    held_result.building = nullptr;
   }
+  held_result.array = nullptr;
   return result;
 }
 

@@ -223,10 +223,12 @@ TEST_F(BddEncEval, EvaluationsAreComputedOncePerContextWhileCachingIsOn)
   commit("m");
   capture_log();
   set_verbose_level(opts(), 5);
+  const unsigned long hits = BddEncCache_get_evaluation_hits(enc->cache);
   AddArray_ptr first = BddEnc_expr_to_addarray(enc, d, nullptr);
   AddArray_ptr second = BddEnc_expr_to_addarray(enc, d, nullptr);
   EXPECT_EQ(AddArray_get_add(first), AddArray_get_add(second));
   EXPECT_EQ(count(log(), "BddEnc: evaluating d\n"), 1u) << log();
+  EXPECT_GE(BddEncCache_get_evaluation_hits(enc->cache), hits + 1);
   AddArray_destroy(dd, first);
   AddArray_destroy(dd, second);
 
@@ -235,6 +237,9 @@ TEST_F(BddEncEval, EvaluationsAreComputedOncePerContextWhileCachingIsOn)
   AddArray_destroy(dd, BddEnc_expr_to_addarray(enc, d, nullptr));
   AddArray_destroy(dd, BddEnc_expr_to_addarray(enc, d, nullptr));
   EXPECT_EQ(count(log(), "BddEnc: evaluating d\n"), 3u) << log();
+  const unsigned long uncached = BddEncCache_get_evaluation_hits(enc->cache);
+  AddArray_destroy(dd, BddEnc_expr_to_addarray(enc, d, nullptr));
+  EXPECT_EQ(BddEncCache_get_evaluation_hits(enc->cache), uncached);
   set_verbose_level(opts(), 0);
   EXPECT_EQ(BddEncCache_get_evaluation(enc->cache, node(CONTEXT, nullptr, d)), nullptr);
   OptsHandler_set_bool_option_value(opts(), "enable_sexp2bdd_caching", true);
