@@ -10,6 +10,7 @@
 #include "core/cinit/TamrixCore.h"
 #include "core/cinit/TamrixEnv.h"
 #include "core/cmd/cmd.h"
+#include "core/fsm/bdd/BddFsm.h"
 #include "core/opt/OptsHandler.h"
 #include "core/opt/opt.h"
 #include "core/utils/ErrorMgr.h"
@@ -73,6 +74,14 @@ class BatchRun {
     fail();
   }
 
+  // The BDD machine build_model made.
+  BddFsm_ptr machine()
+  {
+    BddFsm_ptr m = BDD_FSM(TamrixEnv_get_value(d_env, ENV_BDD_FSM));
+    if (m == nullptr) unavailable("the BDD model");
+    return m;
+  }
+
   void progress(const char *text)
   {
     if (!opt_verbose_level_gt(d_opts, 0)) return;
@@ -124,7 +133,7 @@ class BatchRun {
                               "performed in batch mode if the cone of influence reduction has been enabled.\n");
         fail();
       }
-      unavailable("the totality check of the transition relation");
+      BddFsm_check_machine(machine());
     }
 
     const int prop_no = get_prop_no(d_opts);
@@ -152,7 +161,8 @@ class BatchRun {
                               "in batch mode if cone of influence reduction has been enabled.\n");
         fail();
       }
-      unavailable("the statistics of the reachable states");
+      BddFsm_print_reachable_states(machine(), d_env, StreamMgr_get_output_ostream(d_streams), false, false,
+                                    false);
     }
   }
 
