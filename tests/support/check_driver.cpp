@@ -3,6 +3,7 @@
 // up bounded model checking, then runs the checks of a script, one a line:
 //
 //   !COMMAND                          a shell command
+//   counter_examples                  prints "@@ OPT 0|1", the option
 //   invar STRATEGY FORMULA            Mc_check_invar with that strategy
 //   invar_silent FORMULA              Mc_CheckInvarSilently
 //   invar_bmc classic FORMULA         Bmc_GenSolveInvar
@@ -16,6 +17,8 @@
 // trace as "@@ S <n> name=value ..." and "@@ I <n> name=value ..." lines;
 // "@@ ERROR" when the check raised an error. Everything the checkers print
 // goes to the same standard output.
+//
+// BMC is set up first unless the script starts with the line "#nosetup".
 //
 //   check_driver MODEL SCRIPT
 #include <cstdio>
@@ -34,6 +37,7 @@
 #include "core/compile/symb_table/symb_table.h"
 #include "core/mc/mcInvar.h"
 #include "core/node/printers/MasterPrinter.h"
+#include "core/opt/OptsHandler.h"
 #include "core/opt/opt.h"
 #include "core/prop/Prop.h"
 #include "core/prop/PropDb.h"
@@ -98,6 +102,10 @@ int strategy_code(const std::string &name)
 void run_line(const std::string &line)
 {
   if (line.empty() || line[0] == '#') return;
+  if (line.rfind("counter_examples", 0) == 0) {
+    std::printf("@@ OPT %d\n", opt_counter_examples(OPTS_HANDLER(TamrixEnv_get_value(g_env, ENV_OPTS_HANDLER))) ? 1 : 0);
+    return;
+  }
   if (line[0] == '!') {
     std::fflush(stdout);
     std::printf("@@ CMD %d\n", Cmd_CommandExecute(g_env, line.c_str() + 1));
@@ -196,10 +204,15 @@ int main(int argc, char **argv)
     }
   }
   if (status == 0) {
-    Bmc_Pkg_bmc_setup(g_env, false);
     std::ifstream script(argv[2]);
     std::string line;
-    while (std::getline(script, line)) run_line(line);
+    bool first = true;
+    while (std::getline(script, line)) {
+      // A script that starts "#nosetup" runs without bounded model checking.
+      if (first && line != "#nosetup") Bmc_Pkg_bmc_setup(g_env, false);
+      first = false;
+      run_line(line);
+    }
   }
   std::fflush(stdout);
   TamrixCore_quit(g_env);

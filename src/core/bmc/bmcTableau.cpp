@@ -310,7 +310,12 @@ class PastTableau {
       case F: result = evaluate_on(p, nullptr, i, kUnbounded, k, l, false, 1); break;
       case U: result = evaluate_on(p, q, i, kUnbounded, k, l, false, 1); break;
       case G: result = evaluate_on(p, nullptr, i, kUnbounded, k, l, true, 1); break;
-      case V: result = evaluate_on(p, q, i, kUnbounded, k, l, true, 1); break;
+      case V:
+        // Without a loop the path may go on past k, so q must be released
+        // within the bound (as in the future-time encoding).
+        if (no_loop) result = released_within_bound(p, q, i, k, l);
+        else result = evaluate_on(p, q, i, kUnbounded, k, l, true, 1);
+        break;
       case O: result = evaluate_on(p, nullptr, i, 0, k, l, false, -1); break;
       case S: result = evaluate_on(p, q, i, 0, k, l, false, -1); break;
       case H: result = evaluate_on(p, nullptr, i, 0, k, l, true, -1); break;
@@ -347,6 +352,18 @@ class PastTableau {
         }
       }
       r = conj ? Be_And(d_mgr, r, tt) : Be_Or(d_mgr, r, tt);
+    }
+    return r;
+  }
+
+  // OR over j = i .. k of (p_j AND q_i AND ... AND q_j).
+  be_ptr released_within_bound(node_ptr p, node_ptr q, int i, int k, int l)
+  {
+    be_ptr r = Be_Falsity(d_mgr);
+    be_ptr qs = Be_Truth(d_mgr);
+    for (int j = i; j <= k; ++j) {
+      qs = Be_And(d_mgr, qs, at(q, j, k, l));
+      r = Be_Or(d_mgr, r, Be_And(d_mgr, at(p, j, k, l), qs));
     }
     return r;
   }
