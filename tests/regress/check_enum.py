@@ -380,11 +380,20 @@ def check_model(driver, m, rng, tmp, n):
         expect.append(("een", None, p, holds, shortest))
         lines.append("invar_bmc classic %s" % text(p))
         expect.append(("classic", None, p, holds, shortest))
+        lines.append("invar_inc zigzag %d %s" % (complete, text(p)))
+        expect.append(("een", "zigzag", p, holds, shortest))
+        step = rng.randint(1, 3)
+        lines.append("invar_inc falsification %d %d %s" % (complete, step, text(p)))
+        expect.append(("falsification", step, p, holds, shortest))
+        closure = rng.choice(("forward", "backward"))
+        lines.append("invar_inc dual %d %s %s" % (complete, closure, text(p)))
+        expect.append(("dual", closure, p, holds, shortest))
     for _ in range(4):
         f = rand_ltl(rng, cur, 3, rng.random() < 0.5)
         k = rng.randint(0, 3)
         loop = rng.choice(("*", "X", "*", str(rng.randint(0, 2)), "-1"))
-        lines.append("ltl_bmc %d %s %s" % (k, loop, ltl_text(f)))
+        verb = rng.choice(("ltl_bmc", "ltl_inc"))
+        lines.append("%s %d %s %s" % (verb, k, loop, ltl_text(f)))
         expect.append(("ltl", (k, loop), f, None, None))
         if SOLVER:
             dump = os.path.join(tmp, "d%d_%d" % (n, len(lines)))
@@ -436,6 +445,21 @@ def check_model(driver, m, rng, tmp, n):
                     SOLVER[0], k, "satisfiable" if res.returncode == 10 else "unsatisfiable"))
             continue
         got = r["status"]
+        if kind == "dual" and arg == "backward" and m.inputs:
+            if got != "Unchecked":
+                fail(m, label, "backward dual on a model with inputs answered %s" % got)
+            continue
+        if kind == "falsification":
+            if holds:
+                if got != "Unchecked":
+                    fail(m, label, "falsification answered %s on a true invariant" % got)
+                continue
+            if got != "False" or r["len"] != shortest:
+                fail(m, label, "expected a counterexample of %d states, got %s of %d" % (shortest, got, r["len"]))
+            p = replay(o, r)
+            if p is None or value(f, o.states[p[-1]], {}):
+                fail(m, label, "the falsification trace is no path to a bad state: %s" % r["S"])
+            continue
         if kind == "classic":
             if got == "True" and not holds:
                 fail(m, label, "classic induction proved a false invariant")

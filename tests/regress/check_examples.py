@@ -108,6 +108,30 @@ def main():
     expect(has(r, 2, "-- invariant x < 4   is true\n"), "x < 4 proved by temporal induction", r)
     expect(has(r, 3, "-- invariant x < 8   is true\n"), "a tautology proved at bound 0", r)
 
+    # Incremental invariant algorithms.
+    r = Run(d, tmp, "counter.smv", COUNTER, ["invar_inc zigzag 5 x < 4", "invar_inc falsification 10 4 x < 4",
+                                             "invar_inc falsification 10 4 x < 3", "invar_inc dual 5 forward x < 4",
+                                             "invar_inc dual 5 backward x < 4", "invar_inc zigzag 5 x < 8",
+                                             "ltl_inc 5 * G x < 3"])
+    expect(has(r, 0, "-- no proof or counterexample found with bound 0\n-- invariant x < 4   is true\n"),
+           "zigzag proves x < 4 at bound 1", r)
+    expect(has(r, 1, "-- no proof or counterexample found with bound between 0 and 3\n"
+               "-- no proof or counterexample found with bound between 4 and 7\n"
+               "-- no proof or counterexample found with bound between 8 and 10\n")
+           and r.results[1][0] == "Unchecked", "falsification windows", r)
+    expect(has(r, 2, "-- invariant x < 3   is false\n") and r.results[2][:2] == ("False", "4"),
+           "falsification finds the violation at time 3", r)
+    expect(has(r, 3, "-- invariant x < 4   is true\n") and has(r, 4, "-- invariant x < 4   is true\n"),
+           "dual proves x < 4", r)
+    expect(has(r, 5, "-- invariant x < 8   is true\n") and "bound" not in r.blocks[5], "a tautology at once", r)
+    expect(has(r, 6, "-- no counterexample found with bound 2\n") and r.results[6][:2] == ("False", "4"),
+           "incremental LTL", r)
+    r = Run(d, tmp, "input.smv", INPUT, ["invar_inc dual 5 backward !s", "invar_inc dual 5 forward !s"])
+    expect("Dual algorithm with backward closure strategy\ncan not be used when the model being checked\n"
+           "contains input variables. Use forward strategy\ninstead.\n" in r.err and "@@ RC 1" in r.out,
+           "backward dual refuses inputs", r)
+    expect(r.results[1][:2] == ("False", "2"), "forward dual finds !s false", r)
+
     # BDD strategies, layer reuse and the hand-over.
     r = Run(d, tmp, "counter.smv", COUNTER, [
         "invar backward x < 3",

@@ -9,6 +9,10 @@
 //   invar_bmc classic FORMULA         Bmc_GenSolveInvar
 //   invar_bmc een K FORMULA           Bmc_GenSolveInvar_EenSorensson
 //   ltl_bmc K LOOP FORMULA            Bmc_GenSolveLtl, bounds 0 .. K
+//   ltl_inc K LOOP FORMULA            Bmc_GenSolveLtlInc, bounds 0 .. K
+//   invar_inc zigzag K FORMULA        Bmc_GenSolveInvarZigzag
+//   invar_inc falsification K S FORMULA
+//   invar_inc dual K forward|backward FORMULA
 //   gen_invar TEMPLATE FORMULA        Bmc_GenSolveInvar dumping only
 //   gen_ltl K LOOP TEMPLATE FORMULA   Bmc_GenSolveLtl dumping bound K only
 //   gen_een K TEMPLATE FORMULA        Bmc_GenSolveInvar_EenSorensson with dumps
@@ -155,6 +159,25 @@ void run_line(const std::string &line)
       const int loop = Bmc_Utils_ConvertLoopFromString(b.c_str(), nullptr);
       if (verb == "ltl_bmc") rc = Bmc_GenSolveLtl(g_env, prop, std::atoi(a.c_str()), loop, true, true, BMC_DUMP_NONE, nullptr);
       else rc = Bmc_GenSolveLtl(g_env, prop, std::atoi(a.c_str()), loop, false, false, BMC_DUMP_DIMACS, c.c_str());
+    } else if (verb == "invar_inc") {
+      in >> a >> b;
+      if (a == "zigzag") {
+        prop = new_prop(rest(), Prop_Invar);
+        if (prop != nullptr) rc = Bmc_GenSolveInvarZigzag(g_env, prop, std::atoi(b.c_str()));
+      } else {
+        in >> c;
+        prop = new_prop(rest(), Prop_Invar);
+        if (prop == nullptr) return;
+        if (a == "falsification") rc = Bmc_GenSolveInvarFalsification(g_env, prop, std::atoi(b.c_str()), std::atoi(c.c_str()));
+        else
+          rc = Bmc_GenSolveInvarDual(g_env, prop, std::atoi(b.c_str()),
+                                     c == "forward" ? BMC_INVAR_FORWARD_CLOSURE : BMC_INVAR_BACKWARD_CLOSURE);
+      }
+    } else if (verb == "ltl_inc") {
+      in >> a >> b;
+      prop = new_prop(rest(), Prop_Ltl);
+      if (prop != nullptr)
+        rc = Bmc_GenSolveLtlInc(g_env, prop, std::atoi(a.c_str()), Bmc_Utils_ConvertLoopFromString(b.c_str(), nullptr), true);
     } else if (verb == "gen_invar") {
       in >> a;
       prop = new_prop(rest(), Prop_Invar);

@@ -3,6 +3,8 @@
 // by guards, so every way out (errors included) releases them.
 #include "core/bmc/bmcBmc.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -28,11 +30,13 @@
 #include "core/node/node.h"
 #include "core/opt/opt.h"
 #include "core/prop/Prop.h"
+#include "core/sat/SatIncSolver.h"
 #include "core/sat/SatSolver.h"
 #include "core/sat/sat.h"
 #include "core/trace/TraceMgr.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/Logger.h"
+#include "core/utils/Olist.h"
 #include "core/utils/Slist.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/utils.h"
@@ -518,5 +522,382 @@ int Bmc_GenSolveInvar_EenSorensson(TamrixEnv_ptr env, Prop_ptr invarprop, const 
       return 1;
   }
   std::fflush(out);
+  return 0;
+}
+
+// ---- PSL -------------------------------------------------------------------------
+
+int Bmc_Gen_check_psl_property(TamrixEnv_ptr env, Prop_ptr prop, bool dump_prob, bool inc_sat, bool single_prob,
+                               int k, int rel_loop)
+{
+  if (!Prop_is_psl_ltl(prop)) {
+    std::fprintf(err_of(env), "BMC can be used only with Psl/ltl properties.\n");
+    return 1;
+  }
+  if (inc_sat) return Bmc_GenSolveLtlInc(env, prop, k, rel_loop, !single_prob);
+  return Bmc_GenSolveLtl(env, prop, k, rel_loop, !single_prob, true, dump_prob ? BMC_DUMP_DIMACS : BMC_DUMP_NONE,
+                         get_bmc_dimacs_filename(opts_of(env)));
+}
+
+// ---- Incremental solving ----------------------------------------------------------
+// Constraints valid at every larger bound go to the permanent group; those of
+// one bound to a group destroyed afterwards. A CNF added with both
+// polarities whose literal is forced false in a group means NOT b while the
+// group lives; forced true in the permanent group afterwards it means b.
+
+namespace {
+
+struct IncSolverHold {
+  SatIncSolver_ptr solver = nullptr;
+  ~IncSolverHold()
+  {
+    if (solver != nullptr) SatIncSolver_destroy(solver);
+  }
+  SatSolver_ptr plain() const { return SAT_SOLVER(solver); }
+};
+
+struct OlistHold {
+  Olist_ptr list = Olist_create();
+  ~OlistHold() { Olist_destroy(list); }
+};
+
+SatIncSolver_ptr new_inc_solver(TamrixEnv_ptr env)
+{
+  const char *name = get_sat_solver(opts_of(env));
+  SatIncSolver_ptr solver = Sat_CreateIncSolver(env, name);
+  if (solver == nullptr)
+    std::fprintf(err_of(env), "Incremental sat solver '%s' is not available.\n", name != nullptr ? name : "");
+  return solver;
+}
+
+SatSolverResult checked_result(TamrixEnv_ptr env, int result)
+{
+  switch (result) {
+    case SAT_SOLVER_SATISFIABLE_PROBLEM:
+    case SAT_SOLVER_UNSATISFIABLE_PROBLEM: return static_cast<SatSolverResult>(result);
+    case SAT_SOLVER_TIMEOUT:
+    case SAT_SOLVER_MEMOUT:
+      ErrorMgr_internal_error(errmgr_of(env), "Sorry, solver ran out of resources and aborted the execution.\n");
+    case -1:
+      ErrorMgr_internal_error(errmgr_of(env),
+                              "Sorry, solver answered with a fatal Internal Failure during problem solving.\n");
+    default:
+      ErrorMgr_internal_error(errmgr_of(env), "%s:%d:%s: Unexpected value in satResult (%d)", __FILE__, __LINE__,
+                              __func__, result);
+  }
+}
+
+void add_positively(SatIncSolver_ptr solver, SatSolverGroup group, be_ptr b, BeEnc_ptr enc)
+{
+  Bmc_Utils_add_be_into_inc_solver_positively(solver, group, b, enc);
+}
+
+void add_permanently(SatIncSolver_ptr solver, be_ptr b, BeEnc_ptr enc)
+{
+  add_positively(solver, SatSolver_get_permanent_group(SAT_SOLVER(solver)), b, enc);
+}
+
+// b with both polarities in the group; the CNF goes to the caller.
+Be_Cnf_ptr add_be(SatIncSolver_ptr solver, SatSolverGroup group, be_ptr b, int polarity, BeEnc_ptr enc)
+{
+  Be_Manager_ptr mgr = BeEnc_get_be_manager(enc);
+  Be_Cnf_ptr cnf = Be_ConvertToCnf(mgr, Bmc_Utils_apply_inlining4inc(mgr, b), polarity);
+  SatSolver_add(SAT_SOLVER(solver), cnf, group);
+  return cnf;
+}
+
+be_ptr uniqueness_column(BeEnc_ptr enc, Slist_ptr vars, int from, int to)
+{
+  Be_Manager_ptr mgr = BeEnc_get_be_manager(enc);
+  be_ptr r = Be_Truth(mgr);
+  for (int i = from; i < to; ++i) r = Be_And(mgr, r, states_differ(enc, vars, i, to));
+  return r;
+}
+
+void print_no_decision(TamrixEnv_ptr env, Prop_ptr prop, const char *format, int a, int b)
+{
+  FILE *out = out_of(env);
+  std::fprintf(out, format, a, b);
+  if (opt_verbose_level_gt(opts_of(env), 2)) {
+    Logger_ptr logger = LOGGER(TamrixEnv_get_value(env, ENV_LOGGER));
+    Logger_log(logger, " for ");
+    print_invar(env, Logger_get_stream(logger), prop);
+  }
+  std::fprintf(out, "\n");
+  std::fflush(out);
+}
+
+void invar_is_true(TamrixEnv_ptr env, Prop_ptr prop)
+{
+  FILE *out = out_of(env);
+  std::fprintf(out, "-- ");
+  print_invar(env, out, prop);
+  std::fprintf(out, "  is true\n");
+  std::fflush(out);
+  Prop_set_status(prop, Prop_True);
+}
+
+void invar_is_false(TamrixEnv_ptr env, Prop_ptr prop, BeEnc_ptr enc, SatSolver_ptr solver, int k,
+                    BoolSexpFsm_ptr bool_fsm)
+{
+  FILE *out = out_of(env);
+  std::fprintf(out, "-- ");
+  print_invar(env, out, prop);
+  std::fprintf(out, "  is false\n");
+  Prop_set_status(prop, Prop_False);
+  if (opt_counter_examples(opts_of(env))) {
+    TraceMgr_ptr tm = traces_of(env);
+    Bmc_Utils_generate_and_print_cntexample(enc, tm, solver, nullptr, k, "BMC Counterexample", symbols_of(bool_fsm));
+    Prop_set_trace(prop, TraceMgr_get_size(tm));
+  }
+  std::fflush(out);
+}
+
+}  // namespace
+
+int Bmc_GenSolveLtlInc(TamrixEnv_ptr env, Prop_ptr ltlprop, const int k, const int relative_loop,
+                       const bool must_inc_length)
+{
+  if (Prop_get_status(ltlprop) != Prop_Unchecked) return 0;
+  IncSolverHold solver;
+  solver.solver = new_inc_solver(env);
+  if (solver.solver == nullptr) return 1;
+  const Machines m = machines_for(env, ltlprop);
+  BeEnc_ptr enc = BeFsm_get_be_encoding(m.be_fsm);
+  node_ptr bltl = Wff2Nnf(env, Wff_make_not(nodes_of(env), property_bexpr(env, ltlprop)));
+  char loop_text[16];
+  Bmc_Utils_ConvertLoopFromInteger(relative_loop, loop_text, sizeof(loop_text));
+  add_permanently(solver.solver, Bmc_Model_GetInit0(m.be_fsm), enc);
+  int unrolled = 0;
+  FILE *out = out_of(env);
+  for (int i = must_inc_length ? 0 : k; i <= k; ++i) {
+    const int la = Bmc_Utils_RelLoop2AbsLoop(relative_loop, i);
+    if (Bmc_Utils_IsNoLoopback(la)) vlog(env, 0, "\nGenerating problem with bound %d, no loopback...\n", i);
+    else if (Bmc_Utils_IsAllLoopbacks(la))
+      vlog(env, 0, "\nGenerating problem with bound %d, all possible loopbacks...\n", i);
+    else if (la >= 0 && la < i) vlog(env, 0, "\nGenerating problem with bound %d, loopback %s...\n", i, loop_text);
+    if (Bmc_Utils_IsSingleLoopback(la) && (la < 0 || la >= i)) {
+      std::fprintf(err_of(env), "\nWarning: problem with bound %d and loopback %s is not allowed: skipped\n", i,
+                   loop_text);
+      continue;
+    }
+    const SatSolverGroup group = SatIncSolver_create_group(solver.solver);
+    if (unrolled < i) {
+      add_permanently(solver.solver, Bmc_Model_GetUnrolling(m.be_fsm, unrolled, i), enc);
+      unrolled = i;
+    }
+    add_positively(solver.solver, group, Bmc_Tableau_GetLtlTableau(m.be_fsm, bltl, i, la), enc);
+    const SatSolverResult r = checked_result(env, SatSolver_solve_all_groups(solver.plain()));
+    if (r == SAT_SOLVER_SATISFIABLE_PROBLEM) {
+      std::fprintf(out, "-- ");
+      print_spec(env, out, ltlprop);
+      std::fprintf(out, "  is false\n");
+      Prop_set_status(ltlprop, Prop_False);
+      if (opt_counter_examples(opts_of(env))) {
+        TraceMgr_ptr tm = traces_of(env);
+        Bmc_Utils_generate_and_print_cntexample(enc, tm, solver.plain(), nullptr, i, "BMC Counterexample",
+                                                symbols_of(m.bool_fsm));
+        Prop_set_trace(ltlprop, TraceMgr_get_size(tm));
+      }
+      std::fflush(out);
+      break;
+    }
+    std::fprintf(out, "-- no counterexample found with bound %d", i);
+    if (Bmc_Utils_IsNoLoopback(relative_loop)) std::fprintf(out, " and no loop");
+    else if (!Bmc_Utils_IsAllLoopbacks(relative_loop)) std::fprintf(out, " and loop at %s", loop_text);
+    if (opt_verbose_level_gt(opts_of(env), 2)) {
+      Logger_ptr logger = LOGGER(TamrixEnv_get_value(env, ENV_LOGGER));
+      Logger_log(logger, " for ");
+      print_spec(env, Logger_get_stream(logger), ltlprop);
+    }
+    std::fprintf(out, "\n");
+    std::fflush(out);
+    SatIncSolver_destroy_group(solver.solver, group);
+  }
+  return 0;
+}
+
+int Bmc_GenSolveInvarZigzag(TamrixEnv_ptr env, Prop_ptr invarprop, const int max_k)
+{
+  vlog(env, 2, "The invariant solving algorithm is ZigZag\n");
+  if (Prop_get_status(invarprop) != Prop_Unchecked) return 0;
+  const Machines m = machines_for(env, invarprop);
+  BeEnc_ptr enc = BeFsm_get_be_encoding(m.be_fsm);
+  node_ptr p = Wff2Nnf(env, property_bexpr(env, invarprop));
+  be_ptr p_be = Bmc_Conv_Bexp2Be(enc, p);
+  vlog(env, 0, "\nSolving invariant problem (ZigZag)\n");
+  IncSolverHold solver;
+  solver.solver = new_inc_solver(env);
+  if (solver.solver == nullptr) return 1;
+  SlistHold unique;
+  unique.list = uniqueness_vars(enc, m.bool_fsm);
+  const SatSolverGroup perm = SatSolver_get_permanent_group(solver.plain());
+  const SatSolverGroup init_group = SatIncSolver_create_group(solver.solver);
+  add_positively(solver.solver, init_group, Bmc_Model_GetInit0(m.be_fsm), enc);
+  OlistHold excluded;
+  Olist_append(excluded.list, reinterpret_cast<void *>(static_cast<intptr_t>(init_group)));
+  for (int k = 0; k <= max_k; ++k) {
+    vlog(env, 0, "\nExtending the step to k=%d\n", k);
+    const SatSolverGroup group = SatIncSolver_create_group(solver.solver);
+    CnfHold pk;
+    pk.cnf = add_be(solver.solver, perm, BeEnc_untimed_expr_to_timed(enc, p_be, k), 0, enc);
+    SatSolver_set_polarity(solver.plain(), pk.cnf, -1, group);
+    if (checked_result(env, SatIncSolver_solve_without_groups(solver.solver, excluded.list)) ==
+        SAT_SOLVER_UNSATISFIABLE_PROBLEM) {
+      invar_is_true(env, invarprop);
+      return 0;
+    }
+    vlog(env, 0, "\nExtending the base to k=%d\n", k);
+    if (checked_result(env, SatSolver_solve_all_groups(solver.plain())) == SAT_SOLVER_SATISFIABLE_PROBLEM) {
+      invar_is_false(env, invarprop, enc, solver.plain(), k, m.bool_fsm);
+      return 0;
+    }
+    vlog(env, 0, "No counter-example path of length %d found\n", k);
+    SatIncSolver_destroy_group(solver.solver, group);
+    SatSolver_set_polarity(solver.plain(), pk.cnf, 1, perm);
+    add_permanently(solver.solver, Bmc_Model_GetUnrolling(m.be_fsm, k, k + 1), enc);
+    add_permanently(solver.solver, uniqueness_column(enc, unique.list, 0, k), enc);
+    print_no_decision(env, invarprop, "-- no proof or counterexample found with bound %d", k, 0);
+  }
+  return 0;
+}
+
+int Bmc_GenSolveInvarFalsification(TamrixEnv_ptr env, Prop_ptr invarprop, const int max_k, const int step)
+{
+  vlog(env, 2, "The invariant solving algorithm is Falsification\n");
+  if (Prop_get_status(invarprop) != Prop_Unchecked) return 0;
+  const Machines m = machines_for(env, invarprop);
+  BeEnc_ptr enc = BeFsm_get_be_encoding(m.be_fsm);
+  Be_Manager_ptr mgr = BeEnc_get_be_manager(enc);
+  node_ptr p = Wff2Nnf(env, property_bexpr(env, invarprop));
+  be_ptr p_be = Bmc_Conv_Bexp2Be(enc, p);
+  const int s = step < 1 ? 1 : step;
+  vlog(env, 0, "\nSolving invariant problem (Falsification)\n");
+  IncSolverHold solver;
+  solver.solver = new_inc_solver(env);
+  if (solver.solver == nullptr) return 1;
+  const SatSolverGroup perm = SatSolver_get_permanent_group(solver.plain());
+  add_permanently(solver.solver, Bmc_Model_GetInit0(m.be_fsm), enc);
+  for (int k = 0; k <= max_k; k += s) {
+    const int e = std::min(k + s, max_k + 1);
+    if (s == 1) vlog(env, 0, "\nExtending the base to k=%d\n", k);
+    else vlog(env, 0, "\nExtending the base to k in [%d:%d]\n", k, e);
+    // A violation at time i of the window needs the path up to i only: a
+    // state without successors may be the bad one.
+    const SatSolverGroup group = SatIncSolver_create_group(solver.solver);
+    std::vector<CnfHold> kept(static_cast<size_t>(e - k));
+    std::vector<be_ptr> bad_at;
+    be_ptr bad = Be_Falsity(mgr);
+    for (int i = k; i < e; ++i) {
+      be_ptr pi = BeEnc_untimed_expr_to_timed(enc, p_be, i);
+      kept[static_cast<size_t>(i - k)].cnf = add_be(solver.solver, perm, pi, 0, enc);
+      bad_at.push_back(Be_And(mgr, Be_Not(mgr, pi), Bmc_Model_GetUnrolling(m.be_fsm, k, i)));
+      bad = Be_Or(mgr, bad, bad_at.back());
+    }
+    add_positively(solver.solver, group, bad, enc);
+    if (checked_result(env, SatSolver_solve_all_groups(solver.plain())) == SAT_SOLVER_SATISFIABLE_PROBLEM) {
+      // The first time of the window with a violation gives the trace.
+      SatIncSolver_destroy_group(solver.solver, group);
+      for (int i = k; i < e; ++i) {
+        const SatSolverGroup at = SatIncSolver_create_group(solver.solver);
+        add_positively(solver.solver, at, bad_at[static_cast<size_t>(i - k)], enc);
+        if (checked_result(env, SatSolver_solve_all_groups(solver.plain())) == SAT_SOLVER_SATISFIABLE_PROBLEM) {
+          invar_is_false(env, invarprop, enc, solver.plain(), i, m.bool_fsm);
+          return 0;
+        }
+        SatIncSolver_destroy_group(solver.solver, at);
+      }
+      ErrorMgr_internal_error(errmgr_of(env), "Bmc_GenSolveInvarFalsification: the violation has no time");
+    }
+    if (s == 1) vlog(env, 0, "No counter-example path of length %d found\n", k);
+    else vlog(env, 0, "No counter-example path of length between %d and %d found\n", k, e - 1);
+    SatIncSolver_destroy_group(solver.solver, group);
+    for (CnfHold &c : kept) SatSolver_set_polarity(solver.plain(), c.cnf, 1, perm);
+    add_permanently(solver.solver, Bmc_Model_GetUnrolling(m.be_fsm, k, e), enc);
+    if (s == 1) print_no_decision(env, invarprop, "-- no proof or counterexample found with bound %d", k, 0);
+    else print_no_decision(env, invarprop, "-- no proof or counterexample found with bound between %d and %d", k, e - 1);
+  }
+  return 0;
+}
+
+int Bmc_GenSolveInvarDual(TamrixEnv_ptr env, Prop_ptr invarprop, const int max_k, int strategy)
+{
+  if (strategy != BMC_INVAR_BACKWARD_CLOSURE && strategy != BMC_INVAR_FORWARD_CLOSURE) error_unreachable_code();
+  vlog(env, 2, "The invariant solving algorithm is Dual\n");
+  vlog(env, 2, strategy == BMC_INVAR_FORWARD_CLOSURE ? "using forward closure strategy\n"
+                                                     : "using backward closure strategy\n");
+  if (Prop_get_status(invarprop) != Prop_Unchecked) return 0;
+  const Machines m = machines_for(env, invarprop);
+  BeEnc_ptr enc = BeFsm_get_be_encoding(m.be_fsm);
+  Be_Manager_ptr mgr = BeEnc_get_be_manager(enc);
+  if (strategy == BMC_INVAR_BACKWARD_CLOSURE && BeEnc_get_input_vars_num(enc) >= 1) {
+    std::fprintf(err_of(env),
+                 "Dual algorithm with backward closure strategy\ncan not be used when the model being checked\n"
+                 "contains input variables. Use forward strategy\ninstead.\n");
+    return 1;
+  }
+  node_ptr p = Wff2Nnf(env, property_bexpr(env, invarprop));
+  vlog(env, 0, "\nSolving invariant problem (Dual)\n");
+  IncSolverHold base, closure;
+  base.solver = new_inc_solver(env);
+  if (base.solver == nullptr) return 1;
+  closure.solver = new_inc_solver(env);
+  if (closure.solver == nullptr) return 1;
+  SlistHold unique;
+  unique.list = uniqueness_vars(enc, m.bool_fsm);
+  be_ptr p_be = Bmc_Conv_Bexp2Be(enc, p);
+  const SatSolverGroup base_perm = SatSolver_get_permanent_group(base.plain());
+  const SatSolverGroup closure_perm = SatSolver_get_permanent_group(closure.plain());
+  add_permanently(base.solver, Bmc_Model_GetInit0(m.be_fsm), enc);
+  if (strategy == BMC_INVAR_BACKWARD_CLOSURE) {
+    CnfHold p0;
+    p0.cnf = add_be(closure.solver, closure_perm, BeEnc_untimed_expr_to_timed(enc, p_be, 0), 0, enc);
+    SatSolver_set_polarity(closure.plain(), p0.cnf, -1, closure_perm);
+  }
+  be_ptr trans = BeFsm_get_trans(m.be_fsm);
+  for (int k = 0; k <= max_k; ++k) {
+    vlog(env, 0, "\nExtending the base to k=%d\n", k);
+    {
+      const SatSolverGroup group = SatIncSolver_create_group(base.solver);
+      CnfHold pk;
+      pk.cnf = add_be(base.solver, base_perm, BeEnc_untimed_expr_to_timed(enc, p_be, k), 0, enc);
+      SatSolver_set_polarity(base.plain(), pk.cnf, -1, group);
+      if (checked_result(env, SatSolver_solve_all_groups(base.plain())) == SAT_SOLVER_SATISFIABLE_PROBLEM) {
+        invar_is_false(env, invarprop, enc, base.plain(), k, m.bool_fsm);
+        return 0;
+      }
+      vlog(env, 0, "No counter-example path of length %d found\n", k);
+      SatIncSolver_destroy_group(base.solver, group);
+      SatSolver_set_polarity(base.plain(), pk.cnf, 1, base_perm);
+      add_permanently(base.solver, Bmc_Model_GetUnrolling(m.be_fsm, k, k + 1), enc);
+      vlog(env, 0, "\nExtending the step to k=%d\n", k);
+    }
+    if (strategy == BMC_INVAR_FORWARD_CLOSURE) {
+      add_permanently(closure.solver, Bmc_Model_Invar_Dual_forward_unrolling(m.be_fsm, p_be, k), enc);
+      if (k > 0) add_permanently(closure.solver, uniqueness_column(enc, unique.list, 0, k), enc);
+      const SatSolverGroup group = SatIncSolver_create_group(closure.solver);
+      CnfHold pk;
+      pk.cnf = add_be(closure.solver, group, BeEnc_untimed_expr_to_timed(enc, p_be, k), 0, enc);
+      SatSolver_set_polarity(closure.plain(), pk.cnf, -1, group);
+      if (checked_result(env, SatSolver_solve_all_groups(closure.plain())) == SAT_SOLVER_UNSATISFIABLE_PROBLEM) {
+        invar_is_true(env, invarprop);
+        return 0;
+      }
+      SatIncSolver_destroy_group(closure.solver, group);
+    } else {
+      if (checked_result(env, SatSolver_solve_all_groups(closure.plain())) == SAT_SOLVER_UNSATISFIABLE_PROBLEM) {
+        invar_is_true(env, invarprop);
+        return 0;
+      }
+      // One more state at the front of the backward path.
+      be_ptr back = BeEnc_untimed_expr_to_times(enc, trans, k + 1, k + 1, k + 1, k);
+      be_ptr step_c = Be_And(mgr, back, Be_And(mgr, Bmc_Model_GetInvarAtTime(m.be_fsm, k),
+                                               Bmc_Model_GetInvarAtTime(m.be_fsm, k + 1)));
+      add_permanently(closure.solver, step_c, enc);
+      add_permanently(closure.solver, BeEnc_untimed_expr_to_timed(enc, p_be, k + 1), enc);
+      if (k > 1) add_permanently(closure.solver, uniqueness_column(enc, unique.list, 1, k + 1), enc);
+    }
+    print_no_decision(env, invarprop, "-- no proof or counterexample found with bound %d", k, 0);
+  }
   return 0;
 }

@@ -85,4 +85,22 @@ int Bmc_een_sorensson_algorithm_without_dump(TamrixEnv_ptr env, BeFsm_ptr be_fsm
                                              node_ptr binvarspec, int max_k, bool use_extra_step,
                                              Trace_ptr *trace);
 
+// PSL properties in the LTL subset, incrementally or not; 0, or 1 when the
+// property is outside the subset or no solver is available.
+int Bmc_Gen_check_psl_property(TamrixEnv_ptr env, Prop_ptr prop, bool dump_prob, bool inc_sat, bool single_prob,
+                               int k, int rel_loop);
+
+// ---- Incremental solving ---------------------------------------------------------
+
+// The closure strategies of the dual algorithm.
+enum { BMC_INVAR_BACKWARD_CLOSURE = 0, BMC_INVAR_FORWARD_CLOSURE = 1 };
+
+// One incremental solver per property; 0, or 1 when no incremental solver
+// is available (or, for the backward dual algorithm, the model has inputs).
+int Bmc_GenSolveLtlInc(TamrixEnv_ptr env, Prop_ptr ltlprop, const int k, const int relative_loop,
+                       const bool must_inc_length);
+int Bmc_GenSolveInvarZigzag(TamrixEnv_ptr env, Prop_ptr invarprop, const int max_k);
+int Bmc_GenSolveInvarFalsification(TamrixEnv_ptr env, Prop_ptr invarprop, const int max_k, const int step);
+int Bmc_GenSolveInvarDual(TamrixEnv_ptr env, Prop_ptr invarprop, const int max_k, int strategy);
+
 #endif /* QORVY_CORE_BMC_BMCBMC_H */
