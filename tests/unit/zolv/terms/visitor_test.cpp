@@ -149,7 +149,7 @@ TEST(TermVisitorTest, MillionDeepChain)
     std::string text = t->to_str();
     EXPECT_EQ(text.size(), std::size_t(depth) * 4 + 1);
     EXPECT_EQ(text.substr(0, 6), "(s (s ");
-    EXPECT_EQ(text.substr(text.size() - depth - 2), "z" + std::string(depth, ')'));
+    EXPECT_EQ(text.substr(text.size() - depth - 1), "z" + std::string(depth, ')'));
   });
   th.join();
 }
