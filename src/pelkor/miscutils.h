@@ -1,0 +1,44 @@
+// Small shared helpers of the library: the hash functor family, process
+// CPU time and memory for statistics, a scope timer and the text of a list
+// of AIG literals.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "pelkor/aig.h"
+
+namespace pelkor {
+
+// Hash functors of the library's key types; each module specialises it.
+template <class T>
+struct Hasher;
+
+// User plus system CPU time of the process, in seconds.
+double get_cpu_time_sec();
+// Resident size of the process in bytes; 0 when /proc cannot be read.
+uint64_t get_mem_used_bytes();
+
+// "[ v3 ~v5 ~{12} <ERR>]": variables by index, AND nodes by id, null
+// literals as <ERR>.
+std::string aiglist2str(const AigList &lits);
+
+// Adds the CPU seconds of its scope to an accumulator (clamped at 0).
+class TimeKeeper {
+ public:
+  explicit TimeKeeper(double *acc) : acc_(acc), start_(get_cpu_time_sec()), end_(start_) {}
+  ~TimeKeeper()
+  {
+    end_ = get_cpu_time_sec();
+    *acc_ += end_ - start_;
+    if (*acc_ < 0) *acc_ = 0;
+  }
+  TimeKeeper(const TimeKeeper &) = delete;
+  TimeKeeper &operator=(const TimeKeeper &) = delete;
+
+ private:
+  double *acc_;
+  double start_, end_;
+};
+
+}  // namespace pelkor

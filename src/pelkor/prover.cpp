@@ -1,0 +1,47 @@
+// The engine factory. Engines are added to the table as they are built;
+// until then their names give none, like a rejected name.
+#include "pelkor/prover.h"
+
+#include <algorithm>
+
+namespace pelkor {
+
+std::vector<std::string> Prover::getnames()
+{
+  return {"ic3",         "aic3",    "bmc",     "ind",      "itp",      "itps",     "dar",
+          "kivu",        "paramic3", "parambmc", "parambmcic3", "l2s-ic3", "l2s-ind", "l2s-itp",
+          "l2s-kivu",    "l2s-aic3", "l2s-itps", "l2s-dar"};
+}
+
+Prover *Prover::get(const std::string &name, const Options &opts, Model *model, uint64_t prop_index)
+{
+  (void)opts;
+  (void)model;
+  (void)prop_index;
+  if (name.compare(0, 4, "l2s-") == 0) {
+    std::vector<std::string> known = getnames();
+    if (std::find(known.begin(), known.end(), name) == known.end()) return nullptr;
+    // The liveness-to-safety wrapper has not been built yet.
+    return nullptr;
+  }
+  // No engine has been built into the library yet.
+  return nullptr;
+}
+
+Prover *Prover::create(const std::string &name, const Options &opts, Model *model, uint64_t prop_index)
+{
+  Prover *p = get(name, opts, model, prop_index);
+  if (p == nullptr) throw error("unknown algorithm `" + name + "'");
+  return p;
+}
+
+SatSolver *Prover::new_satsolver(const Options &opts, bool with_proofs)
+{
+  SatSolverFactory *f = SatSolverFactory::get(opts.solver);
+  if (f == nullptr) throw error("unknown solver `" + opts.solver + "'");
+  SatSolver *s = f->new_satsolver(with_proofs);
+  if (s == nullptr) throw error("no proof generation available for solver " + opts.solver);
+  return s;
+}
+
+}  // namespace pelkor
