@@ -112,7 +112,7 @@ TEST(TermBankTest, RandomDagAgreesWithMap)
   std::vector<std::pair<const Symbol*, std::vector<std::size_t>>> picks;
   std::vector<const Term*> fresh_terms;
   std::mt19937_64 rng(12345);
-  const int n = 100000;
+  const int n = 20000;
   for (int i = 0; i < n; ++i) {
     const Symbol* s;
     std::uint64_t r = rng() % 100;

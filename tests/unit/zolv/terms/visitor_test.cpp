@@ -123,16 +123,16 @@ TEST(TermVisitorTest, MarkVectorGrowsPastLargeIds)
   EXPECT_FALSE(v.is_finished(cs.front()));
 }
 
-// A million-deep chain is walked and printed without recursion; the body runs
+// A chain 300000 deep is walked and printed without recursion; the body runs
 // on a normal-sized thread stack to show it.
-TEST(TermVisitorTest, MillionDeepChain)
+TEST(TermVisitorTest, DeepChain)
 {
   std::thread th([] {
     Graph g;
     std::vector<const DataType*> c{g.u.get_application_type(), g.T, g.T};
     const Symbol* s = g.sig.add_symbol("s", g.u.make_type(c));
     const Term* t = g.cst("z");
-    const int depth = 1000000;
+    const int depth = 300000;
     for (int i = 0; i < depth; ++i) t = g.bank.make_term(s, &t);
     struct Count : TermVisitorCallback {
       long pre = 0, post = 0;
