@@ -137,7 +137,7 @@ void CInit_init(TamrixEnv_ptr env)
   wff_pkg_init(env);
   Compile_init(env);
   Dd_init(env);
-  Enc_init_encodings();
+  Enc_init_encodings(env);
   Fsm_init();
   Bmc_init_opt(env);
   TracePkg_init(env);
@@ -228,7 +228,7 @@ void CInit_reset_last(TamrixEnv_ptr env)
   if (opt_dynamic_reorder(opts)) {
     dd_autodyn_enable(DD_MGR(TamrixEnv_get_value(env, ENV_DD_MGR)), get_reorder_method(opts));
   }
-  Enc_init_encodings();
+  Enc_init_encodings(env);
   Fsm_init();
   PropPkg_init(env);
   TracePkg_init(env);

@@ -94,6 +94,29 @@ node_ptr Compile_compile_simpwff_from_string(TamrixEnv_ptr env, SymbTable_ptr st
 bool Compile_is_expr_booleanizable(SymbTable_ptr st, node_ptr expr, bool words_unbooleanizable,
                                    hash_ptr memo);
 
+// ---- Booleanisation --------------------------------------------------------
+
+typedef struct BddEnc_TAG *BddEnc_ptr;
+typedef struct SymbLayer_TAG *SymbLayer_ptr;
+
+// The flat expression rewritten over Boolean variables only (Boolean
+// variables, the bits of scalar and word variables, determinisation
+// variables); null for null. Atoms over scalars are evaluated through the
+// encoding; a non-deterministic choice becomes fresh Boolean variables
+// declared in det_layer, and without a layer only Boolean choices may be
+// booleanised. With the option boolconv_uses_prednorm the expression is
+// predicate-normalised first. Results are memoised in the table's "cbeh"
+// (emptied on symbol removal). Errors are located errors of the error
+// manager and end the current command.
+node_ptr Compile_expr2bexpr(BddEnc_ptr enc, SymbLayer_ptr det_layer, node_ptr expr);
+// The same for an expression known to be deterministic: no normalisation,
+// no determinisation layer.
+node_ptr Compile_detexpr2bexpr(BddEnc_ptr enc, node_ptr expr);
+// A conjunction given as a CONS or AND spine (wrapped in one NEXT: every
+// element inside next), booleanised element by element from the last and
+// conjoined, stopping at the first FALSE; null elements count as true.
+node_ptr Compile_detexpr2bexpr_list(BddEnc_ptr enc, node_ptr list);
+
 // Joins the parsed context path ctx onto the prefix context; the result is
 // a shared, normalised context node.
 node_ptr CompileFlatten_concat_contexts(TamrixEnv_ptr env, node_ptr prefix,

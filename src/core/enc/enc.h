@@ -2,6 +2,8 @@
 #ifndef QORVY_CORE_ENC_ENC_H
 #define QORVY_CORE_ENC_ENC_H
 
+#include <cstdio>
+
 typedef struct TamrixEnv_TAG *TamrixEnv_ptr;
 typedef struct SymbTable_TAG *SymbTable_ptr;
 typedef struct NodeList_TAG *NodeList_ptr;
@@ -20,14 +22,37 @@ typedef enum {
 typedef enum {
   BDD_STATIC_ORDER_HEURISTICS_NONE = 0,
   BDD_STATIC_ORDER_HEURISTICS_BASIC = 1
-} BddSohEnum;
+} BddStaticOrderHeuristic;
 
-void Enc_init_encodings(void);
+// Returned by the name parsers for an unknown name.
+#define VARS_ORD_UNKNOWN 6
+#define BDD_STATIC_ORDER_HEURISTICS_ERROR 2
+
+typedef struct BddEnc_TAG *BddEnc_ptr;
+
+void Enc_init_encodings(TamrixEnv_ptr env);
+// The environment's Boolean encoding ("+9_bool_enc") over its symbol
+// table; a second call only warns.
+void Enc_init_bool_encoding(TamrixEnv_ptr env);
+// The BDD encoding ("+:_bdd_enc") with its initial order: the ordering
+// file when order_file is non-empty (it becomes input_order_file), else the
+// file of input_order_file, else the static order heuristic over the flat
+// hierarchy's predicate clusters.
+void Enc_init_bdd_encoding(TamrixEnv_ptr env, const char *order_file);
+void Enc_init_be_encoding(TamrixEnv_ptr env);
+// Destroys the BDD, Boolean-expression and Boolean encodings present.
 void Enc_quit_encodings(TamrixEnv_ptr env);
+int Enc_clean_evaluation_cache(TamrixEnv_ptr env, BddEnc_ptr bdd_enc);
 
 // Names of the codes; any other code is an internal error (status 4).
 const char *Enc_vars_ord_to_string(int code);
 const char *Enc_bdd_static_order_heuristics_to_string(int code);
+// "lexicographic" is read as "topological", with a deprecation warning on
+// err when err is given; an unknown name gives VARS_ORD_UNKNOWN.
+int Enc_string_to_vars_ord(const char *name, FILE *err);
+int Enc_string_to_bdd_static_order_heuristics(const char *name);
+const char *Enc_get_valid_vars_ord_types(void);
+const char *Enc_get_valid_bdd_static_order_heuristics(void);
 
 // Bit-interleaved insertion. The list is kept by descending key (the bit
 // index of a BIT node, 0x7fff for any other variable) and, within a key, in

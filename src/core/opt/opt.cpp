@@ -288,7 +288,9 @@ bool opt_traces_regexp_trigger(OptsHandler_ptr, const char *,
 {
   if (action != TRIGGER_SET || value == nullptr) return true;
   regex_t re;
-  const int rc = regcomp(&re, value, REG_NOSUB);
+  // The same flags the trace manager compiles the pattern with, so that a
+  // pattern accepted here never fails there.
+  const int rc = regcomp(&re, value, REG_EXTENDED | REG_NOSUB);
   if (rc != 0) {
     char msg[256];
     regerror(rc, &re, msg, sizeof(msg));

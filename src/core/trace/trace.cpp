@@ -1,23 +1,92 @@
 // Trace package entry points.
 #include "core/trace/trace.h"
 
-#include <cstdio>
+#include "core/cinit/TamrixEnv.h"
+#include "core/trace/TraceMgr.h"
+#include "core/trace/eval/BaseEvaluator.h"
+#include "core/trace/exec/BaseTraceExecutor_private.h"
+#include "core/utils/StreamMgr.h"
+#include "core/utils/object.h"
 
-// The trace manager ("+4_trace_mgr") and its plugins come with the trace
-// classes; until they are linked no trace is made.
-void TracePkg_init(TamrixEnv_ptr env) { (void)env; }
+void TracePkg_init(TamrixEnv_ptr env)
+{
+  if (TamrixEnv_has_value(env, ENV_TRACE_MGR)) {
+    TraceMgr_ptr old = TRACE_MGR(TamrixEnv_remove_value(env, ENV_TRACE_MGR));
+    if (old != nullptr) TraceMgr_destroy(old);
+  }
+  TraceMgr_ptr mgr = TraceMgr_create(env);
+  TamrixEnv_set_value(env, ENV_TRACE_MGR, mgr);
+  TraceMgr_init_plugins(mgr);
+  TraceMgr_register_evaluator(mgr, BaseEvaluator_create());
+}
 
-void TracePkg_quit(TamrixEnv_ptr env) { (void)env; }
+void TracePkg_quit(TamrixEnv_ptr env)
+{
+  if (!TamrixEnv_has_value(env, ENV_TRACE_MGR)) return;
+  TraceMgr_ptr mgr = TRACE_MGR(TamrixEnv_remove_value(env, ENV_TRACE_MGR));
+  if (mgr != nullptr) TraceMgr_destroy(mgr);
+}
+
+int TracePkg_get_default_trace_plugin(TraceMgr_ptr mgr) { return TraceMgr_get_default_plugin(mgr); }
 
 bool TracePkg_set_default_trace_plugin(TraceMgr_ptr mgr, int plugin)
 {
+  StreamMgr_ptr streams =
+      STREAM_MGR(TamrixEnv_get_value(EnvObject_get_environment(ENV_OBJECT(mgr)), ENV_STREAM_MANAGER));
   if (plugin < 0) {
-    std::fprintf(stderr, "Error: Not a proper plugin to show a trace \n");
+    StreamMgr_print_error(streams, "Error: Not a proper plugin to show a trace \n");
     return false;
   }
-  // No trace manager exists before the trace classes are linked, so none
-  // has any plugin.
-  (void)mgr;
-  std::fprintf(stderr, "Error: Plugin %d is not currently available\n", plugin);
-  return false;
+  if (plugin >= TraceMgr_get_plugin_size(mgr)) {
+    StreamMgr_print_error(streams, "Error: Plugin %d is not currently available\n", plugin);
+    return false;
+  }
+  TraceMgr_set_default_plugin(mgr, plugin);
+  return true;
+}
+
+NodeList_ptr TracePkg_get_filtered_symbols(TraceMgr_ptr mgr, NodeList_ptr symbols)
+{
+  NodeList_ptr out = NodeList_create();
+  for (ListIter_ptr it = NodeList_get_first_iter(symbols); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    node_ptr s = NodeList_get_elem_at(symbols, it);
+    if (TraceMgr_is_visible_symbol(mgr, s)) NodeList_append(out, s);
+  }
+  return out;
+}
+
+namespace {
+
+template <class Executor, class Run>
+int run_executor(TraceMgr_ptr mgr, Executor executor, FILE *output, int verbosity, int trace_number, Run run)
+{
+  BaseTraceExecutor_ptr base = BASE_TRACE_EXECUTOR(executor);
+  const int old_verbosity = BaseTraceExecutor_get_verbosity(base);
+  FILE *old_output = base->output_stream;
+  BaseTraceExecutor_set_verbosity(base, verbosity);
+  BaseTraceExecutor_set_output_stream(base, output);
+  const int first = trace_number == 0 ? 1 : trace_number;
+  const int last = trace_number == 0 ? TraceMgr_get_size(mgr) : trace_number;
+  const int result = run(mgr, executor, first, last);
+  BaseTraceExecutor_set_verbosity(base, old_verbosity);
+  BaseTraceExecutor_set_output_stream(base, old_output);
+  return result;
+}
+
+}  // namespace
+
+int TracePkg_execute_traces(TamrixEnv_ptr, TraceMgr_ptr mgr, FILE *output, const char *engine, int verbosity,
+                            int trace_number)
+{
+  CompleteTraceExecutor_ptr executor = engine == nullptr ? TraceMgr_get_default_complete_trace_executor(mgr)
+                                                         : TraceMgr_get_complete_trace_executor(mgr, engine);
+  return run_executor(mgr, executor, output, verbosity, trace_number, TraceMgr_execute_traces);
+}
+
+int TracePkg_execute_partial_traces(TamrixEnv_ptr, TraceMgr_ptr mgr, FILE *output, const char *engine,
+                                    int verbosity, int trace_number)
+{
+  PartialTraceExecutor_ptr executor = engine == nullptr ? TraceMgr_get_default_partial_trace_executor(mgr)
+                                                        : TraceMgr_get_partial_trace_executor(mgr, engine);
+  return run_executor(mgr, executor, output, verbosity, trace_number, TraceMgr_execute_partial_traces);
 }

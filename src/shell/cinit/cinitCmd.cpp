@@ -7,6 +7,7 @@
 #include "shell/cmd/optCmd.h"
 #include "shell/dd/ddCmd.h"
 #include "shell/hrc/hrcCmd.h"
+#include "shell/trace/traceCmd.h"
 
 // The framework registers its command packages here in a fixed order (the
 // built-in commands and their help, then parser, encoding, hierarchy,
@@ -18,6 +19,7 @@ void CInit_init_cmd(TamrixEnv_ptr env)
   Cmd_init_cmd(env);
   Hrc_init_cmd(env);
   Compile_init_cmd(env);
+  traceCmd_init(env);
   Opt_Cmd_init(env);
   dd_AddCmd(env);
 }

@@ -126,11 +126,11 @@ const CmdHelpEntry cmd_framework_help_table[] = {
     {"unset",
      "COMMAND= unset   Unsets an environment variable\n\n"
      "usage: unset [-h] variables \n   -h \t\tPrints the command usage.\n\nRemoves variables defined with set, sets boolean options to false and\ngives every other option its default value.\n"},
-    {"show_traces", CMD_SHORT_PAGE("show_traces", "Shows the traces generated in a session")},
-    {"show_plugins", CMD_SHORT_PAGE("show_plugins", "Shows the available trace explainer plugins")},
-    {"read_trace", CMD_SHORT_PAGE("read_trace", "Loads a trace from a file")},
+    {"show_traces", CMD_SHORT_PAGE("show_traces", "Shows the traces generated in a Tamrix session")},
+    {"show_plugins", CMD_SHORT_PAGE("show_plugins", "Lists out all the available plugins inside\nthe system. In addition, it prints [D] in front of the default plugin.")},
+    {"read_trace", CMD_SHORT_PAGE("read_trace", "Reads the trace from the specified file into\nthe memory")},
     {"execute_traces", CMD_SHORT_PAGE("execute_traces", "Executes complete traces on the model FSM")},
-    {"execute_partial_traces", CMD_SHORT_PAGE("execute_partial_traces", "Executes partial traces on the model FSM")},
+    {"execute_partial_traces", CMD_SHORT_PAGE("execute_partial_traces", "Executes partial traces on the\nmodel FSM")},
 };
 
 const int cmd_framework_help_table_size =

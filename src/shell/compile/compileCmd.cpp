@@ -2,17 +2,25 @@
 // checks and hints, and the reports.
 #include "shell/compile/compileCmd.h"
 
+#include <cstring>
 #include <string>
 
 #include "core/cinit/TamrixEnv.h"
 #include "core/cmd/cmd.h"
 #include "core/compile/FlatHierarchy.h"
 #include "core/compile/compile.h"
+#include "core/compile/compileBuild.h"
 #include "core/compile/compileCone.h"
 #include "core/compile/compileInstantiate.h"
+#include "core/compile/compileWrite.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/symb_table.h"
 #include "core/compile/type_checking/TypeChecker.h"
+#include "core/dd/dd.h"
+#include "core/enc/bdd/BddEnc.h"
+#include "core/fsm/machines.h"
+#include "core/node/anonymizers/NodeAnonymizerBase.h"
+#include "core/node/anonymizers/NodeAnonymizerST.h"
 #include "core/node/node.h"
 #include "core/node/printers/MasterPrinter.h"
 #include "core/opt/OptsHandler.h"
@@ -54,7 +62,329 @@ int usage_get_internal_status(TamrixEnv_ptr env)
   return 1;
 }
 
+OptsHandler_ptr opts_of(TamrixEnv_ptr env) { return OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER)); }
+Logger_ptr logger_of(TamrixEnv_ptr env) { return LOGGER(TamrixEnv_get_value(env, ENV_LOGGER)); }
+FILE *errfile_of(TamrixEnv_ptr env) { return StreamMgr_get_error_stream(streams_of(env)); }
+bool verbose(TamrixEnv_ptr env) { return opt_verbose_level_gt(opts_of(env), 0); }
+const char *input_file_of(TamrixEnv_ptr env)
+{
+  const char *f = get_input_file(opts_of(env));
+  return f != nullptr ? f : "(null)";
+}
+
+int usage_encode_variables(TamrixEnv_ptr env)
+{
+  StreamMgr_ptr s = streams_of(env);
+  StreamMgr_print_error(s, "usage: encode_variables [-h] [-i <file>]\n");
+  StreamMgr_print_error(s, "   -h \t\tPrints the command usage.\n");
+  StreamMgr_print_error(s, "   -i <file> \tReads variable ordering from file <file>.\n");
+  StreamMgr_print_error(s, "   -n \t\tEncode with BDDs only if the model contains enum variables.\n");
+  return 1;
+}
+
+int usage_build_flat_model(TamrixEnv_ptr env)
+{
+  StreamMgr_ptr s = streams_of(env);
+  StreamMgr_print_error(s, "usage: build_flat_model [-h]\n");
+  StreamMgr_print_error(s, "   -h \t\tPrints the command usage.\n");
+  return 1;
+}
+
+int usage_build_boolean_model(TamrixEnv_ptr env)
+{
+  StreamMgr_ptr s = streams_of(env);
+  StreamMgr_print_error(s, "usage: build_boolean_model [-h][-f]\n");
+  StreamMgr_print_error(s, "   -h \t\tPrints the command usage.\n");
+  StreamMgr_print_error(s, "   -f \t\tForces the boolean model construction.\n");
+  return 1;
+}
+
+int UsageBuildModel(TamrixEnv_ptr env)
+{
+  StreamMgr_ptr s = streams_of(env);
+  StreamMgr_print_error(s, "usage: build_model [-h] [-f] [-m Method]\n");
+  StreamMgr_print_error(s, "   -h \t\tPrints the command usage\n");
+  StreamMgr_print_error(s, "   -m Method \tUses \"Method\" as partitioning method, and set it as default method\n");
+  StreamMgr_print_error(s, "\t\tto be used in the following image computations.\n");
+  StreamMgr_print_error(s, "\t\tThe currently available methods are:\n\t\t");
+  print_partition_method(errfile_of(env));
+  StreamMgr_print_error(s, "\n   -f \t\tForces the model re-construction, even if a model has already been built\n");
+  return 1;
+}
+
+int usage_write_order(TamrixEnv_ptr env)
+{
+  StreamMgr_ptr s = streams_of(env);
+  StreamMgr_print_error(s, "usage: write_order [-h] | [-b] [(-o | -f) <file>]\n");
+  StreamMgr_print_error(s, "   -h \t\tPrints the command usage.\n");
+  StreamMgr_print_error(s, "   -b \t\tDumps bits of scalar variables instead of the single \n"
+                           "      \t\tscalar variables. \n"
+                           "      \t\tSee also the system variable write_order_dumps_bits.\n");
+  StreamMgr_print_error(s, "   -o <file>\tWrites ordering to file <file>.\n");
+  StreamMgr_print_error(s, "   -f <file>\tThe same of option -o. Supplied for backward compatibility.\n");
+  return 1;
+}
+
+int usage_write_flat_model(TamrixEnv_ptr env)
+{
+  StreamMgr_ptr s = streams_of(env);
+  StreamMgr_print_error(s, "usage: write_flat_model [-h] [-A] [-m] [-o filename]\n");
+  StreamMgr_print_error(s, "  -h \t\tPrints the command usage.\n");
+  StreamMgr_print_error(s, "  -o filename\tWrites output to \"filename\"\n");
+  StreamMgr_print_error(s, "  -A Write the model using variables and defines rewriting to make it anonimized.\n");
+  StreamMgr_print_error(s, "  -m Disable printing of key map when writing anonimized model\n");
+  return 1;
+}
+
+// The number of an exact partition method name, or -1.
+int partition_method_from_string(const char *name)
+{
+  static const char *const names[] = {"Monolithic", "Threshold", "Iwls95CP"};
+  for (int i = 0; i < 3; ++i)
+    if (std::strcmp(names[i], name) == 0) return i;
+  return -1;
+}
+
 }  // namespace
+
+int CommandEncodeVariables(TamrixEnv_ptr env, int argc, char **argv)
+{
+  std::string order_file;
+  bool have_file = false, optional = false;
+  util_getopt_reset();
+  int c;
+  while ((c = util_getopt(argc, argv, "i:hn")) != EOF) {
+    switch (c) {
+      case 'i':
+        if (have_file) return usage_encode_variables(env);
+        order_file = util_optarg;
+        have_file = true;
+        break;
+      case 'n':
+        if (optional) return usage_encode_variables(env);
+        optional = true;
+        break;
+      default: return usage_encode_variables(env);
+    }
+  }
+  if (argc != util_optind) return usage_encode_variables(env);
+  if (Compile_check_if_flattening_was_built(env, errfile_of(env)) != 0) return 1;
+  if (cmp_struct_get_encode_variables(cmps)) {
+    StreamMgr_print_error(streams_of(env), "The variables appear to be already built.\n");
+    return 1;
+  }
+  if (verbose(env)) Logger_log(logger_of(env), "Building variables...");
+  if (Compile_encode_variables(env, have_file ? order_file.c_str() : nullptr, optional) != 0) return 1;
+
+  OptsHandler_ptr opts = opts_of(env);
+  const char *out = get_output_order_file(opts);
+  if (!opt_reorder(opts) && !is_default_order_file(opts) && out != nullptr && out[0] != '\0') {
+    const std::string name = out;
+    const int res = BddEnc_write_var_ordering(BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER)), name.c_str(),
+                                              opt_write_order_dumps_bits(opts));
+    if (res != 0) return res;
+    if (opt_batch(opts)) ErrorMgr_tamrix_exit(ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)), 0);
+  }
+  if (verbose(env)) Logger_log(logger_of(env), "...done\n");
+  return 0;
+}
+
+int CommandBuildFlatModel(TamrixEnv_ptr env, int argc, char **argv)
+{
+  util_getopt_reset();
+  if (util_getopt(argc, argv, "h") != EOF || argc != util_optind) return usage_build_flat_model(env);
+  if (Compile_check_if_flattening_was_built(env, errfile_of(env)) != 0) return 1;
+  if (cmp_struct_get_build_flat_model(cmps)) {
+    StreamMgr_print_error(streams_of(env), "A model appears to be already built from file: %s.\n", input_file_of(env));
+    return 1;
+  }
+  Compile_create_flat_model(env);
+  if (verbose(env)) Logger_log(logger_of(env), "\nThe sexp model has been built from file %s.\n", input_file_of(env));
+  return 0;
+}
+
+int CommandBuildBooleanModel(TamrixEnv_ptr env, int argc, char **argv)
+{
+  bool forced = false;
+  util_getopt_reset();
+  int c;
+  while ((c = util_getopt(argc, argv, "hf")) != EOF) {
+    forced = true;
+    if (c != 'f') return usage_build_boolean_model(env);
+  }
+  if (argc != util_optind) return usage_build_boolean_model(env);
+  if (Compile_check_if_encoding_was_built(env, errfile_of(env)) != 0) return 1;
+  if (cmp_struct_get_build_bool_model(cmps) && !forced) {
+    StreamMgr_print_error(streams_of(env), "A model appears to be already built from file: %s.\n", input_file_of(env));
+    return 1;
+  }
+  if (opt_cone_of_influence(opts_of(env)) && !forced) {
+    if (verbose(env)) Logger_log(logger_of(env), "Construction of boolean model is delayed due to use of COI\n");
+    return 0;
+  }
+  if (!TamrixEnv_has_value(env, ENV_SEXP_FSM)) Compile_create_flat_model(env);
+  const int res = Compile_create_boolean_model(env);
+  if (verbose(env))
+    Logger_log(logger_of(env), "\nThe boolean sexp model has been built from file %s.\n", input_file_of(env));
+  return res;
+}
+
+int CommandBuildModel(TamrixEnv_ptr env, int argc, char **argv)
+{
+  bool forced = false;
+  std::string method;
+  bool have_method = false;
+  util_getopt_reset();
+  int c;
+  while ((c = util_getopt(argc, argv, "m:fh")) != EOF) {
+    switch (c) {
+      case 'f': forced = true; break;
+      case 'm':
+        method = util_optarg;
+        have_method = true;
+        break;
+      default: return UsageBuildModel(env);
+    }
+  }
+  if (argc != util_optind) return UsageBuildModel(env);
+  FILE *err = errfile_of(env);
+  if (Compile_check_if_encoding_was_built(env, err) != 0) return 1;
+  if (Compile_check_if_model_layer_is_in_bddenc(env, err) != 0) return 1;
+  StreamMgr_ptr s = streams_of(env);
+  const bool built = TamrixEnv_has_value(env, ENV_BDD_FSM);
+  if (!forced && built) {
+    StreamMgr_print_error(s, "A model appears to be already built from file: %s.\n", input_file_of(env));
+    return 1;
+  }
+  int partition = -1;
+  if (have_method) {
+    partition = partition_method_from_string(method.c_str());
+    if (partition == -1) {
+      StreamMgr_print_error(s, "The only possible values for \"-m\" option are:\n\t");
+      print_partition_method(err);
+      StreamMgr_print_error(s, "\n");
+      return 1;
+    }
+    if (forced && partition == get_partition_method(opts_of(env)) && built) {
+      StreamMgr_print_error(s, "A model for the chosen method has already been constructed.\n");
+      return 1;
+    }
+  }
+  if (opt_cone_of_influence(opts_of(env)) && !forced) {
+    if (verbose(env)) Logger_log(logger_of(env), "Construction of BDD model is delayed due to use of COI\n");
+    return 0;
+  }
+  const int res = Compile_build_model(env, partition);
+  if (verbose(env)) {
+    if (res == 0) Logger_log(logger_of(env), "\nThe model has been built from file %s.\n", input_file_of(env));
+    else Logger_log(logger_of(env), "\nSomething went wrong while building the model from file %s.\n", input_file_of(env));
+  }
+  return res;
+}
+
+int CommandWriteOrder(TamrixEnv_ptr env, int argc, char **argv)
+{
+  OptsHandler_ptr opts = opts_of(env);
+  bool bits = opt_write_order_dumps_bits(opts);
+  std::string file;
+  bool have_file = false;
+  int res = 0;
+  util_getopt_reset();
+  int c;
+  bool usage = false;
+  while (!usage && (c = util_getopt(argc, argv, "o:f:hb")) != EOF) {
+    switch (c) {
+      case 'b': bits = true; break;
+      case 'o':
+      case 'f':
+        if (have_file) usage = true;
+        else {
+          file = util_optarg;
+          have_file = true;
+        }
+        break;
+      default: usage = true;
+    }
+  }
+  if (usage) res = usage_write_order(env);
+  else if (!TamrixEnv_has_value(env, ENV_DD_MGR)) {
+    StreamMgr_print_error(streams_of(env), "The DD Manager has not been created yet.\n");
+    res = 1;
+  }
+  else if (Compile_check_if_encoding_was_built(env, errfile_of(env)) != 0) res = 1;
+  else {
+    if (!have_file) {
+      const char *option = get_output_order_file(opts);
+      file = option != nullptr ? option : "";
+    }
+    res = BddEnc_write_var_ordering(BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER)), file.c_str(), bits);
+  }
+  if (opt_batch(opts) && !opt_reorder(opts))
+    ErrorMgr_tamrix_exit(ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)), res);
+  return res;
+}
+
+int CommandWriteModelFlat(TamrixEnv_ptr env, int argc, char **argv)
+{
+  std::string file;
+  bool have_file = false, anonymize = false, key_map = true;
+  util_getopt_reset();
+  int c;
+  while ((c = util_getopt(argc, argv, "hAo:m")) != EOF) {
+    switch (c) {
+      case 'o':
+        file = util_optarg;
+        have_file = true;
+        break;
+      case 'A': anonymize = true; break;
+      case 'm': key_map = false; break;
+      default: return usage_write_flat_model(env);
+    }
+  }
+  if (argc != util_optind) return usage_write_flat_model(env);
+  if (!have_file) {
+    const char *option = get_output_flatten_model_file(opts_of(env));
+    if (option != nullptr) {
+      file = option;
+      have_file = true;
+    }
+  }
+  FILE *out = StreamMgr_get_output_stream(streams_of(env));
+  if (have_file) {
+    out = std::fopen(file.c_str(), "w");
+    if (out == nullptr) {
+      StreamMgr_print_error(streams_of(env), "Unable to open file \"%s\".\n", file.c_str());
+      return 1;
+    }
+  }
+  auto close = [&] {
+    std::fflush(out);
+    if (have_file) std::fclose(out);
+  };
+  if (Compile_check_if_flattening_was_built(env, errfile_of(env)) != 0) {
+    close();
+    return 1;
+  }
+  if (verbose(env))
+    Logger_log(logger_of(env), "Writing flat model into file \"%s\"..", have_file ? file.c_str() : "stdout");
+  SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
+  FlatHierarchy_ptr h = FLAT_HIERARCHY(TamrixEnv_get_value(env, ENV_FLAT_HIERARCHY));
+  const bool ok = ErrorMgr_protect(ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)), [&] {
+    array_t *layers = SymbTable_get_class_layer_names(st, nullptr);
+    if (anonymize) {
+      NodeAnonymizerBase_ptr anon = NODE_ANONYMIZER_BASE(NodeAnonymizerST_create(env, nullptr, 1000, st));
+      struct Release {
+        NodeAnonymizerBase_ptr a;
+        ~Release() { NodeAnonymizerBase_destroy(a); }
+      } release{anon};
+      Compile_WriteObfuscatedFlattenModel(env, out, st, layers, "MODULE main", h, key_map, true, anon);
+    }
+    else Compile_WriteFlattenModel(env, out, st, layers, "MODULE main", h, true);
+    if (verbose(env)) Logger_log(logger_of(env), ".. done.\n");
+  });
+  close();
+  return ok ? 0 : 1;
+}
 
 int CommandFlattenHierarchy(TamrixEnv_ptr env, int argc, char **argv)
 {
@@ -163,4 +493,10 @@ void Compile_init_cmd(TamrixEnv_ptr env)
   Cmd_CommandAdd(env, "flatten_hierarchy", CommandFlattenHierarchy, 0, false);
   Cmd_CommandAdd(env, "show_dependencies", CommandShowDependencies, 0, true);
   Cmd_CommandAdd(env, "get_internal_status", CommandGetInternalStatus, 0, true);
+  Cmd_CommandAdd(env, "encode_variables", CommandEncodeVariables, 0, false);
+  Cmd_CommandAdd(env, "build_flat_model", CommandBuildFlatModel, 0, false);
+  Cmd_CommandAdd(env, "build_boolean_model", CommandBuildBooleanModel, 0, false);
+  Cmd_CommandAdd(env, "build_model", CommandBuildModel, 0, false);
+  Cmd_CommandAdd(env, "write_order", CommandWriteOrder, 0, true);
+  Cmd_CommandAdd(env, "write_flat_model", CommandWriteModelFlat, 0, true);
 }

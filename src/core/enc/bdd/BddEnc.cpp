@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/cinit/TamrixEnv.h"
+#include "core/compile/compile.h"
 #include "core/compile/symb_table/SymbLayer.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/dd/VarsHandler.h"
@@ -379,6 +380,25 @@ BoolEnc_ptr bdd_enc_bool_enc(const BddEnc_ptr self) { return BOOL_ENC_CLIENT(sel
 bool bdd_enc_verbose_above(const BddEnc_ptr self, int level)
 {
   return opt_verbose_level_gt(OPTS_HANDLER(TamrixEnv_get_value(bdd_enc_env(self), ENV_OPTS_HANDLER)), level);
+}
+
+namespace {
+
+void clear_memo_on_add(SymbTable_ptr, node_ptr, SymbTriggerKind, void *arg)
+{
+  hash_ptr memo = static_cast<hash_ptr>(arg);
+  if (memo->num_entries != 0) clear_assoc(memo);
+}
+
+}  // namespace
+
+bool bdd_enc_is_booleanizable(const BddEnc_ptr self, node_ptr expr, bool words_refused)
+{
+  SymbTable_ptr st = bdd_enc_symb_table(self);
+  hash_ptr memo = SymbTable_get_handled_hash_ptr(
+      st, words_refused ? "bdd_enc_booleanizable_no_words" : "bdd_enc_booleanizable", nullptr, nullptr, nullptr,
+      clear_memo_on_add, SymbTable_clear_handled_remove_action_hash, nullptr);
+  return Compile_is_expr_booleanizable(st, expr, words_refused, memo);
 }
 
 void bdd_enc_lock_reordering(BddEnc_ptr self)

@@ -210,6 +210,37 @@ void BddEnc_print_set_of_trans_models(BddEnc_ptr self, bdd_ptr trans, OStream_pt
 // caller with the lists).
 array_t *BddEnc_ComputePrimeImplicants(BddEnc_ptr self, const array_t *layer_names, bdd_ptr formula);
 
+// ---- Back to expressions --------------------------------------------------
+
+// The ADD as a simplified if-then-else over the encoded Boolean variables
+// (bits stay bits). A leaf holding several values becomes, with a layer, a
+// choice over fresh Boolean variables declared in it as state variables,
+// and without one the UNION of the values. Null (after a line on the error
+// stream) when a node's index has no variable of this encoding.
+node_ptr BddEnc_add_to_expr(BddEnc_ptr self, add_ptr add, SymbLayer_ptr det_layer);
+// The same, leaving the choices of multi-valued leaves unsimplified.
+node_ptr BddEnc_add_to_scalar_expr(BddEnc_ptr self, add_ptr add, SymbLayer_ptr det_layer);
+// BddEnc_add_to_expr of the BDD without a layer; an index without a
+// variable is a located error naming it.
+node_ptr BddEnc_bdd_to_expr(BddEnc_ptr self, bdd_ptr bdd);
+
+// The BDD as a formula over the listed model variables (no NEXT names, no
+// bits; state variables also over their next values): the literals every
+// model shares factored out, enumerations split by value, Booleans and
+// word bits by if-then-else.
+node_ptr BddEnc_bdd_to_wff(BddEnc_ptr self, bdd_ptr bdd, NodeList_ptr vars);
+// Prints that formula and "\n"; with do_sharing repeated subexpressions
+// are named and their defines follow; with do_indent it is indented from
+// the column.
+void BddEnc_print_bdd_wff(BddEnc_ptr self, bdd_ptr bdd, NodeList_ptr vars, bool do_sharing, bool do_indent,
+                          int start_at_column, OStream_ptr out);
+// "formula models: N (2^L)" and then the models, or the formula over the
+// committed state and frozen variables.
+void BddEnc_print_formula_info(BddEnc_ptr self, node_ptr formula, bool print_models, bool print_formula,
+                               OStream_ptr out);
+// The body of print_formula over the environment's BDD encoding.
+void BddEnc_print_formula(TamrixEnv_ptr env, node_ptr expr, bool print_models, bool print_formula);
+
 // Graph dumps: format 1 dot, 2 daVinci; 0 on success, 1 on failure.
 int BddEnc_dump_expr(BddEnc_ptr self, node_ptr expr, const char *label, int format, FILE *outfile);
 int BddEnc_dump_addarray_dot(BddEnc_ptr self, AddArray_ptr addarray, const char **labels, FILE *outfile);

@@ -3,7 +3,10 @@
 // nodes compared by identity and not owned.
 #include "core/enc/bdd/BddEncCache.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/cinit/TamrixEnv.h"
@@ -30,6 +33,119 @@ struct ConstantEntry {
 const int kDependencyKinds = DEPENDENCY_STATE_CURRENT | DEPENDENCY_STATE_NEXT | DEPENDENCY_INPUT |
                              DEPENDENCY_FROZEN | DEPENDENCY_DEFINE | DEPENDENCY_CONSTANT;
 
+// The evaluations: open addressing with linear probing over a power-of-two
+// table, so that the evaluator's one or two look-ups per expression touch
+// one line of memory and no entry is allocated on its own. Erased slots
+// become tombstones, dropped at the next rebuild. Keys are never null (a
+// null key is kept apart).
+class EvaluationTable {
+ public:
+  struct Slot {
+    node_ptr key;
+    AddArray_ptr value;
+  };
+
+  // The value held under the key, or null when absent.
+  AddArray_ptr *find(node_ptr key)
+  {
+    if (key == nullptr) return has_null_ ? &null_value_ : nullptr;
+    if (slots_.empty()) return nullptr;
+    for (size_t i = home(key);; i = (i + 1) & mask()) {
+      Slot &s = slots_[i];
+      if (s.key == key) return &s.value;
+      if (s.key == nullptr) return nullptr;
+    }
+  }
+
+  // The key must be absent.
+  void insert(node_ptr key, AddArray_ptr value)
+  {
+    if (key == nullptr) {
+      has_null_ = true;
+      null_value_ = value;
+      ++size_;
+      return;
+    }
+    if ((used_ + 1) * 4 > slots_.size() * 3) rebuild();
+    size_t i = home(key);
+    while (slots_[i].key != nullptr && slots_[i].key != tombstone()) i = (i + 1) & mask();
+    if (slots_[i].key == nullptr) ++used_;
+    slots_[i] = Slot{key, value};
+    ++size_;
+  }
+
+  // Removes the key when present; its value is returned (or null).
+  AddArray_ptr erase(node_ptr key)
+  {
+    AddArray_ptr *v = find(key);
+    if (v == nullptr) return nullptr;
+    AddArray_ptr value = *v;
+    if (key == nullptr) {
+      has_null_ = false;
+      null_value_ = nullptr;
+    } else {
+      reinterpret_cast<Slot *>(reinterpret_cast<char *>(v) - offsetof(Slot, value))->key = tombstone();
+    }
+    --size_;
+    return value;
+  }
+
+  size_t size() const { return size_; }
+
+  template <class Visit>
+  void for_each(Visit &&visit) const
+  {
+    if (has_null_) visit(static_cast<node_ptr>(nullptr), null_value_);
+    for (const Slot &s : slots_)
+      if (s.key != nullptr && s.key != tombstone()) visit(s.key, s.value);
+  }
+
+  void swap(EvaluationTable &other) noexcept
+  {
+    slots_.swap(other.slots_);
+    std::swap(used_, other.used_);
+    std::swap(size_, other.size_);
+    std::swap(has_null_, other.has_null_);
+    std::swap(null_value_, other.null_value_);
+  }
+
+ private:
+  static node_ptr tombstone() { return reinterpret_cast<node_ptr>(uintptr_t{1}); }
+  size_t mask() const { return slots_.size() - 1; }
+  size_t home(node_ptr key) const
+  {
+    uint64_t x = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key));
+    x ^= x >> 29;
+    x *= UINT64_C(0x9E3779B97F4A7C15);
+    return static_cast<size_t>(x >> 20) & mask();
+  }
+
+  // Twice the room when more than half the slots hold values, otherwise
+  // the same room without the tombstones.
+  void rebuild()
+  {
+    const size_t live = size_ - (has_null_ ? 1 : 0);
+    size_t capacity = slots_.empty() ? 64 : slots_.size();
+    while ((live + 1) * 2 > capacity) capacity *= 2;
+    std::vector<Slot> old(capacity, Slot{nullptr, nullptr});
+    old.swap(slots_);
+    used_ = 0;
+    for (const Slot &s : old) {
+      if (s.key == nullptr || s.key == tombstone()) continue;
+      size_t i = home(s.key);
+      while (slots_[i].key != nullptr) i = (i + 1) & mask();
+      slots_[i] = s;
+      ++used_;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  size_t used_ = 0;  // slots holding a value or a tombstone
+  size_t size_ = 0;
+  bool has_null_ = false;
+  AddArray_ptr null_value_ = nullptr;
+};
+
 }  // namespace
 
 typedef struct BddEncCache_TAG {
@@ -37,7 +153,9 @@ typedef struct BddEncCache_TAG {
   DDMgr_ptr dd;
   std::unordered_map<node_ptr, ConstantEntry> constants;
   std::unordered_map<node_ptr, add_ptr> vars;
-  std::unordered_map<node_ptr, AddArray_ptr> evaluations;
+  EvaluationTable evaluations;
+  // Evaluations answered from the memory, for statistics.
+  unsigned long hits = 0;
 } BddEncCache;
 
 namespace {
@@ -118,7 +236,7 @@ void BddEncCache_destroy(BddEncCache_ptr self)
 {
   for (auto &c : self->constants) add_free(self->dd, c.second.leaf);
   for (auto &v : self->vars) add_free(self->dd, v.second);
-  for (auto &e : self->evaluations) release_value(self, e.second);
+  self->evaluations.for_each([self](node_ptr, AddArray_ptr v) { release_value(self, v); });
   delete self;
 }
 
@@ -201,46 +319,42 @@ void BddEncCache_remove_boolean_var(BddEncCache_ptr self, node_ptr name)
 void BddEncCache_set_evaluation(BddEncCache_ptr self, node_ptr key, AddArray_ptr value)
 {
   const bool caching = opt_enable_sexp2bdd_caching(OPTS_HANDLER(TamrixEnv_get_value(env_of(self), ENV_OPTS_HANDLER)));
-  auto it = self->evaluations.find(key);
   if (!caching && value != BDD_ENC_EVALUATING) {
     release_value(self, value);
-    if (it != self->evaluations.end()) {
-      release_value(self, it->second);
-      self->evaluations.erase(it);
-    }
+    if (self->evaluations.find(key) != nullptr) release_value(self, self->evaluations.erase(key));
     return;
   }
   if (verbose_above(self, 4)) {
     Logger_nlog(logger_of(self), printer_of(self), "BddEncCache %x: inserting evaluation of expression: \n--->  '%N'\n",
                 static_cast<unsigned>(reinterpret_cast<uintptr_t>(self)), key);
   }
-  if (it != self->evaluations.end()) {
-    release_value(self, it->second);
-    it->second = value;
+  if (AddArray_ptr *held = self->evaluations.find(key)) {
+    release_value(self, *held);
+    *held = value;
   } else {
-    self->evaluations.emplace(key, value);
+    self->evaluations.insert(key, value);
   }
 }
 
 AddArray_ptr BddEncCache_get_evaluation(BddEncCache_ptr self, node_ptr key)
 {
-  auto it = self->evaluations.find(key);
-  if (it == self->evaluations.end()) return nullptr;
-  if (it->second == BDD_ENC_EVALUATING) return BDD_ENC_EVALUATING;
-  return AddArray_duplicate(it->second);
+  AddArray_ptr *held = self->evaluations.find(key);
+  if (held == nullptr) return nullptr;
+  if (*held == BDD_ENC_EVALUATING) return BDD_ENC_EVALUATING;
+  ++self->hits;
+  return AddArray_duplicate(*held);
 }
+
+unsigned long BddEncCache_get_evaluation_hits(const BddEncCache_ptr self) { return self->hits; }
 
 void BddEncCache_remove_evaluation(BddEncCache_ptr self, node_ptr key)
 {
-  auto it = self->evaluations.find(key);
-  if (it == self->evaluations.end()) return;
+  if (self->evaluations.find(key) == nullptr) return;
   if (verbose_above(self, 4)) {
     Logger_nlog(logger_of(self), printer_of(self), "BddEncCache %x: removing evaluation of expression: \n--->  '%N'\n",
                 static_cast<unsigned>(reinterpret_cast<uintptr_t>(self)), key);
   }
-  AddArray_ptr value = it->second;
-  self->evaluations.erase(it);
-  release_value(self, value);
+  release_value(self, self->evaluations.erase(key));
 }
 
 void BddEncCache_clean_evaluation_about(BddEncCache_ptr self, NodeList_ptr symbols)
@@ -248,7 +362,7 @@ void BddEncCache_clean_evaluation_about(BddEncCache_ptr self, NodeList_ptr symbo
   if (verbose_above(self, 3)) log_symbols(self, false, symbols);
   std::vector<node_ptr> keys;
   keys.reserve(self->evaluations.size());
-  for (auto &e : self->evaluations) keys.push_back(e.first);
+  self->evaluations.for_each([&keys](node_ptr key, AddArray_ptr) { keys.push_back(key); });
   std::vector<node_ptr> marked;
   for (node_ptr key : keys) {
     if (concerns(self, key, symbols)) marked.push_back(key);
@@ -259,7 +373,7 @@ void BddEncCache_clean_evaluation_about(BddEncCache_ptr self, NodeList_ptr symbo
 
 void BddEncCache_clean_evaluation(BddEncCache_ptr self)
 {
-  std::unordered_map<node_ptr, AddArray_ptr> old;
+  EvaluationTable old;
   old.swap(self->evaluations);
-  for (auto &e : old) release_value(self, e.second);
+  old.for_each([self](node_ptr, AddArray_ptr v) { release_value(self, v); });
 }

@@ -51,6 +51,8 @@ void BddEncCache_set_evaluation(BddEncCache_ptr self, node_ptr key, AddArray_ptr
 // A new duplicate of the cached array (destroyed by the caller), the
 // BDD_ENC_EVALUATING mark, or null.
 AddArray_ptr BddEncCache_get_evaluation(BddEncCache_ptr self, node_ptr key);
+// How many evaluations were answered from the memory so far.
+unsigned long BddEncCache_get_evaluation_hits(const BddEncCache_ptr self);
 // Forgets the key (an array it held is destroyed; nothing for an absent
 // key).
 void BddEncCache_remove_evaluation(BddEncCache_ptr self, node_ptr key);

@@ -246,7 +246,7 @@ NodeList_ptr bdd_enc_append_bool_vars_from_layers(BddEnc_ptr self, NodeList_ptr 
         NodeList_ptr taken = nullptr;
         if (SymbTable_is_symbol_bool_var(st, var)) {
           taken = NodeList_create_from_element(var);
-        } else if (Compile_is_expr_booleanizable(st, var, words_refused, nullptr)) {
+        } else if (bdd_enc_is_booleanizable(self, var, words_refused)) {
           taken = BoolEnc_get_var_bits(bool_enc, var);
         } else {
           continue;

@@ -594,6 +594,13 @@ AddArray_ptr bdd_enc_eval_recur(BddEnc_ptr self, node_ptr expr, node_ptr context
       return eval_symbol(self, name, expr);
     }
     case DOT: {
+      // A name of the top scope resolves to its shared self in any
+      // context: the table's look-ups of a resolution are spared (flat
+      // models are made of such names).
+      if (car(expr) == nullptr && cdr(expr) != nullptr && node_get_type(cdr(expr)) == ATOM) {
+        NodeMgr_ptr nodes = nodes_of(self);
+        return eval_symbol(self, NodeMgr_find_node(nodes, DOT, nullptr, NodeMgr_find_atom(nodes, cdr(expr))), expr);
+      }
       ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, expr, context);
       return eval_symbol(self, ResolveSymbol_get_resolved_name(rs), expr);
     }

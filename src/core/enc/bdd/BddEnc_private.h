@@ -109,6 +109,9 @@ TamrixEnv_ptr bdd_enc_env(const BddEnc_ptr self);
 SymbTable_ptr bdd_enc_symb_table(const BddEnc_ptr self);
 BoolEnc_ptr bdd_enc_bool_enc(const BddEnc_ptr self);
 bool bdd_enc_verbose_above(const BddEnc_ptr self, int level);
+// Compile_is_expr_booleanizable with memo tables kept by the symbol table
+// (emptied when symbols come or go).
+bool bdd_enc_is_booleanizable(const BddEnc_ptr self, node_ptr expr, bool words_refused);
 
 // Automatic reordering suspended; suspensions nest, and the outermost end
 // re-enables it when it was enabled at the outermost begin.
@@ -157,6 +160,13 @@ void bdd_enc_shuffle_variables_order(BddEnc_ptr self, NodeList_ptr vars);
 // The parts' own operations installed by the record.
 void bdd_enc_commit_layer(BaseEnc_ptr enc, const char *layer_name);
 void bdd_enc_remove_layer(BaseEnc_ptr enc, const char *layer_name);
+
+// The direct conversion of an ADD to an expression (see
+// BddEnc_add_to_expr; scalar leaves choices unsimplified). On an index
+// without a variable: null, and the index in *unnamed when not null.
+node_ptr bdd_enc_add2expr(BddEnc_ptr self, add_ptr add, SymbLayer_ptr layer, bool scalar, int *unnamed);
+// The located error of a BDD index that has no variable of the encoding.
+[[noreturn]] void bdd_enc_report_unnamed_index(BddEnc_ptr self, int index);
 
 // Releases the print contexts (the record's destruction).
 void bdd_enc_free_print_stack(BddEnc_ptr self);

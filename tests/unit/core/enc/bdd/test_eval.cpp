@@ -18,10 +18,8 @@ namespace qorvy_test {
 namespace {
 
 // Runs fn on a thread with a small stack, so that a walk that nested one
-// call per element of a long chain would overflow it. The package's own
-// walks recurse once per level by design (about 1 KiB a level under the
-// sanitizers), so the stack leaves room for them and little more.
-void run_on_small_stack(const std::function<void()> &fn, size_t bytes = 2 * 1024 * 1024)
+// call per element of a long chain would overflow it.
+void run_on_small_stack(const std::function<void()> &fn, size_t bytes = 256 * 1024)
 {
   pthread_attr_t attr;
   pthread_attr_init(&attr);
@@ -58,20 +56,6 @@ class BddEncEval : public BddEncEnv {
     std::vector<int> values(static_cast<size_t>(dd_get_size(dd)), 0);
     for (auto [name, v] : at) values[static_cast<size_t>(index_of(name))] = v ? 1 : 0;
     return calculate_bdd_value(dd, f, values.data()) != 0;
-  }
-
-  // The leaf of an ADD under an assignment of the named variables.
-  node_ptr leaf_at(add_ptr f, const std::vector<node_ptr> &true_vars)
-  {
-    std::vector<int> trues;
-    for (node_ptr v : true_vars) trues.push_back(index_of(v));
-    while (!add_isleaf(f)) {
-      const int i = add_index(dd, f);
-      bool t = false;
-      for (int x : trues) t = t || x == i;
-      f = t ? add_then(dd, f) : add_else(dd, f);
-    }
-    return add_get_leaf(dd, f);
   }
 
   size_t count(const std::string &text, const std::string &what)
@@ -239,10 +223,12 @@ TEST_F(BddEncEval, EvaluationsAreComputedOncePerContextWhileCachingIsOn)
   commit("m");
   capture_log();
   set_verbose_level(opts(), 5);
+  const unsigned long hits = BddEncCache_get_evaluation_hits(enc->cache);
   AddArray_ptr first = BddEnc_expr_to_addarray(enc, d, nullptr);
   AddArray_ptr second = BddEnc_expr_to_addarray(enc, d, nullptr);
   EXPECT_EQ(AddArray_get_add(first), AddArray_get_add(second));
   EXPECT_EQ(count(log(), "BddEnc: evaluating d\n"), 1u) << log();
+  EXPECT_GE(BddEncCache_get_evaluation_hits(enc->cache), hits + 1);
   AddArray_destroy(dd, first);
   AddArray_destroy(dd, second);
 
@@ -251,6 +237,9 @@ TEST_F(BddEncEval, EvaluationsAreComputedOncePerContextWhileCachingIsOn)
   AddArray_destroy(dd, BddEnc_expr_to_addarray(enc, d, nullptr));
   AddArray_destroy(dd, BddEnc_expr_to_addarray(enc, d, nullptr));
   EXPECT_EQ(count(log(), "BddEnc: evaluating d\n"), 3u) << log();
+  const unsigned long uncached = BddEncCache_get_evaluation_hits(enc->cache);
+  AddArray_destroy(dd, BddEnc_expr_to_addarray(enc, d, nullptr));
+  EXPECT_EQ(BddEncCache_get_evaluation_hits(enc->cache), uncached);
   set_verbose_level(opts(), 0);
   EXPECT_EQ(BddEncCache_get_evaluation(enc->cache, node(CONTEXT, nullptr, d)), nullptr);
   OptsHandler_set_bool_option_value(opts(), "enable_sexp2bdd_caching", true);
@@ -354,47 +343,46 @@ TEST_F(BddEncEval, CircularDefinitionsAreFoundWithAndWithoutCaching)
 
 TEST_F(BddEncEval, LongChainsAreWalkedWithoutNesting)
 {
-  // Each step of a chain puts one variable above the value so far, so
-  // that the package's own operations stay shallow: the variables of the
-  // left-deep chains are declared last first, those of the right-deep
-  // ones first first.
-  const int n = 1000;
-  std::vector<node_ptr> vs(n), ws(n);
-  for (int k = n; k-- > 0;) {
-    vs[k] = var(("v" + std::to_string(k)).c_str());
-    SymbLayer_declare_frozen_var(m, vs[k], bool_type());
-  }
-  for (int k = 0; k < n; ++k) {
-    ws[k] = var(("w" + std::to_string(k)).c_str());
-    SymbLayer_declare_frozen_var(m, ws[k], bool_type());
-  }
+  // Chains of 20000 distinct nodes over a few variables: the decision
+  // diagrams stay small, so only a walk that nested one call per node of
+  // the chain would need a deep stack.
+  const int n = 20000;
+  node_ptr a = var("a"), b = var("b"), x = var("x");
+  SymbLayer_declare_state_var(m, a, bool_type());
+  SymbLayer_declare_state_var(m, b, bool_type());
+  SymbLayer_declare_state_var(m, x, enum_type(list({num(0), num(1), num(2), num(3)})));
   commit("m");
-  node_ptr conj = vs[0], disj = vs[0];
+  node_ptr conj = a, disj = neg(a), cons = nullptr, cases = num(-1);
   for (int k = 1; k < n; ++k) {
-    conj = node(AND, conj, vs[k]);
-    disj = node(OR, disj, vs[k]);
+    conj = node(AND, conj, k % 2 == 0 ? a : b);
+    disj = node(OR, disj, k % 2 == 0 ? neg(a) : neg(b));
   }
-  node_ptr cons = nullptr;
-  for (int k = n; k-- > 0;) cons = node(CONS, ws[k], cons);
-  node_ptr cases = num(n);
-  for (int k = n; k-- > 0;) cases = node(CASE, node(COLON, ws[k], num(k)), cases);
-  bdd_ptr c = nullptr, o = nullptr, l = nullptr;
-  add_ptr a = nullptr;
+  for (int k = n; k-- > 0;) {
+    cons = node(CONS, k % 2 == 0 ? a : b, cons);
+    cases = node(CASE, node(COLON, node(EQUAL, x, num(k % 4)), num(k)), cases);
+  }
   run_on_small_stack([&] {
-    c = to_bdd(conj);
-    o = to_bdd(disj);
-    l = to_bdd(cons);
-    a = BddEnc_expr_to_add(enc, cases, nullptr);
+    bdd_ptr c = to_bdd(conj);
+    bdd_ptr l = to_bdd(cons);
+    bdd_ptr o = to_bdd(disj);
+    bdd_ptr ab = to_bdd(node(AND, a, b));
+    bdd_ptr nab = bdd_not(dd, ab);
+    EXPECT_EQ(c, ab);
+    EXPECT_EQ(l, ab);
+    EXPECT_EQ(o, nab);
+    add_ptr v = BddEnc_expr_to_add(enc, cases, nullptr);
+    for (int k = 0; k < 4; ++k) {
+      bdd_ptr at = to_bdd(node(EQUAL, x, num(k)));
+      add_ptr ata = bdd_to_add(dd, at);
+      add_ptr only = add_if_then(dd, ata, v);
+      EXPECT_EQ(add_value(dd, only), num(k));
+      add_free(dd, only);
+      add_free(dd, ata);
+      bdd_free(dd, at);
+    }
+    add_free(dd, v);
+    for (bdd_ptr f : {c, l, o, ab, nab}) bdd_free(dd, f);
   });
-  EXPECT_EQ(bdd_count_minterm(dd, c, n), 1.0);
-  EXPECT_EQ(bdd_count_minterm(dd, l, n), 1.0);
-  bdd_ptr none = bdd_not(dd, o);
-  EXPECT_EQ(bdd_count_minterm(dd, none, n), 1.0);
-  EXPECT_EQ(leaf_at(a, {}), num(n));
-  EXPECT_EQ(leaf_at(a, {ws[7], ws[9]}), num(7));
-  EXPECT_EQ(leaf_at(a, {ws[n - 1]}), num(n - 1));
-  add_free(dd, a);
-  for (bdd_ptr f : {c, l, o, none}) bdd_free(dd, f);
   // The inner nodes of the chains were stored on the way.
   AddArray_ptr inner = BddEncCache_get_evaluation(enc->cache, node(CONTEXT, nullptr, car(conj)));
   ASSERT_NE(inner, nullptr);

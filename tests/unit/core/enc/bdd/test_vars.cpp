@@ -225,18 +225,19 @@ TEST_F(BddEncVars, ManyVariablesGrowTheArrays)
 {
   SymbLayer_ptr m = layer("m");
   std::vector<node_ptr> vs;
-  for (int k = 0; k < 2500; ++k) {
+  // Past the first 4096 entries of the index arrays.
+  for (int k = 0; k < 2100; ++k) {
     node_ptr v = var(("v" + std::to_string(k)).c_str());
     SymbLayer_declare_state_var(m, v, bool_type());
     vs.push_back(v);
   }
   commit("m");
-  EXPECT_EQ(BddEnc_get_state_vars_num(enc), 5000);
-  EXPECT_EQ(index_of(vs.back()), 4999);
-  EXPECT_EQ(BddEnc_get_var_name_from_index(enc, 5000), next(vs.back()));
-  EXPECT_EQ(level_of(next(vs.back())), 5000);
+  EXPECT_EQ(BddEnc_get_state_vars_num(enc), 4200);
+  EXPECT_EQ(index_of(vs.back()), 4199);
+  EXPECT_EQ(BddEnc_get_var_name_from_index(enc, 4200), next(vs.back()));
+  EXPECT_EQ(level_of(next(vs.back())), 4200);
   remove("m");
-  EXPECT_EQ(gaps(), (std::vector<std::pair<int, int>>{{1, 5000}}));
+  EXPECT_EQ(gaps(), (std::vector<std::pair<int, int>>{{1, 4200}}));
 }
 
 }  // namespace

@@ -1,0 +1,38 @@
+// The model build steps that follow flattening (encoding of the variables,
+// the scalar, Boolean and BDD machines) and the stage checks every command
+// makes before it runs.
+#ifndef QORVY_CORE_COMPILE_COMPILEBUILD_H
+#define QORVY_CORE_COMPILE_COMPILEBUILD_H
+
+#include <cstdio>
+
+typedef struct TamrixEnv_TAG *TamrixEnv_ptr;
+
+// The layers the build steps make and commit.
+#define MODEL_LAYER_NAME "model"
+#define DETERM_LAYER_NAME "determ"
+#define ARTIFACTS_LAYERS_CLASS "Artifacts Class"
+
+// The Boolean and BDD encodings; "model" is committed to both, to the BDD
+// encoding only when needed if bdd_model_optional is set (enumerations or
+// constants). order_file may be null. Returns 0; errors are raised.
+int Compile_encode_variables(TamrixEnv_ptr env, const char *order_file, bool bdd_model_optional);
+
+// The scalar machine of the model layer's variables ("+5_sexp_fsm"), the
+// Boolean machine ("+6_bool_fsm", over the layer "determ") and the BDD
+// machine ("+7_bdd_fsm", partition_method -1 keeps the option). Each
+// returns 0 and sets its flag; errors are raised.
+int Compile_create_flat_model(TamrixEnv_ptr env);
+int Compile_create_boolean_model(TamrixEnv_ptr env);
+int Compile_build_model(TamrixEnv_ptr env, int partition_method);
+
+// The stage checks: 0 when the stage was reached, else 1 with the hint
+// naming the earliest missing command written to file (none when null).
+int Compile_check_if_flattening_was_built(TamrixEnv_ptr env, FILE *file);
+int Compile_check_if_encoding_was_built(TamrixEnv_ptr env, FILE *file);
+int Compile_check_if_model_layer_is_in_bddenc(TamrixEnv_ptr env, FILE *file);
+int Compile_check_if_flat_model_was_built(TamrixEnv_ptr env, FILE *file, bool forced);
+int Compile_check_if_bool_model_was_built(TamrixEnv_ptr env, FILE *file, bool forced);
+int Compile_check_if_model_was_built(TamrixEnv_ptr env, FILE *file, bool forced);
+
+#endif

@@ -1,0 +1,481 @@
+// The flat model writers. Sections are written in a fixed order: header,
+// variables by kind, functions, defines, constants, assignments, INIT,
+// INVAR and TRANS by conjunct, fairness, properties, PSL as comments.
+#include "core/compile/compileWrite.h"
+
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "core/cinit/TamrixEnv.h"
+#include "core/compile/FlatHierarchy.h"
+#include "core/compile/compileFlatten.h"
+#include "core/compile/dependency/dependency.h"
+#include "core/compile/symb_table/NFunction.h"
+#include "core/compile/symb_table/ResolveSymbol.h"
+#include "core/compile/symb_table/SymbLayer.h"
+#include "core/compile/symb_table/SymbTable.h"
+#include "core/compile/symb_table/SymbType.h"
+#include "core/node/anonymizers/NodeAnonymizerBase.h"
+#include "core/node/node.h"
+#include "core/node/printers/MasterPrinter.h"
+#include "core/opt/OptsHandler.h"
+#include "core/opt/opt.h"
+#include "core/utils/NodeList.h"
+#include "core/utils/Set.h"
+#include "core/utils/StreamMgr.h"
+#include "core/wff/ExprMgr.h"
+
+namespace {
+
+struct WriteContext {
+  TamrixEnv_ptr env;
+  SymbTable_ptr st;
+  FILE *out;
+  bool force;
+  const char *fsm_name;
+  array_t *layers;
+  FlatHierarchy_ptr hierarchy;
+  // Restricted writer: the variables kept (null: all).
+  Set_t restrict_to;
+  // Obfuscated writer: the identifiers are mapped through it (null: plain).
+  NodeAnonymizerBase_ptr anon;
+  MasterPrinter_ptr printer;
+  NodeMgr_ptr nodes;
+  std::unordered_map<node_ptr, node_ptr> chain_cache;
+};
+
+node_ptr mapped(WriteContext &c, node_ptr e) { return c.anon != nullptr ? NodeAnonymizerBase_map_expr(c.anon, e) : e; }
+
+// Printed as written (property names, PSL).
+void print_raw(WriteContext &c, node_ptr e) { print_node(c.printer, c.out, e); }
+
+// Identifiers and expressions of the model, mapped when obfuscating.
+void print(WriteContext &c, node_ptr e) { print_raw(c, mapped(c, e)); }
+
+// Expressions of the model as written; shared subexpressions stay inline.
+void print_expr(WriteContext &c, node_ptr e) { print(c, e); }
+
+void print_type(WriteContext &c, SymbType_ptr t)
+{
+  if (c.anon == nullptr) {
+    SymbType_print(t, c.printer, c.out);
+    return;
+  }
+  // Array types nest: their element types are printed in turn.
+  while (SymbType_is_array(t)) {
+    std::fprintf(c.out, "array %d..%d of ", SymbType_get_array_lower_bound(t), SymbType_get_array_upper_bound(t));
+    t = SymbType_get_array_subtype(t);
+  }
+  if (SymbType_is_enum(t) && !SymbType_is_boolean(t)) {
+    std::fprintf(c.out, "{");
+    bool first = true;
+    for (node_ptr v = SymbType_get_enum_type_values(t); v != nullptr; v = cdr(v)) {
+      if (!first) std::fprintf(c.out, ", ");
+      first = false;
+      print(c, car(v));
+    }
+    std::fprintf(c.out, "}");
+  }
+  else SymbType_print(t, c.printer, c.out);
+}
+
+node_ptr flatten_if_needed(WriteContext &c, node_ptr e)
+{
+  if (e != nullptr && node_get_type(e) == CONTEXT && (c.force || car(e) != nullptr))
+    return Compile_FlattenSexp(c.st, cdr(e), car(e));
+  return e;
+}
+
+bool is_number_kind(int k)
+{
+  return k == NUMBER || k == NUMBER_UNSIGNED_WORD || k == NUMBER_SIGNED_WORD || k == NUMBER_FRAC ||
+         k == NUMBER_REAL || k == NUMBER_EXP;
+}
+
+// Names resolved, defines replaced by the ends of their chains.
+node_ptr rid_of_define_chain(WriteContext &c, node_ptr e)
+{
+  if (e == nullptr) return e;
+  const int k = node_get_type(e);
+  if (k == FAILURE || k == FALSE || k == TRUE || is_number_kind(k)) return e;
+  auto hit = c.chain_cache.find(e);
+  if (hit != c.chain_cache.end()) return hit->second;
+  node_ptr res;
+  if (k == ARRAY || k == ATOM || k == DOT || k == BIT || k == NFUNCTION) {
+    ResolveSymbol_ptr rs = SymbTable_resolve_symbol(c.st, e, nullptr);
+    node_ptr name = ResolveSymbol_get_resolved_name(rs);
+    if (ResolveSymbol_is_constant(rs) || ResolveSymbol_is_var(rs) || ResolveSymbol_is_function(rs)) res = name;
+    else if (ResolveSymbol_is_define(rs)) res = CompileFlatten_resolve_define_chains(c.st, e, nullptr);
+    else res = e;
+  }
+  else {
+    res = NodeMgr_find_node(c.nodes, k, rid_of_define_chain(c, car(e)), rid_of_define_chain(c, cdr(e)));
+  }
+  c.chain_cache.emplace(e, res);
+  return res;
+}
+
+const char *layer_name(WriteContext &c, int i) { return array_fetch(const char *, c.layers, i); }
+
+bool kept(WriteContext &c, node_ptr var) { return c.restrict_to == nullptr || Set_IsMember(c.restrict_to, var); }
+
+// The outermost variable array an element belongs to, or null.
+node_ptr owning_array(WriteContext &c, node_ptr v, bool defines)
+{
+  node_ptr top = nullptr;
+  while (node_get_type(v) == ARRAY) {
+    v = car(v);
+    if (defines ? SymbTable_is_symbol_array_define(c.st, v) : SymbTable_is_symbol_variable_array(c.st, v)) top = v;
+  }
+  return top;
+}
+
+void write_header(WriteContext &c)
+{
+  const char *input = get_input_file(OPTS_HANDLER(TamrixEnv_get_value(c.env, ENV_OPTS_HANDLER)));
+  std::fprintf(c.out, c.anon != nullptr ? "-- Obfuscated and flattened FSM model generated from %s\n-- Dumped layers are: "
+                                       : "-- Flattened FSM model generated from %s\n-- Dumped layers are: ",
+               input != nullptr ? input : "stdin");
+  for (int i = 0; i < array_size(c.layers); ++i) std::fprintf(c.out, "%s ", layer_name(c, i));
+  std::fprintf(c.out, "\n\n%s\n", c.fsm_name);
+}
+
+void write_vars(WriteContext &c, unsigned int mask, const char *title, const char *keyword)
+{
+  for (int i = 0; i < array_size(c.layers); ++i) {
+    std::fprintf(c.out, "-- %s variables from layer '%s'\n", title, layer_name(c, i));
+    SymbLayer_ptr layer = SymbTable_get_layer(c.st, layer_name(c, i));
+    if (layer == nullptr) continue;
+    bool any = false;
+    std::unordered_set<node_ptr> arrays;
+    SymbLayerIterator iter;
+    for (SymbLayer_gen_iter(layer, &iter, mask); !SymbLayer_iter_is_end(layer, &iter); SymbLayer_iter_next(layer, &iter)) {
+      node_ptr v = SymbLayer_iter_get_symbol(layer, &iter);
+      if (!kept(c, v)) continue;
+      node_ptr array = owning_array(c, v, false);
+      if (array != nullptr && !arrays.insert(array).second) continue;
+      if (!any) std::fprintf(c.out, "%s\n", keyword);
+      any = true;
+      print(c, array != nullptr ? array : v);
+      std::fprintf(c.out, " : ");
+      print_type(c, array != nullptr ? SymbTable_get_variable_array_type(c.st, array) : SymbTable_get_var_type(c.st, v));
+      std::fprintf(c.out, ";\n");
+    }
+    if (any) std::fprintf(c.out, "\n");
+  }
+}
+
+void write_functions(WriteContext &c)
+{
+  for (int i = 0; i < array_size(c.layers); ++i) {
+    std::fprintf(c.out, "-- Functions from layer '%s'\n", layer_name(c, i));
+    SymbLayer_ptr layer = SymbTable_get_layer(c.st, layer_name(c, i));
+    if (layer == nullptr) continue;
+    bool any = false;
+    SymbLayerIterator iter;
+    for (SymbLayer_gen_iter(layer, &iter, STT_FUNCTION); !SymbLayer_iter_is_end(layer, &iter);
+         SymbLayer_iter_next(layer, &iter)) {
+      node_ptr f = SymbLayer_iter_get_symbol(layer, &iter);
+      if (!kept(c, f)) continue;
+      if (!any) std::fprintf(c.out, "FUN\n");
+      any = true;
+      NFunction_ptr fun = SymbTable_get_function(c.st, f);
+      print(c, f);
+      std::fprintf(c.out, " : ");
+      NodeList_ptr args = NFunction_get_args(fun);
+      bool first = true;
+      for (ListIter_ptr a = NodeList_get_first_iter(args); !ListIter_is_end(a); a = ListIter_get_next(a)) {
+        if (!first) std::fprintf(c.out, " * ");
+        first = false;
+        print_type(c, (SymbType_ptr)NodeList_get_elem_at(args, a));
+      }
+      std::fprintf(c.out, " -> ");
+      print_type(c, NFunction_get_return_type(fun));
+      std::fprintf(c.out, ";\n");
+    }
+    if (any) std::fprintf(c.out, "\n");
+  }
+}
+
+bool define_kept(WriteContext &c, node_ptr body)
+{
+  if (c.restrict_to == nullptr) return true;
+  Set_t deps = Formula_GetDependencies(c.st, body, nullptr);
+  const bool inside = Set_Contains(c.restrict_to, deps);
+  Set_ReleaseSet(deps);
+  return inside;
+}
+
+void write_defines(WriteContext &c)
+{
+  for (int i = 0; i < array_size(c.layers); ++i) {
+    std::fprintf(c.out, "-- Defines from layer '%s'\n", layer_name(c, i));
+    SymbLayer_ptr layer = SymbTable_get_layer(c.st, layer_name(c, i));
+    if (layer == nullptr) continue;
+    bool any = false;
+    std::unordered_set<node_ptr> arrays;
+    SymbLayerIterator iter;
+    for (SymbLayer_gen_iter(layer, &iter, STT_DEFINE); !SymbLayer_iter_is_end(layer, &iter);
+         SymbLayer_iter_next(layer, &iter)) {
+      node_ptr d = SymbLayer_iter_get_symbol(layer, &iter);
+      node_ptr array = owning_array(c, d, true);
+      if (array != nullptr && !arrays.insert(array).second) continue;
+      node_ptr name = array != nullptr ? array : d;
+      node_ptr body = array != nullptr ? SymbTable_get_array_define_body(c.st, array) : SymbTable_get_define_body(c.st, d);
+      node_ptr ctx = array != nullptr ? SymbTable_get_array_define_context(c.st, array)
+                                      : SymbTable_get_define_context(c.st, d);
+      if (c.force || ctx != nullptr) body = Compile_FlattenSexp(c.st, body, ctx);
+      body = CompileFlatten_resolve_define_chains(c.st, body, nullptr);
+      if (!define_kept(c, body)) continue;
+      if (!any) std::fprintf(c.out, "DEFINE\n");
+      any = true;
+      print(c, name);
+      std::fprintf(c.out, " := ");
+      print_expr(c, body);
+      std::fprintf(c.out, ";\n");
+    }
+    if (any) std::fprintf(c.out, "\n");
+  }
+}
+
+void write_constants(WriteContext &c)
+{
+  if (opt_backward_comp(OPTS_HANDLER(TamrixEnv_get_value(c.env, ENV_OPTS_HANDLER)))) return;
+  bool any = false;
+  SymbTableIterator iter;
+  for (SymbTable_gen_iter(c.st, &iter, STT_CONSTANT); !SymbTable_iter_is_end(c.st, &iter);
+       SymbTable_iter_next(c.st, &iter)) {
+    node_ptr k = SymbTable_iter_get_symbol(c.st, &iter);
+    if (node_get_type(k) != ATOM && node_get_type(k) != DOT) continue;
+    std::fprintf(c.out, any ? ", " : "CONSTANTS\n ");
+    any = true;
+    print(c, k);
+  }
+  if (any) std::fprintf(c.out, " ;\n\n");
+}
+
+void write_assigns(WriteContext &c)
+{
+  for (int i = 0; i < array_size(c.layers); ++i) {
+    std::fprintf(c.out, "-- Assignments from layer '%s'\n", layer_name(c, i));
+    SymbLayer_ptr layer = SymbTable_get_layer(c.st, layer_name(c, i));
+    if (layer == nullptr) continue;
+    SymbLayerIterator iter;
+    for (SymbLayer_gen_iter(layer, &iter, STT_VAR); !SymbLayer_iter_is_end(layer, &iter); SymbLayer_iter_next(layer, &iter)) {
+      node_ptr v = SymbLayer_iter_get_symbol(layer, &iter);
+      if (!kept(c, v)) continue;
+      node_ptr lhs[3] = {NodeMgr_find_node(c.nodes, SMALLINIT, v, nullptr), v,
+                         NodeMgr_find_node(c.nodes, NEXT, v, nullptr)};
+      node_ptr rhs[3];
+      bool any = false;
+      for (int j = 0; j < 3; ++j) {
+        rhs[j] = rid_of_define_chain(c, FlatHierarchy_lookup_assign(c.hierarchy, lhs[j]));
+        any = any || rhs[j] != nullptr;
+      }
+      if (!any) continue;
+      std::fprintf(c.out, "ASSIGN\n");
+      for (int j = 0; j < 3; ++j) {
+        if (rhs[j] == nullptr) continue;
+        print(c, lhs[j]);
+        std::fprintf(c.out, " := ");
+        print_expr(c, rhs[j]);
+        std::fprintf(c.out, ";\n");
+      }
+      std::fprintf(c.out, "\n");
+    }
+    std::fprintf(c.out, "\n");
+  }
+}
+
+// The conjuncts of a CONS/AND tree, left to right, without recursion.
+std::vector<node_ptr> conjuncts(node_ptr e)
+{
+  std::vector<node_ptr> out, todo{e};
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == nullptr) continue;
+    if (node_get_type(n) == CONS || node_get_type(n) == AND) {
+      todo.push_back(cdr(n));
+      todo.push_back(car(n));
+    }
+    else out.push_back(n);
+  }
+  return out;
+}
+
+void write_section(WriteContext &c, const char *keyword, node_ptr expr)
+{
+  ExprMgr_ptr exprs = EXPR_MGR(TamrixEnv_get_value(c.env, ENV_EXPR_MANAGER));
+  for (node_ptr e : conjuncts(expr)) {
+    if (ExprMgr_is_true(exprs, e) && node_get_type(e) == TRUE) continue;
+    node_ptr flat = rid_of_define_chain(c, flatten_if_needed(c, e));
+    if (flat == nullptr || node_get_type(flat) == TRUE) continue;
+    std::fprintf(c.out, "%s\n ", keyword);
+    print_expr(c, flat);
+    std::fprintf(c.out, "\n\n");
+  }
+}
+
+void write_constraints(WriteContext &c)
+{
+  const struct {
+    const char *keyword;
+    node_ptr expr;
+  } sections[] = {{"INIT", FlatHierarchy_get_init(c.hierarchy)},
+                  {"INVAR", FlatHierarchy_get_invar(c.hierarchy)},
+                  {"TRANS", FlatHierarchy_get_trans(c.hierarchy)}};
+  for (const auto &s : sections) {
+    if (s.expr == nullptr) continue;
+    write_section(c, s.keyword, s.expr);
+    std::fprintf(c.out, "\n");
+  }
+}
+
+void write_fairness(WriteContext &c)
+{
+  node_ptr justice = FlatHierarchy_get_justice(c.hierarchy);
+  node_ptr compassion = FlatHierarchy_get_compassion(c.hierarchy);
+  const char *keyword = compassion != nullptr ? "JUSTICE" : "FAIRNESS";
+  for (node_ptr l = justice; l != nullptr; l = cdr(l)) {
+    write_section(c, keyword, car(l));
+    std::fprintf(c.out, "\n");
+  }
+  for (node_ptr l = compassion; l != nullptr; l = cdr(l)) {
+    node_ptr pair = car(l);
+    std::fprintf(c.out, "COMPASSION\n (");
+    print_expr(c, rid_of_define_chain(c, flatten_if_needed(c, car(pair))));
+    std::fprintf(c.out, ", ");
+    print_expr(c, rid_of_define_chain(c, flatten_if_needed(c, cdr(pair))));
+    std::fprintf(c.out, ")\n\n");
+  }
+  if (compassion != nullptr) std::fprintf(c.out, "\n");
+}
+
+void write_property_list(WriteContext &c, const char *keyword, node_ptr list)
+{
+  if (list == nullptr) return;
+  for (node_ptr p : conjuncts(list)) {
+    if (node_get_type(p) == TRUE) continue;
+    node_ptr expr = car(p);
+    node_ptr name = cdr(p);
+    std::fprintf(c.out, "%s\n ", keyword);
+    if (name != nullptr) {
+      std::fprintf(c.out, "NAME ");
+      print_raw(c, name);
+      std::fprintf(c.out, " := ");
+    }
+    print_expr(c, flatten_if_needed(c, expr));
+    std::fprintf(c.out, c.anon != nullptr ? "\n\n" : ";\n\n");
+  }
+  std::fprintf(c.out, "\n");
+}
+
+void write_specs(WriteContext &c)
+{
+  write_property_list(c, "CTLSPEC", FlatHierarchy_get_spec(c.hierarchy));
+  write_property_list(c, "COMPUTE", FlatHierarchy_get_compute(c.hierarchy));
+  write_property_list(c, "LTLSPEC", FlatHierarchy_get_ltlspec(c.hierarchy));
+  write_property_list(c, "INVARSPEC", FlatHierarchy_get_invarspec(c.hierarchy));
+
+  node_ptr psl = FlatHierarchy_get_pslspec(c.hierarchy);
+  if (psl == nullptr) return;
+  StreamMgr_ptr s = STREAM_MGR(TamrixEnv_get_value(c.env, ENV_STREAM_MANAGER));
+  StreamMgr_print_error(s, "\n********   WARNING   ********\n");
+  StreamMgr_print_error(s, "This version does not support the flattening of PSL properties.\n"
+                           "However, for user's convenience all the PSL properties will be dumped\n"
+                           "as comments in the output file.\n");
+  StreamMgr_print_error(s, "******** END WARNING ********\n\n");
+  std::fprintf(c.out, "--- Dumping of PSL properties is not supported by this version of the system.\n"
+                      "--- However, the PSL properties had been dumped here for user's convenience,\n"
+                      "--- as the occurred in the original model. \n");
+  for (node_ptr p : conjuncts(psl)) {
+    std::fprintf(c.out, "-- PSLSPEC\n--   ");
+    if (cdr(p) != nullptr) {
+      std::fprintf(c.out, "NAME ");
+      print_raw(c, cdr(p));
+      std::fprintf(c.out, " := ");
+    }
+    print_raw(c, car(p));
+    std::fprintf(c.out, "\n\n");
+  }
+}
+
+WriteContext make_context(TamrixEnv_ptr env, FILE *out, SymbTable_ptr st, array_t *layers, const char *fsm_name,
+                          FlatHierarchy_ptr hierarchy, bool force)
+{
+  WriteContext c;
+  c.env = env;
+  c.st = st;
+  c.out = out;
+  c.force = force;
+  c.fsm_name = fsm_name;
+  c.layers = layers;
+  c.hierarchy = hierarchy;
+  c.restrict_to = nullptr;
+  c.anon = nullptr;
+  c.printer = MASTER_PRINTER(TamrixEnv_get_value(env, ENV_WFF_PRINTER));
+  c.nodes = (NodeMgr_ptr)TamrixEnv_get_value(env, ENV_NODE_MGR);
+  return c;
+}
+
+void write_fsm(WriteContext &c)
+{
+  write_header(c);
+  write_vars(c, STT_INPUT_VAR, "Input", "IVAR");
+  write_vars(c, STT_STATE_VAR, "State", "VAR");
+  write_vars(c, STT_FROZEN_VAR, "Frozen", "FROZENVAR");
+  write_functions(c);
+  write_defines(c);
+  write_constants(c);
+  write_assigns(c);
+  write_constraints(c);
+  write_fairness(c);
+}
+
+}  // namespace
+
+void Compile_WriteFlattenModel(TamrixEnv_ptr env, FILE *out, SymbTable_ptr st, array_t *layer_names,
+                               const char *fsm_name, FlatHierarchy_ptr hierarchy, bool force_flattening)
+{
+  WriteContext c = make_context(env, out, st, layer_names, fsm_name, hierarchy, force_flattening);
+  write_fsm(c);
+  write_specs(c);
+}
+
+void Compile_WriteFlattenFsm(TamrixEnv_ptr env, FILE *out, SymbTable_ptr st, array_t *layer_names,
+                             const char *fsm_name, FlatHierarchy_ptr hierarchy, bool force_flattening)
+{
+  WriteContext c = make_context(env, out, st, layer_names, fsm_name, hierarchy, force_flattening);
+  write_fsm(c);
+}
+
+void Compile_WriteFlattenSpecs(TamrixEnv_ptr env, FILE *out, SymbTable_ptr st, FlatHierarchy_ptr hierarchy,
+                               bool force_flattening)
+{
+  WriteContext c = make_context(env, out, st, nullptr, "", hierarchy, force_flattening);
+  write_specs(c);
+}
+
+void Compile_WriteRestrictedFlattenModel(TamrixEnv_ptr env, FILE *out, SymbTable_ptr st, array_t *layer_names,
+                                         const char *fsm_name, FlatHierarchy_ptr hierarchy, bool force_flattening)
+{
+  WriteContext c = make_context(env, out, st, layer_names, fsm_name, hierarchy, force_flattening);
+  c.restrict_to = FlatHierarchy_get_vars(hierarchy);
+  write_fsm(c);
+  write_specs(c);
+}
+
+void Compile_WriteObfuscatedFlattenModel(TamrixEnv_ptr env, FILE *out, SymbTable_ptr st, array_t *layer_names,
+                                         const char *fsm_name, FlatHierarchy_ptr hierarchy, bool print_map,
+                                         bool force_flattening, NodeAnonymizerBase_ptr anonymizer)
+{
+  WriteContext c = make_context(env, out, st, layer_names, fsm_name, hierarchy, force_flattening);
+  c.anon = anonymizer;
+  write_fsm(c);
+  write_specs(c);
+  if (print_map && !NodeAnonymizerBase_is_map_empty(anonymizer))
+    NodeAnonymizerBase_print_map(anonymizer,
+                                 StreamMgr_get_output_stream(STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER))));
+}

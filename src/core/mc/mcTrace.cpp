@@ -1,0 +1,152 @@
+// Traces from BDD paths. Each BDD gives one sparse satisfying cube; every
+// listed variable the cube constrains is read off it by restricting the
+// variable's ADD encoding to the cube, so writing a step is linear in the
+// number of variables (no minterm enumeration).
+#include "core/mc/mc.h"
+
+#include <cstdint>
+
+#include "core/cinit/TamrixEnv.h"
+#include "core/compile/compile.h"
+#include "core/compile/symb_table/SymbTable.h"
+#include "core/compile/symb_table/SymbType.h"
+#include "core/compile/type_checking/TypeChecker.h"
+#include "core/enc/AddArray.h"
+#include "core/enc/BaseEnc.h"
+#include "core/enc/bdd/BddEnc.h"
+#include "core/node/node.h"
+#include "core/opt/opt.h"
+#include "core/utils/WordNumber.h"
+#include "core/utils/WordNumberMgr.h"
+#include "core/utils/utils.h"
+#include "core/wff/ExprMgr.h"
+
+namespace {
+
+// Whether some variable of the symbol's encoding occurs in the ADD cube.
+bool value_meets_cube(BddEnc_ptr bdd_enc, node_ptr name, add_ptr cube)
+{
+  DDMgr_ptr dd = BddEnc_get_dd_manager(bdd_enc);
+  AddArray_ptr value = BddEnc_expr_to_addarray(bdd_enc, name, nullptr);
+  bool meets = false;
+  for (int i = AddArray_get_size(value); !meets && i-- > 0;) {
+    add_ptr support = add_support(dd, AddArray_get_n(value, i));
+    add_ptr diff = add_cube_diff(dd, cube, support);
+    meets = diff != cube;
+    add_free(dd, diff);
+    add_free(dd, support);
+  }
+  AddArray_destroy(dd, value);
+  return meets;
+}
+
+// The leaf f takes under the cube when the cube fixes every variable of
+// f, else null.
+node_ptr value_under_cube(DDMgr_ptr dd, add_ptr a, add_ptr cube, add_ptr f)
+{
+  add_ptr support = add_support(dd, f);
+  add_ptr left = add_cube_diff(dd, support, cube);
+  const bool fixed = add_isleaf(left);
+  add_free(dd, left);
+  add_free(dd, support);
+  if (!fixed) return nullptr;
+  add_ptr restricted = add_if_then(dd, a, f);
+  node_ptr value = add_value(dd, restricted);
+  add_free(dd, restricted);
+  return value;
+}
+
+} // namespace
+
+Trace_ptr Mc_create_trace_from_bdd_state_input_list(const BddEnc_ptr bdd_enc, const NodeList_ptr symbols,
+                                                    const char *desc, const TraceType type, node_ptr path)
+{
+  if (path == nullptr) return nullptr;
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(bdd_enc));
+  Trace_ptr trace = Trace_create(st, desc, type, symbols, false);
+  return Mc_fill_trace_from_bdd_state_input_list(bdd_enc, trace, path);
+}
+
+Trace_ptr Mc_fill_trace_from_bdd_state_input_list(const BddEnc_ptr bdd_enc, Trace_ptr trace, node_ptr path)
+{
+  TraceIter step = Trace_first_iter(trace);
+  if (path == nullptr) return trace;
+  Mc_trace_step_put_state_from_bdd(trace, step, bdd_enc, reinterpret_cast<bdd_ptr>(car(path)));
+  // The list alternates states and inputs: walked in a loop.
+  for (node_ptr rest = cdr(path); rest != nullptr && cdr(rest) != nullptr; rest = cdr(cdr(rest))) {
+    step = Trace_append_step(trace);
+    Mc_trace_step_put_input_from_bdd(trace, step, bdd_enc, reinterpret_cast<bdd_ptr>(car(rest)));
+    Mc_trace_step_put_state_from_bdd(trace, step, bdd_enc, reinterpret_cast<bdd_ptr>(car(cdr(rest))));
+  }
+  return trace;
+}
+
+void Mc_trace_step_put_state_from_bdd(Trace_ptr trace, TraceIter step, BddEnc_ptr bdd_enc, bdd_ptr bdd)
+{
+  mc_trace_step_put_values(trace, step, bdd_enc, bdd, Trace_get_sf_vars(trace));
+}
+
+void Mc_trace_step_put_input_from_bdd(Trace_ptr trace, TraceIter step, BddEnc_ptr bdd_enc, bdd_ptr bdd)
+{
+  mc_trace_step_put_values(trace, step, bdd_enc, bdd, Trace_get_i_vars(trace));
+}
+
+void mc_trace_step_put_values(Trace_ptr trace, TraceIter step, BddEnc_ptr bdd_enc, bdd_ptr bdd,
+                              NodeList_ptr symbols)
+{
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(bdd_enc));
+  TamrixEnv_ptr env = SymbTable_get_environment(st);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(bdd_enc);
+  NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(TamrixEnv_get_value(env, ENV_NODE_MGR));
+  ExprMgr_ptr exprs = EXPR_MGR(TamrixEnv_get_value(env, ENV_EXPR_MANAGER));
+  WordNumberMgr_ptr words = WORD_NUMBER_MGR(TamrixEnv_get_value(env, ENV_WORD_NUMBER_MGR));
+  const bool keep_single = opt_keep_single_value_vars(OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER)));
+
+  bdd_ptr cube = bdd_get_one_sparse_sat(dd, bdd);
+  add_ptr a = bdd_to_add(dd, cube);
+  add_ptr support = add_support(dd, a);
+  bdd_free(dd, cube);
+
+  for (ListIter_ptr it = NodeList_get_first_iter(symbols); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    node_ptr v = NodeList_get_elem_at(symbols, it);
+    node_ptr name = node_get_type(v) == NEXT ? car(v) : v;
+    SymbType_ptr type;
+    if (SymbTable_is_symbol_var(st, name))
+      type = SymbTable_get_var_type(st, name);
+    else if (SymbTable_is_symbol_define(st, name))
+      type = TypeChecker_get_expression_type(BaseEnc_get_type_checker(BASE_ENC(bdd_enc)), name, nullptr);
+    else
+      error_unreachable_code();
+
+    if (!Compile_is_expr_booleanizable(st, v, false, nullptr)) continue;
+    if (!keep_single && !value_meets_cube(bdd_enc, v, support)) continue;
+
+    AddArray_ptr encoding = BddEnc_expr_to_addarray(bdd_enc, v, nullptr);
+    node_ptr value = nullptr;
+    if (SymbType_is_word(type)) {
+      const int width = AddArray_get_size(encoding);
+      uint64_t w = 0;
+      bool determined = true;
+      for (int b = width - 1; b >= 0 && determined; --b) {
+        node_ptr bit = value_under_cube(dd, a, support, AddArray_get_n(encoding, b));
+        determined = bit != nullptr;
+        if (width > 1) w <<= 1;
+        if (determined && ExprMgr_is_true(exprs, bit)) w += 1;
+      }
+      if (determined) {
+        WordNumber_ptr number = WordNumberMgr_integer_to_word_number(words, w, width);
+        value = NodeMgr_find_node(nodes, SymbType_is_signed_word(type) ? NUMBER_SIGNED_WORD : NUMBER_UNSIGNED_WORD,
+                                  reinterpret_cast<node_ptr>(number), nullptr);
+      }
+    }
+    else {
+      // A variable whose bits the cube leaves free has no single value
+      // under it (only with keep_single_value_vars): it gets none.
+      value = value_under_cube(dd, a, support, AddArray_get_add(encoding));
+    }
+    if (value != nullptr) (void)Trace_step_put_value(trace, step, v, value);
+    AddArray_destroy(dd, encoding);
+  }
+  add_free(dd, a);
+  add_free(dd, support);
+}

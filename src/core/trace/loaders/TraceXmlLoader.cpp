@@ -1,0 +1,542 @@
+// The XML trace reader: SAX callbacks over the libxml2 push parser. Each
+// "value" element becomes an assignment parsed as a simple expression; its
+// symbol's section decides the step it belongs to. Every callback runs its
+// work inside an error-manager region and stops the parser on an error, so
+// no error unwinds through the C parser.
+#include "core/trace/loaders/TraceXmlLoader.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+
+#include "core/cinit/TamrixEnv.h"
+#include "core/compile/compileFlatten.h"
+#include "core/compile/symb_table/SymbTable.h"
+#include "core/node/node.h"
+#include "core/node/normalizers/MasterNormalizer.h"
+#include "core/node/printers/MasterPrinter.h"
+#include "core/opt/opt.h"
+#include "core/parser/parser.h"
+#include "core/trace/Trace.h"
+#include "core/trace/loaders/TraceLoader_private.h"
+#include "core/trace/plugins/TraceXmlTag.h"
+#include "core/utils/ErrorMgr.h"
+#include "core/utils/Logger.h"
+#include "core/utils/StreamMgr.h"
+#include "core/utils/utils.h"
+
+struct TraceXmlLoader_TAG {
+  INHERITS_FROM(TraceLoader);
+  xmlParserCtxtPtr parser;
+  TamrixEnv_ptr env;
+  char *xml_filename;
+  std::string *name;  // the variable of the current value element
+  std::string *text;  // character data being collected
+  Trace_ptr trace;
+  TraceIter step;
+  int section;  // element code, -1 outside state/combinatorial/input/loops
+  bool error;
+  long time;
+  long max_time;  // no step of a file can be numbered beyond its size
+  bool collecting;
+  std::vector<long> *loops;
+  std::set<node_ptr> *reported;
+  bool halt_if_undef;
+  bool halt_if_wrong_section;
+};
+
+namespace {
+
+// Identifies the contexts of trace loads to the entity loader.
+int kTraceLoadMarker;
+
+xmlExternalEntityLoader previous_entity_loader = nullptr;
+
+// Refuses every external resource asked for while a trace is loaded;
+// other parses keep the loader they had.
+xmlParserInputPtr refusing_entity_loader(const char *url, const char *id, xmlParserCtxtPtr ctxt)
+{
+  if (ctxt != nullptr && ctxt->_private == &kTraceLoadMarker) return nullptr;
+  return previous_entity_loader != nullptr ? previous_entity_loader(url, id, ctxt) : nullptr;
+}
+
+void install_entity_loader()
+{
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  previous_entity_loader = xmlGetExternalEntityLoader();
+  xmlSetExternalEntityLoader(refusing_entity_loader);
+}
+
+StreamMgr_ptr streams_of(TamrixEnv_ptr env) { return STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER)); }
+ErrorMgr_ptr errmgr_of(TamrixEnv_ptr env) { return ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)); }
+OptsHandler_ptr opts_of(TamrixEnv_ptr env) { return OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER)); }
+NodeMgr_ptr nodes_of(TamrixEnv_ptr env) { return static_cast<NodeMgr_ptr>(TamrixEnv_get_value(env, ENV_NODE_MGR)); }
+
+void fail(TraceXmlLoader_ptr self)
+{
+  self->error = true;
+  if (self->parser != nullptr) xmlStopParser(self->parser);
+}
+
+// Runs a callback's work; an error raised inside ends the load.
+template <class Work>
+void guarded(TraceXmlLoader_ptr self, Work &&work)
+{
+  if (self->error) return;
+  if (!ErrorMgr_protect(errmgr_of(self->env), work)) fail(self);
+}
+
+// A decimal integer filling the whole text (blanks around allowed).
+bool read_long(const char *text, long *out)
+{
+  errno = 0;
+  char *end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (end == text || errno != 0) return false;
+  while (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r') ++end;
+  if (*end != '\0') return false;
+  *out = v;
+  return true;
+}
+
+bool starts_with(const char *text, const char *prefix)
+{
+  return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+// Moves to step t, appending steps as needed.
+void advance_to(TraceXmlLoader_ptr self, long t)
+{
+  while (self->time < t) {
+    ++self->time;
+    TraceIter next = TraceIter_get_next(self->step);
+    self->step = next != nullptr ? next : Trace_append_step(self->trace);
+  }
+}
+
+void on_start(void *ctx, const xmlChar *xname, const xmlChar **atts)
+{
+  auto *self = static_cast<TraceXmlLoader_ptr>(ctx);
+  guarded(self, [&] {
+    const char *name = reinterpret_cast<const char *>(xname);
+    StreamMgr_ptr streams = streams_of(self->env);
+    self->name->clear();
+    self->text->clear();
+    self->collecting = false;
+    long t = self->time;
+    // Without entity substitution the parser keeps "&amp;" of attribute
+    // values as "&#38;": decoded here.
+    auto attributes = [&](auto &&each) {
+      for (const xmlChar **a = atts; a != nullptr && a[0] != nullptr; a += 2) {
+        std::string value = a[1] != nullptr ? reinterpret_cast<const char *>(a[1]) : "";
+        for (size_t p = value.find("&#38;"); p != std::string::npos; p = value.find("&#38;", p + 1))
+          value.replace(p, 5, "&");
+        each(reinterpret_cast<const char *>(a[0]), value.c_str());
+      }
+    };
+    const TraceXmlTag tag = TraceXmlTag_from_string(name);
+    switch (tag) {
+      case TRACE_XML_CNTX_TAG:
+        attributes([&](const char *attr, const char *value) {
+          if (self->error) return;
+          if (starts_with(attr, "type")) {
+            long type = 0;
+            if (!read_long(value, &type) || type < TRACE_TYPE_UNSPECIFIED || type >= TRACE_TYPE_END) {
+              StreamMgr_print_error(streams, "Invalid trace type : <%s> detected in XML File\n", value);
+              fail(self);
+              return;
+            }
+            Trace_set_type(self->trace, static_cast<TraceType>(type));
+          }
+          else if (starts_with(attr, "desc")) {
+            Trace_set_desc(self->trace, value);
+          }
+        });
+        break;
+      case TRACE_XML_NODE_TAG: break;
+      case TRACE_XML_STATE_TAG:
+      case TRACE_XML_COMB_TAG:
+      case TRACE_XML_INPUT_TAG:
+        attributes([&](const char *attr, const char *value) {
+          if (self->error || !starts_with(attr, "id")) return;
+          if (!read_long(value, &t)) {
+            StreamMgr_print_error(streams, "Invalid time : <%s> detected in XML File\n", value);
+            fail(self);
+          }
+        });
+        self->section = tag;
+        break;
+      case TRACE_XML_VALUE_TAG:
+        self->collecting = true;
+        attributes([&](const char *attr, const char *value) {
+          if (starts_with(attr, "variable")) *self->name = value;
+        });
+        break;
+      case TRACE_XML_LOOPS_TAG:
+        self->collecting = true;
+        self->section = TRACE_XML_LOOPS_TAG;
+        break;
+      default:
+        StreamMgr_print_error(streams, "Invalid TAG : <%s> Encountered in XML File\n", name);
+        fail(self);
+        return;
+    }
+    if (self->error) return;
+    // Every step costs the file bytes: a time beyond its size would only
+    // allocate empty steps.
+    if (t < self->time || t > self->max_time) {
+      StreamMgr_print_error(streams, "Invalid time : <%ld> detected in XML File\n", t);
+      fail(self);
+      return;
+    }
+    advance_to(self, t);
+  });
+}
+
+void on_characters(void *ctx, const xmlChar *chars, int len)
+{
+  auto *self = static_cast<TraceXmlLoader_ptr>(ctx);
+  if (self->error || !self->collecting || len <= 0) return;
+  self->text->append(reinterpret_cast<const char *>(chars), static_cast<size_t>(len));
+}
+
+// The flattened form of a symbol as written in a file: a plain identifier
+// in the top-level context, dotted names and array indices rebuilt, an
+// index written as a negated number read as the negative number.
+node_ptr flatten_symbol(TraceXmlLoader_ptr self, node_ptr e)
+{
+  NodeMgr_ptr nodes = nodes_of(self->env);
+  MasterNormalizer_ptr normalizer = MASTER_NORMALIZER(TamrixEnv_get_value(self->env, ENV_NODE_NORMALIZER));
+  if (e == nullptr) return nullptr;
+  switch (node_get_type(e)) {
+    case ATOM: return NodeMgr_find_node(nodes, DOT, nullptr, MasterNormalizer_normalize_node(normalizer, e));
+    case DOT:
+      return NodeMgr_find_node(nodes, DOT, flatten_symbol(self, car(e)),
+                               MasterNormalizer_normalize_node(normalizer, cdr(e)));
+    case ARRAY: {
+      node_ptr index = cdr(e);
+      if (index != nullptr && node_get_type(index) == UMINUS && car(index) != nullptr &&
+          node_get_type(car(index)) == NUMBER)
+        index = NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(-node_get_int(car(index))), nullptr);
+      else
+        index = MasterNormalizer_normalize_node(normalizer, index);
+      return NodeMgr_find_node(nodes, ARRAY, flatten_symbol(self, car(e)), index);
+    }
+    default: return MasterNormalizer_normalize_node(normalizer, e);
+  }
+}
+
+const char *section_name(int section)
+{
+  if (section < TRACE_XML_CNTX_TAG || section > TRACE_XML_LOOPS_TAG) return "none";
+  return TraceXmlTag_to_string(static_cast<TraceXmlTag>(section));
+}
+
+// The element whose section holds the symbol's values.
+int proper_section(TraceSection section)
+{
+  switch (section) {
+    case TRACE_SECTION_INPUT_VAR:
+    case TRACE_SECTION_INPUT_DEFINE: return TRACE_XML_INPUT_TAG;
+    case TRACE_SECTION_FROZEN_VAR:
+    case TRACE_SECTION_STATE_VAR:
+    case TRACE_SECTION_STATE_DEFINE: return TRACE_XML_STATE_TAG;
+    default: return TRACE_XML_COMB_TAG;
+  }
+}
+
+void report(TraceXmlLoader_ptr self, node_ptr symbol, bool is_error, const char *category)
+{
+  if (!self->reported->insert(symbol).second) return;
+  StreamMgr_ptr streams = streams_of(self->env);
+  if (category != nullptr)
+    StreamMgr_print_error(streams, "%s: %s '", is_error ? "Error" : "Warning", category);
+  else
+    StreamMgr_print_error(streams, "%s: undefined symbol '", is_error ? "Error" : "Warning");
+  StreamMgr_nprint_error(streams, MASTER_PRINTER(TamrixEnv_get_value(self->env, ENV_WFF_PRINTER)), "%N", symbol);
+  StreamMgr_print_error(streams, "' is in section %s (time %ld).\n", section_name(self->section), self->time);
+  StreamMgr_print_error(streams, "(Each symbol is reported only once)\n\n");
+}
+
+void end_value(TraceXmlLoader_ptr self)
+{
+  TamrixEnv_ptr env = self->env;
+  const bool is_set = self->text->find(',') != std::string::npos;
+  const std::string assignment =
+      *self->name + (is_set ? " in { " + *self->text + " }" : " = " + *self->text);
+  node_ptr parsed = nullptr;
+  if (Parser_ReadSimpExprFromString(env, assignment.c_str(), &parsed) != 0 || parsed == nullptr ||
+      node_get_type(parsed) != SIMPWFF || car(parsed) == nullptr) {
+    fail(self);
+    return;
+  }
+  node_ptr expr = car(parsed);
+  // The parser puts the expression in the top-level context.
+  if (node_get_type(expr) == CONTEXT) expr = cdr(expr);
+  if (expr == nullptr || (node_get_type(expr) != EQUAL && node_get_type(expr) != SETIN)) {
+    fail(self);
+    return;
+  }
+  SymbTable_ptr st = Trace_get_symb_table(self->trace);
+  node_ptr symbol = flatten_symbol(self, car(expr));
+  if (!Trace_symbol_in_language(self->trace, symbol)) {
+    report(self, symbol, self->halt_if_undef, nullptr);
+    if (self->halt_if_undef) fail(self);
+    return;
+  }
+  MasterNormalizer_ptr normalizer = MASTER_NORMALIZER(TamrixEnv_get_value(env, ENV_NODE_NORMALIZER));
+  node_ptr value = MasterNormalizer_normalize_node(normalizer, Compile_FlattenSexp(st, cdr(expr), nullptr));
+
+  const TraceSection section = trace_symbol_get_section(self->trace, symbol);
+  const int proper = proper_section(section);
+  TraceIter where = self->step;
+  if (proper != self->section) {
+    report(self, symbol, self->halt_if_wrong_section,
+           trace_symb_category_to_string(trace_symbol_get_category(self->trace, symbol)));
+    if (self->halt_if_wrong_section) {
+      fail(self);
+      return;
+    }
+    if (self->section == TRACE_XML_STATE_TAG && proper != TRACE_XML_STATE_TAG) {
+      TraceIter next = TraceIter_get_next(self->step);
+      where = next != nullptr ? next : Trace_append_step(self->trace);
+    }
+    else if ((self->section == TRACE_XML_COMB_TAG || self->section == TRACE_XML_INPUT_TAG) &&
+             proper == TRACE_XML_STATE_TAG && TraceIter_get_prev(self->step) != nullptr) {
+      where = TraceIter_get_prev(self->step);
+    }
+  }
+  if (!Trace_step_put_value(self->trace, where, symbol, value)) fail(self);
+}
+
+void end_loops(TraceXmlLoader_ptr self)
+{
+  size_t start = 0;
+  const std::string &text = *self->text;
+  while (start <= text.size()) {
+    size_t comma = text.find(',', start);
+    if (comma == std::string::npos) comma = text.size();
+    const std::string piece = text.substr(start, comma - start);
+    errno = 0;
+    const long v = std::strtol(piece.c_str(), nullptr, 10);
+    if (errno == 0 && v > 0) self->loops->push_back(v);
+    start = comma + 1;
+  }
+}
+
+void on_end(void *ctx, const xmlChar *xname)
+{
+  auto *self = static_cast<TraceXmlLoader_ptr>(ctx);
+  guarded(self, [&] {
+    const char *name = reinterpret_cast<const char *>(xname);
+    switch (TraceXmlTag_from_string(name)) {
+      case TRACE_XML_CNTX_TAG:
+      case TRACE_XML_NODE_TAG: break;
+      case TRACE_XML_STATE_TAG:
+      case TRACE_XML_COMB_TAG:
+      case TRACE_XML_INPUT_TAG: self->section = -1; break;
+      case TRACE_XML_LOOPS_TAG:
+        end_loops(self);
+        self->section = -1;
+        break;
+      case TRACE_XML_VALUE_TAG: end_value(self); break;
+      default:
+        // The start of such an element has stopped the load already.
+        StreamMgr_print_error(streams_of(self->env), "Invalid TAG : </%s> Encountered in XML File\n", name);
+        fail(self);
+        break;
+    }
+    self->collecting = false;
+  });
+}
+
+// A document type declaration could declare entities (internal ones that
+// expand without bound, external ones that read other files): refused.
+void on_internal_subset(void *ctx, const xmlChar *, const xmlChar *, const xmlChar *)
+{
+  auto *self = static_cast<TraceXmlLoader_ptr>(ctx);
+  StreamMgr_print_error(streams_of(self->env), "Document type declarations are not allowed in XML trace files\n");
+  fail(self);
+}
+
+// Entity references are never expanded (none can be declared).
+void on_reference(void *ctx, const xmlChar *name)
+{
+  auto *self = static_cast<TraceXmlLoader_ptr>(ctx);
+  StreamMgr_print_error(streams_of(self->env), "Undefined entity '&%s;' in XML File\n",
+                        reinterpret_cast<const char *>(name));
+  fail(self);
+}
+
+// libxml2's own messages: the last one is reported after the load.
+void on_parser_message(void *, const char *, ...) {}
+
+void reset_loader(TraceXmlLoader_ptr self)
+{
+  self->section = -1;
+  self->error = false;
+  self->collecting = false;
+  self->name->clear();
+  self->text->clear();
+  self->loops->clear();
+  self->reported->clear();
+  self->trace = nullptr;
+  self->step = nullptr;
+}
+
+Trace_ptr xml_load(const TraceLoader_ptr loader, const SymbTable_ptr st, const NodeList_ptr symbols)
+{
+  TraceXmlLoader_ptr self = TRACE_XML_LOADER(loader);
+  TamrixEnv_ptr env = SymbTable_get_environment(st);
+  StreamMgr_ptr streams = streams_of(env);
+  OptsHandler_ptr opts = opts_of(env);
+  Logger_ptr logger = LOGGER(TamrixEnv_get_value(env, ENV_LOGGER));
+
+  install_entity_loader();
+  self->env = env;
+  reset_loader(self);
+  // Made first: an error while making it leaves nothing open.
+  self->trace = Trace_create(st, "(no description available)", TRACE_TYPE_UNSPECIFIED, symbols, false);
+  FILE *file = std::fopen(self->xml_filename, "r");
+  if (file == nullptr) {
+    StreamMgr_print_error(streams, "Error: cannot open file \"%s\" for reading: %s\n", self->xml_filename,
+                          std::strerror(errno));
+    Trace_destroy(self->trace);
+    reset_loader(self);
+    return nullptr;
+  }
+  struct stat info;
+  const long size = fstat(fileno(file), &info) == 0 ? static_cast<long>(info.st_size) : LONG_MAX;
+
+  self->max_time = size < 1 ? 1 : size;
+  self->step = Trace_first_iter(self->trace);
+  self->time = 1;
+
+  xmlSAXHandler sax;
+  std::memset(&sax, 0, sizeof(sax));
+  sax.startElement = on_start;
+  sax.endElement = on_end;
+  sax.characters = on_characters;
+  sax.internalSubset = on_internal_subset;
+  sax.reference = on_reference;
+  sax.warning = on_parser_message;
+  sax.error = on_parser_message;
+  sax.fatalError = on_parser_message;
+
+  const int saved_line = tamrix_yylineno;
+  const char *input = get_input_file(opts);
+  std::string saved_input = input != nullptr ? input : "";
+  const bool had_input = input != nullptr;
+  tamrix_yylineno = -1;
+  set_input_file(opts, self->xml_filename);
+  Logger_vlog(logger, opts, 4, "xml parser ready\n");
+
+  bool ok = true;
+  self->parser = xmlCreatePushParserCtxt(&sax, self, nullptr, 0, self->xml_filename);
+  if (self->parser == nullptr) {
+    ok = false;
+  }
+  else {
+    self->parser->_private = &kTraceLoadMarker;
+    (void)xmlCtxtUseOptions(self->parser, XML_PARSE_NONET);
+    // xmlCtxtUseOptions resets the handler's flags: keep entity references
+    // unexpanded and no subset loaded.
+    self->parser->replaceEntities = 0;
+    self->parser->loadsubset = 0;
+    std::vector<char> chunk(32768);
+    for (;;) {
+      const size_t n = std::fread(chunk.data(), 1, chunk.size(), file);
+      if (n == 0 && std::ferror(file)) {
+        StreamMgr_print_error(streams, "I/O Error occurred while reading file '%s'\n", self->xml_filename);
+        ok = false;
+        break;
+      }
+      const int rc = xmlParseChunk(self->parser, chunk.data(), static_cast<int>(n), n == 0 ? 1 : 0);
+      if (rc != 0 || self->error) {
+        ok = false;
+        break;
+      }
+      if (n == 0) break;
+    }
+    if (!ok && !self->error) {
+      xmlErrorPtr last = xmlCtxtGetLastError(self->parser);
+      if (last != nullptr && last->message != nullptr)
+        StreamMgr_print_error(streams, "At line %d: %s", last->line, last->message);
+    }
+  }
+
+  Trace_ptr result = nullptr;
+  if (ok) {
+    Trace_freeze(self->trace);
+    const long steps = static_cast<long>(Trace_get_length(self->trace)) + 1;
+    for (long loop : *self->loops) {
+      if (loop <= steps)
+        Trace_step_force_loopback(self->trace, Trace_ith_iter(self->trace, static_cast<unsigned>(loop)));
+    }
+    result = self->trace;
+  }
+  else {
+    Trace_destroy(self->trace);
+  }
+
+  Logger_vlog(logger, opts, 4, "xml parser reset\n");
+  if (self->parser != nullptr) {
+    xmlFreeParserCtxt(self->parser);
+    self->parser = nullptr;
+  }
+  reset_loader(self);
+  tamrix_yylineno = saved_line;
+  if (had_input)
+    set_input_file(opts, saved_input.c_str());
+  else
+    reset_input_file(opts);
+  std::fclose(file);
+  return result;
+}
+
+void xml_loader_finalize(Object_ptr object, void *)
+{
+  TraceXmlLoader_ptr self = TRACE_XML_LOADER(object);
+  FREE(self->xml_filename);
+  delete self->name;
+  delete self->text;
+  delete self->loops;
+  delete self->reported;
+  trace_loader_deinit(TRACE_LOADER(self));
+  delete self;
+}
+
+}  // namespace
+
+TraceXmlLoader_ptr TraceXmlLoader_create(const char *xml_filename, bool halt_if_undef, bool halt_if_wrong_section)
+{
+  TraceXmlLoader_ptr self = new TraceXmlLoader_TAG();
+  trace_loader_init(TRACE_LOADER(self), "TRACE XML LOADER");
+  OBJECT(self)->finalize = xml_loader_finalize;
+  TRACE_LOADER(self)->load = xml_load;
+  self->parser = nullptr;
+  self->env = nullptr;
+  self->xml_filename = util_strsav(xml_filename);
+  self->name = new std::string();
+  self->text = new std::string();
+  self->loops = new std::vector<long>();
+  self->reported = new std::set<node_ptr>();
+  self->halt_if_undef = halt_if_undef;
+  self->halt_if_wrong_section = halt_if_wrong_section;
+  self->section = -1;
+  return self;
+}
+
+void TraceXmlLoader_destroy(TraceXmlLoader_ptr self) { Object_destroy(OBJECT(self), nullptr); }
