@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "pelkor/bmc.h"
+
 namespace pelkor {
 
 std::vector<std::string> Prover::getnames()
@@ -15,16 +17,14 @@ std::vector<std::string> Prover::getnames()
 
 Prover *Prover::get(const std::string &name, const Options &opts, Model *model, uint64_t prop_index)
 {
-  (void)opts;
-  (void)model;
-  (void)prop_index;
   if (name.compare(0, 4, "l2s-") == 0) {
     std::vector<std::string> known = getnames();
     if (std::find(known.begin(), known.end(), name) == known.end()) return nullptr;
     // The liveness-to-safety wrapper has not been built yet.
     return nullptr;
   }
-  // No engine has been built into the library yet.
+  if (name == "bmc") return new BMC(opts, model, static_cast<size_t>(prop_index));
+  // The other engines have not been built into the library yet.
   return nullptr;
 }
 

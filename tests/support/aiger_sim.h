@@ -78,6 +78,7 @@ class AigerSim {
     return value_[l >> 1] != (l & 1);
   }
   bool latch(unsigned i) const { return latch_[i]; }
+  void set_latch(unsigned i, bool v) { latch_[i] = v; }
   bool constraints_hold() const
   {
     for (unsigned i = 0; i < r_->num_constraints; i++)

@@ -10,6 +10,10 @@
 #include "core/cinit/TamrixCore.h"
 #include "core/cinit/TamrixEnv.h"
 #include "core/cmd/cmd.h"
+#include "core/dd/dd.h"
+#include "core/fsm/bdd/BddFsm.h"
+#include "core/fsm/machines.h"
+#include "core/fsm/sexp/BelvaneTheory.h"
 #include "core/opt/OptsHandler.h"
 #include "core/opt/opt.h"
 #include "core/utils/ErrorMgr.h"
@@ -73,6 +77,14 @@ class BatchRun {
     fail();
   }
 
+  // The BDD machine build_model made.
+  BddFsm_ptr machine()
+  {
+    BddFsm_ptr m = BDD_FSM(TamrixEnv_get_value(d_env, ENV_BDD_FSM));
+    if (m == nullptr) unavailable("the BDD model");
+    return m;
+  }
+
   void progress(const char *text)
   {
     if (!opt_verbose_level_gt(d_opts, 0)) return;
@@ -99,7 +111,21 @@ class BatchRun {
     }
 
     if (d_flavour.refuse_infinite_domains) {
-      unavailable("the check of the domains of the model's variables");
+      // Pure Boolean (1) and bit vectors (16) only.
+      SexpFsm_ptr scalar = SEXP_FSM(TamrixEnv_get_value(d_env, ENV_SEXP_FSM));
+      if (Belvane_compile_check_theory_fsm_language(d_env, scalar, 17) != 0) {
+        const char *tool = TamrixCore_get_tool_name();
+        const char *input = get_input_file(d_opts);
+        if (tool == nullptr) tool = "";
+        if (input == nullptr) input = "";
+        StreamMgr_print_error(d_streams,
+                              "In this version of %s, batch mode is not available with models containing infinite "
+                              "domain variables.\nYou can enter interactive mode calling:\n./%s -int %s\n"
+                              "Alternatively, you can write the commands you want to execute in a file and then "
+                              "call:\n./%s -source <command-file> %s\n",
+                              tool, tool, input, tool, input);
+        fail();
+      }
     }
 
     if (opt_bmc_mode(d_opts)) bmc_mode();
@@ -124,7 +150,7 @@ class BatchRun {
                               "performed in batch mode if the cone of influence reduction has been enabled.\n");
         fail();
       }
-      unavailable("the totality check of the transition relation");
+      BddFsm_check_machine(machine());
     }
 
     const int prop_no = get_prop_no(d_opts);
@@ -142,7 +168,10 @@ class BatchRun {
 
     if (opt_reorder(d_opts)) {
       StreamMgr_print_output(d_streams, "\n========= starting reordering ============\n");
-      unavailable("variable reordering");
+      dd_reorder(DD_MGR(TamrixEnv_get_value(d_env, ENV_DD_MGR)), get_reorder_method(d_opts), 10);
+      StreamMgr_print_output(d_streams, "\n========= after reordering ============\n");
+      if (opt_verbose_level_gt(d_opts, 0)) command("print_usage");
+      command("write_order");
     }
 
     if (opt_print_reachable(d_opts)) {
@@ -152,7 +181,8 @@ class BatchRun {
                               "in batch mode if cone of influence reduction has been enabled.\n");
         fail();
       }
-      unavailable("the statistics of the reachable states");
+      BddFsm_print_reachable_states(machine(), d_env, StreamMgr_get_output_ostream(d_streams), false, false,
+                                    false);
     }
   }
 

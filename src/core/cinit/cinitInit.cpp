@@ -22,7 +22,7 @@
 #include "core/node/node.h"
 #include "core/opt/opt.h"
 #include "core/parser/parser.h"
-#include "core/prop/prop.h"
+#include "core/prop/propPkg.h"
 #include "core/simulate/simulate.h"
 #include "core/trace/trace.h"
 #include "core/utils/ErrorMgr.h"

@@ -3,6 +3,7 @@
 
 #include "core/cinit/TamrixEnv.h"
 #include "core/compile/compile.h"
+#include "core/compile/FlatHierarchy.h"
 #include "core/compile/symb_table/SymbLayer.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/symb_table.h"
@@ -10,6 +11,14 @@
 #include "core/enc/bdd/BddEnc.h"
 #include "core/enc/bool/BoolEnc.h"
 #include "core/enc/enc.h"
+#include "core/dd/dd.h"
+#include "core/fsm/FsmBuilder.h"
+#include "core/fsm/bdd/BddFsm.h"
+#include "core/fsm/machines.h"
+#include "core/fsm/sexp/BoolSexpFsm.h"
+#include "core/fsm/sexp/SexpFsm.h"
+#include "core/utils/Logger.h"
+#include "core/utils/Set.h"
 #include "core/opt/OptsHandler.h"
 #include "core/opt/opt.h"
 #include "core/utils/ErrorMgr.h"
@@ -25,25 +34,83 @@ int fail_with(FILE *file, const char *message)
   return 1;
 }
 
-// A machine whose package is not part of this build yet: the command
-// fails with a clear error instead of pretending it was built.
-[[noreturn]] void unavailable(TamrixEnv_ptr env, const char *what)
-{
-  StreamMgr_print_error(STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER)),
-                        "Error: %s is not available in this version\n", what);
-  ErrorMgr_tamrix_exit(ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)), 1);
-}
+Logger_ptr logger_of(TamrixEnv_ptr env) { return LOGGER(TamrixEnv_get_value(env, ENV_LOGGER)); }
+
+bool verbose(TamrixEnv_ptr env) { return opt_verbose_level_gt(opts_of(env), 1); }
 
 }  // namespace
 
-int Compile_create_flat_model(TamrixEnv_ptr env) { unavailable(env, "the scalar machine"); }
+int Compile_create_flat_model(TamrixEnv_ptr env)
+{
+  if (verbose(env)) Logger_log(logger_of(env), "\nCreating the scalar FSM...\n");
+  SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
+  SymbLayer_ptr model = SymbTable_get_layer(st, MODEL_LAYER_NAME);
+  SymbLayerIterator iter;
+  SymbLayer_gen_iter(model, &iter, STT_VAR);
+  Set_t vars = SymbLayer_iter_to_set(model, iter);
+  FsmBuilder_ptr builder = FSM_BUILDER(TamrixEnv_get_value(env, ENV_FSM_BUILDER));
+  FlatHierarchy_ptr hierarchy = FLAT_HIERARCHY(TamrixEnv_get_value(env, ENV_FLAT_HIERARCHY));
+  SexpFsm_ptr fsm = nullptr;
+  try {
+    fsm = FsmBuilder_create_scalar_sexp_fsm(builder, hierarchy, vars);
+  } catch (...) {
+    Set_ReleaseSet(vars);
+    throw;
+  }
+  Set_ReleaseSet(vars);
+  TamrixEnv_set_value(env, ENV_SEXP_FSM, fsm);
+  if (verbose(env)) Logger_log(logger_of(env), "Successfully created the scalar FSM\n");
+  cmp_struct_set_build_flat_model(cmps);
+  return 0;
+}
 
-int Compile_create_boolean_model(TamrixEnv_ptr env) { unavailable(env, "the Boolean machine"); }
+int Compile_create_boolean_model(TamrixEnv_ptr env)
+{
+  if (verbose(env)) Logger_log(logger_of(env), "\nCreating the boolean FSM...\n");
+  SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
+  BddEnc_ptr bdd_enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
+  DDMgr_ptr dd = BddEnc_get_dd_manager(bdd_enc);
+  int method = 0;
+  const bool reordering = dd_reordering_status(dd, &method) != 0;
+  if (reordering) dd_autodyn_disable(dd);
+
+  SymbLayer_ptr determ = SymbTable_create_layer(st, DETERM_LAYER_NAME, SYMB_LAYER_POS_BOTTOM);
+  SymbTable_layer_add_to_class(st, DETERM_LAYER_NAME, nullptr);
+  SymbTable_layer_add_to_class(st, DETERM_LAYER_NAME, ARTIFACTS_LAYERS_CLASS);
+  BoolSexpFsm_ptr fsm = nullptr;
+  try {
+    fsm = BoolSexpFsm_create_from_scalar_fsm(SEXP_FSM(TamrixEnv_get_value(env, ENV_SEXP_FSM)), bdd_enc, determ);
+  } catch (...) {
+    // A retry must find the table as it was before this step.
+    SymbTable_layer_remove_from_class(st, DETERM_LAYER_NAME, ARTIFACTS_LAYERS_CLASS);
+    SymbTable_layer_remove_from_class(st, DETERM_LAYER_NAME, nullptr);
+    SymbTable_remove_layer(st, determ);
+    if (reordering) dd_autodyn_enable(dd, method);
+    throw;
+  }
+  TamrixEnv_set_value(env, ENV_BOOL_FSM, fsm);
+  BaseEnc_commit_layer(BASE_ENC(TamrixEnv_get_value(env, ENV_BOOL_ENCODER)), DETERM_LAYER_NAME);
+  BaseEnc_commit_layer(BASE_ENC(bdd_enc), DETERM_LAYER_NAME);
+  if (reordering) dd_autodyn_enable(dd, method);
+  cmp_struct_set_build_bool_model(cmps);
+  if (verbose(env)) Logger_log(logger_of(env), "Successfully created the boolean FSM\n");
+  return 0;
+}
 
 int Compile_build_model(TamrixEnv_ptr env, int partition_method)
 {
-  if (partition_method != -1) set_partition_method(opts_of(env), partition_method);
-  unavailable(env, "the BDD machine");
+  OptsHandler_ptr opts = opts_of(env);
+  if (partition_method != -1) set_partition_method(opts, partition_method);
+  if (!TamrixEnv_has_value(env, ENV_SEXP_FSM)) Compile_create_flat_model(env);
+  if (verbose(env)) Logger_log(logger_of(env), "\nCreating the BDD FSM...\n");
+  BddEnc_ptr bdd_enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
+  FsmBuilder_ptr builder = FSM_BUILDER(TamrixEnv_get_value(env, ENV_FSM_BUILDER));
+  BddFsm_ptr fsm = FsmBuilder_create_bdd_fsm(builder, bdd_enc, SEXP_FSM(TamrixEnv_get_value(env, ENV_SEXP_FSM)),
+                                             static_cast<TransType>(get_partition_method(opts)));
+  TamrixEnv_set_value(env, ENV_BDD_FSM, fsm);
+  if (verbose(env)) Logger_log(logger_of(env), "Successfully created the BDD FSM\n");
+  cmp_struct_set_build_model(cmps);
+  return 0;
 }
 
 int Compile_encode_variables(TamrixEnv_ptr env, const char *order_file, bool bdd_model_optional)

@@ -1,8 +1,7 @@
-// Releasing the machines of the model through their finalize operations.
+// Releasing the Boolean machine through its finalize operation (the scalar
+// and BDD machines release themselves in their packages).
 #include "core/fsm/machines.h"
 
 #include "core/utils/object.h"
 
-void SexpFsm_destroy(SexpFsm_ptr self) { Object_destroy(OBJECT(self), nullptr); }
 void BoolSexpFsm_destroy(BoolSexpFsm_ptr self) { Object_destroy(OBJECT(self), nullptr); }
-void BddFsm_destroy(BddFsm_ptr self) { Object_destroy(OBJECT(self), nullptr); }

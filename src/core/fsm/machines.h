@@ -1,6 +1,6 @@
-// The machines of the model, as far as their owners release them: the
-// scalar ("+5_sexp_fsm"), Boolean ("+6_bool_fsm") and BDD ("+7_bdd_fsm")
-// machines are objects destroyed through their finalize operation.
+// The machines of the model as their owners hold them: the scalar
+// ("+5_sexp_fsm"), Boolean ("+6_bool_fsm") and BDD ("+7_bdd_fsm") machines
+// and their release functions (each destroys a machine the caller owns).
 #ifndef QORVY_CORE_FSM_MACHINES_H
 #define QORVY_CORE_FSM_MACHINES_H
 

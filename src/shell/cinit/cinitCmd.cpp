@@ -6,6 +6,7 @@
 #include "shell/compile/compileCmd.h"
 #include "shell/cmd/optCmd.h"
 #include "shell/dd/ddCmd.h"
+#include "shell/fsm/fsmCmd.h"
 #include "shell/hrc/hrcCmd.h"
 #include "shell/trace/traceCmd.h"
 
@@ -22,10 +23,12 @@ void CInit_init_cmd(TamrixEnv_ptr env)
   traceCmd_init(env);
   Opt_Cmd_init(env);
   dd_AddCmd(env);
+  Fsm_init_cmd(env);
 }
 
 void CInit_quit_cmd(TamrixEnv_ptr env)
 {
   Cmd_quit_cmd(env);
   Hrc_quit_cmd(env);
+  Fsm_quit_cmd(env);
 }

@@ -1,6 +1,6 @@
 // Property package entry points.
-#ifndef QORVY_CORE_PROP_PROP_H
-#define QORVY_CORE_PROP_PROP_H
+#ifndef QORVY_CORE_PROP_PROPPKG_H
+#define QORVY_CORE_PROP_PROPPKG_H
 
 typedef struct TamrixEnv_TAG *TamrixEnv_ptr;
 

@@ -1,5 +1,5 @@
 // Property package entry points: the property database of the model.
-#include "core/prop/prop.h"
+#include "core/prop/propPkg.h"
 
 #include "core/cinit/TamrixEnv.h"
 #include "core/prop/PropDb.h"

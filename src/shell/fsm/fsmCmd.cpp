@@ -1,0 +1,407 @@
+// The shell front ends of the BDD machine: switches, the build-state check
+// and the reports of the machine.
+#include "shell/fsm/fsmCmd.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/cinit/TamrixEnv.h"
+#include "core/cmd/cmd.h"
+#include "core/compile/compile.h"
+#include "core/compile/compileFlatten.h"
+#include "core/compile/symb_table/SymbTable.h"
+#include "core/compile/symb_table/SymbType.h"
+#include "core/compile/symb_table/symb_table.h"
+#include "core/compile/type_checking/TypeChecker.h"
+#include "core/fsm/bdd/BddFsm.h"
+#include "core/fsm/machines.h"
+#include "core/node/node.h"
+#include "core/opt/OptsHandler.h"
+#include "core/opt/opt.h"
+#include "core/parser/parser.h"
+#include "core/utils/ErrorMgr.h"
+#include "core/utils/OStream.h"
+#include "core/utils/StreamMgr.h"
+#include "core/utils/utils.h"
+
+namespace {
+
+StreamMgr_ptr streams_of(TamrixEnv_ptr env) { return STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER)); }
+OptsHandler_ptr opts_of(TamrixEnv_ptr env) { return OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER)); }
+
+// The machine of the environment, or null after the hint that names the
+// earliest missing build step on the error stream.
+BddFsm_ptr built_machine(TamrixEnv_ptr env)
+{
+  BddFsm_ptr fsm = BDD_FSM(TamrixEnv_get_value(env, ENV_BDD_FSM));
+  if (fsm != nullptr) return fsm;
+  StreamMgr_ptr s = streams_of(env);
+  if (!cmp_struct_get_read_model(cmps))
+    StreamMgr_print_error(s, "A model must be read before. Use the \"read_model\" command.\n");
+  else if (!cmp_struct_get_flatten_hrc(cmps))
+    StreamMgr_print_error(s, "The hierarchy must be flattened before. Use the \"flatten_hierarchy\" command.\n");
+  else if (!cmp_struct_get_encode_variables(cmps))
+    StreamMgr_print_error(s, "The variables must be built before. Use the \"encode_variables\" command.\n");
+  else if (opt_cone_of_influence(opts_of(env)))
+    StreamMgr_print_error(s, "Model construction was delayed due to the use of Cone Of Influence.\n"
+                             "Use the command \"build_model -f\" to force the model construction.\n");
+  else
+    StreamMgr_print_error(s, "A model must be built before. Use the \"build_model\" command.\n");
+  return nullptr;
+}
+
+int usage_print_fsm_stats(TamrixEnv_ptr env)
+{
+  StreamMgr_ptr s = streams_of(env);
+  StreamMgr_print_error(s, "usage: print_fsm_stats [-h] [-o file]\n");
+  StreamMgr_print_error(s, "   -h \t\tPrints the command usage.\n");
+  StreamMgr_print_error(s, "   -o file\tWrites the generated output to \"file\".\n");
+  return 1;
+}
+
+int usage_check_fsm(TamrixEnv_ptr env)
+{
+  StreamMgr_ptr s = streams_of(env);
+  StreamMgr_print_error(s, "usage: check_fsm [-h] [-o file]\n");
+  StreamMgr_print_error(s, "   -h \t\tPrints the command usage.\n");
+  StreamMgr_print_error(s, "   -o file\tWrites the generated output to \"file\".\n");
+  return 1;
+}
+
+int usage_compute_reachable(TamrixEnv_ptr env)
+{
+  StreamMgr_ptr s = streams_of(env);
+  StreamMgr_print_error(s, "usage: compute_reachable [-h] [-k number] [-t time ]\n");
+  StreamMgr_print_error(s, "   -h \t\tPrints the command usage.\n");
+  StreamMgr_print_error(s, "   -k \t\tLimit the forward search to number steps forward starting from the last "
+                           "reached frontier.\n");
+  StreamMgr_print_error(s, "   -t \t\tLimit the forward search to time seconds (The limit can be exceeded for "
+                           "the duration of the last cycle).\n");
+  return 1;
+}
+
+int usage_print_reachable_states(TamrixEnv_ptr env)
+{
+  StreamMgr_ptr s = streams_of(env);
+  StreamMgr_print_error(s, "usage: print_reachable_states [-h] [-v] [-d] [-f] [-o filename]\n");
+  StreamMgr_print_error(s, "   -h \t\tPrints the command usage.\n");
+  StreamMgr_print_error(s, "   -v \t\tPrints the list of reachable states.\n");
+  StreamMgr_print_error(s, "   -d \t\tPrints the list of reachable states with defines (Requires -v).\n");
+  StreamMgr_print_error(s, "   -f \t\tPrints the formula representing the reachable states.\n");
+  StreamMgr_print_error(s, "   -o filename\tPrints the result on the specified filename instead of on standard "
+                           "output\n");
+  return 1;
+}
+
+int usage_fair(TamrixEnv_ptr env, const char *command, const char *what)
+{
+  StreamMgr_ptr s = streams_of(env);
+  StreamMgr_print_error(s, "usage: %s [-h] [-v]\n", command);
+  StreamMgr_print_error(s, "   -h \t\tPrints the command usage.\n");
+  StreamMgr_print_error(s, "   -v \t\tPrints the list of fair %s.\n", what);
+  return 1;
+}
+
+int usage_dump_fsm(TamrixEnv_ptr env)
+{
+  StreamMgr_ptr s = streams_of(env);
+  StreamMgr_print_error(s, "usage: dump_fsm [-h] -o <fname> [-i][-I][-t][-F][-r][-e <expr>\n");
+  StreamMgr_print_error(s, "   -h \t\tPrints the command usage.\n");
+  StreamMgr_print_error(s, "   -o fname \tDumps to the specified file.\n");
+  StreamMgr_print_error(s, "   -e expr \tDumps the specified expression.\n");
+  StreamMgr_print_error(s, "   -i \t\tDumps the initial states.\n");
+  StreamMgr_print_error(s, "   -I \t\tDumps the invariant states.\n");
+  StreamMgr_print_error(s, "   -t \t\tDumps the transition relation.\n");
+  StreamMgr_print_error(s, "   -F \t\tDumps the fair states.\n");
+  StreamMgr_print_error(s, "   -r \t\tDumps the reachable states.\n");
+  return 1;
+}
+
+// A positive integer switch argument; 0 after the message on failure.
+int positive_argument(TamrixEnv_ptr env, const char *text, const char *what)
+{
+  StreamMgr_ptr s = streams_of(env);
+  int value = 0;
+  char tail = '\0';
+  if (std::sscanf(text, "%d%c", &value, &tail) != 1) {
+    StreamMgr_print_error(s, "You must specify a valid integer number as %s!\n", what);
+    return 0;
+  }
+  if (value <= 0) {
+    StreamMgr_print_error(s, "You must specify a positive number as %s!\n", what);
+    return 0;
+  }
+  return value;
+}
+
+// Runs the report with the output stream moved to the named file (when
+// given) and put back on every way out.
+template <typename Report>
+int with_output_file(TamrixEnv_ptr env, const std::string &file_name, Report &&report)
+{
+  StreamMgr_ptr s = streams_of(env);
+  if (file_name.empty()) {
+    report();
+    return 0;
+  }
+  FILE *out = std::fopen(file_name.c_str(), "w");
+  if (out == nullptr) {
+    StreamMgr_print_error(s, "Unable to open file \"%s\".\n", file_name.c_str());
+    return 1;
+  }
+  FILE *saved = StreamMgr_reset_output_stream(s);
+  StreamMgr_set_output_stream(s, out);
+  const bool done = ErrorMgr_protect(ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)), report);
+  StreamMgr_reset_output_stream(s);
+  StreamMgr_set_output_stream(s, saved);
+  std::fclose(out);
+  return done ? 0 : 1;
+}
+
+}  // namespace
+
+int CommandPrintFsmStats(TamrixEnv_ptr env, int argc, char **argv)
+{
+  std::string file_name;
+  util_getopt_reset();
+  int c;
+  while ((c = util_getopt(argc, argv, "ho:")) != EOF) {
+    switch (c) {
+      case 'o': file_name = util_optarg; break;
+      default: return usage_print_fsm_stats(env);
+    }
+  }
+  BddFsm_ptr fsm = built_machine(env);
+  if (fsm == nullptr) return 1;
+  return with_output_file(
+      env, file_name, [&] { BddFsm_print_info(fsm, StreamMgr_get_output_ostream(streams_of(env))); });
+}
+
+int CommandCheckFsm(TamrixEnv_ptr env, int argc, char **argv)
+{
+  std::string file_name;
+  util_getopt_reset();
+  int c;
+  while ((c = util_getopt(argc, argv, "ho:")) != EOF) {
+    switch (c) {
+      case 'o':
+        file_name = util_optarg;
+        StreamMgr_print_output(streams_of(env), "Output to file: %s\n", util_optarg);
+        break;
+      default: return usage_check_fsm(env);
+    }
+  }
+  BddFsm_ptr fsm = built_machine(env);
+  if (fsm == nullptr) return 1;
+  if (argc != util_optind) return usage_check_fsm(env);
+  const int result = with_output_file(env, file_name, [&] { BddFsm_check_machine(fsm); });
+  if (result == 0) set_forward_search(opts_of(env));
+  return result;
+}
+
+int CommandComputeReachable(TamrixEnv_ptr env, int argc, char **argv)
+{
+  StreamMgr_ptr s = streams_of(env);
+  int k = -1, t = -1;
+  util_getopt_reset();
+  int c;
+  while ((c = util_getopt(argc, argv, "t:k:h")) != EOF) {
+    switch (c) {
+      case 'k':
+        if (k != -1) StreamMgr_print_error(s, "You cannot specify -k more than once!\n");
+        k = positive_argument(env, util_optarg, "k");
+        if (k == 0) return 1;
+        break;
+      case 't':
+        if (t != -1) StreamMgr_print_error(s, "You cannot specify -t more than once!\n");
+        t = positive_argument(env, util_optarg, "time");
+        if (t == 0) return 1;
+        break;
+      default: return usage_compute_reachable(env);
+    }
+  }
+  if (argc != util_optind) return usage_compute_reachable(env);
+  BddFsm_ptr fsm = built_machine(env);
+  if (fsm == nullptr) return 1;
+  int diameter = 0;
+  if (BddFsm_compute_reachable(fsm, k, t, &diameter)) {
+    StreamMgr_print_error(s, "The computation of reachable states has been completed.\n");
+    StreamMgr_print_error(s, "The diameter of the FSM is %d.\n", diameter);
+  }
+  else {
+    StreamMgr_print_error(s, "The computation of reachable states has not been completed yet.\n");
+    StreamMgr_print_error(s, "The number of performed steps is %d.\n", diameter);
+  }
+  return 0;
+}
+
+int CommandPrintReachableStates(TamrixEnv_ptr env, int argc, char **argv)
+{
+  StreamMgr_ptr s = streams_of(env);
+  bool verbose = false, defines = false, formula = false;
+  std::string file_name;
+  bool has_file = false;
+  util_getopt_reset();
+  int c;
+  while ((c = util_getopt(argc, argv, "hfvdo:")) != EOF) {
+    switch (c) {
+      case 'v': verbose = true; break;
+      case 'f': formula = true; break;
+      case 'd': defines = true; break;
+      case 'o':
+        if (has_file) return usage_print_reachable_states(env);
+        has_file = true;
+        file_name = util_optarg;
+        break;
+      default: return usage_print_reachable_states(env);
+    }
+  }
+  if (verbose && formula) return usage_print_reachable_states(env);
+  if (defines && formula) {
+    StreamMgr_print_error(s, "-f and -d are non combinable!\n");
+    return usage_print_reachable_states(env);
+  }
+  if (defines && !verbose) {
+    StreamMgr_print_error(s, "-d requires -v option!\n");
+    return usage_print_reachable_states(env);
+  }
+  if (built_machine(env) == nullptr) return 1;
+
+  OStream_ptr out = StreamMgr_get_output_ostream(s);
+  OStream_ptr file = nullptr;
+  if (has_file) {
+    FILE *f = std::fopen(file_name.c_str(), "w");
+    if (f == nullptr) {
+      StreamMgr_print_error(s, "Unable to open specified file.\n");
+      return 1;
+    }
+    file = OStream_create(f);
+    out = file;
+  }
+  int result = 1;
+  const bool done = ErrorMgr_protect(ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)), [&] {
+    result = BddFsm_print_reachable_states(nullptr, env, out, verbose, defines, formula);
+  });
+  if (file != nullptr) OStream_destroy(file);
+  return done ? result : 1;
+}
+
+int CommandPrintFairStates(TamrixEnv_ptr env, int argc, char **argv)
+{
+  bool verbose = false;
+  util_getopt_reset();
+  int c;
+  while ((c = util_getopt(argc, argv, "hv")) != EOF) {
+    switch (c) {
+      case 'v': verbose = true; break;
+      default: return usage_fair(env, "print_fair_states", "states");
+    }
+  }
+  BddFsm_ptr fsm = built_machine(env);
+  if (fsm == nullptr) return 1;
+  return BddFsm_print_fair_states(fsm, env, verbose);
+}
+
+int CommandPrintFairTransitions(TamrixEnv_ptr env, int argc, char **argv)
+{
+  bool verbose = false;
+  util_getopt_reset();
+  int c;
+  while ((c = util_getopt(argc, argv, "hv")) != EOF) {
+    switch (c) {
+      case 'v': verbose = true; break;
+      default: return usage_fair(env, "print_fair_transitions", "transitions");
+    }
+  }
+  BddFsm_ptr fsm = built_machine(env);
+  if (fsm == nullptr) return 1;
+  return BddFsm_print_fair_transitions(fsm, env, verbose);
+}
+
+int CommandDumpFsm(TamrixEnv_ptr env, int argc, char **argv)
+{
+  StreamMgr_ptr s = streams_of(env);
+  bool init = false, invar = false, trans = false, fair = false, reachable = false;
+  std::string file_name, expr_text;
+  bool has_file = false, has_expr = false;
+  util_getopt_reset();
+  int c;
+  while ((c = util_getopt(argc, argv, "ho:e:iItFr")) != EOF) {
+    switch (c) {
+      case 'h': return usage_dump_fsm(env);
+      case 'o':
+        file_name = util_optarg;
+        has_file = true;
+        break;
+      case 'e':
+        expr_text = util_optarg;
+        has_expr = true;
+        break;
+      case 'i': init = true; break;
+      case 'I': invar = true; break;
+      case 't': trans = true; break;
+      case 'F': fair = true; break;
+      case 'r': reachable = true; break;
+      default: return 1;
+    }
+  }
+  if (built_machine(env) == nullptr) return 1;
+  if (!has_file) {
+    StreamMgr_print_error(s, "Output file must be specified\n");
+    return 1;
+  }
+  if (!(has_expr || init || invar || trans || fair || reachable)) {
+    StreamMgr_print_error(s, "At least one option in 'eiItFr' must be specified.\n");
+    return 1;
+  }
+  FILE *out = std::fopen(file_name.c_str(), "w");
+  if (out == nullptr) {
+    StreamMgr_print_error(s, "Problems opening output file '%s'.\n", file_name.c_str());
+    return 1;
+  }
+  int result = 1;
+  const bool done = ErrorMgr_protect(ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)), [&] {
+    node_ptr expr = nullptr;
+    if (has_expr) {
+      node_ptr parsed = nullptr;
+      if (Parser_ReadNextExprFromString(env, expr_text.c_str(), &parsed) != 0 || parsed == nullptr) return;
+      SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
+      expr = Compile_FlattenSexp(st, car(parsed), nullptr);
+      SymbType_ptr type = TypeChecker_get_expression_type(SymbTable_get_type_checker(st), expr, nullptr);
+      if (SymbType_is_error(type)) {
+        StreamMgr_print_error(s, "Type of expression is not correct.\n");
+        return;
+      }
+      if (SymbType_is_real(type) || SymbType_is_continuous(type) || SymbType_is_string(type) ||
+          SymbType_is_statement(type)) {
+        StreamMgr_print_error(s, "Type of expression is not supported.\n");
+        return;
+      }
+    }
+    result = BddFsm_dump_fsm(nullptr, env, expr, has_expr ? expr_text.c_str() : nullptr, init, invar, trans, fair,
+                             reachable, out);
+  });
+  std::fclose(out);
+  return done ? result : 1;
+}
+
+void Fsm_init_cmd(TamrixEnv_ptr env)
+{
+  Cmd_CommandAdd(env, "print_fsm_stats", CommandPrintFsmStats, 0, true);
+  Cmd_CommandAdd(env, "check_fsm", CommandCheckFsm, 0, false);
+  Cmd_CommandAdd(env, "compute_reachable", CommandComputeReachable, 0, false);
+  Cmd_CommandAdd(env, "print_reachable_states", CommandPrintReachableStates, 0, false);
+  Cmd_CommandAdd(env, "print_fair_states", CommandPrintFairStates, 0, false);
+  Cmd_CommandAdd(env, "print_fair_transitions", CommandPrintFairTransitions, 0, false);
+  Cmd_CommandAdd(env, "dump_fsm", CommandDumpFsm, 0, false);
+}
+
+void Fsm_quit_cmd(TamrixEnv_ptr env)
+{
+  for (const char *name : {"print_fsm_stats", "check_fsm", "compute_reachable", "print_reachable_states",
+                           "print_fair_states", "print_fair_transitions", "dump_fsm"}) {
+    (void)Cmd_CommandRemove(env, name);
+  }
+}

@@ -1,0 +1,22 @@
+// Shell commands on the BDD machine of the model ("+7_bdd_fsm"): its
+// statistics, reachable and fair states, the totality check and dumps.
+#ifndef QORVY_SHELL_FSM_FSMCMD_H
+#define QORVY_SHELL_FSM_FSMCMD_H
+
+typedef struct TamrixEnv_TAG *TamrixEnv_ptr;
+
+// Registers print_fsm_stats, check_fsm, compute_reachable,
+// print_reachable_states, print_fair_states, print_fair_transitions and
+// dump_fsm.
+void Fsm_init_cmd(TamrixEnv_ptr env);
+void Fsm_quit_cmd(TamrixEnv_ptr env);
+
+int CommandPrintFsmStats(TamrixEnv_ptr env, int argc, char **argv);
+int CommandCheckFsm(TamrixEnv_ptr env, int argc, char **argv);
+int CommandComputeReachable(TamrixEnv_ptr env, int argc, char **argv);
+int CommandPrintReachableStates(TamrixEnv_ptr env, int argc, char **argv);
+int CommandPrintFairStates(TamrixEnv_ptr env, int argc, char **argv);
+int CommandPrintFairTransitions(TamrixEnv_ptr env, int argc, char **argv);
+int CommandDumpFsm(TamrixEnv_ptr env, int argc, char **argv);
+
+#endif /* QORVY_SHELL_FSM_FSMCMD_H */
