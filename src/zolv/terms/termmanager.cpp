@@ -1,5 +1,7 @@
 #include "zolv/terms/termmanager.h"
 
+#include "zolv/utils/bvnumber.h"
+
 namespace zolv {
 
 namespace {
@@ -371,8 +373,10 @@ bool TermManager::is_finite_domain_type(const DataType* type, QNumber* size) con
     if (size) *size = QNumber(type == bool_type ? 2L : 4L);
     return true;
   }
-  // Bit-vector types come with the bit-vector builders.
-  return false;
+  unsigned long w;
+  if (!is_bv_type(type, &w)) return false;
+  if (size) *size = BVNumber::pow2(w);
+  return true;
 }
 
 bool TermManager::is_function_type(const DataType* t, std::vector<const DataType*>* args,
