@@ -1,6 +1,9 @@
-// A random DAG of 10^6 applications built through the term manager's
+// A random DAG of 10^4 to 10^6 applications built through the term manager's
 // builders with type checking on, then built again (all hits); beside it the
-// same shape through z3's C API when available (libz3-dev).
+// same shape through z3's C API when available (libz3-dev). The arithmetic
+// DAG mixes an uninterpreted g, plus and times over Int; the bit-vector DAG
+// mixes bvadd, bvmul and bvand over 32-bit constants, so every request also
+// probes an operator registry.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -74,7 +77,39 @@ void BM_zolv(benchmark::State& st)
     }
   }
 }
-BENCHMARK(BM_zolv)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_zolv)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_zolv_bv(benchmark::State& st)
+{
+  std::vector<Step> steps = shape(st.range(0), kLeaves);
+  for (auto _ : st) {
+    zolv::TermManager m;
+    const zolv::DataType* B32 = m.get_bv_type(32);
+    std::vector<const zolv::Term*> nodes;
+    for (std::size_t i = 0; i < kLeaves; ++i)
+      nodes.push_back(m.make_constant(m.make_symbol("c" + std::to_string(i), B32)));
+    for (int round = 0; round < 2; ++round) {
+      std::size_t before = m.get_term_bank()->size();
+      auto t0 = std::chrono::steady_clock::now();
+      for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Step& s = steps[i];
+        const zolv::Term* x = nodes[s.a];
+        const zolv::Term* y = nodes[s.b];
+        const zolv::Term* t = s.op == 0 ? m.make_bv_add(x, y) : s.op == 1 ? m.make_bv_mul(x, y) : m.make_bv_and(x, y);
+        if (round == 0) nodes.push_back(t);
+      }
+      double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+      std::size_t made = m.get_term_bank()->size() - before;
+      if (round == 0) {
+        st.counters["nodes"] = double(m.get_term_bank()->size());
+        st.counters["ns_per_new"] = made ? ns / double(made) : 0;
+      } else {
+        st.counters["ns_per_hit"] = ns / double(steps.size());
+      }
+    }
+  }
+}
+BENCHMARK(BM_zolv_bv)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 #ifdef BENCH_WITH_Z3
 void BM_z3(benchmark::State& st)
@@ -124,7 +159,50 @@ void BM_z3(benchmark::State& st)
     Z3_del_context(ctx);
   }
 }
-BENCHMARK(BM_z3)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_z3)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_z3_bv(benchmark::State& st)
+{
+  std::vector<Step> steps = shape(st.range(0), kLeaves);
+  for (auto _ : st) {
+    Z3_config cfg = Z3_mk_config();
+    Z3_context ctx = Z3_mk_context_rc(cfg);
+    Z3_del_config(cfg);
+    Z3_sort B32 = Z3_mk_bv_sort(ctx, 32);
+    std::vector<Z3_ast> nodes;
+    for (std::size_t i = 0; i < kLeaves; ++i) {
+      Z3_ast c = Z3_mk_const(ctx, Z3_mk_int_symbol(ctx, int(100 + i)), B32);
+      Z3_inc_ref(ctx, c);
+      nodes.push_back(c);
+    }
+    std::vector<unsigned> ids;
+    for (int round = 0; round < 2; ++round) {
+      auto t0 = std::chrono::steady_clock::now();
+      for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Step& s = steps[i];
+        Z3_ast x = nodes[s.a], y = nodes[s.b];
+        Z3_ast t = s.op == 0 ? Z3_mk_bvadd(ctx, x, y) : s.op == 1 ? Z3_mk_bvmul(ctx, x, y) : Z3_mk_bvand(ctx, x, y);
+        if (round == 0) {
+          Z3_inc_ref(ctx, t);
+          nodes.push_back(t);
+          ids.push_back(Z3_get_ast_id(ctx, t));
+        }
+      }
+      double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+      if (round == 0) {
+        std::sort(ids.begin(), ids.end());
+        std::size_t distinct = std::unique(ids.begin(), ids.end()) - ids.begin();
+        st.counters["nodes"] = double(distinct + kLeaves);
+        st.counters["ns_per_new"] = ns / double(distinct);
+      } else {
+        st.counters["ns_per_hit"] = ns / double(steps.size());
+      }
+    }
+    for (Z3_ast n : nodes) Z3_dec_ref(ctx, n);
+    Z3_del_context(ctx);
+  }
+}
+BENCHMARK(BM_z3_bv)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 #endif
 
 }  // namespace
