@@ -95,10 +95,10 @@ def main():
         f_pdr = f_bmc3 = None
         t_pdr = t_bmc3 = float("nan")
         if abc and os.path.exists(aig):
-            out, t_pdr = timed([abc, "-c", "read %s; &r F; &put; fold; pdr -T %d" % (aig, args.limit)],
+            out, t_pdr = timed([abc, "-c", "&r %s; &put; fold; pdr -T %d" % (aig, args.limit)],
                                args.limit + 10)
             v_pdr, f_pdr = abc_verdict(out)
-            out, t_bmc3 = timed([abc, "-c", "read %s; &r F; &put; fold; bmc3 -F 64 -T %d" % (aig, args.limit)],
+            out, t_bmc3 = timed([abc, "-c", "&r %s; &put; fold; bmc3 -F 64 -T %d" % (aig, args.limit)],
                                 args.limit + 10)
             v_bmc3, f_bmc3 = abc_verdict(out)
         notes = []
