@@ -291,7 +291,6 @@ void Model::transfer_to(Model &dst)
   dst.input_set.swap(input_set);
   dst.constraint_lit = constraint_lit;
   dst.next_var_index = next_var_index;
-  dst.aiger_maxvar = aiger_maxvar;
 }
 
 bool Model::init_from_aiger(aiger *record)

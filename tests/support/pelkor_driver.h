@@ -5,7 +5,9 @@
 //   pelkor_driver [-prop N] [OPTION VALUE]... FILE
 //
 // Output, one item per line: "result R", "witness W1 W2 ..." (when there is
-// one), then "stat NAME VALUE" per statistic. Exit status 0 when the proof
+// one), "replay ok" or "replay failed: WHY" for a violation (the witness
+// replayed on the record by support/aiger_check.h), then "stat NAME VALUE"
+// per statistic. Exit status 0 when the proof
 // ran (any result), 1 on a usage or input error.
 #ifndef QORVY_TESTS_SUPPORT_PELKOR_DRIVER_H
 #define QORVY_TESTS_SUPPORT_PELKOR_DRIVER_H
@@ -18,6 +20,7 @@
 
 #include "aiger/aiger.h"
 #include "pelkor/pelkor.h"
+#include "support/aiger_check.h"
 
 namespace qorvy_test {
 
@@ -27,6 +30,8 @@ struct DriverResult {
   std::vector<int32_t> witness;  // empty when none
   std::vector<std::pair<std::string, std::string>> stats;
   std::string error;
+  bool replayed = false;  // a violation's witness replays on the record
+  std::string replay_why;
 };
 
 inline DriverResult run_pelkor_driver(const std::vector<std::string> &args, std::ostream *out)
@@ -99,6 +104,8 @@ inline DriverResult run_pelkor_driver(const std::vector<std::string> &args, std:
     }
     pelkor_free(w);
   }
+  if (res.result == 1)
+    res.replayed = replay_witness(r, prop, res.witness.empty() ? nullptr : res.witness.data(), &res.replay_why);
   if (char **s = pelkor_stats(h)) {
     for (size_t i = 0; s[i] != nullptr; i += 2) {
       res.stats.emplace_back(s[i], s[i + 1]);
@@ -117,6 +124,7 @@ inline DriverResult run_pelkor_driver(const std::vector<std::string> &args, std:
       for (int32_t v : res.witness) *out << " " << v;
       *out << "\n";
     }
+    if (res.result == 1) *out << (res.replayed ? std::string("replay ok") : "replay failed: " + res.replay_why) << "\n";
     for (const auto &s : res.stats) *out << "stat " << s.first << " " << s.second << "\n";
   }
   return res;

@@ -630,3 +630,52 @@ TEST(PipelineRandom, VerdictsAgreeAndTracesReplay)
   EXPECT_GT(violated, 5);
   EXPECT_GT(holds, 5);
 }
+
+// Competition files with shallow counterexamples, through the driver: the
+// verdict, the replay on the AIGER record, the bound below the depth, and
+// the same verdict with simplification and decomposition.
+TEST(PipelineHwmcc, DriverVerdictsAndReplays)
+{
+  std::vector<qorvy_test::HwmccFile> files = qorvy_test::hwmcc_files();
+  if (files.empty()) GTEST_SKIP() << "no competition files under " << qorvy_test::shared_data_dir();
+  const int limit = std::getenv("QORVY_SWEEP") != nullptr ? 15 : 5;
+  int checked = 0;
+  for (const qorvy_test::HwmccFile &f : files) {
+    int frame = -1;
+    if (std::sscanf(f.verdict.c_str(), "unsafe(frame %d)", &frame) != 1) continue;
+    if (!((f.set == "hwmcc08" && frame <= limit && frame >= 0) || f.name == "rast-p06.aig")) continue;
+    SCOPED_TRACE(f.name);
+    pelkor_test::Record r(aiger_init());
+    ASSERT_EQ(aiger_open_and_read_from_file(r.get(), f.path.c_str()), nullptr);
+    const std::vector<std::vector<std::string>> variants = {{}, {"-p", "1"}, {"-t", "10"}, {"-p", "1", "-t", "10"}};
+    int depth = -1;
+    for (const auto &v : variants) {
+      std::vector<std::string> args = {"-a", "bmc"};
+      args.insert(args.end(), v.begin(), v.end());
+      args.push_back(f.path);
+      qorvy_test::DriverResult d = qorvy_test::run_pelkor_driver(args, nullptr);
+      ASSERT_EQ(d.status, 0) << d.error;
+      ASSERT_EQ(d.result, 1) << v.size();
+      std::string why;
+      EXPECT_TRUE(qorvy_test::replay_witness(r.get(), 0, d.witness.data(), &why)) << why;
+      EXPECT_TRUE(d.replayed) << d.replay_why;
+      qorvy_test::AigerTrace t;
+      ASSERT_TRUE(qorvy_test::parse_witness(d.witness.data(), false, &t, &why));
+      const int n = static_cast<int>(t.steps.size()) - 1;
+      EXPECT_LE(n, frame);
+      if (v.empty()) depth = n;
+    }
+    // "-k" 0 means no limit, so the bound below the depth needs depth 2.
+    if (depth > 1) {
+      qorvy_test::DriverResult d =
+          qorvy_test::run_pelkor_driver({"-a", "bmc", "-k", std::to_string(depth - 1), f.path}, nullptr);
+      EXPECT_EQ(d.result, 2);
+      ASSERT_FALSE(d.stats.empty());
+      EXPECT_EQ(d.stats[0].first, "reached_depth");
+      EXPECT_EQ(d.stats[0].second, std::to_string(depth) + ".000");
+      EXPECT_TRUE(d.witness.empty());
+    }
+    checked++;
+  }
+  EXPECT_GT(checked, 0);
+}
