@@ -70,7 +70,7 @@ class TSim {
   std::unordered_map<AigLit, ValInfo> info;
   int32_t cycle_start = -1;
   // Past this many state entries the run stops and claims nothing.
-  uint64_t max_entries = 100000000;
+  uint64_t max_entries = 20000000;
 };
 
 class SeqSimpl {

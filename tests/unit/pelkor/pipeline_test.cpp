@@ -175,6 +175,16 @@ TEST(TSim, WideningOfLongPeriods)
   EXPECT_GE(widened.states.size(), 211u);
   // The top bit never changes before the widening; it is not constant.
   for (AigLit x : m.statevars()) EXPECT_EQ(widened.is_const(x), 0u);
+  // A run stopped by its size bound claims nothing: the top bit, 0 in
+  // every state seen so far, is not reported constant.
+  TSim bounded(&m, 0);
+  bounded.max_entries = 8 * 100;
+  bounded.simulate(0);
+  EXPECT_EQ(bounded.get_cycle_start(), -1);
+  for (AigLit x : m.statevars()) {
+    EXPECT_EQ(bounded.is_const(x), 0u);
+    EXPECT_FALSE(bounded.is_concrete(x));
+  }
 }
 
 TEST(SeqSimpl, DecompositionDepths)
