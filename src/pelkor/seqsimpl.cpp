@@ -580,7 +580,8 @@ void SeqSimpl::get_trace(size_t prop_index, const std::vector<AigList> &trace, i
   size_t k = 0, s = n;
   const size_t nI = inputs.size();
   std::vector<xbool::value> cur(sv.size());
-  const size_t limit = std::max<size_t>(1u << 20, 64 * n);
+  // Each added step scans the trace: keep the bound small (a bug shows as an error, not a hang).
+  const size_t limit = 4096 + 64 * n;
   for (;;) {
     for (size_t j = 0; j < sv.size(); j++) cur[j] = sim.value(sv[j]);
     bool bad_seen = false;

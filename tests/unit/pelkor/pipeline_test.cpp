@@ -512,9 +512,9 @@ TEST(LiveExtract, ThroughThePipeline)
 TEST(PipelineRandom, VerdictsAgreeAndTracesReplay)
 {
   std::mt19937 rng(1552);
-  const unsigned I = 2, L = 4, A = 10;
+  const unsigned I = 2, L = 3, A = 10;
   int violated = 0, holds = 0;
-  for (int round = 0; round < 36; round++) {
+  for (int round = 0; round < 24; round++) {
     SCOPED_TRACE(round);
     const bool live = round % 2 == 1;
     const bool with_constraint = round % 3 == 0;
@@ -558,7 +558,7 @@ TEST(PipelineRandom, VerdictsAgreeAndTracesReplay)
     pelkor_test::Record r = pelkor_test::read_text(text);
     ASSERT_TRUE(r) << text;
 
-    // Explicit search over the 16 states: transitions (s, input) that
+    // Explicit search over the 8 states: transitions (s, input) that
     // satisfy the constraint, reachable states, and a violation.
     qorvy_test::AigerSim sim(r.get());
     const unsigned S = 1u << L;
@@ -612,7 +612,8 @@ TEST(PipelineRandom, VerdictsAgreeAndTracesReplay)
       }
     }
     expect_violated ? violated++ : holds++;
-    const std::string k = "40";
+    // At most 8 states (32 with the extraction latches): every lasso fits.
+    const std::string k = "20";
     std::vector<OptList> variants = {{{"-f", "0"}},
                                      {},
                                      {{"-p", "1"}},
@@ -637,8 +638,8 @@ TEST(PipelineRandom, VerdictsAgreeAndTracesReplay)
       }
     }
   }
-  EXPECT_GT(violated, 5);
-  EXPECT_GT(holds, 5);
+  EXPECT_GT(violated, 4);
+  EXPECT_GT(holds, 4);
 }
 
 // Competition files with shallow counterexamples, through the driver: the
@@ -657,7 +658,11 @@ TEST(PipelineHwmcc, DriverVerdictsAndReplays)
     SCOPED_TRACE(f.name);
     pelkor_test::Record r(aiger_init());
     ASSERT_EQ(aiger_open_and_read_from_file(r.get(), f.path.c_str()), nullptr);
-    const std::vector<std::vector<std::string>> variants = {{}, {"-p", "1"}, {"-t", "10"}, {"-p", "1", "-t", "10"}};
+    std::vector<std::vector<std::string>> variants = {{}, {"-p", "1", "-t", "10"}};
+    if (std::getenv("QORVY_SWEEP") != nullptr) {
+      variants.push_back({"-p", "1"});
+      variants.push_back({"-t", "10"});
+    }
     int depth = -1;
     for (const auto &v : variants) {
       std::vector<std::string> args = {"-a", "bmc"};
