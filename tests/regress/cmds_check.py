@@ -204,6 +204,32 @@ AFTER = [
 ]
 
 
+# Commands whose help page must hold every line of their usage (the help
+# name where it differs from the command's).
+HELP = ["read_model", "reset", "print_usage", "flatten_hierarchy", "encode_variables", "build_flat_model",
+        "build_boolean_model", "build_model", "go", "check_ctlspec", "check_ltlspec", "check_pslspec", "check_invar",
+        "check_compute", "compute", ("_language_emptyness", "language_emptiness"), "show_property", "add_property",
+        "check_property", "convert_property_to_invar"]
+
+
+def help_problem(qorvy, work, entry, tag):
+    command, page = entry if isinstance(entry, tuple) else (entry, entry)
+    _, usage = run(qorvy, work, ["%s -h" % command], tag)
+    env = dict(os.environ, PAGER="cat")
+    script = os.path.join(work, "h%d.cmd" % tag)
+    with open(script, "w") as f:
+        f.write("help %s\nquit\n" % page)
+    text = subprocess.run([qorvy, "-quiet", "-source", script], cwd=work, input="", capture_output=True, text=True,
+                          env=env, timeout=60).stdout
+    if not text.startswith("COMMAND= %s   " % page):
+        return "help %s: page starts %r" % (page, text[:60])
+    lines = [l for l in usage.split("\n") if l.startswith("usage:") or l.lstrip().startswith("-")]
+    if not lines:
+        return "%s -h: no usage lines" % command
+    missing = [l for l in lines if l not in text]
+    return "help %s lacks %r" % (page, missing) if missing else None
+
+
 def run(qorvy, work, lines, tag):
     script = os.path.join(work, "s%d.cmd" % tag)
     with open(script, "w") as f:
@@ -261,11 +287,12 @@ def main():
             return None
         with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
             reports = list(pool.map(lambda tc: one(*tc), enumerate(CASES + AFTER)))
+            reports += list(pool.map(lambda tc: help_problem(qorvy, work, tc[1], 1000 + tc[0]), enumerate(HELP)))
         for r in reports:
             if r:
                 failed += 1
                 print(r)
-    total = len(CASES) + len(AFTER)
+    total = len(CASES) + len(AFTER) + len(HELP)
     print("%d passed, %d failed" % (total - failed, failed))
     return 1 if failed else 0
 
