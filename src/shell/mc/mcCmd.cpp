@@ -134,8 +134,11 @@ int UsageLanguageEmptiness(TamrixEnv_ptr env)
 void verify_all_of_type(TamrixEnv_ptr env, Prop_Type type)
 {
   PropDb_ptr db = db_of(env);
-  if (opt_use_coi_size_sorting(opts_of(env)))
-    ErrorMgr_rpterr(errmgr_of(env), "checking properties in the order of their cones is not available in this version");
+  if (opt_use_coi_size_sorting(opts_of(env))) {
+    StreamMgr_print_error(streams_of(env),
+                          "Error: checking properties in the order of their cones is not available in this version\n");
+    ErrorMgr_long_jmp(errmgr_of(env));
+  }
   PropDb_verify_all_type(db, type);
 }
 
