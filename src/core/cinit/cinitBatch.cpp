@@ -12,6 +12,7 @@
 #include "core/bmc/bmcUtils.h"
 #include "core/cinit/TamrixCore.h"
 #include "core/cinit/TamrixEnv.h"
+#include "core/prop/PropDb.h"
 #include "core/cmd/cmd.h"
 #include "core/compile/compileBuild.h"
 #include "core/dd/dd.h"
@@ -70,9 +71,11 @@ class BatchRun {
  private:
   [[noreturn]] void fail() { ErrorMgr_tamrix_exit(d_errmgr, 1); }
 
-  void command(const char *line)
+  // Runs one command line; true when the command asked to end the run.
+  bool command(const char *line)
   {
     if (Cmd_CommandExecute(d_env, line) != 0) fail();
+    return TamrixEnv_get_flag(d_env, CINIT_BATCH_END_FLAG);
   }
 
   // A step of the driver whose package is not part of this build yet: the
@@ -100,15 +103,15 @@ class BatchRun {
 
   void steps()
   {
-    command("read_model");
-    command("flatten_hierarchy");
+    TamrixEnv_set_flag(d_env, CINIT_BATCH_END_FLAG, false);
+    if (command("read_model") || command("flatten_hierarchy")) return;
 
     if (opt_list_properties(d_opts)) {
       command("show_property");
       return;
     }
 
-    command("encode_variables");
+    if (command("encode_variables")) return;
     command("build_flat_model");
     if (get_output_flatten_model_file(d_opts) != nullptr) command("write_flat_model");
     if (get_output_boolean_model_file(d_opts) != nullptr) {
@@ -219,7 +222,13 @@ class BatchRun {
 
     const int prop_no = get_prop_no(d_opts);
     if (prop_no == -1) {
-      unavailable("the check of all properties");
+      PropDb_ptr db = PROP_DB(TamrixEnv_get_value(d_env, ENV_PROP_DB));
+      if (db == nullptr) unavailable("the property database");
+      if (!opt_ignore_spec(d_opts)) PropDb_verify_all_type(db, Prop_Ctl);
+      if (!opt_ignore_compute(d_opts)) PropDb_verify_all_type(db, Prop_Compute);
+      if (!opt_ignore_ltlspec(d_opts)) PropDb_verify_all_type(db, Prop_Ltl);
+      if (!opt_ignore_pslspec(d_opts)) PropDb_verify_all_type(db, Prop_Psl);
+      if (!opt_ignore_invar(d_opts)) PropDb_verify_all_type(db, Prop_Invar);
     }
     else {
       char line[64];
