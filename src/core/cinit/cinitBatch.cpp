@@ -16,6 +16,7 @@
 #include "core/fsm/sexp/BelvaneTheory.h"
 #include "core/opt/OptsHandler.h"
 #include "core/opt/opt.h"
+#include "core/prop/PropDb.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/Logger.h"
 #include "core/utils/StreamMgr.h"
@@ -155,7 +156,17 @@ class BatchRun {
 
     const int prop_no = get_prop_no(d_opts);
     if (prop_no == -1) {
-      unavailable("the check of all properties");
+      PropDb_ptr db = PROP_DB(TamrixEnv_get_value(d_env, ENV_PROP_DB));
+      const struct {
+        Prop_Type type;
+        bool ignored;
+      } kinds[] = {{Prop_Ctl, opt_ignore_spec(d_opts)},
+                   {Prop_Compute, opt_ignore_compute(d_opts)},
+                   {Prop_Ltl, opt_ignore_ltlspec(d_opts)},
+                   {Prop_Psl, opt_ignore_pslspec(d_opts)},
+                   {Prop_Invar, opt_ignore_invar(d_opts)}};
+      for (const auto &kind : kinds)
+        if (!kind.ignored) PropDb_verify_all_type(db, kind.type);
     }
     else {
       char line[64];
