@@ -23,6 +23,7 @@ import argparse
 import os
 import random
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -411,6 +412,14 @@ def main():
     rng = random.Random(args.seed)
     tmp = args.keep or tempfile.mkdtemp(prefix="ctl_enum_")
     os.makedirs(tmp, exist_ok=True)
+    try:
+        return check_models(args, rng, tmp)
+    finally:
+        if not args.keep:
+            shutil.rmtree(tmp, ignore_errors=True)
+
+
+def check_models(args, rng, tmp):
     checked = false_seen = traces = 0
     for n in range(args.models):
         m = fsm_enum.Model(rng)

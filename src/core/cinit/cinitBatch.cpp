@@ -113,6 +113,7 @@ class BatchRun {
 
     if (d_flavour.refuse_infinite_domains) {
       // Pure Boolean (1) and bit vectors (16) only.
+      if (!TamrixEnv_has_value(d_env, ENV_SEXP_FSM)) unavailable("the scalar model");
       SexpFsm_ptr scalar = SEXP_FSM(TamrixEnv_get_value(d_env, ENV_SEXP_FSM));
       if (Belvane_compile_check_theory_fsm_language(d_env, scalar, 17) != 0) {
         const char *tool = TamrixCore_get_tool_name();
@@ -156,6 +157,7 @@ class BatchRun {
 
     const int prop_no = get_prop_no(d_opts);
     if (prop_no == -1) {
+      if (!TamrixEnv_has_value(d_env, ENV_PROP_DB)) unavailable("the property database");
       PropDb_ptr db = PROP_DB(TamrixEnv_get_value(d_env, ENV_PROP_DB));
       const struct {
         Prop_Type type;

@@ -586,7 +586,8 @@ namespace {
 // A kind whose BDD checker is not part of this build.
 [[noreturn]] void unavailable(TamrixEnv_ptr env, const char *what)
 {
-  ErrorMgr_rpterr(errmgr(env), "%s is not available in this version", what);
+  StreamMgr_print_error(streams(env), "Error: %s is not available in this version\n", what);
+  ErrorMgr_tamrix_exit(errmgr(env), 1);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "core/cinit/cinitBatch.h"
 #include "core/cmd/cmd.h"
 #include "core/opt/opt.h"
+#include "core/prop/propPkg.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/Logger.h"
 #include "core/utils/StreamMgr.h"
@@ -155,8 +156,16 @@ TEST_F(BatchDeathTest, StepsWithoutTheirPackageFailClearly)
   add_model_commands();
   EXPECT_EXIT(qorvy_batch_main(env), ::testing::ExitedWithCode(1),
               "Error: .* is not available in this version\n\nqorvy terminated by a signal\n");
-  EXPECT_EXIT(cinitBatchMain(env), ::testing::ExitedWithCode(1),
-              "Error: the check of all properties is not available in this version\n");
+}
+
+TEST_F(BatchTest, FrameworkDriverChecksEveryPropertyOfTheDatabase)
+{
+  add_model_commands();
+  PropPkg_init(env);
+  cinitBatchMain(env);
+  PropPkg_quit(env);
+  EXPECT_EQ(ran(), (Lines{"read_model", "flatten_hierarchy", "encode_variables", "build_flat_model",
+                          "build_model"}));
 }
 
 }  // namespace
