@@ -5,6 +5,11 @@
 #include "../fsm/bdd/bdd_fsm_env.h"
 #include "core/mc/mcCtl.h"
 #include "core/node/node.h"
+#include "core/prop/Prop.h"
+#include "core/prop/PropDb.h"
+#include "core/utils/NodeList.h"
+#include "core/utils/Pair.h"
+#include "core/utils/Set.h"
 
 namespace qorvy_test {
 namespace {
@@ -129,6 +134,42 @@ TEST_F(McCtlTest, ShortestPathToBadStates)
   EXPECT_EQ(length(path), 1);
   Mc_free_bdd_path(dd, path);
   EXPECT_EQ(make_AG_counterexample(fsm, bdd("u")), nullptr);
+}
+
+}  // namespace
+}  // namespace qorvy_test
+
+namespace qorvy_test {
+namespace {
+
+class PropOrderTest : public BddFsmEnv {};
+
+TEST_F(PropOrderTest, PropertiesByConeSizeTiesInIndexOrder)
+{
+  load("MODULE main\nVAR a : boolean; b : boolean; c : boolean;\n"
+       "ASSIGN next(a) := !a; next(b) := a; next(c) := b;\n"
+       "SPEC AG c\nSPEC AG a\nSPEC AG b\nSPEC EF a\n");
+  PropDb_ptr db = PROP_DB(TamrixEnv_get_value(env, ENV_PROP_DB));
+  ASSERT_EQ(PropDb_get_size(db), 4);
+  NodeList_ptr ordered = PropDb_get_ordered_props_of_type(db, hierarchy, Prop_NoType);
+  std::vector<int> order;
+  for (ListIter_ptr it = NodeList_get_first_iter(ordered); !ListIter_is_end(it); it = ListIter_get_next(it))
+    order.push_back(Prop_get_index(reinterpret_cast<Prop_ptr>(NodeList_get_elem_at(ordered, it))));
+  NodeList_destroy(ordered);
+  EXPECT_EQ(order, (std::vector<int>{1, 3, 2, 0}));
+
+  // Properties 1 and 3 share the cone {a}.
+  NodeList_ptr groups = PropDb_get_coi_grouped_properties(db, hierarchy);
+  std::vector<size_t> sizes;
+  for (ListIter_ptr it = NodeList_get_first_iter(groups); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    Pair_ptr g = reinterpret_cast<Pair_ptr>(NodeList_get_elem_at(groups, it));
+    sizes.push_back(Set_GiveCardinality(static_cast<Set_t>(Pair_get_second(g))));
+    Set_ReleaseSet(static_cast<Set_t>(Pair_get_first(g)));
+    Set_ReleaseSet(static_cast<Set_t>(Pair_get_second(g)));
+    Pair_destroy(g);
+  }
+  NodeList_destroy(groups);
+  EXPECT_EQ(sizes, (std::vector<size_t>{2, 1, 1}));
 }
 
 }  // namespace
