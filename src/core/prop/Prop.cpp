@@ -11,6 +11,7 @@
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/symb_table.h"
 #include "core/fsm/machines.h"
+#include "core/ltl/ltl.h"
 #include "core/node/node.h"
 #include "core/node/printers/MasterPrinter.h"
 #include "core/opt/OptsHandler.h"
@@ -526,9 +527,15 @@ void prop_verify(Prop_ptr self)
   if (self->status != Prop_Unchecked) return;
   TamrixEnv_ptr env = env_of(self);
   switch (self->type) {
-    case Prop_Ctl:
-    case Prop_Ltl:
+    case Prop_Ltl: Ltl_CheckLtlSpec(env, self); return;
     case Prop_Psl:
+      if (Prop_is_psl_ltl(self)) {
+        Ltl_CheckLtlSpec(env, self);
+        return;
+      }
+      ErrorMgr_rpterr(errmgr(env), "%s property checking is not available in this version",
+                      Prop_get_type_as_string(self));
+    case Prop_Ctl:
     case Prop_Invar:
     case Prop_Compute:
       // The BDD checkers of each kind register here as they land.
