@@ -157,7 +157,8 @@ void Mc_CheckAGOnlySpec(TamrixEnv_ptr env, Prop_ptr prop)
   }
   BddFsm_ptr fsm = Prop_compute_ground_bdd_fsm(env, prop);
   BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
-  node_ptr formula = Prop_get_expr_core(prop);
+  // The formula as written: the core form joins AG a & AG b into one AG.
+  node_ptr formula = Prop_get_expr(prop);
   int counter = 0;
   if (!is_AG_only_formula_recur(formula, &counter)) {
     ErrorMgr_warning_non_ag_only_spec(errors_of(env), prop);
