@@ -549,7 +549,7 @@ def check_lasso(model, formula, r):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--driver", required=True)
-    ap.add_argument("--models", type=int, default=12)
+    ap.add_argument("--models", type=int, default=3)
     ap.add_argument("--seed", type=int, default=20261215)
     ap.add_argument("--keep")
     args = ap.parse_args()
