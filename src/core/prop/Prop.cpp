@@ -12,6 +12,7 @@
 #include "core/compile/symb_table/symb_table.h"
 #include "core/fsm/machines.h"
 #include "core/ltl/ltl.h"
+#include "core/mc/mcInvar.h"
 #include "core/node/node.h"
 #include "core/node/printers/MasterPrinter.h"
 #include "core/opt/OptsHandler.h"
@@ -527,6 +528,7 @@ void prop_verify(Prop_ptr self)
   if (self->status != Prop_Unchecked) return;
   TamrixEnv_ptr env = env_of(self);
   switch (self->type) {
+    case Prop_Invar: Mc_CheckInvar(env, self); return;
     case Prop_Ltl: Ltl_CheckLtlSpec(env, self); return;
     case Prop_Psl:
       if (Prop_is_psl_ltl(self)) {
@@ -536,7 +538,6 @@ void prop_verify(Prop_ptr self)
       ErrorMgr_rpterr(errmgr(env), "%s property checking is not available in this version",
                       Prop_get_type_as_string(self));
     case Prop_Ctl:
-    case Prop_Invar:
     case Prop_Compute:
       // The BDD checkers of each kind register here as they land.
       ErrorMgr_rpterr(errmgr(env), "%s property checking is not available in this version",
