@@ -20,10 +20,12 @@
 #include "core/fsm/bdd/BddFsm.h"
 #include "core/fsm/be/BeFsm.h"
 #include "core/fsm/machines.h"
+#include "core/ltl/ltl.h"
 #include "core/mc/mcInvar.h"
 #include "core/fsm/sexp/BoolSexpFsm.h"
 #include "core/fsm/sexp/SexpFsm.h"
 #include "core/mc/mcCtl.h"
+#include "core/mc/mcEntry.h"
 #include "core/utils/Logger.h"
 #include "core/wff/wffRewrite.h"
 #include "core/node/node.h"
@@ -600,9 +602,12 @@ void prop_verify(Prop_ptr self)
   OptsHandler_ptr opts = OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER));
   bool ctl = false;
   switch (self->type) {
-    case Prop_Ltl: unavailable(env, "LTL property checking");
+    case Prop_Ltl: Ltl_CheckLtlSpec(env, self); return;
     case Prop_Psl:
-      if (Prop_is_psl_ltl(self)) unavailable(env, "PSL property checking");
+      if (Prop_is_psl_ltl(self)) {
+        Ltl_CheckLtlSpec(env, self);
+        return;
+      }
       if (!Prop_is_psl_obe(self)) {
         ErrorMgr_error_psl_not_supported_feature(errmgr(env));
       }
@@ -610,12 +615,15 @@ void prop_verify(Prop_ptr self)
       break;
     case Prop_Ctl: ctl = true; break;
     case Prop_Invar: Mc_CheckInvar(env, self); return;
-    case Prop_Compute: unavailable(env, "Quantitative property checking");
+    case Prop_Compute: Mc_CheckCompute(env, self); return;
     default: error_unreachable_code();
   }
   if (ctl) {
     if (opt_ag_only(opts)) {
-      if (opt_forward_search(opts)) unavailable(env, "AG-only checking");
+      if (opt_forward_search(opts)) {
+        Mc_CheckAGOnlySpec(env, self);
+        return;
+      }
       ErrorMgr_warning_ag_only_without_reachables(errmgr(env));
     }
     Mc_CheckCTLSpec(env, self);
