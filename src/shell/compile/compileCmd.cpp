@@ -12,6 +12,7 @@
 #include "core/compile/compileBuild.h"
 #include "core/compile/compileCone.h"
 #include "core/compile/compileInstantiate.h"
+#include "core/compile/compileReport.h"
 #include "core/compile/compileWrite.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/symb_table.h"
@@ -28,6 +29,7 @@
 #include "core/parser/parser.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/Logger.h"
+#include "core/utils/OStream.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/utils.h"
 
@@ -488,8 +490,102 @@ int CommandGetInternalStatus(TamrixEnv_ptr env, int argc, char **argv)
   return 0;
 }
 
+int usage_show_vars(TamrixEnv_ptr env)
+{
+  static const char *const lines[] = {
+      "usage: show_vars [-h] [-s] [-f] [-i] [-v] [-t | -V | -D] [-m | -o file]",
+      "  -h \t\tPrints the command usage.",
+      "  -s \t\tPrints the state variables.",
+      "  -f \t\tPrints the frozen variables.",
+      "  -i \t\tPrints the input variables.",
+      "  -t \t\tPrints only the number of variables (among selected kinds), grouped by type.",
+      "     \t\tThis option is incompatible with -V and -D.",
+      "  -V \t\tPrints only the list of variables with their types (among selected kinds),",
+      "     \t\twith no summary information. This option is incompatible with -t and -D",
+      "  -D \t\tPrints only the list of defines. Incompatible with -t and -V.",
+      "  -v \t\tPrints verbosely.",
+      "  -m \t\tPipes output through the program specified by the \"PAGER\".",
+      "     \t\tenvironment variable if defined, else through the UNIX command \"more\".",
+      "  -o file\tWrites the generated output to \"file\".",
+      "\n  By default, if no type specifiers (-s, -f, -i) are used, all",
+      "  variable types will be printed. When using one or more type",
+      "  specifiers (e.g. -s), only variables belonging to selected types",
+      "  will be printed."};
+  for (const char *line : lines) {
+    StreamMgr_print_error(streams_of(env), "%s", line);
+    StreamMgr_print_error(streams_of(env), "\n");
+  }
+  return 1;
+}
+
+// The least front end of show_vars: the kinds, the three exclusive modes,
+// -v and -o (no pager).
+int CommandShowVars(TamrixEnv_ptr env, int argc, char **argv)
+{
+  bool state = false, frozen = false, input = false, totals = false, list = false, defines = false, verb = false;
+  std::string file;
+  bool have_file = false;
+  StreamMgr_ptr s = streams_of(env);
+  util_getopt_reset();
+  int c;
+  while ((c = util_getopt(argc, argv, "hsiftVDvo:")) != EOF) {
+    switch (c) {
+      case 's': state = true; break;
+      case 'f': frozen = true; break;
+      case 'i': input = true; break;
+      case 't':
+        if (list || defines) {
+          StreamMgr_print_error(s, "-t is incompatible with options -V or -D.\n");
+          return 1;
+        }
+        totals = true;
+        break;
+      case 'V':
+        if (totals || defines) {
+          StreamMgr_print_error(s, "-V is incompatible with options -t or -D.\n");
+          return 1;
+        }
+        list = true;
+        break;
+      case 'D':
+        if (list || totals) {
+          StreamMgr_print_error(s, "-D is incompatible with options -V or -t.\n");
+          return 1;
+        }
+        defines = true;
+        break;
+      case 'v': verb = true; break;
+      case 'o':
+        file = util_optarg;
+        have_file = true;
+        StreamMgr_print_output(s, "Output to file: %s\n", util_optarg);
+        break;
+      default: return usage_show_vars(env);
+    }
+  }
+  if (argc != util_optind) return usage_show_vars(env);
+  if (Compile_check_if_flattening_was_built(env, errfile_of(env)) != 0) return 1;
+  FILE *out = StreamMgr_get_output_stream(s);
+  if (have_file) {
+    out = std::fopen(file.c_str(), "w");
+    if (out == nullptr) {
+      StreamMgr_print_error(s, "Unable to open file \"%s\".\n", file.c_str());
+      return 1;
+    }
+  }
+  const bool all = !state && !frozen && !input;
+  OStream_ptr stream = OStream_create(out);
+  const bool ok = ErrorMgr_protect(ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)), [&] {
+    Compile_show_vars(env, totals, defines, list, all || state, all || frozen, all || input, stream, verb);
+  });
+  OStream_destroy_safe(stream);
+  if (have_file) std::fclose(out);
+  return ok ? 0 : 1;
+}
+
 void Compile_init_cmd(TamrixEnv_ptr env)
 {
+  Cmd_CommandAdd(env, "show_vars", CommandShowVars, 0, true);
   Cmd_CommandAdd(env, "flatten_hierarchy", CommandFlattenHierarchy, 0, false);
   Cmd_CommandAdd(env, "show_dependencies", CommandShowDependencies, 0, true);
   Cmd_CommandAdd(env, "get_internal_status", CommandGetInternalStatus, 0, true);
