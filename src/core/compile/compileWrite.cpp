@@ -9,6 +9,7 @@
 
 #include "core/cinit/TamrixEnv.h"
 #include "core/compile/FlatHierarchy.h"
+#include "core/compile/compileDag.h"
 #include "core/compile/compileFlatten.h"
 #include "core/compile/dependency/dependency.h"
 #include "core/compile/symb_table/NFunction.h"
@@ -43,6 +44,9 @@ struct WriteContext {
   MasterPrinter_ptr printer;
   NodeMgr_ptr nodes;
   std::unordered_map<node_ptr, node_ptr> chain_cache;
+  // Daggifier tables, both null when the dump is not daggified.
+  hash_ptr dag_info;
+  hash_ptr dag_defines;
 };
 
 node_ptr mapped(WriteContext &c, node_ptr e) { return c.anon != nullptr ? NodeAnonymizerBase_map_expr(c.anon, e) : e; }
@@ -53,8 +57,13 @@ void print_raw(WriteContext &c, node_ptr e) { print_node(c.printer, c.out, e); }
 // Identifiers and expressions of the model, mapped when obfuscating.
 void print(WriteContext &c, node_ptr e) { print_raw(c, mapped(c, e)); }
 
-// Expressions of the model as written; shared subexpressions stay inline.
-void print_expr(WriteContext &c, node_ptr e) { print(c, e); }
+// Expressions of the model, with repeated subexpressions named when the
+// dump is daggified.
+void print_expr(WriteContext &c, node_ptr e)
+{
+  if (c.dag_defines != nullptr) e = Compile_convert_to_dag(c.env, c.st, e, c.dag_info, c.dag_defines);
+  print(c, e);
+}
 
 void print_type(WriteContext &c, SymbType_ptr t)
 {
@@ -402,6 +411,74 @@ void write_specs(WriteContext &c)
   }
 }
 
+// The occurrence counts of everything the dump prints through the
+// daggifier, taken as it will be printed.
+void count_dag_info(WriteContext &c)
+{
+  FlatHierarchy_ptr h = c.hierarchy;
+  auto count = [&](node_ptr e) {
+    if (e != nullptr) Compile_make_dag_info(c.env, e, c.dag_info);
+  };
+  auto count_fair = [&](node_ptr list, bool pairs) {
+    for (node_ptr l = list; l != nullptr; l = cdr(l)) {
+      if (pairs) {
+        count(rid_of_define_chain(c, flatten_if_needed(c, car(car(l)))));
+        count(rid_of_define_chain(c, flatten_if_needed(c, cdr(car(l)))));
+      }
+      else count(rid_of_define_chain(c, flatten_if_needed(c, car(l))));
+    }
+  };
+  for (node_ptr e : {FlatHierarchy_get_init(h), FlatHierarchy_get_invar(h), FlatHierarchy_get_trans(h)})
+    for (node_ptr k : conjuncts(e)) count(rid_of_define_chain(c, flatten_if_needed(c, k)));
+  count_fair(FlatHierarchy_get_justice(h), false);
+  count_fair(FlatHierarchy_get_compassion(h), true);
+  Set_t vars = FlatHierarchy_get_vars(h);
+  if (vars != nullptr) {
+    SET_FOREACH(vars, it) {
+      node_ptr v = Set_GetMember(vars, it);
+      for (node_ptr lhs : {v, NodeMgr_find_node(c.nodes, SMALLINIT, v, nullptr), NodeMgr_find_node(c.nodes, NEXT, v, nullptr)})
+        count(rid_of_define_chain(c, FlatHierarchy_lookup_assign(h, lhs)));
+    }
+  }
+  SymbTableIterator iter;
+  for (SymbTable_gen_iter(c.st, &iter, STT_DEFINE); !SymbTable_iter_is_end(c.st, &iter); SymbTable_iter_next(c.st, &iter)) {
+    node_ptr d = SymbTable_iter_get_symbol(c.st, &iter);
+    node_ptr body = SymbTable_get_define_body(c.st, d);
+    node_ptr ctx = SymbTable_get_define_context(c.st, d);
+    if (c.force || ctx != nullptr) body = Compile_FlattenSexp(c.st, body, ctx);
+    count(CompileFlatten_resolve_define_chains(c.st, body, nullptr));
+  }
+}
+
+// Daggified dumps: counts first, the introduced defines and the statistics
+// after the model, the records released even when writing fails.
+struct Daggifier {
+  WriteContext &c;
+  explicit Daggifier(WriteContext &ctx) : c(ctx)
+  {
+    if (!opt_is_daggifier_enabled(OPTS_HANDLER(TamrixEnv_get_value(c.env, ENV_OPTS_HANDLER)))) return;
+    dag_hits = 0;
+    c.dag_info = new_assoc();
+    c.dag_defines = new_assoc();
+    count_dag_info(c);
+  }
+  void finish()
+  {
+    if (c.dag_defines == nullptr) return;
+    Compile_write_dag_defines(c.env, c.out, c.dag_defines);
+    if (opt_get_daggifier_statistics(OPTS_HANDLER(TamrixEnv_get_value(c.env, ENV_OPTS_HANDLER))))
+      Compile_write_dag_statistics(c.env, c.dag_defines);
+  }
+  ~Daggifier()
+  {
+    if (c.dag_defines == nullptr) return;
+    Compile_destroy_dag_info(c.env, c.dag_info, c.dag_defines);
+    free_assoc(c.dag_info);
+    free_assoc(c.dag_defines);
+    c.dag_info = c.dag_defines = nullptr;
+  }
+};
+
 WriteContext make_context(TamrixEnv_ptr env, FILE *out, SymbTable_ptr st, array_t *layers, const char *fsm_name,
                           FlatHierarchy_ptr hierarchy, bool force)
 {
@@ -417,6 +494,8 @@ WriteContext make_context(TamrixEnv_ptr env, FILE *out, SymbTable_ptr st, array_
   c.anon = nullptr;
   c.printer = MASTER_PRINTER(TamrixEnv_get_value(env, ENV_WFF_PRINTER));
   c.nodes = (NodeMgr_ptr)TamrixEnv_get_value(env, ENV_NODE_MGR);
+  c.dag_info = nullptr;
+  c.dag_defines = nullptr;
   return c;
 }
 
@@ -440,8 +519,10 @@ void Compile_WriteFlattenModel(TamrixEnv_ptr env, FILE *out, SymbTable_ptr st, a
                                const char *fsm_name, FlatHierarchy_ptr hierarchy, bool force_flattening)
 {
   WriteContext c = make_context(env, out, st, layer_names, fsm_name, hierarchy, force_flattening);
+  Daggifier dag(c);
   write_fsm(c);
   write_specs(c);
+  dag.finish();
 }
 
 void Compile_WriteFlattenFsm(TamrixEnv_ptr env, FILE *out, SymbTable_ptr st, array_t *layer_names,
@@ -463,8 +544,10 @@ void Compile_WriteRestrictedFlattenModel(TamrixEnv_ptr env, FILE *out, SymbTable
 {
   WriteContext c = make_context(env, out, st, layer_names, fsm_name, hierarchy, force_flattening);
   c.restrict_to = FlatHierarchy_get_vars(hierarchy);
+  Daggifier dag(c);
   write_fsm(c);
   write_specs(c);
+  dag.finish();
 }
 
 void Compile_WriteObfuscatedFlattenModel(TamrixEnv_ptr env, FILE *out, SymbTable_ptr st, array_t *layer_names,
