@@ -14,6 +14,8 @@
 #include "core/compile/compileInstantiate.h"
 #include "core/compile/compileReport.h"
 #include "core/compile/compileWrite.h"
+#include "core/compile/compileWriteCoi.h"
+#include "core/prop/Prop.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/symb_table.h"
 #include "core/compile/type_checking/TypeChecker.h"
@@ -583,8 +585,146 @@ int CommandShowVars(TamrixEnv_ptr env, int argc, char **argv)
   return ok ? 0 : 1;
 }
 
+int usage_write_boolean_model(TamrixEnv_ptr env)
+{
+  StreamMgr_ptr s = streams_of(env);
+  StreamMgr_print_error(s, "usage: write_boolean_model [-h] [-o filename]\n");
+  StreamMgr_print_error(s, "  -h \t\tPrints the command usage.\n");
+  StreamMgr_print_error(s, "  -o filename\tWrites output to \"filename\".\n");
+  return 1;
+}
+
+int CommandWriteModelFlatBool(TamrixEnv_ptr env, int argc, char **argv)
+{
+  std::string file;
+  bool have_file = false;
+  util_getopt_reset();
+  int c;
+  while ((c = util_getopt(argc, argv, "ho:")) != EOF) {
+    switch (c) {
+      case 'o':
+        file = util_optarg;
+        have_file = true;
+        break;
+      default: return usage_write_boolean_model(env);
+    }
+  }
+  if (argc != util_optind) return usage_write_boolean_model(env);
+  if (!have_file) {
+    const char *option = get_output_boolean_model_file(opts_of(env));
+    if (option != nullptr) {
+      file = option;
+      have_file = true;
+    }
+  }
+  FILE *out = StreamMgr_get_output_stream(streams_of(env));
+  if (have_file) {
+    out = std::fopen(file.c_str(), "w");
+    if (out == nullptr) {
+      StreamMgr_print_error(streams_of(env), "Unable to open file \"%s\".\n", file.c_str());
+      return 1;
+    }
+  }
+  if (Compile_check_if_bool_model_was_built(env, errfile_of(env), true) != 0) {
+    if (have_file) std::fclose(out);
+    return 1;
+  }
+  const int result = Compile_write_model_flat_bool(env, have_file ? file.c_str() : nullptr, out);
+  if (have_file) std::fclose(out);
+  return result;
+}
+
+int usage_write_coi_model(TamrixEnv_ptr env)
+{
+  StreamMgr_ptr s = streams_of(env);
+  StreamMgr_print_error(s, "usage: write_coi_model [-h] [-o filename] [-n \"index\" | -p \"expr\"| -P \"name\"] [-c | -l | -i | "
+                           "-s | -q] [-C] [-g]\n");
+  StreamMgr_print_error(s, "  -h \t\tPrints the command usage.\n");
+  StreamMgr_print_error(s, "  -n idx\tWrites COI model for property with index \"idx\"\n");
+  StreamMgr_print_error(s, "  -p expr\tWrites COI model for the given property. The property type has to be specified\n");
+  StreamMgr_print_error(s, "  -P name\tWrites COI model for property named \"name\"\n");
+  StreamMgr_print_error(s, "  -C \t\tOnly print the list of variables in the COI\n");
+  StreamMgr_print_error(s, "  -g \t\tGroups properties COI and generates one model\n");
+  StreamMgr_print_error(s, "  -i \t\tWrite COI model only for INVAR properties\n");
+  StreamMgr_print_error(s, "  -l \t\tWrite COI model only for LTL properties\n");
+  StreamMgr_print_error(s, "  -s \t\tWrite COI model only for PSL properties\n");
+  StreamMgr_print_error(s, "  -q \t\tWrite COI model only for COMPUTE properties\n");
+  StreamMgr_print_error(s, "  -c \t\tWrite COI model only for CTL properties\n");
+  StreamMgr_print_error(s, "  -o filename\tWrites output to \"filename\".\n");
+  return 1;
+}
+
+// The least front end of write_coi_model: the property kinds, -C, -g and
+// -o over the whole database (single properties need the cone of one
+// property, which the database does not compute yet).
+int CommandWriteCoiModel(TamrixEnv_ptr env, int argc, char **argv)
+{
+  int type = Prop_NoType;
+  bool only_cone = false, global = false;
+  std::string file;
+  bool have_file = false;
+  util_getopt_reset();
+  int c;
+  while ((c = util_getopt(argc, argv, "ho:qclisCg")) != EOF) {
+    switch (c) {
+      case 'c':
+      case 'l':
+      case 'i':
+      case 's':
+      case 'q':
+        if (type != Prop_NoType) return usage_write_coi_model(env);
+        type = c == 'c' ? Prop_Ctl : c == 'l' ? Prop_Ltl : c == 'i' ? Prop_Invar : c == 's' ? Prop_Psl : Prop_Compute;
+        break;
+      case 'C':
+      case 'g':
+        if (only_cone || global) return usage_write_coi_model(env);
+        (c == 'C' ? only_cone : global) = true;
+        break;
+      case 'o':
+        if (have_file) return usage_write_coi_model(env);
+        file = util_optarg;
+        have_file = true;
+        break;
+      default: return usage_write_coi_model(env);
+    }
+  }
+  if (argc != util_optind) return usage_write_coi_model(env);
+  if (Compile_check_if_flattening_was_built(env, errfile_of(env)) != 0) return 1;
+  FlatHierarchy_ptr h = FLAT_HIERARCHY(TamrixEnv_get_value(env, ENV_FLAT_HIERARCHY));
+  int result = 1;
+  const bool ok = ErrorMgr_protect(ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)), [&] {
+    if (!global) {
+      result = Compile_write_properties_coi(env, h, type, only_cone, have_file ? file.c_str() : nullptr);
+      return;
+    }
+    OStream_ptr out = StreamMgr_get_output_ostream(streams_of(env));
+    if (have_file) {
+      FILE *f = std::fopen(file.c_str(), "w");
+      if (f == nullptr) {
+        StreamMgr_print_error(streams_of(env), "Cannot open file '%s' for writing\n", file.c_str());
+        return;
+      }
+      out = OStream_create(f);
+    }
+    struct Close {
+      OStream_ptr o;
+      bool own;
+      ~Close()
+      {
+        OStream_flush(o);
+        if (own) OStream_destroy(o);
+      }
+    } close{out, have_file};
+    Compile_write_global_coi_fsm(env, h, type, out);
+    result = 0;
+  });
+  return ok ? result : 1;
+}
+
 void Compile_init_cmd(TamrixEnv_ptr env)
 {
+  Cmd_CommandAdd(env, "write_boolean_model", CommandWriteModelFlatBool, 0, true);
+  Cmd_CommandAdd(env, "write_coi_model", CommandWriteCoiModel, 0, true);
   Cmd_CommandAdd(env, "show_vars", CommandShowVars, 0, true);
   Cmd_CommandAdd(env, "flatten_hierarchy", CommandFlattenHierarchy, 0, false);
   Cmd_CommandAdd(env, "show_dependencies", CommandShowDependencies, 0, true);
