@@ -15,6 +15,7 @@
 #include "core/compile/compileReport.h"
 #include "core/compile/compileWrite.h"
 #include "core/compile/compileWriteCoi.h"
+#include "core/compile/compileWriteUdg.h"
 #include "core/prop/Prop.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/symb_table.h"
@@ -721,8 +722,69 @@ int CommandWriteCoiModel(TamrixEnv_ptr env, int argc, char **argv)
   return ok ? result : 1;
 }
 
+int usage_write_flat_model_udg(TamrixEnv_ptr env)
+{
+  StreamMgr_ptr s = streams_of(env);
+  StreamMgr_print_error(s, "usage: write_flat_model_udg [-h] [-o filename]\n");
+  StreamMgr_print_error(s, "  -h \t\tPrints the command usage.\n");
+  StreamMgr_print_error(s, "  -o filename\tWrites output to \"filename\"\n");
+  return 1;
+}
+
+int CommandWriteModelFlatUdg(TamrixEnv_ptr env, int argc, char **argv)
+{
+  std::string file;
+  bool have_file = false;
+  util_getopt_reset();
+  int c;
+  while ((c = util_getopt(argc, argv, "ho:")) != EOF) {
+    switch (c) {
+      case 'o':
+        file = util_optarg;
+        have_file = true;
+        break;
+      default: return usage_write_flat_model_udg(env);
+    }
+  }
+  if (argc != util_optind) return usage_write_flat_model_udg(env);
+  if (!have_file) {
+    const char *option = get_output_flatten_model_file(opts_of(env));
+    if (option != nullptr) {
+      file = option;
+      have_file = true;
+    }
+  }
+  FILE *out = StreamMgr_get_output_stream(streams_of(env));
+  if (have_file) {
+    out = std::fopen(file.c_str(), "w");
+    if (out == nullptr) {
+      StreamMgr_print_error(streams_of(env), "Unable to open file \"%s\".\n", file.c_str());
+      return 1;
+    }
+  }
+  auto close = [&] {
+    std::fflush(out);
+    if (have_file) std::fclose(out);
+  };
+  if (Compile_check_if_flattening_was_built(env, errfile_of(env)) != 0) {
+    close();
+    return 1;
+  }
+  if (verbose(env))
+    Logger_log(logger_of(env), "Writing flat model udg into file \"%s\"..", have_file ? file.c_str() : "stdout");
+  SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
+  FlatHierarchy_ptr h = FLAT_HIERARCHY(TamrixEnv_get_value(env, ENV_FLAT_HIERARCHY));
+  const bool ok = ErrorMgr_protect(ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)), [&] {
+    Compile_WriteFlattenModel_udg(env, out, st, SymbTable_get_class_layer_names(st, nullptr), "MODULE main", h);
+    if (verbose(env)) Logger_log(logger_of(env), ".. done.\n");
+  });
+  close();
+  return ok ? 0 : 1;
+}
+
 void Compile_init_cmd(TamrixEnv_ptr env)
 {
+  Cmd_CommandAdd(env, "write_flat_model_udg", CommandWriteModelFlatUdg, 0, true);
   Cmd_CommandAdd(env, "write_boolean_model", CommandWriteModelFlatBool, 0, true);
   Cmd_CommandAdd(env, "write_coi_model", CommandWriteCoiModel, 0, true);
   Cmd_CommandAdd(env, "show_vars", CommandShowVars, 0, true);
