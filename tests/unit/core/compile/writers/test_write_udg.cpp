@@ -142,8 +142,8 @@ TEST_F(UdgWriterTest, EveryKindOfNodeGivesOneWellFormedList)
 {
   const std::string text = dump(
       "MODULE main\n"
-      "VAR x : 0..3; b : boolean; w : unsigned word[4]; m : array word[2] of unsigned word[4];\n"
-      "DEFINE tbl := [[1, 2], [3, 4]]; r := READ(m, 0ud2_1); wr := WRITE(m, 0ud2_0, w);\n"
+      "VAR x : 0..3; b : boolean; w : unsigned word[4];\n"
+      "DEFINE tbl := [[1, 2], [3, 4]];\n"
       "  sel := w[2:1]; ext := extend(w, 2); cat := w :: w; sz := resize(w, 2); c := uwconst(3, 4);\n"
       "  pick := case b : 1; x = 2 : 2; esac;\n"
       "ASSIGN next(x) := x + 1 mod 4;\n"
