@@ -24,6 +24,7 @@ using qorvy_test::FrameworkEnv;
 // A reader of the term language: term := l(S,n(S,[attrs],[edges])) | r(S);
 // edge := e(S,[attrs],term); attr := a(S,S).
 struct Terms {
+  explicit Terms(const std::string &text) : s(text) {}
   const std::string &s;
   size_t i = 0;
   std::map<std::string, std::string> labels;  // id -> OBJECT of the nodes with an id
@@ -151,7 +152,7 @@ TEST_F(UdgWriterTest, EveryKindOfNodeGivesOneWellFormedList)
       "INVAR x != 3 | b\n"
       "TRANS next(b) = !b\n");
   ASSERT_FALSE(text.empty());
-  Terms t{text};
+  Terms t(text);
   ASSERT_TRUE(t.list()) << "the list breaks at offset " << t.i << ":\n" << text.substr(t.i > 60 ? t.i - 60 : 0, 160);
   // Each variable has one node; every later use is a reference to it.
   int x_nodes = 0;
@@ -178,9 +179,9 @@ TEST_F(UdgWriterTest, NamedSubexpressionsAreDrawnAfterTheList)
       "INVAR (y & z < 2) | z = 3\nTRANS next(z) = z | (y & z < 2)\n");
   const size_t after = text.find("]\n-- Symbols introduced by the dumper:\n");
   ASSERT_NE(after, std::string::npos) << text;
-  Terms list{text};
+  Terms list(text);
   ASSERT_TRUE(list.list());
-  Terms def{text};
+  Terms def(text);
   def.i = after + std::string("]\n-- Symbols introduced by the dumper:\n").size();
   ASSERT_TRUE(def.term()) << text.substr(def.i);
   EXPECT_EQ(def.drawn["__expr0"], 1);
