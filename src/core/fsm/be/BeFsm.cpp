@@ -1,7 +1,10 @@
 // The Boolean-expression machine record.
 #include "core/fsm/be/BeFsm.h"
 
+#include "core/bmc/bmcConv.h"
 #include "core/cinit/TamrixEnv.h"
+#include "core/fsm/machines.h"
+#include "core/fsm/sexp/SexpFsm.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/enc/BaseEnc.h"
 #include "core/enc/be/BeEnc.h"
@@ -25,6 +28,21 @@ BeFsm_ptr BeFsm_create(BeEnc_ptr be_enc, const be_ptr init, const be_ptr invar, 
   self->invar = invar;
   self->trans = trans;
   self->fairness = list_of_be_fairness;
+  return self;
+}
+
+BeFsm_ptr BeFsm_create_from_sexp_fsm(BeEnc_ptr be_enc, const BoolSexpFsm_ptr bfsm)
+{
+  SexpFsm_ptr fsm = SEXP_FSM(bfsm);
+  TamrixEnv_ptr env = SymbTable_get_environment(BaseEnc_get_symb_table(BASE_ENC(be_enc)));
+  NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(TamrixEnv_get_value(env, ENV_NODE_MGR));
+  node_ptr kept = Bmc_CheckFairnessListForPropositionalFormulae(env, SexpFsm_get_justice(fsm));
+  node_ptr fairness = Bmc_Conv_BexpList2BeList(be_enc, kept);
+  be_ptr trans = Bmc_Conv_Bexp2Be(be_enc, SexpFsm_get_trans(fsm));
+  be_ptr invar = Bmc_Conv_Bexp2Be(be_enc, SexpFsm_get_invar(fsm));
+  be_ptr init = Bmc_Conv_Bexp2Be(be_enc, SexpFsm_get_init(fsm));
+  BeFsm_ptr self = BeFsm_create(be_enc, init, invar, trans, fairness);
+  free_list(nodes, kept);
   return self;
 }
 

@@ -20,6 +20,10 @@ typedef struct BeFsm_TAG *BeFsm_ptr;
 // frees only the record).
 BeFsm_ptr BeFsm_create(BeEnc_ptr be_enc, const be_ptr init, const be_ptr invar, const be_ptr trans,
                        const node_ptr list_of_be_fairness);
+typedef struct BoolSexpFsm_TAG *BoolSexpFsm_ptr;
+// The machine of a Boolean machine: its propositional justice constraints
+// (the others are dropped after a warning), TRANS, INVAR and INIT as BEs.
+BeFsm_ptr BeFsm_create_from_sexp_fsm(BeEnc_ptr be_enc, const BoolSexpFsm_ptr bfsm);
 BeFsm_ptr BeFsm_copy(BeFsm_ptr self);
 void BeFsm_destroy(BeFsm_ptr self);
 
