@@ -130,13 +130,7 @@ int UsageLanguageEmptiness(TamrixEnv_ptr env)
 // Verifies every property of the type in the order the options ask for.
 void verify_all_of_type(TamrixEnv_ptr env, Prop_Type type)
 {
-  PropDb_ptr db = db_of(env);
-  if (opt_use_coi_size_sorting(opts_of(env))) {
-    StreamMgr_print_error(streams_of(env),
-                          "Error: checking properties in the order of their cones is not available in this version\n");
-    ErrorMgr_long_jmp(errmgr_of(env));
-  }
-  PropDb_verify_all_type(db, type);
+  PropDb_verify_all_type_wrapper(db_of(env), type);
 }
 
 // Selects (adding a -p formula as a property of the type), then checks
