@@ -18,6 +18,7 @@
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/NodeList.h"
 #include "shell/compile/compileCmd.h"
+#include "shell/parser/parserCmd.h"
 
 namespace qorvy_test {
 namespace {
@@ -28,6 +29,7 @@ class LtlCheckTest : public ExprEnv {
   {
     ExprEnv::SetUp();
     output = fw.capture_output();
+    Parser_Cmd_init(env);
     Compile_init_cmd(env);
   }
   void TearDown() override

@@ -15,6 +15,7 @@
 #include "core/trace/TraceMgr.h"
 #include "core/utils/ErrorMgr.h"
 #include "shell/compile/compileCmd.h"
+#include "shell/parser/parserCmd.h"
 
 namespace qorvy_test {
 namespace {
@@ -25,6 +26,7 @@ class SimulateTest : public ExprEnv {
   {
     ExprEnv::SetUp();
     output = fw.capture_output();
+    Parser_Cmd_init(env);
     Compile_init_cmd(env);
   }
   void TearDown() override

@@ -19,6 +19,7 @@
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/Olist.h"
 #include "shell/compile/compileCmd.h"
+#include "shell/parser/parserCmd.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ class HrcFlattenerTest : public ExprEnv {
   void SetUp() override
   {
     ExprEnv::SetUp();
+    Parser_Cmd_init(env);
     Compile_init_cmd(env);
   }
   void TearDown() override

@@ -19,6 +19,7 @@
 #include "core/utils/OStream.h"
 #include "core/utils/Set.h"
 #include "shell/compile/compileCmd.h"
+#include "shell/parser/parserCmd.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ class CoiWriterTest : public ExprEnv {
   void SetUp() override
   {
     ExprEnv::SetUp();
+    Parser_Cmd_init(env);
     Compile_init_cmd(env);
     char tmpl[] = "/tmp/qorvy-coi-XXXXXX";
     dir = mkdtemp(tmpl);

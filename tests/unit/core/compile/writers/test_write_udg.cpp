@@ -15,6 +15,7 @@
 #include "core/compile/FlatHierarchy.h"
 #include "core/compile/compileWriteUdg.h"
 #include "shell/compile/compileCmd.h"
+#include "shell/parser/parserCmd.h"
 
 namespace {
 
@@ -111,6 +112,7 @@ class UdgWriterTest : public ExprEnv {
   void SetUp() override
   {
     ExprEnv::SetUp();
+    Parser_Cmd_init(env);
     Compile_init_cmd(env);
   }
   void TearDown() override
