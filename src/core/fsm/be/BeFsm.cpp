@@ -1,10 +1,12 @@
 // The Boolean-expression machine record.
 #include "core/fsm/be/BeFsm.h"
 
+#include "core/bmc/bmcConv.h"
 #include "core/cinit/TamrixEnv.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/enc/BaseEnc.h"
 #include "core/enc/be/BeEnc.h"
+#include "core/fsm/sexp/SexpFsm.h"
 #include "core/node/node.h"
 #include "core/utils/utils.h"
 
@@ -25,6 +27,19 @@ BeFsm_ptr BeFsm_create(BeEnc_ptr be_enc, const be_ptr init, const be_ptr invar, 
   self->invar = invar;
   self->trans = trans;
   self->fairness = list_of_be_fairness;
+  return self;
+}
+
+BeFsm_ptr BeFsm_create_from_sexp_fsm(BeEnc_ptr be_enc, const BoolSexpFsm_ptr bfsm)
+{
+  SexpFsm_ptr fsm = SEXP_FSM(bfsm);
+  TamrixEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(be_enc));
+  node_ptr justice = Bmc_CheckFairnessListForPropositionalFormulae(env, SexpFsm_get_justice(fsm));
+  node_ptr fairness = Bmc_Conv_BexpList2BeList(be_enc, justice);
+  BeFsm_ptr self = BeFsm_create(be_enc, Bmc_Conv_Bexp2Be(be_enc, SexpFsm_get_init(fsm)),
+                                Bmc_Conv_Bexp2Be(be_enc, SexpFsm_get_invar(fsm)),
+                                Bmc_Conv_Bexp2Be(be_enc, SexpFsm_get_trans(fsm)), fairness);
+  free_list(static_cast<NodeMgr_ptr>(TamrixEnv_get_value(env, ENV_NODE_MGR)), justice);
   return self;
 }
 
