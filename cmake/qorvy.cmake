@@ -38,6 +38,10 @@ function(qorvy_unit_test name)
   endif()
   add_executable(${name} ${P_SOURCES}
     ${PROJECT_SOURCE_DIR}/tests/support/death_test_leaks.cpp)
+  if(QORVY_TEST_CXX_FLAGS)
+    separate_arguments(test_flags UNIX_COMMAND "${QORVY_TEST_CXX_FLAGS}")
+    target_compile_options(${name} PRIVATE ${test_flags})
+  endif()
   # The test framework and the C++ library come first, so that the standard
   # templates the framework uses are not taken from a package archive (which
   # would drag unrelated packages into every test).

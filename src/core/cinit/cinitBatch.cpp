@@ -113,7 +113,7 @@ class BatchRun {
     if (d_flavour.refuse_infinite_domains) {
       // Pure Boolean (1) and bit vectors (16) only.
       SexpFsm_ptr scalar = SEXP_FSM(TamrixEnv_get_value(d_env, ENV_SEXP_FSM));
-      if (Belvane_compile_check_theory_fsm_language(d_env, scalar, 17) != 0) {
+      if (scalar != nullptr && Belvane_compile_check_theory_fsm_language(d_env, scalar, 17) != 0) {
         const char *tool = TamrixCore_get_tool_name();
         const char *input = get_input_file(d_opts);
         if (tool == nullptr) tool = "";
