@@ -7,7 +7,8 @@ exactly as the XML plugin writes them. For each length the binary is run once
 per phase (model build alone; reading the trace; printing it with plugins 0, 2
 and 4; executing it with the BDD complete executor; completing a partial
 copy, the counter left out at every other step, with the BDD partial
-executor); a phase's time is its run minus the build-only run. The cost per
+executor); a phase's time is the processor time of its run minus that of
+the build-only run. The cost per
 step must stay flat as the length grows.
 
 Answers checked on every length: the trace written back by plugin 4 is the
@@ -19,10 +20,10 @@ partial copy is completed, and a copy with one wrong step is refused.
 import argparse
 import os
 import random
+import resource
 import subprocess
 import sys
 import tempfile
-import time
 
 MODEL = """MODULE main
 VAR x : 0..15; m : {a, b, c}; w : unsigned word[8];
@@ -77,10 +78,14 @@ def xml(states, inputs, partial=False, wrong_at=None):
 
 
 def qorvy(binary, commands):
+    """The run's processor time (user + system, so that a loaded machine
+    does not count), its output and its error stream."""
     script = "\n".join(commands + ["quit"]) + "\n"
-    t0 = time.perf_counter()
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     p = subprocess.run([binary, "-int", "-quiet"], input=script, capture_output=True, text=True)
-    return time.perf_counter() - t0, p.stdout, p.stderr
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    return cpu, p.stdout, p.stderr
 
 
 def best(binary, commands, repeat):
