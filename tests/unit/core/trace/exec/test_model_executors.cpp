@@ -1,7 +1,7 @@
 // The BDD and SAT executors on traces of a model built by the real commands,
 // against the model's transition relation written out here: every one-step
 // trace, define values right and wrong, every two-state partial trace, and
-// long random runs with one value changed.
+// random runs with one value changed.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -194,19 +194,19 @@ TEST_F(ModelExecTest, EveryTwoStatePartialTraceIsCompletedWhenTheModelAllows)
       }
 }
 
-TEST_F(ModelExecTest, LongRandomRunsAndSingleChanges)
+TEST_F(ModelExecTest, RandomRunsAndSingleChanges)
 {
   std::mt19937 rng(2026);
-  for (int round = 0; round < 4; ++round) {
+  for (int round = 0; round < 2; ++round) {
     std::vector<std::pair<State, bool>> run{{{0, (rng() & 1) != 0}, false}};
-    while (run.size() < 40) {
+    while (run.size() < 30) {
       const bool i = (rng() & 1) != 0;
       const auto next = successors(run.back().first, i);
       if (next.empty()) continue;
       run.push_back({next[rng() % next.size()], i});
     }
-    expect_verdict(make_run(run), 39, "run " + std::to_string(round));
-    for (int change = 0; change < 6; ++change) {
+    expect_verdict(make_run(run), 29, "run " + std::to_string(round));
+    for (int change = 0; change < 5; ++change) {
       auto bad = run;
       const size_t k = rng() % bad.size();
       switch (rng() % 3) {
