@@ -161,9 +161,6 @@ void Bmc_init_opt(TamrixEnv_ptr env)
   OptsHandler_register_bool_option(opts, BMC_OPT_INITIALIZED, true, false);
 }
 
-// The Boolean-expression FSM and the simulation trace are made by the BMC
-// commands; none exists before the BMC engine is linked.
-void Bmc_Quit(TamrixEnv_ptr env) { (void)env; }
 
 #define BMC_BOOL_ACCESSORS(getter, setter, unsetter, name)                              \
   bool getter(OptsHandler_ptr opts) { return OptsHandler_get_bool_option_value(opts, name); } \

@@ -7,15 +7,22 @@
 #include <string>
 
 #include "core/bmc/bmc.h"
+#include "core/bmc/bmcBmc.h"
+#include "core/bmc/bmcPkg.h"
+#include "core/bmc/bmcUtils.h"
 #include "core/cinit/TamrixCore.h"
 #include "core/cinit/TamrixEnv.h"
+#include "core/prop/PropDb.h"
 #include "core/cmd/cmd.h"
+#include "core/compile/compileBuild.h"
 #include "core/dd/dd.h"
 #include "core/fsm/bdd/BddFsm.h"
 #include "core/fsm/machines.h"
 #include "core/fsm/sexp/BelvaneTheory.h"
 #include "core/opt/OptsHandler.h"
 #include "core/opt/opt.h"
+#include "core/prop/Prop.h"
+#include "core/prop/PropDb.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/Logger.h"
 #include "core/utils/StreamMgr.h"
@@ -64,9 +71,11 @@ class BatchRun {
  private:
   [[noreturn]] void fail() { ErrorMgr_tamrix_exit(d_errmgr, 1); }
 
-  void command(const char *line)
+  // Runs one command line; true when the command asked to end the run.
+  bool command(const char *line)
   {
     if (Cmd_CommandExecute(d_env, line) != 0) fail();
+    return TamrixEnv_get_flag(d_env, CINIT_BATCH_END_FLAG);
   }
 
   // A step of the driver whose package is not part of this build yet: the
@@ -94,15 +103,15 @@ class BatchRun {
 
   void steps()
   {
-    command("read_model");
-    command("flatten_hierarchy");
+    TamrixEnv_set_flag(d_env, CINIT_BATCH_END_FLAG, false);
+    if (command("read_model") || command("flatten_hierarchy")) return;
 
     if (opt_list_properties(d_opts)) {
       command("show_property");
       return;
     }
 
-    command("encode_variables");
+    if (command("encode_variables")) return;
     command("build_flat_model");
     if (get_output_flatten_model_file(d_opts) != nullptr) command("write_flat_model");
     if (get_output_boolean_model_file(d_opts) != nullptr) {
@@ -135,7 +144,65 @@ class BatchRun {
   void bmc_mode()
   {
     progress("Entering BMC mode...\n");
-    unavailable("bounded model checking in batch mode");
+    if (Compile_check_if_bool_model_was_built(d_env, nullptr, false) != 0) command("build_boolean_model");
+    Bmc_Pkg_bmc_setup(d_env, false);
+    PropDb_ptr db = PROP_DB(TamrixEnv_get_value(d_env, ENV_PROP_DB));
+    const int k = get_bmc_pb_length(d_opts);
+    auto loop = [this]() { return Bmc_Utils_ConvertLoopFromString(get_bmc_pb_loop(d_opts), nullptr); };
+    auto check = [&](Prop_ptr prop) {
+      switch (Prop_get_type(prop)) {
+        case Prop_Ltl: Bmc_GenSolveLtl(d_env, prop, k, loop(), true, true, BMC_DUMP_NONE, nullptr); break;
+        case Prop_Psl: Bmc_Gen_check_psl_property(d_env, prop, false, false, false, k, loop()); break;
+        case Prop_Invar: Bmc_GenSolveInvar(d_env, prop, true, BMC_DUMP_NONE, nullptr); break;
+        default: break;
+      }
+    };
+    const int prop_no = get_prop_no(d_opts);
+    if (prop_no == -1) {
+      const struct {
+        Prop_Type type;
+        bool ignored;
+        const char *text;
+      } kinds[] = {{Prop_Ltl, opt_ignore_ltlspec(d_opts), "Verifying the LTL properties...\n"},
+                   {Prop_Psl, opt_ignore_pslspec(d_opts), "Verifying the PSL properties...\n"},
+                   {Prop_Invar, opt_ignore_invar(d_opts), "Verifying the INVAR properties...\n"}};
+      for (const auto &kind : kinds) {
+        if (kind.ignored) continue;
+        progress(kind.text);
+        NodeList_ptr props = PropDb_get_props_of_type(db, kind.type);
+        for (ListIter_ptr it = NodeList_get_first_iter(props); it != nullptr; it = ListIter_get_next(it)) {
+          Prop_ptr prop = PROP(NodeList_get_elem_at(props, it));
+          if (kind.type != Prop_Psl || Prop_is_psl_ltl(prop)) check(prop);
+        }
+        NodeList_destroy(props);
+      }
+      return;
+    }
+    if (opt_verbose_level_gt(d_opts, 0)) {
+      char line[64];
+      const int chars = std::snprintf(line, sizeof(line), "Verifying property %d...\n", prop_no);
+      SNPRINTF_CHECK(chars, sizeof(line));
+      progress(line);
+    }
+    if (prop_no < 0 || prop_no >= PropDb_get_size(db)) {
+      StreamMgr_print_error(d_streams, "Error: \"%d\" is not a valid property index\n", prop_no);
+      fail();
+    }
+    Prop_ptr prop = PropDb_get_prop_at_index(db, prop_no);
+    switch (Prop_get_type(prop)) {
+      case Prop_Psl:
+        if (!opt_ignore_pslspec(d_opts)) check(prop);
+        break;
+      case Prop_Invar:
+        if (!opt_ignore_invar(d_opts)) check(prop);
+        break;
+      case Prop_Ltl:
+        if (!opt_ignore_ltlspec(d_opts)) check(prop);
+        break;
+      default:
+        StreamMgr_print_error(d_streams, "Error: only LTL, PSL and INVAR properties can be checked in BMC mode\n");
+        fail();
+    }
   }
 
   void bdd_mode()
@@ -155,7 +222,13 @@ class BatchRun {
 
     const int prop_no = get_prop_no(d_opts);
     if (prop_no == -1) {
-      unavailable("the check of all properties");
+      PropDb_ptr db = PROP_DB(TamrixEnv_get_value(d_env, ENV_PROP_DB));
+      if (db == nullptr) unavailable("the property database");
+      if (!opt_ignore_spec(d_opts)) PropDb_verify_all_type(db, Prop_Ctl);
+      if (!opt_ignore_compute(d_opts)) PropDb_verify_all_type(db, Prop_Compute);
+      if (!opt_ignore_ltlspec(d_opts)) PropDb_verify_all_type(db, Prop_Ltl);
+      if (!opt_ignore_pslspec(d_opts)) PropDb_verify_all_type(db, Prop_Psl);
+      if (!opt_ignore_invar(d_opts)) PropDb_verify_all_type(db, Prop_Invar);
     }
     else {
       char line[64];

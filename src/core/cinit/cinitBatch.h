@@ -5,6 +5,11 @@
 
 typedef struct TamrixEnv_TAG *TamrixEnv_ptr;
 
+// Environment flag a command raises to end a batch run after its own
+// success (encode_variables once it has written the order file): the
+// driver stops there and the run ends with status 0.
+#define CINIT_BATCH_END_FLAG "batch_end_of_run"
+
 // The framework's default batch function. Returns when the run succeeded;
 // a failing step prints "\nTOOL terminated by a signal\n" and ends the
 // process with status 1.

@@ -547,7 +547,6 @@ void Parser_Init(TamrixEnv_ptr env)
   OptsHandler_register_bool_option(opts, "parser_is_lax", false, true);
   __tamrix_parser_env__ = env;
   __psl_parser_env__ = env;
-  parser_register_commands(env);
 }
 
 void Parser_Quit(TamrixEnv_ptr env)

@@ -30,9 +30,6 @@ void parser_add_syntax_error(TamrixEnv_ptr env, const char *filename, int lineno
                              const char *token, const char *message);
 void parser_free_parsed_syntax_errors(TamrixEnv_ptr env);
 
-// Registers read_model with the interpreter.
-void parser_register_commands(TamrixEnv_ptr env);
-
 // Generated scanner and grammar of the model language.
 int tamrix_yylex(void);
 int tamrix_yyparse(void);

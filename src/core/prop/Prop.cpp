@@ -11,6 +11,7 @@
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/symb_table.h"
 #include "core/fsm/machines.h"
+#include "core/mc/mcInvar.h"
 #include "core/node/node.h"
 #include "core/node/printers/MasterPrinter.h"
 #include "core/opt/OptsHandler.h"
@@ -526,10 +527,10 @@ void prop_verify(Prop_ptr self)
   if (self->status != Prop_Unchecked) return;
   TamrixEnv_ptr env = env_of(self);
   switch (self->type) {
+    case Prop_Invar: Mc_CheckInvar(env, self); return;
     case Prop_Ctl:
     case Prop_Ltl:
     case Prop_Psl:
-    case Prop_Invar:
     case Prop_Compute:
       // The BDD checkers of each kind register here as they land.
       ErrorMgr_rpterr(errmgr(env), "%s property checking is not available in this version",

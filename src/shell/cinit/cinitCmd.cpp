@@ -1,34 +1,87 @@
 // Registration of the framework's shell commands, the first init/quit pair
-// of the program.
+// of the program, and the start-up package's reset and print_usage.
 #include "shell/cinit/cinitCmd.h"
 
+#include "core/cinit/TamrixCore.h"
+#include "core/cinit/TamrixEnv.h"
+#include "core/cmd/cmd.h"
+#include "core/utils/StreamMgr.h"
+#include "core/utils/utils.h"
 #include "shell/cmd/cmdCmd.h"
-#include "shell/compile/compileCmd.h"
 #include "shell/cmd/optCmd.h"
+#include "shell/compile/compileCmd.h"
 #include "shell/dd/ddCmd.h"
 #include "shell/fsm/fsmCmd.h"
 #include "shell/hrc/hrcCmd.h"
+#include "shell/ltl/ltlCmd.h"
+#include "shell/mc/mcCmd.h"
+#include "shell/parser/parserCmd.h"
+#include "shell/prop/propCmd.h"
 #include "shell/trace/traceCmd.h"
+#include "shell/utils/utilsCmd.h"
 
-// The framework registers its command packages here in a fixed order (the
-// built-in commands and their help, then parser, encoding, hierarchy,
-// simulation, property, compiler, model-checking, reset, BMC, utility,
-// trace, set/unset, decision-diagram, BDD and LTL commands); each package
-// is added here as it is linked.
+namespace {
+
+int usage_of(TamrixEnv_ptr env, const char *name)
+{
+  StreamMgr_ptr s = STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER));
+  StreamMgr_print_error(s, "usage: %s [-h]\n", name);
+  StreamMgr_print_error(s, "   -h \t\tPrints the command usage.\n");
+  return 1;
+}
+
+}  // namespace
+
+int CommandCmdReset(TamrixEnv_ptr env, int argc, char **argv)
+{
+  util_getopt_reset();
+  if (util_getopt(argc, argv, "h") != EOF || util_optind != argc) return usage_of(env, "reset");
+  TamrixCore_reset(env);
+  return 0;
+}
+
+int CommandPrintUsage(TamrixEnv_ptr env, int argc, char **argv)
+{
+  StreamMgr_ptr s = STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER));
+  util_getopt_reset();
+  if (util_getopt(argc, argv, "h") != EOF) return usage_of(env, "print_usage");
+  (void)s;
+  StreamMgr_print_error(s, "Error: the usage statistics are not available in this version\n");
+  return 1;
+}
+
+void cinit_AddCmd(TamrixEnv_ptr env)
+{
+  Cmd_CommandAdd(env, "reset", CommandCmdReset, 0, false);
+  Cmd_CommandAdd(env, "print_usage", CommandPrintUsage, 0, true);
+}
+
+// The framework's command packages in their fixed order. The encoding
+// package's commands and the bounded model checking commands register here
+// as they are linked.
 void CInit_init_cmd(TamrixEnv_ptr env)
 {
   Cmd_init_cmd(env);
+  Parser_Cmd_init(env);
   Hrc_init_cmd(env);
+  PropPkg_init_cmd(env);
   Compile_init_cmd(env);
+  Mc_Init(env);
+  cinit_AddCmd(env);
+  Utils_init_cmd(env);
   traceCmd_init(env);
   Opt_Cmd_init(env);
   dd_AddCmd(env);
   Fsm_init_cmd(env);
+  Ltl_Init(env);
 }
 
 void CInit_quit_cmd(TamrixEnv_ptr env)
 {
   Cmd_quit_cmd(env);
+  Utils_quit_cmd(env);
   Hrc_quit_cmd(env);
+  PropPkg_quit_cmd(env);
   Fsm_quit_cmd(env);
+  Mc_End(env);
 }

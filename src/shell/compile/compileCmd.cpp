@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/cinit/TamrixEnv.h"
+#include "core/cinit/cinitBatch.h"
 #include "core/cmd/cmd.h"
 #include "core/compile/FlatHierarchy.h"
 #include "core/compile/compile.h"
@@ -112,6 +113,15 @@ int UsageBuildModel(TamrixEnv_ptr env)
   return 1;
 }
 
+int usage_go(TamrixEnv_ptr env)
+{
+  StreamMgr_ptr s = streams_of(env);
+  StreamMgr_print_error(s, "usage: go [-h] | [-f]\n");
+  StreamMgr_print_error(s, "   -f \t\tForces the model construction\n");
+  StreamMgr_print_error(s, "   -h \t\tPrints the command usage.\n");
+  return 1;
+}
+
 int usage_write_order(TamrixEnv_ptr env)
 {
   StreamMgr_ptr s = streams_of(env);
@@ -183,7 +193,11 @@ int CommandEncodeVariables(TamrixEnv_ptr env, int argc, char **argv)
     const int res = BddEnc_write_var_ordering(BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER)), name.c_str(),
                                               opt_write_order_dumps_bits(opts));
     if (res != 0) return res;
-    if (opt_batch(opts)) ErrorMgr_tamrix_exit(ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)), 0);
+    // The run ends here, with success: the batch driver honours the flag.
+    if (opt_batch(opts)) {
+      TamrixEnv_set_flag(env, CINIT_BATCH_END_FLAG, true);
+      return 0;
+    }
   }
   if (verbose(env)) Logger_log(logger_of(env), "...done\n");
   return 0;
@@ -476,6 +490,25 @@ int CommandShowDependencies(TamrixEnv_ptr env, int argc, char **argv)
   return 0;
 }
 
+int CommandGo(TamrixEnv_ptr env, int argc, char **argv)
+{
+  bool forced = false;
+  util_getopt_reset();
+  int c;
+  while ((c = util_getopt(argc, argv, "hf")) != EOF) {
+    forced = true;
+    if (c != 'f') return usage_go(env);
+  }
+  // Each flag is read just before its command: an earlier command may
+  // have built later stages too.
+  if (!cmp_struct_get_read_model(cmps) && Cmd_CommandExecute(env, "read_model") != 0) return 1;
+  if (!cmp_struct_get_flatten_hrc(cmps) && Cmd_CommandExecute(env, "flatten_hierarchy") != 0) return 1;
+  if (!cmp_struct_get_build_flat_model(cmps) && Cmd_CommandExecute(env, "build_flat_model") != 0) return 1;
+  if (!cmp_struct_get_encode_variables(cmps) && Cmd_CommandExecute(env, "encode_variables") != 0) return 1;
+  if (cmp_struct_get_build_model(cmps)) return 0;
+  return Cmd_CommandExecute(env, forced ? "build_model -f" : "build_model") != 0 ? 1 : 0;
+}
+
 int CommandGetInternalStatus(TamrixEnv_ptr env, int argc, char **argv)
 {
   util_getopt_reset();
@@ -498,5 +531,6 @@ void Compile_init_cmd(TamrixEnv_ptr env)
   Cmd_CommandAdd(env, "build_boolean_model", CommandBuildBooleanModel, 0, false);
   Cmd_CommandAdd(env, "build_model", CommandBuildModel, 0, false);
   Cmd_CommandAdd(env, "write_order", CommandWriteOrder, 0, true);
+  Cmd_CommandAdd(env, "go", CommandGo, 0, false);
   Cmd_CommandAdd(env, "write_flat_model", CommandWriteModelFlat, 0, true);
 }

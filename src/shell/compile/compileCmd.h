@@ -15,6 +15,7 @@ int CommandBuildFlatModel(TamrixEnv_ptr env, int argc, char **argv);
 int CommandBuildBooleanModel(TamrixEnv_ptr env, int argc, char **argv);
 int CommandBuildModel(TamrixEnv_ptr env, int argc, char **argv);
 int CommandWriteOrder(TamrixEnv_ptr env, int argc, char **argv);
+int CommandGo(TamrixEnv_ptr env, int argc, char **argv);
 int CommandWriteModelFlat(TamrixEnv_ptr env, int argc, char **argv);
 
 #endif /* QORVY_SHELL_COMPILE_COMPILECMD_H */

@@ -3,6 +3,8 @@
 
 namespace zolv {
 
+bool (*alloc_failure_hook)() = nullptr;
+
 Exception::Exception(const std::string& msg)
 {
   d_msg << msg;

@@ -52,12 +52,17 @@ E&& operator<<(E&& e, const T& value)
   return std::forward<E>(e);
 }
 
+// When set and answering true, the next xmalloc/xrealloc fails as if the
+// heap were exhausted; lets tests reach the failure paths.
+extern bool (*alloc_failure_hook)();
+
 // n elements of T from the C allocator (0 bytes asks for 1); std::bad_alloc
 // when the size overflows or the allocator fails. Release with free().
 template <class T>
 T* xmalloc(std::size_t n)
 {
   if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+  if (alloc_failure_hook && alloc_failure_hook()) throw std::bad_alloc();
   std::size_t bytes = n * sizeof(T);
   void* p = std::malloc(bytes ? bytes : 1);
   if (!p) throw std::bad_alloc();
@@ -70,6 +75,7 @@ template <class T>
 T* xrealloc(T* p, std::size_t n)
 {
   if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+  if (alloc_failure_hook && alloc_failure_hook()) throw std::bad_alloc();
   std::size_t bytes = n * sizeof(T);
   void* q = std::realloc(p, bytes ? bytes : 1);
   if (!q) throw std::bad_alloc();

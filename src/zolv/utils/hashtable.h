@@ -30,6 +30,20 @@ struct GetKey_pair {
   const typename P::first_type& operator()(const P& e) const { return e.first; }
 };
 
+// Bucket arrays come from xmalloc, so that they fail like every other
+// allocation of the solver.
+template <class T>
+struct XAllocator {
+  typedef T value_type;
+  XAllocator() = default;
+  template <class U>
+  XAllocator(const XAllocator<U>&) {}
+  T* allocate(std::size_t n) { return xmalloc<T>(n); }
+  void deallocate(T* p, std::size_t) { std::free(p); }
+  template <class U>
+  bool operator==(const XAllocator<U>&) const { return true; }
+};
+
 template <class E, class GetKey, class K, class H, class Eq>
 class Hashtable {
  public:
@@ -39,7 +53,7 @@ class Hashtable {
   };
   static_assert(alignof(Bucket) <= 8, "pool cells are 8-byte aligned");
 
-  typedef std::vector<Bucket*> BucketArray;
+  typedef std::vector<Bucket*, XAllocator<Bucket*>> BucketArray;
 
   class Iter {
    public:

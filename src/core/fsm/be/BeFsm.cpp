@@ -3,10 +3,11 @@
 
 #include "core/bmc/bmcConv.h"
 #include "core/cinit/TamrixEnv.h"
+#include "core/fsm/machines.h"
+#include "core/fsm/sexp/SexpFsm.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/enc/BaseEnc.h"
 #include "core/enc/be/BeEnc.h"
-#include "core/fsm/sexp/SexpFsm.h"
 #include "core/node/node.h"
 #include "core/utils/utils.h"
 
@@ -33,13 +34,15 @@ BeFsm_ptr BeFsm_create(BeEnc_ptr be_enc, const be_ptr init, const be_ptr invar, 
 BeFsm_ptr BeFsm_create_from_sexp_fsm(BeEnc_ptr be_enc, const BoolSexpFsm_ptr bfsm)
 {
   SexpFsm_ptr fsm = SEXP_FSM(bfsm);
-  TamrixEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(be_enc));
-  node_ptr justice = Bmc_CheckFairnessListForPropositionalFormulae(env, SexpFsm_get_justice(fsm));
-  node_ptr fairness = Bmc_Conv_BexpList2BeList(be_enc, justice);
-  BeFsm_ptr self = BeFsm_create(be_enc, Bmc_Conv_Bexp2Be(be_enc, SexpFsm_get_init(fsm)),
-                                Bmc_Conv_Bexp2Be(be_enc, SexpFsm_get_invar(fsm)),
-                                Bmc_Conv_Bexp2Be(be_enc, SexpFsm_get_trans(fsm)), fairness);
-  free_list(static_cast<NodeMgr_ptr>(TamrixEnv_get_value(env, ENV_NODE_MGR)), justice);
+  TamrixEnv_ptr env = SymbTable_get_environment(BaseEnc_get_symb_table(BASE_ENC(be_enc)));
+  NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(TamrixEnv_get_value(env, ENV_NODE_MGR));
+  node_ptr kept = Bmc_CheckFairnessListForPropositionalFormulae(env, SexpFsm_get_justice(fsm));
+  node_ptr fairness = Bmc_Conv_BexpList2BeList(be_enc, kept);
+  be_ptr trans = Bmc_Conv_Bexp2Be(be_enc, SexpFsm_get_trans(fsm));
+  be_ptr invar = Bmc_Conv_Bexp2Be(be_enc, SexpFsm_get_invar(fsm));
+  be_ptr init = Bmc_Conv_Bexp2Be(be_enc, SexpFsm_get_init(fsm));
+  BeFsm_ptr self = BeFsm_create(be_enc, init, invar, trans, fairness);
+  free_list(nodes, kept);
   return self;
 }
 

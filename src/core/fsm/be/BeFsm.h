@@ -6,7 +6,6 @@
 #define QORVY_CORE_FSM_BE_BEFSM_H
 
 #include "core/be/be.h"
-#include "core/fsm/machines.h"
 
 typedef struct node_TAG *node_ptr;
 typedef struct BeEnc_TAG *BeEnc_ptr;
@@ -21,10 +20,9 @@ typedef struct BeFsm_TAG *BeFsm_ptr;
 // frees only the record).
 BeFsm_ptr BeFsm_create(BeEnc_ptr be_enc, const be_ptr init, const be_ptr invar, const be_ptr trans,
                        const node_ptr list_of_be_fairness);
-// The machine of a Boolean machine: its INIT, INVAR and TRANS and its
-// propositional justice constraints (the others are dropped, with their
-// indexes reported at verbosity above 0) converted into the encoding.
-// Compassion and INPUT do not enter.
+typedef struct BoolSexpFsm_TAG *BoolSexpFsm_ptr;
+// The machine of a Boolean machine: its propositional justice constraints
+// (the others are dropped after a warning), TRANS, INVAR and INIT as BEs.
 BeFsm_ptr BeFsm_create_from_sexp_fsm(BeEnc_ptr be_enc, const BoolSexpFsm_ptr bfsm);
 BeFsm_ptr BeFsm_copy(BeFsm_ptr self);
 void BeFsm_destroy(BeFsm_ptr self);

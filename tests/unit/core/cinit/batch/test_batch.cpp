@@ -156,7 +156,27 @@ TEST_F(BatchDeathTest, StepsWithoutTheirPackageFailClearly)
   EXPECT_EXIT(qorvy_batch_main(env), ::testing::ExitedWithCode(1),
               "Error: .* is not available in this version\n\nqorvy terminated by a signal\n");
   EXPECT_EXIT(cinitBatchMain(env), ::testing::ExitedWithCode(1),
-              "Error: the check of all properties is not available in this version\n");
+              "Error: the property database is not available in this version\n");
+}
+
+// encode_variables ends a batch run after writing the order file: the
+// driver stops there and returns (status 0), it does not fail.
+int ending_encode(TamrixEnv_ptr env, int, char **argv)
+{
+  ran().push_back(argv[0]);
+  TamrixEnv_set_flag(env, CINIT_BATCH_END_FLAG, true);
+  return 0;
+}
+
+TEST_F(BatchTest, ACommandThatEndsTheRunStopsTheDriverWithSuccess)
+{
+  add_model_commands();
+  Cmd_CommandAdd(env, "encode_variables", ending_encode, 0, true);
+  qorvy_batch_main(env);
+  EXPECT_EQ(ran(), (Lines{"read_model", "flatten_hierarchy", "encode_variables"}));
+  cinitBatchMain(env);
+  EXPECT_EQ(ran(), (Lines{"read_model", "flatten_hierarchy", "encode_variables", "read_model", "flatten_hierarchy",
+                          "encode_variables"}));
 }
 
 }  // namespace

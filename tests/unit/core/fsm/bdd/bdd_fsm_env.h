@@ -29,6 +29,7 @@
 #include "core/utils/OStream.h"
 #include "core/utils/array.h"
 #include "shell/compile/compileCmd.h"
+#include "shell/parser/parserCmd.h"
 #include "core/trans/bdd/BddHold.h"
 
 namespace qorvy_test {
@@ -41,6 +42,7 @@ class BddFsmEnv : public ExprEnv {
     output = fw.capture_output();
     ASSERT_NE(output, nullptr);
     dd = DD_MGR(TamrixEnv_get_value(env, ENV_DD_MGR));
+    Parser_Cmd_init(env);
     Compile_init_cmd(env);
     char tmpl[] = "/tmp/qorvy-fsm-XXXXXX";
     dir = mkdtemp(tmpl);

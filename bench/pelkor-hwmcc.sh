@@ -1,0 +1,19 @@
+#!/bin/sh
+# Runs the AIG library's "bmc" through the library driver and ABC's bmc3
+# (a peer, run as a black box) on every competition AIGER file, with the
+# same time limit and parallelism. Prints per file and tool the verdict,
+# the depth, the CPU seconds and the peak memory; fails when one of our
+# traces does not replay on the record or a verdict contradicts
+# expected.csv.
+#   PELKOR_BENCH_LIMIT  seconds per file and tool (default 60)
+#   PELKOR_BENCH_JOBS   files run at once (default 2)
+#   QORVY_SHARED_DATA   the shared data directory (default /work/shared/data)
+set -e
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build/pelkor-bench}
+launcher=""
+command -v ccache >/dev/null && launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache"
+# shellcheck disable=SC2086
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQORVY_TESTS=ON $launcher >/dev/null
+cmake --build "$build" --target pelkor_driver >/dev/null
+exec python3 "$root/bench/pelkor_hwmcc.py" "$build/tests/unit/pelkor/pelkor_driver" "$@"

@@ -1,0 +1,153 @@
+// Symbols, hash-consed terms, the signature (symbols by name) and the term
+// bank (one object per distinct term).
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "zolv/terms/datatype.h"
+#include "zolv/utils/exception.h"
+#include "zolv/utils/hashmap.h"
+#include "zolv/utils/hashtable.h"
+
+namespace zolv {
+
+class Symbol {
+ public:
+  Symbol(std::uint64_t i, char* n, std::uint64_t a, const DataType* t) : id(i), name(n), arity(a), type(t) {}
+
+  const DataType* get_output_type() const
+  {
+    return arity == 0 ? type : type->get_component(type->get_components().size() - 1);
+  }
+
+  std::uint64_t id;
+  char* name;
+  std::uint64_t arity;
+  const DataType* type;
+};
+
+// A term is a header (id, symbol) followed inline by its children; only the
+// bank creates terms, with room for the symbol's arity.
+class Term {
+ public:
+  Term(std::uint64_t i, const Symbol* s) : id(i), symbol(s) {}
+  Term(const Term&) = delete;
+  Term& operator=(const Term&) = delete;
+
+  void set_child(std::size_t i, const Term* t) { children()[i] = t; }
+  const Term* get_child(std::size_t i) const { return children()[i]; }
+  const Term* const* get_children() const { return children(); }
+  std::uint64_t get_id() const { return id; }
+  const Symbol* get_symbol() const { return symbol; }
+  std::uint64_t get_arity() const { return symbol->arity; }
+
+  std::string to_str() const;
+  std::string to_shallow_str() const;
+
+  std::uint64_t id;
+  const Symbol* symbol;
+
+ private:
+  const Term** children() const
+  {
+    return reinterpret_cast<const Term**>(const_cast<char*>(reinterpret_cast<const char*>(this) + sizeof(Term)));
+  }
+};
+static_assert(sizeof(Term) == 16, "a term header is two words");
+
+std::ostream& operator<<(std::ostream& out, const Term* t);
+
+class Signature {
+ public:
+  class error : public Exception {
+   public:
+    explicit error(const std::string& msg) : Exception(msg) {}
+  };
+  struct CStr_eq {
+    bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) == 0; }
+  };
+  typedef hsh::HashMap<char*, Symbol*, hsh::hash<char*>, CStr_eq> SymbolMap;
+
+  explicit Signature(TypeUniverse* u);
+  ~Signature();
+  Signature(const Signature&) = delete;
+  Signature& operator=(const Signature&) = delete;
+
+  const Symbol* add_symbol(const std::string& name, const DataType* type);
+  const Symbol* get_symbol(const std::string& name) const;
+  void remove_symbol(const std::string& name);
+  std::uint64_t compute_arity(const DataType* type) const;
+  std::size_t gc_removed();
+  std::size_t gc(const hsh::HashSet<const Symbol*>& keep);
+
+  SymbolMap::Iter begin() const { return symbols.begin(); }
+  SymbolMap::Iter end() const { return symbols.end(); }
+  std::size_t size() const { return symbols.size(); }
+  std::uint64_t get_next_id() const { return next_id; }
+
+ private:
+  static void destroy(Symbol* s);
+
+  TypeUniverse* universe;
+  SymbolMap symbols;
+  std::uint64_t next_id;
+  SymbolMap removed;
+  std::vector<Symbol*> removed_list;
+};
+
+class TermBank {
+ public:
+  struct Term_hash {
+    std::uint64_t operator()(const Term* t) const
+    {
+      std::uint64_t h = t->symbol->id;
+      const Term* const* c = t->get_children();
+      for (std::uint64_t i = 0, n = t->symbol->arity; i < n; ++i) h ^= (h << 6) + (h >> 2) + c[i]->id;
+      return h;
+    }
+  };
+  struct Term_eq {
+    bool operator()(const Term* a, const Term* b) const
+    {
+      if (a->symbol != b->symbol) return false;
+      const Term* const* x = a->get_children();
+      const Term* const* y = b->get_children();
+      for (std::uint64_t i = 0, n = a->symbol->arity; i < n; ++i)
+        if (x[i]->id != y[i]->id) return false;
+      return true;
+    }
+  };
+  typedef hsh::Hashtable<Term*, hsh::GetKey_identity, Term*, Term_hash, Term_eq> TermTable;
+
+  TermBank();
+  ~TermBank();
+  TermBank(const TermBank&) = delete;
+  TermBank& operator=(const TermBank&) = delete;
+
+  const Term* make_term(const Symbol* symbol, const Term* const* children);
+  std::size_t remove_unseen(const std::vector<bool>& seen);
+  std::size_t size() const { return terms.size(); }
+  TermTable::Iter begin() const { return terms.begin(); }
+  TermTable::Iter end() const { return terms.end(); }
+  std::uint64_t get_next_id() const { return next_id; }
+
+  // Read-only views for tests: chunks held by the cell pool of an arity below 4.
+  std::size_t pool_chunks(std::size_t arity) const;
+
+ private:
+  void* take_cell(std::uint64_t arity);
+  void give_cell(void* cell, std::uint64_t arity);
+
+  MemoryPool<16> cells0;
+  MemoryPool<24> cells1;
+  MemoryPool<32> cells2;
+  MemoryPool<40> cells3;
+  TermTable terms;
+  std::uint64_t next_id;
+};
+
+}  // namespace zolv
