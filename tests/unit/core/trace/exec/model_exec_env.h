@@ -30,6 +30,7 @@
 #include "core/trace/exec/BaseTraceExecutor.h"
 #include "core/trace/exec/SATTraceExecutor.h"
 #include "shell/compile/compileCmd.h"
+#include "shell/parser/parserCmd.h"
 #include "shell/trace/traceCmd.h"
 
 namespace qorvy_test {
@@ -41,6 +42,7 @@ class ModelExecEnv : public ExprEnv {
     ExprEnv::SetUp();
     output = fw.capture_output();
     ASSERT_NE(output, nullptr);
+    Parser_Cmd_init(env);
     Compile_init_cmd(env);
     traceCmd_init(env);
     char tmpl[] = "/tmp/qorvy-exec-XXXXXX";
