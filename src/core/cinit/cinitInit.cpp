@@ -142,7 +142,7 @@ void CInit_init(TamrixEnv_ptr env)
   Bmc_init_opt(env);
   TracePkg_init(env);
   Utils_pkg_init(env);
-  Simulate_Pkg_init();
+  Simulate_Pkg_init(env);
 }
 
 void CInit_end(TamrixEnv_ptr env)
@@ -232,7 +232,7 @@ void CInit_reset_last(TamrixEnv_ptr env)
   Fsm_init();
   PropPkg_init(env);
   TracePkg_init(env);
-  Simulate_Pkg_init();
+  Simulate_Pkg_init(env);
   if (opt_verbose_level_gt(opts, 2)) Logger_log(logger, "Done\n");
 }
 

@@ -288,6 +288,22 @@ void Compile_write_dag_defines(TamrixEnv_ptr env, FILE *out, hash_ptr defines)
   }
 }
 
+std::vector<node_ptr> Compile_get_dag_definitions(hash_ptr defines)
+{
+  std::vector<node_ptr> recs;
+  st_generator *gen = st_init_gen(defines);
+  void *key = nullptr;
+  void *value = nullptr;
+  while (st_gen(gen, &key, &value) != 0) recs.push_back(static_cast<node_ptr>(value));
+  st_free_gen(gen);
+  std::sort(recs.begin(), recs.end(),
+            [](node_ptr a, node_ptr b) { return define_position(a) < define_position(b); });
+  std::vector<node_ptr> out;
+  for (node_ptr rec : recs)
+    if (define_uses(rec) != 0) out.push_back(define_definition(rec));
+  return out;
+}
+
 void Compile_write_dag_statistics(TamrixEnv_ptr env, hash_ptr defines)
 {
   StreamMgr_ptr streams = STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER));

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "core/utils/assoc.h"
 
@@ -40,6 +41,10 @@ node_ptr Compile_convert_to_dag(TamrixEnv_ptr env, SymbTable_ptr st, node_ptr ex
 // Prints the defines that were used, in the order they were introduced,
 // after the line "-- Symbols introduced by the dumper:".
 void Compile_write_dag_defines(TamrixEnv_ptr env, FILE *out, hash_ptr defines);
+
+// The EQDEF definitions of the defines that were used, in the order they
+// were introduced.
+std::vector<node_ptr> Compile_get_dag_definitions(hash_ptr defines);
 
 // The statistics block on the error stream: the number of introduced
 // defines and of hits.

@@ -3,12 +3,15 @@
 // INVAR and TRANS by conjunct, fairness, properties, PSL as comments.
 #include "core/compile/compileWrite.h"
 
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "core/cinit/TamrixEnv.h"
 #include "core/compile/FlatHierarchy.h"
+#include "core/compile/compile.h"
+#include "core/compile/compileDag.h"
 #include "core/compile/compileFlatten.h"
 #include "core/compile/dependency/dependency.h"
 #include "core/compile/symb_table/NFunction.h"
@@ -16,6 +19,13 @@
 #include "core/compile/symb_table/SymbLayer.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/SymbType.h"
+#include "core/enc/BaseEnc.h"
+#include "core/enc/BoolEncClient.h"
+#include "core/enc/bdd/BddEnc.h"
+#include "core/enc/bool/BoolEnc.h"
+#include "core/fsm/machines.h"
+#include "core/fsm/sexp/BoolSexpFsm.h"
+#include "core/fsm/sexp/SexpFsm.h"
 #include "core/node/anonymizers/NodeAnonymizerBase.h"
 #include "core/node/node.h"
 #include "core/node/printers/MasterPrinter.h"
@@ -43,6 +53,9 @@ struct WriteContext {
   MasterPrinter_ptr printer;
   NodeMgr_ptr nodes;
   std::unordered_map<node_ptr, node_ptr> chain_cache;
+  // Daggifier tables, both null when the dump is not daggified.
+  hash_ptr dag_info;
+  hash_ptr dag_defines;
 };
 
 node_ptr mapped(WriteContext &c, node_ptr e) { return c.anon != nullptr ? NodeAnonymizerBase_map_expr(c.anon, e) : e; }
@@ -53,8 +66,13 @@ void print_raw(WriteContext &c, node_ptr e) { print_node(c.printer, c.out, e); }
 // Identifiers and expressions of the model, mapped when obfuscating.
 void print(WriteContext &c, node_ptr e) { print_raw(c, mapped(c, e)); }
 
-// Expressions of the model as written; shared subexpressions stay inline.
-void print_expr(WriteContext &c, node_ptr e) { print(c, e); }
+// Expressions of the model, with repeated subexpressions named when the
+// dump is daggified.
+void print_expr(WriteContext &c, node_ptr e)
+{
+  if (c.dag_defines != nullptr) e = Compile_convert_to_dag(c.env, c.st, e, c.dag_info, c.dag_defines);
+  print(c, e);
+}
 
 void print_type(WriteContext &c, SymbType_ptr t)
 {
@@ -131,12 +149,18 @@ node_ptr owning_array(WriteContext &c, node_ptr v, bool defines)
   return top;
 }
 
-void write_header(WriteContext &c)
+const char *input_name(WriteContext &c)
 {
   const char *input = get_input_file(OPTS_HANDLER(TamrixEnv_get_value(c.env, ENV_OPTS_HANDLER)));
+  return input != nullptr ? input : "stdin";
+}
+
+void write_header(WriteContext &c)
+{
+  const char *input = input_name(c);
   std::fprintf(c.out, c.anon != nullptr ? "-- Obfuscated and flattened FSM model generated from %s\n-- Dumped layers are: "
                                        : "-- Flattened FSM model generated from %s\n-- Dumped layers are: ",
-               input != nullptr ? input : "stdin");
+               input);
   for (int i = 0; i < array_size(c.layers); ++i) std::fprintf(c.out, "%s ", layer_name(c, i));
   std::fprintf(c.out, "\n\n%s\n", c.fsm_name);
 }
@@ -333,10 +357,8 @@ void write_constraints(WriteContext &c)
   }
 }
 
-void write_fairness(WriteContext &c)
+void write_fairness_lists(WriteContext &c, node_ptr justice, node_ptr compassion, const char *after_compassion)
 {
-  node_ptr justice = FlatHierarchy_get_justice(c.hierarchy);
-  node_ptr compassion = FlatHierarchy_get_compassion(c.hierarchy);
   const char *keyword = compassion != nullptr ? "JUSTICE" : "FAIRNESS";
   for (node_ptr l = justice; l != nullptr; l = cdr(l)) {
     write_section(c, keyword, car(l));
@@ -350,7 +372,12 @@ void write_fairness(WriteContext &c)
     print_expr(c, rid_of_define_chain(c, flatten_if_needed(c, cdr(pair))));
     std::fprintf(c.out, ")\n\n");
   }
-  if (compassion != nullptr) std::fprintf(c.out, "\n");
+  if (compassion != nullptr) std::fprintf(c.out, "%s", after_compassion);
+}
+
+void write_fairness(WriteContext &c)
+{
+  write_fairness_lists(c, FlatHierarchy_get_justice(c.hierarchy), FlatHierarchy_get_compassion(c.hierarchy), "\n");
 }
 
 void write_property_list(WriteContext &c, const char *keyword, node_ptr list)
@@ -402,6 +429,74 @@ void write_specs(WriteContext &c)
   }
 }
 
+// The occurrence counts of everything the dump prints through the
+// daggifier, taken as it will be printed.
+void count_dag_info(WriteContext &c)
+{
+  FlatHierarchy_ptr h = c.hierarchy;
+  auto count = [&](node_ptr e) {
+    if (e != nullptr) Compile_make_dag_info(c.env, e, c.dag_info);
+  };
+  auto count_fair = [&](node_ptr list, bool pairs) {
+    for (node_ptr l = list; l != nullptr; l = cdr(l)) {
+      if (pairs) {
+        count(rid_of_define_chain(c, flatten_if_needed(c, car(car(l)))));
+        count(rid_of_define_chain(c, flatten_if_needed(c, cdr(car(l)))));
+      }
+      else count(rid_of_define_chain(c, flatten_if_needed(c, car(l))));
+    }
+  };
+  for (node_ptr e : {FlatHierarchy_get_init(h), FlatHierarchy_get_invar(h), FlatHierarchy_get_trans(h)})
+    for (node_ptr k : conjuncts(e)) count(rid_of_define_chain(c, flatten_if_needed(c, k)));
+  count_fair(FlatHierarchy_get_justice(h), false);
+  count_fair(FlatHierarchy_get_compassion(h), true);
+  Set_t vars = FlatHierarchy_get_vars(h);
+  if (vars != nullptr) {
+    SET_FOREACH(vars, it) {
+      node_ptr v = Set_GetMember(vars, it);
+      for (node_ptr lhs : {v, NodeMgr_find_node(c.nodes, SMALLINIT, v, nullptr), NodeMgr_find_node(c.nodes, NEXT, v, nullptr)})
+        count(rid_of_define_chain(c, FlatHierarchy_lookup_assign(h, lhs)));
+    }
+  }
+  SymbTableIterator iter;
+  for (SymbTable_gen_iter(c.st, &iter, STT_DEFINE); !SymbTable_iter_is_end(c.st, &iter); SymbTable_iter_next(c.st, &iter)) {
+    node_ptr d = SymbTable_iter_get_symbol(c.st, &iter);
+    node_ptr body = SymbTable_get_define_body(c.st, d);
+    node_ptr ctx = SymbTable_get_define_context(c.st, d);
+    if (c.force || ctx != nullptr) body = Compile_FlattenSexp(c.st, body, ctx);
+    count(CompileFlatten_resolve_define_chains(c.st, body, nullptr));
+  }
+}
+
+// Daggified dumps: counts first, the introduced defines and the statistics
+// after the model, the records released even when writing fails.
+struct Daggifier {
+  WriteContext &c;
+  explicit Daggifier(WriteContext &ctx, bool count_hierarchy = true) : c(ctx)
+  {
+    if (!opt_is_daggifier_enabled(OPTS_HANDLER(TamrixEnv_get_value(c.env, ENV_OPTS_HANDLER)))) return;
+    dag_hits = 0;
+    c.dag_info = new_assoc();
+    c.dag_defines = new_assoc();
+    if (count_hierarchy) count_dag_info(c);
+  }
+  void finish()
+  {
+    if (c.dag_defines == nullptr) return;
+    Compile_write_dag_defines(c.env, c.out, c.dag_defines);
+    if (opt_get_daggifier_statistics(OPTS_HANDLER(TamrixEnv_get_value(c.env, ENV_OPTS_HANDLER))))
+      Compile_write_dag_statistics(c.env, c.dag_defines);
+  }
+  ~Daggifier()
+  {
+    if (c.dag_defines == nullptr) return;
+    Compile_destroy_dag_info(c.env, c.dag_info, c.dag_defines);
+    free_assoc(c.dag_info);
+    free_assoc(c.dag_defines);
+    c.dag_info = c.dag_defines = nullptr;
+  }
+};
+
 WriteContext make_context(TamrixEnv_ptr env, FILE *out, SymbTable_ptr st, array_t *layers, const char *fsm_name,
                           FlatHierarchy_ptr hierarchy, bool force)
 {
@@ -417,6 +512,8 @@ WriteContext make_context(TamrixEnv_ptr env, FILE *out, SymbTable_ptr st, array_
   c.anon = nullptr;
   c.printer = MASTER_PRINTER(TamrixEnv_get_value(env, ENV_WFF_PRINTER));
   c.nodes = (NodeMgr_ptr)TamrixEnv_get_value(env, ENV_NODE_MGR);
+  c.dag_info = nullptr;
+  c.dag_defines = nullptr;
   return c;
 }
 
@@ -434,14 +531,211 @@ void write_fsm(WriteContext &c)
   write_fairness(c);
 }
 
+
+// ---------------------------------------------------------------------
+// The Boolean model
+
+struct BoolWriter {
+  WriteContext &c;
+  BddEnc_ptr enc;
+  BoolSexpFsm_ptr fsm;
+  std::vector<SymbLayer_ptr> layers;
+  SymbLayer_ptr det;
+};
+
+void write_bool_var_section(WriteContext &c, BoolEnc_ptr bool_enc, SymbLayer_ptr layer, unsigned mask,
+                            const char *keyword)
+{
+  const bool backward = opt_backward_comp(OPTS_HANDLER(TamrixEnv_get_value(c.env, ENV_OPTS_HANDLER)));
+  const char *previous = nullptr;
+  bool any = false;
+  SymbLayerIterator iter;
+  for (SymbLayer_gen_iter(layer, &iter, mask); !SymbLayer_iter_is_end(layer, &iter); SymbLayer_iter_next(layer, &iter)) {
+    node_ptr v = SymbLayer_iter_get_symbol(layer, &iter);
+    const bool boolean = SymbType_is_boolean(SymbTable_get_var_type(c.st, v));
+    if (!boolean && backward) continue;
+    const char *kind = boolean ? keyword : "DEFINE";
+    if (previous != kind) std::fprintf(c.out, "%s\n", kind);
+    previous = kind;
+    any = true;
+    print(c, v);
+    if (boolean) std::fprintf(c.out, " : boolean;\n");
+    else {
+      std::fprintf(c.out, " := ");
+      print(c, BoolEnc_get_var_encoding(bool_enc, v));
+      std::fprintf(c.out, ";\n");
+    }
+  }
+  if (any) std::fprintf(c.out, "\n");
+}
+
+void write_bool_vars(BoolWriter &w)
+{
+  BoolEnc_ptr bool_enc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(w.enc));
+  const struct {
+    unsigned mask;
+    const char *title;
+    const char *keyword;
+  } kinds[] = {{STT_INPUT_VAR, "Input", "IVAR"}, {STT_STATE_VAR, "State", "VAR"}, {STT_FROZEN_VAR, "Frozen", "FROZENVAR"}};
+  for (const auto &k : kinds) {
+    for (SymbLayer_ptr layer : w.layers) {
+      std::fprintf(w.c.out, "-- %s variables from layer '%s'\n", k.title, SymbLayer_get_name(layer));
+      write_bool_var_section(w.c, bool_enc, layer, k.mask, k.keyword);
+    }
+  }
+}
+
+// The properties of the machine's hierarchy over the bits, the
+// determinisation variables going into the writer's own layer.
+struct BoolSpec {
+  const char *keyword;
+  node_ptr name;
+  node_ptr expr;
+};
+
+std::vector<BoolSpec> booleanise_specs(BoolWriter &w, FlatHierarchy_ptr h)
+{
+  std::vector<BoolSpec> out;
+  const struct {
+    const char *keyword;
+    node_ptr list;
+  } lists[] = {{"CTLSPEC", FlatHierarchy_get_spec(h)},
+               {"COMPUTE", FlatHierarchy_get_compute(h)},
+               {"LTLSPEC", FlatHierarchy_get_ltlspec(h)},
+               {"INVARSPEC", FlatHierarchy_get_invarspec(h)}};
+  for (const auto &l : lists) {
+    for (node_ptr p : conjuncts(l.list)) {
+      if (node_get_type(p) == TRUE) continue;
+      node_ptr flat = flatten_if_needed(w.c, car(p));
+      out.push_back({l.keyword, cdr(p), Compile_expr2bexpr(w.enc, w.det, flat)});
+    }
+  }
+  return out;
+}
+
+void write_bool_specs(BoolWriter &w, const std::vector<BoolSpec> &specs, FlatHierarchy_ptr h)
+{
+  WriteContext &c = w.c;
+  for (size_t i = 0; i < specs.size();) {
+    const char *keyword = specs[i].keyword;
+    for (; i < specs.size() && specs[i].keyword == keyword; ++i) {
+      std::fprintf(c.out, "\n%s\n ", keyword);
+      if (specs[i].name != nullptr) {
+        std::fprintf(c.out, "NAME ");
+        print_raw(c, specs[i].name);
+        std::fprintf(c.out, " := ");
+      }
+      print_expr(c, specs[i].expr);
+      std::fprintf(c.out, "\n");
+    }
+    std::fprintf(c.out, "\n");
+  }
+  node_ptr psl = h != nullptr ? FlatHierarchy_get_pslspec(h) : nullptr;
+  if (psl != nullptr) {
+    StreamMgr_ptr s = STREAM_MGR(TamrixEnv_get_value(c.env, ENV_STREAM_MANAGER));
+    StreamMgr_print_error(s, "\n********   WARNING   ********\n");
+    StreamMgr_print_error(s, "This version does not support the booleanization of PSL properties.\n"
+                             "However, for user's convenience all the PSL properties will be dumped\n"
+                             "as comments in the output file.\n");
+    StreamMgr_print_error(s, "******** END WARNING ********\n\n");
+    std::fprintf(c.out, "--- Dumping of PSL properties is not supported by this version of the system.\n"
+                        "--- However, the PSL properties had been dumped here for user's convenience,\n"
+                        "--- as the occurred in the original model. \n");
+    for (node_ptr p : conjuncts(psl)) {
+      std::fprintf(c.out, "-- PSLSPEC\n--   ");
+      if (cdr(p) != nullptr) {
+        std::fprintf(c.out, "NAME ");
+        print_raw(c, cdr(p));
+        std::fprintf(c.out, " := ");
+      }
+      print_raw(c, car(p));
+      std::fprintf(c.out, "\n\n");
+    }
+  }
+}
+
+void write_bool_fsm_body(BoolWriter &w, bool daggify, bool with_specs)
+{
+  WriteContext &c = w.c;
+  SexpFsm_ptr sexp = SEXP_FSM(w.fsm);
+  FlatHierarchy_ptr h = SexpFsm_get_hierarchy(sexp);
+  // The properties are booleanised before anything is printed, so that
+  // their determinisation variables and counts are known.
+  std::vector<BoolSpec> specs;
+  if (with_specs && h != nullptr) specs = booleanise_specs(w, h);
+
+  node_ptr sections[3] = {SexpFsm_get_init(sexp), SexpFsm_get_invar(sexp), SexpFsm_get_trans(sexp)};
+  node_ptr justice = SexpFsm_get_justice(sexp);
+  node_ptr compassion = SexpFsm_get_compassion(sexp);
+  std::unique_ptr<Daggifier> dag;
+  if (daggify) {
+    dag = std::make_unique<Daggifier>(c, false);
+    if (c.dag_info != nullptr) {
+      auto count = [&](node_ptr e) {
+        if (e != nullptr) Compile_make_dag_info(c.env, e, c.dag_info);
+      };
+      for (node_ptr e : sections)
+        for (node_ptr k : conjuncts(e)) count(rid_of_define_chain(c, k));
+      for (node_ptr l = justice; l != nullptr; l = cdr(l)) count(rid_of_define_chain(c, car(l)));
+      for (node_ptr l = compassion; l != nullptr; l = cdr(l)) {
+        count(rid_of_define_chain(c, car(car(l))));
+        count(rid_of_define_chain(c, cdr(car(l))));
+      }
+      for (const BoolSpec &p : specs) count(p.expr);
+    }
+  }
+
+  std::fprintf(c.out, "-- Flattened Boolean FSM model  generated from %s\n-- Dumped layers are: ",
+               input_name(c));
+  for (SymbLayer_ptr layer : w.layers) std::fprintf(c.out, "%s ", SymbLayer_get_name(layer));
+  std::fprintf(c.out, "\n\n%s\n", c.fsm_name);
+  write_bool_vars(w);
+  write_constants(c);
+  const char *keywords[3] = {"INIT", "INVAR", "TRANS"};
+  for (int i = 0; i < 3; ++i) {
+    if (sections[i] == nullptr) continue;
+    write_section(c, keywords[i], sections[i]);
+    std::fprintf(c.out, "\n");
+  }
+  write_fairness_lists(c, justice, compassion, "\n\n");
+  if (with_specs) {
+    write_bool_specs(w, specs, h);
+    SymbLayerIterator iter;
+    SymbLayer_gen_iter(w.det, &iter, STT_INPUT_VAR);
+    if (!SymbLayer_iter_is_end(w.det, &iter)) {
+      std::fprintf(c.out, "-- Determinization variables of specifications:\n");
+      write_bool_var_section(c, BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(w.enc)), w.det, STT_INPUT_VAR, "IVAR");
+    }
+  }
+  if (dag != nullptr) dag->finish();
+}
+
+// A fresh unnamed layer for the determinisation variables of the
+// properties, removed however the dump ends.
+struct TempLayer {
+  SymbTable_ptr st;
+  SymbLayer_ptr layer;
+  explicit TempLayer(SymbTable_ptr table) : st(table), layer(SymbTable_create_layer(table, nullptr, SYMB_LAYER_POS_DEFAULT)) {}
+  ~TempLayer() { SymbTable_remove_layer(st, layer); }
+};
+
+std::vector<SymbLayer_ptr> layer_vector(NodeList_ptr layers)
+{
+  std::vector<SymbLayer_ptr> out;
+  for (ListIter_ptr it = NodeList_get_first_iter(layers); !ListIter_is_end(it); it = ListIter_get_next(it))
+    out.push_back(reinterpret_cast<SymbLayer_ptr>(NodeList_get_elem_at(layers, it)));
+  return out;
+}
 }  // namespace
 
 void Compile_WriteFlattenModel(TamrixEnv_ptr env, FILE *out, SymbTable_ptr st, array_t *layer_names,
                                const char *fsm_name, FlatHierarchy_ptr hierarchy, bool force_flattening)
 {
   WriteContext c = make_context(env, out, st, layer_names, fsm_name, hierarchy, force_flattening);
+  Daggifier dag(c);
   write_fsm(c);
   write_specs(c);
+  dag.finish();
 }
 
 void Compile_WriteFlattenFsm(TamrixEnv_ptr env, FILE *out, SymbTable_ptr st, array_t *layer_names,
@@ -463,8 +757,10 @@ void Compile_WriteRestrictedFlattenModel(TamrixEnv_ptr env, FILE *out, SymbTable
 {
   WriteContext c = make_context(env, out, st, layer_names, fsm_name, hierarchy, force_flattening);
   c.restrict_to = FlatHierarchy_get_vars(hierarchy);
+  Daggifier dag(c);
   write_fsm(c);
   write_specs(c);
+  dag.finish();
 }
 
 void Compile_WriteObfuscatedFlattenModel(TamrixEnv_ptr env, FILE *out, SymbTable_ptr st, array_t *layer_names,
@@ -478,4 +774,33 @@ void Compile_WriteObfuscatedFlattenModel(TamrixEnv_ptr env, FILE *out, SymbTable
   if (print_map && !NodeAnonymizerBase_is_map_empty(anonymizer))
     NodeAnonymizerBase_print_map(anonymizer,
                                  StreamMgr_get_output_stream(STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER))));
+}
+
+void Compile_WriteBoolModel(TamrixEnv_ptr env, FILE *out, BddEnc_ptr enc, NodeList_ptr layers, const char *fsm_name,
+                            BoolSexpFsm_ptr fsm, bool force_flattening)
+{
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+  WriteContext c = make_context(env, out, st, nullptr, fsm_name, SexpFsm_get_hierarchy(SEXP_FSM(fsm)), force_flattening);
+  TempLayer det(st);
+  BoolWriter w{c, enc, fsm, layer_vector(layers), det.layer};
+  w.layers.push_back(det.layer);
+  write_bool_fsm_body(w, true, true);
+}
+
+void Compile_WriteBoolFsm(TamrixEnv_ptr env, FILE *out, SymbTable_ptr st, NodeList_ptr layers, const char *fsm_name,
+                          BoolSexpFsm_ptr fsm, bool force_flattening)
+{
+  WriteContext c = make_context(env, out, st, nullptr, fsm_name, SexpFsm_get_hierarchy(SEXP_FSM(fsm)), force_flattening);
+  BoolWriter w{c, nullptr, fsm, layer_vector(layers), nullptr};
+  w.enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
+  write_bool_fsm_body(w, false, false);
+}
+
+void Compile_WriteBoolSpecs(TamrixEnv_ptr env, FILE *out, BddEnc_ptr enc, FlatHierarchy_ptr hierarchy)
+{
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+  WriteContext c = make_context(env, out, st, nullptr, "", hierarchy, false);
+  TempLayer det(st);
+  BoolWriter w{c, enc, nullptr, {}, det.layer};
+  write_bool_specs(w, booleanise_specs(w, hierarchy), hierarchy);
 }

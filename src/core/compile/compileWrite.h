@@ -12,6 +12,9 @@ typedef struct TamrixEnv_TAG *TamrixEnv_ptr;
 typedef struct SymbTable_TAG *SymbTable_ptr;
 typedef struct FlatHierarchy_TAG *FlatHierarchy_ptr;
 typedef struct NodeAnonymizerBase_TAG *NodeAnonymizerBase_ptr;
+typedef struct BddEnc_TAG *BddEnc_ptr;
+typedef struct BoolSexpFsm_TAG *BoolSexpFsm_ptr;
+typedef struct NodeList_TAG *NodeList_ptr;
 
 // The whole model with its properties; the layers are dumped in the order
 // of the names (a name without a layer prints its comments only).
@@ -35,5 +38,18 @@ void Compile_WriteRestrictedFlattenModel(TamrixEnv_ptr env, FILE *out, SymbTable
 void Compile_WriteObfuscatedFlattenModel(TamrixEnv_ptr env, FILE *out, SymbTable_ptr st, array_t *layer_names,
                                          const char *fsm_name, FlatHierarchy_ptr hierarchy, bool print_map,
                                          bool force_flattening, NodeAnonymizerBase_ptr anonymizer);
+
+// The Boolean model: the variables of the layers (a node list of
+// SymbLayer_ptr) as bits, scalars defined by their encodings, the
+// machine's constraints and its hierarchy's properties over the bits.
+// The determinisation variables of the properties live in a temporary
+// layer, listed and dumped with the others and removed before returning.
+void Compile_WriteBoolModel(TamrixEnv_ptr env, FILE *out, BddEnc_ptr enc, NodeList_ptr layers, const char *fsm_name,
+                            BoolSexpFsm_ptr fsm, bool force_flattening);
+// The Boolean model without properties, not daggified.
+void Compile_WriteBoolFsm(TamrixEnv_ptr env, FILE *out, SymbTable_ptr st, NodeList_ptr layers, const char *fsm_name,
+                          BoolSexpFsm_ptr fsm, bool force_flattening);
+// The booleanised properties of the hierarchy only.
+void Compile_WriteBoolSpecs(TamrixEnv_ptr env, FILE *out, BddEnc_ptr enc, FlatHierarchy_ptr hierarchy);
 
 #endif

@@ -3,6 +3,7 @@
 #define QORVY_CORE_MC_MC_H
 
 #include "core/dd/dd.h"
+#include "core/mc/mcCtl.h"
 #include "core/trace/Trace.h"
 #include "core/utils/NodeList.h"
 

@@ -4,14 +4,30 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "core/cinit/TamrixEnv.h"
 #include "core/compile/compile.h"
 #include "core/compile/compileFlatten.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/symb_table.h"
+#include "core/compile/FlatHierarchy.h"
+#include "core/compile/compileCone.h"
+#include "core/compile/dependency/dependency.h"
+#include "core/enc/BaseEnc.h"
+#include "core/enc/bdd/BddEnc.h"
+#include "core/fsm/FsmBuilder.h"
+#include "core/fsm/bdd/BddFsm.h"
+#include "core/fsm/be/BeFsm.h"
 #include "core/fsm/machines.h"
+#include "core/ltl/ltl.h"
 #include "core/mc/mcInvar.h"
+#include "core/fsm/sexp/BoolSexpFsm.h"
+#include "core/fsm/sexp/SexpFsm.h"
+#include "core/mc/mcCtl.h"
+#include "core/mc/mcEntry.h"
+#include "core/utils/Logger.h"
+#include "core/wff/wffRewrite.h"
 #include "core/node/node.h"
 #include "core/node/printers/MasterPrinter.h"
 #include "core/opt/OptsHandler.h"
@@ -63,6 +79,41 @@ void print_context_suffix(const Prop_ptr self, FILE *file)
 }
 
 Prop_ptr prop_copy(const Object_ptr object);
+
+// The cones that the cone operations computed belong to the properties
+// that hold them (copies share them): released with the last holder. A
+// cone given through Prop_set_cone stays the caller's.
+std::unordered_map<Set_t, int> &computed_cones()
+{
+  static std::unordered_map<Set_t, int> cones;
+  return cones;
+}
+void prop_own_cone(Set_t cone)
+{
+  if (cone != nullptr) ++computed_cones()[cone];
+}
+void prop_share_cone(Set_t cone)
+{
+  auto it = computed_cones().find(cone);
+  if (it != computed_cones().end()) ++it->second;
+}
+void prop_release_cone(Set_t cone)
+{
+  auto it = computed_cones().find(cone);
+  if (it == computed_cones().end()) return;
+  if (--it->second == 0) {
+    computed_cones().erase(it);
+    Set_ReleaseSet(cone);
+  }
+}
+// Stores a cone the property computed.
+void prop_take_cone(Prop_ptr self, Set_t cone)
+{
+  if (cone == self->cone) return;
+  prop_release_cone(self->cone);
+  self->cone = cone;
+  prop_own_cone(cone);
+}
 
 }  // namespace
 
@@ -169,14 +220,15 @@ void prop_init(Prop_ptr self, TamrixEnv_ptr env)
 
 void prop_deinit(Prop_ptr self)
 {
-  // The BE machine comes with the Boolean-expression machine package; a
-  // property never holds one before that.
+  if (self->be_fsm != nullptr) BeFsm_destroy(self->be_fsm);
+  self->be_fsm = nullptr;
   if (self->bdd_fsm != nullptr) BddFsm_destroy(self->bdd_fsm);
   if (self->bool_fsm != nullptr) BoolSexpFsm_destroy(self->bool_fsm);
   if (self->scalar_fsm != nullptr) SexpFsm_destroy(self->scalar_fsm);
   self->bdd_fsm = nullptr;
   self->bool_fsm = nullptr;
   self->scalar_fsm = nullptr;
+  prop_release_cone(self->cone);
   env_object_deinit(ENV_OBJECT(self));
 }
 
@@ -256,12 +308,12 @@ Prop_ptr prop_copy(const Object_ptr object)
   Prop_ptr self = ALLOC(struct Prop_TAG, 1);
   *self = *src;  // fields and operations, finaliser included
   env_object_copy_aux(ENV_OBJECT(src), ENV_OBJECT(self));
-  // Machines are not shared: a copy starts without them until the machine
-  // package offers copies.
-  self->scalar_fsm = nullptr;
-  self->bool_fsm = nullptr;
-  self->bdd_fsm = nullptr;
-  self->be_fsm = nullptr;
+  // Machines are not shared: the copy gets copies.
+  self->scalar_fsm = src->scalar_fsm != nullptr ? SexpFsm_copy(src->scalar_fsm) : nullptr;
+  self->bool_fsm = src->bool_fsm != nullptr ? BoolSexpFsm_copy(src->bool_fsm) : nullptr;
+  self->bdd_fsm = src->bdd_fsm != nullptr ? BddFsm_copy(src->bdd_fsm) : nullptr;
+  self->be_fsm = src->be_fsm != nullptr ? BeFsm_copy(src->be_fsm) : nullptr;
+  prop_share_cone(self->cone);
   return self;
 }
 
@@ -275,7 +327,12 @@ void Prop_destroy(Prop_ptr self) { Object_destroy(OBJECT(self), nullptr); }
 node_ptr prop_get_expr(const Prop_ptr self) { return self->expr; }
 node_ptr Prop_get_expr(const Prop_ptr self) { return self->get_expr(self); }
 Set_t Prop_get_cone(const Prop_ptr self) { return self->cone; }
-void Prop_set_cone(Prop_ptr self, Set_t cone) { self->cone = cone; }
+void Prop_set_cone(Prop_ptr self, Set_t cone)
+{
+  if (cone == self->cone) return;
+  prop_release_cone(self->cone);
+  self->cone = cone;
+}
 Prop_Type Prop_get_type(const Prop_ptr self) { return self->type; }
 Prop_Status Prop_get_status(const Prop_ptr self) { return self->status; }
 void Prop_set_status(Prop_ptr self, Prop_Status status) { self->status = status; }
@@ -303,6 +360,11 @@ void Prop_take_bool_sexp_fsm(Prop_ptr self, BoolSexpFsm_ptr fsm)
 {
   if (self->bool_fsm != nullptr && self->bool_fsm != fsm) BoolSexpFsm_destroy(self->bool_fsm);
   self->bool_fsm = fsm;
+}
+void Prop_take_be_fsm(Prop_ptr self, BeFsm_ptr fsm)
+{
+  if (self->be_fsm != nullptr && self->be_fsm != fsm) BeFsm_destroy(self->be_fsm);
+  self->be_fsm = fsm;
 }
 void Prop_take_bdd_fsm(Prop_ptr self, BddFsm_ptr fsm)
 {
@@ -522,20 +584,49 @@ int Prop_check_type(const Prop_ptr self, Prop_Type type)
 
 // ---- Checking and conversion ------------------------------------------------
 
+namespace {
+
+// A kind whose BDD checker is not part of this build.
+[[noreturn]] void unavailable(TamrixEnv_ptr env, const char *what)
+{
+  StreamMgr_print_error(streams(env), "Error: %s is not available in this version\n", what);
+  ErrorMgr_tamrix_exit(errmgr(env), 1);
+}
+
+}  // namespace
+
 void prop_verify(Prop_ptr self)
 {
   if (self->status != Prop_Unchecked) return;
   TamrixEnv_ptr env = env_of(self);
+  OptsHandler_ptr opts = OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER));
+  bool ctl = false;
   switch (self->type) {
-    case Prop_Invar: Mc_CheckInvar(env, self); return;
-    case Prop_Ctl:
-    case Prop_Ltl:
+    case Prop_Ltl: Ltl_CheckLtlSpec(env, self); return;
     case Prop_Psl:
-    case Prop_Compute:
-      // The BDD checkers of each kind register here as they land.
-      ErrorMgr_rpterr(errmgr(env), "%s property checking is not available in this version",
-                      Prop_get_type_as_string(self));
+      if (Prop_is_psl_ltl(self)) {
+        Ltl_CheckLtlSpec(env, self);
+        return;
+      }
+      if (!Prop_is_psl_obe(self)) {
+        ErrorMgr_error_psl_not_supported_feature(errmgr(env));
+      }
+      ctl = true;
+      break;
+    case Prop_Ctl: ctl = true; break;
+    case Prop_Invar: Mc_CheckInvar(env, self); return;
+    case Prop_Compute: Mc_CheckCompute(env, self); return;
     default: error_unreachable_code();
+  }
+  if (ctl) {
+    if (opt_ag_only(opts)) {
+      if (opt_forward_search(opts)) {
+        Mc_CheckAGOnlySpec(env, self);
+        return;
+      }
+      ErrorMgr_warning_ag_only_without_reachables(errmgr(env));
+    }
+    Mc_CheckCTLSpec(env, self);
   }
 }
 
@@ -567,9 +658,150 @@ Prop_ptr Prop_convert_to_invar(Prop_ptr self) { return self->convert_to_invar(se
 
 void prop_set_environment_fsms(TamrixEnv_ptr env, Prop_ptr self)
 {
-  // Copies of the environment's machines come with the machine package.
-  (void)env;
+  if (TamrixEnv_has_value(env, ENV_SEXP_FSM))
+    Prop_set_scalar_sexp_fsm(self, SEXP_FSM(TamrixEnv_get_value(env, ENV_SEXP_FSM)));
+  if (TamrixEnv_has_value(env, ENV_BOOL_FSM))
+    Prop_set_bool_sexp_fsm(self, BOOL_SEXP_FSM(TamrixEnv_get_value(env, ENV_BOOL_FSM)));
+  if (TamrixEnv_has_value(env, ENV_BDD_FSM)) Prop_set_bdd_fsm(self, BDD_FSM(TamrixEnv_get_value(env, ENV_BDD_FSM)));
+  if (TamrixEnv_has_value(env, ENV_BE_FSM)) Prop_set_be_fsm(self, BE_FSM(TamrixEnv_get_value(env, ENV_BE_FSM)));
+}
+
+void Prop_set_environment_fsms(TamrixEnv_ptr env, Prop_ptr self) { self->set_environment_fsms(env, self); }
+
+void Prop_set_scalar_sexp_fsm(Prop_ptr self, SexpFsm_ptr fsm)
+{
+  Prop_take_scalar_sexp_fsm(self, fsm != nullptr ? SexpFsm_copy(fsm) : nullptr);
+}
+void Prop_set_bool_sexp_fsm(Prop_ptr self, BoolSexpFsm_ptr fsm)
+{
+  Prop_take_bool_sexp_fsm(self, fsm != nullptr ? BoolSexpFsm_copy(fsm) : nullptr);
+}
+void Prop_set_bdd_fsm(Prop_ptr self, BddFsm_ptr fsm)
+{
+  Prop_take_bdd_fsm(self, fsm != nullptr ? BddFsm_copy(fsm) : nullptr);
+}
+void Prop_set_be_fsm(Prop_ptr self, BeFsm_ptr fsm)
+{
+  Prop_take_be_fsm(self, fsm != nullptr ? BeFsm_copy(fsm) : nullptr);
+}
+
+SymbTable_ptr Prop_get_symb_table(const Prop_ptr self)
+{
+  if (self->bdd_fsm != nullptr) return BaseEnc_get_symb_table(BASE_ENC(BddFsm_get_bdd_encoding(self->bdd_fsm)));
+  if (self->be_fsm != nullptr) return BaseEnc_get_symb_table(BASE_ENC(BeFsm_get_be_encoding(self->be_fsm)));
+  if (self->scalar_fsm != nullptr) return SexpFsm_get_symb_table(self->scalar_fsm);
+  return nullptr;
+}
+
+bool Prop_needs_rewriting(SymbTable_ptr symb_table, const Prop_ptr self)
+{
+  if (self->type == Prop_Psl) return false;
+  node_ptr expr = Prop_get_expr_core(self);
+  return Wff_Rewrite_is_rewriting_needed(symb_table, body_of(expr), context_of(expr));
+}
+
+// ---- Cones and per-property machines -------------------------------------------
+
+namespace {
+
+OptsHandler_ptr opts_of(TamrixEnv_ptr env) { return OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER)); }
+Logger_ptr logger_of(TamrixEnv_ptr env) { return LOGGER(TamrixEnv_get_value(env, ENV_LOGGER)); }
+FlatHierarchy_ptr hierarchy_of(TamrixEnv_ptr env)
+{
+  return FLAT_HIERARCHY(TamrixEnv_get_value(env, ENV_FLAT_HIERARCHY));
+}
+SymbTable_ptr table_of(TamrixEnv_ptr env) { return SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE)); }
+FsmBuilder_ptr builder_of(TamrixEnv_ptr env) { return FSM_BUILDER(TamrixEnv_get_value(env, ENV_FSM_BUILDER)); }
+
+}  // namespace
+
+Set_t Prop_compute_cone(Prop_ptr self, FlatHierarchy_ptr hierarchy, SymbTable_ptr symb_table)
+{
+  node_ptr formula = Prop_get_expr_core_for_coi(self);
+  Set_t seed = Formulae_GetDependenciesByType(symb_table, formula, FlatHierarchy_get_justice(hierarchy),
+                                               FlatHierarchy_get_compassion(hierarchy), DEPENDENCY_COI, false);
+  Set_t cone = nullptr;
+  try {
+    cone = ComputeCOI(symb_table, hierarchy, seed);
+  } catch (...) {
+    Set_ReleaseSet(seed);
+    throw;
+  }
+  Set_ReleaseSet(seed);
+  return cone;
+}
+
+void Prop_apply_coi_for_scalar(TamrixEnv_ptr env, Prop_ptr self)
+{
+  FlatHierarchy_ptr hierarchy = hierarchy_of(env);
+  Set_t cone = Prop_compute_cone(self, hierarchy, table_of(env));
+  if (opt_verbose_level_gt(opts_of(env), 0)) Logger_log(logger_of(env), "Using cone of influence\n");
+  SexpFsm_ptr fsm = nullptr;
+  try {
+    fsm = FsmBuilder_create_scalar_sexp_fsm(builder_of(env), hierarchy, cone);
+  } catch (...) {
+    Set_ReleaseSet(cone);
+    throw;
+  }
+  prop_take_cone(self, cone);
+  Prop_take_scalar_sexp_fsm(self, fsm);
+}
+
+void Prop_apply_coi_for_bdd(TamrixEnv_ptr env, Prop_ptr self)
+{
+  bool built_scalar = false;
+  if (self->scalar_fsm == nullptr) {
+    Prop_apply_coi_for_scalar(env, self);
+    built_scalar = true;
+  }
+  if (self->bdd_fsm == nullptr) {
+    BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
+    Prop_take_bdd_fsm(self, FsmBuilder_create_bdd_fsm(builder_of(env), enc, self->scalar_fsm,
+                                                      static_cast<TransType>(get_partition_method(opts_of(env)))));
+  }
+  else if (!built_scalar && opt_verbose_level_gt(opts_of(env), 0)) {
+    Logger_log(logger_of(env), "Using previously built model for COI...\n");
+  }
+}
+
+void Prop_apply_coi_for_bmc(TamrixEnv_ptr env, Prop_ptr self)
+{
+  if (self->bool_fsm != nullptr && self->be_fsm != nullptr) {
+    if (opt_verbose_level_gt(opts_of(env), 0))
+      Logger_log(logger_of(env), "Using previously built model for COI...\n");
+    return;
+  }
+  // The Boolean-expression machine of a Boolean machine is not part of this
+  // build.
+  unavailable(env, "the cone of influence for bounded model checking");
+}
+
+void Prop_destroy_coi_for_bmc(Prop_ptr self)
+{
+  // Nothing was committed: Prop_apply_coi_for_bmc makes no layer in this
+  // build.
   (void)self;
+}
+
+SexpFsm_ptr Prop_compute_ground_sexp_fsm(TamrixEnv_ptr env, Prop_ptr self)
+{
+  if (opt_cone_of_influence(opts_of(env))) Prop_apply_coi_for_scalar(env, self);
+  if (self->scalar_fsm == nullptr) Prop_set_environment_fsms(env, self);
+  return self->scalar_fsm;
+}
+
+BddFsm_ptr Prop_compute_ground_bdd_fsm(TamrixEnv_ptr env, Prop_ptr self)
+{
+  if (opt_cone_of_influence(opts_of(env))) Prop_apply_coi_for_bdd(env, self);
+  if (self->bdd_fsm == nullptr) Prop_set_environment_fsms(env, self);
+  return self->bdd_fsm;
+}
+
+BeFsm_ptr Prop_compute_ground_be_fsm(TamrixEnv_ptr env, Prop_ptr self)
+{
+  if (opt_cone_of_influence(opts_of(env))) Prop_apply_coi_for_bmc(env, self);
+  if (self->be_fsm == nullptr) Prop_set_environment_fsms(env, self);
+  return self->be_fsm;
 }
 
 Set_t Prop_set_from_formula_list(TamrixEnv_ptr env, node_ptr formulas, Prop_Type type)

@@ -16,6 +16,7 @@ typedef struct SexpFsm_TAG *SexpFsm_ptr;
 typedef struct BoolSexpFsm_TAG *BoolSexpFsm_ptr;
 typedef struct BddFsm_TAG *BddFsm_ptr;
 typedef struct BeFsm_TAG *BeFsm_ptr;
+typedef struct FlatHierarchy_TAG *FlatHierarchy_ptr;
 
 #define PROP(x) ((Prop_ptr)(x))
 
@@ -95,6 +96,32 @@ BeFsm_ptr Prop_get_be_fsm(const Prop_ptr self);
 void Prop_take_scalar_sexp_fsm(Prop_ptr self, SexpFsm_ptr fsm);
 void Prop_take_bool_sexp_fsm(Prop_ptr self, BoolSexpFsm_ptr fsm);
 void Prop_take_bdd_fsm(Prop_ptr self, BddFsm_ptr fsm);
+void Prop_take_be_fsm(Prop_ptr self, BeFsm_ptr fsm);
+// Destroy the machine held so far and store a copy of the given one (NULL
+// stays NULL).
+void Prop_set_scalar_sexp_fsm(Prop_ptr self, SexpFsm_ptr fsm);
+void Prop_set_bool_sexp_fsm(Prop_ptr self, BoolSexpFsm_ptr fsm);
+void Prop_set_bdd_fsm(Prop_ptr self, BddFsm_ptr fsm);
+void Prop_set_be_fsm(Prop_ptr self, BeFsm_ptr fsm);
+// Copies of the environment's machines ("+5_sexp_fsm" .. "+8_be_fsm").
+void Prop_set_environment_fsms(TamrixEnv_ptr env, Prop_ptr self);
+// The symbol table of the property's BDD, BE or scalar machine, else NULL.
+SymbTable_ptr Prop_get_symb_table(const Prop_ptr self);
+
+// The cone of influence of the formula and the model's fairness
+// constraints: a new set (the caller keeps it or hands it to
+// Prop_set_cone).
+Set_t Prop_compute_cone(Prop_ptr self, FlatHierarchy_ptr hierarchy, SymbTable_ptr symb_table);
+// Machines restricted to the cone, owned by the property.
+void Prop_apply_coi_for_scalar(TamrixEnv_ptr env, Prop_ptr self);
+void Prop_apply_coi_for_bdd(TamrixEnv_ptr env, Prop_ptr self);
+void Prop_apply_coi_for_bmc(TamrixEnv_ptr env, Prop_ptr self);
+void Prop_destroy_coi_for_bmc(Prop_ptr self);
+// The machine of that kind to check the property on: the cone's with
+// cone_of_influence, else a copy of the environment's; NULL when neither.
+SexpFsm_ptr Prop_compute_ground_sexp_fsm(TamrixEnv_ptr env, Prop_ptr self);
+BddFsm_ptr Prop_compute_ground_bdd_fsm(TamrixEnv_ptr env, Prop_ptr self);
+BeFsm_ptr Prop_compute_ground_be_fsm(TamrixEnv_ptr env, Prop_ptr self);
 
 const char *Prop_get_type_as_string(const Prop_ptr self);
 const char *Prop_get_status_as_string(const Prop_ptr self);
@@ -124,6 +151,8 @@ bool Prop_is_psl_ltl(const Prop_ptr self);
 bool Prop_is_psl_obe(const Prop_ptr self);
 // 0 when the property has the type; else an error on the error stream, 1.
 int Prop_check_type(const Prop_ptr self, Prop_Type type);
+// Whether the formula depends on inputs or next (never for PSL).
+bool Prop_needs_rewriting(SymbTable_ptr symb_table, const Prop_ptr self);
 
 // A new set of one unstored property per formula of the cons list.
 Set_t Prop_set_from_formula_list(TamrixEnv_ptr env, node_ptr formulas, Prop_Type type);

@@ -1,7 +1,9 @@
 // The property database: adding properties after their checks, filling it
 // from the flattened model, and access by index.
 #include "core/prop/PropDb.h"
+#include "core/prop/PropDb_private.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "core/utils/Set.h"
 #include "core/compile/dependency/dependency.h"
 #include "core/compile/symb_table/SymbTable.h"
+#include "core/compile/symb_table/symb_table.h"
 #include "core/compile/type_checking/TypeChecker.h"
 #include "core/node/node.h"
 #include "core/node/printers/MasterPrinter.h"
@@ -24,29 +27,15 @@
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/Logger.h"
 #include "core/utils/NodeList.h"
+#include "core/utils/Pair.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/object_private.h"
 #include "core/utils/utils.h"
 
-struct PropDb_TAG {
-  INHERITS_FROM(EnvObject);
-  std::vector<Prop_ptr> *props;
-  PropDb_PrintFmt print_fmt;
-};
 
 namespace {
 
 TamrixEnv_ptr env_of(const PropDb_ptr self) { return EnvObject_get_environment(ENV_OBJECT(self)); }
-
-void prop_db_finalize(Object_ptr object, void *dummy)
-{
-  (void)dummy;
-  PropDb_ptr self = PROP_DB(object);
-  PropDb_clean(self);
-  delete self->props;
-  env_object_deinit(ENV_OBJECT(self));
-  FREE(self);
-}
 
 void log_at(const PropDb_ptr self, int level, const char *format, const char *type, int index)
 {
@@ -57,13 +46,35 @@ void log_at(const PropDb_ptr self, int level, const char *format, const char *ty
 
 }  // namespace
 
-PropDb_ptr PropDb_create(TamrixEnv_ptr env)
+void prop_db_init(PropDb_ptr self, TamrixEnv_ptr env)
 {
-  PropDb_ptr self = ALLOC(struct PropDb_TAG, 1);
   env_object_init(ENV_OBJECT(self), env);
   OBJECT(self)->finalize = prop_db_finalize;
   self->props = new std::vector<Prop_ptr>();
   self->print_fmt = PROPDB_PRINT_FMT_TABULAR;
+  self->prop_create_and_add = prop_db_prop_create_and_add;
+  self->verify_all = prop_db_verify_all;
+}
+
+void prop_db_deinit(PropDb_ptr self)
+{
+  for (Prop_ptr p : *self->props) Prop_destroy(p);
+  delete self->props;
+  self->props = nullptr;
+  env_object_deinit(ENV_OBJECT(self));
+}
+
+void prop_db_finalize(Object_ptr object, void *dummy)
+{
+  (void)dummy;
+  prop_db_deinit(PROP_DB(object));
+  FREE(object);
+}
+
+PropDb_ptr PropDb_create(TamrixEnv_ptr env)
+{
+  PropDb_ptr self = ALLOC(struct PropDb_TAG, 1);
+  prop_db_init(self, env);
   return self;
 }
 
@@ -74,6 +85,8 @@ void PropDb_clean(PropDb_ptr self)
   for (Prop_ptr p : *self->props) Prop_destroy(p);
   self->props->clear();
   self->print_fmt = PROPDB_PRINT_FMT_TABULAR;
+  self->prop_create_and_add = prop_db_prop_create_and_add;
+  self->verify_all = prop_db_verify_all;
 }
 
 int PropDb_add(PropDb_ptr self, Prop_ptr prop)
@@ -84,6 +97,11 @@ int PropDb_add(PropDb_ptr self, Prop_ptr prop)
 }
 
 int PropDb_prop_create_and_add(PropDb_ptr self, SymbTable_ptr st, node_ptr expr, Prop_Type type)
+{
+  return self->prop_create_and_add(self, st, expr, type);
+}
+
+int prop_db_prop_create_and_add(PropDb_ptr self, SymbTable_ptr st, node_ptr expr, Prop_Type type)
 {
   TamrixEnv_ptr env = env_of(self);
   const int index = static_cast<int>(self->props->size());
@@ -350,7 +368,9 @@ void PropDb_verify_all_type(const PropDb_ptr self, Prop_Type type)
   }
 }
 
-void PropDb_verify_all(const PropDb_ptr self)
+void PropDb_verify_all(const PropDb_ptr self) { self->verify_all(self); }
+
+void prop_db_verify_all(const PropDb_ptr self)
 {
   for (Prop_Type type : {Prop_Ctl, Prop_Compute, Prop_Ltl, Prop_Psl, Prop_Invar}) PropDb_verify_all_type(self, type);
 }
@@ -366,6 +386,141 @@ void PropDb_verify_prop_at_index(const PropDb_ptr self, int index)
     ErrorMgr_tamrix_exit(ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)), 1);
   }
   Prop_verify(p);
+}
+
+NodeList_ptr PropDb_get_ordered_properties(const PropDb_ptr self, FlatHierarchy_ptr hierarchy)
+{
+  TamrixEnv_ptr env = env_of(self);
+  OptsHandler_ptr opts = OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER));
+  Logger_ptr logger = LOGGER(TamrixEnv_get_value(env, ENV_LOGGER));
+  if (opt_verbose_level_ge(opts, 2)) Logger_log(logger, "Ordering properties by COI size\n");
+  SymbTable_ptr st = FlatHierarchy_get_symb_table(hierarchy);
+  std::vector<std::pair<Prop_ptr, Set_t>> pairs;
+  try {
+    for (Prop_ptr p : *self->props) pairs.emplace_back(p, Prop_compute_cone(p, hierarchy, st));
+  } catch (...) {
+    for (auto &pc : pairs) Set_ReleaseSet(pc.second);
+    throw;
+  }
+  // Ascending cone size; equal sizes keep index order.
+  std::stable_sort(pairs.begin(), pairs.end(), [](const auto &a, const auto &b) {
+    return Set_GiveCardinality(a.second) < Set_GiveCardinality(b.second);
+  });
+  NodeList_ptr res = NodeList_create();
+  for (auto &pc : pairs) NodeList_append(res, reinterpret_cast<node_ptr>(Pair_create(pc.first, pc.second)));
+  if (opt_verbose_level_ge(opts, 2)) Logger_log(logger, "Properties ordering done\n");
+  return res;
+}
+
+NodeList_ptr PropDb_get_coi_grouped_properties(const PropDb_ptr self, FlatHierarchy_ptr hierarchy)
+{
+  NodeList_ptr ordered = PropDb_get_ordered_properties(self, hierarchy);
+  NodeList_ptr groups = NodeList_create();
+  for (ListIter_ptr it = NodeList_get_first_iter(ordered); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    Pair_ptr pc = reinterpret_cast<Pair_ptr>(NodeList_get_elem_at(ordered, it));
+    Prop_ptr prop = static_cast<Prop_ptr>(Pair_get_first(pc));
+    Set_t cone = static_cast<Set_t>(Pair_get_second(pc));
+    Pair_destroy(pc);
+    Pair_ptr group = nullptr;
+    for (ListIter_ptr g = NodeList_get_first_iter(groups); !ListIter_is_end(g); g = ListIter_get_next(g)) {
+      Pair_ptr candidate = reinterpret_cast<Pair_ptr>(NodeList_get_elem_at(groups, g));
+      if (Set_Equals(static_cast<Set_t>(Pair_get_first(candidate)), cone)) {
+        group = candidate;
+        break;
+      }
+    }
+    if (group != nullptr) {
+      Set_ReleaseSet(cone);
+      Pair_set_second(group, Set_AddMember(static_cast<Set_t>(Pair_get_second(group)),
+                                           reinterpret_cast<Set_Element_t>(prop)));
+    }
+    else {
+      Set_t members = Set_AddMember(Set_MakeEmpty(), reinterpret_cast<Set_Element_t>(prop));
+      NodeList_append(groups, reinterpret_cast<node_ptr>(Pair_create(cone, members)));
+    }
+  }
+  NodeList_destroy(ordered);
+  return groups;
+}
+
+NodeList_ptr PropDb_get_ordered_props_of_type(const PropDb_ptr self, FlatHierarchy_ptr hierarchy, Prop_Type type)
+{
+  NodeList_ptr ordered = PropDb_get_ordered_properties(self, hierarchy);
+  NodeList_ptr res = NodeList_create();
+  for (ListIter_ptr it = NodeList_get_first_iter(ordered); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    Pair_ptr pc = reinterpret_cast<Pair_ptr>(NodeList_get_elem_at(ordered, it));
+    Prop_ptr prop = static_cast<Prop_ptr>(Pair_get_first(pc));
+    if (type == Prop_NoType || Prop_get_type(prop) == type) NodeList_append(res, reinterpret_cast<node_ptr>(prop));
+    Set_ReleaseSet(static_cast<Set_t>(Pair_get_second(pc)));
+    Pair_destroy(pc);
+  }
+  NodeList_destroy(ordered);
+  return res;
+}
+
+NodeList_ptr PropDb_prepare_prop_list(const PropDb_ptr self, Prop_Type type)
+{
+  TamrixEnv_ptr env = env_of(self);
+  if (opt_use_coi_size_sorting(OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER))))
+    return PropDb_get_ordered_props_of_type(self, FLAT_HIERARCHY(TamrixEnv_get_value(env, ENV_FLAT_HIERARCHY)), type);
+  return PropDb_get_props_of_type(self, type);
+}
+
+void PropDb_ordered_verify_all_type(const PropDb_ptr self, FlatHierarchy_ptr hierarchy, Prop_Type type)
+{
+  NodeList_ptr list = PropDb_get_ordered_props_of_type(self, hierarchy, type);
+  try {
+    for (ListIter_ptr it = NodeList_get_first_iter(list); !ListIter_is_end(it); it = ListIter_get_next(it))
+      Prop_verify(reinterpret_cast<Prop_ptr>(NodeList_get_elem_at(list, it)));
+  } catch (...) {
+    NodeList_destroy(list);
+    throw;
+  }
+  NodeList_destroy(list);
+}
+
+void PropDb_ordered_verify_all(const PropDb_ptr self, FlatHierarchy_ptr hierarchy)
+{
+  PropDb_ordered_verify_all_type(self, hierarchy, Prop_NoType);
+}
+
+void PropDb_verify_all_type_wrapper(const PropDb_ptr self, Prop_Type type)
+{
+  TamrixEnv_ptr env = env_of(self);
+  if (opt_use_coi_size_sorting(OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER))))
+    PropDb_ordered_verify_all_type(self, FLAT_HIERARCHY(TamrixEnv_get_value(env, ENV_FLAT_HIERARCHY)), type);
+  else
+    PropDb_verify_all_type(self, type);
+}
+
+int PropDb_check_property(const PropDb_ptr self, Prop_Type type, const char *formula_text, int index)
+{
+  TamrixEnv_ptr env = env_of(self);
+  ErrorMgr_ptr errmgr = ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
+  OptsHandler_ptr opts = OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER));
+  if (type != Prop_NoType && formula_text != nullptr) {
+    const int added = PropDb_prop_parse_and_add(self, SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE)),
+                                                formula_text, type, nullptr);
+    if (added == -1) return 1;
+    PropDb_verify_prop_at_index(self, added);
+    return 0;
+  }
+  bool ok;
+  if (type != Prop_NoType) {
+    ok = ErrorMgr_protect(errmgr, [&] { PropDb_verify_all_type_wrapper(self, type); });
+  }
+  else if (index != -1) {
+    ok = ErrorMgr_protect(errmgr, [&] { PropDb_verify_prop_at_index(self, index); });
+  }
+  else {
+    ok = ErrorMgr_protect(errmgr, [&] {
+      if (opt_use_coi_size_sorting(opts))
+        PropDb_ordered_verify_all(self, FLAT_HIERARCHY(TamrixEnv_get_value(env, ENV_FLAT_HIERARCHY)));
+      else
+        PropDb_verify_all(self);
+    });
+  }
+  return ok ? 0 : 1;
 }
 
 // ---- Printing --------------------------------------------------------------------

@@ -7,6 +7,7 @@
 
 typedef struct NodeList_TAG *NodeList_ptr;
 typedef struct ErrorMgr_TAG *ErrorMgr_ptr;
+typedef struct FlatHierarchy_TAG *FlatHierarchy_ptr;
 
 // Default namespace of the XML property list.
 #define PROPDB_XML_NAMESPACE "http://qorvy.org/ns/properties"
@@ -68,6 +69,25 @@ void PropDb_verify_all(const PropDb_ptr self);
 void PropDb_verify_all_type(const PropDb_ptr self, Prop_Type type);
 // An index outside the database leaves through the error manager.
 void PropDb_verify_prop_at_index(const PropDb_ptr self, int index);
+// In ascending size of the cones (ties in index order); NoType: all.
+void PropDb_ordered_verify_all_type(const PropDb_ptr self, FlatHierarchy_ptr hierarchy, Prop_Type type);
+void PropDb_ordered_verify_all(const PropDb_ptr self, FlatHierarchy_ptr hierarchy);
+// Ordered (over "+._flat_hierarchy") with use_coi_size_sorting, else by index.
+void PropDb_verify_all_type_wrapper(const PropDb_ptr self, Prop_Type type);
+// The check_property work: a new formula of the type (parsed, added,
+// checked), all of a type, one index, or everything; 0, or 1 on an error.
+int PropDb_check_property(const PropDb_ptr self, Prop_Type type, const char *formula_text, int index);
+
+// Pairs (Pair_ptr: property, its cone) by ascending cone size, ties in
+// index order; the caller releases the pairs and the cones.
+NodeList_ptr PropDb_get_ordered_properties(const PropDb_ptr self, FlatHierarchy_ptr hierarchy);
+// Pairs (cone, set of the properties with that cone) in order of first
+// appearance; the caller releases pairs, cones and sets.
+NodeList_ptr PropDb_get_coi_grouped_properties(const PropDb_ptr self, FlatHierarchy_ptr hierarchy);
+// The properties of the type (NoType: all) by cone size.
+NodeList_ptr PropDb_get_ordered_props_of_type(const PropDb_ptr self, FlatHierarchy_ptr hierarchy, Prop_Type type);
+// Ordered with use_coi_size_sorting, else in index order.
+NodeList_ptr PropDb_prepare_prop_list(const PropDb_ptr self, Prop_Type type);
 
 void PropDb_print_list_header(const PropDb_ptr self, FILE *file);
 void PropDb_print_list_footer(const PropDb_ptr self, FILE *file);

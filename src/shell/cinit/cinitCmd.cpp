@@ -5,6 +5,7 @@
 #include "core/cinit/TamrixCore.h"
 #include "core/cinit/TamrixEnv.h"
 #include "core/cmd/cmd.h"
+#include "core/compile/compileReport.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/utils.h"
 #include "shell/cmd/cmdCmd.h"
@@ -45,9 +46,7 @@ int CommandPrintUsage(TamrixEnv_ptr env, int argc, char **argv)
   StreamMgr_ptr s = STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER));
   util_getopt_reset();
   if (util_getopt(argc, argv, "h") != EOF) return usage_of(env, "print_usage");
-  (void)s;
-  StreamMgr_print_error(s, "Error: the usage statistics are not available in this version\n");
-  return 1;
+  return Compile_print_usage(env, StreamMgr_get_output_ostream(s));
 }
 
 void cinit_AddCmd(TamrixEnv_ptr env)

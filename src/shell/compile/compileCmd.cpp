@@ -13,7 +13,11 @@
 #include "core/compile/compileBuild.h"
 #include "core/compile/compileCone.h"
 #include "core/compile/compileInstantiate.h"
+#include "core/compile/compileReport.h"
 #include "core/compile/compileWrite.h"
+#include "core/compile/compileWriteCoi.h"
+#include "core/compile/compileWriteUdg.h"
+#include "core/prop/Prop.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/symb_table.h"
 #include "core/compile/type_checking/TypeChecker.h"
@@ -29,6 +33,7 @@
 #include "core/parser/parser.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/Logger.h"
+#include "core/utils/OStream.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/utils.h"
 
@@ -521,8 +526,301 @@ int CommandGetInternalStatus(TamrixEnv_ptr env, int argc, char **argv)
   return 0;
 }
 
+int usage_show_vars(TamrixEnv_ptr env)
+{
+  static const char *const lines[] = {
+      "usage: show_vars [-h] [-s] [-f] [-i] [-v] [-t | -V | -D] [-m | -o file]",
+      "  -h \t\tPrints the command usage.",
+      "  -s \t\tPrints the state variables.",
+      "  -f \t\tPrints the frozen variables.",
+      "  -i \t\tPrints the input variables.",
+      "  -t \t\tPrints only the number of variables (among selected kinds), grouped by type.",
+      "     \t\tThis option is incompatible with -V and -D.",
+      "  -V \t\tPrints only the list of variables with their types (among selected kinds),",
+      "     \t\twith no summary information. This option is incompatible with -t and -D",
+      "  -D \t\tPrints only the list of defines. Incompatible with -t and -V.",
+      "  -v \t\tPrints verbosely.",
+      "  -m \t\tPipes output through the program specified by the \"PAGER\".",
+      "     \t\tenvironment variable if defined, else through the UNIX command \"more\".",
+      "  -o file\tWrites the generated output to \"file\".",
+      "\n  By default, if no type specifiers (-s, -f, -i) are used, all",
+      "  variable types will be printed. When using one or more type",
+      "  specifiers (e.g. -s), only variables belonging to selected types",
+      "  will be printed."};
+  for (const char *line : lines) {
+    StreamMgr_print_error(streams_of(env), "%s", line);
+    StreamMgr_print_error(streams_of(env), "\n");
+  }
+  return 1;
+}
+
+// The least front end of show_vars: the kinds, the three exclusive modes,
+// -v and -o (no pager).
+int CommandShowVars(TamrixEnv_ptr env, int argc, char **argv)
+{
+  bool state = false, frozen = false, input = false, totals = false, list = false, defines = false, verb = false;
+  std::string file;
+  bool have_file = false;
+  StreamMgr_ptr s = streams_of(env);
+  util_getopt_reset();
+  int c;
+  while ((c = util_getopt(argc, argv, "hsiftVDvo:")) != EOF) {
+    switch (c) {
+      case 's': state = true; break;
+      case 'f': frozen = true; break;
+      case 'i': input = true; break;
+      case 't':
+        if (list || defines) {
+          StreamMgr_print_error(s, "-t is incompatible with options -V or -D.\n");
+          return 1;
+        }
+        totals = true;
+        break;
+      case 'V':
+        if (totals || defines) {
+          StreamMgr_print_error(s, "-V is incompatible with options -t or -D.\n");
+          return 1;
+        }
+        list = true;
+        break;
+      case 'D':
+        if (list || totals) {
+          StreamMgr_print_error(s, "-D is incompatible with options -V or -t.\n");
+          return 1;
+        }
+        defines = true;
+        break;
+      case 'v': verb = true; break;
+      case 'o':
+        file = util_optarg;
+        have_file = true;
+        StreamMgr_print_output(s, "Output to file: %s\n", util_optarg);
+        break;
+      default: return usage_show_vars(env);
+    }
+  }
+  if (argc != util_optind) return usage_show_vars(env);
+  if (Compile_check_if_flattening_was_built(env, errfile_of(env)) != 0) return 1;
+  FILE *out = StreamMgr_get_output_stream(s);
+  if (have_file) {
+    out = std::fopen(file.c_str(), "w");
+    if (out == nullptr) {
+      StreamMgr_print_error(s, "Unable to open file \"%s\".\n", file.c_str());
+      return 1;
+    }
+  }
+  const bool all = !state && !frozen && !input;
+  OStream_ptr stream = OStream_create(out);
+  const bool ok = ErrorMgr_protect(ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)), [&] {
+    Compile_show_vars(env, totals, defines, list, all || state, all || frozen, all || input, stream, verb);
+  });
+  OStream_destroy_safe(stream);
+  if (have_file) std::fclose(out);
+  return ok ? 0 : 1;
+}
+
+int usage_write_boolean_model(TamrixEnv_ptr env)
+{
+  StreamMgr_ptr s = streams_of(env);
+  StreamMgr_print_error(s, "usage: write_boolean_model [-h] [-o filename]\n");
+  StreamMgr_print_error(s, "  -h \t\tPrints the command usage.\n");
+  StreamMgr_print_error(s, "  -o filename\tWrites output to \"filename\".\n");
+  return 1;
+}
+
+int CommandWriteModelFlatBool(TamrixEnv_ptr env, int argc, char **argv)
+{
+  std::string file;
+  bool have_file = false;
+  util_getopt_reset();
+  int c;
+  while ((c = util_getopt(argc, argv, "ho:")) != EOF) {
+    switch (c) {
+      case 'o':
+        file = util_optarg;
+        have_file = true;
+        break;
+      default: return usage_write_boolean_model(env);
+    }
+  }
+  if (argc != util_optind) return usage_write_boolean_model(env);
+  if (!have_file) {
+    const char *option = get_output_boolean_model_file(opts_of(env));
+    if (option != nullptr) {
+      file = option;
+      have_file = true;
+    }
+  }
+  FILE *out = StreamMgr_get_output_stream(streams_of(env));
+  if (have_file) {
+    out = std::fopen(file.c_str(), "w");
+    if (out == nullptr) {
+      StreamMgr_print_error(streams_of(env), "Unable to open file \"%s\".\n", file.c_str());
+      return 1;
+    }
+  }
+  if (Compile_check_if_bool_model_was_built(env, errfile_of(env), true) != 0) {
+    if (have_file) std::fclose(out);
+    return 1;
+  }
+  const int result = Compile_write_model_flat_bool(env, have_file ? file.c_str() : nullptr, out);
+  if (have_file) std::fclose(out);
+  return result;
+}
+
+int usage_write_coi_model(TamrixEnv_ptr env)
+{
+  StreamMgr_ptr s = streams_of(env);
+  StreamMgr_print_error(s, "usage: write_coi_model [-h] [-o filename] [-n \"index\" | -p \"expr\"| -P \"name\"] [-c | -l | -i | "
+                           "-s | -q] [-C] [-g]\n");
+  StreamMgr_print_error(s, "  -h \t\tPrints the command usage.\n");
+  StreamMgr_print_error(s, "  -n idx\tWrites COI model for property with index \"idx\"\n");
+  StreamMgr_print_error(s, "  -p expr\tWrites COI model for the given property. The property type has to be specified\n");
+  StreamMgr_print_error(s, "  -P name\tWrites COI model for property named \"name\"\n");
+  StreamMgr_print_error(s, "  -C \t\tOnly print the list of variables in the COI\n");
+  StreamMgr_print_error(s, "  -g \t\tGroups properties COI and generates one model\n");
+  StreamMgr_print_error(s, "  -i \t\tWrite COI model only for INVAR properties\n");
+  StreamMgr_print_error(s, "  -l \t\tWrite COI model only for LTL properties\n");
+  StreamMgr_print_error(s, "  -s \t\tWrite COI model only for PSL properties\n");
+  StreamMgr_print_error(s, "  -q \t\tWrite COI model only for COMPUTE properties\n");
+  StreamMgr_print_error(s, "  -c \t\tWrite COI model only for CTL properties\n");
+  StreamMgr_print_error(s, "  -o filename\tWrites output to \"filename\".\n");
+  return 1;
+}
+
+// The least front end of write_coi_model: the property kinds, -C, -g and
+// -o over the whole database (single properties need the cone of one
+// property, which the database does not compute yet).
+int CommandWriteCoiModel(TamrixEnv_ptr env, int argc, char **argv)
+{
+  int type = Prop_NoType;
+  bool only_cone = false, global = false;
+  std::string file;
+  bool have_file = false;
+  util_getopt_reset();
+  int c;
+  while ((c = util_getopt(argc, argv, "ho:qclisCg")) != EOF) {
+    switch (c) {
+      case 'c':
+      case 'l':
+      case 'i':
+      case 's':
+      case 'q':
+        if (type != Prop_NoType) return usage_write_coi_model(env);
+        type = c == 'c' ? Prop_Ctl : c == 'l' ? Prop_Ltl : c == 'i' ? Prop_Invar : c == 's' ? Prop_Psl : Prop_Compute;
+        break;
+      case 'C':
+      case 'g':
+        if (only_cone || global) return usage_write_coi_model(env);
+        (c == 'C' ? only_cone : global) = true;
+        break;
+      case 'o':
+        if (have_file) return usage_write_coi_model(env);
+        file = util_optarg;
+        have_file = true;
+        break;
+      default: return usage_write_coi_model(env);
+    }
+  }
+  if (argc != util_optind) return usage_write_coi_model(env);
+  if (Compile_check_if_flattening_was_built(env, errfile_of(env)) != 0) return 1;
+  FlatHierarchy_ptr h = FLAT_HIERARCHY(TamrixEnv_get_value(env, ENV_FLAT_HIERARCHY));
+  int result = 1;
+  const bool ok = ErrorMgr_protect(ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)), [&] {
+    if (!global) {
+      result = Compile_write_properties_coi(env, h, type, only_cone, have_file ? file.c_str() : nullptr);
+      return;
+    }
+    OStream_ptr out = StreamMgr_get_output_ostream(streams_of(env));
+    if (have_file) {
+      FILE *f = std::fopen(file.c_str(), "w");
+      if (f == nullptr) {
+        StreamMgr_print_error(streams_of(env), "Cannot open file '%s' for writing\n", file.c_str());
+        return;
+      }
+      out = OStream_create(f);
+    }
+    struct Close {
+      OStream_ptr o;
+      bool own;
+      ~Close()
+      {
+        OStream_flush(o);
+        if (own) OStream_destroy(o);
+      }
+    } close{out, have_file};
+    Compile_write_global_coi_fsm(env, h, type, out);
+    result = 0;
+  });
+  return ok ? result : 1;
+}
+
+int usage_write_flat_model_udg(TamrixEnv_ptr env)
+{
+  StreamMgr_ptr s = streams_of(env);
+  StreamMgr_print_error(s, "usage: write_flat_model_udg [-h] [-o filename]\n");
+  StreamMgr_print_error(s, "  -h \t\tPrints the command usage.\n");
+  StreamMgr_print_error(s, "  -o filename\tWrites output to \"filename\"\n");
+  return 1;
+}
+
+int CommandWriteModelFlatUdg(TamrixEnv_ptr env, int argc, char **argv)
+{
+  std::string file;
+  bool have_file = false;
+  util_getopt_reset();
+  int c;
+  while ((c = util_getopt(argc, argv, "ho:")) != EOF) {
+    switch (c) {
+      case 'o':
+        file = util_optarg;
+        have_file = true;
+        break;
+      default: return usage_write_flat_model_udg(env);
+    }
+  }
+  if (argc != util_optind) return usage_write_flat_model_udg(env);
+  if (!have_file) {
+    const char *option = get_output_flatten_model_file(opts_of(env));
+    if (option != nullptr) {
+      file = option;
+      have_file = true;
+    }
+  }
+  FILE *out = StreamMgr_get_output_stream(streams_of(env));
+  if (have_file) {
+    out = std::fopen(file.c_str(), "w");
+    if (out == nullptr) {
+      StreamMgr_print_error(streams_of(env), "Unable to open file \"%s\".\n", file.c_str());
+      return 1;
+    }
+  }
+  auto close = [&] {
+    std::fflush(out);
+    if (have_file) std::fclose(out);
+  };
+  if (Compile_check_if_flattening_was_built(env, errfile_of(env)) != 0) {
+    close();
+    return 1;
+  }
+  if (verbose(env))
+    Logger_log(logger_of(env), "Writing flat model udg into file \"%s\"..", have_file ? file.c_str() : "stdout");
+  SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
+  FlatHierarchy_ptr h = FLAT_HIERARCHY(TamrixEnv_get_value(env, ENV_FLAT_HIERARCHY));
+  const bool ok = ErrorMgr_protect(ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)), [&] {
+    Compile_WriteFlattenModel_udg(env, out, st, SymbTable_get_class_layer_names(st, nullptr), "MODULE main", h);
+    if (verbose(env)) Logger_log(logger_of(env), ".. done.\n");
+  });
+  close();
+  return ok ? 0 : 1;
+}
+
 void Compile_init_cmd(TamrixEnv_ptr env)
 {
+  Cmd_CommandAdd(env, "write_flat_model_udg", CommandWriteModelFlatUdg, 0, true);
+  Cmd_CommandAdd(env, "write_boolean_model", CommandWriteModelFlatBool, 0, true);
+  Cmd_CommandAdd(env, "write_coi_model", CommandWriteCoiModel, 0, true);
+  Cmd_CommandAdd(env, "show_vars", CommandShowVars, 0, true);
   Cmd_CommandAdd(env, "flatten_hierarchy", CommandFlattenHierarchy, 0, false);
   Cmd_CommandAdd(env, "show_dependencies", CommandShowDependencies, 0, true);
   Cmd_CommandAdd(env, "get_internal_status", CommandGetInternalStatus, 0, true);

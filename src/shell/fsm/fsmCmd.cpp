@@ -9,6 +9,7 @@
 
 #include "core/cinit/TamrixEnv.h"
 #include "core/cmd/cmd.h"
+#include "core/compile/compileReport.h"
 #include "core/compile/compile.h"
 #include "core/compile/compileFlatten.h"
 #include "core/compile/symb_table/SymbTable.h"
@@ -176,7 +177,7 @@ int CommandPrintFsmStats(TamrixEnv_ptr env, int argc, char **argv)
   BddFsm_ptr fsm = built_machine(env);
   if (fsm == nullptr) return 1;
   return with_output_file(
-      env, file_name, [&] { BddFsm_print_info(fsm, StreamMgr_get_output_ostream(streams_of(env))); });
+      env, file_name, [&] { Compile_print_fsm_stats(env, fsm, StreamMgr_get_output_stream(streams_of(env)), false); });
 }
 
 int CommandCheckFsm(TamrixEnv_ptr env, int argc, char **argv)

@@ -89,13 +89,7 @@ int CommandCheckLtlSpec(TamrixEnv_ptr env, int argc, char **argv)
   ErrorMgr_ptr errmgr = ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
   const bool ok = ErrorMgr_protect(errmgr, [&] {
     if (index != -1) PropDb_verify_prop_at_index(db, index);
-    else if (opt_use_coi_size_sorting(OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER)))) {
-      StreamMgr_print_error(streams_of(env),
-                            "Error: checking properties in the order of their cones is not available in this "
-                            "version\n");
-      ErrorMgr_long_jmp(errmgr);
-    }
-    else PropDb_verify_all_type(db, Prop_Ltl);
+    else PropDb_verify_all_type_wrapper(db, Prop_Ltl);
   });
   return ok ? 0 : 1;
 }

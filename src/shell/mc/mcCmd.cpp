@@ -7,8 +7,10 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/bmc/bmc.h"
+#include "core/bmc/bmcPkg.h"
 #include "core/cinit/TamrixEnv.h"
 #include "core/cmd/cmd.h"
 #include "core/compile/FlatHierarchy.h"
@@ -16,6 +18,8 @@
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/symb_table.h"
 #include "core/fsm/machines.h"
+#include "core/mc/mcEntry.h"
+#include "core/mc/mcInvar.h"
 #include "core/opt/OptsHandler.h"
 #include "core/opt/opt.h"
 #include "core/prop/PropDb.h"
@@ -32,13 +36,6 @@ FILE *errfile_of(TamrixEnv_ptr env) { return StreamMgr_get_error_stream(streams_
 PropDb_ptr db_of(TamrixEnv_ptr env) { return PROP_DB(TamrixEnv_get_value(env, ENV_PROP_DB)); }
 
 void err(TamrixEnv_ptr env, const char *text) { StreamMgr_print_error(streams_of(env), "%s", text); }
-
-// A checking routine this build does not have yet: a clear refusal.
-int not_available(TamrixEnv_ptr env, const char *what)
-{
-  StreamMgr_print_error(streams_of(env), "Error: %s is not available in this version\n", what);
-  return 1;
-}
 
 const char kH[] = "   -h \t\t\tPrints the command usage.\n";
 const char kMEnv[] = "   -m \t\t\tPipes output through the program specified\n"
@@ -133,13 +130,7 @@ int UsageLanguageEmptiness(TamrixEnv_ptr env)
 // Verifies every property of the type in the order the options ask for.
 void verify_all_of_type(TamrixEnv_ptr env, Prop_Type type)
 {
-  PropDb_ptr db = db_of(env);
-  if (opt_use_coi_size_sorting(opts_of(env))) {
-    StreamMgr_print_error(streams_of(env),
-                          "Error: checking properties in the order of their cones is not available in this version\n");
-    ErrorMgr_long_jmp(errmgr_of(env));
-  }
-  PropDb_verify_all_type(db, type);
+  PropDb_verify_all_type_wrapper(db_of(env), type);
 }
 
 // Selects (adding a -p formula as a property of the type), then checks
@@ -205,15 +196,6 @@ bool read_int_prefix(const char *text, int *value)
   *value = static_cast<int>(v);
   return true;
 }
-
-// The five settings of an invariant check.
-struct InvarSettings {
-  int strategy;
-  int fb_heuristic;
-  int bddbmc_heuristic;
-  int threshold;
-  int bmc_k;
-};
 
 int name_index(const char *name, const char *const *names, int count)
 {
@@ -309,8 +291,7 @@ int CommandCheckPslSpec(TamrixEnv_ptr env, int argc, char **argv)
                                       sel.formula.c_str(), Prop_Psl, nullptr);
     if (index == -1) return 1;
   }
-  (void)index;
-  return not_available(env, "PSL model checking with BDDs");
+  return Mc_check_psl_spec(env, index);
 }
 
 int CommandCheckInvar(TamrixEnv_ptr env, int argc, char **argv)
@@ -318,10 +299,8 @@ int CommandCheckInvar(TamrixEnv_ptr env, int argc, char **argv)
   static const char *const strategies[] = {"forward", "backward", "forward-backward", "bdd-bmc"};
   static const char *const fb_heuristics[] = {"zigzag", "smallest"};
   static const char *const bddbmc_heuristics[] = {"steps", "size"};
-  OptsHandler_ptr opts = opts_of(env);
-  InvarSettings settings = {opt_check_invar_strategy(opts), opt_check_invar_fb_heuristic(opts),
-                            opt_check_invar_bddbmc_heuristic(opts), opt_check_invar_bddbmc_heuristic_threshold(opts),
-                            get_bmc_pb_length(opts)};
+  McCheckInvarOpts settings;
+  McCheckInvarOpts_init(&settings, env);
   bool s_given = false, e_given = false, j_given = false, t_given = false, k_given = false;
   McCmdSelection sel;
   util_getopt_reset();
@@ -359,7 +338,7 @@ int CommandCheckInvar(TamrixEnv_ptr env, int argc, char **argv)
       case 'k':
         if (k_given) err(env, "You cannot specify -k more than once!\n");
         k_given = true;
-        if (!read_int_prefix(util_optarg, &settings.bmc_k)) {
+        if (!read_int_prefix(util_optarg, &settings.bmc_length)) {
           err(env, "You must specify a valid integer number as BMC k\n");
           return 1;
         }
@@ -367,7 +346,7 @@ int CommandCheckInvar(TamrixEnv_ptr env, int argc, char **argv)
       case 't':
         if (t_given) err(env, "You cannot specify -t more than once!\n");
         t_given = true;
-        if (!read_int_prefix(util_optarg, &settings.threshold)) {
+        if (!read_int_prefix(util_optarg, &settings.bddbmc_threshold)) {
           err(env, "You must specify a valid number as threshold\n");
           return 1;
         }
@@ -383,7 +362,7 @@ int CommandCheckInvar(TamrixEnv_ptr env, int argc, char **argv)
   if (argc != util_optind) return UsageCheckInvar(env);
   FILE *errfile = errfile_of(env);
   if (Compile_check_if_model_was_built(env, errfile, false) != 0) return 1;
-  if (settings.strategy == 3) return not_available(env, "the check of the BMC set-up");
+  if (settings.strategy == MC_INVAR_BDD_BMC && Bmc_check_if_model_was_built(env, errfile, false) != 0) return 1;
 
   if (e_given && settings.strategy != 2 && settings.strategy != 3) {
     err(env, "Unable to use an heuristic without forward-backward or bdd-bmc strategy.\n");
@@ -416,8 +395,7 @@ int CommandCheckInvar(TamrixEnv_ptr env, int argc, char **argv)
     prop = PropDb_get_prop_at_index(db, sel.index);
     if (Prop_check_type(prop, Prop_Invar) != 0) return 1;
   }
-  (void)prop;
-  return not_available(env, "invariant checking with BDDs");
+  return Mc_check_invar(env, prop, &settings);
 }
 
 int CommandLanguageEmptiness(TamrixEnv_ptr env, int argc, char **argv)
@@ -437,8 +415,12 @@ int CommandLanguageEmptiness(TamrixEnv_ptr env, int argc, char **argv)
     err(env, "Forward Emerson-Lei cannot be used to check whether all initial states are fair.\n");
     return 1;
   }
-  (void)verbose;
-  return not_available(env, "the language emptiness check");
+  StreamMgr_ptr s = streams_of(env);
+  const std::string rule(70, '#');
+  StreamMgr_print_output(s, "%s\n", rule.c_str());
+  Mc_CheckLanguageEmptiness(env, BDD_FSM(TamrixEnv_get_value(env, ENV_BDD_FSM)), all, verbose);
+  StreamMgr_print_output(s, "%s\n", rule.c_str());
+  return 0;
 }
 
 void Mc_Init(TamrixEnv_ptr env)

@@ -114,13 +114,6 @@ Prop_Type type_of_switch(int c)
   }
 }
 
-// A checking routine this build does not have yet: a clear refusal.
-int not_available(TamrixEnv_ptr env, const char *what)
-{
-  StreamMgr_print_error(streams_of(env), "Error: %s is not available in this version\n", what);
-  return 1;
-}
-
 bool is_identifier_char(char c)
 {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#' || c == '\\' || c == '-';
@@ -335,8 +328,7 @@ int CommandCheckProperty(TamrixEnv_ptr env, int argc, char **argv)
   }
   if (argc != util_optind) return UsageCheckProperty(env);
   if (Compile_check_if_model_was_built(env, errfile_of(env), false) != 0) return 1;
-  (void)formula;
-  return not_available(env, "the check of the property database");
+  return PropDb_check_property(db_of(env), type, have_formula ? formula.c_str() : nullptr, index);
 }
 
 int CommandConvertPropertyToInvar(TamrixEnv_ptr env, int argc, char **argv)

@@ -11,6 +11,7 @@
 #include "core/cinit/cinitBatch.h"
 #include "core/cmd/cmd.h"
 #include "core/opt/opt.h"
+#include "core/prop/propPkg.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/Logger.h"
 #include "core/utils/StreamMgr.h"
@@ -177,6 +178,16 @@ TEST_F(BatchTest, ACommandThatEndsTheRunStopsTheDriverWithSuccess)
   cinitBatchMain(env);
   EXPECT_EQ(ran(), (Lines{"read_model", "flatten_hierarchy", "encode_variables", "read_model", "flatten_hierarchy",
                           "encode_variables"}));
+}
+
+TEST_F(BatchTest, FrameworkDriverChecksEveryPropertyOfTheDatabase)
+{
+  add_model_commands();
+  PropPkg_init(env);
+  cinitBatchMain(env);
+  PropPkg_quit(env);
+  EXPECT_EQ(ran(), (Lines{"read_model", "flatten_hierarchy", "encode_variables", "build_flat_model",
+                          "build_model"}));
 }
 
 }  // namespace

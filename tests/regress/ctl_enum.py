@@ -1,0 +1,481 @@
+#!/usr/bin/env python3
+"""Cross-check of the BDD CTL checker against an explicit fair-CTL evaluator.
+
+Writes the small random Boolean models of fsm_enum.py (latches, inputs,
+INIT/INVAR/TRANS, next assignments, JUSTICE) with a table of random CTL
+formulas (EX, AX, EU, AU, EF, AF, EG, AG, the bounded forms, Boolean
+connectives), runs qorvy in batch mode and compares each verdict with an
+explicit evaluation: fair states and EG by strongly connected components of
+the state-input graph, the other operators by explicit fixpoints. Every
+counterexample printed for a false verdict is replayed on the explicit
+graph: it must start in a fair initial state where the formula fails, each
+step must be a transition under the inputs shown, and for the shapes AG p,
+AX p, AF p and A[p U q] the trace must witness the failure (a state
+violating p, a lasso avoiding p that visits every justice set, ...).
+
+  ctl_enum.py --qorvy PATH [--models N] [--seed S] [--keep DIR]
+
+Exits 1 on the first disagreement, after printing the model and both
+answers; 77 (skipped) when the binary cannot check CTL properties.
+"""
+
+import argparse
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import fsm_enum  # noqa: E402
+
+# ---- Formulas ---------------------------------------------------------------
+# ("atom", expr) a propositional fsm_enum expression over the latches,
+# ("not", f), (op, f, g) for and/or/imp, (U, f) for the unary CTL operators,
+# ("EU"/"AU", f, g), ("EBF"/"ABF"/"EBG"/"ABG", m, n, f), ("EBU"/"ABU", m, n, f, g).
+
+# -coi is left out: the dependency package leaks memo entries under it
+# (reported by the sanitizer build), although its verdicts agree.
+VARIANTS = ((), ("-df",), ("-mono",), ("-iwls95", "100"))
+
+UNARY = ("EX", "AX", "EF", "AF", "EG", "AG")
+
+
+def rand_formula(rng, atoms, depth):
+    if depth == 0 or rng.random() < 0.25:
+        return ("atom", fsm_enum.rand_expr(rng, atoms, 1))
+    r = rng.random()
+    if r < 0.1:
+        return ("not", rand_formula(rng, atoms, depth - 1))
+    if r < 0.25:
+        return (rng.choice(("and", "or", "imp")), rand_formula(rng, atoms, depth - 1),
+                rand_formula(rng, atoms, depth - 1))
+    if r < 0.65:
+        return (rng.choice(UNARY), rand_formula(rng, atoms, depth - 1))
+    if r < 0.8:
+        return (rng.choice(("EU", "AU")), rand_formula(rng, atoms, depth - 1), rand_formula(rng, atoms, depth - 1))
+    m = rng.randint(0, 2)
+    n = m + rng.randint(0, 2)
+    if r < 0.92:
+        return (rng.choice(("EBF", "ABF", "EBG", "ABG")), m, n, rand_formula(rng, atoms, depth - 1))
+    return (rng.choice(("EBU", "ABU")), m, n, rand_formula(rng, atoms, depth - 1), rand_formula(rng, atoms, depth - 1))
+
+
+def ftext(f):
+    k = f[0]
+    if k == "atom":
+        return "(%s)" % fsm_enum.text(f[1])
+    if k == "not":
+        return "!(%s)" % ftext(f[1])
+    if k in ("and", "or", "imp"):
+        return "(%s %s %s)" % (ftext(f[1]), {"and": "&", "or": "|", "imp": "->"}[k], ftext(f[2]))
+    if k in UNARY:
+        return "%s %s" % (k, ftext(f[1]))
+    if k in ("EU", "AU"):
+        return "%s [ %s U %s ]" % (k[0], ftext(f[1]), ftext(f[2]))
+    if k in ("EBF", "ABF", "EBG", "ABG"):
+        return "%s %d..%d %s" % (k, f[1], f[2], ftext(f[3]))
+    return "%s [ %s BU %d..%d %s ]" % (k[0], ftext(f[3]), f[1], f[2], ftext(f[4]))
+
+
+# ---- Explicit fair CTL ------------------------------------------------------
+
+class Graph:
+    """The reachable part of an fsm_enum.Oracle as a state-input graph."""
+
+    def __init__(self, oracle):
+        self.o = oracle
+        self.reach, _ = oracle.reachable()
+        self.n_in = len(oracle.inputs)
+        self.succ = oracle.succ
+
+    def pair_holds(self, j, a, b):
+        cur = dict(self.o.states[a])
+        cur.update(self.o.inputs[b])
+        return fsm_enum.value(j, cur, {})
+
+    def eg(self, f):
+        """States of the reachable part with a fair path inside f: the
+        pairs of f-states that reach a fair strongly connected component of
+        the graph restricted to f."""
+        nodes = [(a, b) for a in sorted(self.reach & f) for b in range(self.n_in)
+                 if any(c in f for c in self.succ[(a, b)])]
+        node_set = set(nodes)
+        edges = {n: [(c, d) for c in sorted(self.succ[n]) for d in range(self.n_in) if (c, d) in node_set]
+                 for n in nodes}
+        sccs = tarjan(nodes, edges)
+        good = set()
+        for c in sccs:
+            members = set(c)
+            nontrivial = len(c) > 1 or any(w in members for w in edges[c[0]])
+            if nontrivial and all(any(self.pair_holds(j, *n) for n in c) for j in self.o.justice):
+                good |= members
+        preds = {n: [] for n in nodes}
+        for n in nodes:
+            for w in edges[n]:
+                preds[w].append(n)
+        todo = list(good)
+        while todo:
+            w = todo.pop()
+            for p in preds[w]:
+                if p not in good:
+                    good.add(p)
+                    todo.append(p)
+        return {n[0] for n in good}
+
+    def fair(self):
+        if not hasattr(self, "_fair"):
+            self._fair = self.eg(set(self.reach))
+        return self._fair
+
+    def ex(self, f):
+        target = f & self.fair()
+        return {a for a in self.reach if any(c in target for b in range(self.n_in) for c in self.succ[(a, b)])}
+
+    def eu(self, f, g):
+        y = g & self.fair()
+        while True:
+            new = y | (f & self.ex(y))
+            if new == y:
+                return y
+            y = new
+
+    def ebu(self, f, g, m, n):
+        if n < m or m < 0:
+            return set()
+        # Paths s0 .. sk, m <= k <= n, f before k, g (and fair) at k.
+        y = g & self.fair()
+        for _ in range(n - m):
+            y = y | (f & self.ex(y))
+        for _ in range(m):
+            y = f & self.ex(y)
+        return y
+
+    def ebg(self, f, m, n):
+        if n < m or m < 0:
+            return set(self.reach)
+        y = f & self.fair()
+        for _ in range(n - m):
+            y = y & self.ex(y)
+        for _ in range(m):
+            y = self.ex(y)
+        return y
+
+    def ax(self, y):
+        return self.reach - self.ex(self.reach - y)
+
+    def abu(self, f, g, m, n):
+        if n < m or m < 0:
+            return set()
+        y = g & self.fair()
+        for _ in range(n - m):
+            y = y | (f & self.ax(y))
+        for _ in range(m):
+            y = f & self.ax(y)
+        return y
+
+    def sat(self, f):
+        R = self.reach
+        k = f[0]
+        if k == "atom":
+            return {a for a in R if fsm_enum.value(f[1], self.o.states[a], {})}
+        if k == "not":
+            return R - self.sat(f[1])
+        if k == "and":
+            return self.sat(f[1]) & self.sat(f[2])
+        if k == "or":
+            return self.sat(f[1]) | self.sat(f[2])
+        if k == "imp":
+            return (R - self.sat(f[1])) | self.sat(f[2])
+        if k == "EX":
+            return self.ex(self.sat(f[1]))
+        if k == "AX":
+            return R - self.ex(R - self.sat(f[1]))
+        if k == "EF":
+            return self.eu(set(R), self.sat(f[1]))
+        if k == "AG":
+            return R - self.eu(set(R), R - self.sat(f[1]))
+        if k == "EG":
+            return self.eg(self.sat(f[1]))
+        if k == "AF":
+            return R - self.eg(R - self.sat(f[1]))
+        if k == "EU":
+            return self.eu(self.sat(f[1]), self.sat(f[2]))
+        if k == "AU":
+            nf, ng = R - self.sat(f[1]), R - self.sat(f[2])
+            return R - (self.eu(ng, nf & ng) | self.eg(ng))
+        if k == "EBF":
+            return self.ebu(set(R), self.sat(f[3]), f[1], f[2])
+        if k == "ABG":
+            return R - self.ebu(set(R), R - self.sat(f[3]), f[1], f[2])
+        if k == "EBG":
+            return self.ebg(self.sat(f[3]), f[1], f[2])
+        if k == "ABF":
+            return R - self.ebg(R - self.sat(f[3]), f[1], f[2])
+        if k == "EBU":
+            return self.ebu(self.sat(f[3]), self.sat(f[4]), f[1], f[2])
+        if k == "ABU":
+            return self.abu(self.sat(f[3]), self.sat(f[4]), f[1], f[2])
+        raise ValueError(k)
+
+    def holds(self, f):
+        """The verdict: every fair initial state satisfies f."""
+        s = self.sat(f)
+        return all(a in s for a in self.o.init if a in self.fair())
+
+
+def tarjan(nodes, edges):
+    order, low, on_stack, stack, sccs = {}, {}, set(), [], []
+    count = 0
+    for root in nodes:
+        if root in order:
+            continue
+        work = [(root, 0)]
+        while work:
+            n, k = work.pop()
+            if k == 0:
+                order[n] = low[n] = count
+                count += 1
+                stack.append(n)
+                on_stack.add(n)
+            if k < len(edges[n]):
+                work.append((n, k + 1))
+                w = edges[n][k]
+                if w not in order:
+                    work.append((w, 0))
+                elif w in on_stack:
+                    low[n] = min(low[n], order[w])
+                continue
+            if low[n] == order[n]:
+                c = []
+                while True:
+                    w = stack.pop()
+                    on_stack.discard(w)
+                    c.append(w)
+                    if w == n:
+                        break
+                sccs.append(c)
+            if work:
+                parent = work[-1][0]
+                low[parent] = min(low[parent], low[n])
+    return sccs
+
+
+# ---- Running qorvy and reading its answers ----------------------------------
+
+VERDICT = re.compile(r"^-- specification (.*) is (true|false)$")
+STEP = re.compile(r"^  -> (State|Input): (\d+)\.(\d+) <-$")
+ASSIGN = re.compile(r"^    (\S+) = (TRUE|FALSE)$")
+
+
+def parse(out):
+    """The verdicts in order, each with its trace (a list of ("state" or
+    "input", the values printed at that step)) or None."""
+    results = []
+    cur = None
+    for line in out.splitlines():
+        m = VERDICT.match(line)
+        if m:
+            cur = {"verdict": m.group(2) == "true", "trace": None}
+            results.append(cur)
+            continue
+        if cur is None:
+            continue
+        m = STEP.match(line)
+        if m:
+            if cur["trace"] is None:
+                cur["trace"] = []
+            cur["trace"].append(("state" if m.group(1) == "State" else "input", {}))
+            continue
+        m = ASSIGN.match(line)
+        if m and cur["trace"]:
+            cur["trace"][-1][1][m.group(1)] = m.group(2) == "TRUE"
+    return results
+
+
+def steps_of(trace, model):
+    """(inputs, state) per step, with the unchanged values filled in."""
+    out = []
+    state = {}
+    inputs = {}
+    for kind, vals in trace:
+        if kind == "input":
+            inputs = dict(inputs)
+            inputs.update(vals)
+            out.append(["input", dict(inputs)])
+        else:
+            state = dict(state)
+            state.update(vals)
+            out.append(["state", dict(state)])
+    steps = []
+    pending = None
+    for kind, vals in out:
+        if kind == "input":
+            pending = vals
+        else:
+            steps.append((pending, vals))
+            pending = None
+    return steps
+
+
+def replay(graph, model, f, steps):
+    """Problems of a counterexample for f (empty when it is sound)."""
+    o = graph.o
+    index = {k: n for n, k in enumerate(o.keys)}
+    problems = []
+    states = []
+    for inputs, st in steps:
+        if set(st) != set(model.latches):
+            return ["a trace state does not assign every latch: %s" % st]
+        states.append(index.get(tuple(st[v] for v in model.latches)))
+    if any(a is None for a in states):
+        return ["a trace state violates the invariant"]
+    if states[0] not in o.init:
+        problems.append("the trace does not start in an initial state")
+    if states[0] not in graph.fair():
+        problems.append("the trace starts in a state without a fair path")
+    if states[0] in graph.sat(f):
+        problems.append("the formula holds in the first state of the trace")
+    in_idx = []
+    for k in range(1, len(states)):
+        inputs = steps[k][0] or {}
+        cands = [b for b, i in enumerate(o.inputs) if all(i[v] == inputs[v] for v in inputs)]
+        ok = [b for b in cands if states[k] in o.succ[(states[k - 1], b)]]
+        if set(inputs) != set(model.inputs):
+            problems.append("step %d does not give every input" % (k + 1))
+        if not ok:
+            problems.append("step %d is not a transition" % (k + 1))
+            return problems
+        in_idx.append(ok[0])
+    # A nested explanation may go on after the witness of the top operator,
+    # so the witness is a prefix of the trace (a lasso is the whole trace:
+    # EG is explained without recursion).
+    R = graph.reach
+    fair = graph.fair()
+    k = f[0]
+    if k == "AG":
+        bad = R - graph.sat(f[1])
+        if not any(a in bad and a in fair for a in states):
+            problems.append("AG: no fair state of the trace violates the operand")
+    elif k == "AX":
+        if len(states) < 2 or states[1] in graph.sat(f[1]) or states[1] not in fair:
+            problems.append("AX: the second state is not a fair state violating the operand")
+    elif k in ("AF", "AU"):
+        q = graph.sat(f[1] if k == "AF" else f[2])
+        ended = False
+        if k == "AU":
+            not_p = R - graph.sat(f[1])
+            for j, a in enumerate(states):
+                if a in q:
+                    break
+                if a in not_p and a in fair:
+                    ended = True
+                    break
+        if not ended:
+            if any(a in q for a in states):
+                problems.append("%s: a state of the lasso satisfies the awaited operand" % k)
+            loops = [j for j in range(len(states) - 1) if states[j] == states[-1]]
+            if not loops:
+                problems.append("%s: the trace neither closes a loop nor reaches a violation" % k)
+            elif not any(all(any(graph.pair_holds(jc, states[t], in_idx[t]) for t in range(j, len(states) - 1))
+                             for jc in o.justice) for j in loops):
+                problems.append("%s: the loop of the trace misses a justice set" % k)
+    return problems
+
+
+def run_batch(qorvy, path, flags=()):
+    p = subprocess.run([qorvy, "-quiet"] + list(flags) + [path], capture_output=True, text=True, timeout=120)
+    return p.returncode, p.stdout, p.stderr
+
+
+def available(qorvy):
+    with tempfile.NamedTemporaryFile("w", suffix=".smv", delete=False) as f:
+        f.write("MODULE main\nVAR b : boolean;\nSPEC AG (b | !b)\n")
+    try:
+        rc, out, err = run_batch(qorvy, f.name)
+    finally:
+        os.unlink(f.name)
+    return "is true" in out
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--qorvy", required=True)
+    ap.add_argument("--models", type=int, default=30)
+    ap.add_argument("--formulas", type=int, default=12)
+    ap.add_argument("--seed", type=int, default=20261215)
+    ap.add_argument("--keep")
+    args = ap.parse_args()
+    if not available(args.qorvy):
+        print("skipped: this qorvy does not check CTL properties")
+        return 77
+    rng = random.Random(args.seed)
+    tmp = args.keep or tempfile.mkdtemp(prefix="ctl_enum_")
+    os.makedirs(tmp, exist_ok=True)
+    try:
+        return check_models(args, rng, tmp)
+    finally:
+        if not args.keep:
+            shutil.rmtree(tmp, ignore_errors=True)
+
+
+def check_models(args, rng, tmp):
+    checked = false_seen = traces = 0
+    for n in range(args.models):
+        m = fsm_enum.Model(rng)
+        atoms = [("var", v) for v in m.latches]
+        formulas = [rand_formula(rng, atoms, rng.randint(1, 3)) for _ in range(args.formulas)]
+        text = m.smv() + "".join("SPEC %s\n" % ftext(f) for f in formulas)
+        path = os.path.join(tmp, "m%03d.smv" % n)
+        with open(path, "w") as fh:
+            fh.write(text)
+        graph = Graph(fsm_enum.Oracle(m))
+        # Options that change how the answer is computed, not the answer:
+        # machines of the cone, fixpoints over all states, one cluster.
+        flags = VARIANTS[n % len(VARIANTS)]
+        oracle = graph.o
+        if "-coi" in flags and (oracle.without_successors() or not oracle.init):
+            # Dropping the constraints outside the cone keeps the answers
+            # only on total machines: a deadlock elsewhere empties the
+            # fair states of the whole model, not those of the cone.
+            flags = ()
+        rc, out, err = run_batch(args.qorvy, path, flags)
+        results = parse(out)
+        problems = []
+        if rc != 0 or len(results) != len(formulas):
+            problems.append("expected %d verdicts (exit 0), got %d (exit %d)" % (len(formulas), len(results), rc))
+        for k, (f, r) in enumerate(zip(formulas, results)):
+            want = graph.holds(f)
+            checked += 1
+            if r["verdict"] != want:
+                problems.append("SPEC %d %s: expected %s, got %s" % (k, ftext(f), want, r["verdict"]))
+                continue
+            if want:
+                if r["trace"] is not None:
+                    problems.append("SPEC %d: a true property printed a trace" % k)
+                continue
+            false_seen += 1
+            if not r["trace"]:
+                problems.append("SPEC %d: no counterexample" % k)
+                continue
+            traces += 1
+            if "-coi" in flags:
+                # The trace shows the cone's variables only.
+                continue
+            for p in replay(graph, m, f, steps_of(r["trace"], m)):
+                problems.append("SPEC %d %s: %s" % (k, ftext(f), p))
+        if problems:
+            print("MODEL %s (options %s):\n%s" % (path, " ".join(flags), text))
+            for p in problems:
+                print("  " + p)
+            print(out[-4000:])
+            print(err[-2000:])
+            return 1
+    print("%d models, %d formulas, %d false, %d traces; all agree" % (args.models, checked, false_seen, traces))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
