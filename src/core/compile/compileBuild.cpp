@@ -20,6 +20,8 @@
 #include "core/utils/Logger.h"
 #include "core/utils/Set.h"
 #include "core/opt/OptsHandler.h"
+#include "core/trace/TraceMgr.h"
+#include "core/trace/exec/BDDTraceExecutor.h"
 #include "core/opt/opt.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/StreamMgr.h"
@@ -109,6 +111,8 @@ int Compile_build_model(TamrixEnv_ptr env, int partition_method)
                                              static_cast<TransType>(get_partition_method(opts)));
   TamrixEnv_set_value(env, ENV_BDD_FSM, fsm);
   if (verbose(env)) Logger_log(logger_of(env), "Successfully created the BDD FSM\n");
+  if (TamrixEnv_has_value(env, ENV_TRACE_MGR))
+    TraceExec_register_bdd_executors(static_cast<TraceMgr_ptr>(TamrixEnv_get_value(env, ENV_TRACE_MGR)), fsm, bdd_enc);
   cmp_struct_set_build_model(cmps);
   return 0;
 }

@@ -23,23 +23,6 @@
 
 namespace {
 
-// Whether some variable of the symbol's encoding occurs in the ADD cube.
-bool value_meets_cube(BddEnc_ptr bdd_enc, node_ptr name, add_ptr cube)
-{
-  DDMgr_ptr dd = BddEnc_get_dd_manager(bdd_enc);
-  AddArray_ptr value = BddEnc_expr_to_addarray(bdd_enc, name, nullptr);
-  bool meets = false;
-  for (int i = AddArray_get_size(value); !meets && i-- > 0;) {
-    add_ptr support = add_support(dd, AddArray_get_n(value, i));
-    add_ptr diff = add_cube_diff(dd, cube, support);
-    meets = diff != cube;
-    add_free(dd, diff);
-    add_free(dd, support);
-  }
-  AddArray_destroy(dd, value);
-  return meets;
-}
-
 // The leaf f takes under the cube when the cube fixes every variable of
 // f, else null.
 node_ptr value_under_cube(DDMgr_ptr dd, add_ptr a, add_ptr cube, add_ptr f)
@@ -119,7 +102,7 @@ void mc_trace_step_put_values(Trace_ptr trace, TraceIter step, BddEnc_ptr bdd_en
       error_unreachable_code();
 
     if (!Compile_is_expr_booleanizable(st, v, false, nullptr)) continue;
-    if (!keep_single && !value_meets_cube(bdd_enc, v, support)) continue;
+    if (!keep_single && !BddEnc_is_var_in_cube(bdd_enc, v, support)) continue;
 
     AddArray_ptr encoding = BddEnc_expr_to_addarray(bdd_enc, v, nullptr);
     node_ptr value = nullptr;

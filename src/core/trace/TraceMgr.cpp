@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/cinit/TamrixEnv.h"
+#include "core/fsm/sexp/SexpFsm.h"
 #include "core/node/node.h"
 #include "core/node/printers/MasterPrinter.h"
 #include "core/opt/opt.h"
@@ -520,9 +521,15 @@ int TraceMgr_execute_partial_traces(TraceMgr_ptr self, const PartialTraceExecuto
                                     int last)
 {
   TamrixEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
+  // Completions are over the model's symbols; without a scalar machine,
+  // over the trace's own.
+  NodeList_ptr symbols = nullptr;
+  if (TamrixEnv_has_value(env, ENV_SEXP_FSM))
+    symbols = SexpFsm_get_symbols_list(SEXP_FSM(TamrixEnv_get_value(env, ENV_SEXP_FSM)));
   for (int number = first; number <= last; ++number) {
     Trace_ptr trace = TraceMgr_get_trace_at_index(self, number - 1);
-    if (Trace_execute_partial_trace(env, trace, executor, Trace_get_symbols(trace)) != 0) return 1;
+    if (Trace_execute_partial_trace(env, trace, executor, symbols != nullptr ? symbols : Trace_get_symbols(trace)) != 0)
+      return 1;
   }
   return 0;
 }

@@ -11,8 +11,10 @@
 #include "core/cinit/TamrixEnv.h"
 #include "core/cmd/cmd.h"
 #include "core/compile/compile.h"
+#include "core/compile/compileBuild.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/symb_table.h"
+#include "core/fsm/sexp/SexpFsm.h"
 #include "core/trace/TraceMgr.h"
 #include "core/trace/TraceOpt.h"
 #include "core/trace/exec/BaseTraceExecutor.h"
@@ -451,17 +453,19 @@ int CommandReadTrace(TamrixEnv_ptr env, int argc, char **argv)
     StreamMgr_print_error(streams, "Error: Input XML file name is empty.\n");
     return 1;
   }
-  // Traces are read over the flattened model's symbols.
-  if (cmp_struct_get_flatten_hrc(cmps) == 0) {
-    if (cmp_struct_get_read_model(cmps) != 0)
-      StreamMgr_print_error(streams, "The hierarchy must be flattened before. Use the \"flatten_hierarchy\" command.\n");
-    else
-      StreamMgr_print_error(streams, "A model must be read before. Use the \"read_model\" command.\n");
-    return 1;
-  }
+  // Traces are read over the scalar machine's symbols.
+  if (Compile_check_if_flat_model_was_built(env, StreamMgr_get_error_stream(streams), false) != 0) return 1;
   SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
-  array_t *layers = SymbTable_get_class_layer_names(st, nullptr);
-  NodeList_ptr symbols = SymbTable_get_layers_sf_i_symbols(st, layers);
+  NodeList_ptr symbols;
+  if (TamrixEnv_has_value(env, ENV_SEXP_FSM)) {
+    symbols = NodeList_copy(SexpFsm_get_symbols_list(SEXP_FSM(TamrixEnv_get_value(env, ENV_SEXP_FSM))));
+  }
+  else {
+    // Building the machine was delayed (cone of influence): the model's
+    // symbols.
+    array_t *layers = SymbTable_get_class_layer_names(st, nullptr);
+    symbols = SymbTable_get_layers_sf_i_symbols(st, layers);
+  }
   TraceXmlLoader_ptr loader = TraceXmlLoader_create(file, halt_undef, halt_section);
   Trace_ptr trace = TraceLoader_load_trace(TRACE_LOADER(loader), st, symbols);
   TraceXmlLoader_destroy(loader);

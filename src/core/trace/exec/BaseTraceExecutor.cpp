@@ -3,6 +3,7 @@
 #include "core/trace/exec/BaseTraceExecutor.h"
 
 #include "core/cinit/TamrixEnv.h"
+#include "core/fsm/sexp/SexpFsm.h"
 #include "core/opt/opt.h"
 #include "core/trace/TraceEval.h"
 #include "core/trace/TraceMgr.h"
@@ -189,10 +190,19 @@ void log_length(TamrixEnv_ptr env, const Trace_ptr trace)
 int Trace_execute_trace(TamrixEnv_ptr env, const Trace_ptr trace, const CompleteTraceExecutor_ptr executor)
 {
   StreamMgr_ptr streams = static_cast<StreamMgr_ptr>(TamrixEnv_get_value(env, ENV_STREAM_MANAGER));
-  // Both lists are checked (and reported) even when the first fails.
-  const bool states = Trace_is_complete(trace, Trace_get_sf_vars(trace), true);
-  const bool inputs = Trace_is_complete(trace, Trace_get_i_vars(trace), true);
-  if (!states || !inputs) {
+  // Every variable of the model must have its values (without a scalar
+  // machine, every variable of the trace); both lists of the trace are
+  // checked (and reported) even when the first fails.
+  bool complete;
+  if (TamrixEnv_has_value(env, ENV_SEXP_FSM)) {
+    complete = Trace_is_complete(trace, SexpFsm_get_vars_list(SEXP_FSM(TamrixEnv_get_value(env, ENV_SEXP_FSM))), true);
+  }
+  else {
+    const bool states = Trace_is_complete(trace, Trace_get_sf_vars(trace), true);
+    const bool inputs = Trace_is_complete(trace, Trace_get_i_vars(trace), true);
+    complete = states && inputs;
+  }
+  if (!complete) {
     StreamMgr_print_error(streams, "Error: cannot execute incomplete trace.\n");
     return 1;
   }

@@ -1,7 +1,9 @@
 // Trace steps as Boolean expressions over the variables of a BE encoding.
 #include <vector>
 
+#include "core/bmc/bmcConv.h"
 #include "core/cinit/TamrixEnv.h"
+#include "core/compile/compile.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/SymbType.h"
 #include "core/enc/BaseEnc.h"
@@ -67,7 +69,7 @@ be_ptr word_equality(BeEnc_ptr enc, BoolEnc_ptr bool_enc, node_ptr var, int widt
 }  // namespace
 
 be_ptr TraceUtils_fetch_as_be(const Trace_ptr trace, const TraceIter step, TraceIteratorType mask,
-                              BeEnc_ptr be_enc, BddEnc_ptr)
+                              BeEnc_ptr be_enc, BddEnc_ptr bdd_enc)
 {
   TamrixEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(trace));
   ExprMgr_ptr exprs = EXPR_MGR(TamrixEnv_get_value(env, ENV_EXPR_MANAGER));
@@ -79,7 +81,14 @@ be_ptr TraceUtils_fetch_as_be(const Trace_ptr trace, const TraceIter step, Trace
   node_ptr symbol, value;
   Trace_step_iter(&it, trace, step, mask);
   while (Trace_step_iter_fetch(&it, &symbol, &value)) {
-    if (!SymbTable_is_symbol_var(st, symbol)) continue;
+    if (!SymbTable_is_symbol_var(st, symbol)) {
+      // A define's value constrains the variables of its body: the equality
+      // goes through the booleaniser, which needs the BDD encoding.
+      if (bdd_enc == nullptr || !SymbTable_is_symbol_define(st, symbol)) continue;
+      node_ptr bexp = Compile_detexpr2bexpr(bdd_enc, ExprMgr_equal(exprs, symbol, value, nullptr));
+      result = Be_And(be, result, Bmc_Conv_Bexp2Be(be_enc, bexp));
+      continue;
+    }
     SymbType_ptr type = SymbTable_get_var_type(st, symbol);
     be_ptr eq;
     if (SymbType_is_boolean(type)) {

@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include <unordered_map>
+#include <utility>
+
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 
@@ -51,6 +54,8 @@ struct TraceXmlLoader_TAG {
   bool collecting;
   std::vector<long> *loops;
   std::set<node_ptr> *reported;
+  // Each distinct assignment text is parsed once per load.
+  std::unordered_map<std::string, std::pair<node_ptr, node_ptr>> *parsed;
   bool halt_if_undef;
   bool halt_if_wrong_section;
 };
@@ -90,12 +95,19 @@ void fail(TraceXmlLoader_ptr self)
   if (self->parser != nullptr) xmlStopParser(self->parser);
 }
 
-// Runs a callback's work; an error raised inside ends the load.
+// Runs a callback's work; an error raised inside ends the load. The load
+// holds the error region the error jumps to (one region for the whole
+// file: opening one per callback costs a system call each); it is caught
+// here, before it could reach the C parser's frames.
 template <class Work>
 void guarded(TraceXmlLoader_ptr self, Work &&work)
 {
   if (self->error) return;
-  if (!ErrorMgr_protect(errmgr_of(self->env), work)) fail(self);
+  try {
+    work();
+  } catch (const ErrorMgrJump &) {
+    fail(self);
+  }
 }
 
 // A decimal integer filling the whole text (blanks around allowed).
@@ -276,28 +288,37 @@ void end_value(TraceXmlLoader_ptr self)
   const bool is_set = self->text->find(',') != std::string::npos;
   const std::string assignment =
       *self->name + (is_set ? " in { " + *self->text + " }" : " = " + *self->text);
-  node_ptr parsed = nullptr;
-  if (Parser_ReadSimpExprFromString(env, assignment.c_str(), &parsed) != 0 || parsed == nullptr ||
-      node_get_type(parsed) != SIMPWFF || car(parsed) == nullptr) {
-    fail(self);
-    return;
+  node_ptr symbol = nullptr, value = nullptr;
+  auto known = self->parsed->find(assignment);
+  if (known != self->parsed->end()) {
+    symbol = known->second.first;
+    value = known->second.second;
   }
-  node_ptr expr = car(parsed);
-  // The parser puts the expression in the top-level context.
-  if (node_get_type(expr) == CONTEXT) expr = cdr(expr);
-  if (expr == nullptr || (node_get_type(expr) != EQUAL && node_get_type(expr) != SETIN)) {
-    fail(self);
-    return;
+  else {
+    node_ptr parsed = nullptr;
+    if (Parser_ReadSimpExprFromString(env, assignment.c_str(), &parsed) != 0 || parsed == nullptr ||
+        node_get_type(parsed) != SIMPWFF || car(parsed) == nullptr) {
+      fail(self);
+      return;
+    }
+    node_ptr expr = car(parsed);
+    // The parser puts the expression in the top-level context.
+    if (node_get_type(expr) == CONTEXT) expr = cdr(expr);
+    if (expr == nullptr || (node_get_type(expr) != EQUAL && node_get_type(expr) != SETIN)) {
+      fail(self);
+      return;
+    }
+    SymbTable_ptr st = Trace_get_symb_table(self->trace);
+    symbol = flatten_symbol(self, car(expr));
+    MasterNormalizer_ptr normalizer = MASTER_NORMALIZER(TamrixEnv_get_value(env, ENV_NODE_NORMALIZER));
+    value = MasterNormalizer_normalize_node(normalizer, Compile_FlattenSexp(st, cdr(expr), nullptr));
+    self->parsed->emplace(assignment, std::make_pair(symbol, value));
   }
-  SymbTable_ptr st = Trace_get_symb_table(self->trace);
-  node_ptr symbol = flatten_symbol(self, car(expr));
   if (!Trace_symbol_in_language(self->trace, symbol)) {
     report(self, symbol, self->halt_if_undef, nullptr);
     if (self->halt_if_undef) fail(self);
     return;
   }
-  MasterNormalizer_ptr normalizer = MASTER_NORMALIZER(TamrixEnv_get_value(env, ENV_NODE_NORMALIZER));
-  node_ptr value = MasterNormalizer_normalize_node(normalizer, Compile_FlattenSexp(st, cdr(expr), nullptr));
 
   const TraceSection section = trace_symbol_get_section(self->trace, symbol);
   const int proper = proper_section(section);
@@ -392,6 +413,7 @@ void reset_loader(TraceXmlLoader_ptr self)
   self->text->clear();
   self->loops->clear();
   self->reported->clear();
+  self->parsed->clear();
   self->trace = nullptr;
   self->step = nullptr;
 }
@@ -456,6 +478,7 @@ Trace_ptr xml_load(const TraceLoader_ptr loader, const SymbTable_ptr st, const N
     self->parser->replaceEntities = 0;
     self->parser->loadsubset = 0;
     std::vector<char> chunk(32768);
+    ErrorMgrRegion region(errmgr_of(self->env));
     for (;;) {
       const size_t n = std::fread(chunk.data(), 1, chunk.size(), file);
       if (n == 0 && std::ferror(file)) {
@@ -514,6 +537,7 @@ void xml_loader_finalize(Object_ptr object, void *)
   delete self->text;
   delete self->loops;
   delete self->reported;
+  delete self->parsed;
   trace_loader_deinit(TRACE_LOADER(self));
   delete self;
 }
@@ -533,6 +557,7 @@ TraceXmlLoader_ptr TraceXmlLoader_create(const char *xml_filename, bool halt_if_
   self->text = new std::string();
   self->loops = new std::vector<long>();
   self->reported = new std::set<node_ptr>();
+  self->parsed = new std::unordered_map<std::string, std::pair<node_ptr, node_ptr>>();
   self->halt_if_undef = halt_if_undef;
   self->halt_if_wrong_section = halt_if_wrong_section;
   self->section = -1;
