@@ -74,14 +74,12 @@ void spec_line(FILE *out, Prop_ptr prop, int method)
   std::fputs(" ", out);
 }
 
-// The property's machines: its own, else the environment's.
+// The property's machines: its cone's under cone_of_influence, else the
+// model's.
 void ground_fsms(TamrixEnv_ptr env, Prop_ptr prop, BddFsm_ptr *bdd, SexpFsm_ptr *sexp)
 {
-  *bdd = Prop_get_bdd_fsm(prop);
-  if (*bdd == nullptr && TamrixEnv_has_value(env, ENV_BDD_FSM)) *bdd = BDD_FSM(TamrixEnv_get_value(env, ENV_BDD_FSM));
-  *sexp = Prop_get_scalar_sexp_fsm(prop);
-  if (*sexp == nullptr && TamrixEnv_has_value(env, ENV_SEXP_FSM))
-    *sexp = SEXP_FSM(TamrixEnv_get_value(env, ENV_SEXP_FSM));
+  *bdd = Prop_compute_ground_bdd_fsm(env, prop);
+  *sexp = Prop_compute_ground_sexp_fsm(env, prop);
   if (*bdd == nullptr || *sexp == nullptr)
     ErrorMgr_internal_error(errors_of(env), "LTL check: the BDD model has not been built");
 }

@@ -497,17 +497,9 @@ int check_invariant_forward_backward_with_break(TamrixEnv_ptr env, BddFsm_ptr fs
   return result;
 }
 
-// The property's BDD machine; without one, a copy of the environment's.
-BddFsm_ptr ground_bdd_fsm(TamrixEnv_ptr env, Prop_ptr prop)
-{
-  if (Prop_get_bdd_fsm(prop) != nullptr) return Prop_get_bdd_fsm(prop);
-  if (opt_cone_of_influence(opts_of(env)))
-    ErrorMgr_rpterr(errmgr_of(env), "Invariant checking on the cone of influence is not available in this version.");
-  if (!TamrixEnv_has_value(env, ENV_BDD_FSM))
-    ErrorMgr_rpterr(errmgr_of(env), "The BDD model must be built before checking invariants.");
-  Prop_take_bdd_fsm(prop, BddFsm_copy(BDD_FSM(TamrixEnv_get_value(env, ENV_BDD_FSM))));
-  return Prop_get_bdd_fsm(prop);
-}
+// The property's BDD machine: its cone's under cone_of_influence, else a
+// copy of the model's.
+BddFsm_ptr ground_bdd_fsm(TamrixEnv_ptr env, Prop_ptr prop) { return Prop_compute_ground_bdd_fsm(env, prop); }
 
 bool needs_rewriting(TamrixEnv_ptr env, Prop_ptr prop)
 {
