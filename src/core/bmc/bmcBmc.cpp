@@ -158,6 +158,22 @@ Machines machines_for(TamrixEnv_ptr env, Prop_ptr prop)
   return m;
 }
 
+// The line of a bound without a counterexample, shared by both LTL solvers.
+void print_no_counterexample(TamrixEnv_ptr env, FILE *out, Prop_ptr ltlprop, int i, int relative_loop,
+                             const char *loop_text)
+{
+  std::fprintf(out, "-- no counterexample found with bound %d", i);
+  if (Bmc_Utils_IsNoLoopback(relative_loop)) std::fprintf(out, " and no loop");
+  else if (!Bmc_Utils_IsAllLoopbacks(relative_loop)) std::fprintf(out, " and loop at %s", loop_text);
+  if (opt_verbose_level_gt(opts_of(env), 2)) {
+    Logger_ptr logger = LOGGER(TamrixEnv_get_value(env, ENV_LOGGER));
+    Logger_log(logger, " for ");
+    print_spec(env, Logger_get_stream(logger), ltlprop);
+  }
+  std::fprintf(out, "\n");
+  std::fflush(out);
+}
+
 NodeList_ptr symbols_of(BoolSexpFsm_ptr bool_fsm) { return SexpFsm_get_symbols_list(SEXP_FSM(bool_fsm)); }
 
 node_ptr property_bexpr(TamrixEnv_ptr env, Prop_ptr prop)
@@ -327,16 +343,7 @@ int Bmc_GenSolveLtl(TamrixEnv_ptr env, Prop_ptr ltlprop, const int k, const int 
       std::fflush(out);
       break;
     }
-    std::fprintf(out, "-- no counterexample found with bound %d", i);
-    if (Bmc_Utils_IsNoLoopback(relative_loop)) std::fprintf(out, " and no loop");
-    else if (!Bmc_Utils_IsAllLoopbacks(relative_loop)) std::fprintf(out, " and loop at %s", loop_text);
-    if (opt_verbose_level_gt(opts_of(env), 2)) {
-      Logger_ptr logger = LOGGER(TamrixEnv_get_value(env, ENV_LOGGER));
-      Logger_log(logger, " for ");
-      print_spec(env, Logger_get_stream(logger), ltlprop);
-    }
-    std::fprintf(out, "\n");
-    std::fflush(out);
+    print_no_counterexample(env, out, ltlprop, i, relative_loop, loop_text);
   }
   return 0;
 }
@@ -702,16 +709,7 @@ int Bmc_GenSolveLtlInc(TamrixEnv_ptr env, Prop_ptr ltlprop, const int k, const i
       std::fflush(out);
       break;
     }
-    std::fprintf(out, "-- no counterexample found with bound %d", i);
-    if (Bmc_Utils_IsNoLoopback(relative_loop)) std::fprintf(out, " and no loop");
-    else if (!Bmc_Utils_IsAllLoopbacks(relative_loop)) std::fprintf(out, " and loop at %s", loop_text);
-    if (opt_verbose_level_gt(opts_of(env), 2)) {
-      Logger_ptr logger = LOGGER(TamrixEnv_get_value(env, ENV_LOGGER));
-      Logger_log(logger, " for ");
-      print_spec(env, Logger_get_stream(logger), ltlprop);
-    }
-    std::fprintf(out, "\n");
-    std::fflush(out);
+    print_no_counterexample(env, out, ltlprop, i, relative_loop, loop_text);
     SatIncSolver_destroy_group(solver.solver, group);
   }
   return 0;
