@@ -21,6 +21,8 @@
 #include "core/opt/OptsHandler.h"
 #include "core/opt/opt.h"
 #include "core/prop/Prop.h"
+#include "core/prop/PropDb.h"
+#include "core/utils/Pair.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/Logger.h"
 #include "core/utils/NodeList.h"
@@ -269,13 +271,53 @@ int Compile_write_coi_groups(TamrixEnv_ptr env, FlatHierarchy_ptr hierarchy, con
   return 0;
 }
 
-int Compile_write_properties_coi(TamrixEnv_ptr env, FlatHierarchy_ptr, int, bool, const char *)
+int Compile_write_properties_coi(TamrixEnv_ptr env, FlatHierarchy_ptr hierarchy, int prop_type,
+                                 bool only_print_cone, const char *file_prefix)
 {
-  // The database's grouping by cone is not part of this build yet.
-  ErrorMgr_rpterr(errors_of(env), "Error: the grouping of properties by cone of influence is not available in this version");
+  PropDb_ptr db = PROP_DB(TamrixEnv_get_value(env, ENV_PROP_DB));
+  NodeList_ptr list = PropDb_get_coi_grouped_properties(db, hierarchy);
+  CompileCoiGroups groups;
+  for (ListIter_ptr it = NodeList_get_first_iter(list); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    Pair_ptr pair = reinterpret_cast<Pair_ptr>(NodeList_get_elem_at(list, it));
+    groups.emplace_back(static_cast<Set_t>(Pair_get_first(pair)), static_cast<Set_t>(Pair_get_second(pair)));
+    Pair_destroy(pair);
+  }
+  NodeList_destroy(list);
+  // The groups' sets are released also when writing raises an error.
+  struct Release {
+    CompileCoiGroups &g;
+    ~Release()
+    {
+      for (auto &group : g) {
+        Set_ReleaseSet(group.first);
+        Set_ReleaseSet(group.second);
+      }
+    }
+  } release{groups};
+  return Compile_write_coi_groups(env, hierarchy, groups, prop_type, only_print_cone, file_prefix);
 }
 
-void Compile_write_global_coi_fsm(TamrixEnv_ptr env, FlatHierarchy_ptr, int, OStream_ptr)
+void Compile_write_global_coi_fsm(TamrixEnv_ptr env, FlatHierarchy_ptr hierarchy, int prop_type, OStream_ptr out)
 {
-  ErrorMgr_rpterr(errors_of(env), "Error: the cone of influence of properties is not available in this version");
+  PropDb_ptr db = PROP_DB(TamrixEnv_get_value(env, ENV_PROP_DB));
+  SymbTable_ptr st = FlatHierarchy_get_symb_table(hierarchy);
+  struct Sets {
+    Set_t cone = Set_MakeEmpty();
+    Set_t props = Set_MakeEmpty();
+    ~Sets()
+    {
+      Set_ReleaseSet(cone);
+      Set_ReleaseSet(props);
+    }
+  } sets;
+  const int size = PropDb_get_size(db);
+  for (int i = 0; i < size; ++i) {
+    Prop_ptr p = PropDb_get_prop_at_index(db, i);
+    if (!of_type(p, prop_type)) continue;
+    Set_t cone = Prop_compute_cone(p, hierarchy, st);
+    sets.cone = Set_Union(sets.cone, cone);
+    Set_ReleaseSet(cone);
+    sets.props = Set_AddMember(sets.props, reinterpret_cast<Set_Element_t>(p));
+  }
+  Compile_write_coi_prop_fsm(env, hierarchy, sets.cone, sets.props, out);
 }

@@ -12,6 +12,7 @@
 #include "shell/cmd/optCmd.h"
 #include "shell/compile/compileCmd.h"
 #include "shell/dd/ddCmd.h"
+#include "shell/enc/encCmd.h"
 #include "shell/fsm/fsmCmd.h"
 #include "shell/hrc/hrcCmd.h"
 #include "shell/ltl/ltlCmd.h"
@@ -32,6 +33,18 @@ int usage_of(TamrixEnv_ptr env, const char *name)
 }
 
 }  // namespace
+
+// The simulation and bounded model checking command packages are built
+// beside this one; when present in the tree they are linked and called
+// here, in their place of the order.
+#ifdef QORVY_SHELL_HAVE_SIMULATE
+void Simulate_Cmd_init(TamrixEnv_ptr env);
+void Simulate_Cmd_quit(TamrixEnv_ptr env);
+#endif
+#ifdef QORVY_SHELL_HAVE_BMC
+void Bmc_AddCmd(TamrixEnv_ptr env);
+void Bmc_Cmd_quit(TamrixEnv_ptr env);
+#endif
 
 int CommandCmdReset(TamrixEnv_ptr env, int argc, char **argv)
 {
@@ -55,18 +68,23 @@ void cinit_AddCmd(TamrixEnv_ptr env)
   Cmd_CommandAdd(env, "print_usage", CommandPrintUsage, 0, true);
 }
 
-// The framework's command packages in their fixed order. The encoding
-// package's commands and the bounded model checking commands register here
-// as they are linked.
+// The framework's command packages in their fixed order.
 void CInit_init_cmd(TamrixEnv_ptr env)
 {
   Cmd_init_cmd(env);
   Parser_Cmd_init(env);
+  Enc_add_commands(env);
   Hrc_init_cmd(env);
+#ifdef QORVY_SHELL_HAVE_SIMULATE
+  Simulate_Cmd_init(env);
+#endif
   PropPkg_init_cmd(env);
   Compile_init_cmd(env);
   Mc_Init(env);
   cinit_AddCmd(env);
+#ifdef QORVY_SHELL_HAVE_BMC
+  Bmc_AddCmd(env);
+#endif
   Utils_init_cmd(env);
   traceCmd_init(env);
   Opt_Cmd_init(env);
@@ -75,12 +93,20 @@ void CInit_init_cmd(TamrixEnv_ptr env)
   Ltl_Init(env);
 }
 
+// The packages without a quit function keep their commands until the next
+// registration replaces them.
 void CInit_quit_cmd(TamrixEnv_ptr env)
 {
   Cmd_quit_cmd(env);
   Utils_quit_cmd(env);
   Hrc_quit_cmd(env);
   PropPkg_quit_cmd(env);
+#ifdef QORVY_SHELL_HAVE_SIMULATE
+  Simulate_Cmd_quit(env);
+#endif
+#ifdef QORVY_SHELL_HAVE_BMC
+  Bmc_Cmd_quit(env);
+#endif
   Fsm_quit_cmd(env);
   Mc_End(env);
 }

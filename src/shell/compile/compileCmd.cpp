@@ -18,10 +18,14 @@
 #include "core/compile/compileWriteCoi.h"
 #include "core/compile/compileWriteUdg.h"
 #include "core/prop/Prop.h"
+#include "core/prop/PropDb.h"
+#include "core/utils/Set.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/symb_table.h"
 #include "core/compile/type_checking/TypeChecker.h"
 #include "core/dd/dd.h"
+#include "core/fsm/bdd/BddFsm.h"
+#include "core/trans/bdd/ClusterOptions.h"
 #include "core/enc/bdd/BddEnc.h"
 #include "core/fsm/machines.h"
 #include "core/node/anonymizers/NodeAnonymizerBase.h"
@@ -338,8 +342,10 @@ int CommandWriteOrder(TamrixEnv_ptr env, int argc, char **argv)
     }
     res = BddEnc_write_var_ordering(BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER)), file.c_str(), bits);
   }
-  if (opt_batch(opts) && !opt_reorder(opts))
-    ErrorMgr_tamrix_exit(ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)), res);
+  // In a batch run without reordering the run ends here, with this result
+  // as its status: the driver honours the flag (ending from inside the
+  // dispatcher would read as a failed command).
+  if (opt_batch(opts) && !opt_reorder(opts)) TamrixEnv_set_flag(env, CINIT_BATCH_END_FLAG, true);
   return res;
 }
 
@@ -368,6 +374,8 @@ int CommandWriteModelFlat(TamrixEnv_ptr env, int argc, char **argv)
       have_file = true;
     }
   }
+  // A refusal must not truncate an existing file: check before opening.
+  if (Compile_check_if_flattening_was_built(env, errfile_of(env)) != 0) return 1;
   FILE *out = StreamMgr_get_output_stream(streams_of(env));
   if (have_file) {
     out = std::fopen(file.c_str(), "w");
@@ -380,10 +388,6 @@ int CommandWriteModelFlat(TamrixEnv_ptr env, int argc, char **argv)
     std::fflush(out);
     if (have_file) std::fclose(out);
   };
-  if (Compile_check_if_flattening_was_built(env, errfile_of(env)) != 0) {
-    close();
-    return 1;
-  }
   if (verbose(env))
     Logger_log(logger_of(env), "Writing flat model into file \"%s\"..", have_file ? file.c_str() : "stdout");
   SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
@@ -464,6 +468,8 @@ int CommandShowDependencies(TamrixEnv_ptr env, int argc, char **argv)
     }
   }
   if (text == nullptr || argc != util_optind) return usage_show_dependencies(env);
+  // The cone is computed over the flat hierarchy: without one, the hint.
+  if (Compile_check_if_flattening_was_built(env, errfile_of(env)) != 0) return 1;
 
   // The text is the command's own: keep a copy while the parser runs.
   const std::string expression_text = text;
@@ -481,11 +487,6 @@ int CommandShowDependencies(TamrixEnv_ptr env, int argc, char **argv)
   if (!TypeChecker_is_expression_wellformed(SymbTable_get_type_checker(st), expr, nullptr))
     return usage_show_dependencies(env);
   FlatHierarchy_ptr h = FLAT_HIERARCHY(TamrixEnv_get_value(env, ENV_FLAT_HIERARCHY));
-  if (h == nullptr) {
-    StreamMgr_print_error(streams_of(env),
-                          "The hierarchy must be flattened before. Use the \"flatten_hierarchy\" command.\n");
-    return 1;
-  }
   Set_t deps = ComputeCOIFixpoint(st, h, expr, bound, nullptr);
   StreamMgr_ptr s = streams_of(env);
   Set_PrintSet(MASTER_PRINTER(TamrixEnv_get_value(env, ENV_WFF_PRINTER)), StreamMgr_get_error_stream(s), deps,
@@ -554,17 +555,49 @@ int usage_show_vars(TamrixEnv_ptr env)
   return 1;
 }
 
-// The least front end of show_vars: the kinds, the three exclusive modes,
-// -v and -o (no pager).
+namespace {
+
+// The pager (-m) or the file (-o) as the output stream while a report is
+// printed; open() is 1 when the opener has refused (and said why).
+class OutputRedirection {
+ public:
+  OutputRedirection(TamrixEnv_ptr env, bool pager, const std::string &file, bool to_file)
+      : d_env(env), d_pager(pager), d_file(file), d_to_file(to_file)
+  {
+  }
+  ~OutputRedirection()
+  {
+    if (d_open) Cmd_Misc_restore_global_out_stream(d_env, d_to_file ? d_file.c_str() : nullptr, d_pager, d_prev);
+  }
+  int open()
+  {
+    if (!d_pager && !d_to_file) return 0;
+    if (Cmd_Misc_set_global_out_stream(d_env, d_to_file ? d_file.c_str() : nullptr, d_pager, &d_prev) != 0) return 1;
+    d_open = true;
+    return 0;
+  }
+
+ private:
+  TamrixEnv_ptr d_env;
+  bool d_pager;
+  std::string d_file;
+  bool d_to_file;
+  bool d_open = false;
+  FILE *d_prev = nullptr;
+};
+
+}  // namespace
+
 int CommandShowVars(TamrixEnv_ptr env, int argc, char **argv)
 {
   bool state = false, frozen = false, input = false, totals = false, list = false, defines = false, verb = false;
+  bool pager = false;
   std::string file;
   bool have_file = false;
   StreamMgr_ptr s = streams_of(env);
   util_getopt_reset();
   int c;
-  while ((c = util_getopt(argc, argv, "hsiftVDvo:")) != EOF) {
+  while ((c = util_getopt(argc, argv, "hsiftVDvmo:")) != EOF) {
     switch (c) {
       case 's': state = true; break;
       case 'f': frozen = true; break;
@@ -591,7 +624,12 @@ int CommandShowVars(TamrixEnv_ptr env, int argc, char **argv)
         defines = true;
         break;
       case 'v': verb = true; break;
+      case 'm':
+        if (have_file) return usage_show_vars(env);
+        pager = true;
+        break;
       case 'o':
+        if (pager) return usage_show_vars(env);
         file = util_optarg;
         have_file = true;
         StreamMgr_print_output(s, "Output to file: %s\n", util_optarg);
@@ -601,21 +639,15 @@ int CommandShowVars(TamrixEnv_ptr env, int argc, char **argv)
   }
   if (argc != util_optind) return usage_show_vars(env);
   if (Compile_check_if_flattening_was_built(env, errfile_of(env)) != 0) return 1;
-  FILE *out = StreamMgr_get_output_stream(s);
-  if (have_file) {
-    out = std::fopen(file.c_str(), "w");
-    if (out == nullptr) {
-      StreamMgr_print_error(s, "Unable to open file \"%s\".\n", file.c_str());
-      return 1;
-    }
-  }
+  OutputRedirection redirect(env, pager, file, have_file);
+  if (redirect.open() != 0) return 1;
   const bool all = !state && !frozen && !input;
-  OStream_ptr stream = OStream_create(out);
+  OStream_ptr stream = OStream_create(StreamMgr_get_output_stream(s));
   const bool ok = ErrorMgr_protect(ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)), [&] {
     Compile_show_vars(env, totals, defines, list, all || state, all || frozen, all || input, stream, verb);
   });
+  OStream_flush(stream);
   OStream_destroy_safe(stream);
-  if (have_file) std::fclose(out);
   return ok ? 0 : 1;
 }
 
@@ -651,6 +683,8 @@ int CommandWriteModelFlatBool(TamrixEnv_ptr env, int argc, char **argv)
       have_file = true;
     }
   }
+  // A refusal must not truncate an existing file: check before opening.
+  if (Compile_check_if_bool_model_was_built(env, errfile_of(env), true) != 0) return 1;
   FILE *out = StreamMgr_get_output_stream(streams_of(env));
   if (have_file) {
     out = std::fopen(file.c_str(), "w");
@@ -658,10 +692,6 @@ int CommandWriteModelFlatBool(TamrixEnv_ptr env, int argc, char **argv)
       StreamMgr_print_error(streams_of(env), "Unable to open file \"%s\".\n", file.c_str());
       return 1;
     }
-  }
-  if (Compile_check_if_bool_model_was_built(env, errfile_of(env), true) != 0) {
-    if (have_file) std::fclose(out);
-    return 1;
   }
   const int result = Compile_write_model_flat_bool(env, have_file ? file.c_str() : nullptr, out);
   if (have_file) std::fclose(out);
@@ -688,26 +718,61 @@ int usage_write_coi_model(TamrixEnv_ptr env)
   return 1;
 }
 
-// The least front end of write_coi_model: the property kinds, -C, -g and
-// -o over the whole database (single properties need the cone of one
-// property, which the database does not compute yet).
+namespace {
+
+// The stream of -o (a file the caller destroys) or the output stream.
+OStream_ptr coi_stream(TamrixEnv_ptr env, const std::string &file, bool have_file)
+{
+  if (!have_file) return StreamMgr_get_output_ostream(streams_of(env));
+  FILE *f = std::fopen(file.c_str(), "w");
+  if (f == nullptr) {
+    StreamMgr_print_error(streams_of(env), "Cannot open file '%s' for writing\n", file.c_str());
+    return nullptr;
+  }
+  return OStream_create(f);
+}
+
+}  // namespace
+
 int CommandWriteCoiModel(TamrixEnv_ptr env, int argc, char **argv)
 {
   int type = Prop_NoType;
+  int index = -1;
   bool only_cone = false, global = false;
-  std::string file;
-  bool have_file = false;
+  std::string file, expr, name;
+  bool have_file = false, have_expr = false, have_name = false;
+  PropDb_ptr db = PROP_DB(TamrixEnv_get_value(env, ENV_PROP_DB));
   util_getopt_reset();
   int c;
-  while ((c = util_getopt(argc, argv, "ho:qclisCg")) != EOF) {
+  while ((c = util_getopt(argc, argv, "ho:p:P:n:qclisCg")) != EOF) {
     switch (c) {
       case 'c':
       case 'l':
       case 'i':
       case 's':
       case 'q':
-        if (type != Prop_NoType) return usage_write_coi_model(env);
+        if (type != Prop_NoType || index != -1 || have_name) return usage_write_coi_model(env);
         type = c == 'c' ? Prop_Ctl : c == 'l' ? Prop_Ltl : c == 'i' ? Prop_Invar : c == 's' ? Prop_Psl : Prop_Compute;
+        break;
+      case 'n':
+        if (have_name || have_expr || type != Prop_NoType || index != -1) return usage_write_coi_model(env);
+        index = PropDb_get_prop_index_from_string(db, util_optarg);
+        if (index == -1) return 1;
+        break;
+      case 'P':
+        if (have_name || have_expr || type != Prop_NoType || index != -1) return usage_write_coi_model(env);
+        index = PropDb_prop_parse_name(db, util_optarg);
+        if (index == -1) {
+          StreamMgr_print_error(streams_of(env), "No property named \"%s\"\n", util_optarg);
+          return 1;
+        }
+        name = util_optarg;
+        have_name = true;
+        break;
+      case 'p':
+        if (have_name || have_expr || index != -1) return usage_write_coi_model(env);
+        expr = util_optarg;
+        have_expr = true;
         break;
       case 'C':
       case 'g':
@@ -725,21 +790,28 @@ int CommandWriteCoiModel(TamrixEnv_ptr env, int argc, char **argv)
   if (argc != util_optind) return usage_write_coi_model(env);
   if (Compile_check_if_flattening_was_built(env, errfile_of(env)) != 0) return 1;
   FlatHierarchy_ptr h = FLAT_HIERARCHY(TamrixEnv_get_value(env, ENV_FLAT_HIERARCHY));
+  SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
+  ErrorMgr_ptr errors = ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
+  if (have_expr) {
+    if (type == Prop_NoType) {
+      StreamMgr_print_error(streams_of(env),
+                            "No property type specified. Use one of the -l, -i, -s, -c or -q options\n");
+      return usage_write_coi_model(env);
+    }
+    const bool parsed = ErrorMgr_protect(errors, [&] {
+      index = PropDb_prop_parse_and_add(db, st, expr.c_str(), static_cast<Prop_Type>(type), nullptr);
+    });
+    if (!parsed || index == -1) return 1;
+  }
+
   int result = 1;
-  const bool ok = ErrorMgr_protect(ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)), [&] {
-    if (!global) {
+  const bool ok = ErrorMgr_protect(errors, [&] {
+    if (index == -1 && !global) {
       result = Compile_write_properties_coi(env, h, type, only_cone, have_file ? file.c_str() : nullptr);
       return;
     }
-    OStream_ptr out = StreamMgr_get_output_ostream(streams_of(env));
-    if (have_file) {
-      FILE *f = std::fopen(file.c_str(), "w");
-      if (f == nullptr) {
-        StreamMgr_print_error(streams_of(env), "Cannot open file '%s' for writing\n", file.c_str());
-        return;
-      }
-      out = OStream_create(f);
-    }
+    OStream_ptr out = coi_stream(env, file, have_file);
+    if (out == nullptr) return;
     struct Close {
       OStream_ptr o;
       bool own;
@@ -749,7 +821,25 @@ int CommandWriteCoiModel(TamrixEnv_ptr env, int argc, char **argv)
         if (own) OStream_destroy(o);
       }
     } close{out, have_file};
-    Compile_write_global_coi_fsm(env, h, type, out);
+    if (index == -1) {
+      Compile_write_global_coi_fsm(env, h, type, out);
+      result = 0;
+      return;
+    }
+    Prop_ptr prop = PropDb_get_prop_at_index(db, index);
+    struct Sets {
+      Set_t cone = nullptr;
+      Set_t props = nullptr;
+      ~Sets()
+      {
+        if (cone != nullptr) Set_ReleaseSet(cone);
+        if (props != nullptr) Set_ReleaseSet(props);
+      }
+    } sets;
+    sets.cone = Prop_compute_cone(prop, h, st);
+    sets.props = Set_AddMember(Set_MakeEmpty(), reinterpret_cast<Set_Element_t>(prop));
+    if (only_cone) Compile_write_coi_prop(env, sets.cone, sets.props, out);
+    else Compile_write_coi_prop_fsm(env, h, sets.cone, sets.props, out);
     result = 0;
   });
   return ok ? result : 1;
@@ -787,6 +877,8 @@ int CommandWriteModelFlatUdg(TamrixEnv_ptr env, int argc, char **argv)
       have_file = true;
     }
   }
+  // A refusal must not truncate an existing file: check before opening.
+  if (Compile_check_if_flattening_was_built(env, errfile_of(env)) != 0) return 1;
   FILE *out = StreamMgr_get_output_stream(streams_of(env));
   if (have_file) {
     out = std::fopen(file.c_str(), "w");
@@ -799,10 +891,6 @@ int CommandWriteModelFlatUdg(TamrixEnv_ptr env, int argc, char **argv)
     std::fflush(out);
     if (have_file) std::fclose(out);
   };
-  if (Compile_check_if_flattening_was_built(env, errfile_of(env)) != 0) {
-    close();
-    return 1;
-  }
   if (verbose(env))
     Logger_log(logger_of(env), "Writing flat model udg into file \"%s\"..", have_file ? file.c_str() : "stdout");
   SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
@@ -815,20 +903,218 @@ int CommandWriteModelFlatUdg(TamrixEnv_ptr env, int argc, char **argv)
   return ok ? 0 : 1;
 }
 
+namespace {
+
+int usage_go_bmc(TamrixEnv_ptr env)
+{
+  StreamMgr_ptr s = streams_of(env);
+  StreamMgr_print_error(s, "usage: go_bmc [-h] | [-f]\n");
+  StreamMgr_print_error(s, "   -f \t\tForces the model contruction\n");
+  StreamMgr_print_error(s, "   -h \t\tPrints the command usage\n");
+  return 1;
+}
+
+int usage_process_model(TamrixEnv_ptr env)
+{
+  StreamMgr_ptr s = streams_of(env);
+  StreamMgr_print_error(s, "usage: process_model [-r] [-h] [-i model-file] [-m method]\n");
+  StreamMgr_print_error(s, "   -h \t\t\tPrints the command usage.\n");
+  StreamMgr_print_error(s, "   -f \t\t\tForces model construction.\n");
+  StreamMgr_print_error(s, "   -r \t\t\tForces a reordering and dumps the new vars order.\n");
+  StreamMgr_print_error(s, "   -i model-file \tReads the model from file \"model-file\".\n");
+  StreamMgr_print_error(s, "   -m method\t\tUses \"method\" as partition method in model construction.\n");
+  return 1;
+}
+
+int usage_print_iwls95options(TamrixEnv_ptr env)
+{
+  StreamMgr_ptr s = streams_of(env);
+  StreamMgr_print_error(s, "usage: print_iwls95options [-h]\n");
+  StreamMgr_print_error(s, "   -h \t\tPrints the command usage.\n");
+  return 1;
+}
+
+void print_cluster_info_banner(TamrixEnv_ptr env)
+{
+  StreamMgr_ptr s = streams_of(env);
+  StreamMgr_print_error(s, "----------------------------------------------------------------------\n");
+  StreamMgr_print_error(s, "--             Deprecated in 2.4: use 'print_fsm_stats'             --\n");
+  StreamMgr_print_error(s, "----------------------------------------------------------------------\n");
+}
+
+// Runs one command line; true when it failed.
+bool run_failed(TamrixEnv_ptr env, const char *line) { return Cmd_CommandExecute(env, line) != 0; }
+
+}  // namespace
+
+int UsagePrintFsmStats(TamrixEnv_ptr env)
+{
+  StreamMgr_ptr s = streams_of(env);
+  StreamMgr_print_error(s, "usage: print_fsm_stats [-h] [-m] [-o file] [-p]\n");
+  StreamMgr_print_error(s, "   -h \t\tPrints the command usage\n");
+  StreamMgr_print_error(s, "   -m \t\tPipes output through the program specified by\n");
+  StreamMgr_print_error(s, "      \t\tthe \"PAGER\" shell variable if defined,\n");
+  StreamMgr_print_error(s, "      \t\t else through the UNIX command \"more\"\n");
+  StreamMgr_print_error(s, "   -p \t\tPrints out the normalized predicates the FSM\n");
+  StreamMgr_print_error(s, "      \t\tconsists of. A normalized predicate is a boolean\n");
+  StreamMgr_print_error(s, "      \t\texpression without boolean sub-expressions.\n");
+  StreamMgr_print_error(s, "   -o file\tWrites the output to \"file\".\n");
+  return 1;
+}
+
+int CommandIwls95PrintOption(TamrixEnv_ptr env, int argc, char **argv)
+{
+  util_getopt_reset();
+  if (util_getopt(argc, argv, "h") != EOF) return usage_print_iwls95options(env);
+  ClusterOptions_ptr options = ClusterOptions_create(opts_of(env));
+  ClusterOptions_print(options, StreamMgr_get_output_stream(streams_of(env)));
+  ClusterOptions_destroy(options);
+  return 0;
+}
+
+int CommandPrintFsmStats(TamrixEnv_ptr env, int argc, char **argv)
+{
+  bool pager = false, predicates = false;
+  std::string file;
+  bool have_file = false;
+  util_getopt_reset();
+  int c;
+  while ((c = util_getopt(argc, argv, "hmpo:")) != EOF) {
+    switch (c) {
+      case 'm':
+        if (have_file) return UsagePrintFsmStats(env);
+        pager = true;
+        break;
+      case 'o':
+        if (pager) return UsagePrintFsmStats(env);
+        file = util_optarg;
+        have_file = true;
+        break;
+      case 'p': predicates = true; break;
+      default: return UsagePrintFsmStats(env);
+    }
+  }
+  if (Compile_check_if_model_was_built(env, errfile_of(env), true) != 0) return 1;
+  if (predicates && !cmp_struct_get_flatten_hrc(cmps)) {
+    StreamMgr_print_error(streams_of(env), "\nError: option -p of print_fsm_stats requires the model be flattened. "
+                                           "Use command \"flatten_hierarchy\".\n");
+    return 1;
+  }
+  OutputRedirection redirect(env, pager, file, have_file);
+  if (redirect.open() != 0) return 1;
+  if (have_file && opt_verbose_level_gt(opts_of(env), 1)) Logger_log(logger_of(env), "Output to file: %s\n", file.c_str());
+  BddFsm_ptr fsm = BDD_FSM(TamrixEnv_get_value(env, ENV_BDD_FSM));
+  int result = 1;
+  const bool ok = ErrorMgr_protect(ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)), [&] {
+    result = Compile_print_fsm_stats(env, fsm, StreamMgr_get_output_stream(streams_of(env)), predicates);
+  });
+  return ok ? result : 1;
+}
+
+int CommandCPPrintClusterInfo(TamrixEnv_ptr env, int argc, char **argv)
+{
+  print_cluster_info_banner(env);
+  const int result = CommandPrintFsmStats(env, argc, argv);
+  print_cluster_info_banner(env);
+  return result;
+}
+
+int CommandGoBmc(TamrixEnv_ptr env, int argc, char **argv)
+{
+  bool forced = false;
+  util_getopt_reset();
+  int c;
+  while ((c = util_getopt(argc, argv, "hf")) != EOF) {
+    forced = true;
+    if (c != 'f') return usage_go_bmc(env);
+  }
+  if (!cmp_struct_get_read_model(cmps) && run_failed(env, "read_model")) return 1;
+  if (!cmp_struct_get_flatten_hrc(cmps) && run_failed(env, "flatten_hierarchy")) return 1;
+  if (!cmp_struct_get_encode_variables(cmps) && run_failed(env, "encode_variables -n")) return 1;
+  if (!cmp_struct_get_build_bool_model(cmps) &&
+      run_failed(env, forced ? "build_boolean_model -f" : "build_boolean_model"))
+    return 1;
+  if (cmp_struct_get_bmc_setup(cmps)) return 0;
+  return run_failed(env, forced ? "bmc_setup -f" : "bmc_setup") ? 1 : 0;
+}
+
+int CommandProcessModel(TamrixEnv_ptr env, int argc, char **argv)
+{
+  OptsHandler_ptr opts = opts_of(env);
+  bool forced = false, reorder = false;
+  std::string method;
+  bool have_method = false;
+  util_getopt_reset();
+  int c;
+  while ((c = util_getopt(argc, argv, "hfri:m:")) != EOF) {
+    switch (c) {
+      case 'f': forced = true; break;
+      case 'r': reorder = true; break;
+      case 'i': set_input_file(opts, util_optarg); break;
+      case 'm':
+        method = util_optarg;
+        have_method = true;
+        break;
+      default: return usage_process_model(env);
+    }
+  }
+  if (argc != util_optind) return usage_process_model(env);
+  StreamMgr_ptr s = streams_of(env);
+  if (get_input_file(opts) == nullptr) {
+    StreamMgr_print_error(s, "Input file is (null). You must set the input file before.\n");
+    return 1;
+  }
+  if (have_method) {
+    const int partition = partition_method_from_string(method.c_str());
+    if (partition == -1) {
+      StreamMgr_print_error(s, "The only possible values for \"-m\" option are:\n\t");
+      print_partition_method(errfile_of(env));
+      StreamMgr_print_error(s, "\n");
+      return 1;
+    }
+    set_partition_method(opts, partition);
+  }
+  if (!cmp_struct_get_read_model(cmps) && run_failed(env, "read_model")) return 1;
+  if (!cmp_struct_get_flatten_hrc(cmps) && run_failed(env, "flatten_hierarchy")) return 1;
+  if (!cmp_struct_get_encode_variables(cmps) && run_failed(env, "encode_variables")) return 1;
+  if (!cmp_struct_get_build_model(cmps) && run_failed(env, forced ? "build_model -f" : "build_model")) return 1;
+  if (opt_forward_search(opts) && run_failed(env, "compute_reachable")) return 1;
+  if (opt_check_fsm(opts) && run_failed(env, "check_fsm")) return 1;
+  if (!opt_ignore_spec(opts) && run_failed(env, "check_ctlspec")) return 1;
+  if (!opt_ignore_compute(opts) && run_failed(env, "check_compute")) return 1;
+  if (!opt_ignore_ltlspec(opts) && run_failed(env, "check_ltlspec")) return 1;
+  if (!opt_ignore_pslspec(opts) && run_failed(env, "check_pslspec")) return 1;
+  if (!opt_ignore_invar(opts) && run_failed(env, "check_invar")) return 1;
+  if (verbose(env) && run_failed(env, "print_usage")) return 1;
+  if (reorder) {
+    StreamMgr_print_output(s, "\n========= starting reordering ============\n");
+    dd_reorder(DD_MGR(TamrixEnv_get_value(env, ENV_DD_MGR)), get_reorder_method(opts), 10);
+    if (run_failed(env, "write_order")) return 1;
+    StreamMgr_print_output(s, "\n========= after reordering ============\n");
+    if (verbose(env) && run_failed(env, "print_usage")) return 1;
+  }
+  return 0;
+}
+
 void Compile_init_cmd(TamrixEnv_ptr env)
 {
+  Cmd_CommandAdd(env, "process_model", CommandProcessModel, 0, false);
+  Cmd_CommandAdd(env, "flatten_hierarchy", CommandFlattenHierarchy, 0, false);
+  Cmd_CommandAdd(env, "show_vars", CommandShowVars, 0, true);
+  Cmd_CommandAdd(env, "encode_variables", CommandEncodeVariables, 0, false);
+  Cmd_CommandAdd(env, "build_model", CommandBuildModel, 0, false);
+  Cmd_CommandAdd(env, "build_flat_model", CommandBuildFlatModel, 0, false);
+  Cmd_CommandAdd(env, "build_boolean_model", CommandBuildBooleanModel, 0, false);
+  Cmd_CommandAdd(env, "write_order", CommandWriteOrder, 0, true);
+  Cmd_CommandAdd(env, "print_iwls95options", CommandIwls95PrintOption, 0, true);
+  Cmd_CommandAdd(env, "print_clusterinfo", CommandCPPrintClusterInfo, 0, true);
+  Cmd_CommandAdd(env, "print_fsm_stats", CommandPrintFsmStats, 0, true);
+  Cmd_CommandAdd(env, "go", CommandGo, 0, false);
+  Cmd_CommandAdd(env, "go_bmc", CommandGoBmc, 0, false);
+  Cmd_CommandAdd(env, "get_internal_status", CommandGetInternalStatus, 0, true);
+  Cmd_CommandAdd(env, "write_flat_model", CommandWriteModelFlat, 0, true);
   Cmd_CommandAdd(env, "write_flat_model_udg", CommandWriteModelFlatUdg, 0, true);
   Cmd_CommandAdd(env, "write_boolean_model", CommandWriteModelFlatBool, 0, true);
   Cmd_CommandAdd(env, "write_coi_model", CommandWriteCoiModel, 0, true);
-  Cmd_CommandAdd(env, "show_vars", CommandShowVars, 0, true);
-  Cmd_CommandAdd(env, "flatten_hierarchy", CommandFlattenHierarchy, 0, false);
   Cmd_CommandAdd(env, "show_dependencies", CommandShowDependencies, 0, true);
-  Cmd_CommandAdd(env, "get_internal_status", CommandGetInternalStatus, 0, true);
-  Cmd_CommandAdd(env, "encode_variables", CommandEncodeVariables, 0, false);
-  Cmd_CommandAdd(env, "build_flat_model", CommandBuildFlatModel, 0, false);
-  Cmd_CommandAdd(env, "build_boolean_model", CommandBuildBooleanModel, 0, false);
-  Cmd_CommandAdd(env, "build_model", CommandBuildModel, 0, false);
-  Cmd_CommandAdd(env, "write_order", CommandWriteOrder, 0, true);
-  Cmd_CommandAdd(env, "go", CommandGo, 0, false);
-  Cmd_CommandAdd(env, "write_flat_model", CommandWriteModelFlat, 0, true);
 }

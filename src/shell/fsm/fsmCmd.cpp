@@ -53,15 +53,6 @@ BddFsm_ptr built_machine(TamrixEnv_ptr env)
   return nullptr;
 }
 
-int usage_print_fsm_stats(TamrixEnv_ptr env)
-{
-  StreamMgr_ptr s = streams_of(env);
-  StreamMgr_print_error(s, "usage: print_fsm_stats [-h] [-o file]\n");
-  StreamMgr_print_error(s, "   -h \t\tPrints the command usage.\n");
-  StreamMgr_print_error(s, "   -o file\tWrites the generated output to \"file\".\n");
-  return 1;
-}
-
 int usage_check_fsm(TamrixEnv_ptr env)
 {
   StreamMgr_ptr s = streams_of(env);
@@ -162,23 +153,6 @@ int with_output_file(TamrixEnv_ptr env, const std::string &file_name, Report &&r
 }
 
 }  // namespace
-
-int CommandPrintFsmStats(TamrixEnv_ptr env, int argc, char **argv)
-{
-  std::string file_name;
-  util_getopt_reset();
-  int c;
-  while ((c = util_getopt(argc, argv, "ho:")) != EOF) {
-    switch (c) {
-      case 'o': file_name = util_optarg; break;
-      default: return usage_print_fsm_stats(env);
-    }
-  }
-  BddFsm_ptr fsm = built_machine(env);
-  if (fsm == nullptr) return 1;
-  return with_output_file(
-      env, file_name, [&] { Compile_print_fsm_stats(env, fsm, StreamMgr_get_output_stream(streams_of(env)), false); });
-}
 
 int CommandCheckFsm(TamrixEnv_ptr env, int argc, char **argv)
 {
@@ -390,7 +364,6 @@ int CommandDumpFsm(TamrixEnv_ptr env, int argc, char **argv)
 
 void Fsm_init_cmd(TamrixEnv_ptr env)
 {
-  Cmd_CommandAdd(env, "print_fsm_stats", CommandPrintFsmStats, 0, true);
   Cmd_CommandAdd(env, "check_fsm", CommandCheckFsm, 0, false);
   Cmd_CommandAdd(env, "compute_reachable", CommandComputeReachable, 0, false);
   Cmd_CommandAdd(env, "print_reachable_states", CommandPrintReachableStates, 0, false);
@@ -401,7 +374,7 @@ void Fsm_init_cmd(TamrixEnv_ptr env)
 
 void Fsm_quit_cmd(TamrixEnv_ptr env)
 {
-  for (const char *name : {"print_fsm_stats", "check_fsm", "compute_reachable", "print_reachable_states",
+  for (const char *name : {"check_fsm", "compute_reachable", "print_reachable_states",
                            "print_fair_states", "print_fair_transitions", "dump_fsm"}) {
     (void)Cmd_CommandRemove(env, name);
   }

@@ -5,13 +5,12 @@
 
 typedef struct TamrixEnv_TAG *TamrixEnv_ptr;
 
-// Registers print_fsm_stats, check_fsm, compute_reachable,
+// Registers check_fsm, compute_reachable,
 // print_reachable_states, print_fair_states, print_fair_transitions and
 // dump_fsm.
 void Fsm_init_cmd(TamrixEnv_ptr env);
 void Fsm_quit_cmd(TamrixEnv_ptr env);
 
-int CommandPrintFsmStats(TamrixEnv_ptr env, int argc, char **argv);
 int CommandCheckFsm(TamrixEnv_ptr env, int argc, char **argv);
 int CommandComputeReachable(TamrixEnv_ptr env, int argc, char **argv);
 int CommandPrintReachableStates(TamrixEnv_ptr env, int argc, char **argv);
