@@ -81,10 +81,6 @@ int CommandDynamicVarOrdering(TamrixEnv_ptr env, int argc, char **argv)
           StreamMgr_print_error(streams, "unknown method: %s\n", util_optarg);
           return UsageDynamicVarOrdering(env);
         }
-        if (!Dd_is_reorder_method_allowed(method)) {
-          StreamMgr_print_error(streams, "%s\n", Dd_reorder_method_refusal());
-          return 1;
-        }
         break;
       case 'd': disable = true; break;
       default: return UsageDynamicVarOrdering(env);

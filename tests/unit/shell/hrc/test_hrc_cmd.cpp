@@ -114,13 +114,17 @@ TEST_F(HrcCmdTest, RefusalsInOrder)
   EXPECT_FALSE(file_exists());
 }
 
-TEST_F(HrcCmdTest, FormatNamesAreCheckedAfterTheFileIsOpened)
+TEST_F(HrcCmdTest, FormatNamesAreCheckedBeforeTheFileIsOpened)
 {
   build();
   EXPECT_EQ(run("hrc_dump_model -f XML -o " + file()), 1);
   EXPECT_EQ(err(), "Invalid format 'XML'\nValid formats are: debug, smv, xml\n");
-  EXPECT_TRUE(file_exists());
-  EXPECT_EQ(file_text(), "");
+  EXPECT_FALSE(file_exists());
+  // A refusal leaves an existing file as it was.
+  std::ofstream(file()) << "kept\n";
+  EXPECT_EQ(run("hrc_dump_model -f svg -o " + file()), 1);
+  EXPECT_EQ(file_text(), "kept\n");
+  err();
 
   EXPECT_EQ(run("hrc_dump_model -f smv -o " + dir + "/no/such/dir/x"), 1);
   EXPECT_EQ(err(), "Unable to open file \"" + dir + "/no/such/dir/x\".\n");
