@@ -383,6 +383,34 @@ def composite(qorvy, tmp, have_bmc):
     expect(s, st, 0, err_not=["The internal status is: 0", "The internal status is: 1", "-1"])
 
 
+def whole_shell(qorvy, tmp, have_bmc, have_sim):
+    """One interactive run through the stages, the checks, traces, the
+    Boolean machine, the property listing, a writer and a reset: no command
+    is unknown and the verdicts are the batch run's."""
+    steps = ["read_model -i %s" % PROPS, "flatten_hierarchy", "encode_variables", "build_model", "check_ctlspec",
+             "check_ltlspec", "check_invar", "check_pslspec", "show_traces"]
+    if have_sim:
+        steps += ["pick_state", "simulate -k 3"]
+    steps += ["build_boolean_model"]
+    if have_bmc:
+        steps += ["bmc_setup", "check_ltlspec_bmc", "check_invar_bmc"]
+    steps += ["show_property", "write_flat_model -o shell_flat.smv", "reset", "read_model -i %s" % PROPS]
+    s = Session(qorvy, tmp)
+    s.add("set use_coi_size_sorting 0")
+    ids = [s.add(x) for x in steps]
+    s.run()
+    check(s.code == 0, "the shell run ended with %d" % s.code)
+    for i in ids:
+        expect(s, i, 0, err_not=["unknown command"])
+    got = {}
+    for i in ids[4:8]:
+        for m in VERDICT.finditer(s.o(i)):
+            got[m.group(2)] = m.group(3)
+    want = dict((t, v) for t, v in verdicts(qorvy, PROPS) if not t.startswith("MIN"))
+    check(got == want, "shell verdicts %s, batch %s" % (got, want))
+    check(len(verdicts(qorvy, os.path.join(tmp, "shell_flat.smv"))) == 8, "the flat model of the shell run")
+
+
 def main():
     qorvy = sys.argv[1]
     have_bmc = "unknown command" not in subprocess.run([qorvy, "-int", "-quiet"], input="bmc_setup -h\nquit\n",
@@ -395,6 +423,13 @@ def main():
         d = os.path.join(tmp, "composite")
         os.mkdir(d)
         composite(qorvy, d, have_bmc)
+        have_sim = "unknown command" not in subprocess.run([qorvy, "-int", "-quiet"], input="simulate -h\nquit\n",
+                                                           capture_output=True, text=True).stderr
+        if not have_sim:
+            print("note: the simulation commands are not in this build; the shell run skips them")
+        d = os.path.join(tmp, "whole_shell")
+        os.mkdir(d)
+        whole_shell(qorvy, d, have_bmc, have_sim)
     if failures:
         print("%d failures" % len(failures))
         return 1
