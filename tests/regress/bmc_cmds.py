@@ -16,6 +16,7 @@ interactive session each:
   when it proved the invariant;
 - every counterexample is replayed with execute_traces (BDD and SAT
   executors).
+The dumps of the counter of bmc/counter.smv are named from their templates.
 Then, when the shared hwmcc-smv-translated data is present, a few of its
 falsified models: check_ltlspec_bmc_inc -p "G !a" at the known depth finds
 the counterexample the BDD check (check_ctlspec) reports, and the trace
@@ -239,6 +240,48 @@ def check_hwmcc(qorvy):
         tally("hwmcc", "False")
 
 
+def check_dump_names(qorvy):
+    """The file names of the dumps of the counter example, and their
+    satisfiability against check_ltlspec_bmc_onepb at the same bound and
+    loopback."""
+    if not SOLVER:
+        return
+    tmp = tempfile.mkdtemp(prefix="bmc_dumps_")
+    model = os.path.join(tmp, "m.smv")
+    shutil.copy(os.path.join(os.path.dirname(os.path.abspath(__file__)), "bmc", "counter.smv"), model)
+    cases = [("gen_ltlspec_bmc -n 0 -k 2 -o out_@k", ["out_0.dimacs", "out_1.dimacs", "out_2.dimacs"]),
+             ("gen_ltlspec_bmc_onepb -n 0 -k 7 -l X", ["m_k7_lX_n0.dimacs"]),
+             ("gen_ltlspec_bmc_onepb -n 0 -k 8 -l 7", ["m_k8_l7_n0.dimacs"]),
+             ("gen_ltlspec_bmc_onepb -n 0 -k 6 -l *", ["m_k6_l*_n0.dimacs"]),
+             ("gen_invar_bmc -n 3", ["m_invar_n3.dimacs"])]
+    # The same bounds checked: each on a fresh copy of property 0.
+    checks = [(2, "X"), (7, "X"), (8, "7"), (6, "*")]
+    cmds = [c for c, _ in cases] + ['check_ltlspec_bmc_onepb -k %d -l %s -p "G c != 7"' % kl for kl in checks]
+    script = "\n".join(["read_model -i m.smv", "go", "build_boolean_model", "bmc_setup"] + cmds
+                       + ["show_property", "quit"]) + "\n"
+    p = subprocess.run([qorvy, "-int", "-quiet"], input=script, capture_output=True, text=True, timeout=120,
+                       cwd=tmp)
+    props = properties(p.stdout)
+    for _, names in cases:
+        for name in names:
+            if not os.path.exists(os.path.join(tmp, name)):
+                fail(None, "dump %s" % name, "not written; files: %s" % sorted(os.listdir(tmp)))
+    sat = {name: solve_dump(os.path.join(tmp, name)) for _, names in cases for name in names}
+    for (k, loop), index in zip(checks, range(4, 8)):
+        name = "out_2.dimacs" if k == 2 else "m_k%d_l%s_n0.dimacs" % (k, loop)
+        want = props[index][1] == "False"
+        if sat[name] != want:
+            fail(None, name, "the dump is %s, check_ltlspec_bmc_onepb -k %d -l %s answers %s" % (
+                "satisfiable" if sat[name] else "unsatisfiable", k, loop, props[index][1]))
+        tally("dump_name", props[index][1])
+    # Bound 7 without a loop and bound 8 looping at 7 reach c = 7.
+    if [props[i][1] for i in range(4, 8)] != ["Unchecked", "False", "False", "Unchecked"]:
+        fail(None, "counter verdicts", str(props))
+    if sat["m_invar_n3.dimacs"] is not False:
+        fail(None, "m_invar_n3.dimacs", "the classic problem of an inductive invariant is satisfiable")
+    shutil.rmtree(tmp, ignore_errors=True)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--qorvy", required=True)
@@ -276,6 +319,7 @@ def main():
         m.assign = {v: e for v, e in m.assign.items() if v in names and ok(e)}
         m.justice = [j for j in m.justice if ok(j)]
         check_model(args.qorvy, m, rng, tmp, n)
+    check_dump_names(args.qorvy)
     check_hwmcc(args.qorvy)
     print("%d models agree: %s" % (args.models, ", ".join(
         "%s %s %d" % (k[0], k[1], v) for k, v in sorted(TALLY.items()))))
