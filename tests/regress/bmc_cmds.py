@@ -20,7 +20,8 @@ The dumps of the counter of bmc/counter.smv are named from their templates.
 Then, when the shared hwmcc-smv-translated data is present, a few of its
 falsified models: check_ltlspec_bmc_inc -p "G !a" at the known depth finds
 the counterexample the BDD check (check_ctlspec) reports, and the trace
-replays.
+replays; on a proved one temporal induction (check_invar_bmc -a
+een-sorensson) proves what check_invar proves.
 
   bmc_cmds.py --qorvy PATH [--models N] [--seed S] [--keep DIR]
 
@@ -47,6 +48,8 @@ DATA = os.path.join(os.environ.get("QORVY_SHARED_DATA") or os.path.join(
     os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "shared", "data"), "hwmcc-smv-translated")
 # Falsified models with a shallow counterexample: (name, depth in steps).
 HWMCC = (("hwmcc08__bj08autg3f3", 2), ("hwmcc08__pdtvishuffman0", 0))
+# Proved models whose invariant temporal induction proves within the bound.
+HWMCC_PROVED = (("hwmcc08__visemodel", 12),)
 
 PROP_LINE = re.compile(r"^(\d{3}) :")
 STATUS_LINE = re.compile(r"^\s*\[(\w+)\s+(\w+)\s+(\S+)\s+(\S+)\]")
@@ -238,6 +241,19 @@ def check_hwmcc(qorvy):
         if len(re.findall(r"Trace \d+ execution completed successfully", out)) != 3:
             fail(None, name, "a trace does not replay:\n%s" % out[-2000:])
         tally("hwmcc", "False")
+    for name, bound in HWMCC_PROVED:
+        path = os.path.join(DATA, name + ".smv")
+        if not os.path.exists(path):
+            print("skipping %s: not present" % name)
+            continue
+        with open(path) as f:
+            spec = [re.match(r"SPEC AG (\S+)", line).group(1) for line in f if line.startswith("SPEC AG ")][0]
+        out, err = session(qorvy, path, ['check_invar -p "%s"' % spec,
+                                         'check_invar_bmc -a een-sorensson -k %d -p "%s"' % (bound, spec)])
+        statuses = [s for _, s, _ in properties(out).values()][-2:]
+        if statuses != ["True", "True"]:
+            fail(None, name, "check_invar and een-sorensson answered %s\n%s" % (statuses, out[-2000:] + err[-1000:]))
+        tally("hwmcc", "True")
 
 
 def check_dump_names(qorvy):
