@@ -8,6 +8,7 @@
 #include "core/compile/compileReport.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/utils.h"
+#include "shell/bmc/bmcCmd.h"
 #include "shell/cmd/cmdCmd.h"
 #include "shell/cmd/optCmd.h"
 #include "shell/compile/compileCmd.h"
@@ -34,16 +35,11 @@ int usage_of(TamrixEnv_ptr env, const char *name)
 
 }  // namespace
 
-// The simulation and bounded model checking command packages are built
-// beside this one; when present in the tree they are linked and called
-// here, in their place of the order.
+// The simulation command package is built beside this one; when present
+// in the tree it is linked and called here, in its place of the order.
 #ifdef QORVY_SHELL_HAVE_SIMULATE
 void Simulate_Cmd_init(TamrixEnv_ptr env);
 void Simulate_Cmd_quit(TamrixEnv_ptr env);
-#endif
-#ifdef QORVY_SHELL_HAVE_BMC
-void Bmc_AddCmd(TamrixEnv_ptr env);
-void Bmc_Cmd_quit(TamrixEnv_ptr env);
 #endif
 
 int CommandCmdReset(TamrixEnv_ptr env, int argc, char **argv)
@@ -82,9 +78,7 @@ void CInit_init_cmd(TamrixEnv_ptr env)
   Compile_init_cmd(env);
   Mc_Init(env);
   cinit_AddCmd(env);
-#ifdef QORVY_SHELL_HAVE_BMC
   Bmc_AddCmd(env);
-#endif
   Utils_init_cmd(env);
   traceCmd_init(env);
   Opt_Cmd_init(env);
@@ -104,9 +98,7 @@ void CInit_quit_cmd(TamrixEnv_ptr env)
 #ifdef QORVY_SHELL_HAVE_SIMULATE
   Simulate_Cmd_quit(env);
 #endif
-#ifdef QORVY_SHELL_HAVE_BMC
   Bmc_Cmd_quit(env);
-#endif
   Fsm_quit_cmd(env);
   Mc_End(env);
 }

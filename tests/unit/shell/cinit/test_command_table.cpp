@@ -17,8 +17,8 @@
 
 namespace {
 
-// Which package registers a command; the simulation and BMC packages are
-// only required when they are part of the build.
+// Which package registers a command; the simulation package is only
+// required when it is part of the build.
 enum Pkg { kParser, kEnc, kHrc, kSim, kProp, kCompile, kMc, kCinit, kBmc, kTrace, kDd, kBdd, kLtl };
 
 struct Row {
@@ -115,9 +115,6 @@ bool present(Pkg pkg)
 {
 #ifndef QORVY_SHELL_HAVE_SIMULATE
   if (pkg == kSim) return false;
-#endif
-#ifndef QORVY_SHELL_HAVE_BMC
-  if (pkg == kBmc) return false;
 #endif
   (void)pkg;
   return true;
