@@ -90,7 +90,8 @@ void SmtLibTermPrinter::print_type_declaration(std::ostream& out, const DataType
       m.is_array_type(type, nullptr, nullptr) || m.is_bv_type(type, nullptr) || m.is_fprounding_type(type) ||
       m.is_fp_type(type, nullptr, nullptr))
     return;
-  std::string name = "U" + std::to_string(sort_count++);
+  std::string name(1, 'U');
+  name += std::to_string(sort_count++);
   sort_names[type] = name;
   if (smtlib1)
     out << ":extrasorts (" << name << ")\n";

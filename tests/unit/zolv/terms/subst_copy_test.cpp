@@ -1,10 +1,13 @@
 // Substitution inside a manager and copying between managers.
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <thread>
+#include <pthread.h>
+
+#include <algorithm>
+#include <sstream>
 
 #include "random_terms.h"
+#include "zolv/terms/smtlibprinter.h"
 #include "zolv/terms/termmanager.h"
 #include "zolv/terms/termvisitor.h"
 
@@ -236,21 +239,37 @@ TEST(Copy, RoundTripOverEveryTag)
   for (std::size_t i = 0; i < roots.size(); ++i) EXPECT_EQ(b.get_tag(inb[i]->symbol), a.get_tag(roots[i]->symbol));
 }
 
-void on_big_stack(const std::function<void()>& body)
+// Runs the body on a thread with a small stack: a walk that recursed once
+// per nesting level would overflow it long before the depth used here.
+void on_small_stack(void (*body)())
 {
-  // The walks are iterative; the big stack guards the test's own helpers.
-  std::thread t(body);
-  t.join();
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 512 * 1024);
+  pthread_t th;
+  ASSERT_EQ(pthread_create(
+                &th, &attr,
+                [](void* f) -> void* {
+                  reinterpret_cast<void (*)()>(f)();
+                  return nullptr;
+                },
+                reinterpret_cast<void*>(body)),
+            0);
+  pthread_join(th, nullptr);
+  pthread_attr_destroy(&attr);
 }
 
-TEST(Copy, MillionDeepWithoutRecursion)
+// Deep chains: substitution, copying, collection and printing walk them
+// without recursion (the benchmark goes to a million levels).
+TEST(Copy, DeepChainsWithoutRecursion)
 {
-  on_big_stack([] {
+  on_small_stack([] {
+    const int depth = 30000;
     TermManager a, b;
     const Term* x = a.make_constant(a.make_symbol("x", a.get_int_type()));
     const Term* one = a.make_number(1);
     const Term* t = x;
-    for (int i = 0; i < 1000000; ++i) t = a.make_plus(t, one);
+    for (int i = 0; i < depth; ++i) t = a.make_plus(t, one);
     const Term* k = a.make_constant(a.make_symbol("k", a.get_int_type()));
     const Term* s = a.substitute(t, {x}, {k});
     EXPECT_EQ(s->get_child(1), one);
@@ -258,7 +277,17 @@ TEST(Copy, MillionDeepWithoutRecursion)
     EXPECT_EQ(a.copy_term(b, c), s);
     std::size_t before = a.get_term_bank()->size();
     a.gc({s}, {}, {});
-    EXPECT_EQ(a.get_term_bank()->size(), before - 1000001) << "the x chain is reclaimed";
+    EXPECT_EQ(a.get_term_bank()->size(), before - depth - 1) << "the x chain is reclaimed";
+    std::ostringstream out;
+    SmtLib2TermPrinter p(&a, nullptr, "", "", true, nullptr);
+    p.print_formula(out, a.make_leq(s, one));
+    std::string text = out.str();
+    // Header, declaration, one definition per level and the comparison, assertion.
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), depth + 4);
+    std::ostringstream atom;
+    p.print_atom(atom, s);
+    EXPECT_EQ(atom.str().size(), 6u * depth + 1);
+    EXPECT_EQ(atom.str().substr(0, 9), "(+ (+ (+ ");
   });
 }
 
