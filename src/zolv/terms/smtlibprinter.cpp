@@ -220,32 +220,48 @@ struct CountCallback {
 }  // namespace
 
 // Shared subterms are labelled, so the expansion below each label is a
-// tree whose size is linear in the graph.
+// tree whose size is linear in the graph. Arguments are written as in
+// print_term_and_children (to_real, the difference of a congruence), so
+// that the text means what the term means.
 void SmtLibTermPrinter::plain_text(std::ostream& out, const Term* root,
                                    const hsh::HashMap<const Term*, std::string>& labels)
 {
-  std::vector<std::pair<const Term*, std::uint64_t>> stack;
-  stack.emplace_back(root, 0);
+  struct Frame {
+    const Term* t;
+    std::uint64_t next;
+    bool to_real;
+  };
+  std::vector<Frame> stack;
+  stack.push_back({root, 0, false});
   while (!stack.empty()) {
-    auto& top = stack.back();
-    const Term* t = top.first;
+    Frame& top = stack.back();
+    const Term* t = top.t;
     std::uint64_t n = t->get_arity();
-    if (top.second == 0) {
+    bool congruence = n && manager->get_tag(t->symbol) == SymbolTag::INT_MOD_CONGR;
+    if (top.next == 0) {
       if (n) out << '(';
       out << to_smtlib(t->symbol);
+      if (congruence) out << " (-";
     }
-    if (top.second == n) {
+    if (top.next == n) {
+      if (congruence) out << ')';
       if (n) out << ')';
+      if (top.to_real) out << ')';
       stack.pop_back();
       continue;
     }
-    const Term* c = t->get_child(top.second++);
-    out << ' ';
+    std::uint64_t i = top.next++;
+    const Term* c = t->get_child(i);
+    bool real = !smtlib1 && t->symbol->type->get_component(i + 1) == manager->get_real_type() &&
+                c->symbol->get_output_type() == manager->get_int_type();
+    out << (real ? " (to_real " : " ");
     auto it = labels.empty() ? labels.end() : labels.find(c);
-    if (it != labels.end())
+    if (it != labels.end()) {
       out << it->second;
-    else
-      stack.emplace_back(c, 0);
+      if (real) out << ')';
+    } else {
+      stack.push_back({c, 0, real});
+    }
   }
 }
 
