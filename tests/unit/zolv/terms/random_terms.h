@@ -25,7 +25,8 @@ class RandomTerms {
   };
 
   // With z3_only, operators z3 4.8.12 cannot read are left out.
-  RandomTerms(TermManager& m, unsigned seed, bool z3_only) : m(m), rng(seed), z3_only(z3_only)
+  RandomTerms(TermManager& m, unsigned seed, bool z3_only, bool bv_only = false)
+      : m(m), rng(seed), z3_only(z3_only || bv_only), bv_only(bv_only)
   {
     types[BOOL] = m.get_bool_type();
     types[INT] = m.get_int_type();
@@ -75,7 +76,7 @@ class RandomTerms {
   {
     for (;;) {
       const Item& it = pool[s][rnd(static_cast<unsigned>(pool[s].size()))];
-      if (it.text.size() < 400 || rnd(8) == 0) return it;
+      if (it.text.size() < max_text || rnd(8) == 0) return it;
     }
   }
 
@@ -92,7 +93,7 @@ class RandomTerms {
   {
     for (int k = 0; k < rounds; ++k)
       for (int s = 0; s < NSORTS; ++s)
-        if (s != RM) make(s);
+        if (s != RM && (!bv_only || s == BOOL || s == BV8 || s == BV4 || s == BV1 || s == ARR_BV)) make(s);
     std::vector<Item> out;
     for (int k = 0; k < n; ++k) out.push_back(make(BOOL));
     return out;
@@ -101,12 +102,18 @@ class RandomTerms {
   TermManager& m;
   std::mt19937_64 rng;
   bool z3_only;
+  // Bit-vectors and arrays of them only, in the operators SMT-LIB 1 names.
+  bool bv_only;
   const DataType* types[NSORTS];
   std::string texts[NSORTS];
   std::vector<Item> pool[NSORTS];
   std::string decls;
   const zolv::Symbol *fun_f, *fun_g, *fun_h;
   unsigned ext_toggle = 0;
+  // Arguments are mostly taken among terms with shorter texts.
+  std::size_t max_text = 400;
+  // Operators taken in turn, so that few terms cover them all.
+  unsigned cycle[5] = {0, 0, 0, 0, 0};
 
  private:
   static std::string app(const std::string& op, std::initializer_list<std::string> args)
@@ -160,7 +167,7 @@ class RandomTerms {
       case ARR_II:
       case ARR_BV: {
         int I = s == ARR_II ? INT : BV4, E = s == ARR_II ? INT : BV8;
-        if (rnd(3) == 0) {
+        if (rnd(3) == 0 && !bv_only) {
           const Item& v = pick(E);
           return {m.make_array_const(types[s], v.t), app("(as const " + texts[s] + ")", {v.text})};
         }
@@ -179,7 +186,8 @@ class RandomTerms {
 
   Item build_bool()
   {
-    switch (rnd(14)) {
+    static const unsigned bv_cases[6] = {0, 1, 4, 9, 10, 12};
+    switch (bv_only ? bv_cases[rnd(6)] : rnd(14)) {
       case 0: {
         const Item &a = pick(BOOL), &b = pick(BOOL);
         int k = rnd(3);
@@ -206,6 +214,7 @@ class RandomTerms {
       case 4: {
         const Item &a = pick(BV8), &b = pick(BV8);
         int k = rnd(4);
+        k = cycle[1]++ % 4;
         const char* ops[4] = {"bvult", "bvslt", "bvule", "bvsle"};
         const Term* t = k == 0 ? m.make_bv_ult(a.t, b.t) : k == 1 ? m.make_bv_slt(a.t, b.t)
                         : k == 2 ? m.make_bv_ule(a.t, b.t) : m.make_bv_sle(a.t, b.t);
@@ -214,6 +223,7 @@ class RandomTerms {
       case 5: {
         const Item &a = pick(FP), &b = pick(FP);
         int k = rnd(3);
+        k = cycle[2]++ % 3;
         const char* ops[3] = {"fp.eq", "fp.lt", "fp.leq"};
         const Term* t = k == 0 ? m.make_fp_equal(a.t, b.t) : k == 1 ? m.make_fp_lt(a.t, b.t) : m.make_fp_le(a.t, b.t);
         return {t, app(ops[k], {a.text, b.text})};
@@ -221,6 +231,7 @@ class RandomTerms {
       case 6: {
         const Item& a = pick(rnd(2) ? FP : FP2);
         int k = rnd(4);
+        k = cycle[3]++ % 4;
         const char* ops[4] = {"fp.isNaN", "fp.isInfinite", "fp.isZero", "fp.isSubnormal"};
         const Term* t = k == 0 ? m.make_fp_isnan(a.t) : k == 1 ? m.make_fp_isinf(a.t)
                         : k == 2 ? m.make_fp_iszero(a.t) : m.make_fp_issubnormal(a.t);
@@ -300,7 +311,7 @@ class RandomTerms {
       case 7:
         if (!real) {
           const Item& a = pick(BV8);
-          if (z3_only || rnd(2)) return {m.make_int_from_ubv(a.t), app("bv2nat", {a.text})};
+          if (z3_only || (ext_toggle++ & 1)) return {m.make_int_from_ubv(a.t), app("bv2nat", {a.text})};
           return {m.make_int_from_sbv(a.t), app("sbv_to_int", {a.text})};
         }
         break;
@@ -319,6 +330,7 @@ class RandomTerms {
     unsigned w = s == BV8 ? 8 : 4;
     const Item &a = pick(s), &b = pick(s);
     unsigned k = rnd(s == BV8 ? 20 : 12);
+    if (bv_only && (k == 7 || k == 9 || k == 10)) k = 11;
     switch (k) {
       case 0: return {m.make_bv_not(a.t), app("bvnot", {a.text})};
       case 1: return {m.make_bv_neg(a.t), app("bvneg", {a.text})};
@@ -378,7 +390,7 @@ class RandomTerms {
       default: {
         static const char* ops[13] = {"bvand", "bvor",  "bvxor", "bvadd", "bvsub", "bvmul", "bvudiv",
                                       "bvsdiv", "bvurem", "bvsrem", "bvshl", "bvlshr", "bvashr"};
-        unsigned o = rnd(13);
+        unsigned o = cycle[0]++ % 13;
         const Term* t = nullptr;
         switch (o) {
           case 0: t = m.make_bv_and(a.t, b.t); break;
@@ -408,6 +420,7 @@ class RandomTerms {
     switch (rnd(9)) {
       case 0: {
         int k = rnd(4);
+        k = cycle[4]++ % 4;
         const char* ops[4] = {"fp.add", "fp.sub", "fp.mul", "fp.div"};
         const Term* t = k == 0 ? m.make_fp_add(r.t, a.t, b.t) : k == 1 ? m.make_fp_sub(r.t, a.t, b.t)
                         : k == 2 ? m.make_fp_mul(r.t, a.t, b.t) : m.make_fp_div(r.t, a.t, b.t);
