@@ -2,6 +2,7 @@
 // refusals, and the flags restored when an error passes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "zolv/terms/smtlibprinter.h"
@@ -368,6 +369,24 @@ TEST_F(Printers, FlagsRestoredWhenAnErrorPasses)
   const Term* d = m.make_constant(m.make_symbol("d", m.get_fp_type(8, 23)));
   EXPECT_THROW(p1.print_term(o, m.make_fp_isnan(d), false), TermPrinter::error);
   EXPECT_EQ(text(p1, [&](auto& p, auto& out) { p.print_formula(out, p_term()); }).substr(0, 18), "(benchmark unnamed");
+}
+
+// t_{k+1} = t_k + t_k: 2^40 paths through 41 nodes, each printed once.
+TEST_F(Printers, SharedDagPrintsEachNodeOnce)
+{
+  const Term* t = x;
+  for (int k = 0; k < 40; ++k) t = m.make_plus(t, t);
+  const Term* g = m.make_leq(t, x);
+  for (bool defines : {true, false}) {
+    std::string s = v2(g, defines);
+    EXPECT_LT(s.size(), 41u * 64) << s;
+    EXPECT_NE(s.find("(+ .def_" + id(t->get_child(0)) + " .def_" + id(t->get_child(0)) + ")"), std::string::npos);
+  }
+  EXPECT_LT(v1(g).size(), 41u * 64);
+  SmtLib2TermPrinter pr(&m, nullptr, "", "", true, nullptr);
+  std::string a = text(pr, [&](auto& p, auto& o) { p.print_atom(o, g); });
+  EXPECT_LT(a.size(), 41u * 64);
+  EXPECT_EQ(std::count(a.begin(), a.end(), '\n'), 39) << "one definition per shared node";
 }
 
 }  // namespace
