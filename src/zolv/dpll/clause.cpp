@@ -1,25 +1,24 @@
 #include "zolv/dpll/clause.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "zolv/utils/exception.h"
 
 namespace zolv::dpll {
 
-Clause* Clause_new(bool pp, int id, const std::vector<Lit>& lits, bool learnt, bool theory_lemma)
+Clause* Clause_new(bool pp, int id, const Lit* lits, std::size_t n, bool learnt, bool theory_lemma)
 {
-  std::size_t n = lits.size();
   if (n > Clause::MAX_SIZE)
     throw Exception("max clause size exceeded (size: ") << n << ", max: " << Clause::MAX_SIZE << ")";
   std::uint32_t* w = xmalloc<std::uint32_t>(n + (pp ? 6 : 4));
   Clause* c = new (w) Clause();
   w[0] = static_cast<std::uint32_t>(n);
+  if (n) std::memcpy(w + 1, lits, n * sizeof(Lit));
   std::uint32_t sig = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    w[1 + i] = static_cast<std::uint32_t>(lits[i]);
-    sig |= 1u << (var(lits[i]) % 32);
-  }
+  if (!learnt)
+    for (std::size_t i = 0; i < n; ++i) sig |= 1u << (var(lits[i]) % 32);
   w[n + 1] = static_cast<std::uint32_t>(id) * 2u + (pp ? 1u : 0u);
   w[n + 2] = 1u | (learnt ? 1u << 30 : 0u) | (theory_lemma ? 1u << 31 : 0u);
   w[n + 3] = learnt ? std::bit_cast<std::uint32_t>(0.0f) : sig;

@@ -57,7 +57,7 @@ class Clause {
   static void release(Clause* c);
 
  private:
-  friend Clause* Clause_new(bool, int, const std::vector<Lit>&, bool, bool);
+  friend Clause* Clause_new(bool, int, const Lit*, std::size_t, bool, bool);
   Clause() = default;
   std::uint32_t& word(std::size_t i) { return (&w0)[i]; }
   std::uint32_t word(std::size_t i) const { return (&w0)[i]; }
@@ -67,8 +67,13 @@ class Clause {
 
 // A new block with reference count 1; more than MAX_SIZE literals throws
 // zolv::Exception before anything is allocated.
-Clause* Clause_new(bool with_preprocessor_words, int id, const std::vector<Lit>& lits, bool learnt,
+Clause* Clause_new(bool with_preprocessor_words, int id, const Lit* lits, std::size_t n, bool learnt,
                    bool theory_lemma);
+inline Clause* Clause_new(bool with_preprocessor_words, int id, const std::vector<Lit>& lits, bool learnt,
+                          bool theory_lemma)
+{
+  return Clause_new(with_preprocessor_words, id, lits.data(), lits.size(), learnt, theory_lemma);
+}
 
 // "C12LT(1 ~3 S:A L:-1 lrnt:1)".
 std::ostream& operator<<(std::ostream& out, const Clause& c);

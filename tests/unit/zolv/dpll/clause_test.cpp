@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <sstream>
 
@@ -85,22 +86,25 @@ TEST(Clause, BlockLayoutAndText)
 
 TEST(Clause, SizeLimitAndAllocationFailure)
 {
-  std::vector<Lit> lits(Clause::MAX_SIZE);  // all literal 0: zero-filled, quick to make
-  Clause* big = Clause_new(false, 0, lits, false, false);
+  // All literal 0: a zero-filled buffer is quick to make.
+  Lit* lits = static_cast<Lit*>(std::calloc(Clause::MAX_SIZE + 1, sizeof(Lit)));
+  ASSERT_NE(lits, nullptr);
+  lits[Clause::MAX_SIZE - 1] = make_lit(5, true);
+  Clause* big = Clause_new(false, 0, lits, Clause::MAX_SIZE, true, false);
   EXPECT_EQ(big->size(), Clause::MAX_SIZE);
-  EXPECT_EQ((*big)[Clause::MAX_SIZE - 1], 0);
+  EXPECT_EQ((*big)[Clause::MAX_SIZE - 1], make_lit(5, true));
   Clause::release(big);
-  lits = std::vector<Lit>(Clause::MAX_SIZE + 1);
   {
     Hook h(-1);
     try {
-      Clause_new(false, 0, lits, false, false);
-      FAIL();
+      Clause_new(false, 0, lits, Clause::MAX_SIZE + 1, false, false);
+      ADD_FAILURE();
     } catch (const Exception& e) {
       EXPECT_STREQ(e.what(), "max clause size exceeded (size: 16777216, max: 16777215)");
     }
     EXPECT_EQ(allocations, 0) << "nothing allocated";
   }
+  std::free(lits);
   Hook h(0);
   EXPECT_THROW(Clause_new(false, 0, {1, 2}, false, false), std::bad_alloc);
 }
