@@ -6,7 +6,7 @@
 namespace zolv::dpll {
 namespace {
 
-TEST(Restarts, LubyAndStrategyOne)
+TEST(DpllRestarts, LubyAndStrategyOne)
 {
   const double seq[] = {1, 1, 2, 1, 1, 2, 4, 1, 1, 2, 1, 1, 2, 4, 8, 1};
   for (int i = 0; i < 16; ++i) EXPECT_EQ(luby(i + 1), seq[i]) << i + 1;
@@ -21,7 +21,7 @@ TEST(Restarts, LubyAndStrategyOne)
   }
 }
 
-TEST(Restarts, GeometricAgilityAndLbdQueue)
+TEST(DpllRestarts, GeometricAgilityAndLbdQueue)
 {
   RestartSchedule g(0, 200, 1.5, 0.2, 0.15);
   g.start_solve();
@@ -61,7 +61,7 @@ TEST(Restarts, GeometricAgilityAndLbdQueue)
   EXPECT_FALSE(q.should_restart(0, 0));
 }
 
-TEST(Restarts, GeneratorSequence)
+TEST(DpllRestarts, GeneratorSequence)
 {
   Random r(91648253);
   std::uint64_t x = 91648253;
