@@ -42,14 +42,22 @@ function(qorvy_unit_test name)
     separate_arguments(test_flags UNIX_COMMAND "${QORVY_TEST_CXX_FLAGS}")
     target_compile_options(${name} PRIVATE ${test_flags})
   endif()
+  if(QORVY_TEST_PCH)
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
+  endif()
   # The test framework and the C++ library come first, so that the standard
   # templates the framework uses are not taken from a package archive (which
   # would drag unrelated packages into every test).
   target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gtest stdc++ ${P_DEPS})
   # Shared fixtures: "support/framework_env.h".
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  gtest_discover_tests(${name}
-    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-    PROPERTIES LABELS unit
-    DISCOVERY_MODE PRE_TEST)
+  if(QORVY_TEST_WHOLE_PROGRAMS)
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+    set_tests_properties(${name} PROPERTIES LABELS unit)
+  else()
+    gtest_discover_tests(${name}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+      PROPERTIES LABELS unit
+      DISCOVERY_MODE PRE_TEST)
+  endif()
 endfunction()

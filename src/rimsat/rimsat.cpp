@@ -96,6 +96,10 @@ int RimSat_New_Variable(RimSat_ptr s) {
   try {
     Rimsat::Var v = s->solver.newVar(l_Undef, true);
     s->solver.setFrozen(v, true);
+    // A frozen variable is never eliminated (and asymmetric branching is
+    // off), so keeping it in the elimination heap would only cost a heap
+    // update per clause it occurs in.
+    if (!s->solver.use_asymm && s->solver.elim_heap.inHeap(v)) s->solver.elim_heap.remove(v);
     return v + 1;
   } catch (...) {
     outOfMemory(s);

@@ -126,6 +126,16 @@ def main():
     expect(has(r, 5, "-- invariant x < 8   is true\n") and "bound" not in r.blocks[5], "a tautology at once", r)
     expect(has(r, 6, "-- no counterexample found with bound 2\n") and r.results[6][:2] == ("False", "4"),
            "incremental LTL", r)
+    # Falsification one bound at a time, constant invariants included: each
+    # bound forces the property's literal false in its own group.
+    cases = [("x < 3", ("False", "4")), ("x < 8", ("Unchecked", "0")), ("TRUE", ("Unchecked", "0")),
+             ("FALSE", ("False", "1")), ("x != 1", ("False", "2"))]
+    r = Run(d, tmp, "counter.smv", COUNTER, ["invar_inc falsification 5 1 %s" % f for f, _ in cases])
+    for i, (f, want) in enumerate(cases):
+        expect(r.results[i][:2] == want, "falsification step 1 on %s gives %s" % (f, want), r)
+    expect(has(r, 1, "-- no proof or counterexample found with bound 5\n") and "bound 6" not in r.blocks[1],
+           "falsification step 1 stops at its bound", r)
+    expect(r.states[0] == ["x=0", "x=1", "x=2", "x=3"], "falsification step 1 trace: %s" % r.states[0], r)
     r = Run(d, tmp, "input.smv", INPUT, ["invar_inc dual 5 backward !s", "invar_inc dual 5 forward !s"])
     expect("Dual algorithm with backward closure strategy\ncan not be used when the model being checked\n"
            "contains input variables. Use forward strategy\ninstead.\n" in r.err and "@@ RC 1" in r.out,

@@ -780,7 +780,13 @@ int Bmc_GenSolveInvarFalsification(TamrixEnv_ptr env, Prop_ptr invarprop, const 
       bad_at.push_back(Be_And(mgr, Be_Not(mgr, pi), Bmc_Model_GetUnrolling(m.be_fsm, k, i)));
       bad = Be_Or(mgr, bad, bad_at.back());
     }
-    add_positively(solver.solver, group, bad, enc);
+    // A window of one time needs no new encoding of Bad = NOT P[k]: P[k] is
+    // already in the solver both ways, so forcing its literal false in G is
+    // the same constraint. Learnt clauses then carry G's selector only when
+    // they depend on the violation itself, so what the solver learns about
+    // the path survives into the next bound.
+    if (e - k == 1) SatSolver_set_polarity(solver.plain(), kept[0].cnf, -1, group);
+    else add_positively(solver.solver, group, bad, enc);
     if (checked_result(env, SatSolver_solve_all_groups(solver.plain())) == SAT_SOLVER_SATISFIABLE_PROBLEM) {
       // The first time of the window with a violation gives the trace.
       SatIncSolver_destroy_group(solver.solver, group);

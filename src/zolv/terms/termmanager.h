@@ -276,6 +276,44 @@ class TermManager {
   const Term* make_array_write(const Term* a, const Term* i, const Term* v);
   const Term* make_array_const(const DataType* type, const Term* v);
 
+  // Substitution inside this manager; copying from another one. The maps
+  // receive every visited subterm, so a map kept by the caller is a memo.
+  typedef hsh::HashMap<const Term*, const Term*> TermMap;
+  const Term* substitute(const Term* t, TermMap& subst, bool use_shared_marks, bool check_types);
+  const Term* substitute(const Term* t, const std::vector<const Term*>& from, const std::vector<const Term*>& to,
+                         TermMap& cache, bool use_shared_marks);
+  const Term* substitute(const Term* t, const std::vector<const Term*>& from, const std::vector<const Term*>& to);
+  const Term* copy_term(const TermManager& src, const Term* t);
+  const Term* copy_term_with_subst(const TermManager& src, const Term* t, const TermMap& subst);
+  void copy_terms(const TermManager& src, const std::vector<const Term*>& terms, std::vector<const Term*>& out,
+                  bool use_shared_marks);
+  void copy_symbols(const TermManager& src, const std::vector<const Symbol*>& symbols,
+                    std::vector<const Symbol*>& out);
+  void copy_types(const TermManager& src, const std::vector<const DataType*>& types,
+                  std::vector<const DataType*>& out);
+
+  // Garbage collection: everything not reachable from the roots (and the
+  // standard signature) is deleted and leaves every registry.
+  void gc(const std::vector<const Term*>& terms, const std::vector<const Symbol*>& symbols,
+          const std::vector<const DataType*>& types);
+  void free_symbol(const Symbol* s);
+  void free_type(const DataType* t);
+  const Term* debug_get_term(std::uint64_t id) const;
+
+  // Held by every walk over this manager's terms (its own operations and the
+  // printers), so that gc refuses to run under one.
+  class WalkScope {
+   public:
+    explicit WalkScope(const TermManager& m) : mgr(m) { ++mgr.walks_running; }
+    ~WalkScope() { --mgr.walks_running; }
+    WalkScope(const WalkScope&) = delete;
+    WalkScope& operator=(const WalkScope&) = delete;
+
+   private:
+    const TermManager& mgr;
+  };
+  bool walk_running() const { return walks_running != 0; }
+
   TypeUniverse* get_type_universe() const { return universe; }
   Signature* get_signature() const { return signature; }
   TermBank* get_term_bank() const { return bank; }
@@ -286,6 +324,7 @@ class TermManager {
   std::vector<bool> shared_marks;
 
  private:
+  friend class TermCopyCallback;
   void initialize_standard_signature();
   const DataType* function_type(std::initializer_list<const DataType*> args, const DataType* result);
   std::string type_word(const DataType* t) const;
@@ -397,6 +436,7 @@ class TermManager {
   bool simplifications = false;
   TermSimplifier* simplifier = nullptr;
   std::uint32_t fresh_counter = 1;
+  mutable int walks_running = 0;
 };
 
 }  // namespace zolv

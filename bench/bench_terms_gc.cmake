@@ -1,0 +1,1 @@
+set(BENCH_DEPS_bench_terms_gc qorvy_zolv_terms)

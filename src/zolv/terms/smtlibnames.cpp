@@ -1,0 +1,314 @@
+// SMT-LIB spellings of symbols, sorts and literals, computed once and kept.
+#include <gmpxx.h>
+
+#include "zolv/terms/smtlibprinter.h"
+#include "zolv/utils/bvnumber.h"
+#include "zolv/utils/ieeefloat.h"
+
+namespace zolv {
+
+namespace {
+
+bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool is_simple_symbol_char(char c)
+{
+  if (is_alpha(c) || is_digit(c)) return true;
+  for (const char* p = "~!$%^&*_-+=<>.?/@"; *p; ++p)
+    if (*p == c) return true;
+  return false;
+}
+
+// Reserved words and command names of SMT-LIB 2: written bare they are
+// not symbols, so a user name spelled like one is quoted.
+bool is_reserved_word(const std::string& s)
+{
+  static const char* const words[] = {
+      "!", "_", "as", "BINARY", "DECIMAL", "exists", "HEXADECIMAL", "forall", "let", "match", "NUMERAL", "par",
+      "STRING", "assert", "check-sat", "check-sat-assuming", "declare-const", "declare-datatype",
+      "declare-datatypes", "declare-fun", "declare-sort", "define-fun", "define-fun-rec", "define-funs-rec",
+      "define-sort", "echo", "exit", "get-assertions", "get-assignment", "get-info", "get-model", "get-option",
+      "get-proof", "get-unsat-assumptions", "get-unsat-core", "get-value", "pop", "push", "reset",
+      "reset-assertions", "set-info", "set-logic", "set-option"};
+  for (const char* w : words)
+    if (s == w) return true;
+  return false;
+}
+
+std::string integer_text(const QNumber& q) { return q.to_str(); }
+
+// The exact decimal text of a dyadic rational n / 2^k >= 0: n 5^k with the
+// point k digits from the right, and at least one digit on each side.
+std::string exact_decimal(const QNumber& value)
+{
+  mpq_class q = value.to_mpq();
+  mpz_class num = q.get_num(), den = q.get_den();
+  std::size_t k = 0;
+  while (den > 1) {
+    den /= 2;
+    ++k;
+  }
+  mpz_class five;
+  mpz_ui_pow_ui(five.get_mpz_t(), 5, k);
+  num *= five;
+  std::string digits = num.get_str(10);
+  if (digits.size() <= k) digits.insert(0, k + 1 - digits.size(), '0');
+  std::string out = digits.substr(0, digits.size() - k) + ".";
+  std::string frac = digits.substr(digits.size() - k);
+  while (!frac.empty() && frac.back() == '0') frac.pop_back();
+  return out + (frac.empty() ? "0" : frac);
+}
+
+}  // namespace
+
+std::string SmtLibTermPrinter::to_smtlib(const std::string& name)
+{
+  if (name.empty()) return name;
+  std::string out;
+  if (smtlib1) {
+    if (!is_alpha(name[0]) && name[0] != '_') out += '_';
+    for (char c : name) {
+      if (is_alpha(c) || is_digit(c) || c == '_' || c == '.')
+        out += c;
+      else
+        out += "_h" + std::to_string(static_cast<int>(static_cast<signed char>(c))) + "_";
+    }
+    return out;
+  }
+  bool plain = !is_digit(name[0]) && !is_reserved_word(name);
+  for (char c : name)
+    if (!is_simple_symbol_char(c)) plain = false;
+  if (plain) return name;
+  out = "|";
+  for (char c : name) {
+    if (c == '|') out += '\\';
+    out += c;
+  }
+  out += '|';
+  return out;
+}
+
+std::string SmtLibTermPrinter::to_smtlib(QNumber& value)
+{
+  bool negative = value < 0L;
+  if (negative) value.self_neg();
+  std::string text;
+  if (value.is_integer())
+    text = integer_text(value);
+  else
+    text = "(/ " + integer_text(value.get_num()) + " " + integer_text(value.get_den()) + ")";
+  if (negative) text = (smtlib1 ? "(~ " : "(- ") + text + ")";
+  return text;
+}
+
+std::string SmtLibTermPrinter::to_smtlib_bin(const QNumber& value, std::size_t width)
+{
+  std::string out = "#b";
+  QNumber n = value.get_num();
+  for (std::size_t i = width; i-- > 0;) out += BVNumber::test_bit(n, i) ? '1' : '0';
+  return out;
+}
+
+std::string SmtLibTermPrinter::to_smtlib_hex(const QNumber& value, std::size_t width)
+{
+  std::string digits = value.get_num().to_mpq().get_num().get_str(16);
+  std::size_t n = width / 4;
+  if (digits.size() < n) digits.insert(0, n - digits.size(), '0');
+  return "#x" + digits;
+}
+
+std::string SmtLibTermPrinter::fp_text(const QNumber& bits, unsigned long e, unsigned long m)
+{
+  std::string E = std::to_string(e), S = std::to_string(m + 1);
+  IEEEFloat f = IEEEFloat::from_bits(bits, IEEEFloat::format{e, m});
+  bool sign = f.get_sign();
+  if (f.is_inf()) return std::string(sign ? "(_ -oo " : "(_ +oo ") + E + " " + S + ")";
+  if (f.is_nan()) return "(_ NaN " + E + " " + S + ")";
+  int mode = settings ? settings->fp_number_format : 0;
+  if (mode == 2) {
+    // A decimal loses the sign of zero; the constant keeps it.
+    if (f.is_zero() && sign) return "(_ -zero " + E + " " + S + ")";
+    f.set_sign(false);
+    std::string text = exact_decimal(f.to_number());
+    if (sign) text = "(- " + text + ")";
+    return "((_ to_fp " + E + " " + S + ") RTZ " + text + ")";
+  }
+  if (mode == 0) return "((_ to_fp " + E + " " + S + ") (_ bv" + integer_text(bits) + " " +
+                        std::to_string(e + m + 1) + "))";
+  return std::string("(fp ") + (sign ? "#b1" : "#b0") + " " + to_smtlib_bin(BVNumber::bit_right_shift(bits, m), e) +
+         " " + to_smtlib_bin(bits, m) + ")";
+}
+
+std::string SmtLibTermPrinter::number_text(const Symbol* s, const QNumber& value)
+{
+  unsigned long w, e, m;
+  const DataType* type = s->get_output_type();
+  if (manager->is_bv_type(type, &w)) {
+    if (smtlib1) return "bv" + integer_text(value) + "[" + std::to_string(w) + "]";
+    int mode = settings ? settings->bv_number_format : 0;
+    if (mode == 1 || (mode == 2 && w % 4 != 0)) return to_smtlib_bin(value, w);
+    if (mode == 2) return to_smtlib_hex(value, w);
+    return "(_ bv" + integer_text(value) + " " + std::to_string(w) + ")";
+  }
+  if (manager->is_fp_type(type, &e, &m)) {
+    if (smtlib1)
+      throw error(std::string("can't print interpreted symbol ") + s->name + " in SMT-LIB format");
+    return fp_text(value, e, m);
+  }
+  QNumber copy = value;
+  return to_smtlib(copy);
+}
+
+std::string SmtLibTermPrinter::to_smtlib(const Symbol* s)
+{
+  if (!symbol_names.empty()) {
+    auto it = symbol_names.find(s);
+    if (it != symbol_names.end()) return it->second;
+  }
+  TermManager& M = *manager;
+  if (M.is_equality(s, nullptr)) return symbol_names[s] = "=";
+  if (M.is_term_ite(s, nullptr)) return symbol_names[s] = "ite";
+  if (!M.is_interpreted(s)) {
+    std::string name = to_smtlib(std::string(s->name));
+    if (smtlib1) {
+      // Mangling merges names ("a b" and "a_h32_b"): a later symbol whose
+      // text is taken by another one, or is another symbol's own name,
+      // gets "_" appended, as labels do.
+      for (;;) {
+        auto u = user_names.find(name);
+        if (u != user_names.end() && u->second != s) {
+          name += '_';
+          continue;
+        }
+        const Symbol* same = M.get_signature()->get_symbol(name);
+        if (same && same != s) {
+          name += '_';
+          continue;
+        }
+        break;
+      }
+      user_names[name] = s;
+    }
+    return symbol_names[s] = name;
+  }
+  SymbolTag::tag tag = M.get_tag(s);
+  auto t = tag_names.find(tag);
+  if (t != tag_names.end()) return t->second;
+  QNumber q;
+  if (M.is_number(s, &q)) return symbol_names[s] = number_text(s, q);
+  unsigned long a = 0, b = 0, c = 0, d = 0;
+  const DataType *I, *E;
+  std::string r;
+  auto v2_fp = [&](const char* op, unsigned long e, unsigned long m) {
+    return std::string("(_ ") + op + " " + std::to_string(e) + " " + std::to_string(m + 1) + ")";
+  };
+  switch (tag) {
+    case SymbolTag::INT_MOD_CONGR:
+      M.is_int_modular_congruence(s, &q);
+      r = smtlib1 ? "divisible[" + q.to_str() + "]" : "(_ divisible " + q.to_str() + ")";
+      break;
+    case SymbolTag::BV_EXTRACT:
+      M.is_bv_extract(s, &a, &b, &c);
+      r = smtlib1 ? "extract[" + std::to_string(a) + ":" + std::to_string(b) + "]"
+                  : "(_ extract " + std::to_string(a) + " " + std::to_string(b) + ")";
+      break;
+    case SymbolTag::BV_ROL:
+    case SymbolTag::BV_ROR:
+    case SymbolTag::BV_ZEXT:
+    case SymbolTag::BV_SEXT: {
+      const char* word = tag == SymbolTag::BV_ROL   ? "rotate_left"
+                         : tag == SymbolTag::BV_ROR ? "rotate_right"
+                         : tag == SymbolTag::BV_ZEXT ? "zero_extend"
+                                                     : "sign_extend";
+      if (tag == SymbolTag::BV_ROL) M.is_bv_rotate_left(s, &a, &b);
+      if (tag == SymbolTag::BV_ROR) M.is_bv_rotate_right(s, &a, &b);
+      if (tag == SymbolTag::BV_ZEXT) M.is_bv_zero_extend(s, &a, &b);
+      if (tag == SymbolTag::BV_SEXT) M.is_bv_sign_extend(s, &a, &b);
+      r = smtlib1 ? std::string(word) + "[" + std::to_string(a) + "]"
+                  : std::string("(_ ") + word + " " + std::to_string(a) + ")";
+      break;
+    }
+    case SymbolTag::ARRAY_CONST:
+      if (!smtlib1) {
+        r = "(as const " + to_smtlib(s->get_output_type()) + ")";
+      } else {
+        M.is_array_const(s, &I, &E);
+        unsigned long iw, ew;
+        if (I == M.get_int_type() && E == M.get_int_type())
+          r = "const";
+        else if (M.is_bv_type(I, &iw) && M.is_bv_type(E, &ew))
+          r = "const[" + std::to_string(iw) + ":" + std::to_string(ew) + "]";
+      }
+      break;
+    case SymbolTag::FP_CAST:
+      M.is_fp_cast(s, &a, &b, &c, &d);
+      if (!smtlib1) r = v2_fp("to_fp", c, d);
+      break;
+    case SymbolTag::FP_FROM_SBV:
+      M.is_fp_from_sbv(s, &a, &b, &c);
+      if (!smtlib1) r = v2_fp("to_fp", b, c);
+      break;
+    case SymbolTag::FP_FROM_UBV:
+      M.is_fp_from_ubv(s, &a, &b, &c);
+      if (!smtlib1) r = v2_fp("to_fp_unsigned", b, c);
+      break;
+    case SymbolTag::FP_TO_BV:
+      M.is_fp_to_bv(s, &a, &b, &c);
+      if (!smtlib1) r = "(_ fp.to_sbv " + std::to_string(c) + ")";
+      break;
+    case SymbolTag::FP_FROM_IEEEBV:
+      M.is_fp_from_ieeebv(s, &a, &b);
+      if (!smtlib1) r = v2_fp("to_fp", a, b);
+      break;
+    case SymbolTag::INT_TO_BV:
+      M.is_int_to_bv(s, &a);
+      if (!smtlib1) r = "(_ to_bv " + std::to_string(a) + ")";
+      break;
+    default: break;
+  }
+  if (r.empty()) throw error(std::string("can't print interpreted symbol ") + s->name + " in SMT-LIB format");
+  return symbol_names[s] = r;
+}
+
+std::string SmtLibTermPrinter::to_smtlib(const DataType* type)
+{
+  auto it = sort_names.find(type);
+  if (it != sort_names.end()) return it->second;
+  TermManager& M = *manager;
+  const DataType *I, *E, *result;
+  std::vector<const DataType*> args;
+  unsigned long w, e, m;
+  std::string r;
+  if (smtlib1) {
+    if (type == M.get_bool_type()) throw error("SMT-LIB v1 format doesn't have an explicit Bool type");
+    if (M.is_function_type(type, &args, &result)) {
+      for (const DataType* a : args) r += to_smtlib(a) + " ";
+      if (result != M.get_bool_type()) r += to_smtlib(result);
+    } else if (M.is_array_type(type, &I, &E)) {
+      unsigned long iw, ew;
+      if (I == M.get_int_type() && E == M.get_int_type())
+        r = "Array";
+      else if (!M.is_bv_type(I, &iw))
+        throw error("unsupported index type for Array: " + I->to_str());
+      else if (!M.is_bv_type(E, &ew))
+        throw error("unsupported element type for Array: " + E->to_str());
+      else
+        r = "Array[" + std::to_string(iw) + ":" + std::to_string(ew) + "]";
+    } else if (M.is_bv_type(type, &w)) {
+      r = "BitVec[" + std::to_string(w) + "]";
+    } else if (M.is_fp_type(type, nullptr, nullptr) || M.is_fprounding_type(type)) {
+      throw error("type " + type->to_str() + " unsupported in SMT-LIB v1");
+    }
+  } else {
+    if (M.is_array_type(type, &I, &E))
+      r = "(Array " + to_smtlib(I) + " " + to_smtlib(E) + ")";
+    else if (M.is_bv_type(type, &w))
+      r = "(_ BitVec " + std::to_string(w) + ")";
+    else if (M.is_fp_type(type, &e, &m))
+      r = "(_ FloatingPoint " + std::to_string(e) + " " + std::to_string(m + 1) + ")";
+  }
+  return sort_names[type] = r;
+}
+
+}  // namespace zolv
