@@ -18,6 +18,7 @@
 #include "shell/mc/mcCmd.h"
 #include "shell/parser/parserCmd.h"
 #include "shell/prop/propCmd.h"
+#include "shell/simulate/simulateCmd.h"
 #include "shell/trace/traceCmd.h"
 #include "shell/utils/utilsCmd.h"
 
@@ -63,6 +64,7 @@ void CInit_init_cmd(TamrixEnv_ptr env)
   Cmd_init_cmd(env);
   Parser_Cmd_init(env);
   Hrc_init_cmd(env);
+  Simulate_Cmd_init(env);
   PropPkg_init_cmd(env);
   Compile_init_cmd(env);
   Mc_Init(env);
@@ -71,7 +73,7 @@ void CInit_init_cmd(TamrixEnv_ptr env)
   traceCmd_init(env);
   Opt_Cmd_init(env);
   dd_AddCmd(env);
-  Fsm_init_cmd(env);
+  Bdd_Init(env);
   Ltl_Init(env);
 }
 
@@ -81,6 +83,7 @@ void CInit_quit_cmd(TamrixEnv_ptr env)
   Utils_quit_cmd(env);
   Hrc_quit_cmd(env);
   PropPkg_quit_cmd(env);
-  Fsm_quit_cmd(env);
+  Simulate_Cmd_quit(env);
+  Bdd_End(env);
   Mc_End(env);
 }
