@@ -180,6 +180,24 @@ void set_current_state(TamrixEnv_ptr env, bdd_ptr state, int trace, int step)
   SimulateState_set_in_env(env, state, TraceLabel_create(nodes_of(env), trace, step));
 }
 
+// The state and frozen variables of the scalar machine: a state does not
+// fix the inputs, which would print as arbitrary values.
+struct StateVars {
+  NodeList_ptr list;
+  explicit StateVars(SexpFsm_ptr fsm) : list(NodeList_create())
+  {
+    SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
+    NodeList_ptr all = SexpFsm_get_vars_list(fsm);
+    for (ListIter_ptr it = NodeList_get_first_iter(all); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+      node_ptr v = NodeList_get_elem_at(all, it);
+      if (!SymbTable_is_symbol_input_var(st, v)) NodeList_append(list, v);
+    }
+  }
+  ~StateVars() { NodeList_destroy(list); }
+  StateVars(const StateVars &) = delete;
+  StateVars &operator=(const StateVars &) = delete;
+};
+
 // The 0-based step index of the label (negative state numbers count from
 // the end of the trace).
 int step_of_label(TamrixEnv_ptr env, TraceLabel label)
@@ -662,7 +680,8 @@ int Simulate_goto_state(TamrixEnv_ptr env, TraceLabel label)
     OStream_ptr os;
     ~IndentReset() { OStream_reset_indent_size(os); }
   } reset{os};
-  BddEnc_print_bdd_begin(enc, SexpFsm_get_vars_list(sexp_of(env)), false);
+  StateVars vars(sexp_of(env));
+  BddEnc_print_bdd_begin(enc, vars.list, false);
   BddEnc_print_bdd(enc, state.get(), nullptr, os, nullptr);
   BddEnc_print_bdd_end(enc);
   return 0;
@@ -789,7 +808,8 @@ int Simulate_print_current_state(TamrixEnv_ptr env, bool label_only)
   BddEnc_ptr enc = enc_of(env);
   BddHold state(BddEnc_get_dd_manager(enc), SimulateState_get_bdd(current));
   OStream_ptr os = StreamMgr_get_output_ostream(streams);
-  BddEnc_print_bdd_begin(enc, SexpFsm_get_vars_list(sexp_of(env)), false);
+  StateVars vars(sexp_of(env));
+  BddEnc_print_bdd_begin(enc, vars.list, false);
   BddEnc_print_bdd(enc, state.get(), nullptr, os, nullptr);
   BddEnc_print_bdd_end(enc);
   return 0;
