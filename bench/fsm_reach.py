@@ -7,7 +7,9 @@ Each (model, method) runs in its own qorvy process with a wall-clock limit
 image step cannot stall the run. The shell's "time" command gives the CPU
 seconds of the build and of the reachability; the number of reachable states
 and the diameter come from print_reachable_states. ABC runs
-"&r F; &put; reach -T <limit>" on the .aig twin under the same limit. The
+"&r F; &put; reach -T <limit>" on the .aig twin under the same limit (its
+column says how it ended: only "full" is a complete reachability; on
+falsified models it stops at the first bad state). The
 methods must agree on the count and the diameter wherever they finish
 (exit status 1 otherwise).
 
@@ -53,14 +55,30 @@ def qorvy_run(qorvy, smv, method, limit):
     states = re.findall(r"reachable states: (\S+) \(", out)
     diam = re.findall(r"system diameter: (\d+)", out)
     if len(t) < 3 or not states:
-        return {"late": False, "wall": wall, "error": out.strip().splitlines()[-1:] or ["no output"]}
+        lines = [l.replace("qorvy > ", "").strip() for l in out.splitlines()]
+        lines = [l for l in lines if l and not l.startswith("elapse")]
+        return {"late": False, "wall": wall, "error": (lines or ["no output"])[-1:]}
     return {"late": False, "wall": wall, "build": t[1], "reach": t[2], "states": float(states[-1]),
             "diam": int(diam[-1]) if diam else None}
 
 
 def abc_run(abc, aig, limit):
+    """ABC's wall seconds and how its reachability ended: "full" (the bad
+    states proved unreachable), "cex" (it stops at the first bad state),
+    "blowup", "bounded" or "-"."""
     out, wall, late = run_limited([abc, "-c", "&r %s; &put; reach -T %d" % (aig, limit)], "", limit + 5)
-    return None if late else wall
+    if late:
+        return None, "late"
+    tag = "-"
+    if "proved unreachable" in out:
+        tag = "full"
+    elif "was asserted" in out:
+        tag = "cex"
+    elif "blew up" in out:
+        tag = "blowup"
+    elif "Verified only" in out:
+        tag = "bounded"
+    return wall, tag
 
 
 def main():
@@ -83,26 +101,26 @@ def main():
     have_abc = shutil.which(args.abc) is not None
     if not have_abc:
         print("note: %s is absent; ABC columns skipped" % args.abc)
-    print("%-36s %-10s %8s %8s %12s %6s %8s %7s" % ("model", "method", "build s", "reach s", "states", "diam",
-                                                 "abc s", "ratio"))
+    print("%-36s %-10s %8s %8s %12s %6s %13s %7s" % ("model", "method", "build s", "reach s", "states", "diam",
+                                                  "abc s", "ratio"))
     disagreements = 0
     for smv in models:
         name = os.path.basename(smv)[:-4]
         aig = smv[:-4] + ".aig"
-        abc_s = abc_run(args.abc, aig, args.limit) if have_abc and os.path.exists(aig) else None
+        abc_s, abc_tag = abc_run(args.abc, aig, args.limit) if have_abc and os.path.exists(aig) else (None, "")
         seen = set()
         for method in args.methods.split(","):
             r = qorvy_run(qorvy, smv, method, args.limit)
-            abc_text = "-" if abc_s is None else "%.2f" % abc_s
+            abc_text = "-" if abc_s is None else "%.2f %s" % (abc_s, abc_tag)
             if r["late"]:
-                print("%-36s %-10s %8s %8s %12s %6s %8s %7s" % (name, method, ">limit", "", "", "", abc_text, ""))
+                print("%-36s %-10s %8s %8s %12s %6s %13s %7s" % (name, method, ">limit", "", "", "", abc_text, ""))
                 continue
             if "error" in r:
                 print("%-36s %-10s error: %s" % (name, method, r["error"][0][:60]))
                 continue
             seen.add((r["states"], r["diam"]))
             ratio = "-" if abc_s is None or abc_s <= 0 else "%.2f" % (r["reach"] / abc_s)
-            print("%-36s %-10s %8.2f %8.2f %12.4g %6s %8s %7s" % (name, method, r["build"], r["reach"], r["states"],
+            print("%-36s %-10s %8.2f %8.2f %12.4g %6s %13s %7s" % (name, method, r["build"], r["reach"], r["states"],
                                                               r["diam"], abc_text, ratio))
             sys.stdout.flush()
         if len(seen) > 1:
