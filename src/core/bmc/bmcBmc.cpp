@@ -27,6 +27,7 @@
 #include "core/fsm/machines.h"
 #include "core/fsm/sexp/BoolSexpFsm.h"
 #include "core/fsm/sexp/SexpFsm.h"
+#include "core/mc/mcCtl.h"
 #include "core/node/node.h"
 #include "core/opt/opt.h"
 #include "core/prop/Prop.h"
@@ -63,14 +64,6 @@ void vlog(TamrixEnv_ptr env, int level, const char *format, Args... args)
   else Logger_log(logger, format, args...);
 }
 
-void print_prop(TamrixEnv_ptr env, FILE *file, Prop_ptr prop, const char *kind)
-{
-  std::fprintf(file, "%s", kind);
-  Prop_print(prop, file, get_prop_print_method(opts_of(env)));
-  if (kind[0] == 's') std::fprintf(file, " ");
-}
-void print_spec(TamrixEnv_ptr env, FILE *file, Prop_ptr prop) { print_prop(env, file, prop, "specification "); }
-void print_invar(TamrixEnv_ptr env, FILE *file, Prop_ptr prop) { print_prop(env, file, prop, "invariant "); }
 
 struct CnfHold {
   Be_Cnf_ptr cnf = nullptr;
@@ -126,9 +119,10 @@ SatSolverResult solve(TamrixEnv_ptr env, SatSolver_ptr solver, Be_Cnf_ptr cnf, c
   }
 }
 
-// The machines the checks work on: the property's own, else the
-// environment's. Properties over inputs or next values need the property
-// rewriter, which this version does not have.
+// The machines the checks work on: the property's ground machines (its
+// cone under cone_of_influence, else copies of the environment's).
+// Properties over inputs or next values need the property rewriter, which
+// this version does not have.
 struct Machines {
   BeFsm_ptr be_fsm = nullptr;
   BoolSexpFsm_ptr bool_fsm = nullptr;
@@ -137,20 +131,14 @@ struct Machines {
 Machines machines_for(TamrixEnv_ptr env, Prop_ptr prop)
 {
   ErrorMgr_ptr err = errmgr_of(env);
-  if (opt_cone_of_influence(opts_of(env)) && Prop_get_be_fsm(prop) == nullptr)
-    ErrorMgr_rpterr(err, "Bounded model checking on the cone of influence is not available in this version.");
   SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
   if (Prop_get_type(prop) != Prop_Psl && Wff_Rewrite_is_rewriting_needed(st, Prop_get_expr(prop), nullptr))
     ErrorMgr_rpterr(err,
                     "Bounded model checking of properties over inputs or next values is not available in this "
                     "version.");
   Machines m;
-  m.be_fsm = Prop_get_be_fsm(prop);
-  if (m.be_fsm == nullptr && TamrixEnv_has_value(env, ENV_BE_FSM))
-    m.be_fsm = BE_FSM(TamrixEnv_get_value(env, ENV_BE_FSM));
+  m.be_fsm = Prop_compute_ground_be_fsm(env, prop);
   m.bool_fsm = Prop_get_bool_sexp_fsm(prop);
-  if (m.bool_fsm == nullptr && TamrixEnv_has_value(env, ENV_BOOL_FSM))
-    m.bool_fsm = BOOL_SEXP_FSM(TamrixEnv_get_value(env, ENV_BOOL_FSM));
   if (m.be_fsm == nullptr || m.bool_fsm == nullptr) {
     Bmc_check_if_model_was_built(env, err_of(env), false);
     ErrorMgr_rpterr(err, "The BMC model is not built.");
@@ -168,7 +156,7 @@ void print_no_counterexample(TamrixEnv_ptr env, FILE *out, Prop_ptr ltlprop, int
   if (opt_verbose_level_gt(opts_of(env), 2)) {
     Logger_ptr logger = LOGGER(TamrixEnv_get_value(env, ENV_LOGGER));
     Logger_log(logger, " for ");
-    print_spec(env, Logger_get_stream(logger), ltlprop);
+    print_spec(Logger_get_stream(logger), ltlprop, get_prop_print_method(opts_of(env)));
   }
   std::fprintf(out, "\n");
   std::fflush(out);
@@ -331,7 +319,7 @@ int Bmc_GenSolveLtl(TamrixEnv_ptr env, Prop_ptr ltlprop, const int k, const int 
     FILE *out = out_of(env);
     if (r == SAT_SOLVER_SATISFIABLE_PROBLEM) {
       std::fprintf(out, "-- ");
-      print_spec(env, out, ltlprop);
+      print_spec(out, ltlprop, get_prop_print_method(opts_of(env)));
       std::fprintf(out, "  is false\n");
       Prop_set_status(ltlprop, Prop_False);
       if (opt_counter_examples(opts_of(env))) {
@@ -388,13 +376,13 @@ int Bmc_GenSolveInvar(TamrixEnv_ptr env, Prop_ptr invarprop, const bool must_sol
   switch (result) {
     case 0:
       std::fprintf(out, "-- ");
-      print_invar(env, out, invarprop);
+      print_invar(out, invarprop, get_prop_print_method(opts_of(env)));
       std::fprintf(out, "  is true\n");
       Prop_set_status(invarprop, Prop_True);
       break;
     case 2:
       std::fprintf(out, "-- cannot prove the ");
-      print_invar(env, out, invarprop);
+      print_invar(out, invarprop, get_prop_print_method(opts_of(env)));
       std::fprintf(out, " is true or false : the induction fails\n");
       if (trace != nullptr) print_registered_trace(env, invarprop, trace);
       break;
@@ -477,7 +465,7 @@ int Bmc_een_sorensson_algorithm(TamrixEnv_ptr env, BeFsm_ptr be_fsm, BoolSexpFsm
         if (pp != nullptr && opt_verbose_level_gt(opts_of(env), 2)) {
           Logger_ptr logger = LOGGER(TamrixEnv_get_value(env, ENV_LOGGER));
           Logger_log(logger, " for ");
-          print_invar(env, Logger_get_stream(logger), pp);
+          print_invar(Logger_get_stream(logger), pp, get_prop_print_method(opts_of(env)));
         }
         std::fprintf(out, "\n");
         std::fflush(out);
@@ -508,20 +496,20 @@ int Bmc_GenSolveInvar_EenSorensson(TamrixEnv_ptr env, Prop_ptr invarprop, const 
   switch (result) {
     case 1:
       std::fprintf(out, "-- ");
-      print_invar(env, out, invarprop);
+      print_invar(out, invarprop, get_prop_print_method(opts_of(env)));
       std::fprintf(out, "  is false\n");
       Prop_set_status(invarprop, Prop_False);
       if (trace != nullptr) print_registered_trace(env, invarprop, trace);
       break;
     case 0:
       std::fprintf(out, "-- ");
-      print_invar(env, out, invarprop);
+      print_invar(out, invarprop, get_prop_print_method(opts_of(env)));
       std::fprintf(out, "  is true\n");
       Prop_set_status(invarprop, Prop_True);
       break;
     case 2:
       std::fprintf(out, "-- cannot prove the ");
-      print_invar(env, out, invarprop);
+      print_invar(out, invarprop, get_prop_print_method(opts_of(env)));
       std::fprintf(out, " is true or false.\n");
       break;
     default:
@@ -628,7 +616,7 @@ void print_no_decision(TamrixEnv_ptr env, Prop_ptr prop, const char *format, int
   if (opt_verbose_level_gt(opts_of(env), 2)) {
     Logger_ptr logger = LOGGER(TamrixEnv_get_value(env, ENV_LOGGER));
     Logger_log(logger, " for ");
-    print_invar(env, Logger_get_stream(logger), prop);
+    print_invar(Logger_get_stream(logger), prop, get_prop_print_method(opts_of(env)));
   }
   std::fprintf(out, "\n");
   std::fflush(out);
@@ -638,7 +626,7 @@ void invar_is_true(TamrixEnv_ptr env, Prop_ptr prop)
 {
   FILE *out = out_of(env);
   std::fprintf(out, "-- ");
-  print_invar(env, out, prop);
+  print_invar(out, prop, get_prop_print_method(opts_of(env)));
   std::fprintf(out, "  is true\n");
   std::fflush(out);
   Prop_set_status(prop, Prop_True);
@@ -649,7 +637,7 @@ void invar_is_false(TamrixEnv_ptr env, Prop_ptr prop, BeEnc_ptr enc, SatSolver_p
 {
   FILE *out = out_of(env);
   std::fprintf(out, "-- ");
-  print_invar(env, out, prop);
+  print_invar(out, prop, get_prop_print_method(opts_of(env)));
   std::fprintf(out, "  is false\n");
   Prop_set_status(prop, Prop_False);
   if (opt_counter_examples(opts_of(env))) {
@@ -697,7 +685,7 @@ int Bmc_GenSolveLtlInc(TamrixEnv_ptr env, Prop_ptr ltlprop, const int k, const i
     const SatSolverResult r = checked_result(env, SatSolver_solve_all_groups(solver.plain()));
     if (r == SAT_SOLVER_SATISFIABLE_PROBLEM) {
       std::fprintf(out, "-- ");
-      print_spec(env, out, ltlprop);
+      print_spec(out, ltlprop, get_prop_print_method(opts_of(env)));
       std::fprintf(out, "  is false\n");
       Prop_set_status(ltlprop, Prop_False);
       if (opt_counter_examples(opts_of(env))) {

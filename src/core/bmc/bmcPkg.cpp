@@ -84,15 +84,7 @@ int Bmc_Pkg_bmc_setup(TamrixEnv_ptr env, bool forced)
     BeEnc_ptr enc = be_enc_of(env);
     BddEnc_ptr bdd_enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
     TraceMgr_ptr tm = TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR));
-    TraceMgr_register_complete_trace_executor(
-        tm, "sat", "SAT complete trace execution",
-        COMPLETE_TRACE_EXECUTOR(SATCompleteTraceExecutor_create(fsm, enc, bdd_enc)));
-    TraceMgr_register_partial_trace_executor(
-        tm, "sat", "SAT partial trace execution (no restart)",
-        PARTIAL_TRACE_EXECUTOR(SATPartialTraceExecutor_create(fsm, enc, bdd_enc, false)));
-    TraceMgr_register_partial_trace_executor(
-        tm, "sat_r", "SAT partial trace execution (restart)",
-        PARTIAL_TRACE_EXECUTOR(SATPartialTraceExecutor_create(fsm, enc, bdd_enc, true)));
+    TraceExec_register_sat_executors(tm, fsm, enc, bdd_enc);
     cmp_struct_set_bmc_setup(cmps);
   } else {
     vlog(env, "Construction of BE model is delayed due to use of COI\n");

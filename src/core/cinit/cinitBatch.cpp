@@ -145,7 +145,7 @@ class BatchRun {
   {
     progress("Entering BMC mode...\n");
     if (Compile_check_if_bool_model_was_built(d_env, nullptr, false) != 0) command("build_boolean_model");
-    Bmc_Pkg_bmc_setup(d_env, false);
+    command("bmc_setup");
     PropDb_ptr db = PROP_DB(TamrixEnv_get_value(d_env, ENV_PROP_DB));
     const int k = get_bmc_pb_length(d_opts);
     auto loop = [this]() { return Bmc_Utils_ConvertLoopFromString(get_bmc_pb_loop(d_opts), nullptr); };

@@ -28,12 +28,15 @@
 #include "core/fsm/machines.h"
 #include "core/fsm/sexp/BoolSexpFsm.h"
 #include "core/fsm/sexp/SexpFsm.h"
+#include "core/compile/FlatHierarchy.h"
 #include "core/mc/mc.h"
+#include "core/mc/mcCtl.h"
 #include "core/node/node.h"
 #include "core/opt/opt.h"
 #include "core/prop/Prop.h"
 #include "core/prop/PropDb.h"
 #include "core/trace/TraceMgr.h"
+#include "core/trace/exec/BDDTraceExecutor.h"
 #include "core/trans/bdd/BddHold.h"
 #include "core/trans/bdd/BddTrans.h"
 #include "core/utils/ErrorMgr.h"
@@ -62,12 +65,6 @@ void vlog(TamrixEnv_ptr env, int level, const char *format, Args... args)
   Logger_ptr logger = LOGGER(TamrixEnv_get_value(env, ENV_LOGGER));
   if constexpr (sizeof...(Args) == 0) Logger_log(logger, "%s", format);
   else Logger_log(logger, format, args...);
-}
-
-void print_invar_text(FILE *file, Prop_ptr prop, TamrixEnv_ptr env)
-{
-  std::fprintf(file, "invariant ");
-  Prop_print(prop, file, get_prop_print_method(opts_of(env)));
 }
 
 // Owned BDD references in order (oldest layer first).
@@ -224,30 +221,11 @@ Trace_ptr compute_path_fb(TamrixEnv_ptr env, BddFsm_ptr fsm, bdd_ptr states, con
   return compute_and_complete_path(env, fsm, s.get(), s.get(), fwd, bwd, symbols, nullptr);
 }
 
-// The state of a trace step (frozen and state variables) as a BDD.
-bdd_ptr step_state_as_bdd(TamrixEnv_ptr env, BddEnc_ptr enc, Trace_ptr trace, TraceIter step)
-{
-  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
-  NodeMgr_ptr nodes = nodes_of(env);
-  bdd_ptr acc = bdd_true(dd);
-  TraceStepIterator it;
-  Trace_step_iter(&it, trace, step, TRACE_ITER_SF_VARS);
-  node_ptr symbol, value;
-  while (Trace_step_iter_fetch(&it, &symbol, &value)) {
-    node_ptr eq = NodeMgr_find_node(nodes, EQUAL, symbol, value);
-    BddHold b(dd, BddEnc_expr_to_bdd(enc, eq, nullptr));
-    bdd_and_accumulate(dd, &acc, b.get());
-  }
-  return acc;
-}
-
-// The BE machine and the Boolean machine of the property, or the
-// environment's.
+// The BE machine and the Boolean machine of the property: its ground
+// machines (its cone under cone_of_influence).
 BeFsm_ptr be_fsm_of(TamrixEnv_ptr env, Prop_ptr prop)
 {
-  BeFsm_ptr fsm = Prop_get_be_fsm(prop);
-  if (fsm == nullptr && TamrixEnv_has_value(env, ENV_BE_FSM))
-    fsm = BE_FSM(TamrixEnv_get_value(env, ENV_BE_FSM));
+  BeFsm_ptr fsm = Prop_compute_ground_be_fsm(env, prop);
   if (fsm == nullptr) {
     Bmc_check_if_model_was_built(env, err_of(env), false);
     ErrorMgr_rpterr(errmgr_of(env), "The BDD-BMC strategy needs the BMC model.");
@@ -257,10 +235,8 @@ BeFsm_ptr be_fsm_of(TamrixEnv_ptr env, Prop_ptr prop)
 
 BoolSexpFsm_ptr bool_fsm_of(TamrixEnv_ptr env, Prop_ptr prop)
 {
-  BoolSexpFsm_ptr fsm = Prop_get_bool_sexp_fsm(prop);
-  if (fsm == nullptr && TamrixEnv_has_value(env, ENV_BOOL_FSM))
-    fsm = static_cast<BoolSexpFsm_ptr>(TamrixEnv_get_value(env, ENV_BOOL_FSM));
-  return fsm;
+  (void)env;
+  return Prop_get_bool_sexp_fsm(prop);
 }
 
 // Stores the forward layers in the machine's cache when the search got
@@ -335,8 +311,8 @@ int hand_over_to_bmc(TamrixEnv_ptr env, Prop_ptr prop, BddFsm_ptr fsm, const Bdd
     case 1: {
       Prop_set_status(prop, Prop_False);
       if (opt_counter_examples(opts) && bmc_trace != nullptr) {
-        BddHold first(dd, step_state_as_bdd(env, enc, bmc_trace, Trace_first_iter(bmc_trace)));
-        BddHold last(dd, step_state_as_bdd(env, enc, bmc_trace, Trace_last_iter(bmc_trace)));
+        BddHold first(dd, TraceUtils_fetch_as_bdd(bmc_trace, Trace_first_iter(bmc_trace), TRACE_ITER_SF_VARS, enc));
+        BddHold last(dd, TraceUtils_fetch_as_bdd(bmc_trace, Trace_last_iter(bmc_trace), TRACE_ITER_SF_VARS, enc));
         Trace_ptr middle = bmc_trace;
         bmc_trace = nullptr;
         *trace_out = compute_and_complete_path(env, fsm, first.get(), last.get(), fwd, &bwd, symbols, middle);
@@ -520,7 +496,7 @@ void print_result(TamrixEnv_ptr env, Prop_ptr prop)
   switch (Prop_get_status(prop)) {
     case Prop_False:
       std::fprintf(out, "-- ");
-      print_invar_text(out, prop, env);
+      print_invar(out, prop, get_prop_print_method(opts_of(env)));
       std::fprintf(out, " is false\n");
       if (opt_counter_examples(opts)) {
         if (Prop_get_trace(prop) > 0) print_trace();
@@ -529,13 +505,13 @@ void print_result(TamrixEnv_ptr env, Prop_ptr prop)
       break;
     case Prop_True:
       std::fprintf(out, "-- ");
-      print_invar_text(out, prop, env);
+      print_invar(out, prop, get_prop_print_method(opts_of(env)));
       std::fprintf(out, " is true\n");
       break;
     case Prop_Unchecked:
       // Undecided: the hand-over could not close the gap.
       std::fprintf(out, "-- cannot prove the ");
-      print_invar_text(out, prop, env);
+      print_invar(out, prop, get_prop_print_method(opts_of(env)));
       std::fprintf(out, " is true or false : the induction fails\n");
       if (opt_counter_examples(opts) && Prop_get_trace(prop) > 0) print_trace();
       break;
@@ -587,8 +563,9 @@ int Mc_check_invar(TamrixEnv_ptr env, Prop_ptr prop, const McCheckInvarOpts *opt
     }
     PropDb_ptr db = PROP_DB(TamrixEnv_get_value(env, ENV_PROP_DB));
     if (opt_use_coi_size_sorting(o))
-      ErrorMgr_rpterr(errmgr_of(env), "Checking in the order of cone sizes is not available in this version.");
-    PropDb_verify_all_type(db, Prop_Invar);
+      PropDb_ordered_verify_all_type(db, FLAT_HIERARCHY(TamrixEnv_get_value(env, ENV_FLAT_HIERARCHY)), Prop_Invar);
+    else
+      PropDb_verify_all_type(db, Prop_Invar);
   });
   apply(saved);
   return ok ? 0 : 1;
@@ -617,7 +594,7 @@ void Mc_CheckInvar_With_Strategy_And_Symbols(TamrixEnv_ptr env, Prop_ptr prop, i
   if (opt_verbose_level_gt(opts, 0)) {
     Logger_ptr logger = LOGGER(TamrixEnv_get_value(env, ENV_LOGGER));
     Logger_log(logger, "evaluating ");
-    print_invar_text(Logger_get_stream(logger), prop, env);
+    print_invar(Logger_get_stream(logger), prop, get_prop_print_method(opts_of(env)));
     Logger_log(logger, "\n");
   }
   BddFsm_ptr fsm = ground_bdd_fsm(env, prop);

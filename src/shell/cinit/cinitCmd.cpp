@@ -8,6 +8,7 @@
 #include "core/compile/compileReport.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/utils.h"
+#include "shell/bmc/bmcCmd.h"
 #include "shell/cmd/cmdCmd.h"
 #include "shell/cmd/optCmd.h"
 #include "shell/compile/compileCmd.h"
@@ -69,6 +70,7 @@ void CInit_init_cmd(TamrixEnv_ptr env)
   Compile_init_cmd(env);
   Mc_Init(env);
   cinit_AddCmd(env);
+  Bmc_AddCmd(env);
   Utils_init_cmd(env);
   traceCmd_init(env);
   Opt_Cmd_init(env);
@@ -84,6 +86,7 @@ void CInit_quit_cmd(TamrixEnv_ptr env)
   Hrc_quit_cmd(env);
   PropPkg_quit_cmd(env);
   Simulate_Cmd_quit(env);
+  Bmc_Cmd_quit(env);
   Bdd_End(env);
   Mc_End(env);
 }
