@@ -9,7 +9,10 @@ LTL "G !a" and as the invariant "!a"; skipped with a message when the
 directory is absent), then execute_traces -a. Each false verdict must have
 left a trace and every trace must execute completely on the model.
 
-  trace_replay.py --qorvy PATH [--data DIR] [--timeout S]
+  trace_replay.py --qorvy PATH [--data DIR] [--timeout S] [--all-circuits]
+
+By default only the first circuit runs (sanitizer runs are slow); all four
+with --all-circuits.
 """
 
 import argparse
@@ -55,6 +58,7 @@ def main():
     ap.add_argument("--data", default=os.path.join(os.environ.get("QORVY_SHARED_DATA", "/work/shared/data"),
                                                    "hwmcc-smv-translated"))
     ap.add_argument("--timeout", type=int, default=300)
+    ap.add_argument("--all-circuits", action="store_true", help="all listed circuits, not only the first")
     args = ap.parse_args()
     qorvy = os.path.abspath(args.qorvy)
     jobs = []
@@ -64,7 +68,7 @@ def main():
             jobs.append((model, []))
     data = os.path.abspath(args.data)
     if os.path.isdir(data):
-        for name, ltl in CIRCUITS:
+        for name, ltl in (CIRCUITS if args.all_circuits else CIRCUITS[:1]):
             model = os.path.join(data, name + ".smv")
             if not os.path.exists(model):
                 continue
