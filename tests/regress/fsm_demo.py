@@ -90,12 +90,30 @@ CASES = [
      ["Output to file: %t/c.txt\n", "done"], [], ["reachable states:", "The transition relation"]),
     ("listed states", COUNTER, BUILD + ["print_reachable_states -v"],
      ["reachable states: 4 (2^2)", "x = 3", "x = 2", "x = 1", "x = 0"], [], ["x = 4"]),
+    # The old dump survives expressions refused before the file is opened.
+    ("a bad expression keeps the dump file", COUNTER,
+     BUILD + ["dump_fsm -o %t/g.dot -i", "dump_fsm -o %t/g.dot -e \"x +\"", "dump_fsm -o %t/g.dot -e \"zz = 1\"",
+              "dump_fsm -o %t/g.dot -e \"x = TRUE\"", "dump_fsm -o %t/g.dot -e \"1.5\"",
+              "dump_fsm -o %t/e.dot -e \"x < 2\" -r"],
+     [], ["syntax error", "\"zz\" undefined", "Type of expression is not correct.\n",
+          "Type of expression is not supported.\n"], []),
+    # Switch numbers as "%d" reads them: digits first, the rest ignored.
+    ("numbers of compute_reachable", COUNTER,
+     BUILD + ["compute_reachable -k 1abc", "compute_reachable -k 99999999999", "compute_reachable -t 2 -t x",
+              "compute_reachable -k 9 -k 1", "compute_reachable -t 1000"],
+     [], ["The computation of reachable states has not been completed yet.\nThe number of performed steps is 2.\n",
+          "You must specify a valid integer number as k!\n",
+          "You cannot specify -t more than once!\nYou must specify a valid integer number as time!\n",
+          "You cannot specify -k more than once!\n"
+          "The computation of reachable states has not been completed yet.\nThe number of performed steps is 3.\n",
+          "The computation of reachable states has been completed.\nThe diameter of the FSM is 4.\n"], []),
 ]
 
 # Files a case must leave, with texts they hold.
 FILES = {
     "reports into files": {"r.txt": "reachable states: 4 (2^2) out of 8 (2^3)",
                            "c.txt": "The transition relation is total"},
+    "a bad expression keeps the dump file": {"g.dot": "Init", "e.dot": "x < 2"},
 }
 
 

@@ -31,6 +31,7 @@
 #include "core/trace/TraceLabel.h"
 #include "core/trace/TraceMgr.h"
 #include "core/trace/TraceOpt.h"
+#include "core/trace/exec/BDDTraceExecutor.h"
 #include "core/trace/trace.h"
 #include "core/trans/bdd/BddHold.h"
 #include "core/utils/ErrorMgr.h"
@@ -41,10 +42,6 @@
 #include "core/utils/array.h"
 #include "core/utils/utils.h"
 
-#if __has_include("core/trace/exec/BDDTraceExecutor.h")
-#include "core/trace/exec/BDDTraceExecutor.h"
-#define QORVY_SIMULATE_HAS_FETCH 1
-#endif
 
 typedef struct SimulateState_TAG {
   DDMgr_ptr dd;
@@ -183,16 +180,38 @@ void set_current_state(TamrixEnv_ptr env, bdd_ptr state, int trace, int step)
   SimulateState_set_in_env(env, state, TraceLabel_create(nodes_of(env), trace, step));
 }
 
-#ifdef QORVY_SIMULATE_HAS_FETCH
-// The frozen and state values of the labelled step as a BDD.
-bdd_ptr state_of_label(TamrixEnv_ptr env, TraceLabel label, Trace_ptr *trace, TraceIter *step)
+// The state and frozen variables of the scalar machine: a state does not
+// fix the inputs, which would print as arbitrary values.
+struct StateVars {
+  NodeList_ptr list;
+  explicit StateVars(SexpFsm_ptr fsm) : list(NodeList_create())
+  {
+    SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
+    NodeList_ptr all = SexpFsm_get_vars_list(fsm);
+    for (ListIter_ptr it = NodeList_get_first_iter(all); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+      node_ptr v = NodeList_get_elem_at(all, it);
+      if (!SymbTable_is_symbol_input_var(st, v)) NodeList_append(list, v);
+    }
+  }
+  ~StateVars() { NodeList_destroy(list); }
+  StateVars(const StateVars &) = delete;
+  StateVars &operator=(const StateVars &) = delete;
+};
+
+// The 0-based step index of the label (negative state numbers count from
+// the end of the trace).
+int step_of_label(TamrixEnv_ptr env, TraceLabel label)
 {
-  TraceMgr_ptr mgr = traces_of(env);
-  *trace = TraceMgr_get_trace_at_index(mgr, TraceLabel_get_trace(label));
-  *step = Trace_ith_iter(*trace, static_cast<unsigned>(TraceLabel_get_state(label) + 1));
-  return TraceUtils_fetch_as_bdd(*trace, *step, TRACE_ITER_SF_VARS, enc_of(env));
+  return TraceMgr_get_abs_index_from_label(traces_of(env), label);
 }
-#endif
+
+// The frozen and state values of the labelled step as a BDD.
+bdd_ptr state_of_label(TamrixEnv_ptr env, TraceLabel label)
+{
+  Trace_ptr trace = TraceMgr_get_trace_at_index(traces_of(env), TraceLabel_get_trace(label));
+  TraceIter step = Trace_ith_iter(trace, static_cast<unsigned>(step_of_label(env, label) + 1));
+  return TraceUtils_fetch_as_bdd(trace, step, TRACE_ITER_SF_VARS, enc_of(env));
+}
 
 // A copy of the labelled trace up to the labelled step, registered and
 // made current: its index.
@@ -200,7 +219,7 @@ int copy_up_to_label(TamrixEnv_ptr env, TraceLabel label)
 {
   TraceMgr_ptr mgr = traces_of(env);
   Trace_ptr source = TraceMgr_get_trace_at_index(mgr, TraceLabel_get_trace(label));
-  TraceIter step = Trace_ith_iter(source, static_cast<unsigned>(TraceLabel_get_state(label) + 1));
+  TraceIter step = Trace_ith_iter(source, static_cast<unsigned>(step_of_label(env, label) + 1));
   Trace_ptr copy = Trace_copy(source, step, false);
   Trace_set_desc(copy, "Simulation Trace");
   Trace_set_type(copy, TRACE_TYPE_SIMULATION);
@@ -591,7 +610,7 @@ void SimulateTransSet_get_state_input_rand(const SimulateTransSet_ptr self, bdd_
 // ---- Operations of the commands ------------------------------------------------------
 
 int Simulate_CmdPickOneState(TamrixEnv_ptr env, BddFsm_ptr fsm, Simulation_Mode mode, bool display_all,
-                             const char *constraint)
+                             bdd_ptr constraint)
 {
   BddEnc_ptr enc = BddFsm_get_bdd_encoding(fsm);
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
@@ -600,12 +619,7 @@ int Simulate_CmdPickOneState(TamrixEnv_ptr env, BddFsm_ptr fsm, Simulation_Mode 
   BddHold invar(dd, BddFsm_get_state_constraints(fsm));
   BddHold candidates(dd, bdd_and(dd, init.get(), invar.get()));
   candidates.reset(state_frozen(enc, candidates.get()));
-  if (constraint != nullptr) {
-    bdd_ptr c = simulate_get_constraints_from_string(env, constraint, enc, false, false);
-    if (c == nullptr) return -1;
-    BddHold held(dd, c);
-    candidates.reset(bdd_and(dd, candidates.get(), held.get()));
-  }
+  if (constraint != nullptr) candidates.reset(bdd_and(dd, candidates.get(), constraint));
   if (BddEnc_count_states_of_bdd(enc, candidates.get()) == 0) {
     StreamMgr_print_error(streams, "The set of initial states is EMPTY. No state can be chosen.\n");
     return -1;
@@ -627,20 +641,15 @@ int Simulate_CmdPickOneState(TamrixEnv_ptr env, BddFsm_ptr fsm, Simulation_Mode 
 }
 
 int Simulate_pick_state(TamrixEnv_ptr env, TraceLabel label, Simulation_Mode mode, bool display_all, bool print,
-                        const char *constraint)
+                        bdd_ptr constraint)
 {
   StreamMgr_ptr streams = streams_of(env);
   int index = -1;
   if (label != TRACE_LABEL_INVALID) {
-#ifdef QORVY_SIMULATE_HAS_FETCH
-    Trace_ptr trace = nullptr;
-    TraceIter step = nullptr;
-    BddHold state(BddEnc_get_dd_manager(enc_of(env)), state_of_label(env, label, &trace, &step));
+    BddHold state(BddEnc_get_dd_manager(enc_of(env)), state_of_label(env, label));
+    const int step = step_of_label(env, label);
     index = copy_up_to_label(env, label);
-    set_current_state(env, state.get(), index, TraceLabel_get_state(label));
-#else
-    ErrorMgr_rpterr(errors_of(env), "picking a state of a trace is not available in this version");
-#endif
+    set_current_state(env, state.get(), index, step);
   }
   else {
     index = Simulate_CmdPickOneState(env, BDD_FSM(TamrixEnv_get_value(env, ENV_BDD_FSM)), mode, display_all,
@@ -657,27 +666,25 @@ int Simulate_pick_state(TamrixEnv_ptr env, TraceLabel label, Simulation_Mode mod
 
 int Simulate_goto_state(TamrixEnv_ptr env, TraceLabel label)
 {
-#ifdef QORVY_SIMULATE_HAS_FETCH
-  Trace_ptr trace = nullptr;
-  TraceIter step = nullptr;
   BddEnc_ptr enc = enc_of(env);
-  BddHold state(BddEnc_get_dd_manager(enc), state_of_label(env, label, &trace, &step));
+  BddHold state(BddEnc_get_dd_manager(enc), state_of_label(env, label));
+  const int step = step_of_label(env, label);
   const int index = copy_up_to_label(env, label);
-  set_current_state(env, state.get(), index, TraceLabel_get_state(label));
+  set_current_state(env, state.get(), index, step);
   StreamMgr_ptr streams = streams_of(env);
   StreamMgr_print_output(streams, "The current state for new trace is:\n");
-  StreamMgr_print_output(streams, "-> State %d.%d <-\n", index + 1, TraceLabel_get_state(label) + 1);
+  StreamMgr_print_output(streams, "-> State %d.%d <-\n", index + 1, step + 1);
   OStream_ptr os = StreamMgr_get_output_ostream(streams);
   OStream_set_indent_size(os, 2);
-  BddEnc_print_bdd_begin(enc, SexpFsm_get_vars_list(sexp_of(env)), false);
+  struct IndentReset {
+    OStream_ptr os;
+    ~IndentReset() { OStream_reset_indent_size(os); }
+  } reset{os};
+  StateVars vars(sexp_of(env));
+  BddEnc_print_bdd_begin(enc, vars.list, false);
   BddEnc_print_bdd(enc, state.get(), nullptr, os, nullptr);
   BddEnc_print_bdd_end(enc);
-  OStream_reset_indent_size(os);
   return 0;
-#else
-  (void)label;
-  ErrorMgr_rpterr(errors_of(env), "goto_state is not available in this version");
-#endif
 }
 
 TraceLabel Simulate_get_new_trace_no_from_label(TamrixEnv_ptr env, TraceMgr_ptr mgr, const char *text,
@@ -784,10 +791,9 @@ int Simulate_simulate(TamrixEnv_ptr env, bool is_state_constraint, Simulation_Mo
     TraceMgr_execute_plugin(mgr, opt, changes_only ? 0 : 1, current_index);
     TraceOpt_destroy(opt);
   }
-  node_ptr end = path;
-  while (cdr(end) != nullptr) end = cdr(end);
-  set_current_state(env, reinterpret_cast<bdd_ptr>(car(end)), current_index,
-                    static_cast<int>(Trace_get_length(trace)));
+  const int last = static_cast<int>(Trace_get_length(trace));
+  BddHold state(dd, TraceUtils_fetch_as_bdd(trace, Trace_last_iter(trace), TRACE_ITER_SF_VARS, enc));
+  set_current_state(env, state.get(), current_index, last);
   return 0;
 }
 
@@ -802,7 +808,8 @@ int Simulate_print_current_state(TamrixEnv_ptr env, bool label_only)
   BddEnc_ptr enc = enc_of(env);
   BddHold state(BddEnc_get_dd_manager(enc), SimulateState_get_bdd(current));
   OStream_ptr os = StreamMgr_get_output_ostream(streams);
-  BddEnc_print_bdd_begin(enc, SexpFsm_get_vars_list(sexp_of(env)), false);
+  StateVars vars(sexp_of(env));
+  BddEnc_print_bdd_begin(enc, vars.list, false);
   BddEnc_print_bdd(enc, state.get(), nullptr, os, nullptr);
   BddEnc_print_bdd_end(enc);
   return 0;

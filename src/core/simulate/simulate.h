@@ -46,10 +46,11 @@ void Simulate_ChooseOneStateInput(TamrixEnv_ptr env, BddFsm_ptr fsm, bdd_ptr fro
                                   Simulation_Mode mode, bool display_all, bdd_ptr *input, bdd_ptr *state);
 
 // ---- Operations of the commands -----------------------------------------------
+// The constraint (null: none) restricts the initial states.
 int Simulate_CmdPickOneState(TamrixEnv_ptr env, BddFsm_ptr fsm, Simulation_Mode mode, bool display_all,
-                             const char *constraint);
+                             bdd_ptr constraint);
 int Simulate_pick_state(TamrixEnv_ptr env, TraceLabel label, Simulation_Mode mode, bool display_all, bool print,
-                        const char *constraint);
+                        bdd_ptr constraint);
 int Simulate_goto_state(TamrixEnv_ptr env, TraceLabel label);
 TraceLabel Simulate_get_new_trace_no_from_label(TamrixEnv_ptr env, TraceMgr_ptr mgr, const char *text,
                                                 int *trace_index);

@@ -20,6 +20,7 @@
 #include "shell/mc/mcCmd.h"
 #include "shell/parser/parserCmd.h"
 #include "shell/prop/propCmd.h"
+#include "shell/simulate/simulateCmd.h"
 #include "shell/trace/traceCmd.h"
 #include "shell/utils/utilsCmd.h"
 
@@ -34,13 +35,6 @@ int usage_of(TamrixEnv_ptr env, const char *name)
 }
 
 }  // namespace
-
-// The simulation command package is built beside this one; when present
-// in the tree it is linked and called here, in its place of the order.
-#ifdef QORVY_SHELL_HAVE_SIMULATE
-void Simulate_Cmd_init(TamrixEnv_ptr env);
-void Simulate_Cmd_quit(TamrixEnv_ptr env);
-#endif
 
 int CommandCmdReset(TamrixEnv_ptr env, int argc, char **argv)
 {
@@ -71,9 +65,7 @@ void CInit_init_cmd(TamrixEnv_ptr env)
   Parser_Cmd_init(env);
   Enc_add_commands(env);
   Hrc_init_cmd(env);
-#ifdef QORVY_SHELL_HAVE_SIMULATE
   Simulate_Cmd_init(env);
-#endif
   PropPkg_init_cmd(env);
   Compile_init_cmd(env);
   Mc_Init(env);
@@ -83,7 +75,7 @@ void CInit_init_cmd(TamrixEnv_ptr env)
   traceCmd_init(env);
   Opt_Cmd_init(env);
   dd_AddCmd(env);
-  Fsm_init_cmd(env);
+  Bdd_Init(env);
   Ltl_Init(env);
 }
 
@@ -95,10 +87,8 @@ void CInit_quit_cmd(TamrixEnv_ptr env)
   Utils_quit_cmd(env);
   Hrc_quit_cmd(env);
   PropPkg_quit_cmd(env);
-#ifdef QORVY_SHELL_HAVE_SIMULATE
   Simulate_Cmd_quit(env);
-#endif
   Bmc_Cmd_quit(env);
-  Fsm_quit_cmd(env);
+  Bdd_End(env);
   Mc_End(env);
 }

@@ -2,6 +2,8 @@
 // and the reports of the machine.
 #include "shell/fsm/fsmCmd.h"
 
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 
 #include "core/cinit/TamrixEnv.h"
 #include "core/cmd/cmd.h"
+#include "core/compile/compileBuild.h"
 #include "core/compile/compileReport.h"
 #include "core/compile/compile.h"
 #include "core/compile/compileFlatten.h"
@@ -32,32 +35,22 @@ namespace {
 StreamMgr_ptr streams_of(TamrixEnv_ptr env) { return STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER)); }
 OptsHandler_ptr opts_of(TamrixEnv_ptr env) { return OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER)); }
 
-// The machine of the environment, or null after the hint that names the
-// earliest missing build step on the error stream.
+// The machine of the environment, or null after the build-state hint (the
+// machine must really be built, also under cone of influence).
 BddFsm_ptr built_machine(TamrixEnv_ptr env)
 {
-  BddFsm_ptr fsm = BDD_FSM(TamrixEnv_get_value(env, ENV_BDD_FSM));
-  if (fsm != nullptr) return fsm;
-  StreamMgr_ptr s = streams_of(env);
-  if (!cmp_struct_get_read_model(cmps))
-    StreamMgr_print_error(s, "A model must be read before. Use the \"read_model\" command.\n");
-  else if (!cmp_struct_get_flatten_hrc(cmps))
-    StreamMgr_print_error(s, "The hierarchy must be flattened before. Use the \"flatten_hierarchy\" command.\n");
-  else if (!cmp_struct_get_encode_variables(cmps))
-    StreamMgr_print_error(s, "The variables must be built before. Use the \"encode_variables\" command.\n");
-  else if (opt_cone_of_influence(opts_of(env)))
-    StreamMgr_print_error(s, "Model construction was delayed due to the use of Cone Of Influence.\n"
-                             "Use the command \"build_model -f\" to force the model construction.\n");
-  else
-    StreamMgr_print_error(s, "A model must be built before. Use the \"build_model\" command.\n");
-  return nullptr;
+  if (Compile_check_if_model_was_built(env, StreamMgr_get_error_stream(streams_of(env)), true) != 0) return nullptr;
+  return BDD_FSM(TamrixEnv_get_value(env, ENV_BDD_FSM));
 }
 
 int usage_check_fsm(TamrixEnv_ptr env)
 {
   StreamMgr_ptr s = streams_of(env);
-  StreamMgr_print_error(s, "usage: check_fsm [-h] [-o file]\n");
+  StreamMgr_print_error(s, "usage: check_fsm [-h] [-m | -o file]\n");
   StreamMgr_print_error(s, "   -h \t\tPrints the command usage.\n");
+  StreamMgr_print_error(s, "   -m \t\tPipes output through the program specified by\n");
+  StreamMgr_print_error(s, "      \t\tthe \"PAGER\" environment variable if defined,\n");
+  StreamMgr_print_error(s, "      \t\telse through the UNIX command \"more\".\n");
   StreamMgr_print_error(s, "   -o file\tWrites the generated output to \"file\".\n");
   return 1;
 }
@@ -111,13 +104,16 @@ int usage_dump_fsm(TamrixEnv_ptr env)
   return 1;
 }
 
-// A positive integer switch argument; 0 after the message on failure.
+// A positive integer switch argument read as "%d" does: leading blanks,
+// a sign and digits, the rest ignored ("12abc" is 12); a value outside int
+// is no valid integer. 0 after the message on failure.
 int positive_argument(TamrixEnv_ptr env, const char *text, const char *what)
 {
   StreamMgr_ptr s = streams_of(env);
-  int value = 0;
-  char tail = '\0';
-  if (std::sscanf(text, "%d%c", &value, &tail) != 1) {
+  errno = 0;
+  char *end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  if (end == text || errno == ERANGE || value < INT_MIN || value > INT_MAX) {
     StreamMgr_print_error(s, "You must specify a valid integer number as %s!\n", what);
     return 0;
   }
@@ -125,7 +121,7 @@ int positive_argument(TamrixEnv_ptr env, const char *text, const char *what)
     StreamMgr_print_error(s, "You must specify a positive number as %s!\n", what);
     return 0;
   }
-  return value;
+  return static_cast<int>(value);
 }
 
 // Runs the report with the output stream moved to the named file (when
@@ -156,14 +152,22 @@ int with_output_file(TamrixEnv_ptr env, const std::string &file_name, Report &&r
 
 int CommandCheckFsm(TamrixEnv_ptr env, int argc, char **argv)
 {
+  StreamMgr_ptr s = streams_of(env);
   std::string file_name;
+  bool use_pager = false, has_file = false;
   util_getopt_reset();
   int c;
-  while ((c = util_getopt(argc, argv, "ho:")) != EOF) {
+  while ((c = util_getopt(argc, argv, "hmo:")) != EOF) {
     switch (c) {
+      case 'm':
+        if (has_file) return usage_check_fsm(env);
+        use_pager = true;
+        break;
       case 'o':
+        if (use_pager) return usage_check_fsm(env);
+        has_file = true;
         file_name = util_optarg;
-        StreamMgr_print_output(streams_of(env), "Output to file: %s\n", util_optarg);
+        StreamMgr_print_output(s, "Output to file: %s\n", util_optarg);
         break;
       default: return usage_check_fsm(env);
     }
@@ -171,9 +175,28 @@ int CommandCheckFsm(TamrixEnv_ptr env, int argc, char **argv)
   BddFsm_ptr fsm = built_machine(env);
   if (fsm == nullptr) return 1;
   if (argc != util_optind) return usage_check_fsm(env);
-  const int result = with_output_file(env, file_name, [&] { BddFsm_check_machine(fsm); });
-  if (result == 0) set_forward_search(opts_of(env));
-  return result;
+  FILE *out = nullptr;
+  if (use_pager || has_file) {
+    out = use_pager ? CmdOpenPipe(env, 1) : CmdOpenFile(env, file_name.c_str());
+    if (out == nullptr) return 1;
+  }
+  FILE *saved = nullptr;
+  if (out != nullptr) {
+    saved = StreamMgr_reset_output_stream(s);
+    StreamMgr_set_output_stream(s, out);
+  }
+  const bool done = ErrorMgr_protect(ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)),
+                                     [&] { BddFsm_check_machine(fsm); });
+  if (done) set_forward_search(opts_of(env));
+  if (out != nullptr) {
+    StreamMgr_reset_output_stream(s);
+    StreamMgr_set_output_stream(s, saved);
+    if (use_pager)
+      CmdClosePipe(out);
+    else
+      CmdCloseFile(out);
+  }
+  return done ? 0 : 1;
 }
 
 int CommandComputeReachable(TamrixEnv_ptr env, int argc, char **argv)
@@ -331,6 +354,29 @@ int CommandDumpFsm(TamrixEnv_ptr env, int argc, char **argv)
     StreamMgr_print_error(s, "At least one option in 'eiItFr' must be specified.\n");
     return 1;
   }
+  // The expression is parsed and typed before the file is opened, so a
+  // bad expression leaves an existing file as it was.
+  node_ptr expr = nullptr;
+  bool expr_ok = !has_expr;
+  const bool checked = ErrorMgr_protect(ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)), [&] {
+    if (!has_expr) return;
+    node_ptr parsed = nullptr;
+    if (Parser_ReadNextExprFromString(env, expr_text.c_str(), &parsed) != 0 || parsed == nullptr) return;
+    SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
+    expr = Compile_FlattenSexp(st, car(parsed), nullptr);
+    SymbType_ptr type = TypeChecker_get_expression_type(SymbTable_get_type_checker(st), expr, nullptr);
+    if (SymbType_is_error(type)) {
+      StreamMgr_print_error(s, "Type of expression is not correct.\n");
+      return;
+    }
+    if (SymbType_is_real(type) || SymbType_is_continuous(type) || SymbType_is_string(type) ||
+        SymbType_is_statement(type)) {
+      StreamMgr_print_error(s, "Type of expression is not supported.\n");
+      return;
+    }
+    expr_ok = true;
+  });
+  if (!checked || !expr_ok) return 1;
   FILE *out = std::fopen(file_name.c_str(), "w");
   if (out == nullptr) {
     StreamMgr_print_error(s, "Problems opening output file '%s'.\n", file_name.c_str());
@@ -338,23 +384,6 @@ int CommandDumpFsm(TamrixEnv_ptr env, int argc, char **argv)
   }
   int result = 1;
   const bool done = ErrorMgr_protect(ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)), [&] {
-    node_ptr expr = nullptr;
-    if (has_expr) {
-      node_ptr parsed = nullptr;
-      if (Parser_ReadNextExprFromString(env, expr_text.c_str(), &parsed) != 0 || parsed == nullptr) return;
-      SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
-      expr = Compile_FlattenSexp(st, car(parsed), nullptr);
-      SymbType_ptr type = TypeChecker_get_expression_type(SymbTable_get_type_checker(st), expr, nullptr);
-      if (SymbType_is_error(type)) {
-        StreamMgr_print_error(s, "Type of expression is not correct.\n");
-        return;
-      }
-      if (SymbType_is_real(type) || SymbType_is_continuous(type) || SymbType_is_string(type) ||
-          SymbType_is_statement(type)) {
-        StreamMgr_print_error(s, "Type of expression is not supported.\n");
-        return;
-      }
-    }
     result = BddFsm_dump_fsm(nullptr, env, expr, has_expr ? expr_text.c_str() : nullptr, init, invar, trans, fair,
                              reachable, out);
   });
@@ -362,20 +391,22 @@ int CommandDumpFsm(TamrixEnv_ptr env, int argc, char **argv)
   return done ? result : 1;
 }
 
-void Fsm_init_cmd(TamrixEnv_ptr env)
+// print_fsm_stats belongs to the compiler's commands; it is registered here
+// only while they do not register it.
+void Bdd_Init(TamrixEnv_ptr env)
 {
   Cmd_CommandAdd(env, "check_fsm", CommandCheckFsm, 0, false);
-  Cmd_CommandAdd(env, "compute_reachable", CommandComputeReachable, 0, false);
   Cmd_CommandAdd(env, "print_reachable_states", CommandPrintReachableStates, 0, false);
+  Cmd_CommandAdd(env, "compute_reachable", CommandComputeReachable, 0, false);
   Cmd_CommandAdd(env, "print_fair_states", CommandPrintFairStates, 0, false);
   Cmd_CommandAdd(env, "print_fair_transitions", CommandPrintFairTransitions, 0, false);
   Cmd_CommandAdd(env, "dump_fsm", CommandDumpFsm, 0, false);
 }
 
-void Fsm_quit_cmd(TamrixEnv_ptr env)
+void Bdd_End(TamrixEnv_ptr env)
 {
-  for (const char *name : {"check_fsm", "compute_reachable", "print_reachable_states",
-                           "print_fair_states", "print_fair_transitions", "dump_fsm"}) {
-    (void)Cmd_CommandRemove(env, name);
+  for (const char *name : {"check_fsm", "print_reachable_states", "compute_reachable", "print_fair_states",
+                           "print_fair_transitions", "dump_fsm"}) {
+    if (!Cmd_CommandRemove(env, name)) break;
   }
 }

@@ -5,11 +5,12 @@
 
 typedef struct TamrixEnv_TAG *TamrixEnv_ptr;
 
-// Registers check_fsm, compute_reachable,
-// print_reachable_states, print_fair_states, print_fair_transitions and
-// dump_fsm.
-void Fsm_init_cmd(TamrixEnv_ptr env);
-void Fsm_quit_cmd(TamrixEnv_ptr env);
+// Registers check_fsm, print_reachable_states, compute_reachable,
+// print_fair_states, print_fair_transitions and dump_fsm (and
+// print_fsm_stats when the compiler's commands have not); Bdd_End removes
+// the six in that order, stopping at the first one missing.
+void Bdd_Init(TamrixEnv_ptr env);
+void Bdd_End(TamrixEnv_ptr env);
 
 int CommandCheckFsm(TamrixEnv_ptr env, int argc, char **argv);
 int CommandComputeReachable(TamrixEnv_ptr env, int argc, char **argv);

@@ -453,23 +453,9 @@ int CommandReadTrace(TamrixEnv_ptr env, int argc, char **argv)
     StreamMgr_print_error(streams, "Error: Input XML file name is empty.\n");
     return 1;
   }
-  // Traces are read over the scalar machine's symbols.
   if (Compile_check_if_flat_model_was_built(env, StreamMgr_get_error_stream(streams), false) != 0) return 1;
-  SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
-  NodeList_ptr symbols;
-  if (TamrixEnv_has_value(env, ENV_SEXP_FSM)) {
-    symbols = NodeList_copy(SexpFsm_get_symbols_list(SEXP_FSM(TamrixEnv_get_value(env, ENV_SEXP_FSM))));
-  }
-  else {
-    // Building the machine was delayed (cone of influence): the model's
-    // symbols.
-    array_t *layers = SymbTable_get_class_layer_names(st, nullptr);
-    symbols = SymbTable_get_layers_sf_i_symbols(st, layers);
-  }
-  TraceXmlLoader_ptr loader = TraceXmlLoader_create(file, halt_undef, halt_section);
-  Trace_ptr trace = TraceLoader_load_trace(TRACE_LOADER(loader), st, symbols);
-  TraceXmlLoader_destroy(loader);
-  NodeList_destroy(symbols);
+  SexpFsm_ptr fsm = TamrixEnv_has_value(env, ENV_SEXP_FSM) ? SEXP_FSM(TamrixEnv_get_value(env, ENV_SEXP_FSM)) : nullptr;
+  Trace_ptr trace = TracePkg_read_trace(env, fsm, file, halt_undef, halt_section);
   if (trace == nullptr) {
     StreamMgr_print_error(streams, "Unable to load trace from XML File \"%s\".\n", file);
     return 1;
@@ -481,9 +467,9 @@ int CommandReadTrace(TamrixEnv_ptr env, int argc, char **argv)
 
 void traceCmd_init(TamrixEnv_ptr env)
 {
+  Cmd_CommandAdd(env, "show_traces", CommandShowTraces, 0, true);
+  Cmd_CommandAdd(env, "show_plugins", CommandShowPlugins, 0, true);
   Cmd_CommandAdd(env, "read_trace", CommandReadTrace, 0, true);
   Cmd_CommandAdd(env, "execute_traces", CommandExecuteTraces, 0, true);
   Cmd_CommandAdd(env, "execute_partial_traces", CommandExecutePartialTraces, 0, true);
-  Cmd_CommandAdd(env, "show_traces", CommandShowTraces, 0, true);
-  Cmd_CommandAdd(env, "show_plugins", CommandShowPlugins, 0, true);
 }

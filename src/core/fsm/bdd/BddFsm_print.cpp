@@ -7,6 +7,9 @@
 #include "core/cinit/TamrixEnv.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/enc/AddArray.h"
+#include "core/enc/BaseEnc.h"
+#include "core/enc/bool/BoolEnc.h"
+#include "core/enc/BoolEncClient.h"
 #include "core/enc/bdd/BddEnc.h"
 #include "core/fsm/bdd/BddFsm.h"
 #include "core/fsm/bdd/BddFsm_private.h"
@@ -92,11 +95,24 @@ void BddFsm_print_reachable_states_info(BddFsm_ptr self, bool print_states, bool
     BddEnc_print_set_of_states(self->enc, masked.get(), false, print_defines, nullptr, file, nullptr);
   }
   else if (print_formula) {
-    // The readable formula needs the conversion of BDDs back to
-    // expressions, which this version does not have yet: say so rather
-    // than print nothing under the heading.
-    StreamMgr_print_error(streams_of(env_of(self)),
-                          "Error: printing the reachable states as a formula is not available in this version\n");
+    // Over the state and frozen variables of the committed layers, scalar
+    // variables by name rather than by their bits.
+    BoolEnc_ptr bool_enc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(self->enc));
+    SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(self->enc));
+    NodeList_ptr all = SymbTable_get_layers_sf_vars(st, BaseEnc_get_committed_layer_names(BASE_ENC(self->enc)));
+    NodeList_ptr vars = NodeList_create();
+    for (ListIter_ptr it = NodeList_get_first_iter(all); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+      node_ptr v = NodeList_get_elem_at(all, it);
+      if (!BoolEnc_is_var_bit(bool_enc, v)) NodeList_append(vars, v);
+    }
+    NodeList_destroy(all);
+    struct ListRelease {
+      NodeList_ptr l;
+      ~ListRelease() { NodeList_destroy(l); }
+    } release{vars};
+    OStream_printf(file, "\nFORMULA = \n");
+    OStream_flush(file);
+    BddEnc_print_bdd_wff(self->enc, masked.get(), vars, true, false, 0, file);
   }
 }
 

@@ -25,6 +25,8 @@
 #include "core/cinit/TamrixEnv.h"
 #include "core/compile/compileFlatten.h"
 #include "core/compile/symb_table/SymbTable.h"
+#include "core/compile/symb_table/symb_table.h"
+#include "core/fsm/sexp/SexpFsm.h"
 #include "core/node/node.h"
 #include "core/node/normalizers/MasterNormalizer.h"
 #include "core/node/printers/MasterPrinter.h"
@@ -565,3 +567,29 @@ TraceXmlLoader_ptr TraceXmlLoader_create(const char *xml_filename, bool halt_if_
 }
 
 void TraceXmlLoader_destroy(TraceXmlLoader_ptr self) { Object_destroy(OBJECT(self), nullptr); }
+
+Trace_ptr TracePkg_read_trace(TamrixEnv_ptr env, SexpFsm_ptr fsm, const char *filename, bool halt_if_undef,
+                              bool halt_if_wrong_section)
+{
+  SymbTable_ptr st = nullptr;
+  NodeList_ptr symbols = nullptr;
+  if (fsm != nullptr) {
+    st = SexpFsm_get_symb_table(fsm);
+    symbols = NodeList_copy(SexpFsm_get_symbols_list(fsm));
+  }
+  else {
+    st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
+    array_t *layers = SymbTable_get_class_layer_names(st, nullptr);
+    symbols = SymbTable_get_layers_sf_i_symbols(st, layers);
+  }
+  struct Release {
+    TraceXmlLoader_ptr loader;
+    NodeList_ptr symbols;
+    ~Release()
+    {
+      TraceXmlLoader_destroy(loader);
+      NodeList_destroy(symbols);
+    }
+  } release{TraceXmlLoader_create(filename, halt_if_undef, halt_if_wrong_section), symbols};
+  return TraceLoader_load_trace(TRACE_LOADER(release.loader), st, symbols);
+}

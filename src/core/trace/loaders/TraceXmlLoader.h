@@ -17,4 +17,14 @@ typedef struct TraceXmlLoader_TAG *TraceXmlLoader_ptr;
 TraceXmlLoader_ptr TraceXmlLoader_create(const char *xml_filename, bool halt_if_undef, bool halt_if_wrong_section);
 void TraceXmlLoader_destroy(TraceXmlLoader_ptr self);
 
+typedef struct TamrixEnv_TAG *TamrixEnv_ptr;
+typedef struct SexpFsm_TAG *SexpFsm_ptr;
+
+// Loads the XML trace file over the scalar machine's symbol table and
+// symbols (with no machine, building it was delayed by cone of influence:
+// the symbols of the environment's symbol table). The trace, or null after
+// the reader's messages; the caller registers it.
+Trace_ptr TracePkg_read_trace(TamrixEnv_ptr env, SexpFsm_ptr fsm, const char *filename, bool halt_if_undef,
+                              bool halt_if_wrong_section);
+
 #endif

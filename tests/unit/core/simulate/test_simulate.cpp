@@ -10,6 +10,7 @@
 
 #include "../wff/expr_env.h"
 #include "core/compile/compileBuild.h"
+#include "core/enc/bdd/BddEnc.h"
 #include "core/simulate/simulate.h"
 #include "core/trace/Trace.h"
 #include "core/trace/TraceMgr.h"
@@ -110,8 +111,14 @@ TEST_F(SimulateTest, RefusedConstraints)
       {"next(x) = 1", "Parsing error: constraints must be \"simple expressions\".\n"},
   };
   size_t seen = 0;
+  BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   for (const Case &c : cases) {
-    EXPECT_EQ(Simulate_pick_state(env, TRACE_LABEL_INVALID, Deterministic, false, false, c.constraint), 1);
+    bdd_ptr b = simulate_get_constraints_from_string(env, c.constraint, enc, false, false);
+    if (b != nullptr) {
+      EXPECT_EQ(Simulate_pick_state(env, TRACE_LABEL_INVALID, Deterministic, false, false, b), 1);
+      bdd_free(dd, b);
+    }
     std::string e = err().substr(seen);
     seen = err().size();
     EXPECT_NE(e.find(c.message), std::string::npos) << c.constraint << ": " << e;

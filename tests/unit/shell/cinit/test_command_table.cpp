@@ -119,9 +119,6 @@ bool g_bmc_sim = false;
 bool present(Pkg pkg)
 {
   if (pkg == kBmcSim) return g_bmc_sim;
-#ifndef QORVY_SHELL_HAVE_SIMULATE
-  if (pkg == kSim) return false;
-#endif
   (void)pkg;
   return true;
 }
