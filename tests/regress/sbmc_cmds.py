@@ -174,6 +174,8 @@ def check_model(qorvy, m, rng, tmp, n):
                 "\n".join(cmds), out[-3000:]))
     if "SBMC LOOP var" in err or "LTL translation vars" in err:
         fail(m, "layers", err[-2000:])
+    if "Sanitizer" in err or "runtime error" in err:
+        fail(m, "sanitizer report", err[-4000:])
 
 
 def main():
