@@ -1,8 +1,7 @@
 #!/usr/bin/env python3
 """Simple bounded model checking of the real binary against other answers.
 
-Random small Boolean models (those of fsm_enum.py, justice over latches
-only) and random LTL formulas with future and past operators, in one
+Random small Boolean models (those of fsm_enum.py) and random LTL formulas with future and past operators, in one
 interactive session per model:
 - check_ltlspec_sbmc (all loops, no loop, single loopbacks) and
   check_ltlspec_sbmc_inc (with and without -N) against a search of all
@@ -191,7 +190,6 @@ def main():
         m.latches = m.latches[:3]
         m.inputs = m.inputs[:1]
         names = set(m.latches) | set(m.inputs)
-        latches = set(m.latches)
 
         def ok(e, allowed):
             if e is None:
@@ -206,8 +204,7 @@ def main():
         m.invar = m.invar if ok(m.invar, names) else None
         m.trans = m.trans if ok(m.trans, names) else None
         m.assign = {v: e for v, e in m.assign.items() if v in names and ok(e, names)}
-        # Justice over inputs is read one step apart by the encodings.
-        m.justice = [j for j in m.justice if ok(j, latches)]
+        m.justice = [j for j in m.justice if ok(j, names)]
         check_model(args.qorvy, m, rng, tmp, n)
     shutil.rmtree(tmp, ignore_errors=True)
     print("%d models agree: %s" % (args.models, ", ".join(

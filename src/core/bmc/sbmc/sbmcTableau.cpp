@@ -263,7 +263,22 @@ class Tableau {
   be_ptr literal(node_ptr name, bool negated, int i)
   {
     check_variable(name, negated);
-    if (i == d_k && SymbTable_is_symbol_input_var(d_st, name)) return Be_Falsity(d_mgr);
+    if (i == d_k && SymbTable_is_symbol_input_var(d_st, name)) {
+      // No transition leaves k: on a lasso the input at k is the one at
+      // the state k equals, the loop selector's time; without a loop there
+      // is none.
+      if (d_none) return Be_Falsity(d_mgr);
+      if (!d_all) {
+        be_ptr v = BeEnc_name_to_timed(d_enc, name, d_l);
+        return negated ? Be_Not(d_mgr, v) : v;
+      }
+      be_ptr r = Be_Falsity(d_mgr);
+      for (int j = 0; j < d_k; ++j) {
+        be_ptr v = BeEnc_name_to_timed(d_enc, name, j);
+        r = Be_Or(d_mgr, r, Be_And(d_mgr, el(j), negated ? Be_Not(d_mgr, v) : v));
+      }
+      return r;
+    }
     be_ptr v = BeEnc_name_to_timed(d_enc, name, i);
     return negated ? Be_Not(d_mgr, v) : v;
   }
