@@ -50,8 +50,10 @@ def qorvy_run(qorvy, model, command, limit):
         v = int(m.group(1)) if m else (int(bounds[-1]) + 1 if bounds else 0)
     elif re.search(r"is true", out):
         v = "true"
-    else:
+    elif re.search(r"with bound \d+", out):
         v = None
+    else:
+        v = "ERR"  # no bound was examined: the model was not read or built
     return v, cpu, over
 
 
@@ -118,6 +120,8 @@ def main():
                     v, _, over = row[label]
                     if over:
                         notes.append("%s timed out" % label)
+                    elif v == "ERR":
+                        notes.append("%s: model not read" % label)
                     elif not ref_over and abc and v != ref:
                         notes.append("WRONG %s" % label)
                         bad += 1
