@@ -14,6 +14,9 @@ interactive session per model:
   it refutes is false;
 - PSL properties of the LTL subset with check_pslspec_sbmc and
   check_pslspec_sbmc_inc -c agree with the same LTL formula;
+- gen_ltlspec_sbmc -1 dumps, solved by CaDiCaL (or picosat) when
+  installed, are satisfiable exactly when the search finds a witness at
+  that bound and loopback;
 - every counterexample is replayed with execute_traces -e bdd and -e sat.
 
   sbmc_cmds.py --qorvy PATH [--models N] [--seed S]
@@ -31,7 +34,8 @@ import tempfile
 import shutil
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from bmc_cmds import properties, session  # noqa: E402
+import bmc_cmds  # noqa: E402
+from bmc_cmds import properties, session, solve_dump  # noqa: E402
 from check_enum import Paths, loops_for, ltl_text, nnf, rand_ltl  # noqa: E402
 from fsm_enum import Model, Oracle  # noqa: E402
 
@@ -115,6 +119,10 @@ def check_model(qorvy, m, rng, tmp, n):
         add('check_ltlspec_bmc -k %d -l %s -p "%s"' % (k, loop, ft), ("exact", f, (k, loop)))
         add('check_ltlspec_sbmc -k %d -l %s -p "%s"' % (k, loop, ft), ("exact", f, (k, loop)))
         add('check_ltlspec_sbmc -1 -k %d -l %s -p "%s"' % (k, loop, ft), ("onepb", f, (k, loop)))
+        if bmc_cmds.SOLVER:
+            dump = os.path.join(tmp, "d%d_%d" % (n, len(cmds)))
+            add('gen_ltlspec_sbmc -1 -k %d -l %s -o %s -p "%s"' % (k, loop, dump, ft),
+                ("dump", f, (k, loop, dump + ".dimacs")))
         add('check_ltlspec_sbmc_inc -k %d -p "%s"' % (k, ft), ("exact", f, (k, "*")))
         add('check_ltlspec_sbmc_inc -N -k %d -p "%s"' % (k, ft), ("sound", f, (k, "*")))
         add('check_ltlspec_sbmc_inc -c -k %d -p "%s"' % (complete, ft), ("complete", f, None))
@@ -152,6 +160,15 @@ def check_model(qorvy, m, rng, tmp, n):
             continue
         if got == "True":
             fail(m, label, "a bounded check without the completeness check proved a property")
+        if kind == "dump":
+            k, loop, dump = arg
+            want = any(paths.witness_on(q, nnf(f, True), loops_for(loop, k)) for q in paths.paths(k))
+            sat = solve_dump(dump)
+            if sat is None or sat != want or got != "Unchecked":
+                fail(m, label, "dump of bound %d is %s, a witness %s" % (
+                    k, {None: "unsolved", True: "satisfiable", False: "unsatisfiable"}[sat],
+                    "exists" if want else "does not exist"))
+            continue
         k, loop = arg
         if kind == "onepb":
             want = any(paths.witness_on(q, nnf(f, True), loops_for(loop, k)) for q in paths.paths(k))
@@ -183,6 +200,12 @@ def main():
     ap.add_argument("--models", type=int, default=10)
     ap.add_argument("--seed", type=int, default=20261215)
     args = ap.parse_args()
+    for name in ("cadical", "picosat"):
+        if shutil.which(name):
+            bmc_cmds.SOLVER = [name, "-q"] if name == "cadical" else [name]
+            break
+    else:
+        print("no cadical or picosat: the dumps are not cross-checked")
     rng = random.Random(args.seed)
     tmp = tempfile.mkdtemp(prefix="sbmc_cmds_")
     for n in range(args.models):
