@@ -243,8 +243,10 @@ void bmc_test_bexpr_output(BeEnc_ptr be_enc, FILE *out, node_ptr wff)
     const char *unary = nullptr;
     const char *binary = nullptr;
     switch (node_get_type(f)) {
-      case FALSE: std::fputs("0", out); continue;
-      case TRUE: std::fputs("1", out); continue;
+      // The words, not 0 and 1: the numbers are integers to the type
+      // checker, and the file would not read back.
+      case FALSE: std::fputs("FALSE", out); continue;
+      case TRUE: std::fputs("TRUE", out); continue;
       case NOT: unary = "!("; break;
       case X: unary = "X("; break;
       case Y: unary = "Y("; break;
