@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/bmc/bmcConv.h"
@@ -259,6 +260,35 @@ void Bmc_Utils_ExpandMacrosInFilename(const char *filename_to_be_expanded, const
 
 namespace {
 
+// Whether the Boolean expression takes the next value of an input, which
+// no machine has (the conversion would report it as an internal error).
+bool has_next_input(SymbTable_ptr st, node_ptr bexpr)
+{
+  std::vector<node_ptr> todo{bexpr};
+  std::unordered_set<node_ptr> seen;
+  while (!todo.empty()) {
+    node_ptr f = todo.back();
+    todo.pop_back();
+    if (f == nullptr || !seen.insert(f).second) continue;
+    switch (node_get_type(f)) {
+      case NEXT:
+        if (SymbTable_is_symbol_input_var(st, car(f))) return true;
+        break;
+      case DOT:
+      case ATOM:
+      case BIT:
+      case ARRAY:
+      case NUMBER:
+      case TRUE:
+      case FALSE: continue;
+      default: break;
+    }
+    todo.push_back(car(f));
+    todo.push_back(cdr(f));
+  }
+  return false;
+}
+
 be_ptr costraint_from_string(BeEnc_ptr be_enc, BddEnc_ptr bdd_enc, const char *str, bool accept_next,
                              node_ptr *expr)
 {
@@ -274,7 +304,9 @@ be_ptr costraint_from_string(BeEnc_ptr be_enc, BddEnc_ptr bdd_enc, const char *s
     node_ptr e = car(parsed);
     if (!TypeChecker_is_expression_wellformed(BaseEnc_get_type_checker(BASE_ENC(bdd_enc)), e, nullptr))
       ErrorMgr_error_type_system_violation(errors);
-    result = Bmc_Conv_Bexp2Be(be_enc, Compile_detexpr2bexpr(bdd_enc, e));
+    node_ptr bexpr = Compile_detexpr2bexpr(bdd_enc, e);
+    if (has_next_input(BaseEnc_get_symb_table(BASE_ENC(be_enc)), bexpr)) return;
+    result = Bmc_Conv_Bexp2Be(be_enc, bexpr);
     parsed_expr = e;
   });
   if (!ok || result == nullptr) {
