@@ -28,14 +28,21 @@ class BmcTestTest : public BeEnv {
   // The text bmc_test_bexpr_output writes.
   std::string out(node_ptr f)
   {
-    char *buf = nullptr;
-    size_t len = 0;
-    FILE *mem = open_memstream(&buf, &len);
-    bmc_test_bexpr_output(enc, mem, f);
-    std::fclose(mem);
-    std::string s(buf, len);
-    std::free(buf);
-    return s;
+    // Closed and freed also when the writer raises an error.
+    struct Mem {
+      char *buf = nullptr;
+      size_t len = 0;
+      FILE *f = open_memstream(&buf, &len);
+      ~Mem()
+      {
+        if (f != nullptr) std::fclose(f);
+        std::free(buf);
+      }
+    } mem;
+    bmc_test_bexpr_output(enc, mem.f, f);
+    std::fclose(mem.f);
+    mem.f = nullptr;
+    return std::string(mem.buf, mem.len);
   }
   node_ptr un(int type, node_ptr f) { return node(type, f, nullptr); }
   node_ptr bin(int type, node_ptr l, node_ptr r) { return node(type, l, r); }
