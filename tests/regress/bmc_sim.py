@@ -17,7 +17,11 @@ graph of fsm_enum.py, the trace checks of sim_oracle.py) one session:
   each.
 Then, in a scratch directory, _bmc_test_tableau writes random formulas at
 random bounds and loopbacks (past operators and top operators included);
-the file, read after reset, has every property true by check_ltlspec.
+the file, read after reset, has every property true by check_ltlspec. With
+-x, check_ltlspec_bmc_onepb at the test's bound and loop finds a
+counterexample of the BMC file's formula exactly when check_ltlspec finds
+the BDD file's lasso formula false (without a loop: only if the formula is
+false).
 
   bmc_sim.py --qorvy PATH [--models N] [--seed S] [--keep DIR]
 """
@@ -179,7 +183,49 @@ def check_tableau(qorvy, m, rng, work):
         problems.append("the test file holds %d properties of %d" % (body.count("LTLSPEC "), written))
     if true != written or false:
         problems.append("check_ltlspec: %d true, %d false of %d" % (true, false, written))
-    return problems, out[-2000:] + err[-2000:]
+    if problems:
+        return problems, out[-2000:] + err[-2000:]
+    return check_cross(qorvy, rng, work)
+
+
+def verdicts(out):
+    return re.findall(r"^-- specification .* is (true|false)$", out, re.M)
+
+
+def check_cross(qorvy, rng, work):
+    """-x tests: the formula f alone for BMC, lasso -> f for BDDs. On the
+    free model a lasso counterexample of f at (k, l) exists exactly when
+    lasso -> f is false; without a loop a bounded counterexample implies
+    that f is false."""
+    cmds = ["read_model -i m.smv", "go", "build_boolean_model", "bmc_setup"]
+    tests = []
+    for _ in range(4):
+        k = rng.randint(1, 3)
+        loop = rng.choice(["X", str(rng.randint(0, k - 1))])
+        past = rng.random() < 0.5
+        cmds += ["set bmc_loopback X", "set bmc_length %d" % k, "set bmc_loopback %s" % loop,
+                 "_bmc_test_tableau -x -d %d -c %d%s" % (rng.randint(0, 2), rng.randint(0, 2), " -p" if past else "")]
+        tests.append((k, loop))
+    cmds += ["reset", "read_model -i Bmc_TestTableau_BDD.smv", "go", "check_ltlspec", "echo " + MARK,
+             "reset", "read_model -i Bmc_TestTableau_BMC.smv", "go", "build_boolean_model", "bmc_setup"]
+    cmds += ["check_ltlspec_bmc_onepb -k %d -l %s -n %d" % (k, loop, n) for n, (k, loop) in enumerate(tests)]
+    out, err = run(qorvy, work, cmds)
+    parts = out.split(MARK)
+    log = out[-2000:] + err[-2000:]
+    if len(parts) < 2:
+        return ["session ended early"], log
+    bdd = verdicts(parts[0])
+    bmc_false = [re.search(r"-- specification .* is false", chunk) is not None
+                 for chunk in re.split(r"(?=-- (?:no counterexample|specification))", parts[1]) if chunk.startswith("--")]
+    if len(bdd) != len(tests) or len(bmc_false) != len(tests):
+        return ["%d BDD and %d BMC verdicts of %d cross tests" % (len(bdd), len(bmc_false), len(tests))], log
+    problems = []
+    for n, ((k, loop), b, m) in enumerate(zip(tests, bdd, bmc_false)):
+        if loop != "X" and m != (b == "false"):
+            problems.append("cross test %d (k=%d, l=%s): BMC %s, BDD %s" % (n, k, loop, m, b))
+        if loop == "X" and m and b != "false":
+            problems.append("cross test %d (k=%d, no loop): a BMC counterexample, BDD true" % (n, k))
+    return problems, log
 
 
 def main():
