@@ -228,6 +228,30 @@ def check_cross(qorvy, rng, work):
     return problems, log
 
 
+def check_counter(qorvy, tmp):
+    """The self-test on the counter of the FSM fixtures: the file's start,
+    the property headers, appending, and every property true."""
+    work = os.path.join(tmp, "counter")
+    os.makedirs(work, exist_ok=True)
+    shutil.copy(os.path.join(os.path.dirname(os.path.abspath(__file__)), "fsm", "counter.smv"),
+                os.path.join(work, "m.smv"))
+    cmds = ["read_model -i m.smv", "go", "build_boolean_model", "bmc_setup", "set bmc_loopback 0",
+            "_bmc_test_tableau -d 1 -c 1", "_bmc_test_tableau -d 1 -c 1 -p",
+            "reset", "read_model -i Bmc_TestTableau.smv", "go", "check_ltlspec"]
+    out, err = run(qorvy, work, cmds)
+    with open(os.path.join(work, "Bmc_TestTableau.smv")) as f:
+        body = f.read()
+    problems = []
+    if not body.startswith("MODULE main\nVAR\np0: boolean;\n"):
+        problems.append("the file starts %r" % body[:40])
+    heads = re.findall(r"-- Property (\d+) \(k=10, l=0, max_depth=1, max_conns=1\): \nLTLSPEC \n", body)
+    if heads != ["0", "1"]:
+        problems.append("property headers %s" % heads)
+    if verdicts(out) != ["true", "true"]:
+        problems.append("check_ltlspec: %s" % verdicts(out))
+    return problems, out[-2000:] + err[-2000:]
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--qorvy", required=True)
@@ -258,6 +282,11 @@ def main():
                 break
         if failures:
             break
+    if not failures:
+        problems, log = check_counter(args.qorvy, tmp)
+        if problems:
+            failures += 1
+            print("counter self-test:\n  " + "\n  ".join(problems) + "\n" + log)
     print("%d models, %d failed" % (args.models, failures))
     if not args.keep and not failures:
         shutil.rmtree(tmp, ignore_errors=True)
