@@ -5,6 +5,8 @@
 
 #include "core/be/be.h"
 #include "core/bmc/bmc.h"
+#include "core/bmc/bmcSimulate.h"
+#include "core/bmc/bmcTest.h"
 #include "core/bmc/sbmc/sbmcBmc.h"
 #include "core/cinit/TamrixEnv.h"
 #include "core/compile/compile.h"
@@ -57,9 +59,10 @@ void Bmc_Init(TamrixEnv_ptr env)
   for (int i = 0; i < array_size(layers); ++i) BaseEnc_commit_layer(BASE_ENC(enc), array_fetch(const char *, layers, i));
   SBmc_Init(env);
   cmp_struct_set_bmc_init(cmps);
+  bmc_simulate_set_curr_sim_trace(env, nullptr, -1);
 }
 
-void Bmc_QuitData(void) {}
+void Bmc_QuitData(void) { Bmc_TestReset(); }
 
 void Bmc_Pkg_build_master_be_fsm(TamrixEnv_ptr env)
 {
@@ -113,6 +116,7 @@ void Bmc_Quit(TamrixEnv_ptr env)
   vlog(env, "Quitting the BMC package... \n");
   drop_master_fsm(env);
   SBmc_Quit(env);
+  bmc_simulate_set_curr_sim_trace(env, nullptr, -1);
   Be_Quit();
   Bmc_QuitData();
   vlog(env, "Done \n");
