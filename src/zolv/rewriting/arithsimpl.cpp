@@ -1,0 +1,358 @@
+// Sums, products, floors, linear equalities and inequalities, congruences
+// and the conversions between integers and bit-vectors. Linear atoms are put
+// into one canonical form (monomials by ascending term id, coprime integer
+// coefficients, the first one positive, integer bounds tightened), so atoms
+// that differ only in summand order, common factors or the side a term
+// stands on are one hash-consed term.
+#include "zolv/rewriting/simplutil.h"
+#include "zolv/rewriting/termsimpl.h"
+#include "zolv/utils/bvnumber.h"
+#include "zolv/utils/sort.h"
+
+namespace zolv {
+namespace termsimpl {
+
+namespace {
+
+const Symbol* interpreted(TermManager* tm, const char* name)
+{
+  const Symbol* s = tm->get_signature()->get_symbol(std::string("`") + name + "`");
+  if (!s) throw Exception("missing interpreted symbol ") << name;
+  return s;
+}
+
+typedef hsh::HashMap<const Term*, QNumber> CoeffMap;
+
+struct TermIdLess {
+  bool operator()(const Term* a, const Term* b) const { return a->id < b->id; }
+};
+
+// The polynomial of a - b (of a when b is null): monomials by ascending id
+// (non-zero coefficients only), their coefficients, the constant, and
+// whether every monomial term is an Int. With normalize the coefficients
+// become coprime integers of unchanged sign and the constant is scaled
+// alike. Sums are walked with an explicit stack.
+void poly_norm(const TermManager* tm, const Term* a, const Term* b, bool normalize, std::vector<const Term*>& monos,
+               CoeffMap& coeffs, QNumber& constant, bool& all_int)
+{
+  all_int = true;
+  std::vector<std::pair<const Term*, QNumber>> stack;
+  stack.emplace_back(a, QNumber(1L));
+  if (b) stack.emplace_back(b, QNumber(-1L));
+  QNumber n, p, q;
+  while (!stack.empty()) {
+    const Term* t = stack.back().first;
+    QNumber c = std::move(stack.back().second);
+    stack.pop_back();
+    if (number_of(tm, t, &n)) {
+      constant += n * c;
+      continue;
+    }
+    SymbolTag::tag tag = tm->get_tag(t->symbol);
+    if (tag == SymbolTag::PLUS) {
+      stack.emplace_back(t->get_child(0), c);
+      stack.emplace_back(t->get_child(1), std::move(c));
+      continue;
+    }
+    if (tag == SymbolTag::TIMES) {
+      bool np = number_of(tm, t->get_child(0), &p), nq = number_of(tm, t->get_child(1), &q);
+      if (np && nq) {
+        constant += p * q * c;
+        continue;
+      }
+      if (np) {
+        stack.emplace_back(t->get_child(1), c * p);
+        continue;
+      }
+      if (nq) {
+        stack.emplace_back(t->get_child(0), c * q);
+        continue;
+      }
+    }
+    coeffs[t] += c;
+    if (type_of(t) != tm->get_int_type()) all_int = false;
+  }
+  for (auto& entry : coeffs)
+    if (!(entry.second == 0)) monos.push_back(entry.first);
+  QNumber L(1L);
+  if (normalize)
+    for (const Term* t : monos) L = lcm(L, coeffs[t].get_den());
+  sort(monos, TermIdLess());
+  if (!normalize) return;
+  QNumber G(0L);
+  for (const Term* t : monos) {
+    QNumber& c = coeffs[t];
+    c *= L;
+    G = gcd(G, c);
+  }
+  constant *= L;
+  if (!(G == 0)) {
+    for (const Term* t : monos) coeffs[t] /= G;
+    constant /= G;
+  }
+}
+
+// The term of the polynomial without its constant: (t1 + (t2 + (... + tn)))
+// with coefficients in front; null for no monomials.
+const Term* poly_to_term(TermManager* tm, const ArithSymbols& syms, const std::vector<const Term*>& monos,
+                         CoeffMap& coeffs, std::vector<const Term*>& scratch)
+{
+  const Term* acc = nullptr;
+  scratch.resize(2);
+  for (std::size_t k = monos.size(); k-- > 0;) {
+    const Term* t = monos[k];
+    const QNumber& c = coeffs[t];
+    const Term* m = t;
+    if (!(c == 1)) {
+      const Term* num = tm->make_number(c);
+      bool as_int = tm->get_supertype(type_of(num), type_of(t)) == syms.int_type;
+      scratch[0] = num;
+      scratch[1] = t;
+      m = tm->do_make_term(as_int ? syms.times_int : syms.times_rat, scratch);
+    }
+    if (!acc) {
+      acc = m;
+      continue;
+    }
+    bool as_int = tm->get_supertype(type_of(m), type_of(acc)) == syms.int_type;
+    scratch[0] = m;
+    scratch[1] = acc;
+    acc = tm->do_make_term(as_int ? syms.plus_int : syms.plus_rat, scratch);
+  }
+  return acc;
+}
+
+bool is_arith_type(const ArithSymbols& syms, const DataType* t)
+{
+  return t == syms.int_type || t == syms.real_type;
+}
+
+}  // namespace
+
+ArithSymbols::ArithSymbols(TermManager* tm)
+    : real_type(tm->get_real_type()),
+      int_type(tm->get_int_type()),
+      plus_int(interpreted(tm, "+_int")),
+      plus_rat(interpreted(tm, "+_rat")),
+      times_int(interpreted(tm, "*_int")),
+      times_rat(interpreted(tm, "*_rat"))
+{
+}
+
+const Term* PlusSimpl::operator()(TermManager* tm, const Symbol* symbol, const std::vector<const Term*>& args)
+{
+  const Term *a = args[0], *b = args[1];
+  QNumber x, y;
+  bool na = number_of(tm, a, &x), nb = number_of(tm, b, &y);
+  if (na && nb) return tm->make_number(x + y);
+  if (na && x == 0) return b;
+  if (nb && y == 0) return a;
+  if (b->id < a->id) std::swap(a, b);
+  return build_raw(tm, symbol, {a, b});
+}
+
+const Term* TimesSimpl::operator()(TermManager* tm, const Symbol* symbol, const std::vector<const Term*>& args)
+{
+  const Term *a = args[0], *b = args[1];
+  QNumber x, y;
+  bool na = number_of(tm, a, &x), nb = number_of(tm, b, &y);
+  if (na && nb) return tm->make_number(x * y);
+  if ((na && x == 0) || (nb && y == 0)) return tm->make_number(0);
+  if (na && x == 1) return b;
+  if (nb && y == 1) return a;
+  if (nb || (!na && b->id < a->id)) std::swap(a, b);
+  return build_raw(tm, symbol, {a, b});
+}
+
+const Term* FloorSimpl::operator()(TermManager* tm, const Symbol* symbol, const std::vector<const Term*>& args)
+{
+  const Term* t = args[0];
+  if (type_of(t) == tm->get_int_type()) return t;
+  QNumber v;
+  if (number_of(tm, t, &v)) return tm->make_number(v.floor());
+  if (tm->get_tag(t->symbol) != SymbolTag::PLUS) return build_raw(tm, symbol, {t});
+  // Integer summands leave the floor: floor(i + r) = i + floor(r).
+  const Term *int_part = nullptr, *rest = nullptr;
+  std::vector<const Term*> stack{t->get_child(0), t->get_child(1)};
+  while (!stack.empty()) {
+    const Term* s = stack.back();
+    stack.pop_back();
+    if (type_of(s) == tm->get_int_type()) {
+      int_part = int_part ? tm->make_plus(int_part, s) : s;
+    } else if (tm->get_tag(s->symbol) == SymbolTag::PLUS) {
+      stack.push_back(s->get_child(0));
+      stack.push_back(s->get_child(1));
+    } else {
+      rest = rest ? tm->make_plus(rest, s) : s;
+    }
+  }
+  if (!int_part) return build_raw(tm, symbol, {t});
+  const Term* f = number_of(tm, rest, &v) ? tm->make_number(v.floor()) : build_raw(tm, symbol, {rest});
+  return tm->make_plus(int_part, f);
+}
+
+EqLeqSimpl::EqLeqSimpl(TermManager* tm) : d_syms(tm) {}
+
+const Term* EqLeqSimpl::operator()(TermManager* tm, const Symbol* symbol, const std::vector<const Term*>& args)
+{
+  const Term *a = args[0], *b = args[1];
+  if (a == b) return tm->make_true();
+  if (!is_arith_type(d_syms, type_of(a))) return d_generic(tm, symbol, args);
+  const bool eq = tm->is_equality(symbol, nullptr);
+  QNumber x, y;
+  bool na = number_of(tm, a, &x), nb = number_of(tm, b, &y);
+  if (na && nb) return make_bool(tm, eq ? x == y : x <= y);
+  if (eq && (na || !tm->is_interpreted(a->symbol)) && (nb || !tm->is_interpreted(b->symbol))) {
+    if (!na && !nb) {
+      if (b->id < a->id) std::swap(a, b);
+      return build_raw(tm, symbol, {a, b});
+    }
+    if (na) {
+      std::swap(a, b);
+      std::swap(x, y);
+    }
+    if (type_of(a) == tm->get_int_type() && !y.is_integer()) return tm->make_false();
+    return build_raw(tm, symbol, {a, b});
+  }
+  std::vector<const Term*> monos;
+  CoeffMap coeffs;
+  QNumber k;
+  bool all_int;
+  poly_norm(tm, a, b, true, monos, coeffs, k, all_int);
+  // a - b = sum + k, so the atom reads sum = -k or sum <= -k.
+  if (monos.empty()) {
+    QNumber rhs = -k;
+    return make_bool(tm, eq ? rhs == 0 : !(rhs < QNumber(0L)));
+  }
+  QNumber rhs;
+  bool flipped = false;
+  if (coeffs[monos[0]] < QNumber(0L)) {
+    for (const Term* t : monos) coeffs[t].self_neg();
+    rhs = k;
+    flipped = !eq;
+  } else {
+    rhs = -k;
+  }
+  if (all_int && !rhs.is_integer()) {
+    if (eq) return tm->make_false();
+    rhs = flipped ? rhs.floor() + 1 : rhs.floor();
+  }
+  const Term *l, *r;
+  if (monos.size() == 1) {
+    rhs /= coeffs[monos[0]];
+    l = monos[0];
+    r = tm->make_number(rhs);
+  } else if (monos.size() == 2 && rhs == 0 && coeffs[monos[1]] == -coeffs[monos[0]]) {
+    l = monos[0];
+    r = monos[1];
+    if (flipped) std::swap(l, r);
+    return build_raw(tm, symbol, {l, r});
+  } else {
+    std::vector<const Term*> scratch;
+    l = poly_to_term(tm, d_syms, monos, coeffs, scratch);
+    r = tm->make_number(rhs);
+  }
+  if (flipped) std::swap(l, r);
+  return build_raw(tm, symbol, {l, r});
+}
+
+const Term* IntModCongrSimpl::operator()(TermManager* tm, const Symbol* symbol, const std::vector<const Term*>& args)
+{
+  const Term *a = args[0], *b = args[1];
+  QNumber modulus;
+  tm->is_int_modular_congruence(symbol, &modulus);
+  QNumber x, y;
+  if (number_of(tm, a, &x) && number_of(tm, b, &y)) return make_bool(tm, modulus.divides(x - y));
+  std::vector<const Term*> monos;
+  CoeffMap coeffs;
+  QNumber k;
+  bool all_int;
+  poly_norm(tm, a, b, false, monos, coeffs, k, all_int);
+  if (monos.empty()) return make_bool(tm, modulus.divides(k));
+  QNumber rhs;
+  if (coeffs[monos[0]] < QNumber(0L)) {
+    for (const Term* t : monos) coeffs[t].self_neg();
+    rhs = k;
+  } else {
+    rhs = -k;
+  }
+  // The floored remainder (0 <= r < modulus) for either sign of rhs, so
+  // that one congruence has one term.
+  QNumber q, r;
+  rhs.divmod(modulus, q, r);
+  std::vector<const Term*> scratch;
+  const Term* p = poly_to_term(tm, d_syms, monos, coeffs, scratch);
+  return build_raw(tm, symbol, {p, tm->make_number(r)});
+}
+
+UfArgArithSimpl::UfArgArithSimpl(TermManager* tm) : d_syms(tm), d_buf(2) {}
+
+const Term* UfArgArithSimpl::operator()(TermManager* tm, const Symbol* symbol, const std::vector<const Term*>& args)
+{
+  d_args.assign(args.begin(), args.end());
+  for (const Term*& x : d_args) {
+    const DataType* T = type_of(x);
+    if (!is_arith_type(d_syms, T)) continue;
+    d_coeffs.clear();
+    d_monomials.clear();
+    d_constant = 0L;
+    bool all_int;
+    poly_norm(tm, x, nullptr, false, d_monomials, d_coeffs, d_constant, all_int);
+    const Term* p = poly_to_term(tm, d_syms, d_monomials, d_coeffs, d_buf);
+    if (!p) {
+      x = tm->make_number(d_constant);
+    } else if (!(d_constant == 0)) {
+      d_buf[0] = p;
+      d_buf[1] = tm->make_number(d_constant);
+      x = tm->do_make_term(T == d_syms.int_type ? d_syms.plus_int : d_syms.plus_rat, d_buf);
+    } else {
+      x = p;
+    }
+  }
+  return tm->do_make_term(symbol, d_args);
+}
+
+const Term* IntFromUBvSimpl::operator()(TermManager* tm, const Symbol* symbol, const std::vector<const Term*>& args)
+{
+  QNumber v;
+  if (number_of(tm, args[0], &v)) return tm->make_number(v);
+  return build_raw(tm, symbol, {args[0]});
+}
+
+const Term* IntFromSBvSimpl::operator()(TermManager* tm, const Symbol* symbol, const std::vector<const Term*>& args)
+{
+  QNumber v;
+  unsigned long w;
+  if (number_of(tm, args[0], &v) && tm->is_int_from_sbv(symbol, &w)) {
+    if (BVNumber::test_bit(v, w - 1)) v -= BVNumber::pow2(w);
+    return tm->make_number(v);
+  }
+  return build_raw(tm, symbol, {args[0]});
+}
+
+const Term* IntToBvSimpl::operator()(TermManager* tm, const Symbol* symbol, const std::vector<const Term*>& args)
+{
+  const Term* t = args[0];
+  unsigned long w;
+  tm->is_int_to_bv(symbol, &w);
+  QNumber n;
+  if (number_of(tm, t, &n)) {
+    QNumber m = n.abs();
+    BVNumber::trim(m, w);
+    if (n < QNumber(0L) && !(m == 0)) m = BVNumber::pow2(w) - m;
+    return tm->make_bv_number(m, w);
+  }
+  unsigned long w2;
+  if (tm->is_int_from_sbv(t->symbol, &w2) && w2 <= w) {
+    const Term* u = t->get_child(0);
+    return w2 == w ? u : tm->make_bv_sign_extend(w - w2, u);
+  }
+  if (tm->is_int_from_ubv(t->symbol, &w2) && w2 <= w) {
+    const Term* u = t->get_child(0);
+    return w2 == w ? u : tm->make_bv_zero_extend(w - w2, u);
+  }
+  return build_raw(tm, symbol, {t});
+}
+
+}  // namespace termsimpl
+}  // namespace zolv
