@@ -62,7 +62,19 @@ int eval_array_values(TermManager* tm, const Term* a, const Term* b)
     return e == tm->make_true() ? 1 : 0;
   };
   int r = compare(defaults[0], defaults[1]);
-  if (r != 1) return r;
+  if (r == 0) return 0;
+  if (r == -1) {
+    // Different defaults tell the arrays apart only at an index written in
+    // neither; over a finite index type the writes may cover every index.
+    const DataType* index_type;
+    tm->is_array_type(type_of(a), &index_type, nullptr);
+    QNumber size;
+    if (!tm->is_finite_domain_type(index_type, &size)) return -1;
+    long written = static_cast<long>(maps[0].size());
+    for (auto& entry : maps[1])
+      if (maps[0].find(entry.first) == maps[0].end()) ++written;
+    if (QNumber(written) < size) return -1;
+  }
   for (auto& entry : maps[0]) {
     auto other = maps[1].find(entry.first);
     const Term* y = defaults[1];

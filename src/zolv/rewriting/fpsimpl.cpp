@@ -219,6 +219,13 @@ const Term* FpFromIEEEBvSimpl::operator()(TermManager* tm, const Symbol* symbol,
   unsigned long e, s;
   QNumber bits;
   if (!tm->is_fp_from_ieeebv(symbol, &e, &s) || !number_of(tm, args[0], &bits)) return tm->do_make_term(symbol, args);
+  // Every NaN pattern denotes the one NaN value; only the canonical pattern
+  // makes a constant, so the others must not reach make_fp_bits_number.
+  QNumber exponent = BVNumber::bit_right_shift(bits, s);
+  QNumber significand = bits;
+  BVNumber::trim(exponent, e);
+  BVNumber::trim(significand, s);
+  if (exponent == BVNumber::pow2(e) - 1 && !(significand == 0)) return tm->make_fp_nan(e, s);
   return tm->make_fp_bits_number(bits, e, s);
 }
 

@@ -104,6 +104,14 @@ TEST_F(BoolArray, ArrayValuesCompareByContents)
   EXPECT_EQ(m.make_equal(twice, ab), m.make_true());
   EXPECT_EQ(m.make_equal(write(k0, 1, 0), k0), m.make_true());
   EXPECT_EQ(m.make_equal(write(k0, 1, 5), ab), m.make_false());
+  // Over a finite index type the writes may hide the default.
+  const DataType* AB1 = m.get_array_type(m.get_bv_type(1), I);
+  const Term* z0 = m.make_array_const(AB1, num(0));
+  const Term* z1 = m.make_array_const(AB1, num(1));
+  const Term* one_written = m.make_array_write(z0, bv(0, 1), num(1));
+  EXPECT_EQ(m.make_equal(one_written, z1), m.make_false());
+  EXPECT_EQ(m.make_equal(m.make_array_write(one_written, bv(1, 1), num(1)), z1), m.make_true());
+  EXPECT_EQ(m.make_equal(m.make_array_write(one_written, bv(1, 1), num(2)), z1), m.make_false());
   // At-sign model values of an uninterpreted type decide nothing.
   const DataType* U = m.get_simple_type("U", false);
   const DataType* AIU = m.get_array_type(I, U);
