@@ -53,7 +53,7 @@ class TermGen {
       case Sort::BV: return m.get_bv_type(s.w);
       case Sort::F32: return m.get_fp_type(8, 23);
       case Sort::F64: return m.get_fp_type(11, 52);
-      case Sort::FH: return m.get_fp_type(5, 10);
+      case Sort::FH: return m.get_fp_type(3, 4);
       case Sort::RM: return m.get_fprounding_type();
       case Sort::AII: return m.get_array_type(m.get_int_type(), m.get_int_type());
       case Sort::ABV: return m.get_array_type(m.get_bv_type(2), m.get_bv_type(4));
@@ -220,8 +220,8 @@ class TermGen {
       case Sort::F32:
       case Sort::F64:
       case Sort::FH: {
-        unsigned long e = s.k == Sort::F32 ? 8 : s.k == Sort::F64 ? 11 : 5;
-        unsigned long sg = s.k == Sort::F32 ? 23 : s.k == Sort::F64 ? 52 : 10;
+        unsigned long e = s.k == Sort::F32 ? 8 : s.k == Sort::F64 ? 11 : 3;
+        unsigned long sg = s.k == Sort::F32 ? 23 : s.k == Sort::F64 ? 52 : 4;
         switch (pick(5)) {
           case 0: return m.make_fp_nan(e, sg);
           case 1: return pick(2) ? m.make_fp_plus_inf(e, sg) : m.make_fp_minus_inf(e, sg);
@@ -467,8 +467,8 @@ class TermGen {
   const Term* gen_fp(const Sort& s, int n)
   {
     const Term* rm = gen({Sort::RM}, n);
-    unsigned long e = s.k == Sort::F32 ? 8 : s.k == Sort::F64 ? 11 : 5;
-    unsigned long sg = s.k == Sort::F32 ? 23 : s.k == Sort::F64 ? 52 : 10;
+    unsigned long e = s.k == Sort::F32 ? 8 : s.k == Sort::F64 ? 11 : 3;
+    unsigned long sg = s.k == Sort::F32 ? 23 : s.k == Sort::F64 ? 52 : 4;
     switch (pick(10)) {
       case 0: return m.make_fp_add(rm, gen(s, n), gen(s, n));
       case 1: return m.make_fp_sub(rm, gen(s, n), gen(s, n));
