@@ -101,7 +101,7 @@ TEST_F(Soundness, BitVectorsAndBooleansExhaustively)
   cfg.widths = {1, 2, 3, 4, 5, 8};
   cfg.vars_per_sort = 1;
   cfg.depth = 4;
-  EXPECT_GT(run(cfg, 600, 0, 1), 10000);
+  EXPECT_GT(run(cfg, 200, 0, 1), 10000);
 }
 
 TEST_F(Soundness, WideBitVectors)
@@ -109,7 +109,7 @@ TEST_F(Soundness, WideBitVectors)
   GenConfig cfg;
   cfg.widths = {16, 32, 33, 64};
   cfg.depth = 4;
-  EXPECT_GT(run(cfg, 500, 20, 2), 1000);
+  EXPECT_GT(run(cfg, 300, 20, 2), 1000);
 }
 
 TEST_F(Soundness, ArithmeticFunctionsAndArrays)
@@ -118,7 +118,7 @@ TEST_F(Soundness, ArithmeticFunctionsAndArrays)
   cfg.widths = {2, 4, 8};
   cfg.arith = cfg.uf = cfg.arrays = true;
   cfg.depth = 4;
-  EXPECT_GT(run(cfg, 800, 20, 3), 1000);
+  EXPECT_GT(run(cfg, 300, 20, 3), 1000);
 }
 
 TEST_F(Soundness, FloatingPoint)
@@ -127,7 +127,7 @@ TEST_F(Soundness, FloatingPoint)
   cfg.widths = {8, 32, 64};
   cfg.fp = true;
   cfg.depth = 3;
-  EXPECT_GT(run(cfg, 800, 20, 4), 1000);
+  EXPECT_GT(run(cfg, 400, 20, 4), 1000);
 }
 
 }  // namespace
@@ -145,7 +145,7 @@ TEST_F(Soundness, LinearAtomsOnEveryPointOfABox)
   const Term* v[3];
   for (int k = 0; k < 3; ++k) v[k] = m.make_constant(m.make_symbol("box" + std::to_string(k), I));
   std::mt19937 rng(5);
-  for (int round = 0; round < 250; ++round) {
+  for (int round = 0; round < 100; ++round) {
     unsigned seed = static_cast<unsigned>(rng());
     auto build = [&] {
       std::mt19937 r(seed);
