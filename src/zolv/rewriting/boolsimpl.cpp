@@ -198,7 +198,7 @@ const Term* ArrayReadSimpl::operator()(TermManager* tm, const Symbol* symbol, co
 const Term* ArrayWriteSimpl::operator()(TermManager* tm, const Symbol* symbol, const std::vector<const Term*>& args)
 {
   const Term *a = args[0], *i = args[1], *v = args[2];
-  std::vector<const Term*> triple(3);
+  std::vector<const Term*>& triple = d_triple;
   for (;;) {
     const Term* candidate;
     if (is_write(tm, a) && a->get_child(1) == i) {

@@ -147,11 +147,14 @@ class ArrayReadSimpl : public simpl_fun {
 
 class ArrayWriteSimpl : public simpl_fun {
  public:
-  explicit ArrayWriteSimpl(TermManager* tm) : d_uf(tm) {}
+  explicit ArrayWriteSimpl(TermManager* tm) : d_uf(tm), d_triple(3) {}
   const Term* operator()(TermManager* tm, const Symbol* symbol, const std::vector<const Term*>& args) override;
 
  private:
   UfArgArithSimpl d_uf;
+  // The current (array, index, value); d_uf calls no builder, so nothing
+  // re-enters this functor while the triple is in use.
+  std::vector<const Term*> d_triple;
 };
 
 // Whether t is a value of its type: a Boolean constant, a numeral, a
