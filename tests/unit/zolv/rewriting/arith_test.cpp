@@ -8,7 +8,7 @@
 namespace zolv_test {
 namespace {
 
-struct Arith : Simplifying {
+struct ArithSimpl : Simplifying {
   const DataType* I = m.get_int_type();
   const DataType* R = m.get_real_type();
   const Term* x = var("x", I);
@@ -27,7 +27,7 @@ struct Arith : Simplifying {
   const Term* eq_raw(const Term* a, const Term* b) { return raw([&] { return m.make_equal(a, b); }); }
 };
 
-TEST_F(Arith, EdgeCases)
+TEST_F(ArithSimpl, EdgeCases)
 {
   struct Row {
     const char* what;
@@ -93,7 +93,7 @@ TEST_F(Arith, EdgeCases)
   EXPECT_EQ(m.make_times(num(0), r)->symbol->get_output_type(), I);
 }
 
-TEST_F(Arith, CongruencesHaveOneTermWhateverTheSignOfTheRightHandSide)
+TEST_F(ArithSimpl, CongruencesHaveOneTermWhateverTheSignOfTheRightHandSide)
 {
   // x = -1 mod 3, x + 1 = 0 mod 3, x = 2 mod 3, -x = 1 mod 3 are one congruence.
   QNumber k(3L);
@@ -105,7 +105,7 @@ TEST_F(Arith, CongruencesHaveOneTermWhateverTheSignOfTheRightHandSide)
   EXPECT_EQ(a, raw([&] { return m.make_int_modular_congruence(k, x, num(2)); }));
 }
 
-TEST_F(Arith, UninterpretedArgumentsTakeTheLinearForm)
+TEST_F(ArithSimpl, UninterpretedArgumentsTakeTheLinearForm)
 {
   const Symbol* f = m.make_symbol("f", m.get_function_type({I}, I));
   auto app = [&](const Term* a) { return m.make_uninterpreted_function(f, {a}); };
@@ -118,7 +118,7 @@ TEST_F(Arith, UninterpretedArgumentsTakeTheLinearForm)
 }
 
 // Random linear atoms and equivalent formulations of each build one term.
-TEST_F(Arith, EquivalentLinearAtomsAreOneTerm)
+TEST_F(ArithSimpl, EquivalentLinearAtomsAreOneTerm)
 {
   std::mt19937 rng(7);
   const Term* vars[2][4];

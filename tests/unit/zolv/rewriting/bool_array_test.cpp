@@ -7,7 +7,7 @@
 namespace zolv_test {
 namespace {
 
-struct BoolArray : Simplifying {
+struct BoolArraySimpl : Simplifying {
   const Term* x = var("x", m.get_bool_type());
   const Term* y = var("y", m.get_bool_type());
   const Term* T = m.make_true();
@@ -20,7 +20,7 @@ struct BoolArray : Simplifying {
   const Term* c = var("c", I);
 };
 
-TEST_F(BoolArray, EdgeCases)
+TEST_F(BoolArraySimpl, EdgeCases)
 {
   const Term* nx = m.make_not(x);
   const Term* k0 = m.make_array_const(AII, num(0));
@@ -69,7 +69,7 @@ TEST_F(BoolArray, EdgeCases)
   for (const Row& r : rows) EXPECT_EQ(r.got(), r.expected()) << r.what;
 }
 
-TEST_F(BoolArray, CommutativeArgumentsAreOrderedOlderFirst)
+TEST_F(BoolArraySimpl, CommutativeArgumentsAreOrderedOlderFirst)
 {
   // y is younger than x; both orders give the one term with x first.
   for (auto make : {&TermManager::make_and, &TermManager::make_or, &TermManager::make_iff}) {
@@ -82,7 +82,7 @@ TEST_F(BoolArray, CommutativeArgumentsAreOrderedOlderFirst)
   EXPECT_EQ(e->get_child(0), i);
 }
 
-TEST_F(BoolArray, AConstantGoesSecondInAnEquality)
+TEST_F(BoolArraySimpl, AConstantGoesSecondInAnEquality)
 {
   const DataType* B4 = m.get_bv_type(4);
   const Term* v = var("v", B4);
@@ -91,7 +91,7 @@ TEST_F(BoolArray, AConstantGoesSecondInAnEquality)
   EXPECT_EQ(e->get_child(1), bv(5, 4));
 }
 
-TEST_F(BoolArray, ArrayValuesCompareByContents)
+TEST_F(BoolArraySimpl, ArrayValuesCompareByContents)
 {
   const Term* k0 = m.make_array_const(AII, num(0));
   auto write = [&](const Term* a, long idx, long v) { return m.make_array_write(a, num(idx), num(v)); };
@@ -123,7 +123,7 @@ TEST_F(BoolArray, ArrayValuesCompareByContents)
   EXPECT_EQ(m.get_tag(e->symbol), SymbolTag::EQ);
 }
 
-TEST_F(BoolArray, IsValueByType)
+TEST_F(BoolArraySimpl, IsValueByType)
 {
   const DataType* U = m.get_simple_type("U", false);
   const Term* k0 = m.make_array_const(AII, num(0));

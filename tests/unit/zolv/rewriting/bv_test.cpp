@@ -7,9 +7,9 @@
 namespace zolv_test {
 namespace {
 
-struct BVFold : Simplifying {};
+struct BVSimplFold : Simplifying {};
 
-TEST_F(BVFold, EdgeCases)
+TEST_F(BVSimplFold, EdgeCases)
 {
   struct Row {
     const char* what;
@@ -67,7 +67,7 @@ TEST_F(BVFold, EdgeCases)
   for (const Row& r : rows) EXPECT_EQ(r.got(), r.expected()) << r.what;
 }
 
-TEST_F(BVFold, NonConstantArgumentsAreBuiltRaw)
+TEST_F(BVSimplFold, NonConstantArgumentsAreBuiltRaw)
 {
   const Term* v = var("v", m.get_bv_type(4));
   const Term* t = m.make_bv_add(bv(3, 4), v);

@@ -7,7 +7,7 @@
 namespace zolv_test {
 namespace {
 
-struct FPFold : Simplifying {
+struct FPSimplFold : Simplifying {
   const IEEEFloat::format F32{8, 23};
   const IEEEFloat::format F64{11, 52};
   const Term* RNE = m.make_fprounding_even();
@@ -26,7 +26,7 @@ struct FPFold : Simplifying {
   const Term* pinf() { return m.make_fp_plus_inf(8, 23); }
 };
 
-TEST_F(FPFold, EdgeCases)
+TEST_F(FPSimplFold, EdgeCases)
 {
   const DataType* F = m.get_fp_type(8, 23);
   const Term* x = var("x", F);
@@ -75,7 +75,7 @@ TEST_F(FPFold, EdgeCases)
   for (const Row& r : rows) EXPECT_EQ(r.got(), r.expected()) << r.what;
 }
 
-TEST_F(FPFold, CommutativeOperandsAreOrdered)
+TEST_F(FPSimplFold, CommutativeOperandsAreOrdered)
 {
   const DataType* F = m.get_fp_type(8, 23);
   const Term* x = var("x", F);
@@ -93,7 +93,7 @@ TEST_F(FPFold, CommutativeOperandsAreOrdered)
   EXPECT_EQ(m.get_tag(m.make_fp_add(rm, f32(1), f32(2))->symbol), SymbolTag::FP_ADD);
 }
 
-TEST_F(FPFold, CastOfTheBinary64NearestATenthGivesNeighbours)
+TEST_F(FPSimplFold, CastOfTheBinary64NearestATenthGivesNeighbours)
 {
   IEEEFloat tenth = IEEEFloat::from_number(QNumber(1, 10), F64, IEEEFloat::RM_NEAREST_EVEN);
   const Term* d = m.make_fp_bits_number(tenth.get_bits(), 11, 52);

@@ -15,7 +15,7 @@ using zolv_test::LambdaGlobalRule;
 using zolv_test::LambdaRule;
 using zolv_test::rewrite_rule;
 
-struct Frame : ::testing::Test {
+struct SimplifierFrame : ::testing::Test {
   TermManager m;
   StdTermSimplifier simp{&m};
   const DataType* U = m.get_simple_type("U", false);
@@ -26,12 +26,12 @@ struct Frame : ::testing::Test {
   const Symbol* f = m.make_symbol("f", m.get_function_type({U}, U));
   const Symbol* g = m.make_symbol("g", m.get_function_type({U}, U));
 
-  Frame()
+  SimplifierFrame()
   {
     m.set_simplifier(&simp);
     m.enable_simplifications(true);
   }
-  ~Frame() override { m.set_simplifier(nullptr); }
+  ~SimplifierFrame() override { m.set_simplifier(nullptr); }
   const Term* app(const Symbol* s, const Term* a) { return m.make_uninterpreted_function(s, {a}); }
   LambdaRule* counter(SymbolTag::tag tag)
   {
@@ -41,7 +41,7 @@ struct Frame : ::testing::Test {
   }
 };
 
-TEST_F(Frame, ConstantsAndVariablesGetNoFunctorAndNoRule)
+TEST_F(SimplifierFrame, ConstantsAndVariablesGetNoFunctorAndNoRule)
 {
   LambdaRule* rule = counter(SymbolTag::UNKNOWN);
   const Symbol* c = m.make_symbol("c", m.get_int_type());
@@ -51,7 +51,7 @@ TEST_F(Frame, ConstantsAndVariablesGetNoFunctorAndNoRule)
   EXPECT_EQ(rule->calls, 0);
 }
 
-TEST_F(Frame, UninterpretedApplicationsGoToTheFunctorOfUnknown)
+TEST_F(SimplifierFrame, UninterpretedApplicationsGoToTheFunctorOfUnknown)
 {
   EXPECT_NE(dynamic_cast<termsimpl::UfArgArithSimpl*>(simp.get_simplification(SymbolTag::UNKNOWN)), nullptr);
   const Symbol* h = m.make_symbol("h", m.get_function_type({m.get_int_type()}, U));
@@ -64,7 +64,7 @@ TEST_F(Frame, UninterpretedApplicationsGoToTheFunctorOfUnknown)
   EXPECT_EQ(rule->calls, 1);
 }
 
-TEST_F(Frame, RegistryHasAFunctorForEveryTagButConstantsAndConstantArrays)
+TEST_F(SimplifierFrame, RegistryHasAFunctorForEveryTagButConstantsAndConstantArrays)
 {
   for (int t = 0; t < SymbolTag::NUM_TAGS; ++t) {
     bool none = t == SymbolTag::TRUE || t == SymbolTag::FALSE || t == SymbolTag::ARRAY_CONST;
@@ -73,7 +73,7 @@ TEST_F(Frame, RegistryHasAFunctorForEveryTagButConstantsAndConstantArrays)
   EXPECT_NE(simp.get_simplification(SymbolTag::EQ), simp.get_simplification(SymbolTag::LEQ));
 }
 
-TEST_F(Frame, ConstantArraysAreBuiltPlainlyAndOfferedToTheRules)
+TEST_F(SimplifierFrame, ConstantArraysAreBuiltPlainlyAndOfferedToTheRules)
 {
   const DataType* A = m.get_array_type(m.get_int_type(), m.get_int_type());
   const Term* zero = m.make_number(0);
@@ -87,7 +87,7 @@ TEST_F(Frame, ConstantArraysAreBuiltPlainlyAndOfferedToTheRules)
   EXPECT_EQ(rule->calls, 1);
 }
 
-TEST_F(Frame, ASecondFunctorForATagIsRefusedAndTheFirstStays)
+TEST_F(SimplifierFrame, ASecondFunctorForATagIsRefusedAndTheFirstStays)
 {
   auto* second = new termsimpl::OrSimpl();
   try {
@@ -101,7 +101,7 @@ TEST_F(Frame, ASecondFunctorForATagIsRefusedAndTheFirstStays)
   EXPECT_EQ(m.make_and(p, m.make_not(p)), m.make_false());
 }
 
-TEST_F(Frame, WithSimplificationOffNeitherFunctorsNorRulesRun)
+TEST_F(SimplifierFrame, WithSimplificationOffNeitherFunctorsNorRulesRun)
 {
   LambdaRule* rule = counter(SymbolTag::AND);
   m.enable_simplifications(false);
@@ -114,7 +114,7 @@ TEST_F(Frame, WithSimplificationOffNeitherFunctorsNorRulesRun)
   EXPECT_EQ(rule->calls, 1);
 }
 
-TEST_F(Frame, BuildingTwiceGivesOneTermAndTheSecondRewriteComesFromTheCache)
+TEST_F(SimplifierFrame, BuildingTwiceGivesOneTermAndTheSecondRewriteComesFromTheCache)
 {
   const Term* fu = app(f, u);
   const Term* gu = app(g, u);
@@ -144,7 +144,7 @@ struct CountingManager : TermManager {
   }
 };
 
-struct Normalizer : ::testing::Test {
+struct NormalizerRules : ::testing::Test {
   CountingManager m;
   TermNormalizer norm{&m};
   const DataType* U = m.get_simple_type("U", false);
@@ -156,7 +156,7 @@ struct Normalizer : ::testing::Test {
   const Term* app(const Symbol* s, const Term* a) { return m.make_uninterpreted_function(s, {a}); }
 };
 
-TEST_F(Normalizer, TermsWithoutRulesComeBackUnchanged)
+TEST_F(NormalizerRules, TermsWithoutRulesComeBackUnchanged)
 {
   const Term* gx = app(g, x);
   EXPECT_EQ(norm.normalize(x), x);
@@ -165,7 +165,7 @@ TEST_F(Normalizer, TermsWithoutRulesComeBackUnchanged)
   EXPECT_EQ(norm.find_in_cache(gx), gx);
 }
 
-TEST_F(Normalizer, TheFirstRegisteredMatchingRuleWins)
+TEST_F(NormalizerRules, TheFirstRegisteredMatchingRuleWins)
 {
   const Term* gx = app(g, x);
   auto* same = new LambdaRule(SymbolTag::UNKNOWN, "same", [](TermManager*, const Term* t, const Term** out) {
@@ -183,7 +183,7 @@ TEST_F(Normalizer, TheFirstRegisteredMatchingRuleWins)
   EXPECT_EQ(second->calls, 0);
 }
 
-TEST_F(Normalizer, NormSingleRunsTheRuleOnceAndTakesOneStep)
+TEST_F(NormalizerRules, NormSingleRunsTheRuleOnceAndTakesOneStep)
 {
   const Term* gx = app(g, x);
   const Term* gy = app(g, y);
@@ -201,7 +201,7 @@ TEST_F(Normalizer, NormSingleRunsTheRuleOnceAndTakesOneStep)
   EXPECT_EQ(norm.find_in_cache(gx), z);
 }
 
-TEST_F(Normalizer, FullNormalisationRebuildsParentsAndOffersThemToTheirRules)
+TEST_F(NormalizerRules, FullNormalisationRebuildsParentsAndOffersThemToTheirRules)
 {
   const Term* gx = app(g, x);
   const Term* fgx = app(f, gx);
@@ -219,7 +219,7 @@ TEST_F(Normalizer, FullNormalisationRebuildsParentsAndOffersThemToTheirRules)
   EXPECT_EQ(on_f->calls, calls);
 }
 
-TEST_F(Normalizer, DeepTermsAreNormalisedWithoutRecursion)
+TEST_F(NormalizerRules, DeepTermsAreNormalisedWithoutRecursion)
 {
   const Term* gx = app(g, x);
   const Term* t = gx;
@@ -230,7 +230,7 @@ TEST_F(Normalizer, DeepTermsAreNormalisedWithoutRecursion)
   EXPECT_EQ(leaf, y);
 }
 
-TEST_F(Normalizer, AWholeFormulaRuleRunsOnceAtTheRoot)
+TEST_F(NormalizerRules, AWholeFormulaRuleRunsOnceAtTheRoot)
 {
   const Term* gx = app(g, x);
   const Term* fgx = app(f, gx);
@@ -245,7 +245,7 @@ TEST_F(Normalizer, AWholeFormulaRuleRunsOnceAtTheRoot)
   EXPECT_EQ(global->calls, 1);
 }
 
-TEST_F(Normalizer, LevelThreeLogsEachRewriteWithTheRuleText)
+TEST_F(NormalizerRules, LevelThreeLogsEachRewriteWithTheRuleText)
 {
   std::ostringstream out;
   Logger log;

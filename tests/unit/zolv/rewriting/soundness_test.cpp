@@ -9,11 +9,11 @@
 namespace zolv_test {
 namespace {
 
-struct Soundness : ::testing::Test {
+struct SimplSoundness : ::testing::Test {
   TermManager m;
   zolv::StdTermSimplifier simp{&m};
-  Soundness() { m.set_simplifier(&simp); }
-  ~Soundness() override { m.set_simplifier(nullptr); }
+  SimplSoundness() { m.set_simplifier(&simp); }
+  ~SimplSoundness() override { m.set_simplifier(nullptr); }
 
   static int bits_of(const Sort& s)
   {
@@ -95,7 +95,7 @@ struct Soundness : ::testing::Test {
   }
 };
 
-TEST_F(Soundness, BitVectorsAndBooleansExhaustively)
+TEST_F(SimplSoundness, BitVectorsAndBooleansExhaustively)
 {
   GenConfig cfg;
   cfg.widths = {1, 2, 3, 4, 5, 8};
@@ -104,7 +104,7 @@ TEST_F(Soundness, BitVectorsAndBooleansExhaustively)
   EXPECT_GT(run(cfg, 200, 0, 1), 10000);
 }
 
-TEST_F(Soundness, WideBitVectors)
+TEST_F(SimplSoundness, WideBitVectors)
 {
   GenConfig cfg;
   cfg.widths = {16, 32, 33, 64};
@@ -112,7 +112,7 @@ TEST_F(Soundness, WideBitVectors)
   EXPECT_GT(run(cfg, 300, 20, 2), 1000);
 }
 
-TEST_F(Soundness, ArithmeticFunctionsAndArrays)
+TEST_F(SimplSoundness, ArithmeticFunctionsAndArrays)
 {
   GenConfig cfg;
   cfg.widths = {2, 4, 8};
@@ -121,7 +121,7 @@ TEST_F(Soundness, ArithmeticFunctionsAndArrays)
   EXPECT_GT(run(cfg, 300, 20, 3), 1000);
 }
 
-TEST_F(Soundness, FloatingPoint)
+TEST_F(SimplSoundness, FloatingPoint)
 {
   GenConfig cfg;
   cfg.widths = {8, 32, 64};
@@ -139,7 +139,7 @@ namespace {
 // Linear atoms over small integer boxes, every point of the box: the
 // tightening of integer bounds and the division by common factors are
 // wrong only on a few points each.
-TEST_F(Soundness, LinearAtomsOnEveryPointOfABox)
+TEST_F(SimplSoundness, LinearAtomsOnEveryPointOfABox)
 {
   const DataType* I = m.get_int_type();
   const Term* v[3];

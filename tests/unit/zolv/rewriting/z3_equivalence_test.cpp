@@ -34,12 +34,12 @@ std::string z3_spelling(std::string s)
   return s;
 }
 
-struct Z3Equivalence : ::testing::Test {
+struct SimplZ3Equivalence : ::testing::Test {
   TermManager m;
   zolv::StdTermSimplifier simp{&m};
   std::string z3 = find_program("z3");
-  Z3Equivalence() { m.set_simplifier(&simp); }
-  ~Z3Equivalence() override { m.set_simplifier(nullptr); }
+  SimplZ3Equivalence() { m.set_simplifier(&simp); }
+  ~SimplZ3Equivalence() override { m.set_simplifier(nullptr); }
 
   // Builds `count` pairs and has z3 check them in batches; every answer must
   // be unsat.
@@ -79,7 +79,7 @@ struct Z3Equivalence : ::testing::Test {
   }
 };
 
-TEST_F(Z3Equivalence, ArithmeticFunctionsAndArrays)
+TEST_F(SimplZ3Equivalence, ArithmeticFunctionsAndArrays)
 {
   if (z3.empty()) GTEST_SKIP() << "z3 is not installed";
   GenConfig cfg;
@@ -89,7 +89,7 @@ TEST_F(Z3Equivalence, ArithmeticFunctionsAndArrays)
   run(cfg, 600, 1);
 }
 
-TEST_F(Z3Equivalence, WideBitVectors)
+TEST_F(SimplZ3Equivalence, WideBitVectors)
 {
   if (z3.empty()) GTEST_SKIP() << "z3 is not installed";
   GenConfig cfg;
@@ -99,7 +99,7 @@ TEST_F(Z3Equivalence, WideBitVectors)
   run(cfg, 200, 2);
 }
 
-TEST_F(Z3Equivalence, FloatingPointFormatsTheHostLacks)
+TEST_F(SimplZ3Equivalence, FloatingPointFormatsTheHostLacks)
 {
   if (z3.empty()) GTEST_SKIP() << "z3 is not installed";
   GenConfig cfg;
