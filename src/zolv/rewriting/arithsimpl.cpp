@@ -32,11 +32,13 @@ struct TermIdLess {
 // whether every monomial term is an Int. With normalize the coefficients
 // become coprime integers of unchanged sign and the constant is scaled
 // alike. Sums are walked with an explicit stack.
-void poly_norm(const TermManager* tm, const Term* a, const Term* b, bool normalize, std::vector<const Term*>& monos,
-               CoeffMap& coeffs, QNumber& constant, bool& all_int)
+void poly_norm(const TermManager* tm, const Term* a, const Term* b, bool normalize, PolyScratch& poly, bool& all_int)
 {
+  std::vector<const Term*>& monos = poly.monos;
+  CoeffMap& coeffs = poly.coeffs;
+  QNumber& constant = poly.constant;
+  auto& stack = poly.stack;
   all_int = true;
-  std::vector<std::pair<const Term*, QNumber>> stack;
   stack.emplace_back(a, QNumber(1L));
   if (b) stack.emplace_back(b, QNumber(-1L));
   QNumber n, p, q;
@@ -214,11 +216,12 @@ const Term* EqLeqSimpl::operator()(TermManager* tm, const Symbol* symbol, const 
     if (type_of(a) == tm->get_int_type() && !y.is_integer()) return tm->make_false();
     return build_raw(tm, symbol, {a, b});
   }
-  std::vector<const Term*> monos;
-  CoeffMap coeffs;
-  QNumber k;
+  d_poly.clear();
   bool all_int;
-  poly_norm(tm, a, b, true, monos, coeffs, k, all_int);
+  poly_norm(tm, a, b, true, d_poly, all_int);
+  const std::vector<const Term*>& monos = d_poly.monos;
+  CoeffMap& coeffs = d_poly.coeffs;
+  const QNumber& k = d_poly.constant;
   // a - b = sum + k, so the atom reads sum = -k or sum <= -k.
   if (monos.empty()) {
     QNumber rhs = -k;
@@ -248,8 +251,7 @@ const Term* EqLeqSimpl::operator()(TermManager* tm, const Symbol* symbol, const 
     if (flipped) std::swap(l, r);
     return build_raw(tm, symbol, {l, r});
   } else {
-    std::vector<const Term*> scratch;
-    l = poly_to_term(tm, d_syms, monos, coeffs, scratch);
+    l = poly_to_term(tm, d_syms, monos, coeffs, d_poly.buf);
     r = tm->make_number(rhs);
   }
   if (flipped) std::swap(l, r);
@@ -263,11 +265,12 @@ const Term* IntModCongrSimpl::operator()(TermManager* tm, const Symbol* symbol, 
   tm->is_int_modular_congruence(symbol, &modulus);
   QNumber x, y;
   if (number_of(tm, a, &x) && number_of(tm, b, &y)) return make_bool(tm, modulus.divides(x - y));
-  std::vector<const Term*> monos;
-  CoeffMap coeffs;
-  QNumber k;
+  d_poly.clear();
   bool all_int;
-  poly_norm(tm, a, b, false, monos, coeffs, k, all_int);
+  poly_norm(tm, a, b, false, d_poly, all_int);
+  const std::vector<const Term*>& monos = d_poly.monos;
+  CoeffMap& coeffs = d_poly.coeffs;
+  const QNumber& k = d_poly.constant;
   if (monos.empty()) return make_bool(tm, modulus.divides(k));
   QNumber rhs;
   if (coeffs[monos[0]] < QNumber(0L)) {
@@ -280,12 +283,11 @@ const Term* IntModCongrSimpl::operator()(TermManager* tm, const Symbol* symbol, 
   // that one congruence has one term.
   QNumber q, r;
   rhs.divmod(modulus, q, r);
-  std::vector<const Term*> scratch;
-  const Term* p = poly_to_term(tm, d_syms, monos, coeffs, scratch);
+  const Term* p = poly_to_term(tm, d_syms, monos, coeffs, d_poly.buf);
   return build_raw(tm, symbol, {p, tm->make_number(r)});
 }
 
-UfArgArithSimpl::UfArgArithSimpl(TermManager* tm) : d_syms(tm), d_buf(2) {}
+UfArgArithSimpl::UfArgArithSimpl(TermManager* tm) : d_syms(tm) {}
 
 const Term* UfArgArithSimpl::operator()(TermManager* tm, const Symbol* symbol, const std::vector<const Term*>& args)
 {
@@ -293,18 +295,16 @@ const Term* UfArgArithSimpl::operator()(TermManager* tm, const Symbol* symbol, c
   for (const Term*& x : d_args) {
     const DataType* T = type_of(x);
     if (!is_arith_type(d_syms, T)) continue;
-    d_coeffs.clear();
-    d_monomials.clear();
-    d_constant = 0L;
+    d_poly.clear();
     bool all_int;
-    poly_norm(tm, x, nullptr, false, d_monomials, d_coeffs, d_constant, all_int);
-    const Term* p = poly_to_term(tm, d_syms, d_monomials, d_coeffs, d_buf);
+    poly_norm(tm, x, nullptr, false, d_poly, all_int);
+    const Term* p = poly_to_term(tm, d_syms, d_poly.monos, d_poly.coeffs, d_poly.buf);
     if (!p) {
-      x = tm->make_number(d_constant);
-    } else if (!(d_constant == 0)) {
-      d_buf[0] = p;
-      d_buf[1] = tm->make_number(d_constant);
-      x = tm->do_make_term(T == d_syms.int_type ? d_syms.plus_int : d_syms.plus_rat, d_buf);
+      x = tm->make_number(d_poly.constant);
+    } else if (!(d_poly.constant == 0)) {
+      d_poly.buf[0] = p;
+      d_poly.buf[1] = tm->make_number(d_poly.constant);
+      x = tm->do_make_term(T == d_syms.int_type ? d_syms.plus_int : d_syms.plus_rat, d_poly.buf);
     } else {
       x = p;
     }

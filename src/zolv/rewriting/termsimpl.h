@@ -96,6 +96,25 @@ struct ArithSymbols {
   const Symbol *plus_int, *plus_rat, *times_int, *times_rat;
 };
 
+// Reused storage of the linear normal form: the monomials, their
+// coefficients, the walk's stack and a two-term argument buffer. A functor
+// fills it only on paths that call no builder, so re-entering the functor
+// never finds it in use.
+struct PolyScratch {
+  std::vector<const Term*> monos;
+  hsh::HashMap<const Term*, QNumber> coeffs;
+  std::vector<std::pair<const Term*, QNumber>> stack;
+  std::vector<const Term*> buf = std::vector<const Term*>(2);
+  QNumber constant;
+  void clear()
+  {
+    monos.clear();
+    coeffs.clear();
+    stack.clear();
+    constant = 0L;
+  }
+};
+
 // Puts every Int or Real argument of an application into the linear normal
 // form. It keeps scratch state across one call, so an instance must not be
 // entered again while it runs; nothing it calls re-enters it (it builds
@@ -108,11 +127,8 @@ class UfArgArithSimpl : public simpl_fun {
 
  private:
   ArithSymbols d_syms;
-  hsh::HashMap<const Term*, QNumber> d_coeffs;
-  std::vector<const Term*> d_monomials;
+  PolyScratch d_poly;
   std::vector<const Term*> d_args;
-  std::vector<const Term*> d_buf;
-  QNumber d_constant;
 };
 
 // Equalities and inequalities over Int and Real in the linear normal form;
@@ -125,6 +141,7 @@ class EqLeqSimpl : public simpl_fun {
  private:
   ArithSymbols d_syms;
   GenericEqSimpl d_generic;
+  PolyScratch d_poly;
 };
 
 class IntModCongrSimpl : public simpl_fun {
@@ -134,6 +151,7 @@ class IntModCongrSimpl : public simpl_fun {
 
  private:
   ArithSymbols d_syms;
+  PolyScratch d_poly;
 };
 
 class ArrayReadSimpl : public simpl_fun {
