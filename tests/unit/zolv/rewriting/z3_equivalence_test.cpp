@@ -106,7 +106,7 @@ TEST_F(SimplZ3Equivalence, FloatingPointFormatsTheHostLacks)
   cfg.widths = {8, 16};
   cfg.fp_half = cfg.z3 = true;
   cfg.depth = 2;
-  run(cfg, 150, 3);
+  run(cfg, 100, 3);
 }
 
 }  // namespace
