@@ -42,8 +42,10 @@ const Term* TermNormalizer::normalize(const Term* t)
   for (norm_fun* rule : it->second) {
     const Term* out = nullptr;
     if (!(*rule)(d_mgr, t, &out) || out == t) continue;
-    log(3) << "normalizing with " << rule->get_signature() << "\n"
-           << outshallowterm{d_mgr, t} << " ===> " << outshallowterm{d_mgr, out} << endlog;
+    // The rule text is made only when the line will be printed.
+    if (d_logger->verbosity() >= 3 && d_logger->section_enabled("NORM"))
+      log(3) << "normalizing with " << rule->get_signature() << "\n"
+             << outshallowterm{d_mgr, t} << " ===> " << outshallowterm{d_mgr, out} << endlog;
     return out;
   }
   return t;
