@@ -27,49 +27,73 @@ struct TermIdLess {
   bool operator()(const Term* a, const Term* b) const { return a->id < b->id; }
 };
 
+// Whether t is a sum or a product with a number: a node that poly_norm
+// looks through.
+bool is_linear_node(const TermManager* tm, const Term* t)
+{
+  SymbolTag::tag tag = tm->get_tag(t->symbol);
+  if (tag == SymbolTag::PLUS) return true;
+  return tag == SymbolTag::TIMES && (is_number(tm, t->get_child(0)) || is_number(tm, t->get_child(1)));
+}
+
 // The polynomial of a - b (of a when b is null): monomials by ascending id
 // (non-zero coefficients only), their coefficients, the constant, and
 // whether every monomial term is an Int. With normalize the coefficients
 // become coprime integers of unchanged sign and the constant is scaled
-// alike. Sums are walked with an explicit stack.
+// alike. A sum may share sub-sums (x + x doubled n times), so the walk is
+// over the DAG: each node once, in topological order, its multiplier summed
+// over all its parents first. Cost linear in the DAG, no recursion.
 void poly_norm(const TermManager* tm, const Term* a, const Term* b, bool normalize, PolyScratch& poly, bool& all_int)
 {
   std::vector<const Term*>& monos = poly.monos;
   CoeffMap& coeffs = poly.coeffs;
   QNumber& constant = poly.constant;
-  auto& stack = poly.stack;
   all_int = true;
-  stack.emplace_back(a, QNumber(1L));
-  if (b) stack.emplace_back(b, QNumber(-1L));
+  // Post-order of the linear nodes and their leaves.
+  auto& walk = poly.walk;
+  auto& order = poly.order;
+  auto& seen = poly.seen;
+  walk.emplace_back(a, false);
+  if (b) walk.emplace_back(b, false);
+  while (!walk.empty()) {
+    auto [t, expanded] = walk.back();
+    walk.pop_back();
+    if (expanded) {
+      order.push_back(t);
+      continue;
+    }
+    if (!seen.insert(t).second) continue;
+    walk.emplace_back(t, true);
+    if (is_linear_node(tm, t))
+      for (int i = 0; i < 2; ++i)
+        if (seen.find(t->get_child(i)) == seen.end()) walk.emplace_back(t->get_child(i), false);
+  }
+  auto& mult = poly.mult;
+  mult[a] += QNumber(1L);
+  if (b) mult[b] += QNumber(-1L);
   QNumber n, p, q;
-  while (!stack.empty()) {
-    const Term* t = stack.back().first;
-    QNumber c = std::move(stack.back().second);
-    stack.pop_back();
+  // Reverse post-order: every parent before its children.
+  for (std::size_t i = order.size(); i-- > 0;) {
+    const Term* t = order[i];
+    const QNumber c = mult[t];
     if (number_of(tm, t, &n)) {
       constant += n * c;
       continue;
     }
-    SymbolTag::tag tag = tm->get_tag(t->symbol);
-    if (tag == SymbolTag::PLUS) {
-      stack.emplace_back(t->get_child(0), c);
-      stack.emplace_back(t->get_child(1), std::move(c));
-      continue;
-    }
-    if (tag == SymbolTag::TIMES) {
+    if (is_linear_node(tm, t)) {
+      if (tm->get_tag(t->symbol) == SymbolTag::PLUS) {
+        mult[t->get_child(0)] += c;
+        mult[t->get_child(1)] += c;
+        continue;
+      }
       bool np = number_of(tm, t->get_child(0), &p), nq = number_of(tm, t->get_child(1), &q);
-      if (np && nq) {
+      if (np && nq)
         constant += p * q * c;
-        continue;
-      }
-      if (np) {
-        stack.emplace_back(t->get_child(1), c * p);
-        continue;
-      }
-      if (nq) {
-        stack.emplace_back(t->get_child(0), c * q);
-        continue;
-      }
+      else if (np)
+        mult[t->get_child(1)] += c * p;
+      else
+        mult[t->get_child(0)] += c * q;
+      continue;
     }
     coeffs[t] += c;
     if (type_of(t) != tm->get_int_type()) all_int = false;

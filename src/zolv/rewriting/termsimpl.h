@@ -4,6 +4,7 @@
 // constant folding.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "zolv/rewriting/stdtermsimplifier.h"
@@ -97,20 +98,28 @@ struct ArithSymbols {
 };
 
 // Reused storage of the linear normal form: the monomials, their
-// coefficients, the walk's stack and a two-term argument buffer. A functor
+// coefficients, the walk over the sum and a two-term argument buffer. A functor
 // fills it only on paths that call no builder, so re-entering the functor
 // never finds it in use.
 struct PolyScratch {
   std::vector<const Term*> monos;
   hsh::HashMap<const Term*, QNumber> coeffs;
-  std::vector<std::pair<const Term*, QNumber>> stack;
+  // The walk over the sum's DAG: its stack, the nodes in post-order, the
+  // nodes met, and the multiplier of each node.
+  std::vector<std::pair<const Term*, bool>> walk;
+  std::vector<const Term*> order;
+  hsh::HashSet<const Term*> seen;
+  hsh::HashMap<const Term*, QNumber> mult;
   std::vector<const Term*> buf = std::vector<const Term*>(2);
   QNumber constant;
   void clear()
   {
     monos.clear();
     coeffs.clear();
-    stack.clear();
+    walk.clear();
+    order.clear();
+    seen.clear();
+    mult.clear();
     constant = 0L;
   }
 };

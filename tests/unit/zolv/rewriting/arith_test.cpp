@@ -4,6 +4,7 @@
 #include <random>
 
 #include "simpl_fixture.h"
+#include "zolv/utils/bvnumber.h"
 
 namespace zolv_test {
 namespace {
@@ -165,6 +166,51 @@ TEST_F(ArithSimpl, EquivalentLinearAtomsAreOneTerm)
     else
       EXPECT_EQ(m.make_leq(num(-d), sum(summands, -1)), base) << round;
   }
+}
+
+}  // namespace
+}  // namespace zolv_test
+
+namespace zolv_test {
+namespace {
+
+// Sums of any length are flattened with an explicit stack: an atom over a
+// long sum, and the same sum doubled, give one term.
+TEST_F(ArithSimpl, LongSumsAreFlattenedWithoutRecursion)
+{
+  std::vector<const Term*> xs;
+  for (int k = 0; k < 20000; ++k) xs.push_back(var("l" + std::to_string(k), I));
+  const Term* once = num(0);
+  const Term* twice = num(0);
+  for (const Term* t : xs) {
+    once = m.make_plus(once, t);
+    twice = m.make_plus(m.make_times(num(2), t), twice);
+  }
+  const Term* a = m.make_leq(once, num(7));
+  EXPECT_EQ(m.make_leq(twice, num(15)), a);
+  const Symbol* f = m.make_symbol("fl", m.get_function_type({I}, I));
+  EXPECT_EQ(m.make_uninterpreted_function(f, {m.make_plus(once, once)}),
+            m.make_uninterpreted_function(f, {twice}));
+}
+
+}  // namespace
+}  // namespace zolv_test
+
+namespace zolv_test {
+namespace {
+
+// A sum that shares its halves (x + x doubled 200 times) is walked as a
+// DAG: the atom and the argument come out at once, with the exact
+// coefficient 2^200.
+TEST_F(ArithSimpl, SharedSubSumsAreWalkedOnce)
+{
+  const Term* s = x;
+  for (int k = 0; k < 200; ++k) s = m.make_plus(s, s);
+  EXPECT_EQ(m.make_leq(s, num(5)), leq_raw(x, num(0)));
+  EXPECT_EQ(m.make_leq(num(-5), s), leq_raw(num(0), x));
+  const Symbol* f = m.make_symbol("fd", m.get_function_type({I}, I));
+  EXPECT_EQ(m.make_uninterpreted_function(f, {s}),
+            m.make_uninterpreted_function(f, {m.make_times(m.make_number(BVNumber::pow2(200)), x)}));
 }
 
 }  // namespace
