@@ -198,14 +198,18 @@ const Term* FloorSimpl::operator()(TermManager* tm, const Symbol* symbol, const 
   if (number_of(tm, t, &v)) return tm->make_number(v.floor());
   if (tm->get_tag(t->symbol) != SymbolTag::PLUS) return build_raw(tm, symbol, {t});
   // Integer summands leave the floor: floor(i + r) = i + floor(r).
+  // A sub-sum met twice (a shared DAG) would make the walk exponential:
+  // the floor is then left whole, which is always sound.
   const Term *int_part = nullptr, *rest = nullptr;
   std::vector<const Term*> stack{t->get_child(0), t->get_child(1)};
+  hsh::HashSet<const Term*> sums;
   while (!stack.empty()) {
     const Term* s = stack.back();
     stack.pop_back();
     if (type_of(s) == tm->get_int_type()) {
       int_part = int_part ? tm->make_plus(int_part, s) : s;
     } else if (tm->get_tag(s->symbol) == SymbolTag::PLUS) {
+      if (!sums.insert(s).second) return build_raw(tm, symbol, {t});
       stack.push_back(s->get_child(0));
       stack.push_back(s->get_child(1));
     } else {

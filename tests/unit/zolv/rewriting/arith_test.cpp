@@ -208,6 +208,10 @@ TEST_F(ArithSimpl, SharedSubSumsAreWalkedOnce)
   for (int k = 0; k < 200; ++k) s = m.make_plus(s, s);
   EXPECT_EQ(m.make_leq(s, num(5)), leq_raw(x, num(0)));
   EXPECT_EQ(m.make_leq(num(-5), s), leq_raw(num(0), x));
+  // The floor of a shared Real sum is left whole rather than walked 2^200 times.
+  const Term* rs = m.make_plus(r, i);
+  for (int k = 0; k < 200; ++k) rs = m.make_plus(rs, rs);
+  EXPECT_EQ(m.get_tag(m.make_floor(rs)->symbol), SymbolTag::FLOOR);
   const Symbol* f = m.make_symbol("fd", m.get_function_type({I}, I));
   EXPECT_EQ(m.make_uninterpreted_function(f, {s}),
             m.make_uninterpreted_function(f, {m.make_times(m.make_number(BVNumber::pow2(200)), x)}));
