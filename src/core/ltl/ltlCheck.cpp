@@ -377,19 +377,29 @@ Trace_ptr Ltl_StructCheckLtlSpec_build_counter_example(Ltl_StructCheckLtlSpec_pt
   DDMgr_ptr dd = self->dd;
   NodeMgr_ptr nodes = nodes_of(self->env);
   bdd_ptr picked = BddEnc_pick_one_state(self->bdd_enc, self->s0);
-  // The lasso through the product's feasible states (under justice alone
-  // as well as with compassion).
-  bdd_ptr fair = has_compassion(self->fsm) ? bdd_dup(self->s0) : feasible(self->fsm, self->bdd_enc);
-  node_ptr path = witness(self->fsm, self->bdd_enc, fair);
-  bdd_free(dd, fair);
-  bdd_free(dd, self->s0);
-  if (path == nullptr) {
+  node_ptr path = nullptr;
+  if (!has_compassion(self->fsm)) {
+    // The fair path of the picked state as the explanation of EG TRUE,
+    // which also serves justice sets over inputs.
+    bdd_free(dd, self->s0);
     self->s0 = picked;
-    path = NodeMgr_cons(nodes, reinterpret_cast<node_ptr>(bdd_dup(picked)), nullptr);
+    node_ptr start = NodeMgr_cons(nodes, reinterpret_cast<node_ptr>(bdd_dup(picked)), nullptr);
+    node_ptr w = self->spec_formula != nullptr
+                     ? explain(self->fsm, self->bdd_enc, start, self->spec_formula, nullptr)
+                     : nullptr;
+    path = reverse(w != nullptr ? w : start);
   }
   else {
-    bdd_free(dd, picked);
-    self->s0 = bdd_dup(reinterpret_cast<bdd_ptr>(car(path)));
+    path = witness(self->fsm, self->bdd_enc, self->s0);
+    bdd_free(dd, self->s0);
+    if (path == nullptr) {
+      self->s0 = picked;
+      path = NodeMgr_cons(nodes, reinterpret_cast<node_ptr>(bdd_dup(picked)), nullptr);
+    }
+    else {
+      bdd_free(dd, picked);
+      self->s0 = bdd_dup(reinterpret_cast<bdd_ptr>(car(path)));
+    }
   }
   bdd_ptr cube = BddEnc_get_layer_vars_cube(self->bdd_enc, self->tableau_layer, 15);
   for (node_ptr c = path; c != nullptr; c = cdr(c)) {
