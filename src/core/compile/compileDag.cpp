@@ -9,6 +9,7 @@
 
 #include "core/cinit/TamrixEnv.h"
 #include "core/compile/symb_table/SymbTable.h"
+#include "core/node/anonymizers/NodeAnonymizerBase.h"
 #include "core/node/node.h"
 #include "core/node/normalizers/MasterNormalizer.h"
 #include "core/node/printers/MasterPrinter.h"
@@ -262,6 +263,12 @@ node_ptr Compile_convert_to_dag(TamrixEnv_ptr env, SymbTable_ptr st, node_ptr ex
 
 void Compile_write_dag_defines(TamrixEnv_ptr env, FILE *out, hash_ptr defines)
 {
+  Compile_write_dag_defines_anonymized(env, out, defines, nullptr);
+}
+
+void Compile_write_dag_defines_anonymized(TamrixEnv_ptr env, FILE *out, hash_ptr defines,
+                                          NodeAnonymizerBase_ptr anonymizer)
+{
   std::vector<node_ptr> recs;
   st_generator *gen = st_init_gen(defines);
   void *key = nullptr;
@@ -283,7 +290,9 @@ void Compile_write_dag_defines(TamrixEnv_ptr env, FILE *out, hash_ptr defines)
     }
     if (opt_verbose_level_gt(opts, 0)) Logger_log(logger, "-- occurrences: %d\n", static_cast<int>(define_uses(rec) + 1));
     std::fprintf(out, "DEFINE ");
-    print_node(printer, out, define_definition(rec));
+    node_ptr definition = define_definition(rec);
+    if (anonymizer != nullptr) definition = NodeAnonymizerBase_map_expr(anonymizer, definition);
+    print_node(printer, out, definition);
     std::fprintf(out, " ;\n\n");
   }
 }

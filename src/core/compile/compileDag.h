@@ -42,6 +42,12 @@ node_ptr Compile_convert_to_dag(TamrixEnv_ptr env, SymbTable_ptr st, node_ptr ex
 // after the line "-- Symbols introduced by the dumper:".
 void Compile_write_dag_defines(TamrixEnv_ptr env, FILE *out, hash_ptr defines);
 
+// The same with each definition mapped through the anonymiser first (the
+// obfuscated writer); a null anonymiser prints them as they are.
+typedef struct NodeAnonymizerBase_TAG *NodeAnonymizerBase_ptr;
+void Compile_write_dag_defines_anonymized(TamrixEnv_ptr env, FILE *out, hash_ptr defines,
+                                          NodeAnonymizerBase_ptr anonymizer);
+
 // The EQDEF definitions of the defines that were used, in the order they
 // were introduced.
 std::vector<node_ptr> Compile_get_dag_definitions(hash_ptr defines);

@@ -303,7 +303,14 @@ void write_assigns(WriteContext &c)
         if (rhs[j] == nullptr) continue;
         print(c, lhs[j]);
         std::fprintf(c.out, " := ");
-        print_expr(c, rhs[j]);
+        if (c.anon != nullptr && c.dag_defines != nullptr) {
+          // Mapped first: the counts were made on the model's names, so only
+          // parts without a mapped identifier can be named.
+          print_raw(c, Compile_convert_to_dag(c.env, c.st, mapped(c, rhs[j]), c.dag_info, c.dag_defines));
+        }
+        else {
+          print_expr(c, rhs[j]);
+        }
         std::fprintf(c.out, ";\n");
       }
       std::fprintf(c.out, "\n");
@@ -482,8 +489,17 @@ struct Daggifier {
   }
   void finish()
   {
+    write_defines();
+    write_statistics();
+  }
+  // Obfuscated dumps print the key map between the two.
+  void write_defines()
+  {
+    if (c.dag_defines != nullptr) Compile_write_dag_defines_anonymized(c.env, c.out, c.dag_defines, c.anon);
+  }
+  void write_statistics()
+  {
     if (c.dag_defines == nullptr) return;
-    Compile_write_dag_defines(c.env, c.out, c.dag_defines);
     if (opt_get_daggifier_statistics(OPTS_HANDLER(TamrixEnv_get_value(c.env, ENV_OPTS_HANDLER))))
       Compile_write_dag_statistics(c.env, c.dag_defines);
   }
@@ -769,11 +785,14 @@ void Compile_WriteObfuscatedFlattenModel(TamrixEnv_ptr env, FILE *out, SymbTable
 {
   WriteContext c = make_context(env, out, st, layer_names, fsm_name, hierarchy, force_flattening);
   c.anon = anonymizer;
+  Daggifier dag(c);
   write_fsm(c);
   write_specs(c);
+  dag.write_defines();
   if (print_map && !NodeAnonymizerBase_is_map_empty(anonymizer))
     NodeAnonymizerBase_print_map(anonymizer,
                                  StreamMgr_get_output_stream(STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER))));
+  dag.write_statistics();
 }
 
 void Compile_WriteBoolModel(TamrixEnv_ptr env, FILE *out, BddEnc_ptr enc, NodeList_ptr layers, const char *fsm_name,
