@@ -591,3 +591,25 @@ void Compile_WriteFlattenSpecs_udg(TamrixEnv_ptr env, FILE *out, SymbTable_ptr s
   Udg u = make(env, out, st);
   write_psl(u, hierarchy);
 }
+
+struct CompileUdgDump_TAG {
+  Udg u;
+};
+
+CompileUdgDump_ptr CompileUdgDump_create(TamrixEnv_ptr env, FILE *out, SymbTable_ptr st, hash_ptr dag_info,
+                                         hash_ptr dag_defines)
+{
+  CompileUdgDump_ptr self = new CompileUdgDump_TAG{make(env, out, st)};
+  self->u.dag_info = dag_info;
+  self->u.dag_defines = dag_defines;
+  return self;
+}
+
+void CompileUdgDump_destroy(CompileUdgDump_ptr self) { delete self; }
+
+void CompileUdgDump_draw(CompileUdgDump_ptr self, node_ptr expr, const char *colour)
+{
+  draw(self->u, dag(self->u, expr), true, colour);
+}
+
+void CompileUdgDump_write_dag_defines(CompileUdgDump_ptr self) { write_dag_defines(self->u); }
