@@ -17,7 +17,6 @@ MasterNormalizer_ptr MasterNormalizer_create(TamrixEnv_ptr env)
   MasterNormalizer_ptr self = ALLOC(MasterNormalizer, 1);
   master_node_walker_init(MASTER_NODE_WALKER(self), env);
   self->cache = new_assoc();
-  self->recent_count = 0;
   OBJECT(self)->finalize = master_normalizer_finalize;
   return self;
 }
@@ -56,20 +55,13 @@ node_ptr MasterNormalizer_normalize_node(MasterNormalizer_ptr self, node_ptr n)
   // Clearing walks every bin, and a table keeps the bins it grew to: after
   // a large expression, a fresh table keeps the many small calls that
   // follow (one per identifier, say) from paying for its size.
-  const int recorded = static_cast<int>(sizeof(self->recent) / sizeof(self->recent[0]));
-  if (self->recent_count <= recorded) {
-    // Every key of this call is known: a few deletions instead of a walk
-    // over all bins.
-    for (int i = 0; i < self->recent_count; ++i) (void)remove_assoc(self->cache, self->recent[i]);
-  }
-  else if (st_count(self->cache) > kCacheKeptEntries) {
+  if (st_count(self->cache) > kCacheKeptEntries) {
     free_assoc(self->cache);
     self->cache = new_assoc();
   }
   else if (st_count(self->cache) > 0) {
     clear_assoc(self->cache);
   }
-  self->recent_count = 0;
   return res;
 }
 
@@ -82,7 +74,4 @@ void MasterNormalizer_insert_cache(MasterNormalizer_ptr self, node_ptr n,
                                    node_ptr res)
 {
   insert_assoc(self->cache, n, res);
-  const int recorded = static_cast<int>(sizeof(self->recent) / sizeof(self->recent[0]));
-  if (self->recent_count < recorded) self->recent[self->recent_count] = n;
-  if (self->recent_count <= recorded) ++self->recent_count;
 }

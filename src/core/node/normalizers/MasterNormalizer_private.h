@@ -9,10 +9,6 @@
 typedef struct MasterNormalizer_TAG {
   MasterNodeWalker __parent__;
   hash_ptr cache;  // input node -> normal form, for one top-level call
-  // The first keys entered in this call, so that a small cache is emptied
-  // key by key rather than bin by bin; more than that many are not kept.
-  node_ptr recent[16];
-  int recent_count;
 } MasterNormalizer;
 
 // Dispatch without emptying the cache (null when no walker handles n).
