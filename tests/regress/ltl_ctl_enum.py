@@ -5,7 +5,9 @@ random Boolean models of fsm_enum.py.
 For each model, a table of LTL formulas that have a CTL equivalent
 (G p and AG p, X p and AX p, G (p -> X q) and AG (p -> AX q), F p and AF p,
 p U q and A [p U q], G F p and AG AF p, X X p and AX AX p) is checked with
-check_ltlspec and the CTL twin with check_ctlspec; both verdicts must equal
+check_ltlspec and the CTL twin with check_ctlspec (some models carry the
+vacuous COMPASSION (TRUE, TRUE), which sends LTL through the feasibility
+algorithm); both verdicts must equal
 the explicit fair-CTL evaluation of ctl_enum.py. A false LTL verdict must
 come with a lasso that ctl_enum.py's replay accepts as a counterexample of
 the CTL twin (from a fair initial state, transitions of the model, a state
@@ -217,6 +219,10 @@ def check_model(args, rng, tmp, n):
         computes.append(("MIN", p, q))
         computes.append(("MAX", p, q))
     text = m.smv()
+    if n % 4 == 2:
+        # A compassion pair that always holds: LTL then goes through the
+        # feasibility algorithm and its witness, with the same answers.
+        text += "COMPASSION (TRUE, TRUE)\n"
     text += "".join("SPEC %s\n" % c for _, c, _ in table)
     text += "".join("LTLSPEC %s\n" % l for l, _, _ in table)
     text += "".join("COMPUTE %s [ %s , %s ]\n" % (k, fsm_enum.text(p), fsm_enum.text(q)) for k, p, q in computes)
