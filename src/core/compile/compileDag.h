@@ -38,6 +38,12 @@ node_ptr Compile_make_dag_info(TamrixEnv_ptr env, node_ptr expr, hash_ptr dag_in
 node_ptr Compile_convert_to_dag(TamrixEnv_ptr env, SymbTable_ptr st, node_ptr expr,
                                 hash_ptr dag_info, hash_ptr defines);
 
+// The graph-term writer's daggifier: counting has no definable flag, so
+// temporal parts can be named; rewriting does not exempt NFUNCTION nodes.
+node_ptr Compile_make_dag_info_udg(TamrixEnv_ptr env, node_ptr expr, hash_ptr dag_info);
+node_ptr Compile_convert_to_dag_udg(TamrixEnv_ptr env, SymbTable_ptr st, node_ptr expr,
+                                    hash_ptr dag_info, hash_ptr defines);
+
 // Prints the defines that were used, in the order they were introduced,
 // after the line "-- Symbols introduced by the dumper:".
 void Compile_write_dag_defines(TamrixEnv_ptr env, FILE *out, hash_ptr defines);

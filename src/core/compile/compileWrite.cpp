@@ -57,6 +57,8 @@ struct WriteContext {
   // Daggifier tables, both null when the dump is not daggified.
   hash_ptr dag_info;
   hash_ptr dag_defines;
+  // The graph-term writer's variant of the daggifier.
+  bool udg_dag = false;
 };
 
 node_ptr mapped(WriteContext &c, node_ptr e) { return c.anon != nullptr ? NodeAnonymizerBase_map_expr(c.anon, e) : e; }
@@ -71,7 +73,9 @@ void print(WriteContext &c, node_ptr e) { print_raw(c, mapped(c, e)); }
 // dump is daggified.
 void print_expr(WriteContext &c, node_ptr e)
 {
-  if (c.dag_defines != nullptr) e = Compile_convert_to_dag(c.env, c.st, e, c.dag_info, c.dag_defines);
+  if (c.dag_defines != nullptr)
+    e = c.udg_dag ? Compile_convert_to_dag_udg(c.env, c.st, e, c.dag_info, c.dag_defines)
+                  : Compile_convert_to_dag(c.env, c.st, e, c.dag_info, c.dag_defines);
   print(c, e);
 }
 
@@ -770,8 +774,9 @@ void write_bool_fsm_udg(BoolWriter &w, bool daggify, bool with_specs)
     dag_hits = 0;
     c.dag_info = new_assoc();
     c.dag_defines = new_assoc();
+    c.udg_dag = true;
     auto count = [&](node_ptr e) {
-      if (e != nullptr) Compile_make_dag_info(c.env, e, c.dag_info);
+      if (e != nullptr) Compile_make_dag_info_udg(c.env, e, c.dag_info);
     };
     for (node_ptr e : {SexpFsm_get_init(sexp), SexpFsm_get_invar(sexp), SexpFsm_get_trans(sexp)})
       for (node_ptr k : conjuncts(e)) count(k);

@@ -321,7 +321,7 @@ void draw(Udg &u, node_ptr n, bool sharing, const char *colour)
 node_ptr dag(Udg &u, node_ptr e)
 {
   if (u.dag_defines == nullptr || e == nullptr) return e;
-  return Compile_convert_to_dag(u.env, u.st, e, u.dag_info, u.dag_defines);
+  return Compile_convert_to_dag_udg(u.env, u.st, e, u.dag_info, u.dag_defines);
 }
 
 std::vector<node_ptr> conjuncts(node_ptr e)
@@ -491,7 +491,7 @@ void count(Udg &u, array_t *layers, FlatHierarchy_ptr h)
 {
   NodeMgr_ptr nodes = (NodeMgr_ptr)TamrixEnv_get_value(u.env, ENV_NODE_MGR);
   auto add = [&](node_ptr e) {
-    if (e != nullptr) Compile_make_dag_info(u.env, e, u.dag_info);
+    if (e != nullptr) Compile_make_dag_info_udg(u.env, e, u.dag_info);
   };
   for (node_ptr e : {FlatHierarchy_get_init(h), FlatHierarchy_get_invar(h), FlatHierarchy_get_trans(h)})
     for (node_ptr c : conjuncts(e)) add(flat(u, c));
@@ -510,6 +510,9 @@ void count(Udg &u, array_t *layers, FlatHierarchy_ptr h)
     }
   }
   (void)layers;
+  // Invariant properties count too, though they are not drawn.
+  for (node_ptr p : conjuncts(FlatHierarchy_get_invarspec(h)))
+    if (node_get_type(p) != TRUE) add(Compile_FlattenSexp(u.st, car(p), nullptr));
   SymbTableIterator it;
   for (SymbTable_gen_iter(u.st, &it, STT_DEFINE); !SymbTable_iter_is_end(u.st, &it); SymbTable_iter_next(u.st, &it)) {
     node_ptr d = SymbTable_iter_get_symbol(u.st, &it);
