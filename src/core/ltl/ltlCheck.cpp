@@ -197,6 +197,29 @@ bool build_tableau_and_product(Ltl_StructCheckLtlSpec_ptr self)
 
 bool has_compassion(BddFsm_ptr fsm) { return !FairnessList_is_empty(FAIRNESS_LIST(BddFsm_get_compassion(fsm))); }
 
+// Whether a compassion set reads input variables: the feasibility
+// algorithm takes compassion sets over states only.
+bool compassion_reads_inputs(BddFsm_ptr fsm, BddEnc_ptr enc)
+{
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  bdd_ptr inputs = BddEnc_get_input_vars_cube(enc);
+  bool reads = false;
+  CompassionList_ptr list = BddFsm_get_compassion(fsm);
+  for (FairnessListIterator_ptr it = FairnessList_begin(FAIRNESS_LIST(list)); !reads && !FairnessListIterator_is_end(it);
+       it = FairnessListIterator_next(it)) {
+    for (bdd_ptr set : {CompassionList_get_p(list, it), CompassionList_get_q(list, it)}) {
+      bdd_ptr support = bdd_support(dd, set);
+      bdd_ptr common = bdd_cube_intersection(dd, support, inputs);
+      reads = reads || !bdd_is_true(dd, common);
+      bdd_free(dd, common);
+      bdd_free(dd, support);
+      bdd_free(dd, set);
+    }
+  }
+  bdd_free(dd, inputs);
+  return reads;
+}
+
 }  // namespace
 
 void print_ltlspec(FILE *stream, Prop_ptr prop, int method)
@@ -357,6 +380,10 @@ void Ltl_StructCheckLtlSpec_check(Ltl_StructCheckLtlSpec_ptr self)
     }
   }
   else {
+    if (compassion_reads_inputs(self->fsm, self->bdd_enc))
+      ErrorMgr_rpterr(errors_of(env),
+                      "COMPASSION constraints over input variables are not supported by BDD-based LTL model "
+                      "checking");
     self->s0 = feasible(self->fsm, self->bdd_enc);
   }
   Prop_set_status(self->prop, bdd_is_false(dd, self->s0) ? Prop_True : Prop_False);
