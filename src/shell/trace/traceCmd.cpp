@@ -2,7 +2,6 @@
 // the output redirection, over the trace manager's printing and listing.
 #include "shell/trace/traceCmd.h"
 
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -312,22 +311,9 @@ int execute_command(TamrixEnv_ptr env, int argc, char **argv, bool complete)
     return result;
   };
 
-  // A negative trace number is an argument, not a switch: it gets the
-  // range message. Switches are read only up to it.
-  int switch_words = argc;
-  for (int k = 1; k < argc; ++k) {
-    const char *w = argv[k];
-    const char *prev = argv[k - 1];
-    const bool takes_value = k > 1 && prev[0] == '-' && prev[1] != '\0' &&
-                             (prev[std::strlen(prev) - 1] == 'o' || prev[std::strlen(prev) - 1] == 'e');
-    if (w[0] == '-' && std::isdigit(static_cast<unsigned char>(w[1])) && !takes_value) {
-      switch_words = k;
-      break;
-    }
-  }
   util_getopt_reset();
   int c;
-  while ((c = util_getopt(switch_words, argv, complete ? "hvamo:e:" : "hvarmo:e:")) != -1) {
+  while ((c = util_getopt(argc, argv, complete ? "hvamo:e:" : "hvarmo:e:")) != -1) {
     switch (c) {
       case 'v': ++verbosity; break;
       case 'a': all = true; break;
