@@ -25,10 +25,12 @@ import itertools
 import os
 import random
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
 
+TALLY = {}
 ENUMS = (("red", "green", "blue"), ("idle", "busy"))
 
 
@@ -447,22 +449,21 @@ def rand_module(rng, name, params, depth, budget):
         t = rng.choice((BOOL, BOOL, ("range", 0, 1), ("uword", 1)))
         m.vars.append(("i0", "input", t))
         m.scope.names["i0"] = ("input", t)
-    # Submodule instances (main only).
-    if depth == 0 and rng.random() < 0.7:
+    # Submodule instances, two levels deep; actual parameters may be the
+    # parent's own parameters (chains of parameters).
+    if depth < 2 and rng.random() < (0.7 if depth == 0 else 0.3):
         sub = None
-        for j in range(rng.randint(1, 2)):
+        for j in range(rng.randint(1, 2 - depth)):
             if sub is None or rng.random() < 0.3:
                 ptypes = [rng.choice((BOOL, BOOL, ("range", 0, 2), ("uword", 2))) for _ in range(rng.randint(1, 2))]
-                sub = rand_module(rng, "cell%d" % j, [("p%d" % k, pt) for k, pt in enumerate(ptypes)], 1,
-                                  max(2, budget // (size * 4)))
-            actuals = [gen(rng, m.scope, pt, 1, ("var", "define")) for _, pt in sub.params]
+                sub = rand_module(rng, "%s_c%d" % (name, j), [("p%d" % k, pt) for k, pt in enumerate(ptypes)],
+                                  depth + 1, max(2, budget // (size * 4)))
+            actuals = [gen(rng, m.scope, pt, 1, ("var", "define", "param")) for _, pt in sub.params]
             inst = "m%d" % j
             m.instances.append((inst, sub, actuals))
-            for vn, vk, vt in sub.vars:
-                if vk != "input":
-                    m.scope.names["%s.%s" % (inst, vn)] = ("var", vt)
-            for dn, de in sub.defines:
-                m.scope.names["%s.%s" % (inst, dn)] = ("define", sub.scope.names[dn][1])
+            for n2, (k2, t2) in list(sub.scope.names.items()):
+                if k2 in ("var", "define"):
+                    m.scope.names["%s.%s" % (inst, n2)] = (k2, t2)
     state_kinds = ("var", "param", "define")
     # Defines over state names.
     for i in range(rng.randint(0, 2)):
@@ -555,7 +556,8 @@ def module_text(m, out, done):
                 out.append("  %s := %s;" % (v, etext(e)))
             else:
                 out.append("  %s(%s) := %s;" % (kind, v, etext(e)))
-    for sec, items in (("INIT", m.init), ("INVAR", m.invar), ("TRANS", m.trans), ("JUSTICE", m.justice)):
+    fairness = "FAIRNESS" if len(m.name) % 2 else "JUSTICE"
+    for sec, items in (("INIT", m.init), ("INVAR", m.invar), ("TRANS", m.trans), (fairness, m.justice)):
         out += ["%s %s" % (sec, etext(e)) for e in items]
     out += ["COMPASSION (%s, %s)" % (etext(p), etext(q)) for p, q in m.compassion]
 
@@ -590,11 +592,10 @@ def flatten(m, prefix, actuals, flat):
             flat.state["%s%s[%d]" % (prefix, a, i)] = et
             env["%s[%d]" % (a, i)] = ("fvar", "%s%s[%d]" % (prefix, a, i))
     for inst, sub, acts in m.instances:
-        flatten(sub, prefix + inst + ".", [subst(x, env) for x in acts], flat)
-        for vn, vk, vt in sub.vars:
-            env["%s.%s" % (inst, vn)] = ("fvar", "%s%s.%s" % (prefix, inst, vn))
-        for dn, _ in sub.defines:
-            env["%s.%s" % (inst, dn)] = ("fdef", "%s%s.%s" % (prefix, inst, dn))
+        sub_env = flatten(sub, prefix + inst + ".", [subst(x, env) for x in acts], flat)
+        for n2, (k2, _) in sub.scope.names.items():
+            if k2 in ("var", "define"):
+                env["%s.%s" % (inst, n2)] = sub_env[n2]
     for d, e in m.defines:
         env[d] = ("fdef", prefix + d)
     for d, e in m.defines:
@@ -1047,12 +1048,19 @@ def one_model(rng, qorvy, tmp, index, keep):
         size = 1
         for t in list(flat.state.values()) + list(flat.inputs.values()):
             size *= len(domain(t))
-        if size <= 512:
+        if size <= 256:
             break
     text = []
     module_text(main, text, set())
     ctl = [rand_ctl(rng, main.scope, 2) for _ in range(rng.randint(1, 3))]
-    ltl = [rand_ltl(rng, main.scope, 3, rng.random() < 0.5) for _ in range(rng.randint(1, 3))]
+    ltl = []
+    while len(ltl) < rng.randint(1, 3):
+        f = rand_ltl(rng, main.scope, 3, rng.random() < 0.5)
+        el = []
+        elementary(ltl_core(fsubst(f, env)), el)
+        # The product with the tableau stays small.
+        if len(el) <= 4:
+            ltl.append(f)
     inv = [gen(rng, main.scope, BOOL, 2, ("var", "define")) for _ in range(rng.randint(1, 2))]
     text += ["CTLSPEC %s" % ftext(f) for f in ctl]
     text += ["LTLSPEC %s" % ftext(f) for f in ltl]
@@ -1093,15 +1101,31 @@ def one_model(rng, qorvy, tmp, index, keep):
     # Bounded model checking of the LTL properties: sound always, complete
     # past the recurrence diameter bound on small graphs without deadlocks
     # and fairness (no-loop counterexamples ignore both).
-    if ltl and not flat.justice and not flat.compassion and g.deadlock_free():
-        k = min(2 * len(g.reach) + 2, 14)
-        p, err = run(qorvy, path, ["-bmc", "-bmc_length", str(k)])
-        if err:
-            return fail(path, src, ["-bmc"], "timeout", keep)
+    # Invariants: the induction of the batch run answers or says it cannot.
+    ltl_ok = ltl and not flat.justice and not flat.compassion and g.deadlock_free()
+    k = min(2 * len(g.reach) + 2, 14)
+    p, err = run(qorvy, path, ["-bmc", "-bmc_length", str(k)])
+    if err:
+        return fail(path, src, ["-bmc"], "timeout", keep)
+    if p.returncode != 0:
+        return fail(path, src, ["-bmc"], "exit %d\n%s\n%s" % (p.returncode, p.stdout[-2000:], p.stderr[-2000:]),
+                    keep)
+    inv_lines = [m for m in re.finditer(r"^-- (?:invariant (.*?)\s+is (true|false)|cannot prove the invariant)",
+                                        p.stdout, re.M | re.S)]
+    if len(inv_lines) != len(inv):
+        return fail(path, src, ["-bmc"], "%d invariant answers of %d\n%s" % (len(inv_lines), len(inv), p.stdout),
+                    keep)
+    for i, (w, m) in enumerate(zip(want_inv, inv_lines)):
+        if m.group(2) is not None and (m.group(2) == "true") != w:
+            return fail(path, src, ["-bmc"], "invariant %d: expected %s, got %s" % (i, w, m.group(2)), keep)
+    TALLY["bmc invariant answers"] = TALLY.get("bmc invariant answers", 0) + sum(
+        1 for m in inv_lines if m.group(2) is not None)
+    if ltl_ok:
         segs = bmc_segments(p.stdout, k)
-        if p.returncode != 0 or len(segs) != len(ltl):
-            return fail(path, src, ["-bmc"], "exit %d, %d LTL results of %d\n%s\n%s" %
-                        (p.returncode, len(segs), len(ltl), p.stdout[-2000:], p.stderr[-2000:]), keep)
+        if len(segs) != len(ltl):
+            return fail(path, src, ["-bmc"], "%d LTL results of %d\n%s\n%s" %
+                        (len(segs), len(ltl), p.stdout[-2000:], p.stderr[-2000:]), keep)
+        TALLY["bmc ltl"] = TALLY.get("bmc ltl", 0) + len(ltl)
         for i, (w, s) in enumerate(zip(want_ltl, segs)):
             if w and not s:
                 return fail(path, src, ["-bmc"], "LTL property %d: true, BMC found a counterexample" % i, keep)
@@ -1130,8 +1154,11 @@ def main():
     for i in range(a.models):
         r = one_model(rng, a.qorvy, tmp, i, a.keep)
         if r == "fail":
+            print("models kept in %s" % tmp)
             return 1
-    print("%d models agree" % a.models)
+    if not a.keep:
+        shutil.rmtree(tmp, ignore_errors=True)
+    print("%d models agree (%s)" % (a.models, ", ".join("%s %d" % kv for kv in sorted(TALLY.items()))))
     return 0
 
 
