@@ -31,7 +31,7 @@ import sys
 import tempfile
 
 TALLY = {}
-ENUMS = (("red", "green", "blue"), ("idle", "busy"))
+ENUMS = (("red", "green", "blue"), ("idle", "busy"), ("s0", "s1", "s2", "s3", "s4"))
 
 
 # ---- Types and values -------------------------------------------------------
@@ -401,7 +401,8 @@ def gen(rng, scope, t, depth, kinds, nxt=False):
 # ---- Models -----------------------------------------------------------------
 
 SMALL_TYPES = [BOOL, BOOL, BOOL, ("range", 0, 2), ("range", 0, 1), ("range", -2, 1), ("uword", 1), ("enum", ENUMS[0]), ("uword", 2), ("sword", 2),
-               ("range", 1, 3), ("enum", ENUMS[1]), ("uword", 3)]
+               ("range", 1, 3), ("enum", ENUMS[1]), ("uword", 3), ("range", 0, 4), ("range", -1, 3),
+               ("enum", ENUMS[2]), ("sword", 3)]
 
 
 class Module:
