@@ -63,7 +63,7 @@ class Qualifier {
   }
 
   // The qualified name of n in context c, or NULL when n cannot form a name
-  // (failed() then holds). NULL is also the name of the top level (self in
+  // (d_failed is then set). NULL is also the name of the top level (self in
   // the main module), which is no failure.
   node_ptr qualify(node_ptr n, node_ptr c)
   {
@@ -106,8 +106,6 @@ class Qualifier {
       default: return fail();
     }
   }
-
-  bool failed() const { return d_failed; }
 
  private:
   node_ptr find(int type, node_ptr l, node_ptr r) { return NodeMgr_find_node(d_nodes, type, l, r); }
