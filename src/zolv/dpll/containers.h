@@ -28,6 +28,8 @@ class Heap {
   bool empty() const { return heap.empty(); }
   bool in_heap(int v) const { return static_cast<std::size_t>(v) < indices.size() && indices[v] != NO_IDX; }
   int operator[](std::size_t i) const { return heap[i]; }
+  // The order, to re-point it when the keys move.
+  Lt& order() { return lt; }
 
   void insert(int v)
   {
