@@ -51,6 +51,12 @@ class Heap {
   }
   // A member's key went up: it may move towards the root.
   void increase(int v) { up(indices[v]); }
+  // A member's key changed either way.
+  void update(int v)
+  {
+    up(indices[v]);
+    down(indices[v]);
+  }
   // Only the listed variables remain, in heap order.
   template <class Vec>
   void build(const Vec& vars)

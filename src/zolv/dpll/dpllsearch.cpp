@@ -348,11 +348,8 @@ bool DpllSolver::backjump_and_learn(Clause* conflict, bool)
     Lit asserted = learnt_buffer[0];
     Clause* learnt = nullptr;
     if (learnt_buffer.size() > 1) {
-      learnt = dpll::Clause_new(false, next_clause_id, learnt_buffer, true, false);
-      ++next_clause_id;
+      learnt = store_clause(learnt_buffer, true, true);
       learnt->set_lbd(lbd);
-      learnts.push_back(learnt);
-      attach_clause(*learnt);
       cla_bump_activity(*learnt);
     }
     if (logger->verbosity() >= 3) {

@@ -92,7 +92,12 @@ int DpllSolver::new_var()
   decision.push_back(1);
   trail_pos.push_back(-1);
   problem_vars.push_back(false);
-  order_heap.insert(v);
+  // A popped variable of the same index may still sit in the heap, with
+  // the old activity as its key.
+  if (order_heap.in_heap(v))
+    order_heap.update(v);
+  else
+    order_heap.insert(v);
   return v;
 }
 
@@ -161,6 +166,24 @@ int DpllSolver::proxy_for_term(const Term* t) const
 // ---------------------------------------------------------------------------
 // Clauses
 
+DpllSolver::Clause* DpllSolver::store_clause(const std::vector<Lit>& lits, bool learnt, bool attach)
+{
+  std::vector<Clause*>& list = learnt ? learnts : clauses;
+  list.reserve(list.size() + 1);
+  Clause* c = dpll::Clause_new(false, next_clause_id, lits, learnt, false);
+  if (attach) {
+    try {
+      attach_clause(*c);
+    } catch (...) {
+      Clause::release(c);
+      throw;
+    }
+  }
+  ++next_clause_id;
+  list.push_back(c);
+  return c;
+}
+
 bool DpllSolver::locked(const Clause& c) const
 {
   if (c.size() == 0) return false;
@@ -172,6 +195,11 @@ bool DpllSolver::locked(const Clause& c) const
 void DpllSolver::attach_clause(Clause& c)
 {
   if (c.size() < 2) return;
+  // Room in both lists first, so a failed growth attaches nothing.
+  WatchList& w0 = watches[static_cast<std::size_t>(negate(c[0]))];
+  WatchList& w1 = watches[static_cast<std::size_t>(negate(c[1]))];
+  w0.reserve(w0.size() + 1);
+  w1.reserve(w1.size() + 1 + (&w0 == &w1 ? 1 : 0));
   watches[static_cast<std::size_t>(negate(c[0]))].push_back(Watch(c[1], &c));
   watches[static_cast<std::size_t>(negate(c[1]))].push_back(Watch(c[0], &c));
   (c.learnt() ? learnt_literals : clause_literals) += c.size();
@@ -226,16 +254,13 @@ DpllSolver::Clause* DpllSolver::add_clause_inplace(std::vector<Lit>& lits, bool 
     if (unsat_level >= 0) return nullptr;
     if (lits.size() <= 1) {
       // The empty clause waits with the units: at the root it is a conflict.
-      out = dpll::Clause_new(false, next_clause_id, lits, false, false);
-      ++next_clause_id;
-      clauses.push_back(out);
+      pending_units.reserve(pending_units.size() + 1);
+      out = store_clause(lits, false, false);
       pending_units.push_back(out);
     } else {
       sort_theory_clause(lits);
-      out = dpll::Clause_new(false, next_clause_id, lits, false, false);
-      ++next_clause_id;
-      clauses.push_back(out);
-      attach_clause(*out);
+      pending_units.reserve(pending_units.size() + 1);
+      out = store_clause(lits, false, true);
       bool rest_false = true;
       for (std::size_t i = 1; i < lits.size() && rest_false; ++i) rest_false = value(lits[i]) == l_False;
       if (!(value(lits[0]) & 2) || rest_false) pending_units.push_back(out);
@@ -277,11 +302,7 @@ bool DpllSolver::do_add_clause(std::vector<Lit>& lits, Clause*& out, bool simp)
       set_unsat();
       return false;
     }
-    if (!simplify_problem_clauses) {
-      out = dpll::Clause_new(false, next_clause_id, lits, false, false);
-      ++next_clause_id;
-      clauses.push_back(out);
-    }
+    if (!simplify_problem_clauses) out = store_clause(lits, false, false);
     unchecked_enqueue(lits[0], nullptr);
   } else {
     if (!simp) {
@@ -294,10 +315,7 @@ bool DpllSolver::do_add_clause(std::vector<Lit>& lits, Clause*& out, bool simp)
           }
       }
     }
-    out = dpll::Clause_new(false, next_clause_id, lits, false, false);
-    ++next_clause_id;
-    clauses.push_back(out);
-    attach_clause(*out);
+    out = store_clause(lits, false, true);
     if (value(lits[0]) == l_False) {
       set_unsat();
       return false;

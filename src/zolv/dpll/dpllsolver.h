@@ -173,6 +173,9 @@ class DpllSolver {
  private:
   typedef ReallocVector<Watch> WatchList;
 
+  // A new clause in the problem or learnt list, attached when asked; a
+  // failed allocation leaves both lists and the watches as they were.
+  Clause* store_clause(const std::vector<Lit>& lits, bool learnt, bool attach);
   bool locked(const Clause& c) const;
   void var_bump_activity(int v);
   void cla_bump_activity(Clause& c);
