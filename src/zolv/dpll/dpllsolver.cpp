@@ -15,6 +15,12 @@ using dpll::var;
 
 namespace {
 
+// Growth by doubling, ahead of a push that must not fail.
+void room_for_one(std::vector<DpllSolver::Clause*>& v)
+{
+  if (v.size() == v.capacity()) v.reserve(2 * v.size() + 16);
+}
+
 std::uint64_t seed_of(const Configuration::Dpll* c)
 {
   return c->parent ? static_cast<std::uint64_t>(static_cast<unsigned>(c->parent->random_seed)) : 91648253u;
@@ -169,7 +175,7 @@ int DpllSolver::proxy_for_term(const Term* t) const
 DpllSolver::Clause* DpllSolver::store_clause(const std::vector<Lit>& lits, bool learnt, bool attach)
 {
   std::vector<Clause*>& list = learnt ? learnts : clauses;
-  list.reserve(list.size() + 1);
+  room_for_one(list);
   Clause* c = dpll::Clause_new(false, next_clause_id, lits, learnt, false);
   if (attach) {
     try {
@@ -254,12 +260,12 @@ DpllSolver::Clause* DpllSolver::add_clause_inplace(std::vector<Lit>& lits, bool 
     if (unsat_level >= 0) return nullptr;
     if (lits.size() <= 1) {
       // The empty clause waits with the units: at the root it is a conflict.
-      pending_units.reserve(pending_units.size() + 1);
+      room_for_one(pending_units);
       out = store_clause(lits, false, false);
       pending_units.push_back(out);
     } else {
       sort_theory_clause(lits);
-      pending_units.reserve(pending_units.size() + 1);
+      room_for_one(pending_units);
       out = store_clause(lits, false, true);
       bool rest_false = true;
       for (std::size_t i = 1; i < lits.size() && rest_false; ++i) rest_false = value(lits[i]) == l_False;
