@@ -59,7 +59,10 @@ TEST(DpllScale, GeneratedProblemsUnderEverySetting)
 {
   const std::vector<Instance> all = instances();
   int sat_seen = 0, unsat_seen = 0;
-  for (const Instance& inst : all) (inst.sat ? sat_seen : unsat_seen)++;
+  for (const Instance& inst : all) {
+    (inst.sat ? sat_seen : unsat_seen)++;
+    ASSERT_EQ(dpll_test::rimsat_sat(inst.cnf), inst.sat) << inst.name << ": the SAT solver agrees";
+  }
   ASSERT_GT(sat_seen, 0);
   ASSERT_GT(unsat_seen, 0);
   for (int strategy = 0; strategy <= 3; ++strategy)
