@@ -58,6 +58,11 @@ void DpllSolver::dump_trail_smtlib(std::ostream& out, bool theory_atoms_only, bo
     const Term* formula;
   };
   std::vector<Selected> selected;
+  if (!term_manager) {
+    // Without terms there is nothing to assert.
+    out << "(check-sat)\n";
+    return;
+  }
   for (Lit l : trail) {
     const Term* t = get_proxy_term(var(l));
     if (!t) continue;
@@ -114,7 +119,7 @@ void DpllSolver::dump_bool_model()
     lbool v = assigns[static_cast<std::size_t>(i)];
     Logger& l = log(4);
     l << (v == l_True ? "  " : " ~") << i << " : ";
-    if (const Term* t = get_proxy_term(i)) {
+    if (const Term* t = term_manager ? get_proxy_term(i) : nullptr) {
       std::string s = term_manager->to_shallow_str_literal(t);
       if (v == l_False)
         l << "(not " << s.c_str() << ")";

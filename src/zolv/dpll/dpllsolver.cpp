@@ -149,7 +149,7 @@ bool DpllSolver::make_proxy(const Term* term, int* v)
   proxy_terms[static_cast<std::size_t>(nv)] = term;
   term_to_var.insert(std::make_pair(term, nv));
   *v = nv;
-  if (logger->verbosity() >= 4)
+  if (logger->verbosity() >= 4 && term_manager)
     log(4) << "proxied term: " << term_manager->to_shallow_str_literal(term).c_str() << ", with var: " << nv
            << endlog;
   return true;

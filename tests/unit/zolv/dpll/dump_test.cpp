@@ -97,6 +97,13 @@ TEST_F(Proxies, SmtLibDumpOfTheTrail)
   std::ostringstream none;
   empty.dump_trail_smtlib(none, false, false);
   EXPECT_EQ(none.str(), "(check-sat)\n");
+  DpllSolver bare(&cfg.dpll, nullptr);
+  bare.new_var();
+  std::vector<Lit> u{make_lit(0, false)};
+  bare.add_clause_inplace(u, false, true);
+  std::ostringstream no_terms;
+  bare.dump_trail_smtlib(no_terms, false, true);
+  EXPECT_EQ(no_terms.str(), "(check-sat)\n") << "an engine without a term manager";
 
   DpllSolver e(&cfg.dpll, &tm);
   build(e);
