@@ -76,8 +76,9 @@ DpllSolver::Clause* DpllSolver::propagate()
   Clause* conflict = nullptr;
   std::uint64_t props = 0, visited = 0, binary = 0;
   const bool agile = restart_strategy == 2;
-  const lbool* val = assigns.data();
-  auto value_of = [&val](Lit l) { return static_cast<lbool>(val[l >> 1] ^ (l & 1)); };
+  // The assignment does not grow during propagation.
+  const lbool* const val = assigns.data();
+  auto value_of = [val](Lit l) { return static_cast<lbool>(val[l >> 1] ^ (l & 1)); };
   while (qhead < trail.size()) {
     Lit p = trail[qhead++];
     ++props;
@@ -104,7 +105,6 @@ DpllSolver::Clause* DpllSolver::propagate()
           break;
         }
         unchecked_enqueue(blocker, c);
-        val = assigns.data();
         if (agile) update_agility(blocker);
         continue;
       }
@@ -144,7 +144,6 @@ DpllSolver::Clause* DpllSolver::propagate()
         break;
       }
       unchecked_enqueue(first, &c);
-      val = assigns.data();
       if (agile) update_agility(first);
     }
     if (conflict) {
