@@ -550,3 +550,21 @@ TEST(DpllClauses, FailedAllocationLeavesTheDatabase)
 
 }  // namespace
 }  // namespace zolv
+
+namespace zolv {
+namespace {
+
+TEST(DpllRestarts, LbdQueueWaitsForAHundredLearntClauses)
+{
+  Configuration cfg;
+  cfg.dpll.restart_strategy = 3;
+  DpllSolver e(&cfg.dpll, nullptr);
+  dpll_test::load(e, rimsat_test::pigeonhole(8, 7));
+  EXPECT_FALSE(e.solve());
+  std::uint64_t searches = e.get_stats().restarts, conflicts = e.get_stats().conflicts;
+  EXPECT_GT(searches, 1u) << "the queue does restart";
+  EXPECT_LE((searches - 1) * 100, conflicts) << "each restart needs a full queue of this search's clauses";
+}
+
+}  // namespace
+}  // namespace zolv
