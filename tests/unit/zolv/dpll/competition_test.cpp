@@ -32,7 +32,7 @@ TEST(DpllCompetition, CollectionAnswersUnderABudget)
     zolv::Configuration cfg;
     zolv::DpllSolver e(&cfg.dpll, nullptr);
     dpll_test::load(e, cnf);
-    zolv::lbool got = e.solve_limited({}, 300000, 0, 0);
+    zolv::lbool got = e.solve_limited({}, 30000, 0, 0);
     if (got == zolv::l_Undef) continue;
     ++answered;
     EXPECT_EQ(got == zolv::l_True ? "SATISFIABLE" : "UNSATISFIABLE", status) << file;

@@ -13,6 +13,15 @@ namespace {
 using dpll::Lit;
 using dpll::make_lit;
 
+// Text of the pieces in order (keeps clear of string + string chains).
+template <class... T>
+std::string cat(const T&... parts)
+{
+  std::ostringstream o;
+  (o << ... << parts);
+  return o.str();
+}
+
 struct Proxies : ::testing::Test {
   Configuration cfg;
   TermManager tm;
@@ -56,11 +65,11 @@ TEST_F(Proxies, TrailByLevels)
   std::string text = out.str();
   EXPECT_EQ(text.rfind("----- 0 -----\n", 0), 0u) << text;
   EXPECT_EQ(text.find("----- 1"), std::string::npos) << "no decision levels: one header";
-  EXPECT_NE(text.find(" " + std::to_string(vc) + ": " + tm.to_shallow_str_literal(conj) + "\n"), std::string::npos)
+  EXPECT_NE(text.find(cat(" ", vc, ": ", tm.to_shallow_str_literal(conj), "\n")), std::string::npos)
       << text;
-  EXPECT_NE(text.find(" " + std::to_string(va) + ": a <- C0(" ), std::string::npos) << text;
-  EXPECT_NE(text.find("~" + std::to_string(vatom) + ": "), std::string::npos) << text;
-  EXPECT_NE(text.find(" " + std::to_string(plain) + ": <NULL>\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(cat(" ", va, ": a <- C0(")), std::string::npos) << text;
+  EXPECT_NE(text.find(cat("~", vatom, ": ")), std::string::npos) << text;
+  EXPECT_NE(text.find(cat(" ", plain, ": <NULL>\n")), std::string::npos) << text;
   EXPECT_EQ(text.substr(text.size() - 2), "\n\n");
   std::ostringstream atoms;
   e.dump_trail(atoms, true);
@@ -111,18 +120,18 @@ TEST_F(Proxies, SmtLibDumpOfTheTrail)
   e.dump_trail_smtlib(out, false, false);
   std::string text = out.str();
   EXPECT_NE(text.find("(declare-fun _v_"), std::string::npos) << text;
-  EXPECT_NE(text.find(";;  id: " + std::to_string(conj->get_id()) + ", lit: " + std::to_string(vc) + "\n"),
+  EXPECT_NE(text.find(cat(";;  id: ", conj->get_id(), ", lit: ", vc, "\n")),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find(", lit: ~" + std::to_string(vatom) + "\n(assert "), std::string::npos) << text;
+  EXPECT_NE(text.find(cat(", lit: ~", vatom, "\n(assert ")), std::string::npos) << text;
   EXPECT_EQ(text.substr(text.size() - 12), "(check-sat)\n");
   EXPECT_EQ(text.find("GHOST"), std::string::npos);
 
   std::ostringstream atoms;
   e.dump_trail_smtlib(atoms, true, false);
   EXPECT_EQ(atoms.str().find("_v_"), std::string::npos) << "connectives and Boolean variables left out";
-  EXPECT_EQ(atoms.str().find("lit: " + std::to_string(va)), std::string::npos);
-  EXPECT_NE(atoms.str().find("lit: ~" + std::to_string(vatom)), std::string::npos) << atoms.str();
+  EXPECT_EQ(atoms.str().find(cat("lit: ", va)), std::string::npos);
+  EXPECT_NE(atoms.str().find(cat("lit: ~", vatom)), std::string::npos) << atoms.str();
 
   std::string z3 = zolv_test::find_program("z3");
   if (z3.empty()) GTEST_SKIP() << "z3 is not installed";
@@ -149,11 +158,11 @@ TEST_F(Proxies, BooleanModelInTheLog)
   std::string log = text.str();
   std::size_t at = log.find("pre: BOOLEAN MODEL:\n");
   ASSERT_NE(at, std::string::npos) << log;
-  EXPECT_NE(log.find("pre:   " + std::to_string(va) + " : a\n", at), std::string::npos) << log;
-  EXPECT_NE(log.find("pre:  ~" + std::to_string(vatom) + " : (not " + tm.to_shallow_str_literal(atom) + ")\n", at),
+  EXPECT_NE(log.find(cat("pre:   ", va, " : a\n"), at), std::string::npos) << log;
+  EXPECT_NE(log.find(cat("pre:  ~", vatom, " : (not ", tm.to_shallow_str_literal(atom), ")\n"), at),
             std::string::npos)
       << log;
-  EXPECT_EQ(log.find(" " + std::to_string(hidden) + " : ", at), std::string::npos) << "not a decision variable";
+  EXPECT_EQ(log.find(cat(" ", hidden, " : "), at), std::string::npos) << "not a decision variable";
 }
 
 }  // namespace
