@@ -540,6 +540,7 @@ lbool DpllSolver::do_solve(const std::vector<Lit>& assume)
   // A search stopped by the termination test leaves its trail behind;
   // answer only from the root.
   if (decision_level() > root_level()) cancel_until(root_level());
+  check_literals(assume);
   if (unsat_level >= 0) return l_False;
   ++stats.checks;
   model.clear();

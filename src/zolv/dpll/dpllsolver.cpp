@@ -172,6 +172,13 @@ int DpllSolver::proxy_for_term(const Term* t) const
 // ---------------------------------------------------------------------------
 // Clauses
 
+void DpllSolver::check_literals(const std::vector<Lit>& lits) const
+{
+  for (Lit l : lits)
+    if (l < 0 || var(l) >= num_vars())
+      throw Exception("literal ") << l << " is not one of the " << num_vars() << " variables of the engine";
+}
+
 DpllSolver::Clause* DpllSolver::store_clause(const std::vector<Lit>& lits, bool learnt, bool attach)
 {
   std::vector<Clause*>& list = learnt ? learnts : clauses;
@@ -254,6 +261,7 @@ void DpllSolver::sort_theory_clause(std::vector<Lit>& lits)
 DpllSolver::Clause* DpllSolver::add_clause_inplace(std::vector<Lit>& lits, bool theory_lemma, bool tell_ghost_filter)
 {
   if (logger->verbosity() >= 3) log(3) << "adding clause (size " << lits.size() << "): " << lits << endlog;
+  check_literals(lits);
   if (!btpoint_lits.empty()) lits.push_back(negate(btpoint_lits.back()));
   Clause* out = nullptr;
   if (decision_level() > root_level()) {

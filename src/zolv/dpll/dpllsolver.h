@@ -177,6 +177,8 @@ class DpllSolver {
   // failed allocation leaves both lists and the watches as they were.
   Clause* store_clause(const std::vector<Lit>& lits, bool learnt, bool attach);
   bool locked(const Clause& c) const;
+  // Refuses a literal outside the variables with a clear error.
+  void check_literals(const std::vector<Lit>& lits) const;
   void var_bump_activity(int v);
   void cla_bump_activity(Clause& c);
   void update_agility(Lit p);

@@ -96,6 +96,24 @@ TEST(DpllClauses, RootInsertion)
   EXPECT_FALSE(e.do_add_clause(later));
 }
 
+TEST(DpllClauses, LiteralsOutsideTheVariablesAreRefused)
+{
+  Configuration cfg;
+  DpllSolver e(&cfg.dpll, nullptr);
+  for (int i = 0; i < 2; ++i) e.new_var();
+  std::vector<Lit> bad = lits({L(0), L(2)}), undef = lits({dpll::lit_Undef});
+  try {
+    e.add_clause_inplace(bad, false, true);
+    FAIL() << "accepted a literal of variable 2";
+  } catch (const Exception& x) {
+    EXPECT_STREQ(x.what(), "literal 4 is not one of the 2 variables of the engine");
+  }
+  EXPECT_THROW(e.add_clause_inplace(undef, false, true), Exception);
+  EXPECT_THROW(e.solve({L(5)}), Exception);
+  EXPECT_TRUE(e.problem_clauses().empty());
+  EXPECT_TRUE(e.solve({L(1, true)}));
+}
+
 TEST(DpllClauses, ConflictsAtTheRoot)
 {
   Configuration cfg;
