@@ -201,6 +201,31 @@ TEST(DpllSearch, UnitConflictDecaysNothing)
   EXPECT_EQ(e.unsat_depth(), 0);
 }
 
+TEST(DpllSearch, LateConflictBacktracksToItsHighestLevelFirst)
+{
+  Configuration cfg;
+  Probe e(&cfg.dpll, nullptr);
+  for (int i = 0; i < 4; ++i) e.new_var();
+  e.new_decision_level();
+  e.unchecked_enqueue(L(0, true), nullptr);
+  e.new_decision_level();
+  e.unchecked_enqueue(L(1, true), nullptr);
+  e.new_decision_level();
+  e.unchecked_enqueue(L(2), nullptr);
+  // Both literals false below the current level 3.
+  Clause* late = dpll::Clause_new(false, 50, lits({L(0), L(1)}), false, false);
+  EXPECT_TRUE(e.backjump_and_learn(late, false));
+  EXPECT_EQ(e.decision_level(), 1u) << "to level 2 first, then the learnt clause asserts at level 1";
+  EXPECT_EQ(e.var_value(1), l_True);
+  EXPECT_EQ(e.var_value(2), l_Undef);
+  ASSERT_EQ(e.learnt_clauses().size(), 1u);
+  const Clause& learnt = *e.learnt_clauses()[0];
+  EXPECT_EQ(learnt[0], L(1));
+  EXPECT_EQ(learnt[1], L(0));
+  EXPECT_EQ(e.reason_of(1), &learnt);
+  EXPECT_EQ(learnt.lbd(), 2u);
+}
+
 TEST(DpllSearch, LearntUnitsAreAssertedAtTheRootWithoutAClause)
 {
   // php(3,2) forces units through learning.
