@@ -397,7 +397,8 @@ int main(int argc, char** argv)
   if (!g_rows.empty()) {
     printf("\ndpll vs rimsat vs cadical (binary), limit %.0f s per instance\n", g_limit);
     printf("%-40s", "instance");
-    for (int k = 0; k < KINDS; ++k) printf(" | %-7s %7s %10s %10s %7s", kNames[k], "time_s", "conflicts", "props/s", "MB");
+    for (int k = 0; k < KINDS; ++k)
+      printf(" | %-7s %7s %10s %10s %7s", kNames[k], "time_s", "conflicts", "props/s", "MB");
     printf("\n");
     int count[KINDS] = {0, 0, 0};
     for (const Row& r : g_rows) {

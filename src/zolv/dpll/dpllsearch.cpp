@@ -268,7 +268,8 @@ void DpllSolver::analyze(Clause* conflict, std::vector<Lit>& out, int& btlevel)
   bool protect_root = false;
   if (root_in_clause && config->store_tlemmas) {
     std::size_t end = level_starts.empty() ? trail.size() : static_cast<std::size_t>(level_starts[0]);
-    for (std::size_t i = 0; i < end && !protect_root; ++i) protect_root = reasons[uv(trail[i])] == theory_reason_placeholder;
+    for (std::size_t i = 0; i < end && !protect_root; ++i)
+      protect_root = reasons[uv(trail[i])] == theory_reason_placeholder;
   }
   analyze_clear.assign(out.begin(), out.end());
   std::size_t j = 1;

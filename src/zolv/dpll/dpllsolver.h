@@ -135,7 +135,10 @@ class DpllSolver {
   dpll::GhostFilter* get_ghost_filter() const { return ghost_filter; }
 
   // Read-only views of the state.
-  lbool value(Lit l) const { return assigns[static_cast<std::size_t>(dpll::var(l))] ^ static_cast<lbool>(dpll::sign(l)); }
+  lbool value(Lit l) const
+  {
+    return assigns[static_cast<std::size_t>(dpll::var(l))] ^ static_cast<lbool>(dpll::sign(l));
+  }
   lbool var_value(int v) const { return assigns[static_cast<std::size_t>(v)]; }
   int level_of(int v) const { return levels[static_cast<std::size_t>(v)]; }
   const Clause* reason_of(int v) const { return reasons[static_cast<std::size_t>(v)]; }

@@ -97,7 +97,8 @@ TEST_F(Proxies, TrailByLevels)
   o.decide(make_lit(0, false));
   std::ostringstream lv;
   o.dump_trail(lv, false);
-  EXPECT_EQ(lv.str(), "----- 0 -----\n 2: <NULL>\n----- 1 -----\n 0: <NULL>\n 1: <NULL> <- C0(~0 1 S:A L:-1 lrnt:0)\n\n");
+  EXPECT_EQ(lv.str(),
+            "----- 0 -----\n 2: <NULL>\n----- 1 -----\n 0: <NULL>\n 1: <NULL> <- C0(~0 1 S:A L:-1 lrnt:0)\n\n");
 }
 
 TEST_F(Proxies, SmtLibDumpOfTheTrail)
@@ -140,6 +141,47 @@ TEST_F(Proxies, SmtLibDumpOfTheTrail)
     ASSERT_FALSE(lines.empty()) << script;
     EXPECT_EQ(lines[0], "sat") << script;
   }
+}
+
+TEST_F(Proxies, GhostLiteralsAreCommentedOut)
+{
+  struct Open : DpllSolver {
+    using DpllSolver::backjump_and_learn;
+    using DpllSolver::DpllSolver;
+    void decide(Lit p)
+    {
+      new_decision_level();
+      unchecked_enqueue(p, nullptr);
+    }
+  };
+  cfg.dpll.ghost_filtering = true;
+  Open e(&cfg.dpll, &tm);
+  const Term* c = tm.make_constant(tm.make_symbol("c", tm.get_bool_type()));
+  EXPECT_TRUE(e.make_proxy(a, &va));
+  EXPECT_TRUE(e.make_proxy(b, &vb));
+  int vcc = -1;
+  EXPECT_TRUE(e.make_proxy(c, &vcc));
+  std::vector<Lit> told{make_lit(vcc, false), make_lit(vb, false)};
+  e.add_clause_inplace(told, false, true);
+  e.decide(make_lit(vb, false));
+  e.decide(make_lit(va, true));
+  e.decide(make_lit(vcc, true));
+  // c is then asserted by the learnt (c a), and its only clause was already
+  // satisfied by b, assigned before it.
+  std::vector<Lit> both{make_lit(va, false), make_lit(vcc, false)};
+  dpll::Clause* conflict = dpll::Clause_new(false, 70, both, false, false);
+  ASSERT_TRUE(e.backjump_and_learn(conflict, false));
+  ASSERT_EQ(e.var_value(vcc), l_True);
+  std::ostringstream out;
+  e.dump_trail_smtlib(out, false, true);
+  EXPECT_NE(out.str().find(cat(";; GHOST id: ", c->get_id(), ", lit: ", vcc, "\n;; (assert c)\n")),
+            std::string::npos)
+      << out.str();
+  EXPECT_NE(out.str().find(cat(";;  id: ", b->get_id(), ", lit: ", vb, "\n(assert b)\n")), std::string::npos)
+      << out.str();
+  std::ostringstream plain;
+  e.dump_trail_smtlib(plain, false, false);
+  EXPECT_EQ(plain.str().find("GHOST"), std::string::npos);
 }
 
 TEST_F(Proxies, BooleanModelInTheLog)
