@@ -160,7 +160,7 @@ class Moves:
 
     def invariant_holds(self, p):
         if not mentions_moves(p):
-            states = {n[0] for n in self.reach} | set(self.o.init)
+            states, _ = self.o.reachable()
             return all(fsm_enum.value(p, self.o.states[a], {}) for a in states)
         return all(self.value(p, n) for n in self.reach)
 
