@@ -113,6 +113,16 @@ void prop_release_cone(Set_t cone)
 
 void prop_take_cone(Prop_ptr self, Set_t cone)
 {
+  // A frozen set (the dependency memo hands those out) is one reference of
+  // a set that others hold too: two cones computed for the same formula are
+  // the same pointer, which the holder count below would count once. The
+  // property keeps a private copy instead.
+  if (Set_IsFrozen(cone)) {
+    Set_t own = Set_MakeEmpty();
+    SET_FOREACH(cone, it) { own = Set_AddMember(own, Set_GetMember(cone, it)); }
+    Set_ReleaseSet(cone);
+    cone = own;
+  }
   if (cone == self->cone) return;
   prop_release_cone(self->cone);
   self->cone = cone;
