@@ -125,6 +125,7 @@ def main():
                 f.write(text)
             script = "read_model -i %s\ngo\ncheck_ctlspec -p \"AG %s\"\nquit\n" % (copy, operand.replace('"', ''))
             out, tq, late = run_limited([args.qorvy, "-int", "-quiet"], script, args.limit)
+            out = out.replace("qorvy > ", "")
             verdicts = VERDICT.findall(out)
             if late:
                 q = "timeout"
