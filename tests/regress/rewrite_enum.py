@@ -417,8 +417,10 @@ def check_trace(moves, model, prop, trace):
 def session(qorvy, path, cmds, flags=()):
     p = subprocess.run([qorvy, "-int", "-quiet"] + list(flags), input="\n".join(cmds + ["quit"]) + "\n",
                        capture_output=True, text=True, timeout=300, cwd=os.path.dirname(path))
-    # The prompt precedes the first line each command prints.
-    return p.stdout.replace("qorvy > ", ""), p.stderr
+    # The prompt precedes the first line each command prints. A session that
+    # does not end normally (a crash, a sanitizer report) fails the model.
+    err = p.stderr if p.returncode == 0 else "EXIT %d\n%s" % (p.returncode, p.stderr)
+    return p.stdout.replace("qorvy > ", ""), err
 
 
 def executed(out):
@@ -466,6 +468,8 @@ def check_model(args, rng, tmp, n):
     out, err = session(args.qorvy, path, base + ["unset use_coi_size_sorting", "check_ltlspec", "check_invar",
                                                     "execute_traces -a -e bdd"])
     got = parse(out)
+    if err.startswith("EXIT"):
+        problems.append("BDD: the session ended with %s" % err.splitlines()[0])
     if len(got) != len(props):
         problems.append("BDD: expected %d verdicts, got %d" % (len(props), len(got)))
     else:
@@ -483,6 +487,8 @@ def check_model(args, rng, tmp, n):
     out_b, err_b = session(args.qorvy, path, base + ["build_boolean_model", "bmc_setup"] + marked + ["echo %s" % MARK,
                                                                             "execute_traces -a -e bdd"])
     got_b = segments(out_b, len(checks))
+    if err_b.startswith("EXIT"):
+        problems.append("BMC: the session ended with %s" % err_b.splitlines()[0])
     if got_b is None:
         problems.append("BMC: the session did not run every check")
     elif simple:
@@ -497,16 +503,20 @@ def check_model(args, rng, tmp, n):
     # cone's variables).
     out_c = out_cb = ""
     if n % 3 == 0 and total:
-        out_c, _ = session(args.qorvy, path, base + ["unset use_coi_size_sorting", "check_ltlspec",
+        out_c, err_c = session(args.qorvy, path, base + ["unset use_coi_size_sorting", "check_ltlspec",
                                                            "check_invar"], ["-coi"])
         got_c = parse(out_c)
+        if err_c.startswith("EXIT"):
+            problems.append("BDD -coi: the session ended with %s" % err_c.splitlines()[0])
         if len(got_c) != len(props):
             problems.append("BDD -coi: expected %d verdicts, got %d" % (len(props), len(got_c)))
         else:
             problems += compare("BDD -coi", props, list(zip(order, got_c)), want, moves, m, None, True)
         if simple:
-            out_cb, _ = session(args.qorvy, path, base + ["build_boolean_model", "bmc_setup"] + marked + ["echo %s" % MARK], ["-coi"])
+            out_cb, err_cb = session(args.qorvy, path, base + ["build_boolean_model", "bmc_setup"] + marked + ["echo %s" % MARK], ["-coi"])
             got_cb = segments(out_cb, len(checks))
+            if err_cb.startswith("EXIT"):
+                problems.append("BMC -coi: the session ended with %s" % err_cb.splitlines()[0])
             if got_cb is None:
                 problems.append("BMC -coi: the session did not run every check")
             else:
