@@ -240,9 +240,10 @@ LOOP = "  -- Loop starts here"
 
 
 def parse(out):
-    """Verdicts in order: {"verdict", "trace": None or (states, inputs, loop)}
+    """Verdicts in order: {"verdict", "trace": None or (states, inputs, loops)}
     where states[k] and inputs[k] (the input into state k, None for k = 0)
-    are complete assignments and loop the index of the loop state or None."""
+    are complete assignments and loops the indices of the states marked as
+    loop starts (every earlier state equal to the last one)."""
     results = []
     cur = None
     for line in out.splitlines():
@@ -272,7 +273,7 @@ def parse(out):
         if not raw:
             r["trace"] = None
             continue
-        states, inputs, loop = [], [], None
+        states, inputs, loops = [], [], []
         st, ins, pending, loop_next = {}, {}, None, False
         for kind, vals in raw:
             if kind == "loop":
@@ -285,12 +286,12 @@ def parse(out):
                 st = dict(st)
                 st.update(vals)
                 if loop_next:
-                    loop = len(states)
+                    loops.append(len(states))
                     loop_next = False
                 states.append(st)
                 inputs.append(pending)
                 pending = None
-        r["trace"] = (states, inputs, loop)
+        r["trace"] = (states, inputs, loops)
     return results
 
 
@@ -337,7 +338,7 @@ def lasso_eval(f, word, loop):
 def check_trace(moves, model, prop, trace):
     """Problems of a counterexample (empty when it shows the violation)."""
     o = moves.o
-    states, inputs, loop = trace
+    states, inputs, loops = trace
     index = {k: n for n, k in enumerate(o.keys)}
     ids = []
     for st in states:
@@ -365,22 +366,24 @@ def check_trace(moves, model, prop, trace):
         return [] if bad else ["no state or transition of the trace violates the invariant"]
     shape, p, q = f
     formula = shape_formula(shape, p, q)
-    if loop is not None:
+    if loops:
         # The last state repeats the loop state: the word is the transitions
         # of the trace, the last one followed by the one leaving the loop.
-        if ids[-1] != ids[loop] or loop >= len(nodes):
-            return ["the loop of the trace does not close"]
+        # The shown variables may repeat at several marked states (hidden
+        # ones tell them apart): one of the marked loops must be a fair lasso
+        # that violates the formula.
         word = [(lambda e, n=n: moves.value(e, n)) for n in nodes]
-        problems = []
-        if lasso_eval(formula, word, loop):
-            problems.append("the lasso of the trace satisfies the formula")
-        # Justice over inputs is left out: the lasso construction picks the
-        # inputs of its transitions after the states, so the loop may read
-        # such a constraint false (the verdict does not depend on it).
-        state_justice = [j for j in o.justice if not mentions_moves(j)]
-        if not all(any(moves.justice_holds(j, n) for n in nodes[loop:]) for j in state_justice):
-            problems.append("the loop of the trace misses a justice set")
-        return problems
+        found = []
+        for loop in loops:
+            if ids[-1] != ids[loop] or loop >= len(nodes):
+                found.append("the loop at %d does not close" % (loop + 1))
+            elif lasso_eval(formula, word, loop):
+                found.append("the lasso at %d satisfies the formula" % (loop + 1))
+            elif not all(any(moves.justice_holds(j, n) for n in nodes[loop:]) for j in o.justice):
+                found.append("the loop at %d misses a justice set" % (loop + 1))
+            else:
+                return []
+        return found
     if shape not in SAFETY + ("U",):
         return ["a trace without a loop for a liveness shape"]
     # A bad prefix: every extension violates the formula. An atom over

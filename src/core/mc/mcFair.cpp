@@ -283,21 +283,68 @@ node_ptr witness(BddFsm_ptr fsm, BddEnc_ptr enc, bdd_ptr feasible_states)
   }
   const size_t entry_index = states.size() - 1;
 
-  // The cycle from e through every constraint and back to e.
+  // The cycle from e through every constraint and back to e. A justice
+  // constraint over inputs holds on a state and the input leaving it: the
+  // cycle reaches a state where such an input leads on inside the
+  // component and takes that input (kept in forced, by the index of the
+  // state it leads to), so the printed lasso shows the constraint met.
   JusticeList_ptr justice = BddFsm_get_justice(fsm);
   CompassionList_ptr compassion = BddFsm_get_compassion(fsm);
+  BddHold input_cube(dd, BddEnc_get_input_vars_cube(enc));
+  BddHold next_cube(dd, next_input_cube(enc));
+  std::vector<bdd_ptr> forced(states.size(), nullptr);
+  struct ForcedRelease {
+    DDMgr_ptr dd;
+    std::vector<bdd_ptr> &v;
+    ~ForcedRelease()
+    {
+      for (bdd_ptr f : v)
+        if (f != nullptr) bdd_free(dd, f);
+    }
+  } forced_release{dd, forced};
   auto cycle_meets = [&](bdd_ptr set) {
     for (size_t i = entry_index; i < states.size(); ++i)
       if (meets(dd, states[i], set)) return true;
+    return false;
+  };
+  auto cycle_takes = [&](bdd_ptr pairs) {
+    for (size_t i = entry_index + 1; i < states.size(); ++i) {
+      if (i >= forced.size() || forced[i] == nullptr) continue;
+      BddHold pair(dd, bdd_and(dd, states[i - 1], forced[i]));
+      if (meets(dd, pair.get(), pairs)) return true;
+    }
     return false;
   };
   for (FairnessListIterator_ptr it = FairnessList_begin(justice); !FairnessListIterator_is_end(it);
        it = FairnessListIterator_next(it)) {
     if (verbose(enc, 0)) log(enc, "evaluating \n");
     BddHold p(dd, JusticeList_get_p(justice, it));
-    if (cycle_meets(p.get())) continue;
-    BddHold target(dd, bdd_and(dd, scc.get(), p.get()));
+    BddHold on_states(dd, bdd_forsome(dd, p.get(), input_cube.get()));
+    if (on_states.get() == p.get()) {
+      if (cycle_meets(p.get())) continue;
+      BddHold target(dd, bdd_and(dd, scc.get(), p.get()));
+      extend_with_path(enc, states, target.get(), cycle_rel.get());
+      continue;
+    }
+    if (cycle_takes(p.get())) continue;
+    BddHold moves(dd, bdd_and(dd, cycle_rel.get(), p.get()));
+    BddHold from(dd, bdd_forsome(dd, moves.get(), next_cube.get()));
+    BddHold target(dd, bdd_and(dd, scc.get(), from.get()));
     extend_with_path(enc, states, target.get(), cycle_rel.get());
+    BddHold here(dd, bdd_and(dd, moves.get(), states.back()));
+    BddHold taken(dd, nullptr);
+    {
+      BddHold state_cube(dd, BddEnc_get_state_vars_cube(enc));
+      BddHold next_states(dd, BddEnc_get_next_state_vars_cube(enc));
+      BddHold both(dd, bdd_and(dd, state_cube.get(), next_states.get()));
+      BddHold avail(dd, bdd_forsome(dd, here.get(), both.get()));
+      taken.reset(BddEnc_pick_one_input(enc, avail.get()));
+    }
+    BddHold start(dd, bdd_and(dd, states.back(), taken.get()));
+    BddHold step(dd, image(enc, moves.get(), start.get()));
+    states.push(BddEnc_pick_one_state(enc, step.get()));
+    forced.resize(states.size(), nullptr);
+    forced.back() = taken.take();
   }
   for (FairnessListIterator_ptr it = FairnessList_begin(compassion); !FairnessListIterator_is_end(it);
        it = FairnessListIterator_next(it)) {
@@ -312,12 +359,18 @@ node_ptr witness(BddFsm_ptr fsm, BddEnc_ptr enc, bdd_ptr feasible_states)
     extend_with_path(enc, states, e.get(), cycle_rel.get());
   }
 
-  // Inputs between consecutive states.
+  // Inputs between consecutive states (the forced ones where a justice
+  // constraint needs them).
   BddVec lasso(dd);
   lasso.push(bdd_dup(states[0]));
   for (size_t i = 1; i < states.size(); ++i) {
-    BddHold inputs(dd, BddFsm_states_to_states_get_inputs(fsm, states[i - 1], states[i]));
-    lasso.push(BddEnc_pick_one_input(enc, inputs.get()));
+    if (i < forced.size() && forced[i] != nullptr) {
+      lasso.push(bdd_dup(forced[i]));
+    }
+    else {
+      BddHold inputs(dd, BddFsm_states_to_states_get_inputs(fsm, states[i - 1], states[i]));
+      lasso.push(BddEnc_pick_one_input(enc, inputs.get()));
+    }
     lasso.push(bdd_dup(states[i]));
   }
   return lasso.release_as_list(nodes_of(enc));
