@@ -156,6 +156,44 @@ class Moves:
                 preds[w].append(n)
         return self._closure(good, lambda w: [p for p in preds[w] if p not in good])
 
+    def depth(self):
+        """Breadth-first distance of each reachable node from the initial ones."""
+        if not hasattr(self, "_depth"):
+            d = {n: 0 for n in self.init}
+            frontier = list(self.init)
+            while frontier:
+                nxt = []
+                for n in frontier:
+                    for w in self.out[n]:
+                        if w not in d:
+                            d[w] = d[n] + 1
+                            nxt.append(w)
+                frontier = nxt
+            self._depth = d
+        return self._depth
+
+    def shortest_violation(self, kind, f):
+        """The length (in transitions) of a shortest bad prefix of an
+        invariant or safety shape, None when there is none."""
+        d = self.depth()
+        if kind == "invar":
+            if not mentions_moves(f):
+                bad = [d[n] for n in d if not fsm_enum.value(f, self.o.states[n[0]], {})]
+                bad += [d[n] + 1 for n in d if not fsm_enum.value(f, self.o.states[n[2]], {})]
+            else:
+                bad = [d[n] + 1 for n in d if not self.value(f, n)]
+            return min(bad) if bad else None
+        shape, p, q = f
+        if shape == "G":
+            bad = [d[n] + 1 for n in d if not self.value(p, n)]
+        elif shape == "X":
+            bad = [2 for n in self.init for w in self.out[n] if not self.value(p, w)]
+        elif shape == "GX":
+            bad = [d[n] + 2 for n in d if self.value(p, n) for w in self.out[n] if not self.value(q, w)]
+        else:
+            return None
+        return min(bad) if bad else None
+
     # -- Verdicts -----------------------------------------------------------------
 
     def invariant_holds(self, p):
@@ -478,12 +516,21 @@ def check_model(args, rng, tmp, n):
     else:
         problems += compare("BDD", props, list(zip(order, got)), want, moves, m, executed(out), True)
 
-    # BMC: past the number of product states (a monitor per atom read on
-    # moves), one check per marked segment (an undecided LTL property prints
-    # no verdict), traces replayed with the BDD executor.
-    bound = min(2 ** (len(m.latches) + 3) + 2, 40)
+    # BMC: the monitors follow the path (each holds its atom's value on the
+    # transition before), so a shortest violation of a safety shape is at
+    # most one step longer than a shortest path of the model to the
+    # violating transitions: the number of states and a few steps bound it.
+    # One check per marked segment (an undecided LTL property prints no
+    # verdict); traces replayed with the BDD executor.
+    # Temporal induction gets a smaller bound: its uniqueness constraints
+    # make long unrollings hard for the solver.
+    bound = 2 ** len(m.latches) + 4
+    ibound = min(bound, 10)
+    bounds = {k: bound for k in range(len(invars), len(props))}
+    bounds.update({k: ibound for k in range(len(invars))})
     checks = ["check_ltlspec_bmc -k %d -n %d" % (bound, k) for k in range(len(ltls))]
-    checks += ["check_invar_bmc -a een-sorensson -k %d -n %d" % (bound, len(ltls) + k) for k in range(len(invars))]
+    checks += ["check_invar_bmc -a een-sorensson -k %d -n %d" % (ibound, len(ltls) + k)
+               for k in range(len(invars))]
     marked = []
     for c in checks:
         marked += ["echo %s" % MARK, c]
@@ -495,12 +542,40 @@ def check_model(args, rng, tmp, n):
     if got_b is None:
         problems.append("BMC: the session did not run every check")
     elif simple:
-        problems += compare("BMC", props, list(zip(order, got_b)), want, moves, m, executed(out_b), False)
+        problems += compare("BMC", props, list(zip(order, got_b)), want, moves, m, executed(out_b), False,
+                            bounds=bounds)
     else:
         # Without totality or with fairness only the invariants are compared
         # (a finite prefix need not extend to a fair path).
         pairs = [(k, r) for k, r in zip(order, got_b) if props[k][0] == "invar"]
-        problems += compare("BMC", props, pairs, want, moves, m, executed(out_b), False, numbered=got_b)
+        problems += compare("BMC", props, pairs, want, moves, m, executed(out_b), False, numbered=got_b,
+                            bounds=bounds)
+
+    # The incremental BMC algorithms and the BDD-BMC invariant strategy on
+    # fresh copies of the properties (-p), the same way.
+    if simple:
+        texts = ["LTLSPEC %s" % ftext(shape_formula(*x)) for x in ltls] + \
+            ["INVARSPEC %s" % fsm_enum.text(x) for x in invars]
+        inc = []
+        for k, t in zip(order, texts):
+            body = t.split(" ", 1)[1]
+            if props[k][0] == "ltl":
+                inc += ["echo %s" % MARK, 'check_ltlspec_bmc_inc -k %d -p "%s"' % (bound, body)]
+            else:
+                algo = ("-a zigzag", "-a dual -s forward", "-a falsification")[n % 3]
+                inc += ["echo %s" % MARK, 'check_invar_bmc_inc %s -k %d -p "%s"' % (algo, ibound, body)]
+        inc += ["set check_invar_bddbmc_threshold %d" % (n % 3), "set bmc_invar_alg een-sorensson",
+                "set bmc_length %d" % ibound]
+        for k in range(len(invars)):
+            inc += ["echo %s" % MARK, 'check_invar -s bdd-bmc -p "%s"' % fsm_enum.text(invars[k])]
+        out_i, err_i = session(args.qorvy, path, base + ["build_boolean_model", "bmc_setup"] + inc +
+                               ["echo %s" % MARK, "execute_traces -a -e bdd"])
+        got_i = segments(out_i, len(props) + len(invars))
+        if got_i is None or err_i.startswith("EXIT"):
+            problems.append("BMC inc: the session did not run every check %s" % err_i.splitlines()[:1])
+        else:
+            pairs = list(zip(order + list(range(len(invars))), got_i))
+            problems += compare("BMC inc", props, pairs, want, moves, m, executed(out_i), False, bounds=bounds)
 
     # Cone of influence, BDD and BMC, verdicts only (the traces show the
     # cone's variables).
@@ -515,15 +590,17 @@ def check_model(args, rng, tmp, n):
             problems.append("BDD -coi: expected %d verdicts, got %d" % (len(props), len(got_c)))
         else:
             problems += compare("BDD -coi", props, list(zip(order, got_c)), want, moves, m, None, True)
-        if simple:
-            out_cb, err_cb = session(args.qorvy, path, base + ["build_boolean_model", "bmc_setup"] + marked + ["echo %s" % MARK], ["-coi"])
-            got_cb = segments(out_cb, len(checks))
-            if err_cb.startswith("EXIT"):
-                problems.append("BMC -coi: the session ended with %s" % err_cb.splitlines()[0])
-            if got_cb is None:
-                problems.append("BMC -coi: the session did not run every check")
-            else:
-                problems += compare("BMC -coi", props, list(zip(order, got_cb)), want, moves, m, None, False)
+    if simple:
+        out_cb, err_cb = session(args.qorvy, path, base + ["build_boolean_model", "bmc_setup"] + marked +
+                                 ["echo %s" % MARK], ["-coi"])
+        got_cb = segments(out_cb, len(checks))
+        if err_cb.startswith("EXIT"):
+            problems.append("BMC -coi: the session ended with %s" % err_cb.splitlines()[0])
+        if got_cb is None:
+            problems.append("BMC -coi: the session did not run every check")
+        else:
+            problems += compare("BMC -coi", props, list(zip(order, got_cb)), want, moves, m, None, False,
+                                bounds=bounds)
     if problems:
         print("MODEL %s:\n%s" % (path, text))
         for p in problems:
@@ -539,6 +616,7 @@ def check_model(args, rng, tmp, n):
 
 
 MARK = "==rewrite_enum=="
+COMPARED = {}  # decided verdicts compared, by run
 
 
 def segments(out, count):
@@ -553,7 +631,7 @@ def segments(out, count):
     return res
 
 
-def compare(label, props, pairs, want, moves, m, done, complete, numbered=None):
+def compare(label, props, pairs, want, moves, m, done, complete, numbered=None, bounds=None):
     """Problems of one run's verdicts: pairs of (property, result or None).
     BDD runs decide everything (complete); BMC may leave a liveness
     property undecided. With done (the traces that executed) each
@@ -563,6 +641,7 @@ def compare(label, props, pairs, want, moves, m, done, complete, numbered=None):
     problems = []
     numbers = {}
     count = 0
+    COMPARED[label] = COMPARED.get(label, 0) + sum(1 for _, r in pairs if r is not None)
     for r in (numbered if numbered is not None else [r for _, r in pairs]):
         if r is not None and not r["verdict"]:
             count += 1
@@ -571,9 +650,14 @@ def compare(label, props, pairs, want, moves, m, done, complete, numbered=None):
         kind, p = props[k]
         safety = kind == "invar" or p[0] in SAFETY
         if r is None or r["verdict"] and not want[k]:
-            # BMC proves no LTL property and may miss a long lasso.
-            if r is None and not complete and (want[k] or not safety):
-                continue
+            # BMC proves no LTL property, may miss a long lasso and sees only
+            # violations within its bound.
+            if r is None and not complete:
+                if want[k] or not safety:
+                    continue
+                first = moves.shortest_violation(kind, p)
+                if first is None or bounds is None or first + 1 > bounds[k]:
+                    continue
             problems.append("%s %s %d: %s, expected %s" % (label, kind, k, "undecided" if r is None else "true",
                                                            want[k]))
             continue
@@ -613,7 +697,8 @@ def main():
     finally:
         if not args.keep:
             shutil.rmtree(tmp, ignore_errors=True)
-    print("%d models, %d false properties; all agree" % (args.models, false_seen))
+    print("%d models, %d false properties; all agree (verdicts compared: %s)" %
+          (args.models, false_seen, ", ".join("%s %d" % kv for kv in sorted(COMPARED.items()))))
     return 0
 
 
