@@ -134,7 +134,8 @@ def main():
             elif "Property contains input variables" in out:
                 q = "refused"
             else:
-                q = "none"
+                # The model itself was not read or built (the message is in out).
+                q = "error"
             want = expected[aig]
             bad = q in ("true", "false") and q != want
             wrong += bad
