@@ -199,6 +199,29 @@ bool build_tableau_and_product(Ltl_StructCheckLtlSpec_ptr self)
 
 bool has_compassion(BddFsm_ptr fsm) { return !FairnessList_is_empty(FAIRNESS_LIST(BddFsm_get_compassion(fsm))); }
 
+// Whether a compassion set reads input variables: the feasibility
+// algorithm takes compassion sets over states only.
+bool compassion_reads_inputs(BddFsm_ptr fsm, BddEnc_ptr enc)
+{
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  bdd_ptr inputs = BddEnc_get_input_vars_cube(enc);
+  bool reads = false;
+  CompassionList_ptr list = BddFsm_get_compassion(fsm);
+  for (FairnessListIterator_ptr it = FairnessList_begin(FAIRNESS_LIST(list)); !reads && !FairnessListIterator_is_end(it);
+       it = FairnessListIterator_next(it)) {
+    for (bdd_ptr set : {CompassionList_get_p(list, it), CompassionList_get_q(list, it)}) {
+      bdd_ptr support = bdd_support(dd, set);
+      bdd_ptr common = bdd_cube_intersection(dd, support, inputs);
+      reads = reads || !bdd_is_true(dd, common);
+      bdd_free(dd, common);
+      bdd_free(dd, support);
+      bdd_free(dd, set);
+    }
+  }
+  bdd_free(dd, inputs);
+  return reads;
+}
+
 }  // namespace
 
 void print_ltlspec(FILE *stream, Prop_ptr prop, int method)
@@ -377,6 +400,10 @@ void Ltl_StructCheckLtlSpec_check(Ltl_StructCheckLtlSpec_ptr self)
     }
   }
   else {
+    if (compassion_reads_inputs(self->fsm, self->bdd_enc))
+      ErrorMgr_rpterr(errors_of(env),
+                      "COMPASSION constraints over input variables are not supported by BDD-based LTL model "
+                      "checking");
     self->s0 = feasible(self->fsm, self->bdd_enc);
   }
   Prop_set_status(self->prop, bdd_is_false(dd, self->s0) ? Prop_True : Prop_False);
@@ -403,19 +430,29 @@ Trace_ptr Ltl_StructCheckLtlSpec_build_counter_example(Ltl_StructCheckLtlSpec_pt
   DDMgr_ptr dd = self->dd;
   NodeMgr_ptr nodes = nodes_of(self->env);
   bdd_ptr picked = BddEnc_pick_one_state(self->bdd_enc, self->s0);
-  // The lasso through the product's feasible states (under justice alone
-  // as well as with compassion).
-  bdd_ptr fair = has_compassion(self->fsm) ? bdd_dup(self->s0) : feasible(self->fsm, self->bdd_enc);
-  node_ptr path = witness(self->fsm, self->bdd_enc, fair);
-  bdd_free(dd, fair);
-  bdd_free(dd, self->s0);
-  if (path == nullptr) {
+  node_ptr path = nullptr;
+  if (!has_compassion(self->fsm)) {
+    // The fair path of the picked state as the explanation of EG TRUE,
+    // which also serves justice sets over inputs.
+    bdd_free(dd, self->s0);
     self->s0 = picked;
-    path = NodeMgr_cons(nodes, reinterpret_cast<node_ptr>(bdd_dup(picked)), nullptr);
+    node_ptr start = NodeMgr_cons(nodes, reinterpret_cast<node_ptr>(bdd_dup(picked)), nullptr);
+    node_ptr w = self->spec_formula != nullptr
+                     ? explain(self->fsm, self->bdd_enc, start, self->spec_formula, nullptr)
+                     : nullptr;
+    path = reverse(w != nullptr ? w : start);
   }
   else {
-    bdd_free(dd, picked);
-    self->s0 = bdd_dup(reinterpret_cast<bdd_ptr>(car(path)));
+    path = witness(self->fsm, self->bdd_enc, self->s0);
+    bdd_free(dd, self->s0);
+    if (path == nullptr) {
+      self->s0 = picked;
+      path = NodeMgr_cons(nodes, reinterpret_cast<node_ptr>(bdd_dup(picked)), nullptr);
+    }
+    else {
+      bdd_free(dd, picked);
+      self->s0 = bdd_dup(reinterpret_cast<bdd_ptr>(car(path)));
+    }
   }
   bdd_ptr cube = BddEnc_get_layer_vars_cube(self->bdd_enc, self->tableau_layer, 15);
   for (node_ptr c = path; c != nullptr; c = cdr(c)) {

@@ -47,7 +47,6 @@
 #include "core/wff/ExprMgr.h"
 #include "core/wff/w2w.h"
 #include "core/wff/wff.h"
-#include "core/wff/wffRewrite.h"
 
 namespace {
 
@@ -502,13 +501,6 @@ int check_invariant_forward_backward_with_break(TamrixEnv_ptr env, BddFsm_ptr fs
 // copy of the model's.
 BddFsm_ptr ground_bdd_fsm(TamrixEnv_ptr env, Prop_ptr prop) { return Prop_compute_ground_bdd_fsm(env, prop); }
 
-bool needs_rewriting(TamrixEnv_ptr env, Prop_ptr prop)
-{
-  if (Prop_get_type(prop) == Prop_Psl) return false;
-  SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
-  return Wff_Rewrite_is_rewriting_needed(st, Prop_get_expr(prop), nullptr);
-}
-
 void print_result(TamrixEnv_ptr env, Prop_ptr prop)
 {
   FILE *out = out_of(env);
@@ -633,7 +625,7 @@ void Mc_CheckInvar_With_Strategy_And_Symbols(TamrixEnv_ptr env, Prop_ptr prop, i
     }
   } guard{&trace};
 
-  const bool rewrite = needs_rewriting(env, prop);
+  const bool rewrite = Prop_needs_rewriting(SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE)), prop);
   if (BddFsm_has_cached_reachable_states(fsm) && !BddFsm_reachable_states_computed(fsm)) {
     // An explicitly given reachable set: decided on it, without a trace.
     BddHold reach(dd, BddFsm_get_reachable_states(fsm));
