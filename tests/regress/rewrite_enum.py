@@ -18,7 +18,9 @@ qorvy checks every property with BDDs (batch run, and check_invar /
 check_ltlspec in a session with every counterexample replayed by
 execute_traces -e bdd) and with BMC (check_invar_bmc -a een-sorensson and
 check_ltlspec_bmc, bound past the number of product states, replayed the
-same way); a BDD verdict must equal the explicit one, and so must a BMC
+same way; the LTL properties also with check_ltlspec_sbmc and
+check_ltlspec_sbmc_inc, with and without -c, which must agree with classic
+BMC wherever both decide); a BDD verdict must equal the explicit one, and so must a BMC
 verdict on total machines without fairness (there every finite prefix
 extends to a fair path): BMC false always, BMC "no counterexample" for the
 safety shapes. Every counterexample must violate its property on the
@@ -577,6 +579,35 @@ def check_model(args, rng, tmp, n):
             pairs = list(zip(order + list(range(len(invars))), got_i))
             problems += compare("BMC inc", props, pairs, want, moves, m, executed(out_i), False, bounds=bounds)
 
+    # Simple bounded model checking of the LTL properties on fresh copies:
+    # non-incremental, incremental, and incremental with the completeness
+    # check (which may prove a property true). Each must agree with the
+    # graph and, where both decide, with classic BMC on the same bound;
+    # traces replayed the same way.
+    out_s = ""
+    if simple:
+        sbmc = []
+        for x in ltls:
+            body = ftext(shape_formula(*x))
+            for c in ("check_ltlspec_sbmc", "check_ltlspec_sbmc_inc", "check_ltlspec_sbmc_inc -c"):
+                sbmc += ["echo %s" % MARK, '%s -k %d -p "%s"' % (c, bound, body)]
+        out_s, err_s = session(args.qorvy, path, base + ["build_boolean_model", "bmc_setup"] + sbmc +
+                               ["echo %s" % MARK, "execute_traces -a -e bdd"])
+        got_s = segments(out_s, 3 * len(ltls))
+        if got_s is None or err_s.startswith("EXIT"):
+            problems.append("SBMC: the session did not run every check %s" % err_s.splitlines()[:1])
+        else:
+            pairs = [(len(invars) + k // 3, r) for k, r in enumerate(got_s)]
+            problems += compare("SBMC", props, pairs, want, moves, m, executed(out_s), False, bounds=bounds)
+            if got_b is not None:
+                for k, r in enumerate(got_s):
+                    classic = got_b[k // 3]
+                    if k % 3 < 2 and (r is None) != (classic is None) or \
+                            r is not None and classic is not None and r["verdict"] != classic["verdict"]:
+                        problems.append("SBMC ltl %d (check %d): %s, classic BMC %s" % (
+                            len(invars) + k // 3, k % 3, None if r is None else r["verdict"],
+                            None if classic is None else classic["verdict"]))
+
     # Cone of influence, BDD and BMC, verdicts only (the traces show the
     # cone's variables).
     out_c = out_cb = ""
@@ -611,6 +642,7 @@ def check_model(args, rng, tmp, n):
         print(err_b[-1500:])
         print(out_c[-2000:])
         print(out_cb[-2000:])
+        print(out_s[-3000:])
         return False, 0
     return True, sum(1 for w in want if not w)
 
