@@ -20,7 +20,8 @@ execute_traces -e bdd) and with BMC (check_invar_bmc -a een-sorensson and
 check_ltlspec_bmc, bound past the number of product states, replayed the
 same way; the LTL properties also with check_ltlspec_sbmc and
 check_ltlspec_sbmc_inc, with and without -c, which must agree with classic
-BMC wherever both decide); a BDD verdict must equal the explicit one, and so must a BMC
+BMC wherever both decide, and gen_ltlspec_sbmc dumps, solved by CaDiCaL or
+picosat when installed); a BDD verdict must equal the explicit one, and so must a BMC
 verdict on total machines without fairness (there every finite prefix
 extends to a fair path): BMC false always, BMC "no counterexample" for the
 safety shapes. Every counterexample must violate its property on the
@@ -586,9 +587,11 @@ def check_model(args, rng, tmp, n):
     # traces replayed the same way.
     out_s = ""
     if simple:
-        sbmc = []
-        for x in ltls:
+        sbmc, dumps = [], []
+        for k, x in enumerate(ltls):
             body = ftext(shape_formula(*x))
+            dumps.append(os.path.join(tmp, "s%03d_%d" % (n, k)))
+            sbmc.insert(0, 'gen_ltlspec_sbmc -1 -k %d -o %s -p "%s"' % (bound, os.path.basename(dumps[-1]), body))
             for c in ("check_ltlspec_sbmc", "check_ltlspec_sbmc_inc", "check_ltlspec_sbmc_inc -c"):
                 sbmc += ["echo %s" % MARK, '%s -k %d -p "%s"' % (c, bound, body)]
         out_s, err_s = session(args.qorvy, path, base + ["build_boolean_model", "bmc_setup"] + sbmc +
@@ -599,6 +602,14 @@ def check_model(args, rng, tmp, n):
         else:
             pairs = [(len(invars) + k // 3, r) for k, r in enumerate(got_s)]
             problems += compare("SBMC", props, pairs, want, moves, m, executed(out_s), False, bounds=bounds)
+            # The dump of the bound alone (all loopbacks) is satisfiable
+            # exactly when the non-incremental check found a counterexample:
+            # on total models a shorter one extends to the bound.
+            for k, d in enumerate(dumps):
+                sat = solve_dimacs(d + ".dimacs")
+                if sat is not None and sat != (got_s[3 * k] is not None and not got_s[3 * k]["verdict"]):
+                    problems.append("SBMC ltl %d: the dump is %s, the check %s" % (
+                        len(invars) + k, "satisfiable" if sat else "unsatisfiable", got_s[3 * k]))
             if got_b is not None:
                 for k, r in enumerate(got_s):
                     classic = got_b[k // 3]
@@ -645,6 +656,18 @@ def check_model(args, rng, tmp, n):
         print(out_s[-3000:])
         return False, 0
     return True, sum(1 for w in want if not w)
+
+
+def solve_dimacs(path):
+    """Satisfiability of a DIMACS file by CaDiCaL or picosat (None when
+    neither is installed or the file is missing)."""
+    for name in ("cadical", "picosat"):
+        if shutil.which(name) and os.path.exists(path):
+            res = subprocess.run([name, "-q", path] if name == "cadical" else [name, path], capture_output=True)
+            if res.returncode in (10, 20):
+                return res.returncode == 10
+            return None
+    return None
 
 
 MARK = "==rewrite_enum=="
