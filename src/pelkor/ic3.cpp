@@ -424,8 +424,12 @@ bool IC3::check_init()
   TempSolver tmp;
   reset_solver(tmp.s);
   send_init(tmp.s, satLit_Undef);
-  send_constraint(tmp.s, unroll_depth(), nullptr);
+  const AigLit c = model->constraint();
   for (int t = 0; t <= unroll_depth(); ++t) {
+    // The constraint up to time t only: a path that violates the property
+    // at t need not be extensible beyond it.
+    if (c != model->aig_manager->aig_true())
+      tmp.s.sat->add_clause(std::vector<SatLit>{tmp.s.cnf->clausify(unroller->unroll(c, t))});
     assumptions.clear();
     assumptions.push_back(-get_prop(tmp.s, *unroller, t, false));
     if (solve(tmp.s, false, false)) {
@@ -1279,10 +1283,14 @@ int32_t IC3::get_counterexample_trace(std::vector<AigList> *trace)
   ModelUnroll tu(model, false);
   for (AigLit l : out.back())
     if (model->is_statevar(aig_regular(l))) tmp.s.sat->add_clause(std::vector<SatLit>{tmp.s.cnf->clausify(tu.unroll(l, 0))});
-  send_constraint(tmp.s, unroll_depth(), &tu);
   int t = opts.ic3_relind ? unroll_depth() : 0;
+  // As in check_init: the constraint holds up to the violating time only.
+  const AigLit c = model->constraint();
+  if (c != m.aig_true())
+    for (int k = 0; k < t; ++k) tmp.s.sat->add_clause(std::vector<SatLit>{tmp.s.cnf->clausify(tu.unroll(c, k))});
   bool found = false;
   for (; t <= unroll_depth(); ++t) {
+    if (c != m.aig_true()) tmp.s.sat->add_clause(std::vector<SatLit>{tmp.s.cnf->clausify(tu.unroll(c, t))});
     const SatLit p = get_prop(tmp.s, tu, t, true);
     if (tmp.s.sat->solve(std::vector<SatLit>{-p})) {
       found = true;
