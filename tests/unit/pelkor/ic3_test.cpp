@@ -616,22 +616,24 @@ TEST(Ic3Faults, NegativeUnrollIsRefused)
 
 TEST(Ic3Faults, CompletionWithoutViolationGivesNoTrace)
 {
-  pelkor_test::Record r = pelkor_test::read_text(kStuck);
+  // An uninitialised latch that keeps its value; bad when it is 1.
+  pelkor_test::Record r = pelkor_test::read_text("aag 1 0 1 0 0 1\n2 2 2\n2\n");
   Model m;
   ASSERT_TRUE(m.init_from_aiger(r.get()));
-  Probe e(options({}), &m, 0);
-  EXPECT_EQ(e.prove(), 1);
-  // A chain from the initial state: its tail reaches no violation.
-  e.cex_trace = {{aig_not(m.aig_manager->aig_var(1))}, {}};
+  Probe e(options({{"-i", "0"}}), &m, 0);
+  EXPECT_EQ(e.prove(), 0);
+  const AigLit x = m.aig_manager->aig_var(1);
+  // A chain from a state whose tail reaches no violation.
+  e.cex_trace = {{aig_not(x)}, {}};
   e.cex_complete = false;
   std::vector<AigList> t{{m.aig_manager->aig_true()}};
   EXPECT_EQ(e.get_counterexample_trace(&t), -2);
-  EXPECT_EQ(t.size(), 1u);
-  // A chain from the violating state completes.
-  e.cex_trace = {{m.aig_manager->aig_var(1)}, {}};
+  EXPECT_EQ(t, (std::vector<AigList>{{m.aig_manager->aig_true()}}));
+  // A chain from the violating state: its step, then the tail.
+  e.cex_trace = {{x}, {}};
   t.clear();
   EXPECT_EQ(e.get_counterexample_trace(&t), -1);
-  EXPECT_FALSE(t.empty());
+  EXPECT_EQ(t, (std::vector<AigList>{{x}, {x}}));
 }
 
 TEST(Ic3Faults, FailureInsideProveLeavesTheEngineDestructible)
