@@ -113,6 +113,7 @@ void IC3::reset_solver(IC3Solver &s)
   s.act_lits.clear();
   s.num_temp = 0;
   s.first_frame = 0;
+  s.constraint_act = satLit_Undef;
   s.sat = sat_factory->new_satsolver(false);
   if (s.sat == nullptr) throw error("no solver available from " + opts.solver);
   s.sat->set_random_seed(opts.seed);
@@ -336,7 +337,13 @@ void IC3::build_frame_solver(IC3Solver &s, unsigned long ff, bool with_trans)
   for (uint64_t i = 0; i <= depth; ++i) s.act_lits.push_back(frozen_var(s));
   send_statevars(s);
   send_inputvars(s);
-  send_constraint(s, 0, nullptr);
+  const AigLit c = model->constraint();
+  if (c != model->aig_manager->aig_true()) {
+    s.constraint_act = frozen_var(s);
+    const SatLit x = s.cnf->clausify(c);
+    s.sat->set_frozen(std::abs(x), true);
+    s.sat->add_clause(-s.constraint_act, x);
+  }
   s.first_frame = ff;
   if (ff == 0) send_init(s, s.act_lits[0]);
   for (uint64_t i = ff; i <= depth; ++i) send_frame(s, frames[i], s.act_lits[i]);
@@ -455,6 +462,7 @@ bool IC3::get_bad_cube(Cube *out)
 void IC3::add_frame_assumptions(IC3Solver &s, unsigned long e)
 {
   for (size_t i = 0; i < s.act_lits.size(); ++i) assumptions.push_back(i < e ? -s.act_lits[i] : s.act_lits[i]);
+  if (s.constraint_act != satLit_Undef) assumptions.push_back(s.constraint_act);
 }
 
 bool IC3::try_blocking(const Cube &cube_in, int k, Cube *gen, int *level, bool want_model, Cube *inputs)
@@ -782,7 +790,10 @@ void IC3::generalize_model(int frame, const Cube &latches, const Cube &inputs, c
       sp = &frame_solver(static_cast<unsigned long>(frame));
       for (SatLit a : sp->act_lits) assumptions.push_back(-a);
       sp->sat->push();
-      add_cube_as_clause(*sp, *successor, satLit_Undef);
+      // States on which the constraint fails under these inputs are no
+      // predecessors: lifting must keep the constraint as well.
+      const SatLit c = sp->constraint_act != satLit_Undef ? -sp->cnf->clausify(model->constraint()) : satLit_Undef;
+      add_cube_as_clause(*sp, *successor, c);
       ++sp->num_temp;
     } else {
       sp = &get_prop_solver(false);
@@ -812,6 +823,7 @@ void IC3::generalize_model(int frame, const Cube &latches, const Cube &inputs, c
       if (fails >= maxfail || r + 1 >= maxiter) break;
     }
     if (successor != nullptr) s.sat->pop();
+    if (successor == nullptr) keep_constraint_support(latches, false, cur);
     std::sort(cur.begin(), cur.end(), cube_lt);
     *out = std::move(cur);
     return;
@@ -823,10 +835,31 @@ void IC3::generalize_model(int frame, const Cube &latches, const Cube &inputs, c
       for (AigLit v : coi.get_trans_coi(aig_regular(l))) coi_set.insert(v);
     for (AigLit l : latches)
       if (coi_set.count(aig_regular(l)) != 0) cur.push_back(l);
+    keep_constraint_support(latches, true, cur);
   } else {
     cur = latches;
   }
   *out = std::move(cur);
+}
+
+void IC3::keep_constraint_support(const Cube &latches, bool one_step, Cube &cube)
+{
+  // The lifting queries hold the constraint as a clause, so a lifted cube
+  // may contain states on which it fails under the model's inputs; such
+  // states are no predecessors, and an initial one among them would be
+  // blocked. Keeping the model's values of the latches the constraint
+  // reads makes it hold on every state of the cube.
+  const AigLit c = model->constraint();
+  if (c == model->aig_manager->aig_true()) return;
+  const int last = one_step ? 0 : unroll_depth();
+  std::unordered_set<AigLit> support;
+  for (int t = 0; t <= last; ++t)
+    for (AigLit v : coi.get_trans_coi(aig_regular(unroller->unroll(c, t))))
+      if (model->is_statevar(v)) support.insert(v);
+  std::unordered_set<AigLit> have;
+  for (AigLit l : cube) have.insert(aig_regular(l));
+  for (AigLit l : latches)
+    if (support.count(aig_regular(l)) != 0 && have.count(aig_regular(l)) == 0) cube.push_back(l);
 }
 
 void IC3::generalize_and_push_forward(Cube &cube, int &level)

@@ -40,6 +40,10 @@ struct IC3Solver {
   std::vector<SatLit> act_lits;
   uint64_t num_temp = 0;
   uint64_t first_frame = 0;
+  // Frame solvers: the constraint holds under this frozen literal, which
+  // every query assumes but model lifting, so that lifting keeps the
+  // latches the constraint needs.
+  SatLit constraint_act = satLit_Undef;
 };
 
 class IC3 : public Prover {
@@ -177,6 +181,7 @@ class IC3 : public Prover {
   void build_prop_solver(IC3Solver &solver);
   void build_frame_solver(IC3Solver &solver, unsigned long first_frame, bool with_trans);
   void delete_solver(IC3Solver &solver);
+  void keep_constraint_support(const Cube &latches, bool one_step, Cube &cube);
   SatLit frozen_var(IC3Solver &solver);
   void add_frame_assumptions(IC3Solver &solver, unsigned long e);
   uint8_t &mark(AigLit a);
