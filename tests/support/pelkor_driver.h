@@ -3,6 +3,7 @@
 // the witness and the statistics. Used by the tests and by bench/.
 //
 //   pelkor_driver [-prop N] [OPTION VALUE]... FILE
+//   pelkor_driver -write-aig OUT FILE   (the binary rewrite of FILE, no proof)
 //
 // Output, one item per line: "result R", "witness W1 W2 ..." (when there is
 // one), "replay ok" or "replay failed: WHY" for a violation (the witness
@@ -15,6 +16,7 @@
 #define QORVY_TESTS_SUPPORT_PELKOR_DRIVER_H
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -55,7 +57,7 @@ inline bool driver_simplifies(const std::vector<std::pair<std::string, std::stri
 inline DriverResult run_pelkor_driver(const std::vector<std::string> &args, std::ostream *out)
 {
   DriverResult res;
-  std::string file;
+  std::string file, write_to;
   uint32_t prop = 0;
   std::vector<std::pair<std::string, std::string>> opts;
   for (size_t i = 0; i < args.size(); i++) {
@@ -72,6 +74,8 @@ inline DriverResult run_pelkor_driver(const std::vector<std::string> &args, std:
           return res;
         }
         prop = static_cast<uint32_t>(v);
+      } else if (args[i] == "-write-aig") {
+        write_to = args[i + 1];
       } else {
         opts.emplace_back(args[i], args[i + 1]);
       }
@@ -91,6 +95,20 @@ inline DriverResult run_pelkor_driver(const std::vector<std::string> &args, std:
   if (const char *msg = aiger_open_and_read_from_file(r, file.c_str())) {
     res.error = file + ": " + msg;
     aiger_reset(r);
+    return res;
+  }
+  if (!write_to.empty()) {
+    // The binary rewrite of the record (for peers), no proof.
+    FILE *f = std::fopen(write_to.c_str(), "wb");
+    const bool ok = f != nullptr && aiger_write_to_file(r, AIGER_MODE_BINARY, f) != 0;
+    if (f != nullptr && std::fclose(f) != 0) res.error = write_to + ": write failed";
+    aiger_reset(r);
+    if (!ok) {
+      res.error = write_to + ": cannot write";
+      return res;
+    }
+    if (res.error.empty()) res.status = 0;
+    if (out != nullptr && res.status == 0) *out << "written " << write_to << "\n";
     return res;
   }
   pelkor_handle *h = pelkor_new();
