@@ -5,6 +5,8 @@
 
 #include "core/be/be.h"
 #include "core/bmc/bmc.h"
+#include "core/bmc/bmcSimulate.h"
+#include "core/bmc/bmcTest.h"
 #include "core/cinit/TamrixEnv.h"
 #include "core/compile/compile.h"
 #include "core/compile/compileBuild.h"
@@ -55,9 +57,10 @@ void Bmc_Init(TamrixEnv_ptr env)
   array_t *layers = SymbTable_get_class_layer_names(st, nullptr);
   for (int i = 0; i < array_size(layers); ++i) BaseEnc_commit_layer(BASE_ENC(enc), array_fetch(const char *, layers, i));
   cmp_struct_set_bmc_init(cmps);
+  bmc_simulate_set_curr_sim_trace(env, nullptr, -1);
 }
 
-void Bmc_QuitData(void) {}
+void Bmc_QuitData(void) { Bmc_TestReset(); }
 
 void Bmc_Pkg_build_master_be_fsm(TamrixEnv_ptr env)
 {
@@ -110,6 +113,7 @@ void Bmc_Quit(TamrixEnv_ptr env)
 {
   vlog(env, "Quitting the BMC package... \n");
   drop_master_fsm(env);
+  bmc_simulate_set_curr_sim_trace(env, nullptr, -1);
   Be_Quit();
   Bmc_QuitData();
   vlog(env, "Done \n");

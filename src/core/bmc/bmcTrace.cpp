@@ -4,18 +4,25 @@
 
 #include <cstring>
 #include <map>
+#include <unordered_set>
 #include <vector>
 
+#include "core/bmc/bmcConv.h"
 #include "core/cinit/TamrixEnv.h"
+#include "core/compile/compile.h"
+#include "core/compile/type_checking/TypeChecker.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/enc/BaseEnc.h"
 #include "core/enc/BoolEncClient.h"
+#include "core/enc/bdd/BddEnc.h"
 #include "core/enc/be/BeEnc.h"
 #include "core/enc/bool/BitValues.h"
 #include "core/enc/bool/BoolEnc.h"
 #include "core/node/node.h"
 #include "core/opt/opt.h"
+#include "core/parser/parser.h"
 #include "core/trace/TraceMgr.h"
+#include "core/utils/ErrorMgr.h"
 #include "core/utils/StreamMgr.h"
 #include "core/wff/ExprMgr.h"
 
@@ -247,4 +254,78 @@ void Bmc_Utils_ExpandMacrosInFilename(const char *filename_to_be_expanded, const
   std::strncpy(filename_expanded, filename_to_be_expanded, buf_len - 1);
   filename_expanded[buf_len - 1] = '\0';
   for (size_t i = 0; i < table_len; ++i) (void)apply_string_macro_expansion(&table[i], filename_expanded, buf_len);
+}
+
+// ---- Constraint strings --------------------------------------------------------
+
+namespace {
+
+// Whether the Boolean expression takes the next value of an input, which
+// no machine has (the conversion would report it as an internal error).
+bool has_next_input(SymbTable_ptr st, node_ptr bexpr)
+{
+  std::vector<node_ptr> todo{bexpr};
+  std::unordered_set<node_ptr> seen;
+  while (!todo.empty()) {
+    node_ptr f = todo.back();
+    todo.pop_back();
+    if (f == nullptr || !seen.insert(f).second) continue;
+    switch (node_get_type(f)) {
+      case NEXT:
+        if (SymbTable_is_symbol_input_var(st, car(f))) return true;
+        break;
+      case DOT:
+      case ATOM:
+      case BIT:
+      case ARRAY:
+      case NUMBER:
+      case TRUE:
+      case FALSE: continue;
+      default: break;
+    }
+    todo.push_back(car(f));
+    todo.push_back(cdr(f));
+  }
+  return false;
+}
+
+be_ptr costraint_from_string(BeEnc_ptr be_enc, BddEnc_ptr bdd_enc, const char *str, bool accept_next,
+                             node_ptr *expr)
+{
+  TamrixEnv_ptr env = env_of(be_enc);
+  ErrorMgr_ptr errors = ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
+  be_ptr result = nullptr;
+  node_ptr parsed_expr = nullptr;
+  const bool ok = ErrorMgr_protect(errors, [&] {
+    node_ptr parsed = nullptr;
+    const int rc = accept_next ? Parser_ReadNextExprFromString(env, str, &parsed)
+                               : Parser_ReadSimpExprFromString(env, str, &parsed);
+    if (rc != 0 || parsed == nullptr || node_get_type(parsed) != (accept_next ? NEXTWFF : SIMPWFF)) return;
+    node_ptr e = car(parsed);
+    if (!TypeChecker_is_expression_wellformed(BaseEnc_get_type_checker(BASE_ENC(bdd_enc)), e, nullptr))
+      ErrorMgr_error_type_system_violation(errors);
+    node_ptr bexpr = Compile_detexpr2bexpr(bdd_enc, e);
+    if (has_next_input(BaseEnc_get_symb_table(BASE_ENC(be_enc)), bexpr)) return;
+    result = Bmc_Conv_Bexp2Be(be_enc, bexpr);
+    parsed_expr = e;
+  });
+  if (!ok || result == nullptr) {
+    if (expr != nullptr) *expr = nullptr;
+    ErrorMgr_rpterr(errors, "Conversion from expression to BE (aka RBC) failed.");
+  }
+  if (expr != nullptr) *expr = parsed_expr;
+  return result;
+}
+
+}  // namespace
+
+be_ptr Bmc_Utils_simple_costraint_from_string(BeEnc_ptr be_enc, BddEnc_ptr bdd_enc, const char *str,
+                                              node_ptr *expr)
+{
+  return costraint_from_string(be_enc, bdd_enc, str, false, expr);
+}
+
+be_ptr Bmc_Utils_next_costraint_from_string(BeEnc_ptr be_enc, BddEnc_ptr bdd_enc, const char *str, node_ptr *expr)
+{
+  return costraint_from_string(be_enc, bdd_enc, str, true, expr);
 }

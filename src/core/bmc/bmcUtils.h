@@ -65,6 +65,18 @@ void bmc_trace_utils_append_input_state(Trace_ptr trace, BeEnc_ptr be_enc, const
 // (FALSE, or the value of unassigned bits); inputs of the first step stay.
 void bmc_trace_utils_complete_trace(Trace_ptr trace, const BoolEnc_ptr bool_enc);
 
+typedef struct BddEnc_TAG *BddEnc_ptr;
+
+// The untimed BE of a constraint text: a simple expression (current state
+// only) or a next expression, type-checked and booleanised over the BDD
+// encoding; the parsed expression into *expr when given. Any failure sets
+// *expr to null and reports "Conversion from expression to BE (aka RBC)
+// failed." through the error manager (it does not return).
+be_ptr Bmc_Utils_simple_costraint_from_string(BeEnc_ptr be_enc, BddEnc_ptr bdd_enc, const char *str,
+                                              node_ptr *expr);
+be_ptr Bmc_Utils_next_costraint_from_string(BeEnc_ptr be_enc, BddEnc_ptr bdd_enc, const char *str,
+                                            node_ptr *expr);
+
 // With rbc_inlining, the inlined formula; the inlined equivalences are kept
 // whenever counterexamples are asked for, so that models assign the
 // inlined variables too.

@@ -15,6 +15,7 @@
 #include "core/compile/symb_table/symb_table.h"
 #include "core/utils/NodeList.h"
 #include "shell/bmc/bmcCmdInt.h"
+#include "shell/bmc/bmcCmdSim.h"
 
 using namespace bmc_cmd;
 

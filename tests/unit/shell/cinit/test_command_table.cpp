@@ -17,12 +17,10 @@
 
 namespace {
 
-// Which package registers a command; the simulation package and the BMC
-// simulation/SBMC group are only required when they are part of the build
-// (all of a group or none).
-// kBmcSim: the SAT-based simulation, tableau test and SBMC LTL commands,
-// built in their own files of the BMC package.
-enum Pkg { kParser, kEnc, kHrc, kSim, kProp, kCompile, kMc, kCinit, kBmc, kBmcSim, kTrace, kDd, kBdd, kLtl };
+// Which package registers a command; the SBMC LTL group is only required
+// when it is part of the build (all of the group or none).
+// kSbmc: the SBMC LTL commands, built in their own files of the BMC package.
+enum Pkg { kParser, kEnc, kHrc, kSim, kProp, kCompile, kMc, kCinit, kBmc, kSbmc, kTrace, kDd, kBdd, kLtl };
 
 struct Row {
   const char *name;
@@ -60,10 +58,10 @@ const Row kTable[] = {
     {"execute_traces", true, kTrace},
     {"execute_partial_traces", true, kTrace},
     {"bmc_setup", false, kBmc},
-    {"bmc_simulate", true, kBmcSim},
-    {"bmc_inc_simulate", true, kBmcSim},
-    {"bmc_pick_state", true, kBmcSim},
-    {"bmc_simulate_check_feasible_constraints", true, kBmcSim},
+    {"bmc_simulate", true, kBmc},
+    {"bmc_inc_simulate", true, kBmc},
+    {"bmc_pick_state", true, kBmc},
+    {"bmc_simulate_check_feasible_constraints", true, kBmc},
     {"gen_ltlspec_bmc", true, kBmc},
     {"gen_ltlspec_bmc_onepb", true, kBmc},
     {"check_ltlspec_bmc", true, kBmc},
@@ -74,11 +72,11 @@ const Row kTable[] = {
     {"check_ltlspec_bmc_inc", true, kBmc},
     {"check_invar_bmc_inc", true, kBmc},
     {"check_pslspec_bmc_inc", true, kBmc},
-    {"_bmc_test_tableau", true, kBmcSim},
-    {"check_ltlspec_sbmc", true, kBmcSim},
-    {"gen_ltlspec_sbmc", true, kBmcSim},
+    {"_bmc_test_tableau", true, kBmc},
+    {"check_ltlspec_sbmc", true, kSbmc},
+    {"gen_ltlspec_sbmc", true, kSbmc},
     {"check_pslspec_sbmc", true, kBmc},
-    {"check_ltlspec_sbmc_inc", true, kBmcSim},
+    {"check_ltlspec_sbmc_inc", true, kSbmc},
     {"check_pslspec_sbmc_inc", true, kBmc},
     {"process_model", false, kCompile},
     {"flatten_hierarchy", false, kCompile},
@@ -114,11 +112,11 @@ const Row kTable[] = {
 const char *const kInterpreter[] = {"_memory_profile", "_show_help", "alias", "echo", "help", "history", "quit",
                                     "source", "time", "unalias", "usage", "which", "set", "unset"};
 
-bool g_bmc_sim = false;
+bool g_sbmc = false;
 
 bool present(Pkg pkg)
 {
-  if (pkg == kBmcSim) return g_bmc_sim;
+  if (pkg == kSbmc) return g_sbmc;
   (void)pkg;
   return true;
 }
@@ -161,7 +159,7 @@ TEST(CommandTable, EveryCommandOnceAfterStartUpAndAfterReset)
   TamrixEnv_ptr env = TamrixEnv_create();
   const TamrixCoreInitQuitPair pairs[] = {{CInit_init_cmd, CInit_quit_cmd}};
   TamrixCore_init(env, pairs, 1);
-  g_bmc_sim = Cmd_CommandDefined(env, "bmc_simulate");
+  g_sbmc = Cmd_CommandDefined(env, "check_ltlspec_sbmc");
   expect_whole_table(env);
 
   TamrixCore_reset(env);
