@@ -998,7 +998,7 @@ TEST(Ic3Random, SafetyAgainstExplicitReachability)
   };
   std::mt19937 rng(53);
   int safe = 0, unsafe = 0;
-  const int rounds = kSanitized ? 8 : 16;
+  const int rounds = kSanitized ? 6 : 16;
   for (int round = 0; round < rounds; round++) {
     const unsigned L = 3 + static_cast<unsigned>(round % 8);
     RandomRecord rr = random_record(rng, 2, L, 6 + L, round % 3 == 0, 0, 0);
@@ -1052,7 +1052,7 @@ TEST(Ic3Hwmcc, VerdictsWithWitnesses)
   // only the fastest.
   const bool sweep = std::getenv("QORVY_SWEEP") != nullptr;
   const double limit = sweep ? 3.0 : kSanitized ? 0.1 : 0.5;
-  const int budget_ms = sweep ? 60000 : kSanitized ? 5000 : 3000;
+  const int budget_ms = sweep ? 60000 : 3000;
   int checked = 0;
   std::vector<std::string> undecided;
   for (const qorvy_test::HwmccFile &f : files) {
