@@ -173,6 +173,14 @@ TEST_F(KzsReader, Specifications)
   EXPECT_EQ(err(), "\nline 7: at token \"boolean\": syntax error\n");
 }
 
+TEST_F(KzsReader, CommentsRunningToTheEndOfAString)
+{
+  EXPECT_EQ(read("a /-- never closed", true), 0);
+  EXPECT_EQ(sexp(kesto_parsed), "a");
+  EXPECT_EQ(read("a -- no newline", true), 0);
+  EXPECT_EQ(read("a --/ b", true), 0);
+}
+
 TEST_F(KzsReader, DeepInputs)
 {
   std::string chain = "a0";
