@@ -2,6 +2,10 @@
 #include "addons/kesto/kesto.h"
 
 #include "addons/kesto/kestoOpt.h"
+#include "addons/kesto/walkers/walkers.h"
+#include "core/node/MasterNodeWalker.h"
+#include "core/node/normalizers/MasterNormalizer.h"
+#include "core/node/printers/MasterPrinter.h"
 #include "core/cinit/TamrixEnv.h"
 #include "core/opt/OptsHandler.h"
 #include "core/opt/opt.h"
@@ -24,9 +28,18 @@ bool Kesto_Init(TamrixEnv_ptr env)
   if (opt_verbose_level_gt(opts, 0))
     Logger_log((Logger_ptr)TamrixEnv_get_value(env, ENV_LOGGER),
                "Initializing the Kesto package... \n");
+  MasterNodeWalker_ptr normalizer =
+      MASTER_NODE_WALKER(TamrixEnv_get_value(env, ENV_NODE_NORMALIZER));
+  MasterNodeWalker_ptr printer = MASTER_NODE_WALKER(TamrixEnv_get_value(env, ENV_WFF_PRINTER));
   ErrorMgr_ptr errmgr = (ErrorMgr_ptr)TamrixEnv_get_value(env, ENV_ERROR_MANAGER);
   bool result = false;
   const bool done = ErrorMgr_protect(errmgr, [&] {
+    // The masters keep the walkers; a second start finds them there.
+    if (MasterNodeWalker_get_walker(normalizer, "KESTO Normalizer") == nullptr)
+      MasterNodeWalker_register_walker(
+          normalizer, NODE_WALKER(NormalizerKesto_create(env, "KESTO Normalizer")));
+    if (MasterNodeWalker_get_walker(printer, "KESTO_PRINTER") == nullptr)
+      MasterNodeWalker_register_walker(printer, NODE_WALKER(PrinterKesto_create(env)));
     if (!TamrixEnv_has_value(env, ENV_KESTO_TRACE_DATA))
       TamrixEnv_set_value(env, ENV_KESTO_TRACE_DATA, array_do_alloc(sizeof(void *), 1));
     result = Kesto_init_opt(env);
