@@ -78,6 +78,10 @@ static bool dot_allowed(node_ptr left)
 
 /* Loosest first. The conditional's rule binds tighter than "->" and "<->"
    but looser than "|", while its "?" token is looser than everything. */
+/* A binder's set followed by "(" ends the binder: the parenthesis opens the
+   quantifier's body, not a call. */
+%nonassoc TOK_LP
+%nonassoc BINDER_PREC
 %left TOK_QUESTIONMARK TOK_COLON
 %nonassoc SUCHTHAT_PREC
 %right TOK_IMPLIES
@@ -312,8 +316,8 @@ expr
   ;
 
 binder
-  : TOK_ATOM TOK_SETIN identifier { $$ = nl(PENNOX_IN, $1, $3, $2); }
-  | TOK_ATOM TOK_SETIN range { $$ = nl(PENNOX_IN, $1, $3, $2); }
+  : TOK_ATOM TOK_SETIN identifier %prec BINDER_PREC { $$ = nl(PENNOX_IN, $1, $3, $2); }
+  | TOK_ATOM TOK_SETIN range %prec BINDER_PREC { $$ = nl(PENNOX_IN, $1, $3, $2); }
   | TOK_ATOM TOK_OFTYPE TOK_ATOM { $$ = nl(PENNOX_OF_TYPE, $1, $3, $2); }
   ;
 

@@ -95,6 +95,8 @@ TEST_F(KzsReader, FormulaTrees)
       {"a -> b -> c", "(163 a (163 b c))"},
       {"exists i in s such that a -> b", "(7509 (7510 i s) (163 a b))"},
       {"exists i in s such that a ? b : c", "(154 (153 (7509 (7510 i s) a) b) c)"},
+      {"forall i in s (p)", "(7508 (7510 i s) p)"},
+      {"exists i in 0..3 (p(i))", "(7509 (7510 i (148 0 3)) (242 p (144 i nil)))"},
       {"a V b", "(169 (177 (169 a nil) (169 b nil)) nil)"},
       {"a T b", "(169 (176 (169 a nil) (169 b nil)) nil)"},
       {"f(a, b, c)", "(242 f (144 c (144 b (144 a nil))))"},
