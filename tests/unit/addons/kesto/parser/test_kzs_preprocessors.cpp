@@ -130,6 +130,36 @@ TEST_F(KzsPreprocessors, FailingPreprocessorIsAnError)
   EXPECT_EQ(kesto_parsed, nullptr);
 }
 
+TEST_F(KzsPreprocessors, StandardInputThroughTwoStages)
+{
+  if (access("/usr/bin/cc", X_OK) != 0 || access("/usr/bin/m4", X_OK) != 0)
+    GTEST_SKIP() << "needs cc and m4";
+  ASSERT_TRUE(OptsHandler_set_option_value(opts, "pp_list", "cpp m4"));
+  const std::string path =
+      file("in.kzs", "#define T boolean\nCOMPONENT A INTERFACE\ndefine(`N', `x')\nN : T;\n");
+  FILE *in = std::fopen(path.c_str(), "r");
+  ASSERT_NE(in, nullptr);
+  const int saved = dup(STDIN_FILENO);
+  dup2(fileno(in), STDIN_FILENO);
+  const int rc = read_file(nullptr);
+  dup2(saved, STDIN_FILENO);
+  close(saved);
+  std::fclose(in);
+  clearerr(stdin);
+  ASSERT_EQ(rc, 0) << err();
+  EXPECT_EQ(node_get_type(cdr(cdr(car(car(cdr(car(cdr(kesto_parsed)))))))), BOOLEAN);
+  EXPECT_TRUE(entries(tempdir).empty());
+}
+
+TEST_F(KzsPreprocessors, BatchModeEndsWithParserError)
+{
+  set_batch(opts);
+  const std::string path = file("bad.kzs", "COMPONENT A INTERFACE x boolean;\n");
+  EXPECT_EQ(read_file(path.c_str()), -1);
+  EXPECT_NE(err().find("Parser error"), std::string::npos) << err();
+  unset_batch(opts);
+}
+
 TEST_F(KzsPreprocessors, MissingFileAndTilde)
 {
   EXPECT_EQ(read_file((scratch + "/absent.kzs").c_str()), -1);
