@@ -33,6 +33,32 @@ static node_ptr nl(int t, node_ptr l, node_ptr r, int line)
 static node_ptr nn(int t, node_ptr l, node_ptr r) { return NodeMgr_new_node(NM, t, l, r); }
 static node_ptr cons(node_ptr a, node_ptr b) { return NodeMgr_cons(NM, a, b); }
 static node_ptr case_condition(node_ptr cond);
+// Lists are gathered left-recursively, last first, so that the parser's stack
+// stays flat however long they are, and turned round once complete.
+static node_ptr reverse_list(node_ptr l)
+{
+  node_ptr r = nullptr;
+  while (l != nullptr) {
+    node_ptr next = cdr(l);
+    setcdr(l, r);
+    r = l;
+    l = next;
+  }
+  return r;
+}
+// The case chain of items gathered last first, ending in the FAILURE node.
+static node_ptr case_chain(node_ptr items_last_first)
+{
+  node_ptr chain = ErrorMgr_failure_make(kesto_errmgr(), "case conditions are not exhaustive",
+                                         FAILURE_CASE_NOT_EXHAUSTIVE, tamrix_yylineno);
+  for (node_ptr l = items_last_first; l != nullptr;) {
+    node_ptr next = cdr(l);
+    chain = nn(CASE, car(l), chain);
+    NodeMgr_free_node(NM, l);
+    l = next;
+  }
+  return chain;
+}
 static bool dot_allowed(node_ptr left)
 {
   const int t = node_get_type(left);
@@ -74,7 +100,7 @@ static bool dot_allowed(node_ptr left)
 %type <node> refinement_decl refiner_list type range enum_values enum_value dotted_name
 %type <node> signed_number formula expr binder relational term primary case_items
 %type <node> case_item constant identifier function_call call_arguments count_arguments
-%type <node> call_argument array_argument count_argument port_opt_kw
+%type <node> call_argument array_argument count_argument port_opt_kw operation_param_list
 
 /* Loosest first. The conditional's rule binds tighter than "->" and "<->"
    but looser than "|", while its "?" token is looser than everything. */
@@ -103,7 +129,7 @@ static bool dot_allowed(node_ptr left)
 %%
 
 specification
-  : requires_opt component_list { $$ = cons($1, $2); kesto_parsed = $$; }
+  : requires_opt component_list { $$ = cons($1, reverse_list($2)); kesto_parsed = $$; }
   | EXPR_START formula { $$ = $2; kesto_parsed = $$; }
   ;
 
@@ -115,12 +141,12 @@ requires_opt
 
 component_list
   : component { $$ = cons($1, nullptr); }
-  | component component_list { $$ = cons($1, $2); }
+  | component_list component { $$ = cons($2, $1); }
   ;
 
 component
   : TOK_COMPONENT component_name TOK_INTERFACE interface_decls refinement_opt
-    { $$ = nl(7551, $2, cons($4, $5), $1); }
+    { $$ = nl(7551, $2, cons(reverse_list($4), $5), $1); }
   ;
 
 component_name
@@ -131,18 +157,18 @@ component_name
 
 refinement_opt
   : %empty { $$ = nullptr; }
-  | TOK_REFINEMENT refinement_decls { $$ = nl(7568, $2, nullptr, $1); }
-  | TOK_ASYNC TOK_REFINEMENT refinement_decls { $$ = nl(7569, $3, nullptr, $1); }
+  | TOK_REFINEMENT refinement_decls { $$ = nl(7568, reverse_list($2), nullptr, $1); }
+  | TOK_ASYNC TOK_REFINEMENT refinement_decls { $$ = nl(7569, reverse_list($3), nullptr, $1); }
   ;
 
 interface_decls
   : %empty { $$ = nullptr; }
-  | interface_decl interface_decls { $$ = cons($1, $2); }
+  | interface_decls interface_decl { $$ = cons($2, $1); }
   ;
 
 refinement_decls
   : %empty { $$ = nullptr; }
-  | refinement_decl refinement_decls { $$ = cons($1, $2); }
+  | refinement_decls refinement_decl { $$ = cons($2, $1); }
   ;
 
 interface_decl
@@ -181,8 +207,12 @@ operation
 
 operation_params
   : %empty { $$ = nullptr; }
-  | port_decl { $$ = cons($1, nullptr); }
-  | port_decl TOK_COMMA operation_params { $$ = cons($1, $3); }
+  | operation_param_list { $$ = reverse_list($1); }
+  ;
+
+operation_param_list
+  : port_decl { $$ = cons($1, nullptr); }
+  | operation_param_list TOK_COMMA port_decl { $$ = cons($3, $1); }
   ;
 
 return_type
@@ -202,14 +232,15 @@ argument_types
 refinement_decl
   : TOK_SUB TOK_ATOM TOK_COLON TOK_ATOM TOK_SEMI { $$ = nl(7557, $2, $4, $1); }
   | TOK_DEFINE identifier TOK_EQDEF formula TOK_SEMI { $$ = nl(7558, $2, $4, $1); }
-  | TOK_CONTRACT TOK_ATOM TOK_REFINEDBY refiner_list TOK_SEMI { $$ = nl(7559, $2, $4, $1); }
+  | TOK_CONTRACT TOK_ATOM TOK_REFINEDBY refiner_list TOK_SEMI
+    { $$ = nl(7559, $2, reverse_list($4), $1); }
   | TOK_CONSTRAINT formula { $$ = nl(7566, $2, nullptr, $1); }
   | TOK_CONSTRAINT formula TOK_SEMI { $$ = nl(7566, $2, nullptr, $1); }
   ;
 
 refiner_list
   : identifier { $$ = cons($1, nullptr); }
-  | identifier TOK_COMMA refiner_list { $$ = cons($1, $3); }
+  | refiner_list TOK_COMMA identifier { $$ = cons($3, $1); }
   ;
 
 type
@@ -222,7 +253,7 @@ type
   | TOK_UNSIGNED TOK_WORD TOK_LB primary TOK_RB { $$ = nl(UNSIGNED_WORD, $4, nullptr, $1); }
   | TOK_SIGNED TOK_WORD TOK_LB primary TOK_RB { $$ = nl(SIGNED_WORD, $4, nullptr, $1); }
   | range { $$ = $1; }
-  | TOK_LCB enum_values TOK_RCB { $$ = nl(SCALAR, $2, nullptr, $1); }
+  | TOK_LCB enum_values TOK_RCB { $$ = nl(SCALAR, reverse_list($2), nullptr, $1); }
   | TOK_ARRAY TOK_WORD TOK_LB primary TOK_RB TOK_OF TOK_WORD TOK_LB primary TOK_RB
     { $$ = nl(WORDARRAY, $4, $9, $1); }
   | TOK_ARRAY range TOK_OF type { $$ = nl(ARRAY_TYPE, $2, $4, $1); }
@@ -235,7 +266,7 @@ range
 
 enum_values
   : enum_value { $$ = cons(NodeMgr_find_atom(NM, $1), nullptr); }
-  | enum_value TOK_COMMA enum_values { $$ = cons(NodeMgr_find_atom(NM, $1), $3); }
+  | enum_values TOK_COMMA enum_value { $$ = cons(NodeMgr_find_atom(NM, $3), $1); }
   ;
 
 enum_value
@@ -362,22 +393,17 @@ primary
   | TOK_WRESIZE TOK_LP relational TOK_COMMA relational TOK_RP { $$ = nl(WRESIZE, $3, $5, $1); }
   | TOK_UWCONST TOK_LP relational TOK_COMMA relational TOK_RP { $$ = nl(UWCONST, $3, $5, $1); }
   | TOK_SWCONST TOK_LP relational TOK_COMMA relational TOK_RP { $$ = nl(SWCONST, $3, $5, $1); }
-  | TOK_CASE case_items TOK_ESAC { $$ = $2; }
+  | TOK_CASE case_items TOK_ESAC { $$ = case_chain($2); }
   | TOK_WAREAD TOK_LP array_argument TOK_COMMA array_argument TOK_RP
     { $$ = nl(WAREAD, $3, $5, $1); }
   | TOK_WAWRITE TOK_LP array_argument TOK_COMMA array_argument TOK_COMMA array_argument TOK_RP
     { $$ = nl(WAWRITE, $3, nn(WAWRITE, $5, $7), $1); }
-  | TOK_COUNT TOK_LP count_arguments TOK_RP { $$ = nl(COUNT, $3, nullptr, $1); }
+  | TOK_COUNT TOK_LP count_arguments TOK_RP { $$ = nl(COUNT, reverse_list($3), nullptr, $1); }
   ;
 
 case_items
-  : case_item
-    {
-      node_ptr failure = ErrorMgr_failure_make(kesto_errmgr(), "case conditions are not exhaustive",
-                                               FAILURE_CASE_NOT_EXHAUSTIVE, tamrix_yylineno);
-      $$ = nn(CASE, $1, failure);
-    }
-  | case_item case_items { $$ = nn(CASE, $1, $2); }
+  : case_item { $$ = cons($1, nullptr); }
+  | case_items case_item { $$ = cons($2, $1); }
   ;
 
 case_item
@@ -423,7 +449,7 @@ call_arguments
 
 count_arguments
   : count_argument { $$ = cons($1, nullptr); }
-  | count_argument TOK_COMMA count_arguments { $$ = cons($1, $3); }
+  | count_arguments TOK_COMMA count_argument { $$ = cons($3, $1); }
   ;
 
 call_argument : relational { CHECK($1, KESTO_K_NEXT); $$ = $1; } ;

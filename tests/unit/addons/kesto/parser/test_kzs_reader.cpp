@@ -188,6 +188,19 @@ TEST_F(KzsReader, DeepInputs)
   std::string chain = "a0";
   for (int i = 1; i < 100000; ++i) chain += " & a" + std::to_string(i);
   EXPECT_EQ(read(chain, true), 0) << err();
+  // Lists of any length keep the parser's stack flat, in source order.
+  std::string ports = "COMPONENT A INTERFACE\n";
+  for (int i = 0; i < 20000; ++i) ports += "p" + std::to_string(i) + " : boolean;\n";
+  ASSERT_EQ(read(ports + "PROVIDED OPERATION PORT op(IN a : integer, OUT b : boolean, c : real) : void;",
+                 false), 0) << err();
+  node_ptr decls = car(cdr(car(cdr(kesto_parsed))));
+  EXPECT_EQ(sexp(car(cdr(car(decls)))), "p0");
+  std::string cases = "case ";
+  for (int i = 0; i < 20000; ++i) cases += "x = " + std::to_string(i) + " : " + std::to_string(i) + "; ";
+  ASSERT_EQ(read(cases + "esac = 3", true), 0) << err();
+  node_ptr first = car(kesto_parsed);
+  EXPECT_EQ(node_get_type(first), CASE);
+  EXPECT_EQ(sexp(cdr(car(first))), "0");
   std::string deep(10001, '(');
   deep += "a";
   deep += std::string(10001, ')');
