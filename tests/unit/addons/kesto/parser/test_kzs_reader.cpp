@@ -197,8 +197,8 @@ TEST_F(KzsReader, DeepInputs)
   EXPECT_EQ(sexp(car(cdr(car(decls)))), "p0");
   std::string cases = "case ";
   for (int i = 0; i < 20000; ++i) cases += "x = " + std::to_string(i) + " : " + std::to_string(i) + "; ";
-  ASSERT_EQ(read(cases + "esac = 3", true), 0) << err();
-  node_ptr first = car(kesto_parsed);
+  ASSERT_EQ(read(cases + "esac", true), 0) << err();
+  node_ptr first = kesto_parsed;
   EXPECT_EQ(node_get_type(first), CASE);
   EXPECT_EQ(sexp(cdr(car(first))), "0");
   std::string deep(10001, '(');
