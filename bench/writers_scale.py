@@ -17,6 +17,7 @@ import tempfile
 
 COMMANDS = [
     "write_flat_model -o /dev/null",
+    "write_flat_model -A -m -o /dev/null",
     "write_flat_model_udg -o /dev/null",
     "show_vars -o /dev/null",
     "write_coi_model -C -o /dev/null",

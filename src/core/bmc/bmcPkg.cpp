@@ -7,6 +7,7 @@
 #include "core/bmc/bmc.h"
 #include "core/bmc/bmcSimulate.h"
 #include "core/bmc/bmcTest.h"
+#include "core/bmc/sbmc/sbmcBmc.h"
 #include "core/cinit/TamrixEnv.h"
 #include "core/compile/compile.h"
 #include "core/compile/compileBuild.h"
@@ -56,6 +57,7 @@ void Bmc_Init(TamrixEnv_ptr env)
   SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
   array_t *layers = SymbTable_get_class_layer_names(st, nullptr);
   for (int i = 0; i < array_size(layers); ++i) BaseEnc_commit_layer(BASE_ENC(enc), array_fetch(const char *, layers, i));
+  SBmc_Init(env);
   cmp_struct_set_bmc_init(cmps);
   bmc_simulate_set_curr_sim_trace(env, nullptr, -1);
 }
@@ -113,6 +115,7 @@ void Bmc_Quit(TamrixEnv_ptr env)
 {
   vlog(env, "Quitting the BMC package... \n");
   drop_master_fsm(env);
+  SBmc_Quit(env);
   bmc_simulate_set_curr_sim_trace(env, nullptr, -1);
   Be_Quit();
   Bmc_QuitData();

@@ -9,6 +9,7 @@
 
 #include "core/cinit/TamrixEnv.h"
 #include "core/compile/symb_table/SymbTable.h"
+#include "core/node/anonymizers/NodeAnonymizerBase.h"
 #include "core/node/node.h"
 #include "core/node/normalizers/MasterNormalizer.h"
 #include "core/node/printers/MasterPrinter.h"
@@ -131,7 +132,13 @@ void compile_unpack_dag_info(node_ptr info, uint32_t *count, uint32_t *depth, bo
   if (definable != nullptr) *definable = reinterpret_cast<uintptr_t>(info->extra) != 0;
 }
 
-node_ptr Compile_make_dag_info(TamrixEnv_ptr env, node_ptr expr, hash_ptr dag_info)
+namespace {
+
+// The graph-term writer's variant has no definable flag: temporal parts
+// are counted and can be named. Both normalise first: the model's
+// expressions are not all shared nodes, and rewriting looks the normal
+// forms up.
+node_ptr make_dag_info(TamrixEnv_ptr env, node_ptr expr, hash_ptr dag_info, bool udg)
 {
   expr = normalise(env, expr);
   // Post-order walk: a frame is visited first (stage 0), after its left
@@ -177,7 +184,7 @@ node_ptr Compile_make_dag_info(TamrixEnv_ptr env, node_ptr expr, hash_ptr dag_in
     results.pop_back();
     const int type = node_get_type(n);
     Info i{1, 1 + std::max(l.depth, r.depth), l.definable && r.definable};
-    if (is_temporal(type)) {
+    if (is_temporal(type) && !udg) {
       i.definable = false;
     }
     else if (type != COLON && type != NEXT) {
@@ -191,8 +198,9 @@ node_ptr Compile_make_dag_info(TamrixEnv_ptr env, node_ptr expr, hash_ptr dag_in
   return top_record;
 }
 
-node_ptr Compile_convert_to_dag(TamrixEnv_ptr env, SymbTable_ptr st, node_ptr expr, hash_ptr dag_info,
-                                hash_ptr defines)
+// The variant of the graph-term writer does not exempt NFUNCTION nodes.
+node_ptr convert_to_dag(TamrixEnv_ptr env, SymbTable_ptr st, node_ptr expr, hash_ptr dag_info, hash_ptr defines,
+                        bool udg)
 {
   expr = normalise(env, expr);
   if (dag_info == nullptr && defines == nullptr) return expr;
@@ -211,7 +219,7 @@ node_ptr Compile_convert_to_dag(TamrixEnv_ptr env, SymbTable_ptr st, node_ptr ex
     const size_t fi = frames.size() - 1;
     node_ptr n = frames[fi].n;
     if (frames[fi].stage == 0) {
-      if (n == nullptr || is_leaf(node_get_type(n)) || node_get_type(n) == NFUNCTION) {
+      if (n == nullptr || is_leaf(node_get_type(n)) || (!udg && node_get_type(n) == NFUNCTION)) {
         results.push_back(n);
         frames.pop_back();
         continue;
@@ -260,7 +268,37 @@ node_ptr Compile_convert_to_dag(TamrixEnv_ptr env, SymbTable_ptr st, node_ptr ex
   return results.back();
 }
 
+}  // namespace
+
+node_ptr Compile_make_dag_info(TamrixEnv_ptr env, node_ptr expr, hash_ptr dag_info)
+{
+  return make_dag_info(env, expr, dag_info, false);
+}
+
+node_ptr Compile_make_dag_info_udg(TamrixEnv_ptr env, node_ptr expr, hash_ptr dag_info)
+{
+  return make_dag_info(env, expr, dag_info, true);
+}
+
+node_ptr Compile_convert_to_dag(TamrixEnv_ptr env, SymbTable_ptr st, node_ptr expr, hash_ptr dag_info,
+                                hash_ptr defines)
+{
+  return convert_to_dag(env, st, expr, dag_info, defines, false);
+}
+
+node_ptr Compile_convert_to_dag_udg(TamrixEnv_ptr env, SymbTable_ptr st, node_ptr expr, hash_ptr dag_info,
+                                    hash_ptr defines)
+{
+  return convert_to_dag(env, st, expr, dag_info, defines, true);
+}
+
 void Compile_write_dag_defines(TamrixEnv_ptr env, FILE *out, hash_ptr defines)
+{
+  Compile_write_dag_defines_anonymized(env, out, defines, nullptr);
+}
+
+void Compile_write_dag_defines_anonymized(TamrixEnv_ptr env, FILE *out, hash_ptr defines,
+                                          NodeAnonymizerBase_ptr anonymizer)
 {
   std::vector<node_ptr> recs;
   st_generator *gen = st_init_gen(defines);
@@ -283,7 +321,9 @@ void Compile_write_dag_defines(TamrixEnv_ptr env, FILE *out, hash_ptr defines)
     }
     if (opt_verbose_level_gt(opts, 0)) Logger_log(logger, "-- occurrences: %d\n", static_cast<int>(define_uses(rec) + 1));
     std::fprintf(out, "DEFINE ");
-    print_node(printer, out, define_definition(rec));
+    node_ptr definition = define_definition(rec);
+    if (anonymizer != nullptr) definition = NodeAnonymizerBase_map_expr(anonymizer, definition);
+    print_node(printer, out, definition);
     std::fprintf(out, " ;\n\n");
   }
 }

@@ -38,9 +38,21 @@ node_ptr Compile_make_dag_info(TamrixEnv_ptr env, node_ptr expr, hash_ptr dag_in
 node_ptr Compile_convert_to_dag(TamrixEnv_ptr env, SymbTable_ptr st, node_ptr expr,
                                 hash_ptr dag_info, hash_ptr defines);
 
+// The graph-term writer's daggifier: counting has no definable flag, so
+// temporal parts can be named; rewriting does not exempt NFUNCTION nodes.
+node_ptr Compile_make_dag_info_udg(TamrixEnv_ptr env, node_ptr expr, hash_ptr dag_info);
+node_ptr Compile_convert_to_dag_udg(TamrixEnv_ptr env, SymbTable_ptr st, node_ptr expr,
+                                    hash_ptr dag_info, hash_ptr defines);
+
 // Prints the defines that were used, in the order they were introduced,
 // after the line "-- Symbols introduced by the dumper:".
 void Compile_write_dag_defines(TamrixEnv_ptr env, FILE *out, hash_ptr defines);
+
+// The same with each definition mapped through the anonymiser first (the
+// obfuscated writer); a null anonymiser prints them as they are.
+typedef struct NodeAnonymizerBase_TAG *NodeAnonymizerBase_ptr;
+void Compile_write_dag_defines_anonymized(TamrixEnv_ptr env, FILE *out, hash_ptr defines,
+                                          NodeAnonymizerBase_ptr anonymizer);
 
 // The EQDEF definitions of the defines that were used, in the order they
 // were introduced.

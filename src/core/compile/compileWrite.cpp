@@ -13,6 +13,7 @@
 #include "core/compile/compile.h"
 #include "core/compile/compileDag.h"
 #include "core/compile/compileFlatten.h"
+#include "core/compile/compileWriteUdg.h"
 #include "core/compile/dependency/dependency.h"
 #include "core/compile/symb_table/NFunction.h"
 #include "core/compile/symb_table/ResolveSymbol.h"
@@ -56,6 +57,8 @@ struct WriteContext {
   // Daggifier tables, both null when the dump is not daggified.
   hash_ptr dag_info;
   hash_ptr dag_defines;
+  // The graph-term writer's variant of the daggifier.
+  bool udg_dag = false;
 };
 
 node_ptr mapped(WriteContext &c, node_ptr e) { return c.anon != nullptr ? NodeAnonymizerBase_map_expr(c.anon, e) : e; }
@@ -70,7 +73,9 @@ void print(WriteContext &c, node_ptr e) { print_raw(c, mapped(c, e)); }
 // dump is daggified.
 void print_expr(WriteContext &c, node_ptr e)
 {
-  if (c.dag_defines != nullptr) e = Compile_convert_to_dag(c.env, c.st, e, c.dag_info, c.dag_defines);
+  if (c.dag_defines != nullptr)
+    e = c.udg_dag ? Compile_convert_to_dag_udg(c.env, c.st, e, c.dag_info, c.dag_defines)
+                  : Compile_convert_to_dag(c.env, c.st, e, c.dag_info, c.dag_defines);
   print(c, e);
 }
 
@@ -303,7 +308,14 @@ void write_assigns(WriteContext &c)
         if (rhs[j] == nullptr) continue;
         print(c, lhs[j]);
         std::fprintf(c.out, " := ");
-        print_expr(c, rhs[j]);
+        if (c.anon != nullptr && c.dag_defines != nullptr) {
+          // Mapped first: the counts were made on the model's names, so only
+          // parts without a mapped identifier can be named.
+          print_raw(c, Compile_convert_to_dag(c.env, c.st, mapped(c, rhs[j]), c.dag_info, c.dag_defines));
+        }
+        else {
+          print_expr(c, rhs[j]);
+        }
         std::fprintf(c.out, ";\n");
       }
       std::fprintf(c.out, "\n");
@@ -482,8 +494,17 @@ struct Daggifier {
   }
   void finish()
   {
+    write_defines();
+    write_statistics();
+  }
+  // Obfuscated dumps print the key map between the two.
+  void write_defines()
+  {
+    if (c.dag_defines != nullptr) Compile_write_dag_defines_anonymized(c.env, c.out, c.dag_defines, c.anon);
+  }
+  void write_statistics()
+  {
     if (c.dag_defines == nullptr) return;
-    Compile_write_dag_defines(c.env, c.out, c.dag_defines);
     if (opt_get_daggifier_statistics(OPTS_HANDLER(TamrixEnv_get_value(c.env, ENV_OPTS_HANDLER))))
       Compile_write_dag_statistics(c.env, c.dag_defines);
   }
@@ -726,6 +747,91 @@ std::vector<SymbLayer_ptr> layer_vector(NodeList_ptr layers)
     out.push_back(reinterpret_cast<SymbLayer_ptr>(NodeList_get_elem_at(layers, it)));
   return out;
 }
+// The Boolean model as graph terms (see Compile_WriteBoolModel_udg).
+void write_bool_fsm_udg(BoolWriter &w, bool daggify, bool with_specs)
+{
+  WriteContext &c = w.c;
+  SexpFsm_ptr sexp = SEXP_FSM(w.fsm);
+  FlatHierarchy_ptr h = SexpFsm_get_hierarchy(sexp);
+  std::vector<BoolSpec> specs;
+  if (with_specs && h != nullptr) specs = booleanise_specs(w, h);
+  node_ptr justice = SexpFsm_get_justice(sexp);
+  node_ptr compassion = SexpFsm_get_compassion(sexp);
+
+  // This writer names repeated subexpressions whatever daggifier_enabled says.
+  struct Tables {
+    WriteContext &c;
+    ~Tables()
+    {
+      if (c.dag_defines == nullptr) return;
+      Compile_destroy_dag_info(c.env, c.dag_info, c.dag_defines);
+      free_assoc(c.dag_info);
+      free_assoc(c.dag_defines);
+      c.dag_info = c.dag_defines = nullptr;
+    }
+  } tables{c};
+  if (daggify) {
+    dag_hits = 0;
+    c.dag_info = new_assoc();
+    c.dag_defines = new_assoc();
+    c.udg_dag = true;
+    auto count = [&](node_ptr e) {
+      if (e != nullptr) Compile_make_dag_info_udg(c.env, e, c.dag_info);
+    };
+    for (node_ptr e : {SexpFsm_get_init(sexp), SexpFsm_get_invar(sexp), SexpFsm_get_trans(sexp)})
+      for (node_ptr k : conjuncts(e)) count(k);
+    for (node_ptr l = justice; l != nullptr; l = cdr(l)) count(car(l));
+    for (node_ptr l = compassion; l != nullptr; l = cdr(l)) {
+      count(car(car(l)));
+      count(cdr(car(l)));
+    }
+    for (const BoolSpec &p : specs) count(p.expr);
+  }
+  std::unique_ptr<CompileUdgDump_TAG, void (*)(CompileUdgDump_ptr)> terms(
+      CompileUdgDump_create(c.env, c.out, c.st, c.dag_info, c.dag_defines), CompileUdgDump_destroy);
+
+  std::fprintf(c.out, "-- Flattened Boolean FSM model  generated from %s\n-- Dumped layers are: ", input_name(c));
+  for (SymbLayer_ptr layer : w.layers) std::fprintf(c.out, "%s ", SymbLayer_get_name(layer));
+  std::fprintf(c.out, "\n\n%s\n", c.fsm_name);
+  write_bool_vars(w);
+  if (!opt_backward_comp(OPTS_HANDLER(TamrixEnv_get_value(c.env, ENV_OPTS_HANDLER)))) std::fprintf(c.out, "\n");
+  const struct {
+    node_ptr expr;
+    const char *colour;
+  } sections[] = {{SexpFsm_get_invar(sexp), "#ff8000"}, {SexpFsm_get_trans(sexp), nullptr}};
+  for (const auto &sec : sections) {
+    bool any = false;
+    for (node_ptr k : conjuncts(sec.expr)) {
+      if (node_get_type(k) == TRUE) continue;
+      std::fprintf(c.out, ",");
+      CompileUdgDump_draw(terms.get(), k, sec.colour);
+      any = true;
+    }
+    if (any) std::fprintf(c.out, "\n");
+  }
+  for (node_ptr l = justice; l != nullptr; l = cdr(l)) {
+    CompileUdgDump_draw(terms.get(), car(l), nullptr);
+    std::fprintf(c.out, "\n");
+  }
+  for (node_ptr l = compassion; l != nullptr; l = cdr(l)) {
+    std::fprintf(c.out, "COMPASSION\n (");
+    print_expr(c, car(car(l)));
+    std::fprintf(c.out, ", ");
+    print_expr(c, cdr(car(l)));
+    std::fprintf(c.out, ")\n\n");
+  }
+  if (with_specs) {
+    write_bool_specs(w, specs, h);
+    SymbLayerIterator iter;
+    SymbLayer_gen_iter(w.det, &iter, STT_INPUT_VAR);
+    if (!SymbLayer_iter_is_end(w.det, &iter)) {
+      std::fprintf(c.out, "-- Determinization variables of specifications:\n");
+      write_bool_var_section(c, BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(w.enc)), w.det, STT_INPUT_VAR, "IVAR");
+    }
+  }
+  if (daggify) CompileUdgDump_write_dag_defines(terms.get());
+}
+
 }  // namespace
 
 void Compile_WriteFlattenModel(TamrixEnv_ptr env, FILE *out, SymbTable_ptr st, array_t *layer_names,
@@ -769,11 +875,14 @@ void Compile_WriteObfuscatedFlattenModel(TamrixEnv_ptr env, FILE *out, SymbTable
 {
   WriteContext c = make_context(env, out, st, layer_names, fsm_name, hierarchy, force_flattening);
   c.anon = anonymizer;
+  Daggifier dag(c);
   write_fsm(c);
   write_specs(c);
+  dag.write_defines();
   if (print_map && !NodeAnonymizerBase_is_map_empty(anonymizer))
     NodeAnonymizerBase_print_map(anonymizer,
                                  StreamMgr_get_output_stream(STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER))));
+  dag.write_statistics();
 }
 
 void Compile_WriteBoolModel(TamrixEnv_ptr env, FILE *out, BddEnc_ptr enc, NodeList_ptr layers, const char *fsm_name,
@@ -803,4 +912,28 @@ void Compile_WriteBoolSpecs(TamrixEnv_ptr env, FILE *out, BddEnc_ptr enc, FlatHi
   TempLayer det(st);
   BoolWriter w{c, enc, nullptr, {}, det.layer};
   write_bool_specs(w, booleanise_specs(w, hierarchy), hierarchy);
+}
+
+void Compile_WriteBoolModel_udg(TamrixEnv_ptr env, FILE *out, BddEnc_ptr enc, NodeList_ptr layers,
+                                const char *fsm_name, BoolSexpFsm_ptr fsm)
+{
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+  WriteContext c = make_context(env, out, st, nullptr, fsm_name, SexpFsm_get_hierarchy(SEXP_FSM(fsm)), false);
+  TempLayer det(st);
+  BoolWriter w{c, enc, fsm, layer_vector(layers), det.layer};
+  w.layers.push_back(det.layer);
+  write_bool_fsm_udg(w, true, true);
+}
+
+void Compile_WriteBoolFsm_udg(TamrixEnv_ptr env, FILE *out, SymbTable_ptr st, NodeList_ptr layers,
+                              const char *fsm_name, BoolSexpFsm_ptr fsm)
+{
+  WriteContext c = make_context(env, out, st, nullptr, fsm_name, SexpFsm_get_hierarchy(SEXP_FSM(fsm)), false);
+  BoolWriter w{c, BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER)), fsm, layer_vector(layers), nullptr};
+  write_bool_fsm_udg(w, false, false);
+}
+
+void Compile_WriteBoolSpecs_udg(TamrixEnv_ptr env, FILE *out, BddEnc_ptr enc, FlatHierarchy_ptr hierarchy)
+{
+  Compile_WriteBoolSpecs(env, out, enc, hierarchy);
 }

@@ -321,7 +321,7 @@ void draw(Udg &u, node_ptr n, bool sharing, const char *colour)
 node_ptr dag(Udg &u, node_ptr e)
 {
   if (u.dag_defines == nullptr || e == nullptr) return e;
-  return Compile_convert_to_dag(u.env, u.st, e, u.dag_info, u.dag_defines);
+  return Compile_convert_to_dag_udg(u.env, u.st, e, u.dag_info, u.dag_defines);
 }
 
 std::vector<node_ptr> conjuncts(node_ptr e)
@@ -491,7 +491,7 @@ void count(Udg &u, array_t *layers, FlatHierarchy_ptr h)
 {
   NodeMgr_ptr nodes = (NodeMgr_ptr)TamrixEnv_get_value(u.env, ENV_NODE_MGR);
   auto add = [&](node_ptr e) {
-    if (e != nullptr) Compile_make_dag_info(u.env, e, u.dag_info);
+    if (e != nullptr) Compile_make_dag_info_udg(u.env, e, u.dag_info);
   };
   for (node_ptr e : {FlatHierarchy_get_init(h), FlatHierarchy_get_invar(h), FlatHierarchy_get_trans(h)})
     for (node_ptr c : conjuncts(e)) add(flat(u, c));
@@ -510,6 +510,9 @@ void count(Udg &u, array_t *layers, FlatHierarchy_ptr h)
     }
   }
   (void)layers;
+  // Invariant properties count too, though they are not drawn.
+  for (node_ptr p : conjuncts(FlatHierarchy_get_invarspec(h)))
+    if (node_get_type(p) != TRUE) add(Compile_FlattenSexp(u.st, car(p), nullptr));
   SymbTableIterator it;
   for (SymbTable_gen_iter(u.st, &it, STT_DEFINE); !SymbTable_iter_is_end(u.st, &it); SymbTable_iter_next(u.st, &it)) {
     node_ptr d = SymbTable_iter_get_symbol(u.st, &it);
@@ -591,3 +594,25 @@ void Compile_WriteFlattenSpecs_udg(TamrixEnv_ptr env, FILE *out, SymbTable_ptr s
   Udg u = make(env, out, st);
   write_psl(u, hierarchy);
 }
+
+struct CompileUdgDump_TAG {
+  Udg u;
+};
+
+CompileUdgDump_ptr CompileUdgDump_create(TamrixEnv_ptr env, FILE *out, SymbTable_ptr st, hash_ptr dag_info,
+                                         hash_ptr dag_defines)
+{
+  CompileUdgDump_ptr self = new CompileUdgDump_TAG{make(env, out, st)};
+  self->u.dag_info = dag_info;
+  self->u.dag_defines = dag_defines;
+  return self;
+}
+
+void CompileUdgDump_destroy(CompileUdgDump_ptr self) { delete self; }
+
+void CompileUdgDump_draw(CompileUdgDump_ptr self, node_ptr expr, const char *colour)
+{
+  draw(self->u, dag(self->u, expr), true, colour);
+}
+
+void CompileUdgDump_write_dag_defines(CompileUdgDump_ptr self) { write_dag_defines(self->u); }

@@ -104,6 +104,17 @@ bdd_ptr restrict_next(BddEnc_ptr enc, bdd_ptr trans, bdd_ptr states)
 
 bool meets(DDMgr_ptr dd, bdd_ptr a, bdd_ptr b) { return bdd_intersected(dd, a, b) != 0; }
 
+// A fairness set over states and inputs (JUSTICE i, say) is met by a
+// transition taken under such an input, not by a state.
+bool reads_inputs(BddEnc_ptr enc, bdd_ptr set)
+{
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  BddHold inputs(dd, BddEnc_get_input_vars_cube(enc));
+  BddHold support(dd, bdd_support(dd, set));
+  BddHold common(dd, bdd_cube_intersection(dd, support.get(), inputs.get()));
+  return !bdd_is_true(dd, common.get());
+}
+
 // The initial states and the relation of the machine, both within the
 // state constraints (the relation also within the input constraints).
 void init_and_trans(BddFsm_ptr fsm, BddEnc_ptr enc, BddHold &init, BddHold &trans)
@@ -222,6 +233,11 @@ bdd_ptr feasible(BddFsm_ptr fsm, BddEnc_ptr enc)
       if (verbose(enc, 0)) log(enc, "evaluating justice constraint\n");
       BddHold p(dd, JusticeList_get_p(justice, it));
       BddHold start(dd, bdd_and(dd, p.get(), r.get()));
+      if (reads_inputs(enc, p.get())) {
+        // The states reached by a step under such an input, and on.
+        BddHold after(dd, image(enc, rel.get(), start.get()));
+        start.reset(after.take());
+      }
       r.reset(successors(enc, start.get(), rel.get()));
       rel.reset(restrict_next(enc, rel.get(), r.get()));
     }
@@ -291,13 +307,33 @@ node_ptr witness(BddFsm_ptr fsm, BddEnc_ptr enc, bdd_ptr feasible_states)
       if (meets(dd, states[i], set)) return true;
     return false;
   };
+  // Steps (index of the state they lead to) that must take an input of a
+  // fairness set over inputs; that set is kept with the step.
+  std::vector<std::pair<size_t, bdd_ptr>> step_inputs;
+  BddVec step_sets(dd);
   for (FairnessListIterator_ptr it = FairnessList_begin(justice); !FairnessListIterator_is_end(it);
        it = FairnessListIterator_next(it)) {
     if (verbose(enc, 0)) log(enc, "evaluating \n");
     BddHold p(dd, JusticeList_get_p(justice, it));
-    if (cycle_meets(p.get())) continue;
-    BddHold target(dd, bdd_and(dd, scc.get(), p.get()));
-    extend_with_path(enc, states, target.get(), cycle_rel.get());
+    if (!reads_inputs(enc, p.get())) {
+      if (cycle_meets(p.get())) continue;
+      BddHold target(dd, bdd_and(dd, scc.get(), p.get()));
+      extend_with_path(enc, states, target.get(), cycle_rel.get());
+      continue;
+    }
+    // A step of the cycle under an input of p: go to a state that has one
+    // inside the component, then take it.
+    BddHold taken(dd, bdd_and(dd, cycle_rel.get(), p.get()));
+    BddHold cube(dd, next_input_cube(enc));
+    BddHold sources(dd, bdd_forsome(dd, taken.get(), cube.get()));
+    if (bdd_is_false(dd, sources.get()))
+      ErrorMgr_internal_error(ERROR_MGR(TamrixEnv_get_value(env_of(enc), ENV_ERROR_MANAGER)),
+                              "witness: no step of the component meets a justice set");
+    if (!bdd_entailed(dd, states.back(), sources.get())) extend_with_path(enc, states, sources.get(), cycle_rel.get());
+    BddHold next(dd, image(enc, taken.get(), states.back()));
+    states.push(BddEnc_pick_one_state(enc, next.get()));
+    step_sets.push(bdd_dup(p.get()));
+    step_inputs.emplace_back(states.size() - 1, step_sets.back());
   }
   for (FairnessListIterator_ptr it = FairnessList_begin(compassion); !FairnessListIterator_is_end(it);
        it = FairnessListIterator_next(it)) {
@@ -317,6 +353,13 @@ node_ptr witness(BddFsm_ptr fsm, BddEnc_ptr enc, bdd_ptr feasible_states)
   lasso.push(bdd_dup(states[0]));
   for (size_t i = 1; i < states.size(); ++i) {
     BddHold inputs(dd, BddFsm_states_to_states_get_inputs(fsm, states[i - 1], states[i]));
+    for (const auto &[step, set] : step_inputs) {
+      if (step != i) continue;
+      BddHold at(dd, bdd_and(dd, set, states[i - 1]));
+      BddHold cube(dd, BddEnc_get_state_frozen_vars_cube(enc));
+      BddHold allowed(dd, bdd_forsome(dd, at.get(), cube.get()));
+      inputs.reset(bdd_and(dd, inputs.get(), allowed.get()));
+    }
     lasso.push(BddEnc_pick_one_input(enc, inputs.get()));
     lasso.push(bdd_dup(states[i]));
   }

@@ -8,6 +8,7 @@
 #include "core/bmc/bmcBmc.h"
 #include "core/bmc/bmcPkg.h"
 #include "core/bmc/bmcUtils.h"
+#include "core/bmc/sbmc/sbmcBmc.h"
 #include "core/cmd/cmd.h"
 #include "core/compile/compile.h"
 #include "core/compile/compileBuild.h"
@@ -297,24 +298,6 @@ BmcDumpType dump_type_of(const char *fname_template)
   return fname_template != nullptr ? BMC_DUMP_DIMACS : BMC_DUMP_NONE;
 }
 
-// The simple bounded model checking entry points of LTL and PSL
-// properties.
-int sbmc_unavailable(TamrixEnv_ptr env)
-{
-  StreamMgr_print_error(streams(env), "Error: simple bounded model checking is not available in this version\n");
-  return 1;
-}
-
-int sbmc_gen_solve_ltl(TamrixEnv_ptr env, Prop_ptr, int, int, bool, bool, BmcDumpType, const char *)
-{
-  return sbmc_unavailable(env);
-}
-
-int sbmc_check_psl(TamrixEnv_ptr env, Prop_ptr, bool, bool, bool, bool, bool, int, int)
-{
-  return sbmc_unavailable(env);
-}
-
 // A chosen PSL property by index: its type tested first.
 template <class Check>
 int psl_selected_or_all(TamrixEnv_ptr env, int prop_no, Check &&check)
@@ -358,8 +341,8 @@ int sbmc_cmd_gen_solve_ltl_selected_or_all_props(TamrixEnv_ptr env, Prop_ptr ltl
                                                  const char *fname_template, bool single_prob, bool must_solve)
 {
   auto run = [&](Prop_ptr prop) {
-    return sbmc_gen_solve_ltl(env, prop, k, relative_loop, !single_prob, must_solve, dump_type_of(fname_template),
-                              fname_template);
+    return Bmc_SBMCGenSolveLtl(env, prop, k, relative_loop, !single_prob, must_solve, dump_type_of(fname_template),
+                               fname_template);
   };
   if (ltlprop != nullptr) return run(ltlprop) != 0 ? 1 : 0;
   PropList props(env, Prop_Ltl);
@@ -379,7 +362,7 @@ int sbmc_cmd_gen_solve_psl_selected_or_all_props(TamrixEnv_ptr env, int prop_no,
                                                  bool do_virtual_unrolling)
 {
   return psl_selected_or_all(env, prop_no, [&](Prop_ptr prop) {
-    return sbmc_check_psl(env, prop, dump_prob, inc_sat, is_complete, do_virtual_unrolling, single_prob, k,
-                          rel_loop);
+    return Sbmc_Gen_check_psl_property(env, prop, dump_prob, inc_sat, is_complete, do_virtual_unrolling, single_prob,
+                                       k, rel_loop);
   });
 }

@@ -62,5 +62,14 @@ int bmc_CommandCheckPslSpecBmc(TamrixEnv_ptr env, int argc, char **argv);
 int bmc_CommandCheckPslSpecBmcInc(TamrixEnv_ptr env, int argc, char **argv);
 int sbmc_CommandCheckPslSpecSbmc(TamrixEnv_ptr env, int argc, char **argv);
 int sbmc_CommandCheckPslSpecSbmcInc(TamrixEnv_ptr env, int argc, char **argv);
+int Sbmc_CommandCheckLtlSpecSBmc(TamrixEnv_ptr env, int argc, char **argv);
+int Sbmc_CommandGenLtlSpecSBmc(TamrixEnv_ptr env, int argc, char **argv);
+int Sbmc_CommandLTLCheckZigzagInc(TamrixEnv_ptr env, int argc, char **argv);
+
+// The switches of the SBMC LTL commands: those of Bmc_cmd_options_handling
+// for the slots given, and -N (virtual unrolling off), -c (completeness
+// check on), -1 (single problem). Returns 5, 4 for -h, or 0 after a message.
+int sbmc_cmd_options_handling(TamrixEnv_ptr env, int argc, char **argv, Prop_ptr *res_prop, int *res_k, int *res_l,
+                              char **res_o, bool *res_N, bool *res_c, bool *res_1);
 
 #endif /* QORVY_SHELL_BMC_BMCCMD_H */

@@ -123,6 +123,21 @@ TEST_F(Dag, TemporalLeavesAndNextAreNeverReplaced)
   EXPECT_EQ(st_count(defines), 3) << text;
 }
 
+// The graph-term writer's variant has no definable flag: the same
+// temporal part is named there.
+TEST_F(Dag, TheGraphTermVariantNamesTemporalParts)
+{
+  node_ptr temporal = node(AG, node(AND, a, b));
+  std::vector<node_ptr> in;
+  for (node_ptr other : {c, d, b}) in.push_back(node(AND, temporal, other));
+  for (node_ptr e : in) (void)Compile_make_dag_info_udg(env, e, info);
+  node_ptr first = Compile_convert_to_dag_udg(env, table(), in[0], info, defines);
+  EXPECT_TRUE(is_expr_id(car(first)));
+  EXPECT_EQ(car(Compile_convert_to_dag_udg(env, table(), in[1], info, defines)), car(first));
+  EXPECT_EQ(car(Compile_convert_to_dag_udg(env, table(), in[2], info, defines)), car(first));
+  EXPECT_NE(defines_text().find("AG"), std::string::npos) << defines_text();
+}
+
 TEST_F(Dag, DefinesInTheOrderOfIntroduction)
 {
   opt_set_daggifier_counter_threshold(fw.opts(), 1);

@@ -14,6 +14,11 @@
 #include "core/cmd/cmd.h"
 #include "core/compile/FlatHierarchy.h"
 #include "core/compile/compileWriteUdg.h"
+#include "core/compile/symb_table/SymbTable.h"
+#include "core/enc/BaseEnc.h"
+#include "core/enc/bdd/BddEnc.h"
+#include "core/fsm/sexp/BoolSexpFsm.h"
+#include "core/utils/NodeList.h"
 #include "shell/compile/compileCmd.h"
 #include "shell/parser/parserCmd.h"
 
@@ -188,6 +193,73 @@ TEST_F(UdgWriterTest, NamedSubexpressionsAreDrawnAfterTheList)
   ASSERT_TRUE(def.term()) << text.substr(def.i);
   EXPECT_EQ(def.drawn["__expr0"], 1);
   EXPECT_EQ(def.drawn["&"], 1);
+}
+
+// The Boolean variants: variable sections and properties as SMV text, the
+// constraints of the Boolean machine as terms after a comma each, the
+// determinisation variables of a property, the named parts as terms.
+TEST_F(UdgWriterTest, BooleanModelDrawsTheBooleanMachine)
+{
+  char tmpl[] = "/tmp/qorvy-udg-XXXXXX.smv";
+  int fd = mkstemps(tmpl, 4);
+  ASSERT_GE(fd, 0);
+  path = tmpl;
+  const std::string model =
+      "MODULE main\nVAR x : 0..2; y : boolean;\nIVAR i : 0..2;\n"
+      "INVAR (x = 1 & y) | (x = 1 & y) | (x = 1 & y) | x = 0\n"
+      "TRANS next(x) = x | next(y) = !y\nJUSTICE x = 2\n"
+      "INVARSPEC x = i\n";
+  ASSERT_EQ(write(fd, model.data(), model.size()), static_cast<ssize_t>(model.size()));
+  close(fd);
+  for (const char *c : {"read_model -i ", "flatten_hierarchy", "encode_variables", "build_boolean_model"}) {
+    const std::string cmd = std::string(c) + (c[0] == 'r' ? path : "");
+    ASSERT_EQ(Cmd_CommandExecute(env, cmd.c_str()), 0) << cmd << err();
+  }
+  SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
+  BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
+  BoolSexpFsm_ptr fsm = BOOL_SEXP_FSM(TamrixEnv_get_value(env, ENV_BOOL_FSM));
+  NodeList_ptr layers = NodeList_create();
+  NodeList_append(layers, reinterpret_cast<node_ptr>(SymbTable_get_layer(st, "model")));
+  NodeList_append(layers, reinterpret_cast<node_ptr>(SymbTable_get_layer(st, "model_bool")));
+  const size_t layers_before = static_cast<size_t>(array_size(SymbTable_get_class_layer_names(st, nullptr)));
+
+  std::FILE *f = std::tmpfile();
+  Compile_WriteBoolModel_udg(env, f, enc, layers, "MODULE main", fsm);
+  const std::string text = FrameworkEnv::read_file(f);
+  std::fclose(f);
+  f = std::tmpfile();
+  Compile_WriteBoolFsm_udg(env, f, st, layers, "MODULE main", fsm);
+  const std::string plain = FrameworkEnv::read_file(f);
+  std::fclose(f);
+  NodeList_destroy(layers);
+
+  EXPECT_EQ(text.rfind("-- Flattened Boolean FSM model  generated from ", 0), 0u) << text;
+  EXPECT_NE(text.find("MODULE main\n-- Input variables from layer 'model'\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("DEFINE\nx := "), std::string::npos) << text;
+  EXPECT_NE(text.find("VAR\ny : boolean;\n"), std::string::npos) << text;
+  // INVAR terms carry their colour; each constraint term follows a comma.
+  const size_t first = text.find(",l(");
+  ASSERT_NE(first, std::string::npos) << text;
+  EXPECT_NE(text.find("a(\"EDGECOLOR\",\"#ff8000\")"), std::string::npos);
+  Terms t(text);
+  t.i = first + 1;
+  ASSERT_TRUE(t.term()) << text.substr(first);
+  // The property over an input is determinised in a layer of its own.
+  EXPECT_NE(text.find("\nINVARSPEC\n "), std::string::npos) << text;
+  EXPECT_NE(text.find("-- Dumped layers are: model model_bool __TempLayer_"), std::string::npos) << text;
+  // The repeated part is named, and drawn as a term after the list.
+  const size_t defs = text.find("-- Symbols introduced by the dumper:\n");
+  ASSERT_NE(defs, std::string::npos) << text;
+  Terms d(text);
+  d.i = defs + std::string("-- Symbols introduced by the dumper:\n").size();
+  ASSERT_TRUE(d.term()) << text.substr(defs);
+  EXPECT_EQ(d.drawn["__expr0"], 1);
+  // The writer's layer is gone afterwards.
+  EXPECT_EQ(static_cast<size_t>(array_size(SymbTable_get_class_layer_names(st, nullptr))), layers_before);
+  // Without properties and names.
+  EXPECT_EQ(plain.find("INVARSPEC"), std::string::npos) << plain;
+  EXPECT_EQ(plain.find("__expr"), std::string::npos) << plain;
+  EXPECT_NE(plain.find(",l("), std::string::npos) << plain;
 }
 
 }  // namespace

@@ -1,0 +1,151 @@
+#!/usr/bin/env python3
+"""Incremental SBMC against classic incremental BMC and ABC's bmc3.
+
+For each circuit of ../shared/data/hwmcc-smv-translated (skipped when
+absent) that abc.txt lists as falsified in frames 0..59, and for each one
+it lists as proved, in one run:
+  - qorvy -int: check_ltlspec_sbmc_inc -k K -p "G p" on a copy without its
+    properties (p is the operand of its "SPEC AG p");
+  - the same with check_ltlspec_bmc_inc -k K -p "G p";
+  - berkeley-abc "&r F; &put; fold; bmc3 -F K+1 -T T" on the .aig twin;
+  - on every circuit, check_ltlspec_sbmc_inc -c -k K -p "G p".
+The first counterexample's bound of both qorvy checks must equal bmc3's
+frame (abc.txt's frame, found by pdr on the unfolded circuit, is shown in
+the abc column and may differ), and
+the completeness check may say true only where abc.txt says proved (and
+false only where it says falsified); otherwise the run fails. It prints
+CPU seconds (model reading and building included, the same for both qorvy
+columns) and the ratios.
+
+  sbmc_bench.py --qorvy PATH [--data DIR] [--k 64] [--limit SECONDS]
+"""
+import argparse
+import os
+import re
+import resource
+import shutil
+import subprocess
+import sys
+import tempfile
+
+
+def timed(cmd, limit, stdin=None):
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    try:
+        p = subprocess.run(cmd, input=stdin, capture_output=True, text=True, timeout=limit)
+        out, over = p.stdout, False
+    except subprocess.TimeoutExpired as e:
+        out = e.stdout.decode() if isinstance(e.stdout, bytes) else (e.stdout or "")
+        over = True
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return out, (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime), over
+
+
+def qorvy_run(qorvy, model, command, limit):
+    script = "\n".join(["read_model -i %s" % model, "go", "build_boolean_model", "bmc_setup", command, "quit"]) + "\n"
+    out, cpu, over = timed([qorvy, "-int", "-quiet"], limit, script)
+    if re.search(r"is false", out):
+        m = re.search(r"-- terminating with bound (\d+)\.\n-- .*is false", out)
+        bounds = re.findall(r"no counterexample found with bound (\d+)", out)
+        v = int(m.group(1)) if m else (int(bounds[-1]) + 1 if bounds else 0)
+    elif re.search(r"is true", out):
+        v = "true"
+    elif re.search(r"with bound \d+", out):
+        v = None
+    else:
+        v = "ERR"  # no bound was examined: the model was not read or built
+    return v, cpu, over
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--qorvy", required=True)
+    ap.add_argument("--data", default="/work/shared/data/hwmcc-smv-translated")
+    ap.add_argument("--k", type=int, default=64)
+    ap.add_argument("--limit", type=float, default=120)
+    args = ap.parse_args()
+    abc_txt = os.path.join(args.data, "abc.txt")
+    if not os.path.exists(abc_txt):
+        print("skipped: no %s" % abc_txt)
+        return 0
+    abc = shutil.which("berkeley-abc")
+    cases = []
+    for line in open(abc_txt):
+        parts = line.strip().split("|")
+        if len(parts) < 3:
+            continue
+        name = parts[0][:-4]
+        m = re.search(r"asserted in frame (\d+)", parts[2])
+        if m and int(m.group(1)) <= 59:
+            cases.append((name, int(m.group(1))))
+        elif "Property proved" in parts[2]:
+            cases.append((name, "proved"))
+    tmp = tempfile.mkdtemp(prefix="sbmc_bench")
+    bad = 0
+    total = {"sbmc": 0.0, "bmc": 0.0, "bmc3": 0.0}
+    print("%-36s %6s %8s %8s %8s %8s %8s  cex (sbmc bmc bmc3)  -c" % (
+        "model", "abc", "sbmc s", "bmc s", "bmc3 s", "sbmc/bmc", "sbmc/b3"))
+    try:
+        for name, verdict in cases:
+            smv = os.path.join(args.data, name + ".smv")
+            if not os.path.exists(smv):
+                continue
+            text = open(smv).read()
+            m = re.search(r"^\s*SPEC\s+AG\s+(.*?)\s*(--.*)?$", text, re.M)
+            if not m:
+                continue
+            prop = m.group(1)
+            model = os.path.join(tmp, name + ".smv")
+            with open(model, "w") as f:
+                f.write("\n".join(l for l in text.splitlines()
+                                  if not re.match(r"\s*(SPEC|LTLSPEC|INVARSPEC|PSLSPEC)\b", l)) + "\n")
+            notes = []
+            row = {"sbmc": (None, float("nan"), False), "bmc": (None, float("nan"), False),
+                   "bmc3": (None, float("nan"), False)}
+            if verdict != "proved":
+                row["sbmc"] = qorvy_run(args.qorvy, model, 'check_ltlspec_sbmc_inc -k %d -p "G %s"' % (args.k, prop),
+                                        args.limit)
+                row["bmc"] = qorvy_run(args.qorvy, model, 'check_ltlspec_bmc_inc -k %d -p "G %s"' % (args.k, prop),
+                                       args.limit)
+                aig = os.path.join(args.data, name + ".aig")
+                if abc and os.path.exists(aig):
+                    out, cpu, over = timed([abc, "-c", "&r %s; &put; fold; bmc3 -F %d -T %d" %
+                                            (aig, args.k + 1, int(args.limit))], args.limit + 10)
+                    fm = re.search(r"asserted in frame (\d+)", out)
+                    row["bmc3"] = (int(fm.group(1)) if fm else None, cpu, over)
+                # bmc3 on the folded circuit is the reference; abc.txt's
+                # frame (from pdr) is shown beside it.
+                ref, _, ref_over = row["bmc3"]
+                for label in ("sbmc", "bmc"):
+                    v, _, over = row[label]
+                    if over:
+                        notes.append("%s timed out" % label)
+                    elif v == "ERR":
+                        notes.append("%s: model not read" % label)
+                    elif not ref_over and abc and v != ref:
+                        notes.append("WRONG %s" % label)
+                        bad += 1
+                for label in ("sbmc", "bmc", "bmc3"):
+                    total[label] += row[label][1]
+            c_v, c_cpu, c_over = qorvy_run(args.qorvy, model, 'check_ltlspec_sbmc_inc -c -k %d -p "G %s"' % (
+                args.k, prop), args.limit)
+            if not c_over and ((c_v == "true" and verdict != "proved") or
+                               (isinstance(c_v, int) and verdict == "proved")):
+                notes.append("WRONG -c")
+                bad += 1
+            ratio = lambda a, b: "%8.2f" % (a / b) if a == a and b == b and b > 0 else "%8s" % "n/a"
+            show = lambda r: "T/O" if r[2] else ("-" if r[0] is None else str(r[0]))
+            print("%-36s %6s %8.2f %8.2f %8.2f %s %s  %s %s %s  %s %.2fs %s" % (
+                name, verdict, row["sbmc"][1], row["bmc"][1], row["bmc3"][1],
+                ratio(row["sbmc"][1], row["bmc"][1]), ratio(row["sbmc"][1], row["bmc3"][1]),
+                show(row["sbmc"]), show(row["bmc"]), show(row["bmc3"]),
+                "T/O" if c_over else ("-" if c_v is None else c_v), c_cpu, " ".join(notes)))
+            sys.stdout.flush()
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+    print("falsified total: sbmc %.2fs, bmc %.2fs, bmc3 %.2fs" % (total["sbmc"], total["bmc"], total["bmc3"]))
+    return 1 if bad else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,239 @@
+#!/usr/bin/env python3
+"""Simple bounded model checking of the real binary against other answers.
+
+Random small Boolean models (those of fsm_enum.py) and random LTL formulas with future and past operators, in one
+interactive session per model:
+- check_ltlspec_sbmc (all loops, no loop, single loopbacks) and
+  check_ltlspec_sbmc_inc (with and without -N) against a search of all
+  paths of each bound (check_enum.py) and against classic
+  check_ltlspec_bmc on the same bound and loopback; without -N the
+  incremental check finds exactly the bounds the search finds, with -N only
+  real counterexamples;
+- check_ltlspec_sbmc_inc -c (with and without -N) against check_ltlspec:
+  a property it proves is true, and on models without deadlocks a property
+  it refutes is false;
+- PSL properties of the LTL subset with check_pslspec_sbmc and
+  check_pslspec_sbmc_inc -c agree with the same LTL formula;
+- gen_ltlspec_sbmc -1 dumps, solved by CaDiCaL (or picosat) when
+  installed, are satisfiable exactly when the search finds a witness at
+  that bound and loopback;
+- every counterexample is replayed with execute_traces -e bdd and -e sat.
+
+  sbmc_cmds.py --qorvy PATH [--models N] [--seed S]
+
+Exits 1 on the first disagreement, after printing the model and both
+answers.
+"""
+
+import argparse
+import os
+import random
+import re
+import sys
+import tempfile
+import shutil
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import bmc_cmds  # noqa: E402
+from bmc_cmds import properties, session, solve_dump  # noqa: E402
+from check_enum import Paths, loops_for, ltl_text, nnf, rand_ltl  # noqa: E402
+from fsm_enum import Model, Oracle  # noqa: E402
+
+TALLY = {}
+
+
+def fail(model, what, detail):
+    print("DISAGREEMENT: %s\n%s\nmodel:\n%s" % (what, detail, model.smv() if model else ""))
+    sys.exit(1)
+
+
+def tally(kind, status):
+    TALLY[(kind, status)] = TALLY.get((kind, status), 0) + 1
+
+
+def first_witness(paths, f, loop, k):
+    neg = nnf(f, True)
+    for b in range(k + 1):
+        loops = loops_for(loop, b)
+        if loop not in ("*", "X") and not (0 <= loops[0] < b):
+            continue
+        if any(paths.witness_on(q, neg, loops) for q in paths.paths(b)):
+            return b
+    return None
+
+
+def psl_text(f):
+    """The formula in the PSL syntax of the LTL subset (future only)."""
+    k = f[0]
+    if k == "var":
+        return f[1]
+    if k == "const":
+        return "TRUE" if f[1] else "FALSE"
+    if k == "not":
+        return "!(%s)" % psl_text(f[1])
+    if k in ("and", "or"):
+        return "(%s %s %s)" % (psl_text(f[1]), "&" if k == "and" else "|", psl_text(f[2]))
+    if k == "X":
+        return "(next! %s)" % psl_text(f[1])
+    if k == "G":
+        return "(always %s)" % psl_text(f[1])
+    if k == "F":
+        return "(eventually! %s)" % psl_text(f[1])
+    if k == "U":
+        return "(%s until! %s)" % (psl_text(f[1]), psl_text(f[2]))
+    return None
+
+
+def future_only(f):
+    if f[0] in ("var", "const"):
+        return True
+    if f[0] in ("Y", "Z", "H", "O", "S", "T", "V"):
+        return False
+    return all(future_only(a) for a in f[1:])
+
+
+def check_model(qorvy, m, rng, tmp, n):
+    o = Oracle(m)
+    paths = Paths(o)
+    path = os.path.join(tmp, "m%d.smv" % n)
+    with open(path, "w") as f:
+        f.write(m.smv())
+    reach, _ = o.reachable()
+    total = not (o.without_successors() & reach)
+    cur = [("var", v) for v in m.latches]
+    cmds, expect = [], []
+    complete = 2 * len(o.states) + 6
+
+    def add(cmd, what):
+        cmds.append(cmd)
+        expect.append(what)
+
+    for _ in range(3):
+        f = rand_ltl(rng, cur, 3, rng.random() < 0.7)
+        ft = ltl_text(f)
+        k = rng.randint(1, 4)
+        loop = rng.choice(("*", "*", "X", "0", "-1"))
+        if loop not in ("*", "X") and not 0 <= loops_for(loop, k)[0] < k:
+            loop = "*"
+        add('check_ltlspec -p "%s"' % ft, ("bdd", f, None))
+        add('check_ltlspec_bmc -k %d -l %s -p "%s"' % (k, loop, ft), ("exact", f, (k, loop)))
+        add('check_ltlspec_sbmc -k %d -l %s -p "%s"' % (k, loop, ft), ("exact", f, (k, loop)))
+        add('check_ltlspec_sbmc -1 -k %d -l %s -p "%s"' % (k, loop, ft), ("onepb", f, (k, loop)))
+        if bmc_cmds.SOLVER:
+            dump = os.path.join(tmp, "d%d_%d" % (n, len(cmds)))
+            add('gen_ltlspec_sbmc -1 -k %d -l %s -o %s -p "%s"' % (k, loop, dump, ft),
+                ("dump", f, (k, loop, dump + ".dimacs")))
+        add('check_ltlspec_sbmc_inc -k %d -p "%s"' % (k, ft), ("exact", f, (k, "*")))
+        add('check_ltlspec_sbmc_inc -N -k %d -p "%s"' % (k, ft), ("sound", f, (k, "*")))
+        add('check_ltlspec_sbmc_inc -c -k %d -p "%s"' % (complete, ft), ("complete", f, None))
+        add('check_ltlspec_sbmc_inc -c -N -k %d -p "%s"' % (complete, ft), ("complete", f, None))
+        pt = psl_text(f) if future_only(f) else None
+        if pt is not None:
+            add('check_pslspec_sbmc -k %d -p "%s"' % (k, pt), ("exact", f, (k, "*")))
+            add('check_pslspec_sbmc_inc -c -k %d -p "%s"' % (complete, pt), ("complete", f, None))
+
+    replay = []
+    for t in range(1, len(expect) + 1):
+        replay += ["execute_traces -e bdd %d" % t, "execute_traces -e sat %d" % t]
+    out, err = session(qorvy, path, cmds + replay)
+    props = properties(out)
+    if len(props) != len(expect):
+        fail(m, "%d properties after %d commands" % (len(props), len(expect)), out[-3000:] + err[-2000:])
+    falses = []
+    bdd = None
+    for i, (kind, f, arg) in enumerate(expect):
+        _, got, trace = props[i]
+        tally(kind, got)
+        label = "%s: %s" % (cmds[i], got)
+        if got == "False" and kind != "bdd":
+            if trace is None:
+                fail(m, label, "a false property without its trace")
+            falses.append(trace)
+        if kind == "bdd":
+            bdd = got
+            continue
+        if kind == "complete":
+            if got == "True" and bdd != "True":
+                fail(m, label, "the completeness check proved what check_ltlspec finds %s" % bdd)
+            if got == "False" and total and bdd != "False":
+                fail(m, label, "check_ltlspec answered %s on a model without deadlocks" % bdd)
+            continue
+        if got == "True":
+            fail(m, label, "a bounded check without the completeness check proved a property")
+        if kind == "dump":
+            k, loop, dump = arg
+            want = any(paths.witness_on(q, nnf(f, True), loops_for(loop, k)) for q in paths.paths(k))
+            sat = solve_dump(dump)
+            if sat is None or sat != want or got != "Unchecked":
+                fail(m, label, "dump of bound %d is %s, a witness %s" % (
+                    k, {None: "unsolved", True: "satisfiable", False: "unsatisfiable"}[sat],
+                    "exists" if want else "does not exist"))
+            continue
+        k, loop = arg
+        if kind == "onepb":
+            want = any(paths.witness_on(q, nnf(f, True), loops_for(loop, k)) for q in paths.paths(k))
+            if (got == "False") != want:
+                fail(m, label, "a search of the paths of bound %d finds %s" % (k, "one" if want else "none"))
+            continue
+        first = first_witness(paths, f, loop, k)
+        if kind == "exact" and (got == "False") != (first is not None):
+            fail(m, label, "a search of all paths finds %s" % (
+                "no witness up to %d" % k if first is None else "a witness at bound %d" % first))
+        if kind == "sound" and got == "False" and first is None:
+            fail(m, label, "a search of all paths finds no witness up to %d" % k)
+        if got == "False" and total and bdd != "False":
+            fail(m, label, "check_ltlspec answered %s on a model without deadlocks" % bdd)
+    done = re.findall(r"Trace (\d+) execution completed successfully", out)
+    for t in falses:
+        if done.count(str(t)) != 2:
+            fail(m, "replaying trace %d" % t, "the BDD and SAT executors do not both accept it\n%s\n%s" % (
+                "\n".join(cmds), out[-3000:]))
+    if "SBMC LOOP var" in err or "LTL translation vars" in err:
+        fail(m, "layers", err[-2000:])
+    if "Sanitizer" in err or "runtime error" in err:
+        fail(m, "sanitizer report", err[-4000:])
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--qorvy", required=True)
+    ap.add_argument("--models", type=int, default=10)
+    ap.add_argument("--seed", type=int, default=20261215)
+    args = ap.parse_args()
+    for name in ("cadical", "picosat"):
+        if shutil.which(name):
+            bmc_cmds.SOLVER = [name, "-q"] if name == "cadical" else [name]
+            break
+    else:
+        print("no cadical or picosat: the dumps are not cross-checked")
+    rng = random.Random(args.seed)
+    tmp = tempfile.mkdtemp(prefix="sbmc_cmds_")
+    for n in range(args.models):
+        m = Model(rng)
+        m.latches = m.latches[:3]
+        m.inputs = m.inputs[:1]
+        names = set(m.latches) | set(m.inputs)
+
+        def ok(e, allowed):
+            if e is None:
+                return True
+            if e[0] in ("var", "next"):
+                return e[1] in allowed
+            if e[0] == "const":
+                return True
+            return all(ok(a, allowed) for a in e[1:])
+
+        m.init = m.init if ok(m.init, names) else None
+        m.invar = m.invar if ok(m.invar, names) else None
+        m.trans = m.trans if ok(m.trans, names) else None
+        m.assign = {v: e for v, e in m.assign.items() if v in names and ok(e, names)}
+        m.justice = [j for j in m.justice if ok(j, names)]
+        check_model(args.qorvy, m, rng, tmp, n)
+    shutil.rmtree(tmp, ignore_errors=True)
+    print("%d models agree: %s" % (args.models, ", ".join(
+        "%s %s %d" % (k[0], k[1], v) for k, v in sorted(TALLY.items()))))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,164 @@
+// SBMC records, hash, stack, LTL information, InLoop, simple paths, the
+// solver wrapper's volatile group and the tableau's all-loops edge case.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "../be_fixture.h"
+#include "core/bmc/bmc.h"
+#include "core/bmc/bmcUtils.h"
+#include "core/bmc/sbmc/sbmcBmc.h"
+#include "core/bmc/sbmc/sbmcIncr.h"
+#include "core/bmc/sbmc/sbmcSolver.h"
+#include "core/bmc/sbmc/sbmcStructs.h"
+#include "core/bmc/sbmc/sbmcUtils.h"
+#include "core/sat/sat.h"
+
+namespace {
+
+using qorvy_test::BeEnv;
+
+class SbmcTest : public BeEnv {
+ protected:
+  void SetUp() override
+  {
+    BeEnv::SetUp();
+    Bmc_init_opt(env);
+  }
+};
+
+TEST_F(SbmcTest, HashGrowsOnceAt64KeysAndKeepsFirstValues)
+{
+  hash_ptr_bmc h = Bmc_Hash_new_htable(env);
+  EXPECT_EQ(Bmc_Hash_find(h, atom("absent")), -1);
+  std::vector<node_ptr> keys;
+  for (int i = 0; i < 64; ++i) keys.push_back(atom(("k" + std::to_string(i)).c_str()));
+  for (int i = 0; i < 64; ++i) {
+    Bmc_Hash_insert(h, keys[static_cast<size_t>(i)], i);
+    EXPECT_EQ(h->dim, i < 63 ? 127u : 254u) << i;
+  }
+  for (int i = 0; i < 64; ++i) Bmc_Hash_insert(h, keys[static_cast<size_t>(i)], 1000 + i);
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(Bmc_Hash_find(h, keys[static_cast<size_t>(i)]), i);
+  EXPECT_EQ(Bmc_Hash_size(h), 64);
+  Bmc_Hash_delete_table(h);
+}
+
+TEST_F(SbmcTest, StackGrowsTo254AndPopsInReverse)
+{
+  Bmc_Stack_ptr s = Bmc_Stack_new_stack(env);
+  std::vector<node_ptr> items;
+  for (int i = 0; i < 128; ++i) items.push_back(num(i));
+  for (node_ptr n : items) Bmc_Stack_push(s, n);
+  EXPECT_EQ(s->dim, 254u);
+  EXPECT_EQ(Bmc_Stack_size(s), 128);
+  for (int i = 127; i >= 0; --i) EXPECT_EQ(Bmc_Stack_pop(s), items[static_cast<size_t>(i)]);
+  Bmc_Stack_delete(s);
+}
+
+TEST_F(SbmcTest, TimesIdsAndLoopVariable)
+{
+  EXPECT_EQ(sbmc_real_k(0), 2);
+  EXPECT_EQ(sbmc_model_k(2), 0);
+  EXPECT_EQ(sbmc_real_k_string(0), "L");
+  EXPECT_EQ(sbmc_real_k_string(1), "E");
+  EXPECT_EQ(sbmc_real_k_string(7), "5");
+  EXPECT_EQ(sbmc_get_unique_id(env), -1);
+  sbmc_reset_unique_id(env);
+  sbmc_increment_unique_id(env);
+  EXPECT_EQ(sbmc_get_unique_id(env), 0);
+  sbmc_increment_unique_id(env);
+  EXPECT_EQ(sbmc_get_unique_id(env), 1);
+  node_ptr l = var("l");
+  sbmc_loop_var_name_set(env, l);
+  EXPECT_EQ(sbmc_loop_var_name_get(env), l);
+  sbmc_loop_var_name_set(env, nullptr);
+  EXPECT_EQ(sbmc_loop_var_name_get(env), nullptr);
+}
+
+TEST_F(SbmcTest, PastDepthsOfYSince)
+{
+  node_ptr p = state("p"), q = state("q");
+  commit();
+  node_ptr yp = node(NodeType::Y, p);
+  node_ptr f = node(NodeType::S, yp, q);
+  SymbLayer_ptr l = layer("sbmc");
+  NodeList_ptr pd0 = NodeList_create(), pdx = NodeList_create(), aux = NodeList_create();
+  sbmc_reset_unique_id(env);
+  hashPtr map = sbmc_init_LTL_info(env, l, f, pd0, pdx, aux, 0, true);
+  struct Row {
+    node_ptr n;
+    int depth;
+    bool vars;
+  };
+  for (const Row &r : {Row{p, 0, true}, Row{q, 0, false}, Row{yp, 1, true}, Row{f, 2, true}}) {
+    sbmc_node_info *info = sbmc_node_info_assoc_find(map, r.n);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(sbmc_node_info_get_past_depth(info), r.depth);
+    EXPECT_EQ(sbmc_node_info_get_trans_vars(info) != nullptr, r.vars);
+  }
+  // Without virtual unrolling every depth is 0; a new id keeps the names
+  // of the second set apart.
+  sbmc_increment_unique_id(env);
+  NodeList_ptr lists[] = {NodeList_create(), NodeList_create(), NodeList_create()};
+  hashPtr flat = sbmc_init_LTL_info(env, layer("sbmc0"), f, lists[0], lists[1], lists[2], 0, false);
+  EXPECT_EQ(sbmc_node_info_get_past_depth(sbmc_node_info_assoc_find(flat, f)), 0);
+  sbmc_node_info_assoc_free(&map);
+  EXPECT_EQ(map, nullptr);
+  sbmc_node_info_assoc_free(&flat);
+  EXPECT_EQ(NodeList_get_length(pd0), 3u);  // p, Y p and the since
+  EXPECT_EQ(NodeList_get_length(pdx), 3u);  // depth 1 of Y p, depths 1 and 2 of the since
+  for (NodeList_ptr list : {pd0, pdx, aux, lists[0], lists[1], lists[2]}) NodeList_destroy(list);
+}
+
+TEST_F(SbmcTest, InLoopAndSimplePaths)
+{
+  state("p");
+  node_ptr lv = state("l");
+  commit();
+  state_vars_struct_ptr svs = sbmc_state_vars_create(env);
+  sbmc_state_vars_set_l_var(svs, lv);
+  std::vector<be_ptr> in_loop;
+  EXPECT_EQ(sbmc_build_InLoop_i(enc, svs, in_loop, 0), nullptr);
+  EXPECT_TRUE(Be_IsFalse(be, in_loop[0]));
+  be_ptr c1 = sbmc_build_InLoop_i(enc, svs, in_loop, 1);
+  ASSERT_NE(c1, nullptr);
+  be_ptr il1 = in_loop[1];
+  EXPECT_NE(sbmc_build_InLoop_i(enc, svs, in_loop, 1), nullptr);
+  EXPECT_EQ(in_loop[1], il1);
+  ASSERT_NE(sbmc_build_InLoop_i(enc, svs, in_loop, 2), nullptr);
+  EXPECT_EQ(sbmc_SimplePaths(enc, svs, in_loop, 2).size(), 2u);
+  EXPECT_TRUE(sbmc_SimplePaths(enc, svs, in_loop, 0).empty());
+  EXPECT_TRUE(Be_IsTrue(be, sbmc_equal_vectors_formula(enc, sbmc_state_vars_get_formula_state_vars(svs), 2, 3)));
+  sbmc_state_vars_destroy(svs);
+}
+
+TEST_F(SbmcTest, VolatileConstraintIsGoneAfterGotoPermanent)
+{
+  node_ptr p = state("p");
+  commit();
+  sbmc_MetaSolver *ms = sbmc_MS_create(enc);
+  if (ms == nullptr) GTEST_SKIP() << "no incremental solver";
+  be_ptr p2 = at(p, 2);
+  sbmc_MS_force_true(ms, p2);
+  sbmc_MS_goto_volatile_group(ms);
+  sbmc_MS_force_true(ms, Be_Not(be, p2));
+  EXPECT_EQ(sbmc_MS_solve(ms), SAT_SOLVER_UNSATISFIABLE_PROBLEM);
+  sbmc_MS_goto_permanent_group(ms);
+  EXPECT_EQ(sbmc_MS_solve(ms), SAT_SOLVER_SATISFIABLE_PROBLEM);
+  sbmc_MS_force_constraint_list(ms, {});
+  EXPECT_EQ(sbmc_MS_solve(ms), SAT_SOLVER_SATISFIABLE_PROBLEM);
+  sbmc_MS_destroy(ms);
+}
+
+TEST_F(SbmcTest, AllLoopsAtBoundZeroMakeGloballyFalse)
+{
+  node_ptr p = state("p");
+  commit();
+  const int all = Bmc_Utils_GetAllLoopbacks();
+  EXPECT_TRUE(Be_IsFalse(be, BmcInt_SBMCTableau_GetAtTime(enc, node(NodeType::G, p), 0, 0, all)));
+  // F p at bound 0 is p now: no loop is possible.
+  EXPECT_EQ(BmcInt_SBMCTableau_GetAtTime(enc, node(NodeType::F, p), 0, 0, all), at(p, 0));
+  EXPECT_EQ(bmc_past_depth(node(NodeType::S, node(NodeType::Y, p), p)), 2);
+}
+
+}  // namespace
