@@ -74,7 +74,7 @@ void Addons_Init(TamrixEnv_ptr env)
   Aig_init(env);
   Ic3_init(env);
   Reqan_init();
-  Kesto_Init(env);
+  (void)Kesto_Init(env);
   Recept_init();
   PatternPkg_init(env);
   TestCmd_init();

@@ -1,8 +1,72 @@
-// Entry points of the contract-based design add-on, called by the add-on hubs. Its
-// commands and data are added here as the add-on is built.
+// Entry points of the contract-based design add-on, called by the add-on hubs.
 #include "addons/kesto/kesto.h"
 
-void Kesto_Init(TamrixEnv_ptr env) { (void)env; }
-void Kesto_Quit(TamrixEnv_ptr env) { (void)env; }
-void Kesto_Cmd_init(TamrixEnv_ptr env) { (void)env; }
+#include "addons/kesto/kestoOpt.h"
+#include "addons/kesto/walkers/walkers.h"
+#include "core/node/MasterNodeWalker.h"
+#include "core/node/normalizers/MasterNormalizer.h"
+#include "core/node/printers/MasterPrinter.h"
+#include "core/cinit/TamrixEnv.h"
+#include "core/opt/OptsHandler.h"
+#include "core/opt/opt.h"
+#include "core/utils/ErrorMgr.h"
+#include "core/utils/Logger.h"
+#include "core/utils/array.h"
+
+namespace {
+
+const char *const kPluginKeys[] = {
+    "etracekestochangesonlypluginindex", "etracekestoallvarspluginindex",
+    "etracekestosmvpluginindex", "etraceemptyindex", "etracekestoxmlpluginindex",
+};
+
+}  // namespace
+
+bool Kesto_Init(TamrixEnv_ptr env)
+{
+  OptsHandler_ptr opts = OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER));
+  if (opt_verbose_level_gt(opts, 0))
+    Logger_log((Logger_ptr)TamrixEnv_get_value(env, ENV_LOGGER),
+               "Initializing the Kesto package... \n");
+  MasterNodeWalker_ptr normalizer =
+      MASTER_NODE_WALKER(TamrixEnv_get_value(env, ENV_NODE_NORMALIZER));
+  MasterNodeWalker_ptr printer = MASTER_NODE_WALKER(TamrixEnv_get_value(env, ENV_WFF_PRINTER));
+  ErrorMgr_ptr errmgr = (ErrorMgr_ptr)TamrixEnv_get_value(env, ENV_ERROR_MANAGER);
+  bool result = false;
+  const bool done = ErrorMgr_protect(errmgr, [&] {
+    // The masters keep the walkers; a second start finds them there.
+    if (MasterNodeWalker_get_walker(normalizer, "KESTO Normalizer") == nullptr)
+      MasterNodeWalker_register_walker(
+          normalizer, NODE_WALKER(NormalizerKesto_create(env, "KESTO Normalizer")));
+    if (MasterNodeWalker_get_walker(printer, "KESTO_PRINTER") == nullptr)
+      MasterNodeWalker_register_walker(printer, NODE_WALKER(PrinterKesto_create(env)));
+    if (!TamrixEnv_has_value(env, ENV_KESTO_TRACE_DATA))
+      TamrixEnv_set_value(env, ENV_KESTO_TRACE_DATA, array_do_alloc(sizeof(void *), 1));
+    result = Kesto_init_opt(env);
+  });
+  if (!done) {
+    Kesto_Quit(env);
+    ErrorMgr_tamrix_exit(errmgr, 1);
+  }
+  return result;
+}
+
+void Kesto_Quit(TamrixEnv_ptr env)
+{
+  OptsHandler_ptr opts = OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER));
+  if (opt_verbose_level_gt(opts, 0))
+    Logger_log((Logger_ptr)TamrixEnv_get_value(env, ENV_LOGGER),
+               "Quitting the Kesto package... \n");
+  if (TamrixEnv_has_value(env, ENV_KESTO_TRACE_DATA))
+    array_free((array_t *)TamrixEnv_remove_value(env, ENV_KESTO_TRACE_DATA));
+  for (const char *key : kPluginKeys)
+    if (TamrixEnv_has_value(env, key)) TamrixEnv_remove_value(env, key);
+}
+
+void Kesto_Cmd_init(TamrixEnv_ptr env)
+{
+  (void)env;
+  Kesto_init_cmd_opt();
+}
+
 void Kesto_Cmd_quit(TamrixEnv_ptr env) { (void)env; }

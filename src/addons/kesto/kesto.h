@@ -5,7 +5,10 @@
 
 typedef struct TamrixEnv_TAG *TamrixEnv_ptr;
 
-void Kesto_Init(TamrixEnv_ptr env);
+#define ENV_KESTO_TRACE_DATA "etracekestodata"
+
+// The result of the option registration.
+bool Kesto_Init(TamrixEnv_ptr env);
 void Kesto_Quit(TamrixEnv_ptr env);
 void Kesto_Cmd_init(TamrixEnv_ptr env);
 void Kesto_Cmd_quit(TamrixEnv_ptr env);

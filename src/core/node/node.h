@@ -58,6 +58,14 @@ typedef enum NodeType_TAG {
   PSL_OP_BITWISE_NOT, PSL_OP_EQUALS, PSL_BOUNDS, PSL_COND, PSL_BIT_SELECT
 } NodeType;
 
+// Codes of the HRELTL and requirements languages built by more than one
+// reader (the contract reader among them).
+enum {
+  HRELTL_EVENT = 7001, HRELTL_DER = 7004, HRELTL_TIME_UNTIL = 7012, HRELTL_CONSTANT = 7013,
+  PENNOX_FORALL = 7508, PENNOX_EXISTS = 7509, PENNOX_IN = 7510, PENNOX_OF_TYPE = 7511,
+  PENNOX_STAR = 7514
+};
+
 // Ranges claimed by node walkers: first code and number of codes.
 #define NODE_CORE_FIRST 100
 #define NODE_CORE_COUNT 156

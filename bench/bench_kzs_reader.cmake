@@ -1,0 +1,2 @@
+set(BENCH_DEPS_bench_kzs_reader qorvy_addons_kesto_parser qorvy_core_parser qorvy_core_node
+    qorvy_core_node_printers qorvy_core_node_normalizers qorvy_core_utils qorvy_core_cinit qorvy_core_opt)

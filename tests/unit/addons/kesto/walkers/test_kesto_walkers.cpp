@@ -1,0 +1,115 @@
+// The contract walkers through the masters, and the round trip of formulas
+// through the framework's printer and the kzs reader.
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "addons/kesto/kesto.h"
+#include "addons/kesto/parser/kestoParser.h"
+#include "core/cinit/TamrixEnv.h"
+#include "core/node/node.h"
+#include "core/node/normalizers/MasterNormalizer.h"
+#include "core/node/printers/MasterPrinter.h"
+#include "core/opt/opt.h"
+#include "core/utils/ErrorMgr.h"
+#include "support/framework_env.h"
+
+namespace {
+
+using qorvy_test::FrameworkEnv;
+
+class KestoWalkers : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    fw.up<qorvy_test::kReaderLayer>();
+    env = fw.env();
+    errmgr = fw.errmgr();
+    errors = fw.capture_errors();
+    unset_batch(fw.opts());
+    Kesto_Init(env);
+    printer = MASTER_PRINTER(TamrixEnv_get_value(env, ENV_WFF_PRINTER));
+    normalizer = MASTER_NORMALIZER(TamrixEnv_get_value(env, ENV_NODE_NORMALIZER));
+  }
+  void TearDown() override
+  {
+    Kesto_Quit(env);
+    fw.down();
+  }
+
+  node_ptr read(const std::string &text, bool expr)
+  {
+    int rc = -1;
+    if (!ErrorMgr_protect(errmgr, [&] { rc = KestoParser_ReadKZSFromString(env, text.c_str(), expr); }))
+      return nullptr;
+    return rc == 0 ? kesto_parsed : nullptr;
+  }
+  std::string print(node_ptr n)
+  {
+    char *s = sprint_node(printer, n);
+    std::string r = s != nullptr ? s : "";
+    std::free(s);
+    return r;
+  }
+  std::string err() { return FrameworkEnv::read_file(errors); }
+
+  FrameworkEnv fw;
+  TamrixEnv_ptr env = nullptr;
+  ErrorMgr_ptr errmgr = nullptr;
+  FILE *errors = nullptr;
+  MasterPrinter_ptr printer = nullptr;
+  MasterNormalizer_ptr normalizer = nullptr;
+};
+
+TEST_F(KestoWalkers, FormulasSurviveThePrinterAndTheReader)
+{
+  const char *rows[] = {
+      "a", "TRUE", "FALSE", "12", "0ub8_101", "0sd16_12", "f'1/2", "1.5", "1e5", "STEP",
+      "change(x)", "rise(x)", "fall(x)", "!a", "a | b", "a & b", "a -> b", "a <-> b",
+      "a U b", "a S b", "a V b", "a T b", "X a", "F a", "G a", "O a", "H a", "Y a", "never a",
+      "a = b", "a != b", "a < b", "a > b", "a <= b", "a >= b", "a * b", "a / b", "a mod b",
+      "a + b", "a - b", "a << b", "a >> b", "a ? b : c", "-a", "(a + b) = c", "(a -> b) & c",
+      "bool(a)", "word1(a)", "next(a)", "signed(a)", "unsigned(a)", "sizeof(a)", "toint(a)",
+      "extend(a, 2)", "resize(a, 2)", "uwconst(1, 2)", "swconst(1, 2)",
+      "case a : b; TRUE : c; esac", "READ(m, i)", "WRITE(m, i, v)", "count(a, b)",
+      "a.b", "a[1]", "a[3 : 1]", "f(a, b)",
+  };
+  for (const char *row : rows) {
+    node_ptr first = read(row, true);
+    ASSERT_NE(first, nullptr) << row << "\n" << err();
+    node_ptr norm1 = MasterNormalizer_normalize_node(normalizer, first);
+    const std::string text = print(norm1);
+    node_ptr second = read(text, true);
+    ASSERT_NE(second, nullptr) << row << " printed as " << text << "\n" << err();
+    node_ptr norm2 = MasterNormalizer_normalize_node(normalizer, second);
+    // Word constants keep the base they were written in, and the printer
+    // writes decimal: those compare by text only.
+    const int t = node_get_type(norm1);
+    if (t != NUMBER_UNSIGNED_WORD && t != NUMBER_SIGNED_WORD) {
+      EXPECT_EQ(norm1, norm2) << row << " printed as " << text;
+    }
+    EXPECT_EQ(print(norm2), text) << row;
+  }
+}
+
+TEST_F(KestoWalkers, ConnectionsPrintAndNormalise)
+{
+  node_ptr spec = read("COMPONENT A INTERFACE REFINEMENT DEFINE x := a & b;", false);
+  ASSERT_NE(spec, nullptr) << err();
+  node_ptr connection = car(car(cdr(cdr(car(cdr(spec))))));
+  ASSERT_EQ(node_get_type(connection), 7558);
+  // The framework's printer always encloses a conjunction.
+  EXPECT_EQ(print(connection), "CONNECTION x := (a & b);");
+  node_ptr n1 = MasterNormalizer_normalize_node(normalizer, connection);
+  node_ptr spec2 = read("COMPONENT A INTERFACE REFINEMENT\n\n DEFINE\n x\n :=\n a &\n b;", false);
+  ASSERT_NE(spec2, nullptr) << err();
+  node_ptr n2 =
+      MasterNormalizer_normalize_node(normalizer, car(car(cdr(cdr(car(cdr(spec2)))))));
+  EXPECT_EQ(n1, n2);
+  node_ptr params = read("COMPONENT A INTERFACE PARAMETER f : integer;", false);
+  ASSERT_NE(params, nullptr);
+  EXPECT_EQ(print(car(car(cdr(car(cdr(params)))))), "PARAMETER \nfinteger;");
+}
+
+}  // namespace
