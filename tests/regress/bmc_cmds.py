@@ -41,11 +41,11 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from check_enum import Paths, loops_for, ltl_text, nnf, rand_ltl  # noqa: E402
 from fsm_enum import Model, Oracle, rand_expr, text, value  # noqa: E402
+from shared_data import shared_data  # noqa: E402
 
 SOLVER = None
 TALLY = {}
-DATA = os.path.join(os.environ.get("QORVY_SHARED_DATA") or os.path.join(
-    os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "shared", "data"), "hwmcc-smv-translated")
+DATA = shared_data("hwmcc-smv-translated")
 # Falsified models with a shallow counterexample: (name, depth in steps).
 HWMCC = (("hwmcc08__bj08autg3f3", 2), ("hwmcc08__pdtvishuffman0", 0))
 # Proved models whose invariant temporal induction proves within the bound.
@@ -259,17 +259,18 @@ def check_hwmcc(qorvy):
 def check_dump_names(qorvy):
     """The file names of the dumps of the counter example, and their
     satisfiability against check_ltlspec_bmc_onepb at the same bound and
-    loopback."""
+    loopback. The dumps are of the rewritten copies, which the database
+    does not hold: @n expands to "undef"."""
     if not SOLVER:
         return
     tmp = tempfile.mkdtemp(prefix="bmc_dumps_")
     model = os.path.join(tmp, "m.smv")
     shutil.copy(os.path.join(os.path.dirname(os.path.abspath(__file__)), "bmc", "counter.smv"), model)
     cases = [("gen_ltlspec_bmc -n 0 -k 2 -o out_@k", ["out_0.dimacs", "out_1.dimacs", "out_2.dimacs"]),
-             ("gen_ltlspec_bmc_onepb -n 0 -k 7 -l X", ["m_k7_lX_n0.dimacs"]),
-             ("gen_ltlspec_bmc_onepb -n 0 -k 8 -l 7", ["m_k8_l7_n0.dimacs"]),
-             ("gen_ltlspec_bmc_onepb -n 0 -k 6 -l *", ["m_k6_l*_n0.dimacs"]),
-             ("gen_invar_bmc -n 3", ["m_invar_n3.dimacs"])]
+             ("gen_ltlspec_bmc_onepb -n 0 -k 7 -l X", ["m_k7_lX_nundef.dimacs"]),
+             ("gen_ltlspec_bmc_onepb -n 0 -k 8 -l 7", ["m_k8_l7_nundef.dimacs"]),
+             ("gen_ltlspec_bmc_onepb -n 0 -k 6 -l *", ["m_k6_l*_nundef.dimacs"]),
+             ("gen_invar_bmc -n 3", ["m_invar_nundef.dimacs"])]
     # The same bounds checked: each on a fresh copy of property 0.
     checks = [(2, "X"), (7, "X"), (8, "7"), (6, "*")]
     cmds = [c for c, _ in cases] + ['check_ltlspec_bmc_onepb -k %d -l %s -p "G c != 7"' % kl for kl in checks]
@@ -284,7 +285,7 @@ def check_dump_names(qorvy):
                 fail(None, "dump %s" % name, "not written; files: %s" % sorted(os.listdir(tmp)))
     sat = {name: solve_dump(os.path.join(tmp, name)) for _, names in cases for name in names}
     for (k, loop), index in zip(checks, range(4, 8)):
-        name = "out_2.dimacs" if k == 2 else "m_k%d_l%s_n0.dimacs" % (k, loop)
+        name = "out_2.dimacs" if k == 2 else "m_k%d_l%s_nundef.dimacs" % (k, loop)
         want = props[index][1] == "False"
         if sat[name] != want:
             fail(None, name, "the dump is %s, check_ltlspec_bmc_onepb -k %d -l %s answers %s" % (
@@ -293,8 +294,8 @@ def check_dump_names(qorvy):
     # Bound 7 without a loop and bound 8 looping at 7 reach c = 7.
     if [props[i][1] for i in range(4, 8)] != ["Unchecked", "False", "False", "Unchecked"]:
         fail(None, "counter verdicts", str(props))
-    if sat["m_invar_n3.dimacs"] is not False:
-        fail(None, "m_invar_n3.dimacs", "the classic problem of an inductive invariant is satisfiable")
+    if sat["m_invar_nundef.dimacs"] is not False:
+        fail(None, "m_invar_nundef.dimacs", "the classic problem of an inductive invariant is satisfiable")
     shutil.rmtree(tmp, ignore_errors=True)
 
 

@@ -36,9 +36,7 @@ import fsm_enum  # noqa: E402
 # ("not", f), (op, f, g) for and/or/imp, (U, f) for the unary CTL operators,
 # ("EU"/"AU", f, g), ("EBF"/"ABF"/"EBG"/"ABG", m, n, f), ("EBU"/"ABU", m, n, f, g).
 
-# -coi is left out: the dependency package leaks memo entries under it
-# (reported by the sanitizer build), although its verdicts agree.
-VARIANTS = ((), ("-df",), ("-mono",), ("-iwls95", "100"))
+VARIANTS = ((), ("-coi",), ("-df",), ("-mono",), ("-iwls95", "100"))
 
 UNARY = ("EX", "AX", "EF", "AF", "EG", "AG")
 

@@ -31,6 +31,7 @@
 #include "core/node/node.h"
 #include "core/opt/opt.h"
 #include "core/prop/Prop.h"
+#include "core/prop/PropRewriter.h"
 #include "core/sat/SatIncSolver.h"
 #include "core/sat/SatSolver.h"
 #include "core/sat/sat.h"
@@ -119,32 +120,36 @@ SatSolverResult solve(TamrixEnv_ptr env, SatSolver_ptr solver, Be_Cnf_ptr cnf, c
   }
 }
 
-// The machines the checks work on: the property's ground machines (its
-// cone under cone_of_influence, else copies of the environment's).
-// Properties over inputs or next values need the property rewriter, which
-// this version does not have.
+// The machines the checks work on: the rewritten property's (monitors for
+// the sub-formulas over inputs or next values, each holding its value on
+// the transition into a state), over the property's ground machines (its
+// cone under cone_of_influence, else copies of the environment's). The
+// checks set status and trace of the rewritten property; the guard copies
+// them back to the original on every way out.
+Prop_Rewriter_ptr rewriter_for(TamrixEnv_ptr env, Prop_ptr original)
+{
+  if (Prop_compute_ground_be_fsm(env, original) == nullptr || Prop_get_bool_sexp_fsm(original) == nullptr) {
+    Bmc_check_if_model_was_built(env, err_of(env), false);
+    ErrorMgr_rpterr(errmgr_of(env), "The BMC model is not built.");
+  }
+  return Prop_Rewriter_create(env, original, WFF_REWRITE_METHOD_NEXT_STEP, WFF_REWRITE_KIND_INPUTS_AND_NEXT,
+                              FSM_TYPE_BE, BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER)));
+}
+
 struct Machines {
+  Machines(TamrixEnv_ptr env, Prop_ptr original) : rewriter(rewriter_for(env, original))
+  {
+    prop = Prop_Rewriter_rewrite(rewriter.get());
+    be_fsm = Prop_get_be_fsm(prop);
+    bool_fsm = Prop_get_bool_sexp_fsm(prop);
+    if (be_fsm == nullptr || bool_fsm == nullptr)
+      ErrorMgr_internal_error(errmgr_of(env), "the rewritten property has no BMC model");
+  }
+  PropRewriterGuard rewriter;
+  Prop_ptr prop = nullptr;  // the rewritten property
   BeFsm_ptr be_fsm = nullptr;
   BoolSexpFsm_ptr bool_fsm = nullptr;
 };
-
-Machines machines_for(TamrixEnv_ptr env, Prop_ptr prop)
-{
-  ErrorMgr_ptr err = errmgr_of(env);
-  SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
-  if (Prop_get_type(prop) != Prop_Psl && Wff_Rewrite_is_rewriting_needed(st, Prop_get_expr(prop), nullptr))
-    ErrorMgr_rpterr(err,
-                    "Bounded model checking of properties over inputs or next values is not available in this "
-                    "version.");
-  Machines m;
-  m.be_fsm = Prop_compute_ground_be_fsm(env, prop);
-  m.bool_fsm = Prop_get_bool_sexp_fsm(prop);
-  if (m.be_fsm == nullptr || m.bool_fsm == nullptr) {
-    Bmc_check_if_model_was_built(env, err_of(env), false);
-    ErrorMgr_rpterr(err, "The BMC model is not built.");
-  }
-  return m;
-}
 
 // The line of a bound without a counterexample, shared by both LTL solvers.
 void print_no_counterexample(TamrixEnv_ptr env, FILE *out, Prop_ptr ltlprop, int i, int relative_loop,
@@ -284,11 +289,11 @@ int Bmc_GenSolveLtl(TamrixEnv_ptr env, Prop_ptr ltlprop, const int k, const int 
                     const char *dump_fname_template)
 {
   if (Prop_get_status(ltlprop) != Prop_Unchecked) return 0;
-  const Machines m = machines_for(env, ltlprop);
+  Machines m(env, ltlprop);
   NodeMgr_ptr nodes = nodes_of(env);
   BeEnc_ptr enc = BeFsm_get_be_encoding(m.be_fsm);
   Be_Manager_ptr mgr = BeEnc_get_be_manager(enc);
-  node_ptr bltl = Wff2Nnf(env, Wff_make_not(nodes, property_bexpr(env, ltlprop)));
+  node_ptr bltl = Wff2Nnf(env, Wff_make_not(nodes, property_bexpr(env, m.prop)));
   char loop_text[16];
   Bmc_Utils_ConvertLoopFromInteger(relative_loop, loop_text, sizeof(loop_text));
 
@@ -308,7 +313,7 @@ int Bmc_GenSolveLtl(TamrixEnv_ptr env, Prop_ptr ltlprop, const int k, const int 
     CnfHold cnf;
     if (dump_type != BMC_DUMP_NONE) {
       cnf.cnf = Be_ConvertToCnf(mgr, prob, 1);
-      dump(env, enc, cnf.cnf, ltlprop, i, la, dump_type, dump_fname_template);
+      dump(env, enc, cnf.cnf, m.prop, i, la, dump_type, dump_fname_template);
     }
     if (!must_solve) continue;
     SolverHold solver;
@@ -321,12 +326,12 @@ int Bmc_GenSolveLtl(TamrixEnv_ptr env, Prop_ptr ltlprop, const int k, const int 
       std::fprintf(out, "-- ");
       print_spec(out, ltlprop, get_prop_print_method(opts_of(env)));
       std::fprintf(out, "  is false\n");
-      Prop_set_status(ltlprop, Prop_False);
+      Prop_set_status(m.prop, Prop_False);
       if (opt_counter_examples(opts_of(env))) {
         TraceMgr_ptr tm = traces_of(env);
         Bmc_Utils_generate_and_print_cntexample(enc, tm, solver.solver, prob, i, "BMC Counterexample",
                                                 symbols_of(m.bool_fsm));
-        Prop_set_trace(ltlprop, TraceMgr_get_size(tm));
+        Prop_set_trace(m.prop, TraceMgr_get_size(tm));
       }
       std::fflush(out);
       break;
@@ -359,15 +364,15 @@ int Bmc_GenSolveInvar(TamrixEnv_ptr env, Prop_ptr invarprop, const bool must_sol
                       const char *dump_fname_template)
 {
   if (Prop_get_status(invarprop) != Prop_Unchecked) return 0;
-  const Machines m = machines_for(env, invarprop);
+  Machines m(env, invarprop);
   BeEnc_ptr enc = BeFsm_get_be_encoding(m.be_fsm);
   Be_Manager_ptr mgr = BeEnc_get_be_manager(enc);
-  node_ptr p = Wff2Nnf(env, property_bexpr(env, invarprop));
+  node_ptr p = Wff2Nnf(env, property_bexpr(env, m.prop));
   vlog(env, 0, "\nGenerating invariant problem\n");
   if (dump_type != BMC_DUMP_NONE) {
     CnfHold cnf;
     cnf.cnf = Be_ConvertToCnf(mgr, Bmc_Utils_apply_inlining(mgr, Bmc_Gen_InvarProblem(m.be_fsm, p)), 0);
-    dump(env, enc, cnf.cnf, invarprop, 1, Bmc_Utils_GetNoLoopback(), dump_type, dump_fname_template);
+    dump(env, enc, cnf.cnf, m.prop, 1, Bmc_Utils_GetNoLoopback(), dump_type, dump_fname_template);
   }
   if (!must_solve) return 0;
   Trace_ptr trace = nullptr;
@@ -378,13 +383,13 @@ int Bmc_GenSolveInvar(TamrixEnv_ptr env, Prop_ptr invarprop, const bool must_sol
       std::fprintf(out, "-- ");
       print_invar(out, invarprop, get_prop_print_method(opts_of(env)));
       std::fprintf(out, "  is true\n");
-      Prop_set_status(invarprop, Prop_True);
+      Prop_set_status(m.prop, Prop_True);
       break;
     case 2:
       std::fprintf(out, "-- cannot prove the ");
       print_invar(out, invarprop, get_prop_print_method(opts_of(env)));
       std::fprintf(out, " is true or false : the induction fails\n");
-      if (trace != nullptr) print_registered_trace(env, invarprop, trace);
+      if (trace != nullptr) print_registered_trace(env, m.prop, trace);
       break;
     default:
       // No solver: the message is out; the check did not run.
@@ -487,25 +492,25 @@ int Bmc_GenSolveInvar_EenSorensson(TamrixEnv_ptr env, Prop_ptr invarprop, const 
                                    bool use_extra_step)
 {
   if (Prop_get_status(invarprop) != Prop_Unchecked) return 0;
-  const Machines m = machines_for(env, invarprop);
-  node_ptr p = Wff2Nnf(env, property_bexpr(env, invarprop));
+  Machines m(env, invarprop);
+  node_ptr p = Wff2Nnf(env, property_bexpr(env, m.prop));
   Trace_ptr trace = nullptr;
   const int result = Bmc_een_sorensson_algorithm(env, m.be_fsm, m.bool_fsm, p, max_k, dump_type,
-                                                 dump_fname_template, invarprop, 0, true, use_extra_step, &trace);
+                                                 dump_fname_template, m.prop, 0, true, use_extra_step, &trace);
   FILE *out = out_of(env);
   switch (result) {
     case 1:
       std::fprintf(out, "-- ");
       print_invar(out, invarprop, get_prop_print_method(opts_of(env)));
       std::fprintf(out, "  is false\n");
-      Prop_set_status(invarprop, Prop_False);
-      if (trace != nullptr) print_registered_trace(env, invarprop, trace);
+      Prop_set_status(m.prop, Prop_False);
+      if (trace != nullptr) print_registered_trace(env, m.prop, trace);
       break;
     case 0:
       std::fprintf(out, "-- ");
       print_invar(out, invarprop, get_prop_print_method(opts_of(env)));
       std::fprintf(out, "  is true\n");
-      Prop_set_status(invarprop, Prop_True);
+      Prop_set_status(m.prop, Prop_True);
       break;
     case 2:
       std::fprintf(out, "-- cannot prove the ");
@@ -622,28 +627,30 @@ void print_no_decision(TamrixEnv_ptr env, Prop_ptr prop, const char *format, int
   std::fflush(out);
 }
 
-void invar_is_true(TamrixEnv_ptr env, Prop_ptr prop)
+// The verdict line names the original; the verdict goes to the checked
+// (rewritten) property.
+void invar_is_true(TamrixEnv_ptr env, Prop_ptr prop, Prop_ptr checked)
 {
   FILE *out = out_of(env);
   std::fprintf(out, "-- ");
   print_invar(out, prop, get_prop_print_method(opts_of(env)));
   std::fprintf(out, "  is true\n");
   std::fflush(out);
-  Prop_set_status(prop, Prop_True);
+  Prop_set_status(checked, Prop_True);
 }
 
-void invar_is_false(TamrixEnv_ptr env, Prop_ptr prop, BeEnc_ptr enc, SatSolver_ptr solver, int k,
+void invar_is_false(TamrixEnv_ptr env, Prop_ptr prop, Prop_ptr checked, BeEnc_ptr enc, SatSolver_ptr solver, int k,
                     BoolSexpFsm_ptr bool_fsm)
 {
   FILE *out = out_of(env);
   std::fprintf(out, "-- ");
   print_invar(out, prop, get_prop_print_method(opts_of(env)));
   std::fprintf(out, "  is false\n");
-  Prop_set_status(prop, Prop_False);
+  Prop_set_status(checked, Prop_False);
   if (opt_counter_examples(opts_of(env))) {
     TraceMgr_ptr tm = traces_of(env);
     Bmc_Utils_generate_and_print_cntexample(enc, tm, solver, nullptr, k, "BMC Counterexample", symbols_of(bool_fsm));
-    Prop_set_trace(prop, TraceMgr_get_size(tm));
+    Prop_set_trace(checked, TraceMgr_get_size(tm));
   }
   std::fflush(out);
 }
@@ -657,9 +664,9 @@ int Bmc_GenSolveLtlInc(TamrixEnv_ptr env, Prop_ptr ltlprop, const int k, const i
   IncSolverHold solver;
   solver.solver = new_inc_solver(env);
   if (solver.solver == nullptr) return 1;
-  const Machines m = machines_for(env, ltlprop);
+  Machines m(env, ltlprop);
   BeEnc_ptr enc = BeFsm_get_be_encoding(m.be_fsm);
-  node_ptr bltl = Wff2Nnf(env, Wff_make_not(nodes_of(env), property_bexpr(env, ltlprop)));
+  node_ptr bltl = Wff2Nnf(env, Wff_make_not(nodes_of(env), property_bexpr(env, m.prop)));
   char loop_text[16];
   Bmc_Utils_ConvertLoopFromInteger(relative_loop, loop_text, sizeof(loop_text));
   add_permanently(solver.solver, Bmc_Model_GetInit0(m.be_fsm), enc);
@@ -687,12 +694,12 @@ int Bmc_GenSolveLtlInc(TamrixEnv_ptr env, Prop_ptr ltlprop, const int k, const i
       std::fprintf(out, "-- ");
       print_spec(out, ltlprop, get_prop_print_method(opts_of(env)));
       std::fprintf(out, "  is false\n");
-      Prop_set_status(ltlprop, Prop_False);
+      Prop_set_status(m.prop, Prop_False);
       if (opt_counter_examples(opts_of(env))) {
         TraceMgr_ptr tm = traces_of(env);
         Bmc_Utils_generate_and_print_cntexample(enc, tm, solver.plain(), nullptr, i, "BMC Counterexample",
                                                 symbols_of(m.bool_fsm));
-        Prop_set_trace(ltlprop, TraceMgr_get_size(tm));
+        Prop_set_trace(m.prop, TraceMgr_get_size(tm));
       }
       std::fflush(out);
       break;
@@ -707,9 +714,9 @@ int Bmc_GenSolveInvarZigzag(TamrixEnv_ptr env, Prop_ptr invarprop, const int max
 {
   vlog(env, 2, "The invariant solving algorithm is ZigZag\n");
   if (Prop_get_status(invarprop) != Prop_Unchecked) return 0;
-  const Machines m = machines_for(env, invarprop);
+  Machines m(env, invarprop);
   BeEnc_ptr enc = BeFsm_get_be_encoding(m.be_fsm);
-  node_ptr p = Wff2Nnf(env, property_bexpr(env, invarprop));
+  node_ptr p = Wff2Nnf(env, property_bexpr(env, m.prop));
   be_ptr p_be = Bmc_Conv_Bexp2Be(enc, p);
   vlog(env, 0, "\nSolving invariant problem (ZigZag)\n");
   IncSolverHold solver;
@@ -730,12 +737,12 @@ int Bmc_GenSolveInvarZigzag(TamrixEnv_ptr env, Prop_ptr invarprop, const int max
     SatSolver_set_polarity(solver.plain(), pk.cnf, -1, group);
     if (checked_result(env, SatIncSolver_solve_without_groups(solver.solver, excluded.list)) ==
         SAT_SOLVER_UNSATISFIABLE_PROBLEM) {
-      invar_is_true(env, invarprop);
+      invar_is_true(env, invarprop, m.prop);
       return 0;
     }
     vlog(env, 0, "\nExtending the base to k=%d\n", k);
     if (checked_result(env, SatSolver_solve_all_groups(solver.plain())) == SAT_SOLVER_SATISFIABLE_PROBLEM) {
-      invar_is_false(env, invarprop, enc, solver.plain(), k, m.bool_fsm);
+      invar_is_false(env, invarprop, m.prop, enc, solver.plain(), k, m.bool_fsm);
       return 0;
     }
     vlog(env, 0, "No counter-example path of length %d found\n", k);
@@ -752,10 +759,10 @@ int Bmc_GenSolveInvarFalsification(TamrixEnv_ptr env, Prop_ptr invarprop, const 
 {
   vlog(env, 2, "The invariant solving algorithm is Falsification\n");
   if (Prop_get_status(invarprop) != Prop_Unchecked) return 0;
-  const Machines m = machines_for(env, invarprop);
+  Machines m(env, invarprop);
   BeEnc_ptr enc = BeFsm_get_be_encoding(m.be_fsm);
   Be_Manager_ptr mgr = BeEnc_get_be_manager(enc);
-  node_ptr p = Wff2Nnf(env, property_bexpr(env, invarprop));
+  node_ptr p = Wff2Nnf(env, property_bexpr(env, m.prop));
   be_ptr p_be = Bmc_Conv_Bexp2Be(enc, p);
   const int s = step < 1 ? 1 : step;
   vlog(env, 0, "\nSolving invariant problem (Falsification)\n");
@@ -794,7 +801,7 @@ int Bmc_GenSolveInvarFalsification(TamrixEnv_ptr env, Prop_ptr invarprop, const 
         const SatSolverGroup at = SatIncSolver_create_group(solver.solver);
         add_positively(solver.solver, at, bad_at[static_cast<size_t>(i - k)], enc);
         if (checked_result(env, SatSolver_solve_all_groups(solver.plain())) == SAT_SOLVER_SATISFIABLE_PROBLEM) {
-          invar_is_false(env, invarprop, enc, solver.plain(), i, m.bool_fsm);
+          invar_is_false(env, invarprop, m.prop, enc, solver.plain(), i, m.bool_fsm);
           return 0;
         }
         SatIncSolver_destroy_group(solver.solver, at);
@@ -819,7 +826,7 @@ int Bmc_GenSolveInvarDual(TamrixEnv_ptr env, Prop_ptr invarprop, const int max_k
   vlog(env, 2, strategy == BMC_INVAR_FORWARD_CLOSURE ? "using forward closure strategy\n"
                                                      : "using backward closure strategy\n");
   if (Prop_get_status(invarprop) != Prop_Unchecked) return 0;
-  const Machines m = machines_for(env, invarprop);
+  Machines m(env, invarprop);
   BeEnc_ptr enc = BeFsm_get_be_encoding(m.be_fsm);
   Be_Manager_ptr mgr = BeEnc_get_be_manager(enc);
   if (strategy == BMC_INVAR_BACKWARD_CLOSURE && BeEnc_get_input_vars_num(enc) >= 1) {
@@ -828,7 +835,7 @@ int Bmc_GenSolveInvarDual(TamrixEnv_ptr env, Prop_ptr invarprop, const int max_k
                  "contains input variables. Use forward strategy\ninstead.\n");
     return 1;
   }
-  node_ptr p = Wff2Nnf(env, property_bexpr(env, invarprop));
+  node_ptr p = Wff2Nnf(env, property_bexpr(env, m.prop));
   vlog(env, 0, "\nSolving invariant problem (Dual)\n");
   IncSolverHold base, closure;
   base.solver = new_inc_solver(env);
@@ -855,7 +862,7 @@ int Bmc_GenSolveInvarDual(TamrixEnv_ptr env, Prop_ptr invarprop, const int max_k
       pk.cnf = add_be(base.solver, base_perm, BeEnc_untimed_expr_to_timed(enc, p_be, k), 0, enc);
       SatSolver_set_polarity(base.plain(), pk.cnf, -1, group);
       if (checked_result(env, SatSolver_solve_all_groups(base.plain())) == SAT_SOLVER_SATISFIABLE_PROBLEM) {
-        invar_is_false(env, invarprop, enc, base.plain(), k, m.bool_fsm);
+        invar_is_false(env, invarprop, m.prop, enc, base.plain(), k, m.bool_fsm);
         return 0;
       }
       vlog(env, 0, "No counter-example path of length %d found\n", k);
@@ -872,13 +879,13 @@ int Bmc_GenSolveInvarDual(TamrixEnv_ptr env, Prop_ptr invarprop, const int max_k
       pk.cnf = add_be(closure.solver, group, BeEnc_untimed_expr_to_timed(enc, p_be, k), 0, enc);
       SatSolver_set_polarity(closure.plain(), pk.cnf, -1, group);
       if (checked_result(env, SatSolver_solve_all_groups(closure.plain())) == SAT_SOLVER_UNSATISFIABLE_PROBLEM) {
-        invar_is_true(env, invarprop);
+        invar_is_true(env, invarprop, m.prop);
         return 0;
       }
       SatIncSolver_destroy_group(closure.solver, group);
     } else {
       if (checked_result(env, SatSolver_solve_all_groups(closure.plain())) == SAT_SOLVER_UNSATISFIABLE_PROBLEM) {
-        invar_is_true(env, invarprop);
+        invar_is_true(env, invarprop, m.prop);
         return 0;
       }
       // One more state at the front of the backward path.

@@ -82,6 +82,14 @@ class NextCheck : Checker {
       case ATOM:
       case DOT:
       case BIT: return name(e, ctx, inside_next);
+      case ARRAY: {
+        // An element declared on its own (x[3] : boolean) is a name; any
+        // other access is an array and an index expression.
+        ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, e, ctx);
+        if (ResolveSymbol_is_defined(rs)) return name(e, ctx, inside_next);
+        const bool any = walk(car(e), ctx, inside_next);
+        return walk(cdr(e), ctx, inside_next) || any;
+      }
       case NEXT:
         if (inside_next) report(e, "Nested next operator.\n");
         if (!d_allowed) report(e, "Unexpected next operator.\n");

@@ -28,6 +28,7 @@
 #include "core/opt/OptsHandler.h"
 #include "core/opt/opt.h"
 #include "core/prop/Prop.h"
+#include "core/prop/PropRewriter.h"
 #include "core/trace/Trace.h"
 #include "core/trace/TraceMgr.h"
 #include "core/trans/bdd/BddTrans.h"
@@ -54,8 +55,12 @@ typedef struct Ltl_StructCheckLtlSpec_TAG {
   bool negate_formula;
   bool removed_layer;
   bool do_rewriting;
-  BddFsm_ptr prop_fsm;  // the property's machine (not owned)
+  BddFsm_ptr prop_fsm;  // the checked property's machine (not owned)
   SexpFsm_ptr prop_sexp_fsm;  // its scalar machine (not owned)
+  SexpFsm_ptr original_sexp_fsm;  // the original's, for the trace symbols
+  Prop_Rewriter_ptr rewriter;
+  bool rewritten;  // the check works on the rewriter's property
+  bool verdict_copied;  // the rewriter updated the original
 } Ltl_StructCheckLtlSpec;
 
 namespace {
@@ -120,23 +125,6 @@ class HierarchyGuard {
   FlatHierarchy_ptr d_h;
 };
 
-// Properties over inputs or next values need the property rewriter's
-// monitor variables.
-void refuse_inputs_and_next(Ltl_StructCheckLtlSpec_ptr self, node_ptr body, node_ptr context)
-{
-  Set_t deps = Formula_GetDependenciesByType(self->symb_table, body, context, STT_ALL, true);
-  bool bad = false;
-  for (Set_Iterator_t it = Set_GetFirstIter(deps); !bad && !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-    node_ptr v = static_cast<node_ptr>(Set_GetMember(deps, it));
-    bad = node_get_type(v) == NEXT || SymbTable_is_symbol_input_var(self->symb_table, v);
-  }
-  Set_ReleaseSet(deps);
-  if (bad)
-    ErrorMgr_internal_error(errors_of(self->env),
-                            "LTL checking of properties over input variables or next() by BDDs is not "
-                            "available in this version");
-}
-
 bool build_tableau_and_product(Ltl_StructCheckLtlSpec_ptr self)
 {
   TamrixEnv_ptr env = self->env;
@@ -144,14 +132,28 @@ bool build_tableau_and_product(Ltl_StructCheckLtlSpec_ptr self)
   OptsHandler_ptr opts = opts_of(env);
   HierarchyGuard h(FlatHierarchy_create(self->symb_table));
 
-  node_ptr formula = Prop_get_expr_core(self->prop);
+  node_ptr formula;
+  if (self->do_rewriting) {
+    // Sub-formulas over inputs or next values become monitors, which hold
+    // their value in the same step; the product below is built with the
+    // rewritten property's machines.
+    self->prop = Prop_Rewriter_rewrite(self->rewriter);
+    self->rewritten = true;
+    self->prop_fsm = Prop_get_bdd_fsm(self->prop);
+    self->prop_sexp_fsm = Prop_get_scalar_sexp_fsm(self->prop);
+    if (self->prop_fsm == nullptr || self->prop_sexp_fsm == nullptr)
+      ErrorMgr_internal_error(errors_of(env), "LTL check: the rewritten property has no BDD model");
+    formula = Compile_FlattenSexpExpandDefine(self->symb_table, Prop_get_expr_core(self->prop), nullptr);
+  }
+  else {
+    formula = Prop_get_expr_core(self->prop);
+  }
   node_ptr context = nullptr;
   node_ptr body = formula;
   if (formula != nullptr && node_get_type(formula) == CONTEXT) {
     context = car(formula);
     body = cdr(formula);
   }
-  refuse_inputs_and_next(self, body, context);
   if (self->negate_formula) body = ExprMgr_not(exprs, body);
   Ltl_spec_to_hierarchy(env, body, context, self->oreg2smv, self->tableau_layer, h.get());
 
@@ -270,6 +272,10 @@ Ltl_StructCheckLtlSpec_ptr Ltl_StructCheckLtlSpec_create(TamrixEnv_ptr env, Prop
   self->spec_formula = nullptr;
   self->prop_fsm = prop_fsm;
   self->prop_sexp_fsm = prop_sexp;
+  self->original_sexp_fsm = prop_sexp;
+  self->rewriter = nullptr;
+  self->rewritten = false;
+  self->verdict_copied = false;
   self->bdd_enc = BddFsm_get_bdd_encoding(prop_fsm);
   self->dd = BddEnc_get_dd_manager(self->bdd_enc);
   self->symb_table = BaseEnc_get_symb_table(BASE_ENC(self->bdd_enc));
@@ -280,6 +286,13 @@ Ltl_StructCheckLtlSpec_ptr Ltl_StructCheckLtlSpec_create(TamrixEnv_ptr env, Prop
     bdd_ptr reachable = BddFsm_get_reachable_states(prop_fsm);
     bdd_free(self->dd, reachable);
   }
+  try {
+    self->rewriter = Prop_Rewriter_create(env, prop, WFF_REWRITE_METHOD_SAME_STEP, WFF_REWRITE_KIND_INPUTS_AND_NEXT,
+                                          FSM_TYPE_BDD, self->bdd_enc);
+  } catch (...) {
+    Ltl_StructCheckLtlSpec_destroy(self);
+    throw;
+  }
   return self;
 }
 
@@ -289,6 +302,13 @@ void Ltl_StructCheckLtlSpec_destroy(Ltl_StructCheckLtlSpec_ptr self)
   if (!self->removed_layer) remove_tableau_layer(self);
   if (self->fsm != nullptr) BddFsm_destroy(self->fsm);
   if (self->s0 != nullptr) bdd_free(self->dd, self->s0);
+  if (self->rewriter != nullptr) {
+    // Not decided (rewriting switched off, or an error on the way): the
+    // update finds an Unchecked property without trace, or none, and the
+    // original keeps what it had.
+    if (!self->verdict_copied) Prop_Rewriter_update_original_property(self->rewriter);
+    Prop_Rewriter_destroy(self->rewriter);
+  }
   delete self;
 }
 
@@ -387,6 +407,12 @@ void Ltl_StructCheckLtlSpec_check(Ltl_StructCheckLtlSpec_ptr self)
     self->s0 = feasible(self->fsm, self->bdd_enc);
   }
   Prop_set_status(self->prop, bdd_is_false(dd, self->s0) ? Prop_True : Prop_False);
+  if (self->rewritten) {
+    Prop_Rewriter_update_original_property(self->rewriter);
+    self->verdict_copied = true;
+    self->prop = Prop_Rewriter_get_original_property(self->rewriter);
+    self->rewritten = false;
+  }
 }
 
 void Ltl_StructCheckLtlSpec_print_result(Ltl_StructCheckLtlSpec_ptr self)
@@ -481,5 +507,5 @@ void Ltl_CheckLtlSpec(TamrixEnv_ptr env, Prop_ptr prop)
   Ltl_StructCheckLtlSpec_check(check.c);
   Ltl_StructCheckLtlSpec_print_result(check.c);
   if (!bdd_is_false(check.c->dd, check.c->s0) && opt_counter_examples(opts))
-    Ltl_StructCheckLtlSpec_explain(check.c, SexpFsm_get_symbols_list(check.c->prop_sexp_fsm));
+    Ltl_StructCheckLtlSpec_explain(check.c, SexpFsm_get_symbols_list(check.c->original_sexp_fsm));
 }

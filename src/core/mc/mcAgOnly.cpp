@@ -21,10 +21,7 @@
 #include "core/utils/Logger.h"
 #include "core/utils/StreamMgr.h"
 
-#if __has_include("core/mc/mcCtl.h")
 #include "core/mc/mcCtl.h"
-#define QORVY_MC_HAS_CTL 1
-#endif
 
 namespace {
 
@@ -41,7 +38,6 @@ void spec_text(FILE *file, Prop_ptr prop, int method)
   std::fputs(" ", file);
 }
 
-#ifdef QORVY_MC_HAS_CTL
 // Whether check_AG_only decides the formula by itself: AG f under CONTEXT
 // nodes. Anything else accepted by the AG-only walk (a bare proposition, a
 // connective above the AG) goes to the CTL checker.
@@ -50,7 +46,6 @@ bool ag_only_decides(node_ptr f)
   while (f != nullptr && node_get_type(f) == CONTEXT) f = cdr(f);
   return f != nullptr && node_get_type(f) == AG;
 }
-#endif
 
 }  // namespace
 
@@ -109,7 +104,6 @@ bool check_AG_only(BddFsm_ptr fsm, BddEnc_ptr enc, Prop_ptr prop, node_ptr formu
         formula = cdr(formula);
         continue;
       case AG: {
-#ifdef QORVY_MC_HAS_CTL
         BddHold reach(dd, BddFsm_get_reachable_states(fsm));
         BddHold invar(dd, BddFsm_get_state_constraints(fsm));
         BddHold p(dd, eval_ctl_spec(fsm, enc, car(formula), context));
@@ -124,12 +118,6 @@ bool check_AG_only(BddFsm_ptr fsm, BddEnc_ptr enc, Prop_ptr prop, node_ptr formu
           Mc_free_bdd_path(dd, path);
         }
         return false;
-#else
-        (void)dd;
-        (void)symbols;
-        (void)trace_out;
-        ErrorMgr_rpterr(errors_of(env), "AG-only checking needs the CTL evaluator, not available in this version");
-#endif
       }
       default:
         if (opt_verbose_level_gt(opts, 0)) {
@@ -145,7 +133,6 @@ bool check_AG_only(BddFsm_ptr fsm, BddEnc_ptr enc, Prop_ptr prop, node_ptr formu
 
 void Mc_CheckAGOnlySpec(TamrixEnv_ptr env, Prop_ptr prop)
 {
-#ifdef QORVY_MC_HAS_CTL
   OptsHandler_ptr opts = opts_of(env);
   StreamMgr_ptr streams = streams_of(env);
   const int method = get_prop_print_method(opts);
@@ -189,8 +176,4 @@ void Mc_CheckAGOnlySpec(TamrixEnv_ptr env, Prop_ptr prop)
     TraceMgr_execute_plugin(traces, nullptr, -1, -1);
     Prop_set_trace(prop, Trace_get_id(trace));
   }
-#else
-  (void)prop;
-  ErrorMgr_rpterr(errors_of(env), "AG-only checking is not available in this version");
-#endif
 }

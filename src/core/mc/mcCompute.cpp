@@ -17,10 +17,7 @@
 #include "core/utils/Logger.h"
 #include "core/utils/StreamMgr.h"
 
-#if __has_include("core/mc/mcCtl.h")
 #include "core/mc/mcCtl.h"
-#define QORVY_MC_HAS_CTL 1
-#endif
 
 namespace {
 
@@ -46,7 +43,6 @@ void log_size(TamrixEnv_ptr env, BddFsm_ptr fsm, int iteration, bdd_ptr r)
              BddEnc_count_states_of_bdd(enc, r), bdd_size(BddEnc_get_dd_manager(enc), r));
 }
 
-#ifdef QORVY_MC_HAS_CTL
 typedef int (*ComputeOp)(BddFsm_ptr, bdd_ptr, bdd_ptr);
 
 // Both children evaluated as sets of states, then the operation.
@@ -58,7 +54,6 @@ int binary_mod_bdd_op_ns(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr n, ComputeOp o
   ErrorMgr_set_the_node(errors_of(env_of(fsm)), n);
   return op(fsm, start.get(), final.get());
 }
-#endif
 
 }  // namespace
 
@@ -152,16 +147,8 @@ int eval_compute(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr formula, node_ptr cont
         formula = cdr(formula);
         if (formula == nullptr) ErrorMgr_internal_error(errors, "eval_compute_recur: n = NIL\n");
         continue;
-#ifdef QORVY_MC_HAS_CTL
       case MINU: return binary_mod_bdd_op_ns(fsm, enc, formula, minu, context);
       case MAXU: return binary_mod_bdd_op_ns(fsm, enc, formula, maxu, context);
-#else
-      case MINU:
-      case MAXU:
-        (void)enc;
-        (void)context;
-        ErrorMgr_rpterr(errors, "COMPUTE evaluation needs the CTL evaluator, not available in this version");
-#endif
       default: ErrorMgr_internal_error(errors, "eval_compute: type = %d\n", node_get_type(formula));
     }
   }
@@ -169,7 +156,6 @@ int eval_compute(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr formula, node_ptr cont
 
 void Mc_CheckCompute(TamrixEnv_ptr env, Prop_ptr prop)
 {
-#ifdef QORVY_MC_HAS_CTL
   OptsHandler_ptr opts = opts_of(env);
   StreamMgr_ptr streams = streams_of(env);
   const int method = get_prop_print_method(opts);
@@ -201,8 +187,4 @@ void Mc_CheckCompute(TamrixEnv_ptr env, Prop_ptr prop)
   }
   Prop_set_status(prop, Prop_Number);
   StreamMgr_flush_streams(streams);
-#else
-  (void)prop;
-  ErrorMgr_rpterr(errors_of(env), "COMPUTE checking with BDDs is not available in this version");
-#endif
 }

@@ -34,6 +34,7 @@
 #include "core/node/node.h"
 #include "core/opt/opt.h"
 #include "core/prop/Prop.h"
+#include "core/prop/PropRewriter.h"
 #include "core/prop/PropDb.h"
 #include "core/trace/TraceMgr.h"
 #include "core/trace/exec/BDDTraceExecutor.h"
@@ -332,9 +333,9 @@ int hand_over_to_bmc(TamrixEnv_ptr env, Prop_ptr prop, BddFsm_ptr fsm, const Bdd
   }
 }
 
-int check_invariant_forward_backward_with_break(TamrixEnv_ptr env, BddFsm_ptr fsm, Prop_ptr prop,
-                                                DirectionHeuristic direction, StoppingHeuristic stopping,
-                                                NodeList_ptr symbols, Trace_ptr *trace_out)
+// The search on a property over state variables only (the rewritten one).
+int check_rewritten_invariant(TamrixEnv_ptr env, BddFsm_ptr fsm, Prop_ptr prop, DirectionHeuristic direction,
+                              StoppingHeuristic stopping, NodeList_ptr symbols, Trace_ptr *trace_out)
 {
   OptsHandler_ptr opts = opts_of(env);
   DDMgr_ptr dd = BddFsm_get_dd_manager(fsm);
@@ -469,6 +470,30 @@ int check_invariant_forward_backward_with_break(TamrixEnv_ptr env, BddFsm_ptr fs
     result = INVAR_HOLDS;
   }
   store_forward_layers(env, fsm, fwd, n, cached_complete, bdd_is_false(dd, f.get()), true);
+  return result;
+}
+
+// Properties over inputs or next values are checked through monitors
+// that hold the value of the sub-formula on the transition into each
+// state (rewrite method 1): the rewritten invariant is over states only.
+// The verdict and the trace number go back to prop.
+int check_invariant_forward_backward_with_break(TamrixEnv_ptr env, BddFsm_ptr fsm, Prop_ptr prop,
+                                                DirectionHeuristic direction, StoppingHeuristic stopping,
+                                                NodeList_ptr symbols, Trace_ptr *trace_out)
+{
+  int mask = FSM_TYPE_BDD;
+  if (stopping == stopping_heuristic) {
+    be_fsm_of(env, prop);
+    mask |= FSM_TYPE_BE;
+  }
+  PropRewriterGuard rewriter(Prop_Rewriter_create(env, prop, WFF_REWRITE_METHOD_NEXT_STEP,
+                                                  WFF_REWRITE_KIND_INPUTS_AND_NEXT, mask,
+                                                  BddFsm_get_bdd_encoding(fsm)));
+  Prop_ptr rewritten = Prop_Rewriter_rewrite(rewriter.get());
+  BddFsm_ptr rewritten_fsm = Prop_get_bdd_fsm(rewritten);
+  if (rewritten_fsm == nullptr) ErrorMgr_internal_error(errmgr_of(env), "the rewritten invariant has no BDD model");
+  const int result = check_rewritten_invariant(env, rewritten_fsm, rewritten, direction, stopping, symbols, trace_out);
+  rewriter.release();
   return result;
 }
 
@@ -616,9 +641,6 @@ void Mc_CheckInvar_With_Strategy_And_Symbols(TamrixEnv_ptr env, Prop_ptr prop, i
     }
     Prop_set_status(prop, holds ? Prop_True : Prop_False);
   } else {
-    if (rewrite)
-      ErrorMgr_rpterr(errmgr_of(env),
-                      "Checking invariants over inputs or next values is not available in this version.");
     DirectionHeuristic direction;
     StoppingHeuristic stopping = never_stopping_heuristic;
     switch (strategy) {

@@ -15,7 +15,10 @@
 #include "core/compile/compileCone.h"
 #include "core/compile/dependency/dependency.h"
 #include "core/enc/BaseEnc.h"
+#include "core/enc/BoolEncClient.h"
 #include "core/enc/bdd/BddEnc.h"
+#include "core/enc/be/BeEnc.h"
+#include "core/compile/compileBuild.h"
 #include "core/fsm/FsmBuilder.h"
 #include "core/fsm/bdd/BddFsm.h"
 #include "core/fsm/be/BeFsm.h"
@@ -106,16 +109,25 @@ void prop_release_cone(Set_t cone)
     Set_ReleaseSet(cone);
   }
 }
-// Stores a cone the property computed.
+}  // namespace
+
 void prop_take_cone(Prop_ptr self, Set_t cone)
 {
+  // A frozen set (the dependency memo hands those out) is one reference of
+  // a set that others hold too: two cones computed for the same formula are
+  // the same pointer, which the holder count below would count once. The
+  // property keeps a private copy instead.
+  if (Set_IsFrozen(cone)) {
+    Set_t own = Set_MakeEmpty();
+    SET_FOREACH(cone, it) { own = Set_AddMember(own, Set_GetMember(cone, it)); }
+    Set_ReleaseSet(cone);
+    cone = own;
+  }
   if (cone == self->cone) return;
   prop_release_cone(self->cone);
   self->cone = cone;
   prop_own_cone(cone);
 }
-
-}  // namespace
 
 // ---- Types and statuses -----------------------------------------------------
 
@@ -584,17 +596,6 @@ int Prop_check_type(const Prop_ptr self, Prop_Type type)
 
 // ---- Checking and conversion ------------------------------------------------
 
-namespace {
-
-// A kind whose BDD checker is not part of this build.
-[[noreturn]] void unavailable(TamrixEnv_ptr env, const char *what)
-{
-  StreamMgr_print_error(streams(env), "Error: %s is not available in this version\n", what);
-  ErrorMgr_tamrix_exit(errmgr(env), 1);
-}
-
-}  // namespace
-
 void prop_verify(Prop_ptr self)
 {
   if (self->status != Prop_Unchecked) return;
@@ -764,23 +765,75 @@ void Prop_apply_coi_for_bdd(TamrixEnv_ptr env, Prop_ptr self)
   }
 }
 
+namespace {
+
+// The layer of the determinisation variables of a property's cone.
+std::string determ_layer_name(const Prop_ptr self)
+{
+  char name[64];
+  const int chars = std::snprintf(name, sizeof(name), "%s_%03d", DETERM_LAYER_NAME, self->index);
+  SNPRINTF_CHECK(chars, sizeof(name));
+  return name;
+}
+
+}  // namespace
+
 void Prop_apply_coi_for_bmc(TamrixEnv_ptr env, Prop_ptr self)
 {
+  const bool verbose = opt_verbose_level_gt(opts_of(env), 0);
   if (self->bool_fsm != nullptr && self->be_fsm != nullptr) {
-    if (opt_verbose_level_gt(opts_of(env), 0))
-      Logger_log(logger_of(env), "Using previously built model for COI...\n");
+    if (verbose) Logger_log(logger_of(env), "Using previously built model for COI...\n");
     return;
   }
-  // The Boolean-expression machine of a Boolean machine is not part of this
-  // build.
-  unavailable(env, "the cone of influence for bounded model checking");
+  // Without the BMC set-up there is no BE encoding: the callers report the
+  // missing model.
+  if (!TamrixEnv_has_value(env, ENV_BE_ENCODER)) return;
+  BeEnc_ptr be_enc = BE_ENC(TamrixEnv_get_value(env, ENV_BE_ENCODER));
+  if (self->bool_fsm != nullptr) {
+    if (verbose) Logger_log(logger_of(env), "BeFsm was found unexpectedly to be constructed\n");
+    Prop_take_be_fsm(self, BeFsm_create_from_sexp_fsm(be_enc, self->bool_fsm));
+    return;
+  }
+  FlatHierarchy_ptr hierarchy = hierarchy_of(env);
+  SymbTable_ptr st = table_of(env);
+  Set_t cone = Prop_compute_cone(self, hierarchy, st);
+  if (verbose) Logger_log(logger_of(env), "Using cone of influence\n");
+  const std::string name = determ_layer_name(self);
+  // A property whose machines were dropped keeps its layer from before.
+  const bool made = !SymbTable_has_layer(st, name.c_str());
+  SymbLayer_ptr layer = made ? SymbTable_create_layer(st, name.c_str(), SYMB_LAYER_POS_BOTTOM)
+                             : SymbTable_get_layer(st, name.c_str());
+  BddEnc_ptr bdd_enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
+  BoolSexpFsm_ptr bool_fsm = nullptr;
+  try {
+    bool_fsm = FsmBuilder_create_boolean_sexp_fsm(builder_of(env), hierarchy, cone, bdd_enc, layer);
+  } catch (...) {
+    Set_ReleaseSet(cone);
+    if (made) SymbTable_remove_layer(st, layer);
+    throw;
+  }
+  BaseEnc_ptr encodings[] = {BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(be_enc))), BASE_ENC(be_enc),
+                             BASE_ENC(bdd_enc)};
+  for (BaseEnc_ptr enc : encodings)
+    if (!BaseEnc_layer_occurs(enc, name.c_str())) BaseEnc_commit_layer(enc, name.c_str());
+  prop_take_cone(self, cone);
+  Prop_take_bool_sexp_fsm(self, bool_fsm);
+  Prop_take_be_fsm(self, BeFsm_create_from_sexp_fsm(be_enc, bool_fsm));
 }
 
 void Prop_destroy_coi_for_bmc(Prop_ptr self)
 {
-  // Nothing was committed: Prop_apply_coi_for_bmc makes no layer in this
-  // build.
-  (void)self;
+  if (self->be_fsm == nullptr) return;
+  TamrixEnv_ptr env = env_of(self);
+  BeEnc_ptr be_enc = BeFsm_get_be_encoding(self->be_fsm);
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(be_enc));
+  const std::string name = determ_layer_name(self);
+  if (!SymbTable_has_layer(st, name.c_str())) return;
+  BaseEnc_ptr encodings[] = {BASE_ENC(be_enc), BASE_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER)),
+                             BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(be_enc)))};
+  for (BaseEnc_ptr enc : encodings)
+    if (BaseEnc_layer_occurs(enc, name.c_str())) BaseEnc_remove_layer(enc, name.c_str());
+  SymbTable_remove_layer(st, SymbTable_get_layer(st, name.c_str()));
 }
 
 SexpFsm_ptr Prop_compute_ground_sexp_fsm(TamrixEnv_ptr env, Prop_ptr self)

@@ -46,4 +46,8 @@ void prop_verify(Prop_ptr self);
 Prop_ptr prop_convert_to_invar(Prop_ptr self);
 void prop_set_environment_fsms(TamrixEnv_ptr env, Prop_ptr self);
 
+// Stores a cone computed for the property: it is released with the last
+// property (or copy) that holds it.
+void prop_take_cone(Prop_ptr self, Set_t cone);
+
 #endif

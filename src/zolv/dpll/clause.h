@@ -36,6 +36,7 @@ class Clause {
   std::uint32_t refcount() const { return word(size() + 2) & 0x3FFFFFFFu; }
   bool learnt() const { return (word(size() + 2) >> 30) & 1; }
   bool theory_lemma() const { return word(size() + 2) >> 31; }
+  void set_theory_lemma(bool t) { word(size() + 2) = (word(size() + 2) & 0x7FFFFFFFu) | (t ? 1u << 31 : 0u); }
 
   float activity() const { return std::bit_cast<float>(word(size() + 3)); }
   void set_activity(float a) { word(size() + 3) = std::bit_cast<std::uint32_t>(a); }

@@ -28,6 +28,8 @@ class Heap {
   bool empty() const { return heap.empty(); }
   bool in_heap(int v) const { return static_cast<std::size_t>(v) < indices.size() && indices[v] != NO_IDX; }
   int operator[](std::size_t i) const { return heap[i]; }
+  // The order, to re-point it when the keys move.
+  Lt& order() { return lt; }
 
   void insert(int v)
   {
@@ -49,6 +51,12 @@ class Heap {
   }
   // A member's key went up: it may move towards the root.
   void increase(int v) { up(indices[v]); }
+  // A member's key changed either way.
+  void update(int v)
+  {
+    up(indices[v]);
+    down(indices[v]);
+  }
   // Only the listed variables remain, in heap order.
   template <class Vec>
   void build(const Vec& vars)

@@ -15,9 +15,12 @@ void GhostFilter::tell_clause(Clause* c)
   Lit top = -1;
   for (std::uint32_t i = 0; i < c->size(); ++i) top = std::max(top, (*c)[i]);
   if (top >= 0 && static_cast<std::size_t>(top) >= occurs.size()) occurs.resize(static_cast<std::size_t>(top) + 1);
-  for (std::uint32_t i = 0; i < c->size(); ++i) occurs[static_cast<std::size_t>((*c)[i])].reserve(
-      occurs[static_cast<std::size_t>((*c)[i])].size() + 1);
-  if (!undo.empty()) undo.reserve(undo.size() + 1);
+  // Doubling, not one more: an exact reserve per clause is quadratic.
+  for (std::uint32_t i = 0; i < c->size(); ++i) {
+    std::vector<Clause*>& list = occurs[static_cast<std::size_t>((*c)[i])];
+    if (list.size() == list.capacity()) list.reserve(2 * list.size() + 4);
+  }
+  if (!undo.empty() && undo.size() == undo.capacity()) undo.reserve(2 * undo.size() + 4);
   for (std::uint32_t i = 0; i < c->size(); ++i) {
     c->retain();
     occurs[static_cast<std::size_t>((*c)[i])].push_back(c);

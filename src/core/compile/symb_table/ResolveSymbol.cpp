@@ -62,10 +62,12 @@ class Qualifier {
   {
   }
 
-  // The qualified name of n in context c, or NULL when n cannot form a name.
+  // The qualified name of n in context c, or NULL when n cannot form a name
+  // (d_failed is then set). NULL is also the name of the top level (self in
+  // the main module), which is no failure.
   node_ptr qualify(node_ptr n, node_ptr c)
   {
-    if (n == nullptr) return nullptr;
+    if (n == nullptr) return fail();
     switch (node_get_type(n)) {
       case CONTEXT: return qualify(cdr(n), car(n));
       case ATOM: return find(DOT, c, NodeMgr_find_atom(d_nodes, n));
@@ -74,16 +76,17 @@ class Qualifier {
       case DOT: {
         node_ptr l = nullptr;
         if (car(n) != nullptr) {
+          d_failed = false;
           l = unfold(qualify(car(n), c));
-          if (l == nullptr) ErrorMgr_rpterr(errors_of(d_table), "error in name resolution, operator = .");
+          if (d_failed) ErrorMgr_rpterr(errors_of(d_table), "error in name resolution, operator = .");
         }
         return find(DOT, l, NodeMgr_find_atom(d_nodes, cdr(n)));
       }
       case ARRAY: {
         node_ptr l = qualify(car(n), c);
-        if (l == nullptr) return nullptr;
+        if (l == nullptr) return fail();
         l = unfold(l);
-        if (l == nullptr) return nullptr;
+        if (l == nullptr) return fail();
         return find(ARRAY, l, index_of(cdr(n)));
       }
       case BIT: {
@@ -93,14 +96,14 @@ class Qualifier {
       }
       case BIT_SELECTION: {
         node_ptr range = cdr(n);
-        if (range == nullptr || node_get_type(range) != COLON) return nullptr;
+        if (range == nullptr || node_get_type(range) != COLON) return fail();
         node_ptr word = qualify(car(n), c);
         node_ptr high = qualify(car(range), c);
         node_ptr low = qualify(cdr(range), c);
-        if (word == nullptr || high == nullptr || low == nullptr) return nullptr;
+        if (word == nullptr || high == nullptr || low == nullptr) return fail();
         return find(BIT_SELECTION, word, find(COLON, high, low));
       }
-      default: return nullptr;
+      default: return fail();
     }
   }
 
@@ -138,9 +141,16 @@ class Qualifier {
     return name;
   }
 
+  node_ptr fail()
+  {
+    d_failed = true;
+    return nullptr;
+  }
+
   SymbTable_ptr d_table;
   NodeMgr_ptr d_nodes;
   std::vector<node_ptr> d_unfolding;
+  bool d_failed = false;
 };
 
 void clear(ResolveSymbol_ptr self)

@@ -113,8 +113,8 @@ TEST_F(LtlCheckTest, ForwardAlgorithmGivesNoTraceAndRestoresTheOptions)
   EXPECT_EQ(traces(), 0);
   EXPECT_TRUE(opt_counter_examples(opts));
   EXPECT_EQ(opt_forward_search(opts), forward);
-  // An error inside the check restores them too.
-  Prop_ptr p = Prop_create_from_string(env, "G next(b)", Prop_Ltl);
+  // An error inside the check (an undeclared name) restores them too.
+  Prop_ptr p = Prop_create_from_string(env, "G next(c)", Prop_Ltl);
   ASSERT_NE(p, nullptr);
   props.push_back(p);
   EXPECT_FALSE(ErrorMgr_protect(errmgr(), [&] { Ltl_CheckLtlSpec(env, p); }));

@@ -1,0 +1,422 @@
+// The SMT solver's DPLL engine (default "dpll." options) against the
+// built-in SAT solver and the CaDiCaL binary (black box) on the same CNF
+// files: the competition collection when present plus generated random
+// 3-SAT and pigeonhole problems. Each solver runs in its own child process
+// under the same wall-clock limit (DPLL_BENCH_LIMIT seconds, default 5), so
+// peak memory is per run. Models are checked clause by clause, answers
+// against the collection's expectations and against each other; a wrong
+// answer fails the run. The summary gives each solver's PAR-2 score.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cnf_support.h"
+#include "rimsat/simp_solver.h"
+#include "zolv/dpll/dpllsolver.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using rimsat_test::Cnf;
+
+const char* kDataDir = "/work/shared/data/sat-competition-cnf";
+double g_limit = 5;
+
+enum Kind { DPLL, RIMSAT, CADICAL, KINDS };
+const char* kNames[KINDS] = {"dpll", "rimsat", "cadical"};
+
+struct RunResult {
+  std::string answer = "ERROR";  // SAT, UNSAT, TIMEOUT, WRONG, MISSING, ERROR
+  double seconds = 0;
+  double peak_mb = 0;
+  unsigned long long conflicts = 0, propagations = 0;
+  double solve_seconds = 0;
+};
+
+struct Child {
+  pid_t pid = -1;
+  int out_fd = -1;
+  Clock::time_point start;
+  bool done = false, killed = false;
+  double kill_after = 0;
+  int status = 0;
+  struct rusage usage {};
+  double seconds = 0;
+};
+
+void wait_all(std::vector<Child*> children)
+{
+  for (;;) {
+    bool pending = false;
+    for (Child* c : children) {
+      if (c->done) continue;
+      pid_t r = wait4(c->pid, &c->status, WNOHANG, &c->usage);
+      double elapsed = std::chrono::duration<double>(Clock::now() - c->start).count();
+      if (r == c->pid) {
+        c->done = true;
+        c->seconds = elapsed;
+      } else {
+        if (elapsed > c->kill_after && !c->killed) {
+          kill(c->pid, SIGKILL);
+          c->killed = true;
+        }
+        pending = true;
+      }
+    }
+    if (!pending) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// Stops the engine's search once the deadline has passed.
+struct Deadline : zolv::TerminationTest {
+  Clock::time_point end;
+  void operator()() const override
+  {
+    if (Clock::now() > end) throw terminated("time limit");
+  }
+};
+
+bool dpll_model_ok(const zolv::DpllSolver& s, const Cnf& cnf)
+{
+  for (const auto& clause : cnf.clauses) {
+    bool sat = false;
+    for (int x : clause) sat |= s.get_model_value(std::abs(x) - 1) == (x > 0 ? zolv::l_True : zolv::l_False);
+    if (!sat) return false;
+  }
+  return true;
+}
+
+void run_dpll(const Cnf& cnf, char* line, std::size_t size)
+{
+  zolv::Configuration cfg;
+  zolv::DpllSolver& s = *new zolv::DpllSolver(&cfg.dpll, nullptr);
+  Deadline deadline;
+  deadline.end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(g_limit));
+  s.set_termination_test(&deadline);
+  auto t0 = Clock::now();
+  while (s.num_vars() < cnf.vars) s.new_var();
+  std::vector<zolv::dpll::Lit> lits;
+  for (const auto& clause : cnf.clauses) {
+    lits.clear();
+    for (int x : clause) lits.push_back(zolv::dpll::make_lit(std::abs(x) - 1, x < 0));
+    s.add_clause_inplace(lits, false, true);
+  }
+  const char* answer = "ERROR";
+  try {
+    answer = s.solve() ? (dpll_model_ok(s, cnf) ? "SAT" : "WRONG") : "UNSAT";
+  } catch (const zolv::TerminationTest::terminated&) {
+    answer = "TIMEOUT";
+  }
+  double secs = std::chrono::duration<double>(Clock::now() - t0).count();
+  zolv::DpllSolver::Stats st = s.get_stats();
+  snprintf(line, size, "%s %llu %llu %.6f\n", answer, static_cast<unsigned long long>(st.conflicts),
+           static_cast<unsigned long long>(st.propagations), secs);
+}
+
+void run_rimsat(const Cnf& cnf, char* line, std::size_t size)
+{
+  // Never freed: the watchdog may still touch it until the child exits.
+  Rimsat::SimpSolver& s = *new Rimsat::SimpSolver;
+  double limit = g_limit;
+  std::thread([&s, limit] {
+    std::this_thread::sleep_for(std::chrono::duration<double>(limit));
+    s.interrupt();
+  }).detach();
+  auto t0 = Clock::now();
+  bool ok = rimsat_test::load(s, cnf);
+  Rimsat::lbool r = ok ? s.solve_(true, true) : Rimsat::l_False;
+  double secs = std::chrono::duration<double>(Clock::now() - t0).count();
+  const char* answer = "ERROR";
+  if (r == Rimsat::l_True)
+    answer = rimsat_test::satisfiesAll(cnf, rimsat_test::modelOf(s, cnf.vars)) ? "SAT" : "WRONG";
+  else if (r == Rimsat::l_False)
+    answer = "UNSAT";
+  else if (s.interrupt_requested)
+    answer = "TIMEOUT";
+  snprintf(line, size, "%s %llu %llu %.6f\n", answer, static_cast<unsigned long long>(s.conflict_count),
+           static_cast<unsigned long long>(s.propagation_count), secs);
+}
+
+Child start_inprocess(Kind kind, const std::string& path)
+{
+  int fds[2];
+  if (pipe(fds) != 0) abort();
+  Child c;
+  c.start = Clock::now();
+  c.pid = fork();
+  if (c.pid == 0) {
+    close(fds[0]);
+    Cnf cnf;
+    std::string error;
+    char line[256];
+    if (!rimsat_test::readDimacs(path, cnf, error))
+      snprintf(line, sizeof line, "ERROR 0 0 0\n");
+    else if (kind == DPLL)
+      run_dpll(cnf, line, sizeof line);
+    else
+      run_rimsat(cnf, line, sizeof line);
+    ssize_t n = write(fds[1], line, strlen(line));
+    _exit(n > 0 ? 0 : 1);
+  }
+  close(fds[1]);
+  c.out_fd = fds[0];
+  return c;
+}
+
+Child start_cadical(const std::string& path)
+{
+  Child c;
+  c.start = Clock::now();
+  c.pid = fork();
+  if (c.pid == 0) {
+    int devnull = open("/dev/null", O_WRONLY);
+    dup2(devnull, 1);
+    dup2(devnull, 2);
+    const char* argv[] = {"cadical", "-q", "-n", path.c_str(), nullptr};
+    execvp("cadical", const_cast<char* const*>(argv));
+    _exit(127);
+  }
+  return c;
+}
+
+RunResult finish_inprocess(Child& c)
+{
+  RunResult r;
+  r.seconds = c.seconds;
+  r.peak_mb = static_cast<double>(c.usage.ru_maxrss) / 1024.0;
+  char buf[256] = {0};
+  ssize_t n = read(c.out_fd, buf, sizeof buf - 1);
+  close(c.out_fd);
+  if (c.killed) {
+    r.answer = "TIMEOUT";
+  } else if (n > 0) {
+    char answer[32];
+    if (sscanf(buf, "%31s %llu %llu %lf", answer, &r.conflicts, &r.propagations, &r.solve_seconds) == 4)
+      r.answer = answer;
+  }
+  return r;
+}
+
+RunResult finish_cadical(Child& c)
+{
+  RunResult r;
+  r.seconds = c.seconds;
+  r.peak_mb = static_cast<double>(c.usage.ru_maxrss) / 1024.0;
+  if (c.killed || c.seconds > g_limit)
+    r.answer = "TIMEOUT";
+  else if (WIFEXITED(c.status) && WEXITSTATUS(c.status) == 10)
+    r.answer = "SAT";
+  else if (WIFEXITED(c.status) && WEXITSTATUS(c.status) == 20)
+    r.answer = "UNSAT";
+  else if (WIFEXITED(c.status) && WEXITSTATUS(c.status) == 127)
+    r.answer = "MISSING";
+  return r;
+}
+
+struct Entry {
+  std::string name, path, expected;
+  bool temporary = false;
+};
+
+struct Row {
+  std::string name;
+  RunResult r[KINDS];
+};
+
+std::vector<Row> g_rows;
+bool g_wrong = false;
+
+bool solved(const RunResult& r) { return r.answer == "SAT" || r.answer == "UNSAT"; }
+
+void run_entry(benchmark::State& state, const Entry& e)
+{
+  for (auto _ : state) {
+    // One at a time, so that the three do not share cores or memory bandwidth.
+    Row row{e.name, {}};
+    for (int k = 0; k < KINDS; ++k) {
+      Child c = k == CADICAL ? start_cadical(e.path) : start_inprocess(static_cast<Kind>(k), e.path);
+      c.kill_after = k == CADICAL ? g_limit : g_limit + 2;
+      wait_all({&c});
+      row.r[k] = k == CADICAL ? finish_cadical(c) : finish_inprocess(c);
+    }
+    std::string problem;
+    for (int k = 0; k < KINDS; ++k) {
+      const RunResult& x = row.r[k];
+      if (x.answer == "WRONG") problem = std::string(kNames[k]) + " model violates a clause";
+      if (k != CADICAL && x.answer == "ERROR") problem = std::string(kNames[k]) + " failed";
+      if (!e.expected.empty() && solved(x) && x.answer != e.expected)
+        problem = std::string(kNames[k]) + " answer differs from expected";
+      for (int m = 0; m < k; ++m)
+        if (solved(x) && solved(row.r[m]) && x.answer != row.r[m].answer)
+          problem = std::string(kNames[k]) + " and " + kNames[m] + " disagree";
+    }
+    if (!problem.empty()) {
+      g_wrong = true;
+      state.SkipWithError(problem.c_str());
+    }
+    state.SetIterationTime(row.r[DPLL].seconds);
+    state.SetLabel("dpll=" + row.r[DPLL].answer + " rimsat=" + row.r[RIMSAT].answer + " cadical=" +
+                   row.r[CADICAL].answer);
+    state.counters["conflicts"] = static_cast<double>(row.r[DPLL].conflicts);
+    g_rows.push_back(row);
+  }
+}
+
+std::string write_temp(const Cnf& cnf)
+{
+  const char* tmpdir = getenv("TMPDIR");
+  std::string templ = std::string(tmpdir != nullptr ? tmpdir : "/tmp") + "/dpll-bench-XXXXXX";
+  std::vector<char> name(templ.begin(), templ.end());
+  name.push_back('\0');
+  int fd = mkstemp(name.data());
+  if (fd < 0) abort();
+  FILE* f = fdopen(fd, "w");
+  fprintf(f, "p cnf %d %zu\n", cnf.vars, cnf.clauses.size());
+  for (const auto& clause : cnf.clauses) {
+    for (int x : clause) fprintf(f, "%d ", x);
+    fprintf(f, "0\n");
+  }
+  fclose(f);
+  return name.data();
+}
+
+std::vector<Entry> entries()
+{
+  std::vector<Entry> list;
+  std::ifstream csv(std::string(kDataDir) + "/expected.csv");
+  if (csv) {
+    std::string line;
+    std::getline(csv, line);
+    while (std::getline(csv, line)) {
+      std::stringstream fields(line);
+      std::string file, status;
+      std::getline(fields, file, ',');
+      std::getline(fields, status, ',');
+      list.push_back({file.substr(0, 40), std::string(kDataDir) + "/" + file,
+                      status == "SATISFIABLE" ? "SAT" : status == "UNSATISFIABLE" ? "UNSAT" : "", false});
+    }
+  } else {
+    fprintf(stderr, "no competition instances at %s; generated ones only\n", kDataDir);
+  }
+  struct Gen {
+    const char* name;
+    Cnf cnf;
+    const char* expected;
+  };
+  std::vector<Gen> gens = {
+      {"gen/3sat-250-1065-s1", rimsat_test::randomKSat(250, 1065, 3, 1), ""},
+      {"gen/3sat-250-1065-s2", rimsat_test::randomKSat(250, 1065, 3, 2), ""},
+      {"gen/3sat-300-1278-s3", rimsat_test::randomKSat(300, 1278, 3, 3), ""},
+      {"gen/3sat-300-1278-s4", rimsat_test::randomKSat(300, 1278, 3, 4), ""},
+      {"gen/3sat-5000-20000-s5", rimsat_test::randomKSat(5000, 20000, 3, 5), ""},
+      {"gen/3sat-200000-600000-s6", rimsat_test::randomKSat(200000, 600000, 3, 6), ""},
+      {"gen/php-9-8", rimsat_test::pigeonhole(9, 8), "UNSAT"},
+      {"gen/php-10-9", rimsat_test::pigeonhole(10, 9), "UNSAT"},
+      {"gen/php-30-30", rimsat_test::pigeonhole(30, 30), "SAT"},
+  };
+  for (auto& g : gens) list.push_back({g.name, write_temp(g.cnf), g.expected, true});
+  return list;
+}
+
+// Propagation throughput of the two engines on one satisfiable random
+// problem solved afresh.
+void BM_DpllRandom3Sat(benchmark::State& state)
+{
+  Cnf cnf = rimsat_test::randomKSat(static_cast<int>(state.range(0)), static_cast<int>(state.range(0) * 4.1), 3, 42);
+  std::uint64_t props = 0;
+  for (auto _ : state) {
+    zolv::Configuration cfg;
+    zolv::DpllSolver s(&cfg.dpll, nullptr);
+    while (s.num_vars() < cnf.vars) s.new_var();
+    std::vector<zolv::dpll::Lit> lits;
+    for (const auto& clause : cnf.clauses) {
+      lits.clear();
+      for (int x : clause) lits.push_back(zolv::dpll::make_lit(std::abs(x) - 1, x < 0));
+      s.add_clause_inplace(lits, false, true);
+    }
+    benchmark::DoNotOptimize(s.solve());
+    props += s.get_stats().propagations;
+  }
+  state.counters["props_per_s"] = benchmark::Counter(static_cast<double>(props), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DpllRandom3Sat)->Arg(200)->Arg(300)->Unit(benchmark::kMillisecond);
+
+void BM_RimsatRandom3Sat(benchmark::State& state)
+{
+  Cnf cnf = rimsat_test::randomKSat(static_cast<int>(state.range(0)), static_cast<int>(state.range(0) * 4.1), 3, 42);
+  std::uint64_t props = 0;
+  for (auto _ : state) {
+    Rimsat::Solver s;
+    rimsat_test::load(s, cnf);
+    benchmark::DoNotOptimize(s.solve_());
+    props += s.propagation_count;
+  }
+  state.counters["props_per_s"] = benchmark::Counter(static_cast<double>(props), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RimsatRandom3Sat)->Arg(200)->Arg(300)->Unit(benchmark::kMillisecond);
+
+double par2(int k)
+{
+  double sum = 0;
+  for (const Row& r : g_rows) sum += solved(r.r[k]) && r.r[k].seconds <= g_limit ? r.r[k].seconds : 2 * g_limit;
+  return sum;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  const char* env = getenv("DPLL_BENCH_LIMIT");
+  g_limit = env != nullptr && atof(env) > 0 ? atof(env) : 5.0;
+  std::vector<Entry> list = entries();
+  for (const Entry& e : list)
+    benchmark::RegisterBenchmark(("three_solvers/" + e.name).c_str(), [e](benchmark::State& st) { run_entry(st, e); })
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kSecond);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  for (const Entry& e : list)
+    if (e.temporary) unlink(e.path.c_str());
+
+  if (!g_rows.empty()) {
+    printf("\ndpll vs rimsat vs cadical (binary), limit %.0f s per instance\n", g_limit);
+    printf("%-40s", "instance");
+    for (int k = 0; k < KINDS; ++k)
+      printf(" | %-7s %7s %10s %10s %7s", kNames[k], "time_s", "conflicts", "props/s", "MB");
+    printf("\n");
+    int count[KINDS] = {0, 0, 0};
+    for (const Row& r : g_rows) {
+      printf("%-40s", r.name.c_str());
+      for (int k = 0; k < KINDS; ++k) {
+        const RunResult& x = r.r[k];
+        double pps = x.solve_seconds > 0 ? static_cast<double>(x.propagations) / x.solve_seconds : 0;
+        printf(" | %-7s %7.2f %10llu %10.0f %7.1f", x.answer.c_str(), x.seconds, x.conflicts, pps, x.peak_mb);
+        count[k] += solved(x);
+      }
+      printf("\n");
+    }
+    for (int k = 0; k < KINDS; ++k)
+      printf("%-8s solved %d of %zu, PAR-2 %.1f s\n", kNames[k], count[k], g_rows.size(), par2(k));
+  }
+  if (g_wrong) {
+    fprintf(stderr, "a wrong answer was found\n");
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,602 @@
+// The search of the engine: assignment and backtracking, two-watched-literal
+// propagation, first-UIP analysis with minimisation, learning, decisions,
+// the search loop and the solve entry points.
+#include <algorithm>
+#include <iomanip>
+#include <sstream>
+
+#include "zolv/dpll/dpllsolver.h"
+#include "zolv/terms/termmanager.h"
+
+namespace zolv {
+
+using dpll::lit_Error;
+using dpll::lit_Undef;
+using dpll::make_lit;
+using dpll::negate;
+using dpll::sign;
+using dpll::var;
+
+namespace {
+
+inline std::size_t uv(dpll::Lit l) { return static_cast<std::size_t>(dpll::var(l)); }
+
+}  // namespace
+
+void DpllSolver::unchecked_enqueue(Lit p, Clause* reason)
+{
+  std::size_t v = uv(p);
+  assigns[v] = static_cast<lbool>(sign(p));
+  levels[v] = static_cast<int>(level_starts.size());
+  reasons[v] = reason;
+  trail_pos[v] = static_cast<int>(trail.size());
+  trail.push_back(p);
+}
+
+void DpllSolver::new_decision_level()
+{
+  level_starts.push_back(static_cast<int>(trail.size()));
+}
+
+void DpllSolver::cancel_until(unsigned level)
+{
+  if (level < decision_level()) {
+    std::size_t start = static_cast<std::size_t>(level_starts[level]);
+    std::size_t deepest = static_cast<std::size_t>(level_starts.back());
+    int cache = config->branching_cache_phase;
+    std::uint8_t initial = config->branching_initial_phase == 1 ? l_True : l_False;
+    for (std::size_t c = trail.size(); c-- > start;) {
+      std::size_t v = uv(trail[c]);
+      if (cache == 2 || (cache == 1 && c > deepest)) saved_phase[v] = saved_phase[v] == 4 ? initial : assigns[v];
+      assigns[v] = l_Undef;
+      trail_pos[v] = -1;
+      reasons[v] = nullptr;
+      if (decision[v] && !order_heap.in_heap(static_cast<int>(v))) order_heap.insert(static_cast<int>(v));
+    }
+    qhead = start;
+    trail.resize(start);
+    level_starts.resize(level);
+  }
+  for (int v : vars_to_reinsert)
+    if (v < num_vars() && decision[static_cast<std::size_t>(v)] && !order_heap.in_heap(v)) order_heap.insert(v);
+  vars_to_reinsert.clear();
+}
+
+void DpllSolver::update_agility(Lit p)
+{
+  std::uint8_t saved = saved_phase[uv(p)];
+  if (saved & 2) return;
+  agility *= config->agility_decay;
+  if (saved != static_cast<std::uint8_t>(sign(p))) agility += 1 - config->agility_decay;
+}
+
+DpllSolver::Clause* DpllSolver::propagate()
+{
+  enqueue_theory_implications();
+  Clause* conflict = nullptr;
+  std::uint64_t props = 0, visited = 0, binary = 0;
+  const bool agile = restart_strategy == 2;
+  // The assignment does not grow during propagation.
+  const lbool* const val = assigns.data();
+  auto value_of = [val](Lit l) { return static_cast<lbool>(val[l >> 1] ^ (l & 1)); };
+  while (qhead < trail.size()) {
+    Lit p = trail[qhead++];
+    ++props;
+    Lit false_lit = negate(p);
+    WatchList& ws = watches[static_cast<std::size_t>(p)];
+    Watch* i = ws.begin();
+    Watch* j = i;
+    Watch* end = ws.end();
+    while (i != end) {
+      Lit blocker = i->blocker;
+      lbool bv = value_of(blocker);
+      if (bv == l_True) {
+        *j++ = *i++;
+        continue;
+      }
+      ++visited;
+      if (i->binary()) {
+        ++binary;
+        Clause* c = i->clause();
+        *j++ = *i++;
+        if (bv == l_False) {
+          if ((*c)[0] == false_lit) std::swap((*c)[0], (*c)[1]);
+          conflict = c;
+          break;
+        }
+        unchecked_enqueue(blocker, c);
+        if (agile) update_agility(blocker);
+        continue;
+      }
+      Clause& c = *i->clause();
+      Lit* lits = c.begin();
+      if (lits[0] == false_lit) {
+        lits[0] = lits[1];
+        lits[1] = false_lit;
+      }
+      Lit first = lits[0];
+      lbool fv = value_of(first);
+      if (first != blocker && fv == l_True) {
+        i->blocker = first;
+        *j++ = *i++;
+        continue;
+      }
+      std::uint32_t n = c.size();
+      bool moved = false;
+      for (std::uint32_t k = 2; k < n; ++k)
+        if (value_of(lits[k]) != l_False) {
+          lits[1] = lits[k];
+          lits[k] = false_lit;
+          Watch w = *i;
+          w.blocker = first;
+          watches[static_cast<std::size_t>(negate(lits[1]))].push_back(w);
+          moved = true;
+          break;
+        }
+      if (moved) {
+        ++i;
+        continue;
+      }
+      i->blocker = first;
+      *j++ = *i++;
+      if (fv == l_False) {
+        conflict = &c;
+        break;
+      }
+      unchecked_enqueue(first, &c);
+      if (agile) update_agility(first);
+    }
+    if (conflict) {
+      conflict->retain();
+      qhead = trail.size();
+      while (i != end) *j++ = *i++;
+    }
+    ws.shrink(static_cast<std::size_t>(j - ws.begin()));
+    if (conflict) break;
+  }
+  stats.watched_clauses += visited;
+  stats.binary_watches += binary;
+  stats.propagations += props;
+  solve_propagations += props;
+  simp_budget -= static_cast<std::int64_t>(props);
+  return conflict;
+}
+
+void DpllSolver::var_bump_activity(int v)
+{
+  double& a = activity[static_cast<std::size_t>(v)];
+  a += var_inc;
+  if (a > 1e100) {
+    for (double& x : activity) x *= 1e-100;
+    var_inc *= 1e-100;
+  }
+  if (order_heap.in_heap(v)) order_heap.increase(v);
+}
+
+void DpllSolver::cla_bump_activity(Clause& c)
+{
+  float a = c.activity() + static_cast<float>(cla_inc);
+  c.set_activity(a);
+  if (a > 1e20f) {
+    for (Clause* l : learnts) l->set_activity(l->activity() * 1e-20f);
+    cla_inc *= 1e-20;
+  }
+}
+
+unsigned DpllSolver::compute_lbd(const std::vector<Lit>& lits)
+{
+  level_set.begin_pass();
+  for (Lit l : lits) level_set.add(levels[uv(l)]);
+  return static_cast<unsigned>(level_set.size());
+}
+
+bool DpllSolver::lit_redundant(Lit q, std::uint32_t mask)
+{
+  analyze_stack.clear();
+  analyze_stack.push_back(q);
+  std::size_t top = analyze_clear.size();
+  while (!analyze_stack.empty()) {
+    Lit x = analyze_stack.back();
+    analyze_stack.pop_back();
+    Clause& c = *reasons[uv(x)];
+    if (c.size() == 2 && var(c[0]) != var(x)) std::swap(c[0], c[1]);
+    for (std::uint32_t k = 1; k < c.size(); ++k) {
+      Lit l = c[k];
+      std::size_t v = uv(l);
+      if (seen[v] || levels[v] == 0) continue;
+      const Clause* r = reasons[v];
+      if (r && r != theory_reason_placeholder && (mask & (1u << (levels[v] & 31)))) {
+        seen[v] = 1;
+        analyze_stack.push_back(l);
+        analyze_clear.push_back(l);
+      } else {
+        for (std::size_t j = top; j < analyze_clear.size(); ++j) seen[uv(analyze_clear[j])] = 0;
+        analyze_clear.resize(top);
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+void DpllSolver::analyze(Clause* conflict, std::vector<Lit>& out, int& btlevel)
+{
+  out.clear();
+  out.push_back(lit_Error);
+  btlevel = 0;
+  Lit p = lit_Undef;
+  int path = 0;
+  std::size_t index = trail.size();
+  const bool drop_root = !config->store_tlemmas;
+  const int current = static_cast<int>(decision_level());
+  Clause* c = conflict;
+  for (;;) {
+    Clause& cl = *c;
+    if (p != lit_Undef && cl.size() == 2 && var(cl[0]) != var(p)) std::swap(cl[0], cl[1]);
+    if (cl.learnt()) cla_bump_activity(cl);
+    for (std::uint32_t k = p == lit_Undef ? 0 : 1; k < cl.size(); ++k) {
+      Lit q = cl[k];
+      std::size_t v = uv(q);
+      if (seen[v] || (drop_root && levels[v] == 0)) continue;
+      var_bump_activity(static_cast<int>(v));
+      seen[v] = 1;
+      if (levels[v] < current) {
+        out.push_back(q);
+        btlevel = std::max(btlevel, levels[v]);
+      } else {
+        ++path;
+        if (config->glucose_var_activity && reasons[v] && reasons[v]->learnt()) learnt_level_lits.push_back(q);
+      }
+    }
+    do --index;
+    while (!seen[uv(trail[index])]);
+    p = trail[index];
+    c = reasons[uv(p)];
+    seen[uv(p)] = 0;
+    if (path == 1) break;
+    --path;
+  }
+  out[0] = negate(p);
+
+  std::uint32_t mask = 0;
+  bool root_in_clause = false;
+  for (std::size_t i = 1; i < out.size(); ++i) {
+    int l = levels[uv(out[i])];
+    mask |= 1u << (l & 31);
+    root_in_clause |= l == 0;
+  }
+  bool protect_root = false;
+  if (root_in_clause && config->store_tlemmas) {
+    std::size_t end = level_starts.empty() ? trail.size() : static_cast<std::size_t>(level_starts[0]);
+    for (std::size_t i = 0; i < end && !protect_root; ++i)
+      protect_root = reasons[uv(trail[i])] == theory_reason_placeholder;
+  }
+  analyze_clear.assign(out.begin(), out.end());
+  std::size_t j = 1;
+  for (std::size_t i = 1; i < out.size(); ++i) {
+    Lit q = out[i];
+    const Clause* r = reasons[uv(q)];
+    if (!r || r == theory_reason_placeholder || (protect_root && levels[uv(q)] == 0) || !lit_redundant(q, mask))
+      out[j++] = q;
+  }
+  literals_before_min += out.size();
+  literals_after_min += j;
+  out.resize(j);
+
+  if (config->glucose_learnt_minimization && out.size() < 31 && compute_lbd(out) <= 6) {
+    for (std::size_t i = 1; i < out.size(); ++i) {
+      seen[uv(out[i])] = 3;
+      analyze_clear.push_back(out[i]);
+    }
+    for (const Watch& w : watches[static_cast<std::size_t>(p)])
+      if (w.binary() && seen[uv(w.blocker)] == 3 && value(w.blocker) == l_True) seen[uv(w.blocker)] = 4;
+    std::size_t k = 1;
+    for (std::size_t i = 1; i < out.size(); ++i)
+      if (seen[uv(out[i])] != 4) out[k++] = out[i];
+    out.resize(k);
+  }
+
+  if (out.size() == 1) {
+    btlevel = 0;
+  } else {
+    std::size_t best = 1;
+    for (std::size_t i = 2; i < out.size(); ++i)
+      if (levels[uv(out[i])] > levels[uv(out[best])]) best = i;
+    std::swap(out[1], out[best]);
+    btlevel = levels[uv(out[1])];
+  }
+  for (Lit l : analyze_clear) seen[uv(l)] = 0;
+}
+
+bool DpllSolver::backjump_and_learn(Clause* conflict, bool)
+{
+  Clause& cf = *conflict;
+  unsigned clevel = cf.size() == 0   ? 0
+                    : cf.size() == 1 ? static_cast<unsigned>(levels[uv(cf[0])])
+                                     : static_cast<unsigned>(std::max(levels[uv(cf[0])], levels[uv(cf[1])]));
+  if (clevel < decision_level()) {
+    cancel_until(clevel);
+    std::vector<Lit> lits(cf.begin(), cf.end());
+    sort_theory_clause(lits);
+    std::copy(lits.begin(), lits.end(), cf.begin());
+  }
+  ++stats.conflicts;
+  ++solve_conflicts;
+  if (decision_level() == 0) {
+    Clause::release(conflict);
+    unsat_level = 0;
+    return false;
+  }
+  if (cf.size() == 1) {
+    if (logger->verbosity() >= 3) log(3) << "unit conflict, backtracking to level zero" << endlog;
+    cancel_until(0);
+    unchecked_enqueue(cf[0], nullptr);
+    update_agility(cf[0]);
+  } else {
+    int btlevel = 0;
+    analyze(conflict, learnt_buffer, btlevel);
+    unsigned lbd = compute_lbd(learnt_buffer);
+    if (config->glucose_var_activity) {
+      for (Lit l : learnt_level_lits) {
+        const Clause* r = reasons[uv(l)];
+        if (r && r->lbd() < lbd) var_bump_activity(var(l));
+      }
+      learnt_level_lits.clear();
+    }
+    cancel_until(static_cast<unsigned>(btlevel));
+    if (restart_strategy == 3) restarts.learnt(lbd);
+    Lit asserted = learnt_buffer[0];
+    Clause* learnt = nullptr;
+    if (learnt_buffer.size() > 1) {
+      learnt = store_clause(learnt_buffer, true, true);
+      learnt->set_lbd(lbd);
+      cla_bump_activity(*learnt);
+    }
+    if (logger->verbosity() >= 3) {
+      log(3) << "backtracking to level " << btlevel << endlog;
+      if (learnt)
+        log(3) << "learnt clause: " << *learnt << endlog;
+      else
+        log(3) << "learnt clause: " << learnt_buffer << endlog;
+    }
+    unchecked_enqueue(asserted, learnt);
+    update_agility(asserted);
+    var_inc *= config->var_inc_factor;
+    cla_inc *= config->clause_inc_factor;
+  }
+  Clause::release(conflict);
+  return true;
+}
+
+bool DpllSolver::enqueue_theory_implications()
+{
+  return false;
+}
+
+lbool DpllSolver::add_theory_lemmas()
+{
+  return l_Undef;
+}
+
+DpllSolver::Lit DpllSolver::pick_branch_lit()
+{
+  auto saved_sign = [this](int v) {
+    std::uint8_t s = saved_phase[static_cast<std::size_t>(v)];
+    return s == l_False || s == l_Undef;
+  };
+  for (int v : preferred) {
+    if (v >= num_vars() || !(assigns[static_cast<std::size_t>(v)] & 2)) continue;
+    lbool f = forced_phase[static_cast<std::size_t>(v)];
+    return make_lit(v, f != l_Undef ? f == l_False : saved_sign(v));
+  }
+  auto valid = [this](int v) {
+    return (assigns[static_cast<std::size_t>(v)] & 2) && decision[static_cast<std::size_t>(v)];
+  };
+  int next = -1;
+  bool random_phase = false;
+  double r = rng.real();
+  if (config->branching_random_frequency > r && !order_heap.empty()) {
+    int cand = order_heap[rng.index(static_cast<std::uint32_t>(order_heap.size()))];
+    if (cand < num_vars() && valid(cand)) {
+      ++stats.random_decisions;
+      random_phase = config->branching_random_ignore_polarity;
+      if (config->branching_random_invalidate_phase_cache) saved_phase[static_cast<std::size_t>(cand)] = 4;
+      next = cand;
+    }
+  }
+  for (;;) {
+    while (next == -1 || !valid(next)) {
+      if (order_heap.empty()) return lit_Undef;
+      next = order_heap.remove_min();
+      if (next >= num_vars()) next = -1;
+    }
+    lbool f = forced_phase[static_cast<std::size_t>(next)];
+    bool neg = f != l_Undef ? f == l_False : random_phase ? rng.phase() : saved_sign(next);
+    if (config->ghost_filtering && ghost_filter && ghost_filter->is_ghost(next)) {
+      vars_to_reinsert.push_back(next);
+      next = -1;
+      continue;
+    }
+    if (logger->verbosity() >= 3) {
+      Logger& l = log(3);
+      l << "branching on: " << (neg ? "~" : "") << next;
+      if (const Term* t = get_proxy_term(next)) {
+        if (logger->verbosity() >= 4) l << loglevel(4) << " (" << t->to_shallow_str().c_str() << ")";
+      }
+      l << endlog;
+    }
+    return make_lit(next, neg);
+  }
+}
+
+void DpllSolver::reset_var_order()
+{
+  order_heap.clear();
+  for (int v = 0; v < num_vars(); ++v) {
+    activity[static_cast<std::size_t>(v)] = 0.0;
+    order_heap.insert(v);
+  }
+}
+
+bool DpllSolver::limits_reached() const
+{
+  return (conflict_limit && solve_conflicts >= conflict_limit) ||
+         (decision_limit && solve_decisions >= decision_limit) ||
+         (propagation_limit && solve_propagations >= propagation_limit);
+}
+
+void DpllSolver::analyze_final(Lit p)
+{
+  final_conflict.clear();
+  final_conflict.push_back(p);
+  if (decision_level() == 0) return;
+  seen[uv(p)] = 1;
+  for (std::size_t i = trail.size(); i-- > static_cast<std::size_t>(level_starts[0]);) {
+    std::size_t x = uv(trail[i]);
+    if (!seen[x]) continue;
+    if (const Clause* r = reasons[x]) {
+      for (std::uint32_t k = 0; k < r->size(); ++k)
+        if (uv((*r)[k]) != x && levels[uv((*r)[k])] > 0) seen[uv((*r)[k])] = 1;
+    } else {
+      final_conflict.push_back(negate(trail[i]));
+    }
+    seen[x] = 0;
+  }
+  seen[uv(p)] = 0;
+}
+
+lbool DpllSolver::search()
+{
+  ++stats.restarts;
+  std::uint64_t conflicts = 0;
+  for (;;) {
+    if (termination && conflicts % 100 == 0) (*termination)();
+    if ((limits_on && limits_reached()) || restarts.should_restart(conflicts, solve_conflicts)) {
+      cancel_until(root_level());
+      return l_Undef;
+    }
+    if (!pending_units.empty() && !add_pending_units()) return l_False;
+    Clause* conflict = propagate();
+    if (conflict) {
+      if (logger->verbosity() >= 3) log(3) << "boolean conflict: " << *conflict << endlog;
+      if (!backjump_and_learn(conflict, false)) return l_False;
+      ++conflicts;
+      continue;
+    }
+    lbool lemmas = add_theory_lemmas();
+    if (lemmas == l_False) return l_False;
+    if (lemmas == l_True || enqueue_theory_implications()) continue;
+    if (decision_level() <= root_level() && !simplify()) return l_False;
+    reduce_db_schedule();
+
+    bool assumed = false;
+    while (decision_level() - root_level() < assumptions.size()) {
+      Lit a = assumptions[decision_level() - root_level()];
+      lbool v = value(a);
+      if (v == l_True) {
+        new_decision_level();
+        continue;
+      }
+      if (v == l_False) {
+        analyze_final(negate(a));
+        return l_False;
+      }
+      new_decision_level();
+      unchecked_enqueue(a, nullptr);
+      assumed = true;
+      break;
+    }
+    if (assumed) continue;
+
+    ++stats.decisions;
+    ++solve_decisions;
+    if (stats.decisions % 100 == 0) logger->show_interactive_progress();
+    Lit next = pick_branch_lit();
+    if (next != lit_Undef) {
+      new_decision_level();
+      unchecked_enqueue(next, nullptr);
+      continue;
+    }
+    if (!pending_units.empty()) continue;
+    dump_bool_model();
+    return l_True;
+  }
+}
+
+void DpllSolver::restart_log()
+{
+  if (logger->verbosity() < 2) return;
+  Logger& l = log(2);
+  l << "restarting (after " << solve_conflicts << " conflicts";
+  if (restart_strategy == 2) {
+    std::ostringstream a;
+    a << std::setprecision(3) << agility;
+    l << ", with agility " << a.str().c_str() << " and luby unit " << restarts.unit();
+  }
+  l << ")" << endlog;
+}
+
+lbool DpllSolver::do_solve(const std::vector<Lit>& assume)
+{
+  // A search stopped by the termination test leaves its trail behind;
+  // answer only from the root.
+  if (decision_level() > root_level()) cancel_until(root_level());
+  check_literals(assume);
+  if (unsat_level >= 0) return l_False;
+  ++stats.checks;
+  model.clear();
+  final_conflict.clear();
+  assumptions = assume;
+  const std::string rule(77, '=');
+  if (logger->verbosity() >= 2) log(2) << rule.c_str() << endlog;
+  solve_conflicts = solve_propagations = solve_decisions = 0;
+  if (logger->verbosity() >= 2)
+    log(2) << "searching (vars: " << order_heap.size() << ", clauses: " << clauses.size() << ")" << endlog;
+  std::size_t n = clauses.size();
+  reduce_interval = std::max<std::size_t>(3000, n);
+  learnt_cap = n / 3 < 1000 ? 50000 : (n / 3) * 50;
+  reduce_increment = std::max<std::size_t>(500, n / 10);
+  restarts = dpll::RestartSchedule(restart_strategy, config->restart_initial, config->restart_geometric_factor,
+                                   config->agility_upper, config->agility_lower);
+  restarts.start_solve();
+  lbool status = l_Undef;
+  for (;;) {
+    restart_log();
+    status = search();
+    restarts.after_search(agility);
+    if (limits_on && limits_reached()) break;
+    if (status != l_Undef) break;
+  }
+  log(1, false) << flushlog;
+  if (logger->verbosity() >= 2) log(2) << rule.c_str() << endlog;
+  if (status == l_True) {
+    build_model();
+    if (config->minimize_model) minimize_model();
+  }
+  cancel_until(root_level());
+  return status;
+}
+
+bool DpllSolver::solve()
+{
+  return solve(std::vector<Lit>());
+}
+
+bool DpllSolver::solve(const std::vector<Lit>& assume)
+{
+  limits_on = false;
+  conflict_limit = propagation_limit = decision_limit = 0;
+  return do_solve(assume) == l_True;
+}
+
+lbool DpllSolver::solve_limited(const std::vector<Lit>& assume, std::uint64_t conflicts, std::uint64_t propagations,
+                                std::uint64_t decisions)
+{
+  conflict_limit = conflicts;
+  propagation_limit = propagations;
+  decision_limit = decisions;
+  limits_on = conflicts || propagations || decisions;
+  return do_solve(assume);
+}
+
+}  // namespace zolv

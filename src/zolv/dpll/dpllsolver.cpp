@@ -1,0 +1,556 @@
+// Construction, variables, proxies and the clause database of the engine.
+#include "zolv/dpll/dpllsolver.h"
+
+#include <cmath>
+
+#include "zolv/terms/termmanager.h"
+#include "zolv/utils/sort.h"
+
+namespace zolv {
+
+using dpll::lit_Undef;
+using dpll::negate;
+using dpll::sign;
+using dpll::var;
+
+namespace {
+
+// Growth by doubling, ahead of a push that must not fail.
+void room_for_one(std::vector<DpllSolver::Clause*>& v)
+{
+  if (v.size() == v.capacity()) v.reserve(2 * v.size() + 16);
+}
+
+std::uint64_t seed_of(const Configuration::Dpll* c)
+{
+  return c->parent ? static_cast<std::uint64_t>(static_cast<unsigned>(c->parent->random_seed)) : 91648253u;
+}
+
+}  // namespace
+
+DpllSolver::DpllSolver(Configuration::Dpll* config, TermManager* manager)
+    : config(config), restart_strategy(config->restart_strategy),
+      restarts(config->restart_strategy, config->restart_initial, config->restart_geometric_factor,
+               config->agility_upper, config->agility_lower),
+      order_heap(VarOrderLt{nullptr}), rng(seed_of(config)), term_manager(manager), logger(new Logger())
+{
+  // Neither proofs nor SAT-level preprocessing exist in this engine yet:
+  // refuse rather than run without what the caller asked for.
+  if (config->preprocessor.mode != 0) {
+    delete logger;
+    throw Exception("SAT-level preprocessing is not available in this DPLL engine");
+  }
+  if (config->parent && config->parent->proof_generation) {
+    delete logger;
+    throw Exception("proof generation is not available in this DPLL engine");
+  }
+  if (config->ghost_filtering || config->minimize_model || config->allsat_minimize_model)
+    ghost_filter = new dpll::GhostFilter(&assigns, &trail_pos);
+  simplify_problem_clauses = config->clause_simplification;
+  theory_reason_placeholder = dpll::Clause_new(false, -1, nullptr, 0, false, false);
+}
+
+DpllSolver::~DpllSolver()
+{
+  for (Clause* c : learnts) Clause::release(c);
+  for (Clause* c : clauses) Clause::release(c);
+  Clause::release(theory_reason_placeholder);
+  delete ghost_filter;
+  if (owns_logger) delete logger;
+}
+
+void DpllSolver::set_logger(Logger* l, const std::string& section, const std::string& prefix)
+{
+  if (owns_logger) delete logger;
+  owns_logger = false;
+  logger = l;
+  log_section = section;
+  log_prefix = prefix;
+}
+
+Logger& DpllSolver::log(int level, bool with_prefix)
+{
+  Logger& l = (*logger)(log_section.c_str());
+  l << loglevel(level);
+  if (with_prefix && level >= 0 && logger->verbosity() >= level && logger->section_enabled(log_section.c_str())) {
+    logger->clear_interactive_progress();
+    l << log_prefix.c_str();
+  }
+  return l;
+}
+
+// ---------------------------------------------------------------------------
+// Variables and proxies
+
+int DpllSolver::new_var()
+{
+  int v = num_vars();
+  watches.emplace_back();
+  watches.emplace_back();
+  reasons.push_back(nullptr);
+  assigns.push_back(l_Undef);
+  saved_phase.push_back(config->branching_initial_phase == 1 ? l_True : l_False);
+  levels.push_back(-1);
+  activity.push_back(0.0);
+  repoint_heap();
+  seen.push_back(0);
+  forced_phase.push_back(l_Undef);
+  decision.push_back(1);
+  trail_pos.push_back(-1);
+  problem_vars.push_back(false);
+  // A popped variable of the same index may still sit in the heap, with
+  // the old activity as its key.
+  if (order_heap.in_heap(v))
+    order_heap.update(v);
+  else
+    order_heap.insert(v);
+  return v;
+}
+
+int DpllSolver::pop_var()
+{
+  // The heap keeps the variable; whoever takes it out skips it.
+  watches.pop_back();
+  watches.pop_back();
+  reasons.pop_back();
+  assigns.pop_back();
+  saved_phase.pop_back();
+  levels.pop_back();
+  activity.pop_back();
+  seen.pop_back();
+  forced_phase.pop_back();
+  decision.pop_back();
+  trail_pos.pop_back();
+  problem_vars.pop_back();
+  return num_vars();
+}
+
+void DpllSolver::set_frozen(int, bool)
+{
+  // Only a SAT-level preprocessor freezes variables.
+}
+
+void DpllSolver::set_decision_var(int v, bool yes)
+{
+  decision[static_cast<std::size_t>(v)] = yes;
+  if (yes && !order_heap.in_heap(v)) order_heap.insert(v);
+}
+
+bool DpllSolver::make_proxy(const Term* term, int* v)
+{
+  auto it = term_to_var.find(term);
+  if (it != term_to_var.end()) {
+    *v = it->second;
+    return false;
+  }
+  int nv = new_var();
+  std::size_t need = static_cast<std::size_t>(nv) + 1;
+  if (proxy_terms.size() < need) proxy_terms.resize(std::max(need, 2 * proxy_terms.size()), nullptr);
+  proxy_terms[static_cast<std::size_t>(nv)] = term;
+  term_to_var.insert(std::make_pair(term, nv));
+  *v = nv;
+  if (logger->verbosity() >= 4 && term_manager)
+    log(4) << "proxied term: " << term_manager->to_shallow_str_literal(term).c_str() << ", with var: " << nv
+           << endlog;
+  return true;
+}
+
+void DpllSolver::unproxy(int v)
+{
+  if (static_cast<std::size_t>(v) >= proxy_terms.size() || !proxy_terms[static_cast<std::size_t>(v)]) return;
+  term_to_var.erase(proxy_terms[static_cast<std::size_t>(v)]);
+  proxy_terms[static_cast<std::size_t>(v)] = nullptr;
+}
+
+int DpllSolver::proxy_for_term(const Term* t) const
+{
+  if (term_to_var.empty()) return -1;
+  auto it = term_to_var.find(t);
+  return it == term_to_var.end() ? -1 : it->second;
+}
+
+// ---------------------------------------------------------------------------
+// Clauses
+
+void DpllSolver::check_literals(const std::vector<Lit>& lits) const
+{
+  for (Lit l : lits)
+    if (l < 0 || var(l) >= num_vars())
+      throw Exception("literal ") << l << " is not one of the " << num_vars() << " variables of the engine";
+}
+
+DpllSolver::Clause* DpllSolver::store_clause(const std::vector<Lit>& lits, bool learnt, bool attach)
+{
+  std::vector<Clause*>& list = learnt ? learnts : clauses;
+  room_for_one(list);
+  Clause* c = dpll::Clause_new(false, next_clause_id, lits, learnt, false);
+  if (attach) {
+    try {
+      attach_clause(*c);
+    } catch (...) {
+      Clause::release(c);
+      throw;
+    }
+  }
+  ++next_clause_id;
+  list.push_back(c);
+  return c;
+}
+
+bool DpllSolver::locked(const Clause& c) const
+{
+  if (c.size() == 0) return false;
+  const Clause* self = &c;
+  if (reasons[static_cast<std::size_t>(var(c[0]))] == self && value(c[0]) == l_True) return true;
+  return c.size() == 2 && reasons[static_cast<std::size_t>(var(c[1]))] == self && value(c[1]) == l_True;
+}
+
+void DpllSolver::attach_clause(Clause& c)
+{
+  if (c.size() < 2) return;
+  // Room in both lists first, so a failed growth attaches nothing.
+  WatchList& w0 = watches[static_cast<std::size_t>(negate(c[0]))];
+  WatchList& w1 = watches[static_cast<std::size_t>(negate(c[1]))];
+  w0.reserve(w0.size() + 1);
+  w1.reserve(w1.size() + 1 + (&w0 == &w1 ? 1 : 0));
+  watches[static_cast<std::size_t>(negate(c[0]))].push_back(Watch(c[1], &c));
+  watches[static_cast<std::size_t>(negate(c[1]))].push_back(Watch(c[0], &c));
+  (c.learnt() ? learnt_literals : clause_literals) += c.size();
+}
+
+void DpllSolver::detach_clause(Clause& c)
+{
+  if (c.size() < 2) return;
+  for (int k = 0; k < 2; ++k) {
+    WatchList& ws = watches[static_cast<std::size_t>(negate(c[static_cast<std::size_t>(k)]))];
+    for (std::size_t i = 0; i < ws.size(); ++i)
+      if (ws[i].clause() == &c) {
+        for (std::size_t j = i + 1; j < ws.size(); ++j) ws[j - 1] = ws[j];
+        ws.pop_back();
+        break;
+      }
+  }
+  (c.learnt() ? learnt_literals : clause_literals) -= c.size();
+  if (c.learnt() && c.theory_lemma()) --learnt_theory_lemmas;
+}
+
+bool DpllSolver::remove_clause(Clause& c, bool retract)
+{
+  // Retraction concerns theory lemmas registered with a theory manager;
+  // there is none yet, so the retract flag changes nothing here.
+  (void)retract;
+  if (c.size() > 1) detach_clause(c);
+  Clause::release(&c);
+  return true;
+}
+
+void DpllSolver::sort_theory_clause(std::vector<Lit>& lits)
+{
+  auto less = [this](Lit x, Lit y) {
+    lbool vx = value(x), vy = value(y);
+    bool ux = vx & 2, uy = vy & 2;
+    if (ux != uy) return ux;
+    if (!ux && vx != vy) return false;  // true and false are not ordered
+    int px = trail_pos[static_cast<std::size_t>(var(x))], py = trail_pos[static_cast<std::size_t>(var(y))];
+    if (px != py) return px > py;
+    return x < y;
+  };
+  sort(lits, less);
+}
+
+DpllSolver::Clause* DpllSolver::add_clause_inplace(std::vector<Lit>& lits, bool theory_lemma, bool tell_ghost_filter)
+{
+  if (logger->verbosity() >= 3) log(3) << "adding clause (size " << lits.size() << "): " << lits << endlog;
+  check_literals(lits);
+  if (!btpoint_lits.empty()) lits.push_back(negate(btpoint_lits.back()));
+  Clause* out = nullptr;
+  if (decision_level() > root_level()) {
+    if (unsat_level >= 0) return nullptr;
+    if (lits.size() <= 1) {
+      // The empty clause waits with the units: at the root it is a conflict.
+      room_for_one(pending_units);
+      out = store_clause(lits, false, false);
+      pending_units.push_back(out);
+    } else {
+      sort_theory_clause(lits);
+      room_for_one(pending_units);
+      out = store_clause(lits, false, true);
+      bool rest_false = true;
+      for (std::size_t i = 1; i < lits.size() && rest_false; ++i) rest_false = value(lits[i]) == l_False;
+      if (!(value(lits[0]) & 2) || rest_false) pending_units.push_back(out);
+    }
+  } else {
+    do_add_clause(lits, out, !theory_lemma);
+  }
+  if (!out) return nullptr;
+  if (theory_lemma) out->set_theory_lemma(true);
+  if (tell_ghost_filter && ghost_filter) ghost_filter->tell_clause(out);
+  return out;
+}
+
+bool DpllSolver::do_add_clause(std::vector<Lit>& lits, Clause*& out, bool simp)
+{
+  out = nullptr;
+  if (decision_level() > 0 || (config->parent && config->parent->unsat_core_generation != 0)) simp = false;
+  if (unsat_level >= 0) return false;
+  sort(lits, [](Lit a, Lit b) { return a < b; });
+  if (!lits.empty() && value(lits[0]) == l_True) return true;
+  std::size_t j = 0;
+  Lit prev = lit_Undef;
+  for (std::size_t i = 0; i < lits.size(); ++i) {
+    Lit l = lits[i];
+    lbool v = value(l);
+    if (v == l_True || l == negate(prev)) return true;
+    if (l == prev) continue;
+    prev = l;
+    if (simp && v == l_False) continue;
+    lits[j++] = l;
+  }
+  lits.resize(j);
+  if (lits.empty()) {
+    set_unsat();
+    return false;
+  }
+  if (lits.size() == 1) {
+    if (value(lits[0]) == l_False) {
+      set_unsat();
+      return false;
+    }
+    if (!simplify_problem_clauses) out = store_clause(lits, false, false);
+    unchecked_enqueue(lits[0], nullptr);
+  } else {
+    if (!simp) {
+      for (std::size_t k = 0; k < 2; ++k) {
+        if (value(lits[k]) != l_False) continue;
+        for (std::size_t i = k + 1; i < lits.size(); ++i)
+          if (value(lits[i]) != l_False) {
+            std::swap(lits[k], lits[i]);
+            break;
+          }
+      }
+    }
+    out = store_clause(lits, false, true);
+    if (value(lits[0]) == l_False) {
+      set_unsat();
+      return false;
+    }
+    if (value(lits[1]) != l_False) return true;
+    unchecked_enqueue(lits[0], out);
+  }
+  if (Clause* conflict = propagate()) {
+    release_conflict(conflict);
+    set_unsat();
+  }
+  return unsat_level < 0;
+}
+
+bool DpllSolver::add_pending_units()
+{
+  cancel_until(0);
+  for (Clause* c : pending_units) {
+    bool conflict = false;
+    const Clause& cl = *c;
+    if (cl.size() == 0) {
+      conflict = true;
+    } else if (cl.size() == 1) {
+      lbool v = value(cl[0]);
+      if (v & 2)
+        unchecked_enqueue(cl[0], nullptr);
+      else if (v == l_False)
+        conflict = true;
+    } else {
+      bool rest_false = true;
+      for (std::size_t i = 1; i < cl.size() && rest_false; ++i) rest_false = value(cl[i]) == l_False;
+      if (rest_false) {
+        lbool v = value(cl[0]);
+        if (v == l_False)
+          conflict = true;
+        else if (v & 2)
+          unchecked_enqueue(cl[0], c);
+      }
+    }
+    if (conflict) {
+      unsat_level = 0;
+      pending_units.clear();
+      return false;
+    }
+  }
+  pending_units.clear();
+  return true;
+}
+
+std::size_t DpllSolver::reduce_db()
+{
+  std::size_t before = learnts.size();
+  if (before == 0) return 0;
+  double limit = cla_inc / static_cast<double>(before);
+  float w = static_cast<float>(config->reduce_db_factor);
+  auto weighted = [w](const Clause* c) { return c->theory_lemma() ? c->activity() * w : c->activity(); };
+  sort(learnts, [&](const Clause* x, const Clause* y) {
+    return x->size() > 2 && (y->size() == 2 || weighted(x) < weighted(y));
+  });
+  std::size_t half = static_cast<std::size_t>(std::floor(reduce_fraction * static_cast<double>(before)));
+  std::size_t j = 0;
+  for (std::size_t i = 0; i < before; ++i) {
+    Clause* c = learnts[i];
+    bool keep = c->lbd() == 1 || c->lbd() == 2 || locked(*c) ||
+                (i >= half && !(static_cast<double>(c->activity()) < limit));
+    if (keep || !remove_clause(*c, true))
+      learnts[j++] = c;
+  }
+  learnts.resize(j);
+  if (logger->verbosity() >= 2)
+    log(2) << "reduced clause db (removed " << before - j << " / " << before << " learnt clauses)" << endlog;
+  logger->show_interactive_progress();
+  return before - j;
+}
+
+void DpllSolver::reduce_db_schedule()
+{
+  auto raise_cap = [this] {
+    learnt_cap = static_cast<std::size_t>(std::floor(static_cast<double>(learnt_cap) * learnt_cap_growth));
+  };
+  if (solve_conflicts < reduce_interval * reduce_multiplier) {
+    if (learnt_cap != 0 && learnts.size() > learnt_cap) {
+      raise_cap();
+      reduce_db();
+    }
+    return;
+  }
+  if (learnt_cap != 0 && learnts.size() > learnt_cap) {
+    raise_cap();
+  } else {
+    reduce_multiplier = solve_conflicts / reduce_interval + 1;
+    reduce_interval += reduce_increment;
+  }
+  reduce_db();
+}
+
+void DpllSolver::remove_satisfied(std::vector<Clause*>& list, int barrier)
+{
+  std::size_t j = 0;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    Clause* c = list[i];
+    bool sat = false;
+    for (std::size_t k = 0; k < c->size() && !sat; ++k) sat = value((*c)[k]) == l_True;
+    bool keep = !sat || locked(*c);
+    if (!keep && barrier != -1 && var((*c)[0]) < barrier) {
+      keep = true;
+      for (std::size_t k = 0; k < c->size() && keep; ++k) keep = var((*c)[k]) < barrier;
+    }
+    if (keep || !remove_clause(*c, false)) list[j++] = c;
+  }
+  list.resize(j);
+}
+
+bool DpllSolver::simplify()
+{
+  if (unsat_level >= 0) return false;
+  if (decision_level() == 0) {
+    if (Clause* conflict = propagate()) {
+      release_conflict(conflict);
+      set_unsat();
+      return false;
+    }
+  }
+  if (trail.size() == simp_trail_size || simp_budget > 0) return true;
+  int barrier = decision_level() > 0 && !btpoint_lits.empty() ? var(btpoint_lits.back()) : -1;
+  std::size_t learnts_before = learnts.size(), clauses_before = clauses.size();
+  remove_satisfied(learnts, barrier);
+  if (simplify_problem_clauses) remove_satisfied(clauses, barrier);
+  std::size_t heap_before = order_heap.size();
+  if (decision_level() == 0) {
+    std::vector<int> keep;
+    keep.reserve(heap_before);
+    for (std::size_t i = 0; i < heap_before; ++i) {
+      int v = order_heap[i];
+      if (v < num_vars() && (assigns[static_cast<std::size_t>(v)] & 2) && decision[static_cast<std::size_t>(v)])
+        keep.push_back(v);
+    }
+    order_heap.build(keep);
+  }
+  simp_trail_size = trail.size();
+  simp_budget = static_cast<std::int64_t>(clause_literals + learnt_literals);
+  if (logger->verbosity() >= 2)
+    log(2) << "simplified clause db (removed " << clauses_before - clauses.size() << " / " << clauses_before
+           << " orig clauses, " << learnts_before - learnts.size() << " / " << learnts_before << " learnt, "
+           << heap_before - order_heap.size() << " / " << heap_before << " vars)" << endlog;
+  return true;
+}
+
+std::size_t DpllSolver::remove_learnt_clauses()
+{
+  std::size_t n = learnts.size();
+  for (Clause* c : learnts) remove_clause(*c, true);
+  learnts.clear();
+  return n;
+}
+
+std::size_t DpllSolver::remove_clauses(const hsh::HashSet<const Clause*>& set)
+{
+  std::size_t j = 0, removed = 0;
+  for (std::size_t i = 0; i < clauses.size(); ++i) {
+    Clause* c = clauses[i];
+    if (set.find(c) != set.end() && !locked(*c) && remove_clause(*c, true)) {
+      ++removed;
+      continue;
+    }
+    clauses[j++] = c;
+  }
+  clauses.resize(j);
+  return removed;
+}
+
+// ---------------------------------------------------------------------------
+// Models
+
+void DpllSolver::build_model()
+{
+  model.assign(assigns.begin(), assigns.end());
+}
+
+std::size_t DpllSolver::minimize_model()
+{
+  if (!ghost_filter) return 0;
+  std::size_t count = 0;
+  auto true_in_model = [this](Lit l) { return (model[static_cast<std::size_t>(var(l))] ^ sign(l)) == l_True; };
+  for (std::size_t v = 0; v < model.size() && v < levels.size(); ++v) {
+    lbool mv = model[v];
+    if (mv & 2) continue;
+    if (levels[v] <= static_cast<int>(btpoint_lits.size())) continue;
+    model[v] = l_Undef;
+    Lit made_true = dpll::make_lit(static_cast<int>(v), mv == l_False);
+    bool all = true;
+    if (const std::vector<Clause*>* occ = ghost_filter->get_clauses_of(made_true)) {
+      for (const Clause* c : *occ) {
+        bool sat = false;
+        for (std::size_t k = 0; k < c->size() && !sat; ++k) sat = true_in_model((*c)[k]);
+        if (!sat) {
+          all = false;
+          break;
+        }
+      }
+    }
+    if (all)
+      ++count;
+    else
+      model[v] = mv;
+  }
+  return count;
+}
+
+bool DpllSolver::model_is_good(bool relaxed) const
+{
+  for (const Clause* c : clauses) {
+    bool sat = false;
+    for (std::size_t k = 0; k < c->size() && !sat; ++k) {
+      Lit l = (*c)[k];
+      lbool m = get_model_value(var(l));
+      sat = (m ^ sign(l)) == l_True || (relaxed && (m & 2) && !decision[static_cast<std::size_t>(var(l))]);
+    }
+    if (!sat) return false;
+  }
+  return true;
+}
+
+}  // namespace zolv

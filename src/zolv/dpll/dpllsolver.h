@@ -1,0 +1,263 @@
+// The conflict-driven clause-learning engine of the SMT solver: clause
+// database with two watched literals, first-UIP learning with minimisation,
+// activity decisions with phase saving, four restart schedules, clause
+// database reduction and root simplification, Boolean models.
+//
+// Truth values are lbool bytes; the value of a literal is its variable's
+// byte XOR the literal's sign bit: 0 true, 1 false, 2 or 3 unassigned.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "zolv/dpll/clause.h"
+#include "zolv/dpll/containers.h"
+#include "zolv/dpll/ghostfilter.h"
+#include "zolv/dpll/restarts.h"
+#include "zolv/utils/configuration.h"
+#include "zolv/utils/exception.h"
+#include "zolv/utils/hashmap.h"
+#include "zolv/utils/lbool.h"
+#include "zolv/utils/logger.h"
+#include "zolv/utils/reallocvector.h"
+#include "zolv/utils/termination.h"
+
+namespace zolv {
+
+class Term;
+class TermManager;
+class TheoryManager;
+
+class DpllSolver {
+ public:
+  typedef dpll::Lit Lit;
+  typedef dpll::Clause Clause;
+  typedef dpll::VarOrderLt VarOrderLt;
+
+  class interrupted : public Exception {
+   public:
+    explicit interrupted(const std::string& msg = std::string()) : Exception(msg) {}
+  };
+
+  // A watch of a clause whose watched literal is the negation of the
+  // list's literal; bit 0 of the pointer word marks a binary clause.
+  struct Watch {
+    Lit blocker;
+    std::uintptr_t word;
+    Watch(Lit b, Clause* c)
+        : blocker(b), word(reinterpret_cast<std::uintptr_t>(c) | (c->size() == 2 ? 1u : 0u))
+    {
+    }
+    Clause* clause() const { return reinterpret_cast<Clause*>(word & ~std::uintptr_t(1)); }
+    bool binary() const { return word & 1; }
+  };
+
+  struct Stats {
+    std::uint64_t checks = 0, restarts = 0, decisions = 0, random_decisions = 0, propagations = 0,
+                  theory_propagations = 0, watched_clauses = 0, binary_watches = 0, conflicts = 0,
+                  theory_conflicts = 0;
+    std::uint64_t unused[5] = {0, 0, 0, 0, 0};
+  };
+
+  DpllSolver(Configuration::Dpll* config, TermManager* manager);
+  virtual ~DpllSolver();
+  DpllSolver(const DpllSolver&) = delete;
+  DpllSolver& operator=(const DpllSolver&) = delete;
+
+  // Slots in their fixed order; the engine's own calls go through them.
+  virtual bool make_proxy(const Term* term, int* var);
+  virtual Clause* add_clause_inplace(std::vector<Lit>& literals, bool theory_lemma, bool tell_ghost_filter);
+  virtual bool solve();
+  virtual void build_model();
+  virtual void set_frozen(int var, bool frozen);
+  virtual int new_var();
+  virtual int pop_var();
+  virtual bool enqueue_theory_implications();
+  virtual lbool add_theory_lemmas();
+  virtual void cancel_until(unsigned level);
+  virtual bool solve(const std::vector<Lit>& assumptions);
+
+  lbool solve_limited(const std::vector<Lit>& assumptions, std::uint64_t conflict_limit,
+                      std::uint64_t propagation_limit, std::uint64_t decision_limit);
+
+  void set_theory_manager(TheoryManager* tm) { theory_manager = tm; }
+  void set_termination_test(const TerminationTest* t) { termination = t; }
+  void set_logger(Logger* logger, const std::string& section, const std::string& prefix);
+  // Selects the section and level; with the prefix when it will print.
+  Logger& log(int level, bool with_prefix = true);
+
+  // Clause database.
+  bool do_add_clause(std::vector<Lit>& literals, Clause*& out, bool simplify);
+  bool do_add_clause(std::vector<Lit>& literals)
+  {
+    Clause* c = nullptr;
+    return do_add_clause(literals, c, true);
+  }
+  void attach_clause(Clause& c);
+  void detach_clause(Clause& c);
+  bool remove_clause(Clause& c, bool retract);
+  std::size_t reduce_db();
+  bool simplify();
+  void remove_satisfied(std::vector<Clause*>& list, int barrier_variable);
+  std::size_t remove_learnt_clauses();
+  std::size_t remove_clauses(const hsh::HashSet<const Clause*>& set);
+  bool add_pending_units();
+
+  // Models.
+  std::size_t minimize_model();
+  bool model_is_good(bool relaxed) const;
+  lbool get_model_value(int var) const
+  {
+    return static_cast<std::size_t>(var) < model.size() ? model[static_cast<std::size_t>(var)] : l_Undef;
+  }
+  const std::vector<lbool>& get_model() const { return model; }
+  const std::vector<Lit>& get_final_conflict() const { return final_conflict; }
+
+  // Variables, proxies, decisions.
+  int num_vars() const { return static_cast<int>(assigns.size()); }
+  void set_problem_var(int var, bool yes) { problem_vars[static_cast<std::size_t>(var)] = yes; }
+  bool is_problem_var(int var) const { return problem_vars[static_cast<std::size_t>(var)]; }
+  void set_decision_var(int var, bool yes);
+  int proxy_for_term(const Term* t) const;
+  const Term* get_proxy_term(int var) const
+  {
+    return static_cast<std::size_t>(var) < proxy_terms.size() ? proxy_terms[static_cast<std::size_t>(var)] : nullptr;
+  }
+  void unproxy(int var);
+  void add_preferred_for_branching(int var) { preferred.push_back(var); }
+  void clear_preferred_for_branching() { preferred.clear(); }
+  Lit pick_branch_lit();
+  void reset_var_order();
+
+  Stats get_stats() const { return stats; }
+  dpll::GhostFilter* get_ghost_filter() const { return ghost_filter; }
+
+  // Read-only views of the state.
+  lbool value(Lit l) const
+  {
+    return assigns[static_cast<std::size_t>(dpll::var(l))] ^ static_cast<lbool>(dpll::sign(l));
+  }
+  lbool var_value(int v) const { return assigns[static_cast<std::size_t>(v)]; }
+  int level_of(int v) const { return levels[static_cast<std::size_t>(v)]; }
+  const Clause* reason_of(int v) const { return reasons[static_cast<std::size_t>(v)]; }
+  unsigned decision_level() const { return static_cast<unsigned>(level_starts.size()); }
+  const std::vector<Lit>& get_trail() const { return trail; }
+  const std::vector<Clause*>& problem_clauses() const { return clauses; }
+  const std::vector<Clause*>& learnt_clauses() const { return learnts; }
+  double var_activity(int v) const { return activity[static_cast<std::size_t>(v)]; }
+  double var_activity_increment() const { return var_inc; }
+  double clause_activity_increment() const { return cla_inc; }
+  int unsat_depth() const { return unsat_level; }
+  double get_agility() const { return agility; }
+  bool in_order_heap(int v) const { return order_heap.in_heap(v); }
+  std::size_t order_heap_size() const { return order_heap.size(); }
+
+  // Dumps.
+  std::ostream& dump_trail(std::ostream& out, bool only_atoms) const;
+  void dump_trail(bool only_atoms) const;
+  void dump_trail_smtlib(std::ostream& out, bool theory_atoms_only, bool mark_ghosts);
+  void dump_trail_smtlib(bool theory_atoms_only, bool mark_ghosts);
+  void dump_bool_model();
+
+ protected:
+  // Internal steps of the search.
+  void unchecked_enqueue(Lit p, Clause* reason);
+  void new_decision_level();
+  Clause* propagate();
+  void analyze(Clause* conflict, std::vector<Lit>& out_learnt, int& out_btlevel);
+  bool backjump_and_learn(Clause* conflict, bool theory_conflict);
+  lbool search();
+  lbool do_solve(const std::vector<Lit>& assumptions);
+  // The assumptions behind the false literal p, into the final conflict.
+  void analyze_final(Lit p);
+
+ private:
+  typedef ReallocVector<Watch> WatchList;
+
+  // A new clause in the problem or learnt list, attached when asked; a
+  // failed allocation leaves both lists and the watches as they were.
+  Clause* store_clause(const std::vector<Lit>& lits, bool learnt, bool attach);
+  bool locked(const Clause& c) const;
+  // Refuses a literal outside the variables with a clear error.
+  void check_literals(const std::vector<Lit>& lits) const;
+  void var_bump_activity(int v);
+  void cla_bump_activity(Clause& c);
+  void update_agility(Lit p);
+  void release_conflict(Clause* c) { Clause::release(c); }
+  bool limits_reached() const;
+  void reduce_db_schedule();
+  bool lit_redundant(Lit p, std::uint32_t level_mask);
+  unsigned compute_lbd(const std::vector<Lit>& lits);
+  void sort_theory_clause(std::vector<Lit>& lits);
+  void restart_log();
+  void log_clause_line(int level, const char* head, const Clause& c);
+  unsigned root_level() const { return static_cast<unsigned>(btpoint_lits.size()); }
+  void set_unsat() { unsat_level = static_cast<int>(btpoint_lits.size()); }
+  void repoint_heap() { order_heap.order().activity = activity.data(); }
+  void literal_line(std::ostream& out, Lit l) const;
+
+  Configuration::Dpll* config;
+  std::vector<lbool> model;
+  std::vector<Lit> final_conflict;
+  std::size_t reduce_interval = 20000, reduce_increment = 500, reduce_multiplier = 1;
+  double reduce_fraction = 0.5;
+  std::size_t learnt_cap = 0;
+  double learnt_cap_growth = 1.1;
+  int restart_strategy;
+  dpll::RestartSchedule restarts;
+  double agility = 0.0;
+  Stats stats;
+  std::uint64_t theory_propagations_unreported = 0;
+  std::size_t clause_literals = 0, learnt_literals = 0;
+  std::size_t literals_before_min = 0, literals_after_min = 0;
+  std::size_t learnt_theory_lemmas = 0;
+  std::uint64_t solve_conflicts = 0, solve_propagations = 0, solve_decisions = 0;
+  int unsat_level = -1;
+  std::vector<Clause*> clauses, learnts;
+  double cla_inc = 1.0;
+  std::vector<double> activity;
+  double var_inc = 1.0;
+  std::vector<WatchList> watches;
+  std::vector<lbool> assigns;
+  std::vector<std::uint8_t> saved_phase;
+  std::vector<lbool> forced_phase;
+  std::vector<std::uint8_t> decision;
+  std::vector<int> preferred;
+  std::vector<Lit> trail;
+  std::vector<int> trail_pos;
+  std::vector<int> level_starts;
+  std::vector<Clause*> reasons;
+  std::vector<int> levels;
+  std::size_t qhead = 0;
+  std::size_t simp_trail_size = ~std::size_t(0);
+  std::int64_t simp_budget = 0;
+  std::vector<Lit> assumptions;
+  dpll::Heap<VarOrderLt> order_heap;
+  dpll::Random rng;
+  bool simplify_problem_clauses;
+  std::vector<Lit> learnt_level_lits;
+  int next_clause_id = 0;
+  TheoryManager* theory_manager = nullptr;
+  TermManager* term_manager;
+  Logger* logger;
+  bool owns_logger = true;
+  std::string log_section = "DPLL", log_prefix;
+  const TerminationTest* termination = nullptr;
+  std::vector<const Term*> proxy_terms;
+  hsh::HashMap<const Term*, int> term_to_var;
+  std::vector<bool> problem_vars;
+  std::vector<Lit> btpoint_lits;
+  Clause* theory_reason_placeholder = nullptr;
+  dpll::GhostFilter* ghost_filter = nullptr;
+  std::vector<int> vars_to_reinsert;
+  bool limits_on = false;
+  std::uint64_t conflict_limit = 0, decision_limit = 0, propagation_limit = 0;
+  std::vector<std::uint8_t> seen;
+  std::vector<Lit> analyze_stack, analyze_clear, learnt_buffer;
+  dpll::IntSet level_set;
+  std::vector<Clause*> pending_units;
+};
+
+}  // namespace zolv
