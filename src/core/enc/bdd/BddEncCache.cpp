@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -154,6 +155,21 @@ typedef struct BddEncCache_TAG {
   std::unordered_map<node_ptr, ConstantEntry> constants;
   std::unordered_map<node_ptr, add_ptr> vars;
   EvaluationTable evaluations;
+  // Which evaluations depend on which symbol, so that removing a layer
+  // costs its own symbols and their evaluations, not the whole table.
+  // Keys are filed lazily (at the next removal) with a stamp; an entry
+  // whose stamp is no longer the key's is stale. Keys whose dependencies
+  // cannot be computed go with every removal.
+  struct Filed {
+    node_ptr key;
+    unsigned long stamp;
+  };
+  std::unordered_map<node_ptr, std::vector<Filed>> by_symbol;
+  std::unordered_map<node_ptr, unsigned long> stamps;
+  std::vector<node_ptr> unfiled;
+  std::vector<node_ptr> undetermined;
+  unsigned long last_stamp = 0;
+  size_t filed_keys = 0;  // since the index was last built
   // Evaluations answered from the memory, for statistics.
   unsigned long hits = 0;
 } BddEncCache;
@@ -195,8 +211,8 @@ void log_symbols(BddEncCache_ptr self, bool done, NodeList_ptr symbols)
   Logger_log(logger, "\n");
 }
 
-// Whether the evaluation under key depends on one of the symbols.
-bool concerns(BddEncCache_ptr self, node_ptr key, NodeList_ptr symbols)
+// Files the key under every symbol its evaluation depends on.
+void file_key(BddEncCache_ptr self, node_ptr key)
 {
   Set_t deps = nullptr;
   // A key whose dependencies cannot be computed (an expression whose
@@ -204,22 +220,49 @@ bool concerns(BddEncCache_ptr self, node_ptr key, NodeList_ptr symbols)
   if (!ErrorMgr_protect(errors_of(self), [&] {
         deps = Formula_GetDependenciesByType(self->symb_table, key, nullptr, kDependencyKinds, false);
       })) {
-    return true;
+    self->stamps.erase(key);
+    self->undetermined.push_back(key);
+    return;
   }
-  bool hit = false;
+  ++self->filed_keys;
+  const unsigned long stamp = ++self->last_stamp;
+  self->stamps[key] = stamp;
   if (Set_IsEmpty(deps)) {
-    hit = NodeList_belongs_to(symbols, key) ||
-          (node_get_type(key) == CONTEXT && car(key) == nullptr && NodeList_belongs_to(symbols, cdr(key)));
+    self->by_symbol[key].push_back({key, stamp});
+    if (key != nullptr && node_get_type(key) == CONTEXT && car(key) == nullptr) {
+      self->by_symbol[cdr(key)].push_back({key, stamp});
+    }
   } else {
     for (Set_Iterator_t it = Set_GetFirstIter(deps); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-      if (NodeList_belongs_to(symbols, static_cast<node_ptr>(Set_GetMember(deps, it)))) {
-        hit = true;
-        break;
-      }
+      self->by_symbol[static_cast<node_ptr>(Set_GetMember(deps, it))].push_back({key, stamp});
     }
   }
   Set_ReleaseSet(deps);
-  return hit;
+}
+
+void forget_index(BddEncCache_ptr self)
+{
+  self->by_symbol.clear();
+  self->stamps.clear();
+  self->unfiled.clear();
+  self->undetermined.clear();
+  self->filed_keys = 0;
+}
+
+// Files the keys inserted since the last removal. Stale entries pile up as
+// keys come and go: once the filed keys outnumber twice the live ones, the
+// index is built again from the table.
+void file_pending(BddEncCache_ptr self)
+{
+  if (self->filed_keys + self->unfiled.size() > 2 * self->evaluations.size() + 1024) {
+    forget_index(self);
+    self->evaluations.for_each([self](node_ptr key, AddArray_ptr) { self->unfiled.push_back(key); });
+  }
+  std::vector<node_ptr> pending;
+  pending.swap(self->unfiled);
+  for (node_ptr key : pending) {
+    if (self->evaluations.find(key) != nullptr) file_key(self, key);
+  }
 }
 
 }  // namespace
@@ -333,6 +376,7 @@ void BddEncCache_set_evaluation(BddEncCache_ptr self, node_ptr key, AddArray_ptr
     *held = value;
   } else {
     self->evaluations.insert(key, value);
+    self->unfiled.push_back(key);
   }
 }
 
@@ -360,12 +404,30 @@ void BddEncCache_remove_evaluation(BddEncCache_ptr self, node_ptr key)
 void BddEncCache_clean_evaluation_about(BddEncCache_ptr self, NodeList_ptr symbols)
 {
   if (verbose_above(self, 3)) log_symbols(self, false, symbols);
-  std::vector<node_ptr> keys;
-  keys.reserve(self->evaluations.size());
-  self->evaluations.for_each([&keys](node_ptr key, AddArray_ptr) { keys.push_back(key); });
+  file_pending(self);
   std::vector<node_ptr> marked;
-  for (node_ptr key : keys) {
-    if (concerns(self, key, symbols)) marked.push_back(key);
+  for (node_ptr key : self->undetermined) {
+    if (self->evaluations.find(key) != nullptr) marked.push_back(key);
+  }
+  self->undetermined.clear();
+  for (ListIter_ptr it = NodeList_get_first_iter(symbols); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    auto bucket = self->by_symbol.find(NodeList_get_elem_at(symbols, it));
+    if (bucket == self->by_symbol.end()) continue;
+    for (const auto &entry : bucket->second) {
+      auto stamp = self->stamps.find(entry.key);
+      if (stamp == self->stamps.end() || stamp->second != entry.stamp) continue;
+      self->stamps.erase(stamp);  // marked once
+      if (self->evaluations.find(entry.key) != nullptr) marked.push_back(entry.key);
+    }
+    self->by_symbol.erase(bucket);
+  }
+  if (verbose_above(self, 4)) {
+    // The removals are logged one by one: in the table's order.
+    std::unordered_set<node_ptr> chosen(marked.begin(), marked.end());
+    marked.clear();
+    self->evaluations.for_each([&](node_ptr key, AddArray_ptr) {
+      if (chosen.count(key) != 0) marked.push_back(key);
+    });
   }
   for (node_ptr key : marked) BddEncCache_remove_evaluation(self, key);
   if (verbose_above(self, 3)) log_symbols(self, true, symbols);
@@ -375,5 +437,6 @@ void BddEncCache_clean_evaluation(BddEncCache_ptr self)
 {
   EvaluationTable old;
   old.swap(self->evaluations);
+  forget_index(self);
   old.for_each([self](node_ptr, AddArray_ptr v) { release_value(self, v); });
 }

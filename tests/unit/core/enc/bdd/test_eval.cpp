@@ -267,6 +267,45 @@ TEST_F(BddEncEval, RemovingALayerForgetsTheEvaluationsThatDependOnIt)
   EXPECT_TRUE(held(node(CONTEXT, nullptr, num(3))));
 }
 
+// Later removals use what the earlier ones learnt about the older
+// evaluations: those must still go when their symbols do, through defines
+// of other layers too, along with the evaluations made in between.
+TEST_F(BddEncEval, RemovalsOneAfterAnotherForgetExactlyTheDependentEvaluations)
+{
+  node_ptr v = var("v"), u = var("u"), t = var("t"), d = var("d"), e = var("e");
+  SymbLayer_declare_state_var(m, v, bool_type());
+  commit("m");
+  SymbLayer_declare_state_var(layer("x"), u, bool_type());
+  commit("x");
+  SymbLayer_declare_state_var(layer("y"), t, bool_type());
+  commit("y");
+  SymbLayer_declare_define(layer("defs"), d, nullptr, node(NOT, v));
+  SymbLayer_declare_define(SymbTable_get_layer(st, "defs"), e, nullptr, node(AND, d, u));
+  auto eval = [&](node_ptr x) { AddArray_destroy(dd, BddEnc_expr_to_addarray(enc, x, nullptr)); };
+  auto held = [&](node_ptr x) {
+    AddArray_ptr a = BddEncCache_get_evaluation(enc->cache, node(CONTEXT, nullptr, x));
+    if (a != nullptr && a != BDD_ENC_EVALUATING) AddArray_destroy(dd, a);
+    return a != nullptr;
+  };
+  for (node_ptr x : {v, u, t, d, e, num(3)}) eval(x);
+  for (node_ptr x : {v, u, t, d, e, num(3)}) ASSERT_TRUE(held(x));
+  remove("x");
+  EXPECT_FALSE(held(u));
+  EXPECT_FALSE(held(e));
+  for (node_ptr x : {v, t, d, num(3)}) EXPECT_TRUE(held(x));
+
+  node_ptr either = node(OR, d, t);
+  eval(either);
+  ASSERT_TRUE(held(either));
+  remove("m");
+  for (node_ptr x : {v, d, either}) EXPECT_FALSE(held(x));
+  EXPECT_TRUE(held(t));
+  EXPECT_TRUE(held(num(3)));
+  remove("y");
+  EXPECT_FALSE(held(t));
+  EXPECT_TRUE(held(num(3)));
+}
+
 TEST_F(BddEncEval, TheCacheRegistersDeclaredVariablesAndCountsConstantsPerCommit)
 {
   node_ptr s = var("s");
