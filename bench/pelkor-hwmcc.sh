@@ -1,10 +1,13 @@
 #!/bin/sh
-# Runs the AIG library's "bmc" through the library driver and ABC's bmc3
-# (a peer, run as a black box) on every competition AIGER file, with the
-# same time limit and parallelism. Prints per file and tool the verdict,
-# the depth, the CPU seconds and the peak memory; fails when one of our
-# traces does not replay on the record or a verdict contradicts
-# expected.csv.
+# Runs the AIG library's "ic3" and "bmc" through the library driver and
+# ABC's pdr and bmc3 (a peer, run as a black box on our binary rewrite of
+# each file, which also exercises our writer) on every competition AIGER
+# file, with the same time limit and parallelism. Prints per file and tool
+# the verdict, the depth, the CPU seconds and the peak memory, then the
+# solved count and PAR-2 of each tool and the ratios to ABC's pdr; fails
+# when one of our traces does not replay, an invariant does not check, our
+# writer fails or a verdict contradicts expected.csv (the official column
+# for hwmcc20).
 #   PELKOR_BENCH_LIMIT  seconds per file and tool (default 60)
 #   PELKOR_BENCH_JOBS   files run at once (default 2)
 #   QORVY_SHARED_DATA   the shared data directory (default /work/shared/data)

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "pelkor/bmc.h"
+#include "pelkor/ic3.h"
 
 namespace pelkor {
 
@@ -23,6 +24,7 @@ Prover *Prover::get(const std::string &name, const Options &opts, Model *model, 
     // The liveness-to-safety wrapper has not been built yet.
     return nullptr;
   }
+  if (name == "ic3") return new IC3(opts, model, prop_index);
   if (name == "bmc") return new BMC(opts, model, static_cast<size_t>(prop_index));
   // The other engines have not been built into the library yet.
   return nullptr;

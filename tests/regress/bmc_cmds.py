@@ -41,11 +41,11 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from check_enum import Paths, loops_for, ltl_text, nnf, rand_ltl  # noqa: E402
 from fsm_enum import Model, Oracle, rand_expr, text, value  # noqa: E402
+from shared_data import shared_data  # noqa: E402
 
 SOLVER = None
 TALLY = {}
-DATA = os.path.join(os.environ.get("QORVY_SHARED_DATA") or os.path.join(
-    os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "shared", "data"), "hwmcc-smv-translated")
+DATA = shared_data("hwmcc-smv-translated")
 # Falsified models with a shallow counterexample: (name, depth in steps).
 HWMCC = (("hwmcc08__bj08autg3f3", 2), ("hwmcc08__pdtvishuffman0", 0))
 # Proved models whose invariant temporal induction proves within the bound.

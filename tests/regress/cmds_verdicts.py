@@ -18,6 +18,7 @@ import os
 import re
 import subprocess
 import sys
+from shared_data import shared_data  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 VERDICT = re.compile(r"^(?:qorvy > )*-- (?:specification|invariant) (.*?)\s+is (true|false)\s*$", re.M)
@@ -77,8 +78,7 @@ def check_model(qorvy, model, formulas, expected, timeout):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--qorvy", required=True)
-    ap.add_argument("--data", default=os.path.join(HERE, "..", "..", "..", "..", "shared", "data",
-                                                   "hwmcc-smv-translated"))
+    ap.add_argument("--data", default=shared_data("hwmcc-smv-translated"))
     ap.add_argument("--timeout", type=float, default=60)
     args = ap.parse_args()
     qorvy = os.path.abspath(args.qorvy)

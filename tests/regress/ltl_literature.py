@@ -24,9 +24,10 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import road_enum as R  # noqa: E402
+from shared_data import shared_data  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-DEFAULT_DATA = os.path.join(HERE, "..", "..", "..", "..", "shared", "data", "ltl-formulas")
+DEFAULT_DATA = shared_data("ltl-formulas")
 
 TOKEN = re.compile(r"\s*(<->|->|&&|\|\||[!~&|()]|[XFGURWM](?![a-z0-9_])|[XFG](?=[a-zA-Z(!~])|true|false|[a-z][a-z0-9_]*|[01])")
 

@@ -18,7 +18,10 @@ qorvy checks every property with BDDs (batch run, and check_invar /
 check_ltlspec in a session with every counterexample replayed by
 execute_traces -e bdd) and with BMC (check_invar_bmc -a een-sorensson and
 check_ltlspec_bmc, bound past the number of product states, replayed the
-same way); a BDD verdict must equal the explicit one, and so must a BMC
+same way; the LTL properties also with check_ltlspec_sbmc and
+check_ltlspec_sbmc_inc, with and without -c, which must agree with classic
+BMC wherever both decide, and gen_ltlspec_sbmc dumps, solved by CaDiCaL or
+picosat when installed); a BDD verdict must equal the explicit one, and so must a BMC
 verdict on total machines without fairness (there every finite prefix
 extends to a fair path): BMC false always, BMC "no counterexample" for the
 safety shapes. Every counterexample must violate its property on the
@@ -577,6 +580,45 @@ def check_model(args, rng, tmp, n):
             pairs = list(zip(order + list(range(len(invars))), got_i))
             problems += compare("BMC inc", props, pairs, want, moves, m, executed(out_i), False, bounds=bounds)
 
+    # Simple bounded model checking of the LTL properties on fresh copies:
+    # non-incremental, incremental, and incremental with the completeness
+    # check (which may prove a property true). Each must agree with the
+    # graph and, where both decide, with classic BMC on the same bound;
+    # traces replayed the same way.
+    out_s = ""
+    if simple:
+        sbmc, dumps = [], []
+        for k, x in enumerate(ltls):
+            body = ftext(shape_formula(*x))
+            dumps.append(os.path.join(tmp, "s%03d_%d" % (n, k)))
+            sbmc.insert(0, 'gen_ltlspec_sbmc -1 -k %d -o %s -p "%s"' % (bound, os.path.basename(dumps[-1]), body))
+            for c in ("check_ltlspec_sbmc", "check_ltlspec_sbmc_inc", "check_ltlspec_sbmc_inc -c"):
+                sbmc += ["echo %s" % MARK, '%s -k %d -p "%s"' % (c, bound, body)]
+        out_s, err_s = session(args.qorvy, path, base + ["build_boolean_model", "bmc_setup"] + sbmc +
+                               ["echo %s" % MARK, "execute_traces -a -e bdd"])
+        got_s = segments(out_s, 3 * len(ltls))
+        if got_s is None or err_s.startswith("EXIT"):
+            problems.append("SBMC: the session did not run every check %s" % err_s.splitlines()[:1])
+        else:
+            pairs = [(len(invars) + k // 3, r) for k, r in enumerate(got_s)]
+            problems += compare("SBMC", props, pairs, want, moves, m, executed(out_s), False, bounds=bounds)
+            # The dump of the bound alone (all loopbacks) is satisfiable
+            # exactly when the non-incremental check found a counterexample:
+            # on total models a shorter one extends to the bound.
+            for k, d in enumerate(dumps):
+                sat = solve_dimacs(d + ".dimacs")
+                if sat is not None and sat != (got_s[3 * k] is not None and not got_s[3 * k]["verdict"]):
+                    problems.append("SBMC ltl %d: the dump is %s, the check %s" % (
+                        len(invars) + k, "satisfiable" if sat else "unsatisfiable", got_s[3 * k]))
+            if got_b is not None:
+                for k, r in enumerate(got_s):
+                    classic = got_b[k // 3]
+                    if k % 3 < 2 and (r is None) != (classic is None) or \
+                            r is not None and classic is not None and r["verdict"] != classic["verdict"]:
+                        problems.append("SBMC ltl %d (check %d): %s, classic BMC %s" % (
+                            len(invars) + k // 3, k % 3, None if r is None else r["verdict"],
+                            None if classic is None else classic["verdict"]))
+
     # Cone of influence, BDD and BMC, verdicts only (the traces show the
     # cone's variables).
     out_c = out_cb = ""
@@ -611,8 +653,21 @@ def check_model(args, rng, tmp, n):
         print(err_b[-1500:])
         print(out_c[-2000:])
         print(out_cb[-2000:])
+        print(out_s[-3000:])
         return False, 0
     return True, sum(1 for w in want if not w)
+
+
+def solve_dimacs(path):
+    """Satisfiability of a DIMACS file by CaDiCaL or picosat (None when
+    neither is installed or the file is missing)."""
+    for name in ("cadical", "picosat"):
+        if shutil.which(name) and os.path.exists(path):
+            res = subprocess.run([name, "-q", path] if name == "cadical" else [name, path], capture_output=True)
+            if res.returncode in (10, 20):
+                return res.returncode == 10
+            return None
+    return None
 
 
 MARK = "==rewrite_enum=="

@@ -3,16 +3,20 @@
 // the witness and the statistics. Used by the tests and by bench/.
 //
 //   pelkor_driver [-prop N] [OPTION VALUE]... FILE
+//   pelkor_driver -write-aig OUT FILE   (the binary rewrite of FILE, no proof)
 //
 // Output, one item per line: "result R", "witness W1 W2 ..." (when there is
 // one), "replay ok" or "replay failed: WHY" for a violation (the witness
-// replayed on the record by support/aiger_check.h), then "stat NAME VALUE"
+// replayed on the record by support/aiger_check.h), "invariant ok" or
+// "invariant failed: WHY" for a proof without simplification (re-checked
+// by support/aiger_invariant.h), then "stat NAME VALUE"
 // per statistic. Exit status 0 when the proof
 // ran (any result), 1 on a usage or input error.
 #ifndef QORVY_TESTS_SUPPORT_PELKOR_DRIVER_H
 #define QORVY_TESTS_SUPPORT_PELKOR_DRIVER_H
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -21,6 +25,7 @@
 #include "aiger/aiger.h"
 #include "pelkor/pelkor.h"
 #include "support/aiger_check.h"
+#include "support/aiger_invariant.h"
 
 namespace qorvy_test {
 
@@ -32,12 +37,27 @@ struct DriverResult {
   std::string error;
   bool replayed = false;  // a violation's witness replays on the record
   std::string replay_why;
+  // A proof's invariant re-checked on the record; not checked when a
+  // simplification ran, since the invariant is then the simplified model's.
+  bool inv_checked = false;
+  bool inv_ok = false;
+  std::string inv_why;
 };
+
+inline bool driver_simplifies(const std::vector<std::pair<std::string, std::string>> &opts)
+{
+  for (const auto &o : opts) {
+    const bool on = o.second != "0";
+    if ((o.first == "-simpl" || o.first == "-p") && on) return true;
+    if ((o.first == "-simpl-td" || o.first == "-t" || o.first == "-simpl-td-min" || o.first == "-d") && on) return true;
+  }
+  return false;
+}
 
 inline DriverResult run_pelkor_driver(const std::vector<std::string> &args, std::ostream *out)
 {
   DriverResult res;
-  std::string file;
+  std::string file, write_to;
   uint32_t prop = 0;
   std::vector<std::pair<std::string, std::string>> opts;
   for (size_t i = 0; i < args.size(); i++) {
@@ -54,6 +74,8 @@ inline DriverResult run_pelkor_driver(const std::vector<std::string> &args, std:
           return res;
         }
         prop = static_cast<uint32_t>(v);
+      } else if (args[i] == "-write-aig") {
+        write_to = args[i + 1];
       } else {
         opts.emplace_back(args[i], args[i + 1]);
       }
@@ -73,6 +95,20 @@ inline DriverResult run_pelkor_driver(const std::vector<std::string> &args, std:
   if (const char *msg = aiger_open_and_read_from_file(r, file.c_str())) {
     res.error = file + ": " + msg;
     aiger_reset(r);
+    return res;
+  }
+  if (!write_to.empty()) {
+    // The binary rewrite of the record (for peers), no proof.
+    FILE *f = std::fopen(write_to.c_str(), "wb");
+    const bool ok = f != nullptr && aiger_write_to_file(r, AIGER_MODE_BINARY, f) != 0;
+    if (f != nullptr && std::fclose(f) != 0) res.error = write_to + ": write failed";
+    aiger_reset(r);
+    if (!ok) {
+      res.error = write_to + ": cannot write";
+      return res;
+    }
+    if (res.error.empty()) res.status = 0;
+    if (out != nullptr && res.status == 0) *out << "written " << write_to << "\n";
     return res;
   }
   pelkor_handle *h = pelkor_new();
@@ -104,6 +140,10 @@ inline DriverResult run_pelkor_driver(const std::vector<std::string> &args, std:
     }
     pelkor_free(w);
   }
+  if (res.result == 0 && !driver_simplifies(opts)) {
+    res.inv_checked = true;
+    res.inv_ok = check_invariant_witness(r, prop, res.witness.empty() ? nullptr : res.witness.data(), &res.inv_why);
+  }
   if (res.result == 1)
     res.replayed = replay_witness(r, prop, res.witness.empty() ? nullptr : res.witness.data(), &res.replay_why);
   if (char **s = pelkor_stats(h)) {
@@ -124,6 +164,7 @@ inline DriverResult run_pelkor_driver(const std::vector<std::string> &args, std:
       for (int32_t v : res.witness) *out << " " << v;
       *out << "\n";
     }
+    if (res.inv_checked) *out << (res.inv_ok ? std::string("invariant ok") : "invariant failed: " + res.inv_why) << "\n";
     if (res.result == 1) *out << (res.replayed ? std::string("replay ok") : "replay failed: " + res.replay_why) << "\n";
     for (const auto &s : res.stats) *out << "stat " << s.first << " " << s.second << "\n";
   }

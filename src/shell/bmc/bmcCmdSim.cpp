@@ -289,9 +289,11 @@ int Bmc_CommandBmcSimulate(TamrixEnv_ptr env, int argc, char **argv)
   if (Bmc_check_if_model_was_built(env, errfile(env), true) != 0) return 1;
   if (!has_current_trace(env)) return 1;
   be_ptr constraint = sim_constraint(env, s);
-  (void)Bmc_Simulate(env, be_fsm_of(env), bdd_enc_of(env), constraint, s.is_simple, s.steps, s.print,
-                     s.changes_only, s.mode);
-  return 0;
+  // A deadlock before the length is an answer (0); a missing solver is not.
+  return Bmc_Simulate(env, be_fsm_of(env), bdd_enc_of(env), constraint, s.is_simple, s.steps, s.print,
+                      s.changes_only, s.mode) == 0
+             ? 0
+             : 1;
 }
 
 int Bmc_CommandBmcIncSimulate(TamrixEnv_ptr env, int argc, char **argv)
@@ -306,9 +308,11 @@ int Bmc_CommandBmcIncSimulate(TamrixEnv_ptr env, int argc, char **argv)
   if (!has_current_trace(env)) return 1;
   be_ptr constraint = sim_constraint(env, s);
   TraceMgr_ptr tm = TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR));
-  (void)Bmc_StepWiseSimulation(env, be_fsm_of(env), bdd_enc_of(env), tm, s.steps, constraint, s.is_simple, s.print,
-                               s.changes_only, s.mode, s.display_all);
-  return 0;
+  // Fewer steps than asked is a deadlock (0); -1 is a failure of the simulation itself.
+  return Bmc_StepWiseSimulation(env, be_fsm_of(env), bdd_enc_of(env), tm, s.steps, constraint, s.is_simple, s.print,
+                                s.changes_only, s.mode, s.display_all) < 0
+             ? 1
+             : 0;
 }
 
 int Bmc_CommandBmcSimulateCheckFeasibleConstraints(TamrixEnv_ptr env, int argc, char **argv)

@@ -187,11 +187,11 @@ TEST(Factories, EnginesByName)
   EXPECT_EQ(Prover::getnames().back(), "l2s-dar");
   for (const char *name : {"IC3", "ic3 ", "", "l2s-", "l2s-bmc", "l2s-paramic3", "nosuch"})
     EXPECT_EQ(Prover::get(name, o, &m, 0), nullptr) << name;
-  // Only "bmc" is built in so far; every other name fails like a rejected
-  // one, and the checked form says so.
+  // Only "ic3" and "bmc" are built in so far; every other name fails like
+  // a rejected one, and the checked form says so.
   for (const std::string &n : Prover::getnames()) {
     Prover *p = Prover::get(n, o, &m, 0);
-    EXPECT_EQ(p != nullptr, n == "bmc") << n;
+    EXPECT_EQ(p != nullptr, n == "bmc" || n == "ic3") << n;
     delete p;
   }
   try {

@@ -104,7 +104,7 @@ TEST(PelkorApi, RejectedAlgorithmFailsTheProof)
   EXPECT_EQ(pelkor_prove(a.h, 0), -1);
   EXPECT_EQ(pelkor_witness(a.h), nullptr);
   // An engine not built into the library fails the same way.
-  EXPECT_EQ(pelkor_setopt(a.h, "-a", "ic3"), 0);
+  EXPECT_EQ(pelkor_setopt(a.h, "-a", "itp"), 0);
   EXPECT_EQ(pelkor_prove(a.h, 0), -1);
   // The handle stays usable.
   EXPECT_EQ(pelkor_setopt(a.h, "-a", "bmc"), 0);

@@ -80,18 +80,17 @@ int Bmc_SBMCGenSolveLtl(TamrixEnv_ptr env, Prop_ptr ltlprop, const int k, const 
                         const char *dump_fname_template)
 {
   if (Prop_get_status(ltlprop) != Prop_Unchecked) return 0;
-  const Machines m = machines_for(env, ltlprop);
+  const Machines m(env, ltlprop);
+  refuse_compassion(env, ltlprop);
   BddEnc_ptr bdd_enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
   BeEnc_ptr enc = BeFsm_get_be_encoding(m.be_fsm);
   Be_Manager_ptr mgr = BeEnc_get_be_manager(enc);
   FILE *out = out_of(env);
-  // Before anything is created: nothing is left behind by the refusal.
-  refuse_compassion(env, ltlprop);
   if (must_inc_length && k < 0) return 0;
 
   LoopLayerHold layer{bdd_enc, m.be_fsm};
   sbmc_add_loop_variable(bdd_enc, m.be_fsm);
-  node_ptr bltl = sbmc_make_boolean_formula(bdd_enc, ltlprop);
+  node_ptr bltl = sbmc_make_boolean_formula(bdd_enc, m.prop);
   char loop_text[16];
   Bmc_Utils_ConvertLoopFromInteger(relative_loop, loop_text, sizeof(loop_text));
 
@@ -110,7 +109,7 @@ int Bmc_SBMCGenSolveLtl(TamrixEnv_ptr env, Prop_ptr ltlprop, const int k, const 
     CnfHold cnf;
     if (dump_type != BMC_DUMP_NONE) {
       cnf.cnf = Be_ConvertToCnf(mgr, prob, 0);
-      if (Bmc_Dump_WriteProblem(enc, cnf.cnf, ltlprop, b, la, dump_type, dump_fname_template) != 0)
+      if (Bmc_Dump_WriteProblem(enc, cnf.cnf, m.prop, b, la, dump_type, dump_fname_template) != 0)
         ErrorMgr_rpterr(errmgr_of(env), "The problem could not be dumped.");
     }
     if (!must_solve) continue;
@@ -131,12 +130,12 @@ int Bmc_SBMCGenSolveLtl(TamrixEnv_ptr env, Prop_ptr ltlprop, const int k, const 
       std::fprintf(out, "-- ");
       print_spec(out, ltlprop, get_prop_print_method(opts_of(env)));
       std::fprintf(out, "  is false\n");
-      Prop_set_status(ltlprop, Prop_False);
+      Prop_set_status(m.prop, Prop_False);
       if (opt_counter_examples(opts_of(env))) {
         TraceMgr_ptr tm = traces_of(env);
         Bmc_Utils_generate_and_print_cntexample(enc, tm, solver.solver, prob, b, "BMC Counterexample",
                                                 symbols_of(env, m.bool_fsm));
-        Prop_set_trace(ltlprop, TraceMgr_get_size(tm));
+        Prop_set_trace(m.prop, TraceMgr_get_size(tm));
       }
       std::fflush(out);
       break;

@@ -68,15 +68,14 @@ int zigzag(TamrixEnv_ptr env, Prop_ptr ltlprop, const int max_k, const bool do_v
            Slist_ptr *conflict)
 {
   if (Prop_get_status(ltlprop) != Prop_Unchecked) return 0;
-  const Machines m = machines_for(env, ltlprop);
-  // Before anything is created: nothing is left behind by the refusal.
+  const Machines m(env, ltlprop);
   refuse_compassion(env, ltlprop);
   Check c;
   c.fsm = m.be_fsm;
   c.bdd_enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
   BeEnc_ptr enc = BeFsm_get_be_encoding(m.be_fsm);
   Be_Manager_ptr mgr = BeEnc_get_be_manager(enc);
-  node_ptr f0 = sbmc_make_boolean_formula(c.bdd_enc, ltlprop);
+  node_ptr f0 = sbmc_make_boolean_formula(c.bdd_enc, m.prop);
 
   c.ms = sbmc_MS_create(enc);
   if (c.ms == nullptr) return 1;
@@ -175,7 +174,7 @@ int zigzag(TamrixEnv_ptr env, Prop_ptr ltlprop, const int max_k, const bool do_v
       }
       if (r == SAT_SOLVER_UNSATISFIABLE_PROBLEM) {
         print_verdict(env, ltlprop, k, "is true");
-        Prop_set_status(ltlprop, Prop_True);
+        Prop_set_status(m.prop, Prop_True);
         if (with_assumptions && conflict != nullptr) {
           Slist_ptr conflicts = sbmc_MS_get_conflicts(c.ms);
           const bool has_a = a_literal != 0 && Slist_contains(conflicts, reinterpret_cast<void *>(static_cast<intptr_t>(a_literal)));
@@ -211,12 +210,12 @@ int zigzag(TamrixEnv_ptr env, Prop_ptr ltlprop, const int max_k, const bool do_v
         checked_result(env, sbmc_MS_solve(c.ms), "Sbmc_zigzag_incr: Unexpected value in satResult");
     if (r == SAT_SOLVER_SATISFIABLE_PROBLEM) {
       print_verdict(env, ltlprop, k, "is false");
-      Prop_set_status(ltlprop, Prop_False);
+      Prop_set_status(m.prop, Prop_False);
       if (opt_counter_examples(opts_of(env))) {
         TraceMgr_ptr tm = traces_of(env);
         Sbmc_Utils_generate_and_print_cntexample(enc, tm, c.ms, l_var, k, "BMC Counterexample",
                                                  symbols_of(env, m.bool_fsm));
-        Prop_set_trace(ltlprop, TraceMgr_get_size(tm));
+        Prop_set_trace(m.prop, TraceMgr_get_size(tm));
       }
       found = true;
     } else {

@@ -1,0 +1,1 @@
+bmc_simulate -k 5

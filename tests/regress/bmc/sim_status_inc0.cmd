@@ -1,0 +1,1 @@
+bmc_inc_simulate -k 0
