@@ -105,9 +105,56 @@ bdd_ptr fair_or_revfair_states_inputs(BddFsm_ptr self, bool forward)
   return z.take();
 }
 
+// Without justice sets the backward fixpoint keeps the pairs of C with a
+// transition into the states of the fixpoint, so its states are the
+// greatest S with S <= EX(S) (within the reachable states): the states
+// with an infinite path. Iterating over states with the inputs quantified
+// inside the image keeps the BDDs far smaller than the pairs would. The
+// per-iteration report of the pairs fixpoint is only made by that one.
+bool states_fixpoint_applies(BddFsm_ptr self)
+{
+  return FairnessList_is_empty(FAIRNESS_LIST(self->justice)) && !opt_verbose_level_gt(opts_of(self), 5);
+}
+
+bdd_ptr infinite_path_states(BddFsm_ptr self)
+{
+  DDMgr_ptr dd = self->dd;
+  OptsHandler_ptr opts = opts_of(self);
+  Logger_ptr logger = logger_of(self);
+  const bool use_reachable = opt_use_reachable_states(opts);
+  if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "Computing the set of fair <state>x<input> pairs\n");
+  BddHold z(dd, domain_states(self, use_reachable));
+  BddHold old(dd, bdd_false(dd));
+  if (use_reachable && BddFsm_reachable_states_computed(self)) {
+    // The successors of reachable states are reachable: the first step
+    // needs only the states with some successor, whose image is cheap.
+    old.reset(bdd_dup(z.get()));
+    BddHold any(dd, bdd_true(dd));
+    z.reset(BddFsm_get_constrained_backward_image(self, any.get(), z.get()));
+  }
+  while (z.get() != old.get()) {
+    old.reset(bdd_dup(z.get()));
+    // Z & EX(Z): Z as the constraint on the source states keeps every
+    // product of the image inside Z.
+    z.reset(BddFsm_get_constrained_backward_image(self, z.get(), z.get()));
+  }
+  if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "done\n");
+  return z.take();
+}
+
 bdd_ptr cached(bdd_ptr *slot, BddFsm_ptr self, bool forward)
 {
-  if (*slot == nullptr) *slot = fair_or_revfair_states_inputs(self, forward);
+  if (*slot == nullptr) {
+    if (!forward && states_fixpoint_applies(self)) {
+      // The pairs of those states with a transition into them.
+      BddHold fair(self->dd, BddFsm_get_fair_states(self));
+      BddHold pairs(self->dd, BddFsm_get_weak_backward_image(self, fair.get()));
+      *slot = bdd_and(self->dd, pairs.get(), fair.get());
+    }
+    else {
+      *slot = fair_or_revfair_states_inputs(self, forward);
+    }
+  }
   return bdd_dup(*slot);
 }
 
@@ -133,6 +180,9 @@ bdd_ptr BddFsm_get_revfair_states_inputs(BddFsm_ptr self)
 
 bdd_ptr BddFsm_get_fair_states(BddFsm_ptr self)
 {
+  if (self->cache->fair_states == nullptr && states_fixpoint_applies(self)) {
+    self->cache->fair_states = infinite_path_states(self);
+  }
   if (self->cache->fair_states == nullptr) {
     BddHold si(self->dd, BddFsm_get_fair_states_inputs(self));
     self->cache->fair_states = BddFsm_states_inputs_to_states(self, si.get());

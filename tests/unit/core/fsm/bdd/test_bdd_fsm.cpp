@@ -187,6 +187,40 @@ TEST_F(BddFsmTest, FairStatesFollowTheJusticeConstraints)
   }
 }
 
+// Without justice sets the fair states come from a fixpoint over states;
+// the pairs fixpoint (taken at verbose level 6) must give the same sets.
+TEST_F(BddFsmTest, FairStatesWithoutJusticeMatchThePairsFixpoint)
+{
+  const char *model =
+      "MODULE main\nIVAR i : boolean;\nVAR x : 0..5;\nASSIGN init(x) := 0;\n"
+      "TRANS (x = 0 -> next(x) = (i ? 1 : 3)) & (x = 1 -> next(x) = 2) & (x = 2 -> FALSE)"
+      " & (x = 3 -> next(x) = 3) & (x = 4 -> next(x) = 4) & (x = 5 -> FALSE)\n";
+  struct Row {
+    bool use_reachable;
+    double fair;
+  };
+  for (const Row &row : {Row{true, 2}, Row{false, 3}}) {
+    load(model);
+    if (row.use_reachable) set_use_reachable_states(fw.opts());
+    else unset_use_reachable_states(fw.opts());
+    BddFsm_ptr fast = machine();
+    BddHold fair(dd, BddFsm_get_fair_states(fast));
+    BddHold pairs(dd, BddFsm_get_fair_states_inputs(fast));
+    capture_log();
+    set_verbose_level(fw.opts(), 6);
+    BddFsm_ptr slow = machine();
+    BddHold slow_pairs(dd, BddFsm_get_fair_states_inputs(slow));
+    BddHold slow_fair(dd, BddFsm_get_fair_states(slow));
+    set_verbose_level(fw.opts(), 0);
+    set_use_reachable_states(fw.opts());
+    EXPECT_EQ(states(fair.get()), row.fair) << row.use_reachable;
+    EXPECT_EQ(fair.get(), slow_fair.get()) << row.use_reachable;
+    EXPECT_EQ(pairs.get(), slow_pairs.get()) << row.use_reachable;
+    BddHold expected(dd, bdd(row.use_reachable ? "(x = 0 & !i) | x = 3" : "(x = 0 & !i) | x = 3 | x = 4"));
+    EXPECT_EQ(pairs.get(), expected.get()) << row.use_reachable;
+  }
+}
+
 TEST_F(BddFsmTest, TheMachineKeepsTheJusticeListNewestFirst)
 {
   load("MODULE main\nVAR a : boolean; b : boolean; c : boolean;\nJUSTICE a\nJUSTICE b\nJUSTICE c\n"
