@@ -12,6 +12,7 @@
 #include "core/bmc/bmc.h"
 #include "core/bmc/bmcConv.h"
 #include "core/bmc/bmcDump.h"
+#include "core/bmc/bmcMachines.h"
 #include "core/bmc/bmcModel.h"
 #include "core/bmc/bmcPkg.h"
 #include "core/bmc/bmcUtils.h"
@@ -66,21 +67,9 @@ void vlog(TamrixEnv_ptr env, int level, const char *format, Args... args)
 }
 
 
-struct CnfHold {
-  Be_Cnf_ptr cnf = nullptr;
-  ~CnfHold()
-  {
-    if (cnf != nullptr) Be_Cnf_Delete(cnf);
-  }
-};
-
-struct SolverHold {
-  SatSolver_ptr solver = nullptr;
-  ~SolverHold()
-  {
-    if (solver != nullptr) SatSolver_destroy(solver);
-  }
-};
+using bmc_machines::CnfHold;
+using bmc_machines::Machines;
+using bmc_machines::SolverHold;
 
 struct SlistHold {
   Slist_ptr list = nullptr;
@@ -119,37 +108,6 @@ SatSolverResult solve(TamrixEnv_ptr env, SatSolver_ptr solver, Be_Cnf_ptr cnf, c
     default: ErrorMgr_internal_error(errmgr_of(env), "%s: Unexpected value in sat result", who);
   }
 }
-
-// The machines the checks work on: the rewritten property's (monitors for
-// the sub-formulas over inputs or next values, each holding its value on
-// the transition into a state), over the property's ground machines (its
-// cone under cone_of_influence, else copies of the environment's). The
-// checks set status and trace of the rewritten property; the guard copies
-// them back to the original on every way out.
-Prop_Rewriter_ptr rewriter_for(TamrixEnv_ptr env, Prop_ptr original)
-{
-  if (Prop_compute_ground_be_fsm(env, original) == nullptr || Prop_get_bool_sexp_fsm(original) == nullptr) {
-    Bmc_check_if_model_was_built(env, err_of(env), false);
-    ErrorMgr_rpterr(errmgr_of(env), "The BMC model is not built.");
-  }
-  return Prop_Rewriter_create(env, original, WFF_REWRITE_METHOD_NEXT_STEP, WFF_REWRITE_KIND_INPUTS_AND_NEXT,
-                              FSM_TYPE_BE, BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER)));
-}
-
-struct Machines {
-  Machines(TamrixEnv_ptr env, Prop_ptr original) : rewriter(rewriter_for(env, original))
-  {
-    prop = Prop_Rewriter_rewrite(rewriter.get());
-    be_fsm = Prop_get_be_fsm(prop);
-    bool_fsm = Prop_get_bool_sexp_fsm(prop);
-    if (be_fsm == nullptr || bool_fsm == nullptr)
-      ErrorMgr_internal_error(errmgr_of(env), "the rewritten property has no BMC model");
-  }
-  PropRewriterGuard rewriter;
-  Prop_ptr prop = nullptr;  // the rewritten property
-  BeFsm_ptr be_fsm = nullptr;
-  BoolSexpFsm_ptr bool_fsm = nullptr;
-};
 
 // The line of a bound without a counterexample, shared by both LTL solvers.
 void print_no_counterexample(TamrixEnv_ptr env, FILE *out, Prop_ptr ltlprop, int i, int relative_loop,

@@ -57,21 +57,8 @@ struct LoopLayerHold {
   }
 };
 
-struct CnfHold {
-  Be_Cnf_ptr cnf = nullptr;
-  ~CnfHold()
-  {
-    if (cnf != nullptr) Be_Cnf_Delete(cnf);
-  }
-};
-
-struct SolverHold {
-  SatSolver_ptr solver = nullptr;
-  ~SolverHold()
-  {
-    if (solver != nullptr) SatSolver_destroy(solver);
-  }
-};
+using bmc_machines::CnfHold;
+using bmc_machines::SolverHold;
 
 }  // namespace
 

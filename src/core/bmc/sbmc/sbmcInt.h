@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "core/bmc/bmcMachines.h"
 #include "core/bmc/bmcPkg.h"
 #include "core/bmc/sbmc/sbmcUtils.h"
 #include "core/cinit/TamrixEnv.h"
@@ -46,36 +47,7 @@ void vlog(TamrixEnv_ptr env, int level, const char *format, Args... args)
   else Logger_log(logger_of(env), format, args...);
 }
 
-// The machines a check works on: the rewritten property's (monitors, each
-// holding its sub-formula's value of the previous step, for the
-// sub-formulas over inputs or next values) over the property's ground BE
-// machine. The check sets status and trace of the rewritten property; the
-// guard copies them back to the original and removes the monitor layer on
-// every way out. Messages print the original.
-inline Prop_Rewriter_ptr rewriter_for(TamrixEnv_ptr env, Prop_ptr original)
-{
-  if (Prop_compute_ground_be_fsm(env, original) == nullptr || Prop_get_bool_sexp_fsm(original) == nullptr) {
-    Bmc_check_if_model_was_built(env, err_of(env), false);
-    ErrorMgr_rpterr(errmgr_of(env), "The BMC model is not built.");
-  }
-  return Prop_Rewriter_create(env, original, WFF_REWRITE_METHOD_NEXT_STEP, WFF_REWRITE_KIND_INPUTS_AND_NEXT,
-                              FSM_TYPE_BE, BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER)));
-}
-
-struct Machines {
-  Machines(TamrixEnv_ptr env, Prop_ptr original) : rewriter(rewriter_for(env, original))
-  {
-    prop = Prop_Rewriter_rewrite(rewriter.get());
-    be_fsm = Prop_get_be_fsm(prop);
-    bool_fsm = Prop_get_bool_sexp_fsm(prop);
-    if (be_fsm == nullptr || bool_fsm == nullptr)
-      ErrorMgr_internal_error(errmgr_of(env), "the rewritten property has no BMC model");
-  }
-  PropRewriterGuard rewriter;
-  Prop_ptr prop = nullptr;  // the rewritten property
-  BeFsm_ptr be_fsm = nullptr;
-  BoolSexpFsm_ptr bool_fsm = nullptr;
-};
+using bmc_machines::Machines;
 
 // Compassion constraints are not handled by the SBMC encodings.
 inline void refuse_compassion(TamrixEnv_ptr env, Prop_ptr prop)
