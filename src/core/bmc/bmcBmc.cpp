@@ -109,21 +109,7 @@ SatSolverResult solve(TamrixEnv_ptr env, SatSolver_ptr solver, Be_Cnf_ptr cnf, c
   }
 }
 
-// The line of a bound without a counterexample, shared by both LTL solvers.
-void print_no_counterexample(TamrixEnv_ptr env, FILE *out, Prop_ptr ltlprop, int i, int relative_loop,
-                             const char *loop_text)
-{
-  std::fprintf(out, "-- no counterexample found with bound %d", i);
-  if (Bmc_Utils_IsNoLoopback(relative_loop)) std::fprintf(out, " and no loop");
-  else if (!Bmc_Utils_IsAllLoopbacks(relative_loop)) std::fprintf(out, " and loop at %s", loop_text);
-  if (opt_verbose_level_gt(opts_of(env), 2)) {
-    Logger_ptr logger = LOGGER(TamrixEnv_get_value(env, ENV_LOGGER));
-    Logger_log(logger, " for ");
-    print_spec(Logger_get_stream(logger), ltlprop, get_prop_print_method(opts_of(env)));
-  }
-  std::fprintf(out, "\n");
-  std::fflush(out);
-}
+using bmc_machines::print_no_counterexample;
 
 NodeList_ptr symbols_of(BoolSexpFsm_ptr bool_fsm) { return SexpFsm_get_symbols_list(SEXP_FSM(bool_fsm)); }
 
@@ -505,14 +491,7 @@ int Bmc_Gen_check_psl_property(TamrixEnv_ptr env, Prop_ptr prop, bool dump_prob,
 
 namespace {
 
-struct IncSolverHold {
-  SatIncSolver_ptr solver = nullptr;
-  ~IncSolverHold()
-  {
-    if (solver != nullptr) SatIncSolver_destroy(solver);
-  }
-  SatSolver_ptr plain() const { return SAT_SOLVER(solver); }
-};
+using bmc_machines::IncSolverHold;
 
 struct OlistHold {
   Olist_ptr list = Olist_create();

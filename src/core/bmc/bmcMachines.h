@@ -1,19 +1,27 @@
-// What the classic and the simple bounded model checkers share around a
-// check: guards for CNFs and solvers, and the machines a check works on.
+// What the bounded model checkers and the SAT simulation share around a
+// check: guards for CNFs and solvers, the machines a check works on and
+// the line of a bound without a counterexample.
 #ifndef QORVY_CORE_BMC_BMCMACHINES_H
 #define QORVY_CORE_BMC_BMCMACHINES_H
 
+#include <cstdio>
+
 #include "core/be/be.h"
 #include "core/bmc/bmcPkg.h"
+#include "core/bmc/bmcUtils.h"
 #include "core/cinit/TamrixEnv.h"
 #include "core/enc/bdd/BddEnc.h"
 #include "core/fsm/be/BeFsm.h"
 #include "core/fsm/machines.h"
 #include "core/fsm/sexp/BoolSexpFsm.h"
+#include "core/mc/mcCtl.h"
+#include "core/opt/opt.h"
 #include "core/prop/Prop.h"
 #include "core/prop/PropRewriter.h"
+#include "core/sat/SatIncSolver.h"
 #include "core/sat/SatSolver.h"
 #include "core/utils/ErrorMgr.h"
+#include "core/utils/Logger.h"
 #include "core/utils/StreamMgr.h"
 #include "core/wff/wffRewrite.h"
 
@@ -34,6 +42,33 @@ struct SolverHold {
     if (solver != nullptr) SatSolver_destroy(solver);
   }
 };
+
+struct IncSolverHold {
+  SatIncSolver_ptr solver = nullptr;
+  ~IncSolverHold()
+  {
+    if (solver != nullptr) SatIncSolver_destroy(solver);
+  }
+  SatSolver_ptr plain() const { return SAT_SOLVER(solver); }
+};
+
+// The line of a bound without a counterexample, the same for every LTL
+// solver; above verbose level 2 the log names the property.
+inline void print_no_counterexample(TamrixEnv_ptr env, FILE *out, Prop_ptr ltlprop, int bound, int relative_loop,
+                                    const char *loop_text)
+{
+  std::fprintf(out, "-- no counterexample found with bound %d", bound);
+  if (Bmc_Utils_IsNoLoopback(relative_loop)) std::fprintf(out, " and no loop");
+  else if (!Bmc_Utils_IsAllLoopbacks(relative_loop)) std::fprintf(out, " and loop at %s", loop_text);
+  OptsHandler_ptr opts = OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER));
+  if (opt_verbose_level_gt(opts, 2)) {
+    Logger_ptr logger = LOGGER(TamrixEnv_get_value(env, ENV_LOGGER));
+    Logger_log(logger, " for ");
+    print_spec(Logger_get_stream(logger), ltlprop, get_prop_print_method(opts));
+  }
+  std::fprintf(out, "\n");
+  std::fflush(out);
+}
 
 // The rewriter of a property's sub-formulas over inputs or next values
 // (monitors, each holding its sub-formula's value on the transition into a

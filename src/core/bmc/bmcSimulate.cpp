@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/bmc/bmcMachines.h"
 #include "core/bmc/bmcModel.h"
 #include "core/bmc/bmcUtils.h"
 #include "core/cinit/TamrixEnv.h"
@@ -64,22 +65,8 @@ const char *solver_name(TamrixEnv_ptr env)
   return name != nullptr ? name : "";
 }
 
-struct SolverHold {
-  SatSolver_ptr solver = nullptr;
-  ~SolverHold()
-  {
-    if (solver != nullptr) SatSolver_destroy(solver);
-  }
-};
-
-struct IncSolverHold {
-  SatIncSolver_ptr solver = nullptr;
-  ~IncSolverHold()
-  {
-    if (solver != nullptr) SatIncSolver_destroy(solver);
-  }
-  SatSolver_ptr plain() const { return SAT_SOLVER(solver); }
-};
+using bmc_machines::IncSolverHold;
+using bmc_machines::SolverHold;
 
 // A group destroyed with its scope unless released.
 class GroupHold {

@@ -127,16 +127,7 @@ int Bmc_SBMCGenSolveLtl(TamrixEnv_ptr env, Prop_ptr ltlprop, const int k, const 
       std::fflush(out);
       break;
     }
-    std::fprintf(out, "-- no counterexample found with bound %d", b);
-    if (Bmc_Utils_IsNoLoopback(relative_loop)) std::fprintf(out, " and no loop");
-    else if (!Bmc_Utils_IsAllLoopbacks(relative_loop)) std::fprintf(out, " and loop at %s", loop_text);
-    if (opt_verbose_level_gt(opts_of(env), 2)) {
-      Logger_ptr logger = LOGGER(TamrixEnv_get_value(env, ENV_LOGGER));
-      Logger_log(logger, " for ");
-      print_spec(Logger_get_stream(logger), ltlprop, get_prop_print_method(opts_of(env)));
-    }
-    std::fprintf(out, "\n");
-    std::fflush(out);
+    bmc_machines::print_no_counterexample(env, out, ltlprop, b, relative_loop, loop_text);
   }
   return 0;
 }
