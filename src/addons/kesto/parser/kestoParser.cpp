@@ -12,6 +12,7 @@
 #include "core/node/printers/MasterPrinter.h"
 #include "core/opt/OptsHandler.h"
 #include "core/opt/opt.h"
+#include "core/parser/inputFileGuard.h"
 #include "core/parser/parserStack.h"
 #include "core/parser/ppPipeline.h"
 #include "core/utils/ErrorMgr.h"
@@ -41,30 +42,6 @@ StreamMgr_ptr streams_of(TamrixEnv_ptr env)
 {
   return (StreamMgr_ptr)TamrixEnv_get_value(env, ENV_STREAM_MANAGER);
 }
-
-// Saves option input_file and puts it back on every path out.
-class InputFileGuard {
- public:
-  InputFileGuard(TamrixEnv_ptr env, const char *value) : d_opts(opts_of(env))
-  {
-    const char *old = get_input_file(d_opts);
-    d_had = old != nullptr;
-    if (d_had) d_saved = old;
-    set_input_file(d_opts, value);
-  }
-  ~InputFileGuard()
-  {
-    if (d_had) set_input_file(d_opts, d_saved.c_str());
-    else reset_input_file(d_opts);
-  }
-  InputFileGuard(const InputFileGuard &) = delete;
-  InputFileGuard &operator=(const InputFileGuard &) = delete;
-
- private:
-  OptsHandler_ptr d_opts;
-  bool d_had = false;
-  std::string d_saved;
-};
 
 void prepare_parse(TamrixEnv_ptr env, bool expression_only)
 {
