@@ -8,6 +8,7 @@
 #include "addons/addons.h"
 #include "core/cinit/TamrixEnv.h"
 #include "core/cmd/cmd.h"
+#include "core/node/node.h"
 #include "core/opt/opt.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/Logger.h"
@@ -28,6 +29,8 @@ class HubTest : public ::testing::Test {
     init_string(env);
     Opt_Pkg_init(env);
     Error_init(env);
+    // The contract add-on adds its walkers to the node printers' masters.
+    node_pkg_init(env);
     Cmd_Init(env);
     opts = OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER));
   }
@@ -35,6 +38,7 @@ class HubTest : public ::testing::Test {
   void TearDown() override
   {
     Cmd_End(env);
+    node_pkg_quit(env);
     Error_quit(env);
     Opt_Pkg_deinit(env);
     quit_string(env);

@@ -37,6 +37,15 @@ struct Terms {
   std::set<std::string> refs;
   int nodes = 0;
   std::map<std::string, int> drawn;  // OBJECT -> nodes drawn with that label
+  // Nodes drawn with a fresh dumper name: the name's number comes from a
+  // counter of the whole process, so tests count by prefix.
+  int drawn_fresh(const std::string &prefix) const
+  {
+    int n = 0;
+    for (const auto &[label, count] : drawn)
+      if (label.rfind(prefix, 0) == 0) n += count;
+    return n;
+  }
 
   void ws()
   {
@@ -191,7 +200,7 @@ TEST_F(UdgWriterTest, NamedSubexpressionsAreDrawnAfterTheList)
   Terms def(text);
   def.i = after + std::string("]\n-- Symbols introduced by the dumper:\n").size();
   ASSERT_TRUE(def.term()) << text.substr(def.i);
-  EXPECT_EQ(def.drawn["__expr0"], 1);
+  EXPECT_EQ(def.drawn_fresh("__expr"), 1);
   EXPECT_EQ(def.drawn["&"], 1);
 }
 
@@ -253,7 +262,7 @@ TEST_F(UdgWriterTest, BooleanModelDrawsTheBooleanMachine)
   Terms d(text);
   d.i = defs + std::string("-- Symbols introduced by the dumper:\n").size();
   ASSERT_TRUE(d.term()) << text.substr(defs);
-  EXPECT_EQ(d.drawn["__expr0"], 1);
+  EXPECT_EQ(d.drawn_fresh("__expr"), 1);
   // The writer's layer is gone afterwards.
   EXPECT_EQ(static_cast<size_t>(array_size(SymbTable_get_class_layer_names(st, nullptr))), layers_before);
   // Without properties and names.
