@@ -60,7 +60,6 @@ typedef struct Ltl_StructCheckLtlSpec_TAG {
   SexpFsm_ptr original_sexp_fsm;  // the original's, for the trace symbols
   Prop_Rewriter_ptr rewriter;
   bool rewritten;  // the check works on the rewriter's property
-  bool verdict_copied;  // the rewriter updated the original
 } Ltl_StructCheckLtlSpec;
 
 namespace {
@@ -275,7 +274,6 @@ Ltl_StructCheckLtlSpec_ptr Ltl_StructCheckLtlSpec_create(TamrixEnv_ptr env, Prop
   self->original_sexp_fsm = prop_sexp;
   self->rewriter = nullptr;
   self->rewritten = false;
-  self->verdict_copied = false;
   self->bdd_enc = BddFsm_get_bdd_encoding(prop_fsm);
   self->dd = BddEnc_get_dd_manager(self->bdd_enc);
   self->symb_table = BaseEnc_get_symb_table(BASE_ENC(self->bdd_enc));
@@ -302,13 +300,10 @@ void Ltl_StructCheckLtlSpec_destroy(Ltl_StructCheckLtlSpec_ptr self)
   if (!self->removed_layer) remove_tableau_layer(self);
   if (self->fsm != nullptr) BddFsm_destroy(self->fsm);
   if (self->s0 != nullptr) bdd_free(self->dd, self->s0);
-  if (self->rewriter != nullptr) {
-    // Not decided (rewriting switched off, or an error on the way): the
-    // update finds an Unchecked property without trace, or none, and the
-    // original keeps what it had.
-    if (!self->verdict_copied) Prop_Rewriter_update_original_property(self->rewriter);
-    Prop_Rewriter_destroy(self->rewriter);
-  }
+  // Not decided (rewriting switched off, or an error on the way): the
+  // update finds an Unchecked property without trace, or none, and the
+  // original keeps what it had.
+  PropRewriterGuard(self->rewriter).release();
   delete self;
 }
 
@@ -409,7 +404,6 @@ void Ltl_StructCheckLtlSpec_check(Ltl_StructCheckLtlSpec_ptr self)
   Prop_set_status(self->prop, bdd_is_false(dd, self->s0) ? Prop_True : Prop_False);
   if (self->rewritten) {
     Prop_Rewriter_update_original_property(self->rewriter);
-    self->verdict_copied = true;
     self->prop = Prop_Rewriter_get_original_property(self->rewriter);
     self->rewritten = false;
   }
