@@ -49,24 +49,15 @@
 
 namespace {
 
-OptsHandler_ptr opts_of(TamrixEnv_ptr env) { return OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER)); }
-ErrorMgr_ptr errmgr_of(TamrixEnv_ptr env) { return ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)); }
-StreamMgr_ptr streams_of(TamrixEnv_ptr env) { return STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER)); }
 NodeMgr_ptr nodes_of(TamrixEnv_ptr env) { return static_cast<NodeMgr_ptr>(TamrixEnv_get_value(env, ENV_NODE_MGR)); }
-FILE *out_of(TamrixEnv_ptr env) { return StreamMgr_get_output_stream(streams_of(env)); }
-FILE *err_of(TamrixEnv_ptr env) { return StreamMgr_get_error_stream(streams_of(env)); }
-TraceMgr_ptr traces_of(TamrixEnv_ptr env) { return TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR)); }
 
-template <class... Args>
-void vlog(TamrixEnv_ptr env, int level, const char *format, Args... args)
-{
-  if (!opt_verbose_level_gt(opts_of(env), level)) return;
-  Logger_ptr logger = LOGGER(TamrixEnv_get_value(env, ENV_LOGGER));
-  if constexpr (sizeof...(Args) == 0) Logger_log(logger, "%s", format);
-  else Logger_log(logger, format, args...);
-}
-
-
+using bmc_machines::err_of;
+using bmc_machines::errmgr_of;
+using bmc_machines::opts_of;
+using bmc_machines::out_of;
+using bmc_machines::streams_of;
+using bmc_machines::traces_of;
+using bmc_machines::vlog;
 using bmc_machines::CnfHold;
 using bmc_machines::Machines;
 using bmc_machines::SolverHold;

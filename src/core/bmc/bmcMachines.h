@@ -20,12 +20,31 @@
 #include "core/prop/PropRewriter.h"
 #include "core/sat/SatIncSolver.h"
 #include "core/sat/SatSolver.h"
+#include "core/trace/TraceMgr.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/Logger.h"
 #include "core/utils/StreamMgr.h"
 #include "core/wff/wffRewrite.h"
 
 namespace bmc_machines {
+
+// The environment's services.
+inline OptsHandler_ptr opts_of(TamrixEnv_ptr env) { return OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER)); }
+inline ErrorMgr_ptr errmgr_of(TamrixEnv_ptr env) { return ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)); }
+inline StreamMgr_ptr streams_of(TamrixEnv_ptr env) { return STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER)); }
+inline FILE *out_of(TamrixEnv_ptr env) { return StreamMgr_get_output_stream(streams_of(env)); }
+inline FILE *err_of(TamrixEnv_ptr env) { return StreamMgr_get_error_stream(streams_of(env)); }
+inline TraceMgr_ptr traces_of(TamrixEnv_ptr env) { return TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR)); }
+inline Logger_ptr logger_of(TamrixEnv_ptr env) { return LOGGER(TamrixEnv_get_value(env, ENV_LOGGER)); }
+
+// Logged when verbose_level exceeds the level.
+template <class... Args>
+void vlog(TamrixEnv_ptr env, int level, const char *format, Args... args)
+{
+  if (!opt_verbose_level_gt(opts_of(env), level)) return;
+  if constexpr (sizeof...(Args) == 0) Logger_log(logger_of(env), "%s", format);
+  else Logger_log(logger_of(env), format, args...);
+}
 
 struct CnfHold {
   Be_Cnf_ptr cnf = nullptr;
@@ -60,9 +79,9 @@ inline void print_no_counterexample(TamrixEnv_ptr env, FILE *out, Prop_ptr ltlpr
   std::fprintf(out, "-- no counterexample found with bound %d", bound);
   if (Bmc_Utils_IsNoLoopback(relative_loop)) std::fprintf(out, " and no loop");
   else if (!Bmc_Utils_IsAllLoopbacks(relative_loop)) std::fprintf(out, " and loop at %s", loop_text);
-  OptsHandler_ptr opts = OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER));
+  OptsHandler_ptr opts = opts_of(env);
   if (opt_verbose_level_gt(opts, 2)) {
-    Logger_ptr logger = LOGGER(TamrixEnv_get_value(env, ENV_LOGGER));
+    Logger_ptr logger = logger_of(env);
     Logger_log(logger, " for ");
     print_spec(Logger_get_stream(logger), ltlprop, get_prop_print_method(opts));
   }
@@ -77,9 +96,8 @@ inline void print_no_counterexample(TamrixEnv_ptr env, FILE *out, Prop_ptr ltlpr
 inline Prop_Rewriter_ptr rewriter_for(TamrixEnv_ptr env, Prop_ptr original)
 {
   if (Prop_compute_ground_be_fsm(env, original) == nullptr || Prop_get_bool_sexp_fsm(original) == nullptr) {
-    Bmc_check_if_model_was_built(
-        env, StreamMgr_get_error_stream(STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER))), false);
-    ErrorMgr_rpterr(ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)), "The BMC model is not built.");
+    Bmc_check_if_model_was_built(env, err_of(env), false);
+    ErrorMgr_rpterr(errmgr_of(env), "The BMC model is not built.");
   }
   return Prop_Rewriter_create(env, original, WFF_REWRITE_METHOD_NEXT_STEP, WFF_REWRITE_KIND_INPUTS_AND_NEXT,
                               FSM_TYPE_BE, BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER)));
@@ -95,8 +113,7 @@ struct Machines {
     be_fsm = Prop_get_be_fsm(prop);
     bool_fsm = Prop_get_bool_sexp_fsm(prop);
     if (be_fsm == nullptr || bool_fsm == nullptr)
-      ErrorMgr_internal_error(ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)),
-                              "the rewritten property has no BMC model");
+      ErrorMgr_internal_error(errmgr_of(env), "the rewritten property has no BMC model");
   }
   PropRewriterGuard rewriter;
   Prop_ptr prop = nullptr;  // the rewritten property

@@ -38,10 +38,11 @@
 
 namespace {
 
-OptsHandler_ptr opts_of(TamrixEnv_ptr env) { return OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER)); }
-ErrorMgr_ptr errmgr_of(TamrixEnv_ptr env) { return ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)); }
-StreamMgr_ptr streams_of(TamrixEnv_ptr env) { return STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER)); }
-TraceMgr_ptr traces_of(TamrixEnv_ptr env) { return TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR)); }
+using bmc_machines::errmgr_of;
+using bmc_machines::opts_of;
+using bmc_machines::streams_of;
+using bmc_machines::traces_of;
+using bmc_machines::vlog;
 BeEnc_ptr be_enc_of(TamrixEnv_ptr env) { return BE_ENC(TamrixEnv_get_value(env, ENV_BE_ENCODER)); }
 BddEnc_ptr bdd_enc_of(TamrixEnv_ptr env) { return BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER)); }
 BeFsm_ptr be_fsm_of(TamrixEnv_ptr env) { return BE_FSM(TamrixEnv_get_value(env, ENV_BE_FSM)); }
@@ -50,14 +51,6 @@ MasterPrinter_ptr wff_printer_of(TamrixEnv_ptr env)
   return MASTER_PRINTER(TamrixEnv_get_value(env, ENV_WFF_PRINTER));
 }
 
-template <class... Args>
-void vlog(TamrixEnv_ptr env, int level, const char *format, Args... args)
-{
-  if (!opt_verbose_level_gt(opts_of(env), level)) return;
-  Logger_ptr logger = LOGGER(TamrixEnv_get_value(env, ENV_LOGGER));
-  if constexpr (sizeof...(Args) == 0) Logger_log(logger, "%s", format);
-  else Logger_log(logger, format, args...);
-}
 
 const char *solver_name(TamrixEnv_ptr env)
 {

@@ -30,22 +30,14 @@
 
 namespace sbmc_int {
 
-inline OptsHandler_ptr opts_of(TamrixEnv_ptr env) { return OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER)); }
-inline ErrorMgr_ptr errmgr_of(TamrixEnv_ptr env) { return ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)); }
-inline StreamMgr_ptr streams_of(TamrixEnv_ptr env) { return STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER)); }
-inline FILE *out_of(TamrixEnv_ptr env) { return StreamMgr_get_output_stream(streams_of(env)); }
-inline FILE *err_of(TamrixEnv_ptr env) { return StreamMgr_get_error_stream(streams_of(env)); }
-inline TraceMgr_ptr traces_of(TamrixEnv_ptr env) { return TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR)); }
-inline Logger_ptr logger_of(TamrixEnv_ptr env) { return LOGGER(TamrixEnv_get_value(env, ENV_LOGGER)); }
-
-// Logged when verbose_level exceeds the level.
-template <class... Args>
-void vlog(TamrixEnv_ptr env, int level, const char *format, Args... args)
-{
-  if (!opt_verbose_level_gt(opts_of(env), level)) return;
-  if constexpr (sizeof...(Args) == 0) Logger_log(logger_of(env), "%s", format);
-  else Logger_log(logger_of(env), format, args...);
-}
+using bmc_machines::err_of;
+using bmc_machines::errmgr_of;
+using bmc_machines::logger_of;
+using bmc_machines::opts_of;
+using bmc_machines::out_of;
+using bmc_machines::streams_of;
+using bmc_machines::traces_of;
+using bmc_machines::vlog;
 
 using bmc_machines::Machines;
 
