@@ -203,21 +203,15 @@ bool has_compassion(BddFsm_ptr fsm) { return !FairnessList_is_empty(FAIRNESS_LIS
 bool compassion_reads_inputs(BddFsm_ptr fsm, BddEnc_ptr enc)
 {
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
-  bdd_ptr inputs = BddEnc_get_input_vars_cube(enc);
   bool reads = false;
   CompassionList_ptr list = BddFsm_get_compassion(fsm);
   for (FairnessListIterator_ptr it = FairnessList_begin(FAIRNESS_LIST(list)); !reads && !FairnessListIterator_is_end(it);
        it = FairnessListIterator_next(it)) {
     for (bdd_ptr set : {CompassionList_get_p(list, it), CompassionList_get_q(list, it)}) {
-      bdd_ptr support = bdd_support(dd, set);
-      bdd_ptr common = bdd_cube_intersection(dd, support, inputs);
-      reads = reads || !bdd_is_true(dd, common);
-      bdd_free(dd, common);
-      bdd_free(dd, support);
+      reads = reads || reads_inputs(enc, set);
       bdd_free(dd, set);
     }
   }
-  bdd_free(dd, inputs);
   return reads;
 }
 

@@ -104,8 +104,8 @@ bdd_ptr restrict_next(BddEnc_ptr enc, bdd_ptr trans, bdd_ptr states)
 
 bool meets(DDMgr_ptr dd, bdd_ptr a, bdd_ptr b) { return bdd_intersected(dd, a, b) != 0; }
 
-// A fairness set over states and inputs (JUSTICE i, say) is met by a
-// transition taken under such an input, not by a state.
+}  // namespace
+
 bool reads_inputs(BddEnc_ptr enc, bdd_ptr set)
 {
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
@@ -114,6 +114,8 @@ bool reads_inputs(BddEnc_ptr enc, bdd_ptr set)
   BddHold common(dd, bdd_cube_intersection(dd, support.get(), inputs.get()));
   return !bdd_is_true(dd, common.get());
 }
+
+namespace {
 
 // The initial states and the relation of the machine, both within the
 // state constraints (the relation also within the input constraints).

@@ -15,6 +15,10 @@ typedef struct BddFsm_TAG *BddFsm_ptr;
 // The states that lie in the final strongly connected parts of some
 // computation meeting every justice set and every compassion pair (empty
 // when no such computation starts in an initial state).
+// Whether the set reads input variables: a fairness set over states and
+// inputs (JUSTICE i, say) is met by a transition taken under such an input,
+// not by a state.
+bool reads_inputs(BddEnc_ptr enc, bdd_ptr set);
 bdd_ptr feasible(BddFsm_ptr fsm, BddEnc_ptr enc);
 // A lasso through the feasible set: the cons list s0, i1, s1, ..., in, sn
 // in time order, starting in an initial state, whose last state equals the
