@@ -221,8 +221,8 @@ Trace_ptr compute_path_fb(TamrixEnv_ptr env, BddFsm_ptr fsm, bdd_ptr states, con
   return compute_and_complete_path(env, fsm, s.get(), s.get(), fwd, bwd, symbols, nullptr);
 }
 
-// The BE machine and the Boolean machine of the property: its ground
-// machines (its cone under cone_of_influence).
+// The BE machine of the property: its ground machine (its cone under
+// cone_of_influence), built with the Boolean machine beside it.
 BeFsm_ptr be_fsm_of(TamrixEnv_ptr env, Prop_ptr prop)
 {
   BeFsm_ptr fsm = Prop_compute_ground_be_fsm(env, prop);
@@ -231,12 +231,6 @@ BeFsm_ptr be_fsm_of(TamrixEnv_ptr env, Prop_ptr prop)
     ErrorMgr_rpterr(errmgr_of(env), "The BDD-BMC strategy needs the BMC model.");
   }
   return fsm;
-}
-
-BoolSexpFsm_ptr bool_fsm_of(TamrixEnv_ptr env, Prop_ptr prop)
-{
-  (void)env;
-  return Prop_get_bool_sexp_fsm(prop);
 }
 
 // Stores the forward layers in the machine's cache when the search got
@@ -291,7 +285,7 @@ int hand_over_to_bmc(TamrixEnv_ptr env, Prop_ptr prop, BddFsm_ptr fsm, const Bdd
     // violation; 2 is its failed induction, which proves nothing here.
     if (result == 1) result = 3;
   } else if (Utils_strcasecmp(alg, "een-sorensson") == 0) {
-    BoolSexpFsm_ptr bool_fsm = bool_fsm_of(env, prop);
+    BoolSexpFsm_ptr bool_fsm = Prop_get_bool_sexp_fsm(prop);
     result = Bmc_een_sorensson_algorithm_without_dump(env, restricted.fsm, bool_fsm, invariant,
                                                       get_bmc_pb_length(opts), false, &bmc_trace);
   } else {
