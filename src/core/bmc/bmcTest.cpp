@@ -15,6 +15,7 @@
 #include "core/bmc/bmc.h"
 #include "core/bmc/bmcBmc.h"
 #include "core/bmc/bmcConv.h"
+#include "core/bmc/bmcMachines.h"
 #include "core/bmc/bmcUtils.h"
 #include "core/cinit/TamrixEnv.h"
 #include "core/compile/symb_table/SymbTable.h"
@@ -49,8 +50,9 @@ int scaled(int n) { return static_cast<int>((static_cast<std::uint64_t>(n) * dra
 
 TamrixEnv_ptr env_of(BeEnc_ptr enc) { return SymbTable_get_environment(BaseEnc_get_symb_table(BASE_ENC(enc))); }
 NodeMgr_ptr nodes_of(TamrixEnv_ptr env) { return static_cast<NodeMgr_ptr>(TamrixEnv_get_value(env, ENV_NODE_MGR)); }
-ErrorMgr_ptr errmgr_of(TamrixEnv_ptr env) { return ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)); }
-StreamMgr_ptr streams_of(TamrixEnv_ptr env) { return STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER)); }
+using bmc_machines::errmgr_of;
+using bmc_machines::opts_of;
+using bmc_machines::streams_of;
 
 // A generated formula larger than this is refused: the budgets bound the
 // depth, not the size, and binary operators double it per level.
@@ -295,7 +297,7 @@ void bmc_test_bexpr_output(BeEnc_ptr be_enc, FILE *out, node_ptr wff)
 
 be_ptr Bmc_GetTestTableau(BeEnc_ptr be_enc, node_ptr wff, int k, int l)
 {
-  OptsHandler_ptr opts = OPTS_HANDLER(TamrixEnv_get_value(env_of(be_enc), ENV_OPTS_HANDLER));
+  OptsHandler_ptr opts = opts_of(env_of(be_enc));
   if (!isPureFuture(wff) || opt_bmc_force_pltl_tableau(opts)) return Bmc_TableauPLTL_GetTableau(be_enc, wff, k, l);
   return BmcInt_Tableau_GetAtTime(be_enc, wff, 0, k, l);
 }
