@@ -19,6 +19,7 @@
 #include "core/compile/compileWriteUdg.h"
 #include "core/prop/Prop.h"
 #include "core/prop/PropDb.h"
+#include "shell/mc/mcCmd.h"
 #include "core/utils/Set.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/symb_table.h"
@@ -555,39 +556,6 @@ int usage_show_vars(TamrixEnv_ptr env)
   return 1;
 }
 
-namespace {
-
-// The pager (-m) or the file (-o) as the output stream while a report is
-// printed; open() is 1 when the opener has refused (and said why).
-class OutputRedirection {
- public:
-  OutputRedirection(TamrixEnv_ptr env, bool pager, const std::string &file, bool to_file)
-      : d_env(env), d_pager(pager), d_file(file), d_to_file(to_file)
-  {
-  }
-  ~OutputRedirection()
-  {
-    if (d_open) Cmd_Misc_restore_global_out_stream(d_env, d_to_file ? d_file.c_str() : nullptr, d_pager, d_prev);
-  }
-  int open()
-  {
-    if (!d_pager && !d_to_file) return 0;
-    if (Cmd_Misc_set_global_out_stream(d_env, d_to_file ? d_file.c_str() : nullptr, d_pager, &d_prev) != 0) return 1;
-    d_open = true;
-    return 0;
-  }
-
- private:
-  TamrixEnv_ptr d_env;
-  bool d_pager;
-  std::string d_file;
-  bool d_to_file;
-  bool d_open = false;
-  FILE *d_prev = nullptr;
-};
-
-}  // namespace
-
 int CommandShowVars(TamrixEnv_ptr env, int argc, char **argv)
 {
   bool state = false, frozen = false, input = false, totals = false, list = false, defines = false, verb = false;
@@ -639,7 +607,11 @@ int CommandShowVars(TamrixEnv_ptr env, int argc, char **argv)
   }
   if (argc != util_optind) return usage_show_vars(env);
   if (Compile_check_if_flattening_was_built(env, errfile_of(env)) != 0) return 1;
-  OutputRedirection redirect(env, pager, file, have_file);
+  McCmdSelection sel;
+  sel.pager = pager;
+  sel.to_file = have_file;
+  sel.file = file;
+  McCmdOutput redirect(env, sel);
   if (redirect.open() != 0) return 1;
   const bool all = !state && !frozen && !input;
   OStream_ptr stream = OStream_create(StreamMgr_get_output_stream(s));
@@ -1000,7 +972,11 @@ int CommandPrintFsmStats(TamrixEnv_ptr env, int argc, char **argv)
                                            "Use command \"flatten_hierarchy\".\n");
     return 1;
   }
-  OutputRedirection redirect(env, pager, file, have_file);
+  McCmdSelection sel;
+  sel.pager = pager;
+  sel.to_file = have_file;
+  sel.file = file;
+  McCmdOutput redirect(env, sel);
   if (redirect.open() != 0) return 1;
   if (have_file && opt_verbose_level_gt(opts_of(env), 1)) Logger_log(logger_of(env), "Output to file: %s\n", file.c_str());
   BddFsm_ptr fsm = BDD_FSM(TamrixEnv_get_value(env, ENV_BDD_FSM));
