@@ -709,10 +709,10 @@ OStream_ptr coi_stream(TamrixEnv_ptr env, const std::string &file, bool have_fil
 int CommandWriteCoiModel(TamrixEnv_ptr env, int argc, char **argv)
 {
   int type = Prop_NoType;
-  int index = -1;
   bool only_cone = false, global = false;
-  std::string file, expr, name;
-  bool have_file = false, have_expr = false, have_name = false;
+  std::string file;
+  bool have_file = false;
+  McCmdSelection sel;  // -n, -P and -p
   PropDb_ptr db = PROP_DB(TamrixEnv_get_value(env, ENV_PROP_DB));
   util_getopt_reset();
   int c;
@@ -723,28 +723,19 @@ int CommandWriteCoiModel(TamrixEnv_ptr env, int argc, char **argv)
       case 'i':
       case 's':
       case 'q':
-        if (type != Prop_NoType || index != -1 || have_name) return usage_write_coi_model(env);
+        if (type != Prop_NoType || sel.index != -1) return usage_write_coi_model(env);
         type = c == 'c' ? Prop_Ctl : c == 'l' ? Prop_Ltl : c == 'i' ? Prop_Invar : c == 's' ? Prop_Psl : Prop_Compute;
         break;
       case 'n':
-        if (have_name || have_expr || type != Prop_NoType || index != -1) return usage_write_coi_model(env);
-        index = PropDb_get_prop_index_from_string(db, util_optarg);
-        if (index == -1) return 1;
-        break;
       case 'P':
-        if (have_name || have_expr || type != Prop_NoType || index != -1) return usage_write_coi_model(env);
-        index = PropDb_prop_parse_name(db, util_optarg);
-        if (index == -1) {
-          StreamMgr_print_error(streams_of(env), "No property named \"%s\"\n", util_optarg);
-          return 1;
-        }
-        name = util_optarg;
-        have_name = true;
-        break;
       case 'p':
-        if (have_name || have_expr || index != -1) return usage_write_coi_model(env);
-        expr = util_optarg;
-        have_expr = true;
+        // A property by number or name takes no kind; a formula needs one.
+        if (c != 'p' && type != Prop_NoType) return usage_write_coi_model(env);
+        switch (mc_cmd_selection_switch(env, sel, c)) {
+          case MC_CMD_SWITCH_TAKEN: break;
+          case MC_CMD_SWITCH_FAILED: return 1;
+          default: return usage_write_coi_model(env);
+        }
         break;
       case 'C':
       case 'g':
@@ -764,14 +755,15 @@ int CommandWriteCoiModel(TamrixEnv_ptr env, int argc, char **argv)
   FlatHierarchy_ptr h = FLAT_HIERARCHY(TamrixEnv_get_value(env, ENV_FLAT_HIERARCHY));
   SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
   ErrorMgr_ptr errors = ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
-  if (have_expr) {
+  int index = sel.index;
+  if (sel.have_formula) {
     if (type == Prop_NoType) {
       StreamMgr_print_error(streams_of(env),
                             "No property type specified. Use one of the -l, -i, -s, -c or -q options\n");
       return usage_write_coi_model(env);
     }
     const bool parsed = ErrorMgr_protect(errors, [&] {
-      index = PropDb_prop_parse_and_add(db, st, expr.c_str(), static_cast<Prop_Type>(type), nullptr);
+      index = PropDb_prop_parse_and_add(db, st, sel.formula.c_str(), static_cast<Prop_Type>(type), nullptr);
     });
     if (!parsed || index == -1) return 1;
   }
