@@ -87,54 +87,14 @@ void run_dpll(const Cnf& cnf, char* line, std::size_t size)
            static_cast<unsigned long long>(st.propagations), secs);
 }
 
-void run_rimsat(const Cnf& cnf, char* line, std::size_t size)
-{
-  // Never freed: the watchdog may still touch it until the child exits.
-  Rimsat::SimpSolver& s = *new Rimsat::SimpSolver;
-  double limit = g_limit;
-  std::thread([&s, limit] {
-    std::this_thread::sleep_for(std::chrono::duration<double>(limit));
-    s.interrupt();
-  }).detach();
-  auto t0 = Clock::now();
-  bool ok = rimsat_test::load(s, cnf);
-  Rimsat::lbool r = ok ? s.solve_(true, true) : Rimsat::l_False;
-  double secs = std::chrono::duration<double>(Clock::now() - t0).count();
-  const char* answer = "ERROR";
-  if (r == Rimsat::l_True)
-    answer = rimsat_test::satisfiesAll(cnf, rimsat_test::modelOf(s, cnf.vars)) ? "SAT" : "WRONG";
-  else if (r == Rimsat::l_False)
-    answer = "UNSAT";
-  else if (s.interrupt_requested)
-    answer = "TIMEOUT";
-  snprintf(line, size, "%s %llu %llu %.6f\n", answer, static_cast<unsigned long long>(s.conflict_count),
-           static_cast<unsigned long long>(s.propagation_count), secs);
-}
-
 Child start_inprocess(Kind kind, const std::string& path)
 {
-  int fds[2];
-  if (pipe(fds) != 0) abort();
-  Child c;
-  c.start = Clock::now();
-  c.pid = fork();
-  if (c.pid == 0) {
-    close(fds[0]);
-    Cnf cnf;
-    std::string error;
-    char line[256];
-    if (!rimsat_test::readDimacs(path, cnf, error))
-      snprintf(line, sizeof line, "ERROR 0 0 0\n");
-    else if (kind == DPLL)
-      run_dpll(cnf, line, sizeof line);
+  return sat_bench::start_piped(path, [kind](const Cnf& cnf, char* line, std::size_t size) {
+    if (kind == DPLL)
+      run_dpll(cnf, line, size);
     else
-      run_rimsat(cnf, line, sizeof line);
-    ssize_t n = write(fds[1], line, strlen(line));
-    _exit(n > 0 ? 0 : 1);
-  }
-  close(fds[1]);
-  c.out_fd = fds[0];
-  return c;
+      sat_bench::run_rimsat(cnf, g_limit, line, size);
+  });
 }
 
 struct Entry {

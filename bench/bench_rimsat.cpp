@@ -45,53 +45,6 @@ double timeLimit() {
   return limit > 0 ? limit : 5.0;
 }
 
-// rimsat in a forked child: read, solve with elimination, check the model,
-// report through a pipe.
-Child startRimsat(const std::string& path) {
-  int fds[2];
-  if (pipe(fds) != 0) abort();
-  Child c;
-  c.start = Clock::now();
-  c.pid = fork();
-  if (c.pid == 0) {
-    close(fds[0]);
-    Cnf cnf;
-    std::string error;
-    char line[256];
-    if (!rimsat_test::readDimacs(path, cnf, error)) {
-      snprintf(line, sizeof line, "ERROR 0 0 0\n");
-    } else {
-      // Never freed: the watchdog may still touch it until the child exits.
-      Rimsat::SimpSolver& s = *new Rimsat::SimpSolver;
-      // Stop the search a little before the parent's kill so that a
-      // timeout still reports its conflicts and propagations.
-      double limit = g_limit;
-      std::thread([&s, limit] {
-        std::this_thread::sleep_for(std::chrono::duration<double>(limit));
-        s.interrupt();
-      }).detach();
-      auto t0 = Clock::now();
-      bool ok = rimsat_test::load(s, cnf);
-      Rimsat::lbool r = ok ? s.solve_(true, true) : Rimsat::l_False;
-      double secs = std::chrono::duration<double>(Clock::now() - t0).count();
-      const char* answer = "ERROR";
-      if (r == Rimsat::l_True)
-        answer = rimsat_test::satisfiesAll(cnf, rimsat_test::modelOf(s, cnf.vars)) ? "SAT" : "WRONG";
-      else if (r == Rimsat::l_False)
-        answer = "UNSAT";
-      else if (s.interrupt_requested)
-        answer = "TIMEOUT";
-      snprintf(line, sizeof line, "%s %llu %llu %.6f\n", answer, static_cast<unsigned long long>(s.conflict_count),
-               static_cast<unsigned long long>(s.propagation_count), secs);
-    }
-    ssize_t n = write(fds[1], line, strlen(line));
-    _exit(n > 0 ? 0 : 1);
-  }
-  close(fds[1]);
-  c.out_fd = fds[0];
-  return c;
-}
-
 struct Entry {
   std::string name;
   std::string path;
@@ -111,7 +64,8 @@ bool solved(const RunResult& r) { return r.answer == "SAT" || r.answer == "UNSAT
 
 void runEntry(benchmark::State& state, const Entry& e) {
   for (auto _ : state) {
-    Child ours = startRimsat(e.path);
+    Child ours = sat_bench::start_piped(
+        e.path, [](const Cnf& cnf, char* line, std::size_t size) { sat_bench::run_rimsat(cnf, g_limit, line, size); });
     Child peer = sat_bench::start_cadical(e.path);
     // rimsat stops itself at the limit; the kill is a backstop.
     ours.kill_after = g_limit + 2;

@@ -12,11 +12,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "cnf_support.h"
+#include "rimsat/simp_solver.h"
 
 namespace sat_bench {
 
@@ -64,6 +66,59 @@ inline void wait_all(std::vector<Child*> children)
     if (!pending) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+}
+
+// A solver in a forked child: read the file, run(cnf, line, size) writes the
+// answer line, which goes back through a pipe.
+template <class Run>
+Child start_piped(const std::string& path, Run run)
+{
+  int fds[2];
+  if (pipe(fds) != 0) abort();
+  Child c;
+  c.start = Clock::now();
+  c.pid = fork();
+  if (c.pid == 0) {
+    close(fds[0]);
+    rimsat_test::Cnf cnf;
+    std::string error;
+    char line[256];
+    if (!rimsat_test::readDimacs(path, cnf, error))
+      snprintf(line, sizeof line, "ERROR 0 0 0\n");
+    else
+      run(cnf, line, sizeof line);
+    ssize_t n = write(fds[1], line, strlen(line));
+    _exit(n > 0 ? 0 : 1);
+  }
+  close(fds[1]);
+  c.out_fd = fds[0];
+  return c;
+}
+
+// rimsat with elimination, its model checked clause by clause. A watchdog
+// interrupts it at the limit, a little before the parent's kill, so that a
+// timeout still reports its conflicts and propagations.
+inline void run_rimsat(const rimsat_test::Cnf& cnf, double limit, char* line, std::size_t size)
+{
+  // Never freed: the watchdog may still touch it until the child exits.
+  Rimsat::SimpSolver& s = *new Rimsat::SimpSolver;
+  std::thread([&s, limit] {
+    std::this_thread::sleep_for(std::chrono::duration<double>(limit));
+    s.interrupt();
+  }).detach();
+  auto t0 = Clock::now();
+  bool ok = rimsat_test::load(s, cnf);
+  Rimsat::lbool r = ok ? s.solve_(true, true) : Rimsat::l_False;
+  double secs = std::chrono::duration<double>(Clock::now() - t0).count();
+  const char* answer = "ERROR";
+  if (r == Rimsat::l_True)
+    answer = rimsat_test::satisfiesAll(cnf, rimsat_test::modelOf(s, cnf.vars)) ? "SAT" : "WRONG";
+  else if (r == Rimsat::l_False)
+    answer = "UNSAT";
+  else if (s.interrupt_requested)
+    answer = "TIMEOUT";
+  snprintf(line, size, "%s %llu %llu %.6f\n", answer, static_cast<unsigned long long>(s.conflict_count),
+           static_cast<unsigned long long>(s.propagation_count), secs);
 }
 
 // The answer line of a child that wrote "ANSWER conflicts propagations seconds".
