@@ -24,12 +24,15 @@
 #include <vector>
 
 #include "cnf_support.h"
+#include "sat_bench_child.h"
 #include "rimsat/simp_solver.h"
 #include "zolv/dpll/dpllsolver.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using sat_bench::Child;
+using sat_bench::Clock;
+using sat_bench::RunResult;
 using rimsat_test::Cnf;
 
 const char* kDataDir = "/work/shared/data/sat-competition-cnf";
@@ -37,49 +40,6 @@ double g_limit = 5;
 
 enum Kind { DPLL, RIMSAT, CADICAL, KINDS };
 const char* kNames[KINDS] = {"dpll", "rimsat", "cadical"};
-
-struct RunResult {
-  std::string answer = "ERROR";  // SAT, UNSAT, TIMEOUT, WRONG, MISSING, ERROR
-  double seconds = 0;
-  double peak_mb = 0;
-  unsigned long long conflicts = 0, propagations = 0;
-  double solve_seconds = 0;
-};
-
-struct Child {
-  pid_t pid = -1;
-  int out_fd = -1;
-  Clock::time_point start;
-  bool done = false, killed = false;
-  double kill_after = 0;
-  int status = 0;
-  struct rusage usage {};
-  double seconds = 0;
-};
-
-void wait_all(std::vector<Child*> children)
-{
-  for (;;) {
-    bool pending = false;
-    for (Child* c : children) {
-      if (c->done) continue;
-      pid_t r = wait4(c->pid, &c->status, WNOHANG, &c->usage);
-      double elapsed = std::chrono::duration<double>(Clock::now() - c->start).count();
-      if (r == c->pid) {
-        c->done = true;
-        c->seconds = elapsed;
-      } else {
-        if (elapsed > c->kill_after && !c->killed) {
-          kill(c->pid, SIGKILL);
-          c->killed = true;
-        }
-        pending = true;
-      }
-    }
-    if (!pending) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
 
 // Stops the engine's search once the deadline has passed.
 struct Deadline : zolv::TerminationTest {
@@ -127,104 +87,14 @@ void run_dpll(const Cnf& cnf, char* line, std::size_t size)
            static_cast<unsigned long long>(st.propagations), secs);
 }
 
-void run_rimsat(const Cnf& cnf, char* line, std::size_t size)
-{
-  // Never freed: the watchdog may still touch it until the child exits.
-  Rimsat::SimpSolver& s = *new Rimsat::SimpSolver;
-  double limit = g_limit;
-  std::thread([&s, limit] {
-    std::this_thread::sleep_for(std::chrono::duration<double>(limit));
-    s.interrupt();
-  }).detach();
-  auto t0 = Clock::now();
-  bool ok = rimsat_test::load(s, cnf);
-  Rimsat::lbool r = ok ? s.solve_(true, true) : Rimsat::l_False;
-  double secs = std::chrono::duration<double>(Clock::now() - t0).count();
-  const char* answer = "ERROR";
-  if (r == Rimsat::l_True)
-    answer = rimsat_test::satisfiesAll(cnf, rimsat_test::modelOf(s, cnf.vars)) ? "SAT" : "WRONG";
-  else if (r == Rimsat::l_False)
-    answer = "UNSAT";
-  else if (s.interrupt_requested)
-    answer = "TIMEOUT";
-  snprintf(line, size, "%s %llu %llu %.6f\n", answer, static_cast<unsigned long long>(s.conflict_count),
-           static_cast<unsigned long long>(s.propagation_count), secs);
-}
-
 Child start_inprocess(Kind kind, const std::string& path)
 {
-  int fds[2];
-  if (pipe(fds) != 0) abort();
-  Child c;
-  c.start = Clock::now();
-  c.pid = fork();
-  if (c.pid == 0) {
-    close(fds[0]);
-    Cnf cnf;
-    std::string error;
-    char line[256];
-    if (!rimsat_test::readDimacs(path, cnf, error))
-      snprintf(line, sizeof line, "ERROR 0 0 0\n");
-    else if (kind == DPLL)
-      run_dpll(cnf, line, sizeof line);
+  return sat_bench::start_piped(path, [kind](const Cnf& cnf, char* line, std::size_t size) {
+    if (kind == DPLL)
+      run_dpll(cnf, line, size);
     else
-      run_rimsat(cnf, line, sizeof line);
-    ssize_t n = write(fds[1], line, strlen(line));
-    _exit(n > 0 ? 0 : 1);
-  }
-  close(fds[1]);
-  c.out_fd = fds[0];
-  return c;
-}
-
-Child start_cadical(const std::string& path)
-{
-  Child c;
-  c.start = Clock::now();
-  c.pid = fork();
-  if (c.pid == 0) {
-    int devnull = open("/dev/null", O_WRONLY);
-    dup2(devnull, 1);
-    dup2(devnull, 2);
-    const char* argv[] = {"cadical", "-q", "-n", path.c_str(), nullptr};
-    execvp("cadical", const_cast<char* const*>(argv));
-    _exit(127);
-  }
-  return c;
-}
-
-RunResult finish_inprocess(Child& c)
-{
-  RunResult r;
-  r.seconds = c.seconds;
-  r.peak_mb = static_cast<double>(c.usage.ru_maxrss) / 1024.0;
-  char buf[256] = {0};
-  ssize_t n = read(c.out_fd, buf, sizeof buf - 1);
-  close(c.out_fd);
-  if (c.killed) {
-    r.answer = "TIMEOUT";
-  } else if (n > 0) {
-    char answer[32];
-    if (sscanf(buf, "%31s %llu %llu %lf", answer, &r.conflicts, &r.propagations, &r.solve_seconds) == 4)
-      r.answer = answer;
-  }
-  return r;
-}
-
-RunResult finish_cadical(Child& c)
-{
-  RunResult r;
-  r.seconds = c.seconds;
-  r.peak_mb = static_cast<double>(c.usage.ru_maxrss) / 1024.0;
-  if (c.killed || c.seconds > g_limit)
-    r.answer = "TIMEOUT";
-  else if (WIFEXITED(c.status) && WEXITSTATUS(c.status) == 10)
-    r.answer = "SAT";
-  else if (WIFEXITED(c.status) && WEXITSTATUS(c.status) == 20)
-    r.answer = "UNSAT";
-  else if (WIFEXITED(c.status) && WEXITSTATUS(c.status) == 127)
-    r.answer = "MISSING";
-  return r;
+      sat_bench::run_rimsat(cnf, g_limit, line, size);
+  });
 }
 
 struct Entry {
@@ -248,10 +118,10 @@ void run_entry(benchmark::State& state, const Entry& e)
     // One at a time, so that the three do not share cores or memory bandwidth.
     Row row{e.name, {}};
     for (int k = 0; k < KINDS; ++k) {
-      Child c = k == CADICAL ? start_cadical(e.path) : start_inprocess(static_cast<Kind>(k), e.path);
+      Child c = k == CADICAL ? sat_bench::start_cadical(e.path) : start_inprocess(static_cast<Kind>(k), e.path);
       c.kill_after = k == CADICAL ? g_limit : g_limit + 2;
-      wait_all({&c});
-      row.r[k] = k == CADICAL ? finish_cadical(c) : finish_inprocess(c);
+      sat_bench::wait_all({&c});
+      row.r[k] = k == CADICAL ? sat_bench::finish_cadical(c, g_limit) : sat_bench::finish_piped(c);
     }
     std::string problem;
     for (int k = 0; k < KINDS; ++k) {
@@ -274,24 +144,6 @@ void run_entry(benchmark::State& state, const Entry& e)
     state.counters["conflicts"] = static_cast<double>(row.r[DPLL].conflicts);
     g_rows.push_back(row);
   }
-}
-
-std::string write_temp(const Cnf& cnf)
-{
-  const char* tmpdir = getenv("TMPDIR");
-  std::string templ = std::string(tmpdir != nullptr ? tmpdir : "/tmp") + "/dpll-bench-XXXXXX";
-  std::vector<char> name(templ.begin(), templ.end());
-  name.push_back('\0');
-  int fd = mkstemp(name.data());
-  if (fd < 0) abort();
-  FILE* f = fdopen(fd, "w");
-  fprintf(f, "p cnf %d %zu\n", cnf.vars, cnf.clauses.size());
-  for (const auto& clause : cnf.clauses) {
-    for (int x : clause) fprintf(f, "%d ", x);
-    fprintf(f, "0\n");
-  }
-  fclose(f);
-  return name.data();
 }
 
 std::vector<Entry> entries()
@@ -328,7 +180,7 @@ std::vector<Entry> entries()
       {"gen/php-10-9", rimsat_test::pigeonhole(10, 9), "UNSAT"},
       {"gen/php-30-30", rimsat_test::pigeonhole(30, 30), "SAT"},
   };
-  for (auto& g : gens) list.push_back({g.name, write_temp(g.cnf), g.expected, true});
+  for (auto& g : gens) list.push_back({g.name, sat_bench::write_temp(g.cnf, "dpll-bench"), g.expected, true});
   return list;
 }
 

@@ -26,11 +26,14 @@
 #include <vector>
 
 #include "cnf_support.h"
+#include "sat_bench_child.h"
 #include "rimsat/simp_solver.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using sat_bench::Child;
+using sat_bench::Clock;
+using sat_bench::RunResult;
 using rimsat_test::Cnf;
 
 const char* kDataDir = "/work/shared/data/sat-competition-cnf";
@@ -40,149 +43,6 @@ double timeLimit() {
   const char* env = getenv("RIMSAT_BENCH_LIMIT");
   double limit = env != nullptr ? atof(env) : 5.0;
   return limit > 0 ? limit : 5.0;
-}
-
-struct RunResult {
-  std::string answer = "ERROR";  // SAT, UNSAT, TIMEOUT, WRONG, ERROR
-  double seconds = 0;
-  double peak_mb = 0;
-  uint64_t conflicts = 0;
-  uint64_t propagations = 0;
-  double solve_seconds = 0;
-};
-
-struct Child {
-  pid_t pid = -1;
-  int out_fd = -1;
-  Clock::time_point start;
-  bool done = false;
-  bool killed = false;
-  double kill_after = 0;  // seconds of wall clock
-  int status = 0;
-  struct rusage usage {};
-  double seconds = 0;
-};
-
-// Waits for all children, killing those past their limit.
-void waitAll(std::vector<Child*> children) {
-  for (;;) {
-    bool pending = false;
-    for (Child* c : children) {
-      if (c->done) continue;
-      pid_t r = wait4(c->pid, &c->status, WNOHANG, &c->usage);
-      double elapsed = std::chrono::duration<double>(Clock::now() - c->start).count();
-      if (r == c->pid) {
-        c->done = true;
-        c->seconds = elapsed;
-      } else if (elapsed > c->kill_after && !c->killed) {
-        kill(c->pid, SIGKILL);
-        c->killed = true;
-        pending = true;
-      } else {
-        pending = true;
-      }
-    }
-    if (!pending) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
-
-// rimsat in a forked child: read, solve with elimination, check the model,
-// report through a pipe.
-Child startRimsat(const std::string& path) {
-  int fds[2];
-  if (pipe(fds) != 0) abort();
-  Child c;
-  c.start = Clock::now();
-  c.pid = fork();
-  if (c.pid == 0) {
-    close(fds[0]);
-    Cnf cnf;
-    std::string error;
-    char line[256];
-    if (!rimsat_test::readDimacs(path, cnf, error)) {
-      snprintf(line, sizeof line, "ERROR 0 0 0\n");
-    } else {
-      // Never freed: the watchdog may still touch it until the child exits.
-      Rimsat::SimpSolver& s = *new Rimsat::SimpSolver;
-      // Stop the search a little before the parent's kill so that a
-      // timeout still reports its conflicts and propagations.
-      double limit = g_limit;
-      std::thread([&s, limit] {
-        std::this_thread::sleep_for(std::chrono::duration<double>(limit));
-        s.interrupt();
-      }).detach();
-      auto t0 = Clock::now();
-      bool ok = rimsat_test::load(s, cnf);
-      Rimsat::lbool r = ok ? s.solve_(true, true) : Rimsat::l_False;
-      double secs = std::chrono::duration<double>(Clock::now() - t0).count();
-      const char* answer = "ERROR";
-      if (r == Rimsat::l_True)
-        answer = rimsat_test::satisfiesAll(cnf, rimsat_test::modelOf(s, cnf.vars)) ? "SAT" : "WRONG";
-      else if (r == Rimsat::l_False)
-        answer = "UNSAT";
-      else if (s.interrupt_requested)
-        answer = "TIMEOUT";
-      snprintf(line, sizeof line, "%s %llu %llu %.6f\n", answer, static_cast<unsigned long long>(s.conflict_count),
-               static_cast<unsigned long long>(s.propagation_count), secs);
-    }
-    ssize_t n = write(fds[1], line, strlen(line));
-    _exit(n > 0 ? 0 : 1);
-  }
-  close(fds[1]);
-  c.out_fd = fds[0];
-  return c;
-}
-
-Child startPeer(const std::string& path) {
-  Child c;
-  c.start = Clock::now();
-  c.pid = fork();
-  if (c.pid == 0) {
-    int devnull = open("/dev/null", O_WRONLY);
-    dup2(devnull, 1);
-    dup2(devnull, 2);
-    const char* argv[] = {"cadical", "-q", "-n", path.c_str(), nullptr};
-    execvp("cadical", const_cast<char* const*>(argv));
-    _exit(127);
-  }
-  return c;
-}
-
-RunResult finishRimsat(Child& c) {
-  RunResult r;
-  r.seconds = c.seconds;
-  r.peak_mb = static_cast<double>(c.usage.ru_maxrss) / 1024.0;
-  char buf[256] = {0};
-  ssize_t n = read(c.out_fd, buf, sizeof buf - 1);
-  close(c.out_fd);
-  if (c.killed) {
-    r.answer = "TIMEOUT";
-  } else if (n > 0) {
-    char answer[32];
-    unsigned long long conflicts, props;
-    if (sscanf(buf, "%31s %llu %llu %lf", answer, &conflicts, &props, &r.solve_seconds) == 4) {
-      r.answer = answer;
-      r.conflicts = conflicts;
-      r.propagations = props;
-    }
-  }
-  return r;
-}
-
-RunResult finishPeer(Child& c) {
-  RunResult r;
-  r.seconds = c.seconds;
-  r.peak_mb = static_cast<double>(c.usage.ru_maxrss) / 1024.0;
-  if (c.killed || c.seconds > g_limit)
-    r.answer = "TIMEOUT";
-  else if (WIFEXITED(c.status) && WEXITSTATUS(c.status) == 10)
-    r.answer = "SAT";
-  else if (WIFEXITED(c.status) && WEXITSTATUS(c.status) == 20)
-    r.answer = "UNSAT";
-  else if (WIFEXITED(c.status) && WEXITSTATUS(c.status) == 127)
-    r.answer = "MISSING";
-  return r;
 }
 
 struct Entry {
@@ -204,13 +64,14 @@ bool solved(const RunResult& r) { return r.answer == "SAT" || r.answer == "UNSAT
 
 void runEntry(benchmark::State& state, const Entry& e) {
   for (auto _ : state) {
-    Child ours = startRimsat(e.path);
-    Child peer = startPeer(e.path);
+    Child ours = sat_bench::start_piped(
+        e.path, [](const Cnf& cnf, char* line, std::size_t size) { sat_bench::run_rimsat(cnf, g_limit, line, size); });
+    Child peer = sat_bench::start_cadical(e.path);
     // rimsat stops itself at the limit; the kill is a backstop.
     ours.kill_after = g_limit + 2;
     peer.kill_after = g_limit;
-    waitAll({&ours, &peer});
-    Row row{e.name, finishRimsat(ours), finishPeer(peer)};
+    sat_bench::wait_all({&ours, &peer});
+    Row row{e.name, sat_bench::finish_piped(ours), sat_bench::finish_cadical(peer, g_limit)};
 
     std::string problem;
     if (row.ours.answer == "WRONG") problem = "rimsat model violates a clause";
@@ -232,23 +93,6 @@ void runEntry(benchmark::State& state, const Entry& e) {
     state.counters["cadical_MB"] = row.peer.peak_mb;
     g_rows.push_back(row);
   }
-}
-
-std::string writeTemp(const Cnf& cnf) {
-  const char* tmpdir = getenv("TMPDIR");
-  std::string templ = std::string(tmpdir != nullptr ? tmpdir : "/tmp") + "/rimsat-bench-XXXXXX";
-  std::vector<char> name(templ.begin(), templ.end());
-  name.push_back('\0');
-  int fd = mkstemp(name.data());
-  if (fd < 0) abort();
-  FILE* f = fdopen(fd, "w");
-  fprintf(f, "p cnf %d %zu\n", cnf.vars, cnf.clauses.size());
-  for (const auto& clause : cnf.clauses) {
-    for (int x : clause) fprintf(f, "%d ", x);
-    fprintf(f, "0\n");
-  }
-  fclose(f);
-  return name.data();
 }
 
 std::vector<Entry> entries() {
@@ -282,7 +126,7 @@ std::vector<Entry> entries() {
       {"gen/php-9-8", rimsat_test::pigeonhole(9, 8), "UNSAT"},
       {"gen/php-30-30", rimsat_test::pigeonhole(30, 30), "SAT"},
   };
-  for (auto& g : gens) list.push_back({g.name, writeTemp(g.cnf), g.expected, true});
+  for (auto& g : gens) list.push_back({g.name, sat_bench::write_temp(g.cnf, "rimsat-bench"), g.expected, true});
   return list;
 }
 

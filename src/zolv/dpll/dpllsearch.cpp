@@ -284,10 +284,8 @@ void DpllSolver::analyze(Clause* conflict, std::vector<Lit>& out, int& btlevel)
   out.resize(j);
 
   if (config->glucose_learnt_minimization && out.size() < 31 && compute_lbd(out) <= 6) {
-    for (std::size_t i = 1; i < out.size(); ++i) {
-      seen[uv(out[i])] = 3;
-      analyze_clear.push_back(out[i]);
-    }
+    // analyze_clear already holds every literal of out.
+    for (std::size_t i = 1; i < out.size(); ++i) seen[uv(out[i])] = 3;
     for (const Watch& w : watches[static_cast<std::size_t>(p)])
       if (w.binary() && seen[uv(w.blocker)] == 3 && value(w.blocker) == l_True) seen[uv(w.blocker)] = 4;
     std::size_t k = 1;

@@ -1,5 +1,7 @@
 #include "zolv/dpll/ghostfilter.h"
 
+#include <algorithm>
+
 namespace zolv::dpll {
 
 GhostFilter::~GhostFilter()
@@ -83,7 +85,15 @@ void GhostFilter::pop_backtrack_point()
     }
   }
   if (drop.empty()) return;
-  for (auto& list : occurs) {
+  // Only the lists of the dropped clauses' literals can hold them.
+  std::vector<Lit> lits;
+  for (Clause* c : drop)
+    for (std::uint32_t i = 0; i < c->size(); ++i) lits.push_back((*c)[i]);
+  std::sort(lits.begin(), lits.end());
+  lits.erase(std::unique(lits.begin(), lits.end()), lits.end());
+  for (Lit l : lits) {
+    if (static_cast<std::size_t>(l) >= occurs.size()) continue;
+    std::vector<Clause*>& list = occurs[static_cast<std::size_t>(l)];
     std::size_t j = 0;
     for (std::size_t i = 0; i < list.size(); ++i) {
       if (drop.find(list[i]) != drop.end())

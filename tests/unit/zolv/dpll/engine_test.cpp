@@ -394,6 +394,29 @@ TEST(DpllSearch, AssumptionsAndTheFinalConflict)
   EXPECT_TRUE(e.solve()) << "assumptions hold for one solve only";
 }
 
+// A conflict whose learnt literal hangs off a long implication chain: the
+// minimisation walks the whole chain and must not use the call stack.
+TEST(DpllSearch, MinimisationOverALongImplicationChain)
+{
+  const int n = 100000;
+  Cnf cnf;
+  cnf.vars = n + 3;  // a = 1, chain 2..n+1, b = n+2, d = n+3
+  cnf.clauses.push_back({-1, 2});
+  for (int i = 2; i <= n; ++i) cnf.clauses.push_back({-i, i + 1});
+  cnf.clauses.push_back({-(n + 2), -(n + 1), n + 3});
+  cnf.clauses.push_back({-(n + 2), -(n + 1), -(n + 3)});
+  Configuration cfg;
+  DpllSolver e(&cfg.dpll, nullptr);
+  dpll_test::load(e, cnf);
+  EXPECT_FALSE(e.solve({L(0), L(n + 1)}));
+  std::vector<Lit> fc = e.get_final_conflict();
+  std::sort(fc.begin(), fc.end());
+  EXPECT_EQ(fc, lits({L(0, true), L(n + 1, true)}));
+  ASSERT_TRUE(e.solve());
+  EXPECT_TRUE(dpll_test::model_satisfies(e, cnf));
+  EXPECT_TRUE(dpll_test::rimsat_sat(cnf));
+}
+
 TEST(DpllModels, MinimisationKeepsTheRootAndEveryClause)
 {
   for (unsigned seed = 1; seed <= 5; ++seed) {
