@@ -3,7 +3,6 @@
 // reported error, never a crash, a hang or a leak. Built as a libFuzzer
 // target with clang; with QORVY_FUZZ_REPLAY it replays the files of the
 // directories named on its command line.
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,53 +18,12 @@
 #include "core/opt/opt.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/StreamMgr.h"
+#include "fuzz/fuzz_reader_env.h"
 #include "support/framework_env.h"
-
-namespace {
-
-struct FuzzEnv {
-  qorvy_test::FrameworkEnv fw;
-  TamrixEnv_ptr env;
-  ErrorMgr_ptr errmgr;
-  std::string path;
-
-  FuzzEnv()
-  {
-    fw.up<qorvy_test::kReaderLayer>();
-    env = fw.env();
-    unset_batch(fw.opts());
-    StreamMgr_ptr streams = fw.streams();
-    StreamMgr_set_error_stream(streams, std::fopen("/dev/null", "w"));
-    StreamMgr_set_output_stream(streams, std::fopen("/dev/null", "w"));
-    errmgr = fw.errmgr();
-    const char *dir = std::getenv("TEMPDIR");
-    path = std::string(dir != nullptr ? dir : "/tmp") + "/qorvy_fuzz_" +
-           std::to_string(getpid()) + ".kzs";
-  }
-
-  FuzzEnv(const FuzzEnv &) = delete;
-  FuzzEnv &operator=(const FuzzEnv &) = delete;
-};
-
-FuzzEnv &fuzz_env()
-{
-  // Parse trees stay in the node manager until it goes: a fresh
-  // environment now and then keeps memory bounded.
-  static FuzzEnv *e = nullptr;
-  static unsigned runs = 0;
-  if (e != nullptr && ++runs % 512 == 0) {
-    delete e;
-    e = nullptr;
-  }
-  if (e == nullptr) e = new FuzzEnv();
-  return *e;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-  FuzzEnv &f = fuzz_env();
+  qorvy_fuzz::FuzzEnv &f = qorvy_fuzz::fuzz_env(".kzs");
   // The input's length picks the mode; file and string reads both run.
   const bool expression_only = size % 2 == 1;
   FILE *out = std::fopen(f.path.c_str(), "wb");
@@ -83,32 +41,3 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   });
   return 0;
 }
-
-#ifdef QORVY_FUZZ_REPLAY
-int main(int argc, char **argv)
-{
-  int files = 0;
-  for (int i = 1; i < argc; ++i) {
-    std::vector<std::string> names;
-    if (DIR *d = opendir(argv[i])) {
-      while (dirent *e = readdir(d))
-        if (e->d_name[0] != '.') names.push_back(std::string(argv[i]) + "/" + e->d_name);
-      closedir(d);
-    } else {
-      names.push_back(argv[i]);
-    }
-    for (const std::string &name : names) {
-      FILE *in = std::fopen(name.c_str(), "rb");
-      if (in == nullptr) continue;
-      std::vector<uint8_t> data;
-      int c;
-      while ((c = std::getc(in)) != EOF) data.push_back((uint8_t)c);
-      std::fclose(in);
-      LLVMFuzzerTestOneInput(data.data(), data.size());
-      ++files;
-    }
-  }
-  std::printf("%d passed, 0 failed\n", files);
-  return files > 0 ? 0 : 1;
-}
-#endif

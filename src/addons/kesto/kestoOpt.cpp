@@ -43,15 +43,16 @@ bool Kesto_init_opt(TamrixEnv_ptr env)
   if (OptsHandler_is_option_registered(opts, KESTO_INITIALIZED) &&
       OptsHandler_get_bool_option_value(opts, KESTO_INITIALIZED))
     return true;
+  // Every registration must succeed, not only the last.
   bool r = OptsHandler_register_bool_option(opts, KESTO_TYPE_CHECKING_KEEP_GOING, true, true);
-  r = OptsHandler_register_bool_option(opts, KESTO_MAKE_WARNINGS_ERRORS, false, true);
+  r = OptsHandler_register_bool_option(opts, KESTO_MAKE_WARNINGS_ERRORS, false, true) && r;
   OptsHandler_add_option_trigger(opts, KESTO_MAKE_WARNINGS_ERRORS,
                                  kesto_opt_make_warnings_errors_trigger, env);
-  r = OptsHandler_register_bool_option(opts, KESTO_IGNORE_WARNINGS, false, false);
-  r = OptsHandler_register_bool_option(opts, KESTO_DISCRETE_TIME, false, true);
-  r = OptsHandler_register_bool_option(opts, KESTO_OLD_SMV_FORMAT, false, true);
-  r = OptsHandler_register_bool_option(opts, KESTO_ASYNC_FAIRNESS, false, true);
-  r = OptsHandler_register_bool_option(opts, KESTO_INITIALIZED, true, false);
+  r = OptsHandler_register_bool_option(opts, KESTO_IGNORE_WARNINGS, false, false) && r;
+  r = OptsHandler_register_bool_option(opts, KESTO_DISCRETE_TIME, false, true) && r;
+  r = OptsHandler_register_bool_option(opts, KESTO_OLD_SMV_FORMAT, false, true) && r;
+  r = OptsHandler_register_bool_option(opts, KESTO_ASYNC_FAIRNESS, false, true) && r;
+  r = OptsHandler_register_bool_option(opts, KESTO_INITIALIZED, true, false) && r;
   return r;
 }
 

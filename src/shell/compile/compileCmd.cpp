@@ -19,6 +19,7 @@
 #include "core/compile/compileWriteUdg.h"
 #include "core/prop/Prop.h"
 #include "core/prop/PropDb.h"
+#include "shell/mc/mcCmd.h"
 #include "core/utils/Set.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/symb_table.h"
@@ -555,39 +556,6 @@ int usage_show_vars(TamrixEnv_ptr env)
   return 1;
 }
 
-namespace {
-
-// The pager (-m) or the file (-o) as the output stream while a report is
-// printed; open() is 1 when the opener has refused (and said why).
-class OutputRedirection {
- public:
-  OutputRedirection(TamrixEnv_ptr env, bool pager, const std::string &file, bool to_file)
-      : d_env(env), d_pager(pager), d_file(file), d_to_file(to_file)
-  {
-  }
-  ~OutputRedirection()
-  {
-    if (d_open) Cmd_Misc_restore_global_out_stream(d_env, d_to_file ? d_file.c_str() : nullptr, d_pager, d_prev);
-  }
-  int open()
-  {
-    if (!d_pager && !d_to_file) return 0;
-    if (Cmd_Misc_set_global_out_stream(d_env, d_to_file ? d_file.c_str() : nullptr, d_pager, &d_prev) != 0) return 1;
-    d_open = true;
-    return 0;
-  }
-
- private:
-  TamrixEnv_ptr d_env;
-  bool d_pager;
-  std::string d_file;
-  bool d_to_file;
-  bool d_open = false;
-  FILE *d_prev = nullptr;
-};
-
-}  // namespace
-
 int CommandShowVars(TamrixEnv_ptr env, int argc, char **argv)
 {
   bool state = false, frozen = false, input = false, totals = false, list = false, defines = false, verb = false;
@@ -639,7 +607,11 @@ int CommandShowVars(TamrixEnv_ptr env, int argc, char **argv)
   }
   if (argc != util_optind) return usage_show_vars(env);
   if (Compile_check_if_flattening_was_built(env, errfile_of(env)) != 0) return 1;
-  OutputRedirection redirect(env, pager, file, have_file);
+  McCmdSelection sel;
+  sel.pager = pager;
+  sel.to_file = have_file;
+  sel.file = file;
+  McCmdOutput redirect(env, sel);
   if (redirect.open() != 0) return 1;
   const bool all = !state && !frozen && !input;
   OStream_ptr stream = OStream_create(StreamMgr_get_output_stream(s));
@@ -737,10 +709,10 @@ OStream_ptr coi_stream(TamrixEnv_ptr env, const std::string &file, bool have_fil
 int CommandWriteCoiModel(TamrixEnv_ptr env, int argc, char **argv)
 {
   int type = Prop_NoType;
-  int index = -1;
   bool only_cone = false, global = false;
-  std::string file, expr, name;
-  bool have_file = false, have_expr = false, have_name = false;
+  std::string file;
+  bool have_file = false;
+  McCmdSelection sel;  // -n, -P and -p
   PropDb_ptr db = PROP_DB(TamrixEnv_get_value(env, ENV_PROP_DB));
   util_getopt_reset();
   int c;
@@ -751,28 +723,19 @@ int CommandWriteCoiModel(TamrixEnv_ptr env, int argc, char **argv)
       case 'i':
       case 's':
       case 'q':
-        if (type != Prop_NoType || index != -1 || have_name) return usage_write_coi_model(env);
+        if (type != Prop_NoType || sel.index != -1) return usage_write_coi_model(env);
         type = c == 'c' ? Prop_Ctl : c == 'l' ? Prop_Ltl : c == 'i' ? Prop_Invar : c == 's' ? Prop_Psl : Prop_Compute;
         break;
       case 'n':
-        if (have_name || have_expr || type != Prop_NoType || index != -1) return usage_write_coi_model(env);
-        index = PropDb_get_prop_index_from_string(db, util_optarg);
-        if (index == -1) return 1;
-        break;
       case 'P':
-        if (have_name || have_expr || type != Prop_NoType || index != -1) return usage_write_coi_model(env);
-        index = PropDb_prop_parse_name(db, util_optarg);
-        if (index == -1) {
-          StreamMgr_print_error(streams_of(env), "No property named \"%s\"\n", util_optarg);
-          return 1;
-        }
-        name = util_optarg;
-        have_name = true;
-        break;
       case 'p':
-        if (have_name || have_expr || index != -1) return usage_write_coi_model(env);
-        expr = util_optarg;
-        have_expr = true;
+        // A property by number or name takes no kind; a formula needs one.
+        if (c != 'p' && type != Prop_NoType) return usage_write_coi_model(env);
+        switch (mc_cmd_selection_switch(env, sel, c)) {
+          case MC_CMD_SWITCH_TAKEN: break;
+          case MC_CMD_SWITCH_FAILED: return 1;
+          default: return usage_write_coi_model(env);
+        }
         break;
       case 'C':
       case 'g':
@@ -792,14 +755,15 @@ int CommandWriteCoiModel(TamrixEnv_ptr env, int argc, char **argv)
   FlatHierarchy_ptr h = FLAT_HIERARCHY(TamrixEnv_get_value(env, ENV_FLAT_HIERARCHY));
   SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
   ErrorMgr_ptr errors = ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
-  if (have_expr) {
+  int index = sel.index;
+  if (sel.have_formula) {
     if (type == Prop_NoType) {
       StreamMgr_print_error(streams_of(env),
                             "No property type specified. Use one of the -l, -i, -s, -c or -q options\n");
       return usage_write_coi_model(env);
     }
     const bool parsed = ErrorMgr_protect(errors, [&] {
-      index = PropDb_prop_parse_and_add(db, st, expr.c_str(), static_cast<Prop_Type>(type), nullptr);
+      index = PropDb_prop_parse_and_add(db, st, sel.formula.c_str(), static_cast<Prop_Type>(type), nullptr);
     });
     if (!parsed || index == -1) return 1;
   }
@@ -1000,7 +964,11 @@ int CommandPrintFsmStats(TamrixEnv_ptr env, int argc, char **argv)
                                            "Use command \"flatten_hierarchy\".\n");
     return 1;
   }
-  OutputRedirection redirect(env, pager, file, have_file);
+  McCmdSelection sel;
+  sel.pager = pager;
+  sel.to_file = have_file;
+  sel.file = file;
+  McCmdOutput redirect(env, sel);
   if (redirect.open() != 0) return 1;
   if (have_file && opt_verbose_level_gt(opts_of(env), 1)) Logger_log(logger_of(env), "Output to file: %s\n", file.c_str());
   BddFsm_ptr fsm = BDD_FSM(TamrixEnv_get_value(env, ENV_BDD_FSM));

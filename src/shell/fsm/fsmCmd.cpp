@@ -29,6 +29,7 @@
 #include "core/utils/OStream.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/utils.h"
+#include "shell/mc/mcCmd.h"
 
 namespace {
 
@@ -124,30 +125,6 @@ int positive_argument(TamrixEnv_ptr env, const char *text, const char *what)
   return static_cast<int>(value);
 }
 
-// Runs the report with the output stream moved to the named file (when
-// given) and put back on every way out.
-template <typename Report>
-int with_output_file(TamrixEnv_ptr env, const std::string &file_name, Report &&report)
-{
-  StreamMgr_ptr s = streams_of(env);
-  if (file_name.empty()) {
-    report();
-    return 0;
-  }
-  FILE *out = std::fopen(file_name.c_str(), "w");
-  if (out == nullptr) {
-    StreamMgr_print_error(s, "Unable to open file \"%s\".\n", file_name.c_str());
-    return 1;
-  }
-  FILE *saved = StreamMgr_reset_output_stream(s);
-  StreamMgr_set_output_stream(s, out);
-  const bool done = ErrorMgr_protect(ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)), report);
-  StreamMgr_reset_output_stream(s);
-  StreamMgr_set_output_stream(s, saved);
-  std::fclose(out);
-  return done ? 0 : 1;
-}
-
 }  // namespace
 
 int CommandCheckFsm(TamrixEnv_ptr env, int argc, char **argv)
@@ -175,27 +152,15 @@ int CommandCheckFsm(TamrixEnv_ptr env, int argc, char **argv)
   BddFsm_ptr fsm = built_machine(env);
   if (fsm == nullptr) return 1;
   if (argc != util_optind) return usage_check_fsm(env);
-  FILE *out = nullptr;
-  if (use_pager || has_file) {
-    out = use_pager ? CmdOpenPipe(env, 1) : CmdOpenFile(env, file_name.c_str());
-    if (out == nullptr) return 1;
-  }
-  FILE *saved = nullptr;
-  if (out != nullptr) {
-    saved = StreamMgr_reset_output_stream(s);
-    StreamMgr_set_output_stream(s, out);
-  }
+  McCmdSelection sel;
+  sel.pager = use_pager;
+  sel.to_file = has_file;
+  sel.file = file_name;
+  McCmdOutput out(env, sel);
+  if (out.open() != 0) return 1;
   const bool done = ErrorMgr_protect(ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)),
                                      [&] { BddFsm_check_machine(fsm); });
   if (done) set_forward_search(opts_of(env));
-  if (out != nullptr) {
-    StreamMgr_reset_output_stream(s);
-    StreamMgr_set_output_stream(s, saved);
-    if (use_pager)
-      CmdClosePipe(out);
-    else
-      CmdCloseFile(out);
-  }
   return done ? 0 : 1;
 }
 

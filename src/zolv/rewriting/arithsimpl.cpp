@@ -352,8 +352,7 @@ const Term* IntFromSBvSimpl::operator()(TermManager* tm, const Symbol* symbol, c
   QNumber v;
   unsigned long w;
   if (number_of(tm, args[0], &v) && tm->is_int_from_sbv(symbol, &w)) {
-    if (BVNumber::test_bit(v, w - 1)) v -= BVNumber::pow2(w);
-    return tm->make_number(v);
+    return tm->make_number(bv_signed(v, w));
   }
   return build_raw(tm, symbol, {args[0]});
 }
@@ -367,7 +366,7 @@ const Term* IntToBvSimpl::operator()(TermManager* tm, const Symbol* symbol, cons
   if (number_of(tm, t, &n)) {
     QNumber m = n.abs();
     BVNumber::trim(m, w);
-    if (n < QNumber(0L) && !(m == 0)) m = BVNumber::pow2(w) - m;
+    if (n < QNumber(0L)) BVNumber::neg(w, m, &m);
     return tm->make_bv_number(m, w);
   }
   unsigned long w2;

@@ -124,8 +124,7 @@ ZOLV_BV_FOLD2(BVSleSimpl, is_bv_sle,
               make_bool(tm, BV::sign(a, w) == BV::sign(b, w) ? a <= b : BV::sign(a, w)))
 ZOLV_BV_FOLD2(BVCompSimpl, is_bv_comp, tm->make_bv_number(a == b ? 1 : 0, 1))
 ZOLV_BV_FOLD2(BVAddSimpl, is_bv_add, tm->make_bv_number(BV::trim(a + b, w), w))
-ZOLV_BV_FOLD2(BVSubSimpl, is_bv_sub,
-              tm->make_bv_number(a < b ? a - b + BVNumber::pow2(w) : a - b, w))
+ZOLV_BV_FOLD2(BVSubSimpl, is_bv_sub, tm->make_bv_number(BVNumber::twos_complement(a - b, w), w))
 ZOLV_BV_FOLD2(BVMulSimpl, is_bv_mul, tm->make_bv_number(BV::trim(a * b, w), w))
 ZOLV_BV_FOLD2(BVUdivSimpl, is_bv_udiv, tm->make_bv_number(BV::udiv(a, b, w), w))
 ZOLV_BV_FOLD2(BVUremSimpl, is_bv_urem, tm->make_bv_number(BV::urem(a, b), w))

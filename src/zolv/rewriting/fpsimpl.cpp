@@ -178,8 +178,7 @@ const Term* FpFromSBvSimpl::operator()(TermManager* tm, const Symbol* symbol, co
   QNumber v;
   if (!tm->is_fp_from_sbv(symbol, &w, &e, &s) || !rounding_of(tm, args[0], &mode) || !number_of(tm, args[1], &v))
     return tm->do_make_term(symbol, args);
-  if (BVNumber::test_bit(v, w - 1)) v -= BVNumber::pow2(w);
-  return fp_term(tm, IEEEFloat::from_number(v, IEEEFloat::format{e, s}, mode));
+  return fp_term(tm, IEEEFloat::from_number(bv_signed(v, w), IEEEFloat::format{e, s}, mode));
 }
 
 const Term* FpFromUBvSimpl::operator()(TermManager* tm, const Symbol* symbol, const std::vector<const Term*>& args)
@@ -200,9 +199,7 @@ const Term* FpToBvSimpl::operator()(TermManager* tm, const Symbol* symbol, const
   if (!tm->is_fp_to_bv(symbol, &e, &s, &w) || !rounding_of(tm, args[0], &mode) || !fp_value(tm, args[1], &v))
     return tm->do_make_term(symbol, args);
   v.set_rounding_mode(mode);
-  QNumber n = v.to_integer(w);
-  if (n < QNumber(0L)) n += BVNumber::pow2(w);
-  return tm->make_bv_number(n, w);
+  return tm->make_bv_number(BVNumber::twos_complement(v.to_integer(w), w), w);
 }
 
 const Term* FpAsIEEEBvSimpl::operator()(TermManager* tm, const Symbol* symbol, const std::vector<const Term*>& args)

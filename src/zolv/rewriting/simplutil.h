@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "zolv/terms/termmanager.h"
+#include "zolv/utils/bvnumber.h"
 #include "zolv/utils/qnumber.h"
 
 namespace zolv {
@@ -34,6 +35,13 @@ inline bool is_number(const TermManager* tm, const Term* t)
 inline const Term* make_bool(const TermManager* tm, bool b)
 {
   return b ? tm->make_true() : tm->make_false();
+}
+
+// The signed value of a w-bit vector held as 0 <= v < 2^w.
+inline QNumber bv_signed(QNumber v, unsigned long w)
+{
+  if (BVNumber::test_bit(v, w - 1)) v -= BVNumber::pow2(w);
+  return v;
 }
 
 inline const DataType* type_of(const Term* t)

@@ -34,18 +34,7 @@ static node_ptr nn(int t, node_ptr l, node_ptr r) { return NodeMgr_new_node(NM, 
 static node_ptr cons(node_ptr a, node_ptr b) { return NodeMgr_cons(NM, a, b); }
 static node_ptr case_condition(node_ptr cond);
 // Lists are gathered left-recursively, last first, so that the parser's stack
-// stays flat however long they are, and turned round once complete.
-static node_ptr reverse_list(node_ptr l)
-{
-  node_ptr r = nullptr;
-  while (l != nullptr) {
-    node_ptr next = cdr(l);
-    setcdr(l, r);
-    r = l;
-    l = next;
-  }
-  return r;
-}
+// stays flat however long they are, and turned round (reverse) once complete.
 // The case chain of items gathered last first, ending in the FAILURE node.
 static node_ptr case_chain(node_ptr items_last_first)
 {
@@ -129,7 +118,7 @@ static bool dot_allowed(node_ptr left)
 %%
 
 specification
-  : requires_opt component_list { $$ = cons($1, reverse_list($2)); kesto_parsed = $$; }
+  : requires_opt component_list { $$ = cons($1, reverse($2)); kesto_parsed = $$; }
   | EXPR_START formula { $$ = $2; kesto_parsed = $$; }
   ;
 
@@ -146,7 +135,7 @@ component_list
 
 component
   : TOK_COMPONENT component_name TOK_INTERFACE interface_decls refinement_opt
-    { $$ = nl(7551, $2, cons(reverse_list($4), $5), $1); }
+    { $$ = nl(7551, $2, cons(reverse($4), $5), $1); }
   ;
 
 component_name
@@ -157,8 +146,8 @@ component_name
 
 refinement_opt
   : %empty { $$ = nullptr; }
-  | TOK_REFINEMENT refinement_decls { $$ = nl(7568, reverse_list($2), nullptr, $1); }
-  | TOK_ASYNC TOK_REFINEMENT refinement_decls { $$ = nl(7569, reverse_list($3), nullptr, $1); }
+  | TOK_REFINEMENT refinement_decls { $$ = nl(7568, reverse($2), nullptr, $1); }
+  | TOK_ASYNC TOK_REFINEMENT refinement_decls { $$ = nl(7569, reverse($3), nullptr, $1); }
   ;
 
 interface_decls
@@ -207,7 +196,7 @@ operation
 
 operation_params
   : %empty { $$ = nullptr; }
-  | operation_param_list { $$ = reverse_list($1); }
+  | operation_param_list { $$ = reverse($1); }
   ;
 
 operation_param_list
@@ -233,7 +222,7 @@ refinement_decl
   : TOK_SUB TOK_ATOM TOK_COLON TOK_ATOM TOK_SEMI { $$ = nl(7557, $2, $4, $1); }
   | TOK_DEFINE identifier TOK_EQDEF formula TOK_SEMI { $$ = nl(7558, $2, $4, $1); }
   | TOK_CONTRACT TOK_ATOM TOK_REFINEDBY refiner_list TOK_SEMI
-    { $$ = nl(7559, $2, reverse_list($4), $1); }
+    { $$ = nl(7559, $2, reverse($4), $1); }
   | TOK_CONSTRAINT formula { $$ = nl(7566, $2, nullptr, $1); }
   | TOK_CONSTRAINT formula TOK_SEMI { $$ = nl(7566, $2, nullptr, $1); }
   ;
@@ -253,7 +242,7 @@ type
   | TOK_UNSIGNED TOK_WORD TOK_LB primary TOK_RB { $$ = nl(UNSIGNED_WORD, $4, nullptr, $1); }
   | TOK_SIGNED TOK_WORD TOK_LB primary TOK_RB { $$ = nl(SIGNED_WORD, $4, nullptr, $1); }
   | range { $$ = $1; }
-  | TOK_LCB enum_values TOK_RCB { $$ = nl(SCALAR, reverse_list($2), nullptr, $1); }
+  | TOK_LCB enum_values TOK_RCB { $$ = nl(SCALAR, reverse($2), nullptr, $1); }
   | TOK_ARRAY TOK_WORD TOK_LB primary TOK_RB TOK_OF TOK_WORD TOK_LB primary TOK_RB
     { $$ = nl(WORDARRAY, $4, $9, $1); }
   | TOK_ARRAY range TOK_OF type { $$ = nl(ARRAY_TYPE, $2, $4, $1); }
@@ -398,7 +387,7 @@ primary
     { $$ = nl(WAREAD, $3, $5, $1); }
   | TOK_WAWRITE TOK_LP array_argument TOK_COMMA array_argument TOK_COMMA array_argument TOK_RP
     { $$ = nl(WAWRITE, $3, nn(WAWRITE, $5, $7), $1); }
-  | TOK_COUNT TOK_LP count_arguments TOK_RP { $$ = nl(COUNT, reverse_list($3), nullptr, $1); }
+  | TOK_COUNT TOK_LP count_arguments TOK_RP { $$ = nl(COUNT, reverse($3), nullptr, $1); }
   ;
 
 case_items

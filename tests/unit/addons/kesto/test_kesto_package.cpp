@@ -54,6 +54,15 @@ TEST_F(KestoPackage, InitTwiceRegistersOnceAndKeepsValues)
   EXPECT_FALSE(TamrixEnv_has_value(env, ENV_KESTO_TRACE_DATA));
 }
 
+TEST_F(KestoPackage, AFailedRegistrationIsReportedEvenWhenTheLastSucceeds)
+{
+  // Taken already, so the first of the add-on's registrations fails.
+  ASSERT_TRUE(OptsHandler_register_bool_option(opts, KESTO_TYPE_CHECKING_KEEP_GOING, false, true));
+  EXPECT_FALSE(Kesto_init_opt(env));
+  EXPECT_TRUE(OptsHandler_is_option_registered(opts, KESTO_INITIALIZED));
+  Kesto_Quit(env);
+}
+
 TEST_F(KestoPackage, WarningsAsErrorsTriggerTalksAtVerboseLevelOne)
 {
   Kesto_Init(env);

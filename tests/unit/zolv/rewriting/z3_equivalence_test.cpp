@@ -14,26 +14,6 @@
 namespace zolv_test {
 namespace {
 
-// z3 4.8.12 spells three operators in its own way.
-std::string z3_spelling(std::string s)
-{
-  for (std::size_t at; (at = s.find("(_ to_bv ")) != std::string::npos;) s.replace(at, 9, "(_ int2bv ");
-  for (std::size_t at; (at = s.find("(ubv_to_int ")) != std::string::npos;) s.replace(at, 12, "(bv2nat ");
-  const std::string div = "((_ divisible ";
-  for (std::size_t at; (at = s.find(div)) != std::string::npos;) {
-    std::size_t n_end = s.find(')', at + div.size());
-    std::string n = s.substr(at + div.size(), n_end - at - div.size());
-    std::size_t arg = n_end + 2, depth = 0, i = arg;
-    for (; i < s.size(); ++i) {
-      if (s[i] == '(') ++depth;
-      if (s[i] == ')' && --depth == 0) break;
-    }
-    std::string x = s.substr(arg, i + 1 - arg);
-    s.replace(at, i + 2 - at, "(= (mod " + x + " " + n + ") 0)");
-  }
-  return s;
-}
-
 struct SimplZ3Equivalence : ::testing::Test {
   TermManager m;
   zolv::StdTermSimplifier simp{&m};

@@ -112,4 +112,28 @@ TEST_F(KestoWalkers, ConnectionsPrintAndNormalise)
   EXPECT_EQ(print(car(car(cdr(car(cdr(params)))))), "PARAMETER \nfinteger;");
 }
 
+TEST_F(KestoWalkers, LongInterfacePrintsAndNormalisesWithoutDeepRecursion)
+{
+  // Interfaces are as long as the user writes them: every walker goes along
+  // the declarations, not down them.
+  const int ports = 100000;
+  std::string text = "COMPONENT A INTERFACE ";
+  for (int i = 0; i < ports; ++i) text += "INPUT PORT p" + std::to_string(i) + " : boolean; ";
+  node_ptr spec = read(text, false);
+  ASSERT_NE(spec, nullptr) << err();
+  node_ptr component = car(cdr(spec));
+  ASSERT_EQ(node_get_type(component), 7551);
+  const std::string printed = print(component);
+  size_t count = 0;
+  for (size_t at = printed.find("IN PORT p"); at != std::string::npos;
+       at = printed.find("IN PORT p", at + 1))
+    ++count;
+  EXPECT_EQ(count, (size_t)ports);
+  EXPECT_NE(printed.find("IN PORT p99999 : boolean;"), std::string::npos);
+  node_ptr n1 = MasterNormalizer_normalize_node(normalizer, component);
+  node_ptr n2 = MasterNormalizer_normalize_node(normalizer, n1);
+  EXPECT_EQ(n1, n2);
+  EXPECT_EQ(print(n1), printed);
+}
+
 }  // namespace
