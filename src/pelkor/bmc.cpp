@@ -2,23 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <iomanip>
-#include <sstream>
 
 #include "pelkor/miscutils.h"
 
 namespace pelkor {
-
-namespace {
-
-std::string fixed3(double v)
-{
-  std::ostringstream s;
-  s << std::fixed << std::setprecision(3) << v;
-  return s.str();
-}
-
-}  // namespace
 
 BmcCnfUnroll::BmcCnfUnroll(Model *m, SatSolver *s, bool incr, bool simple)
     : model(m), solver(s), incremental(incr), simple_cnf(simple)

@@ -14,13 +14,6 @@ namespace pelkor {
 
 namespace {
 
-std::string fixed3(double v)
-{
-  std::ostringstream s;
-  s << std::fixed << std::setprecision(3) << v;
-  return s.str();
-}
-
 void release_solver(IC3Solver &s)
 {
   delete s.cnf;

@@ -85,7 +85,8 @@ AigLit KLivenessCounter::increment(Model *model)
   AigManager &m = *model->aig_manager;
   ++k;
   const AigLit v = model->fresh_var();
-  const AigLit next = aig_not(m.aig_and(aig_not(m.aig_and(signal, v)), aig_not(m.aig_and(aig_not(signal), m.aig_false()))));
+  // The stage stays true while the counted literal does.
+  const AigLit next = m.aig_and(signal, v);
   model->add_aiger_latch(v, m.aig_true(), next);
   signal = aig_not(m.aig_and(aig_not(signal), aig_not(v)));
   return v;

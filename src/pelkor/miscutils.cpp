@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iomanip>
 #include <mutex>
+#include <sstream>
 
 namespace pelkor {
 
@@ -72,6 +74,13 @@ std::string aiglist2str(const AigList &lits)
   }
   s += "]";
   return s;
+}
+
+std::string fixed3(double v)
+{
+  std::ostringstream s;
+  s << std::fixed << std::setprecision(3) << v;
+  return s.str();
 }
 
 }  // namespace pelkor

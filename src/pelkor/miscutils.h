@@ -1,6 +1,6 @@
 // Small shared helpers of the library: the hash functor family, process
-// CPU time and memory for statistics, a scope timer and the text of a list
-// of AIG literals.
+// CPU time and memory for statistics, a scope timer, the text of a list
+// of AIG literals and of a figure with three decimals.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +22,8 @@ uint64_t get_mem_used_bytes();
 // "[ v3 ~v5 ~{12} <ERR>]": variables by index, AND nodes by id, null
 // literals as <ERR>.
 std::string aiglist2str(const AigList &lits);
+// v with three decimals, for statistics.
+std::string fixed3(double v);
 
 // Adds the CPU seconds of its scope to an accumulator (clamped at 0).
 class TimeKeeper {
