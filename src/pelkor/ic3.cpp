@@ -28,6 +28,17 @@ struct TempSolver {
   ~TempSolver() { release_solver(s); }
 };
 
+// Plain clausification for one solver build; the option is back on every
+// path, an exception too.
+struct CnfAlgoOff {
+  explicit CnfAlgoOff(Options &o) : opts(o), saved(o.cnf_algo) { o.cnf_algo = false; }
+  ~CnfAlgoOff() { opts.cnf_algo = saved; }
+  CnfAlgoOff(const CnfAlgoOff &) = delete;
+  CnfAlgoOff &operator=(const CnfAlgoOff &) = delete;
+  Options &opts;
+  bool saved;
+};
+
 bool contains(const AigList &v, AigLit l) { return std::find(v.begin(), v.end(), l) != v.end(); }
 
 AigList without(const AigList &v, AigLit l)
@@ -1302,10 +1313,10 @@ int32_t IC3::get_counterexample_trace(std::vector<AigList> *trace)
   TempSolver tmp;
   sat_factory = SatSolverFactory::get(opts.solver);
   if (sat_factory == nullptr) throw error("unknown solver `" + opts.solver + "'");
-  const bool saved_algo = opts.cnf_algo;
-  opts.cnf_algo = false;
-  reset_solver(tmp.s);
-  opts.cnf_algo = saved_algo;
+  {
+    const CnfAlgoOff plain(opts);
+    reset_solver(tmp.s);
+  }
   ModelUnroll tu(model, false);
   for (AigLit l : out.back())
     if (model->is_statevar(aig_regular(l))) tmp.s.sat->add_clause(std::vector<SatLit>{tmp.s.cnf->clausify(tu.unroll(l, 0))});
@@ -1368,10 +1379,10 @@ bool IC3::get_final_invariant(std::vector<AigList> *clauses)
     bool incomplete;
     {
       TempSolver tmp;
-      const bool saved_algo = opts.cnf_algo;
-      opts.cnf_algo = false;
-      reset_solver(tmp.s);
-      opts.cnf_algo = saved_algo;
+      {
+        const CnfAlgoOff plain(opts);
+        reset_solver(tmp.s);
+      }
       std::vector<SatLit> cl;
       for (const AigList &c : *clauses) {
         cl.clear();
