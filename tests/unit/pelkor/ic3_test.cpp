@@ -504,6 +504,10 @@ TEST(Ic3Engine, FramePrintoutEvery201Iterations)
   }
   EXPECT_GE(most, 201u) << "the fixture no longer needs many iterations";
   EXPECT_EQ(count_lines(out, " ... :"), expected) << out;
+  // The proof itself, checked by its invariant through the handle.
+  Answer a = prove_record(r.get(), {{"-u", "0"}});
+  EXPECT_EQ(a.result, 0);
+  EXPECT_EQ(a.why, "");
 }
 
 TEST(Ic3Engine, SubIc3CompletesTheInvariant)
