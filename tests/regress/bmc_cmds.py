@@ -39,8 +39,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from check_enum import Paths, loops_for, ltl_text, nnf, rand_ltl  # noqa: E402
-from fsm_enum import Model, Oracle, rand_expr, text, value  # noqa: E402
+from check_enum import Paths, dimacs_solver, loops_for, ltl_text, nnf, rand_ltl, small_model  # noqa: E402
+from fsm_enum import Oracle, rand_expr, text, value  # noqa: E402
 from shared_data import shared_data  # noqa: E402
 
 SOLVER = None
@@ -307,34 +307,13 @@ def main():
     ap.add_argument("--keep")
     args = ap.parse_args()
     global SOLVER
-    for name in ("cadical", "picosat"):
-        if shutil.which(name):
-            SOLVER = [name, "-q"] if name == "cadical" else [name]
-            break
-    else:
+    SOLVER = dimacs_solver()
+    if SOLVER is None:
         print("no cadical or picosat: DIMACS dumps are not cross-checked")
     rng = random.Random(args.seed)
     tmp = args.keep or tempfile.mkdtemp(prefix="bmc_cmds_")
     for n in range(args.models):
-        m = Model(rng)
-        m.latches = m.latches[:3]
-        m.inputs = m.inputs[:1]
-        names = set(m.latches) | set(m.inputs)
-
-        def ok(e):
-            if e is None:
-                return True
-            if e[0] in ("var", "next"):
-                return e[1] in names
-            if e[0] == "const":
-                return True
-            return all(ok(a) for a in e[1:])
-
-        m.init = m.init if ok(m.init) else None
-        m.invar = m.invar if ok(m.invar) else None
-        m.trans = m.trans if ok(m.trans) else None
-        m.assign = {v: e for v, e in m.assign.items() if v in names and ok(e)}
-        m.justice = [j for j in m.justice if ok(j)]
+        m = small_model(rng)
         check_model(args.qorvy, m, rng, tmp, n)
     check_dump_names(args.qorvy)
     check_hwmcc(args.qorvy)

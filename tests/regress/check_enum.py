@@ -482,6 +482,40 @@ def check_model(driver, m, rng, tmp, n):
             fail(m, label, "counterexample of %d states, the shortest has %d" % (r["len"], shortest))
 
 
+def dimacs_solver():
+    """The command of the first DIMACS solver installed (CaDiCaL, then
+    picosat), or None."""
+    for name in ("cadical", "picosat"):
+        if shutil.which(name):
+            return [name, "-q"] if name == "cadical" else [name]
+    return None
+
+
+def small_model(rng):
+    """A random model cut to three latches and one input; what referred to
+    the latches and inputs cut away is dropped."""
+    m = Model(rng)
+    m.latches = m.latches[:3]
+    m.inputs = m.inputs[:1]
+    names = set(m.latches) | set(m.inputs)
+
+    def ok(e):
+        if e is None:
+            return True
+        if e[0] in ("var", "next"):
+            return e[1] in names
+        if e[0] == "const":
+            return True
+        return all(ok(a) for a in e[1:])
+
+    m.init = m.init if ok(m.init) else None
+    m.invar = m.invar if ok(m.invar) else None
+    m.trans = m.trans if ok(m.trans) else None
+    m.assign = {v: e for v, e in m.assign.items() if v in names and ok(e)}
+    m.justice = [j for j in m.justice if ok(j)]
+    return m
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--driver", required=True)
@@ -490,35 +524,13 @@ def main():
     ap.add_argument("--keep")
     args = ap.parse_args()
     global SOLVER
-    for name in ("cadical", "picosat"):
-        if shutil.which(name):
-            SOLVER = [name, "-q"] if name == "cadical" else [name]
-            break
-    else:
+    SOLVER = dimacs_solver()
+    if SOLVER is None:
         print("no cadical or picosat: DIMACS dumps are not cross-checked")
     rng = random.Random(args.seed)
     tmp = args.keep or tempfile.mkdtemp(prefix="check_enum_")
     for n in range(args.models):
-        m = Model(rng)
-        m.latches = m.latches[:3]
-        m.inputs = m.inputs[:1]
-        # Drop what referred to the latches and inputs cut away.
-        names = set(m.latches) | set(m.inputs)
-
-        def ok(e):
-            if e is None:
-                return True
-            if e[0] in ("var", "next"):
-                return e[1] in names
-            if e[0] == "const":
-                return True
-            return all(ok(a) for a in e[1:])
-
-        m.init = m.init if ok(m.init) else None
-        m.invar = m.invar if ok(m.invar) else None
-        m.trans = m.trans if ok(m.trans) else None
-        m.assign = {v: e for v, e in m.assign.items() if v in names and ok(e)}
-        m.justice = [j for j in m.justice if ok(j)]
+        m = small_model(rng)
         check_model(args.driver, m, rng, tmp, n)
     print("%d models agree: %s" % (args.models, ", ".join(
         "%s %s %d" % (k[0], k[1], v) for k, v in sorted(TALLY.items()))))

@@ -46,6 +46,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import fsm_enum  # noqa: E402
+from ctl_enum import tarjan  # noqa: E402
 
 # ---- Formulas -----------------------------------------------------------------
 # Atoms are fsm_enum expressions over ("var", latch), ("var", input) and
@@ -233,44 +234,6 @@ class Moves:
         # G (p -> F q)
         stay = self.fair_within(all_nodes - Q)
         return not any(n in P and n in stay for n in reach)
-
-
-def tarjan(nodes, edges):
-    order, low, on_stack, stack, sccs = {}, {}, set(), [], []
-    count = 0
-    for root in nodes:
-        if root in order:
-            continue
-        work = [(root, 0)]
-        while work:
-            n, k = work.pop()
-            if k == 0:
-                order[n] = low[n] = count
-                count += 1
-                stack.append(n)
-                on_stack.add(n)
-            if k < len(edges[n]):
-                work.append((n, k + 1))
-                w = edges[n][k]
-                if w not in order:
-                    work.append((w, 0))
-                elif w in on_stack:
-                    low[n] = min(low[n], order[w])
-                continue
-            if low[n] == order[n]:
-                comp = []
-                while True:
-                    w = stack.pop()
-                    on_stack.discard(w)
-                    comp.append(w)
-                    if w == n:
-                        break
-                sccs.append(comp)
-            if work:
-                parent = work[-1][0]
-                low[parent] = min(low[parent], low[n])
-    return sccs
-
 
 # ---- Traces -------------------------------------------------------------------------
 

@@ -29,6 +29,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+from ctl_enum import tarjan  # noqa: E402
 
 TALLY = {}
 ENUMS = (("red", "green", "blue"), ("idle", "busy"), ("s0", "s1", "s2", "s3", "s4"))
@@ -871,44 +872,6 @@ def fair_cycle(nodes, edges, just, comp):
         if rest and fair_cycle(rest, {n: [w for w in sub[n] if w in cs] for n in rest}, just, comp):
             return True
     return False
-
-
-def tarjan(nodes, edges):
-    order, low, on_stack, stack, sccs = {}, {}, set(), [], []
-    count = 0
-    for root in nodes:
-        if root in order:
-            continue
-        work = [(root, 0)]
-        while work:
-            n, k = work.pop()
-            if k == 0:
-                order[n] = low[n] = count
-                count += 1
-                stack.append(n)
-                on_stack.add(n)
-            if k < len(edges[n]):
-                work.append((n, k + 1))
-                w = edges[n][k]
-                if w not in order:
-                    work.append((w, 0))
-                elif w in on_stack:
-                    low[n] = min(low[n], order[w])
-                continue
-            if low[n] == order[n]:
-                c = []
-                while True:
-                    w = stack.pop()
-                    on_stack.discard(w)
-                    c.append(w)
-                    if w == n:
-                        break
-                sccs.append(c)
-            if work:
-                parent = work[-1][0]
-                low[parent] = min(low[parent], low[n])
-    return sccs
-
 
 # ---- Properties -------------------------------------------------------------
 

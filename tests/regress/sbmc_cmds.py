@@ -36,8 +36,8 @@ import shutil
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import bmc_cmds  # noqa: E402
 from bmc_cmds import properties, session, solve_dump  # noqa: E402
-from check_enum import Paths, loops_for, ltl_text, nnf, rand_ltl  # noqa: E402
-from fsm_enum import Model, Oracle  # noqa: E402
+from check_enum import Paths, dimacs_solver, loops_for, ltl_text, nnf, rand_ltl, small_model  # noqa: E402
+from fsm_enum import Oracle  # noqa: E402
 
 TALLY = {}
 
@@ -200,34 +200,13 @@ def main():
     ap.add_argument("--models", type=int, default=10)
     ap.add_argument("--seed", type=int, default=20261215)
     args = ap.parse_args()
-    for name in ("cadical", "picosat"):
-        if shutil.which(name):
-            bmc_cmds.SOLVER = [name, "-q"] if name == "cadical" else [name]
-            break
-    else:
+    bmc_cmds.SOLVER = dimacs_solver()
+    if bmc_cmds.SOLVER is None:
         print("no cadical or picosat: the dumps are not cross-checked")
     rng = random.Random(args.seed)
     tmp = tempfile.mkdtemp(prefix="sbmc_cmds_")
     for n in range(args.models):
-        m = Model(rng)
-        m.latches = m.latches[:3]
-        m.inputs = m.inputs[:1]
-        names = set(m.latches) | set(m.inputs)
-
-        def ok(e, allowed):
-            if e is None:
-                return True
-            if e[0] in ("var", "next"):
-                return e[1] in allowed
-            if e[0] == "const":
-                return True
-            return all(ok(a, allowed) for a in e[1:])
-
-        m.init = m.init if ok(m.init, names) else None
-        m.invar = m.invar if ok(m.invar, names) else None
-        m.trans = m.trans if ok(m.trans, names) else None
-        m.assign = {v: e for v, e in m.assign.items() if v in names and ok(e, names)}
-        m.justice = [j for j in m.justice if ok(j, names)]
+        m = small_model(rng)
         check_model(args.qorvy, m, rng, tmp, n)
     shutil.rmtree(tmp, ignore_errors=True)
     print("%d models agree: %s" % (args.models, ", ".join(
