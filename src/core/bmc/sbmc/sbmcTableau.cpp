@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/bmc/bmc.h"
@@ -53,32 +54,58 @@ bool is_ctl(int type)
   }
 }
 
-int past_depth_of(node_ptr f, std::unordered_map<node_ptr, int> &memo)
+bool is_past_leaf(node_ptr f)
 {
   const int type = node_get_type(f);
-  if (is_name(type) || type == TRUE || type == FALSE || type == NOT) return 0;
-  auto it = memo.find(f);
-  if (it != memo.end()) return it->second;
-  int d;
-  switch (type) {
-    case AND:
-    case OR:
-    case IFF:
-    case U:
-    case V: d = std::max(past_depth_of(car(f), memo), past_depth_of(cdr(f), memo)); break;
-    case S:
-    case T: d = std::max(past_depth_of(car(f), memo), past_depth_of(cdr(f), memo)) + 1; break;
-    case X:
-    case G:
-    case F: d = past_depth_of(car(f), memo); break;
-    case Y:
-    case Z:
-    case H:
-    case O: d = past_depth_of(car(f), memo) + 1; break;
-    default: error_unreachable_code();
+  return is_name(type) || type == TRUE || type == FALSE || type == NOT;
+}
+
+// Post-order with an explicit stack: a deeply nested formula must not
+// exhaust the call stack.
+int past_depth_of(node_ptr root, std::unordered_map<node_ptr, int> &memo)
+{
+  if (is_past_leaf(root)) return 0;
+  auto depth = [&memo](node_ptr f) { return is_past_leaf(f) ? 0 : memo.at(f); };
+  std::vector<std::pair<node_ptr, bool>> work{{root, false}};
+  while (!work.empty()) {
+    const auto [f, expanded] = work.back();
+    if (memo.count(f) != 0) {
+      work.pop_back();
+      continue;
+    }
+    const int type = node_get_type(f);
+    bool binary = false, adds = false;
+    switch (type) {
+      case AND:
+      case OR:
+      case IFF:
+      case U:
+      case V: binary = true; break;
+      case S:
+      case T:
+        binary = true;
+        adds = true;
+        break;
+      case X:
+      case G:
+      case F: break;
+      case Y:
+      case Z:
+      case H:
+      case O: adds = true; break;
+      default: error_unreachable_code();
+    }
+    if (!expanded) {
+      work.back().second = true;
+      if (binary && !is_past_leaf(cdr(f))) work.emplace_back(cdr(f), false);
+      if (!is_past_leaf(car(f))) work.emplace_back(car(f), false);
+      continue;
+    }
+    work.pop_back();
+    const int d = binary ? std::max(depth(car(f)), depth(cdr(f))) : depth(car(f));
+    memo[f] = adds ? d + 1 : d;
   }
-  memo[f] = d;
-  return d;
+  return memo.at(root);
 }
 
 struct Key {

@@ -161,4 +161,15 @@ TEST_F(SbmcTest, AllLoopsAtBoundZeroMakeGloballyFalse)
   EXPECT_EQ(bmc_past_depth(node(NodeType::S, node(NodeType::Y, p), p)), 2);
 }
 
+TEST_F(SbmcTest, PastDepthOfDeeplyNestedFormula)
+{
+  // Deep enough to overflow a recursive walk; a shared operand counts once.
+  node_ptr p = state("p");
+  node_ptr f = p;
+  for (int i = 0; i < 200000; ++i) f = node(i % 2 == 0 ? NodeType::Y : NodeType::X, f);
+  EXPECT_EQ(bmc_past_depth(f), 100000);
+  node_ptr yp = node(NodeType::Y, p);
+  EXPECT_EQ(bmc_past_depth(node(NodeType::AND, node(NodeType::O, yp), yp)), 2);
+}
+
 }  // namespace
