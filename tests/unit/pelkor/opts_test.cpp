@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -187,11 +188,12 @@ TEST(Factories, EnginesByName)
   EXPECT_EQ(Prover::getnames().back(), "l2s-dar");
   for (const char *name : {"IC3", "ic3 ", "", "l2s-", "l2s-bmc", "l2s-paramic3", "nosuch"})
     EXPECT_EQ(Prover::get(name, o, &m, 0), nullptr) << name;
-  // Only "ic3" and "bmc" are built in so far; every other name fails like
-  // a rejected one, and the checked form says so.
+  // Names of engines not built in yet fail like a rejected one, and the
+  // checked form says so.
+  const std::vector<std::string> built = {"ic3", "bmc", "ind"};
   for (const std::string &n : Prover::getnames()) {
     Prover *p = Prover::get(n, o, &m, 0);
-    EXPECT_EQ(p != nullptr, n == "bmc" || n == "ic3") << n;
+    EXPECT_EQ(p != nullptr, std::find(built.begin(), built.end(), n) != built.end()) << n;
     delete p;
   }
   try {
