@@ -605,6 +605,8 @@ bool IC3::rec_block_cube(const Cube &bad, int k)
       }
       return false;
     }
+    // A subclass may drop the chain (and empty the queue) instead.
+    if (queue.empty()) break;
     ProofObligation *top = queue.top();
     if (!first && is_blocked(*top->cube, top->level)) {
       if (verbosity > 1)

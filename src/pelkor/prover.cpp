@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "pelkor/aic3.h"
 #include "pelkor/bmc.h"
 #include "pelkor/ic3.h"
 #include "pelkor/kinduction.h"
@@ -27,6 +28,7 @@ Prover *Prover::get(const std::string &name, const Options &opts, Model *model, 
   }
   if (name == "ic3") return new IC3(opts, model, prop_index);
   if (name == "bmc") return new BMC(opts, model, static_cast<size_t>(prop_index));
+  if (name == "aic3") return new AbsIC3(opts, model, prop_index);
   if (name == "ind") return new KInduction(opts, model, static_cast<size_t>(prop_index));
   // The other engines have not been built into the library yet.
   return nullptr;

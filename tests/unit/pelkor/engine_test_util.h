@@ -6,7 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <random>
 #include <string>
@@ -20,6 +28,7 @@
 #include "support/aiger_check.h"
 #include "support/aiger_invariant.h"
 #include "support/aiger_sim.h"
+#include "support/hwmcc_files.h"
 
 namespace engine_test {
 
@@ -326,6 +335,78 @@ struct Explicit {
   const aiger *r_;
   qorvy_test::AigerSim sim_;
 };
+
+// The competition files that ABC's pdr decides quickly, each proved in a
+// child with a time budget: a wrong verdict or a witness that does not
+// check fails, a file not decided in time is reported. Answers the number
+// of files decided.
+inline int hwmcc_verdicts(const OptList &opts, bool no_invariant = false)
+{
+  std::vector<qorvy_test::HwmccFile> files = qorvy_test::hwmcc_files();
+  if (files.empty()) return -1;
+  const bool sweep = std::getenv("QORVY_SWEEP") != nullptr;
+  const double limit = sweep ? 3.0 : kSanitized ? 0.05 : 0.1;
+  const int budget_ms = sweep ? 60000 : 2000;
+  int checked = 0;
+  std::vector<std::string> undecided;
+  for (const qorvy_test::HwmccFile &f : files) {
+    std::string expected = f.verdict;
+    if (f.set == "hwmcc20") {
+      std::ifstream csv(qorvy_test::shared_data_dir() + "/hwmcc-aiger/hwmcc20/expected.csv");
+      std::string line;
+      while (std::getline(csv, line))
+        if (line.compare(0, f.name.size() + 1, f.name + ",") == 0) {
+          std::vector<std::string> cols;
+          std::stringstream ss(line);
+          std::string c;
+          while (std::getline(ss, c, ',')) cols.push_back(c);
+          if (cols.size() > 5) expected = cols[5];
+        }
+    }
+    const bool safe = expected == "safe", unsafe = expected.compare(0, 6, "unsafe") == 0;
+    if (!(safe || unsafe) || f.abc_seconds < 0 || f.abc_seconds > limit || f.verdict == "undecided") continue;
+    SCOPED_TRACE(f.name);
+    pelkor_test::Record r(aiger_init());
+    EXPECT_EQ(aiger_open_and_read_from_file(r.get(), f.path.c_str()), nullptr);
+    if (!r) continue;
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    EXPECT_GE(pid, 0);
+    if (pid < 0) break;
+    if (pid == 0) {
+      Answer a = prove_record(r.get(), opts);
+      const bool bad = !a.why.empty() && !(no_invariant && a.result == 0 && a.why == "no invariant");
+      if (bad) std::fprintf(stderr, "%s: %s\n", f.name.c_str(), a.why.c_str());
+      std::_Exit(bad ? 20 : a.result == 0 ? 10 : a.result == 1 ? 11 : a.result == 2 ? 12 : 3);
+    }
+    int status = 0;
+    bool done = false;
+    for (int waited = 0; waited < budget_ms; waited += 20) {
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        done = true;
+        break;
+      }
+      usleep(20000);
+    }
+    if (!done) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      undecided.push_back(f.name);
+      continue;
+    }
+    EXPECT_TRUE(WIFEXITED(status));
+    const int code = WEXITSTATUS(status);
+    EXPECT_NE(code, 20) << "witness check failed";
+    if (code == 12) {
+      undecided.push_back(f.name);
+      continue;
+    }
+    EXPECT_EQ(code, safe ? 10 : 11);
+    checked++;
+  }
+  for (const std::string &n : undecided) std::printf("not decided within %d ms: %s\n", budget_ms, n.c_str());
+  return checked;
+}
 
 }  // namespace engine_test
 
