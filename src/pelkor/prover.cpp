@@ -8,6 +8,7 @@
 #include "pelkor/bmc.h"
 #include "pelkor/ic3.h"
 #include "pelkor/kinduction.h"
+#include "pelkor/l2s.h"
 
 namespace pelkor {
 
@@ -23,8 +24,7 @@ Prover *Prover::get(const std::string &name, const Options &opts, Model *model, 
   if (name.compare(0, 4, "l2s-") == 0) {
     std::vector<std::string> known = getnames();
     if (std::find(known.begin(), known.end(), name) == known.end()) return nullptr;
-    // The liveness-to-safety wrapper has not been built yet.
-    return nullptr;
+    return new L2S(name.substr(4), opts, model, static_cast<size_t>(prop_index));
   }
   if (name == "ic3") return new IC3(opts, model, prop_index);
   if (name == "bmc") return new BMC(opts, model, static_cast<size_t>(prop_index));
