@@ -187,7 +187,8 @@ int32_t BMC::do_prove_step(AigLit target, int32_t k, bool liveness)
   SatLit t = satLit_Undef;
   {
     TimeKeeper tk(&clausify_time);
-    if (k == 0) {
+    if (k == 0 && !frame0_done) {
+      frame0_done = true;
       const SatLit g = unroller->get_init();
       solver->add_clause(std::vector<SatLit>{g});
       if (liveness) init_liveness(target);

@@ -125,6 +125,8 @@ class BMC : public Prover {
   SatLit in_loop = satLit_Undef;
   SatLit target_seen = satLit_Undef;
   int32_t bound = 0;
+  // Frame 0 is built once, also when bound 0 is asked again.
+  bool frame0_done = false;
   double prove_time = 0, clausify_time = 0, preprocess_time = 0;
 
  private:

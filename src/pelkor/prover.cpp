@@ -9,6 +9,9 @@
 #include "pelkor/ic3.h"
 #include "pelkor/kinduction.h"
 #include "pelkor/l2s.h"
+#include "pelkor/parambmc.h"
+#include "pelkor/parambmcic3.h"
+#include "pelkor/paramic3.h"
 
 namespace pelkor {
 
@@ -29,6 +32,9 @@ Prover *Prover::get(const std::string &name, const Options &opts, Model *model, 
   if (name == "ic3") return new IC3(opts, model, prop_index);
   if (name == "bmc") return new BMC(opts, model, static_cast<size_t>(prop_index));
   if (name == "aic3") return new AbsIC3(opts, model, prop_index);
+  if (name == "paramic3") return new ParamIC3(opts, model, prop_index);
+  if (name == "parambmc") return new ParamBMC(opts, model, static_cast<size_t>(prop_index));
+  if (name == "parambmcic3") return new ParamBMCIC3(opts, model, prop_index);
   if (name == "ind") return new KInduction(opts, model, static_cast<size_t>(prop_index));
   // The other engines have not been built into the library yet.
   return nullptr;

@@ -190,7 +190,7 @@ TEST(Factories, EnginesByName)
     EXPECT_EQ(Prover::get(name, o, &m, 0), nullptr) << name;
   // Names of engines not built in yet fail like a rejected one, and the
   // checked form says so.
-  const std::vector<std::string> built = {"ic3", "aic3", "bmc", "ind", "l2s-ic3", "l2s-ind", "l2s-itp", "l2s-kivu", "l2s-aic3", "l2s-itps", "l2s-dar"};
+  const std::vector<std::string> built = {"ic3", "aic3", "bmc", "ind", "paramic3", "parambmc", "parambmcic3", "l2s-ic3", "l2s-ind", "l2s-itp", "l2s-kivu", "l2s-aic3", "l2s-itps", "l2s-dar"};
   for (const std::string &n : Prover::getnames()) {
     Prover *p = Prover::get(n, o, &m, 0);
     EXPECT_EQ(p != nullptr, std::find(built.begin(), built.end(), n) != built.end()) << n;

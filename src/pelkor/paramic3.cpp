@@ -1,0 +1,432 @@
+#include "pelkor/paramic3.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+
+#include "pelkor/card.h"
+#include "pelkor/miscutils.h"
+
+namespace pelkor {
+
+namespace {
+
+struct ScratchSolver {
+  IC3Solver s;
+  ~ScratchSolver()
+  {
+    delete s.cnf;
+    delete s.sat;
+  }
+};
+
+}  // namespace
+
+std::unordered_set<AigLit> read_param_list(const Options &opts, Model *model)
+{
+  std::unordered_set<AigLit> out;
+  std::istringstream in(opts.paramic3_params_list);
+  long long x;
+  while (in >> x) {
+    // Index 0 is the constant and negative numbers name nothing: neither is
+    // a latch, and neither may reach the manager's variable lookup.
+    if (x <= 0 || x >= model->next_var_index) throw Prover::error("parameter is not a state var");
+    const AigLit l = model->aig_manager->aig_var(static_cast<int>(x));
+    if (!model->is_statevar(l)) throw Prover::error("parameter is not a state var");
+    if (model->next_value(l) != l) throw Prover::error("parameter is not a frozen var");
+    out.insert(l);
+  }
+  return out;
+}
+
+ParamIC3::ParamIC3(const Options &o, Model *m, uint64_t idx) : IC3(o, m, idx)
+{
+  opts.ic3_max_solvers = 1;
+  params = read_param_list(opts, model);
+  param_list.assign(params.begin(), params.end());
+  std::sort(param_list.begin(), param_list.end(), aig_lt);
+  AigManager &g = *model->aig_manager;
+  atmost_lit = g.aig_true();
+  const bool mono = opts.paramic3_monotonic;
+  if (!mono || (opts.paramic3_monotonic_atmost < 1 && opts.paramic3_monotonic_layering == 0)) return;
+  AigList negs;
+  for (AigLit p : param_list) negs.push_back(aig_not(p));
+  if (opts.paramic3_monotonic_layering != 0) {
+    atmost_bound = 1;
+    const unsigned bits = get_atmost_num_bits(negs);
+    for (unsigned i = 0; i < bits; ++i) bound_lits.push_back(model->fresh_var());
+    atmost_lit = make_atmost(*model, negs, bound_lits);
+  } else {
+    atmost_bound = static_cast<uint64_t>(opts.paramic3_monotonic_atmost);
+    atmost_lit = make_atmost(*model, negs, atmost_bound);
+  }
+}
+
+void ParamIC3::add_region_clause(IC3Solver &s, const AigList &c, SatLit guard)
+{
+  std::vector<SatLit> cl;
+  if (guard != satLit_Undef) cl.push_back(-guard);
+  for (AigLit l : c) cl.push_back(s.cnf->clausify(l));
+  s.sat->add_clause(cl);
+}
+
+void ParamIC3::count_region(const AigList &c)
+{
+  ++num_bad_regions;
+  if (!opts.paramic3_monotonic) return;
+  if (min_region_size == 0 || min_region_size > c.size()) min_region_size = c.size();
+  max_region_size = std::max<uint64_t>(max_region_size, c.size());
+}
+
+void ParamIC3::send_init(IC3Solver &s, SatLit act)
+{
+  IC3::send_init(s, act);
+  for (const AigList &c : bad_regions) add_region_clause(s, c, act);
+}
+
+void ParamIC3::reset_trans_solver(IC3Solver &s, unsigned long frame)
+{
+  IC3::reset_trans_solver(s, frame);
+  for (const AigList &c : bad_regions) add_region_clause(s, c, satLit_Undef);
+}
+
+void ParamIC3::prefer_params(IC3Solver &s)
+{
+  for (AigLit p : param_list) {
+    const SatLit x = s.cnf->clausify(p);
+    s.sat->add_preferred(std::abs(x), x > 0 ? SatValue_True : SatValue_False);
+    s.sat->set_frozen(std::abs(x), true);
+  }
+}
+
+void ParamIC3::new_frame()
+{
+  IC3::new_frame();
+  IC3Solver &p = solvers.back();
+  if (opts.paramic3_monotonic) {
+    p.sat->clear_preferred();
+    prefer_params(p);
+    if (atmost_lit != model->aig_manager->aig_true()) {
+      for (AigLit b : bound_lits) p.sat->set_frozen(std::abs(p.cnf->clausify(b)), true);
+      const SatLit a = clausify_atmost(p);
+      p.sat->set_frozen(std::abs(a), true);
+      p.sat->add_clause(std::vector<SatLit>{a});
+    }
+    atmost_bound = 1;
+  }
+  for (const AigList &c : bad_regions) add_region_clause(p, c, satLit_Undef);
+}
+
+SatLit ParamIC3::clausify_atmost(IC3Solver &s) { return s.cnf->clausify(atmost_lit); }
+
+void ParamIC3::make_atmost_bound(uint64_t n)
+{
+  AigList bits(bound_lits.size());
+  make_number(*model->aig_manager, n, bits);
+  for (size_t i = 0; i < bound_lits.size(); ++i) {
+    const AigLit v = aig_regular(bound_lits[i]);
+    bound_lits[i] = bits[i] == model->aig_manager->aig_true() ? v : aig_not(v);
+  }
+}
+
+void ParamIC3::assume_atmost_bound(IC3Solver &s)
+{
+  for (AigLit b : bound_lits) assumptions.push_back(s.cnf->clausify(b));
+}
+
+bool ParamIC3::increase_atmost_bound(IC3Solver &s)
+{
+  const int32_t n = opts.paramic3_monotonic_atmost;
+  if (n > 0 && atmost_bound >= static_cast<uint64_t>(n)) return false;
+  if (bound_lits.empty()) return false;
+  // The bound's bits hold no more than the number of parameters; at that
+  // bound every valuation is allowed already.
+  if (atmost_bound >= param_list.size()) return false;
+  SatLitSet core;
+  s.sat->get_unsat_core(core);
+  for (size_t i = bound_lits.size(); i-- > 0;) {
+    const SatLit x = s.cnf->lookup(bound_lits[i]);
+    if (x != satLit_Undef && core.count(-x) != 0) return true;
+  }
+  return false;
+}
+
+bool ParamIC3::get_bad_cube(Cube *out)
+{
+  TimeKeeper tk(&get_bad_cube_time);
+  IC3Solver &p = solvers.back();
+  for (;;) {
+    assumptions.clear();
+    assumptions.push_back(p.act_lits[0]);
+    assumptions.push_back(-prop_lit);
+    make_atmost_bound(atmost_bound);
+    assume_atmost_bound(p);
+    if (solve(p, false, false)) {
+      Cube latches, inputs;
+      extract_model(depth, &latches, &inputs);
+      generalize_model(static_cast<int>(depth), latches, inputs, nullptr, out);
+      return true;
+    }
+    if (!increase_atmost_bound(p)) return false;
+    ++atmost_bound;
+  }
+}
+
+bool ParamIC3::add_blocking_clause(const AigList &c)
+{
+  if (verbosity >= 2) say("R: " + cube2str(c));
+  IC3Solver &init = solvers[0];
+  add_region_clause(init, c, satLit_Undef);
+  assumptions.clear();
+  if (!solve(init, false, false)) return false;
+  add_region_clause(frame_solver(0), c, satLit_Undef);
+  return true;
+}
+
+bool ParamIC3::block_bad_init_region(IC3Solver &scratch)
+{
+  AigList c;
+  for (AigLit p : param_list) {
+    const SatValue v = scratch.sat->get_model_value(scratch.cnf->clausify(p));
+    if (v == SatValue_Undef) continue;
+    if (opts.paramic3_monotonic && v != SatValue_False) continue;
+    c.push_back(v == SatValue_False ? p : aig_not(p));
+  }
+  if (c.empty()) return false;
+  add_region_clause(scratch, c, satLit_Undef);
+  bad_regions.push_back(c);
+  count_region(c);
+  return add_blocking_clause(c);
+}
+
+bool ParamIC3::check_init()
+{
+  ScratchSolver tmp;
+  tmp.s.sat = sat_factory->new_satsolver(false);
+  if (tmp.s.sat == nullptr) throw error("no solver available from " + opts.solver);
+  tmp.s.sat->set_random_seed(opts.seed);
+  tmp.s.cnf = new CnfConv(model->aig_manager, tmp.s.sat, false, false);
+  IC3Solver &s = tmp.s;
+  send_init(s, satLit_Undef);
+  const int U = unroll_depth();
+  const AigLit c = model->constraint();
+  const bool constrained = c != model->aig_manager->aig_true();
+  if (opts.paramic3_monotonic) {
+    prefer_params(s);
+    for (AigLit b : bound_lits) s.sat->set_frozen(std::abs(s.cnf->clausify(b)), true);
+    if (atmost_lit != model->aig_manager->aig_true()) {
+      const SatLit a = clausify_atmost(s);
+      s.sat->set_frozen(std::abs(a), true);
+      s.sat->add_clause(std::vector<SatLit>{a});
+    }
+  }
+  if (verbosity >= 1) say("   0 : 0 [0]");
+  assumptions.assign(1, satLit_Undef);
+  make_atmost_bound(atmost_bound);
+  assume_atmost_bound(s);
+  uint64_t passes = 0;
+  int constrained_upto = -1;
+  for (int i = 0; i <= U;) {
+    // The constraint up to time i only, as in IC3's check: a violation at i
+    // need not extend further.
+    for (; constrained && constrained_upto < i; ++constrained_upto)
+      s.sat->add_clause(std::vector<SatLit>{s.cnf->clausify(unroller->unroll(c, constrained_upto + 1))});
+    const SatLit p = get_prop(s, *unroller, i, false);
+    assumptions[0] = -p;
+    if (solve(s, false, false)) {
+      if (!block_bad_init_region(s)) {
+        build_init_cex(s, static_cast<unsigned long>(i));
+        return false;
+      }
+      assumptions.resize(1);
+      assume_atmost_bound(s);
+    } else if (increase_atmost_bound(s)) {
+      ++atmost_bound;
+      make_atmost_bound(atmost_bound);
+      assumptions.resize(1);
+      assume_atmost_bound(s);
+    } else {
+      ++i;
+    }
+    if (verbosity >= 1 && ++passes == 100) {
+      passes = 0;
+      std::cout << " ... : 0";
+      print_frames_extra();
+      std::cout << std::endl;
+    }
+  }
+  return true;
+}
+
+bool ParamIC3::block_bad_region(ProofObligationQueue &queue)
+{
+  const ProofObligation *top = queue.top();
+  if (verbosity >= 2) say("C: " + cube2str(*top->cube));
+  AigList c;
+  for (AigLit l : *top->cube) {
+    if (params.count(aig_regular(l)) == 0) continue;
+    if (opts.paramic3_monotonic && !aig_sign(l)) continue;
+    c.push_back(aig_not(l));
+  }
+  if (c.empty() || !add_blocking_clause(c)) return true;
+  bad_regions.push_back(c);
+  count_region(c);
+  queue.clear();
+  return false;
+}
+
+bool ParamIC3::is_cex(ProofObligationQueue &queue)
+{
+  if (!IC3::is_cex(queue)) return false;
+  return block_bad_region(queue);
+}
+
+void ParamIC3::print_frames_extra()
+{
+  std::cout << " [" << num_bad_regions;
+  if (opts.paramic3_monotonic) std::cout << "<" << min_region_size << "," << max_region_size << ">";
+  std::cout << "]";
+}
+
+bool ParamIC3::get_final_invariant(std::vector<AigList> *clauses)
+{
+  *clauses = bad_regions;
+  return true;
+}
+
+std::vector<std::pair<std::string, std::string>> ParamIC3::get_stats()
+{
+  std::vector<std::pair<std::string, std::string>> s = IC3::get_stats();
+  s.emplace_back("num_bad_regions", std::to_string(num_bad_regions));
+  return s;
+}
+
+void ParamIC3::get_invariant_clauses(std::vector<AigList> *out)
+{
+  const int32_t saved = opts.ic3_unroll;
+  opts.ic3_unroll = 0;
+  try {
+    IC3::get_final_invariant(out);
+  } catch (...) {
+    opts.ic3_unroll = saved;
+    throw;
+  }
+  opts.ic3_unroll = saved;
+}
+
+bool ParamIC3::invariant_is_ok(ParamIC3 &other, const std::vector<AigList> &regions, std::vector<AigList> *out)
+{
+  out->clear();
+  other.get_invariant_clauses(out);
+  ScratchSolver tmp;
+  tmp.s.sat = sat_factory->new_satsolver(false);
+  if (tmp.s.sat == nullptr) throw error("no solver available from " + opts.solver);
+  tmp.s.sat->set_random_seed(opts.seed);
+  tmp.s.cnf = new CnfConv(model->aig_manager, tmp.s.sat, false, false);
+  // The property now, not after the unrolling: the other engine checked
+  // the first steps from the initial states under its cardinality bound
+  // only, so states that fail the property within the unrolling under a
+  // larger bound would pass a check at time U with P assumed before it.
+  const SatLit p = get_prop(tmp.s, *unroller, 0, false);
+  for (const AigList &c : regions) add_region_clause(tmp.s, c, satLit_Undef);
+  for (const AigList &c : *out) add_region_clause(tmp.s, c, satLit_Undef);
+  tmp.s.sat->add_clause(std::vector<SatLit>{-p});
+  return !tmp.s.sat->solve(std::vector<SatLit>{});
+}
+
+void ParamIC3::update_stats(const ParamIC3 &o)
+{
+  num_solve_calls += o.num_solve_calls;
+  num_solve_sat_calls += o.num_solve_sat_calls;
+  num_solve_unsat_calls += o.num_solve_unsat_calls;
+  num_solve_approx_calls += o.num_solve_approx_calls;
+  num_solve_approx_unsat_calls += o.num_solve_approx_unsat_calls;
+  num_added_cubes += o.num_added_cubes;
+  num_subsumed_cubes += o.num_subsumed_cubes;
+  num_reset += o.num_reset;
+  num_gc_frame += o.num_gc_frame;
+  num_try_blocking += o.num_try_blocking;
+  num_added_ctgs += o.num_added_ctgs;
+  num_mic_down_calls += o.num_mic_down_calls;
+  num_mic_down_good += o.num_mic_down_good;
+  num_mic_up_calls += o.num_mic_up_calls;
+  num_mic_up_good += o.num_mic_up_good;
+  num_mic_abort += o.num_mic_abort;
+  num_solve_conflicts += o.num_solve_conflicts;
+  num_solve_propagations += o.num_solve_propagations;
+  num_solve_decisions += o.num_solve_decisions;
+  solve_time += o.solve_time;
+  solve_sat_time += o.solve_sat_time;
+  solve_unsat_time += o.solve_unsat_time;
+  get_bad_cube_time += o.get_bad_cube_time;
+  rec_block_cube_time += o.rec_block_cube_time;
+  generalize_model_time += o.generalize_model_time;
+  generalize_and_push_time += o.generalize_and_push_time;
+  propagate_forward_time += o.propagate_forward_time;
+  try_blocking_time += o.try_blocking_time;
+  reset_time += o.reset_time;
+  clausify_time += o.clausify_time;
+  preprocess_time += o.preprocess_time;
+  ctg_time += o.ctg_time;
+  mic_up_time += o.mic_up_time;
+  prove_time += o.prove_time;
+  num_bad_regions += o.num_bad_regions;
+}
+
+int32_t ParamIC3::prove()
+{
+  if (opts.paramic3_monotonic && opts.paramic3_monotonic_layering == 1) return prove_layered();
+  return IC3::prove();
+}
+
+int32_t ParamIC3::prove_layered()
+{
+  sat_factory = SatSolverFactory::get(opts.solver);
+  if (sat_factory == nullptr) throw error("unknown solver `" + opts.solver + "'");
+  const AigLit orig = model->constraint();
+  // The model's constraint is back on every way out.
+  struct Restore {
+    Model *m;
+    AigLit c;
+    ~Restore() { m->set_aiger_constraint(c); }
+  } restore{model, orig};
+  std::vector<AigList> seed;
+  AigManager &g = *model->aig_manager;
+  for (;;) {
+    Options no = opts;
+    no.paramic3_monotonic_layering = 0;
+    no.paramic3_monotonic_atmost = static_cast<int32_t>(atmost_bound);
+    ParamIC3 nested(no, model, prop_index);
+    nested.set_initial_clauses(seed);
+    const int32_t r = nested.prove();
+    update_stats(nested);
+    if (r != 1) {
+      // The nested engine's trace is this engine's: it is a path of the
+      // model, read while the regions so far are still in the constraint.
+      cex_trace.clear();
+      if (r == 0) {
+        cex_loop = nested.get_counterexample_trace(&cex_trace);
+        cex_complete = cex_loop != -2;
+        if (!cex_complete) cex_trace.clear();
+      }
+      return r;
+    }
+    std::vector<AigList> regions;
+    nested.get_final_invariant(&regions);
+    for (const AigList &c : regions) {
+      bad_regions.push_back(c);
+      AigLit d = g.aig_false();
+      for (AigLit l : c) d = aig_not(g.aig_and(aig_not(d), aig_not(l)));
+      model->add_aiger_constraint(d);
+    }
+    if (opts.paramic3_monotonic_atmost == static_cast<int32_t>(atmost_bound)) return r;
+    // At the number of parameters the bound allows every valuation: the
+    // nested engine was unrestricted, and a higher bound adds nothing.
+    if (atmost_bound >= param_list.size()) return r;
+    if (invariant_is_ok(nested, bad_regions, &seed)) return r;
+    ++atmost_bound;
+  }
+}
+
+}  // namespace pelkor

@@ -1,0 +1,68 @@
+// Parameter synthesis by IC3: parameters are latches that never change;
+// every counterexample's parameter values describe a bad region, whose
+// blocking clause goes into the solvers instead of ending the proof. The
+// clauses are the final invariant: the property holds exactly for the
+// valuations that satisfy them all. In monotonic mode (making a parameter
+// true never breaks the property) regions are made of false parameters,
+// and their number can be bounded, fixed or layer by layer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "pelkor/ic3.h"
+
+namespace pelkor {
+
+// The latches named by "-paramic3-params-list", in list order; throws
+// Prover::error for a number that is no latch ("parameter is not a state
+// var") or a latch that changes ("parameter is not a frozen var").
+std::unordered_set<AigLit> read_param_list(const Options &opts, Model *model);
+
+class ParamIC3 : public IC3 {
+ public:
+  ParamIC3(const Options &opts, Model *model, uint64_t prop_index);
+  ~ParamIC3() override = default;
+
+  int32_t prove() override;
+  std::vector<std::pair<std::string, std::string>> get_stats() override;
+  bool get_final_invariant(std::vector<AigList> *clauses) override;
+  void send_init(IC3Solver &solver, SatLit act) override;
+  void reset_trans_solver(IC3Solver &solver, unsigned long frame) override;
+  void new_frame() override;
+  bool check_init() override;
+  bool get_bad_cube(Cube *out) override;
+  bool is_cex(ProofObligationQueue &queue) override;
+  void print_frames_extra() override;
+
+  SatLit clausify_atmost(IC3Solver &solver);
+  void make_atmost_bound(uint64_t n);
+  void assume_atmost_bound(IC3Solver &solver);
+  bool increase_atmost_bound(IC3Solver &solver);
+  bool add_blocking_clause(const AigList &clause);
+  bool block_bad_region(ProofObligationQueue &queue);
+  bool block_bad_init_region(IC3Solver &scratch);
+  void get_invariant_clauses(std::vector<AigList> *out);
+  bool invariant_is_ok(ParamIC3 &other, const std::vector<AigList> &regions, std::vector<AigList> *out);
+  void update_stats(const ParamIC3 &other);
+
+  std::unordered_set<AigLit> params;
+  AigList param_list;
+  std::vector<AigList> bad_regions;
+  AigLit atmost_lit;
+  AigList bound_lits;
+  uint64_t atmost_bound = 0;
+  uint64_t num_bad_regions = 0;
+  uint64_t min_region_size = 0, max_region_size = 0;
+
+ private:
+  void add_region_clause(IC3Solver &solver, const AigList &clause, SatLit guard);
+  void count_region(const AigList &clause);
+  void prefer_params(IC3Solver &solver);
+  int32_t prove_layered();
+};
+
+}  // namespace pelkor
