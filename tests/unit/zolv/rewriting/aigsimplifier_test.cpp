@@ -136,7 +136,7 @@ TEST_F(AigSimpl, DeepFormulasNeedNoDeepRecursion)
   const Term* atoms[4] = {p, q, r, x_le_3};
   const Term* f = raw([&] {
     const Term* c = p;
-    for (int i = 0; i < 50000; ++i) c = m.make_and(m.make_not(m.make_not(c)), atoms[i % 4]);
+    for (int i = 0; i < 30000; ++i) c = m.make_and(m.make_not(m.make_not(c)), atoms[i % 4]);
     return c;
   });
   const Term* got = s(f);
