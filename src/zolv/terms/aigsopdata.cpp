@@ -1,9 +1,8 @@
 // Sum-of-products covers of every 4-input function, computed instead of
-// read from stored text: the prime implicants of the function, the
-// essential ones first, then greedily the prime covering the most
-// uncovered minterms, and finally a pass that drops cubes the others cover.
-#include <bit>
-
+// read from stored text: a minimum cover by prime implicants, found by
+// branch and bound on the uncovered minterm with the fewest primes covering
+// it (at most 8 cubes, so the search stays small; all 65,536 covers take a
+// few tens of milliseconds).
 #include "zolv/terms/aigmanager.h"
 
 namespace zolv {
@@ -33,6 +32,40 @@ struct CubeMasks {
   }
 };
 
+struct CoverSearch {
+  int nprimes = 0;
+  unsigned char prime[81];
+  unsigned prime_mask[81];
+  int best = 0;
+  unsigned char best_cubes[16];
+  unsigned char current[16];
+
+  // The recursion is at most 16 deep: each level covers a new minterm.
+  void search(unsigned uncovered, int depth)
+  {
+    if (!uncovered) {
+      if (depth < best) {
+        best = depth;
+        for (int i = 0; i < depth; ++i) best_cubes[i] = current[i];
+      }
+      return;
+    }
+    if (depth + 1 >= best) return;
+    int pick = -1, fewest = 82;
+    for (unsigned k = 0; k < 16; ++k) {
+      if (!((uncovered >> k) & 1)) continue;
+      int n = 0;
+      for (int p = 0; p < nprimes; ++p) n += (prime_mask[p] >> k) & 1;
+      if (n < fewest) fewest = n, pick = static_cast<int>(k);
+    }
+    for (int p = 0; p < nprimes; ++p)
+      if ((prime_mask[p] >> pick) & 1) {
+        current[depth] = prime[p];
+        search(uncovered & ~prime_mask[p], depth + 1);
+      }
+  }
+};
+
 }  // namespace
 
 void AigManager::cnf_init_sop_data(SopTable& table)
@@ -40,53 +73,25 @@ void AigManager::cnf_init_sop_data(SopTable& table)
   static const CubeMasks cubes;
   table.clear();
   table.resize(65536);
-  unsigned char primes[81];
-  unsigned char chosen[16];
+  CoverSearch s;
   for (unsigned t = 1; t < 65536; ++t) {
-    int np = 0;
+    s.nprimes = 0;
     for (int code = 0; code < 81; ++code) {
-      unsigned m = cubes.mask[code];
-      if ((m & ~t) != 0) continue;
+      if ((cubes.mask[code] & ~t) != 0) continue;
       // Prime: no cube with one literal fewer is an implicant.
       bool prime = true;
       for (int i = 0; i < 4 && prime; ++i) {
         int d = code / digit_weight[i] % 3;
-        if (d == 2) continue;
-        int wider = code + (2 - d) * digit_weight[i];
-        prime = (cubes.mask[wider] & ~t) != 0;
+        if (d != 2) prime = (cubes.mask[code + (2 - d) * digit_weight[i]] & ~t) != 0;
       }
-      if (prime) primes[np++] = static_cast<unsigned char>(code);
-    }
-    int nc = 0;
-    unsigned covered = 0;
-    for (unsigned k = 0; k < 16; ++k) {
-      if (!((t >> k) & 1) || ((covered >> k) & 1)) continue;
-      int only = -1, count = 0;
-      for (int p = 0; p < np && count < 2; ++p)
-        if ((cubes.mask[primes[p]] >> k) & 1) only = p, ++count;
-      if (count == 1) {
-        chosen[nc++] = primes[only];
-        covered |= cubes.mask[primes[only]];
+      if (prime) {
+        s.prime[s.nprimes] = static_cast<unsigned char>(code);
+        s.prime_mask[s.nprimes++] = cubes.mask[code];
       }
     }
-    while ((covered & t) != t) {
-      int best = -1, best_gain = 0;
-      for (int p = 0; p < np; ++p) {
-        int gain = std::popcount(cubes.mask[primes[p]] & ~covered & t);
-        if (gain > best_gain) best = p, best_gain = gain;
-      }
-      chosen[nc++] = primes[best];
-      covered |= cubes.mask[primes[best]];
-    }
-    std::vector<unsigned char>& entry = table[t];
-    for (int i = 0; i < nc; ++i) {
-      unsigned others = 0;
-      for (int j = 0; j < nc; ++j)
-        if (j != i && chosen[j] != 0xFF) others |= cubes.mask[chosen[j]];
-      if ((cubes.mask[chosen[i]] & ~others) == 0) chosen[i] = 0xFF;
-    }
-    for (int i = 0; i < nc; ++i)
-      if (chosen[i] != 0xFF) entry.push_back(chosen[i]);
+    s.best = 17;
+    s.search(t, 0);
+    table[t].assign(s.best_cubes, s.best_cubes + s.best);
   }
 }
 

@@ -473,6 +473,16 @@ TEST(AigManager, EverySumOfProductsCoverEqualsItsFunction)
     }
     ASSERT_EQ(cover, t) << "table " << t;
   }
+  // Minimum covers do not change size when an input is negated, and no
+  // 4-input function needs more than 8 cubes.
+  for (unsigned t = 0; t < 65536; ++t) {
+    ASSERT_LE(table[t].size(), 8u);
+    for (unsigned i = 0; i < 4; ++i) {
+      unsigned f = 0;
+      for (unsigned k = 0; k < 16; ++k) f |= ((t >> (k ^ (1u << i))) & 1) << k;
+      ASSERT_EQ(table[t].size(), table[f].size()) << "table " << t << " input " << i;
+    }
+  }
   // Known minimum sizes: a constant, a literal, parity of four.
   EXPECT_EQ(table[0xFFFF].size(), 1u);
   EXPECT_EQ(table[0xAAAA].size(), 1u);
