@@ -108,6 +108,18 @@ TEST(AigManager, LocalSimplification)
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
 
+  // g & !g: levels 1 and 2 do not apply; level 3 turns !g into !x, and
+  // then level 2 sees the contradiction.
+  Lit a = g, b = ng;
+  EXPECT_EQ(m.simplify_1(a, b), 0u);
+  EXPECT_EQ(m.simplify_2(a, b), 0u);
+  EXPECT_TRUE(m.simplify_3(a, b));
+  EXPECT_EQ(a, g);
+  EXPECT_EQ(b, nx);
+  EXPECT_EQ(m.simplify_2(a, b), F);
+  a = x, b = y;
+  EXPECT_FALSE(m.simplify_3(a, b));
+
   // !g & x is the node of x and not y, x (created first) on the left.
   Parts p = parts(m.aig_and(ng, x));
   EXPECT_FALSE(p.neg);
