@@ -1,5 +1,5 @@
 #!/bin/sh
-# Runs the AIG library's "ic3" and "bmc" through the library driver and
+# Runs the AIG library's "ic3", "aic3", "ind" and "bmc" through the library driver and
 # ABC's pdr and bmc3 (a peer, run as a black box on our binary rewrite of
 # each file, which also exercises our writer) on every competition AIGER
 # file, with the same time limit and parallelism. Prints per file and tool
@@ -10,6 +10,7 @@
 # for hwmcc20).
 #   PELKOR_BENCH_LIMIT  seconds per file and tool (default 60)
 #   PELKOR_BENCH_JOBS   files run at once (default 2)
+#   PELKOR_BENCH_TOOLS  the columns to run, space-separated (default all)
 #   QORVY_SHARED_DATA   the shared data directory (default /work/shared/data)
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)

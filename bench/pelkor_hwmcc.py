@@ -1,4 +1,4 @@
-"""Driver of bench/pelkor-hwmcc.sh: runs our "ic3" and "bmc" through the
+"""Driver of bench/pelkor-hwmcc.sh: runs our "ic3", "aic3", "ind" and "bmc" through the
 library driver and ABC's pdr and bmc3 (a peer, run as a black box, reading
 our binary rewrite of each file) on every competition file, in one run
 with the same limit and parallelism, and checks every answer (see the
@@ -20,7 +20,11 @@ data = os.path.join(os.environ.get("QORVY_SHARED_DATA", "/work/shared/data"), "h
 abc = shutil.which("berkeley-abc")
 if abc is None:
     print("berkeley-abc not installed: its columns read MISSING", file=sys.stderr)
-TOOLS = ["ic3", "bmc", "abc-pdr", "abc-bmc3"]
+TOOLS = ["ic3", "aic3", "ind", "bmc", "abc-pdr", "abc-bmc3"]
+# A subset of the columns, e.g. PELKOR_BENCH_TOOLS="ic3 aic3 abc-pdr".
+if os.environ.get("PELKOR_BENCH_TOOLS"):
+    TOOLS = [t for t in TOOLS if t in os.environ["PELKOR_BENCH_TOOLS"].split()]
+OURS = ("ic3", "aic3", "ind", "bmc")
 
 
 def timed(cmd):
@@ -57,6 +61,9 @@ def run_ours(algo, path):
         if res == 0:
             check = "ok" if re.search(r"^invariant ok$", out, re.M) else (
                 "FAILED" if re.search(r"^invariant failed", out, re.M) else "")
+            # k-induction proves without an invariant.
+            if algo == "ind" and re.search(r"^invariant failed: no invariant$", out, re.M):
+                check = ""
     return verdict, depth, cpu, mem, check
 
 
@@ -117,10 +124,8 @@ for s, n, path, exp in files:
 
 def task(entry):
     (s, n, path, exp), tool = entry
-    if tool == "ic3":
-        return entry, run_ours("ic3", path)
-    if tool == "bmc":
-        return entry, run_ours("bmc", path)
+    if tool in OURS:
+        return entry, run_ours(tool, path)
     if tool == "abc-pdr":
         return entry, run_abc("&r %s; &put; fold; pdr -T %d", rewrites[n])
     return entry, run_abc("&r %s; &put; fold; bmc3 -T %d", rewrites[n])
@@ -155,7 +160,7 @@ for s, n, path, exp in files:
             notes.append("%s: witness check failed" % t)
         if v in ("safe", "unsafe") and exp in ("safe", "unsafe") and v != exp:
             notes.append("%s: %s against expected %s" % (t, v, exp))
-        if t in ("ic3", "bmc") and v == "error":
+        if t in OURS and v == "error":
             notes.append("%s: error" % t)
         line += " | %-9s %5s %7.2f %7.1f" % (v, depth, cpu, mem)
     if notes:
@@ -165,7 +170,7 @@ for s, n, path, exp in files:
 print()
 for t in TOOLS:
     ratio = ""
-    if abc is not None and par2["abc-pdr"] > 0:
+    if abc is not None and par2.get("abc-pdr", 0) > 0:
         ratio = "  PAR-2 ratio to abc-pdr %.2f, solved %+d" % (par2[t] / par2["abc-pdr"], solved[t] - solved["abc-pdr"])
     print("%-9s solved %2d/%d  PAR-2 %9.1f%s" % (t, solved[t], len(files), par2[t], ratio))
 if failures:

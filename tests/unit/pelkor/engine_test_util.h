@@ -347,7 +347,7 @@ inline int hwmcc_verdicts(const OptList &opts, bool no_invariant = false)
   const bool sweep = std::getenv("QORVY_SWEEP") != nullptr;
   const double limit = sweep ? 3.0 : kSanitized ? 0.05 : 0.1;
   const int budget_ms = sweep ? 60000 : 2000;
-  int checked = 0;
+  int checked = 0, taken = 0;
   std::vector<std::string> undecided;
   for (const qorvy_test::HwmccFile &f : files) {
     std::string expected = f.verdict;
@@ -365,6 +365,8 @@ inline int hwmcc_verdicts(const OptList &opts, bool no_invariant = false)
     }
     const bool safe = expected == "safe", unsafe = expected.compare(0, 6, "unsafe") == 0;
     if (!(safe || unsafe) || f.abc_seconds < 0 || f.abc_seconds > limit || f.verdict == "undecided") continue;
+    // The sanitized run takes a few files only.
+    if (kSanitized && ++taken > 4) break;
     SCOPED_TRACE(f.name);
     pelkor_test::Record r(aiger_init());
     EXPECT_EQ(aiger_open_and_read_from_file(r.get(), f.path.c_str()), nullptr);

@@ -88,6 +88,11 @@ TEST(KInduction, TableOfCases)
     EXPECT_EQ(r.engine->depth, 3);
     EXPECT_EQ(r.out, "checking bound 0\nchecking bound 1\nchecking bound 2\nchecking bound 3\n");
     EXPECT_EQ(stat(*r.engine, "reached_depth"), "3.000");
+    // Through the handle: no witness after an undecided answer either.
+    pelkor_test::Record rec = pelkor_test::read_text(kCounter);
+    Answer a = prove_record(rec.get(), {{"-a", "ind"}, {"-k", "3"}});
+    EXPECT_EQ(a.result, 2);
+    EXPECT_TRUE(a.witness.empty());
   }
   {
     IndRun r = run(kToggleJustice, {{"-v", "1"}});
@@ -128,7 +133,8 @@ TEST(KInduction, RandomRecordsAgainstExplicitReachability)
   std::mt19937 rng(112);
   int safe = 0, unsafe = 0, proved = 0;
   const int rounds = kSanitized ? 8 : 30;
-  for (int round = 0; round < rounds; round++) {
+  // At least rounds records, more until both answers occurred.
+  for (int round = 0; round < 4 * rounds && (round < rounds || safe < 2 || unsafe < 2 || proved == 0); round++) {
     const unsigned L = 2 + static_cast<unsigned>(round % 6);
     RandomRecord rr = random_record(rng, 2, L, 5 + L, round % 3 == 0, 0, 0);
     ASSERT_TRUE(rr.rec) << rr.text;

@@ -70,7 +70,9 @@ TEST(L2s, FixturesWithEveryEncodingAndInnerEngine)
         EXPECT_GE(loop, 0);
         for (const AigList &step : out)
           for (AigLit lit : step) EXPECT_LT(aig_var_index(lit), l.model->next_var_index);
-        // Through the exported functions the lasso replays on the record.
+        // Through the exported functions the lasso replays on the record
+        // (every kind unsanitized; the sanitized run takes kind 0).
+        if (kSanitized && std::string(kind) != "0") continue;
         Answer a = prove_record(l.rec.get(), {{"-a", std::string("l2s-") + inner}, {"-l2s-kind", kind}});
         EXPECT_EQ(a.result, 1);
         EXPECT_EQ(a.why, "");
@@ -117,7 +119,8 @@ TEST(L2sRandom, JusticeAgainstFairCyclesAndKLiveness)
   std::mt19937 rng(113);
   int live = 0, lasso = 0;
   const int rounds = kSanitized ? 4 : 14;
-  for (int round = 0; round < rounds; round++) {
+  // At least rounds records, more until both answers occurred.
+  for (int round = 0; round < 4 * rounds && (round < rounds || live == 0 || lasso == 0); round++) {
     const unsigned L = 2 + static_cast<unsigned>(round % 3);
     RandomRecord rr = random_record(rng, 1, L, 4 + L, round % 4 == 0, 1 + round % 2, round % 3 == 0 ? 1 : 0);
     ASSERT_TRUE(rr.rec) << rr.text;

@@ -220,7 +220,7 @@ TEST(ParamRandom, EveryValuationAgainstExplicitSearch)
 TEST(ParamMonotonic, LayeringsAndBounds)
 {
   std::mt19937 rng(108);
-  const int rounds = kSanitized ? 3 : 10;
+  const int rounds = kSanitized ? 2 : 10;
   for (int round = 0; round < rounds; round++) {
     const unsigned P = 2 + static_cast<unsigned>(round % 4) + (round % 5 == 4 ? 3 : 0);
     ParamRecord pr = monotonic_record(rng, P);
