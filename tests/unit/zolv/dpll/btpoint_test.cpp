@@ -17,7 +17,7 @@ using zolv_test::OpenSmallIntEngine;
 using zolv_test::SmallIntEngine;
 using zolv_test::SmallIntTheory;
 
-#ifdef QORVY_SANITIZE
+#if defined(__SANITIZE_ADDRESS__)
 constexpr int kRounds = 15;
 #else
 constexpr int kRounds = 80;

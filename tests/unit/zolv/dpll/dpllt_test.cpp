@@ -21,7 +21,7 @@ using zolv::dpll::Lit;
 using zolv_test::SmallIntEngine;
 using zolv_test::SmallIntTheory;
 
-#ifdef QORVY_SANITIZE
+#if defined(__SANITIZE_ADDRESS__)
 constexpr int kFormulas = 40;
 #else
 constexpr int kFormulas = 200;
