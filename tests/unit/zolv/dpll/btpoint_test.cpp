@@ -354,6 +354,54 @@ TEST(DpllBtpoints, AFailedPopLeavesTheEngineRefusingWork)
   EXPECT_THROW(d.pop_backtrack_point(), zolv::Exception);
 }
 
+TEST(DpllBtpoints, TheoryLemmasAreTiedToThePointsOfTheirAtoms)
+{
+  void (*setup)(zolv::Configuration&) = [](zolv::Configuration& c) { c.dpll.store_tlemmas = true; };
+  OpenSmallIntEngine e(2, 4, plain(), setup);
+  auto& d = *e.dpll;
+  const zolv::Term* a = e.terms.le(0, 1);
+  const zolv::Term* b = e.terms.le(0, 2);
+  e.var_of(a);
+  e.var_of(b);
+  d.push_backtrack_point();
+  d.push_backtrack_point();
+  // Below the points' levels a lemma waits.
+  d.cancel_until(1);
+  e.theory->add_lemma({zolv::TheoryLit(a, true), zolv::TheoryLit(b)});
+  EXPECT_EQ(d.add_theory_lemmas(), zolv::l_Undef);
+  EXPECT_TRUE(e.theory->has_lemmas());
+  d.new_decision_level();
+  d.unchecked_enqueue(d.get_backtrack_point_lits()[1], nullptr);
+  // Atoms older than every point: no point literal, and the lemma stays.
+  EXPECT_EQ(d.add_theory_lemmas(), zolv::l_True);
+  ASSERT_EQ(d.get_theory_clauses().size(), 1u);
+  const zolv::dpll::Clause* old_lemma = d.get_theory_clauses()[0];
+  EXPECT_EQ(old_lemma->size(), 2u);
+  // One over an atom made under the second point carries its negation and
+  // goes with it.
+  const zolv::Term* c = e.terms.eq(1, 2);
+  e.var_of(c);
+  e.theory->add_lemma({zolv::TheoryLit(c, true), zolv::TheoryLit(a)});
+  EXPECT_EQ(d.add_theory_lemmas(), zolv::l_True);
+  ASSERT_EQ(d.get_theory_clauses().size(), 2u);
+  const zolv::dpll::Clause* new_lemma = d.get_theory_clauses()[1];
+  EXPECT_EQ(new_lemma->size(), 3u);
+  int p2 = zolv::dpll::var(d.get_backtrack_point_lits()[1]);
+  bool tagged = false;
+  for (std::uint32_t i = 0; i < new_lemma->size(); ++i) tagged |= (*new_lemma)[i] == make_lit(p2, true);
+  EXPECT_TRUE(tagged);
+  d.cancel_until(2);
+  d.pop_backtrack_point();
+  EXPECT_EQ(d.get_theory_clauses(), std::vector<zolv::dpll::Clause*>{const_cast<zolv::dpll::Clause*>(old_lemma)});
+  d.pop_backtrack_point();
+  EXPECT_EQ(d.get_theory_clauses().size(), 1u);
+  bool in_problem_clauses = false;
+  for (const auto* k : d.problem_clauses()) in_problem_clauses |= k == old_lemma;
+  EXPECT_TRUE(in_problem_clauses);
+  EXPECT_EQ(e.theory->retracted_lemmas, 1u);
+  EXPECT_TRUE(d.solve());
+}
+
 TEST(DpllBtpoints, PoppingWithoutAPointIsRefused)
 {
   SmallIntEngine e(1, 4, plain());
