@@ -4,6 +4,7 @@
 // level-0 rebuild of a pop, and an engine refusing work after a failed push.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 
 #include "theory_support.h"
@@ -232,10 +233,18 @@ TEST(DpllBtpoints, FinalConflictsAreUnsatisfiableAssumptionsOnTheirOwn)
   EXPECT_GT(checked, kRounds / 4);
 }
 
+// QORVY_BTPOINT_ROUNDS=n and QORVY_BTPOINT_SEED=s widen the sweep by hand.
+int env_or(const char* name, int fallback)
+{
+  const char* v = std::getenv(name);
+  return v && *v ? std::atoi(v) : fallback;
+}
+
 TEST(DpllBtpoints, RandomPushAddSolvePopSequencesAnswerAsFreshEngines)
 {
-  std::mt19937 g(23);
-  for (int round = 0; round < kRounds; ++round) {
+  std::mt19937 g(static_cast<unsigned>(env_or("QORVY_BTPOINT_SEED", 23)));
+  const int rounds = env_or("QORVY_BTPOINT_ROUNDS", kRounds);
+  for (int round = 0; round < rounds; ++round) {
     SmallIntTheory::Options o = plain();
     o.lemmas = round % 2 == 0;
     o.eager = round % 3 == 0;
