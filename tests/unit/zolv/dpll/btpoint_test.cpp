@@ -240,11 +240,19 @@ int env_or(const char* name, int fallback)
   return v && *v ? std::atoi(v) : fallback;
 }
 
+const unsigned kReplayRounds[] = {0u, 500899u};
+
 TEST(DpllBtpoints, RandomPushAddSolvePopSequencesAnswerAsFreshEngines)
 {
-  std::mt19937 g(static_cast<unsigned>(env_or("QORVY_BTPOINT_SEED", 23)));
+  const unsigned seed = static_cast<unsigned>(env_or("QORVY_BTPOINT_SEED", 23));
   const int rounds = env_or("QORVY_BTPOINT_ROUNDS", kRounds);
-  for (int round = 0; round < rounds; ++round) {
+  // Each round has its own generator, so a failing round replays alone;
+  // the listed ones once met a pop that rebuilt level 0 above level 0.
+  std::vector<unsigned> round_seeds;
+  for (int round = 0; round < rounds; ++round) round_seeds.push_back(seed * 100003u + static_cast<unsigned>(round));
+  for (unsigned extra : kReplayRounds) round_seeds.push_back(extra);
+  for (std::size_t round = 0; round < round_seeds.size(); ++round) {
+    std::mt19937 g(round_seeds[round]);
     SmallIntTheory::Options o = plain();
     o.lemmas = round % 2 == 0;
     o.eager = round % 3 == 0;
@@ -271,7 +279,7 @@ TEST(DpllBtpoints, RandomPushAddSolvePopSequencesAnswerAsFreshEngines)
         std::vector<std::vector<TLit>> all;
         for (const auto& s : scopes) all.insert(all.end(), s.begin(), s.end());
         bool got = e.dpll->solve(to_lits(e, pool, assumptions));
-        ASSERT_EQ(got, fresh_answer(all, assumptions)) << "round " << round << " step " << step;
+        ASSERT_EQ(got, fresh_answer(all, assumptions)) << "round seed " << round_seeds[round] << " step " << step;
       }
     }
   }
