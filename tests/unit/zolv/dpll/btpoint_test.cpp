@@ -240,7 +240,12 @@ int env_or(const char* name, int fallback)
   return v && *v ? std::atoi(v) : fallback;
 }
 
-const unsigned kReplayRounds[] = {0u, 500899u};
+// Round seeds with the lemma and eager flags they ran with.
+struct Replay {
+  unsigned seed;
+  bool lemmas, eager;
+};
+const Replay kReplayRounds[] = {{0u, true, true}, {500899u, false, true}};
 
 TEST(DpllBtpoints, RandomPushAddSolvePopSequencesAnswerAsFreshEngines)
 {
@@ -250,13 +255,28 @@ TEST(DpllBtpoints, RandomPushAddSolvePopSequencesAnswerAsFreshEngines)
   // the listed ones once met a pop that rebuilt level 0 above level 0.
   std::vector<unsigned> round_seeds;
   for (int round = 0; round < rounds; ++round) round_seeds.push_back(seed * 100003u + static_cast<unsigned>(round));
-  for (unsigned extra : kReplayRounds) round_seeds.push_back(extra);
+  for (const Replay& r : kReplayRounds) round_seeds.push_back(r.seed);
   for (std::size_t round = 0; round < round_seeds.size(); ++round) {
     std::mt19937 g(round_seeds[round]);
+    // The options come from a generator of their own, so that the replayed
+    // rounds see the clause sequence they failed on.
     SmallIntTheory::Options o = plain();
-    o.lemmas = round % 2 == 0;
-    o.eager = round % 3 == 0;
-    SmallIntEngine e(2, 4, o);
+    void (*setups[])(zolv::Configuration&) = {nullptr, [](zolv::Configuration& c) { c.dpll.store_tlemmas = true; },
+                                              [](zolv::Configuration& c) { c.dpll.ghost_filtering = true; }};
+    void (*setup)(zolv::Configuration&) = nullptr;
+    if (round < static_cast<std::size_t>(rounds)) {
+      std::mt19937 h(round_seeds[round] ^ 0x5bd1e995u);
+      o.lemmas = h() % 2 == 0;
+      o.eager = h() % 3 == 0;
+      o.new_atom_lemmas = h() % 2 == 0;
+      o.unit_lemmas = h() % 2 == 0;
+      o.lemma_flags = h() % 2 ? zolv::TheorySolver::LemmaInfo::PERMANENT : 0;
+      setup = setups[h() % 3];
+    } else {
+      o.lemmas = kReplayRounds[round - static_cast<std::size_t>(rounds)].lemmas;
+      o.eager = kReplayRounds[round - static_cast<std::size_t>(rounds)].eager;
+    }
+    SmallIntEngine e(2, 4, o, setup);
     Pool pool(e.terms);
     std::vector<std::vector<std::vector<TLit>>> scopes(1);
     for (int step = 0; step < 14; ++step) {
