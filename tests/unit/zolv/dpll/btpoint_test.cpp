@@ -298,8 +298,25 @@ TEST(DpllBtpoints, RandomPushAddSolvePopSequencesAnswerAsFreshEngines)
         for (int k = 0, m = static_cast<int>(g() % 3); k < m; ++k) assumptions.push_back({g() % pool.atoms.size(), g() % 2 == 0});
         std::vector<std::vector<TLit>> all;
         for (const auto& s : scopes) all.insert(all.end(), s.begin(), s.end());
-        bool got = e.dpll->solve(to_lits(e, pool, assumptions));
+        std::vector<Lit> as = to_lits(e, pool, assumptions);
+        bool got = e.dpll->solve(as);
         ASSERT_EQ(got, fresh_answer(all, assumptions)) << "round seed " << round_seeds[round] << " step " << step;
+        if (got || e.dpll->unsat_depth() >= 0) continue;
+        // Under points too, the named assumptions fail on their own; point
+        // decisions are never named.
+        std::vector<TLit> named;
+        for (Lit l : e.dpll->get_final_conflict())
+          for (std::size_t k = 0; k < as.size(); ++k)
+            if (as[k] == negate(l)) {
+              named.push_back(assumptions[k]);
+              break;
+            }
+        for (Lit l : e.dpll->get_final_conflict()) {
+          std::vector<int> points;
+          e.dpll->get_backtrack_points(points);
+          for (int p : points) EXPECT_NE(zolv::dpll::var(l), p);
+        }
+        EXPECT_FALSE(fresh_answer(all, named)) << "round seed " << round_seeds[round] << " step " << step;
       }
     }
   }
