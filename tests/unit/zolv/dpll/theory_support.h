@@ -166,7 +166,8 @@ class SmallIntTheory : public zolv::TheorySolver {
     pending.erase(pending.begin());
     LemmaInfo info;
     info.id = reinterpret_cast<void*>(static_cast<std::uintptr_t>(++lemma_serial));
-    info.flags = out.size() == 1 ? static_cast<unsigned char>(zolv::TheorySolver::LemmaInfo::PERMANENT) : opt.lemma_flags;
+    const unsigned char permanent = zolv::TheorySolver::LemmaInfo::PERMANENT;
+    info.flags = out.size() == 1 ? permanent : opt.lemma_flags;
     alive_lemmas.push_back(info.id);
     given_lemmas.push_back(out);
     return info;
