@@ -95,7 +95,7 @@ TEST(DpllBtpoints, ClausesOfAPointGoWithItAndOtherLearntClausesStay)
   auto& d = *e.dpll;
   std::vector<int> vars;
   for (int i = 0; i < 40; ++i)
-    vars.push_back(e.var_of(e.m.make_constant(e.m.make_symbol("b" + std::to_string(i), e.m.get_bool_type()))));
+    vars.push_back(e.var_of(e.m.make_constant(e.m.make_symbol(zolv_test::numbered("b", i), e.m.get_bool_type()))));
   std::mt19937 g(5);
   for (auto c : random_clauses(g, vars, 150)) d.add_clause_inplace(c, false, true);
   auto base = d.problem_clauses();
@@ -158,7 +158,7 @@ struct Pool {
         atoms.push_back(t.eq(x, c));
       }
     for (int i = 0; i < 3; ++i)
-      atoms.push_back(t.m.make_constant(t.m.make_symbol("p" + std::to_string(i), t.m.get_bool_type())));
+      atoms.push_back(t.m.make_constant(t.m.make_symbol(zolv_test::numbered("p", i), t.m.get_bool_type())));
   }
 };
 
