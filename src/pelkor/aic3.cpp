@@ -91,7 +91,14 @@ bool AbsIC3::is_cex(ProofObligationQueue &queue)
   return true;
 }
 
-bool AbsIC3::refine_cex(const ProofObligation &o) { return opts.aic3_ref_bmc ? refine_cex_bmc(o) : refine_cex_ic3(o); }
+bool AbsIC3::refine_cex(const ProofObligation &o)
+{
+  // A nested IC3 on a liveness property would add counter stages of its
+  // own to the model this engine works on; such chains get the bounded
+  // refinement.
+  if (opts.aic3_ref_bmc || prop_kind() == Property::LIVENESS) return refine_cex_bmc(o);
+  return refine_cex_ic3(o);
+}
 
 void AbsIC3::make_visible(AigLit latch, size_t from)
 {

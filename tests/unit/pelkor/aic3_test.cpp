@@ -215,3 +215,26 @@ TEST(KInductionHwmcc, VerdictsWithTraces)
     EXPECT_GT(n, 0);
   }
 }
+
+TEST(Aic3Random, LivenessAgainstFairCycles)
+{
+  std::mt19937 rng(1106);
+  int live = 0, lasso = 0;
+  const int rounds = kSanitized ? 4 : 14;
+  for (int round = 0; round < 4 * rounds && (round < rounds || live == 0 || lasso == 0); round++) {
+    const unsigned L = 2 + static_cast<unsigned>(round % 3);
+    RandomRecord rr = random_record(rng, 1, L, 4 + L, round % 4 == 0, 1 + round % 2, round % 3 == 0 ? 1 : 0);
+    ASSERT_TRUE(rr.rec) << rr.text;
+    const bool cycle = Explicit(rr.rec.get()).fair_cycle();
+    (cycle ? lasso : live)++;
+    for (const OptList &o : std::vector<OptList>{{{"-a", "aic3"}}, {{"-a", "aic3"}, {"-z", "0"}}}) {
+      Answer a = prove_record(rr.rec.get(), o);
+      EXPECT_EQ(a.result, cycle ? 1 : 0) << o.size() << "\n" << rr.text;
+      if (a.result == 1) {
+        EXPECT_EQ(a.why, "") << rr.text;
+      }
+    }
+  }
+  EXPECT_GT(live, 0);
+  EXPECT_GT(lasso, 0);
+}
