@@ -6,6 +6,8 @@
 
 #include "pelkor/bmc.h"
 #include "pelkor/ic3.h"
+#include "pelkor/itpmc.h"
+#include "pelkor/itpseq.h"
 
 namespace pelkor {
 
@@ -26,6 +28,8 @@ Prover *Prover::get(const std::string &name, const Options &opts, Model *model, 
   }
   if (name == "ic3") return new IC3(opts, model, prop_index);
   if (name == "bmc") return new BMC(opts, model, static_cast<size_t>(prop_index));
+  if (name == "itp") return new ItpMc(opts, model, prop_index);
+  if (name == "itps") return new ItpSeq(opts, model, prop_index);
   // The other engines have not been built into the library yet.
   return nullptr;
 }
