@@ -146,6 +146,29 @@ AigList read_step(Model *model, SatSolver *s, LitOf lit)
   return step;
 }
 
+// The states violating the property where the constraint holds. The
+// transition relation asserts the constraint of the next state under the
+// current inputs only, so the last frame of an unrolling needs it here.
+inline AigLit bad_states(Model *model, uint64_t prop)
+{
+  return model->aig_manager->aig_and(aig_not(model->properties().at(prop).lit), model->constraint());
+}
+
+// The transition relation with the constraint over the current state and
+// inputs only. The model's relation also asserts it over the next state,
+// which no unrolling needs (the next frame's own transition asserts it)
+// and which would hide a bad last state without a successor.
+inline AigLit trans_current_constraint(Model *model)
+{
+  AigManager &m = *model->aig_manager;
+  AigLit t = model->constraint();
+  for (AigLit sv : model->statevars()) {
+    const AigLit a = model->next(sv), b = model->next_value(sv);
+    t = m.aig_and(t, m.aig_and(aig_not(m.aig_and(a, aig_not(b))), aig_not(m.aig_and(aig_not(a), b))));
+  }
+  return t;
+}
+
 // A group's literal of a frame copy of a model variable; the variable is
 // shared by every group, so another group's label serves when this one
 // never saw it.

@@ -71,7 +71,7 @@ void ItpDar::setup_init_trans()
 {
   if (init == 0) init = model->init_relation();
   if (trans == 0) trans = model->trans_relation();
-  bad = aig_not(model->properties().at(prop_index).lit);
+  bad = itp_detail::bad_states(model, prop_index);
 }
 
 AigLit ItpDar::itp(ItpManager &m, SatSolver *s, const std::vector<int> &b_groups, int frame)
@@ -187,16 +187,17 @@ bool ItpDar::glb_strengthen()
   glb_groups.push_back(glb_itp->new_group());
   unit(trans0, glb_groups.back());
   glb_groups.push_back(glb_itp->new_group());
-  unit(unroller->unroll(trans, 1), glb_groups.back());
   if (n <= 1) {
     // The initial states reach a bad state in one transition: the path is
-    // read from a model of that question in a fresh group.
+    // read from a model of that question, without the transition from
+    // frame 1 (under a constraint the bad state may have no successor).
     glb_groups.push_back(glb_itp->new_group());
     assumptions = {clausify(unroller->unroll(unroller->base(bwd[0]), 1), glb_groups.back(), true)};
     if (!solve(*glb_solver)) throw std::logic_error("dar: no path to the bad states after all");
     extract_cex(1);
     return false;
   }
+  unit(unroller->unroll(trans, 1), glb_groups.back());
   int i = 2;
   for (;; i++) {
     glb_groups.push_back(glb_itp->new_group());

@@ -30,7 +30,7 @@ void ItpSeq::setup_init_trans()
 {
   if (init == 0) init = model->init_relation();
   if (trans == 0) trans = model->trans_relation();
-  bad = aig_not(model->properties().at(prop).lit);
+  bad = itp_detail::bad_states(model, prop);
 }
 
 SatLit ItpSeq::clausify(AigLit a, int group)

@@ -155,8 +155,8 @@ bool Kivu::setup_init_trans()
       return false;
     }
   }
-  if (trans == 0) trans = model->trans_relation();
-  property = model->properties().at(prop).lit;
+  if (trans == 0) trans = itp_detail::trans_current_constraint(model);
+  property = aig_not(itp_detail::bad_states(model, prop));
   return true;
 }
 
