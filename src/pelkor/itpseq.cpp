@@ -29,7 +29,7 @@ ItpSeq::~ItpSeq()
 void ItpSeq::setup_init_trans()
 {
   if (init == 0) init = model->init_relation();
-  if (trans == 0) trans = model->trans_relation();
+  if (trans == 0) trans = itp_detail::trans_current_constraint(model);
   bad = itp_detail::bad_states(model, prop);
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <random>
@@ -647,10 +648,25 @@ size_t expected_steps(const std::string &algo, const Answer &a)
   return static_cast<size_t>(d) + 1;                      // kivu: N = depth + 1
 }
 
+// With a bad window of w > 0 frames "itp" need not converge on a model that
+// holds (the states reaching a bad state in exactly k steps may stay in the
+// approximation for every k); a depth bound keeps those runs finite, and
+// they may then answer undecided, never a wrong verdict.
 const std::vector<OptList> kEngineSettings = {
-    {{"-a", "itp"}, {"-B", "0"}}, {{"-a", "itp"}, {"-B", "1"}}, {{"-a", "itp"}, {"-B", "3"}},
-    {{"-a", "itps"}},             {{"-a", "dar"}},              {{"-a", "kivu"}},
+    {{"-a", "itp"}, {"-B", "0"}},
+    {{"-a", "itp"}, {"-B", "1"}, {"-maxdepth", "30"}},
+    {{"-a", "itp"}, {"-B", "3"}, {"-maxdepth", "30"}},
+    {{"-a", "itps"}},
+    {{"-a", "dar"}},
+    {{"-a", "kivu"}},
 };
+
+bool bounded(const OptList &o)
+{
+  for (const auto &p : o)
+    if (p.first == "-maxdepth") return true;
+  return false;
+}
 
 std::string name_of(const OptList &o)
 {
@@ -667,22 +683,25 @@ TEST(ItpEngines, RandomRecordsAgainstExplicitReachability)
   UseProofs use(&f);
   std::mt19937 rng(55);
   int safe = 0, unsafe = 0;
-  const int rounds = kSanitized ? 8 : 40;
+  const int rounds = kSanitized ? 8 : std::getenv("QORVY_SWEEP") != nullptr ? 400 : 40;
   for (int round = 0; round < rounds; round++) {
-    const unsigned L = 2 + static_cast<unsigned>(round % 5);
+    const unsigned L = 2 + static_cast<unsigned>(round % 6);
     std::string text;
-    pelkor_test::Record r = random_record(rng, 2, L, 4 + L, round % 3 == 0, &text);
+    pelkor_test::Record r = random_record(rng, 1 + round % 3, L, 4 + L + round % 4, round % 3 == 0, &text);
     ASSERT_TRUE(r) << text;
     const int d = explicit_bad_depth(r.get());
     (d < 0 ? safe : unsafe)++;
     for (const OptList &o : kEngineSettings) {
       const std::string algo = o[0].second;
+      if (std::getenv("ITP_TRACE") != nullptr) std::fprintf(stderr, "round %d %s\n%s", round, name_of(o).c_str(), text.c_str());
       Answer a = prove_record(r.get(), o);
-      if (algo == "kivu" && constraint_reads_inputs(r.get())) {
-        // The initial states depend on inputs: refused.
-        EXPECT_EQ(a.result, 2) << text;
+      if (algo == "kivu" && a.result == 2) {
+        // Refused only when the initial states may depend on inputs (a
+        // constraint over inputs, unless the AIG simplified it away).
+        EXPECT_TRUE(constraint_reads_inputs(r.get())) << text;
         continue;
       }
+      if (bounded(o) && a.result == 2 && (d < 0 || d > 30)) continue;
       EXPECT_EQ(a.result, d < 0 ? 0 : 1) << name_of(o) << "\n" << text;
       EXPECT_EQ(a.why, "") << name_of(o) << "\n" << text;
       if (a.result == 1 && d == 0) {
@@ -724,10 +743,10 @@ TEST(ItpEngines, FixturesAndDepthBound)
     EXPECT_EQ(c.result, 1) << name_of(o);
     EXPECT_EQ(c.steps, 1u) << name_of(o);
     // A bound of 2 on the depth: undecided for itp and itps only.
-    OptList bounded = o;
-    bounded.push_back({"-maxdepth", "2"});
-    Answer k = prove_record(counter.get(), bounded);
-    EXPECT_EQ(k.result, algo == "itp" || algo == "itps" ? 2 : 1) << name_of(bounded);
+    OptList two = o;
+    two.push_back({"-maxdepth", "2"});
+    Answer k = prove_record(counter.get(), two);
+    EXPECT_EQ(k.result, algo == "itp" || algo == "itps" ? 2 : 1) << name_of(two);
   }
 }
 
