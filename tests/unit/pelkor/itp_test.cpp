@@ -13,6 +13,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -677,10 +678,35 @@ std::string name_of(const OptList &o)
 
 }  // namespace
 
+namespace {
+
+// Every proof an engine asks for is replayed first.
+class CheckedProofSat : public ProofSat {
+ public:
+  uint64_t get_unsat_proof() override
+  {
+    const uint64_t root = ProofSat::get_unsat_proof();
+    const std::string why = qorvy_test::replay_proof(*this, root);
+    if (!why.empty()) throw std::logic_error("proof does not replay: " + why);
+    ++replayed;
+    return root;
+  }
+  static int replayed;
+};
+int CheckedProofSat::replayed = 0;
+
+class CheckedProofSatFactory : public SatSolverFactory {
+ public:
+  SatSolver *new_satsolver(bool) override { return new CheckedProofSat(); }
+};
+
+}  // namespace
+
 TEST(ItpEngines, RandomRecordsAgainstExplicitReachability)
 {
-  ProofSatFactory f;
+  CheckedProofSatFactory f;
   UseProofs use(&f);
+  CheckedProofSat::replayed = 0;
   std::mt19937 rng(55);
   int safe = 0, unsafe = 0;
   const int rounds = kSanitized ? 8 : std::getenv("QORVY_SWEEP") != nullptr ? 400 : 40;
@@ -721,6 +747,7 @@ TEST(ItpEngines, RandomRecordsAgainstExplicitReachability)
   }
   EXPECT_GT(safe, 1);
   EXPECT_GT(unsafe, 1);
+  EXPECT_GT(CheckedProofSat::replayed, rounds);
 }
 
 TEST(ItpEngines, FixturesAndDepthBound)
