@@ -844,3 +844,47 @@ TEST(ItpEngines, StatisticsInOrder)
   set_proof_factory(nullptr);
   for (const char *algo : {"itps", "dar", "kivu"}) EXPECT_TRUE(prove_record(counter.get(), {{"-a", algo}}).stats.empty());
 }
+
+namespace {
+
+void record_bound(int32_t bound, void *user) { static_cast<std::vector<int> *>(user)->push_back(bound); }
+
+// The bounds the search-bound callback sees in one proof.
+std::vector<int> bounds_of(aiger *r, const OptList &optv)
+{
+  std::vector<int> seen;
+  pelkor_handle *h = pelkor_new();
+  for (const auto &o : optv) EXPECT_EQ(pelkor_setopt(h, o.first.c_str(), o.second.c_str()), 0);
+  EXPECT_EQ(pelkor_set_search_bound_callback(h, record_bound, &seen), 0);
+  EXPECT_EQ(pelkor_init(h, r), 0);
+  EXPECT_EQ(pelkor_prove(h, 0), 1);
+  pelkor_delete(h);
+  return seen;
+}
+
+}  // namespace
+
+TEST(ItpEngines, ProgressResetsAndBounds)
+{
+  ProofSatFactory f;
+  UseProofs use(&f);
+  pelkor_test::Record counter = pelkor_test::read_text(kCounter);
+  // The counter fails at bound 7: itp and itps report the open bounds 1..6,
+  // kivu its iterations from 0, dar its depths from 0.
+  EXPECT_EQ(bounds_of(counter.get(), {{"-a", "itp"}, {"-B", "0"}}), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(bounds_of(counter.get(), {{"-a", "itps"}}), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+  const std::vector<int> kb = bounds_of(counter.get(), {{"-a", "kivu"}});
+  ASSERT_FALSE(kb.empty());
+  for (size_t i = 0; i < kb.size(); i++) EXPECT_EQ(kb[i], static_cast<int>(i));
+  // itps: two dots before the first bound, one before each later one.
+  Answer a = prove_record(counter.get(), {{"-a", "itps"}, {"-v", "1"}}, true);
+  ASSERT_EQ(a.result, 1);
+  const size_t dots = static_cast<size_t>(std::count(a.out.begin(), a.out.end(), '.'));
+  EXPECT_EQ(dots, static_cast<size_t>(std::stoi(stat(a, "reached_depth")) + 2)) << a.out;
+  // "-ic3-sat-reset": rebuilt interpolation solvers, same verdict; never by default.
+  Answer r = prove_record(counter.get(), {{"-a", "itp"}, {"-r", "2"}});
+  EXPECT_EQ(r.result, 1);
+  EXPECT_EQ(r.why, "");
+  EXPECT_GT(std::stoi(stat(r, "num_resets")), 0);
+  EXPECT_EQ(stat(prove_record(counter.get(), {{"-a", "itp"}}), "num_resets"), "0");
+}
