@@ -94,7 +94,9 @@ AigLit ItpUnroll::unroll(AigLit a, int frame)
       }
       nodes.pop_back();
       frames.pop_back();
-      cache.emplace(Key{n, f}, cache.at(Key{sv, f + 1}));
+      // A copy: the insertion may move the entry it reads.
+      const AigLit v = cache.at(Key{sv, f + 1});
+      cache.emplace(Key{n, f}, v);
       continue;
     }
     nodes.pop_back();

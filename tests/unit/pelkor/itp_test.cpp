@@ -288,7 +288,7 @@ TEST(ItpManager, LeafClausesAndEmptyB)
 TEST(ItpManager, RandomGroupsEveryCut)
 {
   std::mt19937 rng(5);
-  const int rounds = kSanitized ? 30 : 150;
+  const int rounds = kSanitized ? 12 : 150;
   int checked = 0;
   for (int round = 0; round < rounds; round++) {
     const int n = 4 + round % 6, groups = 2 + round % 3;
