@@ -185,6 +185,8 @@ void ItpManager::add_vars(AigLit a, int group)
     stack.pop_back();
     if (!visited.insert(n).second) continue;
     if (aig_is_and(n)) {
+      // A gate this group converted already has its leaves registered.
+      if (conv.lookup(n) != satLit_Undef) continue;
       stack.push_back(aig_regular(aig_right(n)));
       stack.push_back(aig_regular(aig_left(n)));
       continue;
