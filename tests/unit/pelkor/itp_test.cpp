@@ -660,6 +660,11 @@ const std::vector<OptList> kEngineSettings = {
     {{"-a", "itps"}},
     {{"-a", "dar"}},
     {{"-a", "kivu"}},
+    {{"-a", "itps"}, {"-c", "1"}},
+    {{"-a", "kivu"}, {"-c", "1"}},
+    // On the simplified model (traces lifted back; no invariant from these).
+    {{"-a", "itp"}, {"-B", "0"}, {"-p", "1"}},
+    {{"-a", "dar"}, {"-p", "1"}},
 };
 
 bool bounded(const OptList &o)
