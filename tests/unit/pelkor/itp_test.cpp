@@ -893,3 +893,48 @@ TEST(ItpEngines, ProgressResetsAndBounds)
   EXPECT_GT(std::stoi(stat(r, "num_resets")), 0);
   EXPECT_EQ(stat(prove_record(counter.get(), {{"-a", "itp"}}), "num_resets"), "0");
 }
+
+TEST(ItpEngines, KivuEdgeCases)
+{
+  ProofSatFactory f;
+  UseProofs use(&f);
+  pelkor_test::Record counter = pelkor_test::read_text(kCounter), stuck = pelkor_test::read_text(kStuck);
+  Model m;
+  ASSERT_TRUE(m.init_from_aiger(counter.get()));
+  {
+    // The IC3 part answers nothing of its own.
+    KivuIC3 k(Options(), &m, 0);
+    EXPECT_EQ(k.prove(), 2);
+    std::vector<AigList> out;
+    EXPECT_EQ(k.get_counterexample_trace(&out), -2);
+    EXPECT_FALSE(k.get_final_invariant(&out));
+    EXPECT_TRUE(out.empty());
+    EXPECT_TRUE(k.get_stats().empty());
+    EXPECT_EQ(k.opts.ic3_unroll, 0);
+    EXPECT_EQ(k.opts.ic3_max_solvers, 1);
+  }
+  {
+    // After a counterexample: a trace of N steps, no invariant.
+    Kivu k(Options(), &m, 0);
+    EXPECT_EQ(k.prove(), 0);
+    std::vector<AigList> trace, inv;
+    EXPECT_EQ(k.get_counterexample_trace(&trace), -1);
+    EXPECT_EQ(trace.size(), k.frames.size());
+    EXPECT_FALSE(k.get_final_invariant(&inv));
+  }
+  {
+    Model s;
+    ASSERT_TRUE(s.init_from_aiger(stuck.get()));
+    Kivu k(Options(), &s, 0);
+    EXPECT_EQ(k.prove(), 1);
+    std::vector<AigList> trace, inv;
+    EXPECT_EQ(k.get_counterexample_trace(&trace), -2);
+    EXPECT_TRUE(k.get_final_invariant(&inv));
+    // The frames after the first empty one, each cube as a clause.
+    size_t e = 1;
+    while (e < k.frames.size() && !k.frames[e].empty()) e++;
+    size_t cubes = 0;
+    for (size_t j = e + 1; j < k.frames.size(); j++) cubes += k.frames[j].size();
+    EXPECT_EQ(inv.size(), cubes);
+  }
+}
