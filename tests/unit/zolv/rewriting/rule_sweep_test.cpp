@@ -27,7 +27,7 @@ namespace {
 using namespace zolv;
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kScale = 1;  // the sanitizer build runs a fifth of each corpus
+constexpr int kScale = 5;  // the sanitizer build runs a fifth of each corpus
 #else
 constexpr int kScale = 1;
 #endif
