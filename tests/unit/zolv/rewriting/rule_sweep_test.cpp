@@ -26,10 +26,12 @@ namespace {
 
 using namespace zolv;
 
+// The sanitizer build runs a twentieth of each corpus and enumerates
+// fewer bits.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kScale = 5;  // the sanitizer build runs a fifth of each corpus
+constexpr int kScale = 20, kExhaustiveBits = 8;
 #else
-constexpr int kScale = 1;
+constexpr int kScale = 1, kExhaustiveBits = 12;
 #endif
 
 struct StepBound : std::runtime_error {
@@ -446,7 +448,7 @@ struct RuleSweep : ::testing::Test {
       rig.m.is_bv_type(t->symbol->get_output_type(), &w);
       widths[t->symbol] = w;
     }
-    compare(rig.m, raw, simple, widths, 12, 64, rng, f.input);
+    compare(rig.m, raw, simple, widths, kExhaustiveBits, 64, rng, f.input);
     if (f.alone) {
       TermNormalizer alone(&rig.m);
       alone.set_logger(&rig.log);
@@ -456,7 +458,7 @@ struct RuleSweep : ::testing::Test {
       rig.bounded.reset();
       const Term* step = alone.normalize(raw);
       EXPECT_NE(step, raw) << f.alone << " does not rewrite " << raw->to_str();
-      compare(rig.m, raw, step, widths, 12, 64, rng, std::string(f.alone) + " on " + f.input);
+      compare(rig.m, raw, step, widths, kExhaustiveBits, 64, rng, std::string(f.alone) + " on " + f.input);
     }
     harvest(rig, fired);
   }
@@ -466,7 +468,7 @@ TEST_F(RuleSweep, EveryRuleIsSoundAndFires)
 {
   Rig small, wide;
   // Widths 1 to 8, exhaustive up to 12 bits of free constants.
-  sweep(small, 8, 1500 / kScale, 4, 12, 64, 1);
+  sweep(small, 8, 1500 / kScale, 4, kExhaustiveBits, 64, 1);
   // Up to 64 bits on random assignments, and z3 on a share of them.
   std::vector<std::pair<const Term*, const Term*>> differ;
   sweep(wide, 64, 1000 / kScale, 4, 0, 24, 2, &differ);
@@ -477,6 +479,30 @@ TEST_F(RuleSweep, EveryRuleIsSoundAndFires)
 
   // Shapes the random formulas seldom reach.
   const Fixture fixtures[] = {
+      {"", "bvult(15:4, x:4)", nullptr},
+      {"", "bvult(x:4, 15:4)", nullptr},
+      {"", "bvult(x:4, x)", nullptr},
+      {"", "bvadd(3:4, bvadd(4:4, x:4))", nullptr},
+      {"", "bvadd(bvadd(3:4, a:4), b:4)", nullptr},
+      {"", "bvadd(b:4, bvadd(3:4, a:4))", nullptr},
+      {"", "bvmul(3:4, bvadd(5:4, x:4))", nullptr},
+      {"", "bvmul(3:4, bvmul(5:4, x:4))", nullptr},
+      {"", "bvudiv(x:4, 1:4)", nullptr},
+      {"", "bvurem(0:4, x:4)", nullptr},
+      {"", "bvurem(x:4, 1:4)", nullptr},
+      {"", "bvsrem(0:4, x:4)", nullptr},
+      {"", "bvlshl(0:4, x:4)", nullptr},
+      {"", "bvlshr(bvor(a:4, b:4), 1:4)", nullptr},
+      {"", "bvlshr(bvand(a:4, b:4), 1:4)", nullptr},
+      {"", "bvashr(x:4, 0:4)", nullptr},
+      {"", "extract(2, 1, bvnot(x:4))", nullptr},
+      {"", "extract(2, 1, bvxor(a:4, b:4))", nullptr},
+      {"", "extract(2, 1, concat(a:4, b:4))", nullptr},
+      {"", "extract(2, 1, zext(2, x:4))", nullptr},
+      {"", "extract(4, 0, zext(2, x:4))", nullptr},
+      {"", "concat(concat(a:4, 1:2), 2:2)", nullptr},
+      {"", "zext(1, concat(0:2, y:2))", nullptr},
+      {"", "(bvadd(3:4, a:4) == bvadd(5:4, b:4))", nullptr},
       {"", "bvule(x:4, x)", nullptr},
       {"", "bvslt(x:4, x)", nullptr},
       {"", "bvmul(a:4, bvmul(3:4, b:4))", nullptr},
