@@ -81,7 +81,8 @@ Workload make_workload(std::size_t n)
       }
       continue;
     }
-    for (std::uint64_t v : {0ull, 1ull, ones, 2ull, 8ull, 3ull, 1ull << (wd - 1), (rng() & ones), (rng() & ones)}) {
+    const std::uint64_t r1 = rng() & ones, r2 = rng() & ones;
+    for (std::uint64_t v : std::initializer_list<std::uint64_t>{0, 1, ones, 2, 8, 3, std::uint64_t(1) << (wd - 1), r1, r2}) {
       w.leaves_of[s].push_back(static_cast<int>(w.leaves.size()));
       w.leaves.push_back({static_cast<Sort>(s), false, v & ones, 0});
     }
@@ -156,6 +157,13 @@ Workload make_workload(std::size_t n)
   return w;
 }
 
+std::string leaf_name(std::size_t k)
+{
+  std::string s = std::to_string(k);
+  s.insert(s.begin(), 'v');
+  return s;
+}
+
 // Builds the workload in m; returns the formulas' roots.
 std::vector<const Term*> build_ours(TermManager& m, const Workload& w, std::vector<const Term*>& leaves)
 {
@@ -164,7 +172,7 @@ std::vector<const Term*> build_ours(TermManager& m, const Workload& w, std::vect
       const Leaf& l = w.leaves[k];
       const DataType* t = l.sort == INT ? m.get_int_type() : m.get_bv_type(kWidth[l.sort]);
       if (l.var)
-        leaves.push_back(m.make_constant(m.make_symbol("v" + std::to_string(k), t)));
+        leaves.push_back(m.make_constant(m.make_symbol(leaf_name(k), t)));
       else if (l.sort == INT)
         leaves.push_back(m.make_number(QNumber(l.ivalue)));
       else
@@ -289,7 +297,7 @@ void BM_z3_build_simplify(benchmark::State& st)
     for (std::size_t k = 0; k < w.leaves.size(); ++k) {
       const Leaf& l = w.leaves[k];
       if (l.var)
-        leaves.push_back(Z3_mk_const(c, Z3_mk_string_symbol(c, ("v" + std::to_string(k)).c_str()), sorts[l.sort]));
+        leaves.push_back(Z3_mk_const(c, Z3_mk_string_symbol(c, leaf_name(k).c_str()), sorts[l.sort]));
       else if (l.sort == INT)
         leaves.push_back(Z3_mk_int64(c, l.ivalue, sorts[INT]));
       else
@@ -407,7 +415,9 @@ BENCHMARK(BM_z3_build_simplify)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(ben
 int main(int argc, char** argv)
 {
   benchmark::Initialize(&argc, argv);
-  if (!check(1000000)) return 1;
+  // --no-check skips the soundness check (for profiling the kernels alone).
+  const bool skip = argc > 1 && std::string(argv[1]) == "--no-check";
+  if (!skip && !check(1000000)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   std::printf("\napplications  raw ms  simplified ms  simplified/raw  z3 ms  z3/raw\n");
   for (auto& [n, raw] : g_seconds["raw"]) {
