@@ -392,6 +392,17 @@ struct RuleSweep : ::testing::Test {
       }
       compare(rig.m, raw, simple, gen.var_width, exhaustive_bits, samples, rng, "seed " + std::to_string(seed));
       if (for_z3 && raw != simple) for_z3->push_back({raw, simple});
+      if (k % 4 == 0) {
+        // The raw formula normalised bottom-up by the same rules.
+        const Term* norm = nullptr;
+        try {
+          norm = rig.build(true, [&] { return rig.simp.get_normalizer()(raw); });
+        } catch (const StepBound& e) {
+          ADD_FAILURE() << "normalising seed " << seed << ": " << e.what();
+          return;
+        }
+        compare(rig.m, raw, norm, gen.var_width, exhaustive_bits, samples, rng, "normalised seed " + std::to_string(seed));
+      }
       harvest(rig, fired);
     }
   }
