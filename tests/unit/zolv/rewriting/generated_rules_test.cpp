@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <set>
+#include <tuple>
 #include <typeinfo>
 #include <vector>
 
@@ -186,6 +187,29 @@ TEST(GeneratedRules, RegistrationOfFunctorsAndRules)
   EXPECT_EQ(rules[eq16 + 1]->get_applicant(), SymbolTag::EQ);
   EXPECT_EQ(rules[eq16 + 2]->get_signature(),
             "rewrite((bvadd(c1, t1) == bvadd(c2, t2)), const(c1), const(c2)) >> (t1 == bvadd(bvsub(c2, c1), t2))");
+  // The first and last rule of some runs, as the rule tables list them.
+  auto run_bounds = [&](std::size_t run) {
+    std::size_t begin = 0;
+    for (std::size_t k = 0; k < run; ++k) begin += runs[k].second;
+    return std::make_pair(rules[begin]->get_signature(), rules[begin + runs[run].second - 1]->get_signature());
+  };
+  const std::vector<std::tuple<std::size_t, const char*, const char*>> bounds = {
+      {6, "rewrite(bvadd(t, c), const(c), ~const(t)) >> bvadd(c, t)",
+       "rewrite(bvadd(t1, t2), (size(t1) == 1)) >> bvxor(t1, t2)"},
+      {8, "rewrite(bvmul(t, c), const(c), ~const(t)) >> bvmul(c, t)",
+       "rewrite(bvmul(bvmul(c, t2), t1), const(c)) >> bvmul(c, bvmul(t1, t2))"},
+      {18, "rewrite(bvand(t, c), const(c), ~const(t)) >> bvand(c, t)",
+       "rewrite(bvand(concat(t1, t2), concat(t3, t4)), (size(t1) == size(t3))) >> concat(bvand(t1, t3), bvand(t2, t4))"},
+      {21, "rewrite(extract(m, l, bvnot(t)), ) >> bvnot(extract(m, l, t))",
+       "rewrite(extract(m, l, concat(t1, t2)), (size(t2) <= l), w2=_m - size(t2)_, w1=_l - size(t2)_) >> "
+       "extract(w2, w1, t1)"},
+      {23, "rewrite(extract(m, l, zext(n, t)), (m < size(t))) >> extract(m, l, t)",
+       "rewrite(extract(m, l, sext(n, t)), (l == 0), (size(t) <= m), mm=__m - size(t)_ + 1_) >> sext(mm, t)"},
+      {27, "rewrite((bvadd(t1, t2) == t_0), identity(t1, t_0)) >> (t2 == 0)",
+       "rewrite((t2 == sext(n, t1)), (t2 == -1)) >> (t1 == -1)"},
+  };
+  ASSERT_EQ(runs.size(), expected.size());
+  for (auto& [run, first, last] : bounds) EXPECT_EQ(run_bounds(run), std::make_pair(std::string(first), std::string(last)));
   // One class per text.
   std::set<std::string> names;
   for (auto& r : rules) names.insert(demangled(*r));
