@@ -237,7 +237,11 @@ std::map<std::string, std::map<long, double>> g_seconds;
 
 void record(benchmark::State& st, const char* what, double secs)
 {
-  g_seconds[what][st.range(0)] = secs / static_cast<double>(st.iterations());
+  // With repetitions the fastest run counts: the machine may be shared.
+  const double per = secs / static_cast<double>(st.iterations());
+  auto& slot = g_seconds[what];
+  auto it = slot.find(st.range(0));
+  if (it == slot.end() || per < it->second) slot[st.range(0)] = per;
   st.counters["ns_per_app"] = benchmark::Counter(secs * 1e9 / static_cast<double>(st.iterations() * st.range(0)));
 }
 
