@@ -39,13 +39,16 @@ struct StepBound : std::runtime_error {
 };
 
 // Passes every application on to the standard simplifier, counting the
-// calls of one build and their nesting.
+// calls of one build and their nesting. The simplifier stops rule steps at
+// its own nesting bound, which turns a cycle among the rules into a
+// silently unfinished rewrite; in the sweep's small formulas only a cycle
+// nests that deep, so reaching the bound fails the build here.
 class BoundedSimplifier : public TermSimplifier {
  public:
   explicit BoundedSimplifier(StdTermSimplifier& inner) : inner(inner) {}
   const Term* operator()(const Symbol* symbol, const std::vector<const Term*>& args) override
   {
-    if (++steps > kMaxSteps || depth >= kMaxDepth) throw StepBound();
+    if (++steps > kMaxSteps || (bounded && depth >= StdTermSimplifier::kMaxRuleNesting)) throw StepBound();
     ++depth;
     struct Leave {
       long& d;
@@ -54,9 +57,11 @@ class BoundedSimplifier : public TermSimplifier {
     return inner(symbol, args);
   }
   void reset() { steps = depth = 0; }
+  // Off for inputs that nest to the bound by design.
+  bool bounded = true;
 
  private:
-  static constexpr long kMaxSteps = 200000, kMaxDepth = 400;
+  static constexpr long kMaxSteps = 200000;
   StdTermSimplifier& inner;
   long steps = 0, depth = 0;
 };
@@ -326,12 +331,31 @@ void collect(const Term* t, const std::map<const Symbol*, unsigned long>& widths
   }
 }
 
+// Evaluates t's sub-terms children first, so that the evaluator's own
+// recursion on t stays one level deep (its memo answers the rest).
+void warm(Evaluator& e, const Term* t)
+{
+  std::set<const Term*> done;
+  std::vector<std::pair<const Term*, bool>> stack{{t, false}};
+  while (!stack.empty()) {
+    auto [x, expanded] = stack.back();
+    stack.pop_back();
+    if (expanded) {
+      e(x);
+      continue;
+    }
+    if (!done.insert(x).second) continue;
+    stack.push_back({x, true});
+    for (std::uint64_t i = 0; i < x->symbol->arity; ++i) stack.push_back({x->get_child(i), false});
+  }
+}
+
 // Every assignment of the free constants when they have at most
 // `exhaustive_bits` bits together, else `samples` random ones (a share of
 // them all zeros or all ones per constant).
 void compare(const TermManager& m, const Term* raw, const Term* simple,
              const std::map<const Symbol*, unsigned long>& widths, int exhaustive_bits, int samples,
-             std::mt19937_64& rng, const std::string& what)
+             std::mt19937_64& rng, const std::string& what, bool deep = false)
 {
   std::map<const Symbol*, unsigned long> fv;
   for (const Term* t : {raw, simple}) collect(t, widths, fv);
@@ -358,6 +382,10 @@ void compare(const TermManager& m, const Term* raw, const Term* simple,
       a[s] = Val::bitvec(v & ones, w);
     }
     Evaluator ex(m, a, 0), ey(m, a, 0);
+    if (deep) {
+      warm(ex, raw);
+      warm(ey, simple);
+    }
     Val x = ex(raw), y = ey(simple);
     if (!same(x, y)) {
       std::string text;
@@ -605,7 +633,42 @@ TEST_F(RuleSweep, EveryRuleIsSoundAndFires)
   EXPECT_TRUE(missing.empty()) << "rules that never fired:" << missing;
 }
 
-// A rule set with a cycle stops at the bound instead of running away.
+// Chains of rewrites as long as the input stop at the simplifier's nesting
+// bound: a left-nested concatenation of 2000 bits would be re-nested to the
+// right at quadratic cost and as deep, a rotation by 10^12 reduced one width
+// per nested build. Both come back equivalent, in linear time and bounded
+// depth.
+TEST_F(RuleSweep, LongRewriteChainsStayShallow)
+{
+  Rig rig;
+  rig.bounded.bounded = false;
+  const Term* y = rig.m.make_constant(rig.m.make_symbol("y", rig.m.get_bv_type(8)));
+  const Term* rot = rig.build(true, [&] { return rig.m.make_bv_rotate_left(1000000000000ul, y); });
+  unsigned long n = 0, w = 0;
+  if (rot != y) {
+    ASSERT_TRUE(rig.m.is_bv_rotate_left(rot->symbol, &n, &w)) << rot->to_str();
+    EXPECT_EQ(rot->get_child(0), y);
+    EXPECT_EQ(n % 8, 0u);
+  }
+
+  std::map<const Symbol*, unsigned long> widths;
+  std::vector<const Term*> bits;
+  for (int k = 0; k < 2000 / (kScale == 1 ? 1 : 5); ++k) {
+    bits.push_back(rig.m.make_constant(rig.m.make_symbol("b" + std::to_string(k), rig.m.get_bv_type(1))));
+    widths[bits.back()->symbol] = 1;
+  }
+  auto chain = [&] {
+    const Term* t = bits[0];
+    for (std::size_t k = 1; k < bits.size(); ++k) t = rig.m.make_bv_concat(t, bits[k]);
+    return t;
+  };
+  const Term* raw = rig.build(false, chain);
+  const Term* simple = rig.build(true, chain);
+  std::mt19937_64 rng(5);
+  compare(rig.m, raw, simple, widths, 0, 8, rng, "concatenation chain", true);
+}
+
+// A rule set with a cycle reaches the nesting bound, which fails the build.
 TEST_F(RuleSweep, ACycleHitsTheStepBound)
 {
   struct Swap : TermNormalizer::norm_fun {
