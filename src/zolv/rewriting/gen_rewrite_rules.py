@@ -256,7 +256,10 @@ class Gen:
         elif node.kind == 'op':
             c = self.fresh('p')
             self.emit('const Term* %s = %s;' % (c, expr))
-            self.emit('if (!%s) return false;' % self.bind_params(node.name, node.params, c))
+            # The arity test is a cheap first filter: most arguments are
+            # leaves, and the recogniser is a hash lookup.
+            self.emit('if (%s->symbol->arity != %d || !%s) return false;'
+                      % (c, OPS[node.name][4], self.bind_params(node.name, node.params, c)))
             for k, a in enumerate(node.args):
                 self.walk(a, '%s->get_child(%d)' % (c, k))
         else:
@@ -286,7 +289,8 @@ class Gen:
             q = 'q_' + v
             self.values[v] = q
             self.emit('QNumber %s;' % q)
-            self.emit('if (!tm->is_number(%s->symbol, &%s)) return false;' % (self.terms[v], q))
+            self.emit('if (%s->symbol->arity != 0 || !tm->is_number(%s->symbol, &%s)) return false;'
+                      % (self.terms[v], self.terms[v], q))
         return self.values[v]
 
     def int_expr(self, s):
@@ -353,7 +357,7 @@ class Gen:
             if var in self.needs_value and not m.group(1):
                 self.value_of(var)
                 return
-            test = 'tm->is_number(%s->symbol, nullptr)' % self.terms[var]
+            test = '(%s->symbol->arity == 0 && tm->is_number(%s->symbol, nullptr))' % (self.terms[var], self.terms[var])
             self.emit('if (%s%s) return false;' % ('' if m.group(1) else '!', test))
             return
         m = re.match(r'^identity\((\w+), (\w+)\)$', c)

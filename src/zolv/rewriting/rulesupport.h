@@ -23,7 +23,7 @@ inline unsigned long width(const TermManager* tm, const Term* t)
 inline bool has_value(const TermManager* tm, const Term* t, int k)
 {
   QNumber v;
-  if (!tm->is_number(t->symbol, &v)) return false;
+  if (t->symbol->arity != 0 || !tm->is_number(t->symbol, &v)) return false;
   if (k != -1) return v == QNumber(static_cast<long>(k));
   // The width is read before the value is compared.
   return v == BVNumber::pow2(width(tm, t)) - QNumber(1L);
