@@ -362,6 +362,35 @@ TEST(GeneratedRules, Equalities)
   });
 }
 
+// The intermediate steps of two chains, one rule at a time on raw terms:
+// x + x is 2 * x (then a shift), at one bit an exclusive or; x * 8 puts the
+// constant first (then a shift).
+TEST(GeneratedRules, IntermediateSteps)
+{
+  Env e;
+  const Term* out = nullptr;
+  GeneratedRewriteRule_bvadd_t_t_0__WITH_t_ID_t_0__TO_bvmul_2_t_ twice;
+  ASSERT_TRUE(twice(&e.m, e.raw("bvadd(x:8, x)"), &out));
+  EXPECT_EQ(out, e.text("bvlshl(x, 1:8)"));
+  EXPECT_FALSE(twice(&e.m, e.raw("bvadd(b:1, b)"), &out));
+  GeneratedRewriteRule_bvadd_t1_t2__WITH__TO_bvxor_t1_t2_ one_bit;
+  ASSERT_TRUE(one_bit(&e.m, e.raw("bvadd(b:1, c:1)"), &out));
+  EXPECT_EQ(out, e.raw("bvxor(b, c)"));
+  EXPECT_FALSE(one_bit(&e.m, e.raw("bvadd(x, y:8)"), &out));
+  GeneratedRewriteRule_bvmul_t_c__WITH___TO_bvmul_c_t_ constant_first;
+  ASSERT_TRUE(constant_first(&e.m, e.raw("bvmul(x, 8:8)"), &out));
+  EXPECT_EQ(out, e.raw("bvlshl(x, 3:8)"));
+  // With the simplifier off the rule's builders build the plain product.
+  const Term *prod = e.raw("bvmul(x, 8:8)"), *sum = e.raw("bvadd(x, x)");
+  const Term *prod_swapped = e.raw("bvmul(8:8, x)"), *doubled = e.raw("bvmul(2:8, x)");
+  e.m.enable_simplifications(false);
+  ASSERT_TRUE(constant_first(&e.m, prod, &out));
+  EXPECT_EQ(out, prod_swapped);
+  ASSERT_TRUE(twice(&e.m, sum, &out));
+  EXPECT_EQ(out, doubled);
+  e.m.enable_simplifications(true);
+}
+
 // A zero extension by 0 built with simplification off is x itself: against
 // all ones the equality is no contradiction.
 TEST(GeneratedRules, ZeroExtensionByZeroAgainstAllOnes)
