@@ -14,37 +14,21 @@ using dpll::var;
 
 int DpllSolver::allsat(const AllSatModelFoundHook* hook, const std::vector<int>& important)
 {
-  // The important variables are decided before any other, so that the
-  // levels a blocking clause is learnt from hold nothing but consequences
-  // of the projected model; otherwise the learnt clause could let the same
-  // projection come back under other values of the rest.
-  std::vector<int> saved_preferred = preferred;
   struct Reset {
     DpllSolver* s;
-    std::vector<int>* saved;
     ~Reset()
     {
       s->allsat_important.clear();
       s->allsat_count = 0;
       s->allsat_mode = false;
       s->allsat_hook = nullptr;
-      s->preferred.swap(*saved);
     }
-  } reset{this, &saved_preferred};
+  } reset{this};
   allsat_important = important;
   allsat_hook = hook;
   allsat_mode = true;
   allsat_count = 0;
   if (num_vars() == 0) return -2;
-  preferred.clear();
-  auto prefer = [this](int v) {
-    if (v >= 0 && v < num_vars() && get_proxy_term(v) && decision[static_cast<std::size_t>(v)]) preferred.push_back(v);
-  };
-  if (allsat_important.empty())
-    for (int v = 0; v < num_vars(); ++v) prefer(v);
-  else
-    for (int v : allsat_important) prefer(v);
-  preferred.insert(preferred.end(), saved_preferred.begin(), saved_preferred.end());
   if (solve()) return -2;
   return allsat_count;
 }
