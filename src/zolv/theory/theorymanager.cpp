@@ -8,6 +8,7 @@
 #include "zolv/dpll/dpllsolver.h"
 #include "zolv/terms/smtlibprinter.h"
 #include "zolv/terms/termmanager.h"
+#include "zolv/theory/eqpropagator.h"
 #include "zolv/theory/polaritychecker.h"
 
 namespace zolv {
@@ -41,8 +42,14 @@ TheoryManager::TheoryManager(Configuration::Theory* config, TermManager* manager
     d_enabled[BV] = config->bv.enabled;
     d_enabled[FP] = config->fp.enabled;
     d_enabled[ARR] = config->arr.enabled;
-    // Equality propagation between theories ("theory.eq_propagation")
-    // creates its propagator and subscribes the enabled solvers here.
+    if (config->eq_propagation) {
+      d_eq_propagator = new TheoryEqPropagator();
+      for (int s = 0; s < NUM_SLOTS; ++s)
+        if (d_enabled[s]) {
+          d_solvers[s]->set_eq_propagator(d_eq_propagator);
+          d_eq_propagator->subscribe(d_solvers[s]);
+        }
+    }
     auto* euf = dynamic_cast<EufSolverInterface*>(d_solvers[EUF]);
     if (d_enabled[ARR] && euf) euf->add_dyn_ack_tag(SymbolTag::ARRAY_READ);
     bool model_generation = config->parent && config->parent->model_generation;
@@ -61,6 +68,7 @@ TheoryManager::TheoryManager(Configuration::Theory* config, TermManager* manager
       d_fp_bv->set_bv_listener(bv->get_fp_bv_listener());
     }
   } catch (...) {
+    delete d_eq_propagator;
     delete d_cardinality;
     for (TheorySolver* s : d_solvers) delete s;
     delete d_fp_bv;
@@ -71,6 +79,7 @@ TheoryManager::TheoryManager(Configuration::Theory* config, TermManager* manager
 
 TheoryManager::~TheoryManager()
 {
+  delete d_eq_propagator;
   delete d_cardinality;
   for (TheorySolver* s : d_solvers) delete s;
   delete d_fp_bv;
@@ -416,10 +425,12 @@ void TheoryManager::new_decision_level()
 
 void TheoryManager::cancel_until(int level)
 {
-  // The equality propagator is held around this loop and flushed after it.
+  // No solver hears of an equality while another is still undoing.
+  if (d_eq_propagator) d_eq_propagator->hold();
   for (int s = 0; s < NUM_SLOTS; ++s)
     if (d_enabled[s]) d_solvers[s]->cancel_until(level);
   d_conflict_slot = -1;
+  if (d_eq_propagator) d_eq_propagator->flush();
 }
 
 void TheoryManager::push_backtrack_point()

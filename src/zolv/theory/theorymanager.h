@@ -116,6 +116,7 @@ class TheoryManager {
   TheorySolver* get_solver(int slot) const { return d_solvers[static_cast<std::size_t>(slot)]; }
   bool is_enabled(int slot) const { return d_enabled[static_cast<std::size_t>(slot)]; }
   CardinalityChecker* get_cardinality_checker() const { return d_cardinality; }
+  TheoryEqPropagator* get_eq_propagator() const { return d_eq_propagator; }
   FpBvDpllCombination* get_fp_bv_combination() const { return d_fp_bv; }
   const TSBasicStats& get_slot_stats(int slot) const { return d_stats[static_cast<std::size_t>(slot)]; }
   // Interface-term collection is off while a lemma flagged 0x02 is turned
