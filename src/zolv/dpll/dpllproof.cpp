@@ -89,6 +89,12 @@ void DpllSolver::chain_step(Lit pivot, const Clause* reason)
   proof_chain->add_step(pivot, p);
 }
 
+void DpllSolver::store_theory_proof(Clause* c, dpll::proof::TheoryProof* p)
+{
+  c->retain();
+  store_proof(c, new dpll::proof::TheoryLemma(c, p));
+}
+
 void DpllSolver::release_unsat_proof()
 {
   dpll::proof::release(unsat_proof);
@@ -128,7 +134,8 @@ void DpllSolver::build_toplevel_conflict_proof(Clause* conflict)
     if (!mark[uv(b)]) continue;
     mark[uv(b)] = 0;
     Clause* r = reasons[uv(b)];
-    if (!r || r == theory_reason_placeholder) continue;
+    if (!r) continue;
+    if (r == theory_reason_placeholder) r = explain_placeholder(b);
     if (chain) {
       proof::Proof* p = get_proof_of(r);
       if (p) p->incr_ref();

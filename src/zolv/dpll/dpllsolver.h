@@ -369,6 +369,8 @@ class DpllSolver {
   void release_unsat_proof();
   // The chain being built gets a step (a reference more on the premise).
   void chain_step(Lit pivot, const Clause* reason);
+  // A theory lemma node for c with the theory's proof (taken over).
+  void store_theory_proof(Clause* c, dpll::proof::TheoryProof* p);
 
   // All-SAT.
   bool allsat_mode = false;

@@ -288,10 +288,10 @@ void TheoryManager::get_conflict(std::vector<dpll::Lit>& out)
   if (d_config->parent && d_config->parent->debug.dump_theory_lemmas) dump_tlemma(tlit_Undef, d_scratch, false);
 }
 
-proof::Proof* TheoryManager::get_conflict_proof()
+dpll::proof::TheoryProof* TheoryManager::get_conflict_proof()
 {
-  // Wrapped as a DPLL theory proof naming the solver once DPLL proofs exist.
-  return d_solvers[d_conflict_slot]->get_conflict_proof();
+  TheorySolver* s = d_solvers[d_conflict_slot];
+  return new dpll::proof::TheoryProof(s, s->get_conflict_proof());
 }
 
 dpll::Lit TheoryManager::get_next_implied()
@@ -330,10 +330,11 @@ bool TheoryManager::get_explanation(dpll::Lit lit, bool now, std::vector<dpll::L
   return true;
 }
 
-proof::Proof* TheoryManager::get_implied_proof(dpll::Lit lit)
+dpll::proof::TheoryProof* TheoryManager::get_implied_proof(dpll::Lit lit)
 {
   TheoryLit tl = to_theory(lit);
-  return d_solvers[d_implied.find(tl)->second]->get_implied_proof(tl);
+  TheorySolver* s = d_solvers[d_implied.find(tl)->second];
+  return new dpll::proof::TheoryProof(s, s->get_implied_proof(tl));
 }
 
 bool TheoryManager::has_lemmas()
@@ -397,10 +398,11 @@ int TheoryManager::get_lemma(std::vector<dpll::Lit>& out, bool* first, bool* sec
   return id;
 }
 
-proof::Proof* TheoryManager::get_lemma_proof(unsigned id)
+dpll::proof::TheoryProof* TheoryManager::get_lemma_proof(unsigned id)
 {
   const TLemmaInfo& info = d_lemmas.find(static_cast<int>(id))->second;
-  return info.solver ? info.solver->get_lemma_proof(info.id) : d_cardinality->get_lemma_proof(info.id);
+  proof::Proof* p = info.solver ? info.solver->get_lemma_proof(info.id) : d_cardinality->get_lemma_proof(info.id);
+  return new dpll::proof::TheoryProof(info.solver, p);
 }
 
 void TheoryManager::retract_lemma(unsigned id)

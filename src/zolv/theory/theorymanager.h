@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "zolv/dpll/dpllproof.h"
 #include "zolv/theory/slotsolvers.h"
 #include "zolv/theory/theorysolver.h"
 #include "zolv/utils/configuration.h"
@@ -71,14 +72,15 @@ class TheoryManager {
   void check_complete();
   bool conflict() const { return d_conflict_slot != -1; }
   void get_conflict(std::vector<dpll::Lit>& out);
-  proof::Proof* get_conflict_proof();
+  // The theory proofs, each a new node naming the solver that found it.
+  dpll::proof::TheoryProof* get_conflict_proof();
   dpll::Lit get_next_implied();
   // lit must be one get_next_implied returned.
   bool get_explanation(dpll::Lit lit, bool now, std::vector<dpll::Lit>& out);
-  proof::Proof* get_implied_proof(dpll::Lit lit);
+  dpll::proof::TheoryProof* get_implied_proof(dpll::Lit lit);
   bool has_lemmas();
   int get_lemma(std::vector<dpll::Lit>& out, bool* first, bool* second);
-  proof::Proof* get_lemma_proof(unsigned id);
+  dpll::proof::TheoryProof* get_lemma_proof(unsigned id);
   void retract_lemma(unsigned id);
   void new_decision_level();
   void cancel_until(int level);
