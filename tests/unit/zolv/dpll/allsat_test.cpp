@@ -210,3 +210,44 @@ TEST(DpllAllSat, AHookAnsweringFalseStopsAndResets)
 
 }  // namespace
 }  // namespace zolv
+
+namespace zolv {
+namespace {
+
+TEST(DpllAllSat, BlockingClausesGoWithTheNewestPoint)
+{
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    Cnf cnf = rimsat_test::randomKSat(8, 14, 3, seed + 40);
+    std::vector<int> chosen = {0, 2, 3, 5, 7};
+    int expect = static_cast<int>(projections(cnf, chosen).size());
+    Engine en;
+    en.make(Cnf{cnf.vars, {}});
+    en.e->push_backtrack_point();
+    std::vector<Lit> lits;
+    for (const auto& clause : cnf.clauses) {
+      lits.clear();
+      for (int x : clause) lits.push_back(dpll_test::lit_of(x));
+      en.e->add_clause_inplace(lits, false, true);
+    }
+    Recorder r1;
+    EXPECT_EQ(en.e->allsat(&r1, chosen), expect);
+    std::size_t learnt_before_pop = en.e->learnt_clauses().size();
+    en.e->pop_backtrack_point();
+    EXPECT_TRUE(en.e->learnt_clauses().size() <= learnt_before_pop);
+    for (const dpll::Clause* c : en.e->learnt_clauses())
+      for (std::uint32_t k = 0; k < c->size(); ++k) EXPECT_LT(dpll::var((*c)[k]), en.e->num_vars());
+    // Again under a new point: the same models.
+    en.e->push_backtrack_point();
+    for (const auto& clause : cnf.clauses) {
+      lits.clear();
+      for (int x : clause) lits.push_back(dpll_test::lit_of(x));
+      en.e->add_clause_inplace(lits, false, true);
+    }
+    Recorder r2;
+    EXPECT_EQ(en.e->allsat(&r2, chosen), expect);
+    EXPECT_EQ(r1.calls, r2.calls);
+  }
+}
+
+}  // namespace
+}  // namespace zolv

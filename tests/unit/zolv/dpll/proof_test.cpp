@@ -159,11 +159,10 @@ TEST(DpllProofs, AFalseAssumptionProvesTheClauseOfTheFinalConflict)
   pc.allow_unit(lit_of(t));
   std::vector<Lit> derived;
   ASSERT_TRUE(pc.derive(p, derived)) << pc.error;
-  for (Lit l : derived) EXPECT_NE(std::find(fc.begin(), fc.end(), l), fc.end()) << l;
-  // The second solve knows ~s | ~t: the proof ends in ~s, not in the empty clause.
-  EXPECT_EQ(derived, std::vector<Lit>{lit_of(-s)});
-  EXPECT_TRUE(e.check_unsat_proof(p, &fc));
-  EXPECT_FALSE(e.check_unsat_proof(p, nullptr));
+  // The second solve knows ~s | ~t; s is decided, t found false: the
+  // hypotheses of both assumptions lead to the empty clause.
+  EXPECT_TRUE(derived.empty());
+  EXPECT_TRUE(e.check_unsat_proof(p, nullptr));
   // Without the assumption the clauses are satisfiable.
   EXPECT_TRUE(e.solve());
   EXPECT_EQ(e.get_unsat_proof(), nullptr);
@@ -300,6 +299,57 @@ TEST(DpllProofs, SimplificationDropsIdleStepsAndBareChains)
   EXPECT_TRUE(derived.empty());
   dpll::proof::release(out);
   dpll::proof::release(bare);
+}
+
+}  // namespace
+}  // namespace zolv
+
+namespace zolv {
+namespace {
+
+TEST(DpllProofs, HypothesesOfBacktrackPointsAreTemporary)
+{
+  Configuration cfg;
+  cfg.proof_generation = true;
+  DpllSolver e(&cfg.dpll, nullptr);
+  int x = e.new_var();
+  int b1 = e.push_backtrack_point();
+  std::vector<Lit> c1 = {make_lit(x, false)};
+  e.add_clause_inplace(c1, false, true);  // stored as x | ~b1
+  int b2 = e.push_backtrack_point();
+  std::vector<Lit> c2 = {make_lit(x, true)};
+  e.add_clause_inplace(c2, false, true);  // stored as ~x | ~b2
+  EXPECT_FALSE(e.solve());
+  proof::Proof* p = e.get_unsat_proof();
+  ASSERT_NE(p, nullptr);
+  ProofCheck pc;
+  pc.add_input({make_lit(x, false), make_lit(b1, true)});
+  pc.add_input({make_lit(x, true), make_lit(b2, true)});
+  pc.allow_unit(make_lit(b1, false));
+  pc.allow_unit(make_lit(b2, false));
+  std::vector<Lit> derived;
+  ASSERT_TRUE(pc.derive(p, derived)) << pc.error;
+  EXPECT_TRUE(derived.empty());
+  // The hypothesis of b1 is in the proof, but no longer in the engine.
+  bool found = false;
+  std::vector<proof::Proof*> todo{p};
+  while (!todo.empty()) {
+    proof::Proof* n = todo.back();
+    todo.pop_back();
+    if (auto* h = dynamic_cast<dpll::proof::ClauseHyp*>(n))
+      found |= h->get_clause()->size() == 1 && (*h->get_clause())[0] == make_lit(b1, false);
+    else if (auto* c = dynamic_cast<dpll::proof::BooleanResolutionChain*>(n)) {
+      todo.push_back(c->get_first());
+      for (const auto& s : c->get_steps()) todo.push_back(s.second);
+    }
+  }
+  EXPECT_TRUE(found);
+  for (const dpll::Clause* c : e.get_unit_learnt_clauses()) EXPECT_NE((*c)[0], make_lit(b1, false));
+  EXPECT_EQ(e.reason_of(b1), nullptr);
+  // The inner point alone was to blame.
+  e.pop_backtrack_point();
+  EXPECT_TRUE(e.solve());
+  EXPECT_EQ(e.get_unsat_proof(), nullptr);
 }
 
 }  // namespace
