@@ -10,6 +10,7 @@
 #include "zolv/terms/termmanager.h"
 #include "zolv/theory/eqpropagator.h"
 #include "zolv/theory/polaritychecker.h"
+#include "zolv/theory/tmanagermodel.h"
 
 namespace zolv {
 
@@ -35,8 +36,8 @@ TheoryManager::TheoryManager(Configuration::Theory* config, TermManager* manager
   const SolverFactory& f = factory ? *factory : standard;
   try {
     for (int s = 0; s < NUM_SLOTS; ++s) d_solvers[s] = f.make(s, config, manager, dpll, s == ARR ? d_solvers[EUF] : nullptr);
-    // The model computer of theory combination is handed to the array
-    // solver here once models across theories exist.
+    d_model_computer = new TManagerModelComputer(this);
+    if (auto* arr = dynamic_cast<ArrSolverInterface*>(d_solvers[ARR])) arr->set_model_computer(d_model_computer);
     d_enabled[EUF] = config->euf.enabled;
     d_enabled[LA] = config->la.enabled;
     d_enabled[BV] = config->bv.enabled;
@@ -68,6 +69,7 @@ TheoryManager::TheoryManager(Configuration::Theory* config, TermManager* manager
       d_fp_bv->set_bv_listener(bv->get_fp_bv_listener());
     }
   } catch (...) {
+    delete d_model_computer;
     delete d_eq_propagator;
     delete d_cardinality;
     for (TheorySolver* s : d_solvers) delete s;
@@ -79,6 +81,7 @@ TheoryManager::TheoryManager(Configuration::Theory* config, TermManager* manager
 
 TheoryManager::~TheoryManager()
 {
+  delete d_model_computer;
   delete d_eq_propagator;
   delete d_cardinality;
   for (TheorySolver* s : d_solvers) delete s;
@@ -176,9 +179,8 @@ void TheoryManager::tell_atom(const Term* atom, int var)
     if (!d_enabled[s]) continue;
     if (d_solvers[s]->tell_atom(atom).second) d_solver_sets[v] |= static_cast<std::uint8_t>(1u << s);
   }
-  // Theory combination: push the atom marker on its undo trail, then,
-  // unless collection is suspended or var is manager-made, collect the
-  // interface terms of the atom (update_interface_terms).
+  d_comb_undo.push_back({0, atom, nullptr, var});
+  if (!d_collection_suspended && !is_manager_made(var)) update_interface_terms(atom);
 }
 
 void TheoryManager::drop_var_entries(std::size_t keep)
@@ -198,7 +200,7 @@ void TheoryManager::retract_atom(const Term* atom, int var)
     for (int s = LA; s < NUM_SLOTS; ++s)
       if (d_solver_sets[v] >> s & 1) d_solvers[s]->retract_atom(atom);
     d_manager_made.erase(var);
-    // Theory combination: undo its records down to the atom marker.
+    retract_comb_records();
   }
   drop_var_entries(v);
 }
@@ -449,24 +451,21 @@ void TheoryManager::pop_backtrack_point()
 
 int TheoryManager::boolean_model_found()
 {
-  // Theory combination decides interface equalities here; without it the
-  // full assignment stands.
-  return -1;
+  if (d_termination) (*d_termination)();
+  bool added = false;
+  int level = generate_interface_equalities(&added);
+  if (level < 0) model_needs_rebuild();
+  if (!added && d_enabled[EUF] && d_config->parent && d_config->parent->model_generation) {
+    if (d_logger->verbosity() >= 2) log(2) << "checking cardinality..." << endlog;
+    do_build_model();
+    if (d_cardinality) {
+      bool found = d_cardinality->check();
+      if (d_logger->verbosity() >= 2) log(2) << (found ? "    FOUND" : "    no violation") << endlog;
+    }
+  }
+  return level;
 }
 
-void TheoryManager::build_model()
-{
-  for (int s = 0; s < NUM_SLOTS; ++s)
-    if (d_enabled[s]) d_solvers[s]->build_model();
-}
-
-const Term* TheoryManager::get_model_value(const Term* term)
-{
-  for (int s = 0; s < NUM_SLOTS; ++s)
-    if (d_enabled[s])
-      if (const Term* v = d_solvers[s]->get_model_value(term)) return v;
-  return nullptr;
-}
 
 TheoryManager::Stats TheoryManager::get_stats() const
 {
