@@ -331,6 +331,12 @@ int TheoryManager::generate_interface_equalities(bool* added)
       log(2) << "not generating interface equalities because policy is OFF " << "in the configuration" << endlog;
     return -1;
   }
+  // Without interface terms there is no pair to look at: the abstract
+  // models would be built for nothing.
+  if (d_interface_terms.empty()) {
+    if (d_logger->verbosity() >= 2) log(2) << "generated " << 0 << " interface equalities" << endlog;
+    return -1;
+  }
   for (int s = 0; s < NUM_SLOTS; ++s)
     if (d_enabled[s]) d_solvers[s]->build_abstract_model();
   bool fresh_list = false;

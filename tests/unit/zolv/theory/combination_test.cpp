@@ -147,17 +147,20 @@ TEST_F(Combination, CanonicalInterfaceEquality)
 TEST_F(Combination, PairFilters)
 {
   make();
+  euf().own = {fx, tm.make_equal(fx, y)};
+  tell(tm.make_equal(fx, y));  // y: the only interface term
   bool added = false;
   m->generate_interface_equalities(&added);  // builds the (empty) pending list
   ASSERT_NE(m->get_pending_pairs(), nullptr);
   const Term* r = tm.make_constant(tm.make_symbol("r", tm.get_real_type()));
   const Term* p = tm.make_constant(tm.make_symbol("p", tm.get_bool_type()));
   const Term* w = tm.make_constant(tm.make_symbol("w", tm.get_bv_type(8)));
+  const std::size_t n0 = m->get_pending_pairs()->size();
   m->do_create_interface_equality(x, r);
-  EXPECT_EQ(m->get_pending_pairs()->size(), 1u);
+  EXPECT_EQ(m->get_pending_pairs()->size(), n0 + 1);
   m->do_create_interface_equality(p, w);
   m->do_create_interface_equality(three, tm.make_number(5));
-  EXPECT_EQ(m->get_pending_pairs()->size(), 1u);
+  EXPECT_EQ(m->get_pending_pairs()->size(), n0 + 1);
 
   // The argument filter: both first arguments of f pass, f against g and
   // a term equated to an application (position -1) do not.
