@@ -24,9 +24,9 @@ struct AtomInfo {
   bool holds(int value) const { return leq ? value <= c : value == c; }
 };
 
-class SmallIntTheory : public zolv::TheorySolver {
+class ProofIntTheory : public zolv::TheorySolver {
  public:
-  explicit SmallIntTheory(zolv::TermManager* tm) : TheorySolver(tm) {}
+  explicit ProofIntTheory(zolv::TermManager* tm) : TheorySolver(tm) {}
 
   std::map<const zolv::Term*, AtomInfo> atoms;
   bool lazy = false;
@@ -199,13 +199,13 @@ class SmallIntTheory : public zolv::TheorySolver {
 };
 
 // Puts the test theory in the linear-arithmetic slot.
-struct SmallIntFactory : zolv::TheoryManager::SolverFactory {
-  mutable SmallIntTheory* made = nullptr;
+struct ProofIntFactory : zolv::TheoryManager::SolverFactory {
+  mutable ProofIntTheory* made = nullptr;
   zolv::TheorySolver* make(int slot, zolv::Configuration::Theory* config, zolv::TermManager* manager,
                            zolv::DpllSolver* dpll, zolv::TheorySolver* euf) const override
   {
     if (slot != zolv::TheoryManager::LA) return SolverFactory::make(slot, config, manager, dpll, euf);
-    made = new SmallIntTheory(manager);
+    made = new ProofIntTheory(manager);
     return made;
   }
 };

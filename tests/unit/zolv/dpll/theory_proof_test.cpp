@@ -15,7 +15,7 @@ namespace {
 using dpll::Lit;
 using dpll_test::kDomain;
 using dpll_test::ProofCheck;
-using dpll_test::SmallIntFactory;
+using dpll_test::ProofIntFactory;
 
 struct Problem {
   int vars;
@@ -36,10 +36,10 @@ TEST(DpllTheoryProofs, EveryUnsatisfiableAnswerReplaysThroughValidLemmas)
     cfg.theory.arr.enabled = false;
     TermManager tm;
     DpllSolver e(&cfg.dpll, &tm);
-    SmallIntFactory factory;
+    ProofIntFactory factory;
     TheoryManager mgr(&cfg.theory, &tm, &e, &factory);
     e.set_theory_manager(&mgr);
-    dpll_test::SmallIntTheory& th = *factory.made;
+    dpll_test::ProofIntTheory& th = *factory.made;
     th.lazy = seed % 2 == 0;
     th.with_lemmas = seed % 3 == 0;
     const int nv = 3;
