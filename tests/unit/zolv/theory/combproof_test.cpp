@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 #include "zolv/dpll/dpllsolver.h"
 #include "zolv/terms/termmanager.h"
@@ -159,6 +160,50 @@ TEST_F(CombProofs, AProofWithoutSolverIsNotSplit)
   EXPECT_THROW(m.split_mixed_proof(&colours, &orphan, map), TheoryManager::error);
   ProofManager pm(&m);
   EXPECT_EQ(m.get_external_proof(&pm, &orphan), nullptr);
+}
+
+}  // namespace
+}  // namespace zolv
+
+namespace zolv {
+namespace {
+
+TEST_F(CombProofs, DpllProofsExportUnderTheirRuleNames)
+{
+  Configuration c2;
+  c2.proof_generation = true;
+  DpllSolver d(&c2.dpll, &tm);
+  for (int i = 0; i < 2; ++i) d.new_var();
+  using dpll::make_lit;
+  std::vector<std::vector<dpll::Lit>> cs = {{make_lit(0, false), make_lit(1, false)},
+                                            {make_lit(0, true), make_lit(1, false)},
+                                            {make_lit(0, false), make_lit(1, true)},
+                                            {make_lit(0, true), make_lit(1, true)}};
+  for (auto& c : cs) d.add_clause_inplace(c, false, true);
+  ASSERT_FALSE(d.solve());
+  ProofManager pm(&m);
+  ExternalProof* root = pm.export_proof(d.get_unsat_proof());
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->get_name(), "res-chain");
+  std::set<std::string> names;
+  std::vector<ExternalProof*> todo{root};
+  while (!todo.empty()) {
+    ExternalProof* n = todo.back();
+    todo.pop_back();
+    names.insert(n->get_name());
+    for (ExternalProof* k : n->get_children()) todo.push_back(k);
+  }
+  EXPECT_TRUE(names.count("clause-hyp"));
+  EXPECT_EQ(pm.export_proof(d.get_unsat_proof()), root);
+
+  // A theory lemma exports with its theory's node below it.
+  auto* lemma = new dpll::proof::TheoryLemma(dpll::Clause_new(false, 0, cs[0], false, true), leaf(h));
+  ExternalProof* t = pm.export_proof(lemma);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->get_name(), "theory-lemma");
+  ASSERT_EQ(t->get_children().size(), 1u);
+  EXPECT_EQ(t->get_children()[0]->get_name(), "leaf");
+  dpll::proof::release(lemma);
 }
 
 }  // namespace
