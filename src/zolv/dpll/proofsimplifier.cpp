@@ -48,21 +48,44 @@ bool resolve(LitSet& cur, Lit pivot, const LitSet& premise)
 }
 
 // Post-order over the chains below p: each node is evaluated once, after
-// the nodes it refers to.
+// the nodes it refers to, and its clause is dropped as soon as every node
+// that uses it has been evaluated (a long chain of learnt clauses then
+// keeps only a few clauses alive).
 class Replay {
  public:
-  const LitSet* clause_of(const zolv::proof::Proof* p)
+  bool clause_of(const zolv::proof::Proof* root, LitSet& result)
   {
-    std::vector<std::pair<const zolv::proof::Proof*, bool>> stack{{p, false}};
+    // Uses of each node within the graph.
+    std::unordered_map<const zolv::proof::Proof*, std::size_t> uses;
+    {
+      std::vector<const zolv::proof::Proof*> todo{root};
+      uses[root] = 1;
+      while (!todo.empty()) {
+        const zolv::proof::Proof* n = todo.back();
+        todo.pop_back();
+        auto* chain = dynamic_cast<const BooleanResolutionChain*>(n);
+        if (!chain) continue;
+        auto visit = [&](const zolv::proof::Proof* k) {
+          if (!k) return;
+          if (uses[k]++ == 0) todo.push_back(k);
+        };
+        visit(chain->get_first());
+        for (const auto& st : chain->get_steps()) visit(st.second);
+      }
+    }
+    auto consume = [&](const zolv::proof::Proof* k) {
+      if (--uses[k] == 0) memo.erase(k);
+    };
+    std::vector<std::pair<const zolv::proof::Proof*, bool>> stack{{root, false}};
     while (!stack.empty()) {
       auto [node, expanded] = stack.back();
       stack.pop_back();
-      if (!node) return nullptr;
+      if (!node) return false;
       if (memo.count(node)) continue;
       auto* chain = dynamic_cast<const BooleanResolutionChain*>(node);
       if (!chain) {
         LitSet s;
-        if (!leaf_clause(node, s)) return nullptr;
+        if (!leaf_clause(node, s)) return false;
         memo.emplace(node, std::move(s));
         continue;
       }
@@ -73,16 +96,20 @@ class Replay {
         continue;
       }
       auto first = memo.find(chain->get_first());
-      if (first == memo.end()) return nullptr;
+      if (first == memo.end()) return false;
       LitSet cur = first->second;
+      consume(chain->get_first());
       for (const auto& st : chain->get_steps()) {
         auto prem = memo.find(st.second);
-        if (prem == memo.end() || !resolve(cur, st.first, prem->second)) return nullptr;
+        if (prem == memo.end() || !resolve(cur, st.first, prem->second)) return false;
+        consume(st.second);
       }
       memo.emplace(node, std::move(cur));
     }
-    auto it = memo.find(p);
-    return it == memo.end() ? nullptr : &it->second;
+    auto it = memo.find(root);
+    if (it == memo.end()) return false;
+    result = it->second;
+    return true;
   }
 
   std::unordered_map<const zolv::proof::Proof*, LitSet> memo;
@@ -93,9 +120,9 @@ class Replay {
 bool derived_clause(const zolv::proof::Proof* p, std::vector<Lit>& out)
 {
   Replay r;
-  const LitSet* s = r.clause_of(p);
-  if (!s) return false;
-  out.assign(s->begin(), s->end());
+  LitSet s;
+  if (!p || !r.clause_of(p, s)) return false;
+  out.assign(s.begin(), s.end());
   return true;
 }
 

@@ -247,7 +247,9 @@ void TheoryManager::retract_comb_records()
 void TheoryManager::update_interface_terms(const Term* atom)
 {
   InterfaceTermDetector d(this);
-  d.previous = elements(d_interface_terms);
+  // The earlier terms are only paired with new ones once the pending list
+  // exists; copying them for every atom before that would be quadratic.
+  if (d_pending_pairs) d.previous = elements(d_interface_terms);
   d.trail_start = d_comb_undo.size();
   for (int s = 0; s < NUM_SLOTS; ++s)
     if (d_enabled[s]) d.groups[d_solvers[s]->is_euf_extension() ? 0 : 1].push_back(d_solvers[s]);
