@@ -115,7 +115,9 @@ void BM_AllSat(benchmark::State& state)
     std::vector<int> important;
     for (int i = 0; i < 2 * k; ++i) {
       int v;
-      e.make_proxy(tm.make_constant(tm.make_symbol("p" + std::to_string(i), tm.get_bool_type())), &v);
+      std::string name = "p";
+      name += std::to_string(i);
+      e.make_proxy(tm.make_constant(tm.make_symbol(name, tm.get_bool_type())), &v);
       if (i < k) important.push_back(v);
     }
     for (int i = 0; i < k; ++i) {
@@ -165,7 +167,9 @@ void BM_InterfaceTermCollection(benchmark::State& state)
     const zolv::Symbol* fs = tm.make_symbol("f", tm.get_function_type({I}, I));
     std::vector<const zolv::Term*> atoms;
     for (int i = 0; i < n; ++i) {
-      const zolv::Term* x = tm.make_constant(tm.make_symbol("x" + std::to_string(i), I));
+      std::string name = "x";
+      name += std::to_string(i);
+      const zolv::Term* x = tm.make_constant(tm.make_symbol(name, I));
       atoms.push_back(tm.make_equal(tm.make_term(fs, {x}), tm.make_number(i)));
     }
     state.ResumeTiming();

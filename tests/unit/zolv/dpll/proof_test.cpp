@@ -40,7 +40,7 @@ std::vector<Instance> corpus()
   std::vector<Instance> out;
   for (unsigned seed = 1; seed <= 8; ++seed) {
     Cnf c = rimsat_test::randomKSat(16, 76, 3, seed);
-    out.push_back({"3sat-16-76-" + std::to_string(seed), c, rimsat_test::bruteForceSat(c)});
+    out.push_back({std::string("3sat-16-76-").append(std::to_string(seed)), c, rimsat_test::bruteForceSat(c)});
   }
   out.push_back({"php-5-4", rimsat_test::pigeonhole(5, 4), false});
   out.push_back({"php-6-5", rimsat_test::pigeonhole(6, 5), false});

@@ -26,7 +26,7 @@ TEST(DpllTheoryProofs, EveryUnsatisfiableAnswerReplaysThroughValidLemmas)
 {
   int unsat = 0, sat = 0, lemmas_checked = 0;
   for (unsigned seed = 1; seed <= 40; ++seed) {
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    SCOPED_TRACE(std::string("seed ").append(std::to_string(seed)));
     std::mt19937 rng(seed);
     Configuration cfg;
     cfg.proof_generation = true;
@@ -44,7 +44,7 @@ TEST(DpllTheoryProofs, EveryUnsatisfiableAnswerReplaysThroughValidLemmas)
     th.with_lemmas = seed % 3 == 0;
     const int nv = 3;
     for (int v = 0; v < nv; ++v)
-      th.vars.push_back(tm.make_constant(tm.make_symbol("x" + std::to_string(v), tm.get_int_type())));
+      th.vars.push_back(tm.make_constant(tm.make_symbol(std::string("x").append(std::to_string(v)), tm.get_int_type())));
     std::vector<const Term*> atoms;
     for (int v = 0; v < nv; ++v)
       for (int c = 0; c < kDomain; ++c) {

@@ -220,7 +220,7 @@ TEST_F(Policies, WhatEachPolicyGenerates)
                       {2, true, false, true, "1", "1"},
                       {3, false, false, false, "0", "0"}};
   for (const Row& r : rows) {
-    SCOPED_TRACE("policy " + std::to_string(r.policy));
+    SCOPED_TRACE(std::string("policy ").append(std::to_string(r.policy)));
     factory = TableFactory();
     build(r.policy);
     ASSERT_TRUE(is_interface(x) && is_interface(y) && is_interface(z));
