@@ -240,10 +240,18 @@ TEST_F(Policies, WhatEachPolicyGenerates)
     EXPECT_EQ(e->proxy_for_term(eyz) != -1, r.yz_second);
     EXPECT_EQ(stat("necessary interface equalities"), r.necessary);
     // Interface-equality variables are the manager's own; extra ones are not decided.
-    if (r.xy_first) EXPECT_TRUE(m->is_manager_made(e->proxy_for_term(exy)));
-    if (r.yz_second) EXPECT_FALSE(e->is_decision_var(e->proxy_for_term(eyz)));
-    if (r.policy == 1) EXPECT_EQ(stat("extra interface equalities"), std::to_string(pairs));
-    if (r.policy == 2) EXPECT_EQ(stat("extra interface equalities"), "1");
+    if (r.xy_first) {
+      EXPECT_TRUE(m->is_manager_made(e->proxy_for_term(exy)));
+    }
+    if (r.yz_second) {
+      EXPECT_FALSE(e->is_decision_var(e->proxy_for_term(eyz)));
+    }
+    if (r.policy == 1) {
+      EXPECT_EQ(stat("extra interface equalities"), std::to_string(pairs));
+    }
+    if (r.policy == 2) {
+      EXPECT_EQ(stat("extra interface equalities"), "1");
+    }
   }
 }
 
@@ -302,11 +310,15 @@ TEST_F(Combination, RetractionLeavesNoTrace)
     const auto* o1 = m->get_owner_groups(t);
     const auto* o2 = m2.get_owner_groups(t);
     ASSERT_EQ(o1 == nullptr, o2 == nullptr);
-    if (o1) EXPECT_EQ(o1->mask, o2->mask);
+    if (o1) {
+      EXPECT_EQ(o1->mask, o2->mask);
+    }
     const auto* p1 = m->get_arg_positions(t);
     const auto* p2 = m2.get_arg_positions(t);
     ASSERT_EQ(p1 == nullptr, p2 == nullptr);
-    if (p1) EXPECT_EQ(p1->size(), p2->size());
+    if (p1) {
+      EXPECT_EQ(p1->size(), p2->size());
+    }
   }
   EXPECT_EQ(m->is_const_eq(atoms.back()), m2.is_const_eq(atoms.back()));
   EXPECT_EQ(m->get_pending_pairs(), nullptr);
