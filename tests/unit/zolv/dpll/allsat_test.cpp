@@ -251,3 +251,43 @@ TEST(DpllAllSat, BlockingClausesGoWithTheNewestPoint)
 
 }  // namespace
 }  // namespace zolv
+
+namespace zolv {
+namespace {
+
+// Adds ~p0 | ~p1 the first time it is asked.
+struct Adder : Recorder {
+  mutable bool given = false;
+  const Term* p0 = nullptr;
+  const Term* p1 = nullptr;
+  bool has_new_clauses() const override { return !given; }
+  void get_new_clause(std::vector<TheoryLit>& clause) const override
+  {
+    given = true;
+    clause = {TheoryLit(p0, true), TheoryLit(p1, true)};
+  }
+};
+
+TEST(DpllAllSat, ClausesOfTheHookJoinTheSearch)
+{
+  for (bool proofs : {false, true}) {
+    Cnf cnf = rimsat_test::randomKSat(8, 10, 3, 77);
+    Engine en;
+    en.cfg.proof_generation = proofs;
+    en.make(cnf);
+    Adder h;
+    h.p0 = en.terms[0];
+    h.p1 = en.terms[1];
+    Cnf with = cnf;
+    with.clauses.push_back({-1, -2});
+    std::vector<int> all;
+    for (int v = 0; v < cnf.vars; ++v) all.push_back(v);
+    int n = en.e->allsat(&h, {});
+    EXPECT_TRUE(h.given);
+    EXPECT_EQ(n, static_cast<int>(projections(with, all).size()));
+    for (const auto& m : h.models) EXPECT_FALSE(m.at(en.terms[0]) && m.at(en.terms[1]));
+  }
+}
+
+}  // namespace
+}  // namespace zolv

@@ -187,3 +187,56 @@ TEST_F(Propagation, TheManagerSubscribesItsSolversAndHoldsAroundBackjumps)
 
 }  // namespace
 }  // namespace zolv
+
+namespace zolv {
+namespace {
+
+// Propagates an equality while it backtracks; records when it hears one.
+struct Backtracker : Listener {
+  using Listener::Listener;
+  TheoryEqPropagator* p = nullptr;
+  std::vector<std::string>* events = nullptr;
+  void set_eq_propagator(TheoryEqPropagator* prop) override { p = prop; }
+  void cancel_until(int) override
+  {
+    events->push_back(name + " cancel");
+    if (relay_left) {
+      TheoryEq e(relay_left, relay_right);
+      p->propagate(this, &e);
+    }
+  }
+  bool assume(TheoryEq* eq) override
+  {
+    events->push_back(name + " hears " + eq->to_str());
+    return true;
+  }
+  using Listener::assume;
+};
+
+struct BacktrackerFactory : TheoryManager::SolverFactory {
+  mutable Backtracker* made[5] = {};
+  std::vector<std::string>* events;
+  TheorySolver* make(int slot, Configuration::Theory*, TermManager* m, DpllSolver*, TheorySolver*) const override
+  {
+    made[slot] = new Backtracker(m, std::to_string(slot));
+    made[slot]->events = events;
+    return made[slot];
+  }
+};
+
+TEST_F(Propagation, EqualitiesFoundWhileBacktrackingWaitForEverySolver)
+{
+  Configuration cfg;
+  cfg.theory.bv.enabled = cfg.theory.fp.enabled = cfg.theory.arr.enabled = false;
+  std::vector<std::string> events;
+  BacktrackerFactory f;
+  f.events = &events;
+  TheoryManager m(&cfg.theory, &tm, nullptr, &f);
+  f.made[0]->relay_left = x;
+  f.made[0]->relay_right = y;
+  m.cancel_until(0);
+  EXPECT_EQ(events, (std::vector<std::string>{"0 cancel", "1 cancel", "1 hears Teq(= x y)"}));
+}
+
+}  // namespace
+}  // namespace zolv
