@@ -3,6 +3,7 @@
 // manager, polarities of a large formula. Each should grow linearly.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <random>
 
 #include "zolv/dpll/dpllsolver.h"
@@ -53,8 +54,8 @@ BENCHMARK(BM_PushAddPop)->RangeMultiplier(10)->Range(10000, 1000000)->Complexity
 void BM_TellAtoms(benchmark::State& state)
 {
   const int n = static_cast<int>(state.range(0));
+  // Manual time: only the proxy loop, not the set-up and tear-down.
   for (auto _ : state) {
-    state.PauseTiming();
     zolv::Configuration config;
     zolv::TermManager m;
     zolv::DpllSolver d(&config.dpll, &m);
@@ -63,14 +64,15 @@ void BM_TellAtoms(benchmark::State& state)
     std::vector<const zolv::Term*> atoms;
     const zolv::Term* x = m.make_constant(m.make_symbol("x", m.get_int_type()));
     for (int i = 0; i < n; ++i) atoms.push_back(m.make_leq(x, m.make_number(i)));
-    state.ResumeTiming();
+    auto start = std::chrono::steady_clock::now();
     int v = 0;
     for (const zolv::Term* a : atoms) d.make_proxy(a, &v);
     benchmark::DoNotOptimize(v);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   state.SetComplexityN(n);
 }
-BENCHMARK(BM_TellAtoms)->Arg(10000)->Arg(100000)->Arg(300000)->Arg(1000000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TellAtoms)->RangeMultiplier(10)->Range(10000, 1000000)->UseManualTime()->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
 // A balanced and/or/not formula of about n nodes over n/4 atoms.
 void BM_PolarityAddFormula(benchmark::State& state)
