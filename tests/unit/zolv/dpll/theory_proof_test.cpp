@@ -8,6 +8,7 @@
 #include "dpll_support.h"
 #include "proof_check.h"
 #include "proof_theory.h"
+#include "unit/zolv/terms/peer_run.h"
 
 namespace zolv {
 namespace {
@@ -25,6 +26,8 @@ struct Problem {
 TEST(DpllTheoryProofs, EveryUnsatisfiableAnswerReplaysThroughValidLemmas)
 {
   int unsat = 0, sat = 0, lemmas_checked = 0;
+  // Every lemma used, as an SMT-LIB check of its negation within the domain.
+  std::string lemma_checks;
   for (unsigned seed = 1; seed <= 40; ++seed) {
     SCOPED_TRACE(std::string("seed ").append(std::to_string(seed)));
     std::mt19937 rng(seed);
@@ -110,6 +113,13 @@ TEST(DpllTheoryProofs, EveryUnsatisfiableAnswerReplaysThroughValidLemmas)
       std::vector<TheoryLit> tl;
       for (Lit l : c) tl.push_back(TheoryLit(e.get_proxy_term(dpll::var(l)), dpll::sign(l)));
       bool ok = th.valid(tl);
+      std::string neg = "(assert (not (or";
+      for (TheoryLit t : tl) {
+        const dpll_test::AtomInfo& a = th.atoms.at(t.atom());
+        std::string atom = std::string(a.leq ? "(<= x" : "(= x") + std::to_string(a.var) + " " + std::to_string(a.c) + ")";
+        neg += t.is_negated() ? " (not " + atom + ")" : " " + atom;
+      }
+      lemma_checks += "(push)\n" + neg + ")))\n(check-sat)\n(pop)\n";
       if (!ok) {
         std::string text;
         for (TheoryLit t : tl) text += (t.is_negated() ? "~" : "") + t.atom()->to_str() + " ";
@@ -126,6 +136,20 @@ TEST(DpllTheoryProofs, EveryUnsatisfiableAnswerReplaysThroughValidLemmas)
   EXPECT_GT(unsat, 5);
   EXPECT_GT(sat, 5);
   EXPECT_GT(lemmas_checked, 5);
+
+  // z3 confirms every lemma on its own.
+  std::string z3 = zolv_test::find_program("z3");
+  if (z3.empty()) GTEST_SKIP() << "z3 is not installed";
+  std::string script = "(set-logic QF_LIA)\n";
+  for (int v = 0; v < 3; ++v) {
+    std::string x = std::string("x").append(std::to_string(v));
+    script += "(declare-fun " + x + " () Int)\n(assert (and (<= 0 " + x + ") (< " + x + " " +
+              std::to_string(kDomain) + ")))\n";
+  }
+  script += lemma_checks;
+  auto lines = zolv_test::run_script(z3, {"-smt2"}, script);
+  ASSERT_EQ(static_cast<int>(lines.size()), lemmas_checked);
+  for (const std::string& l : lines) EXPECT_EQ(l, "unsat");
 }
 
 }  // namespace
