@@ -35,7 +35,8 @@ TheoryManager::TheoryManager(Configuration::Theory* config, TermManager* manager
   SolverFactory standard;
   const SolverFactory& f = factory ? *factory : standard;
   try {
-    for (int s = 0; s < NUM_SLOTS; ++s) d_solvers[s] = f.make(s, config, manager, dpll, s == ARR ? d_solvers[EUF] : nullptr);
+    for (int s = 0; s < NUM_SLOTS; ++s)
+      d_solvers[s] = f.make(s, config, manager, dpll, s == ARR ? d_solvers[EUF] : nullptr);
     d_model_computer = new TManagerModelComputer(this);
     if (auto* arr = dynamic_cast<ArrSolverInterface*>(d_solvers[ARR])) arr->set_model_computer(d_model_computer);
     d_enabled[EUF] = config->euf.enabled;
