@@ -41,7 +41,11 @@ void BM_ProofChainRelease(benchmark::State& state)
   }
   state.SetComplexityN(n);
 }
-BENCHMARK(BM_ProofChainRelease)->RangeMultiplier(10)->Range(10000, 1000000)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProofChainRelease)
+    ->RangeMultiplier(10)
+    ->Range(10000, 1000000)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ProofChainReplay(benchmark::State& state)
 {
@@ -181,7 +185,11 @@ void BM_InterfaceTermCollection(benchmark::State& state)
   }
   state.SetComplexityN(n);
 }
-BENCHMARK(BM_InterfaceTermCollection)->RangeMultiplier(10)->Range(10000, 100000)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InterfaceTermCollection)
+    ->RangeMultiplier(10)
+    ->Range(10000, 100000)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -24,7 +24,8 @@ ExternalProof* ProofManager::get_term_proof(const Term* t)
   return nodes.back().get();
 }
 
-ExternalProof* ProofManager::new_ExternalProof(const std::string& name, std::size_t count, ExternalProof* const* children)
+ExternalProof* ProofManager::new_ExternalProof(const std::string& name, std::size_t count,
+                                               ExternalProof* const* children)
 {
   nodes.push_back(std::make_unique<ExternalProof>(name, std::vector<ExternalProof*>(children, children + count)));
   return nodes.back().get();
@@ -167,7 +168,9 @@ const Term* TheoryManager::get_theory_combination_interpolant(itp::TheoryAtomCla
     const Term* ia = a ? get_theory_interpolant(c, a) : nullptr;
     if (const itp::EqItpInfo* info = map.find(e)) {
       recorded.emplace_back(make_interface_equality(d_mgr, info->first, info->middle), ia);
-      if (b) recorded.emplace_back(make_interface_equality(d_mgr, info->second, info->middle), get_theory_interpolant(c, b));
+      if (b)
+        recorded.emplace_back(make_interface_equality(d_mgr, info->second, info->middle),
+                              get_theory_interpolant(c, b));
     } else {
       recorded.emplace_back(e, ia);
     }

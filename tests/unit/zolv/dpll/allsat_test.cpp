@@ -46,7 +46,8 @@ struct Engine {
     e = std::make_unique<DpllSolver>(&cfg.dpll, &tm);
     for (int v = 0; v < cnf.vars; ++v) {
       if (static_cast<int>(terms.size()) <= v)
-        terms.push_back(tm.make_constant(tm.make_symbol(std::string("p").append(std::to_string(v)), tm.get_bool_type())));
+        terms.push_back(
+            tm.make_constant(tm.make_symbol(std::string("p").append(std::to_string(v)), tm.get_bool_type())));
       int var = -1;
       EXPECT_TRUE(e->make_proxy(terms[static_cast<std::size_t>(v)], &var));
       EXPECT_EQ(var, v);

@@ -97,7 +97,8 @@ TEST(DpllProofs, ConflictsFoundWhileAddingClauses)
   // x; ~x | y; ~y: the last clause meets a root conflict.
   DpllSolver e(&cfg.dpll, nullptr);
   for (int i = 0; i < 2; ++i) e.new_var();
-  std::vector<std::vector<Lit>> cs = {{make_lit(0, false)}, {make_lit(0, true), make_lit(1, false)}, {make_lit(1, true)}};
+  std::vector<std::vector<Lit>> cs = {
+      {make_lit(0, false)}, {make_lit(0, true), make_lit(1, false)}, {make_lit(1, true)}};
   ProofCheck pc;
   for (auto& c : cs) {
     pc.add_input(c);

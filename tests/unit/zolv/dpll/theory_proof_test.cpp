@@ -47,7 +47,8 @@ TEST(DpllTheoryProofs, EveryUnsatisfiableAnswerReplaysThroughValidLemmas)
     th.with_lemmas = seed % 3 == 0;
     const int nv = 3;
     for (int v = 0; v < nv; ++v)
-      th.vars.push_back(tm.make_constant(tm.make_symbol(std::string("x").append(std::to_string(v)), tm.get_int_type())));
+      th.vars.push_back(
+          tm.make_constant(tm.make_symbol(std::string("x").append(std::to_string(v)), tm.get_int_type())));
     std::vector<const Term*> atoms;
     for (int v = 0; v < nv; ++v)
       for (int c = 0; c < kDomain; ++c) {
@@ -78,7 +79,10 @@ TEST(DpllTheoryProofs, EveryUnsatisfiableAnswerReplaysThroughValidLemmas)
     auto holds = [&](const std::vector<int>& x) {
       for (const auto& cl : clauses) {
         bool s = false;
-        for (auto [a, neg] : cl) s |= th.atoms.at(atoms[static_cast<std::size_t>(a)]).holds(x[static_cast<std::size_t>(th.atoms.at(atoms[static_cast<std::size_t>(a)]).var)]) != neg;
+        for (auto [a, neg] : cl) {
+          const dpll_test::AtomInfo& info = th.atoms.at(atoms[static_cast<std::size_t>(a)]);
+          s |= info.holds(x[static_cast<std::size_t>(info.var)]) != neg;
+        }
         if (!s) return false;
       }
       return true;
@@ -116,7 +120,8 @@ TEST(DpllTheoryProofs, EveryUnsatisfiableAnswerReplaysThroughValidLemmas)
       std::string neg = "(assert (not (or";
       for (TheoryLit t : tl) {
         const dpll_test::AtomInfo& a = th.atoms.at(t.atom());
-        std::string atom = std::string(a.leq ? "(<= x" : "(= x") + std::to_string(a.var) + " " + std::to_string(a.c) + ")";
+        std::string atom = std::string(a.leq ? "(<= x" : "(= x") + std::to_string(a.var) + " ";
+        atom += std::to_string(a.c) + ")";
         neg += t.is_negated() ? " (not " + atom + ")" : " " + atom;
       }
       lemma_checks += "(push)\n" + neg + ")))\n(check-sat)\n(pop)\n";
