@@ -35,16 +35,13 @@ DpllSolver::DpllSolver(Configuration::Dpll* config, TermManager* manager)
                config->agility_upper, config->agility_lower),
       order_heap(VarOrderLt{nullptr}), rng(seed_of(config)), term_manager(manager), logger(new Logger())
 {
-  // Neither proofs nor SAT-level preprocessing exist in this engine yet:
-  // refuse rather than run without what the caller asked for.
+  // SAT-level preprocessing does not exist in this engine yet: refuse
+  // rather than run without what the caller asked for.
   if (config->preprocessor.mode != 0) {
     delete logger;
     throw Exception("SAT-level preprocessing is not available in this DPLL engine");
   }
-  if (config->parent && config->parent->proof_generation) {
-    delete logger;
-    throw Exception("proof generation is not available in this DPLL engine");
-  }
+  proof_logging = config->parent && config->parent->proof_generation;
   if (config->ghost_filtering || config->minimize_model || config->allsat_minimize_model)
     ghost_filter = new dpll::GhostFilter(&assigns, &trail_pos);
   simplify_problem_clauses = config->clause_simplification;
@@ -56,6 +53,10 @@ DpllSolver::~DpllSolver()
   for (Clause* c : learnts) Clause::release(c);
   for (Clause* c : clauses) Clause::release(c);
   for (Clause* c : theory_clauses) Clause::release(c);
+  for (Clause* c : unit_learnts) Clause::release(c);
+  dpll::proof::release(unsat_proof);
+  dpll::proof::release(pending_learnt_proof);
+  for (auto& entry : proof_map) dpll::proof::release(entry.second);
   Clause::release(theory_reason_placeholder);
   delete ghost_filter;
   if (owns_logger) delete logger;
@@ -230,6 +231,9 @@ bool DpllSolver::locked(const Clause& c) const
 {
   if (c.size() == 0) return false;
   const Clause* self = &c;
+  if (proof_logging)
+    return reasons[static_cast<std::size_t>(var(c[0]))] == self ||
+           (c.size() == 2 && reasons[static_cast<std::size_t>(var(c[1]))] == self);
   if (reasons[static_cast<std::size_t>(var(c[0]))] == self && value(c[0]) == l_True) return true;
   return c.size() == 2 && reasons[static_cast<std::size_t>(var(c[1]))] == self && value(c[1]) == l_True;
 }
@@ -279,6 +283,7 @@ bool DpllSolver::remove_clause(Clause& c, bool retract)
       theory_lemma_map.erase(it);
     }
   }
+  if (proof_logging) delete_proof(&c);
   Clause::release(&c);
   return true;
 }
@@ -311,11 +316,13 @@ DpllSolver::Clause* DpllSolver::add_clause_inplace(std::vector<Lit>& lits, bool 
       // The empty clause waits with the units: at the root it is a conflict.
       room_for_one(pending_units);
       out = store_clause(lits, false, false);
+      if (proof_logging && !theory_lemma) store_hyp_proof(out);
       pending_units.push_back(out);
     } else {
       sort_theory_clause(lits);
       room_for_one(pending_units);
       out = store_clause(lits, false, true);
+      if (proof_logging && !theory_lemma) store_hyp_proof(out);
       bool rest_false = true;
       for (std::size_t i = 1; i < lits.size() && rest_false; ++i) rest_false = value(lits[i]) == l_False;
       if (!(value(lits[0]) & 2) || rest_false) pending_units.push_back(out);
@@ -332,7 +339,8 @@ DpllSolver::Clause* DpllSolver::add_clause_inplace(std::vector<Lit>& lits, bool 
 bool DpllSolver::do_add_clause(std::vector<Lit>& lits, Clause*& out, bool simp)
 {
   out = nullptr;
-  if (decision_level() > 0 || (config->parent && config->parent->unsat_core_generation != 0)) simp = false;
+  if (proof_logging || decision_level() > 0 || (config->parent && config->parent->unsat_core_generation != 0))
+    simp = false;
   if (unsat_level >= 0) return false;
   sort(lits, [](Lit a, Lit b) { return a < b; });
   if (!lits.empty() && value(lits[0]) == l_True) return true;
@@ -349,16 +357,33 @@ bool DpllSolver::do_add_clause(std::vector<Lit>& lits, Clause*& out, bool simp)
   }
   lits.resize(j);
   if (lits.empty()) {
+    // The empty clause is its own proof.
+    if (proof_logging) {
+      out = store_clause(lits, false, false);
+      store_hyp_proof(out);
+      build_toplevel_conflict_proof(out);
+    }
     set_unsat();
     return false;
   }
   if (lits.size() == 1) {
-    if (value(lits[0]) == l_False) {
-      set_unsat();
-      return false;
+    if (proof_logging) {
+      out = store_clause(lits, false, false);
+      store_hyp_proof(out);
+      if (value(lits[0]) == l_False) {
+        build_toplevel_conflict_proof(out);
+        set_unsat();
+        return false;
+      }
+      unchecked_enqueue(lits[0], out);
+    } else {
+      if (value(lits[0]) == l_False) {
+        set_unsat();
+        return false;
+      }
+      if (!simplify_problem_clauses) out = store_clause(lits, false, false);
+      unchecked_enqueue(lits[0], nullptr);
     }
-    if (!simplify_problem_clauses) out = store_clause(lits, false, false);
-    unchecked_enqueue(lits[0], nullptr);
   } else {
     if (!simp) {
       for (std::size_t k = 0; k < 2; ++k) {
@@ -371,7 +396,9 @@ bool DpllSolver::do_add_clause(std::vector<Lit>& lits, Clause*& out, bool simp)
       }
     }
     out = store_clause(lits, false, true);
+    if (proof_logging) store_hyp_proof(out);
     if (value(lits[0]) == l_False) {
+      build_toplevel_conflict_proof(out);
       set_unsat();
       return false;
     }
@@ -379,6 +406,7 @@ bool DpllSolver::do_add_clause(std::vector<Lit>& lits, Clause*& out, bool simp)
     unchecked_enqueue(lits[0], out);
   }
   if (Clause* conflict = propagate()) {
+    build_toplevel_conflict_proof(conflict);
     release_conflict(conflict);
     set_unsat();
   }
@@ -396,7 +424,7 @@ bool DpllSolver::add_pending_units()
     } else if (cl.size() == 1) {
       lbool v = value(cl[0]);
       if (v & 2)
-        unchecked_enqueue(cl[0], nullptr);
+        unchecked_enqueue(cl[0], proof_logging ? c : nullptr);
       else if (v == l_False)
         conflict = true;
     } else {
@@ -411,6 +439,7 @@ bool DpllSolver::add_pending_units()
       }
     }
     if (conflict) {
+      build_toplevel_conflict_proof(c);
       unsat_level = 0;
       pending_units.clear();
       return false;
@@ -489,6 +518,7 @@ bool DpllSolver::simplify()
   if (unsat_level >= 0) return false;
   if (decision_level() == 0) {
     if (Clause* conflict = propagate()) {
+      build_toplevel_conflict_proof(conflict);
       release_conflict(conflict);
       set_unsat();
       return false;

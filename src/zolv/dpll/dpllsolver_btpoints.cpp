@@ -118,6 +118,7 @@ void DpllSolver::remove_clauses_containing(int v)
   }
   scan(clauses, from);
   scan(learnts, 0);
+  scan(unit_learnts, 0);
   if (logger->verbosity() >= 4)
     log(4) << "removed " << removed << ", clauses; clauses_ = " << clauses.size() << ", learnts_ = " << learnts.size()
            << endlog;
@@ -257,6 +258,7 @@ int DpllSolver::search_btpoints()
       return 0;
     }
     analyze_final(negate(a), final_conflict);
+    build_toplevel_conflict_proof(a);
     unsat_level = static_cast<int>(level) + 1;
     return 1;
   }
@@ -288,6 +290,7 @@ void DpllSolver::analyze_final(Lit p, std::vector<Lit>& out)
         if (levels[static_cast<std::size_t>(var(c[k]))] > 0) seen[static_cast<std::size_t>(var(c[k]))] = 1;
     } else if (btpoint_vars.find(static_cast<int>(x)) == btpoint_vars.end()) {
       out.push_back(negate(trail[i]));
+      if (proof_logging) create_assumption_proof(trail[i]);
     }
     seen[x] = 0;
   }

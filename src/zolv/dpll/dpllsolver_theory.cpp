@@ -42,14 +42,24 @@ bool DpllSolver::check_theory(bool approx)
 
 bool DpllSolver::pending_theory_lemmas()
 {
-  // The clauses of an all-SAT enumeration's hook join here.
-  return theory_manager && theory_manager->has_lemmas();
+  return (theory_manager && theory_manager->has_lemmas()) || (allsat_hook && allsat_hook->has_new_clauses());
 }
 
 int DpllSolver::next_theory_lemma(std::vector<Lit>& out, bool* first, bool* second)
 {
-  // Without theory lemmas the all-SAT hook's new clauses are taken here.
-  return theory_manager->get_lemma(out, first, second);
+  if (theory_manager && theory_manager->has_lemmas()) return theory_manager->get_lemma(out, first, second);
+  // A clause of the all-SAT hook: learnt, told to the ghost filter, id 0.
+  std::vector<TheoryLit> tl;
+  allsat_hook->get_new_clause(tl);
+  out.clear();
+  for (TheoryLit l : tl) {
+    int v = -1;
+    make_proxy(l.atom(), &v);
+    out.push_back(dpll::make_lit(v, l.is_negated()));
+  }
+  *first = true;
+  *second = false;
+  return 0;
 }
 
 void DpllSolver::learn_theory_clause(Clause* c)
@@ -81,6 +91,7 @@ DpllSolver::Clause* DpllSolver::get_theory_conflict()
   theory_lits.resize(j);
   check_literals(theory_lits);
   Clause* c = dpll::Clause_new(false, next_clause_id++, theory_lits, true, true);
+  if (proof_logging) store_theory_proof(c, theory_manager->get_conflict_proof());
   c->set_lbd(compute_lbd(theory_lits));
   if (c->size() >= 2) {
     c->retain();
@@ -108,6 +119,7 @@ DpllSolver::Clause* DpllSolver::get_theory_reason(Lit lit, bool now)
   theory_lits.resize(j);
   check_literals(theory_lits);
   Clause* c = dpll::Clause_new(false, next_clause_id++, theory_lits, true, true);
+  if (proof_logging) store_theory_proof(c, theory_manager->get_implied_proof(lit));
   level_set.begin_pass();
   level_set.add(value(lit) & 2 ? static_cast<int>(decision_level()) : levels[static_cast<std::size_t>(var(lit))]);
   for (std::size_t i = 1; i < theory_lits.size(); ++i)
@@ -142,7 +154,7 @@ bool DpllSolver::enqueue_theory_implications()
 
 lbool DpllSolver::add_theory_lemmas()
 {
-  if (!theory_manager || decision_level() < btpoint_lits.size()) return l_Undef;
+  if ((!theory_manager && !allsat_hook) || decision_level() < btpoint_lits.size()) return l_Undef;
   lbool result = l_Undef;
   std::vector<Clause*> conflicts;
   int ghost_level = -1;
@@ -159,6 +171,14 @@ lbool DpllSolver::add_theory_lemmas()
     sort_theory_clause(lits);
     Clause* c = dpll::Clause_new(false, next_clause_id++, lits, !second, true);
     if (id != 0) theory_lemma_map[c->id()] = id;
+    if (proof_logging) {
+      if (id != 0) {
+        store_theory_proof(c, theory_manager->get_lemma_proof(static_cast<unsigned>(id)));
+      } else {
+        c->retain();
+        store_proof(c, new proof::AllSatNewClause(c));
+      }
+    }
     if (logger->verbosity() >= 3) log(3) << "adding theory lemma: " << *c << endlog;
     if (config->ghost_filtering && ghost_filter) {
       int last_true = -1;
