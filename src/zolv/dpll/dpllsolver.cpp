@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "zolv/dpll/preprocessor.h"
 #include "zolv/terms/termmanager.h"
 #include "zolv/utils/sort.h"
 
@@ -34,11 +35,11 @@ DpllSolver::DpllSolver(Configuration::Dpll* config, TermManager* manager)
                config->agility_upper, config->agility_lower),
       order_heap(VarOrderLt{nullptr}), rng(seed_of(config)), term_manager(manager), logger(new Logger())
 {
-  // Neither proofs nor SAT-level preprocessing exist in this engine yet:
-  // refuse rather than run without what the caller asked for.
-  if (config->preprocessor.mode != 0) {
+  // Proofs do not exist in this engine yet: refuse rather than run without
+  // what the caller asked for.
+  if (config->parent && config->parent->proof_generation && config->preprocessor.mode != 0) {
     delete logger;
-    throw Exception("SAT-level preprocessing is not available in this DPLL engine");
+    throw Exception("proof generation is not compatible with SAT-level preprocessing");
   }
   if (config->parent && config->parent->proof_generation) {
     delete logger;
@@ -47,11 +48,16 @@ DpllSolver::DpllSolver(Configuration::Dpll* config, TermManager* manager)
   if (config->ghost_filtering || config->minimize_model || config->allsat_minimize_model)
     ghost_filter = new dpll::GhostFilter(&assigns, &trail_pos);
   simplify_problem_clauses = config->clause_simplification;
-  theory_reason_placeholder = dpll::Clause_new(false, -1, nullptr, 0, false, false);
+  if (config->preprocessor.mode != 0) {
+    simplify_problem_clauses = false;
+    preprocessor = new DpllPreprocessor(&config->preprocessor, this);
+  }
+  theory_reason_placeholder = dpll::Clause_new(preprocessor != nullptr, -1, nullptr, 0, false, false);
 }
 
 DpllSolver::~DpllSolver()
 {
+  delete preprocessor;
   for (Clause* c : learnts) Clause::release(c);
   for (Clause* c : clauses) Clause::release(c);
   Clause::release(theory_reason_placeholder);
@@ -98,6 +104,7 @@ int DpllSolver::new_var()
   decision.push_back(1);
   trail_pos.push_back(-1);
   problem_vars.push_back(false);
+  if (preprocessor) preprocessor->new_var();
   // A popped variable of the same index may still sit in the heap, with
   // the old activity as its key.
   if (order_heap.in_heap(v))
@@ -110,6 +117,7 @@ int DpllSolver::new_var()
 int DpllSolver::pop_var()
 {
   // The heap keeps the variable; whoever takes it out skips it.
+  if (preprocessor) preprocessor->pop_var();
   watches.pop_back();
   watches.pop_back();
   reasons.pop_back();
@@ -125,9 +133,14 @@ int DpllSolver::pop_var()
   return num_vars();
 }
 
-void DpllSolver::set_frozen(int, bool)
+void DpllSolver::set_frozen(int v, bool yes)
 {
-  // Only a SAT-level preprocessor freezes variables.
+  if (preprocessor) preprocessor->set_frozen(v, yes);
+}
+
+bool DpllSolver::eliminated(int v) const
+{
+  return preprocessor && preprocessor->has_been_eliminated(v);
 }
 
 void DpllSolver::set_decision_var(int v, bool yes)
@@ -183,7 +196,7 @@ DpllSolver::Clause* DpllSolver::store_clause(const std::vector<Lit>& lits, bool 
 {
   std::vector<Clause*>& list = learnt ? learnts : clauses;
   room_for_one(list);
-  Clause* c = dpll::Clause_new(false, next_clause_id, lits, learnt, false);
+  Clause* c = dpll::Clause_new(preprocessor != nullptr, next_clause_id, lits, learnt, false);
   if (attach) {
     try {
       attach_clause(*c);
@@ -239,7 +252,10 @@ bool DpllSolver::remove_clause(Clause& c, bool retract)
   // Retraction concerns theory lemmas registered with a theory manager;
   // there is none yet, so the retract flag changes nothing here.
   (void)retract;
-  if (c.size() > 1) detach_clause(c);
+  // Inactive and ignored clauses of the preprocessor are detached already.
+  std::uint32_t state = c.has_preprocessor_words() ? c.pp_state() : 0;
+  if (preprocessor && !c.learnt()) preprocessor->retract_clause(&c);
+  if (c.size() > 1 && (state == 0 || state == 3)) detach_clause(c);
   Clause::release(&c);
   return true;
 }
@@ -263,6 +279,7 @@ DpllSolver::Clause* DpllSolver::add_clause_inplace(std::vector<Lit>& lits, bool 
   if (logger->verbosity() >= 3) log(3) << "adding clause (size " << lits.size() << "): " << lits << endlog;
   check_literals(lits);
   if (!btpoint_lits.empty()) lits.push_back(negate(btpoint_lits.back()));
+  if (preprocessor) preprocessor->note_new_clause(lits);
   Clause* out = nullptr;
   if (decision_level() > root_level()) {
     if (unsat_level >= 0) return nullptr;
@@ -283,8 +300,10 @@ DpllSolver::Clause* DpllSolver::add_clause_inplace(std::vector<Lit>& lits, bool 
     do_add_clause(lits, out, !theory_lemma);
   }
   if (!out) return nullptr;
+  if (preprocessor && !btpoint_lits.empty()) out->set_pp_btpoint_var(var(btpoint_lits.back()));
   if (theory_lemma) out->set_theory_lemma(true);
   if (tell_ghost_filter && ghost_filter) ghost_filter->tell_clause(out);
+  if (preprocessor) preprocessor->tell_clause(out);
   return out;
 }
 
@@ -453,11 +472,22 @@ bool DpllSolver::simplify()
       return false;
     }
   }
-  if (trail.size() == simp_trail_size || simp_budget > 0) return true;
+  // A clause on an eliminated variable must reach the preprocessor before
+  // the search: its variable is never decided while it stays eliminated.
+  bool reelim = preprocessor && preprocessor->reelimination_pending();
+  if (!reelim && (trail.size() == simp_trail_size || simp_budget > 0)) return true;
   int barrier = decision_level() > 0 && !btpoint_lits.empty() ? var(btpoint_lits.back()) : -1;
   std::size_t learnts_before = learnts.size(), clauses_before = clauses.size();
   remove_satisfied(learnts, barrier);
   if (simplify_problem_clauses) remove_satisfied(clauses, barrier);
+  if (preprocessor && (reelim || (config->preprocessor.mode == 1 && !preprocessing_done) ||
+                       config->preprocessor.mode == 2)) {
+    preprocessing_done = true;
+    if (!preprocessor->boolean_preprocessing()) {
+      set_unsat();
+      return false;
+    }
+  }
   std::size_t heap_before = order_heap.size();
   if (decision_level() == 0) {
     std::vector<int> keep;
@@ -507,6 +537,7 @@ std::size_t DpllSolver::remove_clauses(const hsh::HashSet<const Clause*>& set)
 void DpllSolver::build_model()
 {
   model.assign(assigns.begin(), assigns.end());
+  if (preprocessor) preprocessor->extend_model();
 }
 
 std::size_t DpllSolver::minimize_model()

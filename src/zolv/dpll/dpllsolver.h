@@ -29,6 +29,7 @@ namespace zolv {
 class Term;
 class TermManager;
 class TheoryManager;
+class DpllPreprocessor;
 
 class DpllSolver {
  public:
@@ -133,6 +134,7 @@ class DpllSolver {
 
   Stats get_stats() const { return stats; }
   dpll::GhostFilter* get_ghost_filter() const { return ghost_filter; }
+  DpllPreprocessor* get_preprocessor() const { return preprocessor; }
 
   // Read-only views of the state.
   lbool value(Lit l) const
@@ -175,6 +177,9 @@ class DpllSolver {
 
  private:
   typedef ReallocVector<Watch> WatchList;
+  // The SAT-level preprocessor works on the clause database and the trail.
+  friend class DpllPreprocessor;
+  bool eliminated(int v) const;
 
   // A new clause in the problem or learnt list, attached when asked; a
   // failed allocation leaves both lists and the watches as they were.
@@ -258,6 +263,8 @@ class DpllSolver {
   std::vector<Lit> analyze_stack, analyze_clear, learnt_buffer;
   dpll::IntSet level_set;
   std::vector<Clause*> pending_units;
+  DpllPreprocessor* preprocessor = nullptr;
+  bool preprocessing_done = false;
 };
 
 }  // namespace zolv
