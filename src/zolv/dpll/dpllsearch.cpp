@@ -8,6 +8,7 @@
 #include "zolv/dpll/dpllsolver.h"
 #include "zolv/dpll/preprocessor.h"
 #include "zolv/terms/termmanager.h"
+#include "zolv/theory/theorymanager.h"
 
 namespace zolv {
 
@@ -37,11 +38,22 @@ void DpllSolver::unchecked_enqueue(Lit p, Clause* reason)
 
 void DpllSolver::new_decision_level()
 {
+  if (theory_manager) {
+    theory_manager->new_decision_level();
+    theory_trail_stack.push_back(theory_trail_size);
+  }
   level_starts.push_back(static_cast<int>(trail.size()));
 }
 
 void DpllSolver::cancel_until(unsigned level)
 {
+  if (theory_manager) {
+    for (unsigned d = decision_level(); d > level && !theory_trail_stack.empty(); --d) {
+      theory_trail_size = theory_trail_stack.back();
+      theory_trail_stack.pop_back();
+    }
+    theory_manager->cancel_until(static_cast<int>(level));
+  }
   if (level < decision_level()) {
     std::size_t start = static_cast<std::size_t>(level_starts[level]);
     std::size_t deepest = static_cast<std::size_t>(level_starts.back());
@@ -255,6 +267,7 @@ void DpllSolver::analyze(Clause* conflict, std::vector<Lit>& out, int& btlevel)
     while (!seen[uv(trail[index])]);
     p = trail[index];
     c = reasons[uv(p)];
+    if (path > 1 && c == theory_reason_placeholder) c = explain_placeholder(p);
     seen[uv(p)] = 0;
     if (path == 1) break;
     --path;
@@ -369,16 +382,6 @@ bool DpllSolver::backjump_and_learn(Clause* conflict, bool)
   return true;
 }
 
-bool DpllSolver::enqueue_theory_implications()
-{
-  return false;
-}
-
-lbool DpllSolver::add_theory_lemmas()
-{
-  return l_Undef;
-}
-
 DpllSolver::Lit DpllSolver::pick_branch_lit()
 {
   auto saved_sign = [this](int v) {
@@ -446,26 +449,6 @@ bool DpllSolver::limits_reached() const
          (propagation_limit && solve_propagations >= propagation_limit);
 }
 
-void DpllSolver::analyze_final(Lit p)
-{
-  final_conflict.clear();
-  final_conflict.push_back(p);
-  if (decision_level() == 0) return;
-  seen[uv(p)] = 1;
-  for (std::size_t i = trail.size(); i-- > static_cast<std::size_t>(level_starts[0]);) {
-    std::size_t x = uv(trail[i]);
-    if (!seen[x]) continue;
-    if (const Clause* r = reasons[x]) {
-      for (std::uint32_t k = 0; k < r->size(); ++k)
-        if (uv((*r)[k]) != x && levels[uv((*r)[k])] > 0) seen[uv((*r)[k])] = 1;
-    } else {
-      final_conflict.push_back(negate(trail[i]));
-    }
-    seen[x] = 0;
-  }
-  seen[uv(p)] = 0;
-}
-
 lbool DpllSolver::search()
 {
   ++stats.restarts;
@@ -478,49 +461,100 @@ lbool DpllSolver::search()
     }
     if (!pending_units.empty() && !add_pending_units()) return l_False;
     Clause* conflict = propagate();
+    bool counts = true;
     if (conflict) {
       if (logger->verbosity() >= 3) log(3) << "boolean conflict: " << *conflict << endlog;
-      if (!backjump_and_learn(conflict, false)) return l_False;
-      ++conflicts;
-      continue;
+    } else {
+      int bt = search_btpoints();
+      if (bt == 1) return l_False;
+      if (bt == 0) continue;
+      check_theory(true);
+      if (theory_manager && theory_manager->conflict()) {
+        conflict = get_theory_conflict();
+        if (logger->verbosity() >= 3) log(3) << "theory conflict: " << *conflict << endlog;
+      }
     }
-    lbool lemmas = add_theory_lemmas();
-    if (lemmas == l_False) return l_False;
-    if (lemmas == l_True || enqueue_theory_implications()) continue;
-    if (decision_level() <= root_level() && !simplify()) return l_False;
-    reduce_db_schedule();
+    if (!conflict) {
+      lbool lemmas = add_theory_lemmas();
+      if (lemmas == l_False) return l_False;
+      if (lemmas == l_True || enqueue_theory_implications()) continue;
+      if (decision_level() <= root_level() && !simplify()) return l_False;
+      reduce_db_schedule();
 
-    bool assumed = false;
-    while (decision_level() - root_level() < assumptions.size()) {
-      Lit a = assumptions[decision_level() - root_level()];
-      lbool v = value(a);
-      if (v == l_True) {
+      bool assumed = false;
+      while (decision_level() - root_level() < assumptions.size()) {
+        Lit a = assumptions[decision_level() - root_level()];
+        lbool v = value(a);
+        if (v == l_True) {
+          new_decision_level();
+          continue;
+        }
+        if (v == l_False) {
+          analyze_final(negate(a));
+          return l_False;
+        }
         new_decision_level();
+        unchecked_enqueue(a, nullptr);
+        assumed = true;
+        break;
+      }
+      if (assumed) continue;
+
+      ++stats.decisions;
+      ++solve_decisions;
+      if (stats.decisions % 100 == 0) logger->show_interactive_progress();
+      Lit next = pick_branch_lit();
+      if (next != lit_Undef) {
+        new_decision_level();
+        unchecked_enqueue(next, nullptr);
         continue;
       }
-      if (v == l_False) {
-        analyze_final(negate(a));
-        return l_False;
+      // Every variable is assigned: the complete check, its lemmas and the
+      // combination step may still add work.
+      if (theory_manager) {
+        check_theory(false);
+        if (theory_manager->conflict()) {
+          conflict = get_theory_conflict();
+          counts = false;
+        }
+        if (!conflict) {
+          lemmas = add_theory_lemmas();
+          if (lemmas == l_False) return l_False;
+          if (lemmas == l_True || enqueue_theory_implications()) continue;
+          int level = theory_manager->boolean_model_found();
+          if (level >= 0) {
+            cancel_until(static_cast<unsigned>(level));
+            continue;
+          }
+          next = pick_branch_lit();
+          if (next != lit_Undef) {
+            new_decision_level();
+            unchecked_enqueue(next, nullptr);
+            continue;
+          }
+          if (!pending_units.empty()) continue;
+          check_theory(false);
+          if (theory_manager->conflict()) {
+            conflict = get_theory_conflict();
+            counts = false;
+          } else {
+            lemmas = add_theory_lemmas();
+            if (!pending_units.empty()) continue;
+            if (lemmas == l_False) return l_False;
+            if (lemmas == l_True || enqueue_theory_implications()) continue;
+          }
+        }
+        if (conflict && logger->verbosity() >= 3) log(3) << "theory complete conflict: " << *conflict << endlog;
       }
-      new_decision_level();
-      unchecked_enqueue(a, nullptr);
-      assumed = true;
-      break;
+      if (!conflict) {
+        if (!pending_units.empty()) continue;
+        dump_bool_model();
+        if (theory_manager && config->parent && config->parent->model_generation) theory_manager->build_model();
+        return l_True;
+      }
     }
-    if (assumed) continue;
-
-    ++stats.decisions;
-    ++solve_decisions;
-    if (stats.decisions % 100 == 0) logger->show_interactive_progress();
-    Lit next = pick_branch_lit();
-    if (next != lit_Undef) {
-      new_decision_level();
-      unchecked_enqueue(next, nullptr);
-      continue;
-    }
-    if (!pending_units.empty()) continue;
-    dump_bool_model();
-    return l_True;
+    if (!backjump_and_learn(conflict, false)) return l_False;
+    if (counts) ++conflicts;
   }
 }
 
@@ -541,9 +575,11 @@ lbool DpllSolver::do_solve(const std::vector<Lit>& assume)
 {
   // A search stopped by the termination test leaves its trail behind;
   // answer only from the root.
+  check_usable();
   if (decision_level() > root_level()) cancel_until(root_level());
   check_literals(assume);
   if (unsat_level >= 0) return l_False;
+  btpoint_flag = true;
   ++stats.checks;
   model.clear();
   final_conflict.clear();

@@ -5,6 +5,7 @@
 
 #include "zolv/dpll/preprocessor.h"
 #include "zolv/terms/termmanager.h"
+#include "zolv/theory/theorymanager.h"
 #include "zolv/utils/sort.h"
 
 namespace zolv {
@@ -60,6 +61,7 @@ DpllSolver::~DpllSolver()
   delete preprocessor;
   for (Clause* c : learnts) Clause::release(c);
   for (Clause* c : clauses) Clause::release(c);
+  for (Clause* c : theory_clauses) Clause::release(c);
   Clause::release(theory_reason_placeholder);
   delete ghost_filter;
   if (owns_logger) delete logger;
@@ -147,6 +149,32 @@ void DpllSolver::set_decision_var(int v, bool yes)
 {
   decision[static_cast<std::size_t>(v)] = yes;
   if (yes && !order_heap.in_heap(v)) order_heap.insert(v);
+  if (decision_deps.empty()) return;
+  // Dependents follow, and theirs after them; a work list, since chains of
+  // lemma variables can be long.
+  std::vector<int> work{v};
+  hsh::HashSet<int> done;
+  done.insert(v);
+  while (!work.empty()) {
+    int p = work.back();
+    work.pop_back();
+    auto it = decision_deps.find(p);
+    if (it == decision_deps.end()) continue;
+    for (int w : it->second) {
+      if (!done.insert(w).second || w >= num_vars()) continue;
+      decision[static_cast<std::size_t>(w)] = yes;
+      if (yes && !order_heap.in_heap(w)) order_heap.insert(w);
+      work.push_back(w);
+    }
+  }
+}
+
+void DpllSolver::set_decision_var_dep(int v, int parent)
+{
+  bool f = decision[static_cast<std::size_t>(parent)];
+  set_decision_var(v, f);
+  auto& deps = decision_deps[parent];
+  if (deps.insert(v).second) btpoint_records.emplace_back(parent, v);
 }
 
 bool DpllSolver::make_proxy(const Term* term, int* v)
@@ -162,9 +190,28 @@ bool DpllSolver::make_proxy(const Term* term, int* v)
   proxy_terms[static_cast<std::size_t>(nv)] = term;
   term_to_var.insert(std::make_pair(term, nv));
   *v = nv;
+  if (preprocessor) {
+    // Theory atoms are never eliminated; Boolean constants and connective
+    // proxies may be.
+    bool atom = false;
+    if (term_manager && theory_manager && term && term->get_symbol()->get_output_type() == term_manager->get_bool_type() &&
+        !term_manager->is_constant(term->get_symbol())) {
+      switch (term_manager->get_tag(term->get_symbol())) {
+        case SymbolTag::TRUE:
+        case SymbolTag::FALSE:
+        case SymbolTag::AND:
+        case SymbolTag::OR:
+        case SymbolTag::NOT:
+        case SymbolTag::IFF: break;
+        default: atom = true;
+      }
+    }
+    preprocessor->set_frozen(nv, atom);
+  }
   if (logger->verbosity() >= 4 && term_manager)
     log(4) << "proxied term: " << term_manager->to_shallow_str_literal(term).c_str() << ", with var: " << nv
            << endlog;
+  if (theory_manager) theory_manager->tell_atom(term, nv);
   return true;
 }
 
@@ -244,18 +291,29 @@ void DpllSolver::detach_clause(Clause& c)
       }
   }
   (c.learnt() ? learnt_literals : clause_literals) -= c.size();
-  if (c.learnt() && c.theory_lemma()) --learnt_theory_lemmas;
+  if (c.learnt() && c.theory_lemma() && learnt_theory_lemmas) --learnt_theory_lemmas;
 }
 
 bool DpllSolver::remove_clause(Clause& c, bool retract)
 {
-  // Retraction concerns theory lemmas registered with a theory manager;
-  // there is none yet, so the retract flag changes nothing here.
-  (void)retract;
   // Inactive and ignored clauses of the preprocessor are detached already.
   std::uint32_t state = c.has_preprocessor_words() ? c.pp_state() : 0;
+  bool attached = state == 0 || state == 3;
+  if (c.size() > 1 && attached) detach_clause(c);
+  if (c.theory_lemma() && !theory_lemma_map.empty()) {
+    auto it = theory_lemma_map.find(c.id());
+    if (it != theory_lemma_map.end()) {
+      if (retract) {
+        if (theory_manager) theory_manager->retract_lemma(static_cast<unsigned>(it->second));
+        if (ghost_filter) ghost_filter->retract_lemma(&c);
+      } else if (decision_level() > 0) {
+        if (attached) attach_clause(c);
+        return false;
+      }
+      theory_lemma_map.erase(it);
+    }
+  }
   if (preprocessor && !c.learnt()) preprocessor->retract_clause(&c);
-  if (c.size() > 1 && (state == 0 || state == 3)) detach_clause(c);
   Clause::release(&c);
   return true;
 }
@@ -266,7 +324,9 @@ void DpllSolver::sort_theory_clause(std::vector<Lit>& lits)
     lbool vx = value(x), vy = value(y);
     bool ux = vx & 2, uy = vy & 2;
     if (ux != uy) return ux;
-    if (!ux && vx != vy) return false;  // true and false are not ordered
+    // True before false, so that a clause satisfied by a later literal
+    // never watches two false ones.
+    if (!ux && vx != vy) return vx == l_True;
     int px = trail_pos[static_cast<std::size_t>(var(x))], py = trail_pos[static_cast<std::size_t>(var(y))];
     if (px != py) return px > py;
     return x < y;

@@ -79,11 +79,18 @@ class DpllSolver {
   virtual lbool add_theory_lemmas();
   virtual void cancel_until(unsigned level);
   virtual bool solve(const std::vector<Lit>& assumptions);
+  // Backtrack points (dpllsolver_btpoints.cpp): the selector variable of
+  // the new or popped point. After an exception inside either the engine
+  // is unusable: push, pop and solve then raise instead of going on.
+  virtual int push_backtrack_point();
+  virtual int pop_backtrack_point();
+  virtual void remove_clauses_containing(int var);
 
   lbool solve_limited(const std::vector<Lit>& assumptions, std::uint64_t conflict_limit,
                       std::uint64_t propagation_limit, std::uint64_t decision_limit);
 
   void set_theory_manager(TheoryManager* tm) { theory_manager = tm; }
+  TheoryManager* get_theory_manager() const { return theory_manager; }
   void set_termination_test(const TerminationTest* t) { termination = t; }
   void set_logger(Logger* logger, const std::string& section, const std::string& prefix);
   // Selects the section and level; with the prefix when it will print.
@@ -127,6 +134,12 @@ class DpllSolver {
     return static_cast<std::size_t>(var) < proxy_terms.size() ? proxy_terms[static_cast<std::size_t>(var)] : nullptr;
   }
   void unproxy(int var);
+  // var becomes a decision variable exactly when parent is, and follows
+  // parent's later set_decision_var.
+  void set_decision_var_dep(int var, int parent);
+  bool is_decision_var(int var) const { return decision[static_cast<std::size_t>(var)]; }
+  const hsh::HashMap<int, hsh::HashSet<int>>& get_decision_deps() const { return decision_deps; }
+  const std::vector<int>& get_preferred() const { return preferred; }
   void add_preferred_for_branching(int var) { preferred.push_back(var); }
   void clear_preferred_for_branching() { preferred.clear(); }
   Lit pick_branch_lit();
@@ -156,6 +169,19 @@ class DpllSolver {
   bool in_order_heap(int v) const { return order_heap.in_heap(v); }
   std::size_t order_heap_size() const { return order_heap.size(); }
 
+  // Backtrack points and the theory side.
+  void get_backtrack_points(std::vector<int>& out) const;
+  const std::vector<Lit>& get_backtrack_point_lits() const { return btpoint_lits; }
+  bool is_unusable() const { return unusable; }
+  // With "dpll.store_tlemmas": every theory conflict, reason and lemma.
+  const std::vector<Clause*>& get_theory_clauses() const { return theory_clauses; }
+  const Clause* get_theory_reason_placeholder() const { return theory_reason_placeholder; }
+  int lemma_id_of_clause(int clause_id) const
+  {
+    auto it = theory_lemma_map.find(clause_id);
+    return it == theory_lemma_map.end() ? 0 : it->second;
+  }
+
   // Dumps.
   std::ostream& dump_trail(std::ostream& out, bool only_atoms) const;
   void dump_trail(bool only_atoms) const;
@@ -172,8 +198,24 @@ class DpllSolver {
   bool backjump_and_learn(Clause* conflict, bool theory_conflict);
   lbool search();
   lbool do_solve(const std::vector<Lit>& assumptions);
-  // The assumptions behind the false literal p, into the final conflict.
-  void analyze_final(Lit p);
+  // p and the negations of the assumption decisions p's variable depends on.
+  void analyze_final(Lit p, std::vector<Lit>& out);
+  void analyze_final(Lit p) { analyze_final(p, final_conflict); }
+  // 2 proceed, 0 a backtrack-point literal was just decided, 1 unsatisfiable
+  // under the open points.
+  int search_btpoints();
+
+  // Theory interplay (dpllsolver_theory.cpp).
+  bool check_theory(bool approx);
+  bool pending_theory_lemmas();
+  int next_theory_lemma(std::vector<Lit>& out, bool* first, bool* second);
+  // One reference for the caller.
+  Clause* get_theory_conflict();
+  // Null when the theory declines to explain yet (now false); the learnt
+  // clauses hold the only reference.
+  Clause* get_theory_reason(Lit lit, bool now);
+  // The theory reason of a placeholder-explained trail literal, stored.
+  Clause* explain_placeholder(Lit lit);
 
  private:
   typedef ReallocVector<Watch> WatchList;
@@ -265,6 +307,31 @@ class DpllSolver {
   std::vector<Clause*> pending_units;
   DpllPreprocessor* preprocessor = nullptr;
   bool preprocessing_done = false;
+
+  // Theory interplay and backtrack points.
+  // The backtrack-point literal a clause over lits is tied to, or lit_Undef.
+  Lit btpoint_tag(const std::vector<Lit>& lits) const;
+  // Learnt list, attach, activity bump (the conflict and reason steps).
+  void learn_theory_clause(Clause* c);
+  void keep_theory_clause(Clause* c);
+  void undo_decision_deps();
+  void rebuild_level0(std::size_t from);
+  void assign_btpoints();
+  void check_usable() const;
+
+  std::size_t theory_trail_size = 0;
+  std::vector<std::size_t> theory_trail_stack;
+  hsh::HashMap<int, int> theory_lemma_map;
+  std::vector<Clause*> theory_clauses;
+  std::vector<std::size_t> theory_clause_marks;
+  std::vector<Lit> theory_lits;
+  hsh::HashSet<int> btpoint_vars;
+  std::vector<int> clause_id_marks;
+  std::vector<std::pair<int, int>> btpoint_records;
+  bool btpoint_flag = false;
+  hsh::HashMap<int, hsh::HashSet<int>> decision_deps;
+  std::vector<std::pair<Lit, Clause*>> pop_bookkeeping;
+  bool unusable = false;
 };
 
 }  // namespace zolv

@@ -570,6 +570,7 @@ bool DpllPreprocessor::boolean_preprocessing()
 
 bool DpllPreprocessor::boolean_preprocessing_loop()
 {
+  if (solver->pending_theory_lemmas()) return true;
   if (!add_pending_shortend_clauses()) return false;
   occurs.clean_all();
   stats = Stats();
