@@ -81,6 +81,7 @@ class SmallIntTheory : public zolv::TheorySolver {
 
   void cancel_until(int level) override
   {
+    ++cancels;
     if (static_cast<std::size_t>(level) < level_marks.size()) {
       assumed.resize(level_marks[static_cast<std::size_t>(level)]);
       level_marks.resize(static_cast<std::size_t>(level));
@@ -165,7 +166,7 @@ class SmallIntTheory : public zolv::TheorySolver {
     pending.erase(pending.begin());
     LemmaInfo info;
     info.id = reinterpret_cast<void*>(static_cast<std::uintptr_t>(++lemma_serial));
-    info.flags = out.size() == 1 ? zolv::TheorySolver::LemmaInfo::PERMANENT : opt.lemma_flags;
+    info.flags = out.size() == 1 ? static_cast<unsigned char>(zolv::TheorySolver::LemmaInfo::PERMANENT) : opt.lemma_flags;
     alive_lemmas.push_back(info.id);
     given_lemmas.push_back(out);
     return info;
@@ -177,7 +178,11 @@ class SmallIntTheory : public zolv::TheorySolver {
     ++retracted_lemmas;
   }
 
-  void push_backtrack_point() override { ++pushes; }
+  void push_backtrack_point() override
+  {
+    if (throw_on_push) throw error("no room for another scope");
+    ++pushes;
+  }
   void pop_backtrack_point() override { ++pops; }
 
   void build_model() override
@@ -210,7 +215,8 @@ class SmallIntTheory : public zolv::TheorySolver {
   mutable int max_var = -1;
   bool in_conflict = false;
   std::uint64_t told_count = 0, assume_count = 0, check_count = 0, declined = 0, retracted_lemmas = 0;
-  int pushes = 0, pops = 0, lemma_serial = 0;
+  int pushes = 0, pops = 0, lemma_serial = 0, cancels = 0;
+  bool throw_on_push = false;
 
  private:
   struct Atom {
@@ -313,28 +319,42 @@ class SlotFactory : public zolv::TheoryManager::SolverFactory {
   }
 };
 
+// The engine with its internal steps opened, for tests that set up the
+// trail by hand.
+struct OpenDpll : zolv::DpllSolver {
+  using DpllSolver::DpllSolver;
+  using DpllSolver::analyze_final;
+  using DpllSolver::check_theory;
+  using DpllSolver::get_theory_conflict;
+  using DpllSolver::get_theory_reason;
+  using DpllSolver::new_decision_level;
+  using DpllSolver::propagate;
+  using DpllSolver::unchecked_enqueue;
+};
+
 // An engine with a theory manager whose slot 1 holds a SmallIntTheory.
-struct SmallIntEngine {
+template <class Dpll>
+struct SmallIntEngineT {
   zolv::Configuration config;
   zolv::TermManager m;
   SmallIntTerms terms;
   SmallIntTheory* theory;
-  std::unique_ptr<zolv::DpllSolver> dpll;
+  std::unique_ptr<Dpll> dpll;
   std::unique_ptr<zolv::TheoryManager> tm;
 
-  SmallIntEngine(int nvars, int domain, SmallIntTheory::Options o,
+  SmallIntEngineT(int nvars, int domain, SmallIntTheory::Options o,
                  void (*setup)(zolv::Configuration&) = nullptr)
       : terms(m, nvars, domain)
   {
     if (setup) setup(config);
-    dpll = std::make_unique<zolv::DpllSolver>(&config.dpll, &m);
+    dpll = std::make_unique<Dpll>(&config.dpll, &m);
     SlotFactory f;
     theory = new SmallIntTheory(&m, domain, o);
     f.slots[1] = theory;
     tm = std::make_unique<zolv::TheoryManager>(&config.theory, &m, dpll.get(), &f);
     dpll->set_theory_manager(tm.get());
   }
-  ~SmallIntEngine()
+  ~SmallIntEngineT()
   {
     tm.reset();
     dpll.reset();
@@ -347,5 +367,8 @@ struct SmallIntEngine {
   }
   zolv::dpll::Lit lit(const Term* atom, bool negated = false) { return zolv::dpll::make_lit(var_of(atom), negated); }
 };
+
+typedef SmallIntEngineT<zolv::DpllSolver> SmallIntEngine;
+typedef SmallIntEngineT<OpenDpll> OpenSmallIntEngine;
 
 }  // namespace zolv_test
