@@ -47,6 +47,7 @@ void DpllSolver::new_decision_level()
 
 void DpllSolver::cancel_until(unsigned level)
 {
+  if (preprocessor && level < btpoint_lits.size()) preprocessor->note_root_backtrack();
   if (theory_manager) {
     for (unsigned d = decision_level(); d > level && !theory_trail_stack.empty(); --d) {
       theory_trail_size = theory_trail_stack.back();

@@ -360,7 +360,10 @@ DpllSolver::Clause* DpllSolver::add_clause_inplace(std::vector<Lit>& lits, bool 
     do_add_clause(lits, out, !theory_lemma);
   }
   if (!out) return nullptr;
-  if (preprocessor && !btpoint_lits.empty()) out->set_pp_btpoint_var(var(btpoint_lits.back()));
+  if (preprocessor && !btpoint_lits.empty()) {
+    out->set_pp_btpoint_var(var(btpoint_lits.back()));
+    out->recompute_signature();
+  }
   if (theory_lemma) out->set_theory_lemma(true);
   if (tell_ghost_filter && ghost_filter) ghost_filter->tell_clause(out);
   if (preprocessor) preprocessor->tell_clause(out);
@@ -407,6 +410,13 @@ bool DpllSolver::do_add_clause(std::vector<Lit>& lits, Clause*& out, bool simp)
             break;
           }
       }
+      // A false second watch is the one assigned last: a backtrack below
+      // the point levels (the preprocessor asserts its units at level 0 and
+      // decides the points again) then re-visits the clause when it is redone.
+      if (preprocessor && value(lits[1]) == l_False)
+        for (std::size_t i = 2; i < lits.size(); ++i)
+          if (levels[static_cast<std::size_t>(var(lits[i]))] > levels[static_cast<std::size_t>(var(lits[1]))])
+            std::swap(lits[1], lits[i]);
     }
     out = store_clause(lits, false, true);
     if (value(lits[0]) == l_False) {
@@ -534,7 +544,7 @@ bool DpllSolver::simplify()
   }
   // A clause on an eliminated variable must reach the preprocessor before
   // the search: its variable is never decided while it stays eliminated.
-  bool reelim = preprocessor && preprocessor->reelimination_pending();
+  bool reelim = preprocessor && preprocessor->needs_pass();
   if (!reelim && (trail.size() == simp_trail_size || simp_budget > 0)) return true;
   int barrier = decision_level() > 0 && !btpoint_lits.empty() ? var(btpoint_lits.back()) : -1;
   std::size_t learnts_before = learnts.size(), clauses_before = clauses.size();
@@ -543,7 +553,7 @@ bool DpllSolver::simplify()
   if (preprocessor && (reelim || (config->preprocessor.mode == 1 && !preprocessing_done) ||
                        config->preprocessor.mode == 2)) {
     preprocessing_done = true;
-    if (!preprocessor->boolean_preprocessing()) {
+    if (!preprocessor->boolean_preprocessing() || unsat_level >= 0) {
       set_unsat();
       return false;
     }

@@ -162,7 +162,10 @@ lbool DpllSolver::add_theory_lemmas()
     check_literals(lits);
     sort_theory_clause(lits);
     Clause* c = dpll::Clause_new(preprocessor != nullptr, next_clause_id++, lits, !second, true);
-    if (preprocessor) c->set_pp_btpoint_var(tag_var);
+    if (preprocessor) {
+      c->set_pp_btpoint_var(tag_var);
+      if (!c->learnt()) c->recompute_signature();
+    }
     if (id != 0) theory_lemma_map[c->id()] = id;
     if (logger->verbosity() >= 3) log(3) << "adding theory lemma: " << *c << endlog;
     if (config->ghost_filtering && ghost_filter) {
@@ -242,6 +245,7 @@ lbool DpllSolver::add_theory_lemmas()
   if (preprocessor && preprocessor->reelimination_pending()) {
     if (!pending_units.empty()) add_pending_units();
     cancel_until(static_cast<unsigned>(btpoint_lits.size()));
+    preprocessor->resync_with_trail();
     preprocessor->mark_satisfied_clauses_as_dropped();
     bool ok = preprocessor->perform_reelimination();
     preprocessor->clean_solver_database();

@@ -94,6 +94,14 @@ DpllPreprocessor::~DpllPreprocessor()
 
 int DpllPreprocessor::level_of_var(int v) const { return solver->levels[static_cast<std::size_t>(v)]; }
 
+int DpllPreprocessor::btlevel_of(const Clause* c) const
+{
+  int bv = btvar_of(c);
+  return bv >= 0 ? std::max(0, level_of_var(bv)) : 0;
+}
+
+bool DpllPreprocessor::keep_satisfied() const { return !solver->btpoint_lits.empty(); }
+
 bool DpllPreprocessor::propagate_ok()
 {
   if (Clause* conflict = solver->propagate()) {
@@ -246,8 +254,17 @@ void DpllPreprocessor::make_active_clause_inactive(Clause* c, bool release)
   if (release) Clause::release(c);
 }
 
+void DpllPreprocessor::purge_stale_entries(Clause* c)
+{
+  // Its old entries are still listed where it was not cleaned away yet;
+  // they go before it is listed again, or it would be listed twice.
+  for (std::uint32_t i = 0; i < c->size(); ++i)
+    if (occurs.is_dirty((*c)[i])) occurs.clean((*c)[i]);
+}
+
 void DpllPreprocessor::make_locked_clause_active(Clause* c)
 {
+  purge_stale_entries(c);
   set_state(c, ACTIVE);
   solver->clauses.push_back(c);
   add_to_occurence_and_update_following_clause_addition(c);
@@ -255,6 +272,7 @@ void DpllPreprocessor::make_locked_clause_active(Clause* c)
 
 void DpllPreprocessor::make_ignored_clause_active(Clause* c)
 {
+  purge_stale_entries(c);
   set_state(c, ACTIVE);
   add_clause_to_problem(c);
   add_to_occurence_and_update_following_clause_addition(c);
@@ -262,6 +280,7 @@ void DpllPreprocessor::make_ignored_clause_active(Clause* c)
 
 bool DpllPreprocessor::make_inactive_clause_active(Clause* c)
 {
+  purge_stale_entries(c);
   set_state(c, ACTIVE);
   add_clause_to_problem(c);
   add_to_occurence_and_update_following_clause_addition(c);
@@ -357,7 +376,10 @@ void DpllPreprocessor::mark_satisfied_clauses_as_dropped()
           make_active_clause_ignored(c, level, true);
           break;
         case 4:
-          make_active_clause_dropped(c, true);
+          if (keep_satisfied())
+            make_active_clause_ignored(c, btlevel_of(c), true);
+          else
+            make_active_clause_dropped(c, true);
           break;
         default:
           Clause::release(c);  // cannot happen: p is true in c
@@ -367,6 +389,33 @@ void DpllPreprocessor::mark_satisfied_clauses_as_dropped()
     list.clear();
     touched[static_cast<std::size_t>(var(p))] = true;
   }
+}
+
+void DpllPreprocessor::resync_with_trail()
+{
+  std::size_t root_end = solver->level_starts.empty() ? solver->trail.size()
+                                                      : static_cast<std::size_t>(solver->level_starts[0]);
+  if (processed_trail > root_end) processed_trail = root_end;
+  for (std::size_t level = recheck_root ? 0 : 1; level < set_aside_lists.size(); ++level) {
+    std::vector<Clause*>& list = set_aside_lists[level];
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      Clause* c = list[i];
+      int at;
+      Lit unit;
+      if (check_satsified(*c, at, unit) != 0) {
+        list[j++] = c;
+        continue;
+      }
+      if (state_of(c) == LOCKED)
+        make_locked_clause_active(c);
+      else
+        make_ignored_clause_active(c);
+    }
+    list.resize(j);
+  }
+  recheck_root = false;
+  root_undone = false;
 }
 
 bool DpllPreprocessor::add_pending_shortend_clauses()
@@ -516,6 +565,11 @@ void DpllPreprocessor::pop_backtrack_point()
     std::uint32_t s = state_of(c);
     if (of_b(c)) {
       if (s == LOCKED && c->size() > 1) solver->detach_clause(*c);
+      // No reason of the engine may point at a freed block.
+      for (std::uint32_t k = 0; k < c->size() && k < 2; ++k) {
+        std::size_t w = static_cast<std::size_t>(var((*c)[k]));
+        if (solver->reasons[w] == c) solver->reasons[w] = nullptr;
+      }
       set_state(c, DROPPED);
       Clause::release(c);
       continue;
@@ -526,7 +580,7 @@ void DpllPreprocessor::pop_backtrack_point()
     if (s == IGNORED) {
       if (r == 0)
         make_ignored_clause_active(c);
-      else if (r == 4)
+      else if (r == 4 && solver->btpoint_lits.size() == 1)
         make_ignored_clause_dropped(c);
       else
         below.push_back(c);
@@ -535,6 +589,9 @@ void DpllPreprocessor::pop_backtrack_point()
       // accounted for in the list below unless it is active again.
       if (r == 0) {
         if (unit != lit_Undef) {
+          // A variable eliminated meanwhile keeps this assignment only when
+          // it is touched: the next pass then restores it.
+          if (has_been_eliminated(var(unit))) touch_eliminated(var(unit));
           solver->unchecked_enqueue(unit, c);
           below.push_back(c);
         } else {
@@ -546,6 +603,7 @@ void DpllPreprocessor::pop_backtrack_point()
     }
   }
   processed_trail = 0;
+  recheck_root = true;
 }
 
 // ---------------------------------------------------------------------------
@@ -571,6 +629,8 @@ bool DpllPreprocessor::boolean_preprocessing()
 bool DpllPreprocessor::boolean_preprocessing_loop()
 {
   if (solver->pending_theory_lemmas()) return true;
+  if (solver->unsat_level >= 0) return false;
+  resync_with_trail();
   if (!add_pending_shortend_clauses()) return false;
   occurs.clean_all();
   stats = Stats();

@@ -129,6 +129,11 @@ class DpllPreprocessor {
   void push_backtrack_point();
   void pop_backtrack_point();
   void mark_satisfied_clauses_as_dropped();
+  // The engine also backtracks below the point levels without a pop (units
+  // asserted at level 0, then the points decided again): clauses set aside
+  // above level 0 that are no longer satisfied come back, and the trail is
+  // looked at again from the end of level 0.
+  void resync_with_trail();
   void clean_solver_database();
   bool perform_reelimination();
   bool boolean_preprocessing();
@@ -137,6 +142,10 @@ class DpllPreprocessor {
   void flush_model_reconstruction_stack();
   // A clause added since the last pass mentions an eliminated variable.
   bool reelimination_pending() const { return first_touched_elim != -1; }
+  // The engine backtracked below the point levels: what was set aside there
+  // is looked at again before the search goes on.
+  void note_root_backtrack() { root_undone = true; }
+  bool needs_pass() const { return first_touched_elim != -1 || root_undone; }
   // Before the engine adds a clause: its eliminated variables are touched
   // now, so that the root assignments the clause makes are kept.
   void note_new_clause(const std::vector<Lit>& lits)
@@ -206,12 +215,19 @@ class DpllPreprocessor {
   void add_to_occurence_and_update_following_clause_addition(Clause* c);
   void updates_occurence_stats_following_clause_removal(Clause* c);
   void update_elim_heap(int v);
+  void purge_stale_entries(Clause* c);
   bool eligible(int v) const;
   void touch_eliminated(int v);
   void set_state(Clause* c, std::uint32_t s) { c->set_pp_state(s); }
   static std::uint32_t state_of(const Clause* c) { return c->has_preprocessor_words() ? c->pp_state() : 0; }
   static int btvar_of(const Clause* c) { return c->has_preprocessor_words() ? c->pp_btpoint_var() : -1; }
   int level_of_var(int v) const;
+  // The level of the clause's backtrack point, 0 for none.
+  int btlevel_of(const Clause* c) const;
+  // Satisfied for good, as far as the assignment tells, only without open
+  // points: a pop may undo the level-0 literals behind it, so with points
+  // open it waits in the set-aside list of its own point's level.
+  bool keep_satisfied() const;
   bool propagate_ok();
   // Files the resolvents of (a on var, b on ~var) into the step.
   void resolve_into(const Clause& a, const Clause& b, int var, VariableEliminationStep& step, bool& falsified);
@@ -223,6 +239,10 @@ class DpllPreprocessor {
   Stats stats;
   std::size_t processed_trail = 0;
   int first_touched_elim = -1, last_touched_elim = -1;
+  // A pop may unassign level-0 literals (the level-0 rebuild): the level-0
+  // set-aside list is looked at again at the next pass.
+  bool recheck_root = false;
+  bool root_undone = false;
   int learnt_report_level = 4;
   int recent_var_bound = -1;
   std::vector<std::uint32_t> n_occ;

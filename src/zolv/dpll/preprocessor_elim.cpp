@@ -102,6 +102,7 @@ void DpllPreprocessor::resolve_into(const Clause& a, const Clause& b, int v, Var
   if (r == 4) return;
   Clause* c = dpll::Clause_new(true, solver->next_clause_id++, lits, false, false);
   c->set_pp_btpoint_var(std::max(btvar_of(&a), btvar_of(&b)));
+  c->recompute_signature();
   c->set_pp_state(r == 2 ? IGNORED : ACTIVE);
   bool all_false = true;
   for (Lit l : lits) all_false &= solver->value(l) == l_False;
@@ -191,7 +192,8 @@ bool DpllPreprocessor::restored_via_force(int v) const
 bool DpllPreprocessor::perform_reelimination()
 {
   if (first_touched_elim == -1) return true;
-  if (!solver->pending_units.empty()) solver->add_pending_units();
+  // A conflict among the engine's units is unsatisfiability at the root.
+  if (!solver->pending_units.empty() && !solver->add_pending_units()) return false;
   stats.reelim_calls = stats.not_reappeared = stats.reeliminated = stats.not_reeliminated = 0;
   bool unsat = false;
   std::size_t reached = 0;
@@ -295,7 +297,7 @@ bool DpllPreprocessor::reeliminate(VariableEliminationStep& step, bool force, bo
     }
     occurs[p].clear();
     occurs[n].clear();
-    if (!solver->pending_units.empty()) solver->add_pending_units();
+    if (!solver->pending_units.empty() && !solver->add_pending_units()) falsified = true;
     // A falsified resolvent means the clause set is unsatisfiable; the
     // variable stays eliminated and the pass reports it.
     if (falsified) unsat = true;
@@ -332,7 +334,10 @@ bool DpllPreprocessor::return_saved_clauses(int v)
           falsified |= make_inactive_clause_active(c);
           break;
         default:
-          make_inactive_clause_dropped(c);
+          if (keep_satisfied())
+            make_inactive_clause_ignored(c, btlevel_of(c));
+          else
+            make_inactive_clause_dropped(c);
           break;
       }
     }

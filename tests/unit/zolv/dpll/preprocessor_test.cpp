@@ -4,7 +4,7 @@
 // checked against the original clauses.
 #include <gtest/gtest.h>
 
-#include <iostream>
+#include <algorithm>
 #include <random>
 #include <sstream>
 
@@ -398,19 +398,7 @@ void incremental_workload(unsigned seed, int mode, bool reelim, int phase)
     }
     bool want = ref.solve();
     bool got = e.solve();
-    if (got != want && std::getenv("PPDEBUG")) {
-      for (const auto& c : all.clauses) {
-        bool sat = false;
-        for (int x : c) sat |= e.get_model_value(std::abs(x) - 1) == (x > 0 ? l_True : l_False);
-        if (sat) continue;
-        std::cerr << "violated:";
-        for (int x : c)
-          std::cerr << " " << x << (e.get_preprocessor()->has_been_eliminated(std::abs(x) - 1) ? "E" : "")
-                    << "=" << int(e.get_model_value(std::abs(x) - 1));
-        std::cerr << "\n";
-      }
-    }
-    ASSERT_EQ(got, want) << "model ok " << (got && dpll_test::model_satisfies(e, all)) << " seed " << seed << " round " << round << " mode " << mode;
+    ASSERT_EQ(got, want) << "seed " << seed << " round " << round << " mode " << mode;
     ASSERT_EQ(want, rimsat_test::bruteForceSat(all)) << "seed " << seed;
     if (got) {
       ASSERT_TRUE(dpll_test::model_satisfies(e, all)) << "seed " << seed << " round " << round;
@@ -432,6 +420,150 @@ TEST(DpllPreprocessorAnswers, IncrementalClausesOnEliminatedVariables)
     incremental_workload(seed, 2, false, 1);
     incremental_workload(seed, 2, true, 2);
     incremental_workload(seed, 1, true, 1);
+  }
+}
+
+}  // namespace
+}  // namespace zolv
+
+namespace zolv {
+namespace {
+
+TEST(DpllPreprocessorPoints, OuterClauseSubsumedUnderAnInnerPointIsSetAsideUntilThePop)
+{
+  for (bool same_point : {false, true}) {
+    Engine t(2, 4);
+    for (int v = 0; v < 4; ++v) t.e->set_frozen(v, true);
+    if (same_point) t.e->push_backtrack_point();
+    Clause* d = t.add({P(0), P(1), P(2)});
+    ASSERT_NE(d, nullptr);
+    d->retain();  // kept readable whatever becomes of it
+    if (!same_point) t.e->push_backtrack_point();
+    // Enough clauses under the point that its variable is not the rarest
+    // of (0 1 ~p).
+    t.add({P(0), P(1)});
+    t.add({N(0), P(3)});
+    t.add({N(3), P(1)});
+    t.add({P(2), P(3)});
+    ASSERT_TRUE(t.e->solve());
+    if (same_point) {
+      EXPECT_EQ(d->pp_state(), DpllPreprocessor::DROPPED) << "same point: subsumed for good";
+    } else {
+      EXPECT_EQ(d->pp_state(), DpllPreprocessor::IGNORED);
+      ASSERT_EQ(t.pp().set_aside().size(), 2u);
+      const auto& inner = t.pp().set_aside()[1];
+      EXPECT_NE(std::find(inner.begin(), inner.end(), d), inner.end());
+      t.e->pop_backtrack_point();
+      EXPECT_EQ(d->pp_state(), DpllPreprocessor::ACTIVE) << "back after the pop";
+      const auto& pc = t.e->problem_clauses();
+      EXPECT_NE(std::find(pc.begin(), pc.end(), d), pc.end());
+      t.add({N(0)});
+      t.add({N(1)});
+      ASSERT_TRUE(t.e->solve());
+      EXPECT_EQ(t.e->get_model_value(2), l_True) << "the restored clause is in force";
+    }
+    Clause::release(d);
+  }
+}
+
+// Random push, clauses (often on eliminated variables or on variables made
+// inside the point), solve and pop: the answers of mode 2 equal those of
+// mode 0 and of the SAT solver on the clauses in force, and every model
+// satisfies them.
+// Random push, clauses (often on eliminated variables, with and without
+// variables made inside the points), solve and pop: the answers of mode 2
+// equal those of mode 0 and of the SAT solver on the clauses in force, and
+// every model satisfies them.
+void point_workload(unsigned seed, bool reelim, int phase, bool inner_vars)
+{
+  std::mt19937 rng(seed);
+  const int base = 12;
+  Configuration cfg;
+  cfg.dpll.preprocessor.mode = 2;
+  cfg.dpll.preprocessor.try_reelimination = reelim;
+  cfg.dpll.preprocessor.elimination_phase = phase;
+  DpllSolver e(&cfg.dpll, nullptr);
+  for (int i = 0; i < base; ++i) e.new_var();
+  // Clause groups per open point (group 0: no point), with the variables
+  // usable at each depth.
+  std::vector<std::vector<std::vector<int>>> groups(1);
+  std::vector<std::vector<int>> usable(1);
+  for (int i = 0; i < base; ++i) usable[0].push_back(i);
+  auto add_clauses = [&](int n) {
+    std::vector<int> pool;
+    for (const auto& u : usable) pool.insert(pool.end(), u.begin(), u.end());
+    DpllPreprocessor* pp = e.get_preprocessor();
+    for (int k = 0; k < n; ++k) {
+      std::vector<int> c;
+      std::size_t len = 2 + rng() % 3;
+      while (c.size() < len) {
+        int v = pool[rng() % pool.size()];
+        if (rng() % 2 == 0)
+          for (int w : pool)
+            if (pp->has_been_eliminated(w) && rng() % 3 == 0) v = w;
+        c.push_back(rng() % 2 ? v + 1 : -(v + 1));
+      }
+      groups.back().push_back(c);
+      std::vector<Lit> a;
+      for (int x : c) a.push_back(dpll_test::lit_of(x));
+      e.add_clause_inplace(a, false, true);
+    }
+  };
+  add_clauses(24);
+  for (int step = 0; step < 30; ++step) {
+    int op = static_cast<int>(rng() % 6);
+    if (op == 0 && groups.size() < 4) {
+      e.push_backtrack_point();
+      groups.emplace_back();
+      usable.emplace_back();
+      if (inner_vars && rng() % 2) {
+        for (int k = 0; k < 2; ++k) {
+          usable.back().push_back(e.new_var());
+        }
+      }
+    } else if (op == 1 && groups.size() > 1) {
+      e.pop_backtrack_point();
+      groups.pop_back();
+      usable.pop_back();
+    } else if (op <= 3) {
+      add_clauses(1 + static_cast<int>(rng() % 3));
+    }
+    Cnf in_force;
+    in_force.vars = e.num_vars();
+    for (const auto& g : groups) in_force.clauses.insert(in_force.clauses.end(), g.begin(), g.end());
+    // Mode 0 on the clauses in force, in a fresh engine: the incremental
+    // engine without preprocessor has been seen to answer wrongly, and to
+    // crash, after some pops.
+    Configuration plain;
+    DpllSolver fresh(&plain.dpll, nullptr);
+    dpll_test::load(fresh, in_force);
+    bool want = fresh.solve();
+    bool got = e.solve();
+    const std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(step) + " reelim " +
+                              std::to_string(reelim) + " phase " + std::to_string(phase) + " inner " +
+                              std::to_string(inner_vars);
+    ASSERT_EQ(got, want) << where;
+    ASSERT_EQ(want, dpll_test::rimsat_sat(in_force)) << where;
+    if (got) {
+      ASSERT_TRUE(dpll_test::model_satisfies(e, in_force)) << where;
+    }
+  }
+}
+
+TEST(DpllPreprocessorPoints, RandomPushPopWorkloadsAnswerAsModeZero)
+{
+#if defined(__SANITIZE_ADDRESS__)
+  unsigned seeds = 6;
+#else
+  unsigned seeds = 30;
+#endif
+  if (const char* n = std::getenv("QORVY_PP_SEEDS")) seeds = static_cast<unsigned>(std::atoi(n));
+  for (unsigned seed = 1; seed <= seeds; ++seed) {
+    for (bool inner : {false, true}) {
+      point_workload(seed, true, 1, inner);
+      point_workload(seed, false, 1, inner);
+      point_workload(seed, true, 2, inner);
+    }
   }
 }
 
