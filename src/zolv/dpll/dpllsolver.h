@@ -30,6 +30,7 @@ class Term;
 class TermManager;
 class TheoryManager;
 class DpllPreprocessor;
+class ExternalDpllEngineHook;
 
 class DpllSolver {
  public:
@@ -221,6 +222,8 @@ class DpllSolver {
   typedef ReallocVector<Watch> WatchList;
   // The SAT-level preprocessor works on the clause database and the trail.
   friend class DpllPreprocessor;
+  // The external-engine hook mirrors the outside trail in these members.
+  friend class ExternalDpllEngineHook;
   bool eliminated(int v) const;
 
   // A new clause in the problem or learnt list, attached when asked; a
