@@ -616,6 +616,10 @@ bool DpllPreprocessor::boolean_preprocessing()
     solver->log(2) << "Starting preprocessing with: " << elim_heap.size() << " candidates .." << endlog;
   std::clock_t start = std::clock();
   bool ok = boolean_preprocessing_loop();
+  ++totals.passes;
+  totals.eliminated += stats.eliminated;
+  totals.subsumptions += stats.subsumptions;
+  totals.strengthened += stats.strengthened;
   clean_solver_database();
   clean_learnt_clauses(solver->learnts);
   double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;

@@ -194,6 +194,11 @@ class DpllPreprocessor {
 
   // Read-only views for the engine's dumps and for tests.
   const Stats& get_stats() const { return stats; }
+  // Over all passes (the statistics line shows one pass).
+  struct Totals {
+    std::uint64_t passes = 0, eliminated = 0, subsumptions = 0, strengthened = 0;
+  };
+  const Totals& get_totals() const { return totals; }
   std::uint32_t occurrences(Lit l) const { return n_occ[static_cast<std::size_t>(l)]; }
   const dpll::OccLists::List& occurrence_list(Lit l) const { return occurs[l]; }
   bool is_rejected(int v) const { return rejected[static_cast<std::size_t>(v)]; }
@@ -237,6 +242,7 @@ class DpllPreprocessor {
   DpllSolver* solver;
   dpll::OccLists occurs;
   Stats stats;
+  Totals totals;
   std::size_t processed_trail = 0;
   int first_touched_elim = -1, last_touched_elim = -1;
   // A pop may unassign level-0 literals (the level-0 rebuild): the level-0
