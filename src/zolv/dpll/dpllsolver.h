@@ -327,6 +327,7 @@ class DpllSolver {
   hsh::HashMap<int, int> theory_lemma_map;
   std::vector<Clause*> theory_clauses;
   std::vector<std::size_t> theory_clause_marks;
+  std::vector<std::size_t> theory_level0_marks;
   std::vector<Lit> theory_lits;
   hsh::HashSet<int> btpoint_vars;
   std::vector<int> clause_id_marks;

@@ -64,6 +64,8 @@ int DpllSolver::push_backtrack_point()
       }
     }
     if (config->store_tlemmas) theory_clause_marks.push_back(theory_clauses.size());
+    // The trail prefix the theories hold at level 0 when the point opens.
+    theory_level0_marks.push_back(theory_trail_stack.empty() ? theory_trail_size : theory_trail_stack[0]);
     if (ghost_filter) ghost_filter->push_backtrack_point();
     if (preprocessor) preprocessor->push_backtrack_point();
     if (theory_manager) theory_manager->push_backtrack_point();
@@ -170,10 +172,9 @@ int DpllSolver::pop_backtrack_point()
     for (std::size_t i = 0; i < trail.size(); ++i) {
       if (var(trail[i]) < v) continue;
       int l = levels[static_cast<std::size_t>(var(trail[i]))];
-      if (l > 0)
-        cancel_until(static_cast<unsigned>(l - 1));
-      else
-        from = i;
+      // Positions up to i are on level 0, so i survives the backtrack.
+      cancel_until(l > 0 ? static_cast<unsigned>(l - 1) : 0);
+      if (l == 0) from = i;
       break;
     }
     if (preprocessor) preprocessor->pop_backtrack_point();
@@ -224,7 +225,15 @@ int DpllSolver::pop_backtrack_point()
     btpoint_lits.pop_back();
     if (unsat_level >= 0 && unsat_level > static_cast<int>(btpoint_lits.size())) unsat_level = -1;
     undo_decision_deps();
-    if (theory_manager) theory_manager->pop_backtrack_point();
+    if (theory_manager) {
+      // The theories close their scope at level 0, dropping what they were
+      // given inside it; the level-0 literals of the scope that stay on the
+      // trail are given to them again by the next check.
+      cancel_until(0);
+      theory_trail_size = std::min(theory_trail_size, theory_level0_marks.back());
+      theory_manager->pop_backtrack_point();
+    }
+    theory_level0_marks.pop_back();
     if (unsat_level == -1) assign_btpoints();
     if (ghost_filter) ghost_filter->pop_backtrack_point();
     btpoint_flag = false;

@@ -4,6 +4,7 @@
 // level-0 rebuild of a pop, and an engine refusing work after a failed push.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 
 #include "theory_support.h"
@@ -232,14 +233,50 @@ TEST(DpllBtpoints, FinalConflictsAreUnsatisfiableAssumptionsOnTheirOwn)
   EXPECT_GT(checked, kRounds / 4);
 }
 
+// QORVY_BTPOINT_ROUNDS=n and QORVY_BTPOINT_SEED=s widen the sweep by hand.
+int env_or(const char* name, int fallback)
+{
+  const char* v = std::getenv(name);
+  return v && *v ? std::atoi(v) : fallback;
+}
+
+// Round seeds with the lemma and eager flags they ran with.
+struct Replay {
+  unsigned seed;
+  bool lemmas, eager;
+};
+const Replay kReplayRounds[] = {{0u, true, true}, {500899u, false, true}};
+
 TEST(DpllBtpoints, RandomPushAddSolvePopSequencesAnswerAsFreshEngines)
 {
-  std::mt19937 g(23);
-  for (int round = 0; round < kRounds; ++round) {
+  const unsigned seed = static_cast<unsigned>(env_or("QORVY_BTPOINT_SEED", 23));
+  const int rounds = env_or("QORVY_BTPOINT_ROUNDS", kRounds);
+  // Each round has its own generator, so a failing round replays alone;
+  // the listed ones once met a pop that rebuilt level 0 above level 0.
+  std::vector<unsigned> round_seeds;
+  for (int round = 0; round < rounds; ++round) round_seeds.push_back(seed * 100003u + static_cast<unsigned>(round));
+  for (const Replay& r : kReplayRounds) round_seeds.push_back(r.seed);
+  for (std::size_t round = 0; round < round_seeds.size(); ++round) {
+    std::mt19937 g(round_seeds[round]);
+    // The options come from a generator of their own, so that the replayed
+    // rounds see the clause sequence they failed on.
     SmallIntTheory::Options o = plain();
-    o.lemmas = round % 2 == 0;
-    o.eager = round % 3 == 0;
-    SmallIntEngine e(2, 4, o);
+    void (*setups[])(zolv::Configuration&) = {nullptr, [](zolv::Configuration& c) { c.dpll.store_tlemmas = true; },
+                                              [](zolv::Configuration& c) { c.dpll.ghost_filtering = true; }};
+    void (*setup)(zolv::Configuration&) = nullptr;
+    if (round < static_cast<std::size_t>(rounds)) {
+      std::mt19937 h(round_seeds[round] ^ 0x5bd1e995u);
+      o.lemmas = h() % 2 == 0;
+      o.eager = h() % 3 == 0;
+      o.new_atom_lemmas = h() % 2 == 0;
+      o.unit_lemmas = h() % 2 == 0;
+      o.lemma_flags = h() % 2 ? zolv::TheorySolver::LemmaInfo::PERMANENT : 0;
+      setup = setups[h() % 3];
+    } else {
+      o.lemmas = kReplayRounds[round - static_cast<std::size_t>(rounds)].lemmas;
+      o.eager = kReplayRounds[round - static_cast<std::size_t>(rounds)].eager;
+    }
+    SmallIntEngine e(2, 4, o, setup);
     Pool pool(e.terms);
     std::vector<std::vector<std::vector<TLit>>> scopes(1);
     for (int step = 0; step < 14; ++step) {
@@ -261,8 +298,25 @@ TEST(DpllBtpoints, RandomPushAddSolvePopSequencesAnswerAsFreshEngines)
         for (int k = 0, m = static_cast<int>(g() % 3); k < m; ++k) assumptions.push_back({g() % pool.atoms.size(), g() % 2 == 0});
         std::vector<std::vector<TLit>> all;
         for (const auto& s : scopes) all.insert(all.end(), s.begin(), s.end());
-        bool got = e.dpll->solve(to_lits(e, pool, assumptions));
-        ASSERT_EQ(got, fresh_answer(all, assumptions)) << "round " << round << " step " << step;
+        std::vector<Lit> as = to_lits(e, pool, assumptions);
+        bool got = e.dpll->solve(as);
+        ASSERT_EQ(got, fresh_answer(all, assumptions)) << "round seed " << round_seeds[round] << " step " << step;
+        if (got || e.dpll->unsat_depth() >= 0) continue;
+        // Under points too, the named assumptions fail on their own; point
+        // decisions are never named.
+        std::vector<TLit> named;
+        for (Lit l : e.dpll->get_final_conflict())
+          for (std::size_t k = 0; k < as.size(); ++k)
+            if (as[k] == negate(l)) {
+              named.push_back(assumptions[k]);
+              break;
+            }
+        for (Lit l : e.dpll->get_final_conflict()) {
+          std::vector<int> points;
+          e.dpll->get_backtrack_points(points);
+          for (int p : points) EXPECT_NE(zolv::dpll::var(l), p);
+        }
+        EXPECT_FALSE(fresh_answer(all, named)) << "round seed " << round_seeds[round] << " step " << step;
       }
     }
   }
@@ -352,6 +406,54 @@ TEST(DpllBtpoints, AFailedPopLeavesTheEngineRefusingWork)
   EXPECT_TRUE(d.is_unusable());
   EXPECT_THROW(d.solve(), zolv::Exception);
   EXPECT_THROW(d.pop_backtrack_point(), zolv::Exception);
+}
+
+TEST(DpllBtpoints, TheoryLemmasAreTiedToThePointsOfTheirAtoms)
+{
+  void (*setup)(zolv::Configuration&) = [](zolv::Configuration& c) { c.dpll.store_tlemmas = true; };
+  OpenSmallIntEngine e(2, 4, plain(), setup);
+  auto& d = *e.dpll;
+  const zolv::Term* a = e.terms.le(0, 1);
+  const zolv::Term* b = e.terms.le(0, 2);
+  e.var_of(a);
+  e.var_of(b);
+  d.push_backtrack_point();
+  d.push_backtrack_point();
+  // Below the points' levels a lemma waits.
+  d.cancel_until(1);
+  e.theory->add_lemma({zolv::TheoryLit(a, true), zolv::TheoryLit(b)});
+  EXPECT_EQ(d.add_theory_lemmas(), zolv::l_Undef);
+  EXPECT_TRUE(e.theory->has_lemmas());
+  d.new_decision_level();
+  d.unchecked_enqueue(d.get_backtrack_point_lits()[1], nullptr);
+  // Atoms older than every point: no point literal, and the lemma stays.
+  EXPECT_EQ(d.add_theory_lemmas(), zolv::l_True);
+  ASSERT_EQ(d.get_theory_clauses().size(), 1u);
+  const zolv::dpll::Clause* old_lemma = d.get_theory_clauses()[0];
+  EXPECT_EQ(old_lemma->size(), 2u);
+  // One over an atom made under the second point carries its negation and
+  // goes with it.
+  const zolv::Term* c = e.terms.eq(1, 2);
+  e.var_of(c);
+  e.theory->add_lemma({zolv::TheoryLit(c, true), zolv::TheoryLit(a)});
+  EXPECT_EQ(d.add_theory_lemmas(), zolv::l_True);
+  ASSERT_EQ(d.get_theory_clauses().size(), 2u);
+  const zolv::dpll::Clause* new_lemma = d.get_theory_clauses()[1];
+  EXPECT_EQ(new_lemma->size(), 3u);
+  int p2 = zolv::dpll::var(d.get_backtrack_point_lits()[1]);
+  bool tagged = false;
+  for (std::uint32_t i = 0; i < new_lemma->size(); ++i) tagged |= (*new_lemma)[i] == make_lit(p2, true);
+  EXPECT_TRUE(tagged);
+  d.cancel_until(2);
+  d.pop_backtrack_point();
+  EXPECT_EQ(d.get_theory_clauses(), std::vector<zolv::dpll::Clause*>{const_cast<zolv::dpll::Clause*>(old_lemma)});
+  d.pop_backtrack_point();
+  EXPECT_EQ(d.get_theory_clauses().size(), 1u);
+  bool in_problem_clauses = false;
+  for (const auto* k : d.problem_clauses()) in_problem_clauses |= k == old_lemma;
+  EXPECT_TRUE(in_problem_clauses);
+  EXPECT_EQ(e.theory->retracted_lemmas, 1u);
+  EXPECT_TRUE(d.solve());
 }
 
 TEST(DpllBtpoints, PoppingWithoutAPointIsRefused)

@@ -159,11 +159,19 @@ const Variant kVariants[] = {
     {"stored theory clauses", opts(false, true, true, 0x01, true, true), store_tlemmas},
 };
 
+// QORVY_DPLLT_FORMULAS=n and QORVY_DPLLT_SEED=s widen the sweep by hand.
+int env_or(const char* name, int fallback)
+{
+  const char* v = std::getenv(name);
+  return v && *v ? std::atoi(v) : fallback;
+}
+
 TEST(DpllTheory, RandomFormulasAgreeWithEnumerationAndZ3)
 {
-  std::mt19937 g(4711);
+  std::mt19937 g(static_cast<unsigned>(env_or("QORVY_DPLLT_SEED", 4711)));
+  const int count = env_or("QORVY_DPLLT_FORMULAS", kFormulas);
   std::vector<Formula> formulas;
-  for (int i = 0; i < kFormulas; ++i) formulas.push_back(random_formula(g));
+  for (int i = 0; i < count; ++i) formulas.push_back(random_formula(g));
   std::vector<bool> expected;
   int sats = 0;
   for (const Formula& f : formulas) {
@@ -171,8 +179,8 @@ TEST(DpllTheory, RandomFormulasAgreeWithEnumerationAndZ3)
     sats += expected.back();
   }
   // Both answers occur often enough for the comparison to mean something.
-  EXPECT_GT(sats, kFormulas / 5);
-  EXPECT_LT(sats, kFormulas * 4 / 5);
+  EXPECT_GT(sats, count / 5);
+  EXPECT_LT(sats, count * 4 / 5);
   for (const Variant& v : kVariants)
     for (std::size_t i = 0; i < formulas.size(); ++i)
       EXPECT_EQ(decide(formulas[i], v.o, v.setup), expected[i]) << v.name << ", formula " << i;

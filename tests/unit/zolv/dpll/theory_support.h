@@ -178,12 +178,23 @@ class SmallIntTheory : public zolv::TheorySolver {
     ++retracted_lemmas;
   }
 
+  // A scope keeps what was assumed at level 0 when it opened; its pop (at
+  // level 0) drops the level-0 assumptions made inside it.
   void push_backtrack_point() override
   {
     if (throw_on_push) throw error("no room for another scope");
     ++pushes;
+    scope_marks.push_back(level_marks.empty() ? assumed.size() : level_marks[0]);
   }
-  void pop_backtrack_point() override { ++pops; }
+  void pop_backtrack_point() override
+  {
+    ++pops;
+    if (scope_marks.empty()) return;
+    level_marks.clear();
+    assumed.resize(std::min(assumed.size(), scope_marks.back()));
+    scope_marks.pop_back();
+    cancel_until(0);
+  }
 
   void build_model() override
   {
@@ -207,7 +218,7 @@ class SmallIntTheory : public zolv::TheorySolver {
   Options opt;
   std::vector<const Term*> atoms, retracted;
   std::vector<TheoryLit> assumed;
-  std::vector<std::size_t> level_marks;
+  std::vector<std::size_t> level_marks, scope_marks;
   std::vector<std::pair<TheoryLit, std::size_t>> implied_queue, implied_prefix;
   std::vector<std::vector<TheoryLit>> pending, given_lemmas;
   std::vector<void*> alive_lemmas;
@@ -220,9 +231,9 @@ class SmallIntTheory : public zolv::TheorySolver {
 
  private:
   struct Atom {
-    int x;
-    bool is_eq;
-    int c;
+    int x = 0;
+    bool is_eq = false;
+    int c = 0;
   };
 
   int var_of(const Term* atom) const

@@ -7,6 +7,7 @@
 
 #include "zolv/dpll/dpllsolver.h"
 #include "zolv/terms/termmanager.h"
+#include "zolv/theory/polaritychecker.h"
 #include "zolv/theory/theorymanager.h"
 
 namespace {
@@ -45,7 +46,7 @@ struct Recorder : TheorySolver {
   {
     out = lemmas.back();
     lemmas.pop_back();
-    LemmaInfo i;
+    LemmaInfo i = info;
     i.id = reinterpret_cast<void*>(static_cast<std::uintptr_t>(++serial));
     return i;
   }
@@ -60,6 +61,7 @@ struct Recorder : TheorySolver {
   bool wants = true, refuse = false;
   std::vector<TheoryLit> conflict;
   std::vector<std::vector<TheoryLit>> lemmas;
+  LemmaInfo info;
   int serial = 0;
 };
 
@@ -276,6 +278,81 @@ TEST_F(ManagerFixture, LogLinesCarryThePrefix)
   std::vector<zolv::dpll::Lit> out;
   tm->get_conflict(out);
   EXPECT_EQ(text.str(), "TMANAGER - Conflict: " + std::to_string(a) + " ..\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ManagerFixture, LemmaFlagsShapeTheNewVariables)
+{
+  enable_only({1});
+  config.model_generation = true;
+  make();
+  const Term* dep = le(0);
+  int parent = var(dep);
+  dpll->set_decision_var(parent, false);
+  int old = var(le(1));
+  typedef TheorySolver::LemmaInfo LI;
+  struct Case {
+    unsigned char flags;
+    bool first, second;
+  };
+  const Case cases[] = {{LI::PERMANENT, true, true},
+                        {LI::PERMANENT | LI::LEARNT_GHOST, true, false},
+                        {0, false, false},
+                        {LI::NO_INTERFACE_TERMS | LI::DEPENDENCY | LI::PROBLEM_VARS, false, false}};
+  int c = 10;
+  for (const Case& k : cases) {
+    slot(1).info.flags = k.flags;
+    slot(1).info.dep = dep;
+    const Term* fresh = le(c++);
+    slot(1).lemmas.push_back({TheoryLit(le(1), true), TheoryLit(fresh)});
+    ASSERT_TRUE(tm->has_lemmas());
+    std::vector<zolv::dpll::Lit> out;
+    bool first = !k.first, second = !k.second;
+    tm->get_lemma(out, &first, &second);
+    EXPECT_EQ(first, k.first) << int(k.flags);
+    EXPECT_EQ(second, k.second) << int(k.flags);
+    int v = dpll->proxy_for_term(fresh);
+    ASSERT_GE(v, 0);
+    EXPECT_EQ(out, (std::vector<zolv::dpll::Lit>{zolv::dpll::make_lit(old, true), zolv::dpll::make_lit(v, false)}));
+    bool special = k.flags & LI::DEPENDENCY;
+    EXPECT_EQ(tm->is_manager_made(v), special);
+    EXPECT_EQ(dpll->is_problem_var(v), special);
+    // The dependency makes the new variable follow its non-decision parent.
+    EXPECT_EQ(dpll->is_decision_var(v), !special);
+    // An old variable of the lemma is left as it was.
+    EXPECT_FALSE(tm->is_manager_made(old));
+    EXPECT_TRUE(dpll->is_decision_var(old));
+  }
+  EXPECT_FALSE(tm->collection_suspended());
+}
+
+TEST_F(ManagerFixture, PureLiteralFilteringKeepsContradictingPolarities)
+{
+  enable_only({1});
+  config.theory.pure_literal_filtering = true;
+  make();
+  zolv::Logger l;
+  std::ostringstream text;
+  l.set_out(&text);
+  l.set_verbosity(2);
+  l.enable_all_sections(true);
+  tm->set_logger(&l);
+  zolv::PolarityChecker pc(&m);
+  tm->set_polarity_checker(&pc);
+  const Term* a = le(1);
+  int v = var(a);
+  pc.add_formula(a);
+  log.clear();
+  tm->do_assume(zolv::dpll::make_lit(v, true), true);
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(text.str(), "TMANAGER - filtering out !" + m.to_shallow_str_literal(a) + "\n");
+  // Unfiltered calls and the polarity the atom has go through.
+  tm->do_assume(zolv::dpll::make_lit(v, true), false);
+  tm->do_assume(zolv::dpll::make_lit(v, false), true);
+  EXPECT_EQ(log.size(), 2u);
 }
 
 }  // namespace
