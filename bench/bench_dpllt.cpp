@@ -46,7 +46,8 @@ void BM_PushAddPop(benchmark::State& state)
     d.pop_backtrack_point();
   }
   state.SetComplexityN(n);
-  if (d.problem_clauses().size() > static_cast<std::size_t>(n)) state.SkipWithError("clauses of a point survived its pop");
+  if (d.problem_clauses().size() > static_cast<std::size_t>(n))
+    state.SkipWithError("clauses of a point survived its pop");
 }
 BENCHMARK(BM_PushAddPop)->RangeMultiplier(10)->Range(10000, 1000000)->Complexity(benchmark::oN);
 
@@ -72,7 +73,12 @@ void BM_TellAtoms(benchmark::State& state)
   }
   state.SetComplexityN(n);
 }
-BENCHMARK(BM_TellAtoms)->RangeMultiplier(10)->Range(10000, 1000000)->UseManualTime()->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TellAtoms)
+    ->RangeMultiplier(10)
+    ->Range(10000, 1000000)
+    ->UseManualTime()
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 
 // A balanced and/or/not formula of about n nodes over n/4 atoms.
 void BM_PolarityAddFormula(benchmark::State& state)
@@ -102,7 +108,11 @@ void BM_PolarityAddFormula(benchmark::State& state)
   }
   state.SetComplexityN(n);
 }
-BENCHMARK(BM_PolarityAddFormula)->RangeMultiplier(10)->Range(10000, 1000000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PolarityAddFormula)
+    ->RangeMultiplier(10)
+    ->Range(10000, 1000000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -111,7 +111,8 @@ DpllSolver::Clause* DpllSolver::get_theory_reason(Lit lit, bool now)
   Clause* c = dpll::Clause_new(preprocessor != nullptr, next_clause_id++, theory_lits, true, true);
   level_set.begin_pass();
   level_set.add(value(lit) & 2 ? static_cast<int>(decision_level()) : levels[static_cast<std::size_t>(var(lit))]);
-  for (std::size_t i = 1; i < theory_lits.size(); ++i) level_set.add(levels[static_cast<std::size_t>(var(theory_lits[i]))]);
+  for (std::size_t i = 1; i < theory_lits.size(); ++i)
+    level_set.add(levels[static_cast<std::size_t>(var(theory_lits[i]))]);
   c->set_lbd(static_cast<unsigned>(level_set.size()));
   learn_theory_clause(c);
   keep_theory_clause(c);
@@ -222,7 +223,8 @@ lbool DpllSolver::add_theory_lemmas()
     } else {
       Clause* best = conflicts[0];
       for (Clause* c : conflicts)
-        if (levels[static_cast<std::size_t>(var((*c)[1]))] < levels[static_cast<std::size_t>(var((*best)[1]))]) best = c;
+        if (levels[static_cast<std::size_t>(var((*c)[1]))] < levels[static_cast<std::size_t>(var((*best)[1]))])
+          best = c;
       int l1 = levels[static_cast<std::size_t>(var((*best)[1]))];
       int l0 = levels[static_cast<std::size_t>(var((*best)[0]))];
       int points = static_cast<int>(btpoint_lits.size());

@@ -33,7 +33,8 @@ TheoryManager::TheoryManager(Configuration::Theory* config, TermManager* manager
   SolverFactory standard;
   const SolverFactory& f = factory ? *factory : standard;
   try {
-    for (int s = 0; s < NUM_SLOTS; ++s) d_solvers[s] = f.make(s, config, manager, dpll, s == ARR ? d_solvers[EUF] : nullptr);
+    for (int s = 0; s < NUM_SLOTS; ++s)
+      d_solvers[s] = f.make(s, config, manager, dpll, s == ARR ? d_solvers[EUF] : nullptr);
     // The model computer of theory combination is handed to the array
     // solver here once models across theories exist.
     d_enabled[EUF] = config->euf.enabled;

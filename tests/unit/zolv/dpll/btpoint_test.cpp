@@ -95,7 +95,7 @@ TEST(DpllBtpoints, ClausesOfAPointGoWithItAndOtherLearntClausesStay)
   auto& d = *e.dpll;
   std::vector<int> vars;
   for (int i = 0; i < 40; ++i)
-    vars.push_back(e.var_of(e.m.make_constant(e.m.make_symbol("b" + std::to_string(i), e.m.get_bool_type()))));
+    vars.push_back(e.var_of(e.m.make_constant(e.m.make_symbol(zolv_test::numbered("b", i), e.m.get_bool_type()))));
   std::mt19937 g(5);
   for (auto c : random_clauses(g, vars, 150)) d.add_clause_inplace(c, false, true);
   auto base = d.problem_clauses();
@@ -157,7 +157,8 @@ struct Pool {
         atoms.push_back(t.le(x, c));
         atoms.push_back(t.eq(x, c));
       }
-    for (int i = 0; i < 3; ++i) atoms.push_back(t.m.make_constant(t.m.make_symbol("p" + std::to_string(i), t.m.get_bool_type())));
+    for (int i = 0; i < 3; ++i)
+      atoms.push_back(t.m.make_constant(t.m.make_symbol(zolv_test::numbered("p", i), t.m.get_bool_type())));
   }
 };
 
@@ -165,6 +166,15 @@ struct TLit {
   std::size_t atom;
   bool neg;
 };
+
+// At least `least` and fewer than `least + spread` random literals of the pool.
+std::vector<TLit> random_tlits(std::mt19937& g, const Pool& pool, int least, int spread)
+{
+  std::vector<TLit> out;
+  for (int k = 0, m = least + static_cast<int>(g() % static_cast<unsigned>(spread)); k < m; ++k)
+    out.push_back({g() % pool.atoms.size(), g() % 2 == 0});
+  return out;
+}
 
 template <class E>
 std::vector<Lit> to_lits(E& e, const Pool& pool, const std::vector<TLit>& c)
@@ -196,16 +206,13 @@ TEST(DpllBtpoints, FinalConflictsAreUnsatisfiableAssumptionsOnTheirOwn)
     std::vector<std::vector<TLit>> clauses;
     int n = 2 + static_cast<int>(g() % 6);
     for (int i = 0; i < n; ++i) {
-      std::vector<TLit> c;
-      for (int k = 0, m = 1 + static_cast<int>(g() % 3); k < m; ++k) c.push_back({g() % pool.atoms.size(), g() % 2 == 0});
-      clauses.push_back(c);
+      clauses.push_back(random_tlits(g, pool, 1, 3));
     }
     for (const auto& c : clauses) {
       auto lits = to_lits(e, pool, c);
       e.dpll->add_clause_inplace(lits, false, true);
     }
-    std::vector<TLit> assumptions;
-    for (int k = 0, m = 1 + static_cast<int>(g() % 4); k < m; ++k) assumptions.push_back({g() % pool.atoms.size(), g() % 2 == 0});
+    std::vector<TLit> assumptions = random_tlits(g, pool, 1, 4);
     std::vector<Lit> as = to_lits(e, pool, assumptions);
     bool sat = e.dpll->solve(as);
     EXPECT_EQ(sat, fresh_answer(clauses, assumptions));
@@ -288,14 +295,12 @@ TEST(DpllBtpoints, RandomPushAddSolvePopSequencesAnswerAsFreshEngines)
         e.dpll->pop_backtrack_point();
         scopes.pop_back();
       } else if (op <= 3) {
-        std::vector<TLit> c;
-        for (int k = 0, m = 1 + static_cast<int>(g() % 3); k < m; ++k) c.push_back({g() % pool.atoms.size(), g() % 2 == 0});
+        std::vector<TLit> c = random_tlits(g, pool, 1, 3);
         auto lits = to_lits(e, pool, c);
         e.dpll->add_clause_inplace(lits, false, true);
         scopes.back().push_back(c);
       } else {
-        std::vector<TLit> assumptions;
-        for (int k = 0, m = static_cast<int>(g() % 3); k < m; ++k) assumptions.push_back({g() % pool.atoms.size(), g() % 2 == 0});
+        std::vector<TLit> assumptions = random_tlits(g, pool, 0, 3);
         std::vector<std::vector<TLit>> all;
         for (const auto& s : scopes) all.insert(all.end(), s.begin(), s.end());
         std::vector<Lit> as = to_lits(e, pool, assumptions);

@@ -25,6 +25,15 @@ namespace zolv_test {
 using zolv::Term;
 using zolv::TheoryLit;
 
+// "<prefix><n>", built without operator+ on a temporary (which GCC 12
+// misreads as an overlapping copy at -O2).
+inline std::string numbered(const char* prefix, int n)
+{
+  std::string s(prefix);
+  s += std::to_string(n);
+  return s;
+}
+
 // The atoms of the test theory, built without simplification.
 struct SmallIntTerms {
   zolv::TermManager& m;
@@ -34,7 +43,7 @@ struct SmallIntTerms {
   SmallIntTerms(zolv::TermManager& m, int nvars, int domain) : m(m), domain(domain)
   {
     for (int i = 0; i < nvars; ++i)
-      vars.push_back(m.make_constant(m.make_symbol("x" + std::to_string(i), m.get_int_type())));
+      vars.push_back(m.make_constant(m.make_symbol(numbered("x", i), m.get_int_type())));
   }
   const Term* le(int x, int c) { return m.make_leq(vars[static_cast<std::size_t>(x)], m.make_number(c)); }
   const Term* eq(int x, int c) { return m.make_equal(vars[static_cast<std::size_t>(x)], m.make_number(c)); }
@@ -166,7 +175,8 @@ class SmallIntTheory : public zolv::TheorySolver {
     pending.erase(pending.begin());
     LemmaInfo info;
     info.id = reinterpret_cast<void*>(static_cast<std::uintptr_t>(++lemma_serial));
-    info.flags = out.size() == 1 ? static_cast<unsigned char>(zolv::TheorySolver::LemmaInfo::PERMANENT) : opt.lemma_flags;
+    const unsigned char permanent = zolv::TheorySolver::LemmaInfo::PERMANENT;
+    info.flags = out.size() == 1 ? permanent : opt.lemma_flags;
     alive_lemmas.push_back(info.id);
     given_lemmas.push_back(out);
     return info;

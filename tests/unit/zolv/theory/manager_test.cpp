@@ -50,7 +50,10 @@ struct Recorder : TheorySolver {
     i.id = reinterpret_cast<void*>(static_cast<std::uintptr_t>(++serial));
     return i;
   }
-  void retract_lemma(void* id) override { note("retract lemma " + std::to_string(reinterpret_cast<std::uintptr_t>(id))); }
+  void retract_lemma(void* id) override
+  {
+    note("retract lemma " + std::to_string(reinterpret_cast<std::uintptr_t>(id)));
+  }
   const char* get_name() const override { return names[slot]; }
   Stats get_stats() const override { return {{"own", "7"}}; }
   void note(const std::string& s) { log->push_back(std::to_string(slot) + ": " + s); }
