@@ -348,11 +348,27 @@ bool DpllPreprocessor::is_pending(const Clause& c) const
 
 bool DpllPreprocessor::is_pending_unit_clause(int v) const
 {
-  for (const Clause* c : pending_units)
-    if (c->size() > 0 && var((*c)[0]) == v) return true;
-  for (const Clause* c : solver->pending_units)
-    if (c->size() > 0 && var((*c)[0]) == v) return true;
-  return false;
+  // A mark may outlive its clause (the lists were asserted meanwhile): the
+  // answer is then a cautious yes.
+  return static_cast<std::size_t>(v) < pending_first.size() && pending_first[static_cast<std::size_t>(v)];
+}
+
+void DpllPreprocessor::mark_pending_first(const Clause* c)
+{
+  if (c->size() == 0) return;
+  std::size_t v = static_cast<std::size_t>(var((*c)[0]));
+  if (v >= pending_first.size()) pending_first.resize(std::max(v + 1, 2 * pending_first.size()), 0);
+  if (pending_first[v]) return;
+  pending_first[v] = 1;
+  pending_first_vars.push_back(static_cast<int>(v));
+}
+
+void DpllPreprocessor::mark_pending_units()
+{
+  for (int v : pending_first_vars) pending_first[static_cast<std::size_t>(v)] = 0;
+  pending_first_vars.clear();
+  for (const Clause* c : pending_units) mark_pending_first(c);
+  for (const Clause* c : solver->pending_units) mark_pending_first(c);
 }
 
 void DpllPreprocessor::mark_satisfied_clauses_as_dropped()
@@ -461,6 +477,7 @@ void DpllPreprocessor::add_clause_to_problem(Clause* c)
       pending_shortened.push_back(c);
     else
       pending_units.push_back(c);
+    mark_pending_first(c);
   }
   ++stats.clauses_added;
   solver->attach_clause(*c);
@@ -634,6 +651,7 @@ bool DpllPreprocessor::boolean_preprocessing_loop()
 {
   if (solver->pending_theory_lemmas()) return true;
   if (solver->unsat_level >= 0) return false;
+  mark_pending_units();
   resync_with_trail();
   if (!add_pending_shortend_clauses()) return false;
   occurs.clean_all();

@@ -171,6 +171,9 @@ class DpllPreprocessor {
   int check_satsified(const Clause& c, int& level, Lit& unit) const;
   bool is_pending(const Clause& c) const;
   bool is_pending_unit_clause(int var) const;
+  // The first variables of both pending-unit lists, marked so that the
+  // question above is answered without walking the lists per candidate.
+  void mark_pending_units();
   std::uint32_t get_number_of_active_occurences(int var) const
   {
     return n_occ[2 * static_cast<std::size_t>(var)] + n_occ[2 * static_cast<std::size_t>(var) + 1];
@@ -221,6 +224,7 @@ class DpllPreprocessor {
   void updates_occurence_stats_following_clause_removal(Clause* c);
   void update_elim_heap(int v);
   void purge_stale_entries(Clause* c);
+  void mark_pending_first(const Clause* c);
   bool eligible(int v) const;
   void touch_eliminated(int v);
   void set_state(Clause* c, std::uint32_t s) { c->set_pp_state(s); }
@@ -263,6 +267,8 @@ class DpllPreprocessor {
   std::vector<bool> frozen, rejected, touched;
   int grow_limit, clause_size_limit, subsumption_size_limit;
   std::vector<Lit> scratch;
+  std::vector<std::uint8_t> pending_first;
+  std::vector<int> pending_first_vars;
 };
 
 }  // namespace zolv

@@ -120,6 +120,7 @@ void DpllPreprocessor::add_resolvant(Clause* c)
     // then restored: it is touched.
     if (c->size() == 1 && has_been_eliminated(var((*c)[0]))) touch_eliminated(var((*c)[0]));
     solver->pending_units.push_back(c);
+    mark_pending_first(c);
     c->set_pp_state(DROPPED);
     Clause::release(c);
     return;
@@ -194,6 +195,7 @@ bool DpllPreprocessor::perform_reelimination()
   if (first_touched_elim == -1) return true;
   // A conflict among the engine's units is unsatisfiability at the root.
   if (!solver->pending_units.empty() && !solver->add_pending_units()) return false;
+  mark_pending_units();
   stats.reelim_calls = stats.not_reappeared = stats.reeliminated = stats.not_reeliminated = 0;
   bool unsat = false;
   std::size_t reached = 0;

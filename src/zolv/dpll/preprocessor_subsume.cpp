@@ -171,6 +171,7 @@ bool DpllPreprocessor::strenghten_clause(Clause* dp, Lit lit)
       for (Lit b : solver->btpoint_lits)
         if (var(b) == var(u)) return false;
       pending_units.push_back(dp);
+      mark_pending_first(dp);
       return true;
     }
     lbool val = solver->value(u);
@@ -190,6 +191,7 @@ bool DpllPreprocessor::strenghten_clause(Clause* dp, Lit lit)
         pending_shortened.push_back(dp);
       else
         pending_units.push_back(dp);
+      mark_pending_first(dp);
       return true;
     }
     solver->unchecked_enqueue(d[0], dp);
