@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "zolv/dpll/dpllsolver.h"
+#include "zolv/dpll/preprocessor.h"
 #include "zolv/terms/termmanager.h"
 #include "zolv/theory/theorymanager.h"
 
@@ -27,6 +28,7 @@ inline std::size_t uv(dpll::Lit l) { return static_cast<std::size_t>(dpll::var(l
 void DpllSolver::unchecked_enqueue(Lit p, Clause* reason)
 {
   std::size_t v = uv(p);
+  if (preprocessor && !preprocessor->reelimination_pending() && eliminated(static_cast<int>(v))) return;
   assigns[v] = static_cast<lbool>(sign(p));
   levels[v] = static_cast<int>(level_starts.size());
   reasons[v] = reason;
@@ -45,6 +47,7 @@ void DpllSolver::new_decision_level()
 
 void DpllSolver::cancel_until(unsigned level)
 {
+  if (preprocessor && level < btpoint_lits.size()) preprocessor->note_root_backtrack();
   if (theory_manager) {
     for (unsigned d = decision_level(); d > level && !theory_trail_stack.empty(); --d) {
       theory_trail_size = theory_trail_stack.back();
@@ -63,7 +66,8 @@ void DpllSolver::cancel_until(unsigned level)
       assigns[v] = l_Undef;
       trail_pos[v] = -1;
       reasons[v] = nullptr;
-      if (decision[v] && !order_heap.in_heap(static_cast<int>(v))) order_heap.insert(static_cast<int>(v));
+      if (decision[v] && !order_heap.in_heap(static_cast<int>(v)) && !eliminated(static_cast<int>(v)))
+        order_heap.insert(static_cast<int>(v));
     }
     qhead = start;
     trail.resize(start);
@@ -436,12 +440,12 @@ DpllSolver::Lit DpllSolver::pick_branch_lit()
     return s == l_False || s == l_Undef;
   };
   for (int v : preferred) {
-    if (v >= num_vars() || !(assigns[static_cast<std::size_t>(v)] & 2)) continue;
+    if (v >= num_vars() || !(assigns[static_cast<std::size_t>(v)] & 2) || eliminated(v)) continue;
     lbool f = forced_phase[static_cast<std::size_t>(v)];
     return make_lit(v, f != l_Undef ? f == l_False : saved_sign(v));
   }
   auto valid = [this](int v) {
-    return (assigns[static_cast<std::size_t>(v)] & 2) && decision[static_cast<std::size_t>(v)];
+    return (assigns[static_cast<std::size_t>(v)] & 2) && decision[static_cast<std::size_t>(v)] && !eliminated(v);
   };
   int next = -1;
   bool random_phase = false;
@@ -636,6 +640,7 @@ lbool DpllSolver::do_solve(const std::vector<Lit>& assume)
   model.clear();
   final_conflict.clear();
   release_unsat_proof();
+  preprocessing_done = false;
   assumptions = assume;
   const std::string rule(77, '=');
   if (logger->verbosity() >= 2) log(2) << rule.c_str() << endlog;

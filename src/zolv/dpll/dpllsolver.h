@@ -31,6 +31,8 @@ namespace zolv {
 class Term;
 class TermManager;
 class TheoryManager;
+class DpllPreprocessor;
+class ExternalDpllEngineHook;
 
 class DpllSolver {
  public:
@@ -149,6 +151,7 @@ class DpllSolver {
 
   Stats get_stats() const { return stats; }
   dpll::GhostFilter* get_ghost_filter() const { return ghost_filter; }
+  DpllPreprocessor* get_preprocessor() const { return preprocessor; }
 
   // Read-only views of the state.
   lbool value(Lit l) const
@@ -249,6 +252,11 @@ class DpllSolver {
 
  private:
   typedef ReallocVector<Watch> WatchList;
+  // The SAT-level preprocessor works on the clause database and the trail.
+  friend class DpllPreprocessor;
+  // The external-engine hook mirrors the outside trail in these members.
+  friend class ExternalDpllEngineHook;
+  bool eliminated(int v) const;
 
   // A new clause in the problem or learnt list, attached when asked; a
   // failed allocation leaves both lists and the watches as they were.
@@ -332,6 +340,8 @@ class DpllSolver {
   std::vector<Lit> analyze_stack, analyze_clear, learnt_buffer;
   dpll::IntSet level_set;
   std::vector<Clause*> pending_units;
+  DpllPreprocessor* preprocessor = nullptr;
+  bool preprocessing_done = false;
 
   // Theory interplay and backtrack points.
   // The backtrack-point literal a clause over lits is tied to, or lit_Undef.

@@ -3,6 +3,7 @@
 // implications on the trail (eager or lazily explained), and lemmas, each
 // tied to the backtrack point under which its newest variable was made.
 #include "zolv/dpll/dpllsolver.h"
+#include "zolv/dpll/preprocessor.h"
 
 #include <algorithm>
 
@@ -90,7 +91,7 @@ DpllSolver::Clause* DpllSolver::get_theory_conflict()
   }
   theory_lits.resize(j);
   check_literals(theory_lits);
-  Clause* c = dpll::Clause_new(false, next_clause_id++, theory_lits, true, true);
+  Clause* c = dpll::Clause_new(preprocessor != nullptr, next_clause_id++, theory_lits, true, true);
   if (proof_logging) store_theory_proof(c, theory_manager->get_conflict_proof());
   c->set_lbd(compute_lbd(theory_lits));
   if (c->size() >= 2) {
@@ -118,7 +119,7 @@ DpllSolver::Clause* DpllSolver::get_theory_reason(Lit lit, bool now)
   }
   theory_lits.resize(j);
   check_literals(theory_lits);
-  Clause* c = dpll::Clause_new(false, next_clause_id++, theory_lits, true, true);
+  Clause* c = dpll::Clause_new(preprocessor != nullptr, next_clause_id++, theory_lits, true, true);
   if (proof_logging) store_theory_proof(c, theory_manager->get_implied_proof(lit));
   level_set.begin_pass();
   level_set.add(value(lit) & 2 ? static_cast<int>(decision_level()) : levels[static_cast<std::size_t>(var(lit))]);
@@ -163,13 +164,21 @@ lbool DpllSolver::add_theory_lemmas()
     result = l_True;
     bool first = true, second = true;
     int id = next_theory_lemma(lits, &first, &second);
+    int tag_var = -1;
     if (!btpoint_lits.empty()) {
       Lit tag = first && ghost_filter ? btpoint_lits.back() : btpoint_tag(lits);
-      if (tag != lit_Undef) lits.push_back(negate(tag));
+      if (tag != lit_Undef) {
+        lits.push_back(negate(tag));
+        tag_var = var(tag);
+      }
     }
     check_literals(lits);
     sort_theory_clause(lits);
-    Clause* c = dpll::Clause_new(false, next_clause_id++, lits, !second, true);
+    Clause* c = dpll::Clause_new(preprocessor != nullptr, next_clause_id++, lits, !second, true);
+    if (preprocessor) {
+      c->set_pp_btpoint_var(tag_var);
+      if (!c->learnt()) c->recompute_signature();
+    }
     if (id != 0) theory_lemma_map[c->id()] = id;
     if (proof_logging) {
       if (id != 0) {
@@ -196,8 +205,8 @@ lbool DpllSolver::add_theory_lemmas()
         if (ghost_level == -1 || ghost_level >= j) ghost_level = std::max(0, j - 1);
       }
     }
-    // The SAT-level preprocessor is told permanent lemmas here.
     (second ? clauses : learnts).push_back(c);
+    if (second && preprocessor) preprocessor->tell_clause(c);
     if (first && ghost_filter) {
       ghost_filter->tell_clause(c);
       for (int v : vars_to_reinsert)
@@ -255,7 +264,15 @@ lbool DpllSolver::add_theory_lemmas()
   }
   if (ghost_level != -1 && static_cast<unsigned>(ghost_level) < decision_level())
     cancel_until(static_cast<unsigned>(ghost_level));
-  // A re-elimination pending in the SAT-level preprocessor runs here.
+  if (preprocessor && preprocessor->reelimination_pending()) {
+    if (!pending_units.empty()) add_pending_units();
+    cancel_until(static_cast<unsigned>(btpoint_lits.size()));
+    preprocessor->resync_with_trail();
+    preprocessor->mark_satisfied_clauses_as_dropped();
+    bool ok = preprocessor->perform_reelimination();
+    preprocessor->clean_solver_database();
+    if (!ok) return l_False;
+  }
   std::size_t p = clauses.size() / 3;
   learnt_cap = std::max(learnt_cap, p < 1000 ? std::size_t(50000) : 50 * p);
   return result;
