@@ -1,14 +1,13 @@
 // Options of the contract add-on.
 #include "addons/kesto/kestoOpt.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "core/cinit/TamrixCore.h"
 #include "core/cinit/TamrixEnv.h"
 #include "core/opt/opt.h"
 #include "core/utils/StreamMgr.h"
+#include "core/utils/utils.h"
 
 bool kesto_opt_make_warnings_errors_trigger(OptsHandler_ptr opts, const char *name,
                                             const char *value, OptionTriggerAction action,
@@ -33,8 +32,7 @@ bool kesto_opt_make_warnings_errors_trigger(OptsHandler_ptr opts, const char *na
     case TRIGGER_READ:
       return true;
   }
-  std::fprintf(stderr, "%s:%d:%s: reached invalid code\n", __FILE__, __LINE__, __func__);
-  std::exit(4);
+  error_unreachable_code();
 }
 
 bool Kesto_init_opt(TamrixEnv_ptr env)

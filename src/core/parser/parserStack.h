@@ -32,6 +32,18 @@ inline void parser_stack_free(void *block)
   std::free(block);
 }
 
+inline void *parser_stack_realloc(void *block, std::size_t size)
+{
+  if (block == nullptr) return parser_stack_alloc(size);
+  void *grown = std::realloc(block, size);
+  if (grown == nullptr) return nullptr;
+  std::vector<void *> &blocks = parser_stack_blocks();
+  auto it = std::find(blocks.rbegin(), blocks.rend(), block);
+  if (it != blocks.rend()) *it = grown;
+  else blocks.push_back(grown);
+  return grown;
+}
+
 // How many blocks are live now: the mark of a parse about to start.
 inline std::size_t parser_stack_mark() { return parser_stack_blocks().size(); }
 

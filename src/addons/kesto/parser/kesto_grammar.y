@@ -1,6 +1,13 @@
 /* Grammar of kzs contract specifications and of lone contract formulas. */
 %define api.prefix {kesto_yy}
 %define parse.error simple
+/* A quantifier's range may end in a name followed by the parenthesised body
+   (forall i in 0..n (p)) or in a call (forall i in 0..f(x) (p)): one token of
+   lookahead cannot tell them apart, so the parser forks there and keeps the
+   reading that completes. */
+%glr-parser
+%expect 2
+%expect-rr 2
 
 %code requires {
 #include "core/node/node.h"
@@ -24,6 +31,7 @@
 // Grown stacks are tracked so that a parse left by an error releases them.
 #define YYMALLOC parser_stack_alloc
 #define YYFREE parser_stack_free
+#define YYREALLOC parser_stack_realloc
 
 #define NM kesto_nodemgr()
 static node_ptr nl(int t, node_ptr l, node_ptr r, int line)
@@ -93,10 +101,6 @@ static bool dot_allowed(node_ptr left)
 
 /* Loosest first. The conditional's rule binds tighter than "->" and "<->"
    but looser than "|", while its "?" token is looser than everything. */
-/* A binder's set followed by "(" ends the binder: the parenthesis opens the
-   quantifier's body, not a call. */
-%nonassoc TOK_LP
-%nonassoc BINDER_PREC
 %left TOK_QUESTIONMARK TOK_COLON
 %nonassoc SUCHTHAT_PREC
 %right TOK_IMPLIES
@@ -336,8 +340,8 @@ expr
   ;
 
 binder
-  : TOK_ATOM TOK_SETIN identifier %prec BINDER_PREC { $$ = nl(PENNOX_IN, $1, $3, $2); }
-  | TOK_ATOM TOK_SETIN range %prec BINDER_PREC { $$ = nl(PENNOX_IN, $1, $3, $2); }
+  : TOK_ATOM TOK_SETIN identifier { $$ = nl(PENNOX_IN, $1, $3, $2); }
+  | TOK_ATOM TOK_SETIN range { $$ = nl(PENNOX_IN, $1, $3, $2); }
   | TOK_ATOM TOK_OFTYPE TOK_ATOM { $$ = nl(PENNOX_OF_TYPE, $1, $3, $2); }
   ;
 

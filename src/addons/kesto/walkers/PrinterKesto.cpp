@@ -2,7 +2,6 @@
 // through the master printer.
 #include "addons/kesto/walkers/walkers.h"
 
-#include <cstdlib>
 
 #include "core/cinit/TamrixEnv.h"
 #include "core/node/printers/PrinterBase_private.h"
@@ -29,7 +28,39 @@ struct Out {
     if (ok) ok = printer_base_throw_print_node(p, child, priority);
     return *this;
   }
+  Out &n(node_ptr child, int at)
+  {
+    if (ok) ok = printer_base_throw_print_node(p, child, at);
+    return *this;
+  }
 };
+
+// The framework's printer always encloses the Boolean and binary temporal
+// operators; a connection's right-hand side stands alone, so its outermost
+// operator is written bare (operands keep that operator's priority).
+void print_statement_formula(Out &o, node_ptr f)
+{
+  const char *text = nullptr;
+  int q = 0;
+  switch (node_get_type(f)) {
+    case AND: text = "&"; q = 6; break;
+    case OR: text = "|"; q = 5; break;
+    case IMPLIES: text = "->"; q = 4; break;
+    case IFF: text = "<->"; q = 4; break;
+    case XOR: text = "xor"; q = 4; break;
+    case XNOR: text = "xnor"; q = 4; break;
+    case S: text = "S"; q = 8; break;
+    case U: text = "U"; q = 8; break;
+    case T: text = "T"; q = 8; break;
+    case V: text = "V"; q = 8; break;
+    default: break;
+  }
+  if (text == nullptr || car(f) == nullptr || cdr(f) == nullptr) {
+    o.n(f);
+    return;
+  }
+  o.n(car(f), q).s(" ").s(text).s(" ").n(cdr(f), q);
+}
 
 }  // namespace
 
@@ -67,7 +98,11 @@ static bool printer_kesto_print_node(PrinterBase_ptr self, node_ptr n, int prior
       o.n(cdr(cdr(n))).s(";");
       break;
     case 7557: o.s("SUB ").n(car(n)).s(" : ").n(cdr(n)).s(";"); break;
-    case 7558: o.s("CONNECTION ").n(car(n)).s(" := ").n(cdr(n)).s(";"); break;
+    case 7558:
+      o.s("CONNECTION ").n(car(n)).s(" := ");
+      print_statement_formula(o, cdr(n));
+      o.s(";");
+      break;
     case 7559: o.s("REFINE \n").n(car(n)).n(cdr(n)).s(";"); break;
     case 7560: o.s("change \n").n(car(n)); break;
     case 7561: o.s("PROVIDED ").n(car(n)); break;
@@ -87,7 +122,7 @@ static bool printer_kesto_print_node(PrinterBase_ptr self, node_ptr n, int prior
         case 2: o.s("IN "); break;
         case 3: o.s("OUT "); break;
         case 4: break;
-        default: std::exit(4);  // no reader builds another direction
+        default: error_unreachable_code();  // no reader builds another direction
       }
       o.n(cdr(n));
       break;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "addons/kesto/parser/kestoParser.h"
+#include "addons/kesto/parser/kestoParserInt.h"
 #include "core/cinit/TamrixEnv.h"
 #include "core/node/node.h"
 #include "core/opt/OptsHandler.h"
@@ -97,6 +98,15 @@ TEST_F(KzsReader, FormulaTrees)
       {"exists i in s such that a ? b : c", "(154 (153 (7509 (7510 i s) a) b) c)"},
       {"forall i in s (p)", "(7508 (7510 i s) p)"},
       {"exists i in 0..3 (p(i))", "(7509 (7510 i (148 0 3)) (242 p (144 i nil)))"},
+      // A range ending in a name or starting with a call, before the body.
+      {"forall i in 0..n (p)", "(7508 (7510 i (148 0 n)) p)"},
+      {"exists i in 0..n (p & q)", "(7509 (7510 i (148 0 n)) (168 p q))"},
+      {"forall i in 0..f(x) (p)", "(7508 (7510 i (148 0 (242 f (144 x nil)))) p)"},
+      {"forall i in f(x)..n (p)", "(7508 (7510 i (148 (242 f (144 x nil)) n)) p)"},
+      {"forall i in 0..n (p) (q)", "(7508 (7510 i (148 0 (242 n (144 p nil)))) q)"},
+      {"forall i in 1..* (p)", "(7508 (7510 i (148 1 (7514 nil nil))) p)"},
+      {"exists i in s such that p(i)", "(7509 (7510 i s) (242 p (144 i nil)))"},
+      {"exists i in 0..n such that q", "(7509 (7510 i (148 0 n)) q)"},
       {"a V b", "(169 (177 (169 a nil) (169 b nil)) nil)"},
       {"a T b", "(169 (176 (169 a nil) (169 b nil)) nil)"},
       {"f(a, b, c)", "(242 f (144 c (144 b (144 a nil))))"},
@@ -125,6 +135,7 @@ TEST_F(KzsReader, SyntaxErrorsAndKindChecks)
       "next(a & b)", "f(G x)", "time_until(p)", "there exists i of type integer such that p",
       "a union b", "REFINE", "for  all i in s (p)", "f((G x))", "count(next(x))",
       "next(next(x))", "!a = b", "change(x) = y", "(a + b).c", "12345678901234567890",
+      "forall i in 0..n", "forall i in 0..n (p", "forall i in 0..n (p))",
   };
   for (const char *t : rejected) EXPECT_NE(read(t, true), 0) << t;
 }
@@ -208,6 +219,20 @@ TEST_F(KzsReader, DeepInputs)
   // The parser's exhausted-stack result 2 reaches the caller as a failed read.
   EXPECT_EQ(read(deep, true), 1);
   EXPECT_NE(err().find("memory exhausted"), std::string::npos);
+  // The parser itself tells exhaustion (2) from a syntax error (1).
+  for (const auto &[text, want] : {std::pair<std::string, int>{"COMPONENT A INTERFACE CONTRACT c assume : " + deep +
+                                                                   "; guarantee : b;", 2},
+                                   {"COMPONENT A INTERFACE x boolean;", 1},
+                                   {"COMPONENT A INTERFACE x : boolean;", 0}}) {
+    __kesto_parser_env__ = env;
+    kesto_parsed = nullptr;
+    kesto_yylineno = 1;
+    kesto_start_token = 0;
+    YY_BUFFER_STATE buffer = kesto_yy_scan_string(text.c_str());
+    EXPECT_EQ(kesto_yyparse(), want) << text.substr(0, 40);
+    kesto_yy_delete_buffer(buffer);
+  }
+  err();
 }
 
 TEST_F(KzsReader, Files)

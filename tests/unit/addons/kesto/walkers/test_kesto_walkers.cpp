@@ -65,7 +65,7 @@ class KestoWalkers : public ::testing::Test {
 TEST_F(KestoWalkers, FormulasSurviveThePrinterAndTheReader)
 {
   const char *rows[] = {
-      "a", "TRUE", "FALSE", "12", "0ub8_101", "0sd16_12", "f'1/2", "1.5", "1e5", "STEP",
+      "a", "TRUE", "FALSE", "12", "0ud8_5", "0sd16_12", "0ud64_18446744073709551615", "f'1/2", "1.5", "1e5", "STEP",
       "change(x)", "rise(x)", "fall(x)", "!a", "a | b", "a & b", "a -> b", "a <-> b",
       "a U b", "a S b", "a V b", "a T b", "X a", "F a", "G a", "O a", "H a", "Y a", "never a",
       "a = b", "a != b", "a < b", "a > b", "a <= b", "a >= b", "a * b", "a / b", "a mod b",
@@ -83,13 +83,23 @@ TEST_F(KestoWalkers, FormulasSurviveThePrinterAndTheReader)
     node_ptr second = read(text, true);
     ASSERT_NE(second, nullptr) << row << " printed as " << text << "\n" << err();
     node_ptr norm2 = MasterNormalizer_normalize_node(normalizer, second);
-    // Word constants keep the base they were written in, and the printer
-    // writes decimal: those compare by text only.
-    const int t = node_get_type(norm1);
-    if (t != NUMBER_UNSIGNED_WORD && t != NUMBER_SIGNED_WORD) {
-      EXPECT_EQ(norm1, norm2) << row << " printed as " << text;
-    }
+    EXPECT_EQ(norm1, norm2) << row << " printed as " << text;
     EXPECT_EQ(print(norm2), text) << row;
+  }
+}
+
+TEST_F(KestoWalkers, WordConstantsPrintInTheOutputBase)
+{
+  // Word constants are shared by their literal text, so a literal in another
+  // base comes back as the printer's decimal literal of the same value.
+  const struct { const char *in, *out; } rows[] = {
+      {"0ub8_101", "0ud8_5"}, {"0b_1", "0ud1_1"}, {"0sb4_1111", "-0sd4_1"}, {"0h_fF", "0ud8_255"},
+      {"0o6_77", "0ud6_63"},
+  };
+  for (const auto &r : rows) {
+    node_ptr first = read(r.in, true);
+    ASSERT_NE(first, nullptr) << r.in << "\n" << err();
+    EXPECT_EQ(print(first), r.out) << r.in;
   }
 }
 
@@ -99,14 +109,23 @@ TEST_F(KestoWalkers, ConnectionsPrintAndNormalise)
   ASSERT_NE(spec, nullptr) << err();
   node_ptr connection = car(car(cdr(cdr(car(cdr(spec))))));
   ASSERT_EQ(node_get_type(connection), 7558);
-  // The framework's printer always encloses a conjunction.
-  EXPECT_EQ(print(connection), "CONNECTION x := (a & b);");
+  EXPECT_EQ(print(connection), "CONNECTION x := a & b;");
   node_ptr n1 = MasterNormalizer_normalize_node(normalizer, connection);
   node_ptr spec2 = read("COMPONENT A INTERFACE REFINEMENT\n\n DEFINE\n x\n :=\n a &\n b;", false);
   ASSERT_NE(spec2, nullptr) << err();
   node_ptr n2 =
       MasterNormalizer_normalize_node(normalizer, car(car(cdr(cdr(car(cdr(spec2)))))));
   EXPECT_EQ(n1, n2);
+  // Only the outermost operator goes bare; operands keep their enclosures.
+  const struct { const char *in, *out; } rhs[] = {
+      {"a & b & c", "(a & b) & c"}, {"a -> b | c", "a -> (b | c)"}, {"a U b", "a U b"},
+      {"a = b", "a = b"}, {"!(a & b)", "!(a & b)"}, {"x[1]", "x[1]"}, {"G (a & b)", " G (a & b)"},
+  };
+  for (const auto &r : rhs) {
+    node_ptr s = read(std::string("COMPONENT A INTERFACE REFINEMENT DEFINE y := ") + r.in + ";", false);
+    ASSERT_NE(s, nullptr) << r.in << err();
+    EXPECT_EQ(print(car(car(cdr(cdr(car(cdr(s))))))), std::string("CONNECTION y := ") + r.out + ";");
+  }
   node_ptr params = read("COMPONENT A INTERFACE PARAMETER f : integer;", false);
   ASSERT_NE(params, nullptr);
   EXPECT_EQ(print(car(car(cdr(car(cdr(params)))))), "PARAMETER \nfinteger;");

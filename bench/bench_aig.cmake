@@ -1,0 +1,1 @@
+set(BENCH_DEPS_bench_aig qorvy_zolv_rewriting)

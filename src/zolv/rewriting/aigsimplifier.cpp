@@ -1,0 +1,170 @@
+// Term to graph and back, both as iterative post-order walks with a cache
+// per call, so that formula depth never deepens the call stack and shared
+// sub-terms are translated once.
+#include "zolv/rewriting/aigsimplifier.h"
+
+#include <sstream>
+#include <vector>
+
+namespace zolv {
+
+typedef AigManager::Lit Lit;
+
+TermAigSimplifier::TermAigSimplifier(TermManager* tm, AigManager* aig)
+    : d_tm(tm), d_aig(aig), d_next_var(1), d_owns_aig(aig == nullptr)
+{
+  if (!d_aig) d_aig = new AigManager();
+}
+
+TermAigSimplifier::~TermAigSimplifier()
+{
+  if (d_owns_aig) delete d_aig;
+}
+
+unsigned long TermAigSimplifier::aig_var(const Term* atom)
+{
+  auto it = d_atom2var.find(atom);
+  if (it != d_atom2var.end()) return d_aig->aig_var(it->second);
+  int v = d_next_var;
+  // Both records go in before the counter moves, so that a failed insert
+  // leaves no half-assigned index behind.
+  d_var2atom[v] = atom;
+  d_atom2var[atom] = v;
+  ++d_next_var;
+  return d_aig->aig_var(v);
+}
+
+const Term* TermAigSimplifier::aig_term(int index) const
+{
+  auto it = d_var2atom.find(index);
+  if (it == d_var2atom.end()) {
+    std::ostringstream msg;
+    msg << "internal error: graph variable " << index << " was not assigned by this AIG simplifier";
+    throw error(msg.str());
+  }
+  return it->second;
+}
+
+unsigned long TermAigSimplifier::term2aig(const Term* formula)
+{
+  hsh::HashMap<const Term*, Lit> cache;
+  cache[d_tm->make_true()] = d_aig->aig_true();
+  cache[d_tm->make_false()] = d_aig->aig_false();
+  std::vector<const Term*> stack{formula};
+  std::vector<Lit> args;
+  while (!stack.empty()) {
+    const Term* t = stack.back();
+    if (cache.find(t) != cache.end()) {
+      stack.pop_back();
+      continue;
+    }
+    const SymbolTag::tag tag = d_tm->get_tag(t->get_symbol());
+    const bool boolean = tag == SymbolTag::AND || tag == SymbolTag::OR || tag == SymbolTag::NOT || tag == SymbolTag::IFF;
+    Lit r;
+    if (boolean) {
+      const std::size_t n = t->get_arity();
+      bool pushed = false;
+      args.clear();
+      for (std::size_t i = 0; i < n; ++i) {
+        auto it = cache.find(t->get_child(i));
+        if (it == cache.end()) {
+          stack.push_back(t->get_child(i));
+          pushed = true;
+        } else {
+          args.push_back(it->second);
+        }
+      }
+      if (pushed) continue;
+      switch (tag) {
+        case SymbolTag::AND:
+          r = args[0];
+          for (std::size_t i = 1; i < n; ++i) r = d_aig->aig_and(r, args[i]);
+          break;
+        case SymbolTag::OR:
+          r = args[0];
+          for (std::size_t i = 1; i < n; ++i)
+            r = AigManager::aig_not(d_aig->aig_and(AigManager::aig_not(r), AigManager::aig_not(args[i])));
+          break;
+        case SymbolTag::NOT: r = AigManager::aig_not(args[0]); break;
+        default: {
+          // Both true or both false.
+          Lit x = args[0], y = args[1];
+          Lit both = d_aig->aig_and(x, y);
+          Lit neither = d_aig->aig_and(AigManager::aig_not(x), AigManager::aig_not(y));
+          r = AigManager::aig_not(d_aig->aig_and(AigManager::aig_not(both), AigManager::aig_not(neither)));
+          break;
+        }
+      }
+    } else {
+      r = aig_var(t);
+    }
+    stack.pop_back();
+    cache[t] = r;
+  }
+  return cache.find(formula)->second;
+}
+
+const Term* TermAigSimplifier::aig2term(unsigned long literal)
+{
+  hsh::HashMap<Lit, const Term*> cache;
+  cache[d_aig->aig_true()] = d_tm->make_true();
+  cache[d_aig->aig_false()] = d_tm->make_false();
+  std::vector<Lit> stack{literal};
+  while (!stack.empty()) {
+    const Lit o = stack.back();
+    if (cache.find(o) != cache.end()) {
+      stack.pop_back();
+      continue;
+    }
+    const Term* r;
+    if (AigManager::aig_is_negated(o)) {
+      const Lit p = AigManager::aig_not(o);
+      auto it = cache.find(p);
+      if (it == cache.end()) {
+        stack.push_back(p);
+        continue;
+      }
+      const Term* z = it->second;
+      if (d_tm->get_tag(z->get_symbol()) == SymbolTag::AND && z->get_arity() == 2 &&
+          d_tm->get_tag(z->get_child(0)->get_symbol()) == SymbolTag::NOT &&
+          d_tm->get_tag(z->get_child(1)->get_symbol()) == SymbolTag::NOT) {
+        // De Morgan: not(not a and not b) is a or b.
+        r = d_tm->make_or(z->get_child(0)->get_child(0), z->get_child(1)->get_child(0));
+      } else {
+        r = d_tm->make_not(z);
+      }
+    } else {
+      const Aig_* n = AigManager::aig_node(o);
+      if (n->right) {
+        auto l = cache.find(n->left), rr = cache.find(n->right);
+        const bool hl = l != cache.end(), hr = rr != cache.end();
+        if (!hl || !hr) {
+          if (!hl) stack.push_back(n->left);
+          if (!hr) stack.push_back(n->right);
+          continue;
+        }
+        r = d_tm->make_and(l->second, rr->second);
+      } else {
+        r = aig_term(AigManager::aig_var_index(o));
+      }
+    }
+    stack.pop_back();
+    cache[o] = r;
+  }
+  return cache.find(literal)->second;
+}
+
+std::string TermAigSimplifier::aig2str(unsigned long literal) const
+{
+  std::string s = d_aig->aig2str(literal);
+  s += "\n";
+  for (auto it = d_var2atom.begin(); it != d_var2atom.end(); ++it) {
+    s += std::to_string(it->first);
+    s += " --> ";
+    s += it->second->to_shallow_str();
+    s += "\n";
+  }
+  return s;
+}
+
+}  // namespace zolv

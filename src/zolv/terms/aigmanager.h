@@ -1,0 +1,119 @@
+// And-inverter graphs of the solver: structurally hashed two-input AND nodes
+// with negation on the edges, three levels of local two-level rewriting on
+// construction (after Brummayer and Biere, "Local two-level and-inverter
+// graph minimization without blowup"), the pieces of 4-input cut-based
+// technology mapping used by the CNF conversions, and text and ASCII AIGER
+// writers.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "zolv/utils/hashmap.h"
+
+namespace zolv {
+
+// A node: an AND node has two child literals (right never 0); a leaf has
+// right = 0 and holds its variable index in left, index 0 being the
+// constant node (true).
+struct Aig_ {
+  std::uint64_t id;
+  std::uint64_t left;
+  std::uint64_t right;
+};
+
+// A cut of a node: at most 4 leaves (node handles, by decreasing node id)
+// and the node's function over them; leaf i is variable i of the table.
+struct Cut {
+  std::uint16_t truth;
+  std::int16_t size;
+  std::uint32_t signature;
+  std::uint64_t leaves[4];
+};
+
+class AigManager {
+ public:
+  // A literal: the address of a node with the negation in bit 0.
+  typedef std::uint64_t Lit;
+
+  struct AigStore_HashEq {
+    std::uint64_t operator()(const Aig_& n) const { return n.left + (n.right << 32); }
+    bool operator()(const Aig_& a, const Aig_& b) const { return a.left == b.left && a.right == b.right; }
+  };
+  typedef hsh::HashSet<Aig_, AigStore_HashEq, AigStore_HashEq> NodeStore;
+  typedef hsh::HashMap<std::uint64_t, std::int32_t> ParentMap;
+  typedef hsh::HashMap<std::uint64_t, std::vector<Cut>> CutMap;
+  // Entry t: the cube codes of a sum-of-products cover of the 4-input
+  // function with truth table t (code = d0*27 + d1*9 + d2*3 + d3, digit di
+  // of variable i: 2 absent, 1 positive, 0 negative).
+  typedef std::vector<std::vector<unsigned char>> SopTable;
+
+  AigManager();
+  ~AigManager();
+  AigManager(const AigManager&) = delete;
+  AigManager& operator=(const AigManager&) = delete;
+
+  Lit aig_true() const { return d_true; }
+  Lit aig_false() const { return d_false; }
+  static Lit aig_not(Lit a) { return a ^ 1; }
+  static bool aig_is_negated(Lit a) { return (a & 1) != 0; }
+  static const Aig_* aig_node(Lit a) { return reinterpret_cast<const Aig_*>(a & ~std::uint64_t(1)); }
+  static bool aig_is_leaf(Lit a) { return aig_node(a)->right == 0; }
+  // The variable index of a leaf (0 for the constant node).
+  static int aig_var_index(Lit a) { return static_cast<int>(static_cast<std::int32_t>(aig_node(a)->left)); }
+
+  Lit aig_var(int v);
+  Lit insert(const Aig_* n);
+  Lit aig_nosimpl_and(Lit a, Lit b);
+  Lit aig_and(Lit a, Lit b);
+  Lit aig_or(Lit a, Lit b) { return aig_not(aig_and(aig_not(a), aig_not(b))); }
+  Lit aig_iff(Lit a, Lit b);
+  // A leaf reports itself as its first child and 0 (no node) as its second.
+  static void aig_get_components(Lit a, bool* neg, const Aig_** node, Lit* c1, const Aig_** n1, bool* neg1, Lit* c2,
+                                 const Aig_** n2, bool* neg2);
+
+  // A result literal, or 0 when the level does not apply.
+  Lit simplify_1(Lit a, Lit b) const;
+  Lit simplify_2(Lit a, Lit b) const;
+  // Rewrites one operand in place; true when it did.
+  bool simplify_3(Lit& a, Lit& b) const;
+
+  // Cuts.
+  void init_cut(Lit a, Cut& cut) const;
+  static bool merge_cuts(const Cut& c1, const Cut& c2, Cut& out);
+  // True when cut is dominated by a cut of the list; removes the cuts of the
+  // list that cut dominates.
+  static bool filter_cut(const Cut& cut, std::vector<Cut>& cuts);
+  static void cut_compute_truth_table(Cut& cut, const Cut& c1, bool neg1, const Cut& c2, bool neg2);
+  static bool cut_minimize_support(Cut& cut, bool allow_empty);
+
+  // Mapping support.
+  static void find_parents(std::vector<Lit>& stack, Lit root, ParentMap& parents);
+  static bool is_shared(Lit node, const ParentMap& parents);
+  static void cnf_init_sop_data(SopTable& table);
+  // The table of this manager, built on first request.
+  const SopTable& sop_table();
+  static void compute_best_cuts(std::vector<Lit>& stack, Lit root, CutMap& cuts, ParentMap& parents,
+                                const SopTable& table);
+  static void get_nodes_in_mapping(std::vector<Lit>& stack, Lit root, CutMap& cuts, ParentMap& parents,
+                                   std::vector<Lit>& out);
+
+  // Output. Both walk the graph with explicit stacks.
+  std::string aig2str(Lit a) const;
+  // The cone of a as ASCII AIGER with one output; the constant node is
+  // written as the AIGER constant, never as an input.
+  void aig2aiger(Lit a, std::ostream& out) const;
+
+  std::uint64_t num_nodes() const { return d_store.size(); }
+
+ private:
+  NodeStore d_store;
+  std::uint64_t d_next_id;
+  Lit d_true, d_false;
+  std::unique_ptr<SopTable> d_sop;
+};
+
+}  // namespace zolv
