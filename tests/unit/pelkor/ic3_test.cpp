@@ -1143,7 +1143,9 @@ TEST(Ic3Hwmcc, VerdictsWithWitnesses)
   // only the fastest.
   const bool sweep = std::getenv("QORVY_SWEEP") != nullptr;
   const double limit = sweep ? 3.0 : kSanitized ? 0.1 : 0.5;
-  const int budget_ms = sweep ? 60000 : 3000;
+  // The slowest of them take ours tens of seconds (cal81, picorv32-check-p05);
+  // the normal build waits for them, the sanitized one has only the fastest.
+  const int budget_ms = sweep ? 60000 : kSanitized ? 3000 : 30000;
   int checked = 0;
   std::vector<std::string> undecided;
   for (const qorvy_test::HwmccFile &f : files) {
