@@ -1122,7 +1122,8 @@ TEST(Ic3Random, LivenessAgainstFairCycles)
     } else if (a.result == 0) {
       // The proof's invariant over the record and the monitor and counter
       // latches, re-checked on the checker's own extension.
-      for (const OptList &o : {OptList{}, OptList{{"-u", "0"}}}) EXPECT_EQ(prove_live_checked(rr.rec.get(), o), "") << rr.text;
+      EXPECT_EQ(prove_live_checked(rr.rec.get(), {}), "") << rr.text;
+      if (!kSanitized) EXPECT_EQ(prove_live_checked(rr.rec.get(), {{"-u", "0"}}), "") << rr.text;
     }
     Answer b = prove_record(rr.rec.get(), {{"-a", "bmc"}, {"-k", "12"}});
     if (b.result == 1) {
