@@ -1123,7 +1123,9 @@ TEST(Ic3Random, LivenessAgainstFairCycles)
       // The proof's invariant over the record and the monitor and counter
       // latches, re-checked on the checker's own extension.
       EXPECT_EQ(prove_live_checked(rr.rec.get(), {}), "") << rr.text;
-      if (!kSanitized) EXPECT_EQ(prove_live_checked(rr.rec.get(), {{"-u", "0"}}), "") << rr.text;
+      if (!kSanitized) {
+        EXPECT_EQ(prove_live_checked(rr.rec.get(), {{"-u", "0"}}), "") << rr.text;
+      }
     }
     Answer b = prove_record(rr.rec.get(), {{"-a", "bmc"}, {"-k", "12"}});
     if (b.result == 1) {
