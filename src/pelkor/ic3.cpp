@@ -410,38 +410,16 @@ void IC3::new_frame()
   const int32_t m = opts.ic3_max_solvers;
   const size_t num_frame_solvers = solvers.size() - 2;
   if (m < 1 || num_frame_solvers < static_cast<size_t>(m)) {
-    // The new frame solver takes the place before the property solver,
-    // which then stays last: the same layout as turning the property
-    // solver into the frame solver and building a new one after it.
-    solvers.insert(solvers.end() - 1, IC3Solver());
-    build_frame_solver(solvers[solvers.size() - 2], depth == 0 ? 0 : depth - 1, true);
+    build_frame_solver(solvers.back(), depth == 0 ? 0 : depth - 1, true);
+    solvers.emplace_back();
+    build_prop_solver(solvers.back());
+    solvers.back().cnf->gc();
   } else {
     for (int32_t j = 1; j <= m - 1; ++j)
       build_frame_solver(solvers[static_cast<size_t>(j) + 1], static_cast<unsigned long>(j) + depth - m, false);
+    build_prop_solver(solvers.back());
+    solvers.back().cnf->gc();
   }
-  renew_prop_solver();
-}
-
-// The property solver of a new top frame holds no frame clause. Its
-// unrolled property is the same at every frame, so instead of a rebuild the
-// clauses of the former top frame are switched off for good by a unit
-// clause on their activation literal and a fresh one guards the new top
-// frame: what the solver learnt about the unrolling is kept (the bad-state
-// query is the costly one when the property is unrolled). It is rebuilt
-// once its dead clauses reach the reset threshold.
-void IC3::renew_prop_solver()
-{
-  IC3Solver &p = solvers.back();
-  const bool fresh = p.sat == nullptr || p.act_lits.empty() || depth == 0;
-  if (fresh || (reset_threshold != 0 && p.num_temp >= reset_threshold)) {
-    build_prop_solver(p);
-    p.cnf->gc();
-    return;
-  }
-  p.sat->add_clause(std::vector<SatLit>{-p.act_lits[0]});
-  p.sat->set_frozen(p.act_lits[0], false);
-  p.num_temp += frames[depth - 1].size() - inactive_counts[depth - 1];
-  p.act_lits[0] = frozen_var(p);
 }
 
 void IC3::reset_trans_solver(IC3Solver &s, unsigned long frame)

@@ -179,7 +179,6 @@ class IC3 : public Prover {
   // Builds (or rebuilds) a solver: converter and solver deleted, fresh ones.
   void reset_solver(IC3Solver &solver);
   void build_prop_solver(IC3Solver &solver);
-  void renew_prop_solver();
   void build_frame_solver(IC3Solver &solver, unsigned long first_frame, bool with_trans);
   void delete_solver(IC3Solver &solver);
   void keep_constraint_support(const Cube &latches, bool one_step, Cube &cube);
