@@ -1146,9 +1146,11 @@ TEST(Ic3Hwmcc, VerdictsWithWitnesses)
   // only the fastest.
   const bool sweep = std::getenv("QORVY_SWEEP") != nullptr;
   const double limit = sweep ? 3.0 : kSanitized ? 0.1 : 0.5;
-  // The slowest of them take ours tens of seconds (cal81, picorv32-check-p05);
-  // the normal build waits for them, the sanitized one has only the fastest.
-  const int budget_ms = sweep ? 60000 : kSanitized ? 3000 : 30000;
+  // A budget of CPU seconds, so that a loaded machine does not cut a proof
+  // short. The slowest of them take ours over ten seconds (cal81,
+  // picorv32-check-p05); the normal build waits for them, the sanitized
+  // one has only the fastest.
+  const int budget_s = sweep ? 60 : kSanitized ? 6 : 20;
   int checked = 0;
   std::vector<std::string> undecided;
   for (const qorvy_test::HwmccFile &f : files) {
@@ -1175,13 +1177,16 @@ TEST(Ic3Hwmcc, VerdictsWithWitnesses)
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+      const struct rlimit cpu = {static_cast<rlim_t>(budget_s), static_cast<rlim_t>(budget_s) + 1};
+      setrlimit(RLIMIT_CPU, &cpu);
       Answer a = prove_record(r.get(), {});
       if (!a.why.empty()) std::fprintf(stderr, "%s: %s\n", f.name.c_str(), a.why.c_str());
       std::_Exit(!a.why.empty() ? 20 : a.result == 0 ? 10 : a.result == 1 ? 11 : a.result == 2 ? 12 : 3);
     }
     int status = 0;
     bool done = false;
-    for (int waited = 0; waited < budget_ms; waited += 20) {
+    // The wall-clock cap only guards against a child that stops using CPU.
+    for (int waited = 0; waited < 10000 * budget_s; waited += 20) {
       if (waitpid(pid, &status, WNOHANG) == pid) {
         done = true;
         break;
@@ -1191,6 +1196,8 @@ TEST(Ic3Hwmcc, VerdictsWithWitnesses)
     if (!done) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
+    }
+    if (!done || (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL))) {
       undecided.push_back(f.name);
       continue;
     }
@@ -1200,7 +1207,7 @@ TEST(Ic3Hwmcc, VerdictsWithWitnesses)
     EXPECT_EQ(code, safe ? 10 : 11);
     checked++;
   }
-  for (const std::string &n : undecided) std::printf("not decided within %d ms: %s\n", budget_ms, n.c_str());
+  for (const std::string &n : undecided) std::printf("not decided within %d s of CPU: %s\n", budget_s, n.c_str());
   EXPECT_GT(checked, 0);
 }
 
