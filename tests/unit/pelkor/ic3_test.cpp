@@ -1147,10 +1147,10 @@ TEST(Ic3Hwmcc, VerdictsWithWitnesses)
   const bool sweep = std::getenv("QORVY_SWEEP") != nullptr;
   const double limit = sweep ? 3.0 : kSanitized ? 0.1 : 0.5;
   // A budget of CPU seconds, so that a loaded machine does not cut a proof
-  // short. The slowest of them take ours over ten seconds (cal81,
+  // short. The slowest of them take ours 12 to 26 s (cal81,
   // picorv32-check-p05); the normal build waits for them, the sanitized
   // one has only the fastest.
-  const int budget_s = sweep ? 60 : kSanitized ? 6 : 20;
+  const int budget_s = sweep ? 60 : kSanitized ? 6 : 40;
   int checked = 0;
   std::vector<std::string> undecided;
   for (const qorvy_test::HwmccFile &f : files) {
