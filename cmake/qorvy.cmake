@@ -25,6 +25,24 @@ function(qorvy_package target)
   set_property(TARGET ${target} PROPERTY LINK_INTERFACE_MULTIPLICITY 6)
 endfunction()
 
+# The part every unit test program shares, compiled once: the death-test
+# leak switch and (with QORVY_TEST_PCH) the precompiled test framework header
+# that every test program reuses.
+function(qorvy_test_common)
+  if(TARGET qorvy_test_common)
+    return()
+  endif()
+  add_library(qorvy_test_common OBJECT ${PROJECT_SOURCE_DIR}/tests/support/death_test_leaks.cpp)
+  if(QORVY_TEST_CXX_FLAGS)
+    separate_arguments(test_flags UNIX_COMMAND "${QORVY_TEST_CXX_FLAGS}")
+    target_compile_options(qorvy_test_common PRIVATE ${test_flags})
+  endif()
+  target_link_libraries(qorvy_test_common PRIVATE GTest::gtest)
+  if(QORVY_TEST_PCH)
+    target_precompile_headers(qorvy_test_common PRIVATE <gtest/gtest.h>)
+  endif()
+endfunction()
+
 # qorvy_unit_test(<name> DEPS <targets>... [SOURCES <files>])
 #   A GoogleTest executable of the directory's *.cpp files (or SOURCES),
 #   each test registered with ctest under the label "unit".
@@ -36,19 +54,19 @@ function(qorvy_unit_test name)
   if(NOT P_SOURCES)
     return()
   endif()
-  add_executable(${name} ${P_SOURCES}
-    ${PROJECT_SOURCE_DIR}/tests/support/death_test_leaks.cpp)
+  qorvy_test_common()
+  add_executable(${name} ${P_SOURCES})
   if(QORVY_TEST_CXX_FLAGS)
     separate_arguments(test_flags UNIX_COMMAND "${QORVY_TEST_CXX_FLAGS}")
     target_compile_options(${name} PRIVATE ${test_flags})
   endif()
   if(QORVY_TEST_PCH)
-    target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
+    target_precompile_headers(${name} REUSE_FROM qorvy_test_common)
   endif()
   # The test framework and the C++ library come first, so that the standard
   # templates the framework uses are not taken from a package archive (which
   # would drag unrelated packages into every test).
-  target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gtest stdc++ ${P_DEPS})
+  target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gtest stdc++ qorvy_test_common ${P_DEPS})
   # Shared fixtures: "support/framework_env.h".
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   if(QORVY_TEST_WHOLE_PROGRAMS)

@@ -4,7 +4,7 @@ set -euo pipefail
 
 need=(build-essential cmake ninja-build python3 bison flex m4
       libreadline-dev libxml2-dev libgmp-dev libgtest-dev libgmock-dev
-      libbenchmark-dev clang libclang-rt-14-dev)
+      libbenchmark-dev clang libclang-rt-14-dev lld)
 
 missing=()
 for p in "${need[@]}"; do

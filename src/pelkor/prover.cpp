@@ -6,6 +6,10 @@
 
 #include "pelkor/bmc.h"
 #include "pelkor/ic3.h"
+#include "pelkor/itpdar.h"
+#include "pelkor/itpmc.h"
+#include "pelkor/itpseq.h"
+#include "pelkor/kivu.h"
 
 namespace pelkor {
 
@@ -26,6 +30,10 @@ Prover *Prover::get(const std::string &name, const Options &opts, Model *model, 
   }
   if (name == "ic3") return new IC3(opts, model, prop_index);
   if (name == "bmc") return new BMC(opts, model, static_cast<size_t>(prop_index));
+  if (name == "itp") return new ItpMc(opts, model, prop_index);
+  if (name == "itps") return new ItpSeq(opts, model, prop_index);
+  if (name == "dar") return new ItpDar(opts, model, static_cast<size_t>(prop_index));
+  if (name == "kivu") return new Kivu(opts, model, prop_index);
   // The other engines have not been built into the library yet.
   return nullptr;
 }

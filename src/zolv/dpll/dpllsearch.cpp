@@ -7,6 +7,7 @@
 
 #include "zolv/dpll/dpllsolver.h"
 #include "zolv/terms/termmanager.h"
+#include "zolv/theory/theorymanager.h"
 
 namespace zolv {
 
@@ -35,11 +36,22 @@ void DpllSolver::unchecked_enqueue(Lit p, Clause* reason)
 
 void DpllSolver::new_decision_level()
 {
+  if (theory_manager) {
+    theory_manager->new_decision_level();
+    theory_trail_stack.push_back(theory_trail_size);
+  }
   level_starts.push_back(static_cast<int>(trail.size()));
 }
 
 void DpllSolver::cancel_until(unsigned level)
 {
+  if (theory_manager) {
+    for (unsigned d = decision_level(); d > level && !theory_trail_stack.empty(); --d) {
+      theory_trail_size = theory_trail_stack.back();
+      theory_trail_stack.pop_back();
+    }
+    theory_manager->cancel_until(static_cast<int>(level));
+  }
   if (level < decision_level()) {
     std::size_t start = static_cast<std::size_t>(level_starts[level]);
     std::size_t deepest = static_cast<std::size_t>(level_starts.back());
@@ -203,7 +215,7 @@ bool DpllSolver::lit_redundant(Lit q, std::uint32_t mask)
     for (std::uint32_t k = 1; k < c.size(); ++k) {
       Lit l = c[k];
       std::size_t v = uv(l);
-      if (seen[v] || levels[v] == 0) continue;
+      if (seen[v] || (levels[v] == 0 && !proof_logging)) continue;
       const Clause* r = reasons[v];
       if (r && r != theory_reason_placeholder && (mask & (1u << (levels[v] & 31)))) {
         seen[v] = 1;
@@ -227,9 +239,14 @@ void DpllSolver::analyze(Clause* conflict, std::vector<Lit>& out, int& btlevel)
   Lit p = lit_Undef;
   int path = 0;
   std::size_t index = trail.size();
-  const bool drop_root = !config->store_tlemmas;
+  const bool drop_root = !config->store_tlemmas && !proof_logging;
   const int current = static_cast<int>(decision_level());
   Clause* c = conflict;
+  if (proof_logging) {
+    proof::Proof* first = get_proof_of(conflict);
+    if (first) first->incr_ref();
+    proof_chain = new dpll::proof::BooleanResolutionChain(first);
+  }
   for (;;) {
     Clause& cl = *c;
     if (p != lit_Undef && cl.size() == 2 && var(cl[0]) != var(p)) std::swap(cl[0], cl[1]);
@@ -252,9 +269,11 @@ void DpllSolver::analyze(Clause* conflict, std::vector<Lit>& out, int& btlevel)
     while (!seen[uv(trail[index])]);
     p = trail[index];
     c = reasons[uv(p)];
+    if (path > 1 && c == theory_reason_placeholder) c = explain_placeholder(p);
     seen[uv(p)] = 0;
     if (path == 1) break;
     --path;
+    if (proof_logging) chain_step(p, c);
   }
   out[0] = negate(p);
 
@@ -272,18 +291,31 @@ void DpllSolver::analyze(Clause* conflict, std::vector<Lit>& out, int& btlevel)
       protect_root = reasons[uv(trail[i])] == theory_reason_placeholder;
   }
   analyze_clear.assign(out.begin(), out.end());
+  const std::size_t learnt_part = analyze_clear.size();
+  std::vector<Lit> removed;
   std::size_t j = 1;
   for (std::size_t i = 1; i < out.size(); ++i) {
     Lit q = out[i];
     const Clause* r = reasons[uv(q)];
     if (!r || r == theory_reason_placeholder || (protect_root && levels[uv(q)] == 0) || !lit_redundant(q, mask))
       out[j++] = q;
+    else if (proof_logging)
+      removed.push_back(q);
   }
   literals_before_min += out.size();
   literals_after_min += j;
   out.resize(j);
+  if (proof_logging) {
+    // The removed literals and what their removal went through, resolved
+    // away latest first.
+    removed.insert(removed.end(), analyze_clear.begin() + static_cast<std::ptrdiff_t>(learnt_part),
+                   analyze_clear.end());
+    std::sort(removed.begin(), removed.end(),
+              [this](Lit x, Lit y) { return trail_pos[uv(x)] > trail_pos[uv(y)]; });
+    for (Lit q : removed) chain_step(negate(q), reasons[uv(q)]);
+  }
 
-  if (config->glucose_learnt_minimization && out.size() < 31 && compute_lbd(out) <= 6) {
+  if (!proof_logging && config->glucose_learnt_minimization && out.size() < 31 && compute_lbd(out) <= 6) {
     // analyze_clear already holds every literal of out.
     for (std::size_t i = 1; i < out.size(); ++i) seen[uv(out[i])] = 3;
     for (const Watch& w : watches[static_cast<std::size_t>(p)])
@@ -304,6 +336,18 @@ void DpllSolver::analyze(Clause* conflict, std::vector<Lit>& out, int& btlevel)
     btlevel = levels[uv(out[1])];
   }
   for (Lit l : analyze_clear) seen[uv(l)] = 0;
+  if (proof_logging) {
+    // A chain of one premise is that premise.
+    dpll::proof::release(pending_learnt_proof);
+    if (proof_chain->get_steps().empty() && proof_chain->get_first()) {
+      pending_learnt_proof = proof_chain->get_first();
+      pending_learnt_proof->incr_ref();
+      dpll::proof::release(proof_chain);
+    } else {
+      pending_learnt_proof = proof_chain;
+    }
+    proof_chain = nullptr;
+  }
 }
 
 bool DpllSolver::backjump_and_learn(Clause* conflict, bool)
@@ -321,6 +365,7 @@ bool DpllSolver::backjump_and_learn(Clause* conflict, bool)
   ++stats.conflicts;
   ++solve_conflicts;
   if (decision_level() == 0) {
+    build_toplevel_conflict_proof(conflict);
     Clause::release(conflict);
     unsat_level = 0;
     return false;
@@ -328,7 +373,15 @@ bool DpllSolver::backjump_and_learn(Clause* conflict, bool)
   if (cf.size() == 1) {
     if (logger->verbosity() >= 3) log(3) << "unit conflict, backtracking to level zero" << endlog;
     cancel_until(0);
-    unchecked_enqueue(cf[0], nullptr);
+    Clause* reason = nullptr;
+    if (proof_logging) {
+      // Held as the root reason (and by the proofs through it).
+      if (unit_learnts.size() == unit_learnts.capacity()) unit_learnts.reserve(2 * unit_learnts.size() + 8);
+      conflict->retain();
+      unit_learnts.push_back(conflict);
+      reason = conflict;
+    }
+    unchecked_enqueue(cf[0], reason);
     update_agility(cf[0]);
   } else {
     int btlevel = 0;
@@ -349,6 +402,16 @@ bool DpllSolver::backjump_and_learn(Clause* conflict, bool)
       learnt = store_clause(learnt_buffer, true, true);
       learnt->set_lbd(lbd);
       cla_bump_activity(*learnt);
+    } else if (proof_logging) {
+      if (unit_learnts.size() == unit_learnts.capacity()) unit_learnts.reserve(2 * unit_learnts.size() + 8);
+      learnt = dpll::Clause_new(false, next_clause_id++, learnt_buffer, true, false);
+      unit_learnts.push_back(learnt);
+    } else if (allsat_mode && config->allsat_minimize_model) {
+      learnt = store_clause(learnt_buffer, true, false);
+    }
+    if (proof_logging) {
+      store_proof(learnt, pending_learnt_proof);
+      pending_learnt_proof = nullptr;
     }
     if (logger->verbosity() >= 3) {
       log(3) << "backtracking to level " << btlevel << endlog;
@@ -364,16 +427,6 @@ bool DpllSolver::backjump_and_learn(Clause* conflict, bool)
   }
   Clause::release(conflict);
   return true;
-}
-
-bool DpllSolver::enqueue_theory_implications()
-{
-  return false;
-}
-
-lbool DpllSolver::add_theory_lemmas()
-{
-  return l_Undef;
 }
 
 DpllSolver::Lit DpllSolver::pick_branch_lit()
@@ -443,26 +496,6 @@ bool DpllSolver::limits_reached() const
          (propagation_limit && solve_propagations >= propagation_limit);
 }
 
-void DpllSolver::analyze_final(Lit p)
-{
-  final_conflict.clear();
-  final_conflict.push_back(p);
-  if (decision_level() == 0) return;
-  seen[uv(p)] = 1;
-  for (std::size_t i = trail.size(); i-- > static_cast<std::size_t>(level_starts[0]);) {
-    std::size_t x = uv(trail[i]);
-    if (!seen[x]) continue;
-    if (const Clause* r = reasons[x]) {
-      for (std::uint32_t k = 0; k < r->size(); ++k)
-        if (uv((*r)[k]) != x && levels[uv((*r)[k])] > 0) seen[uv((*r)[k])] = 1;
-    } else {
-      final_conflict.push_back(negate(trail[i]));
-    }
-    seen[x] = 0;
-  }
-  seen[uv(p)] = 0;
-}
-
 lbool DpllSolver::search()
 {
   ++stats.restarts;
@@ -475,49 +508,105 @@ lbool DpllSolver::search()
     }
     if (!pending_units.empty() && !add_pending_units()) return l_False;
     Clause* conflict = propagate();
+    bool counts = true;
     if (conflict) {
       if (logger->verbosity() >= 3) log(3) << "boolean conflict: " << *conflict << endlog;
-      if (!backjump_and_learn(conflict, false)) return l_False;
-      ++conflicts;
-      continue;
+    } else {
+      int bt = search_btpoints();
+      if (bt == 1) return l_False;
+      if (bt == 0) continue;
+      check_theory(true);
+      if (theory_manager && theory_manager->conflict()) {
+        conflict = get_theory_conflict();
+        if (logger->verbosity() >= 3) log(3) << "theory conflict: " << *conflict << endlog;
+      }
     }
-    lbool lemmas = add_theory_lemmas();
-    if (lemmas == l_False) return l_False;
-    if (lemmas == l_True || enqueue_theory_implications()) continue;
-    if (decision_level() <= root_level() && !simplify()) return l_False;
-    reduce_db_schedule();
+    if (!conflict) {
+      lbool lemmas = add_theory_lemmas();
+      if (lemmas == l_False) return l_False;
+      if (lemmas == l_True || enqueue_theory_implications()) continue;
+      if (decision_level() <= root_level() && !simplify()) return l_False;
+      reduce_db_schedule();
 
-    bool assumed = false;
-    while (decision_level() - root_level() < assumptions.size()) {
-      Lit a = assumptions[decision_level() - root_level()];
-      lbool v = value(a);
-      if (v == l_True) {
+      bool assumed = false;
+      while (decision_level() - root_level() < assumptions.size()) {
+        Lit a = assumptions[decision_level() - root_level()];
+        lbool v = value(a);
+        if (v == l_True) {
+          new_decision_level();
+          continue;
+        }
+        if (v == l_False) {
+          analyze_final(negate(a));
+          build_toplevel_conflict_proof(a);
+          return l_False;
+        }
         new_decision_level();
+        unchecked_enqueue(a, nullptr);
+        assumed = true;
+        break;
+      }
+      if (assumed) continue;
+
+      ++stats.decisions;
+      ++solve_decisions;
+      if (stats.decisions % 100 == 0) logger->show_interactive_progress();
+      Lit next = pick_branch_lit();
+      if (next != lit_Undef) {
+        new_decision_level();
+        unchecked_enqueue(next, nullptr);
         continue;
       }
-      if (v == l_False) {
-        analyze_final(negate(a));
-        return l_False;
+      // Every variable is assigned: the complete check, its lemmas and the
+      // combination step may still add work.
+      if (theory_manager) {
+        check_theory(false);
+        if (theory_manager->conflict()) {
+          conflict = get_theory_conflict();
+          counts = false;
+        }
+        if (!conflict) {
+          lemmas = add_theory_lemmas();
+          if (lemmas == l_False) return l_False;
+          if (lemmas == l_True || enqueue_theory_implications()) continue;
+          int level = theory_manager->boolean_model_found();
+          if (level >= 0) {
+            cancel_until(static_cast<unsigned>(level));
+            continue;
+          }
+          next = pick_branch_lit();
+          if (next != lit_Undef) {
+            new_decision_level();
+            unchecked_enqueue(next, nullptr);
+            continue;
+          }
+          if (!pending_units.empty()) continue;
+          check_theory(false);
+          if (theory_manager->conflict()) {
+            conflict = get_theory_conflict();
+            counts = false;
+          } else {
+            lemmas = add_theory_lemmas();
+            if (!pending_units.empty()) continue;
+            if (lemmas == l_False) return l_False;
+            if (lemmas == l_True || enqueue_theory_implications()) continue;
+          }
+        }
+        if (conflict && logger->verbosity() >= 3) log(3) << "theory complete conflict: " << *conflict << endlog;
       }
-      new_decision_level();
-      unchecked_enqueue(a, nullptr);
-      assumed = true;
-      break;
+      if (!conflict) {
+        if (!pending_units.empty()) continue;
+        if (allsat_mode) {
+          if (!allsat_backjump_and_learn()) return l_False;
+          continue;
+        }
+        dump_bool_model();
+        if (theory_manager && config->parent && config->parent->model_generation) theory_manager->build_model();
+        return l_True;
+      }
     }
-    if (assumed) continue;
-
-    ++stats.decisions;
-    ++solve_decisions;
-    if (stats.decisions % 100 == 0) logger->show_interactive_progress();
-    Lit next = pick_branch_lit();
-    if (next != lit_Undef) {
-      new_decision_level();
-      unchecked_enqueue(next, nullptr);
-      continue;
-    }
-    if (!pending_units.empty()) continue;
-    dump_bool_model();
-    return l_True;
+    if (!backjump_and_learn(conflict, false)) return l_False;
+    if (counts) ++conflicts;
   }
 }
 
@@ -538,12 +627,15 @@ lbool DpllSolver::do_solve(const std::vector<Lit>& assume)
 {
   // A search stopped by the termination test leaves its trail behind;
   // answer only from the root.
+  check_usable();
   if (decision_level() > root_level()) cancel_until(root_level());
   check_literals(assume);
   if (unsat_level >= 0) return l_False;
+  btpoint_flag = true;
   ++stats.checks;
   model.clear();
   final_conflict.clear();
+  release_unsat_proof();
   assumptions = assume;
   const std::string rule(77, '=');
   if (logger->verbosity() >= 2) log(2) << rule.c_str() << endlog;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "zolv/terms/termmanager.h"
+#include "zolv/theory/theorymanager.h"
 #include "zolv/utils/sort.h"
 
 namespace zolv {
@@ -34,16 +35,13 @@ DpllSolver::DpllSolver(Configuration::Dpll* config, TermManager* manager)
                config->agility_upper, config->agility_lower),
       order_heap(VarOrderLt{nullptr}), rng(seed_of(config)), term_manager(manager), logger(new Logger())
 {
-  // Neither proofs nor SAT-level preprocessing exist in this engine yet:
-  // refuse rather than run without what the caller asked for.
+  // SAT-level preprocessing does not exist in this engine yet: refuse
+  // rather than run without what the caller asked for.
   if (config->preprocessor.mode != 0) {
     delete logger;
     throw Exception("SAT-level preprocessing is not available in this DPLL engine");
   }
-  if (config->parent && config->parent->proof_generation) {
-    delete logger;
-    throw Exception("proof generation is not available in this DPLL engine");
-  }
+  proof_logging = config->parent && config->parent->proof_generation;
   if (config->ghost_filtering || config->minimize_model || config->allsat_minimize_model)
     ghost_filter = new dpll::GhostFilter(&assigns, &trail_pos);
   simplify_problem_clauses = config->clause_simplification;
@@ -54,6 +52,11 @@ DpllSolver::~DpllSolver()
 {
   for (Clause* c : learnts) Clause::release(c);
   for (Clause* c : clauses) Clause::release(c);
+  for (Clause* c : theory_clauses) Clause::release(c);
+  for (Clause* c : unit_learnts) Clause::release(c);
+  dpll::proof::release(unsat_proof);
+  dpll::proof::release(pending_learnt_proof);
+  for (auto& entry : proof_map) dpll::proof::release(entry.second);
   Clause::release(theory_reason_placeholder);
   delete ghost_filter;
   if (owns_logger) delete logger;
@@ -134,6 +137,32 @@ void DpllSolver::set_decision_var(int v, bool yes)
 {
   decision[static_cast<std::size_t>(v)] = yes;
   if (yes && !order_heap.in_heap(v)) order_heap.insert(v);
+  if (decision_deps.empty()) return;
+  // Dependents follow, and theirs after them; a work list, since chains of
+  // lemma variables can be long.
+  std::vector<int> work{v};
+  hsh::HashSet<int> done;
+  done.insert(v);
+  while (!work.empty()) {
+    int p = work.back();
+    work.pop_back();
+    auto it = decision_deps.find(p);
+    if (it == decision_deps.end()) continue;
+    for (int w : it->second) {
+      if (!done.insert(w).second || w >= num_vars()) continue;
+      decision[static_cast<std::size_t>(w)] = yes;
+      if (yes && !order_heap.in_heap(w)) order_heap.insert(w);
+      work.push_back(w);
+    }
+  }
+}
+
+void DpllSolver::set_decision_var_dep(int v, int parent)
+{
+  bool f = decision[static_cast<std::size_t>(parent)];
+  set_decision_var(v, f);
+  auto& deps = decision_deps[parent];
+  if (deps.insert(v).second) btpoint_records.emplace_back(parent, v);
 }
 
 bool DpllSolver::make_proxy(const Term* term, int* v)
@@ -152,6 +181,7 @@ bool DpllSolver::make_proxy(const Term* term, int* v)
   if (logger->verbosity() >= 4 && term_manager)
     log(4) << "proxied term: " << term_manager->to_shallow_str_literal(term).c_str() << ", with var: " << nv
            << endlog;
+  if (theory_manager) theory_manager->tell_atom(term, nv);
   return true;
 }
 
@@ -201,6 +231,9 @@ bool DpllSolver::locked(const Clause& c) const
 {
   if (c.size() == 0) return false;
   const Clause* self = &c;
+  if (proof_logging)
+    return reasons[static_cast<std::size_t>(var(c[0]))] == self ||
+           (c.size() == 2 && reasons[static_cast<std::size_t>(var(c[1]))] == self);
   if (reasons[static_cast<std::size_t>(var(c[0]))] == self && value(c[0]) == l_True) return true;
   return c.size() == 2 && reasons[static_cast<std::size_t>(var(c[1]))] == self && value(c[1]) == l_True;
 }
@@ -231,15 +264,26 @@ void DpllSolver::detach_clause(Clause& c)
       }
   }
   (c.learnt() ? learnt_literals : clause_literals) -= c.size();
-  if (c.learnt() && c.theory_lemma()) --learnt_theory_lemmas;
+  if (c.learnt() && c.theory_lemma() && learnt_theory_lemmas) --learnt_theory_lemmas;
 }
 
 bool DpllSolver::remove_clause(Clause& c, bool retract)
 {
-  // Retraction concerns theory lemmas registered with a theory manager;
-  // there is none yet, so the retract flag changes nothing here.
-  (void)retract;
   if (c.size() > 1) detach_clause(c);
+  if (c.theory_lemma() && !theory_lemma_map.empty()) {
+    auto it = theory_lemma_map.find(c.id());
+    if (it != theory_lemma_map.end()) {
+      if (retract) {
+        if (theory_manager) theory_manager->retract_lemma(static_cast<unsigned>(it->second));
+        if (ghost_filter) ghost_filter->retract_lemma(&c);
+      } else if (decision_level() > 0) {
+        attach_clause(c);
+        return false;
+      }
+      theory_lemma_map.erase(it);
+    }
+  }
+  if (proof_logging) delete_proof(&c);
   Clause::release(&c);
   return true;
 }
@@ -250,7 +294,9 @@ void DpllSolver::sort_theory_clause(std::vector<Lit>& lits)
     lbool vx = value(x), vy = value(y);
     bool ux = vx & 2, uy = vy & 2;
     if (ux != uy) return ux;
-    if (!ux && vx != vy) return false;  // true and false are not ordered
+    // True before false, so that a clause satisfied by a later literal
+    // never watches two false ones.
+    if (!ux && vx != vy) return vx == l_True;
     int px = trail_pos[static_cast<std::size_t>(var(x))], py = trail_pos[static_cast<std::size_t>(var(y))];
     if (px != py) return px > py;
     return x < y;
@@ -270,11 +316,13 @@ DpllSolver::Clause* DpllSolver::add_clause_inplace(std::vector<Lit>& lits, bool 
       // The empty clause waits with the units: at the root it is a conflict.
       room_for_one(pending_units);
       out = store_clause(lits, false, false);
+      if (proof_logging && !theory_lemma) store_hyp_proof(out);
       pending_units.push_back(out);
     } else {
       sort_theory_clause(lits);
       room_for_one(pending_units);
       out = store_clause(lits, false, true);
+      if (proof_logging && !theory_lemma) store_hyp_proof(out);
       bool rest_false = true;
       for (std::size_t i = 1; i < lits.size() && rest_false; ++i) rest_false = value(lits[i]) == l_False;
       if (!(value(lits[0]) & 2) || rest_false) pending_units.push_back(out);
@@ -291,7 +339,8 @@ DpllSolver::Clause* DpllSolver::add_clause_inplace(std::vector<Lit>& lits, bool 
 bool DpllSolver::do_add_clause(std::vector<Lit>& lits, Clause*& out, bool simp)
 {
   out = nullptr;
-  if (decision_level() > 0 || (config->parent && config->parent->unsat_core_generation != 0)) simp = false;
+  if (proof_logging || decision_level() > 0 || (config->parent && config->parent->unsat_core_generation != 0))
+    simp = false;
   if (unsat_level >= 0) return false;
   sort(lits, [](Lit a, Lit b) { return a < b; });
   if (!lits.empty() && value(lits[0]) == l_True) return true;
@@ -308,16 +357,33 @@ bool DpllSolver::do_add_clause(std::vector<Lit>& lits, Clause*& out, bool simp)
   }
   lits.resize(j);
   if (lits.empty()) {
+    // The empty clause is its own proof.
+    if (proof_logging) {
+      out = store_clause(lits, false, false);
+      store_hyp_proof(out);
+      build_toplevel_conflict_proof(out);
+    }
     set_unsat();
     return false;
   }
   if (lits.size() == 1) {
-    if (value(lits[0]) == l_False) {
-      set_unsat();
-      return false;
+    if (proof_logging) {
+      out = store_clause(lits, false, false);
+      store_hyp_proof(out);
+      if (value(lits[0]) == l_False) {
+        build_toplevel_conflict_proof(out);
+        set_unsat();
+        return false;
+      }
+      unchecked_enqueue(lits[0], out);
+    } else {
+      if (value(lits[0]) == l_False) {
+        set_unsat();
+        return false;
+      }
+      if (!simplify_problem_clauses) out = store_clause(lits, false, false);
+      unchecked_enqueue(lits[0], nullptr);
     }
-    if (!simplify_problem_clauses) out = store_clause(lits, false, false);
-    unchecked_enqueue(lits[0], nullptr);
   } else {
     if (!simp) {
       for (std::size_t k = 0; k < 2; ++k) {
@@ -330,7 +396,9 @@ bool DpllSolver::do_add_clause(std::vector<Lit>& lits, Clause*& out, bool simp)
       }
     }
     out = store_clause(lits, false, true);
+    if (proof_logging) store_hyp_proof(out);
     if (value(lits[0]) == l_False) {
+      build_toplevel_conflict_proof(out);
       set_unsat();
       return false;
     }
@@ -338,6 +406,7 @@ bool DpllSolver::do_add_clause(std::vector<Lit>& lits, Clause*& out, bool simp)
     unchecked_enqueue(lits[0], out);
   }
   if (Clause* conflict = propagate()) {
+    build_toplevel_conflict_proof(conflict);
     release_conflict(conflict);
     set_unsat();
   }
@@ -355,7 +424,7 @@ bool DpllSolver::add_pending_units()
     } else if (cl.size() == 1) {
       lbool v = value(cl[0]);
       if (v & 2)
-        unchecked_enqueue(cl[0], nullptr);
+        unchecked_enqueue(cl[0], proof_logging ? c : nullptr);
       else if (v == l_False)
         conflict = true;
     } else {
@@ -370,6 +439,7 @@ bool DpllSolver::add_pending_units()
       }
     }
     if (conflict) {
+      build_toplevel_conflict_proof(c);
       unsat_level = 0;
       pending_units.clear();
       return false;
@@ -448,6 +518,7 @@ bool DpllSolver::simplify()
   if (unsat_level >= 0) return false;
   if (decision_level() == 0) {
     if (Clause* conflict = propagate()) {
+      build_toplevel_conflict_proof(conflict);
       release_conflict(conflict);
       set_unsat();
       return false;

@@ -14,8 +14,10 @@
 
 #include "zolv/dpll/clause.h"
 #include "zolv/dpll/containers.h"
+#include "zolv/dpll/dpllproof.h"
 #include "zolv/dpll/ghostfilter.h"
 #include "zolv/dpll/restarts.h"
+#include "zolv/utils/allsathook.h"
 #include "zolv/utils/configuration.h"
 #include "zolv/utils/exception.h"
 #include "zolv/utils/hashmap.h"
@@ -78,11 +80,18 @@ class DpllSolver {
   virtual lbool add_theory_lemmas();
   virtual void cancel_until(unsigned level);
   virtual bool solve(const std::vector<Lit>& assumptions);
+  // Backtrack points (dpllsolver_btpoints.cpp): the selector variable of
+  // the new or popped point. After an exception inside either the engine
+  // is unusable: push, pop and solve then raise instead of going on.
+  virtual int push_backtrack_point();
+  virtual int pop_backtrack_point();
+  virtual void remove_clauses_containing(int var);
 
   lbool solve_limited(const std::vector<Lit>& assumptions, std::uint64_t conflict_limit,
                       std::uint64_t propagation_limit, std::uint64_t decision_limit);
 
   void set_theory_manager(TheoryManager* tm) { theory_manager = tm; }
+  TheoryManager* get_theory_manager() const { return theory_manager; }
   void set_termination_test(const TerminationTest* t) { termination = t; }
   void set_logger(Logger* logger, const std::string& section, const std::string& prefix);
   // Selects the section and level; with the prefix when it will print.
@@ -126,6 +135,13 @@ class DpllSolver {
     return static_cast<std::size_t>(var) < proxy_terms.size() ? proxy_terms[static_cast<std::size_t>(var)] : nullptr;
   }
   void unproxy(int var);
+  // var becomes a decision variable exactly when parent is, and follows
+  // parent's later set_decision_var.
+  void set_decision_var_dep(int var, int parent);
+  bool is_decision_var(int var) const { return decision[static_cast<std::size_t>(var)]; }
+  void set_saved_phase(int var, bool value) { saved_phase[static_cast<std::size_t>(var)] = value ? l_True : l_False; }
+  const hsh::HashMap<int, hsh::HashSet<int>>& get_decision_deps() const { return decision_deps; }
+  const std::vector<int>& get_preferred() const { return preferred; }
   void add_preferred_for_branching(int var) { preferred.push_back(var); }
   void clear_preferred_for_branching() { preferred.clear(); }
   Lit pick_branch_lit();
@@ -154,6 +170,44 @@ class DpllSolver {
   bool in_order_heap(int v) const { return order_heap.in_heap(v); }
   std::size_t order_heap_size() const { return order_heap.size(); }
 
+  // Backtrack points and the theory side.
+  void get_backtrack_points(std::vector<int>& out) const;
+  const std::vector<Lit>& get_backtrack_point_lits() const { return btpoint_lits; }
+  bool is_unusable() const { return unusable; }
+  // With "dpll.store_tlemmas": every theory conflict, reason and lemma.
+  const std::vector<Clause*>& get_theory_clauses() const { return theory_clauses; }
+  const Clause* get_theory_reason_placeholder() const { return theory_reason_placeholder; }
+  int lemma_id_of_clause(int clause_id) const
+  {
+    auto it = theory_lemma_map.find(clause_id);
+    return it == theory_lemma_map.end() ? 0 : it->second;
+  }
+
+  // Proofs (dpllproof.cpp). The proof map holds one node reference per
+  // entry; store_proof takes over the caller's reference.
+  void set_proof_logging(bool on) { proof_logging = on; }
+  bool get_proof_logging() const { return proof_logging; }
+  void store_proof(Clause* c, proof::Proof* p);
+  void store_hyp_proof(Clause* c);
+  proof::Proof* get_proof_of(const Clause* c);
+  void delete_proof(Clause* c);
+  void create_assumption_proof(Lit l);
+  void build_toplevel_conflict_proof(Clause* conflict);
+  void build_toplevel_conflict_proof(Lit l);
+  // The last unsatisfiability proof (null when none), simplified once
+  // under dpll.proof_simplification; the engine keeps its reference.
+  proof::Proof* get_unsat_proof();
+  std::ostream& print_proof(std::ostream& out);
+  // Replays every resolution chain of the proof from its leaves and answers
+  // whether it derives the empty clause; with lits, whether it derives a
+  // clause within those literals instead.
+  bool check_unsat_proof(proof::Proof* p, std::vector<Lit>* lits);
+  const std::vector<Clause*>& get_unit_learnt_clauses() const { return unit_learnts; }
+
+  // All-SAT (allsat.cpp): the number of models projected on the important
+  // variables (all proxied ones when empty), or -2.
+  int allsat(const AllSatModelFoundHook* hook, const std::vector<int>& important);
+
   // Dumps.
   std::ostream& dump_trail(std::ostream& out, bool only_atoms) const;
   void dump_trail(bool only_atoms) const;
@@ -170,8 +224,28 @@ class DpllSolver {
   bool backjump_and_learn(Clause* conflict, bool theory_conflict);
   lbool search();
   lbool do_solve(const std::vector<Lit>& assumptions);
-  // The assumptions behind the false literal p, into the final conflict.
-  void analyze_final(Lit p);
+  // p and the negations of the assumption decisions p's variable depends on.
+  void analyze_final(Lit p, std::vector<Lit>& out);
+  void analyze_final(Lit p) { analyze_final(p, final_conflict); }
+  // 2 proceed, 0 a backtrack-point literal was just decided, 1 unsatisfiable
+  // under the open points.
+  int search_btpoints();
+
+  // Theory interplay (dpllsolver_theory.cpp).
+  bool check_theory(bool approx);
+  bool pending_theory_lemmas();
+  int next_theory_lemma(std::vector<Lit>& out, bool* first, bool* second);
+  // One reference for the caller.
+  Clause* get_theory_conflict();
+  // Null when the theory declines to explain yet (now false); the learnt
+  // clauses hold the only reference.
+  Clause* get_theory_reason(Lit lit, bool now);
+  // The theory reason of a placeholder-explained trail literal, stored.
+  Clause* explain_placeholder(Lit lit);
+
+  // At an accepted complete model during all-SAT: block it and go on;
+  // false when no further model exists.
+  bool allsat_backjump_and_learn();
 
  private:
   typedef ReallocVector<Watch> WatchList;
@@ -258,6 +332,54 @@ class DpllSolver {
   std::vector<Lit> analyze_stack, analyze_clear, learnt_buffer;
   dpll::IntSet level_set;
   std::vector<Clause*> pending_units;
+
+  // Theory interplay and backtrack points.
+  // The backtrack-point literal a clause over lits is tied to, or lit_Undef.
+  Lit btpoint_tag(const std::vector<Lit>& lits) const;
+  // Learnt list, attach, activity bump (the conflict and reason steps).
+  void learn_theory_clause(Clause* c);
+  void keep_theory_clause(Clause* c);
+  void undo_decision_deps();
+  void rebuild_level0(std::size_t from);
+  void assign_btpoints();
+  void check_usable() const;
+
+  std::size_t theory_trail_size = 0;
+  std::vector<std::size_t> theory_trail_stack;
+  hsh::HashMap<int, int> theory_lemma_map;
+  std::vector<Clause*> theory_clauses;
+  std::vector<std::size_t> theory_clause_marks;
+  std::vector<std::size_t> theory_level0_marks;
+  std::vector<Lit> theory_lits;
+  hsh::HashSet<int> btpoint_vars;
+  std::vector<int> clause_id_marks;
+  std::vector<std::pair<int, int>> btpoint_records;
+  bool btpoint_flag = false;
+  hsh::HashMap<int, hsh::HashSet<int>> decision_deps;
+  std::vector<std::pair<Lit, Clause*>> pop_bookkeeping;
+  bool unusable = false;
+
+  // Proofs.
+  bool proof_logging = false;
+  std::vector<Clause*> unit_learnts;
+  proof::Proof* unsat_proof = nullptr;
+  bool proof_simplified = false;
+  dpll::proof::BooleanResolutionChain* proof_chain = nullptr;
+  hsh::HashMap<int, proof::Proof*> proof_map;
+  // The proof of the next learnt clause, from analyze.
+  proof::Proof* pending_learnt_proof = nullptr;
+  void release_unsat_proof();
+  // The chain being built gets a step (a reference more on the premise).
+  void chain_step(Lit pivot, const Clause* reason);
+  // A theory lemma node for c with the theory's proof (taken over).
+  void store_theory_proof(Clause* c, dpll::proof::TheoryProof* p);
+
+  // All-SAT.
+  bool allsat_mode = false;
+  std::vector<int> allsat_important;
+  int allsat_count = 0;
+  const AllSatModelFoundHook* allsat_hook = nullptr;
+  std::vector<TheoryLit> allsat_model_lits;
 };
 
 }  // namespace zolv

@@ -189,9 +189,18 @@ TEST(Factories, EnginesByName)
     EXPECT_EQ(Prover::get(name, o, &m, 0), nullptr) << name;
   // Only "ic3" and "bmc" are built in so far; every other name fails like
   // a rejected one, and the checked form says so.
+  // The interpolation engines are built too; those that need proofs at
+  // construction throw the missing-proof error on this backend.
   for (const std::string &n : Prover::getnames()) {
-    Prover *p = Prover::get(n, o, &m, 0);
-    EXPECT_EQ(p != nullptr, n == "bmc" || n == "ic3") << n;
+    Prover *p = nullptr;
+    try {
+      p = Prover::get(n, o, &m, 0);
+    } catch (const Prover::error &e) {
+      EXPECT_TRUE(n == "itps" || n == "dar" || n == "kivu") << n;
+      EXPECT_STREQ(e.what(), "no proof generation available for solver rimsat");
+      continue;
+    }
+    EXPECT_EQ(p != nullptr, n == "bmc" || n == "ic3" || n == "itp") << n;
     delete p;
   }
   try {

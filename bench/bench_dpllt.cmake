@@ -1,0 +1,1 @@
+set(BENCH_DEPS_bench_dpllt qorvy_zolv_theory qorvy_zolv_dpll)

@@ -1,0 +1,300 @@
+// Backtrack points of the engine: each is a selector variable decided true
+// on a level of its own below every search decision; clauses tied to a
+// point carry the negation of its literal, so that popping it deletes them
+// with the variables created after it. Also the final conflict analysis
+// that names the assumptions behind an unsatisfiable answer.
+#include "zolv/dpll/dpllsolver.h"
+
+#include <algorithm>
+
+#include "zolv/theory/theorymanager.h"
+
+namespace zolv {
+
+using dpll::lit_Undef;
+using dpll::make_lit;
+using dpll::negate;
+using dpll::var;
+
+void DpllSolver::check_usable() const
+{
+  if (unusable)
+    throw Exception("the DPLL engine is unusable: an error interrupted a push or pop of a backtrack point");
+}
+
+void DpllSolver::get_backtrack_points(std::vector<int>& out) const
+{
+  out.clear();
+  for (Lit l : btpoint_lits) out.push_back(var(l));
+}
+
+void DpllSolver::assign_btpoints()
+{
+  while (decision_level() < btpoint_lits.size()) {
+    Lit a = btpoint_lits[decision_level()];
+    new_decision_level();
+    // A point literal already fixed keeps its value: its level stays empty,
+    // and a false one is found by the next search.
+    if (value(a) & 2) unchecked_enqueue(a, nullptr);
+  }
+}
+
+int DpllSolver::push_backtrack_point()
+{
+  check_usable();
+  try {
+    if (btpoint_flag) {
+      unsigned n = static_cast<unsigned>(btpoint_lits.size());
+      cancel_until(n > 0 ? n - 1 : 0);
+      btpoint_flag = false;
+    }
+    int v = new_var();
+    btpoint_lits.push_back(make_lit(v, false));
+    // The SAT-level preprocessor freezes v here.
+    btpoint_vars.insert(v);
+    clause_id_marks.push_back(next_clause_id);
+    btpoint_records.emplace_back(-1, -1);
+    if (unsat_level == -1) {
+      while (decision_level() + 1 < btpoint_lits.size()) {
+        Lit a = btpoint_lits[decision_level()];
+        new_decision_level();
+        if (value(a) & 2) unchecked_enqueue(a, nullptr);
+      }
+    }
+    if (config->store_tlemmas) theory_clause_marks.push_back(theory_clauses.size());
+    // The trail prefix the theories hold at level 0 when the point opens.
+    theory_level0_marks.push_back(theory_trail_stack.empty() ? theory_trail_size : theory_trail_stack[0]);
+    if (ghost_filter) ghost_filter->push_backtrack_point();
+    if (theory_manager) theory_manager->push_backtrack_point();
+    if (unsat_level == -1) {
+      new_decision_level();
+      unchecked_enqueue(btpoint_lits.back(), nullptr);
+    }
+    return v;
+  } catch (...) {
+    unusable = true;
+    throw;
+  }
+}
+
+void DpllSolver::remove_clauses_containing(int v)
+{
+  if (logger->verbosity() >= 4) log(4) << "removing clauses containing: " << v << endlog;
+  int b = !btpoint_lits.empty() && v == var(btpoint_lits.back()) ? clause_id_marks.back() : -1;
+  std::size_t removed = 0;
+  auto mentions = [v](const Clause& c) {
+    for (std::uint32_t k = 0; k < c.size(); ++k)
+      if (var(c[k]) == v) return true;
+    return false;
+  };
+  auto scan = [&](std::vector<Clause*>& list, std::size_t from) {
+    std::size_t j = from;
+    for (std::size_t i = from; i < list.size(); ++i) {
+      Clause* c = list[i];
+      if (c->id() < b || !mentions(*c)) {
+        list[j++] = c;
+        continue;
+      }
+      // No reason may point at a freed clause: neither v's nor that of a
+      // literal the clause still implies.
+      std::size_t uv = static_cast<std::size_t>(v);
+      if (reasons[uv] == c) reasons[uv] = nullptr;
+      for (std::uint32_t k = 0; k < c->size() && k < 2; ++k) {
+        std::size_t w = static_cast<std::size_t>(var((*c)[k]));
+        if (reasons[w] == c) reasons[w] = nullptr;
+      }
+      if (!pending_units.empty())
+        pending_units.erase(std::remove(pending_units.begin(), pending_units.end(), c), pending_units.end());
+      remove_clause(*c, true);
+      ++removed;
+    }
+    list.resize(j);
+  };
+  std::size_t from = 0;
+  if (b > 0) {
+    // Problem clauses are in creation order without a preprocessor.
+    from = clauses.size();
+    while (from > 0 && clauses[from - 1]->id() >= b) --from;
+  }
+  scan(clauses, from);
+  scan(learnts, 0);
+  scan(unit_learnts, 0);
+  if (logger->verbosity() >= 4)
+    log(4) << "removed " << removed << ", clauses; clauses_ = " << clauses.size() << ", learnts_ = " << learnts.size()
+           << endlog;
+}
+
+void DpllSolver::undo_decision_deps()
+{
+  while (!btpoint_records.empty()) {
+    auto [parent, dep] = btpoint_records.back();
+    btpoint_records.pop_back();
+    if (parent == -1) return;
+    auto it = decision_deps.find(parent);
+    if (it == decision_deps.end()) continue;
+    it->second.erase(dep);
+    if (it->second.empty()) decision_deps.erase(it);
+  }
+}
+
+void DpllSolver::rebuild_level0(std::size_t from)
+{
+  // Unassign the level-0 trail from `from` on, remembering each literal's
+  // reason as it is now: every reason a pop deleted was set to null first.
+  pop_bookkeeping.clear();
+  for (std::size_t i = trail.size(); i-- > from;) {
+    std::size_t x = static_cast<std::size_t>(var(trail[i]));
+    pop_bookkeeping.emplace_back(trail[i], reasons[x]);
+    assigns[x] = l_Undef;
+    trail_pos[x] = -1;
+    reasons[x] = nullptr;
+    if (decision[x] && !order_heap.in_heap(static_cast<int>(x))) order_heap.insert(static_cast<int>(x));
+  }
+  trail.resize(from);
+  qhead = trail.size();
+  theory_trail_size = std::min(theory_trail_size, trail.size());
+}
+
+int DpllSolver::pop_backtrack_point()
+{
+  check_usable();
+  if (btpoint_lits.empty()) throw Exception("no backtrack point to pop");
+  try {
+    Lit p = btpoint_lits.back();
+    int v = var(p);
+    unsigned points = static_cast<unsigned>(btpoint_lits.size());
+    cancel_until(points - 1);
+    // What is still assigned of v and the variables after it: above level
+    // 0 it is backtracked; at level 0 it is unassigned and rebuilt below.
+    std::size_t from = trail.size();
+    for (std::size_t i = 0; i < trail.size(); ++i) {
+      if (var(trail[i]) < v) continue;
+      int l = levels[static_cast<std::size_t>(var(trail[i]))];
+      // Positions up to i are on level 0, so i survives the backtrack.
+      cancel_until(l > 0 ? static_cast<unsigned>(l - 1) : 0);
+      if (l == 0) from = i;
+      break;
+    }
+    // The SAT-level preprocessor is told of the pop here.
+    remove_clauses_containing(v);
+    if (from < trail.size()) rebuild_level0(from);
+    while (num_vars() > v + 1) {
+      int w = num_vars() - 1;
+      pop_var();
+      if (theory_manager)
+        if (const Term* t = get_proxy_term(w)) theory_manager->retract_atom(t, w);
+      unproxy(w);
+    }
+    pop_var();
+    unproxy(v);
+    if (config->pop_btpoint_reset_var_order) reset_var_order();
+    preferred.erase(std::remove_if(preferred.begin(), preferred.end(), [this](int x) { return x >= num_vars(); }),
+                    preferred.end());
+    // Re-assign, in their former order, the literals whose reasons survive
+    // and still imply them.
+    for (std::size_t k = pop_bookkeeping.size(); k-- > 0;) {
+      auto [l, r] = pop_bookkeeping[k];
+      if (var(l) >= num_vars() || !r) continue;
+      Clause& c = *r;
+      if (c.size() == 2 && c[0] != l) std::swap(c[0], c[1]);
+      bool implied = true;
+      for (std::uint32_t i = 0; i < c.size() && implied; ++i)
+        if (c[i] != l) implied = value(c[i]) == l_False;
+      if (implied && (value(l) & 2)) unchecked_enqueue(l, r);
+    }
+    pop_bookkeeping.clear();
+    if (config->store_tlemmas && !theory_clause_marks.empty()) {
+      std::size_t m = theory_clause_marks.back();
+      theory_clause_marks.pop_back();
+      std::size_t j = m;
+      Lit np = negate(p);
+      for (std::size_t i = m; i < theory_clauses.size(); ++i) {
+        Clause* c = theory_clauses[i];
+        if (std::find(c->begin(), c->end(), np) != c->end())
+          Clause::release(c);
+        else
+          theory_clauses[j++] = c;
+      }
+      theory_clauses.resize(j);
+    }
+    btpoint_vars.erase(v);
+    clause_id_marks.pop_back();
+    btpoint_lits.pop_back();
+    if (unsat_level >= 0 && unsat_level > static_cast<int>(btpoint_lits.size())) unsat_level = -1;
+    undo_decision_deps();
+    if (theory_manager) {
+      // The theories close their scope at level 0, dropping what they were
+      // given inside it; the level-0 literals of the scope that stay on the
+      // trail are given to them again by the next check.
+      cancel_until(0);
+      theory_trail_size = std::min(theory_trail_size, theory_level0_marks.back());
+      theory_manager->pop_backtrack_point();
+    }
+    theory_level0_marks.pop_back();
+    if (unsat_level == -1) assign_btpoints();
+    if (ghost_filter) ghost_filter->pop_backtrack_point();
+    btpoint_flag = false;
+    return v;
+  } catch (...) {
+    unusable = true;
+    throw;
+  }
+}
+
+int DpllSolver::search_btpoints()
+{
+  for (;;) {
+    unsigned level = decision_level();
+    if (level >= btpoint_lits.size()) return 2;
+    Lit a = btpoint_lits[level];
+    lbool v = value(a);
+    if (v == l_True) {
+      new_decision_level();
+      continue;
+    }
+    if (v & 2) {
+      new_decision_level();
+      unchecked_enqueue(a, nullptr);
+      return 0;
+    }
+    analyze_final(negate(a), final_conflict);
+    build_toplevel_conflict_proof(a);
+    unsat_level = static_cast<int>(level) + 1;
+    return 1;
+  }
+}
+
+void DpllSolver::analyze_final(Lit p, std::vector<Lit>& out)
+{
+  out.clear();
+  out.push_back(p);
+  if (decision_level() == 0) return;
+  std::size_t pv = static_cast<std::size_t>(var(p));
+  seen[pv] = 1;
+  std::size_t explained = trail.size();
+  for (std::size_t i = trail.size(); i-- > static_cast<std::size_t>(level_starts[0]);) {
+    std::size_t x = static_cast<std::size_t>(var(trail[i]));
+    if (!seen[x]) continue;
+    if (reasons[x] == theory_reason_placeholder) {
+      // Lazy explanations from the latest implication backwards, each once.
+      for (std::size_t k = explained; k-- > i + 1;)
+        if (reasons[static_cast<std::size_t>(var(trail[k]))] == theory_reason_placeholder)
+          explain_placeholder(trail[k]);
+      explain_placeholder(trail[i]);
+      explained = i;
+    }
+    if (Clause* r = reasons[x]) {
+      Clause& c = *r;
+      if (c.size() == 2 && static_cast<std::size_t>(var(c[0])) != x) std::swap(c[0], c[1]);
+      for (std::uint32_t k = 1; k < c.size(); ++k)
+        if (levels[static_cast<std::size_t>(var(c[k]))] > 0) seen[static_cast<std::size_t>(var(c[k]))] = 1;
+    } else if (btpoint_vars.find(static_cast<int>(x)) == btpoint_vars.end()) {
+      out.push_back(negate(trail[i]));
+      if (proof_logging) create_assumption_proof(trail[i]);
+    }
+    seen[x] = 0;
+  }
+  seen[pv] = 0;
+}
+
+}  // namespace zolv

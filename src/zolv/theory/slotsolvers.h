@@ -1,0 +1,203 @@
+// The five theory solvers the manager creates, and the cardinality checker
+// and FP/BV combination it owns, in the least form the manager needs: every
+// solver answers with the interface defaults until its theory replaces it.
+#pragma once
+
+#include <vector>
+
+#include "zolv/terms/symboltag.h"
+#include "zolv/theory/theorysolver.h"
+#include "zolv/utils/configuration.h"
+#include "zolv/utils/hashmap.h"
+
+namespace zolv {
+
+class DpllSolver;
+class DataType;
+
+namespace euf {
+class Solver;
+}
+
+namespace arr {
+// Used by the array solver to build its model.
+class ModelComputer {
+ public:
+  virtual ~ModelComputer() = default;
+  virtual bool compute() = 0;
+  virtual const Term* operator()(const Term* term) = 0;
+  virtual void notify(const Term* term) = 0;
+  virtual int get_hint(const Term* term) = 0;
+  virtual const Term* get_base_array_value(const DataType* array_type) = 0;
+};
+}  // namespace arr
+
+// Receives the shared FP/BV terms of one side.
+class FpBvListener {
+ public:
+  virtual ~FpBvListener() = default;
+};
+
+class FpBvCombination {
+ public:
+  virtual ~FpBvCombination() = default;
+};
+
+class EufSolverInterface : public TheorySolver {
+ public:
+  EufSolverInterface(Configuration::Theory::Euf* config, TermManager* manager)
+      : TheorySolver(manager), d_config(config)
+  {
+  }
+  bool is_euf_extension() const override { return true; }
+  // Keeps no atoms yet (it wants none), so there is nothing to forget; the
+  // manager retracts every popped theory atom here.
+  void retract_atom(const Term*) override {}
+  void add_dyn_ack_tag(SymbolTag::tag tag) { d_dyn_ack_tags.push_back(tag); }
+  const std::vector<SymbolTag::tag>& get_dyn_ack_tags() const { return d_dyn_ack_tags; }
+  // The congruence-closure solver inside; none yet.
+  euf::Solver* get_solver() const { return nullptr; }
+  void build_model(const hsh::HashSet<const Term*>& interface_terms);
+  using TheorySolver::build_model;
+  // The terms of term's class in the model, or null.
+  const std::vector<const Term*>* get_model_congruence_class(const Term* term) const;
+
+  // Until the theory exists it holds no terms: every term is alien, its
+  // abstract model is empty and equates nothing.
+  bool is_alien(const Term*) override { return true; }
+  void build_abstract_model() override {}
+  bool equal_in_model(const Term* a, const Term* b) override { return a == b; }
+ private:
+  Configuration::Theory::Euf* d_config;
+  std::vector<SymbolTag::tag> d_dyn_ack_tags;
+};
+
+class LaSolverInterface : public TheorySolver {
+ public:
+  LaSolverInterface(Configuration::Theory::La* config, TermManager* manager) : TheorySolver(manager), d_config(config)
+  {
+  }
+
+  // Until the theory exists it holds no terms: every term is alien, its
+  // abstract model is empty and equates nothing.
+  bool is_alien(const Term*) override { return true; }
+  void build_abstract_model() override {}
+  bool equal_in_model(const Term* a, const Term* b) override { return a == b; }
+ private:
+  Configuration::Theory::La* d_config;
+};
+
+class BVSolverInterface : public TheorySolver {
+ public:
+  BVSolverInterface(Configuration::Theory::Bv* config, TermManager* manager, DpllSolver* dpll)
+      : TheorySolver(manager), d_config(config), d_dpll(dpll)
+  {
+  }
+  void set_fp_bv_combination(FpBvCombination* c) { d_combination = c; }
+  FpBvListener* get_fp_bv_listener() { return &d_listener; }
+
+  // Until the theory exists it holds no terms: every term is alien, its
+  // abstract model is empty and equates nothing.
+  bool is_alien(const Term*) override { return true; }
+  void build_abstract_model() override {}
+  bool equal_in_model(const Term* a, const Term* b) override { return a == b; }
+ private:
+  Configuration::Theory::Bv* d_config;
+  DpllSolver* d_dpll;
+  FpBvCombination* d_combination = nullptr;
+  FpBvListener d_listener;
+};
+
+class FPSolverInterface : public TheorySolver {
+ public:
+  FPSolverInterface(Configuration::Theory::Fp* config, TermManager* manager, DpllSolver* dpll)
+      : TheorySolver(manager), d_config(config), d_dpll(dpll)
+  {
+  }
+  void set_fp_bv_combination(FpBvCombination* c) { d_combination = c; }
+  FpBvListener* get_fp_bv_listener() { return &d_listener; }
+
+  // Until the theory exists it holds no terms: every term is alien, its
+  // abstract model is empty and equates nothing.
+  bool is_alien(const Term*) override { return true; }
+  void build_abstract_model() override {}
+  bool equal_in_model(const Term* a, const Term* b) override { return a == b; }
+ private:
+  Configuration::Theory::Fp* d_config;
+  DpllSolver* d_dpll;
+  FpBvCombination* d_combination = nullptr;
+  FpBvListener d_listener;
+};
+
+class ArrSolverInterface : public TheorySolver {
+ public:
+  ArrSolverInterface(Configuration::Theory::Arr* config, TermManager* manager, TheorySolver* euf)
+      : TheorySolver(manager), d_config(config), d_euf(euf)
+  {
+  }
+  bool is_euf_extension() const override { return true; }
+  void set_model_computer(arr::ModelComputer* c) { d_model_computer = c; }
+  arr::ModelComputer* get_model_computer() const { return d_model_computer; }
+
+  // Until the theory exists it holds no terms: every term is alien, its
+  // abstract model is empty and equates nothing.
+  bool is_alien(const Term*) override { return true; }
+  void build_abstract_model() override {}
+  bool equal_in_model(const Term* a, const Term* b) override { return a == b; }
+ private:
+  Configuration::Theory::Arr* d_config;
+  TheorySolver* d_euf;
+  arr::ModelComputer* d_model_computer = nullptr;
+};
+
+// Cardinality limits of finite types in the EUF model.
+class CardinalityChecker {
+ public:
+  explicit CardinalityChecker(euf::Solver* solver) : d_solver(solver) {}
+  void add_theory_solver(TheorySolver* s) { d_solvers.push_back(s); }
+  const std::vector<TheorySolver*>& get_theory_solvers() const { return d_solvers; }
+  bool has_lemmas() const { return !d_pending.empty(); }
+  // Moves the next pending lemma into out; flags 0x03, no handle or term.
+  TheorySolver::LemmaInfo get_lemma(std::vector<TheoryLit>& out);
+  void retract_lemma(void*) {}
+  proof::Proof* get_lemma_proof(void*) { return nullptr; }
+  const Term* get_theory_interpolant(itp::TheoryAtomClassifier*, proof::Proof*) { return nullptr; }
+  void set_logger(Logger* l) { d_logger = l; }
+  void begin_build_model() {}
+  void end_build_model() {}
+  // True when a violation was found (its lemmas are then pending).
+  bool check() { return !d_pending.empty(); }
+
+ private:
+  euf::Solver* d_solver;
+  std::vector<TheorySolver*> d_solvers;
+  std::vector<std::vector<TheoryLit>> d_pending;
+  Logger* d_logger = nullptr;
+};
+
+// Links floating-point and bit-vector terms through shared bits.
+class FpBvDpllCombination : public FpBvCombination {
+ public:
+  FpBvDpllCombination(TermManager* manager, DpllSolver* dpll, Logger* logger)
+      : d_mgr(manager), d_dpll(dpll), d_logger(logger)
+  {
+  }
+  void set_fp_listener(FpBvListener* l) { d_fp = l; }
+  void set_bv_listener(FpBvListener* l) { d_bv = l; }
+  FpBvListener* get_fp_listener() const { return d_fp; }
+  FpBvListener* get_bv_listener() const { return d_bv; }
+  // True when pending shared terms were activated (only with both
+  // listeners set); nothing is ever pending yet.
+  bool activate_interface_equalities() { return false; }
+  void set_logger(Logger* l) { d_logger = l; }
+  Logger* get_logger() const { return d_logger; }
+
+ private:
+  TermManager* d_mgr;
+  DpllSolver* d_dpll;
+  Logger* d_logger;
+  FpBvListener* d_fp = nullptr;
+  FpBvListener* d_bv = nullptr;
+};
+
+}  // namespace zolv

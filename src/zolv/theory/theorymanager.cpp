@@ -1,0 +1,506 @@
+// The theory manager: solver slots, atom routing, checks, conflicts,
+// implications, explanations and lemmas as DPLL literals, statistics and
+// the theory-lemma dumps.
+#include "zolv/theory/theorymanager.h"
+
+#include <fstream>
+
+#include "zolv/dpll/dpllsolver.h"
+#include "zolv/terms/smtlibprinter.h"
+#include "zolv/terms/termmanager.h"
+#include "zolv/theory/eqpropagator.h"
+#include "zolv/theory/polaritychecker.h"
+#include "zolv/theory/tmanagermodel.h"
+
+namespace zolv {
+
+using dpll::lit_Undef;
+
+TheorySolver* TheoryManager::SolverFactory::make(int slot, Configuration::Theory* config, TermManager* manager,
+                                                 DpllSolver* dpll, TheorySolver* euf) const
+{
+  switch (slot) {
+    case EUF: return new EufSolverInterface(&config->euf, manager);
+    case LA: return new LaSolverInterface(&config->la, manager);
+    case BV: return new BVSolverInterface(&config->bv, manager, dpll);
+    case FP: return new FPSolverInterface(&config->fp, manager, dpll);
+    default: return new ArrSolverInterface(&config->arr, manager, euf);
+  }
+}
+
+TheoryManager::TheoryManager(Configuration::Theory* config, TermManager* manager, DpllSolver* dpll,
+                             const SolverFactory* factory)
+    : d_config(config), d_mgr(manager), d_dpll(dpll), d_logger(new Logger())
+{
+  SolverFactory standard;
+  const SolverFactory& f = factory ? *factory : standard;
+  try {
+    for (int s = 0; s < NUM_SLOTS; ++s)
+      d_solvers[s] = f.make(s, config, manager, dpll, s == ARR ? d_solvers[EUF] : nullptr);
+    d_model_computer = new TManagerModelComputer(this);
+    if (auto* arr = dynamic_cast<ArrSolverInterface*>(d_solvers[ARR])) arr->set_model_computer(d_model_computer);
+    d_enabled[EUF] = config->euf.enabled;
+    d_enabled[LA] = config->la.enabled;
+    d_enabled[BV] = config->bv.enabled;
+    d_enabled[FP] = config->fp.enabled;
+    d_enabled[ARR] = config->arr.enabled;
+    if (config->eq_propagation) {
+      d_eq_propagator = new TheoryEqPropagator();
+      for (int s = 0; s < NUM_SLOTS; ++s)
+        if (d_enabled[s]) {
+          d_solvers[s]->set_eq_propagator(d_eq_propagator);
+          d_eq_propagator->subscribe(d_solvers[s]);
+        }
+    }
+    auto* euf = dynamic_cast<EufSolverInterface*>(d_solvers[EUF]);
+    if (d_enabled[ARR] && euf) euf->add_dyn_ack_tag(SymbolTag::ARRAY_READ);
+    bool model_generation = config->parent && config->parent->model_generation;
+    if ((model_generation || config->arr.mode == 1) && d_enabled[EUF]) {
+      d_cardinality = new CardinalityChecker(euf ? euf->get_solver() : nullptr);
+      for (int s = LA; s < NUM_SLOTS; ++s)
+        if (d_enabled[s]) d_cardinality->add_theory_solver(d_solvers[s]);
+    }
+    auto* bv = dynamic_cast<BVSolverInterface*>(d_solvers[BV]);
+    auto* fp = dynamic_cast<FPSolverInterface*>(d_solvers[FP]);
+    if (d_enabled[BV] && d_enabled[FP] && config->fp.bv_combination_enabled && bv && fp) {
+      d_fp_bv = new FpBvDpllCombination(manager, dpll, d_logger);
+      bv->set_fp_bv_combination(d_fp_bv);
+      fp->set_fp_bv_combination(d_fp_bv);
+      d_fp_bv->set_fp_listener(fp->get_fp_bv_listener());
+      d_fp_bv->set_bv_listener(bv->get_fp_bv_listener());
+    }
+  } catch (...) {
+    delete d_model_computer;
+    delete d_eq_propagator;
+    delete d_cardinality;
+    for (TheorySolver* s : d_solvers) delete s;
+    delete d_fp_bv;
+    delete d_logger;
+    throw;
+  }
+}
+
+TheoryManager::~TheoryManager()
+{
+  delete d_model_computer;
+  delete d_eq_propagator;
+  delete d_cardinality;
+  for (TheorySolver* s : d_solvers) delete s;
+  delete d_fp_bv;
+  if (d_owns_logger) delete d_logger;
+}
+
+Logger& TheoryManager::log(int level)
+{
+  Logger& l = (*d_logger)("TMANAGER");
+  l << loglevel(level);
+  if (level >= 0 && d_logger->verbosity() >= level && d_logger->section_enabled("TMANAGER")) {
+    d_logger->clear_interactive_progress();
+    l << "TMANAGER - ";
+  }
+  return l;
+}
+
+void TheoryManager::set_logger(Logger* logger)
+{
+  if (d_owns_logger) delete d_logger;
+  d_owns_logger = false;
+  d_logger = logger;
+  for (TheorySolver* s : d_solvers) s->set_logger(logger);
+  if (d_cardinality) d_cardinality->set_logger(logger);
+  if (d_fp_bv) d_fp_bv->set_logger(logger);
+}
+
+void TheoryManager::set_termination_test(const TerminationTest* test)
+{
+  d_termination = test;
+  for (TheorySolver* s : d_solvers) s->set_termination_test(test);
+}
+
+void TheoryManager::set_polarity_checker(PolarityChecker* checker)
+{
+  d_polarity = checker;
+  for (TheorySolver* s : d_solvers) s->set_polarity_checker(checker);
+}
+
+void TheoryManager::set_classifier(itp::AtomClassifier* classifier)
+{
+  d_classifier = classifier;
+  for (TheorySolver* s : d_solvers) s->set_classifier(classifier);
+}
+
+// ---------------------------------------------------------------------------
+// Literals and atoms
+
+dpll::Lit TheoryManager::to_dpll(TheoryLit l) const
+{
+  return dpll::make_lit(d_dpll->proxy_for_term(l.atom()), l.is_negated());
+}
+
+TheoryLit TheoryManager::to_theory(dpll::Lit l) const
+{
+  return TheoryLit(d_dpll->get_proxy_term(dpll::var(l)), dpll::sign(l));
+}
+
+bool TheoryManager::is_theory_atom(const Term* atom) const
+{
+  if (!atom || atom->get_arity() == 0) return false;
+  if (atom->get_symbol()->get_output_type() != d_mgr->get_bool_type()) return false;
+  switch (d_mgr->get_tag(atom->get_symbol())) {
+    case SymbolTag::TRUE:
+    case SymbolTag::FALSE:
+    case SymbolTag::AND:
+    case SymbolTag::OR:
+    case SymbolTag::NOT:
+    case SymbolTag::IFF: return false;
+    default: return true;
+  }
+}
+
+void TheoryManager::ensure_var(int var)
+{
+  std::size_t need = static_cast<std::size_t>(var) + 1;
+  if (d_non_theory.size() >= need) return;
+  std::size_t size = std::max(need, 2 * d_non_theory.size());
+  d_non_theory.resize(size, true);
+  d_solver_sets.resize(size, 0);
+}
+
+void TheoryManager::tell_atom(const Term* atom, int var)
+{
+  ensure_var(var);
+  std::size_t v = static_cast<std::size_t>(var);
+  d_solver_sets[v] = 0;
+  if (!is_theory_atom(atom)) {
+    d_non_theory[v] = true;
+    return;
+  }
+  d_non_theory[v] = false;
+  for (int s = 0; s < NUM_SLOTS; ++s) {
+    if (!d_enabled[s]) continue;
+    if (d_solvers[s]->tell_atom(atom).second) d_solver_sets[v] |= static_cast<std::uint8_t>(1u << s);
+  }
+  d_comb_undo.push_back({0, atom, nullptr, var});
+  if (!d_collection_suspended && !is_manager_made(var)) update_interface_terms(atom);
+}
+
+void TheoryManager::drop_var_entries(std::size_t keep)
+{
+  if (d_non_theory.size() > keep) {
+    d_non_theory.resize(keep);
+    d_solver_sets.resize(keep);
+  }
+}
+
+void TheoryManager::retract_atom(const Term* atom, int var)
+{
+  std::size_t v = static_cast<std::size_t>(var);
+  drop_var_entries(v + 1);
+  if (v < d_non_theory.size() && !d_non_theory[v]) {
+    if (d_enabled[EUF]) d_solvers[EUF]->retract_atom(atom);
+    for (int s = LA; s < NUM_SLOTS; ++s)
+      if (d_solver_sets[v] >> s & 1) d_solvers[s]->retract_atom(atom);
+    d_manager_made.erase(var);
+    retract_comb_records();
+  }
+  drop_var_entries(v);
+}
+
+bool TheoryManager::filtered(dpll::Lit lit, TheoryLit tl) const
+{
+  int v = dpll::var(lit);
+  if (d_dpll->level_of(v) == 0) return false;
+  const Configuration* general = d_config->parent;
+  if (general && general->dpll.ghost_filtering) {
+    const dpll::GhostFilter* ghost = d_dpll->get_ghost_filter();
+    const dpll::Clause* r = d_dpll->reason_of(v);
+    if (ghost && r && r->learnt() && ghost->is_ghost(lit, true)) return true;
+  }
+  if (d_config->pure_literal_filtering && d_polarity && tl.atom()) {
+    Polarity p = (*d_polarity)(tl.atom());
+    if ((p == POL_NEGATIVE && !tl.is_negated()) || (p == POL_POSITIVE && tl.is_negated())) return true;
+  }
+  return false;
+}
+
+void TheoryManager::do_assume(dpll::Lit lit, bool filter)
+{
+  TheoryLit tl = to_theory(lit);
+  if (filter && filtered(lit, tl)) {
+    if (d_logger->verbosity() >= 2) log(2) << "filtering out " << outtlit<TermManager, TheoryLit>(d_mgr, tl) << endlog;
+    return;
+  }
+  std::size_t v = static_cast<std::size_t>(dpll::var(lit));
+  std::uint8_t set = v < d_solver_sets.size() ? d_solver_sets[v] : 0;
+  for (int s = 0; s < NUM_SLOTS && d_conflict_slot == -1; ++s) {
+    if (!(set >> s & 1)) continue;
+    if (!d_solvers[s]->assume(tl)) {
+      d_conflict_slot = s;
+      ++d_stats[s].conflicts;
+    }
+  }
+}
+
+void TheoryManager::check_approx()
+{
+  for (int s = 0; s < NUM_SLOTS && d_conflict_slot == -1; ++s) {
+    if (!d_enabled[s]) continue;
+    ++d_stats[s].total_calls;
+    if (!d_solvers[s]->check(true)) {
+      d_conflict_slot = s;
+      ++d_stats[s].conflicts;
+    }
+  }
+  d_implied_cursor = 0;
+}
+
+void TheoryManager::check_complete()
+{
+  for (int s = 0; s < NUM_SLOTS && d_conflict_slot == -1; ++s) {
+    if (!d_enabled[s]) continue;
+    ++d_stats[s].total_calls;
+    ++d_stats[s].complete_calls;
+    if (!d_solvers[s]->check(false)) {
+      d_conflict_slot = s;
+      ++d_stats[s].conflicts;
+    }
+  }
+  d_implied_cursor = 0;
+}
+
+void TheoryManager::log_lits(int level, const char* head, const std::vector<dpll::Lit>& lits)
+{
+  if (d_logger->verbosity() < level) return;
+  Logger& l = log(level);
+  l << head;
+  for (std::size_t i = 0; i < lits.size(); ++i) {
+    if (i) l << " ";
+    if (dpll::sign(lits[i])) l << "~";
+    l << dpll::var(lits[i]);
+  }
+  l << " .." << endlog;
+}
+
+void TheoryManager::get_conflict(std::vector<dpll::Lit>& out)
+{
+  d_scratch.clear();
+  d_solvers[d_conflict_slot]->get_conflict(d_scratch);
+  out.clear();
+  for (TheoryLit l : d_scratch) out.push_back(to_dpll(l));
+  log_lits(1, "Conflict: ", out);
+  if (d_config->parent && d_config->parent->debug.dump_theory_lemmas) dump_tlemma(tlit_Undef, d_scratch, false);
+}
+
+dpll::proof::TheoryProof* TheoryManager::get_conflict_proof()
+{
+  TheorySolver* s = d_solvers[d_conflict_slot];
+  return new dpll::proof::TheoryProof(s, s->get_conflict_proof());
+}
+
+dpll::Lit TheoryManager::get_next_implied()
+{
+  while (d_implied_cursor < NUM_SLOTS) {
+    int s = d_implied_cursor;
+    if (!d_enabled[s]) {
+      ++d_implied_cursor;
+      continue;
+    }
+    TheoryLit tl = d_solvers[s]->get_next_implied();
+    if (tl == tlit_Undef) {
+      ++d_implied_cursor;
+      continue;
+    }
+    dpll::Lit l = to_dpll(tl);
+    if (!(d_dpll->var_value(dpll::var(l)) & 2)) continue;
+    if (filtered(l, tl)) continue;
+    d_implied[tl] = s;
+    ++d_stats[s].implications;
+    return l;
+  }
+  return lit_Undef;
+}
+
+bool TheoryManager::get_explanation(dpll::Lit lit, bool now, std::vector<dpll::Lit>& out)
+{
+  TheoryLit tl = to_theory(lit);
+  int s = d_implied.find(tl)->second;
+  d_scratch.clear();
+  if (!d_solvers[s]->get_explanation(tl, now, d_scratch)) return false;
+  ++d_stats[s].explanations;
+  out.clear();
+  for (TheoryLit r : d_scratch) out.push_back(to_dpll(r));
+  if (d_config->parent && d_config->parent->debug.dump_theory_lemmas) dump_tlemma(tl, d_scratch, false);
+  return true;
+}
+
+dpll::proof::TheoryProof* TheoryManager::get_implied_proof(dpll::Lit lit)
+{
+  TheoryLit tl = to_theory(lit);
+  TheorySolver* s = d_solvers[d_implied.find(tl)->second];
+  return new dpll::proof::TheoryProof(s, s->get_implied_proof(tl));
+}
+
+bool TheoryManager::has_lemmas()
+{
+  d_lemma_solver = nullptr;
+  for (int s = 0; s < NUM_SLOTS; ++s)
+    if (d_enabled[s] && d_solvers[s]->has_lemmas()) {
+      d_lemma_solver = d_solvers[s];
+      return true;
+    }
+  return d_cardinality && d_cardinality->has_lemmas();
+}
+
+int TheoryManager::get_lemma(std::vector<dpll::Lit>& out, bool* first, bool* second)
+{
+  d_scratch.clear();
+  int id;
+  if (!d_free_ids.empty()) {
+    id = static_cast<int>(d_free_ids.back());
+    d_free_ids.pop_back();
+  } else {
+    id = d_next_lemma_id++;
+  }
+  TheorySolver::LemmaInfo info;
+  if (d_lemma_solver) {
+    info = d_lemma_solver->get_lemma(d_scratch);
+    d_lemmas[id] = TLemmaInfo{d_lemma_solver, info.id};
+  } else {
+    info = d_cardinality->get_lemma(d_scratch);
+    d_lemmas[id] = TLemmaInfo{nullptr, info.id};
+  }
+  typedef TheorySolver::LemmaInfo LI;
+  *first = info.flags & LI::PERMANENT;
+  *second = (info.flags & LI::PERMANENT) && !(info.flags & LI::LEARNT_GHOST);
+  int dep = -1;
+  if ((info.flags & LI::DEPENDENCY) && info.dep) dep = d_dpll->proxy_for_term(info.dep);
+  bool model_generation = d_config->parent && d_config->parent->model_generation;
+  out.clear();
+  for (TheoryLit l : d_scratch) {
+    d_collection_suspended = info.flags & LI::NO_INTERFACE_TERMS;
+    if (d_polarity) d_polarity->add_literal(l.atom(), l.is_negated());
+    int var;
+    bool created;
+    try {
+      created = d_dpll->make_proxy(l.atom(), &var);
+    } catch (...) {
+      d_collection_suspended = false;
+      throw;
+    }
+    d_collection_suspended = false;
+    if (created) {
+      if (info.flags & LI::NO_INTERFACE_TERMS) d_manager_made.insert(var);
+      if (dep >= 0) d_dpll->set_decision_var_dep(var, dep);
+      // Flag 0x08 puts the atom into interpolation groups once the
+      // interpolation framework provides the atom classifier.
+      if ((info.flags & LI::PROBLEM_VARS) && model_generation) d_dpll->set_problem_var(var, true);
+    }
+    out.push_back(dpll::make_lit(var, l.is_negated()));
+  }
+  if (d_config->parent && d_config->parent->debug.dump_theory_lemmas) dump_tlemma(tlit_Undef, d_scratch, true);
+  return id;
+}
+
+dpll::proof::TheoryProof* TheoryManager::get_lemma_proof(unsigned id)
+{
+  const TLemmaInfo& info = d_lemmas.find(static_cast<int>(id))->second;
+  proof::Proof* p = info.solver ? info.solver->get_lemma_proof(info.id) : d_cardinality->get_lemma_proof(info.id);
+  return new dpll::proof::TheoryProof(info.solver, p);
+}
+
+void TheoryManager::retract_lemma(unsigned id)
+{
+  auto it = d_lemmas.find(static_cast<int>(id));
+  if (it->second.solver)
+    it->second.solver->retract_lemma(it->second.id);
+  else
+    d_cardinality->retract_lemma(it->second.id);
+  d_free_ids.push_back(id);
+  d_lemmas.erase(it);
+}
+
+// ---------------------------------------------------------------------------
+// Backtracking, models, statistics
+
+void TheoryManager::new_decision_level()
+{
+  for (int s = 0; s < NUM_SLOTS; ++s)
+    if (d_enabled[s]) d_solvers[s]->new_decision_level();
+}
+
+void TheoryManager::cancel_until(int level)
+{
+  // No solver hears of an equality while another is still undoing.
+  if (d_eq_propagator) d_eq_propagator->hold();
+  for (int s = 0; s < NUM_SLOTS; ++s)
+    if (d_enabled[s]) d_solvers[s]->cancel_until(level);
+  d_conflict_slot = -1;
+  if (d_eq_propagator) d_eq_propagator->flush();
+}
+
+void TheoryManager::push_backtrack_point()
+{
+  for (int s = 0; s < NUM_SLOTS; ++s)
+    if (d_enabled[s]) d_solvers[s]->push_backtrack_point();
+}
+
+void TheoryManager::pop_backtrack_point()
+{
+  for (int s = 0; s < NUM_SLOTS; ++s)
+    if (d_enabled[s]) d_solvers[s]->pop_backtrack_point();
+}
+
+int TheoryManager::boolean_model_found()
+{
+  if (d_termination) (*d_termination)();
+  bool added = false;
+  int level = generate_interface_equalities(&added);
+  if (level < 0) model_needs_rebuild();
+  if (!added && d_enabled[EUF] && d_config->parent && d_config->parent->model_generation) {
+    if (d_logger->verbosity() >= 2) log(2) << "checking cardinality..." << endlog;
+    do_build_model();
+    if (d_cardinality) {
+      bool found = d_cardinality->check();
+      if (d_logger->verbosity() >= 2) log(2) << (found ? "    FOUND" : "    no violation") << endlog;
+    }
+  }
+  return level;
+}
+
+
+TheoryManager::Stats TheoryManager::get_stats() const
+{
+  Stats out;
+  out.push_back({"",
+                 {{"necessary interface equalities", std::to_string(d_necessary_ieqs)},
+                  {"extra interface equalities", std::to_string(d_extra_ieqs)}}});
+  for (int s = 0; s < NUM_SLOTS; ++s) {
+    if (!d_enabled[s]) continue;
+    const TSBasicStats& b = d_stats[s];
+    std::vector<std::pair<std::string, std::string>> g{{"total calls", std::to_string(b.total_calls)},
+                                                       {"complete calls", std::to_string(b.complete_calls)},
+                                                       {"conflicts", std::to_string(b.conflicts)},
+                                                       {"implications", std::to_string(b.implications)},
+                                                       {"explanations", std::to_string(b.explanations)}};
+    for (auto& p : d_solvers[s]->get_stats()) g.push_back(p);
+    out.push_back({d_solvers[s]->get_name(), std::move(g)});
+  }
+  return out;
+}
+
+void TheoryManager::dump_tlemma(TheoryLit implied, const std::vector<TheoryLit>& reasons, bool negated)
+{
+  auto term_of = [this](TheoryLit l, bool flip) {
+    return l.is_negated() != flip ? d_mgr->make_not(l.atom()) : l.atom();
+  };
+  const Term* f = implied == tlit_Undef ? d_mgr->make_true() : term_of(implied, true);
+  for (TheoryLit r : reasons) f = d_mgr->make_and(f, term_of(r, negated));
+  std::string name = "tlemma_" + std::to_string(d_dump_counter++) + ".smt2";
+  std::ofstream out(name);
+  if (!out) return;
+  SmtLib2TermPrinter(d_mgr, d_config->parent ? &d_config->parent->printer : nullptr, "", "unknown", true, nullptr)
+      .print_formula(out, f);
+  out << "(check-sat)\n";
+}
+
+}  // namespace zolv

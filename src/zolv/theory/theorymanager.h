@@ -1,0 +1,267 @@
+// The single theory interface of the DPLL engine: owns the five theory
+// solvers (slots 0 EUF, 1 LA, 2 BV, 3 FP, 4 arrays), tells them the atoms
+// the engine creates, routes assignments to the solvers that want them, runs
+// their checks and turns their conflicts, implications, explanations and
+// lemmas into DPLL literals and clauses.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "zolv/dpll/dpllproof.h"
+#include "zolv/terms/term.h"
+#include "zolv/theory/slotsolvers.h"
+#include "zolv/theory/theorysolver.h"
+#include "zolv/utils/configuration.h"
+#include "zolv/utils/exception.h"
+#include "zolv/utils/hashmap.h"
+#include "zolv/utils/keys.h"
+#include "zolv/utils/logger.h"
+#include "zolv/utils/termination.h"
+
+namespace zolv {
+
+class DpllSolver;
+class ProofManager;
+class ExternalProof;
+class Symbol;
+class PolarityChecker;
+class TermManager;
+class TheoryEqPropagator;
+class TManagerModelComputer;
+namespace itp {
+class TheoryAtomClassifier;
+class EqItpMap;
+}  // namespace itp
+namespace proof {
+class TheoryCombinationChain;
+}  // namespace proof
+
+class TheoryManager {
+ public:
+  class error : public Exception {
+   public:
+    explicit error(const std::string& msg) : Exception(msg) {}
+  };
+
+  enum Slot { EUF = 0, LA = 1, BV = 2, FP = 3, ARR = 4, NUM_SLOTS = 5 };
+
+  // Makes the solver of a slot; the manager owns what it returns. The
+  // default makes the five slot classes; tests put solvers of their own in.
+  class SolverFactory {
+   public:
+    virtual ~SolverFactory() = default;
+    // euf is the slot-0 solver when slot is 4, else null.
+    virtual TheorySolver* make(int slot, Configuration::Theory* config, TermManager* manager, DpllSolver* dpll,
+                               TheorySolver* euf) const;
+  };
+
+  struct TLemmaInfo {
+    TheorySolver* solver;  // null for the cardinality checker
+    void* id;
+  };
+
+  struct TSBasicStats {
+    std::uint64_t total_calls = 0, complete_calls = 0, conflicts = 0, implications = 0, explanations = 0;
+  };
+
+  typedef std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> Stats;
+
+  TheoryManager(Configuration::Theory* config, TermManager* manager, DpllSolver* dpll,
+                const SolverFactory* factory = nullptr);
+  ~TheoryManager();
+  TheoryManager(const TheoryManager&) = delete;
+  TheoryManager& operator=(const TheoryManager&) = delete;
+
+  // Called by the DPLL engine.
+  void tell_atom(const Term* atom, int var);
+  void retract_atom(const Term* atom, int var);
+  // Only for variables whose theory-atom bit is clear, in assignment order.
+  void do_assume(dpll::Lit lit, bool filter);
+  void check_approx();
+  void check_complete();
+  bool conflict() const { return d_conflict_slot != -1; }
+  void get_conflict(std::vector<dpll::Lit>& out);
+  // The theory proofs, each a new node naming the solver that found it.
+  dpll::proof::TheoryProof* get_conflict_proof();
+  dpll::Lit get_next_implied();
+  // lit must be one get_next_implied returned.
+  bool get_explanation(dpll::Lit lit, bool now, std::vector<dpll::Lit>& out);
+  dpll::proof::TheoryProof* get_implied_proof(dpll::Lit lit);
+  bool has_lemmas();
+  int get_lemma(std::vector<dpll::Lit>& out, bool* first, bool* second);
+  dpll::proof::TheoryProof* get_lemma_proof(unsigned id);
+  void retract_lemma(unsigned id);
+  void new_decision_level();
+  void cancel_until(int level);
+  void push_backtrack_point();
+  void pop_backtrack_point();
+  // A level to backtrack to, or -1: the full-assignment step of theory
+  // combination.
+  int boolean_model_found();
+  void build_model();
+  const Term* get_model_value(const Term* term);
+
+  // Called by the environment.
+  void set_logger(Logger* logger);
+  void set_termination_test(const TerminationTest* test);
+  void set_polarity_checker(PolarityChecker* checker);
+  void set_classifier(itp::AtomClassifier* classifier);
+  Stats get_stats() const;
+
+  // Literal conversions.
+  dpll::Lit to_dpll(TheoryLit l) const;
+  TheoryLit to_theory(dpll::Lit l) const;
+
+  // True for a variable that stands for no theory atom (or is unknown).
+  bool is_non_theory_var(int var) const
+  {
+    return static_cast<std::size_t>(var) >= d_non_theory.size() || d_non_theory[static_cast<std::size_t>(var)];
+  }
+  std::size_t theory_mask_size() const { return d_non_theory.size(); }
+  // True when the solver of slot wants the truth value of var.
+  bool solver_wants(int var, int slot) const
+  {
+    return static_cast<std::size_t>(var) < d_solver_sets.size() &&
+           (d_solver_sets[static_cast<std::size_t>(var)] >> slot & 1);
+  }
+  TheorySolver* get_solver(int slot) const { return d_solvers[static_cast<std::size_t>(slot)]; }
+  bool is_enabled(int slot) const { return d_enabled[static_cast<std::size_t>(slot)]; }
+  CardinalityChecker* get_cardinality_checker() const { return d_cardinality; }
+  TheoryEqPropagator* get_eq_propagator() const { return d_eq_propagator; }
+  FpBvDpllCombination* get_fp_bv_combination() const { return d_fp_bv; }
+  const TSBasicStats& get_slot_stats(int slot) const { return d_stats[static_cast<std::size_t>(slot)]; }
+  // Interface-term collection is off while a lemma flagged 0x02 is turned
+  // into variables; the variables made so are the manager-made ones.
+  bool collection_suspended() const { return d_collection_suspended; }
+  bool is_manager_made(int var) const { return d_manager_made.find(var) != d_manager_made.end(); }
+  bool is_theory_atom(const Term* atom) const;
+
+  Logger& log(int level);
+
+  // Theory combination (interfaceterms.cpp): interface terms shared between
+  // the EUF group (slots 0, 4) and the others, interface equalities at full
+  // assignments.
+  struct TSolverIndexSet {
+    std::uint16_t mask = 0;
+    std::uint16_t count = 0;
+  };
+  struct ArgPos_hash_eq {
+    typedef std::pair<const Symbol*, int> Key;
+    std::uint64_t operator()(const Key& k) const
+    {
+      return static_cast<std::uint64_t>(static_cast<std::int64_t>(k.second)) * (std::uint64_t(1) << 40) + k.first->id;
+    }
+    bool operator()(const Key& a, const Key& b) const { return a == b; }
+  };
+  typedef hsh::HashSet<std::pair<const Symbol*, int>, ArgPos_hash_eq, ArgPos_hash_eq> ArgPosSet;
+  // kind 0 atom marker (var), 1 interface term, 2 owner bit, 3 argument
+  // position, 4 constant equality.
+  struct TCombUndoFrame {
+    unsigned kind;
+    const Term* term;
+    const Symbol* symbol;
+    int number;
+  };
+  class InterfaceTermDetector;
+  typedef std::vector<std::pair<const Term*, const Term*>> PairList;
+
+  void update_interface_terms(const Term* atom);
+  void do_create_interface_equality(const Term* a, const Term* b);
+  bool check_same_args(const Term* a, const Term* b);
+  int generate_interface_equalities(bool* added);
+  bool tell_interface_equality_to_classifier(int var, const Term* eq);
+  const hsh::HashSet<const Term*>& get_interface_terms() const { return d_interface_terms; }
+  const PairList* get_pending_pairs() const { return d_pending_pairs.get(); }
+  const TSolverIndexSet* get_owner_groups(const Term* t) const
+  {
+    auto it = d_owner_groups.find(t);
+    return it == d_owner_groups.end() ? nullptr : &it->second;
+  }
+  const ArgPosSet* get_arg_positions(const Term* t) const
+  {
+    auto it = d_arg_positions.find(t);
+    return it == d_arg_positions.end() ? nullptr : &it->second;
+  }
+  bool is_const_eq(const Term* eq) const { return d_const_eqs.find(eq) != d_const_eqs.end(); }
+  std::size_t undo_trail_size() const { return d_comb_undo.size(); }
+
+  // Models across theories (tmanagermodel.cpp).
+  void do_build_model();
+  const Term* do_get_model_value(const Term* t);
+  TManagerModelComputer* get_model_computer() const { return d_model_computer; }
+  void model_needs_rebuild();
+
+  // Theory-combination proofs (tmanagerproofs.cpp).
+  ExternalProof* get_external_proof(ProofManager* pm, dpll::proof::TheoryProof* tp);
+  const Term* get_theory_interpolant(itp::TheoryAtomClassifier* c, dpll::proof::TheoryProof* tp);
+  std::pair<dpll::proof::TheoryProof*, dpll::proof::TheoryProof*> split_mixed_proof(
+      itp::TheoryAtomClassifier* c, dpll::proof::TheoryProof* tp, itp::EqItpMap& map);
+  const Term* get_theory_combination_interpolant(itp::TheoryAtomClassifier* c, proof::TheoryCombinationChain* chain);
+  std::pair<proof::TheoryCombinationChain*, proof::TheoryCombinationChain*> split_theory_combination_mixed_proof(
+      itp::TheoryAtomClassifier* c, proof::TheoryCombinationChain* chain, itp::EqItpMap& map);
+
+ private:
+  friend class InterfaceTermDetector;
+  friend class TManagerModelComputer;
+  void undo_comb_frame(const TCombUndoFrame& f);
+  void retract_comb_records();
+  bool add_interface_term(const Term* t, std::vector<const Term*>* fresh);
+  bool set_owner_bit(const Term* t, int bit);
+  void add_arg_position(const Term* t, const Symbol* s, int pos);
+  bool record_const_eq(const Term* eq);
+  void register_step_equality(itp::TheoryAtomClassifier* c, const Term* e);
+  hsh::HashSet<const Term*> d_interface_terms;
+  hsh::HashMap<const Term*, TSolverIndexSet> d_owner_groups;
+  hsh::HashMap<const Term*, ArgPosSet> d_arg_positions;
+  hsh::HashSet<const Term*> d_const_eqs;
+  hsh::HashMap<const Term*, hsh::HashSet<const Term*>> d_const_eq_args;
+  std::unique_ptr<PairList> d_pending_pairs;
+  std::vector<TCombUndoFrame> d_comb_undo;
+  TManagerModelComputer* d_model_computer = nullptr;
+
+ private:
+  void ensure_var(int var);
+  bool filtered(dpll::Lit lit, TheoryLit tl) const;
+  void dump_tlemma(TheoryLit implied, const std::vector<TheoryLit>& reasons, bool negated);
+  void log_lits(int level, const char* head, const std::vector<dpll::Lit>& lits);
+  void drop_var_entries(std::size_t keep);
+
+  Configuration::Theory* d_config;
+  TermManager* d_mgr;
+  DpllSolver* d_dpll;
+  Logger* d_logger;
+  bool d_owns_logger = true;
+  const TerminationTest* d_termination = nullptr;
+  PolarityChecker* d_polarity = nullptr;
+  // Equality propagation between theories hooks in here (created when
+  // "theory.eq_propagation" is on); null until it exists.
+  TheoryEqPropagator* d_eq_propagator = nullptr;
+  std::vector<bool> d_non_theory;
+  TheorySolver* d_solvers[NUM_SLOTS] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+  unsigned char d_enabled[NUM_SLOTS] = {0, 0, 0, 0, 0};
+  std::vector<std::uint8_t> d_solver_sets;
+  int d_conflict_slot = -1;
+  std::vector<TheoryLit> d_scratch;
+  int d_implied_cursor = 0;
+  hsh::HashMap<TheoryLit, int> d_implied;
+  int d_next_lemma_id = 1;
+  std::vector<unsigned> d_free_ids;
+  TheorySolver* d_lemma_solver = nullptr;
+  hsh::HashMap<int, TLemmaInfo> d_lemmas;
+  int d_dump_counter = 1;
+  // Theory-combination state: the manager-made variables and the
+  // collection flag; the interface terms come with theory combination.
+  hsh::HashSet<int> d_manager_made;
+  bool d_collection_suspended = false;
+  TSBasicStats d_stats[NUM_SLOTS];
+  std::uint64_t d_necessary_ieqs = 0, d_extra_ieqs = 0;
+  itp::AtomClassifier* d_classifier = nullptr;
+  CardinalityChecker* d_cardinality = nullptr;
+  FpBvDpllCombination* d_fp_bv = nullptr;
+};
+
+}  // namespace zolv

@@ -1,0 +1,135 @@
+// The interface every theory solver implements, with a default for each
+// operation: a harmless answer (nothing to report) or an error saying that
+// the solver lacks the capability, so a solver overrides only what it can do.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "zolv/utils/exception.h"
+#include "zolv/utils/keys.h"
+#include "zolv/utils/logger.h"
+#include "zolv/utils/proof.h"
+#include "zolv/utils/termination.h"
+
+namespace zolv {
+
+class Term;
+class TermManager;
+class PolarityChecker;
+class TheoryEq;
+class TheoryEqPropagator;
+class ProofManager;
+class ExternalProof;
+
+namespace itp {
+class AtomClassifier;
+class TheoryAtomClassifier;
+class EqItpMap;
+}  // namespace itp
+
+class TheorySolver {
+ public:
+  class error : public Exception {
+   public:
+    explicit error(const std::string& msg) : Exception(msg) {}
+  };
+
+  // What get_lemma returns besides the clause.
+  struct LemmaInfo {
+    // 0x01 permanent (a problem clause, told to the preprocessor and the
+    // ghost filter); 0x10 with 0x01: ghost filter only, kept as learnt;
+    // 0x02 no interface-term collection for the new atoms, which become
+    // manager-made variables; 0x04 dep valid: new variables get a decision
+    // dependency on dep's variable; 0x08 interpolation groups from dep (or
+    // the compatible ones); 0x20 new variables are problem variables under
+    // model generation.
+    enum : unsigned char {
+      PERMANENT = 0x01,
+      NO_INTERFACE_TERMS = 0x02,
+      DEPENDENCY = 0x04,
+      ITP_GROUPS = 0x08,
+      LEARNT_GHOST = 0x10,
+      PROBLEM_VARS = 0x20
+    };
+    void* id = nullptr;
+    unsigned char flags = 0;
+    const Term* dep = nullptr;
+  };
+
+  typedef std::vector<std::pair<std::string, std::string>> Stats;
+
+  explicit TheorySolver(TermManager* manager);
+  virtual ~TheorySolver();
+  TheorySolver(const TheorySolver&) = delete;
+  TheorySolver& operator=(const TheorySolver&) = delete;
+
+  virtual const char* get_name() const;
+  virtual bool is_euf_extension() const;
+  // Deletes the solver's own logger; the new one stays its caller's.
+  virtual void set_logger(Logger* logger);
+  virtual void set_termination_test(const TerminationTest* test);
+  virtual void set_eq_propagator(TheoryEqPropagator* propagator);
+  virtual void set_polarity_checker(const PolarityChecker* checker);
+  // (belongs to this theory, wants the atom's truth value).
+  virtual std::pair<bool, bool> tell_atom(const Term* atom);
+  virtual void retract_atom(const Term* atom);
+  virtual void new_decision_level();
+  virtual void cancel_until(int level);
+  virtual void push_backtrack_point();
+  virtual void pop_backtrack_point();
+  // False when the solver sees a conflict; ask get_conflict then.
+  virtual bool assume(TheoryLit lit);
+  // eq stays the caller's; keep eq->new_copy() to hold on to it.
+  virtual bool assume(TheoryEq* eq);
+  virtual bool check(bool approx);
+  // out is empty on entry and receives assumed-true literals that
+  // contradict each other.
+  virtual void get_conflict(std::vector<TheoryLit>& out);
+  virtual proof::Proof* get_conflict_proof();
+  virtual TheoryLit get_next_implied();
+  // With now false the solver may decline (false) and be asked again with
+  // now true when the reason is needed.
+  virtual bool get_explanation(TheoryLit lit, bool now, std::vector<TheoryLit>& out);
+  virtual proof::Proof* get_implied_proof(TheoryLit lit);
+  virtual bool has_lemmas();
+  virtual LemmaInfo get_lemma(std::vector<TheoryLit>& out);
+  virtual proof::Proof* get_lemma_proof(void* id);
+  virtual void retract_lemma(void* id);
+  virtual void build_model();
+  virtual const Term* get_model_value(const Term* term);
+  virtual int get_model_value_hint(const Term* term);
+  virtual void build_abstract_model();
+  virtual bool equal_in_model(const Term* a, const Term* b);
+  virtual bool is_alien(const Term* term);
+  virtual void notify_interface_term(const Term* term);
+  virtual void retract_interface_term(const Term* term);
+  virtual bool is_interesting_interface_equality(const Term* a, const Term* b);
+  virtual Stats get_stats() const;
+  virtual void set_classifier(itp::AtomClassifier* classifier);
+  virtual const Term* get_theory_interpolant(itp::TheoryAtomClassifier* classifier, proof::Proof* proof);
+  virtual std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(itp::TheoryAtomClassifier* classifier,
+                                                                    proof::Proof* proof, itp::EqItpMap* map);
+  virtual ExternalProof* get_external_proof(ProofManager* manager, proof::Proof* proof);
+
+  // Selects section and level; writes "<section> - " first when the line
+  // will print.
+  Logger& log(int level, const char* section);
+
+  TermManager* get_term_manager() const { return d_mgr; }
+  Logger* get_logger() const { return d_logger; }
+  const TerminationTest* get_termination_test() const { return d_termination; }
+  const PolarityChecker* get_polarity_checker() const { return d_polarity; }
+  itp::AtomClassifier* get_classifier() const { return d_classifier; }
+
+ protected:
+  TermManager* const d_mgr;
+  Logger* d_logger;
+  bool d_owns_logger = true;
+  const TerminationTest* d_termination = nullptr;
+  const PolarityChecker* d_polarity = nullptr;
+  itp::AtomClassifier* d_classifier = nullptr;
+};
+
+}  // namespace zolv
