@@ -21,6 +21,9 @@ abc = shutil.which("berkeley-abc")
 if abc is None:
     print("berkeley-abc not installed: its columns read MISSING", file=sys.stderr)
 TOOLS = ["ic3", "bmc", "abc-pdr", "abc-bmc3"]
+# A subset for a shorter run, e.g. "ic3 abc-pdr".
+if os.environ.get("PELKOR_BENCH_TOOLS"):
+    TOOLS = [t for t in TOOLS if t in os.environ["PELKOR_BENCH_TOOLS"].split()]
 
 
 def timed(cmd):
