@@ -1,4 +1,5 @@
-// The SMT solver's DPLL engine (default "dpll." options) against the
+// The SMT solver's DPLL engine (default "dpll." options, and with the SAT-level
+// preprocessor in modes 1 and 2) against the
 // built-in SAT solver and the CaDiCaL binary (black box) on the same CNF
 // files: the competition collection when present plus generated random
 // 3-SAT and pigeonhole problems. Each solver runs in its own child process
@@ -27,6 +28,7 @@
 #include "sat_bench_child.h"
 #include "rimsat/simp_solver.h"
 #include "zolv/dpll/dpllsolver.h"
+#include "zolv/dpll/preprocessor.h"
 
 namespace {
 
@@ -38,8 +40,9 @@ using rimsat_test::Cnf;
 const char* kDataDir = "/work/shared/data/sat-competition-cnf";
 double g_limit = 5;
 
-enum Kind { DPLL, RIMSAT, CADICAL, KINDS };
-const char* kNames[KINDS] = {"dpll", "rimsat", "cadical"};
+// The engine in preprocessor modes 0, 1 and 2, then the two references.
+enum Kind { DPLL, DPLL_PP1, DPLL_PP2, RIMSAT, CADICAL, KINDS };
+const char* kNames[KINDS] = {"dpll", "dpll-pp1", "dpll-pp2", "rimsat", "cadical"};
 
 // Stops the engine's search once the deadline has passed.
 struct Deadline : zolv::TerminationTest {
@@ -60,9 +63,10 @@ bool dpll_model_ok(const zolv::DpllSolver& s, const Cnf& cnf)
   return true;
 }
 
-void run_dpll(const Cnf& cnf, char* line, std::size_t size)
+void run_dpll(const Cnf& cnf, int mode, char* line, std::size_t size)
 {
   zolv::Configuration cfg;
+  cfg.dpll.preprocessor.mode = mode;
   zolv::DpllSolver& s = *new zolv::DpllSolver(&cfg.dpll, nullptr);
   Deadline deadline;
   deadline.end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(g_limit));
@@ -83,17 +87,44 @@ void run_dpll(const Cnf& cnf, char* line, std::size_t size)
   }
   double secs = std::chrono::duration<double>(Clock::now() - t0).count();
   zolv::DpllSolver::Stats st = s.get_stats();
-  snprintf(line, size, "%s %llu %llu %.6f\n", answer, static_cast<unsigned long long>(st.conflicts),
-           static_cast<unsigned long long>(st.propagations), secs);
+  zolv::DpllPreprocessor::Totals t;
+  if (const zolv::DpllPreprocessor* pp = s.get_preprocessor()) t = pp->get_totals();
+  snprintf(line, size, "%s %llu %llu %.6f %llu %llu %llu\n", answer, static_cast<unsigned long long>(st.conflicts),
+           static_cast<unsigned long long>(st.propagations), secs, static_cast<unsigned long long>(t.eliminated),
+           static_cast<unsigned long long>(t.subsumptions), static_cast<unsigned long long>(t.strengthened));
+}
+
+// finish_piped, with the preprocessor counts that follow the answer line.
+struct PpCounts {
+  unsigned long long eliminated = 0, subsumed = 0, strengthened = 0;
+};
+
+RunResult finish_dpll(Child& c, PpCounts& counts)
+{
+  RunResult r;
+  r.seconds = c.seconds;
+  r.peak_mb = static_cast<double>(c.usage.ru_maxrss) / 1024.0;
+  char buf[256] = {0};
+  ssize_t n = read(c.out_fd, buf, sizeof buf - 1);
+  close(c.out_fd);
+  if (c.killed) {
+    r.answer = "TIMEOUT";
+  } else if (n > 0) {
+    char answer[32];
+    if (sscanf(buf, "%31s %llu %llu %lf %llu %llu %llu", answer, &r.conflicts, &r.propagations, &r.solve_seconds,
+               &counts.eliminated, &counts.subsumed, &counts.strengthened) >= 4)
+      r.answer = answer;
+  }
+  return r;
 }
 
 Child start_inprocess(Kind kind, const std::string& path)
 {
   return sat_bench::start_piped(path, [kind](const Cnf& cnf, char* line, std::size_t size) {
-    if (kind == DPLL)
-      run_dpll(cnf, line, size);
-    else
+    if (kind == RIMSAT)
       sat_bench::run_rimsat(cnf, g_limit, line, size);
+    else
+      run_dpll(cnf, kind == DPLL ? 0 : kind == DPLL_PP1 ? 1 : 2, line, size);
   });
 }
 
@@ -105,6 +136,7 @@ struct Entry {
 struct Row {
   std::string name;
   RunResult r[KINDS];
+  PpCounts pp[KINDS];
 };
 
 std::vector<Row> g_rows;
@@ -115,13 +147,15 @@ bool solved(const RunResult& r) { return r.answer == "SAT" || r.answer == "UNSAT
 void run_entry(benchmark::State& state, const Entry& e)
 {
   for (auto _ : state) {
-    // One at a time, so that the three do not share cores or memory bandwidth.
-    Row row{e.name, {}};
+    // One at a time, so that they do not share cores or memory bandwidth.
+    Row row{e.name, {}, {}};
     for (int k = 0; k < KINDS; ++k) {
       Child c = k == CADICAL ? sat_bench::start_cadical(e.path) : start_inprocess(static_cast<Kind>(k), e.path);
       c.kill_after = k == CADICAL ? g_limit : g_limit + 2;
       sat_bench::wait_all({&c});
-      row.r[k] = k == CADICAL ? sat_bench::finish_cadical(c, g_limit) : sat_bench::finish_piped(c);
+      row.r[k] = k == CADICAL ? sat_bench::finish_cadical(c, g_limit)
+                 : k == RIMSAT  ? sat_bench::finish_piped(c)
+                                : finish_dpll(c, row.pp[k]);
     }
     std::string problem;
     for (int k = 0; k < KINDS; ++k) {
@@ -139,8 +173,9 @@ void run_entry(benchmark::State& state, const Entry& e)
       state.SkipWithError(problem.c_str());
     }
     state.SetIterationTime(row.r[DPLL].seconds);
-    state.SetLabel("dpll=" + row.r[DPLL].answer + " rimsat=" + row.r[RIMSAT].answer + " cadical=" +
-                   row.r[CADICAL].answer);
+    std::string label;
+    for (int k = 0; k < KINDS; ++k) label += std::string(k ? " " : "") + kNames[k] + "=" + row.r[k].answer;
+    state.SetLabel(label);
     state.counters["conflicts"] = static_cast<double>(row.r[DPLL].conflicts);
     g_rows.push_back(row);
   }
@@ -247,12 +282,12 @@ int main(int argc, char** argv)
     if (e.temporary) unlink(e.path.c_str());
 
   if (!g_rows.empty()) {
-    printf("\ndpll vs rimsat vs cadical (binary), limit %.0f s per instance\n", g_limit);
+    printf("\ndpll (preprocessor modes 0, 1, 2) vs rimsat vs cadical (binary), limit %.0f s per instance\n", g_limit);
     printf("%-40s", "instance");
     for (int k = 0; k < KINDS; ++k)
       printf(" | %-7s %7s %10s %10s %7s", kNames[k], "time_s", "conflicts", "props/s", "MB");
     printf("\n");
-    int count[KINDS] = {0, 0, 0};
+    int count[KINDS] = {};
     for (const Row& r : g_rows) {
       printf("%-40s", r.name.c_str());
       for (int k = 0; k < KINDS; ++k) {
@@ -265,6 +300,12 @@ int main(int argc, char** argv)
     }
     for (int k = 0; k < KINDS; ++k)
       printf("%-8s solved %d of %zu, PAR-2 %.1f s\n", kNames[k], count[k], g_rows.size(), par2(k));
+    printf("\npreprocessor counts (eliminated variables / subsumed clauses / strengthened literals)\n");
+    printf("%-40s | %-24s | %-24s\n", "instance", "mode 1", "mode 2");
+    for (const Row& r : g_rows)
+      printf("%-40s | %7llu %7llu %8llu | %7llu %7llu %8llu\n", r.name.c_str(), r.pp[DPLL_PP1].eliminated,
+             r.pp[DPLL_PP1].subsumed, r.pp[DPLL_PP1].strengthened, r.pp[DPLL_PP2].eliminated,
+             r.pp[DPLL_PP2].subsumed, r.pp[DPLL_PP2].strengthened);
   }
   if (g_wrong) {
     fprintf(stderr, "a wrong answer was found\n");

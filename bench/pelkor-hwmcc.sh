@@ -10,7 +10,7 @@
 # for hwmcc20).
 #   PELKOR_BENCH_LIMIT  seconds per file and tool (default 60)
 #   PELKOR_BENCH_JOBS   files run at once (default 2)
-#   PELKOR_BENCH_TOOLS  the columns to run, space-separated (default all)
+#   PELKOR_BENCH_TOOLS  the tools to run, e.g. "ic3 aic3 abc-pdr" (default all)
 #   QORVY_SHARED_DATA   the shared data directory (default /work/shared/data)
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)

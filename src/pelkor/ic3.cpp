@@ -526,22 +526,43 @@ bool IC3::try_blocking(const Cube &cube_in, int k, Cube *gen, int *level, bool w
   assumptions.clear();
   for (AigLit l : reduced) assumptions.push_back(init.cnf->clausify(l));
   if (solve(init, true, true)) {
-    // The core meets the initial states: put back literals of the cube
-    // until it is outside them again.
-    std::vector<bool> kept(cube.size(), true);
+    // The core meets the initial states: start again from the whole cube.
+    // The scan drops a literal when the kept cube without it stays outside
+    // the initial states, and then starts again from the first literal.
+    // Two facts make it one pass without changing its outcome: a literal
+    // found needed stays needed as others are dropped (a smaller cube only
+    // meets more initial states), and while the kept cube still holds the
+    // core of the last disjointness answer, dropping a literal outside that
+    // core leaves it disjoint, so no solver call is needed for it. Every
+    // literal before the scan position is then settled, so the scan goes
+    // on where it was instead of from the first.
+    std::vector<bool> kept(cube.size(), true), needed(cube.size(), false);
+    std::vector<SatLit> init_lits;
+    for (AigLit l : cube) init_lits.push_back(init.cnf->clausify(l));
+    SatLitSet init_core;
+    bool have_core = false;
     size_t i = 0;
     while (i < cube.size()) {
-      if (!kept[i] || (cores && in_core(i))) {
+      if (!kept[i] || needed[i] || (cores && in_core(i))) {
+        ++i;
+        continue;
+      }
+      if (have_core && init_core.count(-init_lits[i]) == 0) {
+        kept[i] = false;
         ++i;
         continue;
       }
       assumptions.clear();
       for (size_t j = 0; j < cube.size(); ++j)
-        if (kept[j] && j != i) assumptions.push_back(init.cnf->clausify(cube[j]));
+        if (kept[j] && j != i) assumptions.push_back(init_lits[j]);
       if (!solve(init, true, true)) {
         kept[i] = false;
-        i = 0;
+        init_core.clear();
+        init.sat->get_unsat_core(init_core);
+        have_core = true;
+        ++i;
       } else {
+        needed[i] = true;
         ++i;
       }
     }

@@ -12,6 +12,10 @@
 #include "pelkor/parambmc.h"
 #include "pelkor/parambmcic3.h"
 #include "pelkor/paramic3.h"
+#include "pelkor/itpdar.h"
+#include "pelkor/itpmc.h"
+#include "pelkor/itpseq.h"
+#include "pelkor/kivu.h"
 
 namespace pelkor {
 
@@ -36,7 +40,10 @@ Prover *Prover::get(const std::string &name, const Options &opts, Model *model, 
   if (name == "parambmc") return new ParamBMC(opts, model, static_cast<size_t>(prop_index));
   if (name == "parambmcic3") return new ParamBMCIC3(opts, model, prop_index);
   if (name == "ind") return new KInduction(opts, model, static_cast<size_t>(prop_index));
-  // The other engines have not been built into the library yet.
+  if (name == "itp") return new ItpMc(opts, model, prop_index);
+  if (name == "itps") return new ItpSeq(opts, model, prop_index);
+  if (name == "dar") return new ItpDar(opts, model, static_cast<size_t>(prop_index));
+  if (name == "kivu") return new Kivu(opts, model, prop_index);
   return nullptr;
 }
 

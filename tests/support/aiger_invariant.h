@@ -7,6 +7,7 @@
 #ifndef QORVY_TESTS_SUPPORT_AIGER_INVARIANT_H
 #define QORVY_TESTS_SUPPORT_AIGER_INVARIANT_H
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,211 @@ inline bool check_invariant(const aiger *r, size_t prop, const std::vector<std::
     assert_clauses(fr, f);
     fr.add({fr.lit(f, bad)});
     if (!expect_unsat(fr, "Inv & C & Bad")) return false;
+  }
+  return true;
+}
+
+// The k-liveness proof of justice property j (index prop) is checked on an
+// extension of the record built here from the record alone: for a justice
+// with g != 1 conditions (the fairness literals, then the justice
+// literals) a monitor of g flags from 0, flag i' = !(r | acc) & (cond_i |
+// flag i) with r a free input and acc = AND_i (cond_i | flag i), else acc =
+// the one condition; then k counter stages from p = !acc: latch v_j from 1,
+// v_j' = s_{j-1} & v_j, s_j = s_{j-1} | v_j. An inductive Inv (over the
+// record's and these variables) with Inv & C & T^u & s_k@0..u-1 -> s_k@u
+// and no violation of s_k within u steps of Init proves s_k always holds:
+// acc holds at most k times whatever r does, so no path meets every
+// condition infinitely often (with r kept 0 the flags gather the conditions
+// and acc recurs). The witness only names the extension's variables; a
+// wrong naming makes the check fail, never pass.
+struct LiveExtension {
+  std::vector<unsigned> flags;  // variable index of monitor flag i
+  unsigned reset_input = 0;     // variable index of r (g != 1)
+  std::vector<unsigned> counters;
+  int unroll = 0;  // u
+};
+
+inline bool check_live_invariant(const aiger *r, size_t prop, const LiveExtension &ext,
+                                 const std::vector<std::vector<unsigned>> &inv, std::string *why)
+{
+  if (prop < r->num_bad || prop - r->num_bad >= r->num_justice) {
+    *why = "not a justice property";
+    return false;
+  }
+  const aiger_symbol &just = r->justice[prop - r->num_bad];
+  std::vector<unsigned> conds;
+  for (unsigned i = 0; i < r->num_fairness; i++) conds.push_back(r->fairness[i].literal);
+  for (unsigned i = 0; i < just.num_lits; i++) conds.push_back(just.lits[i]);
+  const size_t g = conds.size();
+  if (g == 0 || (g != 1 && ext.flags.size() != g) || (g == 1 && !ext.flags.empty()) || ext.unroll < 0) {
+    *why = "extension does not fit the justice property";
+    return false;
+  }
+  // Extension variables: above the record's, pairwise distinct.
+  std::vector<unsigned> extv = ext.flags;
+  if (g != 1) extv.push_back(ext.reset_input);
+  extv.insert(extv.end(), ext.counters.begin(), ext.counters.end());
+  unsigned top = r->max_var;
+  for (size_t i = 0; i < extv.size(); i++) {
+    if (extv[i] <= r->max_var) {
+      *why = "extension variable inside the record";
+      return false;
+    }
+    for (size_t j = 0; j < i; j++)
+      if (extv[j] == extv[i]) {
+        *why = "extension variable named twice";
+        return false;
+      }
+    top = std::max(top, extv[i]);
+  }
+  std::vector<int> slot(top + 1, -1);
+  for (size_t i = 0; i < extv.size(); i++) slot[extv[i]] = static_cast<int>(i);
+  for (const auto &c : inv)
+    for (unsigned l : c)
+      if ((l >> 1) > top || ((l >> 1) > r->max_var && slot[l >> 1] < 0)) {
+        *why = "invariant literal outside the record and its extension";
+        return false;
+      }
+
+  // One solver per question; frames hold the record's copy plus the
+  // extension's variables and the signals defined over them.
+  struct Frames {
+    AigerFrames fr;
+    std::vector<std::vector<int>> extvar;  // per frame
+    std::vector<int> acc, sig;             // per frame: acc and s_k
+    std::vector<std::vector<int>> cnt_sig;  // per frame: s_0..s_k
+    explicit Frames(const aiger *rec) : fr(rec) {}
+  };
+  auto and2 = [](AigerFrames &fr, int a, int b) {
+    const int x = fr.new_var();
+    fr.add({-x, a});
+    fr.add({-x, b});
+    fr.add({x, -a, -b});
+    return x;
+  };
+  auto lit_of = [&](Frames &F, size_t f, unsigned l) {
+    const unsigned v = l >> 1;
+    if (v <= r->max_var) return F.fr.lit(f, l);
+    const int x = F.extvar[f][static_cast<size_t>(slot[v])];
+    return (l & 1) ? -x : x;
+  };
+  auto add_frame = [&](Frames &F) {
+    const size_t f = F.fr.add_frame();
+    F.extvar.emplace_back();
+    for (size_t i = 0; i < extv.size(); i++) F.extvar.back().push_back(F.fr.new_var());
+    int acc;
+    if (g == 1) {
+      acc = F.fr.lit(f, conds[0]);
+    } else {
+      acc = F.fr.new_var();  // acc <-> AND_i (cond_i | flag_i)
+      std::vector<int> big{acc};
+      for (size_t i = 0; i < g; i++) {
+        const int w = -and2(F.fr, -F.fr.lit(f, conds[i]), -F.extvar[f][i]);
+        F.fr.add({-acc, w});
+        big.push_back(-w);
+      }
+      F.fr.add(big);
+    }
+    F.acc.push_back(acc);
+    std::vector<int> s{-acc};
+    const size_t c0 = g == 1 ? 0 : g + 1;
+    for (size_t j = 0; j < ext.counters.size(); j++) s.push_back(-and2(F.fr, -s.back(), -F.extvar[f][c0 + j]));
+    F.cnt_sig.push_back(s);
+    F.sig.push_back(s.back());
+    F.fr.constraints(f);
+    return f;
+  };
+  auto init = [&](Frames &F, size_t f) {
+    for (unsigned i = 0; i < r->num_latches; i++) {
+      const aiger_symbol &l = r->latches[i];
+      if (l.reset_value == 0) F.fr.add({-F.fr.lit(f, l.literal)});
+      if (l.reset_value == 1) F.fr.add({F.fr.lit(f, l.literal)});
+    }
+    if (g != 1)
+      for (size_t i = 0; i < g; i++) F.fr.add({-F.extvar[f][i]});
+    const size_t c0 = g == 1 ? 0 : g + 1;
+    for (size_t j = 0; j < ext.counters.size(); j++) F.fr.add({F.extvar[f][c0 + j]});
+  };
+  auto trans = [&](Frames &F, size_t f0, size_t f1) {
+    auto same = [&](int a, int b) {
+      F.fr.add({-a, b});
+      F.fr.add({a, -b});
+    };
+    for (unsigned i = 0; i < r->num_latches; i++)
+      same(F.fr.lit(f1, r->latches[i].literal), F.fr.lit(f0, r->latches[i].next_state));
+    if (g != 1) {
+      const int rv = F.extvar[f0][g];
+      const int nz = and2(F.fr, -rv, -F.acc[f0]);
+      for (size_t i = 0; i < g; i++) {
+        const int w = -and2(F.fr, -F.fr.lit(f0, conds[i]), -F.extvar[f0][i]);
+        same(F.extvar[f1][i], and2(F.fr, nz, w));
+      }
+    }
+    const size_t c0 = g == 1 ? 0 : g + 1;
+    for (size_t j = 0; j < ext.counters.size(); j++)
+      same(F.extvar[f1][c0 + j], and2(F.fr, F.cnt_sig[f0][j], F.extvar[f0][c0 + j]));
+  };
+  auto assert_inv = [&](Frames &F, size_t f) {
+    for (const auto &c : inv) {
+      std::vector<int> cl;
+      for (unsigned l : c) cl.push_back(lit_of(F, f, l));
+      F.fr.add(cl);
+    }
+  };
+  auto assert_not_inv = [&](Frames &F, size_t f) {
+    std::vector<int> some;
+    for (const auto &c : inv) {
+      const int s = F.fr.new_var();
+      some.push_back(s);
+      for (unsigned l : c) F.fr.add({-s, -lit_of(F, f, l)});
+    }
+    F.fr.add(some);
+  };
+  auto expect_unsat = [&](Frames &F, const std::string &what) {
+    const int res = F.fr.solve();
+    if (res == 0) return true;
+    *why = what + (res == 1 ? " is satisfiable" : ": the solver failed");
+    return false;
+  };
+  {
+    Frames F(r);
+    const size_t f = add_frame(F);
+    init(F, f);
+    assert_not_inv(F, f);
+    if (!expect_unsat(F, "Init & C & !Inv")) return false;
+  }
+  {
+    Frames F(r);
+    const size_t f0 = add_frame(F), f1 = add_frame(F);
+    trans(F, f0, f1);
+    assert_inv(F, f0);
+    assert_not_inv(F, f1);
+    if (!expect_unsat(F, "Inv & C & T & C' & !Inv'")) return false;
+  }
+  {
+    Frames F(r);
+    size_t f = add_frame(F);
+    assert_inv(F, f);
+    for (int t = 0; t < ext.unroll; t++) {
+      F.fr.add({F.sig[f]});
+      const size_t n = add_frame(F);
+      trans(F, f, n);
+      f = n;
+    }
+    F.fr.add({-F.sig[f]});
+    if (!expect_unsat(F, "Inv & C & T^u & !s_k@u")) return false;
+  }
+  for (int t = 0; t < ext.unroll; t++) {
+    Frames F(r);
+    size_t f = add_frame(F);
+    init(F, f);
+    for (int i = 0; i < t; i++) {
+      const size_t n = add_frame(F);
+      trans(F, f, n);
+      f = n;
+    }
+    F.fr.add({-F.sig[f]});
+    if (!expect_unsat(F, "Init & C & T^" + std::to_string(t) + " & !s_k")) return false;
   }
   return true;
 }

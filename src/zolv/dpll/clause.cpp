@@ -29,6 +29,24 @@ Clause* Clause_new(bool pp, int id, const Lit* lits, std::size_t n, bool learnt,
   return c;
 }
 
+void Clause::remove_literal(std::size_t i)
+{
+  std::size_t n = size();
+  std::size_t tail = has_preprocessor_words() ? 5 : 3;
+  for (std::size_t k = 1 + i; k < n + tail; ++k) word(k) = word(k + 1);
+  word(0) = (word(0) & ~MAX_SIZE) | static_cast<std::uint32_t>(n - 1);
+  if (!learnt()) recompute_signature();
+}
+
+void Clause::recompute_signature()
+{
+  int skip = has_preprocessor_words() ? pp_btpoint_var() : -1;
+  std::uint32_t sig = 0;
+  for (std::size_t k = 0; k < size(); ++k)
+    if (var((*this)[k]) != skip) sig |= 1u << (var((*this)[k]) % 32);
+  set_signature(sig);
+}
+
 void Clause::release(Clause* c)
 {
   std::uint32_t& rc = c->word(c->size() + 2);

@@ -41,6 +41,13 @@ class Clause {
   float activity() const { return std::bit_cast<float>(word(size() + 3)); }
   void set_activity(float a) { word(size() + 3) = std::bit_cast<std::uint32_t>(a); }
   std::uint32_t signature() const { return word(size() + 3); }
+  void set_signature(std::uint32_t s) { word(size() + 3) = s; }
+  // The signature over the literals not on the clause's backtrack-point
+  // variable (all of them without the preprocessor words).
+  void recompute_signature();
+  // Removes literal i, keeping the order of the others; the trailing words
+  // move down with it and the signature is recomputed.
+  void remove_literal(std::size_t i);
 
   // Preprocessor words; only on a block that has them.
   std::uint32_t pp_state() const { return word(size() + 4) & 0x3FFFFFFFu; }

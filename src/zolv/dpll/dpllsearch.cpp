@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "zolv/dpll/dpllsolver.h"
+#include "zolv/dpll/preprocessor.h"
 #include "zolv/terms/termmanager.h"
 #include "zolv/theory/theorymanager.h"
 
@@ -27,6 +28,7 @@ inline std::size_t uv(dpll::Lit l) { return static_cast<std::size_t>(dpll::var(l
 void DpllSolver::unchecked_enqueue(Lit p, Clause* reason)
 {
   std::size_t v = uv(p);
+  if (preprocessor && !preprocessor->reelimination_pending() && eliminated(static_cast<int>(v))) return;
   assigns[v] = static_cast<lbool>(sign(p));
   levels[v] = static_cast<int>(level_starts.size());
   reasons[v] = reason;
@@ -45,6 +47,7 @@ void DpllSolver::new_decision_level()
 
 void DpllSolver::cancel_until(unsigned level)
 {
+  if (preprocessor && level < btpoint_lits.size()) preprocessor->note_root_backtrack();
   if (theory_manager) {
     for (unsigned d = decision_level(); d > level && !theory_trail_stack.empty(); --d) {
       theory_trail_size = theory_trail_stack.back();
@@ -63,7 +66,8 @@ void DpllSolver::cancel_until(unsigned level)
       assigns[v] = l_Undef;
       trail_pos[v] = -1;
       reasons[v] = nullptr;
-      if (decision[v] && !order_heap.in_heap(static_cast<int>(v))) order_heap.insert(static_cast<int>(v));
+      if (decision[v] && !order_heap.in_heap(static_cast<int>(v)) && !eliminated(static_cast<int>(v)))
+        order_heap.insert(static_cast<int>(v));
     }
     qhead = start;
     trail.resize(start);
@@ -215,7 +219,7 @@ bool DpllSolver::lit_redundant(Lit q, std::uint32_t mask)
     for (std::uint32_t k = 1; k < c.size(); ++k) {
       Lit l = c[k];
       std::size_t v = uv(l);
-      if (seen[v] || levels[v] == 0) continue;
+      if (seen[v] || (levels[v] == 0 && !proof_logging)) continue;
       const Clause* r = reasons[v];
       if (r && r != theory_reason_placeholder && (mask & (1u << (levels[v] & 31)))) {
         seen[v] = 1;
@@ -239,9 +243,14 @@ void DpllSolver::analyze(Clause* conflict, std::vector<Lit>& out, int& btlevel)
   Lit p = lit_Undef;
   int path = 0;
   std::size_t index = trail.size();
-  const bool drop_root = !config->store_tlemmas;
+  const bool drop_root = !config->store_tlemmas && !proof_logging;
   const int current = static_cast<int>(decision_level());
   Clause* c = conflict;
+  if (proof_logging) {
+    proof::Proof* first = get_proof_of(conflict);
+    if (first) first->incr_ref();
+    proof_chain = new dpll::proof::BooleanResolutionChain(first);
+  }
   for (;;) {
     Clause& cl = *c;
     if (p != lit_Undef && cl.size() == 2 && var(cl[0]) != var(p)) std::swap(cl[0], cl[1]);
@@ -268,6 +277,7 @@ void DpllSolver::analyze(Clause* conflict, std::vector<Lit>& out, int& btlevel)
     seen[uv(p)] = 0;
     if (path == 1) break;
     --path;
+    if (proof_logging) chain_step(p, c);
   }
   out[0] = negate(p);
 
@@ -285,18 +295,31 @@ void DpllSolver::analyze(Clause* conflict, std::vector<Lit>& out, int& btlevel)
       protect_root = reasons[uv(trail[i])] == theory_reason_placeholder;
   }
   analyze_clear.assign(out.begin(), out.end());
+  const std::size_t learnt_part = analyze_clear.size();
+  std::vector<Lit> removed;
   std::size_t j = 1;
   for (std::size_t i = 1; i < out.size(); ++i) {
     Lit q = out[i];
     const Clause* r = reasons[uv(q)];
     if (!r || r == theory_reason_placeholder || (protect_root && levels[uv(q)] == 0) || !lit_redundant(q, mask))
       out[j++] = q;
+    else if (proof_logging)
+      removed.push_back(q);
   }
   literals_before_min += out.size();
   literals_after_min += j;
   out.resize(j);
+  if (proof_logging) {
+    // The removed literals and what their removal went through, resolved
+    // away latest first.
+    removed.insert(removed.end(), analyze_clear.begin() + static_cast<std::ptrdiff_t>(learnt_part),
+                   analyze_clear.end());
+    std::sort(removed.begin(), removed.end(),
+              [this](Lit x, Lit y) { return trail_pos[uv(x)] > trail_pos[uv(y)]; });
+    for (Lit q : removed) chain_step(negate(q), reasons[uv(q)]);
+  }
 
-  if (config->glucose_learnt_minimization && out.size() < 31 && compute_lbd(out) <= 6) {
+  if (!proof_logging && config->glucose_learnt_minimization && out.size() < 31 && compute_lbd(out) <= 6) {
     // analyze_clear already holds every literal of out.
     for (std::size_t i = 1; i < out.size(); ++i) seen[uv(out[i])] = 3;
     for (const Watch& w : watches[static_cast<std::size_t>(p)])
@@ -317,6 +340,18 @@ void DpllSolver::analyze(Clause* conflict, std::vector<Lit>& out, int& btlevel)
     btlevel = levels[uv(out[1])];
   }
   for (Lit l : analyze_clear) seen[uv(l)] = 0;
+  if (proof_logging) {
+    // A chain of one premise is that premise.
+    dpll::proof::release(pending_learnt_proof);
+    if (proof_chain->get_steps().empty() && proof_chain->get_first()) {
+      pending_learnt_proof = proof_chain->get_first();
+      pending_learnt_proof->incr_ref();
+      dpll::proof::release(proof_chain);
+    } else {
+      pending_learnt_proof = proof_chain;
+    }
+    proof_chain = nullptr;
+  }
 }
 
 bool DpllSolver::backjump_and_learn(Clause* conflict, bool)
@@ -334,6 +369,7 @@ bool DpllSolver::backjump_and_learn(Clause* conflict, bool)
   ++stats.conflicts;
   ++solve_conflicts;
   if (decision_level() == 0) {
+    build_toplevel_conflict_proof(conflict);
     Clause::release(conflict);
     unsat_level = 0;
     return false;
@@ -341,7 +377,15 @@ bool DpllSolver::backjump_and_learn(Clause* conflict, bool)
   if (cf.size() == 1) {
     if (logger->verbosity() >= 3) log(3) << "unit conflict, backtracking to level zero" << endlog;
     cancel_until(0);
-    unchecked_enqueue(cf[0], nullptr);
+    Clause* reason = nullptr;
+    if (proof_logging) {
+      // Held as the root reason (and by the proofs through it).
+      if (unit_learnts.size() == unit_learnts.capacity()) unit_learnts.reserve(2 * unit_learnts.size() + 8);
+      conflict->retain();
+      unit_learnts.push_back(conflict);
+      reason = conflict;
+    }
+    unchecked_enqueue(cf[0], reason);
     update_agility(cf[0]);
   } else {
     int btlevel = 0;
@@ -362,6 +406,16 @@ bool DpllSolver::backjump_and_learn(Clause* conflict, bool)
       learnt = store_clause(learnt_buffer, true, true);
       learnt->set_lbd(lbd);
       cla_bump_activity(*learnt);
+    } else if (proof_logging) {
+      if (unit_learnts.size() == unit_learnts.capacity()) unit_learnts.reserve(2 * unit_learnts.size() + 8);
+      learnt = dpll::Clause_new(false, next_clause_id++, learnt_buffer, true, false);
+      unit_learnts.push_back(learnt);
+    } else if (allsat_mode && config->allsat_minimize_model) {
+      learnt = store_clause(learnt_buffer, true, false);
+    }
+    if (proof_logging) {
+      store_proof(learnt, pending_learnt_proof);
+      pending_learnt_proof = nullptr;
     }
     if (logger->verbosity() >= 3) {
       log(3) << "backtracking to level " << btlevel << endlog;
@@ -386,12 +440,12 @@ DpllSolver::Lit DpllSolver::pick_branch_lit()
     return s == l_False || s == l_Undef;
   };
   for (int v : preferred) {
-    if (v >= num_vars() || !(assigns[static_cast<std::size_t>(v)] & 2)) continue;
+    if (v >= num_vars() || !(assigns[static_cast<std::size_t>(v)] & 2) || eliminated(v)) continue;
     lbool f = forced_phase[static_cast<std::size_t>(v)];
     return make_lit(v, f != l_Undef ? f == l_False : saved_sign(v));
   }
   auto valid = [this](int v) {
-    return (assigns[static_cast<std::size_t>(v)] & 2) && decision[static_cast<std::size_t>(v)];
+    return (assigns[static_cast<std::size_t>(v)] & 2) && decision[static_cast<std::size_t>(v)] && !eliminated(v);
   };
   int next = -1;
   bool random_phase = false;
@@ -488,6 +542,7 @@ lbool DpllSolver::search()
         }
         if (v == l_False) {
           analyze_final(negate(a));
+          build_toplevel_conflict_proof(a);
           return l_False;
         }
         new_decision_level();
@@ -545,6 +600,10 @@ lbool DpllSolver::search()
       }
       if (!conflict) {
         if (!pending_units.empty()) continue;
+        if (allsat_mode) {
+          if (!allsat_backjump_and_learn()) return l_False;
+          continue;
+        }
         dump_bool_model();
         if (theory_manager && config->parent && config->parent->model_generation) theory_manager->build_model();
         return l_True;
@@ -580,6 +639,8 @@ lbool DpllSolver::do_solve(const std::vector<Lit>& assume)
   ++stats.checks;
   model.clear();
   final_conflict.clear();
+  release_unsat_proof();
+  preprocessing_done = false;
   assumptions = assume;
   const std::string rule(77, '=');
   if (logger->verbosity() >= 2) log(2) << rule.c_str() << endlog;

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "zolv/dpll/preprocessor.h"
 #include "zolv/terms/termmanager.h"
 #include "zolv/theory/theorymanager.h"
 #include "zolv/utils/sort.h"
@@ -35,27 +36,32 @@ DpllSolver::DpllSolver(Configuration::Dpll* config, TermManager* manager)
                config->agility_upper, config->agility_lower),
       order_heap(VarOrderLt{nullptr}), rng(seed_of(config)), term_manager(manager), logger(new Logger())
 {
-  // Neither proofs nor SAT-level preprocessing exist in this engine yet:
-  // refuse rather than run without what the caller asked for.
-  if (config->preprocessor.mode != 0) {
+  // The preprocessor rewrites clauses no proof mentions.
+  if (config->parent && config->parent->proof_generation && config->preprocessor.mode != 0) {
     delete logger;
-    throw Exception("SAT-level preprocessing is not available in this DPLL engine");
+    throw Exception("proof generation is not compatible with SAT-level preprocessing");
   }
-  if (config->parent && config->parent->proof_generation) {
-    delete logger;
-    throw Exception("proof generation is not available in this DPLL engine");
-  }
+  proof_logging = config->parent && config->parent->proof_generation;
   if (config->ghost_filtering || config->minimize_model || config->allsat_minimize_model)
     ghost_filter = new dpll::GhostFilter(&assigns, &trail_pos);
   simplify_problem_clauses = config->clause_simplification;
-  theory_reason_placeholder = dpll::Clause_new(false, -1, nullptr, 0, false, false);
+  if (config->preprocessor.mode != 0) {
+    simplify_problem_clauses = false;
+    preprocessor = new DpllPreprocessor(&config->preprocessor, this);
+  }
+  theory_reason_placeholder = dpll::Clause_new(preprocessor != nullptr, -1, nullptr, 0, false, false);
 }
 
 DpllSolver::~DpllSolver()
 {
+  delete preprocessor;
   for (Clause* c : learnts) Clause::release(c);
   for (Clause* c : clauses) Clause::release(c);
   for (Clause* c : theory_clauses) Clause::release(c);
+  for (Clause* c : unit_learnts) Clause::release(c);
+  dpll::proof::release(unsat_proof);
+  dpll::proof::release(pending_learnt_proof);
+  for (auto& entry : proof_map) dpll::proof::release(entry.second);
   Clause::release(theory_reason_placeholder);
   delete ghost_filter;
   if (owns_logger) delete logger;
@@ -100,6 +106,7 @@ int DpllSolver::new_var()
   decision.push_back(1);
   trail_pos.push_back(-1);
   problem_vars.push_back(false);
+  if (preprocessor) preprocessor->new_var();
   // A popped variable of the same index may still sit in the heap, with
   // the old activity as its key.
   if (order_heap.in_heap(v))
@@ -112,6 +119,7 @@ int DpllSolver::new_var()
 int DpllSolver::pop_var()
 {
   // The heap keeps the variable; whoever takes it out skips it.
+  if (preprocessor) preprocessor->pop_var();
   watches.pop_back();
   watches.pop_back();
   reasons.pop_back();
@@ -127,9 +135,14 @@ int DpllSolver::pop_var()
   return num_vars();
 }
 
-void DpllSolver::set_frozen(int, bool)
+void DpllSolver::set_frozen(int v, bool yes)
 {
-  // Only a SAT-level preprocessor freezes variables.
+  if (preprocessor) preprocessor->set_frozen(v, yes);
+}
+
+bool DpllSolver::eliminated(int v) const
+{
+  return preprocessor && preprocessor->has_been_eliminated(v);
 }
 
 void DpllSolver::set_decision_var(int v, bool yes)
@@ -177,6 +190,24 @@ bool DpllSolver::make_proxy(const Term* term, int* v)
   proxy_terms[static_cast<std::size_t>(nv)] = term;
   term_to_var.insert(std::make_pair(term, nv));
   *v = nv;
+  if (preprocessor) {
+    // Theory atoms are never eliminated; Boolean constants and connective
+    // proxies may be.
+    bool atom = false;
+    if (term_manager && theory_manager && term && term->get_symbol()->get_output_type() == term_manager->get_bool_type() &&
+        !term_manager->is_constant(term->get_symbol())) {
+      switch (term_manager->get_tag(term->get_symbol())) {
+        case SymbolTag::TRUE:
+        case SymbolTag::FALSE:
+        case SymbolTag::AND:
+        case SymbolTag::OR:
+        case SymbolTag::NOT:
+        case SymbolTag::IFF: break;
+        default: atom = true;
+      }
+    }
+    preprocessor->set_frozen(nv, atom);
+  }
   if (logger->verbosity() >= 4 && term_manager)
     log(4) << "proxied term: " << term_manager->to_shallow_str_literal(term).c_str() << ", with var: " << nv
            << endlog;
@@ -212,7 +243,7 @@ DpllSolver::Clause* DpllSolver::store_clause(const std::vector<Lit>& lits, bool 
 {
   std::vector<Clause*>& list = learnt ? learnts : clauses;
   room_for_one(list);
-  Clause* c = dpll::Clause_new(false, next_clause_id, lits, learnt, false);
+  Clause* c = dpll::Clause_new(preprocessor != nullptr, next_clause_id, lits, learnt, false);
   if (attach) {
     try {
       attach_clause(*c);
@@ -230,6 +261,9 @@ bool DpllSolver::locked(const Clause& c) const
 {
   if (c.size() == 0) return false;
   const Clause* self = &c;
+  if (proof_logging)
+    return reasons[static_cast<std::size_t>(var(c[0]))] == self ||
+           (c.size() == 2 && reasons[static_cast<std::size_t>(var(c[1]))] == self);
   if (reasons[static_cast<std::size_t>(var(c[0]))] == self && value(c[0]) == l_True) return true;
   return c.size() == 2 && reasons[static_cast<std::size_t>(var(c[1]))] == self && value(c[1]) == l_True;
 }
@@ -265,7 +299,10 @@ void DpllSolver::detach_clause(Clause& c)
 
 bool DpllSolver::remove_clause(Clause& c, bool retract)
 {
-  if (c.size() > 1) detach_clause(c);
+  // Inactive and ignored clauses of the preprocessor are detached already.
+  std::uint32_t state = c.has_preprocessor_words() ? c.pp_state() : 0;
+  bool attached = state == 0 || state == 3;
+  if (c.size() > 1 && attached) detach_clause(c);
   if (c.theory_lemma() && !theory_lemma_map.empty()) {
     auto it = theory_lemma_map.find(c.id());
     if (it != theory_lemma_map.end()) {
@@ -273,12 +310,14 @@ bool DpllSolver::remove_clause(Clause& c, bool retract)
         if (theory_manager) theory_manager->retract_lemma(static_cast<unsigned>(it->second));
         if (ghost_filter) ghost_filter->retract_lemma(&c);
       } else if (decision_level() > 0) {
-        attach_clause(c);
+        if (attached) attach_clause(c);
         return false;
       }
       theory_lemma_map.erase(it);
     }
   }
+  if (proof_logging) delete_proof(&c);
+  if (preprocessor && !c.learnt()) preprocessor->retract_clause(&c);
   Clause::release(&c);
   return true;
 }
@@ -304,6 +343,7 @@ DpllSolver::Clause* DpllSolver::add_clause_inplace(std::vector<Lit>& lits, bool 
   if (logger->verbosity() >= 3) log(3) << "adding clause (size " << lits.size() << "): " << lits << endlog;
   check_literals(lits);
   if (!btpoint_lits.empty()) lits.push_back(negate(btpoint_lits.back()));
+  if (preprocessor) preprocessor->note_new_clause(lits);
   Clause* out = nullptr;
   if (decision_level() > root_level()) {
     if (unsat_level >= 0) return nullptr;
@@ -311,11 +351,13 @@ DpllSolver::Clause* DpllSolver::add_clause_inplace(std::vector<Lit>& lits, bool 
       // The empty clause waits with the units: at the root it is a conflict.
       room_for_one(pending_units);
       out = store_clause(lits, false, false);
+      if (proof_logging && !theory_lemma) store_hyp_proof(out);
       pending_units.push_back(out);
     } else {
       sort_theory_clause(lits);
       room_for_one(pending_units);
       out = store_clause(lits, false, true);
+      if (proof_logging && !theory_lemma) store_hyp_proof(out);
       bool rest_false = true;
       for (std::size_t i = 1; i < lits.size() && rest_false; ++i) rest_false = value(lits[i]) == l_False;
       if (!(value(lits[0]) & 2) || rest_false) pending_units.push_back(out);
@@ -324,15 +366,21 @@ DpllSolver::Clause* DpllSolver::add_clause_inplace(std::vector<Lit>& lits, bool 
     do_add_clause(lits, out, !theory_lemma);
   }
   if (!out) return nullptr;
+  if (preprocessor && !btpoint_lits.empty()) {
+    out->set_pp_btpoint_var(var(btpoint_lits.back()));
+    out->recompute_signature();
+  }
   if (theory_lemma) out->set_theory_lemma(true);
   if (tell_ghost_filter && ghost_filter) ghost_filter->tell_clause(out);
+  if (preprocessor) preprocessor->tell_clause(out);
   return out;
 }
 
 bool DpllSolver::do_add_clause(std::vector<Lit>& lits, Clause*& out, bool simp)
 {
   out = nullptr;
-  if (decision_level() > 0 || (config->parent && config->parent->unsat_core_generation != 0)) simp = false;
+  if (proof_logging || decision_level() > 0 || (config->parent && config->parent->unsat_core_generation != 0))
+    simp = false;
   if (unsat_level >= 0) return false;
   sort(lits, [](Lit a, Lit b) { return a < b; });
   if (!lits.empty() && value(lits[0]) == l_True) return true;
@@ -349,16 +397,33 @@ bool DpllSolver::do_add_clause(std::vector<Lit>& lits, Clause*& out, bool simp)
   }
   lits.resize(j);
   if (lits.empty()) {
+    // The empty clause is its own proof.
+    if (proof_logging) {
+      out = store_clause(lits, false, false);
+      store_hyp_proof(out);
+      build_toplevel_conflict_proof(out);
+    }
     set_unsat();
     return false;
   }
   if (lits.size() == 1) {
-    if (value(lits[0]) == l_False) {
-      set_unsat();
-      return false;
+    if (proof_logging) {
+      out = store_clause(lits, false, false);
+      store_hyp_proof(out);
+      if (value(lits[0]) == l_False) {
+        build_toplevel_conflict_proof(out);
+        set_unsat();
+        return false;
+      }
+      unchecked_enqueue(lits[0], out);
+    } else {
+      if (value(lits[0]) == l_False) {
+        set_unsat();
+        return false;
+      }
+      if (!simplify_problem_clauses) out = store_clause(lits, false, false);
+      unchecked_enqueue(lits[0], nullptr);
     }
-    if (!simplify_problem_clauses) out = store_clause(lits, false, false);
-    unchecked_enqueue(lits[0], nullptr);
   } else {
     if (!simp) {
       for (std::size_t k = 0; k < 2; ++k) {
@@ -369,9 +434,18 @@ bool DpllSolver::do_add_clause(std::vector<Lit>& lits, Clause*& out, bool simp)
             break;
           }
       }
+      // A false second watch is the one assigned last: a backtrack below
+      // the point levels (the preprocessor asserts its units at level 0 and
+      // decides the points again) then re-visits the clause when it is redone.
+      if (preprocessor && value(lits[1]) == l_False)
+        for (std::size_t i = 2; i < lits.size(); ++i)
+          if (levels[static_cast<std::size_t>(var(lits[i]))] > levels[static_cast<std::size_t>(var(lits[1]))])
+            std::swap(lits[1], lits[i]);
     }
     out = store_clause(lits, false, true);
+    if (proof_logging) store_hyp_proof(out);
     if (value(lits[0]) == l_False) {
+      build_toplevel_conflict_proof(out);
       set_unsat();
       return false;
     }
@@ -379,6 +453,7 @@ bool DpllSolver::do_add_clause(std::vector<Lit>& lits, Clause*& out, bool simp)
     unchecked_enqueue(lits[0], out);
   }
   if (Clause* conflict = propagate()) {
+    build_toplevel_conflict_proof(conflict);
     release_conflict(conflict);
     set_unsat();
   }
@@ -396,7 +471,7 @@ bool DpllSolver::add_pending_units()
     } else if (cl.size() == 1) {
       lbool v = value(cl[0]);
       if (v & 2)
-        unchecked_enqueue(cl[0], nullptr);
+        unchecked_enqueue(cl[0], proof_logging ? c : nullptr);
       else if (v == l_False)
         conflict = true;
     } else {
@@ -411,6 +486,7 @@ bool DpllSolver::add_pending_units()
       }
     }
     if (conflict) {
+      build_toplevel_conflict_proof(c);
       unsat_level = 0;
       pending_units.clear();
       return false;
@@ -489,16 +565,28 @@ bool DpllSolver::simplify()
   if (unsat_level >= 0) return false;
   if (decision_level() == 0) {
     if (Clause* conflict = propagate()) {
+      build_toplevel_conflict_proof(conflict);
       release_conflict(conflict);
       set_unsat();
       return false;
     }
   }
-  if (trail.size() == simp_trail_size || simp_budget > 0) return true;
+  // A clause on an eliminated variable must reach the preprocessor before
+  // the search: its variable is never decided while it stays eliminated.
+  bool reelim = preprocessor && preprocessor->needs_pass();
+  if (!reelim && (trail.size() == simp_trail_size || simp_budget > 0)) return true;
   int barrier = decision_level() > 0 && !btpoint_lits.empty() ? var(btpoint_lits.back()) : -1;
   std::size_t learnts_before = learnts.size(), clauses_before = clauses.size();
   remove_satisfied(learnts, barrier);
   if (simplify_problem_clauses) remove_satisfied(clauses, barrier);
+  if (preprocessor && (reelim || (config->preprocessor.mode == 1 && !preprocessing_done) ||
+                       config->preprocessor.mode == 2)) {
+    preprocessing_done = true;
+    if (!preprocessor->boolean_preprocessing() || unsat_level >= 0) {
+      set_unsat();
+      return false;
+    }
+  }
   std::size_t heap_before = order_heap.size();
   if (decision_level() == 0) {
     std::vector<int> keep;
@@ -548,6 +636,7 @@ std::size_t DpllSolver::remove_clauses(const hsh::HashSet<const Clause*>& set)
 void DpllSolver::build_model()
 {
   model.assign(assigns.begin(), assigns.end());
+  if (preprocessor) preprocessor->extend_model();
 }
 
 std::size_t DpllSolver::minimize_model()

@@ -14,8 +14,10 @@
 
 #include "zolv/dpll/clause.h"
 #include "zolv/dpll/containers.h"
+#include "zolv/dpll/dpllproof.h"
 #include "zolv/dpll/ghostfilter.h"
 #include "zolv/dpll/restarts.h"
+#include "zolv/utils/allsathook.h"
 #include "zolv/utils/configuration.h"
 #include "zolv/utils/exception.h"
 #include "zolv/utils/hashmap.h"
@@ -29,6 +31,8 @@ namespace zolv {
 class Term;
 class TermManager;
 class TheoryManager;
+class DpllPreprocessor;
+class ExternalDpllEngineHook;
 
 class DpllSolver {
  public:
@@ -137,6 +141,7 @@ class DpllSolver {
   // parent's later set_decision_var.
   void set_decision_var_dep(int var, int parent);
   bool is_decision_var(int var) const { return decision[static_cast<std::size_t>(var)]; }
+  void set_saved_phase(int var, bool value) { saved_phase[static_cast<std::size_t>(var)] = value ? l_True : l_False; }
   const hsh::HashMap<int, hsh::HashSet<int>>& get_decision_deps() const { return decision_deps; }
   const std::vector<int>& get_preferred() const { return preferred; }
   void add_preferred_for_branching(int var) { preferred.push_back(var); }
@@ -146,6 +151,7 @@ class DpllSolver {
 
   Stats get_stats() const { return stats; }
   dpll::GhostFilter* get_ghost_filter() const { return ghost_filter; }
+  DpllPreprocessor* get_preprocessor() const { return preprocessor; }
 
   // Read-only views of the state.
   lbool value(Lit l) const
@@ -179,6 +185,31 @@ class DpllSolver {
     auto it = theory_lemma_map.find(clause_id);
     return it == theory_lemma_map.end() ? 0 : it->second;
   }
+
+  // Proofs (dpllproof.cpp). The proof map holds one node reference per
+  // entry; store_proof takes over the caller's reference.
+  void set_proof_logging(bool on) { proof_logging = on; }
+  bool get_proof_logging() const { return proof_logging; }
+  void store_proof(Clause* c, proof::Proof* p);
+  void store_hyp_proof(Clause* c);
+  proof::Proof* get_proof_of(const Clause* c);
+  void delete_proof(Clause* c);
+  void create_assumption_proof(Lit l);
+  void build_toplevel_conflict_proof(Clause* conflict);
+  void build_toplevel_conflict_proof(Lit l);
+  // The last unsatisfiability proof (null when none), simplified once
+  // under dpll.proof_simplification; the engine keeps its reference.
+  proof::Proof* get_unsat_proof();
+  std::ostream& print_proof(std::ostream& out);
+  // Replays every resolution chain of the proof from its leaves and answers
+  // whether it derives the empty clause; with lits, whether it derives a
+  // clause within those literals instead.
+  bool check_unsat_proof(proof::Proof* p, std::vector<Lit>* lits);
+  const std::vector<Clause*>& get_unit_learnt_clauses() const { return unit_learnts; }
+
+  // All-SAT (allsat.cpp): the number of models projected on the important
+  // variables (all proxied ones when empty), or -2.
+  int allsat(const AllSatModelFoundHook* hook, const std::vector<int>& important);
 
   // Dumps.
   std::ostream& dump_trail(std::ostream& out, bool only_atoms) const;
@@ -215,8 +246,17 @@ class DpllSolver {
   // The theory reason of a placeholder-explained trail literal, stored.
   Clause* explain_placeholder(Lit lit);
 
+  // At an accepted complete model during all-SAT: block it and go on;
+  // false when no further model exists.
+  bool allsat_backjump_and_learn();
+
  private:
   typedef ReallocVector<Watch> WatchList;
+  // The SAT-level preprocessor works on the clause database and the trail.
+  friend class DpllPreprocessor;
+  // The external-engine hook mirrors the outside trail in these members.
+  friend class ExternalDpllEngineHook;
+  bool eliminated(int v) const;
 
   // A new clause in the problem or learnt list, attached when asked; a
   // failed allocation leaves both lists and the watches as they were.
@@ -300,6 +340,8 @@ class DpllSolver {
   std::vector<Lit> analyze_stack, analyze_clear, learnt_buffer;
   dpll::IntSet level_set;
   std::vector<Clause*> pending_units;
+  DpllPreprocessor* preprocessor = nullptr;
+  bool preprocessing_done = false;
 
   // Theory interplay and backtrack points.
   // The backtrack-point literal a clause over lits is tied to, or lit_Undef.
@@ -326,6 +368,28 @@ class DpllSolver {
   hsh::HashMap<int, hsh::HashSet<int>> decision_deps;
   std::vector<std::pair<Lit, Clause*>> pop_bookkeeping;
   bool unusable = false;
+
+  // Proofs.
+  bool proof_logging = false;
+  std::vector<Clause*> unit_learnts;
+  proof::Proof* unsat_proof = nullptr;
+  bool proof_simplified = false;
+  dpll::proof::BooleanResolutionChain* proof_chain = nullptr;
+  hsh::HashMap<int, proof::Proof*> proof_map;
+  // The proof of the next learnt clause, from analyze.
+  proof::Proof* pending_learnt_proof = nullptr;
+  void release_unsat_proof();
+  // The chain being built gets a step (a reference more on the premise).
+  void chain_step(Lit pivot, const Clause* reason);
+  // A theory lemma node for c with the theory's proof (taken over).
+  void store_theory_proof(Clause* c, dpll::proof::TheoryProof* p);
+
+  // All-SAT.
+  bool allsat_mode = false;
+  std::vector<int> allsat_important;
+  int allsat_count = 0;
+  const AllSatModelFoundHook* allsat_hook = nullptr;
+  std::vector<TheoryLit> allsat_model_lits;
 };
 
 }  // namespace zolv

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "zolv/dpll/preprocessor.h"
+
 #include "zolv/theory/theorymanager.h"
 
 namespace zolv {
@@ -50,7 +52,7 @@ int DpllSolver::push_backtrack_point()
     }
     int v = new_var();
     btpoint_lits.push_back(make_lit(v, false));
-    // The SAT-level preprocessor freezes v here.
+    if (preprocessor) preprocessor->set_frozen(v, true);
     btpoint_vars.insert(v);
     clause_id_marks.push_back(next_clause_id);
     btpoint_records.emplace_back(-1, -1);
@@ -65,6 +67,7 @@ int DpllSolver::push_backtrack_point()
     // The trail prefix the theories hold at level 0 when the point opens.
     theory_level0_marks.push_back(theory_trail_stack.empty() ? theory_trail_size : theory_trail_stack[0]);
     if (ghost_filter) ghost_filter->push_backtrack_point();
+    if (preprocessor) preprocessor->push_backtrack_point();
     if (theory_manager) theory_manager->push_backtrack_point();
     if (unsat_level == -1) {
       new_decision_level();
@@ -111,13 +114,14 @@ void DpllSolver::remove_clauses_containing(int v)
     list.resize(j);
   };
   std::size_t from = 0;
-  if (b > 0) {
+  if (b > 0 && !preprocessor) {
     // Problem clauses are in creation order without a preprocessor.
     from = clauses.size();
     while (from > 0 && clauses[from - 1]->id() >= b) --from;
   }
   scan(clauses, from);
   scan(learnts, 0);
+  scan(unit_learnts, 0);
   if (logger->verbosity() >= 4)
     log(4) << "removed " << removed << ", clauses; clauses_ = " << clauses.size() << ", learnts_ = " << learnts.size()
            << endlog;
@@ -174,7 +178,7 @@ int DpllSolver::pop_backtrack_point()
       if (l == 0) from = i;
       break;
     }
-    // The SAT-level preprocessor is told of the pop here.
+    if (preprocessor) preprocessor->pop_backtrack_point();
     remove_clauses_containing(v);
     if (from < trail.size()) rebuild_level0(from);
     while (num_vars() > v + 1) {
@@ -187,6 +191,7 @@ int DpllSolver::pop_backtrack_point()
     pop_var();
     unproxy(v);
     if (config->pop_btpoint_reset_var_order) reset_var_order();
+    if (preprocessor) preprocessor->flush_model_reconstruction_stack();
     preferred.erase(std::remove_if(preferred.begin(), preferred.end(), [this](int x) { return x >= num_vars(); }),
                     preferred.end());
     // Re-assign, in their former order, the literals whose reasons survive
@@ -257,6 +262,7 @@ int DpllSolver::search_btpoints()
       return 0;
     }
     analyze_final(negate(a), final_conflict);
+    build_toplevel_conflict_proof(a);
     unsat_level = static_cast<int>(level) + 1;
     return 1;
   }
@@ -288,6 +294,7 @@ void DpllSolver::analyze_final(Lit p, std::vector<Lit>& out)
         if (levels[static_cast<std::size_t>(var(c[k]))] > 0) seen[static_cast<std::size_t>(var(c[k]))] = 1;
     } else if (btpoint_vars.find(static_cast<int>(x)) == btpoint_vars.end()) {
       out.push_back(negate(trail[i]));
+      if (proof_logging) create_assumption_proof(trail[i]);
     }
     seen[x] = 0;
   }

@@ -3,6 +3,7 @@
 // implications on the trail (eager or lazily explained), and lemmas, each
 // tied to the backtrack point under which its newest variable was made.
 #include "zolv/dpll/dpllsolver.h"
+#include "zolv/dpll/preprocessor.h"
 
 #include <algorithm>
 
@@ -42,14 +43,24 @@ bool DpllSolver::check_theory(bool approx)
 
 bool DpllSolver::pending_theory_lemmas()
 {
-  // The clauses of an all-SAT enumeration's hook join here.
-  return theory_manager && theory_manager->has_lemmas();
+  return (theory_manager && theory_manager->has_lemmas()) || (allsat_hook && allsat_hook->has_new_clauses());
 }
 
 int DpllSolver::next_theory_lemma(std::vector<Lit>& out, bool* first, bool* second)
 {
-  // Without theory lemmas the all-SAT hook's new clauses are taken here.
-  return theory_manager->get_lemma(out, first, second);
+  if (theory_manager && theory_manager->has_lemmas()) return theory_manager->get_lemma(out, first, second);
+  // A clause of the all-SAT hook: learnt, told to the ghost filter, id 0.
+  std::vector<TheoryLit> tl;
+  allsat_hook->get_new_clause(tl);
+  out.clear();
+  for (TheoryLit l : tl) {
+    int v = -1;
+    make_proxy(l.atom(), &v);
+    out.push_back(dpll::make_lit(v, l.is_negated()));
+  }
+  *first = true;
+  *second = false;
+  return 0;
 }
 
 void DpllSolver::learn_theory_clause(Clause* c)
@@ -80,7 +91,8 @@ DpllSolver::Clause* DpllSolver::get_theory_conflict()
   }
   theory_lits.resize(j);
   check_literals(theory_lits);
-  Clause* c = dpll::Clause_new(false, next_clause_id++, theory_lits, true, true);
+  Clause* c = dpll::Clause_new(preprocessor != nullptr, next_clause_id++, theory_lits, true, true);
+  if (proof_logging) store_theory_proof(c, theory_manager->get_conflict_proof());
   c->set_lbd(compute_lbd(theory_lits));
   if (c->size() >= 2) {
     c->retain();
@@ -107,7 +119,8 @@ DpllSolver::Clause* DpllSolver::get_theory_reason(Lit lit, bool now)
   }
   theory_lits.resize(j);
   check_literals(theory_lits);
-  Clause* c = dpll::Clause_new(false, next_clause_id++, theory_lits, true, true);
+  Clause* c = dpll::Clause_new(preprocessor != nullptr, next_clause_id++, theory_lits, true, true);
+  if (proof_logging) store_theory_proof(c, theory_manager->get_implied_proof(lit));
   level_set.begin_pass();
   level_set.add(value(lit) & 2 ? static_cast<int>(decision_level()) : levels[static_cast<std::size_t>(var(lit))]);
   for (std::size_t i = 1; i < theory_lits.size(); ++i)
@@ -142,7 +155,7 @@ bool DpllSolver::enqueue_theory_implications()
 
 lbool DpllSolver::add_theory_lemmas()
 {
-  if (!theory_manager || decision_level() < btpoint_lits.size()) return l_Undef;
+  if ((!theory_manager && !allsat_hook) || decision_level() < btpoint_lits.size()) return l_Undef;
   lbool result = l_Undef;
   std::vector<Clause*> conflicts;
   int ghost_level = -1;
@@ -151,14 +164,30 @@ lbool DpllSolver::add_theory_lemmas()
     result = l_True;
     bool first = true, second = true;
     int id = next_theory_lemma(lits, &first, &second);
+    int tag_var = -1;
     if (!btpoint_lits.empty()) {
       Lit tag = first && ghost_filter ? btpoint_lits.back() : btpoint_tag(lits);
-      if (tag != lit_Undef) lits.push_back(negate(tag));
+      if (tag != lit_Undef) {
+        lits.push_back(negate(tag));
+        tag_var = var(tag);
+      }
     }
     check_literals(lits);
     sort_theory_clause(lits);
-    Clause* c = dpll::Clause_new(false, next_clause_id++, lits, !second, true);
+    Clause* c = dpll::Clause_new(preprocessor != nullptr, next_clause_id++, lits, !second, true);
+    if (preprocessor) {
+      c->set_pp_btpoint_var(tag_var);
+      if (!c->learnt()) c->recompute_signature();
+    }
     if (id != 0) theory_lemma_map[c->id()] = id;
+    if (proof_logging) {
+      if (id != 0) {
+        store_theory_proof(c, theory_manager->get_lemma_proof(static_cast<unsigned>(id)));
+      } else {
+        c->retain();
+        store_proof(c, new proof::AllSatNewClause(c));
+      }
+    }
     if (logger->verbosity() >= 3) log(3) << "adding theory lemma: " << *c << endlog;
     if (config->ghost_filtering && ghost_filter) {
       int last_true = -1;
@@ -176,8 +205,8 @@ lbool DpllSolver::add_theory_lemmas()
         if (ghost_level == -1 || ghost_level >= j) ghost_level = std::max(0, j - 1);
       }
     }
-    // The SAT-level preprocessor is told permanent lemmas here.
     (second ? clauses : learnts).push_back(c);
+    if (second && preprocessor) preprocessor->tell_clause(c);
     if (first && ghost_filter) {
       ghost_filter->tell_clause(c);
       for (int v : vars_to_reinsert)
@@ -235,7 +264,15 @@ lbool DpllSolver::add_theory_lemmas()
   }
   if (ghost_level != -1 && static_cast<unsigned>(ghost_level) < decision_level())
     cancel_until(static_cast<unsigned>(ghost_level));
-  // A re-elimination pending in the SAT-level preprocessor runs here.
+  if (preprocessor && preprocessor->reelimination_pending()) {
+    if (!pending_units.empty()) add_pending_units();
+    cancel_until(static_cast<unsigned>(btpoint_lits.size()));
+    preprocessor->resync_with_trail();
+    preprocessor->mark_satisfied_clauses_as_dropped();
+    bool ok = preprocessor->perform_reelimination();
+    preprocessor->clean_solver_database();
+    if (!ok) return l_False;
+  }
   std::size_t p = clauses.size() / 3;
   learnt_cap = std::max(learnt_cap, p < 1000 ? std::size_t(50000) : 50 * p);
   return result;

@@ -1,4 +1,6 @@
-// The standard table: one functor per operator tag that has one.
+// The standard table: one functor per operator tag that has one, then the
+// generated rewrite rules in their binding order.
+#include "zolv/rewriting/generatedrules.h"
 #include "zolv/rewriting/termsimpl.h"
 
 namespace zolv {
@@ -77,6 +79,15 @@ void register_standard_simplifications(TermManager* tm, StdTermSimplifier* simpl
   add(SymbolTag::INT_FROM_UBV, new IntFromUBvSimpl());
   add(SymbolTag::INT_FROM_SBV, new IntFromSBvSimpl());
   add(SymbolTag::INT_TO_BV, new IntToBvSimpl());
+  // The normaliser owns each rule from registration on.
+  register_generated_rules([&](TermNormalizer::norm_fun* rule) {
+    try {
+      simplifier->register_normalization(rule);
+    } catch (...) {
+      delete rule;
+      throw;
+    }
+  });
 }
 
 }  // namespace termsimpl

@@ -51,8 +51,18 @@ StdTermSimplifier::simpl_fun* StdTermSimplifier::get_simplification(SymbolTag::t
 const Term* StdTermSimplifier::operator()(const Symbol* symbol, const std::vector<const Term*>& args)
 {
   if (args.empty()) return nullptr;
+  struct Nest {
+    unsigned& depth;
+    ~Nest() { --depth; }
+  } nest{++d_depth};
   auto it = d_registry.find(d_mgr->get_tag(symbol));
   const Term* r = it != d_registry.end() ? (*it->second)(d_mgr, symbol, args) : d_mgr->do_make_term(symbol, args);
+  // A rule builds its result through the builders, which come back here, so
+  // a chain of rewrites as long as the input (a left-nested concatenation
+  // re-nested to the right, a rotation reduced one width at a time) would
+  // nest as deep and cost quadratic time. Past the bound the functor's
+  // result stands without a rule step: equivalent, only less normalised.
+  if (d_depth > kMaxRuleNesting) return r;
   return d_normalizer.norm_single(r);
 }
 

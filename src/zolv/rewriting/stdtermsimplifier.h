@@ -39,6 +39,8 @@ class StdTermSimplifier : public TermSimplifier {
   void register_normalization(TermNormalizer::norm_fun* rule);
   void set_logger(Logger* logger);
 
+  // Builds nested deeper than this inside one outer call get no rule step.
+  static constexpr unsigned kMaxRuleNesting = 16;
   // Null for a constant or variable (no arguments).
   const Term* operator()(const Symbol* symbol, const std::vector<const Term*>& args) override;
 
@@ -50,6 +52,8 @@ class StdTermSimplifier : public TermSimplifier {
   TermManager* d_mgr;
   hsh::HashMap<SymbolTag::tag, simpl_fun*> d_registry;
   TermNormalizer d_normalizer;
+  // Nesting of calls: the builders that functors and rules call re-enter.
+  unsigned d_depth = 0;
 };
 
 namespace termsimpl {

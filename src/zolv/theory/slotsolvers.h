@@ -62,6 +62,11 @@ class EufSolverInterface : public TheorySolver {
   // The terms of term's class in the model, or null.
   const std::vector<const Term*>* get_model_congruence_class(const Term* term) const;
 
+  // Until the theory exists it holds no terms: every term is alien, its
+  // abstract model is empty and equates nothing.
+  bool is_alien(const Term*) override { return true; }
+  void build_abstract_model() override {}
+  bool equal_in_model(const Term* a, const Term* b) override { return a == b; }
  private:
   Configuration::Theory::Euf* d_config;
   std::vector<SymbolTag::tag> d_dyn_ack_tags;
@@ -73,6 +78,11 @@ class LaSolverInterface : public TheorySolver {
   {
   }
 
+  // Until the theory exists it holds no terms: every term is alien, its
+  // abstract model is empty and equates nothing.
+  bool is_alien(const Term*) override { return true; }
+  void build_abstract_model() override {}
+  bool equal_in_model(const Term* a, const Term* b) override { return a == b; }
  private:
   Configuration::Theory::La* d_config;
 };
@@ -86,6 +96,11 @@ class BVSolverInterface : public TheorySolver {
   void set_fp_bv_combination(FpBvCombination* c) { d_combination = c; }
   FpBvListener* get_fp_bv_listener() { return &d_listener; }
 
+  // Until the theory exists it holds no terms: every term is alien, its
+  // abstract model is empty and equates nothing.
+  bool is_alien(const Term*) override { return true; }
+  void build_abstract_model() override {}
+  bool equal_in_model(const Term* a, const Term* b) override { return a == b; }
  private:
   Configuration::Theory::Bv* d_config;
   DpllSolver* d_dpll;
@@ -102,6 +117,11 @@ class FPSolverInterface : public TheorySolver {
   void set_fp_bv_combination(FpBvCombination* c) { d_combination = c; }
   FpBvListener* get_fp_bv_listener() { return &d_listener; }
 
+  // Until the theory exists it holds no terms: every term is alien, its
+  // abstract model is empty and equates nothing.
+  bool is_alien(const Term*) override { return true; }
+  void build_abstract_model() override {}
+  bool equal_in_model(const Term* a, const Term* b) override { return a == b; }
  private:
   Configuration::Theory::Fp* d_config;
   DpllSolver* d_dpll;
@@ -119,6 +139,11 @@ class ArrSolverInterface : public TheorySolver {
   void set_model_computer(arr::ModelComputer* c) { d_model_computer = c; }
   arr::ModelComputer* get_model_computer() const { return d_model_computer; }
 
+  // Until the theory exists it holds no terms: every term is alien, its
+  // abstract model is empty and equates nothing.
+  bool is_alien(const Term*) override { return true; }
+  void build_abstract_model() override {}
+  bool equal_in_model(const Term* a, const Term* b) override { return a == b; }
  private:
   Configuration::Theory::Arr* d_config;
   TheorySolver* d_euf;

@@ -8,7 +8,9 @@
 #include "zolv/dpll/dpllsolver.h"
 #include "zolv/terms/smtlibprinter.h"
 #include "zolv/terms/termmanager.h"
+#include "zolv/theory/eqpropagator.h"
 #include "zolv/theory/polaritychecker.h"
+#include "zolv/theory/tmanagermodel.h"
 
 namespace zolv {
 
@@ -35,15 +37,21 @@ TheoryManager::TheoryManager(Configuration::Theory* config, TermManager* manager
   try {
     for (int s = 0; s < NUM_SLOTS; ++s)
       d_solvers[s] = f.make(s, config, manager, dpll, s == ARR ? d_solvers[EUF] : nullptr);
-    // The model computer of theory combination is handed to the array
-    // solver here once models across theories exist.
+    d_model_computer = new TManagerModelComputer(this);
+    if (auto* arr = dynamic_cast<ArrSolverInterface*>(d_solvers[ARR])) arr->set_model_computer(d_model_computer);
     d_enabled[EUF] = config->euf.enabled;
     d_enabled[LA] = config->la.enabled;
     d_enabled[BV] = config->bv.enabled;
     d_enabled[FP] = config->fp.enabled;
     d_enabled[ARR] = config->arr.enabled;
-    // Equality propagation between theories ("theory.eq_propagation")
-    // creates its propagator and subscribes the enabled solvers here.
+    if (config->eq_propagation) {
+      d_eq_propagator = new TheoryEqPropagator();
+      for (int s = 0; s < NUM_SLOTS; ++s)
+        if (d_enabled[s]) {
+          d_solvers[s]->set_eq_propagator(d_eq_propagator);
+          d_eq_propagator->subscribe(d_solvers[s]);
+        }
+    }
     auto* euf = dynamic_cast<EufSolverInterface*>(d_solvers[EUF]);
     if (d_enabled[ARR] && euf) euf->add_dyn_ack_tag(SymbolTag::ARRAY_READ);
     bool model_generation = config->parent && config->parent->model_generation;
@@ -62,6 +70,8 @@ TheoryManager::TheoryManager(Configuration::Theory* config, TermManager* manager
       d_fp_bv->set_bv_listener(bv->get_fp_bv_listener());
     }
   } catch (...) {
+    delete d_model_computer;
+    delete d_eq_propagator;
     delete d_cardinality;
     for (TheorySolver* s : d_solvers) delete s;
     delete d_fp_bv;
@@ -72,6 +82,8 @@ TheoryManager::TheoryManager(Configuration::Theory* config, TermManager* manager
 
 TheoryManager::~TheoryManager()
 {
+  delete d_model_computer;
+  delete d_eq_propagator;
   delete d_cardinality;
   for (TheorySolver* s : d_solvers) delete s;
   delete d_fp_bv;
@@ -168,9 +180,8 @@ void TheoryManager::tell_atom(const Term* atom, int var)
     if (!d_enabled[s]) continue;
     if (d_solvers[s]->tell_atom(atom).second) d_solver_sets[v] |= static_cast<std::uint8_t>(1u << s);
   }
-  // Theory combination: push the atom marker on its undo trail, then,
-  // unless collection is suspended or var is manager-made, collect the
-  // interface terms of the atom (update_interface_terms).
+  d_comb_undo.push_back({0, atom, nullptr, var});
+  if (!d_collection_suspended && !is_manager_made(var)) update_interface_terms(atom);
 }
 
 void TheoryManager::drop_var_entries(std::size_t keep)
@@ -190,7 +201,7 @@ void TheoryManager::retract_atom(const Term* atom, int var)
     for (int s = LA; s < NUM_SLOTS; ++s)
       if (d_solver_sets[v] >> s & 1) d_solvers[s]->retract_atom(atom);
     d_manager_made.erase(var);
-    // Theory combination: undo its records down to the atom marker.
+    retract_comb_records();
   }
   drop_var_entries(v);
 }
@@ -280,10 +291,10 @@ void TheoryManager::get_conflict(std::vector<dpll::Lit>& out)
   if (d_config->parent && d_config->parent->debug.dump_theory_lemmas) dump_tlemma(tlit_Undef, d_scratch, false);
 }
 
-proof::Proof* TheoryManager::get_conflict_proof()
+dpll::proof::TheoryProof* TheoryManager::get_conflict_proof()
 {
-  // Wrapped as a DPLL theory proof naming the solver once DPLL proofs exist.
-  return d_solvers[d_conflict_slot]->get_conflict_proof();
+  TheorySolver* s = d_solvers[d_conflict_slot];
+  return new dpll::proof::TheoryProof(s, s->get_conflict_proof());
 }
 
 dpll::Lit TheoryManager::get_next_implied()
@@ -322,10 +333,11 @@ bool TheoryManager::get_explanation(dpll::Lit lit, bool now, std::vector<dpll::L
   return true;
 }
 
-proof::Proof* TheoryManager::get_implied_proof(dpll::Lit lit)
+dpll::proof::TheoryProof* TheoryManager::get_implied_proof(dpll::Lit lit)
 {
   TheoryLit tl = to_theory(lit);
-  return d_solvers[d_implied.find(tl)->second]->get_implied_proof(tl);
+  TheorySolver* s = d_solvers[d_implied.find(tl)->second];
+  return new dpll::proof::TheoryProof(s, s->get_implied_proof(tl));
 }
 
 bool TheoryManager::has_lemmas()
@@ -389,10 +401,11 @@ int TheoryManager::get_lemma(std::vector<dpll::Lit>& out, bool* first, bool* sec
   return id;
 }
 
-proof::Proof* TheoryManager::get_lemma_proof(unsigned id)
+dpll::proof::TheoryProof* TheoryManager::get_lemma_proof(unsigned id)
 {
   const TLemmaInfo& info = d_lemmas.find(static_cast<int>(id))->second;
-  return info.solver ? info.solver->get_lemma_proof(info.id) : d_cardinality->get_lemma_proof(info.id);
+  proof::Proof* p = info.solver ? info.solver->get_lemma_proof(info.id) : d_cardinality->get_lemma_proof(info.id);
+  return new dpll::proof::TheoryProof(info.solver, p);
 }
 
 void TheoryManager::retract_lemma(unsigned id)
@@ -417,10 +430,12 @@ void TheoryManager::new_decision_level()
 
 void TheoryManager::cancel_until(int level)
 {
-  // The equality propagator is held around this loop and flushed after it.
+  // No solver hears of an equality while another is still undoing.
+  if (d_eq_propagator) d_eq_propagator->hold();
   for (int s = 0; s < NUM_SLOTS; ++s)
     if (d_enabled[s]) d_solvers[s]->cancel_until(level);
   d_conflict_slot = -1;
+  if (d_eq_propagator) d_eq_propagator->flush();
 }
 
 void TheoryManager::push_backtrack_point()
@@ -437,24 +452,21 @@ void TheoryManager::pop_backtrack_point()
 
 int TheoryManager::boolean_model_found()
 {
-  // Theory combination decides interface equalities here; without it the
-  // full assignment stands.
-  return -1;
+  if (d_termination) (*d_termination)();
+  bool added = false;
+  int level = generate_interface_equalities(&added);
+  if (level < 0) model_needs_rebuild();
+  if (!added && d_enabled[EUF] && d_config->parent && d_config->parent->model_generation) {
+    if (d_logger->verbosity() >= 2) log(2) << "checking cardinality..." << endlog;
+    do_build_model();
+    if (d_cardinality) {
+      bool found = d_cardinality->check();
+      if (d_logger->verbosity() >= 2) log(2) << (found ? "    FOUND" : "    no violation") << endlog;
+    }
+  }
+  return level;
 }
 
-void TheoryManager::build_model()
-{
-  for (int s = 0; s < NUM_SLOTS; ++s)
-    if (d_enabled[s]) d_solvers[s]->build_model();
-}
-
-const Term* TheoryManager::get_model_value(const Term* term)
-{
-  for (int s = 0; s < NUM_SLOTS; ++s)
-    if (d_enabled[s])
-      if (const Term* v = d_solvers[s]->get_model_value(term)) return v;
-  return nullptr;
-}
 
 TheoryManager::Stats TheoryManager::get_stats() const
 {

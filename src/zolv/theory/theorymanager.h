@@ -6,10 +6,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "zolv/dpll/dpllproof.h"
+#include "zolv/terms/term.h"
 #include "zolv/theory/slotsolvers.h"
 #include "zolv/theory/theorysolver.h"
 #include "zolv/utils/configuration.h"
@@ -22,9 +25,20 @@
 namespace zolv {
 
 class DpllSolver;
+class ProofManager;
+class ExternalProof;
+class Symbol;
 class PolarityChecker;
 class TermManager;
 class TheoryEqPropagator;
+class TManagerModelComputer;
+namespace itp {
+class TheoryAtomClassifier;
+class EqItpMap;
+}  // namespace itp
+namespace proof {
+class TheoryCombinationChain;
+}  // namespace proof
 
 class TheoryManager {
  public:
@@ -71,14 +85,15 @@ class TheoryManager {
   void check_complete();
   bool conflict() const { return d_conflict_slot != -1; }
   void get_conflict(std::vector<dpll::Lit>& out);
-  proof::Proof* get_conflict_proof();
+  // The theory proofs, each a new node naming the solver that found it.
+  dpll::proof::TheoryProof* get_conflict_proof();
   dpll::Lit get_next_implied();
   // lit must be one get_next_implied returned.
   bool get_explanation(dpll::Lit lit, bool now, std::vector<dpll::Lit>& out);
-  proof::Proof* get_implied_proof(dpll::Lit lit);
+  dpll::proof::TheoryProof* get_implied_proof(dpll::Lit lit);
   bool has_lemmas();
   int get_lemma(std::vector<dpll::Lit>& out, bool* first, bool* second);
-  proof::Proof* get_lemma_proof(unsigned id);
+  dpll::proof::TheoryProof* get_lemma_proof(unsigned id);
   void retract_lemma(unsigned id);
   void new_decision_level();
   void cancel_until(int level);
@@ -116,6 +131,7 @@ class TheoryManager {
   TheorySolver* get_solver(int slot) const { return d_solvers[static_cast<std::size_t>(slot)]; }
   bool is_enabled(int slot) const { return d_enabled[static_cast<std::size_t>(slot)]; }
   CardinalityChecker* get_cardinality_checker() const { return d_cardinality; }
+  TheoryEqPropagator* get_eq_propagator() const { return d_eq_propagator; }
   FpBvDpllCombination* get_fp_bv_combination() const { return d_fp_bv; }
   const TSBasicStats& get_slot_stats(int slot) const { return d_stats[static_cast<std::size_t>(slot)]; }
   // Interface-term collection is off while a lemma flagged 0x02 is turned
@@ -125,6 +141,87 @@ class TheoryManager {
   bool is_theory_atom(const Term* atom) const;
 
   Logger& log(int level);
+
+  // Theory combination (interfaceterms.cpp): interface terms shared between
+  // the EUF group (slots 0, 4) and the others, interface equalities at full
+  // assignments.
+  struct TSolverIndexSet {
+    std::uint16_t mask = 0;
+    std::uint16_t count = 0;
+  };
+  struct ArgPos_hash_eq {
+    typedef std::pair<const Symbol*, int> Key;
+    std::uint64_t operator()(const Key& k) const
+    {
+      return static_cast<std::uint64_t>(static_cast<std::int64_t>(k.second)) * (std::uint64_t(1) << 40) + k.first->id;
+    }
+    bool operator()(const Key& a, const Key& b) const { return a == b; }
+  };
+  typedef hsh::HashSet<std::pair<const Symbol*, int>, ArgPos_hash_eq, ArgPos_hash_eq> ArgPosSet;
+  // kind 0 atom marker (var), 1 interface term, 2 owner bit, 3 argument
+  // position, 4 constant equality.
+  struct TCombUndoFrame {
+    unsigned kind;
+    const Term* term;
+    const Symbol* symbol;
+    int number;
+  };
+  class InterfaceTermDetector;
+  typedef std::vector<std::pair<const Term*, const Term*>> PairList;
+
+  void update_interface_terms(const Term* atom);
+  void do_create_interface_equality(const Term* a, const Term* b);
+  bool check_same_args(const Term* a, const Term* b);
+  int generate_interface_equalities(bool* added);
+  bool tell_interface_equality_to_classifier(int var, const Term* eq);
+  const hsh::HashSet<const Term*>& get_interface_terms() const { return d_interface_terms; }
+  const PairList* get_pending_pairs() const { return d_pending_pairs.get(); }
+  const TSolverIndexSet* get_owner_groups(const Term* t) const
+  {
+    auto it = d_owner_groups.find(t);
+    return it == d_owner_groups.end() ? nullptr : &it->second;
+  }
+  const ArgPosSet* get_arg_positions(const Term* t) const
+  {
+    auto it = d_arg_positions.find(t);
+    return it == d_arg_positions.end() ? nullptr : &it->second;
+  }
+  bool is_const_eq(const Term* eq) const { return d_const_eqs.find(eq) != d_const_eqs.end(); }
+  std::size_t undo_trail_size() const { return d_comb_undo.size(); }
+
+  // Models across theories (tmanagermodel.cpp).
+  void do_build_model();
+  const Term* do_get_model_value(const Term* t);
+  TManagerModelComputer* get_model_computer() const { return d_model_computer; }
+  void model_needs_rebuild();
+
+  // Theory-combination proofs (tmanagerproofs.cpp).
+  ExternalProof* get_external_proof(ProofManager* pm, dpll::proof::TheoryProof* tp);
+  const Term* get_theory_interpolant(itp::TheoryAtomClassifier* c, dpll::proof::TheoryProof* tp);
+  std::pair<dpll::proof::TheoryProof*, dpll::proof::TheoryProof*> split_mixed_proof(
+      itp::TheoryAtomClassifier* c, dpll::proof::TheoryProof* tp, itp::EqItpMap& map);
+  const Term* get_theory_combination_interpolant(itp::TheoryAtomClassifier* c, proof::TheoryCombinationChain* chain);
+  std::pair<proof::TheoryCombinationChain*, proof::TheoryCombinationChain*> split_theory_combination_mixed_proof(
+      itp::TheoryAtomClassifier* c, proof::TheoryCombinationChain* chain, itp::EqItpMap& map);
+
+ private:
+  friend class InterfaceTermDetector;
+  friend class TManagerModelComputer;
+  void undo_comb_frame(const TCombUndoFrame& f);
+  void retract_comb_records();
+  bool add_interface_term(const Term* t, std::vector<const Term*>* fresh);
+  bool set_owner_bit(const Term* t, int bit);
+  void add_arg_position(const Term* t, const Symbol* s, int pos);
+  bool record_const_eq(const Term* eq);
+  void register_step_equality(itp::TheoryAtomClassifier* c, const Term* e);
+  hsh::HashSet<const Term*> d_interface_terms;
+  hsh::HashMap<const Term*, TSolverIndexSet> d_owner_groups;
+  hsh::HashMap<const Term*, ArgPosSet> d_arg_positions;
+  hsh::HashSet<const Term*> d_const_eqs;
+  hsh::HashMap<const Term*, hsh::HashSet<const Term*>> d_const_eq_args;
+  std::unique_ptr<PairList> d_pending_pairs;
+  std::vector<TCombUndoFrame> d_comb_undo;
+  TManagerModelComputer* d_model_computer = nullptr;
 
  private:
   void ensure_var(int var);

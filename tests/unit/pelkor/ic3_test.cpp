@@ -708,6 +708,58 @@ const char *kLiveInput = "aag 3 1 1 0 1 0 0 1 0\n2\n4 6\n1\n4\n6 5 3\n";
 
 }  // namespace
 
+namespace {
+
+// A liveness proof's invariant, read from the engine's frames the way the
+// final invariant collects them (the engine hands out none once k was
+// raised), and the extension's variables as the model names them: the
+// monitor's latches and input above the record's variables, then the
+// counter latches in the order of the stages. Clauses in AIGER literals.
+void live_witness(const IC3 &e, const Model &m, const aiger *r, qorvy_test::LiveExtension *ext,
+                  std::vector<std::vector<unsigned>> *inv)
+{
+  auto aiger_lit = [](AigLit l) { return 2u * static_cast<unsigned>(aig_var_index(l)) + (aig_sign(l) ? 1u : 0u); };
+  inv->clear();
+  if (e.frames.size() >= 2) {
+    size_t i = 1;
+    while (i < e.frames.size() && e.frames[i].size() > e.inactive_counts[i]) ++i;
+    for (size_t j = i + 1; j < e.frames.size(); ++j)
+      for (const FrameCube &c : e.frames[j]) {
+        if (!c.active) continue;
+        inv->emplace_back();
+        for (AigLit l : c.lits) inv->back().push_back(aiger_lit(aig_not(l)));
+      }
+  }
+  std::vector<unsigned> extra;
+  for (AigLit v : m.statevars())
+    if (static_cast<unsigned>(aig_var_index(v)) > r->max_var) extra.push_back(static_cast<unsigned>(aig_var_index(v)));
+  const size_t k = static_cast<size_t>(e.klive.k);
+  ext->counters.assign(extra.end() - static_cast<long>(std::min(k, extra.size())), extra.end());
+  ext->flags.assign(extra.begin(), extra.end() - static_cast<long>(ext->counters.size()));
+  for (AigLit v : m.inputs())
+    if (static_cast<unsigned>(aig_var_index(v)) > r->max_var) ext->reset_input = static_cast<unsigned>(aig_var_index(v));
+  ext->unroll = e.opts.ic3_unroll;
+}
+
+// Proves justice property prop with the engine itself; "" when it holds and
+// its witness checks on the record.
+std::string prove_live_checked(const aiger *r, const OptList &optv, size_t prop = 0)
+{
+  Model m;
+  if (!m.init_from_aiger(const_cast<aiger *>(r))) return "record refused";
+  IC3 e(options(optv), &m, prop);
+  const int32_t res = e.prove();
+  if (res != 1) return "result " + std::to_string(res);
+  qorvy_test::LiveExtension ext;
+  std::vector<std::vector<unsigned>> inv;
+  live_witness(e, m, r, &ext, &inv);
+  std::string why;
+  if (!qorvy_test::check_live_invariant(r, prop, ext, inv, &why)) return "k " + std::to_string(e.klive.k) + ": " + why;
+  return "";
+}
+
+}  // namespace
+
 TEST(Ic3Liveness, AlwaysHoldingLiteralWithKZero)
 {
   pelkor_test::Record r = pelkor_test::read_text(kLiveNever);
@@ -725,6 +777,37 @@ TEST(Ic3Liveness, AlwaysHoldingLiteralWithKZero)
   Answer a = prove_record(r.get(), {});
   EXPECT_EQ(a.result, 0);
   EXPECT_EQ(a.why, "");
+  EXPECT_EQ(prove_live_checked(r.get(), {}), "");
+}
+
+TEST(Ic3Liveness, LiveCheckerRejectsWrongWitnesses)
+{
+  // Toggling justice with a fairness on the latch and an input: a monitor
+  // of two flags; acc recurs, so no k bounds it.
+  pelkor_test::Record t = pelkor_test::read_text("aag 2 1 1 0 0 0 0 1 1\n2\n4 5\n1\n4\n2\n");
+  ASSERT_TRUE(t);
+  std::string why;
+  qorvy_test::LiveExtension ext;
+  ext.flags = {3, 4};
+  ext.reset_input = 5;
+  EXPECT_FALSE(qorvy_test::check_live_invariant(t.get(), 0, ext, {}, &why));
+  EXPECT_NE(why.find("!s_k"), std::string::npos) << why;
+  ext.counters = {6, 7, 8};
+  EXPECT_FALSE(qorvy_test::check_live_invariant(t.get(), 0, ext, {}, &why));
+  // Naming a record variable, or one twice, is refused.
+  ext.counters = {2};
+  EXPECT_FALSE(qorvy_test::check_live_invariant(t.get(), 0, ext, {}, &why));
+  EXPECT_NE(why.find("inside the record"), std::string::npos) << why;
+  ext.counters = {3};
+  EXPECT_FALSE(qorvy_test::check_live_invariant(t.get(), 0, ext, {}, &why));
+  // A justice that never holds: k = 0 and "latch is 0" prove it; the
+  // same clause fails once the flag it needs is named wrongly.
+  pelkor_test::Record n = pelkor_test::read_text(kLiveNever);
+  qorvy_test::LiveExtension none;
+  EXPECT_TRUE(qorvy_test::check_live_invariant(n.get(), 0, none, {{3}}, &why)) << why;
+  EXPECT_FALSE(qorvy_test::check_live_invariant(n.get(), 0, none, {}, &why));
+  none.unroll = 2;
+  EXPECT_TRUE(qorvy_test::check_live_invariant(n.get(), 0, none, {{3}}, &why)) << why;
 }
 
 TEST(Ic3Liveness, LassoFromTheComplement)
@@ -1036,6 +1119,13 @@ TEST(Ic3Random, LivenessAgainstFairCycles)
     EXPECT_EQ(a.result, cycle ? 1 : 0) << rr.text;
     if (a.result == 1) {
       EXPECT_EQ(a.why, "") << rr.text;
+    } else if (a.result == 0) {
+      // The proof's invariant over the record and the monitor and counter
+      // latches, re-checked on the checker's own extension.
+      EXPECT_EQ(prove_live_checked(rr.rec.get(), {}), "") << rr.text;
+      if (!kSanitized) {
+        EXPECT_EQ(prove_live_checked(rr.rec.get(), {{"-u", "0"}}), "") << rr.text;
+      }
     }
     Answer b = prove_record(rr.rec.get(), {{"-a", "bmc"}, {"-k", "12"}});
     if (b.result == 1) {
@@ -1056,7 +1146,11 @@ TEST(Ic3Hwmcc, VerdictsWithWitnesses)
   // only the fastest.
   const bool sweep = std::getenv("QORVY_SWEEP") != nullptr;
   const double limit = sweep ? 3.0 : kSanitized ? 0.1 : 0.5;
-  const int budget_ms = sweep ? 60000 : 3000;
+  // A budget of CPU seconds, so that a loaded machine does not cut a proof
+  // short. The slowest of them take ours 12 to 26 s (cal81,
+  // picorv32-check-p05); the normal build waits for them, the sanitized
+  // one has only the fastest.
+  const int budget_s = sweep ? 60 : kSanitized ? 6 : 40;
   int checked = 0;
   std::vector<std::string> undecided;
   for (const qorvy_test::HwmccFile &f : files) {
@@ -1083,13 +1177,16 @@ TEST(Ic3Hwmcc, VerdictsWithWitnesses)
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+      const struct rlimit cpu = {static_cast<rlim_t>(budget_s), static_cast<rlim_t>(budget_s) + 1};
+      setrlimit(RLIMIT_CPU, &cpu);
       Answer a = prove_record(r.get(), {});
       if (!a.why.empty()) std::fprintf(stderr, "%s: %s\n", f.name.c_str(), a.why.c_str());
       std::_Exit(!a.why.empty() ? 20 : a.result == 0 ? 10 : a.result == 1 ? 11 : a.result == 2 ? 12 : 3);
     }
     int status = 0;
     bool done = false;
-    for (int waited = 0; waited < budget_ms; waited += 20) {
+    // The wall-clock cap only guards against a child that stops using CPU.
+    for (int waited = 0; waited < 10000 * budget_s; waited += 20) {
       if (waitpid(pid, &status, WNOHANG) == pid) {
         done = true;
         break;
@@ -1099,6 +1196,8 @@ TEST(Ic3Hwmcc, VerdictsWithWitnesses)
     if (!done) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
+    }
+    if (!done || (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL))) {
       undecided.push_back(f.name);
       continue;
     }
@@ -1108,7 +1207,7 @@ TEST(Ic3Hwmcc, VerdictsWithWitnesses)
     EXPECT_EQ(code, safe ? 10 : 11);
     checked++;
   }
-  for (const std::string &n : undecided) std::printf("not decided within %d ms: %s\n", budget_ms, n.c_str());
+  for (const std::string &n : undecided) std::printf("not decided within %d s of CPU: %s\n", budget_s, n.c_str());
   EXPECT_GT(checked, 0);
 }
 

@@ -188,12 +188,18 @@ TEST(Factories, EnginesByName)
   EXPECT_EQ(Prover::getnames().back(), "l2s-dar");
   for (const char *name : {"IC3", "ic3 ", "", "l2s-", "l2s-bmc", "l2s-paramic3", "nosuch"})
     EXPECT_EQ(Prover::get(name, o, &m, 0), nullptr) << name;
-  // Names of engines not built in yet fail like a rejected one, and the
-  // checked form says so.
-  const std::vector<std::string> built = {"ic3", "aic3", "bmc", "ind", "paramic3", "parambmc", "parambmcic3", "l2s-ic3", "l2s-ind", "l2s-itp", "l2s-kivu", "l2s-aic3", "l2s-itps", "l2s-dar"};
+  // Every name gives its engine; those that need proofs at construction
+  // throw the missing-proof error on this backend.
   for (const std::string &n : Prover::getnames()) {
-    Prover *p = Prover::get(n, o, &m, 0);
-    EXPECT_EQ(p != nullptr, std::find(built.begin(), built.end(), n) != built.end()) << n;
+    Prover *p = nullptr;
+    try {
+      p = Prover::get(n, o, &m, 0);
+    } catch (const Prover::error &e) {
+      EXPECT_TRUE(n == "itps" || n == "dar" || n == "kivu") << n;
+      EXPECT_STREQ(e.what(), "no proof generation available for solver rimsat");
+      continue;
+    }
+    EXPECT_NE(p, nullptr) << n;
     delete p;
   }
   try {

@@ -395,6 +395,8 @@ TEST(DpllBtpoints, AFailedPopLeavesTheEngineRefusingWork)
   struct Forgetless : zolv::TheorySolver {
     using TheorySolver::TheorySolver;
     std::pair<bool, bool> tell_atom(const zolv::Term*) override { return {true, true}; }
+    // Holds no terms for theory combination.
+    bool is_alien(const zolv::Term*) override { return true; }
   };
   zolv::Configuration config;
   zolv::TermManager m;

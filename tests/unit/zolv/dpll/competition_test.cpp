@@ -29,15 +29,20 @@ TEST(DpllCompetition, CollectionAnswersUnderABudget)
     rimsat_test::Cnf cnf;
     std::string error;
     ASSERT_TRUE(rimsat_test::readDimacs(std::string(kDataDir) + "/" + file, cnf, error)) << error;
-    zolv::Configuration cfg;
-    zolv::DpllSolver e(&cfg.dpll, nullptr);
-    dpll_test::load(e, cnf);
-    zolv::lbool got = e.solve_limited({}, 30000, 0, 0);
-    if (got == zolv::l_Undef) continue;
-    ++answered;
-    EXPECT_EQ(got == zolv::l_True ? "SATISFIABLE" : "UNSATISFIABLE", status) << file;
-    if (got == zolv::l_True) {
-      EXPECT_TRUE(dpll_test::model_satisfies(e, cnf)) << file;
+    // Without and with the SAT-level preprocessor (models after
+    // reconstruction, against the file's clauses).
+    for (int mode : {0, 1, 2}) {
+      zolv::Configuration cfg;
+      cfg.dpll.preprocessor.mode = mode;
+      zolv::DpllSolver e(&cfg.dpll, nullptr);
+      dpll_test::load(e, cnf);
+      zolv::lbool got = e.solve_limited({}, 30000, 0, 0);
+      if (got == zolv::l_Undef) continue;
+      ++answered;
+      EXPECT_EQ(got == zolv::l_True ? "SATISFIABLE" : "UNSATISFIABLE", status) << file << " mode " << mode;
+      if (got == zolv::l_True) {
+        EXPECT_TRUE(dpll_test::model_satisfies(e, cnf)) << file << " mode " << mode;
+      }
     }
   }
   RecordProperty("answered", answered);

@@ -74,6 +74,17 @@ class SmallIntTheory : public zolv::TheorySolver {
     return {true, true};
   }
 
+  // Theory combination: its own atoms, their arguments and numerals are
+  // this theory's terms; it shares none, so it never finds two terms equal.
+  bool is_alien(const Term* t) override
+  {
+    Atom a;
+    if (t->get_arity() == 0) return !d_mgr->is_number(t->get_symbol(), nullptr) && t->get_symbol()->name[0] != 'x';
+    return !decode(t, a);
+  }
+  void build_abstract_model() override {}
+  bool equal_in_model(const Term* x, const Term* y) override { return x == y; }
+
   void retract_atom(const Term* atom) override
   {
     atoms.erase(std::remove(atoms.begin(), atoms.end(), atom), atoms.end());

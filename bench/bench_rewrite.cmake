@@ -1,0 +1,6 @@
+set(BENCH_DEPS_bench_rewrite qorvy_zolv_rewriting gmpxx gmp)
+find_library(ZOLV_BENCH_Z3 z3)
+if(ZOLV_BENCH_Z3 AND EXISTS /usr/include/z3.h)
+  target_compile_definitions(bench_rewrite PRIVATE BENCH_WITH_Z3=1)
+  target_link_libraries(bench_rewrite PRIVATE ${ZOLV_BENCH_Z3})
+endif()

@@ -1,0 +1,242 @@
+// Theory-combination proofs: export, interpolants and splitting of the
+// proofs of theory steps, combination chains handled here and every other
+// proof by the solver that produced it; plus the least proof export the
+// manager needs.
+#include <unordered_map>
+
+#include "zolv/dpll/dpllproof.h"
+#include "zolv/dpll/dpllsolver.h"
+#include "zolv/terms/termmanager.h"
+#include "zolv/theory/eqpropagator.h"
+#include "zolv/theory/interfaceeq.h"
+#include "zolv/theory/itpclassifier.h"
+#include "zolv/theory/proofmanager.h"
+#include "zolv/theory/theorymanager.h"
+
+namespace zolv {
+
+ExternalProof* ProofManager::get_term_proof(const Term* t)
+{
+  auto it = terms.find(t);
+  if (it != terms.end()) return it->second;
+  nodes.push_back(std::make_unique<ExternalProof>("term", std::vector<ExternalProof*>(), t));
+  terms[t] = nodes.back().get();
+  return nodes.back().get();
+}
+
+ExternalProof* ProofManager::new_ExternalProof(const std::string& name, std::size_t count,
+                                               ExternalProof* const* children)
+{
+  nodes.push_back(std::make_unique<ExternalProof>(name, std::vector<ExternalProof*>(children, children + count)));
+  return nodes.back().get();
+}
+
+ExternalProof* ProofManager::export_proof(proof::Proof* root)
+{
+  using namespace dpll::proof;
+  std::vector<std::pair<proof::Proof*, bool>> stack{{root, false}};
+  std::unordered_map<const proof::Proof*, bool> failed;
+  while (!stack.empty()) {
+    auto [p, expanded] = stack.back();
+    stack.pop_back();
+    if (!p || find_in_cache(p) || failed.count(p)) continue;
+    if (auto* h = dynamic_cast<ClauseHyp*>(p)) {
+      (void)h;
+      add_to_cache(p, new_ExternalProof("clause-hyp", 0, nullptr));
+    } else if (auto* l = dynamic_cast<TheoryLemma*>(p)) {
+      ExternalProof* sub = theories && l->get_proof() ? theories->get_external_proof(this, l->get_proof()) : nullptr;
+      add_to_cache(p, new_ExternalProof("theory-lemma", sub ? 1 : 0, &sub));
+    } else if (auto* c = dynamic_cast<BooleanResolutionChain*>(p)) {
+      if (!expanded) {
+        stack.push_back({p, true});
+        stack.push_back({c->get_first(), false});
+        for (const auto& s : c->get_steps()) stack.push_back({s.second, false});
+        continue;
+      }
+      std::vector<ExternalProof*> kids{find_in_cache(c->get_first())};
+      for (const auto& s : c->get_steps()) kids.push_back(find_in_cache(s.second));
+      bool ok = true;
+      for (ExternalProof* k : kids) ok &= k != nullptr;
+      if (ok)
+        add_to_cache(p, new_ExternalProof("res-chain", kids.size(), kids.data()));
+      else
+        failed[p] = true;
+    } else {
+      failed[p] = true;
+    }
+  }
+  return find_in_cache(root);
+}
+
+namespace {
+
+TheorySolver* solver_of(const dpll::proof::TheoryProof* tp) { return tp ? tp->get_solver() : nullptr; }
+
+}  // namespace
+
+void TheoryManager::register_step_equality(itp::TheoryAtomClassifier* c, const Term* e)
+{
+  int v = d_dpll->proxy_for_term(e);
+  if (v != -1) {
+    c->add_atom(v);
+    return;
+  }
+  auto by_status = [&](const Term* t) {
+    int s = d_classifier->get_term_status(t);
+    if (s == 1)
+      c->add_B_atom(t);
+    else if (s == 0)
+      c->add_A_atom(t);
+    return s;
+  };
+  if (by_status(e) == 2)
+    for (std::uint64_t i = 0; i < e->get_arity(); ++i) by_status(e->get_child(i));
+}
+
+ExternalProof* TheoryManager::get_external_proof(ProofManager* pm, dpll::proof::TheoryProof* tp)
+{
+  proof::Proof* p = tp->get_proof();
+  if (ExternalProof* cached = pm->find_in_cache(p)) return cached;
+  auto* chain = dynamic_cast<proof::TheoryCombinationChain*>(p);
+  if (!chain) {
+    TheorySolver* s = solver_of(tp);
+    return s ? s->get_external_proof(pm, p) : nullptr;
+  }
+  ExternalProof* head = get_external_proof(pm, chain->get_head());
+  if (!head) return nullptr;
+  std::vector<ExternalProof*> kids{head};
+  for (const auto& [eq, sp] : chain->get_steps()) {
+    kids.push_back(pm->get_term_proof(make_interface_equality(d_mgr, eq->left, eq->right)));
+    ExternalProof* sub = get_external_proof(pm, sp);
+    if (!sub) return nullptr;
+    kids.push_back(sub);
+  }
+  ExternalProof* out = pm->new_ExternalProof("nelson-oppen", kids.size(), kids.data());
+  pm->add_to_cache(p, out);
+  return out;
+}
+
+const Term* TheoryManager::get_theory_interpolant(itp::TheoryAtomClassifier* c, dpll::proof::TheoryProof* tp)
+{
+  if (!d_classifier) throw error("no AtomClassifier available");
+  if (auto* chain = dynamic_cast<proof::TheoryCombinationChain*>(tp->get_proof()))
+    return get_theory_combination_interpolant(c, chain);
+  if (TheorySolver* s = solver_of(tp)) return s->get_theory_interpolant(c, tp->get_proof());
+  return d_cardinality ? d_cardinality->get_theory_interpolant(c, tp->get_proof()) : nullptr;
+}
+
+std::pair<dpll::proof::TheoryProof*, dpll::proof::TheoryProof*> TheoryManager::split_mixed_proof(
+    itp::TheoryAtomClassifier* c, dpll::proof::TheoryProof* tp, itp::EqItpMap& map)
+{
+  if (!d_classifier) throw error("no AtomClassifier available");
+  TheorySolver* s = solver_of(tp);
+  proof::Proof* a = nullptr;
+  proof::Proof* b = nullptr;
+  if (auto* chain = dynamic_cast<proof::TheoryCombinationChain*>(tp->get_proof())) {
+    auto parts = split_theory_combination_mixed_proof(c, chain, map);
+    a = parts.first;
+    b = parts.second;
+  } else {
+    if (!s) throw error("can't split a theory proof that names no solver (a cardinality lemma)");
+    auto parts = s->split_mixed_proof(c, tp->get_proof(), &map);
+    a = parts.first;
+    b = parts.second;
+  }
+  return {a ? new dpll::proof::TheoryProof(s, a) : nullptr, b ? new dpll::proof::TheoryProof(s, b) : nullptr};
+}
+
+const Term* TheoryManager::get_theory_combination_interpolant(itp::TheoryAtomClassifier* c,
+                                                              proof::TheoryCombinationChain* chain)
+{
+  itp::EqItpMap map(d_mgr);
+  map.set_classifier(c);
+  std::vector<std::pair<const Term*, const Term*>> recorded;
+  std::vector<dpll::proof::TheoryProof*> parts;
+  struct Release {
+    std::vector<dpll::proof::TheoryProof*>& v;
+    ~Release()
+    {
+      for (auto* p : v) dpll::proof::release(p);
+    }
+  } release{parts};
+  for (const auto& [eq, sp] : chain->get_steps()) {
+    const Term* e = make_interface_equality(d_mgr, eq->left, eq->right);
+    register_step_equality(c, e);
+    auto [a, b] = split_mixed_proof(c, sp, map);
+    if (a) parts.push_back(a);
+    if (b) parts.push_back(b);
+    const Term* ia = a ? get_theory_interpolant(c, a) : nullptr;
+    if (const itp::EqItpInfo* info = map.find(e)) {
+      recorded.emplace_back(make_interface_equality(d_mgr, info->first, info->middle), ia);
+      if (b)
+        recorded.emplace_back(make_interface_equality(d_mgr, info->second, info->middle),
+                              get_theory_interpolant(c, b));
+    } else {
+      recorded.emplace_back(e, ia);
+    }
+  }
+  auto [h, hb] = split_mixed_proof(c, chain->get_head(), map);
+  if (h) parts.push_back(h);
+  if (hb) parts.push_back(hb);
+  const Term* result = h ? get_theory_interpolant(c, h) : nullptr;
+  for (const auto& [e, itp] : recorded) {
+    int status = c->classify_atom(e);
+    if (itp::TheoryAtomClassifier::is_B_colorable(status))
+      result = result && itp ? d_mgr->make_and(result, itp) : (result ? result : itp);
+    else if (itp::TheoryAtomClassifier::is_A_colorable(status))
+      result = result && itp ? d_mgr->make_or(result, itp) : (result ? result : itp);
+    else
+      throw error("AB-mixed TheoryEq has not been split");
+  }
+  return result;
+}
+
+std::pair<proof::TheoryCombinationChain*, proof::TheoryCombinationChain*>
+TheoryManager::split_theory_combination_mixed_proof(itp::TheoryAtomClassifier* c, proof::TheoryCombinationChain* chain,
+                                                    itp::EqItpMap& map)
+{
+  itp::EqItpMap local(d_mgr);
+  local.set_classifier(map.get_classifier());
+  for (const auto& [t, info] : map) local.insert(t, info);
+  for (const auto& [eq, sp] : chain->get_steps()) {
+    (void)sp;
+    local.erase(make_interface_equality(d_mgr, eq->left, eq->right));
+  }
+  std::vector<proof::TheoryCombinationChain::Step> steps;
+  try {
+    for (const auto& [eq, sp] : chain->get_steps()) {
+      const Term* e = make_interface_equality(d_mgr, eq->left, eq->right);
+      register_step_equality(c, e);
+      auto [a, b] = split_mixed_proof(c, sp, local);
+      const itp::EqItpInfo* info = local.find(e);
+      if (b && info) {
+        steps.emplace_back(new TheoryEq(info->first, info->middle), a);
+        steps.emplace_back(new TheoryEq(info->second, info->middle), b);
+      } else {
+        steps.emplace_back(eq->new_copy(), a);
+        dpll::proof::release(b);
+      }
+    }
+  } catch (...) {
+    for (auto& s : steps) {
+      s.first->destroy();
+      dpll::proof::release(s.second);
+    }
+    throw;
+  }
+  auto [a0, b0] = split_mixed_proof(c, chain->get_head(), local);
+  auto* first = new proof::TheoryCombinationChain(a0);
+  proof::TheoryCombinationChain* second = b0 ? new proof::TheoryCombinationChain(b0) : nullptr;
+  for (auto& [eq, p] : steps) {
+    if (second) {
+      if (p) p->incr_ref();
+      second->add_to_chain(eq->new_copy(), p);
+    }
+    first->add_to_chain(eq, p);
+  }
+  for (const auto& [t, info] : local)
+    if (!map.find(t)) map.insert(t, info);
+  return {first, second};
+}
+
+}  // namespace zolv

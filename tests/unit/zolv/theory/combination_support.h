@@ -1,0 +1,78 @@
+// Test solvers that answer from tables: which terms they own (is_alien),
+// which pairs are equal in their model, which pairs are interesting, and
+// the values of terms; a factory puts one in every slot.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "zolv/terms/termmanager.h"
+#include "zolv/theory/theorymanager.h"
+
+namespace comb_test {
+
+using zolv::Term;
+
+struct TableSolver : zolv::TheorySolver {
+  TableSolver(zolv::TermManager* tm, std::string n, bool euf) : TheorySolver(tm), name(std::move(n)), euf_ext(euf) {}
+  const char* get_name() const override { return name.c_str(); }
+  bool is_euf_extension() const override { return euf_ext; }
+  std::pair<bool, bool> tell_atom(const Term* atom) override
+  {
+    bool mine = own.count(atom) > 0;
+    return {mine, false};
+  }
+  void retract_atom(const Term*) override {}
+  bool is_alien(const Term* t) override { return !own.count(t) && !owns_all_numbers_check(t); }
+  bool equal_in_model(const Term* a, const Term* b) override
+  {
+    return a == b || equal.count({a, b}) || equal.count({b, a});
+  }
+  bool is_interesting_interface_equality(const Term* a, const Term* b) override
+  {
+    return interesting.count({a, b}) || interesting.count({b, a});
+  }
+  void build_abstract_model() override { ++abstract_models; }
+  void build_model() override { ++models; }
+  const Term* get_model_value(const Term* t) override
+  {
+    auto it = values.find(t);
+    return it == values.end() ? nullptr : it->second;
+  }
+  void notify_interface_term(const Term* t) override { notified.push_back(t); }
+  void retract_interface_term(const Term* t) override { retracted.push_back(t); }
+  bool check(bool approx) override
+  {
+    if (!approx && throw_on_complete) throw zolv::TerminationTest::terminated("stop");
+    return true;
+  }
+  bool owns_all_numbers_check(const Term* t) const
+  {
+    return owns_numbers && get_term_manager()->is_number(t->get_symbol(), nullptr);
+  }
+
+  std::string name;
+  bool euf_ext;
+  bool owns_numbers = false;
+  bool throw_on_complete = false;
+  std::set<const Term*> own;
+  std::set<std::pair<const Term*, const Term*>> equal, interesting;
+  std::map<const Term*, const Term*> values;
+  std::vector<const Term*> notified, retracted;
+  int abstract_models = 0, models = 0;
+};
+
+struct TableFactory : zolv::TheoryManager::SolverFactory {
+  mutable TableSolver* slots[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+  zolv::TheorySolver* make(int slot, zolv::Configuration::Theory*, zolv::TermManager* manager, zolv::DpllSolver*,
+                           zolv::TheorySolver*) const override
+  {
+    static const char* names[5] = {"EUF", "LA", "BV", "FP", "ARR"};
+    slots[slot] = new TableSolver(manager, names[slot], slot == 0 || slot == 4);
+    return slots[slot];
+  }
+};
+
+}  // namespace comb_test
