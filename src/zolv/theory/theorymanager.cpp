@@ -8,6 +8,7 @@
 #include "zolv/dpll/dpllsolver.h"
 #include "zolv/terms/smtlibprinter.h"
 #include "zolv/terms/termmanager.h"
+#include "zolv/theory/itpclassifier.h"
 #include "zolv/theory/eqpropagator.h"
 #include "zolv/theory/polaritychecker.h"
 #include "zolv/theory/tmanagermodel.h"
@@ -391,8 +392,15 @@ int TheoryManager::get_lemma(std::vector<dpll::Lit>& out, bool* first, bool* sec
     if (created) {
       if (info.flags & LI::NO_INTERFACE_TERMS) d_manager_made.insert(var);
       if (dep >= 0) d_dpll->set_decision_var_dep(var, dep);
-      // Flag 0x08 puts the atom into interpolation groups once the
-      // interpolation framework provides the atom classifier.
+      if ((info.flags & LI::ITP_GROUPS) && d_classifier) {
+        // The lemma's atoms belong where its term's atom does; without a
+        // term, wherever the atom's own symbols allow.
+        if (info.dep) {
+          d_classifier->add_atom_to_same_groups(var, d_dpll->proxy_for_term(info.dep));
+        } else {
+          for (int g : d_classifier->get_compatible_groups(l.atom(), false)) d_classifier->add_atom(var, g);
+        }
+      }
       if ((info.flags & LI::PROBLEM_VARS) && model_generation) d_dpll->set_problem_var(var, true);
     }
     out.push_back(dpll::make_lit(var, l.is_negated()));

@@ -2,6 +2,8 @@
 // routing in slot order, conflicts, lemma ids, statistics, enabled slots.
 #include <gtest/gtest.h>
 
+#include "zolv/theory/itpclassifier.h"
+
 #include <memory>
 #include <string>
 
@@ -330,6 +332,42 @@ TEST_F(ManagerFixture, LemmaFlagsShapeTheNewVariables)
     EXPECT_TRUE(dpll->is_decision_var(old));
   }
   EXPECT_FALSE(tm->collection_suspended());
+}
+
+TEST_F(ManagerFixture, InterpolationGroupsOfNewLemmaVariables)
+{
+  enable_only({1});
+  make();
+  zolv::itp::AtomClassifier classifier;
+  tm->set_classifier(&classifier);
+  typedef TheorySolver::LemmaInfo LI;
+  const Term* dep = le(0);
+  int parent = var(dep);
+  classifier.atom_groups[parent] = {1, 3};
+  int old = var(le(1));
+  auto lemma = [&](unsigned char flags, const Term* term, const Term* fresh) {
+    slot(1).info.flags = flags;
+    slot(1).info.dep = term;
+    slot(1).lemmas.push_back({TheoryLit(le(1), true), TheoryLit(fresh)});
+    std::vector<zolv::dpll::Lit> out;
+    bool first, second;
+    if (!tm->has_lemmas()) return -2;
+    tm->get_lemma(out, &first, &second);
+    return dpll->proxy_for_term(fresh);
+  };
+  // With the lemma's term: the groups of that term's variable.
+  int v = lemma(LI::ITP_GROUPS, dep, le(20));
+  EXPECT_EQ(classifier.atom_groups[v], (std::set<int>{1, 3}));
+  // Without one: the groups the atom itself fits.
+  const Term* lone = le(21);
+  classifier.term_groups[lone] = {0, 2};
+  v = lemma(LI::ITP_GROUPS, nullptr, lone);
+  EXPECT_EQ(classifier.atom_groups[v], (std::set<int>{0, 2}));
+  // Without the flag nothing is classified; an old variable is left alone.
+  v = lemma(0, dep, le(22));
+  EXPECT_EQ(classifier.atom_groups.count(v), 0u);
+  EXPECT_EQ(classifier.atom_groups.count(old), 0u);
+  tm->set_classifier(nullptr);
 }
 
 TEST_F(ManagerFixture, PureLiteralFilteringKeepsContradictingPolarities)
