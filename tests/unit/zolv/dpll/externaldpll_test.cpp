@@ -76,6 +76,8 @@ class TestEngine : public dpll::ExternalDpllInterface {
     calls.push_back("solve");
     last_assumptions = assumptions;
     conflict.clear();
+    // A new search starts from the root, as the hook is told.
+    if (!levels.empty()) undo_to(0);
     value.assign(static_cast<std::size_t>(vars) + 1, 0);
     levels.clear();
     trail.clear();
@@ -767,6 +769,24 @@ TEST(DpllExternalHook, AllSatCountsAsTheBuiltInEngineAndEnumeration)
       EXPECT_NE(std::find(last.begin(), last.end(), -(n + 1)), last.end()) << "tied to the point";
     }
     nonzero += got > 1;
+    if (point) {
+      // Popping takes the blocking clauses away outside too: under a new
+      // point the same models come again.
+      hook.pop_backtrack_point();
+      hook.push_backtrack_point();
+      std::vector<Lit> lits;
+      for (const auto& clause : cnf.clauses) {
+        lits.clear();
+        for (int x : clause) lits.push_back(dpll_test::lit_of(x));
+        hook.add_clause_inplace(lits, false, true);
+      }
+      Counted again;
+      again.terms = &terms;
+      again.proj = proj;
+      again.add_clause = adds;
+      EXPECT_EQ(hook.allsat(&again, chosen), got);
+      EXPECT_EQ(again.seen, expect);
+    }
   }
   EXPECT_GT(nonzero, 0);
 }
