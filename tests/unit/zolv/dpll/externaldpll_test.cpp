@@ -824,6 +824,21 @@ TEST(DpllExternalHook, AllSatStoppedByItsHookLeavesTheHookUsable)
   EXPECT_TRUE(hook.solve());
   hook.build_model();
   EXPECT_EQ(hook.get_model_value(2), l_True);
+
+  // Variables without proxies: one empty projection, blocked by the empty
+  // clause outside.
+  Configuration cfg2;
+  TestEngine outside2;
+  ExternalDpllEngineHook plain(&cfg2.dpll, nullptr);
+  plain.set_dpll_engine_interface(&outside2);
+  plain.new_var();
+  plain.new_var();
+  std::vector<Lit> e = {make_lit(0, false), make_lit(1, true)};
+  plain.add_clause_inplace(e, false, true);
+  Stopper once;
+  EXPECT_EQ(plain.allsat(&once, {}), 1);
+  EXPECT_EQ(once.calls, 1);
+  EXPECT_TRUE(outside2.clauses.back().empty());
 }
 
 // ---------------------------------------------------------------------------
