@@ -35,8 +35,31 @@ int DpllSolver::allsat(const AllSatModelFoundHook* hook, const std::vector<int>&
 
 bool DpllSolver::allsat_backjump_and_learn()
 {
-  ++allsat_count;
   std::vector<Lit> block;
+  allsat_blocking_clause(block, config->allsat_minimize_model && ghost_filter);
+  if (!btpoint_lits.empty()) block.push_back(negate(btpoint_lits.back()));
+  // Nothing to block: the one (empty) projection has been reported and the
+  // enumeration is complete.
+  if (block.empty()) return false;
+  sort_theory_clause(block);
+  // The blocking clause is kept (as a glue clause, which reduction keeps):
+  // the clause learnt from it alone could be dropped by a reduction and
+  // let the model come back.
+  Clause* c = store_clause(block, true, true);
+  c->set_lbd(1);
+  if (proof_logging) {
+    // Under proofs the blocking clause is a hypothesis of the enumeration.
+    c->retain();
+    store_proof(c, new proof::AllSatNewClause(c));
+  }
+  c->retain();
+  return backjump_and_learn(c, false);
+}
+
+void DpllSolver::allsat_blocking_clause(std::vector<Lit>& block, bool minimize)
+{
+  ++allsat_count;
+  block.clear();
   auto add = [this, &block](int v) {
     if (v < 0 || v >= num_vars() || !get_proxy_term(v)) return;
     lbool x = assigns[static_cast<std::size_t>(v)];
@@ -48,7 +71,7 @@ bool DpllSolver::allsat_backjump_and_learn()
   else
     for (int v : allsat_important) add(v);
 
-  if (config->allsat_minimize_model && ghost_filter) {
+  if (minimize) {
     model.assign(assigns.begin(), assigns.end());
     auto true_in_model = [this](Lit l) { return (model[static_cast<std::size_t>(var(l))] ^ sign(l)) == l_True; };
     std::size_t before = block.size(), j = 0;
@@ -87,23 +110,6 @@ bool DpllSolver::allsat_backjump_and_learn()
     for (Lit l : block) allsat_model_lits.push_back(TheoryLit(get_proxy_term(var(l)), !sign(l)));
     if (!(*allsat_hook)(allsat_model_lits)) throw interrupted("AllSat hook returned false, aborting");
   }
-  if (!btpoint_lits.empty()) block.push_back(negate(btpoint_lits.back()));
-  // Nothing to block: the one (empty) projection has been reported and the
-  // enumeration is complete.
-  if (block.empty()) return false;
-  sort_theory_clause(block);
-  // The blocking clause is kept (as a glue clause, which reduction keeps):
-  // the clause learnt from it alone could be dropped by a reduction and
-  // let the model come back.
-  Clause* c = store_clause(block, true, true);
-  c->set_lbd(1);
-  if (proof_logging) {
-    // Under proofs the blocking clause is a hypothesis of the enumeration.
-    c->retain();
-    store_proof(c, new proof::AllSatNewClause(c));
-  }
-  c->retain();
-  return backjump_and_learn(c, false);
 }
 
 }  // namespace zolv

@@ -249,6 +249,9 @@ class DpllSolver {
   // At an accepted complete model during all-SAT: block it and go on;
   // false when no further model exists.
   bool allsat_backjump_and_learn();
+  // Counts the accepted model, builds its blocking clause (without the
+  // point literal; minimised when asked) and tells the hook.
+  void allsat_blocking_clause(std::vector<Lit>& block, bool minimize);
 
  private:
   typedef ReallocVector<Watch> WatchList;

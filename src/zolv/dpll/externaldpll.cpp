@@ -276,7 +276,8 @@ bool ExternalDpllEngineHook::enqueue_theory_implications()
 
 lbool ExternalDpllEngineHook::add_theory_lemmas()
 {
-  if (!theory_manager) return l_Undef;
+  // The clauses of an all-SAT hook take this path too, also without theories.
+  if (!theory_manager && !allsat_hook) return l_Undef;
   lbool result = l_Undef;
   std::vector<Lit> lits;
   while (pending_theory_lemmas()) {
@@ -399,7 +400,12 @@ int ExternalDpllEngineHook::model_found(std::vector<int>& conflict)
   }
   if (theory_manager) {
     if (theory_manager->conflict()) return answer_conflict(conflict);
-    if (theory_manager->boolean_model_found() >= 0 || new_var_in_callback) {
+    int level = theory_manager->boolean_model_found();
+    if (level >= 0 || new_var_in_callback) {
+      // The built-in search backtracks to that level so that the withheld
+      // equality reaches the theories; the outside engine cannot be asked
+      // to, so the theories alone go back and hear the trail again.
+      if (level >= 0) retell_theories_above(static_cast<unsigned>(level));
       unset_incallback();
       return 1;
     }
@@ -408,6 +414,20 @@ int ExternalDpllEngineHook::model_found(std::vector<int>& conflict)
   }
   bool changed = add_theory_lemmas() != l_Undef;
   if (!changed) changed = enqueue_theory_implications();
+  if (!changed && allsat_mode) {
+    // The outside engine knows nothing of the enumeration: the accepted
+    // model is blocked here and the search goes on until it finds none.
+    // No minimisation: the ghost filter holds no clauses behind this hook.
+    std::vector<Lit> block;
+    try {
+      allsat_blocking_clause(block, false);
+    } catch (...) {
+      unset_incallback();
+      throw;
+    }
+    add_clause_inplace(block, false, true);
+    changed = true;
+  }
   if (!changed) {
     dump_bool_model();
     unset_incallback();
@@ -415,6 +435,25 @@ int ExternalDpllEngineHook::model_found(std::vector<int>& conflict)
   }
   unset_incallback();
   return 1;
+}
+
+void ExternalDpllEngineHook::retell_theories_above(unsigned level)
+{
+  const unsigned top = decision_level();
+  if (level >= top || theory_trail_stack.size() < top - level) return;
+  std::size_t keep = theory_trail_stack.size() - (top - level);
+  theory_trail_size = std::min(theory_trail_stack[keep], trail.size());
+  theory_trail_stack.resize(keep);
+  theory_manager->cancel_until(static_cast<int>(level));
+  for (unsigned d = level; d < top; ++d) {
+    std::size_t start = static_cast<std::size_t>(level_starts[d]);
+    for (std::size_t i = theory_trail_size; i < start; ++i)
+      if (!theory_manager->is_non_theory_var(var(trail[i]))) theory_manager->do_assume(trail[i], true);
+    theory_trail_size = std::max(theory_trail_size, start);
+    theory_manager->new_decision_level();
+    theory_trail_stack.push_back(theory_trail_size);
+  }
+  // The newest level is told by the next check.
 }
 
 int ExternalDpllEngineHook::ask_hook_for_theory_reason(int l, std::vector<int>& reason)

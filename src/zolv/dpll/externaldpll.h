@@ -111,6 +111,9 @@ class ExternalDpllEngineHook : public DpllSolver {
   void assign_reported(Lit p);
   void append_external(const Clause& c, std::vector<int>& out) const;
   int answer_conflict(std::vector<int>& conflict);
+  // Takes the theories back to a level and tells them the trail above it
+  // again, level by level (the outside engine keeps its assignment).
+  void retell_theories_above(unsigned level);
 
   std::vector<Lit> saved_assignments;
   int level_to_go_back_to = -1;

@@ -6,9 +6,14 @@
 #include <algorithm>
 #include <functional>
 #include <random>
+#include <set>
 #include <string>
 
+#include "dpll_support.h"
 #include "theory_support.h"
+#include "unit/zolv/theory/combination_support.h"
+#include "zolv/theory/interfaceeq.h"
+#include "zolv/theory/polaritychecker.h"
 #include "zolv/dpll/externaldpll.h"
 #include "zolv/dpll/externaldpll_c.h"
 
@@ -27,6 +32,7 @@ class TestEngine : public dpll::ExternalDpllInterface {
   std::vector<std::vector<int>> clauses;
   std::vector<int> last_assumptions;
   std::vector<int> enqueued;
+  std::vector<int> model_answers;  // of every model_found call
   int vars = 0;
   dpll::DpllCallbackEvents* sink = nullptr;
   std::vector<int> value;  // per external variable: 1, -1, 0
@@ -70,6 +76,8 @@ class TestEngine : public dpll::ExternalDpllInterface {
     calls.push_back("solve");
     last_assumptions = assumptions;
     conflict.clear();
+    // A new search starts from the root, as the hook is told.
+    if (!levels.empty()) undo_to(0);
     value.assign(static_cast<std::size_t>(vars) + 1, 0);
     levels.clear();
     trail.clear();
@@ -108,6 +116,7 @@ class TestEngine : public dpll::ExternalDpllInterface {
       }
       std::vector<int> extra;
       int a = sink->model_found(extra);
+      model_answers.push_back(a);
       if (a == 2) return 1;
       if (a == 0) {
         clauses.emplace_back(extra.begin(), extra.end() - 1);
@@ -405,6 +414,431 @@ TEST(DpllExternalHook, TestTheoryProblemsAnswerAsTheBuiltInEngine)
   }
   EXPECT_GT(sat, 0);
   EXPECT_LT(sat, problems);
+}
+
+// ---------------------------------------------------------------------------
+// Theory combination behind the hook: table-driven solvers in which LA finds
+// x = y and EUF does not, so every accepted model asks for the interface
+// equality x = y.
+
+struct Combined {
+  Configuration cfg;
+  TermManager tm;
+  const DataType* I = tm.get_int_type();
+  const Term* x = tm.make_constant(tm.make_symbol("x", I));
+  const Term* y = tm.make_constant(tm.make_symbol("y", I));
+  const Term* z = tm.make_constant(tm.make_symbol("z", I));
+  const Term* fx = tm.make_term(tm.make_symbol("f", tm.get_function_type({I}, I)), {x});
+  const Term* three = tm.make_number(3);
+  std::vector<const Term*> atoms;
+  const Term* exy = nullptr;
+
+  Combined()
+  {
+    cfg.theory.bv.enabled = false;
+    cfg.theory.fp.enabled = false;
+    cfg.theory.interface_eq_policy = 0;
+    cfg.theory.eq_propagation = false;
+    atoms = {tm.make_equal(fx, y), tm.make_equal(fx, z), tm.make_leq(x, three),
+             tm.make_constant(tm.make_symbol("p", tm.get_bool_type())),
+             tm.make_constant(tm.make_symbol("q", tm.get_bool_type()))};
+    exy = make_interface_equality(&tm, x, y);
+  }
+  void own(comb_test::TableFactory& f)
+  {
+    f.slots[0]->own = {fx, atoms[0], atoms[1]};
+    f.slots[1]->own = {atoms[2]};
+    f.slots[1]->equal = {{x, y}};
+  }
+};
+
+TEST(DpllExternalHook, InterfaceEqualitiesOfTheCombinationKeepTheSearchGoing)
+{
+  std::mt19937 g(11);
+  int sat = 0, unsat = 0;
+  for (int k = 0; k < 40; ++k) {
+    // Random clauses over the five atoms; one of them mentions the theories.
+    std::vector<std::vector<std::pair<int, bool>>> problem;
+    int clauses = 2 + static_cast<int>(g() % 7);
+    for (int i = 0; i < clauses; ++i) {
+      std::vector<std::pair<int, bool>> c;
+      int n = 1 + static_cast<int>(g() % 3);
+      for (int j = 0; j < n; ++j) c.emplace_back(static_cast<int>(g() % 5), g() % 2 == 0);
+      problem.push_back(c);
+    }
+    problem.push_back({{static_cast<int>(g() % 3), false}, {static_cast<int>(g() % 3), true}});
+
+    Combined c;
+    TestEngine outside;
+    comb_test::TableFactory hf;
+    auto hook = std::make_unique<ExternalDpllEngineHook>(&c.cfg.dpll, &c.tm);
+    hook->set_dpll_engine_interface(&outside);
+    auto hm = std::make_unique<TheoryManager>(&c.cfg.theory, &c.tm, hook.get(), &hf);
+    hook->set_theory_manager(hm.get());
+    c.own(hf);
+    comb_test::TableFactory rf;
+    auto ref = std::make_unique<DpllSolver>(&c.cfg.dpll, &c.tm);
+    auto rm = std::make_unique<TheoryManager>(&c.cfg.theory, &c.tm, ref.get(), &rf);
+    ref->set_theory_manager(rm.get());
+    c.own(rf);
+
+    std::vector<int> hv, rv;
+    for (const Term* a : c.atoms) {
+      int v = -1;
+      hook->make_proxy(a, &v);
+      hv.push_back(v);
+      ref->make_proxy(a, &v);
+      rv.push_back(v);
+    }
+    for (const auto& clause : problem) {
+      std::vector<Lit> a, b;
+      for (auto [atom, neg] : clause) {
+        a.push_back(make_lit(hv[static_cast<std::size_t>(atom)], neg));
+        b.push_back(make_lit(rv[static_cast<std::size_t>(atom)], neg));
+      }
+      hook->add_clause_inplace(a, false, true);
+      ref->add_clause_inplace(b, false, true);
+    }
+    ASSERT_EQ(hook->proxy_for_term(c.exy), -1);
+    bool want = ref->solve();
+    bool got = hook->solve();
+    ASSERT_EQ(got, want) << "problem " << k;
+    if (!got) {
+      ++unsat;
+      EXPECT_TRUE(outside.model_answers.empty()) << "problem " << k;
+    } else {
+      ++sat;
+      SCOPED_TRACE("problem " + std::to_string(k));
+      // The first model asks for x = y: answer 1 and a new atom, which
+      // the outside engine has as a variable and then decides; the next
+      // model is accepted.
+      ASSERT_GE(outside.model_answers.size(), 2u);
+      EXPECT_EQ(outside.model_answers.front(), 1);
+      EXPECT_EQ(outside.model_answers.back(), 2);
+      int e = hook->proxy_for_term(c.exy);
+      ASSERT_NE(e, -1);
+      EXPECT_NE(ref->proxy_for_term(c.exy), -1) << "the built-in engine made it too";
+      EXPECT_EQ(outside.vars, hook->num_vars());
+      EXPECT_NE(outside.model_value(e + 1), 0) << "the new atom was decided outside";
+      EXPECT_TRUE(hm->is_manager_made(e));
+      // The model the outside engine found satisfies the problem.
+      hook->build_model();
+      for (const auto& clause : problem) {
+        bool ok = false;
+        for (auto [atom, neg] : clause)
+          ok = ok || hook->get_model_value(hv[static_cast<std::size_t>(atom)]) == (neg ? l_False : l_True);
+        EXPECT_TRUE(ok);
+      }
+    }
+    rm.reset();
+    ref.reset();
+    hm.reset();
+    hook.reset();
+  }
+  EXPECT_GT(sat, 0);
+  EXPECT_GT(unsat, 0);
+}
+
+// LA wants the value of one atom and records what it hears.
+struct Listening : comb_test::TableSolver {
+  using TableSolver::TableSolver;
+  const Term* wanted = nullptr;
+  std::vector<std::pair<const Term*, bool>> heard;
+  int level = 0;
+  std::vector<int> heard_at;
+  std::pair<bool, bool> tell_atom(const Term* atom) override
+  {
+    if (atom == wanted) return {true, true};
+    return TableSolver::tell_atom(atom);
+  }
+  bool assume(TheoryLit l) override
+  {
+    heard.emplace_back(l.atom(), !l.is_negated());
+    heard_at.push_back(level);
+    return true;
+  }
+  void new_decision_level() override { ++level; }
+  void cancel_until(int l) override
+  {
+    level = std::min(level, l);
+    while (!heard_at.empty() && heard_at.back() > l) {
+      heard.pop_back();
+      heard_at.pop_back();
+    }
+  }
+};
+
+struct ListeningFactory : comb_test::TableFactory {
+  const Term* wanted = nullptr;
+  zolv::TheorySolver* make(int slot, Configuration::Theory* c, TermManager* m, DpllSolver* d,
+                           zolv::TheorySolver* p) const override
+  {
+    if (slot != 1) return TableFactory::make(slot, c, m, d, p);
+    auto* s = new Listening(m, "LA", false);
+    s->wanted = wanted;
+    slots[1] = s;
+    return s;
+  }
+};
+
+// A necessary equality that is already an atom, assigned against its only
+// polarity, is withheld from the theories and makes the manager answer a
+// backtrack level. The hook answers 1 at once, without lemmas and without a
+// new variable, and the theories hear the equality, at its own level, as
+// they would after the built-in engine's backtrack.
+TEST(DpllExternalHook, AWithheldEqualityAnswersOneAndReachesTheTheories)
+{
+  Combined c;
+  c.cfg.theory.pure_literal_filtering = true;
+  TestEngine outside;
+  ListeningFactory f;
+  f.wanted = c.exy;
+  ExternalDpllEngineHook hook(&c.cfg.dpll, &c.tm);
+  hook.set_dpll_engine_interface(&outside);
+  auto m = std::make_unique<TheoryManager>(&c.cfg.theory, &c.tm, &hook, &f);
+  hook.set_theory_manager(m.get());
+  c.own(f);
+  auto& la = static_cast<Listening&>(*f.slots[1]);
+  PolarityChecker pc(&c.tm);
+  pc.add_literal(c.exy, true);  // only negated occurrences
+  m->set_polarity_checker(&pc);
+  std::vector<int> vs;
+  for (const Term* a : c.atoms) {
+    int v = -1;
+    hook.make_proxy(a, &v);
+    vs.push_back(v);
+  }
+  int e = -1;
+  hook.make_proxy(c.exy, &e);
+  const int vars = outside.vars;
+  dpll::DpllCallbackEvents* sink = hook.callback_sink();
+  std::vector<int> conflict;
+  sink->inform_hook_of_new_level();
+  sink->inform_hook_of_assignment(-(vs[0] + 1));
+  sink->inform_hook_of_new_level();
+  sink->inform_hook_of_assignment(e + 1);  // true, against its polarity
+  sink->inform_hook_of_assignment(-(vs[1] + 1));
+  EXPECT_EQ(sink->no_conflict_ater_bcp(conflict), 2);
+  for (std::size_t i = 2; i < vs.size(); ++i) {
+    sink->inform_hook_of_new_level();
+    sink->inform_hook_of_assignment(-(vs[i] + 1));
+  }
+  auto heard_true = [&] {
+    int n = 0;
+    for (auto [t, val] : la.heard) n += t == c.exy && val;
+    return n;
+  };
+  EXPECT_EQ(heard_true(), 0) << "filtered";
+  const std::size_t calls = outside.calls.size();
+  EXPECT_EQ(sink->model_found(conflict), 1);
+  EXPECT_TRUE(conflict.empty());
+  EXPECT_EQ(outside.vars, vars) << "no new atom";
+  EXPECT_EQ(outside.calls.size(), calls) << "nothing added nor passed down";
+  EXPECT_EQ(hook.deferred_level(), -1);
+  EXPECT_EQ(pc(c.exy), POL_BOTH) << "the manager looked at the equality";
+  EXPECT_EQ(heard_true(), 1) << "told once the filter lets it through";
+  ASSERT_FALSE(la.heard_at.empty());
+  EXPECT_EQ(la.heard_at.back(), 2) << "at the level of its assignment";
+  EXPECT_EQ(la.level, static_cast<int>(hook.decision_level()));
+  // The next model is accepted, and a later backtrack below the equality
+  // takes it from the theories as usual.
+  EXPECT_EQ(sink->model_found(conflict), 2);
+  sink->inform_hook_of_backtrack(1);
+  EXPECT_EQ(heard_true(), 0);
+  EXPECT_EQ(la.level, 1);
+  m.reset();
+}
+
+// ---------------------------------------------------------------------------
+// All-SAT through the hook: the enumeration blocks each model outside and
+// counts the projections the built-in engine and enumeration count.
+
+struct Counted : AllSatModelFoundHook {
+  mutable std::set<std::vector<int>> seen;
+  mutable int calls = 0;
+  mutable bool given = false;
+  const std::vector<const Term*>* terms = nullptr;
+  std::vector<int> proj;
+  bool add_clause = false;  // ~p0 | ~p1 once, through the lemma path
+  bool operator()(const std::vector<TheoryLit>& m) const override
+  {
+    ++calls;
+    std::vector<int> p;
+    for (int v : proj) {
+      int val = -1;
+      for (TheoryLit l : m)
+        if (l.atom() == (*terms)[static_cast<std::size_t>(v)]) val = !l.is_negated();
+      p.push_back(val);
+    }
+    seen.insert(p);
+    return true;
+  }
+  bool has_new_clauses() const override { return add_clause && !given; }
+  void get_new_clause(std::vector<TheoryLit>& clause) const override
+  {
+    given = true;
+    clause = {TheoryLit((*terms)[0], true), TheoryLit((*terms)[1], true)};
+  }
+};
+
+std::set<std::vector<int>> projected_models(const dpll_test::Cnf& cnf, const std::vector<int>& proj)
+{
+  std::set<std::vector<int>> out;
+  std::vector<bool> values(static_cast<std::size_t>(cnf.vars));
+  for (std::uint64_t m = 0; m < (std::uint64_t(1) << cnf.vars); ++m) {
+    for (int v = 0; v < cnf.vars; ++v) values[static_cast<std::size_t>(v)] = (m >> v) & 1;
+    if (!rimsat_test::satisfiesAll(cnf, values)) continue;
+    std::vector<int> p;
+    for (int v : proj) p.push_back(values[static_cast<std::size_t>(v)]);
+    out.insert(p);
+  }
+  return out;
+}
+
+TEST(DpllExternalHook, AllSatCountsAsTheBuiltInEngineAndEnumeration)
+{
+  TermManager tm;
+  std::vector<const Term*> terms;
+  for (int v = 0; v < 9; ++v)
+    terms.push_back(tm.make_constant(tm.make_symbol("b" + std::to_string(v), tm.get_bool_type())));
+  int nonzero = 0;
+  for (unsigned seed = 1; seed <= 16; ++seed) {
+    const int n = 6 + static_cast<int>(seed % 4);
+    dpll_test::Cnf cnf = rimsat_test::randomKSat(n, n + static_cast<int>(seed % 9), 3, seed + 500);
+    std::vector<int> chosen;  // empty: every proxied variable
+    if (seed % 3)
+      for (int v = 0; v < n; ++v)
+        if ((v + static_cast<int>(seed)) % 3) chosen.push_back(v);
+    const bool point = seed % 4 == 0;  // the clauses under a backtrack point
+    const bool adds = seed % 5 == 0;   // the hook adds ~b0 | ~b1
+    const bool minimize = seed % 2 == 0;
+    std::vector<int> proj = chosen;
+    if (proj.empty())
+      for (int v = 0; v < n; ++v) proj.push_back(v);
+    dpll_test::Cnf effective = cnf;
+    if (adds) effective.clauses.push_back({-1, -2});
+    const std::set<std::vector<int>> expect = projected_models(effective, proj);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+
+    auto run = [&](DpllSolver& s, Counted& h) {
+      for (int v = 0; v < n; ++v) {
+        int var = -1;
+        s.make_proxy(terms[static_cast<std::size_t>(v)], &var);
+        EXPECT_EQ(var, v);
+      }
+      if (point) s.push_backtrack_point();
+      std::vector<Lit> lits;
+      for (const auto& clause : cnf.clauses) {
+        lits.clear();
+        for (int x : clause) lits.push_back(dpll_test::lit_of(x));
+        s.add_clause_inplace(lits, false, true);
+      }
+      h.terms = &terms;
+      h.proj = proj;
+      h.add_clause = adds;
+      return s.allsat(&h, chosen);
+    };
+
+    Configuration cfg;
+    // Minimisation would read the ghost filter, which holds no clauses
+    // behind the hook: it must not shorten the blocking clauses there.
+    cfg.dpll.allsat_minimize_model = minimize;
+    TestEngine outside;
+    ExternalDpllEngineHook hook(&cfg.dpll, &tm);
+    hook.set_dpll_engine_interface(&outside);
+    Counted hc;
+    const int got = run(hook, hc);
+    Configuration rcfg;
+    DpllSolver ref(&rcfg.dpll, &tm);
+    Counted rc;
+    const int want = run(ref, rc);
+
+    EXPECT_EQ(want, static_cast<int>(expect.size()));
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(hc.calls, got) << "every model reported once";
+    EXPECT_EQ(hc.seen, expect);
+    EXPECT_EQ(rc.seen, expect);
+    EXPECT_EQ(hc.given, adds);
+    // Every model went out as a blocking clause added inside a callback,
+    // with the point literal when a point is open; the hook's own clause
+    // went the same way.
+    long inside = std::count(outside.calls.begin(), outside.calls.end(), "add_clause(cb)");
+    EXPECT_EQ(inside, got + (adds ? 1 : 0));
+    if (point && got > 0) {
+      const std::vector<int>& last = outside.clauses.back();
+      EXPECT_NE(std::find(last.begin(), last.end(), -(n + 1)), last.end()) << "tied to the point";
+    }
+    nonzero += got > 1;
+    if (point) {
+      // Popping takes the blocking clauses away outside too: under a new
+      // point the same models come again.
+      hook.pop_backtrack_point();
+      hook.push_backtrack_point();
+      std::vector<Lit> lits;
+      for (const auto& clause : cnf.clauses) {
+        lits.clear();
+        for (int x : clause) lits.push_back(dpll_test::lit_of(x));
+        hook.add_clause_inplace(lits, false, true);
+      }
+      Counted again;
+      again.terms = &terms;
+      again.proj = proj;
+      again.add_clause = adds;
+      EXPECT_EQ(hook.allsat(&again, chosen), got);
+      EXPECT_EQ(again.seen, expect);
+    }
+  }
+  EXPECT_GT(nonzero, 0);
+}
+
+// A hook that stops the enumeration: the error leaves the outside search and
+// the hook is out of the callback state, ready for a plain solve.
+TEST(DpllExternalHook, AllSatStoppedByItsHookLeavesTheHookUsable)
+{
+  struct Stopper : AllSatModelFoundHook {
+    mutable int calls = 0;
+    bool operator()(const std::vector<TheoryLit>&) const override { return ++calls < 2; }
+  };
+  TermManager tm;
+  Configuration cfg;
+  TestEngine outside;
+  ExternalDpllEngineHook hook(&cfg.dpll, &tm);
+  hook.set_dpll_engine_interface(&outside);
+  for (int v = 0; v < 3; ++v) {
+    int var = -1;
+    hook.make_proxy(tm.make_constant(tm.make_symbol("s" + std::to_string(v), tm.get_bool_type())), &var);
+  }
+  std::vector<Lit> c = {make_lit(0, false), make_lit(1, false)};
+  hook.add_clause_inplace(c, false, true);
+  Stopper st;
+  try {
+    hook.allsat(&st, {});
+    ADD_FAILURE() << "no error";
+  } catch (const DpllSolver::interrupted& e) {
+    EXPECT_STREQ(e.what(), "AllSat hook returned false, aborting");
+  }
+  EXPECT_EQ(st.calls, 2);
+  std::vector<Lit> d = {make_lit(2, false)};
+  hook.add_clause_inplace(d, false, true);
+  EXPECT_EQ(outside.calls.back(), "add_clause") << "not inside a callback any more";
+  EXPECT_TRUE(hook.solve());
+  hook.build_model();
+  EXPECT_EQ(hook.get_model_value(2), l_True);
+
+  // Variables without proxies: one empty projection, blocked by the empty
+  // clause outside.
+  Configuration cfg2;
+  TestEngine outside2;
+  ExternalDpllEngineHook plain(&cfg2.dpll, nullptr);
+  plain.set_dpll_engine_interface(&outside2);
+  plain.new_var();
+  plain.new_var();
+  std::vector<Lit> e = {make_lit(0, false), make_lit(1, true)};
+  plain.add_clause_inplace(e, false, true);
+  Stopper once;
+  EXPECT_EQ(plain.allsat(&once, {}), 1);
+  EXPECT_EQ(once.calls, 1);
+  EXPECT_TRUE(outside2.clauses.back().empty());
 }
 
 // ---------------------------------------------------------------------------
