@@ -178,6 +178,7 @@ AigLit Model::trans_relation()
     AigIdMap<AigLit> memo;
     memo.data.reserve(m.get_next_id());
     AigList stack{aig_regular(constraint_lit)};
+    bool reads_input = false;
     while (!stack.empty()) {
       AigLit n = stack.back();
       if (memo[n] != 0) {
@@ -187,6 +188,7 @@ AigLit Model::trans_relation()
       if (!aig_is_and(n)) {
         stack.pop_back();
         AigLit nv = is_statevar(n) ? next(n) : n;
+        if (is_inputvar(n)) reads_input = true;
         memo[n] = nv;
         continue;
       }
@@ -202,6 +204,10 @@ AigLit Model::trans_relation()
     }
     AigLit img = memo[constraint_lit];
     c2 = aig_sign(constraint_lit) ? aig_not(img) : img;
+    // Inputs have no next-state copies: a constraint that reads them, taken
+    // over the next state with this step's inputs, would refuse real paths
+    // (the next step's inputs are free). Each frame asserts it with its own.
+    if (reads_input) c2 = m.aig_true();
   }
   AigLit res = m.aig_and(t, c2);
   for (AigLit sv : state_vars) res = m.aig_and(res, equiv(m, next(sv), next_value(sv)));

@@ -190,6 +190,24 @@ TEST(Bmc, ConstraintHoldsAtTheLastFrame)
   for (const char *incr : {"1", "0"}) EXPECT_EQ(run_bmc(r2.get(), {{"-U", incr}, {"-k", "3"}}).result, 2) << incr;
 }
 
+TEST(Bmc, ConstraintOverInputsTakesEachStepsOwnInputs)
+{
+  // Latch l6 follows !i; bad l6 & i; constraint !(l6 & !i). The path i=0,
+  // then i=1 meets the constraint at both steps and is bad at the second;
+  // the constraint of the second state must not be judged with i=0.
+  pelkor_test::Record r = pelkor_test::read_text(
+      "aag 11 1 2 0 8 1 1\n2\n4 19 0\n6 3 0\n22\n21\n8 2 2\n10 5 7\n12 6 9\n14 11 8\n16 12 9\n18 9 2\n"
+      "20 16 6\n22 6 2\n");
+  ASSERT_TRUE(r);
+  for (const char *incr : {"1", "0"}) {
+    BmcRun a = run_bmc(r.get(), {{"-U", incr}, {"-k", "5"}});
+    ASSERT_EQ(a.result, 0) << incr;
+    EXPECT_EQ(a.trace.size(), 2u) << incr;
+    std::string why;
+    EXPECT_TRUE(replays(r.get(), a.trace, a.loop, &why)) << why;
+  }
+}
+
 TEST(Bmc, LivenessLassoAtBoundTwo)
 {
   // A latch from 1 that keeps its value; justice on it: the lasso of two

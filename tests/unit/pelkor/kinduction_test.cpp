@@ -154,3 +154,18 @@ TEST(KInduction, RandomRecordsAgainstExplicitReachability)
   EXPECT_GT(unsafe, 1);
   EXPECT_GT(proved, 0);
 }
+TEST(KInduction, ConstraintOverInputsIsNotJudgedWithThePreviousInputs)
+{
+  // Latch l6 follows !i; bad l6 & i; constraint !(l6 & !i): violated at the
+  // second step (i=0, then i=1). With the next state's constraint read under
+  // the current input the base case missed it and the step case "proved" it.
+  pelkor_test::Record r = pelkor_test::read_text(
+      "aag 11 1 2 0 8 1 1\n2\n4 19 0\n6 3 0\n22\n21\n8 2 2\n10 5 7\n12 6 9\n14 11 8\n16 12 9\n18 9 2\n"
+      "20 16 6\n22 6 2\n");
+  ASSERT_TRUE(r);
+  ASSERT_TRUE(Explicit(r.get()).bad_reachable());
+  for (const char *alg : {"ind", "bmc", "ic3", "aic3"}) {
+    Answer a = prove_record(r.get(), {{"-a", alg}});
+    EXPECT_EQ(a.result, 1) << alg;
+  }
+}

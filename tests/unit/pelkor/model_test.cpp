@@ -259,38 +259,44 @@ TEST(ModelLoading, RecordsWithUndefinedLiteralsAreRefused)
 
 TEST(ModelRelations, TransitionRelationAgainstTheRecord)
 {
-  // Latches 6 and 8 over inputs 2 and 4, a constraint over the state.
-  Record r = pelkor_test::read_text(
-      "aag 7 2 2 0 3 1 1\n2\n4\n6 12\n8 11 1\n14\n13\n10 6 2\n12 8 5\n14 10 12\n");
-  ASSERT_TRUE(r);
-  Model m;
-  ASSERT_TRUE(m.init_from_aiger(r.get()));
-  AigLit t = m.trans_relation();
-  AigLit init = m.init_relation();
-  // Enumerate every current state, input and next state.
-  for (unsigned bits = 0; bits < 64; bits++) {
-    bool x = bits & 1, y = bits & 2, s0 = bits & 4, s1 = bits & 8, n0 = bits & 16, n1 = bits & 32;
-    auto val = [&](int idx) {
-      switch (idx) {
-        case 1: return x;
-        case 2: return y;
-        case 3: return s0;
-        case 4: return s1;
-        default:
-          if (m.aig_manager->aig_var(idx) == m.next(m.aig_manager->aig_var(3))) return n0;
-          if (m.aig_manager->aig_var(idx) == m.next(m.aig_manager->aig_var(4))) return n1;
-          return false;
-      }
-    };
-    bool g10 = s0 && x, g12 = s1 && !y;
-    bool next0 = g12, next1 = !g10;
-    bool cons = !g12;
-    // The constraint over the next state sees the same inputs.
-    bool cons_next = !(n1 && !y);
-    bool expect_t = cons && cons_next && n0 == next0 && n1 == next1;
-    EXPECT_EQ(pelkor_test::eval(t, val), expect_t) << bits;
-    bool expect_init = cons && !s0 && s1;
-    EXPECT_EQ(pelkor_test::eval(init, val), expect_init) << bits;
+  // Latches 6 and 8 over inputs 2 and 4, a constraint over the state and
+  // input 4 (13), or over the state alone (15).
+  for (bool over_input : {true, false}) {
+    SCOPED_TRACE(over_input);
+    Record r = pelkor_test::read_text(over_input
+                                          ? "aag 7 2 2 0 3 1 1\n2\n4\n6 12\n8 11 1\n14\n13\n10 6 2\n12 8 5\n14 10 12\n"
+                                          : "aag 7 2 2 0 3 1 1\n2\n4\n6 12\n8 11 1\n14\n15\n10 6 2\n12 8 5\n14 6 8\n");
+    ASSERT_TRUE(r);
+    Model m;
+    ASSERT_TRUE(m.init_from_aiger(r.get()));
+    AigLit t = m.trans_relation();
+    AigLit init = m.init_relation();
+    // Enumerate every current state, input and next state.
+    for (unsigned bits = 0; bits < 64; bits++) {
+      bool x = bits & 1, y = bits & 2, s0 = bits & 4, s1 = bits & 8, n0 = bits & 16, n1 = bits & 32;
+      auto val = [&](int idx) {
+        switch (idx) {
+          case 1: return x;
+          case 2: return y;
+          case 3: return s0;
+          case 4: return s1;
+          default:
+            if (m.aig_manager->aig_var(idx) == m.next(m.aig_manager->aig_var(3))) return n0;
+            if (m.aig_manager->aig_var(idx) == m.next(m.aig_manager->aig_var(4))) return n1;
+            return false;
+        }
+      };
+      bool g10 = s0 && x, g12 = s1 && !y;
+      bool next0 = g12, next1 = !g10;
+      bool cons = over_input ? !g12 : !(s0 && s1);
+      // Over the state alone the constraint holds in the next state too; one
+      // that reads inputs is left to the next step, whose inputs are free.
+      bool cons_next = over_input ? true : !(n0 && n1);
+      bool expect_t = cons && cons_next && n0 == next0 && n1 == next1;
+      EXPECT_EQ(pelkor_test::eval(t, val), expect_t) << bits;
+      bool expect_init = cons && !s0 && s1;
+      EXPECT_EQ(pelkor_test::eval(init, val), expect_init) << bits;
+    }
   }
   // Without constraint and latches the relation is true.
   Model empty;
