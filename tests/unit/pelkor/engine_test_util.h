@@ -33,18 +33,6 @@
 namespace engine_test {
 
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 using namespace pelkor;
 typedef std::vector<std::pair<std::string, std::string>> OptList;
 

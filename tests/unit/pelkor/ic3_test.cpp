@@ -38,18 +38,6 @@
 #include "support/aiger_sim.h"
 #include "support/hwmcc_files.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 using namespace pelkor;
 
 namespace {

@@ -36,18 +36,6 @@
 #include "support/pelkor_driver.h"
 #include "support/proof_sat.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 using namespace pelkor;
 using qorvy_test::ProofSat;
 using qorvy_test::ProofSatFactory;

@@ -14,6 +14,19 @@
 #include "aiger/aiger.h"
 #include "pelkor/aig.h"
 
+// Sweeps take smaller sizes in the sanitized build.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 namespace pelkor_test {
 
 struct RecordDeleter {
