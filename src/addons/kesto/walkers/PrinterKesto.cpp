@@ -2,7 +2,6 @@
 // through the master printer.
 #include "addons/kesto/walkers/walkers.h"
 
-
 #include "core/cinit/TamrixEnv.h"
 #include "core/node/printers/PrinterBase_private.h"
 #include "core/utils/ErrorMgr.h"
