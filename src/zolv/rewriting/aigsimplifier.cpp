@@ -82,8 +82,7 @@ unsigned long TermAigSimplifier::term2aig(const Term* formula)
           break;
         case SymbolTag::OR:
           r = args[0];
-          for (std::size_t i = 1; i < n; ++i)
-            r = AigManager::aig_not(d_aig->aig_and(AigManager::aig_not(r), AigManager::aig_not(args[i])));
+          for (std::size_t i = 1; i < n; ++i) r = d_aig->aig_or(r, args[i]);
           break;
         case SymbolTag::NOT: r = AigManager::aig_not(args[0]); break;
         default: {
