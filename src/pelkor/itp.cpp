@@ -249,12 +249,11 @@ void ItpManager::setup_groups_mask(const std::vector<int> &groups)
     for (SatLit v : *group_vars.at(static_cast<size_t>(g))) mask[static_cast<size_t>(v)] = true;
 }
 
-AigLit ItpManager::getvar(SatLit l, ItpUnroll *unroller, AigManager &target)
+AigLit ItpManager::getvar(SatLit l, ItpUnroll *unroller)
 {
   auto it = var_node.find(var_of(l));
   if (it == var_node.end()) return 0;
   AigLit x = unroller != nullptr ? unroller->base(it->second) : it->second;
-  (void)target;
   return l < 0 ? aig_not(x) : x;
 }
 
@@ -308,7 +307,7 @@ AigLit ItpManager::interpolant_base(uint64_t proof, const std::vector<int> &b_gr
       for (size_t i = 0; i < n; i++) {
         const SatLit l = solver->proof_lit(e, i);
         if (!in_groups(l)) continue;
-        const AigLit x = getvar(l, unroller, target);
+        const AigLit x = getvar(l, unroller);
         if (x != 0) itp = lor(itp, x);
       }
     }

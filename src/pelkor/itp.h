@@ -104,7 +104,7 @@ class ItpManager {
     const size_t v = static_cast<size_t>(l < 0 ? -static_cast<int64_t>(l) : l);
     return v < mask.size() && mask[v];
   }
-  AigLit getvar(SatLit l, ItpUnroll *unroller, AigManager &target);
+  AigLit getvar(SatLit l, ItpUnroll *unroller);
 };
 
 // The source of the engines' proof-producing solvers: the factory named by
