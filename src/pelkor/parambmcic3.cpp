@@ -2,17 +2,6 @@
 
 namespace pelkor {
 
-namespace {
-
-// Puts the model's constraint back on every way out of a scope.
-struct RestoreConstraint {
-  Model *m;
-  AigLit c;
-  ~RestoreConstraint() { m->set_aiger_constraint(c); }
-};
-
-}  // namespace
-
 ParamBMCIC3::ParamBMCIC3(const Options &o, Model *m, uint64_t idx)
     : opts(o),
       model(m),
