@@ -18,7 +18,6 @@ int32_t KInduction::prove()
 {
   if (model->properties()[prop_index].type != Property::SAFETY) return 2;
   TimeKeeper tk(&prove_time);
-  factory = SatSolverFactory::get(opts.solver);
   std::unique_ptr<SatSolver> solver(Prover::new_satsolver(opts, false));
   // The unroller refers to the solver: it is declared after it, so it goes
   // first on every way out.
@@ -135,7 +134,6 @@ int32_t KInduction::prove()
       trace.push_back(std::move(step));
     }
   }
-  un.reset();
   return result;
 }
 

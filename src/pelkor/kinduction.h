@@ -36,7 +36,6 @@ class KInduction : public Prover {
   Options opts;
   Model *model;
   size_t prop_index;
-  SatSolverFactory *factory = nullptr;
   SearchBoundCallback *callback = nullptr;
   std::vector<AigList> trace;
   int32_t verbosity, max_depth;

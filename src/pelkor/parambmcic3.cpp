@@ -33,11 +33,7 @@ int32_t ParamBMCIC3::prove()
   }
   region_constraint = c;
   // The model's constraint is the original one again on every way out.
-  struct Restore {
-    Model *m;
-    AigLit c;
-    ~Restore() { m->set_aiger_constraint(c); }
-  } restore{model, orig_constraint};
+  const RestoreConstraint restore{model, orig_constraint};
   model->add_aiger_constraint(c);
   ic3 = std::make_unique<ParamIC3>(opts, model, prop_index);
   return ic3->prove();
@@ -46,11 +42,7 @@ int32_t ParamBMCIC3::prove()
 int32_t ParamBMCIC3::get_counterexample_trace(std::vector<AigList> *trace)
 {
   if (!ic3) return bmc->get_counterexample_trace(trace);
-  struct Restore {
-    Model *m;
-    AigLit c;
-    ~Restore() { m->set_aiger_constraint(c); }
-  } restore{model, orig_constraint};
+  const RestoreConstraint restore{model, orig_constraint};
   model->add_aiger_constraint(region_constraint);
   return ic3->get_counterexample_trace(trace);
 }

@@ -386,11 +386,7 @@ int32_t ParamIC3::prove_layered()
   if (sat_factory == nullptr) throw error("unknown solver `" + opts.solver + "'");
   const AigLit orig = model->constraint();
   // The model's constraint is back on every way out.
-  struct Restore {
-    Model *m;
-    AigLit c;
-    ~Restore() { m->set_aiger_constraint(c); }
-  } restore{model, orig};
+  const RestoreConstraint restore{model, orig};
   std::vector<AigList> seed;
   AigManager &g = *model->aig_manager;
   for (;;) {

@@ -22,6 +22,13 @@ namespace pelkor {
 // var") or a latch that changes ("parameter is not a frozen var").
 std::unordered_set<AigLit> read_param_list(const Options &opts, Model *model);
 
+// Puts the model's constraint back on every way out of a scope.
+struct RestoreConstraint {
+  Model *m;
+  AigLit c;
+  ~RestoreConstraint() { m->set_aiger_constraint(c); }
+};
+
 class ParamIC3 : public IC3 {
  public:
   ParamIC3(const Options &opts, Model *model, uint64_t prop_index);
