@@ -85,6 +85,8 @@ bool DpllPreprocessor::backward_subsumption_check()
       const Lit l = make_lit(best, s == 0);
       dpll::OccLists::List& list = occurs[l];
       for (std::size_t k = 0; k < list.size();) {
+        // The candidates are scattered blocks: fetch ahead.
+        if (k + 4 < list.size()) __builtin_prefetch(list[k + 4]);
         Clause* dp = list[k];
         Clause& d = *dp;
         if (dp == cp || state_of(dp) != ACTIVE || (size_gate && d.size() >= sub_limit) || solver->locked(d)) {
