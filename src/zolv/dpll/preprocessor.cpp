@@ -243,7 +243,11 @@ void DpllPreprocessor::add_to_occurence_and_update_following_clause_addition(Cla
     Lit l = (*c)[i];
     int v = var(l);
     c->retain();
-    occurs[l].push_back(c);
+    dpll::OccLists::List& list = occurs[l];
+    // Room for a few at once: most lists stay short, and growing from one
+    // slot reallocates several times.
+    if (list.capacity() == 0) list.reserve(4);
+    list.push_back(c);
     ++n_occ[static_cast<std::size_t>(l)];
     touched[static_cast<std::size_t>(v)] = true;
     if (elim_index[static_cast<std::size_t>(v)] != -1) touch_eliminated(v);

@@ -79,6 +79,11 @@ bool DpllPreprocessor::backward_subsumption_check()
       Lit l = make_lit(best, s == 0);
       if (occurs.is_dirty(l)) occurs.clean(l);
     }
+    // Most lists are short: their candidates are fetched together.
+    for (int s = 0; s < 2; ++s) {
+      const dpll::OccLists::List& list = occurs[make_lit(best, s == 0)];
+      for (std::size_t k = 0; k < list.size() && k < 8; ++k) __builtin_prefetch(list[k]);
+    }
     const int v = btvar_of(&c);
     const int lv = v >= 0 ? level_of_var(v) : 0;
     for (int s = 0; s < 2 && state_of(&c) == ACTIVE; ++s) {
@@ -86,7 +91,7 @@ bool DpllPreprocessor::backward_subsumption_check()
       dpll::OccLists::List& list = occurs[l];
       for (std::size_t k = 0; k < list.size();) {
         // The candidates are scattered blocks: fetch ahead.
-        if (k + 4 < list.size()) __builtin_prefetch(list[k + 4]);
+        if (k + 8 < list.size()) __builtin_prefetch(list[k + 8]);
         Clause* dp = list[k];
         Clause& d = *dp;
         if (dp == cp || state_of(dp) != ACTIVE || (size_gate && d.size() >= sub_limit) || solver->locked(d)) {
