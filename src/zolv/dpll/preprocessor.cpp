@@ -685,7 +685,10 @@ bool DpllPreprocessor::boolean_preprocessing()
   try {
     ok = boolean_preprocessing_loop();
   } catch (...) {
+    // Stopped between two steps (the termination test): the engine's list
+    // must not keep clauses whose reference went to another list.
     in_pass = false;
+    clean_solver_database();
     throw;
   }
   in_pass = false;
@@ -719,6 +722,7 @@ bool DpllPreprocessor::boolean_preprocessing_loop()
     if (!backward_subsumption_check()) return false;
     while (!elim_heap.empty()) {
       if (!backward_subsumption_check()) return false;
+      poll_termination();
       int v = elim_heap.remove_min();
       if (v >= solver->num_vars() || static_cast<std::size_t>(v) >= frozen.size()) continue;
       std::size_t uv = static_cast<std::size_t>(v);
@@ -740,6 +744,12 @@ bool DpllPreprocessor::boolean_preprocessing_loop()
   }
   solver->order_heap.build(keep);
   return true;
+}
+
+void DpllPreprocessor::poll_termination()
+{
+  // Only inside a pass, which cleans the engine's list when stopped.
+  if (in_pass && solver->termination && ++poll_count % 256 == 0) (*solver->termination)();
 }
 
 void DpllPreprocessor::print_stats(double seconds, bool unsat)

@@ -238,6 +238,9 @@ class DpllPreprocessor {
   // only when it would have been inserted or repositioned at that moment.
   void note_count_change(int v);
   void flush_elim_heap();
+  // The engine's termination test, every 256 steps of a pass (between
+  // eliminations and between queued clauses, where the lists are whole).
+  void poll_termination();
   void purge_stale_entries(Clause* c);
   void mark_pending_first(const Clause* c);
   bool eligible(int v) const;
@@ -286,6 +289,7 @@ class DpllPreprocessor {
   std::vector<std::uint8_t> heap_pending;
   std::vector<int> heap_pending_vars;
   bool in_pass = false;
+  std::uint64_t poll_count = 0;
   std::vector<int> pending_first_vars;
 };
 

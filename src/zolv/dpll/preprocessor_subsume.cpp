@@ -56,6 +56,12 @@ bool DpllPreprocessor::backward_subsumption_check()
     subsumption_queue_.clear();
   };
   for (std::size_t qi = 0; qi < subsumption_queue_.size(); ++qi) {
+    try {
+      poll_termination();
+    } catch (...) {
+      empty_queue(qi);
+      throw;
+    }
     Clause* cp = subsumption_queue_[qi];
     subsumption_queue_[qi] = nullptr;
     // The queue's reference goes; the clause lives on in its lists, or is
