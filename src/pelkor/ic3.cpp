@@ -1333,40 +1333,51 @@ int32_t IC3::get_counterexample_trace(std::vector<AigList> *trace)
     sim.step(inputs);
   }
   // The tail: from the simulated bad state to the violation, by SAT.
-  TempSolver tmp;
   sat_factory = SatSolverFactory::get(opts.solver);
   if (sat_factory == nullptr) throw error("unknown solver `" + opts.solver + "'");
-  {
-    const CnfAlgoOff plain(opts);
-    reset_solver(tmp.s);
-  }
   ModelUnroll tu(model, false);
-  for (AigLit l : out.back())
-    if (model->is_statevar(aig_regular(l))) tmp.s.sat->add_clause(std::vector<SatLit>{tmp.s.cnf->clausify(tu.unroll(l, 0))});
-  int t = opts.ic3_relind ? unroll_depth() : 0;
-  // As in check_init: the constraint holds up to the violating time only.
   const AigLit c = model->constraint();
-  if (c != m.aig_true())
-    for (int k = 0; k < t; ++k) tmp.s.sat->add_clause(std::vector<SatLit>{tmp.s.cnf->clausify(tu.unroll(c, k))});
+  std::unique_ptr<TempSolver> tmp;
+  int t = 0;
   bool found = false;
-  for (; t <= unroll_depth(); ++t) {
-    if (c != m.aig_true()) tmp.s.sat->add_clause(std::vector<SatLit>{tmp.s.cnf->clausify(tu.unroll(c, t))});
-    const SatLit p = get_prop(tmp.s, tu, t, true);
-    if (tmp.s.sat->solve(std::vector<SatLit>{-p})) {
-      found = true;
-      break;
+  // With relative induction the tail first looks for the violation at u
+  // with the property held before it. The lifted bad cube also holds
+  // states that violate the property earlier under the lifting's inputs,
+  // and the simulated state can be one of them: then nothing violates at
+  // u, and the first violating time from 0 is searched instead.
+  const int first_start = opts.ic3_relind ? unroll_depth() : 0;
+  for (int start = first_start; !found && start >= 0; start = start > 0 ? 0 : -1) {
+    tmp = std::make_unique<TempSolver>();
+    {
+      const CnfAlgoOff plain(opts);
+      reset_solver(tmp->s);
+    }
+    IC3Solver &ts = tmp->s;
+    for (AigLit l : out.back())
+      if (model->is_statevar(aig_regular(l))) ts.sat->add_clause(std::vector<SatLit>{ts.cnf->clausify(tu.unroll(l, 0))});
+    // As in check_init: the constraint holds up to the violating time only.
+    if (c != m.aig_true())
+      for (int k = 0; k < start; ++k) ts.sat->add_clause(std::vector<SatLit>{ts.cnf->clausify(tu.unroll(c, k))});
+    for (t = start; t <= unroll_depth(); ++t) {
+      if (c != m.aig_true()) ts.sat->add_clause(std::vector<SatLit>{ts.cnf->clausify(tu.unroll(c, t))});
+      const SatLit p = get_prop(ts, tu, t, true);
+      if (ts.sat->solve(std::vector<SatLit>{-p})) {
+        found = true;
+        break;
+      }
     }
   }
   // No violation within the unrolling from that state: a trace completed
   // from the last model would violate nothing.
   if (!found) return -2;
+  IC3Solver &ts = tmp->s;
   out.pop_back();
   for (int k = 0; k <= t; ++k) {
     AigList step;
     auto read = [&](AigLit v) {
-      const SatLit x = tmp.s.cnf->lookup(tu.unroll(v, k));
+      const SatLit x = ts.cnf->lookup(tu.unroll(v, k));
       if (x == satLit_Undef) return;
-      const SatValue val = tmp.s.sat->get_model_value(x);
+      const SatValue val = ts.sat->get_model_value(x);
       if (val == SatValue_True)
         step.push_back(v);
       else if (val == SatValue_False)

@@ -631,6 +631,33 @@ TEST(Ic3Faults, CompletionWithoutViolationGivesNoTrace)
   EXPECT_EQ(t, (std::vector<AigList>{{x}, {x}}));
 }
 
+TEST(Ic3Faults, RelativeInductionTailFindsAnEarlierViolation)
+{
+  // With relative induction the tail looks for the violation at u first;
+  // a chain ending in a state that violates at once has none there.
+  pelkor_test::Record r = pelkor_test::read_text("aag 1 0 1 0 0 1\n2 2 2\n2\n");
+  Model m;
+  ASSERT_TRUE(m.init_from_aiger(r.get()));
+  Probe e(options({}), &m, 0);
+  EXPECT_EQ(e.prove(), 0);
+  const AigLit x = m.aig_manager->aig_var(1);
+  e.cex_trace = {{x}, {}};
+  e.cex_complete = false;
+  std::vector<AigList> t;
+  EXPECT_EQ(e.get_counterexample_trace(&t), -1);
+  EXPECT_EQ(t, (std::vector<AigList>{{x}, {x}}));
+  // A record where a proof with "-u" 1 ends in such a chain (found by a
+  // random search): the verdict came without a trace.
+  pelkor_test::Record q = pelkor_test::read_text(
+      "aag 27 1 8 0 18 1 0 0 0\n2\n4 46 0\n6 49 0\n8 28 0\n10 4 1\n12 10 0\n14 28 1\n16 4 0\n18 30 18\n54\n"
+      "20 3 15\n22 4 5\n24 14 19\n26 5 12\n28 9 23\n30 4 16\n32 25 7\n34 33 3\n36 15 12\n38 2 6\n40 26 28\n"
+      "42 9 25\n44 13 34\n46 44 3\n48 12 29\n50 41 27\n52 51 51\n54 16 4\n");
+  ASSERT_TRUE(engine_test::Explicit(q.get()).bad_reachable());
+  Answer a = prove_record(q.get(), {{"-u", "1"}});
+  EXPECT_EQ(a.result, 1);
+  EXPECT_EQ(a.why, "");
+}
+
 TEST(Ic3Faults, FailureInsideProveLeavesTheEngineDestructible)
 {
   pelkor_test::Record r = pelkor_test::read_text(kCounter);
@@ -1023,3 +1050,4 @@ TEST(Ic3Check, CheckerRejectsWrongInvariants)
   pelkor_test::Record s = pelkor_test::read_text(kStuck);
   EXPECT_TRUE(qorvy_test::check_invariant(s.get(), 0, {{3}}, &why)) << why;
 }
+
