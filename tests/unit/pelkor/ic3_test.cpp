@@ -1031,6 +1031,13 @@ TEST(Ic3Hwmcc, VerdictsWithWitnesses)
   }
   for (const std::string &n : undecided) std::printf("not decided within %d s of CPU: %s\n", budget_s, n.c_str());
   EXPECT_GT(checked, 0);
+  // Decided within the budget, with the witness checked (its invariant of
+  // about 2700 clauses once took the checker 95 s).
+  if (!kSanitized) {
+    for (const char *n : {"pdtvistwoall1.aig"}) {
+      EXPECT_EQ(std::count(undecided.begin(), undecided.end(), n), 0) << n;
+    }
+  }
 }
 
 TEST(Ic3Check, CheckerRejectsWrongInvariants)
