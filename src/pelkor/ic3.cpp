@@ -163,25 +163,26 @@ IC3Solver &IC3::get_prop_solver(bool bad)
 
 bool IC3::solve(IC3Solver &s, bool approx, bool sample)
 {
+  // One clock reading on each side serves solve_time and the SAT/UNSAT
+  // split: a reading costs a system call, and the frame queries are many.
   const double start = get_cpu_time_sec();
   bool sat;
   const int32_t n = opts.ic3_sat_approx;
   const bool approximate = approx && n != 0;
-  {
-    TimeKeeper tk(&solve_time);
-    if (approximate) {
-      ++num_solve_approx_calls;
-      int64_t limit = n > 0 ? n : -static_cast<int64_t>(n);
-      if (n < 0 && num_solve_unsat_calls > 0) {
-        const double sd = num_solve_unsat_calls > 1 ? std::sqrt(unsat_decisions_sqdev / (num_solve_unsat_calls - 1)) : 0;
-        limit = std::max<int64_t>(limit, static_cast<int64_t>(unsat_decisions_mean + 2 * sd));
-      }
-      sat = s.sat->solve_approx(assumptions, static_cast<uint64_t>(limit)) != SatValue_False;
-    } else {
-      sat = s.sat->solve(assumptions);
+  if (approximate) {
+    ++num_solve_approx_calls;
+    int64_t limit = n > 0 ? n : -static_cast<int64_t>(n);
+    if (n < 0 && num_solve_unsat_calls > 0) {
+      const double sd = num_solve_unsat_calls > 1 ? std::sqrt(unsat_decisions_sqdev / (num_solve_unsat_calls - 1)) : 0;
+      limit = std::max<int64_t>(limit, static_cast<int64_t>(unsat_decisions_mean + 2 * sd));
     }
+    sat = s.sat->solve_approx(assumptions, static_cast<uint64_t>(limit)) != SatValue_False;
+  } else {
+    sat = s.sat->solve(assumptions);
   }
   double spent = get_cpu_time_sec() - start;
+  solve_time += spent;
+  if (solve_time < 0) solve_time = 0;
   if (spent < 0) spent = 0;
   ++num_solve_calls;
   if (sat) {
