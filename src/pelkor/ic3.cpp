@@ -6,6 +6,7 @@
 #include <iomanip>
 #include <iostream>
 #include <sstream>
+#include <typeinfo>
 
 #include "pelkor/miscutils.h"
 #include "pelkor/modelsim.h"
@@ -163,25 +164,26 @@ IC3Solver &IC3::get_prop_solver(bool bad)
 
 bool IC3::solve(IC3Solver &s, bool approx, bool sample)
 {
+  // One clock reading on each side serves solve_time and the SAT/UNSAT
+  // split: a reading costs a system call, and the frame queries are many.
   const double start = get_cpu_time_sec();
   bool sat;
   const int32_t n = opts.ic3_sat_approx;
   const bool approximate = approx && n != 0;
-  {
-    TimeKeeper tk(&solve_time);
-    if (approximate) {
-      ++num_solve_approx_calls;
-      int64_t limit = n > 0 ? n : -static_cast<int64_t>(n);
-      if (n < 0 && num_solve_unsat_calls > 0) {
-        const double sd = num_solve_unsat_calls > 1 ? std::sqrt(unsat_decisions_sqdev / (num_solve_unsat_calls - 1)) : 0;
-        limit = std::max<int64_t>(limit, static_cast<int64_t>(unsat_decisions_mean + 2 * sd));
-      }
-      sat = s.sat->solve_approx(assumptions, static_cast<uint64_t>(limit)) != SatValue_False;
-    } else {
-      sat = s.sat->solve(assumptions);
+  if (approximate) {
+    ++num_solve_approx_calls;
+    int64_t limit = n > 0 ? n : -static_cast<int64_t>(n);
+    if (n < 0 && num_solve_unsat_calls > 0) {
+      const double sd = num_solve_unsat_calls > 1 ? std::sqrt(unsat_decisions_sqdev / (num_solve_unsat_calls - 1)) : 0;
+      limit = std::max<int64_t>(limit, static_cast<int64_t>(unsat_decisions_mean + 2 * sd));
     }
+    sat = s.sat->solve_approx(assumptions, static_cast<uint64_t>(limit)) != SatValue_False;
+  } else {
+    sat = s.sat->solve(assumptions);
   }
   double spent = get_cpu_time_sec() - start;
+  solve_time += spent;
+  if (solve_time < 0) solve_time = 0;
   if (spent < 0) spent = 0;
   ++num_solve_calls;
   if (sat) {
@@ -410,16 +412,47 @@ void IC3::new_frame()
   const int32_t m = opts.ic3_max_solvers;
   const size_t num_frame_solvers = solvers.size() - 2;
   if (m < 1 || num_frame_solvers < static_cast<size_t>(m)) {
-    build_frame_solver(solvers.back(), depth == 0 ? 0 : depth - 1, true);
-    solvers.emplace_back();
-    build_prop_solver(solvers.back());
-    solvers.back().cnf->gc();
+    // The new frame solver takes the place before the property solver,
+    // which then stays last: the same layout as turning the property
+    // solver into the frame solver and building a new one after it.
+    solvers.insert(solvers.end() - 1, IC3Solver());
+    build_frame_solver(solvers[solvers.size() - 2], depth == 0 ? 0 : depth - 1, true);
   } else {
     for (int32_t j = 1; j <= m - 1; ++j)
       build_frame_solver(solvers[static_cast<size_t>(j) + 1], static_cast<unsigned long>(j) + depth - m, false);
-    build_prop_solver(solvers.back());
-    solvers.back().cnf->gc();
   }
+  renew_prop_solver();
+}
+
+// The property solver of a new top frame holds no frame clause. When the
+// bad-state queries of the frame just finished were hard (many conflicts:
+// the property is unrolled), the solver is kept instead of rebuilt: the
+// clauses of the former top frame are switched off for good by a unit
+// clause on their activation literal, a fresh one guards the new top frame,
+// and what the solver learnt about the unrolling survives. When they were
+// easy the new solver is better: its first models are the plain ones of an
+// empty search, and blocking them converged faster on cal21,
+// picorv32-check-p05 and qspiflash (kept there, they took 50x longer). A
+// kept solver is rebuilt once its dead clauses reach the reset threshold.
+void IC3::renew_prop_solver()
+{
+  IC3Solver &p = solvers.back();
+  const uint64_t conflicts = prop_frame_conflicts;
+  prop_frame_conflicts = 0;
+  // Subclasses add clauses of their own to the property solver of each
+  // frame (parameter bounds, regions, targets): they get a new one.
+  const bool fresh = p.sat == nullptr || p.act_lits.empty() || depth == 0 || typeid(*this) != typeid(IC3) ||
+                     conflicts < kKeepPropConflicts;
+  if (fresh || (reset_threshold != 0 && p.num_temp >= reset_threshold)) {
+    build_prop_solver(p);
+    p.cnf->gc();
+    return;
+  }
+  p.sat->add_clause(std::vector<SatLit>{-p.act_lits[0]});
+  p.sat->set_frozen(p.act_lits[0], false);
+  p.num_temp += frames[depth - 1].size() - inactive_counts[depth - 1];
+  p.act_lits[0] = frozen_var(p);
+  p.sat->forget_activity();
 }
 
 void IC3::reset_trans_solver(IC3Solver &s, unsigned long frame)
@@ -456,7 +489,9 @@ bool IC3::get_bad_cube(Cube *out)
   TimeKeeper tk(&get_bad_cube_time);
   assumptions.clear();
   IC3Solver &p = get_prop_solver(true);
-  if (!solve(p, false, false)) return false;
+  const bool sat = solve(p, false, false);
+  prop_frame_conflicts += p.sat->get_last_conflicts();
+  if (!sat) return false;
   Cube latches, inputs;
   extract_model(depth, &latches, &inputs);
   generalize_model(static_cast<int>(depth), latches, inputs, nullptr, out);
