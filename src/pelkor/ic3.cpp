@@ -434,6 +434,12 @@ void IC3::new_frame()
 // empty search, and blocking them converged faster on cal21,
 // picorv32-check-p05 and qspiflash (kept there, they took 50x longer). A
 // kept solver is rebuilt once its dead clauses reach the reset threshold.
+namespace {
+uint64_t keep_prop_conflicts = 2000;
+}  // namespace
+
+void set_ic3_keep_prop_conflicts(uint64_t n) { keep_prop_conflicts = n; }
+
 void IC3::renew_prop_solver()
 {
   IC3Solver &p = solvers.back();
@@ -442,7 +448,7 @@ void IC3::renew_prop_solver()
   // Subclasses add clauses of their own to the property solver of each
   // frame (parameter bounds, regions, targets): they get a new one.
   const bool fresh = p.sat == nullptr || p.act_lits.empty() || depth == 0 || typeid(*this) != typeid(IC3) ||
-                     conflicts < kKeepPropConflicts;
+                     conflicts < keep_prop_conflicts;
   if (fresh || (reset_threshold != 0 && p.num_temp >= reset_threshold)) {
     build_prop_solver(p);
     p.cnf->gc();

@@ -193,10 +193,13 @@ class IC3 : public Prover {
   int32_t unroll_depth() const { return opts.ic3_unroll; }
 
  private:
-  // Conflicts of the bad-state queries at the current top frame, and the
-  // number from which the property solver is kept for the next frame.
+  // Conflicts of the bad-state queries at the current top frame.
   uint64_t prop_frame_conflicts = 0;
-  static constexpr uint64_t kKeepPropConflicts = 2000;
 };
+
+// The conflicts of a frame's bad-state queries from which IC3 keeps its
+// property solver for the next frame (2000). Tests lower it so that small
+// models take the kept path; the library never changes it.
+void set_ic3_keep_prop_conflicts(uint64_t n);
 
 }  // namespace pelkor

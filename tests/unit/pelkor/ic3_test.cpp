@@ -926,6 +926,42 @@ TEST(Ic3Random, SafetyAgainstExplicitReachability)
   EXPECT_GT(unsafe, 1);
 }
 
+// With the threshold at 0 every frame keeps the property solver of the one
+// before (on the competition files only hard frames do).
+TEST(Ic3Random, KeptPropertySolverAgainstExplicitReachability)
+{
+  struct Restore {
+    ~Restore() { pelkor::set_ic3_keep_prop_conflicts(2000); }
+  } restore;
+  pelkor::set_ic3_keep_prop_conflicts(0);
+  const std::vector<OptList> settings = {{}, {{"-u", "0"}}, {{"-m", "0"}}, {{"-P", "0"}}, {{"-r", "3"}, {"-O", "2"}}};
+  std::mt19937 rng(5301);
+  int safe = 0, unsafe = 0;
+  const int rounds = kSanitized ? 8 : 40;
+  for (int round = 0; round < rounds; round++) {
+    const unsigned L = 3 + static_cast<unsigned>(round % 8);
+    const bool live = round % 4 == 3;
+    RandomRecord rr = random_record(rng, live ? 1 : 2, L, 6 + L, round % 3 == 0, live ? 1 : 0, 0);
+    ASSERT_TRUE(rr.rec) << rr.text;
+    const bool violated = live ? Explicit(rr.rec.get()).fair_cycle() : Explicit(rr.rec.get()).bad_reachable();
+    (violated ? unsafe : safe)++;
+    for (const OptList &o : settings) {
+      std::string name;
+      for (const auto &p : o) name += p.first + " " + p.second + " ";
+      Answer a = prove_record(rr.rec.get(), o);
+      EXPECT_EQ(a.result, violated ? 1 : 0) << name << "\n" << rr.text;
+      if (!live || a.result == 1) {
+        EXPECT_EQ(a.why, "") << name << "\n" << rr.text;
+      }
+    }
+    if (live && !violated) {
+      EXPECT_EQ(prove_live_checked(rr.rec.get(), {}), "") << rr.text;
+    }
+  }
+  EXPECT_GT(safe, 1);
+  EXPECT_GT(unsafe, 1);
+}
+
 TEST(Ic3Random, LivenessAgainstFairCycles)
 {
   std::mt19937 rng(54);
