@@ -29,6 +29,7 @@ class RefIC3 : public IC3 {
     opts.ic3_max_solvers = 1;
     opts.ic3_klive_bmc = false;
     frame_gc = false;
+    keep_prop_solver = false;
   }
   ~RefIC3() override = default;
 
@@ -40,7 +41,7 @@ class RefIC3 : public IC3 {
 
 }  // namespace
 
-AbsIC3::AbsIC3(const Options &o, Model *m, uint64_t idx) : IC3(o, m, idx) {}
+AbsIC3::AbsIC3(const Options &o, Model *m, uint64_t idx) : IC3(o, m, idx) { keep_prop_solver = false; }
 
 AbsIC3::~AbsIC3() = default;
 

@@ -6,7 +6,6 @@
 #include <iomanip>
 #include <iostream>
 #include <sstream>
-#include <typeinfo>
 
 #include "pelkor/miscutils.h"
 #include "pelkor/modelsim.h"
@@ -445,10 +444,8 @@ void IC3::renew_prop_solver()
   IC3Solver &p = solvers.back();
   const uint64_t conflicts = prop_frame_conflicts;
   prop_frame_conflicts = 0;
-  // Subclasses add clauses of their own to the property solver of each
-  // frame (parameter bounds, regions, targets): they get a new one.
-  const bool fresh = p.sat == nullptr || p.act_lits.empty() || depth == 0 || typeid(*this) != typeid(IC3) ||
-                     conflicts < keep_prop_conflicts;
+  const bool fresh =
+      !keep_prop_solver || p.sat == nullptr || p.act_lits.empty() || depth == 0 || conflicts < keep_prop_conflicts;
   if (fresh || (reset_threshold != 0 && p.num_temp >= reset_threshold)) {
     build_prop_solver(p);
     p.cnf->gc();

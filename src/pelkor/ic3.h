@@ -192,6 +192,12 @@ class IC3 : public Prover {
   void say(const std::string &line) const;
   int32_t unroll_depth() const { return opts.ic3_unroll; }
 
+ protected:
+  // Whether a hard frame's property solver may serve the next frame (see
+  // renew_prop_solver). Subclasses that add clauses of their own to the
+  // property solver (parameter bounds, regions, targets) clear it.
+  bool keep_prop_solver = true;
+
  private:
   // Conflicts of the bad-state queries at the current top frame.
   uint64_t prop_frame_conflicts = 0;

@@ -16,6 +16,7 @@ KivuIC3::KivuIC3(const Options &o, Model *m, uint64_t p) : IC3(Options(o), m, p)
 {
   opts.ic3_unroll = 0;
   opts.ic3_max_solvers = 1;
+  keep_prop_solver = false;
   if (verbosity > 0) verbosity--;
 }
 

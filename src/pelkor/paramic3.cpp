@@ -43,6 +43,7 @@ std::unordered_set<AigLit> read_param_list(const Options &opts, Model *model)
 ParamIC3::ParamIC3(const Options &o, Model *m, uint64_t idx) : IC3(o, m, idx)
 {
   opts.ic3_max_solvers = 1;
+  keep_prop_solver = false;
   params = read_param_list(opts, model);
   param_list.assign(params.begin(), params.end());
   std::sort(param_list.begin(), param_list.end(), aig_lt);
