@@ -14,6 +14,16 @@ namespace pelkor {
 template <class T>
 struct Hasher;
 
+template <>
+struct Hasher<AigList> {
+  size_t operator()(const AigList &c) const
+  {
+    uint64_t h = 0;
+    for (AigLit l : c) h = h * 0x9e3779b97f4a7c15ULL + l;
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
+};
+
 // User plus system CPU time of the process, in seconds.
 double get_cpu_time_sec();
 // Resident size of the process in bytes; 0 when /proc cannot be read.
