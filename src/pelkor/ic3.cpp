@@ -437,7 +437,12 @@ namespace {
 uint64_t keep_prop_conflicts = 2000;
 }  // namespace
 
-void set_ic3_keep_prop_conflicts(uint64_t n) { keep_prop_conflicts = n; }
+uint64_t set_ic3_keep_prop_conflicts(uint64_t n)
+{
+  const uint64_t before = keep_prop_conflicts;
+  keep_prop_conflicts = n;
+  return before;
+}
 
 void IC3::renew_prop_solver()
 {

@@ -205,7 +205,8 @@ class IC3 : public Prover {
 
 // The conflicts of a frame's bad-state queries from which IC3 keeps its
 // property solver for the next frame (2000). Tests lower it so that small
-// models take the kept path; the library never changes it.
-void set_ic3_keep_prop_conflicts(uint64_t n);
+// models take the kept path; the library never changes it. Returns the
+// value it replaces.
+uint64_t set_ic3_keep_prop_conflicts(uint64_t n);
 
 }  // namespace pelkor

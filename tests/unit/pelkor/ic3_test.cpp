@@ -931,9 +931,9 @@ TEST(Ic3Random, SafetyAgainstExplicitReachability)
 TEST(Ic3Random, KeptPropertySolverAgainstExplicitReachability)
 {
   struct Restore {
-    ~Restore() { pelkor::set_ic3_keep_prop_conflicts(2000); }
+    uint64_t before = pelkor::set_ic3_keep_prop_conflicts(0);
+    ~Restore() { pelkor::set_ic3_keep_prop_conflicts(before); }
   } restore;
-  pelkor::set_ic3_keep_prop_conflicts(0);
   const std::vector<OptList> settings = {{}, {{"-u", "0"}}, {{"-m", "0"}}, {{"-P", "0"}}, {{"-r", "3"}, {"-O", "2"}}};
   std::mt19937 rng(5301);
   int safe = 0, unsafe = 0;
