@@ -156,6 +156,8 @@ void run_entry(benchmark::State& state, const Entry& e)
       row.r[k] = k == CADICAL ? sat_bench::finish_cadical(c, g_limit)
                  : k == RIMSAT  ? sat_bench::finish_piped(c)
                                 : finish_dpll(c, row.pp[k]);
+      auto secs = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+      row.r[k].cpu_seconds = secs(c.usage.ru_utime) + secs(c.usage.ru_stime);
     }
     std::string problem;
     for (int k = 0; k < KINDS; ++k) {
@@ -263,6 +265,15 @@ double par2(int k)
   return sum;
 }
 
+// The same over CPU seconds: less sensitive to a busy machine.
+double par2_cpu(int k)
+{
+  double sum = 0;
+  for (const Row& r : g_rows)
+    sum += solved(r.r[k]) && r.r[k].cpu_seconds <= g_limit ? r.r[k].cpu_seconds : 2 * g_limit;
+  return sum;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -285,7 +296,7 @@ int main(int argc, char** argv)
     printf("\ndpll (preprocessor modes 0, 1, 2) vs rimsat vs cadical (binary), limit %.0f s per instance\n", g_limit);
     printf("%-40s", "instance");
     for (int k = 0; k < KINDS; ++k)
-      printf(" | %-7s %7s %10s %10s %7s", kNames[k], "time_s", "conflicts", "props/s", "MB");
+      printf(" | %-7s %7s %7s %10s %10s %7s", kNames[k], "time_s", "cpu_s", "conflicts", "props/s", "MB");
     printf("\n");
     int count[KINDS] = {};
     for (const Row& r : g_rows) {
@@ -293,13 +304,15 @@ int main(int argc, char** argv)
       for (int k = 0; k < KINDS; ++k) {
         const RunResult& x = r.r[k];
         double pps = x.solve_seconds > 0 ? static_cast<double>(x.propagations) / x.solve_seconds : 0;
-        printf(" | %-7s %7.2f %10llu %10.0f %7.1f", x.answer.c_str(), x.seconds, x.conflicts, pps, x.peak_mb);
+        printf(" | %-7s %7.2f %7.2f %10llu %10.0f %7.1f", x.answer.c_str(), x.seconds, x.cpu_seconds, x.conflicts, pps,
+               x.peak_mb);
         count[k] += solved(x);
       }
       printf("\n");
     }
     for (int k = 0; k < KINDS; ++k)
-      printf("%-8s solved %d of %zu, PAR-2 %.1f s\n", kNames[k], count[k], g_rows.size(), par2(k));
+      printf("%-8s solved %d of %zu, PAR-2 %.1f s (over CPU seconds %.1f s)\n", kNames[k], count[k], g_rows.size(),
+             par2(k), par2_cpu(k));
     printf("\npreprocessor counts (eliminated variables / subsumed clauses / strengthened literals)\n");
     printf("%-40s | %-24s | %-24s\n", "instance", "mode 1", "mode 2");
     for (const Row& r : g_rows)

@@ -30,6 +30,7 @@ struct RunResult {
   double peak_mb = 0;
   unsigned long long conflicts = 0, propagations = 0;
   double solve_seconds = 0;
+  double cpu_seconds = 0;  // user + system time of the child
 };
 
 struct Child {

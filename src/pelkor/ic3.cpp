@@ -6,6 +6,7 @@
 #include <iomanip>
 #include <iostream>
 #include <sstream>
+#include <typeinfo>
 
 #include "pelkor/miscutils.h"
 #include "pelkor/modelsim.h"
@@ -163,25 +164,26 @@ IC3Solver &IC3::get_prop_solver(bool bad)
 
 bool IC3::solve(IC3Solver &s, bool approx, bool sample)
 {
+  // One clock reading on each side serves solve_time and the SAT/UNSAT
+  // split: a reading costs a system call, and the frame queries are many.
   const double start = get_cpu_time_sec();
   bool sat;
   const int32_t n = opts.ic3_sat_approx;
   const bool approximate = approx && n != 0;
-  {
-    TimeKeeper tk(&solve_time);
-    if (approximate) {
-      ++num_solve_approx_calls;
-      int64_t limit = n > 0 ? n : -static_cast<int64_t>(n);
-      if (n < 0 && num_solve_unsat_calls > 0) {
-        const double sd = num_solve_unsat_calls > 1 ? std::sqrt(unsat_decisions_sqdev / (num_solve_unsat_calls - 1)) : 0;
-        limit = std::max<int64_t>(limit, static_cast<int64_t>(unsat_decisions_mean + 2 * sd));
-      }
-      sat = s.sat->solve_approx(assumptions, static_cast<uint64_t>(limit)) != SatValue_False;
-    } else {
-      sat = s.sat->solve(assumptions);
+  if (approximate) {
+    ++num_solve_approx_calls;
+    int64_t limit = n > 0 ? n : -static_cast<int64_t>(n);
+    if (n < 0 && num_solve_unsat_calls > 0) {
+      const double sd = num_solve_unsat_calls > 1 ? std::sqrt(unsat_decisions_sqdev / (num_solve_unsat_calls - 1)) : 0;
+      limit = std::max<int64_t>(limit, static_cast<int64_t>(unsat_decisions_mean + 2 * sd));
     }
+    sat = s.sat->solve_approx(assumptions, static_cast<uint64_t>(limit)) != SatValue_False;
+  } else {
+    sat = s.sat->solve(assumptions);
   }
   double spent = get_cpu_time_sec() - start;
+  solve_time += spent;
+  if (solve_time < 0) solve_time = 0;
   if (spent < 0) spent = 0;
   ++num_solve_calls;
   if (sat) {
@@ -410,16 +412,53 @@ void IC3::new_frame()
   const int32_t m = opts.ic3_max_solvers;
   const size_t num_frame_solvers = solvers.size() - 2;
   if (m < 1 || num_frame_solvers < static_cast<size_t>(m)) {
-    build_frame_solver(solvers.back(), depth == 0 ? 0 : depth - 1, true);
-    solvers.emplace_back();
-    build_prop_solver(solvers.back());
-    solvers.back().cnf->gc();
+    // The new frame solver takes the place before the property solver,
+    // which then stays last: the same layout as turning the property
+    // solver into the frame solver and building a new one after it.
+    solvers.insert(solvers.end() - 1, IC3Solver());
+    build_frame_solver(solvers[solvers.size() - 2], depth == 0 ? 0 : depth - 1, true);
   } else {
     for (int32_t j = 1; j <= m - 1; ++j)
       build_frame_solver(solvers[static_cast<size_t>(j) + 1], static_cast<unsigned long>(j) + depth - m, false);
-    build_prop_solver(solvers.back());
-    solvers.back().cnf->gc();
   }
+  renew_prop_solver();
+}
+
+// The property solver of a new top frame holds no frame clause. When the
+// bad-state queries of the frame just finished were hard (many conflicts:
+// the property is unrolled), the solver is kept instead of rebuilt: the
+// clauses of the former top frame are switched off for good by a unit
+// clause on their activation literal, a fresh one guards the new top frame,
+// and what the solver learnt about the unrolling survives. When they were
+// easy the new solver is better: its first models are the plain ones of an
+// empty search, and blocking them converged faster on cal21,
+// picorv32-check-p05 and qspiflash (kept there, they took 50x longer). A
+// kept solver is rebuilt once its dead clauses reach the reset threshold.
+namespace {
+uint64_t keep_prop_conflicts = 2000;
+}  // namespace
+
+void set_ic3_keep_prop_conflicts(uint64_t n) { keep_prop_conflicts = n; }
+
+void IC3::renew_prop_solver()
+{
+  IC3Solver &p = solvers.back();
+  const uint64_t conflicts = prop_frame_conflicts;
+  prop_frame_conflicts = 0;
+  // Subclasses add clauses of their own to the property solver of each
+  // frame (parameter bounds, regions, targets): they get a new one.
+  const bool fresh = p.sat == nullptr || p.act_lits.empty() || depth == 0 || typeid(*this) != typeid(IC3) ||
+                     conflicts < keep_prop_conflicts;
+  if (fresh || (reset_threshold != 0 && p.num_temp >= reset_threshold)) {
+    build_prop_solver(p);
+    p.cnf->gc();
+    return;
+  }
+  p.sat->add_clause(std::vector<SatLit>{-p.act_lits[0]});
+  p.sat->set_frozen(p.act_lits[0], false);
+  p.num_temp += frames[depth - 1].size() - inactive_counts[depth - 1];
+  p.act_lits[0] = frozen_var(p);
+  p.sat->forget_activity();
 }
 
 void IC3::reset_trans_solver(IC3Solver &s, unsigned long frame)
@@ -456,7 +495,9 @@ bool IC3::get_bad_cube(Cube *out)
   TimeKeeper tk(&get_bad_cube_time);
   assumptions.clear();
   IC3Solver &p = get_prop_solver(true);
-  if (!solve(p, false, false)) return false;
+  const bool sat = solve(p, false, false);
+  prop_frame_conflicts += p.sat->get_last_conflicts();
+  if (!sat) return false;
   Cube latches, inputs;
   extract_model(depth, &latches, &inputs);
   generalize_model(static_cast<int>(depth), latches, inputs, nullptr, out);
@@ -1333,40 +1374,51 @@ int32_t IC3::get_counterexample_trace(std::vector<AigList> *trace)
     sim.step(inputs);
   }
   // The tail: from the simulated bad state to the violation, by SAT.
-  TempSolver tmp;
   sat_factory = SatSolverFactory::get(opts.solver);
   if (sat_factory == nullptr) throw error("unknown solver `" + opts.solver + "'");
-  {
-    const CnfAlgoOff plain(opts);
-    reset_solver(tmp.s);
-  }
   ModelUnroll tu(model, false);
-  for (AigLit l : out.back())
-    if (model->is_statevar(aig_regular(l))) tmp.s.sat->add_clause(std::vector<SatLit>{tmp.s.cnf->clausify(tu.unroll(l, 0))});
-  int t = opts.ic3_relind ? unroll_depth() : 0;
-  // As in check_init: the constraint holds up to the violating time only.
   const AigLit c = model->constraint();
-  if (c != m.aig_true())
-    for (int k = 0; k < t; ++k) tmp.s.sat->add_clause(std::vector<SatLit>{tmp.s.cnf->clausify(tu.unroll(c, k))});
+  std::unique_ptr<TempSolver> tmp;
+  int t = 0;
   bool found = false;
-  for (; t <= unroll_depth(); ++t) {
-    if (c != m.aig_true()) tmp.s.sat->add_clause(std::vector<SatLit>{tmp.s.cnf->clausify(tu.unroll(c, t))});
-    const SatLit p = get_prop(tmp.s, tu, t, true);
-    if (tmp.s.sat->solve(std::vector<SatLit>{-p})) {
-      found = true;
-      break;
+  // With relative induction the tail first looks for the violation at u
+  // with the property held before it. The lifted bad cube also holds
+  // states that violate the property earlier under the lifting's inputs,
+  // and the simulated state can be one of them: then nothing violates at
+  // u, and the first violating time from 0 is searched instead.
+  const int first_start = opts.ic3_relind ? unroll_depth() : 0;
+  for (int start = first_start; !found && start >= 0; start = start > 0 ? 0 : -1) {
+    tmp = std::make_unique<TempSolver>();
+    {
+      const CnfAlgoOff plain(opts);
+      reset_solver(tmp->s);
+    }
+    IC3Solver &ts = tmp->s;
+    for (AigLit l : out.back())
+      if (model->is_statevar(aig_regular(l))) ts.sat->add_clause(std::vector<SatLit>{ts.cnf->clausify(tu.unroll(l, 0))});
+    // As in check_init: the constraint holds up to the violating time only.
+    if (c != m.aig_true())
+      for (int k = 0; k < start; ++k) ts.sat->add_clause(std::vector<SatLit>{ts.cnf->clausify(tu.unroll(c, k))});
+    for (t = start; t <= unroll_depth(); ++t) {
+      if (c != m.aig_true()) ts.sat->add_clause(std::vector<SatLit>{ts.cnf->clausify(tu.unroll(c, t))});
+      const SatLit p = get_prop(ts, tu, t, true);
+      if (ts.sat->solve(std::vector<SatLit>{-p})) {
+        found = true;
+        break;
+      }
     }
   }
   // No violation within the unrolling from that state: a trace completed
   // from the last model would violate nothing.
   if (!found) return -2;
+  IC3Solver &ts = tmp->s;
   out.pop_back();
   for (int k = 0; k <= t; ++k) {
     AigList step;
     auto read = [&](AigLit v) {
-      const SatLit x = tmp.s.cnf->lookup(tu.unroll(v, k));
+      const SatLit x = ts.cnf->lookup(tu.unroll(v, k));
       if (x == satLit_Undef) return;
-      const SatValue val = tmp.s.sat->get_model_value(x);
+      const SatValue val = ts.sat->get_model_value(x);
       if (val == SatValue_True)
         step.push_back(v);
       else if (val == SatValue_False)

@@ -179,6 +179,7 @@ class IC3 : public Prover {
   // Builds (or rebuilds) a solver: converter and solver deleted, fresh ones.
   void reset_solver(IC3Solver &solver);
   void build_prop_solver(IC3Solver &solver);
+  void renew_prop_solver();
   void build_frame_solver(IC3Solver &solver, unsigned long first_frame, bool with_trans);
   void delete_solver(IC3Solver &solver);
   void keep_constraint_support(const Cube &latches, bool one_step, Cube &cube);
@@ -190,6 +191,15 @@ class IC3 : public Prover {
   size_t frame_solver_index(unsigned long e) const;
   void say(const std::string &line) const;
   int32_t unroll_depth() const { return opts.ic3_unroll; }
+
+ private:
+  // Conflicts of the bad-state queries at the current top frame.
+  uint64_t prop_frame_conflicts = 0;
 };
+
+// The conflicts of a frame's bad-state queries from which IC3 keeps its
+// property solver for the next frame (2000). Tests lower it so that small
+// models take the kept path; the library never changes it.
+void set_ic3_keep_prop_conflicts(uint64_t n);
 
 }  // namespace pelkor

@@ -184,6 +184,7 @@ void Kivu::new_frame()
 {
   frames.emplace_back();
   asserted.emplace_back();
+  asserted_index.emplace_back();
   const int g = itp->new_group();
   frame_groups.push_back(g);
   const SatLit act = itp_solver->new_var();
@@ -196,9 +197,7 @@ void Kivu::new_frame()
 
 bool Kivu::seen(const Cube &cube, size_t j)
 {
-  for (const Cube &c : asserted[j])
-    if (c == cube) return true;
-  return false;
+  return asserted_index[j].count(cube) != 0;
 }
 
 void Kivu::unroll_frames()
@@ -208,6 +207,7 @@ void Kivu::unroll_frames()
     for (const Cube &c : frames[j]) {
       if (seen(c, j)) continue;
       asserted[j].push_back(c);
+      asserted_index[j].insert(c);
       for (size_t i = 1; i <= j; i++) {
         const int g = frame_groups[i];
         clause.clear();

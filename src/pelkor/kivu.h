@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -88,6 +89,17 @@ class Kivu : public Prover {
   double prove_time = 0, clausify_time = 0, solve_time = 0, itp_time = 0, ic3_time = 0;
 
  private:
+  struct CubeHash {
+    size_t operator()(const Cube &c) const
+    {
+      uint64_t h = 0;
+      for (AigLit l : c) h = h * 0x9e3779b97f4a7c15ULL + l;
+      return static_cast<size_t>(h ^ (h >> 29));
+    }
+  };
+  // The cubes of `asserted`, per frame, so that `seen` does not scan the list.
+  std::vector<std::unordered_set<Cube, CubeHash>> asserted_index;
+
   SatLit cl(AigLit a, int group) { return itp->clausify(a, group); }
   bool solve();
 };

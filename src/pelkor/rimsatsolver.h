@@ -49,6 +49,7 @@ class RimsatSolver : public SatSolver {
   void set_random_phase_hint(bool random) override { msolver->random_polarity = random; }
   bool add_preferred(int32_t var, SatValue phase) override;
   void clear_preferred() override { msolver->clearPreferred(); }
+  void forget_activity() override { msolver->forgetActivity(); }
 
   bool with_elim;
   Rimsat::Solver *msolver;

@@ -85,6 +85,9 @@ class SatSolver : public CnfSink {
     return false;
   }
   virtual void clear_preferred() {}
+  // Decisions start again as in a new solver (no variable is more active
+  // than another); the clauses, learnt ones too, stay.
+  virtual void forget_activity() {}
   // Resolution proofs: no backend of this system produces them.
   virtual uint64_t get_unsat_proof() { return 0; }
   virtual bool proof_is_res(uint64_t) { return false; }

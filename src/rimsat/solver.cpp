@@ -316,6 +316,12 @@ void Solver::removeSatisfied(vec<CRef>& cs) {
   cs.shrink_(i - j);
 }
 
+void Solver::forgetActivity() {
+  for (Var v = 0; v < nVars(); v++) activity[v] = 0;
+  var_bump = 1;
+  rebuildOrderHeap();
+}
+
 void Solver::rebuildOrderHeap() {
   vec<Var> vs;
   for (Var v = 0; v < nVars(); v++)

@@ -48,6 +48,8 @@ class Solver {
 
   void addPreferred(Var v) { preferred.push(v); }
   void clearPreferred() { preferred.clear(); }
+  // Every variable activity back to its initial 0 (outside a search).
+  void forgetActivity();
 
   // Read state.
   lbool value(Var x) const { return assignment[x]; }

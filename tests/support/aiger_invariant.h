@@ -53,6 +53,10 @@ class AigerFrames {
   }
   // 1 sat, 0 unsat, -1 failure.
   int solve() { return RimSat_Solve(s_); }
+  int solve(const std::vector<int> &assumptions)
+  {
+    return RimSat_Solve_Assume(s_, static_cast<int>(assumptions.size()), assumptions.data());
+  }
 
  private:
   const aiger *r_;
@@ -171,8 +175,17 @@ inline bool check_invariant(const aiger *r, size_t prop, const std::vector<std::
     fr.constraints(f0);
     fr.constraints(f1);
     assert_clauses(fr, f0);
-    assert_negation(fr, f1);
-    if (!expect_unsat(fr, "Inv & C & T & C' & !Inv'")) return false;
+    // !Inv' clause by clause: one small question each instead of one
+    // disjunction over thousands of clauses, which the solver finds hard.
+    std::vector<int> falsified;
+    for (const auto &c : inv) {
+      falsified.clear();
+      for (unsigned l : c) falsified.push_back(-fr.lit(f1, l));
+      const int res = fr.solve(falsified);
+      if (res == 0) continue;
+      *why = std::string("Inv & C & T & C' & !Inv'") + (res == 1 ? " is satisfiable" : ": the solver failed");
+      return false;
+    }
   }
   {
     AigerFrames fr(r);

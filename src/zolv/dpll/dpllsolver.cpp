@@ -140,11 +140,6 @@ void DpllSolver::set_frozen(int v, bool yes)
   if (preprocessor) preprocessor->set_frozen(v, yes);
 }
 
-bool DpllSolver::eliminated(int v) const
-{
-  return preprocessor && preprocessor->has_been_eliminated(v);
-}
-
 void DpllSolver::set_decision_var(int v, bool yes)
 {
   decision[static_cast<std::size_t>(v)] = yes;
@@ -255,17 +250,6 @@ DpllSolver::Clause* DpllSolver::store_clause(const std::vector<Lit>& lits, bool 
   ++next_clause_id;
   list.push_back(c);
   return c;
-}
-
-bool DpllSolver::locked(const Clause& c) const
-{
-  if (c.size() == 0) return false;
-  const Clause* self = &c;
-  if (proof_logging)
-    return reasons[static_cast<std::size_t>(var(c[0]))] == self ||
-           (c.size() == 2 && reasons[static_cast<std::size_t>(var(c[1]))] == self);
-  if (reasons[static_cast<std::size_t>(var(c[0]))] == self && value(c[0]) == l_True) return true;
-  return c.size() == 2 && reasons[static_cast<std::size_t>(var(c[1]))] == self && value(c[1]) == l_True;
 }
 
 void DpllSolver::attach_clause(Clause& c)

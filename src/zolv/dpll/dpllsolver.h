@@ -259,12 +259,26 @@ class DpllSolver {
   friend class DpllPreprocessor;
   // The external-engine hook mirrors the outside trail in these members.
   friend class ExternalDpllEngineHook;
-  bool eliminated(int v) const;
+  // Defined inline in preprocessor.h: unchecked_enqueue and cancel_until
+  // ask it for every literal while a preprocessor exists.
+  inline bool eliminated(int v) const;
 
   // A new clause in the problem or learnt list, attached when asked; a
   // failed allocation leaves both lists and the watches as they were.
   Clause* store_clause(const std::vector<Lit>& lits, bool learnt, bool attach);
-  bool locked(const Clause& c) const;
+  // The reason of one of its literals (inline: the preprocessor's
+  // subsumption asks it for every candidate).
+  bool locked(const Clause& c) const
+  {
+    if (c.size() == 0) return false;
+    const Clause* self = &c;
+    const std::size_t v0 = static_cast<std::size_t>(dpll::var(c[0]));
+    if (proof_logging)
+      return reasons[v0] == self || (c.size() == 2 && reasons[static_cast<std::size_t>(dpll::var(c[1]))] == self);
+    // The assignment byte first: it is the smaller array.
+    if (value(c[0]) == l_True && reasons[v0] == self) return true;
+    return c.size() == 2 && value(c[1]) == l_True && reasons[static_cast<std::size_t>(dpll::var(c[1]))] == self;
+  }
   // Refuses a literal outside the variables with a clear error.
   void check_literals(const std::vector<Lit>& lits) const;
   void var_bump_activity(int v);

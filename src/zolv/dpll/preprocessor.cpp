@@ -126,6 +126,7 @@ void DpllPreprocessor::new_var()
   saved_pos.emplace_back();
   saved_neg.emplace_back();
   elim_index.push_back(-1);
+  heap_pending.push_back(0);
   // A removed variable of this index may still sit in the heap.
   if (elim_heap.in_heap(v))
     elim_heap.update(v);
@@ -143,6 +144,7 @@ void DpllPreprocessor::pop_var()
   saved_pos.pop_back();
   saved_neg.pop_back();
   elim_index.pop_back();
+  heap_pending.pop_back();
   occurs.pop_var();
   n_occ.pop_back();
   n_occ.pop_back();
@@ -164,6 +166,47 @@ void DpllPreprocessor::update_elim_heap(int v)
     elim_heap.update(v);
   else if (eligible(v))
     elim_heap.insert(v);
+}
+
+void DpllPreprocessor::note_count_change(int v)
+{
+  if (in_pass) {
+    update_elim_heap(v);
+    return;
+  }
+  std::size_t uv = static_cast<std::size_t>(v);
+  if (heap_pending[uv] || !(elim_heap.in_heap(v) || eligible(v))) return;
+  heap_pending[uv] = 1;
+  heap_pending_vars.push_back(v);
+}
+
+void DpllPreprocessor::flush_elim_heap()
+{
+  if (heap_pending_vars.empty()) return;
+  if (heap_pending_vars.size() * 4 < elim_heap.size()) {
+    for (int v : heap_pending_vars) {
+      std::size_t uv = static_cast<std::size_t>(v);
+      if (uv >= heap_pending.size() || !heap_pending[uv]) continue;
+      heap_pending[uv] = 0;
+      if (elim_heap.in_heap(v))
+        elim_heap.update(v);
+      else
+        elim_heap.insert(v);
+    }
+  } else {
+    // Most of the heap changed (a batch of new clauses): one heapify.
+    std::vector<int> members;
+    members.reserve(elim_heap.size() + heap_pending_vars.size());
+    for (std::size_t i = 0; i < elim_heap.size(); ++i) members.push_back(elim_heap[i]);
+    for (int v : heap_pending_vars) {
+      std::size_t uv = static_cast<std::size_t>(v);
+      if (uv >= heap_pending.size() || !heap_pending[uv]) continue;
+      heap_pending[uv] = 0;
+      if (!elim_heap.in_heap(v)) members.push_back(v);
+    }
+    elim_heap.build(members);
+  }
+  heap_pending_vars.clear();
 }
 
 void DpllPreprocessor::touch_eliminated(int v)
@@ -200,11 +243,15 @@ void DpllPreprocessor::add_to_occurence_and_update_following_clause_addition(Cla
     Lit l = (*c)[i];
     int v = var(l);
     c->retain();
-    occurs[l].push_back(c);
+    dpll::OccLists::List& list = occurs[l];
+    // Room for a few at once: most lists stay short, and growing from one
+    // slot reallocates several times.
+    if (list.capacity() == 0) list.reserve(4);
+    list.push_back(c);
     ++n_occ[static_cast<std::size_t>(l)];
     touched[static_cast<std::size_t>(v)] = true;
     if (elim_index[static_cast<std::size_t>(v)] != -1) touch_eliminated(v);
-    update_elim_heap(v);
+    note_count_change(v);
   }
 }
 
@@ -215,7 +262,7 @@ void DpllPreprocessor::updates_occurence_stats_following_clause_removal(Clause* 
     Lit l = (*c)[i];
     int v = var(l);
     --n_occ[static_cast<std::size_t>(l)];
-    update_elim_heap(v);
+    note_count_change(v);
     occurs.smudge(l);
     rejected[static_cast<std::size_t>(v)] = false;
   }
@@ -629,10 +676,22 @@ void DpllPreprocessor::pop_backtrack_point()
 bool DpllPreprocessor::boolean_preprocessing()
 {
   if (solver->decision_level() != solver->btpoint_lits.size()) return true;
+  flush_elim_heap();
+  in_pass = true;
   if (solver->logger->verbosity() >= 2)
     solver->log(2) << "Starting preprocessing with: " << elim_heap.size() << " candidates .." << endlog;
   std::clock_t start = std::clock();
-  bool ok = boolean_preprocessing_loop();
+  bool ok = false;
+  try {
+    ok = boolean_preprocessing_loop();
+  } catch (...) {
+    // Stopped between two steps (the termination test): the engine's list
+    // must not keep clauses whose reference went to another list.
+    in_pass = false;
+    clean_solver_database();
+    throw;
+  }
+  in_pass = false;
   ++totals.passes;
   totals.eliminated += stats.eliminated;
   totals.subsumptions += stats.subsumptions;
@@ -663,6 +722,7 @@ bool DpllPreprocessor::boolean_preprocessing_loop()
     if (!backward_subsumption_check()) return false;
     while (!elim_heap.empty()) {
       if (!backward_subsumption_check()) return false;
+      poll_termination();
       int v = elim_heap.remove_min();
       if (v >= solver->num_vars() || static_cast<std::size_t>(v) >= frozen.size()) continue;
       std::size_t uv = static_cast<std::size_t>(v);
@@ -684,6 +744,12 @@ bool DpllPreprocessor::boolean_preprocessing_loop()
   }
   solver->order_heap.build(keep);
   return true;
+}
+
+void DpllPreprocessor::poll_termination()
+{
+  // Only inside a pass, which cleans the engine's list when stopped.
+  if (in_pass && solver->termination && ++poll_count % 256 == 0) (*solver->termination)();
 }
 
 void DpllPreprocessor::print_stats(double seconds, bool unsat)

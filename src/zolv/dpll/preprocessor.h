@@ -14,6 +14,7 @@
 
 #include "zolv/dpll/clause.h"
 #include "zolv/dpll/containers.h"
+#include "zolv/dpll/dpllsolver.h"
 #include "zolv/utils/configuration.h"
 
 namespace zolv {
@@ -206,8 +207,16 @@ class DpllPreprocessor {
   const dpll::OccLists::List& occurrence_list(Lit l) const { return occurs[l]; }
   bool is_rejected(int v) const { return rejected[static_cast<std::size_t>(v)]; }
   bool is_touched(int v) const { return touched[static_cast<std::size_t>(v)]; }
-  bool in_elim_heap(int v) const { return elim_heap.in_heap(v); }
-  std::size_t elim_heap_size() const { return elim_heap.size(); }
+  bool in_elim_heap(int v) const
+  {
+    const_cast<DpllPreprocessor*>(this)->flush_elim_heap();
+    return elim_heap.in_heap(v);
+  }
+  std::size_t elim_heap_size() const
+  {
+    const_cast<DpllPreprocessor*>(this)->flush_elim_heap();
+    return elim_heap.size();
+  }
   const std::vector<std::vector<Clause*>>& set_aside() const { return set_aside_lists; }
   const std::vector<Clause*>& saved(Lit l) const
   {
@@ -223,6 +232,15 @@ class DpllPreprocessor {
   void add_to_occurence_and_update_following_clause_addition(Clause* c);
   void updates_occurence_stats_following_clause_removal(Clause* c);
   void update_elim_heap(int v);
+  // Between passes the counters change with every clause the engine adds
+  // or removes; the heap follows once, when the next pass starts (or its
+  // size is asked), instead of at every literal. A variable is recorded
+  // only when it would have been inserted or repositioned at that moment.
+  void note_count_change(int v);
+  void flush_elim_heap();
+  // The engine's termination test, every 256 steps of a pass (between
+  // eliminations and between queued clauses, where the lists are whole).
+  void poll_termination();
   void purge_stale_entries(Clause* c);
   void mark_pending_first(const Clause* c);
   bool eligible(int v) const;
@@ -266,9 +284,15 @@ class DpllPreprocessor {
   std::vector<RewriteStep*> reconstruction_stack;
   std::vector<bool> frozen, rejected, touched;
   int grow_limit, clause_size_limit, subsumption_size_limit;
-  std::vector<Lit> scratch;
+  std::vector<Lit> scratch, resolvent_buffer;
   std::vector<std::uint8_t> pending_first;
+  std::vector<std::uint8_t> heap_pending;
+  std::vector<int> heap_pending_vars;
+  bool in_pass = false;
+  std::uint64_t poll_count = 0;
   std::vector<int> pending_first_vars;
 };
+
+inline bool DpllSolver::eliminated(int v) const { return preprocessor && preprocessor->has_been_eliminated(v); }
 
 }  // namespace zolv

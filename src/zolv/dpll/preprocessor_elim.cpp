@@ -97,7 +97,8 @@ int DpllPreprocessor::merge(const Clause& a, const Clause& b, int v, std::vector
 void DpllPreprocessor::resolve_into(const Clause& a, const Clause& b, int v, VariableEliminationStep& step,
                                     bool& falsified)
 {
-  std::vector<Lit> lits;
+  // One buffer for every resolvent of the pass; the block copies it.
+  std::vector<Lit>& lits = resolvent_buffer;
   int r = merge(a, b, v, lits);
   if (r == 4) return;
   Clause* c = dpll::Clause_new(true, solver->next_clause_id++, lits, false, false);

@@ -56,6 +56,12 @@ bool DpllPreprocessor::backward_subsumption_check()
     subsumption_queue_.clear();
   };
   for (std::size_t qi = 0; qi < subsumption_queue_.size(); ++qi) {
+    try {
+      poll_termination();
+    } catch (...) {
+      empty_queue(qi);
+      throw;
+    }
     Clause* cp = subsumption_queue_[qi];
     subsumption_queue_[qi] = nullptr;
     // The queue's reference goes; the clause lives on in its lists, or is
@@ -79,12 +85,19 @@ bool DpllPreprocessor::backward_subsumption_check()
       Lit l = make_lit(best, s == 0);
       if (occurs.is_dirty(l)) occurs.clean(l);
     }
+    // Most lists are short: their candidates are fetched together.
+    for (int s = 0; s < 2; ++s) {
+      const dpll::OccLists::List& list = occurs[make_lit(best, s == 0)];
+      for (std::size_t k = 0; k < list.size() && k < 8; ++k) __builtin_prefetch(list[k]);
+    }
     const int v = btvar_of(&c);
     const int lv = v >= 0 ? level_of_var(v) : 0;
     for (int s = 0; s < 2 && state_of(&c) == ACTIVE; ++s) {
       const Lit l = make_lit(best, s == 0);
       dpll::OccLists::List& list = occurs[l];
       for (std::size_t k = 0; k < list.size();) {
+        // The candidates are scattered blocks: fetch ahead.
+        if (k + 8 < list.size()) __builtin_prefetch(list[k + 8]);
         Clause* dp = list[k];
         Clause& d = *dp;
         if (dp == cp || state_of(dp) != ACTIVE || (size_gate && d.size() >= sub_limit) || solver->locked(d)) {

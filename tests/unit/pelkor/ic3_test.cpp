@@ -631,6 +631,33 @@ TEST(Ic3Faults, CompletionWithoutViolationGivesNoTrace)
   EXPECT_EQ(t, (std::vector<AigList>{{x}, {x}}));
 }
 
+TEST(Ic3Faults, RelativeInductionTailFindsAnEarlierViolation)
+{
+  // With relative induction the tail looks for the violation at u first;
+  // a chain ending in a state that violates at once has none there.
+  pelkor_test::Record r = pelkor_test::read_text("aag 1 0 1 0 0 1\n2 2 2\n2\n");
+  Model m;
+  ASSERT_TRUE(m.init_from_aiger(r.get()));
+  Probe e(options({}), &m, 0);
+  EXPECT_EQ(e.prove(), 0);
+  const AigLit x = m.aig_manager->aig_var(1);
+  e.cex_trace = {{x}, {}};
+  e.cex_complete = false;
+  std::vector<AigList> t;
+  EXPECT_EQ(e.get_counterexample_trace(&t), -1);
+  EXPECT_EQ(t, (std::vector<AigList>{{x}, {x}}));
+  // A record where a proof with "-u" 1 ends in such a chain (found by a
+  // random search): the verdict came without a trace.
+  pelkor_test::Record q = pelkor_test::read_text(
+      "aag 27 1 8 0 18 1 0 0 0\n2\n4 46 0\n6 49 0\n8 28 0\n10 4 1\n12 10 0\n14 28 1\n16 4 0\n18 30 18\n54\n"
+      "20 3 15\n22 4 5\n24 14 19\n26 5 12\n28 9 23\n30 4 16\n32 25 7\n34 33 3\n36 15 12\n38 2 6\n40 26 28\n"
+      "42 9 25\n44 13 34\n46 44 3\n48 12 29\n50 41 27\n52 51 51\n54 16 4\n");
+  ASSERT_TRUE(engine_test::Explicit(q.get()).bad_reachable());
+  Answer a = prove_record(q.get(), {{"-u", "1"}});
+  EXPECT_EQ(a.result, 1);
+  EXPECT_EQ(a.why, "");
+}
+
 TEST(Ic3Faults, FailureInsideProveLeavesTheEngineDestructible)
 {
   pelkor_test::Record r = pelkor_test::read_text(kCounter);
@@ -899,6 +926,42 @@ TEST(Ic3Random, SafetyAgainstExplicitReachability)
   EXPECT_GT(unsafe, 1);
 }
 
+// With the threshold at 0 every frame keeps the property solver of the one
+// before (on the competition files only hard frames do).
+TEST(Ic3Random, KeptPropertySolverAgainstExplicitReachability)
+{
+  struct Restore {
+    ~Restore() { pelkor::set_ic3_keep_prop_conflicts(2000); }
+  } restore;
+  pelkor::set_ic3_keep_prop_conflicts(0);
+  const std::vector<OptList> settings = {{}, {{"-u", "0"}}, {{"-m", "0"}}, {{"-P", "0"}}, {{"-r", "3"}, {"-O", "2"}}};
+  std::mt19937 rng(5301);
+  int safe = 0, unsafe = 0;
+  const int rounds = kSanitized ? 8 : 40;
+  for (int round = 0; round < rounds; round++) {
+    const unsigned L = 3 + static_cast<unsigned>(round % 8);
+    const bool live = round % 4 == 3;
+    RandomRecord rr = random_record(rng, live ? 1 : 2, L, 6 + L, round % 3 == 0, live ? 1 : 0, 0);
+    ASSERT_TRUE(rr.rec) << rr.text;
+    const bool violated = live ? Explicit(rr.rec.get()).fair_cycle() : Explicit(rr.rec.get()).bad_reachable();
+    (violated ? unsafe : safe)++;
+    for (const OptList &o : settings) {
+      std::string name;
+      for (const auto &p : o) name += p.first + " " + p.second + " ";
+      Answer a = prove_record(rr.rec.get(), o);
+      EXPECT_EQ(a.result, violated ? 1 : 0) << name << "\n" << rr.text;
+      if (!live || a.result == 1) {
+        EXPECT_EQ(a.why, "") << name << "\n" << rr.text;
+      }
+    }
+    if (live && !violated) {
+      EXPECT_EQ(prove_live_checked(rr.rec.get(), {}), "") << rr.text;
+    }
+  }
+  EXPECT_GT(safe, 1);
+  EXPECT_GT(unsafe, 1);
+}
+
 TEST(Ic3Random, LivenessAgainstFairCycles)
 {
   std::mt19937 rng(54);
@@ -1004,6 +1067,19 @@ TEST(Ic3Hwmcc, VerdictsWithWitnesses)
   }
   for (const std::string &n : undecided) std::printf("not decided within %d s of CPU: %s\n", budget_s, n.c_str());
   EXPECT_GT(checked, 0);
+  // Decided within the budget, with the witness checked (its invariant of
+  // about 2700 clauses once took the checker 95 s); ours takes about 20 s
+  // of CPU in an optimised build.
+#ifdef NDEBUG
+  const bool optimised = !kSanitized;
+#else
+  const bool optimised = false;
+#endif
+  if (optimised) {
+    for (const char *n : {"pdtvistwoall1.aig"}) {
+      EXPECT_EQ(std::count(undecided.begin(), undecided.end(), n), 0) << n;
+    }
+  }
 }
 
 TEST(Ic3Check, CheckerRejectsWrongInvariants)
@@ -1023,3 +1099,4 @@ TEST(Ic3Check, CheckerRejectsWrongInvariants)
   pelkor_test::Record s = pelkor_test::read_text(kStuck);
   EXPECT_TRUE(qorvy_test::check_invariant(s.get(), 0, {{3}}, &why)) << why;
 }
+

@@ -353,6 +353,44 @@ TEST(DpllPreprocessorAnswers, GeneratedProblemsInEveryMode)
   }
 }
 
+// The termination test stops a pass between two of its steps; the engine
+// then answers the next solve as if nothing had happened.
+TEST(DpllPreprocessorAnswers, PassStoppedByTheTerminationTest)
+{
+  struct StopAt : TerminationTest {
+    mutable int calls = 0;
+    int at = 0;
+    void operator()() const override
+    {
+      if (++calls == at) throw terminated("stop");
+    }
+  };
+  Cnf cnf = rimsat_test::randomKSat(2000, 5600, 3, 7);
+  const bool want = dpll_test::rimsat_sat(cnf);
+  bool in_subsumption = false, in_elimination = false;
+  for (int at : {3, 12, 30, 45}) {
+    Configuration cfg;
+    cfg.dpll.preprocessor.mode = 1;
+    DpllSolver e(&cfg.dpll, nullptr);
+    dpll_test::load(e, cnf);
+    StopAt stop;
+    stop.at = at;
+    e.set_termination_test(&stop);
+    EXPECT_THROW(e.solve(), TerminationTest::terminated) << at;
+    const DpllPreprocessor& pp = *e.get_preprocessor();
+    if (pp.get_totals().passes == 0) (pp.get_stats().elim_calls > 0 ? in_elimination : in_subsumption) = true;
+    for (const Clause* c : e.problem_clauses())
+      ASSERT_EQ(c->pp_state(), DpllPreprocessor::ACTIVE) << "stopped at call " << at;
+    e.set_termination_test(nullptr);
+    ASSERT_EQ(e.solve(), want) << at;
+    if (want) {
+      EXPECT_TRUE(dpll_test::model_satisfies(e, cnf)) << at;
+    }
+  }
+  EXPECT_TRUE(in_subsumption);
+  EXPECT_TRUE(in_elimination);
+}
+
 // Rounds of: new clauses (often on eliminated variables), solve, compare.
 void incremental_workload(unsigned seed, int mode, bool reelim, int phase)
 {
