@@ -12,11 +12,14 @@ import sys
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "regress"))
+from shared_data import shared_data  # noqa: E402
+
 driver = sys.argv[1]
 extra = sys.argv[2:]  # more options for our driver, e.g. -p 1
 limit = int(os.environ.get("PELKOR_BENCH_LIMIT", "60"))
 jobs = int(os.environ.get("PELKOR_BENCH_JOBS", "2"))
-data = os.path.join(os.environ.get("QORVY_SHARED_DATA", "/work/shared/data"), "hwmcc-aiger")
+data = shared_data("hwmcc-aiger")
 abc = shutil.which("berkeley-abc")
 if abc is None:
     print("berkeley-abc not installed: its columns read MISSING", file=sys.stderr)
