@@ -881,6 +881,37 @@ using engine_test::Explicit;
 using engine_test::RandomRecord;
 using engine_test::random_record;
 
+// Random records against explicit-state search under each setting; with
+// `live`, every fourth record has a justice property instead (its proofs
+// re-checked on the checker's own extension).
+void check_random_records(unsigned seed, int rounds, const std::vector<OptList> &settings, bool live_too)
+{
+  std::mt19937 rng(seed);
+  int safe = 0, unsafe = 0;
+  for (int round = 0; round < rounds; round++) {
+    const unsigned L = 3 + static_cast<unsigned>(round % 8);
+    const bool live = live_too && round % 4 == 3;
+    RandomRecord rr = random_record(rng, live ? 1 : 2, L, 6 + L, round % 3 == 0, live ? 1 : 0, 0);
+    ASSERT_TRUE(rr.rec) << rr.text;
+    const bool violated = live ? Explicit(rr.rec.get()).fair_cycle() : Explicit(rr.rec.get()).bad_reachable();
+    (violated ? unsafe : safe)++;
+    for (const OptList &o : settings) {
+      std::string name;
+      for (const auto &p : o) name += p.first + " " + p.second + " ";
+      Answer a = prove_record(rr.rec.get(), o);
+      EXPECT_EQ(a.result, violated ? 1 : 0) << name << "\n" << rr.text;
+      if (!live || a.result == 1) {
+        EXPECT_EQ(a.why, "") << name << "\n" << rr.text;
+      }
+    }
+    if (live && !violated) {
+      EXPECT_EQ(prove_live_checked(rr.rec.get(), {}), "") << rr.text;
+    }
+  }
+  EXPECT_GT(safe, 1);
+  EXPECT_GT(unsafe, 1);
+}
+
 }  // namespace
 
 TEST(Ic3Random, SafetyAgainstExplicitReachability)
@@ -905,25 +936,7 @@ TEST(Ic3Random, SafetyAgainstExplicitReachability)
       {{"-A", "-5"}},
       {{"-r", "3"}, {"-O", "2"}},
   };
-  std::mt19937 rng(53);
-  int safe = 0, unsafe = 0;
-  const int rounds = kSanitized ? 6 : 16;
-  for (int round = 0; round < rounds; round++) {
-    const unsigned L = 3 + static_cast<unsigned>(round % 8);
-    RandomRecord rr = random_record(rng, 2, L, 6 + L, round % 3 == 0, 0, 0);
-    ASSERT_TRUE(rr.rec) << rr.text;
-    const bool violated = Explicit(rr.rec.get()).bad_reachable();
-    (violated ? unsafe : safe)++;
-    for (const OptList &o : settings) {
-      std::string name;
-      for (const auto &p : o) name += p.first + " " + p.second + " ";
-      Answer a = prove_record(rr.rec.get(), o);
-      EXPECT_EQ(a.result, violated ? 1 : 0) << name << "\n" << rr.text;
-      EXPECT_EQ(a.why, "") << name << "\n" << rr.text;
-    }
-  }
-  EXPECT_GT(safe, 1);
-  EXPECT_GT(unsafe, 1);
+  check_random_records(53, kSanitized ? 6 : 16, settings, false);
 }
 
 // With the threshold at 0 every frame keeps the property solver of the one
@@ -935,31 +948,7 @@ TEST(Ic3Random, KeptPropertySolverAgainstExplicitReachability)
   } restore;
   pelkor::set_ic3_keep_prop_conflicts(0);
   const std::vector<OptList> settings = {{}, {{"-u", "0"}}, {{"-m", "0"}}, {{"-P", "0"}}, {{"-r", "3"}, {"-O", "2"}}};
-  std::mt19937 rng(5301);
-  int safe = 0, unsafe = 0;
-  const int rounds = kSanitized ? 8 : 40;
-  for (int round = 0; round < rounds; round++) {
-    const unsigned L = 3 + static_cast<unsigned>(round % 8);
-    const bool live = round % 4 == 3;
-    RandomRecord rr = random_record(rng, live ? 1 : 2, L, 6 + L, round % 3 == 0, live ? 1 : 0, 0);
-    ASSERT_TRUE(rr.rec) << rr.text;
-    const bool violated = live ? Explicit(rr.rec.get()).fair_cycle() : Explicit(rr.rec.get()).bad_reachable();
-    (violated ? unsafe : safe)++;
-    for (const OptList &o : settings) {
-      std::string name;
-      for (const auto &p : o) name += p.first + " " + p.second + " ";
-      Answer a = prove_record(rr.rec.get(), o);
-      EXPECT_EQ(a.result, violated ? 1 : 0) << name << "\n" << rr.text;
-      if (!live || a.result == 1) {
-        EXPECT_EQ(a.why, "") << name << "\n" << rr.text;
-      }
-    }
-    if (live && !violated) {
-      EXPECT_EQ(prove_live_checked(rr.rec.get(), {}), "") << rr.text;
-    }
-  }
-  EXPECT_GT(safe, 1);
-  EXPECT_GT(unsafe, 1);
+  check_random_records(5301, kSanitized ? 8 : 40, settings, true);
 }
 
 TEST(Ic3Random, LivenessAgainstFairCycles)
