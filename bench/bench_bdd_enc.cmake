@@ -2,7 +2,6 @@
 # hardware models; without the library the program is not built.
 set(BENCH_DEPS_bench_bdd_enc qorvy_core_cinit qorvy_shell_cinit qorvy_addons qorvy_core_enc_bdd qorvy_core_compile)
 target_include_directories(bench_bdd_enc PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
-target_compile_definitions(bench_bdd_enc PRIVATE QORVY_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 find_path(QORVY_BUDDY_INCLUDE bdd.h)
 find_library(QORVY_BUDDY_LIB bdd)
 if(QORVY_BUDDY_INCLUDE AND QORVY_BUDDY_LIB)

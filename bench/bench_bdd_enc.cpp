@@ -49,10 +49,7 @@
 #include "core/utils/ErrorMgr.h"
 #include "kdd/kdd.h"
 #include "support/framework_env.h"
-
-#ifndef QORVY_SOURCE_DIR
-#define QORVY_SOURCE_DIR "."
-#endif
+#include "support/shared_data.h"
 
 namespace {
 
@@ -295,9 +292,7 @@ Row measure_with_limit(const std::string &dir, const std::string &m, const std::
 int main(int argc, char **argv)
 {
   std::string dir = argc > 1 ? argv[1] : "";
-  for (const char *d : {"/../shared/data/hwmcc-smv-translated", "/../../shared/data/hwmcc-smv-translated"})
-    if (dir.empty() && access((std::string(QORVY_SOURCE_DIR) + d).c_str(), R_OK) == 0) dir = std::string(QORVY_SOURCE_DIR) + d;
-  if (dir.empty()) dir = "/work/shared/data/hwmcc-smv-translated";
+  if (dir.empty()) dir = qorvy_test::shared_data_dir() + "/hwmcc-smv-translated";
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
   const int limit = argc > 3 ? std::max(1, std::atoi(argv[3])) : 60;
   std::vector<std::string> models;

@@ -26,6 +26,7 @@
 
 #include "cnf_support.h"
 #include "sat_bench_child.h"
+#include "support/shared_data.h"
 #include "rimsat/simp_solver.h"
 #include "zolv/dpll/dpllsolver.h"
 #include "zolv/dpll/preprocessor.h"
@@ -37,7 +38,7 @@ using sat_bench::Clock;
 using sat_bench::RunResult;
 using rimsat_test::Cnf;
 
-const char* kDataDir = "/work/shared/data/sat-competition-cnf";
+const std::string kDataDir = qorvy_test::shared_data_dir() + "/sat-competition-cnf";
 double g_limit = 5;
 
 // The engine in preprocessor modes 0, 1 and 2, then the two references.
@@ -186,7 +187,7 @@ void run_entry(benchmark::State& state, const Entry& e)
 std::vector<Entry> entries()
 {
   std::vector<Entry> list;
-  std::ifstream csv(std::string(kDataDir) + "/expected.csv");
+  std::ifstream csv(kDataDir + "/expected.csv");
   if (csv) {
     std::string line;
     std::getline(csv, line);
@@ -195,11 +196,11 @@ std::vector<Entry> entries()
       std::string file, status;
       std::getline(fields, file, ',');
       std::getline(fields, status, ',');
-      list.push_back({file.substr(0, 40), std::string(kDataDir) + "/" + file,
+      list.push_back({file.substr(0, 40), kDataDir + "/" + file,
                       status == "SATISFIABLE" ? "SAT" : status == "UNSATISFIABLE" ? "UNSAT" : "", false});
     }
   } else {
-    fprintf(stderr, "no competition instances at %s; generated ones only\n", kDataDir);
+    fprintf(stderr, "no competition instances at %s; generated ones only\n", kDataDir.c_str());
   }
   struct Gen {
     const char* name;

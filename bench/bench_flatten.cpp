@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include "core/cinit/TamrixEnv.h"
+#include "support/shared_data.h"
 #include "core/compile/FlatHierarchy.h"
 #include "core/compile/compile.h"
 #include "core/compile/compileInstantiate.h"
@@ -133,22 +134,17 @@ void BM_Hwmcc(benchmark::State &state, std::string path)
 
 int register_hwmcc()
 {
-  const char *dirs[] = {"../shared/data/hwmcc-smv-translated", "../../shared/data/hwmcc-smv-translated",
-                        "/work/shared/data/hwmcc-smv-translated"};
-  for (const char *dir : dirs) {
-    std::ifstream probe(std::string(dir) + "/README.txt");
-    if (!probe) continue;
-    const char *names[] = {"hwmcc08__eijkS208.smv", "hwmcc08__bj08amba2g5.smv", "hwmcc08__viselevatorp1.smv",
-                           "hwmcc17__beemadd4b1.smv"};
-    for (const char *name : names) {
-      std::string path = std::string(dir) + "/" + name;
-      if (!std::ifstream(path)) continue;
-      benchmark::RegisterBenchmark(("BM_Hwmcc/" + std::string(name)).c_str(), BM_Hwmcc, path)
-          ->Unit(benchmark::kMillisecond);
-    }
-    return 1;
+  const std::string dir = qorvy_test::shared_data_dir() + "/hwmcc-smv-translated";
+  if (!std::ifstream(dir + "/README.txt")) return 0;
+  const char *names[] = {"hwmcc08__eijkS208.smv", "hwmcc08__bj08amba2g5.smv", "hwmcc08__viselevatorp1.smv",
+                         "hwmcc17__beemadd4b1.smv"};
+  for (const char *name : names) {
+    std::string path = dir + "/" + name;
+    if (!std::ifstream(path)) continue;
+    benchmark::RegisterBenchmark(("BM_Hwmcc/" + std::string(name)).c_str(), BM_Hwmcc, path)
+        ->Unit(benchmark::kMillisecond);
   }
-  return 0;
+  return 1;
 }
 const int hwmcc_registered = register_hwmcc();
 

@@ -24,6 +24,8 @@ import shutil
 import subprocess
 import sys
 import tempfile
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "regress"))
+from shared_data import shared_data  # noqa: E402
 
 DEFAULT_MODELS = ("hwmcc08__eijkS208,hwmcc08__visemodel,hwmcc08__texastwoprocp1,"
                   "hwmcc08__viseisenberg,hwmcc19__vis_arrays_buf_bug")
@@ -87,7 +89,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--qorvy", required=True)
     ap.add_argument("--driver")
-    ap.add_argument("--data", default="/work/shared/data/hwmcc-smv-translated")
+    ap.add_argument("--data", default=shared_data("hwmcc-smv-translated"))
     ap.add_argument("--bounds", default="16,32,64")
     ap.add_argument("--limit", type=float, default=120)
     ap.add_argument("--models", default=DEFAULT_MODELS)

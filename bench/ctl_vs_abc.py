@@ -24,6 +24,8 @@ import subprocess
 import sys
 import tempfile
 import time
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "regress"))
+from shared_data import shared_data  # noqa: E402
 
 PROPERTY = re.compile(r"^\s*(?:SPEC\s+AG|LTLSPEC\s+G)\s+(.*?)\s*(?:--.*)?$")
 VERDICT = re.compile(r"^-- specification .* is (true|false)\s*$", re.M)
@@ -92,8 +94,7 @@ def abc_verdict(out):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--qorvy", required=True)
-    ap.add_argument("--data", default=os.path.join(os.environ.get("QORVY_SHARED_DATA", "/work/shared/data"),
-                                                   "hwmcc-smv-translated"))
+    ap.add_argument("--data", default=shared_data("hwmcc-smv-translated"))
     ap.add_argument("--abc", default="berkeley-abc")
     ap.add_argument("--limit", type=float, default=60)
     args = ap.parse_args()

@@ -26,6 +26,8 @@ import signal
 import subprocess
 import sys
 import time
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "regress"))
+from shared_data import shared_data  # noqa: E402
 
 ELAPSE = re.compile(r"elapse: ([0-9.]+) seconds")
 
@@ -84,8 +86,7 @@ def abc_run(abc, aig, limit):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--qorvy", required=True)
-    ap.add_argument("--data", default=os.path.join(os.environ.get("QORVY_SHARED_DATA", "/work/shared/data"),
-                                                   "hwmcc-smv-translated"))
+    ap.add_argument("--data", default=shared_data("hwmcc-smv-translated"))
     ap.add_argument("--abc", default="berkeley-abc")
     ap.add_argument("--limit", type=int, default=60)
     ap.add_argument("--methods", default="Monolithic,Threshold,Iwls95CP")

@@ -4,14 +4,19 @@
 # each file, which also exercises our writer) on every competition AIGER
 # file, with the same time limit and parallelism. Prints per file and tool
 # the verdict, the depth, the CPU seconds and the peak memory, then the
-# solved count and PAR-2 of each tool and the ratios to ABC's pdr; fails
+# solved count and PAR-2 of each tool and the ratios to ABC's pdr, and
+# the solved counts on the files where most latches lie outside the
+# property's cone of influence or a proof needs few of the cone's latches
+# (per file: latches, cone latches, latches of the smallest invariant; for
+# aic3 its counterexample checks and visible latches); fails
 # when one of our traces does not replay, an invariant does not check, our
 # writer fails or a verdict contradicts expected.csv (the official column
 # for hwmcc20).
 #   PELKOR_BENCH_LIMIT  seconds per file and tool (default 60)
 #   PELKOR_BENCH_JOBS   files run at once (default 2)
 #   PELKOR_BENCH_TOOLS  the tools to run, e.g. "ic3 aic3 abc-pdr" (default all)
-#   QORVY_SHARED_DATA   the shared data directory (default /work/shared/data)
+#   QORVY_SHARED_DATA   the shared data directory (default: shared/data beside the
+#                       project, else /work/shared/data)
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build/pelkor-bench}

@@ -12,11 +12,14 @@ import sys
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "regress"))
+from shared_data import shared_data  # noqa: E402
+
 driver = sys.argv[1]
 extra = sys.argv[2:]  # more options for our driver, e.g. -p 1
 limit = int(os.environ.get("PELKOR_BENCH_LIMIT", "60"))
 jobs = int(os.environ.get("PELKOR_BENCH_JOBS", "2"))
-data = os.path.join(os.environ.get("QORVY_SHARED_DATA", "/work/shared/data"), "hwmcc-aiger")
+data = shared_data("hwmcc-aiger")
 abc = shutil.which("berkeley-abc")
 if abc is None:
     print("berkeley-abc not installed: its columns read MISSING", file=sys.stderr)
@@ -46,8 +49,79 @@ def timed(cmd):
         return out, cpu, mem
 
 
+def read_cone(path):
+    """Latch count and the latches in the cone of influence of property 0
+    (the first bad literal, else the first justice property with the
+    fairness constraints, else the single output) and of the invariant
+    constraints, read from a binary AIGER file: (inputs, latches, cone)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    pos = 0
+
+    def line():
+        nonlocal pos
+        end = data.index(b"\n", pos)
+        text = data[pos:end].decode()
+        pos = end + 1
+        return text
+
+    head = line().split()
+    if head[0] != "aig":
+        return None
+    m, i, l, o, a = (int(x) for x in head[1:6])
+    b, c, j, fn = ([int(x) for x in head[6:10]] + [0, 0, 0, 0])[:4]
+    nexts = [int(line().split()[0]) for _ in range(l)]
+    outs = [int(line()) for _ in range(o)]
+    bads = [int(line()) for _ in range(b)]
+    cons = [int(line()) for _ in range(c)]
+    jsizes = [int(line()) for _ in range(j)]
+    just = [[int(line()) for _ in range(n)] for n in jsizes]
+    fair = [int(line()) for _ in range(fn)]
+
+    def delta():
+        nonlocal pos
+        x, shift = 0, 0
+        while True:
+            byte = data[pos]
+            pos += 1
+            x |= (byte & 0x7F) << shift
+            shift += 7
+            if not byte & 0x80:
+                return x
+
+    ands = []
+    for k in range(a):
+        lhs = 2 * (i + l + 1 + k)
+        r0 = lhs - delta()
+        r1 = r0 - delta()
+        ands.append((r0 >> 1, r1 >> 1))
+    roots = bads[:1] if bads else (just[0] + fair if j else outs[:1])
+    seen = bytearray(m + 1)
+    stack = [r >> 1 for r in roots + cons]
+    cone = 0
+    while stack:  # iterative: the graphs are deep
+        v = stack.pop()
+        if v == 0 or seen[v]:
+            continue
+        seen[v] = 1
+        if v <= i:
+            continue
+        if v <= i + l:
+            cone += 1
+            stack.append(nexts[v - i - 1] >> 1)
+        else:
+            stack.extend(ands[v - i - l - 1])
+    return i, l, cone
+
+
+def invariant_latches(words, num_inputs, num_latches):
+    """The latches that the clauses of an invariant witness mention."""
+    return len({abs(w) >> 1 for w in words if w not in (0, 1) and num_inputs < abs(w) >> 1 <= num_inputs + num_latches})
+
+
 def run_ours(algo, path):
     out, cpu, mem = timed(["timeout", str(limit), driver, "-a", algo] + extra + [path])
+    info = {k: v for k, v in re.findall(r"^stat (\S+) (\S+)$", out, re.M)}
     verdict, depth, check = "timeout", "-", ""
     m = re.search(r"^result (-?\d+)$", out, re.M)
     if m:
@@ -64,22 +138,25 @@ def run_ours(algo, path):
             # k-induction proves without an invariant.
             if algo == "ind" and re.search(r"^invariant failed: no invariant$", out, re.M):
                 check = ""
-    return verdict, depth, cpu, mem, check
+            w = re.search(r"^witness (.*)$", out, re.M)
+            if w and check == "ok":
+                info["invariant"] = [int(x) for x in w.group(1).split()]
+    return verdict, depth, cpu, mem, check, info
 
 
 def run_abc(cmd_tmpl, rewritten):
     if abc is None:
-        return "MISSING", "-", float("nan"), float("nan"), ""
+        return "MISSING", "-", float("nan"), float("nan"), "", {}
     if rewritten is None:
-        return "NOFILE", "-", float("nan"), float("nan"), ""
+        return "NOFILE", "-", float("nan"), float("nan"), "", {}
     cmd = ["timeout", str(limit + 5), abc, "-c", cmd_tmpl % (rewritten, limit)]
     out, cpu, mem = timed(cmd)
     m = re.search(r"was asserted in frame (-?\d+)", out)
     if m:
-        return "unsafe", m.group(1), cpu, mem, ""
+        return "unsafe", m.group(1), cpu, mem, "", {}
     if "Property proved" in out:
-        return "safe", "-", cpu, mem, ""
-    return ("undecided" if re.search(r"No output asserted|Reached|timeout|Timeout", out) else "timeout"), "-", cpu, mem, ""
+        return "safe", "-", cpu, mem, "", {}
+    return ("undecided" if re.search(r"No output asserted|Reached|timeout|Timeout", out) else "timeout"), "-", cpu, mem, "", {}
 
 
 def expected_of(set_name):
@@ -138,20 +215,53 @@ with ThreadPoolExecutor(max_workers=jobs) as pool:
         results[(n, tool)] = r
 shutil.rmtree(tmp, ignore_errors=True)
 
+cones = {}
+for s, n, path, exp in files:
+    try:
+        cones[n] = read_cone(path)
+    except (OSError, ValueError, IndexError):
+        cones[n] = None
+
+
+def needed_latches(n):
+    """Latches in the smallest checked invariant of our proofs of n, or None."""
+    c = cones[n]
+    if c is None:
+        return None
+    sizes = [invariant_latches(results[(n, t)][5]["invariant"], c[0], c[1])
+             for t in TOOLS if t in OURS and "invariant" in results[(n, t)][5]]
+    return min(sizes) if sizes else None
+
+
 print("limit %d s, %d jobs; ABC: %s" % (limit, jobs, abc or "absent"))
-hdr = "%-8s %-34s %-9s" % ("set", "file", "expected")
+print("latch: latches; cone: latches in the cone of influence of the property and the constraints;"
+      " need: latches in the smallest invariant of our proofs")
+if "aic3" in TOOLS:
+    print("aic3 refs, ref_s, vis: its counterexample checks, their CPU seconds, latches visible in the top frame")
+hdr = "%-8s %-34s %-9s %5s %5s %4s" % ("set", "file", "expected", "latch", "cone", "need")
 for t in TOOLS:
     hdr += " | %-9s %5s %7s %7s" % (t, "depth", "cpu_s", "mb")
+if "aic3" in TOOLS:
+    hdr += " | %5s %7s %5s" % ("refs", "ref_s", "vis")
 print(hdr)
 solved = {t: 0 for t in TOOLS}
 par2 = {t: 0.0 for t in TOOLS}
+
+
+def is_decided(n, t):
+    v, _, cpu = results[(n, t)][:3]
+    return v in ("safe", "unsafe") and cpu == cpu and cpu <= limit
+
+
 for s, n, path, exp in files:
-    line = "%-8s %-34s %-9s" % (s, n[:34], exp)
+    c = cones[n]
+    need = needed_latches(n)
+    line = "%-8s %-34s %-9s %5s %5s %4s" % (s, n[:34], exp, c[1] if c else "?", c[2] if c else "?",
+                                             "-" if need is None else need)
     notes = []
     for t in TOOLS:
-        v, depth, cpu, mem, check = results[(n, t)]
-        decided = v in ("safe", "unsafe") and cpu == cpu and cpu <= limit
-        if decided:
+        v, depth, cpu, mem, check, info = results[(n, t)]
+        if is_decided(n, t):
             solved[t] += 1
             par2[t] += cpu
         else:
@@ -163,10 +273,33 @@ for s, n, path, exp in files:
         if t in OURS and v == "error":
             notes.append("%s: error" % t)
         line += " | %-9s %5s %7.2f %7.1f" % (v, depth, cpu, mem)
+    if "aic3" in TOOLS:
+        info = results[(n, "aic3")][5]
+        line += " | %5s %7s %5s" % (info.get("num_refinements", "-"), info.get("refinement_time", "-"),
+                                    info.get("max_refinement_vars", "-"))
     if notes:
         failures.extend("%s: %s" % (n, x) for x in notes)
         line += "  <-- " + "; ".join(notes)
     print(line, flush=True)
+print()
+# Where abstraction should pay: most latches outside the property's cone,
+# or a big cone of which a proof needs few latches.
+OUTSIDE = 0.5
+groups = [("at least %d%% of the latches outside the cone" % (100 * OUTSIDE),
+           [n for _, n, _, _ in files if cones[n] and cones[n][1] > 0 and cones[n][1] - cones[n][2] >= OUTSIDE * cones[n][1]]),
+          ("a cone of at least 20 latches, a proof with at most a quarter of them",
+           [n for _, n, _, _ in files if cones[n] and cones[n][2] >= 20 and needed_latches(n) is not None
+            and 4 * needed_latches(n) <= cones[n][2]])]
+for title, names in groups:
+    print("%d files with %s:" % (len(names), title))
+    for t in TOOLS:
+        print("  %-9s solved %2d/%d" % (t, sum(is_decided(n, t) for n in names), len(names)))
+    if "ic3" in TOOLS and "aic3" in TOOLS:
+        only_a = [n for n in names if is_decided(n, "aic3") and not is_decided(n, "ic3")]
+        only_i = [n for n in names if is_decided(n, "ic3") and not is_decided(n, "aic3")]
+        print("  aic3 only: %s" % (" ".join(only_a) or "none"))
+        print("  ic3 only:  %s" % (" ".join(only_i) or "none"))
+print()
 print()
 for t in TOOLS:
     ratio = ""

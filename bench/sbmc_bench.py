@@ -27,6 +27,8 @@ import shutil
 import subprocess
 import sys
 import tempfile
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "regress"))
+from shared_data import shared_data  # noqa: E402
 
 
 def timed(cmd, limit, stdin=None):
@@ -60,7 +62,7 @@ def qorvy_run(qorvy, model, command, limit):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--qorvy", required=True)
-    ap.add_argument("--data", default="/work/shared/data/hwmcc-smv-translated")
+    ap.add_argument("--data", default=shared_data("hwmcc-smv-translated"))
     ap.add_argument("--k", type=int, default=64)
     ap.add_argument("--limit", type=float, default=120)
     args = ap.parse_args()

@@ -38,6 +38,8 @@ function(qorvy_test_common)
     target_compile_options(qorvy_test_common PRIVATE ${test_flags})
   endif()
   target_link_libraries(qorvy_test_common PRIVATE GTest::gtest)
+  # Read by tests/support/shared_data.h: the data directory beside the project.
+  target_compile_definitions(qorvy_test_common PUBLIC QORVY_SHARED_DATA_BESIDE="${PROJECT_SOURCE_DIR}/../shared/data")
   if(QORVY_TEST_PCH)
     target_precompile_headers(qorvy_test_common PRIVATE <gtest/gtest.h>)
   endif()

@@ -1,6 +1,7 @@
 #include "pelkor/aic3.h"
 
 #include <cstdlib>
+#include <unordered_map>
 
 #include "pelkor/miscutils.h"
 
@@ -106,6 +107,32 @@ void AbsIC3::make_visible(AigLit latch, size_t from)
   for (size_t i = from; i < refinement_vars.size(); ++i) refinement_vars[i].insert(latch);
 }
 
+void AbsIC3::find_cone()
+{
+  const AigList &sv = model->statevars();
+  std::unordered_map<AigLit, size_t> index;
+  for (size_t j = 0; j < sv.size(); ++j) index.emplace(sv[j], j);
+  in_cone.assign(sv.size(), false);
+  AigIdMap<uint8_t> seen;
+  AigList stack{aig_regular(prop_aig()), aig_regular(model->constraint())};
+  while (!stack.empty()) {
+    const AigLit n = stack.back();
+    stack.pop_back();
+    uint8_t &s = seen[n];
+    if (s != 0) continue;
+    s = 1;
+    if (aig_is_and(n)) {
+      stack.push_back(aig_regular(aig_left(n)));
+      stack.push_back(aig_regular(aig_right(n)));
+      continue;
+    }
+    auto it = index.find(n);
+    if (it == index.end()) continue;
+    in_cone[it->second] = true;
+    stack.push_back(aig_regular(model->next_value(n)));
+  }
+}
+
 void AbsIC3::init_bmc_sink()
 {
   // Counter stages of k-liveness add latches during the run: the template
@@ -127,8 +154,15 @@ void AbsIC3::init_bmc_sink()
     label(model->next(v));
   }
   for (AigLit v : model->inputs()) label(v);
+  // Only the latches the property depends on get their transition: no
+  // path to a violation constrains the others, so a refutation never
+  // needs them and a path of the cone extends to the whole model.
+  find_cone();
   AigManager &m = *model->aig_manager;
-  for (AigLit v : model->statevars()) bmc_trans_lits.push_back(conv.clausify(iff(m, model->next(v), model->next_value(v))));
+  const AigList &sv = model->statevars();
+  for (size_t j = 0; j < sv.size(); ++j)
+    bmc_trans_lits.push_back(in_cone[j] ? conv.clausify(iff(m, model->next(sv[j]), model->next_value(sv[j])))
+                                        : satLit_Undef);
 }
 
 void AbsIC3::refine_bmc_add_frame(SatSolver &solver, CnfConv &conv, int t)
@@ -224,6 +258,7 @@ bool AbsIC3::refine_cex_bmc(const ProofObligation &o)
       solver->add_clause(c);
     }
     for (size_t j = 0; j < sv.size(); ++j) {
+      if (bmc_trans_lits[j] == satLit_Undef) continue;
       const SatLit u = mapped(bmc_trans_lits[j]);
       const int g = L + t;
       if (g < k && refinement_vars[static_cast<size_t>(g)].count(sv[j]) == 0) {
@@ -250,7 +285,10 @@ bool AbsIC3::refine_cex_bmc(const ProofObligation &o)
             step.push_back(aig_not(v));
         };
         for (size_t i = 0; i < in.size(); ++i) read(in[i], input_vars[ts][i]);
-        for (size_t j = 0; j < sv.size(); ++j) read(sv[j], latch_vars[ts][j]);
+        // Latches outside the cone follow no transition here: their
+        // values after the initial step are left out.
+        for (size_t j = 0; j < sv.size(); ++j)
+          if (t == 0 || in_cone[j]) read(sv[j], latch_vars[ts][j]);
         sort(step, aig_lt);
         cex_trace.push_back(std::move(step));
       }
@@ -279,9 +317,11 @@ bool AbsIC3::refine_cex_bmc(const ProofObligation &o)
       refined = true;
     }
   // A refutation that needs no abstract transition would bring the same
-  // chain back: then every latch becomes visible everywhere.
+  // chain back: then every latch of the cone becomes visible everywhere
+  // (with those concrete, a chain that reaches frame 0 is real).
   if (!refined)
-    for (AigLit v : sv) make_visible(v, 0);
+    for (size_t j = 0; j < sv.size(); ++j)
+      if (in_cone[j]) make_visible(sv[j], 0);
   return true;
 }
 

@@ -45,6 +45,10 @@ class AbsIC3 : public IC3 {
 
  private:
   void make_visible(AigLit latch, size_t from_frame);
+  // Per latch (statevars order): whether the property or the constraint
+  // depends on it through any number of steps. Set with the template.
+  std::vector<bool> in_cone;
+  void find_cone();
 };
 
 }  // namespace pelkor

@@ -4,7 +4,7 @@
 Runs check_ctlspec, check_ltlspec and check_invar on the regression
 fixtures that carry properties and on the falsified circuits of
 the shared data's hwmcc-smv-translated (QORVY_SHARED_DATA, else
-/work/shared/data; their "AG !a" property also checked as
+shared/data beside the project, else /work/shared/data; their "AG !a" property also checked as
 LTL "G !a" and as the invariant "!a"; skipped with a message when the
 directory is absent), then execute_traces -a. Each false verdict must have
 left a trace and every trace must execute completely on the model.
@@ -21,6 +21,8 @@ import os
 import re
 import subprocess
 import sys
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from shared_data import shared_data  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # Falsified circuits that the BDD checkers decide in a few seconds, and
@@ -55,8 +57,7 @@ def check(qorvy, model, extra, timeout):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--qorvy", required=True)
-    ap.add_argument("--data", default=os.path.join(os.environ.get("QORVY_SHARED_DATA", "/work/shared/data"),
-                                                   "hwmcc-smv-translated"))
+    ap.add_argument("--data", default=shared_data("hwmcc-smv-translated"))
     ap.add_argument("--timeout", type=int, default=300)
     ap.add_argument("--all-circuits", action="store_true", help="all listed circuits, not only the first")
     args = ap.parse_args()

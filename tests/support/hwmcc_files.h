@@ -13,13 +13,9 @@
 #include <string>
 #include <vector>
 
-namespace qorvy_test {
+#include "shared_data.h"
 
-inline std::string shared_data_dir()
-{
-  const char *d = std::getenv("QORVY_SHARED_DATA");
-  return d != nullptr ? d : "/work/shared/data";
-}
+namespace qorvy_test {
 
 struct HwmccFile {
   std::string set;   // "hwmcc08" or "hwmcc20"

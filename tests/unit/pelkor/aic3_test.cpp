@@ -131,8 +131,15 @@ TEST(Aic3Engine, RealCounterexampleHasLenPlusUSteps)
     EXPECT_EQ(e.get_counterexample_trace(&t), -1);
     EXPECT_EQ(t.size(), e.real_length + static_cast<uint64_t>(std::stoi(u))) << u;
     EXPECT_EQ(e.num_refinements, e.lengths.size());
-    // The free latch is never needed.
-    EXPECT_EQ(e.refinement_vars.back().count(l.model->statevars()[3]), 0u) << u;
+    // The free latch is never needed; outside the property's cone it has
+    // no transition in the refinement, and no value after the first step.
+    const AigLit free_latch = l.model->statevars()[3];
+    EXPECT_EQ(e.refinement_vars.back().count(free_latch), 0u) << u;
+    ASSERT_EQ(e.bmc_trans_lits.size(), 4u) << u;
+    EXPECT_EQ(e.bmc_trans_lits[3], satLit_Undef) << u;
+    EXPECT_NE(e.bmc_trans_lits[0], satLit_Undef) << u;
+    for (size_t i = 1; i < t.size(); ++i)
+      for (AigLit x : t[i]) EXPECT_NE(aig_regular(x), free_latch) << u << " step " << i;
   }
   for (const OptList &o : std::vector<OptList>{{}, {{"-u", "0"}}, {{"-z", "0"}}, {{"-aic3-ref-bmc-maxiter", "0"}}}) {
     Loaded l = load(kCounterAndNoise);

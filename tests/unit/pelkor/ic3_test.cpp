@@ -881,16 +881,16 @@ using engine_test::Explicit;
 using engine_test::RandomRecord;
 using engine_test::random_record;
 
-// Random records under each setting against explicit reachability; with
-// `with_live` every fourth record has a justice property instead, checked
-// against fair cycles, and its proofs' witnesses are checked.
-void sweep_against_explicit(const std::vector<OptList> &settings, unsigned seed, int rounds, bool with_live)
+// Random records against explicit-state search under each setting; with
+// `live`, every fourth record has a justice property instead (its proofs
+// re-checked on the checker's own extension).
+void check_random_records(unsigned seed, int rounds, const std::vector<OptList> &settings, bool live_too)
 {
   std::mt19937 rng(seed);
   int safe = 0, unsafe = 0;
   for (int round = 0; round < rounds; round++) {
     const unsigned L = 3 + static_cast<unsigned>(round % 8);
-    const bool live = with_live && round % 4 == 3;
+    const bool live = live_too && round % 4 == 3;
     RandomRecord rr = random_record(rng, live ? 1 : 2, L, 6 + L, round % 3 == 0, live ? 1 : 0, 0);
     ASSERT_TRUE(rr.rec) << rr.text;
     const bool violated = live ? Explicit(rr.rec.get()).fair_cycle() : Explicit(rr.rec.get()).bad_reachable();
@@ -936,7 +936,7 @@ TEST(Ic3Random, SafetyAgainstExplicitReachability)
       {{"-A", "-5"}},
       {{"-r", "3"}, {"-O", "2"}},
   };
-  sweep_against_explicit(settings, 53, kSanitized ? 6 : 16, false);
+  check_random_records(53, kSanitized ? 6 : 16, settings, false);
 }
 
 // With the threshold at 0 every frame keeps the property solver of the one
@@ -948,7 +948,7 @@ TEST(Ic3Random, KeptPropertySolverAgainstExplicitReachability)
     ~Restore() { pelkor::set_ic3_keep_prop_conflicts(before); }
   } restore;
   const std::vector<OptList> settings = {{}, {{"-u", "0"}}, {{"-m", "0"}}, {{"-P", "0"}}, {{"-r", "3"}, {"-O", "2"}}};
-  sweep_against_explicit(settings, 5301, kSanitized ? 8 : 40, true);
+  check_random_records(5301, kSanitized ? 8 : 40, settings, true);
 }
 
 TEST(Ic3Random, LivenessAgainstFairCycles)

@@ -10,6 +10,7 @@
 
 #include "rimsat/simp_solver.h"
 #include "cnf_support.h"
+#include "support/shared_data.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ TEST(SolverAtScale, SameSeedGivesSameConflictCount) {
 // Competition instances, when the collection is present. Only those that
 // this build finishes quickly run here; the rest belong to the benchmark.
 TEST(SolverAtScale, CompetitionInstancesMatchExpectedStatus) {
-  const std::string dir = "/work/shared/data/sat-competition-cnf";
+  const std::string dir = qorvy_test::shared_data_dir() + "/sat-competition-cnf";
   std::ifstream csv(dir + "/expected.csv");
   if (!csv) GTEST_SKIP() << "no competition instances at " << dir;
   const char* quick[] = {

@@ -8,15 +8,16 @@
 #include <sstream>
 
 #include "dpll_support.h"
+#include "support/shared_data.h"
 
 namespace {
 
-const char* kDataDir = "/work/shared/data/sat-competition-cnf";
+const std::string kDataDir = qorvy_test::shared_data_dir() + "/sat-competition-cnf";
 
 TEST(DpllCompetition, CollectionAnswersUnderABudget)
 {
   if (std::getenv("QORVY_SWEEP") == nullptr) GTEST_SKIP() << "sweeps only (QORVY_SWEEP)";
-  std::ifstream csv(std::string(kDataDir) + "/expected.csv");
+  std::ifstream csv(kDataDir + "/expected.csv");
   if (!csv) GTEST_SKIP() << "no collection at " << kDataDir;
   std::string line;
   std::getline(csv, line);
@@ -28,7 +29,7 @@ TEST(DpllCompetition, CollectionAnswersUnderABudget)
     std::getline(fields, status, ',');
     rimsat_test::Cnf cnf;
     std::string error;
-    ASSERT_TRUE(rimsat_test::readDimacs(std::string(kDataDir) + "/" + file, cnf, error)) << error;
+    ASSERT_TRUE(rimsat_test::readDimacs(kDataDir + "/" + file, cnf, error)) << error;
     // Without and with the SAT-level preprocessor (models after
     // reconstruction, against the file's clauses).
     for (int mode : {0, 1, 2}) {
