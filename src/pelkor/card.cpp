@@ -155,6 +155,9 @@ AigLit make_atmost(Model &model, const AigList &inputs, const AigList &bound)
 {
   AigManager &m = *model.aig_manager;
   const size_t w = bound.size();
+  // Callers give at least one bit; with none the count wraps to 0, which
+  // is at most the empty bound's 0.
+  if (w == 0) return m.aig_true();
   AigList acc(w, m.aig_false());
   if (!inputs.empty()) acc[0] = inputs[0];
   if (inputs.size() >= 2) {

@@ -229,7 +229,8 @@ void draw(Udg &u, node_ptr n, bool sharing, const char *colour)
     case ATTIME:
     case FAILURE: error_unreachable_code();
     case BIT_SELECTION:
-      with_edges(u, id, "[" + text(u, car(cdr(n))) + ":" + text(u, cdr(cdr(n))) + "]", {car(n)}, sharing, "#000000");
+      with_edges(u, id, std::string("[").append(text(u, car(cdr(n)))).append(":").append(text(u, cdr(cdr(n)))).append("]"),
+                 {car(n)}, sharing, "#000000");
       return;
     case EXTEND: with_edges(u, id, "extend_" + text(u, cdr(n)), {car(n)}, sharing, "#000000"); return;
     case IMPLIES:

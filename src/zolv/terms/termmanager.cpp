@@ -139,7 +139,8 @@ const Symbol* TermManager::make_unique_symbol(const std::string& name, const Dat
 const Term* TermManager::make_fresh_variable(const DataType* type)
 {
   std::uint32_t v = fresh_counter++;
-  std::string name = "'" + std::to_string(v);
+  std::string name(1, '\'');
+  name += std::to_string(v);
   if (signature->get_symbol(name))
     throw error("impossible to create variable " + name + ", because there's already a symbol with the same name");
   if (is_function_type(type)) throw error("Higher-order variables are not supported");

@@ -122,6 +122,10 @@ TEST(Card, BinaryFormWithSymbolicBound)
         ASSERT_EQ(bit(t, x), count <= (x >> n)) << n << " " << w << " " << x;
       }
     }
+  // No bound bits: the count modulo 1 is 0, at most 0 (and nothing is
+  // written past the empty counter).
+  Model m;
+  EXPECT_EQ(make_atmost(m, vars(m, 1, 3), AigList{}), m.aig_manager->aig_true());
 }
 
 TEST(Card, WidthsAndNumbers)

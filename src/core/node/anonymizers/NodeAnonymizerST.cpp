@@ -82,16 +82,18 @@ static char *node_anonymizer_st_build_anonymous(NodeAnonymizerBase_ptr self, nod
     TypeChecker_ptr tc = SymbTable_get_type_checker(st);
     SymbType_ptr type = TypeChecker_get_expression_type(
         tc, SymbTable_get_define_body(st, id), SymbTable_get_define_context(st, id));
-    std::string letter;
-    if (SymbType_is_word(type)) letter = "w" + std::to_string(SymbType_get_word_width(type));
-    else if (SymbType_is_boolean(type)) letter = "b";
-    else if (SymbType_is_enum(type)) letter = "s";
-    else if (SymbType_is_infinite_precision(type)) letter = "i";
-    else if (SymbType_is_wordarray(type)) letter = "wa";
-    else if (SymbType_is_array(type)) letter = "a";
-    else if (SymbType_is_intarray(type)) letter = "ia";
-    else letter = "u";
-    return numbered("d" + letter + "_", &s->defines);
+    // Appended, not assigned: assigning literals here trips a false
+    // overlap warning of the optimiser.
+    std::string head("d");
+    if (SymbType_is_word(type)) head.append("w").append(std::to_string(SymbType_get_word_width(type)));
+    else if (SymbType_is_boolean(type)) head.append("b");
+    else if (SymbType_is_enum(type)) head.append("s");
+    else if (SymbType_is_infinite_precision(type)) head.append("i");
+    else if (SymbType_is_wordarray(type)) head.append("wa");
+    else if (SymbType_is_array(type)) head.append("a");
+    else if (SymbType_is_intarray(type)) head.append("ia");
+    else head.append("u");
+    return numbered(head.append("_"), &s->defines);
   }
   if (SymbTable_is_symbol_array_define(st, id)) return numbered("m", &s->array_defines);
   if (SymbTable_is_symbol_function(st, id)) return numbered("f_", &s->functions);

@@ -154,9 +154,15 @@ void on_start(void *ctx, const xmlChar *xname, const xmlChar **atts)
     // values as "&#38;": decoded here.
     auto attributes = [&](auto &&each) {
       for (const xmlChar **a = atts; a != nullptr && a[0] != nullptr; a += 2) {
-        std::string value = a[1] != nullptr ? reinterpret_cast<const char *>(a[1]) : "";
-        for (size_t p = value.find("&#38;"); p != std::string::npos; p = value.find("&#38;", p + 1))
-          value.replace(p, 5, "&");
+        std::string value;
+        for (const char *p = a[1] != nullptr ? reinterpret_cast<const char *>(a[1]) : ""; *p != '\0';) {
+          if (std::strncmp(p, "&#38;", 5) == 0) {
+            value += '&';
+            p += 5;
+          } else {
+            value += *p++;
+          }
+        }
         each(reinterpret_cast<const char *>(a[0]), value.c_str());
       }
     };
