@@ -56,20 +56,7 @@ struct Engine {
   }
 };
 
-// The projections on the chosen variables of every model, by enumeration.
-std::set<std::vector<int>> projections(const Cnf& cnf, const std::vector<int>& chosen)
-{
-  std::set<std::vector<int>> out;
-  std::vector<bool> values(static_cast<std::size_t>(cnf.vars));
-  for (std::uint64_t m = 0; m < (std::uint64_t(1) << cnf.vars); ++m) {
-    for (int v = 0; v < cnf.vars; ++v) values[static_cast<std::size_t>(v)] = (m >> v) & 1;
-    if (!rimsat_test::satisfiesAll(cnf, values)) continue;
-    std::vector<int> p;
-    for (int v : chosen) p.push_back(values[static_cast<std::size_t>(v)]);
-    out.insert(p);
-  }
-  return out;
-}
+using dpll_test::projections;
 
 TEST(DpllAllSat, EdgeAnswers)
 {

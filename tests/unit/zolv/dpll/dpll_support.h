@@ -2,7 +2,9 @@
 // answer of the SAT solver for comparison, and an independent model check.
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <vector>
 
 #include "unit/rimsat/cnf_support.h"
@@ -48,6 +50,21 @@ inline bool rimsat_sat(const Cnf& cnf)
   if (!rimsat_test::load(r, cnf)) return false;
   Rimsat::lbool a = r.solve_();
   return a == Rimsat::l_True;
+}
+
+// The projections on the chosen variables of every model, by enumeration.
+inline std::set<std::vector<int>> projections(const Cnf& cnf, const std::vector<int>& chosen)
+{
+  std::set<std::vector<int>> out;
+  std::vector<bool> values(static_cast<std::size_t>(cnf.vars));
+  for (std::uint64_t m = 0; m < (std::uint64_t(1) << cnf.vars); ++m) {
+    for (int v = 0; v < cnf.vars; ++v) values[static_cast<std::size_t>(v)] = (m >> v) & 1;
+    if (!rimsat_test::satisfiesAll(cnf, values)) continue;
+    std::vector<int> p;
+    for (int v : chosen) p.push_back(values[static_cast<std::size_t>(v)]);
+    out.insert(p);
+  }
+  return out;
 }
 
 }  // namespace dpll_test

@@ -681,20 +681,6 @@ struct Counted : AllSatModelFoundHook {
   }
 };
 
-std::set<std::vector<int>> projected_models(const dpll_test::Cnf& cnf, const std::vector<int>& proj)
-{
-  std::set<std::vector<int>> out;
-  std::vector<bool> values(static_cast<std::size_t>(cnf.vars));
-  for (std::uint64_t m = 0; m < (std::uint64_t(1) << cnf.vars); ++m) {
-    for (int v = 0; v < cnf.vars; ++v) values[static_cast<std::size_t>(v)] = (m >> v) & 1;
-    if (!rimsat_test::satisfiesAll(cnf, values)) continue;
-    std::vector<int> p;
-    for (int v : proj) p.push_back(values[static_cast<std::size_t>(v)]);
-    out.insert(p);
-  }
-  return out;
-}
-
 TEST(DpllExternalHook, AllSatCountsAsTheBuiltInEngineAndEnumeration)
 {
   TermManager tm;
@@ -717,7 +703,7 @@ TEST(DpllExternalHook, AllSatCountsAsTheBuiltInEngineAndEnumeration)
       for (int v = 0; v < n; ++v) proj.push_back(v);
     dpll_test::Cnf effective = cnf;
     if (adds) effective.clauses.push_back({-1, -2});
-    const std::set<std::vector<int>> expect = projected_models(effective, proj);
+    const std::set<std::vector<int>> expect = dpll_test::projections(effective, proj);
     SCOPED_TRACE("seed " + std::to_string(seed));
 
     auto run = [&](DpllSolver& s, Counted& h) {
