@@ -421,13 +421,7 @@ TEST(DpllExternalHook, TestTheoryProblemsAnswerAsTheBuiltInEngine)
 // x = y and EUF does not, so every accepted model asks for the interface
 // equality x = y.
 
-struct Combined {
-  Configuration cfg;
-  TermManager tm;
-  const DataType* I = tm.get_int_type();
-  const Term* x = tm.make_constant(tm.make_symbol("x", I));
-  const Term* y = tm.make_constant(tm.make_symbol("y", I));
-  const Term* z = tm.make_constant(tm.make_symbol("z", I));
+struct Combined : comb_test::IntTerms {
   const Term* fx = tm.make_term(tm.make_symbol("f", tm.get_function_type({I}, I)), {x});
   const Term* three = tm.make_number(3);
   std::vector<const Term*> atoms;

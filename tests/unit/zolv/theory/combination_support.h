@@ -15,6 +15,17 @@ namespace comb_test {
 
 using zolv::Term;
 
+// What every combination fixture starts with: a configuration, a term
+// manager and the integer constants x, y and z.
+struct IntTerms {
+  zolv::Configuration cfg;
+  zolv::TermManager tm;
+  const zolv::DataType* I = tm.get_int_type();
+  const Term* x = tm.make_constant(tm.make_symbol("x", I));
+  const Term* y = tm.make_constant(tm.make_symbol("y", I));
+  const Term* z = tm.make_constant(tm.make_symbol("z", I));
+};
+
 struct TableSolver : zolv::TheorySolver {
   TableSolver(zolv::TermManager* tm, std::string n, bool euf) : TheorySolver(tm), name(std::move(n)), euf_ext(euf) {}
   const char* get_name() const override { return name.c_str(); }

@@ -18,13 +18,7 @@ namespace {
 using comb_test::TableFactory;
 using comb_test::TableSolver;
 
-struct Combination : ::testing::Test {
-  Configuration cfg;
-  TermManager tm;
-  const DataType* I = tm.get_int_type();
-  const Term* x = tm.make_constant(tm.make_symbol("x", I));
-  const Term* y = tm.make_constant(tm.make_symbol("y", I));
-  const Term* z = tm.make_constant(tm.make_symbol("z", I));
+struct Combination : ::testing::Test, comb_test::IntTerms {
   const Symbol* f = tm.make_symbol("f", tm.get_function_type({I}, I));
   const Term* fx = tm.make_term(f, {x});
   const Term* three = tm.make_number(3);

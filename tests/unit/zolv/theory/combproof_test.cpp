@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "combination_support.h"
 #include "zolv/dpll/dpllsolver.h"
 #include "zolv/terms/termmanager.h"
 #include "zolv/theory/eqpropagator.h"
@@ -51,13 +52,7 @@ struct ItpFactory : TheoryManager::SolverFactory {
   }
 };
 
-struct CombProofs : ::testing::Test {
-  Configuration cfg;
-  TermManager tm;
-  const DataType* I = tm.get_int_type();
-  const Term* x = tm.make_constant(tm.make_symbol("x", I));
-  const Term* y = tm.make_constant(tm.make_symbol("y", I));
-  const Term* z = tm.make_constant(tm.make_symbol("z", I));
+struct CombProofs : ::testing::Test, comb_test::IntTerms {
   const Term* h = tm.make_constant(tm.make_symbol("h", tm.get_bool_type()));
   const Term* i1 = tm.make_constant(tm.make_symbol("i1", tm.get_bool_type()));
   const Term* i2 = tm.make_constant(tm.make_symbol("i2", tm.get_bool_type()));
