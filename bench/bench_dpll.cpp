@@ -4,7 +4,10 @@
 // files: the competition collection when present plus generated random
 // 3-SAT and pigeonhole problems. Each solver runs in its own child process
 // under the same wall-clock limit (DPLL_BENCH_LIMIT seconds, default 5), so
-// peak memory is per run. Models are checked clause by clause, answers
+// peak memory is per run. DPLL_BENCH_SEEDS, a comma-separated list of random
+// seeds, runs the engine's three modes once per seed: a single run near the
+// limit decides a file by luck, so the summary adds each mode's PAR-2
+// averaged over the seeds. Models are checked clause by clause, answers
 // against the collection's expectations and against each other; a wrong
 // answer fails the run. The summary gives each solver's PAR-2 score.
 #include <benchmark/benchmark.h>
@@ -40,6 +43,8 @@ using rimsat_test::Cnf;
 
 const std::string kDataDir = qorvy_test::shared_data_dir() + "/sat-competition-cnf";
 double g_limit = 5;
+// The engine's seeds; the first one's runs fill the table.
+std::vector<int> g_seeds;
 
 // The engine in preprocessor modes 0, 1 and 2, then the two references.
 enum Kind { DPLL, DPLL_PP1, DPLL_PP2, RIMSAT, CADICAL, KINDS };
@@ -64,9 +69,10 @@ bool dpll_model_ok(const zolv::DpllSolver& s, const Cnf& cnf)
   return true;
 }
 
-void run_dpll(const Cnf& cnf, int mode, char* line, std::size_t size)
+void run_dpll(const Cnf& cnf, int mode, int seed, char* line, std::size_t size)
 {
   zolv::Configuration cfg;
+  cfg.random_seed = seed;
   cfg.dpll.preprocessor.mode = mode;
   zolv::DpllSolver& s = *new zolv::DpllSolver(&cfg.dpll, nullptr);
   Deadline deadline;
@@ -119,13 +125,13 @@ RunResult finish_dpll(Child& c, PpCounts& counts)
   return r;
 }
 
-Child start_inprocess(Kind kind, const std::string& path)
+Child start_inprocess(Kind kind, const std::string& path, int seed)
 {
-  return sat_bench::start_piped(path, [kind](const Cnf& cnf, char* line, std::size_t size) {
+  return sat_bench::start_piped(path, [kind, seed](const Cnf& cnf, char* line, std::size_t size) {
     if (kind == RIMSAT)
       sat_bench::run_rimsat(cnf, g_limit, line, size);
     else
-      run_dpll(cnf, kind == DPLL ? 0 : kind == DPLL_PP1 ? 1 : 2, line, size);
+      run_dpll(cnf, kind == DPLL ? 0 : kind == DPLL_PP1 ? 1 : 2, seed, line, size);
   });
 }
 
@@ -138,6 +144,8 @@ struct Row {
   std::string name;
   RunResult r[KINDS];
   PpCounts pp[KINDS];
+  // The engine's runs with the second and later seeds, per mode.
+  std::vector<RunResult> more[RIMSAT];
 };
 
 std::vector<Row> g_rows;
@@ -149,27 +157,39 @@ void run_entry(benchmark::State& state, const Entry& e)
 {
   for (auto _ : state) {
     // One at a time, so that they do not share cores or memory bandwidth.
-    Row row{e.name, {}, {}};
-    for (int k = 0; k < KINDS; ++k) {
-      Child c = k == CADICAL ? sat_bench::start_cadical(e.path) : start_inprocess(static_cast<Kind>(k), e.path);
+    Row row{e.name, {}, {}, {}};
+    auto run = [&e](int k, int seed, PpCounts& counts) {
+      Child c = k == CADICAL ? sat_bench::start_cadical(e.path) : start_inprocess(static_cast<Kind>(k), e.path, seed);
       c.kill_after = k == CADICAL ? g_limit : g_limit + 2;
       sat_bench::wait_all({&c});
-      row.r[k] = k == CADICAL ? sat_bench::finish_cadical(c, g_limit)
-                 : k == RIMSAT  ? sat_bench::finish_piped(c)
-                                : finish_dpll(c, row.pp[k]);
+      RunResult r = k == CADICAL ? sat_bench::finish_cadical(c, g_limit)
+                    : k == RIMSAT  ? sat_bench::finish_piped(c)
+                                   : finish_dpll(c, counts);
       auto secs = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
-      row.r[k].cpu_seconds = secs(c.usage.ru_utime) + secs(c.usage.ru_stime);
-    }
+      r.cpu_seconds = secs(c.usage.ru_utime) + secs(c.usage.ru_stime);
+      return r;
+    };
+    for (int k = 0; k < KINDS; ++k) row.r[k] = run(k, g_seeds[0], row.pp[k]);
+    for (std::size_t i = 1; i < g_seeds.size(); ++i)
+      for (int k = 0; k < RIMSAT; ++k) {
+        PpCounts unused;
+        row.more[k].push_back(run(k, g_seeds[i], unused));
+      }
     std::string problem;
-    for (int k = 0; k < KINDS; ++k) {
-      const RunResult& x = row.r[k];
-      if (x.answer == "WRONG") problem = std::string(kNames[k]) + " model violates a clause";
-      if (k != CADICAL && x.answer == "ERROR") problem = std::string(kNames[k]) + " failed";
+    std::vector<std::pair<int, const RunResult*>> all;
+    for (int k = 0; k < KINDS; ++k) all.emplace_back(k, &row.r[k]);
+    for (int k = 0; k < RIMSAT; ++k)
+      for (const RunResult& x : row.more[k]) all.emplace_back(k, &x);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      const char* name = kNames[all[i].first];
+      const RunResult& x = *all[i].second;
+      if (x.answer == "WRONG") problem = std::string(name) + " model violates a clause";
+      if (all[i].first != CADICAL && x.answer == "ERROR") problem = std::string(name) + " failed";
       if (!e.expected.empty() && solved(x) && x.answer != e.expected)
-        problem = std::string(kNames[k]) + " answer differs from expected";
-      for (int m = 0; m < k; ++m)
-        if (solved(x) && solved(row.r[m]) && x.answer != row.r[m].answer)
-          problem = std::string(kNames[k]) + " and " + kNames[m] + " disagree";
+        problem = std::string(name) + " answer differs from expected";
+      for (std::size_t j = 0; j < i; ++j)
+        if (solved(x) && solved(*all[j].second) && x.answer != all[j].second->answer)
+          problem = std::string(name) + " and " + kNames[all[j].first] + " disagree";
     }
     if (!problem.empty()) {
       g_wrong = true;
@@ -259,12 +279,17 @@ void BM_RimsatRandom3Sat(benchmark::State& state)
 }
 BENCHMARK(BM_RimsatRandom3Sat)->Arg(200)->Arg(300)->Unit(benchmark::kMillisecond);
 
+double par2_of(const RunResult& x) { return solved(x) && x.seconds <= g_limit ? x.seconds : 2 * g_limit; }
+
 double par2(int k)
 {
   double sum = 0;
-  for (const Row& r : g_rows) sum += solved(r.r[k]) && r.r[k].seconds <= g_limit ? r.r[k].seconds : 2 * g_limit;
+  for (const Row& r : g_rows) sum += par2_of(r.r[k]);
   return sum;
 }
+
+// Seed i's run of engine mode k (0 is the table's).
+const RunResult& seed_run(const Row& r, int k, std::size_t i) { return i == 0 ? r.r[k] : r.more[k][i - 1]; }
 
 // The same over CPU seconds: less sensitive to a busy machine.
 double par2_cpu(int k)
@@ -281,6 +306,13 @@ int main(int argc, char** argv)
 {
   const char* env = getenv("DPLL_BENCH_LIMIT");
   g_limit = env != nullptr && atof(env) > 0 ? atof(env) : 5.0;
+  if (const char* seeds = getenv("DPLL_BENCH_SEEDS")) {
+    std::stringstream list(seeds);
+    std::string item;
+    while (std::getline(list, item, ','))
+      if (!item.empty()) g_seeds.push_back(atoi(item.c_str()));
+  }
+  if (g_seeds.empty()) g_seeds.push_back(zolv::Configuration().random_seed);
   std::vector<Entry> list = entries();
   for (const Entry& e : list)
     benchmark::RegisterBenchmark(("three_solvers/" + e.name).c_str(), [e](benchmark::State& st) { run_entry(st, e); })
@@ -314,6 +346,26 @@ int main(int argc, char** argv)
     for (int k = 0; k < KINDS; ++k)
       printf("%-8s solved %d of %zu, PAR-2 %.1f s (over CPU seconds %.1f s)\n", kNames[k], count[k], g_rows.size(),
              par2(k), par2_cpu(k));
+    if (g_seeds.size() > 1) {
+      printf("\nengine modes over %zu seeds (", g_seeds.size());
+      for (std::size_t i = 0; i < g_seeds.size(); ++i) printf("%s%d", i ? " " : "", g_seeds[i]);
+      printf("): solved and PAR-2 per seed, then the mean PAR-2\n");
+      for (int k = 0; k < RIMSAT; ++k) {
+        printf("%-8s", kNames[k]);
+        double total = 0;
+        for (std::size_t i = 0; i < g_seeds.size(); ++i) {
+          int n = 0;
+          double sum = 0;
+          for (const Row& r : g_rows) {
+            n += solved(seed_run(r, k, i));
+            sum += par2_of(seed_run(r, k, i));
+          }
+          printf(" | %d %.1f", n, sum);
+          total += sum;
+        }
+        printf(" | mean PAR-2 %.1f s\n", total / static_cast<double>(g_seeds.size()));
+      }
+    }
     printf("\npreprocessor counts (eliminated variables / subsumed clauses / strengthened literals)\n");
     printf("%-40s | %-24s | %-24s\n", "instance", "mode 1", "mode 2");
     for (const Row& r : g_rows)

@@ -2,7 +2,8 @@
 # Builds the DPLL benchmark in release mode and runs the SMT solver's DPLL
 # engine against the built-in SAT solver and the CaDiCaL binary on the
 # competition collection plus generated instances. DPLL_BENCH_LIMIT sets
-# the per-instance wall-clock limit in seconds.
+# the per-instance wall-clock limit in seconds; DPLL_BENCH_SEEDS (say
+# 91648253,1000,2000) runs the engine once per seed and adds the mean PAR-2.
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build/dpll-bench}
