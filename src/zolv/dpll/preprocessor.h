@@ -207,16 +207,6 @@ class DpllPreprocessor {
   const dpll::OccLists::List& occurrence_list(Lit l) const { return occurs[l]; }
   bool is_rejected(int v) const { return rejected[static_cast<std::size_t>(v)]; }
   bool is_touched(int v) const { return touched[static_cast<std::size_t>(v)]; }
-  bool in_elim_heap(int v) const
-  {
-    const_cast<DpllPreprocessor*>(this)->flush_elim_heap();
-    return elim_heap.in_heap(v);
-  }
-  std::size_t elim_heap_size() const
-  {
-    const_cast<DpllPreprocessor*>(this)->flush_elim_heap();
-    return elim_heap.size();
-  }
   const std::vector<std::vector<Clause*>>& set_aside() const { return set_aside_lists; }
   const std::vector<Clause*>& saved(Lit l) const
   {
