@@ -311,6 +311,11 @@ int main(int argc, char** argv)
     std::string item;
     while (std::getline(list, item, ','))
       if (!item.empty()) g_seeds.push_back(atoi(item.c_str()));
+    for (int seed : g_seeds)
+      if (seed == 0) {
+        fprintf(stderr, "DPLL_BENCH_SEEDS: 0 is not a seed the engine accepts\n");
+        return 2;
+      }
   }
   if (g_seeds.empty()) g_seeds.push_back(zolv::Configuration().random_seed);
   std::vector<Entry> list = entries();
