@@ -370,6 +370,17 @@ int main(int argc, char** argv)
         }
         printf(" | mean PAR-2 %.1f s\n", total / static_cast<double>(g_seeds.size()));
       }
+      printf("\n%-40s", "instance (PAR-2 seconds per seed)");
+      for (int k = 0; k < RIMSAT; ++k) printf(" | %-*s", static_cast<int>(6 * g_seeds.size()), kNames[k]);
+      printf("\n");
+      for (const Row& r : g_rows) {
+        printf("%-40s", r.name.c_str());
+        for (int k = 0; k < RIMSAT; ++k) {
+          printf(" |");
+          for (std::size_t i = 0; i < g_seeds.size(); ++i) printf(" %5.2f", par2_of(seed_run(r, k, i)));
+        }
+        printf("\n");
+      }
     }
     printf("\npreprocessor counts (eliminated variables / subsumed clauses / strengthened literals)\n");
     printf("%-40s | %-24s | %-24s\n", "instance", "mode 1", "mode 2");
