@@ -58,6 +58,12 @@ function(qorvy_unit_test name)
   endif()
   qorvy_test_common()
   add_executable(${name} ${P_SOURCES})
+  # GCC 12 at -O2 and above warns of overlapping copies inside the standard
+  # library's own string concatenation, a false positive; the tests build
+  # their texts that way throughout.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${name} PRIVATE -Wno-restrict)
+  endif()
   if(QORVY_TEST_CXX_FLAGS)
     separate_arguments(test_flags UNIX_COMMAND "${QORVY_TEST_CXX_FLAGS}")
     target_compile_options(${name} PRIVATE ${test_flags})

@@ -98,8 +98,9 @@ class AigManager {
     void set(AigLit a, uint8_t m)
     {
       uint8_t &slot = marks[a];
-      if (slot == 0 && m != 0) touched.push_back(aig_regular(a));
+      const bool fresh = slot == 0 && m != 0;
       slot = m;
+      if (fresh) touched.push_back(aig_regular(a));
     }
     void clear()
     {

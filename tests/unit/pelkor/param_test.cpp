@@ -155,7 +155,10 @@ bool satisfies(const std::vector<std::vector<int32_t>> &clauses, unsigned v)
 std::string param_list(unsigned P)
 {
   std::string s;
-  for (unsigned p = 1; p <= P; p++) s += (p > 1 ? " " : "") + std::to_string(p);
+  for (unsigned p = 1; p <= P; p++) {
+    if (p > 1) s += ' ';
+    s += std::to_string(p);
+  }
   return s;
 }
 
