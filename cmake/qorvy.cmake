@@ -25,6 +25,15 @@ function(qorvy_package target)
   set_property(TARGET ${target} PROPERTY LINK_INTERFACE_MULTIPLICITY 6)
 endfunction()
 
+# GCC 12 at -O2 and above warns of overlapping copies inside the standard
+# library's own string concatenation ("text" + std::string), a false
+# positive; tests and benchmarks build their texts that way throughout.
+function(qorvy_no_string_restrict_warning target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
+endfunction()
+
 # The part every unit test program shares, compiled once: the death-test
 # leak switch and (with QORVY_TEST_PCH) the precompiled test framework header
 # that every test program reuses.
@@ -58,12 +67,7 @@ function(qorvy_unit_test name)
   endif()
   qorvy_test_common()
   add_executable(${name} ${P_SOURCES})
-  # GCC 12 at -O2 and above warns of overlapping copies inside the standard
-  # library's own string concatenation, a false positive; the tests build
-  # their texts that way throughout.
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-    target_compile_options(${name} PRIVATE -Wno-restrict)
-  endif()
+  qorvy_no_string_restrict_warning(${name})
   if(QORVY_TEST_CXX_FLAGS)
     separate_arguments(test_flags UNIX_COMMAND "${QORVY_TEST_CXX_FLAGS}")
     target_compile_options(${name} PRIVATE ${test_flags})
