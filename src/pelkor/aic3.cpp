@@ -42,7 +42,9 @@ class RefIC3 : public IC3 {
 
 }  // namespace
 
-AbsIC3::AbsIC3(const Options &o, Model *m, uint64_t idx) : IC3(o, m, idx) { keep_prop_solver = false; }
+// The abstraction lives in get_next alone and the property solver is IC3's:
+// a hard frame's property solver may serve the next one, as in IC3.
+AbsIC3::AbsIC3(const Options &o, Model *m, uint64_t idx) : IC3(o, m, idx) {}
 
 AbsIC3::~AbsIC3() = default;
 
