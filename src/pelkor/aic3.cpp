@@ -42,7 +42,9 @@ class RefIC3 : public IC3 {
 
 }  // namespace
 
-AbsIC3::AbsIC3(const Options &o, Model *m, uint64_t idx) : IC3(o, m, idx) { keep_prop_solver = false; }
+// The abstraction lives in get_next alone and the property solver is IC3's:
+// a hard frame's property solver may serve the next one, as in IC3.
+AbsIC3::AbsIC3(const Options &o, Model *m, uint64_t idx) : IC3(o, m, idx) {}
 
 AbsIC3::~AbsIC3() = default;
 
@@ -230,6 +232,14 @@ bool AbsIC3::refine_cex_bmc(const ProofObligation &o)
     return l < 0 ? -r : r;
   };
   auto tvar = [&](AigLit v) { return static_cast<size_t>(sink.var_map[static_cast<size_t>(aig_var_index(v))]); };
+  // A path from the initial states that fails the property before time D
+  // fails it within depth - 1 + U steps, which the initial check and the
+  // bad-state queries of the lower frames have ruled out. So every path
+  // this check may find holds the property before D; said as unit clauses
+  // it prunes the search (on deep checks the unrolled property is what
+  // makes them hard). Liveness counter stages change the property with
+  // the depth, so not for them.
+  const bool hold_prop = prop_kind() != Property::LIVENESS;
   bool spurious = false;
   for (int d = D; d >= 1 && !spurious; --d) {
     const int t = d - 1;
@@ -250,6 +260,7 @@ bool AbsIC3::refine_cex_bmc(const ProofObligation &o)
     // Time t of a chain that starts at level L is in frame L + t.
     const int f = t == 0 ? 0 : L + t;
     refine_bmc_add_frame(*solver, conv, f);
+    if (hold_prop) solver->add_clause(std::vector<SatLit>{conv.clausify(prop_aig())});
     if (constraint != m.aig_true()) solver->add_clause(std::vector<SatLit>{conv.clausify(constraint)});
     std::vector<SatLit> c;
     for (const std::vector<SatLit> &tc : sink.clauses) {

@@ -173,13 +173,12 @@ TEST(Aic3Engine, StatisticsInOrder)
   EXPECT_EQ(s[s.size() - 4].second, std::to_string(e.refinement_vars.back().size()));
 }
 
-TEST(Aic3Random, SafetyAgainstExplicitReachability)
+namespace {
+
+void check_safety_records(unsigned seed, int rounds, const std::vector<OptList> &settings)
 {
-  const std::vector<OptList> settings = {
-      {}, {{"-z", "0"}}, {{"-aic3-ref-bmc-maxiter", "0"}}, {{"-z", "0"}, {"-u", "0"}}, {{"-u", "1"}}};
-  std::mt19937 rng(106);
+  std::mt19937 rng(seed);
   int safe = 0, unsafe = 0;
-  const int rounds = kSanitized ? 6 : 20;
   // At least rounds records, more until both answers occurred.
   for (int round = 0; round < 4 * rounds && (round < rounds || safe < 2 || unsafe < 2); round++) {
     const unsigned L = 3 + static_cast<unsigned>(round % 7);
@@ -199,6 +198,25 @@ TEST(Aic3Random, SafetyAgainstExplicitReachability)
   }
   EXPECT_GT(safe, 1);
   EXPECT_GT(unsafe, 1);
+}
+
+}  // namespace
+
+TEST(Aic3Random, SafetyAgainstExplicitReachability)
+{
+  check_safety_records(106, kSanitized ? 6 : 20,
+                       {{}, {{"-z", "0"}}, {{"-aic3-ref-bmc-maxiter", "0"}}, {{"-z", "0"}, {"-u", "0"}}, {{"-u", "1"}}});
+}
+
+// With the threshold at 0 every frame keeps the property solver of the one
+// before, across the refinements of the abstraction.
+TEST(Aic3Random, KeptPropertySolverAgainstExplicitReachability)
+{
+  struct Restore {
+    uint64_t before = pelkor::set_ic3_keep_prop_conflicts(0);
+    ~Restore() { pelkor::set_ic3_keep_prop_conflicts(before); }
+  } restore;
+  check_safety_records(1061, kSanitized ? 4 : 14, {{}, {{"-z", "0"}}, {{"-u", "1"}}});
 }
 
 TEST(Aic3Hwmcc, VerdictsWithWitnesses)
