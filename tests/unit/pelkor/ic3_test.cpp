@@ -882,7 +882,7 @@ using engine_test::RandomRecord;
 using engine_test::random_record;
 
 // Random records against explicit-state search under each setting; with
-// `live`, every fourth record has a justice property instead (its proofs
+// `live_too`, every fourth record has a justice property instead (its proofs
 // re-checked on the checker's own extension).
 void check_random_records(unsigned seed, int rounds, const std::vector<OptList> &settings, bool live_too)
 {
