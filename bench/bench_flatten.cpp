@@ -2,9 +2,11 @@
 // hierarchies (chains of instances, many defines) and of the translated
 // hardware benchmarks when the shared data folder is present. Each run
 // checks the number of variables the flat model declares; a wrong count
-// fails the run.
+// fails the run. Also the cone of influence of an input that every
+// variable of a chain reads, with constrained variables along the chain.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <regex>
@@ -18,6 +20,7 @@
 #include "support/shared_data.h"
 #include "core/compile/FlatHierarchy.h"
 #include "core/compile/compile.h"
+#include "core/compile/compileCone.h"
 #include "core/compile/compileInstantiate.h"
 #include "core/compile/symb_table/SymbLayer.h"
 #include "core/compile/symb_table/SymbTable.h"
@@ -117,6 +120,58 @@ void BM_Defines(benchmark::State &state)
   std::remove(path.c_str());
 }
 BENCHMARK(BM_Defines)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// N variables in a chain, each reading its left neighbour and the input i;
+// every tenth has an INVAR of its own. The cone of i is then the whole
+// model: every constrained variable reads i and pulls in the chain before it.
+std::string constrained_chain_model(int n)
+{
+  std::string t = "MODULE main\nIVAR i : boolean;\nVAR\n";
+  for (int k = 0; k < n; ++k) t += "  v" + std::to_string(k) + " : boolean;\n";
+  t += "ASSIGN\n  next(v0) := i;\n";
+  for (int k = 1; k < n; ++k) t += "  next(v" + std::to_string(k) + ") := v" + std::to_string(k - 1) + " xor i;\n";
+  for (int k = 9; k < n; k += 10) t += "INVAR v" + std::to_string(k) + " | v" + std::to_string(k - 1) + "\n";
+  return t;
+}
+
+void BM_ConeThroughConstraints(benchmark::State &state)
+{
+  const int n = static_cast<int>(state.range(0));
+  const std::string path = write_model("cone_" + std::to_string(n) + ".smv", constrained_chain_model(n));
+  qorvy_test::FrameworkEnv fw;
+  fw.up_started();
+  TamrixEnv_ptr env = fw.env();
+  unset_batch(fw.opts());
+  bool flat = false;
+  ErrorMgr_protect(fw.errmgr(), [&] {
+    flat = Parser_read_model(env, path.c_str()) == 0 && CompileFlatten_flatten_smv(env, true, false) == 0;
+  });
+  std::remove(path.c_str());
+  if (!flat) {
+    state.SkipWithError("the model did not flatten");
+    return;
+  }
+  SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
+  FlatHierarchy_ptr h = FLAT_HIERARCHY(TamrixEnv_get_value(env, ENV_FLAT_HIERARCHY));
+  NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(TamrixEnv_get_value(env, ENV_NODE_MGR));
+  Set_t seed = Set_MakeSingleton(NodeMgr_find_node(nodes, DOT, nullptr, sym_intern(env, "i")));
+  // The first cone computes every variable's one-step cone: timed apart.
+  const auto t0 = std::chrono::steady_clock::now();
+  Set_ReleaseSet(ComputeCOI(st, h, seed));
+  state.counters["first_ms"] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  for (auto _ : state) {
+    Set_t cone = ComputeCOI(st, h, seed);
+    const auto size = Set_GiveCardinality(cone);
+    Set_ReleaseSet(cone);
+    if (size != static_cast<std::uint64_t>(n) + 1) {
+      state.SkipWithError(("cone of " + std::to_string(size) + " variables").c_str());
+      break;
+    }
+  }
+  Set_ReleaseSet(seed);
+  state.SetComplexityN(n);
+}
+BENCHMARK(BM_ConeThroughConstraints)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity();
 
 // The translated hardware models, the variables counted from their
 // declarations.

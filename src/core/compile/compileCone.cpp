@@ -4,6 +4,7 @@
 // expression.
 #include "core/compile/compileCone.h"
 
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -33,9 +34,13 @@ const char *const kConstantsMemo = "cccoh";
 // What the cones of a table were computed from. Kept in the one-step memo
 // under a key of its own, so that it goes whenever the memo is emptied.
 struct ConeState {
-  FlatHierarchy_ptr hierarchy;
-  unsigned long changes;
-  bool initialized;
+  FlatHierarchy_ptr hierarchy = nullptr;
+  unsigned long changes = 0;
+  bool initialized = false;
+  // Who reads each variable in one step, and the variables with INIT, INVAR
+  // or TRANS constraints of their own: what `close_under_constraints` needs.
+  std::unordered_map<node_ptr, std::vector<node_ptr>> readers;
+  std::unordered_set<node_ptr> constrained;
 };
 char state_key;
 // The value of a cone computed empty (an absent entry is not computed).
@@ -44,7 +49,7 @@ char empty_mark;
 enum st_retval release_entry(void *key, void *value, void *arg)
 {
   (void)arg;
-  if (key == &state_key) FREE(value);
+  if (key == &state_key) delete static_cast<ConeState *>(value);
   else if (value != &empty_mark) Set_ReleaseSet(static_cast<Set_t>(value));
   return ST_DELETE;
 }
@@ -84,16 +89,17 @@ class Cones {
   void prepare()
   {
     ConeState *state = static_cast<ConeState *>(find_assoc(d_step, &state_key));
-    if (state == nullptr || state->hierarchy != d_h || state->changes != FlatHierarchy_get_changes(d_h)) {
-      clear_assoc_and_free_entries(d_step, release_entry);
-      clear_assoc_and_free_entries(d_cone, release_entry);
-      state = ALLOC(ConeState, 1);
-      state->hierarchy = d_h;
-      state->changes = FlatHierarchy_get_changes(d_h);
-      state->initialized = false;
-      insert_assoc(d_step, &state_key, state);
-    }
-    if (state->initialized) return;
+    if (state != nullptr && state->initialized && state->hierarchy == d_h &&
+        state->changes == FlatHierarchy_get_changes(d_h))
+      return;
+    // A walk cut short leaves one-step cones without their constraint marks:
+    // start again from nothing.
+    clear_assoc_and_free_entries(d_step, release_entry);
+    clear_assoc_and_free_entries(d_cone, release_entry);
+    state = new ConeState;
+    state->hierarchy = d_h;
+    state->changes = FlatHierarchy_get_changes(d_h);
+    insert_assoc(d_step, &state_key, state);
     const bool v1 = opt_verbose_level_gt(d_opts, 1), v2 = opt_verbose_level_gt(d_opts, 2);
     if (v1) Logger_log(d_logger, "Initializing Cone Of Influence...\n");
     if (v2) Logger_log(d_logger, "*** INIT COI ***\n");
@@ -102,6 +108,8 @@ class Cones {
       node_ptr v = SymbTable_iter_get_symbol(d_st, &it);
       bool constrained = false;
       Set_t one = step_memoised(v, &constrained);
+      if (constrained) state->constrained.insert(v);
+      SET_FOREACH(one, rt) state->readers[Set_GetMember(one, rt)].push_back(v);
       if (v2) {
         Logger_nlog(d_logger, d_printer, "Variable  %N\n", v);
         if (constrained) Logger_log(d_logger, "  Has non-assign constraints\n");
@@ -168,6 +176,53 @@ class Cones {
       Set_ReleaseSet(next);
     }
     insert_assoc(d_cone, v, Set_Freeze(Set_Copy(c)));
+    return c;
+  }
+
+  // Assignments alone never restrict what they read, but a variable with
+  // constraints of its own does (INVAR x with next(x) := i forbids i's
+  // false values). So a constrained variable whose cone reaches the set
+  // belongs to it, with its cone. Found by a search backwards over the
+  // readers from the set and forwards over the one-step cones of what
+  // joins it, each variable taken once each way. Without it a property's
+  // cone could drop such a constraint and give a wrong verdict.
+  Set_t close_under_constraints(Set_t c)
+  {
+    const ConeState *state = static_cast<const ConeState *>(find_assoc(d_step, &state_key));
+    if (state == nullptr || state->constrained.empty()) return c;
+    std::unordered_set<node_ptr> in_c, seen;
+    std::vector<node_ptr> forward, backward;
+    SET_FOREACH(c, it)
+    {
+      node_ptr v = Set_GetMember(c, it);
+      in_c.insert(v);
+      if (seen.insert(v).second) backward.push_back(v);
+    }
+    auto join = [&](node_ptr u) {
+      if (!in_c.insert(u).second) return;
+      c = Set_AddMember(c, u);
+      forward.push_back(u);
+      if (seen.insert(u).second) backward.push_back(u);
+    };
+    while (!forward.empty() || !backward.empty()) {
+      if (!forward.empty()) {
+        node_ptr u = forward.back();
+        forward.pop_back();
+        Set_t one = step_memoised(u);
+        SET_FOREACH(one, jt) join(Set_GetMember(one, jt));
+        Set_ReleaseSet(one);
+        continue;
+      }
+      node_ptr z = backward.back();
+      backward.pop_back();
+      auto r = state->readers.find(z);
+      if (r == state->readers.end()) continue;
+      for (node_ptr w : r->second) {
+        if (!seen.insert(w).second) continue;
+        backward.push_back(w);
+        if (state->constrained.count(w) != 0) join(w);
+      }
+    }
     return c;
   }
 
@@ -475,7 +530,7 @@ Set_t ComputeCOI(SymbTable_ptr st, FlatHierarchy_ptr hierarchy, Set_t vars)
     result = Set_Union(result, c);
     Set_ReleaseSet(c);
   }
-  return result;
+  return cones.close_under_constraints(result);
 }
 
 Set_t ComputeCOIFixpoint(SymbTable_ptr st, FlatHierarchy_ptr hierarchy, node_ptr expr, int steps, bool *converged)

@@ -3,7 +3,9 @@
 // checks of declarations, constraint sections and properties.
 #include "core/compile/type_checking/TypeChecker.h"
 
-#include <initializer_list>
+#include <utility>
+#include <vector>
+
 
 #include "core/cinit/TamrixEnv.h"
 #include "core/compile/symb_table/SymbLayer.h"
@@ -152,18 +154,26 @@ bool check_word_width(TypeChecker_ptr self, int width, node_ptr name, int line,
   return !error;
 }
 
+// A section is a chain of AND or CONS nodes, one per declaration: walked
+// with a stack of its own (left part first), since a model may have tens
+// of thousands of them.
 bool check_section(TypeChecker_ptr self, int section, node_ptr tree)
 {
   if (tree == nullptr) return true;
   NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(TamrixEnv_get_value(env_of(self), ENV_NODE_MGR));
   bool ok = true;
-  for (node_ptr child : {car(tree), cdr(tree)}) {
+  // (node, the chain node holding it)
+  std::vector<std::pair<node_ptr, node_ptr>> todo{{cdr(tree), tree}, {car(tree), tree}};
+  while (!todo.empty()) {
+    auto [child, parent] = todo.back();
+    todo.pop_back();
     if (child == nullptr) continue;
     int t = node_get_type(child);
     if (t == AND || t == CONS) {
-      ok = check_section(self, section, child) && ok;
+      todo.emplace_back(cdr(child), child);
+      todo.emplace_back(car(child), child);
     } else {
-      tamrix_yylineno = node_get_lineno(tree);
+      tamrix_yylineno = node_get_lineno(parent);
       ok = TypeChecker_is_specification_wellformed(
                self, NodeMgr_find_node(nodes, section, child, nullptr)) &&
            ok;

@@ -13,6 +13,10 @@
 
 #include "core/cinit/TamrixEnv.h"
 #include "core/compile/compile.h"
+#include "core/compile/symb_table/SymbTable.h"
+#include "core/compile/symb_table/SymbType.h"
+#include "core/compile/symb_table/symb_table.h"
+#include "core/compile/type_checking/TypeChecker.h"
 #include "core/node/node.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/wff/ExprMgr.h"
@@ -57,6 +61,9 @@ class Tableau {
   node_ptr name_of(node_ptr f, bool force);
   node_ptr fresh_name();
   node_ptr find(int type, node_ptr l, node_ptr r) { return NodeMgr_find_node(d_nodes, type, l, r); }
+  static bool is_connective(int type);
+  static bool complements(node_ptr a, node_ptr b);
+  bool is_word(node_ptr e);
   node_ptr fresh(int type, node_ptr l, node_ptr r) { return NodeMgr_new_node(d_nodes, type, l, r); }
   node_ptr op_not(node_ptr a) { return ExprMgr_not(d_exprs, a); }
   node_ptr op_or(node_ptr a, node_ptr b) { return ExprMgr_or(d_exprs, a, b); }
@@ -126,8 +133,36 @@ node_ptr Tableau::share(node_ptr f)
       if (a != nullptr && node_get_type(a) == type) return share(car(a));
       return ExprMgr_resolve(d_exprs, nullptr, type, share(a), nullptr);
     }
-    default: return ExprMgr_resolve(d_exprs, nullptr, type, share(car(f)), share(cdr(f)));
+    default: {
+      node_ptr l = share(car(f)), r = share(cdr(f));
+      // The constructors fold a & !a to FALSE (and a | !a, a xor !a to
+      // TRUE) without types; over words that is the zero or all-ones word,
+      // and the tableau would no longer type-check.
+      if (is_connective(type) && complements(l, r) && is_word(l)) return find(type, l, r);
+      return ExprMgr_resolve(d_exprs, nullptr, type, l, r);
+    }
   }
+}
+
+bool Tableau::is_connective(int type)
+{
+  switch (type) {
+    case AND: case OR: case XOR: case XNOR: case IFF: case IMPLIES: return true;
+    default: return false;
+  }
+}
+
+bool Tableau::complements(node_ptr a, node_ptr b)
+{
+  return (a != nullptr && node_get_type(a) == NOT && car(a) == b) ||
+         (b != nullptr && node_get_type(b) == NOT && car(b) == a);
+}
+
+bool Tableau::is_word(node_ptr e)
+{
+  SymbTable_ptr table = SYMB_TABLE(TamrixEnv_get_value(d_env, ENV_SYMB_TABLE));
+  SymbType_ptr t = TypeChecker_get_expression_type(SymbTable_get_type_checker(table), e, nullptr);
+  return t != nullptr && SymbType_is_word(t);
 }
 
 node_ptr Tableau::normalise(node_ptr f)

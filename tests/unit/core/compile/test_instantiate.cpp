@@ -188,6 +188,7 @@ TEST_F(InstantiateTest, ConstantsOfExpressions)
 struct RandomModel {
   std::string text;
   std::vector<std::set<int>> reads;  // variables each variable's cone reaches in one step
+  std::set<int> constrained;         // variables an INVAR or TRANS mentions
 };
 
 RandomModel random_model(std::mt19937 &rng, int n)
@@ -216,8 +217,23 @@ RandomModel random_model(std::mt19937 &rng, int n)
     // A constraint links both of its variables, either way.
     m.reads[a].insert(b);
     m.reads[b].insert(a);
+    m.constrained.insert(a);
+    m.constrained.insert(b);
   }
   return m;
+}
+
+// What the variables reach over the reads.
+std::set<int> reach(const RandomModel &m, std::set<int> from)
+{
+  std::vector<int> todo(from.begin(), from.end());
+  while (!todo.empty()) {
+    int v = todo.back();
+    todo.pop_back();
+    for (int w : m.reads[v])
+      if (from.insert(w).second) todo.push_back(w);
+  }
+  return from;
 }
 
 TEST_F(InstantiateTest, ConesEqualTheClosureOfTheAssignmentGraph)
@@ -227,13 +243,20 @@ TEST_F(InstantiateTest, ConesEqualTheClosureOfTheAssignmentGraph)
   RandomModel m = random_model(rng, n);
   ASSERT_EQ(flatten(m.text), 0) << err();
   for (int start = 0; start < n; ++start) {
-    std::set<int> closure{start};
-    std::vector<int> todo{start};
-    while (!todo.empty()) {
-      int v = todo.back();
-      todo.pop_back();
-      for (int w : m.reads[v])
-        if (closure.insert(w).second) todo.push_back(w);
+    // The closure over the reads, grown by every constrained variable whose
+    // own closure meets it, to the fixpoint.
+    std::set<int> closure = reach(m, {start});
+    for (bool grown = true; grown;) {
+      grown = false;
+      for (int x : m.constrained) {
+        if (closure.count(x) != 0) continue;
+        const std::set<int> cx = reach(m, {x});
+        bool meets = false;
+        for (int v : cx) meets = meets || closure.count(v) != 0;
+        if (!meets) continue;
+        closure.insert(cx.begin(), cx.end());
+        grown = true;
+      }
     }
     std::set<node_ptr> expected;
     for (int v : closure) expected.insert(q("v" + std::to_string(v)));
@@ -254,6 +277,36 @@ TEST_F(InstantiateTest, ConesEqualTheClosureOfTheAssignmentGraph)
   EXPECT_EQ(members(none), std::set<node_ptr>{q("v0")});
   EXPECT_FALSE(converged);
   Set_ReleaseSet(none);
+}
+
+// INVAR b with next(b) := i forbids i's false values: a cone that holds i
+// holds b too. Without b's constraint, b stays out.
+TEST_F(InstantiateTest, ConesKeepConstrainedVariablesThatReadThem)
+{
+  struct Case {
+    const char *constraint;
+    std::set<std::string> cone_of_i;
+  } cases[] = {
+      {"INVAR b\n", {"i", "b"}},
+      {"TRANS next(b)\n", {"i", "b"}},
+      {"INIT b\n", {"i", "b"}},
+      {"INVAR c\n", {"i", "c", "b"}},  // c := b, and b reads i
+      {"", {"i"}},
+  };
+  for (const Case &k : cases) {
+    TamrixCore_reset(env);
+    const std::string model = std::string("MODULE main\nVAR b : boolean;\n  c : boolean;\n  d : boolean;\n") +
+                              "IVAR i : boolean;\nASSIGN next(b) := i;\n  c := b;\n  next(d) := d;\n" +
+                              k.constraint;
+    ASSERT_EQ(flatten(model), 0) << err();
+    std::set<node_ptr> expected;
+    for (const std::string &v : k.cone_of_i) expected.insert(q(v));
+    Set_t seed = Set_MakeSingleton(q("i"));
+    Set_t cone = ComputeCOI(table(), hierarchy(), seed);
+    EXPECT_EQ(members(cone), expected) << k.constraint;
+    Set_ReleaseSet(cone);
+    Set_ReleaseSet(seed);
+  }
 }
 
 TEST_F(InstantiateTest, ConesFollowVariablesAndConstraintsAddedLater)
