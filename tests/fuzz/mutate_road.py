@@ -221,6 +221,14 @@ def command(rng):
     return args
 
 
+def huge_range(text):
+    """A range is a set of its values: a huge one is a huge model."""
+    for lo, hi in re.findall(r"(-?\d+)\s*\.\.\s*(-?\d+)", text):
+        if int(hi) - int(lo) > 1 << 20:
+            return True
+    return False
+
+
 def limit_memory(megabytes):
     def set_limit():
         resource.setrlimit(resource.RLIMIT_AS, (megabytes << 20, megabytes << 20))
@@ -288,31 +296,39 @@ def main():
         with open(path, "w", encoding="utf-8") as f:
             f.write(text)
         why, err = run(a.qorvy, args, path, a.timeout, True, a.memory_mb)
-        if why == "timeout" and len(text) > a.small:
+        read = "syntax error" not in err and "Parser error" not in err
+        if why == "timeout" and (len(text) > a.small or huge_range(text)):
             why = None
+        rwhy = None
+        if why is not None and a.release:
+            # A release run three times as long tells a hang from the
+            # sanitizers' slowness.
+            rwhy, _ = run(a.release, args, path, 3 * a.timeout, False, a.memory_mb)
+            if why == "timeout" and rwhy is None:
+                why = None
         if why is None:
             os.remove(path)
-            return None
+            return None, read
         line = f"{path}: {why}: {' '.join(args)} (from {os.path.relpath(origin, top)})"
         if a.release:
-            rwhy, _ = run(a.release, args, path, a.timeout, False, a.memory_mb)
             line += f"; release: {rwhy or 'fine'}"
         with open(path + ".err", "w", encoding="utf-8") as f:
             lines = err.splitlines()
             keep = lines if len(lines) <= 80 else lines[:40] + ["..."] + lines[-40:]
             f.write(" ".join(args) + "\n" + "\n".join(keep) + "\n")
-        return line
+        return line, read
 
-    flagged = 0
+    flagged = read = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=a.jobs) as pool, \
             open(os.path.join(a.out, "flagged.txt"), "a", encoding="utf-8") as log:
-        for line in pool.map(one, cases):
+        for line, past_reader in pool.map(one, cases):
+            read += past_reader
             if line:
                 flagged += 1
                 print(line, flush=True)
                 log.write(line + "\n")
                 log.flush()
-    print(f"{a.count} inputs, {flagged} flagged")
+    print(f"{a.count} inputs, {read} past the reader, {flagged} flagged")
     return 1 if flagged else 0
 
 
