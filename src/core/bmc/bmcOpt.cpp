@@ -2,6 +2,8 @@
 // and checks, and their typed accessors.
 #include "core/bmc/bmc.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -40,13 +42,16 @@ StreamMgr_ptr env_streams(void *env)
 }
 
 // The text as a base-10 number, OPTION_VALUE_INVALID when characters are
-// left over (or there are none).
+// left over (or there are none) or the number is not an int (it would wrap
+// round to some other length).
 int text_to_int(const char *text)
 {
   if (text == nullptr) return OPTION_VALUE_INVALID;
   char *end = nullptr;
+  errno = 0;
   long v = std::strtol(text, &end, 10);
   if (end == text || *end != '\0') return OPTION_VALUE_INVALID;
+  if (errno == ERANGE || v < INT_MIN || v > INT_MAX) return OPTION_VALUE_INVALID;
   return static_cast<int>(v);
 }
 

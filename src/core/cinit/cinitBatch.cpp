@@ -4,6 +4,7 @@
 #include "core/cinit/cinitBatch.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "core/bmc/bmc.h"
@@ -169,12 +170,14 @@ class BatchRun {
       for (const auto &kind : kinds) {
         if (kind.ignored) continue;
         progress(kind.text);
-        NodeList_ptr props = PropDb_get_props_of_type(db, kind.type);
+        // A check that fails (a division by zero in the model) unwinds past here.
+        const std::unique_ptr<NodeList_TAG, void (*)(NodeList_ptr)> owned(
+            PropDb_get_props_of_type(db, kind.type), NodeList_destroy);
+        NodeList_ptr props = owned.get();
         for (ListIter_ptr it = NodeList_get_first_iter(props); it != nullptr; it = ListIter_get_next(it)) {
           Prop_ptr prop = PROP(NodeList_get_elem_at(props, it));
           if (kind.type != Prop_Psl || Prop_is_psl_ltl(prop)) check(prop);
         }
-        NodeList_destroy(props);
       }
       return;
     }

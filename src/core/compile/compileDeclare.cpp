@@ -23,6 +23,26 @@
 
 namespace {
 
+// The element of a word or integer array: its type record is never freed
+// with the array (copies of the array share the body), so a type that its
+// shared instance stands for exactly is replaced by that instance.
+SymbType_ptr array_element(SymbType_ptr element)
+{
+  switch (SymbType_get_tag(element)) {
+    case SYMB_TYPE_BOOLEAN:
+    case SYMB_TYPE_INTEGER:
+    case SYMB_TYPE_REAL:
+    case SYMB_TYPE_CONTINUOUS:
+    case SYMB_TYPE_SIGNED_WORD:
+    case SYMB_TYPE_UNSIGNED_WORD: {
+      SymbType_ptr shared = SymbType_make_memory_shared(element);
+      SymbType_destroy(element);
+      return shared;
+    }
+    default: return element;
+  }
+}
+
 struct Env {
   explicit Env(SymbTable_ptr st) : st(st), env(SymbTable_get_environment(st))
   {
@@ -174,8 +194,8 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
       // ordinary error, not an internal one.
       if (expand_bounded_arrays)
         ErrorMgr_error_not_supported_feature(e.errors, "Array expansion of word arrays (flatten_hierarchy -e)");
-      SymbType_ptr element = Compile_InstantiateType(st, layer, e.find(WORDARRAY, name, w), cdr(type), context,
-                                                     expand_bounded_arrays);
+      SymbType_ptr element = array_element(Compile_InstantiateType(st, layer, e.find(WORDARRAY, name, w), cdr(type),
+                                                                   context, expand_bounded_arrays));
       return SymbType_create(e.env, SYMB_TYPE_WORDARRAY, NodeMgr_cons(e.nodes, w, NODE_PTR(element)));
     }
 
@@ -188,7 +208,7 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
                                "Enum/Range as element type for unbounded arrays not supported '%N'\n", type);
         ErrorMgr_error_not_supported_feature(e.errors, "");
       }
-      return SymbType_create(e.env, SYMB_TYPE_INTARRAY, NodeMgr_cons(e.nodes, NODE_PTR(element), nullptr));
+      return SymbType_create(e.env, SYMB_TYPE_INTARRAY, NodeMgr_cons(e.nodes, NODE_PTR(array_element(element)), nullptr));
     }
 
     default:

@@ -5,6 +5,9 @@
 #include "core/mc/mc.h"
 
 #include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "core/cinit/TamrixEnv.h"
 #include "core/compile/compile.h"
@@ -22,6 +25,68 @@
 #include "core/wff/ExprMgr.h"
 
 namespace {
+
+// The values a cube gives its variables, read once per step: asking the
+// diagram package for supports and differences against the whole cube for
+// every variable costs the square of the number of variables.
+class CubeValues {
+ public:
+  CubeValues(DDMgr_ptr dd, add_ptr cube) : d_dd(dd)
+  {
+    add_ptr no = add_false(dd);
+    add_ptr n = cube;
+    while (!add_isleaf(n)) {
+      add_ptr t = add_then(dd, n);
+      const bool value = t != no;
+      d_values[add_index(dd, n)] = value;
+      n = value ? t : add_else(dd, n);
+    }
+    d_valid = n != no;
+    add_free(dd, no);
+  }
+
+  // False when the cube is empty: the callers then take the general way.
+  bool valid() const { return d_valid; }
+
+  // Whether the cube gives a value to some variable of f.
+  bool touches(add_ptr f) const
+  {
+    bool any = false;
+    walk(f, [&](int index) { any = any || d_values.count(index) != 0; });
+    return any;
+  }
+
+  // The leaf f takes under the cube when the cube fixes every variable of
+  // f, else null.
+  node_ptr value(add_ptr f) const
+  {
+    bool all = true;
+    walk(f, [&](int index) { all = all && d_values.count(index) != 0; });
+    if (!all) return nullptr;
+    while (!add_isleaf(f)) f = d_values.at(add_index(d_dd, f)) ? add_then(d_dd, f) : add_else(d_dd, f);
+    return add_value(d_dd, f);
+  }
+
+ private:
+  template <class Visit>
+  void walk(add_ptr f, Visit visit) const
+  {
+    std::unordered_set<add_ptr> seen;
+    std::vector<add_ptr> todo{f};
+    while (!todo.empty()) {
+      add_ptr n = todo.back();
+      todo.pop_back();
+      if (add_isleaf(n) || !seen.insert(n).second) continue;
+      visit(add_index(d_dd, n));
+      todo.push_back(add_then(d_dd, n));
+      todo.push_back(add_else(d_dd, n));
+    }
+  }
+
+  DDMgr_ptr d_dd;
+  std::unordered_map<int, bool> d_values;
+  bool d_valid = false;
+};
 
 // The leaf f takes under the cube when the cube fixes every variable of
 // f, else null.
@@ -89,6 +154,8 @@ void mc_trace_step_put_values(Trace_ptr trace, TraceIter step, BddEnc_ptr bdd_en
   add_ptr a = bdd_to_add(dd, cube);
   add_ptr support = add_support(dd, a);
   bdd_free(dd, cube);
+  const CubeValues values(dd, a);
+  auto value_of = [&](add_ptr f) { return values.valid() ? values.value(f) : value_under_cube(dd, a, support, f); };
 
   for (ListIter_ptr it = NodeList_get_first_iter(symbols); !ListIter_is_end(it); it = ListIter_get_next(it)) {
     node_ptr v = NodeList_get_elem_at(symbols, it);
@@ -102,16 +169,29 @@ void mc_trace_step_put_values(Trace_ptr trace, TraceIter step, BddEnc_ptr bdd_en
       error_unreachable_code();
 
     if (!Compile_is_expr_booleanizable(st, v, false, nullptr)) continue;
-    if (!keep_single && !BddEnc_is_var_in_cube(bdd_enc, v, support)) continue;
-
     AddArray_ptr encoding = BddEnc_expr_to_addarray(bdd_enc, v, nullptr);
+    if (!keep_single) {
+      bool in_cube = false;
+      if (values.valid()) {
+        for (int b = AddArray_get_size(encoding); b-- > 0 && !in_cube;)
+          in_cube = values.touches(AddArray_get_n(encoding, b));
+      }
+      else {
+        in_cube = BddEnc_is_var_in_cube(bdd_enc, v, support);
+      }
+      if (!in_cube) {
+        AddArray_destroy(dd, encoding);
+        continue;
+      }
+    }
+
     node_ptr value = nullptr;
     if (SymbType_is_word(type)) {
       const int width = AddArray_get_size(encoding);
       uint64_t w = 0;
       bool determined = true;
       for (int b = width - 1; b >= 0 && determined; --b) {
-        node_ptr bit = value_under_cube(dd, a, support, AddArray_get_n(encoding, b));
+        node_ptr bit = value_of(AddArray_get_n(encoding, b));
         determined = bit != nullptr;
         if (width > 1) w <<= 1;
         if (determined && ExprMgr_is_true(exprs, bit)) w += 1;
@@ -125,7 +205,7 @@ void mc_trace_step_put_values(Trace_ptr trace, TraceIter step, BddEnc_ptr bdd_en
     else {
       // A variable whose bits the cube leaves free has no single value
       // under it (only with keep_single_value_vars): it gets none.
-      value = value_under_cube(dd, a, support, AddArray_get_add(encoding));
+      value = value_of(AddArray_get_add(encoding));
     }
     if (value != nullptr) (void)Trace_step_put_value(trace, step, v, value);
     AddArray_destroy(dd, encoding);

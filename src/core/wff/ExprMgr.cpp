@@ -3,6 +3,9 @@
 // table and type queries come only after the cheap rules have failed.
 #include "core/wff/ExprMgr.h"
 
+#include <cstdint>
+#include <deque>
+
 #include "core/cinit/TamrixEnv.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/SymbType.h"
@@ -504,17 +507,50 @@ node_ptr ExprMgr_setin(ExprMgr_ptr self, node_ptr a, node_ptr b, SymbTable_ptr t
   return result;
 }
 
+namespace {
+
+// The only member of a union (as Set_MakeFromUnion flattens it), or null
+// when it has none or several. Stops at the second distinct member, and
+// visits the shallow members first: a set literal is a chain of unions, and
+// building every member at each level of the chain costs its square.
+node_ptr single_member(NodeMgr_ptr nodes, node_ptr u)
+{
+  node_ptr only = nullptr;
+  std::deque<node_ptr> todo{u};
+  while (!todo.empty()) {
+    node_ptr n = todo.front();
+    todo.pop_front();
+    if (n == nullptr) continue;
+    node_ptr member = n;
+    const int type = node_get_type(n);
+    if (type == UNION) {
+      todo.push_back(car(n));
+      todo.push_back(cdr(n));
+      continue;
+    }
+    if (type == TWODOTS && car(n) != nullptr && cdr(n) != nullptr && node_get_type(car(n)) == NUMBER &&
+        node_get_type(cdr(n)) == NUMBER) {
+      const int64_t lo = NODE_TO_INT(car(car(n)));
+      const int64_t hi = NODE_TO_INT(car(cdr(n)));
+      if (hi < lo) continue;
+      if (hi > lo) return nullptr;
+      member = NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(lo), nullptr);
+    }
+    if (only == nullptr) only = member;
+    else if (member != only) return nullptr;
+  }
+  return only;
+}
+
+}  // namespace
+
 node_ptr ExprMgr_union(ExprMgr_ptr self, node_ptr a, node_ptr b)
 {
   if (a == nullptr) return b;
   if (b == nullptr || a == b) return a;
   node_ptr u = find(self, UNION, a, b);
-  Set_t members = Set_MakeFromUnion(self->nodes, u);
-  node_ptr result = u;
-  if (Set_GiveCardinality(members) == 1)
-    result = Set_GetMember(members, Set_GetFirstIter(members));
-  Set_ReleaseSet(members);
-  return result;
+  node_ptr only = single_member(self->nodes, u);
+  return only != nullptr ? only : u;
 }
 
 node_ptr ExprMgr_range(ExprMgr_ptr self, node_ptr low, node_ptr high)

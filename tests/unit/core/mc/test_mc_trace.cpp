@@ -97,6 +97,17 @@ TEST_F(McTraceTest, OneStateAndEmptyPaths)
   EXPECT_EQ(at(1, s4), nullptr);
 }
 
+TEST_F(McTraceTest, AWordWithSomeBitsLeftFreeHasNoValue)
+{
+  // A negative s4 fixes its sign bit only.
+  node_ptr p = path({bdd(node(AND, eq(x, num(2)), node(LT, s4, word(0, 4, true))))});
+  trace = Mc_create_trace_from_bdd_state_input_list(enc, syms, "sign", TRACE_TYPE_SIMULATION, p);
+  free_list(nodes, p);
+  EXPECT_EQ(at(1, x), num(2));
+  EXPECT_EQ(at(1, s4), nullptr);
+  EXPECT_EQ(at(1, w1), nullptr);
+}
+
 TEST_F(McTraceTest, SingleValueVariablesWithTheOption)
 {
   set_keep_single_value_vars(opts());

@@ -253,6 +253,12 @@ TEST_F(ExprMgrTest, OrderingsOfNumbersAndWords)
 TEST_F(ExprMgrTest, SetsUnionsAndRanges)
 {
   node_ptr a = sym_intern(env, "a"), b = sym_intern(env, "b"), c = sym_intern(env, "c");
+  // A long chain of a ending with the given member, deepest on the right.
+  auto chain = [&](node_ptr last) {
+    node_ptr u = last;
+    for (int i = 0; i < 5000; ++i) u = node(UNION, a, u);
+    return u;
+  };
   check({
       {"{a,b} in {a,b,c}",
        [&] { return ExprMgr_setin(exprs, node(UNION, a, b), node(UNION, node(UNION, a, b), c), nullptr); },
@@ -264,6 +270,16 @@ TEST_F(ExprMgrTest, SetsUnionsAndRanges)
       {"a union null", [&] { return ExprMgr_union(exprs, a, nullptr); }, [&] { return a; }},
       {"(a union a) union a", [&] { return ExprMgr_union(exprs, node(UNION, a, a), a); }, [&] { return a; }},
       {"a union b", [&] { return ExprMgr_union(exprs, a, b); }, [&] { return node(UNION, a, b); }},
+      {"(a union b) union a", [&] { return ExprMgr_union(exprs, node(UNION, a, b), a); },
+       [&] { return node(UNION, node(UNION, a, b), a); }},
+      {"2..2 union 2", [&] { return ExprMgr_union(exprs, node(TWODOTS, num(2), num(2)), num(2)); },
+       [&] { return num(2); }},
+      {"3..1 union a", [&] { return ExprMgr_union(exprs, node(TWODOTS, num(3), num(1)), a); }, [&] { return a; }},
+      {"2..3 union 2", [&] { return ExprMgr_union(exprs, node(TWODOTS, num(2), num(3)), num(2)); },
+       [&] { return node(UNION, node(TWODOTS, num(2), num(3)), num(2)); }},
+      {"a union (a, ..., a, b)", [&] { return ExprMgr_union(exprs, a, chain(b)); },
+       [&] { return node(UNION, a, chain(b)); }},
+      {"a union (a, ..., a)", [&] { return ExprMgr_union(exprs, a, chain(a)); }, [&] { return a; }},
       {"2..2", [&] { return ExprMgr_range(exprs, num(2), num(2)); }, [&] { return num(2); }},
       {"2..3", [&] { return ExprMgr_range(exprs, num(2), num(3)); }, [&] { return node(TWODOTS, num(2), num(3)); }},
       {"null..3", [&] { return ExprMgr_range(exprs, nullptr, num(3)); }, [&] { return num(3); }},

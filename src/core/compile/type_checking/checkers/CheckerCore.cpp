@@ -575,7 +575,7 @@ SymbType_ptr words_and_arrays(const Rule &r, node_ptr e)
         return r.error();
       }
       int width = SymbType_get_word_width(w);
-      if (k >= 0 && width + k <= WordNumber_max_width()) {
+      if (k >= 0 && k <= WordNumber_max_width() - width) {
         return word_of(r, SymbType_is_signed_word(w), width + k);
       }
       r.raise(TC_VIOLATION_OUT_OF_WORD_WIDTH);
