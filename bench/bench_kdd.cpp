@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "kdd/kdd.h"
+#include "kdd/kddOps.h"
 
 #ifdef QORVY_HAVE_BUDDY
 #include <bdd.h>
@@ -360,9 +361,42 @@ void run_row(benchmark::State& state, const Row& row) {
   state.counters["kdd_gcs"] = static_cast<double>(gResults["kdd/" + row.name].gcs);
 }
 
+// One minterm over all n variables of a function with a short cube (the
+// state pick of a trace step over a model of n Boolean variables): the cost
+// grows with n, once per variable.
+void BM_PickOneMinterm(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  KddEngine e;
+  e.init(n);
+  std::vector<KddNode*> vars(static_cast<size_t>(n));
+  for (int i = 0; i < n; i++) vars[i] = e.var(i);
+  KddNode* f = e.or_(vars[0], vars[n - 1]);
+  for (auto _ : state) {
+    for (bool random : {false, true}) {
+      KddNode* mt = random ? Kdd_bddPickOneMinterm(e.m, f, vars.data(), n)
+                           : Kdd_bddPickOneMintermNR(e.m, f, vars.data(), n);
+      if (mt == nullptr || !Kdd_bddLeq(e.m, mt, f) || Kdd_CountMinterm(e.m, mt, n) != 1.0) {
+        state.SkipWithError("not a minterm of f");
+        break;
+      }
+      Kdd_Ref(mt);
+      Kdd_RecursiveDeref(e.m, mt);
+    }
+  }
+  e.deref(f);
+  for (KddNode* v : vars) e.deref(v);
+  e.done();
+  state.SetComplexityN(n);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  benchmark::RegisterBenchmark("BM_PickOneMinterm", BM_PickOneMinterm)
+      ->RangeMultiplier(10)
+      ->Range(1000, 100000)
+      ->Unit(benchmark::kMillisecond)
+      ->Complexity();
   std::vector<Row> all = rows();
   for (const Row& row : all) {
     benchmark::RegisterBenchmark(row.name.c_str(), [row](benchmark::State& s) { run_row(s, row); })

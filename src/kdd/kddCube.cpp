@@ -4,6 +4,7 @@
 // one cube or minterm at random or deterministically.
 #include "kdd/kddOps.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -514,12 +515,16 @@ static KddNode* kdd_pick_minterm(KddManager* m, KddNode* f, KddNode** vars, int 
     res = next;
     return true;
   };
-  if (random) {
-    for (int i = n - 1; i >= 0; i--)
-      if (!step(i)) return nullptr;
-  } else {
-    for (int i = 0; i < n; i++)
-      if (!step(i)) return nullptr;
+  // The minterm does not depend on the order of the conjunctions, its cost
+  // does: a literal conjoined below the result walks all of it. Taken from
+  // the bottom level up, each literal lands on top and costs one node.
+  std::vector<int> order(static_cast<size_t>(n));
+  for (int i = 0; i < n; i++) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int a, int b) { return m->perm[indices[a]] > m->perm[indices[b]]; });
+  for (int i : order)
+    if (!step(i)) return nullptr;
+  if (!random) {
     if (!Kdd_bddLeq(m, res, f)) {
       Kdd_IterDerefBdd(m, res);
       return nullptr;
