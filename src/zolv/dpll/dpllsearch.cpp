@@ -8,7 +8,7 @@
 #include "zolv/dpll/dpllsolver.h"
 #include "zolv/dpll/preprocessor.h"
 #include "zolv/terms/termmanager.h"
-#include "zolv/theory/theorymanager.h"
+#include "zolv/dpll/theoryinterface.h"
 
 namespace zolv {
 

@@ -5,7 +5,7 @@
 
 #include "zolv/dpll/preprocessor.h"
 #include "zolv/terms/termmanager.h"
-#include "zolv/theory/theorymanager.h"
+#include "zolv/dpll/theoryinterface.h"
 #include "zolv/utils/sort.h"
 
 namespace zolv {

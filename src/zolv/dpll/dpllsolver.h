@@ -30,7 +30,7 @@ namespace zolv {
 
 class Term;
 class TermManager;
-class TheoryManager;
+class DpllTheoryInterface;
 class DpllPreprocessor;
 class ExternalDpllEngineHook;
 
@@ -92,8 +92,8 @@ class DpllSolver {
   lbool solve_limited(const std::vector<Lit>& assumptions, std::uint64_t conflict_limit,
                       std::uint64_t propagation_limit, std::uint64_t decision_limit);
 
-  void set_theory_manager(TheoryManager* tm) { theory_manager = tm; }
-  TheoryManager* get_theory_manager() const { return theory_manager; }
+  void set_theory_manager(DpllTheoryInterface* tm) { theory_manager = tm; }
+  DpllTheoryInterface* get_theory_manager() const { return theory_manager; }
   void set_termination_test(const TerminationTest* t) { termination = t; }
   void set_logger(Logger* logger, const std::string& section, const std::string& prefix);
   // Selects the section and level; with the prefix when it will print.
@@ -338,7 +338,7 @@ class DpllSolver {
   bool simplify_problem_clauses;
   std::vector<Lit> learnt_level_lits;
   int next_clause_id = 0;
-  TheoryManager* theory_manager = nullptr;
+  DpllTheoryInterface* theory_manager = nullptr;
   TermManager* term_manager;
   Logger* logger;
   bool owns_logger = true;

@@ -9,7 +9,7 @@
 
 #include "zolv/dpll/preprocessor.h"
 
-#include "zolv/theory/theorymanager.h"
+#include "zolv/dpll/theoryinterface.h"
 
 namespace zolv {
 

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "zolv/theory/theorymanager.h"
+#include "zolv/dpll/theoryinterface.h"
 
 namespace zolv {
 
@@ -28,7 +28,7 @@ DpllSolver::Lit DpllSolver::btpoint_tag(const std::vector<Lit>& lits) const
 bool DpllSolver::check_theory(bool approx)
 {
   if (!theory_manager) return false;
-  TheoryManager& tm = *theory_manager;
+  DpllTheoryInterface& tm = *theory_manager;
   for (std::size_t i = theory_trail_size; i < trail.size(); ++i) {
     int v = var(trail[i]);
     if (!tm.is_non_theory_var(v)) tm.do_assume(trail[i], true);

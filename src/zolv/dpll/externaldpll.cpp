@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "zolv/theory/theorymanager.h"
+#include "zolv/dpll/theoryinterface.h"
 #include "zolv/utils/sort.h"
 
 namespace zolv {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "zolv/dpll/dpllproof.h"
+#include "zolv/dpll/theoryinterface.h"
 #include "zolv/terms/term.h"
 #include "zolv/theory/slotsolvers.h"
 #include "zolv/theory/theorysolver.h"
@@ -40,7 +41,7 @@ namespace proof {
 class TheoryCombinationChain;
 }  // namespace proof
 
-class TheoryManager {
+class TheoryManager : public DpllTheoryInterface {
  public:
   class error : public Exception {
    public:
@@ -72,37 +73,37 @@ class TheoryManager {
 
   TheoryManager(Configuration::Theory* config, TermManager* manager, DpllSolver* dpll,
                 const SolverFactory* factory = nullptr);
-  ~TheoryManager();
+  ~TheoryManager() override;
   TheoryManager(const TheoryManager&) = delete;
   TheoryManager& operator=(const TheoryManager&) = delete;
 
   // Called by the DPLL engine.
-  void tell_atom(const Term* atom, int var);
-  void retract_atom(const Term* atom, int var);
+  void tell_atom(const Term* atom, int var) override;
+  void retract_atom(const Term* atom, int var) override;
   // Only for variables whose theory-atom bit is clear, in assignment order.
-  void do_assume(dpll::Lit lit, bool filter);
-  void check_approx();
-  void check_complete();
-  bool conflict() const { return d_conflict_slot != -1; }
-  void get_conflict(std::vector<dpll::Lit>& out);
+  void do_assume(dpll::Lit lit, bool filter) override;
+  void check_approx() override;
+  void check_complete() override;
+  bool conflict() const override { return d_conflict_slot != -1; }
+  void get_conflict(std::vector<dpll::Lit>& out) override;
   // The theory proofs, each a new node naming the solver that found it.
-  dpll::proof::TheoryProof* get_conflict_proof();
-  dpll::Lit get_next_implied();
+  dpll::proof::TheoryProof* get_conflict_proof() override;
+  dpll::Lit get_next_implied() override;
   // lit must be one get_next_implied returned.
-  bool get_explanation(dpll::Lit lit, bool now, std::vector<dpll::Lit>& out);
-  dpll::proof::TheoryProof* get_implied_proof(dpll::Lit lit);
-  bool has_lemmas();
-  int get_lemma(std::vector<dpll::Lit>& out, bool* first, bool* second);
-  dpll::proof::TheoryProof* get_lemma_proof(unsigned id);
-  void retract_lemma(unsigned id);
-  void new_decision_level();
-  void cancel_until(int level);
-  void push_backtrack_point();
-  void pop_backtrack_point();
+  bool get_explanation(dpll::Lit lit, bool now, std::vector<dpll::Lit>& out) override;
+  dpll::proof::TheoryProof* get_implied_proof(dpll::Lit lit) override;
+  bool has_lemmas() override;
+  int get_lemma(std::vector<dpll::Lit>& out, bool* first, bool* second) override;
+  dpll::proof::TheoryProof* get_lemma_proof(unsigned id) override;
+  void retract_lemma(unsigned id) override;
+  void new_decision_level() override;
+  void cancel_until(int level) override;
+  void push_backtrack_point() override;
+  void pop_backtrack_point() override;
   // A level to backtrack to, or -1: the full-assignment step of theory
   // combination.
-  int boolean_model_found();
-  void build_model();
+  int boolean_model_found() override;
+  void build_model() override;
   const Term* get_model_value(const Term* term);
 
   // Called by the environment.
@@ -116,12 +117,6 @@ class TheoryManager {
   dpll::Lit to_dpll(TheoryLit l) const;
   TheoryLit to_theory(dpll::Lit l) const;
 
-  // True for a variable that stands for no theory atom (or is unknown).
-  bool is_non_theory_var(int var) const
-  {
-    return static_cast<std::size_t>(var) >= d_non_theory.size() || d_non_theory[static_cast<std::size_t>(var)];
-  }
-  std::size_t theory_mask_size() const { return d_non_theory.size(); }
   // True when the solver of slot wants the truth value of var.
   bool solver_wants(int var, int slot) const
   {
@@ -240,7 +235,6 @@ class TheoryManager {
   // Equality propagation between theories hooks in here (created when
   // "theory.eq_propagation" is on); null until it exists.
   TheoryEqPropagator* d_eq_propagator = nullptr;
-  std::vector<bool> d_non_theory;
   TheorySolver* d_solvers[NUM_SLOTS] = {nullptr, nullptr, nullptr, nullptr, nullptr};
   unsigned char d_enabled[NUM_SLOTS] = {0, 0, 0, 0, 0};
   std::vector<std::uint8_t> d_solver_sets;
