@@ -50,11 +50,15 @@ class RecordingSink : public zolv::bv::ClauseSink {
       if (l != zolv::bv::l_false) c.push_back(l.value());
     }
     d_clause.clear();
-    clauses.push_back(c);
+    ++count;
+    if (keep) clauses.push_back(c);
   }
 
   int vars = 0;
   bool proxies = false;
+  // Off: only count the clauses.
+  bool keep = true;
+  std::size_t count = 0;
   std::map<const Term*, BvLit> proxy_of;
   std::vector<std::vector<int>> clauses;
 };
