@@ -124,18 +124,7 @@ void AigWordClausifier::retract_upto(const Term* t)
   }
 }
 
-bool AigWordClausifier::is_terminal(const Term* t)
-{
-  const Symbol* s = t->get_symbol();
-  if (s->arity == 0) return true;
-  switch (tm->get_tag(s)) {
-    case SymbolTag::ITE:
-    case SymbolTag::ARRAY_READ:
-    case SymbolTag::ARRAY_WRITE: return true;
-    case SymbolTag::UNKNOWN: return tm->is_uninterpreted_function(s);
-    default: return false;
-  }
-}
+bool AigWordClausifier::is_terminal(const Term* t) { return is_terminal_term(tm, t); }
 
 void AigWordClausifier::set_fp_combination(bool on) { fp_combination = on; }
 
@@ -241,15 +230,7 @@ void AigWordClausifier::fp_variable(const Term* t)
 void AigWordClausifier::fp_rounding_variable(const Term* t)
 {
   const Symbol* s = t->get_symbol();
-  int code = -1;
-  if (tm->is_fprounding_even(s))
-    code = 0;
-  else if (tm->is_fprounding_zero(s))
-    code = 1;
-  else if (tm->is_fprounding_plus_inf(s))
-    code = 2;
-  else if (tm->is_fprounding_minus_inf(s))
-    code = 3;
+  int code = rounding_mode_code(tm, s);
   if (code >= 0) {
     AigList* l = new_AigList(2);
     (*l)[0] = (code & 1) ? aig_manager.aig_true() : aig_manager.aig_false();

@@ -361,18 +361,7 @@ bool WordClausifier::make_bits(const Term* t, BvLits& out, ClauseSink* sink)
   return true;
 }
 
-bool WordClausifier::is_terminal(const Term* t)
-{
-  const Symbol* s = t->get_symbol();
-  if (s->arity == 0) return true;
-  switch (d_tm->get_tag(s)) {
-    case SymbolTag::ITE:
-    case SymbolTag::ARRAY_READ:
-    case SymbolTag::ARRAY_WRITE: return true;
-    case SymbolTag::UNKNOWN: return d_tm->is_uninterpreted_function(s);
-    default: return false;
-  }
-}
+bool WordClausifier::is_terminal(const Term* t) { return is_terminal_term(d_tm, t); }
 
 void WordClausifier::set_fp_combination(bool on)
 {

@@ -48,15 +48,7 @@ void WordClausifier::fp_rounding_variable(ClauseSink* sink, const Term* t)
 {
   if (logs(3)) log(3) << "fp_rounding_variable " << t << endlog;
   const Symbol* s = t->get_symbol();
-  int code = -1;
-  if (d_tm->is_fprounding_even(s))
-    code = 0;
-  else if (d_tm->is_fprounding_zero(s))
-    code = 1;
-  else if (d_tm->is_fprounding_plus_inf(s))
-    code = 2;
-  else if (d_tm->is_fprounding_minus_inf(s))
-    code = 3;
+  int code = rounding_mode_code(d_tm, s);
   if (code >= 0) {
     store(t, new_BvLitList(fp_rounding(code)));
     return;

@@ -11,10 +11,20 @@
 namespace zolv {
 
 class Logger;
+class Symbol;
 class Term;
+class TermManager;
 class TerminationTest;
 
 namespace bv {
+
+// What every bit-blaster treats as an opaque leaf: a term without
+// arguments, an if-then-else, an array read or write, an application of an
+// uninterpreted function.
+bool is_terminal_term(const TermManager* tm, const Term* t);
+// The code 0..3 of a rounding-mode constant (nearest-even, toward zero,
+// toward positive, toward negative), -1 for another symbol.
+int rounding_mode_code(const TermManager* tm, const Symbol* s);
 
 class WordClausifierInterface {
  public:

@@ -63,6 +63,18 @@ class RecordingSink : public zolv::bv::ClauseSink {
   std::vector<std::vector<int>> clauses;
 };
 
+// The eager sink, counting the clauses the bit-blaster makes.
+class CountingEagerSink : public zolv::bv::eager::EagerClauseSink {
+ public:
+  explicit CountingEagerSink(zolv::DpllSolver* dpll) : EagerClauseSink(dpll) {}
+  void add_clause() override
+  {
+    ++clauses;
+    EagerClauseSink::add_clause();
+  }
+  std::size_t clauses = 0;
+};
+
 class Driver {
  public:
   explicit Driver(TermManager& m) : tm(m), dpll(&cfg.dpll, &m), sink(&dpll), wc(&m), eval(&m, &wc, &sink) {}
@@ -106,7 +118,7 @@ class Driver {
   TermManager& tm;
   zolv::Configuration cfg;
   zolv::DpllSolver dpll;
-  zolv::bv::eager::EagerClauseSink sink;
+  CountingEagerSink sink;
   zolv::bv::WordClausifier wc;
   zolv::bv::eager::EagerBVModelEvaluator eval;
 
