@@ -93,8 +93,10 @@ struct Families {
       const Term* nz = tm.make_not(tm.make_equal(y, num(0, w)));
       const Term* back = tm.make_bv_add(tm.make_bv_mul(tm.make_bv_udiv(x, y), y), tm.make_bv_urem(x, y));
       add("udiv", "udivrem_" + std::to_string(w), tm.make_and(nz, differ(back, x)), "unsat");
+      // a udiv b <= a for b != 0 (by zero the quotient is all ones).
       const Term *a = var("a", w), *b = var("b", w);
-      add("udiv", "udivle_" + std::to_string(w), tm.make_bv_ult(a, tm.make_bv_udiv(a, b)), "unsat");
+      add("udiv", "udivle_" + std::to_string(w),
+          tm.make_and(tm.make_not(tm.make_equal(b, num(0, w))), tm.make_bv_ult(a, tm.make_bv_udiv(a, b))), "unsat");
     }
     // Semiprimes of two primes of about half the width.
     const std::uint64_t primes[][2] = {{13, 11}, {251, 241}, {4093, 4091}, {65521, 65519}};

@@ -203,16 +203,17 @@ TEST(BitBlastDeep, LongChainsDoNotExhaustTheStack)
   const Term* x = tm.make_constant(tm.make_symbol("x", tm.get_bv_type(2)));
   const Term* sum = x;
   for (int i = 0; i < n; ++i) sum = tm.make_bv_add(sum, x);
+  std::vector<const Term*> atoms;
+  for (int i = 0; i < 64; ++i) atoms.push_back(tm.make_constant(tm.make_symbol("b" + std::to_string(i), tm.get_bool_type())));
   const Term* conj = tm.make_true();
-  for (int i = 0; i < n; ++i)
-    conj = tm.make_and(tm.make_constant(tm.make_symbol("b" + std::to_string(i), tm.get_bool_type())), conj);
+  for (int i = 0; i < n; ++i) conj = tm.make_and(atoms[static_cast<std::size_t>(i % 64)], conj);
   zolv::bv::WordClausifier wc(&tm);
   RecordingSink sink;
   sink.keep = false;
   wc.bit_blast(tm.make_equal(sum, x), &sink);
   wc.bit_blast(conj, &sink);
   // The sums, x and the equality; the conjunctions, their atoms and true.
-  EXPECT_EQ(wc.cache_size(), static_cast<std::size_t>(3 * n + 3));
+  EXPECT_EQ(wc.cache_size(), static_cast<std::size_t>(2 * n + 2 + 64 + 1));
   EXPECT_GT(sink.count, static_cast<std::size_t>(n));
 }
 

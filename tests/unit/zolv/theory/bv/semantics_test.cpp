@@ -143,6 +143,14 @@ TEST(BitBlastSemantics, BinaryOperatorsOverEveryPairOfValues)
         Driver half(tm);
         const Term* th = build(tm, op, ca, y);
         half.wc.bit_blast(th, &half.sink);
+        // Every constant pair with this first operand, in one engine.
+        Driver consts(tm);
+        std::vector<const Term*> tcs;
+        for (std::uint64_t b = 0; b <= mask(w); ++b) {
+          tcs.push_back(build(tm, op, ca, tm.make_bv_number(static_cast<int>(b), w)));
+          consts.wc.bit_blast(tcs.back(), &consts.sink);
+        }
+        ASSERT_TRUE(consts.dpll.solve()) << what;
         for (std::uint64_t b = 0; b <= mask(w); ++b) {
           std::uint64_t expected = meaning(op, w, a, b);
           std::vector<zolv::dpll::Lit> assume;
@@ -156,12 +164,7 @@ TEST(BitBlastSemantics, BinaryOperatorsOverEveryPairOfValues)
           ASSERT_TRUE(half.dpll.solve(assume)) << what;
           EXPECT_EQ(read(half, th), expected) << what << " on " << a << ", variable " << b;
 
-          const Term* cb = tm.make_bv_number(static_cast<int>(b), w);
-          const Term* tc = build(tm, op, ca, cb);
-          Driver consts(tm);
-          consts.wc.bit_blast(tc, &consts.sink);
-          ASSERT_TRUE(consts.dpll.solve()) << what;
-          EXPECT_EQ(read(consts, tc), expected) << what << " on constants " << a << ", " << b;
+          EXPECT_EQ(read(consts, tcs[b]), expected) << what << " on constants " << a << ", " << b;
         }
       }
     }
