@@ -1,0 +1,1 @@
+set(BENCH_DEPS_bench_bitblast qorvy_zolv_theory_bv qorvy_zolv_rewriting)
