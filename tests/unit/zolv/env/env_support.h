@@ -137,24 +137,36 @@ inline std::vector<bool> engine_values(const zolv::Environment& env, const std::
   return out;
 }
 
-// z3's answer on the environment's SMT-LIB 2 dump ("sat", "unsat", or what
-// else it printed); empty when z3 is not installed.
-inline std::string z3_on_dump(const zolv::Environment& env)
+// The environment's SMT-LIB 2 dump as text.
+inline std::string dump_text(const zolv::Environment& env)
 {
-  static const std::string z3 = zolv_test::find_program("z3");
-  if (z3.empty()) return "";
   char name[] = "/tmp/qorvy_env_dump_XXXXXX";
   int fd = mkstemp(name);
-  if (fd < 0) return "mkstemp failed";
+  if (fd < 0) return "";
   close(fd);
   env.dump_assertion_stack_smtlib(name);
   std::ifstream in(name);
   std::stringstream text;
   text << in.rdbuf();
   unlink(name);
-  std::vector<std::string> lines = zolv_test::run_script(z3, {"-smt2", "-T:60"}, text.str() + "(check-sat)\n");
+  return text.str();
+}
+
+// z3's answers, one line per (check-sat) of the script; empty when z3 is
+// not installed.
+inline std::vector<std::string> z3_answers(const std::string& script)
+{
+  static const std::string z3 = zolv_test::find_program("z3");
+  if (z3.empty()) return {};
+  return zolv_test::run_script(z3, {"-smt2", "-T:60"}, script);
+}
+
+// z3's answer on the environment's dump ("sat", "unsat", or what else it
+// printed); empty when z3 is not installed.
+inline std::string z3_on_dump(const zolv::Environment& env)
+{
   std::string all;
-  for (const std::string& l : lines) all += (all.empty() ? "" : "\n") + l;
+  for (const std::string& l : z3_answers(dump_text(env) + "(check-sat)\n")) all += (all.empty() ? "" : "\n") + l;
   return all;
 }
 
