@@ -265,26 +265,67 @@ TEST(CnfPhases, ByPolarityWithInitialPhaseTwo)
   }
 }
 
+// The built-in SAT solver's verdict.
+bool rimsat_verdict(const rimsat_test::Cnf& cnf)
+{
+  Rimsat::Solver r;
+  if (!rimsat_test::load(r, cnf)) return false;
+  return r.solve_() == Rimsat::l_True;
+}
+
 // --- The competition files ------------------------------------------------------
 
 const std::string kDataDir = qorvy_test::shared_data_dir() + "/sat-competition-cnf";
 
-// Stops the check after a budget of polls (100 conflicts each in the search).
-struct Budget : zolv::TerminationTest {
-  mutable int left;
-  explicit Budget(int polls) : left(polls) {}
+// Stops the search once it has passed a number of conflicts.
+struct ConflictBudget : zolv::TerminationTest {
+  const zolv::Environment* env;
+  std::uint64_t limit;
+  ConflictBudget(const zolv::Environment* e, std::uint64_t l) : env(e), limit(l) {}
   void operator()() const override
   {
-    if (--left < 0) throw terminated("budget");
+    if (env->get_dpll_solver()->get_stats().conflicts > limit) throw terminated("budget");
   }
 };
+
+// Asserts each clause as an or-term and checks under the budget: 1, 0, or
+// -1 when the budget ran out; a model must satisfy every clause.
+int solve_as_or_terms(const rimsat_test::Cnf& cnf, std::uint64_t budget, const std::string& what)
+{
+  zolv::Configuration cfg;
+  zolv::Environment env(&cfg);
+  TermManager* m = env.get_term_manager();
+  std::vector<const Term*> atoms = env_test::bool_constants(m, cnf.vars, "v");
+  for (const auto& clause : cnf.clauses) {
+    const Term* f = m->make_false();
+    for (int x : clause) {
+      const Term* lit = atoms[static_cast<std::size_t>(std::abs(x) - 1)];
+      f = m->make_or(f, x < 0 ? m->make_not(lit) : lit);
+    }
+    env.assert_formula(f);
+  }
+  ConflictBudget stop(&env, budget);
+  env.set_termination_test(&stop);
+  int got;
+  try {
+    got = env.check();
+  } catch (const zolv::TerminationTest::terminated&) {
+    return -1;
+  }
+  if (got == 1) {
+    std::vector<bool> values = env_test::engine_values(env, atoms);
+    EXPECT_TRUE(rimsat_test::satisfiesAll(cnf, values)) << what << ": a clause is false in the model";
+  }
+  return got;
+}
 
 TEST(CnfCompetition, FilesAssertedAsOrTermsGiveTheKnownAnswers)
 {
   std::ifstream csv(kDataDir + "/expected.csv");
   if (!csv) GTEST_SKIP() << "no collection at " << kDataDir;
-  // A small budget in CI, a large one in sweeps.
-  const int budget = std::getenv("QORVY_SWEEP") ? 300 : 15;
+  // The small files under a small budget in CI, all of them in sweeps.
+  const bool sweep = std::getenv("QORVY_SWEEP") != nullptr;
+  const std::uint64_t budget = sweep ? 200000 : 2000;
   std::string line;
   std::getline(csv, line);
   int answered = 0, files = 0;
@@ -294,43 +335,34 @@ TEST(CnfCompetition, FilesAssertedAsOrTermsGiveTheKnownAnswers)
     std::getline(fields, file, ',');
     std::getline(fields, status, ',');
     std::getline(fields, vars, ',');
-    if (!std::getenv("QORVY_SWEEP") && std::stol(vars) > 14000) continue;
+    if (!sweep && std::stol(vars) > 2500) continue;
     rimsat_test::Cnf cnf;
     std::string error;
     ASSERT_TRUE(rimsat_test::readDimacs(kDataDir + "/" + file, cnf, error)) << error;
     ++files;
-    zolv::Configuration cfg;
-    zolv::Environment env(&cfg);
-    TermManager* m = env.get_term_manager();
-    std::vector<const Term*> atoms = env_test::bool_constants(m, cnf.vars, "v");
-    for (const auto& clause : cnf.clauses) {
-      const Term* f = m->make_false();
-      for (int x : clause) {
-        const Term* lit = atoms[static_cast<std::size_t>(std::abs(x) - 1)];
-        f = m->make_or(f, x < 0 ? m->make_not(lit) : lit);
-      }
-      env.assert_formula(f);
-    }
-    Budget stop(budget);
-    env.set_termination_test(&stop);
-    int got;
-    try {
-      got = env.check();
-    } catch (const zolv::TerminationTest::terminated&) {
-      continue;
-    }
+    int got = solve_as_or_terms(cnf, budget, file);
+    if (got < 0) continue;
     ++answered;
     EXPECT_EQ(got == 1 ? "SATISFIABLE" : "UNSATISFIABLE", status) << file;
-    if (got != 1) continue;
-    std::vector<bool> values = env_test::engine_values(env, atoms);
-    for (const auto& clause : cnf.clauses) {
-      bool sat = false;
-      for (int x : clause) sat |= values[static_cast<std::size_t>(std::abs(x) - 1)] == (x > 0);
-      ASSERT_TRUE(sat) << file << ": a clause is false in the model";
-    }
   }
   EXPECT_GT(files, 0);
   RecordProperty("answered", answered);
+}
+
+TEST(CnfGenerated, RandomThreeSatAndPigeonholeAgainstTheSatSolver)
+{
+  int sat = 0, unsat = 0;
+  for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+    int vars = 60 + 5 * static_cast<int>(seed);
+    rimsat_test::Cnf cnf = rimsat_test::randomKSat(vars, vars * 426 / 100, 3, seed);
+    bool expected = rimsat_verdict(cnf);
+    int got = solve_as_or_terms(cnf, 1000000, "random 3-SAT seed " + std::to_string(seed));
+    EXPECT_EQ(got, expected ? 1 : 0) << "seed " << seed;
+    (expected ? sat : unsat) += 1;
+  }
+  EXPECT_GT(sat, 0);
+  EXPECT_GT(unsat, 0);
+  EXPECT_EQ(solve_as_or_terms(rimsat_test::pigeonhole(7, 6), 1000000, "pigeonhole 7 6"), 0);
 }
 
 }  // namespace
