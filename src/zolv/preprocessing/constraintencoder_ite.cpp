@@ -8,6 +8,19 @@
 
 namespace zolv {
 
+namespace {
+
+// Sets the walk mode for a scope; the special-case conversion runs inside
+// the basic-simplification walk and gives the mode back.
+struct ModeScope {
+  int& mode;
+  int saved;
+  ModeScope(int& m, int value) : mode(m), saved(m) { mode = value; }
+  ~ModeScope() { mode = saved; }
+};
+
+}  // namespace
+
 TermIteEncoder::TermIteEncoder(TermManager* manager, bool ite_minimization, int call_limit,
                                bool term_ite_simplifications)
     : d_mgr(manager),
@@ -165,13 +178,7 @@ const Term* TermIteEncoder::do_basic_simplifications(const Term* t)
   auto known = d_basic_cache.find(t);
   if (known != d_basic_cache.end()) return known->second;
   TermManager::WalkScope scope(*d_mgr);
-  int saved = d_mode;
-  d_mode = 0;
-  struct Restore {
-    int& mode;
-    int value;
-    ~Restore() { mode = value; }
-  } restore{d_mode, saved};
+  ModeScope scope_mode(d_mode, 0);
   d_visitor.visit(t, true);
   return d_basic_cache.find(t)->second;
 }
@@ -253,13 +260,7 @@ const Term* TermIteEncoder::do_simplify_special_case(const Term* p)
     }
     if (x != d_mgr->make_true() && x != d_mgr->make_false() && !d_mgr->is_number(x->symbol, nullptr)) return p;
   }
-  int saved = d_mode;
-  d_mode = 1;
-  struct Restore {
-    int& mode;
-    int value;
-    ~Restore() { mode = value; }
-  } restore{d_mode, saved};
+  ModeScope scope_mode(d_mode, 1);
   d_conv_visitor.visit(p, true);
   auto it = d_conv_cache.find(p);
   return it == d_conv_cache.end() || !it->second ? p : it->second;
