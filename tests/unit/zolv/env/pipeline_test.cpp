@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "env_support.h"
+#include "zolv/dpll/externaldpll.h"
 #include "zolv/rewriting/stdtermsimplifier.h"
 #include "zolv/theory/polaritychecker.h"
 
@@ -315,6 +316,37 @@ TEST_F(EnvFixture, RefusalsOfTheLifetimeAndTypeOperations)
   EXPECT_EQ(env->num_backtrack_points(), 0u);
   EXPECT_EQ(env->get_last_result(), -1);
   EXPECT_EQ(env->get_dpll_solver()->num_vars(), 0);
+}
+
+// An outside engine that only records what it is told.
+struct RecordingEngine : zolv::dpll::ExternalDpllInterface {
+  std::vector<std::string> calls;
+  int vars = 0;
+  void add_clause(std::vector<int>&, bool, bool) override { calls.push_back("clause"); }
+  int solve(std::vector<int>&, std::vector<int>&) override { return -1; }
+  int model_value(int) override { return 0; }
+  void set_decision_var(int, bool) override {}
+  void set_frozen(int, bool) override {}
+  int new_var(bool, bool) override { return ++vars; }
+  void enqueue_assignment(int) override {}
+  void remove_clauses_containing(int) override {}
+  void reset_interface() override { calls.push_back("reset"); }
+  void set_callback_sink(zolv::dpll::DpllCallbackEvents*) override {}
+};
+
+TEST(EnvLifetime, AnExternalEngineIsInstalledAndResetWithTheEnvironment)
+{
+  Configuration cfg;
+  Environment env(&cfg);
+  RecordingEngine engine;
+  env.set_external_solver(&engine);
+  EXPECT_NE(dynamic_cast<zolv::ExternalDpllEngineHook*>(env.get_dpll_solver()), nullptr);
+  auto b = env_test::bool_constants(env.get_term_manager(), 2);
+  env.assert_formula(env.get_term_manager()->make_or(b[0], b[1]));
+  EXPECT_THROW(env.set_external_solver(nullptr), Environment::error);
+  env.reset_assertions();
+  EXPECT_EQ(engine.calls, std::vector<std::string>{"reset"}) << "nothing reached the engine before a check";
+  EXPECT_NE(dynamic_cast<zolv::ExternalDpllEngineHook*>(env.get_dpll_solver()), nullptr) << "kept across a reset";
 }
 
 TEST(EnvLifetime, OptionsWhosePartsHaveNotLandedAreRefused)
