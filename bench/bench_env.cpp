@@ -237,24 +237,42 @@ Child start_z3(const std::string& script)
   return c;
 }
 
-Result finish_z3(Child& c)
+// Waits for z3's first line: z3 may print its answer long before it has
+// exited (freeing a large problem), so the answer's time is when the line
+// arrives, and z3 is then stopped.
+Result wait_z3(Child& c)
 {
   Result r;
-  r.seconds = c.seconds;
-  r.peak_mb = static_cast<double>(c.usage.ru_maxrss) / 1024.0;
-  char buf[256] = {0};
-  ssize_t n = read(c.out_fd, buf, sizeof buf - 1);
+  fcntl(c.out_fd, F_SETFL, O_NONBLOCK);
+  std::string out;
+  for (;;) {
+    char buf[256];
+    ssize_t n = read(c.out_fd, buf, sizeof buf);
+    if (n > 0) out.append(buf, static_cast<std::size_t>(n));
+    double elapsed = since(c.start);
+    bool line = out.find('\n') != std::string::npos;
+    int status = 0;
+    bool exited = !line && waitpid(c.pid, &status, WNOHANG) == c.pid;
+    if (line || exited || elapsed > g_limit) {
+      r.seconds = elapsed;
+      if (!exited) {
+        kill(c.pid, SIGKILL);
+        waitpid(c.pid, &status, 0);
+      }
+      if (exited && WIFEXITED(status) && WEXITSTATUS(status) == 127)
+        r.answer = "MISSING";
+      else if (out.rfind("sat\n", 0) == 0)
+        r.answer = "SAT";
+      else if (out.rfind("unsat\n", 0) == 0)
+        r.answer = "UNSAT";
+      else
+        r.answer = elapsed > g_limit || out.rfind("unknown", 0) == 0 || out.rfind("timeout", 0) == 0 ? "TIMEOUT" : "ERROR";
+      break;
+    }
+    usleep(2000);
+  }
   close(c.out_fd);
-  if (WIFEXITED(c.status) && WEXITSTATUS(c.status) == 127)
-    r.answer = "MISSING";
-  else if (c.killed || c.seconds > g_limit)
-    r.answer = "TIMEOUT";
-  else if (n > 0 && std::strncmp(buf, "sat", 3) == 0)
-    r.answer = "SAT";
-  else if (n > 0 && std::strncmp(buf, "unsat", 5) == 0)
-    r.answer = "UNSAT";
-  else if (n > 0 && std::strncmp(buf, "unknown", 7) == 0)
-    r.answer = "TIMEOUT";
+  if (r.answer == "SAT" || r.answer == "UNSAT") r.answer = r.seconds <= g_limit ? r.answer : "TIMEOUT";
   return r;
 }
 
@@ -286,9 +304,7 @@ void run_entry(benchmark::State& state, const Entry& e)
           continue;
         }
         Child c = start_z3(dump);
-        c.kill_after = g_limit + 2;
-        sat_bench::wait_all({&c});
-        row.r[k] = finish_z3(c);
+        row.r[k] = wait_z3(c);
         unlink(dump.c_str());
         continue;
       }

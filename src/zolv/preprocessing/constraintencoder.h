@@ -133,12 +133,18 @@ class TermIteEncoder : public ConstraintEncoder::enc_fun {
     if (d_termination) (*d_termination)();
   }
   bool is_ite(const Term* t) const { return d_mgr->is_term_ite(t->symbol, nullptr); }
+  const Term* image_of(const Term* t) const
+  {
+    auto it = d_basic_cache.find(t);
+    return it == d_basic_cache.end() ? t : it->second;
+  }
 
   TermManager* d_mgr;
   const TerminationTest* d_termination = nullptr;
   bool d_ite_minimization;
   std::uint64_t d_call_limit;
   std::uint64_t d_calls = 0;
+  // Only terms whose image differs from them.
   hsh::HashMap<const Term*, const Term*> d_basic_cache;
   hsh::HashMap<const Term*, const Term*> d_conv_cache;
   hsh::HashSet<const Term*> d_assumed;

@@ -180,7 +180,7 @@ const Term* TermIteEncoder::do_basic_simplifications(const Term* t)
   TermManager::WalkScope scope(*d_mgr);
   ModeScope scope_mode(d_mode, 0);
   d_visitor.visit(t, true);
-  return d_basic_cache.find(t)->second;
+  return image_of(t);
 }
 
 int TermIteEncoder::visit_simpl_1(const Term* t, bool first_visit)
@@ -194,7 +194,7 @@ int TermIteEncoder::visit_simpl_1(const Term* t, bool first_visit)
     bool differs = false;
     d_args.clear();
     for (std::uint64_t i = 0; i < n; ++i) {
-      const Term* image = d_basic_cache.find(t->get_child(i))->second;
+      const Term* image = image_of(t->get_child(i));
       differs |= image != t->get_child(i);
       d_args.push_back(image);
     }
@@ -209,13 +209,15 @@ int TermIteEncoder::visit_simpl_1(const Term* t, bool first_visit)
     result = hit->second;
   } else if (is_ite(rebuilt)) {
     result = do_trivial_ite_simplifications(rebuilt);
-    d_basic_cache[rebuilt] = result;
+    if (result != rebuilt) d_basic_cache[rebuilt] = result;
   } else if (d_mgr->is_atom(rebuilt)) {
     result = do_simplify_special_case(rebuilt);
   } else {
     result = rebuilt;
   }
-  d_basic_cache[t] = result;
+  // Terms that stay as they are get no entry: most of a formula, and
+  // image_of answers the term itself for them.
+  if (result != t) d_basic_cache[t] = result;
   return TV_PROCESS;
 }
 
