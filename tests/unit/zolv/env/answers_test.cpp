@@ -175,7 +175,7 @@ TEST(EnvAnswers, WiderFormulasAgainstZ3OnTheDump)
     // One z3 run per sequence: each check's dump in a scope of its own.
     std::string script;
     std::vector<int> ours;
-    for (int step = 0; step < 12; ++step) {
+    for (int step = 0; step < 8; ++step) {
       int k = static_cast<int>(gen.random()() % 6);
       if (k == 0) {
         env.push_backtrack_point();

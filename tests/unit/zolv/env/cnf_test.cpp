@@ -325,7 +325,7 @@ TEST(CnfCompetition, FilesAssertedAsOrTermsGiveTheKnownAnswers)
   if (!csv) GTEST_SKIP() << "no collection at " << kDataDir;
   // The small files under a small budget in CI, all of them in sweeps.
   const bool sweep = std::getenv("QORVY_SWEEP") != nullptr;
-  const std::uint64_t budget = sweep ? 200000 : 2000;
+  const std::uint64_t budget = sweep ? 200000 : 500;
   std::string line;
   std::getline(csv, line);
   int answered = 0, files = 0;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -77,18 +78,51 @@ class FormulaGen {
 };
 
 // The value of a Boolean formula when atom i has bit i of the assignment;
-// value(t) of any other constant is false.
+// any other constant is false. Each formula is compiled once into a
+// bottom-up list of its distinct subterms, so that enumerating thousands
+// of assignments costs no lookups.
 class Evaluator {
  public:
   Evaluator(TermManager* m, const std::vector<const Term*>& atoms) : m(m), atoms(atoms) {}
 
   bool operator()(const Term* f, const std::vector<bool>& values)
   {
-    memo.clear();
+    const Program& p = compile(f);
+    std::vector<char>& v = scratch;
+    v.assign(p.size(), 0);
+    for (std::size_t i = 0; i < p.size(); ++i) {
+      const Node& n = p[i];
+      switch (n.tag) {
+        case zolv::SymbolTag::TRUE: v[i] = 1; break;
+        case zolv::SymbolTag::FALSE: v[i] = 0; break;
+        case zolv::SymbolTag::AND: v[i] = v[n.a] && v[n.b]; break;
+        case zolv::SymbolTag::OR: v[i] = v[n.a] || v[n.b]; break;
+        case zolv::SymbolTag::NOT: v[i] = !v[n.a]; break;
+        case zolv::SymbolTag::IFF: v[i] = v[n.a] == v[n.b]; break;
+        default: v[i] = n.atom >= 0 && values[static_cast<std::size_t>(n.atom)];
+      }
+    }
+    return v.back();
+  }
+
+ private:
+  struct Node {
+    zolv::SymbolTag::tag tag;
+    std::size_t a = 0, b = 0;
+    int atom = -1;
+  };
+  typedef std::vector<Node> Program;
+
+  const Program& compile(const Term* f)
+  {
+    auto known = programs.find(f);
+    if (known != programs.end()) return known->second;
+    Program& p = programs[f];
+    zolv::hsh::HashMap<const Term*, std::size_t> index;
     std::vector<std::pair<const Term*, bool>> stack{{f, false}};
     while (!stack.empty()) {
       auto [t, expanded] = stack.back();
-      if (memo.find(t) != memo.end()) {
+      if (index.find(t) != index.end()) {
         stack.pop_back();
         continue;
       }
@@ -101,28 +135,22 @@ class Evaluator {
         continue;
       }
       stack.pop_back();
-      bool v = false;
-      auto arg = [&](int i) { return memo.find(t->get_child(static_cast<std::size_t>(i)))->second; };
-      switch (tag) {
-        case zolv::SymbolTag::TRUE: v = true; break;
-        case zolv::SymbolTag::FALSE: v = false; break;
-        case zolv::SymbolTag::AND: v = arg(0) && arg(1); break;
-        case zolv::SymbolTag::OR: v = arg(0) || arg(1); break;
-        case zolv::SymbolTag::NOT: v = !arg(0); break;
-        case zolv::SymbolTag::IFF: v = arg(0) == arg(1); break;
-        default:
-          for (std::size_t i = 0; i < atoms.size(); ++i)
-            if (atoms[i] == t) v = values[i];
-      }
-      memo[t] = v;
+      Node n;
+      n.tag = connective || tag == zolv::SymbolTag::TRUE || tag == zolv::SymbolTag::FALSE ? tag : zolv::SymbolTag::UNKNOWN;
+      if (connective) n.a = index.find(t->get_child(0))->second;
+      if (connective && t->get_arity() > 1) n.b = index.find(t->get_child(1))->second;
+      for (std::size_t i = 0; i < atoms.size(); ++i)
+        if (atoms[i] == t) n.atom = static_cast<int>(i);
+      index[t] = p.size();
+      p.push_back(n);
     }
-    return memo.find(f)->second;
+    return p;
   }
 
- private:
   TermManager* m;
   const std::vector<const Term*>& atoms;
-  zolv::hsh::HashMap<const Term*, bool> memo;
+  std::map<const Term*, Program> programs;
+  std::vector<char> scratch;
 };
 
 // The engine's values of the atoms in its last model (false where the

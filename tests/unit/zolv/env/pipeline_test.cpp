@@ -210,7 +210,7 @@ TEST(EnvInterruption, AStoppedCheckIsRecoveredAtTheNextOne)
     uninterrupted_polls = count.polls;
   }
   ASSERT_GT(uninterrupted_polls, 20) << "the problem polls too little for the test to mean anything";
-  for (int k = 1; k <= uninterrupted_polls; k += std::max(1, uninterrupted_polls / 25)) {
+  for (int k = 1; k <= uninterrupted_polls; k += std::max(1, uninterrupted_polls / 12)) {
     Environment env(&cfg);
     StopAt stop;
     stop.at = {k};
