@@ -259,6 +259,8 @@ Result wait_z3(Child& c)
         kill(c.pid, SIGKILL);
         waitpid(c.pid, &status, 0);
       }
+      // What it wrote just before exiting is still in the pipe.
+      while ((n = read(c.out_fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
       if (exited && WIFEXITED(status) && WEXITSTATUS(status) == 127)
         r.answer = "MISSING";
       else if (out.rfind("sat\n", 0) == 0)
