@@ -208,6 +208,8 @@ bool write_dump(const std::string& path, const std::string& out)
     }
     std::ofstream tail(out, std::ios::app);
     tail << "(check-sat)\n";
+    // _exit flushes no stream.
+    tail.close();
     _exit(tail ? 0 : 1);
   }
   int status = 0;
@@ -269,6 +271,7 @@ Result wait_z3(Child& c)
         r.answer = "UNSAT";
       else
         r.answer = elapsed > g_limit || out.rfind("unknown", 0) == 0 || out.rfind("timeout", 0) == 0 ? "TIMEOUT" : "ERROR";
+      if (r.answer == "ERROR") fprintf(stderr, "z3 answered: %.200s\n", out.c_str());
       break;
     }
     usleep(2000);
