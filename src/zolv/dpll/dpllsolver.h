@@ -142,6 +142,7 @@ class DpllSolver {
   void set_decision_var_dep(int var, int parent);
   bool is_decision_var(int var) const { return decision[static_cast<std::size_t>(var)]; }
   void set_saved_phase(int var, bool value) { saved_phase[static_cast<std::size_t>(var)] = value ? l_True : l_False; }
+  lbool get_saved_phase(int var) const { return static_cast<lbool>(saved_phase[static_cast<std::size_t>(var)]); }
   const hsh::HashMap<int, hsh::HashSet<int>>& get_decision_deps() const { return decision_deps; }
   const std::vector<int>& get_preferred() const { return preferred; }
   void add_preferred_for_branching(int var) { preferred.push_back(var); }

@@ -177,9 +177,18 @@ void TheoryManager::tell_atom(const Term* atom, int var)
     return;
   }
   d_non_theory[v] = false;
+  bool claimed = false;
   for (int s = 0; s < NUM_SLOTS; ++s) {
     if (!d_enabled[s]) continue;
-    if (d_solvers[s]->tell_atom(atom).second) d_solver_sets[v] |= static_cast<std::uint8_t>(1u << s);
+    std::pair<bool, bool> answer = d_solvers[s]->tell_atom(atom);
+    claimed |= answer.first || answer.second;
+    if (answer.second) d_solver_sets[v] |= static_cast<std::uint8_t>(1u << s);
+  }
+  // An atom no enabled solver takes would be decided as a free Boolean,
+  // which answers satisfiable for (< x 1) and (> x 2) together.
+  if (!claimed) {
+    d_non_theory[v] = true;
+    throw error("no theory solver for atom: ") << d_mgr->to_shallow_str_literal(atom);
   }
   d_comb_undo.push_back({0, atom, nullptr, var});
   if (!d_collection_suspended && !is_manager_made(var)) update_interface_terms(atom);

@@ -30,11 +30,8 @@ struct TableSolver : zolv::TheorySolver {
   TableSolver(zolv::TermManager* tm, std::string n, bool euf) : TheorySolver(tm), name(std::move(n)), euf_ext(euf) {}
   const char* get_name() const override { return name.c_str(); }
   bool is_euf_extension() const override { return euf_ext; }
-  std::pair<bool, bool> tell_atom(const Term* atom) override
-  {
-    bool mine = own.count(atom) > 0;
-    return {mine, false};
-  }
+  // Takes every atom (the manager refuses atoms nobody takes); wants none.
+  std::pair<bool, bool> tell_atom(const Term*) override { return {true, false}; }
   void retract_atom(const Term*) override {}
   bool is_alien(const Term* t) override { return !own.count(t) && !owns_all_numbers_check(t); }
   bool equal_in_model(const Term* a, const Term* b) override

@@ -118,10 +118,15 @@ TEST_F(ManagerFixture, WithEveryTheoryDisabledNothingIsCalled)
   enable_only({});
   make();
   const Term* p = m.make_constant(m.make_symbol("p", m.get_bool_type()));
-  int a = var(le(1)), b = var(p);
-  EXPECT_FALSE(tm->is_non_theory_var(a));
+  // A theory atom is refused: no solver would decide it.
+  try {
+    var(le(1));
+    ADD_FAILURE() << "a theory atom without a solver was accepted";
+  } catch (const TheoryManager::error& e) {
+    EXPECT_EQ(std::string(e.what()), "no theory solver for atom: (`<=_int` x 1)");
+  }
+  int b = var(p);
   EXPECT_TRUE(tm->is_non_theory_var(b));
-  tm->do_assume(zolv::dpll::make_lit(a, false), true);
   tm->check_approx();
   tm->check_complete();
   EXPECT_FALSE(tm->conflict());

@@ -1,0 +1,127 @@
+// Parent counting and clause checks of the CNF conversion, and the clause
+// sink into the DPLL engine.
+#include "zolv/env/cnfgeneratorhelpers.h"
+
+#include "zolv/dpll/dpllsolver.h"
+#include "zolv/theory/polaritychecker.h"
+
+namespace zolv {
+
+CnfHelper::CnfHelper(TermManager* manager)
+    : d_mgr(manager), d_checker{true, manager, nullptr, {}}, d_check_visitor(&d_checker),
+      d_finder{manager, nullptr, 1}, d_find_visitor(&d_finder)
+{
+  d_check_visitor.marks = &manager->shared_marks;
+  d_find_visitor.marks = &manager->shared_marks;
+}
+
+int CnfHelper::ParentFinder::visit(const Term* x, bool first_visit)
+{
+  if (!first_visit) return TV_PROCESS;
+  if (mgr->is_atom(x)) return TV_SKIP;
+  for (std::uint64_t i = 0; i < x->get_arity(); ++i) {
+    const Term* y = x->get_child(i);
+    int& c = (*counts)[y];
+    c += step;
+    if (c == 0) counts->erase(y);
+  }
+  return TV_PROCESS;
+}
+
+void CnfHelper::find_parents(const Term* formula, hsh::HashMap<const Term*, int>& counts, bool add)
+{
+  TermManager::WalkScope scope(*d_mgr);
+  d_finder.step = add ? 1 : -1;
+  d_finder.counts = &counts;
+  d_find_visitor.visit(formula, true);
+}
+
+bool CnfHelper::ClauseChecker::accept_cached(const Term* x, bool value) const
+{
+  if (!value || polarity.back()) return false;
+  SymbolTag::tag tag = mgr->get_tag(x->symbol);
+  if (tag == SymbolTag::IFF) return false;
+  return !(tag == SymbolTag::NOT && mgr->get_tag(x->get_child(0)->symbol) == SymbolTag::IFF);
+}
+
+int CnfHelper::ClauseChecker::visit(const Term* x, bool first_visit)
+{
+  auto cached = cache->find(x);
+  if (cached != cache->end()) {
+    if (accept_cached(x, cached->second)) return first_visit ? TV_SKIP : TV_PROCESS;
+    result = false;
+    return TV_ABORT;
+  }
+  if (!first_visit) {
+    polarity.pop_back();
+    return TV_PROCESS;
+  }
+  bool negative = polarity.back();
+  SymbolTag::tag tag = mgr->get_tag(x->symbol);
+  if ((tag == SymbolTag::OR && !negative) || (tag == SymbolTag::AND && negative)) {
+    polarity.push_back(negative);
+    return TV_PROCESS;
+  }
+  if (tag == SymbolTag::NOT) {
+    polarity.push_back(!negative);
+    return TV_PROCESS;
+  }
+  if (mgr->is_atom(x)) {
+    polarity.push_back(negative);
+    return TV_SKIP;
+  }
+  result = false;
+  return TV_ABORT;
+}
+
+void CnfHelper::check_clause(const Term* formula, hsh::HashMap<const Term*, bool>& cache)
+{
+  if (cache.find(formula) != cache.end()) return;
+  auto strip = [this](const Term* t) {
+    while (d_mgr->get_tag(t->symbol) == SymbolTag::NOT) t = t->get_child(0);
+    return t;
+  };
+  const Term* iff = formula;
+  if (d_mgr->get_tag(iff->symbol) == SymbolTag::NOT && d_mgr->get_tag(iff->get_child(0)->symbol) == SymbolTag::IFF)
+    iff = iff->get_child(0);
+  if (d_mgr->get_tag(iff->symbol) == SymbolTag::IFF) {
+    cache[formula] = d_mgr->is_atom(strip(iff->get_child(0))) && d_mgr->is_atom(strip(iff->get_child(1)));
+    return;
+  }
+  TermManager::WalkScope scope(*d_mgr);
+  d_checker.result = true;
+  d_checker.cache = &cache;
+  d_checker.polarity.assign(1, false);
+  d_check_visitor.visit(formula, true);
+  cache[formula] = d_checker.result;
+}
+
+// ---------------------------------------------------------------------------
+// The DPLL clause sink
+
+int DpllClauseSink::create_label(const Term* t)
+{
+  int v = -1;
+  bool fresh = dpll->make_proxy(t, &v);
+  if (fresh && polarity && initial_phase == 2) dpll->set_saved_phase(v, (*polarity)(t) != POL_NEGATIVE);
+  dpll->set_problem_var(v, true);
+  return v;
+}
+
+void DpllClauseSink::add_literal(const Term* t, bool negated)
+{
+  while (mgr->get_tag(t->symbol) == SymbolTag::NOT) {
+    t = t->get_child(0);
+    negated = !negated;
+  }
+  buffer.push_back(dpll::make_lit(create_label(t), negated));
+}
+
+dpll::Clause* DpllClauseSink::end_clause()
+{
+  dpll::Clause* c = dpll->add_clause_inplace(buffer, false, true);
+  if (!c && always_return_clause && !buffer.empty()) c = dpll::Clause_new(true, 0, buffer, false, false);
+  return c;
+}
+
+}  // namespace zolv

@@ -1,0 +1,179 @@
+// The Tseitin conversion of preprocessed formulas into clauses of the DPLL
+// engine (definitional clauses in both directions for every labelled
+// connective, not polarity-aware), with top-level conjunctions split,
+// formulas that already are clauses asserted without labels, unshared
+// chains of one connective collapsed into one n-ary definition, and undo
+// trails for backtrack points. The clause sink decides the labels and where
+// the clauses go; CnfHelper gives the parent counts and clause checks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "zolv/dpll/clause.h"
+#include "zolv/terms/termmanager.h"
+#include "zolv/terms/termvisitor.h"
+#include "zolv/utils/exception.h"
+#include "zolv/utils/hashmap.h"
+#include "zolv/utils/termination.h"
+
+namespace zolv {
+
+class DpllSolver;
+class PolarityChecker;
+
+class CNFGenerator {
+ public:
+  class error : public Exception {
+   public:
+    explicit error(const std::string& msg) : Exception(msg) {}
+  };
+
+  virtual ~CNFGenerator() = default;
+  // Converts the Bool formula and adds the clauses asserting it.
+  virtual void operator()(const Term* formula) = 0;
+  virtual void push_backtrack_point() = 0;
+  virtual void pop_backtrack_point() = 0;
+  virtual void set_termination_test(const TerminationTest* test) { termination = test; }
+
+ protected:
+  const TerminationTest* termination = nullptr;
+};
+
+// Parent counts and clause checks, each a walk over the distinct terms of a
+// formula with the term manager's shared marks (cleared on every way out).
+class CnfHelper {
+ public:
+  explicit CnfHelper(TermManager* manager);
+  CnfHelper(const CnfHelper&) = delete;
+  CnfHelper& operator=(const CnfHelper&) = delete;
+
+  // Adds (add) or subtracts the number of connective parents of every
+  // subterm below formula; an entry at 0 is erased. Inside atoms nothing
+  // is counted.
+  void find_parents(const Term* formula, hsh::HashMap<const Term*, int>& counts, bool add);
+  // Makes cache hold whether formula is a clause.
+  void check_clause(const Term* formula, hsh::HashMap<const Term*, bool>& cache);
+
+  struct ClauseChecker {
+    bool result = true;
+    TermManager* mgr;
+    hsh::HashMap<const Term*, bool>* cache = nullptr;
+    std::vector<bool> polarity;  // true: negative
+    int visit(const Term* t, bool first_visit);
+    bool accept_cached(const Term* t, bool value) const;
+  };
+  struct ParentFinder {
+    TermManager* mgr;
+    hsh::HashMap<const Term*, int>* counts = nullptr;
+    int step = 1;
+    int visit(const Term* t, bool first_visit);
+  };
+
+ private:
+  TermManager* d_mgr;
+  ClauseChecker d_checker;
+  TermVisitor<ClauseChecker> d_check_visitor;
+  ParentFinder d_finder;
+  TermVisitor<ParentFinder> d_find_visitor;
+};
+
+// The sink straight into the DPLL engine.
+class DpllClauseSink {
+ public:
+  DpllClauseSink(TermManager* manager, DpllSolver* dpll, PolarityChecker* polarity)
+      : mgr(manager), dpll(dpll), polarity(polarity)
+  {
+  }
+
+  // The variable of term (made when new), a problem variable; no clause.
+  int create_label(const Term* term);
+  void begin_clause(bool) { buffer.clear(); }
+  // NOTs on top of term flip the sign.
+  void add_literal(const Term* term, bool negated);
+  // The clause the engine keeps, or null; with always_return_clause a
+  // clause the engine drops comes back as a detached record that the caller
+  // releases.
+  dpll::Clause* end_clause();
+
+  TermManager* mgr;
+  DpllSolver* dpll;
+  PolarityChecker* polarity;
+  std::vector<dpll::Lit> buffer;
+  bool always_return_clause = false;
+  // The engine's "dpll.branching_initial_phase": with 2, new variables take
+  // their first phase from the polarity checker.
+  int initial_phase = 0;
+};
+
+// A growable bit set indexed by term id.
+class TermBits {
+ public:
+  bool get(const Term* t) const { return t->id < d_bits.size() && d_bits[t->id]; }
+  void set(const Term* t, bool v)
+  {
+    if (t->id >= d_bits.size()) {
+      if (!v) return;
+      d_bits.resize(std::max<std::size_t>(2 * d_bits.size(), t->id + 1), false);
+    }
+    d_bits[t->id] = v;
+  }
+
+ private:
+  std::vector<bool> d_bits;
+};
+
+template <class Sink>
+class TseitinCNFGenerator : public CNFGenerator {
+ public:
+  TseitinCNFGenerator(TermManager* manager, Sink* sink) : d_mgr(manager), d_sink(sink), d_helper(manager) {}
+
+  void operator()(const Term* formula) override;
+  void push_backtrack_point() override;
+  void pop_backtrack_point() override;
+
+  bool is_shared(const Term* t) const { return parent_count(t) > 1; }
+  int parent_count(const Term* t) const
+  {
+    auto it = d_parents.find(t);
+    return it == d_parents.end() ? 0 : it->second;
+  }
+
+  // The steps of the conversion.
+  void make_cnf(const Term* formula);
+  void handle_clause(const Term* formula, bool negated);
+  void handle_and(const Term* t) { handle_connective(t, true); }
+  void handle_or(const Term* t) { handle_connective(t, false); }
+  void handle_iff(const Term* t);
+  bool do_collapse(const Term* t, std::vector<const Term*>& stack);
+
+ private:
+  void handle_connective(const Term* t, bool is_and);
+  void mark_converted(const Term* t);
+  SymbolTag::tag tag_of(const Term* t) const { return d_mgr->get_tag(t->symbol); }
+  bool is_connective(SymbolTag::tag tag) const
+  {
+    return tag == SymbolTag::AND || tag == SymbolTag::OR || tag == SymbolTag::NOT || tag == SymbolTag::IFF;
+  }
+  void clause2(const Term* a, bool na, const Term* b, bool nb);
+
+  TermManager* d_mgr;
+  Sink* d_sink;
+  hsh::HashMap<const Term*, int> d_parents;
+  hsh::HashMap<const Term*, bool> d_clause_cache;
+  CnfHelper d_helper;
+  TermBits d_converted;
+  TermBits d_asserted;
+  std::vector<const Term*> d_work, d_split, d_collapse, d_children;
+  std::vector<std::pair<const Term*, bool>> d_lits;
+  hsh::HashSet<std::uintptr_t> d_seen_lits;
+  // Null entries mark backtrack points; nothing is recorded while no point
+  // is open.
+  std::vector<const Term*> d_converted_trail, d_clause_trail, d_formula_trail;
+};
+
+}  // namespace zolv
+
+#include "zolv/env/tseitincnf.h"

@@ -1,0 +1,504 @@
+// The solver environment: construction and re-initialisation of its parts,
+// declarations, the assertion stack with its backtrack points (real engine
+// points, or labels and assumptions in shallow mode) and the checks.
+#include "zolv/env/environment.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "zolv/dpll/externaldpll.h"
+#include "zolv/preprocessing/constraintencoder.h"
+#include "zolv/rewriting/stdtermsimplifier.h"
+#include "zolv/rewriting/termnormalizer.h"
+#include "zolv/terms/termmanager.h"
+#include "zolv/theory/polaritychecker.h"
+
+namespace zolv {
+
+namespace {
+
+// Standard output behind an 8192-byte buffer, emptied at every flush.
+class StdoutBuf : public std::streambuf {
+ public:
+  StdoutBuf() { setp(d_buf, d_buf + sizeof d_buf); }
+  ~StdoutBuf() override { drain(); }
+
+ protected:
+  int overflow(int c) override
+  {
+    drain();
+    if (c == traits_type::eof()) return traits_type::not_eof(c);
+    *pptr() = static_cast<char>(c);
+    pbump(1);
+    return c;
+  }
+  int sync() override
+  {
+    drain();
+    return 0;
+  }
+
+ private:
+  void drain()
+  {
+    std::size_t n = static_cast<std::size_t>(pptr() - pbase());
+    if (n) {
+      std::fwrite(pbase(), 1, n, stdout);
+      std::fflush(stdout);
+    }
+    setp(d_buf, d_buf + sizeof d_buf);
+  }
+  char d_buf[8192];
+};
+
+class StdoutStream : public std::ostream {
+ public:
+  StdoutStream() : std::ostream(nullptr) { rdbuf(&d_buf); }
+
+ private:
+  StdoutBuf d_buf;
+};
+
+// Type checking is off for the length of a check, restored on every way out.
+struct TypecheckOff {
+  TermManager* mgr;
+  bool saved;
+  explicit TypecheckOff(TermManager* m) : mgr(m), saved(m->typechecking_enabled()) { m->enable_typechecking(false); }
+  ~TypecheckOff() { mgr->enable_typechecking(saved); }
+};
+
+}  // namespace
+
+Environment::Environment(const Configuration* given)
+{
+  if (given->unsat_core_generation != 0) throw error("not available yet: ") << "unsat_core_generation";
+  if (given->interpolation) throw error("not available yet: ") << "interpolation";
+  term_manager = new TermManager();
+  owns_term_manager = true;
+  try {
+    construct(given);
+  } catch (...) {
+    delete_parts();
+    delete term_manager;
+    delete simplifier;
+    throw;
+  }
+}
+
+Environment::Environment(const Configuration* given, TermManager* manager)
+{
+  if (given->unsat_core_generation != 0) throw error("not available yet: ") << "unsat_core_generation";
+  if (given->interpolation) throw error("not available yet: ") << "interpolation";
+  term_manager = manager;
+  owns_term_manager = false;
+  try {
+    construct(given);
+  } catch (...) {
+    delete_parts();
+    throw;
+  }
+}
+
+void Environment::construct(const Configuration* given)
+{
+  log_stream = std::make_unique<StdoutStream>();
+  config = *given;
+  logger.set_out(log_stream.get());
+  if (owns_term_manager) {
+    simplifier = new StdTermSimplifier(term_manager);
+    term_manager->set_simplifier(simplifier);
+    term_manager->enable_simplifications(true);
+    simplifier->set_logger(&logger);
+  }
+  logger.set_verbosity(static_cast<int>(config.verbosity));
+  if (config.debug.log_sections.empty())
+    logger.enable_all_sections(true);
+  else
+    for (const std::string& s : config.debug.log_sections) logger.enable_section(s.c_str());
+  init();
+  // The SMT-LIB 2 and C tracers of "debug.api_call_trace" come with the
+  // exported interface; until then no tracer is made.
+}
+
+Environment::~Environment()
+{
+  reset_aux();
+  delete api_tracer;
+  delete_parts();
+  if (owns_term_manager) {
+    delete term_manager;
+    delete simplifier;
+  }
+}
+
+void Environment::install_api_tracer(ApiTracer* tracer)
+{
+  delete api_tracer;
+  api_tracer = tracer;
+}
+
+// ---------------------------------------------------------------------------
+// Building and rebuilding
+
+void Environment::init()
+{
+  false_level = false_group = last_result = -1;
+  interrupted = false;
+  processed_count = 0;
+  if (external_engine) {
+    auto* hook = new ExternalDpllEngineHook(&config.dpll, term_manager);
+    dpll = hook;
+    hook->set_dpll_engine_interface(external_engine);
+  } else {
+    dpll = new DpllSolver(&config.dpll, term_manager);
+  }
+  theory_manager = new TheoryManager(&config.theory, term_manager, dpll);
+  dpll->set_theory_manager(theory_manager);
+  dpll->set_logger(&logger, config.verbosity > 2 ? "DPLL" : "", "");
+  theory_manager->set_logger(&logger);
+  init_aux();
+  polarity_checker = new PolarityChecker(term_manager);
+  theory_manager->set_polarity_checker(polarity_checker);
+  dpll_sink = new DpllClauseSink(term_manager, dpll, polarity_checker);
+  dpll_sink->always_return_clause = config.unsat_core_generation == 2;
+  dpll_sink->initial_phase = config.dpll.branching_initial_phase;
+  cnf_generator = new TseitinCNFGenerator<DpllClauseSink>(term_manager, dpll_sink);
+  label_counter = 1;
+  // A test installed before this rebuild keeps stopping every part.
+  dpll->set_termination_test(termination_test);
+  theory_manager->set_termination_test(termination_test);
+  cnf_generator->set_termination_test(termination_test);
+}
+
+void Environment::init_aux()
+{
+  if (constraint_encoder) return;
+  ConstraintEncoder::config c;
+  c.ite_removal = false;
+  c.term_ite_simplifications = (config.preprocessor.simplification & 1) != 0;
+  c.ite_minimization = config.preprocessor.ite_minimization;
+  c.ite_minimization_call_limit = static_cast<std::uint64_t>(config.preprocessor.ite_minimization_call_limit);
+  constraint_encoder = new ConstraintEncoder(term_manager, c);
+  constraint_encoder->set_termination_test(termination_test);
+}
+
+void Environment::reset_aux()
+{
+  delete constraint_encoder;
+  constraint_encoder = nullptr;
+}
+
+void Environment::delete_parts()
+{
+  reset_aux();
+  delete normalizer;
+  normalizer = nullptr;
+  delete cnf_generator;
+  cnf_generator = nullptr;
+  delete dpll_sink;
+  dpll_sink = nullptr;
+  delete polarity_checker;
+  polarity_checker = nullptr;
+  delete theory_manager;
+  theory_manager = nullptr;
+  delete dpll;
+  dpll = nullptr;
+}
+
+void Environment::do_reset()
+{
+  delete_parts();
+  assertion_stack.clear();
+  group_stack.clear();
+  shallow_labels.clear();
+  marker_count = 0;
+}
+
+void Environment::recount_markers()
+{
+  marker_count = 0;
+  for (const Term* t : assertion_stack) marker_count += t == nullptr;
+}
+
+void Environment::reset_assertions()
+{
+  if (api_tracer) api_tracer->trace_reset_assertions();
+  do_reset();
+  if (external_engine) external_engine->reset_interface();
+  init();
+}
+
+void Environment::reset_after_interrupted()
+{
+  interrupted = false;
+  std::vector<const Term*> saved = std::move(assertion_stack);
+  std::vector<int> saved_groups = std::move(group_stack);
+  reset_assertions();
+  assertion_stack = std::move(saved);
+  group_stack = std::move(saved_groups);
+  recount_markers();
+  // The labels are not restored: the re-queued markers make them again,
+  // one per open point, in the new engine.
+}
+
+void Environment::set_termination_test(const TerminationTest* test)
+{
+  termination_test = test;
+  if (dpll) dpll->set_termination_test(test);
+  if (theory_manager) theory_manager->set_termination_test(test);
+  if (cnf_generator) cnf_generator->set_termination_test(test);
+  if (constraint_encoder) constraint_encoder->set_termination_test(test);
+}
+
+void Environment::set_external_solver(dpll::ExternalDpllInterface* engine)
+{
+  if (!assertion_stack.empty()) throw error("can't set external solver, assertion stack is not empty");
+  external_engine = engine;
+  do_reset();
+  init();
+}
+
+// ---------------------------------------------------------------------------
+// Declarations
+
+const Symbol* Environment::declare_function(const std::string& name, const DataType* type)
+{
+  const Symbol* s = term_manager->make_symbol(name, type);
+  if (api_tracer) api_tracer->trace_symbol_declaration(s);
+  return s;
+}
+
+const Symbol* Environment::get_symbol(const std::string& name) const
+{
+  return term_manager->get_signature()->get_symbol(name);
+}
+
+const DataType* Environment::get_compound_type(const std::vector<const DataType*>& components)
+{
+  return term_manager->get_compound_type(components);
+}
+
+const DataType* Environment::get_simple_type(const std::string& name)
+{
+  const DataType* t = term_manager->get_simple_type(name, true);
+  if (!t) throw error("Undeclared type: ") << name;
+  return t;
+}
+
+void Environment::declare_simple_type(const std::string& name)
+{
+  if (term_manager->get_simple_type(name, true)) throw error("Already-declared type: ") << name;
+  const DataType* t = term_manager->get_simple_type(name, false);
+  if (api_tracer) api_tracer->trace_type_declaration(t);
+}
+
+// ---------------------------------------------------------------------------
+// The assertion stack
+
+void Environment::assert_formula(const Term* f)
+{
+  if (!f || f->symbol->get_output_type() != term_manager->get_bool_type())
+    throw error("can't assert a term that is not a Boolean formula: ") << (f ? f->to_shallow_str() : "null");
+  assertion_stack.push_back(f);
+  if (api_tracer) api_tracer->trace_assert_formula(f);
+}
+
+void Environment::push_backtrack_point()
+{
+  if (api_tracer) api_tracer->trace_push_backtrack_point();
+  assertion_stack.push_back(nullptr);
+  ++marker_count;
+}
+
+void Environment::pop_backtrack_point()
+{
+  if (api_tracer) api_tracer->trace_pop_backtrack_point();
+  while (processed_count < assertion_stack.size()) {
+    const Term* e = assertion_stack.back();
+    assertion_stack.pop_back();
+    if (!e) {
+      // A queued point vanishes without any part having seen it.
+      --marker_count;
+      return;
+    }
+  }
+  do_pop_backtrack_point();
+}
+
+void Environment::get_asserted_formulas(std::vector<const Term*>& out) const
+{
+  out.clear();
+  out.reserve(assertion_stack.size() - marker_count);
+  for (const Term* t : assertion_stack)
+    if (t) out.push_back(t);
+}
+
+int Environment::backtrack_level() const
+{
+  if (config.shallow_incrementality) return static_cast<int>(shallow_labels.size());
+  return static_cast<int>(dpll->get_backtrack_point_lits().size());
+}
+
+void Environment::log_line(int level, const char* text)
+{
+  logger("") << loglevel(level) << text << endlog;
+}
+
+void Environment::log_start(int level, const char* text)
+{
+  logger("") << loglevel(level) << text << flushlog;
+}
+
+void Environment::do_assert_stack()
+{
+  // Consecutive formulas go over as one conjunction; a marker ends it.
+  const Term* pending = nullptr;
+  while (processed_count < assertion_stack.size()) {
+    const Term* e = assertion_stack[processed_count++];
+    if (e) {
+      pending = pending ? term_manager->make_and(pending, e) : e;
+      continue;
+    }
+    if (pending) do_assert_formula(pending);
+    pending = nullptr;
+    do_push_backtrack_point();
+  }
+  if (pending) do_assert_formula(pending);
+}
+
+void Environment::do_assert_formula(const Term* f)
+{
+  init_aux();
+  if (false_level >= 0) return;
+  log_line(1, "preprocessing...");
+  if (normalizer) {
+    log_start(2, " simplifying...");
+    f = (*normalizer)(f);
+    log_line(2, "done");
+  }
+  log_start(2, " constraint encoding...");
+  f = (*constraint_encoder)(f);
+  log_line(2, "done");
+  polarity_checker->add_formula(f);
+  log_line(2, "done");
+  if (f == term_manager->make_false()) {
+    false_level = backtrack_level();
+    return;
+  }
+  if (f == term_manager->make_true()) return;
+  if (config.shallow_incrementality && !shallow_labels.empty())
+    f = term_manager->make_or(shallow_labels.back(), f);
+  log_start(2, " converting to cnf...");
+  (*cnf_generator)(f);
+  log_line(2, "done");
+}
+
+void Environment::do_push_backtrack_point()
+{
+  log_line(1, "push");
+  polarity_checker->push_backtrack_point();
+  cnf_generator->push_backtrack_point();
+  if (config.shallow_incrementality)
+    do_push_shallow_backtrack_point();
+  else
+    dpll->push_backtrack_point();
+}
+
+int Environment::do_push_shallow_backtrack_point()
+{
+  std::string name = ".btlabel" + std::to_string(label_counter++);
+  const Term* label = term_manager->make_constant(term_manager->make_symbol(name, term_manager->get_bool_type()));
+  shallow_labels.push_back(label);
+  int v = -1;
+  dpll->make_proxy(label, &v);
+  return v;
+}
+
+void Environment::do_pop_backtrack_point()
+{
+  log_line(1, "pop");
+  if (marker_count == 0) throw error("no backtrack points to pop");
+  auto drop_to_marker = [this]() {
+    while (!assertion_stack.empty()) {
+      const Term* e = assertion_stack.back();
+      assertion_stack.pop_back();
+      if (processed_count > 0) --processed_count;
+      if (!e) break;
+    }
+    --marker_count;
+  };
+  if (interrupted) {
+    // The parts are left as the interruption found them; the next check
+    // rebuilds them from the stack.
+    drop_to_marker();
+    return;
+  }
+  if (config.shallow_incrementality) {
+    do_pop_shallow_backtrack_point();
+  } else {
+    dpll->pop_backtrack_point();
+    if (false_level >= 0 && backtrack_level() < false_level) false_level = false_group = -1;
+  }
+  drop_to_marker();
+  reset_aux();
+  cnf_generator->pop_backtrack_point();
+  polarity_checker->pop_backtrack_point();
+}
+
+int Environment::do_pop_shallow_backtrack_point()
+{
+  const Term* label = shallow_labels.back();
+  shallow_labels.pop_back();
+  // The closed point's formulas are switched off for good.
+  dpll_sink->begin_clause(true);
+  dpll_sink->add_literal(label, false);
+  dpll_sink->end_clause();
+  if (false_level >= 0 && static_cast<int>(shallow_labels.size()) < false_level) false_level = false_group = -1;
+  return dpll->proxy_for_term(label);
+}
+
+int Environment::check()
+{
+  try {
+    return do_check();
+  } catch (...) {
+    // Stopped by the termination test or by an error of a part: the parts
+    // may hold half a formula, so the next check starts from scratch.
+    interrupted = true;
+    last_result = -1;
+    throw;
+  }
+}
+
+int Environment::do_check()
+{
+  TypecheckOff typecheck_off(term_manager);
+  if (api_tracer) api_tracer->trace_check();
+  if (!config.debug.solver_enabled) return -1;
+  if (interrupted) reset_after_interrupted();
+  do_assert_stack();
+  last_result = -1;
+  if (false_level >= 0) {
+    last_result = 0;
+    return 0;
+  }
+  log_line(1, "searching...");
+  bool sat;
+  if (config.shallow_incrementality) {
+    std::vector<dpll::Lit> assumptions;
+    assumptions.reserve(shallow_labels.size());
+    for (const Term* label : shallow_labels) assumptions.push_back(dpll::make_lit(dpll->proxy_for_term(label), true));
+    sat = dpll->solve(assumptions);
+  } else {
+    sat = dpll->solve();
+  }
+  if (sat) {
+    last_result = 1;
+    return 1;
+  }
+  false_level = backtrack_level();
+  last_result = 0;
+  return 0;
+}
+
+}  // namespace zolv

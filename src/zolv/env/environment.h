@@ -1,0 +1,197 @@
+// One solver context: a private copy of the configuration, a term manager
+// (its own or a borrowed one), the DPLL(T) engine with its theory manager,
+// and the assertion pipeline. Formulas and backtrack points are queued and
+// handed over at each check (conjoined, or one by one), encoded, turned into
+// clauses by the Tseitin conversion and decided by the engine.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "zolv/dpll/dpllsolver.h"
+#include "zolv/env/apitracer.h"
+#include "zolv/env/cnfgeneratorhelpers.h"
+#include "zolv/theory/theorymanager.h"
+#include "zolv/utils/configuration.h"
+#include "zolv/utils/exception.h"
+#include "zolv/utils/hashmap.h"
+#include "zolv/utils/logger.h"
+#include "zolv/utils/termination.h"
+
+namespace zolv {
+
+class ConstraintEncoder;
+class PolarityChecker;
+class StdTermSimplifier;
+class TermNormalizer;
+class RewriteStack;
+class ToplevelPropagator;
+class FreeCoder;
+class ModelStore;
+class UnsatCoreStore;
+namespace dpll {
+class ExternalDpllInterface;
+}
+namespace itp {
+class AtomClassifier;
+}
+
+class Environment {
+ public:
+  class error : public Exception {
+   public:
+    explicit error(const std::string& msg) : Exception(msg) {}
+  };
+
+  // May add terms, symbols and types that garbage collection must keep.
+  class gc_hook {
+   public:
+    virtual ~gc_hook() = default;
+    virtual void operator()(std::vector<const Term*>& terms, std::vector<const Symbol*>& symbols,
+                            std::vector<const DataType*>& types)
+    {
+      (void)terms, (void)symbols, (void)types;
+    }
+  };
+
+  struct stats {
+    DpllSolver::Stats dpll;
+    TheoryManager::Stats theory;
+  };
+
+  // With its own term manager and construction-time simplifier. Options
+  // whose parts have not landed ("unsat_core_generation",
+  // "interpolation") are refused with error "not available yet: " and the
+  // option's name.
+  explicit Environment(const Configuration* config);
+  // Over a borrowed term manager, which keeps its own simplifier and is not
+  // deleted.
+  Environment(const Configuration* config, TermManager* manager);
+  virtual ~Environment();
+  Environment(const Environment&) = delete;
+  Environment& operator=(const Environment&) = delete;
+
+  // Lifetime.
+  void reset_assertions();
+  void reset_after_interrupted();
+  // Borrowed; installed now in every part and in every part made later.
+  void set_termination_test(const TerminationTest* test);
+  // Borrowed; refused with an error once anything is on the assertion stack.
+  void set_external_solver(dpll::ExternalDpllInterface* engine);
+
+  // Declarations, forwarded to the term manager.
+  const Symbol* declare_function(const std::string& name, const DataType* type);
+  const Symbol* get_symbol(const std::string& name) const;
+  const DataType* get_compound_type(const std::vector<const DataType*>& components);
+  const DataType* get_simple_type(const std::string& name);
+  void declare_simple_type(const std::string& name);
+
+  // The assertion stack.
+  void assert_formula(const Term* f);
+  void push_backtrack_point();
+  void pop_backtrack_point();
+  // Markers on the stack, queued ones included.
+  std::size_t num_backtrack_points() const { return marker_count; }
+  void get_asserted_formulas(std::vector<const Term*>& out) const;
+  // 1 satisfiable, 0 unsatisfiable, -1 unknown. A TerminationTest::terminated
+  // (or any other error) passes through with the result -1; the next check
+  // rebuilds the engine and hands the whole stack over again.
+  int check();
+  int get_last_result() const { return last_result; }
+
+  // Garbage collection, statistics, dumps.
+  void gc(const hsh::HashSet<const Term*>& keep, gc_hook& hook);
+  void gc(const hsh::HashSet<const Term*>& keep);
+  stats get_stats() const;
+  static void print_stats(const stats& s, std::ostream& out, const char* prefix);
+  void print_stats(std::ostream& out, const char* prefix) const;
+  void dump_assertion_stack(std::ostream& out) const;
+  void dump_assertion_stack() const;
+  // To standard output when file_name is null; a file that cannot be opened
+  // raises error "can't open file `NAME' for writing".
+  void dump_assertion_stack_smtlib(const char* file_name) const;
+
+  // Read access to the parts.
+  TermManager* get_term_manager() const { return term_manager; }
+  DpllSolver* get_dpll_solver() const { return dpll; }
+  TheoryManager* get_theory_manager() const { return theory_manager; }
+  PolarityChecker* get_polarity_checker() const { return polarity_checker; }
+  ConstraintEncoder* get_constraint_encoder() const { return constraint_encoder; }
+  TermNormalizer* get_normalizer() const { return normalizer; }
+  CNFGenerator* get_cnf_generator() const { return cnf_generator; }
+  DpllClauseSink* get_dpll_sink() const { return dpll_sink; }
+  const Configuration& get_config() const { return config; }
+  Logger& get_logger() { return logger; }
+  const std::vector<const Term*>& get_shallow_labels() const { return shallow_labels; }
+  std::size_t get_processed_count() const { return processed_count; }
+  int get_false_level() const { return false_level; }
+  bool is_interrupted() const { return interrupted; }
+  ApiTracer* get_api_tracer() const { return api_tracer; }
+
+ protected:
+  // Takes ownership; the tracers of the exported interface come with it.
+  void install_api_tracer(ApiTracer* tracer);
+
+  // The pipeline.
+  void init();
+  void do_reset();
+  void init_aux();
+  void reset_aux();
+  void do_assert_stack();
+  void do_assert_formula(const Term* f);
+  void do_push_backtrack_point();
+  void do_pop_backtrack_point();
+  int do_push_shallow_backtrack_point();
+  int do_pop_shallow_backtrack_point();
+  int do_check();
+  // Open engine backtrack points, or open labels in shallow mode.
+  int backtrack_level() const;
+
+ private:
+  void construct(const Configuration* given);
+  void delete_parts();
+  void log_start(int level, const char* text);
+  void log_line(int level, const char* text);
+  void recount_markers();
+
+  Configuration config;
+  std::unique_ptr<std::ostream> log_stream;
+  Logger logger;
+  TermManager* term_manager = nullptr;
+  bool owns_term_manager = false;
+  StdTermSimplifier* simplifier = nullptr;
+  DpllSolver* dpll = nullptr;
+  dpll::ExternalDpllInterface* external_engine = nullptr;
+  TheoryManager* theory_manager = nullptr;
+  int false_level = -1;
+  int false_group = -1;
+  const TerminationTest* termination_test = nullptr;
+  // Stages that land with later parts of the pipeline stay null until then
+  // and are skipped.
+  RewriteStack* rewrite_stack = nullptr;
+  ToplevelPropagator* toplevel_propagator = nullptr;
+  TermNormalizer* normalizer = nullptr;
+  FreeCoder* free_coder = nullptr;
+  ConstraintEncoder* constraint_encoder = nullptr;
+  PolarityChecker* polarity_checker = nullptr;
+  DpllClauseSink* dpll_sink = nullptr;
+  CNFGenerator* cnf_generator = nullptr;
+  ModelStore* model_store = nullptr;
+  UnsatCoreStore* core_store = nullptr;
+  std::vector<const Term*> assertion_stack;
+  std::size_t marker_count = 0;
+  std::uint64_t processed_count = 0;
+  std::vector<int> group_stack;
+  std::vector<const Term*> shallow_labels;
+  std::uint64_t label_counter = 1;
+  itp::AtomClassifier* classifier = nullptr;
+  int last_result = -1;
+  bool interrupted = false;
+  ApiTracer* api_tracer = nullptr;
+};
+
+}  // namespace zolv

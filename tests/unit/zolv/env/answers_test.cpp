@@ -1,0 +1,205 @@
+// Answers of the environment checked by other means: random push, assert,
+// check and pop sequences over random Boolean formulas against exhaustive
+// enumeration (and every satisfiable answer against the engine's values of
+// the atoms), the same sequences with shallow backtrack points, and wider
+// formulas against z3 on the environment's SMT-LIB 2 dump.
+#include <gtest/gtest.h>
+
+#include "env_support.h"
+
+namespace {
+
+using zolv::Configuration;
+using zolv::Environment;
+using zolv::Term;
+
+// One random sequence run on an environment; the open levels' formulas are
+// kept by the test to compute the expected answers.
+struct Sequence {
+  enum Op { ASSERT, PUSH, POP, CHECK };
+  std::vector<std::pair<Op, const Term*>> ops;
+};
+
+Sequence make_sequence(env_test::FormulaGen& gen, int length)
+{
+  Sequence s;
+  int open = 0;
+  std::uniform_int_distribution<int> pick(0, 9);
+  for (int i = 0; i < length; ++i) {
+    int k = pick(gen.random());
+    if (k < 4) {
+      s.ops.emplace_back(Sequence::ASSERT, gen.formula(4));
+    } else if (k < 6) {
+      s.ops.emplace_back(Sequence::PUSH, nullptr);
+      ++open;
+    } else if (k < 8 && open > 0) {
+      s.ops.emplace_back(Sequence::POP, nullptr);
+      --open;
+    } else {
+      s.ops.emplace_back(Sequence::CHECK, nullptr);
+    }
+  }
+  s.ops.emplace_back(Sequence::CHECK, nullptr);
+  return s;
+}
+
+// The answers of the checks of the sequence, from the environment; each is
+// compared with enumeration and, when satisfiable, with the formulas' values
+// under the engine's model.
+std::vector<int> run(Environment& env, const Sequence& s, const std::vector<const Term*>& atoms, bool check_answers)
+{
+  zolv::TermManager* m = env.get_term_manager();
+  env_test::Evaluator eval(m, atoms);
+  std::vector<std::vector<const Term*>> levels(1);
+  std::vector<int> answers;
+  for (auto [op, f] : s.ops) {
+    switch (op) {
+      case Sequence::ASSERT:
+        env.assert_formula(f);
+        levels.back().push_back(f);
+        break;
+      case Sequence::PUSH:
+        env.push_backtrack_point();
+        levels.emplace_back();
+        break;
+      case Sequence::POP:
+        env.pop_backtrack_point();
+        levels.pop_back();
+        break;
+      case Sequence::CHECK: {
+        int got = env.check();
+        answers.push_back(got);
+        if (!check_answers) break;
+        bool expected = false;
+        std::vector<bool> values(atoms.size());
+        for (std::uint64_t a = 0; a < (std::uint64_t(1) << atoms.size()) && !expected; ++a) {
+          for (std::size_t i = 0; i < atoms.size(); ++i) values[i] = (a >> i) & 1;
+          bool all = true;
+          for (const auto& level : levels)
+            for (const Term* g : level) all = all && eval(g, values);
+          expected = all;
+        }
+        EXPECT_EQ(got, expected ? 1 : 0);
+        if (got == 1) {
+          std::vector<bool> model = env_test::engine_values(env, atoms);
+          for (const auto& level : levels)
+            for (const Term* g : level) EXPECT_TRUE(eval(g, model)) << "falsified by the model: " << g->to_str();
+        }
+      }
+    }
+  }
+  return answers;
+}
+
+TEST(EnvAnswers, RandomSequencesAgainstEnumeration)
+{
+  int checks = 0, sat = 0;
+  for (unsigned seed = 1; seed <= 60; ++seed) {
+    int n = 3 + static_cast<int>(seed % 10);  // 3 to 12 constants
+    std::vector<int> deep;
+    Sequence seq;
+    std::vector<const Term*> atoms;
+    {
+      Configuration cfg;
+      Environment env(&cfg);
+      atoms = env_test::bool_constants(env.get_term_manager(), n);
+      env_test::FormulaGen gen(env.get_term_manager(), atoms, seed);
+      seq = make_sequence(gen, 30);
+      deep = run(env, seq, atoms, true);
+      for (int a : deep) checks += 1, sat += a == 1;
+      if (::testing::Test::HasFailure()) FAIL() << "seed " << seed;
+      // The same sequence with shallow backtrack points gives the same
+      // answers; its labels are numbered from 1, one per open point.
+      Configuration shallow_cfg;
+      shallow_cfg.shallow_incrementality = true;
+      Environment shallow(&shallow_cfg, env.get_term_manager());
+      EXPECT_EQ(run(shallow, seq, atoms, false), deep) << "seed " << seed;
+      const auto& labels = shallow.get_shallow_labels();
+      std::size_t open = 0;
+      for (auto [op, f] : seq.ops) open += op == Sequence::PUSH ? 1 : op == Sequence::POP ? -1 : 0;
+      EXPECT_EQ(labels.size(), open);
+      for (std::size_t i = 0; i < labels.size(); ++i)
+        EXPECT_EQ(std::string(labels[i]->symbol->name).rfind(".btlabel", 0), 0u);
+      EXPECT_EQ(shallow.get_dpll_solver()->get_backtrack_point_lits().size(), 0u) << "the engine sees no point";
+    }
+  }
+  EXPECT_GT(sat, checks / 5);
+  EXPECT_LT(sat, checks * 4 / 5);
+}
+
+TEST(EnvAnswers, ShallowPointsAreLabelsAndAssumptions)
+{
+  Configuration cfg;
+  cfg.shallow_incrementality = true;
+  Environment env(&cfg);
+  zolv::TermManager* m = env.get_term_manager();
+  auto b = env_test::bool_constants(m, 3);
+  env.assert_formula(m->make_not(b[0]));
+  env.push_backtrack_point();
+  env.assert_formula(m->make_or(b[0], b[1]));
+  env.push_backtrack_point();
+  env.assert_formula(m->make_not(b[1]));
+  // Every formula inside a point holds only under its label's assumption.
+  EXPECT_EQ(env.check(), 0);
+  const auto& labels = env.get_shallow_labels();
+  ASSERT_EQ(labels.size(), 2u);
+  EXPECT_STREQ(labels[0]->symbol->name, ".btlabel1");
+  EXPECT_STREQ(labels[1]->symbol->name, ".btlabel2");
+  int label2 = env.get_dpll_solver()->proxy_for_term(labels[1]);
+  env.pop_backtrack_point();
+  ASSERT_EQ(env.get_shallow_labels().size(), 1u);
+  // The popped point's label is true for good.
+  EXPECT_EQ(env.check(), 1);
+  EXPECT_EQ(env.get_dpll_solver()->get_model_value(label2), zolv::l_True);
+  EXPECT_EQ(env.get_dpll_solver()->level_of(label2), 0);
+  auto values = env_test::engine_values(env, b);
+  EXPECT_FALSE(values[0]);
+  EXPECT_TRUE(values[1]);
+  env.push_backtrack_point();
+  env.assert_formula(m->make_not(b[1]));
+  EXPECT_EQ(env.check(), 0);
+  EXPECT_STREQ(env.get_shallow_labels().back()->symbol->name, ".btlabel3");
+}
+
+TEST(EnvAnswers, WiderFormulasAgainstZ3OnTheDump)
+{
+  if (zolv_test::find_program("z3").empty()) GTEST_SKIP() << "z3 is not installed";
+  int compared = 0, sat = 0;
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    Configuration cfg;
+    Environment env(&cfg);
+    int n = 40 + static_cast<int>(seed * 27 % 161);
+    auto atoms = env_test::bool_constants(env.get_term_manager(), n);
+    env_test::FormulaGen gen(env.get_term_manager(), atoms, 1000 + seed);
+    int open = 0;
+    // One z3 run per sequence: each check's dump in a scope of its own.
+    std::string script;
+    std::vector<int> ours;
+    for (int step = 0; step < 8; ++step) {
+      int k = static_cast<int>(gen.random()() % 6);
+      if (k == 0) {
+        env.push_backtrack_point();
+        ++open;
+      } else if (k == 1 && open > 0) {
+        env.pop_backtrack_point();
+        --open;
+      } else {
+        for (int i = 0; i < n / 8; ++i) env.assert_formula(gen.formula(5));
+      }
+      ours.push_back(env.check());
+      script += "(push 1)\n" + env_test::dump_text(env) + "(check-sat)\n(pop 1)\n";
+    }
+    std::vector<std::string> theirs = env_test::z3_answers(script);
+    ASSERT_EQ(theirs.size(), ours.size()) << "seed " << seed << (theirs.empty() ? "" : ": " + theirs.back());
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+      ASSERT_TRUE(theirs[i] == "sat" || theirs[i] == "unsat") << "z3: " << theirs[i];
+      EXPECT_EQ(ours[i], theirs[i] == "sat" ? 1 : 0) << "seed " << seed << " step " << i;
+      ++compared;
+      sat += ours[i] == 1;
+    }
+  }
+  EXPECT_GT(sat, 0);
+  EXPECT_LT(sat, compared);
+}
+
+}  // namespace

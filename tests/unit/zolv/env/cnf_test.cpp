@@ -1,0 +1,368 @@
+// The Tseitin conversion: clauses and labels on a recording sink for the
+// conversion's cases, the clause checks and parent counts, initial phases
+// by polarity, and the competition CNF files asserted clause by clause
+// through an environment against their known answers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include "env_support.h"
+#include "support/shared_data.h"
+#include "unit/rimsat/cnf_support.h"
+#include "zolv/theory/polaritychecker.h"
+
+namespace {
+
+using zolv::Term;
+using zolv::TermManager;
+
+// Records labels and clauses as text: a literal is its atom's name, with
+// "~" when negative; a label's literal reads "L<n>", n counting labels.
+struct RecordingSink {
+  TermManager* m;
+  std::map<const Term*, std::string> label_names;
+  std::vector<std::string> clauses;
+  std::string current;
+  int create_label(const Term* t)
+  {
+    if (!m->is_atom(t) && label_names.find(t) == label_names.end())
+      label_names[t] = "L" + std::to_string(label_names.size() + 1);
+    return 0;
+  }
+  void begin_clause(bool) { current.clear(); }
+  void add_literal(const Term* t, bool negated)
+  {
+    while (m->get_tag(t->symbol) == zolv::SymbolTag::NOT) t = t->get_child(0), negated = !negated;
+    create_label(t);
+    auto it = label_names.find(t);
+    if (!current.empty()) current += " ";
+    current += (negated ? "~" : "") + (it == label_names.end() ? std::string(t->symbol->name) : it->second);
+  }
+  zolv::dpll::Clause* end_clause()
+  {
+    clauses.push_back(current);
+    return nullptr;
+  }
+};
+
+struct CnfFixture : ::testing::Test {
+  zolv::Configuration cfg;
+  zolv::Environment env{&cfg};
+  TermManager* m = env.get_term_manager();
+  std::vector<const Term*> v = env_test::bool_constants(m, 6, "x");
+  const Term *a = v[0], *b = v[1], *c = v[2], *d = v[3], *q = v[4], *r = v[5];
+  RecordingSink sink{m, {}, {}, {}};
+  zolv::TseitinCNFGenerator<RecordingSink> gen{m, &sink};
+
+  // The clauses recorded since the last call, sorted.
+  std::vector<std::string> take()
+  {
+    std::vector<std::string> out;
+    out.swap(sink.clauses);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+};
+
+TEST_F(CnfFixture, TheConversionCases)
+{
+  typedef std::vector<std::string> Clauses;
+  const Term* C = m->make_and(a, b);
+  // A clause and a unit split off a top-level conjunction, no label.
+  gen(m->make_and(a, m->make_or(b, m->make_not(c))));
+  EXPECT_EQ(take(), (Clauses{"x0", "~x2 x1"}));
+  EXPECT_TRUE(sink.label_names.empty());
+  // Equivalences of literals are two clauses.
+  gen(m->make_iff(a, b));
+  EXPECT_EQ(take(), (Clauses{"~x0 x1", "~x1 x0"}));
+  gen(m->make_not(m->make_iff(c, d)));
+  EXPECT_EQ(take(), (Clauses{"x2 x3", "~x3 ~x2"}));
+  EXPECT_TRUE(sink.label_names.empty());
+  // A clause asserted twice is added once.
+  const Term* clause = m->make_or(q, m->make_not(d));
+  gen(clause);
+  gen(clause);
+  EXPECT_EQ(take(), (Clauses{"~x3 x4"}));
+  // A formula neither clause nor conjunction: labels once, unit each time.
+  const Term* iff = m->make_iff(a, m->make_and(b, c));
+  gen(iff);
+  Clauses first = take();
+  ASSERT_EQ(first.size(), 3u + 4u + 1u);
+  EXPECT_EQ(std::count(first.begin(), first.end(), "L2"), 1);
+  gen(iff);
+  EXPECT_EQ(take(), Clauses{"L2"});
+  // A shared conjunction keeps its label: after (q | C) and (r | C), C is
+  // asserted by its label's unit clause.
+  gen(m->make_or(q, C));
+  gen(m->make_or(r, C));
+  take();
+  gen(C);
+  EXPECT_EQ(take(), Clauses{sink.label_names[C]});
+}
+
+TEST_F(CnfFixture, AnUnsharedConjunctionIsSplit)
+{
+  typedef std::vector<std::string> Clauses;
+  const Term* C = m->make_and(a, b);
+  gen(m->make_or(q, C));
+  take();
+  gen(C);
+  EXPECT_EQ(take(), (Clauses{"x0", "x1"})) << "one other parent: still split";
+}
+
+TEST_F(CnfFixture, UnsharedChainsCollapseAndSharedOnesKeepTheirLabels)
+{
+  const Term* inner = m->make_or(c, d);
+  const Term* chain = m->make_or(a, m->make_or(b, inner));
+  gen(m->make_iff(q, chain));
+  std::vector<std::string> got = take();
+  std::string L = sink.label_names[chain];
+  // Four (L | ~child) clauses and (~L | a | b | c | d).
+  int back = 0, wide = 0;
+  for (const std::string& s : got) {
+    if (s.rfind(L + " ~", 0) == 0) ++back;
+    if (s == "~" + L + " x3 x2 x1 x0" || std::count(s.begin(), s.end(), ' ') == 4) ++wide;
+  }
+  EXPECT_EQ(back, 4);
+  EXPECT_EQ(wide, 1);
+  EXPECT_EQ(sink.label_names.size(), 2u);
+
+  // With (c | d) shared it gets a label of its own and is one child.
+  zolv::Configuration cfg2;
+  zolv::Environment env2(&cfg2, m);
+  RecordingSink sink2{m, {}, {}, {}};
+  zolv::TseitinCNFGenerator<RecordingSink> gen2(m, &sink2);
+  gen2(m->make_iff(r, inner));
+  gen2(m->make_iff(q, chain));
+  ASSERT_EQ(sink2.label_names.count(inner), 1u);
+  std::string Lc = sink2.label_names[inner], Lo = sink2.label_names[chain];
+  bool found = false;
+  for (const std::string& s : sink2.clauses) found |= s == "~" + Lo + " " + Lc + " x1 x0";
+  EXPECT_TRUE(found);
+}
+
+TEST_F(CnfFixture, PoppedConversionsAreMadeAgain)
+{
+  const Term* before = m->make_iff(a, m->make_and(b, c));
+  const Term* after = m->make_iff(d, m->make_or(b, c));
+  gen(before);
+  take();
+  gen.push_backtrack_point();
+  gen(after);
+  std::size_t defined = take().size();
+  gen.pop_backtrack_point();
+  gen(after);
+  EXPECT_EQ(take().size(), defined) << "definitions made inside the point are made again";
+  gen(before);
+  EXPECT_EQ(take().size(), 1u) << "definitions made before the point stay";
+}
+
+TEST_F(CnfFixture, TrueOrFalseInsideAFormulaIsRefused)
+{
+  m->enable_simplifications(false);
+  const Term* f = m->make_and(m->make_or(a, b), m->make_iff(c, m->make_true()));
+  m->enable_simplifications(true);
+  try {
+    gen(m->make_iff(d, f));
+    ADD_FAILURE() << "converted a formula with true inside";
+  } catch (const zolv::CNFGenerator::error& e) {
+    EXPECT_STREQ(e.what(), "The CNF conversion does not support `true' and `false'");
+  }
+}
+
+TEST_F(CnfFixture, ClauseChecksAndParentCounts)
+{
+  zolv::CnfHelper helper(m);
+  auto clause = [&](const Term* t, zolv::hsh::HashMap<const Term*, bool>& cache) {
+    helper.check_clause(t, cache);
+    return cache.find(t)->second;
+  };
+  m->enable_simplifications(false);
+  const Term* T = m->make_true();
+  const std::pair<const Term*, bool> rows[] = {
+      {a, true},
+      {m->make_not(a), true},
+      {m->make_or(a, m->make_not(b)), true},
+      {m->make_not(m->make_and(a, b)), true},
+      {m->make_or(a, m->make_or(b, m->make_not(c))), true},
+      {m->make_and(a, b), false},
+      {m->make_or(a, m->make_and(b, c)), false},
+      {m->make_not(m->make_or(a, b)), false},
+      {T, false},
+      {m->make_or(a, T), false},
+      {m->make_iff(a, m->make_not(b)), true},
+      {m->make_iff(a, m->make_and(b, c)), false},
+      {m->make_not(m->make_iff(a, b)), true},
+  };
+  m->enable_simplifications(true);
+  for (const auto& [t, expected] : rows) {
+    zolv::hsh::HashMap<const Term*, bool> cache;
+    EXPECT_EQ(clause(t, cache), expected) << t->to_str();
+  }
+  // Cached answers are taken only in positive polarity.
+  zolv::hsh::HashMap<const Term*, bool> cache;
+  const Term* ab = m->make_or(a, b);
+  EXPECT_TRUE(clause(ab, cache));
+  EXPECT_TRUE(clause(m->make_or(c, ab), cache));
+  EXPECT_FALSE(clause(m->make_or(c, m->make_not(ab)), cache));
+  EXPECT_TRUE(clause(d, cache));
+  EXPECT_FALSE(clause(m->make_or(c, m->make_not(d)), cache));
+
+  zolv::hsh::HashMap<const Term*, int> counts;
+  const Term* qr = m->make_and(q, r);
+  const Term* f = m->make_or(v[1], qr);
+  const Term* x = m->make_constant(m->make_symbol("xi", m->get_int_type()));
+  const Term* atom = m->make_leq(x, m->make_number(3));
+  const Term* g = m->make_or(v[2], atom);
+  auto count = [&](const Term* t) {
+    auto it = counts.find(t);
+    return it == counts.end() ? 0 : it->second;
+  };
+  helper.find_parents(f, counts, true);
+  EXPECT_EQ(count(v[1]), 1);
+  EXPECT_EQ(count(qr), 1);
+  EXPECT_EQ(count(q), 1);
+  EXPECT_EQ(count(r), 1);
+  EXPECT_EQ(count(f), 0);
+  helper.find_parents(f, counts, true);
+  EXPECT_EQ(count(qr), 2);
+  helper.find_parents(g, counts, true);
+  EXPECT_EQ(count(x), 0) << "nothing inside an atom is counted";
+  helper.find_parents(g, counts, false);
+  helper.find_parents(f, counts, false);
+  helper.find_parents(f, counts, false);
+  EXPECT_TRUE(counts.empty());
+}
+
+TEST(CnfPhases, ByPolarityWithInitialPhaseTwo)
+{
+  for (int phase : {1, 2}) {
+    zolv::Configuration cfg;
+    cfg.dpll.branching_initial_phase = phase;
+    zolv::Environment env(&cfg);
+    TermManager* m = env.get_term_manager();
+    auto v = env_test::bool_constants(m, 4);
+    // v0 only negative, v1 only positive, v2 both, v3 unrecorded.
+    const Term* f = m->make_iff(v[3], m->make_or(m->make_not(v[0]), m->make_and(v[1], m->make_iff(v[2], v[1]))));
+    env.get_polarity_checker()->add_formula(m->make_and(m->make_or(m->make_not(v[0]), v[1]),
+                                                        m->make_iff(v[2], v[1])));
+    env.get_cnf_generator()->operator()(f);
+    zolv::DpllSolver* e = env.get_dpll_solver();
+    auto phase_of = [&](const Term* t) { return e->get_saved_phase(e->proxy_for_term(t)); };
+    if (phase == 2) {
+      EXPECT_EQ(phase_of(v[0]), zolv::l_False);
+      EXPECT_EQ(phase_of(v[1]), zolv::l_True);
+      EXPECT_EQ(phase_of(v[2]), zolv::l_True);
+      EXPECT_EQ(phase_of(v[3]), zolv::l_True);
+    } else {
+      EXPECT_EQ(phase_of(v[0]), zolv::l_True) << "the phases are left alone unless asked";
+    }
+    EXPECT_TRUE(e->is_problem_var(e->proxy_for_term(v[0])));
+  }
+}
+
+// The built-in SAT solver's verdict.
+bool rimsat_verdict(const rimsat_test::Cnf& cnf)
+{
+  Rimsat::Solver r;
+  if (!rimsat_test::load(r, cnf)) return false;
+  return r.solve_() == Rimsat::l_True;
+}
+
+// --- The competition files ------------------------------------------------------
+
+const std::string kDataDir = qorvy_test::shared_data_dir() + "/sat-competition-cnf";
+
+// Stops the search once it has passed a number of conflicts.
+struct ConflictBudget : zolv::TerminationTest {
+  const zolv::Environment* env;
+  std::uint64_t limit;
+  ConflictBudget(const zolv::Environment* e, std::uint64_t l) : env(e), limit(l) {}
+  void operator()() const override
+  {
+    if (env->get_dpll_solver()->get_stats().conflicts > limit) throw terminated("budget");
+  }
+};
+
+// Asserts each clause as an or-term and checks under the budget: 1, 0, or
+// -1 when the budget ran out; a model must satisfy every clause.
+int solve_as_or_terms(const rimsat_test::Cnf& cnf, std::uint64_t budget, const std::string& what)
+{
+  zolv::Configuration cfg;
+  zolv::Environment env(&cfg);
+  TermManager* m = env.get_term_manager();
+  std::vector<const Term*> atoms = env_test::bool_constants(m, cnf.vars, "v");
+  for (const auto& clause : cnf.clauses) {
+    const Term* f = m->make_false();
+    for (int x : clause) {
+      const Term* lit = atoms[static_cast<std::size_t>(std::abs(x) - 1)];
+      f = m->make_or(f, x < 0 ? m->make_not(lit) : lit);
+    }
+    env.assert_formula(f);
+  }
+  ConflictBudget stop(&env, budget);
+  env.set_termination_test(&stop);
+  int got;
+  try {
+    got = env.check();
+  } catch (const zolv::TerminationTest::terminated&) {
+    return -1;
+  }
+  if (got == 1) {
+    std::vector<bool> values = env_test::engine_values(env, atoms);
+    EXPECT_TRUE(rimsat_test::satisfiesAll(cnf, values)) << what << ": a clause is false in the model";
+  }
+  return got;
+}
+
+TEST(CnfCompetition, FilesAssertedAsOrTermsGiveTheKnownAnswers)
+{
+  std::ifstream csv(kDataDir + "/expected.csv");
+  if (!csv) GTEST_SKIP() << "no collection at " << kDataDir;
+  // The small files under a small budget in CI, all of them in sweeps.
+  const bool sweep = std::getenv("QORVY_SWEEP") != nullptr;
+  const std::uint64_t budget = sweep ? 200000 : 500;
+  std::string line;
+  std::getline(csv, line);
+  int answered = 0, files = 0;
+  while (std::getline(csv, line)) {
+    std::stringstream fields(line);
+    std::string file, status, vars;
+    std::getline(fields, file, ',');
+    std::getline(fields, status, ',');
+    std::getline(fields, vars, ',');
+    if (!sweep && std::stol(vars) > 2500) continue;
+    rimsat_test::Cnf cnf;
+    std::string error;
+    ASSERT_TRUE(rimsat_test::readDimacs(kDataDir + "/" + file, cnf, error)) << error;
+    ++files;
+    int got = solve_as_or_terms(cnf, budget, file);
+    if (got < 0) continue;
+    ++answered;
+    EXPECT_EQ(got == 1 ? "SATISFIABLE" : "UNSATISFIABLE", status) << file;
+  }
+  EXPECT_GT(files, 0);
+  RecordProperty("answered", answered);
+}
+
+TEST(CnfGenerated, RandomThreeSatAndPigeonholeAgainstTheSatSolver)
+{
+  int sat = 0, unsat = 0;
+  for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+    int vars = 60 + 5 * static_cast<int>(seed);
+    rimsat_test::Cnf cnf = rimsat_test::randomKSat(vars, vars * 426 / 100, 3, seed);
+    bool expected = rimsat_verdict(cnf);
+    int got = solve_as_or_terms(cnf, 1000000, "random 3-SAT seed " + std::to_string(seed));
+    EXPECT_EQ(got, expected ? 1 : 0) << "seed " << seed;
+    (expected ? sat : unsat) += 1;
+  }
+  EXPECT_GT(sat, 0);
+  EXPECT_GT(unsat, 0);
+  EXPECT_EQ(solve_as_or_terms(rimsat_test::pigeonhole(7, 6), 1000000, "pigeonhole 7 6"), 0);
+}
+
+}  // namespace
