@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "env_support.h"
+#include "zolv/dpll/externaldpll.h"
 
 namespace {
 
@@ -159,6 +160,64 @@ TEST(EnvAnswers, ShallowPointsAreLabelsAndAssumptions)
   env.assert_formula(m->make_not(b[1]));
   EXPECT_EQ(env.check(), 0);
   EXPECT_STREQ(env.get_shallow_labels().back()->symbol->name, ".btlabel3");
+}
+
+// An outside engine that answers satisfiable and keeps the assumptions of
+// every solve.
+struct AssumptionRecorder : zolv::dpll::ExternalDpllInterface {
+  std::vector<std::vector<int>> solves;
+  void add_clause(std::vector<int>&, bool, bool) override {}
+  int solve(std::vector<int>& assumptions, std::vector<int>&) override
+  {
+    solves.push_back(assumptions);
+    if (!solves.back().empty() && solves.back().back() == 0) solves.back().pop_back();
+    return 1;
+  }
+  int model_value(int) override { return 0; }
+  void set_decision_var(int, bool) override {}
+  void set_frozen(int, bool) override {}
+  int new_var(bool, bool) override { return 0; }
+  void enqueue_assignment(int) override {}
+  void remove_clauses_containing(int) override {}
+  void reset_interface() override {}
+  void set_callback_sink(zolv::dpll::DpllCallbackEvents*) override {}
+};
+
+TEST(EnvAnswers, AShallowCheckAssumesEveryOpenLabelFalse)
+{
+  Configuration cfg;
+  cfg.shallow_incrementality = true;
+  Environment env(&cfg);
+  AssumptionRecorder engine;
+  env.set_external_solver(&engine);
+  zolv::TermManager* m = env.get_term_manager();
+  auto b = env_test::bool_constants(m, 3);
+  // The negated label of each open point, oldest first, in the engine's
+  // outside numbering.
+  auto negated_labels = [&env]() {
+    std::vector<int> out;
+    for (const Term* l : env.get_shallow_labels()) out.push_back(-(env.get_dpll_solver()->proxy_for_term(l) + 1));
+    return out;
+  };
+  env.assert_formula(m->make_or(b[0], b[1]));
+  EXPECT_EQ(env.check(), 1);
+  env.push_backtrack_point();
+  env.assert_formula(b[1]);
+  env.push_backtrack_point();
+  env.assert_formula(b[2]);
+  EXPECT_EQ(env.check(), 1);
+  env.pop_backtrack_point();
+  EXPECT_EQ(env.check(), 1);
+  env.push_backtrack_point();
+  EXPECT_EQ(env.check(), 1);
+  ASSERT_EQ(engine.solves.size(), 4u);
+  EXPECT_TRUE(engine.solves[0].empty()) << "no point open";
+  EXPECT_EQ(engine.solves[1].size(), 2u);
+  EXPECT_EQ(engine.solves[2].size(), 1u);
+  EXPECT_EQ(engine.solves[3], negated_labels());
+  EXPECT_EQ(engine.solves[3].size(), 2u);
+  EXPECT_EQ(engine.solves[2][0], engine.solves[3][0]) << "the first point keeps its label";
+  EXPECT_NE(engine.solves[1][1], engine.solves[3][1]) << "a popped label is never reused";
 }
 
 TEST(EnvAnswers, WiderFormulasAgainstZ3OnTheDump)

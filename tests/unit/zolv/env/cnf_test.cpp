@@ -8,11 +8,13 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "env_support.h"
 #include "support/shared_data.h"
 #include "unit/rimsat/cnf_support.h"
+#include "zolv/dpll/externaldpll.h"
 #include "zolv/theory/polaritychecker.h"
 
 namespace {
@@ -347,6 +349,108 @@ TEST(CnfCompetition, FilesAssertedAsOrTermsGiveTheKnownAnswers)
   }
   EXPECT_GT(files, 0);
   RecordProperty("answered", answered);
+}
+
+// An outside engine that keeps every clause it is given and decides
+// nothing.
+struct ClauseRecorder : zolv::dpll::ExternalDpllInterface {
+  std::vector<std::vector<int>> clauses;
+  int vars = 0;
+  void add_clause(std::vector<int>& lits, bool, bool) override
+  {
+    clauses.emplace_back(lits.begin(), lits.end());
+    if (!clauses.back().empty() && clauses.back().back() == 0) clauses.back().pop_back();
+  }
+  int solve(std::vector<int>&, std::vector<int>&) override { return -1; }
+  int model_value(int) override { return 0; }
+  void set_decision_var(int, bool) override {}
+  void set_frozen(int, bool) override {}
+  int new_var(bool, bool) override { return ++vars; }
+  void enqueue_assignment(int) override {}
+  void remove_clauses_containing(int) override {}
+  void reset_interface() override {}
+  void set_callback_sink(zolv::dpll::DpllCallbackEvents*) override {}
+};
+
+// A clause as a sorted set of DIMACS literals; empty for a tautology.
+std::vector<int> normal(std::vector<int> c)
+{
+  std::sort(c.begin(), c.end());
+  c.erase(std::unique(c.begin(), c.end()), c.end());
+  for (int x : c)
+    if (std::binary_search(c.begin(), c.end(), -x)) return {};
+  return c;
+}
+
+// What the environment hands its engine for the or-terms of a file is the
+// file's clause set itself: every or-term is a clause asserted without a
+// label, so the engine gets no variable but the file's and no clause but
+// the file's. Checked on every file in CI, whatever the search would take.
+TEST(CnfCompetition, EachOrTermReachesTheEngineAsItsClause)
+{
+  std::ifstream csv(kDataDir + "/expected.csv");
+  if (!csv) GTEST_SKIP() << "no collection at " << kDataDir;
+  const bool sweep = std::getenv("QORVY_SWEEP") != nullptr;
+  std::string line;
+  std::getline(csv, line);
+  int files = 0;
+  while (std::getline(csv, line)) {
+    std::stringstream fields(line);
+    std::string file, status, vars;
+    std::getline(fields, file, ',');
+    std::getline(fields, status, ',');
+    std::getline(fields, vars, ',');
+    if (!sweep && std::stol(vars) > 2500) continue;
+    rimsat_test::Cnf cnf;
+    std::string error;
+    ASSERT_TRUE(rimsat_test::readDimacs(kDataDir + "/" + file, cnf, error)) << error;
+    ++files;
+    zolv::Configuration cfg;
+    zolv::Environment env(&cfg);
+    ClauseRecorder engine;
+    env.set_external_solver(&engine);
+    TermManager* m = env.get_term_manager();
+    std::vector<const Term*> atoms = env_test::bool_constants(m, cnf.vars, "v");
+    for (const auto& clause : cnf.clauses) {
+      const Term* f = m->make_false();
+      for (int x : clause) {
+        const Term* lit = atoms[static_cast<std::size_t>(std::abs(x) - 1)];
+        f = m->make_or(f, x < 0 ? m->make_not(lit) : lit);
+      }
+      env.assert_formula(f);
+    }
+    env.check();
+    // Engine variable (outside numbering) to DIMACS variable.
+    std::map<int, int> dimacs;
+    for (std::size_t i = 0; i < atoms.size(); ++i) {
+      int v = env.get_dpll_solver()->proxy_for_term(atoms[i]);
+      if (v >= 0) dimacs[v + 1] = static_cast<int>(i) + 1;
+    }
+    EXPECT_EQ(static_cast<std::size_t>(engine.vars), dimacs.size()) << file << ": variables beyond the atoms";
+    std::set<std::vector<int>> expected, got;
+    for (const auto& c : cnf.clauses) {
+      std::vector<int> n = normal(c);
+      if (!n.empty()) expected.insert(n);
+    }
+    bool unknown = false;
+    for (const auto& c : engine.clauses) {
+      std::vector<int> d;
+      for (int x : c) {
+        auto it = dimacs.find(std::abs(x));
+        if (it == dimacs.end()) {
+          unknown = true;
+          continue;
+        }
+        d.push_back(x < 0 ? -it->second : it->second);
+      }
+      std::vector<int> n = normal(d);
+      if (!n.empty()) got.insert(n);
+    }
+    EXPECT_FALSE(unknown) << file << ": a clause over a label";
+    EXPECT_LE(engine.clauses.size(), cnf.clauses.size()) << file << ": more clauses than the file's";
+    EXPECT_TRUE(got == expected) << file << ": " << got.size() << " clauses against the file's " << expected.size();
+  }
+  EXPECT_GT(files, 0);
 }
 
 TEST(CnfGenerated, RandomThreeSatAndPigeonholeAgainstTheSatSolver)

@@ -172,13 +172,18 @@ struct StopAt : zolv::TerminationTest {
 };
 
 // Pigeonhole as non-clausal formulas: conversions and conflicts both poll.
-void assert_pigeons(Environment& env, int holes)
+// Unsatisfiable with one pigeon more than holes, satisfiable with as many;
+// gives the constants it made.
+std::vector<const Term*> assert_pigeons(Environment& env, int holes, int pigeons = -1)
 {
   zolv::TermManager* m = env.get_term_manager();
-  int pigeons = holes + 1;
+  if (pigeons < 0) pigeons = holes + 1;
+  std::vector<const Term*> all;
   std::vector<std::vector<const Term*>> p(static_cast<std::size_t>(pigeons));
-  for (int i = 0; i < pigeons; ++i)
+  for (int i = 0; i < pigeons; ++i) {
     p[static_cast<std::size_t>(i)] = env_test::bool_constants(m, holes, "p" + std::to_string(i) + "_");
+    all.insert(all.end(), p[static_cast<std::size_t>(i)].begin(), p[static_cast<std::size_t>(i)].end());
+  }
   for (int i = 0; i < pigeons; ++i) {
     const Term* some = m->make_false();
     for (int j = 0; j < holes; ++j) some = m->make_or(some, p[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)]);
@@ -192,35 +197,55 @@ void assert_pigeons(Environment& env, int holes)
                                                                     p[static_cast<std::size_t>(k)][static_cast<std::size_t>(j)])));
     // Wrapped in an equivalence so that the conversion defines labels.
     const Term* extra = env_test::bool_constants(m, 1, "h" + std::to_string(j) + "_")[0];
+    all.push_back(extra);
     env.assert_formula(m->make_iff(extra, none_twice));
     env.assert_formula(extra);
   }
+  return all;
+}
+
+// Every asserted formula holds under the engine's values of the atoms.
+void expect_model(Environment& env, const std::vector<const Term*>& atoms, int k)
+{
+  std::vector<const Term*> asserted;
+  env.get_asserted_formulas(asserted);
+  env_test::Evaluator eval(env.get_term_manager(), atoms);
+  std::vector<bool> values = env_test::engine_values(env, atoms);
+  for (const Term* f : asserted) EXPECT_TRUE(eval(f, values)) << "poll " << k << ": falsified " << f->to_str();
 }
 
 TEST(EnvInterruption, AStoppedCheckIsRecoveredAtTheNextOne)
 {
-  Configuration cfg;
-  int uninterrupted_polls;
-  {
-    Environment env(&cfg);
-    StopAt count;
-    env.set_termination_test(&count);
-    assert_pigeons(env, 6);
-    ASSERT_EQ(env.check(), 0);
-    uninterrupted_polls = count.polls;
-  }
-  ASSERT_GT(uninterrupted_polls, 20) << "the problem polls too little for the test to mean anything";
-  for (int k = 1; k <= uninterrupted_polls; k += std::max(1, uninterrupted_polls / 12)) {
-    Environment env(&cfg);
-    StopAt stop;
-    stop.at = {k};
-    env.set_termination_test(&stop);
-    assert_pigeons(env, 6);
-    EXPECT_THROW(env.check(), zolv::TerminationTest::terminated) << "poll " << k;
-    EXPECT_EQ(env.get_last_result(), -1);
-    EXPECT_TRUE(env.is_interrupted());
-    EXPECT_EQ(env.check(), 0) << "poll " << k;
-    EXPECT_EQ(env.get_processed_count(), 19u) << "the whole stack went over again";
+  // Unsatisfiable (7 pigeons, 6 holes) and satisfiable (6 and 6): the
+  // recovered check answers as an environment never stopped, and its model
+  // satisfies every formula of the stack handed over again.
+  for (int pigeons : {7, 6}) {
+    Configuration cfg;
+    int uninterrupted_polls, uninterrupted_answer;
+    {
+      Environment env(&cfg);
+      StopAt count;
+      env.set_termination_test(&count);
+      auto atoms = assert_pigeons(env, 6, pigeons);
+      uninterrupted_answer = env.check();
+      uninterrupted_polls = count.polls;
+      if (uninterrupted_answer == 1) expect_model(env, atoms, 0);
+    }
+    ASSERT_EQ(uninterrupted_answer, pigeons > 6 ? 0 : 1);
+    ASSERT_GT(uninterrupted_polls, 20) << "the problem polls too little for the test to mean anything";
+    for (int k = 1; k <= uninterrupted_polls; k += std::max(1, uninterrupted_polls / 12)) {
+      Environment env(&cfg);
+      StopAt stop;
+      stop.at = {k};
+      env.set_termination_test(&stop);
+      auto atoms = assert_pigeons(env, 6, pigeons);
+      EXPECT_THROW(env.check(), zolv::TerminationTest::terminated) << "poll " << k;
+      EXPECT_EQ(env.get_last_result(), -1);
+      EXPECT_TRUE(env.is_interrupted());
+      EXPECT_EQ(env.check(), uninterrupted_answer) << "poll " << k;
+      EXPECT_EQ(env.get_processed_count(), static_cast<std::uint64_t>(pigeons + 2 * 6)) << "the whole stack went over again";
+      if (uninterrupted_answer == 1) expect_model(env, atoms, k);
+    }
   }
 }
 
@@ -437,6 +462,13 @@ TEST(EnvTracer, EachOperationTracesAtItsPointAndNoOther)
        },
        {"symbol", "assert", "check"}},
       {"reset", [](Environment& e) { e.reset_assertions(); }, {"reset"}},
+      {"a refused pop", [](Environment& e) { EXPECT_THROW(e.pop_backtrack_point(), Environment::error); }, {"pop"}},
+      {"a refused external engine",
+       [](Environment& e) {
+         e.push_backtrack_point();
+         EXPECT_THROW(e.set_external_solver(nullptr), Environment::error);
+       },
+       {"push"}},
       {"gc and dumps", [](Environment& e) {
          e.gc(zolv::hsh::HashSet<const Term*>());
          std::ostringstream out;
@@ -479,6 +511,68 @@ TEST(EnvTracer, TheTracerSeesTheTermAsQueued)
   } env(&cfg, &calls);
   env.assert_formula(env.get_term_manager()->make_true());
   EXPECT_EQ(env.tracer->seen, 1u) << "the formula is traced after it was queued";
+}
+
+// Each call comes at its point of the operation: declarations after the
+// type or symbol exists, push, pop and reset before the stack changes,
+// assert after the formula is queued, check once type checking is off
+// (and also when the solver is disabled).
+TEST(EnvTracer, TheTracerIsCalledAtItsPoint)
+{
+  struct Probe : RecordingTracer {
+    using RecordingTracer::RecordingTracer;
+    Environment* env = nullptr;
+    void note(const std::string& what) { out->push_back(what); }
+    std::string state() const
+    {
+      std::vector<const Term*> f;
+      env->get_asserted_formulas(f);
+      return std::to_string(f.size()) + "/" + std::to_string(env->num_backtrack_points());
+    }
+    void trace_type_declaration(const zolv::DataType* t) override
+    {
+      note(std::string("type ") + (env->get_simple_type(t->to_str()) == t ? "made" : "missing"));
+    }
+    void trace_symbol_declaration(const zolv::Symbol* s) override
+    {
+      note(std::string("symbol ") + (env->get_symbol(s->name) == s ? "made" : "missing"));
+    }
+    void trace_push_backtrack_point() override { note("push " + state()); }
+    void trace_pop_backtrack_point() override { note("pop " + state()); }
+    void trace_assert_formula(const Term*) override { note("assert " + state()); }
+    void trace_check() override
+    {
+      note(std::string("check ") + (env->get_term_manager()->typechecking_enabled() ? "typechecking" : "unchecked"));
+    }
+    void trace_reset_assertions() override { note("reset " + state()); }
+  };
+  struct Env : Environment {
+    Env(const Configuration* c, std::vector<std::string>* calls) : Environment(c)
+    {
+      Probe* p = new Probe(calls);
+      p->env = this;
+      install_api_tracer(p);
+    }
+  };
+  for (bool enabled : {true, false}) {
+    Configuration cfg;
+    cfg.debug.solver_enabled = enabled;
+    std::vector<std::string> calls;
+    Env env(&cfg, &calls);
+    zolv::TermManager* m = env.get_term_manager();
+    env.declare_simple_type("S");
+    const Term* a = m->make_constant(env.declare_function("a", m->get_bool_type()));
+    env.assert_formula(a);
+    env.push_backtrack_point();
+    env.assert_formula(m->make_not(a));
+    EXPECT_EQ(env.check(), enabled ? 0 : -1);
+    EXPECT_TRUE(m->typechecking_enabled()) << "restored after the check";
+    env.pop_backtrack_point();
+    env.reset_assertions();
+    EXPECT_EQ(calls, (std::vector<std::string>{"type made", "symbol made", "assert 1/0", "push 1/0", "assert 2/1",
+                                               "check unchecked", "pop 2/1", "reset 1/0"}))
+        << (enabled ? "enabled" : "disabled");
+  }
 }
 
 // --- Statistics, dumps and garbage collection -----------------------------------

@@ -88,6 +88,30 @@ TEST(AigHelpers, DispatchFallsBackOnTheTermsKind)
   EXPECT_TRUE(h.is_cached(x));
 }
 
+// Terms of operators no operation and no leaf rule takes are refused with
+// the term's name and get no word.
+TEST(AigHelpers, UnsupportedTermsAreRefused)
+{
+  TermManager tm;
+  Helpers h(&tm);
+  const Term* i = tm.make_constant(tm.make_symbol("i", tm.get_int_type()));
+  const Term* j = tm.make_constant(tm.make_symbol("j", tm.get_int_type()));
+  const zolv::DataType* A = tm.get_array_type(tm.get_bv_type(4), tm.get_bv_type(4));
+  const Term* rm = tm.make_constant(tm.make_symbol("rm", tm.get_fprounding_type()));
+  const Term* f = tm.make_constant(tm.make_symbol("f", tm.get_fp_type(5, 10)));
+  const Term* rows[] = {i, tm.make_plus(i, j), tm.make_floor(tm.make_constant(tm.make_symbol("r", tm.get_real_type()))),
+                        tm.make_constant(tm.make_symbol("arr", A)), tm.make_fp_add(rm, f, f), rm};
+  for (const Term* t : rows) {
+    try {
+      h.call_hook(t, tm.get_tag(t->get_symbol()));
+      ADD_FAILURE() << t->to_str() << ": no error";
+    } catch (const AigWordClausifier::error& e) {
+      EXPECT_EQ(std::string(e.what()), "not supported! " + t->to_shallow_str());
+    }
+    EXPECT_FALSE(h.is_cached(t)) << t->to_str();
+  }
+}
+
 TEST(AigHelpers, FloatingPointLeavesNeedTheCombination)
 {
   TermManager tm;

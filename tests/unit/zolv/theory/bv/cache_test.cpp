@@ -108,34 +108,59 @@ TEST_F(Cache, FloatingPointSwitch)
 }
 
 // A term no handler and no leaf rule knows is refused with an error naming
-// it, after the level-1 line.
+// it, after the level-1 line, by both bit-blasters; the direct one's
+// partial walk is undone from the root's mark.
 TEST_F(Cache, UnsupportedTermsFailWithTheirName)
 {
-  zolv::Logger log;
-  std::ostringstream out;
-  log.set_out(&out);
-  log.set_verbosity(1);
-  log.enable_section("BV");
-  wc.set_logger(&log);
-  const Term* i = tm.make_constant(tm.make_symbol("i", tm.get_int_type()));
-  const Term* j = tm.make_constant(tm.make_symbol("j", tm.get_int_type()));
-  const Term* eq = tm.make_equal(i, j);
-  try {
-    wc.bit_blast(eq, &sink);
-    ADD_FAILURE() << "no error";
-  } catch (const WordClausifier::error& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("not supported! ", 0), 0u) << e.what();
-    EXPECT_NE(std::string(e.what()).find(j->to_shallow_str()), std::string::npos) << e.what();
+  const zolv::DataType* I = tm.get_int_type();
+  const zolv::DataType* F = tm.get_fp_type(5, 10);
+  const Term* i = tm.make_constant(tm.make_symbol("i", I));
+  const Term* j = tm.make_constant(tm.make_symbol("j", I));
+  const Term* k = tm.make_constant(tm.make_symbol("k", I));
+  const Term* f = tm.make_constant(tm.make_symbol("f", F));
+  const Term* g = tm.make_constant(tm.make_symbol("g", F));
+  const Term* rm = tm.make_constant(tm.make_symbol("rm", tm.get_fprounding_type()));
+  const zolv::DataType* A = tm.get_array_type(tm.get_bv_type(4), tm.get_bv_type(4));
+  const Term* arr = tm.make_constant(tm.make_symbol("arr", A));
+  const Term* brr = tm.make_constant(tm.make_symbol("brr", A));
+  const Term* plus = tm.make_plus(i, j);
+  const Term* fsum = tm.make_fp_add(rm, f, g);
+  struct Row {
+    const char* what;
+    const Term* root;
+    const Term* refused;  // the term the error names
+  } rows[] = {
+      {"an integer constant", tm.make_equal(i, j), j},
+      {"an integer sum", tm.make_equal(k, plus), plus},
+      {"a floating-point sum without the combination", tm.make_equal(f, fsum), fsum},
+      {"an array constant", tm.make_equal(arr, brr), brr},
+  };
+  for (const Row& r : rows) {
+    zolv::Logger log;
+    std::ostringstream out;
+    log.set_out(&out);
+    log.set_verbosity(1);
+    log.enable_section("BV");
+    WordClausifier fresh(&tm);
+    fresh.set_logger(&log);
+    RecordingSink s;
+    try {
+      fresh.bit_blast(r.root, &s);
+      ADD_FAILURE() << r.what << ": no error";
+    } catch (const WordClausifier::error& e) {
+      EXPECT_EQ(std::string(e.what()), "not supported! " + r.refused->to_shallow_str()) << r.what;
+    }
+    EXPECT_NE(out.str().find("BV:Word clausifier - Trying to bitblast the unsuported term "), std::string::npos)
+        << r.what << ": " << out.str();
+    EXPECT_FALSE(fresh.is_cached(r.refused));
+    fresh.retract_upto(r.root);
+    EXPECT_EQ(fresh.cache_size(), 0u) << r.what;
+    EXPECT_TRUE(fresh.get_trail().empty()) << r.what;
   }
-  EXPECT_NE(out.str().find("BV:Word clausifier - Trying to bitblast the unsuported term "), std::string::npos)
-      << out.str();
-  // The walk's partial work is undone from the root's mark.
-  wc.retract_upto(eq);
-  EXPECT_EQ(wc.cache_size(), 0u);
-  EXPECT_TRUE(wc.get_trail().empty());
-  // Floating-point leaves are unsupported while the combination is off.
-  const Term* f = tm.make_constant(tm.make_symbol("f", tm.get_fp_type(5, 10)));
-  EXPECT_THROW(wc.bit_blast(tm.make_equal(f, f), &sink), WordClausifier::error);
+  // With the combination on, the floating-point sum is a leaf with bits.
+  wc.set_fp_combination(true);
+  EXPECT_NO_THROW(wc.bit_blast(tm.make_equal(f, fsum), &sink));
+  EXPECT_TRUE(wc.is_cached(fsum));
 }
 
 // Stops after a number of hooks.
