@@ -4,6 +4,7 @@
 // collection, and the refusal of theory atoms no solver takes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <sstream>
@@ -284,6 +285,51 @@ TEST(EnvInterruption, TheTestStopsTheRebuiltPartsToo)
   stop.polls = 0;
   stop.at = {total - 1};
   EXPECT_THROW(env.check(), zolv::TerminationTest::terminated) << "the parts made by a reset do not poll the test";
+}
+
+// --- Deep input -------------------------------------------------------------------
+
+// Formulas nested far deeper than the call stack goes through every stage
+// of the pipeline (encoding, polarity recording, conversion, search) under
+// the sanitizers; the answers are checked by evaluation.
+TEST(EnvDeep, ChainsDeeperThanTheCallStackAreDecided)
+{
+  const int n = 100000;
+  Configuration cfg;
+  Environment env(&cfg);
+  zolv::TermManager* m = env.get_term_manager();
+  auto x = env_test::bool_constants(m, 64, "x");
+  // Connectives: alternating or, and-not and iff, each over a fresh level.
+  const Term* d = x[0];
+  for (int i = 1; i < n; ++i) {
+    const Term* a = x[static_cast<std::size_t>(i % 64)];
+    switch (i % 3) {
+      case 0: d = m->make_or(a, d); break;
+      case 1: d = m->make_and(m->make_not(a), d); break;
+      default: d = m->make_iff(a, d);
+    }
+  }
+  env.assert_formula(d);
+  ASSERT_EQ(env.check(), 1);
+  env_test::Evaluator eval(m, x);
+  EXPECT_TRUE(eval(d, env_test::engine_values(env, x)));
+  env.push_backtrack_point();
+  env.assert_formula(m->make_not(d));
+  EXPECT_EQ(env.check(), 0);
+  env.pop_backtrack_point();
+
+  // A term-ite chain over numerals: chain = n holds exactly when the last
+  // condition is the only true one.
+  std::vector<const Term*> k = env_test::bool_constants(m, n, "k");
+  const Term* chain = m->make_number(0);
+  for (int i = n; i-- > 0;) chain = m->make_term_ite(k[static_cast<std::size_t>(i)], m->make_number(i + 1), chain);
+  env.assert_formula(m->make_equal(chain, m->make_number(n)));
+  ASSERT_EQ(env.check(), 1);
+  std::vector<bool> values = env_test::engine_values(env, k);
+  EXPECT_EQ(std::count(values.begin(), values.end(), true), 1);
+  EXPECT_TRUE(values.back());
+  env.assert_formula(k[0]);
+  EXPECT_EQ(env.check(), 0);
 }
 
 // --- Lifetime and options --------------------------------------------------------
