@@ -237,8 +237,15 @@ TEST_F(EncoderFixture, AxiomCountsOfTheEdgeCases)
   EXPECT_TRUE(ax.empty());
   // One ite occurring twice: its axioms once.
   const Term* k = m.make_term_ite(c, num(1), y);
-  enc.encode(m.make_and(m.make_equal(x, k), m.make_leq(k, z)), &ax);
+  const Term* twice = m.make_and(m.make_equal(x, k), m.make_leq(k, z));
+  enc.encode(twice, &ax);
   EXPECT_EQ(ax.size(), 2u);
+  // Encoded again by a separate call: the axioms come again.
+  enc.encode(twice, &ax);
+  EXPECT_EQ(ax.size(), 2u);
+  const Term* once_more = enc(twice);
+  EXPECT_NE(once_more, twice);
+  EXPECT_EQ(enc(twice), once_more) << "the same axioms, conjoined the same way";
   // (x = ite(c, 1, 2)) gives the equation and its two axioms.
   const Term* k2 = m.make_term_ite(c, num(1), num(2));
   EXPECT_EQ(enc(m.make_equal(x, k2)),
