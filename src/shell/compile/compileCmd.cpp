@@ -157,6 +157,32 @@ int usage_write_flat_model(TamrixEnv_ptr env)
   return 1;
 }
 
+// Without -o, a model writer writes to the file its option names, if any.
+void default_output_file(const char *option, std::string &file, bool &have_file)
+{
+  if (have_file || option == nullptr) return;
+  file = option;
+  have_file = true;
+}
+
+// The switches of a writer that takes -o alone: 0 with the destination in
+// file and have_file (the option's file without -o), else the result of the
+// usage (1).
+int writer_switches(TamrixEnv_ptr env, int argc, char **argv, int (*usage)(TamrixEnv_ptr), const char *option,
+                    std::string &file, bool &have_file)
+{
+  util_getopt_reset();
+  int c;
+  while ((c = util_getopt(argc, argv, "ho:")) != EOF) {
+    if (c != 'o') return usage(env);
+    file = util_optarg;
+    have_file = true;
+  }
+  if (argc != util_optind) return usage(env);
+  default_output_file(option, file, have_file);
+  return 0;
+}
+
 // The number of an exact partition method name, or -1.
 int partition_method_from_string(const char *name)
 {
@@ -369,13 +395,7 @@ int CommandWriteModelFlat(TamrixEnv_ptr env, int argc, char **argv)
     }
   }
   if (argc != util_optind) return usage_write_flat_model(env);
-  if (!have_file) {
-    const char *option = get_output_flatten_model_file(opts_of(env));
-    if (option != nullptr) {
-      file = option;
-      have_file = true;
-    }
-  }
+  default_output_file(get_output_flatten_model_file(opts_of(env)), file, have_file);
   // A refusal must not truncate an existing file: check before opening.
   if (Compile_check_if_flattening_was_built(env, errfile_of(env)) != 0) return 1;
   UtilsCmdOutput output(env, have_file ? file.c_str() : nullptr);
@@ -623,25 +643,9 @@ int CommandWriteModelFlatBool(TamrixEnv_ptr env, int argc, char **argv)
 {
   std::string file;
   bool have_file = false;
-  util_getopt_reset();
-  int c;
-  while ((c = util_getopt(argc, argv, "ho:")) != EOF) {
-    switch (c) {
-      case 'o':
-        file = util_optarg;
-        have_file = true;
-        break;
-      default: return usage_write_boolean_model(env);
-    }
-  }
-  if (argc != util_optind) return usage_write_boolean_model(env);
-  if (!have_file) {
-    const char *option = get_output_boolean_model_file(opts_of(env));
-    if (option != nullptr) {
-      file = option;
-      have_file = true;
-    }
-  }
+  const int refused = writer_switches(env, argc, argv, usage_write_boolean_model,
+                                      get_output_boolean_model_file(opts_of(env)), file, have_file);
+  if (refused != 0) return refused;
   // A refusal must not truncate an existing file: check before opening.
   if (Compile_check_if_bool_model_was_built(env, errfile_of(env), true) != 0) return 1;
   UtilsCmdOutput out(env, have_file ? file.c_str() : nullptr);
@@ -777,25 +781,9 @@ int CommandWriteModelFlatUdg(TamrixEnv_ptr env, int argc, char **argv)
 {
   std::string file;
   bool have_file = false;
-  util_getopt_reset();
-  int c;
-  while ((c = util_getopt(argc, argv, "ho:")) != EOF) {
-    switch (c) {
-      case 'o':
-        file = util_optarg;
-        have_file = true;
-        break;
-      default: return usage_write_flat_model_udg(env);
-    }
-  }
-  if (argc != util_optind) return usage_write_flat_model_udg(env);
-  if (!have_file) {
-    const char *option = get_output_flatten_model_file(opts_of(env));
-    if (option != nullptr) {
-      file = option;
-      have_file = true;
-    }
-  }
+  const int refused = writer_switches(env, argc, argv, usage_write_flat_model_udg,
+                                      get_output_flatten_model_file(opts_of(env)), file, have_file);
+  if (refused != 0) return refused;
   // A refusal must not truncate an existing file: check before opening.
   if (Compile_check_if_flattening_was_built(env, errfile_of(env)) != 0) return 1;
   UtilsCmdOutput output(env, have_file ? file.c_str() : nullptr);
