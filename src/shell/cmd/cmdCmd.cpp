@@ -268,12 +268,9 @@ int CommandHelp(TamrixEnv_ptr env, int argc, char **argv)
     StreamMgr_print_error(streams, "Unfound help for command: %s.\n", name.c_str());
     return 1;
   }
-  FILE *pipe = CmdOpenPipe(env, 1);  // reports a pager that cannot start
-  if (pipe == nullptr) return 1;
-  OStream_ptr stream = OStream_create(pipe);
-  OStream_printf(stream, "%s\n", text);
-  OStream_destroy_safe(stream);
-  CmdClosePipe(pipe);
+  UtilsCmdOutput pager(env, nullptr, true);
+  if (pager.open() != 0) return 1;  // a pager that cannot start is reported
+  OStream_printf(pager.ostream(), "%s\n", text);
   return 0;
 }
 
