@@ -10,6 +10,7 @@
 #include "shell/bmc/bmcCmd.h"
 #include "shell/bmc/bmcCmdInt.h"
 #include "shell/mc/mcCmd.h"
+#include "shell/utils/utilsCmdOutput.h"
 
 using namespace bmc_cmd;
 
@@ -129,8 +130,8 @@ int psl_command(TamrixEnv_ptr env, int argc, char **argv, PslVariant variant)
                                       sel.formula.c_str(), Prop_Psl, nullptr);
     if (index == -1) return 1;
   }
-  McCmdOutput out(env, sel);
-  if (out.open() != 0) return 1;
+  UtilsCmdOutput out(env, sel.output_file(), sel.pager);
+  if (out.redirect() != 0) return 1;
   switch (variant) {
     case PSL_BMC: return bmc_cmd_gen_solve_psl_selected_or_all_props(env, index, dump, false, single_prob, k, loop);
     case PSL_BMC_INC: return bmc_cmd_gen_solve_psl_selected_or_all_props(env, index, false, true, single_prob, k, loop);

@@ -26,6 +26,7 @@
 #include "core/utils/assoc.h"
 #include "core/utils/utils.h"
 #include "shell/cmd/cmdHelpTable.h"
+#include "shell/utils/utilsCmdOutput.h"
 
 #define CMD_HELP_KEY "CMD_HELP"
 
@@ -207,17 +208,14 @@ int CommandEcho(TamrixEnv_ptr env, int argc, char **argv)
 
   FILE *out = to_error ? StreamMgr_get_error_stream(streams)
                        : StreamMgr_get_output_stream(streams);
+  UtilsCmdOutput file(env, to_file ? file_name.c_str() : nullptr);
   if (to_file) {
-    out = std::fopen(file_name.c_str(), append ? "a" : "w");
-    if (out == nullptr) {
-      StreamMgr_print_error(streams, "echo: unable to open file %s for writing.\n",
-                            file_name.c_str());
+    if (file.open("echo: unable to open file %s for writing.\n", append ? "a" : "w") != 0)
       ErrorMgr_rpterr(env_errmgr(env), "echo: an error occured");
-    }
+    out = file.stream();
   }
   for (int i = util_optind; i < argc; ++i) std::fprintf(out, "%s ", argv[i]);
   if (newline) std::fprintf(out, "\n");
-  if (to_file) std::fclose(out);
   return 0;
 }
 
@@ -270,12 +268,9 @@ int CommandHelp(TamrixEnv_ptr env, int argc, char **argv)
     StreamMgr_print_error(streams, "Unfound help for command: %s.\n", name.c_str());
     return 1;
   }
-  FILE *pipe = CmdOpenPipe(env, 1);  // reports a pager that cannot start
-  if (pipe == nullptr) return 1;
-  OStream_ptr stream = OStream_create(pipe);
-  OStream_printf(stream, "%s\n", text);
-  OStream_destroy_safe(stream);
-  CmdClosePipe(pipe);
+  UtilsCmdOutput pager(env, nullptr, true);
+  if (pager.open() != 0) return 1;  // a pager that cannot start is reported
+  OStream_printf(pager.ostream(), "%s\n", text);
   return 0;
 }
 

@@ -20,6 +20,7 @@
 #include "core/prop/Prop.h"
 #include "core/prop/PropDb.h"
 #include "shell/mc/mcCmd.h"
+#include "shell/utils/utilsCmdOutput.h"
 #include "core/utils/Set.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/symb_table.h"
@@ -154,6 +155,32 @@ int usage_write_flat_model(TamrixEnv_ptr env)
   StreamMgr_print_error(s, "  -A Write the model using variables and defines rewriting to make it anonimized.\n");
   StreamMgr_print_error(s, "  -m Disable printing of key map when writing anonimized model\n");
   return 1;
+}
+
+// Without -o, a model writer writes to the file its option names, if any.
+void default_output_file(const char *option, std::string &file, bool &have_file)
+{
+  if (have_file || option == nullptr) return;
+  file = option;
+  have_file = true;
+}
+
+// The switches of a writer that takes -o alone: 0 with the destination in
+// file and have_file (the option's file without -o), else the result of the
+// usage (1).
+int writer_switches(TamrixEnv_ptr env, int argc, char **argv, int (*usage)(TamrixEnv_ptr), const char *option,
+                    std::string &file, bool &have_file)
+{
+  util_getopt_reset();
+  int c;
+  while ((c = util_getopt(argc, argv, "ho:")) != EOF) {
+    if (c != 'o') return usage(env);
+    file = util_optarg;
+    have_file = true;
+  }
+  if (argc != util_optind) return usage(env);
+  default_output_file(option, file, have_file);
+  return 0;
 }
 
 // The number of an exact partition method name, or -1.
@@ -368,27 +395,12 @@ int CommandWriteModelFlat(TamrixEnv_ptr env, int argc, char **argv)
     }
   }
   if (argc != util_optind) return usage_write_flat_model(env);
-  if (!have_file) {
-    const char *option = get_output_flatten_model_file(opts_of(env));
-    if (option != nullptr) {
-      file = option;
-      have_file = true;
-    }
-  }
+  default_output_file(get_output_flatten_model_file(opts_of(env)), file, have_file);
   // A refusal must not truncate an existing file: check before opening.
   if (Compile_check_if_flattening_was_built(env, errfile_of(env)) != 0) return 1;
-  FILE *out = StreamMgr_get_output_stream(streams_of(env));
-  if (have_file) {
-    out = std::fopen(file.c_str(), "w");
-    if (out == nullptr) {
-      StreamMgr_print_error(streams_of(env), "Unable to open file \"%s\".\n", file.c_str());
-      return 1;
-    }
-  }
-  auto close = [&] {
-    std::fflush(out);
-    if (have_file) std::fclose(out);
-  };
+  UtilsCmdOutput output(env, have_file ? file.c_str() : nullptr);
+  if (output.open() != 0) return 1;
+  FILE *out = output.stream();
   if (verbose(env))
     Logger_log(logger_of(env), "Writing flat model into file \"%s\"..", have_file ? file.c_str() : "stdout");
   SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
@@ -406,7 +418,6 @@ int CommandWriteModelFlat(TamrixEnv_ptr env, int argc, char **argv)
     else Compile_WriteFlattenModel(env, out, st, layers, "MODULE main", h, true);
     if (verbose(env)) Logger_log(logger_of(env), ".. done.\n");
   });
-  close();
   return ok ? 0 : 1;
 }
 
@@ -607,12 +618,8 @@ int CommandShowVars(TamrixEnv_ptr env, int argc, char **argv)
   }
   if (argc != util_optind) return usage_show_vars(env);
   if (Compile_check_if_flattening_was_built(env, errfile_of(env)) != 0) return 1;
-  McCmdSelection sel;
-  sel.pager = pager;
-  sel.to_file = have_file;
-  sel.file = file;
-  McCmdOutput redirect(env, sel);
-  if (redirect.open() != 0) return 1;
+  UtilsCmdOutput output(env, have_file ? file.c_str() : nullptr, pager);
+  if (output.redirect() != 0) return 1;
   const bool all = !state && !frozen && !input;
   OStream_ptr stream = OStream_create(StreamMgr_get_output_stream(s));
   const bool ok = ErrorMgr_protect(ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)), [&] {
@@ -636,38 +643,14 @@ int CommandWriteModelFlatBool(TamrixEnv_ptr env, int argc, char **argv)
 {
   std::string file;
   bool have_file = false;
-  util_getopt_reset();
-  int c;
-  while ((c = util_getopt(argc, argv, "ho:")) != EOF) {
-    switch (c) {
-      case 'o':
-        file = util_optarg;
-        have_file = true;
-        break;
-      default: return usage_write_boolean_model(env);
-    }
-  }
-  if (argc != util_optind) return usage_write_boolean_model(env);
-  if (!have_file) {
-    const char *option = get_output_boolean_model_file(opts_of(env));
-    if (option != nullptr) {
-      file = option;
-      have_file = true;
-    }
-  }
+  const int refused = writer_switches(env, argc, argv, usage_write_boolean_model,
+                                      get_output_boolean_model_file(opts_of(env)), file, have_file);
+  if (refused != 0) return refused;
   // A refusal must not truncate an existing file: check before opening.
   if (Compile_check_if_bool_model_was_built(env, errfile_of(env), true) != 0) return 1;
-  FILE *out = StreamMgr_get_output_stream(streams_of(env));
-  if (have_file) {
-    out = std::fopen(file.c_str(), "w");
-    if (out == nullptr) {
-      StreamMgr_print_error(streams_of(env), "Unable to open file \"%s\".\n", file.c_str());
-      return 1;
-    }
-  }
-  const int result = Compile_write_model_flat_bool(env, have_file ? file.c_str() : nullptr, out);
-  if (have_file) std::fclose(out);
-  return result;
+  UtilsCmdOutput out(env, have_file ? file.c_str() : nullptr);
+  if (out.open() != 0) return 1;
+  return Compile_write_model_flat_bool(env, have_file ? file.c_str() : nullptr, out.stream());
 }
 
 int usage_write_coi_model(TamrixEnv_ptr env)
@@ -689,22 +672,6 @@ int usage_write_coi_model(TamrixEnv_ptr env)
   StreamMgr_print_error(s, "  -o filename\tWrites output to \"filename\".\n");
   return 1;
 }
-
-namespace {
-
-// The stream of -o (a file the caller destroys) or the output stream.
-OStream_ptr coi_stream(TamrixEnv_ptr env, const std::string &file, bool have_file)
-{
-  if (!have_file) return StreamMgr_get_output_ostream(streams_of(env));
-  FILE *f = std::fopen(file.c_str(), "w");
-  if (f == nullptr) {
-    StreamMgr_print_error(streams_of(env), "Cannot open file '%s' for writing\n", file.c_str());
-    return nullptr;
-  }
-  return OStream_create(f);
-}
-
-}  // namespace
 
 int CommandWriteCoiModel(TamrixEnv_ptr env, int argc, char **argv)
 {
@@ -774,17 +741,9 @@ int CommandWriteCoiModel(TamrixEnv_ptr env, int argc, char **argv)
       result = Compile_write_properties_coi(env, h, type, only_cone, have_file ? file.c_str() : nullptr);
       return;
     }
-    OStream_ptr out = coi_stream(env, file, have_file);
-    if (out == nullptr) return;
-    struct Close {
-      OStream_ptr o;
-      bool own;
-      ~Close()
-      {
-        OStream_flush(o);
-        if (own) OStream_destroy(o);
-      }
-    } close{out, have_file};
+    UtilsCmdOutput output(env, have_file ? file.c_str() : nullptr);
+    if (output.open("Cannot open file '%s' for writing\n") != 0) return;
+    OStream_ptr out = output.ostream();
     if (index == -1) {
       Compile_write_global_coi_fsm(env, h, type, out);
       result = 0;
@@ -822,39 +781,14 @@ int CommandWriteModelFlatUdg(TamrixEnv_ptr env, int argc, char **argv)
 {
   std::string file;
   bool have_file = false;
-  util_getopt_reset();
-  int c;
-  while ((c = util_getopt(argc, argv, "ho:")) != EOF) {
-    switch (c) {
-      case 'o':
-        file = util_optarg;
-        have_file = true;
-        break;
-      default: return usage_write_flat_model_udg(env);
-    }
-  }
-  if (argc != util_optind) return usage_write_flat_model_udg(env);
-  if (!have_file) {
-    const char *option = get_output_flatten_model_file(opts_of(env));
-    if (option != nullptr) {
-      file = option;
-      have_file = true;
-    }
-  }
+  const int refused = writer_switches(env, argc, argv, usage_write_flat_model_udg,
+                                      get_output_flatten_model_file(opts_of(env)), file, have_file);
+  if (refused != 0) return refused;
   // A refusal must not truncate an existing file: check before opening.
   if (Compile_check_if_flattening_was_built(env, errfile_of(env)) != 0) return 1;
-  FILE *out = StreamMgr_get_output_stream(streams_of(env));
-  if (have_file) {
-    out = std::fopen(file.c_str(), "w");
-    if (out == nullptr) {
-      StreamMgr_print_error(streams_of(env), "Unable to open file \"%s\".\n", file.c_str());
-      return 1;
-    }
-  }
-  auto close = [&] {
-    std::fflush(out);
-    if (have_file) std::fclose(out);
-  };
+  UtilsCmdOutput output(env, have_file ? file.c_str() : nullptr);
+  if (output.open() != 0) return 1;
+  FILE *out = output.stream();
   if (verbose(env))
     Logger_log(logger_of(env), "Writing flat model udg into file \"%s\"..", have_file ? file.c_str() : "stdout");
   SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
@@ -863,7 +797,6 @@ int CommandWriteModelFlatUdg(TamrixEnv_ptr env, int argc, char **argv)
     Compile_WriteFlattenModel_udg(env, out, st, SymbTable_get_class_layer_names(st, nullptr), "MODULE main", h);
     if (verbose(env)) Logger_log(logger_of(env), ".. done.\n");
   });
-  close();
   return ok ? 0 : 1;
 }
 
@@ -964,12 +897,8 @@ int CommandPrintFsmStats(TamrixEnv_ptr env, int argc, char **argv)
                                            "Use command \"flatten_hierarchy\".\n");
     return 1;
   }
-  McCmdSelection sel;
-  sel.pager = pager;
-  sel.to_file = have_file;
-  sel.file = file;
-  McCmdOutput redirect(env, sel);
-  if (redirect.open() != 0) return 1;
+  UtilsCmdOutput output(env, have_file ? file.c_str() : nullptr, pager);
+  if (output.redirect() != 0) return 1;
   if (have_file && opt_verbose_level_gt(opts_of(env), 1)) Logger_log(logger_of(env), "Output to file: %s\n", file.c_str());
   BddFsm_ptr fsm = BDD_FSM(TamrixEnv_get_value(env, ENV_BDD_FSM));
   int result = 1;

@@ -21,6 +21,7 @@
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/utils.h"
+#include "shell/utils/utilsCmdOutput.h"
 
 namespace {
 
@@ -170,21 +171,13 @@ int CommandDumpExpr(TamrixEnv_ptr env, int argc, char **argv)
       ErrorMgr_protect(errors_of(env), [&] { failed = Parser_ReadNextExprFromString(env, expr.c_str(), &parsed); });
   if (!ran || failed != 0 || parsed == nullptr) return 1;
 
-  FILE *out = StreamMgr_get_output_stream(s);
-  if (have_file) {
-    out = std::fopen(file.c_str(), "w");
-    if (out == nullptr) {
-      StreamMgr_print_error(s, "Problems opening output file '%s'.\n", file.c_str());
-      return 1;
-    }
-  }
+  UtilsCmdOutput out(env, have_file ? file.c_str() : nullptr);
+  if (out.open("Problems opening output file '%s'.\n") != 0) return 1;
   int result = 1;
   const bool ok = ErrorMgr_protect(errors_of(env), [&] {
     result = BddEnc_dump_expr(BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER)), car(parsed), expr.c_str(),
-                              format_number, out);
+                              format_number, out.stream());
   });
-  if (have_file) std::fclose(out);
-  else std::fflush(out);
   return ok ? result : 1;
 }
 

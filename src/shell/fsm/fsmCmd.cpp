@@ -29,7 +29,7 @@
 #include "core/utils/OStream.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/utils.h"
-#include "shell/mc/mcCmd.h"
+#include "shell/utils/utilsCmdOutput.h"
 
 namespace {
 
@@ -152,12 +152,8 @@ int CommandCheckFsm(TamrixEnv_ptr env, int argc, char **argv)
   BddFsm_ptr fsm = built_machine(env);
   if (fsm == nullptr) return 1;
   if (argc != util_optind) return usage_check_fsm(env);
-  McCmdSelection sel;
-  sel.pager = use_pager;
-  sel.to_file = has_file;
-  sel.file = file_name;
-  McCmdOutput out(env, sel);
-  if (out.open() != 0) return 1;
+  UtilsCmdOutput out(env, has_file ? file_name.c_str() : nullptr, use_pager);
+  if (out.redirect() != 0) return 1;
   const bool done = ErrorMgr_protect(ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)),
                                      [&] { BddFsm_check_machine(fsm); });
   if (done) set_forward_search(opts_of(env));
@@ -232,22 +228,13 @@ int CommandPrintReachableStates(TamrixEnv_ptr env, int argc, char **argv)
   }
   if (built_machine(env) == nullptr) return 1;
 
-  OStream_ptr out = StreamMgr_get_output_ostream(s);
-  OStream_ptr file = nullptr;
-  if (has_file) {
-    FILE *f = std::fopen(file_name.c_str(), "w");
-    if (f == nullptr) {
-      StreamMgr_print_error(s, "Unable to open specified file.\n");
-      return 1;
-    }
-    file = OStream_create(f);
-    out = file;
-  }
+  UtilsCmdOutput file(env, has_file ? file_name.c_str() : nullptr);
+  if (has_file && file.open("Unable to open specified file.\n") != 0) return 1;
+  OStream_ptr out = has_file ? file.ostream() : StreamMgr_get_output_ostream(s);
   int result = 1;
   const bool done = ErrorMgr_protect(ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)), [&] {
     result = BddFsm_print_reachable_states(nullptr, env, out, verbose, defines, formula);
   });
-  if (file != nullptr) OStream_destroy(file);
   return done ? result : 1;
 }
 
@@ -342,17 +329,13 @@ int CommandDumpFsm(TamrixEnv_ptr env, int argc, char **argv)
     expr_ok = true;
   });
   if (!checked || !expr_ok) return 1;
-  FILE *out = std::fopen(file_name.c_str(), "w");
-  if (out == nullptr) {
-    StreamMgr_print_error(s, "Problems opening output file '%s'.\n", file_name.c_str());
-    return 1;
-  }
+  UtilsCmdOutput out(env, file_name.c_str());
+  if (out.open("Problems opening output file '%s'.\n") != 0) return 1;
   int result = 1;
   const bool done = ErrorMgr_protect(ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)), [&] {
     result = BddFsm_dump_fsm(nullptr, env, expr, has_expr ? expr_text.c_str() : nullptr, init, invar, trans, fair,
-                             reachable, out);
+                             reachable, out.stream());
   });
-  std::fclose(out);
   return done ? result : 1;
 }
 

@@ -16,6 +16,7 @@
 #include "core/utils/Logger.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/utils.h"
+#include "shell/utils/utilsCmdOutput.h"
 
 namespace {
 
@@ -35,16 +36,6 @@ int UsageHrcDumpModel(TamrixEnv_ptr env)
                         "  -d \t\tRenames every module name appending the suffix \"_hrc\"\n");
   StreamMgr_print_error(streams, "  -i Disable indentation.\n");
   return 1;
-}
-
-// The file of -o, or the standard output; null after the message.
-FILE *open_destination(TamrixEnv_ptr env, const char *file_name)
-{
-  StreamMgr_ptr streams = streams_of(env);
-  if (file_name == nullptr) return StreamMgr_get_output_stream(streams);
-  FILE *out = std::fopen(file_name, "w");
-  if (out == nullptr) StreamMgr_print_error(streams, "Unable to open file \"%s\".\n", file_name);
-  return out;
 }
 
 // The messages of a hierarchy that cannot be dumped, on the output stream.
@@ -95,15 +86,16 @@ int CommandHrcWriteModel(TamrixEnv_ptr env, int argc, char **argv)
   StreamMgr_print_error(streams, "Warning: %s has been deprecated in favor of %s\n", argv[0], "hrc_dump_model -f smv");
   if (util_optind != argc) return UsageHrcWriteModel(env);
   if (!hierarchy_available(env)) return 1;
-  FILE *out = open_destination(env, have_file ? file_name.c_str() : nullptr);
-  if (out == nullptr) return 1;
+  UtilsCmdOutput out(env, have_file ? file_name.c_str() : nullptr);
+  if (out.open() != 0) return 1;
   OptsHandler_ptr opts = OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER));
   Logger_ptr logger = LOGGER(TamrixEnv_get_value(env, ENV_LOGGER));
   const bool verbose = opt_verbose_level_gt(opts, 0);
   if (verbose) Logger_log(logger, "Writing hrc model into file \"%s\"..", have_file ? file_name.c_str() : "stdout");
   int result = 1;
   const bool ok = ErrorMgr_protect(ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)), [&] {
-    result = Hrc_dump_model(env, HRC_DUMP_FORMAT_SMV, out, rename, true) ? 1 : 0;
+    // The dump closes a file it is given.
+    result = Hrc_dump_model(env, HRC_DUMP_FORMAT_SMV, out.release(), rename, true) ? 1 : 0;
     if (verbose) Logger_log(logger, ".. done.\n");
   });
   return ok ? result : 1;
@@ -169,11 +161,11 @@ int CommandHrcDumpModel(TamrixEnv_ptr env, int argc, char **argv)
     return finish(1);
   }
 
-  FILE *out = open_destination(env, file_name);
-  if (out == nullptr) return finish(1);
+  UtilsCmdOutput out(env, file_name);
+  if (out.open() != 0) return finish(1);
 
   // The dump takes the stream and closes a file of ours.
-  return finish(Hrc_dump_model(env, format, out, rename, indent));
+  return finish(Hrc_dump_model(env, format, out.release(), rename, indent));
 }
 
 void Hrc_init_cmd(TamrixEnv_ptr env)

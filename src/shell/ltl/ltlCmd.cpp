@@ -16,6 +16,7 @@
 #include "core/utils/StreamMgr.h"
 #include "core/utils/utils.h"
 #include "shell/mc/mcCmd.h"
+#include "shell/utils/utilsCmdOutput.h"
 
 namespace {
 
@@ -74,8 +75,8 @@ int CommandCheckLtlSpec(TamrixEnv_ptr env, int argc, char **argv)
   }
   if (argc != util_optind) return UsageCheckLtlSpec(env);
   if (check_stages(env) != 0) return 1;
-  McCmdOutput out(env, sel);
-  if (out.open() != 0) return 1;
+  UtilsCmdOutput out(env, sel.output_file(), sel.pager);
+  if (out.redirect() != 0) return 1;
 
   PropDb_ptr db = PROP_DB(TamrixEnv_get_value(env, ENV_PROP_DB));
   int index = sel.index;

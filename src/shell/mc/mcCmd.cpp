@@ -26,6 +26,7 @@
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/utils.h"
+#include "shell/utils/utilsCmdOutput.h"
 
 namespace {
 
@@ -175,8 +176,8 @@ int mc_cmd_check_type(TamrixEnv_ptr env, int argc, char **argv, int (*usage)(Tam
   McCmdSelection sel;
   if (parse_selection(env, argc, argv, sel, usage) != 0) return 1;
   if (Compile_check_if_model_was_built(env, errfile_of(env), false) != 0) return 1;
-  McCmdOutput out(env, sel);
-  if (out.open() != 0) return 1;
+  UtilsCmdOutput out(env, sel.output_file(), sel.pager);
+  if (out.redirect() != 0) return 1;
   return check_selected(env, sel, type);
 }
 
@@ -245,22 +246,6 @@ McCmdSwitch mc_cmd_selection_switch(TamrixEnv_ptr env, McCmdSelection &sel, int 
   }
 }
 
-int McCmdOutput::open()
-{
-  if (!d_sel.pager && !d_sel.to_file) return 0;
-  if (Cmd_Misc_set_global_out_stream(d_env, d_sel.to_file ? d_sel.file.c_str() : nullptr, d_sel.pager, &d_prev) != 0)
-    return 1;
-  d_open = true;
-  return 0;
-}
-
-void McCmdOutput::restore()
-{
-  if (!d_open) return;
-  d_open = false;
-  Cmd_Misc_restore_global_out_stream(d_env, d_sel.to_file ? d_sel.file.c_str() : nullptr, d_sel.pager, d_prev);
-}
-
 int CommandCheckCtlSpec(TamrixEnv_ptr env, int argc, char **argv)
 {
   return mc_cmd_check_type(env, argc, argv, UsageCheckCtlSpec, Prop_Ctl);
@@ -283,8 +268,8 @@ int CommandCheckPslSpec(TamrixEnv_ptr env, int argc, char **argv)
   McCmdSelection sel;
   if (parse_selection(env, argc, argv, sel, UsageCheckPslSpec) != 0) return 1;
   if (Compile_check_if_encoding_was_built(env, errfile_of(env)) != 0) return 1;
-  McCmdOutput out(env, sel);
-  if (out.open() != 0) return 1;
+  UtilsCmdOutput out(env, sel.output_file(), sel.pager);
+  if (out.redirect() != 0) return 1;
   int index = sel.index;
   if (sel.have_formula) {
     index = PropDb_prop_parse_and_add(db_of(env), SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE)),
@@ -381,8 +366,8 @@ int CommandCheckInvar(TamrixEnv_ptr env, int argc, char **argv)
     return 1;
   }
 
-  McCmdOutput out(env, sel);
-  if (out.open() != 0) return 1;
+  UtilsCmdOutput out(env, sel.output_file(), sel.pager);
+  if (out.redirect() != 0) return 1;
   PropDb_ptr db = db_of(env);
   Prop_ptr prop = nullptr;
   if (sel.have_formula) {

@@ -3,7 +3,6 @@
 #ifndef QORVY_SHELL_MC_MCCMD_H
 #define QORVY_SHELL_MC_MCCMD_H
 
-#include <cstdio>
 #include <string>
 
 typedef struct TamrixEnv_TAG *TamrixEnv_ptr;
@@ -31,6 +30,8 @@ struct McCmdSelection {
   bool have_formula = false;
   std::string formula;  // -p
   bool chosen() const { return index != -1 || have_formula; }
+  // The file of -o, or null.
+  const char *output_file() const { return to_file ? file.c_str() : nullptr; }
 };
 
 // The outcome of one switch for mc_cmd_selection_switch.
@@ -43,22 +44,5 @@ enum McCmdSwitch {
 
 // Handles switch c (its argument in util_optarg) of a checking command.
 McCmdSwitch mc_cmd_selection_switch(TamrixEnv_ptr env, McCmdSelection &sel, int c);
-
-// Output redirection of a checking command: the pager or the file becomes
-// the output stream until restore. open is 0, or 1 when opening failed
-// (the opener has printed why).
-class McCmdOutput {
- public:
-  McCmdOutput(TamrixEnv_ptr env, const McCmdSelection &sel) : d_env(env), d_sel(sel) {}
-  ~McCmdOutput() { restore(); }
-  int open();
-  void restore();
-
- private:
-  TamrixEnv_ptr d_env;
-  const McCmdSelection &d_sel;
-  bool d_open = false;
-  FILE *d_prev = nullptr;
-};
 
 #endif /* QORVY_SHELL_MC_MCCMD_H */

@@ -20,6 +20,7 @@
 #include "core/utils/NodeList.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/utils.h"
+#include "shell/utils/utilsCmdOutput.h"
 
 namespace {
 
@@ -208,16 +209,12 @@ int CommandShowProperty(TamrixEnv_ptr env, int argc, char **argv)
   if (argc != util_optind) return UsageShowProperty(env);
   if (Compile_check_if_flattening_was_built(env, errfile_of(env)) != 0) return 1;
 
-  FILE *out = StreamMgr_get_output_stream(streams_of(env));
-  if (pager) out = CmdOpenPipe(env, 1);
-  else if (to_file) out = CmdOpenFile(env, file.c_str());
-  if (out == nullptr) return 1;
+  UtilsCmdOutput output(env, to_file ? file.c_str() : nullptr, pager);
+  if (output.redirected() && output.open() != 0) return 1;
+  FILE *out = output.redirected() ? output.stream() : StreamMgr_get_output_stream(streams_of(env));
   int res = 1;
-  // An error while printing must not leave the pipe or the file open.
   ErrorMgr_protect(errmgr_of(env),
                    [&] { res = PropDb_show_property(db_of(env), count, format, type, status, index, out); });
-  if (pager) CmdClosePipe(out);
-  else if (to_file) CmdCloseFile(out);
   return res;
 }
 

@@ -23,6 +23,7 @@
 #include "core/trace/trace.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/utils.h"
+#include "shell/utils/utilsCmdOutput.h"
 
 namespace {
 
@@ -93,17 +94,10 @@ int CommandShowTraces(TamrixEnv_ptr env, int argc, char **argv)
   int plugin = TraceMgr_get_default_plugin(mgr);
   bool all = false, count = false, use_more = false;
   char *file_name = nullptr;
-  FILE *out = nullptr;
   TraceOpt_ptr opt = TraceOpt_create_from_env(env);
   auto finish = [&](int result) {
     StreamMgr_reset_indent_size(streams);
     TraceOpt_destroy(opt);
-    if (out != nullptr) {
-      if (use_more)
-        CmdClosePipe(out);
-      else
-        CmdCloseFile(out);
-    }
     std::free(file_name);
     return result;
   };
@@ -197,10 +191,12 @@ int CommandShowTraces(TamrixEnv_ptr env, int argc, char **argv)
     if (bad) return finish(1);
   }
 
-  if (use_more || file_name != nullptr) {
-    out = use_more ? CmdOpenPipe(env, 1) : CmdOpenFile(env, file_name);
-    if (out == nullptr) return finish(1);
-    TraceOpt_set_output_stream(opt, out);
+  // Closed when the command returns, after finish has let the options go
+  // of the stream.
+  UtilsCmdOutput out(env, file_name, use_more);
+  if (out.redirected()) {
+    if (out.open() != 0) return finish(1);
+    TraceOpt_set_output_stream(opt, out.stream());
   }
 
   if (count) {
@@ -298,14 +294,7 @@ int execute_command(TamrixEnv_ptr env, int argc, char **argv, bool complete)
   int verbosity = 0;
   char *file_name = nullptr;
   char *engine = nullptr;
-  FILE *out = nullptr;
   auto finish = [&](int result) {
-    if (out != nullptr) {
-      if (use_more)
-        CmdClosePipe(out);
-      else
-        CmdCloseFile(out);
-    }
     std::free(file_name);
     std::free(engine);
     return result;
@@ -357,9 +346,11 @@ int execute_command(TamrixEnv_ptr env, int argc, char **argv, bool complete)
       return finish(1);
     }
   }
-  if (use_more || file_name != nullptr) {
-    out = use_more ? CmdOpenPipe(env, 1) : CmdOpenFile(env, file_name);
-    if (out == nullptr) return finish(1);
+  UtilsCmdOutput output(env, file_name, use_more);
+  FILE *out = nullptr;  // the executors' default: the output stream
+  if (output.redirected()) {
+    if (output.open() != 0) return finish(1);
+    out = output.stream();
   }
   const int traces = TraceMgr_get_size(mgr);
   if (traces == 0) {
