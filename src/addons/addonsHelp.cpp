@@ -60,7 +60,6 @@ const ToolHelpEntry kToolHelpTable[] = {
     {"compute_fault_tree_param", TOOL_PAGE("compute_fault_tree_param", "Computes a parametric fault tree")},
     {"compute_prime_implicants_param", TOOL_PAGE("compute_prime_implicants_param", "Computes the parametric prime implicants")},
     {"compute_fault_tree", TOOL_PAGE("compute_fault_tree", "Computes a fault tree")},
-    {"check_ltlspec_bmc", TOOL_PAGE("check_ltlspec_bmc", "Checks the given LTL specification, or all LTL\nspecifications, with bounded model checking of the tool")},
     {"_sugar_test", TOOL_PAGE("_sugar_test", "Tests the PSL and SERE automata, for debugging")},
     {"sugar_to_aut", TOOL_PAGE("sugar_to_aut", "Translates a PSL property into an automaton")},
     {"sugar_model_check", TOOL_PAGE("sugar_model_check", "Checks a PSL property with automata")},

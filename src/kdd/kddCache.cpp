@@ -433,6 +433,8 @@ KddNode* kddHashTableLookup3(KddHashTable* t, KddNode* f, KddNode* g, KddNode* h
 // ---------------------------------------------------------------------------
 // Local caches.
 
+static const unsigned kLocalCacheFirstSlots = 256;
+
 static inline size_t kdd_lc_item_bytes(const KddLocalCache* c) { return sizeof(KddNode*) * c->itemsize; }
 static inline KddLocalCacheItem* kdd_lc_item(const KddLocalCache* c, unsigned pos) {
   return reinterpret_cast<KddLocalCacheItem*>(reinterpret_cast<char*>(c->item) + pos * kdd_lc_item_bytes(c));
@@ -447,11 +449,17 @@ KddLocalCache* kddLocalCacheInit(KddManager* m, unsigned keySize, unsigned cache
   c->manager = m;
   c->keysize = keySize;
   c->itemsize = keySize + 1;
-  unsigned want = cacheSize > m->slots / 2 ? cacheSize : m->slots / 2;
+  // A local cache lives for one top-level call, which is often small: it
+  // starts small and doubles as it fills (kddLocalCacheInsert), so its
+  // set-up costs what the call uses, not a fraction of the unique table.
+  c->maxslots = maxCacheSize < m->slots ? maxCacheSize : m->slots;
+  unsigned want = cacheSize < kLocalCacheFirstSlots ? cacheSize : kLocalCacheFirstSlots;
+  if (want > c->maxslots) want = c->maxslots;
+  if (want < 2) want = 2;
   int logSize = kddComputeFloorLog2(want);
   c->slots = 1u << logSize;
   c->shift = 32 - logSize;
-  c->maxslots = maxCacheSize < m->slots ? maxCacheSize : m->slots;
+  c->inserts = 0;
   c->minHit = m->minHit;
   c->lookUps = kdd_seed(c->slots, c->minHit);
   c->hits = 0;
@@ -485,11 +493,6 @@ void kddLocalCacheQuit(KddLocalCache* c) {
 
 static inline unsigned kdd_lc_pos(const KddLocalCache* c, KddNode** key) { return kdd_lhn(key, c->keysize, c->shift); }
 
-void kddLocalCacheInsert(KddLocalCache* c, KddNode** key, KddNode* value) {
-  KddLocalCacheItem* it = kdd_lc_item(c, kdd_lc_pos(c, key));
-  std::memcpy(it->key, key, sizeof(KddNode*) * c->keysize);
-  it->value = value;
-}
 
 static void kdd_lc_resize(KddLocalCache* c) {
   unsigned oldSlots = c->slots;
@@ -514,6 +517,16 @@ static void kdd_lc_resize(KddLocalCache* c) {
   c->manager->memoryInUse += itemBytes * oldSlots;
   c->lookUps = kdd_seed(slots, c->minHit);
   c->hits = 0;
+  c->inserts = 0;
+}
+
+void kddLocalCacheInsert(KddLocalCache* c, KddNode** key, KddNode* value) {
+  KddLocalCacheItem* it = kdd_lc_item(c, kdd_lc_pos(c, key));
+  std::memcpy(it->key, key, sizeof(KddNode*) * c->keysize);
+  it->value = value;
+  // Doubling once the inserts outnumber the slots keeps the total
+  // rehashing linear in the inserts.
+  if (++c->inserts > c->slots && c->slots < c->maxslots) kdd_lc_resize(c);
 }
 
 KddNode* kddLocalCacheLookup(KddLocalCache* c, KddNode** key) {

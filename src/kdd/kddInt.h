@@ -85,6 +85,7 @@ struct KddLocalCache {
   double minHit;
   double hits;
   unsigned maxslots;
+  unsigned inserts;  // since the last resize
   KddManager* manager;
   KddLocalCache* next;
 };
