@@ -30,8 +30,16 @@ PoolSettings s_pool_settings;
 
 }  // namespace
 
-const DNumber DNumber::minus_inf(0, 0, true);
-const DNumber DNumber::plus_inf(1, 0, true);
+// The infinities' payloads live outside the pool, which may be gone when
+// their last copies are destroyed at exit; the extra count keeps them from
+// ever being handed back.
+namespace {
+DNumber::num_repr s_minus_inf_repr{QNumber(0l), QNumber(0l), 2};
+DNumber::num_repr s_plus_inf_repr{QNumber(1l), QNumber(0l), 2};
+}  // namespace
+
+const DNumber DNumber::minus_inf(&s_minus_inf_repr, true);
+const DNumber DNumber::plus_inf(&s_plus_inf_repr, true);
 DNumber::num_repr DNumber::zero{QNumber(0l), QNumber(0l), 2};
 
 DNumber operator+(const DNumber& a, const DNumber& b)

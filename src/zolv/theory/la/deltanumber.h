@@ -68,6 +68,7 @@ class DNumber : public DNumberPayload {
   friend DNumber operator+(const DNumber& a, const DNumber& b);
   friend DNumber operator-(const DNumber& a, const DNumber& b);
   explicit DNumber(num_repr* r) : repr_(reinterpret_cast<std::uintptr_t>(r)) {}
+  DNumber(num_repr* r, bool is_inf) : repr_(reinterpret_cast<std::uintptr_t>(r) | (is_inf ? 1 : 0)) {}
 
   num_repr* repr() const { return reinterpret_cast<num_repr*>(repr_ & ~std::uintptr_t(1)); }
   void retain() const

@@ -103,7 +103,9 @@ bool Solver::initialize()
 void Solver::tell_equation(int id, const Equation& row)
 {
   if (verbosity_ > 0) std::printf("LA - tell_equation: %d, %s\n", id, row.to_str(true).c_str());
-  if (inconsistent_) return;
+  // Also while inconsistent: a row dropped here would be missing for good
+  // after the pop that ends the conflict. The rows hold for the current
+  // values in that state too.
   if (!equation_ids_.insert(id).second) return;
   std::vector<int> changed;
   tableau_.add_equation(row, initialized_, &changed);
@@ -140,17 +142,24 @@ DNumber Solver::eval_equation(const Equation& row, Values& values)
 
 void Solver::fix_after_uneliminate(const Equation& row, const std::vector<int>& changed)
 {
+  // The saved value comes from the saved values: taken from the current
+  // ones, a roll-back of variables moved since the last commit would leave
+  // the row broken.
   for (int a : changed) {
-    DNumber v = eval_equation(*tableau_.row(a), cur_beta_);
-    cur_beta_[a] = v;
-    saved_beta_[a] = v;
+    const Equation& r = *tableau_.row(a);
+    cur_beta_[a] = eval_equation(r, cur_beta_);
+    saved_beta_[a] = eval_equation(r, saved_beta_);
   }
   int x = row.get_basic_var();
   if (x > 0 && tableau_.is_basic(x)) {
-    DNumber v = eval_equation(*tableau_.row(x), cur_beta_);
-    cur_beta_[x] = v;
-    saved_beta_[x] = v;
+    const Equation& r = *tableau_.row(x);
+    cur_beta_[x] = eval_equation(r, cur_beta_);
+    saved_beta_[x] = eval_equation(r, saved_beta_);
+    // The new row's variable may already carry asserted bounds.
+    if (violates(x, cur_beta_)) violated_basics_.insert(x);
   }
+  for (int a : changed)
+    if (violates(a, cur_beta_)) violated_basics_.insert(a);
   auto_greedy_threshold_ = std::max(auto_greedy_threshold_, tableau_.get_num_variables());
 }
 

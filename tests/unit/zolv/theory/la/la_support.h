@@ -50,10 +50,65 @@ struct Problem {
     e.change_basic_var(s);
     return e;
   }
+  // The solver's value of v; an eliminated variable's value is that of its
+  // stored row, which may name variables eliminated later.
+  static DNumber solver_value(int v, Solver& s)
+  {
+    std::vector<int> todo{v};
+    std::map<int, DNumber> known;
+    while (!todo.empty()) {
+      int x = todo.back();
+      if (known.count(x)) {
+        todo.pop_back();
+        continue;
+      }
+      if (!s.tableau().is_eliminated(x)) {
+        known[x] = s.value(x);
+        todo.pop_back();
+        continue;
+      }
+      const Equation* row = s.tableau().get_eliminated_equation(x);
+      bool ready = true;
+      for (const auto& e : row->coeffs())
+        if (e.var != x && !known.count(e.var)) {
+          todo.push_back(e.var);
+          ready = false;
+        }
+      if (!ready) continue;
+      DNumber sum;
+      for (const auto& e : row->coeffs())
+        if (e.var != x) sum += known[e.var] * e.coeff;
+      known[x] = sum;
+      todo.pop_back();
+    }
+    return known[v];
+  }
+  // Every tableau row and every stored row of an eliminated variable is an
+  // identity once slacks are replaced by their definitions.
+  std::string broken_row(const Solver& s) const
+  {
+    auto identity = [&](int b, const Equation& row) {
+      Form sum;
+      for (const auto& e : row.coeffs()) {
+        if (e.var == b) continue;
+        for (const auto& [v, c] : form_of(e.var)) {
+          QNumber& slot = sum[v];
+          slot += c * e.coeff;
+          if (slot == 0) sum.erase(v);
+        }
+      }
+      return sum == form_of(b);
+    };
+    std::string bad;
+    s.tableau().for_each_row([&](int b, const Equation* row) {
+      if (bad.empty() && !identity(b, *row)) bad = "row of x" + std::to_string(b) + ": " + row->to_str(false);
+    });
+    return bad;
+  }
   DNumber value_of(int var, Solver& s) const
   {
     DNumber sum;
-    for (const auto& [v, c] : form_of(var)) sum += s.value(v) * c;
+    for (const auto& [v, c] : form_of(var)) sum += solver_value(v, s) * c;
     return sum;
   }
   // Whether the structural values of s meet the bound (exact, symbolic in

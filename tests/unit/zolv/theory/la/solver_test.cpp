@@ -160,6 +160,25 @@ TEST(SimplexCheck, FixedRowConflictsInRowOrder)
   }
 }
 
+TEST(SimplexCheck, RowsToldWhileInconsistentAreKept)
+{
+  Rig r;
+  r.bound(1, 1, U, DNumber(0, 0));
+  r.bound(2, 1, L, DNumber(1, 0));
+  ASSERT_TRUE(r.s.push_constraint(1));
+  ASSERT_FALSE(r.s.push_constraint(2));
+  // Told during the conflict: s = x1 + x2 with s >= 5 and x2 <= 1.
+  r.slack(3, {{1, QNumber(1)}, {2, QNumber(1)}});
+  r.bound(3, 3, L, DNumber(5, 0));
+  r.bound(4, 2, U, DNumber(1, 0));
+  r.s.pop_constraint();
+  ASSERT_TRUE(r.s.push_constraint(3));
+  ASSERT_TRUE(r.s.push_constraint(4));
+  EXPECT_FALSE(r.s.check(true));
+  EXPECT_EQ(std::set<int>(r.s.conflict_.begin(), r.s.conflict_.end()), (std::set<int>{1, 3, 4}));
+  r.expect_refuted();
+}
+
 TEST(SimplexCheck, BlockingBoundOfANegativeEntryAndItsMultiplier)
 {
   // b = x - 2y with x <= 0, y >= 1: b >= -1 cannot hold (b <= -2).
