@@ -141,16 +141,17 @@ void Equation::substitute_var(int v, const Equation& def, std::vector<int>* remo
     if (mode == -1) return -d;
     return a * d;
   };
+  // The own entries are moved: the old vector only hands back its storage.
   while (i != ie || j != je) {
     if (j == je || (i != ie && i->var < j->var)) {
-      if (i->var != v) scratch.push_back(*i);
+      if (i->var != v) scratch.push_back(std::move(*i));
       ++i;
     } else if (i == ie || j->var < i->var) {
       if (j->var != v) scratch.push_back(VarCoeff{j->var, scaled(j->coeff)});
       ++j;
     } else {
       if (i->var != v) {
-        QNumber c = i->coeff;
+        QNumber c = std::move(i->coeff);
         if (mode == 1)
           c += j->coeff;
         else if (mode == -1)

@@ -179,6 +179,40 @@ TEST(SimplexCheck, RowsToldWhileInconsistentAreKept)
   r.expect_refuted();
 }
 
+TEST(SimplexAssertion, RetractingBoundsAndRows)
+{
+  Rig r;
+  r.slack(3, {{1, QNumber(1)}, {2, QNumber(2)}});
+  r.bound(1, 1, L, DNumber(4, 0));
+  r.bound(2, 3, U, DNumber(10, 0));
+  ASSERT_TRUE(r.s.push_constraint(1));
+  ASSERT_TRUE(r.s.push_constraint(2));
+  ASSERT_TRUE(r.s.check(false));
+  // x2 has no bound: eliminated, its value is that of its stored row.
+  EXPECT_TRUE(r.s.tableau().is_eliminated(2));
+  EXPECT_EQ(r.s.value(3), r.p.value_of(3, r.s));
+  EXPECT_TRUE(r.s.has_constraint(-1));
+  EXPECT_TRUE(r.s.has_constraint(1));
+  r.s.pop_constraint();
+  r.s.pop_constraint();
+  zolv::la::LaHyp* h = r.s.get_or_create_hyp_proof(1, true);
+  zolv::la::release_proof(h);
+  // x1's last constraint goes: if x1 is non-basic it is reset to 0 and the
+  // rows over it follow.
+  r.s.retract_bound(1);
+  EXPECT_FALSE(r.s.has_constraint(1));
+  EXPECT_TRUE(r.s.hyp_proofs_.find(1) == r.s.hyp_proofs_.end());
+  EXPECT_EQ(r.s.value(1), DNumber());
+  EXPECT_EQ(r.s.value(3), r.p.value_of(3, r.s));
+  r.s.retract_bound(2);
+  r.s.retract_equation(-1, 3);
+  EXPECT_FALSE(r.s.has_constraint(-1));
+  EXPECT_FALSE(r.s.is_basic(3));
+  EXPECT_EQ(r.s.value(3), DNumber());
+  EXPECT_EQ(r.s.tableau().get_num_rows(), 0u);
+  EXPECT_TRUE(r.s.check(false));
+}
+
 TEST(SimplexCheck, BlockingBoundOfANegativeEntryAndItsMultiplier)
 {
   // b = x - 2y with x <= 0, y >= 1: b >= -1 cannot hold (b <= -2).
