@@ -8,9 +8,9 @@
 
 namespace zolv::la {
 
-DNumber::Pool DNumber::pool;
+DNumberPayload::Pool DNumberPayload::pool;
 
-DNumber::Pool::~Pool()
+DNumberPayload::Pool::~Pool()
 {
   while (blocks) {
     Link* next = blocks->next;
@@ -19,7 +19,7 @@ DNumber::Pool::~Pool()
   }
 }
 
-DNumber::num_repr* DNumber::num_repr::alloc(const QNumber& value, const QNumber& delta, int count)
+DNumberPayload::num_repr* DNumberPayload::num_repr::alloc(const QNumber& value, const QNumber& delta, int count)
 {
   static_assert(sizeof(num_repr) >= sizeof(Pool::Link), "a free record holds a link");
   Pool& p = pool;
@@ -53,7 +53,7 @@ DNumber::num_repr* DNumber::num_repr::alloc(const QNumber& value, const QNumber&
   return r;
 }
 
-void DNumber::num_repr::release(num_repr* r)
+void DNumberPayload::num_repr::release(num_repr* r)
 {
   r->~num_repr();
   Pool::Link* l = reinterpret_cast<Pool::Link*>(r);

@@ -1,7 +1,9 @@
 // The payload records of the linear-arithmetic delta number (a rational plus
 // a rational coefficient of an infinitesimal, shared by a count), taken from
 // one process-wide pool of growing blocks. The linear-arithmetic module owns
-// the delta number itself and sets the pool's three settings.
+// the delta number itself (zolv::la::DNumber, which derives from the payload
+// class below so that DNumber::num_repr and DNumber::pool name these) and
+// sets the pool's three settings.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +12,7 @@
 
 namespace zolv::la {
 
-class DNumber {
+class DNumberPayload {
  public:
   struct num_repr {
     QNumber value;
@@ -22,6 +24,7 @@ class DNumber {
     static num_repr* alloc(const QNumber& value, const QNumber& delta, int count);
     // Destroys the numbers and puts the record back on the free list.
     static void release(num_repr* r);
+    static void free(num_repr* r) { release(r); }
   };
 
   struct Pool {

@@ -479,7 +479,7 @@ namespace {
 
 TEST(ZolvDNumberPool, BlocksGrowByTheFactorUpToTheCap)
 {
-  using zolv::la::DNumber;
+  using DNumber = zolv::la::DNumberPayload;
   auto blocks = [] {
     int n = 0;
     for (auto* b = DNumber::pool.blocks; b; b = b->next) ++n;

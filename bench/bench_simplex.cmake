@@ -1,0 +1,1 @@
+set(BENCH_DEPS_bench_simplex qorvy_zolv_theory_la)

@@ -1,0 +1,253 @@
+// Tableau maintenance: rows, columns, pivoting, elimination.
+#include "zolv/theory/la/tableau.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "zolv/utils/sort.h"
+
+namespace zolv::la {
+
+Tableau::Tableau(int verbosity) : verbosity_(verbosity) {}
+
+Tableau::~Tableau() = default;
+
+VarSet::iterator Tableau::basics_of_begin(int v) const
+{
+  const VarSet* s = cols_.find(v);
+  return s ? s->begin() : empty_set_.begin();
+}
+
+VarSet::iterator Tableau::basics_of_end(int v) const
+{
+  const VarSet* s = cols_.find(v);
+  return s ? s->end() : empty_set_.end();
+}
+
+std::size_t Tableau::column_size(int v) const
+{
+  const VarSet* s = cols_.find(v);
+  return s ? s->size() : 0;
+}
+
+const Equation* Tableau::get_eliminated_equation(int v) const
+{
+  auto it = eliminated_index_.find(v);
+  return eliminated_[it->second].second;
+}
+
+std::vector<int> Tableau::get_all_variables() const
+{
+  std::vector<int> r;
+  r.reserve(get_num_variables());
+  rows_.for_each([&](int v, Equation* const&) { r.push_back(v); });
+  for (auto it = cols_.begin(); it != cols_.end(); ++it) r.push_back(it->first);
+  return r;
+}
+
+std::string Tableau::to_str() const
+{
+  std::ostringstream out;
+  out << "ROWS:\n";
+  rows_.for_each([&](int v, Equation* const& e) {
+    out << "s: " << v << " <--> ";
+    if (e)
+      out << e->to_str(false);
+    else
+      out << " NULL! ";
+    out << "\n";
+  });
+  out << "\nCOLS:\n";
+  return out.str();
+}
+
+void Tableau::add_equation(const Equation& eq, bool immediately, std::vector<int>* changed)
+{
+  equations_.push_back(eq);
+  if (immediately) do_add_equation(&equations_.back(), changed);
+}
+
+bool Tableau::check()
+{
+  if (!initial_matrix_built_) {
+    build_initial_matrix();
+    initial_matrix_built_ = true;
+  }
+  return true;
+}
+
+void Tableau::build_initial_matrix()
+{
+  int max_basic = 0;
+  for (const Equation& e : equations_) max_basic = std::max(max_basic, e.get_basic_var());
+  rows_.reserve(static_cast<std::size_t>(max_basic) + 1);
+  for (Equation& e : equations_) do_add_equation(&e, nullptr);
+}
+
+void Tableau::do_add_equation(Equation* eq, std::vector<int>* changed)
+{
+  int b = eq->get_basic_var();
+  if (!initial_matrix_built_) {
+    add_row(b, eq);
+    return;
+  }
+  std::vector<int> subst, unelim;
+  for (const Equation::VarCoeff& e : eq->coeffs()) {
+    if (e.var == b && b > 0) continue;
+    if (is_basic(e.var)) {
+      subst.push_back(e.var);
+    } else if (is_eliminated(e.var)) {
+      subst.push_back(e.var);
+      unelim.push_back(e.var);
+    }
+  }
+  // The most recently eliminated first: its row may mention earlier ones.
+  auto unelim_lt = [this](int a, int c) {
+    return eliminated_index_.find(a)->second > eliminated_index_.find(c)->second;
+  };
+  sortimpl::sort(unelim.data(), unelim.size(), unelim_lt);
+  if (changed) changed->insert(changed->end(), unelim.begin(), unelim.end());
+  for (int x : unelim) uneliminate(x, changed);
+  for (int x : subst) {
+    // A variable brought back here may already have been substituted away
+    // by an earlier row it occurs in.
+    if (eq->get_coeff(x) == 0) continue;
+    eq->substitute_var(x, *rows_[x], nullptr, scratch_coeffs_);
+  }
+  add_row(b, eq);
+}
+
+void Tableau::add_row(int b, Equation* eq)
+{
+  rows_[b] = eq;
+  for (const Equation::VarCoeff& e : eq->coeffs())
+    if (e.var > 0 && e.var != b) cols_[e.var].insert(b);
+}
+
+void Tableau::erase_from_column(int col, int b)
+{
+  VarSet* s = cols_.find(col);
+  if (!s) return;
+  s->erase(b);
+  if (s->empty()) cols_.erase(col);
+}
+
+Equation* Tableau::remove_row(int b)
+{
+  Equation* eq = rows_[b];
+  for (const Equation::VarCoeff& e : eq->coeffs())
+    if (e.var > 0 && e.var != b) erase_from_column(e.var, b);
+  rows_.erase(b);
+  return eq;
+}
+
+void Tableau::substitute_var(int x, const Equation& def)
+{
+  VarSet* colx = cols_.find(x);
+  if (!colx) return;
+  std::vector<int> rows_of_x(colx->begin(), colx->end());
+  std::vector<int> merged;
+  for (const Equation::VarCoeff& e : def.coeffs()) {
+    int y = e.var;
+    if (y <= 0 || y == x) continue;
+    VarSet& coly = cols_[y];
+    merged.clear();
+    std::set_union(coly.begin(), coly.end(), rows_of_x.begin(), rows_of_x.end(), std::back_inserter(merged));
+    coly.assign_sorted(merged);
+  }
+  for (int r : rows_of_x) {
+    removed_vars_.clear();
+    scratch_coeffs_.clear();
+    rows_[r]->substitute_var(x, def, &removed_vars_, scratch_coeffs_);
+    for (int y : removed_vars_) erase_from_column(y, r);
+  }
+  cols_.erase(x);
+}
+
+void Tableau::pivot(int leaving, int entering)
+{
+  Equation* eq = remove_row(leaving);
+  eq->change_basic_var(entering);
+  substitute_var(entering, *eq);
+  add_row(entering, eq);
+}
+
+int Tableau::shortest_row_of(int v) const
+{
+  int best = -1;
+  std::size_t best_len = 0;
+  for (auto it = basics_of_begin(v), e = basics_of_end(v); it != e; ++it) {
+    std::size_t len = row(*it)->size();
+    if (best < 0 || len < best_len) {
+      best = *it;
+      best_len = len;
+    }
+  }
+  return best;
+}
+
+void Tableau::remove_empty_columns()
+{
+  std::vector<int> empty;
+  for (auto it = cols_.begin(); it != cols_.end(); ++it)
+    if (it->second.empty()) empty.push_back(it->first);
+  for (int v : empty) cols_.erase(v);
+}
+
+void Tableau::destroy_equation(Equation* eq)
+{
+  for (auto it = equations_.begin(); it != equations_.end(); ++it)
+    if (&*it == eq) {
+      equations_.erase(it);
+      return;
+    }
+}
+
+void Tableau::remove_variable(int v)
+{
+  Equation* removed = nullptr;
+  if (is_basic(v)) {
+    removed = remove_row(v);
+  } else {
+    int r = shortest_row_of(v);
+    if (r > 0) {
+      pivot(r, v);
+      removed = remove_row(v);
+    }
+  }
+  remove_empty_columns();
+  if (removed) destroy_equation(removed);
+}
+
+void Tableau::eliminate_variables(const VarSet& vars)
+{
+  eliminated_.reserve(eliminated_.size() + vars.size());
+  for (int v : vars) {
+    if (!is_basic(v)) {
+      int r = shortest_row_of(v);
+      if (r < 0) continue;
+      pivot(r, v);
+    }
+    eliminated_index_[v] = eliminated_.size();
+    Equation* eq = remove_row(v);
+    eliminated_.emplace_back(v, eq);
+    if (eliminated_coeffs_integral_)
+      for (const Equation::VarCoeff& e : eq->coeffs())
+        if (!e.coeff.is_integer()) {
+          eliminated_coeffs_integral_ = false;
+          break;
+        }
+  }
+  remove_empty_columns();
+}
+
+void Tableau::uneliminate(int v, std::vector<int>* changed)
+{
+  Equation* eq = eliminated_[eliminated_index_.find(v)->second].second;
+  // Taken out of the index first, so that the row's own variable is not
+  // brought back a second time.
+  eliminated_index_.erase(v);
+  do_add_equation(eq, changed);
+}
+
+}  // namespace zolv::la

@@ -1,0 +1,462 @@
+// The simplex on small systems: bound conflicts at assertion, fixed-row
+// conflicts with their order and proofs, stack entries of equalities, the
+// greedy and Bland choices, disequalities in approximate and complete
+// checks, statistics and the dump, termination and proof release.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "la_support.h"
+#include "zolv/theory/la/lasolver.h"
+
+namespace {
+
+using la_test::Bound;
+using la_test::FarkasChecker;
+using la_test::Problem;
+using zolv::QNumber;
+using zolv::la::DNumber;
+using zolv::la::RangeConstraint;
+using zolv::la::Solver;
+
+// A solver together with the record of what it was told.
+struct Rig {
+  explicit Rig(bool proofs = true) : s(proofs, 0) {}
+  Solver s;
+  Problem p;
+  int next_eq = -1;
+  void slack(int v, la_test::Form def)
+  {
+    p.defs[v] = def;
+    s.tell_equation(next_eq--, Problem::row(v, def));
+  }
+  void bound(int id, int var, int kind, DNumber b)
+  {
+    p.bounds[id] = Bound{var, kind, b};
+    switch (kind) {
+      case RangeConstraint::LOWER: s.tell_lower_bound(id, var, b); break;
+      case RangeConstraint::UPPER: s.tell_upper_bound(id, var, b); break;
+      case RangeConstraint::EQUAL: s.tell_equal_bound(id, var, b); break;
+      default: s.tell_diseq_bound(id, var, b); break;
+    }
+  }
+  void expect_refuted()
+  {
+    zolv::proof::Proof* pr = s.get_conflict_proof();
+    ASSERT_NE(pr, nullptr);
+    FarkasChecker fc(p);
+    std::string why;
+    EXPECT_TRUE(fc.contradiction(pr, why)) << why;
+    std::set<int> used = fc.hyps_used(pr);
+    EXPECT_EQ(used, std::set<int>(s.conflict_.begin(), s.conflict_.end()));
+    zolv::la::release_proof(pr);
+  }
+};
+
+const int L = RangeConstraint::LOWER, U = RangeConstraint::UPPER, E = RangeConstraint::EQUAL,
+          N = RangeConstraint::DISEQ;
+
+TEST(SimplexAssertion, BoundConflictAtAssertion)
+{
+  Rig r;
+  r.bound(1, 1, U, DNumber(3, 0));
+  r.bound(2, 1, L, DNumber(5, 0));
+  r.bound(3, 1, L, DNumber(0, 0));
+  r.bound(4, 1, L, DNumber(7, 0));
+  ASSERT_TRUE(r.s.push_constraint(1));
+  EXPECT_FALSE(r.s.push_constraint(2));
+  EXPECT_EQ(r.s.conflict_, (std::vector<int>{1, 2}));
+  r.expect_refuted();
+  EXPECT_TRUE(r.s.inconsistent_);
+  EXPECT_FALSE(r.s.push_constraint(3));
+  EXPECT_FALSE(r.s.check(true));
+  EXPECT_EQ(r.s.pop_constraint(), 3);
+  EXPECT_EQ(r.s.pop_constraint(), 2);
+  EXPECT_FALSE(r.s.inconsistent_);
+  EXPECT_TRUE(r.s.push_constraint(3));
+  EXPECT_TRUE(r.s.check(false));
+  EXPECT_EQ(r.s.value(1), DNumber(0, 0));
+  // A bound that is not tighter pushes an entry without a variable.
+  r.s.pop_constraint();
+  r.s.pop_constraint();
+  Rig q;
+  q.bound(4, 1, L, DNumber(7, 0));
+  q.bound(2, 1, L, DNumber(5, 0));
+  ASSERT_TRUE(q.s.push_constraint(4));
+  ASSERT_TRUE(q.s.push_constraint(2));
+  EXPECT_EQ((*++q.s.constraint_stack_begin()), std::make_pair(2, -1));
+  EXPECT_EQ(q.s.var_bounds_[1].depth(), 2u);
+  q.s.pop_constraint();
+  EXPECT_EQ(q.s.var_bounds_[1].lower(), DNumber(7, 0));
+}
+
+TEST(SimplexAssertion, EqualityStackEntries)
+{
+  // Lower half conflicts: two entries without a variable.
+  Rig a;
+  a.bound(1, 1, U, DNumber(1, 0));
+  a.bound(2, 1, E, DNumber(4, 0));
+  ASSERT_TRUE(a.s.push_constraint(1));
+  EXPECT_FALSE(a.s.push_constraint(2));
+  a.expect_refuted();
+  EXPECT_EQ(a.s.constraint_stack_.size(), 3u);
+  EXPECT_EQ(a.s.constraint_stack_[1], std::make_pair(2, -1));
+  EXPECT_EQ(a.s.constraint_stack_[2], std::make_pair(2, -1));
+  EXPECT_EQ(a.s.pop_constraint(), 2);
+  EXPECT_EQ(a.s.constraint_stack_.size(), 1u);
+  // Upper half conflicts: (id, x) and (id, -1); one pop restores x.
+  Rig b;
+  b.bound(1, 1, L, DNumber(5, 0));
+  b.bound(2, 1, E, DNumber(3, 0));
+  b.bound(3, 1, U, DNumber(4, 0));
+  ASSERT_TRUE(b.s.push_constraint(1));
+  EXPECT_FALSE(b.s.push_constraint(2));
+  EXPECT_EQ(b.s.conflict_, (std::vector<int>{1, 2}));
+  b.expect_refuted();
+  b.s.pop_constraint();
+  EXPECT_EQ(b.s.constraint_stack_.size(), 1u);
+  // After the lower half: equality's upper half pushed on x as well.
+  EXPECT_EQ(b.s.var_bounds_[1].lower(), DNumber(5, 0));
+  EXPECT_EQ(b.s.get_constraints_on_stack(), std::vector<int>{1});
+  // The hypotheses of the two halves are two objects, each shared.
+  zolv::la::LaHyp* lo = b.s.get_or_create_hyp_proof(2, true);
+  zolv::la::LaHyp* up = b.s.get_or_create_hyp_proof(2, false);
+  EXPECT_NE(lo, up);
+  EXPECT_EQ(lo->sign_, 1);
+  EXPECT_EQ(up->sign_, -1);
+  EXPECT_EQ(b.s.get_or_create_hyp_proof(2, true), lo);
+  zolv::la::release_proof(lo);
+  zolv::la::release_proof(lo);
+  zolv::la::release_proof(up);
+}
+
+TEST(SimplexCheck, FixedRowConflictsInRowOrder)
+{
+  for (int side : {1, -1}) {
+    SCOPED_TRACE(side);
+    Rig r;
+    const int x = 1, y = 2, b = 3;
+    r.slack(b, {{x, QNumber(1)}, {y, QNumber(1)}});
+    r.bound(1, x, L, DNumber(side, 0));
+    r.bound(2, x, U, DNumber(side, 0));
+    r.bound(3, y, L, DNumber(side, 0));
+    r.bound(4, y, U, DNumber(side, 0));
+    r.bound(5, b, side > 0 ? L : U, DNumber(3 * side, 0));
+    for (int id = 1; id <= 5; ++id) ASSERT_TRUE(r.s.push_constraint(id));
+    EXPECT_FALSE(r.s.check(true));
+    if (side > 0)
+      EXPECT_EQ(r.s.conflict_, (std::vector<int>{5, 2, 4}));
+    else
+      EXPECT_EQ(r.s.conflict_, (std::vector<int>{5, 1, 3}));
+    r.expect_refuted();
+    EXPECT_TRUE(r.s.inconsistent_);
+    for (int v : {x, y, b}) EXPECT_EQ(r.s.value(v), r.s.saved_value(v)) << v;
+    EXPECT_FALSE(r.s.check(true));
+    // The roll-back left x and y at their committed 0, outside the bounds
+    // still asserted: the next check must move them back.
+    r.s.pop_constraint();
+    EXPECT_TRUE(r.s.check(false));
+    for (int id = 1; id <= 4; ++id) EXPECT_TRUE(r.p.holds(r.p.bounds[id], r.s)) << id;
+  }
+}
+
+TEST(SimplexCheck, RowsToldWhileInconsistentAreKept)
+{
+  Rig r;
+  r.bound(1, 1, U, DNumber(0, 0));
+  r.bound(2, 1, L, DNumber(1, 0));
+  ASSERT_TRUE(r.s.push_constraint(1));
+  ASSERT_FALSE(r.s.push_constraint(2));
+  // Told during the conflict: s = x1 + x2 with s >= 5 and x2 <= 1.
+  r.slack(3, {{1, QNumber(1)}, {2, QNumber(1)}});
+  r.bound(3, 3, L, DNumber(5, 0));
+  r.bound(4, 2, U, DNumber(1, 0));
+  r.s.pop_constraint();
+  ASSERT_TRUE(r.s.push_constraint(3));
+  ASSERT_TRUE(r.s.push_constraint(4));
+  EXPECT_FALSE(r.s.check(true));
+  EXPECT_EQ(std::set<int>(r.s.conflict_.begin(), r.s.conflict_.end()), (std::set<int>{1, 3, 4}));
+  r.expect_refuted();
+}
+
+TEST(SimplexAssertion, RetractingBoundsAndRows)
+{
+  Rig r;
+  r.slack(3, {{1, QNumber(1)}, {2, QNumber(2)}});
+  r.bound(1, 1, L, DNumber(4, 0));
+  r.bound(2, 3, U, DNumber(10, 0));
+  ASSERT_TRUE(r.s.push_constraint(1));
+  ASSERT_TRUE(r.s.push_constraint(2));
+  ASSERT_TRUE(r.s.check(false));
+  // x2 has no bound: eliminated, its value is that of its stored row.
+  EXPECT_TRUE(r.s.tableau().is_eliminated(2));
+  EXPECT_EQ(r.s.value(3), r.p.value_of(3, r.s));
+  EXPECT_TRUE(r.s.has_constraint(-1));
+  EXPECT_TRUE(r.s.has_constraint(1));
+  r.s.pop_constraint();
+  r.s.pop_constraint();
+  zolv::la::LaHyp* h = r.s.get_or_create_hyp_proof(1, true);
+  zolv::la::release_proof(h);
+  // x1's last constraint goes: if x1 is non-basic it is reset to 0 and the
+  // rows over it follow.
+  r.s.retract_bound(1);
+  EXPECT_FALSE(r.s.has_constraint(1));
+  EXPECT_TRUE(r.s.hyp_proofs_.find(1) == r.s.hyp_proofs_.end());
+  EXPECT_EQ(r.s.value(1), DNumber());
+  EXPECT_EQ(r.s.value(3), r.p.value_of(3, r.s));
+  r.s.retract_bound(2);
+  r.s.retract_equation(-1, 3);
+  EXPECT_FALSE(r.s.has_constraint(-1));
+  EXPECT_FALSE(r.s.is_basic(3));
+  EXPECT_EQ(r.s.value(3), DNumber());
+  EXPECT_EQ(r.s.tableau().get_num_rows(), 0u);
+  EXPECT_TRUE(r.s.check(false));
+}
+
+TEST(SimplexCheck, BlockingBoundOfANegativeEntryAndItsMultiplier)
+{
+  // b = x - 2y with x <= 0, y >= 1: b >= -1 cannot hold (b <= -2).
+  Rig r;
+  r.slack(3, {{1, QNumber(1)}, {2, QNumber(-2)}});
+  r.bound(1, 1, U, DNumber(0, 0));
+  r.bound(2, 2, L, DNumber(1, 0));
+  r.bound(3, 3, L, DNumber(-1, 0));
+  for (int id = 1; id <= 3; ++id) ASSERT_TRUE(r.s.push_constraint(id));
+  EXPECT_FALSE(r.s.check(true));
+  EXPECT_EQ(r.s.conflict_, (std::vector<int>{3, 1, 2}));
+  zolv::proof::Proof* pr = r.s.get_conflict_proof();
+  auto* top = dynamic_cast<zolv::la::LaComb*>(pr);
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(top->get_coeff2(), QNumber(2));
+  EXPECT_EQ(top->tag1_, 1);
+  EXPECT_EQ(top->tag2_, -1);
+  zolv::la::release_proof(pr);
+  r.expect_refuted();
+}
+
+// Two violated basic rows: b5 = x1 + x2 + x3 (longer, lower id) and
+// b6 = x1 + x2, both required to be at least 10.
+struct TwoViolated : Rig {
+  TwoViolated()
+  {
+    slack(5, {{1, QNumber(1)}, {2, QNumber(1)}, {3, QNumber(1)}});
+    slack(6, {{1, QNumber(1)}, {2, QNumber(1)}});
+    bound(1, 1, U, DNumber(100, 0));
+    bound(2, 2, U, DNumber(100, 0));
+    bound(3, 3, U, DNumber(100, 0));
+    bound(4, 5, L, DNumber(10, 0));
+    bound(5, 6, L, DNumber(10, 0));
+    for (int id = 1; id <= 5; ++id) EXPECT_TRUE(s.push_constraint(id));
+  }
+};
+
+TEST(SimplexCheck, GreedyBeforeTheThresholdBlandFromIt)
+{
+  TwoViolated t;
+  EXPECT_EQ(t.s.auto_greedy_threshold_, 20u);
+  EXPECT_EQ(t.s.get_violating_basic(t.s.cur_beta_, 1), 6);
+  EXPECT_EQ(t.s.get_violating_basic(t.s.cur_beta_, 19), 6);
+  EXPECT_EQ(t.s.get_violating_basic(t.s.cur_beta_, 20), 5);
+  t.s.pivoting_greedy_threshold_ = 1;
+  EXPECT_EQ(t.s.get_violating_basic(t.s.cur_beta_, 1), 5);
+  // Entering: greedy takes the smallest column (x3, in one row), Bland the
+  // lowest id.
+  t.s.pivoting_greedy_threshold_ = 0;
+  EXPECT_EQ(t.s.get_nonbasic_for_pivoting(t.s.cur_beta_, 5, true, 1), 3);
+  EXPECT_EQ(t.s.get_nonbasic_for_pivoting(t.s.cur_beta_, 5, true, 20), 1);
+  EXPECT_TRUE(t.s.check(true));
+  for (const auto& [id, b] : t.p.bounds) EXPECT_TRUE(t.p.holds(b, t.s)) << id;
+}
+
+TEST(SimplexCheck, AutomaticThresholdFollowsTheConstrainedVariables)
+{
+  Rig r;
+  la_test::Form all;
+  for (int v = 1; v <= 30; ++v) {
+    r.bound(v, v, L, DNumber(0, 0));
+    all[v] = QNumber(v);
+  }
+  r.slack(31, all);
+  r.bound(31, 31, U, DNumber(5, 0));
+  r.s.initialize();
+  EXPECT_EQ(r.s.auto_greedy_threshold_, 31u);
+  Rig few;
+  few.bound(1, 1, L, DNumber(0, 0));
+  few.slack(3, {{1, QNumber(1)}, {2, QNumber(1)}});  // 2 is unconstrained
+  few.s.initialize();
+  EXPECT_EQ(few.s.auto_greedy_threshold_, 20u);
+  EXPECT_TRUE(few.s.tableau().is_eliminated(2) || few.s.tableau().is_eliminated(3));
+}
+
+TEST(SimplexCheck, DisequalitiesOnlyInTheCompleteCheck)
+{
+  Rig r;
+  r.bound(1, 1, L, DNumber(0, 0));
+  r.bound(2, 1, U, DNumber(0, 0));
+  r.bound(3, 1, N, DNumber(0, 0));
+  for (int id = 1; id <= 3; ++id) ASSERT_TRUE(r.s.push_constraint(id));
+  EXPECT_TRUE(r.s.check(true));
+  EXPECT_FALSE(r.s.check(false));
+  EXPECT_EQ(r.s.conflict_, (std::vector<int>{1, 2, 3}));
+  zolv::proof::Proof* pr = r.s.get_conflict_proof();
+  EXPECT_NE(dynamic_cast<zolv::la::LaNeq*>(pr), nullptr);
+  zolv::la::release_proof(pr);
+  r.expect_refuted();
+  r.s.pop_constraint();
+  EXPECT_EQ(r.s.asserted_diseqs_.size(), 0u);
+  // x != 5 with x in [5, 10] at 5: the upper side holds.
+  Rig q;
+  q.bound(1, 1, L, DNumber(5, 0));
+  q.bound(2, 1, U, DNumber(10, 0));
+  q.bound(3, 1, N, DNumber(5, 0));
+  for (int id = 1; id <= 3; ++id) ASSERT_TRUE(q.s.push_constraint(id));
+  EXPECT_TRUE(q.s.check(false));
+  EXPECT_EQ(q.s.value(1), DNumber(5, 0));
+  EXPECT_EQ(q.s.var_bounds_[1].depth(), 3u);
+}
+
+TEST(SimplexStats, EmptyTableauAndTwoRows)
+{
+  Solver empty(false, 0);
+  std::vector<std::pair<std::string, std::string>> st;
+  empty.get_stats(st);
+  EXPECT_EQ(st, (std::vector<std::pair<std::string, std::string>>{{"num tableau rows", "0"},
+                                                                  {"num tableau variables", "0"}}));
+  std::ostringstream ps;
+  empty.print_stats(ps);
+  EXPECT_EQ(ps.str(), "Num of rows in the tableau: 0\nNum of variables: 0\n");
+  Rig r(false);
+  r.s.remove_unconstrained_ = false;
+  r.slack(3, {{1, QNumber(1)}, {2, QNumber(1)}});
+  r.slack(4, {{1, QNumber(1)}});
+  r.s.initialize();
+  // x1 and b4 trade places five times; the row shapes stay 3 and 2.
+  for (int i = 0; i < 5; ++i) {
+    if (i % 2 == 0)
+      r.s.pivot_and_update(4, 1, DNumber(i, 0), r.s.cur_beta_);
+    else
+      r.s.pivot_and_update(1, 4, DNumber(i, 0), r.s.cur_beta_);
+  }
+  st.clear();
+  r.s.get_stats(st);
+  EXPECT_EQ(st, (std::vector<std::pair<std::string, std::string>>{{"num tableau rows", "2"},
+                                                                  {"num tableau variables", "4"},
+                                                                  {"avg tableau row length", "2.5"},
+                                                                  {"max tableau row length", "3"},
+                                                                  {"num pivot operations", "5"}}));
+  std::ostringstream out;
+  r.s.print_stats(out);
+  EXPECT_NE(out.str().find("Problem density: 0.625\n"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("Num of pivot operations: 5\n"), std::string::npos) << out.str();
+  // Every row still holds for the values.
+  EXPECT_EQ(r.s.value(3), r.s.value(1) + r.s.value(2));
+  EXPECT_EQ(r.s.value(4), r.s.value(1));
+}
+
+TEST(SimplexStats, DumpListsAnEqualityTwice)
+{
+  Rig r(false);
+  r.bound(1, 1, U, DNumber(2, 0));
+  r.bound(7, 1, E, DNumber(2, 0));
+  r.slack(2, {{1, QNumber(3)}});
+  r.bound(2, 2, L, DNumber(0, 0));
+  ASSERT_TRUE(r.s.push_constraint(1));
+  ASSERT_TRUE(r.s.push_constraint(7));
+  std::ostringstream out;
+  r.s.dump_debug_status(out);
+  std::string d = out.str();
+  EXPECT_EQ(d.rfind("\n\nLA SOLVER, BEGIN DEBUG STATUS\nTABLEAU:\nROWS:\ns: 2 <--> 3*x1 = 0\n", 0), 0u) << d;
+  EXPECT_NE(d.find("\nCONSTRAINTS ON STACK:\n7, -1\n7, 1\n1, 1\n\nLA SOLVER, END DEBUG STATUS\n"), std::string::npos)
+      << d;
+  EXPECT_NE(d.find("\nVAR VALUES:\nBASIC:\nx2: <6,0>, saved: <0,0>\n\nPARAMETRIC:\nx1: <2,0>, saved: <0,0>\n"),
+            std::string::npos)
+      << d;
+  EXPECT_NE(d.find("\nPARAMETRIC:\nx1: { <7,0,<2,0>,<2,0>> ; <1,1,-INF,<2,0>> ; <-1,0,-INF,+INF> } \n"),
+            std::string::npos)
+      << d;
+}
+
+// Stops the k+1st poll, i.e. after k pivots.
+struct StopAfter : zolv::TerminationTest {
+  explicit StopAfter(int k) : left(k) {}
+  void operator()() const override
+  {
+    if (left-- == 0) throw terminated("stop");
+  }
+  mutable int left;
+};
+
+TEST(SimplexCheck, TerminationEndsTheCheckAndTheNextCheckAgrees)
+{
+  // A chain b_i = x_i + x_{i+1} with lower bounds that need many pivots.
+  auto build = [](Rig& r) {
+    const int n = 12;
+    for (int i = 1; i <= n; ++i) r.bound(i, i, U, DNumber(10, 0));
+    for (int i = 1; i < n; ++i) {
+      r.slack(n + i, {{i, QNumber(1)}, {i + 1, QNumber(i % 2 ? 1 : -1)}});
+      r.bound(n + i, n + i, L, DNumber(i % 3, 0));
+    }
+    r.slack(2 * n, {{1, QNumber(1)}, {n, QNumber(1)}});
+    r.bound(2 * n, 2 * n, L, DNumber(25, 0));  // infeasible: at most 20
+    for (int id = 1; id <= 2 * n; ++id) EXPECT_TRUE(r.s.push_constraint(id));
+  };
+  Rig fresh;
+  build(fresh);
+  bool want = fresh.s.check(true);
+  EXPECT_FALSE(want);
+  std::vector<int> want_conflict = fresh.s.conflict_;
+  for (int k : {0, 1, 2, 3}) {
+    SCOPED_TRACE(k);
+    Rig r;
+    build(r);
+    StopAfter stop(k);
+    r.s.termination_test_ = &stop;
+    EXPECT_THROW(r.s.check(true), zolv::TerminationTest::terminated);
+    EXPECT_EQ(r.s.num_pivots_, k);
+    r.s.termination_test_ = nullptr;
+    EXPECT_EQ(r.s.check(true), want);
+    r.expect_refuted();
+    // Without the infeasible bound both answer true, with a checked model.
+    r.s.pop_constraint();
+    EXPECT_TRUE(r.s.check(true));
+    for (const auto& [id, b] : r.p.bounds)
+      if (id < 24) {
+        EXPECT_TRUE(r.p.holds(b, r.s)) << id;
+      }
+  }
+}
+
+struct CountingHyp : zolv::la::LaHyp {
+  ~CountingHyp() override { ++deleted; }
+  static long deleted;
+};
+long CountingHyp::deleted = 0;
+
+TEST(LaProofs, LongChainsAndSharedChildrenAreReleased)
+{
+  CountingHyp::deleted = 0;
+  const long n = 1000000;
+  zolv::proof::Proof* chain = new CountingHyp();
+  for (long i = 0; i < n; ++i) chain = new zolv::la::LaComb(nullptr, chain, new QNumber(2), new CountingHyp(), 0, 0, 0);
+  zolv::la::release_proof(chain);
+  EXPECT_EQ(CountingHyp::deleted, n + 1);
+  // Both children the same hypothesis with two references.
+  CountingHyp::deleted = 0;
+  auto* h = new CountingHyp();
+  h->incr_ref();
+  auto* c = new zolv::la::LaComb(nullptr, h, nullptr, h, 0, 0, 0);
+  h->incr_ref();  // a cache's reference
+  c->decr_ref();
+  EXPECT_EQ(CountingHyp::deleted, 0);
+  EXPECT_EQ(h->get_refcount(), 1);
+  zolv::la::release_proof(h);
+  EXPECT_EQ(CountingHyp::deleted, 1);
+  // A chain of implications released through the node's own count.
+  CountingHyp::deleted = 0;
+  zolv::proof::Proof* imp = new CountingHyp();
+  for (long i = 0; i < n; ++i) imp = new zolv::la::LaCombImp(static_cast<int>(i), 0, imp);
+  imp->decr_ref();
+  EXPECT_EQ(CountingHyp::deleted, 1);
+}
+
+}  // namespace
