@@ -86,35 +86,66 @@ void Tableau::build_initial_matrix()
 
 void Tableau::do_add_equation(Equation* eq, std::vector<int>* changed)
 {
-  int b = eq->get_basic_var();
   if (!initial_matrix_built_) {
-    add_row(b, eq);
+    add_row(eq->get_basic_var(), eq);
     return;
   }
-  std::vector<int> subst, unelim;
-  for (const Equation::VarCoeff& e : eq->coeffs()) {
-    if (e.var == b && b > 0) continue;
-    if (is_basic(e.var)) {
-      subst.push_back(e.var);
-    } else if (is_eliminated(e.var)) {
-      subst.push_back(e.var);
-      unelim.push_back(e.var);
-    }
-  }
-  // The most recently eliminated first: its row may mention earlier ones.
-  auto unelim_lt = [this](int a, int c) {
-    return eliminated_index_.find(a)->second > eliminated_index_.find(c)->second;
+  // A row brought back may bring back the eliminated rows it mentions, and
+  // those theirs: a chain as long as the eliminated rows, so it is walked
+  // with an explicit stack. Each row's rows to bring back are done, depth
+  // first, before its own substitutions.
+  struct Pending {
+    Equation* eq;
+    std::vector<int> subst;
+    std::vector<int> unelim;
+    size_t next = 0;
   };
-  sortimpl::sort(unelim.data(), unelim.size(), unelim_lt);
-  if (changed) changed->insert(changed->end(), unelim.begin(), unelim.end());
-  for (int x : unelim) uneliminate(x, changed);
-  for (int x : subst) {
-    // A variable brought back here may already have been substituted away
-    // by an earlier row it occurs in.
-    if (eq->get_coeff(x) == 0) continue;
-    eq->substitute_var(x, *rows_[x], nullptr, scratch_coeffs_);
+  std::vector<Pending> stack;
+  auto open = [&](Equation* row) {
+    Pending p;
+    p.eq = row;
+    const int b = row->get_basic_var();
+    for (const Equation::VarCoeff& e : row->coeffs()) {
+      if (e.var == b && b > 0) continue;
+      if (is_basic(e.var)) {
+        p.subst.push_back(e.var);
+      } else if (is_eliminated(e.var)) {
+        p.subst.push_back(e.var);
+        p.unelim.push_back(e.var);
+      }
+    }
+    // The most recently eliminated first: its row may mention earlier ones.
+    auto unelim_lt = [this](int a, int c) {
+      return eliminated_index_.find(a)->second > eliminated_index_.find(c)->second;
+    };
+    sortimpl::sort(p.unelim.data(), p.unelim.size(), unelim_lt);
+    if (changed) changed->insert(changed->end(), p.unelim.begin(), p.unelim.end());
+    stack.push_back(std::move(p));
+  };
+  open(eq);
+  while (!stack.empty()) {
+    Pending& top = stack.back();
+    if (top.next < top.unelim.size()) {
+      const int x = top.unelim[top.next++];
+      // An earlier row of the chain may have brought it back already.
+      if (!is_eliminated(x)) continue;
+      Equation* row = eliminated_[eliminated_index_.find(x)->second].second;
+      // Out of the index first, so that the row's own variable is not
+      // brought back a second time.
+      eliminated_index_.erase(x);
+      open(row);  // top is not used past this point
+      continue;
+    }
+    Equation* row = top.eq;
+    for (int x : top.subst) {
+      // A variable brought back here may already have been substituted away
+      // by an earlier row it occurs in.
+      if (row->get_coeff(x) == 0) continue;
+      row->substitute_var(x, *rows_[x], nullptr, scratch_coeffs_);
+    }
+    stack.pop_back();
+    add_row(row->get_basic_var(), row);
   }
-  add_row(b, eq);
 }
 
 void Tableau::add_row(int b, Equation* eq)
