@@ -16,10 +16,9 @@ namespace euf {
 
 class Solver;
 
-inline void release(proof::Proof* p)
-{
-  if (p) p->decr_ref();
-}
+// Drops one reference. Releases nested inside a release are queued, so
+// destroying a proof as deep as the terms takes no stack.
+void release(proof::Proof* p);
 
 class EqProof : public proof::Proof {
  public:
