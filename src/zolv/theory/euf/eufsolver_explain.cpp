@@ -311,7 +311,10 @@ EqProof* Solver::conflict_proof(std::vector<const Term*>* out, bool& negate_firs
     negate_first = true;
     EqProof* p2 = explain(c.node_a, get_true_node());
     release(p1);
-    if (d_proofs_enabled) proof = new EqNeq(q, p2, nullptr);
+    // p2 shows q's node equal to true (node_a is q's node: its edge to the
+    // false node is q's own assertion), so the refutation names true as
+    // its right term.
+    if (d_proofs_enabled) proof = new EqNeq(q, p2, d_mgr->make_true());
   }
   return proof;
 }
