@@ -11,7 +11,7 @@ namespace zolv::euf {
 
 Solver::UndoStack::UndoStack()
 {
-  d_first = new Block();
+  d_first = new Block;
   d_first->next = nullptr;
   d_first->prev = nullptr;
   d_current = d_first;
@@ -30,7 +30,7 @@ void Solver::UndoStack::push_back(const undo_cell& c)
 {
   if (d_used == BLOCK) {
     if (!d_current->next) {
-      Block* b = new Block();
+      Block* b = new Block;
       b->next = nullptr;
       b->prev = d_current;
       d_current->next = b;
