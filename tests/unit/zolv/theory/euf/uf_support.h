@@ -1,4 +1,4 @@
-// Shared pieces of the equality-solver tests: random QF_UF formulas over a
+// Shared helpers of the equality-solver tests: random QF_UF formulas over a
 // few uninterpreted sorts, a printer of them (independent of the solver's
 // own printer), model evaluation from the equality solver's classes, z3
 // scripts that re-check a model as define-fun values, and the directory the
