@@ -11,6 +11,7 @@
 #include "zolv/rewriting/stdtermsimplifier.h"
 #include "zolv/rewriting/termnormalizer.h"
 #include "zolv/terms/termmanager.h"
+#include "zolv/theory/euf/eufsolverinterface.h"
 #include "zolv/theory/polaritychecker.h"
 
 namespace zolv {
@@ -152,7 +153,8 @@ void Environment::init()
   } else {
     dpll = new DpllSolver(&config.dpll, term_manager);
   }
-  theory_manager = new TheoryManager(&config.theory, term_manager, dpll);
+  EufSolverFactory solvers;
+  theory_manager = new TheoryManager(&config.theory, term_manager, dpll, &solvers);
   dpll->set_theory_manager(theory_manager);
   dpll->set_logger(&logger, config.verbosity > 2 ? "DPLL" : "", "");
   theory_manager->set_logger(&logger);

@@ -3,10 +3,6 @@
 
 namespace zolv {
 
-void EufSolverInterface::build_model(const hsh::HashSet<const Term*>&) { build_model(); }
-
-const std::vector<const Term*>* EufSolverInterface::get_model_congruence_class(const Term*) const { return nullptr; }
-
 TheorySolver::LemmaInfo CardinalityChecker::get_lemma(std::vector<TheoryLit>& out)
 {
   out = std::move(d_pending.back());

@@ -43,27 +43,42 @@ class FpBvCombination {
   virtual ~FpBvCombination() = default;
 };
 
-class EufSolverInterface : public TheorySolver {
+// What the manager asks of the equality solver besides the theory-solver
+// slots. The solver itself, zolv::EufSolverInterface, lives in
+// zolv/theory/euf above this package; the environment installs it through
+// its SolverFactory.
+class EufSolverBase : public TheorySolver {
  public:
-  EufSolverInterface(Configuration::Theory::Euf* config, TermManager* manager)
-      : TheorySolver(manager), d_config(config)
-  {
-  }
+  explicit EufSolverBase(TermManager* manager) : TheorySolver(manager) {}
   bool is_euf_extension() const override { return true; }
-  // Keeps no atoms yet (it wants none), so there is nothing to forget; the
-  // manager retracts every popped theory atom here.
-  void retract_atom(const Term*) override {}
-  void add_dyn_ack_tag(SymbolTag::tag tag) { d_dyn_ack_tags.push_back(tag); }
-  const std::vector<SymbolTag::tag>& get_dyn_ack_tags() const { return d_dyn_ack_tags; }
-  // The congruence-closure solver inside; none yet.
-  euf::Solver* get_solver() const { return nullptr; }
-  void build_model(const hsh::HashSet<const Term*>& interface_terms);
+  virtual void add_dyn_ack_tag(SymbolTag::tag tag) = 0;
+  // The congruence-closure engine inside, or null.
+  virtual euf::Solver* get_solver() const = 0;
+  // Called before the other solvers build their models, with the
+  // manager's interface terms.
+  virtual void build_model(const hsh::HashSet<const Term*>& interface_terms) = 0;
   using TheorySolver::build_model;
   // The terms of term's class in the model, or null.
-  const std::vector<const Term*>* get_model_congruence_class(const Term* term) const;
+  virtual const std::vector<const Term*>* get_model_congruence_class(const Term* term) const = 0;
+};
 
-  // Until the theory exists it holds no terms: every term is alien, its
-  // abstract model is empty and equates nothing.
+// Slot 0 of a manager made without the equality solver (this package's own
+// tests): it takes no atoms, so EUF atoms stay refused.
+class EufStandIn : public EufSolverBase {
+ public:
+  EufStandIn(Configuration::Theory::Euf* config, TermManager* manager) : EufSolverBase(manager), d_config(config) {}
+  // Keeps no atoms (it wants none), so there is nothing to forget; the
+  // manager retracts every popped theory atom here.
+  void retract_atom(const Term*) override {}
+  void add_dyn_ack_tag(SymbolTag::tag tag) override { d_dyn_ack_tags.push_back(tag); }
+  const std::vector<SymbolTag::tag>& get_dyn_ack_tags() const { return d_dyn_ack_tags; }
+  euf::Solver* get_solver() const override { return nullptr; }
+  void build_model(const hsh::HashSet<const Term*>&) override { build_model(); }
+  using TheorySolver::build_model;
+  const std::vector<const Term*>* get_model_congruence_class(const Term*) const override { return nullptr; }
+
+  // It holds no terms: every term is alien, its abstract model is empty
+  // and equates nothing.
   bool is_alien(const Term*) override { return true; }
   void build_abstract_model() override {}
   bool equal_in_model(const Term* a, const Term* b) override { return a == b; }

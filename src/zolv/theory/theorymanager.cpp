@@ -21,7 +21,7 @@ TheorySolver* TheoryManager::SolverFactory::make(int slot, Configuration::Theory
                                                  DpllSolver* dpll, TheorySolver* euf) const
 {
   switch (slot) {
-    case EUF: return new EufSolverInterface(&config->euf, manager);
+    case EUF: return new EufStandIn(&config->euf, manager);
     case LA: return new LaSolverInterface(&config->la, manager);
     case BV: return new BVSolverInterface(&config->bv, manager, dpll);
     case FP: return new FPSolverInterface(&config->fp, manager, dpll);
@@ -53,7 +53,7 @@ TheoryManager::TheoryManager(Configuration::Theory* config, TermManager* manager
           d_eq_propagator->subscribe(d_solvers[s]);
         }
     }
-    auto* euf = dynamic_cast<EufSolverInterface*>(d_solvers[EUF]);
+    auto* euf = dynamic_cast<EufSolverBase*>(d_solvers[EUF]);
     if (d_enabled[ARR] && euf) euf->add_dyn_ack_tag(SymbolTag::ARRAY_READ);
     bool model_generation = config->parent && config->parent->model_generation;
     if ((model_generation || config->arr.mode == 1) && d_enabled[EUF]) {

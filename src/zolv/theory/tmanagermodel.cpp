@@ -36,7 +36,7 @@ void TheoryManager::build_model()
 void TheoryManager::do_build_model()
 {
   if (d_enabled[EUF]) {
-    if (auto* euf = dynamic_cast<EufSolverInterface*>(d_solvers[EUF]))
+    if (auto* euf = dynamic_cast<EufSolverBase*>(d_solvers[EUF]))
       euf->build_model(d_interface_terms);
     else
       d_solvers[EUF]->build_model();
@@ -76,7 +76,7 @@ const Term* TheoryManager::get_model_value(const Term* t)
   const Term* r = d_solvers[EUF]->get_model_value(t);
   if (!r) r = t;
   if (const Term* v = do_get_model_value(r)) return v;
-  if (auto* euf = dynamic_cast<EufSolverInterface*>(d_solvers[EUF]))
+  if (auto* euf = dynamic_cast<EufSolverBase*>(d_solvers[EUF]))
     if (const std::vector<const Term*>* cls = euf->get_model_congruence_class(r))
       for (const Term* m : *cls)
         if (const Term* v = do_get_model_value(m)) return v;

@@ -723,6 +723,9 @@ TEST(EnvTheoryAtoms, AnAtomNoSolverTakesIsRefused)
     const char* theory;
     std::function<const Term*(zolv::TermManager&)> atom;
   };
+  // The equality solver decides its rows unless "theory.euf.enabled" is
+  // off; the other theories have no solver yet.
+  auto euf_row = [](const Row& r) { return std::string(r.theory).find("uninterpreted") != std::string::npos; };
   const Row rows[] = {
       {"arithmetic",
        [](zolv::TermManager& m) {
@@ -767,6 +770,7 @@ TEST(EnvTheoryAtoms, AnAtomNoSolverTakesIsRefused)
   };
   for (const Row& r : rows) {
     Configuration cfg;
+    if (euf_row(r)) cfg.theory.euf.enabled = false;
     Environment env(&cfg);
     zolv::TermManager& m = *env.get_term_manager();
     const Term* atom = r.atom(m);
@@ -782,6 +786,14 @@ TEST(EnvTheoryAtoms, AnAtomNoSolverTakesIsRefused)
       }
       EXPECT_EQ(env.get_last_result(), -1);
     }
+  }
+  for (const Row& r : rows) {
+    if (!euf_row(r)) continue;
+    Configuration cfg;
+    Environment env(&cfg);
+    zolv::TermManager& m = *env.get_term_manager();
+    env.assert_formula(r.atom(m));
+    EXPECT_EQ(env.check(), 1) << r.theory;
   }
 }
 

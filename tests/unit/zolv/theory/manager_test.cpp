@@ -257,12 +257,12 @@ TEST(ManagerSlots, DefaultSolversCombinationAndCardinality)
     EXPECT_EQ(tm.get_fp_bv_combination() != nullptr, c.combination);
     EXPECT_EQ(tm.get_cardinality_checker() != nullptr, c.cardinality);
     EXPECT_FALSE(tm.has_lemmas());
-    EXPECT_TRUE(dynamic_cast<zolv::EufSolverInterface*>(tm.get_solver(0)));
+    EXPECT_TRUE(dynamic_cast<zolv::EufStandIn*>(tm.get_solver(0)));
     EXPECT_TRUE(dynamic_cast<zolv::LaSolverInterface*>(tm.get_solver(1)));
     EXPECT_TRUE(dynamic_cast<zolv::BVSolverInterface*>(tm.get_solver(2)));
     EXPECT_TRUE(dynamic_cast<zolv::FPSolverInterface*>(tm.get_solver(3)));
     EXPECT_TRUE(dynamic_cast<zolv::ArrSolverInterface*>(tm.get_solver(4)));
-    auto* euf = dynamic_cast<zolv::EufSolverInterface*>(tm.get_solver(0));
+    auto* euf = dynamic_cast<zolv::EufStandIn*>(tm.get_solver(0));
     EXPECT_EQ(euf->get_dyn_ack_tags(), std::vector<zolv::SymbolTag::tag>{zolv::SymbolTag::ARRAY_READ});
     // A logger given to the manager reaches every solver.
     zolv::Logger l;

@@ -1,0 +1,1 @@
+set(BENCH_DEPS_bench_euf_families qorvy_zolv_env qorvy_zolv_theory_euf qorvy_rimsat)
