@@ -372,8 +372,15 @@ void write_constraints(WriteContext &c)
 void write_fairness_lists(WriteContext &c, node_ptr justice, node_ptr compassion, const char *after_compassion)
 {
   const char *keyword = compassion != nullptr ? "JUSTICE" : "FAIRNESS";
+  // Each element whole: split at its conjunctions, GF (a & b) would read
+  // back as GF a & GF b.
   for (node_ptr l = justice; l != nullptr; l = cdr(l)) {
-    write_section(c, keyword, car(l));
+    node_ptr flat = rid_of_define_chain(c, flatten_if_needed(c, car(l)));
+    if (flat != nullptr && node_get_type(flat) != TRUE) {
+      std::fprintf(c.out, "%s\n ", keyword);
+      print_expr(c, flat);
+      std::fprintf(c.out, "\n\n");
+    }
     std::fprintf(c.out, "\n");
   }
   for (node_ptr l = compassion; l != nullptr; l = cdr(l)) {
