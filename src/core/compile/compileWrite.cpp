@@ -263,6 +263,13 @@ void write_defines(WriteContext &c)
       std::fprintf(c.out, " := ");
       print_expr(c, body);
       std::fprintf(c.out, ";\n");
+      // Named after it is printed: its own body is not replaced by itself.
+      // References to it reach the dump resolved as their define chains
+      // end, which may not be flattened: that form names it too.
+      if (array == nullptr && c.dag_defines != nullptr) {
+        Compile_dag_reuse_define(c.env, c.dag_defines, name, body);
+        Compile_dag_reuse_define(c.env, c.dag_defines, name, CompileFlatten_resolve_define_chains(c.st, d, nullptr));
+      }
     }
     if (any) std::fprintf(c.out, "\n");
   }
