@@ -207,8 +207,10 @@ node_ptr make_dag_info(TamrixEnv_ptr env, node_ptr expr, hash_ptr dag_info, bool
 }
 
 // The variant of the graph-term writer does not exempt NFUNCTION nodes.
+// keep_top: the expression is a define's body, whose top is never named
+// (it would name the define itself, or give it a second name).
 node_ptr convert_to_dag(TamrixEnv_ptr env, SymbTable_ptr st, node_ptr expr, hash_ptr dag_info, hash_ptr defines,
-                        bool udg)
+                        bool udg, bool keep_top = false)
 {
   expr = normalise(env, expr);
   if (dag_info == nullptr && defines == nullptr) return expr;
@@ -232,7 +234,8 @@ node_ptr convert_to_dag(TamrixEnv_ptr env, SymbTable_ptr st, node_ptr expr, hash
         frames.pop_back();
         continue;
       }
-      node_ptr def = defines != nullptr ? static_cast<node_ptr>(find_assoc(defines, n)) : nullptr;
+      node_ptr def = defines != nullptr && !(keep_top && fi == 0) ? static_cast<node_ptr>(find_assoc(defines, n))
+                                                                 : nullptr;
       if (def != nullptr) {
         define_set_uses(def, define_uses(def) + 1);
         ++dag_hits;
@@ -256,7 +259,7 @@ node_ptr convert_to_dag(TamrixEnv_ptr env, SymbTable_ptr st, node_ptr expr, hash
     node_ptr rebuilt = NodeMgr_find_node(nodes, node_get_type(n), l, r);
     node_ptr rec = dag_info != nullptr ? static_cast<node_ptr>(find_assoc(dag_info, n)) : nullptr;
     bool replace = false;
-    if (rec != nullptr && defines != nullptr) {
+    if (rec != nullptr && defines != nullptr && !(keep_top && fi == 0)) {
       const Info i = unpack(rec);
       replace = i.definable && (i.count >= count_min || (i.count > 1 && i.depth >= depth_min));
     }
@@ -297,6 +300,12 @@ node_ptr Compile_convert_to_dag(TamrixEnv_ptr env, SymbTable_ptr st, node_ptr ex
                                 hash_ptr defines)
 {
   return convert_to_dag(env, st, expr, dag_info, defines, false);
+}
+
+node_ptr Compile_convert_define_body_to_dag(TamrixEnv_ptr env, SymbTable_ptr st, node_ptr body, hash_ptr dag_info,
+                                            hash_ptr defines)
+{
+  return convert_to_dag(env, st, body, dag_info, defines, false, true);
 }
 
 node_ptr Compile_convert_to_dag_udg(TamrixEnv_ptr env, SymbTable_ptr st, node_ptr expr, hash_ptr dag_info,
