@@ -116,7 +116,6 @@ bool is_number_kind(int k)
          k == NUMBER_REAL || k == NUMBER_EXP;
 }
 
-// Names resolved, defines replaced by the ends of their chains.
 // Where a reference to a define leads: the end of its chain, flattened, so
 // that it is the same node as the flattened expressions it meets (a body
 // of the top module has no context and comes back as written).
@@ -126,6 +125,7 @@ node_ptr resolved_define(WriteContext &c, node_ptr d)
   return end != nullptr ? Compile_FlattenSexp(c.st, end, nullptr) : end;
 }
 
+// Names resolved, defines replaced by the ends of their chains.
 node_ptr rid_of_define_chain(WriteContext &c, node_ptr e)
 {
   if (e == nullptr) return e;
