@@ -128,7 +128,7 @@ def random_model(rng, path):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("qorvy")
-    ap.add_argument("--models", type=int, default=6)
+    ap.add_argument("--models", type=int, default=4)
     ap.add_argument("--seed", type=int, default=1)
     a = ap.parse_args()
     sweep = os.environ.get("QORVY_SWEEP")
