@@ -259,18 +259,17 @@ def check_hwmcc(qorvy):
 def check_dump_names(qorvy):
     """The file names of the dumps of the counter example, and their
     satisfiability against check_ltlspec_bmc_onepb at the same bound and
-    loopback. The dumps are of the rewritten copies, which the database
-    does not hold: @n expands to "undef"."""
+    loopback."""
     if not SOLVER:
         return
     tmp = tempfile.mkdtemp(prefix="bmc_dumps_")
     model = os.path.join(tmp, "m.smv")
     shutil.copy(os.path.join(os.path.dirname(os.path.abspath(__file__)), "bmc", "counter.smv"), model)
     cases = [("gen_ltlspec_bmc -n 0 -k 2 -o out_@k", ["out_0.dimacs", "out_1.dimacs", "out_2.dimacs"]),
-             ("gen_ltlspec_bmc_onepb -n 0 -k 7 -l X", ["m_k7_lX_nundef.dimacs"]),
-             ("gen_ltlspec_bmc_onepb -n 0 -k 8 -l 7", ["m_k8_l7_nundef.dimacs"]),
-             ("gen_ltlspec_bmc_onepb -n 0 -k 6 -l *", ["m_k6_l*_nundef.dimacs"]),
-             ("gen_invar_bmc -n 3", ["m_invar_nundef.dimacs"])]
+             ("gen_ltlspec_bmc_onepb -n 0 -k 7 -l X", ["m_k7_lX_n0.dimacs"]),
+             ("gen_ltlspec_bmc_onepb -n 0 -k 8 -l 7", ["m_k8_l7_n0.dimacs"]),
+             ("gen_ltlspec_bmc_onepb -n 0 -k 6 -l *", ["m_k6_l*_n0.dimacs"]),
+             ("gen_invar_bmc -n 3", ["m_invar_n3.dimacs"])]
     # The same bounds checked: each on a fresh copy of property 0.
     checks = [(2, "X"), (7, "X"), (8, "7"), (6, "*")]
     cmds = [c for c, _ in cases] + ['check_ltlspec_bmc_onepb -k %d -l %s -p "G c != 7"' % kl for kl in checks]
@@ -285,7 +284,7 @@ def check_dump_names(qorvy):
                 fail(None, "dump %s" % name, "not written; files: %s" % sorted(os.listdir(tmp)))
     sat = {name: solve_dump(os.path.join(tmp, name)) for _, names in cases for name in names}
     for (k, loop), index in zip(checks, range(4, 8)):
-        name = "out_2.dimacs" if k == 2 else "m_k%d_l%s_nundef.dimacs" % (k, loop)
+        name = "out_2.dimacs" if k == 2 else "m_k%d_l%s_n0.dimacs" % (k, loop)
         want = props[index][1] == "False"
         if sat[name] != want:
             fail(None, name, "the dump is %s, check_ltlspec_bmc_onepb -k %d -l %s answers %s" % (
@@ -294,8 +293,8 @@ def check_dump_names(qorvy):
     # Bound 7 without a loop and bound 8 looping at 7 reach c = 7.
     if [props[i][1] for i in range(4, 8)] != ["Unchecked", "False", "False", "Unchecked"]:
         fail(None, "counter verdicts", str(props))
-    if sat["m_invar_nundef.dimacs"] is not False:
-        fail(None, "m_invar_nundef.dimacs", "the classic problem of an inductive invariant is satisfiable")
+    if sat["m_invar_n3.dimacs"] is not False:
+        fail(None, "m_invar_n3.dimacs", "the classic problem of an inductive invariant is satisfiable")
     shutil.rmtree(tmp, ignore_errors=True)
 
 

@@ -325,7 +325,8 @@ def expressions_and_bdd_package(qorvy, tmp):
     expect(s, pf_none, 1, err=["No expression given.\n\nusage: print_formula"])
     expect(s, pf_parse, 1, err=["Parsing error: expected an expression.\n"])
     expect(s, pf_pred, 1, err=["expression is not a predicate.\n"])
-    expect(s, pf_two, 0, out=["formula models: 32 (2^5)"])
+    # One expression: a stray word after it is refused, not dropped.
+    expect(s, pf_two, 1, err=["usage: print_formula [-h] | [-v] | [-f] <expr>\n"])
     expect(s, sb, 0)
     expect(s, pb, 0)
     for (f, py), i in zip(formulas, counts):

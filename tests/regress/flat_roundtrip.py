@@ -1,37 +1,103 @@
 #!/usr/bin/env python3
 """The flat writer read back: a written model, read and flattened by a fresh
-process and written again, gives the same text after the header."""
+process and written again, gives the same text after the header. Where the
+daggifier names subexpressions, its defines are model defines once read
+back: the text written from the written model is the fixpoint, and writing
+it again gives it unchanged (with no second name for a named body).
+
+  flat_roundtrip.py QORVY [--models N] [--seed S]
+
+Random models of the road cross-check run too: a few in CI, QORVY_SWEEP=N
+(N models, 300 when N is 1) for the sweep."""
+import argparse
 import os
+import random
 import subprocess
 import sys
 import tempfile
 
+import road_enum
+
 HERE = os.path.dirname(os.path.abspath(__file__))
-MODELS = [os.path.join(HERE, "build", "models", m) for m in ("hier.smv", "order.smv", "anon.smv", "enum.smv")]
+MODELS = [os.path.join(HERE, "build", "models", m)
+          for m in ("hier.smv", "order.smv", "anon.smv", "enum.smv", "dag.smv", "anon_dag.smv", "dag_named.smv")]
 MODELS.append(os.path.join(HERE, "..", "..", "examples", "counter.smv"))
+INTRODUCED = "-- Symbols introduced by the dumper:"
 
 
 def write(qorvy, model, out):
     script = "read_model -i %s\nflatten_hierarchy\nwrite_flat_model -o %s\nquit\n" % (model, out)
     proc = subprocess.run([qorvy, "-int", "-quiet"], input=script, capture_output=True, text=True, timeout=60)
     if proc.returncode != 0 or not os.path.exists(out):
-        sys.exit("FAIL %s: status %d\n%s" % (model, proc.returncode, proc.stderr))
+        raise RuntimeError("%s: status %d\n%s" % (model, proc.returncode, proc.stderr))
     with open(out) as f:
         return f.read().split("\n", 2)[2]
 
 
+def roundtrip(qorvy, model, tmp, tag):
+    """None when the written model is a fixpoint, else why not."""
+    paths = [os.path.join(tmp, "%s_%d.smv" % (tag, i)) for i in range(3)]
+    first = write(qorvy, model, paths[0])
+    second = write(qorvy, paths[0], paths[1])
+    if INTRODUCED not in first:
+        return None if first == second else "the model written again differs"
+    # Read back, the introduced defines are the model's: nothing is named
+    # twice, and the next round changes nothing.
+    if INTRODUCED in second:
+        return "the model written again introduces names for bodies it defines:\n" + second
+    third = write(qorvy, paths[1], paths[2])
+    return None if second == third else "the model written a third time differs"
+
+
+def random_model(rng, path):
+    while True:
+        main = road_enum.rand_module(rng, "main", [], 0, 96)
+        flat = road_enum.Flat()
+        road_enum.flatten(main, "", [], flat)
+        size = 1
+        for t in list(flat.state.values()) + list(flat.inputs.values()):
+            size *= len(road_enum.domain(t))
+        if size <= 256:
+            break
+    text = []
+    road_enum.module_text(main, text, set())
+    kinds = ("var", "define")
+    text += ["INVARSPEC %s" % road_enum.etext(road_enum.gen(rng, main.scope, road_enum.BOOL, 2, kinds))
+             for _ in range(2)]
+    text.append("CTLSPEC %s" % road_enum.ftext(road_enum.rand_ctl(rng, main.scope, 2)))
+    src = "\n".join(text) + "\n"
+    with open(path, "w") as f:
+        f.write(src)
+    return src
+
+
 def main():
-    qorvy = sys.argv[1]
+    ap = argparse.ArgumentParser()
+    ap.add_argument("qorvy")
+    ap.add_argument("--models", type=int, default=8)
+    ap.add_argument("--seed", type=int, default=1)
+    a = ap.parse_args()
+    sweep = os.environ.get("QORVY_SWEEP")
+    if sweep:
+        a.models = max(a.models, int(sweep) if sweep.isdigit() and int(sweep) > 1 else 300)
     failed = 0
+    rng = random.Random(a.seed)
     with tempfile.TemporaryDirectory() as tmp:
-        for i, model in enumerate(MODELS):
-            first = write(qorvy, model, os.path.join(tmp, "a%d.smv" % i))
-            second = write(qorvy, os.path.join(tmp, "a%d.smv" % i), os.path.join(tmp, "b%d.smv" % i))
-            if first != second:
+        jobs = [(m, None) for m in MODELS]
+        for i in range(a.models):
+            path = os.path.join(tmp, "r%03d.smv" % i)
+            jobs.append((path, random_model(rng, path)))
+        for i, (model, src) in enumerate(jobs):
+            try:
+                why = roundtrip(a.qorvy, model, tmp, "w%d" % i)
+            except RuntimeError as e:
+                why = str(e)
+            if why is not None:
                 failed += 1
-                print("FAIL %s: the model written again differs" % model)
+                print("FAIL %s: %s%s" % (os.path.basename(model), why, "\n" + src if src else ""))
             else:
                 print("ok %s" % os.path.basename(model))
+        print("%d models, %d failed" % (len(jobs), failed))
     sys.exit(1 if failed else 0)
 
 

@@ -16,6 +16,10 @@ formula (justice and compassion), invariants by reachability.
 
   road_enum.py --qorvy PATH [--models N] [--seed S] [--keep DIR]
 
+CI runs a few models; QORVY_SWEEP=N (N models, 300 when N is 1) runs the
+sweep. -coi runs on every model, constraints included, and some models
+get a variable outside every cone with blocking constraints of its own.
+
 Exits 1 on the first disagreement, after printing the model and both
 answers.
 """
@@ -510,7 +514,27 @@ def rand_module(rng, name, params, depth, budget):
         m.justice.append(gen(rng, m.scope, BOOL, 1, state_kinds))
     if depth == 0 and rng.random() < 0.15:
         m.compassion.append((gen(rng, m.scope, BOOL, 1, state_kinds), gen(rng, m.scope, BOOL, 1, state_kinds)))
+    if depth == 0 and rng.random() < 0.35:
+        isolated(rng, m)
     return m
+
+
+def isolated(rng, m):
+    """A variable nothing else reads, with INIT, INVAR or TRANS constraints
+    of its own only: outside the cone of every property. They may leave no
+    initial state or deadlock, and then the cone must keep them."""
+    t = rng.choice((BOOL, ("range", 0, 2)))
+    m.vars.append(("w0", "var", t))
+    own = Scope()
+    own.names["w0"] = ("var", t)
+    for _ in range(rng.randint(1, 2)):
+        r = rng.random()
+        if r < 0.35:
+            m.init.append(gen(rng, own, BOOL, 2, ("var",)))
+        elif r < 0.6:
+            m.invar.append(gen(rng, own, BOOL, 1, ("var",)))
+        else:
+            m.trans.append(gen(rng, own, BOOL, 2, ("var",), nxt=True))
 
 
 def rand_rhs(rng, scope, t, kinds, avoid):
@@ -1041,12 +1065,11 @@ def one_model(rng, qorvy, tmp, index, keep):
     want_inv = [g.invar_holds(subst(e, env)) for e in inv]
     want = [("specification", w) for w in want_ctl + want_ltl] + [("invariant", w) for w in want_inv]
     texts = {}
-    modes = [[], ["-dynamic"], ["-df"]]
-    # The cone of influence drops the constraints that mention no variable
-    # of the cone: the verdict is the model's only when those cannot block
-    # (assignments alone).
-    if not flat.init and not flat.invar and not flat.trans:
-        modes.append(["-coi"])
+    # The cone of influence may drop the constraints over variables outside
+    # it only when they cannot block the model: the verdicts are the same.
+    modes = [[], ["-dynamic"], ["-df"], ["-coi"]]
+    TALLY["coi with constraints"] = TALLY.get("coi with constraints", 0) + (
+        1 if flat.init or flat.invar or flat.trans else 0)
     for args in modes:
         p, err = run(qorvy, path, args)
         if err:
@@ -1068,33 +1091,41 @@ def one_model(rng, qorvy, tmp, index, keep):
     # Invariants: the induction of the batch run answers or says it cannot.
     ltl_ok = ltl and not flat.justice and not flat.compassion and g.deadlock_free()
     k = min(2 * len(g.reach) + 2, 14)
-    p, err = run(qorvy, path, ["-bmc", "-bmc_length", str(k)])
+    for coi in ([], ["-coi"]):
+        r = bmc_check(qorvy, path, src, k, coi, inv, want_inv, want_ltl, ltl, ltl_ok, g, keep)
+        if r is not None:
+            return r
+    return None
+
+
+def bmc_check(qorvy, path, src, k, coi, inv, want_inv, want_ltl, ltl, ltl_ok, g, keep):
+    p, err = run(qorvy, path, ["-bmc", "-bmc_length", str(k)] + coi)
     if err:
-        return fail(path, src, ["-bmc"], "timeout", keep)
+        return fail(path, src, ["-bmc"] + coi, "timeout", keep)
     if p.returncode != 0:
-        return fail(path, src, ["-bmc"], "exit %d\n%s\n%s" % (p.returncode, p.stdout[-2000:], p.stderr[-2000:]),
+        return fail(path, src, ["-bmc"] + coi, "exit %d\n%s\n%s" % (p.returncode, p.stdout[-2000:], p.stderr[-2000:]),
                     keep)
     inv_lines = [m for m in re.finditer(r"^-- (?:invariant (.*?)\s+is (true|false)|cannot prove the invariant)",
                                         p.stdout, re.M | re.S)]
     if len(inv_lines) != len(inv):
-        return fail(path, src, ["-bmc"], "%d invariant answers of %d\n%s" % (len(inv_lines), len(inv), p.stdout),
+        return fail(path, src, ["-bmc"] + coi, "%d invariant answers of %d\n%s" % (len(inv_lines), len(inv), p.stdout),
                     keep)
     for i, (w, m) in enumerate(zip(want_inv, inv_lines)):
         if m.group(2) is not None and (m.group(2) == "true") != w:
-            return fail(path, src, ["-bmc"], "invariant %d: expected %s, got %s" % (i, w, m.group(2)), keep)
+            return fail(path, src, ["-bmc"] + coi, "invariant %d: expected %s, got %s" % (i, w, m.group(2)), keep)
     TALLY["bmc invariant answers"] = TALLY.get("bmc invariant answers", 0) + sum(
         1 for m in inv_lines if m.group(2) is not None)
     if ltl_ok:
         segs = bmc_segments(p.stdout, k)
         if len(segs) != len(ltl):
-            return fail(path, src, ["-bmc"], "%d LTL results of %d\n%s\n%s" %
+            return fail(path, src, ["-bmc"] + coi, "%d LTL results of %d\n%s\n%s" %
                         (len(segs), len(ltl), p.stdout[-2000:], p.stderr[-2000:]), keep)
         TALLY["bmc ltl"] = TALLY.get("bmc ltl", 0) + len(ltl)
         for i, (w, s) in enumerate(zip(want_ltl, segs)):
             if w and not s:
-                return fail(path, src, ["-bmc"], "LTL property %d: true, BMC found a counterexample" % i, keep)
+                return fail(path, src, ["-bmc"] + coi, "LTL property %d: true, BMC found a counterexample" % i, keep)
             if not w and s and len(g.reach) <= 4:
-                return fail(path, src, ["-bmc"], "LTL property %d: false, BMC found none up to %d" % (i, k),
+                return fail(path, src, ["-bmc"] + coi, "LTL property %d: false, BMC found none up to %d" % (i, k),
                             keep)
     return None
 
@@ -1109,9 +1140,13 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--qorvy", required=True)
     ap.add_argument("--models", type=int, default=20)
-    ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--seed", type=int, default=2)
     ap.add_argument("--keep")
     a = ap.parse_args()
+    # The sweep (not run by CI) takes many models: QORVY_SWEEP=N.
+    sweep = os.environ.get("QORVY_SWEEP")
+    if sweep:
+        a.models = max(a.models, int(sweep) if sweep.isdigit() and int(sweep) > 1 else 300)
     rng = random.Random(a.seed)
     tmp = a.keep or tempfile.mkdtemp(prefix="road_enum.")
     os.makedirs(tmp, exist_ok=True)

@@ -2,18 +2,32 @@
 """The written models read back: the flat model (daggified and not) and the
 Boolean model of each fixture, read by a fresh process, have the same
 reachable states and diameter as the original under the BDD machine; the
-Boolean model defines each scalar by its bits; report files hold the whole
-report."""
+flat, Boolean and cone models of the fixtures and of random models (with
+conjunctive justice, fairness over words and compassion) give the
+original's verdicts; the Boolean model defines each scalar by its bits;
+report files hold the whole report.
+
+  writers_roundtrip.py QORVY [--models N] [--seed S]
+
+CI runs a few random models; QORVY_SWEEP=N (N models, 300 when N is 1)
+runs the sweep."""
+import argparse
 import os
+import random
 import re
 import subprocess
 import sys
 import tempfile
 
+import road_enum
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 MODELS_DIR = os.path.join(HERE, "build", "models")
 MODELS = [os.path.join(MODELS_DIR, m) for m in ("hier.smv", "enum.smv", "dag.smv", "determ.smv", "bool.smv")]
 MODELS.append(os.path.join(HERE, "..", "..", "examples", "counter.smv"))
+# Fixtures whose verdicts the written models must keep.
+VERDICT_MODELS = [os.path.join(MODELS_DIR, m) for m in ("fair_mix.smv", "hier.smv", "enum.smv", "dag.smv")]
+VERDICT_MODELS += [os.path.join(HERE, "compile", m) for m in ("fair_conj.smv", "fair_word.smv", "compassion.smv")]
 
 REACH = re.compile(r"system diameter: (\d+)\nreachable states: (\S+) \(2\^\S+\) out of (\S+)")
 
@@ -46,10 +60,98 @@ def write(qorvy, model, command, out, args=()):
         return f.read()
 
 
+def verdicts(qorvy, model):
+    proc = subprocess.run([qorvy, "-quiet", model], capture_output=True, text=True, timeout=300)
+    if proc.returncode != 0:
+        raise RuntimeError("%s: status %d\n%s" % (model, proc.returncode, proc.stderr[-2000:]))
+    # One answer per line; the texts differ between the writers.
+    return [(kind, value) for kind, _, value, _ in road_enum.verdicts(proc.stdout)]
+
+
+def written_verdicts(qorvy, model, tmp, tag):
+    """The verdicts of the flat, Boolean and cone (-g) models written from
+    the model, each read back by a fresh process."""
+    outs = {k: os.path.join(tmp, "%s_%s.smv" % (tag, k)) for k in ("flat", "bool", "coi")}
+    script = ("read_model -i %s\ngo\nwrite_flat_model -o %s\nwrite_coi_model -g -o %s\nbuild_boolean_model\n"
+              "write_boolean_model -o %s\nquit\n" % (model, outs["flat"], outs["coi"], outs["bool"]))
+    code, _, err = run(qorvy, script)
+    got = {}
+    for k, out in outs.items():
+        if code != 0 or not os.path.exists(out):
+            raise RuntimeError("%s: the %s model was not written (status %d)\n%s" % (model, k, code, err[-2000:]))
+        got[k] = verdicts(qorvy, out)
+    return got
+
+
+def compare_verdicts(qorvy, model, tmp, tag, failures, src=None):
+    want = verdicts(qorvy, model)
+    for kind, got in written_verdicts(qorvy, model, tmp, tag).items():
+        # The cone writer lists the properties of each kind in its own
+        # order: its answers are compared as a multiset.
+        same = sorted(got) == sorted(want) if kind == "coi" else got == want
+        if not same:
+            failures.append("%s: the written %s model answers %s, the model %s%s" % (
+                os.path.basename(model), kind, got, want, "\n" + src if src else ""))
+    return len(want)
+
+
+def random_model(rng, path):
+    """A random model of the road cross-check, with a conjunctive justice
+    (and often fairness over its words and compassion) and properties of
+    every kind."""
+    while True:
+        main = road_enum.rand_module(rng, "main", [], 0, 96)
+        flat = road_enum.Flat()
+        road_enum.flatten(main, "", [], flat)
+        size = 1
+        for t in list(flat.state.values()) + list(flat.inputs.values()):
+            size *= len(road_enum.domain(t))
+        if size <= 256:
+            break
+    kinds = ("var", "define")
+    main.justice.append(("and", road_enum.gen(rng, main.scope, road_enum.BOOL, 1, kinds),
+                         road_enum.gen(rng, main.scope, road_enum.BOOL, 1, kinds)))
+    if rng.random() < 0.4:
+        main.compassion.append((road_enum.gen(rng, main.scope, road_enum.BOOL, 1, kinds),
+                                road_enum.gen(rng, main.scope, road_enum.BOOL, 1, kinds)))
+    text = []
+    road_enum.module_text(main, text, set())
+    text += ["CTLSPEC %s" % road_enum.ftext(road_enum.rand_ctl(rng, main.scope, 2)) for _ in range(2)]
+    text += ["LTLSPEC %s" % road_enum.ftext(road_enum.rand_ltl(rng, main.scope, 3, False)) for _ in range(2)]
+    text.append("INVARSPEC %s" % road_enum.etext(road_enum.gen(rng, main.scope, road_enum.BOOL, 2, kinds)))
+    src = "\n".join(text) + "\n"
+    with open(path, "w") as f:
+        f.write(src)
+    return src
+
+
 def main():
-    qorvy = sys.argv[1]
+    ap = argparse.ArgumentParser()
+    ap.add_argument("qorvy")
+    ap.add_argument("--models", type=int, default=4)
+    ap.add_argument("--seed", type=int, default=1)
+    a = ap.parse_args()
+    sweep = os.environ.get("QORVY_SWEEP")
+    if sweep:
+        a.models = max(a.models, int(sweep) if sweep.isdigit() and int(sweep) > 1 else 300)
+    qorvy = a.qorvy
     failures = []
     with tempfile.TemporaryDirectory() as tmp:
+        answers = 0
+        for i, model in enumerate(VERDICT_MODELS):
+            try:
+                answers += compare_verdicts(qorvy, model, tmp, "v%d" % i, failures)
+            except RuntimeError as e:
+                failures.append(str(e))
+        rng = random.Random(a.seed)
+        for i in range(a.models):
+            path = os.path.join(tmp, "r%03d.smv" % i)
+            src = random_model(rng, path)
+            try:
+                answers += compare_verdicts(qorvy, path, tmp, "r%d" % i, failures, src)
+            except RuntimeError as e:
+                failures.append("%s\n%s" % (e, src))
+        print("%d answers of %d fixtures and %d random models compared" % (answers, len(VERDICT_MODELS), a.models))
         for i, model in enumerate(MODELS):
             name = os.path.basename(model)
             try:

@@ -248,7 +248,8 @@ int Bmc_GenSolveLtl(TamrixEnv_ptr env, Prop_ptr ltlprop, const int k, const int 
     CnfHold cnf;
     if (dump_type != BMC_DUMP_NONE) {
       cnf.cnf = Be_ConvertToCnf(mgr, prob, 1);
-      dump(env, enc, cnf.cnf, m.prop, i, la, dump_type, dump_fname_template);
+      // Named by the property the user gave, not by its rewritten copy.
+      dump(env, enc, cnf.cnf, ltlprop, i, la, dump_type, dump_fname_template);
     }
     if (!must_solve) continue;
     SolverHold solver;
@@ -307,7 +308,7 @@ int Bmc_GenSolveInvar(TamrixEnv_ptr env, Prop_ptr invarprop, const bool must_sol
   if (dump_type != BMC_DUMP_NONE) {
     CnfHold cnf;
     cnf.cnf = Be_ConvertToCnf(mgr, Bmc_Utils_apply_inlining(mgr, Bmc_Gen_InvarProblem(m.be_fsm, p)), 0);
-    dump(env, enc, cnf.cnf, m.prop, 1, Bmc_Utils_GetNoLoopback(), dump_type, dump_fname_template);
+    dump(env, enc, cnf.cnf, invarprop, 1, Bmc_Utils_GetNoLoopback(), dump_type, dump_fname_template);
   }
   if (!must_solve) return 0;
   Trace_ptr trace = nullptr;
@@ -431,7 +432,7 @@ int Bmc_GenSolveInvar_EenSorensson(TamrixEnv_ptr env, Prop_ptr invarprop, const 
   node_ptr p = Wff2Nnf(env, property_bexpr(env, m.prop));
   Trace_ptr trace = nullptr;
   const int result = Bmc_een_sorensson_algorithm(env, m.be_fsm, m.bool_fsm, p, max_k, dump_type,
-                                                 dump_fname_template, m.prop, 0, true, use_extra_step, &trace);
+                                                 dump_fname_template, invarprop, 0, true, use_extra_step, &trace);
   FILE *out = out_of(env);
   switch (result) {
     case 1:

@@ -71,6 +71,12 @@ bool opt_check_bmc_pb_length(OptsHandler_ptr opts, const char *value, void *env)
   // -9999 is negative, so an unreadable length fails the check below.
   if (check_k_l(k, loop)) return true;
   StreamMgr_ptr streams = env_streams(env);
+  // Every length fits some loopbacks ("*", "X"): a length that fits none
+  // is out of range, whatever the loopback.
+  if (k < 0) {
+    StreamMgr_print_error(streams, "The length must be an integer greater than or equal to 0.\n");
+    return false;
+  }
   StreamMgr_print_error(streams, "Given value is not compatible with current ");
   StreamMgr_print_error(streams, "loopback value set to %s.\n", loop != nullptr ? loop : "");
   return false;

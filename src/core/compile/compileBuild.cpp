@@ -120,9 +120,23 @@ int Compile_build_model(TamrixEnv_ptr env, int partition_method)
 int Compile_encode_variables(TamrixEnv_ptr env, const char *order_file, bool bdd_model_optional)
 {
   SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
-  Enc_init_bool_encoding(env);
-  BaseEnc_commit_layer(BASE_ENC(TamrixEnv_get_value(env, ENV_BOOL_ENCODER)), MODEL_LAYER_NAME);
-  Enc_init_bdd_encoding(env, order_file);
+  // A failure (an order file missing or wrong) leaves no encoding behind:
+  // the stage stays as it was and the command can be given again.
+  const bool had_bool = TamrixEnv_has_value(env, ENV_BOOL_ENCODER);
+  const bool had_bdd = TamrixEnv_has_value(env, ENV_BDD_ENCODER);
+  try {
+    Enc_init_bool_encoding(env);
+    BaseEnc_ptr bool_enc = BASE_ENC(TamrixEnv_get_value(env, ENV_BOOL_ENCODER));
+    if (!BaseEnc_layer_occurs(bool_enc, MODEL_LAYER_NAME)) BaseEnc_commit_layer(bool_enc, MODEL_LAYER_NAME);
+    Enc_init_bdd_encoding(env, order_file);
+  }
+  catch (...) {
+    if (!had_bdd && TamrixEnv_has_value(env, ENV_BDD_ENCODER))
+      BddEnc_destroy(BDD_ENC(TamrixEnv_remove_value(env, ENV_BDD_ENCODER)));
+    if (!had_bool && TamrixEnv_has_value(env, ENV_BOOL_ENCODER))
+      BoolEnc_destroy(BOOL_ENC(TamrixEnv_remove_value(env, ENV_BOOL_ENCODER)));
+    throw;
+  }
   SymbLayer_ptr model = SymbTable_get_layer(st, MODEL_LAYER_NAME);
   const bool needed = SymbTable_contains_enum_variables(st) ||
                       (model != nullptr && SymbLayer_get_constants_num(model) > 0);

@@ -108,6 +108,14 @@ uint32_t define_uses(node_ptr rec) { return static_cast<uint32_t>(reinterpret_ca
 void define_set_uses(node_ptr rec, uint32_t n) { setcdr(rec, reinterpret_cast<node_ptr>(static_cast<uintptr_t>(n))); }
 size_t define_position(node_ptr rec) { return reinterpret_cast<uintptr_t>(rec->extra); }
 
+// A define of the model that the dump prints: the daggifier names its body
+// by it instead of introducing a second name (so that a written model
+// written again is the same). Its record is kept under a key no expression
+// has, and is never printed as introduced.
+const uintptr_t kModelDefine = ~static_cast<uintptr_t>(0);
+bool is_model_define(node_ptr rec) { return reinterpret_cast<uintptr_t>(rec->extra) == kModelDefine; }
+node_ptr model_define_key(NodeMgr_ptr nodes, node_ptr body) { return NodeMgr_find_node(nodes, EQDEF, nullptr, body); }
+
 uint32_t threshold(int value)
 {
   // The thresholds compare as unsigned numbers: a negative setting is
@@ -199,8 +207,10 @@ node_ptr make_dag_info(TamrixEnv_ptr env, node_ptr expr, hash_ptr dag_info, bool
 }
 
 // The variant of the graph-term writer does not exempt NFUNCTION nodes.
+// keep_top: the expression is a define's body, whose top is never named
+// (it would name the define itself, or give it a second name).
 node_ptr convert_to_dag(TamrixEnv_ptr env, SymbTable_ptr st, node_ptr expr, hash_ptr dag_info, hash_ptr defines,
-                        bool udg)
+                        bool udg, bool keep_top = false)
 {
   expr = normalise(env, expr);
   if (dag_info == nullptr && defines == nullptr) return expr;
@@ -224,7 +234,8 @@ node_ptr convert_to_dag(TamrixEnv_ptr env, SymbTable_ptr st, node_ptr expr, hash
         frames.pop_back();
         continue;
       }
-      node_ptr def = defines != nullptr ? static_cast<node_ptr>(find_assoc(defines, n)) : nullptr;
+      node_ptr def = defines != nullptr && !(keep_top && fi == 0) ? static_cast<node_ptr>(find_assoc(defines, n))
+                                                                 : nullptr;
       if (def != nullptr) {
         define_set_uses(def, define_uses(def) + 1);
         ++dag_hits;
@@ -248,11 +259,16 @@ node_ptr convert_to_dag(TamrixEnv_ptr env, SymbTable_ptr st, node_ptr expr, hash
     node_ptr rebuilt = NodeMgr_find_node(nodes, node_get_type(n), l, r);
     node_ptr rec = dag_info != nullptr ? static_cast<node_ptr>(find_assoc(dag_info, n)) : nullptr;
     bool replace = false;
-    if (rec != nullptr && defines != nullptr) {
+    if (rec != nullptr && defines != nullptr && !(keep_top && fi == 0)) {
       const Info i = unpack(rec);
       replace = i.definable && (i.count >= count_min || (i.count > 1 && i.depth >= depth_min));
     }
-    if (replace) {
+    node_ptr known = replace ? static_cast<node_ptr>(find_assoc(defines, model_define_key(nodes, n))) : nullptr;
+    if (known != nullptr) {
+      insert_assoc(defines, n, known);
+      results.push_back(car(define_definition(known)));
+    }
+    else if (replace) {
       node_ptr id = SymbTable_get_fresh_symbol_name(st, "__expr");
       node_ptr def = NodeMgr_new_node(nodes, COLON, NodeMgr_find_node(nodes, EQDEF, id, rebuilt), nullptr);
       define_set_uses(def, 1);
@@ -286,10 +302,28 @@ node_ptr Compile_convert_to_dag(TamrixEnv_ptr env, SymbTable_ptr st, node_ptr ex
   return convert_to_dag(env, st, expr, dag_info, defines, false);
 }
 
+node_ptr Compile_convert_define_body_to_dag(TamrixEnv_ptr env, SymbTable_ptr st, node_ptr body, hash_ptr dag_info,
+                                            hash_ptr defines)
+{
+  return convert_to_dag(env, st, body, dag_info, defines, false, true);
+}
+
 node_ptr Compile_convert_to_dag_udg(TamrixEnv_ptr env, SymbTable_ptr st, node_ptr expr, hash_ptr dag_info,
                                     hash_ptr defines)
 {
   return convert_to_dag(env, st, expr, dag_info, defines, true);
+}
+
+void Compile_dag_reuse_define(TamrixEnv_ptr env, hash_ptr defines, node_ptr name, node_ptr body)
+{
+  if (defines == nullptr || body == nullptr) return;
+  NodeMgr_ptr nodes = node_mgr(env);
+  node_ptr key = model_define_key(nodes, normalise(env, body));
+  // The first define printed with the body names it.
+  if (find_assoc(defines, key) != nullptr) return;
+  node_ptr rec = NodeMgr_new_node(nodes, COLON, NodeMgr_find_node(nodes, EQDEF, name, body), nullptr);
+  rec->extra = reinterpret_cast<node_ptr>(kModelDefine);
+  insert_assoc(defines, key, rec);
 }
 
 void Compile_write_dag_defines(TamrixEnv_ptr env, FILE *out, hash_ptr defines)
@@ -314,7 +348,7 @@ void Compile_write_dag_defines_anonymized(TamrixEnv_ptr env, FILE *out, hash_ptr
   Logger_ptr logger = LOGGER(TamrixEnv_get_value(env, ENV_LOGGER));
   bool first = true;
   for (node_ptr rec : recs) {
-    if (define_uses(rec) == 0) continue;
+    if (define_uses(rec) == 0 || is_model_define(rec)) continue;
     if (first) {
       std::fprintf(out, "-- Symbols introduced by the dumper:\n");
       first = false;
@@ -340,7 +374,7 @@ std::vector<node_ptr> Compile_get_dag_definitions(hash_ptr defines)
             [](node_ptr a, node_ptr b) { return define_position(a) < define_position(b); });
   std::vector<node_ptr> out;
   for (node_ptr rec : recs)
-    if (define_uses(rec) != 0) out.push_back(define_definition(rec));
+    if (define_uses(rec) != 0 && !is_model_define(rec)) out.push_back(define_definition(rec));
   return out;
 }
 
@@ -350,8 +384,16 @@ void Compile_write_dag_statistics(TamrixEnv_ptr env, hash_ptr defines)
   const std::string stars(80, '*');
   StreamMgr_print_error(streams, "%s", stars.c_str());
   StreamMgr_print_error(streams, "\n DAG Statistics:\n");
-  StreamMgr_print_error(streams, "\tNumber of introduced defines: %d\n",
-                        defines != nullptr ? static_cast<int>(st_count(defines)) : 0);
+  int introduced = 0;
+  if (defines != nullptr) {
+    st_generator *gen = st_init_gen(defines);
+    void *key = nullptr;
+    void *value = nullptr;
+    while (st_gen(gen, &key, &value) != 0)
+      if (!is_model_define(static_cast<node_ptr>(value))) ++introduced;
+    st_free_gen(gen);
+  }
+  StreamMgr_print_error(streams, "\tNumber of introduced defines: %d\n", introduced);
   StreamMgr_print_error(streams, "\tNumber of hits: %d\n", dag_hits);
   StreamMgr_print_error(streams, "%s", stars.c_str());
   StreamMgr_print_error(streams, "\n");
@@ -369,6 +411,10 @@ void Compile_destroy_dag_info(TamrixEnv_ptr env, hash_ptr dag_info, hash_ptr def
     while (st_gen(gen, &key, &value) != 0) recs.push_back(static_cast<node_ptr>(value));
     st_free_gen(gen);
     clear_assoc(h);
+    // A model define's record is under its own key and under each
+    // expression it named.
+    std::sort(recs.begin(), recs.end());
+    recs.erase(std::unique(recs.begin(), recs.end()), recs.end());
     for (node_ptr rec : recs) NodeMgr_free_node(nodes, rec);
   }
 }

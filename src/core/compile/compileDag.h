@@ -46,6 +46,12 @@ node_ptr Compile_convert_to_dag_udg(TamrixEnv_ptr env, SymbTable_ptr st, node_pt
 
 // Prints the defines that were used, in the order they were introduced,
 // after the line "-- Symbols introduced by the dumper:".
+// A define's body daggified below its top node, which is never named.
+node_ptr Compile_convert_define_body_to_dag(TamrixEnv_ptr env, SymbTable_ptr st, node_ptr body, hash_ptr dag_info,
+                                            hash_ptr defines);
+// The dump prints the define name := body: where the daggifier would name
+// body (as it counts), it uses name instead of a new identifier.
+void Compile_dag_reuse_define(TamrixEnv_ptr env, hash_ptr defines, node_ptr name, node_ptr body);
 void Compile_write_dag_defines(TamrixEnv_ptr env, FILE *out, hash_ptr defines);
 
 // The same with each definition mapped through the anonymiser first (the

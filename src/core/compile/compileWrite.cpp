@@ -116,6 +116,15 @@ bool is_number_kind(int k)
          k == NUMBER_REAL || k == NUMBER_EXP;
 }
 
+// Where a reference to a define leads: the end of its chain, flattened, so
+// that it is the same node as the flattened expressions it meets (a body
+// of the top module has no context and comes back as written).
+node_ptr resolved_define(WriteContext &c, node_ptr d)
+{
+  node_ptr end = CompileFlatten_resolve_define_chains(c.st, d, nullptr);
+  return end != nullptr ? Compile_FlattenSexp(c.st, end, nullptr) : end;
+}
+
 // Names resolved, defines replaced by the ends of their chains.
 node_ptr rid_of_define_chain(WriteContext &c, node_ptr e)
 {
@@ -129,7 +138,7 @@ node_ptr rid_of_define_chain(WriteContext &c, node_ptr e)
     ResolveSymbol_ptr rs = SymbTable_resolve_symbol(c.st, e, nullptr);
     node_ptr name = ResolveSymbol_get_resolved_name(rs);
     if (ResolveSymbol_is_constant(rs) || ResolveSymbol_is_var(rs) || ResolveSymbol_is_function(rs)) res = name;
-    else if (ResolveSymbol_is_define(rs)) res = CompileFlatten_resolve_define_chains(c.st, e, nullptr);
+    else if (ResolveSymbol_is_define(rs)) res = resolved_define(c, e);
     else res = e;
   }
   else {
@@ -236,8 +245,43 @@ bool define_kept(WriteContext &c, node_ptr body)
   return inside;
 }
 
+// The body of a define as the dump prints it, or null when the dump
+// leaves the define out.
+node_ptr printed_define_body(WriteContext &c, node_ptr d)
+{
+  node_ptr body = SymbTable_get_define_body(c.st, d);
+  node_ptr ctx = SymbTable_get_define_context(c.st, d);
+  if (c.force || ctx != nullptr) body = Compile_FlattenSexp(c.st, body, ctx);
+  body = CompileFlatten_resolve_define_chains(c.st, body, nullptr);
+  return define_kept(c, body) ? body : nullptr;
+}
+
+// The daggifier names a body by the printed define that has it, rather
+// than by a name of its own: a written model read back and written again
+// keeps its text. References to a define reach the dump resolved as their
+// define chains end: that form names it too.
+void name_printed_defines(WriteContext &c)
+{
+  if (c.dag_defines == nullptr || c.udg_dag) return;
+  for (int i = 0; i < array_size(c.layers); ++i) {
+    SymbLayer_ptr layer = SymbTable_get_layer(c.st, layer_name(c, i));
+    if (layer == nullptr) continue;
+    SymbLayerIterator iter;
+    for (SymbLayer_gen_iter(layer, &iter, STT_DEFINE); !SymbLayer_iter_is_end(layer, &iter);
+         SymbLayer_iter_next(layer, &iter)) {
+      node_ptr d = SymbLayer_iter_get_symbol(layer, &iter);
+      if (owning_array(c, d, true) != nullptr) continue;
+      node_ptr body = printed_define_body(c, d);
+      if (body == nullptr) continue;
+      Compile_dag_reuse_define(c.env, c.dag_defines, d, body);
+      Compile_dag_reuse_define(c.env, c.dag_defines, d, resolved_define(c, d));
+    }
+  }
+}
+
 void write_defines(WriteContext &c)
 {
+  name_printed_defines(c);
   for (int i = 0; i < array_size(c.layers); ++i) {
     std::fprintf(c.out, "-- Defines from layer '%s'\n", layer_name(c, i));
     SymbLayer_ptr layer = SymbTable_get_layer(c.st, layer_name(c, i));
@@ -261,7 +305,10 @@ void write_defines(WriteContext &c)
       any = true;
       print(c, name);
       std::fprintf(c.out, " := ");
-      print_expr(c, body);
+      if (c.dag_defines != nullptr && !c.udg_dag)
+        print(c, Compile_convert_define_body_to_dag(c.env, c.st, body, c.dag_info, c.dag_defines));
+      else
+        print_expr(c, body);
       std::fprintf(c.out, ";\n");
     }
     if (any) std::fprintf(c.out, "\n");
@@ -372,8 +419,15 @@ void write_constraints(WriteContext &c)
 void write_fairness_lists(WriteContext &c, node_ptr justice, node_ptr compassion, const char *after_compassion)
 {
   const char *keyword = compassion != nullptr ? "JUSTICE" : "FAIRNESS";
+  // Each element whole: split at its conjunctions, GF (a & b) would read
+  // back as GF a & GF b.
   for (node_ptr l = justice; l != nullptr; l = cdr(l)) {
-    write_section(c, keyword, car(l));
+    node_ptr flat = rid_of_define_chain(c, flatten_if_needed(c, car(l)));
+    if (flat != nullptr && node_get_type(flat) != TRUE) {
+      std::fprintf(c.out, "%s\n ", keyword);
+      print_expr(c, flat);
+      std::fprintf(c.out, "\n\n");
+    }
     std::fprintf(c.out, "\n");
   }
   for (node_ptr l = compassion; l != nullptr; l = cdr(l)) {

@@ -270,6 +270,9 @@ static void report_failed_preprocessor(TamrixEnv_ptr env)
   if (pipeline->settle()) return;
   const std::string msg = pipeline->error();
   syntax_error_jump = true;  // reported here, not once more by the caller
+  // The line the parse reached in the preprocessor's output is no line of
+  // the file: none is named.
+  tamrix_yylineno = 0;
   ErrorMgr_rpterr(errmgr_of(env), "%s", msg.c_str());
 }
 
@@ -408,6 +411,7 @@ int Parser_ReadSMVFromFile(TamrixEnv_ptr env, const char *filename)
   parser_pp::Pipeline pipeline(env, &tamrix_yylineno);
   if (!pipeline.start(names, filename)) {
     std::string msg = pipeline.error();
+    tamrix_yylineno = 0;
     ErrorMgr_rpterr(errmgr_of(env), "%s", msg.c_str());
   }
   psl_yylineno = 1;
@@ -425,6 +429,7 @@ int Parser_ReadSMVFromFile(TamrixEnv_ptr env, const char *filename)
   if (!pp_ok) {
     // A failing preprocessor may have produced only part of the model.
     std::string msg = pipeline.error();
+    tamrix_yylineno = 0;
     ErrorMgr_rpterr(errmgr_of(env), "%s", msg.c_str());
   }
   if (result != 0) return 1;
@@ -485,6 +490,13 @@ int Parser_ReadCmdFromString(TamrixEnv_ptr env, int argc, const char **argv,
   prepare_smv_parse(env, 1);
   FILE *saved_in = tamrix_yyin;
   tamrix_yyin = nullptr;
+  // Errors name lines of the text, not the line the model's reader or
+  // checker left behind.
+  struct LineRestore {
+    int saved = tamrix_yylineno;
+    ~LineRestore() { tamrix_yylineno = saved; }
+  } line_restore;
+  tamrix_yylineno = 1;
   YY_BUFFER_STATE buf = tamrix_yy_scan_buffer(buffer.data(), buffer.size());
   int result = run_smv_parser(env, [&] {
     tamrix_yy_delete_buffer(buf);

@@ -39,6 +39,7 @@
 #include "core/parser/psl/pslCoreConv.h"
 #include "core/parser/psl/pslNode.h"
 #include "core/prop/Prop_private.h"
+#include "core/prop/propConeOutside.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/Set.h"
 #include "core/utils/StreamMgr.h"
@@ -724,7 +725,9 @@ Set_t Prop_compute_cone(Prop_ptr self, FlatHierarchy_ptr hierarchy, SymbTable_pt
   Set_t cone = nullptr;
   try {
     cone = ComputeCOI(symb_table, hierarchy, seed);
+    cone = Prop_cone_keep_blocking(symb_table, hierarchy, cone);
   } catch (...) {
+    if (cone != nullptr) Set_ReleaseSet(cone);
     Set_ReleaseSet(seed);
     throw;
   }

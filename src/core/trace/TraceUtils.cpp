@@ -15,7 +15,7 @@ node_ptr TraceUtils_fetch_as_big_and(const Trace_ptr trace, const TraceIter step
   node_ptr symbol, value;
   Trace_step_iter(&it, trace, step, mask);
   while (Trace_step_iter_fetch(&it, &symbol, &value)) {
-    node_ptr eq = NodeMgr_find_node(nodes, EQUAL, symbol, value);
+    node_ptr eq = NodeMgr_find_node(nodes, TraceUtils_is_set_value(value) ? SETIN : EQUAL, symbol, value);
     result = result == nullptr ? eq : NodeMgr_find_node(nodes, AND, eq, result);
   }
   return result;
@@ -31,6 +31,27 @@ node_ptr TraceUtils_fetch_as_sexp(const Trace_ptr trace, const TraceIter step, T
   node_ptr symbol, value;
   Trace_step_iter(&it, trace, step, mask);
   while (Trace_step_iter_fetch(&it, &symbol, &value))
-    result = ExprMgr_and(exprs, ExprMgr_equal(exprs, symbol, value, st), result);
+    result = ExprMgr_and(exprs,
+                         TraceUtils_is_set_value(value) ? ExprMgr_setin(exprs, symbol, value, st)
+                                                        : ExprMgr_equal(exprs, symbol, value, st),
+                         result);
   return result;
+}
+
+bool TraceUtils_is_set_value(node_ptr value) { return value != nullptr && node_get_type(value) == UNION; }
+
+node_ptr TraceUtils_find_set_value(const Trace_ptr trace, int *step_number)
+{
+  int n = 1;
+  for (TraceIter step = Trace_first_iter(trace); step != TRACE_END_ITER; step = TraceIter_get_next(step), ++n) {
+    TraceStepIterator it;
+    node_ptr symbol, value;
+    Trace_step_iter(&it, trace, step, TRACE_ITER_ALL);
+    while (Trace_step_iter_fetch(&it, &symbol, &value)) {
+      if (!TraceUtils_is_set_value(value)) continue;
+      if (step_number != nullptr) *step_number = n;
+      return symbol;
+    }
+  }
+  return nullptr;
 }

@@ -3,7 +3,10 @@
 // input file of a loaded model.
 #include "shell/cmd/optCmd.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "core/cinit/TamrixEnv.h"
@@ -115,6 +118,16 @@ void print_possible_values(StreamMgr_ptr streams, OptsHandler_ptr opts, const ch
   StreamMgr_print_error(streams, "\"\n");
 }
 
+// Whether the text reads whole as an int.
+bool is_integer_text(const std::string &text)
+{
+  if (text.empty()) return false;
+  char *end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  return *end == '\0' && errno != ERANGE && v >= INT_MIN && v <= INT_MAX;
+}
+
 }  // namespace
 
 void Opt_Cmd_init(TamrixEnv_ptr env)
@@ -176,7 +189,8 @@ int CommandSetVariable(TamrixEnv_ptr env, int argc, char **argv)
         OptsHandler_is_bool_option(opts, name.c_str())) {
       print_possible_values(streams, opts, name.c_str());
     }
-    else if (OptsHandler_is_int_option(opts, name.c_str())) {
+    else if (OptsHandler_is_int_option(opts, name.c_str()) && !is_integer_text(value)) {
+      // An integer the option's check refused has had its own message.
       StreamMgr_print_error(streams, "The option requires an integer argument\n");
     }
     StreamMgr_print_error(streams, "Cannot assign value \"%s\" to option \"%s\"\n",

@@ -88,7 +88,8 @@ int CommandPrintFormula(TamrixEnv_ptr env, int argc, char **argv)
     }
   }
   const std::string text = util_optind < argc ? argv[util_optind] : "";
-  if (models && formula) return UsagePrintFormula(env);
+  // One expression: a stray word after it is no part of it.
+  if ((models && formula) || argc - util_optind > 1) return UsagePrintFormula(env);
   if (text.empty()) {
     StreamMgr_print_error(streams_of(env), "No expression given.\n\n");
     return UsagePrintFormula(env);

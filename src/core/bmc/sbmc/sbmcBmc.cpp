@@ -96,7 +96,7 @@ int Bmc_SBMCGenSolveLtl(TamrixEnv_ptr env, Prop_ptr ltlprop, const int k, const 
     CnfHold cnf;
     if (dump_type != BMC_DUMP_NONE) {
       cnf.cnf = Be_ConvertToCnf(mgr, prob, 0);
-      if (Bmc_Dump_WriteProblem(enc, cnf.cnf, m.prop, b, la, dump_type, dump_fname_template) != 0)
+      if (Bmc_Dump_WriteProblem(enc, cnf.cnf, ltlprop, b, la, dump_type, dump_fname_template) != 0)
         ErrorMgr_rpterr(errmgr_of(env), "The problem could not be dumped.");
     }
     if (!must_solve) continue;

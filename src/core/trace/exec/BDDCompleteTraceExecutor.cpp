@@ -37,6 +37,11 @@ bool bdd_complete_execute(const CompleteTraceExecutor_ptr executor, const Trace_
   BDDCompleteTraceExecutor_ptr self = BDD_COMPLETE_TRACE_EXECUTOR(executor);
   BaseTraceExecutor_ptr base = BASE_TRACE_EXECUTOR(self);
   TamrixEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
+  if (!complete_trace_executor_check_single_values(executor, trace)) {
+    if (n_steps != nullptr) *n_steps = 0;
+    std::fprintf(BaseTraceExecutor_get_output_stream(base), "Trace execution failed!\n");
+    return false;
+  }
   if (!Trace_is_complete(trace, Trace_get_sf_vars(trace), false) ||
       !Trace_is_complete(trace, Trace_get_i_vars(trace), false)) {
     ErrorMgr_internal_error(static_cast<ErrorMgr_ptr>(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)),

@@ -1,6 +1,7 @@
 // Trace steps as BDDs of a BDD encoding.
 #include "core/cinit/TamrixEnv.h"
 #include "core/enc/bdd/BddEnc.h"
+#include "core/trace/TraceUtils.h"
 #include "core/trace/exec/BDDTraceExecutor.h"
 #include "core/trans/bdd/BddHold.h"
 #include "core/utils/object.h"
@@ -18,7 +19,9 @@ bdd_ptr TraceUtils_fetch_as_bdd(const Trace_ptr trace, const TraceIter step, Tra
   node_ptr symbol, value;
   Trace_step_iter(&it, trace, step, mask);
   while (Trace_step_iter_fetch(&it, &symbol, &value)) {
-    BddHold eq(dd, BddEnc_expr_to_bdd(enc, ExprMgr_equal(exprs, symbol, value, st), nullptr));
+    node_ptr constraint = TraceUtils_is_set_value(value) ? ExprMgr_setin(exprs, symbol, value, st)
+                                                         : ExprMgr_equal(exprs, symbol, value, st);
+    BddHold eq(dd, BddEnc_expr_to_bdd(enc, constraint, nullptr));
     result.reset(bdd_and(dd, result.get(), eq.get()));
   }
   return result.take();

@@ -4,9 +4,11 @@
 
 #include "core/cinit/TamrixEnv.h"
 #include "core/fsm/sexp/SexpFsm.h"
+#include "core/node/printers/MasterPrinter.h"
 #include "core/opt/opt.h"
 #include "core/trace/TraceEval.h"
 #include "core/trace/TraceMgr.h"
+#include "core/trace/TraceUtils.h"
 #include "core/trace/exec/BaseTraceExecutor_private.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/Logger.h"
@@ -124,6 +126,21 @@ bool complete_trace_executor_check_loopbacks(const CompleteTraceExecutor_ptr sel
     }
   }
   return true;
+}
+
+bool complete_trace_executor_check_single_values(const CompleteTraceExecutor_ptr self, const Trace_ptr trace)
+{
+  int number = 0;
+  node_ptr symbol = TraceUtils_find_set_value(trace, &number);
+  if (symbol == nullptr) return true;
+  TamrixEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
+  char *name = sprint_node(MASTER_PRINTER(TamrixEnv_get_value(env, ENV_WFF_PRINTER)), symbol);
+  std::fprintf(BaseTraceExecutor_get_error_stream(BASE_TRACE_EXECUTOR(self)),
+               "Error: variable '%s' holds a set of values in step %d: a complete execution needs one value "
+               "(a partial execution takes the set).\n",
+               name != nullptr ? name : "", number);
+  FREE(name);
+  return false;
 }
 
 bool partial_trace_executor_check_loopbacks(const PartialTraceExecutor_ptr self, const Trace_ptr partial,

@@ -37,6 +37,9 @@ void partial_trace_executor_deinit(PartialTraceExecutor_ptr self);
 // Every step the trace marks as a loopback holds the state of its last
 // step; the first that does not is reported.
 bool complete_trace_executor_check_loopbacks(const CompleteTraceExecutor_ptr self, const Trace_ptr trace);
+// False, with an error naming the symbol and step, when a step gives a set
+// of values instead of one.
+bool complete_trace_executor_check_single_values(const CompleteTraceExecutor_ptr self, const Trace_ptr trace);
 // A step marked as a loopback in the partial trace holds, in the complete
 // one, the state of the complete trace's last step.
 bool partial_trace_executor_check_loopbacks(const PartialTraceExecutor_ptr self, const Trace_ptr partial,

@@ -39,6 +39,11 @@ bool sat_complete_execute(const CompleteTraceExecutor_ptr executor, const Trace_
   SATCompleteTraceExecutor_ptr self = SAT_COMPLETE_TRACE_EXECUTOR(executor);
   BaseTraceExecutor_ptr base = BASE_TRACE_EXECUTOR(self);
   TamrixEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
+  if (!complete_trace_executor_check_single_values(executor, trace)) {
+    if (n_steps != nullptr) *n_steps = 0;
+    std::fprintf(BaseTraceExecutor_get_output_stream(base), "Trace execution failed!\n");
+    return false;
+  }
   if (!sat_trace_executor_trace_is_complete(trace)) {
     ErrorMgr_internal_error(static_cast<ErrorMgr_ptr>(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)),
                             "%s:%d:%s: This executor does not support partial traces.", __FILE__, __LINE__,

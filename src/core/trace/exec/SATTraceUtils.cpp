@@ -11,6 +11,7 @@
 #include "core/enc/be/BeEnc.h"
 #include "core/enc/bool/BoolEnc.h"
 #include "core/node/node.h"
+#include "core/trace/TraceUtils.h"
 #include "core/trace/exec/SATTraceExecutor.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/WordNumber.h"
@@ -81,29 +82,48 @@ be_ptr TraceUtils_fetch_as_be(const Trace_ptr trace, const TraceIter step, Trace
   node_ptr symbol, value;
   Trace_step_iter(&it, trace, step, mask);
   while (Trace_step_iter_fetch(&it, &symbol, &value)) {
+    const bool is_set = TraceUtils_is_set_value(value);
     if (!SymbTable_is_symbol_var(st, symbol)) {
       // A define's value constrains the variables of its body: the equality
       // goes through the booleaniser, which needs the BDD encoding.
       if (bdd_enc == nullptr || !SymbTable_is_symbol_define(st, symbol)) continue;
-      node_ptr bexp = Compile_detexpr2bexpr(bdd_enc, ExprMgr_equal(exprs, symbol, value, nullptr));
+      node_ptr cond = is_set ? ExprMgr_setin(exprs, symbol, value, nullptr) : ExprMgr_equal(exprs, symbol, value, nullptr);
+      node_ptr bexp = Compile_detexpr2bexpr(bdd_enc, cond);
       result = Be_And(be, result, Bmc_Conv_Bexp2Be(be_enc, bexp));
       continue;
     }
     SymbType_ptr type = SymbTable_get_var_type(st, symbol);
-    be_ptr eq;
-    if (SymbType_is_boolean(type)) {
-      be_ptr v = BeEnc_name_to_untimed(be_enc, symbol);
-      eq = ExprMgr_is_true(exprs, value) ? v : Be_Not(be, v);
-    }
-    else if (SymbType_is_word(type)) {
-      eq = word_equality(be_enc, bool_enc, symbol, SymbType_get_word_width(type), value);
-    }
-    else if (SymbType_is_enum(type)) {
-      eq = enum_equality(be_enc, BoolEnc_get_var_encoding(bool_enc, symbol), value);
-    }
-    else {
+    auto equality = [&](node_ptr one) -> be_ptr {
+      if (SymbType_is_boolean(type)) {
+        be_ptr v = BeEnc_name_to_untimed(be_enc, symbol);
+        return ExprMgr_is_true(exprs, one) ? v : Be_Not(be, v);
+      }
+      if (SymbType_is_word(type)) return word_equality(be_enc, bool_enc, symbol, SymbType_get_word_width(type), one);
+      if (SymbType_is_enum(type)) return enum_equality(be_enc, BoolEnc_get_var_encoding(bool_enc, symbol), one);
       ErrorMgr_rpterr(static_cast<ErrorMgr_ptr>(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)),
                       "variables of this type cannot be encoded as Boolean expressions");
+      return nullptr;
+    };
+    be_ptr eq;
+    if (is_set) {
+      // Membership: one of the set's values, its union tree walked with a
+      // stack of its own.
+      eq = Be_Falsity(be);
+      std::vector<node_ptr> todo{value};
+      while (!todo.empty()) {
+        node_ptr n = todo.back();
+        todo.pop_back();
+        if (n == nullptr) continue;
+        if (node_get_type(n) == UNION) {
+          todo.push_back(cdr(n));
+          todo.push_back(car(n));
+          continue;
+        }
+        eq = Be_Or(be, eq, equality(n));
+      }
+    }
+    else {
+      eq = equality(value);
     }
     result = Be_And(be, result, eq);
   }
