@@ -115,10 +115,24 @@ struct aiger_internal {
   std::string table_error;
   VarTable table;
   unsigned char *coi = nullptr;
+  size_t coi_mapped = 0;  // length of an mmap'd mark array, 0 when malloc'd
   bool coi_valid = false;
 };
 
 namespace {
+
+// Mark arrays from this size on are mapped rather than allocated.
+constexpr size_t kCoiMapBytes = size_t(1) << 24;
+
+void free_coi(aiger_internal *in)
+{
+  if (in->coi_mapped != 0)
+    munmap(in->coi, in->coi_mapped);
+  else
+    std::free(in->coi);
+  in->coi = nullptr;
+  in->coi_mapped = 0;
+}
 
 void changed(aiger *r)
 {
@@ -1094,7 +1108,7 @@ void aiger_reset(aiger *r)
   std::free(r->ands);
   for (unsigned i = 0; i < r->num_comments; i++) std::free(r->comments[i]);
   std::free(r->comments);
-  std::free(r->internal->coi);
+  free_coi(r->internal);
   delete r->internal;
   std::free(r);
 }
@@ -1311,10 +1325,20 @@ const unsigned char *aiger_coi(aiger *r)
   if (r == nullptr) return nullptr;
   aiger_internal *in = r->internal;
   if (in->coi_valid) return in->coi;
-  std::free(in->coi);
+  free_coi(in);
   // Zeroed pages stay untouched where the record defines nothing, so a
-  // sparse record costs what it defines, not its largest index.
-  in->coi = static_cast<unsigned char *>(std::calloc(static_cast<size_t>(r->max_var) + 1, 1));
+  // sparse record costs what it defines, not its largest index. A large
+  // array is mapped directly: the allocator (a checking one above all)
+  // may touch or shadow what it hands out.
+  const size_t bytes = static_cast<size_t>(r->max_var) + 1;
+  if (bytes >= kCoiMapBytes) {
+    void *p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    in->coi = static_cast<unsigned char *>(p);
+    in->coi_mapped = bytes;
+  } else {
+    in->coi = static_cast<unsigned char *>(std::calloc(bytes, 1));
+  }
   if (in->coi == nullptr) return nullptr;
   unsigned char *marks = in->coi;
   auto mark = [&](unsigned lit) {

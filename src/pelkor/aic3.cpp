@@ -147,9 +147,9 @@ void AbsIC3::init_bmc_sink()
   CnfConv conv(model->aig_manager, &sink, opts.cnf_algo, false);
   auto label = [&](AigLit v) {
     const size_t i = static_cast<size_t>(aig_var_index(v));
-    if (i >= sink.var_map.size()) sink.var_map.resize(i + 1, 0);
-    if (sink.var_map[i] == 0) sink.var_map[i] = sink.new_var();
-    conv.set_label(v, sink.var_map[i]);
+    int32_t &t = sink.var_map[static_cast<int32_t>(i)];
+    if (t == 0) t = sink.new_var();
+    conv.set_label(v, t);
   };
   for (AigLit v : model->statevars()) {
     label(v);
@@ -231,7 +231,7 @@ bool AbsIC3::refine_cex_bmc(const ProofObligation &o)
     if (r == satLit_Undef) r = solver->new_var();
     return l < 0 ? -r : r;
   };
-  auto tvar = [&](AigLit v) { return static_cast<size_t>(sink.var_map[static_cast<size_t>(aig_var_index(v))]); };
+  auto tvar = [&](AigLit v) { return static_cast<size_t>(sink.var_map.at(aig_var_index(v))); };
   // A path from the initial states that fails the property before time D
   // fails it within depth - 1 + U steps, which the initial check and the
   // bad-state queries of the lower frames have ruled out. So every path

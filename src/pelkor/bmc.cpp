@@ -36,7 +36,7 @@ SatLit BmcCnfUnroll::get_init()
     return g;
   }
   conv = std::make_unique<CnfConv>(model->aig_manager, solver, simple_cnf, false);
-  frame_vars.resize(static_cast<size_t>(model->next_var_index));
+  frame_vars.resize(model->statevars().size() + model->inputs().size());
   for (AigLit v : model->statevars()) open_var(v, solver->new_var());
   for (AigLit v : model->inputs()) open_var(v, solver->new_var());
   for (AigLit v : model->statevars()) solver->add_clause(-g, conv->clausify(model->init_formula(v)));
@@ -67,10 +67,9 @@ void BmcCnfUnroll::build_template()
   sink.new_var();
   CnfConv tmp(model->aig_manager, &sink, simple_cnf, false);
   auto tvar = [&](AigLit v) {
-    const size_t i = static_cast<size_t>(aig_var_index(v));
-    if (i >= sink.var_map.size()) sink.var_map.resize(i + 1, 0);
-    if (sink.var_map[i] == 0) sink.var_map[i] = sink.new_var();
-    tmp.set_label(v, sink.var_map[i]);
+    int32_t &t = sink.var_map[aig_var_index(v)];
+    if (t == 0) t = sink.new_var();
+    tmp.set_label(v, t);
   };
   tmpl_next.clear();
   for (AigLit v : model->statevars()) {
@@ -89,7 +88,7 @@ SatLit BmcCnfUnroll::get_trans()
   if (!trans_sink) build_template();
   BmcCnfSink &sink = *trans_sink;
   std::fill(sink.rename.begin(), sink.rename.end(), satLit_Undef);
-  auto tv = [&](AigLit v) { return sink.var_map[static_cast<size_t>(aig_var_index(v))]; };
+  auto tv = [&](AigLit v) { return sink.var_map.at(aig_var_index(v)); };
   const AigList &sv = model->statevars();
   for (size_t i = 0; i < sv.size(); ++i) {
     sink.rename[static_cast<size_t>(tv(sv[i]))] = frame_vars[sv[i]].back();

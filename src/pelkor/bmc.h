@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "pelkor/aig.h"
@@ -20,23 +21,19 @@ namespace pelkor {
 
 inline void sort(AigList &v, bool (*cmp)(AigLit, AigLit)) { std::sort(v.begin(), v.end(), cmp); }
 
-// A vector indexed by the variable index of a literal's node; grows on access.
+// Per-variable data keyed by the variable index of a literal's node; an
+// entry is made on first access. A hash map, not a vector: a record may
+// declare a largest index far above the variables it defines, and the
+// table must cost what is defined, not that index.
 template <class T>
 class AigVarMap {
  public:
-  T &operator[](AigLit a)
-  {
-    const size_t i = static_cast<size_t>(aig_var_index(a));
-    if (i >= data.size()) data.resize(i + 1);
-    return data[i];
-  }
-  void resize(size_t n)
-  {
-    if (n > data.size()) data.resize(n);
-  }
+  T &operator[](AigLit a) { return data[aig_var_index(a)]; }
+  // Room for n variables (a hint; nothing is created).
+  void resize(size_t n) { data.reserve(n); }
   size_t size() const { return data.size(); }
 
-  std::vector<T> data;
+  std::unordered_map<int, T> data;
 };
 
 // Records clauses instead of solving them: a CNF template over its own
@@ -53,7 +50,9 @@ class BmcCnfSink : public CnfSink {
   void set_frozen(int32_t, bool) override {}
 
   int32_t next_var = 0;
-  std::vector<int32_t> var_map;
+  // Template variable of an AIG variable index (0 = none yet); keyed by the
+  // variables labelled, which are far fewer than the largest index.
+  std::unordered_map<int32_t, int32_t> var_map;
   std::vector<SatLit> rename;
   std::vector<std::vector<SatLit>> clauses;
 };

@@ -6,6 +6,13 @@
 
 namespace pelkor {
 
+namespace {
+
+// Nodes a conversion may visit before its scratch is dropped.
+constexpr size_t kKeptScratchNodes = size_t(1) << 15;
+
+}  // namespace
+
 CnfConv::CnfConv(AigManager *a, CnfSink *s, bool simple_conv, bool freeze_vars)
     : aig(a), sink(s), scratch(AigManager::new_CnfData()), simple(simple_conv), freeze(freeze_vars)
 {
@@ -34,6 +41,12 @@ SatLit CnfConv::clausify(AigLit a)
     aig->aig2cnf(a, cs, scratch);
   else
     aig->aig2cnf_ls(a, cs, scratch, 0, true);
+  // The scratch of a conversion (parents, cut lists, areas by node id)
+  // serves that conversion only: converted nodes are labelled leaves from
+  // then on. After a large cone it is dropped, so that a converter costs
+  // its labels, not a second copy of every cone it converted; the small
+  // conversions that follow start a fresh scratch.
+  if (scratch->seen.touched.size() > kKeptScratchNodes) gc();
   return cs.result;
 }
 

@@ -87,7 +87,7 @@ void IC3::say(const std::string &line) const { std::cout << line << std::endl; }
 
 uint8_t &IC3::mark(AigLit a)
 {
-  const size_t i = static_cast<size_t>(aig_var_index(a));
+  const size_t i = static_cast<size_t>(aig_id(a));
   if (i >= lit_marks.size()) lit_marks.resize(i + 1, 0);
   return lit_marks[i];
 }
@@ -399,7 +399,7 @@ void IC3::initialize()
     live_bmc = std::make_unique<BMC>(bo, live_model.get(), static_cast<size_t>(prop_index));
   }
   cube_gen = opts.ic3_cubegen;
-  lit_marks.assign(static_cast<size_t>(std::max(0, model->next_var_index - 1)), 0);
+  lit_marks.assign(static_cast<size_t>(model->aig_manager->get_next_id()), 0);
 }
 
 void IC3::new_frame()

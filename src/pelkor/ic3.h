@@ -162,6 +162,8 @@ class IC3 : public Prover {
   std::unordered_set<AigLit> coi_set;
   SearchBoundCallback *search_bound_cb = nullptr;
   std::vector<Cube> initial_cubes;
+  // Marks of generalisation by node id (the ids are dense, variable
+  // indices need not be).
   std::vector<uint8_t> lit_marks;
 
   uint32_t num_solve_calls = 0, num_solve_sat_calls = 0, num_solve_unsat_calls = 0, num_solve_approx_calls = 0,

@@ -45,6 +45,26 @@ void ParamBMC::monotonic_setup()
   solver->add_clause(std::vector<SatLit>{conv.clausify(a)});
 }
 
+bool ParamBMC::initial_states_left(const AigList &c)
+{
+  if (!init_solver) {
+    init_solver.reset(Prover::new_satsolver(opts, false));
+    init_conv = std::make_unique<CnfConv>(model->aig_manager, init_solver.get(), opts.cnf_algo, false);
+    // The initial-state relation holds the constraint in the first state.
+    init_solver->add_clause(std::vector<SatLit>{init_conv->clausify(model->init_relation())});
+    for (const AigList &r : bad_regions) add_init_region(r);
+  }
+  add_init_region(c);
+  return init_solver->solve(std::vector<SatLit>{});
+}
+
+void ParamBMC::add_init_region(const AigList &c)
+{
+  std::vector<SatLit> cl;
+  for (AigLit l : c) cl.push_back(init_conv->clausify(l));
+  init_solver->add_clause(cl);
+}
+
 bool ParamBMC::block_param_region()
 {
   AigList c;
@@ -54,9 +74,18 @@ bool ParamBMC::block_param_region()
     if (opts.paramic3_monotonic && v != SatValue_False) continue;
     c.push_back(v == SatValue_False ? p : aig_not(p));
   }
-  bad_regions.push_back(c);
   if (verbosity >= 2) std::cout << "R: " << aiglist2str(c) << std::endl;
-  if (c.empty()) return false;
+  if (c.empty()) {
+    bad_regions.push_back(c);
+    return false;
+  }
+  // A region that leaves no initial state: every valuation the initial
+  // states allow has a counterexample, and this one is reported, as the
+  // IC3 form does. Going on would exclude the last initial state and make
+  // every later bound vacuous (a holds of the combined engine, or a search
+  // without end when there is no depth bound).
+  if (!initial_states_left(c)) return false;
+  bad_regions.push_back(c);
   ++num_bad_regions;
   status = 2;
   std::vector<SatLit> cl;

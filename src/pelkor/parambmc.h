@@ -5,12 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "pelkor/bmc.h"
+#include "pelkor/cnf.h"
 
 namespace pelkor {
 
@@ -33,6 +35,15 @@ class ParamBMC : public BMC {
 
  private:
   void monotonic_setup();
+  // Whether an initial state satisfies the constraint and every region
+  // clause recorded so far and c.
+  bool initial_states_left(const AigList &c);
+  void add_init_region(const AigList &c);
+
+  // The initial states with the regions excluded; built on the first
+  // region (the converter goes before its solver).
+  std::unique_ptr<SatSolver> init_solver;
+  std::unique_ptr<CnfConv> init_conv;
 };
 
 }  // namespace pelkor

@@ -253,6 +253,12 @@ int32_t *pelkor_witness(pelkor_handle *h)
     } else {
       if (!st.prover->get_final_invariant(&cubes)) return nullptr;
       loop = -2;
+      // Leaving out a literal of the engine's own variables would change
+      // what its clause means (an empty clause reads as false): no witness.
+      const int32_t maxvar = st.model->aiger_maxvar;
+      for (const pelkor::AigList &c : cubes)
+        for (pelkor::AigLit l : c)
+          if (pelkor::aig_var_index(l) > maxvar) return nullptr;
     }
     return pelkor::write_witness(cubes, loop, st.model->aiger_maxvar);
   } catch (...) {

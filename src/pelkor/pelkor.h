@@ -7,9 +7,20 @@
  * 1 violated, 2 undecided, -1 error; the other int functions 0 or -1.
  *
  * Witness: [loop step, only for a lasso] then each cube's AIGER literals
- * (those of variables up to the record's largest index; a cube with none
- * written as 1) ended by 0, then a final 0. Statistics: name, value, ...,
- * NULL. Both, and the option help, are released with pelkor_free. */
+ * ended by 0, then a final 0.
+ *   A trace step keeps the literals of variables up to the record's
+ *   largest index and leaves the others (the library's own) out; a step
+ *   with none written is the single literal 1 (the step fixes nothing).
+ *   An invariant (the result was 0 or 2) is a list of clauses over the
+ *   record's variables only: a clause that names a variable of the
+ *   library's own (a liveness monitor flag or counter stage, a shadow
+ *   latch) would lose its meaning when that literal is left out, so such
+ *   an invariant is not given at all and pelkor_witness returns NULL, the
+ *   answer for "no witness". Hence in an invariant the single literal 1 is
+ *   always the empty clause (the invariant false, for a model without
+ *   initial states), never a clause whose literals were left out.
+ * Statistics: name, value, ..., NULL. Both, and the option help, are
+ * released with pelkor_free. */
 #ifndef QORVY_PELKOR_PELKOR_H
 #define QORVY_PELKOR_PELKOR_H
 

@@ -9,25 +9,27 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "aiger/aiger.h"
 #include "rimsat/rimsat.h"
+#include "support/aiger_vars.h"
 
 namespace qorvy_test {
 
 class AigerFrames {
  public:
-  explicit AigerFrames(const aiger *r) : r_(r), s_(RimSat_Create()) {}
+  explicit AigerFrames(const aiger *r) : r_(r), vars_(r), s_(RimSat_Create()) {}
   ~AigerFrames() { RimSat_Delete(s_); }
   AigerFrames(const AigerFrames &) = delete;
   AigerFrames &operator=(const AigerFrames &) = delete;
 
-  // A new copy of every variable and gate; returns its index.
+  // A new copy of every defined variable and gate; returns its index.
   size_t add_frame()
   {
     const int base = RimSat_Nof_Variables(s_);
-    for (unsigned v = 0; v <= r_->max_var; v++) RimSat_New_Variable(s_);
+    for (size_t v = 0; v < vars_.size(); v++) RimSat_New_Variable(s_);
     bases_.push_back(base);
     add({-(base + 1)});  // variable 0 is the constant false
     for (unsigned i = 0; i < r_->num_ands; i++) {
@@ -42,7 +44,7 @@ class AigerFrames {
   }
   int lit(size_t frame, unsigned l) const
   {
-    const int v = bases_[frame] + 1 + static_cast<int>(l >> 1);
+    const int v = bases_[frame] + 1 + static_cast<int>(vars_.slot(l >> 1));
     return (l & 1) ? -v : v;
   }
   int new_var() { return RimSat_New_Variable(s_); }
@@ -60,6 +62,7 @@ class AigerFrames {
 
  private:
   const aiger *r_;
+  AigerVars vars_;
   RimSat_ptr s_;
   std::vector<int> bases_;
 };
@@ -122,12 +125,18 @@ inline bool check_invariant(const aiger *r, size_t prop, const std::vector<std::
     *why = "no single bad literal to check an invariant against";
     return false;
   }
+  const AigerVars vars(r);
   for (const auto &c : inv)
-    for (unsigned l : c)
+    for (unsigned l : c) {
       if ((l >> 1) > r->max_var) {
         *why = "invariant literal above the largest variable";
         return false;
       }
+      if (vars.slot(l >> 1) >= vars.size()) {
+        *why = "invariant literal of a variable the record does not define";
+        return false;
+      }
+    }
   // !Inv in frame f: one selector per clause, each falsifying its clause.
   auto assert_clauses = [&](AigerFrames &fr, size_t f) {
     for (const auto &c : inv) {
@@ -251,11 +260,13 @@ inline bool check_live_invariant(const aiger *r, size_t prop, const LiveExtensio
       }
     top = std::max(top, extv[i]);
   }
-  std::vector<int> slot(top + 1, -1);
-  for (size_t i = 0; i < extv.size(); i++) slot[extv[i]] = static_cast<int>(i);
+  std::unordered_map<unsigned, size_t> slot;
+  for (size_t i = 0; i < extv.size(); i++) slot[extv[i]] = i;
+  const AigerVars vars(r);
   for (const auto &c : inv)
     for (unsigned l : c)
-      if ((l >> 1) > top || ((l >> 1) > r->max_var && slot[l >> 1] < 0)) {
+      if ((l >> 1) > top || ((l >> 1) > r->max_var && slot.count(l >> 1) == 0) ||
+          ((l >> 1) <= r->max_var && vars.slot(l >> 1) >= vars.size())) {
         *why = "invariant literal outside the record and its extension";
         return false;
       }
@@ -279,7 +290,7 @@ inline bool check_live_invariant(const aiger *r, size_t prop, const LiveExtensio
   auto lit_of = [&](Frames &F, size_t f, unsigned l) {
     const unsigned v = l >> 1;
     if (v <= r->max_var) return F.fr.lit(f, l);
-    const int x = F.extvar[f][static_cast<size_t>(slot[v])];
+    const int x = F.extvar[f][slot.at(v)];
     return (l & 1) ? -x : x;
   };
   auto add_frame = [&](Frames &F) {

@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "aiger/aiger.h"
+#include "support/aiger_vars.h"
 
 namespace qorvy_test {
 
 class AigerSim {
  public:
-  explicit AigerSim(const aiger *r) : r_(r), value_(static_cast<size_t>(r->max_var) + 1, 0)
+  explicit AigerSim(const aiger *r) : r_(r), vars_(r), value_(vars_.size() + 1, 0)
   {
     std::unordered_map<unsigned, unsigned> gate_of;
     for (unsigned i = 0; i < r->num_ands; i++) gate_of[r->ands[i].lit >> 1] = i;
@@ -57,11 +58,11 @@ class AigerSim {
   // Evaluates the current frame under these inputs (latches as they are).
   void eval(const std::vector<bool> &inputs)
   {
-    for (unsigned i = 0; i < r_->num_inputs; i++) value_[r_->inputs[i].literal >> 1] = inputs[i];
-    for (unsigned i = 0; i < r_->num_latches; i++) value_[r_->latches[i].literal >> 1] = latch_[i];
+    for (unsigned i = 0; i < r_->num_inputs; i++) value_[vars_.slot(r_->inputs[i].literal >> 1)] = inputs[i];
+    for (unsigned i = 0; i < r_->num_latches; i++) value_[vars_.slot(r_->latches[i].literal >> 1)] = latch_[i];
     for (unsigned g : order_) {
       const aiger_and &a = r_->ands[g];
-      value_[a.lit >> 1] = lit(a.in0) && lit(a.in1);
+      value_[vars_.slot(a.lit >> 1)] = lit(a.in0) && lit(a.in1);
     }
   }
   // Moves to the next frame (after eval).
@@ -75,7 +76,7 @@ class AigerSim {
   bool lit(unsigned l) const
   {
     if (l < 2) return l == 1;
-    return value_[l >> 1] != (l & 1);
+    return value_[vars_.slot(l >> 1)] != (l & 1);
   }
   bool latch(unsigned i) const { return latch_[i]; }
   void set_latch(unsigned i, bool v) { latch_[i] = v; }
@@ -88,7 +89,8 @@ class AigerSim {
 
  private:
   const aiger *r_;
-  std::vector<bool> value_;
+  AigerVars vars_;
+  std::vector<bool> value_;  // by slot; the last one, of no variable, stays 0
   std::vector<bool> latch_;
   std::vector<unsigned> order_;
 };

@@ -40,6 +40,15 @@ bool Kesto_Init(TamrixEnv_ptr env)
           normalizer, NODE_WALKER(NormalizerKesto_create(env, "KESTO Normalizer")));
     if (MasterNodeWalker_get_walker(printer, "KESTO_PRINTER") == nullptr)
       MasterNodeWalker_register_walker(printer, NODE_WALKER(PrinterKesto_create(env)));
+    // The reader builds the requirements language's quantifier nodes; with
+    // no walker of that language they would print as nothing and normalise
+    // to none.
+    if (MasterNodeWalker_get_walker(normalizer, KESTO_REQUIREMENTS_NORMALIZER) == nullptr &&
+        MasterNodeWalker_get_walker(normalizer, KESTO_BINDER_NORMALIZER) == nullptr)
+      MasterNodeWalker_register_walker(normalizer, NODE_WALKER(NormalizerKestoBinder_create(env)));
+    if (MasterNodeWalker_get_walker(printer, KESTO_REQUIREMENTS_PRINTER) == nullptr &&
+        MasterNodeWalker_get_walker(printer, KESTO_BINDER_PRINTER) == nullptr)
+      MasterNodeWalker_register_walker(printer, NODE_WALKER(PrinterKestoBinder_create(env)));
     if (!TamrixEnv_has_value(env, ENV_KESTO_TRACE_DATA))
       TamrixEnv_set_value(env, ENV_KESTO_TRACE_DATA, array_do_alloc(sizeof(void *), 1));
     result = Kesto_init_opt(env);

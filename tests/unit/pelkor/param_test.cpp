@@ -1,6 +1,7 @@
 // Parameter synthesis: for every valuation of the parameters (latches that
 // keep their value), the property holds by explicit-state search exactly
-// when the valuation satisfies every clause of the witness, for "paramic3"
+// when the valuation satisfies every clause of the witness (and when no
+// valuation is safe, the answer is a violation), for "paramic3"
 // (plain and monotonic modes), "parambmcic3", and "parambmc" up to its
 // depth bound; bad parameter lists; an empty list.
 #include <gtest/gtest.h>
@@ -176,9 +177,12 @@ void check_synthesis(const ParamRecord &pr, const OptList &o, const std::vector<
   for (unsigned v = 0; v < (1u << P); v++)
     if (max_false < 0 || P - static_cast<unsigned>(__builtin_popcount(v)) <= static_cast<unsigned>(max_false))
       all_bad = all_bad && bad[v];
-  if (a.result == 1) {
-    // A violation: every valuation is bad, and the trace replays.
+  if (a.result == 1 || all_bad) {
+    // A violation: every valuation is bad, and the trace replays. When no
+    // valuation is safe that is the only right answer: regions that admit
+    // nothing make "holds" (or "undecided") vacuous.
     EXPECT_TRUE(all_bad);
+    EXPECT_EQ(a.result, 1);
     EXPECT_EQ(a.why, "");
     return;
   }
@@ -218,6 +222,47 @@ TEST(ParamRandom, EveryValuationAgainstExplicitSearch)
                     true);
   }
   EXPECT_GT(mixed, 0);
+}
+
+TEST(ParamRandom, NoValuationIsSafe)
+{
+  // The reproduction: input x, parameter p, bad = (p & x) | (!p & !x).
+  const std::string text = "aag 5 1 1 0 3 1\n2\n4 4 4\n11\n6 4 2\n8 5 3\n10 7 9\n";
+  ParamRecord fixed;
+  fixed.text = text;
+  fixed.rec = pelkor_test::read_text(text);
+  fixed.P = 0;
+  ASSERT_TRUE(fixed.rec);
+  for (const char *engine : {"paramic3", "parambmcic3", "parambmc"}) {
+    Answer a = prove_record(fixed.rec.get(), {{"-a", engine}, {"-paramic3-params-list", "2"}, {"-parambmc-maxdepth", "3"}});
+    EXPECT_EQ(a.result, 1) << engine;
+    EXPECT_EQ(a.why, "") << engine;
+  }
+  // Random records of which explicit search finds every valuation bad.
+  std::mt19937 rng(109);
+  const int wanted = kSanitized ? 4 : 12;
+  int found = 0, bounded = 0;
+  for (int round = 0; round < 2000 && found < wanted; round++) {
+    const unsigned P = 1 + static_cast<unsigned>(round % 3);
+    ParamRecord pr = random_param_record(rng, P, 1 + static_cast<unsigned>(round % 3), 1 + static_cast<unsigned>(round % 2), 4 + P);
+    ASSERT_TRUE(pr.rec) << pr.text;
+    const std::vector<bool> bad = bad_valuations(pr.rec.get(), P, -1);
+    if (std::count(bad.begin(), bad.end(), false) != 0) continue;
+    found++;
+    const std::vector<bool> bad4 = bad_valuations(pr.rec.get(), P, 4);
+    if (std::count(bad4.begin(), bad4.end(), false) == 0) bounded++;
+    const std::string list = param_list(P);
+    check_synthesis(pr, {{"-a", "paramic3"}, {"-paramic3-params-list", list}}, bad, false);
+    check_synthesis(pr, {{"-a", "paramic3"}, {"-paramic3-params-list", list}, {"-u", "0"}}, bad, false);
+    check_synthesis(pr, {{"-a", "parambmcic3"}, {"-paramic3-params-list", list}, {"-parambmc-maxdepth", "3"}}, bad,
+                    false);
+    check_synthesis(pr, {{"-a", "parambmcic3"}, {"-paramic3-params-list", list}, {"-parambmc-maxdepth", "1"}}, bad,
+                    false);
+    check_synthesis(pr, {{"-a", "parambmc"}, {"-paramic3-params-list", list}, {"-parambmc-maxdepth", "4"}}, bad4,
+                    true);
+  }
+  EXPECT_EQ(found, wanted);
+  EXPECT_GT(bounded, 0);
 }
 
 TEST(ParamMonotonic, LayeringsAndBounds)

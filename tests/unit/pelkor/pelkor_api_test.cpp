@@ -12,6 +12,7 @@
 #include "pelkor/proverstate.h"
 #include "pelkor_test_util.h"
 #include "support/aiger_check.h"
+#include "support/aiger_invariant.h"
 
 using namespace pelkor;
 
@@ -188,6 +189,55 @@ TEST(PelkorApi, WitnessThroughProofs)
     ASSERT_EQ(pelkor_setopt(b.h, "-k", "3"), 0);
     EXPECT_EQ(pelkor_prove(b.h, 0), 2);
     EXPECT_EQ(pelkor_witness(b.h), nullptr);
+  }
+}
+
+TEST(PelkorApi, InvariantsNameTheRecordsVariablesOnly)
+{
+  // Justice {x, l} with l a latch that stays 0: no path meets l infinitely
+  // often, so the property holds with k = 0, and the proof needs the
+  // monitor's flag of l (above the record's variables). Its clauses are
+  // not written with that literal left out: no invariant is given.
+  const char *two = "aag 2 1 1 0 0 0 0 1 0\n2\n4 4\n2\n2\n4\n";
+  // The same with a single justice literal: no monitor, and the
+  // invariant re-checks on the record.
+  const char *one = "aag 2 1 1 0 0 0 0 1 0\n2\n4 4\n1\n4\n";
+  for (const char *engine : {"ic3", "aic3"}) {
+    std::string why;
+    {
+      pelkor_test::Record r = pelkor_test::read_text(two);
+      ASSERT_TRUE(r);
+      Handle a;
+      ASSERT_EQ(pelkor_setopt(a.h, "-a", engine), 0);
+      ASSERT_EQ(pelkor_init(a.h, r.get()), 0);
+      ASSERT_EQ(pelkor_prove(a.h, 0), 0) << engine;
+      int32_t *w = pelkor_witness(a.h);
+      if (w != nullptr) {
+        // Whatever is given reads as clauses over the record: never the
+        // empty clause (the model has initial states) and no literal above
+        // its variables.
+        for (size_t k = 0; w[k] != 0; k++) {
+          EXPECT_FALSE(w[k] == 1 && (k == 0 || w[k - 1] == 0) && w[k + 1] == 0) << engine << " wrote an empty clause";
+          while (w[k] != 0) {
+            EXPECT_LE(w[k] / 2, 2) << engine;
+            k++;
+          }
+        }
+      }
+      pelkor_free(w);
+    }
+    {
+      pelkor_test::Record r = pelkor_test::read_text(one);
+      ASSERT_TRUE(r);
+      Handle a;
+      ASSERT_EQ(pelkor_setopt(a.h, "-a", engine), 0);
+      ASSERT_EQ(pelkor_init(a.h, r.get()), 0);
+      ASSERT_EQ(pelkor_prove(a.h, 0), 0) << engine;
+      int32_t *w = pelkor_witness(a.h);
+      ASSERT_NE(w, nullptr) << engine;
+      EXPECT_TRUE(qorvy_test::check_invariant_witness(r.get(), 0, w, &why)) << engine << ": " << why;
+      pelkor_free(w);
+    }
   }
 }
 

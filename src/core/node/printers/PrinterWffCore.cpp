@@ -193,7 +193,12 @@ enum Precedence : int {
 [[gnu::noinline]] static bool function_form(PrinterBase_ptr self, node_ptr n,
                                             const char *name)
 {
-  return Out{self}.s(name).n(car(n), 0).s(")").ok;
+  // next and the casts take a relational in the contract grammar, where a
+  // negation is no relational: next(!a) does not read back, next((!a))
+  // does (and means the same in the model grammar).
+  node_ptr arg = car(n);
+  const bool negation = arg != nullptr && arg != NODE_NO_VALUE && node_get_type(arg) == NOT;
+  return Out{self}.s(name).n(arg, negation ? kPrefix : 0).s(")").ok;
 }
 
 [[gnu::noinline]] static bool function_form2(PrinterBase_ptr self, node_ptr n,

@@ -74,6 +74,16 @@ TEST_F(KestoWalkers, FormulasSurviveThePrinterAndTheReader)
       "extend(a, 2)", "resize(a, 2)", "uwconst(1, 2)", "swconst(1, 2)",
       "case a : b; TRUE : c; esac", "READ(m, i)", "WRITE(m, i, v)", "count(a, b)",
       "a.b", "a[1]", "a[3 : 1]", "f(a, b)",
+      // Quantifiers, with every binder form, alone and as operands.
+      "forall i in 0..3 (a)", "exists i in 0..3 (a)", "exists i in s such that a", "forall i in s (a & b)",
+      "forall i of type C (a)", "exists i of type C (a = i)", "exists i in 0..* (a)", "for all i in s (a)",
+      "there exists i in s (a)", "a <-> (forall i in 0..3 (a))", "!(exists i in s (a)) & b",
+      "forall i in s (exists j in t (a))", "(exists i in s such that a) ? b : c",
+      // Operands that are no relational: next and the casts take one.
+      "next((!a))", "next((a & b))", "next(a = b)", "next((!(a = b)))", "!next(a)",
+      // Further forms of the rows above.
+      "+1", "f(a)", "count(a)", "a.b[2]", "a[i + 1]", "case a : b; esac", "G (a = b)", "X (a U b)",
+      "(a ? b : c) -> d", "a.b.c", "READ(m, i + 1)", "WRITE(m, i, v + w)", "uwconst(a + 1, 2 * 3)",
   };
   for (const char *row : rows) {
     node_ptr first = read(row, true);
@@ -85,6 +95,23 @@ TEST_F(KestoWalkers, FormulasSurviveThePrinterAndTheReader)
     node_ptr norm2 = MasterNormalizer_normalize_node(normalizer, second);
     EXPECT_EQ(norm1, norm2) << row << " printed as " << text;
     EXPECT_EQ(print(norm2), text) << row;
+  }
+}
+
+TEST_F(KestoWalkers, QuantifiersAndNegatedOperandsPrintAsTheReaderReads)
+{
+  const struct { const char *in, *out; } rows[] = {
+      {"forall i in 0..3 (a)", "for all i in 0 .. 3 ( a ) "},
+      {"exists i in s such that a", "there exists i in s ( a ) "},
+      {"forall i of type C (a)", "for all i of type C ( a ) "},
+      {"a <-> (forall i in 0..3 (a))", "(a <-> (for all i in 0 .. 3 ( a ) ))"},
+      {"next((!a))", "next((!a))"},
+      {"bool(a)", "bool(a)"},
+  };
+  for (const auto &r : rows) {
+    node_ptr n = read(r.in, true);
+    ASSERT_NE(n, nullptr) << r.in << "\n" << err();
+    EXPECT_EQ(print(n), r.out) << r.in;
   }
 }
 
