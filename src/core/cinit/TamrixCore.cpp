@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/cinit/cinitBatch.h"
 #include "core/cinit/cinit.h"
 #include "core/cinit/cinitInt.h"

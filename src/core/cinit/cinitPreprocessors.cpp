@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/cinit/cinitInt.h"
 #include "core/opt/opt.h"
 #include "core/utils/ErrorMgr.h"

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/dd/DDMgr_private.h"
 #include "core/dd/VarsHandler.h"
 #include "core/node/printers/MasterPrinter.h"

@@ -12,7 +12,7 @@
 #include <map>
 #include <string>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/dd/DDMgr_private.h"
 #include "core/opt/OptsHandler.h"
 #include "core/opt/opt.h"

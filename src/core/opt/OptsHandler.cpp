@@ -3,7 +3,7 @@
 // vetoing triggers around every change.
 #include "core/opt/OptsHandler.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/compile/compile.h"
 #include "core/node/node.h"
 #include "core/opt/OptsHandler_private.h"

@@ -2,7 +2,7 @@
 // checks and triggers, and the typed accessors every package reads them by.
 #include "core/opt/opt.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/cinit/cinit.h"
 #include "core/dd/dd.h"
 #include "core/enc/enc.h"

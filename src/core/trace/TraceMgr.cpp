@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/fsm/sexp/SexpFsm.h"
 #include "core/node/node.h"
 #include "core/node/printers/MasterPrinter.h"

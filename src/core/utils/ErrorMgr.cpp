@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 #include "core/cinit/TamrixCore.h"
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/node/node.h"
 #include "core/node/printers/MasterPrinter.h"
 #include "core/opt/OptsHandler.h"

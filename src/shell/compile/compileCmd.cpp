@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/cinit/cinitBatch.h"
 #include "core/cmd/cmd.h"
 #include "core/compile/FlatHierarchy.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/compile/symb_table/ResolveSymbol.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/SymbType.h"
