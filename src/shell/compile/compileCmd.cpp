@@ -30,7 +30,7 @@
 #include "core/enc/bdd/BddEnc.h"
 #include "core/fsm/machines.h"
 #include "core/node/anonymizers/NodeAnonymizerBase.h"
-#include "core/node/anonymizers/NodeAnonymizerST.h"
+#include "core/compile/NodeAnonymizerST.h"
 #include "core/node/node.h"
 #include "core/node/printers/MasterPrinter.h"
 #include "core/opt/OptsHandler.h"

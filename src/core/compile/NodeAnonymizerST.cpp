@@ -1,6 +1,6 @@
 // The symbol-table anonymiser: names resolved in the table and generated
 // from the kind and type of the symbol (sb_0, iw8_0, dw16_1, c_2 ...).
-#include "core/node/anonymizers/NodeAnonymizerST.h"
+#include "core/compile/NodeAnonymizerST.h"
 
 #include <cstdio>
 #include <string>
