@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "bdd_enc_aig.h"
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/compile/FlatHierarchy.h"
 #include "core/compile/compile.h"
 #include "core/compile/compileInstantiate.h"

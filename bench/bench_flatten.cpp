@@ -16,7 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "support/shared_data.h"
 #include "core/compile/FlatHierarchy.h"
 #include "core/compile/compile.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/node/NodeMgr_private.h"
 #include "core/node/node.h"
 

@@ -1,6 +1,6 @@
 // Option reads: the cached framework accessors against reads by name, which
 // intern and hash the name each time.
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/opt/opt.h"
 
 #include <benchmark/benchmark.h>

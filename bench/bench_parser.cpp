@@ -13,7 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/cinit/cinit.h"
 #include "core/cmd/cmd.h"
 #include "core/node/node.h"

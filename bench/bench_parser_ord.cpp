@@ -8,7 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/node/node.h"
 #include "core/opt/opt.h"
 #include "core/parser/idlist/ParserIdList.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/cmd/cmd.h"
 #include "core/cmd/cmdInt.h"
 #include "core/compile/compile.h"

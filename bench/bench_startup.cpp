@@ -7,7 +7,7 @@
 
 #include "addons/addons.h"
 #include "core/cinit/TamrixCore.h"
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/cinit/cinit.h"
 #include "core/cmd/cmd.h"
 #include "core/utils/StreamMgr.h"

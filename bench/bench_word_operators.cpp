@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/cinit/TamrixCore.h"
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/enc/operators/word_operators.h"
 #include "core/node/node.h"
 #include "core/utils/array.h"

@@ -10,7 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/cmd/cmd.h"
 #include "core/compile/FlatHierarchy.h"
 #include "core/compile/HrcFlattener.h"

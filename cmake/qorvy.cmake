@@ -20,8 +20,9 @@ function(qorvy_package target)
   target_include_directories(${target} PUBLIC
     ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/src)
   target_link_libraries(${target} PUBLIC ${P_DEPS} ${P_LIBS})
-  # The framework's packages call each other in cycles; repeat the cycle on
-  # the link line often enough for the deepest call chains to resolve.
+  # Some framework packages still call each other in cycles (the list is
+  # tests/layering/known_cycles.txt); repeat a cycle on the link line often
+  # enough for the deepest call chains to resolve. Goes once the list is empty.
   set_property(TARGET ${target} PROPERTY LINK_INTERFACE_MULTIPLICITY 6)
 endfunction()
 

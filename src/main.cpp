@@ -2,7 +2,7 @@
 // command line and the chosen run mode, then shutdown.
 #include "addons/addons.h"
 #include "core/cinit/TamrixCore.h"
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/cinit/cinit.h"
 #include "core/cinit/cinitBatch.h"
 #include "shell/cinit/cinitCmd.h"

@@ -16,7 +16,7 @@
 #include "addons/testcmd/testcmd.h"
 #include "addons/virelda/virelda.h"
 #include "addons/zolvane/zolvane.h"
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/opt/opt.h"
 #include "core/utils/Logger.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "addons/kesto/parser/kestoParser.h"
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/opt/OptsHandler.h"
 #include "core/opt/opt.h"
 #include "core/utils/ErrorMgr.h"

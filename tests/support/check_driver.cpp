@@ -35,7 +35,7 @@
 #include "core/bmc/bmcPkg.h"
 #include "core/bmc/bmcUtils.h"
 #include "core/cinit/TamrixCore.h"
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/cmd/cmd.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/symb_table.h"

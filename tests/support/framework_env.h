@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/cinit/TamrixCore.h"
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/cinit/cinit.h"
 #include "core/cmd/cmd.h"
 #include "core/node/node.h"

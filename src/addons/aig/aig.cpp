@@ -2,7 +2,7 @@
 // commands and data are added here as the add-on is built.
 #include "addons/aig/aig.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/opt/OptsHandler.h"
 
 void Aig_init(TamrixEnv_ptr env)

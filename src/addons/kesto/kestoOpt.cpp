@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/cinit/TamrixCore.h"
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/opt/opt.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/utils.h"

@@ -3,7 +3,7 @@
 #include "core/be/be.h"
 #include "core/be/beInt.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/opt/opt.h"
 #include "core/rbc/rbc.h"
 #include "core/utils/Logger.h"

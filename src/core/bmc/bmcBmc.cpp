@@ -16,7 +16,7 @@
 #include "core/bmc/bmcModel.h"
 #include "core/bmc/bmcPkg.h"
 #include "core/bmc/bmcUtils.h"
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/compile/compile.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/symb_table.h"

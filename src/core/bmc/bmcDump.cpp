@@ -9,7 +9,7 @@
 
 #include "core/bmc/bmcUtils.h"
 #include "core/cinit/TamrixCore.h"
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/enc/BaseEnc.h"
 #include "core/enc/be/BeEnc.h"

@@ -9,7 +9,7 @@
 #include "core/be/be.h"
 #include "core/bmc/bmcPkg.h"
 #include "core/bmc/bmcUtils.h"
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/enc/bdd/BddEnc.h"
 #include "core/fsm/be/BeFsm.h"
 #include "core/fsm/machines.h"

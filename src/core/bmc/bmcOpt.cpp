@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "core/bmc/bmcUtils.h"
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/opt/OptsHandler.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/utils.h"

@@ -8,7 +8,7 @@
 #include "core/bmc/bmcSimulate.h"
 #include "core/bmc/bmcTest.h"
 #include "core/bmc/sbmc/sbmcBmc.h"
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/compile/compile.h"
 #include "core/compile/compileBuild.h"
 #include "core/compile/symb_table/SymbTable.h"

@@ -15,7 +15,7 @@
 #include "core/bmc/bmcMachines.h"
 #include "core/bmc/bmcModel.h"
 #include "core/bmc/bmcUtils.h"
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/enc/BaseEnc.h"
 #include "core/enc/bdd/BddEnc.h"
 #include "core/enc/be/BeEnc.h"

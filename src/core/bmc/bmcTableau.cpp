@@ -14,7 +14,7 @@
 #include "core/bmc/bmcModel.h"
 #include "core/bmc/bmcUtils.h"
 #include "core/bmc/bmc.h"
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/enc/BaseEnc.h"
 #include "core/enc/be/BeEnc.h"

@@ -9,6 +9,7 @@
 #include "core/sat/SatIncSolver.h"
 #include "core/sat/SatSolver.h"
 #include "core/trace/Trace.h"
+#include "core/utils/ErrorMgr.h"
 #include "core/utils/NodeList.h"
 #include "core/utils/Slist.h"
 #include "core/utils/utils.h"
@@ -34,6 +35,8 @@ int Bmc_Utils_ConvertLoopFromString(const char *text, int *outcome);
 // Text form of l into buffer (at most size-3 characters fit); a text that
 // does not fit ends the process with status 5.
 void Bmc_Utils_ConvertLoopFromInteger(int l, char *buffer, size_t size);
+// Error manager catalogue entry (prints, returns): k and l do not fit.
+void ErrorMgr_error_bmc_invalid_k_l(ErrorMgr_ptr self, int k, int l);
 
 // ---- Traces from SAT models, inlining, assertion, file names -------------
 

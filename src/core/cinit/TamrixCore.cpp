@@ -6,10 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/cinit/cinitBatch.h"
 #include "core/cinit/cinit.h"
 #include "core/cinit/cinitInt.h"
+#include "core/utils/ErrorMgr.h"
 #include "core/utils/Logger.h"
 #include "core/utils/utils.h"
 #include "core/opt/opt.h"
@@ -75,6 +76,9 @@ TamrixCore *cinit_core_data(void)
     the_core = new TamrixCore{};
     the_core->line_options = new std::map<string_ptr, CommandLineOption *>();
     the_core->string_mgr = UStringMgr_create();
+    // The packages below read parts of the record through these.
+    ErrorMgr_set_bug_report_hook(TamrixCore_get_bug_report_message);
+    Opt_set_library_dir_hook(CInit_TamrixObtainLibrary);
   }
   return the_core;
 }

@@ -12,7 +12,7 @@
 #include "core/bmc/bmcPkg.h"
 #include "core/bmc/bmcUtils.h"
 #include "core/cinit/TamrixCore.h"
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/prop/PropDb.h"
 #include "core/cmd/cmd.h"
 #include "core/compile/compileBuild.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/cinit/cinit.h"
 #include "core/cinit/cinitInt.h"
 #include "core/cmd/cmd.h"

@@ -11,7 +11,7 @@
 
 #include "core/bmc/bmc.h"
 #include "core/cinit/TamrixCore.h"
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/cinit/cinitInt.h"
 #include "core/cmd/cmd.h"
 #include "core/compile/compile.h"
@@ -122,6 +122,8 @@ void CInit_init(TamrixEnv_ptr env)
   Stream_init(env);
   Logger_init(env);
   init_string(env);
+  // The registry reads the library directory for the default of open_path.
+  Opt_set_library_dir_hook(CInit_TamrixObtainLibrary);
   Opt_Pkg_init(env);
   Error_init(env);
 

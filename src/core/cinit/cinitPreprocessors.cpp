@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/cinit/cinitInt.h"
 #include "core/opt/opt.h"
 #include "core/utils/ErrorMgr.h"
@@ -52,6 +52,8 @@ const char *checked_path(TamrixEnv_ptr env, const char *path)
 
 void cinit_preprocessors_init(TamrixEnv_ptr env)
 {
+  // Option pp_list checks its names against this registry.
+  Opt_set_preprocessor_file_hook(get_preprocessor_filename);
   std::string cpp_exe = "cc";
   std::string cpp_call = "cc -E -x c";
   const char *cpp = std::getenv("CPP");

@@ -8,7 +8,7 @@
 
 #include <readline/readline.h>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/cmd/cmdInt.h"
 #include "core/opt/opt.h"
 #include "core/utils/Logger.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/cmd/cmdInt.h"
 #include "core/opt/OptsHandler.h"
 #include "core/opt/opt.h"

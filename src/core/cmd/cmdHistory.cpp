@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/cmd/cmdInt.h"
 #include "core/opt/OptsHandler.h"
 #include "core/utils/StreamMgr.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/compile/PredicateNormaliser.h"
 #include "core/compile/compile.h"
 #include "core/compile/compileFlatten.h"

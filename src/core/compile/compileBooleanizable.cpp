@@ -3,7 +3,7 @@
 // encoding can represent.
 #include "core/compile/compile.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/compile/flattening/MasterCompileFlattener_private.h"
 #include "core/compile/symb_table/ResolveSymbol.h"
 #include "core/compile/symb_table/SymbTable.h"

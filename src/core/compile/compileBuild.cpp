@@ -1,7 +1,7 @@
 // Encoding of the variables and the stage checks of the model build.
 #include "core/compile/compileBuild.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/compile/compile.h"
 #include "core/compile/FlatHierarchy.h"
 #include "core/compile/symb_table/SymbLayer.h"

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/compile/FlatHierarchy.h"
 #include "core/compile/dependency/dependency.h"
 #include "core/compile/symb_table/ResolveSymbol.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/compile/compile.h"
 #include "core/compile/compileFlatten.h"
 #include "core/compile/compileInstantiate.h"

@@ -8,7 +8,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/compile/compile.h"
 #include "core/compile/flattening/MasterCompileFlattener.h"
 #include "core/compile/symb_table/ResolveSymbol.h"

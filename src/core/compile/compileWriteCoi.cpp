@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/compile/FlatHierarchy.h"
 #include "core/compile/compileWrite.h"
 #include "core/compile/symb_table/SymbTable.h"

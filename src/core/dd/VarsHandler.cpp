@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/dd/DDMgr_private.h"
 #include "core/opt/opt.h"
 #include "core/utils/ErrorMgr.h"

@@ -5,8 +5,9 @@
 
 #include <cstdio>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/dd/DDMgr_private.h"
+#include "core/opt/opt.h"
 #include "core/dd/VarsHandler.h"
 #include "core/node/printers/MasterPrinter.h"
 #include "core/utils/ErrorMgr.h"
@@ -93,8 +94,17 @@ void Dd_quit(TamrixEnv_ptr env)
   if (mgr != nullptr) DDMgr_destroy(mgr);
 }
 
+// The option triggers of dynamic_reorder and reorder_method steer the
+// environment's manager through this.
+static void dd_opt_autodyn(void *dd, bool enable, int method)
+{
+  if (enable) dd_autodyn_enable(static_cast<DDMgr_ptr>(dd), method);
+  else dd_autodyn_disable(static_cast<DDMgr_ptr>(dd));
+}
+
 DDMgr_ptr DDMgr_create(TamrixEnv_ptr env)
 {
+  Opt_set_dd_autodyn_hook(dd_opt_autodyn);
   DDMgr_ptr self = static_cast<DDMgr_ptr>(MMalloc(sizeof(DDMgr)));
   env_object_init(ENV_OBJECT(self), env);
   OBJECT(self)->finalize = dd_mgr_finalize;

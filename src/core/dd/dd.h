@@ -268,12 +268,9 @@ int dd_printminterm(DDMgr_ptr mgr, dd_ptr f);
 const char *DynOrderTypeConvertToString(int method);
 // Code of a method name; "same" gives 0, any unknown name 1 (none).
 int StringConvertToDynOrderType(const char *name);
-// Whether the framework's manager may use the method: the linear methods
-// replace variables by combinations of variables, so that the indices the
-// encodings read would no longer mean their variables.
-bool Dd_is_reorder_method_allowed(int method);
-// The message that says why a method is refused (no newline).
-const char *Dd_reorder_method_refusal(void);
+// Writes method (a code with a name) to option reorder_method; true when
+// the option took it (Dd_is_reorder_method_allowed, in core/opt/opt.h).
+bool set_reorder_method(OptsHandler_ptr opts, int method);
 
 int Dd_action_str_to_enum(const char *text);
 const char *Dd_action_enum_to_str(int action);

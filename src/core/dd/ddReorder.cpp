@@ -12,7 +12,7 @@
 #include <map>
 #include <string>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/dd/DDMgr_private.h"
 #include "core/opt/OptsHandler.h"
 #include "core/opt/opt.h"
@@ -108,15 +108,10 @@ int StringConvertToDynOrderType(const char *name)
   return REORDER_NONE;
 }
 
-bool Dd_is_reorder_method_allowed(int method)
+bool set_reorder_method(OptsHandler_ptr opts, int method)
 {
-  return method != REORDER_LINEAR && method != REORDER_LINEAR_CONV;
-}
-
-const char *Dd_reorder_method_refusal(void)
-{
-  return "linear reordering methods are not available: they replace variables by "
-         "combinations of variables, which the encodings cannot read";
+  return OptsHandler_set_enum_option_value(opts, "reorder_method",
+                                           DynOrderTypeConvertToString(method));
 }
 
 int Dd_action_str_to_enum(const char *text)

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/dd/DDMgr_private.h"
 #include "core/enc/operators/operators.h"
 #include "core/node/node.h"

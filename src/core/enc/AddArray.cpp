@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/enc/operators/operators.h"
 #include "core/node/node.h"
 #include "core/utils/ErrorMgr.h"

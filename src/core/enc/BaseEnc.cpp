@@ -2,7 +2,7 @@
 // policies, the name cache, and the protocol's base steps.
 #include "core/enc/BaseEnc.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/compile/symb_table/SymbLayer.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/enc/BaseEnc_private.h"

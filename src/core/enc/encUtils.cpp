@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/enc/bool/BoolEnc.h"
 #include "core/parser/ord/ParserOrd.h"

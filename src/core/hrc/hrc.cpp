@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/hrc/HrcNode.h"
 #include "core/hrc/dumpers/HrcDumperDebug.h"
 #include "core/hrc/dumpers/HrcDumperSmv.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/node/node.h"
 #include "core/node/printers/MasterPrinter.h"
 #include "core/utils/object.h"

@@ -4,7 +4,7 @@
 // printers and the shortest path to a set of bad states.
 #include <string>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/enc/bdd/BddEnc.h"
 #include "core/fsm/bdd/BddFsm.h"
 #include "core/fsm/sexp/SexpFsm.h"

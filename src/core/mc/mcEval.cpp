@@ -2,7 +2,7 @@
 // over the formula and the fair fixpoint operators. The fixpoints keep to
 // the fair states and (with use_reachable_states) the reachable states and
 // stop on reference equality: the diagrams are canonical.
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/enc/BaseEnc.h"
 #include "core/enc/bdd/BddEnc.h"

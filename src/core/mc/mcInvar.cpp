@@ -17,7 +17,7 @@
 #include "core/bmc/bmcBmc.h"
 #include "core/bmc/bmcConv.h"
 #include "core/bmc/bmcPkg.h"
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/symb_table.h"
 #include "core/dd/dd.h"

@@ -2,7 +2,7 @@
 // registration order with non-overlapping type ranges.
 #include "core/node/MasterNodeWalker.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/node/MasterNodeWalker_private.h"
 #include "core/node/NodeWalker_private.h"
 #include "core/opt/opt.h"

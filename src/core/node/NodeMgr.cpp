@@ -2,7 +2,7 @@
 // table that makes structurally equal shared nodes one record.
 #include "core/node/node.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/node/NodeMgr_private.h"
 #include "core/opt/opt.h"
 #include "core/utils/ErrorMgr.h"

@@ -2,7 +2,7 @@
 // transformations shared by every walker class.
 #include "core/node/NodeWalker.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/node/MasterNodeWalker.h"
 #include "core/node/MasterNodeWalker_private.h"
 #include "core/node/NodeWalker_private.h"

@@ -2,7 +2,7 @@
 // masters and the normaliser master of an environment.
 #include "core/node/node.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/node/normalizers/MasterNormalizer.h"
 #include "core/node/normalizers/NormalizerCore.h"
 #include "core/node/normalizers/NormalizerPsl.h"

@@ -3,10 +3,10 @@
 // vetoing triggers around every change.
 #include "core/opt/OptsHandler.h"
 
-#include "core/cinit/TamrixEnv.h"
-#include "core/compile/compile.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/node/node.h"
 #include "core/opt/OptsHandler_private.h"
+#include "core/utils/ustring.h"
 #include "core/utils/utils.h"
 
 #include <algorithm>
@@ -524,10 +524,17 @@ node_ptr OptsHandler_get_enum_option_values_as_node(OptsHandler_ptr self,
   if (rec == nullptr) return res;
   NodeMgr_ptr nodemgr =
       static_cast<NodeMgr_ptr>(TamrixEnv_get_value(env, ENV_NODE_MGR));
+  UStringMgr_ptr strings =
+      USTRING_MGR(TamrixEnv_get_value(env, ENV_STRING_MGR));
   // The value list runs in reverse registration order; consing in front
-  // restores registration order.
+  // restores registration order. Each value is the interned symbol the
+  // compiler makes of the name (an ATOM of the interned text).
   for (OptionValue *v = rec->values; v != nullptr; v = v->next) {
-    res = NodeMgr_cons(nodemgr, sym_intern(env, v->name), res);
+    node_ptr sym = NodeMgr_find_node(
+        nodemgr, ATOM,
+        reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, v->name)),
+        nullptr);
+    res = NodeMgr_cons(nodemgr, sym, res);
     ++*count;
   }
   return res;

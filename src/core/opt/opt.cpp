@@ -2,14 +2,8 @@
 // checks and triggers, and the typed accessors every package reads them by.
 #include "core/opt/opt.h"
 
-#include "core/cinit/TamrixEnv.h"
-#include "core/cinit/cinit.h"
-#include "core/dd/dd.h"
-#include "core/enc/enc.h"
-#include "core/fsm/fsm.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/opt/OptsHandler_private.h"
-#include "core/sat/sat.h"
-#include "core/trace/trace.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/utils.h"
@@ -57,6 +51,13 @@ const char *const opt_names[OPT_ID_COUNT] = {
 };
 
 #define NAME(id) opt_names[OPT_ID_##id]
+
+// Registered by the packages above (see opt.h); process-wide, like the
+// functions they point to.
+OptDdAutodynHook dd_autodyn_hook = nullptr;
+OptTracePluginHook trace_plugin_hook = nullptr;
+OptLibraryDirHook library_dir_hook = nullptr;
+OptPreprocessorFileHook preprocessor_file_hook = nullptr;
 
 // The admissible values, in the order given at registration (listings show
 // them reversed). The names are those of the owning packages' code-to-name
@@ -189,12 +190,10 @@ bool opt_trace_plugin_trigger(OptsHandler_ptr, const char *, const char *value,
                               OptionTriggerAction action, void *arg)
 {
   if (action != TRIGGER_SET) return true;
-  auto mgr = static_cast<TraceMgr_ptr>(
-      TamrixEnv_get_value(env_of(arg), ENV_TRACE_MANAGER_KEY));
+  void *mgr = TamrixEnv_get_value(env_of(arg), ENV_TRACE_MANAGER_KEY);
   // Before the trace manager exists there is nothing to keep in step.
-  if (mgr == nullptr) return true;
-  return TracePkg_set_default_trace_plugin(mgr,
-                                           static_cast<int>(text_to_long(value)));
+  if (mgr == nullptr || trace_plugin_hook == nullptr) return true;
+  return trace_plugin_hook(mgr, static_cast<int>(text_to_long(value)));
 }
 
 bool opt_run_cpp_trigger(OptsHandler_ptr, const char *, const char *,
@@ -236,26 +235,39 @@ bool opt_reachable_states_trigger(OptsHandler_ptr opts, const char *name,
   return true;
 }
 
-DDMgr_ptr dd_manager_of(void *arg)
+// The BDD manager of the environment, when it exists and has said how to
+// steer it.
+void *dd_manager_of(void *arg)
 {
-  return static_cast<DDMgr_ptr>(
-      TamrixEnv_get_value(env_of(arg), ENV_DD_MANAGER_KEY));
+  if (dd_autodyn_hook == nullptr) return nullptr;
+  return TamrixEnv_get_value(env_of(arg), ENV_DD_MANAGER_KEY);
+}
+
+// The code of a reordering method name; "same" gives 0, any other text 1
+// (none), as the BDD package reads the names.
+int reorder_method_code(const char *name)
+{
+  if (name == nullptr) return 1;
+  for (const Opts_EnumRec &v : reorder_method_values) {
+    if (std::strcmp(v.v, name) == 0) return v.e;
+  }
+  return 1;
 }
 
 bool opt_dynamic_reorder_trigger(OptsHandler_ptr opts, const char *,
                                  const char *value, OptionTriggerAction action,
                                  void *arg)
 {
-  DDMgr_ptr dd = dd_manager_of(arg);
+  void *dd = dd_manager_of(arg);
   if (dd == nullptr || action == TRIGGER_READ) return true;
   if (action == TRIGGER_RESET) {
-    dd_autodyn_disable(dd);
+    dd_autodyn_hook(dd, false, 0);
   }
   else if (is_true_text(value)) {
-    dd_autodyn_enable(dd, get_reorder_method(opts));
+    dd_autodyn_hook(dd, true, get_reorder_method(opts));
   }
   else if (value != nullptr && std::strcmp(value, OPTS_FALSE_VALUE) == 0) {
-    dd_autodyn_disable(dd);
+    dd_autodyn_hook(dd, false, 0);
   }
   return true;
 }
@@ -265,7 +277,7 @@ bool opt_reorder_method_trigger(OptsHandler_ptr opts, const char *,
                                 void *arg)
 {
   if (action != TRIGGER_SET || value == nullptr) return true;
-  const int method = StringConvertToDynOrderType(value);
+  const int method = reorder_method_code(value);
   // Refused whether or not a manager exists yet: a later manager would
   // take the method from this option.
   if (!Dd_is_reorder_method_allowed(method)) {
@@ -273,12 +285,12 @@ bool opt_reorder_method_trigger(OptsHandler_ptr opts, const char *,
                 Dd_reorder_method_refusal());
     return false;
   }
-  DDMgr_ptr dd = dd_manager_of(arg);
+  void *dd = dd_manager_of(arg);
   if (dd == nullptr) return true;
   // The manager records the method; it reorders on its own only while
   // dynamic_reorder is on.
-  dd_autodyn_enable(dd, method);
-  if (!opt_dynamic_reorder(opts)) dd_autodyn_disable(dd);
+  dd_autodyn_hook(dd, true, method);
+  if (!opt_dynamic_reorder(opts)) dd_autodyn_hook(dd, false, 0);
   return true;
 }
 
@@ -343,6 +355,20 @@ bool read_bool(OptsHandler_ptr opts, OptId id)
   error_unreachable_code_msg("%s: invalid code %d\n", what, code);
 }
 
+// The name of an enumeration code in the option's own table of admissible
+// values, or null.
+template <size_t N>
+const char *enum_name(const Opts_EnumRec (&values)[N], int code)
+{
+  for (const Opts_EnumRec &v : values) {
+    if (v.e == code) return v.v;
+  }
+  return nullptr;
+}
+
+// The solvers option sat_solver accepts; only the built-in one is linked.
+const char *const sat_solver_names[] = {"RimSat"};
+
 }  // namespace
 
 // ---- Package ----------------------------------------------------------------
@@ -352,7 +378,7 @@ void Opt_Pkg_init(TamrixEnv_ptr env)
   OptsHandler_ptr opts = OptsHandler_create();
   TamrixEnv_set_value(env, ENV_OPTS_HANDLER, opts);
 
-  char *library = CInit_TamrixObtainLibrary();
+  char *library = library_dir_hook != nullptr ? library_dir_hook() : nullptr;
   const std::string open_path_text =
       std::string(".:") + (library != nullptr ? library : "");
   std::free(library);
@@ -416,6 +442,56 @@ bool opt_check_shown_states(OptsHandler_ptr, const char *value, void *extra)
   return false;
 }
 
+const char *Sat_NormalizeSatSolverName(const char *name)
+{
+  if (name == nullptr) return nullptr;
+  for (const char *s : sat_solver_names) {
+    if (Utils_strcasecmp(name, s) == 0) return s;
+  }
+  return nullptr;
+}
+
+void Sat_PrintAvailableSolvers(FILE *file)
+{
+  std::fprintf(file, "The available SAT solvers are: ");
+  for (const char *s : sat_solver_names) std::fprintf(file, "%s ", s);
+  std::fprintf(file, "\n");
+}
+
+char *Sat_GetAvailableSolversString(void)
+{
+  size_t len = 1;
+  for (const char *s : sat_solver_names) len += std::strlen(s) + 1;
+  char *text = ALLOC(char, len);
+  char *p = text;
+  for (const char *s : sat_solver_names) {
+    for (const char *c = s; *c != '\0'; ++c) *p++ = *c;
+    *p++ = ' ';
+  }
+  *p = '\0';
+  return text;
+}
+
+bool Dd_is_reorder_method_allowed(int method)
+{
+  // The linear methods (codes 18 and 19).
+  return method != 18 && method != 19;
+}
+
+const char *Dd_reorder_method_refusal(void)
+{
+  return "linear reordering methods are not available: they replace variables by "
+         "combinations of variables, which the encodings cannot read";
+}
+
+void Opt_set_dd_autodyn_hook(OptDdAutodynHook hook) { dd_autodyn_hook = hook; }
+void Opt_set_trace_plugin_hook(OptTracePluginHook hook) { trace_plugin_hook = hook; }
+void Opt_set_library_dir_hook(OptLibraryDirHook hook) { library_dir_hook = hook; }
+void Opt_set_preprocessor_file_hook(OptPreprocessorFileHook hook)
+{
+  preprocessor_file_hook = hook;
+}
+
 bool opt_check_sat_solver(OptsHandler_ptr, const char *value, void *extra)
 {
   if (value != nullptr && Sat_NormalizeSatSolverName(value) != nullptr) {
@@ -449,7 +525,9 @@ char *remove_non_existant_pps(OptsHandler_ptr opts, const char *text,
     if (end == std::string::npos) end = copy.size();
     const std::string name = copy.substr(start, end - start);
     pos = end;
-    const char *file = get_preprocessor_filename(env, name.c_str());
+    const char *file = preprocessor_file_hook != nullptr
+                           ? preprocessor_file_hook(env, name.c_str())
+                           : nullptr;
     if (file == nullptr) continue;
     const bool exists =
         Utils_file_exists(file) ||
@@ -693,12 +771,6 @@ bool set_pp_list(OptsHandler_ptr opts, const char *text, TamrixEnv_ptr env)
   return res;
 }
 
-bool set_reorder_method(OptsHandler_ptr opts, int method)
-{
-  return OptsHandler_set_enum_option_value(opts, NAME(REORDER_METHOD),
-                                           DynOrderTypeConvertToString(method));
-}
-
 static const char *const partition_method_names[] = {"Monolithic", "Threshold",
                                                      "Iwls95CP"};
 
@@ -724,15 +796,17 @@ void print_partition_method(FILE *output_stream)
 
 bool set_vars_order_type(OptsHandler_ptr opts, int type)
 {
-  return OptsHandler_set_enum_option_value(opts, NAME(VARS_ORDER_TYPE),
-                                           Enc_vars_ord_to_string(type));
+  const char *name = enum_name(vars_order_type_values, type);
+  if (name == nullptr) error_unreachable_code();
+  return OptsHandler_set_enum_option_value(opts, NAME(VARS_ORDER_TYPE), name);
 }
 
 bool set_bdd_static_order_heuristics(OptsHandler_ptr opts, int value)
 {
+  const char *name = enum_name(bdd_static_order_heuristics_values, value);
+  if (name == nullptr) error_unreachable_code();
   return OptsHandler_set_enum_option_value(
-      opts, NAME(BDD_STATIC_ORDER_HEURISTICS),
-      Enc_bdd_static_order_heuristics_to_string(value));
+      opts, NAME(BDD_STATIC_ORDER_HEURISTICS), name);
 }
 
 bool set_rbc2cnf_algorithm(OptsHandler_ptr opts, int algorithm)
@@ -815,7 +889,8 @@ bool set_check_invar_bddbmc_heuristic(OptsHandler_ptr opts, int heuristic)
 
 bool set_oreg_justice_emptiness_bdd_algorithm(OptsHandler_ptr opts, int alg)
 {
+  const char *name = enum_name(oreg_justice_emptiness_values, alg);
   return OptsHandler_set_enum_option_value(
       opts, NAME(OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM),
-      Bdd_BddOregJusticeEmptinessBddAlgorithmType_to_string(alg));
+      name != nullptr ? name : "Unknown");
 }

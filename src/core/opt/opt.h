@@ -25,6 +25,46 @@ bool opt_check_sat_solver(OptsHandler_ptr opts, const char *value,
                           void *extra);
 void *opt_get_sat_solver(OptsHandler_ptr opts, const char *value, void *extra);
 
+// ---- Calls into the packages above ----------------------------------------
+// The option table starts before the packages whose managers some options
+// steer, and must not depend on them: each such package registers its side
+// when it starts. Until then (and in a program without the package) the
+// option only records its value, as it does before the manager exists.
+
+// Turns dynamic reordering of a BDD manager on with method, or off.
+typedef void (*OptDdAutodynHook)(void *dd_manager, bool enable, int method);
+// Makes plugin the default of a trace manager; false (with a message) when
+// the manager has no such plugin.
+typedef bool (*OptTracePluginHook)(void *trace_manager, int plugin);
+// The library directory, a new text the caller frees (default of open_path).
+typedef char *(*OptLibraryDirHook)(void);
+void Opt_set_dd_autodyn_hook(OptDdAutodynHook hook);
+void Opt_set_trace_plugin_hook(OptTracePluginHook hook);
+// Registered before Opt_Pkg_init, which reads it.
+void Opt_set_library_dir_hook(OptLibraryDirHook hook);
+// The executable of a preprocessor name in the registry of env, or null
+// (option pp_list keeps only the names whose executable exists).
+typedef const char *(*OptPreprocessorFileHook)(TamrixEnv_ptr env,
+                                               const char *name);
+void Opt_set_preprocessor_file_hook(OptPreprocessorFileHook hook);
+
+// ---- Admissible values that belong to packages above ----------------------
+
+// The SAT solvers option sat_solver accepts. A new text naming them; the
+// caller frees it with free.
+char *Sat_GetAvailableSolversString(void);
+// The canonical spelling of a solver name (compared ignoring case), or
+// null when no such solver is available.
+const char *Sat_NormalizeSatSolverName(const char *name);
+// Writes the list of available solvers to file.
+void Sat_PrintAvailableSolvers(FILE *file);
+// Whether option reorder_method (and the BDD manager) may use the method:
+// the linear methods replace variables by combinations of variables, so
+// that the indices the encodings read would no longer mean their variables.
+bool Dd_is_reorder_method_allowed(int method);
+// The message that says why a method is refused (no newline).
+const char *Dd_reorder_method_refusal(void);
+
 // The names of text whose preprocessors exist, separated by single blanks;
 // a new text the caller frees with free.
 char *remove_non_existant_pps(OptsHandler_ptr opts, const char *text,
@@ -133,7 +173,6 @@ bool opt_reorder(OptsHandler_ptr opts);
 bool set_reorder(OptsHandler_ptr opts);
 bool unset_reorder(OptsHandler_ptr opts);
 int get_reorder_method(OptsHandler_ptr opts);
-bool set_reorder_method(OptsHandler_ptr opts, int method);
 bool opt_dynamic_reorder(OptsHandler_ptr opts);
 bool set_dynamic_reorder(OptsHandler_ptr opts);
 bool unset_dynamic_reorder(OptsHandler_ptr opts);

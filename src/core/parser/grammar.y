@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/compile/compile.h"
 #include "core/node/printers/MasterPrinter.h"
 #include "core/opt/opt.h"

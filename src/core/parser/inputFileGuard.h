@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/opt/opt.h"
 
 class InputFileGuard {

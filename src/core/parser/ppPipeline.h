@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/cinit/cinit.h"
 #include "core/opt/OptsHandler.h"
 #include "core/opt/opt.h"

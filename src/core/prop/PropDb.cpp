@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/compile/compileCheck.h"
 #include "core/compile/compile.h"
 #include "core/compile/FlatHierarchy.h"

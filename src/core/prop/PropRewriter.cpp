@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/compile/FlatHierarchy.h"
 #include "core/compile/compileBuild.h"
 #include "core/compile/compileFlatten.h"

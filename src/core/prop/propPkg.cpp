@@ -1,7 +1,7 @@
 // Property package entry points: the property database of the model.
 #include "core/prop/propPkg.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/prop/PropDb.h"
 
 void PropPkg_init(TamrixEnv_ptr env) { TamrixEnv_set_value(env, ENV_PROP_DB, PropDb_create(env)); }

@@ -1,7 +1,7 @@
 // Clause graphs and their iterative expansion into clauses.
 #include "core/rbc/clg.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/utils/ErrorMgr.h"
 
 #include <climits>

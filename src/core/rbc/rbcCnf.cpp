@@ -5,7 +5,7 @@
 #include "core/rbc/rbc.h"
 #include "core/rbc/rbcInt.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/node/node.h"
 #include "core/opt/opt.h"
 #include "core/utils/ErrorMgr.h"

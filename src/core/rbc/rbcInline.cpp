@@ -6,7 +6,7 @@
 #include "core/rbc/InlineResult.h"
 #include "core/rbc/rbcInt.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/opt/opt.h"
 #include "core/utils/Logger.h"
 #include "core/utils/Slist.h"

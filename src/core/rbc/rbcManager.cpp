@@ -3,7 +3,7 @@
 #include "core/rbc/rbc.h"
 #include "core/rbc/rbcInt.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/Slist.h"
 

@@ -4,7 +4,7 @@
 #include "core/sat/SatSolver.h"
 #include "core/sat/SatSolver_private.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/node/node.h"
 #include "core/opt/opt.h"
 #include "core/utils/Logger.h"

@@ -5,17 +5,14 @@
 
 #include <cstdio>
 
+#include "core/opt/opt.h"
+
 typedef struct TamrixEnv_TAG *TamrixEnv_ptr;
 typedef struct SatSolver_TAG *SatSolver_ptr;
 typedef struct SatIncSolver_TAG *SatIncSolver_ptr;
 
-// A new text naming the available solvers; the caller frees it with free.
-char *Sat_GetAvailableSolversString(void);
-// The canonical spelling of a solver name (compared ignoring case), or
-// null when no such solver is available.
-const char *Sat_NormalizeSatSolverName(const char *name);
-// Writes the list of available solvers to file.
-void Sat_PrintAvailableSolvers(FILE *file);
+// The names of the available solvers (Sat_NormalizeSatSolverName and the
+// rest) are the values option sat_solver accepts, in core/opt/opt.h.
 
 // A new solver for the name (compared ignoring case), destroyed with
 // SatSolver_destroy / SatIncSolver_destroy; null for a name that is not an

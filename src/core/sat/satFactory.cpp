@@ -1,7 +1,7 @@
 // The factory of SAT solvers: the built-in solver through its adapter.
 #include "core/sat/sat.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/opt/opt.h"
 #include "core/sat/SatIncSolver.h"
 #include "core/sat/solvers/SatRimsat.h"

@@ -5,7 +5,7 @@
 // could not use are conjoined back, so the result stays equivalent.
 #include "core/sexp/SexpInliner.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/compile/compileFlatten.h"
 #include "core/compile/dependency/dependency.h"
 #include "core/compile/symb_table/ResolveSymbol.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/fsm/sexp/SexpFsm.h"
 #include "core/node/node.h"
 #include "core/node/printers/MasterPrinter.h"
@@ -145,8 +145,16 @@ array_t *executor_ids(const ExecutorTable *table)
 
 // ---- Life cycle -----------------------------------------------------------------
 
+// The trigger of option default_trace_plugin keeps the environment's
+// manager in step through this.
+static bool trace_mgr_opt_plugin(void *mgr, int plugin)
+{
+  return TracePkg_set_default_trace_plugin(static_cast<TraceMgr_ptr>(mgr), plugin);
+}
+
 TraceMgr_ptr TraceMgr_create(TamrixEnv_ptr env)
 {
+  Opt_set_trace_plugin_hook(trace_mgr_opt_plugin);
   TraceMgr_ptr self = new TraceMgr_TAG();
   env_object_init(ENV_OBJECT(self), env);
   OBJECT(self)->finalize = trace_mgr_finalize;

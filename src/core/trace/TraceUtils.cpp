@@ -1,7 +1,7 @@
 // Trace steps as constraints.
 #include "core/trace/TraceUtils.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/node/node.h"
 #include "core/utils/object.h"
 #include "core/wff/ExprMgr.h"

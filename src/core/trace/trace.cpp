@@ -1,7 +1,7 @@
 // Trace package entry points.
 #include "core/trace/trace.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/trace/TraceMgr.h"
 #include "core/trace/eval/BaseEvaluator.h"
 #include "core/trace/exec/BaseTraceExecutor_private.h"

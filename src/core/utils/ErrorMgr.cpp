@@ -10,8 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/cinit/TamrixCore.h"
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/node/node.h"
 #include "core/node/printers/MasterPrinter.h"
 #include "core/opt/OptsHandler.h"
@@ -247,6 +246,12 @@ node_ptr ErrorMgr_get_the_node(ErrorMgr_ptr self) { return self->the_node; }
 
 // ---- Internal errors --------------------------------------------------------------
 
+// The tool's bug-report text lives in its identity record, kept by the
+// start-up package above; it registers this reader when the record exists.
+static const char *(*bug_report_hook)(void) = NULL;
+
+void ErrorMgr_set_bug_report_hook(const char *(*hook)(void)) { bug_report_hook = hook; }
+
 void ErrorMgr_internal_error(ErrorMgr_ptr self, const char *format, ...)
 {
   StreamMgr_flush_streams(self->streams);
@@ -257,7 +262,7 @@ void ErrorMgr_internal_error(ErrorMgr_ptr self, const char *format, ...)
     OStream_vprintf(StreamMgr_get_error_ostream(self->streams), format, args);
     va_end(args);
   }
-  const char *bug_report = TamrixCore_get_bug_report_message();
+  const char *bug_report = bug_report_hook != NULL ? bug_report_hook() : NULL;
   StreamMgr_print_error(self->streams, "\n%s\n",
                         bug_report != NULL ? bug_report : "");
   StreamMgr_print_error(self->streams,

@@ -165,6 +165,9 @@ node_ptr ErrorMgr_get_the_node(ErrorMgr_ptr self);
 [[noreturn]] void ErrorMgr_internal_error(ErrorMgr_ptr self,
                                           const char *format, ...)
     __attribute__((format(printf, 2, 3)));
+// The reader of the bug-report text the block prints (the tool's identity
+// record registers it when the record is made); unset, the line is empty.
+void ErrorMgr_set_bug_report_hook(const char *(*hook)(void));
 
 // ---- Failure nodes --------------------------------------------------------
 
@@ -287,7 +290,6 @@ void ErrorMgr_error_set_preprocessor(ErrorMgr_ptr self, const char *name,
 
 void ErrorMgr_error_property_already_specified(ErrorMgr_ptr self);
 void ErrorMgr_error_invalid_number(ErrorMgr_ptr self, const char *szNumber);
-void ErrorMgr_error_bmc_invalid_k_l(ErrorMgr_ptr self, int k, int l);
 // The formatted text; nothing for a null or empty format.
 void ErrorMgr_error_msg(ErrorMgr_ptr self, const char *format, ...)
     __attribute__((format(printf, 2, 3)));

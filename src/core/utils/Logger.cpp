@@ -4,7 +4,7 @@
 
 #include <cstdarg>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/opt/opt.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/utils.h"

@@ -2,7 +2,7 @@
 // membership, and copy-on-change sharing of frozen sets.
 #include "core/utils/Set.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/node/node.h"
 #include "core/node/printers/MasterPrinter.h"
 #include "core/utils/ErrorMgr.h"

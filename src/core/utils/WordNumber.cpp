@@ -2,7 +2,7 @@
 // the word-number manager shares.
 #include "core/utils/WordNumber.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/utils/WordNumber_private.h"
 #include "core/utils/utils.h"
 

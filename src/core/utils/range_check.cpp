@@ -3,7 +3,7 @@
 // environment.
 #include "core/utils/range_check.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/node/node.h"
 #include "core/utils/ErrorMgr.h"
 

@@ -3,7 +3,7 @@
 // their name lives in.
 #include "core/utils/timers.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/TimerBench.h"
 #include "core/utils/assoc.h"

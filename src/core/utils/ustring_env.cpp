@@ -2,7 +2,7 @@
 // plain users of the manager do not pull in the environment.
 #include "core/utils/ustring.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 
 void init_string(TamrixEnv_ptr env)
 {

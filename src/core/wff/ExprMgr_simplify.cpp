@@ -3,7 +3,7 @@
 // and their conversion back to current/next form).
 #include "core/wff/ExprMgr_simplify.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/compile/symb_table/ResolveSymbol.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/node/node.h"

@@ -3,7 +3,7 @@
 // compound's kind is the strongest kind of its operator and its operands.
 #include "core/wff/LogicRecognizer.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/node/node.h"
 #include "core/node/printers/MasterPrinter.h"
 #include "core/utils/ErrorMgr.h"

@@ -3,7 +3,7 @@
 // memoised per environment on (formula, polarity).
 #include "core/wff/w2w.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/node/node.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/assoc.h"

@@ -2,7 +2,7 @@
 // master logic recogniser.
 #include "core/wff/wff.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/utils/assoc.h"
 #include "core/wff/ExprMgr.h"
 #include "core/wff/LogicRecognizer.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/opt/OptsHandler.h"
 #include "core/prop/PropDb.h"
 #include "core/utils/NodeList.h"

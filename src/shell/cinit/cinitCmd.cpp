@@ -3,7 +3,7 @@
 #include "shell/cinit/cinitCmd.h"
 
 #include "core/cinit/TamrixCore.h"
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/cmd/cmd.h"
 #include "core/compile/compileReport.h"
 #include "core/utils/StreamMgr.h"

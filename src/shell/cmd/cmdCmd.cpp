@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/cinit/TamrixCore.h"
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/cinit/cinit.h"
 #include "core/cmd/cmd.h"
 #include "core/cmd/cmdInt.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/cinit/cinitBatch.h"
 #include "core/cmd/cmd.h"
 #include "core/compile/FlatHierarchy.h"
@@ -31,7 +31,7 @@
 #include "core/enc/bdd/BddEnc.h"
 #include "core/fsm/machines.h"
 #include "core/node/anonymizers/NodeAnonymizerBase.h"
-#include "core/node/anonymizers/NodeAnonymizerST.h"
+#include "core/compile/NodeAnonymizerST.h"
 #include "core/node/node.h"
 #include "core/node/printers/MasterPrinter.h"
 #include "core/opt/OptsHandler.h"

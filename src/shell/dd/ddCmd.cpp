@@ -2,7 +2,7 @@
 // checks that a manager exists, and the reports.
 #include "shell/dd/ddCmd.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/cmd/cmd.h"
 #include "core/dd/dd.h"
 #include "core/utils/StreamMgr.h"

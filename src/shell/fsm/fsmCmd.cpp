@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/cmd/cmd.h"
 #include "core/compile/compileBuild.h"
 #include "core/compile/compileReport.h"

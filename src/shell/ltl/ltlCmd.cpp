@@ -3,7 +3,7 @@
 // under the cone of influence).
 #include "shell/ltl/ltlCmd.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/cmd/cmd.h"
 #include "core/compile/compile.h"
 #include "core/compile/symb_table/SymbTable.h"

@@ -11,7 +11,7 @@
 
 #include "core/bmc/bmc.h"
 #include "core/bmc/bmcPkg.h"
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/cmd/cmd.h"
 #include "core/compile/FlatHierarchy.h"
 #include "core/compile/compileBuild.h"

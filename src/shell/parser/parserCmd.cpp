@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/cmd/cmd.h"
 #include "core/compile/compile.h"
 #include "core/opt/opt.h"

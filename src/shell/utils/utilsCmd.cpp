@@ -1,6 +1,6 @@
 #include "shell/utils/utilsCmd.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/utils.h"
 

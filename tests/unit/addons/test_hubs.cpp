@@ -6,7 +6,7 @@
 #include <string>
 
 #include "addons/addons.h"
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/cmd/cmd.h"
 #include "core/node/node.h"
 #include "core/opt/opt.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "addons/kesto/parser/kestoParserInt.h"
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/node/printers/MasterPrinter.h"
 #include "core/opt/OptsHandler.h"
 #include "core/opt/opt.h"

@@ -18,7 +18,7 @@
 #include <cstdio>
 
 #include "addons/kesto/parser/kestoParserInt.h"
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/node/printers/MasterPrinter.h"
 #include "core/opt/OptsHandler.h"
 #include "core/opt/opt.h"

@@ -2,7 +2,7 @@
 // of the connected name.
 #include "addons/kesto/walkers/walkers.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/compile/type_checking/TypeChecker_private.h"
 #include "core/compile/type_checking/checkers/CheckerBase_private.h"
 #include "core/utils/ErrorMgr.h"

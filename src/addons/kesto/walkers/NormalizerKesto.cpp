@@ -1,7 +1,7 @@
 // Normaliser of contract-language nodes: shared nodes of normalised children.
 #include "addons/kesto/walkers/walkers.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/node/normalizers/NormalizerBase_private.h"
 #include "core/utils/utils.h"
 

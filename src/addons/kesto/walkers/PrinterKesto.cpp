@@ -2,7 +2,7 @@
 // through the master printer.
 #include "addons/kesto/walkers/walkers.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/node/printers/PrinterBase_private.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/utils.h"

@@ -13,7 +13,7 @@
 #include "core/bmc/sbmc/sbmcInt.h"
 #include "core/bmc/sbmc/sbmcStructs.h"
 #include "core/bmc/sbmc/sbmcUtils.h"
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/enc/bdd/BddEnc.h"
 #include "core/enc/be/BeEnc.h"
 #include "core/fsm/be/BeFsm.h"

@@ -8,7 +8,7 @@
 #include "core/bmc/bmcMachines.h"
 #include "core/bmc/bmcPkg.h"
 #include "core/bmc/sbmc/sbmcUtils.h"
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/symb_table.h"
 #include "core/enc/bdd/BddEnc.h"

@@ -8,7 +8,7 @@
 #include <new>
 
 #include "core/bmc/sbmc/sbmcUtils.h"
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/compile/compileBuild.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/enc/BaseEnc.h"

@@ -17,7 +17,7 @@
 #include "core/bmc/sbmc/sbmcBmc.h"
 #include "core/bmc/sbmc/sbmcStructs.h"
 #include "core/bmc/sbmc/sbmcUtils.h"
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/enc/BaseEnc.h"
 #include "core/enc/be/BeEnc.h"

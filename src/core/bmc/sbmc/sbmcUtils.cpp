@@ -10,7 +10,7 @@
 
 #include "core/bmc/bmcConv.h"
 #include "core/bmc/bmcUtils.h"
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/compile/compile.h"
 #include "core/compile/symb_table/SymbLayer.h"
 #include "core/compile/symb_table/SymbTable.h"

@@ -2,7 +2,7 @@
 // and the entries of the per-table memo.
 #include "core/compile/dependency/DependencyBase.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/compile/dependency/DependencyBase_private.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/utils/ErrorMgr.h"

@@ -2,7 +2,7 @@
 // expressions inside go back to the master.
 #include "core/compile/dependency/DependencyPsl.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/compile/dependency/DependencyBase_private.h"
 #include "core/node/node.h"
 #include "core/parser/psl/pslNode.h"

@@ -1,7 +1,7 @@
 // The master dependency walker and its dispatch through the memo.
 #include "core/compile/dependency/FormulaDependency.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/compile/dependency/DependencyBase_private.h"
 #include "core/node/MasterNodeWalker_private.h"
 #include "core/utils/ErrorMgr.h"

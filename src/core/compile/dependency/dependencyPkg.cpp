@@ -1,7 +1,7 @@
 // Start and stop of the formula-dependency package and its front ends.
 #include "core/compile/dependency/dependency.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/compile/dependency/DependencyCore.h"
 #include "core/compile/dependency/DependencyPsl.h"
 #include "core/compile/dependency/FormulaDependency.h"

@@ -2,7 +2,7 @@
 // sub-expression to the walker of its type.
 #include "core/compile/flattening/FlattenerBase.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/compile/flattening/FlattenerBase_private.h"
 #include "core/compile/flattening/MasterCompileFlattener_private.h"
 #include "core/utils/ErrorMgr.h"

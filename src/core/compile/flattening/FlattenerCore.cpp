@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/compile/compileFlatten.h"
 #include "core/compile/flattening/FlattenerBase_private.h"
 #include "core/compile/flattening/MasterCompileFlattener_private.h"

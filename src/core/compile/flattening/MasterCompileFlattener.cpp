@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/compile/flattening/FlattenerBase.h"
 #include "core/compile/flattening/MasterCompileFlattener_private.h"
 #include "core/compile/symb_table/SymbTable.h"

@@ -1,7 +1,7 @@
 // Start and stop of the flattening package.
 #include "core/compile/flattening/flattening.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/compile/flattening/FlattenerCore.h"
 #include "core/compile/flattening/MasterCompileFlattener.h"
 #include "core/opt/OptsHandler.h"

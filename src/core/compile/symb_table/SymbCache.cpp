@@ -8,7 +8,7 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/compile/compileFlatten.h"
 #include "core/compile/symb_table/SymbType.h"
 #include "core/node/node.h"

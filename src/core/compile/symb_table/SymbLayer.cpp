@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/compile/symb_table/SymbType.h"
 #include "core/node/node.h"
 #include "core/node/printers/MasterPrinter.h"

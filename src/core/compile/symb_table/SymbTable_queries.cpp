@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/compile/compileFlatten.h"
 #include "core/compile/symb_table/SymbTable_private.h"
 #include "core/compile/symb_table/SymbType.h"

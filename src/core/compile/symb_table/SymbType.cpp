@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/compile/symb_table/NFunction.h"
 #include "core/compile/symb_table/SymbType_private.h"
 #include "core/compile/symb_table/symb_table.h"

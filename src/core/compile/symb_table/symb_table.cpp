@@ -2,7 +2,7 @@
 // parameterless types and the caches of shared parameterised types.
 #include "core/compile/symb_table/symb_table.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/SymbType.h"
 #include "core/compile/symb_table/SymbType_private.h"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/compile/dependency/dependency.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/enc/AddArray.h"

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/enc/BaseEnc.h"
 #include "core/node/node.h"
 #include "core/utils/NodeList.h"

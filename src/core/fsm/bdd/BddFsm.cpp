@@ -5,7 +5,7 @@
 // product.
 #include "core/fsm/bdd/BddFsm.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/enc/BaseEnc.h"
 #include "core/enc/bdd/BddEnc.h"
 #include "core/fsm/bdd/BddFsm_private.h"

@@ -4,7 +4,7 @@
 // and forward for the reverse fair sets, within the domain of pairs that
 // have a transition (restricted to the reachable states when
 // use_reachable_states is set).
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/enc/bdd/BddEnc.h"
 #include "core/fsm/bdd/BddFsm.h"
 #include "core/fsm/bdd/BddFsm_private.h"

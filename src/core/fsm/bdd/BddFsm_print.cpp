@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/enc/AddArray.h"
 #include "core/enc/BaseEnc.h"

@@ -2,7 +2,7 @@
 // reference (justice) or a cons of two of them (compassion).
 #include "core/fsm/bdd/FairnessList.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/node/node.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/object_private.h"

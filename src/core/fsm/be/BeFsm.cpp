@@ -2,7 +2,7 @@
 #include "core/fsm/be/BeFsm.h"
 
 #include "core/bmc/bmcConv.h"
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/fsm/machines.h"
 #include "core/fsm/sexp/SexpFsm.h"
 #include "core/compile/symb_table/SymbTable.h"

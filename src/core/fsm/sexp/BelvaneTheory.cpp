@@ -1,7 +1,7 @@
 // Theory checks of a scalar machine over the type tags of its symbol table.
 #include "core/fsm/sexp/BelvaneTheory.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/SymbType.h"
 #include "core/fsm/sexp/SexpFsm.h"

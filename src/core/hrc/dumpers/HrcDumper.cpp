@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/hrc/dumpers/HrcDumper_private.h"
 #include "core/node/node.h"
 #include "core/node/printers/MasterPrinter.h"

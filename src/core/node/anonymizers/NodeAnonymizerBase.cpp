@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/node/MasterNodeWalker.h"
 #include "core/node/anonymizers/NodeAnonymizerBase_private.h"
 #include "core/node/anonymizers/PrinterNonAmbiguousDot.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/node/printers/PrinterBase_private.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/ustring.h"

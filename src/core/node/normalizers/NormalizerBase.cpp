@@ -2,7 +2,7 @@
 // child to the walker that handles it.
 #include "core/node/normalizers/NormalizerBase.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/node/normalizers/MasterNormalizer_private.h"
 #include "core/node/normalizers/NormalizerBase_private.h"
 #include "core/utils/ErrorMgr.h"

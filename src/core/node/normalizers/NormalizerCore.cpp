@@ -2,7 +2,7 @@
 // nodes, descending only into the children that are nodes for each type.
 #include "core/node/normalizers/NormalizerCore.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/node/normalizers/NormalizerBase_private.h"
 #include "core/utils/WordNumberMgr.h"
 #include "core/utils/utils.h"

@@ -2,7 +2,7 @@
 // code has node children, core sub-expressions go back to the master.
 #include "core/node/normalizers/NormalizerPsl.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/node/normalizers/NormalizerBase_private.h"
 #include "core/utils/utils.h"
 

@@ -2,7 +2,7 @@
 // that every newline written by a printer walker returns to.
 #include "core/node/printers/MasterPrinter.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/node/printers/MasterPrinter_private.h"
 #include "core/node/printers/PrinterBase.h"
 #include "core/utils/ErrorMgr.h"

@@ -2,7 +2,7 @@
 // for writing text, printing children and indenting.
 #include "core/node/printers/PrinterBase.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/node/printers/MasterPrinter_private.h"
 #include "core/node/printers/PrinterBase_private.h"
 #include "core/utils/ErrorMgr.h"

@@ -2,7 +2,7 @@
 // names, for debugging output and internal-error reports.
 #include "core/node/printers/PrinterSexpCore.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/node/printers/PrinterBase_private.h"
 #include "core/opt/opt.h"
 #include "core/utils/ErrorMgr.h"

@@ -2,7 +2,7 @@
 // concrete syntax, with parentheses chosen from operator precedences.
 #include "core/node/printers/PrinterWffCore.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/node/printers/PrinterWffCore_private.h"
 #include "core/opt/opt.h"
 #include "core/utils/ErrorMgr.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/parser/idlist/ParserIdList_private.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/StreamMgr.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/opt/opt.h"
 #include "core/parser/ord/ParserOrd_private.h"
 #include "core/utils/ErrorMgr.h"

@@ -2,7 +2,7 @@
 // the SERE shapes the rewriting into LTL can handle.
 #include "core/parser/psl/pslNode.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/node/printers/MasterPrinter.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/StreamMgr.h"

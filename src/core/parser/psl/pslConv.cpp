@@ -2,7 +2,7 @@
 // and the core codes the rest of the system understands.
 #include "core/parser/psl/pslNode.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/parser/psl/pslTokens.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/StreamMgr.h"

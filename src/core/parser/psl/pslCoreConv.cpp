@@ -3,7 +3,7 @@
 // X, U, G and F (or kept as PSL codes, as the conversion kind asks).
 #include "core/parser/psl/pslCoreConv.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/node/printers/MasterPrinter.h"
 #include "core/parser/psl/pslLimits.h"
 #include "core/parser/psl/pslSere.h"

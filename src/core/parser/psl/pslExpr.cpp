@@ -4,7 +4,7 @@
 
 #include <initializer_list>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/parser/psl/pslTokens.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/StreamMgr.h"

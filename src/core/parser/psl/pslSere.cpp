@@ -4,7 +4,7 @@
 // repeated to a fixpoint, then chains translated into next-time formulas.
 #include "core/parser/psl/pslSere.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/node/printers/MasterPrinter.h"
 #include "core/parser/psl/pslLimits.h"
 #include "core/utils/ErrorMgr.h"

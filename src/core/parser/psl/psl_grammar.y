@@ -15,7 +15,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/parser/parser.h"
 #include "core/parser/parserInt.h"
 #include "core/parser/psl/pslExpr.h"

@@ -7,7 +7,7 @@
 #include "core/sat/solvers/SatRimsat.h"
 #include "core/sat/solvers/SatRimsat_private.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/node/node.h"
 #include "core/utils/Olist.h"
 #include "core/utils/Slist.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/node/node.h"
 #include "core/node/printers/MasterPrinter.h"

@@ -1,7 +1,7 @@
 // Complete trace execution on the BDD machine: the first state against the
 // initial states, then each state against the image of the previous one
 // under the step's inputs and transition values.
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/enc/bdd/BddEnc.h"
 #include "core/fsm/bdd/BddFsm.h"
 #include "core/trace/exec/BDDTraceExecutor.h"

@@ -3,7 +3,7 @@
 // run is then picked backwards from the last frontier.
 #include <vector>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/enc/bdd/BddEnc.h"
 #include "core/fsm/bdd/BddFsm.h"
 #include "core/mc/mc.h"

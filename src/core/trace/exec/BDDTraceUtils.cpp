@@ -1,5 +1,5 @@
 // Trace steps as BDDs of a BDD encoding.
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/enc/bdd/BddEnc.h"
 #include "core/trace/TraceUtils.h"
 #include "core/trace/exec/BDDTraceExecutor.h"

@@ -2,7 +2,7 @@
 // execute operations and the checks the concrete executors share.
 #include "core/trace/exec/BaseTraceExecutor.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/fsm/sexp/SexpFsm.h"
 #include "core/node/printers/MasterPrinter.h"
 #include "core/opt/opt.h"

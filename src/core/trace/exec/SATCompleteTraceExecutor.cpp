@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "core/bmc/bmcUtils.h"
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/enc/be/BeEnc.h"
 #include "core/fsm/be/BeFsm.h"
 #include "core/opt/opt.h"

@@ -6,7 +6,7 @@
 
 #include "core/bmc/bmcModel.h"
 #include "core/bmc/bmcUtils.h"
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/enc/be/BeEnc.h"
 #include "core/fsm/be/BeFsm.h"
 #include "core/sat/SatIncSolver.h"

@@ -2,9 +2,9 @@
 // anonymiser, error recovery) and the base printing operations.
 #include "core/trace/plugins/TracePlugin.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/node/anonymizers/NodeAnonymizerBase.h"
-#include "core/node/anonymizers/NodeAnonymizerST.h"
+#include "core/compile/NodeAnonymizerST.h"
 #include "core/node/node.h"
 #include "core/node/printers/MasterPrinter.h"
 #include "core/trace/TraceMgr.h"

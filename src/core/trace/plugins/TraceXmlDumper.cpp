@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/node/anonymizers/NodeAnonymizerBase.h"
-#include "core/node/anonymizers/NodeAnonymizerST.h"
+#include "core/compile/NodeAnonymizerST.h"
 #include "core/node/node.h"
 #include "core/node/printers/MasterPrinter.h"
 #include "core/trace/Trace_private.h"

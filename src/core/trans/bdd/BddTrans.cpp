@@ -2,7 +2,7 @@
 // cluster lists scheduled for forward and backward images.
 #include "core/trans/bdd/BddTrans.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/trans/GenericTrans_private.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/utils.h"

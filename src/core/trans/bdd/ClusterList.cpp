@@ -10,7 +10,7 @@
 #include <limits>
 #include <vector>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/enc/operators/operators.h"
 #include "core/node/node.h"
 #include "core/opt/OptsHandler.h"

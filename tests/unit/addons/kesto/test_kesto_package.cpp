@@ -5,7 +5,7 @@
 
 #include "addons/kesto/kesto.h"
 #include "addons/kesto/kestoOpt.h"
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/opt/OptsHandler.h"
 #include "core/opt/opt.h"
 #include "support/framework_env.h"

@@ -6,7 +6,7 @@
 
 #include "core/bmc/bmc.h"
 #include "core/bmc/bmcUtils.h"
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/opt/opt.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/Logger.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/cinit/TamrixCore.h"
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/cinit/cinit.h"
 #include "core/opt/opt.h"
 #include "core/utils/StreamMgr.h"

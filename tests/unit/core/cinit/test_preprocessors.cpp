@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/cinit/TamrixCore.h"
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/cinit/cinit.h"
 #include "core/opt/opt.h"
 

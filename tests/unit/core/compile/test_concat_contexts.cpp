@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/cinit/TamrixCore.h"
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/compile/compile.h"
 #include "core/node/node.h"
 

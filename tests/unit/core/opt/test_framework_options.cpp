@@ -3,7 +3,7 @@
 // typed accessors.
 #include "core/opt/opt.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/cinit/cinit.h"
 #include "core/compile/compile.h"
 #include "core/dd/dd.h"

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/cinit/cinit.h"
 #include "core/cmd/cmd.h"
 #include "core/node/node.h"

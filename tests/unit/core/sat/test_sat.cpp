@@ -16,7 +16,7 @@
 #include "core/opt/opt.h"
 #include "core/sat/SatIncSolver_private.h"
 #include "core/sat/sat.h"
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/utils/Logger.h"
 #include "core/sat/solvers/SatRimsat_private.h"
 #include "core/utils/Olist.h"

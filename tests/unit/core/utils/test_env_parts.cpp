@@ -1,6 +1,6 @@
 // The parts of the utilities that meet the environment and the node
 // manager: the shared interned-string manager and assoc_get_keys.
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/node/node.h"
 #include "core/utils/assoc.h"
 #include "core/utils/ustring.h"

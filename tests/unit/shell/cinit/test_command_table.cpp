@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/cinit/TamrixCore.h"
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/cmd/cmd.h"
 #include "core/cmd/cmdInt.h"
 #include "core/utils/avl.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/cmd/cmd.h"
 #include "core/cmd/cmdInt.h"
 #include "core/compile/compile.h"

@@ -2,7 +2,7 @@
 // dispatch and the printing of operand types inside messages.
 #include "core/compile/type_checking/checkers/CheckerBase.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/compile/symb_table/SymbType.h"
 #include "core/compile/type_checking/TypeChecker_private.h"
 #include "core/compile/type_checking/checkers/CheckerBase_private.h"

@@ -1,6 +1,6 @@
 // The core checker's violation handler: grading, the header and the text
 // of each violation, and the operator names used inside them.
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/compile/type_checking/TypeChecker_private.h"
 #include "core/compile/type_checking/checkers/CheckerCore_private.h"
 #include "core/node/printers/MasterPrinter.h"

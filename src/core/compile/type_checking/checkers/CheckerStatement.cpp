@@ -2,7 +2,7 @@
 // ATTIME, typing their operands through the core rules.
 #include "core/compile/type_checking/checkers/CheckerStatement.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/compile/symb_table/SymbType.h"
 #include "core/compile/symb_table/symb_table.h"
 #include "core/compile/type_checking/TypeChecker_private.h"

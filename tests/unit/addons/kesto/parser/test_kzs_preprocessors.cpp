@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "addons/kesto/parser/kestoParser.h"
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/node/node.h"
 #include "core/opt/OptsHandler.h"
 #include "core/opt/opt.h"

@@ -6,7 +6,7 @@
 
 #include "addons/kesto/parser/kestoParser.h"
 #include "addons/kesto/parser/kestoParserInt.h"
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/node/node.h"
 #include "core/opt/OptsHandler.h"
 #include "core/opt/opt.h"

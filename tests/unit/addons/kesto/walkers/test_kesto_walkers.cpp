@@ -7,7 +7,7 @@
 
 #include "addons/kesto/kesto.h"
 #include "addons/kesto/parser/kestoParser.h"
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/node/node.h"
 #include "core/node/normalizers/MasterNormalizer.h"
 #include "core/node/printers/MasterPrinter.h"

@@ -7,7 +7,7 @@
 
 #include "core/bmc/bmc.h"
 #include "core/cinit/TamrixCore.h"
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/cinit/cinitBatch.h"
 #include "core/cmd/cmd.h"
 #include "core/opt/opt.h"

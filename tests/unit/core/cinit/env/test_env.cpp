@@ -1,6 +1,6 @@
 // The environment: fixed slots chosen by a key's second character, plain
 // keys interned by text, flags and the tables it owns.
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 
 #include "core/utils/assoc.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "bdd_fsm_env.h"
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/fsm/bdd/bdd.h"
 
 namespace qorvy_test {

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/cinit/TamrixCore.h"
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/node/node.h"
 #include "core/opt/OptsHandler.h"
 #include "core/opt/opt.h"

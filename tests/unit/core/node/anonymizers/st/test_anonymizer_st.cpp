@@ -7,7 +7,7 @@
 #include "core/compile/compile.h"
 #include "core/compile/symb_table/SymbLayer.h"
 #include "core/compile/symb_table/SymbType.h"
-#include "core/node/anonymizers/NodeAnonymizerST.h"
+#include "core/compile/NodeAnonymizerST.h"
 #include "core/utils/ustring.h"
 
 namespace qorvy_test {

@@ -1,11 +1,11 @@
 // The symbol-table anonymiser: names resolved in the table and generated
 // from the kind and type of the symbol (sb_0, iw8_0, dw16_1, c_2 ...).
-#include "core/node/anonymizers/NodeAnonymizerST.h"
+#include "core/compile/NodeAnonymizerST.h"
 
 #include <cstdio>
 #include <string>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/compile/symb_table/ResolveSymbol.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/SymbType.h"

@@ -1,7 +1,7 @@
 // The environment: fixed slots for the managers every operation needs, an
 // open-addressing table of interned plain keys for everything else, a flag
 // table and the tables it was asked to own.
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 
 #include "core/utils/NodeList.h"
 #include "core/utils/OAHash.h"

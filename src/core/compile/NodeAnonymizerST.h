@@ -1,7 +1,7 @@
 // The anonymiser that resolves names in a symbol table and names each
 // symbol after its kind and type (sb_0 for the first boolean state variable).
-#ifndef QORVY_CORE_NODE_ANONYMIZERS_NODEANONYMIZERST_H
-#define QORVY_CORE_NODE_ANONYMIZERS_NODEANONYMIZERST_H
+#ifndef QORVY_CORE_COMPILE_NODEANONYMIZERST_H
+#define QORVY_CORE_COMPILE_NODEANONYMIZERST_H
 
 #include "core/node/anonymizers/NodeAnonymizerDot.h"
 

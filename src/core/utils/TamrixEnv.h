@@ -6,8 +6,8 @@
 // Any other key is a plain key, interned in the environment's own string
 // manager and looked up by pointer. The environment never frees the values
 // it holds, except the tables made by TamrixEnv_get_handled_hash_ptr.
-#ifndef QORVY_CORE_CINIT_TAMRIXENV_H
-#define QORVY_CORE_CINIT_TAMRIXENV_H
+#ifndef QORVY_CORE_UTILS_TAMRIXENV_H
+#define QORVY_CORE_UTILS_TAMRIXENV_H
 
 #include "core/utils/assoc.h"
 
@@ -55,4 +55,4 @@ bool TamrixEnv_remove_flag(TamrixEnv_ptr self, const char *name);
 // TamrixEnv_destroy).
 hash_ptr TamrixEnv_get_handled_hash_ptr(TamrixEnv_ptr self, const char *key);
 
-#endif /* QORVY_CORE_CINIT_TAMRIXENV_H */
+#endif /* QORVY_CORE_UTILS_TAMRIXENV_H */

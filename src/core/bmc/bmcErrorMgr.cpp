@@ -1,9 +1,8 @@
-// Catalogue messages that print objects of the model-checking packages
-// (bounded paths); kept apart so that programs which never report them do
-// not link those packages.
-#include "core/utils/ErrorMgr.h"
-
+// The error manager's catalogue messages about bounded paths: they print
+// the bounded model checker's own loop-back values, so they live here.
 #include "core/bmc/bmcUtils.h"
+
+#include "core/utils/ErrorMgr.h"
 #include "core/utils/ErrorMgr_private.h"
 #include "core/utils/StreamMgr.h"
 
