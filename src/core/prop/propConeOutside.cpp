@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/compile/FlatHierarchy.h"
 #include "core/compile/compileCone.h"
 #include "core/compile/symb_table/SymbTable.h"

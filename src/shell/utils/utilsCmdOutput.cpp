@@ -2,7 +2,7 @@
 // output stream, closed by the destructor on every path out of the command.
 #include "shell/utils/utilsCmdOutput.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/utils/OStream.h"
 #include "core/utils/StreamMgr.h"
 

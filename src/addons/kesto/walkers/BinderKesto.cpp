@@ -7,7 +7,7 @@
 // requirements printer's.
 #include "addons/kesto/walkers/walkers.h"
 
-#include "core/cinit/TamrixEnv.h"
+#include "core/utils/TamrixEnv.h"
 #include "core/node/node.h"
 #include "core/node/normalizers/NormalizerBase_private.h"
 #include "core/node/printers/PrinterBase_private.h"
