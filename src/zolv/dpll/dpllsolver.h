@@ -254,6 +254,22 @@ class DpllSolver {
   // point literal; minimised when asked) and tells the hook.
   void allsat_blocking_clause(std::vector<Lit>& block, bool minimize);
 
+  // The variables a call answers about (assumptions, all-SAT's important
+  // atoms) are frozen in the preprocessor for that call, eliminated ones
+  // brought back; the flags are restored when the scope ends, also by an
+  // exception. Does nothing without a preprocessor.
+  class FrozenForCall {
+   public:
+    FrozenForCall(DpllSolver& s, const std::vector<int>& vars);
+    ~FrozenForCall();
+    FrozenForCall(const FrozenForCall&) = delete;
+    FrozenForCall& operator=(const FrozenForCall&) = delete;
+
+   private:
+    DpllSolver& solver;
+    std::vector<std::pair<int, bool>> saved;
+  };
+
  private:
   typedef ReallocVector<Watch> WatchList;
   // The SAT-level preprocessor works on the clause database and the trail.

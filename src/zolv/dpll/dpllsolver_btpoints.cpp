@@ -224,7 +224,16 @@ int DpllSolver::pop_backtrack_point()
     btpoint_vars.erase(v);
     clause_id_marks.pop_back();
     btpoint_lits.pop_back();
-    if (unsat_level >= 0 && unsat_level > static_cast<int>(btpoint_lits.size())) unsat_level = -1;
+    if (unsat_level >= 0 && unsat_level > static_cast<int>(btpoint_lits.size())) {
+      unsat_level = -1;
+      // A failed pass of the preprocessor leaves its conflict behind, and
+      // the clauses it attached meanwhile may be false or unit on the
+      // levels that stay: the whole trail is propagated again.
+      if (preprocessor) {
+        cancel_until(0);
+        qhead = 0;
+      }
+    }
     undo_decision_deps();
     if (theory_manager) {
       // The theories close their scope at level 0, dropping what they were
