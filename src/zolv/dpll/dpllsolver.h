@@ -311,6 +311,10 @@ class DpllSolver {
   void log_clause_line(int level, const char* head, const Clause& c);
   unsigned root_level() const { return static_cast<unsigned>(btpoint_lits.size()); }
   void set_unsat() { unsat_level = static_cast<int>(btpoint_lits.size()); }
+  // From level 0: propagates the whole trail and decides the open points
+  // again, setting the unsat depth where a conflict or a false point
+  // literal shows up.
+  void redecide_btpoints();
   void repoint_heap() { order_heap.order().activity = activity.data(); }
   void literal_line(std::ostream& out, Lit l) const;
 

@@ -107,7 +107,9 @@ void DpllPreprocessor::note_unsat_depth(int depth)
   // Only while the points hold the levels below the current one: a conflict
   // above them is a search conflict, not a verdict; then the engine's own
   // depth (every open point) stands.
-  if (solver->unsat_level < 0 && depth >= 0 && depth <= static_cast<int>(solver->btpoint_lits.size()))
+  // Each depth noted is a proof; the least one says the most.
+  if (depth >= 0 && depth <= static_cast<int>(solver->btpoint_lits.size()) &&
+      (solver->unsat_level < 0 || depth < solver->unsat_level))
     solver->unsat_level = depth;
 }
 
