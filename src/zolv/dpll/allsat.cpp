@@ -29,6 +29,13 @@ int DpllSolver::allsat(const AllSatModelFoundHook* hook, const std::vector<int>&
   allsat_mode = true;
   allsat_count = 0;
   if (num_vars() == 0) return -2;
+  // The cubes are read off the assignment of the important atoms: none of
+  // them may be eliminated during the enumeration.
+  std::vector<int> blocked = important;
+  if (blocked.empty())
+    for (int v = 0; v < num_vars(); ++v)
+      if (get_proxy_term(v)) blocked.push_back(v);
+  FrozenForCall frozen(*this, blocked);
   if (solve()) return -2;
   return allsat_count;
 }

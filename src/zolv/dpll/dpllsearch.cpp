@@ -627,6 +627,23 @@ void DpllSolver::restart_log()
   l << ")" << endlog;
 }
 
+DpllSolver::FrozenForCall::FrozenForCall(DpllSolver& s, const std::vector<int>& vars) : solver(s)
+{
+  if (!s.preprocessor) return;
+  for (int v : vars) {
+    if (v < 0 || v >= s.num_vars()) continue;
+    saved.emplace_back(v, s.preprocessor->is_frozen(v));
+    s.preprocessor->set_frozen(v, true);
+  }
+}
+
+DpllSolver::FrozenForCall::~FrozenForCall()
+{
+  // Newest first, so a variable listed twice gets its first flag back.
+  for (auto it = saved.rbegin(); it != saved.rend(); ++it)
+    if (solver.preprocessor && it->first < solver.num_vars()) solver.preprocessor->set_frozen(it->first, it->second);
+}
+
 lbool DpllSolver::do_solve(const std::vector<Lit>& assume)
 {
   // A search stopped by the termination test leaves its trail behind;
@@ -634,6 +651,12 @@ lbool DpllSolver::do_solve(const std::vector<Lit>& assume)
   check_usable();
   if (decision_level() > root_level()) cancel_until(root_level());
   check_literals(assume);
+  // An eliminated variable is never decided: an assumption on one would
+  // be dropped silently.
+  std::vector<int> assumed_vars;
+  if (preprocessor)
+    for (Lit a : assume) assumed_vars.push_back(var(a));
+  FrozenForCall frozen_assumptions(*this, assumed_vars);
   if (unsat_level >= 0) return l_False;
   btpoint_flag = true;
   ++stats.checks;

@@ -567,7 +567,9 @@ bool DpllSolver::simplify()
                        config->preprocessor.mode == 2)) {
     preprocessing_done = true;
     if (!preprocessor->boolean_preprocessing() || unsat_level >= 0) {
-      set_unsat();
+      // The pass may have found the depth (a conflict at the root is
+      // unsatisfiability under no point at all).
+      if (unsat_level < 0) set_unsat();
       return false;
     }
   }

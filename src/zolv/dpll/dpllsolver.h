@@ -254,6 +254,22 @@ class DpllSolver {
   // point literal; minimised when asked) and tells the hook.
   void allsat_blocking_clause(std::vector<Lit>& block, bool minimize);
 
+  // The variables a call answers about (assumptions, all-SAT's important
+  // atoms) are frozen in the preprocessor for that call, eliminated ones
+  // brought back; the flags are restored when the scope ends, also by an
+  // exception. Does nothing without a preprocessor.
+  class FrozenForCall {
+   public:
+    FrozenForCall(DpllSolver& s, const std::vector<int>& vars);
+    ~FrozenForCall();
+    FrozenForCall(const FrozenForCall&) = delete;
+    FrozenForCall& operator=(const FrozenForCall&) = delete;
+
+   private:
+    DpllSolver& solver;
+    std::vector<std::pair<int, bool>> saved;
+  };
+
  private:
   typedef ReallocVector<Watch> WatchList;
   // The SAT-level preprocessor works on the clause database and the trail.
@@ -295,6 +311,10 @@ class DpllSolver {
   void log_clause_line(int level, const char* head, const Clause& c);
   unsigned root_level() const { return static_cast<unsigned>(btpoint_lits.size()); }
   void set_unsat() { unsat_level = static_cast<int>(btpoint_lits.size()); }
+  // From level 0: propagates the whole trail and decides the open points
+  // again, setting the unsat depth where a conflict or a false point
+  // literal shows up.
+  void redecide_btpoints();
   void repoint_heap() { order_heap.order().activity = activity.data(); }
   void literal_line(std::ostream& out, Lit l) const;
 

@@ -41,6 +41,29 @@ void DpllSolver::assign_btpoints()
   }
 }
 
+void DpllSolver::redecide_btpoints()
+{
+  cancel_until(0);
+  qhead = 0;
+  for (;;) {
+    if (Clause* conflict = propagate()) {
+      // Every literal of the conflict is false on the levels opened so far.
+      unsat_level = static_cast<int>(decision_level());
+      release_conflict(conflict);
+      return;
+    }
+    if (decision_level() >= btpoint_lits.size()) return;
+    Lit a = btpoint_lits[decision_level()];
+    if (value(a) == l_False) {
+      // False under the points before it.
+      unsat_level = static_cast<int>(decision_level()) + 1;
+      return;
+    }
+    new_decision_level();
+    if (value(a) & 2) unchecked_enqueue(a, nullptr);
+  }
+}
+
 int DpllSolver::push_backtrack_point()
 {
   check_usable();
@@ -224,7 +247,15 @@ int DpllSolver::pop_backtrack_point()
     btpoint_vars.erase(v);
     clause_id_marks.pop_back();
     btpoint_lits.pop_back();
-    if (unsat_level >= 0 && unsat_level > static_cast<int>(btpoint_lits.size())) unsat_level = -1;
+    // A failed pass of the preprocessor leaves its conflict behind, and the
+    // clauses it attached meanwhile may be false or unit on the levels that
+    // stay: once its verdict is popped, the whole trail is propagated again
+    // and the remaining points are decided one by one, as the search does.
+    bool recheck = false;
+    if (unsat_level >= 0 && unsat_level > static_cast<int>(btpoint_lits.size())) {
+      unsat_level = -1;
+      recheck = preprocessor != nullptr;
+    }
     undo_decision_deps();
     if (theory_manager) {
       // The theories close their scope at level 0, dropping what they were
@@ -235,6 +266,7 @@ int DpllSolver::pop_backtrack_point()
       theory_manager->pop_backtrack_point();
     }
     theory_level0_marks.pop_back();
+    if (recheck) redecide_btpoints();
     if (unsat_level == -1) assign_btpoints();
     if (ghost_filter) ghost_filter->pop_backtrack_point();
     btpoint_flag = false;

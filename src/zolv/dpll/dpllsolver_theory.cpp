@@ -265,13 +265,17 @@ lbool DpllSolver::add_theory_lemmas()
   if (ghost_level != -1 && static_cast<unsigned>(ghost_level) < decision_level())
     cancel_until(static_cast<unsigned>(ghost_level));
   if (preprocessor && preprocessor->reelimination_pending()) {
-    if (!pending_units.empty()) add_pending_units();
+    if (!pending_units.empty() && !add_pending_units()) return l_False;
     cancel_until(static_cast<unsigned>(btpoint_lits.size()));
     preprocessor->resync_with_trail();
     preprocessor->mark_satisfied_clauses_as_dropped();
     bool ok = preprocessor->perform_reelimination();
     preprocessor->clean_solver_database();
-    if (!ok) return l_False;
+    if (!ok) {
+      // As after a failed pass: the answer holds until the points go.
+      if (unsat_level < 0) set_unsat();
+      return l_False;
+    }
   }
   std::size_t p = clauses.size() / 3;
   learnt_cap = std::max(learnt_cap, p < 1000 ? std::size_t(50000) : 50 * p);

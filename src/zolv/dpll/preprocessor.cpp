@@ -102,9 +102,28 @@ int DpllPreprocessor::btlevel_of(const Clause* c) const
 
 bool DpllPreprocessor::keep_satisfied() const { return !solver->btpoint_lits.empty(); }
 
+void DpllPreprocessor::note_unsat_depth(int depth)
+{
+  // Only while the points hold the levels below the current one: a conflict
+  // above them is a search conflict, not a verdict; then the engine's own
+  // depth (every open point) stands.
+  // Each depth noted is a proof; the least one says the most.
+  if (depth >= 0 && depth <= static_cast<int>(solver->btpoint_lits.size()) &&
+      (solver->unsat_level < 0 || depth < solver->unsat_level))
+    solver->unsat_level = depth;
+}
+
+void DpllPreprocessor::note_falsified(const Clause& c)
+{
+  int depth = 0;
+  for (std::uint32_t i = 0; i < c.size(); ++i) depth = std::max(depth, level_of_var(var(c[i])));
+  note_unsat_depth(depth);
+}
+
 bool DpllPreprocessor::propagate_ok()
 {
   if (Clause* conflict = solver->propagate()) {
+    note_falsified(*conflict);
     Clause::release(conflict);
     return false;
   }
@@ -492,19 +511,35 @@ bool DpllPreprocessor::add_pending_shortend_clauses()
   };
   for (Clause* c : pending_units) {
     if (state_of(c) != ACTIVE) continue;
-    bool any_true = false, all_false = true;
-    for (std::uint32_t i = 0; i < c->size(); ++i) {
-      lbool v = solver->value((*c)[i]);
-      any_true |= v == l_True;
-      all_false &= v == l_False;
+    // The assignment changed since the clause was listed (the backjump
+    // above, units asserted before it): its watches are chosen again, so
+    // that the literal asserted is its unassigned one, in front, and an
+    // attached clause never watches a false literal beside unassigned ones.
+    if (c->size() > 1) {
+      solver->detach_clause(*c);
+      scratch.assign(c->begin(), c->end());
+      solver->sort_theory_clause(scratch);
+      std::copy(scratch.begin(), scratch.end(), c->begin());
+      solver->attach_clause(*c);
     }
-    if (any_true) continue;
-    if (all_false) return fail();
+    lbool v0 = solver->value((*c)[0]);
+    if (v0 == l_True) continue;
+    if (v0 == l_False) {
+      note_unsat_depth(0);
+      return fail();
+    }
+    if (c->size() > 1 && !(solver->value((*c)[1]) == l_False)) continue;
     solver->unchecked_enqueue((*c)[0], c);
   }
   if (!propagate_ok()) return fail();
-  for (Lit b : solver->btpoint_lits) {
-    if (!(solver->value(b) & 2)) return fail();
+  for (std::size_t i = 0; i < solver->btpoint_lits.size(); ++i) {
+    Lit b = solver->btpoint_lits[i];
+    if (!(solver->value(b) & 2)) {
+      // False under the points before it (nothing makes a point literal
+      // true): the clauses contradict the first i + 1 points.
+      note_unsat_depth(static_cast<int>(i) + 1);
+      return fail();
+    }
     solver->new_decision_level();
     solver->unchecked_enqueue(b, nullptr);
     if (!propagate_ok()) return fail();

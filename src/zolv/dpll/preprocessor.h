@@ -119,7 +119,13 @@ class DpllPreprocessor {
   // Engine-facing operations.
   void new_var();
   void pop_var();
-  void set_frozen(int var, bool yes) { frozen[static_cast<std::size_t>(var)] = yes; }
+  // Freezing an eliminated variable brings it back at the next pass (the
+  // engine runs one before its next decision).
+  void set_frozen(int var, bool yes)
+  {
+    frozen[static_cast<std::size_t>(var)] = yes;
+    if (yes && has_been_eliminated(var)) touch_eliminated(var);
+  }
   bool is_frozen(int var) const { return frozen[static_cast<std::size_t>(var)]; }
   bool has_been_eliminated(int var) const
   {
@@ -246,6 +252,12 @@ class DpllPreprocessor {
   // open it waits in the set-aside list of its own point's level.
   bool keep_satisfied() const;
   bool propagate_ok();
+  // A failure of the pass proves the clauses unsatisfiable under the first
+  // depth points (0: at the root): the engine's unsat depth says so, so
+  // that popping the points above does not make the engine usable again.
+  void note_unsat_depth(int depth);
+  // Every literal of c is false: the depth is the highest of their levels.
+  void note_falsified(const Clause& c);
   // Files the resolvents of (a on var, b on ~var) into the step.
   void resolve_into(const Clause& a, const Clause& b, int var, VariableEliminationStep& step, bool& falsified);
   bool restored_via_force(int var) const;

@@ -107,6 +107,7 @@ void DpllPreprocessor::resolve_into(const Clause& a, const Clause& b, int v, Var
   c->set_pp_state(r == 2 ? IGNORED : ACTIVE);
   bool all_false = true;
   for (Lit l : lits) all_false &= solver->value(l) == l_False;
+  if (all_false) note_falsified(*c);
   falsified |= all_false;
   c->retain();
   step.resolvents.push_back(c);
@@ -188,7 +189,7 @@ bool DpllPreprocessor::eliminate(int v)
 bool DpllPreprocessor::restored_via_force(int v) const
 {
   return !(solver->assigns[static_cast<std::size_t>(v)] & 2) || is_pending_unit_clause(v) ||
-         !config->try_reelimination;
+         !config->try_reelimination || frozen[static_cast<std::size_t>(v)];
 }
 
 bool DpllPreprocessor::perform_reelimination()
@@ -334,7 +335,10 @@ bool DpllPreprocessor::return_saved_clauses(int v)
           make_inactive_clause_ignored(c, level);
           break;
         case 0:
-          falsified |= make_inactive_clause_active(c);
+          if (make_inactive_clause_active(c)) {
+            note_falsified(*c);
+            falsified = true;
+          }
           break;
         default:
           if (keep_satisfied())

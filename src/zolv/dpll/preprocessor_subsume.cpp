@@ -181,15 +181,23 @@ bool DpllPreprocessor::strenghten_clause(Clause* dp, Lit lit)
   if (d.size() == 1) {
     Lit u = d[0];
     if (level > 0) {
-      for (Lit b : solver->btpoint_lits)
-        if (var(b) == var(u)) return false;
+      for (std::size_t i = 0; i < solver->btpoint_lits.size(); ++i)
+        if (var(solver->btpoint_lits[i]) == var(u)) {
+          // Only the point's negation is left: the clauses contradict the
+          // first i + 1 points.
+          note_unsat_depth(static_cast<int>(i) + 1);
+          return false;
+        }
       pending_units.push_back(dp);
       mark_pending_first(dp);
       return true;
     }
     lbool val = solver->value(u);
     if (val == l_True) return true;
-    if (val == l_False) return false;
+    if (val == l_False) {
+      note_unsat_depth(0);
+      return false;
+    }
     solver->unchecked_enqueue(u, nullptr);
     return propagate_ok();
   }

@@ -1,6 +1,8 @@
 // SMT-LIB spellings of symbols, sorts and literals, computed once and kept.
 #include <gmpxx.h>
 
+#include <set>
+
 #include "zolv/terms/smtlibprinter.h"
 #include "zolv/utils/bvnumber.h"
 #include "zolv/utils/ieeefloat.h"
@@ -34,6 +36,44 @@ bool is_reserved_word(const std::string& s)
   for (const char* w : words)
     if (s == w) return true;
   return false;
+}
+
+// Function symbols of the SMT-LIB 2 theories and logics (and the names
+// this printer gives operators): a user symbol spelled like one would be
+// read as the built-in, so it is written under another name.
+bool is_theory_symbol(const std::string& s)
+{
+  static const std::set<std::string> names = {
+      // Core, integers and reals, arrays.
+      "true", "false", "not", "and", "or", "xor", "=>", "=", "distinct", "ite", "-", "+", "*", "/", "div", "mod",
+      "abs", "<=", "<", ">=", ">", "to_real", "to_int", "is_int", "divisible", "iff", "implies", "select", "store",
+      "const",
+      // Bit-vectors, with the logics' extensions.
+      "concat", "extract", "bvnot", "bvand", "bvor", "bvneg", "bvadd", "bvmul", "bvudiv", "bvurem", "bvshl",
+      "bvlshr", "bvult", "bvnand", "bvnor", "bvxor", "bvxnor", "bvcomp", "bvsub", "bvsdiv", "bvsrem", "bvsmod",
+      "bvashr", "repeat", "zero_extend", "sign_extend", "rotate_left", "rotate_right", "bvule", "bvugt", "bvuge",
+      "bvslt", "bvsle", "bvsgt", "bvsge", "bv2nat", "nat2bv", "bv2int", "int2bv", "ubv_to_int", "sbv_to_int",
+      "int_to_bv", "to_bv",
+      // Floating point.
+      "fp", "fp.abs", "fp.neg", "fp.add", "fp.sub", "fp.mul", "fp.div", "fp.fma", "fp.sqrt", "fp.rem",
+      "fp.roundToIntegral", "fp.min", "fp.max", "fp.leq", "fp.lt", "fp.geq", "fp.gt", "fp.eq", "fp.isNormal",
+      "fp.isSubnormal", "fp.isZero", "fp.isInfinite", "fp.isNaN", "fp.isNegative", "fp.isPositive", "to_fp",
+      "to_fp_unsigned", "fp.to_ubv", "fp.to_sbv", "fp.to_real", "FP_AS_IEEEBV", "RNE", "RNA", "RTP", "RTN", "RTZ",
+      "roundNearestTiesToEven", "roundNearestTiesToAway", "roundTowardPositive", "roundTowardNegative",
+      "roundTowardZero", "+oo", "-oo", "+zero", "-zero", "NaN",
+      // Strings and regular expressions.
+      "char", "str.++", "str.len", "str.<", "str.<=", "str.at", "str.substr", "str.prefixof", "str.suffixof",
+      "str.contains", "str.indexof", "str.replace", "str.replace_all", "str.replace_re", "str.replace_re_all",
+      "str.is_digit", "str.to_code", "str.from_code", "str.to_int", "str.from_int", "str.to_re", "str.in_re",
+      "re.none", "re.all", "re.allchar", "re.++", "re.union", "re.inter", "re.*", "re.+", "re.opt", "re.range",
+      "re.comp", "re.diff", "re.loop", "re.^"};
+  return names.count(s) != 0;
+}
+
+// Read as a number by some readers when written bare.
+bool looks_numeric(const std::string& s)
+{
+  return s.size() > 1 && (s[0] == '-' || s[0] == '+') && (is_digit(s[1]) || s[1] == '.');
 }
 
 std::string integer_text(const QNumber& q) { return q.to_str(); }
@@ -76,7 +116,7 @@ std::string SmtLibTermPrinter::to_smtlib(const std::string& name)
     }
     return out;
   }
-  bool plain = !is_digit(name[0]) && !is_reserved_word(name);
+  bool plain = !is_digit(name[0]) && !is_reserved_word(name) && !looks_numeric(name);
   for (char c : name)
     if (!is_simple_symbol_char(c)) plain = false;
   if (plain) return name;
@@ -170,26 +210,32 @@ std::string SmtLibTermPrinter::to_smtlib(const Symbol* s)
   if (M.is_equality(s, nullptr)) return symbol_names[s] = "=";
   if (M.is_term_ite(s, nullptr)) return symbol_names[s] = "ite";
   if (!M.is_interpreted(s)) {
-    std::string name = to_smtlib(std::string(s->name));
-    if (smtlib1) {
-      // Mangling merges names ("a b" and "a_h32_b"): a later symbol whose
-      // text is taken by another one, or is another symbol's own name,
-      // gets "_" appended, as labels do.
-      for (;;) {
-        auto u = user_names.find(name);
-        if (u != user_names.end() && u->second != s) {
-          name += '_';
-          continue;
-        }
-        const Symbol* same = M.get_signature()->get_symbol(name);
-        if (same && same != s) {
-          name += '_';
-          continue;
-        }
-        break;
+    // Version 1 mangling merges names ("a b" and "a_h32_b"); in version 2
+    // a name spelled like a theory symbol must move away from it. Such a
+    // symbol gets "_" appended, as labels do, until its text is neither
+    // taken by another symbol nor another symbol's own name, so written
+    // names stay one-to-one. In version 2 the text compared is the one
+    // before quoting, since |x| and x are the same symbol.
+    std::string name = smtlib1 ? to_smtlib(std::string(s->name)) : std::string(s->name);
+    for (;;) {
+      if (!smtlib1 && is_theory_symbol(name)) {
+        name += '_';
+        continue;
       }
-      user_names[name] = s;
+      auto u = user_names.find(name);
+      if (u != user_names.end() && u->second != s) {
+        name += '_';
+        continue;
+      }
+      const Symbol* same = M.get_signature()->get_symbol(name);
+      if (same && same != s) {
+        name += '_';
+        continue;
+      }
+      break;
     }
+    user_names[name] = s;
+    if (!smtlib1) name = to_smtlib(name);
     return symbol_names[s] = name;
   }
   SymbolTag::tag tag = M.get_tag(s);

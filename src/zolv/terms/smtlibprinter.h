@@ -59,7 +59,7 @@ class SmtLibTermPrinter : public TermPrinter {
   hsh::HashMap<const Symbol*, std::string> symbol_names;
   hsh::HashMap<SymbolTag::tag, std::string> tag_names;
   hsh::HashMap<const DataType*, std::string> sort_names;
-  // Version 1 names of user symbols, to keep two mangled names apart.
+  // Written names of user symbols (before quoting), to keep them one-to-one.
   hsh::HashMap<std::string, const Symbol*> user_names;
   int sort_count = 0;
   bool single_term = false;

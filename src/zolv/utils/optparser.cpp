@@ -113,7 +113,11 @@ bool handle_option(Option& opt, const std::string& text, int priority)
       // Digits only, so d is finite or +inf; refuse what single precision
       // cannot hold instead of storing infinity.
       if (!(d <= static_cast<double>(FLT_MAX))) return false;
-      if (may_store) opt.value.f = static_cast<float>(d);
+      // Likewise a value too small for it (in either precision): it is
+      // not stored as 0 when the text has a non-zero digit.
+      float f = static_cast<float>(d);
+      if (f == 0.0f && text.find_first_of("123456789") != std::string::npos) return false;
+      if (may_store) opt.value.f = f;
       break;
     }
     case OPT_STR: {

@@ -152,3 +152,45 @@ TEST(SmtLibPeers, BoolectorReadsVersionOneAsZ3ReadsTheGeneratorsText)
 
 }  // namespace
 }  // namespace zolv
+
+namespace zolv {
+namespace {
+
+// User symbols spelled like numerals or theory symbols read back as
+// themselves: z3 finds the script satisfiable only if none of them merges
+// with a built-in symbol or with another user symbol.
+TEST(SmtLibPeers, Z3ReadsUserSymbolsNamedLikeBuiltIns)
+{
+  std::string z3 = zolv_test::find_program("z3");
+  if (z3.empty()) GTEST_SKIP() << "z3 is not installed";
+  TermManager m;
+  std::vector<const Term*> ints;
+  for (const char* n : {"-1", "+2", "+", "-", "<=", "div", "abs", "select", "store", "bvadd", "fp.add", "and_",
+                        "and__", "x"})
+    ints.push_back(m.make_constant(m.make_symbol(n, m.get_int_type())));
+  std::vector<const Term*> parts;
+  // (= |-1| 5): false if -1 were read as the numeral.
+  parts.push_back(m.make_equal(ints[0], m.make_number(5)));
+  for (std::size_t i = 0; i < ints.size(); ++i)
+    for (std::size_t j = i + 1; j < ints.size(); ++j) parts.push_back(m.make_not(m.make_equal(ints[i], ints[j])));
+  // Boolean constants named like the constants and connectives, each with
+  // the value the built-in cannot have or cannot be given.
+  for (const char* n : {"true", "and", "or", "not", "=>", "ite", "distinct"})
+    parts.push_back(m.make_not(m.make_constant(m.make_symbol(n, m.get_bool_type()))));
+  parts.push_back(m.make_constant(m.make_symbol("false", m.get_bool_type())));
+  const Term* f = parts[0];
+  for (std::size_t i = 1; i < parts.size(); ++i) f = m.make_and(f, parts[i]);
+  for (bool defines : {true, false}) {
+    std::ostringstream script;
+    if (defines)
+      SmtLib2TermPrinter(&m, nullptr, "ALL", "sat", true, nullptr).print_formula(script, f);
+    else
+      SmtLib2TermPrinterNoDefines(&m, nullptr, "ALL", "sat").print_formula(script, f);
+    script << "(check-sat)\n";
+    std::vector<std::string> out = zolv_test::run_script(z3, {"-smt2"}, script.str());
+    ASSERT_EQ(out, std::vector<std::string>{"sat"}) << script.str();
+  }
+}
+
+}  // namespace
+}  // namespace zolv

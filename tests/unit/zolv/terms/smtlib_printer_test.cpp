@@ -199,7 +199,12 @@ TEST_F(Printers, UserNamesInBothVersions)
                         {"x!1", "x!1", "x_h33_1"}, {"a|b", "|a\\|b|", "a_h124_b"}, {"|x", "|\\|x|", "__h124_x"},
                         {"let", "|let|", "let"},   {"_", "|_|", "_"},           {"!", "|!|", "__h33_"},
                         {"NUMERAL", "|NUMERAL|", "NUMERAL"}, {"assert", "|assert|", "assert"},
-                        {"x\xe9", "|x\xe9|", "x_h-23_"}};
+                        {"x\xe9", "|x\xe9|", "x_h-23_"},
+                        // Read as a numeral, or as a theory symbol, when bare.
+                        {"-1", "|-1|", "__h45_1"},  {"+2", "|+2|", "__h43_2"},  {"-.5", "|-.5|", "__h45_.5"},
+                        {"-x", "-x", "__h45_x"},    {"and", "and_", "and"},     {"true", "true_", "true"},
+                        {"+", "+_", "__h43_"},      {"<=", "<=_", "__h60__h61_"}, {"select", "select_", "select"},
+                        {"bvadd", "bvadd_", "bvadd"}, {"fp.add", "fp.add_", "fp.add"}, {"=>", "=>_", "__h61__h62_"}};
   for (const Case& c : cases) {
     TermManager mm;
     const Symbol* s = mm.make_symbol(c.name, mm.get_int_type());
@@ -214,6 +219,18 @@ TEST_F(Printers, UserNamesInBothVersions)
   std::string s = v1(m.make_leq(ab, ah));
   EXPECT_NE(s.find(":extrafuns ((a_h32_b_ Int))\n:extrafuns ((a_h32_b Int))\n"), std::string::npos) << s;
   EXPECT_NE(s.find("(<= a_h32_b_ a_h32_b)"), std::string::npos) << s;
+  // A theory name moves on past the user names it would meet.
+  {
+    TermManager mm;
+    const Symbol* a = mm.make_symbol("and", mm.get_bool_type());
+    const Symbol* a1 = mm.make_symbol("and_", mm.get_bool_type());
+    const Symbol* a2 = mm.make_symbol("and__", mm.get_bool_type());
+    SmtLib2TermPrinter p2(&mm, nullptr, "", "", true, nullptr);
+    EXPECT_EQ(p2.to_smtlib(a), "and___");
+    EXPECT_EQ(p2.to_smtlib(a1), "and_");
+    EXPECT_EQ(p2.to_smtlib(a2), "and__");
+    EXPECT_EQ(p2.to_smtlib(a), "and___") << "kept";
+  }
   // Two manglings that meet, neither a declared name.
   const Term* u1 = m.make_constant(m.make_symbol("u v_h32_w", m.get_int_type()));
   const Term* u2 = m.make_constant(m.make_symbol("u_h32_v w", m.get_int_type()));

@@ -63,6 +63,8 @@ TEST(ZolvOptionParser, PriorityDecidesWhichValueStays)
 
 TEST(ZolvOptionParser, ValueSyntaxByType)
 {
+  static const std::string tiniest = "0." + std::string(400, '0') + "1";
+  const char* const kTiniestDouble = tiniest.c_str();
   struct Case {
     OptionType type;
     const char* text;
@@ -80,6 +82,12 @@ TEST(ZolvOptionParser, ValueSyntaxByType)
       {OPT_FLOAT, "1e5", false},    {OPT_FLOAT, "-1.5", false},    {OPT_FLOAT, "1.2.3", false},
       {OPT_FLOAT, "", false},       {OPT_FLOAT, "340282346638528859811704183484516925440", true},
       {OPT_FLOAT, "340282400000000000000000000000000000000", false},
+      // Below half the least subnormal single (1e-47), or even below the
+      // least double: refused rather than stored as 0.
+      {OPT_FLOAT, "0.00000000000000000000000000000000000000000000001", false},
+      {OPT_FLOAT, kTiniestDouble, false},
+      {OPT_FLOAT, "0.0000000000000000000000000000000000000000000014", true},
+      {OPT_FLOAT, "0.000", true},   {OPT_FLOAT, "000", true},
       {OPT_BOOL, "true", true},     {OPT_BOOL, "false", true},     {OPT_BOOL, "TRUE", false},
       {OPT_BOOL, "1", false},       {OPT_BOOL, "", false},         {OPT_STR, "", true},
       {OPT_STR, "any = text", true}, {OPT_FLAG, "", true},         {OPT_FLAG, "1", false},

@@ -1,0 +1,1 @@
+set(BENCH_DEPS_bench_dpll_file qorvy_zolv_dpll qorvy_rimsat)
