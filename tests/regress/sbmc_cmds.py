@@ -17,6 +17,9 @@ interactive session per model:
 - gen_ltlspec_sbmc -1 dumps, solved by CaDiCaL (or picosat) when
   installed, are satisfiable exactly when the search finds a witness at
   that bound and loopback;
+- one formula per model under 20 to 40 nested Y and Z (the virtual
+  unrolling is as deep as the nesting), with and without -N, against the
+  same search and classic BMC;
 - every counterexample is replayed with execute_traces -e bdd and -e sat.
 
   sbmc_cmds.py --qorvy PATH [--models N] [--seed S]
@@ -92,6 +95,20 @@ def future_only(f):
     return all(future_only(a) for a in f[1:])
 
 
+def deep_past(rng, atoms):
+    """A formula under 20 to 40 nested Y and Z, plain, under F, or as the
+    guard of an invariant G (deep -> a)."""
+    g = rand_ltl(rng, atoms, 2, True)
+    for _ in range(rng.randint(20, 40)):
+        g = (rng.choice(("Y", "Z")), g)
+    shape = rng.choice(("plain", "F", "G"))
+    if shape == "F":
+        return ("F", g)
+    if shape == "G":
+        return ("G", ("or", ("not", g), rng.choice(atoms)))
+    return g
+
+
 def check_model(qorvy, m, rng, tmp, n):
     o = Oracle(m)
     paths = Paths(o)
@@ -131,6 +148,15 @@ def check_model(qorvy, m, rng, tmp, n):
         if pt is not None:
             add('check_pslspec_sbmc -k %d -p "%s"' % (k, pt), ("exact", f, (k, "*")))
             add('check_pslspec_sbmc_inc -c -k %d -p "%s"' % (complete, pt), ("complete", f, None))
+
+    # Deep past nesting: one unrolling copy per level of Y and Z.
+    f = deep_past(rng, cur)
+    ft = ltl_text(f)
+    k = rng.randint(1, 3)
+    add('check_ltlspec -p "%s"' % ft, ("bdd", f, None))
+    add('check_ltlspec_bmc -k %d -l * -p "%s"' % (k, ft), ("exact", f, (k, "*")))
+    add('check_ltlspec_sbmc_inc -k %d -p "%s"' % (k, ft), ("exact", f, (k, "*")))
+    add('check_ltlspec_sbmc_inc -N -k %d -p "%s"' % (k, ft), ("sound", f, (k, "*")))
 
     replay = []
     for t in range(1, len(expect) + 1):

@@ -43,7 +43,11 @@ struct ConjSet {
   // Never iterated: the variables vector gives the order.
   std::unordered_map<Rbc, ConjEntry *> assignments;
   std::vector<Rbc> variables;
-  std::vector<Rbc> substitution;  // empty until flattened
+  // The flattened definitions by variable index; a variable without one
+  // stands for itself. Kept sparse: one inlining per constraint of an
+  // incremental check must not cost the size of the whole manager.
+  std::unordered_map<int, Rbc> substitution;
+  bool flattened = false;
 };
 
 struct InlineResult {
@@ -194,6 +198,7 @@ ConjSet_ptr ConjSet_copy(const ConjSet_ptr self)
   copy->variables = self->variables;
   for (const auto &kv : self->assignments) copy->assignments.emplace(kv.first, entry_copy(kv.second));
   copy->substitution = self->substitution;
+  copy->flattened = self->flattened;
   return copy;
 }
 
@@ -221,9 +226,12 @@ void ConjSet_inherit_from(ConjSet_ptr self, const ConjSet_ptr other)
 void ConjSet_flattenize(ConjSet_ptr self)
 {
   Rbc_Manager *m = self->manager;
-  int size = Rbc_ManagerCapacity(m);
-  self->substitution.assign((size_t)size, nullptr);
-  for (int i = 0; i < size; ++i) self->substitution[(size_t)i] = Rbc_GetIthVar(m, i);
+  self->substitution.clear();
+  self->flattened = true;
+  // The identity over the whole capacity makes every variable index below it
+  // known to the manager; CNF numbering starts above them.
+  const int size = Rbc_ManagerCapacity(m);
+  if (size - 1 > m->maxVarIndex) m->maxVarIndex = size - 1;
 
   // Dependencies first, over an explicit stack: definition chains are as
   // long as the unrolling that made them.
@@ -253,9 +261,9 @@ void ConjSet_flattenize(ConjSet_ptr self)
       }
       ConjEntry *e = top.entry;
       Rbc flat = Slist_is_empty(e->deps) ? e->definition
-                                         : Rbc_SubstRbc(m, e->definition, self->substitution.data());
+                                         : rbc_subst_rbc_sparse(m, e->definition, self->substitution);
       e->flattened = flat;
-      self->substitution[(size_t)Rbc_GetVarIndex(top.var)] = flat;
+      self->substitution[Rbc_GetVarIndex(top.var)] = flat;
       stack.pop_back();
     }
   }
@@ -263,8 +271,8 @@ void ConjSet_flattenize(ConjSet_ptr self)
 
 Rbc ConjSet_substitute(ConjSet_ptr self, Rbc f)
 {
-  if (self->substitution.empty()) return f;
-  return Rbc_SubstRbc(self->manager, f, self->substitution.data());
+  if (!self->flattened) return f;
+  return rbc_subst_rbc_sparse(self->manager, f, self->substitution);
 }
 
 Rbc ConjSet_conjoin(ConjSet_ptr self, Rbc acc)

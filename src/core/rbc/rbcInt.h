@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 typedef struct ErrorMgr_TAG *ErrorMgr_ptr;
@@ -111,6 +112,11 @@ class RbcSonPool {
   std::vector<RbcSonBuffer *> d_all;
   RbcSonBuffer *d_free = nullptr;
 };
+
+// Rbc_SubstRbc with the replacements given only for the variables that
+// change: every other variable stands for itself. Costs the size of f, not
+// the number of variables of the manager.
+Rbc rbc_subst_rbc_sparse(Rbc_Manager *manager, Rbc f, const std::unordered_map<int, Rbc> &subst);
 
 // The inlining cache (inlining files).
 void rbc_inlining_cache_init(Rbc_Manager *manager);

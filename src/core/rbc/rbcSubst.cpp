@@ -20,6 +20,7 @@ struct RebuildData {
   const int *log2phy;
   const int *phy2log;
   Rbc *substRbc;
+  const std::unordered_map<int, Rbc> *sparse;
   Rbc result;
   RbcSonPool pool;
 };
@@ -63,6 +64,12 @@ Rbc replace_logical_subst(RebuildData *d, int i)
 }
 
 Rbc replace_subst_rbc(RebuildData *d, int i) { return d->substRbc[i]; }
+
+Rbc replace_sparse_rbc(RebuildData *d, int i)
+{
+  auto it = d->sparse->find(i);
+  return it != d->sparse->end() ? it->second : Rbc_GetIthVar(d->manager, i);
+}
 
 Rbc replace_logical_subst_rbc(RebuildData *d, int i) { return d->substRbc[d->phy2log[i]]; }
 
@@ -131,6 +138,7 @@ void init_data(RebuildData &d, Rbc_Manager *m, const char *name,
   d.log2phy = nullptr;
   d.phy2log = nullptr;
   d.substRbc = nullptr;
+  d.sparse = nullptr;
   d.result = nullptr;
 }
 
@@ -179,6 +187,15 @@ Rbc Rbc_SubstRbc(Rbc_Manager *m, Rbc f, Rbc *substRbc)
   RebuildData d;
   init_data(d, m, "SubstRbcLast", replace_subst_rbc);
   d.substRbc = substRbc;
+  return rebuild(d, f);
+}
+
+Rbc rbc_subst_rbc_sparse(Rbc_Manager *m, Rbc f, const std::unordered_map<int, Rbc> &subst)
+{
+  if (Rbc_IsConstant(m, f)) return f;
+  RebuildData d;
+  init_data(d, m, "SubstRbcLast", replace_sparse_rbc);
+  d.sparse = &subst;
   return rebuild(d, f);
 }
 

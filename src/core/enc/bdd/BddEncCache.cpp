@@ -3,6 +3,7 @@
 // nodes compared by identity and not owned.
 #include "core/enc/bdd/BddEncCache.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -168,6 +169,15 @@ typedef struct BddEncCache_TAG {
   std::unordered_map<node_ptr, unsigned long> stamps;
   std::vector<node_ptr> unfiled;
   std::vector<node_ptr> undetermined;
+  // An evaluation stored before a symbol was encoded cannot mention it, so
+  // removing a layer files only the keys younger than its symbols: the
+  // first removal after building a model need not compute the dependencies
+  // of everything the model building evaluated. Sequence numbers of the
+  // stored keys and, by name, of the first encoding of each variable and
+  // constant.
+  unsigned long insert_seq = 0;
+  std::unordered_map<node_ptr, unsigned long> inserted;
+  std::unordered_map<node_ptr, unsigned long> registered;
   unsigned long last_stamp = 0;
   size_t filed_keys = 0;  // since the index was last built
   // Evaluations answered from the memory, for statistics.
@@ -249,10 +259,11 @@ void forget_index(BddEncCache_ptr self)
   self->filed_keys = 0;
 }
 
-// Files the keys inserted since the last removal. Stale entries pile up as
-// keys come and go: once the filed keys outnumber twice the live ones, the
-// index is built again from the table.
-void file_pending(BddEncCache_ptr self)
+// Files the keys inserted since the last removal, except those stored no
+// later than `older`: they stay pending. Stale entries pile up as keys come
+// and go: once the filed keys outnumber twice the live ones, the index is
+// built again from the table.
+void file_pending(BddEncCache_ptr self, unsigned long older)
 {
   if (self->filed_keys + self->unfiled.size() > 2 * self->evaluations.size() + 1024) {
     forget_index(self);
@@ -261,7 +272,10 @@ void file_pending(BddEncCache_ptr self)
   std::vector<node_ptr> pending;
   pending.swap(self->unfiled);
   for (node_ptr key : pending) {
-    if (self->evaluations.find(key) != nullptr) file_key(self, key);
+    if (self->evaluations.find(key) == nullptr) continue;
+    auto seq = self->inserted.find(key);
+    if (older > 0 && seq != self->inserted.end() && seq->second <= older) self->unfiled.push_back(key);
+    else file_key(self, key);
   }
 }
 
@@ -291,6 +305,7 @@ void BddEncCache_new_constant(BddEncCache_ptr self, node_ptr name, add_ptr leaf)
     return;
   }
   self->constants[name] = ConstantEntry{1, add_dup(leaf)};
+  self->registered.emplace(name, self->insert_seq);
 }
 
 bool BddEncCache_is_constant_encoded(const BddEncCache_ptr self, node_ptr name)
@@ -335,6 +350,7 @@ void BddEncCache_new_boolean_var(BddEncCache_ptr self, node_ptr name, add_ptr va
   } else {
     self->vars.emplace(name, held);
   }
+  self->registered.emplace(name, self->insert_seq);
 }
 
 bool BddEncCache_is_boolean_var_encoded(const BddEncCache_ptr self, node_ptr name)
@@ -377,6 +393,7 @@ void BddEncCache_set_evaluation(BddEncCache_ptr self, node_ptr key, AddArray_ptr
   } else {
     self->evaluations.insert(key, value);
     self->unfiled.push_back(key);
+    self->inserted[key] = ++self->insert_seq;
   }
 }
 
@@ -398,13 +415,28 @@ void BddEncCache_remove_evaluation(BddEncCache_ptr self, node_ptr key)
     Logger_nlog(logger_of(self), printer_of(self), "BddEncCache %x: removing evaluation of expression: \n--->  '%N'\n",
                 static_cast<unsigned>(reinterpret_cast<uintptr_t>(self)), key);
   }
+  self->inserted.erase(key);
   release_value(self, self->evaluations.erase(key));
 }
 
 void BddEncCache_clean_evaluation_about(BddEncCache_ptr self, NodeList_ptr symbols)
 {
   if (verbose_above(self, 3)) log_symbols(self, false, symbols);
-  file_pending(self);
+  // The youngest key that cannot depend on any of the symbols; 0 when some
+  // symbol was never encoded here (a define, a scalar variable): then every
+  // key is filed. No symbols: nothing to look up, nothing filed.
+  unsigned long older = ~0UL;
+  for (ListIter_ptr it = NodeList_get_first_iter(symbols); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    auto r = self->registered.find(NodeList_get_elem_at(symbols, it));
+    if (r == self->registered.end()) {
+      older = 0;
+      break;
+    }
+    older = std::min(older, r->second);
+  }
+  file_pending(self, older);
+  for (ListIter_ptr it = NodeList_get_first_iter(symbols); !ListIter_is_end(it); it = ListIter_get_next(it))
+    self->registered.erase(NodeList_get_elem_at(symbols, it));
   std::vector<node_ptr> marked;
   for (node_ptr key : self->undetermined) {
     if (self->evaluations.find(key) != nullptr) marked.push_back(key);
@@ -438,5 +470,6 @@ void BddEncCache_clean_evaluation(BddEncCache_ptr self)
   EvaluationTable old;
   old.swap(self->evaluations);
   forget_index(self);
+  self->inserted.clear();
   old.for_each([self](node_ptr, AddArray_ptr v) { release_value(self, v); });
 }

@@ -306,6 +306,42 @@ TEST_F(BddEncEval, RemovalsOneAfterAnotherForgetExactlyTheDependentEvaluations)
   EXPECT_TRUE(held(num(3)));
 }
 
+// Evaluations made before a layer is committed are not looked at when it
+// is removed; those made after it, over its symbols directly or through
+// defines, still go, the older ones go with their own layer later, and a
+// layer committed again under the same names is forgotten again.
+TEST_F(BddEncEval, EvaluationsOlderAndYoungerThanALayerGoWithTheirOwnSymbols)
+{
+  node_ptr v = var("v"), w = var("w"), d = var("d");
+  SymbLayer_declare_state_var(m, v, bool_type());
+  commit("m");
+  auto eval = [&](node_ptr x) { AddArray_destroy(dd, BddEnc_expr_to_addarray(enc, x, nullptr)); };
+  auto held = [&](node_ptr x) {
+    AddArray_ptr a = BddEncCache_get_evaluation(enc->cache, node(CONTEXT, nullptr, x));
+    if (a != nullptr && a != BDD_ENC_EVALUATING) AddArray_destroy(dd, a);
+    return a != nullptr;
+  };
+  node_ptr not_v = node(NOT, v);
+  for (node_ptr x : {v, not_v, num(3)}) eval(x);
+  for (int round = 0; round < 2; ++round) {
+    if (round == 0) {
+      SymbLayer_declare_state_var(layer("late"), w, bool_type());
+      SymbLayer_declare_define(layer("defs"), d, nullptr, node(NOT, w));
+    }
+    commit("late");
+    node_ptr both = node(AND, v, w);
+    for (node_ptr x : {w, both, d}) eval(x);
+    for (node_ptr x : {w, both, d}) ASSERT_TRUE(held(x));
+    remove("late");
+    for (node_ptr x : {w, both, d}) EXPECT_FALSE(held(x)) << "round " << round;
+    for (node_ptr x : {v, not_v, num(3)}) EXPECT_TRUE(held(x)) << "round " << round;
+  }
+  remove("m");
+  EXPECT_FALSE(held(v));
+  EXPECT_FALSE(held(not_v));
+  EXPECT_TRUE(held(num(3)));
+}
+
 TEST_F(BddEncEval, TheCacheRegistersDeclaredVariablesAndCountsConstantsPerCommit)
 {
   node_ptr s = var("s");

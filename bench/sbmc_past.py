@@ -1,0 +1,105 @@
+#!/usr/bin/env python3
+"""Incremental SBMC against nested past operators.
+
+On the four-state counter, check_ltlspec_sbmc_inc with n nested Y (the
+virtual unrolling gets one copy of the state vector per level) with and
+without -N (no virtual unrolling), at bound 0, and G (Y^40 x = 0 -> x = 0)
+at bound 10. Prints n, the seconds and the peak memory of each run (the
+children's maximum resident set) and checks every verdict line against
+the one of -N: a different answer fails the run (exit 1). The peak memory
+is ru_maxrss of each child, reaped by wait4.
+
+  sbmc_past.py --qorvy PATH [--before PATH] [--sizes 30,90,120,200,1000,3000] [--timeout 300]
+"""
+
+import argparse
+import os
+import re
+import threading
+import subprocess
+import sys
+import tempfile
+import time
+
+MODEL = """MODULE main
+VAR
+  x : 0..7;
+ASSIGN
+  init(x) := 0;
+  next(x) := (x + 1) mod 4;
+"""
+
+
+def run(qorvy, model, k, prop, no_unroll, timeout):
+    """(seconds, peak KiB, verdict lines) of one check in a fresh process;
+    seconds is None past the timeout."""
+    with tempfile.NamedTemporaryFile("w", suffix=".cmd", delete=False) as f:
+        f.write("go_bmc\ncheck_ltlspec_sbmc_inc %s-k %d -p \"%s\"\nquit\n" % ("-N " if no_unroll else "", k, prop))
+        script = f.name
+    # Peak memory of this child alone: reaped by wait4 for its own rusage.
+    t0 = time.monotonic()
+    with tempfile.TemporaryFile("w+") as out_f:
+        p = subprocess.Popen([qorvy, "-source", script, model], stdout=out_f, stderr=subprocess.DEVNULL)
+        timer = threading.Timer(timeout, p.kill)
+        timer.start()
+        _, status, usage = os.wait4(p.pid, 0)
+        timer.cancel()
+        p.returncode = status
+        secs = time.monotonic() - t0
+        os.unlink(script)
+        if secs >= timeout:
+            return None, usage.ru_maxrss, []
+        out_f.seek(0)
+        out = out_f.read()
+    peak = usage.ru_maxrss
+    verdicts = []
+    for ln in out.splitlines():
+        if re.match(r"^-- specification .* is (true|false)", ln):
+            verdicts.append(ln.split()[-1])
+        elif re.match(r"^-- no counterexample found with bound (\d+)", ln):
+            verdicts.append("none@" + ln.split()[-1])
+    return secs, peak, verdicts
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--qorvy", required=True)
+    ap.add_argument("--sizes", default="30,90,120,200,1000,3000")
+    ap.add_argument("--timeout", type=float, default=300)
+    ap.add_argument("--before", help="an earlier qorvy: its times too, and its verdicts checked")
+    args = ap.parse_args()
+    tmp = tempfile.mkdtemp(prefix="sbmc_past_")
+    model = os.path.join(tmp, "counter.smv")
+    with open(model, "w") as f:
+        f.write(MODEL)
+    cases = [(n, 0, "Y " * n + "x = 0") for n in map(int, args.sizes.split(","))]
+    cases.append((40, 10, "G (" + "Y " * 40 + "x = 0 -> x = 0)"))
+    bad = 0
+    print("%-6s %-3s %12s %10s %12s %10s %12s %10s  verdict" % (
+        "n", "k", "before s", "before MiB", "inc s", "inc MiB", "-N s", "-N MiB"))
+    for n, k, prop in cases:
+        ns, nm, nv = run(args.qorvy, model, k, prop, True, args.timeout)
+        s, m, v = run(args.qorvy, model, k, prop, False, args.timeout)
+        bs, bm, bv = None, None, None
+        if args.before:
+            bs, bm, bv = run(args.before, model, k, prop, False, args.timeout)
+        fmt = lambda x: "timeout" if x is None else "%.2f" % x
+        mib = lambda x: "-" if x is None else "%.0f" % (x / 1024.0)
+        verdict = "; ".join(v) if v else "(none)"
+        if s is not None and ns is not None and v != nv:
+            verdict = "DIFFERS from -N: %s vs %s" % (v, nv)
+            bad = 1
+        elif bs is not None and ns is not None and bv != nv:
+            verdict = "earlier binary DIFFERS from -N: %s vs %s" % (bv, nv)
+            bad = 1
+        elif s is not None and not v:
+            verdict = "NO VERDICT"
+            bad = 1
+        print("%-6d %-3d %12s %10s %12s %10s %12s %10s  %s" % (
+            n, k, fmt(bs) if args.before else "-", mib(bm), fmt(s), mib(m), fmt(ns), mib(nm), verdict[:60]))
+        sys.stdout.flush()
+    return bad
+
+
+if __name__ == "__main__":
+    sys.exit(main())
