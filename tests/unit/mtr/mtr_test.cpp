@@ -23,8 +23,8 @@ std::string groups(MtrGroupNode* root) {
   return s;
 }
 
-// Structural invariants: parent links, mutual sibling links, ordered
-// disjoint children inside their parent.
+// Structural invariants: parent links, mutual sibling links, the last
+// child, ordered disjoint children inside their parent.
 void check_tree(const MtrGroupNode* n) {
   const MtrGroupNode* prev = nullptr;
   for (const MtrGroupNode* c = n->child; c != nullptr; c = c->younger) {
@@ -38,6 +38,7 @@ void check_tree(const MtrGroupNode* n) {
     check_tree(c);
     prev = c;
   }
+  EXPECT_EQ(n->youngest, prev) << "the last child";
 }
 
 struct Tree {

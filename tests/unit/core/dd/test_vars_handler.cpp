@@ -344,5 +344,44 @@ TEST_F(VarsHandlerTest, ManySmallGroupsAtTheBottom)
   EXPECT_EQ(print(), want);
 }
 
+// A group of no levels sits at its low level, after a group that starts
+// there; later requests are placed around both as before.
+TEST_F(VarsHandlerTest, EmptyGroupsAmongOthers)
+{
+  make_vars(12);
+  struct Row {
+    int from, size;
+    bool share;
+    int low;
+  } rows[] = {{0, 2, false, 0}, {4, 2, false, 4}, {4, 0, false, 4}, {4, 0, true, 4},
+              {2, 2, false, 2}, {0, 0, true, 0}, {5, 1, true, 5},  {0, 3, false, 6},
+              {3, 1, true, 3},  {6, 0, false, 6}, {7, 2, true, 7}, {0, 1, false, 9}};
+  std::vector<VarsReservation_ptr> all;
+  for (const Row &row : rows) {
+    int low = -2;
+    all.push_back(reserve(row.from, row.size, 1, row.share, &low));
+    EXPECT_EQ(low, row.low) << row.from << "+" << row.size;
+  }
+  EXPECT_TRUE(VarsHandler_can_group(h, 4, 0, 1));
+  EXPECT_FALSE(VarsHandler_can_group(h, 5, 2, 1));
+  EXPECT_EQ(print(),
+            "P 0-1 idx:0 chunk:1 (1 users: 0)\n"
+            "L 0--1 idx:0 chunk:1 (1 users: 5)\n"
+            "P 2-3 idx:2 chunk:1 (1 users: 4)\n"
+            "  L 3-3 idx:3 chunk:1 (1 users: 8)\n"
+            "P 4-5 idx:4 chunk:1 (1 users: 1)\n"
+            "  L 5-5 idx:5 chunk:1 (1 users: 6)\n"
+            "L 4-3 idx:4 chunk:1 (2 users: 2 3)\n"
+            "P 6-8 idx:6 chunk:1 (1 users: 7)\n"
+            "  L 7-8 idx:7 chunk:1 (1 users: 10)\n"
+            "L 6-5 idx:6 chunk:1 (1 users: 9)\n"
+            "P 9-9 idx:9 chunk:1 (1 users: 11)\n");
+  // Released through a handler of their own: an empty reservation is not
+  // found again by its group.
+  VarsHandler_destroy(h);
+  h = VarsHandler_create(dd);
+  for (VarsReservation_ptr r : all) EXPECT_FALSE(VarsHandler_release_group(h, r));
+}
+
 }  // namespace
 }  // namespace qorvy_test
