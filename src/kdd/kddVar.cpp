@@ -39,6 +39,15 @@ struct GrownArrays {
   }
 };
 
+// Capacity for at least need variables: doubled at least, so that variables
+// made one by one cost amortised constant time in copying.
+int grown_size(const KddManager* m, int need) {
+  long want = static_cast<long>(need) + 10;
+  long twice = 2l * m->maxSize;
+  if (twice > want) want = twice;
+  return want < KDD_MAXINDEX ? static_cast<int>(want) : KDD_MAXINDEX;
+}
+
 void account_growth(KddManager* m, int newSize) {
   int oldMax = m->maxSize;
   m->memoryInUse += static_cast<uint64_t>(newSize - oldMax) *
@@ -116,7 +125,7 @@ int kddResizeTable(KddManager* m, int index) {
     }
   }
   if (index >= m->maxSize) {
-    int newSize = index < KDD_MAXINDEX - 10 ? index + 10 : KDD_MAXINDEX;
+    int newSize = grown_size(m, index);
     GrownArrays g;
     if (!g.allocate(m, newSize)) {
       for (int j = 0; j < count; j++) kddMMfree(fresh[j].buckets);
@@ -187,7 +196,7 @@ int kddInsertSubtables(KddManager* m, int n, int level) {
     }
   }
   if (oldSize + n > m->maxSize) {
-    int newSize = oldSize + n < KDD_MAXINDEX - 10 ? oldSize + n + 10 : KDD_MAXINDEX;
+    int newSize = grown_size(m, oldSize + n);
     GrownArrays g;
     if (!g.allocate(m, newSize)) {
       for (int j = 0; j < n; j++) kddMMfree(fresh[j].buckets);

@@ -16,7 +16,7 @@ MtrGroupNode* Mtr_InitTree() {
   MtrGroupNode* n = Mtr_AllocNode();
   if (n == nullptr) return nullptr;
   n->flags = MTR_DEFAULT;
-  n->parent = n->child = n->elder = n->younger = nullptr;
+  n->parent = n->child = n->elder = n->younger = n->youngest = nullptr;
   return n;
 }
 
@@ -47,7 +47,7 @@ MtrGroupNode* Mtr_CopyTree(MtrGroupNode* node, int expansion) {
   copy->low = node->low * e;
   copy->size = node->size * e;
   copy->index = node->index * e;
-  copy->parent = copy->child = copy->elder = copy->younger = nullptr;
+  copy->parent = copy->child = copy->elder = copy->younger = copy->youngest = nullptr;
   if (node->child != nullptr) {
     copy->child = Mtr_CopyTree(node->child, expansion);
     if (copy->child == nullptr) {
@@ -63,7 +63,10 @@ MtrGroupNode* Mtr_CopyTree(MtrGroupNode* node, int expansion) {
       return nullptr;
     }
   }
-  for (MtrGroupNode* c = copy->child; c != nullptr; c = c->younger) c->parent = copy;
+  for (MtrGroupNode* c = copy->child; c != nullptr; c = c->younger) {
+    c->parent = copy;
+    copy->youngest = c;
+  }
   if (copy->younger != nullptr) copy->younger->elder = copy;
   return copy;
 }
@@ -72,29 +75,33 @@ void Mtr_MakeFirstChild(MtrGroupNode* parent, MtrGroupNode* child) {
   child->parent = parent;
   child->younger = parent->child;
   child->elder = nullptr;
-  if (parent->child != nullptr) parent->child->elder = child;
+  if (parent->child != nullptr)
+    parent->child->elder = child;
+  else
+    parent->youngest = child;
   parent->child = child;
 }
 
 void Mtr_MakeLastChild(MtrGroupNode* parent, MtrGroupNode* child) {
   child->parent = parent;
   child->younger = nullptr;
-  if (parent->child == nullptr) {
+  MtrGroupNode* last = parent->youngest;
+  if (last == nullptr)
     parent->child = child;
-    child->elder = nullptr;
-    return;
-  }
-  MtrGroupNode* last = parent->child;
-  while (last->younger != nullptr) last = last->younger;
-  last->younger = child;
+  else
+    last->younger = child;
   child->elder = last;
+  parent->youngest = child;
 }
 
 void Mtr_MakeNextSibling(MtrGroupNode* node, MtrGroupNode* sibling) {
   sibling->parent = node->parent;
   sibling->younger = node->younger;
   sibling->elder = node;
-  if (node->younger != nullptr) node->younger->elder = sibling;
+  if (node->younger != nullptr)
+    node->younger->elder = sibling;
+  else if (node->parent != nullptr)
+    node->parent->youngest = sibling;
   node->younger = sibling;
 }
 
@@ -139,13 +146,26 @@ MtrGroupNode* Mtr_MakeGroup(MtrGroupNode* root, unsigned low, unsigned size, uns
       if (n == nullptr) return nullptr;
       n->parent = p;
       p->child = n;
+      p->youngest = n;
       return n;
     }
+    // First child that ends after low. The children are ordered and
+    // disjoint, so from the last child's low on the answer is at the end.
     MtrGroupNode* previous = nullptr;
     MtrGroupNode* first = p->child;
-    while (first != nullptr && mtr_end(first) <= low) {
-      previous = first;
-      first = first->younger;
+    MtrGroupNode* last_child = p->youngest;
+    if (low >= last_child->low) {
+      first = last_child;
+      previous = first->elder;
+      if (mtr_end(first) <= low) {
+        previous = first;
+        first = nullptr;
+      }
+    } else {
+      while (first != nullptr && mtr_end(first) <= low) {
+        previous = first;
+        first = first->younger;
+      }
     }
     if (first == nullptr) {
       MtrGroupNode* n = mtr_new_group(low, size, flags);
@@ -153,6 +173,7 @@ MtrGroupNode* Mtr_MakeGroup(MtrGroupNode* root, unsigned low, unsigned size, uns
       n->parent = p;
       n->elder = previous;
       previous->younger = n;
+      p->youngest = n;
       return n;
     }
     if (first->low <= low && e <= mtr_end(first)) {
@@ -197,10 +218,14 @@ MtrGroupNode* Mtr_MakeGroup(MtrGroupNode* root, unsigned low, unsigned size, uns
       p->child = n;
     else
       previous->younger = n;
-    if (last->younger != nullptr) last->younger->elder = n;
+    if (last->younger != nullptr)
+      last->younger->elder = n;
+    else
+      p->youngest = n;
     first->elder = nullptr;
     last->younger = nullptr;
     n->child = first;
+    n->youngest = last;
     for (MtrGroupNode* c = first; c != nullptr; c = c->younger) c->parent = n;
     return n;
   }
@@ -233,13 +258,19 @@ MtrGroupNode* Mtr_DissolveGroup(MtrGroupNode* group) {
     }
     first->elder = group->elder;
     last->younger = group->younger;
-    if (group->younger != nullptr) group->younger->elder = last;
+    if (group->younger != nullptr)
+      group->younger->elder = last;
+    else
+      parent->youngest = last;
     if (group->elder != nullptr)
       group->elder->younger = first;
     else
       parent->child = first;
   } else {
-    if (group->younger != nullptr) group->younger->elder = group->elder;
+    if (group->younger != nullptr)
+      group->younger->elder = group->elder;
+    else if (parent->youngest == group)
+      parent->youngest = group->elder;
     if (group->elder != nullptr) group->elder->younger = group->younger;
     if (parent->child == group) {
       if (group->elder != nullptr) {
@@ -300,7 +331,10 @@ int Mtr_SwapGroups(MtrGroupNode* first, MtrGroupNode* second) {
   b->younger = a;
   a->elder = b;
   a->younger = after;
-  if (after != nullptr) after->elder = a;
+  if (after != nullptr)
+    after->elder = a;
+  else
+    parent->youngest = a;
   unsigned asize = a->size;
   mtr_shift(a, static_cast<long>(b->size));
   mtr_shift(b, -static_cast<long>(asize));

@@ -22,6 +22,9 @@ struct MtrGroupNode {
   MtrGroupNode* child;
   MtrGroupNode* elder;
   MtrGroupNode* younger;
+  // Last child, so that appending a group does not walk the children; every
+  // mutator below keeps it.
+  MtrGroupNode* youngest;
 };
 
 MtrGroupNode* Mtr_AllocNode();

@@ -46,6 +46,7 @@ typedef struct VarsHandler_TAG {
   DDMgr_ptr dd;
   GroupList groups;
   uint64_t next_id;
+  bool had_empty_group;  // see search_group
 } VarsHandler;
 
 namespace {
@@ -101,8 +102,20 @@ void insert_sorted(GroupList &list, VarsGroup *g)
   list.insert(pos, g);
 }
 
+// The first group of an ordered list of disjoint groups whose high level is
+// at least level.
+GroupList::const_iterator first_reaching(const GroupList &list, int level)
+{
+  return std::lower_bound(list.begin(), list.end(), level,
+                          [](const VarsGroup *g, int l) { return g->high < l; });
+}
+
 // The shared search of [from, high] with the chunk in one top-level group.
-SearchAnswer search_group(VarsGroup *g, int from, int high, int chunk, VarsGroup **found)
+// A group of no levels (high = low - 1) can sit after a group of the same
+// low level, which breaks the order of high levels; the searches then walk
+// the lists (ordered false).
+SearchAnswer search_group(VarsGroup *g, int from, int high, int chunk, bool ordered,
+                          VarsGroup **found)
 {
   for (;;) {
     if (g->low == from && g->high == high && g->chunk == chunk) {
@@ -112,12 +125,19 @@ SearchAnswer search_group(VarsGroup *g, int from, int high, int chunk, VarsGroup
     if (g->high < from || g->low > high) return DISJOINT;
     if (g->low > from || g->high < high) return OVERLAPPING;
     if (g->chunk != chunk) return DIFFERENT_CHUNK;
+    // The children are ordered and disjoint, so their high levels are
+    // ordered too: only the first that reaches high can hold the range.
     VarsGroup *next = nullptr;
-    for (VarsGroup *c : g->children) {
-      if (c->low > from) break;
-      if (c->high < high) continue;
-      next = c;
-      break;
+    if (ordered) {
+      auto c = first_reaching(g->children, high);
+      if (c != g->children.end() && (*c)->low <= from) next = *c;
+    } else {
+      for (VarsGroup *c : g->children) {
+        if (c->low > from) break;
+        if (c->high < high) continue;
+        next = c;
+        break;
+      }
     }
     if (next == nullptr) {
       *found = g;
@@ -127,15 +147,22 @@ SearchAnswer search_group(VarsGroup *g, int from, int high, int chunk, VarsGroup
   }
 }
 
-SearchAnswer search_groups(const GroupList &groups, int from, int size, int chunk,
+SearchAnswer search_groups(const GroupList &groups, int from, int size, int chunk, bool ordered,
                            VarsGroup **found)
 {
   const int high = from + size - 1;
-  for (VarsGroup *g : groups) {
-    SearchAnswer a = search_group(g, from, high, chunk, found);
-    if (a != DISJOINT) return a;
+  if (!ordered) {
+    for (VarsGroup *g : groups) {
+      SearchAnswer a = search_group(g, from, high, chunk, false, found);
+      if (a != DISJOINT) return a;
+    }
+    return DISJOINT;
   }
-  return DISJOINT;
+  // The groups before the first that reaches from are disjoint from the
+  // range; if that one is too, so are all after it.
+  auto g = first_reaching(groups, from);
+  if (g == groups.end()) return DISJOINT;
+  return search_group(*g, from, high, chunk, true, found);
 }
 
 VarsGroup *group_create(int low, int size, int index, int chunk, VarsGroup *parent)
@@ -248,6 +275,7 @@ VarsHandler_ptr VarsHandler_create(DDMgr_ptr dd)
   VarsHandler_ptr self = new VarsHandler;
   self->dd = dd;
   self->next_id = 0;
+  self->had_empty_group = false;
   return self;
 }
 
@@ -263,9 +291,11 @@ VarsReservation_ptr VarsHandler_reserve_group(VarsHandler_ptr self, int from_lev
                                               int chunk, bool can_share, int *low)
 {
   VarsGroup *group = nullptr;
+  if (size <= 0) self->had_empty_group = true;
+  const bool ordered = !self->had_empty_group;
   if (can_share && from_level >= 0) {
     VarsGroup *found = nullptr;
-    switch (search_groups(self->groups, from_level, size, chunk, &found)) {
+    switch (search_groups(self->groups, from_level, size, chunk, ordered, &found)) {
       case FOUND_EXACT: group = found; break;
       case FOUND_INSIDE:
         group = group_create(from_level, size, dd_get_index_at_level(self->dd, from_level), chunk,
@@ -285,7 +315,9 @@ VarsReservation_ptr VarsHandler_reserve_group(VarsHandler_ptr self, int from_lev
       // handed out again.
       int cand = from_level;
       bool placed = false;
-      for (VarsGroup *g : self->groups) {
+      auto it = ordered ? first_reaching(self->groups, cand) : self->groups.begin();
+      for (; it != self->groups.end(); ++it) {
+        const VarsGroup *g = *it;
         if (g->high < cand) continue;
         if (g->low - cand >= size) {
           placed = true;
@@ -333,7 +365,8 @@ VarsReservation_ptr VarsHandler_reserve_group(VarsHandler_ptr self, int from_lev
 bool VarsHandler_can_group(const VarsHandler_ptr self, int from_level, int size, int chunk)
 {
   VarsGroup *found = nullptr;
-  SearchAnswer a = search_groups(self->groups, from_level, size, chunk, &found);
+  SearchAnswer a =
+      search_groups(self->groups, from_level, size, chunk, !self->had_empty_group && size > 0, &found);
   return a != OVERLAPPING && a != DIFFERENT_CHUNK;
 }
 

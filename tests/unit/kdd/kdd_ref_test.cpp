@@ -252,6 +252,13 @@ TEST(KddVars, CreationAtTheBottomAndAtALevel) {
   EXPECT_EQ(m->maxSize, 22);
   EXPECT_EQ(Kdd_ReadPerm(m, 13), -1);
   EXPECT_EQ(Kdd_ReadTrue(m)->ref, 2u * 13 + 1);
+  // Made one by one, the arrays grow geometrically, not by a constant.
+  ASSERT_NE(Kdd_bddIthVar(m, 22), nullptr);
+  EXPECT_EQ(m->maxSize, 44);
+  for (int i = 23; i < 300; i++) ASSERT_NE(Kdd_bddIthVar(m, i), nullptr);
+  EXPECT_EQ(m->maxSize, 352);
+  for (int i = 0; i < 300; i++) EXPECT_EQ(Kdd_ReadPerm(m, i), i);
+  EXPECT_EQ(Kdd_ReadTrue(m)->ref, 2u * 300 + 1);
   Kdd_Quit(m);
 
   m = make_manager(3);

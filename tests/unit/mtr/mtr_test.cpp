@@ -23,8 +23,8 @@ std::string groups(MtrGroupNode* root) {
   return s;
 }
 
-// Structural invariants: parent links, mutual sibling links, ordered
-// disjoint children inside their parent.
+// Structural invariants: parent links, mutual sibling links, the last
+// child, ordered disjoint children inside their parent.
 void check_tree(const MtrGroupNode* n) {
   const MtrGroupNode* prev = nullptr;
   for (const MtrGroupNode* c = n->child; c != nullptr; c = c->younger) {
@@ -38,6 +38,7 @@ void check_tree(const MtrGroupNode* n) {
     check_tree(c);
     prev = c;
   }
+  EXPECT_EQ(n->youngest, prev) << "the last child";
 }
 
 struct Tree {
@@ -245,6 +246,122 @@ TEST(MtrReadGroups, AcceptsAndRefuses) {
     }
     Mtr_FreeTree(t);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Builds the tree of a sequence of groups, each made after the previous.
+struct Step {
+  unsigned low, size;
+  const char* after;  // the tree once the group is made
+};
+
+TEST(MtrMakeGroupSequence, AppendsFillsGapsEnclosesRunsAndNests) {
+  const Step steps[] = {
+      {0, 2, "(0(0,1)39)\n"},
+      {2, 2, "(0(0,1)(2,3)39)\n"},
+      {6, 2, "(0(0,1)(2,3)(6,7)39)\n"},
+      {10, 2, "(0(0,1)(2,3)(6,7)(10,11)39)\n"},
+      {4, 2, "(0(0,1)(2,3)(4,5)(6,7)(10,11)39)\n"},                     // gap
+      {20, 3, "(0(0,1)(2,3)(4,5)(6,7)(10,11)(20,22)39)\n"},             // append
+      {2, 6, "(0(0,1)(2(2,3)(4,5)(6,7)7)(10,11)(20,22)39)\n"},          // run
+      {4, 4, "(0(0,1)(2(2,3)(4(4,5)(6,7)7)7)(10,11)(20,22)39)\n"},      // nested run
+      {10, 13, "(0(0,1)(2(2,3)(4(4,5)(6,7)7)7)(10(10,11)(20,22)22)39)\n"},  // run at the end
+      {15, 2, "(0(0,1)(2(2,3)(4(4,5)(6,7)7)7)(10(10,11)(15,16)(20,22)22)39)\n"},
+      {23, 1, "(0(0,1)(2(2,3)(4(4,5)(6,7)7)7)(10(10,11)(15,16)(20,22)22)(23,23)39)\n"},
+      {30, 2, "(0(0,1)(2(2,3)(4(4,5)(6,7)7)7)(10(10,11)(15,16)(20,22)22)(23,23)(30,31)39)\n"},
+      {21, 1, "(0(0,1)(2(2,3)(4(4,5)(6,7)7)7)(10(10,11)(15,16)(20(21,21)22)22)(23,23)(30,31)39)\n"},
+      {0, 40, "(0(0,1)(2(2,3)(4(4,5)(6,7)7)7)(10(10,11)(15,16)(20(21,21)22)22)(23,23)(30,31)39)\n"},
+      {22, 2, "(0(0,1)(2(2,3)(4(4,5)(6,7)7)7)(10(10,11)(15,16)(20(21,21)22)22)(23,23)(30,31)39)\n"},
+      {0, 24, "(0(0(0,1)(2(2,3)(4(4,5)(6,7)7)7)(10(10,11)(15,16)(20(21,21)22)22)(23,23)23)(30,31)39)\n"},
+      {36, 4, "(0(0(0,1)(2(2,3)(4(4,5)(6,7)7)7)(10(10,11)(15,16)(20(21,21)22)22)(23,23)23)(30,31)(36,39)39)\n"},
+  };
+  Tree t(40);
+  for (const Step& s : steps) {
+    MtrGroupNode* g = Mtr_MakeGroup(t.root, s.low, s.size, MTR_DEFAULT);
+    const bool refused = s.low == 22;  // cuts (20,22) and (23,23)
+    EXPECT_EQ(g == nullptr, refused) << s.low << "+" << s.size;
+    EXPECT_EQ(groups(t.root), s.after) << s.low << "+" << s.size;
+    check_tree(t.root);
+  }
+}
+
+// New groups after the last child once the list was changed by the other
+// mutators: each must leave the end of the list where it really is.
+TEST(MtrMakeGroupSequence, AppendsAfterTheOtherMutators) {
+  Tree t(32);
+  for (unsigned l = 0; l < 8; l += 2) ASSERT_NE(Mtr_MakeGroup(t.root, l, 2, MTR_DEFAULT), nullptr);
+  MtrGroupNode* last = Mtr_FindGroup(t.root, 6, 2);
+  // The last child dissolved: the next group follows (4,5).
+  Mtr_DissolveGroup(last);
+  ASSERT_NE(Mtr_MakeGroup(t.root, 6, 1, MTR_DEFAULT), nullptr);
+  EXPECT_EQ(groups(t.root), "(0(0,1)(2,3)(4,5)(6,6)31)\n");
+  // The last two swapped: (6) moves to 4, (4,5) to 5-6.
+  ASSERT_EQ(Mtr_SwapGroups(Mtr_FindGroup(t.root, 4, 2), Mtr_FindGroup(t.root, 6, 1)), 1);
+  EXPECT_EQ(groups(t.root), "(0(0,1)(2,3)(4,4)(5,6)31)\n");
+  ASSERT_NE(Mtr_MakeGroup(t.root, 7, 1, MTR_DEFAULT), nullptr);
+  EXPECT_EQ(groups(t.root), "(0(0,1)(2,3)(4,4)(5,6)(7,7)31)\n");
+  // A node linked in by hand at the end, then a group after it.
+  MtrGroupNode* tail = Mtr_CreateLastChild(t.root);
+  tail->low = tail->index = 10;
+  tail->size = 2;
+  ASSERT_NE(Mtr_MakeGroup(t.root, 12, 1, MTR_DEFAULT), nullptr);
+  EXPECT_EQ(groups(t.root), "(0(0,1)(2,3)(4,4)(5,6)(7,7)(10,11)(12,12)31)\n");
+  MtrGroupNode* extra = Mtr_InitGroupTree(14, 1);
+  Mtr_MakeNextSibling(Mtr_FindGroup(t.root, 12, 1), extra);
+  ASSERT_NE(Mtr_MakeGroup(t.root, 16, 1, MTR_DEFAULT), nullptr);
+  MtrGroupNode* extra2 = Mtr_InitGroupTree(18, 1);
+  Mtr_MakeLastChild(t.root, extra2);
+  ASSERT_NE(Mtr_MakeGroup(t.root, 20, 1, MTR_DEFAULT), nullptr);
+  EXPECT_EQ(groups(t.root), "(0(0,1)(2,3)(4,4)(5,6)(7,7)(10,11)(12,12)(14,14)(16,16)(18,18)(20,20)31)\n");
+  // Enclosing the tail, then appending after the new enclosing group.
+  ASSERT_NE(Mtr_MakeGroup(t.root, 16, 5, MTR_DEFAULT), nullptr);
+  ASSERT_NE(Mtr_MakeGroup(t.root, 22, 1, MTR_DEFAULT), nullptr);
+  ASSERT_NE(Mtr_MakeGroup(t.root, 19, 1, MTR_DEFAULT), nullptr);  // inside (16,20), at its end
+  EXPECT_EQ(groups(t.root),
+            "(0(0,1)(2,3)(4,4)(5,6)(7,7)(10,11)(12,12)(14,14)(16(16,16)(18,18)(19,19)(20,20)20)(22,22)31)\n");
+  // Dissolving the enclosing group puts its children back before (22).
+  Mtr_DissolveGroup(Mtr_FindGroup(t.root, 16, 5));
+  ASSERT_NE(Mtr_MakeGroup(t.root, 24, 1, MTR_DEFAULT), nullptr);
+  EXPECT_EQ(groups(t.root),
+            "(0(0,1)(2,3)(4,4)(5,6)(7,7)(10,11)(12,12)(14,14)(16,16)(18,18)(19,19)(20,20)(22,22)(24,24)31)\n");
+  check_tree(t.root);
+  // A copy and a tree read back append as the original does.
+  MtrGroupNode* copy = Mtr_CopyTree(t.root, 1);
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(Mtr_MakeGroup(copy, 26, 1, MTR_DEFAULT), nullptr);
+  ASSERT_NE(Mtr_MakeGroup(copy, 25, 1, MTR_DEFAULT), nullptr);
+  EXPECT_EQ(groups(copy),
+            "(0(0,1)(2,3)(4,4)(5,6)(7,7)(10,11)(12,12)(14,14)(16,16)(18,18)(19,19)(20,20)(22,22)(24,24)(25,25)(26,26)31)\n");
+  check_tree(copy);
+  Mtr_FreeTree(copy);
+  FILE* f = std::tmpfile();
+  std::fputs("0 2 D 4 2 D 0 6 D", f);
+  std::rewind(f);
+  MtrGroupNode* read = Mtr_ReadGroups(f, 16);
+  std::fclose(f);
+  ASSERT_NE(read, nullptr);
+  ASSERT_NE(Mtr_MakeGroup(read, 8, 2, MTR_DEFAULT), nullptr);
+  ASSERT_NE(Mtr_MakeGroup(read, 5, 1, MTR_DEFAULT), nullptr);
+  EXPECT_EQ(groups(read), "(0(0(0,1)(4(5,5)5)5)(8,9)15)\n");
+  check_tree(read);
+  Mtr_FreeTree(read);
+}
+
+// Many groups one after the other, the way variables are encoded.
+TEST(MtrMakeGroupSequence, LongRunOfAppendedGroups) {
+  const unsigned n = 3000;
+  Tree t(static_cast<int>(2 * n));
+  std::string want = "(0";
+  for (unsigned i = 0; i < n; ++i) {
+    ASSERT_NE(Mtr_MakeGroup(t.root, 2 * i, 2, MTR_FIXED), nullptr);
+    want += "(" + std::to_string(2 * i) + "," + std::to_string(2 * i + 1) + "|F)";
+  }
+  want += std::to_string(2 * n - 1) + ")\n";
+  EXPECT_EQ(groups(t.root), want);
+  check_tree(t.root);
 }
 
 }  // namespace

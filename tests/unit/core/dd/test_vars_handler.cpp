@@ -258,5 +258,130 @@ TEST_F(VarsHandlerTest, ReorderingIsSuspendedWhileAGroupIsMade)
   held_res = {r};
 }
 
+// A sequence of requests of every kind against the handler's forest: new
+// groups at the bottom, first fit into gaps, shared requests found exactly,
+// inside a group, straddling one or with another chunk.
+TEST_F(VarsHandlerTest, ASequenceOfReservationsGivesTheSameForest)
+{
+  struct Row {
+    int from, size, chunk;
+    bool share;
+    int low;
+  } rows[] = {
+      {-1, 2, 1, false, 1},   // 1-2 on new variables
+      {-1, 3, 1, false, 3},   // 3-5
+      {-1, 1, 1, false, 6},   // 6
+      {-1, 4, 1, false, 7},   // 7-10
+      {0, 2, 1, false, 11},   // no gap: after every group
+      {3, 3, 1, true, 3},     // exact: shared
+      {4, 2, 1, true, 4},     // inside 3-5: logical part
+      {4, 1, 1, true, 4},     // inside the part
+      {8, 2, 1, true, 8},     // inside 7-10
+      {2, 2, 1, true, 13},    // straddles 1-2 and 3-5: new, at the end
+      {7, 4, 2, true, 15},    // another chunk: new, at the end
+      {12, 1, 1, false, 19},  // inside 11-12: after the groups
+  };
+  for (const Row &row : rows) {
+    int low = -2;
+    held_res.insert(held_res.begin(), reserve(row.from, row.size, row.chunk, row.share, &low));
+    EXPECT_EQ(low, row.low) << row.from << "+" << row.size;
+  }
+  EXPECT_EQ(print(),
+            "P 1-2 idx:1 chunk:1 (1 users: 0)\n"
+            "P 3-5 idx:3 chunk:1 (2 users: 1 5)\n"
+            "  L 4-5 idx:4 chunk:1 (1 users: 6)\n"
+            "    L 4-4 idx:4 chunk:1 (1 users: 7)\n"
+            "P 6-6 idx:6 chunk:1 (1 users: 2)\n"
+            "P 7-10 idx:7 chunk:1 (1 users: 3)\n"
+            "  L 8-9 idx:8 chunk:1 (1 users: 8)\n"
+            "P 11-12 idx:11 chunk:1 (1 users: 4)\n"
+            "P 13-14 idx:13 chunk:1 (1 users: 9)\n"
+            "P 15-18 idx:15 chunk:2 (1 users: 10)\n"
+            "P 19-19 idx:19 chunk:1 (1 users: 11)\n");
+  // Gaps left by released groups are filled first fit, in level order.
+  VarsHandler_release_group(h, held_res[held_res.size() - 3]);  // 6
+  held_res.erase(held_res.end() - 3);
+  VarsHandler_release_group(h, held_res.back());  // 1-2
+  held_res.pop_back();
+  struct Fit {
+    int from, size, low;
+  } fits[] = {{0, 2, 0}, {0, 1, 2}, {0, 1, 6}, {5, 1, 20}, {-1, 1, 21}};
+  for (const Fit &f : fits) {
+    int low = -2;
+    held_res.insert(held_res.begin(), reserve(f.from, f.size, 1, false, &low));
+    EXPECT_EQ(low, f.low) << f.from << "+" << f.size;
+  }
+  EXPECT_TRUE(VarsHandler_can_group(h, 4, 2, 1));
+  EXPECT_TRUE(VarsHandler_can_group(h, 8, 2, 1));
+  EXPECT_TRUE(VarsHandler_can_group(h, 23, 2, 1)) << "past every group";
+  EXPECT_FALSE(VarsHandler_can_group(h, 10, 2, 1));
+  EXPECT_FALSE(VarsHandler_can_group(h, 15, 4, 1));
+  EXPECT_EQ(dd_get_size(dd), 22);
+}
+
+// Many one-variable groups, as an encoding of Boolean variables makes them.
+TEST_F(VarsHandlerTest, ManySmallGroupsAtTheBottom)
+{
+  const int n = 500;
+  for (int i = 0; i < n; ++i) {
+    int low = -2;
+    held_res.insert(held_res.begin(), reserve(-1, 1, 1, false, &low));
+    ASSERT_EQ(low, i + 1);
+  }
+  int low = -2;
+  VarsReservation_ptr shared = reserve(250, 1, 1, true, &low);
+  EXPECT_EQ(low, 250);
+  VarsReservation_ptr fit = reserve(0, 1, 1, false, &low);
+  EXPECT_EQ(low, 0) << "the level left free below the first group";
+  EXPECT_EQ(dd_get_size(dd), n + 1);
+  held_res.insert(held_res.begin(), {fit, shared});
+  std::string want;
+  for (int i = 0; i <= n; ++i) {
+    std::string users = i == 250 ? "2 users: 249 500" : "1 users: " + std::to_string(i == 0 ? n + 1 : i - 1);
+    want += "P " + std::to_string(i) + "-" + std::to_string(i) + " idx:" + std::to_string(i) +
+            " chunk:1 (" + users + ")\n";
+  }
+  EXPECT_EQ(print(), want);
+}
+
+// A group of no levels sits at its low level, after a group that starts
+// there; later requests are placed around both as before.
+TEST_F(VarsHandlerTest, EmptyGroupsAmongOthers)
+{
+  make_vars(12);
+  struct Row {
+    int from, size;
+    bool share;
+    int low;
+  } rows[] = {{0, 2, false, 0}, {4, 2, false, 4}, {4, 0, false, 4}, {4, 0, true, 4},
+              {2, 2, false, 2}, {0, 0, true, 0}, {5, 1, true, 5},  {0, 3, false, 6},
+              {3, 1, true, 3},  {6, 0, false, 6}, {7, 2, true, 7}, {0, 1, false, 9}};
+  std::vector<VarsReservation_ptr> all;
+  for (const Row &row : rows) {
+    int low = -2;
+    all.push_back(reserve(row.from, row.size, 1, row.share, &low));
+    EXPECT_EQ(low, row.low) << row.from << "+" << row.size;
+  }
+  EXPECT_TRUE(VarsHandler_can_group(h, 4, 0, 1));
+  EXPECT_FALSE(VarsHandler_can_group(h, 5, 2, 1));
+  EXPECT_EQ(print(),
+            "P 0-1 idx:0 chunk:1 (1 users: 0)\n"
+            "L 0--1 idx:0 chunk:1 (1 users: 5)\n"
+            "P 2-3 idx:2 chunk:1 (1 users: 4)\n"
+            "  L 3-3 idx:3 chunk:1 (1 users: 8)\n"
+            "P 4-5 idx:4 chunk:1 (1 users: 1)\n"
+            "  L 5-5 idx:5 chunk:1 (1 users: 6)\n"
+            "L 4-3 idx:4 chunk:1 (2 users: 2 3)\n"
+            "P 6-8 idx:6 chunk:1 (1 users: 7)\n"
+            "  L 7-8 idx:7 chunk:1 (1 users: 10)\n"
+            "L 6-5 idx:6 chunk:1 (1 users: 9)\n"
+            "P 9-9 idx:9 chunk:1 (1 users: 11)\n");
+  // Released through a handler of their own: an empty reservation is not
+  // found again by its group.
+  VarsHandler_destroy(h);
+  h = VarsHandler_create(dd);
+  for (VarsReservation_ptr r : all) EXPECT_FALSE(VarsHandler_release_group(h, r));
+}
+
 }  // namespace
 }  // namespace qorvy_test
