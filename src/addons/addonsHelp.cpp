@@ -2,6 +2,8 @@
 // added to the shell's help registry over the framework's pages.
 #include "addons/addons.h"
 
+#include <string>
+
 #include "shell/cmd/cmdCmd.h"
 
 namespace {
@@ -68,12 +70,27 @@ const ToolHelpEntry kToolHelpTable[] = {
 
 const int kToolHelpTableSize = sizeof(kToolHelpTable) / sizeof(kToolHelpTable[0]);
 
+// The tool's page of check_ltlspec_bmc: the framework's page under the
+// tool's summary, so that it shows the command's real usage.
+const char *tool_bmc_page(const char *framework)
+{
+  static const std::string page = [framework] {
+    const std::string text = framework != nullptr ? framework : "";
+    const size_t synopsis = text.find("\n\nusage: ");
+    return std::string("COMMAND= check_ltlspec_bmc   Checks the given LTL specification, or all LTL\n"
+                       "specifications, with bounded model checking of the tool") +
+           (synopsis != std::string::npos ? text.substr(synopsis) : std::string("\n"));
+  }();
+  return page.c_str();
+}
+
 }  // namespace
 
 void Tool_cmd_init_cmd(TamrixEnv_ptr env)
 {
   for (int i = 0; i < kToolHelpTableSize; ++i)
     cmd_help_add(env, kToolHelpTable[i].name, kToolHelpTable[i].text);
+  cmd_help_add(env, "check_ltlspec_bmc", tool_bmc_page(cmd_help_get(env, "check_ltlspec_bmc")));
 }
 
 // The help registry is released and rebuilt with the framework commands.
