@@ -5,7 +5,8 @@
 //   n+1         bit 0: preprocessor words present; bits 1-31: clause id
 //   n+2         bits 0-29 reference count, bit 30 learnt, bit 31 theory lemma
 //   n+3         activity (float) of a learnt clause, else the signature
-//   n+4, n+5    preprocessor state and mark; backtrack-point variable
+//   n+4, n+5    preprocessor state (bits 0-29), strengthened (bit 30) and
+//               mark (bit 31); backtrack-point variable
 #pragma once
 
 #include <bit>
@@ -54,6 +55,9 @@ class Clause {
   void set_pp_state(std::uint32_t s) { word(size() + 4) = (word(size() + 4) & 0xC0000000u) | (s & 0x3FFFFFFFu); }
   bool pp_mark() const { return word(size() + 4) >> 31; }
   void set_pp_mark(bool m) { word(size() + 4) = (word(size() + 4) & 0x7FFFFFFFu) | (m ? 0x80000000u : 0u); }
+  // Shortened by the preprocessor since it was made.
+  bool pp_strengthened() const { return (word(size() + 4) >> 30) & 1; }
+  void set_pp_strengthened() { word(size() + 4) |= 0x40000000u; }
   int pp_btpoint_var() const { return static_cast<std::int32_t>(word(size() + 5)); }
   void set_pp_btpoint_var(int v) { word(size() + 5) = static_cast<std::uint32_t>(v); }
 

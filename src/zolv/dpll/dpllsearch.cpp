@@ -530,6 +530,9 @@ lbool DpllSolver::search()
       if (lemmas == l_False) return l_False;
       if (lemmas == l_True || enqueue_theory_implications()) continue;
       if (decision_level() <= root_level() && !simplify()) return l_False;
+      // The preprocessor asserts its units at level 0: the point levels are
+      // then opened again, each point literal checked, before any decision.
+      if (decision_level() < root_level()) continue;
       reduce_db_schedule();
 
       bool assumed = false;

@@ -390,6 +390,9 @@ class DpllSolver {
   void undo_decision_deps();
   void rebuild_level0(std::size_t from);
   void assign_btpoints();
+  // The point literal a, next to be decided, is false under the points
+  // before it: the clauses contradict the points up to a.
+  void point_literal_false(Lit a);
   void check_usable() const;
 
   std::size_t theory_trail_size = 0;

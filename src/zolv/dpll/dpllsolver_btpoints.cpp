@@ -34,11 +34,23 @@ void DpllSolver::assign_btpoints()
 {
   while (decision_level() < btpoint_lits.size()) {
     Lit a = btpoint_lits[decision_level()];
+    if (value(a) == l_False) {
+      // False under the points before it: the search would never look at
+      // it again once its level is open.
+      point_literal_false(a);
+      return;
+    }
     new_decision_level();
-    // A point literal already fixed keeps its value: its level stays empty,
-    // and a false one is found by the next search.
+    // A point literal already true keeps its value: its level stays empty.
     if (value(a) & 2) unchecked_enqueue(a, nullptr);
   }
+}
+
+void DpllSolver::point_literal_false(Lit a)
+{
+  analyze_final(negate(a), final_conflict);
+  build_toplevel_conflict_proof(a);
+  unsat_level = static_cast<int>(decision_level()) + 1;
 }
 
 void DpllSolver::redecide_btpoints()
@@ -82,6 +94,10 @@ int DpllSolver::push_backtrack_point()
     if (unsat_level == -1) {
       while (decision_level() + 1 < btpoint_lits.size()) {
         Lit a = btpoint_lits[decision_level()];
+        if (value(a) == l_False) {
+          point_literal_false(a);
+          break;
+        }
         new_decision_level();
         if (value(a) & 2) unchecked_enqueue(a, nullptr);
       }
@@ -293,9 +309,7 @@ int DpllSolver::search_btpoints()
       unchecked_enqueue(a, nullptr);
       return 0;
     }
-    analyze_final(negate(a), final_conflict);
-    build_toplevel_conflict_proof(a);
-    unsat_level = static_cast<int>(level) + 1;
+    point_literal_false(a);
     return 1;
   }
 }

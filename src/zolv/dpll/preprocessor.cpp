@@ -655,22 +655,37 @@ void DpllPreprocessor::pop_backtrack_point()
   delete_saved_clauses_containing(b);
 
   // Step 3: the innermost set-aside list is sorted out into the one below.
+  auto drop_of_b = [this](Clause* c) {
+    if (state_of(c) == LOCKED && c->size() > 1) solver->detach_clause(*c);
+    // No reason of the engine may point at a freed block.
+    for (std::uint32_t k = 0; k < c->size() && k < 2; ++k) {
+      std::size_t w = static_cast<std::size_t>(var((*c)[k]));
+      if (solver->reasons[w] == c) solver->reasons[w] = nullptr;
+    }
+    set_state(c, DROPPED);
+    Clause::release(c);
+  };
   std::vector<Clause*> inner;
   inner.swap(set_aside_lists.back());
   set_aside_lists.pop_back();
   if (set_aside_lists.empty()) set_aside_lists.emplace_back();
+  // A clause of the point set aside on a lower level (satisfied there, by
+  // a pass run with the points undone) goes too: its variables go now.
+  for (std::vector<Clause*>& list : set_aside_lists) {
+    std::size_t k = 0;
+    for (Clause* c : list) {
+      if (of_b(c))
+        drop_of_b(c);
+      else
+        list[k++] = c;
+    }
+    list.resize(k);
+  }
   std::vector<Clause*>& below = set_aside_lists.back();
   for (Clause* c : inner) {
     std::uint32_t s = state_of(c);
     if (of_b(c)) {
-      if (s == LOCKED && c->size() > 1) solver->detach_clause(*c);
-      // No reason of the engine may point at a freed block.
-      for (std::uint32_t k = 0; k < c->size() && k < 2; ++k) {
-        std::size_t w = static_cast<std::size_t>(var((*c)[k]));
-        if (solver->reasons[w] == c) solver->reasons[w] = nullptr;
-      }
-      set_state(c, DROPPED);
-      Clause::release(c);
+      drop_of_b(c);
       continue;
     }
     int level;

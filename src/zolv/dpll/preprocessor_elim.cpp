@@ -311,8 +311,11 @@ bool DpllPreprocessor::reeliminate(VariableEliminationStep& step, bool force, bo
   unsat |= return_saved_clauses(v);
   step.active = false;
   if (solver->decision[uv] && !solver->order_heap.in_heap(v)) solver->order_heap.insert(v);
+  // The saved clauses coming back imply each resolvent as it was made, not
+  // a strengthened one: that may have subsumed clauses away since, so it
+  // stays as a clause of its own.
   for (Clause* c : step.resolvents) {
-    if (state_of(c) == ACTIVE && !solver->locked(*c)) make_active_clause_dropped(c, false);
+    if (state_of(c) == ACTIVE && !solver->locked(*c) && !c->pp_strengthened()) make_active_clause_dropped(c, false);
     Clause::release(c);
   }
   step.resolvents.clear();

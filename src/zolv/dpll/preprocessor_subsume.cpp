@@ -165,7 +165,10 @@ bool DpllPreprocessor::strenghten_clause(Clause* dp, Lit lit)
   solver->detach_clause(d);
   std::uint32_t pos = 0;
   while (pos < d.size() && d[pos] != lit) ++pos;
-  if (pos < d.size()) d.remove_literal(pos);
+  if (pos < d.size()) {
+    d.remove_literal(pos);
+    d.set_pp_strengthened();
+  }
   dpll::OccLists::List& list = occurs[lit];
   for (std::size_t i = 0; i < list.size(); ++i)
     if (list[i] == dp) {

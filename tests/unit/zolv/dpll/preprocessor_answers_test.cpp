@@ -12,6 +12,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "dpll_support.h"
@@ -397,6 +398,183 @@ TEST(DpllPreprocessorRandom, PushAddSolvePopAgainstBruteForce)
     }
   // The workload is meant to get there often.
   EXPECT_GE(reached, static_cast<int>(n)) << "pops after an unsatisfiable point";
+}
+
+// Replays the steps a failing workload prints ("root:" and "add" lines of
+// clauses, "push", "pop", "solve"), checking each solve against brute force
+// and each model on the clauses in force; the answers recorded in the
+// script are not trusted.
+void replay(int mode, const std::string& script, const std::string& name)
+{
+  const int vars = 12;
+  Engine t(mode, vars);
+  std::vector<std::vector<std::vector<int>>> groups(1);
+  std::istringstream in(script);
+  std::string line;
+  int step = 0;
+  while (std::getline(in, line)) {
+    ++step;
+    const std::string where = name + " mode " + std::to_string(mode) + " line " + std::to_string(step);
+    if (line == "push") {
+      t.e->push_backtrack_point();
+      groups.emplace_back();
+    } else if (line == "pop") {
+      ASSERT_GT(groups.size(), 1u) << where;
+      t.e->pop_backtrack_point();
+      groups.pop_back();
+    } else if (line.rfind("solve", 0) == 0) {
+      std::vector<std::vector<int>> in_force;
+      for (const auto& g : groups) in_force.insert(in_force.end(), g.begin(), g.end());
+      bool want = !brute_models(vars, in_force).empty();
+      bool got = t.e->solve();
+      ASSERT_EQ(got, want) << where << " depth " << groups.size() - 1;
+      if (got) {
+        ASSERT_TRUE(model_ok(*t.e, in_force)) << where << " depth " << groups.size() - 1;
+      }
+    } else {
+      // "root:" or "add", then clauses, each in parentheses.
+      std::istringstream words(line);
+      std::string w;
+      words >> w;
+      ASSERT_TRUE(w == "root:" || w == "add") << where << ": " << line;
+      std::vector<int> c;
+      while (words >> w) {
+        if (w == "(") {
+          c.clear();
+        } else if (w == ")") {
+          groups.back().push_back(c);
+          t.add(c);
+        } else {
+          c.push_back(std::stoi(w));
+        }
+      }
+    }
+  }
+}
+
+// Workloads that once went wrong in mode 1.
+TEST(DpllPreprocessorRandom, ReplaysOfFormerFailures)
+{
+  struct Case {
+    const char* name;
+    const char* script;
+  };
+  const Case cases[] = {
+      // A resolvent strengthened after its step was made, dropped when the
+      // step was undone: a clause it had subsumed was lost, and the model
+      // rebuilt for an eliminated variable broke a root clause.
+      {"re-elimination order", R"(root: ( -11 6 -7 ) ( -6 -8 5 ) ( 7 -7 -9 ) ( -11 -1 12 ) ( 1 12 9 ) ( -4 -11 8 ) ( -12 2 8 ) ( -3 -3 9 ) ( -1 -5 -3 ) ( 7 2 11 ) ( 11 -6 2 ) ( -5 -3 9 ) ( -11 -9 -2 ) ( 6 -12 1 ) ( 12 7 -6 ) ( 10 12 9 ) ( 8 7 7 ) ( -10 12 9 ) ( 6 -11 -9 ) ( -8 -9 6 ) ( -11 5 -4 ) ( 7 -5 -9 ) ( 6 3 -9 ) ( -7 -7 -4 ) ( -5 -2 11 ) ( -8 -11 -1 ) ( 5 -11 7 ) ( -12 12 -3 ) ( 4 -12 2 )
+add ( -3 -6 10 )
+solve: sat
+add ( -10 5 11 )
+solve: sat
+solve: sat
+push
+push
+solve: sat
+add ( 5 )
+add ( 9 -10 )
+push
+add ( 5 11 )
+add ( -11 -10 )
+solve: sat
+add ( -2 10 -1 )
+solve: sat
+pop
+solve: sat
+solve: sat
+pop
+add ( 3 1 )
+add ( 3 4 1 )
+push
+solve: sat
+push
+solve: sat
+solve: sat
+pop
+solve: sat
+add ( 3 -3 )
+solve: sat
+push
+solve: sat
+add ( -4 -8 )
+pop
+add ( 10 8 5 )
+solve: sat
+push
+solve: sat
+add ( 6 3 2 )
+add ( 11 -9 1 )
+add ( -10 )
+add ( -3 -12 )
+push
+solve: sat)"},
+      // A pass asserted its units at level 0 and the search went on below
+      // the point levels, the innermost point never decided: "sat" for an
+      // unsatisfiable set.
+      {"false point literal", R"(root: ( -4 -11 -4 ) ( 9 -8 -10 ) ( -11 5 6 ) ( -9 12 9 ) ( 2 -2 9 ) ( 8 -1 10 ) ( -11 9 5 ) ( -7 5 -4 ) ( 9 -4 11 ) ( 2 -2 3 ) ( -6 -1 1 ) ( -1 10 10 ) ( 2 -7 -6 ) ( 4 12 7 ) ( -9 1 -12 ) ( 10 -12 7 ) ( 9 -3 -8 ) ( 12 -11 -9 ) ( 1 7 7 ) ( -1 -2 -2 ) ( 5 11 7 ) ( -7 -3 9 ) ( 3 11 2 ) ( 11 -5 1 ) ( -4 3 8 ) ( -9 5 -4 ) ( -6 9 -9 ) ( -2 10 8 ) ( -3 9 -3 ) ( 8 -6 -9 ) ( -7 -8 -3 ) ( -12 10 -7 )
+solve: sat
+add ( -9 -4 )
+add ( -11 12 )
+add ( 11 -5 -4 )
+solve: sat
+add ( -2 -4 5 )
+add ( -12 9 )
+solve: sat
+add ( 5 -8 2 )
+push
+solve: sat
+add ( -12 -5 -3 )
+add ( -10 8 )
+solve: sat
+pop
+push
+pop
+solve: sat
+add ( -10 -12 -4 )
+add ( 1 7 -3 )
+add ( -8 -11 )
+solve: sat
+push
+solve: sat
+pop
+push
+solve: sat
+push
+solve: sat
+add ( 6 -7 )
+solve: sat
+add ( -7 -5 )
+solve: sat
+add ( 12 )
+add ( -5 2 )
+push
+solve: unsat
+push
+solve: unsat
+pop
+solve: unsat
+add ( 12 4 )
+add ( -12 -3 )
+push
+add ( 7 )
+add ( -7 -9 )
+add ( 10 -3 )
+solve: unsat
+pop
+solve: unsat
+pop
+pop
+solve: sat
+add ( 2 1 -5 )
+add ( 4 )
+push
+pop
+add ( 4 7 -5 )
+solve: sat)"},
+  };
+  for (const Case& c : cases)
+    for (int mode : {0, 1, 2}) replay(mode, c.script, c.name);
 }
 
 // Clauses added over rounds, each round solved under random assumptions
