@@ -1,0 +1,192 @@
+// The frame of the exported interface: configurations, environments (own or
+// sharing a sibling's term manager), the per-environment error text, the
+// version text and the memory handed to callers.
+#include "zolv/api/zolvane.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "zolv/api/zolvane_internal.h"
+
+using namespace zolv;
+using namespace zolv::api;
+
+namespace zolv::api {
+
+void store_current_error(zolv_env_record* r) noexcept
+{
+  try {
+    try {
+      throw;
+    } catch (const Exception& e) {
+      r->last_error = e.get_msg();
+    } catch (const std::bad_alloc&) {
+      r->last_error = "out of memory";
+    } catch (const std::exception& e) {
+      r->last_error = e.what();
+    } catch (...) {
+      r->last_error = "unknown error";
+    }
+  } catch (...) {
+    // No memory even for the text: keep what the record held.
+  }
+}
+
+char* copy_text(const std::string& text)
+{
+  char* p = zolv_malloc<char>(text.size() + 1);
+  std::memcpy(p, text.c_str(), text.size() + 1);
+  return p;
+}
+
+}  // namespace zolv::api
+
+namespace {
+
+zolv_config_record* cfg_rec(zolv_config c) { return static_cast<zolv_config_record*>(c.repr); }
+
+zolv_config_record* new_config()
+{
+  auto* r = new zolv_config_record();
+  try {
+    r->setter.initialize_options();
+  } catch (...) {
+    delete r;
+    throw;
+  }
+  return r;
+}
+
+// Applies the configuration's settings to its record and makes the record
+// of a new environment; the share block is the caller's to fill.
+zolv_env_record* new_env_record(zolv_config cfg, TermManager* borrowed)
+{
+  zolv_config_record* c = cfg_rec(cfg);
+  if (!c) return nullptr;
+  c->setter.update_config(&c->config);
+  auto* r = new zolv_env_record();
+  try {
+    r->env = borrowed ? new Environment(&c->config, borrowed) : new Environment(&c->config);
+  } catch (...) {
+    delete r;
+    throw;
+  }
+  return r;
+}
+
+}  // namespace
+
+extern "C" {
+
+zolv_config zolv_create_config(void)
+{
+  return quiet(zolv_config{nullptr}, [] { return zolv_config{new_config()}; });
+}
+
+zolv_config zolv_create_default_config(const char* logic)
+{
+  if (!logic) return zolv_config{nullptr};
+  return quiet(zolv_config{nullptr}, [logic] {
+    zolv_config_record* r = new_config();
+    try {
+      r->setter.load_default();
+      r->setter.set_active_config(logic);
+    } catch (...) {
+      delete r;
+      throw;
+    }
+    return zolv_config{r};
+  });
+}
+
+int zolv_set_option(zolv_config cfg, const char* name, const char* value)
+{
+  zolv_config_record* r = cfg_rec(cfg);
+  if (!r || !name || !value) return -1;
+  return quiet(-1, [&] {
+    r->setter.set_option(name, value, 0);
+    return 0;
+  });
+}
+
+void zolv_destroy_config(zolv_config cfg) { delete cfg_rec(cfg); }
+
+zolv_env zolv_create_env(zolv_config cfg)
+{
+  return quiet(zolv_env{nullptr}, [cfg] {
+    zolv_env_record* r = new_env_record(cfg, nullptr);
+    if (!r) return zolv_env{nullptr};
+    try {
+      r->share = new ManagerShare();
+    } catch (...) {
+      delete r->env;
+      delete r;
+      throw;
+    }
+    r->share->owner = r->env;
+    r->share->users = 1;
+    return zolv_env{r};
+  });
+}
+
+zolv_env zolv_create_shared_env(zolv_config cfg, zolv_env sibling)
+{
+  zolv_env_record* s = rec(sibling);
+  if (!s) return zolv_env{nullptr};
+  return quiet(zolv_env{nullptr}, [cfg, s] {
+    zolv_env_record* r = new_env_record(cfg, s->env->get_term_manager());
+    if (!r) return zolv_env{nullptr};
+    r->share = s->share;
+    ++r->share->users;
+    return zolv_env{r};
+  });
+}
+
+void zolv_destroy_env(zolv_env e)
+{
+  zolv_env_record* r = rec(e);
+  if (!r) return;
+  ManagerShare* share = r->share;
+  // The owner's environment holds the term manager: it waits for the last
+  // sibling, which destroys it after its own.
+  if (r->env != share->owner) delete r->env;
+  if (--share->users == 0) {
+    delete share->owner;
+    delete share;
+  }
+  delete r;
+}
+
+int zolv_reset_env(zolv_env e)
+{
+  return guarded(e, -1, [e] {
+    env_of(e)->reset_assertions();
+    return 0;
+  });
+}
+
+int zolv_gc_env(zolv_env e, zolv_term* keep, size_t n)
+{
+  return guarded(e, -1, [=] {
+    if (n && !keep) throw Exception("null array of terms to keep");
+    hsh::HashSet<const Term*> set;
+    for (size_t i = 0; i < n; ++i) set.insert(need(keep[i]));
+    env_of(e)->gc(set);
+    return 0;
+  });
+}
+
+const char* zolv_last_error_message(zolv_env e)
+{
+  zolv_env_record* r = rec(e);
+  return r ? r->last_error.c_str() : "";
+}
+
+char* zolv_get_version(void)
+{
+  return quiet(static_cast<char*>(nullptr), [] { return copy_text(program_version()); });
+}
+
+void zolv_free(void* p) { std::free(p); }
+
+}  // extern "C"

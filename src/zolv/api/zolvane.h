@@ -1,0 +1,357 @@
+/* The exported C interface of the Zolvane SMT solver: configurations,
+ * environments, types, declarations, terms, the assertion stack, solving.
+ *
+ * Handles are small records holding one pointer; a null pointer is the
+ * error value (test it with the ZOLV_ERROR_* macros). Term, declaration and
+ * type handles belong to the environment's term manager and are equal
+ * exactly when they denote the same object. Entry points that take an
+ * environment return a null handle or -1 on failure and keep the error's
+ * text, read with zolv_last_error_message. Arrays and texts handed to the
+ * caller are released with zolv_free. Calls are made from one thread at a
+ * time. */
+#ifndef ZOLVANE_H_INCLUDED
+#define ZOLVANE_H_INCLUDED
+
+#include <stddef.h>
+#include <gmp.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define ZOLV_DECLARE_HANDLE(name) typedef struct name { void *repr; } name
+
+ZOLV_DECLARE_HANDLE(zolv_config);
+ZOLV_DECLARE_HANDLE(zolv_env);
+ZOLV_DECLARE_HANDLE(zolv_term);
+ZOLV_DECLARE_HANDLE(zolv_decl);
+ZOLV_DECLARE_HANDLE(zolv_type);
+ZOLV_DECLARE_HANDLE(zolv_model_iterator);
+
+#undef ZOLV_DECLARE_HANDLE
+
+#define ZOLV_ERROR_CONFIG(x) ((x).repr == NULL)
+#define ZOLV_ERROR_ENV(x) ((x).repr == NULL)
+#define ZOLV_ERROR_TERM(x) ((x).repr == NULL)
+#define ZOLV_ERROR_DECL(x) ((x).repr == NULL)
+#define ZOLV_ERROR_TYPE(x) ((x).repr == NULL)
+#define ZOLV_ERROR_MODEL_ITERATOR(x) ((x).repr == NULL)
+
+/* 1 satisfiable, 0 unsatisfiable, -1 unknown or error. */
+typedef int zolv_result;
+#define ZOLV_SAT 1
+#define ZOLV_UNSAT 0
+#define ZOLV_UNKNOWN -1
+
+/* Operator tags returned by zolv_decl_get_tag. */
+enum {
+  ZOLV_TAG_UNKNOWN = 0, ZOLV_TAG_TRUE, ZOLV_TAG_FALSE, ZOLV_TAG_AND, ZOLV_TAG_OR, ZOLV_TAG_NOT,
+  ZOLV_TAG_IFF, ZOLV_TAG_PLUS, ZOLV_TAG_TIMES, ZOLV_TAG_FLOOR, ZOLV_TAG_LEQ, ZOLV_TAG_EQ, ZOLV_TAG_ITE,
+  ZOLV_TAG_INT_MOD_CONGR, ZOLV_TAG_BV_CONCAT, ZOLV_TAG_BV_EXTRACT, ZOLV_TAG_BV_NOT, ZOLV_TAG_BV_AND,
+  ZOLV_TAG_BV_OR, ZOLV_TAG_BV_XOR, ZOLV_TAG_BV_ULT, ZOLV_TAG_BV_SLT, ZOLV_TAG_BV_ULE, ZOLV_TAG_BV_SLE,
+  ZOLV_TAG_BV_COMP, ZOLV_TAG_BV_NEG, ZOLV_TAG_BV_ADD, ZOLV_TAG_BV_SUB, ZOLV_TAG_BV_MUL, ZOLV_TAG_BV_UDIV,
+  ZOLV_TAG_BV_SDIV, ZOLV_TAG_BV_UREM, ZOLV_TAG_BV_SREM, ZOLV_TAG_BV_LSHL, ZOLV_TAG_BV_LSHR,
+  ZOLV_TAG_BV_ASHR, ZOLV_TAG_BV_ROL, ZOLV_TAG_BV_ROR, ZOLV_TAG_BV_ZEXT, ZOLV_TAG_BV_SEXT,
+  ZOLV_TAG_ARRAY_READ, ZOLV_TAG_ARRAY_WRITE, ZOLV_TAG_ARRAY_CONST, ZOLV_TAG_FP_EQ, ZOLV_TAG_FP_LT,
+  ZOLV_TAG_FP_LE, ZOLV_TAG_FP_NEG, ZOLV_TAG_FP_ADD, ZOLV_TAG_FP_SUB, ZOLV_TAG_FP_MUL, ZOLV_TAG_FP_DIV,
+  ZOLV_TAG_FP_CAST, ZOLV_TAG_FP_FROM_SBV, ZOLV_TAG_FP_FROM_UBV, ZOLV_TAG_FP_TO_BV,
+  ZOLV_TAG_FP_AS_IEEEBV, ZOLV_TAG_FP_ISNAN, ZOLV_TAG_FP_ISINF, ZOLV_TAG_FP_ISZERO,
+  ZOLV_TAG_FP_ISSUBNORMAL, ZOLV_TAG_FP_FROM_IEEEBV, ZOLV_TAG_INT_FROM_UBV, ZOLV_TAG_INT_FROM_SBV,
+  ZOLV_TAG_INT_TO_BV
+};
+
+/* ------------------------------------------------------------------------
+ * Frame: configurations, environments, errors, memory */
+
+/* Every option at its default. Destroy with zolv_destroy_config. */
+zolv_config zolv_create_config(void);
+/* As zolv_create_config, with the built-in configuration text's section of
+ * that logic active; null for a null logic name. */
+zolv_config zolv_create_default_config(const char *logic);
+/* 0, or -1 for an unknown option or a value it cannot take (nothing is
+ * changed then). Reaches only environments created afterwards. */
+int zolv_set_option(zolv_config cfg, const char *name, const char *value);
+void zolv_destroy_config(zolv_config cfg);
+
+/* A new environment with its own term manager; null on a bad option value.
+ * The configuration may be destroyed afterwards. */
+zolv_env zolv_create_env(zolv_config cfg);
+/* A new environment over the sibling's term manager: terms, types and
+ * declarations of either are valid in both. The term manager lives until
+ * the last environment using it is destroyed, whatever the order. */
+zolv_env zolv_create_shared_env(zolv_config cfg, zolv_env sibling);
+void zolv_destroy_env(zolv_env env);
+/* Removes every assertion and backtrack point; terms stay. */
+int zolv_reset_env(zolv_env env);
+/* Releases the terms reachable neither from keep[0..n) nor from the
+ * assertion stack (only when the environment owns its term manager). */
+int zolv_gc_env(zolv_env env, zolv_term *keep, size_t n);
+/* The text of the last failure on env; empty when none. Owned by env. */
+const char *zolv_last_error_message(zolv_env env);
+/* New text (zolv_free), or null. */
+char *zolv_get_version(void);
+void zolv_free(void *p);
+
+/* ------------------------------------------------------------------------
+ * Types */
+
+zolv_type zolv_get_bool_type(zolv_env env);
+zolv_type zolv_get_rational_type(zolv_env env);
+zolv_type zolv_get_integer_type(zolv_env env);
+zolv_type zolv_get_bv_type(zolv_env env, size_t width);
+zolv_type zolv_get_array_type(zolv_env env, zolv_type index, zolv_type element);
+/* Significand width without the hidden bit. */
+zolv_type zolv_get_fp_type(zolv_env env, size_t exp_width, size_t mant_width);
+zolv_type zolv_get_fp_roundingmode_type(zolv_env env);
+/* The uninterpreted type of that name, made on first use. */
+zolv_type zolv_get_simple_type(zolv_env env, const char *name);
+/* Null (and no message) when num_args is 0. */
+zolv_type zolv_get_function_type(zolv_env env, zolv_type *args, size_t num_args, zolv_type result);
+
+int zolv_is_bool_type(zolv_env env, zolv_type t);
+int zolv_is_rational_type(zolv_env env, zolv_type t);
+int zolv_is_integer_type(zolv_env env, zolv_type t);
+/* The out arguments are written only when the answer is yes and they are
+ * not null. */
+int zolv_is_bv_type(zolv_env env, zolv_type t, size_t *out_width);
+int zolv_is_array_type(zolv_env env, zolv_type t, zolv_type *out_index, zolv_type *out_element);
+int zolv_is_fp_type(zolv_env env, zolv_type t, size_t *out_exp_width, size_t *out_mant_width);
+int zolv_is_fp_roundingmode_type(zolv_env env, zolv_type t);
+int zolv_type_equals(zolv_type a, zolv_type b);
+/* New text (zolv_free), or null. */
+char *zolv_type_repr(zolv_type t);
+
+/* ------------------------------------------------------------------------
+ * Declarations */
+
+/* The same name with the same type gives the existing declaration. */
+zolv_decl zolv_declare_function(zolv_env env, const char *name, zolv_type type);
+/* Null, with no message, when nothing of that name is declared. */
+zolv_decl zolv_find_decl(zolv_env env, const char *name);
+size_t zolv_decl_id(zolv_decl d);
+size_t zolv_decl_get_arity(zolv_decl d);
+/* Null when index is not below the arity. */
+zolv_type zolv_decl_get_arg_type(zolv_decl d, size_t index);
+zolv_type zolv_decl_get_return_type(zolv_decl d);
+/* One of ZOLV_TAG_*; 0 for declared symbols. */
+int zolv_decl_get_tag(zolv_env env, zolv_decl d);
+/* New texts (zolv_free), or null. */
+char *zolv_decl_get_name(zolv_decl d);
+char *zolv_decl_repr(zolv_decl d);
+
+/* ------------------------------------------------------------------------
+ * Term construction: a null term and a message on failure */
+
+zolv_term zolv_make_true(zolv_env env);
+zolv_term zolv_make_false(zolv_env env);
+zolv_term zolv_make_constant(zolv_env env, zolv_decl d);
+/* Reads exactly arity(d) arguments. */
+zolv_term zolv_make_uf(zolv_env env, zolv_decl d, zolv_term *args);
+zolv_term zolv_make_term(zolv_env env, zolv_decl d, zolv_term *args);
+zolv_term zolv_make_copy_from(zolv_env env, zolv_term t, zolv_env src);
+
+zolv_term zolv_make_not(zolv_env env, zolv_term a);
+zolv_term zolv_make_and(zolv_env env, zolv_term a, zolv_term b);
+zolv_term zolv_make_or(zolv_env env, zolv_term a, zolv_term b);
+zolv_term zolv_make_iff(zolv_env env, zolv_term a, zolv_term b);
+zolv_term zolv_make_equal(zolv_env env, zolv_term a, zolv_term b);
+zolv_term zolv_make_term_ite(zolv_env env, zolv_term c, zolv_term a, zolv_term b);
+
+/* Decimal digits, p/q or a decimal with a point; Int when whole. */
+zolv_term zolv_make_number(zolv_env env, const char *text);
+zolv_term zolv_make_leq(zolv_env env, zolv_term a, zolv_term b);
+zolv_term zolv_make_plus(zolv_env env, zolv_term a, zolv_term b);
+zolv_term zolv_make_times(zolv_env env, zolv_term a, zolv_term b);
+zolv_term zolv_make_floor(zolv_env env, zolv_term a);
+zolv_term zolv_make_int_modular_congruence(zolv_env env, mpz_t modulus, zolv_term a, zolv_term b);
+
+zolv_term zolv_make_array_read(zolv_env env, zolv_term array, zolv_term index);
+zolv_term zolv_make_array_write(zolv_env env, zolv_term array, zolv_term index, zolv_term value);
+zolv_term zolv_make_array_const(zolv_env env, zolv_type array_type, zolv_term value);
+
+/* Digits in base 2, 10 or 16, no prefix. */
+zolv_term zolv_make_bv_number(zolv_env env, const char *text, size_t width, int base);
+zolv_term zolv_make_bv_concat(zolv_env env, zolv_term a, zolv_term b);
+zolv_term zolv_make_bv_extract(zolv_env env, size_t high, size_t low, zolv_term a);
+zolv_term zolv_make_bv_not(zolv_env env, zolv_term a);
+zolv_term zolv_make_bv_and(zolv_env env, zolv_term a, zolv_term b);
+zolv_term zolv_make_bv_or(zolv_env env, zolv_term a, zolv_term b);
+zolv_term zolv_make_bv_xor(zolv_env env, zolv_term a, zolv_term b);
+zolv_term zolv_make_bv_ult(zolv_env env, zolv_term a, zolv_term b);
+zolv_term zolv_make_bv_slt(zolv_env env, zolv_term a, zolv_term b);
+zolv_term zolv_make_bv_uleq(zolv_env env, zolv_term a, zolv_term b);
+zolv_term zolv_make_bv_sleq(zolv_env env, zolv_term a, zolv_term b);
+zolv_term zolv_make_bv_comp(zolv_env env, zolv_term a, zolv_term b);
+zolv_term zolv_make_bv_neg(zolv_env env, zolv_term a);
+zolv_term zolv_make_bv_plus(zolv_env env, zolv_term a, zolv_term b);
+zolv_term zolv_make_bv_minus(zolv_env env, zolv_term a, zolv_term b);
+zolv_term zolv_make_bv_times(zolv_env env, zolv_term a, zolv_term b);
+zolv_term zolv_make_bv_udiv(zolv_env env, zolv_term a, zolv_term b);
+zolv_term zolv_make_bv_sdiv(zolv_env env, zolv_term a, zolv_term b);
+zolv_term zolv_make_bv_urem(zolv_env env, zolv_term a, zolv_term b);
+zolv_term zolv_make_bv_srem(zolv_env env, zolv_term a, zolv_term b);
+zolv_term zolv_make_bv_lshl(zolv_env env, zolv_term a, zolv_term b);
+zolv_term zolv_make_bv_lshr(zolv_env env, zolv_term a, zolv_term b);
+zolv_term zolv_make_bv_ashr(zolv_env env, zolv_term a, zolv_term b);
+zolv_term zolv_make_bv_rol(zolv_env env, size_t amount, zolv_term a);
+zolv_term zolv_make_bv_ror(zolv_env env, size_t amount, zolv_term a);
+zolv_term zolv_make_bv_zext(zolv_env env, size_t amount, zolv_term a);
+zolv_term zolv_make_bv_sext(zolv_env env, size_t amount, zolv_term a);
+zolv_term zolv_make_int_to_bv(zolv_env env, size_t width, zolv_term a);
+zolv_term zolv_make_int_from_ubv(zolv_env env, zolv_term a);
+zolv_term zolv_make_int_from_sbv(zolv_env env, zolv_term a);
+
+zolv_term zolv_make_fp_roundingmode_nearest_even(zolv_env env);
+zolv_term zolv_make_fp_roundingmode_zero(zolv_env env);
+zolv_term zolv_make_fp_roundingmode_plus_inf(zolv_env env);
+zolv_term zolv_make_fp_roundingmode_minus_inf(zolv_env env);
+zolv_term zolv_make_fp_rat_number(zolv_env env, const char *text, size_t exp_width, size_t mant_width,
+                                  zolv_term rounding);
+zolv_term zolv_make_fp_bits_number(zolv_env env, const char *bits, size_t exp_width, size_t mant_width);
+zolv_term zolv_make_fp_nan(zolv_env env, size_t exp_width, size_t mant_width);
+zolv_term zolv_make_fp_plus_inf(zolv_env env, size_t exp_width, size_t mant_width);
+zolv_term zolv_make_fp_minus_inf(zolv_env env, size_t exp_width, size_t mant_width);
+zolv_term zolv_make_fp_cast(zolv_env env, size_t exp_width, size_t mant_width, zolv_term rounding, zolv_term a);
+zolv_term zolv_make_fp_from_sbv(zolv_env env, size_t exp_width, size_t mant_width, zolv_term rounding,
+                                zolv_term a);
+zolv_term zolv_make_fp_from_ubv(zolv_env env, size_t exp_width, size_t mant_width, zolv_term rounding,
+                                zolv_term a);
+zolv_term zolv_make_fp_to_bv(zolv_env env, size_t width, zolv_term rounding, zolv_term a);
+zolv_term zolv_make_fp_as_ieeebv(zolv_env env, zolv_term a);
+zolv_term zolv_make_fp_from_ieeebv(zolv_env env, size_t exp_width, size_t mant_width, zolv_term a);
+zolv_term zolv_make_fp_isnan(zolv_env env, zolv_term a);
+zolv_term zolv_make_fp_isinf(zolv_env env, zolv_term a);
+zolv_term zolv_make_fp_iszero(zolv_env env, zolv_term a);
+zolv_term zolv_make_fp_issubnormal(zolv_env env, zolv_term a);
+zolv_term zolv_make_fp_neg(zolv_env env, zolv_term a);
+zolv_term zolv_make_fp_plus(zolv_env env, zolv_term rounding, zolv_term a, zolv_term b);
+zolv_term zolv_make_fp_minus(zolv_env env, zolv_term rounding, zolv_term a, zolv_term b);
+zolv_term zolv_make_fp_times(zolv_env env, zolv_term rounding, zolv_term a, zolv_term b);
+zolv_term zolv_make_fp_div(zolv_env env, zolv_term rounding, zolv_term a, zolv_term b);
+zolv_term zolv_make_fp_equal(zolv_env env, zolv_term a, zolv_term b);
+zolv_term zolv_make_fp_lt(zolv_env env, zolv_term a, zolv_term b);
+zolv_term zolv_make_fp_leq(zolv_env env, zolv_term a, zolv_term b);
+
+/* ------------------------------------------------------------------------
+ * Term inspection */
+
+size_t zolv_term_id(zolv_term t);
+size_t zolv_term_arity(zolv_term t);
+/* Null when index is not below the arity. */
+zolv_term zolv_term_get_arg(zolv_term t, size_t index);
+zolv_type zolv_term_get_type(zolv_term t);
+zolv_decl zolv_term_get_decl(zolv_term t);
+/* New text (zolv_free), or null. */
+char *zolv_term_repr(zolv_term t);
+
+/* Testers: nonzero for yes; they never fail. */
+int zolv_term_is_true(zolv_env env, zolv_term t);
+int zolv_term_is_false(zolv_env env, zolv_term t);
+int zolv_term_is_boolean_constant(zolv_env env, zolv_term t);
+int zolv_term_is_atom(zolv_env env, zolv_term t);
+int zolv_term_is_number(zolv_env env, zolv_term t);
+int zolv_term_is_and(zolv_env env, zolv_term t);
+int zolv_term_is_or(zolv_env env, zolv_term t);
+int zolv_term_is_not(zolv_env env, zolv_term t);
+int zolv_term_is_iff(zolv_env env, zolv_term t);
+int zolv_term_is_term_ite(zolv_env env, zolv_term t);
+int zolv_term_is_constant(zolv_env env, zolv_term t);
+int zolv_term_is_uf(zolv_env env, zolv_term t);
+int zolv_term_is_equal(zolv_env env, zolv_term t);
+int zolv_term_is_leq(zolv_env env, zolv_term t);
+int zolv_term_is_plus(zolv_env env, zolv_term t);
+int zolv_term_is_times(zolv_env env, zolv_term t);
+int zolv_term_is_floor(zolv_env env, zolv_term t);
+int zolv_term_is_array_read(zolv_env env, zolv_term t);
+int zolv_term_is_array_write(zolv_env env, zolv_term t);
+int zolv_term_is_array_const(zolv_env env, zolv_term t);
+int zolv_term_is_bv_concat(zolv_env env, zolv_term t);
+int zolv_term_is_bv_extract(zolv_env env, zolv_term t, size_t *out_high, size_t *out_low);
+int zolv_term_is_bv_not(zolv_env env, zolv_term t);
+int zolv_term_is_bv_and(zolv_env env, zolv_term t);
+int zolv_term_is_bv_or(zolv_env env, zolv_term t);
+int zolv_term_is_bv_xor(zolv_env env, zolv_term t);
+int zolv_term_is_bv_ult(zolv_env env, zolv_term t);
+int zolv_term_is_bv_slt(zolv_env env, zolv_term t);
+int zolv_term_is_bv_uleq(zolv_env env, zolv_term t);
+int zolv_term_is_bv_sleq(zolv_env env, zolv_term t);
+int zolv_term_is_bv_comp(zolv_env env, zolv_term t);
+int zolv_term_is_bv_neg(zolv_env env, zolv_term t);
+int zolv_term_is_bv_plus(zolv_env env, zolv_term t);
+int zolv_term_is_bv_minus(zolv_env env, zolv_term t);
+int zolv_term_is_bv_times(zolv_env env, zolv_term t);
+int zolv_term_is_bv_udiv(zolv_env env, zolv_term t);
+int zolv_term_is_bv_sdiv(zolv_env env, zolv_term t);
+int zolv_term_is_bv_urem(zolv_env env, zolv_term t);
+int zolv_term_is_bv_srem(zolv_env env, zolv_term t);
+int zolv_term_is_bv_lshl(zolv_env env, zolv_term t);
+int zolv_term_is_bv_lshr(zolv_env env, zolv_term t);
+int zolv_term_is_bv_ashr(zolv_env env, zolv_term t);
+int zolv_term_is_bv_rol(zolv_env env, zolv_term t, size_t *out_amount);
+int zolv_term_is_bv_ror(zolv_env env, zolv_term t, size_t *out_amount);
+int zolv_term_is_bv_zext(zolv_env env, zolv_term t, size_t *out_amount);
+int zolv_term_is_bv_sext(zolv_env env, zolv_term t, size_t *out_amount);
+int zolv_term_is_int_to_bv(zolv_env env, zolv_term t);
+int zolv_term_is_int_from_ubv(zolv_env env, zolv_term t);
+int zolv_term_is_int_from_sbv(zolv_env env, zolv_term t);
+int zolv_term_is_fp_roundingmode_nearest_even(zolv_env env, zolv_term t);
+int zolv_term_is_fp_roundingmode_zero(zolv_env env, zolv_term t);
+int zolv_term_is_fp_roundingmode_plus_inf(zolv_env env, zolv_term t);
+int zolv_term_is_fp_roundingmode_minus_inf(zolv_env env, zolv_term t);
+int zolv_term_is_fp_plus(zolv_env env, zolv_term t);
+int zolv_term_is_fp_minus(zolv_env env, zolv_term t);
+int zolv_term_is_fp_times(zolv_env env, zolv_term t);
+int zolv_term_is_fp_div(zolv_env env, zolv_term t);
+int zolv_term_is_fp_equal(zolv_env env, zolv_term t);
+int zolv_term_is_fp_lt(zolv_env env, zolv_term t);
+int zolv_term_is_fp_leq(zolv_env env, zolv_term t);
+int zolv_term_is_fp_neg(zolv_env env, zolv_term t);
+int zolv_term_is_fp_isnan(zolv_env env, zolv_term t);
+int zolv_term_is_fp_isinf(zolv_env env, zolv_term t);
+int zolv_term_is_fp_iszero(zolv_env env, zolv_term t);
+int zolv_term_is_fp_issubnormal(zolv_env env, zolv_term t);
+int zolv_term_is_fp_cast(zolv_env env, zolv_term t);
+int zolv_term_is_fp_from_sbv(zolv_env env, zolv_term t);
+int zolv_term_is_fp_from_ubv(zolv_env env, zolv_term t);
+int zolv_term_is_fp_to_bv(zolv_env env, zolv_term t);
+int zolv_term_is_fp_as_ieeebv(zolv_env env, zolv_term t);
+int zolv_term_is_fp_from_ieeebv(zolv_env env, zolv_term t);
+
+/* 0 and the numeral's exact value in out (an initialised mpq_t), or -1
+ * with out untouched when t is not a numeral. */
+int zolv_term_to_number(zolv_env env, zolv_term t, mpq_t out);
+/* 1 and the modulus in out, 0 when t is no modular congruence, -1 on error. */
+int zolv_term_is_int_modular_congruence(zolv_env env, zolv_term t, mpz_t out);
+
+/* The visit function answers 0 to go on into the arguments, 1 to skip
+ * them, anything else to stop. Each term below t is visited once, before
+ * (preorder 1) and after (preorder 0) its arguments. 0, or -1 on error. */
+typedef int (*zolv_visit_term_callback)(zolv_env env, zolv_term t, int preorder, void *user_data);
+int zolv_visit_term(zolv_env env, zolv_term t, zolv_visit_term_callback func, void *user_data);
+
+/* ------------------------------------------------------------------------
+ * Assertion stack and solving */
+
+int zolv_assert_formula(zolv_env env, zolv_term formula);
+int zolv_push_backtrack_point(zolv_env env);
+int zolv_pop_backtrack_point(zolv_env env);
+size_t zolv_num_backtrack_points(zolv_env env);
+zolv_result zolv_solve(zolv_env env);
+/* Each assumption is an atom or the negation of one. */
+zolv_result zolv_solve_with_assumptions(zolv_env env, zolv_term *assumptions, size_t num_assumptions);
+
+/* Nonzero asks the solver to stop; the check in progress then fails with
+ * "user-requested termination". A null function removes the test. */
+typedef int (*zolv_termination_test)(void *user_data);
+int zolv_set_termination_test(zolv_env env, zolv_termination_test func, void *user_data);
+
+/* New text (zolv_free), or null. */
+char *zolv_get_search_stats(zolv_env env);
+/* New array of *out_num terms (zolv_free), or null. */
+zolv_term *zolv_get_asserted_formulas(zolv_env env, size_t *out_num);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZOLVANE_H_INCLUDED */

@@ -1,0 +1,133 @@
+// The records behind the C handles and the error guard shared by every
+// entry point of the exported interface.
+#pragma once
+
+#include <new>
+#include <string>
+#include <vector>
+
+#include "zolv/api/zolvane.h"
+#include "zolv/env/environment.h"
+#include "zolv/terms/termmanager.h"
+#include "zolv/utils/configsetter.h"
+#include "zolv/utils/configuration.h"
+#include "zolv/utils/exception.h"
+#include "zolv/utils/termination.h"
+
+namespace zolv {
+
+class CConfigurationSetter : public ConfigurationSetter {
+ public:
+  ~CConfigurationSetter() override = default;
+};
+
+// The caller's termination test; no function never stops anything.
+class CTerminationTest : public TerminationTest {
+ public:
+  void operator()() const override
+  {
+    if (func && func(user_data)) throw TerminationTest::terminated("user-requested termination");
+  }
+  zolv_termination_test func = nullptr;
+  void* user_data = nullptr;
+};
+
+// The environments over one term manager. The one that made it owns it; its
+// Environment is kept past its record while siblings still use the
+// manager, and goes with the last of them.
+struct ManagerShare {
+  Environment* owner = nullptr;
+  std::size_t users = 0;
+};
+
+}  // namespace zolv
+
+struct zolv_config_record {
+  zolv::Configuration config;
+  zolv::CConfigurationSetter setter;
+};
+
+struct zolv_env_record {
+  zolv::Environment* env = nullptr;
+  std::string last_error;
+  zolv::CTerminationTest termination;
+  zolv::ManagerShare* share = nullptr;
+};
+
+namespace zolv::api {
+
+inline zolv_env_record* rec(zolv_env e) { return static_cast<zolv_env_record*>(e.repr); }
+inline Environment* env_of(zolv_env e) { return rec(e)->env; }
+inline TermManager* mgr_of(zolv_env e) { return rec(e)->env->get_term_manager(); }
+inline const Term* term_of(zolv_term t) { return static_cast<const Term*>(t.repr); }
+inline const Symbol* decl_of(zolv_decl d) { return static_cast<const Symbol*>(d.repr); }
+inline const DataType* type_of(zolv_type t) { return static_cast<const DataType*>(t.repr); }
+inline zolv_term mk_term(const Term* t) { return zolv_term{const_cast<Term*>(t)}; }
+inline zolv_decl mk_decl(const Symbol* s) { return zolv_decl{const_cast<Symbol*>(s)}; }
+inline zolv_type mk_type(const DataType* t) { return zolv_type{const_cast<DataType*>(t)}; }
+
+// The message of whatever the current catch block holds.
+void store_current_error(zolv_env_record* r) noexcept;
+
+class null_handle : public Exception {
+ public:
+  explicit null_handle(const char* what) : Exception(std::string("null ") + what + " handle") {}
+};
+
+// Entry points that take an environment: a null environment and every error
+// give the failure value; errors keep their text in the record. Nothing
+// crosses the C boundary.
+template <class R, class F>
+R guarded(zolv_env e, R fail, F&& body) noexcept
+{
+  zolv_env_record* r = rec(e);
+  if (!r) return fail;
+  try {
+    return body();
+  } catch (...) {
+    store_current_error(r);
+    return fail;
+  }
+}
+
+// Entry points without an environment: failure value, no text.
+template <class R, class F>
+R quiet(R fail, F&& body) noexcept
+{
+  try {
+    return body();
+  } catch (...) {
+    return fail;
+  }
+}
+
+inline const Term* need(const Term* t, const char* what = "term")
+{
+  if (!t) throw null_handle(what);
+  return t;
+}
+inline const Term* need(zolv_term t) { return need(term_of(t)); }
+inline const Symbol* need(zolv_decl d)
+{
+  if (!d.repr) throw null_handle("declaration");
+  return decl_of(d);
+}
+inline const DataType* need(zolv_type t)
+{
+  if (!t.repr) throw null_handle("type");
+  return type_of(t);
+}
+
+// A copy of text in memory from the C allocator ("malloc() failed").
+char* copy_text(const std::string& text);
+template <class T>
+T* zolv_malloc(std::size_t n)
+{
+  try {
+    return xmalloc<T>(n);
+  } catch (const std::bad_alloc&) {
+    throw Exception("malloc() failed");
+  }
+}
+
+}  // namespace zolv::api

@@ -1,0 +1,106 @@
+// The term builder shared by the SMT-LIB readers: resolves each identifier
+// (with its indices and already-built arguments) to a term of the term
+// manager, in the fixed order bindings, definitions, declared symbols, true
+// and false, operator handlers. It owns the names a script introduces (let
+// names, binder variables, global definitions) and a pool of fresh
+// variables reused sort by sort once their binder has ended.
+#pragma once
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "zolv/parser/parserinterface.h"
+#include "zolv/terms/termmanager.h"
+#include "zolv/utils/hashmap.h"
+#include "zolv/utils/qnumber.h"
+
+namespace zolv {
+
+class SmtLibTermParser {
+ public:
+  // One interpreted SMT-LIB operator. Both forms answer null in the base;
+  // a handler overrides the form its operator uses.
+  class SymbolHandler {
+   public:
+    virtual ~SymbolHandler() = default;
+    virtual const Term* operator()(TermManager* mgr, const char* name, const DataType* type,
+                                   const std::vector<const Term*>& args) const
+    {
+      (void)mgr, (void)name, (void)type, (void)args;
+      return nullptr;
+    }
+    virtual const Term* operator()(TermManager* mgr, const char* name, const DataType* type,
+                                   const std::vector<QNumber>& indices, const std::vector<const Term*>& args) const
+    {
+      (void)mgr, (void)name, (void)type, (void)indices, (void)args;
+      return nullptr;
+    }
+  };
+
+  struct StrEq {
+    bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) == 0; }
+  };
+  // Keys of definition_params are the very key pointers of definitions.
+  struct TermParams_hash_eq {
+    std::uint64_t operator()(const char* p) const { return reinterpret_cast<std::uintptr_t>(p); }
+    bool operator()(const char* a, const char* b) const { return a == b; }
+  };
+
+  SmtLibTermParser(TermManager* manager, bool smtlib1);
+  ~SmtLibTermParser();
+  SmtLibTermParser(const SmtLibTermParser&) = delete;
+  SmtLibTermParser& operator=(const SmtLibTermParser&) = delete;
+
+  // Never null: every failure raises ParserInterface::error (or passes on
+  // the term manager's and the rational reader's errors).
+  const Term* make_term(const char* name, const DataType* type, const std::vector<QNumber>& indices,
+                        const std::vector<const Term*>& args);
+  // A decimal numeral (Int when whole, Real otherwise); base 10 only.
+  const Term* make_number_term(const char* text, int base);
+  // The bit-vector constant of the given width written in base 2, 10 or 16.
+  const Term* make_number_term(const char* text, unsigned long width, int base);
+
+  void push_let_namespace();
+  void pop_let_namespace();
+  void define_let_binding(const char* name, const Term* term, bool is_binder);
+  const Term* make_fresh_variable(const DataType* type);
+
+  void define_binding(const char* name, const std::vector<const Term*>& params, const Term* body);
+  void define_binding(const char* name, const Term* term);
+  void undefine_binding(const char* name);
+  const Term* get_binding(const char* name) { return do_get_binding(name, nullptr); }
+  const Term* do_get_binding(const char* name, const std::vector<const Term*>** params);
+
+  void collect_terms_to_keep(std::vector<const Term*>& out) const;
+
+  [[noreturn]] static void raise_error(const std::string& text);
+
+ private:
+  typedef hsh::HashMap<const char*, SymbolHandler*, hsh::hash<const char*>, StrEq> HandlerMap;
+  typedef hsh::HashMap<const char*, std::vector<const Term*>, hsh::hash<const char*>, StrEq> LetMap;
+  typedef hsh::HashMap<const char*, const Term*, hsh::hash<const char*>, StrEq> DefMap;
+  typedef hsh::HashMap<const char*, std::vector<const Term*>, TermParams_hash_eq, TermParams_hash_eq> ParamMap;
+
+  // Fills the operator table; empty until the SMT-LIB operator handlers
+  // land, so operators are unknown symbols for now.
+  void init_symbol_handlers(bool smtlib1);
+  bool is_declared(const char* name) const;
+
+  TermManager* manager;
+  HandlerMap handlers;
+  LetMap let_bindings;
+  std::vector<char*> let_scopes;
+  // Parallel to let_scopes: whether a binder made the binding. Only those
+  // bindings give their fresh variable back to the pool, so a let name
+  // bound to a binder's variable cannot return it while the binder is open.
+  std::vector<bool> let_scope_binder;
+  DefMap definitions;
+  ParamMap definition_params;
+  hsh::HashSet<const Term*> fresh_vars;
+  std::vector<const Term*> free_fresh_vars;
+  TermManager::TermMap subst_cache;
+  std::string bv_digits;
+};
+
+}  // namespace zolv
