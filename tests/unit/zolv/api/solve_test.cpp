@@ -1,0 +1,203 @@
+// The assertion stack and the checks through the C interface: random
+// Boolean problems with backtrack points and assumptions against the test's
+// own enumeration, and the Part's edge cases of solving.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "api_support.h"
+
+using api_test::Env;
+using api_test::Formula;
+
+namespace {
+
+// Whether some assignment of n variables satisfies every formula and the
+// assumption literals (variable, polarity).
+bool satisfiable(int n, const std::vector<const Formula*>& fs, const std::vector<std::pair<int, bool>>& lits)
+{
+  for (std::uint32_t bits = 0; bits < (1u << n); ++bits) {
+    bool ok = true;
+    for (auto& [v, pol] : lits) ok = ok && (((bits >> v) & 1) != 0) == pol;
+    for (const Formula* f : fs) ok = ok && f->eval(bits);
+    if (ok) return true;
+  }
+  return false;
+}
+
+TEST(ApiSolve, RandomStacksAndAssumptionsMatchEnumeration)
+{
+  std::mt19937 rng(7601);
+  for (int round = 0; round < 40; ++round) {
+    int n = 1 + round % 12;
+    Env e;
+    std::vector<zolv_term> vars;
+    for (int i = 0; i < n; ++i) vars.push_back(e.bool_const("v" + std::to_string(i)));
+    // levels[0] is the base level; each push opens another.
+    std::vector<std::vector<Formula>> levels(1);
+    for (int step = 0; step < 30; ++step) {
+      unsigned op = rng() % 10;
+      if (op < 4) {
+        Formula f = Formula::random(rng, n, 1 + rng() % 3);
+        ASSERT_EQ(zolv_assert_formula(e.env, f.build(e.env, vars)), 0) << e.error();
+        levels.back().push_back(f);
+      } else if (op < 5) {
+        ASSERT_EQ(zolv_push_backtrack_point(e.env), 0);
+        levels.emplace_back();
+      } else if (op < 6 && levels.size() > 1) {
+        ASSERT_EQ(zolv_pop_backtrack_point(e.env), 0) << e.error();
+        levels.pop_back();
+      }
+      ASSERT_EQ(zolv_num_backtrack_points(e.env), levels.size() - 1);
+      std::vector<const Formula*> all;
+      for (auto& l : levels)
+        for (auto& f : l) all.push_back(&f);
+      if (op >= 6 && op < 8) {
+        std::vector<std::pair<int, bool>> lits;
+        std::vector<zolv_term> terms;
+        for (unsigned k = rng() % 4; k-- > 0;) {
+          int v = static_cast<int>(rng() % n);
+          bool pol = rng() % 2;
+          lits.push_back({v, pol});
+          terms.push_back(pol ? vars[v] : zolv_make_not(e.env, vars[v]));
+        }
+        int expected = satisfiable(n, all, lits) ? 1 : 0;
+        ASSERT_EQ(zolv_solve_with_assumptions(e.env, terms.data(), terms.size()), expected)
+            << "round " << round << " step " << step << ": " << e.error();
+      } else {
+        ASSERT_EQ(zolv_solve(e.env), satisfiable(n, all, {}) ? 1 : 0) << "round " << round << " step " << step;
+      }
+    }
+  }
+}
+
+TEST(ApiSolve, EmptyStackIsSatisfiable)
+{
+  Env e;
+  EXPECT_EQ(zolv_solve(e.env), 1);
+  zolv_term none = zolv_make_true(e.env);
+  EXPECT_EQ(zolv_solve_with_assumptions(e.env, &none, 0), 1);
+}
+
+TEST(ApiSolve, AssumptionAgainstAnAssertedAtom)
+{
+  Env e;
+  zolv_term a = e.bool_const("a"), b = e.bool_const("b");
+  ASSERT_EQ(zolv_assert_formula(e.env, zolv_make_and(e.env, a, zolv_make_or(e.env, a, b))), 0);
+  zolv_term not_a = zolv_make_not(e.env, a);
+  EXPECT_EQ(zolv_solve_with_assumptions(e.env, &not_a, 1), 0);
+  // The assumption leaves nothing behind.
+  EXPECT_EQ(zolv_solve(e.env), 1);
+  size_t n = 0;
+  zolv_term* fs = zolv_get_asserted_formulas(e.env, &n);
+  EXPECT_EQ(n, 1u);
+  zolv_free(fs);
+  EXPECT_EQ(zolv_num_backtrack_points(e.env), 0u);
+
+  Env f;
+  zolv_term x = f.bool_const("x");
+  zolv_term lits[] = {x, zolv_make_not(f.env, x)};
+  EXPECT_EQ(zolv_solve_with_assumptions(f.env, lits, 2), 0);
+  EXPECT_EQ(zolv_solve(f.env), 1);
+}
+
+TEST(ApiSolve, AssumptionsMustBeLiterals)
+{
+  Env e;
+  zolv_term a = e.bool_const("a"), b = e.bool_const("b");
+  zolv_term bad[] = {zolv_make_or(e.env, a, b), e.int_const("i")};
+  for (zolv_term t : bad) {
+    EXPECT_EQ(zolv_solve_with_assumptions(e.env, &t, 1), -1);
+    EXPECT_EQ(e.error(), "assumptions can only be literals");
+  }
+  EXPECT_EQ(zolv_num_backtrack_points(e.env), 0u);
+  zolv_term eq = zolv_make_not(e.env, zolv_make_equal(e.env, e.int_const("j"), e.int_const("k")));
+  EXPECT_NE(zolv_solve_with_assumptions(e.env, &eq, 1), -1) << e.error();
+}
+
+// Pigeons into holes: enough work that the test is asked many times.
+zolv_term pigeonhole(zolv_env env, int holes)
+{
+  std::vector<std::vector<zolv_term>> p(holes + 1);
+  for (int i = 0; i <= holes; ++i)
+    for (int j = 0; j < holes; ++j) {
+      std::string name = "p" + std::to_string(i) + "_" + std::to_string(j);
+      p[i].push_back(zolv_make_constant(env, zolv_declare_function(env, name.c_str(), zolv_get_bool_type(env))));
+    }
+  zolv_term f = zolv_make_true(env);
+  for (int i = 0; i <= holes; ++i) {
+    zolv_term some = zolv_make_false(env);
+    for (int j = 0; j < holes; ++j) some = zolv_make_or(env, some, p[i][j]);
+    f = zolv_make_and(env, f, some);
+  }
+  for (int j = 0; j < holes; ++j)
+    for (int i = 0; i <= holes; ++i)
+      for (int k = i + 1; k <= holes; ++k)
+        f = zolv_make_and(env, f, zolv_make_not(env, zolv_make_and(env, p[i][j], p[k][j])));
+  return f;
+}
+
+int stop_now(void* calls)
+{
+  ++*static_cast<int*>(calls);
+  return 1;
+}
+
+TEST(ApiSolve, TerminationTestStopsAndIsRemoved)
+{
+  Env e;
+  ASSERT_EQ(zolv_assert_formula(e.env, pigeonhole(e.env, 5)), 0);
+  int calls = 0;
+  ASSERT_EQ(zolv_set_termination_test(e.env, stop_now, &calls), 0);
+  EXPECT_EQ(zolv_solve(e.env), -1);
+  EXPECT_EQ(e.error(), "user-requested termination");
+  EXPECT_EQ(calls, 1);
+  ASSERT_EQ(zolv_set_termination_test(e.env, nullptr, nullptr), 0);
+  EXPECT_EQ(zolv_solve(e.env), 0);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(zolv_set_termination_test(zolv_env{nullptr}, stop_now, &calls), -1);
+}
+
+TEST(ApiSolve, StatisticsAndEmptyArrays)
+{
+  Env e;
+  char* stats = zolv_get_search_stats(e.env);
+  ASSERT_NE(stats, nullptr);
+  std::string s = stats;
+  zolv_free(stats);
+  EXPECT_EQ(s.rfind("DPLL\n", 0), 0u) << s;
+  EXPECT_EQ(s.substr(5, 8), "checks: ");
+  ASSERT_EQ(zolv_solve(e.env), 1);
+  stats = zolv_get_search_stats(e.env);
+  EXPECT_NE(std::strstr(stats, "checks: 1\n"), nullptr) << stats;
+  zolv_free(stats);
+  size_t n = 7;
+  zolv_term* none = zolv_get_asserted_formulas(e.env, &n);
+  EXPECT_NE(none, nullptr);
+  EXPECT_EQ(n, 0u);
+  zolv_free(none);
+}
+
+TEST(ApiSolve, ResetAndGarbageCollectionKeepAnswers)
+{
+  Env e;
+  zolv_term a = e.bool_const("a"), b = e.bool_const("b");
+  zolv_term f = zolv_make_and(e.env, zolv_make_or(e.env, a, b), zolv_make_not(e.env, a));
+  ASSERT_EQ(zolv_assert_formula(e.env, f), 0);
+  ASSERT_EQ(zolv_push_backtrack_point(e.env), 0);
+  ASSERT_EQ(zolv_assert_formula(e.env, zolv_make_not(e.env, b)), 0);
+  ASSERT_EQ(zolv_solve(e.env), 0);
+  ASSERT_EQ(zolv_gc_env(e.env, nullptr, 0), 0) << e.error();
+  EXPECT_EQ(zolv_solve(e.env), 0);
+  EXPECT_EQ(zolv_num_backtrack_points(e.env), 1u);
+  ASSERT_EQ(zolv_pop_backtrack_point(e.env), 0);
+  EXPECT_EQ(zolv_solve(e.env), 1);
+  ASSERT_EQ(zolv_reset_env(e.env), 0);
+  EXPECT_EQ(zolv_num_backtrack_points(e.env), 0u);
+  // The terms stay valid after a reset.
+  ASSERT_EQ(zolv_assert_formula(e.env, zolv_make_and(e.env, a, zolv_make_not(e.env, a))), 0);
+  EXPECT_EQ(zolv_solve(e.env), 0);
+}
+
+}  // namespace
