@@ -84,7 +84,7 @@ const Symbol* Signature::add_symbol(const std::string& name, const DataType* typ
   if (it != symbols.end()) {
     Symbol* s = it->second;
     if (s->type == type && s->arity == arity) return s;
-    throw error("A symbol with name `" + name + "' already exists, with type: " + type->to_str());
+    throw error("A symbol with name `" + name + "' already exists, with type: " + s->type->to_str());
   }
   auto r = removed.find(key);
   if (r != removed.end()) {

@@ -162,7 +162,7 @@ TEST(SignatureTest, SymbolsByName)
   EXPECT_EQ(f.sig.get_symbol("x"), x);
   EXPECT_EQ(f.sig.get_symbol("nope"), nullptr);
   EXPECT_EQ(message_of<Signature::error>([&] { f.sig.add_symbol("x", f.Real); }),
-            "A symbol with name `x' already exists, with type: Real");
+            "A symbol with name `x' already exists, with type: Int");
   EXPECT_EQ(message_of<Signature::error>([&] { f.sig.remove_symbol("y"); }), "No symbol with name `y' is present");
   // A compound type not headed by the application type is a constant's type.
   const DataType* pair = f.u.make_type(std::vector<const DataType*>{f.Int, f.Real});

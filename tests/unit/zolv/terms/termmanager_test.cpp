@@ -111,7 +111,7 @@ TEST(TermManagerTest, BuildersAndChecks)
   EXPECT_EQ(message_of([&] { f.m.make_symbol("", f.I); }), "Empty name for symbol");
   EXPECT_EQ(message_of([&] { f.m.make_symbol("`x", f.I); }), "Symbols can't start with the \"`\" character");
   EXPECT_EQ(message_of<Signature::error>([&] { f.m.make_symbol("i", f.R); }),
-            "A symbol with name `i' already exists, with type: Real");
+            "A symbol with name `i' already exists, with type: Int");
 }
 
 TEST(TermManagerTest, SymbolsNumbersAndTypes)
