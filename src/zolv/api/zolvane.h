@@ -345,10 +345,25 @@ zolv_result zolv_solve_with_assumptions(zolv_env env, zolv_term *assumptions, si
 typedef int (*zolv_termination_test)(void *user_data);
 int zolv_set_termination_test(zolv_env env, zolv_termination_test func, void *user_data);
 
+/* Called once per model of the important atoms, with the model as those
+ * atoms or their negations (the array is the solver's, valid during the
+ * call); nonzero goes on, zero stops the enumeration. */
+typedef int (*zolv_all_sat_model_callback)(zolv_term *model, int size, void *user_data);
+/* Enumerates the models projected on the important atoms (Boolean
+ * constants; none means every atom of the search): the number of models,
+ * -2 when the search has no variables, -1 on error or when the callback
+ * stopped it. The blocking clauses stay: a later check at this backtrack
+ * level answers unsatisfiable. */
+int zolv_all_sat(zolv_env env, zolv_term *important, size_t num_important, zolv_all_sat_model_callback func,
+                 void *user_data);
+
 /* New text (zolv_free), or null. */
 char *zolv_get_search_stats(zolv_env env);
 /* New array of *out_num terms (zolv_free), or null. */
 zolv_term *zolv_get_asserted_formulas(zolv_env env, size_t *out_num);
+/* The theory lemmas the search learnt (with "dpll.store_tlemmas"), each as
+ * the disjunction of its literals; same ownership as above. */
+zolv_term *zolv_get_theory_lemmas(zolv_env env, size_t *out_num);
 
 #ifdef __cplusplus
 }

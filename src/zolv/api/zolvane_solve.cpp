@@ -2,6 +2,10 @@
 // read-outs of an environment through the exported interface.
 #include <sstream>
 
+#include "zolv/dpll/clause.h"
+#include "zolv/dpll/dpllsolver.h"
+#include "zolv/utils/allsathook.h"
+
 #include "zolv/api/zolvane.h"
 #include "zolv/api/zolvane_internal.h"
 
@@ -19,6 +23,29 @@ bool is_literal(TermManager* m, const Term* t)
   if (m->get_tag(t->symbol) == SymbolTag::NOT) t = t->get_child(0);
   return m->is_atom(t) || t == m->make_true() || t == m->make_false();
 }
+
+// Hands each model of the enumeration to the caller as terms.
+class CAllSatModelFoundHook : public AllSatModelFoundHook {
+ public:
+  CAllSatModelFoundHook(zolv_env env, zolv_all_sat_model_callback func, void* user_data)
+      : env(env), func(func), user_data(user_data)
+  {
+  }
+  ~CAllSatModelFoundHook() override = default;
+  bool operator()(const std::vector<TheoryLit>& model) const override
+  {
+    TermManager* m = mgr_of(env);
+    buffer.clear();
+    for (const TheoryLit& l : model) buffer.push_back(mk_term(l.is_negated() ? m->make_not(l.atom()) : l.atom()));
+    return func(buffer.data(), static_cast<int>(buffer.size()), user_data) != 0;
+  }
+
+ private:
+  zolv_env env;
+  zolv_all_sat_model_callback func;
+  void* user_data;
+  mutable std::vector<zolv_term> buffer;
+};
 
 }  // namespace
 
@@ -102,6 +129,56 @@ int zolv_set_termination_test(zolv_env e, zolv_termination_test func, void* user
   });
 }
 
+// The environment has no enumeration of its own yet: the stack is handed to
+// the engine by a check, and the engine enumerates. An important atom the
+// engine does not know gets a variable of its own, unconstrained.
+int zolv_all_sat(zolv_env e, zolv_term* important, size_t n, zolv_all_sat_model_callback func, void* user_data)
+{
+  return guarded(e, -1, [=] {
+    Environment* env = env_of(e);
+    TermManager* m = env->get_term_manager();
+    const Configuration& cfg = env->get_config();
+    if (!func) throw Exception("null all-SAT callback");
+    if (n && !important) throw Exception("null array of important atoms");
+    if (cfg.proof_generation) throw Exception("allsat is not compatible with proof generation");
+    std::vector<const Term*> atoms;
+    atoms.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+      const Term* t = need(important[i]);
+      if (!m->is_constant(t->symbol) || t->symbol->get_output_type() != m->get_bool_type())
+        throw Exception("allsat important symbols might only be Boolean constants");
+      atoms.push_back(t);
+    }
+    if (!cfg.debug.solver_enabled) return -1;
+    // The engine's own search would not assume the labels of shallow
+    // backtrack points, and so would not enforce what follows them.
+    if (cfg.shallow_incrementality) throw Exception("allsat is not available with shallow_incrementality");
+    int status = env->check();
+    if (status == 0) return 0;
+    if (status != 1) return -1;
+    DpllSolver* dpll = env->get_dpll_solver();
+    std::vector<int> vars;
+    for (const Term* t : atoms) {
+      int v = dpll->proxy_for_term(t);
+      if (v < 0) {
+        env->get_logger()("ENV") << loglevel(1) << "WARNING: unknown allsat important symbol: " << t->to_str()
+                                 << ", assuming it is unconstrained" << endlog;
+        dpll->make_proxy(t, &v);
+      }
+      vars.push_back(v);
+    }
+    CAllSatModelFoundHook hook(e, func, user_data);
+    try {
+      return dpll->allsat(&hook, vars);
+    } catch (...) {
+      // The engine stopped inside its search: the next check starts again
+      // from the stack.
+      env->reset_after_interrupted();
+      throw;
+    }
+  });
+}
+
 char* zolv_get_search_stats(zolv_env e)
 {
   return guarded(e, static_cast<char*>(nullptr), [=] {
@@ -120,6 +197,28 @@ zolv_term* zolv_get_asserted_formulas(zolv_env e, size_t* out_num)
     zolv_term* out = zolv_malloc<zolv_term>(formulas.size());
     for (std::size_t i = 0; i < formulas.size(); ++i) out[i] = mk_term(formulas[i]);
     *out_num = formulas.size();
+    return out;
+  });
+}
+
+zolv_term* zolv_get_theory_lemmas(zolv_env e, size_t* out_num)
+{
+  return guarded(e, static_cast<zolv_term*>(nullptr), [=] {
+    if (!out_num) throw Exception("null count argument");
+    DpllSolver* dpll = env_of(e)->get_dpll_solver();
+    TermManager* m = mgr_of(e);
+    const std::vector<dpll::Clause*>& clauses = dpll->get_theory_clauses();
+    *out_num = clauses.size();
+    zolv_term* out = zolv_malloc<zolv_term>(clauses.size());
+    for (std::size_t i = 0; i < clauses.size(); ++i) {
+      const Term* lemma = m->make_false();
+      const dpll::Clause& c = *clauses[i];
+      for (std::uint32_t j = 0; j < c.size(); ++j) {
+        const Term* atom = dpll->get_proxy_term(dpll::var(c[j]));
+        if (atom) lemma = m->make_or(lemma, dpll::sign(c[j]) ? m->make_not(atom) : atom);
+      }
+      out[i] = mk_term(lemma);
+    }
     return out;
   });
 }

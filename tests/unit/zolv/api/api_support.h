@@ -14,10 +14,12 @@
 
 namespace api_test {
 
+typedef std::vector<std::pair<const char*, const char*>> Options;
+
 // A configuration and an environment over it, destroyed in that order's
 // reverse.
 struct Env {
-  explicit Env(std::vector<std::pair<const char*, const char*>> options = {})
+  explicit Env(const Options& options = {})
   {
     cfg = zolv_create_config();
     for (auto& [k, v] : options) EXPECT_EQ(zolv_set_option(cfg, k, v), 0) << k;
