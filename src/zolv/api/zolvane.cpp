@@ -146,6 +146,8 @@ void zolv_destroy_env(zolv_env e)
 {
   zolv_env_record* r = rec(e);
   if (!r) return;
+  r->model->alive = false;
+  changed(r);
   ManagerShare* share = r->share;
   // The owner's environment holds the term manager: it waits for the last
   // sibling, which destroys it after its own.
@@ -160,6 +162,7 @@ void zolv_destroy_env(zolv_env e)
 int zolv_reset_env(zolv_env e)
 {
   return guarded(e, -1, [e] {
+    changed(rec(e));
     env_of(e)->reset_assertions();
     return 0;
   });
@@ -168,6 +171,7 @@ int zolv_reset_env(zolv_env e)
 int zolv_gc_env(zolv_env e, zolv_term* keep, size_t n)
 {
   return guarded(e, -1, [=] {
+    changed(rec(e));
     if (n && !keep) throw Exception("null array of terms to keep");
     hsh::HashSet<const Term*> set;
     for (size_t i = 0; i < n; ++i) set.insert(need(keep[i]));

@@ -357,6 +357,33 @@ typedef int (*zolv_all_sat_model_callback)(zolv_term *model, int size, void *use
 int zolv_all_sat(zolv_env env, zolv_term *important, size_t num_important, zolv_all_sat_model_callback func,
                  void *user_data);
 
+/* ------------------------------------------------------------------------
+ * Models, after a satisfiable check with "model_generation" (or
+ * "bool_model_generation") until the next change of the environment */
+
+/* The value of t (true or false for a Boolean term); null and a message
+ * without a model. */
+zolv_term zolv_get_model_value(zolv_env env, zolv_term t);
+/* The model's (term, value) pairs, in ascending order of the declaration's
+ * id, then of the term's id. Destroy with zolv_destroy_model_iterator. An
+ * iterator of a model that is gone (a later check, push, pop, assertion or
+ * reset) has nothing more to give. */
+zolv_model_iterator zolv_create_model_iterator(zolv_env env);
+int zolv_model_iterator_has_next(zolv_model_iterator it);
+/* 0 and the next pair, or -1 (nothing written) at the end. */
+int zolv_model_iterator_next(zolv_model_iterator it, zolv_term *out_term, zolv_term *out_value);
+void zolv_destroy_model_iterator(zolv_model_iterator it);
+
+/* Called with each model found (the iterator is valid only during the call
+ * and is not destroyed by it); nonzero goes on, zero stops. */
+typedef int (*zolv_diversification_model_callback)(zolv_model_iterator model, void *user_data);
+/* Checks again and again, each time excluding the values the last model
+ * gave the terms (the excluding clauses stay asserted), until a check is
+ * unsatisfiable or the callback stops: the number of models reported, or
+ * -1 on error. */
+int zolv_solve_diversify(zolv_env env, zolv_term *terms, size_t num_terms,
+                         zolv_diversification_model_callback func, void *user_data);
+
 /* New text (zolv_free), or null. */
 char *zolv_get_search_stats(zolv_env env);
 /* New array of *out_num terms (zolv_free), or null. */

@@ -2,6 +2,7 @@
 // entry point of the exported interface.
 #pragma once
 
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -40,6 +41,19 @@ struct ManagerShare {
   std::size_t users = 0;
 };
 
+// The model of the last satisfiable check, as the interface reads it. Every
+// change of the environment moves the stamp; the model is there while the
+// stamp is the one of its check. Iterators share the record, so they notice
+// a later change, and the environment's destruction, instead of reading
+// what is gone.
+struct ModelState {
+  std::uint64_t stamp = 1;
+  std::uint64_t sat_stamp = 0;
+  bool alive = true;
+  bool built = false;
+  std::vector<std::pair<const Term*, const Term*>> entries;
+};
+
 }  // namespace zolv
 
 struct zolv_config_record {
@@ -52,9 +66,24 @@ struct zolv_env_record {
   std::string last_error;
   zolv::CTerminationTest termination;
   zolv::ManagerShare* share = nullptr;
+  std::shared_ptr<zolv::ModelState> model = std::make_shared<zolv::ModelState>();
+};
+
+struct zolv_model_iterator_record {
+  std::shared_ptr<zolv::ModelState> model;
+  std::uint64_t stamp;
+  std::size_t pos;
 };
 
 namespace zolv::api {
+
+// The environment changed: any model read so far is gone.
+inline void changed(zolv_env_record* r)
+{
+  ++r->model->stamp;
+  r->model->built = false;
+  r->model->entries.clear();
+}
 
 inline zolv_env_record* rec(zolv_env e) { return static_cast<zolv_env_record*>(e.repr); }
 inline Environment* env_of(zolv_env e) { return rec(e)->env; }
@@ -65,6 +94,10 @@ inline const DataType* type_of(zolv_type t) { return static_cast<const DataType*
 inline zolv_term mk_term(const Term* t) { return zolv_term{const_cast<Term*>(t)}; }
 inline zolv_decl mk_decl(const Symbol* s) { return zolv_decl{const_cast<Symbol*>(s)}; }
 inline zolv_type mk_type(const DataType* t) { return zolv_type{const_cast<DataType*>(t)}; }
+
+// A check: 1, 0 or -1; after a satisfiable one with model generation the
+// model is readable until the next change.
+int solve_now(zolv_env_record* r);
 
 // The message of whatever the current catch block holds.
 void store_current_error(zolv_env_record* r) noexcept;

@@ -49,11 +49,25 @@ class CAllSatModelFoundHook : public AllSatModelFoundHook {
 
 }  // namespace
 
+namespace zolv::api {
+
+int solve_now(zolv_env_record* r)
+{
+  changed(r);
+  int status = map_status(r->env->check());
+  const Configuration& cfg = r->env->get_config();
+  if (status == 1 && (cfg.model_generation || cfg.bool_model_generation)) r->model->sat_stamp = r->model->stamp;
+  return status;
+}
+
+}  // namespace zolv::api
+
 extern "C" {
 
 int zolv_assert_formula(zolv_env e, zolv_term formula)
 {
   return guarded(e, -1, [=] {
+    changed(rec(e));
     env_of(e)->assert_formula(need(formula));
     return 0;
   });
@@ -62,6 +76,7 @@ int zolv_assert_formula(zolv_env e, zolv_term formula)
 int zolv_push_backtrack_point(zolv_env e)
 {
   return guarded(e, -1, [=] {
+    changed(rec(e));
     env_of(e)->push_backtrack_point();
     return 0;
   });
@@ -70,6 +85,7 @@ int zolv_push_backtrack_point(zolv_env e)
 int zolv_pop_backtrack_point(zolv_env e)
 {
   return guarded(e, -1, [=] {
+    changed(rec(e));
     if (env_of(e)->num_backtrack_points() == 0) throw Exception("no backtrack points to pop");
     env_of(e)->pop_backtrack_point();
     return 0;
@@ -80,7 +96,7 @@ size_t zolv_num_backtrack_points(zolv_env e) { return rec(e) ? env_of(e)->num_ba
 
 zolv_result zolv_solve(zolv_env e)
 {
-  return guarded(e, -1, [=] { return map_status(env_of(e)->check()); });
+  return guarded(e, -1, [=] { return solve_now(rec(e)); });
 }
 
 // The environment has no check under assumptions yet: the assumptions are
@@ -89,6 +105,7 @@ zolv_result zolv_solve(zolv_env e)
 zolv_result zolv_solve_with_assumptions(zolv_env e, zolv_term* assumptions, size_t n)
 {
   return guarded(e, -1, [=] {
+    changed(rec(e));
     Environment* env = env_of(e);
     TermManager* m = env->get_term_manager();
     if (n && !assumptions) throw Exception("null array of assumptions");
@@ -135,6 +152,7 @@ int zolv_set_termination_test(zolv_env e, zolv_termination_test func, void* user
 int zolv_all_sat(zolv_env e, zolv_term* important, size_t n, zolv_all_sat_model_callback func, void* user_data)
 {
   return guarded(e, -1, [=] {
+    changed(rec(e));
     Environment* env = env_of(e);
     TermManager* m = env->get_term_manager();
     const Configuration& cfg = env->get_config();

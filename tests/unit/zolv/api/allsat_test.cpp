@@ -156,6 +156,10 @@ TEST(ApiAllSat, StopsAndRefusals)
   Env shallow(api_test::Options{{"shallow_incrementality", "true"}});
   EXPECT_EQ(zolv_all_sat(shallow.env, nullptr, 0, collect, &c), -1);
   EXPECT_EQ(shallow.error(), "allsat is not available with shallow_incrementality");
+  Env proofs(api_test::Options{{"proof_generation", "true"}});
+  ASSERT_FALSE(ZOLV_ERROR_ENV(proofs.env));
+  EXPECT_EQ(zolv_all_sat(proofs.env, nullptr, 0, collect, &c), -1);
+  EXPECT_EQ(proofs.error(), "allsat is not compatible with proof generation");
   Env off(api_test::Options{{"debug.solver_enabled", "false"}});
   EXPECT_EQ(zolv_all_sat(off.env, nullptr, 0, collect, &c), -1);
 }

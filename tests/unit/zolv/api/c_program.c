@@ -27,6 +27,9 @@ int main(void)
   zolv_term a, b, c, f, g;
   zolv_term *formulas;
   zolv_term assumption;
+  zolv_model_iterator it;
+  zolv_term mt, mv;
+  int pairs, fvalue;
   size_t n = 99;
   char *text;
 
@@ -52,6 +55,28 @@ int main(void)
   EXPECT(zolv_term_is_and(env, f));
   EXPECT(zolv_assert_formula(env, f) == 0);
   EXPECT(zolv_solve(env) == ZOLV_SAT);
+
+  /* Every pair of the model, and the formula true under those values. */
+  it = zolv_create_model_iterator(env);
+  EXPECT(!ZOLV_ERROR_MODEL_ITERATOR(it));
+  pairs = 0;
+  {
+    int va = -1, vb = -1, vc = -1;
+    while (zolv_model_iterator_has_next(it)) {
+      EXPECT(zolv_model_iterator_next(it, &mt, &mv) == 0);
+      EXPECT(zolv_term_is_true(env, mv) || zolv_term_is_false(env, mv));
+      if (mt.repr == a.repr) va = zolv_term_is_true(env, mv);
+      if (mt.repr == b.repr) vb = zolv_term_is_true(env, mv);
+      if (mt.repr == c.repr) vc = zolv_term_is_true(env, mv);
+      ++pairs;
+    }
+    EXPECT(pairs == 3 && va >= 0 && vb >= 0 && vc >= 0);
+    fvalue = (va || vb) && (va == !vc);
+    EXPECT(fvalue);
+    EXPECT(zolv_term_is_true(env, zolv_get_model_value(env, f)));
+  }
+  EXPECT(zolv_model_iterator_next(it, &mt, &mv) == -1);
+  zolv_destroy_model_iterator(it);
 
   /* c forces not a, so b; then not b is contradictory. */
   EXPECT(zolv_push_backtrack_point(env) == 0);

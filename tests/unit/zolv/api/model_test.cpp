@@ -1,0 +1,207 @@
+// Models through the C interface: every model re-checked by the test's own
+// evaluation of the asserted formulas from the iterated values, the order
+// of the pairs, when there is no model, iterators that outlive their model,
+// and diversification.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <set>
+
+#include "api_support.h"
+
+using api_test::Env;
+using api_test::Formula;
+using api_test::Options;
+
+namespace {
+
+const Options kModels{{"model_generation", "true"}};
+
+// The iterated pairs as variable values; checks the order on the way.
+std::map<int, bool> read_model(zolv_env env, const std::vector<zolv_term>& vars, bool* ordered)
+{
+  std::map<int, bool> values;
+  zolv_model_iterator it = zolv_create_model_iterator(env);
+  EXPECT_FALSE(ZOLV_ERROR_MODEL_ITERATOR(it)) << zolv_last_error_message(env);
+  std::pair<size_t, size_t> last{0, 0};
+  *ordered = true;
+  zolv_term t, v;
+  while (zolv_model_iterator_has_next(it)) {
+    EXPECT_EQ(zolv_model_iterator_next(it, &t, &v), 0);
+    std::pair<size_t, size_t> key{zolv_decl_id(zolv_term_get_decl(t)), zolv_term_id(t)};
+    if (!(last < key)) *ordered = false;
+    last = key;
+    EXPECT_TRUE(zolv_term_is_true(env, v) || zolv_term_is_false(env, v));
+    for (std::size_t i = 0; i < vars.size(); ++i)
+      if (vars[i].repr == t.repr) {
+        EXPECT_TRUE(values.insert({static_cast<int>(i), zolv_term_is_true(env, v)}).second);
+      }
+  }
+  EXPECT_EQ(zolv_model_iterator_next(it, &t, &v), -1);
+  zolv_destroy_model_iterator(it);
+  return values;
+}
+
+TEST(ApiModels, EveryModelSatisfiesTheOpenFormulas)
+{
+  std::mt19937 rng(7603);
+  for (int round = 0; round < 30; ++round) {
+    int n = 1 + round % 12;
+    Env e(kModels);
+    std::vector<zolv_term> vars;
+    for (int i = 0; i < n; ++i) vars.push_back(e.bool_const("v" + std::to_string(i)));
+    std::vector<std::vector<std::pair<Formula, zolv_term>>> levels(1);
+    for (int step = 0; step < 25; ++step) {
+      unsigned op = rng() % 8;
+      if (op < 4) {
+        Formula f = Formula::random(rng, n, 1 + rng() % 3);
+        zolv_term t = f.build(e.env, vars);
+        ASSERT_EQ(zolv_assert_formula(e.env, t), 0);
+        levels.back().push_back({f, t});
+      } else if (op < 5) {
+        ASSERT_EQ(zolv_push_backtrack_point(e.env), 0);
+        levels.emplace_back();
+      } else if (op < 6 && levels.size() > 1) {
+        ASSERT_EQ(zolv_pop_backtrack_point(e.env), 0);
+        levels.pop_back();
+      }
+      int answer = zolv_solve(e.env);
+      ASSERT_NE(answer, -1) << e.error();
+      if (answer == 0) {
+        EXPECT_TRUE(ZOLV_ERROR_MODEL_ITERATOR(zolv_create_model_iterator(e.env)));
+        EXPECT_EQ(e.error(), "model generation not enabled");
+        continue;
+      }
+      bool ordered = false;
+      std::map<int, bool> values = read_model(e.env, vars, &ordered);
+      EXPECT_TRUE(ordered);
+      std::uint32_t bits = 0;
+      for (auto [v, b] : values) bits |= (b ? 1u : 0u) << v;
+      for (auto& l : levels)
+        for (auto& [f, t] : l) {
+          // Every variable of the formula is among the pairs.
+          EXPECT_TRUE(f.eval(bits)) << "round " << round << " step " << step;
+          EXPECT_TRUE(zolv_term_is_true(e.env, zolv_get_model_value(e.env, t)));
+        }
+    }
+  }
+}
+
+TEST(ApiModels, NoModelWithoutASatisfiableCheck)
+{
+  Env e(kModels);
+  zolv_term a = e.bool_const("a");
+  EXPECT_TRUE(ZOLV_ERROR_TERM(zolv_get_model_value(e.env, a)));
+  EXPECT_EQ(e.error(), "model generation not enabled");
+  ASSERT_EQ(zolv_push_backtrack_point(e.env), 0);
+  ASSERT_EQ(zolv_assert_formula(e.env, a), 0);
+  ASSERT_EQ(zolv_solve(e.env), 1);
+  EXPECT_TRUE(zolv_term_is_true(e.env, zolv_get_model_value(e.env, a)));
+  EXPECT_TRUE(zolv_term_is_false(e.env, zolv_get_model_value(e.env, zolv_make_not(e.env, a))));
+  // A constant the formulas do not constrain is false.
+  EXPECT_TRUE(zolv_term_is_false(e.env, zolv_get_model_value(e.env, e.bool_const("free"))));
+  EXPECT_TRUE(ZOLV_ERROR_TERM(zolv_get_model_value(e.env, e.int_const("i"))));
+  EXPECT_NE(e.error().find("Boolean terms only"), std::string::npos) << e.error();
+  ASSERT_EQ(zolv_pop_backtrack_point(e.env), 0);
+  EXPECT_TRUE(ZOLV_ERROR_TERM(zolv_get_model_value(e.env, a)));
+  EXPECT_EQ(e.error(), "model generation not enabled");
+  ASSERT_EQ(zolv_solve(e.env), 1);
+  ASSERT_EQ(zolv_reset_env(e.env), 0);
+  EXPECT_TRUE(ZOLV_ERROR_TERM(zolv_get_model_value(e.env, a)));
+
+  Env plain;
+  ASSERT_EQ(zolv_solve(plain.env), 1);
+  EXPECT_TRUE(ZOLV_ERROR_MODEL_ITERATOR(zolv_create_model_iterator(plain.env)));
+  EXPECT_EQ(plain.error(), "model generation not enabled");
+  zolv_destroy_model_iterator(zolv_model_iterator{nullptr});
+  EXPECT_EQ(zolv_model_iterator_has_next(zolv_model_iterator{nullptr}), 0);
+}
+
+TEST(ApiModels, IteratorsOutlivingTheirModelGiveNothing)
+{
+  Env e(kModels);
+  zolv_term a = e.bool_const("a"), b = e.bool_const("b");
+  ASSERT_EQ(zolv_assert_formula(e.env, zolv_make_or(e.env, a, b)), 0);
+  ASSERT_EQ(zolv_solve(e.env), 1);
+  zolv_model_iterator old = zolv_create_model_iterator(e.env);
+  ASSERT_TRUE(zolv_model_iterator_has_next(old));
+  zolv_term t{nullptr}, v{nullptr};
+  ASSERT_EQ(zolv_model_iterator_next(old, &t, &v), 0);
+  ASSERT_EQ(zolv_solve(e.env), 1);
+  EXPECT_EQ(zolv_model_iterator_has_next(old), 0);
+  zolv_term t2{nullptr}, v2{nullptr};
+  EXPECT_EQ(zolv_model_iterator_next(old, &t2, &v2), -1);
+  EXPECT_TRUE(ZOLV_ERROR_TERM(t2) && ZOLV_ERROR_TERM(v2));
+  zolv_destroy_model_iterator(old);
+
+  // The environment goes first.
+  Env* gone = new Env(kModels);
+  ASSERT_EQ(zolv_assert_formula(gone->env, gone->bool_const("c")), 0);
+  ASSERT_EQ(zolv_solve(gone->env), 1);
+  zolv_model_iterator orphan = zolv_create_model_iterator(gone->env);
+  delete gone;
+  EXPECT_EQ(zolv_model_iterator_has_next(orphan), 0);
+  EXPECT_EQ(zolv_model_iterator_next(orphan, &t2, &v2), -1);
+  zolv_destroy_model_iterator(orphan);
+}
+
+struct Seen {
+  zolv_env env;
+  std::vector<zolv_term> watched;
+  std::set<std::vector<bool>> combos;
+  int calls = 0;
+  int stop_at = -1;
+};
+
+int seen_model(zolv_model_iterator it, void* data)
+{
+  auto* s = static_cast<Seen*>(data);
+  ++s->calls;
+  std::vector<bool> combo;
+  for (zolv_term w : s->watched) combo.push_back(zolv_term_is_true(s->env, zolv_get_model_value(s->env, w)));
+  EXPECT_TRUE(s->combos.insert(combo).second) << "a value combination came twice";
+  EXPECT_TRUE(zolv_model_iterator_has_next(it));
+  return s->calls != s->stop_at;
+}
+
+TEST(ApiModels, DiversifyReportsEachCombinationOnce)
+{
+  Env e(kModels);
+  zolv_term a = e.bool_const("a"), b = e.bool_const("b"), c = e.bool_const("c");
+  ASSERT_EQ(zolv_assert_formula(e.env, zolv_make_or(e.env, a, zolv_make_and(e.env, b, c))), 0);
+  Seen s{e.env, {a, b, c}, {}};
+  int n = zolv_solve_diversify(e.env, s.watched.data(), 3, seen_model, &s);
+  // a, or b and c: 4 + 1 combinations.
+  EXPECT_EQ(n, 5) << e.error();
+  EXPECT_EQ(s.calls, 5);
+  for (const auto& combo : s.combos) EXPECT_TRUE(combo[0] || (combo[1] && combo[2]));
+  EXPECT_EQ(zolv_solve(e.env), 0);
+  size_t count = 0;
+  zolv_term* fs = zolv_get_asserted_formulas(e.env, &count);
+  EXPECT_EQ(count, 1u + 5);
+  zolv_free(fs);
+
+  Env f(kModels);
+  zolv_term x = f.bool_const("x");
+  ASSERT_EQ(zolv_assert_formula(f.env, zolv_make_or(f.env, x, f.bool_const("y"))), 0);
+  Seen first{f.env, {x}, {}};
+  first.stop_at = 1;
+  EXPECT_EQ(zolv_solve_diversify(f.env, &x, 1, seen_model, &first), 1) << f.error();
+  EXPECT_FALSE(ZOLV_ERROR_TERM(zolv_get_model_value(f.env, x)));
+
+  Env plain;
+  zolv_term p = plain.bool_const("p");
+  EXPECT_EQ(zolv_solve_diversify(plain.env, &p, 1, seen_model, &first), -1);
+  EXPECT_EQ(plain.error(), "model generation must be enabled for diversification");
+  Env proofs(Options{{"model_generation", "true"}, {"proof_generation", "true"}});
+  ASSERT_FALSE(ZOLV_ERROR_ENV(proofs.env));
+  EXPECT_EQ(zolv_solve_diversify(proofs.env, nullptr, 0, seen_model, &first), -1);
+  EXPECT_EQ(proofs.error(), "diversification is not compatible with proof generation");
+  zolv_term i = f.int_const("i");
+  Seen ints{f.env, {}, {}};
+  EXPECT_EQ(zolv_solve_diversify(f.env, &i, 1, seen_model, &ints), -1);
+  EXPECT_NE(f.error().find("Boolean terms only"), std::string::npos) << f.error();
+}
+
+}  // namespace
