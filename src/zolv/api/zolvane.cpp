@@ -175,6 +175,7 @@ int zolv_gc_env(zolv_env e, zolv_term* keep, size_t n)
     if (n && !keep) throw Exception("null array of terms to keep");
     hsh::HashSet<const Term*> set;
     for (size_t i = 0; i < n; ++i) set.insert(need(keep[i]));
+    for (const Term* t : rec(e)->preferred) set.insert(t);
     env_of(e)->gc(set);
     return 0;
   });

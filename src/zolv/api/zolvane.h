@@ -340,6 +340,10 @@ zolv_result zolv_solve(zolv_env env);
 /* Each assumption is an atom or the negation of one. */
 zolv_result zolv_solve_with_assumptions(zolv_env env, zolv_term *assumptions, size_t num_assumptions);
 
+/* The search decides these Boolean constants first. */
+int zolv_add_preferred_for_branching(zolv_env env, zolv_term atom);
+int zolv_clear_preferred_for_branching(zolv_env env);
+
 /* Nonzero asks the solver to stop; the check in progress then fails with
  * "user-requested termination". A null function removes the test. */
 typedef int (*zolv_termination_test)(void *user_data);

@@ -67,6 +67,9 @@ struct zolv_env_record {
   zolv::CTerminationTest termination;
   zolv::ManagerShare* share = nullptr;
   std::shared_ptr<zolv::ModelState> model = std::make_shared<zolv::ModelState>();
+  // Preferred decision atoms, handed to the engine before every check (the
+  // engine is rebuilt by resets and garbage collection).
+  std::vector<const zolv::Term*> preferred;
 };
 
 struct zolv_model_iterator_record {
@@ -98,6 +101,8 @@ inline zolv_type mk_type(const DataType* t) { return zolv_type{const_cast<DataTy
 // A check: 1, 0 or -1; after a satisfiable one with model generation the
 // model is readable until the next change.
 int solve_now(zolv_env_record* r);
+// Gives the engine the preferred decision atoms.
+void apply_preferred(zolv_env_record* r);
 
 // The message of whatever the current catch block holds.
 void store_current_error(zolv_env_record* r) noexcept;

@@ -51,9 +51,21 @@ class CAllSatModelFoundHook : public AllSatModelFoundHook {
 
 namespace zolv::api {
 
+void apply_preferred(zolv_env_record* r)
+{
+  DpllSolver* dpll = r->env->get_dpll_solver();
+  dpll->clear_preferred_for_branching();
+  for (const Term* t : r->preferred) {
+    int v = dpll->proxy_for_term(t);
+    if (v < 0) dpll->make_proxy(t, &v);
+    dpll->add_preferred_for_branching(v);
+  }
+}
+
 int solve_now(zolv_env_record* r)
 {
   changed(r);
+  apply_preferred(r);
   int status = map_status(r->env->check());
   const Configuration& cfg = r->env->get_config();
   if (status == 1 && (cfg.model_generation || cfg.bool_model_generation)) r->model->sat_stamp = r->model->stamp;
@@ -130,6 +142,7 @@ zolv_result zolv_solve_with_assumptions(zolv_env e, zolv_term* assumptions, size
       }
     } pop{env};
     for (const Term* t : lits) env->assert_formula(t);
+    apply_preferred(rec(e));
     return map_status(env->check());
   });
 }
@@ -171,6 +184,7 @@ int zolv_all_sat(zolv_env e, zolv_term* important, size_t n, zolv_all_sat_model_
     // The engine's own search would not assume the labels of shallow
     // backtrack points, and so would not enforce what follows them.
     if (cfg.shallow_incrementality) throw Exception("allsat is not available with shallow_incrementality");
+    apply_preferred(rec(e));
     int status = env->check();
     if (status == 0) return 0;
     if (status != 1) return -1;
@@ -194,6 +208,27 @@ int zolv_all_sat(zolv_env e, zolv_term* important, size_t n, zolv_all_sat_model_
       env->reset_after_interrupted();
       throw;
     }
+  });
+}
+
+int zolv_add_preferred_for_branching(zolv_env e, zolv_term atom)
+{
+  return guarded(e, -1, [=] {
+    TermManager* m = mgr_of(e);
+    const Term* t = need(atom);
+    if (!m->is_constant(t->symbol) || t->symbol->get_output_type() != m->get_bool_type())
+      throw Exception("only Boolean constants can be set as preferred for branching");
+    rec(e)->preferred.push_back(t);
+    return 0;
+  });
+}
+
+int zolv_clear_preferred_for_branching(zolv_env e)
+{
+  return guarded(e, -1, [=] {
+    rec(e)->preferred.clear();
+    apply_preferred(rec(e));
+    return 0;
   });
 }
 

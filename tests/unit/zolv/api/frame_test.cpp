@@ -279,6 +279,14 @@ TEST(ApiFrame, BadCallsFailCleanly)
       {"visit null function", [&] { return zolv_visit_term(env, a, nullptr, nullptr) == -1; }},
       {"congruence test of null", [&] { return zolv_term_is_int_modular_congruence(env, none, nullptr) == -1; }},
       {"asserted formulas null count", [&] { return zolv_get_asserted_formulas(env, nullptr) == nullptr; }},
+      {"theory lemmas null count", [&] { return zolv_get_theory_lemmas(env, nullptr) == nullptr; }},
+      {"model value without model", [&] { return null_term(zolv_get_model_value(env, a)); }},
+      {"model value of null", [&] { return null_term(zolv_get_model_value(env, none)); }},
+      {"model iterator without model", [&] { return ZOLV_ERROR_MODEL_ITERATOR(zolv_create_model_iterator(env)); }},
+      {"all-SAT over an integer", [&] { return zolv_all_sat(env, &i, 1, nullptr, nullptr) == -1; }},
+      {"diversify without models", [&] { return zolv_solve_diversify(env, &a, 1, nullptr, nullptr) == -1; }},
+      {"preferred non-constant", [&] { return zolv_add_preferred_for_branching(env, zolv_make_not(env, a)) == -1; }},
+      {"preferred null", [&] { return zolv_add_preferred_for_branching(env, none) == -1; }},
   };
   for (const Row& r : rows) {
     ASSERT_TRUE(ZOLV_ERROR_TERM(zolv_make_number(env, "1/0")));

@@ -7,6 +7,8 @@
 #include <random>
 
 #include "api_support.h"
+#include "zolv/api/zolvane_internal.h"
+#include "zolv/dpll/dpllsolver.h"
 
 using api_test::Env;
 using api_test::Formula;
@@ -198,6 +200,35 @@ TEST(ApiSolve, ResetAndGarbageCollectionKeepAnswers)
   // The terms stay valid after a reset.
   ASSERT_EQ(zolv_assert_formula(e.env, zolv_make_and(e.env, a, zolv_make_not(e.env, a))), 0);
   EXPECT_EQ(zolv_solve(e.env), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ApiSolve, PreferredBranchingAtoms)
+{
+  Env e;
+  zolv_term a = e.bool_const("a"), b = e.bool_const("b");
+  EXPECT_EQ(zolv_add_preferred_for_branching(e.env, zolv_make_and(e.env, a, b)), -1);
+  EXPECT_EQ(e.error(), "only Boolean constants can be set as preferred for branching");
+  EXPECT_EQ(zolv_add_preferred_for_branching(e.env, e.int_const("i")), -1);
+  ASSERT_EQ(zolv_add_preferred_for_branching(e.env, a), 0);
+  // One the formulas never mention, kept through garbage collection.
+  ASSERT_EQ(zolv_add_preferred_for_branching(e.env, e.bool_const("unused")), 0);
+  ASSERT_EQ(zolv_assert_formula(e.env, zolv_make_or(e.env, a, b)), 0);
+  EXPECT_EQ(zolv_solve(e.env), 1);
+  ASSERT_EQ(zolv_gc_env(e.env, nullptr, 0), 0);
+  EXPECT_EQ(zolv_solve(e.env), 1);
+  zolv::DpllSolver* dpll = zolv::api::env_of(e.env)->get_dpll_solver();
+  EXPECT_EQ(dpll->get_preferred().size(), 2u);
+  ASSERT_EQ(zolv_assert_formula(e.env, zolv_make_not(e.env, a)), 0);
+  zolv_term nb = zolv_make_not(e.env, b);
+  EXPECT_EQ(zolv_solve_with_assumptions(e.env, &nb, 1), 0);
+  EXPECT_EQ(zolv_solve(e.env), 1);
+  EXPECT_EQ(zolv_clear_preferred_for_branching(e.env), 0);
+  EXPECT_TRUE(dpll->get_preferred().empty());
+  EXPECT_EQ(zolv_solve(e.env), 1);
 }
 
 }  // namespace
