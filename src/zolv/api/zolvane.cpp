@@ -176,7 +176,13 @@ int zolv_gc_env(zolv_env e, zolv_term* keep, size_t n)
     hsh::HashSet<const Term*> set;
     for (size_t i = 0; i < n; ++i) set.insert(need(keep[i]));
     for (const Term* t : rec(e)->preferred) set.insert(t);
-    env_of(e)->gc(set);
+    // While other environments use the term manager their terms, symbols
+    // and engines are not this one's to release: it only rebuilds itself
+    // around its stack, as a sharing environment does.
+    if (rec(e)->share->users > 1)
+      env_of(e)->reset_after_interrupted();
+    else
+      env_of(e)->gc(set);
     return 0;
   });
 }

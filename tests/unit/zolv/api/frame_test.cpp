@@ -152,6 +152,36 @@ TEST(ApiFrame, SharedEnvironmentsInEitherDestructionOrder)
   zolv_destroy_config(cfg);
 }
 
+// The owner's garbage collection must not free what a sharing environment
+// still uses: its asserted formulas, its declarations, its engine's atoms.
+TEST(ApiFrame, GarbageCollectionOfASharedTermManager)
+{
+  zolv_config cfg = zolv_create_config();
+  zolv_env owner = zolv_create_env(cfg);
+  zolv_env sibling = zolv_create_shared_env(cfg, owner);
+  zolv_type B = zolv_get_bool_type(sibling);
+  zolv_term p = zolv_make_constant(sibling, zolv_declare_function(sibling, "p", B));
+  zolv_term q = zolv_make_constant(sibling, zolv_declare_function(sibling, "q", B));
+  zolv_decl only_declared = zolv_declare_function(sibling, "r", B);
+  ASSERT_EQ(zolv_assert_formula(sibling, zolv_make_or(sibling, p, q)), 0);
+  ASSERT_EQ(zolv_solve(sibling), 1);
+  zolv_term o = zolv_make_constant(owner, zolv_declare_function(owner, "o", B));
+  ASSERT_EQ(zolv_assert_formula(owner, zolv_make_not(owner, o)), 0);
+  ASSERT_EQ(zolv_gc_env(owner, nullptr, 0), 0) << zolv_last_error_message(owner);
+  EXPECT_EQ(zolv_solve(owner), 1);
+  ASSERT_EQ(zolv_assert_formula(sibling, zolv_make_not(sibling, p)), 0);
+  EXPECT_EQ(zolv_solve(sibling), 1);
+  ASSERT_EQ(zolv_assert_formula(sibling, zolv_make_not(sibling, q)), 0);
+  EXPECT_EQ(zolv_solve(sibling), 0);
+  EXPECT_EQ(zolv_find_decl(owner, "r").repr, only_declared.repr);
+  zolv_destroy_env(sibling);
+  // Alone again, the owner releases what nobody holds.
+  ASSERT_EQ(zolv_gc_env(owner, nullptr, 0), 0);
+  EXPECT_EQ(zolv_solve(owner), 1);
+  zolv_destroy_env(owner);
+  zolv_destroy_config(cfg);
+}
+
 TEST(ApiFrame, CopyBetweenEnvironments)
 {
   Env a, b;
