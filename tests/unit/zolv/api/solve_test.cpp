@@ -232,3 +232,27 @@ TEST(ApiSolve, PreferredBranchingAtoms)
 }
 
 }  // namespace
+
+namespace {
+
+// Atoms of a theory without a solver yet are refused, not answered wrongly.
+TEST(ApiSolve, AtomsWithoutATheorySolver)
+{
+  Env e;
+  zolv_type w = zolv_get_bv_type(e.env, 8);
+  zolv_term u = zolv_make_constant(e.env, zolv_declare_function(e.env, "u", w));
+  zolv_term v = zolv_make_constant(e.env, zolv_declare_function(e.env, "v", w));
+  ASSERT_EQ(zolv_assert_formula(e.env, zolv_make_bv_ult(e.env, u, v)), 0);
+  int answer = zolv_solve(e.env);
+  if (answer == -1)
+    EXPECT_EQ(e.error().rfind("no theory solver for atom: ", 0), 0u) << e.error();
+  else
+    EXPECT_EQ(answer, 1);
+  // Decided without a theory solver: the simplifier folds it.
+  Env f;
+  zolv_term c = zolv_make_bv_number(f.env, "3", 8, 10);
+  ASSERT_EQ(zolv_assert_formula(f.env, zolv_make_bv_ult(f.env, c, zolv_make_bv_number(f.env, "2", 8, 10))), 0);
+  EXPECT_EQ(zolv_solve(f.env), 0);
+}
+
+}  // namespace
