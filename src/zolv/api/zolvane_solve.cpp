@@ -98,6 +98,8 @@ int zolv_pop_backtrack_point(zolv_env e)
 {
   return guarded(e, -1, [=] {
     changed(rec(e));
+    // The environment would drop the queued formulas before it finds no
+    // point to pop.
     if (env_of(e)->num_backtrack_points() == 0) throw Exception("no backtrack points to pop");
     env_of(e)->pop_backtrack_point();
     return 0;

@@ -256,3 +256,19 @@ TEST(ApiSolve, AtomsWithoutATheorySolver)
 }
 
 }  // namespace
+
+namespace {
+
+// A pop with no point open fails and loses nothing that was queued.
+TEST(ApiSolve, FailedPopKeepsQueuedFormulas)
+{
+  Env e;
+  zolv_term a = e.bool_const("a");
+  ASSERT_EQ(zolv_assert_formula(e.env, a), 0);
+  EXPECT_EQ(zolv_pop_backtrack_point(e.env), -1);
+  EXPECT_EQ(e.error(), "no backtrack points to pop");
+  ASSERT_EQ(zolv_assert_formula(e.env, zolv_make_not(e.env, a)), 0);
+  EXPECT_EQ(zolv_solve(e.env), 0);
+}
+
+}  // namespace
