@@ -175,3 +175,18 @@ class ModelStore {
 };
 
 }  // namespace zolv
+
+namespace zolv {
+
+// Told each model of a diversification run; false stops the run.
+class ModelFoundHook {
+ public:
+  virtual ~ModelFoundHook() = default;
+  virtual bool operator()(ModelStore::ModelIterator begin, ModelStore::ModelIterator end) const
+  {
+    (void)begin, (void)end;
+    return true;
+  }
+};
+
+}  // namespace zolv
