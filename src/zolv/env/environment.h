@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <iosfwd>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -113,6 +115,12 @@ class Environment {
   // caller passed them.
   class unsat_assumptions_iterator {
    public:
+    typedef std::input_iterator_tag iterator_category;
+    typedef TheoryLit value_type;
+    typedef std::ptrdiff_t difference_type;
+    typedef const TheoryLit* pointer;
+    typedef const TheoryLit& reference;
+
     unsat_assumptions_iterator(const Environment* env, std::size_t pos) : d_env(env), d_pos(pos) {}
     const TheoryLit& operator*();
     const TheoryLit* operator->() { return &**this; }
@@ -165,6 +173,12 @@ class Environment {
   // as the disjunction of its literals.
   class theory_lemmas_iterator {
    public:
+    typedef std::input_iterator_tag iterator_category;
+    typedef const Term* value_type;
+    typedef std::ptrdiff_t difference_type;
+    typedef const Term* const* pointer;
+    typedef const Term* const& reference;
+
     theory_lemmas_iterator(const Environment* env, std::size_t pos) : d_env(env), d_pos(pos) {}
     const Term* operator*();
     const Term* const* operator->() { return &(d_value = **this); }

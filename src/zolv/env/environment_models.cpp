@@ -155,14 +155,8 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
     }
     // Formulas asserted after a shallow push hold only under their labels:
     // those are assumed too, after the caller's literals.
-    hsh::HashSet<int> label_vars;
-    if (config.shallow_incrementality) {
-      for (const Term* label : shallow_labels) {
-        int v = dpll->proxy_for_term(label);
-        lits.push_back(dpll::make_lit(v, true));
-        label_vars.insert(v);
-      }
-    }
+    if (config.shallow_incrementality)
+      for (const Term* label : shallow_labels) lits.push_back(dpll::make_lit(dpll->proxy_for_term(label), true));
     delete_model_store();
     last_result = -1;
     unsat_assumptions.clear();
@@ -176,8 +170,12 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
       make_model_store();
       return 1;
     }
+    // Only the caller's assumptions are reported: the engine's list may
+    // also name labels and backtrack-point selectors.
+    hsh::HashSet<int> caller_vars;
+    for (std::size_t i = 0; i < assumptions.size(); ++i) caller_vars.insert(dpll::var(lits[i]));
     for (dpll::Lit l : dpll->get_final_conflict())
-      if (label_vars.find(dpll::var(l)) == label_vars.end()) unsat_assumptions.push_back(l);
+      if (caller_vars.find(dpll::var(l)) != caller_vars.end()) unsat_assumptions.push_back(l);
     last_result = 0;
     return 0;
   } catch (const TerminationTest::terminated&) {

@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <iosfwd>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,6 +64,12 @@ class ModelStore {
 
   class ModelIterator {
    public:
+    typedef std::input_iterator_tag iterator_category;
+    typedef std::pair<const Term*, const Term*> value_type;
+    typedef std::ptrdiff_t difference_type;
+    typedef const value_type* pointer;
+    typedef const value_type& reference;
+
     ModelIterator(ModelStore* s, std::size_t pos) : d_store(s), d_pos(pos) {}
     // (term, value); computed at each dereference.
     const std::pair<const Term*, const Term*>& operator*();
