@@ -259,6 +259,9 @@ class Environment {
   void make_model_store();
   void delete_model_store();
   void ensure_model_computed();
+  // The constants of an atom given an engine variable outside the
+  // pipeline become known to top-level propagation.
+  void note_engine_atom(const Term* atom);
 
   // When set before a rebuild (reset_assertions), the theory manager takes
   // its solvers from here; borrowed.

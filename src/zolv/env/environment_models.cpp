@@ -24,6 +24,20 @@ struct TypecheckOff {
 
 }  // namespace
 
+void Environment::note_engine_atom(const Term* atom)
+{
+  if (!toplevel_propagator) return;
+  hsh::HashSet<const Term*> seen;
+  std::vector<const Term*> stack{atom};
+  while (!stack.empty()) {
+    const Term* x = stack.back();
+    stack.pop_back();
+    if (!seen.insert(x).second) continue;
+    if (term_manager->is_constant(x->get_symbol())) toplevel_propagator->add_known_variable(x);
+    for (std::uint64_t i = 0, n = x->get_arity(); i < n; ++i) stack.push_back(x->get_child(i));
+  }
+}
+
 void Environment::delete_model_store()
 {
   delete model_store;
@@ -131,6 +145,7 @@ int Environment::assumption_restore_substituted(const Term* atom)
   }
   int v = -1;
   dpll->make_proxy(atom, &v);
+  note_engine_atom(atom);
   return v;
 }
 
@@ -149,7 +164,10 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
       if (!term_manager->is_atom(t)) throw error("assumptions can only be literals");
       int v = dpll->proxy_for_term(t);
       if (v == -1 && toplevel_propagator) v = assumption_restore_substituted(t);
-      if (v == -1) dpll->make_proxy(t, &v);
+      if (v == -1) {
+        dpll->make_proxy(t, &v);
+        note_engine_atom(t);
+      }
       lits.push_back(dpll::make_lit(v, a.is_negated()));
       dpll->set_frozen(v, true);
     }
@@ -278,6 +296,7 @@ int Environment::allsat(const AllSatModelFoundHook& hook, const std::vector<cons
       logger("ENV") << loglevel(1) << "ENV - WARNING: unknown allsat important symbol: " << outshallowterm{term_manager, t}
                     << ", assuming it is unconstrained" << endlog;
       dpll->make_proxy(t, &v);
+      note_engine_atom(t);
     }
     vars.push_back(v);
   }

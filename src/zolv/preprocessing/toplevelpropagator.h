@@ -74,6 +74,14 @@ class ToplevelPropagator {
   bool is_protected(const Term* t) const { return d_protected.find(t) != d_protected.end(); }
   bool is_forbidden(const Term* t) const { return d_forbidden.find(t) != d_forbidden.end(); }
   void notify_introduced_var(const Term* t) { d_formula_vars.insert(t); }
+  // For variables that reached the engine outside the formulas given to
+  // this propagator (assumptions, atoms of all-SAT): eliminating one later
+  // carries its equation, so that its engine variable keeps its meaning.
+  // Undone by the pop of the current backtrack point.
+  void add_known_variable(const Term* t)
+  {
+    if (d_known_vars.insert(t).second) d_known_trail.push_back(t);
+  }
 
   // The formula with every substitution applied; limit <= 0: no limit on
   // the number of iterations. A TerminationTest::terminated leaves the

@@ -43,6 +43,14 @@ Problem make_problem(TermManager* m, unsigned seed, int n, int count)
   return p;
 }
 
+// The same with two constants that no formula mentions, for assumptions
+// and later units.
+Problem with_spares(TermManager* m, Problem p)
+{
+  for (const Term* s : env_test::bool_constants(m, 2, "spare")) p.atoms.push_back(s);
+  return p;
+}
+
 bool satisfiable(TermManager* m, const Problem& p, const std::vector<TheoryLit>& lits)
 {
   env_test::Evaluator eval(m, p.atoms);
@@ -73,8 +81,7 @@ TEST(EnvAssumptions, AnswersEqualFreshChecksAndCoresAreUnsatisfiable)
     Environment owner(&base);
     TermManager* m = owner.get_term_manager();
     int n = 4 + static_cast<int>(seed % 5);
-    Problem p = make_problem(m, seed, n, 5);
-    std::mt19937 rng(seed * 7919u);
+    Problem p = with_spares(m, make_problem(m, seed, n, 5));
     std::map<std::string, std::vector<int>> answers;
     for (int mode = 0; mode < 3; ++mode) {
       Configuration cfg;
@@ -89,17 +96,33 @@ TEST(EnvAssumptions, AnswersEqualFreshChecksAndCoresAreUnsatisfiable)
         env.assert_formula(p.formulas[i]);
       }
       std::vector<int>& got = answers[std::to_string(mode)];
+      Problem q = p;
+      std::vector<const Term*> assumed;
+      TheoryLit unit;
       for (int round = 0; round < 6; ++round) {
+        if (round == 3) {
+          // A unit on a constant an earlier assumption gave a variable:
+          // propagation eliminates the constant.
+          const Term* a = assumed.empty() ? p.atoms.back()
+                                          : assumed[std::uniform_int_distribution<std::size_t>(0, assumed.size() - 1)(local)];
+          unit = TheoryLit(a, std::bernoulli_distribution(0.5)(local));
+          const Term* f = unit.is_negated() ? m->make_not(a) : a;
+          env.assert_formula(f);
+          q.formulas.push_back(f);
+        }
         std::vector<TheoryLit> lits;
         int k = std::uniform_int_distribution<int>(0, 3)(local);
-        for (int i = 0; i < k; ++i)
+        for (int i = 0; i < k; ++i) {
           lits.emplace_back(p.atoms[std::uniform_int_distribution<std::size_t>(0, p.atoms.size() - 1)(local)],
                             std::bernoulli_distribution(0.5)(local));
+          assumed.push_back(lits.back().atom());
+        }
+        if (round > 3 && std::bernoulli_distribution(0.5)(local)) lits.push_back(unit.negate());
         int a = env.check_with_assumptions(lits);
         got.push_back(a);
-        ASSERT_EQ(a, satisfiable(m, p, lits) ? 1 : 0) << "seed " << seed << " mode " << mode;
-        if (round == 0) {
-          ASSERT_EQ(a, fresh_check(m, p, lits)) << "seed " << seed;
+        ASSERT_EQ(a, satisfiable(m, q, lits) ? 1 : 0) << "seed " << seed << " mode " << mode << " round " << round;
+        if (round == 0 || round == 4) {
+          ASSERT_EQ(a, fresh_check(m, q, lits)) << "seed " << seed;
         }
         if (a == 1) continue;
         std::vector<TheoryLit> core(env.unsat_assumptions_begin(), env.unsat_assumptions_end());
@@ -111,12 +134,11 @@ TEST(EnvAssumptions, AnswersEqualFreshChecksAndCoresAreUnsatisfiable)
         }
         EXPECT_EQ(env.check_with_assumptions(core), 0) << "seed " << seed << " mode " << mode;
         // The answer depended on the assumptions only.
-        EXPECT_EQ(env.check(), satisfiable(m, p, {}) ? 1 : 0) << "seed " << seed;
+        EXPECT_EQ(env.check(), satisfiable(m, q, {}) ? 1 : 0) << "seed " << seed;
       }
     }
     EXPECT_EQ(answers["0"], answers["1"]) << "seed " << seed << ": shallow mode answers differently";
     EXPECT_EQ(answers["0"], answers["2"]) << "seed " << seed << ": propagation changes answers";
-    (void)rng;
   }
 }
 
@@ -156,6 +178,17 @@ TEST(EnvAssumptions, EdgeCases)
   EXPECT_TRUE(env.unsat_assumptions_begin() == env.unsat_assumptions_end());
   env.pop_backtrack_point();
   EXPECT_EQ(env.check_with_assumptions({TheoryLit(b[0])}), 1);
+  // A substitution made under a backtrack point goes with its pop.
+  env.push_backtrack_point();
+  env.assert_formula(m->make_not(b[3]));
+  ASSERT_EQ(env.check(), 1);
+  EXPECT_EQ(env.get_toplevel_propagator()->get_substitution(b[3]), m->make_false());
+  // b3 had an engine variable (from the assumption above) before it was
+  // eliminated: assuming it now must still be refuted.
+  EXPECT_EQ(env.check_with_assumptions({TheoryLit(b[3])}), 0);
+  env.pop_backtrack_point();
+  EXPECT_EQ(env.get_toplevel_propagator()->get_substitution(b[3]), nullptr);
+  EXPECT_EQ(env.check_with_assumptions({TheoryLit(b[3])}), 1);
 }
 
 TEST(EnvAssumptions, PreferredBranchingConstants)

@@ -24,6 +24,7 @@ using zolv::Configuration;
 using zolv::Environment;
 using zolv::Term;
 using zolv::TermManager;
+using zolv::TheoryLit;
 
 // The constants of the formulas, each once.
 std::set<const Term*> constants_of(TermManager* m, const std::vector<const Term*>& formulas)
@@ -415,6 +416,41 @@ TEST_F(StoreFixture, RepresentativesAreChosenByTheSelectorsRules)
       EXPECT_EQ(a->term, row.root) << row.what;
       EXPECT_NE(b->term, row.root) << row.what;
     }
+  }
+}
+
+TEST(EnvModels, AtomsAreAssertedIntoTheModelByPolarity)
+{
+  // (polarity of P(x) in the formulas, the engine's value) -> the model's
+  // value: an atom that only occurs positively and was made false, or only
+  // negatively and made true, is not asserted, and the store later fixes
+  // it true as an unconstrained Boolean class.
+  struct Row {
+    int polarity;
+    bool engine;
+    bool model;
+  };
+  const Row rows[] = {{2, false, true}, {2, true, true}, {1, false, false}, {1, true, true},
+                      {3, false, false}, {3, true, true}};
+  for (const Row& row : rows) {
+    Configuration cfg;
+    cfg.model_generation = true;
+    Environment env(&cfg);
+    TermManager* m = env.get_term_manager();
+    const zolv::DataType* I = m->get_int_type();
+    const Term* x = m->make_constant(m->make_symbol("x", I));
+    const Term* b = m->make_constant(m->make_symbol("b", m->get_bool_type()));
+    const Term* c = m->make_constant(m->make_symbol("c", m->get_bool_type()));
+    const zolv::Symbol* P = m->make_symbol("P", m->get_function_type({I}, m->get_bool_type()));
+    const Term* px = m->make_uninterpreted_function(P, {x});
+    if (row.polarity & 2) env.assert_formula(m->make_or(b, px));
+    if (row.polarity & 1) env.assert_formula(m->make_or(c, m->make_not(px)));
+    ASSERT_EQ(env.check_with_assumptions({TheoryLit(px, !row.engine), TheoryLit(b), TheoryLit(c)}), 1);
+    int v = env.get_dpll_solver()->proxy_for_term(px);
+    ASSERT_GE(v, 0);
+    ASSERT_EQ(env.get_dpll_solver()->get_model_value(v), row.engine ? zolv::l_True : zolv::l_False);
+    EXPECT_EQ(env.get_model_value(px), row.model ? m->make_true() : m->make_false())
+        << "polarity " << row.polarity << ", engine " << row.engine;
   }
 }
 
