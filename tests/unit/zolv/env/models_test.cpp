@@ -11,6 +11,7 @@
 
 #include "env_support.h"
 #include "models_support.h"
+#include "unit/zolv/theory/euf/uf_support.h"
 #include "zolv/env/modelrootselector.h"
 #include "zolv/env/modelstore.h"
 #include "zolv/preprocessing/toplevelpropagator.h"
@@ -537,6 +538,75 @@ TEST(EnvModels, TheoryLemmasAreEmptyByDefaultAndValidWhenStored)
     total += lemmas;
   }
   EXPECT_GT(total, 0) << "no lemma was stored";
+}
+
+}  // namespace
+
+namespace {
+
+// Random QF_UF problems with top-level propagation on: the formula
+// evaluated here from the model's values of the constants and of the
+// applications, with every function a table that must be consistent.
+TEST(EnvModels, UninterpretedModelsAreConsistentTables)
+{
+  for (unsigned seed = 2000; seed < 2060; ++seed) {
+    Configuration cfg;
+    cfg.model_generation = true;
+    Environment env(&cfg);
+    TermManager* m = env.get_term_manager();
+    uf_test::Generator g(m, seed);
+    std::vector<const Term*> parts;
+    for (int i = 0; i < 1 + static_cast<int>(seed % 3); ++i) {
+      parts.push_back(g.formula(4));
+      env.assert_formula(parts.back());
+    }
+    if (env.check() != 1) continue;
+    std::map<const Term*, const Term*> value;
+    std::map<std::pair<const zolv::Symbol*, std::vector<const Term*>>, const Term*> table;
+    const Term* T = m->make_true();
+    const Term* F = m->make_false();
+    for (const Term* f : parts) {
+      std::vector<std::pair<const Term*, bool>> stack{{f, false}};
+      while (!stack.empty()) {
+        auto [x, expanded] = stack.back();
+        if (value.count(x)) {
+          stack.pop_back();
+          continue;
+        }
+        if (!expanded && x->get_arity() > 0) {
+          stack.back().second = true;
+          for (std::uint64_t i = 0; i < x->get_arity(); ++i) stack.emplace_back(x->get_child(i), false);
+          continue;
+        }
+        stack.pop_back();
+        std::vector<const Term*> args;
+        for (std::uint64_t i = 0; i < x->get_arity(); ++i) args.push_back(value[x->get_child(i)]);
+        const Term* v;
+        switch (m->get_tag(x->symbol)) {
+          case zolv::SymbolTag::TRUE: v = T; break;
+          case zolv::SymbolTag::FALSE: v = F; break;
+          case zolv::SymbolTag::NOT: v = args[0] == T ? F : T; break;
+          case zolv::SymbolTag::AND: v = args[0] == T && args[1] == T ? T : F; break;
+          case zolv::SymbolTag::OR: v = args[0] == T || args[1] == T ? T : F; break;
+          case zolv::SymbolTag::IFF:
+          case zolv::SymbolTag::EQ: v = args[0] == args[1] ? T : F; break;
+          case zolv::SymbolTag::ITE: v = args[0] == T ? args[1] : args[2]; break;
+          default: {
+            v = env.get_model_value(x);
+            EXPECT_TRUE(zolv::termsimpl::is_value(m, v, true)) << "seed " << seed << ": " << v->to_str();
+            EXPECT_EQ(v->symbol->get_output_type(), x->symbol->get_output_type()) << "seed " << seed;
+            if (x->get_arity() > 0) {
+              auto [it, fresh] = table.insert({{x->symbol, args}, v});
+              EXPECT_TRUE(fresh || it->second == v) << "seed " << seed << ": " << x->to_str() << " breaks its table";
+            }
+          }
+        }
+        value[x] = v;
+      }
+      EXPECT_EQ(value[f], T) << "seed " << seed << ": falsified " << f->to_str();
+    }
+    if (::testing::Test::HasFailure()) FAIL() << "seed " << seed;
+  }
 }
 
 }  // namespace
