@@ -162,7 +162,12 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
     for (const TheoryLit& a : assumptions) {
       const Term* t = a.atom();
       if (!term_manager->is_atom(t)) throw error("assumptions can only be literals");
-      int v = dpll->proxy_for_term(t);
+      int v = -1;
+      // In shallow mode the equivalences restored for substituted terms
+      // hold under the newest label only, while engine variables outlive
+      // labels: they are restored again at every check.
+      if (toplevel_propagator && config.shallow_incrementality) v = assumption_restore_substituted(t);
+      if (v == -1) v = dpll->proxy_for_term(t);
       if (v == -1 && toplevel_propagator) v = assumption_restore_substituted(t);
       if (v == -1) {
         dpll->make_proxy(t, &v);

@@ -191,6 +191,29 @@ TEST(EnvAssumptions, EdgeCases)
   EXPECT_EQ(env.check_with_assumptions({TheoryLit(b[3])}), 1);
 }
 
+TEST(EnvAssumptions, ShallowPointsKeepRestoredSubstitutions)
+{
+  // b0 is eliminated at level 0; assumed under a shallow point its
+  // equivalence is added there; after the pop it must still hold.
+  for (bool shallow : {false, true}) {
+    Configuration cfg;
+    cfg.shallow_incrementality = shallow;
+    Environment env(&cfg);
+    TermManager* m = env.get_term_manager();
+    auto b = env_test::bool_constants(m, 3);
+    env.assert_formula(m->make_iff(b[0], b[1]));
+    env.assert_formula(m->make_or(b[1], b[2]));
+    ASSERT_EQ(env.check(), 1);
+    env.push_backtrack_point();
+    env.assert_formula(m->make_not(b[2]));
+    EXPECT_EQ(env.check_with_assumptions({TheoryLit(b[0], true)}), 0) << "shallow " << shallow;
+    env.pop_backtrack_point();
+    EXPECT_EQ(env.check_with_assumptions({TheoryLit(b[0], true), TheoryLit(b[2], true)}), 0) << "shallow " << shallow;
+    EXPECT_EQ(env.check_with_assumptions({TheoryLit(b[0], true), TheoryLit(b[1])}), 0) << "shallow " << shallow;
+    EXPECT_EQ(env.check_with_assumptions({TheoryLit(b[0], true)}), 1) << "shallow " << shallow;
+  }
+}
+
 TEST(EnvAssumptions, PreferredBranchingConstants)
 {
   for (bool propagate : {true, false}) {
