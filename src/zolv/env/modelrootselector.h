@@ -89,7 +89,12 @@ class ModelRootSelector : public euf::EqRootSelector {
     if (x == d_mgr->make_true() || x == d_mgr->make_false()) {
       found = x == t;
     } else if (t->id >= x->id) {
-      d_visited.clear();
+      // In time proportional to the last search, not to the set's buckets.
+      if (d_visited.size() * 8 < d_visited.bucket_count())
+        for (const Term* k : d_visited_keys) d_visited.erase(k);
+      else
+        d_visited.clear();
+      d_visited_keys.clear();
       d_stack.clear();
       d_stack.push_back(t);
       while (!d_stack.empty() && !found) {
@@ -98,6 +103,7 @@ class ModelRootSelector : public euf::EqRootSelector {
         if (y == x) {
           found = true;
         } else if (y->id > x->id && d_visited.insert(y).second) {
+          d_visited_keys.push_back(y);
           for (std::uint64_t i = 0, n = y->get_arity(); i < n; ++i) {
             const Term* c = y->get_child(i);
             const Term* r = d_eq->has_node(c) ? d_eq->get_representative(c) : c;
@@ -157,6 +163,7 @@ class ModelRootSelector : public euf::EqRootSelector {
   std::vector<const Term*> d_stack;
   hsh::HashMap<const Term*, std::uint64_t> d_weights;
   hsh::HashSet<const Term*> d_visited;
+  std::vector<const Term*> d_visited_keys;
 };
 
 }  // namespace zolv

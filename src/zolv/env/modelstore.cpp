@@ -389,7 +389,12 @@ const Term* ModelStore::lookup(const Term* x)
 const Term* ModelStore::get_normalized(const Term* t)
 {
   ModelTermSimplifier mts(d_mgr);
-  d_norm_cache.clear();
+  // Emptied at every call: in time proportional to the last call's work.
+  if (d_norm_cache.size() * 8 < d_norm_cache.bucket_count())
+    for (const Term* k : d_norm_keys) d_norm_cache.erase(k);
+  else
+    d_norm_cache.clear();
+  d_norm_keys.clear();
   d_norm_stack.clear();
   hsh::HashSet<const Term*> open;
   const Term* T = d_mgr->make_true();
@@ -429,6 +434,7 @@ const Term* ModelStore::get_normalized(const Term* t)
     if (is_bool_constant(y)) {
       auto v = d_values.find(y);
       d_norm_cache[y] = v != d_values.end() ? v->second : y;
+      d_norm_keys.push_back(y);
       continue;
     }
     const Term* z = y->get_arity() == 0 ? y : d_mgr->make_term(y->get_symbol(), args);
@@ -436,6 +442,7 @@ const Term* ModelStore::get_normalized(const Term* t)
     if (z != y && type_of(z) != d_mgr->get_bool_type())
       add_model_constraint(make_interface_equality(d_mgr, y, z), true);
     d_norm_cache[y] = z;
+    d_norm_keys.push_back(y);
   }
   return d_norm_cache.find(s)->second;
 }

@@ -177,6 +177,7 @@ class ModelStore {
   hsh::HashMap<const DataType*, const Term*> d_abstract_values;
   hsh::HashMap<int, adhoccalculator::AdHocCalculator*> d_calculators;
   hsh::HashMap<const Term*, const Term*> d_norm_cache;
+  std::vector<const Term*> d_norm_keys;
   std::vector<const Term*> d_norm_stack;
   std::vector<const Term*> d_norm_args;
   std::vector<const Term*> d_iter_args;

@@ -27,6 +27,18 @@ struct FlagRestore {
   ~FlagRestore() { flag = saved; }
 };
 
+// Empties a per-call table; one that a large formula left with many more
+// buckets than entries is replaced, so that later small calls do not pay
+// for walking its bucket array.
+template <class Table>
+void reset(Table& t)
+{
+  if (t.bucket_count() > 8 * t.size() + 1024)
+    t = Table();
+  else
+    t.clear();
+}
+
 }  // namespace
 
 ToplevelPropagator::ToplevelPropagator(TermManager* manager, RewriteStack* stack, bool model_generation)
@@ -72,7 +84,7 @@ const Term* ToplevelPropagator::get_substitution(const Term* t)
   auto it = d_subst.find(t);
   if (it == d_subst.end()) return nullptr;
   const Term* v = it->second;
-  d_memo.clear();
+  clear_memo();
   TypecheckOff off(d_mgr);
   return perform_substitutions_fixpoint(v, d_subst);
 }
@@ -89,20 +101,39 @@ void ToplevelPropagator::pop_backtrack_point()
 
 void ToplevelPropagator::reset_tables()
 {
-  d_iter.clear();
-  d_memo.clear();
+  reset(d_iter);
+  clear_memo();
   d_kept.clear();
-  d_formula_vars.clear();
-  d_ranges.clear();
-  d_scratch.clear();
-  d_candidate_terms.clear();
+  reset(d_formula_vars);
+  reset(d_ranges);
+  reset(d_scratch);
+  reset(d_candidate_terms);
   d_work.clear();
-  d_topo.clear();
+  reset(d_topo);
   d_suspend_occurs = false;
 }
 
 // ---------------------------------------------------------------------------
 // Maps
+
+// The memo is emptied many times per call (every candidate search, every
+// fixpoint round, every get_substitution): erasing what was put in keeps
+// that proportional to the work done since, not to the bucket array that
+// one large formula left behind.
+void ToplevelPropagator::clear_memo()
+{
+  if (d_memo.size() * 8 < d_memo.bucket_count())
+    for (const Term* t : d_memo_keys) d_memo.erase(t);
+  else
+    d_memo.clear();
+  d_memo_keys.clear();
+}
+
+void ToplevelPropagator::memo_put(const Term* t, const Term* v)
+{
+  d_memo[t] = v;
+  d_memo_keys.push_back(t);
+}
 
 const Term* ToplevelPropagator::perform_substitutions(const Term* t, TermMap& map)
 {
@@ -116,7 +147,7 @@ const Term* ToplevelPropagator::perform_substitutions(const Term* t, TermMap& ma
     }
     auto m = map.find(u);
     if (m != map.end()) {
-      d_memo[u] = m->second;
+      memo_put(u, m->second);
       stack.pop_back();
       continue;
     }
@@ -139,7 +170,7 @@ const Term* ToplevelPropagator::perform_substitutions(const Term* t, TermMap& ma
       changed |= r != c;
       args.push_back(r);
     }
-    d_memo[u] = changed ? d_mgr->make_term(u->get_symbol(), args) : u;
+    memo_put(u, changed ? d_mgr->make_term(u->get_symbol(), args) : u);
   }
   return d_memo.find(t)->second;
 }
@@ -147,7 +178,7 @@ const Term* ToplevelPropagator::perform_substitutions(const Term* t, TermMap& ma
 const Term* ToplevelPropagator::perform_substitutions_fixpoint(const Term* t, TermMap& map)
 {
   for (;;) {
-    d_memo.clear();
+    clear_memo();
     const Term* r = perform_substitutions(t, map);
     if (r == t) return r;
     t = r;
@@ -229,11 +260,11 @@ bool ToplevelPropagator::occurs(const Term* x, const Term* t, bool extended)
 void ToplevelPropagator::candidate_search(const Term* f, std::vector<TermPair>& cands,
                                           hsh::HashMap<const Term*, TermSet>& deps)
 {
-  d_memo.clear();
+  clear_memo();
   d_forbidden = d_protected;
   FlagRestore suspend(d_suspend_occurs, true);
-  d_scratch.clear();
-  d_candidate_terms.clear();
+  reset(d_scratch);
+  reset(d_candidate_terms);
   d_work.clear();
   d_work.push_back(f);
   while (!d_work.empty()) {
@@ -269,8 +300,8 @@ void ToplevelPropagator::candidate_search(const Term* f, std::vector<TermPair>& 
 
 void ToplevelPropagator::topo_prepare(std::vector<TermPair>& cands, hsh::HashMap<const Term*, TermSet>& deps)
 {
-  d_topo.clear();
-  d_scratch.clear();
+  reset(d_topo);
+  reset(d_scratch);
   d_work.clear();
   std::int32_t n = 1;
   for (std::size_t k = cands.size(); k-- > 0;) {
@@ -302,12 +333,12 @@ void ToplevelPropagator::topo_prepare(std::vector<TermPair>& cands, hsh::HashMap
       }
     }
   }
-  d_iter.clear();
+  reset(d_iter);
   auto topo_lt = [this](const TermPair& a, const TermPair& b) {
     return d_topo.find(a.term)->second < d_topo.find(b.term)->second;
   };
   sort(cands, topo_lt);
-  d_memo.clear();
+  clear_memo();
   for (const TermPair& c : cands) {
     if (d_scratch.find(c.term) != d_scratch.end()) continue;
     const Term* v = c.value();
@@ -335,7 +366,7 @@ const Term* ToplevelPropagator::operator()(const Term* formula, std::int32_t lim
 {
   TypecheckOff off(d_mgr);
   const Term* f = formula;
-  d_formula_vars.clear();
+  reset(d_formula_vars);
   f = perform_substitutions_fixpoint(f, d_subst);
   collect_vars(f, d_formula_vars, nullptr);
   d_allow_expensive = true;
@@ -344,11 +375,11 @@ const Term* ToplevelPropagator::operator()(const Term* formula, std::int32_t lim
     log() << "iter: " << i << endlog;
     std::vector<TermPair> cands;
     hsh::HashMap<const Term*, TermSet> deps;
-    d_memo.clear();
+    clear_memo();
     candidate_search(f, cands, deps);
     topo_prepare(cands, deps);
     // Values computed above were memoised under a partial map.
-    d_memo.clear();
+    clear_memo();
     const Term* g = perform_substitutions(f, d_iter);
     for (std::size_t k = d_kept.size(); k-- > 0;) {
       auto [t, v] = d_kept[k];
@@ -374,15 +405,15 @@ const Term* ToplevelPropagator::operator()(const Term* formula, std::int32_t lim
                                                                                   : d_mgr->make_equal(x, v);
     f = d_mgr->make_and(f, e);
   }
-  d_iter.clear();
+  reset(d_iter);
   for (const Term* v : d_formula_vars)
     if (d_known_vars.insert(v).second) d_known_trail.push_back(v);
-  d_ranges.clear();
+  reset(d_ranges);
   d_work.clear();
-  d_scratch.clear();
-  d_candidate_terms.clear();
-  d_topo.clear();
-  d_formula_vars.clear();
+  reset(d_scratch);
+  reset(d_candidate_terms);
+  reset(d_topo);
+  reset(d_formula_vars);
   return f;
 }
 

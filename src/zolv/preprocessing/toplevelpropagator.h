@@ -117,6 +117,8 @@ class ToplevelPropagator {
   void candidate_search(const Term* f, std::vector<TermPair>& cands, hsh::HashMap<const Term*, TermSet>& deps);
   void topo_prepare(std::vector<TermPair>& cands, hsh::HashMap<const Term*, TermSet>& deps);
   void report_resubstitution(const Term* x);
+  void clear_memo();
+  void memo_put(const Term* t, const Term* v);
 
   TermManager* d_mgr;
   RewriteStack* d_stack;
@@ -127,6 +129,7 @@ class ToplevelPropagator {
   TermMap d_iter;
   TermMap d_subst;
   TermMap d_memo;
+  std::vector<const Term*> d_memo_keys;
   TermSet d_forbidden;
   std::vector<std::pair<const Term*, const Term*>> d_kept;
   TermSet d_protected;
