@@ -197,6 +197,17 @@ TEST(EnvModels, SubstitutedModelsAreCheckedByZ3)
                          m->make_equal(m->make_bv_zero_extend(4, y), m->make_bv_number(12, 8))),
              m->make_not(m->make_equal(w, m->make_bv_number(0, 1))));
        }},
+      {"real chain and a free real",
+       [&](TermManager* m, std::vector<const Term*>& c) {
+         const Term* r = m->make_constant(m->make_symbol("r", m->get_real_type()));
+         const Term* s = m->make_constant(m->make_symbol("s", m->get_real_type()));
+         const Term* t = m->make_constant(m->make_symbol("t", m->get_real_type()));
+         const Term* p = m->make_constant(m->make_symbol("p", m->get_bool_type()));
+         c = {r, s, t, p};
+         return m->make_and(m->make_and(m->make_equal(r, m->make_plus(s, m->make_number(zolv::QNumber(1L, 2L)))),
+                                        m->make_equal(s, m->make_number(2))),
+                            m->make_iff(p, m->make_equal(t, t)));
+       }},
       {"free variables beside substituted ones",
        [&](TermManager* m, std::vector<const Term*>& c) {
          const Term* x = bv(m, "x", 4);
