@@ -229,6 +229,7 @@ void Environment::do_reset()
   assertion_stack.clear();
   group_stack.clear();
   shallow_labels.clear();
+  unsat_assumptions.clear();
   marker_count = 0;
 }
 
@@ -511,6 +512,7 @@ int Environment::do_check()
   if (interrupted) reset_after_interrupted();
   do_assert_stack();
   delete_model_store();
+  unsat_assumptions.clear();
   last_result = -1;
   if (false_level >= 0) {
     last_result = 0;

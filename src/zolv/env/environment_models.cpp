@@ -317,6 +317,7 @@ int Environment::allsat(const AllSatModelFoundHook& hook, const std::vector<cons
     last_result = 0;
     return 0;
   }
+  unsat_assumptions.clear();
   int n = dpll->allsat(&hook, vars);
   if (n == -2) {
     last_result = 1;
@@ -335,6 +336,7 @@ int Environment::diversify(const ModelFoundHook& hook, const std::vector<const T
   if (!config.model_generation) throw error("model generation must be enabled for diversification");
   if (interrupted) reset_after_interrupted();
   int count = 0;
+  unsat_assumptions.clear();
   for (;;) {
     do_assert_stack();
     delete_model_store();

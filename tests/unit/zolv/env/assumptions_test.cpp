@@ -171,6 +171,7 @@ TEST(EnvAssumptions, EdgeCases)
   EXPECT_EQ(core, std::vector<TheoryLit>{TheoryLit(b[2], true)});
   EXPECT_EQ(env.check_with_assumptions({TheoryLit(b[0], true), TheoryLit(b[1], true)}), 0);
   EXPECT_EQ(env.check(), 1) << "an unsatisfiable check under assumptions leaves the formulas satisfiable";
+  EXPECT_TRUE(env.unsat_assumptions_begin() == env.unsat_assumptions_end()) << "a plain check names none";
   // A formula false by itself: 0 and no reported assumptions.
   env.push_backtrack_point();
   env.assert_formula(m->make_false());
@@ -298,8 +299,10 @@ TEST(EnvAllSat, ModelsAreTheProjectionsFoundByEnumeration)
     Problem p = make_problem(m, seed, n, 4);
     std::mt19937 rng(seed);
     std::vector<const Term*> important;
-    for (const Term* a : p.atoms)
-      if (std::bernoulli_distribution(0.5)(rng)) important.push_back(a);
+    // Every fourth seed projects on every atom the engine knows.
+    if (seed % 4 != 0)
+      for (const Term* a : p.atoms)
+        if (std::bernoulli_distribution(0.5)(rng)) important.push_back(a);
     env.push_backtrack_point();
     for (const Term* f : p.formulas) env.assert_formula(f);
     Collect hook;

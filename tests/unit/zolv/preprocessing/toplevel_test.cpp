@@ -217,6 +217,18 @@ TEST_F(TopFixture, EachRuleGivesItsSubstitutionOrRefuses)
   EXPECT_EQ(prod->get_child(0), num(-1));
   EXPECT_EQ(prod->get_child(1), x);
 
+  // Coefficient -1 on the last summand: y - x = r gives x = y + (-1 * r).
+  m.enable_simplifications(false);
+  const Term* y_minus_x = m.make_plus(y, m.make_times(num(-1), x));
+  m.enable_simplifications(true);
+  ASSERT_TRUE(poly(&prop, &m, raw(&TermManager::make_equal, y_minus_x, app(g, num(3))), t, v));
+  EXPECT_EQ(t, x);
+  ASSERT_EQ(m.get_tag(v->symbol), zolv::SymbolTag::PLUS);
+  EXPECT_EQ(v->get_child(0), y);
+  ASSERT_EQ(m.get_tag(v->get_child(1)->symbol), zolv::SymbolTag::TIMES);
+  EXPECT_EQ(v->get_child(1)->get_child(0), num(-1));
+  EXPECT_EQ(v->get_child(1)->get_child(1), app(g, num(3)));
+
   // Fresh parts of the selection rule: only an upper part for bit 0, both
   // for bits 5..2, named after the extraction term and reused.
   auto fresh = [&](const Term* ext, unsigned long hi, unsigned long lo) {
