@@ -262,6 +262,7 @@ class Environment {
   // The constants of an atom given an engine variable outside the
   // pipeline become known to top-level propagation.
   void note_engine_atom(const Term* atom);
+  int shallow_allsat(const AllSatModelFoundHook& hook, const std::vector<int>& vars);
 
   // When set before a rebuild (reset_assertions), the theory manager takes
   // its solvers from here; borrowed.

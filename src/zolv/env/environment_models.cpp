@@ -318,7 +318,8 @@ int Environment::allsat(const AllSatModelFoundHook& hook, const std::vector<cons
     return 0;
   }
   unsat_assumptions.clear();
-  int n = dpll->allsat(&hook, vars);
+  int n = config.shallow_incrementality && !shallow_labels.empty() ? shallow_allsat(hook, vars)
+                                                                   : dpll->allsat(&hook, vars);
   if (n == -2) {
     last_result = 1;
   } else {
@@ -327,6 +328,40 @@ int Environment::allsat(const AllSatModelFoundHook& hook, const std::vector<cons
     false_level = backtrack_level();
   }
   return n;
+}
+
+// The engine's enumeration knows no assumptions, and formulas asserted
+// after a shallow push hold only while their labels are assumed false:
+// with labels open the models are enumerated here, each blocked by a
+// clause under the newest label, so that a pop takes the blocks away.
+int Environment::shallow_allsat(const AllSatModelFoundHook& hook, const std::vector<int>& vars)
+{
+  std::vector<dpll::Lit> labels;
+  for (const Term* label : shallow_labels) labels.push_back(dpll::make_lit(dpll->proxy_for_term(label), true));
+  const Term* guard = shallow_labels.back();
+  int count = 0;
+  std::vector<TheoryLit> model, extra;
+  while (dpll->solve(labels)) {
+    model.clear();
+    const Term* block = guard;
+    for (int v : vars) {
+      const Term* a = dpll->get_proxy_term(v);
+      bool value = dpll->get_model_value(v) == l_True;
+      model.emplace_back(a, !value);
+      block = term_manager->make_or(block, value ? term_manager->make_not(a) : a);
+    }
+    ++count;
+    if (!hook(model)) throw DpllSolver::interrupted("AllSat hook returned false, aborting");
+    (*cnf_generator)(block);
+    while (hook.has_new_clauses()) {
+      extra.clear();
+      hook.get_new_clause(extra);
+      const Term* c = guard;
+      for (TheoryLit l : extra) c = term_manager->make_or(c, l.is_negated() ? term_manager->make_not(l.atom()) : l.atom());
+      (*cnf_generator)((*constraint_encoder)(c));
+    }
+  }
+  return count;
 }
 
 int Environment::diversify(const ModelFoundHook& hook, const std::vector<const Term*>& diversifiers)

@@ -328,6 +328,39 @@ TEST(EnvAllSat, ModelsAreTheProjectionsFoundByEnumeration)
   }
 }
 
+TEST(EnvAllSat, ShallowPointsGiveTheSameModels)
+{
+  for (unsigned seed = 1; seed <= 30; ++seed) {
+    std::vector<std::set<std::map<const Term*, bool>>> got;
+    std::vector<int> counts, after_pop;
+    Configuration base;
+    Environment owner(&base);
+    TermManager* m = owner.get_term_manager();
+    Problem p = make_problem(m, seed, 5, 4);
+    std::vector<const Term*> important(p.atoms.begin(), p.atoms.begin() + 3);
+    for (bool shallow : {false, true}) {
+      Configuration cfg;
+      cfg.shallow_incrementality = shallow;
+      Environment env(&cfg, m);
+      env.assert_formula(p.formulas[0]);
+      env.push_backtrack_point();
+      for (std::size_t i = 1; i < p.formulas.size(); ++i) env.assert_formula(p.formulas[i]);
+      Collect hook;
+      counts.push_back(env.allsat(hook, important));
+      got.emplace_back(hook.models.begin(), hook.models.end());
+      EXPECT_EQ(got.back().size(), hook.models.size()) << "seed " << seed;
+      EXPECT_EQ(env.check(), 0) << "seed " << seed;
+      env.pop_backtrack_point();
+      after_pop.push_back(env.check());
+    }
+    Problem all = p;
+    EXPECT_EQ(got[0], projections(m, all, important)) << "seed " << seed;
+    EXPECT_EQ(got[1], got[0]) << "seed " << seed;
+    EXPECT_EQ(counts[1], counts[0]) << "seed " << seed;
+    EXPECT_EQ(after_pop[1], after_pop[0]) << "seed " << seed << ": the blocks went with the pop";
+  }
+}
+
 TEST(EnvAllSat, ErrorsAndAStoppingHook)
 {
   Configuration cfg;
@@ -401,10 +434,15 @@ TEST(EnvDiversify, BooleanTermsReportEachCombinationOnce)
   for (unsigned seed = 1; seed <= 20; ++seed) {
     Configuration cfg;
     cfg.model_generation = true;
+    // Odd seeds: shallow points, the later formulas under a label.
+    cfg.shallow_incrementality = seed % 2 == 1;
     Environment env(&cfg);
     TermManager* m = env.get_term_manager();
     Problem p = make_problem(m, seed, 5, 3);
-    for (const Term* f : p.formulas) env.assert_formula(f);
+    for (std::size_t i = 0; i < p.formulas.size(); ++i) {
+      if (i == 1) env.push_backtrack_point();
+      env.assert_formula(p.formulas[i]);
+    }
     std::vector<const Term*> div{p.atoms[0], m->make_or(p.atoms[1], p.atoms[2])};
     Record hook(&env, div);
     int count = env.diversify(hook, div);
