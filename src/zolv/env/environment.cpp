@@ -8,6 +8,9 @@
 
 #include "zolv/dpll/externaldpll.h"
 #include "zolv/preprocessing/constraintencoder.h"
+#include "zolv/preprocessing/rewritestack.h"
+#include "zolv/preprocessing/toplevelpropagator.h"
+#include "zolv/preprocessing/tpsubstitutions.h"
 #include "zolv/rewriting/stdtermsimplifier.h"
 #include "zolv/rewriting/termnormalizer.h"
 #include "zolv/terms/termmanager.h"
@@ -154,10 +157,18 @@ void Environment::init()
     dpll = new DpllSolver(&config.dpll, term_manager);
   }
   EufSolverFactory solvers;
-  theory_manager = new TheoryManager(&config.theory, term_manager, dpll, &solvers);
+  theory_manager = new TheoryManager(&config.theory, term_manager, dpll,
+                                     theory_factory ? theory_factory : &solvers);
   dpll->set_theory_manager(theory_manager);
   dpll->set_logger(&logger, config.verbosity > 2 ? "DPLL" : "", "");
   theory_manager->set_logger(&logger);
+  rewrite_stack = new RewriteStack();
+  if (config.preprocessor.toplevel_propagation) {
+    toplevel_propagator = new ToplevelPropagator(term_manager, rewrite_stack, config.model_generation);
+    toplevel_propagator->set_logger(&logger);
+    tpsubst::register_standard_substitutions(toplevel_propagator);
+    toplevel_propagator->set_termination_test(termination_test);
+  }
   init_aux();
   polarity_checker = new PolarityChecker(term_manager);
   theory_manager->set_polarity_checker(polarity_checker);
@@ -193,12 +204,17 @@ void Environment::reset_aux()
 void Environment::delete_parts()
 {
   reset_aux();
+  delete toplevel_propagator;
+  toplevel_propagator = nullptr;
   delete normalizer;
   normalizer = nullptr;
   delete cnf_generator;
   cnf_generator = nullptr;
   delete dpll_sink;
   dpll_sink = nullptr;
+  delete_model_store();
+  delete rewrite_stack;
+  rewrite_stack = nullptr;
   delete polarity_checker;
   polarity_checker = nullptr;
   delete theory_manager;
@@ -213,6 +229,7 @@ void Environment::do_reset()
   assertion_stack.clear();
   group_stack.clear();
   shallow_labels.clear();
+  unsat_assumptions.clear();
   marker_count = 0;
 }
 
@@ -250,6 +267,8 @@ void Environment::set_termination_test(const TerminationTest* test)
   if (theory_manager) theory_manager->set_termination_test(test);
   if (cnf_generator) cnf_generator->set_termination_test(test);
   if (constraint_encoder) constraint_encoder->set_termination_test(test);
+  if (toplevel_propagator) toplevel_propagator->set_termination_test(test);
+  if (model_store) model_store->set_termination_test(test);
 }
 
 void Environment::set_external_solver(dpll::ExternalDpllInterface* engine)
@@ -373,6 +392,11 @@ void Environment::do_assert_formula(const Term* f)
   init_aux();
   if (false_level >= 0) return;
   log_line(1, "preprocessing...");
+  if (toplevel_propagator) {
+    log_start(2, " propagating top-level information...");
+    f = (*toplevel_propagator)(f, static_cast<std::int32_t>(config.preprocessor.toplevel_propagation_limit));
+    log_line(2, "done");
+  }
   if (normalizer) {
     log_start(2, " simplifying...");
     f = (*normalizer)(f);
@@ -384,10 +408,12 @@ void Environment::do_assert_formula(const Term* f)
   polarity_checker->add_formula(f);
   log_line(2, "done");
   if (f == term_manager->make_false()) {
+    delete_model_store();
     false_level = backtrack_level();
     return;
   }
   if (f == term_manager->make_true()) return;
+  delete_model_store();
   if (config.shallow_incrementality && !shallow_labels.empty())
     f = term_manager->make_or(shallow_labels.back(), f);
   log_start(2, " converting to cnf...");
@@ -398,6 +424,8 @@ void Environment::do_assert_formula(const Term* f)
 void Environment::do_push_backtrack_point()
 {
   log_line(1, "push");
+  rewrite_stack->push_backtrack_point();
+  if (!config.shallow_incrementality && toplevel_propagator) toplevel_propagator->push_backtrack_point();
   polarity_checker->push_backtrack_point();
   cnf_generator->push_backtrack_point();
   if (config.shallow_incrementality)
@@ -429,6 +457,7 @@ void Environment::do_pop_backtrack_point()
     }
     --marker_count;
   };
+  delete_model_store();
   if (interrupted) {
     // The parts are left as the interruption found them; the next check
     // rebuilds them from the stack.
@@ -443,7 +472,9 @@ void Environment::do_pop_backtrack_point()
   }
   drop_to_marker();
   reset_aux();
+  rewrite_stack->pop_backtrack_point();
   cnf_generator->pop_backtrack_point();
+  if (!config.shallow_incrementality && toplevel_propagator) toplevel_propagator->pop_backtrack_point();
   polarity_checker->pop_backtrack_point();
 }
 
@@ -468,6 +499,7 @@ int Environment::check()
     // may hold half a formula, so the next check starts from scratch.
     interrupted = true;
     last_result = -1;
+    delete_model_store();
     throw;
   }
 }
@@ -479,6 +511,8 @@ int Environment::do_check()
   if (!config.debug.solver_enabled) return -1;
   if (interrupted) reset_after_interrupted();
   do_assert_stack();
+  delete_model_store();
+  unsat_assumptions.clear();
   last_result = -1;
   if (false_level >= 0) {
     last_result = 0;
@@ -496,6 +530,7 @@ int Environment::do_check()
   }
   if (sat) {
     last_result = 1;
+    make_model_store();
     return 1;
   }
   false_level = backtrack_level();

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <iosfwd>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -15,6 +17,8 @@
 #include "zolv/dpll/dpllsolver.h"
 #include "zolv/env/apitracer.h"
 #include "zolv/env/cnfgeneratorhelpers.h"
+#include "zolv/env/modelstore.h"
+#include "zolv/utils/allsathook.h"
 #include "zolv/theory/theorymanager.h"
 #include "zolv/utils/configuration.h"
 #include "zolv/utils/exception.h"
@@ -103,6 +107,103 @@ class Environment {
   int check();
   int get_last_result() const { return last_result; }
 
+  // Checks under assumptions (environment_models.cpp). Each assumption must
+  // be an atom, else error "assumptions can only be literals". In shallow
+  // mode the open labels are assumed as well and never reported.
+  int check_with_assumptions(const std::vector<TheoryLit>& assumptions);
+  // The assumptions responsible for the last unsatisfiable answer, as the
+  // caller passed them.
+  class unsat_assumptions_iterator {
+   public:
+    typedef std::input_iterator_tag iterator_category;
+    typedef TheoryLit value_type;
+    typedef std::ptrdiff_t difference_type;
+    typedef const TheoryLit* pointer;
+    typedef const TheoryLit& reference;
+
+    unsat_assumptions_iterator(const Environment* env, std::size_t pos) : d_env(env), d_pos(pos) {}
+    const TheoryLit& operator*();
+    const TheoryLit* operator->() { return &**this; }
+    unsat_assumptions_iterator& operator++()
+    {
+      ++d_pos;
+      return *this;
+    }
+    unsat_assumptions_iterator operator++(int)
+    {
+      unsat_assumptions_iterator r = *this;
+      ++d_pos;
+      return r;
+    }
+    bool operator==(const unsat_assumptions_iterator& o) const { return d_pos == o.d_pos; }
+    bool operator!=(const unsat_assumptions_iterator& o) const { return d_pos != o.d_pos; }
+
+   private:
+    const Environment* d_env;
+    std::size_t d_pos;
+    TheoryLit d_value;
+  };
+  unsat_assumptions_iterator unsat_assumptions_begin();
+  unsat_assumptions_iterator unsat_assumptions_end() const;
+  // The engine variable now standing for atom, after the substitutions of
+  // top-level propagation inside it were added as clauses; -1 when none.
+  int assumption_restore_substituted(const Term* atom);
+  // Raises error "only Boolean constants can be set as preferred for
+  // branching".
+  void add_preferred_for_branching(const Term* t);
+  void clear_preferred_for_branching();
+
+  // All-SAT over the important Boolean constants (every atom the engine
+  // knows when empty): the number of models, -2 when the engine has no
+  // variables or its search ends satisfiable, -1 with the solver disabled.
+  int allsat(const AllSatModelFoundHook& hook, const std::vector<const Term*>& important);
+  // Checks again and again, each model blocked on the diversifiers'
+  // values; the number of models passed to the hook.
+  int diversify(const ModelFoundHook& hook, const std::vector<const Term*>& diversifiers);
+
+  // Models: computed at the first question after a satisfiable check from
+  // the formulas as asserted; error "model generation not enabled" when
+  // there is no model.
+  ModelStore::ModelIterator model_begin();
+  ModelStore::ModelIterator model_end();
+  const Term* get_model_value(const Term* t);
+  void reset_model();
+
+  // The theory lemmas the engine stored (with "dpll.store_tlemmas"), each
+  // as the disjunction of its literals.
+  class theory_lemmas_iterator {
+   public:
+    typedef std::input_iterator_tag iterator_category;
+    typedef const Term* value_type;
+    typedef std::ptrdiff_t difference_type;
+    typedef const Term* const* pointer;
+    typedef const Term* const& reference;
+
+    theory_lemmas_iterator(const Environment* env, std::size_t pos) : d_env(env), d_pos(pos) {}
+    const Term* operator*();
+    const Term* const* operator->() { return &(d_value = **this); }
+    theory_lemmas_iterator& operator++()
+    {
+      ++d_pos;
+      return *this;
+    }
+    theory_lemmas_iterator operator++(int)
+    {
+      theory_lemmas_iterator r = *this;
+      ++d_pos;
+      return r;
+    }
+    bool operator==(const theory_lemmas_iterator& o) const { return d_pos == o.d_pos; }
+    bool operator!=(const theory_lemmas_iterator& o) const { return d_pos != o.d_pos; }
+
+   private:
+    const Environment* d_env;
+    std::size_t d_pos;
+    const Term* d_value = nullptr;
+  };
+  theory_lemmas_iterator theory_lemmas_begin() const { return theory_lemmas_iterator(this, 0); }
+  theory_lemmas_iterator theory_lemmas_end() const;
+
   // Garbage collection, statistics, dumps.
   void gc(const hsh::HashSet<const Term*>& keep, gc_hook& hook);
   void gc(const hsh::HashSet<const Term*>& keep);
@@ -130,6 +231,9 @@ class Environment {
   std::size_t get_processed_count() const { return processed_count; }
   int get_false_level() const { return false_level; }
   bool is_interrupted() const { return interrupted; }
+  RewriteStack* get_rewrite_stack() const { return rewrite_stack; }
+  ToplevelPropagator* get_toplevel_propagator() const { return toplevel_propagator; }
+  ModelStore* get_model_store() const { return model_store; }
   ApiTracer* get_api_tracer() const { return api_tracer; }
 
  protected:
@@ -150,6 +254,19 @@ class Environment {
   int do_check();
   // Open engine backtrack points, or open labels in shallow mode.
   int backtrack_level() const;
+  // The store of a satisfiable check, by "model_generation" and
+  // "bool_model_generation"; none when both are off.
+  void make_model_store();
+  void delete_model_store();
+  void ensure_model_computed();
+  // The constants of an atom given an engine variable outside the
+  // pipeline become known to top-level propagation.
+  void note_engine_atom(const Term* atom);
+  int shallow_allsat(const AllSatModelFoundHook& hook, const std::vector<int>& vars);
+
+  // When set before a rebuild (reset_assertions), the theory manager takes
+  // its solvers from here; borrowed.
+  const TheoryManager::SolverFactory* theory_factory = nullptr;
 
  private:
   void construct(const Configuration* given);
@@ -192,6 +309,9 @@ class Environment {
   int last_result = -1;
   bool interrupted = false;
   ApiTracer* api_tracer = nullptr;
+  // The negations of the responsible caller assumptions after the last
+  // unsatisfiable check under assumptions.
+  std::vector<dpll::Lit> unsat_assumptions;
 };
 
 }  // namespace zolv

@@ -82,7 +82,7 @@ std::vector<int> run(Environment& env, const Sequence& s, const std::vector<cons
         }
         EXPECT_EQ(got, expected ? 1 : 0);
         if (got == 1) {
-          std::vector<bool> model = env_test::engine_values(env, atoms);
+          std::vector<bool> model = env_test::model_values(env, atoms);
           for (const auto& level : levels)
             for (const Term* g : level) EXPECT_TRUE(eval(g, model)) << "falsified by the model: " << g->to_str();
         }
@@ -102,6 +102,7 @@ TEST(EnvAnswers, RandomSequencesAgainstEnumeration)
     std::vector<const Term*> atoms;
     {
       Configuration cfg;
+      cfg.bool_model_generation = true;
       Environment env(&cfg);
       atoms = env_test::bool_constants(env.get_term_manager(), n);
       env_test::FormulaGen gen(env.get_term_manager(), atoms, seed);
@@ -113,6 +114,7 @@ TEST(EnvAnswers, RandomSequencesAgainstEnumeration)
       // answers; its labels are numbered from 1, one per open point.
       Configuration shallow_cfg;
       shallow_cfg.shallow_incrementality = true;
+      shallow_cfg.bool_model_generation = true;
       Environment shallow(&shallow_cfg, env.get_term_manager());
       EXPECT_EQ(run(shallow, seq, atoms, false), deep) << "seed " << seed;
       const auto& labels = shallow.get_shallow_labels();
@@ -132,6 +134,7 @@ TEST(EnvAnswers, ShallowPointsAreLabelsAndAssumptions)
 {
   Configuration cfg;
   cfg.shallow_incrementality = true;
+  cfg.bool_model_generation = true;
   Environment env(&cfg);
   zolv::TermManager* m = env.get_term_manager();
   auto b = env_test::bool_constants(m, 3);
@@ -153,7 +156,7 @@ TEST(EnvAnswers, ShallowPointsAreLabelsAndAssumptions)
   EXPECT_EQ(env.check(), 1);
   EXPECT_EQ(env.get_dpll_solver()->get_model_value(label2), zolv::l_True);
   EXPECT_EQ(env.get_dpll_solver()->level_of(label2), 0);
-  auto values = env_test::engine_values(env, b);
+  auto values = env_test::model_values(env, b);
   EXPECT_FALSE(values[0]);
   EXPECT_TRUE(values[1]);
   env.push_backtrack_point();

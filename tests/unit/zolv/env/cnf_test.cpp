@@ -295,6 +295,7 @@ struct ConflictBudget : zolv::TerminationTest {
 int solve_as_or_terms(const rimsat_test::Cnf& cnf, std::uint64_t budget, const std::string& what)
 {
   zolv::Configuration cfg;
+  cfg.bool_model_generation = true;
   zolv::Environment env(&cfg);
   TermManager* m = env.get_term_manager();
   std::vector<const Term*> atoms = env_test::bool_constants(m, cnf.vars, "v");
@@ -315,7 +316,7 @@ int solve_as_or_terms(const rimsat_test::Cnf& cnf, std::uint64_t budget, const s
     return -1;
   }
   if (got == 1) {
-    std::vector<bool> values = env_test::engine_values(env, atoms);
+    std::vector<bool> values = env_test::model_values(env, atoms);
     EXPECT_TRUE(rimsat_test::satisfiesAll(cnf, values)) << what << ": a clause is false in the model";
   }
   return got;
@@ -406,6 +407,8 @@ TEST(CnfCompetition, EachOrTermReachesTheEngineAsItsClause)
     ASSERT_TRUE(rimsat_test::readDimacs(kDataDir + "/" + file, cnf, error)) << error;
     ++files;
     zolv::Configuration cfg;
+    // Unit clauses would be propagated away before the conversion.
+    cfg.preprocessor.toplevel_propagation = false;
     zolv::Environment env(&cfg);
     ClauseRecorder engine;
     env.set_external_solver(&engine);

@@ -165,6 +165,15 @@ inline std::vector<bool> engine_values(const zolv::Environment& env, const std::
   return out;
 }
 
+// The model's values of the atoms (the environment needs a model store:
+// "model_generation" or "bool_model_generation").
+inline std::vector<bool> model_values(zolv::Environment& env, const std::vector<const Term*>& atoms)
+{
+  std::vector<bool> out;
+  for (const Term* a : atoms) out.push_back(env.get_model_value(a) == env.get_term_manager()->make_true());
+  return out;
+}
+
 // The environment's SMT-LIB 2 dump as text.
 inline std::string dump_text(const zolv::Environment& env)
 {

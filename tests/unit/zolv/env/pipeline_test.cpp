@@ -44,6 +44,8 @@ struct EnvFixture : ::testing::Test {
 
 TEST_F(EnvFixture, QueuedEntriesReachThePartsOnlyAtACheck)
 {
+  // Propagation would turn the unit b0 into true before the polarity checker.
+  cfg.preprocessor.toplevel_propagation = false;
   make();
   // assert f, push, assert g, pop, check: only f reaches the parts.
   env->assert_formula(b[0]);
@@ -98,6 +100,7 @@ TEST_F(EnvFixture, StageLinesComeInPipelineOrder)
   // engine's own lines follow.
   EXPECT_EQ(log.str().substr(0, log.str().find("searching...\n") + 13),
             "preprocessing...\n"
+            " propagating top-level information...done\n"
             " constraint encoding...done\n"
             "done\n"
             " converting to cnf...done\n"
@@ -211,7 +214,7 @@ void expect_model(Environment& env, const std::vector<const Term*>& atoms, int k
   std::vector<const Term*> asserted;
   env.get_asserted_formulas(asserted);
   env_test::Evaluator eval(env.get_term_manager(), atoms);
-  std::vector<bool> values = env_test::engine_values(env, atoms);
+  std::vector<bool> values = env_test::model_values(env, atoms);
   for (const Term* f : asserted) EXPECT_TRUE(eval(f, values)) << "poll " << k << ": falsified " << f->to_str();
 }
 
@@ -222,6 +225,7 @@ TEST(EnvInterruption, AStoppedCheckIsRecoveredAtTheNextOne)
   // satisfies every formula of the stack handed over again.
   for (int pigeons : {7, 6}) {
     Configuration cfg;
+    cfg.bool_model_generation = true;
     int uninterrupted_polls, uninterrupted_answer;
     {
       Environment env(&cfg);
@@ -296,6 +300,7 @@ TEST(EnvDeep, ChainsDeeperThanTheCallStackAreDecided)
 {
   const int n = 100000;
   Configuration cfg;
+  cfg.bool_model_generation = true;
   Environment env(&cfg);
   zolv::TermManager* m = env.get_term_manager();
   auto x = env_test::bool_constants(m, 64, "x");
@@ -312,7 +317,7 @@ TEST(EnvDeep, ChainsDeeperThanTheCallStackAreDecided)
   env.assert_formula(d);
   ASSERT_EQ(env.check(), 1);
   env_test::Evaluator eval(m, x);
-  EXPECT_TRUE(eval(d, env_test::engine_values(env, x)));
+  EXPECT_TRUE(eval(d, env_test::model_values(env, x)));
   env.push_backtrack_point();
   env.assert_formula(m->make_not(d));
   EXPECT_EQ(env.check(), 0);
@@ -325,7 +330,7 @@ TEST(EnvDeep, ChainsDeeperThanTheCallStackAreDecided)
   for (int i = n; i-- > 0;) chain = m->make_term_ite(k[static_cast<std::size_t>(i)], m->make_number(i + 1), chain);
   env.assert_formula(m->make_equal(chain, m->make_number(n)));
   ASSERT_EQ(env.check(), 1);
-  std::vector<bool> values = env_test::engine_values(env, k);
+  std::vector<bool> values = env_test::model_values(env, k);
   EXPECT_EQ(std::count(values.begin(), values.end(), true), 1);
   EXPECT_TRUE(values.back());
   env.assert_formula(k[0]);
@@ -800,6 +805,7 @@ TEST(EnvTheoryAtoms, AnAtomNoSolverTakesIsRefused)
 TEST(EnvTheoryAtoms, AtomsThePipelineRemovesAreDecided)
 {
   Configuration cfg;
+  cfg.bool_model_generation = true;
   Environment env(&cfg);
   zolv::TermManager& m = *env.get_term_manager();
   const zolv::DataType* B = m.get_bv_type(4);
@@ -813,7 +819,7 @@ TEST(EnvTheoryAtoms, AtomsThePipelineRemovesAreDecided)
   const Term* rhs = m.make_term_ite(d, m.make_number(1), m.make_number(2));
   env.assert_formula(m.make_equal(lhs, rhs));
   EXPECT_EQ(env.check(), 1);
-  auto values = env_test::engine_values(env, {c, d});
+  auto values = env_test::model_values(env, {c, d});
   EXPECT_TRUE(values[0] && values[1]);
   env.assert_formula(m.make_not(c));
   EXPECT_EQ(env.check(), 0);

@@ -44,6 +44,9 @@ Outcome decide(unsigned seed, const Setting& s, bool dump_lemmas, std::string* d
   cfg.proof_generation = s.proofs;
   cfg.debug.dump_theory_lemmas = dump_lemmas;
   cfg.model_generation = true;
+  // The model is read from the engine and the E-graph, which never see
+  // what top-level propagation eliminates.
+  cfg.preprocessor.toplevel_propagation = false;
   Environment env(&cfg);
   Generator g(env.get_term_manager(), seed);
   const Term* f = env.get_term_manager()->make_true();

@@ -1,0 +1,660 @@
+// The model store: the engine's atom values and the theories' values go
+// into an equality solver of its own, the rewrite stack is replayed newest
+// first, unconstrained classes get fresh values, and terms are evaluated
+// by rebuilding them from class representatives under the simplifier.
+#include "zolv/env/modelstore.h"
+
+#include <algorithm>
+
+#include "zolv/dpll/dpllsolver.h"
+#include "zolv/env/modelrootselector.h"
+#include "zolv/preprocessing/rewritestack.h"
+#include "zolv/rewriting/stdtermsimplifier.h"
+#include "zolv/rewriting/termsimpl.h"
+#include "zolv/terms/termmanager.h"
+#include "zolv/theory/euf/eufsolver.h"
+#include "zolv/theory/interfaceeq.h"
+#include "zolv/theory/polaritychecker.h"
+#include "zolv/theory/theorymanager.h"
+#include "zolv/utils/lbool.h"
+#include "zolv/utils/sort.h"
+
+namespace zolv {
+
+namespace {
+
+// Folds the equality of two abstract values during evaluation.
+class ModelTermSimplifier : public TermSimplifier {
+ public:
+  explicit ModelTermSimplifier(TermManager* m) : d_mgr(m), d_prev(m->get_simplifier()) { m->set_simplifier(this); }
+  ~ModelTermSimplifier() override { d_mgr->set_simplifier(d_prev); }
+  ModelTermSimplifier(const ModelTermSimplifier&) = delete;
+  ModelTermSimplifier& operator=(const ModelTermSimplifier&) = delete;
+
+  const Term* operator()(const Symbol* symbol, const std::vector<const Term*>& args) override
+  {
+    if (d_mgr->get_tag(symbol) == SymbolTag::EQ && args.size() == 2 &&
+        ModelRootSelector::is_abstract(args[0]->get_symbol()) &&
+        ModelRootSelector::is_abstract(args[1]->get_symbol()))
+      return args[0]->get_symbol() == args[1]->get_symbol() ? d_mgr->make_true() : d_mgr->make_false();
+    return d_prev ? (*d_prev)(symbol, args) : nullptr;
+  }
+
+ private:
+  TermManager* d_mgr;
+  TermSimplifier* d_prev;
+};
+
+// The store's simplifier with simplifications on, for one evaluation.
+class SimplifierScope {
+ public:
+  SimplifierScope(TermManager* m, TermSimplifier* s)
+      : d_mgr(m), d_prev(m->get_simplifier()), d_prev_on(m->simplifications_enabled())
+  {
+    m->set_simplifier(s);
+    m->enable_simplifications(true);
+  }
+  ~SimplifierScope()
+  {
+    d_mgr->set_simplifier(d_prev);
+    d_mgr->enable_simplifications(d_prev_on);
+  }
+  SimplifierScope(const SimplifierScope&) = delete;
+  SimplifierScope& operator=(const SimplifierScope&) = delete;
+
+ private:
+  TermManager* d_mgr;
+  TermSimplifier* d_prev;
+  bool d_prev_on;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The store
+
+ModelStore::ModelStore(TermManager* manager, RewriteStack* stack, FreeCoder* coder, DpllSolver* dpll,
+                       TheoryManager* theories, PolarityChecker* polarity)
+    : d_mgr(manager), d_stack(stack), d_coder(coder), d_dpll(dpll), d_theories(theories), d_polarity(polarity)
+{
+  d_simplifier = new StdTermSimplifier(manager);
+  d_eq = new euf::Solver(manager);
+  d_eq->set_deduction_level(0);
+  d_selector = new ModelRootSelector(manager, d_eq);
+  d_eq->set_root_selector(d_selector);
+  d_logger = new Logger();
+  register_ad_hoc_rules();
+  (void)d_coder;
+}
+
+ModelStore::~ModelStore()
+{
+  for (auto& e : d_calculators) delete e.second;
+  if (d_owns_logger) delete d_logger;
+  delete d_eq;
+  delete d_selector;
+  delete d_simplifier;
+}
+
+void ModelStore::set_logger(Logger* logger)
+{
+  if (d_owns_logger) delete d_logger;
+  d_logger = logger;
+  d_owns_logger = false;
+}
+
+Logger& ModelStore::log(int level)
+{
+  return (*d_logger)("MODELSTORE") << loglevel(level) << "MODELSTORE - ";
+}
+
+void ModelStore::register_ad_hoc_rule(SymbolTag::tag tag, adhoccalculator::AdHocCalculator* calc)
+{
+  if (d_calculators.find(static_cast<int>(tag)) != d_calculators.end())
+    throw Exception("AdHoc calculations for ") << SymbolTag::to_str(tag) << " already registered";
+  d_calculators[static_cast<int>(tag)] = calc;
+}
+
+const DataType* ModelStore::type_of(const Term* t) const { return t->get_symbol()->get_output_type(); }
+
+bool ModelStore::is_bool_connective(const Term* t) const
+{
+  SymbolTag::tag tag = d_mgr->get_tag(t->get_symbol());
+  return tag >= SymbolTag::TRUE && tag <= SymbolTag::IFF;
+}
+
+bool ModelStore::is_bool_constant(const Term* t) const
+{
+  return d_mgr->is_constant(t->get_symbol()) && type_of(t) == d_mgr->get_bool_type();
+}
+
+void ModelStore::tell(const Term* t)
+{
+  if (!d_eq->has_node(t)) d_eq->tell_atom(t);
+}
+
+void ModelStore::add_model_constraint(const Term* atom, bool value)
+{
+  tell(atom);
+  if (!d_eq->push_constraint(atom, value) || !d_eq->check()) throw error("Invalid model");
+}
+
+bool ModelStore::unmergeable_terms(const Term* a, const Term* b)
+{
+  const Term* e = make_interface_equality(d_mgr, a, b);
+  if (e == d_mgr->make_true()) return false;
+  if (e == d_mgr->make_false()) return true;
+  d_eq->push_checkpoint();
+  tell(e);
+  bool ok = d_eq->push_constraint(e, true) && d_eq->check();
+  d_eq->backtrack(1);
+  return !ok;
+}
+
+bool ModelStore::is_good_model_value(const Term* t) const { return termsimpl::is_value(d_mgr, t, true); }
+
+const Term* ModelStore::make_number(int n, const DataType* type) { return make_number(QNumber(static_cast<long>(n)), type); }
+
+const Term* ModelStore::make_number(const QNumber& n, const DataType* type)
+{
+  unsigned long w = 0, e = 0, s = 0;
+  if (d_mgr->is_bv_type(type, &w)) return d_mgr->make_bv_number(n, w);
+  if (d_mgr->is_fp_type(type, &e, &s)) return d_mgr->make_fp_bits_number(n, e, s);
+  return d_mgr->make_number(n);
+}
+
+namespace {
+
+bool is_numeric_type(const TermManager* m, const DataType* t)
+{
+  return t == m->get_int_type() || t == m->get_real_type() || m->is_bv_type(t, nullptr) ||
+         m->is_fp_type(t, nullptr, nullptr);
+}
+
+}  // namespace
+
+const Term* ModelStore::default_value(const DataType* type)
+{
+  if (type == d_mgr->get_bool_type()) return d_mgr->make_false();
+  if (d_mgr->is_fprounding_type(type)) return d_mgr->make_fprounding_even();
+  if (is_numeric_type(d_mgr, type)) return make_number(0, type);
+  // Arrays and uninterpreted types: a model value of the type itself (a
+  // constant array, an abstract value), fixed for the type.
+  return get_abstract_model_value_of_type(type);
+}
+
+const Term* ModelStore::get_abstract_model_value(const Term* t) { return get_abstract_model_value_of_type(type_of(t)); }
+
+const Term* ModelStore::get_abstract_model_value_of_type(const DataType* type)
+{
+  if (type == d_mgr->get_bool_type()) return d_mgr->make_true();
+  if (d_mgr->is_fprounding_type(type)) return d_mgr->make_fprounding_even();
+  if (is_numeric_type(d_mgr, type)) return make_number(0, type);
+  auto hit = d_abstract_values.find(type);
+  if (hit != d_abstract_values.end()) return hit->second;
+  // Nested array types are built from the innermost element type out.
+  std::vector<const DataType*> chain{type};
+  const DataType* index = nullptr;
+  const DataType* element = nullptr;
+  while (d_mgr->is_array_type(chain.back(), &index, &element)) chain.push_back(element);
+  const DataType* base = chain.back();
+  const Term* v;
+  if (base == d_mgr->get_bool_type() || d_mgr->is_fprounding_type(base) || is_numeric_type(d_mgr, base)) {
+    v = base == d_mgr->get_bool_type() ? d_mgr->make_false() : default_value(base);
+  } else {
+    auto b = d_abstract_values.find(base);
+    if (b != d_abstract_values.end()) {
+      v = b->second;
+    } else {
+      for (int i = 0;; ++i) {
+        std::string name = "@" + std::to_string(i);
+        const Symbol* s = d_mgr->get_signature()->get_symbol(name);
+        if (!s) s = d_mgr->make_symbol(name, base);
+        if (s->get_output_type() == base && s->arity == 0) {
+          v = d_mgr->make_constant(s);
+          break;
+        }
+      }
+      d_abstract_values[base] = v;
+    }
+  }
+  for (std::size_t k = chain.size() - 1; k-- > 0;) {
+    v = d_mgr->make_array_const(chain[k], v);
+    d_abstract_values[chain[k]] = v;
+  }
+  return v;
+}
+
+void ModelStore::collect_terminals(const Term* t, int mode, bool preorder, hsh::HashSet<const Term*>& seen,
+                                   std::vector<const Term*>& out)
+{
+  auto consider = [&](const Term* u) {
+    const Symbol* s = u->get_symbol();
+    SymbolTag::tag tag = d_mgr->get_tag(s);
+    bool candidate = (tag == SymbolTag::UNKNOWN && (d_mgr->is_constant(s) || d_mgr->is_uninterpreted_function(s))) ||
+                     ((tag == SymbolTag::ITE || tag == SymbolTag::ARRAY_READ || tag == SymbolTag::ARRAY_WRITE) &&
+                      mode != 3);
+    if (!candidate) return;
+    bool is_bool = type_of(u) == d_mgr->get_bool_type();
+    if (mode == 0 || mode == 3 || (mode == 1 && is_bool) || (mode == 2 && !is_bool)) out.push_back(u);
+  };
+  std::vector<std::pair<const Term*, bool>> stack{{t, false}};
+  while (!stack.empty()) {
+    auto [u, expanded] = stack.back();
+    stack.pop_back();
+    if (expanded) {
+      consider(u);
+      continue;
+    }
+    if (!seen.insert(u).second) continue;
+    if (preorder) consider(u);
+    else stack.push_back({u, true});
+    for (std::uint64_t i = u->get_arity(); i-- > 0;)
+      if (seen.find(u->get_child(i)) == seen.end()) stack.push_back({u->get_child(i), false});
+  }
+}
+
+void ModelStore::find_terminals()
+{
+  d_terminals.clear();
+  d_bool_vars.clear();
+  d_theory_terminals.clear();
+  hsh::HashSet<const Term*> seen, seen_atoms;
+  int mode = d_theories ? 3 : 1;
+  for (const Term* f : d_formulas) collect_terminals(f, mode, true, seen, d_terminals);
+  for (int i = 0, n = d_dpll->num_vars(); i < n; ++i) {
+    if (!d_dpll->is_problem_var(i)) continue;
+    const Term* a = d_dpll->get_proxy_term(i);
+    if (!a || type_of(a) != d_mgr->get_bool_type() || is_bool_connective(a)) continue;
+    d_bool_vars.push_back(i);
+    if (d_theories) collect_terminals(a, 2, true, seen_atoms, d_theory_terminals);
+  }
+}
+
+void ModelStore::compute()
+{
+  SimplifierScope scope(d_mgr, d_simplifier);
+  d_computed = true;
+  d_values.clear();
+  int C = 0;
+  find_terminals();
+  const Term* T = d_mgr->make_true();
+  const Term* F = d_mgr->make_false();
+  for (int i : d_bool_vars) {
+    lbool val = d_dpll->get_model_value(i);
+    if (val == l_Undef) continue;
+    const Term* a = d_dpll->get_proxy_term(i);
+    bool value = val == l_True;
+    if (d_mgr->is_constant(a->get_symbol())) d_values[a] = value ? T : F;
+    log(4) << "DPLL MODEL: " << d_mgr->to_shallow_str_literal(a) << " " << outshallowterm{d_mgr, value ? T : F}
+           << endlog;
+    if (!d_theories) continue;
+    if (!d_mgr->is_constant(a->get_symbol()) && d_polarity) {
+      Polarity p = (*d_polarity)(a);
+      if (p == POL_POSITIVE && !value) continue;
+      if (p == POL_NEGATIVE) {
+        if (!value) add_model_constraint(a, false);
+        continue;
+      }
+    }
+    add_model_constraint(a, value);
+  }
+  if (d_theories) {
+    for (const Term* t : d_theory_terminals) {
+      const Term* m = d_theories->get_model_value(t);
+      if (m == t) {
+        if (!d_eq->has_node(t)) {
+          log(4) << "Unassigned: " << outshallowterm{d_mgr, t} << endlog;
+          tell(t);
+        }
+        continue;
+      }
+      const Term* e = make_interface_equality(d_mgr, t, m);
+      log(4) << "THEORY MODEL: " << outshallowterm{d_mgr, e} << endlog;
+      add_model_constraint(e, true);
+    }
+  }
+  auto id_lt = [](const Term* a, const Term* b) { return a->id < b->id; };
+  std::vector<const Term*> reps;
+  d_eq->get_all_representatives(&reps);
+  sort(reps, id_lt);
+  for (const Term* r : reps) get_normalized(r);
+  if (d_stack) {
+    std::vector<ModelDefinition> defs;
+    for (RewriteStep* s : *d_stack)
+      if (s->is_active()) defs.push_back({s->src(), s->dst(), s->is_adhoc()});
+    for (std::size_t k = defs.size(); k-- > 0;) {
+      const Term* S = defs[k].src;
+      const Term* D = defs[k].dst;
+      bool s_bool = type_of(S) == d_mgr->get_bool_type();
+      if (!d_theories && !s_bool) continue;
+      if (defs[k].adhoc) {
+        const Term* v = get_normalized(S);
+        if (!is_good_model_value(v)) {
+          int c = 0;
+          assign_free_constants(S, &c);
+          v = get_normalized(S);
+        }
+        if (get_normalized(D) == v) continue;
+        auto calc = d_calculators.find(static_cast<int>(d_mgr->get_tag(D->get_symbol())));
+        if (calc != d_calculators.end()) (*calc->second)(D, v);
+        continue;
+      }
+      log(4) << "Working reversing top: " << outshallowterm{d_mgr, S} << " <== " << outshallowterm{d_mgr, D}
+             << endlog;
+      const Term* v = get_normalized(D);
+      if (!s_bool) {
+        if (!is_good_model_value(v)) v = assign_free_constants(v, &C);
+        const Term* e = make_interface_equality(d_mgr, S, v);
+        log(4) << "REWRITE: " << outshallowterm{d_mgr, e} << endlog;
+        add_model_constraint(e, true);
+      } else if (is_bool_constant(S)) {
+        if (!is_good_model_value(v)) v = assign_free_constants(v, &C);
+        d_values[S] = v;
+      } else if (d_theories) {
+        log(4) << "REWRITE: " << outshallowterm{d_mgr, S} << " --> " << outshallowterm{d_mgr, v} << endlog;
+        tell(S);
+        if (v == T) add_model_constraint(S, true);
+        else if (v == F) add_model_constraint(S, false);
+      }
+    }
+  }
+  if (!d_eq->check()) throw error("Invalid model");
+  std::vector<const Term*> terminals = d_terminals;
+  sort(terminals, id_lt);
+  for (const Term* t : terminals) {
+    const Term* v = get_normalized(t);
+    bool bc = is_bool_constant(t);
+    if (!bc) tell(t);
+    if (bc && d_values.find(t) == d_values.end() && !is_good_model_value(v)) {
+      v = assign_free_constants(v, &C);
+      d_values[t] = v;
+    }
+  }
+  d_eq->get_all_representatives(&reps);
+  sort(reps, id_lt);
+  for (const Term* r : reps) {
+    const Term* v = get_normalized(r);
+    if (!is_good_model_value(v)) C = set_abstract_model_value(v, C, true);
+  }
+}
+
+const Term* ModelStore::lookup(const Term* x)
+{
+  if (is_bool_connective(x) || is_bool_constant(x)) return x;
+  tell(x);
+  return d_eq->get_representative(x);
+}
+
+const Term* ModelStore::get_normalized(const Term* t)
+{
+  ModelTermSimplifier mts(d_mgr);
+  // Emptied at every call: in time proportional to the last call's work.
+  if (d_norm_cache.size() * 8 < d_norm_cache.bucket_count())
+    for (const Term* k : d_norm_keys) d_norm_cache.erase(k);
+  else
+    d_norm_cache.clear();
+  d_norm_keys.clear();
+  d_norm_stack.clear();
+  hsh::HashSet<const Term*> open;
+  const Term* T = d_mgr->make_true();
+  const Term* F = d_mgr->make_false();
+  d_norm_cache[T] = T;
+  d_norm_cache[F] = F;
+  log(4) << "get normalized: " << t->id << endlog;
+  const Term* s = lookup(t);
+  d_norm_stack.push_back(s);
+  std::vector<const Term*> args;
+  while (!d_norm_stack.empty()) {
+    const Term* y = d_norm_stack.back();
+    if (d_norm_cache.find(y) != d_norm_cache.end()) {
+      d_norm_stack.pop_back();
+      continue;
+    }
+    open.insert(y);
+    args.clear();
+    bool pushed = false;
+    for (std::uint64_t i = 0, n = y->get_arity(); i < n; ++i) {
+      const Term* a = lookup(y->get_child(i));
+      auto c = d_norm_cache.find(a);
+      if (c != d_norm_cache.end()) {
+        args.push_back(c->second);
+      } else if (open.find(a) != open.end()) {
+        // A representative whose evaluation leads back into itself stands
+        // for its own value.
+        args.push_back(a);
+      } else {
+        d_norm_stack.push_back(a);
+        pushed = true;
+      }
+    }
+    if (pushed) continue;
+    log(4) << "normalizing: " << y->id << endlog;
+    d_norm_stack.pop_back();
+    if (is_bool_constant(y)) {
+      auto v = d_values.find(y);
+      d_norm_cache[y] = v != d_values.end() ? v->second : y;
+      d_norm_keys.push_back(y);
+      continue;
+    }
+    const Term* z = y->get_arity() == 0 ? y : d_mgr->make_term(y->get_symbol(), args);
+    z = lookup(z);
+    if (z != y && type_of(z) != d_mgr->get_bool_type())
+      add_model_constraint(make_interface_equality(d_mgr, y, z), true);
+    d_norm_cache[y] = z;
+    d_norm_keys.push_back(y);
+  }
+  return d_norm_cache.find(s)->second;
+}
+
+void ModelStore::settle(const Term* t, const Term* d)
+{
+  if (is_bool_constant(t)) return;
+  if (type_of(t) == d_mgr->get_bool_type()) {
+    add_model_constraint(t, d == d_mgr->make_true());
+    return;
+  }
+  const Term* e = make_interface_equality(d_mgr, t, d);
+  if (e != d_mgr->make_true()) add_model_constraint(e, true);
+}
+
+const Term* ModelStore::assign_free_constants(const Term* t, int* counter)
+{
+  hsh::HashSet<const Term*> seen;
+  std::vector<const Term*> terms;
+  collect_terminals(t, 0, false, seen, terms);
+  for (const Term* x : terms) {
+    if (d_eq->has_node(x)) {
+      const Term* r = get_normalized(d_eq->get_representative(x));
+      if (!is_good_model_value(r)) {
+        int k = set_abstract_model_value(r, counter ? *counter : 0, counter != nullptr);
+        if (counter) *counter = k;
+      }
+      continue;
+    }
+    const Term* n = get_normalized(x);
+    if (is_good_model_value(n)) {
+      d_values[x] = n;
+      continue;
+    }
+    auto known = d_values.find(n);
+    if (known != d_values.end()) {
+      d_values[x] = known->second;
+      continue;
+    }
+    const Term* d = default_value(type_of(x));
+    settle(n, d);
+    d_values[n] = d;
+    d_values[x] = d;
+  }
+  const Term* r = d_eq->has_node(t) ? d_eq->get_representative(t) : t;
+  const Term* n = get_normalized(r);
+  if (is_good_model_value(n)) {
+    d_values[t] = n;
+    return n;
+  }
+  const Term* d = default_value(type_of(t));
+  settle(n, d);
+  d_values[n] = d;
+  d_values[t] = d;
+  return d;
+}
+
+int ModelStore::set_abstract_model_value(const Term* t, int c, bool fresh)
+{
+  const DataType* type = type_of(t);
+  if (type == d_mgr->get_bool_type()) {
+    if (t != d_mgr->make_true() && t != d_mgr->make_false()) add_model_constraint(t, true);
+    return c;
+  }
+  if (is_numeric_type(d_mgr, type)) {
+    if (d_mgr->is_number(t->get_symbol(), nullptr)) return c;
+    const Term* N = nullptr;
+    QNumber size;
+    if (!fresh) {
+      N = make_number(c, type);
+    } else if (d_mgr->is_finite_domain_type(type, &size)) {
+      long b = c;
+      for (; QNumber(b) < size; ++b) {
+        const Term* cand = make_number(QNumber(b), type);
+        if (!d_eq->has_node(cand)) {
+          N = cand;
+          break;
+        }
+      }
+      c = static_cast<int>(std::min<long>(b, INT32_MAX));
+      for (long k = 0; !N && QNumber(k) < size; ++k) {
+        const Term* cand = make_number(QNumber(k), type);
+        if (!d_eq->has_node(cand) || !unmergeable_terms(cand, t)) N = cand;
+      }
+      if (!N) throw Exception("Impossible to assign a concrete model value to ") << t->to_shallow_str();
+    } else {
+      for (int b = c;; ++b) {
+        const Term* cand = make_number(b, type);
+        if (!d_eq->has_node(cand)) {
+          N = cand;
+          c = b;
+          break;
+        }
+      }
+    }
+    add_model_constraint(make_interface_equality(d_mgr, t, N), true);
+    return c;
+  }
+  const DataType* index = nullptr;
+  const DataType* element = nullptr;
+  if (d_mgr->is_array_type(type, &index, &element)) {
+    std::string name = "..model-arr-const-elem." + type->to_str();
+    const Term* k = d_mgr->make_constant(d_mgr->make_symbol(name, element));
+    const Term* e = get_normalized(k);
+    if (!is_good_model_value(e)) {
+      c = set_abstract_model_value(k, c, false);
+      e = get_normalized(k);
+    }
+    const Term* value = d_mgr->make_array_const(type, e);
+    add_model_constraint(make_interface_equality(d_mgr, t, value), true);
+    return c;
+  }
+  for (;;) {
+    const Symbol* s = d_mgr->get_signature()->get_symbol("@" + std::to_string(c));
+    if (s && (s->get_output_type() != type || s->arity != 0)) {
+      ++c;
+      continue;
+    }
+    if (fresh && s && d_eq->has_node(d_mgr->make_constant(s))) {
+      ++c;
+      continue;
+    }
+    break;
+  }
+  const Term* v = d_mgr->make_constant(d_mgr->make_symbol("@" + std::to_string(c), type));
+  add_model_constraint(make_interface_equality(d_mgr, t, v), true);
+  return c;
+}
+
+const Term* ModelStore::get_value(const Term* t)
+{
+  SimplifierScope scope(d_mgr, d_simplifier);
+  auto hit = d_values.find(t);
+  if (hit != d_values.end()) return hit->second;
+  const Term* v = get_normalized(t);
+  if (!is_good_model_value(v)) {
+    const Term* w = assign_free_constants(v, nullptr);
+    if (is_good_model_value(w)) {
+      v = w;
+    } else {
+      const Term* a = get_abstract_model_value(w);
+      const Term* e = make_interface_equality(d_mgr, a, w);
+      if (e != d_mgr->make_true()) add_model_constraint(e, true);
+      v = a;
+    }
+  }
+  d_values[t] = v;
+  return v;
+}
+
+void ModelStore::init_iter_terminals()
+{
+  if (!d_iter_terms.empty()) return;
+  for (const Term* t : d_terminals) {
+    if (t->get_arity() == 0) {
+      d_iter_terms.push_back(t);
+      continue;
+    }
+    d_iter_args.clear();
+    for (std::uint64_t i = 0, n = t->get_arity(); i < n; ++i) d_iter_args.push_back(get_value(t->get_child(i)));
+    SimplifierScope scope(d_mgr, d_simplifier);
+    d_iter_terms.push_back(d_mgr->make_term(t->get_symbol(), d_iter_args));
+  }
+  auto iter_lt = [](const Term* a, const Term* b) {
+    if (a->get_symbol()->id != b->get_symbol()->id) return a->get_symbol()->id < b->get_symbol()->id;
+    return a->id < b->id;
+  };
+  sort(d_iter_terms, iter_lt);
+  d_iter_terms.erase(std::unique(d_iter_terms.begin(), d_iter_terms.end()), d_iter_terms.end());
+}
+
+ModelStore::ModelIterator ModelStore::begin()
+{
+  init_iter_terminals();
+  return ModelIterator(this, 0);
+}
+
+ModelStore::ModelIterator ModelStore::end()
+{
+  init_iter_terminals();
+  return ModelIterator(this, d_iter_terms.size());
+}
+
+const std::pair<const Term*, const Term*>& ModelStore::ModelIterator::operator*()
+{
+  const Term* t = d_store->d_iter_terms[d_pos];
+  d_cur = {t, d_store->get_value(t)};
+  return d_cur;
+}
+
+bool ModelStore::debug_check(TermNormalizer* unused)
+{
+  (void)unused;
+  SimplifierScope scope(d_mgr, d_simplifier);
+  for (const Term* f : d_formulas) {
+    std::vector<const Term*> stack{f};
+    while (!stack.empty()) {
+      const Term* t = stack.back();
+      stack.pop_back();
+      if (d_mgr->get_tag(t->get_symbol()) == SymbolTag::AND) {
+        for (std::uint64_t i = t->get_arity(); i-- > 0;) stack.push_back(t->get_child(i));
+        continue;
+      }
+      const Term* v = get_normalized(t);
+      if (v != d_mgr->make_true()) {
+        if (d_logger->verbosity() > 1 && d_logger->section_enabled("MODELSTORE")) dump_congruence_classes();
+        log(2) << "Not satsfied: " << v->to_str() << endlog;
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace zolv

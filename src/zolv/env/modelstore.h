@@ -1,0 +1,201 @@
+// The model of one satisfiable check: the engine's atom values and the
+// theories' values are asserted into a congruence-closure solver of its
+// own (the model equality solver), the replacements recorded by
+// preprocessing are replayed from the rewrite stack, unconstrained terms
+// get fresh values, and any term is evaluated by rebuilding it from the
+// class representatives under the simplifier.
+#pragma once
+
+#include <cstdint>
+#include <cstddef>
+#include <iosfwd>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "zolv/terms/symboltag.h"
+#include "zolv/utils/exception.h"
+#include "zolv/utils/hashmap.h"
+#include "zolv/utils/logger.h"
+#include "zolv/utils/qnumber.h"
+#include "zolv/utils/termination.h"
+
+namespace zolv {
+
+class Term;
+class Symbol;
+class DataType;
+class TermManager;
+class RewriteStack;
+class FreeCoder;
+class DpllSolver;
+class TheoryManager;
+class PolarityChecker;
+class StdTermSimplifier;
+class TermNormalizer;
+namespace euf {
+class Solver;
+}
+class ModelRootSelector;
+
+namespace adhoccalculator {
+// Chooses values for the free operands of a definition so that it takes a
+// wanted value. The model store owns the registered ones.
+class AdHocCalculator {
+ public:
+  virtual ~AdHocCalculator() = default;
+  virtual void operator()(const Term* definition, const Term* value) = 0;
+};
+}  // namespace adhoccalculator
+
+class ModelStore {
+ public:
+  class error : public Exception {
+   public:
+    explicit error(const std::string& msg) : Exception(msg) {}
+  };
+
+  struct ModelDefinition {
+    const Term* src;
+    const Term* dst;
+    bool adhoc;
+  };
+
+  class ModelIterator {
+   public:
+    typedef std::input_iterator_tag iterator_category;
+    typedef std::pair<const Term*, const Term*> value_type;
+    typedef std::ptrdiff_t difference_type;
+    typedef const value_type* pointer;
+    typedef const value_type& reference;
+
+    ModelIterator(ModelStore* s, std::size_t pos) : d_store(s), d_pos(pos) {}
+    // (term, value); computed at each dereference.
+    const std::pair<const Term*, const Term*>& operator*();
+    const std::pair<const Term*, const Term*>* operator->() { return &**this; }
+    ModelIterator& operator++()
+    {
+      ++d_pos;
+      return *this;
+    }
+    ModelIterator operator++(int)
+    {
+      ModelIterator r = *this;
+      ++d_pos;
+      return r;
+    }
+    bool operator==(const ModelIterator& o) const { return d_pos == o.d_pos; }
+    bool operator!=(const ModelIterator& o) const { return d_pos != o.d_pos; }
+
+   private:
+    ModelStore* d_store;
+    std::size_t d_pos;
+    std::pair<const Term*, const Term*> d_cur{nullptr, nullptr};
+  };
+
+  // All borrowed; rewrite stack, free coder, theory manager and polarity
+  // checker may be null (no theory manager: Boolean models only).
+  ModelStore(TermManager* manager, RewriteStack* stack, FreeCoder* coder, DpllSolver* dpll, TheoryManager* theories,
+             PolarityChecker* polarity);
+  ~ModelStore();
+  ModelStore(const ModelStore&) = delete;
+  ModelStore& operator=(const ModelStore&) = delete;
+
+  void set_termination_test(const TerminationTest* test) { d_termination = test; }
+  // Borrowed from then on; the own logger is deleted.
+  void set_logger(Logger* logger);
+
+  // Raises Exception "AdHoc calculations for <tag> already registered".
+  void register_ad_hoc_rule(SymbolTag::tag tag, adhoccalculator::AdHocCalculator* calc);
+  // The calculators of freed inputs come with free-input propagation; none
+  // is registered until then.
+  void register_ad_hoc_rules() {}
+
+  void add_formula(const Term* f) { d_formulas.push_back(f); }
+  // Raises error "Invalid model" when the atom contradicts the model.
+  void add_model_constraint(const Term* atom, bool value);
+  bool unmergeable_terms(const Term* a, const Term* b);
+  void compute();
+  bool is_computed() const { return d_computed; }
+  void find_terminals();
+  const Term* get_value(const Term* t);
+  const Term* get_normalized(const Term* t);
+  const Term* assign_free_constants(const Term* t, int* counter);
+  int set_abstract_model_value(const Term* t, int counter, bool fresh);
+  const Term* get_abstract_model_value(const Term* t);
+  bool is_good_model_value(const Term* t) const;
+  const Term* make_number(int n, const DataType* type);
+  const Term* make_number(const QNumber& n, const DataType* type);
+
+  ModelIterator begin();
+  ModelIterator end();
+
+  bool debug_check(TermNormalizer* unused);
+  void dump_congruence_classes(std::ostream& out) const { (void)out; }
+  void dump_congruence_classes() const {}
+  Logger& log(int level);
+
+  const std::vector<const Term*>& get_terminals() const { return d_terminals; }
+  euf::Solver* get_equality_solver() const { return d_eq; }
+
+ private:
+  friend class ModelIterator;
+  void init_iter_terminals();
+  const Term* lookup(const Term* x);
+  bool is_bool_connective(const Term* t) const;
+  bool is_bool_constant(const Term* t) const;
+  void tell(const Term* t);
+  const Term* default_value(const DataType* type);
+  const Term* get_abstract_model_value_of_type(const DataType* type);
+  // Fixes t (no value yet) at d in the model, so every later query agrees.
+  void settle(const Term* t, const Term* d);
+  const DataType* type_of(const Term* t) const;
+  // Terminals of t in the given mode, each distinct subterm once per seen set.
+  void collect_terminals(const Term* t, int mode, bool preorder, hsh::HashSet<const Term*>& seen,
+                         std::vector<const Term*>& out);
+
+  TermManager* d_mgr;
+  RewriteStack* d_stack;
+  FreeCoder* d_coder;
+  DpllSolver* d_dpll;
+  TheoryManager* d_theories;
+  PolarityChecker* d_polarity;
+  const TerminationTest* d_termination = nullptr;
+  Logger* d_logger;
+  bool d_owns_logger = true;
+  euf::Solver* d_eq;
+  ModelRootSelector* d_selector;
+  bool d_computed = false;
+  StdTermSimplifier* d_simplifier;
+  std::vector<const Term*> d_formulas;
+  std::vector<const Term*> d_terminals;
+  std::vector<const Term*> d_theory_terminals;
+  std::vector<int> d_bool_vars;
+  std::vector<const Term*> d_iter_terms;
+  hsh::HashMap<const Term*, const Term*> d_values;
+  hsh::HashMap<const DataType*, const Term*> d_abstract_values;
+  hsh::HashMap<int, adhoccalculator::AdHocCalculator*> d_calculators;
+  hsh::HashMap<const Term*, const Term*> d_norm_cache;
+  std::vector<const Term*> d_norm_keys;
+  std::vector<const Term*> d_norm_stack;
+  std::vector<const Term*> d_norm_args;
+  std::vector<const Term*> d_iter_args;
+};
+
+}  // namespace zolv
+
+namespace zolv {
+
+// Told each model of a diversification run; false stops the run.
+class ModelFoundHook {
+ public:
+  virtual ~ModelFoundHook() = default;
+  virtual bool operator()(ModelStore::ModelIterator begin, ModelStore::ModelIterator end) const
+  {
+    (void)begin, (void)end;
+    return true;
+  }
+};
+
+}  // namespace zolv

@@ -1,0 +1,420 @@
+// The top-level propagator: candidate search over the conjunction tree,
+// topological ordering of the candidates (cycles broken by erasing the
+// term met in progress), one application of the iteration map per
+// iteration, and the occurs check with cached ranges of leaf ids.
+#include "zolv/preprocessing/toplevelpropagator.h"
+
+#include <algorithm>
+
+#include "zolv/terms/termmanager.h"
+#include "zolv/utils/sort.h"
+
+namespace zolv {
+
+namespace {
+
+struct TypecheckOff {
+  TermManager* mgr;
+  bool saved;
+  explicit TypecheckOff(TermManager* m) : mgr(m), saved(m->typechecking_enabled()) { m->enable_typechecking(false); }
+  ~TypecheckOff() { mgr->enable_typechecking(saved); }
+};
+
+struct FlagRestore {
+  bool& flag;
+  bool saved;
+  FlagRestore(bool& f, bool value) : flag(f), saved(f) { f = value; }
+  ~FlagRestore() { flag = saved; }
+};
+
+// Empties a per-call table; one that a large formula left with many more
+// buckets than entries is replaced, so that later small calls do not pay
+// for walking its bucket array.
+template <class Table>
+void reset(Table& t)
+{
+  if (t.bucket_count() > 8 * t.size() + 1024)
+    t = Table();
+  else
+    t.clear();
+}
+
+}  // namespace
+
+ToplevelPropagator::ToplevelPropagator(TermManager* manager, RewriteStack* stack, bool model_generation)
+    : d_mgr(manager), d_stack(stack), d_model_generation(model_generation), d_logger(new Logger())
+{
+  (void)d_model_generation;
+}
+
+ToplevelPropagator::~ToplevelPropagator()
+{
+  if (d_owns_logger) delete d_logger;
+  for (auto& e : d_rules)
+    for (subst_check_fun* r : e.second) delete r;
+}
+
+void ToplevelPropagator::set_logger(Logger* logger)
+{
+  if (d_owns_logger) delete d_logger;
+  d_logger = logger;
+  d_owns_logger = false;
+}
+
+Logger& ToplevelPropagator::log()
+{
+  return (*d_logger)("TOPLEVELPROP") << loglevel(2) << "TOPLEVELPROP - ";
+}
+
+void ToplevelPropagator::register_substitution(SymbolTag::tag tag, subst_check_fun* rule)
+{
+  d_rules[static_cast<int>(tag)].push_back(rule);
+}
+
+bool ToplevelPropagator::as_constant(const Term* t) const { return d_mgr->is_constant(t->get_symbol()); }
+
+const Term* ToplevelPropagator::get_subst_value(const Term* t) const
+{
+  auto it = d_subst.find(t);
+  return it == d_subst.end() ? t : it->second;
+}
+
+const Term* ToplevelPropagator::get_substitution(const Term* t)
+{
+  auto it = d_subst.find(t);
+  if (it == d_subst.end()) return nullptr;
+  const Term* v = it->second;
+  clear_memo();
+  TypecheckOff off(d_mgr);
+  return perform_substitutions_fixpoint(v, d_subst);
+}
+
+void ToplevelPropagator::pop_backtrack_point()
+{
+  while (!d_known_trail.empty()) {
+    const Term* t = d_known_trail.back();
+    d_known_trail.pop_back();
+    if (!t) return;
+    d_known_vars.erase(t);
+  }
+}
+
+void ToplevelPropagator::reset_tables()
+{
+  reset(d_iter);
+  clear_memo();
+  d_kept.clear();
+  reset(d_formula_vars);
+  reset(d_ranges);
+  reset(d_scratch);
+  reset(d_candidate_terms);
+  d_work.clear();
+  reset(d_topo);
+  d_suspend_occurs = false;
+}
+
+// ---------------------------------------------------------------------------
+// Maps
+
+// The memo is emptied many times per call (every candidate search, every
+// fixpoint round, every get_substitution): erasing what was put in keeps
+// that proportional to the work done since, not to the bucket array that
+// one large formula left behind.
+void ToplevelPropagator::clear_memo()
+{
+  if (d_memo.size() * 8 < d_memo.bucket_count())
+    for (const Term* t : d_memo_keys) d_memo.erase(t);
+  else
+    d_memo.clear();
+  d_memo_keys.clear();
+}
+
+void ToplevelPropagator::memo_put(const Term* t, const Term* v)
+{
+  d_memo[t] = v;
+  d_memo_keys.push_back(t);
+}
+
+const Term* ToplevelPropagator::perform_substitutions(const Term* t, TermMap& map)
+{
+  std::vector<const Term*> stack{t};
+  std::vector<const Term*> args;
+  while (!stack.empty()) {
+    const Term* u = stack.back();
+    if (d_memo.find(u) != d_memo.end()) {
+      stack.pop_back();
+      continue;
+    }
+    auto m = map.find(u);
+    if (m != map.end()) {
+      memo_put(u, m->second);
+      stack.pop_back();
+      continue;
+    }
+    bool pushed = false;
+    for (std::uint64_t i = 0, n = u->get_arity(); i < n; ++i) {
+      const Term* c = u->get_child(i);
+      if (d_memo.find(c) == d_memo.end()) {
+        stack.push_back(c);
+        pushed = true;
+      }
+    }
+    if (pushed) continue;
+    stack.pop_back();
+    if (d_termination) (*d_termination)();
+    args.clear();
+    bool changed = false;
+    for (std::uint64_t i = 0, n = u->get_arity(); i < n; ++i) {
+      const Term* c = u->get_child(i);
+      const Term* r = d_memo.find(c)->second;
+      changed |= r != c;
+      args.push_back(r);
+    }
+    memo_put(u, changed ? d_mgr->make_term(u->get_symbol(), args) : u);
+  }
+  return d_memo.find(t)->second;
+}
+
+const Term* ToplevelPropagator::perform_substitutions_fixpoint(const Term* t, TermMap& map)
+{
+  for (;;) {
+    clear_memo();
+    const Term* r = perform_substitutions(t, map);
+    if (r == t) return r;
+    t = r;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Walks
+
+void ToplevelPropagator::collect_vars(const Term* t, TermSet& out, const TermSet* filter)
+{
+  TermSet seen;
+  std::vector<const Term*> stack{t};
+  while (!stack.empty()) {
+    const Term* u = stack.back();
+    stack.pop_back();
+    if (!seen.insert(u).second) continue;
+    if (filter ? filter->find(u) != filter->end() : as_constant(u)) out.insert(u);
+    for (std::uint64_t i = 0, n = u->get_arity(); i < n; ++i) stack.push_back(u->get_child(i));
+  }
+}
+
+bool ToplevelPropagator::occurs(const Term* x, const Term* t, bool extended)
+{
+  (void)extended;
+  if (d_suspend_occurs) return false;
+  if (t->id < x->id) return false;
+  bool leaf = x->get_arity() == 0;
+  TermSet seen;
+  // Frames: the term and whether its arguments were entered.
+  std::vector<std::pair<const Term*, bool>> stack{{t, false}};
+  while (!stack.empty()) {
+    auto [s, expanded] = stack.back();
+    if (expanded) {
+      stack.pop_back();
+      if (d_ranges.find(s) != d_ranges.end()) continue;
+      if (s->get_arity() == 0) {
+        d_ranges[s] = {s->id, s->id};
+        continue;
+      }
+      std::uint64_t lo = UINT64_MAX, hi = 0;
+      bool all = true;
+      for (std::uint64_t i = 0, n = s->get_arity(); i < n && all; ++i) {
+        auto r = d_ranges.find(s->get_child(i));
+        if (r == d_ranges.end()) {
+          all = false;
+        } else {
+          lo = std::min(lo, r->second.first);
+          hi = std::max(hi, r->second.second);
+        }
+      }
+      if (all) d_ranges[s] = {lo, hi};
+      continue;
+    }
+    if (!seen.insert(s).second) {
+      stack.pop_back();
+      continue;
+    }
+    if (leaf) {
+      auto r = d_ranges.find(s);
+      if (r != d_ranges.end() && (x->id < r->second.first || x->id > r->second.second)) {
+        stack.pop_back();
+        continue;
+      }
+    }
+    if (s == x) return true;
+    stack.back().second = true;
+    for (std::uint64_t i = s->get_arity(); i-- > 0;) {
+      const Term* c = s->get_child(i);
+      if (seen.find(c) == seen.end()) stack.push_back({c, false});
+    }
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// The call
+
+void ToplevelPropagator::candidate_search(const Term* f, std::vector<TermPair>& cands,
+                                          hsh::HashMap<const Term*, TermSet>& deps)
+{
+  clear_memo();
+  d_forbidden = d_protected;
+  FlagRestore suspend(d_suspend_occurs, true);
+  reset(d_scratch);
+  reset(d_candidate_terms);
+  d_work.clear();
+  d_work.push_back(f);
+  while (!d_work.empty()) {
+    const Term* a = d_work.back();
+    d_work.pop_back();
+    if (!d_scratch.insert(a).second) continue;
+    SymbolTag::tag tag = d_mgr->get_tag(a->get_symbol());
+    if (tag == SymbolTag::AND) {
+      for (std::uint64_t i = a->get_arity(); i-- > 0;) d_work.push_back(a->get_child(i));
+      continue;
+    }
+    if (d_rules.empty()) continue;
+    auto rules = d_rules.find(static_cast<int>(tag));
+    if (rules == d_rules.end()) continue;
+    for (subst_check_fun* rule : rules->second) {
+      if (rule->is_expensive() && !d_allow_expensive) continue;
+      const Term* t = nullptr;
+      const Term* v = nullptr;
+      bool keep = false;
+      if (!(*rule)(this, d_mgr, a, t, v, keep)) continue;
+      if (d_candidate_terms.insert(t).second) {
+        cands.emplace_back(t, v, keep);
+        log() << "candidate: " << outshallowterm{d_mgr, t} << " --> " << outshallowterm{d_mgr, v} << endlog;
+      }
+      break;
+    }
+  }
+  for (const TermPair& c : cands) {
+    TermSet& s = deps[c.term];
+    collect_vars(c.value(), s, &d_candidate_terms);
+  }
+}
+
+void ToplevelPropagator::topo_prepare(std::vector<TermPair>& cands, hsh::HashMap<const Term*, TermSet>& deps)
+{
+  reset(d_topo);
+  reset(d_scratch);
+  d_work.clear();
+  std::int32_t n = 1;
+  for (std::size_t k = cands.size(); k-- > 0;) {
+    const Term* start = cands[k].term;
+    if (d_topo.find(start) != d_topo.end()) continue;
+    d_work.push_back(start);
+    while (!d_work.empty()) {
+      const Term* u = d_work.back();
+      auto num = d_topo.find(u);
+      if (num != d_topo.end() && num->second != 0) {
+        d_work.pop_back();
+        continue;
+      }
+      d_topo[u] = 0;
+      bool pushed = false;
+      for (const Term* d : deps[u]) {
+        auto dn = d_topo.find(d);
+        if (dn == d_topo.end()) {
+          d_work.push_back(d);
+          pushed = true;
+        } else if (dn->second == 0) {
+          d_scratch.insert(d);
+          log() << "erased: " << outshallowterm{d_mgr, d} << endlog;
+        }
+      }
+      if (!pushed) {
+        d_work.pop_back();
+        d_topo[u] = n++;
+      }
+    }
+  }
+  reset(d_iter);
+  auto topo_lt = [this](const TermPair& a, const TermPair& b) {
+    return d_topo.find(a.term)->second < d_topo.find(b.term)->second;
+  };
+  sort(cands, topo_lt);
+  clear_memo();
+  for (const TermPair& c : cands) {
+    if (d_scratch.find(c.term) != d_scratch.end()) continue;
+    const Term* v = c.value();
+    if (!deps[c.term].empty()) v = perform_substitutions(v, d_iter);
+    d_iter[c.term] = v;
+    log() << "subst: " << outshallowterm{d_mgr, c.term} << " --> " << outshallowterm{d_mgr, v} << endlog;
+    if (c.keep())
+      d_kept.emplace_back(c.term, v);
+    else if (d_stack)
+      d_stack->push_rewrite(ToplevelpropRewriteStep(this, c.term));
+  }
+}
+
+void ToplevelPropagator::report_resubstitution(const Term* x)
+{
+  // A library keeps off the program's standard output: the report goes to
+  // the log section.
+  log() << "BAD: " << outshallowterm{d_mgr, x} << endlog;
+  log() << "PREVIOUS SUBST:" << endlog;
+  for (const auto& e : d_subst)
+    log() << d_mgr->to_shallow_str_literal(e.first) << " --> " << d_mgr->to_shallow_str_literal(e.second) << endlog;
+}
+
+const Term* ToplevelPropagator::operator()(const Term* formula, std::int32_t limit)
+{
+  TypecheckOff off(d_mgr);
+  const Term* f = formula;
+  reset(d_formula_vars);
+  f = perform_substitutions_fixpoint(f, d_subst);
+  collect_vars(f, d_formula_vars, nullptr);
+  d_allow_expensive = true;
+  std::vector<const Term*> old_vars;
+  for (std::int32_t i = 0; limit <= 0 || i < limit;) {
+    log() << "iter: " << i << endlog;
+    std::vector<TermPair> cands;
+    hsh::HashMap<const Term*, TermSet> deps;
+    clear_memo();
+    candidate_search(f, cands, deps);
+    topo_prepare(cands, deps);
+    // Values computed above were memoised under a partial map.
+    clear_memo();
+    const Term* g = perform_substitutions(f, d_iter);
+    for (std::size_t k = d_kept.size(); k-- > 0;) {
+      auto [t, v] = d_kept[k];
+      d_iter.erase(t);
+      const Term* t2 = perform_substitutions_fixpoint(t, d_iter);
+      g = d_mgr->make_and(g, d_mgr->make_equal(t2, v));
+      set_protected(t2);
+    }
+    d_kept.clear();
+    d_allow_expensive = false;
+    for (const auto& e : d_iter) {
+      if (d_known_vars.find(e.first) != d_known_vars.end()) old_vars.push_back(e.first);
+      if (d_subst.find(e.first) != d_subst.end()) report_resubstitution(e.first);
+      d_subst[e.first] = e.second;
+    }
+    if (g == f) break;
+    ++i;
+    f = g;
+  }
+  for (const Term* x : old_vars) {
+    const Term* v = perform_substitutions_fixpoint(d_subst.find(x)->second, d_subst);
+    const Term* e = x->get_symbol()->get_output_type() == d_mgr->get_bool_type() ? d_mgr->make_iff(x, v)
+                                                                                  : d_mgr->make_equal(x, v);
+    f = d_mgr->make_and(f, e);
+  }
+  reset(d_iter);
+  for (const Term* v : d_formula_vars)
+    if (d_known_vars.insert(v).second) d_known_trail.push_back(v);
+  reset(d_ranges);
+  d_work.clear();
+  reset(d_scratch);
+  reset(d_candidate_terms);
+  reset(d_topo);
+  reset(d_formula_vars);
+  return f;
+}
+
+}  // namespace zolv

@@ -1,0 +1,164 @@
+// Top-level propagation: variables and terms that a formula defines by its
+// top-level atoms (reached through conjunctions only) are replaced by their
+// definitions, iterating until nothing changes. Substitutions persist across
+// calls and are recorded on the rewrite stack, whose pops undo them. The
+// rules that recognise defining atoms are registered per operator tag.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "zolv/preprocessing/rewritestack.h"
+#include "zolv/terms/symboltag.h"
+#include "zolv/utils/hashmap.h"
+#include "zolv/utils/logger.h"
+#include "zolv/utils/termination.h"
+
+namespace zolv {
+
+class Term;
+class TermManager;
+
+class ToplevelPropagator {
+ public:
+  typedef hsh::HashMap<const Term*, const Term*> TermMap;
+  typedef hsh::HashSet<const Term*> TermSet;
+
+  // A candidate: the term to replace and its value; bit 0 of the value
+  // word is the rule's keep-equation flag.
+  struct TermPair {
+    const Term* term;
+    std::uintptr_t word;
+    TermPair(const Term* t, const Term* v, bool keep)
+        : term(t), word(reinterpret_cast<std::uintptr_t>(v) | (keep ? 1 : 0))
+    {
+    }
+    const Term* value() const { return reinterpret_cast<const Term*>(word & ~std::uintptr_t(1)); }
+    bool keep() const { return word & 1; }
+  };
+
+  // A rule. The propagator owns the registered objects.
+  class subst_check_fun {
+   public:
+    virtual ~subst_check_fun() = default;
+    virtual bool operator()(ToplevelPropagator* p, TermManager* mgr, const Term* atom, const Term*& term,
+                            const Term*& value)
+    {
+      (void)p, (void)mgr, (void)atom, (void)term, (void)value;
+      return false;
+    }
+    virtual bool operator()(ToplevelPropagator* p, TermManager* mgr, const Term* atom, const Term*& term,
+                            const Term*& value, bool& keep)
+    {
+      keep = false;
+      return (*this)(p, mgr, atom, term, value);
+    }
+    virtual bool is_expensive() const { return false; }
+    virtual std::string get_signature() const { return "v"; }
+  };
+
+  ToplevelPropagator(TermManager* manager, RewriteStack* stack, bool model_generation);
+  virtual ~ToplevelPropagator();
+  ToplevelPropagator(const ToplevelPropagator&) = delete;
+  ToplevelPropagator& operator=(const ToplevelPropagator&) = delete;
+
+  // Borrowed; the own logger is deleted.
+  void set_logger(Logger* logger);
+  void set_termination_test(const TerminationTest* test) { d_termination = test; }
+  // Takes ownership; a rule object is registered once.
+  void register_substitution(SymbolTag::tag tag, subst_check_fun* rule);
+  // Never withdrawn.
+  void set_protected(const Term* t) { d_protected.insert(t); }
+  bool is_protected(const Term* t) const { return d_protected.find(t) != d_protected.end(); }
+  bool is_forbidden(const Term* t) const { return d_forbidden.find(t) != d_forbidden.end(); }
+  void notify_introduced_var(const Term* t) { d_formula_vars.insert(t); }
+  // For variables that reached the engine outside the formulas given to
+  // this propagator (assumptions, atoms of all-SAT): eliminating one later
+  // carries its equation, so that its engine variable keeps its meaning.
+  // Undone by the pop of the current backtrack point.
+  void add_known_variable(const Term* t)
+  {
+    if (d_known_vars.insert(t).second) d_known_trail.push_back(t);
+  }
+
+  // The formula with every substitution applied; limit <= 0: no limit on
+  // the number of iterations. A TerminationTest::terminated leaves the
+  // tables as the interrupted iteration left them (see reset_tables).
+  const Term* operator()(const Term* formula, std::int32_t limit);
+
+  // Null when t was never substituted (or the substitution was undone);
+  // else the recorded value with the substitution map applied to a fixpoint.
+  const Term* get_substitution(const Term* t);
+  // The value recorded for t, as recorded; t itself when absent.
+  const Term* get_subst_value(const Term* t) const;
+  bool is_substituted(const Term* t) const { return d_subst.find(t) != d_subst.end(); }
+  void undo_subst(const Term* t) { d_subst.erase(t); }
+  const TermMap& get_substitution_map() const { return d_subst; }
+
+  void push_backtrack_point() { d_known_trail.push_back(nullptr); }
+  void pop_backtrack_point();
+
+  bool occurs(const Term* x, const Term* t, bool extended);
+  const Term* perform_substitutions(const Term* t, TermMap& map);
+  const Term* perform_substitutions_fixpoint(const Term* t, TermMap& map);
+  TermMap& get_iteration_map() { return d_iter; }
+  bool as_constant(const Term* t) const;
+  TermManager* get_manager() const { return d_mgr; }
+
+  // After an interruption: drops what an unfinished call left in the
+  // per-call tables (the substitutions recorded stay).
+  void reset_tables();
+
+ private:
+  Logger& log();
+  void collect_vars(const Term* t, TermSet& out, const TermSet* filter);
+  void candidate_search(const Term* f, std::vector<TermPair>& cands, hsh::HashMap<const Term*, TermSet>& deps);
+  void topo_prepare(std::vector<TermPair>& cands, hsh::HashMap<const Term*, TermSet>& deps);
+  void report_resubstitution(const Term* x);
+  void clear_memo();
+  void memo_put(const Term* t, const Term* v);
+
+  TermManager* d_mgr;
+  RewriteStack* d_stack;
+  bool d_model_generation;
+  Logger* d_logger;
+  bool d_owns_logger = true;
+  const TerminationTest* d_termination = nullptr;
+  TermMap d_iter;
+  TermMap d_subst;
+  TermMap d_memo;
+  std::vector<const Term*> d_memo_keys;
+  TermSet d_forbidden;
+  std::vector<std::pair<const Term*, const Term*>> d_kept;
+  TermSet d_protected;
+  TermSet d_known_vars;
+  std::vector<const Term*> d_known_trail;
+  TermSet d_formula_vars;
+  hsh::HashMap<int, std::vector<subst_check_fun*>> d_rules;
+  bool d_allow_expensive = true;
+  hsh::HashMap<const Term*, std::pair<std::uint64_t, std::uint64_t>> d_ranges;
+  bool d_suspend_occurs = false;
+  TermSet d_scratch;
+  TermSet d_candidate_terms;
+  std::vector<const Term*> d_work;
+  hsh::HashMap<const Term*, std::int32_t> d_topo;
+};
+
+// The step recorded for one substitution.
+class ToplevelpropRewriteStep : public RewriteStep {
+ public:
+  ToplevelpropRewriteStep(ToplevelPropagator* p, const Term* t) : d_prop(p), d_term(t) {}
+  void undo() override { d_prop->undo_subst(d_term); }
+  const Term* src() const override { return d_term; }
+  const Term* dst() const override { return d_prop->get_subst_value(d_term); }
+  RewriteStep* new_copy() const override { return new ToplevelpropRewriteStep(*this); }
+  bool is_adhoc() const override { return false; }
+
+ private:
+  ToplevelPropagator* d_prop;
+  const Term* d_term;
+};
+
+}  // namespace zolv

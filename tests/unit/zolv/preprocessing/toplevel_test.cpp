@@ -1,0 +1,409 @@
+// The rewrite stack, the standard top-level substitution rules (one table
+// of atoms and the substitution each must or must not give) and the
+// propagator's iterations, cycles, protection and backtracking.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "zolv/preprocessing/rewritestack.h"
+#include "zolv/preprocessing/toplevelpropagator.h"
+#include "zolv/preprocessing/tpsubstitutions.h"
+#include "zolv/rewriting/stdtermsimplifier.h"
+#include "zolv/terms/termmanager.h"
+
+namespace {
+
+using zolv::RewriteStack;
+using zolv::RewriteStep;
+using zolv::Term;
+using zolv::TermManager;
+using zolv::ToplevelPropagator;
+
+// --- Rewrite stack ------------------------------------------------------------
+
+// Appends its number to a shared log when undone.
+class LoggingStep : public RewriteStep {
+ public:
+  LoggingStep(std::vector<int>* log, int n) : d_log(log), d_n(n) {}
+  void undo() override { d_log->push_back(d_n); }
+  const Term* src() const override { return nullptr; }
+  const Term* dst() const override { return nullptr; }
+  RewriteStep* new_copy() const override { return new LoggingStep(*this); }
+  bool is_adhoc() const override { return false; }
+  int number() const { return d_n; }
+
+ private:
+  std::vector<int>* d_log;
+  int d_n;
+};
+
+std::vector<int> numbers(const RewriteStack& s)
+{
+  std::vector<int> out;
+  for (RewriteStep* step : s) out.push_back(static_cast<LoggingStep*>(step)->number());
+  return out;
+}
+
+TEST(RewriteStack, PopsUndoNewestFirstDownToTheNewestMarker)
+{
+  std::vector<int> undone;
+  RewriteStack s;
+  s.pop_backtrack_point();  // empty: nothing happens
+  EXPECT_TRUE(s.begin() == s.end());
+  s.push_backtrack_point();
+  s.push_backtrack_point();
+  EXPECT_TRUE(s.begin() == s.end()) << "markers only";
+  LoggingStep one(&undone, 1);
+  s.push_rewrite(one);
+  s.push_backtrack_point();
+  s.push_backtrack_point();
+  LoggingStep two(&undone, 2);
+  s.push_rewrite(two);
+  s.push_rewrite(two);  // two independent copies
+  s.push_rewrite(LoggingStep(&undone, 3));
+  EXPECT_EQ(numbers(s), (std::vector<int>{1, 2, 2, 3}));
+  s.pop_backtrack_point();
+  EXPECT_EQ(undone, (std::vector<int>{3, 2, 2}));
+  EXPECT_EQ(numbers(s), (std::vector<int>{1}));
+  s.pop_backtrack_point();  // the second of two consecutive markers
+  EXPECT_EQ(undone.size(), 3u);
+  EXPECT_EQ(numbers(s), (std::vector<int>{1}));
+  s.pop_backtrack_point();
+  s.pop_backtrack_point();
+  EXPECT_EQ(undone, (std::vector<int>{3, 2, 2, 1}));
+  // Without a marker a pop undoes every step and empties the stack.
+  s.push_rewrite(one);
+  s.push_rewrite(two);
+  s.pop_backtrack_point();
+  EXPECT_EQ(undone, (std::vector<int>{3, 2, 2, 1, 2, 1}));
+  EXPECT_EQ(s.size(), 0u);
+  // The destructor releases without undoing.
+  {
+    RewriteStack t;
+    t.push_rewrite(one);
+  }
+  EXPECT_EQ(undone.size(), 6u);
+}
+
+// --- Rules --------------------------------------------------------------------
+
+struct TopFixture : ::testing::Test {
+  TermManager m;
+  zolv::StdTermSimplifier simp{&m};
+  const zolv::DataType* I = m.get_int_type();
+  const zolv::DataType* R = m.get_real_type();
+  const zolv::DataType* B = m.get_bool_type();
+  const Term* x = var("x", I);
+  const Term* y = var("y", I);
+  const Term* r = var("r", R);
+  const Term* p = var("p", B);
+  const Term* q = var("q", B);
+  const Term* v8 = var("v8", m.get_bv_type(8));
+  const Term* w1 = var("w1", m.get_bv_type(1));
+  const zolv::Symbol* f = m.make_symbol("f", m.get_function_type({I}, I));
+  const zolv::Symbol* g = m.make_symbol("g", m.get_function_type({I}, I));
+  const zolv::Symbol* pred = m.make_symbol("P", m.get_function_type({I}, B));
+
+  TopFixture()
+  {
+    m.set_simplifier(&simp);
+    m.enable_simplifications(true);
+  }
+  ~TopFixture() override { m.set_simplifier(nullptr); }
+
+  const Term* var(const std::string& name, const zolv::DataType* type)
+  {
+    return m.make_constant(m.make_symbol(name, type));
+  }
+  const Term* num(int n) { return m.make_number(n); }
+  const Term* app(const zolv::Symbol* s, const Term* a) { return m.make_uninterpreted_function(s, {a}); }
+  // A raw term, so that the rules see it as written.
+  const Term* raw(const Term* (TermManager::*make)(const Term*, const Term*), const Term* a, const Term* b)
+  {
+    m.enable_simplifications(false);
+    const Term* t = (m.*make)(a, b);
+    m.enable_simplifications(true);
+    return t;
+  }
+};
+
+TEST_F(TopFixture, EachRuleGivesItsSubstitutionOrRefuses)
+{
+  using namespace zolv::tpsubst;
+  EqSubst eq;
+  RatPolyEqSubst poly;
+  IffSubst iff;
+  NotIffSubst not_iff;
+  BoolConstSubst bconst;
+  NegBoolConstSubst neg_bconst;
+  BVZextEqSubst zext;
+  BVSextEqSubst sext;
+  BVSelectEqSubst select;
+  BVDiseqOneSubst diseq1;
+  const Term* sum_xy = raw(&TermManager::make_plus, x, y);
+  const Term* two_x = raw(&TermManager::make_times, num(2), x);
+  m.enable_simplifications(false);
+  const Term* ext_all = m.make_bv_extract(7, 0, v8);
+  m.enable_simplifications(true);
+  const Term* ext_lo = m.make_bv_extract(0, 0, v8);
+  const Term* ext_mid = m.make_bv_extract(5, 2, v8);
+  struct Row {
+    const char* what;
+    ToplevelPropagator::subst_check_fun* rule;
+    const Term* atom;
+    const Term* term;   // null: the rule refuses
+    const Term* value;  // null: not compared
+  };
+  const Row rows[] = {
+      {"variable = variable replaces the first", &eq, raw(&TermManager::make_equal, x, y), x, y},
+      {"term = variable replaces the variable", &eq, raw(&TermManager::make_equal, app(f, y), x), x, app(f, y)},
+      {"no variable", &eq, raw(&TermManager::make_equal, app(f, x), app(g, y)), nullptr, nullptr},
+      {"integer variable = real term", &eq, raw(&TermManager::make_equal, x, m.make_plus(r, r)), nullptr, nullptr},
+      {"integer variable = real variable replaces the real one", &eq, raw(&TermManager::make_equal, x, r), r, x},
+      {"x + y = f(x) picks y, the last summand", &poly, raw(&TermManager::make_equal, sum_xy, app(g, num(3))), y,
+       nullptr},
+      {"2x = 3 has no monomial with coefficient 1 or -1", &poly, raw(&TermManager::make_equal, two_x, num(3)), nullptr,
+       nullptr},
+      {"p <-> q", &iff, m.make_iff(p, q), p, q},
+      {"not (p <-> q)", &not_iff, m.make_not(m.make_iff(p, q)), p, m.make_not(q)},
+      {"p", &bconst, p, p, m.make_true()},
+      {"P(x), a predicate with arguments", &bconst, app(pred, x), nullptr, nullptr},
+      {"not p", &neg_bconst, m.make_not(p), p, m.make_false()},
+      {"zext v8 = 300 at width 16", &zext,
+       raw(&TermManager::make_equal, m.make_bv_number(300, 16), m.make_bv_zero_extend(8, v8)), v8,
+       m.make_bv_number(44, 8)},
+      {"sext v8 = 65535 at width 16", &sext,
+       raw(&TermManager::make_equal, m.make_bv_sign_extend(8, v8), m.make_bv_number(65535, 16)), v8,
+       m.make_bv_number(255, 8)},
+      {"not (w1 = 0)", &diseq1, m.make_not(raw(&TermManager::make_equal, m.make_bv_number(0, 1), w1)), w1,
+       m.make_bv_number(1, 1)},
+      {"not (1 = w1)", &diseq1, m.make_not(raw(&TermManager::make_equal, m.make_bv_number(1, 1), w1)), w1,
+       m.make_bv_number(0, 1)},
+      {"not (v8 = 0) is wider than 1 bit", &diseq1,
+       m.make_not(raw(&TermManager::make_equal, m.make_bv_number(0, 8), v8)), nullptr, nullptr},
+      {"all bits of v8 selected", &select,
+       raw(&TermManager::make_equal, ext_all, m.make_bv_number(9, 8)), v8,
+       m.make_bv_number(9, 8)},
+      {"bit 0 of v8 selected", &select, raw(&TermManager::make_equal, ext_lo, m.make_bv_number(1, 1)), v8, nullptr},
+      {"bits 5..2 of v8 selected", &select, raw(&TermManager::make_equal, ext_mid, m.make_bv_number(6, 4)), v8,
+       nullptr},
+  };
+  for (const Row& row : rows) {
+    ToplevelPropagator prop(&m, nullptr, false);
+    const Term* t = nullptr;
+    const Term* v = nullptr;
+    bool keep = true;
+    bool got = (*row.rule)(&prop, &m, row.atom, t, v, keep);
+    EXPECT_EQ(got, row.term != nullptr) << row.what;
+    if (!got || !row.term) continue;
+    EXPECT_FALSE(keep) << row.what;
+    EXPECT_EQ(t, row.term) << row.what << ": " << t->to_str();
+    if (row.value) {
+      EXPECT_EQ(v, row.value) << row.what << ": " << v->to_str();
+    }
+  }
+
+  // The value of the polynomial rule: (-1 * x) + f(3), as built.
+  ToplevelPropagator prop(&m, nullptr, false);
+  const Term* t = nullptr;
+  const Term* v = nullptr;
+  ASSERT_TRUE(poly(&prop, &m, raw(&TermManager::make_equal, sum_xy, app(g, num(3))), t, v));
+  ASSERT_EQ(m.get_tag(v->symbol), zolv::SymbolTag::PLUS);
+  EXPECT_EQ(v->get_child(1), app(g, num(3)));
+  const Term* prod = v->get_child(0);
+  ASSERT_EQ(m.get_tag(prod->symbol), zolv::SymbolTag::TIMES);
+  EXPECT_EQ(prod->get_child(0), num(-1));
+  EXPECT_EQ(prod->get_child(1), x);
+
+  // Coefficient -1 on the last summand: y - x = r gives x = y + (-1 * r).
+  m.enable_simplifications(false);
+  const Term* y_minus_x = m.make_plus(y, m.make_times(num(-1), x));
+  m.enable_simplifications(true);
+  ASSERT_TRUE(poly(&prop, &m, raw(&TermManager::make_equal, y_minus_x, app(g, num(3))), t, v));
+  EXPECT_EQ(t, x);
+  ASSERT_EQ(m.get_tag(v->symbol), zolv::SymbolTag::PLUS);
+  EXPECT_EQ(v->get_child(0), y);
+  ASSERT_EQ(m.get_tag(v->get_child(1)->symbol), zolv::SymbolTag::TIMES);
+  EXPECT_EQ(v->get_child(1)->get_child(0), num(-1));
+  EXPECT_EQ(v->get_child(1)->get_child(1), app(g, num(3)));
+
+  // Fresh parts of the selection rule: only an upper part for bit 0, both
+  // for bits 5..2, named after the extraction term and reused.
+  auto fresh = [&](const Term* ext, unsigned long hi, unsigned long lo) {
+    return std::string(".ruw") + std::to_string(ext->id) + "_" + std::to_string(hi) + "_" + std::to_string(lo);
+  };
+  ASSERT_TRUE(select(&prop, &m, raw(&TermManager::make_equal, ext_lo, m.make_bv_number(1, 1)), t, v));
+  const zolv::Symbol* upper = m.get_signature()->get_symbol(fresh(ext_lo, 7, 1));
+  ASSERT_NE(upper, nullptr);
+  EXPECT_EQ(v, m.make_bv_concat(m.make_constant(upper), m.make_bv_number(1, 1)));
+  ASSERT_TRUE(select(&prop, &m, raw(&TermManager::make_equal, ext_mid, m.make_bv_number(6, 4)), t, v));
+  const zolv::Symbol* hi = m.get_signature()->get_symbol(fresh(ext_mid, 7, 6));
+  const zolv::Symbol* lo = m.get_signature()->get_symbol(fresh(ext_mid, 1, 0));
+  ASSERT_TRUE(hi && lo);
+  EXPECT_EQ(v, m.make_bv_concat(m.make_bv_concat(m.make_constant(hi), m.make_bv_number(6, 4)), m.make_constant(lo)));
+  const Term* again = nullptr;
+  ASSERT_TRUE(select(&prop, &m, raw(&TermManager::make_equal, ext_mid, m.make_bv_number(6, 4)), t, again));
+  EXPECT_EQ(again, v);
+}
+
+// --- The propagator -------------------------------------------------------------
+
+struct Prop {
+  zolv::RewriteStack stack;
+  ToplevelPropagator prop;
+  explicit Prop(TermManager* m, bool rules = true) : prop(m, &stack, true)
+  {
+    if (rules) zolv::tpsubst::register_standard_substitutions(&prop);
+  }
+};
+
+TEST_F(TopFixture, ProtectedSidesAreNeverReplaced)
+{
+  {
+    Prop P(&m);
+    P.prop.set_protected(x);
+    EXPECT_EQ(P.prop(m.make_equal(x, y), 0), m.make_true());
+    EXPECT_EQ(P.prop.get_substitution(x), nullptr);
+    EXPECT_EQ(P.prop.get_substitution(y), x);
+  }
+  {
+    Prop P(&m);
+    P.prop.set_protected(x);
+    P.prop.set_protected(y);
+    const Term* e = m.make_equal(x, y);
+    EXPECT_EQ(P.prop(e, 0), e);
+    EXPECT_FALSE(P.prop.is_substituted(x) || P.prop.is_substituted(y));
+  }
+  {
+    // A protected variable may appear in the values of others.
+    Prop P(&m);
+    P.prop.set_protected(x);
+    const Term* f1 = m.make_and(m.make_equal(x, num(3)), m.make_equal(y, app(f, x)));
+    const Term* out = P.prop(f1, 0);
+    EXPECT_EQ(P.prop.get_substitution(y), app(f, x));
+    EXPECT_EQ(out, m.make_equal(x, num(3)));
+  }
+}
+
+TEST_F(TopFixture, IterationsStopAtTheLimitOrWhenNothingChanges)
+{
+  // p <-> (q and P(x)), then p: the first iteration leaves (q and P(x)),
+  // whose constant q the second iteration takes (P(x) has arguments).
+  const Term* px = app(pred, x);
+  const Term* f1 = m.make_and(m.make_iff(p, m.make_and(q, px)), p);
+  for (int limit : {1, 0, -1}) {
+    Prop P(&m);
+    const Term* out = P.prop(f1, limit);
+    if (limit == 1) {
+      EXPECT_EQ(out, m.make_and(q, px));
+      EXPECT_EQ(P.prop.get_substitution(q), nullptr);
+    } else {
+      EXPECT_EQ(out, px) << "limit " << limit;
+      EXPECT_EQ(P.prop.get_substitution(q), m.make_true());
+      EXPECT_EQ(P.prop.get_substitution(p), m.make_true());
+    }
+  }
+  // Without rules only the existing substitutions (none) apply.
+  Prop none(&m, false);
+  EXPECT_EQ(none.prop(f1, 0), f1);
+}
+
+TEST_F(TopFixture, SelfDependentAndCyclicCandidatesAreErased)
+{
+  {
+    // x = f(x): the candidate depends on itself; the atom stays.
+    Prop P(&m);
+    const Term* e = m.make_equal(x, app(f, x));
+    EXPECT_EQ(P.prop(e, 0), e);
+    EXPECT_EQ(P.prop.get_substitution(x), nullptr);
+  }
+  {
+    // x = f(y) and y = g(x): the candidate of the atom examined second is
+    // erased, the first takes a value that mentions the erased one.
+    Prop P(&m);
+    const Term* ex = m.make_equal(x, app(f, y));
+    const Term* ey = m.make_equal(y, app(g, x));
+    const Term* f1 = m.make_and(ex, ey);
+    bool x_first = f1->get_child(0) == ex;
+    const Term* out = P.prop(f1, 0);
+    const Term* kept = x_first ? x : y;
+    const Term* erased = x_first ? y : x;
+    EXPECT_EQ(P.prop.get_substitution(kept), x_first ? app(f, y) : app(g, x));
+    EXPECT_EQ(P.prop.get_substitution(erased), nullptr);
+    EXPECT_EQ(out, x_first ? m.make_equal(y, app(g, app(f, y))) : m.make_equal(x, app(f, app(g, x))));
+  }
+}
+
+TEST_F(TopFixture, OnlyConjunctionsAreDescendedAndTheFirstDefinitionWins)
+{
+  Prop P(&m);
+  const Term* below_or = m.make_or(m.make_equal(x, num(1)), p);
+  EXPECT_EQ(P.prop(below_or, 0), below_or);
+  EXPECT_FALSE(P.prop.is_substituted(x));
+  // Two definitions of y: the second becomes 1 = 2, false.
+  const Term* two = m.make_and(m.make_equal(y, num(1)), m.make_equal(y, num(2)));
+  const Term* first = two->get_child(0) == m.make_equal(y, num(1)) ? num(1) : num(2);
+  EXPECT_EQ(P.prop(two, 0), m.make_false());
+  EXPECT_EQ(P.prop.get_substitution(y), first);
+}
+
+TEST_F(TopFixture, LaterCallsSeeEarlierSubstitutionsAndPopsUndoThem)
+{
+  Prop P(&m);
+  const Term* px = app(pred, x);
+  // x is known from the first call; the second eliminates it and carries
+  // the equation.
+  EXPECT_EQ(P.prop(m.make_or(px, p), 0), m.make_or(px, p));
+  P.stack.push_backtrack_point();
+  P.prop.push_backtrack_point();
+  const Term* out = P.prop(m.make_equal(x, num(4)), 0);
+  EXPECT_EQ(P.prop.get_substitution(x), num(4));
+  EXPECT_EQ(out, m.make_equal(x, num(4)));
+  // A later call gets x replaced before its own candidate search.
+  EXPECT_EQ(P.prop(m.make_or(app(pred, x), q), 0), m.make_or(app(pred, num(4)), q));
+  P.stack.pop_backtrack_point();
+  P.prop.pop_backtrack_point();
+  EXPECT_EQ(P.prop.get_substitution(x), nullptr);
+  EXPECT_EQ(P.prop(m.make_or(px, q), 0), m.make_or(px, q));
+}
+
+// Answers a fixed substitution for every equation: makes the propagator
+// meet a term that is already substituted.
+class AlwaysX : public ToplevelPropagator::subst_check_fun {
+ public:
+  AlwaysX(const Term* x, const Term* v) : d_x(x), d_v(v) {}
+  using subst_check_fun::operator();
+  bool operator()(ToplevelPropagator*, TermManager*, const Term*, const Term*& term, const Term*& value) override
+  {
+    term = d_x;
+    value = d_v;
+    return true;
+  }
+
+ private:
+  const Term* d_x;
+  const Term* d_v;
+};
+
+TEST_F(TopFixture, AResubstitutionIsReportedThroughTheLoggerOnly)
+{
+  Prop P(&m, false);
+  P.prop.register_substitution(zolv::SymbolTag::EQ, new AlwaysX(x, num(5)));
+  zolv::Logger logger;
+  std::ostringstream log;
+  logger.set_out(&log);
+  logger.set_verbosity(2);
+  logger.enable_all_sections(true);
+  P.prop.set_logger(&logger);
+  P.prop(m.make_equal(y, num(1)), 0);
+  ::testing::internal::CaptureStdout();
+  P.prop(m.make_equal(y, num(2)), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_NE(log.str().find("TOPLEVELPROP - BAD: x"), std::string::npos) << log.str();
+  EXPECT_NE(log.str().find("TOPLEVELPROP - PREVIOUS SUBST:"), std::string::npos);
+  EXPECT_NE(log.str().find("x --> 5"), std::string::npos);
+}
+
+}  // namespace
