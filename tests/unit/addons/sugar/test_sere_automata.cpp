@@ -3,6 +3,8 @@
 // step) accepts exactly the words the direct matcher accepts.
 #include "sugar_support.h"
 
+#include "addons/sugar/sugarSere.h"
+
 namespace sugar_test {
 namespace {
 
@@ -69,6 +71,31 @@ TEST_F(SereAutomata, GeneratedSeresOverThreeAtoms)
     node_ptr r = sere(rng, 1 + i % 4, 3);
     Sugar_Automaton_ptr aut = build(r);
     agree(r, aut, 8, 4);
+    Sugar_AutomatonFree(aut);
+  }
+}
+
+// The same SEREs after rewriting: the rewritten SERE's automaton accepts what
+// the original SERE matches.
+TEST_F(SereAutomata, GeneratedSeresAfterRewriting)
+{
+  std::mt19937 rng(110);
+  for (int i = 0; i < 120; ++i) {
+    node_ptr r = sere(rng, 1 + i % 4, 2);
+    node_ptr n = PSL_rewrite_sere(env, r);
+    ASSERT_NE(n, nullptr);
+    if (getenv("SUGAR_DEBUG") && i < 40) printf("%s  ==>  %s\n", text(r).c_str(), text(n).c_str());
+    Sugar_Automaton_ptr aut = build(n);
+    Matcher m = matcher(r);
+    int reported = 0;
+    sweep(m, aut, 4, 6, [&](const std::vector<unsigned> &w, bool want, bool got) {
+      if (want == got || reported >= 3) return;
+      ++reported;
+      std::string word;
+      for (unsigned x : w) word += std::to_string(x) + " ";
+      ADD_FAILURE() << text(r) << " rewritten " << text(n) << " on [" << word << "]: matcher " << want
+                    << ", automaton " << got;
+    });
     Sugar_AutomatonFree(aut);
   }
 }
