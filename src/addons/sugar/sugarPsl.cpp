@@ -301,6 +301,8 @@ class Printer {
       case PSL_OP_BITWISE_NOT: seq({t("~("), n(l), t(")")}); return;
       case PSL_BOUNDS: seq({n(l), t(":"), n(r)}); return;
       case PSL_INFINITY: out += "inf"; return;
+      // The parser's unary minus prints as the minus operator without right.
+      case UMINUS: seq({t("(-"), n(l), t(")")}); return;
       default: break;
     }
     const char *sym = op_symbol(op);

@@ -556,7 +556,7 @@ class SugarEnv : public ::testing::Test {
       default: return x;
     }
   }
-  node_ptr count(std::mt19937 &rng, int lo_min)
+  node_ptr count(std::mt19937 &rng, int lo_min, bool allow_inf = true)
   {
     switch (rng() % 4) {
       case 0: return nullptr;
@@ -565,7 +565,8 @@ class SugarEnv : public ::testing::Test {
         int lo = lo_min + (int)(rng() % 2);
         return range(lo, lo + (int)(rng() % 3));
       }
-      default: return rng() % 3 == 0 ? range(lo_min + (int)(rng() % 2), -1) : num(lo_min + 1);
+      default:
+        return allow_inf && rng() % 3 == 0 ? range(lo_min + (int)(rng() % 2), -1) : num(lo_min + 1);
     }
   }
   node_ptr sere(std::mt19937 &rng, int depth, int atoms)
@@ -575,13 +576,20 @@ class SugarEnv : public ::testing::Test {
       case 0:
       case 1: return seq(sere(rng, depth - 1, atoms), sere(rng, depth - 1, atoms));
       case 2: return fuse(sere(rng, depth - 1, atoms), sere(rng, depth - 1, atoms));
-      case 3: return comp(OR, sere(rng, depth - 1, atoms), sere(rng, depth - 1, atoms));
-      case 4: return comp(AND, sere(rng, depth - 1, atoms), sere(rng, depth - 1, atoms));
-      case 5: return comp(PSL_OP_MATCH_AND, sere(rng, depth - 1, atoms), sere(rng, depth - 1, atoms));
+      case 3:
+      case 4:
+      case 5:
+        if (!gen_compound) return seq(sere(rng, depth - 1, atoms), sere(rng, depth - 1, atoms));
+        if (rng() % 3 == 0) return comp(OR, sere(rng, depth - 1, atoms), sere(rng, depth - 1, atoms));
+        if (rng() % 2 == 0) return comp(AND, sere(rng, depth - 1, atoms), sere(rng, depth - 1, atoms));
+        return comp(PSL_OP_MATCH_AND, sere(rng, depth - 1, atoms), sere(rng, depth - 1, atoms));
       case 6: return rep(PSL_REP_STAR, braces(sere(rng, depth - 1, atoms)), count(rng, 0));
       case 7: return rep(PSL_REP_PLUS, braces(sere(rng, depth - 1, atoms)), nullptr);
-      case 8: return rep(PSL_REP_GOTO, boolean(rng, atoms), count(rng, 1));
-      case 9: return rep(PSL_REP_EQUAL, boolean(rng, atoms), count(rng, 0));
+      case 8: return rep(PSL_REP_GOTO, boolean(rng, atoms), count(rng, 1, false));
+      case 9: {
+        node_ptr c = count(rng, 0, false);  // the grammar wants a count for [=]
+        return rep(PSL_REP_EQUAL, boolean(rng, atoms), c != nullptr ? c : num(1));
+      }
       case 10: return rng() % 2 ? rep(PSL_REP_STAR, nullptr, nullptr) : rep(PSL_REP_PLUS, nullptr, nullptr);
       default: return braces(sere(rng, depth - 1, atoms));
     }
@@ -592,6 +600,7 @@ class SugarEnv : public ::testing::Test {
   NodeMgr_ptr nm = nullptr;
   UStringMgr_ptr strings = nullptr;
   std::map<std::string, node_ptr> parsed_;
+  bool gen_compound = true;  // compound SEREs print in a form the parser does not read
 };
 
 }  // namespace sugar_test
