@@ -322,6 +322,18 @@ void SugarAutomatonPlus(Sugar_Automaton_ptr a)
 
 void SugarAutomatonStar(Sugar_Automaton_ptr a)
 {
+  // The empty word is accepted by making the start accepting; a start that
+  // edges lead back into (as reduction leaves loops) would then accept the
+  // words that return to it, so such a start is first replaced by a fresh copy.
+  for (SugarTerm &t : a->initial)
+    for (SugarNode *&n : t) {
+      if (n->in_edges.empty()) continue;
+      SugarNode *c = SugarAutomatonNewNode(a);
+      if (term_has(a->accepting, n)) a->accepting.push_back(c);
+      std::vector<SugarEdge *> outs = n->out_edges;
+      for (SugarEdge *e : outs) SugarAutomatonNewEdge(a, c, e->targets, e->label, 0);
+      n = c;
+    }
   SugarAutomatonPlus(a);
   SugarTermArray init = a->initial;
   for (const SugarTerm &t : init)

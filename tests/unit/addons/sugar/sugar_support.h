@@ -340,7 +340,10 @@ class SugarEnv : public ::testing::Test {
   }
   bool accepts_word(Sugar_Automaton_ptr a, const std::vector<unsigned> &w)
   {
-    Runner r = runner(a);
+    return accepts_word(runner(a), w);
+  }
+  bool accepts_word(const Runner &r, const std::vector<unsigned> &w)
+  {
     std::set<std::vector<int>> c = r.start;
     for (unsigned x : w) c = step(r, c, x);
     return accepts(r, c);

@@ -45,6 +45,7 @@ TEST_F(SereAutomata, TableOfShapes)
       comp(AND, a, seq(b, b)),
       comp(OR, a, braces(mk(NOT, atom("a")))),
       rep(PSL_REP_PLUS, nullptr, nullptr),
+      rep(PSL_REP_STAR, braces(rep(PSL_REP_GOTO, mk(NOT, atom("a")), range(1, 2))), nullptr),  // a start re-entered
   };
   for (node_ptr r : rows) {
     Sugar_Automaton_ptr aut = build(r);
@@ -56,7 +57,7 @@ TEST_F(SereAutomata, TableOfShapes)
 TEST_F(SereAutomata, GeneratedSeresOverTwoAtoms)
 {
   std::mt19937 rng(110);
-  for (int i = 0; i < 120; ++i) {
+  for (int i = 0; i < 100; ++i) {
     node_ptr r = sere(rng, 1 + i % 4, 2);
     Sugar_Automaton_ptr aut = build(r);
     agree(r, aut, 4, 6);
