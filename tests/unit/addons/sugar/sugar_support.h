@@ -83,8 +83,13 @@ class SugarEnv : public ::testing::Test {
       case FALSE: return false;
       case NUMBER: return node_get_int(e) != 0;
       case ATOM: {
-        const std::string name = UStringMgr_get_string_text((string_ptr)car(e));
-        return (letter & (name == "a" ? 1u : name == "b" ? 2u : 4u)) != 0;
+        auto it = atom_bits_.find(e);
+        if (it == atom_bits_.end()) {
+          const std::string name = UStringMgr_get_string_text((string_ptr)car(e));
+          const unsigned bit = name == "a" ? 1u : name == "b" ? 2u : name == "c" ? 4u : name == "d" ? 8u : 16u;
+          it = atom_bits_.emplace(e, bit).first;
+        }
+        return (letter & it->second) != 0;
       }
       case NOT: return !holds(car(e), letter);
       case AND: return holds(car(e), letter) && holds(cdr(e), letter);
@@ -252,6 +257,14 @@ class SugarEnv : public ::testing::Test {
 
   // ---- Automata ----------------------------------------------------------
   // The Boolean of an atom text, parsed back from the text.
+  node_ptr atom_formula(const char *p)
+  {
+    auto hit = by_text_.find(p);
+    if (hit != by_text_.end()) return hit->second;
+    node_ptr f = atom_formula(std::string(p));
+    by_text_[p] = f;
+    return f;
+  }
   node_ptr atom_formula(const std::string &t)
   {
     auto it = parsed_.find(t);
@@ -283,6 +296,7 @@ class SugarEnv : public ::testing::Test {
   };
   Runner runner(Sugar_Automaton_ptr a)
   {
+    by_text_.clear();  // texts of released automata may share addresses with new ones
     Runner r;
     for (SugarNode *n : a->nodes) r.index[n] = (int)r.index.size();
     r.edges.resize(r.index.size());
@@ -603,6 +617,9 @@ class SugarEnv : public ::testing::Test {
   NodeMgr_ptr nm = nullptr;
   UStringMgr_ptr strings = nullptr;
   std::map<std::string, node_ptr> parsed_;
+  // Atom texts by address, valid for the automaton of the last runner.
+  std::map<const char *, node_ptr> by_text_;
+  std::map<node_ptr, unsigned> atom_bits_;
   bool gen_compound = true;  // compound SEREs print in a form the parser does not read
 };
 

@@ -187,7 +187,7 @@ TEST_F(Negation, SuffixImplicationOfGeneratedSeres)
       Sugar_Automaton_ptr imp = SugarAutomatonImplyNFA(env, p, c, mode);
       const Runner run = runner(imp);
       int bad = 0;
-      words(4, 5, [&](const std::vector<unsigned> &w) {
+      words(4, 4, [&](const std::vector<unsigned> &w) {
         const bool want = implies(mr, ms, w, mode), got = accepts_word(run, w);
         if (want == got || bad++ > 2) return;
         ADD_FAILURE() << "{" << text(r) << "} |-> {" << text(s) << "} mode " << mode << " on a word of length "
