@@ -3,7 +3,10 @@
 // engines are not part of this build say so and fail.
 #include "addons/sugar/sugar.h"
 
+#include <string>
+
 #include "core/cmd/cmd.h"
+#include "shell/cmd/cmdCmd.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/TamrixEnv.h"
 #include "core/utils/assoc.h"
@@ -80,9 +83,17 @@ void SugarTamrix_Quit(TamrixEnv_ptr env)
 
 namespace {
 
-int not_available(TamrixEnv_ptr env, char **argv)
+// Until a command's engine is part of the build it prints its usage for -h
+// and otherwise says that it is not available; both fail.
+int not_available(TamrixEnv_ptr env, int argc, char **argv)
 {
   StreamMgr_ptr streams = (StreamMgr_ptr)TamrixEnv_get_value(env, ENV_STREAM_MANAGER);
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]) == "-h") {
+      StreamMgr_print_error(streams, "usage: %s [-h]\n", argv[0]);
+      StreamMgr_print_error(streams, "   -h \t\tPrints the command usage.\n");
+      return 1;
+    }
   StreamMgr_print_error(streams, "%s: not available in this build\n", argv[0]);
   return 1;
 }
@@ -90,7 +101,7 @@ int not_available(TamrixEnv_ptr env, char **argv)
 }  // namespace
 
 #define SUGAR_PENDING_COMMAND(handler) \
-  static int handler(TamrixEnv_ptr env, int argc, char **argv) { (void)argc; return not_available(env, argv); }
+  static int handler(TamrixEnv_ptr env, int argc, char **argv) { return not_available(env, argc, argv); }
 SUGAR_PENDING_COMMAND(Bmc_CommandCheckPSLSpecBmc)
 SUGAR_PENDING_COMMAND(SugarBmc_CommandHJLZigzagInc)
 SUGAR_PENDING_COMMAND(Bmc_CommandHJLZigzagInc)
@@ -109,30 +120,48 @@ SUGAR_PENDING_COMMAND(ABW_CommandPSLToSMV)
 SUGAR_PENDING_COMMAND(PSL_CommandPrintSONFSMV_date07)
 #undef SUGAR_PENDING_COMMAND
 
+#define SUGAR_PAGE(name, summary) \
+  "COMMAND= " name "   " summary "\n\nusage: " name " [-h]\n   -h \t\tPrints the command usage.\n"
+
 void SugarTamrix_init_cmd(TamrixEnv_ptr env)
 {
   static const struct {
     const char *name;
     PFI handler;
+    const char *page;
   } kCommands[] = {
-      {"sugar_check_pslspec_bmc", Bmc_CommandCheckPSLSpecBmc},
-      {"sugar_pslspec_zigzag_inc_bmc", SugarBmc_CommandHJLZigzagInc},
-      {"ltlspec_zigzag_inc_bmc", Bmc_CommandHJLZigzagInc},
-      {"sugar_mh_makegraph", SugarBmc_CommandMakeMHGraph},
-      {"read_abw", CommandReadABW},
-      {"abw_mh_makegraph", ABWBmc_CommandMakeMHGraph},
-      {"abw_vis_get_nbw", ABW_CommandGetVISNBW},
-      {"abw_zigzag_inc_bmc", ABWBmc_CommandHJLZigzagInc},
-      {"abw_check_bmc", ABW_CommandCheckPSLSpecBmc},
-      {"abw_print_smv", ABW_CommandPrintSMV},
-      {"abw_psl_to_aut", ABW_CommandPSLToAut},
-      {"abw_psl_to_waba", ABW_CommandPSLToWABA},
-      {"abw_print_smv_new", ABW_CommandPrintSMVNew},
-      {"psl_printSONFSMV", PSL_CommandPrintSONFSMV_fmcad},
-      {"abw_psl_to_smv", ABW_CommandPSLToSMV},
-      {"psl_printSONFSMV_date07", PSL_CommandPrintSONFSMV_date07},
+      {"sugar_check_pslspec_bmc", Bmc_CommandCheckPSLSpecBmc,
+       SUGAR_PAGE("sugar_check_pslspec_bmc", "Checks PSL specifications with bounded model checking\nover automaton tableaux")},
+      {"sugar_pslspec_zigzag_inc_bmc", SugarBmc_CommandHJLZigzagInc,
+       SUGAR_PAGE("sugar_pslspec_zigzag_inc_bmc", "Checks PSL specifications with incremental zigzag\nbounded model checking")},
+      {"ltlspec_zigzag_inc_bmc", Bmc_CommandHJLZigzagInc,
+       SUGAR_PAGE("ltlspec_zigzag_inc_bmc", "Checks LTL specifications with incremental zigzag\nbounded model checking")},
+      {"sugar_mh_makegraph", SugarBmc_CommandMakeMHGraph,
+       SUGAR_PAGE("sugar_mh_makegraph", "Builds the symbolic expansion graph of a PSL specification")},
+      {"read_abw", CommandReadABW, SUGAR_PAGE("read_abw", "Reads an alternating automaton from an ABW file")},
+      {"abw_mh_makegraph", ABWBmc_CommandMakeMHGraph,
+       SUGAR_PAGE("abw_mh_makegraph", "Builds the symbolic expansion graph of an ABW automaton")},
+      {"abw_vis_get_nbw", ABW_CommandGetVISNBW, SUGAR_PAGE("abw_vis_get_nbw", "Prints the Buchi automaton of an ABW automaton")},
+      {"abw_zigzag_inc_bmc", ABWBmc_CommandHJLZigzagInc,
+       SUGAR_PAGE("abw_zigzag_inc_bmc", "Checks an ABW automaton with incremental zigzag bounded\nmodel checking")},
+      {"abw_check_bmc", ABW_CommandCheckPSLSpecBmc,
+       SUGAR_PAGE("abw_check_bmc", "Checks an ABW automaton with bounded model checking")},
+      {"abw_print_smv", ABW_CommandPrintSMV, SUGAR_PAGE("abw_print_smv", "Prints the SMV encoding of an ABW automaton")},
+      {"abw_psl_to_aut", ABW_CommandPSLToAut, SUGAR_PAGE("abw_psl_to_aut", "Prints the automaton of a PSL property")},
+      {"abw_psl_to_waba", ABW_CommandPSLToWABA,
+       SUGAR_PAGE("abw_psl_to_waba", "Prints the weak alternating automaton of a PSL property")},
+      {"abw_print_smv_new", ABW_CommandPrintSMVNew,
+       SUGAR_PAGE("abw_print_smv_new", "Prints the SFTS encoding of an ABW automaton")},
+      {"psl_printSONFSMV", PSL_CommandPrintSONFSMV_fmcad,
+       SUGAR_PAGE("psl_printSONFSMV", "Prints PSL properties as SMV in suffix-operator normal form")},
+      {"abw_psl_to_smv", ABW_CommandPSLToSMV, SUGAR_PAGE("abw_psl_to_smv", "Prints the SMV module of a PSL property's automaton")},
+      {"psl_printSONFSMV_date07", PSL_CommandPrintSONFSMV_date07,
+       SUGAR_PAGE("psl_printSONFSMV_date07", "Prints PSL properties as SMV in suffix-operator normal\nform, second scheme")},
   };
-  for (const auto &c : kCommands) Cmd_CommandAdd(env, c.name, c.handler, 0, false);
+  for (const auto &c : kCommands) {
+    Cmd_CommandAdd(env, c.name, c.handler, 0, false);
+    cmd_help_add(env, c.name, c.page);
+  }
 }
 
 void SugarTamrix_quit_cmd(void) {}
