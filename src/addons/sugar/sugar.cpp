@@ -13,7 +13,9 @@
 
 void sugar_memoize_init(TamrixEnv_ptr env, const char *key)
 {
-  TamrixEnv_set_value(env, key, new_assoc());
+  // A table replaced by a new one is released: nothing else refers to it.
+  hash_ptr old = (hash_ptr)TamrixEnv_set_or_replace_value(env, key, new_assoc());
+  if (old != nullptr) free_assoc(old);
 }
 
 void *sugar_memoized(TamrixEnv_ptr env, node_ptr node, const char *key)

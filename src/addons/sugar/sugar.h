@@ -17,7 +17,7 @@ typedef struct node_TAG *node_ptr;
 #define SUGAR_REPLACE_VAR_NORMALIZE_MEMO "replace_var_normalize_memoizing_hash"
 #define SUGAR_SONF_REPLACE_VAR_NORMALIZE_MEMO "sonf_replace_var_normalize_memoizing_hash"
 
-// Creates (or replaces, without releasing the old one) the table under key.
+// Creates the table under key; a table stored there before is released.
 void sugar_memoize_init(TamrixEnv_ptr env, const char *key);
 // The value stored for node, or none. The table must exist.
 void *sugar_memoized(TamrixEnv_ptr env, node_ptr node, const char *key);
@@ -42,7 +42,7 @@ SUGAR_MEMO_FAMILY(replace_var_normalize)
 SUGAR_MEMO_FAMILY(sonf_replace_var_normalize)
 #undef SUGAR_MEMO_FAMILY
 
-// Creates the eight tables (replacing tables that exist) / releases them.
+// Creates the eight tables (a second call empties them) / releases them.
 void SugarTamrix_Init(TamrixEnv_ptr env);
 void SugarTamrix_Quit(TamrixEnv_ptr env);
 // Registers the add-on's sixteen commands; quitting leaves them registered.

@@ -216,7 +216,7 @@ class SugarEnv : public ::testing::Test {
   }
 
   // Column j of every op: bit i set when the op matches letters i..j-1.
-  typedef std::vector<unsigned> Column;
+  typedef std::vector<uint64_t> Column;  // bit i: from letter i; words up to 63 letters
   Column column(const Matcher &m, const std::vector<Column> &cols, const std::vector<Column> &ever,
                 unsigned letter, size_t j, Column *ever_out)
   {
@@ -224,28 +224,29 @@ class SugarEnv : public ::testing::Test {
     Column ev(m.ops.size(), 0);
     for (size_t o = 0; o < m.ops.size(); ++o) {
       const Op &op = m.ops[o];
-      unsigned v = 0;
+      uint64_t v = 0;
+      const uint64_t one = 1;
       auto col = [&](size_t k, int idx) { return k == j ? c[idx] : cols[k][idx]; };
       auto evr = [&](int idx) { return ev[idx]; };
       switch (op.kind) {
-        case Op::BOOL: v = (j >= 1 && holds(op.b, letter)) ? 1u << (j - 1) : 0; break;
-        case Op::EPS: v = 1u << j; break;
+        case Op::BOOL: v = (j >= 1 && holds(op.b, letter)) ? one << (j - 1) : 0; break;
+        case Op::EPS: v = one << j; break;
         case Op::NONE: v = 0; break;
         case Op::CAT:
           for (size_t k = 0; k <= j; ++k)
-            if (col(j, op.y) & (1u << k)) v |= col(k, op.x);
+            if (col(j, op.y) & (one << k)) v |= col(k, op.x);
           break;
         case Op::FUS:
           for (size_t k = 0; k < j; ++k)
-            if (col(j, op.y) & (1u << k)) v |= col(k + 1, op.x) & ((1u << (k + 1)) - 1);
+            if (col(j, op.y) & (one << k)) v |= col(k + 1, op.x) & ((one << (k + 1)) - 1);
           break;
         case Op::OR: v = c[op.x] | c[op.y]; break;
         case Op::ANDEQ: v = c[op.x] & c[op.y]; break;
         case Op::AMP: v = (c[op.x] & evr(op.y)) | (c[op.y] & evr(op.x)); break;
         case Op::STAR:
-          v = 1u << j;
+          v = one << j;
           for (size_t k = 0; k < j; ++k)
-            if (c[op.x] & (1u << k)) v |= cols[k][o];
+            if (c[op.x] & (one << k)) v |= cols[k][o];
           break;
       }
       c[o] = v;
@@ -435,15 +436,13 @@ class SugarEnv : public ::testing::Test {
       }
     }
     Sugar_AutomatonFree(a);
-    SugarAutomatonFlush(out);
-    SugarAutomatonPruneLocs(out);
-    return out;
+    return finish(out);
   }
 
   Sugar_Automaton_ptr finish(Sugar_Automaton_ptr a)
   {
     SugarAutomatonFlush(a);
-    SugarAutomatonPruneLocs(a);
+    if (reduce) SugarAutomatonPruneLocs(a);
     return a;
   }
 
@@ -620,7 +619,8 @@ class SugarEnv : public ::testing::Test {
   // Atom texts by address, valid for the automaton of the last runner.
   std::map<const char *, node_ptr> by_text_;
   std::map<node_ptr, unsigned> atom_bits_;
-  bool gen_compound = true;  // compound SEREs print in a form the parser does not read
+  bool gen_compound = true;
+  bool reduce = true;  // prune and reduce every intermediate automaton  // compound SEREs print in a form the parser does not read
 };
 
 }  // namespace sugar_test

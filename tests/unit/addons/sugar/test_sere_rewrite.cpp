@@ -147,6 +147,10 @@ TEST_F(SereRewrite, QuitAndInitEmptyEveryTable)
   for (const char *key : keys) EXPECT_FALSE(TamrixEnv_has_value(env, key)) << key;
   SugarTamrix_Init(env);
   for (const char *key : keys) EXPECT_EQ(sugar_memoized(env, k, key), nullptr) << key;
+  // Init over existing tables empties them too (the replaced ones are released).
+  for (const char *key : keys) sugar_memoize(env, k, v1, key);
+  SugarTamrix_Init(env);
+  for (const char *key : keys) EXPECT_EQ(sugar_memoized(env, k, key), nullptr) << key;
 }
 
 TEST_F(SereRewrite, LargeCountsUnrollInLinearSize)
