@@ -79,7 +79,9 @@ TEST_F(Negation, ConflictTable)
   for (const Row &r : rows) {
     SugarLabel out;
     EXPECT_EQ(conflictc(r.first, r.second, &out), r.conflict);
-    if (r.conflict == 0) EXPECT_EQ(label_text(out), r.out);
+    if (r.conflict == 0) {
+      EXPECT_EQ(label_text(out), r.out);
+    }
     EXPECT_EQ(conflictc(r.first, r.second, nullptr), r.conflict);
   }
 }
