@@ -11,6 +11,13 @@
 
 namespace {
 
+struct ClassStats {
+  int n = 0;
+  double ms = 0, max_ms = 0, ms_rw = 0, max_ms_rw = 0;
+  long nodes = 0, nodes_raw = 0, nodes_rw = 0;
+  int bigger = 0, wrong = 0;
+};
+
 class Bench : public sugar_test::SugarEnv {
  public:
   void TestBody() override {}
@@ -45,14 +52,78 @@ class Bench : public sugar_test::SugarEnv {
       default: return rep(PSL_REP_STAR, braces(gen(rng, depth - 1, 2)), nullptr);
     }
   }
+
+  int run()
+  {
+    std::mt19937 rng(2000);
+    const int max_counts[] = {5, 20, 50};
+    ClassStats stats[5][3];
+    int wrong = 0;
+    for (int i = 0; i < 2000; ++i) {
+      const int depth = 1 + i % 4, ci = (i / 4) % 3;
+      node_ptr r = gen(rng, depth, max_counts[ci]);
+      ClassStats &st = stats[depth][ci];
+      auto timed = [&](node_ptr s, bool with_reduction, double *ms) {
+        reduce = with_reduction;
+        const auto t0 = std::chrono::steady_clock::now();
+        Sugar_Automaton_ptr a = build(s);
+        *ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        return a;
+      };
+      double ms = 0, ms_raw = 0, ms_rw = 0;
+      Sugar_Automaton_ptr a = timed(r, true, &ms);
+      Sugar_Automaton_ptr raw = timed(r, false, &ms_raw);
+      Sugar_Automaton_ptr rw = timed(PSL_rewrite_sere(env, r), true, &ms_rw);
+      // 200 random words, as long as the counts allow.
+      Matcher m = matcher(r);
+      Runner ra = runner(a);
+      std::mt19937 wr(i);
+      for (int k = 0; k < 200; ++k) {
+        std::vector<unsigned> w(wr() % (2 * max_counts[ci] + 4) % 63);
+        for (unsigned &x : w) x = wr() % 4;
+        std::vector<Column> cols, ever;
+        for (size_t j = 0; j <= w.size(); ++j) {
+          Column ev;
+          cols.push_back(column(m, cols, ever, j == 0 ? 0 : w[j - 1], j, &ev));
+          ever.push_back(ev);
+        }
+        const bool want = (cols.back()[m.root] & 1u) != 0;
+        bool ok = accepts_word(ra, w) == want && accepts_word(rw, w) == want;
+        if (!ok) {
+          ++st.wrong;
+          ++wrong;
+          printf("wrong answer: %s on a word of length %zu\n", text(r).c_str(), w.size());
+          break;
+        }
+        ra = runner(a);  // the runner's text cache follows the last automaton
+      }
+      st.n++;
+      st.ms += ms;
+      st.max_ms = std::max(st.max_ms, ms);
+      st.ms_rw += ms_rw;
+      st.max_ms_rw = std::max(st.max_ms_rw, ms_rw);
+      st.nodes += (long)a->nodes.size();
+      st.nodes_raw += (long)raw->nodes.size();
+      st.nodes_rw += (long)rw->nodes.size();
+      if (a->nodes.size() > raw->nodes.size()) st.bigger++;
+      Sugar_AutomatonFree(a);
+      Sugar_AutomatonFree(raw);
+      Sugar_AutomatonFree(rw);
+    }
+    printf("%-6s %-6s %5s %10s %10s %10s %10s %9s %9s %9s %7s %6s\n", "depth", "counts", "seres", "avg ms",
+           "max ms", "avg ms rw", "max ms rw", "nodes", "unreduced", "nodes rw", "bigger", "wrong");
+    for (int d = 1; d <= 4; ++d)
+      for (int c = 0; c < 3; ++c) {
+        const ClassStats &st = stats[d][c];
+        if (st.n == 0) continue;
+        printf("%-6d <=%-4d %5d %10.3f %10.3f %10.3f %10.3f %9.1f %9.1f %9.1f %7d %6d\n", d, max_counts[c], st.n,
+               st.ms / st.n, st.max_ms, st.ms_rw / st.n, st.max_ms_rw, (double)st.nodes / st.n,
+               (double)st.nodes_raw / st.n, (double)st.nodes_rw / st.n, st.bigger, st.wrong);
+      }
+    return wrong == 0 ? 0 : 1;
+  }
 };
 
-struct ClassStats {
-  int n = 0;
-  double ms = 0, max_ms = 0, ms_rw = 0, max_ms_rw = 0;
-  long nodes = 0, nodes_raw = 0, nodes_rw = 0;
-  int bigger = 0, wrong = 0;
-};
 
 }  // namespace
 
@@ -60,71 +131,7 @@ int main()
 {
   Bench b;
   b.up();
-  std::mt19937 rng(2000);
-  const int max_counts[] = {5, 20, 50};
-  ClassStats stats[5][3];
-  int wrong = 0;
-  for (int i = 0; i < 2000; ++i) {
-    const int depth = 1 + i % 4, ci = (i / 4) % 3;
-    node_ptr r = b.gen(rng, depth, max_counts[ci]);
-    ClassStats &st = stats[depth][ci];
-    auto timed = [&](node_ptr s, bool reduce, double *ms) {
-      b.reduce = reduce;
-      const auto t0 = std::chrono::steady_clock::now();
-      Sugar_Automaton_ptr a = b.build(s);
-      *ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-      return a;
-    };
-    double ms = 0, ms_raw = 0, ms_rw = 0;
-    Sugar_Automaton_ptr a = timed(r, true, &ms);
-    Sugar_Automaton_ptr raw = timed(r, false, &ms_raw);
-    Sugar_Automaton_ptr rw = timed(PSL_rewrite_sere(b.env, r), true, &ms_rw);
-    // 200 random words, as long as the counts allow.
-    sugar_test::SugarEnv::Matcher m = b.matcher(r);
-    sugar_test::SugarEnv::Runner ra = b.runner(a);
-    std::mt19937 wr(i);
-    for (int k = 0; k < 200; ++k) {
-      std::vector<unsigned> w(wr() % (2 * max_counts[ci] + 4) % 63);
-      for (unsigned &x : w) x = wr() % 4;
-      std::vector<sugar_test::SugarEnv::Column> cols, ever;
-      for (size_t j = 0; j <= w.size(); ++j) {
-        sugar_test::SugarEnv::Column ev;
-        cols.push_back(b.column(m, cols, ever, j == 0 ? 0 : w[j - 1], j, &ev));
-        ever.push_back(ev);
-      }
-      const bool want = (cols.back()[m.root] & 1u) != 0;
-      bool ok = b.accepts_word(ra, w) == want && b.accepts_word(rw, w) == want;
-      if (!ok) {
-        ++st.wrong;
-        ++wrong;
-        printf("wrong answer: %s on a word of length %zu\n", b.text(r).c_str(), w.size());
-        break;
-      }
-      ra = b.runner(a);  // the runner's text cache follows the last automaton
-    }
-    st.n++;
-    st.ms += ms;
-    st.max_ms = std::max(st.max_ms, ms);
-    st.ms_rw += ms_rw;
-    st.max_ms_rw = std::max(st.max_ms_rw, ms_rw);
-    st.nodes += (long)a->nodes.size();
-    st.nodes_raw += (long)raw->nodes.size();
-    st.nodes_rw += (long)rw->nodes.size();
-    if (a->nodes.size() > raw->nodes.size()) st.bigger++;
-    Sugar_AutomatonFree(a);
-    Sugar_AutomatonFree(raw);
-    Sugar_AutomatonFree(rw);
-  }
-  printf("%-6s %-6s %5s %10s %10s %10s %10s %9s %9s %9s %7s %6s\n", "depth", "counts", "seres", "avg ms",
-         "max ms", "avg ms rw", "max ms rw", "nodes", "unreduced", "nodes rw", "bigger", "wrong");
-  for (int d = 1; d <= 4; ++d)
-    for (int c = 0; c < 3; ++c) {
-      const ClassStats &st = stats[d][c];
-      if (st.n == 0) continue;
-      printf("%-6d <=%-4d %5d %10.3f %10.3f %10.3f %10.3f %9.1f %9.1f %9.1f %7d %6d\n", d, max_counts[c], st.n,
-             st.ms / st.n, st.max_ms, st.ms_rw / st.n, st.max_ms_rw, (double)st.nodes / st.n,
-             (double)st.nodes_raw / st.n, (double)st.nodes_rw / st.n, st.bigger, st.wrong);
-    }
+  const int status = b.run();
   b.down();
-  return wrong == 0 ? 0 : 1;
+  return status;
 }

@@ -620,7 +620,7 @@ class SugarEnv : public ::testing::Test {
   std::map<const char *, node_ptr> by_text_;
   std::map<node_ptr, unsigned> atom_bits_;
   bool gen_compound = true;
-  bool reduce = true;  // prune and reduce every intermediate automaton  // compound SEREs print in a form the parser does not read
+  bool reduce = true;  // prune and reduce every intermediate automaton
 };
 
 }  // namespace sugar_test
