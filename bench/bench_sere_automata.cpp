@@ -76,7 +76,7 @@ class Bench : public sugar_test::SugarEnv {
       Sugar_Automaton_ptr rw = timed(PSL_rewrite_sere(env, r), true, &ms_rw);
       // 200 random words, as long as the counts allow.
       Matcher m = matcher(r);
-      Runner ra = runner(a);
+      Runner ra = runner(a), rr = runner(rw);
       std::mt19937 wr(i);
       for (int k = 0; k < 200; ++k) {
         std::vector<unsigned> w(wr() % (2 * max_counts[ci] + 4) % 63);
@@ -88,14 +88,13 @@ class Bench : public sugar_test::SugarEnv {
           ever.push_back(ev);
         }
         const bool want = (cols.back()[m.root] & 1u) != 0;
-        bool ok = accepts_word(ra, w) == want && accepts_word(rw, w) == want;
+        bool ok = accepts_word(ra, w) == want && accepts_word(rr, w) == want;
         if (!ok) {
           ++st.wrong;
           ++wrong;
           printf("wrong answer: %s on a word of length %zu\n", text(r).c_str(), w.size());
           break;
         }
-        ra = runner(a);  // the runner's text cache follows the last automaton
       }
       st.n++;
       st.ms += ms;

@@ -148,32 +148,47 @@ SugarSimRel SugarAutomatonComputeSimRel(Sugar_Automaton_ptr a)
     }
     return true;
   };
+  // The least fixpoint by a worklist: a pair is checked again only when a pair
+  // of successors it may rest on has been added.
+  std::vector<std::vector<size_t>> preds(n);
+  for (size_t i = 0; i < n; ++i)
+    for (SugarEdge *e : nodes[i]->in_edges) {
+      size_t p = index.at(e->source);
+      if (std::find(preds[i].begin(), preds[i].end(), p) == preds[i].end()) preds[i].push_back(p);
+    }
+  std::vector<char> queued(n * n, 1);
+  std::deque<std::pair<size_t, size_t>> work;
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = 0; j < n; ++j) work.emplace_back(i, j);
   SugarSimRel result;
-  bool added = true;
-  while (added) {
-    added = false;
-    for (size_t i = 0; i < n; ++i)
-      for (size_t j = 0; j < n; ++j) {
-        if (i == j || rel[i * n + j] != 0) continue;
-        if (acc[j] && !acc[i]) continue;
-        bool all = true;
-        for (SugarEdge *eb : nodes[j]->out_edges) {
-          bool found = false;
-          for (SugarEdge *ea : nodes[i]->out_edges)
-            if (matches(ea, eb)) {
-              found = true;
-              break;
-            }
-          if (!found) {
-            all = false;
-            break;
-          }
+  while (!work.empty()) {
+    auto [i, j] = work.front();
+    work.pop_front();
+    queued[i * n + j] = 0;
+    if (i == j || rel[i * n + j] != 0) continue;
+    if (acc[j] && !acc[i]) continue;
+    bool all = true;
+    for (SugarEdge *eb : nodes[j]->out_edges) {
+      bool found = false;
+      for (SugarEdge *ea : nodes[i]->out_edges)
+        if (matches(ea, eb)) {
+          found = true;
+          break;
         }
-        if (!all) continue;
-        rel[i * n + j] = 1;
-        result.push_back({nodes[i], nodes[j]});
-        added = true;
+      if (!found) {
+        all = false;
+        break;
       }
+    }
+    if (!all) continue;
+    rel[i * n + j] = 1;
+    result.push_back({nodes[i], nodes[j]});
+    for (size_t p : preds[i])
+      for (size_t q : preds[j])
+        if (rel[p * n + q] == 0 && queued[p * n + q] == 0) {
+          queued[p * n + q] = 1;
+          work.emplace_back(p, q);
+        }
   }
   return result;
 }
