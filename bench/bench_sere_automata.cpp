@@ -2,7 +2,8 @@
 // counts up to 50) and of the same SEREs after rewriting, built in one run with
 // and without reduction, each checked on 200 random words against the direct
 // matcher of the unit tests. Prints build times and node counts per size
-// class; a wrong answer ends the run with status 1.
+// class; a wrong answer ends the run with status 1. With SERE_BENCH_SLOWEST set
+// it also names each new slowest SERE of a class.
 #include <chrono>
 #include <cstdio>
 
@@ -98,6 +99,8 @@ class Bench : public sugar_test::SugarEnv {
       }
       st.n++;
       st.ms += ms;
+      if (ms > st.max_ms && getenv("SERE_BENCH_SLOWEST") != nullptr)
+        printf("slowest so far (depth %d): %.1f ms, %zu nodes: %s\n", depth, ms, a->nodes.size(), text(r).c_str());
       st.max_ms = std::max(st.max_ms, ms);
       st.ms_rw += ms_rw;
       st.max_ms_rw = std::max(st.max_ms_rw, ms_rw);
