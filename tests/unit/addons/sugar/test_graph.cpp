@@ -326,6 +326,11 @@ TEST_F(Graph, DumpsAtEveryLevelAndCompactText)
   Sugar_AutomatonPrint(nullptr, fw.streams(), 3);
   fflush(out);
   EXPECT_EQ(qorvy_test::FrameworkEnv::read_file(out).size(), seen);
+  a->name = new std::string("phi");
+  Sugar_AutomatonPrint(a, fw.streams(), 0);
+  fflush(out);
+  EXPECT_EQ(qorvy_test::FrameworkEnv::read_file(out).substr(seen), "\nAutomaton:\n" + dashes + "Name: phi \n" + dashes);
+  seen = qorvy_test::FrameworkEnv::read_file(out).size();
 
   char *buf = nullptr;
   size_t len = 0;
