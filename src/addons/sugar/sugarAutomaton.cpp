@@ -256,13 +256,13 @@ void SugarAutomatonFlush(Sugar_Automaton_ptr a)
   }
 }
 
-int util_stringprint(char **text_ref, const char *piece)
+int util_stringprint(char **text_ref, const char *tail)
 {
   size_t old_len = strlen(*text_ref);
-  size_t add = strlen(piece);
+  size_t add = strlen(tail);
   char *joined = (char *)malloc(old_len + add + 1);
   memcpy(joined, *text_ref, old_len);
-  memcpy(joined + old_len, piece, add + 1);
+  memcpy(joined + old_len, tail, add + 1);
   free(*text_ref);
   *text_ref = joined;
   return 1;

@@ -105,8 +105,8 @@ SugarTermArray SugarAutomatonMinimizeTermArray(SugarTermArray terms);
 void Sugar_AutomatonPrint(Sugar_Automaton_ptr a, StreamMgr_ptr streams, int level);
 void Sugar_AutomatonTamrixPrint(FILE *file, Sugar_Automaton_ptr a);
 // Replaces *text_ref (an owned text made with malloc) by its concatenation
-// with piece; returns 1.
-int util_stringprint(char **text_ref, const char *piece);
+// with tail; returns 1.
+int util_stringprint(char **text_ref, const char *tail);
 
 // ---- Constructions (first argument changed in place, second consumed) -----
 Sugar_Automaton_ptr SugarAutomatonIdentifier(const char *atom, int negated, int loop);

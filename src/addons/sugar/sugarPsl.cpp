@@ -1,5 +1,5 @@
 // PSL text of the automata add-on. The printer walks the tree with an explicit
-// stack of pieces still to write, so deep trees (unrolled repetitions) print
+// stack of chunks still to write, so deep trees (unrolled repetitions) print
 // without deep recursion and in time linear in the text.
 #include "addons/sugar/sugarPsl.h"
 
@@ -72,8 +72,8 @@ const char *next_keyword(int op)
   }
 }
 
-// One piece still to write: a literal text or a node to expand.
-struct Piece {
+// One chunk still to write: a literal text or a node to expand.
+struct Chunk {
   const char *text;
   node_ptr node;
 };
@@ -89,7 +89,7 @@ class Printer {
     std::string out;
     todo_.push_back({nullptr, root});
     while (!todo_.empty()) {
-      Piece p = todo_.back();
+      Chunk p = todo_.back();
       todo_.pop_back();
       if (p.text != nullptr)
         out += p.text;
@@ -100,13 +100,13 @@ class Printer {
   }
 
  private:
-  // Pieces are pushed in reverse so that they pop in reading order.
-  void seq(std::initializer_list<Piece> pieces)
+  // Chunks are pushed in reverse so that they pop in reading order.
+  void seq(std::initializer_list<Chunk> chunks)
   {
-    for (auto it = pieces.end(); it != pieces.begin();) todo_.push_back(*--it);
+    for (auto it = chunks.end(); it != chunks.begin();) todo_.push_back(*--it);
   }
-  static Piece t(const char *s) { return {s, nullptr}; }
-  static Piece n(node_ptr x) { return {nullptr, x}; }
+  static Chunk t(const char *s) { return {s, nullptr}; }
+  static Chunk n(node_ptr x) { return {nullptr, x}; }
 
   [[noreturn]] void unsupported(int op)
   {
@@ -142,17 +142,17 @@ class Printer {
       case FALSE: out += "FALSE"; return;
       case TRUE: out += "TRUE"; return;
       case CASE: {
-        std::vector<Piece> pieces{t("(case ")};
+        std::vector<Chunk> chunks{t("(case ")};
         node_ptr c = e;
         while (c != nullptr && node_get_type(c) == CASE) {
-          pieces.push_back(n(car(car(c))));
-          pieces.push_back(t(":"));
-          pieces.push_back(n(cdr(car(c))));
-          pieces.push_back(t(":"));
+          chunks.push_back(n(car(car(c))));
+          chunks.push_back(t(":"));
+          chunks.push_back(n(cdr(car(c))));
+          chunks.push_back(t(":"));
           c = cdr(c);
         }
-        pieces.push_back(t(" endcase)"));
-        for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) todo_.push_back(*it);
+        chunks.push_back(t(" endcase)"));
+        for (auto it = chunks.rbegin(); it != chunks.rend(); ++it) todo_.push_back(*it);
         return;
       }
       case IFTHENELSE:
@@ -198,21 +198,21 @@ class Printer {
       case PSL_REPL_ALL: {
         node_ptr range = psl_node_get_replicator_range(e);
         node_ptr values = psl_node_get_replicator_value_set(e);
-        std::vector<Piece> pieces{t("forall "), n(psl_node_get_replicator_id(e))};
+        std::vector<Chunk> chunks{t("forall "), n(psl_node_get_replicator_id(e))};
         if (range != nullptr) {
-          pieces.push_back(t(" ["));
-          pieces.push_back(n(range));
-          pieces.push_back(t(" ]"));
+          chunks.push_back(t(" ["));
+          chunks.push_back(n(range));
+          chunks.push_back(t(" ]"));
         }
-        pieces.push_back(t(" in "));
+        chunks.push_back(t(" in "));
         if (values != nullptr && node_get_type(values) == BOOLEAN) {
-          pieces.push_back(n(values));
+          chunks.push_back(n(values));
         } else {
-          pieces.push_back(t(" {"));
-          pieces.push_back(n(values));
-          pieces.push_back(t(" }"));
+          chunks.push_back(t(" {"));
+          chunks.push_back(n(values));
+          chunks.push_back(t(" }"));
         }
-        for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) todo_.push_back(*it);
+        for (auto it = chunks.rbegin(); it != chunks.rend(); ++it) todo_.push_back(*it);
         return;
       }
       case PSL_IMPL_OVERLAP:
@@ -248,16 +248,16 @@ class Printer {
       case PSL_OP_NEXT_EVENT: {
         node_ptr when = psl_node_extended_next_get_when(e);
         node_ptr cond = psl_node_extended_next_get_condition(e);
-        std::vector<Piece> pieces{t(next_keyword(op)), t("("), n(cond), t(")")};
+        std::vector<Chunk> chunks{t(next_keyword(op)), t("("), n(cond), t(")")};
         if (when != nullptr) {
-          pieces.push_back(t(" ["));
-          pieces.push_back(n(when));
-          pieces.push_back(t("]"));
+          chunks.push_back(t(" ["));
+          chunks.push_back(n(when));
+          chunks.push_back(t("]"));
         }
-        pieces.push_back(t(" ("));
-        pieces.push_back(n(l));
-        pieces.push_back(t(")"));
-        for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) todo_.push_back(*it);
+        chunks.push_back(t(" ("));
+        chunks.push_back(n(l));
+        chunks.push_back(t(")"));
+        for (auto it = chunks.rbegin(); it != chunks.rend(); ++it) todo_.push_back(*it);
         return;
       }
       case PSL_OP_NEXT_ALL_S:
@@ -315,7 +315,7 @@ class Printer {
 
   StreamMgr_ptr streams_;
   ErrorMgr_ptr errmgr_;
-  std::vector<Piece> todo_;
+  std::vector<Chunk> todo_;
 };
 
 }  // namespace
@@ -352,9 +352,9 @@ void psl_node_sprint_id_recur(char **text_ref, node_ptr node)
 {
   // Identifiers only: walk the chain of dotted and indexed parts.
   std::string out;
-  std::vector<Piece> todo{{nullptr, node}};
+  std::vector<Chunk> todo{{nullptr, node}};
   while (!todo.empty()) {
-    Piece p = todo.back();
+    Chunk p = todo.back();
     todo.pop_back();
     if (p.text != nullptr) {
       out += p.text;

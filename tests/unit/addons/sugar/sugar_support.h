@@ -1,4 +1,4 @@
-// Shared pieces of the PSL automata tests: a fixture with the parser and the
+// Shared parts of the PSL automata tests: a fixture with the parser and the
 // add-on's memo tables, builders of PSL SERE trees, a matcher of SEREs written
 // from the PSL definition of tight satisfaction (no code shared with the
 // library), a composer of SERE automata from the library's constructions, and
