@@ -1,8 +1,169 @@
-// Entry points of the PSL and SERE automata add-on, called by the add-on hubs. Its
-// commands and data are added here as the add-on is built.
+// Entry points of the PSL and SERE automata add-on: the memo tables kept in the
+// environment and the registration of the add-on's commands. Commands whose
+// engines are not part of this build say so and fail.
 #include "addons/sugar/sugar.h"
 
-void SugarTamrix_Init(TamrixEnv_ptr env) { (void)env; }
-void SugarTamrix_Quit(TamrixEnv_ptr env) { (void)env; }
-void SugarTamrix_init_cmd(TamrixEnv_ptr env) { (void)env; }
+#include <string>
+
+#include "core/cmd/cmd.h"
+#include "shell/cmd/cmdCmd.h"
+#include "core/utils/StreamMgr.h"
+#include "core/utils/TamrixEnv.h"
+#include "core/utils/assoc.h"
+
+void sugar_memoize_init(TamrixEnv_ptr env, const char *key)
+{
+  // A table replaced by a new one is released: nothing else refers to it.
+  hash_ptr old = (hash_ptr)TamrixEnv_set_or_replace_value(env, key, new_assoc());
+  if (old != nullptr) free_assoc(old);
+}
+
+void *sugar_memoized(TamrixEnv_ptr env, node_ptr node, const char *key)
+{
+  hash_ptr table = (hash_ptr)TamrixEnv_get_value(env, key);
+  return find_assoc(table, node);
+}
+
+void sugar_memoize(TamrixEnv_ptr env, node_ptr node, void *value, const char *key)
+{
+  hash_ptr table = (hash_ptr)TamrixEnv_get_value(env, key);
+  insert_assoc(table, node, value);
+}
+
+void sugar_memoize_quit(TamrixEnv_ptr env, const char *key)
+{
+  hash_ptr table = (hash_ptr)TamrixEnv_remove_value(env, key);
+  if (table == nullptr) return;
+  clear_assoc(table);
+  free_assoc(table);
+}
+
+#define SUGAR_MEMO_FAMILY(prefix, key)                                                   \
+  void prefix##_memoize_init(TamrixEnv_ptr env) { sugar_memoize_init(env, key); }         \
+  void *prefix##_memoized(TamrixEnv_ptr env, node_ptr node)                               \
+  {                                                                                       \
+    return sugar_memoized(env, node, key);                                                \
+  }                                                                                       \
+  void prefix##_memoize(TamrixEnv_ptr env, node_ptr node, void *value)                    \
+  {                                                                                       \
+    sugar_memoize(env, node, value, key);                                                 \
+  }                                                                                       \
+  void prefix##_memoize_quit(TamrixEnv_ptr env) { sugar_memoize_quit(env, key); }
+SUGAR_MEMO_FAMILY(sb00_eh00, SUGAR_SB00_EH00_MEMO)
+SUGAR_MEMO_FAMILY(suffix_operator, SUGAR_SUFFIX_OPERATOR_MEMO)
+SUGAR_MEMO_FAMILY(sere, SUGAR_SERE_MEMO)
+SUGAR_MEMO_FAMILY(sos_automata, SUGAR_SOS_AUTOMATA_MEMO)
+SUGAR_MEMO_FAMILY(sugar_automata, SUGAR_AUTOMATA_MEMO)
+SUGAR_MEMO_FAMILY(sugar_automata_addon, SUGAR_AUTOMATA_ADDON_MEMO)
+SUGAR_MEMO_FAMILY(replace_var_normalize, SUGAR_REPLACE_VAR_NORMALIZE_MEMO)
+SUGAR_MEMO_FAMILY(sonf_replace_var_normalize, SUGAR_SONF_REPLACE_VAR_NORMALIZE_MEMO)
+#undef SUGAR_MEMO_FAMILY
+
+void SugarTamrix_Init(TamrixEnv_ptr env)
+{
+  sb00_eh00_memoize_init(env);
+  suffix_operator_memoize_init(env);
+  sere_memoize_init(env);
+  sos_automata_memoize_init(env);
+  sugar_automata_memoize_init(env);
+  sugar_automata_addon_memoize_init(env);
+  replace_var_normalize_memoize_init(env);
+  sonf_replace_var_normalize_memoize_init(env);
+}
+
+void SugarTamrix_Quit(TamrixEnv_ptr env)
+{
+  sb00_eh00_memoize_quit(env);
+  suffix_operator_memoize_quit(env);
+  sere_memoize_quit(env);
+  sos_automata_memoize_quit(env);
+  sugar_automata_memoize_quit(env);
+  sugar_automata_addon_memoize_quit(env);
+  replace_var_normalize_memoize_quit(env);
+  sonf_replace_var_normalize_memoize_quit(env);
+}
+
+namespace {
+
+// Until a command's engine is part of the build it prints its usage for -h
+// and otherwise says that it is not available; both fail.
+int not_available(TamrixEnv_ptr env, int argc, char **argv)
+{
+  StreamMgr_ptr streams = (StreamMgr_ptr)TamrixEnv_get_value(env, ENV_STREAM_MANAGER);
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]) == "-h") {
+      StreamMgr_print_error(streams, "usage: %s [-h]\n", argv[0]);
+      StreamMgr_print_error(streams, "   -h \t\tPrints the command usage.\n");
+      return 1;
+    }
+  StreamMgr_print_error(streams, "%s: not available in this build\n", argv[0]);
+  return 1;
+}
+
+}  // namespace
+
+#define SUGAR_PENDING_COMMAND(handler) \
+  static int handler(TamrixEnv_ptr env, int argc, char **argv) { return not_available(env, argc, argv); }
+SUGAR_PENDING_COMMAND(Bmc_CommandCheckPSLSpecBmc)
+SUGAR_PENDING_COMMAND(SugarBmc_CommandHJLZigzagInc)
+SUGAR_PENDING_COMMAND(Bmc_CommandHJLZigzagInc)
+SUGAR_PENDING_COMMAND(SugarBmc_CommandMakeMHGraph)
+SUGAR_PENDING_COMMAND(CommandReadABW)
+SUGAR_PENDING_COMMAND(ABWBmc_CommandMakeMHGraph)
+SUGAR_PENDING_COMMAND(ABW_CommandGetVISNBW)
+SUGAR_PENDING_COMMAND(ABWBmc_CommandHJLZigzagInc)
+SUGAR_PENDING_COMMAND(ABW_CommandCheckPSLSpecBmc)
+SUGAR_PENDING_COMMAND(ABW_CommandPrintSMV)
+SUGAR_PENDING_COMMAND(ABW_CommandPSLToAut)
+SUGAR_PENDING_COMMAND(ABW_CommandPSLToWABA)
+SUGAR_PENDING_COMMAND(ABW_CommandPrintSMVNew)
+SUGAR_PENDING_COMMAND(PSL_CommandPrintSONFSMV_fmcad)
+SUGAR_PENDING_COMMAND(ABW_CommandPSLToSMV)
+SUGAR_PENDING_COMMAND(PSL_CommandPrintSONFSMV_date07)
+#undef SUGAR_PENDING_COMMAND
+
+#define SUGAR_PAGE(name, summary) \
+  "COMMAND= " name "   " summary "\n\nusage: " name " [-h]\n   -h \t\tPrints the command usage.\n"
+
+void SugarTamrix_init_cmd(TamrixEnv_ptr env)
+{
+  static const struct {
+    const char *name;
+    PFI handler;
+    const char *page;
+  } kCommands[] = {
+      {"sugar_check_pslspec_bmc", Bmc_CommandCheckPSLSpecBmc,
+       SUGAR_PAGE("sugar_check_pslspec_bmc", "Checks PSL specifications with bounded model checking\nover automaton tableaux")},
+      {"sugar_pslspec_zigzag_inc_bmc", SugarBmc_CommandHJLZigzagInc,
+       SUGAR_PAGE("sugar_pslspec_zigzag_inc_bmc", "Checks PSL specifications with incremental zigzag\nbounded model checking")},
+      {"ltlspec_zigzag_inc_bmc", Bmc_CommandHJLZigzagInc,
+       SUGAR_PAGE("ltlspec_zigzag_inc_bmc", "Checks LTL specifications with incremental zigzag\nbounded model checking")},
+      {"sugar_mh_makegraph", SugarBmc_CommandMakeMHGraph,
+       SUGAR_PAGE("sugar_mh_makegraph", "Builds the symbolic expansion graph of a PSL specification")},
+      {"read_abw", CommandReadABW, SUGAR_PAGE("read_abw", "Reads an alternating automaton from an ABW file")},
+      {"abw_mh_makegraph", ABWBmc_CommandMakeMHGraph,
+       SUGAR_PAGE("abw_mh_makegraph", "Builds the symbolic expansion graph of an ABW automaton")},
+      {"abw_vis_get_nbw", ABW_CommandGetVISNBW, SUGAR_PAGE("abw_vis_get_nbw", "Prints the Buchi automaton of an ABW automaton")},
+      {"abw_zigzag_inc_bmc", ABWBmc_CommandHJLZigzagInc,
+       SUGAR_PAGE("abw_zigzag_inc_bmc", "Checks an ABW automaton with incremental zigzag bounded\nmodel checking")},
+      {"abw_check_bmc", ABW_CommandCheckPSLSpecBmc,
+       SUGAR_PAGE("abw_check_bmc", "Checks an ABW automaton with bounded model checking")},
+      {"abw_print_smv", ABW_CommandPrintSMV, SUGAR_PAGE("abw_print_smv", "Prints the SMV encoding of an ABW automaton")},
+      {"abw_psl_to_aut", ABW_CommandPSLToAut, SUGAR_PAGE("abw_psl_to_aut", "Prints the automaton of a PSL property")},
+      {"abw_psl_to_waba", ABW_CommandPSLToWABA,
+       SUGAR_PAGE("abw_psl_to_waba", "Prints the weak alternating automaton of a PSL property")},
+      {"abw_print_smv_new", ABW_CommandPrintSMVNew,
+       SUGAR_PAGE("abw_print_smv_new", "Prints the SFTS encoding of an ABW automaton")},
+      {"psl_printSONFSMV", PSL_CommandPrintSONFSMV_fmcad,
+       SUGAR_PAGE("psl_printSONFSMV", "Prints PSL properties as SMV in suffix-operator normal form")},
+      {"abw_psl_to_smv", ABW_CommandPSLToSMV, SUGAR_PAGE("abw_psl_to_smv", "Prints the SMV module of a PSL property's automaton")},
+      {"psl_printSONFSMV_date07", PSL_CommandPrintSONFSMV_date07,
+       SUGAR_PAGE("psl_printSONFSMV_date07", "Prints PSL properties as SMV in suffix-operator normal\nform, second scheme")},
+  };
+  for (const auto &c : kCommands) {
+    Cmd_CommandAdd(env, c.name, c.handler, 0, false);
+    cmd_help_add(env, c.name, c.page);
+  }
+}
+
 void SugarTamrix_quit_cmd(void) {}

@@ -1,0 +1,4 @@
+find_package(GTest REQUIRED)
+set(BENCH_DEPS_bench_sere_automata qorvy_addons_sugar qorvy_core_parser qorvy_core_parser_psl qorvy_core_cinit
+    qorvy_core_cmd qorvy_core_node qorvy_core_node_printers qorvy_core_node_normalizers qorvy_core_utils
+    qorvy_core_opt qorvy_core_compile qorvy_shell_cmd GTest::gtest)

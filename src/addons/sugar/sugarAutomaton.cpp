@@ -1,0 +1,354 @@
+// The automaton graph of the PSL automata library: node, edge and literal
+// primitives, flushing, absorption of initial terms and the two printers.
+#include "addons/sugar/sugarAutomaton.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+
+#include "core/utils/StreamMgr.h"
+
+namespace {
+
+// Per-run identity numbers of nodes, printed where a dump shows identity.
+long s_next_serial = 0;
+
+bool same_literal(const SugarLiteral &x, const SugarLiteral &y)
+{
+  if ((x.atom == nullptr) != (y.atom == nullptr)) return false;
+  if (x.negated != y.negated) return false;
+  return x.atom == nullptr || strcmp(x.atom, y.atom) == 0;
+}
+
+bool label_has(const SugarLabel &label, const SugarLiteral &lit)
+{
+  for (const SugarLiteral &l : label)
+    if (same_literal(l, lit)) return true;
+  return false;
+}
+
+// Equal as sets of literals with equal sizes: a repeated literal never
+// stands in for a missing one.
+bool labels_equal(const SugarLabel &x, const SugarLabel &y)
+{
+  if (x.size() != y.size()) return false;
+  for (const SugarLiteral &l : x)
+    if (!label_has(y, l)) return false;
+  for (const SugarLiteral &l : y)
+    if (!label_has(x, l)) return false;
+  return true;
+}
+
+bool term_has(const SugarTerm &t, const SugarNode *n)
+{
+  return std::find(t.begin(), t.end(), n) != t.end();
+}
+
+// Target conjunctions of equal size holding the same nodes.
+bool targets_equal(const SugarTerm &x, const SugarTerm &y)
+{
+  if (x.size() != y.size()) return false;
+  for (SugarNode *n : x)
+    if (!term_has(y, n)) return false;
+  for (SugarNode *n : y)
+    if (!term_has(x, n)) return false;
+  return true;
+}
+
+void erase_first(std::vector<SugarEdge *> &v, SugarEdge *e)
+{
+  auto it = std::find(v.begin(), v.end(), e);
+  if (it != v.end()) v.erase(it);
+}
+
+}  // namespace
+
+int compareVertex(const SugarNode *a, const SugarNode *b)
+{
+  if (a == nullptr || b == nullptr) return 0;
+  return a->id - b->id;
+}
+
+int lsCompareVertex(const SugarNode *a, const SugarNode *b) { return compareVertex(a, b); }
+
+int compareEdge(const SugarEdge *a, const SugarEdge *b)
+{
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+int compareLabel(const SugarLiteral &a, const SugarLiteral &b)
+{
+  if (a.atom == nullptr && b.atom != nullptr) return -1;
+  if (a.atom != nullptr && b.atom == nullptr) return 1;
+  if (a.atom == nullptr) {
+    // FALSE (1) before TRUE (0).
+    if (a.negated == b.negated) return 0;
+    return a.negated ? -1 : 1;
+  }
+  return strcmp(a.atom, b.atom);
+}
+
+int compareLabelNew(const SugarLiteral &a, const SugarLiteral &b)
+{
+  int c = compareLabel(a, b);
+  if (c != 0 || a.atom == nullptr) return c;
+  if (a.negated == b.negated) return 0;
+  return a.negated ? -1 : 1;
+}
+
+Sugar_Automaton_ptr Sugar_AutomatonCreate(void)
+{
+  Sugar_Automaton_ptr a = new Sugar_Automaton();
+  a->name = nullptr;
+  a->next_id = 0;
+  return a;
+}
+
+SugarNode *SugarAutomatonNewNode(Sugar_Automaton_ptr a)
+{
+  SugarNode *n = new SugarNode();
+  n->id = a->next_id++;
+  n->owner = a;
+  n->serial = s_next_serial++;
+  n->work_set = nullptr;
+  n->work_groups = nullptr;
+  n->aux = nullptr;
+  n->handle = a->nodes.insert(a->nodes.end(), n);
+  return n;
+}
+
+const char *SugarAutomatonInternSymbol(Sugar_Automaton_ptr a, const char *text)
+{
+  if (text == nullptr) return nullptr;
+  for (const std::string &s : a->symbols)
+    if (s == text) return s.c_str();
+  a->symbols.emplace_back(text);
+  return a->symbols.back().c_str();
+}
+
+SugarEdge *SugarAutomatonNewEdge(Sugar_Automaton_ptr a, SugarNode *source,
+                                 const SugarTerm &targets, const SugarLabel &label, int mode)
+{
+  SugarTerm work;
+  if (mode <= 1) {
+    work = targets;
+  } else {
+    for (SugarNode *t : targets)
+      if (!term_has(work, t)) work.push_back(t);
+  }
+  if (mode >= 1) {
+    // An equal edge has the same source, so its out-edges are all there is to
+    // search.
+    SugarLabel wanted = label.empty() ? SugarLabel{{nullptr, 0}} : label;
+    for (SugarEdge *e : source->out_edges)
+      if (targets_equal(e->targets, work) && labels_equal(e->label, wanted)) return nullptr;
+  }
+  SugarEdge *e = new SugarEdge();
+  e->handle = a->edges.insert(a->edges.end(), e);
+  e->label = label.empty() ? SugarLabel{{nullptr, 0}} : label;
+  e->source = source;
+  source->out_edges.push_back(e);
+  for (SugarNode *t : work) {
+    e->targets.push_back(t);
+    t->in_edges.push_back(e);
+  }
+  return e;
+}
+
+SugarEdge *SugarAutomatonNewEdgeLoop(Sugar_Automaton_ptr a, SugarNode *node)
+{
+  return SugarAutomatonNewEdge(a, node, SugarTerm{node}, SugarLabel{{nullptr, 0}}, 1);
+}
+
+void SugarAutomatonFreeEdge(SugarEdge *edge)
+{
+  SugarNode *src = edge->source;
+  erase_first(src->out_edges, edge);
+  for (SugarNode *t : edge->targets) erase_first(t->in_edges, edge);
+  src->owner->edges.erase(edge->handle);
+  delete edge;
+}
+
+void SugarAutomatonFreeNode(SugarNode *node)
+{
+  if (!node->in_edges.empty()) return;
+  // Releasing a self-loop would change in_edges; there is none left here.
+  while (!node->out_edges.empty()) SugarAutomatonFreeEdge(node->out_edges.back());
+  node->owner->nodes.erase(node->handle);
+  delete node;
+}
+
+void Sugar_AutomatonFree(Sugar_Automaton_ptr a)
+{
+  if (a == nullptr) return;
+  delete a->name;
+  for (SugarNode *n : a->nodes) delete n;
+  for (SugarEdge *e : a->edges) delete e;
+  delete a;
+}
+
+SugarTermArray SugarAutomatonMinimizeTermArray(SugarTermArray terms)
+{
+  SugarTermArray kept;
+  for (size_t i = 0; i < terms.size(); ++i) {
+    const SugarTerm &r = terms[i];
+    bool absorbed = false;
+    for (size_t j = 0; j < terms.size(); ++j) {
+      if (j == i) continue;
+      const SugarTerm &s = terms[j];
+      if (s.size() >= r.size()) continue;
+      size_t count = 0;
+      for (SugarNode *x : r)
+        for (SugarNode *y : s)
+          if (x == y) ++count;
+      if (count == 0) continue;
+      if (count == s.size()) absorbed = true;
+      // A term that shares some but not all of its nodes ends the walk.
+      break;
+    }
+    if (!absorbed) kept.push_back(r);
+  }
+  return kept;
+}
+
+void SugarAutomatonFlush(Sugar_Automaton_ptr a)
+{
+  a->initial = SugarAutomatonMinimizeTermArray(std::move(a->initial));
+  std::vector<SugarEdge *> dead;
+  for (SugarEdge *e : a->edges)
+    for (const SugarLiteral &l : e->label)
+      if (l.atom == nullptr && l.negated == 1) {
+        dead.push_back(e);
+        break;
+      }
+  for (SugarEdge *e : dead) SugarAutomatonFreeEdge(e);
+
+  static int mark;
+  for (SugarNode *n : a->nodes) n->aux = &mark;
+  std::deque<SugarNode *> work;
+  for (const SugarTerm &t : a->initial)
+    for (SugarNode *n : t)
+      if (n->aux != nullptr) {
+        n->aux = nullptr;
+        work.push_back(n);
+      }
+  while (!work.empty()) {
+    SugarNode *n = work.front();
+    work.pop_front();
+    for (SugarEdge *e : n->out_edges)
+      for (SugarNode *t : e->targets)
+        if (t->aux != nullptr) {
+          t->aux = nullptr;
+          work.push_back(t);
+        }
+  }
+  std::vector<SugarNode *> unreached;
+  for (SugarNode *n : a->nodes)
+    if (n->aux != nullptr) unreached.push_back(n);
+  for (SugarNode *n : unreached) {
+    a->accepting.erase(std::remove(a->accepting.begin(), a->accepting.end(), n),
+                       a->accepting.end());
+    while (!n->in_edges.empty()) SugarAutomatonFreeEdge(n->in_edges.back());
+    n->aux = nullptr;
+    SugarAutomatonFreeNode(n);
+  }
+}
+
+int util_stringprint(char **text_ref, const char *tail)
+{
+  size_t old_len = strlen(*text_ref);
+  size_t add = strlen(tail);
+  char *joined = (char *)malloc(old_len + add + 1);
+  memcpy(joined, *text_ref, old_len);
+  memcpy(joined + old_len, tail, add + 1);
+  free(*text_ref);
+  *text_ref = joined;
+  return 1;
+}
+
+void Sugar_AutomatonPrint(Sugar_Automaton_ptr a, StreamMgr_ptr streams, int level)
+{
+  if (a == nullptr) return;
+  static const char *dashes = "-----------------------------------------------\n";
+  StreamMgr_print_output(streams, "\nAutomaton:\n");
+  StreamMgr_print_output(streams, "%s", dashes);
+  if (a->name != nullptr) StreamMgr_print_output(streams, "Name: %s \n", a->name->c_str());
+  StreamMgr_print_output(streams, "%s", dashes);
+  if (level <= 0) return;
+  if (level >= 3) {
+    StreamMgr_print_output(streams, "\nStates:\n");
+    for (SugarNode *n : a->nodes)
+      StreamMgr_print_output(streams, "  q%d:   IN %d / OUT %d (%ld)\n", n->id,
+                             (int)n->in_edges.size(), (int)n->out_edges.size(), n->serial);
+  }
+  if (level >= 2) {
+    StreamMgr_print_output(streams, "\nArcs:\n");
+    for (const SugarTerm &t : a->initial) {
+      for (size_t i = 0; i < t.size(); ++i)
+        StreamMgr_print_output(streams, " %s q%d(%ld)", i == 0 ? "->" : "&", t[i]->id,
+                               t[i]->serial);
+      StreamMgr_print_output(streams, "\n");
+    }
+    for (SugarEdge *e : a->edges) {
+      StreamMgr_print_output(streams, "    q%d", e->source->id);
+      for (size_t i = 0; i < e->targets.size(); ++i)
+        StreamMgr_print_output(streams, "%sq%d", i == 0 ? " -> " : ",", e->targets[i]->id);
+      StreamMgr_print_output(streams, "  Label: ");
+      for (size_t i = 0; i < e->label.size(); ++i) {
+        const SugarLiteral &l = e->label[i];
+        if (l.atom == nullptr)
+          StreamMgr_print_output(streams, "%s", l.negated ? "FALSE" : "TRUE");
+        else
+          StreamMgr_print_output(streams, "%s%s'%s'", i == 0 ? "" : "&", l.negated ? "!" : "",
+                                 l.atom);
+      }
+      StreamMgr_print_output(streams, "\n");
+    }
+    StreamMgr_print_output(streams, "\nAccept States:\n  {");
+    for (size_t i = 0; i < a->accepting.size(); ++i)
+      StreamMgr_print_output(streams, "%sq%d(%ld)", i == 0 ? "" : ",", a->accepting[i]->id,
+                             a->accepting[i]->serial);
+    StreamMgr_print_output(streams, "}\n");
+  }
+  std::string sizes;
+  for (size_t i = 0; i < a->initial.size(); ++i) {
+    if (i > 0) sizes += ",";
+    sizes += std::to_string(a->initial[i].size());
+  }
+  StreamMgr_print_output(streams, "\n");
+  StreamMgr_print_output(streams, "Number of states:         %d\n", (int)a->nodes.size());
+  StreamMgr_print_output(streams, "Number of symbols:        %d\n", (int)a->symbols.size());
+  StreamMgr_print_output(streams, "Number of arcs:           %d\n", (int)a->edges.size());
+  StreamMgr_print_output(streams, "Number of initial states: {%s}\n", sizes.c_str());
+  StreamMgr_print_output(streams, "Number of accept states:  %d\n\n", (int)a->accepting.size());
+}
+
+void Sugar_AutomatonTamrixPrint(FILE *file, Sugar_Automaton_ptr a)
+{
+  if (a == nullptr) return;
+  fprintf(file, "\n");
+  for (const SugarTerm &t : a->initial) {
+    for (size_t i = 0; i < t.size(); ++i) fprintf(file, " %s q%d", i == 0 ? "->" : " & ", t[i]->id);
+    fprintf(file, "\n");
+  }
+  for (SugarEdge *e : a->edges) {
+    fprintf(file, "q%d", e->source->id);
+    for (size_t i = 0; i < e->targets.size(); ++i)
+      fprintf(file, "%sq%d", i == 0 ? " -> " : ",", e->targets[i]->id);
+    fprintf(file, "\t\t Label \"");
+    for (size_t i = 0; i < e->label.size(); ++i) {
+      const SugarLiteral &l = e->label[i];
+      if (l.atom == nullptr)
+        fprintf(file, "%s", l.negated ? "FALSE" : "TRUE");
+      else
+        fprintf(file, "%s%s%s", i == 0 ? "" : " & ", l.negated ? "!" : "", l.atom);
+    }
+    fprintf(file, "\"\n");
+  }
+  fprintf(file, "AcceptStates  ");
+  for (size_t i = 0; i < a->accepting.size(); ++i)
+    fprintf(file, "%sq%d", i == 0 ? "" : ",", a->accepting[i]->id);
+  fprintf(file, "\n");
+}

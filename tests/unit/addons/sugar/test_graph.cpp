@@ -1,0 +1,363 @@
+// The automaton graph, flushing, pruning and simulation reduction on small
+// hand-built automata, and the golden texts of the two printers.
+#include "sugar_support.h"
+
+namespace sugar_test {
+namespace {
+
+class Graph : public SugarEnv {
+ protected:
+  // Nodes q0..q(n-1), q0 initial.
+  Sugar_Automaton_ptr make(int n)
+  {
+    Sugar_Automaton_ptr a = Sugar_AutomatonCreate();
+    for (int i = 0; i < n; ++i) q.push_back(SugarAutomatonNewNode(a));
+    a->initial.push_back(SugarTerm{q[0]});
+    return a;
+  }
+  const char *sym(Sugar_Automaton_ptr a, const char *t) { return SugarAutomatonInternSymbol(a, t); }
+  bool alive(Sugar_Automaton_ptr a, SugarNode *n)
+  {
+    return std::find(a->nodes.begin(), a->nodes.end(), n) != a->nodes.end();
+  }
+  std::string label_text(const SugarLabel &l)
+  {
+    std::string s;
+    for (const SugarLiteral &x : l) {
+      if (!s.empty()) s += "&";
+      s += x.atom == nullptr ? (x.negated ? "FALSE" : "TRUE") : std::string(x.negated ? "!" : "") + x.atom;
+    }
+    return s;
+  }
+  std::vector<std::string> labels_from(SugarNode *n)
+  {
+    std::vector<std::string> out;
+    for (SugarEdge *e : n->out_edges) out.push_back(label_text(e->label));
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  std::vector<SugarNode *> q;
+};
+
+TEST_F(Graph, AbsorptionOfInitialTerms)
+{
+  Sugar_Automaton_ptr a = make(5);
+  SugarNode *n1 = q[1], *n2 = q[2], *n3 = q[3], *n4 = q[4];
+  EXPECT_EQ(SugarAutomatonMinimizeTermArray({{n1, n2}, {n1}}), (SugarTermArray{{n1}}));
+  EXPECT_EQ(SugarAutomatonMinimizeTermArray({{n1, n2, n3}, {n1, n4}, {n1, n2}}),
+            (SugarTermArray{{n1, n2, n3}, {n1, n4}, {n1, n2}}));
+  EXPECT_EQ(SugarAutomatonMinimizeTermArray({{n1}, {n1}}), (SugarTermArray{{n1}, {n1}}));
+  Sugar_AutomatonFree(a);
+}
+
+TEST_F(Graph, EdgeModes)
+{
+  Sugar_Automaton_ptr a = make(3);
+  SugarEdge *e = SugarAutomatonNewEdge(a, q[0], {q[1]}, {}, 1);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(label_text(e->label), "TRUE");
+  EXPECT_EQ(SugarAutomatonNewEdge(a, q[0], {q[1]}, {}, 1), nullptr);
+  EXPECT_EQ(a->edges.size(), 1u);
+  SugarEdge *e2 = SugarAutomatonNewEdge(a, q[0], {q[1], q[1], q[2]}, {}, 2);
+  ASSERT_NE(e2, nullptr);
+  EXPECT_EQ(e2->targets, (SugarTerm{q[1], q[2]}));
+  SugarEdge *e0 = SugarAutomatonNewEdge(a, q[2], {q[1], q[1], q[2]}, {}, 0);
+  EXPECT_EQ(e0->targets.size(), 3u);
+  EXPECT_EQ(std::count(q[1]->in_edges.begin(), q[1]->in_edges.end(), e0), 2);
+  SugarAutomatonFreeEdge(e0);
+  EXPECT_EQ(std::count(q[1]->in_edges.begin(), q[1]->in_edges.end(), e0), 0);
+  // A repeated target never stands in for a missing one.
+  EXPECT_NE(SugarAutomatonNewEdge(a, q[0], {q[1], q[1]}, {}, 1), nullptr);
+  Sugar_AutomatonFree(a);
+}
+
+TEST_F(Graph, LabelEquality)
+{
+  struct Row {
+    SugarLabel first, second;
+    bool equal;
+  };
+  Sugar_Automaton_ptr a = make(2);
+  const char *x = sym(a, "a"), *y = sym(a, "b");
+  const std::vector<Row> rows = {
+      {{{x, 0}, {y, 1}}, {{y, 1}, {x, 0}}, true},
+      {{{x, 0}}, {{x, 1}}, false},
+      {{{nullptr, 0}}, {{nullptr, 0}}, true},
+      {{{nullptr, 0}}, {{nullptr, 1}}, false},
+      {{{x, 0}, {x, 0}}, {{x, 0}, {y, 0}}, false},
+  };
+  for (const Row &r : rows) {
+    SugarNode *s = SugarAutomatonNewNode(a);
+    ASSERT_NE(SugarAutomatonNewEdge(a, s, {q[1]}, r.first, 1), nullptr);
+    EXPECT_EQ(SugarAutomatonNewEdge(a, s, {q[1]}, r.second, 1) == nullptr, r.equal)
+        << label_text(r.first) << " vs " << label_text(r.second);
+  }
+  Sugar_AutomatonFree(a);
+}
+
+TEST_F(Graph, FlushingRemovesFalseEdgesAndUnreachedNodes)
+{
+  Sugar_Automaton_ptr a = make(3);
+  SugarAutomatonNewEdge(a, q[0], {q[1]}, {{nullptr, 1}}, 0);
+  SugarAutomatonNewEdge(a, q[1], {q[2]}, {{sym(a, "p"), 0}}, 0);
+  a->accepting = {q[2], q[1], q[2]};
+  SugarNode *q0 = q[0];
+  SugarAutomatonFlush(a);
+  EXPECT_EQ(a->nodes.size(), 1u);
+  EXPECT_EQ(a->nodes.front(), q0);
+  EXPECT_TRUE(a->accepting.empty());
+  EXPECT_TRUE(a->edges.empty());
+  EXPECT_EQ(q0->aux, nullptr);
+  Sugar_AutomatonFree(a);
+
+  q.clear();
+  a = make(2);
+  SugarAutomatonNewEdge(a, q[0], {q[1]}, {}, 0);
+  a->accepting = {q[1], q[1]};
+  SugarAutomatonFlush(a);
+  EXPECT_EQ(a->accepting, (SugarTerm{q[1], q[1]}));
+  a->initial.clear();
+  SugarAutomatonFlush(a);
+  EXPECT_TRUE(a->nodes.empty());
+  Sugar_AutomatonFree(a);
+}
+
+TEST_F(Graph, FreeNodeKeepsANodeWithIncomingEdges)
+{
+  Sugar_Automaton_ptr a = make(2);
+  SugarAutomatonNewEdge(a, q[0], {q[1]}, {}, 0);
+  SugarAutomatonFreeNode(q[1]);
+  EXPECT_TRUE(alive(a, q[1]));
+  EXPECT_EQ(a->edges.size(), 1u);
+  SugarAutomatonFreeNode(q[0]);
+  EXPECT_FALSE(alive(a, q[0]));
+  EXPECT_TRUE(a->edges.empty());
+  EXPECT_TRUE(q[1]->in_edges.empty());
+  Sugar_AutomatonFree(a);
+}
+
+TEST_F(Graph, LabelMerges)
+{
+  Sugar_Automaton_ptr a = make(1);
+  const char *x = sym(a, "a"), *y = sym(a, "b");
+  struct Row {
+    SugarLabel p, q;
+    std::string want;
+  };
+  const std::vector<Row> rows = {
+      {{{x, 0}}, {{x, 1}}, "FALSE"},  {{{x, 0}}, {{x, 0}}, "a"},       {{{nullptr, 0}}, {{y, 0}}, "b"},
+      {{{nullptr, 0}}, {}, ""},       {{{y, 0}}, {{nullptr, 0}}, "b"}, {{{x, 0}, {y, 1}}, {{y, 0}}, "FALSE"},
+      {{{nullptr, 1}}, {{x, 0}}, "FALSE"},
+  };
+  for (const Row &r : rows)
+    EXPECT_EQ(label_text(SugarAutomatonMergeLabelArray(r.p, r.q)), r.want) << label_text(r.p) << " with " << label_text(r.q);
+  Sugar_AutomatonFree(a);
+}
+
+TEST_F(Graph, PruningNormalisesLabels)
+{
+  Sugar_Automaton_ptr a = make(4);
+  const char *x = sym(a, "a");
+  SugarAutomatonNewEdge(a, q[0], {q[1]}, {{x, 0}, {x, 1}}, 0);
+  SugarAutomatonNewEdge(a, q[0], {q[2]}, {{nullptr, 1}}, 0);
+  SugarAutomatonNewEdge(a, q[0], {q[3]}, {{nullptr, 0}, {x, 0}}, 0);
+  a->accepting = {q[1], q[2], q[3]};
+  SugarAutomatonPruneLocs(a);
+  EXPECT_FALSE(alive(a, q[1]));
+  EXPECT_FALSE(alive(a, q[2]));
+  EXPECT_EQ(labels_from(q[0]), (std::vector<std::string>{"a"}));
+  Sugar_AutomatonFree(a);
+}
+
+TEST_F(Graph, PruningDropsSelfKeepingConjunctionsOfNonAcceptingNodes)
+{
+  for (bool accepting : {false, true}) {
+    q.clear();
+    Sugar_Automaton_ptr a = make(2);
+    SugarAutomatonNewEdge(a, q[0], {q[0], q[1]}, {{sym(a, "a"), 0}}, 0);
+    SugarAutomatonNewEdge(a, q[0], {q[1]}, {{sym(a, "b"), 0}}, 0);
+    a->accepting = {q[1]};
+    if (accepting) a->accepting.push_back(q[0]);
+    SugarAutomatonPruneLocs(a);
+    EXPECT_EQ(labels_from(q[0]), accepting ? (std::vector<std::string>{"a", "b"}) : (std::vector<std::string>{"b"}));
+    Sugar_AutomatonFree(a);
+  }
+}
+
+TEST_F(Graph, EdgesToOneTargetMerge)
+{
+  struct Row {
+    std::vector<SugarLabel> labels;
+    std::vector<std::string> want;
+  };
+  Sugar_Automaton_ptr names = make(1);
+  const char *x = sym(names, "a"), *y = sym(names, "b");
+  const std::vector<Row> rows = {
+      {{{{x, 0}}, {{x, 1}}}, {"TRUE"}},
+      {{{{x, 0}, {y, 0}}, {{x, 0}, {y, 1}}}, {"a"}},
+      {{{{x, 0}}, {{x, 0}, {y, 0}}}, {"a"}},
+      {{{{x, 0}}, {{y, 0}}}, {"a", "b"}},
+  };
+  for (const Row &r : rows) {
+    q.clear();
+    Sugar_Automaton_ptr a = make(2);
+    for (const SugarLabel &l : r.labels) {
+      SugarLabel own = l;
+      for (SugarLiteral &lit : own) lit.atom = sym(a, lit.atom);
+      SugarAutomatonNewEdge(a, q[0], {q[1]}, own, 0);
+    }
+    a->accepting = {q[1]};
+    SugarAutomatonPruneLocs(a);
+    EXPECT_EQ(labels_from(q[0]), r.want);
+    Sugar_AutomatonFree(a);
+  }
+  Sugar_AutomatonFree(names);
+}
+
+TEST_F(Graph, SimulationMergesTheSmallerIdIntoTheLarger)
+{
+  // q1 and q2 behave alike; q3 accepting, q4 a dead end that is not accepting.
+  Sugar_Automaton_ptr a = make(4);
+  const char *x = sym(a, "a"), *y = sym(a, "b");
+  SugarAutomatonNewEdge(a, q[0], {q[1]}, {{x, 0}}, 0);
+  SugarAutomatonNewEdge(a, q[0], {q[2]}, {{y, 0}}, 0);
+  SugarAutomatonNewEdge(a, q[1], {q[3]}, {{y, 0}}, 0);
+  SugarAutomatonNewEdge(a, q[2], {q[3]}, {{y, 0}}, 0);
+  a->accepting = {q[3]};
+  SugarSimRel rel = SugarAutomatonComputeSimRel(a);
+  auto has = [&](SugarNode *s, SugarNode *t) {
+    for (const SugarSimPair &p : rel)
+      if (p.first == s && p.second == t) return true;
+    return false;
+  };
+  EXPECT_TRUE(has(q[1], q[2]) && has(q[2], q[1]));
+  EXPECT_FALSE(has(q[1], q[3]));  // q3 accepts, q1 does not
+  EXPECT_FALSE(has(q[1], q[0]));  // q0 takes a, which q1 cannot
+  SugarAutomatonPruneLocs(a);
+  EXPECT_FALSE(alive(a, q[1]));
+  EXPECT_TRUE(alive(a, q[2]));
+  EXPECT_EQ(labels_from(q[0]), (std::vector<std::string>{"a", "b"}));
+  for (SugarEdge *e : q[0]->out_edges) EXPECT_EQ(e->targets, (SugarTerm{q[2]}));
+  Sugar_AutomatonFree(a);
+}
+
+TEST_F(Graph, ADeadEndIsSimulatedByEveryNodeOfTheSameAcceptance)
+{
+  Sugar_Automaton_ptr a = make(3);
+  SugarAutomatonNewEdge(a, q[0], {q[1]}, {{sym(a, "a"), 0}}, 0);
+  a->accepting = {q[1], q[2]};
+  SugarSimRel rel = SugarAutomatonComputeSimRel(a);
+  auto has = [&](SugarNode *s, SugarNode *t) {
+    for (const SugarSimPair &p : rel)
+      if (p.first == s && p.second == t) return true;
+    return false;
+  };
+  EXPECT_TRUE(has(q[1], q[2]));
+  EXPECT_TRUE(has(q[2], q[1]));
+  EXPECT_FALSE(has(q[0], q[2]));
+  EXPECT_FALSE(has(q[2], q[0]));  // q0's edge is not offered by q2
+  Sugar_AutomatonFree(a);
+}
+
+TEST_F(Graph, SimulationNeedsTheWeakerMove)
+{
+  // q1 reads a&c, q2 reads a: q2 offers every move of q1, not the reverse.
+  // q3 goes to the conjunction q5 & q6, q4 to q5 alone: q4 accepts more.
+  Sugar_Automaton_ptr a = make(7);
+  const char *x = sym(a, "a"), *c = sym(a, "c");
+  SugarAutomatonNewEdge(a, q[1], {q[5]}, {{x, 0}, {c, 0}}, 0);
+  SugarAutomatonNewEdge(a, q[2], {q[5]}, {{x, 0}}, 0);
+  SugarAutomatonNewEdge(a, q[3], {q[5], q[6]}, {{x, 0}}, 0);
+  SugarAutomatonNewEdge(a, q[4], {q[5]}, {{x, 0}}, 0);
+  SugarAutomatonNewEdge(a, q[6], {q[5]}, {{c, 0}}, 0);
+  a->accepting = {q[5]};
+  SugarSimRel rel = SugarAutomatonComputeSimRel(a);
+  auto has = [&](SugarNode *s, SugarNode *t) {
+    for (const SugarSimPair &p : rel)
+      if (p.first == s && p.second == t) return true;
+    return false;
+  };
+  EXPECT_TRUE(has(q[2], q[1]));
+  EXPECT_FALSE(has(q[1], q[2]));
+  EXPECT_TRUE(has(q[4], q[3]));
+  EXPECT_FALSE(has(q[3], q[4]));
+  Sugar_AutomatonFree(a);
+}
+
+TEST_F(Graph, PrunedToNothing)
+{
+  Sugar_Automaton_ptr a = make(2);
+  SugarAutomatonNewEdge(a, q[0], {q[1]}, {{sym(a, "a"), 0}}, 0);
+  SugarAutomatonPruneLocs(a);
+  ASSERT_EQ(a->nodes.size(), 2u);
+  ASSERT_EQ(a->edges.size(), 1u);
+  EXPECT_TRUE(a->accepting.empty());
+  SugarNode *start = a->nodes.front(), *end = a->nodes.back();
+  EXPECT_EQ(a->initial, (SugarTermArray{{start}}));
+  EXPECT_EQ(a->edges.front()->source, start);
+  EXPECT_EQ(a->edges.front()->targets, (SugarTerm{end}));
+  EXPECT_EQ(label_text(a->edges.front()->label), "TRUE");
+  Sugar_AutomatonFree(a);
+}
+
+TEST_F(Graph, DumpsAtEveryLevelAndCompactText)
+{
+  FILE *out = fw.capture_output();
+  ASSERT_NE(out, nullptr);
+  Sugar_Automaton_ptr a = SugarAutomatonIdentifier("p", 0, 0);
+  SugarNode *q0 = a->nodes.front(), *q1 = a->nodes.back();
+  const std::string s0 = "(" + std::to_string(q0->serial) + ")", s1 = "(" + std::to_string(q1->serial) + ")";
+  const std::string dashes = "-----------------------------------------------\n";
+  const std::string head = "\nAutomaton:\n" + dashes + dashes;
+  const std::string stats =
+      "\nNumber of states:         2\nNumber of symbols:        1\nNumber of arcs:           1\n"
+      "Number of initial states: {1}\nNumber of accept states:  1\n\n";
+  const std::string arcs = "\nArcs:\n -> q0" + s0 + "\n    q0 -> q1  Label: 'p'\n\nAccept States:\n  {q1" + s1 + "}\n";
+  const std::string states = "\nStates:\n  q0:   IN 0 / OUT 1 " + s0 + "\n  q1:   IN 1 / OUT 0 " + s1 + "\n";
+  const std::vector<std::string> want = {head, head + stats, head + arcs + stats, head + states + arcs + stats};
+  size_t seen = 0;
+  for (int level = 0; level <= 3; ++level) {
+    Sugar_AutomatonPrint(a, fw.streams(), level);
+    fflush(out);
+    const std::string all = qorvy_test::FrameworkEnv::read_file(out);
+    EXPECT_EQ(all.substr(seen), want[level]) << "level " << level;
+    seen = all.size();
+  }
+  Sugar_AutomatonPrint(nullptr, fw.streams(), 3);
+  fflush(out);
+  EXPECT_EQ(qorvy_test::FrameworkEnv::read_file(out).size(), seen);
+  a->name = new std::string("phi");
+  Sugar_AutomatonPrint(a, fw.streams(), 0);
+  fflush(out);
+  EXPECT_EQ(qorvy_test::FrameworkEnv::read_file(out).substr(seen), "\nAutomaton:\n" + dashes + "Name: phi \n" + dashes);
+  seen = qorvy_test::FrameworkEnv::read_file(out).size();
+
+  char *buf = nullptr;
+  size_t len = 0;
+  FILE *mem = open_memstream(&buf, &len);
+  Sugar_AutomatonTamrixPrint(mem, a);
+  Sugar_AutomatonTamrixPrint(mem, nullptr);
+  fclose(mem);
+  EXPECT_EQ(std::string(buf, len), "\n -> q0\nq0 -> q1\t\t Label \"p\"\nAcceptStates  q1\n");
+  free(buf);
+  Sugar_AutomatonFree(a);
+}
+
+TEST_F(Graph, CompactTextOfAConjunction)
+{
+  Sugar_Automaton_ptr a = make(3);
+  a->initial = {{q[0], q[1]}};
+  SugarAutomatonNewEdge(a, q[0], {q[1], q[2]}, {{sym(a, "a"), 1}, {nullptr, 0}}, 0);
+  a->accepting = {q[1], q[2]};
+  char *buf = nullptr;
+  size_t len = 0;
+  FILE *mem = open_memstream(&buf, &len);
+  Sugar_AutomatonTamrixPrint(mem, a);
+  fclose(mem);
+  EXPECT_EQ(std::string(buf, len), "\n -> q0  &  q1\nq0 -> q1,q2\t\t Label \"!aTRUE\"\nAcceptStates  q1,q2\n");
+  free(buf);
+  Sugar_AutomatonFree(a);
+}
+
+}  // namespace
+}  // namespace sugar_test
