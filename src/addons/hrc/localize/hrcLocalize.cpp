@@ -179,14 +179,9 @@ void Localizer::build_tree()
     Slist_ptr children = HrcNode_get_child_hrc_nodes(src);
     for (Siter it = Slist_first(children); !Siter_is_end(it); it = Siter_next(it))
       kids.push_back(HRC_NODE(Siter_element(it)));
-    // The list holds the last added on top: pushing it in list order visits
-    // the first added child first.
+    // The list holds the last added on top: pushing it in list order pops
+    // the first added child first, so children come in the order added.
     for (HrcNode_ptr k : kids) stack.emplace_back(k, n);
-  }
-  // Children were appended in visiting order, which is reversed per level.
-  for (NodeInfo *n : d_all) {
-    std::vector<NodeInfo *> ordered(n->children.rbegin(), n->children.rend());
-    n->children = ordered;
   }
 }
 
@@ -438,9 +433,9 @@ HrcNode_ptr Localizer::make_copies()
   }
   for (NodeInfo *n : d_all) {
     if (n->copy == nullptr) continue;
-    // The list is a stack: pushing the last child first keeps the source's order.
-    for (auto it = n->children.rbegin(); it != n->children.rend(); ++it)
-      if ((*it)->copy != nullptr) HrcNode_link_nodes(n->copy, (*it)->copy);
+    // Linked in the order added, as the source's children were.
+    for (NodeInfo *child : n->children)
+      if (child->copy != nullptr) HrcNode_link_nodes(n->copy, child->copy);
   }
   return main->copy;
 }
