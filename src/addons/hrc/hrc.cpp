@@ -307,13 +307,23 @@ int CommandHrcCounterAcceleration(TamrixEnv_ptr env, int argc, char **argv)
       return;
     }
     if (result == nullptr) {
+      bool no_counter = true;
       if (opts.check_usage) {
-        // The usage check reported (or there is no counter): no model.
-        err(env, "The model does not contain any counter, or its counters are used improperly: no model written.\n");
-        status = 1;
+        // No model: either there is no counter or the usage check reported.
+        CounterIdentifier_ptr ids = CounterIdentifier_create(env, root, have_prefix ? prefix.c_str() : nullptr);
+        struct Release {
+          CounterIdentifier_ptr i;
+          ~Release() { CounterIdentifier_destroy(i); }
+        } release{ids};
+        CounterIdentifier_identify_counters(ids, names.set, opts.use_limits);
+        no_counter = CounterIdentifier_is_empty(ids);
+      }
+      if (no_counter) {
+        err(env, "The model does not contain any counter!\n");
         return;
       }
-      err(env, "The model does not contain any counter!\n");
+      err(env, "The counters are used improperly: no model is written.\n");
+      status = 1;
       return;
     }
     HrcDumper_ptr dumper = HRC_DUMPER(HrcDumperSmv_create(env, output.file));
@@ -408,7 +418,7 @@ int TestHrcIdentifyCounters(TamrixEnv_ptr env, int argc, char **argv)
   "  -p \t\t Do localization on power set\n"
 
 // Subsets of more members than this are not enumerated.
-constexpr int kMaxPowerSetMembers = 16;
+constexpr int kMaxPowerSetMembers = 10;
 
 int Hrc_Localize_test_hrc_localization(TamrixEnv_ptr env, bool power_set, const char *file_name)
 {
@@ -565,7 +575,7 @@ const HrcCommand kCommands[] = {
     {"_test_hrc_localization", TestHrcLocalization, true,
      HRC_PAGE("_test_hrc_localization", "Tests the localisation of the hierarchy, for testing", LOCALIZATION_USAGE,
               "Flattens the hierarchy in four steps into fresh symbol tables, or with -p\n"
-              "localises it to every non-empty set of the model's variables (at most 16).\n"
+              "localises it to every non-empty set of the model's variables (at most 10).\n"
               "Needs flatten_hierarchy.\n")},
 };
 

@@ -248,11 +248,12 @@ std::string printed(TamrixEnv_ptr env, node_ptr n)
   return out;
 }
 
-// The declared width of a word variable declaration, or -1.
+// The declared width of an unsigned word variable declaration, or -1.
 int declared_width(TamrixEnv_ptr env, node_ptr decl, node_ptr ctx)
 {
+  // Counters are unsigned words: their constants and big steps are.
   node_ptr type = cdr(decl);
-  if (type == nullptr || (node_get_type(type) != UNSIGNED_WORD && node_get_type(type) != SIGNED_WORD)) return -1;
+  if (type == nullptr || node_get_type(type) != UNSIGNED_WORD) return -1;
   node_ptr w = CompileFlatten_resolve_number(st_of(env), car(type), ctx);
   if (w == nullptr || node_get_type(w) != NUMBER) return -1;
   return node_get_int(w);
@@ -303,6 +304,17 @@ void identify(CounterIdentifier_ptr self, Set_t names, FILE *report, bool use_li
     node_ptr ctx = node_context(node);
     std::vector<node_ptr> not_candidates;
     std::vector<Candidate> candidates;
+    // An invalid limit ends the identification through the error manager:
+    // the candidates of this node go with it.
+    struct Pending {
+      std::vector<Candidate> *c;
+      bool kept = false;
+      ~Pending()
+      {
+        if (!kept)
+          for (Candidate &x : *c) Counter_destroy(x.counter);
+      }
+    } pending{&candidates};
     auto state_var = [&](node_ptr local) -> node_ptr {
       for (Oiter it = HrcNode_get_state_variables_iter(node); !Oiter_is_end(it); it = Oiter_next(it)) {
         node_ptr d = static_cast<node_ptr>(Oiter_element(it));
@@ -477,6 +489,7 @@ void identify(CounterIdentifier_ptr self, Set_t names, FILE *report, bool use_li
       list("Found counters:\n", found);
       put(report, "\n");
     }
+    pending.kept = true;
     for (Candidate &cand : no_init) Counter_destroy(cand.counter);
     for (Candidate &cand : no_next) Counter_destroy(cand.counter);
   }

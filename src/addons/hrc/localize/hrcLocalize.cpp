@@ -234,6 +234,16 @@ void Localizer::collect(node_ptr expr, node_ptr ctx, std::vector<node_ptr> &out)
       }
       case ATOM:
       case DOT: {
+        if (t == DOT) {
+          // A name reached through a parameter that stands for an instance
+          // (p.x with p a formal) needs that formal as well.
+          node_ptr first = e;
+          while (first != nullptr && node_get_type(first) == DOT && car(first) != nullptr) first = car(first);
+          if (first != nullptr && first != e && node_get_type(first) == ATOM) {
+            node_ptr formal = CompileFlatten_concat_contexts(d_env, c, first);
+            if (SymbTable_is_symbol_parameter(d_st, formal)) out.push_back(formal);
+          }
+        }
         ResolveSymbol_ptr rs = SymbTable_resolve_symbol(d_st, e, c);
         node_ptr name = ResolveSymbol_get_resolved_name(rs);
         if (name == nullptr || SymbTable_is_symbol_constant(d_st, name) || ResolveSymbol_is_constant(rs)) continue;
@@ -255,9 +265,6 @@ void Localizer::collect(node_ptr expr, node_ptr ctx, std::vector<node_ptr> &out)
         continue;
       }
       default:
-        if (t >= PSL_CODE_BASE && t < 2000) {
-          // PSL nodes keep their operands as children.
-        }
         if (car(e) != nullptr) work.emplace_back(car(e), c);
         if (cdr(e) != nullptr) work.emplace_back(cdr(e), c);
     }
