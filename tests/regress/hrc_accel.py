@@ -133,7 +133,16 @@ def random_inv(rng, names):
 
 def preservation(qorvy, n, tmp, failures, stats):
     rng = random.Random(10924)
-    models = [(FIXTURE, ["x", "go"])]
+    # A counter that always counts beside a toggling variable: the parity
+    # at the expiry edge is fixed, and a big step that did not freeze the
+    # toggle would change it.
+    parity = "\n".join(["MODULE main", "VAR counter_p : unsigned word[4]; b : boolean; old : boolean; edge : boolean;",
+                         "  go : boolean; q : boolean;", "ASSIGN", *counter("counter_p", 4, 6, "TRUE"),
+                         "  init(b) := FALSE; next(b) := !b;",
+                         "  init(old) := FALSE; next(old) := counter_p = 0ud4_6;",
+                         "  init(edge) := FALSE; next(edge) := counter_p = 0ud4_6 & !old;",
+                         "  init(q) := FALSE; next(q) := q | (edge & go);"]) + "\n"
+    models = [(FIXTURE, ["x", "go"]), (parity, ["b", "old", "edge", "q"])]
     for _ in range(n):
         models.append(random_counter_model(rng))
     for k, (text, inv_vars) in enumerate(models):
@@ -159,7 +168,11 @@ def preservation(qorvy, n, tmp, failures, stats):
         three = ncounters == vtext.count("Increment_check_for_") == vtext.count("Bound_check_for_") and nprops == 3 * ncounters
         if not r.ok or not got or not all(got) or len(got) % 3 != 0 or ncounters == 0 or not three:
             failures.append(f"model {k}: verification properties {got} ({ncounters} counters)\n{vtext}\n{r.err[-800:]}")
-        invs = [random_inv(rng, inv_vars) for _ in range(5)]
+        # Tight invariants: every pair of values of two non-counter variables
+        # excluded, so that a state the acceleration added would show.
+        invs = [f"!({u} = {'TRUE' if a else 'FALSE'} & {v} = {'TRUE' if b else 'FALSE'})"
+                for i, u in enumerate(inv_vars) for v in inv_vars[i + 1:] for a in (0, 1) for b in (0, 1)]
+        invs += [random_inv(rng, inv_vars) for _ in range(3)]
         vo = qorvy_session.verdicts(qorvy_session.run(qorvy, [f"read_model -i {orig}", "go"] +
                                                       [f'check_invar -p "{i}"' for i in invs]).out)
         r = qorvy_session.run(qorvy, [f"read_model -i {acc}", "go"] + [f'check_invar -p "{i}"' for i in invs])

@@ -196,7 +196,32 @@ EDGES = [
 ]
 
 
+INSTANCE_PARAM = """MODULE Am
+VAR x : boolean; y : boolean;
+ASSIGN next(x) := !x; next(y) := y;
+MODULE Bm(p)
+VAR z : boolean;
+ASSIGN next(z) := p.x;
+MODULE main
+VAR a : Am; b : Bm(a);
+"""
+
+
 def edge_cases(qorvy, tmp, failures):
+    # A formal that stands for an instance (p.x) stays with its actual.
+    model = os.path.join(tmp, "instance_param.smv")
+    with open(model, "w") as f:
+        f.write(INSTANCE_PARAM)
+    vfile = os.path.join(tmp, "ip_vars.txt")
+    with open(vfile, "w") as f:
+        f.write("b.z\n")
+    out = os.path.join(tmp, "ip_out.smv")
+    r = qorvy_session.run(qorvy, [f"read_model -i {model}", "flatten_hierarchy", f"write_hier_coi_model -i {vfile} -o {out}"])
+    text = open(out).read() if r.ok else ""
+    rr = qorvy_session.run(qorvy, [f"read_model -i {out}", "go"]) if r.ok else r
+    if not rr.ok or "b : Bm_b(a);" not in text or "MODULE Bm_b(p)" not in text or "next(y)" in text:
+        failures.append(f"instance parameter: {text}\n{rr.err[-800:]}")
+
     model = os.path.join(tmp, "edge.smv")
     with open(model, "w") as f:
         f.write(EDGE_MODEL)
