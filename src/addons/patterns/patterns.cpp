@@ -64,6 +64,9 @@ void PatternPkg_init(TamrixEnv_ptr env)
   ErrorMgr_ptr errmgr = errmgr_of(env);
   const bool done = ErrorMgr_protect(errmgr, [&] {
     SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
+    // An environment without the compiler (the hubs alone) has no type
+    // checker to join; the program always has one.
+    if (st == nullptr) return;
     MasterNodeWalker_register_walker(MASTER_NODE_WALKER(SymbTable_get_type_checker(st)),
                                      NODE_WALKER(CheckerPatterns_create(env)));
   });
@@ -71,7 +74,9 @@ void PatternPkg_init(TamrixEnv_ptr env)
     node_pkg_quit(env);
     ErrorMgr_tamrix_exit(errmgr, 1);
   }
-  PatternsPkg_init_cmd(env);
+  // The command only: its page joins the help registry with the add-on
+  // commands (PatternsPkg_init_cmd), which registers it again.
+  Cmd_CommandAdd(env, "compile_patterns", CommandCompilePatterns, 0, true);
 }
 
 void PatternPkg_quit(void) {}
