@@ -11,6 +11,7 @@
 #include "zolv/rewriting/stdtermsimplifier.h"
 #include "zolv/rewriting/termnormalizer.h"
 #include "zolv/terms/termmanager.h"
+#include "zolv/theory/bv/bvsolverinterface.h"
 #include "zolv/theory/euf/eufsolverinterface.h"
 #include "zolv/theory/polaritychecker.h"
 
@@ -153,7 +154,8 @@ void Environment::init()
   } else {
     dpll = new DpllSolver(&config.dpll, term_manager);
   }
-  EufSolverFactory solvers;
+  EufSolverFactory euf_solvers;
+  BvSolverFactory solvers(&euf_solvers);
   theory_manager = new TheoryManager(&config.theory, term_manager, dpll, &solvers);
   dpll->set_theory_manager(theory_manager);
   dpll->set_logger(&logger, config.verbosity > 2 ? "DPLL" : "", "");
