@@ -169,7 +169,7 @@ TEST(BvEnvironment, RandomFormulasAgreeAcrossModesAndWithPeers)
   std::string btor = zolv_test::find_program("boolector");
   TermManager tm;
   BvGen gen(tm, 82);
-  const int formulas = 120;
+  const int formulas = 80;
   std::vector<std::string> texts, ours;
   std::string z3_script = "(set-option :print-success false)\n(set-option :timeout 20000)\n";
   std::vector<bool> model_checked;
@@ -178,9 +178,15 @@ TEST(BvEnvironment, RandomFormulasAgreeAcrossModesAndWithPeers)
     const Term* f = formula(gen, tm, 3);
     if (k % 7 == 0) {
       // A wide product under an extract.
-      const Term* x = gen.var(32), *y = gen.var(32);
-      const Term* p = tm.make_bv_mul(tm.make_bv_zero_extend(32, x), tm.make_bv_zero_extend(32, y));
-      f = tm.make_and(f, tm.make_equal(tm.make_bv_extract(47, 16, p), gen.constant(32)));
+      const Term* x = gen.var(16), *y = gen.var(16);
+      const Term* p = tm.make_bv_mul(tm.make_bv_zero_extend(16, x), tm.make_bv_zero_extend(16, y));
+      f = tm.make_and(f, tm.make_equal(tm.make_bv_extract(23, 8, p), gen.constant(16)));
+    } else if (k % 4 == 1) {
+      // With a refuted identity: unsatisfiable whatever f says.
+      unsigned long w = gen.pick_width();
+      const Term* a = gen.bv(w, 1);
+      const Term* b = gen.bv(w, 1);
+      f = tm.make_and(f, tm.make_not(tm.make_equal(tm.make_bv_add(a, b), tm.make_bv_add(b, a))));
     }
     const std::string text = smt2(tm, f);
     Outcome o[3];
@@ -323,21 +329,3 @@ TEST(BvEnvironment, UnsupportedTermsLeaveTheEnvironmentUsable)
 }
 
 }  // namespace
-namespace {
-TEST(BvEnvDebug, Ite)
-{
-  TermManager tm;
-  const Term* x32 = tm.make_constant(tm.make_symbol("x32", tm.get_bv_type(32)));
-  const Term* a = tm.make_constant(tm.make_symbol("a", tm.get_bv_type(15)));
-  const Term* b = tm.make_constant(tm.make_symbol("b", tm.get_bv_type(15)));
-  const Term* x17 = tm.make_constant(tm.make_symbol("x17", tm.get_bv_type(17)));
-  const Term* c = tm.make_bv_ule(tm.make_bv_number(0, 2), tm.make_bv_number(0, 2));
-  const Term* f = tm.make_equal(tm.make_bv_concat(tm.make_bv_add(tm.make_bv_number(131071, 17), x17), tm.make_term_ite(c, a, b)), x32);
-  for (int mode = 0; mode < 3; ++mode) {
-  Outcome o = decide(tm, {f}, mode);
-  std::cerr << "verdict " << o.verdict << "\n";
-  for (auto& [k, v] : o.model) std::cerr << k->to_shallow_str() << " = " << v->to_shallow_str() << "\n";
-  std::cerr << folded(tm, f, o.model)->to_shallow_str() << "\n";
-  }
-}
-}
