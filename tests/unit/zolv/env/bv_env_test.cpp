@@ -316,15 +316,45 @@ TEST(BvEnvironment, UnsupportedTermsLeaveTheEnvironmentUsable)
     const zolv::DataType* b8 = tm.get_bv_type(8);
     const Term* x = tm.make_constant(tm.make_symbol("x", b8));
     const Term* f = tm.make_term(tm.make_symbol("f", tm.get_function_type({b8}, b8)), {x});
-    env.push_backtrack_point();
-    env.assert_formula(tm.make_equal(f, tm.make_bv_number(1, 8)));
-    EXPECT_THROW(env.check(), zolv::Exception) << "mode " << mode;
-    env.pop_backtrack_point();
+    const Term* rm = tm.make_fprounding_zero();
+    const Term* fp = tm.make_constant(tm.make_symbol("fp", tm.get_fp_type(8, 23)));
+    const Term* conversion = tm.make_fp_to_bv(8, rm, fp);
+    for (const Term* t : {f, conversion}) {
+      env.push_backtrack_point();
+      env.assert_formula(tm.make_equal(t, tm.make_bv_number(1, 8)));
+      EXPECT_THROW(env.check(), zolv::Exception) << "mode " << mode << " " << t->to_str();
+      env.pop_backtrack_point();
+    }
     env.assert_formula(tm.make_bv_ult(x, tm.make_bv_number(3, 8)));
     env.assert_formula(tm.make_bv_ult(tm.make_bv_number(1, 8), x));
     EXPECT_EQ(env.check(), 1) << "mode " << mode;
     env.assert_formula(tm.make_equal(x, tm.make_bv_number(5, 8)));
     EXPECT_EQ(env.check(), 0) << "mode " << mode;
+  }
+}
+
+// A chain of 10^5 additions is blasted, converted and evaluated for the
+// model without recursion.
+TEST(BvEnvironment, DeepTermsNeedNoRecursion)
+{
+  for (int mode = 0; mode < 3; ++mode) {
+    TermManager tm;
+    // Values of operator terms are folded by the manager's simplifier.
+    zolv::StdTermSimplifier simplifier(&tm);
+    tm.set_simplifier(&simplifier);
+    zolv::Configuration cfg = config_for(mode);
+    zolv::Environment env(&cfg, &tm);
+    const Term* x = tm.make_constant(tm.make_symbol("x", tm.get_bv_type(1)));
+    const Term* y = tm.make_constant(tm.make_symbol("y", tm.get_bv_type(1)));
+    const Term* t = x;
+    for (int i = 0; i < 100000; ++i) t = tm.make_bv_add(t, i % 2 ? y : x);
+    // t = 50001 x + 50000 y = x (mod 2).
+    env.assert_formula(tm.make_equal(t, tm.make_bv_number(1, 1)));
+    env.assert_formula(tm.make_equal(y, tm.make_bv_number(0, 1)));
+    ASSERT_EQ(env.check(), 1) << "mode " << mode;
+    auto* bv = dynamic_cast<zolv::BVSolverInterface*>(env.get_theory_manager()->get_solver(2));
+    EXPECT_EQ(bv->get_model_value(x), tm.make_bv_number(1, 1)) << "mode " << mode;
+    EXPECT_EQ(bv->get_model_value(t), tm.make_bv_number(1, 1)) << "mode " << mode;
   }
 }
 
