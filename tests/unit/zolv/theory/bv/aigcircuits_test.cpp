@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <unordered_map>
 #include <random>
 #include <string>
 
 #include "bv_driver.h"
+#include "bv_peers.h"
 #include "bv_semantics.h"
 #include "zolv/rewriting/stdtermsimplifier.h"
 #include "zolv/theory/bv/aigwordclausifier.h"
@@ -57,7 +59,7 @@ class Simulator {
   void clear() { values.clear(); }
 
  private:
-  std::map<AigManager::Lit, std::uint64_t> values;
+  std::unordered_map<AigManager::Lit, std::uint64_t> values;
 };
 
 // The variable index of each bit of a blasted leaf.
@@ -256,6 +258,83 @@ TEST(AigCircuits, WideOperatorsAgreeWithFoldedConstants)
       tm.set_simplifier(nullptr);
     }
   }
+}
+
+// The circuit of each operator printed gate by gate as SMT-LIB (bits of the
+// operands as extracts, one let per AND node) and proved equal to the
+// operator by z3, at width 8.
+std::string circuit_text(const AigList& word, const std::map<int, std::string>& bit_of)
+{
+  std::map<AigManager::Lit, std::string> name;
+  std::string lets;
+  int lets_open = 0;
+  auto ref = [&](AigManager::Lit h) {
+    std::string n = name[h & ~std::uint64_t(1)];
+    return (h & 1) ? "(bvnot " + n + ")" : n;
+  };
+  for (AigManager::Lit out : word) {
+    std::vector<AigManager::Lit> stack{out & ~std::uint64_t(1)};
+    while (!stack.empty()) {
+      AigManager::Lit n = stack.back();
+      if (name.count(n)) {
+        stack.pop_back();
+        continue;
+      }
+      const zolv::Aig_* x = AigManager::aig_node(n);
+      if (!x->right) {
+        int v = AigManager::aig_var_index(n);
+        name[n] = v == 0 ? "#b1" : bit_of.at(v);
+        stack.pop_back();
+        continue;
+      }
+      AigManager::Lit l = x->left & ~std::uint64_t(1), r = x->right & ~std::uint64_t(1);
+      if (!name.count(l) || !name.count(r)) {
+        if (!name.count(l)) stack.push_back(l);
+        if (!name.count(r)) stack.push_back(r);
+        continue;
+      }
+      std::string id = "n" + std::to_string(name.size());
+      lets += "(let ((" + id + " (bvand " + ref(x->left) + " " + ref(x->right) + "))) ";
+      ++lets_open;
+      name[n] = id;
+      stack.pop_back();
+    }
+  }
+  std::string concat;
+  for (std::size_t i = 0; i < word.size(); ++i) concat = i == 0 ? ref(word[0]) : "(concat " + ref(word[i]) + " " + concat + ")";
+  return lets + concat + std::string(static_cast<std::size_t>(lets_open), ')');
+}
+
+TEST(AigCircuits, Z3ProvesEachCircuitEqualToItsOperator)
+{
+  std::string z3 = zolv_test::find_program("z3");
+  if (z3.empty()) GTEST_SKIP() << "z3 is not installed";
+  TermManager tm;
+  const unsigned w = 8;
+  const Term* x = tm.make_constant(tm.make_symbol("x", tm.get_bv_type(w)));
+  const Term* y = tm.make_constant(tm.make_symbol("y", tm.get_bv_type(w)));
+  const char* smt[] = {"bvand", "bvor", "bvxor", "bvadd", "bvsub", "bvmul", "bvudiv", "bvurem", "bvsdiv", "bvsrem",
+                       "bvshl", "bvlshr", "bvashr", "concat", "bvcomp", "=", "bvult", "bvule", "bvslt", "bvsle"};
+  std::string script = "(set-option :print-success false)\n(declare-fun x () (_ BitVec 8))\n(declare-fun y () (_ BitVec 8))\n";
+  std::size_t k = 0;
+  for (int op : kBinary) {
+    AigWordClausifier c(&tm, false);
+    const Term* t = build(tm, op, x, y);
+    c.bit_blast(t);
+    std::map<int, std::string> bit_of;
+    std::vector<int> xs = var_indexes(c, x), ys = var_indexes(c, y);
+    for (unsigned i = 0; i < w; ++i) {
+      bit_of[xs[i]] = "((_ extract " + std::to_string(i) + " " + std::to_string(i) + ") x)";
+      bit_of[ys[i]] = "((_ extract " + std::to_string(i) + " " + std::to_string(i) + ") y)";
+    }
+    std::string meaning = std::string("(") + smt[k++] + " x y)";
+    bool boolean = t->get_symbol()->get_output_type() == tm.get_bool_type();
+    if (boolean) meaning = "(ite " + meaning + " #b1 #b0)";
+    script += "(push 1)\n(assert (not (= " + meaning + " " + circuit_text(*c.lookup(t), bit_of) + ")))\n(check-sat)\n(pop 1)\n";
+  }
+  std::vector<std::string> lines = zolv_test::run_script(z3, {"-smt2"}, script);
+  ASSERT_EQ(lines.size(), k) << script;
+  for (std::size_t i = 0; i < k; ++i) EXPECT_EQ(lines[i], "unsat") << smt[i];
 }
 
 // The structure the circuits promise: no shifter for a numeral amount, no
