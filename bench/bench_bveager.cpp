@@ -295,8 +295,8 @@ int main(int argc, char** argv)
     }
   }
   std::string z3 = zolv_test::find_program("z3"), btor = zolv_test::find_program("boolector");
-  if (z3.empty() || btor.empty()) {
-    std::fprintf(stderr, "z3 and boolector are needed\n");
+  if (z3.empty()) {
+    std::fprintf(stderr, "z3 is needed\n");
     return 2;
   }
   char tmpl[] = "/tmp/qorvy_bveager_XXXXXX";
@@ -304,7 +304,8 @@ int main(int argc, char** argv)
   TermManager raw;
   Families fam{raw, {}};
   fam.build(quick);
-  std::printf("eager bit-vector benchmark, limit %.0f s; peers: %s, %s\n", limit, z3.c_str(), btor.c_str());
+  std::printf("eager bit-vector benchmark, limit %.0f s; peers: %s, %s\n", limit, z3.c_str(),
+              btor.empty() ? "(no boolector)" : btor.c_str());
   std::printf("%-13s %-8s %7s %-8s %7s %-8s %7s %-8s %7s %-8s %7s %8s %8s %8s %9s %9s %9s\n", "file", "mode0", "s",
               "mode1", "s", "mode2", "s", "btor", "s", "z3", "s", "vars0", "vars1", "vars2", "cls0", "cls1", "cls2");
   const char* names[5] = {"mode 0", "mode 1", "mode 2", "boolector", "z3"};
@@ -332,10 +333,15 @@ int main(int argc, char** argv)
       }
       if (r[mode].vars >= 0) vars[mode] += r[mode].vars, clauses[mode] += r[mode].clauses;
     }
-    Child cb = spawn({btor, "--smt2", "-t", tl, path});
     Child cz = spawn({z3, "-smt2", "-T:" + tl, path});
-    wait_all({&cb, &cz}, limit);
-    r[3] = finish(cb, limit);
+    if (!btor.empty()) {
+      Child cb = spawn({btor, "--smt2", "-t", tl, path});
+      wait_all({&cb, &cz}, limit);
+      r[3] = finish(cb, limit);
+    } else {
+      wait_all({&cz}, limit);
+      r[3].answer = "-";
+    }
     r[4] = finish(cz, limit);
     std::string verdict;
     for (int k = 0; k < 5; ++k) {

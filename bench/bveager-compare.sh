@@ -7,9 +7,8 @@
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build/bveager-bench}
-for peer in z3 boolector; do
-  command -v $peer >/dev/null || { echo "$peer is not installed" >&2; exit 2; }
-done
+command -v z3 >/dev/null || { echo "z3 is not installed" >&2; exit 2; }
+command -v boolector >/dev/null || echo "boolector is not installed: its column stays empty" >&2
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQORVY_BENCH=ON -DQORVY_TESTS=OFF >/dev/null
 cmake --build "$build" --target bench_bveager -j4 >/dev/null
 exec "$build/bench/bench_bveager" "$@"

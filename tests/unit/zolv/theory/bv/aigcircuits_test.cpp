@@ -225,7 +225,6 @@ TEST(AigCircuits, WideOperatorsAgreeWithFoldedConstants)
     }
     for (int op : kBinary) {
       const std::string what = std::string(SymbolTag::to_str(op)) + " width " + std::to_string(w);
-      if (op == SymbolTag::BV_MUL && w > 32) continue;  // covered below by the constant multiplier
       AigWordClausifier c(&tm, false);
       const Term* t = build(tm, op, x, y);
       c.bit_blast(t);
