@@ -14,6 +14,7 @@
 #include "zolv/rewriting/stdtermsimplifier.h"
 #include "zolv/rewriting/termnormalizer.h"
 #include "zolv/terms/termmanager.h"
+#include "zolv/theory/bv/bvsolverinterface.h"
 #include "zolv/theory/euf/eufsolverinterface.h"
 #include "zolv/theory/polaritychecker.h"
 
@@ -156,7 +157,8 @@ void Environment::init()
   } else {
     dpll = new DpllSolver(&config.dpll, term_manager);
   }
-  EufSolverFactory solvers;
+  EufSolverFactory euf_solvers;
+  BvSolverFactory solvers(&euf_solvers);
   theory_manager = new TheoryManager(&config.theory, term_manager, dpll,
                                      theory_factory ? theory_factory : &solvers);
   dpll->set_theory_manager(theory_manager);

@@ -461,6 +461,14 @@ void AigManager::get_nodes_in_mapping(std::vector<Lit>& stack, Lit root, CutMap&
   sort(out, RevAigId_lt());
 }
 
+std::size_t AigManager::cnf_cut_limit(std::size_t cone_size)
+{
+  if (cone_size > 1000000) return 4;
+  if (cone_size > 500000) return 5;
+  if (cone_size > 100000) return 8;
+  return 10;
+}
+
 // ---------------------------------------------------------------- output
 
 std::string AigManager::aig2str(Lit a) const

@@ -101,6 +101,18 @@ class AigManager {
   static void get_nodes_in_mapping(std::vector<Lit>& stack, Lit root, CutMap& cuts, ParentMap& parents,
                                    std::vector<Lit>& out);
 
+  // CNF of the cone of root for a sink (aigcnf.h): Tseitin over wide
+  // and-gates, or one sum-of-products cover per selected cut of at most four
+  // leaves. Nodes that already have a literal in the sink are inputs and
+  // end the walk. The sink offers int lit(Lit node) (0: none), int give(Lit
+  // node), void emit(const std::vector<int>&) and void set_root(int).
+  template <class Sink>
+  void aig2cnf_tseitin(Lit root, Sink& sink);
+  template <class Sink>
+  void aig2cnf_ls(Lit root, Sink& sink);
+  // Cuts kept per node for a cone of the given number of nodes.
+  static std::size_t cnf_cut_limit(std::size_t cone_size);
+
   // Output. Both walk the graph with explicit stacks.
   std::string aig2str(Lit a) const;
   // The cone of a as ASCII AIGER with one output; the constant node is

@@ -1,6 +1,8 @@
 // The out-of-line members of the slot solvers' least forms.
 #include "zolv/theory/slotsolvers.h"
 
+#include "zolv/terms/term.h"
+
 namespace zolv {
 
 TheorySolver::LemmaInfo CardinalityChecker::get_lemma(std::vector<TheoryLit>& out)
@@ -10,6 +12,11 @@ TheorySolver::LemmaInfo CardinalityChecker::get_lemma(std::vector<TheoryLit>& ou
   TheorySolver::LemmaInfo info;
   info.flags = TheorySolver::LemmaInfo::PERMANENT | TheorySolver::LemmaInfo::NO_INTERFACE_TERMS;
   return info;
+}
+
+void FpBvDpllCombination::tell_term(const Term* t)
+{
+  throw TheorySolver::error("floating-point/bit-vector combination not available: ") << t->to_shallow_str();
 }
 
 }  // namespace zolv

@@ -9,6 +9,7 @@
 #include "zolv/theory/theorysolver.h"
 #include "zolv/utils/configuration.h"
 #include "zolv/utils/hashmap.h"
+#include "zolv/utils/lbool.h"
 
 namespace zolv {
 
@@ -32,15 +33,36 @@ class ModelComputer {
 };
 }  // namespace arr
 
-// Receives the shared FP/BV terms of one side.
-class FpBvListener {
- public:
-  virtual ~FpBvListener() = default;
-};
-
+// Links the bits of terms that both the floating-point and the bit-vector
+// side see: one Boolean bit variable per bit, least significant first.
 class FpBvCombination {
  public:
   virtual ~FpBvCombination() = default;
+  virtual void tell_term(const Term* t) = 0;
+  virtual void retract_term(const Term* t) = 0;
+  virtual void get_bits_value(const Term* t, std::vector<lbool>& values) = 0;
+  virtual void get_bits(const Term* t, std::vector<const Term*>& bits) = 0;
+  virtual const Term* get_bit(const Term* t, std::size_t i) = 0;
+  virtual bool debug_has_bit(const Term* t) = 0;
+};
+
+// A theory solver's side of the combination: it ties its own encoding of a
+// shared term to the combination's bits and reports the values it gives
+// them.
+class FpBvCombListener {
+ public:
+  virtual ~FpBvCombListener() = default;
+  virtual void set_fp_bv_combination(FpBvCombination* c) = 0;
+  virtual void fp_bv_comb_notify_tell(const Term* t) = 0;
+  virtual void fp_bv_comb_get_bits_value(const Term* t, std::vector<lbool>& values) = 0;
+};
+
+// The listener of a side that shares nothing yet.
+class FpBvListenerStandIn : public FpBvCombListener {
+ public:
+  void set_fp_bv_combination(FpBvCombination*) override {}
+  void fp_bv_comb_notify_tell(const Term*) override {}
+  void fp_bv_comb_get_bits_value(const Term*, std::vector<lbool>& values) override { values.clear(); }
 };
 
 // What the manager asks of the equality solver besides the theory-solver
@@ -102,25 +124,33 @@ class LaSolverInterface : public TheorySolver {
   Configuration::Theory::La* d_config;
 };
 
-class BVSolverInterface : public TheorySolver {
+// What the manager asks of the bit-vector front besides the theory-solver
+// slots. The front itself, zolv::BVSolverInterface, lives in
+// zolv/theory/bv above this package; the environment installs it through
+// its SolverFactory.
+class BvSolverBase : public TheorySolver, public FpBvCombListener {
  public:
-  BVSolverInterface(Configuration::Theory::Bv* config, TermManager* manager, DpllSolver* dpll)
-      : TheorySolver(manager), d_config(config), d_dpll(dpll)
-  {
-  }
-  void set_fp_bv_combination(FpBvCombination* c) { d_combination = c; }
-  FpBvListener* get_fp_bv_listener() { return &d_listener; }
+  explicit BvSolverBase(TermManager* manager) : TheorySolver(manager) {}
+  FpBvCombListener* get_fp_bv_listener() { return this; }
+};
 
-  // Until the theory exists it holds no terms: every term is alien, its
-  // abstract model is empty and equates nothing.
+// Slot 2 of a manager made without the bit-vector front (this package's own
+// tests): it takes no atoms, so bit-vector atoms stay refused.
+class BvStandIn : public BvSolverBase {
+ public:
+  BvStandIn(Configuration::Theory::Bv* config, TermManager* manager) : BvSolverBase(manager), d_config(config) {}
+  void set_fp_bv_combination(FpBvCombination* c) override { d_combination = c; }
+  void fp_bv_comb_notify_tell(const Term*) override {}
+  void fp_bv_comb_get_bits_value(const Term*, std::vector<lbool>& values) override { values.clear(); }
+
+  // It holds no terms: every term is alien, its abstract model is empty
+  // and equates nothing.
   bool is_alien(const Term*) override { return true; }
   void build_abstract_model() override {}
   bool equal_in_model(const Term* a, const Term* b) override { return a == b; }
  private:
   Configuration::Theory::Bv* d_config;
-  DpllSolver* d_dpll;
   FpBvCombination* d_combination = nullptr;
-  FpBvListener d_listener;
 };
 
 class FPSolverInterface : public TheorySolver {
@@ -130,7 +160,7 @@ class FPSolverInterface : public TheorySolver {
   {
   }
   void set_fp_bv_combination(FpBvCombination* c) { d_combination = c; }
-  FpBvListener* get_fp_bv_listener() { return &d_listener; }
+  FpBvCombListener* get_fp_bv_listener() { return &d_listener; }
 
   // Until the theory exists it holds no terms: every term is alien, its
   // abstract model is empty and equates nothing.
@@ -141,7 +171,7 @@ class FPSolverInterface : public TheorySolver {
   Configuration::Theory::Fp* d_config;
   DpllSolver* d_dpll;
   FpBvCombination* d_combination = nullptr;
-  FpBvListener d_listener;
+  FpBvListenerStandIn d_listener;
 };
 
 class ArrSolverInterface : public TheorySolver {
@@ -197,10 +227,18 @@ class FpBvDpllCombination : public FpBvCombination {
       : d_mgr(manager), d_dpll(dpll), d_logger(logger)
   {
   }
-  void set_fp_listener(FpBvListener* l) { d_fp = l; }
-  void set_bv_listener(FpBvListener* l) { d_bv = l; }
-  FpBvListener* get_fp_listener() const { return d_fp; }
-  FpBvListener* get_bv_listener() const { return d_bv; }
+  void set_fp_listener(FpBvCombListener* l) { d_fp = l; }
+  void set_bv_listener(FpBvCombListener* l) { d_bv = l; }
+  FpBvCombListener* get_fp_listener() const { return d_fp; }
+  FpBvCombListener* get_bv_listener() const { return d_bv; }
+  // No term is shared before the floating-point side exists: a shared term
+  // is refused rather than left with unconstrained bits.
+  void tell_term(const Term* t) override;
+  void retract_term(const Term*) override {}
+  void get_bits_value(const Term*, std::vector<lbool>& values) override { values.clear(); }
+  void get_bits(const Term*, std::vector<const Term*>& bits) override { bits.clear(); }
+  const Term* get_bit(const Term*, std::size_t) override { return nullptr; }
+  bool debug_has_bit(const Term*) override { return false; }
   // True when pending shared terms were activated (only with both
   // listeners set); nothing is ever pending yet.
   bool activate_interface_equalities() { return false; }
@@ -211,8 +249,8 @@ class FpBvDpllCombination : public FpBvCombination {
   TermManager* d_mgr;
   DpllSolver* d_dpll;
   Logger* d_logger;
-  FpBvListener* d_fp = nullptr;
-  FpBvListener* d_bv = nullptr;
+  FpBvCombListener* d_fp = nullptr;
+  FpBvCombListener* d_bv = nullptr;
 };
 
 }  // namespace zolv

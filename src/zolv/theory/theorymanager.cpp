@@ -23,7 +23,7 @@ TheorySolver* TheoryManager::SolverFactory::make(int slot, Configuration::Theory
   switch (slot) {
     case EUF: return new EufStandIn(&config->euf, manager);
     case LA: return new LaSolverInterface(&config->la, manager);
-    case BV: return new BVSolverInterface(&config->bv, manager, dpll);
+    case BV: return new BvStandIn(&config->bv, manager);
     case FP: return new FPSolverInterface(&config->fp, manager, dpll);
     default: return new ArrSolverInterface(&config->arr, manager, euf);
   }
@@ -61,7 +61,7 @@ TheoryManager::TheoryManager(Configuration::Theory* config, TermManager* manager
       for (int s = LA; s < NUM_SLOTS; ++s)
         if (d_enabled[s]) d_cardinality->add_theory_solver(d_solvers[s]);
     }
-    auto* bv = dynamic_cast<BVSolverInterface*>(d_solvers[BV]);
+    auto* bv = dynamic_cast<BvSolverBase*>(d_solvers[BV]);
     auto* fp = dynamic_cast<FPSolverInterface*>(d_solvers[FP]);
     if (d_enabled[BV] && d_enabled[FP] && config->fp.bv_combination_enabled && bv && fp) {
       d_fp_bv = new FpBvDpllCombination(manager, dpll, d_logger);

@@ -729,8 +729,10 @@ TEST(EnvTheoryAtoms, AnAtomNoSolverTakesIsRefused)
     std::function<const Term*(zolv::TermManager&)> atom;
   };
   // The equality solver decides its rows unless "theory.euf.enabled" is
-  // off; the other theories have no solver yet.
+  // off, the bit-vector solver its row unless "theory.bv.enabled" is; the
+  // other theories have no solver yet.
   auto euf_row = [](const Row& r) { return std::string(r.theory).find("uninterpreted") != std::string::npos; };
+  auto bv_row = [](const Row& r) { return std::string(r.theory) == "bit-vectors"; };
   const Row rows[] = {
       {"arithmetic",
        [](zolv::TermManager& m) {
@@ -776,6 +778,7 @@ TEST(EnvTheoryAtoms, AnAtomNoSolverTakesIsRefused)
   for (const Row& r : rows) {
     Configuration cfg;
     if (euf_row(r)) cfg.theory.euf.enabled = false;
+    if (bv_row(r)) cfg.theory.bv.enabled = false;
     Environment env(&cfg);
     zolv::TermManager& m = *env.get_term_manager();
     const Term* atom = r.atom(m);
@@ -793,7 +796,7 @@ TEST(EnvTheoryAtoms, AnAtomNoSolverTakesIsRefused)
     }
   }
   for (const Row& r : rows) {
-    if (!euf_row(r)) continue;
+    if (!euf_row(r) && !bv_row(r)) continue;
     Configuration cfg;
     Environment env(&cfg);
     zolv::TermManager& m = *env.get_term_manager();

@@ -259,7 +259,7 @@ TEST(ManagerSlots, DefaultSolversCombinationAndCardinality)
     EXPECT_FALSE(tm.has_lemmas());
     EXPECT_TRUE(dynamic_cast<zolv::EufStandIn*>(tm.get_solver(0)));
     EXPECT_TRUE(dynamic_cast<zolv::LaSolverInterface*>(tm.get_solver(1)));
-    EXPECT_TRUE(dynamic_cast<zolv::BVSolverInterface*>(tm.get_solver(2)));
+    EXPECT_TRUE(dynamic_cast<zolv::BvStandIn*>(tm.get_solver(2)));
     EXPECT_TRUE(dynamic_cast<zolv::FPSolverInterface*>(tm.get_solver(3)));
     EXPECT_TRUE(dynamic_cast<zolv::ArrSolverInterface*>(tm.get_solver(4)));
     auto* euf = dynamic_cast<zolv::EufStandIn*>(tm.get_solver(0));

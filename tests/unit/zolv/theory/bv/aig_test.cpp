@@ -20,11 +20,6 @@ using zolv::bv::AigWordClausifier;
 // trivially so that the helpers can be reached.
 struct Helpers : AigWordClausifier {
   explicit Helpers(TermManager* tm) : AigWordClausifier(tm, false) {}
-  bool get_bits(const Term*, zolv::bv::BvLits&) override { return false; }
-  zolv::bv::BvLit bit_blast(const Term*, zolv::bv::ClauseSink*) override { return zolv::bv::l_undef; }
-  bool bit_blast_theory_eq(zolv::bv::BvLit, const Term*, const Term*, zolv::bv::ClauseSink*) override { return false; }
-  void notify_interface_term(const Term*, zolv::bv::ClauseSink*) override {}
-  bool make_bits(const Term*, zolv::bv::BvLits&, zolv::bv::ClauseSink*) override { return false; }
 };
 
 TEST(AigHelpers, IteAsksForTheElseNodeFirst)
@@ -112,7 +107,10 @@ TEST(AigHelpers, UnsupportedTermsAreRefused)
   }
 }
 
-TEST(AigHelpers, FloatingPointLeavesNeedTheCombination)
+// Floating-point terms have no circuits in this clausifier yet: with or
+// without the combination they are refused after the log line, never given
+// unconstrained bits.
+TEST(AigHelpers, FloatingPointTermsAreUnsupported)
 {
   TermManager tm;
   Helpers h(&tm);
@@ -123,26 +121,23 @@ TEST(AigHelpers, FloatingPointLeavesNeedTheCombination)
   log.enable_section("BV");
   h.set_logger(&log);
   const Term* f = tm.make_constant(tm.make_symbol("f", tm.get_fp_type(8, 23)));
-  try {
-    h.call_hook(f, SymbolTag::UNKNOWN);
-    ADD_FAILURE() << "no error";
-  } catch (const AigWordClausifier::error& e) {
-    EXPECT_EQ(std::string(e.what()), "not supported! " + f->to_shallow_str());
+  const Term* rm = tm.make_constant(tm.make_symbol("rm", tm.get_fprounding_type()));
+  const Term* conversion = tm.make_fp_to_bv(8, tm.make_fprounding_zero(), f);
+  for (bool combination : {false, true}) {
+    h.set_fp_combination(combination);
+    for (const Term* t : {f, rm, conversion}) {
+      try {
+        h.call_hook(t, tm.get_tag(t->get_symbol()));
+        ADD_FAILURE() << t->to_str() << ": no error";
+      } catch (const AigWordClausifier::error& e) {
+        EXPECT_EQ(std::string(e.what()), "not supported! " + t->to_shallow_str());
+      }
+      EXPECT_FALSE(h.is_cached(t));
+    }
   }
-  EXPECT_FALSE(h.is_cached(f));
   EXPECT_NE(out.str().find("BV:AIG Word clausifier - Trying to bitblast the unsuported term "), std::string::npos)
       << out.str();
-  h.set_fp_combination(true);
-  h.call_hook(f, SymbolTag::UNKNOWN);
-  EXPECT_EQ(h.lookup(f)->size(), 32u);
-  const Term* rm = tm.make_constant(tm.make_symbol("rm", tm.get_fprounding_type()));
-  h.call_hook(rm, SymbolTag::UNKNOWN);
-  h.call_hook(tm.make_fprounding_minus_inf(), SymbolTag::UNKNOWN);
-  AigManager& a = h.get_aig_manager();
-  EXPECT_EQ(*h.lookup(tm.make_fprounding_minus_inf()), (AigWordClausifier::AigList{a.aig_true(), a.aig_true()}));
   std::vector<const Term*> fresh;
-  ASSERT_TRUE(h.get_new_fp_terms(fresh));
-  EXPECT_EQ(fresh, (std::vector<const Term*>{f, rm}));
   EXPECT_FALSE(h.get_new_fp_terms(fresh));
 }
 

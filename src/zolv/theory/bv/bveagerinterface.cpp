@@ -1,0 +1,432 @@
+// The eager bit-vector solver: atoms bit-blasted into the main engine,
+// interface equalities as proxies, model values from the bits.
+#include "zolv/theory/bv/bveagerinterface.h"
+
+#include "zolv/dpll/dpllsolver.h"
+#include "zolv/terms/termmanager.h"
+#include "zolv/theory/bv/aigwordclausifier.h"
+#include "zolv/theory/bv/eagerbvmodelevaluator.h"
+#include "zolv/theory/bv/wordclausifier.h"
+#include "zolv/theory/interfaceeq.h"
+
+namespace zolv {
+namespace bv {
+namespace eager {
+
+EagerBVSolverInterface::EagerBVSolverInterface(Configuration::Theory::Bv* config, TermManager* manager,
+                                               DpllSolver* dpll)
+    : TheorySolver(manager), d_config(config), d_dpll(dpll), d_sink(dpll)
+{
+  if (config->bit_blast_mode == 0)
+    d_clausifier = new WordClausifier(manager);
+  else
+    d_clausifier = new AigWordClausifier(manager, config->bit_blast_mode == 2);
+}
+
+EagerBVSolverInterface::~EagerBVSolverInterface()
+{
+  for (auto it = d_eq_by_proxy.begin(); it != d_eq_by_proxy.end(); ++it) it->second->destroy();
+  if (d_conflict_eq) d_conflict_eq->destroy();
+  delete d_clausifier;
+}
+
+Logger& EagerBVSolverInterface::bvlog(int level)
+{
+  Logger& l = (*d_logger)("BV");
+  l << loglevel(level);
+  if (level >= 0 && d_logger->verbosity() >= level && d_logger->section_enabled("BV")) l << "BV:Interface - ";
+  return l;
+}
+
+void EagerBVSolverInterface::set_logger(Logger* logger)
+{
+  TheorySolver::set_logger(logger);
+  d_clausifier->set_logger(logger);
+}
+
+void EagerBVSolverInterface::set_termination_test(const TerminationTest* test)
+{
+  d_clausifier->set_termination_test(test);
+}
+
+// ---------------------------------------------------------------------------
+// Atoms
+
+bool EagerBVSolverInterface::should_handle(const Term* atom) const
+{
+  switch (d_mgr->get_tag(atom->get_symbol())) {
+    case SymbolTag::EQ:
+      return atom->get_arity() == 2 && d_mgr->is_bv_type(atom->get_child(0)->get_symbol()->get_output_type(), nullptr);
+    case SymbolTag::BV_ULT:
+    case SymbolTag::BV_SLT:
+    case SymbolTag::BV_ULE:
+    case SymbolTag::BV_SLE: return true;
+    default: return false;
+  }
+}
+
+bool EagerBVSolverInterface::has_foreign_leaf(const Term* atom)
+{
+  std::vector<const Term*> stack{atom};
+  bool foreign = false;
+  while (!stack.empty() && !foreign) {
+    const Term* t = stack.back();
+    auto known = d_foreign.find(t);
+    if (known != d_foreign.end()) {
+      stack.pop_back();
+      foreign = known->second != 0;
+      continue;
+    }
+    // If-then-else terms are leaves here: their branches reach the search
+    // as atoms of their own.
+    if (t->get_arity() == 0 || d_mgr->is_term_ite(t->get_symbol(), nullptr)) {
+      d_foreign[t] = 0;
+      stack.pop_back();
+      continue;
+    }
+    if (is_alien(t)) {
+      d_foreign[t] = 1;
+      foreign = true;
+      break;
+    }
+    bool pending = false, bad = false;
+    for (std::uint64_t i = 0; i < t->get_arity(); ++i) {
+      auto c = d_foreign.find(t->get_child(i));
+      if (c == d_foreign.end()) {
+        stack.push_back(t->get_child(i));
+        pending = true;
+      } else if (c->second) {
+        bad = true;
+      }
+    }
+    if (bad) {
+      d_foreign[t] = 1;
+      foreign = true;
+      break;
+    }
+    if (pending) continue;
+    d_foreign[t] = 0;
+    stack.pop_back();
+  }
+  // Everything still on the stack lies above a foreign term.
+  if (foreign)
+    for (const Term* t : stack) d_foreign[t] = 1;
+  return foreign;
+}
+
+void EagerBVSolverInterface::new_mark(const Term* t)
+{
+  if (!d_point_marks.empty() && !d_point_marks.back() && !d_clausifier->is_cached(t)) d_point_marks.back() = t;
+}
+
+std::pair<bool, bool> EagerBVSolverInterface::tell_atom(const Term* atom)
+{
+  if (!should_handle(atom)) {
+    if (d_logger->verbosity() >= 4)
+      bvlog(4) << "don't have to handle this!: " << atom->get_symbol()->get_output_type()->to_str() << endlog;
+    return {false, false};
+  }
+  const Configuration* general = d_config->parent ? d_config->parent->parent : nullptr;
+  if (general && general->proof_generation)
+    throw error("EagerBVSolverInterface does not support proof generation (set theory.bv.eager to false)");
+  if (has_foreign_leaf(atom)) {
+    if (d_logger->verbosity() >= 4) bvlog(4) << "atom over terms of another theory: " << atom << endlog;
+    return {false, false};
+  }
+  d_last_told = atom;
+  if (d_clausifier->is_cached(atom)) return {true, true};
+  new_mark(atom);
+  BvLit r = d_clausifier->bit_blast(atom, &d_sink);
+  if (r == l_false) d_lemmas.push_back(TheoryLit(atom, true));
+  if (r == l_true) d_lemmas.push_back(TheoryLit(atom, false));
+  std::vector<const Term*> fp_terms;
+  if (d_combination && d_clausifier->get_new_fp_terms(fp_terms))
+    for (const Term* t : fp_terms) {
+      d_combination->tell_term(t);
+      do_fp_bv_bitblast(t);
+    }
+  return {true, true};
+}
+
+void EagerBVSolverInterface::retract_atom(const Term* atom)
+{
+  // An atom that is no longer cached (a popped point took it) must not
+  // reach retract_upto, which would then empty the whole cache.
+  if (d_clausifier->is_cached(atom)) d_clausifier->retract_upto(atom);
+  d_last_told = nullptr;
+  if (atom == d_interface_atom) {
+    d_interface_atom = nullptr;
+    d_interface_terms_seen = false;
+  }
+}
+
+void EagerBVSolverInterface::notify_interface_term(const Term* t)
+{
+  if (!d_mgr->is_bv_type(t->get_symbol()->get_output_type(), nullptr)) return;
+  new_mark(t);
+  d_clausifier->notify_interface_term(t, &d_sink);
+  if (!d_interface_terms_seen) {
+    d_interface_terms_seen = true;
+    d_interface_atom = d_last_told;
+  }
+}
+
+void EagerBVSolverInterface::push_backtrack_point()
+{
+  d_point_marks.push_back(nullptr);
+  d_clausifier->push_backtrack_point();
+}
+
+void EagerBVSolverInterface::pop_backtrack_point()
+{
+  if (!d_point_marks.empty()) {
+    const Term* mark = d_point_marks.back();
+    d_point_marks.pop_back();
+    if (mark && d_clausifier->is_cached(mark)) d_clausifier->retract_upto(mark);
+  }
+  d_clausifier->pop_backtrack_point();
+  // Unit lemmas of atoms the engine dropped with the point go with them.
+  std::deque<TheoryLit> kept;
+  for (TheoryLit l : d_lemmas)
+    if (d_dpll->proxy_for_term(l.atom()) != -1) kept.push_back(l);
+  d_lemmas.swap(kept);
+}
+
+// ---------------------------------------------------------------------------
+// Interface equalities
+
+void EagerBVSolverInterface::forget_conflict()
+{
+  if (d_conflict_eq) d_conflict_eq->destroy();
+  d_conflict_eq = nullptr;
+  d_conflict_lit = tlit_Undef;
+}
+
+bool EagerBVSolverInterface::assume(TheoryEq* eq)
+{
+  const Term* a = eq->left;
+  const Term* b = eq->right;
+  if (!d_interface_terms_seen || !d_mgr->is_bv_type(a->get_symbol()->get_output_type(), nullptr)) return true;
+  if (!check(false)) return false;
+  const Term* simple = d_mgr->make_equal(a, b);
+  if (simple == d_mgr->make_true()) {
+    d_lemmas.push_back(TheoryLit(make_interface_equality(d_mgr, a, b)));
+    return true;
+  }
+  if (simple == d_mgr->make_false()) {
+    forget_conflict();
+    d_conflict_eq = eq->new_copy();
+    return false;
+  }
+  const Term* e = make_interface_equality(d_mgr, a, b);
+  const Term* p = nullptr;
+  bool blast = true;
+  auto known = d_proxy_by_eq.find(e);
+  if (known == d_proxy_by_eq.end()) {
+    p = d_mgr->make_constant(
+        d_mgr->make_unique_symbol(".bvteq" + std::to_string(e->get_id()), d_mgr->get_bool_type()));
+    d_proxy_by_eq[e] = p;
+  } else {
+    p = known->second;
+    blast = d_dpll->proxy_for_term(p) == -1;
+  }
+  if (blast) {
+    BvLit lit;
+    d_sink.get_proxy(p, &lit);
+    d_dpll->set_frozen(lit.var(), true);
+    new_mark(a);
+    d_clausifier->notify_interface_term(a, &d_sink);
+    new_mark(b);
+    d_clausifier->notify_interface_term(b, &d_sink);
+    if (!d_clausifier->bit_blast_theory_eq(lit, a, b, &d_sink)) {
+      forget_conflict();
+      d_conflict_eq = eq->new_copy();
+      return false;
+    }
+    d_dpll->set_decision_var(lit.var(), false);
+  }
+  const TheoryLit pl(p);
+  auto old = d_eq_by_proxy.find(pl);
+  if (old != d_eq_by_proxy.end()) {
+    old->second->destroy();
+    d_eq_by_proxy.erase(old);
+  }
+  const int v = d_dpll->proxy_for_term(p);
+  if (d_dpll->var_value(v) != l_False) {
+    d_eq_by_proxy[pl] = eq->new_copy();
+    d_implied.push_back(pl);
+    return true;
+  }
+  forget_conflict();
+  d_conflict_eq = eq->new_copy();
+  d_conflict_lit = pl;
+  return true;
+}
+
+bool EagerBVSolverInterface::check(bool)
+{
+  if (!d_conflict_eq) return true;
+  if (d_conflict_lit == tlit_Undef) return false;
+  const int v = d_dpll->proxy_for_term(d_conflict_lit.atom());
+  if (v >= 0 && d_dpll->var_value(v) == l_False) return false;
+  forget_conflict();
+  return true;
+}
+
+void EagerBVSolverInterface::get_conflict(std::vector<TheoryLit>& out)
+{
+  if (!d_conflict_eq) return;
+  d_conflict_eq->explain(out, nullptr);
+  if (d_conflict_lit != tlit_Undef) out.push_back(d_conflict_lit.negate());
+  forget_conflict();
+}
+
+TheoryLit EagerBVSolverInterface::get_next_implied()
+{
+  if (d_implied.empty()) return tlit_Undef;
+  const TheoryLit l = d_implied.front();
+  d_implied.pop_front();
+  auto it = d_eq_by_proxy.find(l);
+  std::vector<TheoryLit>& entry = d_explanations[l];
+  entry.clear();
+  if (it != d_eq_by_proxy.end()) {
+    it->second->explain(entry, nullptr);
+    it->second->destroy();
+    d_eq_by_proxy.erase(it);
+  }
+  return l;
+}
+
+bool EagerBVSolverInterface::get_explanation(TheoryLit lit, bool now, std::vector<TheoryLit>& out)
+{
+  if (!now && d_config->delay_propagated_eqs) return false;
+  auto it = d_explanations.find(lit);
+  if (it == d_explanations.end()) return false;
+  out.swap(it->second);
+  d_explanations.erase(it);
+  return true;
+}
+
+void EagerBVSolverInterface::cancel_until(int)
+{
+  d_implied.clear();
+  forget_conflict();
+}
+
+TheorySolver::LemmaInfo EagerBVSolverInterface::get_lemma(std::vector<TheoryLit>& out)
+{
+  const TheoryLit l = d_lemmas.front();
+  d_lemmas.pop_front();
+  out.assign(1, l);
+  LemmaInfo info;
+  info.id = const_cast<Term*>(l.atom());
+  info.flags = LemmaInfo::PERMANENT;
+  return info;
+}
+
+proof::Proof* EagerBVSolverInterface::get_lemma_proof(void*)
+{
+  throw Exception("EagerBVSolverInterface does not support proof generation");
+}
+
+// ---------------------------------------------------------------------------
+// Models
+
+void EagerBVSolverInterface::build_model() { d_dpll->build_model(); }
+
+void EagerBVSolverInterface::build_abstract_model()
+{
+  if (d_dpll->get_preprocessor()) d_dpll->build_model();
+}
+
+const Term* EagerBVSolverInterface::do_get_model_value(const Term* t, bool evaluate, bool use_model)
+{
+  EagerBVModelEvaluator ev(d_mgr, d_clausifier, &d_sink);
+  return ev(t, evaluate, use_model);
+}
+
+bool EagerBVSolverInterface::equal_in_model(const Term* a, const Term* b)
+{
+  const Term* va = do_get_model_value(a, true, false);
+  if (!va) return false;
+  return va == do_get_model_value(b, true, false);
+}
+
+int EagerBVSolverInterface::get_model_value_hint(const Term* t)
+{
+  if (!d_mgr->is_bv_type(t->get_symbol()->get_output_type(), nullptr)) return -1;
+  BvLits bits;
+  if (!d_clausifier->get_bits(t, bits)) return -1;
+  int level = 0;
+  for (BvLit b : bits) {
+    if (b == l_undef || b.is_const()) continue;
+    const int v = b.var();
+    if (v < 0 || v >= d_dpll->num_vars() || d_dpll->var_value(v) == l_Undef) continue;
+    level = std::max(level, d_dpll->level_of(v));
+  }
+  return level;
+}
+
+bool EagerBVSolverInterface::is_alien(const Term* t)
+{
+  const Symbol* s = t->get_symbol();
+  const SymbolTag::tag tag = d_mgr->get_tag(s);
+  if ((tag >= SymbolTag::BV_CONCAT && tag <= SymbolTag::BV_SEXT) || tag == SymbolTag::FP_TO_BV ||
+      tag == SymbolTag::FP_AS_IEEEBV || tag == SymbolTag::INT_TO_BV)
+    return false;
+  if (tag == SymbolTag::EQ) return is_alien(t->get_child(0)) || is_alien(t->get_child(1));
+  if (!d_mgr->is_bv_type(s->get_output_type(), nullptr)) return true;
+  return !(d_mgr->is_constant(s) || d_mgr->is_term_ite(s, nullptr) || d_mgr->is_number(s, nullptr));
+}
+
+// ---------------------------------------------------------------------------
+// Floating-point/bit-vector combination
+
+void EagerBVSolverInterface::set_fp_bv_combination(FpBvCombination* c)
+{
+  d_combination = c;
+  d_clausifier->set_fp_combination(true);
+}
+
+void EagerBVSolverInterface::do_fp_bv_bitblast(const Term* t)
+{
+  BvLits bits;
+  d_clausifier->make_bits(t, bits, &d_sink);
+  std::vector<const Term*> shared;
+  d_combination->get_bits(t, shared);
+  for (std::size_t i = 0; i < shared.size() && i < bits.size(); ++i) {
+    int v = -1;
+    d_dpll->make_proxy(shared[i], &v);
+    const BvLit x = bvlit_of_var(v);
+    d_sink.clause(-x, bits[i]);
+    d_sink.clause(x, -bits[i]);
+  }
+}
+
+void EagerBVSolverInterface::fp_bv_comb_notify_tell(const Term* t)
+{
+  d_clausifier->notify_interface_term(t, &d_sink);
+  do_fp_bv_bitblast(t);
+  std::vector<const Term*> fp_terms;
+  if (d_clausifier->get_new_fp_terms(fp_terms))
+    for (const Term* x : fp_terms) {
+      d_combination->tell_term(x);
+      do_fp_bv_bitblast(x);
+    }
+}
+
+void EagerBVSolverInterface::fp_bv_comb_get_bits_value(const Term* t, std::vector<lbool>& values)
+{
+  values.clear();
+  if (!d_combination) return;
+  std::vector<const Term*> shared;
+  d_combination->get_bits(t, shared);
+  for (const Term* b : shared) {
+    const int v = d_dpll->proxy_for_term(b);
+    values.push_back(v < 0 ? l_Undef : d_dpll->var_value(v));
+  }
+}
+
+}  // namespace eager
+}  // namespace bv
+}  // namespace zolv

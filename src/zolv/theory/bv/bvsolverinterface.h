@@ -1,0 +1,86 @@
+// The bit-vector theory front: the manager's one bit-vector solver. It
+// chooses its inner solver once, by "theory.bv.eager", and forwards every
+// operation to it. Only the eager solver exists yet; the lazy choice is
+// refused at construction.
+#pragma once
+
+#include "zolv/theory/slotsolvers.h"
+#include "zolv/theory/theorymanager.h"
+#include "zolv/utils/configuration.h"
+
+namespace zolv {
+
+namespace bv::eager {
+class EagerBVSolverInterface;
+}
+
+class BVSolverInterface : public BvSolverBase {
+ public:
+  // Raises TheorySolver::error "lazy bit-vector solver not available" when
+  // "theory.bv.eager" is false.
+  BVSolverInterface(Configuration::Theory::Bv* config, TermManager* manager, DpllSolver* dpll);
+  ~BVSolverInterface() override;
+
+  const char* get_name() const override;
+  bool is_euf_extension() const override { return false; }
+  void set_logger(Logger* logger) override;
+  void set_termination_test(const TerminationTest* test) override;
+  void set_eq_propagator(TheoryEqPropagator*) override {}
+  std::pair<bool, bool> tell_atom(const Term* atom) override;
+  void retract_atom(const Term* atom) override;
+  void new_decision_level() override;
+  void cancel_until(int level) override;
+  void push_backtrack_point() override;
+  void pop_backtrack_point() override;
+  bool assume(TheoryLit lit) override;
+  bool assume(TheoryEq* eq) override;
+  bool check(bool approx) override;
+  void get_conflict(std::vector<TheoryLit>& out) override;
+  proof::Proof* get_conflict_proof() override;
+  TheoryLit get_next_implied() override;
+  bool get_explanation(TheoryLit lit, bool now, std::vector<TheoryLit>& out) override;
+  proof::Proof* get_implied_proof(TheoryLit lit) override;
+  bool has_lemmas() override;
+  LemmaInfo get_lemma(std::vector<TheoryLit>& out) override;
+  proof::Proof* get_lemma_proof(void* id) override;
+  void retract_lemma(void* id) override;
+  void build_model() override;
+  const Term* get_model_value(const Term* term) override;
+  int get_model_value_hint(const Term* term) override;
+  void build_abstract_model() override;
+  bool equal_in_model(const Term* a, const Term* b) override;
+  bool is_alien(const Term* term) override;
+  void notify_interface_term(const Term* term) override;
+  void retract_interface_term(const Term* term) override;
+  bool is_interesting_interface_equality(const Term* a, const Term* b) override;
+  Stats get_stats() const override;
+  void set_classifier(itp::AtomClassifier* classifier) override;
+  const Term* get_theory_interpolant(itp::TheoryAtomClassifier* classifier, proof::Proof* proof) override;
+  std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(itp::TheoryAtomClassifier* classifier,
+                                                            proof::Proof* proof, itp::EqItpMap* map) override;
+  ExternalProof* get_external_proof(ProofManager* manager, proof::Proof* proof) override;
+
+  void fp_bv_comb_notify_tell(const Term* t) override;
+  void set_fp_bv_combination(FpBvCombination* c) override;
+  void fp_bv_comb_get_bits_value(const Term* t, std::vector<lbool>& values) override;
+
+  TheorySolver* get_inner() const { return d_inner; }
+
+ private:
+  TheorySolver* d_inner = nullptr;
+  FpBvCombListener* d_listener = nullptr;
+};
+
+// The manager's solver factory with the equality solver's slot left to the
+// factory it wraps and the bit-vector front in slot 2.
+class BvSolverFactory : public TheoryManager::SolverFactory {
+ public:
+  explicit BvSolverFactory(const TheoryManager::SolverFactory* base) : d_base(base) {}
+  TheorySolver* make(int slot, Configuration::Theory* config, TermManager* manager, DpllSolver* dpll,
+                     TheorySolver* euf) const override;
+
+ private:
+  const TheoryManager::SolverFactory* d_base;
+};
+
+}  // namespace zolv

@@ -1,0 +1,361 @@
+// Bit-vector formulas decided through the solver environment in the three
+// bit-blast modes: verdicts agree with each other, with z3 and with
+// boolector (run as black boxes, skipped when absent); every model satisfies
+// its formula when the term manager folds the formula over the model's
+// values, and according to z3; incremental push/check/pop sequences answer
+// as a fresh environment on the same assertions; the eager solver's refusals
+// come back as the check's error, and the environment stays usable.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "unit/zolv/theory/bv/bv_peers.h"
+#include "unit/zolv/theory/bv/bv_random.h"
+#include "zolv/env/environment.h"
+#include "zolv/rewriting/stdtermsimplifier.h"
+#include "zolv/terms/smtlibprinter.h"
+#include "zolv/theory/bv/bvsolverinterface.h"
+
+namespace {
+
+using bv_test::BvGen;
+using zolv::Term;
+using zolv::TermManager;
+
+std::string smt2(TermManager& tm, const Term* f)
+{
+  std::ostringstream out;
+  zolv::SmtLib2TermPrinterNoDefines(&tm, nullptr, "QF_BV", "").print_formula(out, f);
+  return out.str();
+}
+
+std::string without_header(const std::string& script)
+{
+  std::istringstream in(script);
+  std::string out;
+  for (std::string l; std::getline(in, l);)
+    if (l.rfind("(set-", 0) != 0) out += l + "\n";
+  return out;
+}
+
+// The uninterpreted constants of f (if-then-else conditions included).
+std::vector<const Term*> leaves(TermManager& tm, const Term* f)
+{
+  std::vector<const Term*> out, stack{f};
+  std::set<const Term*> seen;
+  while (!stack.empty()) {
+    const Term* t = stack.back();
+    stack.pop_back();
+    if (!seen.insert(t).second) continue;
+    for (std::uint64_t i = 0; i < t->get_arity(); ++i) stack.push_back(t->get_child(i));
+    if (t->get_arity() == 0 && tm.is_constant(t->get_symbol()) && !tm.is_number(t->get_symbol(), nullptr) &&
+        tm.get_tag(t->get_symbol()) != zolv::SymbolTag::TRUE && tm.get_tag(t->get_symbol()) != zolv::SymbolTag::FALSE)
+      out.push_back(t);
+  }
+  return out;
+}
+
+// The CNF conversion takes no Boolean constants, and the borrowed term
+// manager does not fold them away: formulas with one are drawn again.
+bool has_bool_constant(TermManager& tm, const Term* f)
+{
+  std::vector<const Term*> stack{f};
+  std::set<const Term*> seen;
+  while (!stack.empty()) {
+    const Term* t = stack.back();
+    stack.pop_back();
+    if (!seen.insert(t).second) continue;
+    zolv::SymbolTag::tag tag = tm.get_tag(t->get_symbol());
+    if (tag == zolv::SymbolTag::TRUE || tag == zolv::SymbolTag::FALSE) return true;
+    for (std::uint64_t i = 0; i < t->get_arity(); ++i) stack.push_back(t->get_child(i));
+  }
+  return false;
+}
+
+const Term* formula(BvGen& gen, TermManager& tm, int depth)
+{
+  for (;;) {
+    const Term* f = gen.formula(depth);
+    if (!has_bool_constant(tm, f)) return f;
+  }
+}
+
+struct Outcome {
+  int verdict = -1;
+  std::map<const Term*, const Term*> model;
+};
+
+// The formulas reach the bit-blasters as built: the borrowed term manager
+// does not simplify, and neither does the environment.
+zolv::Configuration config_for(int mode)
+{
+  zolv::Configuration c;
+  c.theory.bv.bit_blast_mode = mode;
+  c.preprocessor.simplification = 0;
+  return c;
+}
+
+// The model of a satisfiable check: bit-vector constants from the bit-vector
+// solver, Boolean ones from the engine; constants without a value (the
+// search never needed them) read 0 or false.
+std::map<const Term*, const Term*> model_of(zolv::Environment& env, const std::vector<const Term*>& consts)
+{
+  TermManager& tm = *env.get_term_manager();
+  auto* bv = dynamic_cast<zolv::BVSolverInterface*>(env.get_theory_manager()->get_solver(2));
+  std::map<const Term*, const Term*> m;
+  for (const Term* c : consts) {
+    unsigned long w;
+    if (tm.is_bv_type(c->get_symbol()->get_output_type(), &w)) {
+      const Term* v = bv->get_model_value(c);
+      m[c] = v ? v : tm.make_bv_number(0, w);
+    } else {
+      int var = env.get_dpll_solver()->proxy_for_term(c);
+      bool value = var >= 0 && env.get_dpll_solver()->get_model_value(var) == zolv::l_True;
+      m[c] = value ? tm.make_true() : tm.make_false();
+    }
+  }
+  return m;
+}
+
+Outcome decide(TermManager& tm, const std::vector<const Term*>& fs, int mode)
+{
+  zolv::Configuration cfg = config_for(mode);
+  zolv::Environment env(&cfg, &tm);
+  for (const Term* f : fs) env.assert_formula(f);
+  Outcome o;
+  o.verdict = env.check();
+  if (o.verdict == 1) {
+    std::vector<const Term*> consts;
+    for (const Term* f : fs)
+      for (const Term* c : leaves(tm, f)) consts.push_back(c);
+    o.model = model_of(env, consts);
+  }
+  return o;
+}
+
+// f folded by the term manager's simplifier over the model's values.
+const Term* folded(TermManager& tm, const Term* f, const std::map<const Term*, const Term*>& model)
+{
+  std::vector<const Term*> from, to;
+  for (auto& [c, v] : model) {
+    from.push_back(c);
+    to.push_back(v);
+  }
+  zolv::StdTermSimplifier simplifier(&tm);
+  zolv::TermSimplifier* old = tm.get_simplifier();
+  bool was = tm.simplifications_enabled();
+  tm.set_simplifier(&simplifier);
+  tm.enable_simplifications(true);
+  const Term* r = tm.substitute(f, from, to);
+  tm.set_simplifier(old);
+  tm.enable_simplifications(was);
+  return r;
+}
+
+const Term* with_model(TermManager& tm, const Term* f, const std::map<const Term*, const Term*>& model)
+{
+  for (auto& [c, v] : model)
+    f = tm.make_and(f, c->get_symbol()->get_output_type() == tm.get_bool_type() ? tm.make_iff(c, v) : tm.make_equal(c, v));
+  return f;
+}
+
+TEST(BvEnvironment, RandomFormulasAgreeAcrossModesAndWithPeers)
+{
+  std::string z3 = zolv_test::find_program("z3");
+  std::string btor = zolv_test::find_program("boolector");
+  TermManager tm;
+  BvGen gen(tm, 82);
+  const int formulas = 80;
+  std::vector<std::string> texts, ours;
+  std::string z3_script = "(set-option :print-success false)\n(set-option :timeout 20000)\n";
+  std::vector<bool> model_checked;
+  int sat = 0, unsat = 0;
+  for (int k = 0; k < formulas; ++k) {
+    const Term* f = formula(gen, tm, 3);
+    if (k % 7 == 0) {
+      // A wide product under an extract.
+      const Term* x = gen.var(16), *y = gen.var(16);
+      const Term* p = tm.make_bv_mul(tm.make_bv_zero_extend(16, x), tm.make_bv_zero_extend(16, y));
+      f = tm.make_and(f, tm.make_equal(tm.make_bv_extract(23, 8, p), gen.constant(16)));
+    } else if (k % 4 == 1) {
+      // With a refuted identity: unsatisfiable whatever f says.
+      unsigned long w = gen.pick_width();
+      const Term* a = gen.bv(w, 1);
+      const Term* b = gen.bv(w, 1);
+      f = tm.make_and(f, tm.make_not(tm.make_equal(tm.make_bv_add(a, b), tm.make_bv_add(b, a))));
+    }
+    const std::string text = smt2(tm, f);
+    Outcome o[3];
+    for (int mode = 0; mode < 3; ++mode) {
+      o[mode] = decide(tm, {f}, mode);
+      ASSERT_NE(o[mode].verdict, -1) << text;
+      EXPECT_EQ(o[mode].verdict, o[0].verdict) << "mode " << mode << "\n" << text;
+      if (o[mode].verdict == 1) {
+        EXPECT_EQ(folded(tm, f, o[mode].model), tm.make_true()) << "mode " << mode << " model refuted\n" << text;
+      }
+    }
+    texts.push_back(text);
+    ours.push_back(o[0].verdict == 1 ? "sat" : "unsat");
+    (o[0].verdict == 1 ? sat : unsat)++;
+    z3_script += "(push 1)\n" + without_header(text) + "(check-sat)\n(pop 1)\n";
+    for (int mode = 0; mode < 3 && o[0].verdict == 1; ++mode)
+      z3_script += "(push 1)\n" + without_header(smt2(tm, with_model(tm, f, o[mode].model))) + "(check-sat)\n(pop 1)\n";
+  }
+  EXPECT_GT(sat, formulas / 10);
+  EXPECT_GT(unsat, formulas / 10);
+  if (!z3.empty()) {
+    std::vector<std::string> lines = zolv_test::run_script(z3, {"-smt2"}, z3_script);
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+      ASSERT_LT(at, lines.size());
+      if (lines[at] != "unknown") {
+        EXPECT_EQ(lines[at], ours[k]) << texts[k];
+      }
+      ++at;
+      for (int mode = 0; mode < 3 && ours[k] == "sat"; ++mode) {
+        ASSERT_LT(at, lines.size());
+        EXPECT_EQ(lines[at++], "sat") << "z3 refutes the model of mode " << mode << "\n" << texts[k];
+      }
+    }
+  }
+  if (!btor.empty()) {
+    std::vector<std::string> scripts;
+    for (const std::string& t : texts) scripts.push_back(t + "(check-sat)\n(exit)\n");
+    std::vector<std::string> answers = bv_test::first_lines(btor, {"--smt2"}, scripts);
+    for (std::size_t k = 0; k < texts.size(); ++k) EXPECT_EQ(answers[k], ours[k]) << texts[k];
+  }
+}
+
+// Random sequences of assertions, pushes, pops and checks in one environment
+// answer as a fresh environment given the assertions in force.
+TEST(BvEnvironment, IncrementalSequencesAgreeWithFreshEnvironments)
+{
+  for (int mode = 0; mode < 3; ++mode) {
+    TermManager tm;
+    BvGen gen(tm, 1000 + static_cast<std::uint64_t>(mode));
+    zolv::Configuration cfg = config_for(mode);
+    zolv::Environment env(&cfg, &tm);
+    std::vector<std::vector<const Term*>> frames(1);
+    std::mt19937 rng(7 + static_cast<unsigned>(mode));
+    int checks = 0;
+    for (int step = 0; step < 60; ++step) {
+      switch (rng() % 5) {
+        case 0:
+          env.push_backtrack_point();
+          frames.emplace_back();
+          break;
+        case 1:
+          if (frames.size() > 1) {
+            env.pop_backtrack_point();
+            frames.pop_back();
+          }
+          break;
+        case 2: {
+          std::vector<const Term*> all;
+          for (auto& fr : frames) all.insert(all.end(), fr.begin(), fr.end());
+          int r = env.check();
+          ++checks;
+          Outcome fresh = decide(tm, all, mode);
+          ASSERT_EQ(r, fresh.verdict) << "mode " << mode << " step " << step;
+          break;
+        }
+        default: {
+          const Term* f = formula(gen, tm, 2);
+          env.assert_formula(f);
+          frames.back().push_back(f);
+        }
+      }
+    }
+    EXPECT_GT(checks, 5);
+  }
+}
+
+TEST(BvEnvironment, RefusalsAreErrorsOfTheCheck)
+{
+  struct Case {
+    const char* what;
+    bool proofs, eager;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"proofs with the eager solver", true, true, "EagerBVSolverInterface does not support proof generation"},
+      {"the lazy solver", false, false, "lazy bit-vector solver not available"},
+  };
+  for (const Case& c : cases) {
+    TermManager tm;
+    zolv::Configuration cfg = config_for(0);
+    cfg.proof_generation = c.proofs;
+    cfg.theory.bv.eager = c.eager;
+    const Term* x = tm.make_constant(tm.make_symbol("x", tm.get_bv_type(8)));
+    std::string error;
+    try {
+      zolv::Environment env(&cfg, &tm);
+      env.assert_formula(tm.make_bv_ult(x, tm.make_bv_number(3, 8)));
+      env.check();
+    } catch (const zolv::Exception& e) {
+      error = e.what();
+    }
+    EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
+  }
+}
+
+// A term without a circuit (an uninterpreted function over bit-vectors is
+// refused for want of congruence; a conversion the clausifiers lack is
+// refused by the clausifier) ends the check with an error, after which the
+// environment decides the next problem.
+TEST(BvEnvironment, UnsupportedTermsLeaveTheEnvironmentUsable)
+{
+  for (int mode = 0; mode < 3; ++mode) {
+    TermManager tm;
+    zolv::Configuration cfg = config_for(mode);
+    zolv::Environment env(&cfg, &tm);
+    const zolv::DataType* b8 = tm.get_bv_type(8);
+    const Term* x = tm.make_constant(tm.make_symbol("x", b8));
+    const Term* f = tm.make_term(tm.make_symbol("f", tm.get_function_type({b8}, b8)), {x});
+    const Term* rm = tm.make_fprounding_zero();
+    const Term* fp = tm.make_constant(tm.make_symbol("fp", tm.get_fp_type(8, 23)));
+    const Term* conversion = tm.make_fp_to_bv(8, rm, fp);
+    for (const Term* t : {f, conversion}) {
+      env.push_backtrack_point();
+      env.assert_formula(tm.make_equal(t, tm.make_bv_number(1, 8)));
+      EXPECT_THROW(env.check(), zolv::Exception) << "mode " << mode << " " << t->to_str();
+      env.pop_backtrack_point();
+    }
+    env.assert_formula(tm.make_bv_ult(x, tm.make_bv_number(3, 8)));
+    env.assert_formula(tm.make_bv_ult(tm.make_bv_number(1, 8), x));
+    EXPECT_EQ(env.check(), 1) << "mode " << mode;
+    env.assert_formula(tm.make_equal(x, tm.make_bv_number(5, 8)));
+    EXPECT_EQ(env.check(), 0) << "mode " << mode;
+  }
+}
+
+// A chain of 10^5 additions is blasted, converted and evaluated for the
+// model without recursion.
+TEST(BvEnvironment, DeepTermsNeedNoRecursion)
+{
+  for (int mode = 0; mode < 3; ++mode) {
+    TermManager tm;
+    // Values of operator terms are folded by the manager's simplifier.
+    zolv::StdTermSimplifier simplifier(&tm);
+    tm.set_simplifier(&simplifier);
+    zolv::Configuration cfg = config_for(mode);
+    zolv::Environment env(&cfg, &tm);
+    const Term* x = tm.make_constant(tm.make_symbol("x", tm.get_bv_type(1)));
+    const Term* y = tm.make_constant(tm.make_symbol("y", tm.get_bv_type(1)));
+    const Term* t = x;
+    for (int i = 0; i < 100000; ++i) t = tm.make_bv_add(t, i % 2 ? y : x);
+    // t = 50001 x + 50000 y = x (mod 2).
+    env.assert_formula(tm.make_equal(t, tm.make_bv_number(1, 1)));
+    env.assert_formula(tm.make_equal(y, tm.make_bv_number(0, 1)));
+    ASSERT_EQ(env.check(), 1) << "mode " << mode;
+    auto* bv = dynamic_cast<zolv::BVSolverInterface*>(env.get_theory_manager()->get_solver(2));
+    EXPECT_EQ(bv->get_model_value(x), tm.make_bv_number(1, 1)) << "mode " << mode;
+    EXPECT_EQ(bv->get_model_value(t), tm.make_bv_number(1, 1)) << "mode " << mode;
+  }
+}
+
+}  // namespace
