@@ -829,3 +829,75 @@ TEST(EnvTheoryAtoms, AtomsThePipelineRemovesAreDecided)
 }
 
 }  // namespace
+
+namespace {
+
+// Without simplification nothing folds the constants top-level substitution
+// puts into later formulas and into the definitions it keeps; the clause
+// conversion takes none. Each sequence is checked at every step against a
+// truth table of the formulas asserted so far.
+TEST(EnvPropagation, SubstitutedConstantsNeverReachTheClauseConversion)
+{
+  for (bool shallow : {false, true}) {
+    Configuration cfg;
+    cfg.preprocessor.simplification = 0;
+    cfg.model_generation = true;
+    cfg.shallow_incrementality = shallow;
+    // A borrowed manager that does not simplify, as callers may lend one.
+    zolv::TermManager manager;
+    zolv::TermManager* m = &manager;
+    Environment env(&cfg, m);
+    std::vector<const Term*> b = env_test::bool_constants(m, 3);
+    env_test::Evaluator eval(m, b);
+    // Steps: a formula asserted, or a push (nullptr, push) / pop (nullptr, pop).
+    struct Step {
+      const Term* f;
+      int point;  // 0 assert, 1 push, -1 pop
+    };
+    std::vector<Step> steps = {
+        {b[0], 0},
+        {m->make_and(b[0], m->make_iff(b[0], b[1])), 0},
+        {nullptr, 1},
+        {m->make_or(m->make_not(b[1]), b[2]), 0},
+        {m->make_iff(b[2], m->make_not(b[0])), 0},
+        {nullptr, -1},
+        {nullptr, 1},
+        {m->make_not(m->make_iff(b[1], m->make_not(b[2]))), 0},
+        {nullptr, -1},
+        {m->make_or(m->make_not(b[0]), m->make_not(b[2])), 0},
+    };
+    std::vector<std::vector<const Term*>> frames(1);
+    for (const Step& s : steps) {
+      if (s.point == 1) {
+        env.push_backtrack_point();
+        frames.emplace_back();
+        continue;
+      }
+      if (s.point == -1) {
+        env.pop_backtrack_point();
+        frames.pop_back();
+        continue;
+      }
+      env.assert_formula(s.f);
+      frames.back().push_back(s.f);
+      // Truth table of everything asserted in the open frames.
+      bool any = false;
+      for (int v = 0; v < 8 && !any; ++v) {
+        std::vector<bool> vals{(v & 1) != 0, (v & 2) != 0, (v & 4) != 0};
+        bool all = true;
+        for (const auto& fr : frames)
+          for (const Term* f : fr) all = all && eval(f, vals);
+        any = all;
+      }
+      int r = env.check();
+      ASSERT_EQ(r, any ? 1 : 0) << "shallow " << shallow;
+      if (r == 1) {
+        std::vector<bool> got = env_test::model_values(env, b);
+        for (const auto& fr : frames)
+          for (const Term* f : fr) EXPECT_TRUE(eval(f, got)) << "shallow " << shallow;
+      }
+    }
+  }
+}
+
+}  // namespace
