@@ -3,6 +3,7 @@
 // merge of nodes that simulate each other (a simulation grown as a least
 // fixpoint, so every pair in it is justified).
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -122,8 +123,7 @@ SugarSimRel SugarAutomatonComputeSimRel(Sugar_Automaton_ptr a)
   // Labels as literal codes (atom number, sign), the atoms numbered by text
   // once, so the many label comparisons below compare integers.
   struct Out {
-    std::vector<int> label;
-    bool tru;
+    size_t label;  // number of the distinct label
     std::vector<size_t> targets;
   };
   std::unordered_map<std::string, int> atom_number;
@@ -131,27 +131,45 @@ SugarSimRel SugarAutomatonComputeSimRel(Sugar_Automaton_ptr a)
     int atom = l.atom == nullptr ? 0 : atom_number.emplace(l.atom, (int)atom_number.size() + 1).first->second;
     return 2 * atom + (l.negated != 0 ? 1 : 0);
   };
+  std::map<std::vector<int>, size_t> label_number;
+  std::vector<std::vector<int>> labels;  // by number; empty is TRUE
   std::vector<std::vector<Out>> outs(n);
   for (size_t i = 0; i < n; ++i)
     for (SugarEdge *e : nodes[i]->out_edges) {
-      Out o{{}, is_true_label(e->label), {}};
-      for (const SugarLiteral &l : e->label) o.label.push_back(code(l));
+      std::vector<int> lits;
+      if (!is_true_label(e->label))
+        for (const SugarLiteral &l : e->label) lits.push_back(code(l));
+      std::sort(lits.begin(), lits.end());
+      auto [it, fresh] = label_number.emplace(lits, labels.size());
+      if (fresh) labels.push_back(lits);
+      Out o{it->second, {}};
       for (SugarNode *t : e->targets) {
-        auto it = index.find(t);
-        o.targets.push_back(it == index.end() ? n : it->second);
+        auto ti = index.find(t);
+        o.targets.push_back(ti == index.end() ? n : ti->second);
       }
       outs[i].push_back(std::move(o));
     }
+  // weaker[a * L + b]: label a holds wherever b does (a's literals are among
+  // b's). Automata here have few distinct labels; the table is skipped, and
+  // labels compared directly, when they have many.
+  const size_t L = labels.size();
+  auto weaker_direct = [&](size_t a, size_t b) {
+    return std::includes(labels[b].begin(), labels[b].end(), labels[a].begin(), labels[a].end());
+  };
+  const bool tabled = L <= 1024;
+  std::vector<char> weaker;
+  if (tabled) {
+    weaker.resize(L * L);
+    for (size_t a = 0; a < L; ++a)
+      for (size_t b = 0; b < L; ++b) weaker[a * L + b] = weaker_direct(a, b) ? 1 : 0;
+  }
+  auto is_weaker = [&](size_t a, size_t b) { return tabled ? weaker[a * L + b] != 0 : weaker_direct(a, b); };
   std::vector<char> rel(n * n, 0);
   auto holds = [&](size_t x, size_t y) { return x == y || (x < n && y < n && rel[x * n + y] != 0); };
-  // ea offers what eb offers: its label is weaker (each of its literals is one
-  // of eb's) and its conjunction of targets accepts at least what eb's does.
+  // ea offers what eb offers: its label is weaker and its conjunction of
+  // targets accepts at least what eb's does.
   auto matches = [&](const Out &ea, const Out &eb) {
-    if (!ea.tru) {
-      if (eb.tru) return false;
-      for (int l : ea.label)
-        if (std::find(eb.label.begin(), eb.label.end(), l) == eb.label.end()) return false;
-    }
+    if (!is_weaker(ea.label, eb.label)) return false;
     for (size_t ta : ea.targets) {
       bool found = false;
       for (size_t tb : eb.targets)
@@ -161,6 +179,24 @@ SugarSimRel SugarAutomatonComputeSimRel(Sugar_Automaton_ptr a)
         }
       if (!found) return false;
     }
+    return true;
+  };
+  // A pair whose labels alone fail (some edge of j has no edge of i with a
+  // weaker label) never holds: with at most 64 distinct labels this is a test
+  // on label sets, made before a pair is queued.
+  const bool masked = L <= 64;
+  std::vector<std::uint64_t> label_set(n, 0), covered_by(masked ? L : 0, 0);
+  if (masked) {
+    for (size_t i = 0; i < n; ++i)
+      for (const Out &o : outs[i]) label_set[i] |= std::uint64_t{1} << o.label;
+    for (size_t b = 0; b < L; ++b)
+      for (size_t a = 0; a < L; ++a)
+        if (is_weaker(a, b)) covered_by[b] |= std::uint64_t{1} << a;
+  }
+  auto labels_fit = [&](size_t i, size_t j) {
+    if (!masked) return true;
+    for (const Out &eb : outs[j])
+      if ((covered_by[eb.label] & label_set[i]) == 0) return false;
     return true;
   };
   // The least fixpoint by a worklist: a pair is checked again only when a pair
@@ -180,7 +216,7 @@ SugarSimRel SugarAutomatonComputeSimRel(Sugar_Automaton_ptr a)
   std::deque<std::pair<size_t, size_t>> work;
   for (size_t i = 0; i < n; ++i)
     for (size_t j = 0; j < n; ++j)
-      if (i != j && (!acc[j] || acc[i])) {
+      if (i != j && (!acc[j] || acc[i]) && labels_fit(i, j)) {
         queued[i * n + j] = 1;
         work.emplace_back(i, j);
       }
@@ -208,7 +244,7 @@ SugarSimRel SugarAutomatonComputeSimRel(Sugar_Automaton_ptr a)
     result.push_back({nodes[i], nodes[j]});
     for (size_t p : preds[i])
       for (size_t q : preds[j])
-        if (p != q && rel[p * n + q] == 0 && queued[p * n + q] == 0 && (!acc[q] || acc[p])) {
+        if (p != q && rel[p * n + q] == 0 && queued[p * n + q] == 0 && (!acc[q] || acc[p]) && labels_fit(p, q)) {
           queued[p * n + q] = 1;
           work.emplace_back(p, q);
         }
