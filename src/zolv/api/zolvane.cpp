@@ -162,6 +162,7 @@ void zolv_destroy_env(zolv_env e)
 int zolv_reset_env(zolv_env e)
 {
   return guarded(e, -1, [e] {
+    need_idle(rec(e));
     changed(rec(e));
     env_of(e)->reset_assertions();
     return 0;
@@ -171,6 +172,7 @@ int zolv_reset_env(zolv_env e)
 int zolv_gc_env(zolv_env e, zolv_term* keep, size_t n)
 {
   return guarded(e, -1, [=] {
+    need_idle(rec(e));
     changed(rec(e));
     if (n && !keep) throw Exception("null array of terms to keep");
     hsh::HashSet<const Term*> set;

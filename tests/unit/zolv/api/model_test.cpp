@@ -101,8 +101,8 @@ TEST(ApiModels, NoModelWithoutASatisfiableCheck)
   EXPECT_TRUE(zolv_term_is_false(e.env, zolv_get_model_value(e.env, zolv_make_not(e.env, a))));
   // A constant the formulas do not constrain is false.
   EXPECT_TRUE(zolv_term_is_false(e.env, zolv_get_model_value(e.env, e.bool_const("free"))));
-  EXPECT_TRUE(ZOLV_ERROR_TERM(zolv_get_model_value(e.env, e.int_const("i"))));
-  EXPECT_NE(e.error().find("Boolean terms only"), std::string::npos) << e.error();
+  // An unconstrained integer takes a numeral.
+  EXPECT_TRUE(zolv_term_is_number(e.env, zolv_get_model_value(e.env, e.int_const("i")))) << e.error();
   ASSERT_EQ(zolv_pop_backtrack_point(e.env), 0);
   EXPECT_TRUE(ZOLV_ERROR_TERM(zolv_get_model_value(e.env, a)));
   EXPECT_EQ(e.error(), "model generation not enabled");
@@ -159,10 +159,15 @@ int seen_model(zolv_model_iterator it, void* data)
   auto* s = static_cast<Seen*>(data);
   ++s->calls;
   std::vector<bool> combo;
-  for (zolv_term w : s->watched) combo.push_back(zolv_term_is_true(s->env, zolv_get_model_value(s->env, w)));
+  for (zolv_term w : s->watched) {
+    zolv_term v = zolv_get_model_value(s->env, w);
+    EXPECT_FALSE(ZOLV_ERROR_TERM(v)) << zolv_last_error_message(s->env);
+    combo.push_back(zolv_term_is_true(s->env, v));
+  }
   EXPECT_TRUE(s->combos.insert(combo).second) << "a value combination came twice";
   EXPECT_TRUE(zolv_model_iterator_has_next(it));
-  return s->calls != s->stop_at;
+  // A run that blocks nothing would not end.
+  return s->calls != s->stop_at && s->calls < 64;
 }
 
 TEST(ApiModels, DiversifyReportsEachCombinationOnce)
@@ -198,10 +203,14 @@ TEST(ApiModels, DiversifyReportsEachCombinationOnce)
   ASSERT_FALSE(ZOLV_ERROR_ENV(proofs.env));
   EXPECT_EQ(zolv_solve_diversify(proofs.env, nullptr, 0, seen_model, &first), -1);
   EXPECT_EQ(proofs.error(), "diversification is not compatible with proof generation");
-  zolv_term i = f.int_const("i");
-  Seen ints{f.env, {}, {}};
-  EXPECT_EQ(zolv_solve_diversify(f.env, &i, 1, seen_model, &ints), -1);
-  EXPECT_NE(f.error().find("Boolean terms only"), std::string::npos) << f.error();
+  // An element of an uninterpreted sort has no numeral to exclude.
+  zolv_type U = zolv_get_simple_type(f.env, "U");
+  zolv_term u = zolv_make_constant(f.env, zolv_declare_function(f.env, "u", U));
+  Seen elems{f.env, {}, {}};
+  EXPECT_EQ(zolv_solve_diversify(f.env, &u, 1, seen_model, &elems), -1);
+  EXPECT_EQ(f.error().rfind("bad model value for diversifier: ", 0), 0u) << f.error();
+  EXPECT_EQ(elems.calls, 1);
+  EXPECT_EQ(zolv_solve(f.env), 1) << f.error();
 }
 
 }  // namespace
