@@ -11,6 +11,8 @@
 
 #include <gmp.h>
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <random>
 #include <set>
@@ -393,6 +395,123 @@ TEST(ApiModelCheck, ModelsOfEveryTermKindSatisfyTheAssertedFormulas)
   EXPECT_GT(sat, 50);
   EXPECT_GT(unsat, 10);
   EXPECT_GT(substituted, 10);
+}
+
+}  // namespace
+
+namespace {
+
+std::uint64_t bv_value(zolv_env env, zolv_term v)
+{
+  mpq_t q;
+  mpq_init(q);
+  EXPECT_EQ(zolv_term_to_number(env, v, q), 0) << repr(v);
+  std::uint64_t r = mpz_get_ui(mpq_numref(q));
+  mpq_clear(q);
+  return r;
+}
+
+struct Projections {
+  zolv_env env;
+  std::set<std::vector<std::pair<size_t, bool>>> seen;
+  bool twice = false;
+};
+
+int project(zolv_term* model, int size, void* data)
+{
+  auto* p = static_cast<Projections*>(data);
+  std::vector<std::pair<size_t, bool>> m;
+  for (int i = 0; i < size; ++i) {
+    bool neg = zolv_term_is_not(p->env, model[i]);
+    m.push_back({zolv_term_id(neg ? zolv_term_get_arg(model[i], 0) : model[i]), !neg});
+  }
+  std::sort(m.begin(), m.end());
+  p->twice = p->twice || !p->seen.insert(m).second;
+  return 1;
+}
+
+struct Values {
+  zolv_env env;
+  zolv_term x;
+  std::vector<std::uint64_t> seen;
+};
+
+int record_value(zolv_model_iterator, void* data)
+{
+  auto* v = static_cast<Values*>(data);
+  v->seen.push_back(bv_value(v->env, zolv_get_model_value(v->env, v->x)));
+  return v->seen.size() < 300;
+}
+
+// Atoms whose constants top-level substitution eliminated, under
+// assumptions, in all-SAT and as diversifiers.
+TEST(ApiModelCheck, SubstitutedConstantsInEveryKindOfCheck)
+{
+  Env e(api_test::Options{{"model_generation", "true"}});
+  zolv_env env = e.env;
+  zolv_term a = e.bool_const("a"), b = e.bool_const("b"), c = e.bool_const("c");
+  zolv_type W = zolv_get_bv_type(env, 8);
+  zolv_term x = zolv_make_constant(env, zolv_declare_function(env, "x", W));
+  zolv_term y = zolv_make_constant(env, zolv_declare_function(env, "y", W));
+  auto num = [&](int n) { return zolv_make_bv_number(env, std::to_string(n).c_str(), 8, 10); };
+  ASSERT_EQ(zolv_assert_formula(env, a), 0);
+  ASSERT_EQ(zolv_assert_formula(env, zolv_make_iff(env, b, c)), 0);
+  ASSERT_EQ(zolv_assert_formula(env, zolv_make_equal(env, x, zolv_make_bv_plus(env, y, num(3)))), 0);
+  ASSERT_EQ(zolv_assert_formula(env, zolv_make_bv_ult(env, y, num(10))), 0);
+  ASSERT_EQ(zolv_solve(env), 1) << e.error();
+  EXPECT_TRUE(zolv_term_is_true(env, zolv_get_model_value(env, a)));
+  EXPECT_EQ(zolv_get_model_value(env, b).repr, zolv_get_model_value(env, c).repr);
+  EXPECT_EQ(bv_value(env, zolv_get_model_value(env, x)), bv_value(env, zolv_get_model_value(env, y)) + 3);
+
+  struct Row {
+    std::vector<zolv_term> assumptions;
+    int answer;
+  } rows[] = {
+      {{zolv_make_not(env, a)}, 0},
+      {{b, zolv_make_not(env, c)}, 0},
+      {{zolv_make_not(env, b), c}, 0},
+      {{zolv_make_bv_ult(env, x, num(3))}, 0},
+      {{zolv_make_equal(env, x, num(12))}, 1},
+      {{zolv_make_not(env, zolv_make_bv_ult(env, x, num(12))), b}, 1},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    Row& r = rows[i];
+    ASSERT_EQ(zolv_solve_with_assumptions(env, r.assumptions.data(), r.assumptions.size()), r.answer)
+        << "row " << i << ": " << e.error();
+    if (r.answer != 1) continue;
+    // The model holds the assumptions too.
+    for (zolv_term t : r.assumptions) EXPECT_TRUE(zolv_term_is_true(env, zolv_get_model_value(env, t))) << i;
+    EXPECT_EQ(bv_value(env, zolv_get_model_value(env, x)), 12u) << i;
+    EXPECT_EQ(bv_value(env, zolv_get_model_value(env, y)), 9u) << i;
+    EXPECT_EQ(zolv_get_model_value(env, b).repr, zolv_get_model_value(env, c).repr);
+  }
+
+  // a is true, b equals c: two projections.
+  ASSERT_EQ(zolv_push_backtrack_point(env), 0);
+  Projections p{env, {}};
+  zolv_term important[] = {a, b, c};
+  EXPECT_EQ(zolv_all_sat(env, important, 3, project, &p), 2) << e.error();
+  EXPECT_FALSE(p.twice);
+  std::set<std::vector<std::pair<size_t, bool>>> expected;
+  for (bool v : {false, true}) {
+    std::vector<std::pair<size_t, bool>> m{{zolv_term_id(a), true}, {zolv_term_id(b), v}, {zolv_term_id(c), v}};
+    std::sort(m.begin(), m.end());
+    expected.insert(m);
+  }
+  EXPECT_EQ(p.seen, expected);
+  ASSERT_EQ(zolv_pop_backtrack_point(env), 0);
+
+  // x takes 3..12, each once; the blocking formulas go with the pop.
+  ASSERT_EQ(zolv_push_backtrack_point(env), 0);
+  Values v{env, x, {}};
+  EXPECT_EQ(zolv_solve_diversify(env, &x, 1, record_value, &v), 10) << e.error();
+  std::sort(v.seen.begin(), v.seen.end());
+  std::vector<std::uint64_t> all;
+  for (std::uint64_t k = 3; k <= 12; ++k) all.push_back(k);
+  EXPECT_EQ(v.seen, all);
+  EXPECT_EQ(zolv_solve(env), 0);
+  ASSERT_EQ(zolv_pop_backtrack_point(env), 0);
+  EXPECT_EQ(zolv_solve(env), 1);
 }
 
 }  // namespace

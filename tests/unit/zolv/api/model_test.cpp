@@ -214,3 +214,100 @@ TEST(ApiModels, DiversifyReportsEachCombinationOnce)
 }
 
 }  // namespace
+
+namespace {
+
+const char* const kBusy = "the environment is inside a check: its callbacks may not change it";
+
+struct Inside {
+  zolv_env env;
+  zolv_term atom;
+  std::vector<int> results;
+  std::vector<std::string> errors;
+  int calls = 0;
+};
+
+// A diversification callback may read its model but not change the
+// environment.
+int change_in_diversify(zolv_model_iterator it, void* data)
+{
+  auto* s = static_cast<Inside*>(data);
+  ++s->calls;
+  zolv_term v = zolv_get_model_value(s->env, s->atom);
+  s->results.push_back(zolv_term_is_true(s->env, v) ? 1 : ZOLV_ERROR_TERM(v) ? -1 : 0);
+  zolv_model_iterator own = zolv_create_model_iterator(s->env);
+  s->results.push_back(ZOLV_ERROR_MODEL_ITERATOR(own) ? -1 : zolv_model_iterator_has_next(own));
+  zolv_destroy_model_iterator(own);
+  s->results.push_back(zolv_model_iterator_has_next(it));
+  s->results.push_back(zolv_assert_formula(s->env, zolv_make_not(s->env, s->atom)));
+  s->errors.push_back(zolv_last_error_message(s->env));
+  s->results.push_back(zolv_pop_backtrack_point(s->env));
+  s->results.push_back(zolv_solve(s->env));
+  s->results.push_back(zolv_reset_env(s->env));
+  return 0;
+}
+
+int change_in_allsat(zolv_term*, int, void* data)
+{
+  auto* s = static_cast<Inside*>(data);
+  ++s->calls;
+  s->results.push_back(zolv_solve(s->env));
+  s->errors.push_back(zolv_last_error_message(s->env));
+  s->results.push_back(ZOLV_ERROR_TERM(zolv_get_model_value(s->env, s->atom)) ? -1 : 0);
+  s->errors.push_back(zolv_last_error_message(s->env));
+  s->results.push_back(zolv_add_preferred_for_branching(s->env, s->atom));
+  return 1;
+}
+
+int change_in_termination_test(void* data)
+{
+  auto* s = static_cast<Inside*>(data);
+  if (s->calls++ == 0) {
+    s->results.push_back(zolv_push_backtrack_point(s->env));
+    s->errors.push_back(zolv_last_error_message(s->env));
+    s->results.push_back(zolv_gc_env(s->env, nullptr, 0));
+  }
+  return 0;
+}
+
+TEST(ApiModels, CallbacksMayNotChangeTheirEnvironment)
+{
+  Env e(kModels);
+  zolv_term a = e.bool_const("a"), b = e.bool_const("b");
+  ASSERT_EQ(zolv_push_backtrack_point(e.env), 0);
+  ASSERT_EQ(zolv_assert_formula(e.env, zolv_make_or(e.env, a, b)), 0);
+  ASSERT_EQ(zolv_assert_formula(e.env, a), 0);
+
+  Inside div{e.env, a, {}, {}};
+  EXPECT_EQ(zolv_solve_diversify(e.env, &a, 1, change_in_diversify, &div), 1) << e.error();
+  EXPECT_EQ(div.results, (std::vector<int>{1, 1, 1, -1, -1, -1, -1}));
+  EXPECT_EQ(div.errors, (std::vector<std::string>{kBusy}));
+  // The stopped run leaves its model readable, and nothing changed.
+  EXPECT_TRUE(zolv_term_is_true(e.env, zolv_get_model_value(e.env, a))) << e.error();
+  EXPECT_EQ(zolv_num_backtrack_points(e.env), 1u);
+
+  Inside all{e.env, a, {}, {}};
+  zolv_term imp[] = {a, b};
+  EXPECT_EQ(zolv_all_sat(e.env, imp, 2, change_in_allsat, &all), 2) << e.error();
+  ASSERT_EQ(all.calls, 2);
+  EXPECT_EQ(all.results, (std::vector<int>{-1, -1, -1, -1, -1, -1}));
+  EXPECT_EQ(all.errors[0], kBusy);
+  EXPECT_EQ(all.errors[1], "the environment is inside a check: its model is not readable");
+  ASSERT_EQ(zolv_pop_backtrack_point(e.env), 0);
+
+  Inside stop{e.env, a, {}, {}};
+  ASSERT_EQ(zolv_set_termination_test(e.env, change_in_termination_test, &stop), 0);
+  ASSERT_EQ(zolv_assert_formula(e.env, zolv_make_and(e.env, b, zolv_make_not(e.env, a))), 0);
+  EXPECT_EQ(zolv_solve(e.env), 1) << e.error();
+  ASSERT_GE(stop.calls, 1);
+  EXPECT_EQ(stop.results, (std::vector<int>{-1, -1}));
+  EXPECT_EQ(stop.errors, (std::vector<std::string>{kBusy}));
+  ASSERT_EQ(zolv_set_termination_test(e.env, nullptr, nullptr), 0);
+  EXPECT_EQ(zolv_num_backtrack_points(e.env), 0u);
+  EXPECT_TRUE(zolv_term_is_false(e.env, zolv_get_model_value(e.env, a)));
+  // Usable again outside the callbacks.
+  ASSERT_EQ(zolv_assert_formula(e.env, a), 0);
+  EXPECT_EQ(zolv_solve(e.env), 0);
+}
+
+}  // namespace
