@@ -90,12 +90,15 @@ struct Outcome {
 };
 
 // The formulas reach the bit-blasters as built: the borrowed term manager
-// does not simplify, and neither does the environment.
+// does not simplify, and neither does the environment. The models are read
+// from the solvers, so top-level substitution, whose constants only the
+// model store values, is off.
 zolv::Configuration config_for(int mode)
 {
   zolv::Configuration c;
   c.theory.bv.bit_blast_mode = mode;
   c.preprocessor.simplification = 0;
+  c.preprocessor.toplevel_propagation = false;
   return c;
 }
 
