@@ -175,6 +175,9 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
       }
       lits.push_back(dpll::make_lit(v, a.is_negated()));
       dpll->set_frozen(v, true);
+      // The model store reads the engine's values of problem variables
+      // only: an atom that no formula mentions would lose its assumed value.
+      dpll->set_problem_var(v, true);
     }
     // Formulas asserted after a shallow push hold only under their labels:
     // those are assumed too, after the caller's literals.

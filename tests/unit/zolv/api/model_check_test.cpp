@@ -515,3 +515,36 @@ TEST(ApiModelCheck, SubstitutedConstantsInEveryKindOfCheck)
 }
 
 }  // namespace
+
+namespace {
+
+// Assumed atoms that no asserted formula mentions keep their assumed values
+// in the model, theory atoms with their constants' values.
+TEST(ApiModelCheck, AssumedAtomsOutsideTheFormulasHoldInTheModel)
+{
+  Env e(api_test::Options{{"model_generation", "true"}});
+  zolv_env env = e.env;
+  zolv_term a = e.bool_const("a"), q = e.bool_const("q");
+  zolv_type W = zolv_get_bv_type(env, 8);
+  zolv_term x = zolv_make_constant(env, zolv_declare_function(env, "x", W));
+  zolv_term y = zolv_make_constant(env, zolv_declare_function(env, "y", W));
+  ASSERT_EQ(zolv_assert_formula(env, zolv_make_or(env, a, zolv_make_not(env, a))), 0);
+  zolv_term xy = zolv_make_bv_ult(env, x, y), yx = zolv_make_bv_ult(env, y, x);
+  zolv_term both[] = {xy, yx};
+  EXPECT_EQ(zolv_solve_with_assumptions(env, both, 2), 0) << e.error();
+  zolv_term not_yx = zolv_make_not(env, yx);
+  std::vector<std::vector<zolv_term>> rows{{q, not_yx}, {zolv_make_not(env, q), not_yx}, {xy, not_yx}};
+  for (auto& lits : rows) {
+    ASSERT_EQ(zolv_solve_with_assumptions(env, lits.data(), lits.size()), 1) << e.error();
+    for (zolv_term l : lits) EXPECT_TRUE(zolv_term_is_true(env, zolv_get_model_value(env, l))) << repr(l);
+    EXPECT_LE(bv_value(env, zolv_get_model_value(env, x)), bv_value(env, zolv_get_model_value(env, y)));
+  }
+  // The last check assumed x < y.
+  EXPECT_LT(bv_value(env, zolv_get_model_value(env, x)), bv_value(env, zolv_get_model_value(env, y)));
+  // A plain check afterwards is a model of its own.
+  ASSERT_EQ(zolv_solve(env), 1);
+  zolv_term vq = zolv_get_model_value(env, q);
+  EXPECT_TRUE(zolv_term_is_true(env, vq) || zolv_term_is_false(env, vq));
+}
+
+}  // namespace

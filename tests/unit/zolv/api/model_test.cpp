@@ -66,8 +66,28 @@ TEST(ApiModels, EveryModelSatisfiesTheOpenFormulas)
         ASSERT_EQ(zolv_pop_backtrack_point(e.env), 0);
         levels.pop_back();
       }
-      int answer = zolv_solve(e.env);
+      // Sometimes under assumptions, whose literals the model holds too.
+      std::vector<zolv_term> lits;
+      std::vector<std::pair<int, bool>> assumed;
+      if (op >= 6)
+        for (unsigned k = 1 + rng() % 3; k-- > 0;) {
+          int v = static_cast<int>(rng() % n);
+          bool pol = rng() % 2;
+          assumed.push_back({v, pol});
+          lits.push_back(pol ? vars[v] : zolv_make_not(e.env, vars[v]));
+        }
+      int answer = lits.empty() ? zolv_solve(e.env) : zolv_solve_with_assumptions(e.env, lits.data(), lits.size());
       ASSERT_NE(answer, -1) << e.error();
+      bool expected = false;
+      for (std::uint32_t bits = 0; bits < (1u << n) && !expected; ++bits) {
+        bool ok = true;
+        for (auto [v, pol] : assumed) ok = ok && (((bits >> v) & 1) != 0) == pol;
+        for (auto& l : levels)
+          for (auto& ft : l) ok = ok && ft.first.eval(bits);
+        expected = ok;
+      }
+      ASSERT_EQ(answer, expected ? 1 : 0) << "round " << round << " step " << step;
+      for (zolv_term l : lits) EXPECT_TRUE(answer == 0 || zolv_term_is_true(e.env, zolv_get_model_value(e.env, l)));
       if (answer == 0) {
         EXPECT_TRUE(ZOLV_ERROR_MODEL_ITERATOR(zolv_create_model_iterator(e.env)));
         EXPECT_EQ(e.error(), "model generation not enabled");
