@@ -315,8 +315,10 @@ TEST(ApiModelCheck, ModelsOfEveryTermKindSatisfyTheAssertedFormulas)
   Z3 z3;
 #endif
   int sat = 0, unsat = 0, substituted = 0;
-  for (unsigned round = 0; round < 40; ++round) {
-    Env e(api_test::Options{{"model_generation", "true"}});
+  for (unsigned round = 0; round < 60; ++round) {
+    // Every third round with shallow backtrack points.
+    Env e(api_test::Options{{"model_generation", "true"},
+                            {"shallow_incrementality", round % 3 == 2 ? "true" : "false"}});
     Problem pr(e, 7650 + round);
     zolv_env env = e.env;
     for (int step = 0; step < 10; ++step) {
@@ -445,9 +447,10 @@ int record_value(zolv_model_iterator, void* data)
 
 // Atoms whose constants top-level substitution eliminated, under
 // assumptions, in all-SAT and as diversifiers.
-TEST(ApiModelCheck, SubstitutedConstantsInEveryKindOfCheck)
+void substituted_in_every_kind_of_check(bool shallow)
 {
-  Env e(api_test::Options{{"model_generation", "true"}});
+  SCOPED_TRACE(shallow ? "shallow points" : "engine points");
+  Env e(api_test::Options{{"model_generation", "true"}, {"shallow_incrementality", shallow ? "true" : "false"}});
   zolv_env env = e.env;
   zolv_term a = e.bool_const("a"), b = e.bool_const("b"), c = e.bool_const("c");
   zolv_type W = zolv_get_bv_type(env, 8);
@@ -512,6 +515,12 @@ TEST(ApiModelCheck, SubstitutedConstantsInEveryKindOfCheck)
   EXPECT_EQ(zolv_solve(env), 0);
   ASSERT_EQ(zolv_pop_backtrack_point(env), 0);
   EXPECT_EQ(zolv_solve(env), 1);
+}
+
+TEST(ApiModelCheck, SubstitutedConstantsInEveryKindOfCheck)
+{
+  substituted_in_every_kind_of_check(false);
+  substituted_in_every_kind_of_check(true);
 }
 
 }  // namespace
