@@ -32,6 +32,21 @@ void store_current_error(zolv_env_record* r) noexcept
   }
 }
 
+void destroy_record(zolv_env_record* r) noexcept
+{
+  r->model->alive = false;
+  changed(r);
+  ManagerShare* share = r->share;
+  // The owner's environment holds the term manager: it waits for the last
+  // sibling, which destroys it after its own.
+  if (r->env != share->owner) delete r->env;
+  if (--share->users == 0) {
+    delete share->owner;
+    delete share;
+  }
+  delete r;
+}
+
 char* copy_text(const std::string& text)
 {
   char* p = zolv_malloc<char>(text.size() + 1);
@@ -146,18 +161,12 @@ void zolv_destroy_env(zolv_env e)
 {
   zolv_env_record* r = rec(e);
   if (!r) return;
-  r->model->alive = false;
-  changed(r);
-  ManagerShare* share = r->share;
-  // The owner's environment holds the term manager: it waits for the last
-  // sibling, which destroys it after its own.
-  if (r->env != share->owner) delete r->env;
-  if (--share->users == 0) {
-    delete share->owner;
-    delete share;
-  }
-  delete r;
+  if (r->busy)
+    r->doomed = true;
+  else
+    destroy_record(r);
 }
+
 
 int zolv_reset_env(zolv_env e)
 {

@@ -80,6 +80,8 @@ zolv_env zolv_create_env(zolv_config cfg);
  * declarations of either are valid in both. The term manager lives until
  * the last environment using it is destroyed, whatever the order. */
 zolv_env zolv_create_shared_env(zolv_config cfg, zolv_env sibling);
+/* Called from one of the environment's own callbacks, the destruction
+ * waits until the check in progress returns. */
 void zolv_destroy_env(zolv_env env);
 /* Removes every assertion and backtrack point; terms stay. */
 int zolv_reset_env(zolv_env env);

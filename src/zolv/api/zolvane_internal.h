@@ -76,6 +76,9 @@ struct zolv_env_record {
   // model to the caller, who may then read it.
   bool busy = false;
   bool reading = false;
+  // Destroyed by one of its own callbacks: the destruction waits until the
+  // check that called it has returned.
+  bool doomed = false;
 };
 
 struct zolv_model_iterator_record {
@@ -149,6 +152,10 @@ inline void need_readable(const zolv_env_record* r)
   if (r->busy && !r->reading) throw Exception("the environment is inside a check: its model is not readable");
 }
 
+// Deletes the record and its environment (the term manager goes with the
+// last environment that uses it).
+void destroy_record(zolv_env_record* r) noexcept;
+
 // The message of whatever the current catch block holds.
 void store_current_error(zolv_env_record* r) noexcept;
 
@@ -165,12 +172,15 @@ R guarded(zolv_env e, R fail, F&& body) noexcept
 {
   zolv_env_record* r = rec(e);
   if (!r) return fail;
+  R result = fail;
   try {
-    return body();
+    result = body();
   } catch (...) {
     store_current_error(r);
-    return fail;
+    result = fail;
   }
+  if (r->doomed && !r->busy) destroy_record(r);
+  return result;
 }
 
 // Entry points without an environment: failure value, no text.

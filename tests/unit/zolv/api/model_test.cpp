@@ -331,3 +331,52 @@ TEST(ApiModels, CallbacksMayNotChangeTheirEnvironment)
 }
 
 }  // namespace
+
+namespace {
+
+struct Doomed {
+  zolv_env env;
+  int calls = 0;
+};
+
+int destroy_in_diversify(zolv_model_iterator it, void* data)
+{
+  auto* d = static_cast<Doomed*>(data);
+  if (d->calls++ == 0) zolv_destroy_env(d->env);
+  // Still readable until the check returns.
+  EXPECT_TRUE(zolv_model_iterator_has_next(it));
+  return 1;
+}
+
+int destroy_in_termination_test(void* data)
+{
+  auto* d = static_cast<Doomed*>(data);
+  if (d->calls++ == 0) zolv_destroy_env(d->env);
+  return 0;
+}
+
+// An environment destroyed by its own callback goes when the check that
+// called it returns (the sanitisers see any later use).
+TEST(ApiModels, DestroyedFromItsOwnCallback)
+{
+  zolv_config cfg = zolv_create_config();
+  ASSERT_EQ(zolv_set_option(cfg, "model_generation", "true"), 0);
+  for (int kind = 0; kind < 2; ++kind) {
+    zolv_env env = zolv_create_env(cfg);
+    zolv_term a = zolv_make_constant(env, zolv_declare_function(env, "a", zolv_get_bool_type(env)));
+    zolv_term b = zolv_make_constant(env, zolv_declare_function(env, "b", zolv_get_bool_type(env)));
+    ASSERT_EQ(zolv_assert_formula(env, zolv_make_or(env, a, b)), 0);
+    Doomed d{env};
+    if (kind == 0) {
+      zolv_term watched[] = {a, b};
+      EXPECT_EQ(zolv_solve_diversify(env, watched, 2, destroy_in_diversify, &d), 3);
+    } else {
+      ASSERT_EQ(zolv_set_termination_test(env, destroy_in_termination_test, &d), 0);
+      EXPECT_EQ(zolv_solve(env), 1);
+    }
+    EXPECT_GE(d.calls, 1);
+  }
+  zolv_destroy_config(cfg);
+}
+
+}  // namespace
