@@ -254,7 +254,11 @@ void Environment::reset_after_interrupted()
   interrupted = false;
   std::vector<const Term*> saved = std::move(assertion_stack);
   std::vector<int> saved_groups = std::move(group_stack);
-  reset_assertions();
+  // Not a reset of the caller's: a tracer would replay it as one and lose
+  // the stack.
+  do_reset();
+  if (external_engine) external_engine->reset_interface();
+  init();
   assertion_stack = std::move(saved);
   group_stack = std::move(saved_groups);
   recount_markers();

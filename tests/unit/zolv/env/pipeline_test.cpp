@@ -513,6 +513,26 @@ TEST(EnvTracer, EachOperationTracesAtItsPointAndNoOther)
        },
        {"symbol", "assert", "check"}},
       {"reset", [](Environment& e) { e.reset_assertions(); }, {"reset"}},
+      {"recovery from a stopped check",
+       [](Environment& e) {
+         struct StopOnce : zolv::TerminationTest {
+           mutable bool stopped = false;
+           void operator()() const override
+           {
+             if (!stopped) {
+               stopped = true;
+               throw zolv::TerminationTest::terminated("stop");
+             }
+           }
+         } stop;
+         const Term* a = e.get_term_manager()->make_constant(e.declare_function("a", e.get_term_manager()->get_bool_type()));
+         e.assert_formula(a);
+         e.set_termination_test(&stop);
+         EXPECT_THROW(e.check(), zolv::TerminationTest::terminated);
+         EXPECT_EQ(e.check(), 1);
+         e.set_termination_test(nullptr);
+       },
+       {"symbol", "assert", "check", "check"}},
       {"a refused pop", [](Environment& e) { EXPECT_THROW(e.pop_backtrack_point(), Environment::error); }, {"pop"}},
       {"a refused external engine",
        [](Environment& e) {
