@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "zolv/dpll/dpllsolver.h"
+#include "zolv/env/adhoccalculators.h"
 #include "zolv/env/modelrootselector.h"
 #include "zolv/preprocessing/rewritestack.h"
 #include "zolv/rewriting/stdtermsimplifier.h"
@@ -84,7 +85,6 @@ ModelStore::ModelStore(TermManager* manager, RewriteStack* stack, FreeCoder* cod
   d_eq->set_root_selector(d_selector);
   d_logger = new Logger();
   register_ad_hoc_rules();
-  (void)d_coder;
 }
 
 ModelStore::~ModelStore()

@@ -40,13 +40,8 @@ class Solver;
 class ModelRootSelector;
 
 namespace adhoccalculator {
-// Chooses values for the free operands of a definition so that it takes a
-// wanted value. The model store owns the registered ones.
-class AdHocCalculator {
- public:
-  virtual ~AdHocCalculator() = default;
-  virtual void operator()(const Term* definition, const Term* value) = 0;
-};
+// zolv/env/adhoccalculators.h; the store owns the registered ones.
+class AdHocCalculator;
 }  // namespace adhoccalculator
 
 class ModelStore {
@@ -108,9 +103,8 @@ class ModelStore {
 
   // Raises Exception "AdHoc calculations for <tag> already registered".
   void register_ad_hoc_rule(SymbolTag::tag tag, adhoccalculator::AdHocCalculator* calc);
-  // The calculators of freed inputs come with free-input propagation; none
-  // is registered until then.
-  void register_ad_hoc_rules() {}
+  // One calculator for each operator free-input propagation may replace.
+  void register_ad_hoc_rules();
 
   void add_formula(const Term* f) { d_formulas.push_back(f); }
   // Raises error "Invalid model" when the atom contradicts the model.
@@ -124,6 +118,8 @@ class ModelStore {
   const Term* assign_free_constants(const Term* t, int* counter);
   int set_abstract_model_value(const Term* t, int counter, bool fresh);
   const Term* get_abstract_model_value(const Term* t);
+  // The value map entry of a Boolean constant.
+  void set_value(const Term* t, const Term* v) { d_values[t] = v; }
   bool is_good_model_value(const Term* t) const;
   const Term* make_number(int n, const DataType* type);
   const Term* make_number(const QNumber& n, const DataType* type);
