@@ -413,7 +413,8 @@ void Environment::do_assert_formula(const Term* f)
     const Term* restored = term_manager->make_true();
     free_coder->close_session(restored);
     log_line(2, "done");
-    f = term_manager->make_and(f, restored);
+    // A term manager that does not simplify keeps (and f true).
+    if (restored != term_manager->make_true()) f = term_manager->make_and(f, restored);
   }
   if (normalizer) {
     log_start(2, " simplifying...");

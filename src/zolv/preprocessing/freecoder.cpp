@@ -370,7 +370,7 @@ void FreeCoder::restore_unconstraint_formula_for_proxy(const Term* t, const Term
     const Term* c = t->get_symbol()->get_output_type() == d_mgr->get_bool_type() ? d_mgr->make_iff(d, t)
                                                                                   : d_mgr->make_equal(d, t);
     log() << "restoring the constraint for " << t->to_shallow_str() << " <== " << outshallowterm{d_mgr, c} << endlog;
-    result = d_mgr->make_and(result, c);
+    result = result == d_mgr->make_true() ? c : d_mgr->make_and(result, c);
   }
   d_undo.push_back({RESTORED, t});
 }
