@@ -105,6 +105,12 @@ class ModelStore {
   void register_ad_hoc_rule(SymbolTag::tag tag, adhoccalculator::AdHocCalculator* calc);
   // One calculator for each operator free-input propagation may replace.
   void register_ad_hoc_rules();
+  // The calculator of an operator tag; null when none is registered.
+  adhoccalculator::AdHocCalculator* get_ad_hoc_rule(SymbolTag::tag tag) const
+  {
+    auto it = d_calculators.find(static_cast<int>(tag));
+    return it == d_calculators.end() ? nullptr : it->second;
+  }
 
   void add_formula(const Term* f) { d_formulas.push_back(f); }
   // Raises error "Invalid model" when the atom contradicts the model.

@@ -7,14 +7,22 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
+#include <set>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "unit/zolv/terms/peer_run.h"
+#include "zolv/dpll/dpllsolver.h"
+#include "zolv/env/adhoccalculators.h"
 #include "zolv/env/environment.h"
+#include "zolv/env/modelstore.h"
+#include "zolv/preprocessing/rewritestack.h"
+#include "zolv/rewriting/stdtermsimplifier.h"
 #include "zolv/preprocessing/freecoder.h"
 #include "zolv/terms/smtlibprinter.h"
 #include "zolv/terms/termmanager.h"
@@ -104,6 +112,21 @@ class Evaluator {
       case SymbolTag::BV_ASHR: {
         std::int64_t s = sgn(c(0).v, w);
         return {static_cast<std::uint64_t>(c(1).v >= w ? (s < 0 ? -1 : 0) : s >> c(1).v) & m, w};
+      }
+      case SymbolTag::BV_UDIV: return {c(1).v == 0 ? m : c(0).v / c(1).v, w};
+      case SymbolTag::BV_SDIV: {
+        std::int64_t a = sgn(c(0).v, w), d = sgn(c(1).v, w);
+        if (d == 0) return {a < 0 ? 1u : m, w};
+        return {static_cast<std::uint64_t>(a / d) & m, w};
+      }
+      case SymbolTag::BV_ROL:
+      case SymbolTag::BV_ROR: {
+        unsigned long k = 0, from = 0;
+        if (tag == SymbolTag::BV_ROL) tm.is_bv_rotate_left(x->get_symbol(), &k, &from);
+        else tm.is_bv_rotate_right(x->get_symbol(), &k, &from);
+        k %= w;
+        if (tag == SymbolTag::BV_ROR) k = (w - k) % w;
+        return {((c(0).v << k) | (c(0).v >> (w - k))) & m, w};
       }
       case SymbolTag::BV_COMP: return {c(0).v == c(1).v ? 1u : 0u, 1};
       case SymbolTag::BV_ZEXT: return {c(0).v, w};
@@ -307,6 +330,298 @@ TEST(FreeInputs, RandomFormulasAgreeOnAndOffAndModelsHold)
     const char* want = answers[i] == 2 || answers[i] == 1 ? "sat" : "unsat";
     EXPECT_EQ(lines[i], want) << "check " << i << (answers[i] == 2 ? " (model fixed)" : "");
   }
+}
+
+
+// ---------------------------------------------------------------------------
+// Comparisons with one value only stay unsat, as z3 says.
+
+TEST(FreeInputs, ExtremeComparisonsKeepTheirAnswer)
+{
+  TermManager tm;
+  const Term* x = tm.make_constant(tm.make_symbol("x", tm.get_bv_type(8)));
+  auto n = [&](int v) { return tm.make_bv_number(v, 8); };
+  std::vector<const Term*> forms{tm.make_bv_ult(x, n(0)),
+                                 tm.make_bv_ult(n(255), x),
+                                 tm.make_bv_slt(x, n(128)),
+                                 tm.make_bv_slt(n(127), x),
+                                 tm.make_not(tm.make_bv_ule(n(0), x)),
+                                 tm.make_not(tm.make_bv_ule(x, n(255))),
+                                 tm.make_not(tm.make_bv_sle(n(128), x)),
+                                 tm.make_not(tm.make_bv_sle(x, n(127)))};
+  std::string script;
+  for (const Term* f : forms) {
+    zolv::Configuration on = config(true, true);
+    on.preprocessor.simplification = 0;
+    zolv::Environment env(&on, &tm);
+    env.assert_formula(f);
+    EXPECT_EQ(env.check(), 0) << f->to_str();
+    script += "(push 1)\n" + without_header(smt2(tm, f)) + "(check-sat)\n(pop 1)\n";
+  }
+  std::string z3 = zolv_test::find_program("z3");
+  if (z3.empty()) GTEST_SKIP() << "z3 not installed";
+  for (const std::string& l : zolv_test::run_script(z3, {"-smt2"}, script)) EXPECT_EQ(l, "unsat");
+}
+
+// An assumption over a freed input constrains it as an assertion would,
+// and answers as with the stage off.
+TEST(FreeInputs, AssumptionsOverFreedInputs)
+{
+  for (bool shallow : {false, true}) {
+    for (bool stage : {true, false}) {
+      zolv::Configuration c = config(stage, true);
+      c.shallow_incrementality = shallow;
+      zolv::Environment env(&c);
+      TermManager& tm = *env.get_term_manager();
+      const zolv::DataType* B8 = tm.get_bv_type(8);
+      const Term* x = tm.make_constant(tm.make_symbol("x", B8));
+      const Term* y = tm.make_constant(tm.make_symbol("y", B8));
+      env.assert_formula(tm.make_bv_ult(tm.make_bv_add(x, y), tm.make_bv_number(5, 8)));
+      env.push_backtrack_point();
+      env.assert_formula(tm.make_bv_ult(tm.make_bv_number(3, 8), y));
+      ASSERT_EQ(env.check(), 1);
+      const Term* x9 = tm.make_equal(x, tm.make_bv_number(9, 8));
+      const Term* y100 = tm.make_equal(y, tm.make_bv_number(100, 8));
+      const Term* y4 = tm.make_equal(y, tm.make_bv_number(4, 8));
+      // x + y < 5 with x = 9: y in 247..251.
+      EXPECT_EQ(env.check_with_assumptions({zolv::TheoryLit(x9), zolv::TheoryLit(y100)}), 0) << stage << shallow;
+      EXPECT_EQ(env.check_with_assumptions({zolv::TheoryLit(x9), zolv::TheoryLit(y4)}), 0) << stage << shallow;
+      ASSERT_EQ(env.check_with_assumptions({zolv::TheoryLit(x9)}), 1) << stage << shallow;
+      zolv::QNumber q;
+      EXPECT_TRUE(tm.is_number(env.get_model_value(x)->get_symbol(), &q) && q == zolv::QNumber(9))
+          << env.get_model_value(x)->to_shallow_str();
+      env.pop_backtrack_point();
+      // After the pop the restored definition is gone with its point, and
+      // comes back at the next assumption.
+      EXPECT_EQ(env.check_with_assumptions({zolv::TheoryLit(x9), zolv::TheoryLit(y4)}), 0) << stage << shallow;
+      EXPECT_EQ(env.check(), 1);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The calculators
+
+// The coder's answer on free operands is the test's own.
+class MarkedCoder : public zolv::FreeCoder {
+ public:
+  MarkedCoder(TermManager* m) : FreeCoder(m, nullptr) {}
+  bool is_proxy_for_unconstrained_term(const Term* t) const override { return marked.count(t) != 0; }
+  std::set<const Term*> marked;
+};
+
+struct CalcFixture : ::testing::Test {
+  zolv::Configuration cfg;
+  TermManager m;
+  zolv::StdTermSimplifier simp{&m};
+  zolv::DpllSolver dpll{&cfg.dpll, &m};
+  MarkedCoder coder{&m};
+
+  CalcFixture()
+  {
+    m.set_simplifier(&simp);
+    m.enable_simplifications(true);
+  }
+  ~CalcFixture() override { m.set_simplifier(nullptr); }
+  const Term* var(const std::string& name, const zolv::DataType* t) { return m.make_constant(m.make_symbol(name, t)); }
+  const Term* bv(int v, unsigned long w) { return m.make_bv_number(v, w); }
+
+  // Runs the calculator of the definition's operator on a fresh store in
+  // which the given operands have values; the error text, or empty.
+  std::string run(zolv::ModelStore& store, const Term* def, const Term* want,
+                  const std::vector<std::pair<const Term*, const Term*>>& fixed)
+  {
+    for (auto& [t, v] : fixed) {
+      if (t->get_symbol()->get_output_type() == m.get_bool_type()) {
+        store.set_value(t, v);
+        store.add_model_constraint(t, v == m.make_true());
+      } else {
+        store.add_model_constraint(m.make_equal(t, v), true);
+      }
+    }
+    zolv::adhoccalculator::AdHocCalculator* calc = store.get_ad_hoc_rule(m.get_tag(def->get_symbol()));
+    if (!calc) return "no calculator";
+    try {
+      (*calc)(def, want);
+    } catch (const zolv::adhoccalculator::AdHocCalculator::error& e) {
+      return e.what();
+    }
+    return "";
+  }
+
+  // A fresh store over the marked coder.
+  std::unique_ptr<zolv::ModelStore> store()
+  {
+    return std::make_unique<zolv::ModelStore>(&m, nullptr, &coder, &dpll, nullptr, nullptr);
+  }
+  std::uint64_t value(zolv::ModelStore& s, const Term* t)
+  {
+    const Term* v = s.get_value(t);
+    if (v == m.make_true()) return 1;
+    if (v == m.make_false()) return 0;
+    zolv::QNumber q;
+    EXPECT_TRUE(m.is_number(v->get_symbol(), &q)) << t->to_shallow_str() << " := " << v->to_shallow_str();
+    return q.is_integer() ? std::stoull(q.to_str()) : 0;
+  }
+};
+
+TEST_F(CalcFixture, TableOfChoices)
+{
+  const Term* x4 = var("x4", m.get_bv_type(4));
+  const Term* y4 = var("y4", m.get_bv_type(4));
+  const Term* x8 = var("x8", m.get_bv_type(8));
+  const Term* y8 = var("y8", m.get_bv_type(8));
+  const Term* x16 = var("x16", m.get_bv_type(16));
+  const Term* a4 = var("a4", m.get_bv_type(4));
+  const Term* b4 = var("b4", m.get_bv_type(4));
+  const Term* c = var("c", m.get_bool_type());
+  const Term* p = var("p", m.get_bool_type());
+  const Term* q = var("q", m.get_bool_type());
+  const Term* T = m.make_true();
+  const Term* F = m.make_false();
+  coder.marked = {x4, x8, x16, a4, b4, c, p, q};
+  const std::string NO = "We cannot find a value for this atom!";
+  struct Row {
+    const char* name;
+    const Term* def;
+    const Term* want;
+    std::vector<std::pair<const Term*, const Term*>> fixed;
+    std::string error;
+    std::vector<std::pair<const Term*, std::uint64_t>> expect;
+  };
+  // Operands the calculator meets as numerals are built directly: the
+  // simplifier would fold (bvult x 0) away.
+  auto raw = [&](const zolv::Symbol* s, const Term* a, const Term* b) { return m.do_make_term(s, {a, b}); };
+  std::vector<Row> rows{
+      {"bvadd w4", m.make_bv_add(x4, y4), bv(3, 4), {{y4, bv(5, 4)}}, "", {{x4, 14}}},
+      {"bvmul 3 w8", raw(m.make_bv_mul_symbol(8), x8, bv(3, 8)), bv(1, 8), {}, "", {{x8, 171}}},
+      {"bvmul 4", raw(m.make_bv_mul_symbol(8), x8, bv(4, 8)), bv(1, 8), {}, NO, {}},
+      {"bvult x 0 true", raw(m.make_bv_ult_symbol(8), x8, bv(0, 8)), T, {}, NO, {}},
+      {"bvult x 0 false", raw(m.make_bv_ult_symbol(8), x8, bv(0, 8)), F, {}, "", {{x8, 0}}},
+      {"bvslt x 0 true", raw(m.make_bv_slt_symbol(8), x8, bv(0, 8)), T, {}, "", {{x8, 255}}},
+      {"bvslt x 128 true", raw(m.make_bv_slt_symbol(8), x8, bv(128, 8)), T, {}, NO, {}},
+      {"bvslt 127 y true", raw(m.make_bv_slt_symbol(8), bv(127, 8), x8), T, {}, NO, {}},
+      {"bvslt 255 y true", raw(m.make_bv_slt_symbol(8), bv(255, 8), x8), T, {}, "", {{x8, 0}}},
+      {"bvule x y false", raw(m.make_bv_ule_symbol(8), x8, y8), F, {{y8, bv(3, 8)}}, "", {{x8, 4}}},
+      {"extract 7 4", m.make_bv_extract(7, 4, x16), bv(10, 4), {}, "", {{x16, 160}}},
+      {"concat", m.make_bv_concat(a4, b4), bv(171, 8), {}, "", {{a4, 10}, {b4, 11}}},
+      {"= both free false", m.make_equal(x4, a4), F, {}, "", {{x4, 1}, {a4, 0}}},
+      {"= x free false", m.make_equal(x8, y8), F, {{y8, bv(255, 8)}}, "", {{x8, 0}}},
+      {"ite c x y", m.make_term_ite(c, bv(5, 4), x4), bv(9, 4), {}, "", {{c, 0}, {x4, 9}}},
+      {"and", m.make_and(p, q), T, {}, "", {{p, 1}, {q, 1}}},
+      {"not", m.make_not(p), T, {}, "", {{p, 0}}},
+      {"iff a free", m.make_iff(p, c), F, {{c, T}}, "", {{p, 0}}},
+      {"bvurem", m.make_bv_urem(x4, a4), bv(1, 4), {}, "Should not be called is never free!", {}},
+  };
+  for (const Row& r : rows) {
+    coder.marked = {x4, x8, x16, a4, b4, c, p, q};
+    for (auto& [t, v] : r.fixed) coder.marked.erase(t);
+    auto s = store();
+    EXPECT_EQ(run(*s, r.def, r.want, r.fixed), r.error) << r.name;
+    for (auto& [t, v] : r.expect) EXPECT_EQ(value(*s, t), v) << r.name << ": " << t->to_shallow_str();
+  }
+  // A Boolean choice is in the value map as well.
+  coder.marked = {p, q};
+  auto s = store();
+  run(*s, m.make_or(p, q), F, {});
+  EXPECT_EQ(s->get_value(p), F);
+}
+
+// Every calculator, every wanted value at widths 1 to 3 (and 4 with both
+// operands free): the choices give the value under the test's evaluator,
+// or the message is raised exactly where enumeration finds no choice.
+TEST_F(CalcFixture, SweepAgainstEnumeration)
+{
+  int checked = 0, impossible = 0;
+  for (unsigned long w = 1; w <= 4; ++w) {
+    const Term* a = var("sa" + std::to_string(w), m.get_bv_type(w));
+    const Term* b = var("sb" + std::to_string(w), m.get_bv_type(w));
+    std::uint64_t top = mask(w);
+    using Make = std::function<const Term*(const Term*, const Term*)>;
+    auto sym = [&](const zolv::Symbol* s) -> Make {
+      return [this, s](const Term* x, const Term* y) { return m.do_make_term(s, {x, y}); };
+    };
+    struct Op {
+      const char* name;
+      Make make;
+      bool one_free;
+      bool odd_only;
+    };
+    std::vector<Op> ops{
+        {"bvadd", sym(m.make_bv_add_symbol(w)), true, false},
+        {"bvsub", sym(m.make_bv_sub_symbol(w)), true, false},
+        {"bvxor", sym(m.make_bv_xor_symbol(w)), true, false},
+        {"bvmul", sym(m.make_bv_mul_symbol(w)), true, true},
+        {"bvand", sym(m.make_bv_and_symbol(w)), false, false},
+        {"bvor", sym(m.make_bv_or_symbol(w)), false, false},
+        {"bvudiv", sym(m.make_bv_udiv_symbol(w)), false, false},
+        {"bvsdiv", sym(m.make_bv_sdiv_symbol(w)), false, false},
+        {"bvshl", sym(m.make_bv_lshl_symbol(w)), false, false},
+        {"bvlshr", sym(m.make_bv_lshr_symbol(w)), false, false},
+        {"bvashr", sym(m.make_bv_ashr_symbol(w)), false, false},
+        {"bvult", sym(m.make_bv_ult_symbol(w)), true, false},
+        {"bvslt", sym(m.make_bv_slt_symbol(w)), true, false},
+        {"bvule", sym(m.make_bv_ule_symbol(w)), true, false},
+        {"bvsle", sym(m.make_bv_sle_symbol(w)), true, false},
+        {"bvcomp", sym(m.make_bv_comp_symbol(w)), true, false},
+        {"=", [this](const Term* x, const Term* y) { return m.do_make_term(m.make_equality_symbol(x->get_symbol()->get_output_type()), {x, y}); }, true, false},
+        {"concat", [this](const Term* x, const Term* y) { return m.make_bv_concat(x, y); }, false, false},
+        {"bvnot", [this](const Term* x, const Term*) { return m.make_bv_not(x); }, false, false},
+        {"bvneg", [this](const Term* x, const Term*) { return m.make_bv_neg(x); }, false, false},
+        {"rol", [this](const Term* x, const Term*) { return m.make_bv_rotate_left(1, x); }, false, false},
+        {"ror", [this](const Term* x, const Term*) { return m.make_bv_rotate_right(2, x); }, false, false},
+        {"extract", [this, w](const Term* x, const Term*) { return m.make_bv_extract(w - 1, w > 1 ? 1 : 0, x); }, false, false},
+    };
+    for (const Op& op : ops) {
+      bool unary = std::string(op.name) == "bvnot" || std::string(op.name) == "bvneg" || std::string(op.name) == "rol" ||
+                   std::string(op.name) == "ror" || std::string(op.name) == "extract";
+      // pattern 0: every operand free; 1: a free, b fixed; 2: b free, a fixed.
+      for (int pattern = 0; pattern < (op.one_free && w <= 3 ? 3 : 1); ++pattern) {
+        for (std::uint64_t k = 0; k <= (pattern ? top : 0); ++k) {
+          if (op.odd_only && pattern && k % 2 == 0) continue;
+          const Term* def = op.make(a, b);
+          unsigned long rw = 0;
+          bool boolean = !m.is_bv_type(def->get_symbol()->get_output_type(), &rw);
+          std::uint64_t values = boolean ? 2 : std::uint64_t(1) << rw;
+          for (std::uint64_t want = 0; want < values; ++want) {
+            const Term* wt = boolean ? (want ? m.make_true() : m.make_false()) : bv(static_cast<int>(want), rw);
+            coder.marked.clear();
+            std::vector<std::pair<const Term*, const Term*>> fixed;
+            if (pattern != 2) coder.marked.insert(a);
+            if (pattern != 1 && !unary) coder.marked.insert(b);
+            if (pattern == 1) fixed.push_back({b, bv(static_cast<int>(k), w)});
+            if (pattern == 2) fixed.push_back({a, bv(static_cast<int>(k), w)});
+            auto s = store();
+            // The simplifier may have made another operator (a rotation
+            // of a 1-bit word is the word).
+            if (!s->get_ad_hoc_rule(m.get_tag(def->get_symbol())) || def->get_arity() == 0) continue;
+            std::string err = run(*s, def, wt, fixed);
+            // Enumerate the free operands for a choice that gives the value.
+            bool exists = false;
+            for (std::uint64_t va = 0; va <= top && !exists; ++va)
+              for (std::uint64_t vb = 0; vb <= (unary ? 0 : top) && !exists; ++vb) {
+                std::map<const Term*, Val> leaves{{a, {pattern == 2 ? k : va, w}}, {b, {pattern == 1 ? k : vb, w}}};
+                if (pattern == 2 && va) continue;
+                if (pattern == 1 && vb) continue;
+                exists = Evaluator(m, leaves)(def).v == want;
+              }
+            std::string at = std::string(op.name) + " w" + std::to_string(w) + " pattern " + std::to_string(pattern) +
+                             " k " + std::to_string(k) + " want " + std::to_string(want);
+            if (!err.empty()) {
+              EXPECT_FALSE(exists) << at << ": " << err;
+              ++impossible;
+              continue;
+            }
+            std::map<const Term*, Val> leaves{{a, {value(*s, a), w}}, {b, {unary ? 0 : value(*s, b), w}}};
+            EXPECT_EQ(Evaluator(m, leaves)(def).v, want) << at;
+            ++checked;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, 1000);
+  EXPECT_GT(impossible, 10);
 }
 
 }  // namespace
