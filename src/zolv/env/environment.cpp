@@ -9,6 +9,7 @@
 #include "zolv/dpll/externaldpll.h"
 #include "zolv/preprocessing/constraintencoder.h"
 #include "zolv/preprocessing/freecoder.h"
+#include "zolv/preprocessing/normalizer.h"
 #include "zolv/preprocessing/rewritestack.h"
 #include "zolv/preprocessing/toplevelpropagator.h"
 #include "zolv/preprocessing/tpsubstitutions.h"
@@ -171,6 +172,12 @@ void Environment::init()
     toplevel_propagator->set_logger(&logger);
     tpsubst::register_standard_substitutions(toplevel_propagator);
     toplevel_propagator->set_termination_test(termination_test);
+  }
+  if (config.preprocessor.simplification & 6) {
+    normalizer = new TermNormalizer(term_manager);
+    normalizer->set_logger(&logger);
+    register_preprocessing_normalizations(normalizer, (config.preprocessor.simplification & 2) != 0,
+                                          (config.preprocessor.simplification & 4) != 0, rewrite_stack);
   }
   if (config.preprocessor.free_input_propagation) {
     free_coder = new FreeCoder(term_manager, rewrite_stack);

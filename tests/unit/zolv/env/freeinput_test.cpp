@@ -285,6 +285,8 @@ TEST(FreeInputs, RandomFormulasAgreeOnAndOffAndModelsHold)
   int freed = 0, sat = 0;
   for (unsigned seed = 1; seed <= 150; ++seed) {
     zolv::Configuration on = config(true, seed % 2 == 0), off = config(false, seed % 2 == 0);
+    // Every third run with the bit-vector and array rules of the normaliser.
+    if (seed % 3 == 0) on.preprocessor.simplification = 7;
     zolv::Environment env_on(&on);
     TermManager& tm = *env_on.get_term_manager();
     Gen g(tm, seed);
@@ -332,6 +334,34 @@ TEST(FreeInputs, RandomFormulasAgreeOnAndOffAndModelsHold)
   }
 }
 
+
+// The coder's lines are in its section at level 2.
+TEST(FreeInputs, LogLines)
+{
+  zolv::Configuration c = config(true, false);
+  c.verbosity = 2;
+  c.debug.log_sections = {"FREECODER"};
+  testing::internal::CaptureStdout();
+  {
+    zolv::Environment env(&c);
+    TermManager& tm = *env.get_term_manager();
+    const Term* x = tm.make_constant(tm.make_symbol("x", tm.get_bv_type(8)));
+    env.assert_formula(tm.make_bv_ult(x, tm.make_bv_number(5, 8)));
+    EXPECT_EQ(env.check(), 1);
+  }
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("FREECODER - We can replace 1 / "), std::string::npos) << out;
+  EXPECT_NE(out.find("is replaceable"), std::string::npos) << out;
+  // Other sections stay silent; every line of the coder has its prefix.
+  EXPECT_EQ(out.find("MODELSTORE"), std::string::npos) << out;
+  std::size_t words = 0, prefixed = 0;
+  for (std::size_t at = out.find("FREECODER"); at != std::string::npos; at = out.find("FREECODER", at + 1)) {
+    ++words;
+    prefixed += out.compare(at, 12, "FREECODER - ") == 0;
+  }
+  EXPECT_GE(words, 3u);
+  EXPECT_EQ(words, prefixed);
+}
 
 // ---------------------------------------------------------------------------
 // Comparisons with one value only stay unsat, as z3 says.
