@@ -539,8 +539,22 @@ void ArrayWriteAdHocCalculator::operator()(const Term* d, const Term* v)
   bool fu = is_free(u);
   if (!fa || !fu) throw error(NOT_FREE);
   const Term* i = index_value(this, d_store, d->get_child(1));
-  const Term* e = d_store->get_normalized(d_mgr->make_array_read(v, i));
-  if (!d_store->is_good_model_value(e)) throw error(NO_VALUE);
+  // W[i'] read off the value W, a chain of writes of values over a
+  // constant array: the simplifier does not read over writes.
+  const Term* e = nullptr;
+  for (const Term* w = v; !e;) {
+    SymbolTag::tag tag = d_mgr->get_tag(w->get_symbol());
+    if (tag == SymbolTag::ARRAY_CONST) {
+      e = w->get_child(0);
+    } else if (tag == SymbolTag::ARRAY_WRITE && w->get_child(1) == i) {
+      e = w->get_child(2);
+    } else if (tag == SymbolTag::ARRAY_WRITE && d_store->is_good_model_value(w->get_child(1)) &&
+               d_store->is_good_model_value(i)) {
+      w = w->get_child(0);
+    } else {
+      throw error(NO_VALUE);
+    }
+  }
   calculated_value(a, v);
   calculated_value(u, e);
 }

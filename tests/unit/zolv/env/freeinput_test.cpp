@@ -550,6 +550,29 @@ TEST_F(CalcFixture, TableOfChoices)
     EXPECT_EQ(run(*s, r.def, r.want, r.fixed), r.error) << r.name;
     for (auto& [t, v] : r.expect) EXPECT_EQ(value(*s, t), v) << r.name << ": " << t->to_shallow_str();
   }
+  // Reads and writes: the free array takes the wanted value at the index.
+  const zolv::DataType* A = m.get_array_type(m.get_bv_type(4), m.get_bv_type(4));
+  const Term* arr = var("arr", A);
+  const Term* idx = var("idx", m.get_bv_type(4));
+  const Term* val = var("val", m.get_bv_type(4));
+  {
+    coder.marked = {arr};
+    auto s = store();
+    const Term* rd = m.make_array_read(arr, idx);
+    EXPECT_EQ(run(*s, rd, bv(7, 4), {{idx, bv(3, 4)}}), "");
+    const Term* got = s->get_value(arr);
+    ASSERT_EQ(m.get_tag(got->get_symbol()), SymbolTag::ARRAY_WRITE) << got->to_str();
+    EXPECT_EQ(got->get_child(1), bv(3, 4));
+    EXPECT_EQ(got->get_child(2), bv(7, 4));
+  }
+  {
+    coder.marked = {arr, val};
+    auto s = store();
+    const Term* want = m.make_array_write(m.make_array_const(A, bv(1, 4)), bv(3, 4), bv(9, 4));
+    EXPECT_EQ(run(*s, m.make_array_write(arr, idx, val), want, {{idx, bv(3, 4)}}), "");
+    EXPECT_EQ(value(*s, val), 9u);
+    EXPECT_EQ(s->get_value(arr), want);
+  }
   // A Boolean choice is in the value map as well.
   coder.marked = {p, q};
   auto s = store();
