@@ -96,6 +96,9 @@ zolv::Configuration config_for(int mode)
   zolv::Configuration c;
   c.theory.bv.bit_blast_mode = mode;
   c.preprocessor.simplification = 0;
+  // Substituted constants would stay as true and false inside the
+  // formulas, which the CNF conversion refuses.
+  c.preprocessor.toplevel_propagation = false;
   return c;
 }
 
