@@ -153,6 +153,8 @@ class ModelStore {
   // Fixes t (no value yet) at d in the model, so every later query agrees.
   void settle(const Term* t, const Term* d);
   const DataType* type_of(const Term* t) const;
+  // Whether t mentions a free operand of a replacement in force.
+  bool mentions_hidden(const Term* t) const;
   // Terminals of t in the given mode, each distinct subterm once per seen set.
   void collect_terminals(const Term* t, int mode, bool preorder, hsh::HashSet<const Term*>& seen,
                          std::vector<const Term*>& out);

@@ -91,6 +91,15 @@ class FreeCoder {
   // The definition of a proxy; null when it has none.
   const Term* get_definition(const Term* proxy) const;
   bool is_restored(const Term* t) const { return contains(d_restored, t); }
+  // A free operand of a replacement in force: it occurs in no formula the
+  // engine holds now, so any value the engine has for it comes from
+  // formulas popped since, and only its parent's calculator may choose it.
+  bool is_hidden(const Term* t) const
+  {
+    auto it = d_free_child.find(t);
+    return it != d_free_child.end() && !contains(d_restored, t) && !contains(d_restored, it->second);
+  }
+  bool has_free_children() const { return !d_free_child.empty(); }
   bool is_replaceable(const Term* t) const;
   TermManager* get_term_manager() const { return d_mgr; }
 

@@ -335,6 +335,54 @@ TEST(FreeInputs, RandomFormulasAgreeOnAndOffAndModelsHold)
 }
 
 
+// Random push, assert, check, pop sequences in both backtracking modes:
+// answers as with the stage off, models true for the formulas on the
+// stack under the test's evaluator.
+TEST(FreeInputs, RandomIncrementalSequences)
+{
+  int sat = 0;
+  for (unsigned seed = 200; seed < 260; ++seed) {
+    zolv::Configuration on = config(true, seed % 2 == 0), off = config(false, seed % 2 == 0);
+    on.shallow_incrementality = off.shallow_incrementality = seed % 3 == 0;
+    zolv::Environment env_on(&on);
+    TermManager& tm = *env_on.get_term_manager();
+    Gen g(tm, seed);
+    zolv::Environment env_off(&off, &tm);
+    // The formulas on the stack, a null entry for each open point.
+    std::vector<const Term*> stack;
+    for (int step = 0; step < 8; ++step) {
+      std::size_t what = g.below(4);
+      std::size_t open = 0;
+      for (const Term* t : stack) open += t == nullptr;
+      if (what == 0) {
+        env_on.push_backtrack_point();
+        env_off.push_backtrack_point();
+        stack.push_back(nullptr);
+      } else if (what == 1 && open > 0) {
+        env_on.pop_backtrack_point();
+        env_off.pop_backtrack_point();
+        while (stack.back()) stack.pop_back();
+        stack.pop_back();
+      } else {
+        const Term* f = g.formula(3);
+        env_on.assert_formula(f);
+        env_off.assert_formula(f);
+        stack.push_back(f);
+      }
+      int a = env_on.check();
+      ASSERT_EQ(a, env_off.check()) << "seed " << seed << " step " << step;
+      if (a != 1) continue;
+      ++sat;
+      Evaluator eval(tm, model_of(env_on, g));
+      for (const Term* f : stack) {
+        if (!f) continue;
+        EXPECT_EQ(eval(f).v, 1u) << "seed " << seed << " step " << step << ": " << f->to_str();
+      }
+    }
+  }
+  EXPECT_GT(sat, 100);
+}
+
 // The coder's lines are in its section at level 2.
 TEST(FreeInputs, LogLines)
 {
@@ -426,6 +474,40 @@ TEST(FreeInputs, AssumptionsOverFreedInputs)
       EXPECT_EQ(env.check_with_assumptions({zolv::TheoryLit(x9), zolv::TheoryLit(y4)}), 0) << stage << shallow;
       EXPECT_EQ(env.check(), 1);
     }
+  }
+}
+
+// A term replaced under a point and asserted again after its pop is
+// replaced afresh; the engine's values of the popped proxies and inputs
+// are stale, and the calculators choose them again.
+TEST(FreeInputs, PoppedReplacementsComeBackWithTheirSteps)
+{
+  for (bool shallow : {false, true}) {
+    zolv::Configuration c = config(true, false);
+    c.shallow_incrementality = shallow;
+    zolv::Environment env(&c);
+    TermManager& tm = *env.get_term_manager();
+    const zolv::DataType* B8 = tm.get_bv_type(8);
+    const Term* x = tm.make_constant(tm.make_symbol("x", B8));
+    const Term* y = tm.make_constant(tm.make_symbol("y", B8));
+    const Term* lt = tm.make_bv_ult(tm.make_bv_add(x, y), tm.make_bv_number(7, 8));
+    env.push_backtrack_point();
+    env.assert_formula(lt);
+    ASSERT_EQ(env.check(), 1);
+    env.pop_backtrack_point();
+    const Term* y3 = tm.make_equal(y, tm.make_bv_number(3, 8));
+    env.assert_formula(lt);
+    env.assert_formula(y3);
+    ASSERT_EQ(env.check(), 1) << shallow;
+    std::map<const Term*, Val> m;
+    for (const Term* v : {x, y}) {
+      zolv::QNumber q;
+      ASSERT_TRUE(tm.is_number(env.get_model_value(v)->get_symbol(), &q));
+      m[v] = {std::stoull(q.to_str()), 8};
+    }
+    Evaluator eval(tm, m);
+    EXPECT_EQ(eval(lt).v, 1u) << shallow << ": x " << m[x].v << " y " << m[y].v;
+    EXPECT_EQ(eval(y3).v, 1u) << shallow;
   }
 }
 
