@@ -8,8 +8,10 @@
 #include "zolv/dpll/clause.h"
 #include "zolv/env/environment.h"
 #include "zolv/preprocessing/constraintencoder.h"
+#include "zolv/preprocessing/freecoder.h"
 #include "zolv/preprocessing/toplevelpropagator.h"
 #include "zolv/terms/termmanager.h"
+#include "zolv/theory/polaritychecker.h"
 
 namespace zolv {
 
@@ -111,6 +113,24 @@ const Term* Environment::theory_lemmas_iterator::operator*()
 // ---------------------------------------------------------------------------
 // Assumptions
 
+void Environment::restore_free_inputs(const Term* t)
+{
+  if (!free_coder) return;
+  init_aux();
+  const Term* c = free_coder->restore_for(t);
+  if (c == term_manager->make_true()) return;
+  // The coder undoes the restoration at the pop of the newest point; the
+  // clauses go with it.
+  if (config.shallow_incrementality && !shallow_labels.empty()) c = term_manager->make_or(shallow_labels.back(), c);
+  c = (*constraint_encoder)(c);
+  polarity_checker->add_formula(c);
+  if (c == term_manager->make_false()) {
+    false_level = backtrack_level();
+    return;
+  }
+  if (c != term_manager->make_true()) (*cnf_generator)(c);
+}
+
 int Environment::assumption_restore_substituted(const Term* atom)
 {
   auto add = [this](const Term* e) {
@@ -162,6 +182,9 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
     for (const TheoryLit& a : assumptions) {
       const Term* t = a.atom();
       if (!term_manager->is_atom(t)) throw error("assumptions can only be literals");
+      // An input freed by an earlier formula is constrained again here, as
+      // a later assertion of the atom would constrain it.
+      restore_free_inputs(t);
       int v = -1;
       // In shallow mode the equivalences restored for substituted terms
       // hold under the newest label only, while engine variables outlive
@@ -238,6 +261,7 @@ void Environment::add_preferred_for_branching(const Term* t)
   if (!term_manager->is_constant(t->get_symbol()) ||
       t->get_symbol()->get_output_type() != term_manager->get_bool_type())
     throw error("only Boolean constants can be set as preferred for branching");
+  restore_free_inputs(t);
   int v = dpll->proxy_for_term(t);
   if (v != -1) {
     dpll->add_preferred_for_branching(v);
@@ -292,6 +316,7 @@ int Environment::allsat(const AllSatModelFoundHook& hook, const std::vector<cons
       if (!term_manager->is_constant(t->get_symbol()) ||
           t->get_symbol()->get_output_type() != term_manager->get_bool_type())
         throw error("allsat important symbols might only be Boolean constants");
+      restore_free_inputs(t);
       int v = dpll->proxy_for_term(t);
       if (v == -1 && toplevel_propagator) {
         if (const Term* s = toplevel_propagator->get_substitution(t)) {
