@@ -133,6 +133,7 @@ struct Options {
   bool split = true;
   unsigned lazy = 10;
   int greedy = 0;
+  bool lemmas = false;
 };
 
 zolv::Configuration config_for(const Options& o)
@@ -144,6 +145,7 @@ zolv::Configuration config_for(const Options& o)
   c.theory.la.split_rat_eq = o.split;
   c.theory.la.lazy_expl_threshold = o.lazy;
   c.theory.la.pivoting_greedy_threshold = o.greedy;
+  c.dpll.store_tlemmas = o.lemmas;
   c.preprocessor.simplification = 0;
   if (getenv("LRA_DEBUG")) { c.verbosity = 5; c.debug.log_sections = {"MODELSTORE", "LA", "DPLL"}; }
   return c;
@@ -152,6 +154,7 @@ zolv::Configuration config_for(const Options& o)
 struct Outcome {
   int verdict = -1;
   std::map<const Term*, const Term*> model;
+  std::vector<const Term*> lemmas;  // with Options::lemmas
 };
 
 Outcome decide(TermManager& tm, const std::vector<const Term*>& fs, const std::vector<const Term*>& vars,
@@ -162,6 +165,8 @@ Outcome decide(TermManager& tm, const std::vector<const Term*>& fs, const std::v
   for (const Term* f : fs) env.assert_formula(f);
   Outcome out;
   out.verdict = env.check();
+  if (o.lemmas)
+    for (auto it = env.theory_lemmas_begin(); it != env.theory_lemmas_end(); ++it) out.lemmas.push_back(*it);
   if (out.verdict == 1)
     for (const Term* v : vars) {
       const Term* val = env.get_model_value(v);
@@ -201,9 +206,12 @@ TEST(LraEnvironment, RandomFormulasAgreeWithZ3AndTheirModelsHold)
   TermManager tm;
   LraGen gen(tm, 78);
   const Options variants[] = {
-      {}, {true, true, true, 10, 0}, {false, false, true, 10, 0}, {false, true, false, 10, 0},
-      {false, true, true, 0, 0}, {false, true, true, 1000, 1}, {true, false, false, 0, 1},
+      {false, true, true, 10, 0, true}, {true, true, true, 10, 0}, {false, false, true, 10, 0},
+      {false, true, false, 10, 0, true}, {false, true, true, 0, 0}, {false, true, true, 1000, 1},
+      {true, false, false, 0, 1},
   };
+  std::string lemma_script = "(set-option :print-success false)\n";
+  std::vector<std::string> lemma_texts;
   const int formulas = 120;
   std::vector<std::string> texts, ours;
   std::string z3_script = "(set-option :print-success false)\n";
@@ -216,6 +224,13 @@ TEST(LraEnvironment, RandomFormulasAgreeWithZ3AndTheirModelsHold)
       Outcome o = decide(tm, {f}, gen.vars, variants[v]);
       ASSERT_NE(o.verdict, -1) << "variant " << v << "\n" << text;
       if (v == 0) first = o;
+      // A sample of the theory's conflicts, explanations and lemmas: each
+      // must be valid, its negation unsatisfiable.
+      for (std::size_t i = 0; i < o.lemmas.size(); i += 1 + o.lemmas.size() / 4) {
+        std::string t = smt2(tm, tm.make_not(o.lemmas[i]));
+        lemma_texts.push_back(t);
+        lemma_script += "(push 1)\n" + without_header(t) + "(check-sat)\n(pop 1)\n";
+      }
       EXPECT_EQ(o.verdict, first.verdict) << "variant " << v << "\n" << text;
       if (o.verdict == 1) {
         EXPECT_EQ(folded(tm, f, o.model), tm.make_true()) << "variant " << v << " model refuted\n" << text;
@@ -240,6 +255,68 @@ TEST(LraEnvironment, RandomFormulasAgreeWithZ3AndTheirModelsHold)
     }
     ASSERT_LT(at, lines.size());
     EXPECT_EQ(lines[at++], ours[k]) << texts[k];
+  }
+  EXPECT_GT(lemma_texts.size(), 50u);
+  std::vector<std::string> valid = zolv_test::run_script(z3, {"-smt2"}, lemma_script);
+  ASSERT_EQ(valid.size(), lemma_texts.size());
+  for (std::size_t i = 0; i < valid.size(); ++i) EXPECT_EQ(valid[i], "unsat") << "invalid lemma\n" << lemma_texts[i];
+}
+
+// Random sequences of assertions, pushes, pops and checks in one environment
+// answer as a fresh environment given the assertions in force.
+TEST(LraEnvironment, IncrementalSequencesAgreeWithFreshEnvironments)
+{
+  for (int variant = 0; variant < 3; ++variant) {
+    TermManager tm;
+    LraGen gen(tm, 300 + static_cast<unsigned>(variant));
+    gen.new_problem();
+    Options o;
+    o.proofs = variant == 1;
+    o.split = variant != 2;
+    zolv::Configuration cfg = config_for(o);
+    zolv::Environment env(&cfg, &tm);
+    std::vector<std::vector<const Term*>> frames(1);
+    std::mt19937 rng(17 + static_cast<unsigned>(variant));
+    int checks = 0, sat = 0;
+    for (int step = 0; step < 80; ++step) {
+      switch (rng() % 5) {
+        case 0:
+          env.push_backtrack_point();
+          frames.emplace_back();
+          break;
+        case 1:
+          if (frames.size() > 1) {
+            env.pop_backtrack_point();
+            frames.pop_back();
+          }
+          break;
+        case 2: {
+          std::vector<const Term*> all;
+          for (auto& fr : frames) all.insert(all.end(), fr.begin(), fr.end());
+          int r = env.check();
+          ++checks;
+          sat += r == 1;
+          Outcome fresh = decide(tm, all, gen.vars, o);
+          ASSERT_EQ(r, fresh.verdict) << "variant " << variant << " step " << step;
+          if (r == 1) {
+            std::map<const Term*, const Term*> model;
+            for (const Term* v : gen.vars) {
+              const Term* val = env.get_model_value(v);
+              model[v] = val ? val : tm.make_number(0);
+            }
+            for (const Term* f : all) EXPECT_EQ(folded(tm, f, model), tm.make_true()) << "step " << step;
+          }
+          break;
+        }
+        default: {
+          const Term* f = gen.formula(2);
+          env.assert_formula(f);
+          frames.back().push_back(f);
+        }
+      }
+    }
+    EXPECT_GT(checks, 5);
+    EXPECT_GT(sat, 0);
   }
 }
 
