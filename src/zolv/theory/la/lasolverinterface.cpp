@@ -540,6 +540,9 @@ bool LaSolverInterface::get_explanation(TheoryLit lit, bool force, std::vector<T
         if (imps[i].first == id) found = static_cast<std::ptrdiff_t>(i);
     }
     if (found >= 0) imps[static_cast<std::size_t>(found)].second.reason.swap(e->constraints);
+    // Taken once: a second request (the forced one after a lazy refusal)
+    // must read the entry, not exchange the lists back.
+    last_implied_ = 0;
     if (proofs_) {
       la::release_proof(e->proof);
       e->proof = simplex_->get_implication_proof(id);
