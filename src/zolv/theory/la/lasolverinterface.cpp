@@ -145,7 +145,9 @@ bool LaSolverInterface::has_alien_leaf(const Term* atom)
       for (std::uint64_t i = 0; i < t->get_arity(); ++i) stack.push_back(t->get_child(i));
       continue;
     }
-    if (is_alien(t)) return true;
+    // Applications of uninterpreted functions are shared with the equality
+    // solver through the manager's interface terms.
+    if (is_alien(t) && !d_mgr->is_uninterpreted_function(s)) return true;
   }
   return false;
 }
@@ -153,9 +155,9 @@ bool LaSolverInterface::has_alien_leaf(const Term* atom)
 std::pair<bool, bool> LaSolverInterface::tell_atom(const Term* atom)
 {
   if (!should_handle(atom)) return {false, false};
-  // Terms of other theories would be free variables here: without the
-  // combination with their solvers a satisfiable answer could be wrong, so
-  // the atom is left to the manager's refusal.
+  // Terms of theories without a solver to combine with (array reads) would
+  // be free variables here and a satisfiable answer could be wrong, so the
+  // atom is left to the manager's refusal.
   if (has_alien_leaf(atom)) return {false, false};
   log(4, "LA") << "tell_atom: " << atom << endlog;
   int mark = mapper_.next_var_id_;

@@ -53,6 +53,7 @@ class LraGen {
   {
     int nvars = pick(2, 12);
     vars.clear();
+    apps.clear();
     for (int i = 0; i < nvars; ++i)
       vars.push_back(tm.make_constant(tm.make_symbol("r" + std::to_string(i), tm.get_real_type())));
     atoms.clear();
@@ -71,6 +72,22 @@ class LraGen {
     }
     if (pick(0, 5) == 0) return QNumber(pick(-9, 9), pick(1, 4));
     return QNumber(static_cast<long>(pick(-6, 6)));
+  }
+
+  // With functions: applications of f and g over the variables (and over
+  // other applications) stand among the variables.
+  void add_functions(int n)
+  {
+    const zolv::DataType* R = tm.get_real_type();
+    const zolv::Symbol* f = tm.make_symbol("f", tm.get_function_type({R}, R));
+    const zolv::Symbol* g = tm.make_symbol("g", tm.get_function_type({R, R}, R));
+    std::size_t base = vars.size();
+    for (int i = 0; i < n; ++i) {
+      const Term* a = vars[static_cast<std::size_t>(pick(0, static_cast<int>(vars.size()) - 1))];
+      const Term* b = vars[static_cast<std::size_t>(pick(0, static_cast<int>(base) - 1))];
+      apps.push_back(pick(0, 1) ? tm.make_term(f, {a}) : tm.make_term(g, {a, b}));
+      vars.push_back(apps.back());
+    }
   }
 
   const Term* atom()
@@ -110,9 +127,15 @@ class LraGen {
   }
 
   // A conjunction of small clauses and one deeper combination.
-  const Term* problem()
+  const Term* problem(int functions = 0)
   {
     new_problem();
+    if (functions) {
+      vars.resize(std::min<std::size_t>(vars.size(), 3));
+      add_functions(functions);
+      atoms.clear();
+      for (int i = 0; i < pick(3, 30); ++i) atoms.push_back(atom());
+    }
     const Term* f = formula(3);
     int clauses = pick(2, 12);
     for (int i = 0; i < clauses; ++i) f = tm.make_and(f, tm.make_or(formula(1), formula(1)));
@@ -125,6 +148,7 @@ class LraGen {
   std::mt19937 rng;
   std::vector<const Term*> vars;
   std::vector<const Term*> atoms;
+  std::vector<const Term*> apps;
 };
 
 struct Options {
@@ -409,6 +433,67 @@ TEST(LraEnvironment, IteTermsAndRefusedAtoms)
   EXPECT_EQ(env.check(), 1);
   env.assert_formula(tm.make_leq(y, tm.make_number(0)));
   EXPECT_EQ(env.check(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Uninterpreted functions over the reals mixed with linear atoms: the
+// equality solver and arithmetic agree with z3, and z3 accepts the values
+// of every variable together with the formula.
+TEST(LraEnvironment, CombinationWithUninterpretedFunctions)
+{
+  std::string z3 = zolv_test::find_program("z3");
+  TermManager tm;
+  LraGen gen(tm, 5078);
+  std::string z3_script = "(set-option :print-success false)\n";
+  std::vector<std::string> texts, ours;
+  int sat = 0, unsat = 0;
+  for (int k = 0; k < 60; ++k) {
+    const Term* f = gen.problem(gen.pick(1, 5));
+    if (k % 3 == 0) {
+      // Unsatisfiable only through the equality arithmetic implies.
+      const zolv::DataType* R = tm.get_real_type();
+      const zolv::Symbol* h = tm.make_symbol("h", tm.get_function_type({R}, R));
+      const Term *a = gen.vars[0], *b = gen.vars[1];
+      const Term* lhs = tm.make_plus(tm.make_term(h, {a}), tm.make_number(1));
+      f = tm.make_and(f, tm.make_and(tm.make_and(tm.make_leq(a, b), tm.make_leq(b, a)),
+                                     tm.make_leq(lhs, tm.make_term(h, {b}))));
+    }
+    std::vector<const Term*> consts(gen.vars.begin(), gen.vars.end() - static_cast<std::ptrdiff_t>(gen.apps.size()));
+    const std::string text = smt2(tm, f, "QF_UFLRA");
+    for (bool proofs : {false, true}) {
+      Options o;
+      o.proofs = proofs;
+      Outcome r = decide(tm, {f}, consts, o);
+      ASSERT_NE(r.verdict, -1) << text;
+      if (!proofs) {
+        texts.push_back(text);
+        ours.push_back(r.verdict == 1 ? "sat" : "unsat");
+        (r.verdict == 1 ? sat : unsat)++;
+        if (r.verdict == 1)
+          z3_script += "(push 1)\n" + without_header(smt2(tm, with_model(tm, f, r.model), "QF_UFLRA")) +
+                       "(check-sat)\n(pop 1)\n";
+        z3_script += "(push 1)\n" + without_header(text) + "(check-sat)\n(pop 1)\n";
+      } else {
+        EXPECT_EQ(r.verdict == 1 ? "sat" : "unsat", ours.back()) << "with proofs\n" << text;
+      }
+    }
+  }
+  EXPECT_GT(sat, 5);
+  EXPECT_GT(unsat, 5);
+  if (z3.empty()) GTEST_SKIP() << "z3 is not installed";
+  std::vector<std::string> lines = zolv_test::run_script(z3, {"-smt2"}, z3_script);
+  std::size_t at = 0;
+  for (std::size_t k = 0; k < texts.size(); ++k) {
+    if (ours[k] == "sat") {
+      ASSERT_LT(at, lines.size());
+      EXPECT_EQ(lines[at++], "sat") << "z3 refutes the model\n" << texts[k];
+    }
+    ASSERT_LT(at, lines.size());
+    EXPECT_EQ(lines[at++], ours[k]) << texts[k];
+  }
 }
 
 }  // namespace
