@@ -69,6 +69,7 @@ LaSolverInterface::LaSolverInterface(Configuration::Theory::La* config, TermMana
   simplex_->pivoting_greedy_threshold_ = static_cast<std::size_t>(std::max(0, config->pivoting_greedy_threshold));
   mapper_.set_logger(d_logger);
   if (!config->detect_euf_fragment) euf_fragment_ = false;
+  euf_combined_ = config->parent && config->parent->euf.enabled;
   cmapper_.set_proof_logging(proofs_);
 }
 
@@ -146,8 +147,8 @@ bool LaSolverInterface::has_alien_leaf(const Term* atom)
       continue;
     }
     // Applications of uninterpreted functions are shared with the equality
-    // solver through the manager's interface terms.
-    if (is_alien(t) && !d_mgr->is_uninterpreted_function(s)) return true;
+    // solver through the manager's interface terms, when it is there.
+    if (is_alien(t) && !(euf_combined_ && d_mgr->is_uninterpreted_function(s))) return true;
   }
   return false;
 }

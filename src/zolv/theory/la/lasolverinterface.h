@@ -152,6 +152,8 @@ class LaSolverInterface : public TheorySolver {
   hsh::HashSet<const Term*> iface_terms_;
   proof::Proof* last_proof_ = nullptr;
   bool proofs_ = false;
+  // The equality solver runs beside: applications are interface terms.
+  bool euf_combined_ = false;
 
  private:
   bool is_numeric(const Term* t) const;
