@@ -158,6 +158,8 @@ struct Options {
   unsigned lazy = 10;
   int greedy = 0;
   bool lemmas = false;
+  bool euf_fragment = false;
+  bool delay_alien = false;
 };
 
 zolv::Configuration config_for(const Options& o)
@@ -170,6 +172,8 @@ zolv::Configuration config_for(const Options& o)
   c.theory.la.lazy_expl_threshold = o.lazy;
   c.theory.la.pivoting_greedy_threshold = o.greedy;
   c.dpll.store_tlemmas = o.lemmas;
+  c.theory.la.detect_euf_fragment = o.euf_fragment;
+  c.theory.la.delay_alien = o.delay_alien;
   c.preprocessor.simplification = 0;
   if (getenv("LRA_DEBUG")) { c.verbosity = 5; c.debug.log_sections = {"MODELSTORE", "LA", "DPLL"}; }
   return c;
@@ -463,12 +467,15 @@ TEST(LraEnvironment, CombinationWithUninterpretedFunctions)
     }
     std::vector<const Term*> consts(gen.vars.begin(), gen.vars.end() - static_cast<std::ptrdiff_t>(gen.apps.size()));
     const std::string text = smt2(tm, f, "QF_UFLRA");
-    for (bool proofs : {false, true}) {
+    for (int variant = 0; variant < 4; ++variant) {
+      bool proofs = variant == 1;
       Options o;
       o.proofs = proofs;
+      o.euf_fragment = variant == 2;
+      o.delay_alien = variant == 3;
       Outcome r = decide(tm, {f}, consts, o);
       ASSERT_NE(r.verdict, -1) << text;
-      if (!proofs) {
+      if (variant == 0) {
         texts.push_back(text);
         ours.push_back(r.verdict == 1 ? "sat" : "unsat");
         (r.verdict == 1 ? sat : unsat)++;
@@ -477,7 +484,10 @@ TEST(LraEnvironment, CombinationWithUninterpretedFunctions)
                        "(check-sat)\n(pop 1)\n";
         z3_script += "(push 1)\n" + without_header(text) + "(check-sat)\n(pop 1)\n";
       } else {
-        EXPECT_EQ(r.verdict == 1 ? "sat" : "unsat", ours.back()) << "with proofs\n" << text;
+        EXPECT_EQ(r.verdict == 1 ? "sat" : "unsat", ours.back()) << "variant " << variant << "\n" << text;
+        if (r.verdict == 1 && variant == 2)
+          z3_script += "(push 1)\n" + without_header(smt2(tm, with_model(tm, f, r.model), "QF_UFLRA")) +
+                       "(check-sat)\n(pop 1)\n";
       }
     }
   }
@@ -493,6 +503,10 @@ TEST(LraEnvironment, CombinationWithUninterpretedFunctions)
     }
     ASSERT_LT(at, lines.size());
     EXPECT_EQ(lines[at++], ours[k]) << texts[k];
+    if (ours[k] == "sat") {
+      ASSERT_LT(at, lines.size());
+      EXPECT_EQ(lines[at++], "sat") << "z3 refutes the model in the EUF-fragment mode\n" << texts[k];
+    }
   }
 }
 

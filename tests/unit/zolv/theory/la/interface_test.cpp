@@ -280,3 +280,66 @@ TEST(LaInterface, RefusedAtomLeavesNoTrace)
 }
 
 }  // namespace
+
+namespace {
+
+// The EUF-fragment mode: equalities over plain variables and numerals keep
+// arithmetic passive; an inequality ends it and pushes what was queued.
+TEST(LaInterface, EufFragmentMode)
+{
+  Fixture f;
+  f.cfg.theory.la.detect_euf_fragment = true;
+  delete f.la;
+  f.la = new LaSolverInterface(&f.cfg.theory.la, &f.tm);
+  const Term *x = f.vars[0], *y = f.vars[1];
+  f.la->mapper_.variable(x, false);
+  f.la->mapper_.variable(y, false);
+  const Term* e1 = f.tell(f.tm.make_equal(x, y));
+  const Term* e2 = f.tell(f.tm.make_equal(x, f.num(3)));
+  EXPECT_TRUE(f.la->euf_fragment_);
+  f.la->push_backtrack_point();
+  f.la->new_decision_level();
+  f.la->assume(TheoryLit(e1, false));
+  f.la->assume(TheoryLit(e2, false));
+  EXPECT_TRUE(f.la->check(false));
+  EXPECT_TRUE(f.la->simplex_->constraint_stack_.empty()) << "nothing pushed in the mode";
+  EXPECT_EQ(f.la->get_model_value(x), nullptr);
+  const Term* le = f.tell(f.tm.make_leq(x, f.num(2)));
+  EXPECT_FALSE(f.la->euf_fragment_);
+  EXPECT_EQ(f.la->level_sizes_.size(), 1u) << "the queued level is kept";
+  f.la->assume(TheoryLit(le, false));
+  EXPECT_FALSE(f.la->check(true));
+  f.la->cancel_until(0);
+  EXPECT_TRUE(f.la->simplex_->constraint_stack_.empty());
+  f.la->retract_atom(le);
+  EXPECT_TRUE(f.la->euf_fragment_) << "retracting the atom that ended the mode turns it on again";
+}
+
+// equal_in_model of x and y + 1 with different values records a model
+// equation, which the next model keeps apart.
+TEST(LaInterface, EqualInModelRecordsModelEquations)
+{
+  Fixture f;
+  const Term *x = f.vars[0], *y = f.vars[1];
+  const Term* a = f.tell(f.tm.make_leq(f.num(0), x));
+  const Term* b = f.tell(f.tm.make_leq(x, f.num(10)));
+  const Term* c = f.tell(f.tm.make_leq(f.num(0), y));
+  const Term* d = f.tell(f.tm.make_leq(y, f.num(10)));
+  f.la->push_backtrack_point();
+  for (const Term* t : {a, b, c, d}) f.la->assume(TheoryLit(t, false));
+  ASSERT_TRUE(f.la->check(false));
+  f.la->build_abstract_model();
+  EXPECT_TRUE(f.la->equal_in_model(x, y)) << "both at 0";
+  EXPECT_FALSE(f.la->equal_in_model(x, f.tm.make_plus(y, f.num(1))));
+  EXPECT_EQ(f.la->model_diseqs_.size(), 1u);
+  f.la->build_model();
+  EXPECT_TRUE(f.la->model_diseqs_.empty());
+  QNumber vx, vy;
+  ASSERT_TRUE(f.la->simplex_->get_value(f.la->mapper_.variable(x, true), &vx));
+  ASSERT_TRUE(f.la->simplex_->get_value(f.la->mapper_.variable(y, true), &vy));
+  EXPECT_FALSE(vx == vy + QNumber(1l));
+  EXPECT_FALSE(f.la->equal_in_model(f.tm.make_leq(x, y), f.tm.make_leq(y, x))) << "Boolean terms";
+  EXPECT_TRUE(f.la->equal_in_model(f.var("u"), f.var("v"))) << "terms the mapper never saw";
+}
+
+}  // namespace
