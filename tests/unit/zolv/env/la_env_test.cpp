@@ -511,3 +511,69 @@ TEST(LraEnvironment, CombinationWithUninterpretedFunctions)
 }
 
 }  // namespace
+
+namespace {
+
+// Integer atoms are decided over the rationals until the integer layer
+// exists: an unsatisfiable answer stands, an integral model is an answer,
+// and a model with a fractional integer value is refused with an error
+// instead of a satisfiable answer that may be wrong.
+TEST(LraEnvironment, IntegerAtomsOverTheRationals)
+{
+  TermManager tm;
+  const Term* i = tm.make_constant(tm.make_symbol("i", tm.get_int_type()));
+  const Term* j = tm.make_constant(tm.make_symbol("j", tm.get_int_type()));
+  Options o;
+  auto two = [&](const Term* t) { return tm.make_times(tm.make_number(2), t); };
+  // 2i = 2j + 1 has rational solutions only.
+  zolv::Configuration cfg = config_for(o);
+  {
+    zolv::Environment env(&cfg, &tm);
+    env.assert_formula(tm.make_equal(two(i), tm.make_plus(two(j), tm.make_number(1))));
+    try {
+      int v = env.check();
+      ADD_FAILURE() << "answered " << v << " without the integer layer";
+    } catch (const zolv::Exception& e) {
+      EXPECT_NE(std::string(e.what()).find("integer arithmetic is not available"), std::string::npos) << e.what();
+    }
+  }
+  Outcome r = decide(tm, {tm.make_leq(tm.make_number(2), i), tm.make_leq(i, tm.make_number(2))}, {i}, o);
+  EXPECT_EQ(r.verdict, 1);
+  EXPECT_EQ(r.model[i], tm.make_number(2));
+  EXPECT_EQ(decide(tm, {tm.make_leq(tm.make_number(3), i), tm.make_leq(i, tm.make_number(2))}, {i}, o).verdict, 0);
+}
+
+// An atom the mapper cannot read ends the check with the mapper's message;
+// the environment then answers the next problem as a fresh one.
+TEST(LraEnvironment, MapperErrorsLeaveTheEnvironmentUsable)
+{
+  TermManager tm;
+  const zolv::DataType* R = tm.get_real_type();
+  const zolv::Symbol* odd = tm.add_interpreted_symbol("`odd_plus`", tm.get_function_type({R, R}, R), zolv::SymbolTag::PLUS);
+  const Term* x = tm.make_constant(tm.make_symbol("x", R));
+  const Term* y = tm.make_constant(tm.make_symbol("y", R));
+  Options o;
+  zolv::Configuration cfg = config_for(o);
+  zolv::Environment env(&cfg, &tm);
+  env.push_backtrack_point();
+  env.assert_formula(tm.make_leq(tm.make_term(odd, {x, y}), tm.make_number(1)));
+  try {
+    int v = env.check();
+    ADD_FAILURE() << "an unreadable atom was decided: " << v;
+  } catch (const zolv::Exception& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("unsupported term: ", 0), 0u) << e.what();
+  }
+  env.pop_backtrack_point();
+  env.assert_formula(tm.make_leq(x, tm.make_number(1)));
+  env.assert_formula(tm.make_not(tm.make_leq(tm.make_plus(x, y), tm.make_number(3))));
+  EXPECT_EQ(env.check(), 1);
+  const Term* vy = env.get_model_value(y);
+  ASSERT_NE(vy, nullptr);
+  QNumber q;
+  ASSERT_TRUE(tm.is_number(vy->get_symbol(), &q));
+  EXPECT_TRUE(QNumber(2l) < q);
+  env.assert_formula(tm.make_leq(y, tm.make_number(2)));
+  EXPECT_EQ(env.check(), 0);
+}
+
+}  // namespace
