@@ -117,7 +117,7 @@ int main(int argc, char** argv)
   std::vector<Problem> ps;
   for (int n : quick ? std::vector<int>{10} : std::vector<int>{10, 20, 30, 40})
     for (unsigned s = 1; s <= 2; ++s) ps.push_back(dense(tm, n, s));
-  for (int n : quick ? std::vector<int>{20} : std::vector<int>{20, 40, 80})
+  for (int n : quick ? std::vector<int>{10} : std::vector<int>{10, 15, 20})
     for (unsigned s = 1; s <= 2; ++s) ps.push_back(clauses(tm, n, s));
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   std::printf("linear real arithmetic benchmark, limit %.0f s; z3: %s\n", limit, z3.empty() ? "absent" : z3.c_str());
