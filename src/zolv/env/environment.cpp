@@ -18,6 +18,7 @@
 #include "zolv/terms/termmanager.h"
 #include "zolv/theory/bv/bvsolverinterface.h"
 #include "zolv/theory/euf/eufsolverinterface.h"
+#include "zolv/theory/la/lasolverinterface.h"
 #include "zolv/theory/polaritychecker.h"
 
 namespace zolv {
@@ -160,7 +161,8 @@ void Environment::init()
     dpll = new DpllSolver(&config.dpll, term_manager);
   }
   EufSolverFactory euf_solvers;
-  BvSolverFactory solvers(&euf_solvers);
+  LaSolverFactory la_solvers(&euf_solvers);
+  BvSolverFactory solvers(&la_solvers);
   theory_manager = new TheoryManager(&config.theory, term_manager, dpll,
                                      theory_factory ? theory_factory : &solvers);
   dpll->set_theory_manager(theory_manager);

@@ -749,14 +749,16 @@ TEST(EnvTheoryAtoms, AnAtomNoSolverTakesIsRefused)
     std::function<const Term*(zolv::TermManager&)> atom;
   };
   // The equality solver decides its rows unless "theory.euf.enabled" is
-  // off, the bit-vector solver its row unless "theory.bv.enabled" is; the
-  // other theories have no solver yet.
+  // off, the bit-vector solver its row unless "theory.bv.enabled" is, the
+  // arithmetic solver its row unless "theory.la.enabled" is; the other
+  // theories have no solver yet.
   auto euf_row = [](const Row& r) { return std::string(r.theory).find("uninterpreted") != std::string::npos; };
   auto bv_row = [](const Row& r) { return std::string(r.theory) == "bit-vectors"; };
+  auto la_row = [](const Row& r) { return std::string(r.theory) == "arithmetic"; };
   const Row rows[] = {
       {"arithmetic",
        [](zolv::TermManager& m) {
-         const Term* x = m.make_constant(m.make_symbol("x", m.get_int_type()));
+         const Term* x = m.make_constant(m.make_symbol("x", m.get_real_type()));
          return m.make_not(m.make_leq(m.make_number(1), x));
        }},
       {"equality and uninterpreted functions",
@@ -799,6 +801,7 @@ TEST(EnvTheoryAtoms, AnAtomNoSolverTakesIsRefused)
     Configuration cfg;
     if (euf_row(r)) cfg.theory.euf.enabled = false;
     if (bv_row(r)) cfg.theory.bv.enabled = false;
+    if (la_row(r)) cfg.theory.la.enabled = false;
     Environment env(&cfg);
     zolv::TermManager& m = *env.get_term_manager();
     const Term* atom = r.atom(m);
@@ -816,7 +819,7 @@ TEST(EnvTheoryAtoms, AnAtomNoSolverTakesIsRefused)
     }
   }
   for (const Row& r : rows) {
-    if (!euf_row(r) && !bv_row(r)) continue;
+    if (!euf_row(r) && !bv_row(r) && !la_row(r)) continue;
     Configuration cfg;
     Environment env(&cfg);
     zolv::TermManager& m = *env.get_term_manager();
