@@ -3,6 +3,7 @@
 // reachable states of a top-level event by BDD reachability, minimised
 // with one relational step (configurations with a strictly smaller one in
 // the set are removed), and turned into a fault tree.
+#include <cstdio>
 #include <cstring>
 
 #include "addons/sa/ft/ft.h"
@@ -20,6 +21,8 @@
 #include "core/prop/Prop.h"
 #include "core/prop/PropDb.h"
 #include "core/prop/PropRewriter.h"
+#include "core/trace/TraceMgr.h"
+#include "core/trace/TraceOpt.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/Logger.h"
 #include "core/utils/NodeList.h"
@@ -285,12 +288,58 @@ namespace {
 int print_trace_for(TamrixEnv_ptr env, node_ptr tle, bdd_ptr state, const std::vector<node_ptr> &failures, int i,
                     const std::string &prefix)
 {
-  (void)env;
-  (void)tle;
-  (void)state;
-  (void)failures;
-  (void)i;
-  (void)prefix;
+  StreamMgr_ptr streams = streams_of(env);
+  BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  TraceMgr_ptr traces = TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR));
+  PropDb_ptr db = PROP_DB(TamrixEnv_get_value(env, ENV_PROP_DB));
+  SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
+  const int before = TraceMgr_get_size(traces);
+  StreamMgr_print_output(streams, "\nPrinting example trace for minimal cut set %d:\n\n", i);
+  // AG ! ((TLE) & f1 = v1 & ...): its counterexample ends in an event state
+  // with exactly this configuration.
+  std::string text = "AG ! ((";
+  my_sprint_node(env, text, 99950, tle);
+  text += ")";
+  for (node_ptr v : failures) {
+    text += " & ";
+    my_sprint_node(env, text, 100000, v);
+    text += holds_in(dd, enc, state, v) ? " = TRUE" : " = FALSE";
+  }
+  text += ")";
+  int index = -1;
+  ErrorMgr_ptr errors = ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
+  (void)ErrorMgr_protect(errors, [&] { index = PropDb_prop_parse_and_add(db, st, text.c_str(), Prop_Ctl, nullptr); });
+  if (index == -1) {
+    StreamMgr_print_error(streams, "\nProperty adding error in function show_failure_states\n");
+    return 1;
+  }
+  Prop_ptr prop = PropDb_get_prop_at_index(db, index);
+  Prop_set_scalar_sexp_fsm(prop, SEXP_FSM(TamrixEnv_get_value(env, ENV_SEXP_FSM)));
+  Prop_set_bdd_fsm(prop, BDD_FSM(TamrixEnv_get_value(env, ENV_BDD_FSM)));
+  if (!ErrorMgr_protect(errors, [&] { PropDb_verify_prop_at_index(db, index); }))
+    StreamMgr_print_output(streams, "\nProperty verification failure (prop. %d)!\n", index);
+  const int after = TraceMgr_get_size(traces);
+  if (after <= before) {
+    StreamMgr_print_error(streams, "\nError: counterexample trace not found!\n");
+    return 1;
+  }
+  const std::string file = generate_file_name(prefix, 0, i);
+  FILE *f = std::fopen(file.c_str(), "w");
+  if (f == nullptr) {
+    StreamMgr_print_output(streams, "Unable to open file \"%s\".\n", file.c_str());
+    return 1;
+  }
+  int plugin = get_default_trace_plugin(opts_of(env));
+  if (plugin == 0) plugin = 1;
+  TraceOpt_ptr topt = TraceOpt_create_from_env(env);
+  TraceOpt_set_output_stream(topt, f);
+  TraceMgr_execute_plugin(traces, topt, plugin, after - 1);
+  TraceOpt_destroy(topt);
+  if (std::fclose(f) != 0) {
+    StreamMgr_print_output(streams, "Unable to open file \"%s\".\n", file.c_str());
+    return 1;
+  }
   return 0;
 }
 
