@@ -164,19 +164,34 @@ class Model:
         for j in range(self.nx):
             rules = []
             for _ in range(rng.randint(1, 3)):
-                atoms = [self.rand_atom(rng, True) for _ in range(rng.randint(1, 2))]
+                atoms = [("f", i, rng.random() < 0.9) for i in rng.sample(range(self.n), min(self.n, rng.randint(1, 2)))]
+                if rng.random() < 0.3:
+                    atoms.append(self.rand_atom(rng, True, 0.0))
                 rules.append((atoms, rng.randint(0, self.xmax[j])))
             self.rules.append(rules)
-        self.bad = [[self.rand_atom(rng, False) for _ in range(rng.randint(1, 2))] for _ in range(rng.randint(1, 2))]
+        state = [i for i in range(self.n) if self.kinds[i] != "input"]
+        self.bad = []
+        pool = state[:]
+        rng.shuffle(pool)
+        for _ in range(rng.randint(2, 3)):
+            # Mostly different failure modes per disjunct: several minimal cut sets.
+            take = rng.randint(1, 2)
+            c = [("f", i, True) for i in (pool[:take] if len(pool) >= take else rng.sample(state, min(len(state), take)))]
+            pool = pool[take:]
+            if not c or rng.random() < 0.4:
+                c.append(self.rand_atom(rng, False, 0.0))
+            self.bad.append(c)
 
-    def rand_atom(self, rng, allow_input):
-        if rng.random() < 0.5:
+    def rand_atom(self, rng, allow_input, pf=0.5):
+        if rng.random() < pf:
             cand = [i for i in range(self.n) if allow_input or self.kinds[i] != "input"]
             if cand:
                 i = rng.choice(cand)
-                return ("f", i, rng.random() < 0.8)
+                return ("f", i, rng.random() < 0.85)
         j = rng.randrange(self.nx)
-        return ("x", j, rng.randint(0, self.xmax[j]))
+        # Away from the initial value, so that reaching it takes a step.
+        vals = [v for v in range(self.xmax[j] + 1) if v != self.xinit[j]] or [self.xinit[j]]
+        return ("x", j, rng.choice(vals))
 
     def atom_text(self, a):
         if a[0] == "f":
@@ -369,7 +384,7 @@ def test_random(models, seed):
         write("r%d.xml" % idx, task_xml([(m.names[i], str(float(m.probs[i]))) for i in range(m.n)]))
         cuts = m.cut_sets()
         mcs = minimal(cuts)
-        bound = rng.choice([-1, -1, 0, 1, 2])
+        bound = rng.choice([-1, -1, 0, 1, 2, 3])
         prefix = "out/r%d_" % idx
         nsw = [] if bound < 0 else ["-N", str(bound)]
         # "-N2" written as one word on odd rows: the expression is still found.
@@ -380,7 +395,7 @@ def test_random(models, seed):
         want_cuts = {s for s in cuts if bound < 0 or len(s) <= bound}
         want_mcs = minimal(want_cuts)
         print("%s: %d failure modes %s, %d cut sets, %d minimal, -N %s" % (tag, m.n, "".join(k[0] for k in m.kinds),
-                                                                       len(want_cuts), len(want_mcs), bound))
+                                                                       len(want_cuts), len(want_mcs), bound), sorted(map(sorted, want_mcs)), m.bad_text())
         b = blocks(out)
         detail = m.smv() + "\n" + cmd + "\n" + out + err
         check(len(b) == 2, tag + ": both blocks printed", detail)
