@@ -389,7 +389,7 @@ int fault_tree2FTPlus(TamrixEnv_ptr env, const TridexTaskInfo *task, const std::
     unable(env, events);
     return 1;
   }
-  SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
+  SymbTable_ptr st = with_probabilities ? SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE)) : nullptr;
   std::fprintf(f, "Name\tSymbol Type\tDescription");
   if (with_probabilities) std::fprintf(f, "\tFailure Model Type\tFailure Model Parameter 0");
   std::fprintf(f, "\r\n");
