@@ -676,7 +676,7 @@ def test_traces():
         want = set(re.findall(r"(_hist_var_\d+_\w+?_TRUE) = TRUE", mcs_entries[2 * i]))
         o2, e2, _ = run(["read_model -i tr.smv", "go", 'compute_fault_tree "FALSE"', "read_trace " + f,
                          "execute_traces -v", "show_traces -v"], ["-sa_tridex_task", "multi.xml"])
-        check("executed successfully" in o2 or "execution" in o2.lower(), "traces: trace %d executes" % i, o2 + e2)
+        check("execution completed successfully" in o2, "traces: trace %d executes" % i, o2 + e2)
         # The last state: the event holds and the true monitors are the cut set's.
         states = o2.split("-> State:")
         last = {}
