@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
 
 #include "addons/sa/ft/ft.h"
 #include "addons/sa/saInt.h"
@@ -93,34 +95,35 @@ SA_LATER(CommandComputePrimeImplicantsParam, "compute_prime_implicants_param")
 struct SaCommand {
   const char *name;
   PFI handler;
+  const char *summary;  // the page of a command whose engine comes later
 };
 
 const SaCommand kCommands[] = {
-    {"show_fault_variables", CommandShowFaultVariables},
-    {"compute_fault_tree", CommandComputeFaultTree},
-    {"compute_prime_implicants", CommandComputePrimeImplicants},
-    {"compute_fault_tree_bmc", CommandComputeFaultTreeBmc},
-    {"compute_fault_tree_bmc_inc", CommandComputeFaultTreeBmcInc},
-    {"compute_fault_tree_sbmc_inc", CommandComputeFaultTreeSbmcInc},
-    {"compute_fault_tree_bmc_bdd", CommandComputeFaultTreeBmcBdd},
-    {"compute_fault_tree_bmc_inc_bdd", CommandComputeFaultTreeBmcIncBdd},
-    {"compute_fault_tree_sbmc_inc_bdd", CommandComputeFaultTreeSbmcIncBdd},
-    {"compute_fault_tree_zolv_bmc", CommandComputeFaultTreeZolvBmc},
-    {"compute_fmea_table", CommandComputeFmeaTable},
-    {"compute_fmea_table_zolv_bmc", CommandComputeFmeaTableZolvBmc},
-    {"compute_fault_detection", CommandComputeFaultDetection},
-    {"compute_fault_detection_zolv_bmc", CommandComputeFaultDetectionZolvBmc},
-    {"compute_fault_isolation", CommandComputeFaultIsolation},
-    {"compute_fault_isolation_zolv_bmc", CommandComputeFaultIsolationZolvBmc},
-    {"compute_fault_tree_param", CommandComputeFaultTreeParam},
-    {"compute_fault_tree_param_klive", CommandComputeFaultTreeParamKlive},
-    {"compute_prime_implicants_param", CommandComputePrimeImplicantsParam},
+    {"show_fault_variables", CommandShowFaultVariables, nullptr},
+    {"compute_fault_tree", CommandComputeFaultTree, nullptr},
+    {"compute_prime_implicants", CommandComputePrimeImplicants, "Computes the prime implicants of a top-level event"},
+    {"compute_fault_tree_bmc", CommandComputeFaultTreeBmc, "Computes a fault tree with bounded model checking"},
+    {"compute_fault_tree_bmc_inc", CommandComputeFaultTreeBmcInc, "Computes a fault tree with incremental bounded model checking"},
+    {"compute_fault_tree_sbmc_inc", CommandComputeFaultTreeSbmcInc, "Computes a fault tree with incremental simple bounded\nmodel checking"},
+    {"compute_fault_tree_bmc_bdd", CommandComputeFaultTreeBmcBdd, "Computes a fault tree with bounded model checking and BDDs"},
+    {"compute_fault_tree_bmc_inc_bdd", CommandComputeFaultTreeBmcIncBdd, "Computes a fault tree with incremental bounded model checking and BDDs"},
+    {"compute_fault_tree_sbmc_inc_bdd", CommandComputeFaultTreeSbmcIncBdd, "Computes a fault tree with incremental simple bounded\nmodel checking and BDDs"},
+    {"compute_fault_tree_zolv_bmc", CommandComputeFaultTreeZolvBmc, "Computes a fault tree with SMT-based bounded model checking"},
+    {"compute_fmea_table", CommandComputeFmeaTable, "Computes an FMEA table"},
+    {"compute_fmea_table_zolv_bmc", CommandComputeFmeaTableZolvBmc, "Computes an FMEA table with SMT-based bounded model checking"},
+    {"compute_fault_detection", CommandComputeFaultDetection, "Computes the fault detection of the model"},
+    {"compute_fault_detection_zolv_bmc", CommandComputeFaultDetectionZolvBmc, "Computes the fault detection of the model with SMT-based\nbounded model checking"},
+    {"compute_fault_isolation", CommandComputeFaultIsolation, "Computes the fault isolation of the model"},
+    {"compute_fault_isolation_zolv_bmc", CommandComputeFaultIsolationZolvBmc, "Computes the fault isolation of the model with SMT-based\nbounded model checking"},
+    {"compute_fault_tree_param", CommandComputeFaultTreeParam, "Computes a parametric fault tree"},
+    {"compute_fault_tree_param_klive", CommandComputeFaultTreeParamKlive, "Computes a parametric fault tree in the k-liveness mode"},
+    {"compute_prime_implicants_param", CommandComputePrimeImplicantsParam, "Computes the parametric prime implicants"},
 };
 
 const char *const kComputeFaultTreePage =
     "COMMAND= compute_fault_tree   Computes minimal cut sets and a fault tree by BDD reachability\n\n"
-    "usage: compute_fault_tree [-h] [-m| -o file] [-N NR_FAIL] [-t [-Q]] [-e] [-p [-S]]\n"
-    "                          [-x \"prefix_string\"] [-n index | -P name | \"next-expr\"]\n\n"
+    "usage: compute_fault_tree [-f] [-h] [-m| -o file] [-N NR_FAIL] [-d] [-t [-Q]] [-e] [-p [-S]] [-x \"prefix_string\"] [-n index | -P name | \"next-expr\"]\n\n"
+    "(-f is not handled; -d and the option sa_ft_dcoi are not available yet.)\n\n"
     "The failure variables are the history monitors of the failure modes of the\n"
     "Tridex task file (option sa_tridex_task_file, or -sa_tridex_task on the\n"
     "command line): each becomes TRUE once its failure mode has occurred and stays\n"
@@ -219,7 +222,17 @@ void Sa_End(TamrixEnv_ptr env)
 
 void Sa_Cmd_init(TamrixEnv_ptr env)
 {
-  for (const SaCommand &c : kCommands) Cmd_CommandAdd(env, c.name, c.handler, 0, true);
+  for (const SaCommand &c : kCommands) {
+    Cmd_CommandAdd(env, c.name, c.handler, 0, true);
+    if (c.summary != nullptr) {
+      // The registry keeps the text's address: the pages live as long as the program.
+      static std::map<std::string, std::string> pages;
+      std::string &page = pages[c.name];
+      page = std::string("COMMAND= ") + c.name + "   " + c.summary + "\n\n" + c.name +
+             ": not available yet\n\nThe engine of this command is not part of this version.\n";
+      cmd_help_add(env, c.name, page.c_str());
+    }
+  }
   cmd_help_add(env, "compute_fault_tree", kComputeFaultTreePage);
   cmd_help_add(env, "show_fault_variables", kShowFaultVariablesPage);
 }
