@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <set>
 
 #include "addons/sa/utils/saUtils.h"
 #include "core/compile/FlatHierarchy.h"
@@ -20,6 +22,7 @@
 #include "core/compile/symb_table/symb_table.h"
 #include "core/enc/BaseEnc.h"
 #include "core/enc/BoolEncClient.h"
+#include "core/enc/OrdGroups.h"
 #include "core/enc/bdd/BddEnc.h"
 #include "core/fsm/FsmBuilder.h"
 #include "core/fsm/bdd/BddFsm.h"
@@ -28,6 +31,7 @@
 #include "core/node/node.h"
 #include "core/opt/opt.h"
 #include "core/trace/TraceMgr.h"
+#include "core/utils/NodeList.h"
 #include "core/utils/Set.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/TamrixEnv.h"
@@ -276,6 +280,46 @@ namespace {
 const char *const kHistoryLayer = "_HISTORY_LAYER_";
 const char *const kModelClass = "Model Class";
 
+// Each monitor goes right after the last bit of the variables its failure
+// mode reads: a monitor far from its failure mode in the order makes the
+// reachable states (where the two are tied) exponential in the monitors.
+void place_monitors(BddEnc_ptr enc, const std::vector<std::pair<node_ptr, Set_t>> &anchors)
+{
+  NodeList_ptr order = BddEnc_get_var_ordering(enc, true);
+  auto owner = [](node_ptr b) { return node_get_type(b) == BIT ? car(b) : b; };
+  std::set<node_ptr> monitors;
+  for (const auto &a : anchors) monitors.insert(a.first);
+  std::vector<node_ptr> bits;
+  for (ListIter_ptr it = NodeList_get_first_iter(order); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    node_ptr b = NodeList_get_elem_at(order, it);
+    if (monitors.count(b) == 0) bits.push_back(b);
+  }
+  NodeList_destroy(order);
+  // The anchor of a monitor: the position of the last bit of its dependencies.
+  std::map<size_t, std::vector<node_ptr>> after;
+  std::vector<node_ptr> at_end;
+  for (const auto &a : anchors) {
+    long last = -1;
+    for (size_t i = 0; i < bits.size(); ++i)
+      if (a.second != nullptr && Set_IsMember(a.second, owner(bits[i]))) last = static_cast<long>(i);
+    if (last < 0)
+      at_end.push_back(a.first);
+    else
+      after[static_cast<size_t>(last)].push_back(a.first);
+  }
+  OrdGroups_ptr groups = OrdGroups_create();
+  auto add = [&](node_ptr b) { OrdGroups_add_variable(groups, b, OrdGroups_create_group(groups)); };
+  for (size_t i = 0; i < bits.size(); ++i) {
+    add(bits[i]);
+    auto it = after.find(i);
+    if (it != after.end())
+      for (node_ptr m : it->second) add(m);
+  }
+  for (node_ptr m : at_end) add(m);
+  BddEnc_force_order(enc, groups);
+  OrdGroups_destroy(groups);
+}
+
 struct MonitorSlot {
   bool layer_added = false;
   bool module_created = false;
@@ -334,6 +378,15 @@ int TRIDEX_add_history_vars(TamrixEnv_ptr env, int kind)
     g_slot.layer_added = true;
   }
   SymbLayer_ptr layer = SymbTable_get_layer(st, kHistoryLayer);
+  std::vector<std::pair<node_ptr, Set_t>> anchors;
+  struct AnchorsRelease {
+    std::vector<std::pair<node_ptr, Set_t>> &a;
+    ~AnchorsRelease()
+    {
+      for (auto &x : a)
+        if (x.second != nullptr) Set_ReleaseSet(x.second);
+    }
+  } anchors_release{anchors};
   if (!g_slot.module_created) {
     FlatHierarchy_ptr fh = FlatHierarchy_create(st);
     for (auto &fm : TRIDEX_task_info->fms) {
@@ -354,6 +407,7 @@ int TRIDEX_add_history_vars(TamrixEnv_ptr env, int kind)
       fm.monitors.push_back({"TRUE", hname});
       TRIDEX_task_info->monitor_index[hname] = fm.name;
       SymbLayer_declare_state_var(layer, h, SymbType_create(env, SYMB_TYPE_BOOLEAN, nullptr));
+      anchors.emplace_back(h, Formula_GetDependencies(st, f, nullptr));
       FlatHierarchy_add_var(fh, h);
       node_ptr fe = Compile_FlattenSexpExpandDefine(st, f, nullptr);
       if (input_dep) {
@@ -377,6 +431,7 @@ int TRIDEX_add_history_vars(TamrixEnv_ptr env, int kind)
   if (!g_slot.committed_bdd) {
     BaseEnc_commit_layer(BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc))), kHistoryLayer);
     BaseEnc_commit_layer(BASE_ENC(enc), kHistoryLayer);
+    if (!anchors.empty()) place_monitors(enc, anchors);
     g_slot.committed_bdd = true;
   }
   if (!g_slot.sexp_merged) {
