@@ -193,6 +193,54 @@ bool holds_in(DDMgr_ptr dd, BddEnc_ptr enc, bdd_ptr state, node_ptr v)
   return bdd_intersected(dd, state, x.f) != 0;
 }
 
+// The values of a Boolean failure variable in many configurations: its
+// BDD variable index once, then one walk down each minterm.
+struct FailureNames {
+  std::vector<std::string> names;
+  std::vector<int> index;  // -1 when the variable is no single BDD variable
+  FailureNames(TamrixEnv_ptr env, DDMgr_ptr dd, BddEnc_ptr enc, const std::vector<node_ptr> &failures)
+  {
+    for (node_ptr v : failures) {
+      std::string name;
+      my_sprint_node(env, name, 1024, v);
+      names.push_back(name);
+      Bdd x(dd, var_bdd(enc, v));
+      Bdd nx(dd, bdd_new_var_with_index(dd, bdd_isleaf(x.f) ? 0 : bdd_index(dd, x.f)));
+      index.push_back(!bdd_isleaf(x.f) && x.f == nx.f ? bdd_index(dd, x.f) : -1);
+    }
+  }
+};
+
+// The variables a minterm sets TRUE (by BDD index).
+std::vector<int> true_indices(DDMgr_ptr dd, bdd_ptr minterm)
+{
+  std::vector<int> out;
+  Bdd f(dd, bdd_dup(minterm));
+  while (!bdd_isleaf(f.f)) {
+    const int i = bdd_index(dd, f.f);
+    Bdd x(dd, bdd_new_var_with_index(dd, i));
+    Bdd hi(dd, bdd_cofactor(dd, f.f, x.f));
+    if (!bdd_is_false(dd, hi.f)) {
+      out.push_back(i);
+      f.reset(hi.take());
+    }
+    else {
+      Bdd nx(dd, bdd_not(dd, x.f));
+      f.reset(bdd_cofactor(dd, f.f, nx.f));
+    }
+  }
+  return out;
+}
+
+bool is_set(const FailureNames &fn, const std::vector<int> &on, size_t k, DDMgr_ptr dd, BddEnc_ptr enc, bdd_ptr state,
+            node_ptr v)
+{
+  if (fn.index[k] < 0) return holds_in(dd, enc, state, v);
+  for (int i : on)
+    if (i == fn.index[k]) return true;
+  return false;
+}
+
 int print_trace_for(TamrixEnv_ptr env, node_ptr tle, bdd_ptr state, const std::vector<node_ptr> &failures, int i,
                     const std::string &prefix);
 
@@ -243,15 +291,16 @@ int show_failure_states(TamrixEnv_ptr env, node_ptr tle, bdd_ptr states, const s
     return 0;
   }
   int result = 0;
+  const std::vector<node_ptr> none;
+  FailureNames fn(env, dd, enc, failures != nullptr ? *failures : none);
   for (size_t i = 0; i < picked.size(); ++i) {
     StreamMgr_print_output(streams, "\n%d) -------------------------\n", static_cast<int>(i + 1));
     int order = 0;
+    const std::vector<int> on = true_indices(dd, picked[i]);
     if (failures != nullptr)
-      for (node_ptr v : *failures) {
-        if (!holds_in(dd, enc, picked[i], v)) continue;
-        std::string name;
-        my_sprint_node(env, name, 1024, v);
-        StreamMgr_print_output(streams, "    %s = %s\n", name.c_str(), "TRUE");
+      for (size_t k = 0; k < failures->size(); ++k) {
+        if (!is_set(fn, on, k, dd, enc, picked[i], (*failures)[k])) continue;
+        StreamMgr_print_output(streams, "    %s = %s\n", fn.names[k].c_str(), "TRUE");
         ++order;
       }
     if (order == 0) StreamMgr_print_output(streams, "    [cut set with no variables]\n");
@@ -354,12 +403,13 @@ ft_ptr ArrayOfStates2FaultTree(TamrixEnv_ptr env, BddEnc_ptr enc, const std::vec
   ft_list *top = ft_list_init();
   bool true_flag = false;
   int gate = 0;
+  FailureNames fn(env, dd, enc, failures);
   for (bdd_ptr c : configs) {
     ft_list *events = ft_list_init();
-    for (node_ptr v : failures) {
-      std::string name;
-      my_sprint_node(env, name, 1024, v);
-      if (!is_failure_var(env, name.c_str()) || !holds_in(dd, enc, c, v)) continue;
+    const std::vector<int> on = true_indices(dd, c);
+    for (size_t k = 0; k < failures.size(); ++k) {
+      const std::string &name = fn.names[k];
+      if (!is_failure_var(env, name.c_str()) || !is_set(fn, on, k, dd, enc, c, failures[k])) continue;
       const std::string ev = "E" + std::to_string(TRIDEX_get_number_from_history(TRIDEX_task_info, name));
       const char *fm = TRIDEX_get_name_from_history(TRIDEX_task_info, name);
       ft_list_cons(ft_make_leaf(env, ev.c_str(), fm != nullptr ? fm : "", name.c_str(), "TRUE"), events);

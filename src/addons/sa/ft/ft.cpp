@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "addons/sa/tridex/tridex.h"
@@ -196,17 +197,17 @@ void ft_order(ft_ptr tree)
   const int n = ft_list_get_size(tree->children);
   for (int i = 0; i < n; ++i) ft_order(ft_list_get(tree->children, i));
   if (tree->type == FT_PAND) return;
-  // Selection sort: among equal children the earliest stays first.
+  // Selection sort: among equal children the earliest stays first. On a
+  // copy: element access in the chunked list is linear.
+  std::vector<ft_ptr> kids(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) kids[i] = ft_list_get(tree->children, i);
   for (int i = 0; i + 1 < n; ++i) {
     int best = i;
     for (int j = i + 1; j < n; ++j)
-      if (ft_cmp(ft_list_get(tree->children, j), ft_list_get(tree->children, best)) < 0) best = j;
-    if (best != i) {
-      ft_ptr t = ft_list_get(tree->children, i);
-      ft_list_set_child(tree->children, i, ft_list_get(tree->children, best));
-      ft_list_set_child(tree->children, best, t);
-    }
+      if (ft_cmp(kids[j], kids[best]) < 0) best = j;
+    if (best != i) std::swap(kids[i], kids[best]);
   }
+  for (int i = 0; i < n; ++i) ft_list_set_child(tree->children, i, kids[i]);
 }
 
 bool ft_is_true_leaf(ft_ptr n) { return n->type == FT_BASIC && n->name == "true" && n->description == "true"; }
