@@ -6,7 +6,8 @@ variables, minimal elements by one relational step).
 
 Each of n channels has a latched failure mode, a 2-bit counter that runs
 while the channel works, and the event is "fewer than k channels work".
-The minimal cut sets are all sets of n-k+1 failures, C(n, n-k+1) of them,
+"method s" times compute_fault_tree alone (the part the BuDDy program
+does), "-t -p s" with the tree, its probability and the files. The minimal cut sets are all sets of n-k+1 failures, C(n, n-k+1) of them,
 and the event's probability is sum_{j<k} C(n,j) (1-p)^j p^(n-j). A wrong
 count or probability fails the run (exit status 1).
 
@@ -37,10 +38,16 @@ def task(n, p):
     return "<tridex><fmlist>\n%s</fmlist></tridex>\n" % rows
 
 
-def timed(cmd, stdin, cwd):
-    t = time.perf_counter()
-    r = subprocess.run(cmd, input=stdin, capture_output=True, text=True, cwd=cwd)
-    return time.perf_counter() - t, r
+def timed(cmd, stdin, cwd, repeat=3):
+    """The best of a few runs: the machine is shared."""
+    best, res = None, None
+    for _ in range(repeat):
+        t = time.perf_counter()
+        r = subprocess.run(cmd, input=stdin, capture_output=True, text=True, cwd=cwd)
+        t = time.perf_counter() - t
+        if best is None or t < best:
+            best, res = t, r
+    return best, res
 
 
 def main():
@@ -62,8 +69,8 @@ def main():
         print("BuDDy (libbdd-dev) not found: qorvy times only")
     p = float(a.p)
     bad = 0
-    print("%4s %4s %8s %12s %10s %10s %10s %8s %8s" % ("n", "k", "mcs", "probability", "plain s", "layer s", "buddy s",
-                                                      "plain/bd", "layer/pl"))
+    print("%4s %4s %8s %12s %10s %10s %10s %10s %9s %8s %8s" % (
+        "n", "k", "mcs", "probability", "method s", "-t -p s", "layer s", "buddy s", "method/bd", "plain/bd", "layer/pl"))
     for n in [int(x) for x in a.sizes.split(",")]:
         k = n - a.gap
         with open(os.path.join(work, "m.smv"), "w") as f:
@@ -76,6 +83,9 @@ def main():
         ft = 'compute_fault_tree -t -p -x out_ "working < %d"\n' % k
         t0, _ = timed([a.qorvy, "-int", "-quiet"], base_cmds + "quit\n", work)
         times = {}
+        method = 'compute_fault_tree "working < %d"\n' % k
+        t, _ = timed([a.qorvy, "-int", "-quiet", "-sa_tridex_task", "m.xml"], base_cmds + method + "quit\n", work)
+        times["method"] = max(t - t0, 1e-3)
         for mode, pre in (("plain", ""), ("layer", "set sa_ft_layering 1\n")):
             t, r = timed([a.qorvy, "-int", "-quiet", "-sa_tridex_task", "m.xml"], pre + base_cmds + ft + "quit\n", work)
             times[mode] = max(t - t0, 1e-3)
@@ -96,9 +106,10 @@ def main():
                 bad = 1
             else:
                 tb = max(float(m.group(3)), 1e-3)
-        print("%4d %4d %8d %12.4e %10.3f %10.3f %10s %8s %8.2f" % (
-            n, k, want_mcs, want_p, times["plain"], times["layer"], "%.3f" % tb if tb else "-",
-            "%.2f" % (times["plain"] / tb) if tb else "-", times["layer"] / times["plain"]))
+        print("%4d %4d %8d %12.4e %10.3f %10.3f %10.3f %10s %9s %8s %8.2f" % (
+            n, k, want_mcs, want_p, times["method"], times["plain"], times["layer"], "%.3f" % tb if tb else "-",
+            "%.2f" % (times["method"] / tb) if tb else "-", "%.2f" % (times["plain"] / tb) if tb else "-",
+            times["layer"] / times["plain"]))
     shutil.rmtree(work, ignore_errors=True)
     return bad
 
