@@ -583,8 +583,11 @@ def test_task_files():
     write("two.xml", task_xml([("a", "0.5"), ("b", "0.5")]))
     write("one.xml", task_xml([("a", "0.5")]))
     out, err, _ = run(["set sa_tridex_task_file one.xml", "read_model -i tf.smv", "go", 'compute_fault_tree "x = 2"',
-                       "set sa_tridex_task_file two.xml", 'compute_fault_tree "x = 2"'])
-    check("run \"reset\"" in err and out.count("calculated failure variables") == 1, "task file: change refused", out + err)
+                       "set sa_tridex_task_file two.xml", 'compute_fault_tree "x = 2"',
+                       "reset", "set sa_tridex_task_file two.xml", "read_model -i tf.smv", "go", 'compute_fault_tree "x = 2"'])
+    fv = re.findall(r"calculated failure variables: (.*)\n", out)
+    check("run \"reset\"" in err and len(fv) == 2 and len(fv[1].split(", ")) == 2,
+          "task file: change refused, taken after reset", out + err)
     out, err, _ = run(["set sa_tridex_task_file one.xml", "set sa_tridex_task_file two.xml", "read_model -i tf.smv", "go",
                        "show_fault_variables"])
     check("Number of Fault Variables: 2" in out, "task file: last name before the build", out + err)

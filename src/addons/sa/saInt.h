@@ -106,6 +106,15 @@ bdd_ptr WidenedCutSets(BddEnc_ptr enc, const std::vector<node_ptr> &failures, bd
 // The configurations of f with at most n active failures.
 bdd_ptr sa_bound_failures(BddEnc_ptr enc, bdd_ptr f, const std::vector<node_ptr> &failures, int n);
 
+// Implicants: TRUE or AND chains of EQUAL(variable, value) ending in TRUE.
+typedef struct Set_TAG *Set_t;
+// Every equality of q occurs in p.
+bool subsumed_elem(node_ptr p, node_ptr q);
+// A new set without the members another member subsumes.
+Set_t simplify_implicant_set(Set_t set);
+// Adds the implicants of an OR tree; TRUE replaces the set by {TRUE}.
+void insert_tree_set(node_ptr tree, Set_t *set);
+
 // Display of failure states; stats has 1001 entries.
 int show_failure_states(TamrixEnv_ptr env, node_ptr tle, bdd_ptr states, const std::vector<bdd_ptr> &vars,
                         const std::vector<node_ptr> *failures, const char *title, int trace_kind,
