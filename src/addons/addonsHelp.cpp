@@ -16,7 +16,8 @@ struct ToolHelpEntry {
 #define TOOL_PAGE(name, summary) \
   "COMMAND= " name "   " summary "\n\nusage: " name " [-h]\n   -h \t\tPrints the command usage.\n"
 
-// In table order: of two rows with one name the later one stays.
+// In table order: of two rows with one name the later one stays. The
+// safety add-on registers the pages of its own commands.
 const ToolHelpEntry kToolHelpTable[] = {
     {"write_aiger_model", TOOL_PAGE("write_aiger_model", "Writes the current model in AIGER format")},
     {"read_aiger_model", TOOL_PAGE("read_aiger_model", "Reads a model in AIGER format")},
@@ -43,22 +44,7 @@ const ToolHelpEntry kToolHelpTable[] = {
     {"optional", "COMMAND= optional   optional \nusage: optional optional\n optional"},
     {"recept_edit_uncontrollables", TOOL_PAGE("recept_edit_uncontrollables", "Edits the set of uncontrollable variables")},
     {"recept_check_receptiveness", TOOL_PAGE("recept_check_receptiveness", "Checks the receptiveness of the model")},
-    {"compute_fault_tree", TOOL_PAGE("compute_fault_tree", "Computes a fault tree")},
-    {"compute_fault_tree_bmc", TOOL_PAGE("compute_fault_tree_bmc", "Computes a fault tree with bounded model checking")},
-    {"compute_fault_tree_bmc_inc", TOOL_PAGE("compute_fault_tree_bmc_inc", "Computes a fault tree with incremental bounded model checking")},
-    {"compute_fault_tree_sbmc_inc", TOOL_PAGE("compute_fault_tree_sbmc_inc", "Computes a fault tree with incremental simple bounded\nmodel checking")},
-    {"compute_fault_tree_bmc_bdd", TOOL_PAGE("compute_fault_tree_bmc_bdd", "Computes a fault tree with bounded model checking and BDDs")},
-    {"compute_fault_tree_bmc_inc", TOOL_PAGE("compute_fault_tree_bmc_inc", "Computes a fault tree with incremental bounded model checking")},
-    {"compute_fault_tree_sbmc_inc", TOOL_PAGE("compute_fault_tree_sbmc_inc", "Computes a fault tree with incremental simple bounded\nmodel checking")},
-    {"compute_fault_tree_zolv_bmc", TOOL_PAGE("compute_fault_tree_zolv_bmc", "Computes a fault tree with SMT-based bounded model checking")},
-    {"compute_fmea_table", TOOL_PAGE("compute_fmea_table", "Computes an FMEA table")},
-    {"compute_fmea_table_zolv_bmc", TOOL_PAGE("compute_fmea_table_zolv_bmc", "Computes an FMEA table with SMT-based bounded model checking")},
-    {"compute_fault_detection", TOOL_PAGE("compute_fault_detection", "Computes the fault detection of the model")},
     {"generate_allocations", TOOL_PAGE("generate_allocations", "Generates the allocations of the model")},
-    {"compute_fault_tree_param", TOOL_PAGE("compute_fault_tree_param", "Computes a parametric fault tree")},
-    {"compute_fault_tree_param", TOOL_PAGE("compute_fault_tree_param", "Computes a parametric fault tree")},
-    {"compute_prime_implicants_param", TOOL_PAGE("compute_prime_implicants_param", "Computes the parametric prime implicants")},
-    {"compute_fault_tree", TOOL_PAGE("compute_fault_tree", "Computes a fault tree")},
     {"_sugar_test", TOOL_PAGE("_sugar_test", "Tests the PSL and SERE automata, for debugging")},
     {"sugar_to_aut", TOOL_PAGE("sugar_to_aut", "Translates a PSL property into an automaton")},
     {"sugar_model_check", TOOL_PAGE("sugar_model_check", "Checks a PSL property with automata")},

@@ -1,8 +1,639 @@
-// Entry points of the safety-assessment add-on, called by the add-on hubs. Its
-// commands and data are added here as the add-on is built.
+// Entry points of the safety-assessment add-on: its options and
+// command-line options, its commands, and the frame every safety command
+// shares (switches, property selection, build-state and option checks).
 #include "addons/sa/sa.h"
 
-void Sa_Init(TamrixEnv_ptr env) { (void)env; }
-void Sa_End(TamrixEnv_ptr env) { (void)env; }
-void Sa_Cmd_init(TamrixEnv_ptr env) { (void)env; }
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "addons/sa/ft/ft.h"
+#include "addons/sa/saInt.h"
+#include "addons/sa/tridex/tridex.h"
+#include "core/bmc/bmcUtils.h"
+#include "core/cinit/TamrixCore.h"
+#include "core/cmd/cmd.h"
+#include "core/compile/compileBuild.h"
+#include "core/compile/symb_table/SymbTable.h"
+#include "core/compile/symb_table/symb_table.h"
+#include "core/enc/bdd/BddEnc.h"
+#include "core/opt/opt.h"
+#include "core/parser/parser.h"
+#include "core/prop/Prop.h"
+#include "core/prop/PropDb.h"
+#include "core/prop/PropRewriter.h"
+#include "core/utils/ErrorMgr.h"
+#include "core/utils/NodeList.h"
+#include "core/utils/StreamMgr.h"
+#include "core/utils/TamrixEnv.h"
+#include "core/utils/utils.h"
+#include "core/wff/ExprMgr.h"
+#include "core/wff/wffRewrite.h"
+#include "shell/cmd/cmdCmd.h"
+
+namespace {
+
+const char *const kLayering = "sa_ft_layering";
+const char *const kDcoi = "sa_ft_dcoi";
+const char *const kFmeaCompact = "sa_fmea_compact";
+const char *const kFmFile = "sa_fm_file";
+const char *const kTridex = "sa_tridex";
+const char *const kTridexTask = "sa_tridex_task_file";
+const char *const kOcas = "sa_ocas";
+const char *const kOcasTask = "sa_ocas_task_file";
+const char *const kInitialized = "__sa_options_initialized__";
+
+StreamMgr_ptr streams_of(TamrixEnv_ptr env) { return STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER)); }
+OptsHandler_ptr opts_of(TamrixEnv_ptr env) { return OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER)); }
+
+const char *text_option(OptsHandler_ptr opts, const char *name)
+{
+  const char *v = OptsHandler_get_string_option_value(opts, name);
+  return v == reinterpret_cast<const char *>(OPTION_VALUE_INVALID) ? nullptr : v;
+}
+
+bool sa_opt_mode_trigger(OptsHandler_ptr opts, const char *, const char *value, OptionTriggerAction action,
+                         void *arg)
+{
+  if ((action == TRIGGER_SET || action == TRIGGER_RESET) && value != nullptr && std::strcmp(value, "1") == 0) {
+    TamrixEnv_ptr env = static_cast<TamrixEnv_ptr>(arg);
+    const intptr_t xml = reinterpret_cast<intptr_t>(TamrixEnv_get_value(env, "env_trace_xml_dumper"));
+    return set_default_trace_plugin(opts, static_cast<int>(xml) - 1);
+  }
+  return true;
+}
+
+int not_available(TamrixEnv_ptr env, const char *name)
+{
+  StreamMgr_print_error(streams_of(env), "%s: not available yet\n", name);
+  return 1;
+}
+
+#define SA_LATER(handler, name) \
+  int handler(TamrixEnv_ptr env, int, char **) { return not_available(env, name); }
+SA_LATER(CommandComputePrimeImplicants, "compute_prime_implicants")
+SA_LATER(CommandComputeFaultTreeBmc, "compute_fault_tree_bmc")
+SA_LATER(CommandComputeFaultTreeBmcInc, "compute_fault_tree_bmc_inc")
+SA_LATER(CommandComputeFaultTreeSbmcInc, "compute_fault_tree_sbmc_inc")
+SA_LATER(CommandComputeFaultTreeBmcBdd, "compute_fault_tree_bmc_bdd")
+SA_LATER(CommandComputeFaultTreeBmcIncBdd, "compute_fault_tree_bmc_inc_bdd")
+SA_LATER(CommandComputeFaultTreeSbmcIncBdd, "compute_fault_tree_sbmc_inc_bdd")
+SA_LATER(CommandComputeFaultTreeZolvBmc, "compute_fault_tree_zolv_bmc")
+SA_LATER(CommandComputeFmeaTable, "compute_fmea_table")
+SA_LATER(CommandComputeFmeaTableZolvBmc, "compute_fmea_table_zolv_bmc")
+SA_LATER(CommandComputeFaultDetection, "compute_fault_detection")
+SA_LATER(CommandComputeFaultDetectionZolvBmc, "compute_fault_detection_zolv_bmc")
+SA_LATER(CommandComputeFaultIsolation, "compute_fault_isolation")
+SA_LATER(CommandComputeFaultIsolationZolvBmc, "compute_fault_isolation_zolv_bmc")
+SA_LATER(CommandComputeFaultTreeParam, "compute_fault_tree_param")
+SA_LATER(CommandComputeFaultTreeParamKlive, "compute_fault_tree_param_klive")
+SA_LATER(CommandComputePrimeImplicantsParam, "compute_prime_implicants_param")
+#undef SA_LATER
+
+struct SaCommand {
+  const char *name;
+  PFI handler;
+  const char *summary;  // the page of a command whose engine comes later
+};
+
+const SaCommand kCommands[] = {
+    {"show_fault_variables", CommandShowFaultVariables, nullptr},
+    {"compute_fault_tree", CommandComputeFaultTree, nullptr},
+    {"compute_prime_implicants", CommandComputePrimeImplicants, "Computes the prime implicants of a top-level event"},
+    {"compute_fault_tree_bmc", CommandComputeFaultTreeBmc, "Computes a fault tree with bounded model checking"},
+    {"compute_fault_tree_bmc_inc", CommandComputeFaultTreeBmcInc, "Computes a fault tree with incremental bounded model checking"},
+    {"compute_fault_tree_sbmc_inc", CommandComputeFaultTreeSbmcInc, "Computes a fault tree with incremental simple bounded\nmodel checking"},
+    {"compute_fault_tree_bmc_bdd", CommandComputeFaultTreeBmcBdd, "Computes a fault tree with bounded model checking and BDDs"},
+    {"compute_fault_tree_bmc_inc_bdd", CommandComputeFaultTreeBmcIncBdd, "Computes a fault tree with incremental bounded model checking and BDDs"},
+    {"compute_fault_tree_sbmc_inc_bdd", CommandComputeFaultTreeSbmcIncBdd, "Computes a fault tree with incremental simple bounded\nmodel checking and BDDs"},
+    {"compute_fault_tree_zolv_bmc", CommandComputeFaultTreeZolvBmc, "Computes a fault tree with SMT-based bounded model checking"},
+    {"compute_fmea_table", CommandComputeFmeaTable, "Computes an FMEA table"},
+    {"compute_fmea_table_zolv_bmc", CommandComputeFmeaTableZolvBmc, "Computes an FMEA table with SMT-based bounded model checking"},
+    {"compute_fault_detection", CommandComputeFaultDetection, "Computes the fault detection of the model"},
+    {"compute_fault_detection_zolv_bmc", CommandComputeFaultDetectionZolvBmc, "Computes the fault detection of the model with SMT-based\nbounded model checking"},
+    {"compute_fault_isolation", CommandComputeFaultIsolation, "Computes the fault isolation of the model"},
+    {"compute_fault_isolation_zolv_bmc", CommandComputeFaultIsolationZolvBmc, "Computes the fault isolation of the model with SMT-based\nbounded model checking"},
+    {"compute_fault_tree_param", CommandComputeFaultTreeParam, "Computes a parametric fault tree"},
+    {"compute_fault_tree_param_klive", CommandComputeFaultTreeParamKlive, "Computes a parametric fault tree in the k-liveness mode"},
+    {"compute_prime_implicants_param", CommandComputePrimeImplicantsParam, "Computes the parametric prime implicants"},
+};
+
+const char *const kComputeFaultTreePage =
+    "COMMAND= compute_fault_tree   Computes minimal cut sets and a fault tree by BDD reachability\n\n"
+    "usage: compute_fault_tree [-f] [-h] [-m| -o file] [-N NR_FAIL] [-d] [-t [-Q]] [-e] [-p [-S]] [-x \"prefix_string\"] [-n index | -P name | \"next-expr\"]\n\n"
+    "(-f is not handled; -d and the option sa_ft_dcoi are not available yet.)\n\n"
+    "The failure variables are the history monitors of the failure modes of the\n"
+    "Tridex task file (option sa_tridex_task_file, or -sa_tridex_task on the\n"
+    "command line): each becomes TRUE once its failure mode has occurred and stays\n"
+    "TRUE. For the top-level event (the given next-expr, a set of bad states, or\n"
+    "the negation of an INVARSPEC or LTLSPEC property) the command computes every\n"
+    "configuration of failure variables under which a reachable state satisfies\n"
+    "the event (CUT SETS), its minimal elements under set inclusion (MINIMAL CUT\n"
+    "SETS) and their number per order (STATISTICS).\n\n"
+    "  -t \t\tBuilds the fault tree: an OR of one gate per minimal cut set over\n"
+    "     \t\tbasic events E<n>, written to <prefix>ft.xml, <prefix>gates.txt\n"
+    "     \t\tand <prefix>events.txt.\n"
+    "  -Q \t\tWith -t: only the top event's probability is computed.\n"
+    "  -p \t\tPrints the probability of the top event (failure modes are\n"
+    "     \t\tindependent, with the probabilities of the task file).\n"
+    "  -S \t\tWith -p: also writes fault_probability.m and fault_probability.py\n"
+    "     \t\tin the prefix's directory.\n"
+    "  -e \t\tWrites an example trace per minimal cut set to\n"
+    "     \t\t<prefix>fault_cfg_<i>.trc.\n"
+    "  -N n \t\tDrops configurations with more than n active failures.\n"
+    "  -x prefix \tPrefix of the generated file names; with several properties\n"
+    "     \t\teach gets _000, _001, ... after it.\n"
+    "  -n index, -P name\tThe property whose negation is the top-level event.\n\n"
+    "With option sa_ft_layering set before the reachable states are computed the\n"
+    "search stops exploring states whose configuration already holds a known cut\n"
+    "set. Needs go (or build_model) and a task file.\n";
+
+const char *const kShowFaultVariablesPage =
+    "COMMAND= show_fault_variables   Prints the failure modes of the task file\n\n"
+    "usage: show_fault_variables [-h] [-m| -o file] [-v]\n"
+    "  -v \t\tPrints the name of each failure mode.\n";
+
+}  // namespace
+
+// ---- Options ------------------------------------------------------------------
+
+bool opt_sa_tridex(OptsHandler_ptr opts) { return OptsHandler_get_bool_option_value(opts, kTridex); }
+bool opt_sa_ocas(OptsHandler_ptr opts) { return OptsHandler_get_bool_option_value(opts, kOcas); }
+bool opt_sa_ft_layering(OptsHandler_ptr opts) { return OptsHandler_get_bool_option_value(opts, kLayering); }
+bool opt_sa_ft_dcoi(OptsHandler_ptr opts) { return OptsHandler_get_bool_option_value(opts, kDcoi); }
+bool opt_sa_fmea_compact(OptsHandler_ptr opts) { return OptsHandler_get_bool_option_value(opts, kFmeaCompact); }
+bool opt_sa_tridex_or_default(OptsHandler_ptr opts) { return opt_sa_tridex(opts) || !opt_sa_ocas(opts); }
+const char *get_sa_tridex_task_file(OptsHandler_ptr opts) { return text_option(opts, kTridexTask); }
+const char *get_sa_ocas_task_file(OptsHandler_ptr opts) { return text_option(opts, kOcasTask); }
+const char *get_sa_fm_file(OptsHandler_ptr opts) { return text_option(opts, kFmFile); }
+
+void Sa_init_opt(TamrixEnv_ptr env)
+{
+  OptsHandler_ptr opts = opts_of(env);
+  if (OptsHandler_is_option_registered(opts, kInitialized) && OptsHandler_get_bool_option_value(opts, kInitialized))
+    return;
+  OptsHandler_register_bool_option(opts, kLayering, false, true);
+  OptsHandler_register_bool_option(opts, kDcoi, false, true);
+  OptsHandler_register_bool_option(opts, kFmeaCompact, false, true);
+  OptsHandler_register_generic_option(opts, kFmFile, "", true);
+  OptsHandler_register_bool_option(opts, kTridex, false, true);
+  OptsHandler_add_option_trigger(opts, kTridex, sa_opt_mode_trigger, env);
+  OptsHandler_register_generic_option(opts, kTridexTask, nullptr, true);
+  OptsHandler_register_bool_option(opts, kOcas, false, true);
+  OptsHandler_add_option_trigger(opts, kOcas, sa_opt_mode_trigger, env);
+  OptsHandler_register_generic_option(opts, kOcasTask, nullptr, true);
+  Sa_init_cmd_opt();
+  OptsHandler_register_bool_option(opts, kInitialized, true, false);
+}
+
+void Sa_init_cmd_opt(void)
+{
+  struct Row {
+    const char *name, *param, *option, *usage;
+  };
+  static const Row rows[] = {
+      {"-vars_order", "t", "vars_order_type", "sets the default static variable order to type \"t\" (sa package only)"},
+      {"-sa_ft_layering", nullptr, kLayering, "enables use of layered fault tree computation (sa package)"},
+      {"-sa_ft_dcoi", nullptr, kDcoi, "enables use of DCOI fault tree computation (sa package)"},
+      {"-sa_fmea_compact", nullptr, kFmeaCompact, "enables generation of non-redundant fmea tables (sa package)"},
+      {"-sa_fm_file", "f", kFmFile, "sets failure mode file to \"f\" (sa package)"},
+      {"-sa_tridex", nullptr, kTridex, "enables TRIDEX toolset compatibility (sa package)"},
+      {"-sa_tridex_task", "f", kTridexTask, "reads TRIDEX task information from file \"f\" (sa package)"},
+      {"-sa_ocas", nullptr, kOcas, "enables OCAS toolset compatibility (sa package)"},
+      {"-sa_ocas_task", "f", kOcasTask, "reads OCAS task information from file \"f\" (sa package)"},
+  };
+  for (const Row &r : rows)
+    TamrixCore_add_env_command_line_option(r.name, r.usage, r.param, r.option, true, false, nullptr, nullptr);
+}
+
+// ---- Package --------------------------------------------------------------------
+
+void Sa_Init(TamrixEnv_ptr env) { Sa_init_opt(env); }
+
+void Sa_End(TamrixEnv_ptr env)
+{
+  (void)env;
+  TRIDEX_monitors_quit();
+  TRIDEX_reset_task_file();
+  ft_release_all();
+}
+
+void Sa_Cmd_init(TamrixEnv_ptr env)
+{
+  for (const SaCommand &c : kCommands) {
+    Cmd_CommandAdd(env, c.name, c.handler, 0, true);
+    if (c.summary != nullptr) {
+      // The registry keeps the text's address: the pages live as long as the program.
+      static std::map<std::string, std::string> pages;
+      std::string &page = pages[c.name];
+      page = std::string("COMMAND= ") + c.name + "   " + c.summary + "\n\n" + c.name +
+             ": not available yet\n\nThe engine of this command is not part of this version.\n";
+      cmd_help_add(env, c.name, page.c_str());
+    }
+  }
+  cmd_help_add(env, "compute_fault_tree", kComputeFaultTreePage);
+  cmd_help_add(env, "show_fault_variables", kShowFaultVariablesPage);
+}
+
 void Sa_Cmd_quit(void) {}
+
+// ---- Command frame ----------------------------------------------------------------
+
+namespace {
+
+struct SwitchEntry {
+  uint32_t bit;
+  const char *spec;
+  int kind;  // 0 flag, 1 integer, 2 non-negative integer, 3 text, 4 setter
+};
+
+const SwitchEntry kSwitches[] = {
+    {SA_SW_K, "k:", 2},      {SA_SW_L, "l:", 4},     {SA_SW_T, "T:", 2},     {SA_SW_N, "N:", 2},
+    {SA_SW_TREE, "t", 0},    {SA_SW_E, "e", 0},      {SA_SW_M, "m", 0},      {SA_SW_P, "p", 0},
+    {SA_SW_Q, "Q", 0},       {SA_SW_S, "S", 0},      {SA_SW_O, "o:", 3},     {SA_SW_X, "x:", 3},
+    {SA_SW_NPROP, "n:", 4},  {SA_SW_PNAME, "P:", 4}, {SA_SW_MONO, "M", 0},   {SA_SW_I, "i", 0},
+    {SA_SW_D, "d", 0},       {SA_SW_V, "v", 0},      {SA_SW_VIRT, "V", 0},   {SA_SW_B, "B", 0},
+    {SA_SW_C, "c", 0},
+};
+
+bool *flag_of(SaCmdOptions *o, char c, bool *value)
+{
+  *value = true;
+  switch (c) {
+    case 't': return &o->gen_tree;
+    case 'e': return &o->print_traces;
+    case 'm': return &o->use_pager;
+    case 'p': return &o->probability;
+    case 'Q': return &o->quick_probability;
+    case 'S': return &o->symbolic_probability;
+    case 'M': *value = false; return &o->monotonic;
+    case 'i': return &o->force_smt;
+    case 'd': return &o->dynamic;
+    case 'v': return &o->verbose;
+    case 'V': *value = false; return &o->virtual_unrolling;
+    case 'B': return &o->blocking_clauses;
+    case 'c': return &o->completeness_check;
+    default: return nullptr;
+  }
+}
+
+int32_t *int_of(SaCmdOptions *o, char c)
+{
+  switch (c) {
+    case 'k': return &o->bmc_length;
+    case 'T': return &o->max_cut_sets;
+    case 'N': return &o->max_failures;
+    default: return nullptr;
+  }
+}
+
+// A switch error: the message is printed, the command stops.
+bool apply_switch(TamrixEnv_ptr env, const SwitchEntry &e, const char *arg, SaCmdOptions *o)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  const char c = e.spec[0];
+  if (e.kind == 0) {
+    bool v = true;
+    bool *dest = flag_of(o, c, &v);
+    *dest = v;
+    return true;
+  }
+  if (e.kind == 1 || e.kind == 2) {
+    int value = 0;
+    if (util_str2int(arg, &value) != 0) {
+      StreamMgr_print_error(streams, "Invalid value \"%s\" for option -%c\n", arg, c);
+      return false;
+    }
+    if (e.kind == 2 && value < 0) {
+      StreamMgr_print_error(streams, "Option -%c expects a positive value\n", c);
+      StreamMgr_print_error(streams, "Invalid value \"%s\" for option -%c\n", arg, c);
+      return false;
+    }
+    *int_of(o, c) = value;
+    return true;
+  }
+  if (e.kind == 3) {
+    if (c == 'o') {
+      o->output_file = arg;
+      o->has_output_file = true;
+    }
+    else {
+      o->prefix = arg;
+    }
+    return true;
+  }
+  PropDb_ptr db = PROP_DB(TamrixEnv_get_value(env, ENV_PROP_DB));
+  if (c == 'l') {
+    int outcome = 0;
+    const int l = Bmc_Utils_ConvertLoopFromString(arg, &outcome);
+    if (outcome != 0) {
+      StreamMgr_print_error(streams, "Invalid value \"%s\" for option -%c\n", arg, c);
+      return false;
+    }
+    o->loopback = l;
+    return true;
+  }
+  if (c == 'n') {
+    const int i = db != nullptr ? PropDb_get_prop_index_from_string(db, arg) : -1;
+    if (i == -1) return false;
+    o->prop_index = i;
+    return true;
+  }
+  // -P
+  const int i = db != nullptr ? PropDb_prop_parse_name(db, arg) : -1;
+  if (i == -1) {
+    StreamMgr_print_error(streams, "No property named \"%s\"\n", arg);
+    return false;
+  }
+  o->prop_index = i;
+  o->prop_name = arg;
+  o->has_prop_name = true;
+  return true;
+}
+
+int sa_cmd_otions_handling_aux(TamrixEnv_ptr env, int argc, char **argv, uint32_t accepted, int *last_word,
+                               SaCmdOptions *o, uint32_t *given)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  std::string spec = "h";
+  for (const SwitchEntry &e : kSwitches)
+    if ((accepted & e.bit) != 0) spec += e.spec;
+  util_getopt_reset();
+  int c;
+  while ((c = util_getopt(argc, argv, spec.c_str())) != EOF) {
+    if (c == 'h') return SA_OPT_USAGE;
+    bool matched = false;
+    for (const SwitchEntry &e : kSwitches) {
+      if ((accepted & e.bit) == 0 || e.spec[0] != c) continue;
+      matched = true;
+      *given |= e.bit;
+      if (!apply_switch(env, e, util_optarg, o)) return SA_OPT_ERROR;
+    }
+    if (!matched) {
+      StreamMgr_print_error(streams, "Option -%c: not handled\n", c);
+      return SA_OPT_ERROR;
+    }
+  }
+  // The scanner's index, not a count of words: "-tQ" and "-N2" are one word.
+  *last_word = util_optind - 1;
+  o->tle_expr = nullptr;
+  const bool next = (accepted & SA_NEXT_EXPR) != 0;
+  const bool ltl = !next && (accepted & SA_LTL_EXPR) != 0;
+  if ((!next && !ltl) || argc <= util_optind) return SA_OPT_SUCCESS;
+  const char *kind = next ? "next-expr" : "ltl-expr";
+  if ((*given & (SA_SW_NPROP | SA_SW_PNAME)) != 0) {
+    StreamMgr_print_error(streams, "Options -n, -P and \"%s\" are mutually exclusive\n", kind);
+    return SA_OPT_ERROR;
+  }
+  std::vector<const char *> words;
+  words.push_back(argv[0]);
+  for (int i = util_optind; i < argc; ++i) words.push_back(argv[i]);
+  node_ptr parsed = nullptr;
+  int failed = 1;
+  ErrorMgr_ptr errors = ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
+  const bool ran = ErrorMgr_protect(errors, [&] {
+    failed = Parser_ReadCmdFromString(env, static_cast<int>(words.size()), words.data(), next ? "NEXTWFF " : "LTLWFF ",
+                                      ";\n", &parsed);
+  });
+  if (!ran || failed != 0 || parsed == nullptr) {
+    StreamMgr_print_error(streams, "Parsing error: \"%s\" was expected\n", kind);
+    return SA_OPT_ERROR;
+  }
+  o->tle_expr = car(parsed);
+  *given |= next ? SA_NEXT_EXPR : SA_LTL_EXPR;
+  return SA_OPT_SUCCESS;
+}
+
+}  // namespace
+
+void sa_cmd_init_options(TamrixEnv_ptr env, SaCmdOptions *o)
+{
+  *o = SaCmdOptions();
+  OptsHandler_ptr opts = opts_of(env);
+  if (OptsHandler_is_option_registered(opts, "bmc_length"))
+    o->bmc_length = OptsHandler_get_int_option_value(opts, "bmc_length");
+  if (OptsHandler_is_option_registered(opts, "bmc_loopback")) {
+    const char *l = OptsHandler_get_string_option_value(opts, "bmc_loopback");
+    int outcome = 0;
+    if (l != nullptr) o->loopback = Bmc_Utils_ConvertLoopFromString(l, &outcome);
+  }
+}
+
+int sa_cmd_options_handling_ft(TamrixEnv_ptr env, int argc, char **argv, uint32_t accepted, int *last_word,
+                               SaCmdOptions *o, uint32_t *given)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  int outcome = sa_cmd_otions_handling_aux(env, argc, argv, accepted, last_word, o, given);
+  if (outcome == SA_OPT_SUCCESS) {
+    if ((*given & SA_SW_L) != 0) {
+      const int l = Bmc_Utils_RelLoop2AbsLoop(o->loopback, o->bmc_length);
+      if (Bmc_Utils_Check_k_l(o->bmc_length, l) != 0) {
+        ErrorMgr_error_bmc_invalid_k_l(ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)), o->bmc_length,
+                                       o->loopback);
+        outcome = SA_OPT_ERROR;
+      }
+    }
+    if (outcome == SA_OPT_SUCCESS && o->symbolic_probability && !o->probability) {
+      StreamMgr_print_error(streams, "Option -S requires option -p\n");
+      outcome = SA_OPT_ERROR;
+    }
+    if (outcome == SA_OPT_SUCCESS && o->quick_probability && !o->gen_tree) {
+      StreamMgr_print_error(streams, "Option -Q requires option -t\n");
+      outcome = SA_OPT_ERROR;
+    }
+  }
+  o->ordered = !o->quick_probability;
+  return outcome;
+}
+
+namespace {
+
+void report_skipped(TamrixEnv_ptr env, Prop_ptr prop)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  StreamMgr_print_error(streams, "The property \"");
+  Prop_print(prop, StreamMgr_get_error_stream(streams), PROP_PRINT_FMT_FORMULA);
+  StreamMgr_print_error(streams, "\" cannot be converted into INVARSPEC. Skipping it.\n");
+}
+
+// The negated property as an invariant TLE; false when an LTL property has
+// no invariant form.
+bool sa_cmd_rewrite_property(TamrixEnv_ptr env, Prop_ptr prop, int mask, bool negate, SaPropPair *out)
+{
+  ExprMgr_ptr exprs = EXPR_MGR(TamrixEnv_get_value(env, ENV_EXPR_MANAGER));
+  BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
+  node_ptr expr = nullptr;
+  Prop_ptr source = prop;
+  Prop_Rewriter_ptr rewriter = nullptr;
+  if (Prop_get_type(prop) == Prop_Invar) {
+    expr = Prop_get_expr_core(prop);
+    if (negate) expr = ExprMgr_not(exprs, expr);
+  }
+  else {
+    rewriter = Prop_Rewriter_create(env, prop, WFF_REWRITE_METHOD_NEXT_STEP, WFF_REWRITE_KIND_LTL_TO_INVAR, mask, enc);
+    Prop_Rewriter_make_monitor_vars_visible(rewriter);
+    Prop_Rewriter_initialize_monitor_vars_to_false(rewriter);
+    if (negate) Prop_Rewriter_ltl2invar_negate_property_to_true(rewriter);
+    Prop_ptr rewritten = Prop_Rewriter_rewrite(rewriter);
+    if (rewritten == nullptr || Prop_get_type(rewritten) != Prop_Invar) {
+      Prop_Rewriter_update_original_property(rewriter);
+      Prop_Rewriter_destroy(rewriter);
+      return false;
+    }
+    source = rewritten;
+    expr = Prop_get_expr_core(rewritten);
+  }
+  Prop_ptr partial = Prop_create_partial(env, expr, Prop_Invar);
+  Prop_set_scalar_sexp_fsm(partial, Prop_get_scalar_sexp_fsm(source));
+  Prop_set_bool_sexp_fsm(partial, Prop_get_bool_sexp_fsm(source));
+  Prop_set_bdd_fsm(partial, Prop_get_bdd_fsm(source));
+  Prop_set_be_fsm(partial, Prop_get_be_fsm(source));
+  out->prop = partial;
+  out->rewriter = rewriter;
+  out->original = prop;
+  return true;
+}
+
+}  // namespace
+
+bool sa_cmd_get_properties_from_options(TamrixEnv_ptr env, const SaCmdOptions &o, uint32_t given, bool,
+                                        std::vector<SaPropPair> *out)
+{
+  int mask = 1;
+  if (!o.force_smt) {
+    if (TamrixEnv_has_value(env, "+6_bool_fsm")) mask |= 2;
+    if (TamrixEnv_has_value(env, "+7_bdd_fsm")) mask |= 4;
+    if (TamrixEnv_has_value(env, "+8_be_fsm")) mask |= 8;
+  }
+  if ((given & (SA_NEXT_EXPR | SA_LTL_EXPR)) != 0 && o.tle_expr != nullptr) {
+    SaPropPair p;
+    p.prop = Prop_create_partial(env, o.tle_expr, (given & SA_NEXT_EXPR) != 0 ? Prop_Invar : Prop_Ltl);
+    out->push_back(p);
+    return true;
+  }
+  PropDb_ptr db = PROP_DB(TamrixEnv_get_value(env, ENV_PROP_DB));
+  if (o.prop_index != -1) {
+    Prop_ptr prop = PropDb_get_prop_at_index(db, o.prop_index);
+    if (Prop_get_type(prop) != Prop_Invar && Prop_get_type(prop) != Prop_Ltl) {
+      StreamMgr_print_error(streams_of(env), "Error: only INVARSPEC or LTLSPEC are handled\n");
+      return false;
+    }
+    Prop_set_environment_fsms(env, prop);
+    SaPropPair p;
+    if (sa_cmd_rewrite_property(env, prop, mask, true, &p))
+      out->push_back(p);
+    else
+      report_skipped(env, prop);
+    return true;
+  }
+  for (Prop_Type type : {Prop_Invar, Prop_Ltl}) {
+    NodeList_ptr props = PropDb_get_props_of_type(db, type);
+    for (ListIter_ptr it = NodeList_get_first_iter(props); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+      Prop_ptr prop = reinterpret_cast<Prop_ptr>(NodeList_get_elem_at(props, it));
+      Prop_set_environment_fsms(env, prop);
+      SaPropPair p;
+      if (sa_cmd_rewrite_property(env, prop, mask, true, &p))
+        out->push_back(p);
+      else
+        report_skipped(env, prop);
+    }
+    NodeList_destroy(props);
+  }
+  return true;
+}
+
+void sa_cmd_destroy_prop_pair(SaPropPair &pair)
+{
+  if (pair.rewriter != nullptr) Prop_Rewriter_destroy(pair.rewriter);
+  pair.rewriter = nullptr;
+  if (pair.prop != nullptr) Prop_destroy(pair.prop);
+  pair.prop = nullptr;
+}
+
+int sa_cmd_present_ft(TamrixEnv_ptr env, ft_ptr tree, const std::string &prefix, bool probability, bool quick,
+                      bool symbolic)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  bdd_ptr symb = nullptr;
+  BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  if (probability) {
+    StreamMgr_print_output(streams, "\nComputing probability ... ");
+    StreamMgr_flush_streams(streams);
+    const double p = compute_ft_probability(env, TRIDEX_task_info, tree, quick, symbolic, &symb);
+    if (p < -1.5) return 1;
+    StreamMgr_print_output(streams, "done!\n");
+    Sa_print_ft_probability(env, p);
+  }
+  const int r = Sa_print_ft_other_formats(env, TRIDEX_task_info, tree, symbolic ? symb : nullptr, prefix, probability);
+  if (symb != nullptr) bdd_free(dd, symb);
+  return r;
+}
+
+int CheckRuntimeOptions(TamrixEnv_ptr env)
+{
+  OptsHandler_ptr opts = opts_of(env);
+  StreamMgr_ptr streams = streams_of(env);
+  if (opt_sa_tridex(opts) && opt_sa_ocas(opts)) {
+    StreamMgr_print_error(streams, "Error: TRIDEX and OCAS modes are mutually incompatible\n");
+    return 1;
+  }
+  if (opt_sa_ocas(opts) && opt_sa_ft_dcoi(opts)) {
+    StreamMgr_print_error(streams, "Error: option \"sa_ft_dcoi\" not allowed in OCAS mode\n");
+    return 1;
+  }
+  if (opt_sa_ocas(opts)) {
+    StreamMgr_print_error(streams, "Error: OCAS mode not available yet\n");
+    return 1;
+  }
+  return 0;
+}
+
+int CheckModelBuilt(TamrixEnv_ptr env, int engine, bool require_built, bool history, bool future, bool guess)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  FILE *err = StreamMgr_get_error_stream(streams);
+  if (engine == 0) {
+    if (Compile_check_if_model_was_built(env, err, require_built) != 0) return 1;
+    if (!require_built &&
+        (Compile_check_if_flat_model_was_built(env, err, true) != 0 || Compile_check_if_encoding_was_built(env, err) != 0))
+      return 1;
+  }
+  else if (engine != 3) {
+    StreamMgr_print_error(streams, "Error: this engine is not available yet\n");
+    return 1;
+  }
+  if (TRIDEX_read_task_file(env) != 0) {
+    StreamMgr_print_error(streams, "Error: the TRIDEX task file could not be read\n");
+    return 1;
+  }
+  const char *built_from = TRIDEX_monitors_task_file();
+  if (built_from != nullptr && std::strcmp(built_from, TRIDEX_current_task_file()) != 0) {
+    // The monitors belong to the failure modes of the earlier file.
+    StreamMgr_print_error(streams,
+                          "Error: the TRIDEX task file changed after the failure monitors were built from \"%s\"; "
+                          "run \"reset\" and build the model again\n",
+                          built_from);
+    return 1;
+  }
+  if (future || guess) {
+    StreamMgr_print_error(streams, "Error: future and guess monitors are not available yet\n");
+    return 1;
+  }
+  if (history && !TRIDEX_history_vars_added(engine)) {
+    int r = 1;
+    ErrorMgr_ptr errors = ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
+    if (!ErrorMgr_protect(errors, [&] { r = TRIDEX_add_history_vars(env, engine); }) || r != 0) return 1;
+  }
+  return 0;
+}
+
+std::string generate_file_name(const std::string &prefix, int kind, int index)
+{
+  if (kind != 0 && kind != 1) error_unreachable_code();
+  std::string r = prefix + (kind == 0 ? "fault_cfg" : "fmea_trace");
+  if (index >= 0) r += "_" + std::to_string(index);
+  return r + ".trc";
+}

@@ -77,7 +77,7 @@ TEST_F(HubTest, ToolHelpReplacesTheFrameworkPage)
   const std::string tool = cmd_help_get(env, "check_ltlspec_bmc");
   EXPECT_NE(tool, framework);
   EXPECT_EQ(tool.rfind("COMMAND= check_ltlspec_bmc   ", 0), 0u);
-  for (const char *name : {"write_aiger_model", "check_invar_ic3", "sugar_sp", "compute_fmea_table"}) {
+  for (const char *name : {"write_aiger_model", "check_invar_ic3", "sugar_sp", "recept_check_receptiveness"}) {
     const char *text = cmd_help_get(env, name);
     ASSERT_NE(text, nullptr) << name;
     EXPECT_EQ(std::string(text).rfind(std::string("COMMAND= ") + name + "   ", 0), 0u);

@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+"""compute_fault_tree on k-out-of-n redundancy models, plain and with
+sa_ft_layering, side by side with the same method written over BuDDy
+(bench/sa_ft_buddy.cpp: reachability, abstraction of the non-failure
+variables, minimal elements by one relational step).
+
+Each of n channels has a latched failure mode, a 2-bit counter that runs
+while the channel works, and the event is "fewer than k channels work".
+"method s" times compute_fault_tree alone (the part the BuDDy program
+does), "-t -p s" with the tree, its probability and the files. The minimal cut sets are all sets of n-k+1 failures, C(n, n-k+1) of them,
+and the event's probability is sum_{j<k} C(n,j) (1-p)^j p^(n-j). A wrong
+count or probability fails the run (exit status 1).
+
+  bench_sa_ft.py --qorvy RELEASE_BINARY [--sizes 8,12,16,20] [--gap 2]
+"""
+
+import argparse
+import math
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def model(n, k):
+    v = "".join("  f%d : boolean;\n  c%d : 0..3;\n" % (i, i) for i in range(n))
+    a = "".join("  init(f%d) := FALSE;\n  next(f%d) := f%d ? TRUE : {FALSE, TRUE};\n"
+                "  init(c%d) := 0;\n  next(c%d) := f%d ? c%d : (c%d + 1) mod 4;\n" % ((i,) * 8) for i in range(n))
+    works = ", ".join("!f%d" % i for i in range(n))
+    return "MODULE main\nVAR\n%sASSIGN\n%sDEFINE\n  working := count(%s);\n" % (v, a, works)
+
+
+def task(n, p):
+    rows = "".join('<fm name="f%d" nominal_value="FALSE" probability="%s"/>\n' % (i, p) for i in range(n))
+    return "<tridex><fmlist>\n%s</fmlist></tridex>\n" % rows
+
+
+def timed(cmd, stdin, cwd, repeat=3):
+    """The best of a few runs: the machine is shared."""
+    best, res = None, None
+    for _ in range(repeat):
+        t = time.perf_counter()
+        r = subprocess.run(cmd, input=stdin, capture_output=True, text=True, cwd=cwd)
+        t = time.perf_counter() - t
+        if best is None or t < best:
+            best, res = t, r
+    return best, res
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--qorvy", required=True)
+    ap.add_argument("--sizes", default="8,12,16,20")
+    ap.add_argument("--gap", type=int, default=2, help="k = n - gap")
+    ap.add_argument("--p", default="0.01")
+    a = ap.parse_args()
+    a.qorvy = os.path.abspath(a.qorvy)
+    work = tempfile.mkdtemp(prefix="bench_sa_ft_")
+    here = os.path.dirname(os.path.abspath(__file__))
+    buddy = None
+    if shutil.which("g++") and os.path.exists("/usr/include/bdd.h"):
+        buddy = os.path.join(work, "sa_ft_buddy")
+        if subprocess.run(["g++", "-O2", "-o", buddy, os.path.join(here, "sa_ft_buddy.cpp"), "-lbdd"]).returncode != 0:
+            buddy = None
+    if buddy is None:
+        print("BuDDy (libbdd-dev) not found: qorvy times only")
+    p = float(a.p)
+    bad = 0
+    print("%4s %4s %8s %12s %10s %10s %10s %10s %9s %8s %8s" % (
+        "n", "k", "mcs", "probability", "method s", "-t -p s", "layer s", "buddy s", "method/bd", "plain/bd", "layer/pl"))
+    for n in [int(x) for x in a.sizes.split(",")]:
+        k = n - a.gap
+        with open(os.path.join(work, "m.smv"), "w") as f:
+            f.write(model(n, k))
+        with open(os.path.join(work, "m.xml"), "w") as f:
+            f.write(task(n, a.p))
+        want_mcs = math.comb(n, n - k + 1)
+        want_p = sum(math.comb(n, j) * (1 - p) ** j * p ** (n - j) for j in range(k))
+        base_cmds = "read_model -i m.smv\ngo\n"
+        ft = 'compute_fault_tree -t -p -x out_ "working < %d"\n' % k
+        t0, _ = timed([a.qorvy, "-int", "-quiet"], base_cmds + "quit\n", work)
+        times = {}
+        method = 'compute_fault_tree "working < %d"\n' % k
+        t, _ = timed([a.qorvy, "-int", "-quiet", "-sa_tridex_task", "m.xml"], base_cmds + method + "quit\n", work)
+        times["method"] = max(t - t0, 1e-3)
+        for mode, pre in (("plain", ""), ("layer", "set sa_ft_layering 1\n")):
+            t, r = timed([a.qorvy, "-int", "-quiet", "-sa_tridex_task", "m.xml"], pre + base_cmds + ft + "quit\n", work)
+            times[mode] = max(t - t0, 1e-3)
+            stats = re.findall(r"^\s+(\d+)\s+(\d+)\s+(\d+)$", r.stdout, re.M)
+            got_mcs = int(stats[-1][2]) if stats else -1
+            pm = re.search(r"Probability = (\S+)", r.stdout)
+            got_p = pm.group(1) if pm else "?"
+            if got_mcs != want_mcs or got_p != "%.2e" % want_p:
+                print("WRONG (%s, n=%d): mcs %d want %d, probability %s want %.2e" % (mode, n, got_mcs, want_mcs, got_p,
+                                                                                    want_p))
+                bad = 1
+        tb = None
+        if buddy:
+            r = subprocess.run([buddy, str(n), str(k), a.p], capture_output=True, text=True)
+            m = re.match(r"mcs (\d+) prob (\S+) seconds (\S+)", r.stdout)
+            if not m or int(m.group(1)) != want_mcs or abs(float(m.group(2)) - want_p) > 1e-9 * want_p:
+                print("WRONG (buddy, n=%d): %s" % (n, r.stdout.strip()))
+                bad = 1
+            else:
+                tb = max(float(m.group(3)), 1e-3)
+        print("%4d %4d %8d %12.4e %10.3f %10.3f %10.3f %10s %9s %8s %8.2f" % (
+            n, k, want_mcs, want_p, times["method"], times["plain"], times["layer"], "%.3f" % tb if tb else "-",
+            "%.2f" % (times["method"] / tb) if tb else "-", "%.2f" % (times["plain"] / tb) if tb else "-",
+            times["layer"] / times["plain"]))
+    shutil.rmtree(work, ignore_errors=True)
+    return bad
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,416 @@
+// Fault-tree nodes, canonical order and the XML and FaultTree+ writers.
+#include "addons/sa/ft/ft.h"
+
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "addons/sa/tridex/tridex.h"
+#include "core/compile/symb_table/SymbTable.h"
+#include "core/compile/symb_table/symb_table.h"
+#include "core/utils/StreamMgr.h"
+#include "core/utils/TamrixEnv.h"
+#include "core/utils/utils.h"
+
+namespace {
+
+std::string cut(const char *s)
+{
+  std::string r = s != nullptr ? s : "";
+  if (r.size() > 1023) r.resize(1023);
+  return r;
+}
+
+ft_ptr fill(TamrixEnv_ptr env, int type, const char *name, const char *desc, const char *node, const char *value,
+            ft_list *children)
+{
+  ft_ptr n = ft_init(env);
+  n->type = type;
+  n->page = 1;
+  n->probability = -1.0;
+  n->name = cut(name);
+  n->description = cut(desc);
+  n->tamrix_node = node != nullptr ? node : "";
+  n->tamrix_value = value != nullptr ? value : "";
+  n->children = children;
+  return n;
+}
+
+void check_type(int type)
+{
+  if (type < FT_BASIC || type > FT_NULL) error_unreachable_code();
+}
+
+}  // namespace
+
+namespace {
+// Trees are never released one by one; the add-on's end releases them all.
+std::vector<ft_ptr> g_nodes;
+std::vector<ft_list *> g_lists;
+ft_list *new_chunk()
+{
+  g_lists.push_back(new ft_list());
+  return g_lists.back();
+}
+}  // namespace
+
+void ft_release_all()
+{
+  for (ft_ptr n : g_nodes) delete n;
+  for (ft_list *l : g_lists) delete l;
+  g_nodes.clear();
+  g_lists.clear();
+}
+
+ft_ptr ft_init(TamrixEnv_ptr env)
+{
+  ft_ptr n = new ft();
+  g_nodes.push_back(n);
+  n->env = env;
+  return n;
+}
+
+ft_ptr ft_make_leaf(TamrixEnv_ptr env, const char *name, const char *desc, const char *node, const char *value)
+{
+  return fill(env, FT_BASIC, name, desc, node, value, nullptr);
+}
+ft_ptr ft_make_and(TamrixEnv_ptr env, const char *name, const char *desc, ft_list *c)
+{
+  return fill(env, FT_AND, name, desc, "", "", c);
+}
+ft_ptr ft_make_or(TamrixEnv_ptr env, const char *name, const char *desc, ft_list *c)
+{
+  return fill(env, FT_OR, name, desc, "", "", c);
+}
+ft_ptr ft_make_pand(TamrixEnv_ptr env, const char *name, const char *desc, ft_list *c)
+{
+  return fill(env, FT_PAND, name, desc, "", "", c);
+}
+ft_ptr ft_make_ng(TamrixEnv_ptr env, const char *name, const char *desc, ft_list *c)
+{
+  return fill(env, FT_NULL, name, desc, "", "", c);
+}
+ft_ptr ft_make_true_leaf(TamrixEnv_ptr env) { return ft_make_leaf(env, "true", "true", "true", "true"); }
+ft_ptr ft_make_false_leaf(TamrixEnv_ptr env) { return ft_make_leaf(env, "false", "false", "false", "false"); }
+
+const char *ft_type2string(int type)
+{
+  switch (type) {
+    case FT_BASIC: return "BASIC";
+    case FT_AND: return "AND";
+    case FT_PAND: return "PAND";
+    case FT_OR: return "OR";
+    case FT_NULL: return "NULL";
+    default: error_unreachable_code();
+  }
+}
+
+bool ft_is_leaf(ft_ptr n) { return n->type == FT_BASIC; }
+bool ft_has_children(ft_ptr n) { return n->children != nullptr && ft_list_get_size(n->children) > 0; }
+
+void ft_add_child(ft_ptr n, ft_ptr child)
+{
+  if (n->children == nullptr) n->children = ft_list_init();
+  ft_list_cons(child, n->children);
+}
+
+ft_list *ft_list_init() { return new_chunk(); }
+
+void ft_list_cons(ft_ptr node, ft_list *list)
+{
+  ft_list *c = list;
+  while (c->next != nullptr) c = c->next;
+  if (c->last == 19) {
+    c->next = new_chunk();
+    c = c->next;
+  }
+  c->nodes[++c->last] = node;
+}
+
+ft_ptr ft_list_get(ft_list *list, int i)
+{
+  ft_list *c = list;
+  for (int k = i / 20; k > 0; --k) c = c->next;
+  return c->nodes[i % 20];
+}
+
+void ft_list_set_child(ft_list *list, int i, ft_ptr node)
+{
+  ft_list *c = list;
+  for (int k = i / 20; k > 0; --k) c = c->next;
+  c->nodes[i % 20] = node;
+}
+
+int ft_list_get_size(ft_list *list)
+{
+  if (list == nullptr) return 0;
+  int n = 0;
+  ft_list *c = list;
+  while (c->next != nullptr) {
+    n += 20;
+    c = c->next;
+  }
+  return n + c->last + 1;
+}
+
+bool ft_list_is_empty(ft_list *list) { return list->last == -1; }
+
+int ft_list_find(ft_list *list, ft_ptr node)
+{
+  const int n = ft_list_get_size(list);
+  for (int i = 0; i < n; ++i)
+    if (ft_list_get(list, i)->name == node->name) return i;
+  return -1;
+}
+
+int ft_list_concat(ft_list *src, ft_list *dst)
+{
+  const int n = ft_list_get_size(src);
+  for (int i = 0; i < n; ++i) ft_list_cons(ft_list_get(src, i), dst);
+  return n;
+}
+
+int ft_cmp(ft_ptr a, ft_ptr b)
+{
+  check_type(a->type);
+  check_type(b->type);
+  if (a->type != b->type) return a->type < b->type ? -1 : 1;
+  if (a->type == FT_BASIC) {
+    const int c = std::strcmp(a->description.c_str(), b->description.c_str());
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+  }
+  const int na = ft_list_get_size(a->children), nb = ft_list_get_size(b->children);
+  if (na != nb) return na < nb ? -1 : 1;
+  for (int i = 0; i < na; ++i) {
+    const int c = ft_cmp(ft_list_get(a->children, i), ft_list_get(b->children, i));
+    if (c != 0) return c;
+  }
+  return 0;
+}
+
+void ft_order(ft_ptr tree)
+{
+  check_type(tree->type);
+  if (tree->type == FT_BASIC) return;
+  const int n = ft_list_get_size(tree->children);
+  for (int i = 0; i < n; ++i) ft_order(ft_list_get(tree->children, i));
+  if (tree->type == FT_PAND) return;
+  // Selection sort: among equal children the earliest stays first. On a
+  // copy: element access in the chunked list is linear.
+  std::vector<ft_ptr> kids(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) kids[i] = ft_list_get(tree->children, i);
+  for (int i = 0; i + 1 < n; ++i) {
+    int best = i;
+    for (int j = i + 1; j < n; ++j)
+      if (ft_cmp(kids[j], kids[best]) < 0) best = j;
+    if (best != i) std::swap(kids[i], kids[best]);
+  }
+  for (int i = 0; i < n; ++i) ft_list_set_child(tree->children, i, kids[i]);
+}
+
+bool ft_is_true_leaf(ft_ptr n) { return n->type == FT_BASIC && n->name == "true" && n->description == "true"; }
+bool ft_is_false_leaf(ft_ptr n) { return n->type == FT_BASIC && n->name == "false" && n->description == "false"; }
+bool ft_is_true(ft_ptr t)
+{
+  return t->type == FT_NULL && ft_list_get_size(t->children) == 1 && ft_is_true_leaf(ft_list_get(t->children, 0));
+}
+bool ft_is_false(ft_ptr t)
+{
+  return t->type == FT_NULL && ft_list_get_size(t->children) == 1 && ft_is_false_leaf(ft_list_get(t->children, 0));
+}
+
+namespace {
+void leaves_rec(ft_ptr t, ft_list *out, std::set<std::string> &seen)
+{
+  check_type(t->type);
+  if (t->type == FT_BASIC) {
+    if (seen.insert(t->name).second) ft_list_cons(t, out);
+    return;
+  }
+  const int n = ft_list_get_size(t->children);
+  for (int i = 0; i < n; ++i) leaves_rec(ft_list_get(t->children, i), out, seen);
+}
+}  // namespace
+
+ft_list *ft_get_leaves(ft_ptr tree)
+{
+  ft_list *out = ft_list_init();
+  std::set<std::string> seen;
+  leaves_rec(tree, out, seen);
+  return out;
+}
+
+ft_ptr ft_search_by_name(ft_ptr tree, const char *name)
+{
+  if (tree->name == name) return tree;
+  const int n = ft_list_get_size(tree->children);
+  for (int i = 0; i < n; ++i)
+    if (ft_ptr r = ft_search_by_name(ft_list_get(tree->children, i), name)) return r;
+  return nullptr;
+}
+
+// ---- Writers ------------------------------------------------------------------
+
+std::string ft_xml_escape(const std::string &text)
+{
+  std::string r;
+  for (char c : text) {
+    switch (c) {
+      case '\t': r += "&#9;"; break;
+      case '\n': r += "&#10;"; break;
+      case '\r': r += "&#13;"; break;
+      case '"': r += "&quot;"; break;
+      case '&': r += "&amp;"; break;
+      case '<': r += "&lt;"; break;
+      case '>': r += "&gt;"; break;
+      default: r += c;
+    }
+  }
+  return r;
+}
+
+namespace {
+
+StreamMgr_ptr streams_of(TamrixEnv_ptr env) { return STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER)); }
+
+void unable(TamrixEnv_ptr env, const std::string &file)
+{
+  StreamMgr_print_output(streams_of(env), "Unable to open file \"%s\".\n", file.c_str());
+}
+
+void element2xml(FILE *f, ft_ptr n, int depth)
+{
+  check_type(n->type);
+  std::string indent(2 * (depth + 1), ' ');
+  if (n->type == FT_BASIC) {
+    std::fprintf(f, "%s<event name=\"%s\" description=\"%s\"/>\n", indent.c_str(), ft_xml_escape(n->name).c_str(),
+                 ft_xml_escape(n->description).c_str());
+    return;
+  }
+  std::fprintf(f, "%s<gate type=\"%s\" name=\"%s\" description=\"%s\" page=\"%s\">\n", indent.c_str(),
+               ft_type2string(n->type), ft_xml_escape(n->name).c_str(), ft_xml_escape(n->description).c_str(),
+               n->page == 2 ? "On" : "Off");
+  const int k = ft_list_get_size(n->children);
+  for (int i = 0; i < k; ++i) element2xml(f, ft_list_get(n->children, i), depth + 1);
+  std::fprintf(f, "%s</gate>\n", indent.c_str());
+}
+
+struct GatesWriter {
+  FILE *f;
+  bool with_prob;
+  int internal_gate_id = 0;
+
+  void prob_columns(ft_ptr gate)
+  {
+    if (!with_prob) return;
+    if (gate->probability == -1.0)
+      std::fprintf(f, "\tOn\tTamrix-SA probability: NA");
+    else
+      std::fprintf(f, "\tOn\tTamrix-SA probability: %.2e", gate->probability);
+  }
+
+  void gate(ft_ptr g)
+  {
+    std::fprintf(f, "%s\t%s\t\"%s\"", g->name.c_str(), ft_type2string(g->type), g->description.c_str());
+    const int n = ft_list_get_size(g->children);
+    bool continuation = false;
+    int in_row = 0;
+    for (int i = 0; i < n; ++i) {
+      ft_ptr c = ft_list_get(g->children, i);
+      std::fprintf(f, "\t%s%s", c->type == FT_BASIC ? "E:" : "G:", c->name.c_str());
+      ++in_row;
+      if (in_row == 17 && i + 1 < n) {
+        const std::string cont = "gate_" + std::to_string(internal_gate_id++);
+        std::fprintf(f, "\tG:%s\t%s", cont.c_str(), continuation ? "On" : "Off");
+        prob_columns(g);
+        std::fprintf(f, "\r\n%s\t%s\t", cont.c_str(), ft_type2string(g->type));
+        continuation = true;
+        in_row = 0;
+      }
+    }
+    for (int i = in_row; i < 18; ++i) std::fprintf(f, "\t");
+    std::fprintf(f, "\t%s", continuation ? "On" : "Off");
+    prob_columns(g);
+    std::fprintf(f, "\r\n");
+    for (int i = 0; i < n; ++i) {
+      ft_ptr c = ft_list_get(g->children, i);
+      if (c->type != FT_BASIC) gate(c);
+    }
+  }
+};
+
+}  // namespace
+
+int fault_tree2xml(TamrixEnv_ptr env, const std::string &prefix, ft_ptr tree)
+{
+  const std::string file = prefix + "ft.xml";
+  FILE *f = std::fopen(file.c_str(), "w");
+  if (f == nullptr) {
+    unable(env, file);
+    return 1;
+  }
+  std::fprintf(f, "<fault-tree>\n");
+  element2xml(f, tree, 1);
+  std::fprintf(f, "</fault-tree>\n");
+  if (std::fclose(f) != 0) {
+    unable(env, file);
+    return 1;
+  }
+  return 0;
+}
+
+int fault_tree2FTPlus(TamrixEnv_ptr env, const TridexTaskInfo *task, const std::string &prefix, ft_ptr tree,
+                      bool with_probabilities)
+{
+  int result = 0;
+  const std::string gates = prefix + "gates.txt";
+  FILE *f = std::fopen(gates.c_str(), "wb");
+  if (f == nullptr) {
+    unable(env, gates);
+    result = 1;
+  }
+  else {
+    std::fprintf(f, "Name\tType\tDescription");
+    for (int i = 0; i < 18; ++i) std::fprintf(f, "\tInput  %d Type and Name", i);
+    std::fprintf(f, "\tPage Flag");
+    if (with_probabilities) std::fprintf(f, "\tRetain Results\tNotes1");
+    std::fprintf(f, "\r\n");
+    GatesWriter w{f, with_probabilities};
+    if (tree->type != FT_BASIC) w.gate(tree);
+    if (std::fclose(f) != 0) {
+      unable(env, gates);
+      result = 1;
+    }
+  }
+  const std::string events = prefix + "events.txt";
+  f = std::fopen(events.c_str(), "wb");
+  if (f == nullptr) {
+    unable(env, events);
+    return 1;
+  }
+  SymbTable_ptr st = with_probabilities ? SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE)) : nullptr;
+  std::fprintf(f, "Name\tSymbol Type\tDescription");
+  if (with_probabilities) std::fprintf(f, "\tFailure Model Type\tFailure Model Parameter 0");
+  std::fprintf(f, "\r\n");
+  ft_list *leaves = ft_get_leaves(tree);
+  const int n = ft_list_get_size(leaves);
+  for (int i = 0; i < n; ++i) {
+    ft_ptr e = ft_list_get(leaves, i);
+    std::fprintf(f, "%s\tBasic\t%s", e->name.c_str(), e->description.c_str());
+    if (with_probabilities) {
+      const double p = get_event_probability(env, st, task, e->tamrix_node.c_str(), e->tamrix_value.c_str());
+      char text[64];
+      std::snprintf(text, sizeof text, "%.2e", p);
+      if (char *dot = std::strchr(text, '.')) *dot = ',';
+      std::fprintf(f, "\tFixed\t%s", text);
+    }
+    std::fprintf(f, "\r\n");
+  }
+  if (std::fclose(f) != 0) {
+    unable(env, events);
+    return 1;
+  }
+  return result;
+}

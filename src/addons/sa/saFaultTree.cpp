@@ -1,0 +1,775 @@
+// Failure variables, the cut-set algebra over them, the display of failure
+// states, and compute_fault_tree: the failure configurations of the
+// reachable states of a top-level event by BDD reachability, minimised
+// with one relational step (configurations with a strictly smaller one in
+// the set are removed), and turned into a fault tree.
+#include <cstdio>
+#include <cstring>
+
+#include "addons/sa/ft/ft.h"
+#include "addons/sa/saInt.h"
+#include "addons/sa/tridex/tridex.h"
+#include "addons/sa/utils/saUtils.h"
+#include "core/compile/compileFlatten.h"
+#include "core/compile/symb_table/SymbTable.h"
+#include "core/compile/symb_table/symb_table.h"
+#include "core/enc/bdd/BddEnc.h"
+#include "core/fsm/bdd/BddFsm.h"
+#include "core/fsm/machines.h"
+#include "core/node/printers/MasterPrinter.h"
+#include "core/opt/opt.h"
+#include "core/prop/Prop.h"
+#include "core/prop/PropDb.h"
+#include "core/prop/PropRewriter.h"
+#include "core/trace/TraceMgr.h"
+#include "core/trace/TraceOpt.h"
+#include "core/utils/ErrorMgr.h"
+#include "core/utils/Logger.h"
+#include "core/utils/NodeList.h"
+#include "core/utils/StreamMgr.h"
+#include "core/utils/TamrixEnv.h"
+#include "core/utils/utils.h"
+#include "core/wff/wffRewrite.h"
+
+namespace {
+
+StreamMgr_ptr streams_of(TamrixEnv_ptr env) { return STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER)); }
+OptsHandler_ptr opts_of(TamrixEnv_ptr env) { return OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER)); }
+MasterPrinter_ptr printer_of(TamrixEnv_ptr env) { return MASTER_PRINTER(TamrixEnv_get_value(env, ENV_WFF_PRINTER)); }
+
+// Owns one BDD reference.
+struct Bdd {
+  DDMgr_ptr dd;
+  bdd_ptr f;
+  Bdd(DDMgr_ptr d, bdd_ptr g) : dd(d), f(g) {}
+  Bdd(const Bdd &) = delete;
+  Bdd &operator=(const Bdd &) = delete;
+  ~Bdd()
+  {
+    if (f != nullptr) bdd_free(dd, f);
+  }
+  void reset(bdd_ptr g)
+  {
+    if (f != nullptr) bdd_free(dd, f);
+    f = g;
+  }
+  bdd_ptr take()
+  {
+    bdd_ptr g = f;
+    f = nullptr;
+    return g;
+  }
+};
+
+bdd_ptr var_bdd(BddEnc_ptr enc, node_ptr v) { return BddEnc_expr_to_bdd(enc, v, nullptr); }
+
+}  // namespace
+
+// ---- Failure variables ------------------------------------------------------------
+
+bool is_failure_var(TamrixEnv_ptr, const char *name)
+{
+  return TRIDEX_get_nominal_value_from_history(TRIDEX_task_info, name) != nullptr;
+}
+
+int ComputeVariableListBdd(TamrixEnv_ptr env, BddEnc_ptr enc, SaVarPredicate pred, std::vector<node_ptr> *list,
+                           bdd_ptr *vars_cube, bdd_ptr *other_cube)
+{
+  SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  array_t *layers = SymbTable_get_class_layer_names(st, nullptr);
+  list->clear();
+  int count = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    NodeList_ptr syms = pass == 0 ? SymbTable_get_layers_sf_symbols(st, layers) : SymbTable_get_layers_i_symbols(st, layers);
+    for (ListIter_ptr it = NodeList_get_first_iter(syms); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+      node_ptr s = NodeList_get_elem_at(syms, it);
+      std::string name;
+      my_sprint_node(env, name, 1024, s);
+      if (pred(env, name.c_str())) {
+        list->insert(list->begin(), s);
+        ++count;
+      }
+    }
+    NodeList_destroy(syms);
+  }
+  bdd_ptr cube = bdd_true(dd);
+  for (node_ptr s : *list) {
+    Bdd b(dd, var_bdd(enc, s));
+    Bdd sup(dd, bdd_support(dd, b.f));
+    bdd_and_accumulate(dd, &cube, sup.f);
+  }
+  Bdd sf(dd, BddEnc_get_state_frozen_vars_cube(enc));
+  Bdd in(dd, BddEnc_get_input_vars_cube(enc));
+  Bdd all(dd, bdd_and(dd, sf.f, in.f));
+  *other_cube = bdd_cube_diff(dd, all.f, cube);
+  *vars_cube = cube;
+  return count;
+}
+
+int ShowFaultVariables(TamrixEnv_ptr env, bool verbose)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  const size_t n = TRIDEX_task_info != nullptr ? TRIDEX_task_info->fms.size() : 0;
+  StreamMgr_print_output(streams, "Number of Fault Variables: %d\n", static_cast<int>(n));
+  if (verbose)
+    for (size_t i = 0; i < n; ++i) StreamMgr_print_output(streams, "  %s\n\n", TRIDEX_task_info->fms[i].name.c_str());
+  return 0;
+}
+
+// ---- Cut-set algebra ------------------------------------------------------------------
+
+bdd_ptr ComputeMinimalCutSets(BddEnc_ptr enc, bdd_ptr f, const std::vector<node_ptr> &failures)
+{
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  if (failures.empty()) return bdd_dup(f);
+  Bdd eq(dd, bdd_true(dd)), le(dd, bdd_true(dd)), cube(dd, bdd_true(dd));
+  for (node_ptr v : failures) {
+    Bdd x(dd, var_bdd(enc, v));
+    Bdd xn(dd, BddEnc_state_var_to_next_state_var(enc, x.f));
+    Bdd e(dd, bdd_iff(dd, x.f, xn.f));
+    bdd_and_accumulate(dd, &eq.f, e.f);
+    // x' at most x: a failure active in x' is active in x.
+    Bdd l(dd, bdd_imply(dd, xn.f, x.f));
+    bdd_and_accumulate(dd, &le.f, l.f);
+    Bdd sup(dd, bdd_support(dd, xn.f));
+    bdd_and_accumulate(dd, &cube.f, sup.f);
+  }
+  Bdd fn(dd, BddEnc_state_var_to_next_state_var(enc, f));
+  Bdd g(dd, bdd_and(dd, fn.f, f));
+  Bdd neq(dd, bdd_not(dd, eq.f));
+  Bdd rel(dd, bdd_and(dd, le.f, neq.f));
+  Bdd x(dd, bdd_and_abstract(dd, g.f, rel.f, cube.f));
+  Bdd nx(dd, bdd_not(dd, x.f));
+  return bdd_and(dd, f, nx.f);
+}
+
+bdd_ptr WidenedCutSets(BddEnc_ptr enc, const std::vector<node_ptr> &failures, bdd_ptr f)
+{
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  bdd_ptr r = bdd_dup(f);
+  for (node_ptr v : failures) {
+    Bdd x(dd, var_bdd(enc, v));
+    Bdd sup(dd, bdd_support(dd, x.f));
+    Bdd nx(dd, bdd_not(dd, x.f));
+    Bdd low(dd, bdd_and(dd, r, nx.f));
+    Bdd up(dd, bdd_forsome(dd, low.f, sup.f));
+    Bdd high(dd, bdd_and(dd, r, x.f));
+    bdd_free(dd, r);
+    r = bdd_or(dd, high.f, up.f);
+  }
+  return r;
+}
+
+bdd_ptr sa_bound_failures(BddEnc_ptr enc, bdd_ptr f, const std::vector<node_ptr> &failures, int n)
+{
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  if (n < 0) return bdd_dup(f);
+  // at[j]: at most j of the variables seen so far are active.
+  std::vector<bdd_ptr> at(static_cast<size_t>(n) + 1);
+  for (auto &a : at) a = bdd_true(dd);
+  for (node_ptr v : failures) {
+    Bdd x(dd, var_bdd(enc, v));
+    for (int j = n; j >= 0; --j) {
+      bdd_ptr lower = j > 0 ? at[j - 1] : nullptr;
+      Bdd fl(dd, bdd_false(dd));
+      bdd_ptr next = bdd_ite(dd, x.f, lower != nullptr ? lower : fl.f, at[j]);
+      bdd_free(dd, at[j]);
+      at[j] = next;
+    }
+  }
+  bdd_ptr r = bdd_and(dd, f, at[n]);
+  for (auto &a : at) bdd_free(dd, a);
+  return r;
+}
+
+// ---- Display ------------------------------------------------------------------------
+
+namespace {
+
+bool holds_in(DDMgr_ptr dd, BddEnc_ptr enc, bdd_ptr state, node_ptr v)
+{
+  Bdd x(dd, var_bdd(enc, v));
+  return bdd_intersected(dd, state, x.f) != 0;
+}
+
+// The values of a Boolean failure variable in many configurations: its
+// BDD variable index once, then one walk down each minterm.
+struct FailureNames {
+  std::vector<std::string> names;
+  std::vector<int> index;  // -1 when the variable is no single BDD variable
+  FailureNames(TamrixEnv_ptr env, DDMgr_ptr dd, BddEnc_ptr enc, const std::vector<node_ptr> &failures)
+  {
+    for (node_ptr v : failures) {
+      std::string name;
+      my_sprint_node(env, name, 1024, v);
+      names.push_back(name);
+      Bdd x(dd, var_bdd(enc, v));
+      Bdd nx(dd, bdd_new_var_with_index(dd, bdd_isleaf(x.f) ? 0 : bdd_index(dd, x.f)));
+      index.push_back(!bdd_isleaf(x.f) && x.f == nx.f ? bdd_index(dd, x.f) : -1);
+    }
+  }
+};
+
+// The variables a minterm sets TRUE (by BDD index).
+std::vector<int> true_indices(DDMgr_ptr dd, bdd_ptr minterm)
+{
+  std::vector<int> out;
+  Bdd f(dd, bdd_dup(minterm));
+  while (!bdd_isleaf(f.f)) {
+    const int i = bdd_index(dd, f.f);
+    Bdd x(dd, bdd_new_var_with_index(dd, i));
+    Bdd hi(dd, bdd_cofactor(dd, f.f, x.f));
+    if (!bdd_is_false(dd, hi.f)) {
+      out.push_back(i);
+      f.reset(hi.take());
+    }
+    else {
+      Bdd nx(dd, bdd_not(dd, x.f));
+      f.reset(bdd_cofactor(dd, f.f, nx.f));
+    }
+  }
+  return out;
+}
+
+bool is_set(const FailureNames &fn, const std::vector<int> &on, size_t k, DDMgr_ptr dd, BddEnc_ptr enc, bdd_ptr state,
+            node_ptr v)
+{
+  if (fn.index[k] < 0) return holds_in(dd, enc, state, v);
+  for (int i : on)
+    if (i == fn.index[k]) return true;
+  return false;
+}
+
+int print_trace_for(TamrixEnv_ptr env, node_ptr tle, bdd_ptr state, const std::vector<node_ptr> &failures, int i,
+                    const std::string &prefix);
+
+}  // namespace
+
+int show_failure_states(TamrixEnv_ptr env, node_ptr tle, bdd_ptr states, const std::vector<bdd_ptr> &vars,
+                        const std::vector<node_ptr> *failures, const char *title, int trace_kind,
+                        const std::string &prefix, std::vector<int> &stats)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  stats.assign(1001, 0);
+  const double count = bdd_count_minterm(dd, states, static_cast<int>(vars.size()));
+  if (count > 2147483647.0) {
+    StreamMgr_print_output(streams, "Integer overflow in function show_failure_states\n\n");
+    return 1;
+  }
+  const int n = static_cast<int>(count);
+  std::vector<bdd_ptr> picked;
+  if (failures != nullptr && !failures->empty()) {
+    StreamMgr_print_output(streams, "\nComputing Array of Failure States (dim = %d) ... ", n);
+    StreamMgr_flush_streams(streams);
+    picked.assign(static_cast<size_t>(n), nullptr);
+    if (n > 0 && bdd_pick_all_terms(dd, states, const_cast<bdd_ptr *>(vars.data()), static_cast<int>(vars.size()),
+                                    picked.data(), n) != 0)
+      return 1;
+    StreamMgr_print_output(streams, "done!\n");
+  }
+  else if (n > 0) {
+    picked.push_back(bdd_dup(states));
+  }
+  struct Release {
+    DDMgr_ptr dd;
+    std::vector<bdd_ptr> &v;
+    ~Release()
+    {
+      for (bdd_ptr b : v)
+        if (b != nullptr) bdd_free(dd, b);
+    }
+  } release{dd, picked};
+  if (std::strstr(title, "MINIMAL CUT SETS") != nullptr)
+    StreamMgr_nprint_output(streams, printer_of(env), "\n-- minimal cut sets for specification %N\n", tle);
+  StreamMgr_print_output(streams, "%s", title);
+  if (picked.empty()) {
+    StreamMgr_print_output(streams, "\n    [no cut set found]\n");
+    StreamMgr_print_output(streams, "\n");
+    return 0;
+  }
+  int result = 0;
+  const std::vector<node_ptr> none;
+  FailureNames fn(env, dd, enc, failures != nullptr ? *failures : none);
+  for (size_t i = 0; i < picked.size(); ++i) {
+    StreamMgr_print_output(streams, "\n%d) -------------------------\n", static_cast<int>(i + 1));
+    int order = 0;
+    const std::vector<int> on = true_indices(dd, picked[i]);
+    if (failures != nullptr)
+      for (size_t k = 0; k < failures->size(); ++k) {
+        if (!is_set(fn, on, k, dd, enc, picked[i], (*failures)[k])) continue;
+        StreamMgr_print_output(streams, "    %s = %s\n", fn.names[k].c_str(), "TRUE");
+        ++order;
+      }
+    if (order == 0) StreamMgr_print_output(streams, "    [cut set with no variables]\n");
+    if (order > 1000)
+      StreamMgr_print_output(streams, "\nWarning: prime implicants with order > %d\n\n", 1000);
+    else
+      ++stats[order];
+    if (trace_kind != 0 && failures != nullptr &&
+        print_trace_for(env, tle, picked[i], *failures, static_cast<int>(i + 1), prefix) != 0)
+      result = 1;
+  }
+  StreamMgr_print_output(streams, "\n");
+  return result;
+}
+
+void print_pi_order(TamrixEnv_ptr env, const std::vector<int> &stats)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  int k = 0;
+  for (int i = 1; i <= 1000; ++i)
+    if (stats[i] != 0) k = i;
+  StreamMgr_print_output(streams, "***************  STATISTICS  *************\n\n");
+  StreamMgr_print_output(streams, "%9s %15s %15s\n", "Order", "Number", "Cumul");
+  int cumul = 0;
+  for (int i = 0; i <= k; ++i) {
+    cumul += stats[i];
+    StreamMgr_print_output(streams, "%9d %15d %15d\n", i, stats[i], cumul);
+  }
+  StreamMgr_print_output(streams, "\n");
+}
+
+namespace {
+
+int print_trace_for(TamrixEnv_ptr env, node_ptr tle, bdd_ptr state, const std::vector<node_ptr> &failures, int i,
+                    const std::string &prefix)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  TraceMgr_ptr traces = TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR));
+  PropDb_ptr db = PROP_DB(TamrixEnv_get_value(env, ENV_PROP_DB));
+  SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
+  const int before = TraceMgr_get_size(traces);
+  StreamMgr_print_output(streams, "\nPrinting example trace for minimal cut set %d:\n\n", i);
+  // AG ! ((TLE) & f1 = v1 & ...): its counterexample ends in an event state
+  // with exactly this configuration.
+  std::string text = "AG ! ((";
+  my_sprint_node(env, text, 99950, tle);
+  text += ")";
+  for (node_ptr v : failures) {
+    text += " & ";
+    my_sprint_node(env, text, 100000, v);
+    text += holds_in(dd, enc, state, v) ? " = TRUE" : " = FALSE";
+  }
+  text += ")";
+  int index = -1;
+  ErrorMgr_ptr errors = ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
+  (void)ErrorMgr_protect(errors, [&] { index = PropDb_prop_parse_and_add(db, st, text.c_str(), Prop_Ctl, nullptr); });
+  if (index == -1) {
+    StreamMgr_print_error(streams, "\nProperty adding error in function show_failure_states\n");
+    return 1;
+  }
+  Prop_ptr prop = PropDb_get_prop_at_index(db, index);
+  Prop_set_scalar_sexp_fsm(prop, SEXP_FSM(TamrixEnv_get_value(env, ENV_SEXP_FSM)));
+  Prop_set_bdd_fsm(prop, BDD_FSM(TamrixEnv_get_value(env, ENV_BDD_FSM)));
+  if (!ErrorMgr_protect(errors, [&] { PropDb_verify_prop_at_index(db, index); }))
+    StreamMgr_print_output(streams, "\nProperty verification failure (prop. %d)!\n", index);
+  const int after = TraceMgr_get_size(traces);
+  if (after <= before) {
+    StreamMgr_print_error(streams, "\nError: counterexample trace not found!\n");
+    return 1;
+  }
+  const std::string file = generate_file_name(prefix, 0, i);
+  FILE *f = std::fopen(file.c_str(), "w");
+  if (f == nullptr) {
+    StreamMgr_print_output(streams, "Unable to open file \"%s\".\n", file.c_str());
+    return 1;
+  }
+  int plugin = get_default_trace_plugin(opts_of(env));
+  if (plugin == 0) plugin = 1;
+  TraceOpt_ptr topt = TraceOpt_create_from_env(env);
+  TraceOpt_set_output_stream(topt, f);
+  TraceMgr_execute_plugin(traces, topt, plugin, after - 1);
+  TraceOpt_destroy(topt);
+  if (std::fclose(f) != 0) {
+    StreamMgr_print_output(streams, "Unable to open file \"%s\".\n", file.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+// ---- Fault trees ------------------------------------------------------------------------
+
+ft_ptr ArrayOfStates2FaultTree(TamrixEnv_ptr env, BddEnc_ptr enc, const std::vector<bdd_ptr> &configs,
+                               const std::vector<node_ptr> &failures, node_ptr tle)
+{
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  ft_list *top = ft_list_init();
+  bool true_flag = false;
+  int gate = 0;
+  FailureNames fn(env, dd, enc, failures);
+  for (bdd_ptr c : configs) {
+    ft_list *events = ft_list_init();
+    const std::vector<int> on = true_indices(dd, c);
+    for (size_t k = 0; k < failures.size(); ++k) {
+      const std::string &name = fn.names[k];
+      if (!is_failure_var(env, name.c_str()) || !is_set(fn, on, k, dd, enc, c, failures[k])) continue;
+      const std::string ev = "E" + std::to_string(TRIDEX_get_number_from_history(TRIDEX_task_info, name));
+      const char *fm = TRIDEX_get_name_from_history(TRIDEX_task_info, name);
+      ft_list_cons(ft_make_leaf(env, ev.c_str(), fm != nullptr ? fm : "", name.c_str(), "TRUE"), events);
+    }
+    const int k = ft_list_get_size(events);
+    if (k == 0) {
+      true_flag = true;
+      continue;
+    }
+    const std::string g = "fault_cfg_" + std::to_string(++gate);
+    ft_list_cons(k >= 2 ? ft_make_and(env, g.c_str(), "", events) : ft_make_ng(env, g.c_str(), "", events), top);
+  }
+  std::string desc;
+  my_sprint_node(env, desc, 1024, tle);
+  if (true_flag) {
+    // No failure is needed: the tree is the true tree, whatever else was found.
+    ft_list *only = ft_list_init();
+    ft_list_cons(ft_make_true_leaf(env), only);
+    return ft_make_ng(env, "Top_Level_Event", desc.c_str(), only);
+  }
+  if (ft_list_is_empty(top)) {
+    ft_list_cons(ft_make_false_leaf(env), top);
+    return ft_make_ng(env, "Top_Level_Event", desc.c_str(), top);
+  }
+  return ft_make_or(env, "Top_Level_Event", desc.c_str(), top);
+}
+
+namespace {
+
+struct FtResult {
+  ft_ptr tree = nullptr;
+};
+
+bdd_ptr evaluate_layered(TamrixEnv_ptr env, BddEnc_ptr enc, BddFsm_ptr fsm, node_ptr tle,
+                         const std::vector<node_ptr> &failures, bdd_ptr other)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  OptsHandler_ptr opts = opts_of(env);
+  Logger_ptr logger = LOGGER(TamrixEnv_get_value(env, ENV_LOGGER));
+  Bdd t(dd, BddEnc_expr_to_bdd(enc, tle, nullptr));
+  Bdd init(dd, BddFsm_get_init(fsm));
+  Bdd constraints(dd, BddFsm_get_state_constraints(fsm));
+  Bdd reach(dd, bdd_and(dd, init.f, constraints.f));
+  Bdd frontier(dd, bdd_dup(reach.f));
+  Bdd set(dd, bdd_false(dd));
+  if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "\ncomputing reachable state space\n");
+  for (int iter = 0; bdd_isnot_false(dd, frontier.f); ++iter) {
+    Bdd c0(dd, bdd_and(dd, t.f, reach.f));
+    Bdd c(dd, BddEnc_apply_state_frozen_input_vars_mask_bdd(enc, c0.f));
+    StreamMgr_print_output(streams, "\nAbstracting non-failure variables ... ");
+    StreamMgr_flush_streams(streams);
+    Bdd q(dd, bdd_forsome(dd, c.f, other));
+    bdd_or_accumulate(dd, &set.f, q.f);
+    StreamMgr_print_output(streams, "done!\n");
+    if (opt_verbose_level_gt(opts, 1))
+      Logger_log(logger, "  iteration %d: BDD size = %d, frontier size = %d, states = %g\n", iter,
+                 bdd_size(dd, reach.f), bdd_size(dd, frontier.f), BddEnc_count_states_of_bdd(enc, reach.f));
+    Bdd old(dd, bdd_dup(reach.f));
+    Bdd img0(dd, BddFsm_get_forward_image(fsm, frontier.f));
+    Bdd img(dd, bdd_and(dd, img0.f, constraints.f));
+    bdd_or_accumulate(dd, &reach.f, img.f);
+    if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "  forward step done, size = %d\n", bdd_size(dd, reach.f));
+    // States whose configuration holds a known cut set give no new minimal one.
+    Bdd w(dd, WidenedCutSets(enc, failures, set.f));
+    Bdd nold(dd, bdd_not(dd, old.f));
+    Bdd nw(dd, bdd_not(dd, w.f));
+    Bdd fresh(dd, bdd_and(dd, reach.f, nold.f));
+    frontier.reset(bdd_and(dd, fresh.f, nw.f));
+    if (opt_verbose_level_gt(opts, 1))
+      Logger_log(logger, "  new frontier computed, size = %d\n", bdd_size(dd, frontier.f));
+  }
+  if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "done\n");
+  return set.take();
+}
+
+std::string bound_text(int n) { return n < 0 ? "" : std::to_string(n); }
+
+// 0 on success.
+int ComputeFaultTree(TamrixEnv_ptr env, Prop_ptr property, bool layering, bool gen_tree, bool ordered,
+                     bool print_traces, int max_failures, const std::string &prefix, ft_ptr *tree)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  OptsHandler_ptr opts = opts_of(env);
+  SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
+  BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  BddFsm_ptr fsm = Prop_get_bdd_fsm(property);
+  if (fsm == nullptr) fsm = BDD_FSM(TamrixEnv_get_value(env, ENV_BDD_FSM));
+
+  node_ptr tle = Compile_FlattenSexp(st, Prop_get_expr_core(property), nullptr);
+  Prop_Rewriter_ptr rewriter = nullptr;
+  struct RewriterRelease {
+    Prop_Rewriter_ptr *r;
+    ~RewriterRelease()
+    {
+      if (*r != nullptr) Prop_Rewriter_destroy(*r);
+    }
+  } rewriter_release{&rewriter};
+  if (Wff_Rewrite_is_rewriting_needed(st, tle, nullptr)) {
+    // Inputs or next in the event: monitors turn it into a state condition.
+    if (Prop_get_bdd_fsm(property) == nullptr) Prop_set_environment_fsms(env, property);
+    rewriter = Prop_Rewriter_create(env, property, WFF_REWRITE_METHOD_NEXT_STEP, WFF_REWRITE_KIND_INPUTS_AND_NEXT, 5, enc);
+    Prop_Rewriter_make_monitor_vars_visible(rewriter);
+    Prop_Rewriter_initialize_monitor_vars_to_false(rewriter);
+    Prop_ptr rewritten = Prop_Rewriter_rewrite(rewriter);
+    tle = Compile_FlattenSexp(st, Prop_get_expr_core(rewritten), nullptr);
+    fsm = Prop_get_bdd_fsm(rewritten);
+  }
+
+  std::vector<node_ptr> failures;
+  bdd_ptr cube_raw = nullptr, other_raw = nullptr;
+  ComputeVariableListBdd(env, enc, is_failure_var, &failures, &cube_raw, &other_raw);
+  Bdd cube(dd, cube_raw), other(dd, other_raw);
+  if (failures.empty()) StreamMgr_print_error(streams, "\nWarning: no failure variables in current model\n");
+  NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(TamrixEnv_get_value(env, ENV_NODE_MGR));
+  node_ptr printed = nullptr;
+  for (auto it = failures.rbegin(); it != failures.rend(); ++it) printed = NodeMgr_cons(nodes, *it, printed);
+  StreamMgr_nprint_output(streams, printer_of(env), "calculated failure variables: %N\n", printed);
+
+  Bdd set(dd, nullptr);
+  if (layering && !BddFsm_reachable_states_computed(fsm)) {
+    StreamMgr_print_output(streams, "\nEvaluating specification using layering ... ");
+    StreamMgr_flush_streams(streams);
+    set.reset(evaluate_layered(env, enc, fsm, tle, failures, other.f));
+    StreamMgr_print_output(streams, "done!\n");
+  }
+  else {
+    StreamMgr_print_output(streams, "\nEvaluating specification ... ");
+    StreamMgr_flush_streams(streams);
+    Bdd t(dd, BddEnc_expr_to_bdd(enc, tle, nullptr));
+    Bdd reach(dd, BddFsm_get_reachable_states(fsm));
+    Bdd constraints(dd, BddFsm_get_state_constraints(fsm));
+    Bdd s0(dd, bdd_and(dd, t.f, reach.f));
+    Bdd s1(dd, bdd_and(dd, s0.f, constraints.f));
+    Bdd s(dd, BddEnc_apply_state_frozen_input_vars_mask_bdd(enc, s1.f));
+    StreamMgr_print_output(streams, "done!\n");
+    StreamMgr_print_output(streams, "\nAbstracting non-failure variables ... ");
+    StreamMgr_flush_streams(streams);
+    set.reset(bdd_forsome(dd, s.f, other.f));
+    StreamMgr_print_output(streams, "done!\n");
+  }
+  if (max_failures >= 0) set.reset(sa_bound_failures(enc, set.f, failures, max_failures));
+  if (opt_verbose_level_gt(opts, 1) && max_failures >= 0)
+    Logger_log(LOGGER(TamrixEnv_get_value(env, ENV_LOGGER)), "configurations bounded to %s failures\n",
+               bound_text(max_failures).c_str());
+
+  std::vector<bdd_ptr> vars;
+  struct VarsRelease {
+    DDMgr_ptr dd;
+    std::vector<bdd_ptr> &v;
+    ~VarsRelease()
+    {
+      for (bdd_ptr b : v) bdd_free(dd, b);
+    }
+  } vars_release{dd, vars};
+  {
+    Bdd c(dd, bdd_dup(cube.f));
+    while (!bdd_is_true(dd, c.f)) {
+      vars.push_back(bdd_new_var_with_index(dd, bdd_index(dd, c.f)));
+      c.reset(bdd_dup(bdd_then(dd, c.f)));
+    }
+  }
+  const int n = static_cast<int>(vars.size());
+  std::vector<int> stats(1001, 0);
+  if (bdd_count_minterm(dd, set.f, n) > 1000.0) {
+    StreamMgr_print_output(streams, "\nSkipping intermediate print of minterms\n\n");
+  }
+  else {
+    const int r = show_failure_states(env, tle, set.f, vars, &failures, "\n***************  CUT SETS  *************\n", 0,
+                                      prefix, stats);
+    if (r != 0) return r;
+  }
+  StreamMgr_print_output(streams, "\nRunning minimization algorithm ... ");
+  StreamMgr_flush_streams(streams);
+  Bdd mcs(dd, ComputeMinimalCutSets(enc, set.f, failures));
+  StreamMgr_print_output(streams, "done!\n");
+  const int r = show_failure_states(env, tle, mcs.f, vars, &failures,
+                                    "\n***************  MINIMAL CUT SETS  *************\n", print_traces ? 1 : 0,
+                                    prefix, stats);
+  if (r != 0) return r;
+  print_pi_order(env, stats);
+
+  if (gen_tree) {
+    std::vector<bdd_ptr> configs;
+    const double k = bdd_count_minterm(dd, mcs.f, n);
+    if (failures.empty()) {
+      if (k >= 1) configs.push_back(bdd_dup(mcs.f));
+    }
+    else if (k >= 1) {
+      configs.assign(static_cast<size_t>(k), nullptr);
+      if (bdd_pick_all_terms(dd, mcs.f, vars.data(), n, configs.data(), static_cast<int>(k)) != 0) return 1;
+    }
+    *tree = ArrayOfStates2FaultTree(env, enc, configs, failures, tle);
+    for (bdd_ptr c : configs) bdd_free(dd, c);
+    if (ordered && opt_sa_tridex_or_default(opts)) ft_order(*tree);
+  }
+  if (rewriter != nullptr) Prop_Rewriter_update_original_property(rewriter);
+  return 0;
+}
+
+int usage_compute_fault_tree(TamrixEnv_ptr env)
+{
+  static const char *const lines[] = {
+      "usage: compute_fault_tree [-f] [-h] [-m| -o file] [-N NR_FAIL] [-d] [-t [-Q]] [-e] [-p [-S]] [-x \"prefix_string\"] [-n index | -P name | \"next-expr\"]\n",
+      "   -h \t\tPrints the command usage\n",
+      "   -m \t\tPipes output through the program specified by\n",
+      "      \t\tthe \"PAGER\" shell variable if defined,\n",
+      "      \t\t else through UNIX \"more\"\n",
+      "   -o file\tWrites the generated output to \"file\"\n",
+      "   -f \t\tBounds the number of faults (integer number)\n",
+      "   -N NR_FAIL \tlimit number of possible failures to NR_FAIL\n",
+      "   -d \t\tGenerates a dynamic fault tree\n",
+      "   -t \t\tGenerates fault tree\n",
+      "   -Q \t\tDisables construction of ordered FT and computes probability\n",
+      "      \t\t only for the top level event (to speedup computation)\n",
+      "   -e \t\tPrints counterexample traces\n",
+      "   -p \t\tComputes probability\n",
+      "   -S \t\tComputes probability also in symbolic form (python and octave/matlab)\n",
+      "   -x prefix \tPrefixes generated file names with \"prefix\"\n",
+      "   -n index \tUse given INVARSPEC or LTLSPEC property as !TLE\n",
+      "   -P name \tUse given INVARSPEC or LTLSPEC property (from name) as !TLE\n",
+      "   next-expr \tUse given expression as TLE \n\n",
+      "   Options -n, -P and \"next-expr\" are mutually exclusive.\n",
+      "   If none is specified, all INVARSPEC and LTLSPEC (which can be converted\n   into INVARSPEC) properties will be used to generate\n",
+      "   multiple fault trees. In this case, the index of each property will \n",
+      "   appear in the prefix of generated files.\n\n",
+      "   Also notice that -n and -P take a property which is supposed to\n",
+      "   hold in the nominal model, i.e. that describes a good behaviour\n",
+      "   (\"the airplane can always fly\"). Instead the expression in \"next-expr\"\n",
+      "   represents a bad state, a failure TLE.\n",
+  };
+  for (const char *l : lines) StreamMgr_print_error(streams_of(env), "%s", l);
+  return 1;
+}
+
+int usage_show_fault_variables(TamrixEnv_ptr env)
+{
+  static const char *const lines[] = {
+      "usage: show_fault_variables [-h] [-m| -o file] [-v]\n",
+      "   -h \t\tPrints the command usage\n",
+      "   -m \t\tPipes output through the program specified by\n",
+      "      \t\tthe \"PAGER\" shell variable if defined,\n",
+      "      \t\t else through UNIX \"more\"\n",
+      "   -o file\tWrites the generated output to \"file\"\n",
+      "   -v \t\tPrints verbosely\n",
+  };
+  for (const char *l : lines) StreamMgr_print_error(streams_of(env), "%s", l);
+  return 1;
+}
+
+// Output redirection of -o / -m for the life of a command.
+struct Redirect {
+  TamrixEnv_ptr env;
+  bool active = false;
+  const char *file = nullptr;
+  bool more = false;
+  FILE *prev = nullptr;
+  bool open(const SaCmdOptions &o)
+  {
+    if (!o.has_output_file && !o.use_pager) return true;
+    file = o.has_output_file ? o.output_file.c_str() : nullptr;
+    more = !o.has_output_file && o.use_pager;
+    if (Cmd_Misc_set_global_out_stream(env, file, more, &prev) != 0) {
+      StreamMgr_print_error(streams_of(env), "Error while setting output stream\n");
+      return false;
+    }
+    active = true;
+    return true;
+  }
+  ~Redirect()
+  {
+    if (active) Cmd_Misc_restore_global_out_stream(env, file, more, prev);
+  }
+};
+
+}  // namespace
+
+int CommandShowFaultVariables(TamrixEnv_ptr env, int argc, char **argv)
+{
+  if (CheckRuntimeOptions(env) != 0) return 1;
+  SaCmdOptions o;
+  sa_cmd_init_options(env, &o);
+  int last = 0;
+  uint32_t given = 0;
+  const int outcome = sa_cmd_options_handling_ft(env, argc, argv, SA_SW_M | SA_SW_O | SA_SW_V, &last, &o, &given);
+  if (outcome == SA_OPT_USAGE || (outcome == SA_OPT_SUCCESS && last + 1 < argc)) return usage_show_fault_variables(env);
+  if (outcome != SA_OPT_SUCCESS) return 1;
+  if (CheckModelBuilt(env, 3, false, false, false, false) != 0) return 1;
+  Redirect redirect{env};
+  if (!redirect.open(o)) return 1;
+  return ShowFaultVariables(env, o.verbose);
+}
+
+int CommandComputeFaultTree(TamrixEnv_ptr env, int argc, char **argv)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  OptsHandler_ptr opts = opts_of(env);
+  const bool dcoi = opt_sa_ft_dcoi(opts);
+  const bool layering = opt_sa_ft_layering(opts);
+  if (CheckRuntimeOptions(env) != 0) return 1;
+  SaCmdOptions o;
+  sa_cmd_init_options(env, &o);
+  int last = 0;
+  uint32_t given = 0;
+  const uint32_t accepted = SA_SW_N | SA_SW_TREE | SA_SW_E | SA_SW_M | SA_SW_P | SA_SW_Q | SA_SW_S | SA_SW_O | SA_SW_X |
+                            SA_SW_NPROP | SA_SW_PNAME | SA_SW_D | SA_NEXT_EXPR;
+  const int outcome = sa_cmd_options_handling_ft(env, argc, argv, accepted, &last, &o, &given);
+  if (outcome == SA_OPT_USAGE) return usage_compute_fault_tree(env);
+  // A switch error stops the command: going on would analyse other events.
+  if (outcome != SA_OPT_SUCCESS) return 1;
+  if (o.dynamic) {
+    StreamMgr_print_error(streams, "Error: dynamic fault trees (-d) are not available yet\n");
+    return 1;
+  }
+  if (dcoi) {
+    StreamMgr_print_error(streams, "Error: option \"sa_ft_dcoi\" is not available yet\n");
+    return 1;
+  }
+  if (CheckModelBuilt(env, 0, true, true, false, false) != 0) return 1;
+  Redirect redirect{env};
+  if (!redirect.open(o)) return 1;
+
+  std::vector<SaPropPair> pairs;
+  struct PairsRelease {
+    std::vector<SaPropPair> &p;
+    ~PairsRelease()
+    {
+      for (auto &x : p) sa_cmd_destroy_prop_pair(x);
+    }
+  } pairs_release{pairs};
+  ErrorMgr_ptr errors = ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
+  bool selected = false;
+  if (!ErrorMgr_protect(errors, [&] { selected = sa_cmd_get_properties_from_options(env, o, given, true, &pairs); }) ||
+      !selected)
+    return 1;
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    std::string prefix = o.prefix;
+    if (pairs.size() > 1) {
+      char num[16];
+      std::snprintf(num, sizeof num, "_%03d", static_cast<int>(i));
+      prefix += num;
+    }
+    ft_ptr tree = nullptr;
+    int r = 1;
+    const bool ran = ErrorMgr_protect(errors, [&] {
+      r = ComputeFaultTree(env, pairs[i].prop, layering, o.gen_tree, o.ordered, o.print_traces, o.max_failures, prefix,
+                           &tree);
+    });
+    if (!ran) StreamMgr_print_error(streams, "Internal error in ComputeFaultTree\n");
+    if (pairs[i].rewriter != nullptr) Prop_Rewriter_update_original_property(pairs[i].rewriter);
+    if (!ran || r != 0) return 1;
+    if (o.gen_tree && tree != nullptr) {
+      int pr = 1;
+      if (!ErrorMgr_protect(errors, [&] {
+            pr = sa_cmd_present_ft(env, tree, prefix, o.probability, o.quick_probability, o.symbolic_probability);
+          }) ||
+          pr != 0)
+        return 1;
+    }
+  }
+  return 0;
+}

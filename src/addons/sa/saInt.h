@@ -1,0 +1,130 @@
+// Inside the safety-assessment add-on: its options, the switches of its
+// commands, the command frame and the BDD analyses shared by the commands.
+#ifndef QORVY_ADDONS_SA_SAINT_H
+#define QORVY_ADDONS_SA_SAINT_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "addons/sa/ft/ft.h"
+#include "core/dd/dd.h"
+#include "core/node/node.h"
+
+typedef struct TamrixEnv_TAG *TamrixEnv_ptr;
+typedef struct OptsHandler_TAG *OptsHandler_ptr;
+typedef struct BddEnc_TAG *BddEnc_ptr;
+typedef struct BddFsm_TAG *BddFsm_ptr;
+typedef struct Prop_TAG *Prop_ptr;
+typedef struct Prop_Rewriter_TAG *Prop_Rewriter_ptr;
+
+// Options of the package.
+bool opt_sa_tridex(OptsHandler_ptr opts);
+bool opt_sa_ocas(OptsHandler_ptr opts);
+bool opt_sa_ft_layering(OptsHandler_ptr opts);
+bool opt_sa_ft_dcoi(OptsHandler_ptr opts);
+bool opt_sa_fmea_compact(OptsHandler_ptr opts);
+bool opt_sa_tridex_or_default(OptsHandler_ptr opts);
+const char *get_sa_tridex_task_file(OptsHandler_ptr opts);
+const char *get_sa_ocas_task_file(OptsHandler_ptr opts);
+const char *get_sa_fm_file(OptsHandler_ptr opts);
+void Sa_init_opt(TamrixEnv_ptr env);
+void Sa_init_cmd_opt(void);
+
+// The parsed switches of a safety command.
+struct SaCmdOptions {
+  int32_t bmc_length = 10;
+  int32_t loopback = 0;
+  int32_t max_cut_sets = 0;
+  bool gen_tree = false;
+  bool print_traces = false;
+  bool use_pager = false;
+  bool probability = false;
+  bool quick_probability = false;
+  bool ordered = true;
+  bool symbolic_probability = false;
+  bool has_output_file = false;
+  std::string output_file;
+  std::string prefix;
+  int32_t prop_index = -1;
+  bool has_prop_name = false;
+  std::string prop_name;
+  bool monotonic = true;
+  bool force_smt = false;
+  int32_t max_failures = -1;
+  bool dynamic = false;
+  bool verbose = false;
+  bool virtual_unrolling = true;
+  bool blocking_clauses = false;
+  bool completeness_check = false;
+  node_ptr tle_expr = nullptr;
+};
+
+enum : uint32_t {
+  SA_SW_K = 0x1, SA_SW_L = 0x2, SA_SW_T = 0x4, SA_SW_N = 0x8, SA_SW_TREE = 0x10, SA_SW_E = 0x20, SA_SW_M = 0x40,
+  SA_SW_P = 0x80, SA_SW_Q = 0x100, SA_SW_S = 0x200, SA_SW_O = 0x400, SA_SW_X = 0x800, SA_SW_NPROP = 0x1000,
+  SA_SW_PNAME = 0x2000, SA_SW_MONO = 0x4000, SA_SW_I = 0x8000, SA_SW_D = 0x10000, SA_SW_V = 0x20000,
+  SA_SW_VIRT = 0x40000, SA_SW_B = 0x80000, SA_SW_C = 0x100000,
+  SA_NEXT_EXPR = 0x40000000u, SA_LTL_EXPR = 0x80000000u
+};
+
+enum { SA_OPT_ERROR = 0, SA_OPT_USAGE = 4, SA_OPT_SUCCESS = 5 };
+
+void sa_cmd_init_options(TamrixEnv_ptr env, SaCmdOptions *options);
+// The common switch parser with its post checks; the outcome above.
+int sa_cmd_options_handling_ft(TamrixEnv_ptr env, int argc, char **argv, uint32_t accepted, int *last_word,
+                               SaCmdOptions *options, uint32_t *given);
+
+struct SaPropPair {
+  Prop_ptr prop = nullptr;
+  Prop_Rewriter_ptr rewriter = nullptr;
+  Prop_ptr original = nullptr;
+};
+// The top-level events selected by the options; false on error.
+bool sa_cmd_get_properties_from_options(TamrixEnv_ptr env, const SaCmdOptions &options, uint32_t given,
+                                        bool rewrite_ltl, std::vector<SaPropPair> *out);
+void sa_cmd_destroy_prop_pair(SaPropPair &pair);
+int sa_cmd_present_ft(TamrixEnv_ptr env, ft_ptr tree, const std::string &prefix, bool probability, bool quick,
+                      bool symbolic);
+int CheckModelBuilt(TamrixEnv_ptr env, int engine, bool require_built, bool history, bool future, bool guess);
+int CheckRuntimeOptions(TamrixEnv_ptr env);
+// prefix, "fault_cfg" (kind 0) or "fmea_trace" (kind 1), "_index" when index >= 0, ".trc".
+std::string generate_file_name(const std::string &prefix, int kind, int index);
+
+// Failure variables.
+bool is_failure_var(TamrixEnv_ptr env, const char *name);
+typedef bool (*SaVarPredicate)(TamrixEnv_ptr env, const char *name);
+// The symbols satisfying the predicate, newest first; the cubes are new
+// references the caller frees.
+int ComputeVariableListBdd(TamrixEnv_ptr env, BddEnc_ptr enc, SaVarPredicate pred, std::vector<node_ptr> *list,
+                           bdd_ptr *vars_cube, bdd_ptr *other_cube);
+int ShowFaultVariables(TamrixEnv_ptr env, bool verbose);
+
+// Cut-set algebra over Boolean failure variables; results are new references.
+bdd_ptr ComputeMinimalCutSets(BddEnc_ptr enc, bdd_ptr f, const std::vector<node_ptr> &failures);
+bdd_ptr WidenedCutSets(BddEnc_ptr enc, const std::vector<node_ptr> &failures, bdd_ptr f);
+// The configurations of f with at most n active failures.
+bdd_ptr sa_bound_failures(BddEnc_ptr enc, bdd_ptr f, const std::vector<node_ptr> &failures, int n);
+
+// Implicants: TRUE or AND chains of EQUAL(variable, value) ending in TRUE.
+typedef struct Set_TAG *Set_t;
+// Every equality of q occurs in p.
+bool subsumed_elem(node_ptr p, node_ptr q);
+// A new set without the members another member subsumes.
+Set_t simplify_implicant_set(Set_t set);
+// Adds the implicants of an OR tree; TRUE replaces the set by {TRUE}.
+void insert_tree_set(node_ptr tree, Set_t *set);
+
+// Display of failure states; stats has 1001 entries.
+int show_failure_states(TamrixEnv_ptr env, node_ptr tle, bdd_ptr states, const std::vector<bdd_ptr> &vars,
+                        const std::vector<node_ptr> *failures, const char *title, int trace_kind,
+                        const std::string &prefix, std::vector<int> &stats);
+void print_pi_order(TamrixEnv_ptr env, const std::vector<int> &stats);
+
+ft_ptr ArrayOfStates2FaultTree(TamrixEnv_ptr env, BddEnc_ptr enc, const std::vector<bdd_ptr> &configs,
+                               const std::vector<node_ptr> &failures, node_ptr tle);
+
+int CommandShowFaultVariables(TamrixEnv_ptr env, int argc, char **argv);
+int CommandComputeFaultTree(TamrixEnv_ptr env, int argc, char **argv);
+
+#endif

@@ -1,0 +1,467 @@
+// Tridex task files read with the libxml2 push parser in 1024-byte chunks,
+// and the history monitors of their failure modes.
+#include "addons/sa/tridex/tridex.h"
+
+#include <libxml/parser.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "addons/sa/utils/saUtils.h"
+#include "core/compile/FlatHierarchy.h"
+#include "core/compile/compile.h"
+#include "core/compile/compileFlatten.h"
+#include "core/compile/dependency/dependency.h"
+#include "core/compile/symb_table/SymbLayer.h"
+#include "core/compile/symb_table/SymbTable.h"
+#include "core/compile/symb_table/SymbType.h"
+#include "core/compile/symb_table/symb_table.h"
+#include "core/enc/BaseEnc.h"
+#include "core/enc/BoolEncClient.h"
+#include "core/enc/OrdGroups.h"
+#include "core/enc/bdd/BddEnc.h"
+#include "core/fsm/FsmBuilder.h"
+#include "core/fsm/bdd/BddFsm.h"
+#include "core/fsm/machines.h"
+#include "core/fsm/sexp/SexpFsm.h"
+#include "core/node/node.h"
+#include "core/opt/opt.h"
+#include "core/trace/TraceMgr.h"
+#include "core/utils/NodeList.h"
+#include "core/utils/Set.h"
+#include "core/utils/StreamMgr.h"
+#include "core/utils/TamrixEnv.h"
+#include "core/wff/ExprMgr.h"
+#include "core/wff/ExprMgr_simplify.h"
+
+TridexTaskInfo *TRIDEX_task_info = nullptr;
+void (*TRIDEX_chunk_observer)(int size, bool last) = nullptr;
+
+namespace {
+
+std::unique_ptr<TridexTaskInfo> g_task;
+bool g_has_file = false;
+std::string g_file;
+
+StreamMgr_ptr streams_of(TamrixEnv_ptr env) { return STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER)); }
+
+const char *attr_value(const unsigned char **attrs, const char *name)
+{
+  for (int i = 0; attrs != nullptr && attrs[i] != nullptr; i += 2)
+    if (std::strcmp(reinterpret_cast<const char *>(attrs[i]), name) == 0)
+      return reinterpret_cast<const char *>(attrs[i + 1]);
+  return nullptr;
+}
+
+bool known_element(const char *n)
+{
+  return std::strcmp(n, "tridex") == 0 || std::strcmp(n, "fmlist") == 0 || std::strcmp(n, "fm") == 0 ||
+         std::strcmp(n, "obslist") == 0 || std::strcmp(n, "obs") == 0;
+}
+
+void start_element(void *user, const unsigned char *uname, const unsigned char **attrs)
+{
+  TridexTaskInfo *task = static_cast<TridexTaskInfo *>(user);
+  StreamMgr_ptr streams = streams_of(task->env);
+  const char *name = reinterpret_cast<const char *>(uname);
+  if (std::strcmp(name, "fm") == 0) {
+    TridexFailureMode fm;
+    bool has_name = false;
+    for (int i = 0; attrs != nullptr && attrs[i] != nullptr; i += 2) {
+      const char *a = reinterpret_cast<const char *>(attrs[i]);
+      const char *v = reinterpret_cast<const char *>(attrs[i + 1]);
+      if (std::strcmp(a, "name") == 0) {
+        fm.name = v;
+        has_name = true;
+      }
+      else if (std::strcmp(a, "nominal_value") == 0) {
+        fm.nominal_value = v;
+        fm.has_nominal = true;
+      }
+      else if (std::strcmp(a, "probability") == 0) {
+        fm.probability = std::strtod(v, nullptr);
+      }
+      else if (std::strcmp(a, "variable") == 0) {
+        fm.variable = v;
+        fm.has_variable = true;
+      }
+      else {
+        StreamMgr_print_error(streams, "Invalid attribute: %s\n", a);
+        task->parse_error = true;
+      }
+    }
+    if (!has_name) {
+      StreamMgr_print_error(streams, "Missing attribute: name\n");
+      task->parse_error = true;
+    }
+    if (!fm.has_nominal) {
+      StreamMgr_print_error(streams, "Missing attribute: nominal_value\n");
+      task->parse_error = true;
+    }
+    task->fm_index[fm.name] = task->fms.size();
+    task->fms.push_back(std::move(fm));
+  }
+  else if (std::strcmp(name, "obs") == 0) {
+    TridexObservable obs;
+    bool has_name = false;
+    for (int i = 0; attrs != nullptr && attrs[i] != nullptr; i += 2) {
+      const char *a = reinterpret_cast<const char *>(attrs[i]);
+      if (std::strcmp(a, "name") == 0) {
+        obs.name = reinterpret_cast<const char *>(attrs[i + 1]);
+        has_name = true;
+      }
+      else {
+        StreamMgr_print_error(streams, "Invalid attribute: %s\n", a);
+        task->parse_error = true;
+      }
+    }
+    if (!has_name) {
+      StreamMgr_print_error(streams, "Missing attribute: name\n");
+      task->parse_error = true;
+    }
+    task->observables.push_back(std::move(obs));
+  }
+  else if (!known_element(name)) {
+    StreamMgr_print_error(streams, "Warning: The tag %s is not valid and will be ignored.\n", name);
+  }
+  (void)attr_value;
+}
+
+void end_element(void *user, const unsigned char *uname)
+{
+  TridexTaskInfo *task = static_cast<TridexTaskInfo *>(user);
+  const char *name = reinterpret_cast<const char *>(uname);
+  if (!known_element(name))
+    StreamMgr_print_error(streams_of(task->env), "Warning: The tag %s is not valid and will be ignored.\n", name);
+}
+
+void characters(void *, const unsigned char *, int) {}
+
+}  // namespace
+
+int TRIDEX_task_load(TridexTaskInfo *task, const char *file_name)
+{
+  StreamMgr_ptr streams = streams_of(task->env);
+  FILE *f = std::fopen(file_name, "r");
+  if (f == nullptr) {
+    StreamMgr_print_error(streams, "Error: XML File \"%s\" does not exist\n", file_name);
+    return 1;
+  }
+  xmlParserCtxtPtr ctxt = SA_Utils_parser_create(task, start_element, end_element, characters);
+  task->fms.clear();
+  task->fm_index.clear();
+  task->monitor_index.clear();
+  task->observables.clear();
+  task->parse_error = false;
+  char buf[1024];
+  for (;;) {
+    const size_t n = std::fread(buf, 1, sizeof buf, f);
+    const bool last = n < sizeof buf;
+    if (TRIDEX_chunk_observer != nullptr) TRIDEX_chunk_observer(static_cast<int>(n), last);
+    const int rc = xmlParseChunk(ctxt, buf, static_cast<int>(n), last ? 1 : 0);
+    if (rc != 0) {
+      const xmlError *e = xmlCtxtGetLastError(ctxt);
+      if (e != nullptr && e->message != nullptr) {
+        std::string msg = e->message;
+        while (!msg.empty() && msg.back() == '\n') msg.pop_back();
+        StreamMgr_print_error(streams, "Error: %s at line %lu\n", msg.c_str(), static_cast<unsigned long>(e->line));
+      }
+      SA_Utils_parser_free(ctxt);
+      std::fclose(f);
+      return 2;
+    }
+    if (last) break;
+  }
+  SA_Utils_parser_free(ctxt);
+  if (std::fclose(f) != 0) StreamMgr_print_error(streams, "Warning: could not close XML File \"%s\"\n", file_name);
+  return task->parse_error ? 1 : 0;
+}
+
+int TRIDEX_read_task_file(TamrixEnv_ptr env)
+{
+  OptsHandler_ptr opts = OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER));
+  const char *file = OptsHandler_get_string_option_value(opts, "sa_tridex_task_file");
+  if (file == nullptr || file == (const char *)OPTION_VALUE_INVALID) {
+    StreamMgr_print_error(streams_of(env), "Warning: TRIDEX task file not set\n");
+    return 1;
+  }
+  if (g_has_file && g_file == file && TRIDEX_task_info != nullptr) return 0;
+  g_has_file = false;
+  g_file.clear();
+  g_task = std::make_unique<TridexTaskInfo>();
+  g_task->env = env;
+  TRIDEX_task_info = g_task.get();
+  const int r = TRIDEX_task_load(g_task.get(), file);
+  if (r == 2) {
+    // A file that does not parse leaves no record behind.
+    g_task.reset();
+    TRIDEX_task_info = nullptr;
+    return 1;
+  }
+  if (r == 0) {
+    g_has_file = true;
+    g_file = file;
+  }
+  return r;
+}
+
+int TRIDEX_reset_task_file(void)
+{
+  g_task.reset();
+  TRIDEX_task_info = nullptr;
+  g_has_file = false;
+  g_file.clear();
+  return 0;
+}
+
+const char *TRIDEX_current_task_file(void) { return g_has_file ? g_file.c_str() : nullptr; }
+
+const TridexFailureMode *TRIDEX_get_fm_struct_from_fm(const TridexTaskInfo *task, const std::string &fm)
+{
+  if (task == nullptr) return nullptr;
+  auto it = task->fm_index.find(fm);
+  return it == task->fm_index.end() ? nullptr : &task->fms[it->second];
+}
+
+const char *TRIDEX_get_nominal_value_from_fm(const TridexTaskInfo *task, const std::string &fm)
+{
+  const TridexFailureMode *r = TRIDEX_get_fm_struct_from_fm(task, fm);
+  return r != nullptr && r->has_nominal ? r->nominal_value.c_str() : nullptr;
+}
+
+const TridexFailureMode *TRIDEX_get_fm_struct_from_history(const TridexTaskInfo *task, const std::string &monitor)
+{
+  if (task == nullptr) return nullptr;
+  auto it = task->monitor_index.find(monitor);
+  return it == task->monitor_index.end() ? nullptr : TRIDEX_get_fm_struct_from_fm(task, it->second);
+}
+
+const char *TRIDEX_get_name_from_history(const TridexTaskInfo *task, const std::string &monitor)
+{
+  const TridexFailureMode *r = TRIDEX_get_fm_struct_from_history(task, monitor);
+  return r != nullptr ? r->name.c_str() : nullptr;
+}
+
+const char *TRIDEX_get_nominal_value_from_history(const TridexTaskInfo *task, const std::string &monitor)
+{
+  const TridexFailureMode *r = TRIDEX_get_fm_struct_from_history(task, monitor);
+  return r != nullptr && r->has_nominal ? r->nominal_value.c_str() : nullptr;
+}
+
+const char *TRIDEX_get_value_from_history(const TridexTaskInfo *task, const std::string &monitor)
+{
+  const TridexFailureMode *r = TRIDEX_get_fm_struct_from_history(task, monitor);
+  if (r == nullptr) return nullptr;
+  for (const auto &m : r->monitors)
+    if (m.monitor == monitor) return m.value.c_str();
+  return nullptr;
+}
+
+int TRIDEX_get_number_from_history(const TridexTaskInfo *task, const std::string &monitor)
+{
+  if (task == nullptr || task->monitor_index.count(monitor) == 0) return 0;
+  int n = 0;
+  for (const auto &fm : task->fms)
+    for (const auto &m : fm.monitors) {
+      ++n;
+      if (m.monitor == monitor) return n;
+    }
+  return 0;
+}
+
+// ---- History monitors ------------------------------------------------------
+
+namespace {
+
+const char *const kHistoryLayer = "_HISTORY_LAYER_";
+const char *const kModelClass = "Model Class";
+
+// Each monitor goes right after the last bit of the variables its failure
+// mode reads: a monitor far from its failure mode in the order makes the
+// reachable states (where the two are tied) exponential in the monitors.
+void place_monitors(BddEnc_ptr enc, const std::vector<std::pair<node_ptr, Set_t>> &anchors)
+{
+  NodeList_ptr order = BddEnc_get_var_ordering(enc, true);
+  auto owner = [](node_ptr b) { return node_get_type(b) == BIT ? car(b) : b; };
+  std::set<node_ptr> monitors;
+  for (const auto &a : anchors) monitors.insert(a.first);
+  std::vector<node_ptr> bits;
+  for (ListIter_ptr it = NodeList_get_first_iter(order); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    node_ptr b = NodeList_get_elem_at(order, it);
+    if (monitors.count(b) == 0) bits.push_back(b);
+  }
+  NodeList_destroy(order);
+  // The anchor of a monitor: the position of the last bit of its dependencies.
+  std::map<size_t, std::vector<node_ptr>> after;
+  std::vector<node_ptr> at_end;
+  for (const auto &a : anchors) {
+    long last = -1;
+    for (size_t i = 0; i < bits.size(); ++i)
+      if (a.second != nullptr && Set_IsMember(a.second, owner(bits[i]))) last = static_cast<long>(i);
+    if (last < 0)
+      at_end.push_back(a.first);
+    else
+      after[static_cast<size_t>(last)].push_back(a.first);
+  }
+  OrdGroups_ptr groups = OrdGroups_create();
+  auto add = [&](node_ptr b) { OrdGroups_add_variable(groups, b, OrdGroups_create_group(groups)); };
+  for (size_t i = 0; i < bits.size(); ++i) {
+    add(bits[i]);
+    auto it = after.find(i);
+    if (it != after.end())
+      for (node_ptr m : it->second) add(m);
+  }
+  for (node_ptr m : at_end) add(m);
+  BddEnc_force_order(enc, groups);
+  OrdGroups_destroy(groups);
+}
+
+struct MonitorSlot {
+  bool layer_added = false;
+  bool module_created = false;
+  bool committed_bdd = false;
+  bool sexp_merged = false;
+  bool bdd_merged = false;
+  int hist_counter = 0;
+  bool history_added[3] = {false, false, false};
+  SexpFsm_ptr monitor_fsm = nullptr;
+  std::string task_file;
+};
+
+MonitorSlot g_slot;
+
+// The model symbol printed as name: a DEFINE first, then a variable.
+node_ptr find_model_symbol(TamrixEnv_ptr env, SymbTable_ptr st, const std::string &name)
+{
+  node_ptr id = get_var_from_string(env, name.c_str());
+  if (id == nullptr) return nullptr;
+  if (SymbTable_is_symbol_define(st, id)) return id;
+  if (SymbTable_is_symbol_var(st, id)) return id;
+  return nullptr;
+}
+
+bool depends_on_input(SymbTable_ptr st, node_ptr sym)
+{
+  Set_t deps = Formula_GetDependencies(st, sym, nullptr);
+  bool found = false;
+  for (Set_Iterator_t it = Set_GetFirstIter(deps); !Set_IsEndIter(it); it = Set_GetNextIter(it))
+    if (SymbTable_is_symbol_input_var(st, static_cast<node_ptr>(Set_GetMember(deps, it)))) found = true;
+  Set_ReleaseSet(deps);
+  return found;
+}
+
+}  // namespace
+
+int TRIDEX_add_history_vars(TamrixEnv_ptr env, int kind)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  if (kind != 0) {
+    StreamMgr_print_error(streams, "Error: failure monitors for this engine are not available yet\n");
+    return 1;
+  }
+  if (g_slot.history_added[kind]) return 0;
+  SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
+  BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
+  NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(TamrixEnv_get_value(env, ENV_NODE_MGR));
+  ExprMgr_ptr exprs = EXPR_MGR(TamrixEnv_get_value(env, ENV_EXPR_MANAGER));
+  if (TRIDEX_task_info == nullptr) return 1;
+
+  if (!g_slot.layer_added) {
+    SymbTable_create_layer(st, kHistoryLayer, SYMB_LAYER_POS_BOTTOM);
+    SymbTable_layer_add_to_class(st, kHistoryLayer, kModelClass);
+    TraceMgr_ptr traces = TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR));
+    if (traces != nullptr) TraceMgr_register_layer(traces, kHistoryLayer);
+    g_slot.layer_added = true;
+  }
+  SymbLayer_ptr layer = SymbTable_get_layer(st, kHistoryLayer);
+  std::vector<std::pair<node_ptr, Set_t>> anchors;
+  struct AnchorsRelease {
+    std::vector<std::pair<node_ptr, Set_t>> &a;
+    ~AnchorsRelease()
+    {
+      for (auto &x : a)
+        if (x.second != nullptr) Set_ReleaseSet(x.second);
+    }
+  } anchors_release{anchors};
+  if (!g_slot.module_created) {
+    FlatHierarchy_ptr fh = FlatHierarchy_create(st);
+    for (auto &fm : TRIDEX_task_info->fms) {
+      node_ptr f = find_model_symbol(env, st, fm.name);
+      if (f == nullptr) {
+        // No monitor: the failure mode cannot be observed in this model.
+        StreamMgr_print_error(streams, "\nHistory variable not found: %s\n", fm.name.c_str());
+        continue;
+      }
+      const bool input_dep = depends_on_input(st, f);
+      node_ptr h = nullptr;
+      std::string hname;
+      do {
+        ++g_slot.hist_counter;
+        hname = "_hist_var_" + std::to_string(g_slot.hist_counter) + "_" + string_replace_dot(fm.name) + "_TRUE";
+        h = NodeMgr_find_node(nodes, DOT, nullptr, sym_intern(env, hname.c_str()));
+      } while (SymbTable_is_symbol_declared(st, h));
+      fm.monitors.push_back({"TRUE", hname});
+      TRIDEX_task_info->monitor_index[hname] = fm.name;
+      SymbLayer_declare_state_var(layer, h, SymbType_create(env, SYMB_TYPE_BOOLEAN, nullptr));
+      anchors.emplace_back(h, Formula_GetDependencies(st, f, nullptr));
+      FlatHierarchy_add_var(fh, h);
+      node_ptr fe = Compile_FlattenSexpExpandDefine(st, f, nullptr);
+      if (input_dep) {
+        // init(h) := FALSE; next(h) := h ? TRUE : f
+        FlatHierarchy_add_init(fh, ExprMgr_not(exprs, h));
+        FlatHierarchy_add_trans(fh, ExprMgr_iff(exprs, ExprMgr_next(exprs, h, st), ExprMgr_or(exprs, h, fe)));
+      }
+      else {
+        // init(h) := f; next(h) := h ? TRUE : next(f)
+        FlatHierarchy_add_init(fh, ExprMgr_iff(exprs, h, fe));
+        node_ptr nf = Compile_FlattenSexpExpandDefine(st, ExprMgr_next(exprs, f, st), nullptr);
+        FlatHierarchy_add_trans(fh, ExprMgr_iff(exprs, ExprMgr_next(exprs, h, st), ExprMgr_or(exprs, h, nf)));
+      }
+    }
+    FsmBuilder_ptr builder = FSM_BUILDER(TamrixEnv_get_value(env, ENV_FSM_BUILDER));
+    g_slot.monitor_fsm = FsmBuilder_create_scalar_sexp_fsm(builder, fh, FlatHierarchy_get_vars(fh));
+    FlatHierarchy_destroy(fh);
+    g_slot.module_created = true;
+    g_slot.task_file = TRIDEX_current_task_file() != nullptr ? TRIDEX_current_task_file() : "";
+  }
+  if (!g_slot.committed_bdd) {
+    BaseEnc_commit_layer(BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc))), kHistoryLayer);
+    BaseEnc_commit_layer(BASE_ENC(enc), kHistoryLayer);
+    if (!anchors.empty()) place_monitors(enc, anchors);
+    g_slot.committed_bdd = true;
+  }
+  if (!g_slot.sexp_merged) {
+    SexpFsm_ptr model = SEXP_FSM(TamrixEnv_get_value(env, ENV_SEXP_FSM));
+    // In place, so that properties holding the model's machine see the monitors.
+    if (model != nullptr) SexpFsm_apply_synchronous_product(model, g_slot.monitor_fsm);
+    g_slot.sexp_merged = true;
+  }
+  if (!g_slot.bdd_merged) {
+    BddFsm_ptr model = BDD_FSM(TamrixEnv_get_value(env, ENV_BDD_FSM));
+    if (model != nullptr) {
+      FsmBuilder_ptr builder = FSM_BUILDER(TamrixEnv_get_value(env, ENV_FSM_BUILDER));
+      OptsHandler_ptr opts = OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER));
+      BddFsm_ptr mon =
+          FsmBuilder_create_bdd_fsm(builder, enc, g_slot.monitor_fsm, static_cast<TransType>(get_partition_method(opts)));
+      BddFsm_apply_synchronous_product(model, mon);
+      BddFsm_destroy(mon);
+    }
+    g_slot.bdd_merged = true;
+  }
+  g_slot.history_added[kind] = true;
+  return 0;
+}
+
+bool TRIDEX_history_vars_added(int kind) { return kind >= 0 && kind < 3 && g_slot.history_added[kind]; }
+
+const char *TRIDEX_monitors_task_file(void) { return g_slot.module_created ? g_slot.task_file.c_str() : nullptr; }
+
+void TRIDEX_monitors_quit(void)
+{
+  if (g_slot.monitor_fsm != nullptr) SexpFsm_destroy(g_slot.monitor_fsm);
+  g_slot = MonitorSlot();
+}

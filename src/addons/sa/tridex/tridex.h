@@ -1,0 +1,74 @@
+// Tridex task files (failure modes and observables read from XML) and the
+// history monitors built over their failure modes: one latched Boolean
+// variable per failure mode, the failure variables of the safety analyses.
+#ifndef QORVY_ADDONS_SA_TRIDEX_TRIDEX_H
+#define QORVY_ADDONS_SA_TRIDEX_TRIDEX_H
+
+#include <map>
+#include <string>
+#include <vector>
+
+typedef struct TamrixEnv_TAG *TamrixEnv_ptr;
+
+struct TridexMonitorEntry {
+  std::string value;    // the printed constant TRUE
+  std::string monitor;  // the monitor variable's printed name
+};
+
+struct TridexFailureMode {
+  std::string name;
+  bool has_nominal = false;
+  std::string nominal_value;
+  double probability = 0.0;
+  bool has_variable = false;
+  std::string variable;
+  std::vector<TridexMonitorEntry> monitors;
+};
+
+struct TridexObservable {
+  std::string name;
+  std::string guess_var;
+};
+
+struct TridexTaskInfo {
+  TamrixEnv_ptr env = nullptr;
+  std::vector<TridexFailureMode> fms;
+  std::map<std::string, size_t> fm_index;       // failure-mode name to position
+  std::map<std::string, std::string> monitor_index;  // monitor name to failure-mode name
+  std::vector<TridexObservable> observables;
+  bool parse_error = false;
+};
+
+// The current task record; none until a task file was read.
+extern TridexTaskInfo *TRIDEX_task_info;
+
+// 0 when the task record of the file named by sa_tridex_task_file is ready.
+int TRIDEX_read_task_file(TamrixEnv_ptr env);
+// Loads the file into the record: 0, or 1 after a printed error.
+int TRIDEX_task_load(TridexTaskInfo *task, const char *file_name);
+// Forgets the task record and the file name.
+int TRIDEX_reset_task_file(void);
+// The name of the file the current record was read from, or none.
+const char *TRIDEX_current_task_file(void);
+
+const TridexFailureMode *TRIDEX_get_fm_struct_from_fm(const TridexTaskInfo *task, const std::string &fm);
+const char *TRIDEX_get_nominal_value_from_fm(const TridexTaskInfo *task, const std::string &fm);
+const TridexFailureMode *TRIDEX_get_fm_struct_from_history(const TridexTaskInfo *task, const std::string &monitor);
+const char *TRIDEX_get_name_from_history(const TridexTaskInfo *task, const std::string &monitor);
+const char *TRIDEX_get_nominal_value_from_history(const TridexTaskInfo *task, const std::string &monitor);
+const char *TRIDEX_get_value_from_history(const TridexTaskInfo *task, const std::string &monitor);
+// 1-based position of the monitor among the entries of all failure modes; 0 when unknown.
+int TRIDEX_get_number_from_history(const TridexTaskInfo *task, const std::string &monitor);
+
+// Test hook: called with the size and the final flag of each chunk given to the parser.
+extern void (*TRIDEX_chunk_observer)(int size, bool last);
+
+// History monitors for an engine kind (0 BDD, 1 BMC, 2 SMT). 0 on success;
+// 1 after a printed error (a clashing failure DEFINE name, no model).
+int TRIDEX_add_history_vars(TamrixEnv_ptr env, int kind);
+bool TRIDEX_history_vars_added(int kind);
+// The task file the monitors were built from, or none.
+const char *TRIDEX_monitors_task_file(void);
+void TRIDEX_monitors_quit(void);
+
+#endif
