@@ -13,6 +13,7 @@
 
 #include "addons/zolvane/enc/ZolvEnc.h"
 #include "addons/zolvane/enc/ZolvEnc_private.h"
+#include "core/compile/symb_table/NFunction.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/SymbType.h"
 #include "core/compile/type_checking/TypeChecker.h"
@@ -281,8 +282,29 @@ node_ptr build(Back &b, Job &j, std::vector<node_ptr> &x)
       zolv_decl d = zolv_term_get_decl(j.t);
       auto found = b.self->function_names.find(zolv_decl_id(d));
       if (found == b.self->function_names.end()) ErrorMgr_rpterr(b.errmgr, "Unknown uninterpreted function found.");
+      // Boolean arguments went in as one and zero: bring the truth back.
+      std::vector<bool> boolean;
+      NFunction_ptr fn = SymbType_get_nfunction_type(SymbTable_get_function_type(b.st, found->second));
+      NodeList_ptr types = NFunction_get_args(fn);
+      for (ListIter_ptr it = NodeList_get_first_iter(types); !ListIter_is_end(it); it = ListIter_get_next(it))
+        boolean.push_back(SymbType_is_boolean(SYMB_TYPE(NodeList_get_elem_at(types, it))));
       node_ptr list = nullptr;
-      for (size_t i = x.size(); i-- > 0;) list = NodeMgr_cons(b.nodes, x[i], list);
+      for (size_t i = x.size(); i-- > 0;) {
+        node_ptr arg = x[i];
+        if (i < boolean.size() && boolean[i]) {
+          node_ptr one = SymbType_is_word(NFunction_get_return_type(fn)) ? nullptr : num(b, 1);
+          if (one == nullptr) {
+            WordNumberMgr_ptr words = WORD_NUMBER_MGR(TamrixEnv_get_value(b.tenv, ENV_WORD_NUMBER_MGR));
+            one = NodeMgr_find_node(b.nodes, NUMBER_UNSIGNED_WORD,
+                                    (node_ptr)WordNumberMgr_integer_to_word_number(words, 1, 2), nullptr);
+          }
+          if ((node_get_type(arg) == CASE || node_get_type(arg) == IFTHENELSE) && cdr(car(arg)) == one)
+            arg = car(car(arg));
+          else
+            arg = mk(b, EQUAL, arg, one);
+        }
+        list = NodeMgr_cons(b.nodes, arg, list);
+      }
       return ExprMgr_function(b.exprs, found->second, list);
     }
     case K_EQ: align(b, a, c); return mk(b, EQUAL, a, c);

@@ -5,6 +5,7 @@
 // translated once per frame.
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "addons/zolvane/enc/ZolvEnc.h"
@@ -639,6 +640,29 @@ zolv_term translate(Ctx &c, node_ptr expr, int time, bool num)
   return result;
 }
 
+// Operators the encoder refuses are reported before the predicate
+// normaliser meets them (it does not know every one of them).
+void reject_unsupported(Ctx &c, node_ptr expr)
+{
+  std::vector<node_ptr> todo{expr};
+  std::unordered_map<node_ptr, bool> seen;
+  while (!todo.empty()) {
+    node_ptr e = todo.back();
+    todo.pop_back();
+    if (e == nullptr || node_is_leaf(e) || !seen.emplace(e, true).second) continue;
+    const int k = node_get_type(e);
+    if (k == ATOM) continue;
+    if ((k >= EU && k <= ABU) || (k >= EX && k <= O)) unsupported(c, "Temporal ops not supported by zolvane");
+    if (k == MINU || k == MAXU) unsupported(c, "Min/Max operation not supported by zolvane");
+    if (k == CONTEXT || k == ATTIME || k == BIT || k == EXTEND || k == WRESIZE) {
+      todo.push_back(k == CONTEXT ? cdr(e) : car(e));
+      continue;
+    }
+    todo.push_back(car(e));
+    todo.push_back(cdr(e));
+  }
+}
+
 }  // namespace
 
 zolv_term ZolvEnc_expr_to_term(ZolvEnc_ptr self, node_ptr expr)
@@ -653,6 +677,7 @@ zolv_term ZolvEnc_expr_to_term(ZolvEnc_ptr self, node_ptr expr)
   c.streams = STREAM_MGR(TamrixEnv_get_value(c.tenv, ENV_STREAM_MANAGER));
   c.wff = MASTER_PRINTER(TamrixEnv_get_value(c.tenv, ENV_WFF_PRINTER));
   c.z = self->env;
+  reject_unsupported(c, expr);
   if (self->normaliser == nullptr) self->normaliser = PredicateNormaliser_create(c.st);
   node_ptr e = PredicateNormaliser_normalise_expr_no_expand(self->normaliser, expr);
   if (zolv_enc_verbose(self, 7)) {

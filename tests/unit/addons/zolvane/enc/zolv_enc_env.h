@@ -4,6 +4,7 @@
 #ifndef QORVY_TESTS_UNIT_ADDONS_ZOLVANE_ENC_ZOLV_ENC_ENV_H
 #define QORVY_TESTS_UNIT_ADDONS_ZOLVANE_ENC_ZOLV_ENC_ENV_H
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,6 +15,7 @@
 
 #include "../../../core/wff/expr_env.h"
 #include "addons/zolvane/enc/ZolvEnc.h"
+#include "addons/zolvane/zolvane.h"
 #include "addons/zolvane/zolvaneOpts.h"
 #include "core/compile/compile.h"
 #include "core/compile/compileBuild.h"
@@ -34,6 +36,7 @@ class ZolvEncEnv : public ExprEnv {
     output = fw.capture_output();
     Parser_Cmd_init(env);
     Compile_init_cmd(env);
+    if (!TamrixEnv_has_flag(env, "zolvane_initialized")) Zolvane_init(env);
   }
   void TearDown() override
   {
@@ -94,6 +97,54 @@ class ZolvEncEnv : public ExprEnv {
   bool fails(Work &&work)
   {
     return !ErrorMgr_protect(fw.errmgr(), work);
+  }
+
+  // Runs z3 on a script; its standard output, or "absent" when z3 cannot
+  // be run.
+  static std::string run_z3(const std::string &script)
+  {
+    char tmpl[] = "/tmp/qorvy-zenc-z3-XXXXXX";
+    const int fd = mkstemp(tmpl);
+    if (fd < 0) return "absent";
+    FILE *f = fdopen(fd, "w");
+    std::fputs(script.c_str(), f);
+    std::fclose(f);
+    int pipefd[2];
+    if (pipe(pipefd) != 0) return "absent";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      dup2(pipefd[1], 1);
+      close(pipefd[0]);
+      close(pipefd[1]);
+      execlp("z3", "z3", tmpl, static_cast<char *>(nullptr));
+      _exit(127);
+    }
+    close(pipefd[1]);
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(pipefd[0], buf, sizeof buf)) > 0) out.append(buf, (size_t)n);
+    close(pipefd[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::remove(tmpl);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127) return "absent";
+    return out;
+  }
+  static bool have_z3() { return run_z3("(check-sat)\n").find("sat") != std::string::npos; }
+  // The encoder's SMT-LIB 2 script of the named expressions.
+  std::string script_of(ZolvEnc_ptr enc, std::vector<node_ptr> exprs, std::vector<const char *> names)
+  {
+    FILE *f = std::tmpfile();
+    EXPECT_EQ(ZolvEnc_write_smt_formulas(enc, (int)exprs.size(), exprs.data(), names.data(), f), 0);
+    std::string s = FrameworkEnv::read_file(f);
+    std::fclose(f);
+    return s;
+  }
+  // z3's verdict that two expressions are equivalent (names a and b).
+  std::string z3_equivalence(ZolvEnc_ptr enc, node_ptr a, node_ptr b)
+  {
+    return run_z3(script_of(enc, {a, b}, {"qa", "qb"}) + "(assert (not (= qa qb)))\n(check-sat)\n");
   }
 
   FILE *output = nullptr;
