@@ -4,6 +4,7 @@
 // (expression, time mode, number flag), so a shared subexpression is
 // translated once per frame.
 #include <cstdlib>
+#include <gmp.h>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -523,7 +524,23 @@ zolv_term combine(Ctx &c, Job &job, const std::vector<zolv_term> &t)
       // bool(w) of a word[1] that flattening left alone.
       return is_word(c, car(e)) ? zolv_make_equal(z, a, bv_const(c, 1, 1)) : a;
     case CAST_TOINT:
-      if (is_word(c, car(e))) return is_signed(c, car(e)) ? zolv_make_int_from_sbv(z, a) : zolv_make_int_from_ubv(z, a);
+      if (is_word(c, car(e))) {
+        // A signed word is its unsigned value less 2^w when the sign bit is
+        // set: written without the signed conversion, which SMT-LIB 2.6
+        // solvers lack.
+        zolv_term u = zolv_make_int_from_ubv(z, a);
+        if (!is_signed(c, car(e))) return u;
+        const size_t w = bv_width(c, a);
+        zolv_term sign = zolv_make_equal(z, zolv_make_bv_extract(z, w - 1, w - 1, a), bv_const(c, 1, 1));
+        mpz_t p;
+        mpz_init(p);
+        mpz_ui_pow_ui(p, 2, w);
+        char *digits = mpz_get_str(nullptr, 10, p);
+        const std::string two_w = std::string("-") + digits;
+        std::free(digits);
+        mpz_clear(p);
+        return zolv_make_ite(z, sign, zolv_make_plus(z, u, zolv_make_number(z, two_w.c_str())), u);
+      }
       if (is_bool(c, car(e))) return zolv_make_ite(z, a, zolv_make_number(z, "1"), zolv_make_number(z, "0"));
       return a;
     case EXTEND: {

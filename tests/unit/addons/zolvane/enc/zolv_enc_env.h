@@ -139,6 +139,10 @@ class ZolvEncEnv : public ExprEnv {
     EXPECT_EQ(ZolvEnc_write_smt_formulas(enc, (int)exprs.size(), exprs.data(), names.data(), f), 0);
     std::string s = FrameworkEnv::read_file(f);
     std::fclose(f);
+    // The writer's names of the integer/word conversions; z3 4.8 knows them
+    // as int2bv and bv2nat.
+    for (size_t p; (p = s.find("(_ to_bv ")) != std::string::npos;) s.replace(p, 9, "(_ int2bv ");
+    for (size_t p; (p = s.find("ubv_to_int")) != std::string::npos;) s.replace(p, 10, "bv2nat");
     return s;
   }
   // z3's verdict that two expressions are equivalent (names a and b).
