@@ -13,6 +13,7 @@
 #include "core/compile/symb_table/SymbLayer.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/SymbType.h"
+#include "core/compile/dependency/dependency.h"
 #include "core/enc/bdd/BddEnc.h"
 #include "core/enc/bool/BoolEnc.h"
 #include "core/node/printers/MasterPrinter.h"
@@ -20,6 +21,7 @@
 #include "core/opt/opt.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/Logger.h"
+#include "core/utils/Set.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/TamrixEnv.h"
 #include "core/utils/assoc.h"
@@ -498,6 +500,28 @@ node_ptr ZolvEnc_expr_to_untimed_expr_explicit_time(ZolvEnc_ptr self, node_ptr e
 {
   ExprMgr_ptr exprs = EXPR_MGR(TamrixEnv_get_value(zolv_enc_tenv(self), ENV_EXPR_MANAGER));
   return ExprMgr_untimed_explicit_time(exprs, zolv_enc_st(self), expr, t);
+}
+
+node_ptr ZolvEnc_get_expr_with_mask(ZolvEnc_ptr self, node_ptr expr)
+{
+  SymbTable_ptr st = zolv_enc_st(self);
+  ExprMgr_ptr exprs = EXPR_MGR(TamrixEnv_get_value(zolv_enc_tenv(self), ENV_EXPR_MANAGER));
+  Set_t deps = Formula_GetDependenciesByType(st, expr, nullptr, STT_CONSTANT | STT_VAR, true);
+  node_ptr mask = ExprMgr_true(exprs);
+  for (Set_Iterator_t it = Set_GetFirstIter(deps); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    node_ptr d = static_cast<node_ptr>(Set_GetMember(deps, it));
+    const int k = node_get_type(d);
+    if (k == ATTIME) {
+      node_ptr m = BoolEnc_get_var_mask(self->bool_enc, car(d));
+      mask = ExprMgr_and(exprs, mask, ExprMgr_attime(exprs, m, node_get_int(cdr(d)), st));
+    } else if (k == NEXT) {
+      mask = ExprMgr_and(exprs, mask, ExprMgr_next(exprs, BoolEnc_get_var_mask(self->bool_enc, car(d)), st));
+    } else if (SymbTable_is_symbol_var(st, d)) {
+      mask = ExprMgr_and(exprs, mask, BoolEnc_get_var_mask(self->bool_enc, d));
+    }
+  }
+  Set_ReleaseSet(deps);
+  return ExprMgr_and(exprs, expr, mask);
 }
 
 // ---- Determinisation layers ------------------------------------------------

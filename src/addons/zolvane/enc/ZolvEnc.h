@@ -63,6 +63,9 @@ zolv_term *ZolvEnc_terms_from_untimed_var(ZolvEnc_ptr self, node_ptr var);
 node_ptr ZolvEnc_expr_to_timed_expr(ZolvEnc_ptr self, node_ptr expr, int t);
 node_ptr ZolvEnc_expr_to_untimed_expr(ZolvEnc_ptr self, node_ptr expr);
 node_ptr ZolvEnc_expr_to_untimed_expr_explicit_time(ZolvEnc_ptr self, node_ptr expr, int t);
+// The expression conjoined with the validity masks of the Boolean encodings
+// of the variables it reads (at their frames).
+node_ptr ZolvEnc_get_expr_with_mask(ZolvEnc_ptr self, node_ptr expr);
 
 // Translation and solving.
 zolv_term ZolvEnc_expr_to_term(ZolvEnc_ptr self, node_ptr expr);
