@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -99,24 +100,21 @@ class ZolvEncEnv : public ExprEnv {
     return !ErrorMgr_protect(fw.errmgr(), work);
   }
 
-  // Runs z3 on a script; its standard output, or "absent" when z3 cannot
-  // be run.
-  static std::string run_z3(const std::string &script)
+  // Runs a program (no shell) and gives its standard output, or "absent"
+  // when it cannot be run.
+  static std::string run_program(std::vector<std::string> argv)
   {
-    char tmpl[] = "/tmp/qorvy-zenc-z3-XXXXXX";
-    const int fd = mkstemp(tmpl);
-    if (fd < 0) return "absent";
-    FILE *f = fdopen(fd, "w");
-    std::fputs(script.c_str(), f);
-    std::fclose(f);
     int pipefd[2];
     if (pipe(pipefd) != 0) return "absent";
+    std::vector<char *> args;
+    for (std::string &a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
       dup2(pipefd[1], 1);
       close(pipefd[0]);
       close(pipefd[1]);
-      execlp("z3", "z3", tmpl, static_cast<char *>(nullptr));
+      execvp(args[0], args.data());
       _exit(127);
     }
     close(pipefd[1]);
@@ -127,8 +125,20 @@ class ZolvEncEnv : public ExprEnv {
     close(pipefd[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    std::remove(tmpl);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 127) return "absent";
+    return out;
+  }
+  // Runs z3 on a script; its standard output, or "absent".
+  static std::string run_z3(const std::string &script)
+  {
+    char tmpl[] = "/tmp/qorvy-zenc-z3-XXXXXX";
+    const int fd = mkstemp(tmpl);
+    if (fd < 0) return "absent";
+    FILE *f = fdopen(fd, "w");
+    std::fputs(script.c_str(), f);
+    std::fclose(f);
+    std::string out = run_program({"z3", tmpl});
+    std::remove(tmpl);
     return out;
   }
   static bool have_z3() { return run_z3("(check-sat)\n").find("sat") != std::string::npos; }
