@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/utils/ustring.h"
+#include "addons/zolvane/enc/ZolvEnc_private.h"
 #include "core/wff/ExprMgr.h"
 #include "zolv_enc_env.h"
 
@@ -155,6 +156,8 @@ const char *const kExpressions[] = {
     "READ(CONSTARRAY(typeof(ai), 4), i) = j",
     "f(i) = f(j + 1)",
     "g(b, u) = v",
+    "i <= r",
+    "i + r = r * i",
 };
 
 TEST_F(TranslationTest, RoundTripGivesTheIdenticalTerm)
@@ -217,6 +220,28 @@ TEST_F(TranslationTest, UnsupportedInputAbandonsOnlyTheOperation)
     // The encoder still works.
     EXPECT_EQ(ZolvEnc_expr_to_term(enc, parse("i = j")).repr, ok.repr) << c.name;
   }
+}
+
+TEST_F(TranslationTest, RefusedMakerAbandonsTheOperation)
+{
+  // No valid expression makes a maker refuse today (constant divisors fold);
+  // the failure path itself must report and leave, not end the process.
+  zolv_term ok = ZolvEnc_expr_to_term(enc, parse("i = j"));
+  EXPECT_TRUE(fails([&] { zolv_enc_maker_failed(enc, parse("i = j"), "probe"); }));
+  EXPECT_NE(err().find("ZolvEnc: expr_to_term failure."), std::string::npos) << err();
+  EXPECT_NE(err().find("Zolvane error: "), std::string::npos) << err();
+  EXPECT_NE(err().find("probe: reached invalid code"), std::string::npos) << err();
+  EXPECT_EQ(ZolvEnc_expr_to_term(enc, parse("i = j")).repr, ok.repr);
+}
+
+TEST_F(TranslationTest, CaseWithoutDefaultTakesItsLastBranch)
+{
+  node_ptr full = parse("(case b : i; c : j; esac) = 3");
+  ASSERT_NE(full, nullptr);
+  zolv_term t = ZolvEnc_expr_to_term(enc, full);
+  EXPECT_NE(err().find("CASE has no explicit default condition"), std::string::npos) << err();
+  // The last branch stands without its condition.
+  EXPECT_EQ(t.repr, ZolvEnc_expr_to_term(enc, parse("(case b : i; TRUE : j; esac) = 3")).repr) << repr(t);
 }
 
 TEST_F(TranslationTest, UnknownAnswerIsAnError)
