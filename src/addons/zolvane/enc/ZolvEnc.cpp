@@ -308,6 +308,14 @@ NodeList_ptr ZolvEnc_get_encodable_vars(ZolvEnc_ptr self, NodeList_ptr vars)
   return result;
 }
 
+NodeList_ptr ZolvEnc_get_encodable_vars_st_iter(ZolvEnc_ptr self, SymbTableIterator iter)
+{
+  NodeList_ptr vars = SymbTable_iter_to_list(zolv_enc_st(self), iter);
+  NodeList_ptr r = ZolvEnc_get_encodable_vars(self, vars);
+  NodeList_destroy(vars);
+  return r;
+}
+
 static std::string var_name_at_time(ZolvEnc_ptr self, node_ptr var, int t)
 {
   std::string text = zolv_enc_print(self, var);

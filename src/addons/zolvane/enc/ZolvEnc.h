@@ -13,6 +13,7 @@
 #include <stdio.h>
 
 #include "addons/zolvane/enc/zolv_compat.h"
+#include "core/compile/symb_table/SymbTable.h"
 #include "core/enc/BoolEncClient.h"
 #include "core/utils/NodeList.h"
 
@@ -51,6 +52,8 @@ bool ZolvEnc_get_frozen_var_optimization(const ZolvEnc_ptr self);
 
 // Variables and frames. A new list, destroyed by the caller.
 NodeList_ptr ZolvEnc_get_encodable_vars(ZolvEnc_ptr self, NodeList_ptr vars);
+// The same over the symbols of a symbol-table iterator.
+NodeList_ptr ZolvEnc_get_encodable_vars_st_iter(ZolvEnc_ptr self, SymbTableIterator iter);
 // Declares every encodable variable at the frames above the maximum time up
 // to t.
 void ZolvEnc_allocates_vars_upto_time(ZolvEnc_ptr self, int t);

@@ -193,6 +193,18 @@ TEST_F(FilesTest, NormalisedExpressionsAreEquivalent)
   }
 }
 
+TEST_F(FilesTest, QuotedNamesReachZ3)
+{
+  if (!have_z3()) GTEST_SKIP() << "z3 is not installed";
+  build("MODULE main\nVAR a : array 0..1 of boolean; b : boolean;\n");
+  ZolvEnc_ptr enc = encoder();
+  node_ptr sat = parse("a[1] & !a[0] & b"), unsat = parse("a[1] & !a[1]");
+  const std::string script = script_of(enc, {sat, unsat}, {"qs", "qu"});
+  EXPECT_NE(script.find("a[1]__AT0"), std::string::npos) << script;
+  EXPECT_EQ(run_z3(script + "(assert qs)\n(check-sat)\n"), "sat\n") << script;
+  EXPECT_EQ(run_z3(script + "(assert qu)\n(check-sat)\n"), "unsat\n") << script;
+}
+
 TEST_F(FilesTest, SmtLib1ForBoolector)
 {
   if (run_program({"boolector", "--version"}) == "absent") GTEST_SKIP() << "boolector is not installed";

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/compile/symb_table/SymbCache.h"
 #include "core/compile/symb_table/SymbLayer.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "zolv_enc_env.h"
@@ -50,6 +51,25 @@ TEST_F(DeclTest, CommitDeclaresFramesZeroAndOneAndRequestsAboveOnly)
   EXPECT_EQ(t, 3);
   EXPECT_EQ(ZolvEnc_timed_var_from_term(enc, zolv_make_true(ZolvEnc_get_environment(enc)), &t), nullptr);
   EXPECT_EQ(t, -1);
+}
+
+TEST_F(DeclTest, EncodableVariables)
+{
+  build(kModel);
+  ZolvEnc_ptr enc = encoder();
+  SymbTableIterator iter;
+  SymbTable_gen_iter(table(), &iter, STT_VAR);
+  NodeList_ptr from_iter = ZolvEnc_get_encodable_vars_st_iter(enc, iter);
+  std::string names;
+  for (ListIter_ptr it = NodeList_get_first_iter(from_iter); !ListIter_is_end(it); it = ListIter_get_next(it))
+    names += print(NodeList_get_elem_at(from_iter, it)) + " ";
+  NodeList_destroy(from_iter);
+  // Bounded and enumerative variables stand on their bits, arrays of
+  // variables on their elements; words, numbers and Booleans on themselves.
+  for (const char *present : {"m.x.0 ", "e.0 ", "i ", "r ", "w ", "b ", "a[0] ", "k "})
+    EXPECT_NE(names.find(present), std::string::npos) << present << " in " << names;
+  for (const char *absent : {"m.x ", "e ", "a "})
+    EXPECT_EQ((" " + names).find(std::string(" ") + absent), std::string::npos) << absent << " in " << names;
 }
 
 TEST_F(DeclTest, Names)
