@@ -158,6 +158,24 @@ node_ptr side_var(node_ptr x, int time, int *frame)
   return x;
 }
 
+// Whether an integer-to-word cast occurs: the booleaniser does not take it,
+// though its booleanisability test lets it through.
+bool holds_int_to_word(node_ptr expr)
+{
+  std::vector<node_ptr> todo{expr};
+  std::unordered_map<node_ptr, bool> seen;
+  while (!todo.empty()) {
+    node_ptr e = todo.back();
+    todo.pop_back();
+    if (e == nullptr || node_is_leaf(e) || node_get_type(e) == ATOM || !seen.emplace(e, true).second) continue;
+    const int k = node_get_type(e);
+    if (k == CAST_TO_UNSIGNED_WORD) return true;
+    todo.push_back(car(e));
+    if (k != BIT && k != CONTEXT) todo.push_back(cdr(e));
+  }
+  return false;
+}
+
 // The predicate pre-pass: booleanise finite-domain predicates, or rewrite a
 // timed equality of one variable bit by bit.
 node_ptr prepass(Ctx &c, node_ptr e, int time)
@@ -169,7 +187,8 @@ node_ptr prepass(Ctx &c, node_ptr e, int time)
   const bool finite_table = SymbTable_contains_enum_variables(c.st) || SymbTable_get_constants_num(c.st) > 0 ||
                             !self->native_words;
   ExprMgr_ptr exprs = EXPR_MGR(TamrixEnv_get_value(c.tenv, ENV_EXPR_MANAGER));
-  if (finite_table && Compile_is_expr_booleanizable(c.st, e, self->native_words, self->booleanizable_memo)) {
+  if (finite_table && !holds_int_to_word(e) &&
+      Compile_is_expr_booleanizable(c.st, e, self->native_words, self->booleanizable_memo)) {
     if (k == EQDEF || k == EQUAL || k == NOTEQUAL) {
       node_ptr l = car(e);
       if (l != nullptr && node_get_type(l) == SMALLINIT) l = car(l);

@@ -250,7 +250,7 @@ class Generator {
   Gen uword(int depth)
   {
     const State *st;
-    const int choice = depth <= 0 ? pick(3) : pick(17);
+    const int choice = depth <= 0 ? pick(3) : pick(18);
     switch (choice) {
       case 0: { std::string x = var("u", st); return {x, vu(st->u)}; }
       case 1: { std::string x = var("v", st); return {x, vu(st->v)}; }
@@ -275,7 +275,18 @@ class Generator {
         return {"(" + a.text + " mod " + wlit(d, false) + ")", vu(a.val.w % d)};
       }
       case 7: {
-        Gen a = uword(depth - 1), b = uword(depth - 1);
+        // Constant amounts beyond the width are type errors: the amount is a
+        // variable or a constant in range.
+        Gen a = uword(depth - 1), b;
+        if (pick(2) == 0) {
+          // Amounts beyond the width are errors of the framework.
+          const State *s2;
+          b.text = "(" + var("v", s2) + " mod 0ud4_5)";
+          b.val = vu(s2->v % 5);
+        } else {
+          const uint64_t k = (uint64_t)pick(5);
+          b = {wlit(k, false), vu(k)};
+        }
         const bool left = pick(2) == 0;
         const uint64_t n = b.val.w;
         const uint64_t r = n >= kW ? 0 : left ? a.val.w << n : a.val.w >> n;
@@ -304,6 +315,15 @@ class Generator {
       case 14: {
         Gen c = boolean(depth - 1), a = uword(depth - 1), b = uword(depth - 1);
         return {"(" + c.text + " ? " + a.text + " : " + b.text + ")", c.val.b ? a.val : b.val};
+      }
+      case 16: {
+        // A shift amount wider than the shifted word, its value in range.
+        Gen a = uword(depth - 1);
+        const State *s2;
+        const std::string amount = "(" + var("v", s2) + " mod 0ud4_3)";
+        const uint64_t n = s2->v % 3, x = a.val.w & 3;
+        const uint64_t r = n >= 2 ? 0 : (x << n) & 3;
+        return {"((" + a.text + "[1:0] << " + amount + ") :: 0ud2_0)", vu(r << 2)};
       }
       case 15: {
         Gen c = boolean(depth - 1), a = uword(depth - 1);
@@ -464,6 +484,34 @@ TEST_P(ValuesTest, TermsGetTheirValuesFromZ3)
 }
 
 INSTANTIATE_TEST_SUITE_P(NativeWords, ValuesTest, ::testing::Values(true, false));
+
+TEST_P(ValuesTest, ShiftAmountsWiderThanTheWord)
+{
+  if (!have_z3()) GTEST_SKIP() << "z3 is not installed";
+  build(kModel);
+  if (!GetParam()) unset_zolv_native_word_support(fw.opts());
+  ZolvEnc_ptr enc = encoder();
+  struct Case {
+    const char *expr;
+    int amount;
+    uint64_t value;
+  } cases[] = {
+      // Amounts up to the width: beyond it the framework reports an error.
+      {"(u[1:0] << v)", 0, 3}, {"(u[1:0] << v)", 1, 2}, {"(u[1:0] << v)", 2, 0},
+      {"(u[2:1] >> v)", 1, 0}, {"(u[2:1] >> v)", 0, 1}, {"(signed(u[2:1]) >> v)", 1, 0},
+      {"(signed(u[3:2]) >> v)", 2, 3}, {"(signed(u[3:2]) >> v)", 1, 3}, {"(signed(u[3:2]) >> v)", 0, 2},
+  };
+  for (const Case &c : cases) {
+    // u = 0ud4_11: u[1:0] = 3, u[2:1] = 1, u[3:2] = 2 (signed -2).
+    const std::string assign = "u = 0ud4_11 & v = 0ud4_" + std::to_string(c.amount);
+    std::string script = script_of(enc, {parse(assign), parse(c.expr)}, {"a0", "q"});
+    script += "(assert a0)\n(check-sat)\n(get-value (q))\n";
+    const std::string answer = run_z3(script);
+    ASSERT_EQ(answer.rfind("sat\n", 0), 0u) << c.expr << "\n" << answer;
+    EXPECT_EQ(canonical_value(answer.substr(4), UW), "w" + std::to_string(c.value))
+        << c.expr << " by " << c.amount << "\n" << answer;
+  }
+}
 
 }  // namespace
 }  // namespace qorvy_test
