@@ -1,8 +1,25 @@
-// Entry points of the SMT add-on, called by the add-on hubs. Its
-// commands and data are added here as the add-on is built.
+// Entry points of the SMT add-on, called by the add-on hubs: the options,
+// the determinisation-layer counter and the global encoder's lifetime.
 #include "addons/zolvane/zolvane.h"
 
-void Zolvane_init(TamrixEnv_ptr env) { (void)env; }
-void Zolvane_quit(TamrixEnv_ptr env) { (void)env; }
+#include "addons/zolvane/enc/ZolvEnc.h"
+#include "addons/zolvane/zolvaneOpts.h"
+#include "core/utils/TamrixEnv.h"
+
+void Zolvane_init(TamrixEnv_ptr env)
+{
+  Zolvane_init_opt(env);
+  zolv_enc_reset_det_layers_counter(env);
+  TamrixEnv_set_flag(env, "zolvane_initialized", true);
+}
+
+void Zolvane_quit(TamrixEnv_ptr env)
+{
+  Zolv_quit_encodings(env);
+  zolvane_reset_model_built(env);
+  zolv_enc_reset_det_layers_counter(env);
+  TamrixEnv_remove_flag(env, "zolvane_initialized");
+}
+
 void Zolvane_init_cmd(TamrixEnv_ptr env) { (void)env; }
 void Zolvane_quit_cmd(void) {}

@@ -13,6 +13,7 @@
 #define ZOLVANE_H_INCLUDED
 
 #include <stddef.h>
+#include <stdio.h>
 #include <gmp.h>
 
 #ifdef __cplusplus
@@ -405,6 +406,17 @@ zolv_term *zolv_get_asserted_formulas(zolv_env env, size_t *out_num);
 /* The theory lemmas the search learnt (with "dpll.store_tlemmas"), each as
  * the disjunction of its literals; same ownership as above. */
 zolv_term *zolv_get_theory_lemmas(zolv_env env, size_t *out_num);
+
+/* ------------------------------------------------------------------------
+ * SMT-LIB text */
+
+/* A version 1 benchmark of the formula: new text (zolv_free), or null. */
+char *zolv_to_smtlib1(zolv_env env, zolv_term formula);
+/* The same written to an open stream: 0, or -1. */
+int zolv_to_smtlib1_file(zolv_env env, zolv_term formula, FILE *out);
+/* A version 2 script declaring what the terms use and naming term i
+ * names[i] (the names must be SMT-LIB symbols): 0, or -1. */
+int zolv_named_list_to_smtlib2_file(zolv_env env, size_t n, const char **names, zolv_term *terms, FILE *out);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,732 @@
+// Model expressions to solver terms. The walk is iterative: a job stack in
+// which a job first names the operands it needs (each a job of its own),
+// and, once the memo holds their terms, builds its own. The memo is keyed by
+// (expression, time mode, number flag), so a shared subexpression is
+// translated once per frame.
+#include <cstdlib>
+#include <gmp.h>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "addons/zolvane/enc/ZolvEnc.h"
+#include "addons/zolvane/enc/ZolvEnc_private.h"
+#include "core/compile/compile.h"
+#include "core/compile/compileFlatten.h"
+#include "core/compile/dependency/dependency.h"
+#include "core/compile/symb_table/NFunction.h"
+#include "core/compile/symb_table/ResolveSymbol.h"
+#include "core/compile/symb_table/SymbLayer.h"
+#include "core/compile/symb_table/SymbTable.h"
+#include "core/compile/symb_table/SymbType.h"
+#include "core/compile/type_checking/TypeChecker.h"
+#include "core/enc/bool/BoolEnc.h"
+#include "core/node/printers/MasterPrinter.h"
+#include "core/utils/ErrorMgr.h"
+#include "core/utils/Logger.h"
+#include "core/utils/Set.h"
+#include "core/utils/StreamMgr.h"
+#include "core/utils/TamrixEnv.h"
+#include "core/utils/WordNumber.h"
+#include "core/wff/ExprMgr.h"
+#include "core/wff/ExprMgr_simplify.h"
+
+namespace {
+
+const char *const kFile = "addons/zolvane/enc/ZolvEncToTerm";
+
+struct Req {
+  node_ptr e;
+  int time;
+  bool num;
+};
+
+struct Job {
+  Req r;
+  node_ptr e;  // the expression after the predicate pre-pass
+  bool expanded;
+  bool pass;  // the result is the term of the only operand
+  std::vector<Req> kids;
+};
+
+struct Ctx {
+  ZolvEnc_ptr self;
+  TamrixEnv_ptr tenv;
+  NodeMgr_ptr nodes;
+  SymbTable_ptr st;
+  TypeChecker_ptr tc;
+  ErrorMgr_ptr errmgr;
+  StreamMgr_ptr streams;
+  MasterPrinter_ptr wff;
+  zolv_env z;
+};
+
+node_ptr memo_key(Ctx &c, const Req &r)
+{
+  return NodeMgr_find_node(c.nodes, CONS, NodeMgr_find_node(c.nodes, ATTIME, r.e, NODE_FROM_INT(r.time)),
+                           NODE_FROM_INT(r.num ? 1 : 0));
+}
+
+SymbType_ptr type_of(Ctx &c, node_ptr e) { return TypeChecker_get_expression_type(c.tc, e, nullptr); }
+bool is_word(Ctx &c, node_ptr e) { return e != nullptr && SymbType_is_word(type_of(c, e)); }
+bool is_signed(Ctx &c, node_ptr e) { return e != nullptr && SymbType_is_signed_word(type_of(c, e)); }
+bool is_bool(Ctx &c, node_ptr e) { return e != nullptr && SymbType_is_boolean(type_of(c, e)); }
+
+int frame_of(int time) { return time == -2 ? 0 : time == -1 ? 1 : time; }
+
+int resolve_int(Ctx &c, node_ptr e)
+{
+  node_ptr n = CompileFlatten_resolve_number(c.st, e, nullptr);
+  if (n == nullptr || node_get_type(n) != NUMBER)
+    ErrorMgr_internal_error(c.errmgr, "ZolvEnc: a constant number was expected");
+  return node_get_int(n);
+}
+
+zolv_term bv_const(Ctx &c, unsigned long long value, size_t width)
+{
+  return zolv_make_bv_number(c.z, std::to_string(value).c_str(), width, 10);
+}
+
+zolv_term number_to_term(Ctx &c, node_ptr e, bool num)
+{
+  if (e == nullptr) return num ? zolv_make_number(c.z, "1") : zolv_make_true(c.z);
+  switch (node_get_type(e)) {
+    case FALSE: return zolv_make_false(c.z);
+    case TRUE: return zolv_make_true(c.z);
+    case NUMBER: return zolv_make_number(c.z, std::to_string(node_get_int(e)).c_str());
+    case NUMBER_REAL: {
+      char *text = sprint_node(c.wff, e);
+      zolv_term t = zolv_make_number(c.z, text);
+      std::free(text);
+      return t;
+    }
+    case NUMBER_UNSIGNED_WORD:
+    case NUMBER_SIGNED_WORD: {
+      WordNumber_ptr w = reinterpret_cast<WordNumber_ptr>(car(e));
+      return bv_const(c, (unsigned long long)WordNumber_get_unsigned_value(w), (size_t)WordNumber_get_width(w));
+    }
+    case NUMBER_FRAC: {
+      char *text = sprint_node(c.wff, e);
+      std::string s = text != nullptr ? text : "";
+      std::free(text);
+      return zolv_make_number(c.z, s.size() > 2 ? s.c_str() + 2 : s.c_str());
+    }
+    case NUMBER_EXP: return zolv_term_make_exp_number(c.tenv, c.z, e);
+    default: break;
+  }
+  ErrorMgr_internal_error(c.errmgr, "ZolvEnc %s: Unexpected node type [%d]\n", "zolv_enc_number_to_term",
+                          node_get_type(e));
+}
+
+bool is_predicate_kind(int k)
+{
+  switch (k) {
+    case EQDEF: case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE: case SETIN: case CAST_BOOL: return true;
+    default: return false;
+  }
+}
+
+// Whether the operands of a predicate can go to the solver as they are.
+bool direct_operands(Ctx &c, node_ptr e)
+{
+  auto ok1 = [&](node_ptr x) {
+    SymbType_ptr t = type_of(c, x);
+    return SymbType_is_infinite_precision(t) || SymbType_is_intarray(t) || SymbType_is_wordarray(t) ||
+           SymbType_is_boolean(t) || (SymbType_is_word(t) && c.self->native_words);
+  };
+  if (node_get_type(e) == CAST_BOOL) return ok1(car(e));
+  SymbType_ptr a = type_of(c, car(e)), b = type_of(c, cdr(e));
+  if (SymbType_is_infinite_precision(a) && SymbType_is_infinite_precision(b)) return true;
+  if (SymbType_is_intarray(a) && SymbType_is_intarray(b)) return true;
+  if (SymbType_is_wordarray(a) && SymbType_is_wordarray(b)) return true;
+  if (SymbType_is_boolean(a) && SymbType_is_boolean(b)) return true;
+  return SymbType_is_word(a) && SymbType_is_word(b) && c.self->native_words;
+}
+
+// Variable and frame of one side of an equality (NEXT and ATTIME read).
+node_ptr side_var(node_ptr x, int time, int *frame)
+{
+  if (x != nullptr && node_get_type(x) == NEXT) {
+    *frame = time >= 0 ? time + 1 : -1;
+    return car(x);
+  }
+  if (x != nullptr && node_get_type(x) == ATTIME) {
+    *frame = node_get_int(cdr(x));
+    return car(x);
+  }
+  *frame = time;
+  return x;
+}
+
+// Whether an integer-to-word cast occurs: the booleaniser does not take it,
+// though its booleanisability test lets it through.
+bool holds_int_to_word(node_ptr expr)
+{
+  std::vector<node_ptr> todo{expr};
+  std::unordered_map<node_ptr, bool> seen;
+  while (!todo.empty()) {
+    node_ptr e = todo.back();
+    todo.pop_back();
+    if (e == nullptr || node_is_leaf(e) || node_get_type(e) == ATOM || !seen.emplace(e, true).second) continue;
+    const int k = node_get_type(e);
+    if (k == CAST_TO_UNSIGNED_WORD) return true;
+    todo.push_back(car(e));
+    if (k != BIT && k != CONTEXT) todo.push_back(cdr(e));
+  }
+  return false;
+}
+
+// The predicate pre-pass: booleanise finite-domain predicates, or rewrite a
+// timed equality of one variable bit by bit.
+node_ptr prepass(Ctx &c, node_ptr e, int time)
+{
+  ZolvEnc_ptr self = c.self;
+  const int k = node_get_type(e);
+  // Words are booleanised whenever they are not native, whatever else the
+  // table holds: their variables have no terms of their own then.
+  const bool finite_table = SymbTable_contains_enum_variables(c.st) || SymbTable_get_constants_num(c.st) > 0 ||
+                            !self->native_words;
+  ExprMgr_ptr exprs = EXPR_MGR(TamrixEnv_get_value(c.tenv, ENV_EXPR_MANAGER));
+  if (finite_table && !holds_int_to_word(e) &&
+      Compile_is_expr_booleanizable(c.st, e, self->native_words, self->booleanizable_memo)) {
+    if (k == EQDEF || k == EQUAL || k == NOTEQUAL) {
+      node_ptr l = car(e);
+      if (l != nullptr && node_get_type(l) == SMALLINIT) l = car(l);
+      int fl = 0, fr = 0;
+      node_ptr vl = side_var(l, time, &fl), vr = side_var(cdr(e), time, &fr);
+      if (vl != nullptr && vl == vr && fl >= 0 && fr >= 0) {
+        ResolveSymbol_ptr rs = SymbTable_resolve_symbol(c.st, vl, nullptr);
+        node_ptr name = ResolveSymbol_get_resolved_name(rs);
+        if (ResolveSymbol_is_var(rs)) {
+          NodeList_ptr bits;
+          if (BoolEnc_is_var_scalar(self->bool_enc, name)) {
+            bits = BoolEnc_get_var_bits(self->bool_enc, name);
+          } else {
+            bits = NodeList_create();
+            NodeList_append(bits, name);
+          }
+          node_ptr acc = k == NOTEQUAL ? ExprMgr_false(exprs) : ExprMgr_true(exprs);
+          for (ListIter_ptr it = NodeList_get_first_iter(bits); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+            node_ptr b = NodeList_get_elem_at(bits, it);
+            node_ptr b1 = ZolvEnc_expr_to_timed_expr(self, b, fl), b2 = ZolvEnc_expr_to_timed_expr(self, b, fr);
+            if (k == NOTEQUAL)
+              acc = NodeMgr_find_node(c.nodes, OR, acc, NodeMgr_find_node(c.nodes, XOR, b1, b2));
+            else
+              acc = NodeMgr_find_node(c.nodes, AND, acc, NodeMgr_find_node(c.nodes, IFF, b1, b2));
+          }
+          NodeList_destroy(bits);
+          if (zolv_enc_verbose(self, 5)) {
+            Logger_log(LOGGER(TamrixEnv_get_value(c.tenv, ENV_LOGGER)), "ZolvEnc: word rewriting at time %d of %s\n",
+                       time, zolv_enc_print(self, e).c_str());
+            StreamMgr_print_error(c.streams, "%s\n", zolv_enc_print(self, acc).c_str());
+          }
+          return acc;
+        }
+      }
+    }
+    // Explicit times inside a predicate are not understood by the
+    // booleaniser; such a predicate goes on to the direct translation.
+    if (!ExprMgr_is_timed(exprs, e, nullptr)) {
+      SymbLayer_ptr layer = zolv_enc_get_det_layer(self);
+      const uint32_t before = SymbLayer_get_vars_num(layer);
+      node_ptr b = Compile_expr2bexpr(self->bdd_enc, layer, e);
+      if (SymbLayer_get_vars_num(layer) > before) {
+        SymbLayerIterator iter;
+        SymbLayer_gen_iter(layer, &iter, STT_VAR);
+        NodeList_ptr vars = SymbLayer_iter_to_list(layer, iter);
+        for (ListIter_ptr it = NodeList_get_first_iter(vars); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+          node_ptr v = NodeList_get_elem_at(vars, it);
+          for (int t = 0; t <= self->max_time; ++t) zolv_enc_declare_var_at_time(self, v, t);
+          zolv_enc_add_encodable(self, v);
+        }
+        NodeList_destroy(vars);
+      }
+      return b;
+    }
+  }
+  if (direct_operands(c, e)) return e;
+  if (self->normaliser == nullptr) self->normaliser = PredicateNormaliser_create(c.st);
+  return PredicateNormaliser_normalise_expr(self->normaliser, e);
+}
+
+[[noreturn]] void unsupported(Ctx &c, const char *msg) { ErrorMgr_internal_error(c.errmgr, "%s", msg); }
+
+// The term of an identifier, or a delegation to the expression it stands
+// for (set in job.kids with job.pass).
+bool symbol_to_term(Ctx &c, Job &job, zolv_term *out)
+{
+  ZolvEnc_ptr self = c.self;
+  node_ptr e = job.e;
+  ResolveSymbol_ptr rs = SymbTable_resolve_symbol(c.st, e, nullptr);
+  if (ResolveSymbol_is_error(rs)) ResolveSymbol_throw_error(rs, c.tenv);
+  node_ptr name = ResolveSymbol_get_resolved_name(rs);
+  if (ResolveSymbol_is_define(rs)) {
+    job.pass = true;
+    job.kids.push_back({SymbTable_get_define_flatten_body(c.st, name), job.r.time, job.r.num});
+    return false;
+  }
+  if (ResolveSymbol_is_var(rs)) {
+    SymbType_ptr type = SymbTable_get_var_type(c.st, name);
+    if (SymbType_is_pure_int_enum(type)) {
+      job.pass = true;
+      job.kids.push_back({BoolEnc_get_var_encoding(self->bool_enc, name), job.r.time, job.r.num});
+      return false;
+    }
+    const int frame = frame_of(job.r.time);
+    ZolvEnc_allocates_vars_upto_time(self, frame);
+    zolv_term t = ZolvEnc_term_from_timed_var(self, name, frame);
+    if (ZOLV_ERROR_TERM(t) && SymbType_is_word(type) && !self->native_words) {
+      // A word without native support: the concatenation of its bits.
+      node_ptr enc = BoolEnc_get_var_encoding(self->bool_enc, name);
+      for (node_ptr l = car(enc); l != nullptr; l = cdr(l)) job.kids.push_back({car(l), job.r.time, false});
+      job.e = NodeMgr_find_node(c.nodes, UNSIGNED_WORD, nullptr, nullptr);
+      return false;
+    }
+    if (ZOLV_ERROR_TERM(t)) {
+      StreamMgr_nprint_error(c.streams, c.wff, "%s:%d:%s unexpected symbol (%N).\n", kFile, __LINE__,
+                             "zolv_enc_symbol_to_term", name);
+      unsupported(c, "Aborting.");
+    }
+    *out = t;
+    return true;
+  }
+  StreamMgr_nprint_error(c.streams, c.wff, "Error: '%N", e);
+  unsupported(c, "' Unknown leaf");
+}
+
+// First visit of a job: a term at once, or the operands it needs.
+bool expand(Ctx &c, Job &job, zolv_term *out)
+{
+  ZolvEnc_ptr self = c.self;
+  const int time = job.r.time;
+  const bool num = job.r.num;
+  node_ptr e = job.e;
+  if (e == nullptr) {
+    *out = number_to_term(c, nullptr, num);
+    return true;
+  }
+  if (is_predicate_kind(node_get_type(e))) e = job.e = prepass(c, e, time);
+  auto pass = [&](node_ptr x, int t, bool n) {
+    job.pass = true;
+    job.kids.push_back({x, t, n});
+    return false;
+  };
+  auto kid = [&](node_ptr x, bool n) { job.kids.push_back({x, time, n}); };
+  const int k = node_get_type(e);
+  switch (k) {
+    case ATTIME: {
+      int frame = node_get_int(cdr(e)) + (time == -1 ? 1 : 0);
+      ZolvEnc_allocates_vars_upto_time(self, frame);
+      return pass(car(e), frame, num);
+    }
+    case FAILURE: unsupported(c, "ZolvEnc: failure node in the expression");
+    case CONTEXT: return pass(cdr(e), time, num);
+    case EU: case AU: case EBU: case ABU: case EX: case AX: case EF: case AF: case EG: case AG: case S: case U:
+    case T: case V: case EBF: case EBG: case ABF: case ABG: case X: case G: case F: case Y: case Z: case H: case O:
+      unsupported(c, "Temporal ops not supported by zolvane");
+    case MINU: case MAXU: unsupported(c, "Min/Max operation not supported by zolvane");
+    case UNION: unsupported(c, "Sets operation not supported by zolvane");
+    case SMALLINIT: unsupported(c, "Unexpect init()");
+    case LROTATE: case RROTATE: unsupported(c, "Rotation word operations not yet supported by zolvane");
+    case ARRAY: case ATOM: case DOT: case BIT: case WORDARRAY: case INTARRAY: return symbol_to_term(c, job, out);
+    case FALSE: case TRUE: case NUMBER: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case NUMBER_FRAC:
+    case NUMBER_REAL: case NUMBER_EXP:
+      *out = number_to_term(c, e, num);
+      return true;
+    case UWCONST: case SWCONST: case WSIZEOF: return pass(Compile_FlattenSexp(c.st, e, nullptr), time, num);
+    case CAST_BOOL: case CAST_TOINT: {
+      node_ptr f = Compile_FlattenSexp(c.st, e, nullptr);
+      if (f != e) return pass(f, time, num);
+      kid(car(e), false);
+      return false;
+    }
+    case NEXT:
+      if (time == -1) unsupported(c, "Shifting twice next");
+      if (time == -2) return pass(car(e), -1, num);
+      ZolvEnc_allocates_vars_upto_time(self, time + 1);
+      return pass(car(e), time + 1, num);
+    case EQDEF: {
+      node_ptr l = car(e);
+      if (l != nullptr && node_get_type(l) == SMALLINIT) l = car(l);
+      job.e = NodeMgr_find_node(c.nodes, EQUAL, l, cdr(e));
+      const bool b = is_bool(c, l);
+      kid(l, !b);
+      kid(cdr(e), !b);
+      return false;
+    }
+    case EQUAL: case NOTEQUAL: {
+      const bool b = is_bool(c, car(e));
+      kid(car(e), !b);
+      kid(cdr(e), !b);
+      return false;
+    }
+    case LT: case GT: case LE: case GE: {
+      const bool w = is_word(c, car(e));
+      kid(car(e), !w);
+      kid(cdr(e), !w);
+      return false;
+    }
+    case PLUS: case MINUS: case TIMES: {
+      const bool w = is_word(c, car(e));
+      kid(car(e), w ? num : true);
+      kid(cdr(e), w ? num : true);
+      return false;
+    }
+    case UMINUS: kid(car(e), is_word(c, car(e)) ? num : true); return false;
+    case CONS: case AND: case OR: case XOR: case IFF: case XNOR: case IMPLIES: {
+      const bool w = is_word(c, car(e));
+      kid(car(e), w ? num : false);
+      kid(cdr(e), w ? num : false);
+      return false;
+    }
+    case NOT: kid(car(e), is_word(c, car(e)) ? num : false); return false;
+    case CASE: case IFTHENELSE: {
+      node_ptr cond = car(car(e)), then = cdr(car(e)), rest = cdr(e);
+      if (rest != nullptr && node_get_type(rest) == FAILURE) {
+        if (cond == nullptr || node_get_type(cond) != TRUE)
+          StreamMgr_print_error(c.streams, "at line %d CASE has no explicit default condition\n",
+                                node_get_lineno(rest));
+        return pass(then, time, num);
+      }
+      kid(cond, false);
+      kid(then, num);
+      kid(rest, num);
+      return false;
+    }
+    case MOD:
+      if (!is_word(c, car(e))) {
+        StreamMgr_print_error(c.streams, "The \"mod\" operator is only supported among words within the SMT engine\n");
+        ErrorMgr_error_mod_by_nonword(c.errmgr, e);
+      }
+      kid(car(e), num);
+      kid(cdr(e), num);
+      return false;
+    case DIVIDE:
+      if (!is_word(c, car(e))) {
+        Set_t deps = Formula_GetDependencies(c.st, cdr(e), nullptr);
+        const bool constant = Set_IsEmpty(deps);
+        Set_ReleaseSet(deps);
+        if (!constant) ErrorMgr_error_div_by_nonconst(c.errmgr, e);
+      }
+      kid(car(e), true);
+      kid(cdr(e), true);
+      return false;
+    case LSHIFT: case RSHIFT: case CONCATENATION:
+      kid(car(e), k == CONCATENATION ? false : num);
+      kid(cdr(e), k == CONCATENATION ? false : true);
+      return false;
+    case BIT_SELECTION: case CAST_WORD1: case CAST_SIGNED: case CAST_UNSIGNED: case EXTEND: case WRESIZE:
+    case FLOOR: case CAST_TO_UNSIGNED_WORD:
+      kid(car(e), k == CAST_WORD1 ? false : num);
+      return false;
+    case WAREAD: kid(car(e), true); kid(cdr(e), true); return false;
+    case WAWRITE: kid(car(e), num); kid(car(cdr(e)), true); kid(cdr(cdr(e)), true); return false;
+    case CONSTARRAY: kid(cdr(e), true); return false;
+    case NFUNCTION:
+      for (node_ptr a = cdr(e); a != nullptr; a = cdr(a)) kid(car(a), !is_bool(c, car(a)));
+      return false;
+    default: break;
+  }
+  ErrorMgr_internal_error(c.errmgr, "ZolvEnc %s: Unexpected node type [%d]\n", "zolv_enc_expr_to_term_recur", k);
+}
+
+size_t bv_width(Ctx &c, zolv_term t)
+{
+  size_t w = 0;
+  if (!zolv_is_bv_type(c.z, zolv_term_get_type(t), &w)) return 0;
+  return w;
+}
+
+zolv_term shift_term(Ctx &c, int k, bool sgn, zolv_term a, zolv_term amount)
+{
+  if (k == LSHIFT) return zolv_make_bv_lsl(c.z, a, amount);
+  return sgn ? zolv_make_bv_asr(c.z, a, amount) : zolv_make_bv_lsr(c.z, a, amount);
+}
+
+// The shift amount as a word of the shifted word's width w; amounts of w
+// and more shift everything out (or fill with the sign).
+zolv_term shift(Ctx &c, node_ptr e, zolv_term a, zolv_term amount)
+{
+  const int k = node_get_type(e);
+  const bool sgn = is_signed(c, car(e));
+  const size_t w = bv_width(c, a);
+  zolv_term full = shift_term(c, k, sgn, a, bv_const(c, w, w));
+  if (is_word(c, cdr(e))) {
+    const size_t wa = bv_width(c, amount);
+    if (wa < w) return shift_term(c, k, sgn, a, zolv_make_bv_zext(c.z, w - wa, amount));
+    if (wa == w) return shift_term(c, k, sgn, a, amount);
+    // A wider amount: its value decides, not its width.
+    zolv_term high = zolv_make_bv_extract(c.z, wa - 1, w, amount);
+    zolv_term small = zolv_make_equal(c.z, high, bv_const(c, 0, wa - w));
+    zolv_term low = zolv_make_bv_extract(c.z, w - 1, 0, amount);
+    return zolv_make_ite(c.z, small, shift_term(c, k, sgn, a, low), full);
+  }
+  zolv_term in_range = zolv_make_leq(c.z, amount, zolv_make_number(c.z, std::to_string(w).c_str()));
+  return zolv_make_ite(c.z, in_range, shift_term(c, k, sgn, a, zolv_make_int_to_bv(c.z, w, amount)), full);
+}
+
+zolv_term combine(Ctx &c, Job &job, const std::vector<zolv_term> &t)
+{
+  ZolvEnc_ptr self = c.self;
+  zolv_env z = c.z;
+  node_ptr e = job.e;
+  const int k = node_get_type(e);
+  const zolv_term a = t.empty() ? zolv_term{nullptr} : t[0];
+  const zolv_term b = t.size() > 1 ? t[1] : zolv_term{nullptr};
+  switch (k) {
+    case UNSIGNED_WORD: {
+      // Bits of a non-native word, most significant first.
+      zolv_term r{nullptr};
+      for (zolv_term bit : t) {
+        zolv_term x = zolv_make_ite(z, bit, bv_const(c, 1, 1), bv_const(c, 0, 1));
+        r = ZOLV_ERROR_TERM(r) ? x : zolv_make_bv_concat(z, r, x);
+      }
+      return r;
+    }
+    case CONS: case AND: return is_word(c, car(e)) ? zolv_make_bv_and(z, a, b) : zolv_make_and(z, a, b);
+    case OR: return is_word(c, car(e)) ? zolv_make_bv_or(z, a, b) : zolv_make_or(z, a, b);
+    case XOR: return is_word(c, car(e)) ? zolv_make_bv_xor(z, a, b) : zolv_make_xor(z, a, b);
+    case IFF: case XNOR:
+      return is_word(c, car(e)) ? zolv_make_bv_not(z, zolv_make_bv_xor(z, a, b)) : zolv_make_iff(z, a, b);
+    case IMPLIES:
+      return is_word(c, car(e)) ? zolv_make_bv_or(z, zolv_make_bv_not(z, a), b) : zolv_make_implies(z, a, b);
+    case NOT: return is_word(c, car(e)) ? zolv_make_bv_not(z, a) : zolv_make_not(z, a);
+    case EQUAL: return is_bool(c, car(e)) ? zolv_make_iff(z, a, b) : zolv_make_equal(z, a, b);
+    case NOTEQUAL: return is_bool(c, car(e)) ? zolv_make_xor(z, a, b) : zolv_make_not(z, zolv_make_equal(z, a, b));
+    case LT: case GT: case LE: case GE: {
+      if (!is_word(c, car(e))) {
+        if (k == LT) return zolv_make_lt(z, a, b);
+        if (k == GT) return zolv_make_gt(z, a, b);
+        if (k == LE) return zolv_make_leq(z, a, b);
+        return zolv_make_geq(z, a, b);
+      }
+      if (is_signed(c, car(e))) {
+        if (k == LT) return zolv_make_bv_slt(z, a, b);
+        if (k == GT) return zolv_make_bv_sgt(z, a, b);
+        if (k == LE) return zolv_make_bv_sleq(z, a, b);
+        return zolv_make_bv_sgeq(z, a, b);
+      }
+      if (k == LT) return zolv_make_bv_ult(z, a, b);
+      if (k == GT) return zolv_make_bv_ugt(z, a, b);
+      if (k == LE) return zolv_make_bv_uleq(z, a, b);
+      return zolv_make_bv_ugeq(z, a, b);
+    }
+    case MOD: return is_signed(c, car(e)) ? zolv_make_bv_srem(z, a, b) : zolv_make_bv_urem(z, a, b);
+    case PLUS: return is_word(c, car(e)) ? zolv_make_bv_plus(z, a, b) : zolv_make_plus(z, a, b);
+    case MINUS: return is_word(c, car(e)) ? zolv_make_bv_minus(z, a, b) : zolv_make_minus(z, a, b);
+    case TIMES: return is_word(c, car(e)) ? zolv_make_bv_times(z, a, b) : zolv_make_times(z, a, b);
+    case UMINUS: return is_word(c, car(e)) ? zolv_make_bv_neg(z, a) : zolv_make_negate(z, a);
+    case DIVIDE: {
+      if (is_word(c, car(e))) return is_signed(c, car(e)) ? zolv_make_bv_sdiv(z, a, b) : zolv_make_bv_udiv(z, a, b);
+      char *text = zolv_term_is_number(z, b) ? zolv_term_repr(b) : nullptr;
+      const bool zero = text != nullptr && std::string(text) == "0";
+      zolv_free(text);
+      if (zero) ErrorMgr_error_div_by_zero(c.errmgr, e);
+      zolv_term q = zolv_make_divide(z, a, b);
+      if (SymbType_is_integer(type_of(c, car(e))) && SymbType_is_integer(type_of(c, cdr(e)))) {
+        // Integer division truncates toward zero.
+        zolv_term m1 = zolv_make_number(z, "-1");
+        zolv_term pos = zolv_make_leq(z, zolv_make_number(z, "0"), q);
+        return zolv_make_ite(z, pos, zolv_make_floor(z, q),
+                             zolv_make_times(z, m1, zolv_make_floor(z, zolv_make_times(z, m1, q))));
+      }
+      return q;
+    }
+    case CASE: case IFTHENELSE: return zolv_make_ite(z, t[0], t[1], t[2]);
+    case LSHIFT: case RSHIFT: return shift(c, e, a, b);
+    case CONCATENATION: return zolv_make_bv_concat(z, a, b);
+    case BIT_SELECTION:
+      return zolv_make_bv_extract(z, (size_t)resolve_int(c, car(cdr(e))), (size_t)resolve_int(c, cdr(cdr(e))), a);
+    case CAST_WORD1: return zolv_make_ite(z, a, bv_const(c, 1, 1), bv_const(c, 0, 1));
+    case CAST_SIGNED: case CAST_UNSIGNED: return a;
+    case CAST_BOOL:
+      // bool(w) of a word[1] that flattening left alone.
+      return is_word(c, car(e)) ? zolv_make_equal(z, a, bv_const(c, 1, 1)) : a;
+    case CAST_TOINT:
+      if (is_word(c, car(e))) {
+        // A signed word is its unsigned value less 2^w when the sign bit is
+        // set: written without the signed conversion, which SMT-LIB 2.6
+        // solvers lack.
+        zolv_term u = zolv_make_int_from_ubv(z, a);
+        if (!is_signed(c, car(e))) return u;
+        const size_t w = bv_width(c, a);
+        zolv_term sign = zolv_make_equal(z, zolv_make_bv_extract(z, w - 1, w - 1, a), bv_const(c, 1, 1));
+        mpz_t p;
+        mpz_init(p);
+        mpz_ui_pow_ui(p, 2, w);
+        char *digits = mpz_get_str(nullptr, 10, p);
+        const std::string two_w = std::string("-") + digits;
+        std::free(digits);
+        mpz_clear(p);
+        return zolv_make_ite(z, sign, zolv_make_plus(z, u, zolv_make_number(z, two_w.c_str())), u);
+      }
+      if (is_bool(c, car(e))) return zolv_make_ite(z, a, zolv_make_number(z, "1"), zolv_make_number(z, "0"));
+      return a;
+    case EXTEND: {
+      const size_t n = (size_t)resolve_int(c, cdr(e));
+      return is_signed(c, car(e)) ? zolv_make_bv_sext(z, n, a) : zolv_make_bv_zext(z, n, a);
+    }
+    case WRESIZE: {
+      const size_t n = (size_t)resolve_int(c, cdr(e));
+      const size_t w = bv_width(c, a);
+      const bool sgn = is_signed(c, car(e));
+      if (n == w) return a;
+      if (n < w) {
+        if (!sgn) return zolv_make_bv_extract(z, n - 1, 0, a);
+        zolv_term sign = zolv_make_bv_extract(z, w - 1, w - 1, a);
+        return n == 1 ? sign : zolv_make_bv_concat(z, sign, zolv_make_bv_extract(z, n - 2, 0, a));
+      }
+      return sgn ? zolv_make_bv_sext(z, n - w, a) : zolv_make_bv_zext(z, n - w, a);
+    }
+    case FLOOR: return SymbType_is_integer(type_of(c, car(e))) ? a : zolv_make_floor(z, a);
+    case CAST_TO_UNSIGNED_WORD: return zolv_make_int_to_bv(z, (size_t)resolve_int(c, cdr(e)), a);
+    case WAREAD: return zolv_make_array_read(z, a, b);
+    case WAWRITE: return zolv_make_array_write(z, a, b, t[2]);
+    case CONSTARRAY: {
+      node_ptr ty = car(e);
+      zolv_type type;
+      if (ty != nullptr && node_get_type(ty) == TYPEOF) {
+        ResolveSymbol_ptr rs = SymbTable_resolve_symbol(c.st, car(ty), nullptr);
+        if (ResolveSymbol_is_error(rs)) ResolveSymbol_throw_error(rs, c.tenv);
+        type = zolv_enc_type_to_zolv(self, SymbTable_get_var_type(c.st, ResolveSymbol_get_resolved_name(rs)));
+      } else {
+        type = zolv_enc_type_node_to_zolv(self, ty);
+      }
+      return zolv_make_array_const(z, type, a);
+    }
+    case NFUNCTION: {
+      ResolveSymbol_ptr rs = SymbTable_resolve_symbol(c.st, car(e), nullptr);
+      if (ResolveSymbol_is_error(rs)) ResolveSymbol_throw_error(rs, c.tenv);
+      node_ptr name = ResolveSymbol_get_resolved_name(rs);
+      SymbType_ptr ft = SymbTable_get_function_type(c.st, name);
+      NFunction_ptr fn = ft != nullptr ? SymbType_get_nfunction_type(ft) : nullptr;
+      if (fn != nullptr && !NFunction_is_uninterpreted(fn))
+        ErrorMgr_rpterr(c.errmgr, "Interpreted functions not supported yet\n");
+      auto found = self->functions.find(name);
+      if (fn == nullptr || found == self->functions.end())
+        ErrorMgr_internal_error(c.errmgr, "ZolvEnc: the function %s is not declared to the encoder",
+                                zolv_enc_print(self, name).c_str());
+      const bool word_ret = SymbType_is_word(NFunction_get_return_type(fn));
+      std::vector<zolv_term> args;
+      size_t i = 0;
+      for (node_ptr l = cdr(e); l != nullptr; l = cdr(l), ++i) {
+        zolv_term x = t[i];
+        if (is_bool(c, car(l))) {
+          x = word_ret ? zolv_make_ite(z, x, bv_const(c, 1, 2), bv_const(c, 0, 2))
+                       : zolv_make_ite(z, x, zolv_make_number(z, "1"), zolv_make_number(z, "0"));
+        }
+        args.push_back(x);
+      }
+      return zolv_make_uif(z, found->second, args.data());
+    }
+    default: break;
+  }
+  ErrorMgr_internal_error(c.errmgr, "ZolvEnc %s: Unexpected node type [%d]\n", "zolv_enc_expr_to_term_recur", k);
+}
+
+zolv_term translate(Ctx &c, node_ptr expr, int time, bool num)
+{
+  ZolvEnc_ptr self = c.self;
+  std::vector<Job> stack;
+  stack.push_back({{expr, time, num}, expr, false, false, {}});
+  zolv_term result{nullptr};
+  auto lookup = [&](const Req &r, zolv_term *out) {
+    if (r.e == nullptr) {
+      *out = number_to_term(c, nullptr, r.num);
+      return true;
+    }
+    auto it = self->memo.find(memo_key(c, r));
+    if (it == self->memo.end()) return false;
+    *out = it->second;
+    return true;
+  };
+  while (!stack.empty()) {
+    Job &job = stack.back();
+    zolv_term t{nullptr};
+    if (!job.expanded) {
+      if (lookup(job.r, &t)) {
+        result = t;
+        stack.pop_back();
+        continue;
+      }
+      job.expanded = true;
+      if (!expand(c, job, &t)) {
+        // Operands first; those already translated are not pushed.
+        std::vector<Req> kids = job.kids;
+        for (size_t i = kids.size(); i-- > 0;) {
+          zolv_term dummy;
+          if (!lookup(kids[i], &dummy)) stack.push_back({kids[i], kids[i].e, false, false, {}});
+        }
+        continue;
+      }
+    } else {
+      std::vector<zolv_term> terms;
+      for (const Req &r : job.kids) {
+        zolv_term x{nullptr};
+        if (!lookup(r, &x)) ErrorMgr_internal_error(c.errmgr, "ZolvEnc: operand not translated");
+        terms.push_back(x);
+      }
+      t = job.pass ? terms[0] : combine(c, job, terms);
+    }
+    if (ZOLV_ERROR_TERM(t)) zolv_enc_maker_failed(self, job.e, "zolv_enc_expr_to_term_recur");
+    self->memo[memo_key(c, job.r)] = t;
+    result = t;
+    stack.pop_back();
+  }
+  return result;
+}
+
+// Operators the encoder refuses are reported before the predicate
+// normaliser meets them (it does not know every one of them).
+void reject_unsupported(Ctx &c, node_ptr expr)
+{
+  std::vector<node_ptr> todo{expr};
+  std::unordered_map<node_ptr, bool> seen;
+  while (!todo.empty()) {
+    node_ptr e = todo.back();
+    todo.pop_back();
+    if (e == nullptr || node_is_leaf(e) || !seen.emplace(e, true).second) continue;
+    const int k = node_get_type(e);
+    if (k == ATOM) continue;
+    if ((k >= EU && k <= ABU) || (k >= EX && k <= O)) unsupported(c, "Temporal ops not supported by zolvane");
+    if (k == MINU || k == MAXU) unsupported(c, "Min/Max operation not supported by zolvane");
+    if (k == CONTEXT || k == ATTIME || k == BIT || k == EXTEND || k == WRESIZE) {
+      todo.push_back(k == CONTEXT ? cdr(e) : car(e));
+      continue;
+    }
+    todo.push_back(car(e));
+    todo.push_back(cdr(e));
+  }
+}
+
+}  // namespace
+
+zolv_term ZolvEnc_expr_to_term(ZolvEnc_ptr self, node_ptr expr)
+{
+  Ctx c;
+  c.self = self;
+  c.tenv = zolv_enc_tenv(self);
+  c.nodes = static_cast<NodeMgr_ptr>(TamrixEnv_get_value(c.tenv, ENV_NODE_MGR));
+  c.st = zolv_enc_st(self);
+  c.tc = SymbTable_get_type_checker(c.st);
+  c.errmgr = zolv_enc_errmgr(self);
+  c.streams = STREAM_MGR(TamrixEnv_get_value(c.tenv, ENV_STREAM_MANAGER));
+  c.wff = MASTER_PRINTER(TamrixEnv_get_value(c.tenv, ENV_WFF_PRINTER));
+  c.z = self->env;
+  reject_unsupported(c, expr);
+  if (self->normaliser == nullptr) self->normaliser = PredicateNormaliser_create(c.st);
+  node_ptr e = PredicateNormaliser_normalise_expr_no_expand(self->normaliser, expr);
+  if (zolv_enc_verbose(self, 7)) {
+    Logger_nlog(LOGGER(TamrixEnv_get_value(c.tenv, ENV_LOGGER)), c.wff, "%s:%d:%s: Normalized expression:\n%N\n\n",
+                kFile, __LINE__, "ZolvEnc_expr_to_term", e);
+  }
+  SymbType_ptr type = type_of(c, e);
+  if (type == nullptr || SymbType_is_error(type)) {
+    StreamMgr_print_error(c.streams, "Attempting to encode a not well typed expression.\n");
+    StreamMgr_nprint_error(c.streams, c.wff, "%N\n", e);
+    ErrorMgr_internal_error(c.errmgr, "%s", "");
+  }
+  zolv_term t = translate(c, e, -2, !SymbType_is_boolean(type));
+  zolv_enc_flush_det_layer(self);
+  return t;
+}

@@ -1,0 +1,69 @@
+// The record of the SMT encoder, shared by its translation files.
+#ifndef QORVY_ADDONS_ZOLVANE_ENC_ZOLVENC_PRIVATE_H
+#define QORVY_ADDONS_ZOLVANE_ENC_ZOLVENC_PRIVATE_H
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "addons/zolvane/enc/ZolvEnc.h"
+#include "core/compile/PredicateNormaliser.h"
+#include "core/enc/BoolEncClient_private.h"
+#include "core/compile/symb_table/SymbType.h"
+#include "core/utils/ErrorMgr.h"
+#include "core/utils/assoc.h"
+#include "core/utils/utils.h"
+
+typedef struct SymbLayer_TAG *SymbLayer_ptr;
+
+struct ZolvEnc_TAG {
+  INHERITS_FROM(BoolEncClient);
+  zolv_env env;
+  zolv_config config;
+  BddEnc_ptr bdd_enc;  // not owned
+  BoolEnc_ptr bool_enc;  // not owned
+  // Key ATTIME(variable, NUMBER frame) -> position + 1, and term id ->
+  // position + 1, over the parallel arrays of terms and keys.
+  std::unordered_map<node_ptr, size_t> timed_index;
+  std::unordered_map<size_t, size_t> id_index;
+  std::vector<zolv_term> terms;
+  std::vector<node_ptr> keys;
+  int max_time;
+  int depth;
+  NodeList_ptr encodable;
+  std::unordered_map<node_ptr, bool> encodable_set;
+  bool native_words;
+  SymbLayer_ptr pending_det;
+  std::vector<SymbLayer_ptr> det_layers;  // most recent last
+  std::unordered_map<node_ptr, zolv_term> memo;
+  // Back translation: (term id, signed flag, timed mode) -> expression.
+  std::unordered_map<uint64_t, node_ptr> back_memo;
+  std::unordered_map<node_ptr, zolv_decl> functions;  // name node -> declaration
+  std::unordered_map<size_t, node_ptr> function_names;  // declaration id -> name node
+  bool frozen_opt;
+  PredicateNormaliser_ptr normaliser;
+  hash_ptr booleanizable_memo;
+};
+
+// Declares var at frame t (frame 0 for frozen variables under the
+// optimisation) unless declared.
+void zolv_enc_declare_var_at_time(ZolvEnc_ptr self, node_ptr var, int t);
+// The pending determinisation layer, created on first need.
+SymbLayer_ptr zolv_enc_get_det_layer(ZolvEnc_ptr self);
+// Commits a pending determinisation layer that holds variables.
+void zolv_enc_flush_det_layer(ZolvEnc_ptr self);
+// Appends to the encodable list when absent.
+void zolv_enc_add_encodable(ZolvEnc_ptr self, node_ptr var);
+zolv_type zolv_enc_type_to_zolv(ZolvEnc_ptr self, SymbType_ptr type);
+zolv_type zolv_enc_type_node_to_zolv(ZolvEnc_ptr self, node_ptr type);
+// Raises the internal error after a refused maker.
+[[noreturn]] void zolv_enc_maker_failed(ZolvEnc_ptr self, node_ptr expr, const char *where);
+
+TamrixEnv_ptr zolv_enc_tenv(ZolvEnc_ptr self);
+ErrorMgr_ptr zolv_enc_errmgr(ZolvEnc_ptr self);
+SymbTable_ptr zolv_enc_st(ZolvEnc_ptr self);
+std::string zolv_enc_print(ZolvEnc_ptr self, node_ptr n);
+bool zolv_enc_verbose(ZolvEnc_ptr self, int level);
+
+#endif

@@ -1,0 +1,231 @@
+// The compatibility layer over the solver interface (type codes, rebuilt
+// constructors, word constants, exponent numbers, retired recognisers, the
+// tracing file name), the add-on's options and the build state, and the
+// encoder's files and normalisation checked by peers.
+#include <cstdio>
+#include <string>
+
+#include "core/opt/OptsHandler.h"
+#include "core/utils/WordNumber.h"
+#include "core/utils/ustring.h"
+#include "zolv_enc_env.h"
+
+namespace qorvy_test {
+namespace {
+
+class CompatTest : public ZolvEncEnv {
+ protected:
+  void SetUp() override
+  {
+    ZolvEncEnv::SetUp();
+    zolv_config cfg = zolv_create_config();
+    z = zolv_create_env(cfg);
+    zolv_destroy_config(cfg);
+    x = zolv_make_constant(z, zolv_declare_function(z, "x", zolv_get_integer_type(z)));
+    p = zolv_make_constant(z, zolv_declare_function(z, "p", zolv_get_bool_type(z)));
+  }
+  void TearDown() override
+  {
+    zolv_destroy_env(z);
+    ZolvEncEnv::TearDown();
+  }
+  zolv_term number(const char *text) { return zolv_make_number(z, text); }
+  zolv_env z{nullptr};
+  zolv_term x{nullptr}, p{nullptr};
+};
+
+TEST_F(CompatTest, TypeCodesBothWays)
+{
+  EXPECT_EQ(zolv_type_to_enum(z, zolv_get_bool_type(z)), 0);
+  EXPECT_EQ(zolv_type_to_enum(z, zolv_get_integer_type(z)), 2);
+  EXPECT_EQ(zolv_type_to_enum(z, zolv_get_rational_type(z)), 3);
+  EXPECT_EQ(zolv_type_to_enum(z, zolv_get_bv_type(z, 8)), 13);
+  EXPECT_EQ(zolv_type_to_enum(z, zolv_get_bv_type(z, 1)), 6);
+  EXPECT_EQ(zolv_type_to_enum(z, zolv_get_array_type(z, zolv_get_integer_type(z), zolv_get_bool_type(z))), 1);
+  EXPECT_TRUE(zolv_type_equals(zolv_enum_to_type(z, 13), zolv_get_bv_type(z, 8)));
+  EXPECT_TRUE(zolv_type_equals(zolv_enum_to_type(z, 0), zolv_get_bool_type(z)));
+  EXPECT_TRUE(zolv_type_equals(zolv_enum_to_type(z, 2), zolv_get_integer_type(z)));
+  EXPECT_TRUE(zolv_type_equals(zolv_enum_to_type(z, 3), zolv_get_rational_type(z)));
+  for (int code : {1, 4, 5, -1, -7}) EXPECT_TRUE(ZOLV_ERROR_TYPE(zolv_enum_to_type(z, code))) << code;
+}
+
+TEST_F(CompatTest, RebuiltConstructors)
+{
+  EXPECT_EQ(zolv_make_divide(z, x, number("-2/3")).repr, zolv_make_times(z, x, number("-3/2")).repr);
+  EXPECT_EQ(zolv_make_divide(z, x, number("4")).repr, zolv_make_times(z, x, number("1/4")).repr);
+  EXPECT_TRUE(ZOLV_ERROR_TERM(zolv_make_divide(z, x, x)));
+  zolv_term q = zolv_make_constant(z, zolv_declare_function(z, "q", zolv_get_bool_type(z)));
+  EXPECT_FALSE(zolv_term_is_term_ite(z, zolv_make_ite(z, p, q, zolv_make_not(z, q))));
+  zolv_term y = zolv_make_constant(z, zolv_declare_function(z, "y", zolv_get_integer_type(z)));
+  EXPECT_TRUE(zolv_term_is_term_ite(z, zolv_make_ite(z, p, x, y)));
+  EXPECT_EQ(zolv_make_geq(z, x, y).repr, zolv_make_leq(z, y, x).repr);
+  EXPECT_EQ(zolv_make_lt(z, x, y).repr, zolv_make_not(z, zolv_make_leq(z, y, x)).repr);
+  // Stubs of retired recognisers answer no, even on what the old makers build.
+  struct Stub {
+    int (*is)(zolv_env, zolv_term);
+    zolv_term term;
+  } stubs[] = {
+      {zolv_term_is_implies, zolv_make_implies(z, p, q)}, {zolv_term_is_xor, zolv_make_xor(z, p, q)},
+      {zolv_term_is_bool_ite, zolv_make_ite(z, p, q, p)}, {zolv_term_is_lt, zolv_make_lt(z, x, y)},
+      {zolv_term_is_gt, zolv_make_gt(z, x, y)},           {zolv_term_is_geq, zolv_make_geq(z, x, y)},
+      {zolv_term_is_minus, zolv_make_minus(z, x, y)},     {zolv_term_is_negate, zolv_make_negate(z, x)},
+  };
+  for (const Stub &s : stubs) {
+    ASSERT_FALSE(ZOLV_ERROR_TERM(s.term));
+    EXPECT_EQ(s.is(z, s.term), 0);
+  }
+  zolv_term w = zolv_make_constant(z, zolv_declare_function(z, "w", zolv_get_bv_type(z, 4)));
+  zolv_term k = zolv_make_bv_number(z, "3", 4, 10);
+  EXPECT_EQ(zolv_term_is_bv_ugt(z, zolv_make_bv_ugt(z, w, k)), 0);
+  EXPECT_EQ(zolv_term_is_bv_sgeq(z, zolv_make_bv_sgeq(z, w, k)), 0);
+  EXPECT_NE(zolv_term_is_bv_ult(z, zolv_make_bv_ugt(z, w, k)), 0);
+  EXPECT_NE(zolv_term_is_bv_lsl(z, zolv_make_bv_lsl(z, w, k)), 0);
+  EXPECT_NE(zolv_term_is_bv_asr(z, zolv_make_bv_asr(z, w, k)), 0);
+  EXPECT_EQ(zolv_add_theory(z, 5), 0);
+  EXPECT_EQ(zolv_to_zolv(z, x), nullptr);
+  EXPECT_TRUE(ZOLV_ERROR_TERM(zolv_get_unsat_core_term(z)));
+}
+
+TEST_F(CompatTest, WordConstantsAndExponentNumbers)
+{
+  struct Bv {
+    const char *text;
+    int width;
+    uint64_t value;
+  } bvs[] = {{"5_8", 8, 5}, {"0_1", 1, 0}, {"65535_16", 16, 65535}};
+  for (const Bv &c : bvs) {
+    WordNumber_ptr w = static_cast<WordNumber_ptr>(zolv_term_repr_bv(env, c.text));
+    ASSERT_NE(w, nullptr) << c.text;
+    EXPECT_EQ(WordNumber_get_width(w), c.width);
+    EXPECT_EQ(WordNumber_get_unsigned_value(w), c.value);
+  }
+  EXPECT_EQ(repr(zolv_make_bv_number(z, "5", 8, 10)), "5_8");
+  UStringMgr_ptr strings = USTRING_MGR(TamrixEnv_get_value(env, ENV_STRING_MGR));
+  struct Exp {
+    const char *text;
+    const char *value;
+  } exps[] = {{"1.5e3", "1500"}, {"25e-2", "1/4"}, {"2e-3", "1/500"}, {"1.5E2", "150"}};
+  for (const Exp &c : exps) {
+    node_ptr n = node(NUMBER_EXP, reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, c.text)));
+    zolv_term t = zolv_term_make_exp_number(env, z, n);
+    EXPECT_EQ(repr(t), c.value) << c.text;
+  }
+}
+
+TEST_F(CompatTest, PrettyPrinter)
+{
+  zolv_term y = zolv_make_constant(z, zolv_declare_function(z, "y", zolv_get_integer_type(z)));
+  char *s = zolv_term_pretty_repr(z, zolv_make_and(z, p, zolv_make_leq(z, x, zolv_make_plus(z, y, number("2")))));
+  ASSERT_NE(s, nullptr);
+  const std::string text = s;
+  zolv_free(s);
+  EXPECT_NE(text.find(") & ("), std::string::npos) << text;
+  EXPECT_NE(text.find(" <= "), std::string::npos) << text;
+  EXPECT_NE(text.find(" + "), std::string::npos) << text;
+}
+
+TEST_F(CompatTest, TracingFileNameServesOneEncoder)
+{
+  build("MODULE main\nVAR b : boolean;\n");
+  static const char kName[] = "/tmp/qorvy-zenc-trace.smt2";
+  zolv_set_tracing_filename(kName);
+  EXPECT_EQ(zolv_get_tracing_filename(), kName);
+  encoder();
+  EXPECT_EQ(zolv_get_tracing_filename(), nullptr);
+  std::remove(kName);
+}
+
+TEST_F(CompatTest, OptionsAndBuildState)
+{
+  OptsHandler_ptr opts = fw.opts();
+  for (const char *name : {"zolv_native_word_support", "zolv_dump_format", "zolv_dump_frac_as_float"})
+    EXPECT_TRUE(OptsHandler_is_option_registered(opts, name)) << name;
+  EXPECT_TRUE(opt_zolv_native_word_support(opts));
+  EXPECT_FALSE(opt_zolv_dump_frac_as_float(opts));
+  EXPECT_EQ(get_zolv_dump_format(opts), 1);
+  set_zolv_dump_format(env, 2);
+  EXPECT_EQ(get_zolv_dump_format(opts), 2);
+  EXPECT_TRUE(fails([&] { set_zolv_dump_format(env, 3); }));
+  EXPECT_EQ(get_zolv_dump_format(opts), 2);
+  reset_zolv_dump_format(opts);
+  EXPECT_EQ(get_zolv_dump_format(opts), 1);
+  // A second registration changes nothing.
+  unset_zolv_native_word_support(opts);
+  Zolvane_init_opt(env);
+  EXPECT_FALSE(opt_zolv_native_word_support(opts));
+  set_zolv_native_word_support(opts);
+
+  build("MODULE main\nVAR b : boolean; i : integer;\n");
+  FILE *f = std::tmpfile();
+  EXPECT_EQ(Zolvane_check_if_model_was_built(env, f), 1);
+  EXPECT_EQ(FrameworkEnv::read_file(f), "SMT model not built. Use the 'go_zolv' command.\n");
+  EXPECT_EQ(Zolvane_check_if_model_was_built(env, nullptr), 1);
+  EXPECT_EQ(Zolvane_compile_encode_variables(env), 0);
+  ASSERT_NE(Zolv_get_zolv_encoding(env), nullptr);
+  EXPECT_EQ(ZolvEnc_get_max_time(Zolv_get_zolv_encoding(env)), 1);
+  std::fclose(f);
+  f = std::tmpfile();
+  EXPECT_EQ(Zolvane_check_if_model_was_built(env, f), 0);
+  EXPECT_EQ(FrameworkEnv::read_file(f), "");
+  std::fclose(f);
+  // A second build replaces the encoder; quitting removes it.
+  EXPECT_EQ(Zolvane_compile_encode_variables(env), 0);
+  Zolv_quit_encodings(env);
+  EXPECT_EQ(Zolv_get_zolv_encoding(env), nullptr);
+}
+
+// The encoder's files, read by peers.
+class FilesTest : public ZolvEncEnv {};
+
+TEST_F(FilesTest, NormalisedExpressionsAreEquivalent)
+{
+  if (!have_z3()) GTEST_SKIP() << "z3 is not installed";
+  build("MODULE main\nVAR b : boolean; i : integer; j : integer; r : real; u : unsigned word[4]; "
+        "v : unsigned word[4]; s : signed word[4];\n");
+  ZolvEnc_ptr enc = encoder();
+  for (const char *text : {"i + 0 = j * 1", "(u & u) = (v | 0ud4_0)", "b & TRUE | !b", "r * 2 <= i + r",
+                           "s < 0sd4_0 -> -s > 0sd4_0", "i / 2 = j", "(u << 1) = v", "next(i) = i + 1"}) {
+    node_ptr e = parse(text);
+    ASSERT_NE(e, nullptr);
+    node_ptr n = nullptr;
+    ASSERT_FALSE(fails([&] { n = ZolvEnc_normalize_expr(enc, e); })) << text << "\n" << err();
+    EXPECT_EQ(z3_equivalence(enc, e, n), "unsat\n") << text << " -> " << print(n);
+  }
+}
+
+TEST_F(FilesTest, QuotedNamesReachZ3)
+{
+  if (!have_z3()) GTEST_SKIP() << "z3 is not installed";
+  build("MODULE main\nVAR a : array 0..1 of boolean; b : boolean;\n");
+  ZolvEnc_ptr enc = encoder();
+  node_ptr sat = parse("a[1] & !a[0] & b"), unsat = parse("a[1] & !a[1]");
+  const std::string script = script_of(enc, {sat, unsat}, {"qs", "qu"});
+  EXPECT_NE(script.find("a[1]__AT0"), std::string::npos) << script;
+  EXPECT_EQ(run_z3(script + "(assert qs)\n(check-sat)\n"), "sat\n") << script;
+  EXPECT_EQ(run_z3(script + "(assert qu)\n(check-sat)\n"), "unsat\n") << script;
+}
+
+TEST_F(FilesTest, SmtLib1ForBoolector)
+{
+  if (run_program({"boolector", "--version"}) == "absent") GTEST_SKIP() << "boolector is not installed";
+  build("MODULE main\nVAR u : unsigned word[4]; v : unsigned word[4];\n");
+  ZolvEnc_ptr enc = encoder();
+  struct Case {
+    const char *expr;
+    const char *answer;
+  } cases[] = {{"u + v = 0ud4_3 & u = v", "unsat"}, {"u + v = 0ud4_4 & u = v", "sat"}, {"(u << 1) = 0ud4_9", "unsat"}};
+  for (const Case &c : cases) {
+    char tmpl[] = "/tmp/qorvy-zenc-smt1-XXXXXX";
+    const int fd = mkstemp(tmpl);
+    ASSERT_GE(fd, 0);
+    FILE *f = fdopen(fd, "w");
+    ASSERT_EQ(ZolvEnc_write_smt_formula(enc, parse(c.expr), c.expr, f), 0);
+    std::fclose(f);
+    const std::string out = run_program({"boolector", "--smt1", tmpl});
+    std::remove(tmpl);
+    EXPECT_EQ(out.substr(0, out.find('\n')), c.answer) << c.expr << "\n" << out;
+  }
+}
+
+}  // namespace
+}  // namespace qorvy_test

@@ -1,0 +1,260 @@
+// Translation both ways: terms back to expressions (numbers, signedness,
+// time modes, variables outside frames 0 and 1), round trips, and the
+// unsupported input that raises an error and leaves the encoder usable.
+#include <string>
+
+#include "core/utils/ustring.h"
+#include "addons/zolvane/enc/ZolvEnc_private.h"
+#include "core/wff/ExprMgr.h"
+#include "zolv_enc_env.h"
+
+namespace qorvy_test {
+namespace {
+
+constexpr const char *kModel =
+    "MODULE main\nVAR b : boolean; c : boolean; e : {red, green, blue}; n : 0..5; i : integer; j : integer;\n"
+    "  r : real; u : unsigned word[4]; v : unsigned word[4]; s : signed word[4]; t : signed word[4];\n"
+    "  ai : array integer of integer; aw : array word[3] of unsigned word[4];\n"
+    "FUN f : integer -> integer; g : boolean * unsigned word[4] -> unsigned word[4];\n";
+
+class TranslationTest : public ZolvEncEnv {
+ protected:
+  void SetUp() override
+  {
+    ZolvEncEnv::SetUp();
+    build(kModel);
+    enc = encoder();
+    z = ZolvEnc_get_environment(enc);
+  }
+  std::string text_of(node_ptr n)
+  {
+    return UStringMgr_get_string_text(reinterpret_cast<string_ptr>(car(n)));
+  }
+  ZolvEnc_ptr enc = nullptr;
+  zolv_env z{nullptr};
+};
+
+TEST_F(TranslationTest, NumbersComeBackByType)
+{
+  node_ptr v = ZolvEnc_term_to_timed_expr(enc, zolv_make_number(z, "2147483646"));
+  ASSERT_EQ(node_get_type(v), NUMBER);
+  EXPECT_EQ(node_get_int(v), 2147483646);
+  v = ZolvEnc_term_to_timed_expr(enc, zolv_make_number(z, "-2147483647"));
+  ASSERT_EQ(node_get_type(v), NUMBER);
+  EXPECT_EQ(node_get_int(v), -2147483647);
+  struct RealCase {
+    const char *number;
+    const char *literal;
+  } reals[] = {{"2147483647", "2147483647.0"}, {"-2147483648", "-2147483648.0"}, {"99999999999999999999", "99999999999999999999.0"}};
+  for (const RealCase &c : reals) {
+    v = ZolvEnc_term_to_timed_expr(enc, zolv_make_number(z, c.number));
+    ASSERT_EQ(node_get_type(v), NUMBER_REAL) << c.number;
+    EXPECT_EQ(text_of(v), c.literal);
+  }
+  // -3/4 as the negation of a fraction literal, and as a float.
+  v = ZolvEnc_term_to_timed_expr(enc, zolv_make_number(z, "-3/4"));
+  ASSERT_EQ(node_get_type(v), UMINUS);
+  ASSERT_EQ(node_get_type(car(v)), NUMBER_FRAC);
+  EXPECT_EQ(text_of(car(v)), "f'3/4");
+  v = ZolvEnc_term_to_timed_expr(enc, zolv_make_number(z, "7/2"));
+  ASSERT_EQ(node_get_type(v), NUMBER_FRAC);
+  EXPECT_EQ(text_of(v), "f'7/2");
+  set_zolv_dump_frac_as_float(fw.opts());
+  ZolvEnc_ptr other = encoder();  // the memo of the first keeps its answers
+  v = ZolvEnc_term_to_timed_expr(other, zolv_make_number(ZolvEnc_get_environment(other), "-3/4"));
+  ASSERT_EQ(node_get_type(v), UMINUS);
+  ASSERT_EQ(node_get_type(car(v)), NUMBER_REAL);
+  EXPECT_EQ(text_of(car(v)), "0.7500000000");
+  unset_zolv_dump_frac_as_float(fw.opts());
+  EXPECT_TRUE(fails([&] { ZolvEnc_term_to_timed_expr(enc, zolv_make_true(z)); }) == false);
+}
+
+TEST_F(TranslationTest, WordComparisonsComeBackWithTheirSignedness)
+{
+  struct Case {
+    const char *expr;
+    int constant_type;
+  } cases[] = {{"s < 0sd4_3", NUMBER_SIGNED_WORD}, {"u < 0ud4_3", NUMBER_UNSIGNED_WORD},
+               {"s <= 0sd4_3", NUMBER_SIGNED_WORD}, {"u <= 0ud4_3", NUMBER_UNSIGNED_WORD}};
+  for (const Case &c : cases) {
+    zolv_term t = ZolvEnc_expr_to_term(enc, parse(c.expr));
+    node_ptr back = ZolvEnc_term_to_untimed_expr_optimized(enc, t);
+    // The constant is wherever the solver put it; find it among the operands.
+    node_ptr k = nullptr;
+    for (node_ptr x : {car(back), cdr(back), car(back) ? car(car(back)) : nullptr,
+                       cdr(back) ? car(cdr(back)) : nullptr}) {
+      if (x != nullptr && (node_get_type(x) == NUMBER_SIGNED_WORD || node_get_type(x) == NUMBER_UNSIGNED_WORD)) k = x;
+    }
+    ASSERT_NE(k, nullptr) << c.expr << " -> " << print(back);
+    EXPECT_EQ(node_get_type(k), c.constant_type) << c.expr << " -> " << print(back);
+    EXPECT_EQ(ZolvEnc_expr_to_term(enc, back).repr, t.repr) << c.expr << " -> " << print(back);
+  }
+}
+
+TEST_F(TranslationTest, TimeModesInEitherOrder)
+{
+  node_ptr i = parse("i");
+  zolv_term i1 = ZolvEnc_term_from_timed_var(enc, i, 1);
+  node_ptr untimed = ZolvEnc_term_to_untimed_expr_optimized(enc, i1);
+  node_ptr timed = ZolvEnc_term_to_timed_expr(enc, i1);
+  EXPECT_EQ(untimed, node(NEXT, i));
+  EXPECT_EQ(timed, ZolvEnc_expr_to_timed_expr(enc, i, 1));
+  zolv_term j0 = ZolvEnc_term_from_timed_var(enc, parse("j"), 0);
+  EXPECT_EQ(ZolvEnc_term_to_timed_expr(enc, j0), ZolvEnc_expr_to_timed_expr(enc, parse("j"), 0));
+  EXPECT_EQ(ZolvEnc_term_to_untimed_expr_optimized(enc, j0), parse("j"));
+  EXPECT_EQ(ZolvEnc_term_to_untimed_expr(enc, j0), parse("j"));
+  ZolvEnc_allocates_vars_upto_time(enc, 2);
+  zolv_term i2 = ZolvEnc_term_from_timed_var(enc, i, 2);
+  EXPECT_TRUE(fails([&] { ZolvEnc_term_to_untimed_expr_optimized(enc, i2); }));
+  EXPECT_NE(err().find("Invalid time variable (i)\nFound 2, expected 0 or 1"), std::string::npos) << err();
+  EXPECT_EQ(ZolvEnc_term_to_timed_expr(enc, i2), ZolvEnc_expr_to_timed_expr(enc, i, 2));
+}
+
+// Expressions over every kind the encoder takes; each survives the round
+// trip expression -> term -> expression -> term with the identical term.
+const char *const kExpressions[] = {
+    "b & !c",
+    "b xor c",
+    "b -> (c <-> b)",
+    "e = green",
+    "e != red & next(e) = blue",
+    "n + 1 < 4",
+    "i + j * 3 >= 2 - i",
+    "i / 2 = j",
+    "-i < j",
+    "r * 2 <= i",
+    "floor(r) = i",
+    "toint(u) = i",
+    "u + v = u * v",
+    "u - v < 0ud4_3",
+    "s < t",
+    "s >= -0sd4_1",
+    "u mod 0ud4_3 = v / 0ud4_2",
+    "s mod 0sd4_3 = t / 0sd4_2",
+    "((u & v | !u) xor v) = (u xnor v)",
+    "(u << v) = (u >> 0ud4_1)",
+    "(s >> 0ud4_1) = t",
+    "(u << 2) = v",
+    "u[3:1] = v[2:0]",
+    "(u :: v) = 0ud8_17",
+    "extend(u, 2) = 0ud6_3",
+    "extend(s, 2) = -0sd6_3",
+    "resize(u, 2) = 0ud2_1",
+    "resize(s, 2) = -0sd2_1",
+    "resize(u, 6) = 0ud6_1",
+    "word1(b) = u[0:0]",
+    "bool(u[1:1])",
+    "unsigned(s) = u",
+    "signed(u) = t",
+    "unsigned word[4](i) = u",
+    "(case b : i; c : j; TRUE : 0; esac) > 1",
+    "(b ? u : v) = 0ud4_5",
+    "READ(ai, i) = j",
+    "READ(WRITE(ai, i, 3), j) = 3",
+    "READ(aw, 0ud3_2) = u",
+    "READ(WRITE(aw, u[2:0], v), 0ud3_1) = v",
+    "READ(CONSTARRAY(typeof(ai), 4), i) = j",
+    "f(i) = f(j + 1)",
+    "g(b, u) = v",
+    "i <= r",
+    "i + r = r * i",
+};
+
+TEST_F(TranslationTest, RoundTripGivesTheIdenticalTerm)
+{
+  for (const char *text : kExpressions) {
+    node_ptr e = parse(text);
+    ASSERT_NE(e, nullptr) << text;
+    zolv_term t{nullptr};
+    ASSERT_FALSE(fails([&] { t = ZolvEnc_expr_to_term(enc, e); })) << text << "\n" << err();
+    node_ptr back = nullptr;
+    ASSERT_FALSE(fails([&] { back = ZolvEnc_term_to_untimed_expr_optimized(enc, t); })) << text << "\n" << err();
+    zolv_term again{nullptr};
+    ASSERT_FALSE(fails([&] { again = ZolvEnc_expr_to_term(enc, back); })) << text << " -> " << print(back) << "\n"
+                                                                          << err();
+    if (again.repr != t.repr) {
+      // The predicate normaliser moves comparisons into the branches of a
+      // case the solver made (integer division): equivalent, not identical.
+      ASSERT_TRUE(have_z3()) << text << " -> " << print(back);
+      EXPECT_EQ(z3_equivalence(enc, e, back), "unsat\n") << text << " -> " << print(back);
+    }
+    // The same expression at an explicit frame.
+    node_ptr timed = ZolvEnc_expr_to_timed_expr(enc, e, 2);
+    zolv_term tt{nullptr};
+    ASSERT_FALSE(fails([&] { tt = ZolvEnc_expr_to_term(enc, timed); })) << text << "\n" << err();
+    node_ptr tback = ZolvEnc_term_to_timed_expr(enc, tt);
+    if (ZolvEnc_expr_to_term(enc, tback).repr != tt.repr) {
+      EXPECT_EQ(z3_equivalence(enc, timed, tback), "unsat\n") << text << " -> " << print(tback);
+    }
+  }
+}
+
+TEST_F(TranslationTest, UnsupportedInputAbandonsOnlyTheOperation)
+{
+  node_ptr b = parse("b"), i = parse("i"), u = parse("u");
+  struct Case {
+    const char *name;
+    node_ptr expr;
+    const char *message;
+  } cases[] = {
+      {"temporal", node(AG, b), "Temporal ops not supported by zolvane"},
+      {"until", node(U, b, b), "Temporal ops not supported by zolvane"},
+      {"min", node(MINU, b, b), "Min/Max operation not supported by zolvane"},
+      {"union", node(EQUAL, i, node(UNION, i, num(1))), ""},
+      {"rotation", node(EQUAL, node(LROTATE, u, num(1)), u), "Rotation word operations not yet supported by zolvane"},
+      {"init", node(EQUAL, node(SMALLINIT, i), num(1)), "Unexpect init()"},
+      {"next next", node(EQUAL, node(NEXT, node(NEXT, i)), num(1)), "Shifting twice next"},
+      {"integer mod", parse("i mod 2 = 1"), "The \"mod\" operator is only supported among words within the SMT engine"},
+      {"division by a variable", parse("i / j = 1"), "Division by non constant expression"},
+      {"division by zero", node(EQUAL, node(DIVIDE, i, num(0)), num(1)), "Division by zero"},
+      {"ill typed", node(PLUS, b, u), "Attempting to encode a not well typed expression."},
+  };
+  zolv_term ok = ZolvEnc_expr_to_term(enc, parse("i = j"));
+  for (const Case &c : cases) {
+    ASSERT_NE(c.expr, nullptr) << c.name;
+    std::fseek(errors, 0, SEEK_END);
+    const size_t before = err().size();
+    EXPECT_TRUE(fails([&] { ZolvEnc_expr_to_term(enc, c.expr); })) << c.name;
+    const std::string said = err().substr(before);
+    EXPECT_NE(said.find(c.message), std::string::npos) << c.name << ": " << said;
+    // The encoder still works.
+    EXPECT_EQ(ZolvEnc_expr_to_term(enc, parse("i = j")).repr, ok.repr) << c.name;
+  }
+}
+
+TEST_F(TranslationTest, RefusedMakerAbandonsTheOperation)
+{
+  // No valid expression makes a maker refuse today (constant divisors fold);
+  // the failure path itself must report and leave, not end the process.
+  zolv_term ok = ZolvEnc_expr_to_term(enc, parse("i = j"));
+  EXPECT_TRUE(fails([&] { zolv_enc_maker_failed(enc, parse("i = j"), "probe"); }));
+  EXPECT_NE(err().find("ZolvEnc: expr_to_term failure."), std::string::npos) << err();
+  EXPECT_NE(err().find("Zolvane error: "), std::string::npos) << err();
+  EXPECT_NE(err().find("probe: reached invalid code"), std::string::npos) << err();
+  EXPECT_EQ(ZolvEnc_expr_to_term(enc, parse("i = j")).repr, ok.repr);
+}
+
+TEST_F(TranslationTest, CaseWithoutDefaultTakesItsLastBranch)
+{
+  node_ptr full = parse("(case b : i; c : j; esac) = 3");
+  ASSERT_NE(full, nullptr);
+  zolv_term t = ZolvEnc_expr_to_term(enc, full);
+  EXPECT_NE(err().find("CASE has no explicit default condition"), std::string::npos) << err();
+  // The last branch stands without its condition.
+  EXPECT_EQ(t.repr, ZolvEnc_expr_to_term(enc, parse("(case b : i; TRUE : j; esac) = 3")).repr) << repr(t);
+}
+
+TEST_F(TranslationTest, UnknownAnswerIsAnError)
+{
+  const ZolvEncOption off[] = {{"debug.solver_enabled", "false"}, {nullptr, nullptr}};
+  ZolvEnc_ptr blind = ZolvEnc_create_ext(bdd(), false, true, off);
+  encoders.push_back(blind);
+  BaseEnc_commit_layer(BASE_ENC(blind), "model");
+  ZolvEnc_assert_expr(blind, parse("b"));
+  EXPECT_TRUE(fails([&] { ZolvEnc_solve(blind); }));
+  EXPECT_NE(err().find("Solver replied UNKNOWN"), std::string::npos) << err();
+  EXPECT_EQ(ZolvEnc_solve(enc), 1);
+}
+
+}  // namespace
+}  // namespace qorvy_test
