@@ -80,10 +80,9 @@ TEST_P(SolveTest, SatisfiabilityAgreesWithBddsAndModelsReplay)
   build(kModel);
   const bool native = GetParam();
   if (!native) unset_zolv_native_word_support(fw.opts());
-  // The solver's top-level propagation drops the values of the atoms it
-  // propagates from its models; the replay reads every value, so it is off.
-  const ZolvEncOption options[] = {{"preprocessor.toplevel_propagation", "false"}, {nullptr, nullptr}};
-  ZolvEnc_ptr enc = zolv_bmc_new_encoder_ext(bdd(), false, options);
+  // Top-level propagation stays on (the default): the replay reads the
+  // values of propagated atoms from the model too.
+  ZolvEnc_ptr enc = zolv_bmc_new_encoder_ext(bdd(), false, nullptr);
   encoders.push_back(enc);
   std::mt19937 rng(native ? 94 : 49);
   int sat_seen = 0, unsat_seen = 0;
