@@ -2,6 +2,8 @@
 // sink into the DPLL engine.
 #include "zolv/env/cnfgeneratorhelpers.h"
 
+#include "zolv/proof/unsatcore.h"
+
 #include "zolv/dpll/dpllsolver.h"
 #include "zolv/theory/polaritychecker.h"
 
@@ -120,7 +122,23 @@ void DpllClauseSink::add_literal(const Term* t, bool negated)
 dpll::Clause* DpllClauseSink::end_clause()
 {
   dpll::Clause* c = dpll->add_clause_inplace(buffer, false, true);
-  if (!c && always_return_clause && !buffer.empty()) c = dpll::Clause_new(true, 0, buffer, false, false);
+  last_detached = false;
+  if (!c && always_return_clause && !buffer.empty()) {
+    c = dpll::Clause_new(true, 0, buffer, false, false);
+    last_detached = true;
+  }
+  return c;
+}
+
+dpll::Clause* ClassifierSink::end_clause()
+{
+  dpll::Clause* c = dpll_sink->end_clause();
+  if (!c) return nullptr;
+  if (core_store) core_store->add_clause(c);
+  if (dpll_sink->last_detached) {
+    dpll::Clause::release(c);
+    return nullptr;
+  }
   return c;
 }
 

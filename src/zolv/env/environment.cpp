@@ -8,6 +8,7 @@
 
 #include "zolv/dpll/externaldpll.h"
 #include "zolv/preprocessing/constraintencoder.h"
+#include "zolv/proof/unsatcore.h"
 #include "zolv/preprocessing/rewritestack.h"
 #include "zolv/preprocessing/toplevelpropagator.h"
 #include "zolv/preprocessing/tpsubstitutions.h"
@@ -76,7 +77,6 @@ struct TypecheckOff {
 
 Environment::Environment(const Configuration* given)
 {
-  if (given->unsat_core_generation != 0) throw error("not available yet: ") << "unsat_core_generation";
   if (given->interpolation) throw error("not available yet: ") << "interpolation";
   term_manager = new TermManager();
   owns_term_manager = true;
@@ -92,7 +92,6 @@ Environment::Environment(const Configuration* given)
 
 Environment::Environment(const Configuration* given, TermManager* manager)
 {
-  if (given->unsat_core_generation != 0) throw error("not available yet: ") << "unsat_core_generation";
   if (given->interpolation) throw error("not available yet: ") << "interpolation";
   term_manager = manager;
   owns_term_manager = false;
@@ -177,7 +176,12 @@ void Environment::init()
   dpll_sink = new DpllClauseSink(term_manager, dpll, polarity_checker);
   dpll_sink->always_return_clause = config.unsat_core_generation == 2;
   dpll_sink->initial_phase = config.dpll.branching_initial_phase;
-  cnf_generator = new TseitinCNFGenerator<DpllClauseSink>(term_manager, dpll_sink);
+  classifier_sink = new ClassifierSink(dpll_sink);
+  if (config.unsat_core_generation != 0) {
+    core_store = new UnsatCoreStore(dpll);
+    classifier_sink->core_store = core_store;
+  }
+  cnf_generator = new TseitinCNFGenerator<ClassifierSink>(term_manager, classifier_sink);
   label_counter = 1;
   // A test installed before this rebuild keeps stopping every part.
   dpll->set_termination_test(termination_test);
@@ -212,8 +216,12 @@ void Environment::delete_parts()
   normalizer = nullptr;
   delete cnf_generator;
   cnf_generator = nullptr;
+  delete classifier_sink;
+  classifier_sink = nullptr;
   delete dpll_sink;
   dpll_sink = nullptr;
+  delete core_store;
+  core_store = nullptr;
   delete_model_store();
   delete rewrite_stack;
   rewrite_stack = nullptr;
@@ -374,10 +382,16 @@ void Environment::log_start(int level, const char* text)
 
 void Environment::do_assert_stack()
 {
-  // Consecutive formulas go over as one conjunction; a marker ends it.
+  // Consecutive formulas go over as one conjunction, a marker ends it; the
+  // core store needs them one by one.
+  const bool one_by_one = core_store != nullptr;
   const Term* pending = nullptr;
   while (processed_count < assertion_stack.size()) {
     const Term* e = assertion_stack[processed_count++];
+    if (e && one_by_one) {
+      do_assert_formula(e);
+      continue;
+    }
     if (e) {
       pending = pending ? term_manager->make_and(pending, e) : e;
       continue;
@@ -392,6 +406,7 @@ void Environment::do_assert_stack()
 void Environment::do_assert_formula(const Term* f)
 {
   init_aux();
+  if (core_store) core_store->add_formula(f);
   if (false_level >= 0) return;
   log_line(1, "preprocessing...");
   if (toplevel_propagator) {
@@ -412,6 +427,7 @@ void Environment::do_assert_formula(const Term* f)
   if (f == term_manager->make_false()) {
     delete_model_store();
     false_level = backtrack_level();
+    if (core_store) core_store->set_trivial_unsat_core();
     return;
   }
   if (f == term_manager->make_true()) return;
@@ -434,6 +450,7 @@ void Environment::do_push_backtrack_point()
     do_push_shallow_backtrack_point();
   else
     dpll->push_backtrack_point();
+  if (core_store) core_store->push_backtrack_point();
 }
 
 int Environment::do_push_shallow_backtrack_point()
@@ -478,6 +495,7 @@ void Environment::do_pop_backtrack_point()
   cnf_generator->pop_backtrack_point();
   if (!config.shallow_incrementality && toplevel_propagator) toplevel_propagator->pop_backtrack_point();
   polarity_checker->pop_backtrack_point();
+  if (core_store) core_store->pop_backtrack_point();
 }
 
 int Environment::do_pop_shallow_backtrack_point()
@@ -487,9 +505,38 @@ int Environment::do_pop_shallow_backtrack_point()
   // The closed point's formulas are switched off for good.
   dpll_sink->begin_clause(true);
   dpll_sink->add_literal(label, false);
-  dpll_sink->end_clause();
+  if (dpll::Clause* c = dpll_sink->end_clause(); c && dpll_sink->last_detached) dpll::Clause::release(c);
   if (false_level >= 0 && static_cast<int>(shallow_labels.size()) < false_level) false_level = false_group = -1;
   return dpll->proxy_for_term(label);
+}
+
+Environment::UnrecordedClauses::UnrecordedClauses(ClassifierSink* s) : sink(s), saved(s ? s->core_store : nullptr)
+{
+  if (sink) sink->core_store = nullptr;
+}
+
+Environment::UnrecordedClauses::~UnrecordedClauses()
+{
+  if (sink) sink->core_store = saved;
+}
+
+Environment::unsat_core_iterator Environment::unsat_core_begin()
+{
+  if (api_tracer) api_tracer->trace_get_unsat_core();
+  if (!core_store) throw error("unsat core generation not enabled");
+  return core_store->begin();
+}
+
+Environment::unsat_core_iterator Environment::unsat_core_end()
+{
+  if (!core_store) throw error("unsat core generation not enabled");
+  return core_store->end();
+}
+
+void Environment::set_external_core_extractor(BooleanUnsatCoreExtractor* extractor)
+{
+  if (!core_store) throw error("unsat core generation not enabled");
+  core_store->set_external_core_extractor(extractor);
 }
 
 int Environment::check()

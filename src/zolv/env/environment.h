@@ -37,6 +37,8 @@ class ToplevelPropagator;
 class FreeCoder;
 class ModelStore;
 class UnsatCoreStore;
+class BooleanUnsatCoreExtractor;
+class ClassifierSink;
 namespace dpll {
 class ExternalDpllInterface;
 }
@@ -67,10 +69,9 @@ class Environment {
     TheoryManager::Stats theory;
   };
 
-  // With its own term manager and construction-time simplifier. Options
-  // whose parts have not landed ("unsat_core_generation",
-  // "interpolation") are refused with error "not available yet: " and the
-  // option's name.
+  // With its own term manager and construction-time simplifier. Option
+  // "interpolation", whose parts have not landed, is refused with error
+  // "not available yet: " and the option's name.
   explicit Environment(const Configuration* config);
   // Over a borrowed term manager, which keeps its own simplifier and is not
   // deleted.
@@ -169,6 +170,17 @@ class Environment {
   const Term* get_model_value(const Term* t);
   void reset_model();
 
+  // The unsat core of the last unsatisfiable check (or of the formula that
+  // simplified to false), computed at the first request; error "unsat core
+  // generation not enabled" with "unsat_core_generation" 0, and the core
+  // store's errors.
+  typedef hsh::HashSet<const Term*>::const_iterator unsat_core_iterator;
+  unsat_core_iterator unsat_core_begin();
+  unsat_core_iterator unsat_core_end();
+  // Borrowed; null selects proof-based cores again.
+  void set_external_core_extractor(BooleanUnsatCoreExtractor* extractor);
+  UnsatCoreStore* get_core_store() const { return core_store; }
+
   // The theory lemmas the engine stored (with "dpll.store_tlemmas"), each
   // as the disjunction of its literals.
   class theory_lemmas_iterator {
@@ -262,6 +274,14 @@ class Environment {
   // The constants of an atom given an engine variable outside the
   // pipeline become known to top-level propagation.
   void note_engine_atom(const Term* atom);
+  // Clauses converted while one lives (assumption definitions, blocking
+  // clauses) belong to no asserted formula and stay out of the core store.
+  struct UnrecordedClauses {
+    ClassifierSink* sink;
+    UnsatCoreStore* saved;
+    explicit UnrecordedClauses(ClassifierSink* s);
+    ~UnrecordedClauses();
+  };
   int shallow_allsat(const AllSatModelFoundHook& hook, const std::vector<int>& vars);
 
   // When set before a rebuild (reset_assertions), the theory manager takes
@@ -296,6 +316,7 @@ class Environment {
   ConstraintEncoder* constraint_encoder = nullptr;
   PolarityChecker* polarity_checker = nullptr;
   DpllClauseSink* dpll_sink = nullptr;
+  ClassifierSink* classifier_sink = nullptr;
   CNFGenerator* cnf_generator = nullptr;
   ModelStore* model_store = nullptr;
   UnsatCoreStore* core_store = nullptr;

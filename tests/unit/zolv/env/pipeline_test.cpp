@@ -432,8 +432,6 @@ TEST(EnvLifetime, OptionsWhosePartsHaveNotLandedAreRefused)
     const char* message;
   };
   const Row rows[] = {
-      {[](Configuration& c) { c.unsat_core_generation = 1; }, "not available yet: unsat_core_generation"},
-      {[](Configuration& c) { c.unsat_core_generation = 2; }, "not available yet: unsat_core_generation"},
       {[](Configuration& c) { c.interpolation = true; }, "not available yet: interpolation"},
   };
   for (const Row& r : rows) {
