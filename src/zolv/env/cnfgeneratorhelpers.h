@@ -111,22 +111,28 @@ class DpllClauseSink {
 };
 
 class UnsatCoreStore;
+namespace itp {
+class AtomClassifier;
+}
 
 // The environment's sink: the DPLL sink does the work; with unsat cores on,
 // every clause that comes back is recorded in the core store as a clause
-// of the formula being converted. Detached records are released here once
+// of the formula being converted, and with interpolation on its atoms and
+// clauses in the classifier's current group. Detached records are released here once
 // recorded.
 class ClassifierSink {
  public:
   explicit ClassifierSink(DpllClauseSink* sink) : dpll_sink(sink) {}
   int create_label(const Term* term) { return dpll_sink->create_label(term); }
   void begin_clause(bool b) { dpll_sink->begin_clause(b); }
-  void add_literal(const Term* term, bool negated) { dpll_sink->add_literal(term, negated); }
+  // With a classifier, the literal's atom joins the current group.
+  void add_literal(const Term* term, bool negated);
   // The clause the engine keeps, or null.
   dpll::Clause* end_clause();
 
   DpllClauseSink* dpll_sink;
   UnsatCoreStore* core_store = nullptr;
+  itp::AtomClassifier* classifier = nullptr;
 };
 
 // A growable bit set indexed by term id.

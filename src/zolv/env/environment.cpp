@@ -3,12 +3,16 @@
 // points, or labels and assumptions in shallow mode) and the checks.
 #include "zolv/env/environment.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
 #include "zolv/dpll/externaldpll.h"
 #include "zolv/preprocessing/constraintencoder.h"
 #include "zolv/proof/unsatcore.h"
+#include "zolv/itp/classifier.h"
+#include "zolv/itp/interpolator.h"
+#include "zolv/rewriting/aigsimplifier.h"
 #include "zolv/preprocessing/rewritestack.h"
 #include "zolv/preprocessing/toplevelpropagator.h"
 #include "zolv/preprocessing/tpsubstitutions.h"
@@ -77,7 +81,6 @@ struct TypecheckOff {
 
 Environment::Environment(const Configuration* given)
 {
-  if (given->interpolation) throw error("not available yet: ") << "interpolation";
   term_manager = new TermManager();
   owns_term_manager = true;
   try {
@@ -92,7 +95,6 @@ Environment::Environment(const Configuration* given)
 
 Environment::Environment(const Configuration* given, TermManager* manager)
 {
-  if (given->interpolation) throw error("not available yet: ") << "interpolation";
   term_manager = manager;
   owns_term_manager = false;
   try {
@@ -177,6 +179,13 @@ void Environment::init()
   dpll_sink->always_return_clause = config.unsat_core_generation == 2;
   dpll_sink->initial_phase = config.dpll.branching_initial_phase;
   classifier_sink = new ClassifierSink(dpll_sink);
+  if (config.interpolation) {
+    classifier = new itp::AtomClassifier();
+    classifier->solver = dpll;
+    for (int g = 0; g < itp_group_count; ++g) classifier->new_group_index();
+    classifier->current_group = itp_current_group;
+    classifier_sink->classifier = classifier;
+  }
   if (config.unsat_core_generation != 0) {
     core_store = new UnsatCoreStore(dpll);
     classifier_sink->core_store = core_store;
@@ -210,8 +219,11 @@ void Environment::reset_aux()
 void Environment::delete_parts()
 {
   reset_aux();
+  release_itp_proof();
   delete toplevel_propagator;
   toplevel_propagator = nullptr;
+  delete classifier;
+  classifier = nullptr;
   delete normalizer;
   normalizer = nullptr;
   delete cnf_generator;
@@ -330,7 +342,9 @@ void Environment::assert_formula(const Term* f)
 {
   if (!f || f->symbol->get_output_type() != term_manager->get_bool_type())
     throw error("can't assert a term that is not a Boolean formula: ") << (f ? f->to_shallow_str() : "null");
+  if (config.interpolation && itp_current_group < 0) throw error("Interpolation enabled, but no interpolation group set");
   assertion_stack.push_back(f);
+  group_stack.push_back(itp_current_group);
   if (api_tracer) api_tracer->trace_assert_formula(f);
 }
 
@@ -338,6 +352,7 @@ void Environment::push_backtrack_point()
 {
   if (api_tracer) api_tracer->trace_push_backtrack_point();
   assertion_stack.push_back(nullptr);
+  group_stack.push_back(-1);
   ++marker_count;
 }
 
@@ -347,6 +362,7 @@ void Environment::pop_backtrack_point()
   while (processed_count < assertion_stack.size()) {
     const Term* e = assertion_stack.back();
     assertion_stack.pop_back();
+    group_stack.pop_back();
     if (!e) {
       // A queued point vanishes without any part having seen it.
       --marker_count;
@@ -384,11 +400,15 @@ void Environment::do_assert_stack()
 {
   // Consecutive formulas go over as one conjunction, a marker ends it; the
   // core store needs them one by one.
-  const bool one_by_one = core_store != nullptr;
+  const bool one_by_one = core_store != nullptr || classifier != nullptr;
   const Term* pending = nullptr;
   while (processed_count < assertion_stack.size()) {
     const Term* e = assertion_stack[processed_count++];
     if (e && one_by_one) {
+      if (classifier) {
+        asserting_group = group_stack[processed_count - 1];
+        classifier->current_group = asserting_group;
+      }
       do_assert_formula(e);
       continue;
     }
@@ -428,6 +448,7 @@ void Environment::do_assert_formula(const Term* f)
     delete_model_store();
     false_level = backtrack_level();
     if (core_store) core_store->set_trivial_unsat_core();
+    if (classifier) false_group = asserting_group;
     return;
   }
   if (f == term_manager->make_true()) return;
@@ -446,10 +467,15 @@ void Environment::do_push_backtrack_point()
   if (!config.shallow_incrementality && toplevel_propagator) toplevel_propagator->push_backtrack_point();
   polarity_checker->push_backtrack_point();
   cnf_generator->push_backtrack_point();
+  int v;
   if (config.shallow_incrementality)
-    do_push_shallow_backtrack_point();
+    v = do_push_shallow_backtrack_point();
   else
-    dpll->push_backtrack_point();
+    v = dpll->push_backtrack_point();
+  if (classifier) {
+    classifier->add_btpoint_atom(v);
+    classifier->push_level();
+  }
   if (core_store) core_store->push_backtrack_point();
 }
 
@@ -471,6 +497,10 @@ void Environment::do_pop_backtrack_point()
     while (!assertion_stack.empty()) {
       const Term* e = assertion_stack.back();
       assertion_stack.pop_back();
+      // The popped formulas' atoms and clauses leave their groups with the
+      // classifier's level, so a group that also holds formulas from
+      // before the point keeps those.
+      group_stack.pop_back();
       if (processed_count > 0) --processed_count;
       if (!e) break;
     }
@@ -486,7 +516,12 @@ void Environment::do_pop_backtrack_point()
   if (config.shallow_incrementality) {
     do_pop_shallow_backtrack_point();
   } else {
-    dpll->pop_backtrack_point();
+    // Before the engine drops the variables whose terms name the symbols.
+    if (classifier) classifier->pop_level();
+    int n = dpll->num_vars();
+    int v = dpll->pop_backtrack_point();
+    if (classifier)
+      for (int w = n - 1; w >= v && w >= 0; --w) classifier->remove_atom(w);
     if (false_level >= 0 && backtrack_level() < false_level) false_level = false_group = -1;
   }
   drop_to_marker();
@@ -539,6 +574,53 @@ void Environment::set_external_core_extractor(BooleanUnsatCoreExtractor* extract
   core_store->set_external_core_extractor(extractor);
 }
 
+void Environment::release_itp_proof()
+{
+  dpll::proof::release(itp_proof);
+  itp_proof = nullptr;
+}
+
+int Environment::new_interpolation_group()
+{
+  if (api_tracer) api_tracer->trace_new_interpolation_group();
+  if (!config.interpolation) throw error("Interpolation not enabled in this environment");
+  ++itp_group_count;
+  return classifier->new_group_index();
+}
+
+void Environment::set_interpolation_group(int g)
+{
+  if (api_tracer) api_tracer->trace_set_interpolation_group(g);
+  if (!config.interpolation) throw error("Interpolation not enabled in this environment");
+  if (g < 0 || g >= itp_group_count) throw error("Invalid interpolation group");
+  itp_current_group = g;
+}
+
+const Term* Environment::get_interpolant(const std::vector<int>& a_groups)
+{
+  if (!config.interpolation) throw error("Interpolation not enabled in this environment");
+  if (last_result != 0) throw error("the environment status is not UNSAT");
+  if (false_group >= 0) {
+    bool in_a = std::find(a_groups.begin(), a_groups.end(), false_group) != a_groups.end();
+    return in_a ? term_manager->make_false() : term_manager->make_true();
+  }
+  if (!itp_proof) {
+    proof::Proof* p = dpll->get_unsat_proof();
+    if (!p) throw error("no unsat proof for computing the interpolant");
+    p->incr_ref();
+    itp_proof = p;
+  }
+  classifier->set_A_groups(a_groups);
+  int mode = static_cast<int>(config.dpll.interpolation_mode);
+  auto algorithm = mode == 1 ? itp::Interpolator::SYMMETRIC
+                   : mode == 2 ? itp::Interpolator::MCMILLAN_PRIME
+                               : itp::Interpolator::MCMILLAN;
+  itp::Interpolator interpolator(dpll, nullptr, classifier);
+  const Term* itp = interpolator.get_interpolant(itp_proof, algorithm);
+  TermAigSimplifier simplify(term_manager, nullptr);
+  return simplify(itp);
+}
+
 int Environment::check()
 {
   try {
@@ -557,6 +639,7 @@ int Environment::do_check()
 {
   TypecheckOff typecheck_off(term_manager);
   if (api_tracer) api_tracer->trace_check();
+  release_itp_proof();
   if (!config.debug.solver_enabled) return -1;
   if (interrupted) reset_after_interrupted();
   do_assert_stack();

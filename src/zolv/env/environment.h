@@ -42,6 +42,9 @@ class ClassifierSink;
 namespace dpll {
 class ExternalDpllInterface;
 }
+namespace proof {
+class Proof;
+}
 namespace itp {
 class AtomClassifier;
 }
@@ -69,9 +72,7 @@ class Environment {
     TheoryManager::Stats theory;
   };
 
-  // With its own term manager and construction-time simplifier. Option
-  // "interpolation", whose parts have not landed, is refused with error
-  // "not available yet: " and the option's name.
+  // With its own term manager and construction-time simplifier.
   explicit Environment(const Configuration* config);
   // Over a borrowed term manager, which keeps its own simplifier and is not
   // deleted.
@@ -180,6 +181,18 @@ class Environment {
   // Borrowed; null selects proof-based cores again.
   void set_external_core_extractor(BooleanUnsatCoreExtractor* extractor);
   UnsatCoreStore* get_core_store() const { return core_store; }
+
+  // Interpolation groups (error "Interpolation not enabled in this
+  // environment" with "interpolation" off). Formulas are asserted into the
+  // group selected last; assert_formula without one raises
+  // "Interpolation enabled, but no interpolation group set".
+  int new_interpolation_group();
+  void set_interpolation_group(int g);
+  // An interpolant of the last unsatisfiable check for A = the formulas of
+  // a_groups, B = those of every other live group: A implies it, it and B
+  // are unsatisfiable, and it is over their common symbols.
+  const Term* get_interpolant(const std::vector<int>& a_groups);
+  itp::AtomClassifier* get_classifier() const { return classifier; }
 
   // The theory lemmas the engine stored (with "dpll.store_tlemmas"), each
   // as the disjunction of its literals.
@@ -327,6 +340,12 @@ class Environment {
   std::vector<const Term*> shallow_labels;
   std::uint64_t label_counter = 1;
   itp::AtomClassifier* classifier = nullptr;
+  // Survive rebuilds of the classifier.
+  int itp_group_count = 0;
+  int itp_current_group = -1;
+  int asserting_group = -1;
+  void release_itp_proof();
+  proof::Proof* itp_proof = nullptr;
   int last_result = -1;
   bool interrupted = false;
   ApiTracer* api_tracer = nullptr;
