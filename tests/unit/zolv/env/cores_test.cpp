@@ -194,6 +194,8 @@ TEST(EnvCores, RandomUnsatisfiableProblemsGiveUnsatisfiableCores)
     TermManager& m = terms.m;
         std::vector<const Term*> clauses = clause_terms(&m, cnf, vars);
         Configuration cfg = core_config(mode, shallow);
+        // Cores from the simplified proof as well.
+        cfg.dpll.proof_simplification = round % 2 == 1;
         Environment env(&cfg, &m);
         SelectorExtractor extractor;
         if (mode == 2) env.set_external_core_extractor(&extractor);

@@ -133,6 +133,8 @@ TEST(EnvInterpolation, RandomProblemsEveryPartitionEveryAlgorithm)
     for (int mode : {0, 1, 2, 7}) {
       for (int layout = 0; layout < 2; ++layout) {
         Configuration cfg = itp_config(mode);
+        // Interpolants from the simplified proof as well.
+        cfg.dpll.proof_simplification = round % 3 == 1;
         Environment env(&cfg, &m);
         for (int g = 0; g < p.num_groups; ++g) ASSERT_EQ(env.new_interpolation_group(), g);
         // Layout 1 puts a push between groups and a popped distraction.
