@@ -141,6 +141,11 @@ void ClassifierSink::add_literal(const Term* term, bool negated)
   while (dpll_sink->mgr->get_tag(base->symbol) == SymbolTag::NOT) base = base->get_child(0);
   DpllSolver* engine = dpll_sink->dpll;
   int known = engine->proxy_for_term(base);
+  // Shallow labels are backtrack-point atoms of no group.
+  if (known != -1 && classifier->atom_is_btpoint(known)) {
+    dpll_sink->add_literal(term, negated);
+    return;
+  }
   // A new variable is recorded before it exists, so that a missing group
   // fails before the engine changes; its symbols are counted once it has
   // its term.

@@ -514,6 +514,8 @@ void Environment::do_pop_backtrack_point()
     return;
   }
   if (config.shallow_incrementality) {
+    // The engine keeps the popped level's definitional clauses, which
+    // later proofs may use: they stay in their groups.
     do_pop_shallow_backtrack_point();
   } else {
     // Before the engine drops the variables whose terms name the symbols.
@@ -580,6 +582,49 @@ void Environment::release_itp_proof()
   itp_proof = nullptr;
 }
 
+// In shallow mode the proof resolves on the labels as on backtrack-point
+// atoms and the interpolant may mention them: each open label has the
+// value false its assumption gives it, a closed one the value true of its
+// unit clause.
+const Term* Environment::substitute_labels(const Term* itp)
+{
+  hsh::HashSet<const Term*> open;
+  for (const Term* l : shallow_labels) open.insert(l);
+  hsh::HashMap<const Term*, const Term*> done;
+  std::vector<std::pair<const Term*, bool>> stack{{itp, false}};
+  std::vector<const Term*> args;
+  while (!stack.empty()) {
+    auto [t, expanded] = stack.back();
+    if (done.find(t) != done.end()) {
+      stack.pop_back();
+      continue;
+    }
+    if (t->get_arity() == 0) {
+      stack.pop_back();
+      const Term* v = t;
+      int var = dpll->proxy_for_term(t);
+      if (var >= 0 && classifier->atom_is_btpoint(var))
+        v = open.find(t) != open.end() ? term_manager->make_false() : term_manager->make_true();
+      done[t] = v;
+      continue;
+    }
+    if (!expanded) {
+      stack.back().second = true;
+      for (std::uint64_t i = 0; i < t->get_arity(); ++i) stack.emplace_back(t->get_child(i), false);
+      continue;
+    }
+    stack.pop_back();
+    args.clear();
+    bool same = true;
+    for (std::uint64_t i = 0; i < t->get_arity(); ++i) {
+      args.push_back((*done.find(t->get_child(i))).second);
+      same = same && args.back() == t->get_child(i);
+    }
+    done[t] = same ? t : term_manager->make_term(t->symbol, args);
+  }
+  return (*done.find(itp)).second;
+}
+
 int Environment::new_interpolation_group()
 {
   if (api_tracer) api_tracer->trace_new_interpolation_group();
@@ -617,6 +662,7 @@ const Term* Environment::get_interpolant(const std::vector<int>& a_groups)
                                : itp::Interpolator::MCMILLAN;
   itp::Interpolator interpolator(dpll, nullptr, classifier);
   const Term* itp = interpolator.get_interpolant(itp_proof, algorithm);
+  if (config.shallow_incrementality) itp = substitute_labels(itp);
   TermAigSimplifier simplify(term_manager, nullptr);
   return simplify(itp);
 }

@@ -345,6 +345,7 @@ class Environment {
   int itp_current_group = -1;
   int asserting_group = -1;
   void release_itp_proof();
+  const Term* substitute_labels(const Term* itp);
   proof::Proof* itp_proof = nullptr;
   int last_result = -1;
   bool interrupted = false;

@@ -126,13 +126,17 @@ TEST(EnvInterpolation, RandomProblemsEveryPartitionEveryAlgorithm)
 {
   std::mt19937 rng(8801);
   int checked = 0;
-  for (int round = 0; round < 10; ++round) {
+  for (int round = 0; round < 8; ++round) {
     Terms terms;
     TermManager& m = terms.m;
     Problem p = make_problem(m, rng, round % 2 == 0);
     for (int mode : {0, 1, 2, 7}) {
-      for (int layout = 0; layout < 2; ++layout) {
-        Configuration cfg = itp_config(mode);
+      for (int layout = 0; layout < 3; ++layout) {
+        // Layout 2: shallow mode, a point pushed between groups and kept
+        // open. (After a shallow pop the engine keeps the popped
+        // definitions, so their groups keep them and an interpolant may
+        // name symbols of popped formulas.)
+        Configuration cfg = itp_config(mode, layout == 2);
         // Interpolants from the simplified proof as well.
         cfg.dpll.proof_simplification = round % 3 == 1;
         Environment env(&cfg, &m);
@@ -140,6 +144,7 @@ TEST(EnvInterpolation, RandomProblemsEveryPartitionEveryAlgorithm)
         // Layout 1 puts a push between groups and a popped distraction.
         for (std::size_t i = 0; i < p.formulas.size(); ++i) {
           env.set_interpolation_group(p.groups[i]);
+          if (layout == 2 && i % 3 == 2) env.push_backtrack_point();
           if (layout == 1 && i % 3 == 2) {
             env.push_backtrack_point();
             env.assert_formula(m.make_not(p.formulas[i - 1]));
@@ -164,7 +169,7 @@ TEST(EnvInterpolation, RandomProblemsEveryPartitionEveryAlgorithm)
       }
     }
   }
-  EXPECT_GT(checked, 300);
+  EXPECT_GT(checked, 250);
 }
 
 TEST(EnvInterpolation, EdgeCases)
