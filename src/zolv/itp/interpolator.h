@@ -36,8 +36,8 @@ class Interpolator {
    public:
     explicit error(const std::string& msg) : Exception(msg) {}
   };
-  enum Color { COLOR_NONE = 0, COLOR_A = 1, COLOR_B = 2, COLOR_AB = 3 };
-  enum Algorithm { MCMILLAN = 0, SYMMETRIC = 1, MCMILLAN_PRIME = 2 };
+  enum Color : int { COLOR_NONE = 0, COLOR_A = 1, COLOR_B = 2, COLOR_AB = 3 };
+  enum Algorithm : int { MCMILLAN = 0, SYMMETRIC = 1, MCMILLAN_PRIME = 2 };
 
   // theories may be null: then a theory lemma or an ie-local subproof
   // raises error "no theory interpolant available".
