@@ -485,3 +485,47 @@ TEST(EnvCores, CoresNeedTheOption)
 }
 
 }  // namespace
+
+namespace {
+
+// Random equalities over a few constants of one sort and a unary function:
+// proof-based cores (theory lemmas in the proof) are unsatisfiable too.
+TEST(EnvCores, RandomEqualityProblemsGiveUnsatisfiableCores)
+{
+  int unsat = 0;
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    Terms terms;
+    TermManager& m = terms.m;
+    const zolv::DataType* u = m.get_simple_type("U", false);
+    const zolv::Symbol* fs = m.make_symbol("f", m.get_function_type({u}, u));
+    std::vector<const Term*> base;
+    for (int i = 0; i < 4; ++i) base.push_back(m.make_constant(m.make_symbol("u" + std::to_string(i), u)));
+    std::vector<const Term*> pool = base;
+    for (const Term* b : base) pool.push_back(m.make_term(fs, {b}));
+    std::mt19937 rng(seed);
+    auto pick = [&]() { return pool[std::uniform_int_distribution<std::size_t>(0, pool.size() - 1)(rng)]; };
+    std::vector<const Term*> formulas;
+    for (int i = 0; i < 12; ++i) {
+      const Term* e = m.make_equal(pick(), pick());
+      if (std::bernoulli_distribution(0.3)(rng)) e = m.make_not(e);
+      if (std::bernoulli_distribution(0.3)(rng)) e = m.make_or(e, m.make_equal(pick(), pick()));
+      formulas.push_back(e);
+    }
+    for (int mode : {1, 2}) {
+      Configuration cfg = core_config(mode);
+      Environment env(&cfg, &m);
+      SelectorExtractor extractor;
+      if (mode == 2) env.set_external_core_extractor(&extractor);
+      for (const Term* f : formulas) env.assert_formula(f);
+      if (env.check() != 0) continue;
+      ++unsat;
+      std::string what = "seed " + std::to_string(seed) + " mode " + std::to_string(mode);
+      std::vector<const Term*> core = core_of(env);
+      expect_subset(core, formulas, what);
+      expect_unsat_core(&m, core, what);
+    }
+  }
+  EXPECT_GT(unsat, 5);
+}
+
+}  // namespace

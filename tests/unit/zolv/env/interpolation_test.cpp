@@ -226,4 +226,31 @@ TEST(EnvInterpolation, EdgeCases)
   check_interpolant(m, {m.make_not(x[0]), m.make_not(x[1])}, {m.make_or(x[0], x[1])}, i1, "A = g1");
 }
 
+// Theory interpolants are not built at the environment yet: a proof with a
+// theory lemma is refused with a clear error, never answered wrongly.
+TEST(EnvInterpolation, TheoryLemmasAreRefused)
+{
+  Terms terms;
+  TermManager& m = terms.m;
+  const zolv::DataType* u = m.get_simple_type("U", false);
+  std::vector<const Term*> c;
+  for (int i = 0; i < 3; ++i) c.push_back(m.make_constant(m.make_symbol("w" + std::to_string(i), u)));
+  Configuration cfg = itp_config(0);
+  Environment env(&cfg, &m);
+  int a = env.new_interpolation_group();
+  int b = env.new_interpolation_group();
+  env.set_interpolation_group(a);
+  env.assert_formula(m.make_equal(c[0], c[1]));
+  env.set_interpolation_group(b);
+  env.assert_formula(m.make_equal(c[1], c[2]));
+  env.assert_formula(m.make_not(m.make_equal(c[0], c[2])));
+  ASSERT_EQ(env.check(), 0);
+  try {
+    env.get_interpolant({a});
+    ADD_FAILURE();
+  } catch (const zolv::Exception& e) {
+    EXPECT_STREQ(e.what(), "no theory interpolant available");
+  }
+}
+
 }  // namespace
