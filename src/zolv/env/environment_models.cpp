@@ -185,6 +185,7 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
       for (const Term* label : shallow_labels) lits.push_back(dpll::make_lit(dpll->proxy_for_term(label), true));
     delete_model_store();
     last_result = -1;
+    release_itp_proof();
     unsat_assumptions.clear();
     if (false_level >= 0) {
       last_result = 0;
@@ -325,6 +326,7 @@ int Environment::allsat(const AllSatModelFoundHook& hook, const std::vector<cons
     }
   }
   last_result = -1;
+  release_itp_proof();
   if (false_level >= 0) {
     last_result = 0;
     return 0;

@@ -529,3 +529,42 @@ TEST(EnvCores, RandomEqualityProblemsGiveUnsatisfiableCores)
 }
 
 }  // namespace
+
+namespace {
+
+// The store on its own: the trivial core needs no check and no proof.
+TEST(UnsatCoreStore, TrivialCoreRules)
+{
+  Terms terms;
+  TermManager& m = terms.m;
+  std::vector<const Term*> p = env_test::bool_constants(&m, 2, "t");
+  zolv::Configuration cfg;
+  zolv::DpllSolver engine(&cfg.dpll, &m);
+  zolv::UnsatCoreStore store(&engine);
+  auto core = [&store]() {
+    std::set<const Term*> out;
+    for (auto it = store.begin(), e = store.end(); it != e; ++it) out.insert(*it);
+    return out;
+  };
+  store.add_formula(p[0]);
+  store.push_backtrack_point();
+  store.add_formula(m.make_false());
+  EXPECT_EQ(core(), (std::set<const Term*>{m.make_false()}));
+  store.add_formula(m.make_false());
+  EXPECT_EQ(store.get_trivial_index(), 2);
+  store.push_backtrack_point();
+  store.add_formula(p[1]);
+  store.pop_backtrack_point();
+  EXPECT_EQ(core(), (std::set<const Term*>{m.make_false()}));
+  store.pop_backtrack_point();
+  EXPECT_EQ(store.get_trivial_index(), -1);
+  try {
+    core();
+    ADD_FAILURE();
+  } catch (const zolv::UnsatCoreStore::error& e) {
+    EXPECT_STREQ(e.what(), "no unsatisfiability proof, impossible to compute unsat core");
+  }
+  EXPECT_EQ(store.num_formulas(), 1u);
+}
+
+}  // namespace
