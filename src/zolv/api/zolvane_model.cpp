@@ -71,6 +71,12 @@ bool evaluate(Environment* env, const Term* root)
     } else {
       int var = dpll->proxy_for_term(t);
       lbool x = var >= 0 ? dpll->get_model_value(var) : l_Undef;
+      // An atom that top-level propagation substituted away has no engine
+      // variable: its value is the model store's.
+      if (x == l_Undef && env->get_model_store()) {
+        const Term* mv = env->get_model_value(t);
+        if (mv == m->make_true() || mv == m->make_false()) x = mv == m->make_true() ? l_True : l_False;
+      }
       if (x != l_Undef)
         v = x == l_True;
       else if (m->is_constant(t->symbol))
