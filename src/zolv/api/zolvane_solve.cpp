@@ -187,29 +187,10 @@ int zolv_all_sat(zolv_env e, zolv_term* important, size_t n, zolv_all_sat_model_
     // backtrack points, and so would not enforce what follows them.
     if (cfg.shallow_incrementality) throw Exception("allsat is not available with shallow_incrementality");
     apply_preferred(rec(e));
-    int status = env->check();
-    if (status == 0) return 0;
-    if (status != 1) return -1;
-    DpllSolver* dpll = env->get_dpll_solver();
-    std::vector<int> vars;
-    for (const Term* t : atoms) {
-      int v = dpll->proxy_for_term(t);
-      if (v < 0) {
-        env->get_logger()("ENV") << loglevel(1) << "WARNING: unknown allsat important symbol: " << t->to_str()
-                                 << ", assuming it is unconstrained" << endlog;
-        dpll->make_proxy(t, &v);
-      }
-      vars.push_back(v);
-    }
+    // The environment's all-SAT: it restores the constants that top-level
+    // propagation substituted away before enumerating over them.
     CAllSatModelFoundHook hook(e, func, user_data);
-    try {
-      return dpll->allsat(&hook, vars);
-    } catch (...) {
-      // The engine stopped inside its search: the next check starts again
-      // from the stack.
-      env->reset_after_interrupted();
-      throw;
-    }
+    return env->allsat(hook, atoms);
   });
 }
 
