@@ -132,6 +132,7 @@ class DpllSolver {
   bool is_problem_var(int var) const { return problem_vars[static_cast<std::size_t>(var)]; }
   void set_decision_var(int var, bool yes);
   int proxy_for_term(const Term* t) const;
+  TermManager* get_term_manager() const { return term_manager; }
   const Term* get_proxy_term(int var) const
   {
     return static_cast<std::size_t>(var) < proxy_terms.size() ? proxy_terms[static_cast<std::size_t>(var)] : nullptr;

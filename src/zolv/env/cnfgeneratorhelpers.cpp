@@ -2,6 +2,9 @@
 // sink into the DPLL engine.
 #include "zolv/env/cnfgeneratorhelpers.h"
 
+#include "zolv/itp/classifier.h"
+#include "zolv/proof/unsatcore.h"
+
 #include "zolv/dpll/dpllsolver.h"
 #include "zolv/theory/polaritychecker.h"
 
@@ -120,7 +123,48 @@ void DpllClauseSink::add_literal(const Term* t, bool negated)
 dpll::Clause* DpllClauseSink::end_clause()
 {
   dpll::Clause* c = dpll->add_clause_inplace(buffer, false, true);
-  if (!c && always_return_clause && !buffer.empty()) c = dpll::Clause_new(true, 0, buffer, false, false);
+  last_detached = false;
+  if (!c && always_return_clause && !buffer.empty()) {
+    c = dpll::Clause_new(true, 0, buffer, false, false);
+    last_detached = true;
+  }
+  return c;
+}
+
+void ClassifierSink::add_literal(const Term* term, bool negated)
+{
+  if (!classifier) {
+    dpll_sink->add_literal(term, negated);
+    return;
+  }
+  const Term* base = term;
+  while (dpll_sink->mgr->get_tag(base->symbol) == SymbolTag::NOT) base = base->get_child(0);
+  DpllSolver* engine = dpll_sink->dpll;
+  int known = engine->proxy_for_term(base);
+  // Shallow labels are backtrack-point atoms of no group.
+  if (known != -1 && classifier->atom_is_btpoint(known)) {
+    dpll_sink->add_literal(term, negated);
+    return;
+  }
+  // A new variable is recorded before it exists, so that a missing group
+  // fails before the engine changes; its symbols are counted once it has
+  // its term.
+  if (known == -1) classifier->add_atom(engine->num_vars(), -1);
+  dpll_sink->add_literal(term, negated);
+  int v = dpll::var(dpll_sink->buffer.back());
+  if (known == -1 || !classifier->has_atom(v, classifier->current_group)) classifier->add_atom(v, -1);
+}
+
+dpll::Clause* ClassifierSink::end_clause()
+{
+  dpll::Clause* c = dpll_sink->end_clause();
+  if (!c) return nullptr;
+  if (core_store) core_store->add_clause(c);
+  if (classifier) classifier->add_clause(c, -1);
+  if (dpll_sink->last_detached) {
+    dpll::Clause::release(c);
+    return nullptr;
+  }
   return c;
 }
 

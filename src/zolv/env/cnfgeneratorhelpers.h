@@ -103,9 +103,36 @@ class DpllClauseSink {
   PolarityChecker* polarity;
   std::vector<dpll::Lit> buffer;
   bool always_return_clause = false;
+  // Whether the last end_clause made a detached record.
+  bool last_detached = false;
   // The engine's "dpll.branching_initial_phase": with 2, new variables take
   // their first phase from the polarity checker.
   int initial_phase = 0;
+};
+
+class UnsatCoreStore;
+namespace itp {
+class AtomClassifier;
+}
+
+// The environment's sink: the DPLL sink does the work; with unsat cores on,
+// every clause that comes back is recorded in the core store as a clause
+// of the formula being converted, and with interpolation on its atoms and
+// clauses in the classifier's current group. Detached records are released here once
+// recorded.
+class ClassifierSink {
+ public:
+  explicit ClassifierSink(DpllClauseSink* sink) : dpll_sink(sink) {}
+  int create_label(const Term* term) { return dpll_sink->create_label(term); }
+  void begin_clause(bool b) { dpll_sink->begin_clause(b); }
+  // With a classifier, the literal's atom joins the current group.
+  void add_literal(const Term* term, bool negated);
+  // The clause the engine keeps, or null.
+  dpll::Clause* end_clause();
+
+  DpllClauseSink* dpll_sink;
+  UnsatCoreStore* core_store = nullptr;
+  itp::AtomClassifier* classifier = nullptr;
 };
 
 // A growable bit set indexed by term id.

@@ -3,6 +3,7 @@
 // points, or labels and assumptions in shallow mode) and the checks.
 #include "zolv/env/environment.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -10,6 +11,10 @@
 #include "zolv/preprocessing/constraintencoder.h"
 #include "zolv/preprocessing/freecoder.h"
 #include "zolv/preprocessing/normalizer.h"
+#include "zolv/proof/unsatcore.h"
+#include "zolv/itp/classifier.h"
+#include "zolv/itp/interpolator.h"
+#include "zolv/rewriting/aigsimplifier.h"
 #include "zolv/preprocessing/rewritestack.h"
 #include "zolv/preprocessing/toplevelpropagator.h"
 #include "zolv/preprocessing/tpsubstitutions.h"
@@ -79,8 +84,6 @@ struct TypecheckOff {
 
 Environment::Environment(const Configuration* given)
 {
-  if (given->unsat_core_generation != 0) throw error("not available yet: ") << "unsat_core_generation";
-  if (given->interpolation) throw error("not available yet: ") << "interpolation";
   term_manager = new TermManager();
   owns_term_manager = true;
   try {
@@ -95,8 +98,6 @@ Environment::Environment(const Configuration* given)
 
 Environment::Environment(const Configuration* given, TermManager* manager)
 {
-  if (given->unsat_core_generation != 0) throw error("not available yet: ") << "unsat_core_generation";
-  if (given->interpolation) throw error("not available yet: ") << "interpolation";
   term_manager = manager;
   owns_term_manager = false;
   try {
@@ -191,7 +192,19 @@ void Environment::init()
   dpll_sink = new DpllClauseSink(term_manager, dpll, polarity_checker);
   dpll_sink->always_return_clause = config.unsat_core_generation == 2;
   dpll_sink->initial_phase = config.dpll.branching_initial_phase;
-  cnf_generator = new TseitinCNFGenerator<DpllClauseSink>(term_manager, dpll_sink);
+  classifier_sink = new ClassifierSink(dpll_sink);
+  if (config.interpolation) {
+    classifier = new itp::AtomClassifier();
+    classifier->solver = dpll;
+    for (int g = 0; g < itp_group_count; ++g) classifier->new_group_index();
+    classifier->current_group = itp_current_group;
+    classifier_sink->classifier = classifier;
+  }
+  if (config.unsat_core_generation != 0) {
+    core_store = new UnsatCoreStore(dpll);
+    classifier_sink->core_store = core_store;
+  }
+  cnf_generator = new TseitinCNFGenerator<ClassifierSink>(term_manager, classifier_sink);
   label_counter = 1;
   // A test installed before this rebuild keeps stopping every part.
   dpll->set_termination_test(termination_test);
@@ -220,16 +233,23 @@ void Environment::reset_aux()
 void Environment::delete_parts()
 {
   reset_aux();
+  release_itp_proof();
   delete toplevel_propagator;
   toplevel_propagator = nullptr;
   delete free_coder;
   free_coder = nullptr;
+  delete classifier;
+  classifier = nullptr;
   delete normalizer;
   normalizer = nullptr;
   delete cnf_generator;
   cnf_generator = nullptr;
+  delete classifier_sink;
+  classifier_sink = nullptr;
   delete dpll_sink;
   dpll_sink = nullptr;
+  delete core_store;
+  core_store = nullptr;
   delete_model_store();
   delete rewrite_stack;
   rewrite_stack = nullptr;
@@ -342,7 +362,9 @@ void Environment::assert_formula(const Term* f)
 {
   if (!f || f->symbol->get_output_type() != term_manager->get_bool_type())
     throw error("can't assert a term that is not a Boolean formula: ") << (f ? f->to_shallow_str() : "null");
+  if (config.interpolation && itp_current_group < 0) throw error("Interpolation enabled, but no interpolation group set");
   assertion_stack.push_back(f);
+  group_stack.push_back(itp_current_group);
   if (api_tracer) api_tracer->trace_assert_formula(f);
 }
 
@@ -350,6 +372,7 @@ void Environment::push_backtrack_point()
 {
   if (api_tracer) api_tracer->trace_push_backtrack_point();
   assertion_stack.push_back(nullptr);
+  group_stack.push_back(-1);
   ++marker_count;
 }
 
@@ -359,6 +382,7 @@ void Environment::pop_backtrack_point()
   while (processed_count < assertion_stack.size()) {
     const Term* e = assertion_stack.back();
     assertion_stack.pop_back();
+    group_stack.pop_back();
     if (!e) {
       // A queued point vanishes without any part having seen it.
       --marker_count;
@@ -394,10 +418,20 @@ void Environment::log_start(int level, const char* text)
 
 void Environment::do_assert_stack()
 {
-  // Consecutive formulas go over as one conjunction; a marker ends it.
+  // Consecutive formulas go over as one conjunction, a marker ends it; the
+  // core store needs them one by one.
+  const bool one_by_one = core_store != nullptr || classifier != nullptr;
   const Term* pending = nullptr;
   while (processed_count < assertion_stack.size()) {
     const Term* e = assertion_stack[processed_count++];
+    if (e && one_by_one) {
+      if (classifier) {
+        asserting_group = group_stack[processed_count - 1];
+        classifier->current_group = asserting_group;
+      }
+      do_assert_formula(e);
+      continue;
+    }
     if (e) {
       pending = pending ? term_manager->make_and(pending, e) : e;
       continue;
@@ -412,6 +446,7 @@ void Environment::do_assert_stack()
 void Environment::do_assert_formula(const Term* f)
 {
   init_aux();
+  if (core_store) core_store->add_formula(f);
   if (false_level >= 0) return;
   log_line(1, "preprocessing...");
   if (free_coder) free_coder->open_session();
@@ -442,6 +477,8 @@ void Environment::do_assert_formula(const Term* f)
   if (f == term_manager->make_false()) {
     delete_model_store();
     false_level = backtrack_level();
+    if (core_store) core_store->set_trivial_unsat_core();
+    if (classifier) false_group = asserting_group;
     return;
   }
   if (f == term_manager->make_true()) return;
@@ -463,10 +500,16 @@ void Environment::do_push_backtrack_point()
   if (free_coder) free_coder->push_backtrack_point();
   polarity_checker->push_backtrack_point();
   cnf_generator->push_backtrack_point();
+  int v;
   if (config.shallow_incrementality)
-    do_push_shallow_backtrack_point();
+    v = do_push_shallow_backtrack_point();
   else
-    dpll->push_backtrack_point();
+    v = dpll->push_backtrack_point();
+  if (classifier) {
+    classifier->add_btpoint_atom(v);
+    classifier->push_level();
+  }
+  if (core_store) core_store->push_backtrack_point();
 }
 
 int Environment::do_push_shallow_backtrack_point()
@@ -487,6 +530,10 @@ void Environment::do_pop_backtrack_point()
     while (!assertion_stack.empty()) {
       const Term* e = assertion_stack.back();
       assertion_stack.pop_back();
+      // The popped formulas' atoms and clauses leave their groups with the
+      // classifier's level, so a group that also holds formulas from
+      // before the point keeps those.
+      group_stack.pop_back();
       if (processed_count > 0) --processed_count;
       if (!e) break;
     }
@@ -500,9 +547,16 @@ void Environment::do_pop_backtrack_point()
     return;
   }
   if (config.shallow_incrementality) {
+    // The engine keeps the popped level's definitional clauses, which
+    // later proofs may use: they stay in their groups.
     do_pop_shallow_backtrack_point();
   } else {
-    dpll->pop_backtrack_point();
+    // Before the engine drops the variables whose terms name the symbols.
+    if (classifier) classifier->pop_level();
+    int n = dpll->num_vars();
+    int v = dpll->pop_backtrack_point();
+    if (classifier)
+      for (int w = n - 1; w >= v && w >= 0; --w) classifier->remove_atom(w);
     if (false_level >= 0 && backtrack_level() < false_level) false_level = false_group = -1;
   }
   drop_to_marker();
@@ -512,6 +566,7 @@ void Environment::do_pop_backtrack_point()
   if (!config.shallow_incrementality && toplevel_propagator) toplevel_propagator->pop_backtrack_point();
   if (free_coder) free_coder->pop_backtrack_point();
   polarity_checker->pop_backtrack_point();
+  if (core_store) core_store->pop_backtrack_point();
 }
 
 int Environment::do_pop_shallow_backtrack_point()
@@ -521,9 +576,129 @@ int Environment::do_pop_shallow_backtrack_point()
   // The closed point's formulas are switched off for good.
   dpll_sink->begin_clause(true);
   dpll_sink->add_literal(label, false);
-  dpll_sink->end_clause();
+  if (dpll::Clause* c = dpll_sink->end_clause(); c && dpll_sink->last_detached) dpll::Clause::release(c);
   if (false_level >= 0 && static_cast<int>(shallow_labels.size()) < false_level) false_level = false_group = -1;
   return dpll->proxy_for_term(label);
+}
+
+Environment::UnrecordedClauses::UnrecordedClauses(ClassifierSink* s) : sink(s), saved(s ? s->core_store : nullptr)
+{
+  if (sink) sink->core_store = nullptr;
+}
+
+Environment::UnrecordedClauses::~UnrecordedClauses()
+{
+  if (sink) sink->core_store = saved;
+}
+
+Environment::unsat_core_iterator Environment::unsat_core_begin()
+{
+  if (api_tracer) api_tracer->trace_get_unsat_core();
+  if (!core_store) throw error("unsat core generation not enabled");
+  return core_store->begin();
+}
+
+Environment::unsat_core_iterator Environment::unsat_core_end()
+{
+  if (!core_store) throw error("unsat core generation not enabled");
+  return core_store->end();
+}
+
+void Environment::set_external_core_extractor(BooleanUnsatCoreExtractor* extractor)
+{
+  if (!core_store) throw error("unsat core generation not enabled");
+  core_store->set_external_core_extractor(extractor);
+}
+
+void Environment::release_itp_proof()
+{
+  dpll::proof::release(itp_proof);
+  itp_proof = nullptr;
+}
+
+// In shallow mode the proof resolves on the labels as on backtrack-point
+// atoms and the interpolant may mention them: each open label has the
+// value false its assumption gives it, a closed one the value true of its
+// unit clause.
+const Term* Environment::substitute_labels(const Term* itp)
+{
+  hsh::HashSet<const Term*> open;
+  for (const Term* l : shallow_labels) open.insert(l);
+  hsh::HashMap<const Term*, const Term*> done;
+  std::vector<std::pair<const Term*, bool>> stack{{itp, false}};
+  std::vector<const Term*> args;
+  while (!stack.empty()) {
+    auto [t, expanded] = stack.back();
+    if (done.find(t) != done.end()) {
+      stack.pop_back();
+      continue;
+    }
+    if (t->get_arity() == 0) {
+      stack.pop_back();
+      const Term* v = t;
+      int var = dpll->proxy_for_term(t);
+      if (var >= 0 && classifier->atom_is_btpoint(var))
+        v = open.find(t) != open.end() ? term_manager->make_false() : term_manager->make_true();
+      done[t] = v;
+      continue;
+    }
+    if (!expanded) {
+      stack.back().second = true;
+      for (std::uint64_t i = 0; i < t->get_arity(); ++i) stack.emplace_back(t->get_child(i), false);
+      continue;
+    }
+    stack.pop_back();
+    args.clear();
+    bool same = true;
+    for (std::uint64_t i = 0; i < t->get_arity(); ++i) {
+      args.push_back((*done.find(t->get_child(i))).second);
+      same = same && args.back() == t->get_child(i);
+    }
+    done[t] = same ? t : term_manager->make_term(t->symbol, args);
+  }
+  return (*done.find(itp)).second;
+}
+
+int Environment::new_interpolation_group()
+{
+  if (api_tracer) api_tracer->trace_new_interpolation_group();
+  if (!config.interpolation) throw error("Interpolation not enabled in this environment");
+  ++itp_group_count;
+  return classifier->new_group_index();
+}
+
+void Environment::set_interpolation_group(int g)
+{
+  if (api_tracer) api_tracer->trace_set_interpolation_group(g);
+  if (!config.interpolation) throw error("Interpolation not enabled in this environment");
+  if (g < 0 || g >= itp_group_count) throw error("Invalid interpolation group");
+  itp_current_group = g;
+}
+
+const Term* Environment::get_interpolant(const std::vector<int>& a_groups)
+{
+  if (!config.interpolation) throw error("Interpolation not enabled in this environment");
+  if (last_result != 0) throw error("the environment status is not UNSAT");
+  if (false_group >= 0) {
+    bool in_a = std::find(a_groups.begin(), a_groups.end(), false_group) != a_groups.end();
+    return in_a ? term_manager->make_false() : term_manager->make_true();
+  }
+  if (!itp_proof) {
+    proof::Proof* p = dpll->get_unsat_proof();
+    if (!p) throw error("no unsat proof for computing the interpolant");
+    p->incr_ref();
+    itp_proof = p;
+  }
+  classifier->set_A_groups(a_groups);
+  int mode = static_cast<int>(config.dpll.interpolation_mode);
+  auto algorithm = mode == 1 ? itp::Interpolator::SYMMETRIC
+                   : mode == 2 ? itp::Interpolator::MCMILLAN_PRIME
+                               : itp::Interpolator::MCMILLAN;
+  itp::Interpolator interpolator(dpll, nullptr, classifier);
+  const Term* itp = interpolator.get_interpolant(itp_proof, algorithm);
+  if (config.shallow_incrementality) itp = substitute_labels(itp);
+  TermAigSimplifier simplify(term_manager, nullptr);
+  return simplify(itp);
 }
 
 int Environment::check()
@@ -544,6 +719,7 @@ int Environment::do_check()
 {
   TypecheckOff typecheck_off(term_manager);
   if (api_tracer) api_tracer->trace_check();
+  release_itp_proof();
   if (!config.debug.solver_enabled) return -1;
   if (interrupted) reset_after_interrupted();
   do_assert_stack();

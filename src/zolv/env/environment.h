@@ -37,8 +37,13 @@ class ToplevelPropagator;
 class FreeCoder;
 class ModelStore;
 class UnsatCoreStore;
+class BooleanUnsatCoreExtractor;
+class ClassifierSink;
 namespace dpll {
 class ExternalDpllInterface;
+}
+namespace proof {
+class Proof;
 }
 namespace itp {
 class AtomClassifier;
@@ -67,10 +72,7 @@ class Environment {
     TheoryManager::Stats theory;
   };
 
-  // With its own term manager and construction-time simplifier. Options
-  // whose parts have not landed ("unsat_core_generation",
-  // "interpolation") are refused with error "not available yet: " and the
-  // option's name.
+  // With its own term manager and construction-time simplifier.
   explicit Environment(const Configuration* config);
   // Over a borrowed term manager, which keeps its own simplifier and is not
   // deleted.
@@ -169,6 +171,29 @@ class Environment {
   const Term* get_model_value(const Term* t);
   void reset_model();
 
+  // The unsat core of the last unsatisfiable check (or of the formula that
+  // simplified to false), computed at the first request; error "unsat core
+  // generation not enabled" with "unsat_core_generation" 0, and the core
+  // store's errors.
+  typedef hsh::HashSet<const Term*>::const_iterator unsat_core_iterator;
+  unsat_core_iterator unsat_core_begin();
+  unsat_core_iterator unsat_core_end();
+  // Borrowed; null selects proof-based cores again.
+  void set_external_core_extractor(BooleanUnsatCoreExtractor* extractor);
+  UnsatCoreStore* get_core_store() const { return core_store; }
+
+  // Interpolation groups (error "Interpolation not enabled in this
+  // environment" with "interpolation" off). Formulas are asserted into the
+  // group selected last; assert_formula without one raises
+  // "Interpolation enabled, but no interpolation group set".
+  int new_interpolation_group();
+  void set_interpolation_group(int g);
+  // An interpolant of the last unsatisfiable check for A = the formulas of
+  // a_groups, B = those of every other live group: A implies it, it and B
+  // are unsatisfiable, and it is over their common symbols.
+  const Term* get_interpolant(const std::vector<int>& a_groups);
+  itp::AtomClassifier* get_classifier() const { return classifier; }
+
   // The theory lemmas the engine stored (with "dpll.store_tlemmas"), each
   // as the disjunction of its literals.
   class theory_lemmas_iterator {
@@ -266,6 +291,14 @@ class Environment {
   // The definitions of free-input propagation that a formula met outside
   // the pipeline needs, added as clauses.
   void restore_free_inputs(const Term* t);
+  // Clauses converted while one lives (assumption definitions, blocking
+  // clauses) belong to no asserted formula and stay out of the core store.
+  struct UnrecordedClauses {
+    ClassifierSink* sink;
+    UnsatCoreStore* saved;
+    explicit UnrecordedClauses(ClassifierSink* s);
+    ~UnrecordedClauses();
+  };
   int shallow_allsat(const AllSatModelFoundHook& hook, const std::vector<int>& vars);
 
   // When set before a rebuild (reset_assertions), the theory manager takes
@@ -300,6 +333,7 @@ class Environment {
   ConstraintEncoder* constraint_encoder = nullptr;
   PolarityChecker* polarity_checker = nullptr;
   DpllClauseSink* dpll_sink = nullptr;
+  ClassifierSink* classifier_sink = nullptr;
   CNFGenerator* cnf_generator = nullptr;
   ModelStore* model_store = nullptr;
   UnsatCoreStore* core_store = nullptr;
@@ -310,6 +344,13 @@ class Environment {
   std::vector<const Term*> shallow_labels;
   std::uint64_t label_counter = 1;
   itp::AtomClassifier* classifier = nullptr;
+  // Survive rebuilds of the classifier.
+  int itp_group_count = 0;
+  int itp_current_group = -1;
+  int asserting_group = -1;
+  void release_itp_proof();
+  const Term* substitute_labels(const Term* itp);
+  proof::Proof* itp_proof = nullptr;
   int last_result = -1;
   bool interrupted = false;
   ApiTracer* api_tracer = nullptr;

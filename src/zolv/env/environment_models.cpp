@@ -135,7 +135,10 @@ int Environment::assumption_restore_substituted(const Term* atom)
 {
   auto add = [this](const Term* e) {
     if (config.shallow_incrementality && !shallow_labels.empty()) e = term_manager->make_or(shallow_labels.back(), e);
-    (*cnf_generator)((*constraint_encoder)(e));
+    {
+      UnrecordedClauses unrecorded(classifier_sink);
+      (*cnf_generator)((*constraint_encoder)(e));
+    }
   };
   init_aux();
   const Term* T = term_manager->make_true();
@@ -208,6 +211,7 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
       for (const Term* label : shallow_labels) lits.push_back(dpll::make_lit(dpll->proxy_for_term(label), true));
     delete_model_store();
     last_result = -1;
+    release_itp_proof();
     unsat_assumptions.clear();
     if (false_level >= 0) {
       last_result = 0;
@@ -277,7 +281,10 @@ void Environment::add_preferred_for_branching(const Term* t)
         for (const Term* x : side) c = term_manager->make_and(c, x);
         if (config.shallow_incrementality && !shallow_labels.empty())
           c = term_manager->make_or(shallow_labels.back(), c);
-        (*cnf_generator)(c);
+        {
+          UnrecordedClauses unrecorded(classifier_sink);
+          (*cnf_generator)(c);
+        }
         v = dpll->proxy_for_term(t);
         if (v != -1) {
           dpll->add_preferred_for_branching(v);
@@ -324,7 +331,10 @@ int Environment::allsat(const AllSatModelFoundHook& hook, const std::vector<cons
           if (e != T) {
             std::vector<const Term*> sides;
             const Term* c = constraint_encoder->encode(e, &sides);
-            (*cnf_generator)(c);
+            {
+              UnrecordedClauses unrecorded(classifier_sink);
+              (*cnf_generator)(c);
+            }
             v = dpll->proxy_for_term(t);
             for (const Term* x : sides) side = term_manager->make_and(side, x);
           }
@@ -338,7 +348,10 @@ int Environment::allsat(const AllSatModelFoundHook& hook, const std::vector<cons
       }
       vars.push_back(v);
     }
-    if (side != T) (*cnf_generator)(side);
+    if (side != T) {
+      UnrecordedClauses unrecorded(classifier_sink);
+      (*cnf_generator)(side);
+    }
     if (important.empty()) {
       for (int i = 0, n = dpll->num_vars(); i < n; ++i) {
         const Term* a = dpll->get_proxy_term(i);
@@ -346,6 +359,7 @@ int Environment::allsat(const AllSatModelFoundHook& hook, const std::vector<cons
       }
     }
     last_result = -1;
+    release_itp_proof();
     if (false_level >= 0) {
       last_result = 0;
       return 0;
@@ -391,13 +405,19 @@ int Environment::shallow_allsat(const AllSatModelFoundHook& hook, const std::vec
     }
     ++count;
     if (!hook(model)) throw DpllSolver::interrupted("AllSat hook returned false, aborting");
-    (*cnf_generator)(block);
+    {
+      UnrecordedClauses unrecorded(classifier_sink);
+      (*cnf_generator)(block);
+    }
     while (hook.has_new_clauses()) {
       extra.clear();
       hook.get_new_clause(extra);
       const Term* c = guard;
       for (TheoryLit l : extra) c = term_manager->make_or(c, l.is_negated() ? term_manager->make_not(l.atom()) : l.atom());
-      (*cnf_generator)((*constraint_encoder)(c));
+      {
+        UnrecordedClauses unrecorded(classifier_sink);
+        (*cnf_generator)((*constraint_encoder)(c));
+      }
     }
   }
   return count;

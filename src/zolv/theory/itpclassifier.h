@@ -1,5 +1,5 @@
-// What theory combination uses of the interpolation framework: the atom
-// classifier that knows the interpolation groups of terms and their A/B
+// What theory combination uses of the interpolation framework: a table of
+// the interpolation groups of terms and their A/B
 // status, the per-query classifier of theory atoms, and the map of split
 // AB-mixed equalities. The framework itself builds the real ones; these
 // keep tables that it (or a test) fills.
@@ -16,9 +16,9 @@ class TermManager;
 
 namespace itp {
 
-class AtomClassifier {
+class GroupTable {
  public:
-  virtual ~AtomClassifier() = default;
+  virtual ~GroupTable() = default;
   // The sorted groups a term fits.
   virtual std::vector<int> get_compatible_groups(const Term* t, bool strict)
   {

@@ -110,7 +110,7 @@ class TheoryManager : public DpllTheoryInterface {
   void set_logger(Logger* logger);
   void set_termination_test(const TerminationTest* test);
   void set_polarity_checker(PolarityChecker* checker);
-  void set_classifier(itp::AtomClassifier* classifier);
+  void set_classifier(itp::GroupTable* classifier);
   Stats get_stats() const;
 
   // Literal conversions.
@@ -253,7 +253,7 @@ class TheoryManager : public DpllTheoryInterface {
   bool d_collection_suspended = false;
   TSBasicStats d_stats[NUM_SLOTS];
   std::uint64_t d_necessary_ieqs = 0, d_extra_ieqs = 0;
-  itp::AtomClassifier* d_classifier = nullptr;
+  itp::GroupTable* d_classifier = nullptr;
   CardinalityChecker* d_cardinality = nullptr;
   FpBvDpllCombination* d_fp_bv = nullptr;
 };

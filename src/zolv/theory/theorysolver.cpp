@@ -91,7 +91,7 @@ bool TheorySolver::is_interesting_interface_equality(const Term*, const Term*) {
 
 TheorySolver::Stats TheorySolver::get_stats() const { return Stats(); }
 
-void TheorySolver::set_classifier(itp::AtomClassifier* classifier) { d_classifier = classifier; }
+void TheorySolver::set_classifier(itp::GroupTable* classifier) { d_classifier = classifier; }
 
 const Term* TheorySolver::get_theory_interpolant(itp::TheoryAtomClassifier*, proof::Proof*)
 {

@@ -57,7 +57,7 @@ bool BVSolverInterface::is_interesting_interface_equality(const Term* a, const T
   return d_inner->is_interesting_interface_equality(a, b);
 }
 TheorySolver::Stats BVSolverInterface::get_stats() const { return d_inner->get_stats(); }
-void BVSolverInterface::set_classifier(itp::AtomClassifier* classifier) { d_inner->set_classifier(classifier); }
+void BVSolverInterface::set_classifier(itp::GroupTable* classifier) { d_inner->set_classifier(classifier); }
 const Term* BVSolverInterface::get_theory_interpolant(itp::TheoryAtomClassifier* classifier, proof::Proof* proof)
 {
   return d_inner->get_theory_interpolant(classifier, proof);

@@ -54,7 +54,7 @@ class BVSolverInterface : public BvSolverBase {
   void retract_interface_term(const Term* term) override;
   bool is_interesting_interface_equality(const Term* a, const Term* b) override;
   Stats get_stats() const override;
-  void set_classifier(itp::AtomClassifier* classifier) override;
+  void set_classifier(itp::GroupTable* classifier) override;
   const Term* get_theory_interpolant(itp::TheoryAtomClassifier* classifier, proof::Proof* proof) override;
   std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(itp::TheoryAtomClassifier* classifier,
                                                             proof::Proof* proof, itp::EqItpMap* map) override;

@@ -183,7 +183,9 @@ void ignore_z3_error(Z3_context, Z3_error_code) {}
 
 TEST(ApiTheoryLemmas, EachLemmaIsValid)
 {
-  Env e(api_test::Options{{"dpll.store_tlemmas", "true"}});
+  // Without top-level propagation, which would solve the equalities before
+  // the engine sees a theory conflict.
+  Env e(api_test::Options{{"dpll.store_tlemmas", "true"}, {"preprocessor.toplevel_propagation", "false"}});
   zolv_env env = e.env;
   zolv_type I = zolv_get_integer_type(env);
   zolv_decl f = zolv_declare_function(env, "f", zolv_get_function_type(env, &I, 1, I));

@@ -425,29 +425,6 @@ TEST(EnvLifetime, AnExternalEngineIsInstalledAndResetWithTheEnvironment)
   EXPECT_NE(dynamic_cast<zolv::ExternalDpllEngineHook*>(env.get_dpll_solver()), nullptr) << "kept across a reset";
 }
 
-TEST(EnvLifetime, OptionsWhosePartsHaveNotLandedAreRefused)
-{
-  struct Row {
-    std::function<void(Configuration&)> set;
-    const char* message;
-  };
-  const Row rows[] = {
-      {[](Configuration& c) { c.unsat_core_generation = 1; }, "not available yet: unsat_core_generation"},
-      {[](Configuration& c) { c.unsat_core_generation = 2; }, "not available yet: unsat_core_generation"},
-      {[](Configuration& c) { c.interpolation = true; }, "not available yet: interpolation"},
-  };
-  for (const Row& r : rows) {
-    Configuration cfg;
-    r.set(cfg);
-    try {
-      Environment env(&cfg);
-      ADD_FAILURE() << "built with " << r.message;
-    } catch (const Environment::error& e) {
-      EXPECT_STREQ(e.what(), r.message);
-    }
-  }
-}
-
 // Records every tracer call as one word.
 struct RecordingTracer : zolv::ApiTracer {
   std::vector<std::string>* out;

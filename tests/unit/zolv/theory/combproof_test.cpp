@@ -59,7 +59,7 @@ struct CombProofs : ::testing::Test, comb_test::IntTerms {
   DpllSolver e{&cfg.dpll, &tm};
   ItpFactory factory;
   TheoryManager m{&cfg.theory, &tm, &e, &factory};
-  itp::AtomClassifier groups;
+  itp::GroupTable groups;
   itp::TheoryAtomClassifier colours;
 
   ItpSolver& la() { return *factory.made[1]; }

@@ -343,7 +343,7 @@ TEST_F(ManagerFixture, InterpolationGroupsOfNewLemmaVariables)
 {
   enable_only({1});
   make();
-  zolv::itp::AtomClassifier classifier;
+  zolv::itp::GroupTable classifier;
   tm->set_classifier(&classifier);
   typedef TheorySolver::LemmaInfo LI;
   const Term* dep = le(0);

@@ -1,0 +1,1 @@
+set(BENCH_DEPS_bench_cores_itp qorvy_zolv_env qorvy_rimsat)

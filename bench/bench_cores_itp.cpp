@@ -1,0 +1,216 @@
+// Unsat cores and interpolants against the plain check, and cores against
+// z3's get-unsat-core over :named clauses, on the same problems in one run
+// under one limit: generated pigeonhole and random 3-SAT formulas and the
+// unsatisfiable files of sat-competition-cnf (one formula per clause).
+// Every core of ours is checked unsatisfiable by z3 (a wrong core fails the
+// run). Interpolants: time and size after AIG simplification per algorithm,
+// A = the first half of the clauses.
+//   bench_cores_itp [limit_seconds]   (QORVY_BENCH_FILES=0 skips the files)
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "unit/rimsat/cnf_support.h"
+#include "unit/zolv/terms/peer_run.h"
+#include "zolv/env/environment.h"
+#include "zolv/terms/termmanager.h"
+
+namespace {
+
+typedef std::chrono::steady_clock Clock;
+typedef std::vector<std::vector<int>> Cnf;
+
+struct Deadline : zolv::TerminationTest {
+  Clock::time_point end;
+  void operator()() const override
+  {
+    if (Clock::now() > end) throw terminated("time limit");
+  }
+};
+
+double limit_seconds = 60;
+
+double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+std::vector<const zolv::Term*> clause_terms(zolv::TermManager& m, const Cnf& cnf, int vars)
+{
+  std::vector<const zolv::Term*> x;
+  for (int i = 0; i <= vars; ++i) x.push_back(m.make_constant(m.make_symbol("x" + std::to_string(i), m.get_bool_type())));
+  std::vector<const zolv::Term*> out;
+  for (const auto& c : cnf) {
+    const zolv::Term* t = m.make_false();
+    for (int l : c) t = m.make_or(t, l > 0 ? x[static_cast<std::size_t>(l)] : m.make_not(x[static_cast<std::size_t>(-l)]));
+    out.push_back(t);
+  }
+  return out;
+}
+
+std::string smt_script(const Cnf& cnf, int vars, const std::vector<std::size_t>* only, bool named)
+{
+  std::ostringstream s;
+  s << "(set-option :produce-unsat-cores true)\n";
+  for (int i = 1; i <= vars; ++i) s << "(declare-fun x" << i << " () Bool)\n";
+  auto emit = [&](std::size_t i) {
+    s << "(assert " << (named ? "(! " : "") << "(or false";
+    for (int l : cnf[i]) s << (l > 0 ? " x" : " (not x") << std::abs(l) << (l > 0 ? "" : ")");
+    s << ")" << (named ? " :named c" + std::to_string(i) + ")" : "") << ")\n";
+  };
+  if (only)
+    for (std::size_t i : *only) emit(i);
+  else
+    for (std::size_t i = 0; i < cnf.size(); ++i) emit(i);
+  s << "(check-sat)\n" << (named ? "(get-unsat-core)\n" : "");
+  return s.str();
+}
+
+std::size_t dag_size(const zolv::Term* t)
+{
+  std::set<const zolv::Term*> seen;
+  std::vector<const zolv::Term*> stack{t};
+  while (!stack.empty()) {
+    const zolv::Term* s = stack.back();
+    stack.pop_back();
+    if (!seen.insert(s).second) continue;
+    for (std::uint64_t i = 0; i < s->get_arity(); ++i) stack.push_back(s->get_child(i));
+  }
+  return seen.size();
+}
+
+bool wrong = false;
+
+void run(const std::string& name, const Cnf& cnf, int vars, const std::string& z3)
+{
+  zolv::Configuration base;
+  zolv::Environment owner(&base);
+  zolv::TermManager& m = *owner.get_term_manager();
+  std::vector<const zolv::Term*> clauses = clause_terms(m, cnf, vars);
+  std::map<const zolv::Term*, std::size_t> index;
+  for (std::size_t i = 0; i < clauses.size(); ++i) index.emplace(clauses[i], i);
+  Deadline deadline;
+  auto timed = [&](zolv::Configuration cfg, const std::function<void(zolv::Environment&)>& after) -> double {
+    zolv::Environment env(&cfg, &m);
+    deadline.end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit_seconds));
+    env.set_termination_test(&deadline);
+    for (const zolv::Term* c : clauses) env.assert_formula(c);
+    auto t0 = Clock::now();
+    try {
+      if (env.check() != 0) return -2;
+      after(env);
+    } catch (const zolv::TerminationTest::terminated&) {
+      return -1;
+    }
+    return since(t0);
+  };
+  auto show = [](double t) {
+    char b[32];
+    if (t == -1) return std::string("limit");
+    if (t == -2) return std::string("SAT?");
+    std::snprintf(b, sizeof b, "%.3f", t);
+    return std::string(b);
+  };
+  zolv::Configuration plain;
+  double t_plain = timed(plain, [](zolv::Environment&) {});
+  zolv::Configuration cores;
+  cores.unsat_core_generation = 1;
+  cores.proof_generation = true;
+  cores.preprocessor.toplevel_propagation = false;
+  std::vector<std::size_t> core;
+  double t_core = timed(cores, [&](zolv::Environment& env) {
+    for (auto it = env.unsat_core_begin(), e = env.unsat_core_end(); it != e; ++it) core.push_back(index.at(*it));
+  });
+  std::string z3_time = "-", z3_size = "-", checked = "-";
+  if (!z3.empty()) {
+    auto t0 = Clock::now();
+    std::vector<std::string> out =
+        zolv_test::run_script(z3, {"-smt2", "-T:" + std::to_string(static_cast<int>(limit_seconds))}, smt_script(cnf, vars, nullptr, true));
+    double t = since(t0);
+    if (!out.empty() && out[0] == "unsat" && out.size() > 1) {
+      z3_time = show(t);
+      std::size_t n = 0;
+      for (const std::string& l : out)
+        for (std::size_t p = l.find('c'); p != std::string::npos; p = l.find('c', p + 1)) ++n;
+      z3_size = std::to_string(n);
+    } else {
+      z3_time = "limit";
+    }
+    if (t_core >= 0) {
+      std::vector<std::string> v = zolv_test::run_script(z3, {"-smt2"}, smt_script(cnf, vars, &core, false));
+      checked = v.empty() ? "?" : v[0];
+      if (checked != "unsat") wrong = true;
+    }
+  }
+  std::printf("%-44s %6zu %9s %9s %6zu %9s %6s  %s\n", name.substr(0, 44).c_str(), cnf.size(), show(t_plain).c_str(),
+              show(t_core).c_str(), core.size(), z3_time.c_str(), z3_size.c_str(), checked.c_str());
+  for (int alg = 0; alg < 3; ++alg) {
+    zolv::Configuration itp;
+    itp.interpolation = true;
+    itp.proof_generation = true;
+    itp.preprocessor.toplevel_propagation = false;
+    itp.dpll.interpolation_mode = alg;
+    std::size_t size = 0;
+    zolv::Environment env(&itp, &m);
+    deadline.end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit_seconds));
+    env.set_termination_test(&deadline);
+    int a = env.new_interpolation_group(), b = env.new_interpolation_group();
+    for (std::size_t i = 0; i < clauses.size(); ++i) {
+      env.set_interpolation_group(i < clauses.size() / 2 ? a : b);
+      env.assert_formula(clauses[i]);
+    }
+    double solve = -1, interpolate = -1;
+    try {
+      auto t0 = Clock::now();
+      if (env.check() == 0) {
+        solve = since(t0);
+        t0 = Clock::now();
+        size = dag_size(env.get_interpolant({a}));
+        interpolate = since(t0);
+      }
+    } catch (const zolv::TerminationTest::terminated&) {
+    }
+    std::printf("    interpolation mode %d: solve %s, interpolant %s, size %zu\n", alg, show(solve).c_str(),
+                show(interpolate).c_str(), size);
+  }
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  if (argc > 1) limit_seconds = std::atof(argv[1]);
+  std::string z3 = zolv_test::find_program("z3");
+  std::printf("limit %.0f s; z3: %s\n", limit_seconds, z3.empty() ? "not installed" : z3.c_str());
+  std::printf("%-44s %6s %9s %9s %6s %9s %6s  %s\n", "problem", "cls", "plain s", "core s", "core", "z3 s", "z3core",
+              "z3 on ours");
+  for (int holes : {6, 7, 8}) {
+    rimsat_test::Cnf p = rimsat_test::pigeonhole(holes + 1, holes);
+    run("pigeonhole " + std::to_string(holes + 1) + "/" + std::to_string(holes), p.clauses, p.vars, z3);
+  }
+  for (int vars : {100, 150, 200})
+    for (std::uint32_t seed = 1; seed <= 2; ++seed) {
+      rimsat_test::Cnf c = rimsat_test::randomKSat(vars, vars * 5, 3, seed);
+      run("random 3-SAT " + std::to_string(vars) + " seed " + std::to_string(seed), c.clauses, c.vars, z3);
+    }
+  const char* files = std::getenv("QORVY_BENCH_FILES");
+  std::string dir = std::string(QORVY_SHARED_DATA_BESIDE) + "/sat-competition-cnf";
+  std::ifstream expected(dir + "/expected.csv");
+  if (!(files && std::string(files) == "0") && expected) {
+    std::string line;
+    while (std::getline(expected, line)) {
+      std::string file = line.substr(0, line.find(','));
+      if (line.find(",UNSATISFIABLE,") == std::string::npos) continue;
+      rimsat_test::Cnf cnf;
+      std::string error;
+      if (!rimsat_test::readDimacs(dir + "/" + file, cnf, error)) continue;
+      run(file, cnf.clauses, cnf.vars, z3);
+    }
+  }
+  if (wrong) std::printf("WRONG: a core of ours is not unsatisfiable\n");
+  return wrong ? 1 : 0;
+}

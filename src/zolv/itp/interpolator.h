@@ -1,0 +1,68 @@
+// Craig interpolants from the DPLL engine's resolution proofs by a
+// labelled interpolation system (McMillan's, the symmetric one, and the
+// inverse McMillan): hypotheses get the projection of their clause on a
+// colour, resolution steps combine by the colour of their pivot, theory
+// lemmas get the theory's interpolant.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "zolv/dpll/dpllproof.h"
+#include "zolv/itp/classifier.h"
+#include "zolv/utils/exception.h"
+#include "zolv/utils/hashmap.h"
+
+namespace zolv {
+
+class DpllSolver;
+class Term;
+
+namespace itp {
+
+// Where theory lemmas and ie-local subproofs (chains whose first pivot is
+// an atom of no group) get their interpolants; the theory side implements
+// it.
+class TheoryInterpolantSource {
+ public:
+  virtual ~TheoryInterpolantSource() = default;
+  virtual const Term* theory_interpolant(AtomClassifier* classifier, dpll::proof::TheoryLemma* lemma) = 0;
+  virtual const Term* ie_local_interpolant(AtomClassifier* classifier, dpll::proof::BooleanResolutionChain* chain) = 0;
+};
+
+class Interpolator {
+ public:
+  class error : public Exception {
+   public:
+    explicit error(const std::string& msg) : Exception(msg) {}
+  };
+  enum Color : int { COLOR_NONE = 0, COLOR_A = 1, COLOR_B = 2, COLOR_AB = 3 };
+  enum Algorithm : int { MCMILLAN = 0, SYMMETRIC = 1, MCMILLAN_PRIME = 2 };
+
+  // theories may be null: then a theory lemma or an ie-local subproof
+  // raises error "no theory interpolant available".
+  Interpolator(DpllSolver* dpll, TheoryInterpolantSource* theories, AtomClassifier* classifier);
+
+  // The interpolant of the proof for the partition the classifier holds.
+  const Term* get_interpolant(proof::Proof* root, Algorithm algorithm);
+
+  Color color(int var) const;
+  static bool leq(Color c, Color d) { return c == d || c == COLOR_NONE || d == COLOR_AB; }
+  static Color meet(Color c, Color d) { return leq(c, d) ? c : leq(d, c) ? d : COLOR_NONE; }
+  static Color join(Color c, Color d) { return leq(c, d) ? d : leq(d, c) ? c : COLOR_AB; }
+  const Term* get_projection(const dpll::proof::ClauseHyp* hyp, Color c);
+
+ private:
+  const Term* term_of_lit(dpll::Lit l) const;
+  const Term* hyp_interpolant(const dpll::proof::ClauseHyp* hyp);
+  const Term* step(const Term* I, dpll::Lit pivot, const Term* T);
+
+  DpllSolver* dpll;
+  TheoryInterpolantSource* theories;
+  AtomClassifier* classifier;
+  Algorithm algorithm = MCMILLAN;
+  hsh::HashMap<const proof::Proof*, const Term*> cache;
+};
+
+}  // namespace itp
+}  // namespace zolv

@@ -1,0 +1,256 @@
+// Craig interpolants of the environment: for random unsatisfiable problems
+// split into interpolation groups, every partition of the groups into A and
+// B and every labelling algorithm, a fresh environment (and z3 where
+// installed) proves that A implies I and that I and B are unsatisfiable,
+// and a walk over I finds only constants that occur in both A and B.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <set>
+
+#include "env_support.h"
+#include "zolv/itp/classifier.h"
+#include "zolv/terms/termmanager.h"
+
+namespace {
+
+using zolv::Configuration;
+using zolv::Environment;
+using zolv::Term;
+using zolv::TermManager;
+
+struct Terms {
+  Configuration cfg;
+  Environment owner{&cfg};
+  TermManager& m = *owner.get_term_manager();
+};
+
+Configuration itp_config(int mode, bool shallow = false)
+{
+  Configuration c;
+  c.interpolation = true;
+  c.proof_generation = true;
+  c.preprocessor.toplevel_propagation = false;
+  c.dpll.interpolation_mode = mode;
+  c.shallow_incrementality = shallow;
+  return c;
+}
+
+// The uninterpreted constants of a formula.
+std::set<const Term*> constants_of(TermManager& m, const Term* f)
+{
+  std::set<const Term*> out, seen;
+  std::vector<const Term*> stack{f};
+  while (!stack.empty()) {
+    const Term* t = stack.back();
+    stack.pop_back();
+    if (!seen.insert(t).second) continue;
+    if (t->get_arity() == 0 && !m.is_interpreted(t->symbol)) out.insert(t);
+    for (std::uint64_t i = 0; i < t->get_arity(); ++i) stack.push_back(t->get_child(i));
+  }
+  return out;
+}
+
+// z3 runs on every fifth question (it costs a process each).
+bool unsat(TermManager& m, const std::vector<const Term*>& fs, const std::string& what, bool peer = true)
+{
+  static unsigned questions = 0;
+  Configuration plain;
+  Environment fresh(&plain, &m);
+  for (const Term* f : fs) fresh.assert_formula(f);
+  int r = fresh.check();
+  std::string z3 = peer && questions++ % 5 == 0 ? env_test::z3_on_dump(fresh) : "";
+  if (!z3.empty()) {
+    EXPECT_EQ(z3, r == 0 ? "unsat" : "sat") << what << ": z3 disagrees";
+  }
+  return r == 0;
+}
+
+// A implies I, I and B unsatisfiable, I over the common constants.
+void check_interpolant(TermManager& m, const std::vector<const Term*>& a, const std::vector<const Term*>& b,
+                       const Term* itp, const std::string& what)
+{
+  ASSERT_NE(itp, nullptr) << what;
+  std::vector<const Term*> a_not_i = a;
+  a_not_i.push_back(m.make_not(itp));
+  EXPECT_TRUE(unsat(m, a_not_i, what + ": A and not I")) << itp->to_shallow_str();
+  std::vector<const Term*> i_b = b;
+  i_b.push_back(itp);
+  EXPECT_TRUE(unsat(m, i_b, what + ": I and B")) << itp->to_shallow_str();
+  std::set<const Term*> in_a, in_b;
+  for (const Term* f : a)
+    for (const Term* c : constants_of(m, f)) in_a.insert(c);
+  for (const Term* f : b)
+    for (const Term* c : constants_of(m, f)) in_b.insert(c);
+  for (const Term* c : constants_of(m, itp))
+    EXPECT_TRUE(in_a.count(c) && in_b.count(c)) << what << ": " << c->to_shallow_str() << " is not common";
+}
+
+struct Problem {
+  std::vector<const Term*> formulas;
+  std::vector<int> groups;
+  int num_groups;
+};
+
+// Random 3-SAT clauses above the threshold, or random formulas, until the
+// conjunction is unsatisfiable; each formula in a random group.
+Problem make_problem(TermManager& m, std::mt19937& rng, bool clauses)
+{
+  Problem p;
+  p.num_groups = std::uniform_int_distribution<int>(2, 5)(rng);
+  std::vector<const Term*> atoms = env_test::bool_constants(&m, 8, "y");
+  env_test::FormulaGen gen(&m, atoms, static_cast<unsigned>(rng()));
+  std::uniform_int_distribution<std::size_t> pick(0, atoms.size() - 1);
+  for (int tries = 0; tries < 200; ++tries) {
+    const Term* f;
+    if (clauses) {
+      f = nullptr;
+      for (int k = 0; k < 3; ++k) {
+        const Term* l = atoms[pick(rng)];
+        if (std::bernoulli_distribution(0.5)(rng)) l = m.make_not(l);
+        f = f ? m.make_or(f, l) : l;
+      }
+    } else {
+      f = gen.formula(3);
+    }
+    p.formulas.push_back(f);
+    p.groups.push_back(std::uniform_int_distribution<int>(0, p.num_groups - 1)(rng));
+    if (p.formulas.size() >= 8 && !unsat(m, p.formulas, "", false)) continue;
+    if (p.formulas.size() >= 8) break;
+  }
+  return p;
+}
+
+TEST(EnvInterpolation, RandomProblemsEveryPartitionEveryAlgorithm)
+{
+  std::mt19937 rng(8801);
+  int checked = 0;
+  for (int round = 0; round < 8; ++round) {
+    Terms terms;
+    TermManager& m = terms.m;
+    Problem p = make_problem(m, rng, round % 2 == 0);
+    for (int mode : {0, 1, 2, 7}) {
+      for (int layout = 0; layout < 3; ++layout) {
+        // Layout 2: shallow mode, a point pushed between groups and kept
+        // open. (After a shallow pop the engine keeps the popped
+        // definitions, so their groups keep them and an interpolant may
+        // name symbols of popped formulas.)
+        Configuration cfg = itp_config(mode, layout == 2);
+        // Interpolants from the simplified proof as well.
+        cfg.dpll.proof_simplification = round % 3 == 1;
+        Environment env(&cfg, &m);
+        for (int g = 0; g < p.num_groups; ++g) ASSERT_EQ(env.new_interpolation_group(), g);
+        // Layout 1 puts a push between groups and a popped distraction.
+        for (std::size_t i = 0; i < p.formulas.size(); ++i) {
+          env.set_interpolation_group(p.groups[i]);
+          if (layout == 2 && i % 3 == 2) env.push_backtrack_point();
+          if (layout == 1 && i % 3 == 2) {
+            env.push_backtrack_point();
+            env.assert_formula(m.make_not(p.formulas[i - 1]));
+            env.check();
+            env.pop_backtrack_point();
+            env.push_backtrack_point();
+          }
+          env.assert_formula(p.formulas[i]);
+        }
+        ASSERT_EQ(env.check(), 0);
+        for (int mask = 0; mask < (1 << p.num_groups); ++mask) {
+          std::vector<int> a_groups;
+          std::vector<const Term*> a, b;
+          for (int g = 0; g < p.num_groups; ++g)
+            if (mask >> g & 1) a_groups.push_back(g);
+          for (std::size_t i = 0; i < p.formulas.size(); ++i) (mask >> p.groups[i] & 1 ? a : b).push_back(p.formulas[i]);
+          std::string what = "round " + std::to_string(round) + " mode " + std::to_string(mode) + " layout " +
+                             std::to_string(layout) + " A mask " + std::to_string(mask);
+          check_interpolant(m, a, b, env.get_interpolant(a_groups), what);
+          ++checked;
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, 250);
+}
+
+TEST(EnvInterpolation, EdgeCases)
+{
+  Terms terms;
+  TermManager& m = terms.m;
+  std::vector<const Term*> x = env_test::bool_constants(&m, 3, "z");
+  auto expect_error = [](const std::function<void()>& call, const char* message) {
+    try {
+      call();
+      ADD_FAILURE() << message;
+    } catch (const Environment::error& e) {
+      EXPECT_STREQ(e.what(), message);
+    }
+  };
+  {
+    Configuration plain;
+    Environment env(&plain, &m);
+    expect_error([&] { env.new_interpolation_group(); }, "Interpolation not enabled in this environment");
+    expect_error([&] { env.set_interpolation_group(0); }, "Interpolation not enabled in this environment");
+    expect_error([&] { env.get_interpolant({}); }, "Interpolation not enabled in this environment");
+  }
+  Configuration cfg = itp_config(0);
+  Environment env(&cfg, &m);
+  expect_error([&] { env.assert_formula(x[0]); }, "Interpolation enabled, but no interpolation group set");
+  std::vector<const Term*> none;
+  env.get_asserted_formulas(none);
+  EXPECT_TRUE(none.empty());
+  int g0 = env.new_interpolation_group();
+  int g1 = env.new_interpolation_group();
+  env.set_interpolation_group(g1);
+  expect_error([&] { env.set_interpolation_group(g1 + 1); }, "Invalid interpolation group");
+  expect_error([&] { env.set_interpolation_group(-1); }, "Invalid interpolation group");
+  env.set_interpolation_group(g0);
+  env.assert_formula(m.make_or(x[0], x[1]));
+  ASSERT_EQ(env.check(), 1);
+  expect_error([&] { env.get_interpolant({g0}); }, "the environment status is not UNSAT");
+  // A group that simplifies to false: false for an A holding it, true
+  // otherwise, without a proof.
+  env.set_interpolation_group(g1);
+  env.push_backtrack_point();
+  env.assert_formula(m.make_and(x[2], m.make_not(x[2])));
+  ASSERT_EQ(env.check(), 0);
+  EXPECT_EQ(env.get_interpolant({g1}), m.make_false());
+  EXPECT_EQ(env.get_interpolant({g0}), m.make_true());
+  env.pop_backtrack_point();
+  // Two interpolants after one check.
+  env.assert_formula(m.make_not(x[0]));
+  env.assert_formula(m.make_not(x[1]));
+  ASSERT_EQ(env.check(), 0);
+  const Term* i0 = env.get_interpolant({g0});
+  const Term* i1 = env.get_interpolant({g1});
+  check_interpolant(m, {m.make_or(x[0], x[1])}, {m.make_not(x[0]), m.make_not(x[1])}, i0, "A = g0");
+  check_interpolant(m, {m.make_not(x[0]), m.make_not(x[1])}, {m.make_or(x[0], x[1])}, i1, "A = g1");
+}
+
+// Theory interpolants are not built at the environment yet: a proof with a
+// theory lemma is refused with a clear error, never answered wrongly.
+TEST(EnvInterpolation, TheoryLemmasAreRefused)
+{
+  Terms terms;
+  TermManager& m = terms.m;
+  const zolv::DataType* u = m.get_simple_type("U", false);
+  std::vector<const Term*> c;
+  for (int i = 0; i < 3; ++i) c.push_back(m.make_constant(m.make_symbol("w" + std::to_string(i), u)));
+  Configuration cfg = itp_config(0);
+  Environment env(&cfg, &m);
+  int a = env.new_interpolation_group();
+  int b = env.new_interpolation_group();
+  env.set_interpolation_group(a);
+  env.assert_formula(m.make_equal(c[0], c[1]));
+  env.set_interpolation_group(b);
+  env.assert_formula(m.make_equal(c[1], c[2]));
+  env.assert_formula(m.make_not(m.make_equal(c[0], c[2])));
+  ASSERT_EQ(env.check(), 0);
+  try {
+    env.get_interpolant({a});
+    ADD_FAILURE();
+  } catch (const zolv::Exception& e) {
+    EXPECT_STREQ(e.what(), "no theory interpolant available");
+  }
+}
+
+}  // namespace
