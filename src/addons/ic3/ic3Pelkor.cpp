@@ -89,6 +89,9 @@ std::vector<std::pair<std::string, std::string>> Ic3_pelkor_opts_to_pairs(const 
   }
   if (o->liveness && o->live_extract) p.emplace_back("-e", "3");
   if (o->liveness && o->klive_bmc) p.emplace_back("-L", "1");
+  // The library complements k-liveness with BMC unless told otherwise, so
+  // switching it off must be said.
+  if (o->liveness && !o->klive_bmc) p.emplace_back("-L", "0");
   if (o->liveness) p.emplace_back("-E", std::to_string(o->live_extract_max));
   p.emplace_back("-m", std::to_string(o->max_solvers));
   p.emplace_back("-v", std::to_string(o->verbosity));
