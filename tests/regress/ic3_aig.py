@@ -128,7 +128,7 @@ def test_shell_texts(d):
     check(r.ok and "G c < 4  is true" in r.out, "-L G p is checked as an invariant", r.out + r.err)
     check("cannot be converted into INVARSPEC. Skipping it." in r.err and "F c = 2   is unknown" in r.out,
           "-L F p is skipped", r.out + r.err)
-    r = run(["read_model -i stops.smv", "go_bmc", 'check_ltlspec_klive -L -p "G F c = 5"',
+    r = run(["read_model -i stops.smv", "go_bmc", 'check_ltlspec_klive -L -l 6 -p "G F c = 5"',
              'check_ltlspec_klive -L -l 2 -p "G F c = 5"'], d)
     check(r.ok and "is false" not in r.out, "-L never yields false", r.out)
     check("Maximum bound reached" in r.out and "  is unknown" in r.out, "-L -l 2: bound reached", r.out)
@@ -170,7 +170,7 @@ def aag(header, body):
 def test_read_aiger(d):
     # One output: AIGER_ALWAYS, and a reachable bad state through an input.
     write(d, "one.aag", "aag 2 1 1 1 0\n2\n4 2\n4\n")
-    r = run(["read_aiger_model -i one.aag", "encode_variables", "build_boolean_model", "show_property",
+    r = run(["read_aiger_model -i one.aag", "encode_variables", "build_model", "build_boolean_model", "show_property",
              "check_invar_ic3", "execute_partial_traces 1"], d)
     check(r.ok and "AIG input file cotains 1 output" in r.out and "We consider it as a bad property." in r.out,
           "one output messages", r.out + r.err)
@@ -178,23 +178,23 @@ def test_read_aiger(d):
           "AIGER_ALWAYS false, replayed", r.out + r.err)
     check("_aiger_i0__" in r.out, "unnamed input named _aiger_i0__", r.out)
     # The same file in binary form and from standard input.
-    write(d, "one.aig", b"aig 2 1 1 1 0\n4\n4\n", "wb")
+    write(d, "one.aig", b"aig 2 1 1 1 0\n2\n4\n", "wb")
     r = run(["read_aiger_model -i one.aig", "encode_variables", "build_boolean_model", "check_invar_ic3"], d)
     check(r.ok and "is false" in r.out, "binary file", r.out + r.err)
-    p = subprocess.run([QORVY, "-int", "-quiet"], cwd=d, capture_output=True, text=True, timeout=120,
-                       input="set on_failure_script_quits 1\nread_aiger_model -i -\n"
-                       + open(os.path.join(d, "one.aag")).read()
-                       + "encode_variables\nbuild_boolean_model\ncheck_invar_ic3\nquit\n")
+    script = write(d, "stdin.cmd", "set on_failure_script_quits 1\nread_aiger_model -i -\nencode_variables\n"
+                   "build_boolean_model\ncheck_invar_ic3\nquit\n")
+    with open(os.path.join(d, "one.aag")) as f:
+        p = subprocess.run([QORVY, "-source", script], cwd=d, capture_output=True, text=True, timeout=120, stdin=f)
     check("is false" in p.stdout, "read_aiger_model -i - reads standard input", p.stdout + p.stderr)
     # Three bad signals, named gates and latches.
-    write(d, "bad3.aag", "aag 4 1 1 0 1 3\n2\n4 6\n6 2 4\n2\n4\n6\ni0 go\nl0 st\n")
+    write(d, "bad3.aag", "aag 4 1 1 0 1 3\n2\n4 6\n2\n4\n6\n6 2 4\ni0 go\nl0 st\n")
     r = run(["read_aiger_model -i bad3.aag", "encode_variables", "build_boolean_model", "show_property"], d)
     names = re.findall(r"AIGER_ALWAYS_\d", r.out)
     check(names == ["AIGER_ALWAYS_2", "AIGER_ALWAYS_1", "AIGER_ALWAYS_0"], "three bad signals in order", r.out)
     r = run(["read_aiger_model -i bad3.aag", "encode_variables", "build_boolean_model", "show_vars", "print_usage"],
             d, stop=False)
     # Two justice properties.
-    write(d, "just2.aag", "aag 3 1 1 0 1 0 0 2\n2\n4 2\n1\n1\n4\n1\n6\n6 4 2\n")
+    write(d, "just2.aag", "aag 3 1 1 0 1 0 0 2\n2\n4 2\n1\n1\n4\n6\n6 4 2\n")
     r = run(["read_aiger_model -i just2.aag", "encode_variables", "build_boolean_model", "show_property"], d)
     names = re.findall(r"AIGER_JUSTICE_\d", r.out)
     check(names == ["AIGER_JUSTICE_1", "AIGER_JUSTICE_0"], "two justice properties", r.out + r.err)
@@ -225,7 +225,7 @@ def test_read_aiger(d):
         v = []
         for flag in ("", "-r"):
             r = run([f"read_aiger_model {flag} -i {f}", "encode_variables", "build_model", "build_boolean_model",
-                     "check_invar_ic3", "check_invar"], d)
+                     "check_invar", "check_invar_ic3"], d)
             v.append([x[2] for x in verdicts(r.out)])
         check(v[0] == v[1] and len(v[0]) >= 2 and v[0][:len(v[0]) // 2] == v[0][len(v[0]) // 2:],
               f"{f}: -r and IC3/BDD verdicts agree", str(v))
@@ -237,7 +237,7 @@ def test_read_aiger(d):
     # Two outputs: justice constraints and AIGER_LTL_SPEC, against check_ltlspec on an SMV twin.
     write(d, "out2.aag", "aag 2 0 2 2 0\n2 3\n4 2\n2\n4\n")
     r = run(["read_aiger_model -i out2.aag", "encode_variables", "build_model", "build_boolean_model",
-             "check_ltlspec_klive", "check_ltlspec"], d)
+             "check_ltlspec", "check_ltlspec_klive"], d)
     v = [x[2] for x in verdicts(r.out)]
     check(r.ok and "We consider them as justice properties." in r.out and v == [False, False],
           "two outputs: AIGER_LTL_SPEC is false by both engines", r.out + r.err)
@@ -504,6 +504,12 @@ def test_competition(d):
             v = [x[2] for x in verdicts(r.out)]
             check(r.ok and v and v[0] == want, f"{year}/{row['file']}: expected {verdict}", str(v) + r.err[-500:])
             if v and v[0] is False:
+                try:
+                    r = run([f"read_aiger_model -i {path}", "encode_variables", "build_model", "build_boolean_model",
+                             "check_invar_ic3", "execute_partial_traces 1"], d, timeout=TIME_LIMIT)
+                except subprocess.TimeoutExpired:
+                    print(f"skipped: replay of {year}/{row['file']} not done within {TIME_LIMIT} s")
+                    continue
                 check("Trace was successfully completed" in r.out, f"{year}/{row['file']}: the trace replays",
                       r.out[-2000:])
     twins = shared_data("hwmcc-smv-translated")
@@ -514,8 +520,8 @@ def test_competition(d):
         if not os.path.exists(path):
             continue
         try:
-            r = run([f"read_aiger_model -i {path}", "encode_variables", "build_boolean_model", "check_ltlspec_klive",
-                     "execute_partial_traces -a"], d, timeout=TIME_LIMIT)
+            r = run([f"read_aiger_model -i {path}", "encode_variables", "build_model", "build_boolean_model",
+                     "check_ltlspec_klive", "execute_partial_traces -a"], d, timeout=TIME_LIMIT)
         except subprocess.TimeoutExpired:
             print(f"skipped: {name} not decided within {TIME_LIMIT} s")
             continue

@@ -181,7 +181,8 @@ bool apply_recognition(Aig2Smv_ptr self, Recognition &rec)
   const aiger *a = self->aig;
   // Only the outputs are rewritten below: bad, justice and fairness
   // entries would be left naming defines that are never declared.
-  const bool others = a->num_bad + a->num_justice + a->num_fairness != 0;
+  bool others = a->num_bad + a->num_fairness != 0;
+  for (unsigned j = 0; j < a->num_justice; ++j) others = others || a->justice[j].num_lits != 0;
   if (others || a->num_constraints != 0 || rec.init_candidates.size() != 1 || rec.unrecognised.size() != 1 ||
       rec.unrecognised[0].second == nullptr) {
     StreamMgr_print_output(streams, "[MVR] Cannot apply Monitor Variables Recognition\n");

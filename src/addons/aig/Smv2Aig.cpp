@@ -220,16 +220,18 @@ unsigned expr_to_aig(Smv2Aig_ptr self, node_ptr root, bool root_next)
             Logger_log(logger, "%s\n", name.c_str());
             error_unreachable_code_msg("Smv2Aig: variable without next function\n");
           }
+          // Latches stand in the order they are met; the next literal is
+          // filled in once its function is converted.
+          aiger_add_latch(aig, b, 0, name.c_str());
           f.stage = 1;
-          f.g = b;
+          f.g = aig->num_latches - 1;
           stack.push_back({nf->second, false, 0, 0});
           continue;
         }
         const unsigned d = res.back();
         res.pop_back();
-        const unsigned b = f.g;
-        const std::string name = print_node(self->env, n);
-        aiger_add_latch(aig, b, d, name.c_str());
+        aig->latches[f.g].next_state = d;
+        const unsigned b = aig->latches[f.g].literal;
         if (self->frozen.count(scalar_of(n)) != 0) aiger_add_reset(aig, b, b);
         self->var2lit[next_key(self, n)] = d;
         res.push_back(b);
