@@ -305,6 +305,15 @@ def test_write_aiger(d):
     check(not r.ok and "Given property is not Invar nor LTL" in r.err, "-n on a CTL property", r.err)
     r = run(["read_model -i counter.smv", "go", "write_aiger_model -p x"], d)
     check(not r.ok and "build_boolean_model" in r.err, "write before build_boolean_model", r.err)
+    # An invariant over next values gets a monitor latch of the converter's own.
+    write(d, "nx.smv", "MODULE main\nVAR x : boolean;\nIVAR i : boolean;\nASSIGN init(x) := FALSE; next(x) := i;\n"
+          "INVARSPEC next(x) = i\nINVARSPEC x -> next(x)\n")
+    r = run(["read_model -i nx.smv", "go", "build_boolean_model", "write_aiger_model -p nx", "check_invar",
+             "check_invar_ic3"], d)
+    text = open(os.path.join(d, "nx_invar_0.aag")).read() if r.ok else ""
+    check("aig_invar_monitor_var" in text, "an invariant with next has a monitor latch", text[-400:] + r.err)
+    v = [x[2] for x in verdicts(r.out)]
+    check(v == [True, False, True, False], "invariants over next: IC3 equals BDD", r.out + r.err)
     # The fast path keeps the file's literals.
     write(d, "fast.aag", "aag 3 1 1 0 1 1\n2\n4 6\n4\n6 2 4\n")
     r = run(["read_aiger_model -i fast.aag", "encode_variables", "build_boolean_model", "write_aiger_model -p f"], d)
@@ -427,8 +436,8 @@ def test_random_invariants(d, n, seed=107):
         sub = os.path.join(d, f"inv{i}")
         os.makedirs(sub)
         write(sub, "m.smv", text)
-        r = run(["read_model -i m.smv", "go", "build_boolean_model", "check_invar", "check_invar_ic3",
-                 "execute_partial_traces -a", "write_aiger_model -b -p m"], sub, timeout=300)
+        r = run(["read_model -i m.smv", "go", "build_boolean_model", "check_invar", "show_property -i",
+                 "check_invar_ic3", "execute_partial_traces -a", "write_aiger_model -b -p m"], sub, timeout=300)
         if not r.ok:
             check(False, f"random invariant model {i} runs", text + r.err[-2000:])
             continue
@@ -441,13 +450,19 @@ def test_random_invariants(d, n, seed=107):
               text + r.out)
         files = sorted(f for f in os.listdir(sub) if f.startswith("m_invar_"))
         check(len(files) == half, f"random model {i}: one file per invariant", str(files))
+        # The files follow the database order, as show_property lists the statuses.
+        status = [m == "True" for m in re.findall(r"\[Invar\s+(True|False)", r.out)]
+        check(sorted(status) == sorted(bdd), f"random model {i}: statuses listed", r.out)
         for k, f in enumerate(sorted(files, key=lambda s: int(s.split("_")[2].split(".")[0]))):
+            if k >= len(status):
+                break
             a = abc_verdict(os.path.join(sub, f))
             if a != "absent":
-                check(a == bdd[k], f"random model {i}: ABC pdr on {f} equals BDD", text + f"\nabc={a} bdd={bdd[k]}")
+                check(a == status[k], f"random model {i}: ABC pdr on {f} equals BDD",
+                      text + f"\nabc={a} bdd={status[k]}")
             rb = run([f"read_aiger_model -i {f}", "encode_variables", "build_boolean_model", "check_invar_ic3"], sub)
             rv = [x[2] for x in verdicts(rb.out)]
-            check(rb.ok and rv == [bdd[k]], f"random model {i}: {f} reads back with the same verdict",
+            check(rb.ok and rv == [status[k]], f"random model {i}: {f} reads back with the same verdict",
                   text + rb.out + rb.err[-1000:])
 
 
