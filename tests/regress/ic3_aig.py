@@ -234,6 +234,17 @@ def test_read_aiger(d):
     write(d, "long.aag", f"aag 2 1 1 1 0\n2\n4 2\n4\ni0 {long}\n")
     r = run(["read_aiger_model -i long.aag", "encode_variables", "build_boolean_model", "check_invar_ic3"], d)
     check(r.ok and "is false" in r.out and long in r.out, "1000-character name", r.err[-300:])
+    # A deep chain of AND gates reads, converts back and checks (the walks
+    # are iterative).
+    n = 20000
+    lines = [f"aag {n + 2} 1 1 1 {n}", "2", f"4 {2 * n + 4}", f"{2 * n + 5}"]
+    lines += [f"{6 + 2 * k} {4 if k == 0 else 4 + 2 * k} 2" for k in range(n)]
+    write(d, "chain.aag", "\n".join(lines) + "\n")
+    r = run(["read_aiger_model -i chain.aag", "encode_variables", "build_boolean_model", "check_invar_ic3",
+             "write_aiger_model -p chain"], d)
+    check(r.ok and [x[2] for x in verdicts(r.out)] == [False], "a chain of 20000 gates checks", r.err[-500:])
+    r = run(["read_aiger_model -i chain_invar_0.aag", "encode_variables", "build_boolean_model", "check_invar_ic3"], d)
+    check(r.ok and [x[2] for x in verdicts(r.out)] == [False], "the chain written back checks", r.err[-500:])
     # Two outputs: justice constraints and AIGER_LTL_SPEC, against check_ltlspec on an SMV twin.
     write(d, "out2.aag", "aag 2 0 2 2 0\n2 3\n4 2\n2\n4\n")
     r = run(["read_aiger_model -i out2.aag", "encode_variables", "build_model", "build_boolean_model",
