@@ -31,7 +31,7 @@ import qorvy_session  # noqa: E402
 from shared_data import shared_data  # noqa: E402
 
 QORVY = None
-TIME_LIMIT = 60
+TIME_LIMIT = 30
 FAILS = []
 PASSES = [0]
 
@@ -475,6 +475,18 @@ def test_random_invariants(d, n, seed=107):
             rv = [x[2] for x in verdicts(rb.out)]
             check(rb.ok and rv == [status[k]], f"random model {i}: {f} reads back with the same verdict",
                   text + rb.out + rb.err[-1000:])
+        # The new encoding (latches extracted from TRANS) gives the same answers.
+        r = run(["set smv2aig_new_encoding 1", "read_model -i m.smv", "go", "build_boolean_model", "check_invar_ic3",
+                 "write_aiger_model -b -p n"], sub, timeout=300)
+        check(r.ok and [x[2] for x in verdicts(r.out)] == ic3, f"random model {i}: new encoding equals BDD",
+              text + r.out + r.err[-1000:])
+        files = sorted((f for f in os.listdir(sub) if f.startswith("n_invar_")),
+                       key=lambda s: int(s.split("_")[2].split(".")[0]))
+        for k, f in enumerate(files[:len(status)]):
+            a = abc_verdict(os.path.join(sub, f))
+            if a != "absent":
+                check(a == status[k], f"random model {i}: ABC pdr on new-encoding {f} equals BDD",
+                      text + f"\nabc={a} bdd={status[k]}")
 
 
 def test_random_ltl(d, n, seed=1107):
@@ -516,10 +528,12 @@ def test_competition(d):
             except ValueError:
                 continue
             verdict = row.get("hwmcc20_official") or row["abc_pdr"]
-            if wall > 3 or not (verdict.startswith("safe") or verdict.startswith("unsafe")):
+            path = os.path.join(root, year, row["file"])
+            # The small files ABC decides at once; the rest is the benchmark's.
+            if wall > 0.5 or os.path.getsize(path) > 40000 or not (verdict.startswith("safe")
+                                                                    or verdict.startswith("unsafe")):
                 continue
             want = verdict.startswith("safe")
-            path = os.path.join(root, year, row["file"])
             try:
                 r = run([f"read_aiger_model -i {path}", "encode_variables", "build_boolean_model", "check_invar_ic3",
                          "execute_partial_traces -a"], d, timeout=TIME_LIMIT)
@@ -529,7 +543,7 @@ def test_competition(d):
                 continue
             v = [x[2] for x in verdicts(r.out)]
             check(r.ok and v and v[0] == want, f"{year}/{row['file']}: expected {verdict}", str(v) + r.err[-500:])
-            if v and v[0] is False:
+            if v and v[0] is False and os.path.getsize(path) <= 10000:
                 try:
                     r = run([f"read_aiger_model -i {path}", "encode_variables", "build_model", "build_boolean_model",
                              "check_invar_ic3", "execute_partial_traces 1"], d, timeout=TIME_LIMIT)

@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "addons/aig/Aig2Smv.h"
+#include "addons/aig/Smv2AigLatches.h"
 #include "addons/aig/aig.h"
 #include "core/compile/FlatHierarchy.h"
 #include "core/compile/compile.h"
@@ -505,9 +506,20 @@ void convert_normal(Smv2Aig_ptr self)
   push_latch(self, self->init_flag, ExprMgr_true(exprs));
   push_latch(self, self->valid_flag, ExprMgr_true(exprs));
 
+  std::unordered_map<node_ptr, Smv2AigLatch> extracted;
+  if (OptsHandler_get_bool_option_value(opts_of(env), AIG_NEW_ENCODING_OPTION)) {
+    for (const Smv2AigLatch &l : smv2aig_extract_latches(env, self->st, &init1, &trans1)) extracted[l.var] = l;
+  }
   for (node_ptr v : collect_bool_vars(self)) {
     node_ptr w = scalar_of(v);
-    if (SymbTable_is_symbol_frozen_var(self->st, w)) {
+    auto ex = extracted.find(v);
+    if (ex != extracted.end() && SymbTable_is_symbol_state_var(self->st, w)) {
+      push_latch(self, v,
+                 NodeMgr_find_node(nodes, CASE,
+                                   NodeMgr_find_node(nodes, COLON, ExprMgr_not(exprs, self->init_flag), ex->second.init),
+                                   ex->second.value));
+    }
+    else if (SymbTable_is_symbol_frozen_var(self->st, w)) {
       self->frozen.insert(w);
       push_latch(self, v, v);
     }
