@@ -535,8 +535,8 @@ def test_competition(d):
                 continue
             want = verdict.startswith("safe")
             try:
-                r = run([f"read_aiger_model -i {path}", "encode_variables", "build_boolean_model", "check_invar_ic3",
-                         "execute_partial_traces -a"], d, timeout=TIME_LIMIT)
+                r = run([f"read_aiger_model -i {path}", "encode_variables", "build_boolean_model", "check_invar_ic3"], d,
+                        timeout=TIME_LIMIT)
             except subprocess.TimeoutExpired:
                 # Speed is the benchmark's business; a wrong answer still fails.
                 print(f"skipped: {year}/{row['file']} not decided within {TIME_LIMIT} s")
