@@ -14,4 +14,10 @@ void Ic3_quit(TamrixEnv_ptr env);
 void Ic3_init_cmd(TamrixEnv_ptr env);
 void Ic3_quit_cmd(void);
 
+typedef struct Prop_TAG *Prop_ptr;
+
+// Prints "-- ", the property and its verdict (with the counterexample of a
+// false one); 0, or 1 for a property that is neither LTL nor invariant.
+int Ic3_print_verification_result(TamrixEnv_ptr env, Prop_ptr prop);
+
 #endif

@@ -1,0 +1,120 @@
+// Builds a framework trace from an AIGER witness of the AIG library.
+#include "addons/ic3/ic3Trace.h"
+
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "addons/aig/Smv2Aig.h"
+#include "core/compile/symb_table/SymbTable.h"
+#include "core/enc/bool/BitValues.h"
+#include "core/enc/bool/BoolEnc.h"
+#include "core/enc/BaseEnc.h"
+#include "core/node/node.h"
+#include "core/trace/Trace.h"
+#include "core/utils/NodeList.h"
+#include "core/utils/utils.h"
+#include "core/wff/ExprMgr.h"
+
+namespace {
+
+struct Pending {
+  BitValues_ptr bits = nullptr;  // a booleanised scalar variable
+  node_ptr value = nullptr;      // a Boolean variable
+};
+
+}  // namespace
+
+Trace_ptr ic3_aiger_create_trace(TamrixEnv_ptr env, const int32_t *witness, const Ic3_pelkor_opts *opts,
+                                 bool reencoded, BoolEnc_ptr benc, Smv2Aig_ptr conv, BoolSexpFsm_ptr fsm,
+                                 ExprMgr_ptr exprs)
+{
+  (void)env;
+  (void)fsm;
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(benc));
+  // The steps: runs of nonzero literals ended by 0, the array by an empty run.
+  std::vector<std::vector<unsigned>> steps;
+  size_t k = opts->liveness ? 1 : 0;
+  for (;;) {
+    std::vector<unsigned> step;
+    while (witness[k] != 0) step.push_back(static_cast<unsigned>(witness[k++]));
+    ++k;
+    if (step.empty()) break;
+    steps.push_back(step);
+  }
+  auto model_var = [&](unsigned lit) -> node_ptr {
+    if (lit < 2) return nullptr;  // the empty step's literal 1
+    node_ptr v = Smv2Aig_lit_to_var_internal(conv, lit, reencoded);
+    if (v == nullptr || Smv2Aig_is_variable_aux(conv, v)) return nullptr;
+    if (!SymbTable_is_symbol_var(st, v)) return nullptr;
+    return v;
+  };
+  NodeList_ptr symbols = NodeList_create();
+  std::unordered_set<node_ptr> seen;
+  for (const auto &step : steps)
+    for (unsigned lit : step) {
+      node_ptr v = model_var(lit);
+      if (v == nullptr) continue;
+      if (BoolEnc_is_var_bit(benc, v)) v = BoolEnc_get_scalar_var_from_bit(benc, v);
+      if (SymbTable_is_symbol_var(st, v) && seen.insert(v).second) NodeList_append(symbols, v);
+    }
+  SymbTableIterator iter;
+  SymbTable_gen_iter(st, &iter, STT_DEFINE);
+  for (; !SymbTable_iter_is_end(st, &iter); SymbTable_iter_next(st, &iter))
+    NodeList_append(symbols, SymbTable_iter_get_symbol(st, &iter));
+  SymbTable_iter_release(st, &iter);
+  Trace_ptr trace = Trace_create(st, "IC3 counterexample", TRACE_TYPE_CNTEXAMPLE, symbols, false);
+  NodeList_destroy(symbols);
+
+  // A model made from the framework spends AIGER step 0 on choosing the
+  // initial state: its latch values are no model state.
+  const size_t first = Smv2Aig_is_from_aiger(conv) ? 0 : 1;
+  TraceIter cur = Trace_first_iter(trace);
+  std::unordered_map<node_ptr, Pending> pending;
+  std::vector<node_ptr> order;
+  for (size_t s = first; s < steps.size(); ++s) {
+    const bool last = s + 1 == steps.size();
+    for (unsigned lit : steps[s]) {
+      node_ptr v = model_var(lit);
+      if (v == nullptr) continue;
+      const bool value = (lit & 1u) == 0;
+      if (BoolEnc_is_var_bit(benc, v)) {
+        node_ptr scalar = BoolEnc_get_scalar_var_from_bit(benc, v);
+        Pending &p = pending[scalar];
+        if (p.bits == nullptr) {
+          p.bits = BitValues_create(benc, scalar);
+          order.push_back(scalar);
+        }
+        BitValues_set(p.bits, BoolEnc_get_index_from_bit(benc, v), value ? BIT_VALUE_TRUE : BIT_VALUE_FALSE);
+      }
+      else {
+        Pending &p = pending[v];
+        if (p.bits == nullptr && p.value == nullptr) order.push_back(v);
+        p.value = value ? ExprMgr_true(exprs) : ExprMgr_false(exprs);
+      }
+    }
+    TraceIter input_step = nullptr;
+    for (node_ptr var : order) {
+      Pending &p = pending[var];
+      node_ptr value = p.value;
+      if (p.bits != nullptr) {
+        value = BoolEnc_get_value_from_var_bits(benc, p.bits);
+        BitValues_destroy(p.bits);
+      }
+      if (!Trace_symbol_in_language(trace, var) || value == nullptr) continue;
+      if (SymbTable_is_symbol_input_var(st, var)) {
+        // The last step's inputs lead nowhere: they are dropped.
+        if (last) continue;
+        if (input_step == nullptr) input_step = Trace_append_step(trace);
+        Trace_step_put_value(trace, input_step, var, value);
+      }
+      else {
+        Trace_step_put_value(trace, cur, var, value);
+      }
+    }
+    pending.clear();
+    order.clear();
+    if (!last) cur = input_step != nullptr ? input_step : Trace_append_step(trace);
+  }
+  return trace;
+}
