@@ -4,6 +4,15 @@
 // prints "error: " and the message on standard error and exits 1.
 //
 //   smt2_driver [-o NAME=VALUE]... [-m] [-t SECONDS] [--smt1] FILE
+//
+// Two checking modes of the reader and writers, for smt2_check.py:
+//   --print FILE      writes the formula read as zolv_to_smtlib2_ext (no
+//                     logic, nested lets) instead of checking it;
+//   --roundtrip FILE  writes the formula with zolv_to_smtlib2 and with
+//                     zolv_to_smtlib2_ext (flag 0), reads each text back in
+//                     the same environment and prints "roundtrip ok" when
+//                     both give the very same term, else the text that
+//                     differs and exit status 1.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -50,7 +59,7 @@ std::string take(char* text)
 int main(int argc, char** argv)
 {
   std::vector<std::pair<std::string, std::string>> options;
-  bool model = false, smt1 = false;
+  bool model = false, smt1 = false, print = false, roundtrip = false;
   double seconds = 0;
   const char* file = nullptr;
   for (int i = 1; i < argc; ++i) {
@@ -68,6 +77,10 @@ int main(int argc, char** argv)
       if (!end || *end || seconds < 0) return fail(std::string("bad time limit: ") + argv[i]);
     } else if (a == "--smt1") {
       smt1 = true;
+    } else if (a == "--print") {
+      print = true;
+    } else if (a == "--roundtrip") {
+      roundtrip = true;
     } else if (!a.empty() && a[0] == '-') {
       return usage();
     } else if (!file) {
@@ -107,6 +120,28 @@ int main(int argc, char** argv)
     deadline.on = true;
     deadline.end = std::chrono::steady_clock::now() +
                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+  }
+  if (!ZOLV_ERROR_TERM(formula) && (print || roundtrip)) {
+    if (print) {
+      char* text = zolv_to_smtlib2_ext(env, formula, nullptr, 0);
+      if (!text) rc = fail(zolv_last_error_message(env));
+      else std::fputs(take(text).c_str(), stdout);
+    } else {
+      for (int defs = 1; defs >= 0 && rc == 0; --defs) {
+        char* text = zolv_to_smtlib2_ext(env, formula, nullptr, defs);
+        if (!text) {
+          rc = fail(zolv_last_error_message(env));
+          break;
+        }
+        std::string written = take(text);
+        zolv_term back = zolv_from_smtlib2(env, written.c_str());
+        if (ZOLV_ERROR_TERM(back)) rc = fail(zolv_last_error_message(env));
+        else if (back.repr != formula.repr) rc = fail("read back to another term:\n" + written);
+      }
+      if (rc == 0) std::printf("roundtrip ok\n");
+    }
+    zolv_destroy_env(env);
+    return rc;
   }
   if (ZOLV_ERROR_TERM(formula) || zolv_assert_formula(env, formula) != 0 ||
       zolv_set_termination_test(env, past_deadline, &deadline) != 0) {

@@ -74,7 +74,10 @@ bool evaluate(Environment* env, const Term* root)
       if (x != l_Undef)
         v = x == l_True;
       else if (m->is_constant(t->symbol))
-        v = false;
+        // A constant the engine never saw may still be fixed by the
+        // formulas as asserted (top-level propagation replaces it before
+        // the search): the model store knows its value.
+        v = env->get_model_store() ? env->get_model_value(t) == m->make_true() : false;
       else
         throw Exception("no model value for the atom: ") << t->to_shallow_str();
     }

@@ -1,0 +1,448 @@
+#!/usr/bin/env python3
+"""Checks smt2_driver's answers on SMT-LIB 2 files by other means.
+
+Every verdict is compared with the file's ":status" and with z3 (where z3
+answers within the limit); every sat model printed with -m is re-checked by
+z3, which reads the file's own commands, asserts each printed pair and must
+answer sat. A refusal (exit status 1, "error: ...") passes only where the
+table of expected refusals names the file and the message's prefix.
+
+  smt2_check.py --driver D [--z3 Z] [-t SECONDS] [--refusals TABLE]
+                [--equiv] [--roundtrip] [--generate DIR [--cnf-dir C]] FILES...
+
+--equiv      z3 proves the reader's term (driver --print) equivalent to the
+             conjunction of the file's assertions under its declarations.
+--roundtrip  the written texts read back to the same term (driver
+             --roundtrip), and z3 gives the same verdict on the text written
+             as on the file.
+--generate   writes the propositional scripts (CNF rewrites, random 3-SAT,
+             pigeonhole, Boolean scripts with define-fun, let, :named, ite,
+             xor, => and distinct) into DIR and checks them too.
+
+Ends with "N passed, N failed" and exit status 1 when anything failed.
+"""
+import argparse
+import fnmatch
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+
+def split_commands(text):
+    """Top-level commands of a script: balanced parentheses, with quoted
+    symbols, strings and comments skipped."""
+    out, depth, start, i, n = [], 0, None, 0, len(text)
+    while i < n:
+        c = text[i]
+        if c == ';':
+            j = text.find('\n', i)
+            i = n if j < 0 else j + 1
+            continue
+        if c == '|':
+            j = text.find('|', i + 1)
+            i = n if j < 0 else j + 1
+            continue
+        if c == '"':
+            j = i + 1
+            while j < n:
+                if text[j] == '"':
+                    if j + 1 < n and text[j + 1] == '"':
+                        j += 2
+                        continue
+                    break
+                if text[j] == '\\' and j + 1 < n and text[j + 1] == '"':
+                    j += 2
+                    continue
+                j += 1
+            i = j + 1
+            continue
+        if c == '(':
+            if depth == 0:
+                start = i
+            depth += 1
+        elif c == ')':
+            depth -= 1
+            if depth == 0 and start is not None:
+                out.append(text[start:i + 1])
+                start = None
+        i += 1
+    return out
+
+
+def head_of(cmd):
+    m = re.match(r'\(\s*([^\s()]+)', cmd)
+    return m.group(1) if m else ''
+
+
+def assert_body(cmd):
+    m = re.match(r'\(\s*assert\s', cmd)
+    return cmd[m.end():cmd.rfind(')')].strip()
+
+
+QUERIES = {'check-sat', 'exit', 'get-model', 'get-value', 'get-assignment', 'get-info', 'get-proof',
+           'get-unsat-core', 'get-assertions', 'check-sat-assumptions', 'get-unsat-assumptions'}
+
+
+def run(argv, timeout, stdin=None):
+    try:
+        p = subprocess.run(argv, input=stdin, capture_output=True, text=True, timeout=timeout)
+        return p.returncode, p.stdout, p.stderr
+    except subprocess.TimeoutExpired:
+        return None, '', 'timeout'
+
+
+def z3_verdict(z3, script, limit):
+    rc, out, _ = run([z3, '-in', '-T:%d' % max(1, int(limit))], limit + 5, stdin=script)
+    lines = [l.strip() for l in out.splitlines() if l.strip()]
+    for l in lines:
+        if l in ('sat', 'unsat'):
+            return l
+    return 'unknown'
+
+
+def status_of(text):
+    m = re.search(r'\(\s*set-info\s+:status\s+(sat|unsat|unknown)\s*\)', text)
+    return m.group(1) if m else None
+
+
+def load_refusals(path):
+    rows = []
+    if not path:
+        return rows
+    with open(path) as f:
+        for line in f:
+            line = line.rstrip('\n')
+            if not line or line.startswith('#'):
+                continue
+            pat, _, prefix = line.partition('\t')
+            rows.append((pat, prefix))
+    return rows
+
+
+def refusal_expected(rows, path, message):
+    for pat, prefix in rows:
+        if fnmatch.fnmatch(path, '*' + pat) and message.startswith(prefix):
+            return True
+    return False
+
+
+class Checker:
+    def __init__(self, args):
+        self.a = args
+        self.passed = 0
+        self.failed = 0
+        self.refusals = load_refusals(args.refusals)
+        self.z3 = args.z3 if args.z3 and shutil.which(args.z3) else None
+
+    def result(self, ok, what):
+        if ok:
+            self.passed += 1
+        else:
+            self.failed += 1
+            print('FAIL', what)
+        sys.stdout.flush()
+
+    def driver(self, *argv):
+        return run([self.a.driver] + list(argv), self.a.t + 10)
+
+    def check_file(self, path, expected=None):
+        with open(path, errors='replace') as f:
+            text = f.read()
+        status = expected or status_of(text)
+        rc, out, err = self.driver('-m', '-t', str(self.a.t), path)
+        if rc is None:
+            self.result(False, '%s: driver ran past its own limit' % path)
+            return
+        if rc != 0:
+            msg = err.strip()
+            msg = msg[len('error: '):] if msg.startswith('error: ') else msg
+            if msg.startswith('model values are available for Boolean terms only'):
+                # Theory models are not readable through the interface yet:
+                # check the verdict alone.
+                rc, out, err = self.driver('-t', str(self.a.t), path)
+                if rc != 0:
+                    self.result(False, '%s: %s' % (path, err.strip()))
+                    return
+            else:
+                ok = refusal_expected(self.refusals, path, msg)
+                self.result(ok, '%s: unexpected refusal: %s' % (path, msg))
+                print('refused' if ok else 'REFUSED?', path, msg[:100])
+                return
+        lines = out.splitlines()
+        verdict = lines[0] if lines else ''
+        if verdict not in ('sat', 'unsat', 'unknown'):
+            self.result(False, '%s: no verdict in %r' % (path, out[:200]))
+            return
+        if status in ('sat', 'unsat') and verdict != 'unknown':
+            self.result(verdict == status, '%s: %s against status %s' % (path, verdict, status))
+        if self.z3 and verdict != 'unknown':
+            zv = z3_verdict(self.z3, text, self.a.t)
+            if zv != 'unknown':
+                self.result(zv == verdict, '%s: %s against z3 %s' % (path, verdict, zv))
+        if self.z3 and verdict == 'sat' and len(lines) > 1:
+            self.result(self.model_ok(text, lines[1:]), '%s: z3 rejects the model' % path)
+        print('decided' if verdict != 'unknown' else 'unknown', path, verdict)
+
+    def model_ok(self, text, pairs):
+        cmds = [c for c in split_commands(text) if head_of(c) not in QUERIES]
+        abstract = sorted(set(re.findall(r'@[A-Za-z0-9_]+', '\n'.join(pairs))))
+        decls = []
+        # An abstract value "@k" of an uninterpreted sort is a fresh
+        # constant, all of them pairwise distinct; its sort is the sort of
+        # the term it is the value of, read from the pair.
+        sorts = {}
+        for p in pairs:
+            m = re.match(r'\(= (.*) (@[A-Za-z0-9_]+)\)$', p)
+            if m:
+                sorts[m.group(2)] = m.group(1)
+        for k in abstract:
+            decls.append('(declare-fun |%s| () %s)' % (k, self.sort_of(cmds, sorts.get(k, ''))))
+        if len(abstract) > 1:
+            decls.append('(assert (distinct %s))' % ' '.join('|%s|' % k for k in abstract))
+        body = [re.sub(r'(@[A-Za-z0-9_]+)', r'|\1|', p) for p in pairs]
+        script = '\n'.join(cmds + decls + ['(assert %s)' % p for p in body] + ['(check-sat)'])
+        return z3_verdict(self.z3, script, self.a.t) == 'sat'
+
+    @staticmethod
+    def sort_of(cmds, term):
+        name = term.strip()
+        for c in cmds:
+            m = re.match(r'\(\s*declare-fun\s+(\S+)\s+\(\s*\)\s+(.*)\)\s*$', c, re.S)
+            if m and m.group(1) == name:
+                return m.group(2).strip()
+        return 'Bool'
+
+    def check_equiv(self, path):
+        with open(path, errors='replace') as f:
+            text = f.read()
+        rc, out, err = self.driver('--print', path)
+        if rc != 0:
+            msg = err.strip()[len('error: '):]
+            ok = refusal_expected(self.refusals, path, msg)
+            self.result(ok, '%s: reader refused: %s' % (path, msg))
+            return
+        written = split_commands(out)
+        ours = assert_body(written[-1])
+        cmds = split_commands(text)
+        context = [c for c in cmds if head_of(c) not in QUERIES and head_of(c) not in ('assert', 'push', 'pop')]
+        bodies = [assert_body(c) for c in cmds if head_of(c) == 'assert']
+        conj = 'true' if not bodies else bodies[0] if len(bodies) == 1 else '(and %s)' % ' '.join(bodies)
+        script = '\n'.join(context + ['(assert (not (= %s %s)))' % (conj, ours), '(check-sat)'])
+        zv = z3_verdict(self.z3, script, self.a.t)
+        if zv == 'unknown':
+            print('equiv unknown', path)
+            return
+        self.result(zv == 'unsat', '%s: z3 finds the reader\'s term different from the file (%s)' % (path, zv))
+
+    def check_roundtrip(self, path):
+        rc, out, err = self.driver('--roundtrip', path)
+        if rc != 0:
+            msg = err.strip()[len('error: '):]
+            ok = refusal_expected(self.refusals, path, msg)
+            self.result(ok, '%s: round trip: %s' % (path, msg[:300]))
+            return
+        self.result(out.strip() == 'roundtrip ok', '%s: round trip said %r' % (path, out))
+        if not self.z3:
+            return
+        with open(path, errors='replace') as f:
+            original = z3_verdict(self.z3, f.read(), self.a.t)
+        if original == 'unknown':
+            return
+        rc, out, err = self.driver('--print', path)
+        if rc == 0:
+            again = z3_verdict(self.z3, out + '\n(check-sat)\n', self.a.t)
+            self.result(again == original, '%s: z3 says %s on the text written, %s on the file' % (path, again, original))
+
+
+# ---------------------------------------------------------------------------
+# Generated propositional scripts
+
+
+def cnf_to_smt2(cnf_path, out_path, max_bytes):
+    if os.path.getsize(cnf_path) > max_bytes:
+        return False
+    nvars, clauses, cur = 0, [], []
+    with open(cnf_path) as f:
+        for line in f:
+            if line.startswith('c') or line.startswith('%'):
+                continue
+            if line.startswith('p'):
+                nvars = int(line.split()[2])
+                continue
+            for tok in line.split():
+                v = int(tok)
+                if v == 0:
+                    clauses.append(cur)
+                    cur = []
+                else:
+                    cur.append(v)
+    write_clauses(out_path, nvars, clauses, None)
+    return True
+
+
+def lit(v):
+    return 'x%d' % v if v > 0 else '(not x%d)' % -v
+
+
+def write_clauses(path, nvars, clauses, status):
+    with open(path, 'w') as f:
+        f.write('(set-logic QF_UF)\n')
+        if status:
+            f.write('(set-info :status %s)\n' % status)
+        for v in range(1, nvars + 1):
+            f.write('(declare-fun x%d () Bool)\n' % v)
+        for c in clauses:
+            if len(c) == 1:
+                f.write('(assert %s)\n' % lit(c[0]))
+            else:
+                f.write('(assert (or %s))\n' % ' '.join(lit(v) for v in c))
+        f.write('(check-sat)\n(exit)\n')
+
+
+def pigeonhole(n):
+    """n + 1 pigeons in n holes: unsatisfiable."""
+    var = lambda p, h: p * n + h + 1
+    clauses = [[var(p, h) for h in range(n)] for p in range(n + 1)]
+    for h in range(n):
+        for p in range(n + 1):
+            for q in range(p + 1, n + 1):
+                clauses.append([-var(p, h), -var(q, h)])
+    return (n + 1) * n, clauses
+
+
+def random_formula(rng, names, depth):
+    """A Boolean term over the names built with every connective the reader
+    knows; nesting bounded by depth."""
+    if depth == 0 or rng.random() < 0.2:
+        return rng.choice(names + ['true', 'false'] if rng.random() < 0.05 else names)
+    k = rng.randrange(8)
+    sub = lambda: random_formula(rng, names, depth - 1)
+    if k == 0:
+        return '(not %s)' % sub()
+    if k == 1:
+        return '(and %s %s %s)' % (sub(), sub(), sub())
+    if k == 2:
+        return '(or %s %s)' % (sub(), sub())
+    if k == 3:
+        return '(=> %s %s)' % (sub(), sub())
+    if k == 4:
+        return '(xor %s %s)' % (sub(), sub())
+    if k == 5:
+        return '(ite %s %s %s)' % (sub(), sub(), sub())
+    if k == 6:
+        return '(= %s %s)' % (sub(), sub())
+    return '(distinct %s %s)' % (sub(), sub())
+
+
+def boolean_script(rng, path):
+    n = rng.randrange(4, 12)
+    names = ['p%d' % i for i in range(n)]
+    lines = ['(set-logic QF_UF)'] + ['(declare-fun %s () Bool)' % v for v in names]
+    defs = []
+    for d in range(rng.randrange(1, 4)):
+        lines.append('(define-fun d%d () Bool %s)' % (d, random_formula(rng, names + defs, 3)))
+        defs.append('d%d' % d)
+    lines.append('(define-fun f ((a Bool) (b Bool)) Bool (xor a (=> b a)))')
+    for i in range(rng.randrange(2, 6)):
+        body = random_formula(rng, names + defs, 4)
+        r = rng.randrange(3)
+        if r == 0:
+            body = '(let ((u %s) (w %s)) (or (f u w) %s))' % (random_formula(rng, names, 2),
+                                                            random_formula(rng, names, 2), body)
+        elif r == 1:
+            body = '(! %s :named n%d)' % (body, i)
+        lines.append('(assert %s)' % body)
+    lines += ['(check-sat)', '(exit)']
+    with open(path, 'w') as f:
+        f.write('\n'.join(lines) + '\n')
+
+
+def generate(dirpath, cnf_dir, max_cnf_bytes):
+    """Writes the generated set; answers (path, expected status or None)."""
+    os.makedirs(dirpath, exist_ok=True)
+    rng = random.Random(77)
+    files = []
+    if cnf_dir and os.path.isdir(cnf_dir):
+        expected = {}
+        csv = os.path.join(cnf_dir, 'expected.csv')
+        if os.path.exists(csv):
+            with open(csv) as f:
+                next(f)
+                for line in f:
+                    cols = line.strip().split(',')
+                    expected[cols[0]] = {'SATISFIABLE': 'sat', 'UNSATISFIABLE': 'unsat'}.get(cols[1])
+        for name in sorted(os.listdir(cnf_dir)):
+            if not name.endswith('.cnf'):
+                continue
+            out = os.path.join(dirpath, 'cnf-' + name[:12] + '.smt2')
+            if cnf_to_smt2(os.path.join(cnf_dir, name), out, max_cnf_bytes):
+                files.append((out, expected.get(name)))
+    for i in range(12):
+        nv = 30 + 5 * i
+        clauses = [[rng.choice((1, -1)) * v for v in rng.sample(range(1, nv + 1), 3)]
+                   for _ in range(int(4.26 * nv))]
+        out = os.path.join(dirpath, 'rand3sat-%02d.smt2' % i)
+        write_clauses(out, nv, clauses, None)
+        files.append((out, None))
+    for n in range(3, 8):
+        nv, clauses = pigeonhole(n)
+        out = os.path.join(dirpath, 'php-%d.smt2' % n)
+        write_clauses(out, nv, clauses, 'unsat')
+        files.append((out, 'unsat'))
+    for i in range(40):
+        out = os.path.join(dirpath, 'bool-%02d.smt2' % i)
+        boolean_script(rng, out)
+        files.append((out, None))
+    return files
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument('--driver', required=True)
+    ap.add_argument('--z3', default='z3')
+    ap.add_argument('-t', type=int, default=10)
+    ap.add_argument('--refusals')
+    ap.add_argument('--equiv', action='store_true')
+    ap.add_argument('--roundtrip', action='store_true')
+    ap.add_argument('--generate')
+    ap.add_argument('--cnf-dir')
+    ap.add_argument('--max-cnf-bytes', type=int, default=700000)
+    ap.add_argument('files', nargs='*')
+    a = ap.parse_args()
+    c = Checker(a)
+    if (a.equiv or a.roundtrip) and not c.z3:
+        print('z3 not installed: skipped')
+        return 77
+    files = []
+    for f in a.files:
+        if os.path.isdir(f):
+            for root, _, names in os.walk(f):
+                files += [(os.path.join(root, n), None) for n in sorted(names) if n.endswith('.smt2')]
+        elif os.path.exists(f):
+            files.append((f, None))
+    tmp = None
+    if a.generate:
+        files += generate(a.generate, a.cnf_dir, a.max_cnf_bytes)
+    files.sort()
+    if not files:
+        print('no input files: skipped')
+        return 77
+    for path, expected in files:
+        if a.equiv:
+            c.check_equiv(path)
+        elif a.roundtrip:
+            c.check_roundtrip(path)
+        else:
+            c.check_file(path, expected)
+    print('%d passed, %d failed' % (c.passed, c.failed))
+    if tmp:
+        shutil.rmtree(tmp)
+    return 1 if c.failed else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
