@@ -73,6 +73,10 @@ def split_commands(text):
     return out
 
 
+def is_status(cmd):
+    return re.match(r'\(\s*set-info\s+:status\b', cmd) is not None
+
+
 def head_of(cmd):
     m = re.match(r'\(\s*([^\s()]+)', cmd)
     return m.group(1) if m else ''
@@ -98,6 +102,10 @@ def run(argv, timeout, stdin=None):
 def z3_verdict(z3, script, limit):
     rc, out, _ = run([z3, '-in', '-T:%d' % max(1, int(limit))], limit + 5, stdin=script)
     lines = [l.strip() for l in out.splitlines() if l.strip()]
+    # z3 goes on after an error in a command: its verdict then is not the
+    # script's.
+    if any(l.startswith('(error') for l in lines):
+        return 'error'
     for l in lines:
         if l in ('sat', 'unsat'):
             return l
@@ -181,14 +189,14 @@ class Checker:
             self.result(verdict == status, '%s: %s against status %s' % (path, verdict, status))
         if self.z3 and verdict != 'unknown':
             zv = z3_verdict(self.z3, text, self.a.t)
-            if zv != 'unknown':
+            if zv in ('sat', 'unsat'):
                 self.result(zv == verdict, '%s: %s against z3 %s' % (path, verdict, zv))
         if self.z3 and verdict == 'sat' and len(lines) > 1:
             self.result(self.model_ok(text, lines[1:]), '%s: z3 rejects the model' % path)
         print('decided' if verdict != 'unknown' else 'unknown', path, verdict)
 
     def model_ok(self, text, pairs):
-        cmds = [c for c in split_commands(text) if head_of(c) not in QUERIES]
+        cmds = [c for c in split_commands(text) if head_of(c) not in QUERIES and not is_status(c)]
         abstract = sorted(set(re.findall(r'@[A-Za-z0-9_]+', '\n'.join(pairs))))
         decls = []
         # An abstract value "@k" of an uninterpreted sort is a fresh
@@ -228,7 +236,10 @@ class Checker:
         written = split_commands(out)
         ours = assert_body(written[-1])
         cmds = split_commands(text)
-        context = [c for c in cmds if head_of(c) not in QUERIES and head_of(c) not in ('assert', 'push', 'pop')]
+        # No status (z3 checks it against the script's verdict) and no
+        # set-logic: the writer marks real constants with to_real, which a
+        # logic without integers refuses.
+        context = [c for c in cmds if head_of(c) not in QUERIES and head_of(c) not in ('assert', 'push', 'pop', 'set-logic', 'set-info')]
         bodies = [assert_body(c) for c in cmds if head_of(c) == 'assert']
         conj = 'true' if not bodies else bodies[0] if len(bodies) == 1 else '(and %s)' % ' '.join(bodies)
         script = '\n'.join(context + ['(assert (not (= %s %s)))' % (conj, ours), '(check-sat)'])
@@ -250,7 +261,7 @@ class Checker:
             return
         with open(path, errors='replace') as f:
             original = z3_verdict(self.z3, f.read(), self.a.t)
-        if original == 'unknown':
+        if original not in ('sat', 'unsat'):
             return
         rc, out, err = self.driver('--print', path)
         if rc == 0:

@@ -357,11 +357,12 @@ const Term* b_fp_isnan(TermManager* m, const Args& a) { return m->make_fp_isnan(
 const Term* b_fp_isinf(TermManager* m, const Args& a) { return m->make_fp_isinf(a[0]); }
 const Term* b_fp_iszero(TermManager* m, const Args& a) { return m->make_fp_iszero(a[0]); }
 const Term* b_fp_issubnormal(TermManager* m, const Args& a) { return m->make_fp_issubnormal(a[0]); }
+// Zeros are neither subnormal nor normal, so they are excluded as well.
 const Term* b_fp_isnormal(TermManager* m, const Args& a)
 {
   const Term* x = a[0];
-  return m->make_and(m->make_not(m->make_fp_issubnormal(x)),
-                     m->make_and(m->make_not(m->make_fp_isinf(x)), m->make_not(m->make_fp_isnan(x))));
+  const Term* special = m->make_and(m->make_not(m->make_fp_isinf(x)), m->make_not(m->make_fp_isnan(x)));
+  return m->make_and(m->make_and(m->make_not(m->make_fp_issubnormal(x)), special), m->make_not(m->make_fp_iszero(x)));
 }
 const Term* b_fp_issignminus(TermManager* m, const Args& a) { return sign_minus(m, a[0]); }
 const Term* b_fp_num(TermManager* m, const Args& a)
