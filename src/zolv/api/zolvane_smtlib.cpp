@@ -150,9 +150,7 @@ void print_list(zolv_env e, std::size_t n, zolv_term* terms, char** keys_values,
 zolv_term read_script(zolv_env e, std::istream& in)
 {
   SmtLib2Parser p(mgr_of(e), false);
-  zolv_term r = mk_term(p.parse(in));
-  changed(rec(e));
-  return r;
+  return mk_term(p.parse(in));
 }
 
 char* heap_copy(const std::string& s)

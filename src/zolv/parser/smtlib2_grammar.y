@@ -192,6 +192,7 @@ command
   | '(' TK_CHECK_SAT_ASSUMPTIONS '(' term_list ')' ')' { A->check_sat_assumptions(*$4); }
   | '(' TK_GET_UNSAT_ASSUMPTIONS ')' { A->get_unsat_assumptions(); }
   | '(' TK_RESET_ASSERTIONS ')' { A->reset_assertions(); }
+  | '(' TK_INTERNAL_PARSE_TERMS '(' ')' ')' { A->internal_set_parsed_terms(std::vector<const zolv::Term*>()); }
   | '(' TK_INTERNAL_PARSE_TERMS '(' term_list ')' ')' { A->internal_set_parsed_terms(*$4); }
   | '(' SYMBOL ')' { A->generic_command($2); }
   | '(' SYMBOL verbatim_term_list ')' { A->generic_command($2, *$3); }
