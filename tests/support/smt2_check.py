@@ -15,6 +15,10 @@ table of expected refusals names the file and the message's prefix.
 --roundtrip  the written texts read back to the same term (driver
              --roundtrip), and z3 gives the same verdict on the text written
              as on the file.
+--cuts N     every file cut at N random points: the driver (--print) answers
+             an error naming the line of the cut, or, where the cut falls
+             between commands, the term of the commands before it; never a
+             crash.
 --generate   writes the propositional scripts (CNF rewrites, random 3-SAT,
              pigeonhole, Boolean scripts with define-fun, let, :named, ite,
              xor, => and distinct) into DIR and checks them too.
@@ -249,6 +253,38 @@ class Checker:
             return
         self.result(zv == 'unsat', '%s: z3 finds the reader\'s term different from the file (%s)' % (path, zv))
 
+    def check_cuts(self, path, count, rng, tmpdir):
+        with open(path, errors='replace') as f:
+            text = f.read()
+        for k in range(count):
+            cut = rng.randrange(1, len(text))
+            piece = text[:cut]
+            cut_path = os.path.join(tmpdir, 'cut.smt2')
+            with open(cut_path, 'w') as f:
+                f.write(piece)
+            rc, out, err = self.driver('--print', cut_path)
+            what = '%s cut at %d' % (path, cut)
+            if rc == 1:
+                line = piece.count('\n') + 1
+                ok = err.rstrip().endswith('(line: %d)' % line)
+                # A cut inside the last command may leave a whole command
+                # (a declaration cut in its name, say) whose own error names
+                # an earlier line; only the end of input must name the cut.
+                if not ok and 'unexpected $end' not in err:
+                    ok = re.search(r'\(line: \d+\)$', err.rstrip()) is not None
+                self.result(ok, '%s: %s' % (what, err.strip()[:200]))
+            elif rc == 0:
+                # The cut fell between commands (or left whole ones): the
+                # term is that of the complete commands before the cut.
+                whole = split_commands(piece)
+                prefix_path = os.path.join(tmpdir, 'prefix.smt2')
+                with open(prefix_path, 'w') as f:
+                    f.write('\n'.join(whole))
+                rc2, out2, _ = self.driver('--print', prefix_path)
+                self.result(rc2 == 0 and out2 == out, '%s: not the term of the commands before the cut' % what)
+            else:
+                self.result(False, '%s: driver exit status %s: %s' % (what, rc, err.strip()[:200]))
+
     def check_roundtrip(self, path):
         with open(path, errors='replace') as f:
             text = f.read()
@@ -426,6 +462,7 @@ def main():
     ap.add_argument('--refusals')
     ap.add_argument('--equiv', action='store_true')
     ap.add_argument('--roundtrip', action='store_true')
+    ap.add_argument('--cuts', type=int, default=0)
     ap.add_argument('--generate')
     ap.add_argument('--cnf-dir')
     ap.add_argument('--max-cnf-bytes', type=int, default=700000)
@@ -442,15 +479,18 @@ def main():
                 files += [(os.path.join(root, n), None) for n in sorted(names) if n.endswith('.smt2')]
         elif os.path.exists(f):
             files.append((f, None))
-    tmp = None
     if a.generate:
         files += generate(a.generate, a.cnf_dir, a.max_cnf_bytes)
     files.sort()
     if not files:
         print('no input files: skipped')
         return 77
+    rng = random.Random(20)
+    tmp = tempfile.mkdtemp() if a.cuts else None
     for path, expected in files:
-        if a.equiv:
+        if a.cuts:
+            c.check_cuts(path, a.cuts, rng, tmp)
+        elif a.equiv:
             c.check_equiv(path)
         elif a.roundtrip:
             c.check_roundtrip(path)
