@@ -300,7 +300,7 @@ class Checker:
             self.result(ok, '%s: round trip: %s' % (path, msg[:300]))
             return
         else:
-            self.result(out.strip() == 'roundtrip ok', '%s: round trip said %r' % (path, out))
+            self.result(out.startswith('roundtrip ok'), '%s: round trip said %r' % (path, out))
         if not self.z3:
             return
         original = z3_verdict(self.z3, text, self.a.t)

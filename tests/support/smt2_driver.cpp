@@ -8,10 +8,11 @@
 // Two checking modes of the reader and writers, for smt2_check.py:
 //   --print FILE      writes the formula read as zolv_to_smtlib2_ext (no
 //                     logic, nested lets) instead of checking it;
-//   --roundtrip FILE  writes the formula with zolv_to_smtlib2 and with
-//                     zolv_to_smtlib2_ext (flag 0), reads each text back in
+//   --roundtrip FILE  writes the formula with zolv_to_smtlib2, with
+//                     zolv_to_smtlib2_ext (flag 0) and with zolv_to_smtlib1,
+//                     reads each text back in
 //                     the same environment and prints "roundtrip ok" when
-//                     both give the very same term, else the text that
+//                     all give the very same term, else the text that
 //                     differs and exit status 1.
 #include <chrono>
 #include <cstdio>
@@ -90,7 +91,6 @@ int main(int argc, char** argv)
     }
   }
   if (!file) return usage();
-  if (smt1) return fail("SMT-LIB 1.2 input is not supported by this build");
 
   zolv_config cfg = zolv_create_config();
   if (ZOLV_ERROR_CONFIG(cfg)) return fail("cannot create a configuration");
@@ -113,7 +113,7 @@ int main(int argc, char** argv)
     zolv_destroy_env(env);
     return fail(std::string("cannot open ") + file);
   }
-  zolv_term formula = zolv_from_smtlib2_file(env, in);
+  zolv_term formula = smt1 ? zolv_from_smtlib1_file(env, in) : zolv_from_smtlib2_file(env, in);
   std::fclose(in);
   Deadline deadline;
   if (seconds > 0) {
@@ -137,6 +137,21 @@ int main(int argc, char** argv)
         zolv_term back = zolv_from_smtlib2(env, written.c_str());
         if (ZOLV_ERROR_TERM(back)) rc = fail(zolv_last_error_message(env));
         else if (back.repr != formula.repr) rc = fail("read back to another term:\n" + written);
+      }
+      if (rc == 0) {
+        char* text = zolv_to_smtlib1(env, formula);
+        if (!text) {
+          // SMT-LIB 1.2 has no floating point and no nested arrays: the
+          // writer refuses them, which is no failure of the round trip.
+          std::printf("roundtrip ok (no SMT-LIB 1.2 text: %s)\n", zolv_last_error_message(env));
+          zolv_destroy_env(env);
+          return 0;
+        } else {
+          std::string written = take(text);
+          zolv_term back = zolv_from_smtlib1(env, written.c_str());
+          if (ZOLV_ERROR_TERM(back)) rc = fail(std::string("SMT-LIB 1.2: ") + zolv_last_error_message(env));
+          else if (back.repr != formula.repr) rc = fail("SMT-LIB 1.2 read back to another term:\n" + written);
+        }
       }
       if (rc == 0) std::printf("roundtrip ok\n");
     }

@@ -424,6 +424,9 @@ int zolv_named_list_to_smtlib2_file(zolv_env env, size_t n, char **names, zolv_t
 /* SMT-LIB 2 terms over the declared symbols: one term as it is, none gives
  * true, several their conjunction. */
 zolv_term zolv_from_string(zolv_env env, const char *text);
+/* One SMT-LIB 1.2 benchmark: its formula conjoined with its assumptions. */
+zolv_term zolv_from_smtlib1(zolv_env env, const char *text);
+zolv_term zolv_from_smtlib1_file(zolv_env env, FILE *in);
 /* The conjunction of the script's assertions (one as it is, none true). */
 zolv_term zolv_from_smtlib2(zolv_env env, const char *text);
 zolv_term zolv_from_smtlib2_file(zolv_env env, FILE *in);

@@ -8,6 +8,7 @@
 
 #include "zolv/api/zolvane.h"
 #include "zolv/api/zolvane_internal.h"
+#include "zolv/parser/smtlib1parser.h"
 #include "zolv/parser/smtlib2parser.h"
 #include "zolv/terms/smtlibprinter.h"
 
@@ -150,6 +151,12 @@ void print_list(zolv_env e, std::size_t n, zolv_term* terms, char** keys_values,
 zolv_term read_script(zolv_env e, std::istream& in)
 {
   SmtLib2Parser p(mgr_of(e), false);
+  return mk_term(p.parse(in));
+}
+
+zolv_term read_benchmark(zolv_env e, std::istream& in)
+{
+  SmtLib1Parser p(mgr_of(e));
   return mk_term(p.parse(in));
 }
 
@@ -325,6 +332,23 @@ zolv_term zolv_from_string(zolv_env env, const char* text)
     in << "(.internal-parse-terms (" << need_text(text) << "))";
     in.seekg(0);
     return read_script(env, in);
+  });
+}
+
+zolv_term zolv_from_smtlib1(zolv_env env, const char* text)
+{
+  return guarded(env, zolv_term{nullptr}, [&] {
+    std::istringstream in{std::string(need_text(text))};
+    return read_benchmark(env, in);
+  });
+}
+
+zolv_term zolv_from_smtlib1_file(zolv_env env, FILE* f)
+{
+  return guarded(env, zolv_term{nullptr}, [&] {
+    FileInBuf buf(need_in(f));
+    std::istream in(&buf);
+    return read_benchmark(env, in);
   });
 }
 
