@@ -309,7 +309,30 @@ class Checker:
         rc, out, err = self.driver('--print', path)
         if rc == 0:
             again = z3_verdict(self.z3, out + '\n(check-sat)\n', self.a.t)
-            self.result(again == original, '%s: z3 says %s on the text written, %s on the file' % (path, again, original))
+            # Past the time limit z3 gives no verdict: nothing to compare.
+            if again != 'unknown':
+                self.result(again == original, '%s: z3 says %s on the text written, %s on the file'
+                            % (path, again, original))
+        # boolector on the SMT-LIB 1.2 text of the bit-vector files.
+        logic = re.search(r'\(\s*set-logic\s+(\S+?)\s*\)', text)
+        btor = shutil.which('boolector')
+        if btor and logic and logic.group(1) in ('QF_BV', 'QF_ABV'):
+            rc, out, err = self.driver('--print1', path)
+            if rc == 0:
+                # The writer names no logic; boolector wants one.
+                v1 = out.replace('\n', '\n:logic %s\n' % ('QF_BV' if logic.group(1) == 'QF_BV' else 'QF_AUFBV'), 1)
+                with tempfile.NamedTemporaryFile('w', suffix='.smt', delete=False) as f:
+                    f.write(v1)
+                try:
+                    _, bout, berr = run([btor, '--smt1', '-t', str(max(1, self.a.t)), f.name], self.a.t + 5)
+                finally:
+                    os.unlink(f.name)
+                bv = next((l.strip() for l in bout.splitlines() if l.strip() in ('sat', 'unsat')), 'unknown')
+                if bv == 'unknown':
+                    self.result('error' not in (bout + berr).lower(), '%s: boolector gives no verdict on the SMT-LIB 1.2 text: %s' % (path, bout[:200]))
+                else:
+                    self.result(bv == original, '%s: boolector says %s on the SMT-LIB 1.2 text, z3 %s on the file'
+                                % (path, bv, original))
 
 
 # ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 // Two checking modes of the reader and writers, for smt2_check.py:
 //   --print FILE      writes the formula read as zolv_to_smtlib2_ext (no
 //                     logic, nested lets) instead of checking it;
+//   --print1 FILE     the same as SMT-LIB 1.2 text (zolv_to_smtlib1);
 //   --roundtrip FILE  writes the formula with zolv_to_smtlib2, with
 //                     zolv_to_smtlib2_ext (flag 0) and with zolv_to_smtlib1,
 //                     reads each text back in
@@ -60,7 +61,7 @@ std::string take(char* text)
 int main(int argc, char** argv)
 {
   std::vector<std::pair<std::string, std::string>> options;
-  bool model = false, smt1 = false, print = false, roundtrip = false;
+  bool model = false, smt1 = false, print = false, print1 = false, roundtrip = false;
   double seconds = 0;
   const char* file = nullptr;
   for (int i = 1; i < argc; ++i) {
@@ -80,6 +81,8 @@ int main(int argc, char** argv)
       smt1 = true;
     } else if (a == "--print") {
       print = true;
+    } else if (a == "--print1") {
+      print = print1 = true;
     } else if (a == "--roundtrip") {
       roundtrip = true;
     } else if (!a.empty() && a[0] == '-') {
@@ -123,7 +126,7 @@ int main(int argc, char** argv)
   }
   if (!ZOLV_ERROR_TERM(formula) && (print || roundtrip)) {
     if (print) {
-      char* text = zolv_to_smtlib2_ext(env, formula, nullptr, 0);
+      char* text = print1 ? zolv_to_smtlib1(env, formula) : zolv_to_smtlib2_ext(env, formula, nullptr, 0);
       if (!text) rc = fail(zolv_last_error_message(env));
       else std::fputs(take(text).c_str(), stdout);
     } else {
