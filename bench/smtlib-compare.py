@@ -50,8 +50,7 @@ def main():
     ap.add_argument('--driver', required=True)
     ap.add_argument('--z3', default='z3')
     ap.add_argument('-t', type=int, default=20)
-    ap.add_argument('--cnf-dir', default=os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..',
-                                                      'shared', 'data', 'sat-competition-cnf'))
+    ap.add_argument('--cnf-dir', default='@data/sat-competition-cnf')
     ap.add_argument('--files', nargs='*', default=[])
     ap.add_argument('--read-sizes', default='100000,1000000')
     a = ap.parse_args()
@@ -62,7 +61,7 @@ def main():
     print('peer:', z3v)
     tmp = tempfile.mkdtemp()
     try:
-        files = smt2_check.generate(os.path.join(tmp, 'gen'), a.cnf_dir, 2000000)
+        files = smt2_check.generate(os.path.join(tmp, 'gen'), smt2_check.resolve(a.cnf_dir), 2000000)
         files += [(f, None) for f in a.files]
         checker = smt2_check.Checker(argparse.Namespace(driver=a.driver, z3=a.z3, t=a.t, refusals=None))
         wrong = 0

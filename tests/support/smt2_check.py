@@ -8,7 +8,11 @@ answer sat. A refusal (exit status 1, "error: ...") passes only where the
 table of expected refusals names the file and the message's prefix.
 
   smt2_check.py --driver D [--z3 Z] [-t SECONDS] [--refusals TABLE]
-                [--equiv] [--roundtrip] [--generate DIR [--cnf-dir C]] FILES...
+                [--equiv] [--roundtrip] [--cuts N] [--generate DIR [--cnf-dir C]] FILES...
+
+A FILE or directory written "@data/NAME" is NAME in the shared benchmark
+data ($QORVY_SHARED_DATA, else shared/data beside the project, else
+/work/shared/data).
 
 --equiv      z3 proves the reader's term (driver --print) equivalent to the
              conjunction of the file's assertions under its declarations.
@@ -34,6 +38,24 @@ import shutil
 import subprocess
 import sys
 import tempfile
+
+
+_ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
+def shared_data(*parts):
+    """$QORVY_SHARED_DATA, else shared/data beside the project, else
+    /work/shared/data."""
+    for c in (os.environ.get('QORVY_SHARED_DATA'), os.path.join(os.path.dirname(_ROOT), 'shared', 'data'),
+              '/work/shared/data'):
+        if c and os.path.isdir(c):
+            return os.path.join(c, *parts)
+    return os.path.join(os.path.dirname(_ROOT), 'shared', 'data', *parts)
+
+
+def resolve(path):
+    """A path "@data/NAME" names NAME in the shared benchmark data."""
+    return shared_data(path[len('@data/'):]) if path and path.startswith('@data/') else path
 
 
 def split_commands(text):
@@ -229,7 +251,9 @@ class Checker:
         return 'Bool'
 
     def check_equiv(self, path):
-        with open(path, errors='replace') as f:
+        # A sidecar ".z3" holds the same script in the names z3 knows.
+        z3_path = path + '.z3' if os.path.exists(path + '.z3') else path
+        with open(z3_path, errors='replace') as f:
             text = f.read()
         rc, out, err = self.driver('--print', path)
         if rc != 0:
@@ -438,6 +462,77 @@ def boolean_script(rng, path):
         f.write('\n'.join(lines) + '\n')
 
 
+# One application per handler of the bit-vector, conversion and
+# floating-point operators, on constants: (sort of the result, term).
+HANDLER_ROWS = [
+    ('(_ BitVec 8)', '(concat #xF #x1)'), ('(_ BitVec 4)', '(bvnot #xA)'), ('(_ BitVec 4)', '(bvand #xC #xA #x9)'),
+    ('(_ BitVec 4)', '(bvor #xC #x1 #x2)'), ('(_ BitVec 4)', '(bvnand #xC #xA)'), ('(_ BitVec 4)', '(bvnor #xC #xA)'),
+    ('(_ BitVec 4)', '(bvxor #xC #xA)'), ('(_ BitVec 4)', '(bvxnor #xC #xA)'), ('(_ BitVec 4)', '(bvneg #x3)'),
+    ('(_ BitVec 4)', '(bvadd #xF #x3)'), ('(_ BitVec 4)', '(bvsub #x1 #x3)'), ('(_ BitVec 4)', '(bvmul #x7 #x3)'),
+    ('(_ BitVec 4)', '(bvudiv #xE #x3)'), ('(_ BitVec 4)', '(bvudiv #xE #x0)'), ('(_ BitVec 4)', '(bvsdiv #x9 #x2)'),
+    ('(_ BitVec 4)', '(bvurem #xE #x3)'), ('(_ BitVec 4)', '(bvurem #xE #x0)'), ('(_ BitVec 4)', '(bvsrem #x9 #x2)'),
+    ('(_ BitVec 4)', '(bvsmod #x9 #x2)'), ('(_ BitVec 4)', '(bvsmod #x7 #xE)'), ('(_ BitVec 4)', '(bvsmod #x9 #xE)'),
+    ('(_ BitVec 4)', '(bvsmod #x6 #x3)'), ('(_ BitVec 4)', '(bvsmod #x5 #x0)'), ('(_ BitVec 4)', '(bvshl #x3 #x2)'),
+    ('(_ BitVec 4)', '(bvlshr #xC #x2)'), ('(_ BitVec 4)', '(bvashr #xC #x2)'), ('Bool', '(bvult #x3 #xC)'),
+    ('Bool', '(bvule #xC #xC)'), ('Bool', '(bvslt #x3 #xC)'), ('Bool', '(bvsle #xC #x3)'), ('Bool', '(bvugt #x3 #xC)'),
+    ('Bool', '(bvuge #x3 #x3)'), ('Bool', '(bvsgt #x3 #xC)'), ('Bool', '(bvsge #xC #x3)'),
+    ('(_ BitVec 1)', '(bvcomp #x3 #x3)'), ('(_ BitVec 1)', '(bvredor #x00)'), ('(_ BitVec 1)', '(bvredor #x10)'),
+    ('(_ BitVec 1)', '(bvredand #xFF)'), ('(_ BitVec 1)', '(bvredand #xFE)'), ('(_ BitVec 3)', '((_ extract 5 3) #x38)'),
+    ('(_ BitVec 12)', '((_ repeat 3) #xA)'), ('(_ BitVec 4)', '((_ repeat 1) #xA)'),
+    ('(_ BitVec 8)', '((_ zero_extend 4) #xA)'), ('(_ BitVec 8)', '((_ sign_extend 4) #xA)'),
+    ('(_ BitVec 4)', '((_ rotate_left 1) #x9)'), ('(_ BitVec 4)', '((_ rotate_right 1) #x9)'),
+    ('(_ BitVec 8)', '(_ bv200 8)'), ('(_ BitVec 4)', '((_ int2bv 4) 13)'), ('Int', '(bv2nat #xD)'),
+    ('(_ FloatingPoint 8 24)', '(fp.add RNE ((_ to_fp 8 24) RNE 1.5) ((_ to_fp 8 24) RNE 2.25))'),
+    ('(_ FloatingPoint 8 24)', '(fp.sub RTZ ((_ to_fp 8 24) RNE 1.5) ((_ to_fp 8 24) RNE 2.25))'),
+    ('(_ FloatingPoint 8 24)', '(fp.mul RTP ((_ to_fp 8 24) RNE 0.1) ((_ to_fp 8 24) RNE 3.0))'),
+    ('(_ FloatingPoint 8 24)', '(fp.div RTN ((_ to_fp 8 24) RNE 1.0) ((_ to_fp 8 24) RNE 3.0))'),
+    ('(_ FloatingPoint 8 24)', '(fp.neg ((_ to_fp 8 24) RNE 1.5))'),
+    ('(_ FloatingPoint 8 24)', '(fp.abs ((_ to_fp 8 24) RNE (- 1.5)))'),
+    ('Bool', '(fp.eq (_ +zero 8 24) (_ -zero 8 24))'),
+    ('Bool', '(fp.lt ((_ to_fp 8 24) RNE 1.0) ((_ to_fp 8 24) RNE 2.0))'),
+    ('Bool', '(fp.leq (_ NaN 8 24) (_ NaN 8 24))'),
+    ('Bool', '(fp.gt ((_ to_fp 8 24) RNE 1.0) (_ -oo 8 24))'),
+    ('Bool', '(fp.geq (_ +oo 8 24) (_ +oo 8 24))'),
+    ('(_ FloatingPoint 8 24)', '(fp.min ((_ to_fp 8 24) RNE 1.0) ((_ to_fp 8 24) RNE (- 2.0)))'),
+    ('(_ FloatingPoint 8 24)', '(fp.min (_ NaN 8 24) ((_ to_fp 8 24) RNE 3.0))'),
+    ('(_ FloatingPoint 8 24)', '(fp.max ((_ to_fp 8 24) RNE 1.0) ((_ to_fp 8 24) RNE 2.0))'),
+    ('Bool', '(fp.isNaN (_ NaN 8 24))'), ('Bool', '(fp.isInfinite (_ -oo 8 24))'),
+    ('Bool', '(fp.isZero (_ -zero 8 24))'), ('Bool', '(fp.isSubnormal (fp #b0 #x00 #b00000000000000000000001))'),
+    ('Bool', '(fp.isNormal (_ +zero 8 24))'), ('Bool', '(fp.isNormal ((_ to_fp 8 24) RNE 1.0))'),
+    ('Bool', '(fp.isNegative (_ -zero 8 24))'), ('Bool', '(fp.isNegative (_ NaN 8 24))'),
+    ('(_ FloatingPoint 8 24)', '(fp #b0 #x7F #b00000000000000000000000)'),
+    ('(_ FloatingPoint 8 24)', '((_ to_fp 8 24) #x3FC00000)'),
+    ('(_ FloatingPoint 8 24)', '((_ to_fp 8 24) RNE (/ 1 3))'),
+    ('(_ FloatingPoint 8 24)', '((_ to_fp 8 24) RTZ #xFFFFFFF9)'),
+    ('(_ FloatingPoint 8 24)', '((_ to_fp 8 24) RNE ((_ to_fp 11 53) RNE 0.1))'),
+    ('(_ FloatingPoint 8 24)', '((_ to_fp_unsigned 8 24) RNE #xFFFFFFF9)'),
+    ('(_ BitVec 8)', '((_ fp.to_sbv 8) RTZ ((_ to_fp 8 24) RNE (- 7.5)))'),
+]
+
+
+def write_handler_files(dirpath):
+    """One script per row: r equals the application; the equivalence check
+    then asks z3 whether our term means what the application means."""
+    os.makedirs(dirpath, exist_ok=True)
+    files = []
+    for i, (sort, term) in enumerate(HANDLER_ROWS):
+        # z3 4.8 knows the integer conversions under their older names.
+        # Our reader names the sign test fp.isSignMinus; min and max of zeros
+        # of both signs are left open by the standard and are not compared.
+        ours = term.replace('(_ int2bv', '(_ to_bv').replace('(bv2nat ', '(ubv_to_int ')
+        ours = ours.replace('fp.isNegative', 'fp.isSignMinus')
+        if '+zero' in ours or '-zero' in ours:
+            ours = ours.replace('(_ +zero 8 24)', '(fp #b0 #x00 #b00000000000000000000000)')
+            ours = ours.replace('(_ -zero 8 24)', '(fp #b1 #x00 #b00000000000000000000000)')
+        path = os.path.join(dirpath, 'handler-%02d.smt2' % i)
+        with open(path, 'w') as f:
+            f.write('(declare-fun r () %s)\n(assert (= r %s))\n' % (sort, ours))
+        with open(path + '.z3', 'w') as f:
+            f.write('(declare-fun r () %s)\n(assert (= r %s))\n' % (sort, term))
+        files.append((path, None))
+    return files
+
+
 def generate(dirpath, cnf_dir, max_cnf_bytes):
     """Writes the generated set; answers (path, expected status or None)."""
     os.makedirs(dirpath, exist_ok=True)
@@ -487,6 +582,7 @@ def main():
     ap.add_argument('--roundtrip', action='store_true')
     ap.add_argument('--cuts', type=int, default=0)
     ap.add_argument('--generate')
+    ap.add_argument('--handlers', help='write one script per handler application into this directory and check them')
     ap.add_argument('--cnf-dir')
     ap.add_argument('--max-cnf-bytes', type=int, default=700000)
     ap.add_argument('files', nargs='*')
@@ -496,7 +592,8 @@ def main():
         print('z3 not installed: skipped')
         return 77
     files = []
-    for f in a.files:
+    a.cnf_dir = resolve(a.cnf_dir)
+    for f in map(resolve, a.files):
         if os.path.isdir(f):
             for root, _, names in os.walk(f):
                 files += [(os.path.join(root, n), None) for n in sorted(names) if n.endswith('.smt2')]
@@ -504,6 +601,8 @@ def main():
             files.append((f, None))
     if a.generate:
         files += generate(a.generate, a.cnf_dir, a.max_cnf_bytes)
+    if a.handlers:
+        files += write_handler_files(a.handlers)
     files.sort()
     if not files:
         print('no input files: skipped')
