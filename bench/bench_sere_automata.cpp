@@ -107,7 +107,11 @@ class Bench : public sugar_test::SugarEnv {
       st.nodes += (long)a->nodes.size();
       st.nodes_raw += (long)raw->nodes.size();
       st.nodes_rw += (long)rw->nodes.size();
-      if (a->nodes.size() > raw->nodes.size()) st.bigger++;
+      if (a->nodes.size() > raw->nodes.size()) {
+        st.bigger++;
+        printf("larger after reduction (%zu nodes, %zu without): %s\n", a->nodes.size(), raw->nodes.size(),
+               text(r).c_str());
+      }
       Sugar_AutomatonFree(a);
       Sugar_AutomatonFree(raw);
       Sugar_AutomatonFree(rw);

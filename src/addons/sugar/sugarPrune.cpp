@@ -3,10 +3,12 @@
 // merge of nodes that simulate each other (a simulation grown as a least
 // fixpoint, so every pair in it is justified).
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <set>
+#include <string>
 #include <unordered_map>
 
 #include "addons/sugar/sugarAutomaton.h"
@@ -31,13 +33,6 @@ bool same_atom(const SugarLiteral &x, const SugarLiteral &y)
 bool is_true_label(const SugarLabel &l)
 {
   return l.size() == 1 && l[0].atom == nullptr && l[0].negated == 0;
-}
-
-bool label_has(const SugarLabel &label, const SugarLiteral &lit)
-{
-  for (const SugarLiteral &l : label)
-    if (same_literal(l, lit)) return true;
-  return false;
 }
 
 // Every literal of small found in big by one forward scan (both sorted).
@@ -123,23 +118,61 @@ SugarSimRel SugarAutomatonComputeSimRel(Sugar_Automaton_ptr a)
     auto it = index.find(x);
     if (it != index.end()) acc[it->second] = 1;
   }
-  std::vector<char> rel(n * n, 0);
-  auto holds = [&](const SugarNode *x, const SugarNode *y) {
-    if (x == y) return true;
-    auto ix = index.find(x), iy = index.find(y);
-    return ix != index.end() && iy != index.end() && rel[ix->second * n + iy->second] != 0;
+  // Edges by node with their targets as indices (a target outside the node
+  // list, which no live automaton has, is kept as n and simulates only itself).
+  // Labels as literal codes (atom number, sign), the atoms numbered by text
+  // once, so the many label comparisons below compare integers.
+  struct Out {
+    size_t label;  // number of the distinct label
+    std::vector<size_t> targets;
   };
-  // ea offers what eb offers: its label is weaker (each of its literals is one
-  // of eb's) and its conjunction of targets accepts at least what eb's does.
-  auto matches = [&](const SugarEdge *ea, const SugarEdge *eb) {
-    if (!is_true_label(ea->label)) {
-      if (is_true_label(eb->label)) return false;
-      for (const SugarLiteral &l : ea->label)
-        if (!label_has(eb->label, l)) return false;
+  std::unordered_map<std::string, int> atom_number;
+  auto code = [&](const SugarLiteral &l) {
+    int atom = l.atom == nullptr ? 0 : atom_number.emplace(l.atom, (int)atom_number.size() + 1).first->second;
+    return 2 * atom + (l.negated != 0 ? 1 : 0);
+  };
+  std::map<std::vector<int>, size_t> label_number;
+  std::vector<std::vector<int>> labels;  // by number; empty is TRUE
+  std::vector<std::vector<Out>> outs(n);
+  for (size_t i = 0; i < n; ++i)
+    for (SugarEdge *e : nodes[i]->out_edges) {
+      std::vector<int> lits;
+      if (!is_true_label(e->label))
+        for (const SugarLiteral &l : e->label) lits.push_back(code(l));
+      std::sort(lits.begin(), lits.end());
+      auto [it, fresh] = label_number.emplace(lits, labels.size());
+      if (fresh) labels.push_back(lits);
+      Out o{it->second, {}};
+      for (SugarNode *t : e->targets) {
+        auto ti = index.find(t);
+        o.targets.push_back(ti == index.end() ? n : ti->second);
+      }
+      outs[i].push_back(std::move(o));
     }
-    for (SugarNode *ta : ea->targets) {
+  // weaker[a * L + b]: label a holds wherever b does (a's literals are among
+  // b's). Automata here have few distinct labels; the table is skipped, and
+  // labels compared directly, when they have many.
+  const size_t L = labels.size();
+  auto weaker_direct = [&](size_t a, size_t b) {
+    return std::includes(labels[b].begin(), labels[b].end(), labels[a].begin(), labels[a].end());
+  };
+  const bool tabled = L <= 1024;
+  std::vector<char> weaker;
+  if (tabled) {
+    weaker.resize(L * L);
+    for (size_t a = 0; a < L; ++a)
+      for (size_t b = 0; b < L; ++b) weaker[a * L + b] = weaker_direct(a, b) ? 1 : 0;
+  }
+  auto is_weaker = [&](size_t a, size_t b) { return tabled ? weaker[a * L + b] != 0 : weaker_direct(a, b); };
+  std::vector<char> rel(n * n, 0);
+  auto holds = [&](size_t x, size_t y) { return x == y || (x < n && y < n && rel[x * n + y] != 0); };
+  // ea offers what eb offers: its label is weaker and its conjunction of
+  // targets accepts at least what eb's does.
+  auto matches = [&](const Out &ea, const Out &eb) {
+    if (!is_weaker(ea.label, eb.label)) return false;
+    for (size_t ta : ea.targets) {
       bool found = false;
-      for (SugarNode *tb : eb->targets)
+      for (size_t tb : eb.targets)
         if (holds(ta, tb)) {
           found = true;
           break;
@@ -148,29 +181,55 @@ SugarSimRel SugarAutomatonComputeSimRel(Sugar_Automaton_ptr a)
     }
     return true;
   };
+  // A pair whose labels alone fail (some edge of j has no edge of i with a
+  // weaker label) never holds: with at most 64 distinct labels this is a test
+  // on label sets, made before a pair is queued.
+  const bool masked = L <= 64;
+  std::vector<std::uint64_t> label_set(n, 0), covered_by(masked ? L : 0, 0);
+  if (masked) {
+    for (size_t i = 0; i < n; ++i)
+      for (const Out &o : outs[i]) label_set[i] |= std::uint64_t{1} << o.label;
+    for (size_t b = 0; b < L; ++b)
+      for (size_t a = 0; a < L; ++a)
+        if (is_weaker(a, b)) covered_by[b] |= std::uint64_t{1} << a;
+  }
+  auto labels_fit = [&](size_t i, size_t j) {
+    if (!masked) return true;
+    for (const Out &eb : outs[j])
+      if ((covered_by[eb.label] & label_set[i]) == 0) return false;
+    return true;
+  };
   // The least fixpoint by a worklist: a pair is checked again only when a pair
   // of successors it may rest on has been added.
   std::vector<std::vector<size_t>> preds(n);
   for (size_t i = 0; i < n; ++i)
     for (SugarEdge *e : nodes[i]->in_edges) {
-      size_t p = index.at(e->source);
+      auto it = index.find(e->source);
+      if (it == index.end()) continue;
+      size_t p = it->second;
       if (std::find(preds[i].begin(), preds[i].end(), p) == preds[i].end()) preds[i].push_back(p);
     }
-  std::vector<char> queued(n * n, 1);
+  std::vector<char> queued(n * n, 0);
+  // Pairs that can never hold (a node by itself, an accepting node simulated
+  // by a rejecting one) are not queued; the order of the rest decides the
+  // order of the result, which the merges follow.
   std::deque<std::pair<size_t, size_t>> work;
   for (size_t i = 0; i < n; ++i)
-    for (size_t j = 0; j < n; ++j) work.emplace_back(i, j);
+    for (size_t j = 0; j < n; ++j)
+      if (i != j && (!acc[j] || acc[i]) && labels_fit(i, j)) {
+        queued[i * n + j] = 1;
+        work.emplace_back(i, j);
+      }
   SugarSimRel result;
   while (!work.empty()) {
     auto [i, j] = work.front();
     work.pop_front();
     queued[i * n + j] = 0;
-    if (i == j || rel[i * n + j] != 0) continue;
-    if (acc[j] && !acc[i]) continue;
+    if (rel[i * n + j] != 0) continue;
     bool all = true;
-    for (SugarEdge *eb : nodes[j]->out_edges) {
+    for (const Out &eb : outs[j]) {
       bool found = false;
-      for (SugarEdge *ea : nodes[i]->out_edges)
+      for (const Out &ea : outs[i])
         if (matches(ea, eb)) {
           found = true;
           break;
@@ -185,7 +244,7 @@ SugarSimRel SugarAutomatonComputeSimRel(Sugar_Automaton_ptr a)
     result.push_back({nodes[i], nodes[j]});
     for (size_t p : preds[i])
       for (size_t q : preds[j])
-        if (rel[p * n + q] == 0 && queued[p * n + q] == 0) {
+        if (p != q && rel[p * n + q] == 0 && queued[p * n + q] == 0 && (!acc[q] || acc[p]) && labels_fit(p, q)) {
           queued[p * n + q] = 1;
           work.emplace_back(p, q);
         }
@@ -475,12 +534,30 @@ void SugarAutomatonPruneLocs(Sugar_Automaton_ptr a)
   PairSet live_set;
   for (const SugarSimPair &p : live) live_set.insert({p.first, p.second});
   // G. In a conjunction holding x and a node y that x simulates, x is implied.
-  for (const SugarSimPair &p : live) {
-    SugarNode *x = p.first, *y = p.second;
+  // Edges are independent of each other here, so each edge takes the pairs
+  // among its own targets, in the relation's order.
+  {
+    std::map<std::pair<SugarNode *, SugarNode *>, size_t> position;
+    size_t k = 0;
+    for (const SugarSimPair &p : live) position.emplace(std::make_pair(p.first, p.second), k++);
+    std::vector<std::pair<size_t, std::pair<SugarNode *, SugarNode *>>> pairs;
     for (SugarEdge *e : a->edges) {
-      if (!term_has(e->targets, x) || !term_has(e->targets, y)) continue;
-      e->targets.erase(std::remove(e->targets.begin(), e->targets.end(), x), e->targets.end());
-      x->in_edges.erase(std::remove(x->in_edges.begin(), x->in_edges.end(), e), x->in_edges.end());
+      if (e->targets.size() < 2) continue;
+      pairs.clear();
+      for (SugarNode *x : e->targets)
+        for (SugarNode *y : e->targets) {
+          if (x == y) continue;
+          auto it = position.find({x, y});
+          if (it != position.end()) pairs.push_back({it->second, it->first});
+        }
+      std::sort(pairs.begin(), pairs.end());
+      for (const auto &[pos, p] : pairs) {
+        (void)pos;
+        SugarNode *x = p.first, *y = p.second;
+        if (!term_has(e->targets, x) || !term_has(e->targets, y)) continue;
+        e->targets.erase(std::remove(e->targets.begin(), e->targets.end(), x), e->targets.end());
+        x->in_edges.erase(std::remove(x->in_edges.begin(), x->in_edges.end(), e), x->in_edges.end());
+      }
     }
   }
   // H. An edge whose every word another edge of the node also takes.

@@ -34,6 +34,21 @@ void store_current_error(zolv_env_record* r) noexcept
   }
 }
 
+void destroy_record(zolv_env_record* r) noexcept
+{
+  r->model->alive = false;
+  changed(r);
+  ManagerShare* share = r->share;
+  // The owner's environment holds the term manager: it waits for the last
+  // sibling, which destroys it after its own.
+  if (r->env != share->owner) delete r->env;
+  if (--share->users == 0) {
+    delete share->owner;
+    delete share;
+  }
+  delete r;
+}
+
 char* copy_text(const std::string& text)
 {
   char* p = zolv_malloc<char>(text.size() + 1);
@@ -173,22 +188,17 @@ void zolv_destroy_env(zolv_env e)
 {
   zolv_env_record* r = rec(e);
   if (!r) return;
-  r->model->alive = false;
-  changed(r);
-  ManagerShare* share = r->share;
-  // The owner's environment holds the term manager: it waits for the last
-  // sibling, which destroys it after its own.
-  if (r->env != share->owner) delete r->env;
-  if (--share->users == 0) {
-    delete share->owner;
-    delete share;
-  }
-  delete r;
+  if (r->busy)
+    r->doomed = true;
+  else
+    destroy_record(r);
 }
+
 
 int zolv_reset_env(zolv_env e)
 {
   return guarded(e, -1, [e] {
+    need_idle(rec(e));
     changed(rec(e));
     env_of(e)->reset_assertions();
     return 0;
@@ -198,6 +208,7 @@ int zolv_reset_env(zolv_env e)
 int zolv_gc_env(zolv_env e, zolv_term* keep, size_t n)
 {
   return guarded(e, -1, [=] {
+    need_idle(rec(e));
     changed(rec(e));
     if (n && !keep) throw Exception("null array of terms to keep");
     hsh::HashSet<const Term*> set;

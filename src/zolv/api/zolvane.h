@@ -81,6 +81,8 @@ zolv_env zolv_create_env(zolv_config cfg);
  * declarations of either are valid in both. The term manager lives until
  * the last environment using it is destroyed, whatever the order. */
 zolv_env zolv_create_shared_env(zolv_config cfg, zolv_env sibling);
+/* Called from one of the environment's own callbacks, the destruction
+ * waits until the check in progress returns. */
 void zolv_destroy_env(zolv_env env);
 /* Removes every assertion and backtrack point; terms stay. */
 int zolv_reset_env(zolv_env env);
@@ -346,7 +348,10 @@ int zolv_add_preferred_for_branching(zolv_env env, zolv_term atom);
 int zolv_clear_preferred_for_branching(zolv_env env);
 
 /* Nonzero asks the solver to stop; the check in progress then fails with
- * "user-requested termination". A null function removes the test. */
+ * "user-requested termination". A null function removes the test.
+ * Callbacks (this test, all-SAT and diversification) may not change their
+ * own environment: the assertion stack, checks, resets, garbage collection
+ * and the preferred atoms fail with a message while it is inside a check. */
 typedef int (*zolv_termination_test)(void *user_data);
 int zolv_set_termination_test(zolv_env env, zolv_termination_test func, void *user_data);
 
@@ -356,9 +361,9 @@ int zolv_set_termination_test(zolv_env env, zolv_termination_test func, void *us
 typedef int (*zolv_all_sat_model_callback)(zolv_term *model, int size, void *user_data);
 /* Enumerates the models projected on the important atoms (Boolean
  * constants; none means every atom of the search): the number of models,
- * -2 when the search has no variables, -1 on error or when the callback
- * stopped it. The blocking clauses stay: a later check at this backtrack
- * level answers unsatisfiable. */
+ * -2 when the search has no variables or ended satisfiable, -1 on error or
+ * when the callback stopped it. The blocking clauses stay: a later check
+ * at this backtrack level answers unsatisfiable. */
 int zolv_all_sat(zolv_env env, zolv_term *important, size_t num_important, zolv_all_sat_model_callback func,
                  void *user_data);
 
@@ -366,11 +371,14 @@ int zolv_all_sat(zolv_env env, zolv_term *important, size_t num_important, zolv_
  * Models, after a satisfiable check with "model_generation" (or
  * "bool_model_generation") until the next change of the environment */
 
-/* The value of t (true or false for a Boolean term); null and a message
- * without a model. */
+/* The value of t: true or false, a numeral, or a value of its uninterpreted
+ * type; also for terms whose constants preprocessing eliminated. Null and a
+ * message without a model. */
 zolv_term zolv_get_model_value(zolv_env env, zolv_term t);
-/* The model's (term, value) pairs, in ascending order of the declaration's
- * id, then of the term's id. Destroy with zolv_destroy_model_iterator. An
+/* The model's (term, value) pairs: each declared constant of the asserted
+ * formulas and each application of an uninterpreted function, its arguments
+ * replaced by their values; in ascending order of the declaration's id,
+ * then of the term's id. Destroy with zolv_destroy_model_iterator. An
  * iterator of a model that is gone (a later check, push, pop, assertion or
  * reset) has nothing more to give. */
 zolv_model_iterator zolv_create_model_iterator(zolv_env env);
@@ -380,12 +388,14 @@ int zolv_model_iterator_next(zolv_model_iterator it, zolv_term *out_term, zolv_t
 void zolv_destroy_model_iterator(zolv_model_iterator it);
 
 /* Called with each model found (the iterator is valid only during the call
- * and is not destroyed by it); nonzero goes on, zero stops. */
+ * and is not destroyed by it; model values can be read meanwhile); nonzero
+ * goes on, zero stops, and the last model stays readable. */
 typedef int (*zolv_diversification_model_callback)(zolv_model_iterator model, void *user_data);
 /* Checks again and again, each time excluding the values the last model
- * gave the terms (the excluding clauses stay asserted), until a check is
- * unsatisfiable or the callback stops: the number of models reported, or
- * -1 on error. */
+ * gave the terms (Booleans by truth value, others by their numeral; the
+ * excluding clauses stay asserted), until a check is unsatisfiable or the
+ * callback stops: the number of models reported, or -1 on error. Needs
+ * "model_generation". */
 int zolv_solve_diversify(zolv_env env, zolv_term *terms, size_t num_terms,
                          zolv_diversification_model_callback func, void *user_data);
 

@@ -70,6 +70,15 @@ struct zolv_env_record {
   // Preferred decision atoms, handed to the engine before every check (the
   // engine is rebuilt by resets and garbage collection).
   std::vector<const zolv::Term*> preferred;
+  // Set while a check, an enumeration or a model computation runs that may
+  // call the caller's functions (termination test, all-SAT and
+  // diversification callbacks); `reading` while a diversification hands a
+  // model to the caller, who may then read it.
+  bool busy = false;
+  bool reading = false;
+  // Destroyed by one of its own callbacks: the destruction waits until the
+  // check that called it has returned.
+  bool doomed = false;
 };
 
 struct zolv_model_iterator_record {
@@ -104,6 +113,49 @@ int solve_now(zolv_env_record* r);
 // Gives the engine the preferred decision atoms.
 void apply_preferred(zolv_env_record* r);
 
+// Marks the record busy for the scope, and not reading (a nested read of
+// the model computes, which may call the termination test).
+struct BusyScope {
+  explicit BusyScope(zolv_env_record* r) : r(r), busy(r->busy), reading(r->reading)
+  {
+    r->busy = true;
+    r->reading = false;
+  }
+  ~BusyScope()
+  {
+    r->busy = busy;
+    r->reading = reading;
+  }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+  zolv_env_record* r;
+  bool busy, reading;
+};
+
+struct ReadingScope {
+  explicit ReadingScope(zolv_env_record* r) : r(r), reading(r->reading) { r->reading = true; }
+  ~ReadingScope() { r->reading = reading; }
+  ReadingScope(const ReadingScope&) = delete;
+  ReadingScope& operator=(const ReadingScope&) = delete;
+  zolv_env_record* r;
+  bool reading;
+};
+
+// A callback that changes its own environment would pull the model, the
+// stack or the engine from under the check that called it.
+inline void need_idle(const zolv_env_record* r)
+{
+  if (r->busy) throw Exception("the environment is inside a check: its callbacks may not change it");
+}
+inline void need_readable(const zolv_env_record* r)
+{
+  if (r->busy && !r->reading) throw Exception("the environment is inside a check: its model is not readable");
+}
+
+// Deletes the record and its environment (the term manager goes with the
+// last environment that uses it).
+void destroy_record(zolv_env_record* r) noexcept;
+
 // The message of whatever the current catch block holds.
 void store_current_error(zolv_env_record* r) noexcept;
 
@@ -120,12 +172,15 @@ R guarded(zolv_env e, R fail, F&& body) noexcept
 {
   zolv_env_record* r = rec(e);
   if (!r) return fail;
+  R result = fail;
   try {
-    return body();
+    result = body();
   } catch (...) {
     store_current_error(r);
-    return fail;
+    result = fail;
   }
+  if (r->doomed && !r->busy) destroy_record(r);
+  return result;
 }
 
 // Entry points without an environment: failure value, no text.

@@ -1,13 +1,8 @@
-// Models through the exported interface, read off the search engine's
-// assignment: the values of Boolean terms, the model iterator and
-// diversification. Values of theory terms come with the environment's
-// model store; until then they are refused.
-#include <algorithm>
-
+// Models through the exported interface: values and the model iterator read
+// from the environment's model store (engine and theory values, the
+// substitutions of preprocessing replayed), and diversification.
 #include "zolv/api/zolvane.h"
 #include "zolv/api/zolvane_internal.h"
-#include "zolv/dpll/dpllsolver.h"
-#include "zolv/terms/symboltag.h"
 
 using namespace zolv;
 using namespace zolv::api;
@@ -18,105 +13,27 @@ const char* const kNoModel = "model generation not enabled";
 
 void need_model(zolv_env_record* r)
 {
+  need_readable(r);
   if (r->model->sat_stamp != r->model->stamp) throw Exception(kNoModel);
 }
 
-[[noreturn]] void not_boolean(const Term* t)
-{
-  throw Exception("model values are available for Boolean terms only: ") << t->to_shallow_str();
-}
-
-// The truth value of a Boolean term under the engine's assignment, walked
-// without recursion. Atoms the engine knows take its values; a Boolean
-// constant it does not know is constrained by nothing and is false.
-bool evaluate(Environment* env, const Term* root)
-{
-  TermManager* m = env->get_term_manager();
-  DpllSolver* dpll = env->get_dpll_solver();
-  const DataType* B = m->get_bool_type();
-  hsh::HashMap<const Term*, bool> value;
-  std::vector<std::pair<const Term*, bool>> stack{{root, false}};
-  while (!stack.empty()) {
-    auto [t, expanded] = stack.back();
-    if (value.find(t) != value.end()) {
-      stack.pop_back();
-      continue;
-    }
-    if (t->symbol->get_output_type() != B) not_boolean(t);
-    SymbolTag::tag tag = m->get_tag(t->symbol);
-    bool connective = tag == SymbolTag::AND || tag == SymbolTag::OR || tag == SymbolTag::NOT ||
-                      tag == SymbolTag::IFF || (tag == SymbolTag::ITE && t->get_arity() == 3);
-    if (connective && !expanded) {
-      stack.back().second = true;
-      for (std::uint64_t i = 0; i < t->get_arity(); ++i) stack.push_back({t->get_child(i), false});
-      continue;
-    }
-    stack.pop_back();
-    auto arg = [&](std::uint64_t i) { return value.find(t->get_child(i))->second; };
-    bool v;
-    if (t == m->make_true()) {
-      v = true;
-    } else if (t == m->make_false()) {
-      v = false;
-    } else if (tag == SymbolTag::AND) {
-      v = arg(0) && arg(1);
-    } else if (tag == SymbolTag::OR) {
-      v = arg(0) || arg(1);
-    } else if (tag == SymbolTag::NOT) {
-      v = !arg(0);
-    } else if (tag == SymbolTag::IFF) {
-      v = arg(0) == arg(1);
-    } else if (connective) {
-      v = arg(0) ? arg(1) : arg(2);
-    } else {
-      int var = dpll->proxy_for_term(t);
-      lbool x = var >= 0 ? dpll->get_model_value(var) : l_Undef;
-      if (x != l_Undef)
-        v = x == l_True;
-      else if (m->is_constant(t->symbol))
-        // A constant the engine never saw may still be fixed by the
-        // formulas as asserted (top-level propagation replaces it before
-        // the search): the model store knows its value.
-        v = env->get_model_store() ? env->get_model_value(t) == m->make_true() : false;
-      else
-        throw Exception("no model value for the atom: ") << t->to_shallow_str();
-    }
-    value[t] = v;
-  }
-  return value.find(root)->second;
-}
-
-// The model's pairs: every declared constant of the asserted formulas, by
-// symbol id, then term id.
-void build_entries(zolv_env_record* r)
+// The pairs are copied out of the store: the environment deletes its store
+// at the next change, and an iterator must notice that instead of reading
+// it.
+void fill_entries(zolv_env_record* r, ModelStore::ModelIterator begin, ModelStore::ModelIterator end)
 {
   ModelState& s = *r->model;
-  if (s.built) return;
-  Environment* env = r->env;
-  TermManager* m = env->get_term_manager();
-  std::vector<const Term*> formulas;
-  env->get_asserted_formulas(formulas);
-  hsh::HashSet<const Term*> seen;
-  std::vector<const Term*> constants;
-  std::vector<const Term*> stack(formulas.begin(), formulas.end());
-  while (!stack.empty()) {
-    const Term* t = stack.back();
-    stack.pop_back();
-    if (!seen.insert(t).second) continue;
-    if (m->is_constant(t->symbol)) {
-      if (t->symbol->get_output_type() != m->get_bool_type()) not_boolean(t);
-      constants.push_back(t);
-    } else if (m->is_uninterpreted_function(t->symbol)) {
-      not_boolean(t);
-    }
-    for (std::uint64_t i = 0; i < t->get_arity(); ++i) stack.push_back(t->get_child(i));
-  }
-  std::sort(constants.begin(), constants.end(), [](const Term* a, const Term* b) {
-    return a->symbol->id != b->symbol->id ? a->symbol->id < b->symbol->id : a->id < b->id;
-  });
   s.entries.clear();
-  for (const Term* c : constants) s.entries.push_back({c, evaluate(env, c) ? m->make_true() : m->make_false()});
+  for (; begin != end; ++begin) s.entries.push_back(*begin);
   s.built = true;
+}
+
+void build_entries(zolv_env_record* r)
+{
+  if (r->model->built) return;
+  BusyScope busy(r);
+  ModelStore::ModelIterator begin = r->env->model_begin();
+  fill_entries(r, begin, r->env->model_end());
 }
 
 zolv_model_iterator_record* iter_of(zolv_model_iterator it) { return static_cast<zolv_model_iterator_record*>(it.repr); }
@@ -125,6 +42,38 @@ bool iterator_live(const zolv_model_iterator_record* it)
 {
   return it && it->model->alive && it->model->stamp == it->stamp && it->model->sat_stamp == it->stamp;
 }
+
+// Hands each model of a diversification to the caller as an iterator that
+// lives for the call; the caller may read model values meanwhile, but not
+// change the environment.
+class CModelFoundHook : public ModelFoundHook {
+ public:
+  CModelFoundHook(zolv_env_record* r, zolv_diversification_model_callback func, void* user_data)
+      : r(r), func(func), user_data(user_data)
+  {
+  }
+  ~CModelFoundHook() override = default;
+  bool operator()(ModelStore::ModelIterator begin, ModelStore::ModelIterator end) const override
+  {
+    changed(r);
+    r->model->sat_stamp = r->model->stamp;
+    fill_entries(r, begin, end);
+    zolv_model_iterator_record it{r->model, r->model->stamp, 0};
+    bool go;
+    {
+      ReadingScope reading(r);
+      go = func(zolv_model_iterator{&it}, user_data) != 0;
+    }
+    // The environment blocks this model next: it is gone.
+    if (go) changed(r);
+    return go;
+  }
+
+ private:
+  zolv_env_record* r;
+  zolv_diversification_model_callback func;
+  void* user_data;
+};
 
 }  // namespace
 
@@ -136,8 +85,8 @@ zolv_term zolv_get_model_value(zolv_env e, zolv_term t)
     zolv_env_record* r = rec(e);
     const Term* u = need(t);
     need_model(r);
-    TermManager* m = mgr_of(e);
-    return mk_term(evaluate(r->env, u) ? m->make_true() : m->make_false());
+    BusyScope busy(r);
+    return mk_term(r->env->get_model_value(u));
   });
 }
 
@@ -174,33 +123,22 @@ int zolv_solve_diversify(zolv_env e, zolv_term* terms, size_t n, zolv_diversific
 {
   return guarded(e, -1, [=] {
     zolv_env_record* r = rec(e);
-    Environment* env = r->env;
-    TermManager* m = env->get_term_manager();
-    const Configuration& cfg = env->get_config();
+    need_idle(r);
+    changed(r);
     if (!func) throw Exception("null diversification callback");
     if (n && !terms) throw Exception("null array of terms");
-    if (cfg.proof_generation) throw Exception("diversification is not compatible with proof generation");
-    if (!cfg.model_generation && !cfg.bool_model_generation)
-      throw Exception("model generation must be enabled for diversification");
     std::vector<const Term*> watched;
+    watched.reserve(n);
     for (size_t i = 0; i < n; ++i) watched.push_back(need(terms[i]));
-    int count = 0, status;
-    while ((status = solve_now(r)) == 1) {
-      build_entries(r);
-      zolv_model_iterator_record it{r->model, r->model->stamp, 0};
-      ++count;
-      if (!func(zolv_model_iterator{&it}, user_data)) return count;
-      // Exclude this model's values of the terms.
-      const Term* block = m->make_false();
-      for (const Term* t : watched) {
-        if (t->symbol->get_output_type() != m->get_bool_type()) not_boolean(t);
-        block = m->make_or(block, evaluate(env, t) ? m->make_not(t) : t);
-      }
+    CModelFoundHook hook(r, func, user_data);
+    BusyScope busy(r);
+    try {
+      apply_preferred(r);
+      return r->env->diversify(hook, watched);
+    } catch (...) {
       changed(r);
-      env->assert_formula(block);
+      throw;
     }
-    if (status != 0) throw Exception("diversification stopped: a check answered unknown");
-    return count;
   });
 }
 

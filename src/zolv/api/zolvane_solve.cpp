@@ -2,8 +2,6 @@
 // read-outs of an environment through the exported interface.
 #include <sstream>
 
-#include "zolv/dpll/clause.h"
-#include "zolv/dpll/dpllsolver.h"
 #include "zolv/utils/allsathook.h"
 
 #include "zolv/api/zolvane.h"
@@ -15,14 +13,6 @@ using namespace zolv::api;
 namespace {
 
 int map_status(int status) { return status == 1 ? 1 : status == 0 ? 0 : -1; }
-
-// An atom or the negation of one (true and false count as atoms here).
-bool is_literal(TermManager* m, const Term* t)
-{
-  if (t->symbol->get_output_type() != m->get_bool_type()) return false;
-  if (m->get_tag(t->symbol) == SymbolTag::NOT) t = t->get_child(0);
-  return m->is_atom(t) || t == m->make_true() || t == m->make_false();
-}
 
 // Hands each model of the enumeration to the caller as terms.
 class CAllSatModelFoundHook : public AllSatModelFoundHook {
@@ -47,28 +37,35 @@ class CAllSatModelFoundHook : public AllSatModelFoundHook {
   mutable std::vector<zolv_term> buffer;
 };
 
+bool model_wanted(const Environment* env)
+{
+  const Configuration& cfg = env->get_config();
+  return cfg.model_generation || cfg.bool_model_generation;
+}
+
 }  // namespace
 
 namespace zolv::api {
 
+// The environment's engine is rebuilt by resets, garbage collection and the
+// recovery from an interruption, and its preferred atoms with it: they are
+// handed over again before every check.
 void apply_preferred(zolv_env_record* r)
 {
-  DpllSolver* dpll = r->env->get_dpll_solver();
-  dpll->clear_preferred_for_branching();
-  for (const Term* t : r->preferred) {
-    int v = dpll->proxy_for_term(t);
-    if (v < 0) dpll->make_proxy(t, &v);
-    dpll->add_preferred_for_branching(v);
-  }
+  Environment* env = r->env;
+  if (env->is_interrupted()) env->reset_after_interrupted();
+  env->clear_preferred_for_branching();
+  for (const Term* t : r->preferred) env->add_preferred_for_branching(t);
 }
 
 int solve_now(zolv_env_record* r)
 {
+  need_idle(r);
   changed(r);
+  BusyScope busy(r);
   apply_preferred(r);
   int status = map_status(r->env->check());
-  const Configuration& cfg = r->env->get_config();
-  if (status == 1 && (cfg.model_generation || cfg.bool_model_generation)) r->model->sat_stamp = r->model->stamp;
+  if (status == 1 && model_wanted(r->env)) r->model->sat_stamp = r->model->stamp;
   return status;
 }
 
@@ -79,6 +76,7 @@ extern "C" {
 int zolv_assert_formula(zolv_env e, zolv_term formula)
 {
   return guarded(e, -1, [=] {
+    need_idle(rec(e));
     changed(rec(e));
     env_of(e)->assert_formula(need(formula));
     return 0;
@@ -88,6 +86,7 @@ int zolv_assert_formula(zolv_env e, zolv_term formula)
 int zolv_push_backtrack_point(zolv_env e)
 {
   return guarded(e, -1, [=] {
+    need_idle(rec(e));
     changed(rec(e));
     env_of(e)->push_backtrack_point();
     return 0;
@@ -97,6 +96,7 @@ int zolv_push_backtrack_point(zolv_env e)
 int zolv_pop_backtrack_point(zolv_env e)
 {
   return guarded(e, -1, [=] {
+    need_idle(rec(e));
     changed(rec(e));
     // The environment would drop the queued formulas before it finds no
     // point to pop.
@@ -113,39 +113,31 @@ zolv_result zolv_solve(zolv_env e)
   return guarded(e, -1, [=] { return solve_now(rec(e)); });
 }
 
-// The environment has no check under assumptions yet: the assumptions are
-// asserted at a backtrack point of their own, which is popped after the
-// check, so they leave no trace on the stack.
+// A negation is handed over as its argument with the sign bit set.
 zolv_result zolv_solve_with_assumptions(zolv_env e, zolv_term* assumptions, size_t n)
 {
   return guarded(e, -1, [=] {
-    changed(rec(e));
-    Environment* env = env_of(e);
+    zolv_env_record* r = rec(e);
+    need_idle(r);
+    changed(r);
+    Environment* env = r->env;
     TermManager* m = env->get_term_manager();
     if (n && !assumptions) throw Exception("null array of assumptions");
-    std::vector<const Term*> lits;
+    std::vector<TheoryLit> lits;
     lits.reserve(n);
     for (size_t i = 0; i < n; ++i) {
       const Term* t = need(assumptions[i]);
-      if (!is_literal(m, t)) throw Exception("assumptions can only be literals");
-      lits.push_back(t);
+      bool negated = m->get_tag(t->symbol) == SymbolTag::NOT;
+      if (negated) t = t->get_child(0);
+      // Refused here, before the environment starts on its stack.
+      if (!m->is_atom(t)) throw Exception("assumptions can only be literals");
+      lits.emplace_back(t, negated);
     }
-    env->push_backtrack_point();
-    struct Pop {
-      Environment* env;
-      ~Pop()
-      {
-        try {
-          env->pop_backtrack_point();
-        } catch (...) {
-          // After an interruption the point is dropped from the queue; a
-          // pop cannot fail otherwise.
-        }
-      }
-    } pop{env};
-    for (const Term* t : lits) env->assert_formula(t);
-    apply_preferred(rec(e));
-    return map_status(env->check());
+    BusyScope busy(r);
+    apply_preferred(r);
+    int status = map_status(env->check_with_assumptions(lits));
+    if (status == 1 && model_wanted(env)) r->model->sat_stamp = r->model->stamp;
+    return status;
   });
 }
 
@@ -161,66 +153,34 @@ int zolv_set_termination_test(zolv_env e, zolv_termination_test func, void* user
   });
 }
 
-// The environment has no enumeration of its own yet: the stack is handed to
-// the engine by a check, and the engine enumerates. An important atom the
-// engine does not know gets a variable of its own, unconstrained.
 int zolv_all_sat(zolv_env e, zolv_term* important, size_t n, zolv_all_sat_model_callback func, void* user_data)
 {
   return guarded(e, -1, [=] {
-    changed(rec(e));
-    Environment* env = env_of(e);
-    TermManager* m = env->get_term_manager();
-    const Configuration& cfg = env->get_config();
+    zolv_env_record* r = rec(e);
+    need_idle(r);
+    changed(r);
     if (!func) throw Exception("null all-SAT callback");
     if (n && !important) throw Exception("null array of important atoms");
-    if (cfg.proof_generation) throw Exception("allsat is not compatible with proof generation");
     std::vector<const Term*> atoms;
     atoms.reserve(n);
-    for (size_t i = 0; i < n; ++i) {
-      const Term* t = need(important[i]);
-      if (!m->is_constant(t->symbol) || t->symbol->get_output_type() != m->get_bool_type())
-        throw Exception("allsat important symbols might only be Boolean constants");
-      atoms.push_back(t);
-    }
-    if (!cfg.debug.solver_enabled) return -1;
-    // The engine's own search would not assume the labels of shallow
-    // backtrack points, and so would not enforce what follows them.
-    if (cfg.shallow_incrementality) throw Exception("allsat is not available with shallow_incrementality");
-    apply_preferred(rec(e));
-    int status = env->check();
-    if (status == 0) return 0;
-    if (status != 1) return -1;
-    DpllSolver* dpll = env->get_dpll_solver();
-    std::vector<int> vars;
-    for (const Term* t : atoms) {
-      int v = dpll->proxy_for_term(t);
-      if (v < 0) {
-        env->get_logger()("ENV") << loglevel(1) << "WARNING: unknown allsat important symbol: " << t->to_str()
-                                 << ", assuming it is unconstrained" << endlog;
-        dpll->make_proxy(t, &v);
-      }
-      vars.push_back(v);
-    }
+    for (size_t i = 0; i < n; ++i) atoms.push_back(need(important[i]));
     CAllSatModelFoundHook hook(e, func, user_data);
-    try {
-      return dpll->allsat(&hook, vars);
-    } catch (...) {
-      // The engine stopped inside its search: the next check starts again
-      // from the stack.
-      env->reset_after_interrupted();
-      throw;
-    }
+    BusyScope busy(r);
+    apply_preferred(r);
+    return r->env->allsat(hook, atoms);
   });
 }
 
 int zolv_add_preferred_for_branching(zolv_env e, zolv_term atom)
 {
   return guarded(e, -1, [=] {
+    zolv_env_record* r = rec(e);
+    need_idle(r);
     TermManager* m = mgr_of(e);
     const Term* t = need(atom);
     if (!m->is_constant(t->symbol) || t->symbol->get_output_type() != m->get_bool_type())
       throw Exception("only Boolean constants can be set as preferred for branching");
-    rec(e)->preferred.push_back(t);
+    r->preferred.push_back(t);
     return 0;
   });
 }
@@ -228,8 +188,10 @@ int zolv_add_preferred_for_branching(zolv_env e, zolv_term atom)
 int zolv_clear_preferred_for_branching(zolv_env e)
 {
   return guarded(e, -1, [=] {
-    rec(e)->preferred.clear();
-    apply_preferred(rec(e));
+    zolv_env_record* r = rec(e);
+    need_idle(r);
+    r->preferred.clear();
+    r->env->clear_preferred_for_branching();
     return 0;
   });
 }
@@ -260,20 +222,11 @@ zolv_term* zolv_get_theory_lemmas(zolv_env e, size_t* out_num)
 {
   return guarded(e, static_cast<zolv_term*>(nullptr), [=] {
     if (!out_num) throw Exception("null count argument");
-    DpllSolver* dpll = env_of(e)->get_dpll_solver();
-    TermManager* m = mgr_of(e);
-    const std::vector<dpll::Clause*>& clauses = dpll->get_theory_clauses();
-    *out_num = clauses.size();
-    zolv_term* out = zolv_malloc<zolv_term>(clauses.size());
-    for (std::size_t i = 0; i < clauses.size(); ++i) {
-      const Term* lemma = m->make_false();
-      const dpll::Clause& c = *clauses[i];
-      for (std::uint32_t j = 0; j < c.size(); ++j) {
-        const Term* atom = dpll->get_proxy_term(dpll::var(c[j]));
-        if (atom) lemma = m->make_or(lemma, dpll::sign(c[j]) ? m->make_not(atom) : atom);
-      }
-      out[i] = mk_term(lemma);
-    }
+    Environment* env = env_of(e);
+    std::vector<const Term*> lemmas(env->theory_lemmas_begin(), env->theory_lemmas_end());
+    *out_num = lemmas.size();
+    zolv_term* out = zolv_malloc<zolv_term>(lemmas.size());
+    for (std::size_t i = 0; i < lemmas.size(); ++i) out[i] = mk_term(lemmas[i]);
     return out;
   });
 }

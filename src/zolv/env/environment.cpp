@@ -8,6 +8,8 @@
 
 #include "zolv/dpll/externaldpll.h"
 #include "zolv/preprocessing/constraintencoder.h"
+#include "zolv/preprocessing/freecoder.h"
+#include "zolv/preprocessing/normalizer.h"
 #include "zolv/preprocessing/rewritestack.h"
 #include "zolv/preprocessing/toplevelpropagator.h"
 #include "zolv/preprocessing/tpsubstitutions.h"
@@ -16,6 +18,7 @@
 #include "zolv/terms/termmanager.h"
 #include "zolv/theory/bv/bvsolverinterface.h"
 #include "zolv/theory/euf/eufsolverinterface.h"
+#include "zolv/theory/la/lasolverinterface.h"
 #include "zolv/theory/polaritychecker.h"
 
 namespace zolv {
@@ -158,7 +161,8 @@ void Environment::init()
     dpll = new DpllSolver(&config.dpll, term_manager);
   }
   EufSolverFactory euf_solvers;
-  BvSolverFactory solvers(&euf_solvers);
+  LaSolverFactory la_solvers(&euf_solvers);
+  BvSolverFactory solvers(&la_solvers);
   theory_manager = new TheoryManager(&config.theory, term_manager, dpll,
                                      theory_factory ? theory_factory : &solvers);
   dpll->set_theory_manager(theory_manager);
@@ -170,6 +174,16 @@ void Environment::init()
     toplevel_propagator->set_logger(&logger);
     tpsubst::register_standard_substitutions(toplevel_propagator);
     toplevel_propagator->set_termination_test(termination_test);
+  }
+  if (config.preprocessor.simplification & 6) {
+    normalizer = new TermNormalizer(term_manager);
+    normalizer->set_logger(&logger);
+    register_preprocessing_normalizations(normalizer, (config.preprocessor.simplification & 2) != 0,
+                                          (config.preprocessor.simplification & 4) != 0, rewrite_stack);
+  }
+  if (config.preprocessor.free_input_propagation) {
+    free_coder = new FreeCoder(term_manager, rewrite_stack);
+    free_coder->set_logger(&logger);
   }
   init_aux();
   polarity_checker = new PolarityChecker(term_manager);
@@ -208,6 +222,8 @@ void Environment::delete_parts()
   reset_aux();
   delete toplevel_propagator;
   toplevel_propagator = nullptr;
+  delete free_coder;
+  free_coder = nullptr;
   delete normalizer;
   normalizer = nullptr;
   delete cnf_generator;
@@ -254,7 +270,11 @@ void Environment::reset_after_interrupted()
   interrupted = false;
   std::vector<const Term*> saved = std::move(assertion_stack);
   std::vector<int> saved_groups = std::move(group_stack);
-  reset_assertions();
+  // Not a reset of the caller's: a tracer would replay it as one and lose
+  // the stack.
+  do_reset();
+  if (external_engine) external_engine->reset_interface();
+  init();
   assertion_stack = std::move(saved);
   group_stack = std::move(saved_groups);
   recount_markers();
@@ -394,10 +414,20 @@ void Environment::do_assert_formula(const Term* f)
   init_aux();
   if (false_level >= 0) return;
   log_line(1, "preprocessing...");
+  if (free_coder) free_coder->open_session();
   if (toplevel_propagator) {
     log_start(2, " propagating top-level information...");
     f = (*toplevel_propagator)(f, static_cast<std::int32_t>(config.preprocessor.toplevel_propagation_limit));
     log_line(2, "done");
+  }
+  if (free_coder) {
+    log_start(2, " propagating free inputs...");
+    f = (*free_coder)(f);
+    const Term* restored = term_manager->make_true();
+    free_coder->close_session(restored);
+    log_line(2, "done");
+    // A term manager that does not simplify keeps (and f true).
+    if (restored != term_manager->make_true()) f = term_manager->make_and(f, restored);
   }
   if (normalizer) {
     log_start(2, " simplifying...");
@@ -428,6 +458,9 @@ void Environment::do_push_backtrack_point()
   log_line(1, "push");
   rewrite_stack->push_backtrack_point();
   if (!config.shallow_incrementality && toplevel_propagator) toplevel_propagator->push_backtrack_point();
+  // Also in shallow mode: the coder's state, its rewrite steps and the
+  // clauses of a label go together, so a pop undoes all three at once.
+  if (free_coder) free_coder->push_backtrack_point();
   polarity_checker->push_backtrack_point();
   cnf_generator->push_backtrack_point();
   if (config.shallow_incrementality)
@@ -477,6 +510,7 @@ void Environment::do_pop_backtrack_point()
   rewrite_stack->pop_backtrack_point();
   cnf_generator->pop_backtrack_point();
   if (!config.shallow_incrementality && toplevel_propagator) toplevel_propagator->pop_backtrack_point();
+  if (free_coder) free_coder->pop_backtrack_point();
   polarity_checker->pop_backtrack_point();
 }
 

@@ -233,6 +233,7 @@ class Environment {
   bool is_interrupted() const { return interrupted; }
   RewriteStack* get_rewrite_stack() const { return rewrite_stack; }
   ToplevelPropagator* get_toplevel_propagator() const { return toplevel_propagator; }
+  FreeCoder* get_free_coder() const { return free_coder; }
   ModelStore* get_model_store() const { return model_store; }
   ApiTracer* get_api_tracer() const { return api_tracer; }
 
@@ -262,6 +263,9 @@ class Environment {
   // The constants of an atom given an engine variable outside the
   // pipeline become known to top-level propagation.
   void note_engine_atom(const Term* atom);
+  // The definitions of free-input propagation that a formula met outside
+  // the pipeline needs, added as clauses.
+  void restore_free_inputs(const Term* t);
   int shallow_allsat(const AllSatModelFoundHook& hook, const std::vector<int>& vars);
 
   // When set before a rebuild (reset_assertions), the theory manager takes

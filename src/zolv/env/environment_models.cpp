@@ -8,8 +8,10 @@
 #include "zolv/dpll/clause.h"
 #include "zolv/env/environment.h"
 #include "zolv/preprocessing/constraintencoder.h"
+#include "zolv/preprocessing/freecoder.h"
 #include "zolv/preprocessing/toplevelpropagator.h"
 #include "zolv/terms/termmanager.h"
+#include "zolv/theory/polaritychecker.h"
 
 namespace zolv {
 
@@ -111,6 +113,24 @@ const Term* Environment::theory_lemmas_iterator::operator*()
 // ---------------------------------------------------------------------------
 // Assumptions
 
+void Environment::restore_free_inputs(const Term* t)
+{
+  if (!free_coder) return;
+  init_aux();
+  const Term* c = free_coder->restore_for(t);
+  if (c == term_manager->make_true()) return;
+  // The coder undoes the restoration at the pop of the newest point; the
+  // clauses go with it.
+  if (config.shallow_incrementality && !shallow_labels.empty()) c = term_manager->make_or(shallow_labels.back(), c);
+  c = (*constraint_encoder)(c);
+  polarity_checker->add_formula(c);
+  if (c == term_manager->make_false()) {
+    false_level = backtrack_level();
+    return;
+  }
+  if (c != term_manager->make_true()) (*cnf_generator)(c);
+}
+
 int Environment::assumption_restore_substituted(const Term* atom)
 {
   auto add = [this](const Term* e) {
@@ -162,6 +182,9 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
     for (const TheoryLit& a : assumptions) {
       const Term* t = a.atom();
       if (!term_manager->is_atom(t)) throw error("assumptions can only be literals");
+      // An input freed by an earlier formula is constrained again here, as
+      // a later assertion of the atom would constrain it.
+      restore_free_inputs(t);
       int v = -1;
       // In shallow mode the equivalences restored for substituted terms
       // hold under the newest label only, while engine variables outlive
@@ -175,6 +198,9 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
       }
       lits.push_back(dpll::make_lit(v, a.is_negated()));
       dpll->set_frozen(v, true);
+      // The model store reads the engine's values of problem variables
+      // only: an atom that no formula mentions would lose its assumed value.
+      dpll->set_problem_var(v, true);
     }
     // Formulas asserted after a shallow push hold only under their labels:
     // those are assumed too, after the caller's literals.
@@ -201,7 +227,9 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
       if (caller_vars.find(dpll::var(l)) != caller_vars.end()) unsat_assumptions.push_back(l);
     last_result = 0;
     return 0;
-  } catch (const TerminationTest::terminated&) {
+  } catch (...) {
+    // Stopped, or an error of a part: the parts may hold half a formula,
+    // so the next check starts from the stack again.
     interrupted = true;
     last_result = -1;
     delete_model_store();
@@ -233,6 +261,7 @@ void Environment::add_preferred_for_branching(const Term* t)
   if (!term_manager->is_constant(t->get_symbol()) ||
       t->get_symbol()->get_output_type() != term_manager->get_bool_type())
     throw error("only Boolean constants can be set as preferred for branching");
+  restore_free_inputs(t);
   int v = dpll->proxy_for_term(t);
   if (v != -1) {
     dpll->add_preferred_for_branching(v);
@@ -274,60 +303,70 @@ int Environment::allsat(const AllSatModelFoundHook& hook, const std::vector<cons
   if (!config.debug.solver_enabled) return -1;
   if (config.proof_generation) throw error("allsat is not compatible with proof generation");
   if (interrupted) reset_after_interrupted();
-  do_assert_stack();
-  delete_model_store();
-  init_aux();
-  const Term* T = term_manager->make_true();
-  const Term* side = T;
-  std::vector<int> vars;
-  for (const Term* t : important) {
-    if (!term_manager->is_constant(t->get_symbol()) ||
-        t->get_symbol()->get_output_type() != term_manager->get_bool_type())
-      throw error("allsat important symbols might only be Boolean constants");
-    int v = dpll->proxy_for_term(t);
-    if (v == -1 && toplevel_propagator) {
-      if (const Term* s = toplevel_propagator->get_substitution(t)) {
-        const Term* e = term_manager->make_iff(t, s);
-        if (e != T) {
-          std::vector<const Term*> sides;
-          const Term* c = constraint_encoder->encode(e, &sides);
-          (*cnf_generator)(c);
-          v = dpll->proxy_for_term(t);
-          for (const Term* x : sides) side = term_manager->make_and(side, x);
+  // A stopping hook or an error leaves the engine inside its search: the
+  // next check starts from the stack again.
+  try {
+    do_assert_stack();
+    delete_model_store();
+    init_aux();
+    const Term* T = term_manager->make_true();
+    const Term* side = T;
+    std::vector<int> vars;
+    for (const Term* t : important) {
+      if (!term_manager->is_constant(t->get_symbol()) ||
+          t->get_symbol()->get_output_type() != term_manager->get_bool_type())
+        throw error("allsat important symbols might only be Boolean constants");
+      restore_free_inputs(t);
+      int v = dpll->proxy_for_term(t);
+      if (v == -1 && toplevel_propagator) {
+        if (const Term* s = toplevel_propagator->get_substitution(t)) {
+          const Term* e = term_manager->make_iff(t, s);
+          if (e != T) {
+            std::vector<const Term*> sides;
+            const Term* c = constraint_encoder->encode(e, &sides);
+            (*cnf_generator)(c);
+            v = dpll->proxy_for_term(t);
+            for (const Term* x : sides) side = term_manager->make_and(side, x);
+          }
         }
       }
+      if (v == -1) {
+        logger("ENV") << loglevel(1) << "ENV - WARNING: unknown allsat important symbol: " << outshallowterm{term_manager, t}
+                      << ", assuming it is unconstrained" << endlog;
+        dpll->make_proxy(t, &v);
+        note_engine_atom(t);
+      }
+      vars.push_back(v);
     }
-    if (v == -1) {
-      logger("ENV") << loglevel(1) << "ENV - WARNING: unknown allsat important symbol: " << outshallowterm{term_manager, t}
-                    << ", assuming it is unconstrained" << endlog;
-      dpll->make_proxy(t, &v);
-      note_engine_atom(t);
+    if (side != T) (*cnf_generator)(side);
+    if (important.empty()) {
+      for (int i = 0, n = dpll->num_vars(); i < n; ++i) {
+        const Term* a = dpll->get_proxy_term(i);
+        if (a && term_manager->is_atom(a)) vars.push_back(i);
+      }
     }
-    vars.push_back(v);
-  }
-  if (side != T) (*cnf_generator)(side);
-  if (important.empty()) {
-    for (int i = 0, n = dpll->num_vars(); i < n; ++i) {
-      const Term* a = dpll->get_proxy_term(i);
-      if (a && term_manager->is_atom(a)) vars.push_back(i);
+    last_result = -1;
+    if (false_level >= 0) {
+      last_result = 0;
+      return 0;
     }
+    unsat_assumptions.clear();
+    int n = config.shallow_incrementality && !shallow_labels.empty() ? shallow_allsat(hook, vars)
+                                                                     : dpll->allsat(&hook, vars);
+    if (n == -2) {
+      last_result = 1;
+    } else {
+      // Every assignment is blocked now.
+      last_result = 0;
+      false_level = backtrack_level();
+    }
+    return n;
+  } catch (...) {
+    interrupted = true;
+    last_result = -1;
+    delete_model_store();
+    throw;
   }
-  last_result = -1;
-  if (false_level >= 0) {
-    last_result = 0;
-    return 0;
-  }
-  unsat_assumptions.clear();
-  int n = config.shallow_incrementality && !shallow_labels.empty() ? shallow_allsat(hook, vars)
-                                                                   : dpll->allsat(&hook, vars);
-  if (n == -2) {
-    last_result = 1;
-  } else {
-    // Every assignment is blocked now.
-    last_result = 0;
-    false_level = backtrack_level();
-  }
-  return n;
 }
 
 // The engine's enumeration knows no assumptions, and formulas asserted
@@ -370,50 +409,57 @@ int Environment::diversify(const ModelFoundHook& hook, const std::vector<const T
   if (config.proof_generation) throw error("diversification is not compatible with proof generation");
   if (!config.model_generation) throw error("model generation must be enabled for diversification");
   if (interrupted) reset_after_interrupted();
-  int count = 0;
-  unsat_assumptions.clear();
-  for (;;) {
-    do_assert_stack();
-    delete_model_store();
-    if (false_level >= 0) {
-      last_result = 0;
-      break;
-    }
-    bool sat;
-    if (config.shallow_incrementality) {
-      // As a plain check: formulas after a shallow push hold under labels.
-      std::vector<dpll::Lit> lits;
-      for (const Term* label : shallow_labels) lits.push_back(dpll::make_lit(dpll->proxy_for_term(label), true));
-      sat = dpll->solve(lits);
-    } else {
-      sat = dpll->solve();
-    }
-    if (!sat) {
-      false_level = backtrack_level();
-      last_result = 0;
-      break;
-    }
-    model_store = new ModelStore(term_manager, rewrite_stack, free_coder, dpll, theory_manager, polarity_checker);
-    model_store->set_termination_test(termination_test);
-    model_store->set_logger(&logger);
-    ensure_model_computed();
-    ++count;
-    if (!hook(model_store->begin(), model_store->end())) break;
-    const Term* clause = term_manager->make_false();
-    for (const Term* d : diversifiers) {
-      const Term* val = model_store->get_value(d);
-      if (d->get_symbol()->get_output_type() == term_manager->get_bool_type()) {
-        clause = term_manager->make_or(clause, val == term_manager->make_true() ? term_manager->make_not(d) : d);
-      } else if (term_manager->is_number(val->get_symbol(), nullptr)) {
-        clause = term_manager->make_or(clause, term_manager->make_not(term_manager->make_equal(val, d)));
-      } else {
-        throw Exception("bad model value for diversifier: ") << val->to_shallow_str();
+  try {
+    int count = 0;
+    unsat_assumptions.clear();
+    for (;;) {
+      do_assert_stack();
+      delete_model_store();
+      if (false_level >= 0) {
+        last_result = 0;
+        break;
       }
+      bool sat;
+      if (config.shallow_incrementality) {
+        // As a plain check: formulas after a shallow push hold under labels.
+        std::vector<dpll::Lit> lits;
+        for (const Term* label : shallow_labels) lits.push_back(dpll::make_lit(dpll->proxy_for_term(label), true));
+        sat = dpll->solve(lits);
+      } else {
+        sat = dpll->solve();
+      }
+      if (!sat) {
+        false_level = backtrack_level();
+        last_result = 0;
+        break;
+      }
+      model_store = new ModelStore(term_manager, rewrite_stack, free_coder, dpll, theory_manager, polarity_checker);
+      model_store->set_termination_test(termination_test);
+      model_store->set_logger(&logger);
+      ensure_model_computed();
+      ++count;
+      if (!hook(model_store->begin(), model_store->end())) break;
+      const Term* clause = term_manager->make_false();
+      for (const Term* d : diversifiers) {
+        const Term* val = model_store->get_value(d);
+        if (d->get_symbol()->get_output_type() == term_manager->get_bool_type()) {
+          clause = term_manager->make_or(clause, val == term_manager->make_true() ? term_manager->make_not(d) : d);
+        } else if (term_manager->is_number(val->get_symbol(), nullptr)) {
+          clause = term_manager->make_or(clause, term_manager->make_not(term_manager->make_equal(val, d)));
+        } else {
+          throw Exception("bad model value for diversifier: ") << val->to_shallow_str();
+        }
+      }
+      assert_formula(clause);
+      last_result = 1;
     }
-    assert_formula(clause);
-    last_result = 1;
+    return count;
+  } catch (...) {
+    interrupted = true;
+    last_result = -1;
+    delete_model_store();
+    throw;
   }
-  return count;
 }
 
 }  // namespace zolv

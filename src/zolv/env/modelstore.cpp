@@ -7,6 +7,8 @@
 #include <algorithm>
 
 #include "zolv/dpll/dpllsolver.h"
+#include "zolv/env/adhoccalculators.h"
+#include "zolv/preprocessing/freecoder.h"
 #include "zolv/env/modelrootselector.h"
 #include "zolv/preprocessing/rewritestack.h"
 #include "zolv/rewriting/stdtermsimplifier.h"
@@ -84,7 +86,6 @@ ModelStore::ModelStore(TermManager* manager, RewriteStack* stack, FreeCoder* cod
   d_eq->set_root_selector(d_selector);
   d_logger = new Logger();
   register_ad_hoc_rules();
-  (void)d_coder;
 }
 
 ModelStore::~ModelStore()
@@ -113,6 +114,21 @@ void ModelStore::register_ad_hoc_rule(SymbolTag::tag tag, adhoccalculator::AdHoc
   if (d_calculators.find(static_cast<int>(tag)) != d_calculators.end())
     throw Exception("AdHoc calculations for ") << SymbolTag::to_str(tag) << " already registered";
   d_calculators[static_cast<int>(tag)] = calc;
+}
+
+bool ModelStore::mentions_hidden(const Term* t) const
+{
+  if (!d_coder || !d_coder->has_free_children()) return false;
+  hsh::HashSet<const Term*> seen;
+  std::vector<const Term*> stack{t};
+  while (!stack.empty()) {
+    const Term* x = stack.back();
+    stack.pop_back();
+    if (!seen.insert(x).second) continue;
+    if (d_coder->is_hidden(x)) return true;
+    for (std::uint64_t i = 0, n = x->get_arity(); i < n; ++i) stack.push_back(x->get_child(i));
+  }
+  return false;
 }
 
 const DataType* ModelStore::type_of(const Term* t) const { return t->get_symbol()->get_output_type(); }
@@ -285,6 +301,8 @@ void ModelStore::compute()
     if (val == l_Undef) continue;
     const Term* a = d_dpll->get_proxy_term(i);
     bool value = val == l_True;
+    // Atoms of popped formulas over inputs freed since carry stale values.
+    if (mentions_hidden(a)) continue;
     if (d_mgr->is_constant(a->get_symbol())) d_values[a] = value ? T : F;
     log(4) << "DPLL MODEL: " << d_mgr->to_shallow_str_literal(a) << " " << outshallowterm{d_mgr, value ? T : F}
            << endlog;
@@ -301,6 +319,7 @@ void ModelStore::compute()
   }
   if (d_theories) {
     for (const Term* t : d_theory_terminals) {
+      if (mentions_hidden(t)) continue;
       const Term* m = d_theories->get_model_value(t);
       if (m == t) {
         if (!d_eq->has_node(t)) {

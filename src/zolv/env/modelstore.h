@@ -40,13 +40,8 @@ class Solver;
 class ModelRootSelector;
 
 namespace adhoccalculator {
-// Chooses values for the free operands of a definition so that it takes a
-// wanted value. The model store owns the registered ones.
-class AdHocCalculator {
- public:
-  virtual ~AdHocCalculator() = default;
-  virtual void operator()(const Term* definition, const Term* value) = 0;
-};
+// zolv/env/adhoccalculators.h; the store owns the registered ones.
+class AdHocCalculator;
 }  // namespace adhoccalculator
 
 class ModelStore {
@@ -108,9 +103,14 @@ class ModelStore {
 
   // Raises Exception "AdHoc calculations for <tag> already registered".
   void register_ad_hoc_rule(SymbolTag::tag tag, adhoccalculator::AdHocCalculator* calc);
-  // The calculators of freed inputs come with free-input propagation; none
-  // is registered until then.
-  void register_ad_hoc_rules() {}
+  // One calculator for each operator free-input propagation may replace.
+  void register_ad_hoc_rules();
+  // The calculator of an operator tag; null when none is registered.
+  adhoccalculator::AdHocCalculator* get_ad_hoc_rule(SymbolTag::tag tag) const
+  {
+    auto it = d_calculators.find(static_cast<int>(tag));
+    return it == d_calculators.end() ? nullptr : it->second;
+  }
 
   void add_formula(const Term* f) { d_formulas.push_back(f); }
   // Raises error "Invalid model" when the atom contradicts the model.
@@ -124,6 +124,8 @@ class ModelStore {
   const Term* assign_free_constants(const Term* t, int* counter);
   int set_abstract_model_value(const Term* t, int counter, bool fresh);
   const Term* get_abstract_model_value(const Term* t);
+  // The value map entry of a Boolean constant.
+  void set_value(const Term* t, const Term* v) { d_values[t] = v; }
   bool is_good_model_value(const Term* t) const;
   const Term* make_number(int n, const DataType* type);
   const Term* make_number(const QNumber& n, const DataType* type);
@@ -151,6 +153,8 @@ class ModelStore {
   // Fixes t (no value yet) at d in the model, so every later query agrees.
   void settle(const Term* t, const Term* d);
   const DataType* type_of(const Term* t) const;
+  // Whether t mentions a free operand of a replacement in force.
+  bool mentions_hidden(const Term* t) const;
   // Terminals of t in the given mode, each distinct subterm once per seen set.
   void collect_terminals(const Term* t, int mode, bool preorder, hsh::HashSet<const Term*>& seen,
                          std::vector<const Term*>& out);

@@ -170,9 +170,75 @@ const Term* ToplevelPropagator::perform_substitutions(const Term* t, TermMap& ma
       changed |= r != c;
       args.push_back(r);
     }
-    memo_put(u, changed ? d_mgr->make_term(u->get_symbol(), args) : u);
+    memo_put(u, changed ? rebuild(u, args) : u);
   }
   return d_memo.find(t)->second;
+}
+
+const Term* ToplevelPropagator::conjoin(const Term* a, const Term* b)
+{
+  const Term* tt = d_mgr->make_true();
+  const Term* ff = d_mgr->make_false();
+  if (a == ff || b == ff) return ff;
+  if (a == tt) return b;
+  if (b == tt) return a;
+  return d_mgr->make_and(a, b);
+}
+
+// t = v kept beside the formula; a Boolean side that is a constant makes it
+// a literal.
+const Term* ToplevelPropagator::equate(const Term* t, const Term* v)
+{
+  if (t->get_symbol()->get_output_type() != d_mgr->get_bool_type()) return d_mgr->make_equal(t, v);
+  const Term* tt = d_mgr->make_true();
+  const Term* ff = d_mgr->make_false();
+  if (v == tt) return t;
+  if (t == tt) return v;
+  if (v == ff) return t == ff ? tt : d_mgr->make_not(t);
+  if (t == ff) return d_mgr->make_not(v);
+  return d_mgr->make_iff(t, v);
+}
+
+// A substituted constant is folded through the connectives it lands in: the
+// clause conversion takes no Boolean constants, and without simplification
+// nothing else would remove them.
+const Term* ToplevelPropagator::rebuild(const Term* u, const std::vector<const Term*>& args)
+{
+  const Term* tt = d_mgr->make_true();
+  const Term* ff = d_mgr->make_false();
+  SymbolTag::tag tag = d_mgr->get_tag(u->get_symbol());
+  bool binary = args.size() == 2;
+  if ((tag == SymbolTag::AND || tag == SymbolTag::OR || tag == SymbolTag::IFF) && !binary)
+    return d_mgr->make_term(u->get_symbol(), args);
+  switch (tag) {
+    case SymbolTag::NOT:
+      if (args[0] == tt) return ff;
+      if (args[0] == ff) return tt;
+      break;
+    case SymbolTag::AND:
+      if (args[0] == ff || args[1] == ff) return ff;
+      if (args[0] == tt) return args[1];
+      if (args[1] == tt) return args[0];
+      break;
+    case SymbolTag::OR:
+      if (args[0] == tt || args[1] == tt) return tt;
+      if (args[0] == ff) return args[1];
+      if (args[1] == ff) return args[0];
+      break;
+    case SymbolTag::IFF:
+      if (args[0] == tt) return args[1];
+      if (args[1] == tt) return args[0];
+      if (args[0] == ff) return args[1] == ff ? tt : d_mgr->make_not(args[1]);
+      if (args[1] == ff) return d_mgr->make_not(args[0]);
+      break;
+    case SymbolTag::ITE:
+      if (args[0] == tt) return args[1];
+      if (args[0] == ff) return args[2];
+      break;
+    default:
+      break;
+  }
+  return d_mgr->make_term(u->get_symbol(), args);
 }
 
 const Term* ToplevelPropagator::perform_substitutions_fixpoint(const Term* t, TermMap& map)
@@ -385,7 +451,7 @@ const Term* ToplevelPropagator::operator()(const Term* formula, std::int32_t lim
       auto [t, v] = d_kept[k];
       d_iter.erase(t);
       const Term* t2 = perform_substitutions_fixpoint(t, d_iter);
-      g = d_mgr->make_and(g, d_mgr->make_equal(t2, v));
+      g = conjoin(g, equate(t2, v));
       set_protected(t2);
     }
     d_kept.clear();
@@ -401,9 +467,7 @@ const Term* ToplevelPropagator::operator()(const Term* formula, std::int32_t lim
   }
   for (const Term* x : old_vars) {
     const Term* v = perform_substitutions_fixpoint(d_subst.find(x)->second, d_subst);
-    const Term* e = x->get_symbol()->get_output_type() == d_mgr->get_bool_type() ? d_mgr->make_iff(x, v)
-                                                                                  : d_mgr->make_equal(x, v);
-    f = d_mgr->make_and(f, e);
+    f = conjoin(f, equate(x, v));
   }
   reset(d_iter);
   for (const Term* v : d_formula_vars)

@@ -103,6 +103,9 @@ class ToplevelPropagator {
   bool occurs(const Term* x, const Term* t, bool extended);
   const Term* perform_substitutions(const Term* t, TermMap& map);
   const Term* perform_substitutions_fixpoint(const Term* t, TermMap& map);
+  const Term* rebuild(const Term* u, const std::vector<const Term*>& args);
+  const Term* conjoin(const Term* a, const Term* b);
+  const Term* equate(const Term* t, const Term* v);
   TermMap& get_iteration_map() { return d_iter; }
   bool as_constant(const Term* t) const;
   TermManager* get_manager() const { return d_mgr; }

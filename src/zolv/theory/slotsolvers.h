@@ -109,13 +109,15 @@ class EufStandIn : public EufSolverBase {
   std::vector<SymbolTag::tag> d_dyn_ack_tags;
 };
 
-class LaSolverInterface : public TheorySolver {
+// Slot 1 of a manager made without the arithmetic solver (this package's
+// own tests): it takes no atoms, so arithmetic atoms stay refused. The
+// solver itself, zolv::LaSolverInterface, lives in zolv/theory/la above
+// this package; the environment installs it through its SolverFactory.
+class LaStandIn : public TheorySolver {
  public:
-  LaSolverInterface(Configuration::Theory::La* config, TermManager* manager) : TheorySolver(manager), d_config(config)
-  {
-  }
+  LaStandIn(Configuration::Theory::La* config, TermManager* manager) : TheorySolver(manager), d_config(config) {}
 
-  // Until the theory exists it holds no terms: every term is alien, its
+  // It holds no terms: every term is alien, its
   // abstract model is empty and equates nothing.
   bool is_alien(const Term*) override { return true; }
   void build_abstract_model() override {}

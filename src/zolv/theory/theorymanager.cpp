@@ -22,7 +22,7 @@ TheorySolver* TheoryManager::SolverFactory::make(int slot, Configuration::Theory
 {
   switch (slot) {
     case EUF: return new EufStandIn(&config->euf, manager);
-    case LA: return new LaSolverInterface(&config->la, manager);
+    case LA: return new LaStandIn(&config->la, manager);
     case BV: return new BvStandIn(&config->bv, manager);
     case FP: return new FPSolverInterface(&config->fp, manager, dpll);
     default: return new ArrSolverInterface(&config->arr, manager, euf);

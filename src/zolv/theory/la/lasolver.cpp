@@ -290,7 +290,10 @@ bool Solver::push_lower_bound(int id, const DNumber* b, bool no_stack_entry)
       moved = true;
     }
   }
-  if (!no_stack_entry) constraint_stack_.emplace_back(id, x);
+  if (!no_stack_entry) {
+    constraint_stack_.emplace_back(id, x);
+    if (deduction_level_ != 0) try_trivial_implications(id, record(id), false);
+  }
   if (deduction_level_ > 1 && moved) range_candidates_.insert(tableau_.basics_of_begin(x), tableau_.basics_of_end(x));
   return true;
 }
@@ -346,7 +349,10 @@ bool Solver::push_upper_bound(int id, const DNumber* b, bool no_stack_entry)
       moved = true;
     }
   }
-  if (!no_stack_entry) constraint_stack_.emplace_back(id, x);
+  if (!no_stack_entry) {
+    constraint_stack_.emplace_back(id, x);
+    if (deduction_level_ != 0) try_trivial_implications(id, record(id), true);
+  }
   if (deduction_level_ > 1 && moved) range_candidates_.insert(tableau_.basics_of_begin(x), tableau_.basics_of_end(x));
   return true;
 }
@@ -485,6 +491,14 @@ bool Solver::check(bool approx)
   abstract_values_.clear();
   bool ok = do_check(cur_beta_);
   if (ok && !asserted_diseqs_.empty() && !approx) ok = do_check_disequalities();
+  if (ok && deduction_level_ != 0) {
+    std::vector<int> candidates(range_candidates_.begin(), range_candidates_.end());
+    for (int v : candidates)
+      if (tableau_.is_basic(v) && !try_range_implications(v)) {
+        ok = false;
+        break;
+      }
+  }
   if (ok) {
     for (int v : touched_vars_) {
       const DNumber& val = cur_beta_[v];

@@ -147,6 +147,25 @@ class Solver {
   void build_conflict_set(int basic, const DNumber& value, Values& values);
   bool do_check_disequalities();
 
+  void set_constraint_never_deducible(int c, bool value) { record(c).never_deducible = value ? 1 : 0; }
+
+  // Bound deduction: implications of a just-asserted bound on its variable,
+  // and of a row's other bounds on its basic variable (false on a conflict).
+  void try_trivial_implications(int c, const RangeConstraint& rc, bool from_upper);
+  bool try_range_implications(int x);
+  void build_range_implication_reason(const Equation& row, int kind, std::vector<int>* reason, proof::Proof** proof);
+
+  // Models: the concrete rational values of a successful check, keeping
+  // apart what differs as delta-rationals and every model equation.
+  void build_model(const std::vector<Equation>& eqs);
+  void adjust_model_for_disequalities(const std::vector<Equation>& eqs, std::vector<int>& pushed);
+  void adjust_model_for_disequalities(std::vector<int>& pushed, const DNumber& step);
+  bool get_value(int x, QNumber* out) const;
+  bool get_floor_value(int x, QNumber* out);
+  bool get_abstract_value(int x, DNumber* out);
+  void clear_abstract_value_cache() { abstract_values_.clear(); }
+  bool are_equal(int x, int y);
+
   void get_stats(std::vector<std::pair<std::string, std::string>>& out) const;
   void print_stats(std::ostream& out) const;
   std::ostream& dump_debug_status(std::ostream& out);
@@ -159,6 +178,7 @@ class Solver {
   const Tableau& tableau() const { return tableau_; }
   // The value of a row's right-hand side at values.
   DNumber eval_equation(const Equation& row, Values& values);
+  DNumber eval_equation(const Equation& eq, Values& values, bool skip_basic);
 
   int verbosity_;
   VarMap<VariableBounds, true, false> var_bounds_;

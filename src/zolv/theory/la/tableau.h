@@ -33,6 +33,8 @@ class Tableau {
   std::size_t column_size(int v) const;
   bool is_eliminated(int v) const { return eliminated_index_.find(v) != eliminated_index_.end(); }
   const Equation* get_eliminated_equation(int v) const;
+  // (variable, elimination equation) in the order of elimination.
+  const std::vector<std::pair<int, Equation*>>& eliminated() const { return eliminated_; }
   // Basic variables ascending, then the variables with a column in the
   // column map's order.
   std::vector<int> get_all_variables() const;

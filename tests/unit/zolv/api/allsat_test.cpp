@@ -153,9 +153,22 @@ TEST(ApiAllSat, StopsAndRefusals)
   EXPECT_EQ(e.error(), "allsat important symbols might only be Boolean constants");
   EXPECT_EQ(zolv_all_sat(e.env, imp, 2, nullptr, &c), -1);
 
+  // Shallow points: what follows a push holds under its label, and the
+  // blocking clauses go with the pop.
   Env shallow(api_test::Options{{"shallow_incrementality", "true"}});
-  EXPECT_EQ(zolv_all_sat(shallow.env, nullptr, 0, collect, &c), -1);
-  EXPECT_EQ(shallow.error(), "allsat is not available with shallow_incrementality");
+  zolv_term sa = shallow.bool_const("a"), sb = shallow.bool_const("b");
+  Collect sc{shallow.env, {sa, sb}, {zolv_term_id(sa), zolv_term_id(sb)}, {}};
+  zolv_term simp[] = {sa, sb};
+  ASSERT_EQ(zolv_assert_formula(shallow.env, zolv_make_or(shallow.env, sa, sb)), 0);
+  ASSERT_EQ(zolv_push_backtrack_point(shallow.env), 0);
+  ASSERT_EQ(zolv_assert_formula(shallow.env, zolv_make_not(shallow.env, sa)), 0);
+  EXPECT_EQ(zolv_all_sat(shallow.env, simp, 2, collect, &sc), 1) << shallow.error();
+  ASSERT_EQ(sc.models.size(), 1u);
+  EXPECT_EQ(sc.models[0], (std::map<int, bool>{{0, false}, {1, true}}));
+  ASSERT_EQ(zolv_pop_backtrack_point(shallow.env), 0);
+  sc.models.clear();
+  EXPECT_EQ(zolv_all_sat(shallow.env, simp, 2, collect, &sc), 3) << shallow.error();
+  EXPECT_FALSE(sc.bad_literal);
   Env proofs(api_test::Options{{"proof_generation", "true"}});
   ASSERT_FALSE(ZOLV_ERROR_ENV(proofs.env));
   EXPECT_EQ(zolv_all_sat(proofs.env, nullptr, 0, collect, &c), -1);
@@ -176,12 +189,14 @@ TEST(ApiTheoryLemmas, EachLemmaIsValid)
   zolv_decl f = zolv_declare_function(env, "f", zolv_get_function_type(env, &I, 1, I));
   std::vector<zolv_term> xs;
   for (int i = 0; i < 4; ++i) xs.push_back(e.int_const("x" + std::to_string(i)));
-  // x0 = x1 or x0 = x2, x1 = x3, x2 = x3 or x1 = x2, f(x0) != f(x3).
+  // x0 = x1 or x0 = x2, x1 = x3 or x0 = x3, x2 = x3 or x0 = x3,
+  // f(x0) != f(x3): no equality is a unit, so top-level substitution leaves
+  // the conflicts to the theory.
   auto eq = [&](int i, int j) { return zolv_make_equal(env, xs[i], xs[j]); };
   zolv_term f0 = zolv_make_uf(env, f, &xs[0]), f3 = zolv_make_uf(env, f, &xs[3]);
   ASSERT_EQ(zolv_assert_formula(env, zolv_make_or(env, eq(0, 1), eq(0, 2))), 0);
-  ASSERT_EQ(zolv_assert_formula(env, eq(1, 3)), 0);
-  ASSERT_EQ(zolv_assert_formula(env, zolv_make_or(env, eq(2, 3), eq(1, 2))), 0);
+  ASSERT_EQ(zolv_assert_formula(env, zolv_make_or(env, eq(1, 3), eq(0, 3))), 0);
+  ASSERT_EQ(zolv_assert_formula(env, zolv_make_or(env, eq(2, 3), eq(0, 3))), 0);
   ASSERT_EQ(zolv_assert_formula(env, zolv_make_not(env, zolv_make_equal(env, f0, f3))), 0);
   ASSERT_EQ(zolv_solve(env), 0) << e.error();
   size_t n = 0;

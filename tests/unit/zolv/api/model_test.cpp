@@ -66,8 +66,28 @@ TEST(ApiModels, EveryModelSatisfiesTheOpenFormulas)
         ASSERT_EQ(zolv_pop_backtrack_point(e.env), 0);
         levels.pop_back();
       }
-      int answer = zolv_solve(e.env);
+      // Sometimes under assumptions, whose literals the model holds too.
+      std::vector<zolv_term> lits;
+      std::vector<std::pair<int, bool>> assumed;
+      if (op >= 6)
+        for (unsigned k = 1 + rng() % 3; k-- > 0;) {
+          int v = static_cast<int>(rng() % n);
+          bool pol = rng() % 2;
+          assumed.push_back({v, pol});
+          lits.push_back(pol ? vars[v] : zolv_make_not(e.env, vars[v]));
+        }
+      int answer = lits.empty() ? zolv_solve(e.env) : zolv_solve_with_assumptions(e.env, lits.data(), lits.size());
       ASSERT_NE(answer, -1) << e.error();
+      bool expected = false;
+      for (std::uint32_t bits = 0; bits < (1u << n) && !expected; ++bits) {
+        bool ok = true;
+        for (auto [v, pol] : assumed) ok = ok && (((bits >> v) & 1) != 0) == pol;
+        for (auto& l : levels)
+          for (auto& ft : l) ok = ok && ft.first.eval(bits);
+        expected = ok;
+      }
+      ASSERT_EQ(answer, expected ? 1 : 0) << "round " << round << " step " << step;
+      for (zolv_term l : lits) EXPECT_TRUE(answer == 0 || zolv_term_is_true(e.env, zolv_get_model_value(e.env, l)));
       if (answer == 0) {
         EXPECT_TRUE(ZOLV_ERROR_MODEL_ITERATOR(zolv_create_model_iterator(e.env)));
         EXPECT_EQ(e.error(), "model generation not enabled");
@@ -101,8 +121,8 @@ TEST(ApiModels, NoModelWithoutASatisfiableCheck)
   EXPECT_TRUE(zolv_term_is_false(e.env, zolv_get_model_value(e.env, zolv_make_not(e.env, a))));
   // A constant the formulas do not constrain is false.
   EXPECT_TRUE(zolv_term_is_false(e.env, zolv_get_model_value(e.env, e.bool_const("free"))));
-  EXPECT_TRUE(ZOLV_ERROR_TERM(zolv_get_model_value(e.env, e.int_const("i"))));
-  EXPECT_NE(e.error().find("Boolean terms only"), std::string::npos) << e.error();
+  // An unconstrained integer takes a numeral.
+  EXPECT_TRUE(zolv_term_is_number(e.env, zolv_get_model_value(e.env, e.int_const("i")))) << e.error();
   ASSERT_EQ(zolv_pop_backtrack_point(e.env), 0);
   EXPECT_TRUE(ZOLV_ERROR_TERM(zolv_get_model_value(e.env, a)));
   EXPECT_EQ(e.error(), "model generation not enabled");
@@ -159,10 +179,15 @@ int seen_model(zolv_model_iterator it, void* data)
   auto* s = static_cast<Seen*>(data);
   ++s->calls;
   std::vector<bool> combo;
-  for (zolv_term w : s->watched) combo.push_back(zolv_term_is_true(s->env, zolv_get_model_value(s->env, w)));
+  for (zolv_term w : s->watched) {
+    zolv_term v = zolv_get_model_value(s->env, w);
+    EXPECT_FALSE(ZOLV_ERROR_TERM(v)) << zolv_last_error_message(s->env);
+    combo.push_back(zolv_term_is_true(s->env, v));
+  }
   EXPECT_TRUE(s->combos.insert(combo).second) << "a value combination came twice";
   EXPECT_TRUE(zolv_model_iterator_has_next(it));
-  return s->calls != s->stop_at;
+  // A run that blocks nothing would not end.
+  return s->calls != s->stop_at && s->calls < 64;
 }
 
 TEST(ApiModels, DiversifyReportsEachCombinationOnce)
@@ -198,10 +223,160 @@ TEST(ApiModels, DiversifyReportsEachCombinationOnce)
   ASSERT_FALSE(ZOLV_ERROR_ENV(proofs.env));
   EXPECT_EQ(zolv_solve_diversify(proofs.env, nullptr, 0, seen_model, &first), -1);
   EXPECT_EQ(proofs.error(), "diversification is not compatible with proof generation");
-  zolv_term i = f.int_const("i");
-  Seen ints{f.env, {}, {}};
-  EXPECT_EQ(zolv_solve_diversify(f.env, &i, 1, seen_model, &ints), -1);
-  EXPECT_NE(f.error().find("Boolean terms only"), std::string::npos) << f.error();
+  // An element of an uninterpreted sort has no numeral to exclude.
+  zolv_type U = zolv_get_simple_type(f.env, "U");
+  zolv_term u = zolv_make_constant(f.env, zolv_declare_function(f.env, "u", U));
+  Seen elems{f.env, {}, {}};
+  EXPECT_EQ(zolv_solve_diversify(f.env, &u, 1, seen_model, &elems), -1);
+  EXPECT_EQ(f.error().rfind("bad model value for diversifier: ", 0), 0u) << f.error();
+  EXPECT_EQ(elems.calls, 1);
+  EXPECT_EQ(zolv_solve(f.env), 1) << f.error();
+}
+
+}  // namespace
+
+namespace {
+
+const char* const kBusy = "the environment is inside a check: its callbacks may not change it";
+
+struct Inside {
+  zolv_env env;
+  zolv_term atom;
+  std::vector<int> results;
+  std::vector<std::string> errors;
+  int calls = 0;
+};
+
+// A diversification callback may read its model but not change the
+// environment.
+int change_in_diversify(zolv_model_iterator it, void* data)
+{
+  auto* s = static_cast<Inside*>(data);
+  ++s->calls;
+  zolv_term v = zolv_get_model_value(s->env, s->atom);
+  s->results.push_back(zolv_term_is_true(s->env, v) ? 1 : ZOLV_ERROR_TERM(v) ? -1 : 0);
+  zolv_model_iterator own = zolv_create_model_iterator(s->env);
+  s->results.push_back(ZOLV_ERROR_MODEL_ITERATOR(own) ? -1 : zolv_model_iterator_has_next(own));
+  zolv_destroy_model_iterator(own);
+  s->results.push_back(zolv_model_iterator_has_next(it));
+  s->results.push_back(zolv_assert_formula(s->env, zolv_make_not(s->env, s->atom)));
+  s->errors.push_back(zolv_last_error_message(s->env));
+  s->results.push_back(zolv_pop_backtrack_point(s->env));
+  s->results.push_back(zolv_solve(s->env));
+  s->results.push_back(zolv_reset_env(s->env));
+  return 0;
+}
+
+int change_in_allsat(zolv_term*, int, void* data)
+{
+  auto* s = static_cast<Inside*>(data);
+  ++s->calls;
+  s->results.push_back(zolv_solve(s->env));
+  s->errors.push_back(zolv_last_error_message(s->env));
+  s->results.push_back(ZOLV_ERROR_TERM(zolv_get_model_value(s->env, s->atom)) ? -1 : 0);
+  s->errors.push_back(zolv_last_error_message(s->env));
+  s->results.push_back(zolv_add_preferred_for_branching(s->env, s->atom));
+  return 1;
+}
+
+int change_in_termination_test(void* data)
+{
+  auto* s = static_cast<Inside*>(data);
+  if (s->calls++ == 0) {
+    s->results.push_back(zolv_push_backtrack_point(s->env));
+    s->errors.push_back(zolv_last_error_message(s->env));
+    s->results.push_back(zolv_gc_env(s->env, nullptr, 0));
+  }
+  return 0;
+}
+
+TEST(ApiModels, CallbacksMayNotChangeTheirEnvironment)
+{
+  Env e(kModels);
+  zolv_term a = e.bool_const("a"), b = e.bool_const("b");
+  ASSERT_EQ(zolv_push_backtrack_point(e.env), 0);
+  ASSERT_EQ(zolv_assert_formula(e.env, zolv_make_or(e.env, a, b)), 0);
+  ASSERT_EQ(zolv_assert_formula(e.env, a), 0);
+
+  Inside div{e.env, a, {}, {}};
+  EXPECT_EQ(zolv_solve_diversify(e.env, &a, 1, change_in_diversify, &div), 1) << e.error();
+  EXPECT_EQ(div.results, (std::vector<int>{1, 1, 1, -1, -1, -1, -1}));
+  EXPECT_EQ(div.errors, (std::vector<std::string>{kBusy}));
+  // The stopped run leaves its model readable, and nothing changed.
+  EXPECT_TRUE(zolv_term_is_true(e.env, zolv_get_model_value(e.env, a))) << e.error();
+  EXPECT_EQ(zolv_num_backtrack_points(e.env), 1u);
+
+  Inside all{e.env, a, {}, {}};
+  zolv_term imp[] = {a, b};
+  EXPECT_EQ(zolv_all_sat(e.env, imp, 2, change_in_allsat, &all), 2) << e.error();
+  ASSERT_EQ(all.calls, 2);
+  EXPECT_EQ(all.results, (std::vector<int>{-1, -1, -1, -1, -1, -1}));
+  EXPECT_EQ(all.errors[0], kBusy);
+  EXPECT_EQ(all.errors[1], "the environment is inside a check: its model is not readable");
+  ASSERT_EQ(zolv_pop_backtrack_point(e.env), 0);
+
+  Inside stop{e.env, a, {}, {}};
+  ASSERT_EQ(zolv_set_termination_test(e.env, change_in_termination_test, &stop), 0);
+  ASSERT_EQ(zolv_assert_formula(e.env, zolv_make_and(e.env, b, zolv_make_not(e.env, a))), 0);
+  EXPECT_EQ(zolv_solve(e.env), 1) << e.error();
+  ASSERT_GE(stop.calls, 1);
+  EXPECT_EQ(stop.results, (std::vector<int>{-1, -1}));
+  EXPECT_EQ(stop.errors, (std::vector<std::string>{kBusy}));
+  ASSERT_EQ(zolv_set_termination_test(e.env, nullptr, nullptr), 0);
+  EXPECT_EQ(zolv_num_backtrack_points(e.env), 0u);
+  EXPECT_TRUE(zolv_term_is_false(e.env, zolv_get_model_value(e.env, a)));
+  // Usable again outside the callbacks.
+  ASSERT_EQ(zolv_assert_formula(e.env, a), 0);
+  EXPECT_EQ(zolv_solve(e.env), 0);
+}
+
+}  // namespace
+
+namespace {
+
+struct Doomed {
+  zolv_env env;
+  int calls = 0;
+};
+
+int destroy_in_diversify(zolv_model_iterator it, void* data)
+{
+  auto* d = static_cast<Doomed*>(data);
+  if (d->calls++ == 0) zolv_destroy_env(d->env);
+  // Still readable until the check returns.
+  EXPECT_TRUE(zolv_model_iterator_has_next(it));
+  return 1;
+}
+
+int destroy_in_termination_test(void* data)
+{
+  auto* d = static_cast<Doomed*>(data);
+  if (d->calls++ == 0) zolv_destroy_env(d->env);
+  return 0;
+}
+
+// An environment destroyed by its own callback goes when the check that
+// called it returns (the sanitisers see any later use).
+TEST(ApiModels, DestroyedFromItsOwnCallback)
+{
+  zolv_config cfg = zolv_create_config();
+  ASSERT_EQ(zolv_set_option(cfg, "model_generation", "true"), 0);
+  for (int kind = 0; kind < 2; ++kind) {
+    zolv_env env = zolv_create_env(cfg);
+    zolv_term a = zolv_make_constant(env, zolv_declare_function(env, "a", zolv_get_bool_type(env)));
+    zolv_term b = zolv_make_constant(env, zolv_declare_function(env, "b", zolv_get_bool_type(env)));
+    ASSERT_EQ(zolv_assert_formula(env, zolv_make_or(env, a, b)), 0);
+    Doomed d{env};
+    if (kind == 0) {
+      zolv_term watched[] = {a, b};
+      EXPECT_EQ(zolv_solve_diversify(env, watched, 2, destroy_in_diversify, &d), 3);
+    } else {
+      ASSERT_EQ(zolv_set_termination_test(env, destroy_in_termination_test, &d), 0);
+      EXPECT_EQ(zolv_solve(env), 1);
+    }
+    EXPECT_GE(d.calls, 1);
+  }
+  zolv_destroy_config(cfg);
 }
 
 }  // namespace

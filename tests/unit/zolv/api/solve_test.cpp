@@ -272,3 +272,45 @@ TEST(ApiSolve, FailedPopKeepsQueuedFormulas)
 }
 
 }  // namespace
+
+namespace {
+
+int go_on_all(zolv_term*, int, void*) { return 1; }
+int go_on_div(zolv_model_iterator, void*) { return 1; }
+
+// A check that fails inside the environment's pipeline (here an atom no
+// theory solver takes) leaves it to be rebuilt from the stack: after the
+// pop every kind of check answers rightly.
+TEST(ApiSolve, AFailedCheckOfEveryKindLeavesTheEnvironmentUsable)
+{
+  for (int kind = 0; kind < 4; ++kind) {
+    Env e(api_test::Options{{"model_generation", "true"}});
+    zolv_env env = e.env;
+    zolv_term a = e.bool_const("a"), b = e.bool_const("b");
+    zolv_type W = zolv_get_bv_type(env, 8);
+    zolv_decl h = zolv_declare_function(env, "h", zolv_get_function_type(env, &W, 1, W));
+    zolv_term x = zolv_make_constant(env, zolv_declare_function(env, "x", W));
+    zolv_term hx = zolv_make_uf(env, h, &x);
+    zolv_term unsupported = zolv_make_or(env, b, zolv_make_bv_ult(env, hx, x));
+    ASSERT_EQ(zolv_assert_formula(env, zolv_make_or(env, a, b)), 0);
+    ASSERT_EQ(zolv_push_backtrack_point(env), 0);
+    ASSERT_EQ(zolv_assert_formula(env, zolv_make_not(env, a)), 0);
+    ASSERT_EQ(zolv_assert_formula(env, unsupported), 0);
+    zolv_term not_b = zolv_make_not(env, b);
+    int r = kind == 0   ? zolv_solve(env)
+            : kind == 1 ? zolv_solve_with_assumptions(env, &not_b, 1)
+            : kind == 2 ? zolv_all_sat(env, &a, 1, go_on_all, nullptr)
+                        : zolv_solve_diversify(env, &a, 1, go_on_div, nullptr);
+    EXPECT_EQ(r, -1) << kind;
+    EXPECT_EQ(e.error().rfind("no theory solver for atom: ", 0), 0u) << kind << ": " << e.error();
+    ASSERT_EQ(zolv_pop_backtrack_point(env), 0);
+    EXPECT_EQ(zolv_num_backtrack_points(env), 0u);
+    zolv_term lits[] = {zolv_make_not(env, a), not_b};
+    EXPECT_EQ(zolv_solve_with_assumptions(env, lits, 2), 0) << kind << ": " << e.error();
+    EXPECT_EQ(zolv_solve_with_assumptions(env, lits, 1), 1) << kind << ": " << e.error();
+    EXPECT_TRUE(zolv_term_is_true(env, zolv_get_model_value(env, b))) << kind;
+    EXPECT_EQ(zolv_all_sat(env, &a, 1, go_on_all, nullptr), 2) << kind << ": " << e.error();
+  }
+}
+
+}  // namespace

@@ -96,28 +96,16 @@ zolv::Configuration config_for(int mode)
   zolv::Configuration c;
   c.theory.bv.bit_blast_mode = mode;
   c.preprocessor.simplification = 0;
+  c.model_generation = true;
   return c;
 }
 
-// The model of a satisfiable check: bit-vector constants from the bit-vector
-// solver, Boolean ones from the engine; constants without a value (the
-// search never needed them) read 0 or false.
+// The model of a satisfiable check, as the environment gives it: constants
+// eliminated by top-level substitution are valued through their definitions.
 std::map<const Term*, const Term*> model_of(zolv::Environment& env, const std::vector<const Term*>& consts)
 {
-  TermManager& tm = *env.get_term_manager();
-  auto* bv = dynamic_cast<zolv::BVSolverInterface*>(env.get_theory_manager()->get_solver(2));
   std::map<const Term*, const Term*> m;
-  for (const Term* c : consts) {
-    unsigned long w;
-    if (tm.is_bv_type(c->get_symbol()->get_output_type(), &w)) {
-      const Term* v = bv->get_model_value(c);
-      m[c] = v ? v : tm.make_bv_number(0, w);
-    } else {
-      int var = env.get_dpll_solver()->proxy_for_term(c);
-      bool value = var >= 0 && env.get_dpll_solver()->get_model_value(var) == zolv::l_True;
-      m[c] = value ? tm.make_true() : tm.make_false();
-    }
-  }
+  for (const Term* c : consts) m[c] = env.get_model_value(c);
   return m;
 }
 

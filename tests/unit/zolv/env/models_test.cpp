@@ -375,8 +375,8 @@ TEST_F(StoreFixture, AContradictingConstraintIsAnInvalidModel)
   } catch (const zolv::ModelStore::error& ex) {
     EXPECT_STREQ(ex.what(), "Invalid model");
   }
+  // The store registers its own calculators at construction.
   zolv::adhoccalculator::AdHocCalculator* none = nullptr;
-  store.register_ad_hoc_rule(zolv::SymbolTag::BV_ADD, none);
   try {
     store.register_ad_hoc_rule(zolv::SymbolTag::BV_ADD, none);
     ADD_FAILURE() << "registered twice";

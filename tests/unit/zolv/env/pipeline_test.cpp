@@ -513,6 +513,26 @@ TEST(EnvTracer, EachOperationTracesAtItsPointAndNoOther)
        },
        {"symbol", "assert", "check"}},
       {"reset", [](Environment& e) { e.reset_assertions(); }, {"reset"}},
+      {"recovery from a stopped check",
+       [](Environment& e) {
+         struct StopOnce : zolv::TerminationTest {
+           mutable bool stopped = false;
+           void operator()() const override
+           {
+             if (!stopped) {
+               stopped = true;
+               throw zolv::TerminationTest::terminated("stop");
+             }
+           }
+         } stop;
+         const Term* a = e.get_term_manager()->make_constant(e.declare_function("a", e.get_term_manager()->get_bool_type()));
+         e.assert_formula(a);
+         e.set_termination_test(&stop);
+         EXPECT_THROW(e.check(), zolv::TerminationTest::terminated);
+         EXPECT_EQ(e.check(), 1);
+         e.set_termination_test(nullptr);
+       },
+       {"symbol", "assert", "check", "check"}},
       {"a refused pop", [](Environment& e) { EXPECT_THROW(e.pop_backtrack_point(), Environment::error); }, {"pop"}},
       {"a refused external engine",
        [](Environment& e) {
@@ -729,14 +749,16 @@ TEST(EnvTheoryAtoms, AnAtomNoSolverTakesIsRefused)
     std::function<const Term*(zolv::TermManager&)> atom;
   };
   // The equality solver decides its rows unless "theory.euf.enabled" is
-  // off, the bit-vector solver its row unless "theory.bv.enabled" is; the
-  // other theories have no solver yet.
+  // off, the bit-vector solver its row unless "theory.bv.enabled" is, the
+  // arithmetic solver its row unless "theory.la.enabled" is; the other
+  // theories have no solver yet.
   auto euf_row = [](const Row& r) { return std::string(r.theory).find("uninterpreted") != std::string::npos; };
   auto bv_row = [](const Row& r) { return std::string(r.theory) == "bit-vectors"; };
+  auto la_row = [](const Row& r) { return std::string(r.theory) == "arithmetic"; };
   const Row rows[] = {
       {"arithmetic",
        [](zolv::TermManager& m) {
-         const Term* x = m.make_constant(m.make_symbol("x", m.get_int_type()));
+         const Term* x = m.make_constant(m.make_symbol("x", m.get_real_type()));
          return m.make_not(m.make_leq(m.make_number(1), x));
        }},
       {"equality and uninterpreted functions",
@@ -779,6 +801,7 @@ TEST(EnvTheoryAtoms, AnAtomNoSolverTakesIsRefused)
     Configuration cfg;
     if (euf_row(r)) cfg.theory.euf.enabled = false;
     if (bv_row(r)) cfg.theory.bv.enabled = false;
+    if (la_row(r)) cfg.theory.la.enabled = false;
     Environment env(&cfg);
     zolv::TermManager& m = *env.get_term_manager();
     const Term* atom = r.atom(m);
@@ -796,7 +819,7 @@ TEST(EnvTheoryAtoms, AnAtomNoSolverTakesIsRefused)
     }
   }
   for (const Row& r : rows) {
-    if (!euf_row(r) && !bv_row(r)) continue;
+    if (!euf_row(r) && !bv_row(r) && !la_row(r)) continue;
     Configuration cfg;
     Environment env(&cfg);
     zolv::TermManager& m = *env.get_term_manager();
@@ -826,6 +849,78 @@ TEST(EnvTheoryAtoms, AtomsThePipelineRemovesAreDecided)
   EXPECT_TRUE(values[0] && values[1]);
   env.assert_formula(m.make_not(c));
   EXPECT_EQ(env.check(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Without simplification nothing folds the constants top-level substitution
+// puts into later formulas and into the definitions it keeps; the clause
+// conversion takes none. Each sequence is checked at every step against a
+// truth table of the formulas asserted so far.
+TEST(EnvPropagation, SubstitutedConstantsNeverReachTheClauseConversion)
+{
+  for (bool shallow : {false, true}) {
+    Configuration cfg;
+    cfg.preprocessor.simplification = 0;
+    cfg.model_generation = true;
+    cfg.shallow_incrementality = shallow;
+    // A borrowed manager that does not simplify, as callers may lend one.
+    zolv::TermManager manager;
+    zolv::TermManager* m = &manager;
+    Environment env(&cfg, m);
+    std::vector<const Term*> b = env_test::bool_constants(m, 3);
+    env_test::Evaluator eval(m, b);
+    // Steps: a formula asserted, or a push (nullptr, push) / pop (nullptr, pop).
+    struct Step {
+      const Term* f;
+      int point;  // 0 assert, 1 push, -1 pop
+    };
+    std::vector<Step> steps = {
+        {b[0], 0},
+        {m->make_and(b[0], m->make_iff(b[0], b[1])), 0},
+        {nullptr, 1},
+        {m->make_or(m->make_not(b[1]), b[2]), 0},
+        {m->make_iff(b[2], m->make_not(b[0])), 0},
+        {nullptr, -1},
+        {nullptr, 1},
+        {m->make_not(m->make_iff(b[1], m->make_not(b[2]))), 0},
+        {nullptr, -1},
+        {m->make_or(m->make_not(b[0]), m->make_not(b[2])), 0},
+    };
+    std::vector<std::vector<const Term*>> frames(1);
+    for (const Step& s : steps) {
+      if (s.point == 1) {
+        env.push_backtrack_point();
+        frames.emplace_back();
+        continue;
+      }
+      if (s.point == -1) {
+        env.pop_backtrack_point();
+        frames.pop_back();
+        continue;
+      }
+      env.assert_formula(s.f);
+      frames.back().push_back(s.f);
+      // Truth table of everything asserted in the open frames.
+      bool any = false;
+      for (int v = 0; v < 8 && !any; ++v) {
+        std::vector<bool> vals{(v & 1) != 0, (v & 2) != 0, (v & 4) != 0};
+        bool all = true;
+        for (const auto& fr : frames)
+          for (const Term* f : fr) all = all && eval(f, vals);
+        any = all;
+      }
+      int r = env.check();
+      ASSERT_EQ(r, any ? 1 : 0) << "shallow " << shallow;
+      if (r == 1) {
+        std::vector<bool> got = env_test::model_values(env, b);
+        for (const auto& fr : frames)
+          for (const Term* f : fr) EXPECT_TRUE(eval(f, got)) << "shallow " << shallow;
+      }
+    }
+  }
 }
 
 }  // namespace

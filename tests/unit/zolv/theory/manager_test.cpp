@@ -258,7 +258,7 @@ TEST(ManagerSlots, DefaultSolversCombinationAndCardinality)
     EXPECT_EQ(tm.get_cardinality_checker() != nullptr, c.cardinality);
     EXPECT_FALSE(tm.has_lemmas());
     EXPECT_TRUE(dynamic_cast<zolv::EufStandIn*>(tm.get_solver(0)));
-    EXPECT_TRUE(dynamic_cast<zolv::LaSolverInterface*>(tm.get_solver(1)));
+    EXPECT_TRUE(dynamic_cast<zolv::LaStandIn*>(tm.get_solver(1)));
     EXPECT_TRUE(dynamic_cast<zolv::BvStandIn*>(tm.get_solver(2)));
     EXPECT_TRUE(dynamic_cast<zolv::FPSolverInterface*>(tm.get_solver(3)));
     EXPECT_TRUE(dynamic_cast<zolv::ArrSolverInterface*>(tm.get_solver(4)));

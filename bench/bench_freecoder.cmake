@@ -1,0 +1,1 @@
+set(BENCH_DEPS_bench_freecoder qorvy_zolv_preprocessing)

@@ -1,0 +1,841 @@
+#include "zolv/theory/la/lasolverinterface.h"
+
+#include <algorithm>
+#include <ostream>
+
+#include "zolv/dpll/dpllproof.h"
+#include "zolv/terms/symboltag.h"
+#include "zolv/terms/term.h"
+#include "zolv/terms/termmanager.h"
+#include "zolv/theory/eqpropagator.h"
+#include "zolv/theory/itpclassifier.h"
+#include "zolv/theory/polaritychecker.h"
+
+namespace zolv {
+
+namespace {
+
+const DataType* type_of(const Term* t) { return t->get_symbol()->get_output_type(); }
+
+using la::DNumber;
+using la::sgn;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Helpers
+
+void LaSolverInterface::EqToSplitList::remove(const Term* e)
+{
+  if (members.erase(e) == 0) return;
+  for (std::size_t i = items.size(); i-- > 0;)
+    if (items[i] == e) {
+      items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
+      break;
+    }
+}
+
+const Term* LaSolverInterface::EqToSplitList::pop()
+{
+  const Term* e = items.back();
+  items.pop_back();
+  members.erase(e);
+  return e;
+}
+
+std::uint64_t LaSolverInterface::TeqHash::operator()(const TheoryEq* q) const
+{
+  std::uint64_t l = *reinterpret_cast<const std::uint64_t*>(q->left);
+  std::uint64_t r = *reinterpret_cast<const std::uint64_t*>(q->right);
+  return ((l << 32) | (l >> 32)) + r;
+}
+
+bool LaSolverInterface::is_numeric(const Term* t) const
+{
+  const DataType* ty = type_of(t);
+  return ty == d_mgr->get_real_type() || ty == d_mgr->get_int_type();
+}
+
+// ---------------------------------------------------------------------------
+// Construction
+
+LaSolverInterface::LaSolverInterface(Configuration::Theory::La* config, TermManager* tm)
+    : TheorySolver(tm), config_(config), mapper_(tm), cmapper_(&mapper_)
+{
+  const Configuration* top = config->parent ? config->parent->parent : nullptr;
+  proofs_ = top && top->proof_generation;
+  simplex_ = new la::Solver(proofs_, 0);
+  simplex_->deduction_level_ = config->deduction_enabled ? 2 : 0;
+  simplex_->pivoting_greedy_threshold_ = static_cast<std::size_t>(std::max(0, config->pivoting_greedy_threshold));
+  mapper_.set_logger(d_logger);
+  if (!config->detect_euf_fragment) euf_fragment_ = false;
+  euf_combined_ = config->parent && config->parent->euf.enabled;
+  cmapper_.set_proof_logging(proofs_);
+}
+
+LaSolverInterface::~LaSolverInterface()
+{
+  la::release_proof(last_proof_);
+  for (auto& e : expls_) la::release_proof(e.second.proof);
+  for (auto& e : ieq_by_constraint_) e.second->destroy();
+  if (false_ieq_) false_ieq_->destroy();
+  delete simplex_;
+}
+
+void LaSolverInterface::set_logger(Logger* logger)
+{
+  TheorySolver::set_logger(logger);
+  mapper_.set_logger(logger);
+}
+
+void LaSolverInterface::set_termination_test(const TerminationTest* test)
+{
+  TheorySolver::set_termination_test(test);
+  simplex_->termination_test_ = test;
+}
+
+TheorySolver* LaSolverFactory::make(int slot, Configuration::Theory* config, TermManager* manager, DpllSolver* dpll,
+                                    TheorySolver* euf) const
+{
+  if (slot == TheoryManager::LA) return new LaSolverInterface(&config->la, manager);
+  return d_base ? d_base->make(slot, config, manager, dpll, euf) : SolverFactory::make(slot, config, manager, dpll, euf);
+}
+
+// ---------------------------------------------------------------------------
+// Atoms
+
+bool LaSolverInterface::should_handle(const Term* atom) const
+{
+  const DataType* ty = nullptr;
+  if (d_mgr->is_equality(atom->get_symbol(), &ty))
+    return ty == d_mgr->get_real_type() || ty == d_mgr->get_int_type();
+  return d_mgr->get_tag(atom->get_symbol()) == SymbolTag::LEQ && atom->get_arity() == 2 &&
+         is_numeric(atom->get_child(0));
+}
+
+bool LaSolverInterface::check_int(const la::LinearTerm& t) const
+{
+  for (const la::Equation::VarCoeff& e : t.eq_.coeffs()) {
+    const Term* v = mapper_.term(e.var);
+    if (!v || type_of(v) != d_mgr->get_int_type()) continue;
+    if (d_mgr->is_term_ite(v->get_symbol(), nullptr) && d_mgr->is_number(v->get_child(1)->get_symbol(), nullptr) &&
+        d_mgr->is_number(v->get_child(2)->get_symbol(), nullptr))
+      continue;
+    return true;
+  }
+  return false;
+}
+
+bool LaSolverInterface::is_plain_side(const Term* t)
+{
+  return d_mgr->is_number(t->get_symbol(), nullptr) || mapper_.variable(t, true) != 0;
+}
+
+bool LaSolverInterface::has_alien_leaf(const Term* atom)
+{
+  std::vector<const Term*> stack{atom->get_child(0), atom->get_child(1)};
+  hsh::HashSet<const Term*> seen;
+  while (!stack.empty()) {
+    const Term* t = stack.back();
+    stack.pop_back();
+    if (!seen.insert(t).second) continue;
+    const Symbol* s = t->get_symbol();
+    SymbolTag::tag tag = d_mgr->get_tag(s);
+    if (d_mgr->is_number(s, nullptr)) continue;
+    if (tag == SymbolTag::PLUS || tag == SymbolTag::TIMES) {
+      for (std::uint64_t i = 0; i < t->get_arity(); ++i) stack.push_back(t->get_child(i));
+      continue;
+    }
+    // Applications of uninterpreted functions are shared with the equality
+    // solver through the manager's interface terms, when it is there.
+    if (is_alien(t) && !(euf_combined_ && d_mgr->is_uninterpreted_function(s))) return true;
+  }
+  return false;
+}
+
+std::pair<bool, bool> LaSolverInterface::tell_atom(const Term* atom)
+{
+  if (!should_handle(atom)) return {false, false};
+  // Terms of theories without a solver to combine with (array reads) would
+  // be free variables here and a satisfiable answer could be wrong, so the
+  // atom is left to the manager's refusal.
+  if (has_alien_leaf(atom)) return {false, false};
+  log(4, "LA") << "tell_atom: " << atom << endlog;
+  int mark = mapper_.next_var_id_;
+  told_atoms_.emplace_back(atom, mark);
+  bool is_eq = d_mgr->is_equality(atom->get_symbol(), nullptr);
+  // Whether each side was a plain variable before this atom made new ones.
+  bool plain = is_eq && is_plain_side(atom->get_child(0)) && is_plain_side(atom->get_child(1));
+  la::LinearTerm t;
+  int c;
+  try {
+    c = mapper_.map_term(atom, false, &t, true);
+  } catch (...) {
+    // Nothing of a refused atom stays: a later retraction must not find it.
+    if (mapper_.is_mapped(atom)) mapper_.unmap_term(atom);
+    mapper_.free_vars_upto(mark);
+    cmapper_.free_vars_upto(mark);
+    told_atoms_.pop_back();
+    throw;
+  }
+  if (t.is_true())
+    unit_lemmas_.push_back(TheoryLit(atom, false));
+  else if (t.is_false())
+    unit_lemmas_.push_back(TheoryLit(atom, true));
+  cmapper_.tell_constraint(simplex_, c, t);
+  simplex_->set_constraint_never_deducible(c, false);
+  bool split = false;
+  if (is_eq) {
+    bool i = check_int(t);
+    if (i) has_int_ = true;
+    split = (i || config_->split_rat_eq) && (!d_classifier || d_classifier->get_term_status(atom) != 2);
+    if (split) {
+      split_info_[atom] = SPLIT | DEFERRED;
+      bool pure = (config_->pure_equality_filtering || (config_->parent && config_->parent->pure_literal_filtering)) &&
+                  d_polarity && (*d_polarity)(atom) == POL_POSITIVE;
+      if (!pure && !euf_fragment_) {
+        split_info_[atom] = SPLIT;
+        eqs_to_split_.push_back(atom);
+      }
+    }
+  } else if (!has_int_) {
+    has_int_ = check_int(t);
+  }
+  if (!split) {
+    la::LinearTerm tn;
+    int cn = mapper_.map_term(atom, true, &tn, true);
+    cmapper_.tell_constraint(simplex_, cn, tn);
+    simplex_->set_constraint_never_deducible(cn, false);
+  }
+  if (!has_compound_vars_) {
+    for (const la::Equation::VarCoeff& e : t.eq_.coeffs()) {
+      const Term* v = mapper_.term(e.var);
+      if (v && !d_mgr->is_constant(v->get_symbol()) && !d_mgr->is_term_ite(v->get_symbol(), nullptr)) {
+        has_compound_vars_ = true;
+        compound_vars_constraint_ = c;
+        break;
+      }
+    }
+  }
+  if (euf_fragment_) {
+    // A product ends the mode too: the non-linear check needs a model.
+    bool keeps = plain && mapper_.nonlinear_vars_.empty();
+    if (!keeps) {
+      euf_fragment_ = false;
+      euf_exit_constraint_ = c;
+      if (split) {
+        split_info_[atom] = SPLIT;
+        eqs_to_split_.push_back(atom);
+      }
+      push_euf_fragment();
+    }
+  }
+  if (is_eq) {
+    const Term* a = atom->get_child(0);
+    const Term* b = atom->get_child(1);
+    if (a->id > b->id) std::swap(a, b);
+    TheoryEq key(a, b);
+    auto it = ieq_info_.find(&key);
+    if (it != ieq_info_.end()) const_cast<std::uintptr_t&>(it->second) &= ~std::uintptr_t(1);
+  }
+  return {true, true};
+}
+
+void LaSolverInterface::retract_atom(const Term* atom)
+{
+  log(4, "LA") << "retract_atom: " << atom << endlog;
+  int retracted;
+  auto si = split_info_.find(atom);
+  if (si != split_info_.end() && (si->second & SPLIT)) {
+    int c = mapper_.lit_to_constraint(TheoryLit(atom, false));
+    retract_internal_constraints_upto(c);
+    cmapper_.retract_constraint(simplex_, c);
+    split_info_.erase(atom);
+    retracted = c;
+  } else {
+    int c = mapper_.lit_to_constraint(TheoryLit(atom, false));
+    int n = mapper_.lit_to_constraint(TheoryLit(atom, true));
+    retract_internal_constraints_upto(n);
+    cmapper_.retract_constraint(simplex_, n);
+    cmapper_.retract_constraint(simplex_, c);
+    if (si != split_info_.end()) {
+      const Term* e = reinterpret_cast<const Term*>(si->second);
+      split_info_.erase(atom);
+      auto ei = split_info_.find(e);
+      if (ei != split_info_.end()) const_cast<SplitInfo&>(ei->second) |= DEFERRED;
+      split_atoms_.erase(TheoryLit(atom, false));
+    }
+    retracted = c;
+  }
+  mapper_.unmap_term(atom);
+  int m = told_atoms_.back().second;
+  told_atoms_.pop_back();
+  if (m <= mapper_.next_var_id_ - 1) mapper_.free_vars_upto(m);
+  cmapper_.free_vars_upto(m);
+  if (has_compound_vars_ && compound_vars_constraint_ == retracted) {
+    has_compound_vars_ = false;
+    compound_vars_constraint_ = -1;
+  }
+  if (!euf_fragment_ && euf_exit_constraint_ == retracted) {
+    euf_fragment_ = true;
+    euf_exit_constraint_ = -1;
+  }
+  if (d_mgr->is_equality(atom->get_symbol(), nullptr)) eqs_to_split_.remove(atom);
+}
+
+void LaSolverInterface::retract_internal_constraints_upto(int k)
+{
+  for (int i = mapper_.next_constraint_id_ - 1; i > k; --i) {
+    auto it = ieq_by_constraint_.find(i);
+    if (it != ieq_by_constraint_.end()) {
+      TheoryEq* e = it->second;
+      ieq_info_.erase(e);
+      ieq_by_constraint_.erase(i);
+      cmapper_.retract_constraint(simplex_, i);
+      mapper_.unmap_teq(e);
+      e->destroy();
+    } else {
+      cmapper_.retract_constraint(simplex_, i);
+      mapper_.free_constraint(i);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Literals, levels, check
+
+bool LaSolverInterface::assume(TheoryLit lit)
+{
+  const Term* a = lit.atom();
+  auto si = split_info_.find(a);
+  if (si != split_info_.end() && (si->second & SPLIT) && lit.is_negated()) {
+    log(4, "LA") << "ignoring: " << outtlit<TermManager, TheoryLit>(d_mgr, lit) << endlog;
+    if (euf_fragment_ || !(si->second & DEFERRED)) return true;
+    if (d_polarity && (*d_polarity)(a) == POL_POSITIVE) return true;
+    eqs_to_split_.push_back(a);
+    const_cast<SplitInfo&>(si->second) &= ~SplitInfo(DEFERRED);
+    return true;
+  }
+  bool delayed = false;
+  if (config_->delay_alien && d_mgr->is_equality(a->get_symbol(), nullptr)) {
+    const Term* x = a->get_child(0);
+    const Term* y = a->get_child(1);
+    bool l = is_alien(x), r = is_alien(y);
+    auto simple = [&](const Term* t) {
+      return d_mgr->is_constant(t->get_symbol()) || d_mgr->is_term_ite(t->get_symbol(), nullptr);
+    };
+    delayed = (l && r) || (l && simple(y)) || (r && simple(x));
+  }
+  int c = mapper_.lit_to_constraint(lit);
+  if (euf_fragment_)
+    euf_queue_.push_back(c);
+  else if (delayed)
+    delayed_.push_back(c);
+  else
+    pending_.push_back(c);
+  return true;
+}
+
+void LaSolverInterface::new_decision_level()
+{
+  if (euf_fragment_) {
+    euf_queue_.push_back(-1);
+    ++euf_levels_;
+    return;
+  }
+  level_sizes_.push_back(level_size_);
+  level_size_ = 0;
+  if (config_->delay_alien) {
+    ++delayed_levels_;
+    delayed_.push_back(-1);
+  }
+}
+
+void LaSolverInterface::cancel_until(int level)
+{
+  model_diseqs_.clear();
+  if (euf_fragment_ && euf_levels_ > 0) {
+    while (euf_levels_ > 0 && static_cast<std::size_t>(level) < level_sizes_.size() + euf_levels_) {
+      while (!euf_queue_.empty()) {
+        int g = euf_queue_.back();
+        euf_queue_.pop_back();
+        if (g == -1) break;
+      }
+      --euf_levels_;
+    }
+  }
+  while (static_cast<std::size_t>(level) < level_sizes_.size()) {
+    for (int i = 0; i < level_size_; ++i) {
+      int id = simplex_->pop_constraint();
+      auto it = ieq_by_constraint_.find(id);
+      if (it != ieq_by_constraint_.end() && ieq_info_.find(it->second) == ieq_info_.end())
+        ieq_by_constraint_.erase(id);
+    }
+    level_size_ = level_sizes_.back();
+    level_sizes_.pop_back();
+  }
+  pending_.clear();
+  while (delayed_levels_ > 0 && level < delayed_levels_) {
+    while (!delayed_.empty()) {
+      int g = delayed_.back();
+      delayed_.pop_back();
+      if (g == -1) break;
+    }
+    --delayed_levels_;
+  }
+  if (false_ieq_) {
+    false_ieq_->destroy();
+    false_ieq_ = nullptr;
+  }
+}
+
+void LaSolverInterface::push_backtrack_point() { simplex_->initialize(); }
+
+// What was given at level 0 inside the scope goes with the manager's
+// retraction of the scope's atoms; the levels are undone by cancel_until.
+void LaSolverInterface::pop_backtrack_point() {}
+
+void LaSolverInterface::check_integrality()
+{
+  // No integer layer yet: a rational model is only an answer when every
+  // integer variable is integral in it.
+  for (const auto& e : mapper_.var2term_) {
+    if (type_of(e.second) != d_mgr->get_int_type()) continue;
+    DNumber v;
+    if (!simplex_->get_abstract_value(e.first, &v)) continue;
+    if (sgn(v.k()) != 0 || !v.q().is_integer())
+      throw error("linear integer arithmetic is not available: the rational model is not integral");
+  }
+}
+
+bool LaSolverInterface::check(bool approx)
+{
+  if (false_ieq_) return false;
+  bool ok = true;
+  while (!pending_.empty() && ok) {
+    int c = pending_.front();
+    ++level_size_;
+    TheoryLit l = mapper_.constraint_to_lit(c);
+    if (l != tlit_Undef) log(4, "LA") << "assume: " << outtlit<TermManager, TheoryLit>(d_mgr, l) << endlog;
+    ok = simplex_->push_constraint(c);
+    pending_.pop_front();
+  }
+  bool r = simplex_->check(approx);
+  int temp = 0;
+  if (r && !approx) {
+    bool pushed_ok = true;
+    for (int g : delayed_) {
+      if (!pushed_ok) break;
+      if (g < 0) continue;
+      ++temp;
+      TheoryLit l = mapper_.constraint_to_lit(g);
+      if (l != tlit_Undef) log(4, "LA") << "assume: " << outtlit<TermManager, TheoryLit>(d_mgr, l) << endlog;
+      pushed_ok = simplex_->push_constraint(g);
+    }
+  }
+  r = simplex_->check(approx);
+  log(4, "LA") << "check(" << approx << "): " << r << endlog;
+  last_check_sat_ = r;
+  try {
+    if (r && !approx) {
+      if (!mapper_.nonlinear_vars_.empty() && !check_nonlinear_model())
+        throw error("sat, but with non-linear terms");
+      if (has_int_) check_integrality();
+    }
+  } catch (...) {
+    for (int i = 0; i < temp; ++i) simplex_->pop_constraint();
+    throw;
+  }
+  for (int i = 0; i < temp; ++i) simplex_->pop_constraint();
+  return r;
+}
+
+// ---------------------------------------------------------------------------
+// Conflicts, implications, lemmas
+
+void LaSolverInterface::append_explained(int k, std::vector<TheoryLit>& out, proof::Proof*& chain_base, bool& chained)
+{
+  TheoryLit lit = mapper_.constraint_to_lit(k);
+  auto it = ieq_by_constraint_.find(k);
+  if (it == ieq_by_constraint_.end()) {
+    out.push_back(lit);
+    return;
+  }
+  TheoryEq* q = it->second;
+  std::vector<TheoryLit> tmp;
+  dpll::proof::TheoryProof* p = nullptr;
+  if (!q->explain(tmp, proofs_ ? &p : nullptr)) {
+    out.push_back(lit);
+    return;
+  }
+  out.insert(out.end(), tmp.begin(), tmp.end());
+  if (proofs_) {
+    if (!chained) {
+      chained = true;
+      chain_base = new proof::TheoryCombinationChain(new dpll::proof::TheoryProof(this, chain_base));
+    }
+    static_cast<proof::TheoryCombinationChain*>(chain_base)->add_to_chain(q->new_copy(), p);
+  } else if (p) {
+    la::release_proof(p);
+  }
+}
+
+void LaSolverInterface::get_conflict(std::vector<TheoryLit>& out)
+{
+  la::release_proof(last_proof_);
+  last_proof_ = nullptr;
+  if (false_ieq_) {
+    dpll::proof::TheoryProof* p = nullptr;
+    out.clear();
+    false_ieq_->explain(out, proofs_ ? &p : nullptr);
+    false_ieq_->destroy();
+    false_ieq_ = nullptr;
+    last_proof_ = p;
+    return;
+  }
+  std::vector<int> ids;
+  ids.swap(simplex_->conflict_);
+  proof::Proof* p = proofs_ ? simplex_->get_conflict_proof() : nullptr;
+  out.clear();
+  out.reserve(ids.size());
+  last_proof_ = p;
+  bool chained = false;
+  for (int k : ids) append_explained(k, out, last_proof_, chained);
+  log(4, "LA") << "get_conflict(Q): " << outtlitlist<TermManager, TheoryLit>(d_mgr, &out) << endlog;
+}
+
+proof::Proof* LaSolverInterface::get_conflict_proof()
+{
+  if (last_proof_) last_proof_->incr_ref();
+  return last_proof_;
+}
+
+TheoryLit LaSolverInterface::get_next_implied()
+{
+  if (simplex_->next_implication_ >= simplex_->num_implications_) {
+    last_implied_ = 0;
+    return tlit_Undef;
+  }
+  int id = simplex_->implications_[simplex_->next_implication_].first;
+  ++simplex_->next_implication_;
+  last_implied_ = id;
+  if (id == 0) return tlit_Undef;
+  TheoryLit lit = mapper_.constraint_to_lit(id);
+  log(4, "LA") << "get_next_implied: " << outtlit<TermManager, TheoryLit>(d_mgr, lit) << endlog;
+  return lit;
+}
+
+bool LaSolverInterface::get_explanation(TheoryLit lit, bool force, std::vector<TheoryLit>& out)
+{
+  int id = mapper_.lit_to_constraint(lit);
+  Expl* e;
+  if (id == last_implied_) {
+    e = &expls_[id];
+    auto& imps = simplex_->implications_;
+    std::size_t next = simplex_->next_implication_, num = simplex_->num_implications_;
+    std::ptrdiff_t found = -1;
+    if (id < 0) {
+      if (next > 0) found = static_cast<std::ptrdiff_t>(next - 1);
+    } else {
+      for (std::size_t i = next > 0 ? next - 1 : 0; i < num && found < 0; ++i)
+        if (imps[i].first == id) found = static_cast<std::ptrdiff_t>(i);
+      for (std::size_t i = 0; i + 2 <= next && found < 0; ++i)
+        if (imps[i].first == id) found = static_cast<std::ptrdiff_t>(i);
+    }
+    if (found >= 0) imps[static_cast<std::size_t>(found)].second.reason.swap(e->constraints);
+    // Taken once: a second request (the forced one after a lazy refusal)
+    // must read the entry, not exchange the lists back.
+    last_implied_ = 0;
+    if (proofs_) {
+      la::release_proof(e->proof);
+      e->proof = simplex_->get_implication_proof(id);
+    }
+  } else {
+    e = &expls_[id];
+  }
+  std::size_t limit = config_->lazy_expl_threshold;
+  if (!force && e->constraints.size() > limit) return false;
+  std::vector<TheoryLit> result;
+  result.reserve(e->constraints.size());
+  la::release_proof(last_proof_);
+  last_proof_ = nullptr;
+  proof::Proof* base = e->proof;
+  bool chained = false;
+  for (int k : e->constraints) {
+    append_explained(k, result, base, chained);
+    if (!force && result.size() > limit) {
+      if (chained) {
+        // Keep the old proof's reference: detach it from the dropped chain.
+        auto* chain = static_cast<proof::TheoryCombinationChain*>(base);
+        if (e->proof) e->proof->incr_ref();
+        la::release_proof(chain);
+      }
+      return false;
+    }
+  }
+  if (chained) e->proof = base;
+  out.swap(result);
+  return true;
+}
+
+proof::Proof* LaSolverInterface::get_implied_proof(TheoryLit lit)
+{
+  Expl& e = expls_[mapper_.lit_to_constraint(lit)];
+  if (e.proof) e.proof->incr_ref();
+  return e.proof;
+}
+
+bool LaSolverInterface::has_lemmas() { return last_check_sat_ && (!eqs_to_split_.empty() || !unit_lemmas_.empty()); }
+
+TheorySolver::LemmaInfo LaSolverInterface::get_lemma(std::vector<TheoryLit>& out)
+{
+  la::release_proof(last_proof_);
+  last_proof_ = nullptr;
+  LemmaInfo info;
+  if (!unit_lemmas_.empty()) {
+    TheoryLit l = unit_lemmas_.back();
+    unit_lemmas_.pop_back();
+    out.assign(1, l);
+    if (proofs_) last_proof_ = new la::LaUnitLemma(l);
+    info.id = const_cast<Term*>(l.atom());
+    info.flags = 0;
+    return info;
+  }
+  const Term* e = eqs_to_split_.pop();
+  ++num_eq_split_;
+  const Term* a = e->get_child(0);
+  const Term* b = e->get_child(1);
+  bool simp = d_mgr->simplifications_enabled();
+  d_mgr->enable_simplifications(false);
+  const Term* le1 = d_mgr->make_leq(a, b);
+  const Term* le2 = d_mgr->make_leq(b, a);
+  d_mgr->enable_simplifications(simp);
+  for (const Term* le : {le1, le2})
+    if (!mapper_.is_mapped(le)) {
+      split_atoms_.insert(TheoryLit(le, false));
+      split_info_[le] = reinterpret_cast<SplitInfo>(e);
+    }
+  out = {TheoryLit(e, false), TheoryLit(le1, true), TheoryLit(le2, true)};
+  if (proofs_) last_proof_ = new la::LaEqSplitLemma(e, le1, le2);
+  info.id = const_cast<Term*>(e);
+  info.flags = 15;
+  info.dep = e;
+  return info;
+}
+
+proof::Proof* LaSolverInterface::get_lemma_proof(void*)
+{
+  proof::Proof* p = last_proof_;
+  last_proof_ = nullptr;
+  return p;
+}
+
+void LaSolverInterface::retract_lemma(void* id)
+{
+  const Term* t = static_cast<const Term*>(id);
+  if (t && d_mgr->is_equality(t->get_symbol(), nullptr) && split_info_.find(t) != split_info_.end())
+    eqs_to_split_.push_back(t);
+}
+
+// ---------------------------------------------------------------------------
+// Interface terms, equalities, models
+
+bool LaSolverInterface::is_alien(const Term* term)
+{
+  const Symbol* s = term->get_symbol();
+  if (d_mgr->get_tag(s) == SymbolTag::LEQ) return false;
+  if (d_mgr->is_equality(s, nullptr)) return is_alien(term->get_child(0)) || is_alien(term->get_child(1));
+  if (!is_numeric(term)) return true;
+  if (d_mgr->is_term_ite(s, nullptr) || d_mgr->is_constant(s)) return false;
+  if (d_mgr->is_interpreted(s)) return d_mgr->is_array_read(s, nullptr, nullptr);
+  return true;
+}
+
+void LaSolverInterface::notify_interface_term(const Term* t)
+{
+  if (!is_numeric(t)) return;
+  SymbolTag::tag tag = d_mgr->get_tag(t->get_symbol());
+  bool number = d_mgr->is_number(t->get_symbol(), nullptr);
+  if (tag != SymbolTag::PLUS && tag != SymbolTag::TIMES && !number)
+    simplex_->interface_vars_.insert(mapper_.variable(t, false));
+  iface_terms_.insert(t);
+  if (euf_fragment_ && !number) {
+    euf_fragment_ = false;
+    push_euf_fragment();
+  }
+}
+
+void LaSolverInterface::retract_interface_term(const Term* t) { iface_terms_.erase(t); }
+
+bool LaSolverInterface::is_interesting_interface_equality(const Term* a, const Term* b)
+{
+  if (!is_numeric(a)) return false;
+  auto unary_uf = [&](const Term* t) {
+    return d_mgr->is_uninterpreted_function(t->get_symbol()) && t->get_arity() == 1;
+  };
+  return (d_mgr->is_number(a->get_symbol(), nullptr) && unary_uf(b)) ||
+         (d_mgr->is_number(b->get_symbol(), nullptr) && unary_uf(a));
+}
+
+bool LaSolverInterface::assume(TheoryEq* q)
+{
+  if (!has_compound_vars_) return true;
+  if (simplex_->inconsistent_) return false;
+  std::deque<int>& target = euf_fragment_ ? euf_queue_ : (config_->delay_alien ? delayed_ : pending_);
+  auto it = ieq_info_.find(q);
+  if (it != ieq_info_.end()) {
+    if (it->second & 1) target.push_back(static_cast<int>(it->second >> 1));
+    return true;
+  }
+  if (!is_numeric(q->left)) return true;
+  const Term* e = d_mgr->make_equal(q->left, q->right);
+  if (e == d_mgr->make_true()) return true;
+  if (e == d_mgr->make_false()) {
+    if (false_ieq_) false_ieq_->destroy();
+    false_ieq_ = q->new_copy();
+    return false;
+  }
+  if (mapper_.lit_to_constraint(TheoryLit(e, false)) != 0) return true;
+  la::LinearTerm t;
+  int c = mapper_.map_teq(q, &t, !proofs_);
+  TheoryEq* copy = q->new_copy();
+  ieq_info_[copy] = static_cast<std::uintptr_t>(c) * 2 + 1;
+  auto old = ieq_by_constraint_.find(c);
+  if (old != ieq_by_constraint_.end()) old->second->destroy();
+  ieq_by_constraint_[c] = copy;
+  cmapper_.tell_constraint(simplex_, c, t);
+  simplex_->set_constraint_never_deducible(c, true);
+  target.push_back(c);
+  return true;
+}
+
+const Term* LaSolverInterface::get_model_value(const Term* t)
+{
+  if (euf_fragment_) return nullptr;
+  if (!is_numeric(t)) return nullptr;
+  int v = mapper_.variable(t, true);
+  if (!v) return nullptr;
+  QNumber q;
+  if (!simplex_->get_value(v, &q)) return d_mgr->make_number(0);
+  return d_mgr->make_number(q);
+}
+
+void LaSolverInterface::build_model()
+{
+  if (euf_fragment_) return;
+  simplex_->build_model(model_diseqs_);
+  model_diseqs_.clear();
+}
+
+void LaSolverInterface::build_abstract_model()
+{
+  model_diseqs_.clear();
+  simplex_->clear_abstract_value_cache();
+}
+
+bool LaSolverInterface::equal_in_model(const Term* t1, const Term* t2)
+{
+  if (euf_fragment_) return false;
+  int a = mapper_.variable(t1, true), b = mapper_.variable(t2, true);
+  if (a && b) return simplex_->are_equal(a, b);
+  if (!is_numeric(t1)) return false;
+  const Term* e = d_mgr->make_equal(t1, t2);
+  if (e == d_mgr->make_true()) return true;
+  if (e == d_mgr->make_false()) return false;
+  la::LinearTerm t;
+  if (!mapper_.get_linear(e, t)) return true;
+  DNumber sum;
+  for (const la::Equation::VarCoeff& vc : t.eq_.coeffs()) {
+    DNumber v;
+    if (!simplex_->get_abstract_value(vc.var, &v)) return true;
+    sum += v * vc.coeff;
+  }
+  if (la::cmp(sum, DNumber(t.constant_, QNumber(0l)), true) == 0) return true;
+  la::Equation eq(t.eq_);
+  eq.add_const(t.constant_);
+  model_diseqs_.push_back(eq);
+  return false;
+}
+
+void LaSolverInterface::push_euf_fragment()
+{
+  while (!euf_queue_.empty()) {
+    int a = euf_queue_.front();
+    euf_queue_.pop_front();
+    if (a == -1) {
+      new_decision_level();
+    } else {
+      ++level_size_;
+      simplex_->push_constraint(a);
+    }
+  }
+  euf_levels_ = 0;
+  for (const auto& [atom, mark] : told_atoms_) {
+    auto it = split_info_.find(atom);
+    if (it == split_info_.end() || (it->second & (SPLIT | DEFERRED)) != (SPLIT | DEFERRED)) continue;
+    if (d_polarity && (*d_polarity)(atom) == POL_POSITIVE) continue;
+    eqs_to_split_.push_back(atom);
+    const_cast<SplitInfo&>(it->second) &= ~SplitInfo(DEFERRED);
+  }
+}
+
+bool LaSolverInterface::check_nonlinear_model()
+{
+  build_model();
+  hsh::HashSet<const Term*> vars;
+  hsh::HashSet<const Term*> visited;
+  for (int v : mapper_.nonlinear_vars_) {
+    const Term* r = mapper_.term(v);
+    std::vector<const Term*> stack{r};
+    while (!stack.empty()) {
+      const Term* t = stack.back();
+      stack.pop_back();
+      if (!visited.insert(t).second) continue;
+      if (mapper_.variable(t, true) != 0) vars.insert(t);
+      for (std::uint64_t i = 0; i < t->get_arity(); ++i) stack.push_back(t->get_child(i));
+    }
+    vars.erase(r);
+  }
+  TermManager::TermMap subst;
+  for (const Term* w : vars) subst[w] = get_model_value(w);
+  for (int v : mapper_.nonlinear_vars_) {
+    const Term* r = mapper_.term(v);
+    const Term* m = get_model_value(r);
+    TermManager::TermMap s = subst;
+    const Term* e = d_mgr->substitute(r, s, false, false);
+    if (e != m) {
+      log(2, "LA") << "eval_nonlinear: evaluation of " << r << " gives " << e << ", but expected is "
+                   << m->to_shallow_str() << endlog;
+      return false;
+    }
+  }
+  return true;
+}
+
+TheorySolver::Stats LaSolverInterface::get_stats() const
+{
+  Stats out;
+  out.emplace_back("num equalities split", std::to_string(num_eq_split_));
+  simplex_->get_stats(out);
+  return out;
+}
+
+void LaSolverInterface::print_extra_stats(std::ostream& out) const { simplex_->print_stats(out); }
+
+const Term* LaSolverInterface::get_theory_interpolant(itp::TheoryAtomClassifier*, proof::Proof*)
+{
+  throw error("linear-arithmetic interpolation is not available");
+}
+
+std::pair<proof::Proof*, proof::Proof*> LaSolverInterface::split_mixed_proof(itp::TheoryAtomClassifier*,
+                                                                             proof::Proof*, itp::EqItpMap*)
+{
+  throw error("linear-arithmetic interpolation is not available");
+}
+
+ExternalProof* LaSolverInterface::get_external_proof(ProofManager*, proof::Proof*)
+{
+  throw error("linear-arithmetic interpolation is not available");
+}
+
+}  // namespace zolv

@@ -1,0 +1,579 @@
+// Linear real arithmetic decided through the solver environment: random
+// Boolean combinations of linear atoms (=, distinct, <, <=, small and
+// 100-digit numbers) agree with z3 (run as a black box, skipped when
+// absent); every model satisfies its formula when the term manager folds
+// the formula over the model's values, and according to z3; the options of
+// the arithmetic solver leave the verdicts alone; incremental push, assert,
+// check and pop sequences answer as a fresh environment; a refused atom
+// leaves the environment usable.
+#include <gtest/gtest.h>
+
+#include <gmpxx.h>
+
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "unit/zolv/terms/peer_run.h"
+#include "zolv/env/environment.h"
+#include "zolv/rewriting/stdtermsimplifier.h"
+#include "zolv/terms/smtlibprinter.h"
+#include "zolv/terms/termmanager.h"
+
+namespace {
+
+using zolv::QNumber;
+using zolv::Term;
+using zolv::TermManager;
+
+std::string smt2(TermManager& tm, const Term* f, const char* logic = "QF_LRA")
+{
+  std::ostringstream out;
+  zolv::SmtLib2TermPrinterNoDefines(&tm, nullptr, logic, "").print_formula(out, f);
+  return out.str();
+}
+
+std::string without_header(const std::string& script)
+{
+  std::istringstream in(script);
+  std::string out;
+  for (std::string l; std::getline(in, l);)
+    if (l.rfind("(set-", 0) != 0) out += l + "\n";
+  return out;
+}
+
+// Random linear atoms over real constants and Boolean combinations of them.
+class LraGen {
+ public:
+  LraGen(TermManager& tm, unsigned seed) : tm(tm), rng(seed) {}
+
+  void new_problem()
+  {
+    int nvars = pick(2, 12);
+    vars.clear();
+    apps.clear();
+    for (int i = 0; i < nvars; ++i)
+      vars.push_back(tm.make_constant(tm.make_symbol("r" + std::to_string(i), tm.get_real_type())));
+    atoms.clear();
+    int natoms = pick(3, 40);
+    for (int i = 0; i < natoms; ++i) atoms.push_back(atom());
+  }
+
+  QNumber number(bool allow_big)
+  {
+    if (allow_big && pick(0, 19) == 0) {
+      std::string digits = std::to_string(pick(1, 9));
+      for (int i = 0; i < 99; ++i) digits += static_cast<char>('0' + pick(0, 9));
+      mpq_class q(digits);
+      if (pick(0, 1)) q = -q;
+      return QNumber(q);
+    }
+    if (pick(0, 5) == 0) return QNumber(pick(-9, 9), pick(1, 4));
+    return QNumber(static_cast<long>(pick(-6, 6)));
+  }
+
+  // With functions: applications of f and g over the variables (and over
+  // other applications) stand among the variables.
+  void add_functions(int n)
+  {
+    const zolv::DataType* R = tm.get_real_type();
+    const zolv::Symbol* f = tm.make_symbol("f", tm.get_function_type({R}, R));
+    const zolv::Symbol* g = tm.make_symbol("g", tm.get_function_type({R, R}, R));
+    std::size_t base = vars.size();
+    for (int i = 0; i < n; ++i) {
+      const Term* a = vars[static_cast<std::size_t>(pick(0, static_cast<int>(vars.size()) - 1))];
+      const Term* b = vars[static_cast<std::size_t>(pick(0, static_cast<int>(base) - 1))];
+      apps.push_back(pick(0, 1) ? tm.make_term(f, {a}) : tm.make_term(g, {a, b}));
+      vars.push_back(apps.back());
+    }
+  }
+
+  const Term* atom()
+  {
+    const Term* lhs = nullptr;
+    int n = pick(1, 3);
+    for (int i = 0; i < n; ++i) {
+      QNumber c = number(true);
+      if (c == 0) c = QNumber(1l);
+      const Term* x = vars[static_cast<std::size_t>(pick(0, static_cast<int>(vars.size()) - 1))];
+      const Term* t = c == 1 ? x : tm.make_times(tm.make_number(c), x);
+      lhs = lhs ? tm.make_plus(lhs, t) : t;
+    }
+    const Term* rhs = pick(0, 3) == 0 ? vars[static_cast<std::size_t>(pick(0, static_cast<int>(vars.size()) - 1))]
+                                      : tm.make_number(number(true));
+    switch (pick(0, 4)) {
+      case 0: return tm.make_equal(lhs, rhs);
+      case 1: return tm.make_not(tm.make_equal(lhs, rhs));
+      case 2: return tm.make_not(tm.make_leq(rhs, lhs));  // <
+      default: return tm.make_leq(lhs, rhs);
+    }
+  }
+
+  const Term* formula(int depth)
+  {
+    if (depth == 0 || pick(0, 4) == 0) return atoms[static_cast<std::size_t>(pick(0, static_cast<int>(atoms.size()) - 1))];
+    switch (pick(0, 4)) {
+      case 0: return tm.make_not(formula(depth - 1));
+      case 1:
+      case 2: return tm.make_and(formula(depth - 1), formula(depth - 1));
+      case 3: return tm.make_or(formula(depth - 1), formula(depth - 1));
+      default: {
+        const Term* c = formula(depth - 1);
+        return tm.make_or(tm.make_and(c, formula(depth - 1)), tm.make_and(tm.make_not(c), formula(depth - 1)));
+      }
+    }
+  }
+
+  // A conjunction of small clauses and one deeper combination.
+  const Term* problem(int functions = 0)
+  {
+    new_problem();
+    if (functions) {
+      vars.resize(std::min<std::size_t>(vars.size(), 3));
+      add_functions(functions);
+      atoms.clear();
+      for (int i = 0; i < pick(3, 30); ++i) atoms.push_back(atom());
+    }
+    const Term* f = formula(3);
+    int clauses = pick(2, 12);
+    for (int i = 0; i < clauses; ++i) f = tm.make_and(f, tm.make_or(formula(1), formula(1)));
+    return f;
+  }
+
+  int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+
+  TermManager& tm;
+  std::mt19937 rng;
+  std::vector<const Term*> vars;
+  std::vector<const Term*> atoms;
+  std::vector<const Term*> apps;
+};
+
+struct Options {
+  bool proofs = false;
+  bool deduction = true;
+  bool split = true;
+  unsigned lazy = 10;
+  int greedy = 0;
+  bool lemmas = false;
+  bool euf_fragment = false;
+  bool delay_alien = false;
+};
+
+zolv::Configuration config_for(const Options& o)
+{
+  zolv::Configuration c;
+  c.model_generation = true;
+  c.proof_generation = o.proofs;
+  c.theory.la.deduction_enabled = o.deduction;
+  c.theory.la.split_rat_eq = o.split;
+  c.theory.la.lazy_expl_threshold = o.lazy;
+  c.theory.la.pivoting_greedy_threshold = o.greedy;
+  c.dpll.store_tlemmas = o.lemmas;
+  c.theory.la.detect_euf_fragment = o.euf_fragment;
+  c.theory.la.delay_alien = o.delay_alien;
+  c.preprocessor.simplification = 0;
+  if (getenv("LRA_DEBUG")) { c.verbosity = 5; c.debug.log_sections = {"MODELSTORE", "LA", "DPLL"}; }
+  return c;
+}
+
+struct Outcome {
+  int verdict = -1;
+  std::map<const Term*, const Term*> model;
+  std::vector<const Term*> lemmas;  // with Options::lemmas
+};
+
+Outcome decide(TermManager& tm, const std::vector<const Term*>& fs, const std::vector<const Term*>& vars,
+               const Options& o)
+{
+  zolv::Configuration cfg = config_for(o);
+  zolv::Environment env(&cfg, &tm);
+  for (const Term* f : fs) env.assert_formula(f);
+  Outcome out;
+  out.verdict = env.check();
+  if (o.lemmas)
+    for (auto it = env.theory_lemmas_begin(); it != env.theory_lemmas_end(); ++it) out.lemmas.push_back(*it);
+  if (out.verdict == 1)
+    for (const Term* v : vars) {
+      const Term* val = env.get_model_value(v);
+      out.model[v] = val ? val : tm.make_number(0);
+    }
+  return out;
+}
+
+// f folded by the term manager's simplifier over the model's values.
+const Term* folded(TermManager& tm, const Term* f, const std::map<const Term*, const Term*>& model)
+{
+  std::vector<const Term*> from, to;
+  for (auto& [c, v] : model) {
+    from.push_back(c);
+    to.push_back(v);
+  }
+  zolv::StdTermSimplifier simplifier(&tm);
+  zolv::TermSimplifier* old = tm.get_simplifier();
+  bool was = tm.simplifications_enabled();
+  tm.set_simplifier(&simplifier);
+  tm.enable_simplifications(true);
+  const Term* r = tm.substitute(f, from, to);
+  tm.set_simplifier(old);
+  tm.enable_simplifications(was);
+  return r;
+}
+
+const Term* with_model(TermManager& tm, const Term* f, const std::map<const Term*, const Term*>& model)
+{
+  for (auto& [c, v] : model) f = tm.make_and(f, tm.make_equal(c, v));
+  return f;
+}
+
+TEST(LraEnvironment, RandomFormulasAgreeWithZ3AndTheirModelsHold)
+{
+  std::string z3 = zolv_test::find_program("z3");
+  TermManager tm;
+  LraGen gen(tm, 78);
+  const Options variants[] = {
+      {false, true, true, 10, 0, true}, {true, true, true, 10, 0}, {false, false, true, 10, 0},
+      {false, true, false, 10, 0, true}, {false, true, true, 0, 0}, {false, true, true, 1000, 1},
+      {true, false, false, 0, 1},
+  };
+  std::string lemma_script = "(set-option :print-success false)\n";
+  std::vector<std::string> lemma_texts;
+  const int formulas = 120;
+  std::vector<std::string> texts, ours;
+  std::string z3_script = "(set-option :print-success false)\n";
+  int sat = 0, unsat = 0;
+  for (int k = 0; k < formulas; ++k) {
+    const Term* f = gen.problem();
+    const std::string text = smt2(tm, f);
+    Outcome first;
+    for (std::size_t v = 0; v < std::size(variants); ++v) {
+      Outcome o = decide(tm, {f}, gen.vars, variants[v]);
+      ASSERT_NE(o.verdict, -1) << "variant " << v << "\n" << text;
+      if (v == 0) first = o;
+      // A sample of the theory's conflicts, explanations and lemmas: each
+      // must be valid, its negation unsatisfiable.
+      for (std::size_t i = 0; i < o.lemmas.size(); i += 1 + o.lemmas.size() / 4) {
+        std::string t = smt2(tm, tm.make_not(o.lemmas[i]));
+        lemma_texts.push_back(t);
+        lemma_script += "(push 1)\n" + without_header(t) + "(check-sat)\n(pop 1)\n";
+      }
+      EXPECT_EQ(o.verdict, first.verdict) << "variant " << v << "\n" << text;
+      if (o.verdict == 1) {
+        EXPECT_EQ(folded(tm, f, o.model), tm.make_true()) << "variant " << v << " model refuted\n" << text;
+        if (v == 0 || v == 3) z3_script += "(push 1)\n" + without_header(smt2(tm, with_model(tm, f, o.model))) +
+                                           "(check-sat)\n(pop 1)\n";
+      }
+    }
+    texts.push_back(text);
+    ours.push_back(first.verdict == 1 ? "sat" : "unsat");
+    (first.verdict == 1 ? sat : unsat)++;
+    z3_script += "(push 1)\n" + without_header(text) + "(check-sat)\n(pop 1)\n";
+  }
+  EXPECT_GT(sat, formulas / 10);
+  EXPECT_GT(unsat, formulas / 10);
+  if (z3.empty()) GTEST_SKIP() << "z3 is not installed";
+  std::vector<std::string> lines = zolv_test::run_script(z3, {"-smt2"}, z3_script);
+  std::size_t at = 0;
+  for (std::size_t k = 0; k < texts.size(); ++k) {
+    for (int m = 0; m < 2 && ours[k] == "sat"; ++m) {
+      ASSERT_LT(at, lines.size());
+      EXPECT_EQ(lines[at++], "sat") << "z3 refutes a model\n" << texts[k];
+    }
+    ASSERT_LT(at, lines.size());
+    EXPECT_EQ(lines[at++], ours[k]) << texts[k];
+  }
+  EXPECT_GT(lemma_texts.size(), 50u);
+  std::vector<std::string> valid = zolv_test::run_script(z3, {"-smt2"}, lemma_script);
+  ASSERT_EQ(valid.size(), lemma_texts.size());
+  for (std::size_t i = 0; i < valid.size(); ++i) EXPECT_EQ(valid[i], "unsat") << "invalid lemma\n" << lemma_texts[i];
+}
+
+// Random sequences of assertions, pushes, pops and checks in one environment
+// answer as a fresh environment given the assertions in force.
+TEST(LraEnvironment, IncrementalSequencesAgreeWithFreshEnvironments)
+{
+  for (int variant = 0; variant < 3; ++variant) {
+    TermManager tm;
+    LraGen gen(tm, 300 + static_cast<unsigned>(variant));
+    gen.new_problem();
+    Options o;
+    o.proofs = variant == 1;
+    o.split = variant != 2;
+    zolv::Configuration cfg = config_for(o);
+    zolv::Environment env(&cfg, &tm);
+    std::vector<std::vector<const Term*>> frames(1);
+    std::mt19937 rng(17 + static_cast<unsigned>(variant));
+    int checks = 0, sat = 0;
+    for (int step = 0; step < 80; ++step) {
+      switch (rng() % 5) {
+        case 0:
+          env.push_backtrack_point();
+          frames.emplace_back();
+          break;
+        case 1:
+          if (frames.size() > 1) {
+            env.pop_backtrack_point();
+            frames.pop_back();
+          }
+          break;
+        case 2: {
+          std::vector<const Term*> all;
+          for (auto& fr : frames) all.insert(all.end(), fr.begin(), fr.end());
+          int r = env.check();
+          ++checks;
+          sat += r == 1;
+          Outcome fresh = decide(tm, all, gen.vars, o);
+          ASSERT_EQ(r, fresh.verdict) << "variant " << variant << " step " << step;
+          if (r == 1) {
+            std::map<const Term*, const Term*> model;
+            for (const Term* v : gen.vars) {
+              const Term* val = env.get_model_value(v);
+              model[v] = val ? val : tm.make_number(0);
+            }
+            for (const Term* f : all) EXPECT_EQ(folded(tm, f, model), tm.make_true()) << "step " << step;
+          }
+          break;
+        }
+        default: {
+          const Term* f = gen.formula(2);
+          env.assert_formula(f);
+          frames.back().push_back(f);
+        }
+      }
+    }
+    EXPECT_GT(checks, 5);
+    EXPECT_GT(sat, 0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Small problems with known answers and models.
+TEST(LraEnvironment, SmallProblems)
+{
+  TermManager tm;
+  const Term* x = tm.make_constant(tm.make_symbol("x", tm.get_real_type()));
+  const Term* y = tm.make_constant(tm.make_symbol("y", tm.get_real_type()));
+  auto num = [&](long n, long d = 1) { return tm.make_number(QNumber(n, d)); };
+  auto lt = [&](const Term* a, const Term* b) { return tm.make_not(tm.make_leq(b, a)); };
+  struct Case {
+    const char* what;
+    std::vector<const Term*> fs;
+    int verdict;
+    std::map<const Term*, const Term*> model;  // checked when given
+  };
+  const Case cases[] = {
+      {"open interval", {lt(num(0), x), lt(x, num(1))}, 1, {{x, num(1, 2)}}},
+      {"empty interval", {lt(num(1), x), tm.make_leq(x, num(1))}, 0, {}},
+      {"sum", {tm.make_equal(tm.make_plus(x, y), num(3)), tm.make_leq(num(2), x), tm.make_leq(num(2), y)}, 0, {}},
+      {"point", {tm.make_equal(tm.make_plus(x, y), num(3)), tm.make_leq(num(2), x), tm.make_leq(num(1), y)}, 1,
+       {{x, num(2)}, {y, num(1)}}},
+      {"disequality", {tm.make_leq(x, num(5)), tm.make_leq(num(5), x), tm.make_not(tm.make_equal(x, num(5)))}, 0, {}},
+  };
+  for (bool split : {true, false})
+    for (bool proofs : {false, true}) {
+      Options o;
+      o.split = split;
+      o.proofs = proofs;
+      for (const Case& c : cases) {
+        Outcome r = decide(tm, c.fs, {x, y}, o);
+        EXPECT_EQ(r.verdict, c.verdict) << c.what << " split " << split << " proofs " << proofs;
+        for (auto& [v, val] : c.model) EXPECT_EQ(r.model[v], val) << c.what << " " << v->to_str();
+      }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Term if-then-else inside arithmetic, and atoms over terms of theories not
+// combined with arithmetic yet: refused with the manager's message, after
+// which the environment answers the next problem as a fresh one.
+TEST(LraEnvironment, IteTermsAndRefusedAtoms)
+{
+  TermManager tm;
+  const Term* x = tm.make_constant(tm.make_symbol("x", tm.get_real_type()));
+  const Term* y = tm.make_constant(tm.make_symbol("y", tm.get_real_type()));
+  const Term* c = tm.make_constant(tm.make_symbol("c", tm.get_bool_type()));
+  const Term* ite = tm.make_term_ite(c, tm.make_number(1), tm.make_number(2));
+  Options o;
+  EXPECT_EQ(decide(tm, {tm.make_equal(x, ite), tm.make_equal(x, tm.make_number(3))}, {x}, o).verdict, 0);
+  Outcome r = decide(tm, {tm.make_equal(x, tm.make_plus(ite, y)), tm.make_equal(y, tm.make_number(3)),
+                          tm.make_not(tm.make_equal(x, tm.make_number(5)))}, {x, y}, o);
+  EXPECT_EQ(r.verdict, 1);
+  EXPECT_EQ(r.model[x], tm.make_number(4));
+
+  const zolv::DataType* R = tm.get_real_type();
+  const zolv::Symbol* f = tm.make_symbol("f", tm.get_function_type({R}, R));
+  const Term* fx = tm.make_term(f, {x});
+  const Term* fy = tm.make_term(f, {y});
+  zolv::Configuration cfg = config_for(o);
+  zolv::Environment env(&cfg, &tm);
+  // Shared constants: the equality solver and arithmetic exchange x = y.
+  env.push_backtrack_point();
+  env.assert_formula(tm.make_leq(x, y));
+  env.assert_formula(tm.make_leq(y, x));
+  env.assert_formula(tm.make_not(tm.make_equal(fx, fy)));
+  EXPECT_EQ(env.check(), 0);
+  env.pop_backtrack_point();
+  // An array read inside arithmetic has no solver to combine with yet.
+  const Term* mem = tm.make_constant(tm.make_symbol("mem", tm.get_array_type(R, R)));
+  env.push_backtrack_point();
+  env.assert_formula(tm.make_leq(tm.make_plus(tm.make_array_read(mem, x), y), tm.make_number(1)));
+  try {
+    int v = env.check();
+    ADD_FAILURE() << "an atom over an array read was decided: " << v;
+  } catch (const zolv::Exception& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("no theory solver for atom: ", 0), 0u) << e.what();
+  }
+  env.pop_backtrack_point();
+  env.assert_formula(tm.make_leq(x, tm.make_number(1)));
+  env.assert_formula(tm.make_leq(tm.make_number(2), tm.make_plus(x, y)));
+  EXPECT_EQ(env.check(), 1);
+  env.assert_formula(tm.make_leq(y, tm.make_number(0)));
+  EXPECT_EQ(env.check(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Uninterpreted functions over the reals mixed with linear atoms: the
+// equality solver and arithmetic agree with z3, and z3 accepts the values
+// of every variable together with the formula.
+TEST(LraEnvironment, CombinationWithUninterpretedFunctions)
+{
+  std::string z3 = zolv_test::find_program("z3");
+  TermManager tm;
+  LraGen gen(tm, 5078);
+  std::string z3_script = "(set-option :print-success false)\n";
+  std::vector<std::string> texts, ours;
+  int sat = 0, unsat = 0;
+  for (int k = 0; k < 60; ++k) {
+    const Term* f = gen.problem(gen.pick(1, 5));
+    if (k % 3 == 0) {
+      // Unsatisfiable only through the equality arithmetic implies.
+      const zolv::DataType* R = tm.get_real_type();
+      const zolv::Symbol* h = tm.make_symbol("h", tm.get_function_type({R}, R));
+      const Term *a = gen.vars[0], *b = gen.vars[1];
+      const Term* lhs = tm.make_plus(tm.make_term(h, {a}), tm.make_number(1));
+      f = tm.make_and(f, tm.make_and(tm.make_and(tm.make_leq(a, b), tm.make_leq(b, a)),
+                                     tm.make_leq(lhs, tm.make_term(h, {b}))));
+    }
+    std::vector<const Term*> consts(gen.vars.begin(), gen.vars.end() - static_cast<std::ptrdiff_t>(gen.apps.size()));
+    const std::string text = smt2(tm, f, "QF_UFLRA");
+    for (int variant = 0; variant < 4; ++variant) {
+      bool proofs = variant == 1;
+      Options o;
+      o.proofs = proofs;
+      o.euf_fragment = variant == 2;
+      o.delay_alien = variant == 3;
+      Outcome r = decide(tm, {f}, consts, o);
+      ASSERT_NE(r.verdict, -1) << text;
+      if (variant == 0) {
+        texts.push_back(text);
+        ours.push_back(r.verdict == 1 ? "sat" : "unsat");
+        (r.verdict == 1 ? sat : unsat)++;
+        if (r.verdict == 1)
+          z3_script += "(push 1)\n" + without_header(smt2(tm, with_model(tm, f, r.model), "QF_UFLRA")) +
+                       "(check-sat)\n(pop 1)\n";
+        z3_script += "(push 1)\n" + without_header(text) + "(check-sat)\n(pop 1)\n";
+      } else {
+        EXPECT_EQ(r.verdict == 1 ? "sat" : "unsat", ours.back()) << "variant " << variant << "\n" << text;
+        if (r.verdict == 1 && variant == 2)
+          z3_script += "(push 1)\n" + without_header(smt2(tm, with_model(tm, f, r.model), "QF_UFLRA")) +
+                       "(check-sat)\n(pop 1)\n";
+      }
+    }
+  }
+  EXPECT_GT(sat, 5);
+  EXPECT_GT(unsat, 5);
+  if (z3.empty()) GTEST_SKIP() << "z3 is not installed";
+  std::vector<std::string> lines = zolv_test::run_script(z3, {"-smt2"}, z3_script);
+  std::size_t at = 0;
+  for (std::size_t k = 0; k < texts.size(); ++k) {
+    if (ours[k] == "sat") {
+      ASSERT_LT(at, lines.size());
+      EXPECT_EQ(lines[at++], "sat") << "z3 refutes the model\n" << texts[k];
+    }
+    ASSERT_LT(at, lines.size());
+    EXPECT_EQ(lines[at++], ours[k]) << texts[k];
+    if (ours[k] == "sat") {
+      ASSERT_LT(at, lines.size());
+      EXPECT_EQ(lines[at++], "sat") << "z3 refutes the model in the EUF-fragment mode\n" << texts[k];
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Integer atoms are decided over the rationals until the integer layer
+// exists: an unsatisfiable answer stands, an integral model is an answer,
+// and a model with a fractional integer value is refused with an error
+// instead of a satisfiable answer that may be wrong.
+TEST(LraEnvironment, IntegerAtomsOverTheRationals)
+{
+  TermManager tm;
+  const Term* i = tm.make_constant(tm.make_symbol("i", tm.get_int_type()));
+  const Term* j = tm.make_constant(tm.make_symbol("j", tm.get_int_type()));
+  Options o;
+  auto two = [&](const Term* t) { return tm.make_times(tm.make_number(2), t); };
+  // 2i = 2j + 1 has rational solutions only.
+  zolv::Configuration cfg = config_for(o);
+  {
+    zolv::Environment env(&cfg, &tm);
+    env.assert_formula(tm.make_equal(two(i), tm.make_plus(two(j), tm.make_number(1))));
+    try {
+      int v = env.check();
+      ADD_FAILURE() << "answered " << v << " without the integer layer";
+    } catch (const zolv::Exception& e) {
+      EXPECT_NE(std::string(e.what()).find("integer arithmetic is not available"), std::string::npos) << e.what();
+    }
+  }
+  Outcome r = decide(tm, {tm.make_leq(tm.make_number(2), i), tm.make_leq(i, tm.make_number(2))}, {i}, o);
+  EXPECT_EQ(r.verdict, 1);
+  EXPECT_EQ(r.model[i], tm.make_number(2));
+  EXPECT_EQ(decide(tm, {tm.make_leq(tm.make_number(3), i), tm.make_leq(i, tm.make_number(2))}, {i}, o).verdict, 0);
+}
+
+// An atom the mapper cannot read ends the check with the mapper's message;
+// the environment then answers the next problem as a fresh one.
+TEST(LraEnvironment, MapperErrorsLeaveTheEnvironmentUsable)
+{
+  TermManager tm;
+  const zolv::DataType* R = tm.get_real_type();
+  const zolv::Symbol* odd = tm.add_interpreted_symbol("`odd_plus`", tm.get_function_type({R, R}, R), zolv::SymbolTag::PLUS);
+  const Term* x = tm.make_constant(tm.make_symbol("x", R));
+  const Term* y = tm.make_constant(tm.make_symbol("y", R));
+  Options o;
+  zolv::Configuration cfg = config_for(o);
+  zolv::Environment env(&cfg, &tm);
+  env.push_backtrack_point();
+  env.assert_formula(tm.make_leq(tm.make_term(odd, {x, y}), tm.make_number(1)));
+  try {
+    int v = env.check();
+    ADD_FAILURE() << "an unreadable atom was decided: " << v;
+  } catch (const zolv::Exception& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("unsupported term: ", 0), 0u) << e.what();
+  }
+  env.pop_backtrack_point();
+  env.assert_formula(tm.make_leq(x, tm.make_number(1)));
+  env.assert_formula(tm.make_not(tm.make_leq(tm.make_plus(x, y), tm.make_number(3))));
+  EXPECT_EQ(env.check(), 1);
+  const Term* vy = env.get_model_value(y);
+  ASSERT_NE(vy, nullptr);
+  QNumber q;
+  ASSERT_TRUE(tm.is_number(vy->get_symbol(), &q));
+  EXPECT_TRUE(QNumber(2l) < q);
+  env.assert_formula(tm.make_leq(y, tm.make_number(2)));
+  EXPECT_EQ(env.check(), 0);
+}
+
+}  // namespace
