@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <sstream>
 
 #include "zolv/api/zolvane_internal.h"
 
@@ -96,6 +98,31 @@ extern "C" {
 zolv_config zolv_create_config(void)
 {
   return quiet(zolv_config{nullptr}, [] { return zolv_config{new_config()}; });
+}
+
+zolv_config zolv_parse_config(const char* text)
+{
+  if (!text) return zolv_config{nullptr};
+  return quiet(zolv_config{nullptr}, [text] {
+    std::unique_ptr<zolv_config_record> r(new_config());
+    std::istringstream in{std::string(text)};
+    r->setter.load(in, 2);
+    return zolv_config{r.release()};
+  });
+}
+
+zolv_config zolv_parse_config_file(FILE* f)
+{
+  if (!f) return zolv_config{nullptr};
+  return quiet(zolv_config{nullptr}, [f] {
+    std::unique_ptr<zolv_config_record> r(new_config());
+    std::string text;
+    char buf[8192];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+    std::istringstream in(text);
+    r->setter.load(in, 2);
+    return zolv_config{r.release()};
+  });
 }
 
 zolv_config zolv_create_default_config(const char* logic)

@@ -408,15 +408,56 @@ zolv_term *zolv_get_asserted_formulas(zolv_env env, size_t *out_num);
 zolv_term *zolv_get_theory_lemmas(zolv_env env, size_t *out_num);
 
 /* ------------------------------------------------------------------------
- * SMT-LIB text */
+ * SMT-LIB text: writers, readers and configuration text
+ *
+ * Text results are new strings (zolv_free); FILE arguments stay open. A
+ * null text or FILE is refused with the message "null input" (readers) or
+ * "null output" (writers). Reader errors name their line: "... (line: N)". */
 
-/* A version 1 benchmark of the formula: new text (zolv_free), or null. */
-char *zolv_to_smtlib1(zolv_env env, zolv_term formula);
-/* The same written to an open stream: 0, or -1. */
-int zolv_to_smtlib1_file(zolv_env env, zolv_term formula, FILE *out);
-/* A version 2 script declaring what the terms use and naming term i
- * names[i] (the names must be SMT-LIB symbols): 0, or -1. */
-int zolv_named_list_to_smtlib2_file(zolv_env env, size_t n, const char **names, zolv_term *terms, FILE *out);
+char *zolv_to_smtlib1(zolv_env env, zolv_term t);
+char *zolv_to_smtlib2(zolv_env env, zolv_term t);
+/* logic may be null (no set-logic line); use_defines 0 writes nested lets. */
+char *zolv_to_smtlib2_ext(zolv_env env, zolv_term t, const char *logic, int use_defines);
+/* The term alone in SMT-LIB 2 term syntax. */
+char *zolv_to_smtlib2_term(zolv_env env, zolv_term t);
+/* 0 on success, 1 on error. */
+int zolv_to_smtlib1_file(zolv_env env, zolv_term t, FILE *out);
+int zolv_to_smtlib2_file(zolv_env env, zolv_term t, FILE *out);
+int zolv_to_smtlib2_ext_file(zolv_env env, zolv_term t, const char *logic, int use_defines, FILE *out);
+/* annotations[2i] is a key (no colon) and annotations[2i+1] its value for
+ * terms[i]. The file forms answer 0, or -1 on error. */
+char *zolv_annotated_list_to_smtlib2(zolv_env env, size_t n, zolv_term *terms, char **annotations);
+int zolv_annotated_list_to_smtlib2_file(zolv_env env, size_t n, zolv_term *terms, char **annotations, FILE *out);
+char *zolv_named_list_to_smtlib2(zolv_env env, size_t n, char **names, zolv_term *terms);
+int zolv_named_list_to_smtlib2_file(zolv_env env, size_t n, char **names, zolv_term *terms, FILE *out);
+
+/* SMT-LIB 2 terms over the declared symbols: one term as it is, none gives
+ * true, several their conjunction. */
+zolv_term zolv_from_string(zolv_env env, const char *text);
+/* One SMT-LIB 1.2 benchmark: its formula conjoined with its assumptions. */
+zolv_term zolv_from_smtlib1(zolv_env env, const char *text);
+zolv_term zolv_from_smtlib1_file(zolv_env env, FILE *in);
+/* The conjunction of the script's assertions (one as it is, none true). */
+zolv_term zolv_from_smtlib2(zolv_env env, const char *text);
+zolv_term zolv_from_smtlib2_file(zolv_env env, FILE *in);
+/* Every annotation of every annotated term, terms by ascending id: the k-th
+ * annotation is of (*out_terms)[k], key (no colon) and value in
+ * (*out_annotations)[2k] and [2k+1]. Arrays and strings are the caller's
+ * (zolv_free each). 0, or -1 on error. */
+int zolv_annotated_list_from_smtlib2(zolv_env env, const char *text, size_t *out_n, zolv_term **out_terms,
+                                     char ***out_annotations);
+int zolv_annotated_list_from_smtlib2_file(zolv_env env, FILE *in, size_t *out_n, zolv_term **out_terms,
+                                          char ***out_annotations);
+/* The (name, term) pairs of the ":named" annotations in reading order. */
+int zolv_named_list_from_smtlib2(zolv_env env, const char *text, size_t *out_n, char ***out_names,
+                                 zolv_term **out_terms);
+int zolv_named_list_from_smtlib2_file(zolv_env env, FILE *in, size_t *out_n, char ***out_names,
+                                      zolv_term **out_terms);
+
+/* A configuration from configuration text ("#" comments, [sections],
+ * name = value lines); null on a null input or a malformed text. */
+zolv_config zolv_parse_config(const char *text);
+zolv_config zolv_parse_config_file(FILE *in);
 
 #ifdef __cplusplus
 }

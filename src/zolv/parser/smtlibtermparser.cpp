@@ -61,8 +61,6 @@ SmtLibTermParser::~SmtLibTermParser()
   for (char* k : keys) std::free(k);
 }
 
-void SmtLibTermParser::init_symbol_handlers(bool smtlib1) { (void)smtlib1; }
-
 bool SmtLibTermParser::is_declared(const char* name) const
 {
   return manager->get_signature()->get_symbol(name) != nullptr;

@@ -36,6 +36,13 @@ class SmtLibTermParser {
       (void)mgr, (void)name, (void)type, (void)indices, (void)args;
       return nullptr;
     }
+
+   protected:
+    // The argument and index tests; each raises ParserInterface::error
+    // naming the handler's own operator op.
+    void check_arity(const char* op, std::size_t n, const std::vector<const Term*>& args, bool exact) const;
+    void check_idx_arity(const char* op, std::size_t n, const std::vector<QNumber>& indices) const;
+    int check_idx_int(const char* op, const std::vector<QNumber>& indices, std::size_t i) const;
   };
 
   struct StrEq {
@@ -82,8 +89,7 @@ class SmtLibTermParser {
   typedef hsh::HashMap<const char*, const Term*, hsh::hash<const char*>, StrEq> DefMap;
   typedef hsh::HashMap<const char*, std::vector<const Term*>, TermParams_hash_eq, TermParams_hash_eq> ParamMap;
 
-  // Fills the operator table; empty until the SMT-LIB operator handlers
-  // land, so operators are unknown symbols for now.
+  // Fills the operator table (smtlibhandlers.cpp).
   void init_symbol_handlers(bool smtlib1);
   bool is_declared(const char* name) const;
 

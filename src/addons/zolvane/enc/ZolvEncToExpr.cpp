@@ -488,7 +488,7 @@ int ZolvEnc_write_smt_formulas(ZolvEnc_ptr self, int n, node_ptr *exprs, const c
 {
   std::vector<zolv_term> terms;
   for (int i = 0; i < n; ++i) terms.push_back(ZolvEnc_expr_to_term(self, exprs[i]));
-  return zolv_named_list_to_smtlib2_file(self->env, (size_t)n, names, terms.data(), out);
+  return zolv_named_list_to_smtlib2_file(self->env, (size_t)n, const_cast<char **>(names), terms.data(), out);
 }
 
 int ZolvEnc_write_smt_formula(ZolvEnc_ptr self, node_ptr expr, const char *comment, FILE *out)

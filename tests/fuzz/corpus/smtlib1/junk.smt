@@ -1,0 +1,1 @@
+(benchmark b :source { a \} b } :notes "q\"s" :formula true # ; end

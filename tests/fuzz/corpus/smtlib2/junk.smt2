@@ -1,0 +1,1 @@
+foo ) (assert true) "str\" more" |q\|s|

@@ -1,0 +1,210 @@
+// SMT-LIB text through the exported interface: scripts, term strings and
+// lists read into the environment, formulas and lists written and read
+// back to the same terms, configuration text, and refused null input.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "api_support.h"
+#include "zolv/api/zolvane.h"
+
+using api_test::Env;
+
+namespace {
+
+std::string take(char* s)
+{
+  std::string r = s ? s : "<null>";
+  zolv_free(s);
+  return r;
+}
+
+bool same(zolv_term a, zolv_term b) { return a.repr == b.repr; }
+
+TEST(ApiSmtlib, ReadsScriptsAndTermStrings)
+{
+  Env e;
+  zolv_term p = e.bool_const("p"), q = e.bool_const("q");
+  zolv_term v = zolv_make_constant(e.env, zolv_declare_function(e.env, "v", zolv_get_bv_type(e.env, 8)));
+  EXPECT_TRUE(zolv_term_is_true(e.env, zolv_from_string(e.env, "")));
+  zolv_term pq = zolv_from_string(e.env, "p q");
+  EXPECT_TRUE(same(pq, zolv_make_and(e.env, zolv_make_and(e.env, zolv_make_true(e.env), p), q)));
+  EXPECT_TRUE(same(zolv_from_string(e.env, "(bvadd v #x01)"),
+                   zolv_make_bv_plus(e.env, v, zolv_make_bv_number(e.env, "1", 8, 10))));
+  EXPECT_TRUE(same(zolv_from_smtlib2(e.env, "(assert p)"), p));
+  EXPECT_TRUE(zolv_term_is_true(e.env, zolv_from_smtlib2(e.env, "; nothing\n")));
+
+  struct Row {
+    const char* text;
+    const char* message;
+  } rows[] = {
+      {"(push 1)", "unsupported command: push (line: 1)"},
+      {"(assert r)", "unknown symbol: r (line: 1)"},
+      {"\n(declare-fun p () Int)", "A symbol with name `p' already exists"},
+  };
+  for (const Row& r : rows) {
+    EXPECT_TRUE(ZOLV_ERROR_TERM(zolv_from_smtlib2(e.env, r.text))) << r.text;
+    EXPECT_EQ(e.error().rfind(r.message, 0), 0u) << e.error();
+  }
+  EXPECT_TRUE(ZOLV_ERROR_TERM(zolv_from_string(e.env, "(and p")));
+  EXPECT_TRUE(ZOLV_ERROR_TERM(zolv_from_string(e.env, nullptr)));
+  EXPECT_EQ(e.error(), "null input");
+  EXPECT_TRUE(ZOLV_ERROR_TERM(zolv_from_smtlib2(e.env, nullptr)));
+  EXPECT_TRUE(ZOLV_ERROR_TERM(zolv_from_smtlib2_file(e.env, nullptr)));
+  EXPECT_EQ(e.error(), "null input");
+}
+
+TEST(ApiSmtlib, FileReaderStopsBehindExit)
+{
+  Env e;
+  std::FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  std::fputs("(declare-fun p () Bool)(assert p)(exit)REST", f);
+  std::rewind(f);
+  zolv_term t = zolv_from_smtlib2_file(e.env, f);
+  ASSERT_FALSE(ZOLV_ERROR_TERM(t)) << e.error();
+  char rest[8] = {0};
+  EXPECT_EQ(std::fread(rest, 1, 4, f), 4u);
+  EXPECT_STREQ(rest, "REST");
+  std::fclose(f);
+}
+
+TEST(ApiSmtlib, WritersReadBackToTheSameTerm)
+{
+  Env e;
+  zolv_term p = e.bool_const("p"), q = e.bool_const("q");
+  zolv_term x = e.int_const("x");
+  zolv_term f = zolv_make_and(e.env, zolv_make_or(e.env, p, zolv_make_not(e.env, q)),
+                              zolv_make_leq(e.env, x, zolv_make_number(e.env, "3")));
+  std::string defs = take(zolv_to_smtlib2(e.env, f));
+  std::string lets = take(zolv_to_smtlib2_ext(e.env, f, nullptr, 0));
+  std::string logic = take(zolv_to_smtlib2_ext(e.env, f, "QF_LIA", 1));
+  EXPECT_EQ(defs.find("(set-logic"), std::string::npos);
+  EXPECT_EQ(defs.rfind("(set-info :source |printed by Zolvane|)\n", 0), 0u);
+  EXPECT_NE(defs.find("(define-fun "), std::string::npos);
+  EXPECT_EQ(lets.find("(define-fun "), std::string::npos);
+  EXPECT_NE(lets.find("(let "), std::string::npos);
+  EXPECT_EQ(logic.rfind("(set-logic QF_LIA)\n", 0), 0u);
+  for (const std::string& text : {defs, lets, logic}) {
+    zolv_term back = zolv_from_smtlib2(e.env, text.c_str());
+    EXPECT_TRUE(same(back, f)) << text << e.error();
+  }
+  // A lone Boolean constant: declarations and an assert, no definition.
+  std::string lone = take(zolv_to_smtlib2(e.env, p));
+  EXPECT_EQ(lone.find("(define-fun"), std::string::npos);
+  EXPECT_NE(lone.find("(assert p)"), std::string::npos);
+  EXPECT_EQ(take(zolv_to_smtlib2_term(e.env, zolv_make_not(e.env, p))), "(not p)");
+
+  std::FILE* out = std::tmpfile();
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(zolv_to_smtlib2_ext_file(e.env, f, nullptr, 0, out), 0);
+  std::rewind(out);
+  EXPECT_TRUE(same(zolv_from_smtlib2_file(e.env, out), f));
+  std::fclose(out);
+  EXPECT_EQ(zolv_to_smtlib2_file(e.env, f, nullptr), 1);
+  EXPECT_EQ(e.error(), "null output");
+  EXPECT_EQ(zolv_to_smtlib1_file(e.env, f, nullptr), 1);
+  std::string v1 = take(zolv_to_smtlib1(e.env, f));
+  EXPECT_EQ(v1.rfind("(benchmark unnamed", 0), 0u) << v1;
+  EXPECT_NE(v1.find(":formula"), std::string::npos);
+}
+
+TEST(ApiSmtlib, NamedAndAnnotatedLists)
+{
+  Env e;
+  zolv_term p = e.bool_const("p"), q = e.bool_const("q");
+  zolv_term pq = zolv_make_and(e.env, p, zolv_make_not(e.env, q));
+  zolv_term terms[] = {pq, p};
+  char n0[] = "first", n1[] = "second";
+  char* names[] = {n0, n1};
+  std::string text = take(zolv_named_list_to_smtlib2(e.env, 2, names, terms));
+  EXPECT_NE(text.find(":named first"), std::string::npos) << text;
+
+  size_t n = 0;
+  char** got_names = nullptr;
+  zolv_term* got_terms = nullptr;
+  ASSERT_EQ(zolv_named_list_from_smtlib2(e.env, text.c_str(), &n, &got_names, &got_terms), 0) << e.error();
+  ASSERT_EQ(n, 2u);
+  // In the order of the text, which defines the subterm p first.
+  EXPECT_STREQ(got_names[0], "second");
+  EXPECT_STREQ(got_names[1], "first");
+  EXPECT_TRUE(same(got_terms[0], p));
+  EXPECT_TRUE(same(got_terms[1], pq));
+  for (size_t i = 0; i < n; ++i) zolv_free(got_names[i]);
+  zolv_free(got_names);
+  zolv_free(got_terms);
+
+  char** ann = nullptr;
+  ASSERT_EQ(zolv_annotated_list_from_smtlib2(e.env, text.c_str(), &n, &got_terms, &ann), 0) << e.error();
+  ASSERT_EQ(n, 2u);
+  // By ascending term id: p was made before pq.
+  EXPECT_TRUE(same(got_terms[0], p));
+  EXPECT_STREQ(ann[0], "named");
+  EXPECT_STREQ(ann[1], "second");
+  EXPECT_TRUE(same(got_terms[1], pq));
+  EXPECT_STREQ(ann[3], "first");
+  for (size_t i = 0; i < 2 * n; ++i) zolv_free(ann[i]);
+  zolv_free(ann);
+  zolv_free(got_terms);
+
+  // One term listed twice carries both annotations in one definition.
+  char k0[] = "weight", v0[] = "3", k1[] = "named", v1[] = "w";
+  char* kv[] = {k0, v0, k1, v1};
+  zolv_term twice[] = {p, p};
+  std::string two = take(zolv_annotated_list_to_smtlib2(e.env, 2, twice, kv));
+  EXPECT_NE(two.find(":weight 3 :named w"), std::string::npos) << two;
+
+  std::string empty = take(zolv_annotated_list_to_smtlib2(e.env, 0, nullptr, nullptr));
+  EXPECT_EQ(empty, "(set-info :source |printed by Zolvane|)\n(assert true)\n");
+
+  ASSERT_EQ(zolv_annotated_list_from_smtlib2(e.env, "(assert p)", &n, &got_terms, &ann), 0);
+  EXPECT_EQ(n, 0u);
+  zolv_free(ann);
+  zolv_free(got_terms);
+  EXPECT_EQ(zolv_named_list_from_smtlib2(e.env, nullptr, &n, &got_names, &got_terms), -1);
+  EXPECT_EQ(zolv_annotated_list_to_smtlib2_file(e.env, 0, nullptr, nullptr, nullptr), -1);
+}
+
+TEST(ApiSmtlib, ConfigurationText)
+{
+  const char* good = "# a comment\nmodel_generation = false\n[QF_BV]\npreprocessor.toplevel_propagation = false\n";
+  zolv_config c = zolv_parse_config(good);
+  ASSERT_FALSE(ZOLV_ERROR_CONFIG(c));
+  zolv_env env = zolv_create_env(c);
+  EXPECT_FALSE(ZOLV_ERROR_ENV(env));
+  zolv_destroy_env(env);
+  zolv_destroy_config(c);
+  EXPECT_TRUE(ZOLV_ERROR_CONFIG(zolv_parse_config("[QF_BV\nmodel_generation = false\n")));
+  EXPECT_TRUE(ZOLV_ERROR_CONFIG(zolv_parse_config(nullptr)));
+  EXPECT_TRUE(ZOLV_ERROR_CONFIG(zolv_parse_config_file(nullptr)));
+  std::FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  std::fputs(good, f);
+  std::rewind(f);
+  zolv_config fc = zolv_parse_config_file(f);
+  EXPECT_FALSE(ZOLV_ERROR_CONFIG(fc));
+  zolv_destroy_config(fc);
+  std::fclose(f);
+}
+
+// A constant that top-level propagation removes before the search still
+// takes the value the formulas force.
+TEST(ApiSmtlib, ModelOfAPropagatedConstant)
+{
+  Env e(api_test::Options{{"model_generation", "true"}});
+  zolv_term f = zolv_from_smtlib2(
+      e.env, "(declare-fun p () Bool)(declare-fun q () Bool)(declare-fun r () Bool)(assert p)(assert (or (not p) q r))"
+             "(assert (not r))");
+  ASSERT_FALSE(ZOLV_ERROR_TERM(f)) << e.error();
+  ASSERT_EQ(zolv_assert_formula(e.env, f), 0);
+  ASSERT_EQ(zolv_solve(e.env), ZOLV_SAT);
+  for (const char* name : {"p", "q"}) {
+    zolv_term t = zolv_from_string(e.env, name);
+    EXPECT_TRUE(zolv_term_is_true(e.env, zolv_get_model_value(e.env, t))) << name << e.error();
+  }
+  EXPECT_TRUE(zolv_term_is_false(e.env, zolv_get_model_value(e.env, zolv_from_string(e.env, "r"))));
+}
+
+}  // namespace
