@@ -115,10 +115,58 @@ void print_formula(zolv_env e, const Term* t, const char* logic, int use_defines
   }
 }
 
+struct LogicFlags {
+  bool bv = false, array = false, integer = false, real = false, uf = false;
+};
+
+void note_type(zolv_env e, zolv_type t, LogicFlags& f)
+{
+  zolv_type index{nullptr}, element{nullptr};
+  if (zolv_is_array_type(e, t, &index, &element)) {
+    f.array = true;
+    note_type(e, index, f);
+    note_type(e, element, f);
+  } else if (zolv_is_bv_type(e, t, nullptr)) {
+    f.bv = true;
+  } else if (zolv_is_integer_type(e, t)) {
+    f.integer = true;
+  } else if (zolv_is_rational_type(e, t)) {
+    f.real = true;
+  }
+}
+
+int note_term(zolv_env e, zolv_term t, int preorder, void* data)
+{
+  if (!preorder) return 0;
+  LogicFlags& f = *static_cast<LogicFlags*>(data);
+  note_type(e, zolv_term_get_type(t), f);
+  if (zolv_term_is_uf(e, t)) f.uf = true;
+  return 0;
+}
+
+// The smallest SMT-LIB logic name that covers what the formula uses: a
+// version 1 benchmark must name one.
+std::string logic_of(zolv_env e, zolv_term formula)
+{
+  LogicFlags f;
+  zolv_visit_term(e, formula, note_term, &f);
+  std::string logic = "QF_";
+  if (f.array) logic += "A";
+  if (f.uf || (!f.array && !f.bv && !f.integer && !f.real)) logic += "UF";
+  if (f.bv) logic += "BV";
+  if (f.integer && f.real)
+    logic += "LIRA";
+  else if (f.integer)
+    logic += "LIA";
+  else if (f.real)
+    logic += "LRA";
+  return logic;
+}
+
 void print_smtlib1(zolv_env e, const Term* t, std::ostream& out)
 {
   Settings s(e);
-  SmtLib1TermPrinter p(mgr_of(e), &s.p, "", "");
+  SmtLib1TermPrinter p(mgr_of(e), &s.p, logic_of(e, mk_term(t)), "");
   p.print_formula(out, t);
 }
 

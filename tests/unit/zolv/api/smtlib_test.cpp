@@ -109,6 +109,12 @@ TEST(ApiSmtlib, WritersReadBackToTheSameTerm)
   std::string v1 = take(zolv_to_smtlib1(e.env, f));
   EXPECT_EQ(v1.rfind("(benchmark unnamed", 0), 0u) << v1;
   EXPECT_NE(v1.find(":formula"), std::string::npos);
+  // A version 1 benchmark names its logic before its symbols, or other
+  // readers refuse it.
+  const size_t logic_at = v1.find(":logic QF_LIA");
+  EXPECT_NE(logic_at, std::string::npos) << v1;
+  const size_t preds = v1.find(":extrapreds");
+  if (preds != std::string::npos) EXPECT_LT(logic_at, preds) << v1;
 }
 
 TEST(ApiSmtlib, NamedAndAnnotatedLists)
