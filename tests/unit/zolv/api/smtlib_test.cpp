@@ -114,7 +114,9 @@ TEST(ApiSmtlib, WritersReadBackToTheSameTerm)
   const size_t logic_at = v1.find(":logic QF_LIA");
   EXPECT_NE(logic_at, std::string::npos) << v1;
   const size_t preds = v1.find(":extrapreds");
-  if (preds != std::string::npos) EXPECT_LT(logic_at, preds) << v1;
+  if (preds != std::string::npos) {
+    EXPECT_LT(logic_at, preds) << v1;
+  }
 }
 
 TEST(ApiSmtlib, NamedAndAnnotatedLists)
