@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_processes.h"
 #include "unit/zolv/terms/peer_run.h"
 #include "unit/zolv/theory/bv/bv_random.h"
 #include "zolv/env/environment.h"
@@ -132,65 +133,10 @@ struct Run {
   long vars = -1, clauses = -1;
 };
 
-struct Child {
-  pid_t pid = -1;
-  int fd = -1;
-  Clock::time_point start;
-  bool done = false;
-  int status = 0;
-  double seconds = 0;
-};
-
-Child spawn(const std::vector<std::string>& args)
-{
-  int fds[2];
-  if (pipe(fds) != 0) std::abort();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> a = args;
-  std::vector<char*> argv;
-  for (auto& s : a) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  Child c;
-  c.start = Clock::now();
-  if (posix_spawn(&c.pid, a[0].c_str(), &actions, nullptr, argv.data(), environ) != 0) c.pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  c.fd = fds[0];
-  return c;
-}
-
-void wait_all(std::vector<Child*> cs, double limit)
-{
-  for (;;) {
-    bool pending = false;
-    for (Child* c : cs) {
-      if (c->done || c->pid < 0) continue;
-      double t = std::chrono::duration<double>(Clock::now() - c->start).count();
-      if (waitpid(c->pid, &c->status, WNOHANG) == c->pid) {
-        c->done = true;
-        c->seconds = t;
-      } else {
-        if (t > limit + 1) kill(c->pid, SIGKILL);
-        pending = true;
-      }
-    }
-    if (!pending) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-}
-
-std::string read_all(int fd)
-{
-  std::string s;
-  char buf[4096];
-  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) s.append(buf, static_cast<std::size_t>(n));
-  close(fd);
-  return s;
-}
+using bench_child::Child;
+using bench_child::read_all;
+using bench_child::spawn;
+using bench_child::wait_all;
 
 // Ours in a forked child: "answer vars clauses" on the pipe and, for sat,
 // the file with the values of the file's constants.
