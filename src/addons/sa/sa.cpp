@@ -634,6 +634,9 @@ std::string generate_file_name(const std::string &prefix, int kind, int index)
 {
   if (kind != 0 && kind != 1) error_unreachable_code();
   std::string r = prefix + (kind == 0 ? "fault_cfg" : "fmea_trace");
-  if (index >= 0) r += "_" + std::to_string(index);
+  if (index >= 0) {
+    r += '_';
+    r += std::to_string(index);
+  }
   return r + ".trc";
 }

@@ -410,7 +410,8 @@ ft_ptr ArrayOfStates2FaultTree(TamrixEnv_ptr env, BddEnc_ptr enc, const std::vec
     for (size_t k = 0; k < failures.size(); ++k) {
       const std::string &name = fn.names[k];
       if (!is_failure_var(env, name.c_str()) || !is_set(fn, on, k, dd, enc, c, failures[k])) continue;
-      const std::string ev = "E" + std::to_string(TRIDEX_get_number_from_history(TRIDEX_task_info, name));
+      std::string ev = "E";
+      ev += std::to_string(TRIDEX_get_number_from_history(TRIDEX_task_info, name));
       const char *fm = TRIDEX_get_name_from_history(TRIDEX_task_info, name);
       ft_list_cons(ft_make_leaf(env, ev.c_str(), fm != nullptr ? fm : "", name.c_str(), "TRUE"), events);
     }

@@ -330,7 +330,10 @@ const DataType* SmtLib2Parser::make_sort(const char* name, const std::vector<std
   if (fits && std::strcmp(name, "FloatingPoint") == 0 && indices.size() == 2 && indices[1] >= 1)
     return mgr_->get_fp_type(indices[0], indices[1] - 1);
   std::string msg = std::string("Unknown indexed sort ") + name;
-  for (std::uint64_t i : indices) msg += " " + std::to_string(i);
+  for (std::uint64_t i : indices) {
+    msg += ' ';
+    msg += std::to_string(i);
+  }
   throw ParserInterface::error(msg);
 }
 

@@ -299,7 +299,8 @@ zolv_term zolv_term_make_exp_number(TamrixEnv_ptr env, zolv_env zenv, node_ptr n
   if (e == std::string::npos) return zolv_make_number(zenv, text.c_str());
   zolv_term mant = zolv_make_number(zenv, text.substr(0, e).c_str());
   const long p = std::strtol(text.c_str() + e + 1, nullptr, 10);
-  std::string factor = "1" + std::string((size_t)(p < 0 ? -p : p), '0');
-  if (p < 0) factor = "1/" + factor;
+  std::string factor((size_t)(p < 0 ? -p : p) + 1, '0');
+  factor[0] = '1';
+  if (p < 0) factor = std::string("1/") + factor;
   return zolv_make_times(zenv, mant, zolv_make_number(zenv, factor.c_str()));
 }
