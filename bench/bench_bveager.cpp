@@ -134,7 +134,6 @@ struct Run {
 };
 
 using bench_child::Child;
-using bench_child::read_all;
 using bench_child::spawn;
 using bench_child::wait_all;
 
@@ -200,21 +199,9 @@ Child start_ours(TermManager& raw, const Instance& inst, int mode, const std::st
 Run finish(Child& c, double limit)
 {
   Run r;
-  std::string out = read_all(c.fd);
+  std::istringstream in;
+  r.answer = bench_child::answer_of(c, limit, &in);
   r.seconds = c.seconds;
-  if (c.pid < 0) {
-    r.answer = "MISSING";
-    return r;
-  }
-  if (c.seconds > limit || (WIFSIGNALED(c.status) && WTERMSIG(c.status) == SIGKILL)) {
-    r.answer = "TIMEOUT";
-    return r;
-  }
-  std::istringstream in(out);
-  std::string first;
-  in >> first;
-  for (std::string w; first != "sat" && first != "unsat" && in >> w;) first = w;
-  if (first == "sat" || first == "unsat") r.answer = first;
   in >> r.vars >> r.clauses;
   return r;
 }

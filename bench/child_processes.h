@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <sstream>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -79,6 +80,22 @@ inline std::string read_all(int fd)
   for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) s.append(buf, static_cast<std::size_t>(n));
   close(fd);
   return s;
+}
+
+// The answer of a finished child: "MISSING" (never started), "TIMEOUT"
+// (past the limit or killed), the first "sat" or "unsat" of its output (peers
+// print warnings before it on some inputs), or "ERROR"; what follows the
+// answer is left in *rest.
+inline std::string answer_of(Child& c, double limit, std::istringstream* rest)
+{
+  std::string out = read_all(c.fd);
+  if (c.pid < 0) return "MISSING";
+  if (c.seconds > limit || (WIFSIGNALED(c.status) && WTERMSIG(c.status) == SIGKILL)) return "TIMEOUT";
+  rest->str(out);
+  std::string first;
+  *rest >> first;
+  for (std::string w; first != "sat" && first != "unsat" && *rest >> w;) first = w;
+  return first == "sat" || first == "unsat" ? first : "ERROR";
 }
 
 }  // namespace bench_child
