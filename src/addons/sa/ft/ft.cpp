@@ -1,4 +1,5 @@
 // Fault-tree nodes, canonical order and the XML and FaultTree+ writers.
+#include <algorithm>
 #include "addons/sa/ft/ft.h"
 
 #include <cstdio>
@@ -197,16 +198,11 @@ void ft_order(ft_ptr tree)
   const int n = ft_list_get_size(tree->children);
   for (int i = 0; i < n; ++i) ft_order(ft_list_get(tree->children, i));
   if (tree->type == FT_PAND) return;
-  // Selection sort: among equal children the earliest stays first. On a
-  // copy: element access in the chunked list is linear.
+  // A stable sort (equal children keep their order), n log n in the number
+  // of cut sets. On a copy: element access in the chunked list is linear.
   std::vector<ft_ptr> kids(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) kids[i] = ft_list_get(tree->children, i);
-  for (int i = 0; i + 1 < n; ++i) {
-    int best = i;
-    for (int j = i + 1; j < n; ++j)
-      if (ft_cmp(kids[j], kids[best]) < 0) best = j;
-    if (best != i) std::swap(kids[i], kids[best]);
-  }
+  std::stable_sort(kids.begin(), kids.end(), [](ft_ptr x, ft_ptr y) { return ft_cmp(x, y) < 0; });
   for (int i = 0; i < n; ++i) ft_list_set_child(tree->children, i, kids[i]);
 }
 
