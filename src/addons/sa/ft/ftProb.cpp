@@ -34,7 +34,13 @@ struct ProbData {
   DDMgr_ptr dd;
   bool top_only;
   bool failed = false;
+  // Keyed by node: each key holds a reference, so a node freed by the tree
+  // walk cannot come back at the same address with another function.
   std::map<bdd_ptr, double> cache;
+  ~ProbData()
+  {
+    for (auto &entry : cache) bdd_free(dd, entry.first);
+  }
 };
 
 std::string var_name_at(TamrixEnv_ptr env, BddEnc_ptr enc, int index)
@@ -77,7 +83,7 @@ double bdd_prob(ProbData &d, bdd_ptr f)
     const double p1 = bdd_prob(d, bdd_then(d.dd, f));
     r = p0 * (1.0 - p) + p * p1;
   }
-  d.cache[f] = r;
+  d.cache.emplace(bdd_dup(f), r);
   return r;
 }
 
