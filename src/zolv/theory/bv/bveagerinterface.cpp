@@ -108,9 +108,8 @@ bool EagerBVSolverInterface::has_foreign_leaf(const Term* atom)
     d_foreign[t] = 0;
     stack.pop_back();
   }
-  // Everything still on the stack lies above a foreign term.
-  if (foreign)
-    for (const Term* t : stack) d_foreign[t] = 1;
+  // The stack holds ancestors of the foreign term and siblings not yet
+  // visited alike, so nothing on it is marked: it is looked at again when met.
   return foreign;
 }
 
