@@ -272,9 +272,12 @@ bool AtomClassifier::term_is_pure(const Term* t, const Symbols& symbols, bool st
   TermManager* m = solver->get_term_manager();
   term_stack.clear();
   term_stack.push_back(t);
+  // Shared subterms once: a term is a DAG.
+  hsh::HashSet<const Term*> seen;
   while (!term_stack.empty()) {
     const Term* s = term_stack.back();
     term_stack.pop_back();
+    if (!seen.insert(s).second) continue;
     if ((strict || !m->is_interpreted(s->symbol)) && !has_symbol(symbols, s->symbol)) {
       term_stack.clear();
       return false;
