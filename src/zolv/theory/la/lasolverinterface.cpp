@@ -79,6 +79,7 @@ LaSolverInterface::~LaSolverInterface()
   for (auto& e : expls_) la::release_proof(e.second.proof);
   for (auto& e : ieq_by_constraint_) e.second->destroy();
   if (false_ieq_) false_ieq_->destroy();
+  delete laz_;
   delete simplex_;
 }
 
@@ -86,12 +87,21 @@ void LaSolverInterface::set_logger(Logger* logger)
 {
   TheorySolver::set_logger(logger);
   mapper_.set_logger(logger);
+  if (laz_) laz_->set_logger(logger);
 }
 
 void LaSolverInterface::set_termination_test(const TerminationTest* test)
 {
   TheorySolver::set_termination_test(test);
   simplex_->termination_test_ = test;
+  if (laz_) laz_->set_termination_test(test);
+}
+
+void LaSolverInterface::create_laz_solver_if_needed()
+{
+  if (laz_ || !has_int_ || !config_->laz_enabled) return;
+  laz_ = new laz::Solver(config_, d_mgr, d_logger, simplex_, &mapper_, &cmapper_);
+  laz_->set_termination_test(d_termination);
 }
 
 TheorySolver* LaSolverFactory::make(int slot, Configuration::Theory* config, TermManager* manager, DpllSolver* dpll,
@@ -249,6 +259,7 @@ void LaSolverInterface::retract_atom(const Term* atom)
   if (si != split_info_.end() && (si->second & SPLIT)) {
     int c = mapper_.lit_to_constraint(TheoryLit(atom, false));
     retract_internal_constraints_upto(c);
+    if (laz_) laz_->retract_constraint(c);
     cmapper_.retract_constraint(simplex_, c);
     split_info_.erase(atom);
     retracted = c;
@@ -256,6 +267,10 @@ void LaSolverInterface::retract_atom(const Term* atom)
     int c = mapper_.lit_to_constraint(TheoryLit(atom, false));
     int n = mapper_.lit_to_constraint(TheoryLit(atom, true));
     retract_internal_constraints_upto(n);
+    if (laz_) {
+      laz_->retract_constraint(n);
+      laz_->retract_constraint(c);
+    }
     cmapper_.retract_constraint(simplex_, n);
     cmapper_.retract_constraint(simplex_, c);
     if (si != split_info_.end()) {
@@ -291,10 +306,12 @@ void LaSolverInterface::retract_internal_constraints_upto(int k)
       TheoryEq* e = it->second;
       ieq_info_.erase(e);
       ieq_by_constraint_.erase(i);
+      if (laz_) laz_->retract_constraint(i);
       cmapper_.retract_constraint(simplex_, i);
       mapper_.unmap_teq(e);
       e->destroy();
     } else {
+      if (laz_) laz_->retract_constraint(i);
       cmapper_.retract_constraint(simplex_, i);
       mapper_.free_constraint(i);
     }
@@ -367,6 +384,7 @@ void LaSolverInterface::cancel_until(int level)
   while (static_cast<std::size_t>(level) < level_sizes_.size()) {
     for (int i = 0; i < level_size_; ++i) {
       int id = simplex_->pop_constraint();
+      if (laz_) laz_->pop_constraint(id);
       auto it = ieq_by_constraint_.find(id);
       if (it != ieq_by_constraint_.end() && ieq_info_.find(it->second) == ieq_info_.end())
         ieq_by_constraint_.erase(id);
@@ -419,6 +437,7 @@ bool LaSolverInterface::check(bool approx)
     if (l != tlit_Undef) log(4, "LA") << "assume: " << outtlit<TermManager, TheoryLit>(d_mgr, l) << endlog;
     ok = simplex_->push_constraint(c);
     pending_.pop_front();
+    if (laz_) laz_->notify_pushed_constraint(c);
   }
   bool r = simplex_->check(approx);
   int temp = 0;
@@ -431,22 +450,62 @@ bool LaSolverInterface::check(bool approx)
       TheoryLit l = mapper_.constraint_to_lit(g);
       if (l != tlit_Undef) log(4, "LA") << "assume: " << outtlit<TermManager, TheoryLit>(d_mgr, l) << endlog;
       pushed_ok = simplex_->push_constraint(g);
+      if (laz_) laz_->notify_pushed_constraint(g);
     }
   }
   r = simplex_->check(approx);
   log(4, "LA") << "check(" << approx << "): " << r << endlog;
   last_check_sat_ = r;
-  try {
-    if (r && !approx) {
-      if (!mapper_.nonlinear_vars_.empty() && !check_nonlinear_model())
-        throw error("sat, but with non-linear terms");
-      if (has_int_) check_integrality();
+  auto pop_temporary = [&]() {
+    for (int i = 0; i < temp; ++i) {
+      int id = simplex_->pop_constraint();
+      if (laz_) laz_->pop_constraint(id);
     }
+  };
+  try {
+    create_laz_solver_if_needed();
+    bool nonlinear_check = true;
+    if (laz_) {
+      if (!r) {
+        ++num_rat_conflicts_;
+        nonlinear_check = false;
+      } else if (has_lemmas()) {
+      } else if (approx && !(static_cast<std::int32_t>(num_int_failures_ - num_rat_conflicts_) > 0 &&
+                             static_cast<std::int32_t>(num_int_failures_ - num_rat_conflicts_) <
+                                 static_cast<std::int64_t>(num_int_checks_))) {
+      } else if (laz_->model_is_integral()) {
+        nonlinear_check = false;
+      } else {
+        lbool h = l_Undef;
+        if (cmapper_.get_all_vars().size() < 10000) {
+          if (!laz_->check_equalities())
+            h = l_False;
+          else
+            h = laz_->check_substitute_equalities(split_atoms_, !approx);
+        }
+        if (h == l_True) {
+          nonlinear_check = false;
+        } else if (h == l_False) {
+          ++num_int_failures_;
+          ++num_int_checks_;
+          r = false;
+        } else {
+          if (!approx) {
+            laz_->branch_and_bound(split_atoms_, d_classifier);
+            r = true;
+          }
+          ++num_int_checks_;
+        }
+      }
+    }
+    if (r && !approx && nonlinear_check && !mapper_.nonlinear_vars_.empty() && !check_nonlinear_model())
+      throw error("sat, but with non-linear terms");
+    if (r && !approx && !laz_ && has_int_) check_integrality();
   } catch (...) {
-    for (int i = 0; i < temp; ++i) simplex_->pop_constraint();
+    pop_temporary();
     throw;
   }
-  for (int i = 0; i < temp; ++i) simplex_->pop_constraint();
+  pop_temporary();
   return r;
 }
 
@@ -494,14 +553,20 @@ void LaSolverInterface::get_conflict(std::vector<TheoryLit>& out)
     return;
   }
   std::vector<int> ids;
-  ids.swap(simplex_->conflict_);
-  proof::Proof* p = proofs_ ? simplex_->get_conflict_proof() : nullptr;
+  proof::Proof* p = nullptr;
+  bool integer = laz_ && laz_->get_conflict(&ids);
+  if (integer) {
+    if (proofs_) p = laz_->get_conflict_proof();
+  } else {
+    ids.swap(simplex_->conflict_);
+    p = proofs_ ? simplex_->get_conflict_proof() : nullptr;
+  }
   out.clear();
   out.reserve(ids.size());
   last_proof_ = p;
   bool chained = false;
   for (int k : ids) append_explained(k, out, last_proof_, chained);
-  log(4, "LA") << "get_conflict(Q): " << outtlitlist<TermManager, TheoryLit>(d_mgr, &out) << endlog;
+  log(4, "LA") << "get_conflict(" << (integer ? "Z" : "Q") << "): " << outtlitlist<TermManager, TheoryLit>(d_mgr, &out) << endlog;
 }
 
 proof::Proof* LaSolverInterface::get_conflict_proof()
@@ -585,13 +650,37 @@ proof::Proof* LaSolverInterface::get_implied_proof(TheoryLit lit)
   return e.proof;
 }
 
-bool LaSolverInterface::has_lemmas() { return last_check_sat_ && (!eqs_to_split_.empty() || !unit_lemmas_.empty()); }
+bool LaSolverInterface::has_lemmas()
+{
+  if (last_check_sat_ && (!eqs_to_split_.empty() || !unit_lemmas_.empty())) return true;
+  if (!laz_) return false;
+  if (!bb_clause_.empty()) return true;
+  bool extended = false;
+  return laz_->get_branch_and_bound_clause(&bb_clause_, &extended);
+}
 
 TheorySolver::LemmaInfo LaSolverInterface::get_lemma(std::vector<TheoryLit>& out)
 {
   la::release_proof(last_proof_);
   last_proof_ = nullptr;
   LemmaInfo info;
+  if (!bb_clause_.empty()) {
+    out.clear();
+    for (const Term* t : bb_clause_) {
+      if (d_mgr->get_tag(t->get_symbol()) == SymbolTag::NOT)
+        out.push_back(TheoryLit(t->get_child(0), true));
+      else
+        out.push_back(TheoryLit(t, false));
+    }
+    if (proofs_)
+      last_proof_ = new laz::LaZBBLemma(out[0], out.size() > 1 ? out[1] : tlit_Undef,
+                                        out.size() == 3 ? out[2] : tlit_Undef);
+    info.id = const_cast<Term*>(bb_clause_.front());
+    info.flags = 11;
+    info.dep = nullptr;
+    bb_clause_.clear();
+    return info;
+  }
   if (!unit_lemmas_.empty()) {
     TheoryLit l = unit_lemmas_.back();
     unit_lemmas_.pop_back();
@@ -705,6 +794,8 @@ bool LaSolverInterface::assume(TheoryEq* q)
   ieq_by_constraint_[c] = copy;
   cmapper_.tell_constraint(simplex_, c, t);
   simplex_->set_constraint_never_deducible(c, true);
+  create_laz_solver_if_needed();
+  if (laz_) laz_->set_linear_term(c, t);
   target.push_back(c);
   return true;
 }
@@ -716,14 +807,17 @@ const Term* LaSolverInterface::get_model_value(const Term* t)
   int v = mapper_.variable(t, true);
   if (!v) return nullptr;
   QNumber q;
-  if (!simplex_->get_value(v, &q)) return d_mgr->make_number(0);
+  if (!(laz_ ? laz_->get_model_value(v, &q) : simplex_->get_value(v, &q))) return d_mgr->make_number(0);
   return d_mgr->make_number(q);
 }
 
 void LaSolverInterface::build_model()
 {
   if (euf_fragment_) return;
-  simplex_->build_model(model_diseqs_);
+  if (laz_)
+    laz_->build_model(model_diseqs_);
+  else
+    simplex_->build_model(model_diseqs_);
   model_diseqs_.clear();
 }
 
@@ -731,13 +825,16 @@ void LaSolverInterface::build_abstract_model()
 {
   model_diseqs_.clear();
   simplex_->clear_abstract_value_cache();
+  // Only after a check that found an integral model; the approximate
+  // checks leave the layer without one.
+  if (laz_ && !euf_fragment_ && laz_->model_state_ != 0) laz_->build_abstract_model(iface_terms_);
 }
 
 bool LaSolverInterface::equal_in_model(const Term* t1, const Term* t2)
 {
   if (euf_fragment_) return false;
   int a = mapper_.variable(t1, true), b = mapper_.variable(t2, true);
-  if (a && b) return simplex_->are_equal(a, b);
+  if (a && b) return laz_ ? laz_->equal_in_model(a, b) : simplex_->are_equal(a, b);
   if (!is_numeric(t1)) return false;
   const Term* e = d_mgr->make_equal(t1, t2);
   if (e == d_mgr->make_true()) return true;
@@ -747,7 +844,7 @@ bool LaSolverInterface::equal_in_model(const Term* t1, const Term* t2)
   DNumber sum;
   for (const la::Equation::VarCoeff& vc : t.eq_.coeffs()) {
     DNumber v;
-    if (!simplex_->get_abstract_value(vc.var, &v)) return true;
+    if (!(laz_ ? laz_->get_abstract_model_value(vc.var, &v) : simplex_->get_abstract_value(vc.var, &v))) return true;
     sum += v * vc.coeff;
   }
   if (la::cmp(sum, DNumber(t.constant_, QNumber(0l)), true) == 0) return true;
@@ -767,6 +864,7 @@ void LaSolverInterface::push_euf_fragment()
     } else {
       ++level_size_;
       simplex_->push_constraint(a);
+      if (laz_) laz_->notify_pushed_constraint(a);
     }
   }
   euf_levels_ = 0;
@@ -817,6 +915,7 @@ TheorySolver::Stats LaSolverInterface::get_stats() const
   Stats out;
   out.emplace_back("num equalities split", std::to_string(num_eq_split_));
   simplex_->get_stats(out);
+  if (laz_) laz_->get_stats(out);
   return out;
 }
 

@@ -3,8 +3,9 @@
 // through the term and constraint mappers; asserted literals are queued and
 // pushed in one batch per check; conflicts, implications, split and unit
 // lemmas, models and the answers theory combination needs are handed back.
-// Integer atoms are decided over the rationals; a satisfiable answer whose
-// integer variables are not integral is refused (no integer layer yet).
+// Integer atoms go to the integer layer (equality elimination and
+// branch-and-bound lemmas) once one is told; with the layer switched off a
+// satisfiable answer whose integer variables are not integral is refused.
 #pragma once
 
 #include <deque>
@@ -14,6 +15,7 @@
 
 #include "zolv/theory/la/constraintmapper.h"
 #include "zolv/theory/la/lasolver.h"
+#include "zolv/theory/la/lazsolver.h"
 #include "zolv/theory/la/laproof.h"
 #include "zolv/theory/la/termmapper.h"
 #include "zolv/theory/theorymanager.h"
@@ -154,6 +156,10 @@ class LaSolverInterface : public TheorySolver {
   bool proofs_ = false;
   // The equality solver runs beside: applications are interface terms.
   bool euf_combined_ = false;
+  laz::Solver* laz_ = nullptr;
+  std::vector<const Term*> bb_clause_;
+  unsigned long num_rat_conflicts_ = 0, num_int_failures_ = 0, num_int_checks_ = 0;
+  void create_laz_solver_if_needed();
 
  private:
   bool is_numeric(const Term* t) const;

@@ -1,0 +1,656 @@
+#include "zolv/theory/la/lazsolver.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "zolv/terms/symboltag.h"
+#include "zolv/terms/term.h"
+#include "zolv/terms/termmanager.h"
+#include "zolv/utils/exception.h"
+
+namespace zolv::laz {
+
+using la::DNumber;
+using la::sgn;
+
+namespace {
+
+bool integral(const DNumber& v) { return sgn(v.k()) == 0 && v.q().is_integer(); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Fresh variables
+
+int TermMapperFreshVarProvider::new_var()
+{
+  // Ids given back are not reused: the mapper's counter may have been
+  // lowered and raised again since, handing the id to a term or a slack.
+  free_vars_.clear();
+  return term_mapper_->next_var_id_++;
+}
+
+// ---------------------------------------------------------------------------
+// Construction, stack following, conflicts
+
+Solver::Solver(Configuration::Theory::La* config, TermManager* mgr, Logger* logger, la::Solver* la_solver,
+               la::LinearTermMapper* mapper, la::ConstraintMapper* constraint_mapper)
+    : config_(config),
+      mgr_(mgr),
+      logger_(logger),
+      la_solver_(la_solver),
+      mapper_(mapper),
+      constraint_mapper_(constraint_mapper),
+      fresh_var_provider_(new TermMapperFreshVarProvider(mapper)),
+      dioph_(fresh_var_provider_, true)
+{
+  const Configuration* top = config && config->parent ? config->parent->parent : nullptr;
+  if (top) {
+    rng_state_ = static_cast<std::uint32_t>(top->random_seed);
+    proofs_enabled_ = top->proof_generation;
+  } else {
+    rng_state_ = 91648253u;
+  }
+}
+
+Solver::~Solver()
+{
+  la::release_proof(conflict_proof_);
+  for (auto& e : equation_cache_) delete e.second;
+  delete fresh_var_provider_;
+}
+
+void Solver::set_termination_test(const TerminationTest* t)
+{
+  termination_test_ = t;
+  dioph_.set_termination_test(t);
+}
+
+Logger& Solver::log(int level)
+{
+  Logger& l = (*logger_)("LAZ");
+  l << loglevel(level);
+  if (level >= 0 && logger_->verbosity() >= level && logger_->section_enabled("LAZ")) {
+    logger_->clear_interactive_progress();
+    l << "LAZ - ";
+  }
+  return l;
+}
+
+std::size_t Solver::stack_size() const { return la_solver_->constraint_stack_.size(); }
+
+void Solver::notify_pushed_constraint(int)
+{
+  model_state_ = 0;
+  substitution_round_ok_ = false;
+}
+
+void Solver::pop_constraint(int id)
+{
+  // The equations of dioph_ follow the stack by position, so an id
+  // asserted twice cannot leave an equation behind.
+  std::size_t n = stack_size();
+  while (!dioph_positions_.empty() && dioph_positions_.back() >= n) {
+    dioph_.pop_equation();
+    dioph_positions_.pop_back();
+    dioph_changed_ = true;
+  }
+  if (substitution_cursor_ >= static_cast<int>(n)) substitution_cursor_ = static_cast<int>(n) - 1;
+  tightening_cache_.erase(id);
+  substitution_round_ok_ = false;
+}
+
+void Solver::retract_constraint(int id)
+{
+  auto e = equation_cache_.find(id);
+  if (e != equation_cache_.end()) {
+    delete e->second;
+    equation_cache_.erase(id);
+  }
+  bb_constraints_.erase(id);
+  extended_bb_constraints_.erase(id);
+  linear_terms_.erase(id);
+  tightening_cache_.erase(id);
+  // A cached tightening may name the retracted constraint: start over.
+  if (derived_sources_.erase(id) != 0) {
+    tightening_cache_.clear();
+    substitution_cursor_ = -1;
+  }
+}
+
+bool Solver::get_conflict(std::vector<int>* out)
+{
+  if (conflict_.empty()) return false;
+  out->swap(conflict_);
+  conflict_.clear();
+  if (proofs_enabled_ && !conflict_proof_ready_) {
+    la::release_proof(conflict_proof_);
+    conflict_proof_ = new LaZConflict(*out);
+  }
+  return true;
+}
+
+proof::Proof* Solver::get_conflict_proof()
+{
+  proof::Proof* p = conflict_proof_;
+  conflict_proof_ = nullptr;
+  conflict_proof_ready_ = false;
+  return p;
+}
+
+const Term* Solver::get_term_for_var(int var)
+{
+  if (!constraint_mapper_->is_equation_var(var)) return mapper_->term(var);
+  const la::Equation* eq = constraint_mapper_->get_equation(var);
+  const Term* result = nullptr;
+  for (const la::Equation::VarCoeff& c : eq->coeffs()) {
+    if (c.var == var) continue;
+    const Term* p = mgr_->make_times(get_term(c.coeff), mapper_->term(c.var));
+    result = result ? mgr_->make_plus(result, p) : p;
+  }
+  return result;
+}
+
+void Solver::mark_extended_bb_constraint(const Term* atom)
+{
+  if (mapper_->is_mapped(atom)) return;
+  int a = mapper_->map_term(atom, false, nullptr, false);
+  int b = mapper_->map_term(atom, true, nullptr, false);
+  extended_bb_constraints_.insert(a);
+  extended_bb_constraints_.insert(b);
+}
+
+void Solver::get_stats(Stats& out) const
+{
+  const std::pair<const char*, unsigned long> rows[] = {
+      {"num equational conflicts", num_equational_conflicts_},
+      {"num equality elimination + tightening conflicts", num_eq_elim_conflicts_},
+      {"num internal branch and bound calls", num_internal_bb_calls_},
+      {"num internal branch and bound timeouts", num_internal_bb_timeouts_},
+      {"num internal branch and bound conflicts", num_internal_bb_conflicts_},
+      {"num internal branch and bound branches", num_internal_bb_branches_},
+      {"num normal branch and bound lemmas", num_bb_lemmas_},
+      {"num extended branch and bound lemmas", num_extended_bb_lemmas_},
+  };
+  std::ostringstream s;
+  for (const auto& [name, value] : rows) {
+    s.str("");
+    s << value;
+    out.emplace_back(name, s.str());
+  }
+}
+
+bool Solver::is_int_var(int var) const
+{
+  const Term* t = mapper_->term(var);
+  return t && t->get_symbol()->get_output_type() == mgr_->get_int_type();
+}
+
+std::uint64_t Solver::next_random()
+{
+  rng_state_ = (rng_state_ * 25214903917ull + 11ull) & 0xfffdffffffffffffull;
+  return rng_state_;
+}
+
+// ---------------------------------------------------------------------------
+// Branch and bound
+
+bool Solver::model_is_integral()
+{
+  if (la_solver_->beta_integral_ && la_solver_->tableau().eliminated_coeffs_integral_) {
+    model_state_ = 2;
+    return true;
+  }
+  return model_is_integral(true);
+}
+
+bool Solver::model_is_integral(bool include_substituted)
+{
+  if (!include_substituted && model_state_ != 0) return true;
+  model_state_ = 0;
+  violated_vars_.clear();
+  candidate_eq_vars_.clear();
+  bool artificial_fractional = false;
+  std::vector<int> vars(constraint_mapper_->get_all_vars());
+  std::sort(vars.begin(), vars.end());
+  DNumber v;
+  for (int x : vars) {
+    if (!include_substituted && dioph_.has_substitution(x)) continue;
+    if (!la_solver_->get_abstract_value(x, &v) || integral(v)) continue;
+    if (dioph_.is_artificial_var(x))
+      artificial_fractional = true;
+    else if (is_int_var(x))
+      violated_vars_.push_back(x);
+  }
+  if (include_substituted) {
+    if (!violated_vars_.empty()) return false;
+    model_state_ = 2;
+    return true;
+  }
+  for (int s : constraint_mapper_->get_all_equation_vars()) {
+    if (!la_solver_->get_abstract_value(s, &v) || integral(v) || !equation_is_good_for_bb(s)) continue;
+    log(3) << "CANDIDATE EQUATION: " << s << endlog;
+    candidate_eq_vars_.push_back(s);
+  }
+  if (!violated_vars_.empty()) return false;
+  // The values of eliminated variables come from the substitutions; that
+  // model meets a constraint over them only when its tightened form was
+  // asserted with the simplex's current values. Otherwise the simplex's
+  // own values must do.
+  bool completed_ok = !artificial_fractional && substitution_round_ok_;
+  if (completed_ok) {
+    for (auto it = la_solver_->constraint_stack_begin(); it != la_solver_->constraint_stack_end() && completed_ok;
+         ++it) {
+      int c = (*it).first;
+      const la::LinearTerm& lt = get_linear_term(c);
+      bool touches = false;
+      for (const la::Equation::VarCoeff& e : lt.eq_.coeffs())
+        if (dioph_.has_substitution(e.var)) touches = true;
+      if (!touches) continue;
+      if (lt.op_ == la::LinearTerm::EQ && dioph_.has_equation(c)) continue;
+      if (substitution_checked_.find(c) == substitution_checked_.end()) completed_ok = false;
+    }
+  }
+  if (!completed_ok) return model_is_integral(true);
+  // The substitutions are taken now: the delayed constraints popped after
+  // the check may take equations out of the system.
+  dioph_.build_model();
+  model_state_ = 1;
+  return true;
+}
+
+bool Solver::branch_and_bound(const hsh::HashSet<TheoryLit>&, const void*)
+{
+  if (model_is_integral(false)) {
+    log(4) << "found integral model" << endlog;
+    return true;
+  }
+  log(4) << "non-integral solution found,"
+         << " determining constraints for B&B" << endlog;
+  // Cuts from proofs are not built: every lemma is a normal one.
+  build_branch_and_bound_clause_from_var();
+  ++num_bb_lemmas_;
+  return true;
+}
+
+bool Solver::get_branch_and_bound_clause(std::vector<const Term*>* out, bool* extended)
+{
+  if (bb_clause_.empty()) return false;
+  out->swap(bb_clause_);
+  bb_clause_.clear();
+  *extended = bb_clause_extended_;
+  return true;
+}
+
+void Solver::build_branch_and_bound_clause_from_var()
+{
+  log(4) << "building B&B clause from violated int var" << endlog;
+  std::uint64_t r = next_random();
+  std::uint32_t n = static_cast<std::uint32_t>(violated_vars_.size());
+  int x = violated_vars_[static_cast<std::uint32_t>(r >> 16) % n];
+  const Term* t = get_term_for_var(x);
+  log(4) << "found violated var: " << x << ", term: " << t->to_shallow_str() << endlog;
+  QNumber f;
+  la_solver_->get_floor_value(x, &f);
+  bb_clause_.clear();
+  bb_clause_.push_back(mgr_->make_leq(t, get_term(f)));
+  bb_clause_.push_back(mgr_->make_leq(get_term(f + 1l), t));
+  r = next_random();
+  if ((r >> 16) & 1) std::swap(bb_clause_[0], bb_clause_[1]);
+  log(4) << "B&B clause is: " << bb_clause_[0]->to_shallow_str() << " | " << bb_clause_[1]->to_shallow_str()
+         << endlog;
+  bb_clause_extended_ = false;
+  violated_vars_.clear();
+}
+
+bool Solver::equation_is_good_for_bb(int slack) const
+{
+  const la::Equation* eq = constraint_mapper_->get_equation(slack);
+  if (!eq) return false;
+  for (const la::Equation::VarCoeff& c : eq->coeffs()) {
+    if (c.var == slack) continue;
+    if (dioph_.is_artificial_var(c.var) || !is_int_var(c.var)) return false;
+  }
+  return true;
+}
+
+bool Solver::var_is_good_for_bb(int var) const
+{
+  if (!constraint_mapper_->is_equation_var(var)) return !dioph_.is_artificial_var(var);
+  const la::Equation* eq = constraint_mapper_->get_equation(var);
+  for (const la::Equation::VarCoeff& c : eq->coeffs())
+    if (c.var != var && dioph_.is_artificial_var(c.var)) return false;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Equality elimination
+
+la::LinearTerm& Solver::get_linear_term(int c)
+{
+  auto it = linear_terms_.find(c);
+  if (it != linear_terms_.end()) return it->second;
+  la::LinearTerm& slot = linear_terms_[c];
+  if (mapper_->constraint_to_lit(c) != tlit_Undef)
+    slot = mapper_->linear_term(c);
+  else
+    slot.op_ = la::LinearTerm::NE;  // unknown here: never used for integers
+  return slot;
+}
+
+void Solver::set_linear_term(int c, const la::LinearTerm& t)
+{
+  linear_terms_[c] = t;
+  auto e = equation_cache_.find(c);
+  if (e != equation_cache_.end()) {
+    delete e->second;
+    equation_cache_.erase(c);
+  }
+}
+
+Equation* Solver::get_equation(int c)
+{
+  auto it = equation_cache_.find(c);
+  if (it != equation_cache_.end()) return it->second;
+  const la::LinearTerm& lt = get_linear_term(c);
+  Equation* e = nullptr;
+  if (lt.op_ != la::LinearTerm::NE && lt.op_ >= 0 && !lt.eq_.empty()) {
+    e = new Equation;
+    for (const la::Equation::VarCoeff& vc : lt.eq_.coeffs()) {
+      if (!is_int_var(vc.var)) {
+        delete e;
+        e = nullptr;
+        break;
+      }
+      e->add_var(vc.coeff, vc.var);
+    }
+  }
+  if (e) {
+    // Integer coefficients first, so that a strict bound moves by one.
+    QNumber l(1l);
+    for (const la::Equation::VarCoeff& vc : e->coeffs())
+      if (!vc.coeff.is_integer()) l = zolv::lcm(l, vc.coeff.get_den());
+    QNumber k = lt.constant_;
+    if (l != 1) {
+      e->mult(l);
+      k *= l;
+    }
+    // The sum is integral: S < k is S <= ceil(k) - 1, S > k is S >= floor(k) + 1.
+    if (lt.op_ == la::LinearTerm::LT) k = -((-k).floor()) - 1l;
+    if (lt.op_ == la::LinearTerm::GT) k = k.floor() + 1l;
+    k.self_neg();
+    if (!k.is_integer()) {
+      e->mult(k.get_den());
+      k = k.get_num();
+    }
+    e->add_const(k);
+  }
+  equation_cache_[c] = e;
+  return e;
+}
+
+const Term* Solver::get_term(const QNumber& n)
+{
+  auto it = number_terms_.find(n);
+  if (it != number_terms_.end()) return it->second;
+  const Term* t = mgr_->make_number(n);
+  number_terms_[n] = t;
+  return t;
+}
+
+bool Solver::eval_to_zero(la::Solver* la, const Equation& e)
+{
+  const QNumber* k = e.get_constant();
+  DNumber v(k ? *k : QNumber(), QNumber());
+  for (const la::Equation::VarCoeff& c : e.coeffs()) {
+    DNumber x;
+    la->get_abstract_value(c.var, &x);
+    v += x * c.coeff;
+  }
+  return sgn(v.q()) == 0 && sgn(v.k()) == 0;
+}
+
+void Solver::report_dioph_conflict()
+{
+  conflict_.clear();
+  conflict_coeffs_.clear();
+  dioph_.get_unsat_proof(&conflict_, proofs_enabled_ ? &conflict_coeffs_ : nullptr);
+  if (proofs_enabled_) {
+    la::release_proof(conflict_proof_);
+    conflict_proof_ = new LaZEqSubProof(conflict_, conflict_coeffs_);
+    conflict_proof_ready_ = true;
+  }
+  ++num_equational_conflicts_;
+}
+
+bool Solver::artificial_vars_clobbered() const
+{
+  for (int z : dioph_.artificial_var_set)
+    if (z >= mapper_->next_var_id_ || mapper_->term(z) || constraint_mapper_->is_equation_var(z)) return true;
+  return false;
+}
+
+bool Solver::check_equalities()
+{
+  if (model_state_ != 0 || !config_->laz_equality_elimination) return true;
+  // Retracted atoms give their variable ids back; an artificial variable
+  // whose id went with them starts the system over.
+  if (artificial_vars_clobbered()) {
+    while (!dioph_positions_.empty()) {
+      dioph_.pop_equation();
+      dioph_positions_.pop_back();
+    }
+    dioph_changed_ = true;
+  }
+  bool ok = dioph_.check();
+  if (!ok) report_dioph_conflict();
+  const auto& stack = la_solver_->constraint_stack_;
+  for (std::size_t i = 0; ok && i < stack.size(); ++i) {
+    int c = stack[i].first;
+    if (get_linear_term(c).op_ == la::LinearTerm::EQ) {
+      Equation* e = get_equation(c);
+      if (e && !dioph_.has_equation(c)) {
+        dioph_changed_ = true;
+        dioph_positions_.push_back(i);
+        ok = dioph_.add_equation(c, *e);
+        if (!ok) report_dioph_conflict();
+      }
+    }
+    if (i + 1 < stack.size() && stack[i + 1].first == c) ++i;
+  }
+  if (ok) {
+    ok = dioph_.check();
+    if (!ok) report_dioph_conflict();
+  }
+  if (dioph_changed_) {
+    substitution_cursor_ = -1;
+    tightening_cache_.clear();
+  }
+  dioph_changed_ = false;
+  return ok;
+}
+
+lbool Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& split_atoms, bool)
+{
+  if (model_state_ != 0) return l_True;
+  substitution_round_ok_ = false;
+  substitution_checked_.clear();
+  if (!config_->laz_equality_elimination) return l_Undef;
+  std::vector<int> ids;
+  std::vector<QNumber> coeffs;
+  QNumber g;
+  std::vector<int> derived;
+  const auto& stack = la_solver_->constraint_stack_;
+  auto conflict_found = [&]() {
+    ++num_eq_elim_conflicts_;
+    log(4) << "conflict found while substituting equalities" << endlog;
+    return l_False;
+  };
+  for (std::size_t i = 0; i < stack.size(); ++i) {
+    int c = stack[i].first;
+    int p = static_cast<int>(i);
+    if (i + 1 < stack.size() && stack[i + 1].first == c) ++i;
+    if (!split_atoms.empty() && split_atoms.find(mapper_->constraint_to_lit(c)) != split_atoms.end()) {
+      log(4) << "ignoring constraint: " << c << " (linear: " << get_linear_term(c) << ")" << endlog;
+      continue;
+    }
+    if (substitution_cursor_ < p) {
+      substitution_cursor_ = static_cast<int>(i);
+      tightening_cache_.erase(c);
+      const la::LinearTerm lt = get_linear_term(c);
+      Equation* e = lt.op_ != la::LinearTerm::EQ ? get_equation(c) : nullptr;
+      if (!e) continue;
+      Equation dst;
+      coeffs.clear();
+      bool changed = dioph_.apply_substitution(*e, &dst, &ids, proofs_enabled_ ? &g : nullptr,
+                                               proofs_enabled_ ? &coeffs : nullptr);
+      if (!changed) continue;
+      ids.push_back(c);
+      log(4) << "substitution: " << *e << " --> " << dst << endlog;
+      la::LinearTerm t;
+      // The hyperplane of a strict bound is already the integer one.
+      t.op_ = lt.op_ == la::LinearTerm::LT ? la::LinearTerm::LE
+                                           : (lt.op_ == la::LinearTerm::GT ? la::LinearTerm::GE : lt.op_);
+      for (const la::Equation::VarCoeff& vc : dst.coeffs())
+        if (sgn(vc.coeff) != 0) t.eq_.add_var(vc.coeff, vc.var);
+      QNumber k = dst.get_constant() ? -*dst.get_constant() : QNumber();
+      QNumber fk = k.floor();
+      if (t.op_ == la::LinearTerm::GE && !k.is_integer()) fk += 1l;
+      t.constant_ = fk;
+      if (t.is_false()) {
+        conflict_ = ids;
+        derived_sources_[0] = ids;
+        tightening_cache_[c] = 0;
+        return conflict_found();
+      }
+      int n = mapper_->next_constraint_id_++;
+      linear_terms_[n] = t;
+      derived_sources_[n] = ids;
+      if (!t.is_true()) {
+        constraint_mapper_->tell_constraint(la_solver_, n, linear_terms_[n], true);
+        la_solver_->set_constraint_never_deducible(n, true);
+        derived.push_back(n);
+      }
+      tightening_cache_[c] = n;
+      substitution_checked_.insert(c);
+    } else {
+      auto it = tightening_cache_.find(c);
+      if (it == tightening_cache_.end()) continue;
+      int m = it->second;
+      if (m > 0) {
+        log(4) << "substitution found in cache: " << get_linear_term(c) << " --> " << get_linear_term(m) << endlog;
+        if (!get_linear_term(m).is_true()) {
+          constraint_mapper_->tell_constraint(la_solver_, m, get_linear_term(m), true);
+          la_solver_->set_constraint_never_deducible(m, true);
+          derived.push_back(m);
+        }
+        substitution_checked_.insert(c);
+      } else if (m == 0) {
+        conflict_ = derived_sources_[0];
+        return conflict_found();
+      }
+    }
+  }
+  lbool result = l_Undef;
+  std::size_t pushes = 0;
+  for (int n : derived) {
+    ++pushes;
+    bool ok = la_solver_->push_constraint(n) && la_solver_->check(false);
+    if (ok) continue;
+    ++num_eq_elim_conflicts_;
+    std::vector<int> simplex_conflict;
+    simplex_conflict.swap(la_solver_->conflict_);
+    if (proofs_enabled_) {
+      // Tightening proofs come with cuts from proofs; the conflict is
+      // proved by its constraint ids.
+      la::release_proof(la_solver_->get_conflict_proof());
+    }
+    conflict_.clear();
+    for (int q : simplex_conflict) {
+      auto d = derived_sources_.find(q);
+      if (d != derived_sources_.end())
+        conflict_.insert(conflict_.end(), d->second.begin(), d->second.end());
+      else
+        conflict_.push_back(q);
+    }
+    result = l_False;
+    break;
+  }
+  for (std::size_t i = 0; i < pushes; ++i) la_solver_->pop_constraint();
+  if (result == l_Undef) substitution_round_ok_ = true;
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// Models
+
+void Solver::build_model(const std::vector<la::Equation>& eqs)
+{
+  if (model_state_ == 0) throw Exception("unexpected call to laz::Solver::build_model()");
+  la_solver_->build_model(eqs);
+}
+
+bool Solver::get_model_value(int var, QNumber* value)
+{
+  if (model_state_ == 0) throw Exception("unexpected call to laz::Solver::get_model_value()");
+  QNumber v;
+  bool found;
+  Equation e;
+  if (model_state_ == 1 && dioph_.get_model_value(var, &e)) {
+    if (const QNumber* k = e.get_constant()) v = *k;
+    for (const la::Equation::VarCoeff& c : e.coeffs()) {
+      QNumber w;
+      if (la_solver_->get_value(c.var, &w)) v += c.coeff * w;
+    }
+    found = true;
+  } else {
+    found = la_solver_->get_value(var, &v);
+  }
+  if (!found) return false;
+  // Checked in every state, and before anything is written: the model
+  // equations of theory combination may move values off the integers.
+  if (!v.is_integer() && is_int_var(var)) throw Exception("non-integer model value");
+  *value = v;
+  return true;
+}
+
+void Solver::build_abstract_model(const hsh::HashSet<const Term*>& interface_terms)
+{
+  if (model_state_ == 0) throw Exception("unexpected call to laz::Solver::build_abstract_model()");
+  for (const Term* t : interface_terms) {
+    int v = mapper_->variable(t, true);
+    if (!v) continue;
+    Equation e;
+    if (model_state_ != 2 && dioph_.get_model_value(v, &e)) {
+      la_solver_->interface_vars_.erase(v);
+      for (const la::Equation::VarCoeff& c : e.coeffs()) la_solver_->interface_vars_.insert(c.var);
+    } else {
+      la_solver_->interface_vars_.insert(v);
+    }
+  }
+  la_solver_->clear_abstract_value_cache();
+}
+
+bool Solver::get_abstract_model_value(int var, DNumber* value)
+{
+  if (model_state_ != 1) return la_solver_->get_abstract_value(var, value);
+  Equation e;
+  if (!dioph_.get_model_value(var, &e)) return la_solver_->get_abstract_value(var, value);
+  const QNumber* k = e.get_constant();
+  DNumber v(k ? *k : QNumber(), QNumber());
+  for (const la::Equation::VarCoeff& c : e.coeffs()) {
+    DNumber w;
+    if (la_solver_->get_abstract_value(c.var, &w)) v += w * c.coeff;
+  }
+  *value = v;
+  return true;
+}
+
+bool Solver::equal_in_model(int a, int b)
+{
+  DNumber x, y;
+  if (!get_abstract_model_value(a, &x) || !get_abstract_model_value(b, &y)) return false;
+  return la::cmp(x, y, true) == 0;
+}
+
+}  // namespace zolv::laz
