@@ -514,10 +514,11 @@ TEST(LraEnvironment, CombinationWithUninterpretedFunctions)
 
 namespace {
 
-// Integer atoms are decided over the rationals until the integer layer
-// exists: an unsatisfiable answer stands, an integral model is an answer,
-// and a model with a fractional integer value is refused with an error
-// instead of a satisfiable answer that may be wrong.
+// With the integer layer switched off, integer atoms are decided over the
+// rationals: an unsatisfiable answer stands, an integral model is an
+// answer, and a model with a fractional integer value is refused with an
+// error instead of a satisfiable answer that may be wrong. With the layer
+// (the default) the same problem is unsatisfiable.
 TEST(LraEnvironment, IntegerAtomsOverTheRationals)
 {
   TermManager tm;
@@ -527,6 +528,12 @@ TEST(LraEnvironment, IntegerAtomsOverTheRationals)
   auto two = [&](const Term* t) { return tm.make_times(tm.make_number(2), t); };
   // 2i = 2j + 1 has rational solutions only.
   zolv::Configuration cfg = config_for(o);
+  {
+    zolv::Environment env(&cfg, &tm);
+    env.assert_formula(tm.make_equal(two(i), tm.make_plus(two(j), tm.make_number(1))));
+    EXPECT_EQ(env.check(), 0);
+  }
+  cfg.theory.la.laz_enabled = false;
   {
     zolv::Environment env(&cfg, &tm);
     env.assert_formula(tm.make_equal(two(i), tm.make_plus(two(j), tm.make_number(1))));

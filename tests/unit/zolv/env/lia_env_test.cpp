@@ -1,0 +1,428 @@
+// Linear integer arithmetic decided through the solver environment: random
+// Boolean combinations of linear atoms over integer (and, in a third of the
+// problems, real) variables, with =, distinct, <, <=, coefficients up to
+// 10^3 and a few of 40 digits, equalities with non-unit gcds, bounded and
+// unbounded variables. Verdicts agree with z3 (a black box, skipped when
+// absent); every model is integral on the integer variables and satisfies
+// its formula under the term manager's folding and in z3; a sample of the
+// theory lemmas (branch-and-bound splits among them) is valid over the
+// integers; incremental sequences answer as fresh environments; a stopped
+// check leaves the environment answering as a fresh one.
+#include <gtest/gtest.h>
+
+#include <gmpxx.h>
+
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "unit/zolv/terms/peer_run.h"
+#include "zolv/env/environment.h"
+#include "zolv/rewriting/stdtermsimplifier.h"
+#include "zolv/terms/smtlibprinter.h"
+#include "zolv/terms/termmanager.h"
+
+namespace {
+
+using zolv::QNumber;
+using zolv::Term;
+using zolv::TermManager;
+
+std::string smt2(TermManager& tm, const Term* f, const char* logic)
+{
+  std::ostringstream out;
+  zolv::SmtLib2TermPrinterNoDefines(&tm, nullptr, logic, "").print_formula(out, f);
+  return out.str();
+}
+
+std::string body(const std::string& script)
+{
+  std::istringstream in(script);
+  std::string out;
+  for (std::string l; std::getline(in, l);)
+    if (l.rfind("(set-", 0) != 0) out += l + "\n";
+  return out;
+}
+
+class LiaGen {
+ public:
+  LiaGen(TermManager& tm, unsigned seed) : tm(tm), rng(seed) {}
+
+  int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+  const Term* num(const QNumber& q) { return tm.make_number(q); }
+
+  QNumber coeff()
+  {
+    if (pick(0, 39) == 0) {
+      std::string digits = std::to_string(pick(1, 9));
+      for (int i = 0; i < 39; ++i) digits += static_cast<char>('0' + pick(0, 9));
+      mpq_class q(digits);
+      return QNumber(pick(0, 1) ? q : mpq_class(-q));
+    }
+    if (pick(0, 4) == 0) return QNumber(static_cast<long>(pick(-1000, 1000)));
+    return QNumber(static_cast<long>(pick(-6, 6)));
+  }
+
+  const Term* var() { return vars[static_cast<std::size_t>(pick(0, static_cast<int>(vars.size()) - 1))]; }
+
+  const Term* sum(int n, long factor)
+  {
+    const Term* s = nullptr;
+    for (int i = 0; i < n; ++i) {
+      QNumber c = coeff() * QNumber(factor);
+      if (c == 0) c = QNumber(factor);
+      const Term* t = tm.make_times(num(c), var());
+      s = s ? tm.make_plus(s, t) : t;
+    }
+    return s;
+  }
+
+  const Term* atom()
+  {
+    // Equalities whose coefficients share a factor, with a constant that
+    // may or may not be a multiple of it.
+    if (pick(0, 5) == 0) {
+      long g = pick(2, 6);
+      return tm.make_equal(sum(pick(2, 3), g), num(QNumber(static_cast<long>(pick(-20, 20)))));
+    }
+    const Term* lhs = sum(pick(1, 3), 1);
+    const Term* rhs = pick(0, 4) == 0 ? var() : num(pick(0, 9) == 0 ? coeff() : QNumber(static_cast<long>(pick(-30, 30))));
+    switch (pick(0, 4)) {
+      case 0: return tm.make_equal(lhs, rhs);
+      case 1: return tm.make_not(tm.make_equal(lhs, rhs));
+      case 2: return tm.make_not(tm.make_leq(rhs, lhs));
+      default: return tm.make_leq(lhs, rhs);
+    }
+  }
+
+  const Term* formula(int depth)
+  {
+    if (depth == 0 || pick(0, 3) == 0) return atoms[static_cast<std::size_t>(pick(0, static_cast<int>(atoms.size()) - 1))];
+    switch (pick(0, 3)) {
+      case 0: return tm.make_not(formula(depth - 1));
+      case 1:
+      case 2: return tm.make_and(formula(depth - 1), formula(depth - 1));
+      default: return tm.make_or(formula(depth - 1), formula(depth - 1));
+    }
+  }
+
+  const Term* problem(int k)
+  {
+    vars.clear();
+    ints.clear();
+    bool mixed = k % 3 == 2;
+    mixed_ = mixed;
+    int n = pick(2, 10);
+    for (int i = 0; i < n; ++i) {
+      bool is_int = !mixed || i % 2 == 0;
+      const Term* v = tm.make_constant(
+          tm.make_symbol((is_int ? "i" : "r") + std::to_string(i), is_int ? tm.get_int_type() : tm.get_real_type()));
+      vars.push_back(v);
+      if (is_int) ints.push_back(v);
+    }
+    atoms.clear();
+    for (int i = 0, m = pick(3, 14); i < m; ++i) atoms.push_back(atom());
+    const Term* f = formula(3);
+    for (int i = 0, c = pick(1, 5); i < c; ++i) f = tm.make_and(f, tm.make_or(formula(1), formula(1)));
+    // Most variables bounded, some unbounded.
+    for (const Term* v : vars)
+      if (pick(0, 3) != 0) {
+        long b = pick(0, 1) ? 8 : 1000;
+        f = tm.make_and(f, tm.make_and(tm.make_leq(num(QNumber(-b)), v), tm.make_leq(v, num(QNumber(b)))));
+      }
+    return f;
+  }
+
+  const char* logic() const { return mixed_ ? "QF_LIRA" : "QF_LIA"; }
+
+  TermManager& tm;
+  std::mt19937 rng;
+  std::vector<const Term*> vars, ints, atoms;
+  bool mixed_ = false;
+};
+
+// Stops a check after a number of polls.
+struct PollLimit : zolv::TerminationTest {
+  explicit PollLimit(long n) : left(n) {}
+  void operator()() const override
+  {
+    if (--left < 0) throw terminated("poll limit");
+  }
+  mutable long left;
+};
+
+struct Options {
+  bool proofs = false;
+  bool elimination = true;
+  int seed = 91648253;
+  bool lemmas = false;
+};
+
+zolv::Configuration config_for(const Options& o)
+{
+  zolv::Configuration c;
+  c.model_generation = true;
+  c.proof_generation = o.proofs;
+  c.random_seed = o.seed;
+  c.dpll.store_tlemmas = o.lemmas;
+  c.theory.la.laz_equality_elimination = o.elimination;
+  c.theory.la.laz_internal_branch_and_bound = false;
+  c.theory.la.laz_cuts_from_proofs_mode = 0;
+  c.preprocessor.simplification = 0;
+  return c;
+}
+
+struct Outcome {
+  int verdict = -1;  // -1: stopped by the poll limit
+  std::map<const Term*, const Term*> model;
+  std::vector<const Term*> lemmas;
+};
+
+Outcome decide(TermManager& tm, const std::vector<const Term*>& fs, const std::vector<const Term*>& vars,
+               const Options& o)
+{
+  zolv::Configuration cfg = config_for(o);
+  zolv::Environment env(&cfg, &tm);
+  PollLimit limit(5000);
+  env.set_termination_test(&limit);
+  for (const Term* f : fs) env.assert_formula(f);
+  Outcome out;
+  try {
+    out.verdict = env.check();
+  } catch (const zolv::TerminationTest::terminated&) {
+    return out;
+  }
+  if (o.lemmas)
+    for (auto it = env.theory_lemmas_begin(); it != env.theory_lemmas_end(); ++it) out.lemmas.push_back(*it);
+  if (out.verdict == 1)
+    for (const Term* v : vars) {
+      const Term* val = env.get_model_value(v);
+      out.model[v] = val ? val : tm.make_number(0);
+    }
+  return out;
+}
+
+const Term* folded(TermManager& tm, const Term* f, const std::map<const Term*, const Term*>& model)
+{
+  std::vector<const Term*> from, to;
+  for (auto& [c, v] : model) {
+    from.push_back(c);
+    to.push_back(v);
+  }
+  zolv::StdTermSimplifier simplifier(&tm);
+  zolv::TermSimplifier* old = tm.get_simplifier();
+  bool was = tm.simplifications_enabled();
+  tm.set_simplifier(&simplifier);
+  tm.enable_simplifications(true);
+  const Term* r = tm.substitute(f, from, to);
+  tm.set_simplifier(old);
+  tm.enable_simplifications(was);
+  return r;
+}
+
+const Term* with_model(TermManager& tm, const Term* f, const std::map<const Term*, const Term*>& model)
+{
+  for (auto& [c, v] : model) f = tm.make_and(f, tm.make_equal(c, v));
+  return f;
+}
+
+bool integral_value(TermManager& tm, const Term* v)
+{
+  QNumber q;
+  return tm.is_number(v->get_symbol(), &q) && q.is_integer();
+}
+
+TEST(LiaEnvironment, RandomFormulasAgreeWithZ3AndTheirModelsHold)
+{
+  std::string z3 = zolv_test::find_program("z3");
+  TermManager tm;
+  LiaGen gen(tm, 79);
+  const Options variants[] = {{false, true, 91648253, true}, {true, true, 1}, {false, false, 2}, {false, true, 3}};
+  const int formulas = 60;
+  std::string script = "(set-option :print-success false)\n";
+  std::string lemma_script = script;
+  std::vector<std::string> texts, ours, lemma_texts;
+  int sat = 0, unsat = 0, stopped = 0;
+  for (int k = 0; k < formulas; ++k) {
+    const Term* f = gen.problem(k);
+    const std::string text = smt2(tm, f, gen.logic());
+    int first = -2;
+    for (std::size_t v = 0; v < std::size(variants); ++v) {
+      Outcome o = decide(tm, {f}, gen.vars, variants[v]);
+      if (o.verdict == -1) {
+        ++stopped;
+        continue;
+      }
+      if (first == -2) first = o.verdict;
+      EXPECT_EQ(o.verdict, first) << "variant " << v << "\n" << text;
+      for (std::size_t i = 0; i < o.lemmas.size(); i += 1 + o.lemmas.size() / 3) {
+        std::string t = smt2(tm, tm.make_not(o.lemmas[i]), gen.logic());
+        lemma_texts.push_back(t);
+        lemma_script += "(push 1)\n" + body(t) + "(check-sat)\n(pop 1)\n";
+      }
+      if (o.verdict != 1) continue;
+      for (const Term* i : gen.ints) EXPECT_TRUE(integral_value(tm, o.model[i])) << "variant " << v << "\n" << text;
+      EXPECT_EQ(folded(tm, f, o.model), tm.make_true()) << "variant " << v << " model refuted\n" << text;
+      if (v == 0) {
+        texts.push_back(text);
+        ours.push_back("sat");
+        script += "(push 1)\n" + body(smt2(tm, with_model(tm, f, o.model), gen.logic())) + "(check-sat)\n(pop 1)\n";
+      }
+    }
+    if (first == -2) continue;
+    (first == 1 ? sat : unsat)++;
+    texts.push_back(text);
+    ours.push_back(first == 1 ? "sat" : "unsat");
+    script += "(push 1)\n" + body(text) + "(check-sat)\n(pop 1)\n";
+  }
+  EXPECT_GT(sat, formulas / 10);
+  EXPECT_GT(unsat, formulas / 10);
+  // Branch and bound alone (elimination off) may run long on unbounded
+  // problems; those runs are stopped, not counted as answers.
+  EXPECT_LT(stopped, static_cast<int>(std::size(variants)) * formulas / 20);
+  if (z3.empty()) GTEST_SKIP() << "z3 is not installed";
+  std::vector<std::string> lines = zolv_test::run_script(z3, {"-smt2", "-T:20"}, script);
+  ASSERT_EQ(lines.size(), texts.size());
+  for (std::size_t k = 0; k < texts.size(); ++k) EXPECT_EQ(lines[k], ours[k]) << texts[k];
+  EXPECT_GT(lemma_texts.size(), 20u);
+  std::vector<std::string> valid = zolv_test::run_script(z3, {"-smt2", "-T:20"}, lemma_script);
+  ASSERT_EQ(valid.size(), lemma_texts.size());
+  for (std::size_t i = 0; i < valid.size(); ++i) EXPECT_EQ(valid[i], "unsat") << "invalid lemma\n" << lemma_texts[i];
+}
+
+TEST(LiaEnvironment, IncrementalSequencesAgreeWithFreshEnvironments)
+{
+  for (int variant = 0; variant < 3; ++variant) {
+    TermManager tm;
+    LiaGen gen(tm, 900 + static_cast<unsigned>(variant));
+    gen.problem(variant);
+    Options o;
+    o.proofs = variant == 1;
+    o.elimination = variant != 2;
+    zolv::Configuration cfg = config_for(o);
+    zolv::Environment env(&cfg, &tm);
+    std::vector<std::vector<const Term*>> frames(1);
+    std::mt19937 rng(5 + static_cast<unsigned>(variant));
+    int checks = 0, sat = 0;
+    for (int step = 0; step < 60; ++step) {
+      switch (rng() % 5) {
+        case 0:
+          env.push_backtrack_point();
+          frames.emplace_back();
+          break;
+        case 1:
+          if (frames.size() > 1) {
+            env.pop_backtrack_point();
+            frames.pop_back();
+          }
+          break;
+        case 2: {
+          std::vector<const Term*> all;
+          for (auto& fr : frames) all.insert(all.end(), fr.begin(), fr.end());
+          Outcome fresh = decide(tm, all, gen.vars, o);
+          if (fresh.verdict == -1) break;
+          int r = env.check();
+          ++checks;
+          sat += r == 1;
+          ASSERT_EQ(r, fresh.verdict) << "variant " << variant << " step " << step;
+          if (r == 1) {
+            std::map<const Term*, const Term*> model;
+            for (const Term* v : gen.vars) {
+              const Term* val = env.get_model_value(v);
+              model[v] = val ? val : tm.make_number(0);
+            }
+            for (const Term* i : gen.ints) EXPECT_TRUE(integral_value(tm, model[i])) << "step " << step;
+            for (const Term* f : all) EXPECT_EQ(folded(tm, f, model), tm.make_true()) << "step " << step;
+          }
+          break;
+        }
+        default: {
+          const Term* f = gen.formula(2);
+          env.assert_formula(f);
+          frames.back().push_back(f);
+        }
+      }
+    }
+    EXPECT_GT(checks, 5);
+    EXPECT_GT(sat, 0);
+  }
+}
+
+// Small problems with known answers, among them equalities with non-unit
+// gcds and 40-digit coefficients.
+TEST(LiaEnvironment, SmallProblems)
+{
+  TermManager tm;
+  auto iv = [&](const char* n) { return tm.make_constant(tm.make_symbol(n, tm.get_int_type())); };
+  const Term *x = iv("x"), *y = iv("y");
+  auto n = [&](long v) { return tm.make_number(v); };
+  auto big = [&](const char* digits) { return tm.make_number(QNumber(mpq_class(digits))); };
+  auto lin = [&](const Term* a, const Term* t, const Term* b, const Term* u) {
+    return tm.make_plus(tm.make_times(a, t), tm.make_times(b, u));
+  };
+  const char* p40 = "1000000000000000000000000000000000000007";
+  const char* q40 = "2000000000000000000000000000000000000014";
+  struct Row {
+    std::vector<const Term*> fs;
+    int verdict;
+  } rows[] = {
+      {{tm.make_equal(lin(n(2), x, n(4), y), n(3))}, 0},
+      {{tm.make_equal(lin(n(3), x, n(-6), y), n(9))}, 1},
+      {{tm.make_equal(lin(n(3), x, n(-6), y), n(9)), tm.make_leq(n(100), x)}, 1},
+      {{tm.make_equal(tm.make_plus(x, y), n(2)), tm.make_equal(lin(n(1), x, n(-1), y), n(1))}, 0},
+      {{tm.make_leq(n(1), lin(n(2), x, n(0), y)), tm.make_leq(lin(n(2), x, n(0), y), n(1))}, 0},
+      {{tm.make_equal(lin(big(p40), x, big(q40), y), big(p40))}, 1},
+      {{tm.make_equal(lin(big(q40), x, big(q40), y), big(p40))}, 0},
+      {{tm.make_leq(lin(big(q40), x, n(-3), y), n(1)), tm.make_leq(n(1), lin(big(q40), x, n(-3), y)),
+        tm.make_leq(n(0), y), tm.make_leq(y, n(5))},
+       0},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i)
+    for (bool elimination : {true, false}) {
+      Options o;
+      o.elimination = elimination;
+      Outcome r = decide(tm, rows[i].fs, {x, y}, o);
+      // Without elimination, gcd conflicts over unbounded variables are
+      // out of reach of branch and bound: stopped, never a wrong answer.
+      if (!elimination && r.verdict == -1) continue;
+      EXPECT_EQ(r.verdict, rows[i].verdict) << "row " << i << " elimination " << elimination;
+      if (r.verdict != 1) continue;
+      for (const Term* f : rows[i].fs) EXPECT_EQ(folded(tm, f, r.model), tm.make_true()) << "row " << i;
+    }
+}
+
+// A check stopped after k polls (the simplex and the Diophantine system
+// poll) ends with the termination exception; the next check of the same
+// assertions answers as a fresh environment.
+TEST(LiaEnvironment, StoppedChecksLeaveAFreshEnvironment)
+{
+  TermManager tm;
+  LiaGen gen(tm, 4242);
+  int stopped = 0;
+  for (int round = 0; round < 12; ++round) {
+    const Term* f = gen.problem(round * 3);
+    Options o;
+    Outcome fresh = decide(tm, {f}, gen.vars, o);
+    if (fresh.verdict == -1) continue;
+    for (long k : {0l, 1l, 3l, 10l, 40l}) {
+      zolv::Configuration cfg = config_for(o);
+      zolv::Environment env(&cfg, &tm);
+      env.assert_formula(f);
+      PollLimit limit(k);
+      env.set_termination_test(&limit);
+      try {
+        int r = env.check();
+        EXPECT_EQ(r, fresh.verdict);
+      } catch (const zolv::TerminationTest::terminated&) {
+        ++stopped;
+      }
+      env.set_termination_test(nullptr);
+      EXPECT_EQ(env.check(), fresh.verdict) << "round " << round << " k " << k;
+    }
+  }
+  EXPECT_GT(stopped, 10);
+}
+
+}  // namespace
