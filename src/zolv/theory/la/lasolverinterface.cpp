@@ -498,6 +498,8 @@ bool LaSolverInterface::check(bool approx)
         }
       }
     }
+    // The model of the integer layer exists only once it is integral.
+    if (laz_ && laz_->model_state_ == 0) nonlinear_check = false;
     if (r && !approx && nonlinear_check && !mapper_.nonlinear_vars_.empty() && !check_nonlinear_model())
       throw error("sat, but with non-linear terms");
     if (r && !approx && !laz_ && has_int_) check_integrality();
