@@ -1,0 +1,165 @@
+#!/usr/bin/env python3
+"""Linear integer arithmetic: ours (smt2_driver) against z3 in one run.
+
+The QF_LIA seed files of the shared data and generated families (bounded
+knapsack-style systems, equality systems with non-unit gcds), each decided
+by our defaults, by ours with "theory.la.laz_equality_elimination" off
+(branch and bound alone) and by z3, with one time limit. Every answer is
+checked: a verdict against the file's status and z3's, a sat model
+re-checked by z3 (as tests/support/smt2_check.py does); a wrong answer
+fails the run. Prints per file verdicts and times, per configuration the
+solved count and PAR-2, and the ratios to z3.
+
+  lia-compare.py --driver build/release/tests/unit/zolv/api/smt2_driver
+                 [--z3 z3] [-t SECONDS] [--seed N] [--files F...]
+"""
+import argparse
+import glob
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'support'))
+import smt2_check  # noqa: E402
+
+
+def timed(argv, limit):
+    t0 = time.monotonic()
+    try:
+        p = subprocess.run(argv, capture_output=True, text=True, timeout=limit + 5)
+        return time.monotonic() - t0, p.returncode, p.stdout
+    except subprocess.TimeoutExpired:
+        return time.monotonic() - t0, None, ''
+
+
+def first_verdict(out):
+    for l in out.splitlines():
+        if l.strip() in ('sat', 'unsat', 'unknown'):
+            return l.strip()
+    return 'unknown'
+
+
+def term(coeffs, names):
+    parts = ['(* %d %s)' % (c, n) if c >= 0 else '(* (- %d) %s)' % (-c, n) for c, n in zip(coeffs, names) if c]
+    return '(+ %s)' % ' '.join(parts) if len(parts) > 1 else (parts[0] if parts else '0')
+
+
+def num(k):
+    return str(k) if k >= 0 else '(- %d)' % -k
+
+
+def write(path, names, asserts):
+    with open(path, 'w') as f:
+        f.write('(set-logic QF_LIA)\n')
+        for n in names:
+            f.write('(declare-fun %s () Int)\n' % n)
+        for a in asserts:
+            f.write('(assert %s)\n' % a)
+        f.write('(check-sat)\n')
+
+
+def knapsack(rng, path, n):
+    names = ['x%d' % i for i in range(n)]
+    asserts = ['(<= 0 %s)' % x for x in names] + ['(<= %s %d)' % (x, rng.randint(3, 20)) for x in names]
+    for _ in range(rng.randint(1, 3)):
+        a = [rng.randint(1, 100) for _ in names]
+        asserts.append('(= %s %d)' % (term(a, names), rng.randint(100, 40 * n)))
+    c = [rng.randint(-50, 50) for _ in names]
+    asserts.append('(<= %s %s)' % (term(c, names), num(rng.randint(-100, 100))))
+    write(path, names, asserts)
+
+
+def gcd_system(rng, path, n, m):
+    names = ['y%d' % i for i in range(n)]
+    asserts = []
+    for _ in range(m):
+        g = rng.randint(2, 9)
+        a = [g * rng.randint(-30, 30) for _ in names]
+        asserts.append('(= %s %s)' % (term(a, names), num(g * rng.randint(-50, 50) + rng.choice([0, 0, 1]))))
+    for x in names[: n // 2]:
+        asserts.append('(<= %s %s)' % (num(-1000), x))
+    c = [rng.randint(-20, 20) for _ in names]
+    asserts.append('(< %s %s)' % (term(c, names), num(rng.randint(-500, 500))))
+    write(path, names, asserts)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument('--driver', required=True)
+    ap.add_argument('--z3', default='z3')
+    ap.add_argument('-t', type=int, default=60)
+    ap.add_argument('--seed', type=int, default=79)
+    ap.add_argument('--files', nargs='*', default=None)
+    a = ap.parse_args()
+    if not shutil.which(a.z3):
+        print('z3 not installed: nothing to compare')
+        return 77
+    print('peer:', subprocess.run([a.z3, '--version'], capture_output=True, text=True).stdout.strip())
+    tmp = tempfile.mkdtemp()
+    try:
+        files = a.files
+        if files is None:
+            files = sorted(glob.glob(os.path.join(smt2_check.resolve('@data/smtlib-seeds'), 'QF_LIA', '*', '*.smt2')))
+            rng = random.Random(a.seed)
+            for i in range(6):
+                p = os.path.join(tmp, 'knapsack-%02d.smt2' % i)
+                knapsack(rng, p, 8 + 2 * i)
+                files.append(p)
+            for i in range(6):
+                p = os.path.join(tmp, 'gcd-%02d.smt2' % i)
+                gcd_system(rng, p, 6 + i, 3 + i // 2)
+                files.append(p)
+        checker = smt2_check.Checker(argparse.Namespace(driver=a.driver, z3=a.z3, t=a.t, refusals=None))
+        configs = [('ours', []), ('ours-noelim', ['-o', 'theory.la.laz_equality_elimination=false'])]
+        tools = [c[0] for c in configs] + ['z3']
+        stats = {t: [0, 0.0] for t in tools}
+        wrong = 0
+        print('%-44s' % 'file' + ''.join('%14s %7s' % (t, 'time') for t in tools))
+        for path in files:
+            text = open(path).read()
+            status = smt2_check.status_of(text)
+            zt, _, zout = timed([a.z3, '-T:%d' % a.t, path], a.t)
+            zv = first_verdict(zout)
+            row = {'z3': (zv, zt)}
+            bad = []
+            for name, opts in configs:
+                t, rc, out = timed([a.driver, '-m', '-t', str(a.t)] + opts + [path], a.t)
+                v = first_verdict(out) if rc == 0 else ('timeout' if rc is None else 'error')
+                row[name] = (v, t)
+                if v in ('sat', 'unsat'):
+                    if status in ('sat', 'unsat') and v != status:
+                        bad.append('%s: status %s' % (name, status))
+                    if zv in ('sat', 'unsat') and v != zv:
+                        bad.append('%s: z3 %s' % (name, zv))
+                    if v == 'sat' and not checker.model_ok(text, out.splitlines()[1:]):
+                        bad.append('%s: model rejected' % name)
+            for tool in tools:
+                v, t = row[tool]
+                if v in ('sat', 'unsat') and t <= a.t:
+                    stats[tool][0] += 1
+                    stats[tool][1] += t
+                else:
+                    stats[tool][1] += 2 * a.t
+            if bad:
+                wrong += 1
+            print('%-44s' % os.path.basename(path)[:44] + ''.join('%14s %7.2f' % row[t] for t in tools) +
+                  ('  WRONG: ' + ', '.join(bad) if bad else ''))
+        for tool in tools:
+            print('%-12s solved %d/%d  PAR-2 %.2f' % (tool, stats[tool][0], len(files), stats[tool][1]))
+        for name, _ in configs:
+            if stats['z3'][1] > 0:
+                print('PAR-2 ratio %s/z3: %.2f' % (name, stats[name][1] / stats['z3'][1]))
+        if wrong:
+            print('%d wrong answers' % wrong)
+            return 1
+        return 0
+    finally:
+        shutil.rmtree(tmp)
+
+
+if __name__ == '__main__':
+    sys.exit(main())
