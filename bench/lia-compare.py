@@ -79,7 +79,7 @@ def gcd_system(rng, path, n, m):
     for _ in range(m):
         g = rng.randint(2, 9)
         a = [g * rng.randint(-30, 30) for _ in names]
-        asserts.append('(= %s %s)' % (term(a, names), num(g * rng.randint(-50, 50) + rng.choice([0, 0, 1]))))
+        asserts.append('(= %s %s)' % (term(a, names), num(g * rng.randint(-50, 50) + rng.choice([0, 0, 0, 1]))))
     for x in names[: n // 2]:
         asserts.append('(<= %s %s)' % (num(-1000), x))
     c = [rng.randint(-20, 20) for _ in names]
@@ -105,13 +105,13 @@ def main():
         if files is None:
             files = sorted(glob.glob(os.path.join(smt2_check.resolve('@data/smtlib-seeds'), 'QF_LIA', '*', '*.smt2')))
             rng = random.Random(a.seed)
-            for i in range(6):
+            for i, n in enumerate([8, 12, 16, 20, 25, 30, 35]):
                 p = os.path.join(tmp, 'knapsack-%02d.smt2' % i)
-                knapsack(rng, p, 8 + 2 * i)
+                knapsack(rng, p, n)
                 files.append(p)
-            for i in range(6):
+            for i, (n, m) in enumerate([(6, 2), (8, 3), (10, 3), (12, 4), (15, 5), (20, 6)]):
                 p = os.path.join(tmp, 'gcd-%02d.smt2' % i)
-                gcd_system(rng, p, 6 + i, 3 + i // 2)
+                gcd_system(rng, p, n, m)
                 files.append(p)
         checker = smt2_check.Checker(argparse.Namespace(driver=a.driver, z3=a.z3, t=a.t, refusals=None))
         configs = [('ours', []), ('ours-noelim', ['-o', 'theory.la.laz_equality_elimination=false'])]

@@ -8,7 +8,8 @@ answer sat. A refusal (exit status 1, "error: ...") passes only where the
 table of expected refusals names the file and the message's prefix.
 
   smt2_check.py --driver D [--z3 Z] [-t SECONDS] [--refusals TABLE]
-                [--equiv] [--roundtrip] [--cuts N] [--generate DIR [--cnf-dir C]] FILES...
+                [--equiv] [--roundtrip] [--cuts N] [--generate DIR [--cnf-dir C]]
+                [--option NAME=VALUE]... FILES...
 
 A FILE or directory written "@data/NAME" is NAME in the shared benchmark
 data ($QORVY_SHARED_DATA, else shared/data beside the project, else
@@ -181,7 +182,8 @@ class Checker:
         sys.stdout.flush()
 
     def driver(self, *argv):
-        return run([self.a.driver] + list(argv), self.a.t + 10)
+        opts = [w for o in (getattr(self.a, 'option', None) or []) for w in ('-o', o)]
+        return run([self.a.driver] + opts + list(argv), self.a.t + 10)
 
     def check_file(self, path, expected=None):
         with open(path, errors='replace') as f:
@@ -577,6 +579,7 @@ def main():
     ap.add_argument('--driver', required=True)
     ap.add_argument('--z3', default='z3')
     ap.add_argument('-t', type=int, default=10)
+    ap.add_argument('--option', action='append', help='NAME=VALUE handed to the driver (-o)')
     ap.add_argument('--refusals')
     ap.add_argument('--equiv', action='store_true')
     ap.add_argument('--roundtrip', action='store_true')
