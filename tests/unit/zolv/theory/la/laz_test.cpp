@@ -460,10 +460,8 @@ TEST(LazSolver, DiophantineConflictProofsReplay)
     int n = pick(2, 4);
     for (int i = 0; i < n; ++i) xs.push_back(f.ivar("x" + std::to_string(i)));
     f.la->push_backtrack_point();
-    std::map<int, Equation> by_constraint;
     for (int k = 0, m = pick(1, 3); k < m; ++k) {
       const Term* lhs = nullptr;
-      Equation e;
       for (int i = 0; i < n; ++i) {
         int c = pick(-6, 6);
         if (!c) continue;
@@ -474,8 +472,6 @@ TEST(LazSolver, DiophantineConflictProofsReplay)
       const Term* atom = f.tm.make_equal(lhs, f.num(pick(-9, 9)));
       if (!f.la->should_handle(atom) || atom == f.tm.make_true() || atom == f.tm.make_false()) continue;
       f.assume(atom);
-      int c = f.la->mapper_.lit_to_constraint(TheoryLit(atom, false));
-      if (Equation* ze = f.la->laz_ ? f.la->laz_->get_equation(c) : nullptr) by_constraint[c] = *ze;
     }
     if (f.check()) continue;
     std::vector<TheoryLit> c = f.conflict();
