@@ -30,6 +30,7 @@
 #include "core/utils/TamrixEnv.h"
 #include "core/utils/utils.h"
 #include "shell/cmd/cmdCmd.h"
+#include "core/node/node_containers.h"
 
 namespace {
 

@@ -2,6 +2,8 @@
 #ifndef QORVY_CORE_BMC_BMC_H
 #define QORVY_CORE_BMC_BMC_H
 
+#include "core/opt/opt.h"
+
 typedef struct TamrixEnv_TAG *TamrixEnv_ptr;
 typedef struct OptsHandler_TAG *OptsHandler_ptr;
 
@@ -19,11 +21,10 @@ const char *get_bmc_dimacs_filename(OptsHandler_ptr opts);
 bool set_bmc_dimacs_filename(OptsHandler_ptr opts, const char *name);
 const char *get_bmc_invar_dimacs_filename(OptsHandler_ptr opts);
 bool set_bmc_invar_dimacs_filename(OptsHandler_ptr opts, const char *name);
-int get_bmc_pb_length(OptsHandler_ptr opts);
-bool set_bmc_pb_length(OptsHandler_ptr opts, int k);
+// get_bmc_pb_length, set_bmc_pb_length: core/opt/opt.h.
 const char *get_bmc_pb_loop(OptsHandler_ptr opts);
 bool set_bmc_pb_loop(OptsHandler_ptr opts, const char *loop);
-const char *get_bmc_invar_alg(OptsHandler_ptr opts);
+// get_bmc_invar_alg: core/opt/opt.h.
 bool set_bmc_invar_alg(OptsHandler_ptr opts, const char *alg);
 const char *get_bmc_inc_invar_alg(OptsHandler_ptr opts);
 bool set_bmc_inc_invar_alg(OptsHandler_ptr opts, const char *alg);

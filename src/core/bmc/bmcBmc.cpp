@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/bmc/bmc.h"
-#include "core/bmc/bmcConv.h"
+#include "core/enc/be/bmcConv.h"
 #include "core/bmc/bmcDump.h"
 #include "core/bmc/bmcMachines.h"
 #include "core/bmc/bmcModel.h"

@@ -9,9 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/bmc/bmcBmc.h"
+#include "core/bmc/bmcPkg.h"
 #include "core/bmc/bmcUtils.h"
+#include "core/mc/mcInvar.h"
 #include "core/utils/TamrixEnv.h"
 #include "core/opt/OptsHandler.h"
+#include "core/opt/opt.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/utils.h"
 
@@ -20,9 +24,9 @@ namespace {
 const char *const BMC_MODE = "bmc_mode";
 const char *const BMC_DIMACS_FILENAME = "bmc_dimacs_filename";
 const char *const BMC_INVAR_DIMACS_FILENAME = "bmc_invar_dimacs_filename";
-const char *const BMC_PB_LENGTH = "bmc_length";
+const char *const BMC_PB_LENGTH = OPT_BMC_PB_LENGTH;
 const char *const BMC_PB_LOOP = "bmc_loopback";
-const char *const BMC_INVAR_ALG = "bmc_invar_alg";
+const char *const BMC_INVAR_ALG = OPT_BMC_INVAR_ALG;
 const char *const BMC_INC_INVAR_ALG = "bmc_inc_invar_alg";
 const char *const BMC_OPTIMIZED_TABLEAU = "bmc_optimized_tableau";
 const char *const BMC_FORCE_PLTL_TABLEAU = "bmc_force_pltl_tableau";
@@ -144,6 +148,10 @@ const char *string_value(OptsHandler_ptr opts, const char *name)
 
 void Bmc_init_opt(TamrixEnv_ptr env)
 {
+  // The BDD-BMC invariant strategy below hands over to these.
+  static const McBmcInvarCheckers checkers = {Bmc_check_if_model_was_built, Bmc_induction_algorithm,
+                                              Bmc_een_sorensson_algorithm_without_dump};
+  Mc_set_bmc_invar_checkers(&checkers);
   OptsHandler_ptr opts = OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER));
   if (OptsHandler_is_option_registered(opts, BMC_OPT_INITIALIZED) &&
       OptsHandler_get_bool_option_value(opts, BMC_OPT_INITIALIZED))
@@ -194,16 +202,10 @@ BMC_BOOL_ACCESSORS(opt_bmc_sbmc_cache, set_bmc_sbmc_cache, unset_bmc_sbmc_cache,
 BMC_TEXT_ACCESSORS(get_bmc_dimacs_filename, set_bmc_dimacs_filename, BMC_DIMACS_FILENAME)
 BMC_TEXT_ACCESSORS(get_bmc_invar_dimacs_filename, set_bmc_invar_dimacs_filename, BMC_INVAR_DIMACS_FILENAME)
 BMC_TEXT_ACCESSORS(get_bmc_pb_loop, set_bmc_pb_loop, BMC_PB_LOOP)
-BMC_TEXT_ACCESSORS(get_bmc_invar_alg, set_bmc_invar_alg, BMC_INVAR_ALG)
 BMC_TEXT_ACCESSORS(get_bmc_inc_invar_alg, set_bmc_inc_invar_alg, BMC_INC_INVAR_ALG)
 #undef BMC_TEXT_ACCESSORS
 
-int get_bmc_pb_length(OptsHandler_ptr opts)
+bool set_bmc_invar_alg(OptsHandler_ptr opts, const char *value)
 {
-  return OptsHandler_get_int_option_value(opts, BMC_PB_LENGTH);
-}
-
-bool set_bmc_pb_length(OptsHandler_ptr opts, int k)
-{
-  return OptsHandler_set_int_option_value(opts, BMC_PB_LENGTH, k);
+  return OptsHandler_set_option_value(opts, BMC_INVAR_ALG, value);
 }

@@ -22,7 +22,7 @@
 #include "core/opt/opt.h"
 #include "core/trace/TraceMgr.h"
 #include "core/trace/exec/BaseTraceExecutor.h"
-#include "core/trace/exec/SATTraceExecutor.h"
+#include "core/bmc/SATTraceExecutor.h"
 #include "core/utils/Logger.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/array.h"

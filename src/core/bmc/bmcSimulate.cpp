@@ -29,7 +29,7 @@
 #include "core/sat/SatSolver.h"
 #include "core/sat/sat.h"
 #include "core/trace/TraceMgr.h"
-#include "core/trace/exec/SATTraceExecutor.h"
+#include "core/bmc/SATTraceExecutor.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/Logger.h"
 #include "core/utils/Olist.h"

@@ -14,7 +14,7 @@
 
 #include "core/bmc/bmc.h"
 #include "core/bmc/bmcBmc.h"
-#include "core/bmc/bmcConv.h"
+#include "core/enc/be/bmcConv.h"
 #include "core/bmc/bmcMachines.h"
 #include "core/bmc/bmcUtils.h"
 #include "core/utils/TamrixEnv.h"

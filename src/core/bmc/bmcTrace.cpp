@@ -7,7 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/bmc/bmcConv.h"
+#include "core/enc/be/bmcConv.h"
 #include "core/utils/TamrixEnv.h"
 #include "core/compile/compile.h"
 #include "core/compile/type_checking/TypeChecker.h"

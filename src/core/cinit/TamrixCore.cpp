@@ -14,6 +14,8 @@
 #include "core/utils/Logger.h"
 #include "core/utils/utils.h"
 #include "core/opt/opt.h"
+#include "core/compile/compile.h"
+#include "core/utils/upward_hooks.h"
 
 namespace {
 
@@ -79,6 +81,8 @@ TamrixCore *cinit_core_data(void)
     // The packages below read parts of the record through these.
     ErrorMgr_set_bug_report_hook(TamrixCore_get_bug_report_message);
     Opt_set_library_dir_hook(CInit_TamrixObtainLibrary);
+    Utils_set_tool_name_hook(TamrixCore_get_tool_name);
+    Compile_set_core_reset_hook(TamrixCore_reset);
   }
   return the_core;
 }

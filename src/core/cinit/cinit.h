@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "core/parser/ppRegistry.h"
+
 typedef struct TamrixEnv_TAG *TamrixEnv_ptr;
 
 // Core packages in their fixed order (and shutdown in reverse).
@@ -27,23 +29,7 @@ char *CInit_TamrixObtainLibrary(void);
 // meaning; a missing or failing file does not stop the start-up.
 int CInit_TamrixrcSource(TamrixEnv_ptr env);
 
-// Preprocessor registry of an environment ("preprocessors_list").
-int get_preprocessors_num(TamrixEnv_ptr env);
-// A new text (free it with free): every name followed by one blank.
-char *get_preprocessor_names(TamrixEnv_ptr env);
-// The executable the user configured for name (options pp_cpp_path and
-// pp_m4_path), or null. A configured path naming no file is reported
-// through the error manager and does not return.
-const char *user_preprocessor(TamrixEnv_ptr env, const char *name);
-// The program file that name stands for, or null; owned by the registry.
-const char *get_preprocessor_filename(TamrixEnv_ptr env, const char *name);
-// The command line that runs name (the caller appends the input file), or
-// null; owned by the registry.
-const char *get_preprocessor_call(TamrixEnv_ptr env, const char *name);
-
-// Builds the registry from the CPP environment variable and stores it in
-// env; CInit_init calls it. The second frees it; CInit_end calls it.
-void cinit_preprocessors_init(TamrixEnv_ptr env);
-void cinit_preprocessors_quit(TamrixEnv_ptr env);
+// The preprocessor registry (get_preprocessor_call, ...) is the parser's:
+// core/parser/ppRegistry.h.
 
 #endif

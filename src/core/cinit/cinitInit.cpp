@@ -19,6 +19,8 @@
 #include "core/enc/enc.h"
 #include "core/fsm/fsm.h"
 #include "core/hrc/hrc.h"
+#include "core/ltl/ltl.h"
+#include "core/mc/mc.h"
 #include "core/node/node.h"
 #include "core/opt/opt.h"
 #include "core/parser/parser.h"
@@ -134,6 +136,9 @@ void CInit_init(TamrixEnv_ptr env)
   WordNumber_init(env);
   Cmd_Init(env);
   PropPkg_init(env);
+  // The checkers the properties dispatch to (no state: the order is free).
+  Mc_register_checkers();
+  Ltl_register_checker();
   Parser_Init(env);
   Hrc_init(env);
   wff_pkg_init(env);

@@ -14,7 +14,6 @@
 #define CINIT_INIT_FUNS_KEY "_tamrix_core_init_funs_"
 #define CINIT_INIT_FUNS_NUM_KEY "_tamrix_core_init_funs_num_"
 // Environment key of the preprocessor registry.
-#define CINIT_PREPROCESSORS_KEY "preprocessors_list"
 
 typedef struct CommandLineOption_TAG {
   char *name;
@@ -56,13 +55,6 @@ typedef struct TamrixCore_TAG {
 TamrixCore *cinit_core_data(void);
 // Frees the record and every command-line option (no-op when absent).
 void cinit_core_data_free(void);
-
-// One preprocessor of the registry.
-typedef struct CInitPreprocessor_TAG {
-  char *name;
-  char *executable;
-  char *call;
-} CInitPreprocessor;
 
 // Library directory used when <TOOL>_LIBRARY_PATH is not set.
 #define CINIT_DEFAULT_LIBRARY_DIR "/usr/local/share/qorvy"

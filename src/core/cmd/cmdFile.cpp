@@ -16,9 +16,9 @@
 #include <readline/readline.h>
 
 #include "core/utils/TamrixEnv.h"
-#include "core/cinit/cinit.h"
 #include "core/cmd/cmdInt.h"
 #include "core/opt/OptsHandler.h"
+#include "core/opt/opt.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/utils.h"
 
@@ -113,8 +113,8 @@ FILE *Cmd_FileOpen(TamrixEnv_ptr env, const char *name, const char *mode,
       const char *open_path = OptsHandler_get_string_option_value(opts, "open_path");
       if (open_path != nullptr &&
           open_path != reinterpret_cast<const char *>(static_cast<intptr_t>(OPTION_VALUE_INVALID))) {
-        char *lib = CInit_TamrixObtainLibrary();
-        const std::string path = std::string(open_path) + ":" + lib;
+        char *lib = Opt_library_dir();
+        const std::string path = std::string(open_path) + ":" + (lib != nullptr ? lib : "");
         MMfree(lib);
         real = util_file_search(name, path.c_str(), "r");
       }

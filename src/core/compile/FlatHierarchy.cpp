@@ -27,6 +27,7 @@
 #include "core/utils/StreamMgr.h"
 #include "core/utils/utils.h"
 #include "core/wff/ExprMgr.h"
+#include "core/node/node_containers.h"
 
 struct FlatHierarchy_TAG {
   SymbTable_ptr symb_table;

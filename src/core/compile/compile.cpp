@@ -14,6 +14,7 @@
 #include "core/compile/dependency/FormulaDependency.h"
 #include "core/compile/symb_table/symb_table.h"
 #include "core/node/node.h"
+#include "core/parser/parser.h"
 #include "core/fsm/FsmBuilder.h"
 #include "core/fsm/machines.h"
 #include "core/node/normalizers/MasterNormalizer.h"
@@ -67,6 +68,7 @@ void cmp_struct_unset_bmc_setup(cmp_struct_ptr cmp)
 void Compile_init(TamrixEnv_ptr env)
 {
   if (cmps == nullptr) cmps = cmp_struct_init();
+  Parser_set_model_read_hook([] { cmp_struct_set_read_model(cmps); });
   TamrixEnv_set_value(env, ENV_FSM_BUILDER, FsmBuilder_create(env));
   if (!TamrixEnv_has_value(env, ENV_SYMB_TABLE)) SymbTablePkg_init(env);
   if (!TamrixEnv_has_value(env, ENV_FLATTENER)) FlatteningPkg_init(env);
@@ -105,41 +107,3 @@ void Compile_quit(TamrixEnv_ptr env)
   cmps = nullptr;
 }
 
-namespace {
-
-node_ptr normalize(TamrixEnv_ptr env, node_ptr n)
-{
-  MasterNormalizer_ptr normalizer =
-      MASTER_NORMALIZER(TamrixEnv_get_value(env, ENV_NODE_NORMALIZER));
-  return MasterNormalizer_normalize_node(normalizer, n);
-}
-
-}  // namespace
-
-node_ptr CompileFlatten_concat_contexts(TamrixEnv_ptr env, node_ptr prefix,
-                                        node_ptr ctx)
-{
-  NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(TamrixEnv_get_value(env, ENV_NODE_MGR));
-  if (ctx == nullptr) return normalize(env, prefix);
-
-  switch (node_get_type(ctx)) {
-    case ATOM:
-    case NUMBER:
-      return normalize(env, NodeMgr_find_node(nodes, DOT, prefix, ctx));
-    case DOT:
-      if (car(ctx) == nullptr)
-        return normalize(env, NodeMgr_find_node(nodes, DOT, prefix, cdr(ctx)));
-      return NodeMgr_find_node(nodes, DOT,
-                               CompileFlatten_concat_contexts(env, prefix, car(ctx)),
-                               normalize(env, cdr(ctx)));
-    case BIT:
-      // The right child of a bit selection is its index, not a name.
-      return NodeMgr_find_node(nodes, BIT,
-                               CompileFlatten_concat_contexts(env, prefix, car(ctx)),
-                               cdr(ctx));
-    default:
-      return NodeMgr_find_node(nodes, node_get_type(ctx),
-                               CompileFlatten_concat_contexts(env, prefix, car(ctx)),
-                               normalize(env, cdr(ctx)));
-  }
-}

@@ -6,6 +6,7 @@
 #include "core/utils/NodeList.h"
 #include "core/utils/Set.h"
 #include "core/utils/assoc.h"
+#include "core/node/node_contexts.h"
 
 typedef struct TamrixEnv_TAG *TamrixEnv_ptr;
 typedef struct node_TAG *node_ptr;
@@ -53,6 +54,10 @@ void cmp_struct_unset_bmc_setup(cmp_struct_ptr cmp);
 // the flat hierarchy and the builder the environment holds, the packages,
 // the flattener's state and the record.
 void Compile_init(TamrixEnv_ptr env);
+// What a failed instantiation calls to take the whole core down and up
+// again (everything declared so far goes with it); the start-up package
+// registers it.
+void Compile_set_core_reset_hook(void (*hook)(TamrixEnv_ptr env));
 void Compile_quit(TamrixEnv_ptr env);
 
 // ---- Utilities -------------------------------------------------------------
@@ -117,9 +122,5 @@ node_ptr Compile_detexpr2bexpr(BddEnc_ptr enc, node_ptr expr);
 // conjoined, stopping at the first FALSE; null elements count as true.
 node_ptr Compile_detexpr2bexpr_list(BddEnc_ptr enc, node_ptr list);
 
-// Joins the parsed context path ctx onto the prefix context; the result is
-// a shared, normalised context node.
-node_ptr CompileFlatten_concat_contexts(TamrixEnv_ptr env, node_ptr prefix,
-                                        node_ptr ctx);
 
 #endif

@@ -31,10 +31,11 @@
 #include "core/utils/WordNumber.h"
 #include "core/utils/WordNumberMgr.h"
 #include "core/utils/array.h"
-#include "core/utils/range_check.h"
+#include "core/node/range_check.h"
 #include "core/utils/utils.h"
 #include "core/wff/ExprMgr.h"
 #include "core/wff/ExprMgr_simplify.h"
+#include "core/node/node_errors.h"
 
 namespace {
 

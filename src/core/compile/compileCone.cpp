@@ -24,6 +24,7 @@
 #include "core/utils/StreamMgr.h"
 #include "core/utils/utils.h"
 #include "core/wff/ExprMgr_simplify.h"
+#include "core/node/node_containers.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "core/cinit/TamrixCore.h"
 #include "core/utils/TamrixEnv.h"
 #include "core/compile/FlatHierarchy.h"
 #include "core/compile/compile.h"
@@ -635,6 +634,10 @@ FlatHierarchy_ptr Compile_FlattenHierarchy(TamrixEnv_ptr env, SymbTable_ptr st, 
   return result;
 }
 
+static void (*core_reset_hook)(TamrixEnv_ptr env) = nullptr;
+
+void Compile_set_core_reset_hook(void (*hook)(TamrixEnv_ptr env)) { core_reset_hook = hook; }
+
 int CompileFlatten_flatten_smv(TamrixEnv_ptr env, bool calc_vars_constrains, bool expand_bounded_arrays)
 {
   ErrorMgr_ptr errors = errors_of(env);
@@ -652,7 +655,7 @@ int CompileFlatten_flatten_smv(TamrixEnv_ptr env, bool calc_vars_constrains, boo
   });
   if (!built) {
     // Everything declared so far goes with the whole core.
-    TamrixCore_reset(env);
+    if (core_reset_hook != nullptr) core_reset_hook(env);
     return 1;
   }
 

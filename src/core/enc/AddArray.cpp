@@ -20,6 +20,7 @@
 #include "core/utils/array.h"
 #include "core/utils/utils.h"
 #include "core/wff/ExprMgr.h"
+#include "core/node/node_errors.h"
 
 namespace {
 

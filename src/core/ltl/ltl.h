@@ -48,6 +48,9 @@ bdd_ptr Ltl_StructCheckLtlSpec_get_clean_s0(Ltl_StructCheckLtlSpec_ptr self);
 
 // The whole check of an LTL (or LTL-subset PSL) property.
 void Ltl_CheckLtlSpec(TamrixEnv_ptr env, Prop_ptr prop);
+// Registers Ltl_CheckLtlSpec as the checker Prop_verify uses for LTL (and
+// LTL-like PSL) properties; start-up calls it.
+void Ltl_register_checker(void);
 
 // Translates one formula with the builder and merges the flattened module,
 // instantiated under the context, into the hierarchy; the module's symbols

@@ -497,3 +497,5 @@ void Ltl_CheckLtlSpec(TamrixEnv_ptr env, Prop_ptr prop)
   if (!bdd_is_false(check.c->dd, check.c->s0) && opt_counter_examples(opts))
     Ltl_StructCheckLtlSpec_explain(check.c, SexpFsm_get_symbols_list(check.c->original_sexp_fsm));
 }
+
+void Ltl_register_checker(void) { Prop_set_ltl_checker(Ltl_CheckLtlSpec); }

@@ -10,7 +10,9 @@
 #include "core/fsm/sexp/SexpFsm.h"
 #include "core/mc/mc.h"
 #include "core/mc/mcCtl.h"
+#include "core/mc/mcEntry.h"
 #include "core/mc/mcInt.h"
+#include "core/mc/mcInvar.h"
 #include "core/node/node.h"
 #include "core/opt/OptsHandler.h"
 #include "core/opt/opt.h"
@@ -153,4 +155,11 @@ node_ptr make_AG_counterexample(BddFsm_ptr fsm, bdd_ptr bad_states)
     target = p;
   }
   return path.take();
+}
+
+void Mc_register_checkers(void)
+{
+  static const PropCheckers checkers = {Mc_CheckCTLSpec, Mc_CheckAGOnlySpec, Mc_CheckInvar,
+                                        Mc_CheckCompute};
+  Prop_set_mc_checkers(&checkers);
 }

@@ -13,10 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/bmc/bmc.h"
-#include "core/bmc/bmcBmc.h"
-#include "core/bmc/bmcConv.h"
-#include "core/bmc/bmcPkg.h"
+#include "core/enc/be/bmcConv.h"
 #include "core/utils/TamrixEnv.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/symb_table.h"
@@ -47,6 +44,13 @@
 #include "core/wff/ExprMgr.h"
 #include "core/wff/w2w.h"
 #include "core/wff/wff.h"
+
+static McBmcInvarCheckers bmc_checkers = {nullptr, nullptr, nullptr};
+
+void Mc_set_bmc_invar_checkers(const McBmcInvarCheckers *checkers)
+{
+  bmc_checkers = checkers != nullptr ? *checkers : McBmcInvarCheckers{nullptr, nullptr, nullptr};
+}
 
 namespace {
 
@@ -227,7 +231,7 @@ BeFsm_ptr be_fsm_of(TamrixEnv_ptr env, Prop_ptr prop)
 {
   BeFsm_ptr fsm = Prop_compute_ground_be_fsm(env, prop);
   if (fsm == nullptr) {
-    Bmc_check_if_model_was_built(env, err_of(env), false);
+    if (bmc_checkers.check_model_built != nullptr) bmc_checkers.check_model_built(env, err_of(env), false);
     ErrorMgr_rpterr(errmgr_of(env), "The BDD-BMC strategy needs the BMC model.");
   }
   return fsm;
@@ -257,6 +261,9 @@ int hand_over_to_bmc(TamrixEnv_ptr env, Prop_ptr prop, BddFsm_ptr fsm, const Bdd
 {
   OptsHandler_ptr opts = opts_of(env);
   ErrorMgr_ptr err = errmgr_of(env);
+  if (bmc_checkers.induction == nullptr || bmc_checkers.een_sorensson == nullptr) {
+    ErrorMgr_rpterr(err, "The BDD-BMC strategy needs the BMC package.");
+  }
   BddEnc_ptr enc = BddFsm_get_bdd_encoding(fsm);
   DDMgr_ptr dd = BddFsm_get_dd_manager(fsm);
   NodeMgr_ptr nodes = nodes_of(env);
@@ -280,14 +287,14 @@ int hand_over_to_bmc(TamrixEnv_ptr env, Prop_ptr prop, BddFsm_ptr fsm, const Bdd
   Trace_ptr bmc_trace = nullptr;
   int result;
   if (Utils_strcasecmp(alg, "classic") == 0) {
-    result = Bmc_induction_algorithm(env, restricted.fsm, invariant, &bmc_trace, symbols);
+    result = bmc_checkers.induction(env, restricted.fsm, invariant, &bmc_trace, symbols);
     // The classic algorithm answers 1 when there is no solver, never for a
     // violation; 2 is its failed induction, which proves nothing here.
     if (result == 1) result = 3;
   } else if (Utils_strcasecmp(alg, "een-sorensson") == 0) {
     BoolSexpFsm_ptr bool_fsm = Prop_get_bool_sexp_fsm(prop);
-    result = Bmc_een_sorensson_algorithm_without_dump(env, restricted.fsm, bool_fsm, invariant,
-                                                      get_bmc_pb_length(opts), false, &bmc_trace);
+    result = bmc_checkers.een_sorensson(env, restricted.fsm, bool_fsm, invariant, get_bmc_pb_length(opts), false,
+                                        &bmc_trace);
   } else {
     std::fprintf(err_of(env), "'%s' is an invalid algorithm for BDD-BMC approach.\n", alg);
     std::fprintf(err_of(env), "Valid names are '%s' and '%s'.\n", "classic", "een-sorensson");

@@ -4,11 +4,29 @@
 #ifndef QORVY_CORE_MC_MCINVAR_H
 #define QORVY_CORE_MC_MCINVAR_H
 
+#include <cstdio>
+
 #include "core/trace/Trace.h"
 #include "core/utils/NodeList.h"
 
 typedef struct TamrixEnv_TAG *TamrixEnv_ptr;
 typedef struct Prop_TAG *Prop_ptr;
+typedef struct BeFsm_TAG *BeFsm_ptr;
+typedef struct BoolSexpFsm_TAG *BoolSexpFsm_ptr;
+typedef struct node_TAG *node_ptr;
+
+// The bounded model checking the BDD-BMC strategy hands the unexplored part
+// over to; the BMC package registers these at start-up (Bmc_init_opt), with
+// the contracts of Bmc_check_if_model_was_built, Bmc_induction_algorithm
+// and Bmc_een_sorensson_algorithm_without_dump.
+typedef struct McBmcInvarCheckers_TAG {
+  int (*check_model_built)(TamrixEnv_ptr env, FILE *err, bool forced);
+  int (*induction)(TamrixEnv_ptr env, BeFsm_ptr be_fsm, node_ptr binvarspec, Trace_ptr *trace,
+                   NodeList_ptr symbols);
+  int (*een_sorensson)(TamrixEnv_ptr env, BeFsm_ptr be_fsm, BoolSexpFsm_ptr bool_fsm, node_ptr binvarspec,
+                       int max_k, bool use_extra_step, Trace_ptr *trace);
+} McBmcInvarCheckers;
+void Mc_set_bmc_invar_checkers(const McBmcInvarCheckers *checkers);
 
 // The strategy codes of the option check_invar_strategy.
 enum {

@@ -13,8 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 
-int tamrix_yylineno = 0;
-
 const uint32_t node_primes[NODE_PRIMES_COUNT] = {
     49157,    98317,     196613,    393241,    786433,     1572869,
     3145739,  6291469,   12582917,  25165843,  50331653,   100663319,

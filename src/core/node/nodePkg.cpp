@@ -3,6 +3,7 @@
 #include "core/node/node.h"
 
 #include "core/utils/TamrixEnv.h"
+#include "core/utils/upward_hooks.h"
 #include "core/node/normalizers/MasterNormalizer.h"
 #include "core/node/normalizers/NormalizerCore.h"
 #include "core/node/normalizers/NormalizerPsl.h"
@@ -43,6 +44,9 @@ static void node_pkg_register(TamrixEnv_ptr env, Work &&work)
 void node_pkg_init(TamrixEnv_ptr env)
 {
   node_init(env);
+  // The streams and the error manager below print and locate nodes so.
+  static const UtilsNodeReaders readers = {sprint_node, node_get_lineno};
+  Utils_set_node_readers(&readers);
 
   if (!TamrixEnv_has_value(env, ENV_WFF_PRINTER)) {
     MasterPrinter_ptr printer = MasterPrinter_create(env);

@@ -4,7 +4,6 @@
 #include "core/opt/OptsHandler.h"
 
 #include "core/utils/TamrixEnv.h"
-#include "core/node/node.h"
 #include "core/opt/OptsHandler_private.h"
 #include "core/utils/ustring.h"
 #include "core/utils/utils.h"
@@ -511,33 +510,6 @@ void OptsHandler_get_enum_option_values(OptsHandler_ptr self, const char *name,
   }
   *values = res;
   *count = n;
-}
-
-node_ptr OptsHandler_get_enum_option_values_as_node(OptsHandler_ptr self,
-                                                    TamrixEnv_ptr env,
-                                                    const char *name,
-                                                    int *count)
-{
-  *count = 0;
-  node_ptr res = nullptr;
-  OptionRecord_ptr rec = find_record(self, name);
-  if (rec == nullptr) return res;
-  NodeMgr_ptr nodemgr =
-      static_cast<NodeMgr_ptr>(TamrixEnv_get_value(env, ENV_NODE_MGR));
-  UStringMgr_ptr strings =
-      USTRING_MGR(TamrixEnv_get_value(env, ENV_STRING_MGR));
-  // The value list runs in reverse registration order; consing in front
-  // restores registration order. Each value is the interned symbol the
-  // compiler makes of the name (an ATOM of the interned text).
-  for (OptionValue *v = rec->values; v != nullptr; v = v->next) {
-    node_ptr sym = NodeMgr_find_node(
-        nodemgr, ATOM,
-        reinterpret_cast<node_ptr>(UStringMgr_find_string(strings, v->name)),
-        nullptr);
-    res = NodeMgr_cons(nodemgr, sym, res);
-    ++*count;
-  }
-  return res;
 }
 
 // ---- Triggers -------------------------------------------------------------

@@ -6,7 +6,8 @@
 
 #include <cstdio>
 
-typedef struct node_TAG *node_ptr;
+#include "core/utils/TamrixEnv.h"
+
 typedef struct TamrixEnv_TAG *TamrixEnv_ptr;
 
 typedef struct OptsHandler_TAG *OptsHandler_ptr;
@@ -14,7 +15,6 @@ typedef struct OptsHandler_TAG *OptsHandler_ptr;
 #define OPTS_HANDLER(x) ((OptsHandler_ptr)(x))
 
 // Environment key of the registry of an environment.
-#define ENV_OPTS_HANDLER "+,_opts_handler"
 
 // What readers get for an unknown option, an integer text with trailing
 // characters and an enumeration name that is not admissible.
@@ -142,12 +142,6 @@ char *OptsHandler_get_string_representation_option_default_value(
 // with free. An option without value list gives null and 0.
 void OptsHandler_get_enum_option_values(OptsHandler_ptr self, const char *name,
                                         char ***values, int *count);
-// A cons list of the atoms of the admissible names in registration order;
-// the empty list and 0 for an unknown name.
-node_ptr OptsHandler_get_enum_option_values_as_node(OptsHandler_ptr self,
-                                                    TamrixEnv_ptr env,
-                                                    const char *name,
-                                                    int *count);
 
 // Triggers: the one added last runs first. False for an unknown name (and,
 // for removal, when no trigger has that function).

@@ -6,6 +6,7 @@
 #include "core/opt/OptsHandler_private.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/StreamMgr.h"
+#include "core/utils/upward_hooks.h"
 #include "core/utils/utils.h"
 
 #include <regex.h>
@@ -375,6 +376,11 @@ const char *const sat_solver_names[] = {"RimSat"};
 
 void Opt_Pkg_init(TamrixEnv_ptr env)
 {
+  // The error manager and the logger below read these.
+  static const UtilsOptReaders readers = {get_verbose_level, get_pgm_name,
+                                          get_input_file};
+  Utils_set_opt_readers(&readers);
+
   OptsHandler_ptr opts = OptsHandler_create();
   TamrixEnv_set_value(env, ENV_OPTS_HANDLER, opts);
 
@@ -487,6 +493,23 @@ const char *Dd_reorder_method_refusal(void)
 void Opt_set_dd_autodyn_hook(OptDdAutodynHook hook) { dd_autodyn_hook = hook; }
 void Opt_set_trace_plugin_hook(OptTracePluginHook hook) { trace_plugin_hook = hook; }
 void Opt_set_library_dir_hook(OptLibraryDirHook hook) { library_dir_hook = hook; }
+
+char *Opt_library_dir(void) { return library_dir_hook != nullptr ? library_dir_hook() : nullptr; }
+
+int get_bmc_pb_length(OptsHandler_ptr opts)
+{
+  return OptsHandler_get_int_option_value(opts, OPT_BMC_PB_LENGTH);
+}
+
+bool set_bmc_pb_length(OptsHandler_ptr opts, int k)
+{
+  return OptsHandler_set_int_option_value(opts, OPT_BMC_PB_LENGTH, k);
+}
+
+const char *get_bmc_invar_alg(OptsHandler_ptr opts)
+{
+  return static_cast<const char *>(OptsHandler_get_option_value(opts, OPT_BMC_INVAR_ALG));
+}
 void Opt_set_preprocessor_file_hook(OptPreprocessorFileHook hook)
 {
   preprocessor_file_hook = hook;

@@ -42,6 +42,17 @@ void Opt_set_dd_autodyn_hook(OptDdAutodynHook hook);
 void Opt_set_trace_plugin_hook(OptTracePluginHook hook);
 // Registered before Opt_Pkg_init, which reads it.
 void Opt_set_library_dir_hook(OptLibraryDirHook hook);
+// The library directory through that hook: a new text the caller frees, or
+// null while no hook is registered.
+char *Opt_library_dir(void);
+
+// Two options the BMC package registers (Bmc_init_opt) that invariant
+// checking with BDDs reads and sets too, for its hand-over to BMC.
+#define OPT_BMC_PB_LENGTH "bmc_length"
+#define OPT_BMC_INVAR_ALG "bmc_invar_alg"
+int get_bmc_pb_length(OptsHandler_ptr opts);
+bool set_bmc_pb_length(OptsHandler_ptr opts, int k);
+const char *get_bmc_invar_alg(OptsHandler_ptr opts);
 // The executable of a preprocessor name in the registry of env, or null
 // (option pp_list keeps only the names whose executable exists).
 typedef const char *(*OptPreprocessorFileHook)(TamrixEnv_ptr env,

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/utils/TamrixEnv.h"
-#include "core/compile/compile.h"
+#include "core/node/node_contexts.h"
 #include "core/node/printers/MasterPrinter.h"
 #include "core/opt/opt.h"
 #include "core/opt/OptsHandler.h"
@@ -27,6 +27,7 @@
 #include "core/utils/ustring.h"
 
 #include "core/parser/parserStack.h"
+#include "core/node/node_errors.h"
 
 #define YYINITDEPTH 200
 // The grown stacks are tracked so that a parse left by an error releases them.

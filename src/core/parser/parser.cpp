@@ -15,8 +15,6 @@
 #include <vector>
 
 #include "core/utils/TamrixEnv.h"
-#include "core/cinit/cinit.h"
-#include "core/compile/compile.h"
 #include "core/node/node.h"
 #include "core/opt/OptsHandler.h"
 #include "core/opt/opt.h"
@@ -392,6 +390,10 @@ void Parser_skip_multiline_comment(int (*read_function)(void))
 
 // ---- Model readers ------------------------------------------------------------------
 
+static void (*model_read_hook)(void) = nullptr;
+
+void Parser_set_model_read_hook(void (*hook)(void)) { model_read_hook = hook; }
+
 int Parser_ReadSMVFromFile(TamrixEnv_ptr env, const char *filename)
 {
   __tamrix_parser_env__ = env;
@@ -461,7 +463,7 @@ int Parser_read_model(TamrixEnv_ptr env, const char *filename)
     Logger_log(logger, "done.\n");
     fflush(StreamMgr_get_error_stream(streams));
   }
-  cmp_struct_set_read_model(cmps);
+  if (model_read_hook != nullptr) model_read_hook();
   return 0;
 }
 

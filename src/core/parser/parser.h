@@ -36,6 +36,9 @@ void Parser_Quit(TamrixEnv_ptr env);
 int Parser_read_model(TamrixEnv_ptr env, const char *filename);
 // 0 on success (tree in parsed_tree), 1 on failure.
 int Parser_ReadSMVFromFile(TamrixEnv_ptr env, const char *filename);
+// Called after each model Parser_ReadSMVFromFile reads; the compiler
+// registers it at start-up to record that a model was read.
+void Parser_set_model_read_hook(void (*hook)(void));
 // Command mode over the words argv[1..argc-1] between prefix and suffix.
 // 0 or 1; *res receives parsed_tree.
 int Parser_ReadCmdFromString(TamrixEnv_ptr env, int argc, const char **argv,

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/utils/TamrixEnv.h"
-#include "core/cinit/cinit.h"
+#include "core/parser/ppRegistry.h"
 #include "core/opt/OptsHandler.h"
 #include "core/opt/opt.h"
 #include "core/utils/Logger.h"

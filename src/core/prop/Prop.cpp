@@ -23,12 +23,8 @@
 #include "core/fsm/bdd/BddFsm.h"
 #include "core/fsm/be/BeFsm.h"
 #include "core/fsm/machines.h"
-#include "core/ltl/ltl.h"
-#include "core/mc/mcInvar.h"
 #include "core/fsm/sexp/BoolSexpFsm.h"
 #include "core/fsm/sexp/SexpFsm.h"
-#include "core/mc/mcCtl.h"
-#include "core/mc/mcEntry.h"
 #include "core/utils/Logger.h"
 #include "core/wff/wffRewrite.h"
 #include "core/node/node.h"
@@ -597,6 +593,22 @@ int Prop_check_type(const Prop_ptr self, Prop_Type type)
 
 // ---- Checking and conversion ------------------------------------------------
 
+static PropCheckers mc_checkers = {nullptr, nullptr, nullptr, nullptr};
+static PropCheckFn ltl_checker = nullptr;
+
+void Prop_set_mc_checkers(const PropCheckers *checkers)
+{
+  mc_checkers = checkers != nullptr ? *checkers : PropCheckers{nullptr, nullptr, nullptr, nullptr};
+}
+
+void Prop_set_ltl_checker(PropCheckFn checker) { ltl_checker = checker; }
+
+static void prop_check(PropCheckFn checker, TamrixEnv_ptr env, Prop_ptr self)
+{
+  if (checker == nullptr) error_unreachable_code_msg("no checker registered for this property type\n");
+  checker(env, self);
+}
+
 void prop_verify(Prop_ptr self)
 {
   if (self->status != Prop_Unchecked) return;
@@ -604,10 +616,10 @@ void prop_verify(Prop_ptr self)
   OptsHandler_ptr opts = OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER));
   bool ctl = false;
   switch (self->type) {
-    case Prop_Ltl: Ltl_CheckLtlSpec(env, self); return;
+    case Prop_Ltl: prop_check(ltl_checker, env, self); return;
     case Prop_Psl:
       if (Prop_is_psl_ltl(self)) {
-        Ltl_CheckLtlSpec(env, self);
+        prop_check(ltl_checker, env, self);
         return;
       }
       if (!Prop_is_psl_obe(self)) {
@@ -616,19 +628,19 @@ void prop_verify(Prop_ptr self)
       ctl = true;
       break;
     case Prop_Ctl: ctl = true; break;
-    case Prop_Invar: Mc_CheckInvar(env, self); return;
-    case Prop_Compute: Mc_CheckCompute(env, self); return;
+    case Prop_Invar: prop_check(mc_checkers.invar, env, self); return;
+    case Prop_Compute: prop_check(mc_checkers.compute, env, self); return;
     default: error_unreachable_code();
   }
   if (ctl) {
     if (opt_ag_only(opts)) {
       if (opt_forward_search(opts)) {
-        Mc_CheckAGOnlySpec(env, self);
+        prop_check(mc_checkers.ag_only, env, self);
         return;
       }
       ErrorMgr_warning_ag_only_without_reachables(errmgr(env));
     }
-    Mc_CheckCTLSpec(env, self);
+    prop_check(mc_checkers.ctl, env, self);
   }
 }
 

@@ -127,6 +127,19 @@ const char *Prop_get_type_as_string(const Prop_ptr self);
 const char *Prop_get_status_as_string(const Prop_ptr self);
 // Checks an Unchecked property with the checker of its kind.
 void Prop_verify(Prop_ptr self);
+
+// The checkers Prop_verify dispatches to, by property type; the model
+// checking packages above register theirs at start-up (Mc_register_checkers,
+// Ltl_register_checker).
+typedef void (*PropCheckFn)(TamrixEnv_ptr env, Prop_ptr prop);
+typedef struct PropCheckers_TAG {
+  PropCheckFn ctl;
+  PropCheckFn ag_only;
+  PropCheckFn invar;
+  PropCheckFn compute;
+} PropCheckers;
+void Prop_set_mc_checkers(const PropCheckers *checkers);
+void Prop_set_ltl_checker(PropCheckFn checker);
 // An equivalent unstored invariant of an AG p (CTL) or G p (LTL) property
 // over a propositional p, else NULL.
 Prop_ptr Prop_convert_to_invar(Prop_ptr self);

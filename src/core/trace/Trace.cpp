@@ -21,6 +21,7 @@
 #include "core/utils/StreamMgr.h"
 #include "core/utils/utils.h"
 #include "core/wff/ExprMgr.h"
+#include "core/node/node_errors.h"
 
 const char *TRACE_TYPE_UNSPECIFIED_STRING = "Unspecified";
 const char *TRACE_TYPE_CNTEXAMPLE_STRING = "Counterexample";

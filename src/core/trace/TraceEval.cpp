@@ -16,6 +16,7 @@
 #include "core/utils/assoc.h"
 #include "core/utils/object.h"
 #include "core/utils/utils.h"
+#include "core/node/node_errors.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 // The error manager: protected regions (a C++ exception carries the jump
 // back to the innermost region), located and internal error reports, the
 // definition stack, failure nodes and the catalogue of recurring errors and
-// warnings. One object file, so that linking any of it brings all of it.
+// warnings. The parts that build or look inside nodes are in
+// core/node/node_errors.cpp.
 #include "core/utils/ErrorMgr.h"
 
 #include <pthread.h>
@@ -11,16 +12,15 @@
 #include <cstdlib>
 
 #include "core/utils/TamrixEnv.h"
-#include "core/node/node.h"
-#include "core/node/printers/MasterPrinter.h"
-#include "core/opt/OptsHandler.h"
-#include "core/opt/opt.h"
 #include "core/utils/ErrorMgr_private.h"
 #include "core/utils/Stack.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/object_private.h"
+#include "core/utils/upward_hooks.h"
 #include "core/utils/ustring.h"
 #include "core/utils/utils.h"
+
+int tamrix_yylineno = 0;
 
 static void error_mgr_finalize(Object_ptr object, void *arg);
 
@@ -116,8 +116,8 @@ void ErrorMgr_long_jmp(ErrorMgr_ptr self)
 void ErrorMgr_tamrix_exit(ErrorMgr_ptr self, int status)
 {
   ErrorMgr_long_jmp(self);
-  if (self->options != NULL && opt_verbose_level_gt(self->options, 0)) {
-    const char *pgm = get_pgm_name(self->options);
+  if (Utils_opt_verbose_level(self->options) > 0) {
+    const char *pgm = Utils_opt_pgm_name(self->options);
     StreamMgr_print_error(self->streams, "%s: exit(%d)\n",
                           pgm != NULL ? pgm : "", status);
   }
@@ -157,7 +157,7 @@ void ErrorMgr_start_parsing_err(ErrorMgr_ptr self)
   StreamMgr_flush_streams(self->streams);
   StreamMgr_print_error(self->streams, "\n");
   const char *input =
-      (self->options != NULL) ? get_input_file(self->options) : NULL;
+      Utils_opt_input_file(self->options);
   if (input != NULL) StreamMgr_print_error(self->streams, "file %s: ", input);
   else StreamMgr_print_error(self->streams, "file stdin: ");
   if (tamrix_yylineno != 0) {
@@ -230,8 +230,8 @@ void ErrorMgr_print_io_atom_stack(ErrorMgr_ptr self)
     node_ptr atom = (node_ptr)Stack_pop(self->io_atom_stack);
     StreamMgr_print_error(self->streams, "in definition of ");
     error_mgr_print_node(self, atom);
-    if (atom != NULL && node_get_lineno(atom) != 0) {
-      StreamMgr_print_error(self->streams, " at line %d", node_get_lineno(atom));
+    if (atom != NULL && Utils_node_lineno(atom) != 0) {
+      StreamMgr_print_error(self->streams, " at line %d", Utils_node_lineno(atom));
     }
     StreamMgr_print_error(self->streams, "\n");
   }
@@ -268,61 +268,6 @@ void ErrorMgr_internal_error(ErrorMgr_ptr self, const char *format, ...)
   StreamMgr_print_error(self->streams,
                         "Send a copy of this output and your input.\n");
   ErrorMgr_tamrix_exit(self, 1);
-}
-
-// ---- Failure nodes ------------------------------------------------------------------
-
-static NodeMgr_ptr error_mgr_node_mgr(ErrorMgr_ptr self)
-{
-  TamrixEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
-  return (NodeMgr_ptr)TamrixEnv_get_value(env, ENV_NODE_MGR);
-}
-
-static bool error_mgr_is_failure_node(node_ptr node)
-{
-  return node != NULL && node_get_type(node) == FAILURE && car(node) != NULL &&
-         node_get_type(car(node)) == COLON;
-}
-
-node_ptr ErrorMgr_failure_make(ErrorMgr_ptr self, const char *msg,
-                               FailureKind kind, int lineno)
-{
-  NodeMgr_ptr nodes = error_mgr_node_mgr(self);
-  string_ptr text = UStringMgr_find_string(self->strings, msg);
-  node_ptr body = NodeMgr_find_node(nodes, COLON, NODE_PTR(text),
-                                    NODE_FROM_INT((int)kind));
-  return NodeMgr_find_node(nodes, FAILURE, body, NODE_FROM_INT(lineno));
-}
-
-int ErrorMgr_failure_get_lineno(ErrorMgr_ptr self, node_ptr failure)
-{
-  (void)self;
-  return NODE_TO_INT(cdr(failure));
-}
-
-FailureKind ErrorMgr_failure_get_kind(ErrorMgr_ptr self, node_ptr failure)
-{
-  (void)self;
-  if (!error_mgr_is_failure_node(failure)) return FAILURE_UNSPECIFIED;
-  return (FailureKind)NODE_TO_INT(cdr(car(failure)));
-}
-
-const char *ErrorMgr_failure_get_msg(ErrorMgr_ptr self, node_ptr failure)
-{
-  (void)self;
-  if (!error_mgr_is_failure_node(failure) || car(car(failure)) == NULL) {
-    return "Unknown";
-  }
-  return UStringMgr_get_string_text((string_ptr)car(car(failure)));
-}
-
-void ErrorMgr_report_failure_node(ErrorMgr_ptr self, node_ptr failure)
-{
-  tamrix_yylineno = ErrorMgr_failure_get_lineno(self, failure);
-  ErrorMgr_start_parsing_err(self);
-  StreamMgr_print_error(self->streams, "%s\n",
-                        ErrorMgr_failure_get_msg(self, failure));
-  ErrorMgr_finish_parsing_err(self);
 }
 
 // ---- Catalogue ----------------------------------------------------------------------
@@ -510,37 +455,6 @@ void ErrorMgr_error_assign_expected_var(ErrorMgr_ptr self, node_ptr expr)
   located_with_node(self,
                     "A variable is expected in left-hand-side of assignment:\n",
                     expr);
-}
-
-void ErrorMgr_error_assign_frozen_var(ErrorMgr_ptr self, node_ptr expr)
-{
-  node_ptr var =
-      (expr != NULL && node_get_type(expr) == NEXT) ? car(expr) : expr;
-  ErrorMgr_start_parsing_err(self);
-  ERR_PRINT(self, "illegal assignment to frozen variable \"");
-  error_mgr_print_node(self, var);
-  ERR_PRINT(self, "\". Assignment of an initial value only is allowed.");
-  ErrorMgr_finish_parsing_err(self);
-}
-
-void ErrorMgr_error_assign_input_var(ErrorMgr_ptr self, node_ptr expr)
-{
-  ErrorMgr_start_parsing_err(self);
-  int type = (expr != NULL) ? node_get_type(expr) : 0;
-  if (type == SMALLINIT) {
-    ERR_PRINT(self, "illegal assignment of initial value to input variable \"");
-    error_mgr_print_node(self, car(expr));
-  }
-  else if (type == NEXT) {
-    ERR_PRINT(self, "illegal assignment of next value to input variable \"");
-    error_mgr_print_node(self, car(expr));
-  }
-  else {
-    ERR_PRINT(self, "illegal assignment of value to input variable \"");
-    error_mgr_print_node(self, expr);
-  }
-  ERR_PRINT(self, "\"");
-  ErrorMgr_finish_parsing_err(self);
 }
 
 void ErrorMgr_error_reassigning(ErrorMgr_ptr self, node_ptr var)
@@ -795,40 +709,6 @@ void ErrorMgr_warning_processes_deprecated(ErrorMgr_ptr self)
                   "deprecated.      ***\n");
   ERR_PRINT(self, "WARNING *** In the future processes may be no longer "
                   "supported. ***\n\n");
-}
-
-void ErrorMgr_warning_possible_array_out_of_bounds(ErrorMgr_ptr self,
-                                                   node_ptr failure)
-{
-  ERR_PRINT(self,
-            "Warning: at line %d expression might result in array "
-            "subscripting out of bounds.\n\n",
-            ErrorMgr_failure_get_lineno(self, failure));
-}
-
-void ErrorMgr_warning_possible_div_by_zero(ErrorMgr_ptr self, node_ptr failure)
-{
-  ERR_PRINT(self,
-            "Warning: at line %d expression might contain a division by "
-            "zero.\n\n",
-            ErrorMgr_failure_get_lineno(self, failure));
-}
-
-void ErrorMgr_warning_case_not_exhaustive(ErrorMgr_ptr self, node_ptr failure)
-{
-  ERR_PRINT(self,
-            "Warning: at line %d CASE expression might contain not exhaustive "
-            "conditions.\nUse the BDD-based engine to check all CASEs as "
-            "current version cannot check\nexhaustivity of boolean CASEs by "
-            "using Bounded Model Checking.\n\n",
-            ErrorMgr_failure_get_lineno(self, failure));
-}
-
-void ErrorMgr_warning_failure_node(ErrorMgr_ptr self, node_ptr failure)
-{
-  ERR_PRINT(self, "WARNING: line: %d: %s\n",
-            ErrorMgr_failure_get_lineno(self, failure),
-            ErrorMgr_failure_get_msg(self, failure));
 }
 
 void ErrorMgr_range_warning(ErrorMgr_ptr self, node_ptr value, node_ptr var)

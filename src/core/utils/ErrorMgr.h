@@ -17,6 +17,9 @@ typedef struct ErrorMgr_TAG *ErrorMgr_ptr;
 // Environment key of the error manager.
 #define ENV_ERROR_MANAGER "+&_error_manager"
 
+// The line the scanner is at, printed by located errors.
+extern int tamrix_yylineno;
+
 // Most protected regions open at once.
 #define ERRORMGR_MAX_CONTEXTS 20
 
@@ -169,18 +172,9 @@ node_ptr ErrorMgr_get_the_node(ErrorMgr_ptr self);
 // record registers it when the record is made); unset, the line is empty.
 void ErrorMgr_set_bug_report_hook(const char *(*hook)(void));
 
-// ---- Failure nodes --------------------------------------------------------
+// Failure nodes and the errors that look inside nodes are declared by the
+// node package (core/node/node_errors.h).
 
-// The shared FAILURE node carrying the message (interned), kind and line.
-node_ptr ErrorMgr_failure_make(ErrorMgr_ptr self, const char *msg,
-                               FailureKind kind, int lineno);
-int ErrorMgr_failure_get_lineno(ErrorMgr_ptr self, node_ptr failure);
-// FAILURE_UNSPECIFIED and "Unknown" for a node that is not a failure node.
-FailureKind ErrorMgr_failure_get_kind(ErrorMgr_ptr self, node_ptr failure);
-const char *ErrorMgr_failure_get_msg(ErrorMgr_ptr self, node_ptr failure);
-// A located error at the node's line with its message.
-[[noreturn]] void ErrorMgr_report_failure_node(ErrorMgr_ptr self,
-                                               node_ptr failure);
 
 // ---- Catalogue: located errors (prefix, message, definition stack, exit 1)
 
@@ -221,10 +215,6 @@ const char *ErrorMgr_failure_get_msg(ErrorMgr_ptr self, node_ptr failure);
 [[noreturn]] void ErrorMgr_error_circular(ErrorMgr_ptr self, node_ptr name);
 [[noreturn]] void ErrorMgr_error_assign_expected_var(ErrorMgr_ptr self,
                                                      node_ptr expr);
-[[noreturn]] void ErrorMgr_error_assign_frozen_var(ErrorMgr_ptr self,
-                                                   node_ptr expr);
-[[noreturn]] void ErrorMgr_error_assign_input_var(ErrorMgr_ptr self,
-                                                  node_ptr expr);
 [[noreturn]] void ErrorMgr_error_reassigning(ErrorMgr_ptr self, node_ptr var);
 [[noreturn]] void ErrorMgr_error_redefining_operational_symbol(
     ErrorMgr_ptr self, node_ptr name);
@@ -297,12 +287,6 @@ void ErrorMgr_error_msg(ErrorMgr_ptr self, const char *format, ...)
 // ---- Catalogue: warnings --------------------------------------------------
 
 void ErrorMgr_warning_processes_deprecated(ErrorMgr_ptr self);
-void ErrorMgr_warning_possible_array_out_of_bounds(ErrorMgr_ptr self,
-                                                   node_ptr failure);
-void ErrorMgr_warning_possible_div_by_zero(ErrorMgr_ptr self,
-                                           node_ptr failure);
-void ErrorMgr_warning_case_not_exhaustive(ErrorMgr_ptr self, node_ptr failure);
-void ErrorMgr_warning_failure_node(ErrorMgr_ptr self, node_ptr failure);
 void ErrorMgr_range_warning(ErrorMgr_ptr self, node_ptr value, node_ptr var);
 void ErrorMgr_warning_msg(ErrorMgr_ptr self, const char *format, ...)
     __attribute__((format(printf, 2, 3)));

@@ -5,8 +5,8 @@
 #include <cstdarg>
 
 #include "core/utils/TamrixEnv.h"
-#include "core/opt/opt.h"
 #include "core/utils/StreamMgr.h"
+#include "core/utils/upward_hooks.h"
 #include "core/utils/utils.h"
 
 struct Logger_TAG {
@@ -65,7 +65,7 @@ void Logger_nlog(const Logger_ptr self, MasterPrinter_ptr printer,
 void Logger_vlog(const Logger_ptr self, OptsHandler_ptr opts, int level,
                  const char *format, ...)
 {
-  if (!opt_verbose_level_ge(opts, level)) return;
+  if (Utils_opt_verbose_level(opts) < level) return;
   va_list args;
   va_start(args, format);
   OStream_vprintf(self->stream, format, args);
@@ -75,7 +75,7 @@ void Logger_vlog(const Logger_ptr self, OptsHandler_ptr opts, int level,
 void Logger_vnlog(const Logger_ptr self, MasterPrinter_ptr printer,
                   OptsHandler_ptr opts, int level, const char *format, ...)
 {
-  if (!opt_verbose_level_ge(opts, level)) return;
+  if (Utils_opt_verbose_level(opts) < level) return;
   va_list args;
   va_start(args, format);
   OStream_nvprintf(self->stream, printer, format, args);

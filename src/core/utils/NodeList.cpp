@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 
-#include "core/node/node.h"
 #include "core/utils/Stack.h"
 #include "core/utils/assoc.h"
 #include "core/utils/utils.h"
@@ -83,13 +82,6 @@ NodeList_ptr NodeList_create(void) {
   self->tail = NULL;
   self->size = 0;
   self->count_elems = new_assoc();
-  return self;
-}
-
-NodeList_ptr NodeList_create_from_list(node_ptr list) {
-  NodeList_ptr self = NodeList_create();
-  for (node_ptr iter = list; iter != NULL; iter = cdr(iter))
-    NodeList_append(self, car(iter));
   return self;
 }
 

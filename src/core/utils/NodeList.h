@@ -28,8 +28,6 @@ typedef int (*NodeListCompare)(const void* a, const void* b);
 
 // Lists are released with NodeList_destroy, which never touches elements.
 NodeList_ptr NodeList_create(void);
-// The heads of a cons list, in order.
-NodeList_ptr NodeList_create_from_list(node_ptr list);
 NodeList_ptr NodeList_create_from_element(node_ptr element);
 NodeList_ptr NodeList_copy(NodeList_ptr self);
 void NodeList_destroy(NodeList_ptr self);
@@ -70,9 +68,6 @@ NodeList_ptr NodeList_filter(NodeList_ptr self, NodeListFilter pred);
 NodeList_ptr NodeList_map(NodeList_ptr self, NodeListMapFn func);
 // Order of equal elements is not defined.
 void NodeList_sort(NodeList_ptr self, NodeListCompare cmp);
-// Each element printed by the printer, each followed by a blank.
-void NodeList_print_nodes(NodeList_ptr self, MasterPrinter_ptr printer,
-                          FILE* out);
 
 ListIter_ptr NodeList_get_first_iter(NodeList_ptr self);
 node_ptr NodeList_get_elem_at(NodeList_ptr self, ListIter_ptr iter);

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/node/printers/MasterPrinter.h"
+#include "core/utils/upward_hooks.h"
 #include "core/utils/utils.h"
 #include "core/utils/utils_io.h"
 
@@ -209,7 +209,7 @@ static void ostream_print(OStream_ptr self, MasterPrinter_ptr printer,
       if (printer == NULL) {
         error_unreachable_code_msg("%%N printed on a stream without a node printer\n");
       }
-      char *text = sprint_node(printer, node);
+      char *text = Utils_sprint_node(printer, node);
       if (text != NULL) {
         std::fputs(text, file);
         MMfree(text);

@@ -58,8 +58,6 @@ void Olist_reverse(Olist_ptr self);
 // Stable: equal elements keep their order.
 void Olist_sort(Olist_ptr self, OlistCompare cmp, void* arg);
 void Olist_map(Olist_ptr self, OlistMapFn func);
-// The elements printed as nodes, separated by ", ".
-void Olist_print_node(Olist_ptr self, MasterPrinter_ptr printer, FILE* out);
 
 Oiter Olist_first(Olist_ptr self);
 Oiter Olist_end(Olist_ptr self);

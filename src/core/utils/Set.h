@@ -29,11 +29,6 @@ void set_pkg_quit(void);
 
 Set_t Set_MakeEmpty(void);
 Set_t Set_MakeSingleton(Set_Element_t elem);
-Set_t Set_Make(node_ptr list);
-// Members of a UNION tree, ranges lo..hi expanded into NUMBER nodes. A range
-// of more than SET_MAX_RANGE_MEMBERS values is reported through the error
-// manager (no return).
-Set_t Set_MakeFromUnion(NodeMgr_ptr nodemgr, node_ptr expr);
 Set_t Set_AddMembersFromList(Set_t set, NodeList_ptr list);
 Set_t Set_Copy(Set_t set);
 Set_t Set_Freeze(Set_t set);
@@ -63,10 +58,5 @@ Set_Element_t Set_GetMember(Set_t set, Set_Iterator_t iter);
 
 // The member list itself; for the empty set a shared read-only list.
 NodeList_ptr Set_Set2List(Set_t set);
-// A new cons list of the members in reverse order.
-node_ptr Set_Set2Node(Set_t set, NodeMgr_ptr nodemgr);
-node_ptr Set_Set2Union(Set_t set, NodeMgr_ptr nodemgr);
-void Set_PrintSet(MasterPrinter_ptr printer, FILE *file, Set_t set,
-                  SetPrintElemFun printer_fun, void *arg);
 
 #endif

@@ -42,10 +42,6 @@ Siter Slist_find(Slist_ptr self, const void* element);
 bool Slist_contains(Slist_ptr self, const void* element);
 bool Slist_equals(Slist_ptr self, Slist_ptr other);
 void Slist_sort(Slist_ptr self, SlistCompare cmp, void* arg);
-// From the top, each element by func (when given) or as a node through the
-// printer, each followed by a newline.
-void Slist_print(Slist_ptr self, MasterPrinter_ptr printer, SlistPrintFn func,
-                 FILE* out, void* arg);
 
 Siter Slist_first(Slist_ptr self);
 Siter Slist_end(void);

@@ -15,6 +15,11 @@ typedef struct TamrixEnv_TAG *TamrixEnv_ptr;
 
 #define TAMRIX_ENV(x) ((TamrixEnv_ptr)(x))
 
+// Keys of the option handler and the model-language printer, which are made
+// above this package but read by its error manager.
+#define ENV_OPTS_HANDLER "+,_opts_handler"
+#define ENV_WFF_PRINTER "+(_wff_printer"
+
 // A new environment: all slots null, no plain values, no flags. Released
 // with TamrixEnv_destroy.
 TamrixEnv_ptr TamrixEnv_create(void);

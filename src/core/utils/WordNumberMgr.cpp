@@ -3,7 +3,6 @@
 // operand width.
 #include "core/utils/WordNumberMgr.h"
 
-#include "core/node/node.h"
 #include "core/utils/WordNumber_private.h"
 #include "core/utils/utils.h"
 
@@ -18,7 +17,7 @@ WordNumberMgr_ptr WordNumberMgr_create(TamrixEnv_ptr env)
   WordNumberMgr_ptr self = ALLOC(WordNumberMgr, 1);
   env_object_init(ENV_OBJECT(self), env);
   self->numbers = new_assoc();
-  self->key_nodes = NodeMgr_create(env);
+  self->by_value = new std::map<std::pair<int, WordNumberValue>, WordNumber_ptr>();
   self->strings = UStringMgr_create();
   OBJECT(self)->finalize = word_number_mgr_finalize;
   return self;
@@ -43,7 +42,8 @@ static void word_number_mgr_finalize(Object_ptr object, void *dummy)
   WordNumberMgr_ptr self = (WordNumberMgr_ptr)object;
   clear_assoc_and_free_entries(self->numbers, word_number_free);
   free_assoc(self->numbers);
-  NodeMgr_destroy(self->key_nodes);
+  for (auto &entry : *self->by_value) FREE(entry.second);
+  delete self->by_value;
   UStringMgr_destroy(self->strings);
   env_object_deinit(ENV_OBJECT(self));
   FREE(self);
@@ -69,10 +69,14 @@ static WordNumber_ptr word_number_share(WordNumberMgr_ptr self, void *key,
 static WordNumber_ptr word_number_make(WordNumberMgr_ptr self,
                                        WordNumberValue value, int width)
 {
-  node_ptr key = NodeMgr_find_node(
-      self->key_nodes, width, NODE_PTR((uintptr_t)(value & 0xffffffffu)),
-      NODE_PTR((uintptr_t)(value >> 32)));
-  return word_number_share(self, key, value, width, nullptr);
+  WordNumber_ptr &res = (*self->by_value)[{width, value}];
+  if (res == nullptr) {
+    res = ALLOC(WordNumber, 1);
+    res->value = value;
+    res->width = width;
+    res->parsed_string = nullptr;
+  }
+  return res;
 }
 
 WordNumber_ptr WordNumberMgr_integer_to_word_number(WordNumberMgr_ptr self,

@@ -2,6 +2,9 @@
 #ifndef QORVY_CORE_UTILS_WORDNUMBER_PRIVATE_H
 #define QORVY_CORE_UTILS_WORDNUMBER_PRIVATE_H
 
+#include <map>
+#include <utility>
+
 #include "core/utils/WordNumberMgr.h"
 #include "core/utils/assoc.h"
 #include "core/utils/object_private.h"
@@ -15,8 +18,9 @@ typedef struct WordNumber_TAG {
 
 typedef struct WordNumberMgr_TAG {
   EnvObject __parent__;
-  hash_ptr numbers;        // key (text or key node) -> WordNumber, owned
-  NodeMgr_ptr key_nodes;   // (width, value) keys
+  hash_ptr numbers;        // literal text -> WordNumber, owned
+  // (width, value) -> WordNumber, owned
+  std::map<std::pair<int, WordNumberValue>, WordNumber_ptr> *by_value;
   UStringMgr_ptr strings;  // literal texts
 } WordNumberMgr;
 

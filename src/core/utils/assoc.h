@@ -44,9 +44,6 @@ hash_ptr copy_assoc(hash_ptr hash);
 /* An empty table with the source's functions and parameters, handed to fn
    as the argument of a walk over the source; fn inserts what it wants. */
 hash_ptr assoc_deep_copy(hash_ptr hash, ST_PFSR fn);
-/* A cons list of the keys, in reverse iteration order; with ignore_nils,
-   keys stored with NULL are left out. */
-node_ptr assoc_get_keys(hash_ptr hash, NodeMgr_ptr nodemgr, bool ignore_nils);
 
 /* The functions of the pointer-keyed and string-keyed tables. */
 int assoc_neq_fun(const void *a, const void *b);

@@ -3,7 +3,7 @@
 // expression node through a node printer.
 #include "core/utils/utils_io.h"
 
-#include "core/node/printers/MasterPrinter.h"
+#include "core/utils/upward_hooks.h"
 #include "core/utils/utils.h"
 
 #include <cstdint>
@@ -112,7 +112,7 @@ std::string node_format(MasterPrinter_ptr printer, const char *fmt,
     }
     if (p[1] == 'N') {
       node_ptr n = va_arg(*args, node_ptr);
-      char *text = printer != nullptr ? sprint_node(printer, n) : nullptr;
+      char *text = printer != nullptr ? Utils_sprint_node(printer, n) : nullptr;
       if (text != nullptr) {
         out += text;
         free(text);

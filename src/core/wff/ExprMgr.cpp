@@ -18,6 +18,8 @@
 #include "core/utils/object_private.h"
 #include "core/utils/utils.h"
 #include "core/wff/ExprMgr_simplify.h"
+#include "core/node/node_errors.h"
+#include "core/node/node_containers.h"
 
 struct ExprMgr_TAG {
   INHERITS_FROM(EnvObject);

@@ -13,6 +13,7 @@
 #include "core/utils/object.h"
 #include "core/utils/utils.h"
 #include "core/wff/ExprMgr_arith.h"
+#include "core/node/node_containers.h"
 
 #include <algorithm>
 #include <cstdlib>

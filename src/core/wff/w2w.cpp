@@ -8,6 +8,7 @@
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/assoc.h"
 #include "core/wff/wff.h"
+#include "core/node/node_errors.h"
 
 namespace {
 

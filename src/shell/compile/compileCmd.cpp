@@ -42,6 +42,7 @@
 #include "core/utils/OStream.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/utils.h"
+#include "core/node/node_containers.h"
 
 namespace {
 

@@ -33,6 +33,7 @@
 #include "core/utils/WordNumberMgr.h"
 #include "core/wff/ExprMgr.h"
 #include "core/wff/ExprMgr_arith.h"
+#include "core/node/node_errors.h"
 
 namespace {
 

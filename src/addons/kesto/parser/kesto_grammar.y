@@ -25,6 +25,7 @@
 #include "core/parser/parserStack.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/StreamMgr.h"
+#include "core/node/node_errors.h"
 
 #define YYINITDEPTH 200
 #define YYMAXDEPTH 10000

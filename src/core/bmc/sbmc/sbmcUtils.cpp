@@ -8,7 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/bmc/bmcConv.h"
+#include "core/enc/be/bmcConv.h"
 #include "core/bmc/bmcUtils.h"
 #include "core/utils/TamrixEnv.h"
 #include "core/compile/compile.h"

@@ -21,9 +21,10 @@
 #include "core/utils/StreamMgr.h"
 #include "core/utils/WordNumber.h"
 #include "core/utils/WordNumberMgr.h"
-#include "core/utils/range_check.h"
+#include "core/node/range_check.h"
 #include "core/utils/utils.h"
 #include "core/wff/ExprMgr.h"
+#include "core/node/node_errors.h"
 
 typedef struct FlattenerCore_TAG {
   FlattenerBase __parent__;

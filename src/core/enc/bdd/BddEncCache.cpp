@@ -22,6 +22,7 @@
 #include "core/utils/Logger.h"
 #include "core/utils/NodeList.h"
 #include "core/utils/Set.h"
+#include "core/node/node_containers.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/cinit/TamrixCore.h"
+#include "core/utils/upward_hooks.h"
 #include "core/utils/TamrixEnv.h"
 #include "core/compile/compile.h"
 #include "core/compile/symb_table/SymbLayer.h"
@@ -556,7 +556,7 @@ int BddEnc_write_var_ordering(const BddEnc_ptr self, const char *output_order_fi
     }
   }
   if (bdd_enc_verbose_above(self, 0) && output_order_file_name != nullptr) {
-    Logger_log(logger_of(self), "%s: variable order output to file %s\n", TamrixCore_get_tool_name(),
+    Logger_log(logger_of(self), "%s: variable order output to file %s\n", Utils_tool_name(),
                output_order_file_name);
   }
   return 0;

@@ -24,7 +24,7 @@
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/Logger.h"
 #include "core/utils/WordNumber.h"
-#include "core/utils/range_check.h"
+#include "core/node/range_check.h"
 #include "core/utils/utils.h"
 
 namespace {

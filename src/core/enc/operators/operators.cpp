@@ -14,6 +14,7 @@
 #include "core/utils/WordNumber.h"
 #include "core/utils/ustring.h"
 #include "core/wff/ExprMgr.h"
+#include "core/node/node_errors.h"
 
 namespace {
 

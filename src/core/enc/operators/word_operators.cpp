@@ -14,6 +14,7 @@
 #include "core/utils/utils.h"
 #include "core/wff/ExprMgr.h"
 #include "core/wff/ExprMgr_simplify.h"
+#include "core/node/node_errors.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The Boolean-expression machine record.
 #include "core/fsm/be/BeFsm.h"
 
-#include "core/bmc/bmcConv.h"
+#include "core/enc/be/bmcConv.h"
 #include "core/utils/TamrixEnv.h"
 #include "core/fsm/machines.h"
 #include "core/fsm/sexp/SexpFsm.h"

@@ -7,11 +7,12 @@
 
 #include <cstdio>
 
+#include "core/utils/TamrixEnv.h"
+
 typedef struct MasterPrinter_TAG *MasterPrinter_ptr;
 
 #define MASTER_PRINTER(x) ((MasterPrinter_ptr)(x))
 
-#define ENV_WFF_PRINTER "+(_wff_printer"
 #define ENV_IWFF_PRINTER "+)_iwff_printer"
 #define ENV_SEXP_PRINTER "+*_sexp_printer"
 

@@ -9,6 +9,7 @@
 #include "core/utils/WordNumber.h"
 #include "core/utils/ustring.h"
 #include "core/utils/utils.h"
+#include "core/node/node_errors.h"
 
 #include <cstdio>
 

@@ -6,7 +6,7 @@
 #include "core/utils/TamrixEnv.h"
 #include "core/enc/bdd/BddEnc.h"
 #include "core/fsm/bdd/BddFsm.h"
-#include "core/mc/mc.h"
+#include "core/trace/mcTrace.h"
 #include "core/node/node.h"
 #include "core/trace/exec/BDDTraceExecutor.h"
 #include "core/trace/exec/BaseTraceExecutor_private.h"

@@ -14,6 +14,7 @@
 #include "core/utils/Logger.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/utils.h"
+#include "core/node/node_errors.h"
 
 namespace {
 

@@ -2,9 +2,10 @@
 #include <string>
 
 #include "be_fixture.h"
-#include "core/bmc/bmcConv.h"
+#include "core/enc/be/bmcConv.h"
 #include "core/utils/Logger.h"
 #include "core/utils/OStream.h"
+#include "core/node/node_errors.h"
 
 namespace qorvy_test {
 namespace {

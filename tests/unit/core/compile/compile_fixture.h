@@ -16,6 +16,7 @@
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/WordNumber.h"
 #include "type_checking/tc_fixture.h"
+#include "core/node/node_errors.h"
 
 namespace qorvy_test {
 

@@ -15,6 +15,7 @@
 #include "bool_fixture.h"
 #include "core/compile/symb_table/SymbLayer.h"
 #include "core/utils/ErrorMgr.h"
+#include "core/node/node_errors.h"
 
 namespace qorvy_test {
 namespace {

@@ -9,6 +9,7 @@
 
 #include "bool_fixture.h"
 #include "core/compile/PredicateNormaliser.h"
+#include "core/node/node_errors.h"
 
 namespace qorvy_test {
 namespace {

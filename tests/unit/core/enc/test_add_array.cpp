@@ -16,6 +16,7 @@
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/WordNumberMgr.h"
 #include "kdd/kdd.h"
+#include "core/node/node_errors.h"
 
 namespace qorvy_test {
 namespace {

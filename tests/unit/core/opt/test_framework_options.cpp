@@ -10,6 +10,7 @@
 #include "core/enc/enc.h"
 #include "core/fsm/fsm.h"
 #include "core/node/node.h"
+#include "core/node/node_opts.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/ustring.h"
 

@@ -3,6 +3,7 @@
 
 #include "core/trace/eval/BaseEvaluator.h"
 #include "trace_fixture.h"
+#include "core/node/node_errors.h"
 
 namespace qorvy_test {
 namespace {

@@ -4,6 +4,7 @@
 #include "core/trace/TraceEval.h"
 #include "core/trace/TraceUtils.h"
 #include "trace_fixture.h"
+#include "core/node/node_errors.h"
 
 namespace qorvy_test {
 namespace {

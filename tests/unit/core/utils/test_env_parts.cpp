@@ -4,6 +4,7 @@
 #include "core/node/node.h"
 #include "core/utils/assoc.h"
 #include "core/utils/ustring.h"
+#include "core/node/node_containers.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 
 #include "core/utils/ErrorMgr.h"
 #include "expr_env.h"
+#include "core/node/node_errors.h"
 
 namespace {
 

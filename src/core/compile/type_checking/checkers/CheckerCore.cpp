@@ -19,7 +19,7 @@
 #include "core/utils/NodeList.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/WordNumber.h"
-#include "core/utils/range_check.h"
+#include "core/node/range_check.h"
 #include "core/utils/utils.h"
 
 namespace {

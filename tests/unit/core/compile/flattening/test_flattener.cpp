@@ -8,6 +8,7 @@
 #include "../compile_fixture.h"
 #include "core/compile/flattening/MasterCompileFlattener.h"
 #include "core/utils/WordNumberMgr.h"
+#include "core/node/node_errors.h"
 
 namespace qorvy_test {
 namespace {

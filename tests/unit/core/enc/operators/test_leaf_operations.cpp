@@ -15,6 +15,7 @@
 
 #include "core/enc/operators/operators.h"
 #include "operators_env.h"
+#include "core/node/node_errors.h"
 
 namespace qorvy_test {
 namespace {

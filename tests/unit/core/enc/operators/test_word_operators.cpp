@@ -12,6 +12,7 @@
 
 #include "core/wff/ExprMgr_simplify.h"
 #include "operators_env.h"
+#include "core/node/node_errors.h"
 
 namespace qorvy_test {
 namespace {

@@ -3,6 +3,7 @@
 #include "../node_env.h"
 #include "core/node/printers/MasterPrinter_private.h"
 #include "core/node/printers/PrinterWffCore.h"
+#include "core/node/node_errors.h"
 
 #include <functional>
 

@@ -14,6 +14,7 @@
 #include "core/cmd/cmd.h"
 #include "core/node/normalizers/MasterNormalizer.h"
 #include "core/parser/parser.h"
+#include "core/node/node_errors.h"
 
 namespace qorvy_test {
 namespace {

@@ -28,7 +28,7 @@
 #include "core/trace/TraceMgr.h"
 #include "core/trace/exec/BDDTraceExecutor.h"
 #include "core/trace/exec/BaseTraceExecutor.h"
-#include "core/trace/exec/SATTraceExecutor.h"
+#include "core/bmc/SATTraceExecutor.h"
 #include "shell/compile/compileCmd.h"
 #include "shell/parser/parserCmd.h"
 #include "shell/trace/traceCmd.h"

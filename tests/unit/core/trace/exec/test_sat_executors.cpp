@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "../../bmc/be_fixture.h"
-#include "core/bmc/bmcConv.h"
+#include "core/enc/be/bmcConv.h"
 #include "core/fsm/be/BeFsm.h"
 #include "core/trace/Trace.h"
 #include "core/trace/TraceMgr.h"
 #include "core/trace/exec/BaseTraceExecutor.h"
-#include "core/trace/exec/SATTraceExecutor.h"
+#include "core/bmc/SATTraceExecutor.h"
 #include "core/trace/trace.h"
 #include "core/utils/NodeList.h"
 

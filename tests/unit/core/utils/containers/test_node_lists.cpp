@@ -5,6 +5,7 @@
 #include "core/utils/Slist.h"
 
 #include "core/node/node.h"
+#include "core/node/node_containers.h"
 
 #include <gtest/gtest.h>
 

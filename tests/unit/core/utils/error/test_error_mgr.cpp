@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "error_env.h"
+#include "core/node/node_errors.h"
 
 namespace {
 

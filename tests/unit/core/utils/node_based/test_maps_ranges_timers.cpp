@@ -2,8 +2,9 @@
 #include "../../node/node_env.h"
 #include "core/utils/BiMap.h"
 #include "core/utils/LRUCache.h"
-#include "core/utils/range_check.h"
+#include "core/node/range_check.h"
 #include "core/utils/timers.h"
+#include "core/node/node_errors.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,7 @@
 // Sets of nodes: order, the update rule on frozen sets, and the set
 // operations in the orders they promise.
 #include "../../node/node_env.h"
+#include "core/node/node_containers.h"
 
 #include <vector>
 

@@ -25,6 +25,7 @@
 #include "core/utils/StreamMgr.h"
 #include "core/wff/ExprMgr.h"
 #include "support/framework_env.h"
+#include "core/node/node_errors.h"
 
 namespace qorvy_test {
 

@@ -20,6 +20,7 @@
 #include "core/utils/Logger.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/ustring.h"
+#include "core/node/node_containers.h"
 
 namespace {
 

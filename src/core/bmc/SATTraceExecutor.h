@@ -1,7 +1,7 @@
 // Trace executors on the Boolean-expression machine with an incremental SAT
 // solver, and trace steps as Boolean expressions of a BE encoding.
-#ifndef QORVY_CORE_TRACE_EXEC_SATTRACEEXECUTOR_H
-#define QORVY_CORE_TRACE_EXEC_SATTRACEEXECUTOR_H
+#ifndef QORVY_CORE_BMC_SATTRACEEXECUTOR_H
+#define QORVY_CORE_BMC_SATTRACEEXECUTOR_H
 
 #include "core/be/be.h"
 #include "core/trace/Trace.h"
@@ -43,4 +43,4 @@ void SATPartialTraceExecutor_destroy(SATPartialTraceExecutor_ptr self);
 void TraceExec_register_sat_executors(TraceMgr_ptr mgr, const BeFsm_ptr fsm, const BeEnc_ptr be_enc,
                                       const BddEnc_ptr bdd_enc);
 
-#endif /* QORVY_CORE_TRACE_EXEC_SATTRACEEXECUTOR_H */
+#endif /* QORVY_CORE_BMC_SATTRACEEXECUTOR_H */

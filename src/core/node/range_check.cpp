@@ -1,10 +1,11 @@
 // Range checks of values computed over encodings against the range of the
 // variable being assigned; the variable, range and mode live in the
 // environment.
-#include "core/utils/range_check.h"
+#include "core/node/range_check.h"
 
 #include "core/utils/TamrixEnv.h"
 #include "core/node/node.h"
+#include "core/node/node_errors.h"
 #include "core/utils/ErrorMgr.h"
 
 #define RANGE_CHECK_VAR "eucrv"

@@ -1,19 +1,27 @@
 // The preprocessor registry of an environment: the known names, the program
 // each stands for and the command line that runs it, with the user's own
 // executables from options pp_cpp_path and pp_m4_path.
-#include "core/cinit/cinit.h"
+#include "core/parser/ppRegistry.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "core/utils/TamrixEnv.h"
-#include "core/cinit/cinitInt.h"
 #include "core/opt/opt.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/utils.h"
 
+#define CINIT_PREPROCESSORS_KEY "preprocessors_list"
+
 namespace {
+
+// One preprocessor of the registry.
+typedef struct CInitPreprocessor_TAG {
+  char *name;
+  char *executable;
+  char *call;
+} CInitPreprocessor;
 
 CInitPreprocessor *registry(TamrixEnv_ptr env)
 {

@@ -2,7 +2,7 @@
 // with an explicit stack (conjunctions built by the compiler can be far
 // deeper than the reader's nesting bound) and memoise shared sub-terms, so
 // the cost is linear in the size of the DAG.
-#include "core/bmc/bmcConv.h"
+#include "core/enc/be/bmcConv.h"
 
 #include <string>
 #include <unordered_map>
@@ -25,6 +25,7 @@
 #include "core/utils/utils.h"
 #include "core/wff/LogicRecognizer.h"
 #include "core/wff/wff.h"
+#include "core/node/node_errors.h"
 
 namespace {
 

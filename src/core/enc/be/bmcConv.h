@@ -2,8 +2,8 @@
 // and the Boolean expressions of the BE encoding, the split of a BE model
 // into assignments per time, and the check that fairness constraints are
 // propositional.
-#ifndef QORVY_CORE_BMC_BMCCONV_H
-#define QORVY_CORE_BMC_BMCCONV_H
+#ifndef QORVY_CORE_ENC_BE_BMCCONV_H
+#define QORVY_CORE_ENC_BE_BMCCONV_H
 
 #include "core/be/be.h"
 #include "core/utils/Slist.h"
@@ -52,4 +52,4 @@ bool bmc_is_propositional_formula_aux(TamrixEnv_ptr env, node_ptr wff, int index
 bool bmc_check_if_wff_is_valid(TamrixEnv_ptr env, node_ptr wff, int index, void *arg);
 void bmc_add_valid_wff_to_list(TamrixEnv_ptr env, node_ptr wff, int index, void *arg);
 
-#endif /* QORVY_CORE_BMC_BMCCONV_H */
+#endif /* QORVY_CORE_ENC_BE_BMCCONV_H */

@@ -1,7 +1,7 @@
 // Checks that values computed over encodings lie in the range of the variable
 // being assigned; the context lives in the environment.
-#ifndef QORVY_CORE_UTILS_RANGE_CHECK_H
-#define QORVY_CORE_UTILS_RANGE_CHECK_H
+#ifndef QORVY_CORE_NODE_RANGE_CHECK_H
+#define QORVY_CORE_NODE_RANGE_CHECK_H
 
 typedef struct node_TAG *node_ptr;
 typedef struct TamrixEnv_TAG *TamrixEnv_ptr;

@@ -1,7 +1,7 @@
 // Trace steps as Boolean expressions over the variables of a BE encoding.
 #include <vector>
 
-#include "core/bmc/bmcConv.h"
+#include "core/enc/be/bmcConv.h"
 #include "core/utils/TamrixEnv.h"
 #include "core/compile/compile.h"
 #include "core/compile/symb_table/SymbTable.h"
@@ -12,7 +12,8 @@
 #include "core/enc/bool/BoolEnc.h"
 #include "core/node/node.h"
 #include "core/trace/TraceUtils.h"
-#include "core/trace/exec/SATTraceExecutor.h"
+#include "core/bmc/SATTraceExecutor.h"
+#include "core/trace/TraceMgr.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/WordNumber.h"
 #include "core/utils/object.h"
@@ -128,4 +129,18 @@ be_ptr TraceUtils_fetch_as_be(const Trace_ptr trace, const TraceIter step, Trace
     result = Be_And(be, result, eq);
   }
   return result;
+}
+
+void TraceExec_register_sat_executors(TraceMgr_ptr mgr, const BeFsm_ptr fsm, const BeEnc_ptr be_enc,
+                                      const BddEnc_ptr bdd_enc)
+{
+  TraceMgr_register_complete_trace_executor(
+      mgr, "sat", "SAT complete trace execution",
+      COMPLETE_TRACE_EXECUTOR(SATCompleteTraceExecutor_create(fsm, be_enc, bdd_enc)));
+  TraceMgr_register_partial_trace_executor(
+      mgr, "sat", "SAT partial trace execution (no restart)",
+      PARTIAL_TRACE_EXECUTOR(SATPartialTraceExecutor_create(fsm, be_enc, bdd_enc, false)));
+  TraceMgr_register_partial_trace_executor(
+      mgr, "sat_r", "SAT partial trace execution (restart)",
+      PARTIAL_TRACE_EXECUTOR(SATPartialTraceExecutor_create(fsm, be_enc, bdd_enc, true)));
 }

@@ -2,7 +2,7 @@
 // listed variable the cube constrains is read off it by restricting the
 // variable's ADD encoding to the cube, so writing a step is linear in the
 // number of variables (no minterm enumeration).
-#include "core/mc/mc.h"
+#include "core/trace/mcTrace.h"
 
 #include <cstdint>
 #include <unordered_map>
