@@ -4,12 +4,15 @@
 Every verdict is compared with the file's ":status" and with z3 (where z3
 answers within the limit); every sat model printed with -m is re-checked by
 z3, which reads the file's own commands, asserts each printed pair and must
-answer sat. A refusal (exit status 1, "error: ...") passes only where the
+answer sat, and by our own evaluator (smt2_eval.py), which must find every
+assertion true. A file in a folder named sat or unsat must answer so; on a
+bit-vector file boolector's verdict is compared too. "unknown" on a file
+whose answer is known (status, folder or expected table) is a failure;
+with --allow-timeouts one at the time limit is listed at the end instead. A refusal (exit status 1, "error: ...") passes only where the
 table of expected refusals names the file and the message's prefix.
 
-  smt2_check.py --driver D [--z3 Z] [-t SECONDS] [--refusals TABLE]
-                [--equiv] [--roundtrip] [--cuts N] [--generate DIR [--cnf-dir C]]
-                [--option NAME=VALUE]... FILES...
+  smt2_check.py --driver D [--z3 Z] [-o|--option NAME=VALUE]... [-t SECONDS] [--refusals TABLE]
+                [--equiv] [--roundtrip] [--cuts N] [--generate DIR [--cnf-dir C]] FILES...
 
 A FILE or directory written "@data/NAME" is NAME in the shared benchmark
 data ($QORVY_SHARED_DATA, else shared/data beside the project, else
@@ -39,6 +42,10 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import smt2_eval  # noqa: E402
 
 
 _ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -139,6 +146,26 @@ def z3_verdict(z3, script, limit):
     return 'unknown'
 
 
+# Logics whose every sat model our own evaluator must be able to evaluate.
+EVALUATED_LOGICS = ('QF_LRA', 'QF_RDL', 'QF_BV')
+
+
+def logic_of(text):
+    m = re.search(r'\(\s*set-logic\s+([^\s()]+)\s*\)', text)
+    return m.group(1) if m else None
+
+
+def folder_status(path):
+    """The status the file's folder declares: .../sat/F or .../unsat/F."""
+    d = os.path.basename(os.path.dirname(os.path.abspath(path)))
+    return d if d in ('sat', 'unsat') else None
+
+
+def boolector_verdict(btor, path, limit):
+    _, out, _ = run([btor, '-t', str(max(1, int(limit))), path], limit + 5)
+    return next((l.strip() for l in out.splitlines() if l.strip() in ('sat', 'unsat')), 'unknown')
+
+
 def status_of(text):
     m = re.search(r'\(\s*set-info\s+:status\s+(sat|unsat|unknown)\s*\)', text)
     return m.group(1) if m else None
@@ -172,6 +199,8 @@ class Checker:
         self.failed = 0
         self.refusals = load_refusals(args.refusals)
         self.z3 = args.z3 if args.z3 and shutil.which(args.z3) else None
+        self.btor = shutil.which(args.boolector) if getattr(args, 'boolector', None) else None
+        self.timeouts = []
 
     def result(self, ok, what):
         if ok:
@@ -182,14 +211,19 @@ class Checker:
         sys.stdout.flush()
 
     def driver(self, *argv):
-        opts = [w for o in (getattr(self.a, 'option', None) or []) for w in ('-o', o)]
+        opts = []
+        for o in getattr(self.a, 'o', []):
+            opts += ['-o', o]
         return run([self.a.driver] + opts + list(argv), self.a.t + 10)
 
     def check_file(self, path, expected=None):
         with open(path, errors='replace') as f:
             text = f.read()
         status = expected or status_of(text)
+        folder = folder_status(path)
+        t0 = time.monotonic()
         rc, out, err = self.driver('-m', '-t', str(self.a.t), path)
+        elapsed = time.monotonic() - t0
         if rc is None:
             self.result(False, '%s: driver ran past its own limit' % path)
             return
@@ -213,15 +247,44 @@ class Checker:
         if verdict not in ('sat', 'unsat', 'unknown'):
             self.result(False, '%s: no verdict in %r' % (path, out[:200]))
             return
-        if status in ('sat', 'unsat') and verdict != 'unknown':
+        known = [s for s in (status, folder) if s in ('sat', 'unsat')]
+        if verdict == 'unknown':
+            # No answer where the answer is known is a failure to decide,
+            # not a pass; past the time limit it is one only where time-outs
+            # are not allowed, and is listed at the end either way.
+            timed_out = elapsed >= self.a.t
+            if known and timed_out:
+                self.timeouts.append(path)
+            self.result(not known or (timed_out and self.a.allow_timeouts),
+                        '%s: unknown %s against known status %s'
+                        % (path, 'at the time limit' if timed_out else 'before the time limit',
+                           known[0] if known else ''))
+            print('unknown', path)
+            return
+        if status in ('sat', 'unsat'):
             self.result(verdict == status, '%s: %s against status %s' % (path, verdict, status))
-        if self.z3 and verdict != 'unknown':
+        if folder in ('sat', 'unsat'):
+            self.result(verdict == folder, '%s: %s against its folder %s' % (path, verdict, folder))
+        if self.z3:
             zv = z3_verdict(self.z3, text, self.a.t)
             if zv in ('sat', 'unsat'):
                 self.result(zv == verdict, '%s: %s against z3 %s' % (path, verdict, zv))
-        if self.z3 and verdict == 'sat' and len(lines) > 1:
-            self.result(self.model_ok(text, lines[1:]), '%s: z3 rejects the model' % path)
-        print('decided' if verdict != 'unknown' else 'unknown', path, verdict)
+        logic = logic_of(text)
+        if self.btor and logic == 'QF_BV':
+            bv = boolector_verdict(self.btor, path, self.a.t)
+            if bv in ('sat', 'unsat'):
+                self.result(bv == verdict, '%s: %s against boolector %s' % (path, verdict, bv))
+        if verdict == 'sat' and len(lines) > 1:
+            if self.z3:
+                self.result(self.model_ok(text, lines[1:]), '%s: z3 rejects the model' % path)
+            try:
+                ok, why = smt2_eval.evaluate_script(text, lines[1:])
+                self.result(ok, '%s: %s' % (path, why))
+            except smt2_eval.Unsupported as e:
+                # The evaluator covers these logics whole: a model it cannot
+                # evaluate there is incomplete or malformed.
+                self.result(logic not in EVALUATED_LOGICS, '%s: model not evaluable: %s' % (path, e))
+        print('decided', path, verdict)
 
     def model_ok(self, text, pairs):
         cmds = [c for c in split_commands(text) if head_of(c) not in QUERIES and not is_status(c)]
@@ -578,9 +641,13 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('--driver', required=True)
     ap.add_argument('--z3', default='z3')
+    ap.add_argument('--boolector', default='boolector')
+    ap.add_argument('-o', '--option', dest='o', action='append', default=[], metavar='NAME=VALUE',
+                    help='an option of the driver, for every file')
     ap.add_argument('-t', type=int, default=10)
-    ap.add_argument('--option', action='append', help='NAME=VALUE handed to the driver (-o)')
     ap.add_argument('--refusals')
+    ap.add_argument('--allow-timeouts', action='store_true',
+                    help='an unknown at the time limit on a file of known status is listed, not failed')
     ap.add_argument('--equiv', action='store_true')
     ap.add_argument('--roundtrip', action='store_true')
     ap.add_argument('--cuts', type=int, default=0)
@@ -621,6 +688,8 @@ def main():
             c.check_roundtrip(path)
         else:
             c.check_file(path, expected)
+    if c.timeouts:
+        print('%d of known status timed out: %s' % (len(c.timeouts), ' '.join(os.path.basename(p) for p in c.timeouts)))
     print('%d passed, %d failed' % (c.passed, c.failed))
     if tmp:
         shutil.rmtree(tmp)

@@ -46,10 +46,32 @@ unsigned long uabs(long x)
   return x < 0 ? 0ul - static_cast<unsigned long>(x) : static_cast<unsigned long>(x);
 }
 
+// x mod y (y > 0) with the 32-bit division where both fit: a 64-bit
+// division costs several times as much on common processors, and the
+// remainder loops below run on small values most of the time.
+inline unsigned long umod(unsigned long x, unsigned long y)
+{
+  if ((x | y) >> 32 == 0) return static_cast<std::uint32_t>(x) % static_cast<std::uint32_t>(y);
+  return x % y;
+}
+
+// x / g for g > 0 dividing x exactly or not, by the cheapest division:
+// none for g = 1, the 32-bit one where |x| and g fit it.
+inline long quot(long x, long g)
+{
+  if (g == 1) return x;
+  unsigned long ux = uabs(x), ug = static_cast<unsigned long>(g);
+  if ((ux | ug) >> 32 == 0) {
+    long q = static_cast<long>(static_cast<std::uint32_t>(ux) / static_cast<std::uint32_t>(ug));
+    return x < 0 ? -q : q;
+  }
+  return x / g;
+}
+
 long euclid(unsigned long x, unsigned long y)
 {
   while (y) {
-    unsigned long t = x % y;
+    unsigned long t = umod(x, y);
     x = y;
     y = t;
   }
@@ -64,12 +86,11 @@ unsigned long binary_gcd(unsigned long x, unsigned long y)
   x >>= __builtin_ctzl(x);
   do {
     y >>= __builtin_ctzl(y);
-    if (x > y) {
-      unsigned long t = x;
-      x = y;
-      y = t;
-    }
-    y -= x;
+    // min and difference without a branch: the comparison is a coin flip
+    // that a branch predictor loses half of the time.
+    unsigned long m = x < y ? x : y;
+    y = x < y ? y - x : x - y;
+    x = m;
   } while (y);
   return x << k;
 }
@@ -101,7 +122,7 @@ long gcd(long a, long b)
       e = g;
       gcd_cache[y * 1024 + x] = g;
     }
-    unsigned long t = x % y;
+    unsigned long t = umod(x, y);
     x = y;
     y = t;
   }
@@ -177,6 +198,20 @@ void QNumber::normalize()
     mpz_neg(p->n, p->n);
     mpz_neg(p->d, p->d);
   }
+}
+
+bool QNumber::shrink()
+{
+  if (den != 0) return false;
+  BigPair* p = pair();
+  // The pair is reduced with a positive denominator: its words, when they
+  // fit, are the two-word form's.
+  if (mpz_sgn(p->d) <= 0 || !fits_long(p->n) || !fits_long(p->d)) return false;
+  long n = mpz_get_si(p->n), d = mpz_get_si(p->d);
+  free_big();
+  num = n;
+  den = d;
+  return true;
 }
 
 QNumber::QNumber(long n, long d) : num(n), den(d)
@@ -487,7 +522,7 @@ bool QNumber::add_small(long c, long d, bool subtract)
 {
   long a = num, b = den;
   long g = gcd(b, d);
-  long b1 = b / g, d1 = d / g;
+  long b1 = quot(b, g), d1 = quot(d, g);
   long u, t, s;
   if (mul_overflow(u, c, b1) || mul_overflow(t, d1, a)) return false;
   if (subtract ? __builtin_sub_overflow(t, u, &s) : __builtin_add_overflow(t, u, &s)) return false;
@@ -499,8 +534,8 @@ bool QNumber::add_small(long c, long d, bool subtract)
   }
   long g2 = gcd(s, g);
   long nd;
-  if (mul_overflow(nd, b1, d / g2)) return false;
-  num = s / g2;
+  if (mul_overflow(nd, b1, quot(d, g2))) return false;
+  num = quot(s, g2);
   den = nd;
   return true;
 }
@@ -518,7 +553,7 @@ bool QNumber::mul_small(long c, long d)
   if (b == 1 && d == 1) return !mul_overflow(num, a, c);
   long g1 = gcd(a, d), g2 = gcd(c, b);
   long n, nd;
-  if (mul_overflow(n, a / g1, c / g2) || mul_overflow(nd, b / g2, d / g1)) return false;
+  if (mul_overflow(n, quot(a, g1), quot(c, g2)) || mul_overflow(nd, quot(b, g2), quot(d, g1))) return false;
   num = n;
   den = nd;
   return true;

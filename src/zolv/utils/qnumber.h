@@ -82,6 +82,20 @@ class QNumber {
   bool fix_int_min();
   // Two-word value only: moves it unchanged into a new pair.
   void make_big();
+  // A big value small enough for the two-word form moves back to it (the
+  // pair is freed); says whether it did. Arithmetic never does this by
+  // itself: callers that keep values for long (the simplex's rows and
+  // assignments) call it, so that one transient overflow does not leave
+  // every later step in GMP.
+  bool shrink();
+  // A copy in the two-word form where the value fits it, else in the big
+  // form.
+  QNumber shrunk() const
+  {
+    QNumber r(*this);
+    r.shrink();
+    return r;
+  }
   // Big value only: whether its denominator is 1.
   bool is_int_big() const { return mpz_cmp_ui(pair()->d, 1) == 0; }
   bool is_integer() const { return den == 1 || (den == 0 && is_int_big()); }

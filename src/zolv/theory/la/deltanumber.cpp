@@ -8,6 +8,15 @@ namespace zolv::la {
 
 namespace {
 
+// A payload of the two numbers in the two-word form where they fit (see
+// QNumber::shrink).
+DNumber::num_repr* alloc_shrunk(QNumber&& q, QNumber&& k)
+{
+  q.shrink();
+  k.shrink();
+  return DNumber::num_repr::alloc(q, k, 1);
+}
+
 // The payload pool hands out chunks of 16384 records, never growing; set
 // before the first constant below takes a record.
 struct PoolSettings {
@@ -46,14 +55,14 @@ DNumber operator+(const DNumber& a, const DNumber& b)
 {
   if (a.is_inf()) return a;
   if (b.is_inf()) return b;
-  return DNumber(DNumber::num_repr::alloc(a.q() + b.q(), a.k() + b.k(), 1));
+  return DNumber(alloc_shrunk(a.q() + b.q(), a.k() + b.k()));
 }
 
 DNumber operator-(const DNumber& a, const DNumber& b)
 {
   if (a.is_inf()) return a;
   if (b.is_inf()) infinite_operand("subtraction");
-  return DNumber(DNumber::num_repr::alloc(a.q() - b.q(), a.k() - b.k(), 1));
+  return DNumber(alloc_shrunk(a.q() - b.q(), a.k() - b.k()));
 }
 
 DNumber& DNumber::operator+=(const DNumber& b)
@@ -64,9 +73,11 @@ DNumber& DNumber::operator+=(const DNumber& b)
   if (r->count < 2) {
     r->value += b.q();
     r->delta += b.k();
+    r->value.shrink();
+    r->delta.shrink();
     return *this;
   }
-  num_repr* n = num_repr::alloc(r->value + b.q(), r->delta + b.k(), 1);
+  num_repr* n = alloc_shrunk(r->value + b.q(), r->delta + b.k());
   drop();
   repr_ = reinterpret_cast<std::uintptr_t>(n) | (repr_ & 1);
   return *this;
@@ -80,9 +91,11 @@ DNumber& DNumber::operator-=(const DNumber& b)
   if (r->count < 2) {
     r->value -= b.q();
     r->delta -= b.k();
+    r->value.shrink();
+    r->delta.shrink();
     return *this;
   }
-  num_repr* n = num_repr::alloc(r->value - b.q(), r->delta - b.k(), 1);
+  num_repr* n = alloc_shrunk(r->value - b.q(), r->delta - b.k());
   drop();
   repr_ = reinterpret_cast<std::uintptr_t>(n);
   return *this;
@@ -95,7 +108,7 @@ DNumber DNumber::operator*(const QNumber& c) const
     if (sgn(c) <= 0) infinite_operand("scaling");
     return *this;
   }
-  return DNumber(num_repr::alloc(q() * c, k() * c, 1));
+  return DNumber(alloc_shrunk(q() * c, k() * c));
 }
 
 QNumber DNumber::floor() const

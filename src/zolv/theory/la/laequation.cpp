@@ -73,8 +73,14 @@ const QNumber& Equation::get_coeff(int v) const
 
 Equation& Equation::mult(const QNumber& c)
 {
-  for (VarCoeff& e : coeffs_) e.coeff *= c;
-  if (QNumber* k = constant_ptr()) *k *= c;
+  for (VarCoeff& e : coeffs_) {
+    e.coeff *= c;
+    e.coeff.shrink();
+  }
+  if (QNumber* k = constant_ptr()) {
+    *k *= c;
+    k->shrink();
+  }
   return *this;
 }
 
@@ -109,10 +115,12 @@ void Equation::change_basic_var(int v)
   auto it = find_var(coeffs_, v);
   QNumber f = (-it->coeff).inv();
   for (VarCoeff& e : coeffs_) {
-    if (e.var == v)
+    if (e.var == v) {
       e.coeff = -1l;
-    else
+    } else {
       e.coeff *= f;
+    }
+    e.coeff.shrink();
   }
   basic_or_const_ = static_cast<std::uintptr_t>(v + 1) << 1;
 }
@@ -136,15 +144,22 @@ void Equation::substitute_var(int v, const Equation& def, std::vector<int>* remo
   scratch.reserve(coeffs_.size() + def.coeffs_.size() - 1);
   auto i = coeffs_.begin(), ie = coeffs_.end();
   auto j = def.coeffs_.begin(), je = def.coeffs_.end();
+  // Results go back to the two-word form where they fit: rows live long,
+  // and a big entry would make every later pivot over it work in GMP.
   auto scaled = [&](const QNumber& d) {
-    if (mode == 1) return d;
-    if (mode == -1) return -d;
-    return a * d;
+    if (mode == 1) return d.shrunk();
+    if (mode == -1) return (-d).shrunk();
+    QNumber r = a * d;
+    r.shrink();
+    return r;
   };
   // The own entries are moved: the old vector only hands back its storage.
   while (i != ie || j != je) {
     if (j == je || (i != ie && i->var < j->var)) {
-      if (i->var != v) scratch.push_back(std::move(*i));
+      if (i->var != v) {
+        i->coeff.shrink();
+        scratch.push_back(std::move(*i));
+      }
       ++i;
     } else if (i == ie || j->var < i->var) {
       if (j->var != v) scratch.push_back(VarCoeff{j->var, scaled(j->coeff)});
@@ -161,6 +176,7 @@ void Equation::substitute_var(int v, const Equation& def, std::vector<int>* remo
         if (c == 0) {
           if (removed) removed->push_back(i->var);
         } else {
+          c.shrink();
           scratch.push_back(VarCoeff{i->var, std::move(c)});
         }
       }

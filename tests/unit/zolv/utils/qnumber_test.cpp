@@ -311,8 +311,11 @@ QNumber as_form(const mpq_class& v, bool want_big)
 mpq_class random_value(std::mt19937_64& rng)
 {
   auto edge = [&](void) -> mpz_class {
-    static const char* centers[] = {"2147483648", "4611686018427387904", "9223372036854775808", "18446744073709551616"};
-    mpz_class c(centers[rng() % 4]);
+    // The 32-bit division's edge, the 32-bit constructor's, the two-word
+    // form's and one word beyond.
+    static const char* centers[] = {"2147483648", "4294967296", "4611686018427387904", "9223372036854775808",
+                                    "18446744073709551616"};
+    mpz_class c(centers[rng() % 5]);
     c += long(rng() % 7) - 3;
     return rng() % 2 ? c : mpz_class(-c);
   };
@@ -409,6 +412,88 @@ TEST(ZolvQNumber, AgreesWithGmpRationals)
       }
       EXPECT_EQ(x.hash(), as_form(a, !(forms & 1)).hash());
       EXPECT_EQ(QNumber::from_str(x.to_str()), x);
+    }
+  }
+}
+
+bool fits_two_words(const mpq_class& v)
+{
+  return mpz_fits_slong_p(v.get_num_mpz_t()) && mpz_fits_slong_p(v.get_den_mpz_t()) &&
+         mpz_cmp_si(v.get_num_mpz_t(), LONG_MIN) != 0 && mpz_cmp_si(v.get_den_mpz_t(), LONG_MIN) != 0;
+}
+
+TEST(ZolvQNumber, ShrinkMovesFittingBigValuesBack)
+{
+  struct Row {
+    const char* what;
+    QNumber value;
+    bool moves;
+    const char* text;
+  };
+  const Row rows[] = {
+      {"two-word stays", QNumber(-7, 3), false, "-7/3"},
+      {"big 3", big("3"), true, "3"},
+      {"big -5/7", bigq("-5", "7"), true, "-5/7"},
+      {"big 2^63-1", big("9223372036854775807"), true, "9223372036854775807"},
+      {"big -2^63+1", big("-9223372036854775807"), true, "-9223372036854775807"},
+      {"big -2^63", big("-9223372036854775808"), false, "-9223372036854775808"},
+      {"big 1/-2^63", bigq("1", "-9223372036854775808"), false, "-1/9223372036854775808"},
+      {"big 2^63", big("9223372036854775808"), false, "9223372036854775808"},
+      {"big 1/(2^63-1)", bigq("1", "9223372036854775807"), true, "1/9223372036854775807"},
+      {"big 2^64-2^64", big("18446744073709551616") - big("18446744073709551616"), true, "0"},
+      {"big 2^70/3", bigq("1180591620717411303424", "3"), false, "1180591620717411303424/3"},
+  };
+  for (const Row& r : rows) {
+    QNumber q = r.value;
+    bool was_big = q.is_big();
+    EXPECT_EQ(q.shrink(), r.moves) << r.what;
+    EXPECT_EQ(q.is_big(), was_big && !r.moves) << r.what;
+    EXPECT_EQ(q.to_str(), r.text) << r.what;
+    EXPECT_EQ(q, r.value) << r.what;
+    EXPECT_EQ(q.hash(), r.value.hash()) << r.what;
+    // A second call has nothing left to do.
+    EXPECT_FALSE(q.shrink()) << r.what;
+    EXPECT_EQ(r.value.shrunk().is_big(), q.is_big()) << r.what;
+  }
+}
+
+// Chains of the simplex's row step c := c + a*d, shrunk after every step as
+// the rows are, against GMP: the two-word results after a big step and the
+// overflow fallbacks from shrunk values must both be exact.
+TEST(ZolvQNumber, ShrunkChainsAgreeWithGmp)
+{
+  std::mt19937_64 rng(78);
+  for (int chain = 0; chain < 300; ++chain) {
+    mpq_class exact = random_value(rng);
+    QNumber c = as_form(exact, rng() % 2);
+    for (int step = 0; step < 12; ++step) {
+      mpq_class a = random_value(rng), d = random_value(rng);
+      QNumber qa = as_form(a, rng() % 2), qd = as_form(d, rng() % 2);
+      switch (rng() % 4) {
+        case 0:
+          c += qa * qd;
+          exact += a * d;
+          break;
+        case 1:
+          c -= qa * qd;
+          exact -= a * d;
+          break;
+        case 2:
+          // Keeps magnitudes from growing without bound.
+          if (d != 0) {
+            c /= qd;
+            exact /= d;
+          }
+          break;
+        default:
+          c = c * qa - qd;
+          exact = exact * a - d;
+      }
+      exact.canonicalize();
+      c.shrink();
+      ASSERT_EQ(c.to_mpq(), exact) << "chain " << chain << " step " << step;
+      ASSERT_EQ(c.is_big(), !fits_two_words(exact)) << exact;
+      if (mpz_sizeinbase(exact.get_num_mpz_t(), 2) + mpz_sizeinbase(exact.get_den_mpz_t(), 2) > 400) break;
     }
   }
 }

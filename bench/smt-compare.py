@@ -1,0 +1,295 @@
+#!/usr/bin/env python3
+"""The theories' SMT-LIB benchmark: ours (smt2_driver, through the C API:
+zolv_from_smtlib2_file, solve, model values) beside z3 (and boolector on
+bit-vector files) on the same files in one run, each tool in a child process
+with the same time limit.
+
+Every verdict is compared with the file's folder (sat/unsat), its :status
+and the peers; every sat model of ours is re-checked by z3 (the file's
+commands plus the model's pairs must be sat) and by our own evaluator
+(tests/support/smt2_eval.py). Any wrong answer fails the run. Prints per
+file the verdicts and times, then per logic the solved count, the PAR-2 of
+each tool and its ratio to z3.
+
+  smt-compare.py --driver build/release/tests/unit/zolv/api/smt2_driver
+                 [--logics QF_LRA,QF_BV] [-t SECONDS] [--no-generated]
+                 [--bv-modes 0,1,2] [--keep DIR]
+
+Files: the seeds of each logic (shared data smtlib-seeds/LOGIC) and the
+generated families written by this script (seeded, so every run sees the
+same files):
+  QF_LRA  lra-dense-N-S      dense systems of N variables (every row over
+                             every variable, small coefficients, boxed);
+                             odd S get a pair of rows whose sum contradicts
+                             a third (unsat)
+          lra-clauses-N-S    the seeds' shape scaled up: conjunctions of
+                             disjunctions of two- and three-variable atoms
+                             with fractional coefficients
+  QF_BV   bv-distrib-W       a*(b+c) = a*b + a*c at width W (unsat negation)
+          bv-arith-W-S       random arithmetic (add, sub, mul, shifts, and,
+                             or, xor, udiv, urem) at width W compared with
+                             constants
+Our bit-vector runs are one tool per "theory.bv.bit_blast_mode".
+"""
+import argparse
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+from fractions import Fraction
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, '..', 'tests', 'support'))
+import smt2_check  # noqa: E402
+import smt2_eval  # noqa: E402
+
+
+def timed(argv, limit):
+    t0 = time.monotonic()
+    try:
+        p = subprocess.run(argv, capture_output=True, text=True, timeout=limit + 5)
+        return time.monotonic() - t0, p.returncode, p.stdout, p.stderr
+    except subprocess.TimeoutExpired:
+        return time.monotonic() - t0, None, '', 'timeout'
+
+
+def first_verdict(out):
+    for line in out.splitlines():
+        line = line.strip()
+        if line in ('sat', 'unsat', 'unknown'):
+            return line
+    return 'unknown'
+
+
+# ---------------------------------------------------------------------------
+# Generated families
+
+
+def real(q):
+    q = Fraction(q)
+    s = str(abs(q.numerator)) if q.denominator == 1 else '(/ %d %d)' % (abs(q.numerator), q.denominator)
+    return '(- %s)' % s if q < 0 else s
+
+
+def linear(terms):
+    parts = [v if c == 1 else '(* %s %s)' % (real(c), v) for c, v in terms if c != 0]
+    return parts[0] if len(parts) == 1 else '(+ %s)' % ' '.join(parts)
+
+
+def header(logic, names, sort):
+    return ['(set-logic %s)' % logic] + ['(declare-fun %s () %s)' % (v, sort) for v in names]
+
+
+def lra_dense(n, seed):
+    rng = random.Random(1000 * n + seed)
+    xs = ['x%d' % i for i in range(n)]
+    lines = header('QF_LRA', xs, 'Real')
+    point = [Fraction(rng.randint(-50, 50)) for _ in range(n)]
+    rows = []
+    for _ in range(n):
+        a = [rng.randint(-9, 9) for _ in range(n)]
+        lhs = sum(Fraction(c) * p for c, p in zip(a, point))
+        # The row holds at the point with some slack, or is tight.
+        rows.append((a, lhs + rng.randint(0, 20)))
+    if seed % 2:
+        (a1, b1), (a2, b2) = rows[0], rows[1]
+        rows.append(([-(u + v) for u, v in zip(a1, a2)], -(b1 + b2) - 1))
+    for a, b in rows:
+        lines.append('(assert (<= %s %s))' % (linear(list(zip(a, xs))), real(b)))
+    for x in xs:
+        lines.append('(assert (and (<= (- 100) %s) (<= %s 100)))' % (x, x))
+    lines += ['(check-sat)', '(exit)']
+    return '\n'.join(lines) + '\n'
+
+
+def lra_clauses(n, seed):
+    rng = random.Random(7000 * n + seed)
+    xs = ['x%d' % i for i in range(n)]
+    lines = header('QF_LRA', xs, 'Real')
+
+    def atom():
+        vs = rng.sample(xs, rng.choice((2, 3)))
+        terms = [(Fraction(rng.randint(-6, 6) or 1, rng.choice((1, 1, 2, 3, 4))), v) for v in vs]
+        op = rng.choice(('<=', '<', '>=', '='))
+        return '(%s %s %s)' % (op, linear(terms), real(Fraction(rng.randint(-20, 20), rng.choice((1, 2, 3)))))
+
+    for _ in range(int(4.0 * n)):
+        lits = []
+        for _ in range(3):
+            a = atom()
+            lits.append('(not %s)' % a if rng.random() < 0.3 else a)
+        lines.append('(assert (or %s))' % ' '.join(lits))
+    for x in xs:
+        lines.append('(assert (and (<= (- 50) %s) (<= %s 50)))' % (x, x))
+    lines += ['(check-sat)', '(exit)']
+    return '\n'.join(lines) + '\n'
+
+
+def bv_distrib(w):
+    lines = header('QF_BV', ['a', 'b', 'c'], '(_ BitVec %d)' % w)
+    lines.append('(assert (distinct (bvmul a (bvadd b c)) (bvadd (bvmul a b) (bvmul a c))))')
+    lines += ['(check-sat)', '(exit)']
+    return '\n'.join(lines) + '\n'
+
+
+def bv_arith(w, seed):
+    rng = random.Random(3000 * w + seed)
+    vs = ['v%d' % i for i in range(4)]
+    lines = header('QF_BV', vs, '(_ BitVec %d)' % w)
+
+    def const():
+        return '(_ bv%d %d)' % (rng.randrange(1 << w), w)
+
+    def term(depth):
+        if depth == 0:
+            return rng.choice(vs) if rng.random() < 0.85 else const()
+        op = rng.choice(('bvadd', 'bvsub', 'bvmul', 'bvmul', 'bvand', 'bvor', 'bvxor', 'bvshl', 'bvlshr',
+                         'bvudiv', 'bvurem'))
+        return '(%s %s %s)' % (op, term(depth - 1), term(depth - 1))
+
+    for _ in range(3):
+        rel = rng.choice(('=', 'bvult', 'bvule', 'bvslt', 'distinct'))
+        lines.append('(assert (%s %s %s))' % (rel, term(3), term(1)))
+    lines += ['(check-sat)', '(exit)']
+    return '\n'.join(lines) + '\n'
+
+
+def generated(logic, out_dir):
+    os.makedirs(out_dir, exist_ok=True)
+    files = []
+    if logic == 'QF_LRA':
+        texts = [('lra-dense-%d-%d' % (n, s), lra_dense(n, s)) for n in (30, 50, 70) for s in (1, 2)]
+        texts += [('lra-clauses-%d-%d' % (n, s), lra_clauses(n, s)) for n in (10, 15, 20) for s in (1, 2)]
+    elif logic == 'QF_BV':
+        texts = [('bv-distrib-%d' % w, bv_distrib(w)) for w in (8, 12, 16)]
+        texts += [('bv-arith-%d-%d' % (w, s), bv_arith(w, s)) for w in (16, 32, 64) for s in (1, 2, 3)]
+    else:
+        texts = []
+    for name, text in texts:
+        path = os.path.join(out_dir, name + '.smt2')
+        with open(path, 'w') as f:
+            f.write(text)
+        files.append(path)
+    return files
+
+
+# ---------------------------------------------------------------------------
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument('--driver', required=True)
+    ap.add_argument('--z3', default='z3')
+    ap.add_argument('--boolector', default='boolector')
+    ap.add_argument('--logics', default='QF_LRA,QF_BV')
+    ap.add_argument('-t', type=int, default=60)
+    ap.add_argument('--bv-modes', default='0,1,2')
+    ap.add_argument('--no-generated', action='store_true')
+    ap.add_argument('--keep', help='write the generated files here and keep them')
+    a = ap.parse_args()
+    if not shutil.which(a.z3):
+        print('z3 not installed: nothing to compare')
+        return 77
+    btor = shutil.which(a.boolector) if a.boolector else None
+    print('peers:', subprocess.run([a.z3, '--version'], capture_output=True, text=True).stdout.strip(),
+          '/ boolector', 'absent' if not btor else
+          subprocess.run([btor, '--version'], capture_output=True, text=True).stdout.strip())
+    tmp = a.keep or tempfile.mkdtemp()
+    checker = smt2_check.Checker(argparse.Namespace(driver=a.driver, z3=a.z3, t=a.t, refusals=None))
+    wrong = 0
+    summary = []
+    try:
+        for logic in [l for l in a.logics.split(',') if l]:
+            seeds = smt2_check.shared_data('smtlib-seeds', logic)
+            files = []
+            if os.path.isdir(seeds):
+                for root, _, names in os.walk(seeds):
+                    files += [os.path.join(root, n) for n in sorted(names) if n.endswith('.smt2')]
+            if not a.no_generated:
+                files += generated(logic, os.path.join(tmp, logic))
+            if not files:
+                continue
+            ours = ['ours'] if logic != 'QF_BV' else ['ours-m%s' % m for m in a.bv_modes.split(',') if m]
+            peers = ['z3'] + (['boolector'] if btor and 'BV' in logic else [])
+            tools = ours + peers
+            stats = {t: [0, 0.0] for t in tools}
+            print('\n%s: %d files, limit %d s' % (logic, len(files), a.t))
+            print('%-44s' % 'file' + ''.join('%18s' % t for t in tools))
+            for path in sorted(files):
+                text = open(path, errors='replace').read()
+                known = smt2_check.folder_status(path) or smt2_check.status_of(text)
+                verdicts = {}
+                row = []
+                for tool in tools:
+                    if tool.startswith('ours'):
+                        argv = [a.driver, '-m', '-t', str(a.t)]
+                        if tool != 'ours':
+                            argv += ['-o', 'theory.bv.bit_blast_mode=' + tool[len('ours-m'):]]
+                        t, rc, out, err = timed(argv + [path], a.t)
+                        v = first_verdict(out) if rc == 0 else 'error'
+                    elif tool == 'z3':
+                        t, rc, out, err = timed([a.z3, '-T:%d' % a.t, path], a.t)
+                        v = first_verdict(out)
+                    else:
+                        t, rc, out, err = timed([btor, '-t', str(a.t), path], a.t)
+                        v = first_verdict(out)
+                    verdicts[tool] = (v, out)
+                    solved = v in ('sat', 'unsat') and t <= a.t
+                    stats[tool][0] += solved
+                    stats[tool][1] += t if solved else 2 * a.t
+                    row.append('%7s %8.2fs ' % (v, t))
+                decided = {v for v, _ in verdicts.values() if v in ('sat', 'unsat')}
+                truth = known if known in ('sat', 'unsat') else (decided.pop() if len(decided) == 1 else None)
+                bad = []
+                for tool in ours:
+                    v, out = verdicts[tool]
+                    if v == 'error':
+                        bad.append('%s error' % tool)
+                    if v not in ('sat', 'unsat'):
+                        continue
+                    if truth and v != truth:
+                        bad.append('%s says %s, the answer is %s' % (tool, v, truth))
+                    for p in peers:
+                        pv = verdicts[p][0]
+                        if pv in ('sat', 'unsat') and pv != v:
+                            bad.append('%s says %s, %s %s' % (tool, v, p, pv))
+                    if v == 'sat':
+                        pairs = out.splitlines()[1:]
+                        if not checker.model_ok(text, pairs):
+                            bad.append('%s: z3 rejects the model' % tool)
+                        try:
+                            ok, why = smt2_eval.evaluate_script(text, pairs)
+                            if not ok:
+                                bad.append('%s: %s' % (tool, why))
+                        except smt2_eval.Unsupported as e:
+                            bad.append('%s: model not evaluable: %s' % (tool, e))
+                if bad:
+                    wrong += 1
+                name = os.path.relpath(path, seeds) if path.startswith(seeds) else os.path.basename(path)
+                print('%-44s' % name[-44:] + ''.join(row) + ('WRONG: ' + '; '.join(bad) if bad else ''))
+                sys.stdout.flush()
+            print('%s summary (%d files):' % (logic, len(files)))
+            for tool in tools:
+                ratio = stats[tool][1] / stats['z3'][1] if stats['z3'][1] > 0 else 0.0
+                line = '  %-12s solved %3d/%d  PAR-2 %9.2f s  ratio to z3 %6.2f' % (
+                    tool, stats[tool][0], len(files), stats[tool][1], ratio)
+                print(line)
+                summary.append('%-7s %s' % (logic, line.strip()))
+        print('\nall logics:')
+        for line in summary:
+            print('  ' + line)
+        if wrong:
+            print('%d files with a wrong answer' % wrong)
+            return 1
+        print('every answer right')
+        return 0
+    finally:
+        if not a.keep:
+            shutil.rmtree(tmp)
+
+
+if __name__ == '__main__':
+    sys.exit(main())
