@@ -3,6 +3,9 @@
 // engines are not part of this build say so and fail.
 #include "addons/sugar/sugar.h"
 
+#include "addons/sugar/sugarBmc.h"
+#include "addons/sugar/sugarSmv.h"
+
 #include <string>
 
 #include "core/cmd/cmd.h"
@@ -104,9 +107,6 @@ int not_available(TamrixEnv_ptr env, int argc, char **argv)
 
 #define SUGAR_PENDING_COMMAND(handler) \
   static int handler(TamrixEnv_ptr env, int argc, char **argv) { return not_available(env, argc, argv); }
-SUGAR_PENDING_COMMAND(Bmc_CommandCheckPSLSpecBmc)
-SUGAR_PENDING_COMMAND(SugarBmc_CommandHJLZigzagInc)
-SUGAR_PENDING_COMMAND(Bmc_CommandHJLZigzagInc)
 SUGAR_PENDING_COMMAND(SugarBmc_CommandMakeMHGraph)
 SUGAR_PENDING_COMMAND(CommandReadABW)
 SUGAR_PENDING_COMMAND(ABWBmc_CommandMakeMHGraph)
@@ -118,7 +118,6 @@ SUGAR_PENDING_COMMAND(ABW_CommandPSLToAut)
 SUGAR_PENDING_COMMAND(ABW_CommandPSLToWABA)
 SUGAR_PENDING_COMMAND(ABW_CommandPrintSMVNew)
 SUGAR_PENDING_COMMAND(PSL_CommandPrintSONFSMV_fmcad)
-SUGAR_PENDING_COMMAND(ABW_CommandPSLToSMV)
 SUGAR_PENDING_COMMAND(PSL_CommandPrintSONFSMV_date07)
 #undef SUGAR_PENDING_COMMAND
 
