@@ -40,6 +40,7 @@
 #include "core/parser/psl/pslNode.h"
 #include "core/prop/Prop.h"
 #include "core/prop/PropDb.h"
+#include "core/sat/SatIncSolver.h"
 #include "core/sat/SatSolver.h"
 #include "core/sat/sat.h"
 #include "core/trace/TraceMgr.h"
@@ -400,44 +401,81 @@ int Sugar_BmcGenSolvePsl(TamrixEnv_ptr env, Prop_ptr property, int bound, int lo
 int Sugar_BmcGenSolvePslSBMC(TamrixEnv_ptr env, Prop_ptr property, int bound, int virtual_unrolling,
                              int completeness, int standard_interface, int negate)
 {
+  // The same tableau as the non-incremental search, on one incremental
+  // solver: the unrolling and the automaton's steps stay in the permanent
+  // group, the loop conditions of a bound live in a group of that bound. So
+  // verdicts and depths are those of sugar_check_pslspec_bmc.
+  (void)virtual_unrolling;
+  (void)completeness;
   (void)standard_interface;
   if (Prop_get_status(property) != Prop_Unchecked) return 0;
   LayerGuard layer;
   Prepared p;
   if (!prepare(env, property, negate != 0, layer, p)) return 1;
-  BeFsm_ptr old_fsm = Prop_get_be_fsm(property);
-  BeEnc_ptr enc = BeFsm_get_be_encoding(old_fsm);
+  BeFsm_ptr be_fsm = Prop_get_be_fsm(property);
+  BeEnc_ptr enc = BeFsm_get_be_encoding(be_fsm);
   Be_Manager_ptr mgr = BeEnc_get_be_manager(enc);
-  NodeMgr_ptr nm = nodes_of(env);
-  BeFsm_ptr fsm = BeFsm_create(enc, Be_And(mgr, Bmc_Conv_Bexp2Be(enc, p.init), BeFsm_get_init(old_fsm)),
-                               BeFsm_get_invar(old_fsm),
-                               Be_And(mgr, Bmc_Conv_Bexp2Be(enc, p.trans), BeFsm_get_trans(old_fsm)),
-                               BeFsm_get_fairness_list(old_fsm));
-  // The incremental checker closes its loops over the variables its formula
-  // names and the model's: every automaton variable is named, so a loop is a
-  // loop of the product too.
-  node_ptr acc = p.accept;
-  for (node_ptr list : {p.L, p.R})
-    for (node_ptr l = list; l != nullptr; l = cdr(l))
-      acc = NodeMgr_find_node(nm, AND, acc, NodeMgr_find_node(nm, OR, car(l), NodeMgr_find_node(nm, NOT, car(l), nullptr)));
-  node_ptr ltl = NodeMgr_find_node(nm, NOT, NodeMgr_find_node(nm, G, NodeMgr_find_node(nm, F, acc, nullptr), nullptr), nullptr);
-  node_ptr expr = NodeMgr_find_node(nm, CONTEXT, nullptr, ltl);
-  Prop_ptr check = Prop_create_partial(env, expr, Prop_Ltl);
-  struct PropHold {
-    Prop_ptr p;
-    ~PropHold() { Prop_destroy(p); }
-  } hold{check};
-  FILE *err = err_of(env);
-  std::fprintf(err, "KKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKK\n");
-  Prop_print(check, err, get_prop_print_method(opts_of(env)));
-  std::fprintf(err, "\nKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKK\n");
-  Prop_set_be_fsm(check, fsm);
-  BeFsm_destroy(fsm);
-  Prop_set_bdd_fsm(check, Prop_get_bdd_fsm(property));
-  Prop_set_scalar_sexp_fsm(check, Prop_get_scalar_sexp_fsm(property));
-  Prop_set_bool_sexp_fsm(check, Prop_get_bool_sexp_fsm(property));
+  be_ptr init = Bmc_Conv_Bexp2Be(enc, p.init);
+  be_ptr trans = Bmc_Conv_Bexp2Be(enc, p.trans);
+  be_ptr accept = Bmc_Conv_Bexp2Be(enc, p.accept);
+  const char *name = get_sat_solver(opts_of(env));
+  struct IncHold {
+    SatIncSolver_ptr s = nullptr;
+    ~IncHold()
+    {
+      if (s != nullptr) SatIncSolver_destroy(s);
+    }
+  } solver;
+  solver.s = Sat_CreateIncSolver(env, name);
+  if (solver.s == nullptr) {
+    std::fprintf(err_of(env), "Incremental sat solver '%s' is not available.\n", name != nullptr ? name : "");
+    return 1;
+  }
+  SatSolver_ptr plain = SAT_SOLVER(solver.s);
+  const SatSolverGroup perm = SatSolver_get_permanent_group(plain);
+  auto add = [&](SatSolverGroup g, be_ptr b) {
+    Bmc_Utils_add_be_into_inc_solver_positively(solver.s, g, Bmc_Utils_apply_inlining4inc(mgr, b), enc);
+  };
+  add(perm, Be_And(mgr, Bmc_Model_GetInit0(be_fsm), BeEnc_untimed_expr_to_timed(enc, init, 0)));
+  FILE *out = out_of(env);
+  SexpFsm_ptr model = SEXP_FSM(Prop_get_bool_sexp_fsm(property));
   clock_t t0 = clock();
-  const int r = Sbmc_zigzag_incr(env, check, bound, virtual_unrolling != 0, completeness != 0);
+  int unrolled = 0;
+  for (int i = 0; i <= bound; ++i) {
+    if (unrolled < i) {
+      add(perm, Be_And(mgr, Bmc_Model_GetUnrolling(be_fsm, unrolled, i),
+                       BeEnc_untimed_to_timed_and_interval(enc, trans, unrolled, i - 1)));
+      unrolled = i;
+    }
+    be_ptr loops = Be_Falsity(mgr);
+    for (int l = 0; l < i; ++l)
+      loops = Be_Or(mgr, loops,
+                    Be_And(mgr, Bmc_Tableau_GetLoopCondition(enc, i, l),
+                           Be_And(mgr, Bmc_Model_GetFairness(be_fsm, i, l), timed_or(enc, accept, l, i - 1))));
+    const SatSolverGroup group = SatIncSolver_create_group(solver.s);
+    add(group, loops);
+    const int result = (int)SatSolver_solve_all_groups(plain);
+    if (result == SAT_SOLVER_SATISFIABLE_PROBLEM) {
+      std::fprintf(out, "-- ");
+      print_spec(out, property, get_prop_print_method(opts_of(env)));
+      std::fprintf(out, "  is false\n");
+      if (opt_counter_examples(opts_of(env)))
+        Bmc_Utils_generate_and_print_cntexample(enc, traces_of(env), plain, nullptr, i, "BMC Counterexample",
+                                                SexpFsm_get_symbols_list(model));
+      std::fflush(out);
+      break;
+    }
+    if (result == SAT_SOLVER_UNSATISFIABLE_PROBLEM) {
+      std::fprintf(out, "-- no counterexample found with bound %d\n", i);
+      std::fflush(out);
+      SatIncSolver_destroy_group(solver.s, group);
+      continue;
+    }
+    if (result == SAT_SOLVER_TIMEOUT || result == SAT_SOLVER_MEMOUT)
+      ErrorMgr_internal_error(errmgr_of(env), "Sorry, solver ran out of resources and aborted the execution.\n");
+    ErrorMgr_internal_error(errmgr_of(env),
+                            "Sorry, solver answered with a fatal Internal Failure during problem solving.\n");
+  }
   debug_line(env, "\nDEBUG: solving: %.4f\n", seconds_since(t0));
-  return r;
+  return 0;
 }

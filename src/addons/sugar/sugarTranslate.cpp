@@ -87,12 +87,12 @@ void refuse_unsupported(Ctx &c, int op, node_ptr e)
 
 // A Boolean subformula without next: one atom, at formula level as inside
 // braces (a comparison under always is an atom, not an unknown operator).
+// A negation is left to the tables, which flag the literal.
 bool is_atom(node_ptr e)
 {
   if (psl_node_is_id(e)) return true;
-  if (e->type == NOT || e->type == PSL_OP_BITWISE_NOT) return false;  // the tables push it
+  if (e->type == NOT || e->type == PSL_OP_BITWISE_NOT) return false;
   if (psl_node_is_sere(e) || e->type >= PSL_CODE_BASE) return false;
-  if (e->type == AND || e->type == OR || e->type == IMPLIES || e->type == IFF) return false;
   return psl_node_is_propositional(e, false);
 }
 
@@ -329,22 +329,17 @@ Aut neg(Ctx &c, node_ptr e)
     }
     case V: a = until(neg(c, l), neg(c, r), 1); break;
     case PSL_OP_UNTIL_S_INC:
-    case PSL_OP_UNTIL_INC: {
-      Aut either = neg(c, l);
-      or_into(either, neg(c, r));
-      a = until(std::move(either), neg(c, l), 0);
-      if (op == PSL_OP_UNTIL_INC) and_into(a, mk(SugarAutomatonEventually(neg(c, l).release())));
+    case PSL_OP_UNTIL_INC:
+      // !(p until!_ q) = (!p | !q) W !p = !q W !p; the weak form's negation
+      // is the strong until.
+      a = until(neg(c, r), neg(c, l), op == PSL_OP_UNTIL_INC);
       break;
-    }
     case PSL_OP_BEFORE_S:
-    case PSL_OP_BEFORE: {
-      // a before b = !b U (a & !b); its negation is (!a | b) W b, strong for
-      // the weak form.
-      Aut either = neg(c, l);
-      or_into(either, gen(c, r));
-      a = until(std::move(either), gen(c, r), op == PSL_OP_BEFORE);
+    case PSL_OP_BEFORE:
+      // a before b = !b U (a & !b); its negation (!a | b) W b is !a W b,
+      // strong for the weak form.
+      a = until(neg(c, l), gen(c, r), op == PSL_OP_BEFORE);
       break;
-    }
     case PSL_OP_BEFORE_S_INC:
     case PSL_OP_BEFORE_INC: {
       // a before_ b = !b U a; its negation is !a W (b & !a), strong for the
