@@ -164,6 +164,13 @@ class Gen:
                 f = "X (%s)" % f
             return f
         shift_by = len(pre) - 1 + (1 if op == "|=>" else 0)
+        # (The PSL grammar takes only SEREs as consequences.)
+        kind = r.randint(1, 5)
+        if kind == 1:
+            # A SERE under always and eventually!.
+            if r.random() < 0.5:
+                return "always {%s}" % "; ".join(pre), "G (%s)" % chain(pre)
+            return "eventually! {%s}" % "; ".join(pre), "F (%s)" % chain(pre)
         psl = "always ({%s} %s {%s})" % ("; ".join(pre), op, "; ".join(con))
         ltl = "G ((%s) -> %s)" % (chain(pre), shift(shift_by, "(%s)" % chain(con)))
         return psl, ltl

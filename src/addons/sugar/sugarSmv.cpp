@@ -94,7 +94,14 @@ Sugar_Automaton_SMV_ptr Sugar_AutomatonGetSMV(SymbTable_ptr symb_table, Sugar_Au
   NodeMgr_ptr nm = nodes_of(env);
   Build b{nm};
   const int N = ++automata_counter;
-  Sugar_Automaton_SMV_ptr s = Sugar_Automaton_SMVCreate(env);
+  // Held until filled: an unknown symbol in a label leaves through the
+  // error manager.
+  struct Hold {
+    TamrixEnv_ptr env;
+    Sugar_Automaton_SMV_ptr s;
+    ~Hold() { Sugar_Automaton_SMVFree(env, s); }
+  } hold{env, Sugar_Automaton_SMVCreate(env)};
+  Sugar_Automaton_SMV_ptr s = hold.s;
 
   // Label formulas, one per edge, parsed once.
   std::vector<std::pair<SugarEdge *, node_ptr>> labels;
@@ -104,11 +111,14 @@ Sugar_Automaton_SMV_ptr Sugar_AutomatonGetSMV(SymbTable_ptr symb_table, Sugar_Au
       if (f == nullptr) f = b.truth();
       labels.emplace_back(e, f);
       Set_t deps = extract_atoms(symb_table, f);
+      struct SetHold {
+        Set_t s;
+        ~SetHold() { Set_ReleaseSet(s); }
+      } deps_hold{deps};
       for (Set_Iterator_t it = Set_GetFirstIter(deps); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
         node_ptr sym = (node_ptr)Set_GetMember(deps, it);
         if (!NodeList_belongs_to(s->symbols, sym)) NodeList_append(s->symbols, sym);
       }
-      Set_ReleaseSet(deps);
     }
   auto label_of = [&](SugarEdge *e) {
     for (const auto &p : labels)
@@ -196,6 +206,7 @@ Sugar_Automaton_SMV_ptr Sugar_AutomatonGetSMV(SymbTable_ptr symb_table, Sugar_Au
   s->Rempty_symbol = rempty_sym;
   s->T = T;
   s->TLR = tlr;
+  hold.s = nullptr;
   return s;
 }
 
