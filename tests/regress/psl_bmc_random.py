@@ -10,6 +10,8 @@ and random PSL properties. For each property:
   - suffix implications of fixed-length SEREs are checked against the LTL
     rewriting G(a & X b -> X(c & X d)) by the BDD check_ltlspec;
   - every counterexample trace is replayed by execute_partial_traces;
+  - the DIMACS dump of each bound (-o) is satisfiable for a peer solver
+    exactly when that bound reported a counterexample;
   - ltlspec_zigzag_inc_bmc agrees with check_ltlspec on the LTL twins;
   - the incremental search finds its counterexample at the same depth. The
     framework's check_pslspec_bmc is run too and its depths are counted, not
@@ -21,7 +23,9 @@ Usage: psl_bmc_random.py --qorvy PATH [--models N] [--seed S]
 """
 
 import argparse
+import glob
 import os
+import shutil
 import random
 import re
 import subprocess
@@ -215,6 +219,36 @@ def verdict(lines):
     return "none", last
 
 
+def dimacs_check(qorvy, text, n, work, failures):
+    """Each DIMACS dump of a bound is satisfiable exactly when that bound
+    reported a counterexample (a peer solver decides)."""
+    solver = shutil.which("cadical") or shutil.which("picosat")
+    if solver is None:
+        return 0
+    checked = 0
+    for i in range(n):
+        for old in glob.glob(os.path.join(work, "dump_*")):
+            os.remove(old)
+        out = run(qorvy, text, ["go_bmc", "echo MARK0",
+                                "sugar_check_pslspec_bmc -k 6 -n %d -o %s/dump_@k" % (i, work)], work)
+        v, bound = verdict(sections(out, 1)[0])
+        last = bound if v == "false" else bound
+        for k in range(0, last + 1):
+            path = os.path.join(work, "dump_%d.dimacs" % k)
+            if not os.path.exists(path):
+                failures.append("no DIMACS file for bound %d" % k)
+                continue
+            r = subprocess.run([solver, path], capture_output=True, text=True, timeout=120)
+            sat = r.returncode == 10
+            want = v == "false" and k == bound
+            if sat != want:
+                failures.append("DIMACS of bound %d: %s says %s, the check said %s" %
+                                (k, os.path.basename(solver), "sat" if sat else "unsat",
+                                 "counterexample" if want else "none"))
+            checked += 1
+    return checked
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--qorvy", required=True)
@@ -224,7 +258,8 @@ def main():
     args = ap.parse_args()
     rng = random.Random(args.seed)
     failures = []
-    stats = {"checked": 0, "false": 0, "suffix": 0, "refused": 0, "framework": 0, "depth_differs": 0}
+    stats = {"checked": 0, "false": 0, "suffix": 0, "refused": 0, "framework": 0, "depth_differs": 0,
+             "dimacs": 0}
     with tempfile.TemporaryDirectory() as work:
         for mi in range(args.models):
             g = Gen(rng)
@@ -269,6 +304,8 @@ def main():
             for i in range(n):
                 zig_cmds += ["echo MARK%d" % (n + i), "check_pslspec_bmc -k %d -n %d" % (K, i)]
             zig = sections(run(args.qorvy, text, zig_cmds, work), 2 * n)
+            if mi < 2:
+                stats["dimacs"] += dimacs_check(args.qorvy, text, min(n, 4), work, failures)
             ti = 0
             for i, (psl, ltl) in enumerate(props):
                 b = verdict(bdd[i])[0]
@@ -308,9 +345,9 @@ def main():
     for f in failures:
         print("FAIL", f)
     print("%d checked (%d false, %d suffix implications via LTL), %d refused by the reference, "
-          "%d also by check_pslspec_bmc (%d at another depth), %d failures" %
+          "%d also by check_pslspec_bmc (%d at another depth), %d DIMACS dumps by a peer, %d failures" %
           (stats["checked"], stats["false"], stats["suffix"], stats["refused"], stats["framework"],
-           stats["depth_differs"], len(failures)))
+           stats["depth_differs"], stats["dimacs"], len(failures)))
     return 1 if failures else 0
 
 
