@@ -132,11 +132,26 @@ void SugarTamrix_init_cmd(TamrixEnv_ptr env)
     const char *page;
   } kCommands[] = {
       {"sugar_check_pslspec_bmc", Bmc_CommandCheckPSLSpecBmc,
-       SUGAR_PAGE("sugar_check_pslspec_bmc", "Checks PSL specifications with bounded model checking\nover automaton tableaux")},
+       "COMMAND= sugar_check_pslspec_bmc   Checks PSL specifications with bounded model checking\n"
+       "over automaton tableaux\n\n"
+       "usage: sugar_check_pslspec_bmc [-h | -n idx | -p \"formula\"] [-k max_length] [-l loopback]\n"
+       "\t\t\t [-o <filename>]\n"
+       "   The negated property becomes an automaton that runs with the model; a\n"
+       "   lasso of the product whose loop meets an accepting moment is a\n"
+       "   counterexample, printed as a trace over the model's variables.\n"
+       "   -s \t\tDo not negate the formula thus looking for a SAT witness.\n"
+       "   -o filename\tGenerates dimacs output file too. <filename> may contain patterns.\n"},
       {"sugar_pslspec_zigzag_inc_bmc", SugarBmc_CommandHJLZigzagInc,
-       SUGAR_PAGE("sugar_pslspec_zigzag_inc_bmc", "Checks PSL specifications with incremental zigzag\nbounded model checking")},
+       "COMMAND= sugar_pslspec_zigzag_inc_bmc   Checks PSL specifications with incremental\n"
+       "bounded model checking over automaton tableaux\n\n"
+       "usage: sugar_pslspec_zigzag_inc_bmc [-h | -n idx] [-k max_length]\n"
+       "   The tableau of sugar_check_pslspec_bmc on one incremental solver: the\n"
+       "   same verdicts and depths. -N and -S are accepted.\n"},
       {"ltlspec_zigzag_inc_bmc", Bmc_CommandHJLZigzagInc,
-       SUGAR_PAGE("ltlspec_zigzag_inc_bmc", "Checks LTL specifications with incremental zigzag\nbounded model checking")},
+       "COMMAND= ltlspec_zigzag_inc_bmc   Checks LTL specifications with incremental zigzag\n"
+       "bounded model checking\n\n"
+       "usage: HJL_zigzag_inc_bmc [-h | -n idx] [-k max_length]\n"
+       "   -N \t\tDo no virtual unrolling.\n"},
       {"sugar_mh_makegraph", SugarBmc_CommandMakeMHGraph,
        SUGAR_PAGE("sugar_mh_makegraph", "Builds the symbolic expansion graph of a PSL specification")},
       {"read_abw", CommandReadABW, SUGAR_PAGE("read_abw", "Reads an alternating automaton from an ABW file")},
@@ -155,7 +170,12 @@ void SugarTamrix_init_cmd(TamrixEnv_ptr env)
        SUGAR_PAGE("abw_print_smv_new", "Prints the SFTS encoding of an ABW automaton")},
       {"psl_printSONFSMV", PSL_CommandPrintSONFSMV_fmcad,
        SUGAR_PAGE("psl_printSONFSMV", "Prints PSL properties as SMV in suffix-operator normal form")},
-      {"abw_psl_to_smv", ABW_CommandPSLToSMV, SUGAR_PAGE("abw_psl_to_smv", "Prints the SMV module of a PSL property's automaton")},
+      {"abw_psl_to_smv", ABW_CommandPSLToSMV,
+       "COMMAND= abw_psl_to_smv   Prints the SMV module of a PSL property's automaton\n\n"
+       "usage: abw_psl_to_smv [-h | -n idx | -b | -s | -l | -o | -p \"prop\"]\n"
+       "   The breakpoint encoding of the automaton: -c adds the MODULE header and\n"
+       "   the symbol variables, -l ends with an LTLSPEC instead of FAIRNESS,\n"
+       "   -o appends to a file. -b (the Buchi form) is not available.\n"},
       {"psl_printSONFSMV_date07", PSL_CommandPrintSONFSMV_date07,
        SUGAR_PAGE("psl_printSONFSMV_date07", "Prints PSL properties as SMV in suffix-operator normal\nform, second scheme")},
   };

@@ -510,39 +510,39 @@ Aut repetition(Ctx &c, node_ptr e)
       refuse(c, "SugarTamrixAutomatonSere: unknown PSL SERE Repetition operator %d\n", rop, e);
     const std::string b = text_of(c.env, psl_node_sere_repeated_get_expr(e));
     const bool eq = rop == PSL_REP_EQUAL;
+    // b[=n]: n occurrences of b, then any !b; b[=0] is !b[*]. b[->n]: n
+    // occurrences ending on the last; b[->0] and b[->] read as b[->1].
     auto exactly = [&](int n) {
+      if (eq && n == 0) return not_b_star(b);
       Aut a = gotos(b, n < 1 ? 1 : n);
       if (eq) concat_into(a, not_b_star(b), 0);
       return a;
     };
     if (count == nullptr) return gotos(b, 1);
-    if (count->type == NUMBER) {
-      const int n = count_value(c, count, e);
-      if (n == 0) return gotos(b, 1);
-      return exactly(n);
-    }
+    if (count->type == NUMBER) return exactly(count_value(c, count, e));
     if (psl_node_is_range(count)) {
       node_ptr lo = psl_node_range_get_low(count);
       node_ptr hi = psl_node_range_get_high(count);
-      const int low = lo != nullptr && lo->type == NUMBER ? count_value(c, lo, e) : 0;
+      int low = lo != nullptr && lo->type == NUMBER ? count_value(c, lo, e) : 0;
+      if (!eq && low < 1) low = 1;
       if (hi != nullptr && hi->type == NUMBER) {
-        // At least one occurrence: the union of the exact counts.
         const int high = count_value(c, hi, e);
-        Aut a = exactly(low < 1 ? 1 : low);
-        for (int i = (low < 1 ? 1 : low) + 1; i <= high; ++i) or_into(a, exactly(i));
+        Aut a = exactly(low);
+        for (int i = low + 1; i <= high; ++i) or_into(a, exactly(i));
         return a;
       }
-      Aut tail;
+      // No upper limit: at least low occurrences. For [=] anything may
+      // follow them; for [->] the word ends on a further occurrence or on
+      // the last of them.
       if (eq) {
-        tail = not_b_star(b);
-        concat_into(tail, any_word(), 0);
-      } else {
-        tail = any_word();
-        concat_into(tail, mk(SugarAutomatonIdentifier(b.c_str(), 0, 0)), 0);
+        Aut a = low > 0 ? gotos(b, low) : any_word();
+        if (low > 0) concat_into(a, any_word(), 0);
+        return a;
       }
-      if (low == 0) return tail;
       Aut a = gotos(b, low);
-      concat_into(a, std::move(tail), 0);
+      Aut more = mk(SugarAutomatonGoto(b.c_str()));
+      SugarAutomatonStar(more.get());
+      concat_into(a, std::move(more), 0);
       return a;
     }
   }
