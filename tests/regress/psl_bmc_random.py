@@ -36,11 +36,18 @@ K = 14
 
 
 def run(qorvy, model, commands, workdir):
+    return run_with_timeout(qorvy, model, commands, workdir, 600)
+
+
+def run_with_timeout(qorvy, model, commands, workdir, seconds):
     path = os.path.join(workdir, "m.smv")
     with open(path, "w") as f:
         f.write(model)
-    p = subprocess.run([qorvy, "-int", path], input="\n".join(commands + ["quit"]) + "\n",
-                       capture_output=True, text=True, timeout=600)
+    try:
+        p = subprocess.run([qorvy, "-int", path], input="\n".join(commands + ["quit"]) + "\n",
+                           capture_output=True, text=True, timeout=seconds)
+    except subprocess.TimeoutExpired:
+        return ""
     # Messages of the error stream stay out of the MARK sections.
     return p.stdout
 
