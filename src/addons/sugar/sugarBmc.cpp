@@ -210,8 +210,9 @@ bool prepare(TamrixEnv_ptr env, Prop_ptr prop, bool negate, LayerGuard &layer, P
   drop_stale_layer(env, prop);
   BeEnc_ptr be_enc = BeFsm_get_be_encoding(Prop_get_be_fsm(prop));
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(be_enc));
+  node_ptr core_ctx = ctx != nullptr ? PslNode_convert_id(env, ctx, PSL_CONV_PSL_TO_CORE) : nullptr;
   SmvHold smv{env};
-  smv.s = Sugar_AutomatonGetSMV(st, aut.a, 0);
+  smv.s = Sugar_AutomatonGetSMVInContext(st, aut.a, 0, core_ctx);
   Sugar_AutomatonFree(aut.a);
   aut.a = nullptr;
 
@@ -220,7 +221,6 @@ bool prepare(TamrixEnv_ptr env, Prop_ptr prop, bool negate, LayerGuard &layer, P
   layer.active = true;
   SugarBmcDeclareABWVariables(bdd_enc_of(env), prop, smv.s);
 
-  node_ptr core_ctx = ctx != nullptr ? PslNode_convert_id(env, ctx, PSL_CONV_PSL_TO_CORE) : nullptr;
   node_ptr init = smv.s->I != nullptr ? smv.s->I : NodeMgr_find_node(nm, FALSE, nullptr, nullptr);
   node_ptr i = Compile_FlattenSexpExpandDefine(st, init, core_ctx);
   node_ptr re = Compile_FlattenSexpExpandDefine(st, smv.s->Rempty_symbol, core_ctx);

@@ -88,6 +88,12 @@ void Sugar_Automaton_SMVFree(TamrixEnv_ptr env, Sugar_Automaton_SMV_ptr smv)
 
 Sugar_Automaton_SMV_ptr Sugar_AutomatonGetSMV(SymbTable_ptr symb_table, Sugar_Automaton_ptr a, int mode)
 {
+  return Sugar_AutomatonGetSMVInContext(symb_table, a, mode, nullptr);
+}
+
+Sugar_Automaton_SMV_ptr Sugar_AutomatonGetSMVInContext(SymbTable_ptr symb_table, Sugar_Automaton_ptr a, int mode,
+                                                       node_ptr context)
+{
   if (a == nullptr) return nullptr;
   TamrixEnv_ptr env = SymbTable_get_environment(symb_table);
   StreamMgr_ptr streams = (StreamMgr_ptr)TamrixEnv_get_value(env, ENV_STREAM_MANAGER);
@@ -110,7 +116,7 @@ Sugar_Automaton_SMV_ptr Sugar_AutomatonGetSMV(SymbTable_ptr symb_table, Sugar_Au
       node_ptr f = get_formula_from_label(env, e->label);
       if (f == nullptr) f = b.truth();
       labels.emplace_back(e, f);
-      Set_t deps = extract_atoms(symb_table, f);
+      Set_t deps = Formula_GetDependencies(symb_table, f, context);
       struct SetHold {
         Set_t s;
         ~SetHold() { Set_ReleaseSet(s); }

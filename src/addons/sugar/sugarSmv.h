@@ -40,6 +40,11 @@ void Sugar_Automaton_SMVFree(TamrixEnv_ptr env, Sugar_Automaton_SMV_ptr smv);
 // __Rempty__N.
 Sugar_Automaton_SMV_ptr Sugar_AutomatonGetSMV(SymbTable_ptr symb_table, Sugar_Automaton_ptr a, int mode);
 
+// The same with the label symbols resolved in context (a property of a
+// module instance).
+Sugar_Automaton_SMV_ptr Sugar_AutomatonGetSMVInContext(SymbTable_ptr symb_table, Sugar_Automaton_ptr a, int mode,
+                                                       node_ptr context);
+
 node_ptr build_statevariable(TamrixEnv_ptr env, int id, const char *prefix);
 
 // The module text of the breakpoint encoding: header 1 writes "MODULE main"
