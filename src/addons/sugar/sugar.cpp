@@ -134,7 +134,7 @@ void SugarTamrix_init_cmd(TamrixEnv_ptr env)
       {"sugar_check_pslspec_bmc", Bmc_CommandCheckPSLSpecBmc,
        "COMMAND= sugar_check_pslspec_bmc   Checks PSL specifications with bounded model checking\n"
        "over automaton tableaux\n\n"
-       "usage: sugar_check_pslspec_bmc [-h | -n idx | -p \"formula\"] [-k max_length] [-l loopback]\n"
+       "Usage: sugar_check_pslspec_bmc [-h | -n idx | -p \"formula\"] [-k max_length] [-l loopback]\n"
        "\t\t\t [-o <filename>]\n"
        "   The negated property becomes an automaton that runs with the model; a\n"
        "   lasso of the product whose loop meets an accepting moment is a\n"
@@ -144,13 +144,13 @@ void SugarTamrix_init_cmd(TamrixEnv_ptr env)
       {"sugar_pslspec_zigzag_inc_bmc", SugarBmc_CommandHJLZigzagInc,
        "COMMAND= sugar_pslspec_zigzag_inc_bmc   Checks PSL specifications with incremental\n"
        "bounded model checking over automaton tableaux\n\n"
-       "usage: sugar_pslspec_zigzag_inc_bmc [-h | -n idx] [-k max_length]\n"
+       "Usage: sugar_pslspec_zigzag_inc_bmc [-h | -n idx] [-k max_length]\n"
        "   The tableau of sugar_check_pslspec_bmc on one incremental solver: the\n"
        "   same verdicts and depths. -N and -S are accepted.\n"},
       {"ltlspec_zigzag_inc_bmc", Bmc_CommandHJLZigzagInc,
        "COMMAND= ltlspec_zigzag_inc_bmc   Checks LTL specifications with incremental zigzag\n"
        "bounded model checking\n\n"
-       "usage: HJL_zigzag_inc_bmc [-h | -n idx] [-k max_length]\n"
+       "Usage: HJL_zigzag_inc_bmc [-h | -n idx] [-k max_length]\n"
        "   -N \t\tDo no virtual unrolling.\n"},
       {"sugar_mh_makegraph", SugarBmc_CommandMakeMHGraph,
        SUGAR_PAGE("sugar_mh_makegraph", "Builds the symbolic expansion graph of a PSL specification")},
@@ -172,7 +172,7 @@ void SugarTamrix_init_cmd(TamrixEnv_ptr env)
        SUGAR_PAGE("psl_printSONFSMV", "Prints PSL properties as SMV in suffix-operator normal form")},
       {"abw_psl_to_smv", ABW_CommandPSLToSMV,
        "COMMAND= abw_psl_to_smv   Prints the SMV module of a PSL property's automaton\n\n"
-       "usage: abw_psl_to_smv [-h | -n idx | -b | -s | -l | -o | -p \"prop\"]\n"
+       "Usage: abw_psl_to_smv [-h | -n idx | -b | -s | -l | -o | -p \"prop\"]\n"
        "   The breakpoint encoding of the automaton: -c adds the MODULE header and\n"
        "   the symbol variables, -l ends with an LTLSPEC instead of FAIRNESS,\n"
        "   -o appends to a file. -b (the Buchi form) is not available.\n"},
