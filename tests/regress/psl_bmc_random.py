@@ -86,6 +86,8 @@ class Gen:
             lines.append("  init(%s) := 0;" % v)
             lines.append("  next(%s) := case %s = 2 : {0, 2}; %s : %s + 1; TRUE : {%s, 0}; esac;" %
                          (v, v, self.bexpr(1), v, v))
+        if r.random() < 0.25:
+            lines.append("FAIRNESS %s;" % self.bexpr(1))
         return "\n".join(lines) + "\n"
 
     def atom(self):
