@@ -3,6 +3,7 @@
 // engines are not part of this build say so and fail.
 #include "addons/sugar/sugar.h"
 
+#include "addons/sugar/sugarAbw.h"
 #include "addons/sugar/sugarBmc.h"
 #include "addons/sugar/sugarSmv.h"
 
@@ -108,7 +109,6 @@ int not_available(TamrixEnv_ptr env, int argc, char **argv)
 #define SUGAR_PENDING_COMMAND(handler) \
   static int handler(TamrixEnv_ptr env, int argc, char **argv) { return not_available(env, argc, argv); }
 SUGAR_PENDING_COMMAND(SugarBmc_CommandMakeMHGraph)
-SUGAR_PENDING_COMMAND(CommandReadABW)
 SUGAR_PENDING_COMMAND(ABWBmc_CommandMakeMHGraph)
 SUGAR_PENDING_COMMAND(ABW_CommandGetVISNBW)
 SUGAR_PENDING_COMMAND(ABWBmc_CommandHJLZigzagInc)
@@ -154,7 +154,11 @@ void SugarTamrix_init_cmd(TamrixEnv_ptr env)
        "   -N \t\tDo no virtual unrolling.\n"},
       {"sugar_mh_makegraph", SugarBmc_CommandMakeMHGraph,
        SUGAR_PAGE("sugar_mh_makegraph", "Builds the symbolic expansion graph of a PSL specification")},
-      {"read_abw", CommandReadABW, SUGAR_PAGE("read_abw", "Reads an alternating automaton from an ABW file")},
+      {"read_abw", CommandReadABW,
+       "COMMAND= read_abw   Reads an alternating automaton from an ABW file\n\n"
+       "usage: read_abw [-h] -i <file>\n"
+       "   -h \t\tPrints the command usage.\n"
+       "   -i <file> \tReads the abw from the specified <file>.\n"},
       {"abw_mh_makegraph", ABWBmc_CommandMakeMHGraph,
        SUGAR_PAGE("abw_mh_makegraph", "Builds the symbolic expansion graph of an ABW automaton")},
       {"abw_vis_get_nbw", ABW_CommandGetVISNBW, SUGAR_PAGE("abw_vis_get_nbw", "Prints the Buchi automaton of an ABW automaton")},
