@@ -5,6 +5,7 @@
 
 #include "addons/sugar/sugarAbw.h"
 #include "addons/sugar/sugarBmc.h"
+#include "addons/sugar/sugarSfts.h"
 #include "addons/sugar/sugarSmv.h"
 
 #include <string>
@@ -116,7 +117,6 @@ SUGAR_PENDING_COMMAND(ABW_CommandCheckPSLSpecBmc)
 SUGAR_PENDING_COMMAND(ABW_CommandPrintSMV)
 SUGAR_PENDING_COMMAND(ABW_CommandPSLToAut)
 SUGAR_PENDING_COMMAND(ABW_CommandPSLToWABA)
-SUGAR_PENDING_COMMAND(ABW_CommandPrintSMVNew)
 SUGAR_PENDING_COMMAND(PSL_CommandPrintSONFSMV_fmcad)
 SUGAR_PENDING_COMMAND(PSL_CommandPrintSONFSMV_date07)
 #undef SUGAR_PENDING_COMMAND
@@ -171,7 +171,11 @@ void SugarTamrix_init_cmd(TamrixEnv_ptr env)
       {"abw_psl_to_waba", ABW_CommandPSLToWABA,
        SUGAR_PAGE("abw_psl_to_waba", "Prints the weak alternating automaton of a PSL property")},
       {"abw_print_smv_new", ABW_CommandPrintSMVNew,
-       SUGAR_PAGE("abw_print_smv_new", "Prints the SFTS encoding of an ABW automaton")},
+       "COMMAND= abw_print_smv_new   Prints the SFTS encoding of an ABW automaton\n\n"
+       "Usage: abw_print_smv_new -o file_in -v vfile [-d file_out | -s | -n | -h]\n"
+       "   Copies vfile (the declarations the labels need) and writes the\n"
+       "   encoding: -m mode 1 to 5 (default 3), -z 1 strict or 2 plain initial\n"
+       "   states, -l an LTLSPEC instead of the fairness constraints.\n"},
       {"psl_printSONFSMV", PSL_CommandPrintSONFSMV_fmcad,
        SUGAR_PAGE("psl_printSONFSMV", "Prints PSL properties as SMV in suffix-operator normal form")},
       {"abw_psl_to_smv", ABW_CommandPSLToSMV,
