@@ -4,6 +4,7 @@
 // error manager (the command fails, the process goes on).
 #include "sugar_support.h"
 
+#include "addons/sugar/sugarSfts.h"
 #include "addons/sugar/sugarTranslate.h"
 
 namespace sugar_test {
@@ -168,6 +169,56 @@ TEST_F(Translate, DeepNestingIsRefused)
   Sugar_Automaton_ptr a = nullptr;
   EXPECT_FALSE(ErrorMgr_protect(fw.errmgr(), [&] { a = Sugar_TamrixAutomatonGenerate(env, f); }));
   EXPECT_EQ(a, nullptr);
+}
+
+}  // namespace
+}  // namespace sugar_test
+
+namespace sugar_test {
+namespace {
+
+// SCC classes: a two-node cycle is strong; a lone node with a self-loop is
+// weak non-accepting unless it accepts; a lone node without one is weak
+// accepting. The marks are cleared afterwards; a long chain needs no deep
+// recursion.
+TEST_F(Translate, SccClasses)
+{
+  Sugar_Automaton_ptr a = Sugar_AutomatonCreate();
+  std::vector<SugarNode *> q;
+  for (int i = 0; i < 5; ++i) q.push_back(SugarAutomatonNewNode(a));
+  const char *x = SugarAutomatonInternSymbol(a, "x");
+  SugarAutomatonNewEdge(a, q[0], {q[1]}, {{x, 0}}, 0);
+  SugarAutomatonNewEdge(a, q[1], {q[0], q[2]}, {{x, 0}}, 0);
+  SugarAutomatonNewEdge(a, q[2], {q[2]}, {{x, 0}}, 0);
+  SugarAutomatonNewEdge(a, q[3], {q[3]}, {{x, 0}}, 0);
+  SugarAutomatonNewEdge(a, q[2], {q[4]}, {{x, 0}}, 0);
+  a->accepting = {q[3]};
+  SugarSccClasses *c = SugarAutomatonFindSCCs(a);
+  auto sorted = [](std::vector<SugarNode *> v) {
+    std::sort(v.begin(), v.end(), [](SugarNode *m, SugarNode *n) { return m->id < n->id; });
+    return v;
+  };
+  EXPECT_EQ(sorted(c->strong), (std::vector<SugarNode *>{q[0], q[1]}));
+  EXPECT_EQ(sorted(c->weak_nonaccepting), (std::vector<SugarNode *>{q[2]}));
+  EXPECT_EQ(sorted(c->weak_accepting), (std::vector<SugarNode *>{q[3], q[4]}));
+  for (SugarNode *n : a->nodes) EXPECT_EQ(n->aux, nullptr);
+  delete c;
+  Sugar_AutomatonFree(a);
+
+  Sugar_Automaton_ptr chain = Sugar_AutomatonCreate();
+  const char *y = SugarAutomatonInternSymbol(chain, "y");
+  SugarNode *prev = SugarAutomatonNewNode(chain);
+  SugarNode *first = prev;
+  for (int i = 0; i < 100000; ++i) {
+    SugarNode *n = SugarAutomatonNewNode(chain);
+    SugarAutomatonNewEdge(chain, prev, {n}, {{y, 0}}, 0);
+    prev = n;
+  }
+  SugarAutomatonNewEdge(chain, prev, {first}, {{y, 0}}, 0);
+  SugarSccClasses *big = SugarAutomatonFindSCCs(chain);
+  EXPECT_EQ(big->strong.size(), 100001u);
+  delete big;
+  Sugar_AutomatonFree(chain);
 }
 
 }  // namespace
