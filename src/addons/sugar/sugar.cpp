@@ -3,6 +3,11 @@
 // engines are not part of this build say so and fail.
 #include "addons/sugar/sugar.h"
 
+#include "addons/sugar/sugarAbw.h"
+#include "addons/sugar/sugarBmc.h"
+#include "addons/sugar/sugarSfts.h"
+#include "addons/sugar/sugarSmv.h"
+
 #include <string>
 
 #include "core/cmd/cmd.h"
@@ -104,11 +109,7 @@ int not_available(TamrixEnv_ptr env, int argc, char **argv)
 
 #define SUGAR_PENDING_COMMAND(handler) \
   static int handler(TamrixEnv_ptr env, int argc, char **argv) { return not_available(env, argc, argv); }
-SUGAR_PENDING_COMMAND(Bmc_CommandCheckPSLSpecBmc)
-SUGAR_PENDING_COMMAND(SugarBmc_CommandHJLZigzagInc)
-SUGAR_PENDING_COMMAND(Bmc_CommandHJLZigzagInc)
 SUGAR_PENDING_COMMAND(SugarBmc_CommandMakeMHGraph)
-SUGAR_PENDING_COMMAND(CommandReadABW)
 SUGAR_PENDING_COMMAND(ABWBmc_CommandMakeMHGraph)
 SUGAR_PENDING_COMMAND(ABW_CommandGetVISNBW)
 SUGAR_PENDING_COMMAND(ABWBmc_CommandHJLZigzagInc)
@@ -116,9 +117,7 @@ SUGAR_PENDING_COMMAND(ABW_CommandCheckPSLSpecBmc)
 SUGAR_PENDING_COMMAND(ABW_CommandPrintSMV)
 SUGAR_PENDING_COMMAND(ABW_CommandPSLToAut)
 SUGAR_PENDING_COMMAND(ABW_CommandPSLToWABA)
-SUGAR_PENDING_COMMAND(ABW_CommandPrintSMVNew)
 SUGAR_PENDING_COMMAND(PSL_CommandPrintSONFSMV_fmcad)
-SUGAR_PENDING_COMMAND(ABW_CommandPSLToSMV)
 SUGAR_PENDING_COMMAND(PSL_CommandPrintSONFSMV_date07)
 #undef SUGAR_PENDING_COMMAND
 
@@ -133,14 +132,33 @@ void SugarTamrix_init_cmd(TamrixEnv_ptr env)
     const char *page;
   } kCommands[] = {
       {"sugar_check_pslspec_bmc", Bmc_CommandCheckPSLSpecBmc,
-       SUGAR_PAGE("sugar_check_pslspec_bmc", "Checks PSL specifications with bounded model checking\nover automaton tableaux")},
+       "COMMAND= sugar_check_pslspec_bmc   Checks PSL specifications with bounded model checking\n"
+       "over automaton tableaux\n\n"
+       "Usage: sugar_check_pslspec_bmc [-h | -n idx | -p \"formula\"] [-k max_length] [-l loopback]\n"
+       "\t\t\t [-o <filename>]\n"
+       "   The negated property becomes an automaton that runs with the model; a\n"
+       "   lasso of the product whose loop meets an accepting moment is a\n"
+       "   counterexample, printed as a trace over the model's variables.\n"
+       "   -s \t\tDo not negate the formula thus looking for a SAT witness.\n"
+       "   -o filename\tGenerates dimacs output file too. <filename> may contain patterns.\n"},
       {"sugar_pslspec_zigzag_inc_bmc", SugarBmc_CommandHJLZigzagInc,
-       SUGAR_PAGE("sugar_pslspec_zigzag_inc_bmc", "Checks PSL specifications with incremental zigzag\nbounded model checking")},
+       "COMMAND= sugar_pslspec_zigzag_inc_bmc   Checks PSL specifications with incremental\n"
+       "bounded model checking over automaton tableaux\n\n"
+       "Usage: sugar_pslspec_zigzag_inc_bmc [-h | -n idx] [-k max_length]\n"
+       "   The tableau of sugar_check_pslspec_bmc on one incremental solver: the\n"
+       "   same verdicts and depths. -N and -S are accepted.\n"},
       {"ltlspec_zigzag_inc_bmc", Bmc_CommandHJLZigzagInc,
-       SUGAR_PAGE("ltlspec_zigzag_inc_bmc", "Checks LTL specifications with incremental zigzag\nbounded model checking")},
+       "COMMAND= ltlspec_zigzag_inc_bmc   Checks LTL specifications with incremental zigzag\n"
+       "bounded model checking\n\n"
+       "Usage: HJL_zigzag_inc_bmc [-h | -n idx] [-k max_length]\n"
+       "   -N \t\tDo no virtual unrolling.\n"},
       {"sugar_mh_makegraph", SugarBmc_CommandMakeMHGraph,
        SUGAR_PAGE("sugar_mh_makegraph", "Builds the symbolic expansion graph of a PSL specification")},
-      {"read_abw", CommandReadABW, SUGAR_PAGE("read_abw", "Reads an alternating automaton from an ABW file")},
+      {"read_abw", CommandReadABW,
+       "COMMAND= read_abw   Reads an alternating automaton from an ABW file\n\n"
+       "usage: read_abw [-h] -i <file>\n"
+       "   -h \t\tPrints the command usage.\n"
+       "   -i <file> \tReads the abw from the specified <file>.\n"},
       {"abw_mh_makegraph", ABWBmc_CommandMakeMHGraph,
        SUGAR_PAGE("abw_mh_makegraph", "Builds the symbolic expansion graph of an ABW automaton")},
       {"abw_vis_get_nbw", ABW_CommandGetVISNBW, SUGAR_PAGE("abw_vis_get_nbw", "Prints the Buchi automaton of an ABW automaton")},
@@ -153,10 +171,19 @@ void SugarTamrix_init_cmd(TamrixEnv_ptr env)
       {"abw_psl_to_waba", ABW_CommandPSLToWABA,
        SUGAR_PAGE("abw_psl_to_waba", "Prints the weak alternating automaton of a PSL property")},
       {"abw_print_smv_new", ABW_CommandPrintSMVNew,
-       SUGAR_PAGE("abw_print_smv_new", "Prints the SFTS encoding of an ABW automaton")},
+       "COMMAND= abw_print_smv_new   Prints the SFTS encoding of an ABW automaton\n\n"
+       "Usage: abw_print_smv_new -o file_in -v vfile [-d file_out | -s | -n | -h]\n"
+       "   Copies vfile (the declarations the labels need) and writes the\n"
+       "   encoding: -m mode 1 to 5 (default 3), -z 1 strict or 2 plain initial\n"
+       "   states, -l an LTLSPEC instead of the fairness constraints.\n"},
       {"psl_printSONFSMV", PSL_CommandPrintSONFSMV_fmcad,
        SUGAR_PAGE("psl_printSONFSMV", "Prints PSL properties as SMV in suffix-operator normal form")},
-      {"abw_psl_to_smv", ABW_CommandPSLToSMV, SUGAR_PAGE("abw_psl_to_smv", "Prints the SMV module of a PSL property's automaton")},
+      {"abw_psl_to_smv", ABW_CommandPSLToSMV,
+       "COMMAND= abw_psl_to_smv   Prints the SMV module of a PSL property's automaton\n\n"
+       "Usage: abw_psl_to_smv [-h | -n idx | -b | -s | -l | -o | -p \"prop\"]\n"
+       "   The breakpoint encoding of the automaton: -c adds the MODULE header and\n"
+       "   the symbol variables, -l ends with an LTLSPEC instead of FAIRNESS,\n"
+       "   -o appends to a file. -b (the Buchi form) is not available.\n"},
       {"psl_printSONFSMV_date07", PSL_CommandPrintSONFSMV_date07,
        SUGAR_PAGE("psl_printSONFSMV_date07", "Prints PSL properties as SMV in suffix-operator normal\nform, second scheme")},
   };

@@ -52,8 +52,6 @@ bool term_has(const SugarTerm &t, const SugarNode *n)
   return std::find(t.begin(), t.end(), n) != t.end();
 }
 
-bool is_accepting(Sugar_Automaton_ptr a, const SugarNode *n) { return term_has(a->accepting, n); }
-
 void remove_from_accepting(Sugar_Automaton_ptr a, SugarNode *n)
 {
   a->accepting.erase(std::remove(a->accepting.begin(), a->accepting.end(), n), a->accepting.end());
@@ -418,14 +416,9 @@ void SugarAutomatonPruneLocs(Sugar_Automaton_ptr a)
     }
     for (SugarEdge *e : dead) SugarAutomatonFreeEdge(e);
   }
-  // B. A non-accepting node that keeps itself in a conjunction never ends.
-  {
-    std::vector<SugarEdge *> dead;
-    for (SugarEdge *e : a->edges)
-      if (e->targets.size() != 1 && !is_accepting(a, e->source) && term_has(e->targets, e->source))
-        dead.push_back(e);
-    for (SugarEdge *e : dead) SugarAutomatonFreeEdge(e);
-  }
+  // B. An edge from a non-accepting node back to a conjunction holding itself
+  // is kept: a run may take it finitely often and leave later (the loop of a
+  // strong until), so dropping it would lose accepted words.
   // C. Nodes from which no accepting node is reached.
   {
     for (SugarNode *n : a->nodes) n->aux = nullptr;

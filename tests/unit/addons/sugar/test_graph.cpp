@@ -169,7 +169,9 @@ TEST_F(Graph, PruningNormalisesLabels)
   Sugar_AutomatonFree(a);
 }
 
-TEST_F(Graph, PruningDropsSelfKeepingConjunctionsOfNonAcceptingNodes)
+// A run may take the self-keeping edge finitely often and then leave by b (the
+// loop of a strong until): the edge stays whether q0 accepts or not.
+TEST_F(Graph, PruningKeepsSelfKeepingConjunctions)
 {
   for (bool accepting : {false, true}) {
     q.clear();
@@ -179,7 +181,7 @@ TEST_F(Graph, PruningDropsSelfKeepingConjunctionsOfNonAcceptingNodes)
     a->accepting = {q[1]};
     if (accepting) a->accepting.push_back(q[0]);
     SugarAutomatonPruneLocs(a);
-    EXPECT_EQ(labels_from(q[0]), accepting ? (std::vector<std::string>{"a", "b"}) : (std::vector<std::string>{"b"}));
+    EXPECT_EQ(labels_from(q[0]), (std::vector<std::string>{"a", "b"}));
     Sugar_AutomatonFree(a);
   }
 }

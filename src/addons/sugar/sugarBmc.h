@@ -1,0 +1,49 @@
+// PSL bounded model checking over automaton tableaux: the tableau search, the
+// incremental search through the framework's zigzag checker, the layer of the
+// automaton's variables, the option readers and the three shell commands.
+#ifndef QORVY_ADDONS_SUGAR_SUGARBMC_H
+#define QORVY_ADDONS_SUGAR_SUGARBMC_H
+
+#include "addons/sugar/sugarSmv.h"
+#include "core/be/be.h"
+
+typedef struct Prop_TAG *Prop_ptr;
+typedef struct BeFsm_TAG *BeFsm_ptr;
+typedef struct BddEnc_TAG *BddEnc_ptr;
+
+// Option outcomes.
+#define SUGAR_OPT_ERROR 0
+#define SUGAR_OPT_HELP 4
+#define SUGAR_OPT_OK 5
+
+// Results are passed by reference; a none pointer switches its option off.
+int bmc_cmd_options_handling(TamrixEnv_ptr env, int argc, char **argv, Prop_ptr *property, int *bound,
+                             int *loopback, int *negate, char **dump_name);
+int bmc_HJL_cmd_options_handling(TamrixEnv_ptr env, int argc, char **argv, int property_type, Prop_ptr *property,
+                                 int *bound, char **dump_name, int *virtual_unrolling, int *standard_interface,
+                                 int *negate);
+
+// 0 when the search ran (whatever the verdict) or the property is not
+// Unchecked; 1 when no SAT solver is available. The layer of the
+// automaton's variables is removed on every way out, errors included.
+int Sugar_BmcGenSolvePsl(TamrixEnv_ptr env, Prop_ptr property, int bound, int loopback, int increase, int solve,
+                         int dump_kind, int negate, const char *dump_name);
+// The framework's incremental checker's result, or 0 when not Unchecked.
+int Sugar_BmcGenSolvePslSBMC(TamrixEnv_ptr env, Prop_ptr property, int bound, int virtual_unrolling,
+                             int completeness, int standard_interface, int negate);
+
+be_ptr SugarBmc_Gen_Problem(TamrixEnv_ptr env, BeFsm_ptr be_fsm, node_ptr init_cond, node_ptr trans_cond,
+                            node_ptr accept_cond, int k, int l);
+be_ptr SugarBmc_GenABWTableau(TamrixEnv_ptr env, BeFsm_ptr be_fsm, be_ptr init, be_ptr trans, be_ptr accept, int k,
+                              int l);
+be_ptr SugarBmc_GenABWTableauAllLoops(BeFsm_ptr be_fsm, be_ptr init, be_ptr trans, be_ptr accept, int k);
+be_ptr SugarBmc_GenABWTableauSingleLoop(BeFsm_ptr be_fsm, be_ptr init, be_ptr trans, be_ptr accept, int k, int l);
+
+void SugarBmcDeclareABWVariables(BddEnc_ptr bdd_enc, Prop_ptr property, Sugar_Automaton_SMV_ptr smv);
+void SugarBmcPurgeABWVariables(BddEnc_ptr bdd_enc, Prop_ptr property);
+
+int Bmc_CommandCheckPSLSpecBmc(TamrixEnv_ptr env, int argc, char **argv);
+int SugarBmc_CommandHJLZigzagInc(TamrixEnv_ptr env, int argc, char **argv);
+int Bmc_CommandHJLZigzagInc(TamrixEnv_ptr env, int argc, char **argv);
+
+#endif

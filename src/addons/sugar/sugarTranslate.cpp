@@ -1,0 +1,685 @@
+// PSL formulas and SEREs to automata of the PSL automata library: the formula
+// translator, the translator of a formula's negation (negation pushed inwards
+// operator by operator) and the finite-word translator of SEREs, built
+// bottom-up from the constructions of the library. Refused operators leave
+// through the error manager, so a user's property never ends the program.
+#include "addons/sugar/sugarTranslate.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "addons/sugar/sugarPsl.h"
+#include "core/node/node.h"
+#include "core/parser/psl/pslNode.h"
+#include "core/utils/ErrorMgr.h"
+#include "core/utils/StreamMgr.h"
+#include "core/utils/TamrixEnv.h"
+
+namespace {
+
+struct AutFree {
+  void operator()(Sugar_Automaton *a) const
+  {
+    if (a != nullptr) Sugar_AutomatonFree(a);
+  }
+};
+typedef std::unique_ptr<Sugar_Automaton, AutFree> Aut;
+
+// Nesting deeper than this is refused: the translators recurse over the tree.
+const int kMaxDepth = 2000;
+
+struct Ctx {
+  TamrixEnv_ptr env;
+  int depth = 0;
+};
+
+struct DepthGuard {
+  Ctx &c;
+  explicit DepthGuard(Ctx &ctx) : c(ctx)
+  {
+    if (++c.depth > kMaxDepth) {
+      StreamMgr_print_error(streams(), "PSL expression nested more than %d levels deep: not translated\n",
+                            kMaxDepth);
+      ErrorMgr_tamrix_exit(errmgr(), 1);
+    }
+  }
+  ~DepthGuard() { --c.depth; }
+  StreamMgr_ptr streams() { return (StreamMgr_ptr)TamrixEnv_get_value(c.env, ENV_STREAM_MANAGER); }
+  ErrorMgr_ptr errmgr() { return (ErrorMgr_ptr)TamrixEnv_get_value(c.env, ENV_ERROR_MANAGER); }
+};
+
+StreamMgr_ptr streams_of(TamrixEnv_ptr env) { return (StreamMgr_ptr)TamrixEnv_get_value(env, ENV_STREAM_MANAGER); }
+ErrorMgr_ptr errmgr_of(TamrixEnv_ptr env) { return (ErrorMgr_ptr)TamrixEnv_get_value(env, ENV_ERROR_MANAGER); }
+
+// The printed text of a PSL expression (owned here).
+std::string text_of(TamrixEnv_ptr env, node_ptr e)
+{
+  char *t = psl_node_sprint_expr(env, e);
+  std::string s = t != nullptr ? t : "";
+  free(t);
+  return s;
+}
+
+// Refuses the operator: the message, then the error manager ends the command.
+[[noreturn]] void refuse(Ctx &c, const char *format, int op, node_ptr e)
+{
+  StreamMgr_ptr s = streams_of(c.env);
+  StreamMgr_print_error(s, format, op);
+  if (e != nullptr) StreamMgr_print_error(s, "--- PSL expression = %s\n", text_of(c.env, e).c_str());
+  ErrorMgr_tamrix_exit(errmgr_of(c.env), 1);
+}
+
+// The rows shared by both formula tables that are refused.
+void refuse_unsupported(Ctx &c, int op, node_ptr e)
+{
+  if (op == PSL_REPLICATED)
+    refuse(c, "Sugar_TamrixAutomatonGenerate: Unexpected \"forall\" construct\n", op, nullptr);
+  if (op >= PSL_OP_WITHIN_S && op <= PSL_OP_WITHIN_INC)
+    refuse(c, "Sugar_TamrixAutomatonGenerate: within_* \"%d\" operator not yet handled\n", op, nullptr);
+  if (op >= PSL_OP_WHILENOT_S && op <= PSL_OP_WHILENOT_INC)
+    refuse(c, "Sugar_TamrixAutomatonGenerate: whilenot_* \"%d\" operator not yet handled\n", op, nullptr);
+  if (op >= PSL_OP_NEXT_EVENT_ALL_S && op <= PSL_OP_NEXT_SOME)
+    refuse(c, "Sugar_TamrixAutomatonGenerate: next_* \"%d\" operator not yet handled\n", op, nullptr);
+  (void)e;
+}
+
+// A Boolean subformula without next: one atom, at formula level as inside
+// braces (a comparison under always is an atom, not an unknown operator).
+// A negation is left to the tables, which flag the literal.
+bool is_atom(node_ptr e)
+{
+  if (psl_node_is_id(e)) return true;
+  if (e->type == NOT || e->type == PSL_OP_BITWISE_NOT) return false;
+  if (psl_node_is_sere(e) || e->type >= PSL_CODE_BASE) return false;
+  return psl_node_is_propositional(e, false);
+}
+
+Aut mk(Sugar_Automaton_ptr a) { return Aut(a); }
+
+Aut one_true_letter() { return mk(SugarAutomatonIdentifier(nullptr, 0, 0)); }
+Aut any_word() { return mk(SugarAutomatonSelfLoopIdentifier(nullptr, 0)); }
+
+void true_loops(Sugar_Automaton_ptr a)
+{
+  SugarTerm acc = a->accepting;
+  for (SugarNode *n : acc) SugarAutomatonNewEdgeLoop(a, n);
+}
+
+Aut finish(Aut a)
+{
+  SugarAutomatonFlush(a.get());
+  SugarAutomatonPruneLocs(a.get());
+  return a;
+}
+
+void or_into(Aut &l, Aut r) { SugarAutomatonOr(l.get(), r.release()); }
+void and_into(Aut &l, Aut r) { SugarAutomatonAndEq(l.get(), r.release()); }
+void concat_into(Aut &l, Aut r, int mode) { SugarAutomatonConcat(l.get(), r.release(), mode); }
+Aut until(Aut l, Aut r, int strong) { return mk(SugarAutomatonUntil(l.release(), r.release(), strong)); }
+
+// Every literal of a re-pointed at a's own copy of its text (the texts of the
+// automaton it was made from go with that automaton).
+void adopt_texts(Sugar_Automaton_ptr a)
+{
+  for (SugarEdge *e : a->edges)
+    for (SugarLiteral &l : e->label) l.atom = SugarAutomatonInternSymbol(a, l.atom);
+}
+
+Aut gen(Ctx &c, node_ptr e);
+Aut neg(Ctx &c, node_ptr e);
+Aut sere(Ctx &c, node_ptr e);
+
+// The universal automaton of the words no prefix of which matches the SERE
+// (with reduce, the operand and the result are pruned first).
+Aut completed_complement(Ctx &c, node_ptr s, bool reduce)
+{
+  Aut a = sere(c, s);
+  if (reduce) SugarAutomatonPruneLocs(a.get());
+  true_loops(a.get());
+  Aut n = mk(SugarAutomatonNegateNFA(c.env, a.get()));
+  if (reduce) SugarAutomatonPruneLocs(n.get());
+  adopt_texts(n.get());
+  a.reset();
+  SugarAutomatonPruneLocs(n.get());
+  return n;
+}
+
+// A SERE read as a formula: some prefix matches it.
+Aut sere_formula(Ctx &c, node_ptr s)
+{
+  Aut a = sere(c, s);
+  true_loops(a.get());
+  return a;
+}
+
+int next_count(Ctx &c, node_ptr e)
+{
+  node_ptr when = psl_node_extended_next_get_when(e);
+  if (when == nullptr) return 1;
+  if (when->type != NUMBER) {
+    StreamMgr_print_error(streams_of(c.env), "In PSL expression '%s'\n", text_of(c.env, e).c_str());
+    ErrorMgr_error_psl_not_supported_feature_next_number(errmgr_of(c.env));
+  }
+  return psl_node_number_get_value(when);
+}
+
+Aut shift(Aut q, int count, bool weak)
+{
+  for (int i = 0; i < count; ++i) {
+    Aut t = one_true_letter();
+    concat_into(t, std::move(q), 0);
+    // A weak next also holds where the word ends first.
+    if (weak && !t->initial.empty() && !t->initial[0].empty()) t->accepting.push_back(t->initial[0][0]);
+    q = std::move(t);
+  }
+  return q;
+}
+
+bool is_weak_next(int op) { return op == PSL_OP_NEXT || op == PSL_OP_X; }
+
+Aut gen(Ctx &c, node_ptr e)
+{
+  if (e == nullptr) return Aut();
+  DepthGuard guard(c);
+  const int op = e->type;
+  if (op == FALSE || op == TRUE) return mk(SugarAutomatonIdentifier(nullptr, op == FALSE ? 1 : 0, 1));
+  if (is_atom(e)) {
+    Aut a = mk(SugarAutomatonIdentifier(text_of(c.env, e).c_str(), 0, 1));
+    SugarAutomatonFlush(a.get());
+    return a;
+  }
+  refuse_unsupported(c, op, e);
+  node_ptr l = e->left;
+  node_ptr r = e->right;
+  Aut a;
+  switch (op) {
+    case IMPLIES: a = neg(c, l); or_into(a, gen(c, r)); break;
+    case IFF: {
+      a = gen(c, l);
+      and_into(a, gen(c, r));
+      Aut b = neg(c, l);
+      and_into(b, neg(c, r));
+      or_into(a, std::move(b));
+      break;
+    }
+    case OR: a = gen(c, l); or_into(a, gen(c, r)); break;
+    case AND: a = gen(c, l); and_into(a, gen(c, r)); break;
+    case NOT:
+    case PSL_OP_BITWISE_NOT: return neg(c, l);
+    case U:
+    case PSL_OP_UNTIL_S: a = until(gen(c, l), gen(c, r), 1); break;
+    case PSL_OP_UNTIL:
+    case PSL_OP_WEAK_UNTIL: a = until(gen(c, l), gen(c, r), 0); break;
+    case V: {
+      Aut both = gen(c, l);
+      and_into(both, gen(c, r));
+      a = until(gen(c, r), std::move(both), 0);
+      break;
+    }
+    case PSL_OP_UNTIL_S_INC:
+    case PSL_OP_UNTIL_INC: {
+      Aut both = gen(c, r);
+      and_into(both, gen(c, l));
+      a = until(gen(c, l), std::move(both), op == PSL_OP_UNTIL_S_INC);
+      break;
+    }
+    case PSL_OP_BEFORE_S:
+    case PSL_OP_BEFORE: {
+      Aut both = gen(c, l);
+      and_into(both, neg(c, r));
+      a = until(neg(c, r), std::move(both), op == PSL_OP_BEFORE_S);
+      break;
+    }
+    case PSL_OP_BEFORE_S_INC:
+    case PSL_OP_BEFORE_INC: a = until(neg(c, r), gen(c, l), op == PSL_OP_BEFORE_S_INC); break;
+    case G:
+    case PSL_OP_ALWAYS: a = mk(SugarAutomatonAlways(gen(c, l).release())); break;
+    case F:
+    case PSL_OP_EVENTUALLY_S: a = mk(SugarAutomatonEventually(gen(c, l).release())); break;
+    case PSL_OP_NEVER:
+      if (psl_node_is_sere(l)) {
+        a = mk(SugarAutomatonAlways(completed_complement(c, l, false).release()));
+        break;
+      }
+      return mk(SugarAutomatonAlways(neg(c, l).release()));
+    case PSL_IMPL_OVERLAP:
+    case PSL_IMPL_NEXT: {
+      node_ptr prem = psl_node_suffix_implication_get_premise(e);
+      node_ptr cons = psl_node_suffix_implication_get_consequence(e);
+      Aut p = sere(c, prem);
+      Aut q;
+      const bool sere_cons = psl_node_is_sere(cons);
+      if (op == PSL_IMPL_NEXT) {
+        q = one_true_letter();
+        concat_into(q, sere_cons ? sere(c, cons) : gen(c, cons), 0);
+      } else {
+        q = sere_cons ? sere(c, cons) : gen(c, cons);
+      }
+      // Matched consequence SEREs let anything follow; an infinite-word
+      // consequence must keep its own acceptance.
+      a = mk(SugarAutomatonImplyNFA(c.env, p.get(), q.get(), sere_cons ? 1 : 0));
+      adopt_texts(a.get());
+      break;
+    }
+    case PSL_IMPL_DIAMOND: {
+      // Some match of the premise ends where the consequence holds.
+      node_ptr prem = psl_node_suffix_implication_get_premise(e);
+      node_ptr cons = psl_node_suffix_implication_get_consequence(e);
+      a = sere(c, prem);
+      concat_into(a, psl_node_is_sere(cons) ? sere_formula(c, cons) : gen(c, cons), 1);
+      break;
+    }
+    case PSL_OP_NEXT_S:
+    case PSL_OP_NEXT:
+    case PSL_OP_X_S:
+    case PSL_OP_X: return finish(shift(gen(c, psl_node_extended_next_get_expr(e)), next_count(c, e), is_weak_next(op)));
+    case X: return finish(shift(gen(c, l), 1, false));
+    default:
+      if (psl_node_is_sere(e)) {
+        a = sere_formula(c, e);
+        break;
+      }
+      refuse(c, "Sugar_TamrixAutomatonGenerate: unknown PSL operator %d\n", op, e);
+  }
+  return finish(std::move(a));
+}
+
+Aut neg(Ctx &c, node_ptr e)
+{
+  if (e == nullptr) return Aut();
+  DepthGuard guard(c);
+  const int op = e->type;
+  if (op == FALSE || op == TRUE) return mk(SugarAutomatonIdentifier(nullptr, op == TRUE ? 1 : 0, 1));
+  if (is_atom(e)) {
+    Aut a = mk(SugarAutomatonIdentifier(text_of(c.env, e).c_str(), 1, 1));
+    SugarAutomatonFlush(a.get());
+    return a;
+  }
+  refuse_unsupported(c, op, e);
+  node_ptr l = e->left;
+  node_ptr r = e->right;
+  Aut a;
+  switch (op) {
+    case IMPLIES: a = gen(c, l); and_into(a, neg(c, r)); break;
+    case IFF: {
+      a = neg(c, l);
+      or_into(a, neg(c, r));
+      Aut b = gen(c, l);
+      or_into(b, gen(c, r));
+      and_into(a, std::move(b));
+      break;
+    }
+    case OR: a = neg(c, l); and_into(a, neg(c, r)); break;
+    case AND: a = neg(c, l); or_into(a, neg(c, r)); break;
+    case NOT:
+    case PSL_OP_BITWISE_NOT: return gen(c, l);
+    case U:
+    case PSL_OP_UNTIL_S:
+    case PSL_OP_UNTIL:
+    case PSL_OP_WEAK_UNTIL: {
+      // !(p U q) = !q W (!p & !q); the weak form also owes an eventual !p.
+      Aut both = neg(c, r);
+      and_into(both, neg(c, l));
+      a = until(neg(c, r), std::move(both), 0);
+      if (op == PSL_OP_UNTIL || op == PSL_OP_WEAK_UNTIL)
+        and_into(a, mk(SugarAutomatonEventually(neg(c, l).release())));
+      break;
+    }
+    case V: a = until(neg(c, l), neg(c, r), 1); break;
+    case PSL_OP_UNTIL_S_INC:
+    case PSL_OP_UNTIL_INC:
+      // !(p until!_ q) = (!p | !q) W !p = !q W !p; the weak form's negation
+      // is the strong until.
+      a = until(neg(c, r), neg(c, l), op == PSL_OP_UNTIL_INC);
+      break;
+    case PSL_OP_BEFORE_S:
+    case PSL_OP_BEFORE:
+      // a before b = !b U (a & !b); its negation (!a | b) W b is !a W b,
+      // strong for the weak form.
+      a = until(neg(c, l), gen(c, r), op == PSL_OP_BEFORE);
+      break;
+    case PSL_OP_BEFORE_S_INC:
+    case PSL_OP_BEFORE_INC: {
+      // a before_ b = !b U a; its negation is !a W (b & !a), strong for the
+      // weak form.
+      Aut both = gen(c, r);
+      and_into(both, neg(c, l));
+      a = until(neg(c, l), std::move(both), op == PSL_OP_BEFORE_INC);
+      break;
+    }
+    case G:
+    case PSL_OP_ALWAYS:
+      if (psl_node_is_sere(l)) {
+        a = one_true_letter();
+        SugarAutomatonPlus(a.get());
+        concat_into(a, completed_complement(c, l, true), 1);
+        break;
+      }
+      a = mk(SugarAutomatonEventually(neg(c, l).release()));
+      break;
+    case F:
+    case PSL_OP_EVENTUALLY_S:
+      if (psl_node_is_sere(l)) {
+        a = mk(SugarAutomatonAlways(completed_complement(c, l, false).release()));
+        break;
+      }
+      a = mk(SugarAutomatonAlways(neg(c, l).release()));
+      break;
+    case PSL_OP_NEVER:
+      if (psl_node_is_sere(l)) {
+        a = any_word();
+        concat_into(a, sere(c, l), 0);
+        true_loops(a.get());
+        break;
+      }
+      a = mk(SugarAutomatonEventually(gen(c, l).release()));
+      break;
+    case PSL_IMPL_OVERLAP:
+    case PSL_IMPL_NEXT: {
+      // Some match of the premise ends where the consequence fails.
+      node_ptr prem = psl_node_suffix_implication_get_premise(e);
+      node_ptr cons = psl_node_suffix_implication_get_consequence(e);
+      a = sere(c, prem);
+      Aut q;
+      if (psl_node_is_sere(cons)) {
+        Aut cs = sere(c, cons);
+        if (op == PSL_IMPL_NEXT) {
+          Aut t = one_true_letter();
+          concat_into(t, std::move(cs), 0);
+          cs = std::move(t);
+        }
+        SugarAutomatonPruneLocs(cs.get());
+        true_loops(cs.get());
+        q = mk(SugarAutomatonNegateNFA(c.env, cs.get()));
+        SugarAutomatonPruneLocs(q.get());
+        adopt_texts(q.get());
+        cs.reset();
+      } else {
+        q = neg(c, cons);
+        if (op == PSL_IMPL_NEXT) q = shift(std::move(q), 1, false);
+      }
+      concat_into(a, std::move(q), 1);
+      break;
+    }
+    case PSL_IMPL_DIAMOND: {
+      // Every match of the premise ends where the consequence fails.
+      node_ptr prem = psl_node_suffix_implication_get_premise(e);
+      node_ptr cons = psl_node_suffix_implication_get_consequence(e);
+      Aut p = sere(c, prem);
+      Aut q = psl_node_is_sere(cons) ? completed_complement(c, cons, false) : neg(c, cons);
+      a = mk(SugarAutomatonImplyNFA(c.env, p.get(), q.get(), 0));
+      adopt_texts(a.get());
+      break;
+    }
+    case PSL_OP_NEXT_S:
+    case PSL_OP_NEXT:
+    case PSL_OP_X_S:
+    case PSL_OP_X: return finish(shift(neg(c, psl_node_extended_next_get_expr(e)), next_count(c, e), is_weak_next(op)));
+    case X: return finish(shift(neg(c, l), 1, false));
+    default:
+      if (psl_node_is_sere(e)) {
+        a = completed_complement(c, e, false);
+        break;
+      }
+      refuse(c, "Sugar_TamrixAutomatonGenerate: unknown PSL operator %d\n", op, e);
+  }
+  return finish(std::move(a));
+}
+
+Aut gotos(const std::string &b, int n)
+{
+  Aut a = mk(SugarAutomatonGoto(b.c_str()));
+  for (int i = 1; i < n; ++i) concat_into(a, mk(SugarAutomatonGoto(b.c_str())), 0);
+  return a;
+}
+
+Aut not_b_star(const std::string &b)
+{
+  Aut a = mk(SugarAutomatonIdentifier(b.c_str(), 1, 0));
+  SugarAutomatonStar(a.get());
+  return a;
+}
+
+Aut copies(Ctx &c, node_ptr operand, int n)
+{
+  auto one = [&]() { return operand != nullptr ? sere(c, operand) : one_true_letter(); };
+  Aut a = one();
+  for (int i = 1; i < n; ++i) concat_into(a, one(), 0);
+  return a;
+}
+
+const int kMaxCount = 100000;
+
+int count_value(Ctx &c, node_ptr n, node_ptr e)
+{
+  const int v = psl_node_number_get_value(n);
+  if (v < 0 || v > kMaxCount) {
+    StreamMgr_print_error(streams_of(c.env), "SERE repetition count %d out of range 0..%d in '%s'\n", v,
+                          kMaxCount, text_of(c.env, e).c_str());
+    ErrorMgr_tamrix_exit(errmgr_of(c.env), 1);
+  }
+  return v;
+}
+
+Aut repetition(Ctx &c, node_ptr e)
+{
+  const int rop = psl_node_sere_repeated_get_op(e);
+  node_ptr operand = e->left != nullptr ? e->left->left : nullptr;
+  node_ptr count = psl_node_sere_repeated_get_count(e);
+  if (rop == PSL_REP_PLUS) {
+    Aut r = operand != nullptr ? sere(c, operand) : one_true_letter();
+    SugarAutomatonPlus(r.get());
+    return r;
+  }
+  if (rop == PSL_REP_STAR) {
+    if (count == nullptr) {
+      Aut r = operand != nullptr ? sere(c, operand) : one_true_letter();
+      SugarAutomatonStar(r.get());
+      return r;
+    }
+    if (count->type == NUMBER) {
+      const int n = count_value(c, count, e);
+      if (n == 0) return mk(SugarAutomatonEpsilon(0));
+      return copies(c, operand, n);
+    }
+    if (psl_node_is_range(count)) {
+      node_ptr lo = psl_node_range_get_low(count);
+      node_ptr hi = psl_node_range_get_high(count);
+      const int low = lo != nullptr && lo->type == NUMBER ? count_value(c, lo, e) : 0;
+      Aut a = low > 0 ? copies(c, operand, low) : mk(SugarAutomatonEpsilon(0));
+      if (hi != nullptr && hi->type == NUMBER) {
+        const int high = count_value(c, hi, e);
+        // Each optional copy: one more repetition or none.
+        for (int i = low; i < high; ++i) {
+          Aut opt = copies(c, operand, 1);
+          or_into(opt, mk(SugarAutomatonEpsilon(0)));
+          concat_into(a, std::move(opt), 0);
+        }
+        return a;
+      }
+      Aut tail = operand != nullptr ? sere(c, operand) : one_true_letter();
+      SugarAutomatonStar(tail.get());
+      concat_into(a, std::move(tail), 0);
+      return a;
+    }
+  }
+  if (rop == PSL_REP_GOTO || rop == PSL_REP_EQUAL) {
+    if (operand == nullptr || !psl_node_is_propositional(psl_node_sere_repeated_get_expr(e), false))
+      refuse(c, "SugarTamrixAutomatonSere: unknown PSL SERE Repetition operator %d\n", rop, e);
+    const std::string b = text_of(c.env, psl_node_sere_repeated_get_expr(e));
+    const bool eq = rop == PSL_REP_EQUAL;
+    // b[=n]: n occurrences of b, then any !b; b[=0] is !b[*]. b[->n]: n
+    // occurrences ending on the last; b[->0] and b[->] read as b[->1].
+    auto exactly = [&](int n) {
+      if (eq && n == 0) return not_b_star(b);
+      Aut a = gotos(b, n < 1 ? 1 : n);
+      if (eq) concat_into(a, not_b_star(b), 0);
+      return a;
+    };
+    if (count == nullptr) return gotos(b, 1);
+    if (count->type == NUMBER) return exactly(count_value(c, count, e));
+    if (psl_node_is_range(count)) {
+      node_ptr lo = psl_node_range_get_low(count);
+      node_ptr hi = psl_node_range_get_high(count);
+      int low = lo != nullptr && lo->type == NUMBER ? count_value(c, lo, e) : 0;
+      if (!eq && low < 1) low = 1;
+      if (hi != nullptr && hi->type == NUMBER) {
+        const int high = count_value(c, hi, e);
+        Aut a = exactly(low);
+        for (int i = low + 1; i <= high; ++i) or_into(a, exactly(i));
+        return a;
+      }
+      // No upper limit: at least low occurrences. For [=] anything may
+      // follow them; for [->] the word ends on a further occurrence or on
+      // the last of them.
+      if (eq) {
+        Aut a = low > 0 ? gotos(b, low) : any_word();
+        if (low > 0) concat_into(a, any_word(), 0);
+        return a;
+      }
+      Aut a = gotos(b, low);
+      Aut more = mk(SugarAutomatonGoto(b.c_str()));
+      SugarAutomatonStar(more.get());
+      concat_into(a, std::move(more), 0);
+      return a;
+    }
+  }
+  refuse(c, "SugarTamrixAutomatonSere: unknown PSL SERE Repetition operator %d\n", rop, e);
+}
+
+Aut sere(Ctx &c, node_ptr e)
+{
+  if (e == nullptr) return Aut();
+  DepthGuard guard(c);
+  const int op = e->type;
+  if (op == FALSE || op == TRUE) return mk(SugarAutomatonIdentifier(nullptr, op == FALSE ? 1 : 0, 0));
+  if (!psl_node_is_sere(e) && psl_node_is_propositional(e, false)) {
+    Aut a = mk(SugarAutomatonIdentifier(text_of(c.env, e).c_str(), 0, 0));
+    SugarAutomatonFlush(a.get());
+    return a;
+  }
+  Aut a;
+  switch (op) {
+    case PSL_SERE_BLOCK: return sere(c, e->left);
+    case PSL_SERE_COMBINE: {
+      node_ptr inner = e->left;
+      if (inner == nullptr) refuse(c, "SugarTamrixAutomatonSere: unknown PSL SERE operator %d\n", op, e);
+      const int iop = inner->type;
+      if (iop == OR) {
+        a = sere(c, inner->left);
+        or_into(a, sere(c, inner->right));
+      } else if (iop == PSL_OP_MATCH_AND) {
+        Aut x = sere(c, inner->left);
+        and_into(x, sere(c, inner->right));
+        a = mk(Sugar_AutomatonSubsetConstruction(x.get()));
+      } else if (iop == AND) {
+        Aut x = sere(c, inner->left);
+        concat_into(x, any_word(), 0);
+        and_into(x, sere(c, inner->right));
+        Aut y = sere(c, inner->left);
+        Aut rr = sere(c, inner->right);
+        concat_into(rr, any_word(), 0);
+        and_into(y, std::move(rr));
+        a = mk(Sugar_AutomatonSubsetConstruction(x.get()));
+        or_into(a, mk(Sugar_AutomatonSubsetConstruction(y.get())));
+      } else {
+        refuse(c, "SugarTamrixAutomatonSere: unknown PSL SERE operator %d\n", iop, e);
+      }
+      break;
+    }
+    case PSL_SERE_SEQUENCE: a = sere(c, e->left); concat_into(a, sere(c, e->right), 0); break;
+    case PSL_SERE_FUSE: a = sere(c, e->left); concat_into(a, sere(c, e->right), 1); break;
+    case OR: a = sere(c, e->left); or_into(a, sere(c, e->right)); break;
+    case PSL_SERE_REPEAT: a = repetition(c, e); break;
+    default: refuse(c, "SugarTamrixAutomatonSere: unknown PSL SERE operator %d\n", op, e);
+  }
+  return finish(std::move(a));
+}
+
+}  // namespace
+
+Sugar_Automaton_ptr Sugar_AutomatonSubsetConstruction(Sugar_Automaton_ptr a)
+{
+  Sugar_Automaton_ptr n = Sugar_AutomatonCreate();
+  auto accepting_in_a = [&](const SugarTerm &set) {
+    for (SugarNode *x : set) {
+      bool acc = false;
+      for (SugarNode *y : a->accepting) acc = acc || y == x;
+      if (!acc) return false;
+    }
+    return true;
+  };
+  std::vector<std::pair<SugarTerm, SugarNode *>> made;
+  std::vector<size_t> work;
+  auto find_or_make = [&](SugarTerm set) -> SugarNode * {
+    std::sort(set.begin(), set.end(), [](const SugarNode *p, const SugarNode *q) { return p->id < q->id; });
+    set.erase(std::unique(set.begin(), set.end()), set.end());
+    for (const auto &m : made)
+      if (m.first == set) return m.second;
+    SugarNode *q = SugarAutomatonNewNode(n);
+    if (accepting_in_a(set)) n->accepting.push_back(q);
+    made.emplace_back(set, q);
+    work.push_back(made.size() - 1);
+    return q;
+  };
+  for (SugarTerm &term : a->initial) {
+    std::sort(term.begin(), term.end(), [](const SugarNode *p, const SugarNode *q) { return p->id < q->id; });
+    SugarNode *q = find_or_make(term);
+    bool present = false;
+    for (const SugarTerm &t : n->initial) present = present || (!t.empty() && t[0] == q);
+    if (!present) n->initial.push_back(SugarTerm{q});
+  }
+  while (!work.empty()) {
+    const size_t i = work.back();
+    work.pop_back();
+    const SugarTerm set = made[i].first;
+    SugarNode *q = made[i].second;
+    bool dead = false;
+    for (SugarNode *x : set) dead = dead || x->out_edges.empty();
+    if (dead) continue;
+    std::vector<size_t> pos(set.size(), 0);
+    for (;;) {
+      SugarLabel label;
+      SugarTerm targets;
+      bool contradiction = false;
+      for (size_t k = 0; k < set.size(); ++k) {
+        SugarEdge *e = set[k]->out_edges[pos[k]];
+        label = SugarAutomatonMergeLabelArray(e->label, label);
+        targets.insert(targets.end(), e->targets.begin(), e->targets.end());
+      }
+      if (label.size() == 1 && label[0].atom == nullptr && label[0].negated == 1) contradiction = true;
+      if (!contradiction) {
+        SugarNode *t = find_or_make(targets);
+        for (SugarLiteral &l : label) l.atom = SugarAutomatonInternSymbol(n, l.atom);
+        SugarAutomatonNewEdge(n, q, SugarTerm{t}, label, 1);
+      }
+      size_t k = 0;
+      for (; k < set.size(); ++k) {
+        if (++pos[k] < set[k]->out_edges.size()) break;
+        pos[k] = 0;
+      }
+      if (k == set.size()) break;
+    }
+  }
+  return n;
+}
+
+Sugar_Automaton_ptr Sugar_TamrixAutomatonGenerate(TamrixEnv_ptr env, node_ptr psl)
+{
+  Ctx c{env};
+  return gen(c, psl).release();
+}
+
+Sugar_Automaton_ptr SugarTamrixAutomatonNot(TamrixEnv_ptr env, node_ptr psl)
+{
+  Ctx c{env};
+  return neg(c, psl).release();
+}
+
+Sugar_Automaton_ptr SugarTamrixAutomatonSere(TamrixEnv_ptr env, node_ptr sere_node)
+{
+  Ctx c{env};
+  return sere(c, sere_node).release();
+}

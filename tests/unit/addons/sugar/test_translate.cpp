@@ -1,0 +1,225 @@
+// The PSL-to-automaton translators: SERE automata against the direct matcher
+// of SERE meaning on every short word, the shapes of the formula automata the
+// translation's edge cases name, and refused operators leaving through the
+// error manager (the command fails, the process goes on).
+#include "sugar_support.h"
+
+#include "addons/sugar/sugarSfts.h"
+#include "addons/sugar/sugarTranslate.h"
+
+namespace sugar_test {
+namespace {
+
+class Translate : public SugarEnv {
+ protected:
+  void agree(node_ptr sere, Sugar_Automaton_ptr a, unsigned letters, size_t max_len)
+  {
+    Matcher m = matcher(sere);
+    int reported = 0;
+    sweep(m, a, letters, max_len, [&](const std::vector<unsigned> &w, bool want, bool got) {
+      if (want == got || reported >= 3) return;
+      ++reported;
+      std::string word;
+      for (unsigned x : w) word += std::to_string(x) + " ";
+      ADD_FAILURE() << text(sere) << " on [" << word << "]: matcher " << want << ", automaton " << got;
+    });
+  }
+
+  Sugar_Automaton_ptr gen(node_ptr f)
+  {
+    Sugar_Automaton_ptr a = nullptr;
+    EXPECT_TRUE(ErrorMgr_protect(fw.errmgr(), [&] { a = Sugar_TamrixAutomatonGenerate(env, f); }));
+    return a;
+  }
+
+  // "label -> target" of every edge, sources and targets by position in nodes.
+  std::vector<std::string> shape(Sugar_Automaton_ptr a)
+  {
+    std::map<const SugarNode *, int> pos;
+    for (SugarNode *n : a->nodes) pos[n] = (int)pos.size();
+    std::vector<std::string> out;
+    for (SugarEdge *e : a->edges) {
+      std::string s = std::to_string(pos[e->source]) + ":";
+      for (const SugarLiteral &l : e->label)
+        s += std::string(l.negated ? "!" : "") + (l.atom != nullptr ? l.atom : "TRUE");
+      s += "->";
+      for (SugarNode *t : e->targets) s += std::to_string(pos[t]);
+      out.push_back(s);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+};
+
+TEST_F(Translate, SeresAgreeWithTheirMeaning)
+{
+  node_ptr a = braces(atom("a")), b = braces(atom("b"));
+  const std::vector<node_ptr> table = {
+      seq(a, b),
+      fuse(a, b),
+      rep(PSL_REP_STAR, seq(a, b), range(1, 2)),
+      rep(PSL_REP_STAR, a, range(0, 2)),
+      rep(PSL_REP_STAR, a, range(2, -1)),
+      rep(PSL_REP_GOTO, atom("b"), range(2, 3)),
+      rep(PSL_REP_GOTO, atom("b"), range(1, -1)),
+      rep(PSL_REP_EQUAL, atom("b"), range(1, 2)),
+      rep(PSL_REP_EQUAL, atom("b"), range(2, -1)),
+      comp(PSL_OP_MATCH_AND, seq(a, b), rep(PSL_REP_STAR, nullptr, nullptr)),
+      comp(AND, a, seq(b, b)),
+  };
+  for (node_ptr s : table) {
+    Sugar_Automaton_ptr aut = nullptr;
+    ASSERT_TRUE(ErrorMgr_protect(fw.errmgr(), [&] { aut = SugarTamrixAutomatonSere(env, s); })) << text(s);
+    agree(s, aut, 4, 6);
+    Sugar_AutomatonFree(aut);
+  }
+  std::mt19937 rng(111);
+  for (int i = 0; i < 60; ++i) {
+    node_ptr s = sere(rng, 1 + i % 4, 2);
+    Sugar_Automaton_ptr aut = nullptr;
+    ASSERT_TRUE(ErrorMgr_protect(fw.errmgr(), [&] { aut = SugarTamrixAutomatonSere(env, s); })) << text(s);
+    agree(s, aut, 4, 5);
+    Sugar_AutomatonFree(aut);
+  }
+}
+
+// b[->0] and b[->] read as b[->1]; on every short word the three agree.
+TEST_F(Translate, GotoWithoutCountIsGotoOne)
+{
+  node_ptr one = rep(PSL_REP_GOTO, atom("b"), num(1));
+  for (node_ptr s : {rep(PSL_REP_GOTO, atom("b"), num(0)), rep(PSL_REP_GOTO, atom("b"), nullptr)}) {
+    Sugar_Automaton_ptr aut = nullptr;
+    ASSERT_TRUE(ErrorMgr_protect(fw.errmgr(), [&] { aut = SugarTamrixAutomatonSere(env, s); }));
+    agree(one, aut, 4, 6);
+    Sugar_AutomatonFree(aut);
+  }
+}
+
+TEST_F(Translate, FormulaShapes)
+{
+  node_ptr p = atom("p"), q = atom("q");
+  struct Row {
+    node_ptr f;
+    std::vector<std::string> edges;
+  };
+  node_ptr cmp = mk(EQUAL, atom("x"), num(3));
+  const std::vector<Row> rows = {
+      {p, {"0:p->1", "1:TRUE->1"}},
+      {mk(NOT, p), {"0:!p->1", "1:TRUE->1"}},
+      {mk(TRUE, nullptr), {"0:TRUE->1", "1:TRUE->1"}},
+      {mk(FALSE, nullptr), {"0:!TRUE->1", "1:TRUE->1"}},
+      // next[0] p is p; a comparison is one atom, as inside braces.
+      {mk(PSL_OP_NEXT, p, mk(COLON, num(0), nullptr)), {"0:p->1", "1:TRUE->1"}},
+      {cmp, {"0:" + text(cmp) + "->1", "1:TRUE->1"}},
+  };
+  for (const Row &r : rows) {
+    Sugar_Automaton_ptr a = gen(r.f);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(shape(a), r.edges) << text(r.f);
+    ASSERT_EQ(a->initial.size(), 1u);
+    EXPECT_EQ(a->initial[0], (SugarTerm{a->nodes.front()}));
+    EXPECT_EQ(a->accepting, (SugarTerm{*std::next(a->nodes.begin())}));
+    Sugar_AutomatonFree(a);
+  }
+  // next[2] p: two TRUE letters before p.
+  Sugar_Automaton_ptr shifted = gen(mk(PSL_OP_NEXT, p, mk(COLON, num(2), nullptr)));
+  ASSERT_NE(shifted, nullptr);
+  int trues = 0, ps = 0;
+  for (SugarEdge *e : shifted->edges) {
+    if (e->label.size() == 1 && e->label[0].atom == nullptr) ++trues;
+    if (e->label.size() == 1 && e->label[0].atom != nullptr) ++ps;
+  }
+  EXPECT_EQ(ps, 1);
+  EXPECT_GE(trues, 3);  // two steps and the accepting loop
+  Sugar_AutomatonFree(shifted);
+  // always (x = 3) and always {x = 3} name the same single atom.
+  Sugar_Automaton_ptr f1 = gen(mk(PSL_OP_ALWAYS, cmp));
+  Sugar_Automaton_ptr f2 = gen(mk(PSL_OP_ALWAYS, braces(cmp)));
+  ASSERT_TRUE(f1 != nullptr && f2 != nullptr);
+  EXPECT_EQ(std::vector<std::string>(f1->symbols.begin(), f1->symbols.end()), (std::vector<std::string>{text(cmp)}));
+  EXPECT_EQ(std::vector<std::string>(f2->symbols.begin(), f2->symbols.end()), (std::vector<std::string>{text(cmp)}));
+  EXPECT_EQ(shape(f1), shape(f2));
+  Sugar_AutomatonFree(f1);
+  Sugar_AutomatonFree(f2);
+  (void)q;
+}
+
+// Refused operators: the message, then the error manager's way out; nothing
+// ends the process and the translator works again afterwards.
+TEST_F(Translate, RefusedOperatorsLeaveThroughTheErrorManager)
+{
+  node_ptr p = atom("p");
+  for (int op : {PSL_OP_WITHIN, PSL_OP_WHILENOT, PSL_OP_NEXT_EVENT, PSL_OP_NEXT_ALL, PSL_OP_ABORT}) {
+    node_ptr f = mk(op, p, p);
+    Sugar_Automaton_ptr a = nullptr;
+    EXPECT_FALSE(ErrorMgr_protect(fw.errmgr(), [&] { a = Sugar_TamrixAutomatonGenerate(env, f); })) << op;
+    EXPECT_EQ(a, nullptr);
+    EXPECT_FALSE(ErrorMgr_protect(fw.errmgr(), [&] { a = SugarTamrixAutomatonNot(env, f); })) << op;
+  }
+  Sugar_Automaton_ptr ok = gen(mk(PSL_OP_ALWAYS, p));
+  EXPECT_NE(ok, nullptr);
+  Sugar_AutomatonFree(ok);
+}
+
+// Nesting deeper than the translator recurses is refused, not a crash.
+TEST_F(Translate, DeepNestingIsRefused)
+{
+  node_ptr f = atom("p");
+  for (int i = 0; i < 5000; ++i) f = mk(PSL_OP_ALWAYS, mk(PSL_OP_EVENTUALLY_S, f));
+  Sugar_Automaton_ptr a = nullptr;
+  EXPECT_FALSE(ErrorMgr_protect(fw.errmgr(), [&] { a = Sugar_TamrixAutomatonGenerate(env, f); }));
+  EXPECT_EQ(a, nullptr);
+}
+
+}  // namespace
+}  // namespace sugar_test
+
+namespace sugar_test {
+namespace {
+
+// SCC classes: a two-node cycle is strong; a lone node with a self-loop is
+// weak non-accepting unless it accepts; a lone node without one is weak
+// accepting. The marks are cleared afterwards; a long chain needs no deep
+// recursion.
+TEST_F(Translate, SccClasses)
+{
+  Sugar_Automaton_ptr a = Sugar_AutomatonCreate();
+  std::vector<SugarNode *> q;
+  for (int i = 0; i < 5; ++i) q.push_back(SugarAutomatonNewNode(a));
+  const char *x = SugarAutomatonInternSymbol(a, "x");
+  SugarAutomatonNewEdge(a, q[0], {q[1]}, {{x, 0}}, 0);
+  SugarAutomatonNewEdge(a, q[1], {q[0], q[2]}, {{x, 0}}, 0);
+  SugarAutomatonNewEdge(a, q[2], {q[2]}, {{x, 0}}, 0);
+  SugarAutomatonNewEdge(a, q[3], {q[3]}, {{x, 0}}, 0);
+  SugarAutomatonNewEdge(a, q[2], {q[4]}, {{x, 0}}, 0);
+  a->accepting = {q[3]};
+  SugarSccClasses *c = SugarAutomatonFindSCCs(a);
+  auto sorted = [](std::vector<SugarNode *> v) {
+    std::sort(v.begin(), v.end(), [](SugarNode *m, SugarNode *n) { return m->id < n->id; });
+    return v;
+  };
+  EXPECT_EQ(sorted(c->strong), (std::vector<SugarNode *>{q[0], q[1]}));
+  EXPECT_EQ(sorted(c->weak_nonaccepting), (std::vector<SugarNode *>{q[2]}));
+  EXPECT_EQ(sorted(c->weak_accepting), (std::vector<SugarNode *>{q[3], q[4]}));
+  for (SugarNode *n : a->nodes) EXPECT_EQ(n->aux, nullptr);
+  delete c;
+  Sugar_AutomatonFree(a);
+
+  Sugar_Automaton_ptr chain = Sugar_AutomatonCreate();
+  const char *y = SugarAutomatonInternSymbol(chain, "y");
+  SugarNode *prev = SugarAutomatonNewNode(chain);
+  SugarNode *first = prev;
+  for (int i = 0; i < 100000; ++i) {
+    SugarNode *n = SugarAutomatonNewNode(chain);
+    SugarAutomatonNewEdge(chain, prev, {n}, {{y, 0}}, 0);
+    prev = n;
+  }
+  SugarAutomatonNewEdge(chain, prev, {first}, {{y, 0}}, 0);
+  SugarSccClasses *big = SugarAutomatonFindSCCs(chain);
+  EXPECT_EQ(big->strong.size(), 100001u);
+  delete big;
+  Sugar_AutomatonFree(chain);
+}
+
+}  // namespace
+}  // namespace sugar_test
