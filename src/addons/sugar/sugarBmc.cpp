@@ -15,7 +15,7 @@
 #include "addons/sugar/sugarTranslate.h"
 #include "core/be/be.h"
 #include "core/bmc/bmcBmc.h"
-#include "core/bmc/bmcConv.h"
+#include "core/enc/be/bmcConv.h"
 #include "core/bmc/bmcDump.h"
 #include "core/bmc/bmcMachines.h"
 #include "core/bmc/bmcModel.h"
