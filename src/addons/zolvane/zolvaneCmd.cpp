@@ -58,7 +58,9 @@ int Zolvane_go(TamrixEnv_ptr env, bool force)
   if (!cmp_struct_get_read_model(cmps) && run_failed(env, "read_model")) return 1;
   if (!cmp_struct_get_flatten_hrc(cmps) && run_failed(env, "flatten_hierarchy")) return 1;
   if (!cmp_struct_get_build_flat_model(cmps) && run_failed(env, "build_flat_model")) return 1;
-  if (!cmp_struct_get_encode_variables(cmps) && run_failed(env, "encode_variables -n")) return 1;
+  // The BDD variables always: the encoder booleanises finite predicates
+  // through the BDD encoding, and the BDD trace executor replays on it.
+  if (!cmp_struct_get_encode_variables(cmps) && run_failed(env, "encode_variables")) return 1;
   if (Zolvane_check_if_model_was_built(env, nullptr) != 0) return Zolvane_compile_encode_variables(env);
   return 0;
 }

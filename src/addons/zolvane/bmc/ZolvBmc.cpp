@@ -229,9 +229,9 @@ int ZolvBmc_GenSolveInvar_EenSorensson(TamrixEnv_ptr env, Prop_ptr prop, int k, 
     node_ptr base = nullptr, step = nullptr, extra = nullptr;
     ZolvBmc_Gen_InvarProblem_EenSorensson(c.fsm(), enc, c.p(), n, &base, &step, extra_flag ? &extra : nullptr);
     const std::string bound = std::to_string(n);
-    dumper.dump(enc, base, n, 0, "_bmc_base_");
-    dumper.dump(enc, step, n, 0, "_bmc_step_");
-    if (extra_flag) dumper.dump(enc, extra, n, 0, "_bmc_extra_step_");
+    dumper.dump(enc, base, n, 0, ("_bmc_base_" + bound).c_str());
+    dumper.dump(enc, step, n, 0, ("_bmc_step_" + bound).c_str());
+    if (extra_flag) dumper.dump(enc, extra, n, 0, ("_bmc_extra_step_" + bound).c_str());
     if (!solve_flag) continue;
     ZolvEnc_push_backtrack_point(enc);
     if (invoke(enc, base, "-- ", prop, "is false", nullptr, nullptr, nullptr)) {
