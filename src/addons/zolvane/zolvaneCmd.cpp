@@ -5,6 +5,7 @@
 
 #include "addons/zolvane/bmc/ZolvBmc.h"
 #include "addons/zolvane/enc/ZolvEnc.h"
+#include "addons/zolvane/exec/ZolvExec.h"
 #include "addons/zolvane/zolvane.h"
 #include "addons/zolvane/zolvaneOpts.h"
 #include "core/cmd/cmd.h"
@@ -15,10 +16,13 @@
 #include "core/compile/symb_table/symb_table.h"
 #include "core/compile/type_checking/TypeChecker.h"
 #include "core/enc/bdd/BddEnc.h"
+#include "core/fsm/machines.h"
 #include "core/node/printers/MasterPrinter.h"
 #include "core/opt/opt.h"
 #include "core/opt/OptsHandler.h"
+#include "core/trace/TraceMgr.h"
 #include "core/utils/ErrorMgr.h"
+#include "core/utils/Logger.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/TamrixEnv.h"
 #include "core/utils/utils.h"
@@ -54,14 +58,27 @@ int usage_normalize(TamrixEnv_ptr env)
 
 int Zolvane_go(TamrixEnv_ptr env, bool force)
 {
-  (void)force;
   if (!cmp_struct_get_read_model(cmps) && run_failed(env, "read_model")) return 1;
   if (!cmp_struct_get_flatten_hrc(cmps) && run_failed(env, "flatten_hierarchy")) return 1;
   if (!cmp_struct_get_build_flat_model(cmps) && run_failed(env, "build_flat_model")) return 1;
   // The BDD variables always: the encoder booleanises finite predicates
   // through the BDD encoding, and the BDD trace executor replays on it.
   if (!cmp_struct_get_encode_variables(cmps) && run_failed(env, "encode_variables")) return 1;
-  if (Zolvane_check_if_model_was_built(env, nullptr) != 0) return Zolvane_compile_encode_variables(env);
+  if (Zolvane_check_if_model_was_built(env, nullptr) != 0 && Zolvane_compile_encode_variables(env) != 0) return 1;
+  ZolvEnc_ptr enc = Zolv_get_zolv_encoding(env);
+  TraceMgr_ptr tm = TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR));
+  TraceMgr_register_evaluator(tm, ZolvEvaluator_create(enc));
+  if (!opt_cone_of_influence(opts(env)) || force) {
+    SexpFsm_ptr fsm = SEXP_FSM(TamrixEnv_get_value(env, ENV_SEXP_FSM));
+    TraceMgr_register_complete_trace_executor(tm, "smt", "SMT complete trace execution",
+                                              SMTCompleteTraceExecutor_create(fsm, enc));
+    TraceMgr_register_partial_trace_executor(tm, "smt", "SMT partial trace execution (no restart)",
+                                             SMTPartialTraceExecutor_create(fsm, enc, false));
+    TraceMgr_register_partial_trace_executor(tm, "smt_r", "SMT partial trace execution (restart)",
+                                             SMTPartialTraceExecutor_create(fsm, enc, true));
+  } else if (opt_verbose_level_gt(opts(env), 0)) {
+    Logger_log(LOGGER(TamrixEnv_get_value(env, ENV_LOGGER)), "Construction of ZOLV model is delayed due to use of COI\n");
+  }
   return 0;
 }
 
