@@ -47,8 +47,17 @@ def model(rng):
     text = []
     R.module_text(main, text, set())
     inv = [R.gen(rng, main.scope, R.BOOL, 2, ("var", "define")) for _ in range(rng.randint(1, 3))]
-    text += ["INVARSPEC %s" % R.etext(e) for e in inv]
-    return "\n".join(text) + "\n", flat, env, inv
+    ltl = []
+    while len(ltl) < rng.randint(1, 2):
+        f = R.rand_ltl(rng, main.scope, 3, False)
+        el = []
+        R.elementary(R.ltl_core(R.fsubst(f, env)), el)
+        if len(el) <= 4:  # the explicit product stays small
+            ltl.append(f)
+    # Named: the database orders properties by kind.
+    text += ["INVARSPEC NAME q%d := %s" % (i, R.etext(e)) for i, e in enumerate(inv)]
+    text += ["LTLSPEC NAME l%d := %s" % (i, R.ftext(f)) for i, f in enumerate(ltl)]
+    return "\n".join(text) + "\n", flat, env, inv, ltl
 
 
 def shortest(g, e):
@@ -78,8 +87,51 @@ def run(qorvy, tmp, path, lines):
     return p
 
 
+LTL_VERDICT = re.compile(r"^-- specification (.*?)\s+is false[ \t]*$", re.M | re.S)
+
+
+def ltl_check(qorvy, tmp, path, src, g, flat, env, inv, ltl, words):
+    """LTL BMC over all loops is sound on deadlock-free models (a finite
+    path refutes nothing otherwise) and, without justice, complete on small
+    graphs; each lasso it prints is replayed by the BDD executor, which
+    checks the marked loop."""
+    if not g.deadlock_free():
+        return None
+    k = min(2 * len(g.reach) + 2, 12)
+    lines = ["set zolv_native_word_support %s" % words, "go_zolv", "build_model"]
+    for i in range(len(ltl)):
+        lines += ["zolv_check_ltlspec_bmc -k %d -P l%d" % (k, i)]
+    p = run(qorvy, tmp, path, lines)
+    if "operator is only supported among words" in p.stderr:
+        return None
+    # One segment of bound lines per property: refuted when a verdict ends it.
+    segs = R.bmc_segments(p.stdout, k)
+    traces = len(LTL_VERDICT.findall(p.stdout))
+    lines2 = lines + ["execute_traces -e bdd %d" % (t + 1) for t in range(traces)]
+    p2 = run(qorvy, tmp, path, lines2) if traces else p
+
+    def bad(why):
+        print("DISAGREEMENT (LTL, words %s) on %s: %s\n%s\n--- out\n%s\n--- err\n%s" %
+              (words, path, why, src, p2.stdout[-3000:], p2.stderr[-3000:]))
+        return "fail"
+
+    if p.returncode != 0 or len(segs) != len(ltl):
+        return bad("exit %d, %d LTL results of %d" % (p.returncode, len(segs), len(ltl)))
+    for i, (f, no_cex) in enumerate(zip(ltl, segs)):
+        holds = g.ltl_holds(R.ltl_core(R.fsubst(f, env)))
+        if holds and not no_cex:
+            return bad("LTL %d holds, SMT BMC found a counterexample" % i)
+        if not holds and no_cex and not flat.justice and len(g.reach) <= 4:
+            return bad("LTL %d is false, SMT BMC found none up to %d" % (i, k))
+        TALLY["ltl refuted" if not no_cex else "ltl no counterexample"] = TALLY.get(
+            "ltl refuted" if not no_cex else "ltl no counterexample", 0) + 1
+    if p2.stdout.count("execution completed successfully") != traces:
+        return bad("an LTL counterexample was not accepted by the BDD executor")
+    return None
+
+
 def one(rng, qorvy, tmp, index, keep):
-    src, flat, env, inv = model(rng)
+    src, flat, env, inv, ltl = model(rng)
     path = os.path.join(tmp, "z%03d.smv" % index)
     with open(path, "w") as fh:
         fh.write(src)
@@ -97,7 +149,7 @@ def one(rng, qorvy, tmp, index, keep):
     kf = n * (len(flat.justice) + 1) + 1
     for words in ("0", "1"):
         lines = ["set zolv_native_word_support %s" % words, "go_zolv"]
-        lines += ["zolv_check_invar_bmc -a een-sorensson -k %d -n %d" % (n + 1, i) for i in range(len(inv))]
+        lines += ["zolv_check_invar_bmc -a een-sorensson -k %d -P q%d" % (n + 1, i) for i in range(len(inv))]
         lines += ["build_model"]
         lines += ["execute_traces -e bdd %d" % (i + 1) for i in range(sum(1 for w, _ in want if not w))]
         lines += ["zolv_check_fp_bmc -k %d" % kf]
@@ -142,6 +194,9 @@ def one(rng, qorvy, tmp, index, keep):
         says = "-- the model has a fair path" in p.stdout or "-- the model has a trivial fair path" in p.stdout
         if says != fair:
             return bad("fair path: explicit %s, SMT %s" % (fair, says))
+        r = ltl_check(qorvy, tmp, path, src, g, flat, env, inv, ltl, words)
+        if r is not None:
+            return r
         for holds, _ in want:
             k = "proved" if holds else "refuted"
             TALLY[k] = TALLY.get(k, 0) + 1
