@@ -128,3 +128,96 @@ TEST_F(ZolvBmcTest, LassoIsMarked)
 
 }  // namespace
 }  // namespace qorvy_test
+
+// All-SAT of the models package, checked against the framework's BDDs.
+#include "addons/zolvane/models/ZolvAllSat.h"
+#include "core/enc/bdd/BddEnc.h"
+
+namespace qorvy_test {
+namespace {
+
+class ZolvAllSatTest : public ZolvEncEnv {
+ protected:
+  void SetUp() override
+  {
+    ZolvEncEnv::SetUp();
+    build("MODULE main\nVAR a : boolean; b : boolean; c : boolean; e : {red, green, blue};\n");
+  }
+  NodeList_ptr vars(std::initializer_list<const char *> names)
+  {
+    NodeList_ptr l = NodeList_create();
+    for (const char *n : names) NodeList_append(l, var(n));
+    lists.push_back(l);
+    return l;
+  }
+  void TearDown() override
+  {
+    for (NodeList_ptr l : lists) NodeList_destroy(l);
+    ZolvEncEnv::TearDown();
+  }
+  std::vector<NodeList_ptr> lists;
+};
+
+TEST_F(ZolvAllSatTest, ModelsAsBddAndExprEqualTheFrameworksBdd)
+{
+  const char *const constraints[] = {"a & !b | c", "a xor b xor c", "(a -> b) & (b -> c) & !c", "a | !a"};
+  DDMgr_ptr dd = BddEnc_get_dd_manager(bdd());
+  for (const char *text : constraints) {
+    ZolvEnc_ptr enc = encoder();
+    node_ptr f = parse(text);
+    ASSERT_EQ(ZolvEnc_assert_expr(enc, f), 0);
+    bdd_ptr want = BddEnc_expr_to_bdd(bdd(), f, nullptr);
+    bdd_ptr got = Zolv_get_all_models_as_bdd(enc, vars({"a", "b", "c"}), 0);
+    EXPECT_EQ(got, want) << text;
+    bdd_free(dd, got);
+    ZolvEnc_ptr enc2 = encoder();
+    ASSERT_EQ(ZolvEnc_assert_expr(enc2, f), 0);
+    node_ptr as_expr = Zolv_get_all_models_as_expr(enc2, vars({"a", "b", "c"}), 0);
+    // The expression's literals are at frame 0: untimed, its BDD is the same.
+    node_ptr untimed = ZolvEnc_expr_to_untimed_expr(enc2, as_expr);
+    bdd_ptr from_expr = BddEnc_expr_to_bdd(bdd(), untimed, nullptr);
+    EXPECT_EQ(from_expr, want) << text << " -> " << print(as_expr);
+    bdd_free(dd, from_expr);
+    bdd_free(dd, want);
+  }
+  // An unsatisfiable constraint has no model.
+  ZolvEnc_ptr enc = encoder();
+  ASSERT_EQ(ZolvEnc_assert_expr(enc, parse("a & !a")), 0);
+  bdd_ptr none = Zolv_get_all_models_as_bdd(enc, vars({"a", "b"}), 0);
+  EXPECT_EQ(none, bdd_false(dd));
+  bdd_free(dd, none);
+}
+
+int stop_after_two(NodeList_ptr literals, void *data)
+{
+  (void)literals;
+  return ++*static_cast<int *>(data) < 2;
+}
+
+int count_all(NodeList_ptr literals, void *data)
+{
+  EXPECT_EQ(NodeList_get_length(literals), 2);
+  ++*static_cast<int *>(data);
+  return 1;
+}
+
+TEST_F(ZolvAllSatTest, CallbackThatStopsGivesMinusTwo)
+{
+  ZolvEnc_ptr enc = encoder();
+  ASSERT_EQ(ZolvEnc_assert_expr(enc, parse("a | b")), 0);
+  Set_t atoms = Set_MakeEmpty();
+  atoms = Set_AddMember(atoms, (Set_Element_t)var("a"));
+  atoms = Set_AddMember(atoms, (Set_Element_t)var("b"));
+  int seen = 0;
+  EXPECT_EQ(Zolv_untimed_all_sat(enc, atoms, stop_after_two, &seen), -2);
+  EXPECT_EQ(seen, 2);
+  ZolvEnc_ptr enc2 = encoder();
+  ASSERT_EQ(ZolvEnc_assert_expr(enc2, parse("a | b")), 0);
+  seen = 0;
+  EXPECT_EQ(Zolv_untimed_all_sat(enc2, atoms, count_all, &seen), 3);
+  EXPECT_EQ(seen, 3);
+  Set_ReleaseSet(atoms);
+}
+
+}  // namespace
+}  // namespace qorvy_test
