@@ -184,8 +184,30 @@ const ToolHelpEntry kToolHelpTable[] = {
     {"zolv_encode_variables", TOOL_PAGE("zolv_encode_variables", "Encodes the variables of the model for SMT")},
     {"zolv_simulate", TOOL_PAGE("zolv_simulate", "Simulates the model with an SMT solver")},
     {"zolv_simulate_check_feasible_constraints", TOOL_PAGE("zolv_simulate_check_feasible_constraints", "Checks the feasibility of simulation constraints with SMT")},
-    {"zolv_check_invar_bmc", TOOL_PAGE("zolv_check_invar_bmc", "Checks invariants with SMT-based bounded model checking")},
-    {"zolv_check_invar_bmc", TOOL_PAGE("zolv_check_invar_bmc", "Checks invariants with SMT-based bounded model checking")},
+    {"go_zolv",
+     "COMMAND= go_zolv   Builds the SMT model of the flat model\n\nusage: go_zolv [-h] \n  -h \t\tPrints the command "
+     "usage.\n  -f \t\tRegisters the SMT trace executors even with the cone of influence.\n\nRuns read_model, "
+     "flatten_hierarchy, build_flat_model and encode_variables, each only when its stage is missing, then builds "
+     "the SMT encoding and registers the SMT evaluator and the trace executors \"smt\" and \"smt_r\".\n"},
+    {"zolv_check_invar_bmc",
+     "COMMAND= zolv_check_invar_bmc   Checks invariants with SMT-based bounded model checking\n\n"
+     "Usage: zolv_check_invar_bmc [-h] [ -n idx | -p \"formula\" | -P \"name\"] [-d \"zolvane\" | \"smtlib\"] [-o "
+     "filename] [-a alg] [-i] [-k max_len] [-K step_size] [-e]\n\nProves or refutes invariants of models with "
+     "integer, real, word, array and function variables: classic one-step induction, een-sorensson k-induction over "
+     "loop-free paths, falsification (-K bounds at a time). -f smtlib -o TEMPLATE writes each problem as an SMT-LIB "
+     "1 benchmark; -u dumps without solving. dual, zigzag, interp_seq, interpolants and -i are not available in "
+     "this version.\n"},
+    {"zolv_check_ltlspec_bmc",
+     "COMMAND= zolv_check_ltlspec_bmc   Refutes LTL specifications with SMT-based bounded model checking\n\n"
+     "Usage: zolv_check_ltlspec_bmc [-h | -n idx | -p \"formula\" | -P \"name\"] [-k max_length] [-l loopback] [-d "
+     "\"zolvane\" | \"smtlib\"] [-o filename]\n\nLooks for counterexamples of future-time LTL properties over "
+     "lassos of bounds 0 .. max_length (the loop marked in the trace); it does not prove properties. -t n prints "
+     "the theory lemmas of each solve up to timespan n.\n"},
+    {"zolv_check_fp_bmc",
+     "COMMAND= zolv_check_fp_bmc   Looks for fair paths with SMT-based bounded model checking\n\n"
+     "Usage: zolv_check_fp_bmc [-h [-n idx | -p \"formula\" | -P \"name\"] [-d \"zolvane\" | \"smtlib\"] [-o filename] "
+     "[-1] [-k max_len] \n\nSearches for a lasso of length 0 .. max_len (-1: max_len only) on whose loop every "
+     "propositional justice constraint holds.\n"},
     {"zolv_check_ltlspec_sbmc", TOOL_PAGE("zolv_check_ltlspec_sbmc", "Checks LTL specifications with SMT-based simple\nbounded model checking")},
     {"zolv_gen_ltlspec_sbmc", TOOL_PAGE("zolv_gen_ltlspec_sbmc", "Dumps the SMT problems of simple bounded model checking")},
     {"optional", "COMMAND= optional   optional \nusage: optional optional\n optional"},

@@ -93,6 +93,10 @@ node_ptr ZolvEnc_normalize_expr(ZolvEnc_ptr self, node_ptr expr);
 int ZolvEnc_write_smt_formulas(ZolvEnc_ptr self, int n, node_ptr *exprs, const char **names, FILE *out);
 int ZolvEnc_write_smt_formula(ZolvEnc_ptr self, node_ptr expr, const char *comment, FILE *out);
 int ZolvEnc_dump_expr(ZolvEnc_ptr self, node_ptr expr, FILE *out);
+// One formula read from a file (SMT-LIB 2 when smtlib2, else SMT-LIB 1)
+// over the encoder's timed names, as an untimed expression. A text the
+// reader refuses is an internal error naming the solver's message.
+node_ptr ZolvEnc_read_smt_formula(ZolvEnc_ptr self, FILE *in, bool smtlib2);
 
 // The global encoder of the shell commands.
 ZolvEnc_ptr Zolv_get_zolv_encoding(TamrixEnv_ptr env);

@@ -502,3 +502,14 @@ int ZolvEnc_dump_expr(ZolvEnc_ptr self, node_ptr expr, FILE *out)
 {
   return zolv_to_smtlib1_file(self->env, ZolvEnc_expr_to_term(self, expr), out);
 }
+
+node_ptr ZolvEnc_read_smt_formula(ZolvEnc_ptr self, FILE *in, bool smtlib2)
+{
+  zolv_term t = smtlib2 ? zolv_from_smtlib2_file(self->env, in) : zolv_from_smtlib1_file(self->env, in);
+  if (ZOLV_ERROR_TERM(t)) {
+    const char *why = zolv_last_error_message(self->env);
+    ErrorMgr_internal_error(zolv_enc_errmgr(self), "the SMT-LIB formula could not be read: %s",
+                            why != nullptr ? why : "");
+  }
+  return ZolvEnc_term_to_untimed_expr(self, t);
+}

@@ -176,16 +176,84 @@ bool holds_int_to_word(node_ptr expr)
   return false;
 }
 
+bool is_set(node_ptr v) { return v != nullptr && (node_get_type(v) == UNION || node_get_type(v) == TWODOTS); }
+bool is_case(node_ptr v)
+{
+  return v != nullptr && (node_get_type(v) == CASE || node_get_type(v) == IFTHENELSE) && car(v) != nullptr &&
+         node_get_type(car(v)) == COLON;
+}
+
+// Whether a value holds a set, directly or as a value of its case branches.
+bool holds_set(node_ptr v)
+{
+  std::vector<node_ptr> todo{v};
+  while (!todo.empty()) {
+    node_ptr x = todo.back();
+    todo.pop_back();
+    if (is_set(x)) return true;
+    if (is_case(x)) {
+      todo.push_back(cdr(car(x)));
+      todo.push_back(cdr(x));
+    }
+  }
+  return false;
+}
+
+// x in v, the case branches of v distributed: case c : x in a; ... esac.
+// Built bottom-up with explicit stacks (case chains are model-sized).
+node_ptr membership(Ctx &c, node_ptr x, node_ptr v)
+{
+  ExprMgr_ptr exprs = EXPR_MGR(TamrixEnv_get_value(c.tenv, ENV_EXPR_MANAGER));
+  struct Item {
+    node_ptr v;
+    bool expanded;
+  };
+  std::vector<Item> todo{{v, false}};
+  std::vector<node_ptr> done;
+  while (!todo.empty()) {
+    Item it = todo.back();
+    todo.pop_back();
+    if (is_case(it.v)) {
+      if (!it.expanded) {
+        todo.push_back({it.v, true});
+        todo.push_back({cdr(car(it.v)), false});
+        todo.push_back({cdr(it.v), false});
+        continue;
+      }
+      node_ptr then_part = done.back();
+      done.pop_back();
+      node_ptr else_part = done.back();
+      done.pop_back();
+      done.push_back(ExprMgr_ite(exprs, car(car(it.v)), then_part, else_part, c.st));
+    } else if (is_set(it.v)) {
+      done.push_back(NodeMgr_find_node(c.nodes, SETIN, x, it.v));
+    } else {
+      done.push_back(ExprMgr_equal(exprs, x, it.v, c.st));
+    }
+  }
+  return done.back();
+}
+
 // The predicate pre-pass: booleanise finite-domain predicates, or rewrite a
 // timed equality of one variable bit by bit.
 node_ptr prepass(Ctx &c, node_ptr e, int time)
 {
   ZolvEnc_ptr self = c.self;
+  // A nondeterministic assignment (x := {a, b}, also in case branches) is
+  // a set membership.
+  if ((node_get_type(e) == EQDEF || node_get_type(e) == EQUAL) && holds_set(cdr(e))) {
+    node_ptr l = car(e);
+    if (l != nullptr && node_get_type(l) == SMALLINIT) l = car(l);  // init(x) is x at the frame
+    e = membership(c, l, cdr(e));
+    if (!is_predicate_kind(node_get_type(e))) return e;
+  }
   const int k = node_get_type(e);
   // Words are booleanised whenever they are not native, whatever else the
   // table holds: their variables have no terms of their own then.
+  // A set membership has no direct translation: booleanised whenever its
+  // operands are finite.
   const bool finite_table = SymbTable_contains_enum_variables(c.st) || SymbTable_get_constants_num(c.st) > 0 ||
-                            !self->native_words;
+                            !self->native_words || k == SETIN;
   ExprMgr_ptr exprs = EXPR_MGR(TamrixEnv_get_value(c.tenv, ENV_EXPR_MANAGER));
   if (finite_table && !holds_int_to_word(e) &&
       Compile_is_expr_booleanizable(c.st, e, self->native_words, self->booleanizable_memo)) {
@@ -243,6 +311,27 @@ node_ptr prepass(Ctx &c, node_ptr e, int time)
       }
       return b;
     }
+  }
+  if (k == SETIN) {
+    // Not booleanisable (words or infinite operands): the disjunction of
+    // the equalities with the members of the set (a range as two bounds).
+    node_ptr acc = ExprMgr_false(exprs);
+    std::vector<node_ptr> todo{cdr(e)};
+    while (!todo.empty()) {
+      node_ptr m = todo.back();
+      todo.pop_back();
+      if (m != nullptr && node_get_type(m) == UNION) {
+        todo.push_back(cdr(m));
+        todo.push_back(car(m));
+      } else if (m != nullptr && node_get_type(m) == TWODOTS) {
+        acc = ExprMgr_or(exprs, acc,
+                         ExprMgr_and(exprs, ExprMgr_ge(exprs, car(e), car(m), c.st),
+                                     ExprMgr_le(exprs, car(e), cdr(m), c.st)));
+      } else {
+        acc = ExprMgr_or(exprs, acc, ExprMgr_equal(exprs, car(e), m, c.st));
+      }
+    }
+    return acc;
   }
   if (direct_operands(c, e)) return e;
   if (self->normaliser == nullptr) self->normaliser = PredicateNormaliser_create(c.st);

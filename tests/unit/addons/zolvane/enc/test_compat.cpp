@@ -229,3 +229,45 @@ TEST_F(FilesTest, SmtLib1ForBoolector)
 
 }  // namespace
 }  // namespace qorvy_test
+
+namespace qorvy_test {
+namespace {
+
+// A formula z3 prints over the encoder's timed names is read back into an
+// expression that z3 finds equivalent to the original.
+TEST_F(FilesTest, SmtLib2FormulaWrittenByZ3ReadsBack)
+{
+  if (!have_z3()) GTEST_SKIP() << "z3 is not installed";
+  build("MODULE main\nVAR b : boolean; c : boolean; r : real; u : unsigned word[4]; v : unsigned word[4];\n");
+  ZolvEnc_ptr enc = encoder();
+  for (const char *text : {"b & !c | (r > 1 & next(r) = r + 1)", "(u + v = 0ud4_3) xor b", "r * 3 <= 2 -> c"}) {
+    node_ptr e = parse(text);
+    ASSERT_NE(e, nullptr);
+    std::string script = script_of(enc, {e}, {"qa"});
+    std::string declarations;
+    for (size_t p = 0; (p = script.find("(declare-fun", p)) != std::string::npos;) {
+      const size_t end = script.find('\n', p);
+      declarations += script.substr(p, end - p) + "\n";
+      p = end;
+    }
+    std::string z3_term = run_z3(script + "(simplify qa)\n");
+    ASSERT_NE(z3_term, "absent");
+    const std::string file_text = declarations + "(assert " + z3_term + ")\n(check-sat)\n";
+    FILE *f = std::tmpfile();
+    std::fputs(file_text.c_str(), f);
+    std::rewind(f);
+    node_ptr back = nullptr;
+    ASSERT_FALSE(fails([&] { back = ZolvEnc_read_smt_formula(enc, f, true); })) << file_text << "\n" << err();
+    std::fclose(f);
+    EXPECT_EQ(z3_equivalence(enc, e, back), "unsat\n") << text << " -> " << print(back) << "\n" << file_text;
+  }
+  // A text the reader refuses abandons only the operation.
+  FILE *f = std::tmpfile();
+  std::fputs("(assert (and nosuch__AT0 b__AT0))\n", f);
+  std::rewind(f);
+  EXPECT_TRUE(fails([&] { (void)ZolvEnc_read_smt_formula(enc, f, true); }));
+  std::fclose(f);
+}
+
+}  // namespace
+}  // namespace qorvy_test

@@ -1,0 +1,80 @@
+// SMT bounded model checking: problem generators over timed expressions,
+// the invariant algorithms (classic induction, een-sorensson k-induction
+// over loop-free paths, falsification), LTL refutation over lassos through
+// a bounded tableau, fair paths, problem dumps, and the shell commands.
+#ifndef QORVY_ADDONS_ZOLVANE_BMC_ZOLVBMC_H
+#define QORVY_ADDONS_ZOLVANE_BMC_ZOLVBMC_H
+
+#include <string>
+
+#include "addons/zolvane/enc/ZolvEnc.h"
+#include "core/fsm/sexp/SexpFsm.h"
+#include "core/prop/Prop.h"
+
+typedef enum {
+  ZOLV_BMC_INVAR_CLASSIC = 1,
+  ZOLV_BMC_INVAR_EEN_SORENSSON = 2,
+  ZOLV_BMC_INVAR_FALSIFICATION = 3,
+  ZOLV_BMC_INVAR_DUAL = 4,
+  ZOLV_BMC_INVAR_ZIGZAG = 5,
+  ZOLV_BMC_INVAR_INTERP_SEQ = 6,
+  ZOLV_BMC_INVAR_INTERPOLANTS = 7
+} ZolvBmcInvarAlgorithm;
+
+// Dump formats: 0 none, 1 "zolvane" (writes no file), 2 "smtlib".
+int zolv_bmc_string_to_dump_format(TamrixEnv_ptr env, const char *name);
+const char *zolv_bmc_dump_format_to_string(TamrixEnv_ptr env, int format);
+// The file name of a dump: the template's macros expanded, then suffix and
+// "." extension. An empty string after a message naming the template when
+// the name would exceed the system's path length.
+std::string zolv_bmc_dump_expand_filename(TamrixEnv_ptr env, int k, int loop, int prop_index, const char *templ,
+                                          const char *suffix, const char *extension);
+// 0, or the system error number of a failed write (after the warning).
+int zolv_bmc_dump_to_file(ZolvEnc_ptr enc, node_ptr expr, const char *file, int format);
+void zolv_bmc_print_theory_lemmas(TamrixEnv_ptr env, SymbTable_ptr st, node_ptr lemmas, int max_timespan);
+
+// Generators (pure: they build expressions and assert nothing).
+node_ptr ZolvBmc_untimed_expr_to_time(TamrixEnv_ptr env, SymbTable_ptr st, node_ptr e, int t);
+node_ptr ZolvBmc_Model_GetInit0(ZolvEnc_ptr enc, SexpFsm_ptr fsm);
+node_ptr ZolvBmc_Model_GetInitI(ZolvEnc_ptr enc, SexpFsm_ptr fsm, int t);
+node_ptr ZolvBmc_Model_GetInvarAtTime(ZolvEnc_ptr enc, SexpFsm_ptr fsm, int t);
+node_ptr ZolvBmc_Model_GetUnrolling(ZolvEnc_ptr enc, SexpFsm_ptr fsm, int j, int k);
+node_ptr ZolvBmc_Model_GetPathNoInit(ZolvEnc_ptr enc, SexpFsm_ptr fsm, int k);
+node_ptr ZolvBmc_Model_GetPathWithInit(ZolvEnc_ptr enc, SexpFsm_ptr fsm, int k);
+node_ptr ZolvBmc_Model_GetFairness(ZolvEnc_ptr enc, SexpFsm_ptr fsm, int k, int l);
+node_ptr ZolvBmc_GetLoopCondition(ZolvEnc_ptr enc, SexpFsm_ptr fsm, int k, int l);
+node_ptr ZolvBmc_Gen_InvarProblem(ZolvEnc_ptr enc, SexpFsm_ptr fsm, node_ptr p);
+void ZolvBmc_Gen_InvarProblem_EenSorensson(SexpFsm_ptr fsm, ZolvEnc_ptr enc, node_ptr p, int k, node_ptr *base,
+                                           node_ptr *step, node_ptr *extra);
+node_ptr Zolv_Bmc_Gen_InvarProblem_Falsification(ZolvEnc_ptr enc, SexpFsm_ptr fsm, node_ptr p, int d, int e);
+node_ptr ZolvBmc_Gen_FP(SexpFsm_ptr fsm, ZolvEnc_ptr enc, int k, node_ptr *problem);
+// The bounded tableau of an LTL formula in negation normal form for bound k
+// and an absolute loopback (or the no-loop / all-loops codes).
+node_ptr ZolvBmc_Tableau_GetLtlTableau(SexpFsm_ptr fsm, ZolvEnc_ptr enc, node_ptr f, int k, int l);
+node_ptr Zolv_Bmc_Gen_LtlProblem(SexpFsm_ptr fsm, ZolvEnc_ptr enc, node_ptr f, int k, int l);
+bool Zolv_Bmc_Utils_is_pure_future(node_ptr f);
+
+// Checks of one property; 0 when they ran, 1 when refused or left by an
+// error (the property then keeps its status).
+int Zolvane_bmc_check_invar(TamrixEnv_ptr env, Prop_ptr prop, int k, int K, int alg, bool incremental,
+                            bool no_solve, bool extra_step, int dump_format, const char *dump_file);
+int Zolvane_bmc_check_ltl(TamrixEnv_ptr env, Prop_ptr prop, int k, int l, int t, bool no_solve, int dump_format,
+                          const char *dump_file);
+int Zolvane_bmc_check_fp(TamrixEnv_ptr env, int k, bool one_problem, bool no_solve, int dump_format,
+                         const char *dump_prefix);
+
+// 0 when the theories of the model's scalar machine are all decided by the
+// linked solver; 1 after the refusal lines otherwise.
+int zolv_bmc_check_theories(TamrixEnv_ptr env, SexpFsm_ptr fsm);
+// The theory flags the linked solver decides.
+int zolv_bmc_decided_theories(TamrixEnv_ptr env);
+
+// Test seam: when set, replaces zolv_solve inside the checks.
+typedef int (*ZolvBmcSolveHook)(zolv_env env);
+void zolv_bmc_set_solve_hook(ZolvBmcSolveHook hook);
+
+void zolv_bmc_init(TamrixEnv_ptr env);
+void zolv_bmc_quit(TamrixEnv_ptr env);
+void zolv_bmc_init_cmd(TamrixEnv_ptr env);
+
+#endif

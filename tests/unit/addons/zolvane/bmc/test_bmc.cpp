@@ -1,0 +1,223 @@
+// SMT bounded model checking through its commands and generators: an
+// unknown solver answer never becomes a verdict, the generators' edge
+// cases, the pure-future test, and the lasso a refuted LTL property marks.
+#include <string>
+
+#include "../enc/zolv_enc_env.h"
+#include "addons/zolvane/bmc/ZolvBmc.h"
+#include "core/cmd/cmd.h"
+#include "core/fsm/machines.h"
+#include "core/fsm/sexp/SexpFsm.h"
+#include "core/prop/PropDb.h"
+#include "core/trace/TraceMgr.h"
+#include "core/wff/ExprMgr_simplify.h"
+#include "zolv/api/zolvane.h"
+
+namespace qorvy_test {
+namespace {
+
+constexpr const char *kModel =
+    "MODULE main\nVAR i : 0..7; r : real; b : boolean;\nASSIGN init(i) := 0; next(i) := i < 5 ? i + 1 : 1;\n"
+    "  init(r) := 0; next(r) := 1 - r; init(b) := FALSE; next(b) := !b;\n"
+    "INVARSPEC i < 4\nINVARSPEC r < 100\nLTLSPEC G F (i = 0)\n";
+
+class ZolvBmcTest : public ZolvEncEnv {
+ protected:
+  void SetUp() override
+  {
+    ZolvEncEnv::SetUp();
+    Zolvane_init_cmd(env);
+    build(kModel);
+    ASSERT_EQ(Cmd_CommandExecute(env, "build_flat_model"), 0) << err();
+    ASSERT_EQ(Cmd_CommandExecute(env, "zolv_encode_variables"), 0) << err();
+  }
+  void TearDown() override
+  {
+    zolv_bmc_set_solve_hook(nullptr);
+    Zolvane_quit(env);
+    ZolvEncEnv::TearDown();
+  }
+  Prop_ptr prop(int i) { return PropDb_get_prop_at_index(PROP_DB(TamrixEnv_get_value(env, ENV_PROP_DB)), i); }
+  SexpFsm_ptr fsm() { return SEXP_FSM(TamrixEnv_get_value(env, ENV_SEXP_FSM)); }
+  std::string out() { return FrameworkEnv::read_file(output); }
+};
+
+int answer_unknown(zolv_env) { return -1; }
+
+// Every check of every algorithm leaves the property unchecked and the
+// command failing when the solver cannot answer.
+TEST_F(ZolvBmcTest, UnknownAnswerIsNoVerdict)
+{
+  zolv_bmc_set_solve_hook(answer_unknown);
+  const char *const commands[] = {
+      "zolv_check_invar_bmc -a een-sorensson -k 3 -n 1", "zolv_check_invar_bmc -a falsification -k 3 -n 1",
+      "zolv_check_invar_bmc -a classic -n 1", "zolv_check_ltlspec_bmc -k 3 -n 0", "zolv_check_fp_bmc -k 2"};
+  for (const char *c : commands) {
+    EXPECT_EQ(Cmd_CommandExecute(env, c), 1) << c;
+    EXPECT_EQ(Prop_get_status(prop(0)), Prop_Unchecked) << c;
+    EXPECT_EQ(Prop_get_status(prop(1)), Prop_Unchecked) << c;
+  }
+  const std::string o = out();
+  EXPECT_EQ(o.find("is false"), std::string::npos) << o;
+  EXPECT_EQ(o.find("is true"), std::string::npos) << o;
+  EXPECT_EQ(o.find("fair path"), std::string::npos) << o;
+  EXPECT_NE(err().find("Solver replied UNKNOWN"), std::string::npos);
+  EXPECT_EQ(TraceMgr_get_size(TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR))), 0);
+  // The encoder and the command stay usable.
+  zolv_bmc_set_solve_hook(nullptr);
+  EXPECT_EQ(Cmd_CommandExecute(env, "zolv_check_invar_bmc -a een-sorensson -k 6 -n 1"), 0);
+  EXPECT_EQ(Prop_get_status(prop(1)), Prop_False);
+}
+
+TEST_F(ZolvBmcTest, GeneratorEdgeCases)
+{
+  ZolvEnc_ptr enc = encoder();
+  EXPECT_EQ(ZolvBmc_Model_GetPathWithInit(enc, fsm(), 0), ZolvBmc_Model_GetInit0(enc, fsm()));
+  EXPECT_EQ(ZolvBmc_Model_GetUnrolling(enc, fsm(), 3, 3), T());
+  EXPECT_EQ(ZolvBmc_Gen_FP(fsm(), enc, 0, nullptr), F());
+  EXPECT_EQ(ZolvBmc_Model_GetFairness(enc, fsm(), 3, 1), T());  // no justice constraint
+  node_ptr base = nullptr, step = nullptr, extra = nullptr;
+  node_ptr p = parse("i < 4");
+  ZolvBmc_Gen_InvarProblem_EenSorensson(fsm(), enc, p, 0, &base, &step, &extra);
+  EXPECT_EQ(extra, ZolvBmc_Model_GetInit0(enc, fsm()));
+  EXPECT_EQ(step, ExprMgr_attime(exprs, ExprMgr_not(exprs, p), 0, table()));
+}
+
+TEST_F(ZolvBmcTest, PureFuture)
+{
+  const struct {
+    const char *ltl;
+    bool pure;
+  } rows[] = {
+      {"G (b -> F i = 1)", true}, {"(b U i = 2) & X (b V !b)", true}, {"G (b -> Y b)", false},
+      {"F (i = 1 & O b)", false}, {"G F (H b | b)", false},       {"b S b", false},
+  };
+  for (const auto &row : rows) {
+    node_ptr e = Compile_compile_nextwff_from_string(env, table(), row.ltl);
+    if (e == nullptr) {
+      // The next-state compiler does not read temporal text: parse as LTL.
+      const int index = PropDb_prop_parse_and_add(PROP_DB(TamrixEnv_get_value(env, ENV_PROP_DB)), table(), row.ltl,
+                                                  Prop_Ltl, nullptr);
+      ASSERT_GE(index, 0) << row.ltl << err();
+      e = Prop_get_expr_core(prop(index));
+    }
+    EXPECT_EQ(Zolv_Bmc_Utils_is_pure_future(e), row.pure) << row.ltl;
+  }
+}
+
+// G F (i = 0) fails on the loop through i = 1..5 (with b and r, of period
+// 2, the shortest lasso closes at frame 11 onto frame 1); the trace marks
+// the loop there, and only there.
+TEST_F(ZolvBmcTest, LassoIsMarked)
+{
+  ASSERT_EQ(Cmd_CommandExecute(env, "zolv_check_ltlspec_bmc -k 11 -n 0"), 0) << err();
+  ASSERT_EQ(Prop_get_status(prop(0)), Prop_False) << out();
+  TraceMgr_ptr tm = TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR));
+  Trace_ptr t = TraceMgr_get_trace_at_index(tm, Prop_get_trace(prop(0)) - 1);
+  ASSERT_NE(t, nullptr);
+  int loops = 0, at = -1, n = 0;
+  for (TraceIter s = Trace_first_iter(t); !TraceIter_is_end(s); s = TraceIter_get_next(s), ++n)
+    if (Trace_step_is_loopback(t, s)) {
+      ++loops;
+      at = n;
+    }
+  EXPECT_EQ(loops, 1);
+  EXPECT_EQ(n, 12);
+  EXPECT_EQ(at, 1);
+}
+
+}  // namespace
+}  // namespace qorvy_test
+
+// All-SAT of the models package, checked against the framework's BDDs.
+#include "addons/zolvane/models/ZolvAllSat.h"
+#include "core/enc/bdd/BddEnc.h"
+
+namespace qorvy_test {
+namespace {
+
+class ZolvAllSatTest : public ZolvEncEnv {
+ protected:
+  void SetUp() override
+  {
+    ZolvEncEnv::SetUp();
+    build("MODULE main\nVAR a : boolean; b : boolean; c : boolean; e : {red, green, blue};\n");
+  }
+  NodeList_ptr vars(std::initializer_list<const char *> names)
+  {
+    NodeList_ptr l = NodeList_create();
+    for (const char *n : names) NodeList_append(l, var(n));
+    lists.push_back(l);
+    return l;
+  }
+  void TearDown() override
+  {
+    for (NodeList_ptr l : lists) NodeList_destroy(l);
+    ZolvEncEnv::TearDown();
+  }
+  std::vector<NodeList_ptr> lists;
+};
+
+TEST_F(ZolvAllSatTest, ModelsAsBddAndExprEqualTheFrameworksBdd)
+{
+  const char *const constraints[] = {"a & !b | c", "a xor b xor c", "(a -> b) & (b -> c) & !c", "a | !a"};
+  DDMgr_ptr dd = BddEnc_get_dd_manager(bdd());
+  for (const char *text : constraints) {
+    ZolvEnc_ptr enc = encoder();
+    node_ptr f = parse(text);
+    ASSERT_EQ(ZolvEnc_assert_expr(enc, f), 0);
+    bdd_ptr want = BddEnc_expr_to_bdd(bdd(), f, nullptr);
+    bdd_ptr got = Zolv_get_all_models_as_bdd(enc, vars({"a", "b", "c"}), 0);
+    EXPECT_EQ(got, want) << text;
+    bdd_free(dd, got);
+    ZolvEnc_ptr enc2 = encoder();
+    ASSERT_EQ(ZolvEnc_assert_expr(enc2, f), 0);
+    node_ptr as_expr = Zolv_get_all_models_as_expr(enc2, vars({"a", "b", "c"}), 0);
+    // The expression's literals are at frame 0: untimed, its BDD is the same.
+    node_ptr untimed = ZolvEnc_expr_to_untimed_expr(enc2, as_expr);
+    bdd_ptr from_expr = BddEnc_expr_to_bdd(bdd(), untimed, nullptr);
+    EXPECT_EQ(from_expr, want) << text << " -> " << print(as_expr);
+    bdd_free(dd, from_expr);
+    bdd_free(dd, want);
+  }
+  // An unsatisfiable constraint has no model.
+  ZolvEnc_ptr enc = encoder();
+  ASSERT_EQ(ZolvEnc_assert_expr(enc, parse("a & !a")), 0);
+  bdd_ptr none = Zolv_get_all_models_as_bdd(enc, vars({"a", "b"}), 0);
+  EXPECT_EQ(none, bdd_false(dd));
+  bdd_free(dd, none);
+}
+
+int stop_after_two(NodeList_ptr literals, void *data)
+{
+  (void)literals;
+  return ++*static_cast<int *>(data) < 2;
+}
+
+int count_all(NodeList_ptr literals, void *data)
+{
+  EXPECT_EQ(NodeList_get_length(literals), 2);
+  ++*static_cast<int *>(data);
+  return 1;
+}
+
+TEST_F(ZolvAllSatTest, CallbackThatStopsGivesMinusTwo)
+{
+  ZolvEnc_ptr enc = encoder();
+  ASSERT_EQ(ZolvEnc_assert_expr(enc, parse("a | b")), 0);
+  Set_t atoms = Set_MakeEmpty();
+  atoms = Set_AddMember(atoms, (Set_Element_t)var("a"));
+  atoms = Set_AddMember(atoms, (Set_Element_t)var("b"));
+  int seen = 0;
+  EXPECT_EQ(Zolv_untimed_all_sat(enc, atoms, stop_after_two, &seen), -2);
+  EXPECT_EQ(seen, 2);
+  ZolvEnc_ptr enc2 = encoder();
+  ASSERT_EQ(ZolvEnc_assert_expr(enc2, parse("a | b")), 0);
+  seen = 0;
+  EXPECT_EQ(Zolv_untimed_all_sat(enc2, atoms, count_all, &seen), 3);
+  EXPECT_EQ(seen, 3);
+  Set_ReleaseSet(atoms);
+}
+
+}  // namespace
+}  // namespace qorvy_test
