@@ -3,10 +3,9 @@
 // counter, a shift register, a token ring), same variable order, no
 // reordering, similar table and cache sizes. Every answer is checked; a
 // wrong one fails the run. Prints times, the kdd/BuDDy ratio, peak live
-// nodes and garbage collections.
+// nodes and garbage collections. Times are the thread's processor time.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +13,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include <time.h>
 
 #include "kdd/kdd.h"
 #include "kdd/kddOps.h"
@@ -321,14 +322,22 @@ std::vector<Row> rows() {
   return r;
 }
 
+double thread_seconds() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
+}
+
 // One timed run of one engine; records the best time and checks the answer.
 template <class E, class Fn>
 double run_once(const std::string& key, int vars, double expected, Fn fn) {
   E e;
   e.init(vars);
-  auto start = std::chrono::steady_clock::now();
+  // Processor time of this thread: the two engines run on a shared machine,
+  // and time spent waiting for a core is neither's.
+  double start = thread_seconds();
   double answer = fn(e);
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  double seconds = thread_seconds() - start;
   Result& res = gResults[key];
   if (seconds < res.seconds) res.seconds = seconds;
   res.peak = e.peak();

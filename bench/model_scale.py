@@ -5,7 +5,10 @@ flatten_hierarchy and encode_variables, then through build_model too.
 Each stage's time per variable must stay flat as n grows. One invariant
 that holds is checked at the end, so a wrong machine fails the run.
 
-  model_scale.py --qorvy build/release/qorvy [--encode 1000,10000,100000] [--build 1000,2000,5000,10000]
+  model_scale.py --qorvy build/release/qorvy [--before OLD_QORVY] [--encode 1000,10000,100000] [--build 1000,2000,5000,10000]
+
+With --before, each row also runs the older binary (before a mend) on the
+same model, so the two figures come from one run.
 """
 import argparse
 import os
@@ -47,24 +50,28 @@ def main():
     ap.add_argument("--qorvy", required=True)
     ap.add_argument("--encode", default="1000,10000,100000")
     ap.add_argument("--build", default="1000,2000,5000,10000")
+    ap.add_argument("--before", help="an older qorvy, timed on the same models")
     a = ap.parse_args()
     front = ["read_model", "flatten_hierarchy", "encode_variables"]
+    binaries = [("", a.qorvy)] + ([("before ", a.before)] if a.before else [])
     with tempfile.TemporaryDirectory() as work:
-        print(f"{'stage':<18} {'variables':>10} {'seconds':>9} {'us/variable':>12}")
+        print(f"{'stage':<25} {'variables':>10} {'seconds':>9} {'us/variable':>12}")
         for n in [int(x) for x in a.encode.split(",") if x]:
             path = os.path.join(work, f"toggle{n}.smv")
             write_model(path, n)
-            base = cpu_of(a.qorvy, path, ["read_model", "flatten_hierarchy"])
-            enc = cpu_of(a.qorvy, path, front) - base
-            print(f"{'encode_variables':<18} {n:>10} {enc:>9.2f} {1e6 * enc / n:>12.1f}", flush=True)
+            for tag, qorvy in binaries:
+                base = cpu_of(qorvy, path, ["read_model", "flatten_hierarchy"])
+                enc = cpu_of(qorvy, path, front) - base
+                print(f"{tag + 'encode_variables':<25} {n:>10} {enc:>9.2f} {1e6 * enc / n:>12.1f}", flush=True)
         for n in [int(x) for x in a.build.split(",") if x]:
             path = os.path.join(work, f"toggle{n}.smv")
             write_model(path, n)
-            base = cpu_of(a.qorvy, path, front)
-            build = cpu_of(a.qorvy, path, front + ["build_model"]) - base
-            cpu_of(a.qorvy, path, front + ["build_model", "check_invar"],
-                   expect="-- invariant v0 = v1  is true")
-            print(f"{'build_model':<18} {n:>10} {build:>9.2f} {1e6 * build / n:>12.1f}", flush=True)
+            for tag, qorvy in binaries:
+                base = cpu_of(qorvy, path, front)
+                build = cpu_of(qorvy, path, front + ["build_model"]) - base
+                cpu_of(qorvy, path, front + ["build_model", "check_invar"],
+                       expect="-- invariant v0 = v1  is true")
+                print(f"{tag + 'build_model':<25} {n:>10} {build:>9.2f} {1e6 * build / n:>12.1f}", flush=True)
 
 
 if __name__ == "__main__":

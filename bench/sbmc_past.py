@@ -4,7 +4,7 @@
 On the four-state counter, check_ltlspec_sbmc_inc with n nested Y (the
 virtual unrolling gets one copy of the state vector per level) with and
 without -N (no virtual unrolling), at bound 0, and G (Y^40 x = 0 -> x = 0)
-at bound 10. Prints n, the seconds and the peak memory of each run (the
+at bound 10. Prints n, the processor seconds and the peak memory of each run (the
 children's maximum resident set) and checks every verdict line against
 the one of -N: a different answer fails the run (exit 1). The peak memory
 is ru_maxrss of each child, reaped by wait4.
@@ -49,6 +49,8 @@ def run(qorvy, model, k, prop, no_unroll, timeout):
         os.unlink(script)
         if secs >= timeout:
             return None, usage.ru_maxrss, []
+        # Processor time of the child: the machine may be shared.
+        secs = usage.ru_utime + usage.ru_stime
         out_f.seek(0)
         out = out_f.read()
     peak = usage.ru_maxrss

@@ -118,6 +118,7 @@ static void kdd_free_manager(KddManager* m) {
   kddMMfree(m->stack);
   kddMMfree(m->deathRow);
   kddMMfree(m->interact);
+  kddMMfree(m->interactRow);
   kddMMfree(m->linear);
   KddHook** lists[4] = {&m->preGCHook, &m->postGCHook, &m->preReorderingHook, &m->postReorderingHook};
   for (KddHook** list : lists) {

@@ -156,6 +156,10 @@ struct KddManager {
   KddNode** univ;
   int linearSize;
   uint64_t* interact;
+  // Row of each index in the interaction matrix, -1 for an index that
+  // shares the support of no root with another; interactRows rows.
+  int* interactRow;
+  int interactRows;
   uint64_t* linear;
   KddNode** nodeBlocks;
   KddNode* nextFree;

@@ -225,14 +225,24 @@ size_t kddInteractWords(int n) {
   return static_cast<size_t>(un * (un > 0 ? un - 1 : 0) / 128 + 1);
 }
 
+// The matrix has a row only for the indices that interact at all: one per
+// pair of all indices would be quadratic in the variables, gigabytes for the
+// many variables of an encoding that few diagrams use together. An index
+// gains no interaction without having one already (a linear transform
+// copies the interactions of a variable onto one it interacts with), so
+// the rows stay enough until the matrix is built again.
 void kddSetInteract(KddManager* m, int x, int y) {
-  uint64_t b = kdd_pair_bit(m->size, x, y);
+  int rx = m->interactRow[x], ry = m->interactRow[y];
+  if (rx < 0 || ry < 0 || rx == ry) return;
+  uint64_t b = kdd_pair_bit(m->interactRows, rx, ry);
   m->interact[b >> 6] |= uint64_t(1) << (b & 63);
 }
 
 int kddTestInteract(KddManager* m, int x, int y) {
   if (x == y) return 0;
-  uint64_t b = kdd_pair_bit(m->size, x, y);
+  int rx = m->interactRow[x], ry = m->interactRow[y];
+  if (rx < 0 || ry < 0) return 0;
+  uint64_t b = kdd_pair_bit(m->interactRows, rx, ry);
   return static_cast<int>((m->interact[b >> 6] >> (b & 63)) & 1);
 }
 
@@ -240,27 +250,11 @@ static inline bool kdd_marked(KddNode* p) { return (reinterpret_cast<uintptr_t>(
 static inline KddNode* kdd_mark(KddNode* p) { return reinterpret_cast<KddNode*>(reinterpret_cast<uintptr_t>(p) | 1); }
 static inline KddNode* kdd_unmark(KddNode* p) { return reinterpret_cast<KddNode*>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t(1)); }
 
-int kddInitInteract(KddManager* m) {
-  // A reordering starts here: count the free records afresh.
-  kddForgetFreeCount();
+// Calls visit(support) for the support of every root (a node no other node
+// of the tables points to), as a list of distinct indices.
+template <class Visit>
+static void kdd_root_supports(KddManager* m, std::vector<char>& support, Visit visit) {
   int n = m->size;
-  size_t words = kddInteractWords(n);
-  uint64_t* matrix = static_cast<uint64_t*>(kddMMalloc(words * sizeof(uint64_t)));
-  std::vector<char> support;
-  if (matrix == nullptr) {
-    m->errorCode = KDD_MEMORY_OUT;
-    return 0;
-  }
-  try {
-    support.assign(static_cast<size_t>(n), 0);
-  } catch (const std::bad_alloc&) {
-    kddMMfree(matrix);
-    m->errorCode = KDD_MEMORY_OUT;
-    return 0;
-  }
-  std::memset(matrix, 0, words * sizeof(uint64_t));
-  kddMMfree(m->interact);
-  m->interact = matrix;
   KddNode* sentinel = &m->sentinel;
   std::vector<KddNode*> stack;
   std::vector<int> flagged;
@@ -298,9 +292,7 @@ int kddInitInteract(KddManager* m) {
           stack.push_back(Kdd_Regular(g->elseChild));
           stack.push_back(g->thenChild);
         }
-        for (size_t a = 0; a < flagged.size(); a++) {
-          for (size_t b = a + 1; b < flagged.size(); b++) kddSetInteract(m, flagged[a], flagged[b]);
-        }
+        visit(flagged);
         for (int idx : flagged) support[idx] = 0;
       }
     }
@@ -311,6 +303,51 @@ int kddInitInteract(KddManager* m) {
       for (KddNode* f = sub->buckets[j]; f != sentinel; f = f->next) f->next = kdd_unmark(f->next);
     }
   }
+}
+
+int kddInitInteract(KddManager* m) {
+  // A reordering starts here: count the free records afresh.
+  kddForgetFreeCount();
+  int n = m->size;
+  std::vector<char> support;
+  int* rows = static_cast<int*>(kddMMalloc(sizeof(int) * static_cast<size_t>(n > 0 ? n : 1)));
+  if (rows == nullptr) {
+    m->errorCode = KDD_MEMORY_OUT;
+    return 0;
+  }
+  try {
+    support.assign(static_cast<size_t>(n), 0);
+  } catch (const std::bad_alloc&) {
+    kddMMfree(rows);
+    m->errorCode = KDD_MEMORY_OUT;
+    return 0;
+  }
+  // First the indices that share a support, then the matrix over them.
+  for (int i = 0; i < n; i++) rows[i] = -1;
+  int count = 0;
+  kdd_root_supports(m, support, [&](const std::vector<int>& s) {
+    if (s.size() < 2) return;
+    for (int idx : s)
+      if (rows[idx] < 0) rows[idx] = count++;
+  });
+  size_t words = kddInteractWords(count);
+  uint64_t* matrix = static_cast<uint64_t*>(kddMMalloc(words * sizeof(uint64_t)));
+  if (matrix == nullptr) {
+    kddMMfree(rows);
+    m->errorCode = KDD_MEMORY_OUT;
+    return 0;
+  }
+  std::memset(matrix, 0, words * sizeof(uint64_t));
+  kddMMfree(m->interact);
+  kddMMfree(m->interactRow);
+  m->interact = matrix;
+  m->interactRow = rows;
+  m->interactRows = count;
+  kdd_root_supports(m, support, [&](const std::vector<int>& s) {
+    for (size_t a = 0; a < s.size(); a++) {
+      for (size_t b = a + 1; b < s.size(); b++) kddSetInteract(m, s[a], s[b]);
+    }
+  });
   return 1;
 }
 
@@ -319,6 +356,9 @@ void kddFreeInteract(KddManager* m) {
   kddForgetFreeCount();
   kddMMfree(m->interact);
   m->interact = nullptr;
+  kddMMfree(m->interactRow);
+  m->interactRow = nullptr;
+  m->interactRows = 0;
 }
 
 // ---------------------------------------------------------------------------

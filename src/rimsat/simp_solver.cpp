@@ -134,6 +134,18 @@ bool SimpSolver::strengthenClause(CRef cr, Lit l) {
   if (c.size() == 2) {
     removeClause(cr);
     c.strengthen(l);
+  } else if (c[0] != l && c[1] != l) {
+    // The literal goes from behind the two watched ones, which stay in
+    // place: the watch lists need no change (a strict detach searches two
+    // of them, long when many clauses share a literal).
+    c.strengthen(l);
+    if (c.learnt())
+      learnt_literal_count--;
+    else
+      problem_literal_count--;
+    remove(occurrences[var(l)], cr);
+    occurrence_counts[l]--;
+    updateElimHeap(var(l));
   } else {
     detachClause(cr, true);
     c.strengthen(l);

@@ -77,8 +77,10 @@ int Be_Cnf_GetVarsNumber(const Be_Cnf_ptr self) { return Slist_get_size(self->va
 void Be_Cnf_RemoveDuplicateLiterals(Be_Cnf_ptr self)
 {
   // Literals seen in the current clause, by variable: bit 0 positive, bit 1
-  // negative; cleared again after each clause.
-  std::vector<unsigned char> seen;
+  // negative; cleared again after each clause, so it is all zero between
+  // calls and kept: a fresh one per call would be zeroed up to the highest
+  // variable for every (often tiny) formula converted.
+  static thread_local std::vector<unsigned char> seen;
   for (Siter it = Slist_first(self->clausesList); !Siter_is_end(it); it = Siter_next(it)) {
     int *clause = (int *)Siter_element(it);
     int out = 0;

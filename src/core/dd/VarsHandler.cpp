@@ -406,7 +406,10 @@ bool VarsHandler_release_group(VarsHandler_ptr self, VarsReservation_ptr reserva
   return removed;
 }
 
-void VarsHandler_dissolve_group(VarsHandler_ptr self, VarsReservation_ptr reservation)
+namespace {
+
+// VarsHandler_dissolve_group on levels already up to date.
+void dissolve_current(VarsHandler_ptr self, VarsReservation_ptr reservation)
 {
   if (reservation->low < 0 || reservation->high < 0) {
     delete reservation;
@@ -417,7 +420,6 @@ void VarsHandler_dissolve_group(VarsHandler_ptr self, VarsReservation_ptr reserv
                static_cast<unsigned long>(reservation->id), reservation->low,
                reservation->high - reservation->low + 1);
   }
-  VarsHandler_update_levels(self);
   std::vector<PathStep> path = find_holder(self->groups, reservation);
   if (!path.empty()) {
     VarsGroup *holder = (*path.back().list)[path.back().pos];
@@ -447,6 +449,22 @@ void VarsHandler_dissolve_group(VarsHandler_ptr self, VarsReservation_ptr reserv
     group_destroy(self->dd, holder);
   }
   delete reservation;
+}
+
+}  // namespace
+
+void VarsHandler_dissolve_group(VarsHandler_ptr self, VarsReservation_ptr reservation)
+{
+  VarsHandler_update_levels(self);
+  dissolve_current(self, reservation);
+}
+
+// Splitting groups moves no variable, so one update serves them all: a
+// walk over every group per reservation would be quadratic in the groups.
+void VarsHandler_dissolve_groups(VarsHandler_ptr self, VarsReservation_ptr *reservations, int n)
+{
+  VarsHandler_update_levels(self);
+  for (int i = 0; i < n; ++i) dissolve_current(self, reservations[i]);
 }
 
 void VarsHandler_update_levels(VarsHandler_ptr self)

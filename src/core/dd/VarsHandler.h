@@ -38,6 +38,9 @@ bool VarsHandler_release_group(VarsHandler_ptr self, VarsReservation_ptr reserva
 // Removes the reservation's group with its subtree at once (its enclosing
 // groups are split into their parts); frees the reservation.
 void VarsHandler_dissolve_group(VarsHandler_ptr self, VarsReservation_ptr reservation);
+// The same for n reservations, the levels brought up to date once: nothing
+// may reorder in between.
+void VarsHandler_dissolve_groups(VarsHandler_ptr self, VarsReservation_ptr *reservations, int n);
 // Brings the groups' levels up to date after the package reordered.
 void VarsHandler_update_levels(VarsHandler_ptr self);
 // One line per group, depth first.

@@ -152,6 +152,40 @@ TEST(Simplifier, ModelsOfEliminatedFormulasSatisfyTheOriginal) {
   EXPECT_GT(eliminated, 0);  // the loop exercised elimination
 }
 
+TEST(Simplifier, StrengtheningBehindTheWatchesKeepsPropagationSound) {
+  // Many clauses {x, y, -a, b} strengthened by {a, b}: the removed literal
+  // sits behind the two watched ones. Every variable frozen, so only
+  // subsumption and strengthening run; then solves under every assumption
+  // on four variables must agree with a plain solver, models included.
+  for (uint32_t seed = 1; seed <= 6; seed++) {
+    rimsat_test::Cnf cnf = rimsat_test::randomKSat(24, 70, 3, seed);
+    for (int x = 1; x + 1 <= 20; x += 2) {
+      cnf.clauses.push_back({21, 22});
+      cnf.clauses.push_back({x, x + 1, -21, 22});
+      cnf.clauses.push_back({x, -(x + 1), 23, -21, 24});
+    }
+    SimpSolver s;
+    ASSERT_TRUE(rimsat_test::load(s, cnf));
+    for (int v = 0; v < s.nVars(); v++) s.setFrozen(v, true);
+    Rimsat::Solver plain;
+    ASSERT_TRUE(rimsat_test::load(plain, cnf));
+    for (int bits = 0; bits < 16; bits++) {
+      s.assumptions.clear();
+      plain.assumptions.clear();
+      for (int k = 0; k < 4; k++) {
+        Lit a = L((bits >> k & 1) != 0 ? 21 + k : -(21 + k));
+        s.assumptions.push(a);
+        plain.assumptions.push(a);
+      }
+      lbool r = s.solve_(true, false);
+      EXPECT_EQ(r == l_True, plain.solve_() == l_True) << seed << " " << bits;
+      if (r == l_True) {
+        EXPECT_TRUE(rimsat_test::satisfiesAll(cnf, rimsat_test::modelOf(s, cnf.vars))) << seed;
+      }
+    }
+  }
+}
+
 TEST(Simplifier, AssumptionsAreFrozenOnlyDuringTheirSolve) {
   SimpSolver s;
   addFiveClauses(s);

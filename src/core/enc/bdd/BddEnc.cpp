@@ -656,10 +656,11 @@ void bdd_enc_dissolve_committed_groups(BddEnc_ptr self)
       Logger_log(logger_of(self), "BddEnc: dissolving dd groups associated with layer '%s'\n", SymbLayer_get_name(layer));
     }
     (void)remove_assoc(self->layer2groups, layer);
-    for (int i = 0; i < array_size(blocks); ++i) {
-      VarsHandler_dissolve_group(self->dd_vars_hndr, array_fetch(VarsReservation_ptr, blocks, i));
-    }
+    std::vector<VarsReservation_ptr> reservations;
+    for (int i = 0; i < array_size(blocks); ++i) reservations.push_back(array_fetch(VarsReservation_ptr, blocks, i));
     array_free(blocks);
+    // Reordering is locked: the levels stay put across the whole batch.
+    VarsHandler_dissolve_groups(self->dd_vars_hndr, reservations.data(), static_cast<int>(reservations.size()));
   }
 }
 

@@ -273,8 +273,16 @@ bool is_single(DDMgr_ptr dd, AddArray_ptr a, bool truth)
 
 // AND and OR chains on the left: op(op(op(x, r2), r1), r0). The absorbing
 // constant (FALSE for AND, TRUE for OR) written as the right operand
-// short-cuts its node without evaluating the left; a left value that is
-// that constant short-cuts without evaluating the right.
+// short-cuts its node without evaluating the left; a partial value that is
+// that constant short-cuts without evaluating the operands after it.
+// The operands are combined as a balanced tree (a stack of partial values
+// of 1, 2, 4, ... operands, merged as a binary counter carries): folding
+// them one by one onto a growing value rebuilds that value at every step
+// when each operand lies below the others in the order, quadratic in the
+// chain (a conjunction of one constraint per variable). The operators are
+// associative and commutative and the operands keep their order. Of the
+// inner nodes, those whose value is a whole part (the first 2^j operands)
+// are cached.
 AddArray_ptr eval_left_chain(BddEnc_ptr self, node_ptr expr, node_ptr context)
 {
   DDMgr_ptr dd = self->dd;
@@ -282,38 +290,62 @@ AddArray_ptr eval_left_chain(BddEnc_ptr self, node_ptr expr, node_ptr context)
   const bool is_and = type == AND;
   const int absorbing = is_and ? FALSE : TRUE;
   FP_A_DAA op = is_and ? add_and : add_or;
-  // left op right, unless left is the absorbing constant.
-  auto join = [&](node_ptr n, Value left) -> Value {
-    if (is_single(dd, left.get(), !is_and)) return left;
-    Value right(dd, bdd_enc_eval(self, cdr(n), context));
-    return Value(dd, combine(self, n, op, left.get(), right.get()));
-  };
   std::vector<node_ptr> spine;
   node_ptr cur = expr;
-  Value value(dd, nullptr);
+  Value first(dd, nullptr);
   for (;;) {
-    if (node_get_type(cdr(cur)) == absorbing) {
-      value = Value(dd, bdd_enc_eval(self, cdr(cur), context));
-      break;
-    }
+    if (node_get_type(cdr(cur)) == absorbing) return bdd_enc_eval(self, cdr(cur), context);
     node_ptr left = car(cur);
     if (left != nullptr && node_get_type(left) == type) {
       if (AddArray_ptr c = cached(self, key_of(self, left, context))) {
-        value = join(cur, Value(dd, c));
+        first = Value(dd, c);
         break;
       }
       spine.push_back(cur);
       cur = left;
       continue;
     }
-    value = join(cur, Value(dd, bdd_enc_eval(self, left, context)));
+    first = Value(dd, bdd_enc_eval(self, left, context));
     break;
   }
+  spine.push_back(cur);
+  struct Part {
+    Value value;
+    size_t operands;
+  };
+  std::vector<Part> parts;
+  auto absorbed = [&](const Value &v) { return is_single(dd, v.get(), !is_and); };
+  // Merges the two newest parts; n is the node of the newer operand.
+  auto merge_top = [&](node_ptr n) {
+    Part right = std::move(parts.back());
+    parts.pop_back();
+    Part &left = parts.back();
+    left.value = Value(dd, combine(self, n, op, left.value.get(), right.value.get()));
+    left.operands += right.operands;
+  };
+  if (absorbed(first)) return first.release();
+  parts.push_back(Part{std::move(first), 1});
   for (size_t k = spine.size(); k-- > 0;) {
-    store(self, key_of(self, car(spine[k]), context), value.get());
-    value = join(spine[k], std::move(value));
+    node_ptr n = spine[k];
+    Value right(dd, bdd_enc_eval(self, cdr(n), context));
+    if (absorbed(right)) {
+      // The fold would have returned the constant from here on.
+      return right.release();
+    }
+    parts.push_back(Part{std::move(right), 1});
+    while (parts.size() >= 2 && parts[parts.size() - 2].operands == parts.back().operands) {
+      merge_top(n);
+      if (absorbed(parts.back().value)) return parts.back().value.release();
+    }
+    // A single part is the value of node n: stored as the fold stored
+    // every inner node (the top is stored by bdd_enc_eval).
+    if (parts.size() == 1 && n != expr) store(self, key_of(self, n, context), parts.back().value.get());
   }
-  return value.release();
+  while (parts.size() >= 2) {
+    merge_top(expr);
+    if (absorbed(parts.back().value)) return parts.back().value.release();
+  }
+  return parts.back().value.release();
 }
 
 // CONS lists, read as conjunctions: CONS(a0, CONS(a1, ... CONS(an, Nil))).

@@ -108,7 +108,11 @@ TEST(InteractMatrix, SizeAndBitPositions) {
   KddManager* m = make_manager(38);
   ASSERT_NE(m, nullptr);
   std::vector<uint64_t> words(kddInteractWords(38), 0);
+  std::vector<int> rows(38);
+  for (int i = 0; i < 38; i++) rows[i] = i;
   m->interact = words.data();
+  m->interactRow = rows.data();
+  m->interactRows = 38;
   kddSetInteract(m, 37, 36);
   EXPECT_EQ(words[702 / 64], uint64_t(1) << (702 % 64));
   kddSetInteract(m, 0, 1);
@@ -118,6 +122,8 @@ TEST(InteractMatrix, SizeAndBitPositions) {
   EXPECT_EQ(kddTestInteract(m, 5, 2), 1);
   EXPECT_EQ(kddTestInteract(m, 2, 6), 0);
   m->interact = nullptr;
+  m->interactRow = nullptr;
+  m->interactRows = 0;
   Kdd_Quit(m);
 }
 
@@ -131,6 +137,9 @@ TEST_F(SwapTest, MatrixRecordsSharedSupportOnly) {
   };
   for (Row r : {Row{0, 3, 1}, Row{3, 5, 1}, Row{0, 5, 0}, Row{6, 7, 1}, Row{1, 2, 0}, Row{5, 6, 0}})
     EXPECT_EQ(kddTestInteract(m, r.a, r.b), r.want) << r.a << "," << r.b;
+  // Rows only for the indices that interact: 0, 3, 5, 6 and 7.
+  EXPECT_EQ(m->interactRows, 5);
+  for (int i : {1, 2, 4}) EXPECT_EQ(m->interactRow[i], -1) << i;
   // The walk leaves no mark in any link.
   EXPECT_EQ(table_problems(m), "");
   finish();

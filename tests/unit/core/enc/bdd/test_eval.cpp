@@ -416,6 +416,58 @@ TEST_F(BddEncEval, CircularDefinitionsAreFoundWithAndWithoutCaching)
   OptsHandler_set_bool_option_value(opts(), "enable_sexp2bdd_caching", true);
 }
 
+TEST_F(BddEncEval, ChainsCombinedAsBalancedTreesKeepTheFoldsValue)
+{
+  // Random AND/OR chains of literals, constants and nested chains over four
+  // variables, against their value computed directly on every assignment.
+  std::vector<node_ptr> vars = {var("p"), var("q"), var("r"), var("s")};
+  for (node_ptr v : vars) SymbLayer_declare_state_var(m, v, bool_type());
+  commit("m");
+  unsigned seed = 12345;
+  auto rnd = [&](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  std::function<bool(node_ptr, unsigned)> value = [&](node_ptr e, unsigned at) -> bool {
+    switch (node_get_type(e)) {
+      case TRUE: return true;
+      case FALSE: return false;
+      case NOT: return !value(car(e), at);
+      case AND: return value(car(e), at) && value(cdr(e), at);
+      case OR: return value(car(e), at) || value(cdr(e), at);
+      default:
+        for (size_t i = 0; i < vars.size(); ++i)
+          if (e == vars[i]) return (at >> i & 1) != 0;
+        ADD_FAILURE() << "unexpected operand";
+        return false;
+    }
+  };
+  std::function<node_ptr(int)> chain = [&](int depth) {
+    auto operand = [&]() -> node_ptr {
+      unsigned k = rnd(20);
+      if (k == 0) return T();
+      if (k == 1) return F();
+      if (k < 4 && depth > 0) return chain(depth - 1);
+      node_ptr v = vars[rnd(4)];
+      return rnd(2) != 0 ? v : neg(v);
+    };
+    const int type = rnd(2) != 0 ? AND : OR;
+    node_ptr e = operand();
+    for (unsigned n = 1 + rnd(24); n-- > 0;) e = node(type, e, operand());
+    return e;
+  };
+  for (int round = 0; round < 60; ++round) {
+    node_ptr e = chain(2);
+    bdd_ptr b = to_bdd(e);
+    for (unsigned at = 0; at < 16; ++at) {
+      std::vector<std::pair<node_ptr, bool>> assignment;
+      for (size_t i = 0; i < vars.size(); ++i) assignment.emplace_back(vars[i], (at >> i & 1) != 0);
+      ASSERT_EQ(value_at(b, assignment), value(e, at)) << show(e) << " at " << at;
+    }
+    bdd_free(dd, b);
+  }
+}
+
 TEST_F(BddEncEval, LongChainsAreWalkedWithoutNesting)
 {
   // Chains of 20000 distinct nodes over a few variables: the decision
@@ -458,10 +510,16 @@ TEST_F(BddEncEval, LongChainsAreWalkedWithoutNesting)
     add_free(dd, v);
     for (bdd_ptr f : {c, l, o, ab, nab}) bdd_free(dd, f);
   });
-  // The inner nodes of the chains were stored on the way.
-  AddArray_ptr inner = BddEncCache_get_evaluation(enc->cache, node(CONTEXT, nullptr, car(conj)));
-  ASSERT_NE(inner, nullptr);
-  AddArray_destroy(dd, inner);
+  // The inner nodes of the chain that head 2^j of its operands were stored
+  // on the way (the chain is combined as a balanced tree).
+  node_ptr inner = conj;
+  for (int k = n; k > 16384; --k) inner = car(inner);
+  AddArray_ptr stored = BddEncCache_get_evaluation(enc->cache, node(CONTEXT, nullptr, inner));
+  ASSERT_NE(stored, nullptr);
+  add_ptr both = BddEnc_expr_to_add(enc, node(AND, a, b), nullptr);
+  EXPECT_EQ(AddArray_get_add(stored), both) << "the value of the first 16384 operands";
+  add_free(dd, both);
+  AddArray_destroy(dd, stored);
 }
 
 }  // namespace
