@@ -390,8 +390,8 @@ int zolv_bmc_decided_theories(TamrixEnv_ptr env)
 {
   (void)env;
   // What the linked solver decides; each theory joins this table when it
-  // lands (integer arithmetic and arrays are not decided yet).
-  return BELVANE_THEORY_BOOLEAN | BELVANE_THEORY_BV | BELVANE_THEORY_LRA | BELVANE_THEORY_UF;
+  // lands (arrays are not decided yet).
+  return BELVANE_THEORY_BOOLEAN | BELVANE_THEORY_BV | BELVANE_THEORY_LRA | BELVANE_THEORY_LIA | BELVANE_THEORY_UF;
 }
 
 int zolv_bmc_check_theories(TamrixEnv_ptr env, SexpFsm_ptr fsm)
