@@ -2,6 +2,7 @@
 // point that runs solver code catches every error at the boundary and keeps
 // its text in the handle.
 #include "zolv/ic3/zolvic3.h"
+#include "zolv/ic3/zolvic3_internal.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -199,6 +200,12 @@ int read_from(zolv_ic3 h, std::istream& in)
 }
 
 }  // namespace
+
+namespace zolv::ic3 {
+Logger& handle_logger(zolv_ic3 h) { return rec(h)->logger; }
+OptionsManager& handle_options(zolv_ic3 h) { return rec(h)->options; }
+SmtModelManager& handle_model(zolv_ic3 h) { return *rec(h)->model; }
+}  // namespace zolv::ic3
 
 extern "C" {
 
