@@ -16,6 +16,9 @@ namespace {
 int s_answer = 1;
 int s_witness = IC3_STUB_LISTS;
 int s_callback_calls = 0;
+// When set, the counterexample the stub hands out, as terms.
+std::vector<std::vector<const Term*>> s_trace_terms;
+bool s_use_terms = false;
 
 // Answers as the test says; its invariant is [x], [], [x, not y] over the
 // model's first two state variables.
@@ -32,6 +35,14 @@ class StubProver : public Prover {
   {
     if (s_witness == IC3_STUB_WITNESS_FAILS) return false;
     if (s_witness == IC3_STUB_NO_LISTS) return true;
+    if (s_use_terms) {
+      out.clear();
+      for (auto& step : s_trace_terms) {
+        out.emplace_back();
+        for (const Term* t : step) out.back().push_back(model->expr(t));
+      }
+      return true;
+    }
     Expr x = model->expr(model->theory_statevars.at(0)), y = model->expr(model->theory_statevars.at(1));
     out = {{x}, {}, {x, AigManager::aig_not(y)}};
     return true;
@@ -53,9 +64,34 @@ class StubProver : public Prover {
 Prover* make_stub(Logger*, SmtModelManager* m, OptionsManager*) { return new StubProver(m); }
 
 struct StubRegistered {
-  StubRegistered() { register_prover(Engine::IC3Sat, make_stub); }
-  ~StubRegistered() { register_prover(Engine::IC3Sat, nullptr); }
+  StubRegistered()
+  {
+    register_prover(Engine::IC3Sat, make_stub);
+    register_prover(Engine::IC3Smt, make_stub);
+  }
+  ~StubRegistered()
+  {
+    register_prover(Engine::IC3Sat, nullptr);
+    register_prover(Engine::IC3Smt, nullptr);
+    s_use_terms = false;
+    s_trace_terms.clear();
+    ic3_stub_set(1, IC3_STUB_LISTS);
+  }
 };
+
+// The witness as lists of term texts, walked as a reader walks it.
+std::vector<std::vector<std::string>> read_witness(Env& e, zolv_term* w)
+{
+  std::vector<std::vector<std::string>> steps;
+  for (std::size_t i = 0;;) {
+    std::vector<std::string> step;
+    while (w[i].repr) step.push_back(e.text(w[i++]));
+    if (step.empty()) break;
+    steps.push_back(step);
+    ++i;
+  }
+  return steps;
+}
 
 void count_call(int, void* user)
 {
@@ -137,14 +173,7 @@ TEST(Ic3Interface, CounterexampleStepsShowEveryVisibleStateVariable)
   ASSERT_EQ(zolv_ic3_prove(h, 0), 1);
   zolv_term* w = zolv_ic3_witness(h);
   ASSERT_NE(w, nullptr) << h.error();
-  std::vector<std::vector<std::string>> steps;
-  for (std::size_t i = 0;;) {
-    std::vector<std::string> step;
-    while (w[i].repr) step.push_back(e.text(w[i++]));
-    if (step.empty()) break;
-    steps.push_back(step);
-    ++i;
-  }
+  std::vector<std::vector<std::string>> steps = read_witness(e, w);
   zolv_free(w);
   ASSERT_EQ(steps.size(), 3u);
   // Step 2 had no literal: both variables get their default value.
@@ -153,4 +182,58 @@ TEST(Ic3Interface, CounterexampleStepsShowEveryVisibleStateVariable)
   EXPECT_EQ(steps[2].size(), 2u);
   EXPECT_EQ(steps[0][0], "p");
   ic3_stub_set(1, IC3_STUB_LISTS);
+}
+
+TEST(Ic3Interface, LastStepLosesInputValuesAndEmptyStepsAreTrue)
+{
+  StubRegistered stub;
+  {
+    // A term-level system: the input d keeps its value in the first step
+    // and loses it in the last one; x gets a default value where missing.
+    Env e;
+    e.declare("(declare-fun x () Real)(declare-fun x.next () Real)(declare-fun d () Real)");
+    Handle h(e);
+    ASSERT_EQ(zolv_ic3_add_state_var(h, e.term("x"), e.term("x.next")), 0);
+    zolv_ic3_set_init(h, e.term("(= x 0.0)"));
+    zolv_ic3_set_trans(h, e.term("(= x.next (+ x d))"));
+    zolv_ic3_add_invar_property(h, e.term("(<= x 1.0)"));
+    ASSERT_EQ(zolv_ic3_init(h, 0), 0) << h.error();
+    auto t = [&](const char* s) { return static_cast<const Term*>(e.term(s).repr); };
+    s_trace_terms = {{t("(= x 0.0)"), t("(= d 2.0)")}, {t("(= d 1.0)")}, {t("(= x 3.0)"), t("(= d 5.0)")}};
+    s_use_terms = true;
+    ic3_stub_set(0, IC3_STUB_LISTS);
+    ASSERT_EQ(zolv_ic3_prove(h, 0), 1);
+    zolv_term* w = zolv_ic3_witness(h);
+    ASSERT_NE(w, nullptr) << h.error();
+    auto steps = read_witness(e, w);
+    zolv_free(w);
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[0].size(), 2u);
+    EXPECT_EQ(steps[0][1], e.text(e.term("(= d 2.0)")));
+    ASSERT_EQ(steps[1].size(), 2u);
+    EXPECT_EQ(steps[1][0], e.text(e.term("(= d 1.0)")));
+    ASSERT_EQ(steps[2].size(), 1u);
+    EXPECT_EQ(steps[2][0], e.text(e.term("(= x 3.0)")));
+  }
+  {
+    // No state variables: every step is the single term true.
+    Env e;
+    e.declare("(declare-fun i () Bool)");
+    Handle h(e);
+    zolv_ic3_set_init(h, zolv_make_true(e.env));
+    zolv_ic3_set_trans(h, e.term("i"));
+    zolv_ic3_add_invar_property(h, zolv_make_false(e.env));
+    ASSERT_EQ(zolv_ic3_init(h, 0), 0) << h.error();
+    s_trace_terms = {{}, {}};
+    s_use_terms = true;
+    ic3_stub_set(0, IC3_STUB_LISTS);
+    ASSERT_EQ(zolv_ic3_prove(h, 0), 1);
+    zolv_term* w = zolv_ic3_witness(h);
+    ASSERT_NE(w, nullptr) << h.error();
+    auto steps = read_witness(e, w);
+    zolv_free(w);
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(steps[0], std::vector<std::string>{e.text(zolv_make_true(e.env))});
+    EXPECT_EQ(steps[1], std::vector<std::string>{e.text(zolv_make_true(e.env))});
+  }
 }

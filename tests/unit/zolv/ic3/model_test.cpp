@@ -88,6 +88,9 @@ TEST(Ic3Encoding, IteInAPropertyBecomesGuardedStateVariablesThatZ3ProvesEquivale
     binders += "(" + cn + " Int)";
   }
   EXPECT_EQ(fresh.size(), static_cast<std::size_t>(n - 2));
+  // One fresh variable for the ite of init and one for the property's; the
+  // one of trans is not a state variable.
+  EXPECT_EQ(n, 4);
   // The encoding is visible through the writer too.
   EXPECT_NE(take(zolv_ic3_to_smtlib2(h)), "");
 
