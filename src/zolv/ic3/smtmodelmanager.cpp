@@ -355,4 +355,79 @@ SmtModelManager::KLiveData SmtModelManager::get_klive_data(std::size_t index) co
   return index < d_klive.size() ? d_klive[index] : KLiveData();
 }
 
+void SmtModelManager::setup_klive(std::size_t index, bool use_kzeno, bool fixed_bound)
+{
+  if (index >= d_klive.size()) throw error("invalid klive property index");
+  if (use_kzeno && !d_klive[index].bound) throw error("no kzeno bound for the property");
+  if (d_klive[index].initialized) throw error("klive data already initialized for property");
+  if (use_kzeno && !kzeno_time_var) throw error("no kzeno time var in the model");
+  const Expr prop = d_properties.at(index).expr;
+  const std::string number = std::to_string(AigManager::aig_node(prop)->id);
+  auto piece = [&](const std::string& p) { return "." + p + number; };
+  const Term* live_term = term(AigManager::aig_not(prop));
+  KLiveData rec;
+  auto conj_init = [&](const Term* t) { d_init = d_aig.aig_and(d_init, expr(t)); };
+  auto conj_trans = [&](const Term* t) { d_trans = d_aig.aig_and(d_trans, expr(t)); };
+  Expr live = expr(live_term);
+
+  if (use_kzeno) {
+    const Term* time = kzeno_time_var;
+    const DataType* ttype = time->get_symbol()->get_output_type();
+    const Term* T = theory_newvar(ttype, piece("{kz-T}"), true);
+    const Term *S = nullptr, *B = nullptr;
+    if (!fixed_bound) {
+      S = theory_newvar(d_tm->get_bool_type(), piece("{kz-T-set}"), true);
+      B = theory_newvar(ttype, piece("{kz-B}"), true);
+    }
+    std::vector<const Term*> vars;
+    std::unordered_map<const Term*, bool> seen;
+    collect_vars(d_tm, d_klive[index].bound, vars, seen);
+    for (const Term* v : vars) {
+      if (!is_theory_statevar(v)) throw error("non-state var found in kzeno bound");
+      if (v->get_symbol()->get_output_type() == d_tm->get_bool_type()) throw error("Boolean var found in kzeno bound");
+    }
+    const Term* E = d_tm->make_equal(time, T);
+    const Term* H = d_tm->make_equal(T, theory_next(T));
+    std::vector<const Term*> frozen;
+    for (const Term* v : vars) {
+      const Term* f = theory_newvar(v->get_symbol()->get_output_type(),
+                                    ".{kz-" + std::string(v->get_symbol()->name) + "}" + number, true);
+      frozen.push_back(f);
+      E = d_tm->make_and(E, d_tm->make_equal(v, f));
+      H = d_tm->make_and(H, d_tm->make_equal(f, theory_next(f)));
+    }
+    const Term* bound = d_klive[index].bound;
+    if (!vars.empty()) bound = d_tm->substitute(bound, vars, frozen);
+    const Term* used = B ? B : bound;
+    if (!fixed_bound) {
+      conj_trans(d_tm->make_or(d_tm->make_not(S), H));
+      rec.time_hold = expr(S);
+    } else {
+      rec.time_hold = expr(H);
+    }
+    const Term* X = d_tm->make_and(live_term, d_tm->make_not(d_tm->make_leq(time, d_tm->make_plus(T, used))));
+    Expr c = new_state_var();
+    d_init = d_aig.aig_and(d_init, AigManager::aig_not(c));
+    const Term* cn = term(next(c));
+    const Term* next_e = d_tm->substitute(E, theory_statevars, theory_nextstatevars);
+    conj_trans(d_tm->make_or(cn, H));
+    conj_trans(d_tm->make_or(d_tm->make_not(cn), d_tm->make_and(X, next_e)));
+    live = c;
+    rec.time_copy = T;
+    rec.bound_var = B;
+    rec.bound = bound;
+    rec.live_var = c;
+  }
+
+  const Term* K = theory_newvar(d_tm->get_real_type(), piece("{kz-K}"), true);
+  const Term* K1 = theory_next(K);
+  conj_init(d_tm->make_equal(K, d_tm->make_number(0)));
+  const Term* lt = term(live);
+  conj_trans(d_tm->make_or(d_tm->make_and(d_tm->make_not(lt), d_tm->make_equal(K1, K)),
+                           d_tm->make_and(lt, d_tm->make_equal(K1, d_tm->make_plus(K, d_tm->make_number(1))))));
+  rec.counter = K;
+  rec.initialized = true;
+  d_klive[index] = rec;
+}
+
 }  // namespace zolv::ic3

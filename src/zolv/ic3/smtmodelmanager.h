@@ -72,6 +72,13 @@ class SmtModelManager : public ModelManager {
   // record; "property already initialized, can't set kzeno bound".
   void set_kzeno_bound(std::uint64_t index, const Term* bound);
   KLiveData get_klive_data(std::size_t index) const;
+  // Adds the k-liveness counter of a liveness property (and, with use_kzeno,
+  // the k-zeno time copies; with fixed_bound the bound never grows) to the
+  // init and trans relations and fills its record. Throws "invalid klive
+  // property index", "no kzeno bound for the property", "klive data already
+  // initialized for property", "non-state var found in kzeno bound",
+  // "Boolean var found in kzeno bound".
+  void setup_klive(std::size_t index, bool use_kzeno, bool fixed_bound);
 
   std::vector<const Term*> theory_statevars;
   std::vector<const Term*> theory_nextstatevars;

@@ -2,6 +2,7 @@
 // z3), the engine options with their solver roles, and the prover factory.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -496,4 +497,146 @@ TEST(Ic3Factory, EngineChoiceTableAndStatistics)
   p->set_search_bound_callback(nullptr);
   delete p;
   register_prover(Engine::BmcProver, nullptr);
+}
+
+namespace {
+
+// A timed system: time t and a clock c (both state variables), a Boolean
+// state variable g, an input d, and two properties: an invariant and a
+// liveness property.
+struct TimedModel {
+  explicit TimedModel(Manager& m) : m(m), model(&m.tm)
+  {
+    TermManager& tm = m.tm;
+    const DataType* real = tm.get_real_type();
+    t = m.var("t", real);
+    c = m.var("c", real);
+    g = m.var("g");
+    d = m.var("d", real);
+    TermMap sv{{t, m.var("t.next", real)}, {c, m.var("c.next", real)}, {g, m.var("g.next")}};
+    live = tm.make_leq(c, tm.make_number(3));
+    model.init_from_smt2(sv, tm.make_equal(t, tm.make_number(0)),
+                         tm.make_equal(m.var("t.next", real), tm.make_plus(t, d)),
+                         {{g, Property::INVARIANT}, {live, Property::LIVENESS}});
+  }
+  bool has_symbol(const std::string& name) const
+  {
+    for (const Term* v : model.theory_statevars)
+      if (name == v->get_symbol()->name) return true;
+    return false;
+  }
+  std::string number() const { return std::to_string(AigManager::aig_node(model.properties()[1].expr)->id); }
+  Manager& m;
+  SmtModelManager model;
+  const Term *t, *c, *g, *d, *live;
+};
+
+std::string klive_error(const std::function<void()>& f)
+{
+  try {
+    f();
+  } catch (const ModelManager::error& e) {
+    return e.what();
+  }
+  return "";
+}
+
+}  // namespace
+
+TEST(Ic3KLiveness, ErrorsWhereTheyArise)
+{
+  {
+    Manager m;
+    SmtModelManager model(&m.tm);
+    const Term* s = m.var("s");
+    model.init_from_smt2({{s, m.var("s.next")}}, m.tm.make_true(), m.tm.make_true(), {{s, Property::LIVENESS}});
+    EXPECT_EQ(klive_error([&] { model.setup_klive(0, false, true); }), "invalid klive property index");
+  }
+  Manager m;
+  TimedModel tm(m);
+  SmtModelManager& model = tm.model;
+  EXPECT_EQ(klive_error([&] { model.set_kzeno_bound(0, m.tm.make_number(1)); }), "bad property index");
+  EXPECT_EQ(klive_error([&] { model.set_kzeno_bound(2, m.tm.make_number(1)); }), "bad property index");
+  EXPECT_EQ(klive_error([&] { model.setup_klive(1, true, true); }), "no kzeno bound for the property");
+  EXPECT_EQ(klive_error([&] { model.setup_klive(5, false, true); }), "invalid klive property index");
+  model.set_kzeno_time_var(tm.t);
+  model.set_kzeno_bound(1, tm.d);
+  EXPECT_EQ(klive_error([&] { model.setup_klive(1, true, true); }), "non-state var found in kzeno bound");
+  model.set_kzeno_bound(1, m.tm.make_term_ite(tm.g, tm.c, tm.t));
+  EXPECT_EQ(klive_error([&] { model.setup_klive(1, true, true); }), "Boolean var found in kzeno bound");
+  model.set_kzeno_bound(1, tm.c);
+  EXPECT_EQ(klive_error([&] { model.setup_klive(1, true, false); }), "");
+  EXPECT_EQ(klive_error([&] { model.setup_klive(1, true, false); }), "klive data already initialized for property");
+  EXPECT_EQ(klive_error([&] { model.set_kzeno_bound(1, tm.c); }),
+            "property already initialized, can't set kzeno bound");
+  SmtModelManager::KLiveData k = model.get_klive_data(1);
+  EXPECT_TRUE(k.initialized);
+  std::string n = tm.number();
+  EXPECT_EQ(std::string(k.counter->get_symbol()->name), ".{kz-K}" + n);
+  EXPECT_EQ(std::string(k.time_copy->get_symbol()->name), ".{kz-T}" + n);
+  EXPECT_EQ(std::string(k.bound_var->get_symbol()->name), ".{kz-B}" + n);
+  EXPECT_TRUE(tm.has_symbol(".{kz-T-set}" + n));
+  // The bound is rewritten over the frozen copy of c.
+  EXPECT_TRUE(tm.has_symbol(".{kz-c}" + n));
+  EXPECT_EQ(std::string(k.bound->get_symbol()->name), ".{kz-c}" + n);
+  EXPECT_NE(k.live_var, 0u);
+  EXPECT_TRUE(model.is_statevar(k.live_var));
+  EXPECT_FALSE(model.get_klive_data(9).initialized);
+}
+
+TEST(Ic3KLiveness, CounterOnlyAndFixedConstantBound)
+{
+  {
+    Manager m;
+    TimedModel tm(m);
+    tm.model.set_kzeno_time_var(tm.t);
+    tm.model.set_kzeno_bound(1, tm.c);
+    std::size_t before = tm.model.theory_statevars.size();
+    tm.model.setup_klive(1, false, true);
+    SmtModelManager::KLiveData k = tm.model.get_klive_data(1);
+    // Without k-zeno only the counter is added, and the bound is not kept.
+    EXPECT_EQ(tm.model.theory_statevars.size(), before + 1);
+    EXPECT_EQ(k.bound, nullptr);
+    EXPECT_EQ(k.time_copy, nullptr);
+    EXPECT_EQ(k.live_var, 0u);
+    EXPECT_EQ(std::string(k.counter->get_symbol()->name), ".{kz-K}" + tm.number());
+    EXPECT_EQ(tm.model.theory_next(k.counter)->get_symbol()->name, ".{kz-K}" + tm.number() + ".next");
+    // The counter grows by one exactly in the states that violate the
+    // property: the relations evaluated at concrete values.
+    TermManager& t = m.tm;
+    const Term* trans = tm.model.term(tm.model.trans_relation());
+    const Term* init = tm.model.term(tm.model.init_relation());
+    const Term *K = k.counter, *K1 = tm.model.theory_next(K);
+    const Term* t1 = tm.model.theory_next(tm.t);
+    struct Row {
+      int c, k, k1;
+      bool holds;
+    } rows[] = {{5, 2, 3, true}, {5, 2, 2, false}, {1, 2, 2, true}, {1, 2, 3, false}, {4, 0, 1, true}};
+    for (const Row& r : rows) {
+      const Term* v = t.substitute(trans, {tm.t, t1, tm.d, tm.c, K, K1},
+                                   {t.make_number(0), t.make_number(1), t.make_number(1), t.make_number(r.c),
+                                    t.make_number(r.k), t.make_number(r.k1)});
+      EXPECT_EQ(v, r.holds ? t.make_true() : t.make_false()) << r.c << " " << r.k << " " << r.k1;
+    }
+    EXPECT_EQ(t.substitute(init, {tm.t, K}, {t.make_number(0), t.make_number(0)}), t.make_true());
+    EXPECT_EQ(t.substitute(init, {tm.t, K}, {t.make_number(0), t.make_number(1)}), t.make_false());
+  }
+  {
+    Manager m;
+    TimedModel tm(m);
+    tm.model.set_kzeno_time_var(tm.t);
+    const Term* two = m.tm.make_number(2);
+    tm.model.set_kzeno_bound(1, two);
+    std::size_t before = tm.model.theory_statevars.size();
+    tm.model.setup_klive(1, true, true);
+    SmtModelManager::KLiveData k = tm.model.get_klive_data(1);
+    // T, the live marker and K: no frozen copies, no set flag, no bound
+    // variable; the holding condition is the condition itself.
+    EXPECT_EQ(tm.model.theory_statevars.size(), before + 3);
+    EXPECT_EQ(k.bound, two);
+    EXPECT_EQ(k.bound_var, nullptr);
+    EXPECT_FALSE(tm.has_symbol(".{kz-T-set}" + tm.number()));
+    EXPECT_FALSE(tm.has_symbol(".{kz-B}" + tm.number()));
+    EXPECT_EQ(tm.model.term(k.time_hold), m.tm.make_equal(k.time_copy, tm.model.theory_next(k.time_copy)));
+  }
 }
