@@ -22,7 +22,8 @@ for n in 1000 10000 100000 1000000; do
   if [ -n "$z3" ]; then
     # z3's user plus system time on the file with an empty check.
     printf '(check-sat)\n' >> "$tmp/ts.smt2"
-    theirs=$( { /usr/bin/time -f '%U %S' "$z3" -smt2 "$tmp/ts.smt2" >/dev/null 2>/dev/null; } 2>&1 | awk '{print $1 + $2}')
+    /usr/bin/time -f '%U %S' -o "$tmp/time" "$z3" -smt2 "$tmp/ts.smt2" >/dev/null 2>&1 || true
+    theirs=$(awk '{print $1 + $2}' "$tmp/time")
     ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }')
   else
     theirs=-; ratio=-

@@ -108,6 +108,9 @@ class ModelManager {
   // Takes ownership.
   void add_witness_builder(PropertyWitnessBuilder* b);
   Expr expr_implies(Expr a, Expr b);
+  // A graph variable no other part of the model uses (the timed copies of
+  // the unroller).
+  virtual Expr fresh_graph_var() { return d_aig.aig_var(d_next_index++); }
 
   TermManager* get_term_manager() const { return d_tm; }
   AigManager* get_aig_manager() { return &d_aig; }

@@ -263,6 +263,12 @@ const Term* SmtModelManager::theory_cur(const Term* t) const
   return it == d_term_cur.end() ? nullptr : it->second;
 }
 
+Expr SmtModelManager::fresh_graph_var()
+{
+  std::string name = ".{at}" + std::to_string(d_fresh);
+  return expr(theory_newvar(d_tm->get_bool_type(), name, false));
+}
+
 Expr SmtModelManager::new_state_var()
 {
   std::string name = ".{sv}" + std::to_string(d_fresh);

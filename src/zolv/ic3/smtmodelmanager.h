@@ -45,6 +45,10 @@ class SmtModelManager : public ModelManager {
   Expr trans_relation() override { return d_trans; }
   Expr new_state_var() override;
   virtual unsigned get_features() const { return d_features; }
+  // Graph variables of this model are numbered by the term-to-graph
+  // simplifier, so a fresh one is made through a fresh Boolean term
+  // (".{at}" and a number), never by an index of its own.
+  Expr fresh_graph_var() override;
 
   Expr expr(const Term* t) const { return d_simpl_mut().term2aig(t); }
   // Raises the simplifier's error for an id it did not make.
