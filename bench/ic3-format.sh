@@ -20,11 +20,14 @@ for n in 1000 10000 100000 1000000; do
   bytes=$(wc -c < "$tmp/ts.smt2")
   ours=$("$tool" --read "$tmp/ts.smt2" "$latches")
   if [ -n "$z3" ]; then
-    # z3's user plus system time on the file with an empty check.
-    printf '(check-sat)\n' >> "$tmp/ts.smt2"
-    /usr/bin/time -f '%U %S' -o "$tmp/time" "$z3" -smt2 "$tmp/ts.smt2" >/dev/null 2>&1 || true
-    theirs=$(awk '{print $1 + $2}' "$tmp/time")
-    ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }')
+    # z3's user plus system time parsing the file (no check), at most
+    # ${Z3_LIMIT:-120} seconds.
+    if /usr/bin/time -f '%U %S' -o "$tmp/time" timeout "${Z3_LIMIT:-120}" "$z3" -smt2 "$tmp/ts.smt2" >/dev/null 2>&1; then
+      theirs=$(awk '{print $1 + $2}' "$tmp/time")
+      ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { if (b > 0) printf "%.3f", a / b; else print "-" }')
+    else
+      theirs=">${Z3_LIMIT:-120}"; ratio=-
+    fi
   else
     theirs=-; ratio=-
   fi
