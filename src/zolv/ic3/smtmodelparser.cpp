@@ -127,8 +127,12 @@ void SmtModelParser::parse(std::istream& in)
   std::vector<Keyed> props;
   std::vector<const Term*> annotated;
   reader.get_annotated_terms(annotated);
-  for (const Term* lt : annotated) {
-    const Term* t = tm->copy_term(local, lt);
+  // One copy for all of them, so shared subterms are copied once.
+  std::vector<const Term*> copies;
+  tm->copy_terms(local, annotated, copies, false);
+  for (std::size_t ai = 0; ai < annotated.size(); ++ai) {
+    const Term* lt = annotated[ai];
+    const Term* t = copies[ai];
     const auto* attrs = reader.get_annotations(lt);
     if (!attrs) continue;
     for (const auto& [key, value] : *attrs) {
