@@ -159,6 +159,8 @@ static void declarations(zolv_env env)
   }
   CHECK(zolv_ic3_from_smtlib2(h, NULL) == -1 && text_is(h, "Invalid argument"));
   CHECK(zolv_ic3_from_smtlib2_file(h, NULL) == -1 && text_is(h, "Invalid argument"));
+  CHECK(zolv_ic3_to_smtlib2_file(h, NULL) == -1 && text_is(h, "Invalid argument"));
+  CHECK(zolv_ic3_setopt(h, "bmc.max_k", NULL) == -1 && text_is(h, "Invalid argument"));
   zolv_destroy_ic3(h);
 }
 
@@ -210,6 +212,7 @@ static void running(zolv_env env)
     zolv_term c, n;
     CHECK(zolv_ic3_get_state_var(h, 1, &c, &n) == 0 && c.repr == y.repr && n.repr == y1.repr);
     CHECK(zolv_ic3_get_state_var(h, 2, &c, &n) == -1 && text_is(h, "Invalid index for state var"));
+    CHECK(zolv_ic3_get_state_var(h, 0, NULL, &n) == -1 && text_is(h, "Invalid argument"));
   }
 
   stats = zolv_ic3_stats(h);
