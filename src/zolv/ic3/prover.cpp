@@ -1,6 +1,8 @@
 // The engine factory and the statistics formatter.
 #include "zolv/ic3/prover.h"
 
+#include "zolv/ic3/bmc.h"
+
 #include <iomanip>
 #include <sstream>
 
@@ -8,7 +10,7 @@ namespace zolv::ic3 {
 
 namespace {
 
-ProverMaker s_makers[7] = {};
+ProverMaker s_makers[7] = {nullptr, nullptr, nullptr, nullptr, nullptr, &new_bmc_prover, nullptr};
 
 template <class T>
 void add_stat_text(Stats& stats, const std::string& name, T value)

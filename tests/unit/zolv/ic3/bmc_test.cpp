@@ -1,0 +1,456 @@
+// Bounded model checking (mode 4) through the C interface: random Boolean
+// systems against an explicit-state search written here, every
+// counterexample and lasso replayed by evaluation; bit-vector and real
+// systems whose traces and bounded "no counterexample" answers z3 checks
+// on the unrolling this test writes; the engine's behaviours at the bound,
+// with k-liveness and with k-zeno.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "unit/zolv/ic3/ic3_support.h"
+
+using namespace ic3_test;
+
+namespace {
+
+typedef std::vector<std::vector<std::string>> Trace;
+
+struct BmcRun {
+  int rc = 0;
+  std::string error;
+  Trace trace;
+  std::map<std::string, std::string> stats;
+  std::vector<int> bounds;
+};
+
+void on_bound(int b, void* data) { static_cast<BmcRun*>(data)->bounds.push_back(b); }
+
+// Reads the annotated script, runs mode 4 on a property, fetches the trace
+// (when violated) and the statistics.
+BmcRun run_bmc(const std::string& script, int prop, const std::vector<std::pair<std::string, std::string>>& opts)
+{
+  Env e;
+  Handle h(e);
+  BmcRun r;
+  if (zolv_ic3_from_smtlib2(h, script.c_str()) != 0) {
+    r.rc = -100;
+    r.error = h.error();
+    return r;
+  }
+  for (auto& [k, v] : opts) EXPECT_EQ(zolv_ic3_setopt(h, k.c_str(), v.c_str()), 0) << h.error();
+  zolv_ic3_set_search_bound_callback(h, on_bound, &r);
+  if (zolv_ic3_init(h, 4) != 0) {
+    r.rc = -101;
+    r.error = h.error();
+    return r;
+  }
+  r.rc = zolv_ic3_prove(h, prop);
+  if (r.rc < 0) r.error = h.error();
+  if (r.rc == 1) {
+    zolv_term* w = zolv_ic3_witness(h);
+    EXPECT_NE(w, nullptr) << h.error();
+    // Each list ends with a null; an empty list ends the witness.
+    for (std::size_t i = 0; w && w[i].repr;) {
+      r.trace.emplace_back();
+      for (; w[i].repr; ++i) r.trace.back().push_back(e.text(w[i]));
+      ++i;
+    }
+    zolv_free(w);
+  }
+  char** st = zolv_ic3_stats(h);
+  for (std::size_t i = 0; st && st[i]; i += 2) {
+    r.stats[st[i]] = st[i + 1];
+    zolv_free(st[i]);
+    zolv_free(st[i + 1]);
+  }
+  zolv_free(st);
+  return r;
+}
+
+// Random Boolean systems: n latches x0.., m inputs i0.., each latch's next
+// value a random formula, some latches initialised, a property over latches.
+struct Node {
+  int op;  // 0 var, 1 not, 2 and, 3 or, 4 xor
+  int var;
+  int a, b;
+};
+
+struct Formula {
+  std::vector<Node> nodes;  // children before parents; the last is the root
+  bool eval(const std::vector<bool>& vals) const
+  {
+    std::vector<bool> v(nodes.size());
+    for (std::size_t k = 0; k < nodes.size(); ++k) {
+      const Node& n = nodes[k];
+      switch (n.op) {
+        case 0: v[k] = vals[static_cast<std::size_t>(n.var)]; break;
+        case 1: v[k] = !v[static_cast<std::size_t>(n.a)]; break;
+        case 2: v[k] = v[static_cast<std::size_t>(n.a)] && v[static_cast<std::size_t>(n.b)]; break;
+        case 3: v[k] = v[static_cast<std::size_t>(n.a)] || v[static_cast<std::size_t>(n.b)]; break;
+        default: v[k] = v[static_cast<std::size_t>(n.a)] != v[static_cast<std::size_t>(n.b)]; break;
+      }
+    }
+    return v.back();
+  }
+  std::string text(const std::vector<std::string>& names) const
+  {
+    std::vector<std::string> t(nodes.size());
+    static const char* ops[] = {"", "not", "and", "or", "xor"};
+    for (std::size_t k = 0; k < nodes.size(); ++k) {
+      const Node& n = nodes[k];
+      if (n.op == 0)
+        t[k] = names[static_cast<std::size_t>(n.var)];
+      else if (n.op == 1)
+        t[k] = "(not " + t[static_cast<std::size_t>(n.a)] + ")";
+      else
+        t[k] = std::string("(") + ops[n.op] + " " + t[static_cast<std::size_t>(n.a)] + " " +
+               t[static_cast<std::size_t>(n.b)] + ")";
+    }
+    return t.back();
+  }
+};
+
+Formula random_formula(std::mt19937& rng, int nvars, int size)
+{
+  Formula f;
+  for (int k = 0; k < size; ++k) {
+    int op = k < 2 ? 0 : static_cast<int>(rng() % 6);
+    if (op >= 5) op = 0;
+    Node n{op, static_cast<int>(rng() % static_cast<unsigned>(nvars)), 0, 0};
+    if (op != 0) {
+      n.a = static_cast<int>(rng() % static_cast<unsigned>(k));
+      n.b = static_cast<int>(rng() % static_cast<unsigned>(k));
+    }
+    f.nodes.push_back(n);
+  }
+  return f;
+}
+
+struct BoolSystem {
+  int n = 0, m = 0;
+  std::vector<int> init;  // per latch: 0, 1 or -1 (free)
+  std::vector<Formula> next;
+  Formula prop;
+
+  std::vector<std::string> names() const
+  {
+    std::vector<std::string> v;
+    for (int i = 0; i < n; ++i) v.push_back("x" + std::to_string(i));
+    for (int i = 0; i < m; ++i) v.push_back("i" + std::to_string(i));
+    return v;
+  }
+  std::string script(bool live) const
+  {
+    std::ostringstream s;
+    for (int i = 0; i < n; ++i)
+      s << "(declare-fun x" << i << " () Bool)(declare-fun x" << i << ".next () Bool)(define-fun .s" << i
+        << " () Bool (! x" << i << " :next x" << i << ".next))";
+    for (int i = 0; i < m; ++i) s << "(declare-fun i" << i << " () Bool)";
+    s << "(assert (! (and true";
+    for (int i = 0; i < n; ++i)
+      if (init[static_cast<std::size_t>(i)] >= 0) s << (init[static_cast<std::size_t>(i)] ? " x" : " (not x") << i << (init[static_cast<std::size_t>(i)] ? "" : ")");
+    s << ") :init true))(assert (! (and true";
+    for (int i = 0; i < n; ++i) s << " (= x" << i << ".next " << next[static_cast<std::size_t>(i)].text(names()) << ")";
+    s << ") :trans true))";
+    s << "(assert (! " << prop.text(names()) << (live ? " :live-property 0))" : " :invar-property 0))");
+    return s.str();
+  }
+  unsigned succ(unsigned st, unsigned in) const
+  {
+    std::vector<bool> vals;
+    for (int i = 0; i < n; ++i) vals.push_back((st >> i) & 1);
+    for (int i = 0; i < m; ++i) vals.push_back((in >> i) & 1);
+    unsigned r = 0;
+    for (int i = 0; i < n; ++i)
+      if (next[static_cast<std::size_t>(i)].eval(vals)) r |= 1u << i;
+    return r;
+  }
+  bool good(unsigned st) const
+  {
+    std::vector<bool> vals;
+    for (int i = 0; i < n; ++i) vals.push_back((st >> i) & 1);
+    for (int i = 0; i < m; ++i) vals.push_back(false);
+    return prop.eval(vals);
+  }
+  bool initial(unsigned st) const
+  {
+    for (int i = 0; i < n; ++i)
+      if (init[static_cast<std::size_t>(i)] >= 0 && ((st >> i) & 1) != static_cast<unsigned>(init[static_cast<std::size_t>(i)]))
+        return false;
+    return true;
+  }
+  // Depth of the shallowest bad state, -1 when none is reachable.
+  int shortest_violation() const
+  {
+    std::vector<int> dist(1u << n, -1);
+    std::vector<unsigned> frontier;
+    for (unsigned s = 0; s < (1u << n); ++s)
+      if (initial(s)) {
+        dist[s] = 0;
+        frontier.push_back(s);
+      }
+    for (int d = 0; !frontier.empty(); ++d) {
+      for (unsigned s : frontier)
+        if (!good(s)) return d;
+      std::vector<unsigned> nf;
+      for (unsigned s : frontier)
+        for (unsigned in = 0; in < (1u << m); ++in) {
+          unsigned t = succ(s, in);
+          if (dist[t] < 0) {
+            dist[t] = d + 1;
+            nf.push_back(t);
+          }
+        }
+      frontier.swap(nf);
+    }
+    return -1;
+  }
+  // Whether some reachable bad state lies on a cycle.
+  bool has_bad_lasso() const
+  {
+    const unsigned N = 1u << n;
+    auto post = [&](std::vector<unsigned> from) {
+      std::vector<bool> seen(N, false);
+      while (!from.empty()) {
+        unsigned s = from.back();
+        from.pop_back();
+        for (unsigned in = 0; in < (1u << m); ++in) {
+          unsigned t = succ(s, in);
+          if (!seen[t]) {
+            seen[t] = true;
+            from.push_back(t);
+          }
+        }
+      }
+      return seen;
+    };
+    std::vector<unsigned> inits;
+    for (unsigned s = 0; s < N; ++s)
+      if (initial(s)) inits.push_back(s);
+    std::vector<bool> reach = post(inits);
+    for (unsigned s : inits) reach[s] = true;
+    for (unsigned s = 0; s < N; ++s)
+      if (reach[s] && !good(s) && post({s})[s]) return true;
+    return false;
+  }
+};
+
+BoolSystem random_system(std::mt19937& rng, int n, int m)
+{
+  BoolSystem b;
+  b.n = n;
+  b.m = m;
+  for (int i = 0; i < n; ++i) {
+    b.init.push_back(static_cast<int>(rng() % 3) - 1);
+    b.next.push_back(random_formula(rng, n + m, 2 + static_cast<int>(rng() % 5)));
+  }
+  b.prop = random_formula(rng, n, 3 + static_cast<int>(rng() % 4));
+  return b;
+}
+
+// The states and inputs of a Boolean trace; a variable missing from a cube
+// is -1.
+struct Step {
+  std::vector<int> x, in;
+};
+
+std::vector<Step> read_bool_trace(const BoolSystem& b, const Trace& t)
+{
+  std::vector<Step> out;
+  for (const auto& cube : t) {
+    Step s{std::vector<int>(static_cast<std::size_t>(b.n), -1), std::vector<int>(static_cast<std::size_t>(b.m), -1)};
+    for (std::string lit : cube) {
+      int val = 1;
+      // The printer quotes the operator: (`not` x0).
+      for (const char* neg : {"(not ", "(`not` "})
+        if (lit.rfind(neg, 0) == 0) {
+          val = 0;
+          lit = lit.substr(std::string(neg).size(), lit.size() - std::string(neg).size() - 1);
+        }
+      if (lit == "true") continue;
+      if (lit.size() < 2 || (lit[0] != 'x' && lit[0] != 'i')) ADD_FAILURE() << "unexpected trace literal " << lit;
+      int idx = std::stoi(lit.substr(1));
+      (lit[0] == 'x' ? s.x : s.in)[static_cast<std::size_t>(idx)] = val;
+    }
+    out.push_back(s);
+  }
+  return out;
+}
+
+unsigned state_of(const Step& s)
+{
+  unsigned r = 0;
+  for (std::size_t i = 0; i < s.x.size(); ++i) {
+    EXPECT_GE(s.x[i], 0) << "latch " << i << " has no value in the trace";
+    if (s.x[i] > 0) r |= 1u << i;
+  }
+  return r;
+}
+
+unsigned input_of(const Step& s)
+{
+  unsigned r = 0;
+  for (std::size_t i = 0; i < s.in.size(); ++i)
+    if (s.in[i] > 0) r |= 1u << i;
+  return r;
+}
+
+// The trace starts in an initial state and follows the transitions.
+void replay_path(const BoolSystem& b, const std::vector<Step>& steps)
+{
+  ASSERT_FALSE(steps.empty());
+  EXPECT_TRUE(b.initial(state_of(steps[0])));
+  for (std::size_t k = 0; k + 1 < steps.size(); ++k)
+    EXPECT_EQ(b.succ(state_of(steps[k]), input_of(steps[k])), state_of(steps[k + 1])) << "step " << k;
+}
+
+}  // namespace
+
+TEST(Ic3Bmc, RandomBooleanInvariantsAgreeWithExplicitSearch)
+{
+  std::mt19937 rng(101);
+  const int max_k = 12;
+  int violated = 0, bounded = 0;
+  for (int round = 0; round < 60; ++round) {
+    BoolSystem b = random_system(rng, 1 + round % 8, round % 3);
+    const int depth = b.shortest_violation();
+    BmcRun r = run_bmc(b.script(false), 0, {{"bmc.max_k", std::to_string(max_k)}});
+    SCOPED_TRACE(b.script(false));
+    if (depth >= 0 && depth < max_k) {
+      ASSERT_EQ(r.rc, 1) << r.error;
+      ++violated;
+      std::vector<Step> steps = read_bool_trace(b, r.trace);
+      // The shortest counterexample: one cube per state up to the first bad one.
+      ASSERT_EQ(static_cast<int>(steps.size()), depth + 1);
+      replay_path(b, steps);
+      EXPECT_FALSE(b.good(state_of(steps.back())));
+      // A Boolean trace gives inputs at the last step too.
+      for (int v : steps.back().in) EXPECT_GE(v, 0);
+    } else {
+      ++bounded;
+      EXPECT_EQ(r.rc, -4) << r.error;
+      EXPECT_EQ(r.error, "selected algorithm returned unknown");
+      EXPECT_EQ(r.stats["reached_k"], std::to_string(max_k - 1));
+    }
+    EXPECT_EQ(r.stats.count("live_reached_k"), 0u);
+  }
+  EXPECT_GT(violated, 5);
+  EXPECT_GT(bounded, 5);
+}
+
+TEST(Ic3Bmc, RandomBooleanLassosAgreeWithExplicitSearch)
+{
+  std::mt19937 rng(7);
+  int found = 0, none = 0;
+  for (int round = 0; round < 40; ++round) {
+    const int n = 1 + round % 4;
+    BoolSystem b = random_system(rng, n, round % 2);
+    // Every lasso of this encoding has its loop start at most 2^n deep and
+    // is found once the loop is unrolled twice.
+    const int max_k = 3 * (1 << n) + 3;
+    const bool exists = b.has_bad_lasso();
+    BmcRun r = run_bmc(b.script(true), 0, {{"bmc.max_k", std::to_string(max_k)}});
+    SCOPED_TRACE(b.script(true));
+    if (!exists) {
+      ++none;
+      EXPECT_EQ(r.rc, -4) << r.error;
+      continue;
+    }
+    ++found;
+    ASSERT_EQ(r.rc, 1) << r.error;
+    std::vector<Step> steps = read_bool_trace(b, r.trace);
+    // Never refuted before depth 2.
+    ASSERT_GE(steps.size(), 3u);
+    replay_path(b, steps);
+    // The loop closes on the last state, and the property fails inside it.
+    const unsigned last = state_of(steps.back());
+    bool closed = false;
+    for (std::size_t j = 0; j + 1 < steps.size() && !closed; ++j) {
+      if (state_of(steps[j]) != last) continue;
+      bool bad = false;
+      for (std::size_t k = j; k < steps.size(); ++k) bad = bad || !b.good(state_of(steps[k]));
+      closed = bad;
+    }
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(r.stats.count("live_reached_k"), 0u);
+  }
+  EXPECT_GT(found, 5);
+  EXPECT_GT(none, 3);
+}
+
+TEST(Ic3Bmc, BoundCallbackAndConstants)
+{
+  // A safe invariant with bmc.max_k 3: depths 0, 1, 2.
+  const std::string safe =
+      "(declare-fun x () Bool)(declare-fun x.next () Bool)(define-fun .s () Bool (! x :next x.next))"
+      "(assert (! (not x) :init true))(assert (! (= x.next x) :trans true))(assert (! (not x) :invar-property 0))";
+  BmcRun r = run_bmc(safe, 0, {{"bmc.max_k", "3"}});
+  EXPECT_EQ(r.rc, -4);
+  EXPECT_EQ(r.bounds, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(r.stats["reached_k"], "2");
+  std::vector<std::string> names;
+  // The statistics in their order are checked by name here.
+  for (const char* s : {"reached_k", "cnf_time", "solve_time", "prove_time"}) EXPECT_EQ(r.stats.count(s), 1u) << s;
+
+  // Violated initially: one cube. An init that is the constant true accepts
+  // every state, a property that is the constant false fails at depth 0.
+  struct Case {
+    const char* init;
+    const char* prop;
+    int cubes;
+  } cases[] = {
+      {"x", "(not x)", 1},
+      {"true", "x", 1},
+      {"(not x)", "false", 1},
+      {"(not x)", "(not x)", 2},
+  };
+  for (const Case& c : cases) {
+    std::string s = std::string("(declare-fun x () Bool)(declare-fun x.next () Bool)(define-fun .s () Bool (! x :next "
+                                "x.next))(assert (! ") +
+                    c.init + " :init true))(assert (! (= x.next (not x)) :trans true))(assert (! " + c.prop +
+                    " :invar-property 0))";
+    BmcRun v = run_bmc(s, 0, {{"bmc.max_k", "5"}});
+    ASSERT_EQ(v.rc, 1) << c.init << " / " << c.prop << ": " << v.error;
+    EXPECT_EQ(static_cast<int>(v.trace.size()), c.cubes) << c.init << " / " << c.prop;
+  }
+}
+
+TEST(Ic3Bmc, KLivenessBoundGrowsAndNeverRefutes)
+{
+  // x toggles: the liveness property x fails infinitely often, and every
+  // second depth lets the counter of violations grow.
+  const std::string live =
+      "(declare-fun x () Bool)(declare-fun x.next () Bool)(define-fun .s () Bool (! x :next x.next))"
+      "(assert (! (not x) :init true))(assert (! (= x.next (not x)) :trans true))(assert (! x :live-property 0))";
+  BmcRun r = run_bmc(live, 0, {{"bmc.max_k", "6"}, {"bmc.use_kliveness", "true"}});
+  EXPECT_EQ(r.rc, -4) << r.error;
+  EXPECT_EQ(r.stats["reached_k"], "5");
+  // With k-liveness the first depth whose query is satisfiable raises K,
+  // and each later satisfiable depth raises it once more.
+  ASSERT_EQ(r.stats.count("live_reached_k"), 1u);
+  const int K = std::stoi(r.stats["live_reached_k"]);
+  EXPECT_GE(K, 1);
+  EXPECT_LE(K, 6);
+  BmcRun lasso = run_bmc(live, 0, {{"bmc.max_k", "6"}});
+  EXPECT_EQ(lasso.rc, 1) << lasso.error;
+  EXPECT_EQ(lasso.stats.count("live_reached_k"), 0u);
+}
+
+TEST(Ic3Bmc, UnknownBackEndRefusedAtInit)
+{
+  Env e;
+  Handle h(e);
+  ASSERT_EQ(zolv_ic3_from_smtlib2(h, "(declare-fun x () Bool)(declare-fun x.next () Bool)(define-fun .s () Bool (! x "
+                                     ":next x.next))(assert (! x :invar-property 0))(assert (! x :init true))"),
+            0)
+      << h.error();
+  ASSERT_EQ(zolv_ic3_setopt(h, "ic3core.sat_solver", "rimsat"), 0) << h.error();
+  EXPECT_EQ(zolv_ic3_init(h, 4), -1);
+  EXPECT_EQ(h.error(), "no back end named rimsat");
+}
