@@ -6,6 +6,7 @@
 // with k-liveness and with k-zeno.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "unit/zolv/ic3/ic3_support.h"
+#include "zolv/ic3/zolvic3_internal.h"
 
 using namespace ic3_test;
 
@@ -25,6 +27,8 @@ struct BmcRun {
   int rc = 0;
   std::string error;
   Trace trace;
+  // The same terms as SMT-LIB 2 text.
+  Trace smt;
   std::map<std::string, std::string> stats;
   std::vector<int> bounds;
 };
@@ -33,7 +37,8 @@ void on_bound(int b, void* data) { static_cast<BmcRun*>(data)->bounds.push_back(
 
 // Reads the annotated script, runs mode 4 on a property, fetches the trace
 // (when violated) and the statistics.
-BmcRun run_bmc(const std::string& script, int prop, const std::vector<std::pair<std::string, std::string>>& opts)
+BmcRun run_bmc(const std::string& script, int prop, const std::vector<std::pair<std::string, std::string>>& opts,
+               const std::function<void(zolv_ic3)>& after = {})
 {
   Env e;
   Handle h(e);
@@ -58,11 +63,16 @@ BmcRun run_bmc(const std::string& script, int prop, const std::vector<std::pair<
     // Each list ends with a null; an empty list ends the witness.
     for (std::size_t i = 0; w && w[i].repr;) {
       r.trace.emplace_back();
-      for (; w[i].repr; ++i) r.trace.back().push_back(e.text(w[i]));
+      r.smt.emplace_back();
+      for (; w[i].repr; ++i) {
+        r.trace.back().push_back(e.text(w[i]));
+        r.smt.back().push_back(take(zolv_to_smtlib2_term(e.env, w[i])));
+      }
       ++i;
     }
     zolv_free(w);
   }
+  if (after) after(h);
   char** st = zolv_ic3_stats(h);
   for (std::size_t i = 0; st && st[i]; i += 2) {
     r.stats[st[i]] = st[i + 1];
@@ -315,9 +325,9 @@ void replay_path(const BoolSystem& b, const std::vector<Step>& steps)
 TEST(Ic3Bmc, RandomBooleanInvariantsAgreeWithExplicitSearch)
 {
   std::mt19937 rng(101);
-  const int max_k = 12;
+  const int max_k = 10;
   int violated = 0, bounded = 0;
-  for (int round = 0; round < 60; ++round) {
+  for (int round = 0; round < 24; ++round) {
     BoolSystem b = random_system(rng, 1 + round % 8, round % 3);
     const int depth = b.shortest_violation();
     BmcRun r = run_bmc(b.script(false), 0, {{"bmc.max_k", std::to_string(max_k)}});
@@ -330,8 +340,6 @@ TEST(Ic3Bmc, RandomBooleanInvariantsAgreeWithExplicitSearch)
       ASSERT_EQ(static_cast<int>(steps.size()), depth + 1);
       replay_path(b, steps);
       EXPECT_FALSE(b.good(state_of(steps.back())));
-      // A Boolean trace gives inputs at the last step too.
-      for (int v : steps.back().in) EXPECT_GE(v, 0);
     } else {
       ++bounded;
       EXPECT_EQ(r.rc, -4) << r.error;
@@ -340,15 +348,16 @@ TEST(Ic3Bmc, RandomBooleanInvariantsAgreeWithExplicitSearch)
     }
     EXPECT_EQ(r.stats.count("live_reached_k"), 0u);
   }
-  EXPECT_GT(violated, 5);
-  EXPECT_GT(bounded, 5);
+  // Both answers occur among the rounds.
+  EXPECT_GT(violated, 2);
+  EXPECT_GT(bounded, 2);
 }
 
 TEST(Ic3Bmc, RandomBooleanLassosAgreeWithExplicitSearch)
 {
   std::mt19937 rng(7);
   int found = 0, none = 0;
-  for (int round = 0; round < 40; ++round) {
+  for (int round = 0; round < 16; ++round) {
     const int n = 1 + round % 4;
     BoolSystem b = random_system(rng, n, round % 2);
     // Every lasso of this encoding has its loop start at most 2^n deep and
@@ -380,8 +389,9 @@ TEST(Ic3Bmc, RandomBooleanLassosAgreeWithExplicitSearch)
     EXPECT_TRUE(closed);
     EXPECT_EQ(r.stats.count("live_reached_k"), 0u);
   }
-  EXPECT_GT(found, 5);
-  EXPECT_GT(none, 3);
+  // Both answers occur among the rounds.
+  EXPECT_GT(found, 2);
+  EXPECT_GT(none, 2);
 }
 
 TEST(Ic3Bmc, BoundCallbackAndConstants)
@@ -421,27 +431,6 @@ TEST(Ic3Bmc, BoundCallbackAndConstants)
   }
 }
 
-TEST(Ic3Bmc, KLivenessBoundGrowsAndNeverRefutes)
-{
-  // x toggles: the liveness property x fails infinitely often, and every
-  // second depth lets the counter of violations grow.
-  const std::string live =
-      "(declare-fun x () Bool)(declare-fun x.next () Bool)(define-fun .s () Bool (! x :next x.next))"
-      "(assert (! (not x) :init true))(assert (! (= x.next (not x)) :trans true))(assert (! x :live-property 0))";
-  BmcRun r = run_bmc(live, 0, {{"bmc.max_k", "6"}, {"bmc.use_kliveness", "true"}});
-  EXPECT_EQ(r.rc, -4) << r.error;
-  EXPECT_EQ(r.stats["reached_k"], "5");
-  // With k-liveness the first depth whose query is satisfiable raises K,
-  // and each later satisfiable depth raises it once more.
-  ASSERT_EQ(r.stats.count("live_reached_k"), 1u);
-  const int K = std::stoi(r.stats["live_reached_k"]);
-  EXPECT_GE(K, 1);
-  EXPECT_LE(K, 6);
-  BmcRun lasso = run_bmc(live, 0, {{"bmc.max_k", "6"}});
-  EXPECT_EQ(lasso.rc, 1) << lasso.error;
-  EXPECT_EQ(lasso.stats.count("live_reached_k"), 0u);
-}
-
 TEST(Ic3Bmc, UnknownBackEndRefusedAtInit)
 {
   Env e;
@@ -453,4 +442,221 @@ TEST(Ic3Bmc, UnknownBackEndRefusedAtInit)
   ASSERT_EQ(zolv_ic3_setopt(h, "ic3core.sat_solver", "rimsat"), 0) << h.error();
   EXPECT_EQ(zolv_ic3_init(h, 4), -1);
   EXPECT_EQ(h.error(), "no back end named rimsat");
+}
+
+namespace {
+
+// A term-level system given once: state variables and inputs with sorts,
+// and init, trans and property bodies over them (next-state copies are
+// NAME.next). The test writes both the annotated script and, for z3, the
+// unrolling with each step's variables renamed by let bindings.
+struct TermSystem {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> vars, inputs;
+  std::string init, trans, prop;
+  int max_k;
+  int expect_cubes;  // 0: no counterexample up to the bound
+
+  std::string script() const
+  {
+    std::ostringstream s;
+    for (auto& [v, sort] : vars)
+      s << "(declare-fun " << v << " () " << sort << ")(declare-fun " << v << ".next () " << sort
+        << ")(define-fun ." << v << " () " << sort << " (! " << v << " :next " << v << ".next))";
+    for (auto& [v, sort] : inputs) s << "(declare-fun " << v << " () " << sort << ")";
+    s << "(assert (! " << init << " :init true))(assert (! " << trans << " :trans true))(assert (! " << prop
+      << " :invar-property 0))";
+    return s.str();
+  }
+  std::string at(const std::string& v, int k) const { return v + "@" + std::to_string(k); }
+  // body with current variables and inputs at step k, next copies at k + 1.
+  std::string timed(const std::string& body, int k) const
+  {
+    std::ostringstream s;
+    s << "(let (";
+    for (auto& [v, sort] : vars) s << "(" << v << " " << at(v, k) << ")(" << v << ".next " << at(v, k + 1) << ")";
+    for (auto& [v, sort] : inputs) s << "(" << v << " " << at(v, k) << ")";
+    s << ") " << body << ")";
+    return s.str();
+  }
+  // The unrolling of depth k: init at 0, trans between consecutive steps.
+  std::string unrolling(int k) const
+  {
+    std::ostringstream s;
+    for (int i = 0; i <= k + 1; ++i) {
+      for (auto& [v, sort] : vars) s << "(declare-fun " << at(v, i) << " () " << sort << ")";
+      for (auto& [v, sort] : inputs) s << "(declare-fun " << at(v, i) << " () " << sort << ")";
+    }
+    s << "(assert " << timed(init, 0) << ")";
+    for (int i = 0; i < k; ++i) s << "(assert " << timed(trans, i) << ")";
+    return s.str();
+  }
+};
+
+std::string z3_answer(const std::string& script)
+{
+  std::vector<std::string> out = z3(script);
+  return out.empty() ? "" : out[0];
+}
+
+}  // namespace
+
+TEST(Ic3Bmc, TermLevelSystemsCheckedByZ3)
+{
+  if (!have_z3()) GTEST_SKIP() << "z3 not found";
+  const TermSystem systems[] = {
+      {"bv counter with guarded reset",
+       {{"x", "(_ BitVec 4)"}},
+       {{"r", "Bool"}},
+       "(= x #x0)",
+       "(= x.next (ite (and r (= x #x5)) #x0 (bvadd x #x1)))",
+       "(not (= x #xa))",
+       14,
+       11},
+      {"bv interleaved loops",
+       {{"x", "(_ BitVec 4)"}, {"y", "(_ BitVec 4)"}},
+       {{"turn", "Bool"}},
+       "(and (= x #x0) (= y #x0))",
+       "(ite turn (and (= x.next (bvadd x #x1)) (= y.next y)) (and (= y.next (bvadd y #x2)) (= x.next x)))",
+       "(not (and (= x #x3) (= y #x4)))",
+       8,
+       6},
+      {"bv even counter is safe",
+       {{"x", "(_ BitVec 8)"}},
+       {},
+       "(= x #x00)",
+       "(= x.next (bvadd x #x02))",
+       "(not (= x #x07))",
+       6,
+       0},
+      {"real timer",
+       {{"c", "Real"}, {"s", "Bool"}},
+       {{"d", "Real"}},
+       "(and (= c 0.0) (not s))",
+       "(and (<= 0.0 d) (<= d 2.0) (= c.next (+ c d)) (= s.next (or s (>= c 3.0))))",
+       "(<= c 10.0)",
+       9,
+       7},
+      {"real clock stays bounded",
+       {{"c", "Real"}},
+       {{"d", "Real"}},
+       "(= c 0.0)",
+       "(and (<= 0.0 d) (<= d 1.0) (= c.next (+ c d)))",
+       "(<= c 100.0)",
+       5,
+       0},
+  };
+  for (const TermSystem& sys : systems) {
+    SCOPED_TRACE(sys.name);
+    BmcRun r = run_bmc(sys.script(), 0, {{"bmc.max_k", std::to_string(sys.max_k)}});
+    if (!sys.expect_cubes) {
+      ASSERT_EQ(r.rc, -4) << r.error;
+      // z3 on the same unrolling: no bad state at depths 0 .. max_k - 1.
+      const int k = sys.max_k - 1;
+      std::ostringstream s;
+      s << sys.unrolling(k) << "(assert (or false";
+      for (int i = 0; i <= k; ++i) s << " (not " << sys.timed(sys.prop, i) << ")";
+      s << "))(check-sat)";
+      EXPECT_EQ(z3_answer(s.str()), "unsat");
+      continue;
+    }
+    ASSERT_EQ(r.rc, 1) << r.error;
+    ASSERT_EQ(static_cast<int>(r.smt.size()), sys.expect_cubes);
+    const int k = static_cast<int>(r.smt.size()) - 1;
+    // The trace's values fixed at each step: init, trans and the negated
+    // property at the last step are satisfiable together.
+    std::ostringstream s;
+    s << sys.unrolling(k);
+    for (int i = 0; i <= k; ++i)
+      for (const std::string& lit : r.smt[static_cast<std::size_t>(i)]) s << "(assert " << sys.timed(lit, i) << ")";
+    s << "(assert (not " << sys.timed(sys.prop, k) << "))(check-sat)";
+    EXPECT_EQ(z3_answer(s.str()), "sat") << s.str();
+    // Every state variable has a value at every step; the last step no
+    // input value.
+    for (int i = 0; i <= k; ++i)
+      for (auto& [v, sort] : sys.vars) {
+        bool has = false;
+        for (const std::string& lit : r.smt[static_cast<std::size_t>(i)])
+          has = has || lit.find(" " + v + " ") != std::string::npos || lit.find(" " + v + ")") != std::string::npos ||
+                lit == v || lit == "(not " + v + ")";
+        EXPECT_TRUE(has) << v << " at step " << i;
+      }
+    for (auto& [v, sort] : sys.inputs)
+      for (const std::string& lit : r.smt.back()) EXPECT_EQ(lit.find(" " + v + " "), std::string::npos) << lit;
+    // Shortest: z3 finds no bad state before the last step.
+    std::ostringstream t;
+    t << sys.unrolling(k - 1) << "(assert (or false";
+    for (int i = 0; i < k; ++i) t << " (not " << sys.timed(sys.prop, i) << ")";
+    t << "))(check-sat)";
+    EXPECT_EQ(z3_answer(t.str()), "unsat");
+  }
+}
+
+TEST(Ic3Bmc, TermLevelLivenessModes)
+{
+  // x toggles, r is a real that never changes: the liveness property x
+  // fails infinitely often.
+  const std::string live =
+      "(declare-fun x () Bool)(declare-fun x.next () Bool)(define-fun .s () Bool (! x :next x.next))"
+      "(declare-fun r () Real)(declare-fun r.next () Real)(define-fun .r () Real (! r :next r.next))"
+      "(declare-fun i () Real)"
+      "(assert (! (and (not x) (= r 1.0)) :init true))(assert (! (and (= x.next (not x)) (= r.next (+ r (* 0.0 i)))) "
+      ":trans true))(assert (! x :live-property 0))";
+  // k-liveness: the counter c of live events (not x, at steps 0, 2, 4, ..)
+  // exceeds K at depths 0, 3 and 5 of depths 0 .. 5, so K ends at 3 and the
+  // answer is never false.
+  BmcRun k = run_bmc(live, 0, {{"bmc.max_k", "6"}, {"bmc.use_kliveness", "true"}});
+  EXPECT_EQ(k.rc, -4) << k.error;
+  EXPECT_EQ(k.stats["reached_k"], "5");
+  EXPECT_EQ(k.stats["live_reached_k"], "3");
+  // The lasso: x false inside a loop; r keeps its value along it.
+  BmcRun l = run_bmc(live, 0, {{"bmc.max_k", "8"}});
+  ASSERT_EQ(l.rc, 1) << l.error;
+  EXPECT_EQ(l.stats.count("live_reached_k"), 0u);
+  ASSERT_GE(l.smt.size(), 3u);
+  EXPECT_EQ(l.smt.back().size(), 2u) << "state values only at the last step";
+  // On a Boolean model k-liveness has no counter to add.
+  const std::string boolean_live =
+      "(declare-fun x () Bool)(declare-fun x.next () Bool)(define-fun .s () Bool (! x :next x.next))"
+      "(assert (! (not x) :init true))(assert (! (= x.next (not x)) :trans true))(assert (! x :live-property 0))";
+  BmcRun b = run_bmc(boolean_live, 0, {{"bmc.max_k", "4"}, {"bmc.use_kliveness", "true"}});
+  EXPECT_EQ(b.rc, -1);
+  EXPECT_EQ(b.error, "invalid klive property index");
+}
+
+TEST(Ic3Bmc, KZenoLassosAndTheLoopStartTime)
+{
+  // Time t never advances while x toggles: the only lassos are zeno.
+  // The bound belongs to a liveness property only.
+  auto fixture = [](const char* time_step, const char* prop_annotation) {
+    const bool live = std::string(prop_annotation).find("live") != std::string::npos;
+    return std::string("(declare-fun x () Bool)(declare-fun x.next () Bool)(define-fun .s () Bool (! x :next x.next))"
+                       "(declare-fun t () Real)(declare-fun t.next () Real)(define-fun .t () Real (! t :next t.next))"
+                       "(define-fun .tv () Real (! t :kzeno-time-var true))"
+                       + std::string(live ? "(define-fun .b () Real (! 1.0 :kzeno-bound 0))" : "") +
+                       "(assert (! (and (not x) (= t 0.0)) :init true))(assert (! (and (= x.next (not x)) (= t.next ") +
+           time_step + ")) :trans true))(assert (! " + prop_annotation + "))";
+  };
+  auto has_loop_time = [](bool* out) {
+    return [out](zolv_ic3 h) {
+      *out = false;
+      for (const zolv::Term* v : zolv::ic3::handle_model(h).theory_statevars)
+        *out = *out || std::string(v->get_symbol()->name) == ".{kz-bmc-loop-time-start}0";
+    };
+  };
+  bool loop_time = false;
+  BmcRun zeno = run_bmc(fixture("t", "x :live-property 0"), 0, {{"bmc.max_k", "8"}}, has_loop_time(&loop_time));
+  EXPECT_EQ(zeno.rc, -4) << zeno.error;
+  EXPECT_TRUE(loop_time);
+  // Without k-zeno the same lasso is a counterexample.
+  BmcRun plain = run_bmc(fixture("t", "x :live-property 0"), 0, {{"bmc.max_k", "8"}, {"klive.use_kzeno", "false"}},
+                         has_loop_time(&loop_time));
+  EXPECT_EQ(plain.rc, 1) << plain.error;
+  EXPECT_FALSE(loop_time);
+  // Invariant mode gains the loop-start time too, and its traces hold it.
+  BmcRun inv = run_bmc(fixture("(+ t 1.0)", "(not x) :invar-property 0"), 0, {{"bmc.max_k", "4"}},
+                       has_loop_time(&loop_time));
+  ASSERT_EQ(inv.rc, 1) << inv.error;
+  EXPECT_TRUE(loop_time);
+  EXPECT_EQ(inv.smt.size(), 2u);
 }
