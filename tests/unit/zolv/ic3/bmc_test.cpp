@@ -6,14 +6,22 @@
 // with k-liveness and with k-zeno.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/aiger_ic3.h"
+#include "support/aiger_sim.h"
+#include "support/hwmcc_files.h"
 #include "unit/zolv/ic3/ic3_support.h"
 #include "zolv/ic3/zolvic3_internal.h"
 
@@ -659,4 +667,126 @@ TEST(Ic3Bmc, KZenoLassosAndTheLoopStartTime)
   ASSERT_EQ(inv.rc, 1) << inv.error;
   EXPECT_TRUE(loop_time);
   EXPECT_EQ(inv.smt.size(), 2u);
+}
+
+namespace {
+
+struct AigerCase {
+  std::string name, path;
+  int depth = -1;     // expected counterexample depth, -1 when none is known
+  bool safe = false;  // proved safe by ABC or the competition
+};
+
+// The files with the depths of expected.csv: ABC's bmc3 frame for hwmcc08,
+// the official depth for hwmcc20.
+std::vector<AigerCase> aiger_cases()
+{
+  std::vector<AigerCase> out;
+  for (const qorvy_test::HwmccFile& f : qorvy_test::hwmcc_files()) {
+    AigerCase c{f.name, f.path};
+    std::ifstream csv(qorvy_test::shared_data_dir() + "/hwmcc-aiger/" + f.set + "/expected.csv");
+    std::string line;
+    while (std::getline(csv, line)) {
+      std::vector<std::string> col;
+      std::stringstream ss(line);
+      for (std::string x; std::getline(ss, x, ',');) col.push_back(x);
+      if (col.empty() || col[0] != f.name) continue;
+      int frame;
+      if (f.set == "hwmcc08" && col.size() > 3 && std::sscanf(col[3].c_str(), "unsafe(frame %d)", &frame) == 1)
+        c.depth = frame;
+      if (f.set == "hwmcc20" && col.size() > 6 && !col[6].empty() && std::isdigit(static_cast<unsigned char>(col[6][0])))
+        c.depth = std::atoi(col[6].c_str());
+      c.safe = col[1] == "safe" || (f.set == "hwmcc20" && col.size() > 5 && col[5] == "safe");
+    }
+    out.push_back(c);
+  }
+  return out;
+}
+
+}  // namespace
+
+// Competition files declared through the interface by the AIGER translator;
+// traces replayed by the simulator over the record. The default run takes
+// the shallow counterexamples and a few small safe files; QORVY_SWEEP runs
+// every file to depth 40.
+TEST(Ic3BmcHwmcc, CounterexampleDepthsAndReplays)
+{
+  std::vector<AigerCase> cases = aiger_cases();
+  if (cases.empty()) GTEST_SKIP() << "no competition files under " << qorvy_test::shared_data_dir();
+  const bool sweep = std::getenv("QORVY_SWEEP") != nullptr;
+  const int max_k = sweep ? 40 : 6;
+  int checked = 0, safe_runs = 0;
+  for (const AigerCase& c : cases) {
+    std::ifstream file(c.path, std::ios::binary | std::ios::ate);
+    const bool small = file && file.tellg() < 20000;
+    const bool take = sweep || (c.depth >= 0 && c.depth < max_k) || (c.safe && small && safe_runs < 3);
+    if (!take) continue;
+    std::unique_ptr<aiger, void (*)(aiger*)> rec(aiger_init(), aiger_reset);
+    aiger* r = rec.get();
+    ASSERT_EQ(aiger_open_and_read_from_file(r, c.path.c_str()), nullptr) << c.path;
+    SCOPED_TRACE(c.name);
+    Env e;
+    Handle h(e);
+    ASSERT_EQ(qorvy_test::declare_aiger(e.env, h, r), "");
+    ASSERT_EQ(zolv_ic3_setopt(h, "bmc.max_k", std::to_string(max_k).c_str()), 0);
+    ASSERT_EQ(zolv_ic3_init(h, 4), 0) << h.error();
+    const int rc = zolv_ic3_prove(h, 0);
+    if (c.depth >= 0 && c.depth < max_k) {
+      ASSERT_EQ(rc, 1) << h.error();
+    } else if (c.safe || c.depth >= max_k) {
+      EXPECT_EQ(rc, -4) << h.error();
+    }
+    if (rc == 1) {
+      // Replay: latches from their resets (free ones from the trace), the
+      // inputs of every step, constraints at every step, bad at the last.
+      zolv_term* w = zolv_ic3_witness(h);
+      ASSERT_NE(w, nullptr) << h.error();
+      std::vector<std::map<std::string, bool>> steps;
+      for (std::size_t i = 0; w[i].repr;) {
+        steps.emplace_back();
+        for (; w[i].repr; ++i) {
+          std::string t = e.text(w[i]);
+          bool v = true;
+          if (t.rfind("(`not` ", 0) == 0) {
+            v = false;
+            t = t.substr(7, t.size() - 8);
+          }
+          steps.back()[t] = v;
+        }
+        ++i;
+      }
+      zolv_free(w);
+      if (c.depth >= 0) {
+        EXPECT_EQ(static_cast<int>(steps.size()), c.depth + 1);
+      }
+      qorvy_test::AigerSim sim(r);
+      std::vector<bool> uninit;
+      for (unsigned i = 0; i < r->num_latches; i++) uninit.push_back(steps[0]["L" + std::to_string(i)]);
+      sim.reset(uninit);
+      for (std::size_t k = 0; k < steps.size(); ++k) {
+        std::vector<bool> in;
+        for (unsigned i = 0; i < r->num_inputs; i++) in.push_back(steps[k]["I" + std::to_string(i)]);
+        sim.eval(in);
+        for (unsigned i = 0; i < r->num_latches; i++) {
+          auto it = steps[k].find("L" + std::to_string(i));
+          if (it != steps[k].end()) {
+            ASSERT_EQ(sim.latch(i), it->second) << "latch " << i << " step " << k;
+          }
+        }
+        EXPECT_TRUE(sim.constraints_hold()) << "step " << k;
+        if (k + 1 < steps.size()) sim.advance();
+      }
+      EXPECT_TRUE(sim.lit(r->num_bad ? r->bad[0].literal : r->outputs[0].literal));
+    } else if (rc == -4) {
+      char** st = zolv_ic3_stats(h);
+      ASSERT_NE(st, nullptr);
+      EXPECT_STREQ(st[0], "reached_k");
+      EXPECT_EQ(std::string(st[1]), std::to_string(max_k - 1));
+      for (std::size_t i = 0; st[i]; ++i) zolv_free(st[i]);
+      zolv_free(st);
+      if (c.safe) ++safe_runs;
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
 }
