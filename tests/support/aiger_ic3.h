@@ -9,11 +9,13 @@
 #ifndef QORVY_TESTS_SUPPORT_AIGER_IC3_H
 #define QORVY_TESTS_SUPPORT_AIGER_IC3_H
 
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "aiger/aiger.h"
+#include "support/aiger_sim.h"
 #include "zolv/api/zolvane.h"
 #include "zolv/ic3/zolvic3.h"
 
@@ -83,6 +85,58 @@ inline std::string declare_aiger(zolv_env env, zolv_ic3 h, const aiger *r)
   zolv_term prop = zolv_make_not(env, zolv_make_and(env, cons, lit(bad)));
   if (zolv_ic3_set_init(h, init) != 0 || zolv_ic3_set_trans(h, trans) != 0 || zolv_ic3_add_invar_property(h, prop) < 0)
     return zolv_ic3_last_error_message(h);
+  return "";
+}
+
+// The counterexample of the last prove, one map from variable name to value
+// per step; empty when there is none.
+inline std::vector<std::map<std::string, bool>> ic3_trace(zolv_ic3 h)
+{
+  std::vector<std::map<std::string, bool>> steps;
+  zolv_term *w = zolv_ic3_witness(h);
+  for (std::size_t i = 0; w && w[i].repr;) {
+    steps.emplace_back();
+    for (; w[i].repr; ++i) {
+      char *text = zolv_term_repr(w[i]);
+      std::string t = text ? text : "";
+      zolv_free(text);
+      bool v = true;
+      if (t.rfind("(`not` ", 0) == 0) {
+        v = false;
+        t = t.substr(7, t.size() - 8);
+      }
+      steps.back()[t] = v;
+    }
+    ++i;
+  }
+  zolv_free(w);
+  return steps;
+}
+
+// Replays a trace of declare_aiger's names on the record: latches from
+// their resets (free ones from the first step), the inputs of every step,
+// the latch values the trace gives, constraints at every step, the bad
+// literal at the last. Empty when it replays, else why not.
+inline std::string replay_ic3_trace(const aiger *r, std::vector<std::map<std::string, bool>> steps)
+{
+  if (steps.empty()) return "empty trace";
+  AigerSim sim(r);
+  std::vector<bool> uninit;
+  for (unsigned i = 0; i < r->num_latches; i++) uninit.push_back(steps[0]["L" + std::to_string(i)]);
+  sim.reset(uninit);
+  for (std::size_t k = 0; k < steps.size(); ++k) {
+    std::vector<bool> in;
+    for (unsigned i = 0; i < r->num_inputs; i++) in.push_back(steps[k]["I" + std::to_string(i)]);
+    sim.eval(in);
+    for (unsigned i = 0; i < r->num_latches; i++) {
+      auto it = steps[k].find("L" + std::to_string(i));
+      if (it != steps[k].end() && sim.latch(i) != it->second)
+        return "latch " + std::to_string(i) + " differs at step " + std::to_string(k);
+    }
+    if (!sim.constraints_hold()) return "a constraint fails at step " + std::to_string(k);
+    if (k + 1 < steps.size()) sim.advance();
+  }
+  if (!sim.lit(r->num_bad ? r->bad[0].literal : r->outputs[0].literal)) return "no bad state at the last step";
   return "";
 }
 

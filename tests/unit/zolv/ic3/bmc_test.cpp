@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "support/aiger_ic3.h"
-#include "support/aiger_sim.h"
 #include "support/hwmcc_files.h"
 #include "unit/zolv/ic3/ic3_support.h"
 #include "zolv/ic3/zolvic3_internal.h"
@@ -739,44 +738,12 @@ TEST(Ic3BmcHwmcc, CounterexampleDepthsAndReplays)
     if (rc == 1) {
       // Replay: latches from their resets (free ones from the trace), the
       // inputs of every step, constraints at every step, bad at the last.
-      zolv_term* w = zolv_ic3_witness(h);
-      ASSERT_NE(w, nullptr) << h.error();
-      std::vector<std::map<std::string, bool>> steps;
-      for (std::size_t i = 0; w[i].repr;) {
-        steps.emplace_back();
-        for (; w[i].repr; ++i) {
-          std::string t = e.text(w[i]);
-          bool v = true;
-          if (t.rfind("(`not` ", 0) == 0) {
-            v = false;
-            t = t.substr(7, t.size() - 8);
-          }
-          steps.back()[t] = v;
-        }
-        ++i;
-      }
-      zolv_free(w);
+      std::vector<std::map<std::string, bool>> steps = qorvy_test::ic3_trace(h);
+      ASSERT_FALSE(steps.empty()) << h.error();
       if (c.depth >= 0) {
         EXPECT_EQ(static_cast<int>(steps.size()), c.depth + 1);
       }
-      qorvy_test::AigerSim sim(r);
-      std::vector<bool> uninit;
-      for (unsigned i = 0; i < r->num_latches; i++) uninit.push_back(steps[0]["L" + std::to_string(i)]);
-      sim.reset(uninit);
-      for (std::size_t k = 0; k < steps.size(); ++k) {
-        std::vector<bool> in;
-        for (unsigned i = 0; i < r->num_inputs; i++) in.push_back(steps[k]["I" + std::to_string(i)]);
-        sim.eval(in);
-        for (unsigned i = 0; i < r->num_latches; i++) {
-          auto it = steps[k].find("L" + std::to_string(i));
-          if (it != steps[k].end()) {
-            ASSERT_EQ(sim.latch(i), it->second) << "latch " << i << " step " << k;
-          }
-        }
-        EXPECT_TRUE(sim.constraints_hold()) << "step " << k;
-        if (k + 1 < steps.size()) sim.advance();
-      }
-      EXPECT_TRUE(sim.lit(r->num_bad ? r->bad[0].literal : r->outputs[0].literal));
+      EXPECT_EQ(qorvy_test::replay_ic3_trace(r, steps), "");
     } else if (rc == -4) {
       char** st = zolv_ic3_stats(h);
       ASSERT_NE(st, nullptr);
