@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "unit/zolv/ic3/ic3_support.h"
+#include "zolv/ic3/bmc.h"
 #include "zolv/ic3/prover.h"
 #include "zolv/ic3/smtmodelmanager.h"
 #include "zolv/ic3/zolvic3_internal.h"
@@ -485,6 +486,8 @@ TEST(Ic3Factory, EngineChoiceTableAndStatistics)
   model.init_from_smt2({{s0, m.var("s.next")}}, m.tm.make_true(), m.tm.make_true(), {});
   OptionsManager o;
   Logger logger;
+  // Without a maker the mode is refused with the engine's name.
+  register_prover(Engine::BmcProver, nullptr);
   try {
     delete new_ic3_prover(&logger, &model, &o, ProverMode::BMC);
     ADD_FAILURE() << "no engine is registered for mode 4";
@@ -496,7 +499,7 @@ TEST(Ic3Factory, EngineChoiceTableAndStatistics)
   ASSERT_NE(p, nullptr);
   p->set_search_bound_callback(nullptr);
   delete p;
-  register_prover(Engine::BmcProver, nullptr);
+  register_prover(Engine::BmcProver, new_bmc_prover);
 }
 
 namespace {
