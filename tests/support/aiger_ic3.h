@@ -21,6 +21,15 @@
 
 namespace qorvy_test {
 
+// "L" or "I" and an index (appended, not concatenated to a literal, which
+// GCC 12 misreads as an overlapping copy at -O2).
+inline std::string aiger_ic3_name(char kind, unsigned i)
+{
+  std::string s(1, kind);
+  s += std::to_string(i);
+  return s;
+}
+
 // Empty on success, else what went wrong.
 inline std::string declare_aiger(zolv_env env, zolv_ic3 h, const aiger *r)
 {
@@ -29,13 +38,13 @@ inline std::string declare_aiger(zolv_env env, zolv_ic3 h, const aiger *r)
   auto fresh = [&](const std::string &name) { return zolv_make_constant(env, zolv_declare_function(env, name.c_str(), b)); };
   std::vector<zolv_term> latch_next_vars;
   for (unsigned i = 0; i < r->num_inputs; i++) {
-    std::string n = "I" + std::to_string(i);
+    std::string n = aiger_ic3_name('I', i);
     zolv_term c = fresh(n), nx = fresh(n + ".next");
     var[r->inputs[i].literal >> 1] = c;
     if (zolv_ic3_add_state_var(h, c, nx) != 0) return zolv_ic3_last_error_message(h);
   }
   for (unsigned i = 0; i < r->num_latches; i++) {
-    std::string n = "L" + std::to_string(i);
+    std::string n = aiger_ic3_name('L', i);
     zolv_term c = fresh(n), nx = fresh(n + ".next");
     var[r->latches[i].literal >> 1] = c;
     latch_next_vars.push_back(nx);
@@ -122,18 +131,18 @@ inline std::string replay_ic3_trace(const aiger *r, std::vector<std::map<std::st
   if (steps.empty()) return "empty trace";
   AigerSim sim(r);
   std::vector<bool> uninit;
-  for (unsigned i = 0; i < r->num_latches; i++) uninit.push_back(steps[0]["L" + std::to_string(i)]);
+  for (unsigned i = 0; i < r->num_latches; i++) uninit.push_back(steps[0][aiger_ic3_name('L', i)]);
   sim.reset(uninit);
   for (std::size_t k = 0; k < steps.size(); ++k) {
     std::vector<bool> in;
-    for (unsigned i = 0; i < r->num_inputs; i++) in.push_back(steps[k]["I" + std::to_string(i)]);
+    for (unsigned i = 0; i < r->num_inputs; i++) in.push_back(steps[k][aiger_ic3_name('I', i)]);
     sim.eval(in);
     for (unsigned i = 0; i < r->num_latches; i++) {
-      auto it = steps[k].find("L" + std::to_string(i));
+      auto it = steps[k].find(aiger_ic3_name('L', i));
       if (it != steps[k].end() && sim.latch(i) != it->second)
-        return "latch " + std::to_string(i) + " differs at step " + std::to_string(k);
+        return std::string("latch ") + std::to_string(i) + " differs at step " + std::to_string(k);
     }
-    if (!sim.constraints_hold()) return "a constraint fails at step " + std::to_string(k);
+    if (!sim.constraints_hold()) return std::string("a constraint fails at step ") + std::to_string(k);
     if (k + 1 < steps.size()) sim.advance();
   }
   if (!sim.lit(r->num_bad ? r->bad[0].literal : r->outputs[0].literal)) return "no bad state at the last step";
