@@ -16,18 +16,26 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from shared_data import shared_data  # noqa: E402
 
 driver = sys.argv[1]
-extra = sys.argv[2:]  # more options for our driver, e.g. -p 1
+# The transition-system BMC driver comes second when given as "--zolv-bmc PATH".
+zolv_driver = None
+if len(sys.argv) > 3 and sys.argv[2] == "--zolv-bmc":
+    zolv_driver = sys.argv[3]
+    extra = sys.argv[4:]
+else:
+    extra = sys.argv[2:]  # more options for our driver, e.g. -p 1
 limit = int(os.environ.get("PELKOR_BENCH_LIMIT", "60"))
 jobs = int(os.environ.get("PELKOR_BENCH_JOBS", "2"))
 data = shared_data("hwmcc-aiger")
 abc = shutil.which("berkeley-abc")
 if abc is None:
     print("berkeley-abc not installed: its columns read MISSING", file=sys.stderr)
-TOOLS = ["ic3", "aic3", "ind", "bmc", "abc-pdr", "abc-bmc3"]
+TOOLS = ["ic3", "aic3", "ind", "bmc", "zolv-bmc", "abc-pdr", "abc-bmc3"]
+if zolv_driver is None:
+    TOOLS.remove("zolv-bmc")
 # A subset of the columns, e.g. PELKOR_BENCH_TOOLS="ic3 aic3 abc-pdr".
 if os.environ.get("PELKOR_BENCH_TOOLS"):
     TOOLS = [t for t in TOOLS if t in os.environ["PELKOR_BENCH_TOOLS"].split()]
-OURS = ("ic3", "aic3", "ind", "bmc")
+OURS = ("ic3", "aic3", "ind", "bmc", "zolv-bmc")
 
 
 def timed(cmd):
@@ -144,6 +152,42 @@ def run_ours(algo, path):
     return verdict, depth, cpu, mem, check, info
 
 
+def run_zolv_bmc(path):
+    """Mode 4 of the transition-system interface on the translated file:
+    the verdict, the depth of the counterexample (else the last refuted
+    depth, as "<N"), and the engine's time split in info."""
+    out, cpu, mem = timed(["timeout", str(limit), zolv_driver, path, "0"])
+    info = {k: v for k, v in re.findall(r"^stat (\S+) (\S+)$", out, re.M)}
+    bounds = re.findall(r"^bound (\d+)$", out, re.M)
+    verdict, depth, check = "timeout", ("<%s" % bounds[-1]) if bounds else "-", ""
+    m = re.search(r"^result (\d+)$", out, re.M)
+    if m:
+        verdict = {1: "unsafe", 2: "undecided"}.get(int(m.group(1)), "error")
+        d = re.search(r"^depth (\d+)$", out, re.M)
+        if d:
+            depth = d.group(1)
+            check = "ok" if re.search(r"^replay ok$", out, re.M) else "FAILED"
+    return verdict, depth, cpu, mem, check, info
+
+
+def expected_depths(set_name):
+    """Counterexample depths: the official column for hwmcc20, ABC's bmc3
+    frame for hwmcc08."""
+    out = {}
+    try:
+        with open(os.path.join(data, set_name, "expected.csv")) as f:
+            for row in csv.DictReader(f):
+                d = row.get("official_cex_depth") or ""
+                if not d.isdigit():
+                    m = re.match(r"unsafe\(frame (\d+)\)", row.get("abc_bmc3", "")) if set_name == "hwmcc08" else None
+                    d = m.group(1) if m else ""
+                if d.isdigit():
+                    out[row["file"]] = int(d)
+    except OSError:
+        pass
+    return out
+
+
 def run_abc(cmd_tmpl, rewritten):
     if abc is None:
         return "MISSING", "-", float("nan"), float("nan"), "", {}
@@ -201,6 +245,8 @@ for s, n, path, exp in files:
 
 def task(entry):
     (s, n, path, exp), tool = entry
+    if tool == "zolv-bmc":
+        return entry, run_zolv_bmc(path)
     if tool in OURS:
         return entry, run_ours(tool, path)
     if tool == "abc-pdr":
@@ -253,6 +299,10 @@ def is_decided(n, t):
     return v in ("safe", "unsafe") and cpu == cpu and cpu <= limit
 
 
+depths = {}
+for s in ("hwmcc08", "hwmcc20"):
+    depths.update(expected_depths(s))
+zolv_first = []  # (file, our CPU s to the counterexample, the AIG library's bmc CPU s)
 for s, n, path, exp in files:
     c = cones[n]
     need = needed_latches(n)
@@ -272,6 +322,13 @@ for s, n, path, exp in files:
             notes.append("%s: %s against expected %s" % (t, v, exp))
         if t in OURS and v == "error":
             notes.append("%s: error" % t)
+        if t == "zolv-bmc" and v == "unsafe":
+            if n in depths and int(depth) != depths[n]:
+                notes.append("zolv-bmc: depth %s against expected %d" % (depth, depths[n]))
+            if "abc-bmc3" in TOOLS and results[(n, "abc-bmc3")][0] == "unsafe" and results[(n, "abc-bmc3")][1] != depth:
+                notes.append("zolv-bmc: depth %s against bmc3 frame %s" % (depth, results[(n, "abc-bmc3")][1]))
+            if "bmc" in TOOLS and results[(n, "bmc")][0] == "unsafe":
+                zolv_first.append((n, cpu, results[(n, "bmc")][2], info))
         line += " | %-9s %5s %7.2f %7.1f" % (v, depth, cpu, mem)
     if "aic3" in TOOLS:
         info = results[(n, "aic3")][5]
@@ -300,6 +357,12 @@ for title, names in groups:
         print("  aic3 only: %s" % (" ".join(only_a) or "none"))
         print("  ic3 only:  %s" % (" ".join(only_i) or "none"))
 print()
+if zolv_first:
+    print("zolv-bmc against the AIG library's bmc on the files both find unsafe (CPU s to the counterexample):")
+    for n, ours, theirs, info in zolv_first:
+        print("  %-34s %8.2f %8.2f  ratio %6.2f  cnf %s solve %s prove %s" % (
+            n[:34], ours, theirs, ours / theirs if theirs > 0 else float("nan"), info.get("cnf_time", "?"),
+            info.get("solve_time", "?"), info.get("prove_time", "?")))
 print()
 for t in TOOLS:
     ratio = ""

@@ -1,0 +1,1 @@
+set(BENCH_DEPS_bench_ic3_format qorvy_zolv_ic3)

@@ -1,0 +1,115 @@
+// Constraint encoding of a transition system and visible-variable
+// counterexamples.
+#include "zolv/ic3/modelencoder.h"
+
+#include "zolv/env/environment.h"
+#include "zolv/preprocessing/constraintencoder.h"
+#include "zolv/terms/symboltag.h"
+#include "zolv/utils/configuration.h"
+
+namespace zolv::ic3 {
+
+SmtModelConstraintEncoder::SmtModelConstraintEncoder(TermManager* m, const TermMap* sv, const Term* i,
+                                                     const Term* t, const std::vector<TermProperty>& p)
+    : tm(m), init(i), trans(t), statevars(sv), props(p)
+{
+  std::vector<const Term*> found;
+  std::unordered_map<const Term*, bool> seen;
+  collect_vars(tm, init, found, seen);
+  collect_vars(tm, trans, found, seen);
+  for (const TermProperty& q : props) collect_vars(tm, q.term, found, seen);
+  vars.insert(found.begin(), found.end());
+  for (const auto& [c, n] : *statevars) vars.insert(c);
+}
+
+void SmtModelConstraintEncoder::operator()()
+{
+  ConstraintEncoder::config cfg;
+  cfg.ite_removal = true;
+  cfg.term_ite_simplifications = true;
+  cfg.ite_minimization = false;
+  cfg.ite_minimization_call_limit = 0;
+  ConstraintEncoder enc(tm, cfg);
+  std::vector<const Term*> all, side;
+  init = enc.encode(init, &side);
+  all = side;
+  for (TermProperty& p : props) {
+    p.term = enc.encode(p.term, &side);
+    all.insert(all.end(), side.begin(), side.end());
+  }
+  // Constraints of trans stay inside trans.
+  trans = enc(trans);
+  if (all.empty()) return;
+
+  std::vector<const Term*> found;
+  std::unordered_map<const Term*, bool> seen;
+  for (const Term* c : all) collect_vars(tm, c, found, seen);
+  for (const Term* v : found) {
+    if (statevars->count(v)) continue;
+    const Symbol* s = v->get_symbol();
+    const Term* n = tm->make_constant(tm->make_symbol(std::string(s->name) + ".next", s->get_output_type()));
+    new_statevars.emplace_back(v, n);
+  }
+  const Term* c = tm->make_true();
+  for (const Term* a : all) c = tm->make_and(c, a);
+  init = tm->make_and(init, c);
+  trans = tm->make_and(trans, c);
+  for (TermProperty& p : props) p.term = tm->make_or(tm->make_not(c), p.term);
+}
+
+bool VisibleVarsWitnessBuilder::operator()(ModelManager* base, const Property& property, Witness& witness)
+{
+  if (property.prop_status != Property::VIOLATED) return false;
+  SmtModelManager* model = static_cast<SmtModelManager*>(base);
+  TermManager* tm = model->get_term_manager();
+  Configuration cfg;
+  cfg.model_generation = true;
+  Environment env(&cfg, tm);
+  env.check();
+  std::unordered_set<const Term*> seen;
+  const DataType* type = nullptr;
+  for (std::size_t step = 0; step < witness.size(); ++step) {
+    const bool last = step + 1 == witness.size();
+    seen.clear();
+    Cube kept;
+    for (Expr e : witness[step]) {
+      const Term* t = model->term(e);
+      const Term* a = t->get_arity() > 0 ? t->get_child(0) : nullptr;
+      const Term* b = t->get_arity() > 1 ? t->get_child(1) : nullptr;
+      const bool is_eq = tm->is_equality(t->get_symbol(), &type) && t->get_arity() == 2;
+      const bool negation = t->get_arity() == 1 && tm->get_tag(t->get_symbol()) == SymbolTag::NOT;
+      if (last) {
+        if (is_eq && (model->is_theory_inputvar(a) || model->is_theory_inputvar(b))) continue;
+        if (negation && model->is_theory_inputvar(a)) continue;
+        if (model->is_theory_inputvar(t)) continue;
+      }
+      if (is_eq) {
+        if (d_visible->count(a)) {
+          seen.insert(a);
+        } else if (d_visible->count(b)) {
+          seen.insert(b);
+        } else {
+          continue;
+        }
+      } else if (negation) {
+        if (!d_visible->count(a)) continue;
+        seen.insert(a);
+      } else {
+        if (!d_visible->count(t)) continue;
+        seen.insert(t);
+      }
+      kept.push_back(e);
+    }
+    for (const Term* v : *d_statevars) {
+      if (!d_visible->count(v) || seen.count(v)) continue;
+      const Term* value = env.get_model_value(v);
+      const Term* a = v->get_symbol()->get_output_type() == tm->get_bool_type() ? tm->make_iff(v, value)
+                                                                                 : tm->make_equal(v, value);
+      kept.push_back(model->expr(a));
+    }
+    witness[step] = kept;
+  }
+  return true;
+}
+
+}  // namespace zolv::ic3

@@ -1,0 +1,1 @@
+(declare-fun g () Bool)(assert (! g :init false))

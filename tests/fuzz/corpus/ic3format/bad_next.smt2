@@ -1,0 +1,1 @@
+(declare-fun g () Bool)(define-fun s () Bool (! g :next |))(define-fun t () Bool (! g :kzeno-bound 99999999999))

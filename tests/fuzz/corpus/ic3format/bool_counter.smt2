@@ -1,0 +1,1 @@
+(declare-fun g () Bool)(declare-fun g1 () Bool)(define-fun i () Bool (! (not g) :init true))(define-fun t () Bool (! (= g1 (not g)) :trans true))(define-fun s () Bool (! g :next g1))(define-fun p () Bool (! (not g) :invar-property 0))

@@ -1,0 +1,1 @@
+(declare-fun |x y| () Real)(declare-fun k () Int)(define-fun a () Real (! |x y| :next |x y.next| :kzeno-time-var true))(define-fun b () Bool (! (<= |x y| 3.5) :init true :trans true))(define-fun c () Bool (! (<= |x y.next| 4) :live-property 7abc))(define-fun d () Int (! k :kzeno-bound -2))(assert true)

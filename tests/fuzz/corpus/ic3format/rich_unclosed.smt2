@@ -1,0 +1,1 @@
+(declare-fun a () (Array Int Int))(declare-fun f (Int) Int)(declare-fun v () (_ BitVec 8))(define-fun i () Bool (! (and (= (select a 0) (f 1)) (bvult v #x10)) :init true :predicate true))(define-fun n () (_ BitVec 8) (! v :next w))(assert (! (= a a) :param true :trans true)
