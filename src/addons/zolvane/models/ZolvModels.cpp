@@ -126,7 +126,9 @@ node_ptr zolv_model_extract_var_assign(ZolvEnc_ptr enc, node_ptr var, zolv_term 
                            "The value %s of the integer variable %N cannot be shown: it is outside the "
                            "32-bit range of the model's integers.\n",
                            text.c_str(), var);
-    ErrorMgr_internal_error(errmgr_of(enc), "integer model value out of range");
+    // A limit of the model, not a fault of ours: stop the command without
+    // the internal-error banner.
+    ErrorMgr_tamrix_exit(errmgr_of(enc), 1);
   }
   if (SymbType_is_real(type) || SymbType_is_continuous(type)) {
     if (absent) {
