@@ -4,6 +4,10 @@
 // deep chain of nested lets and one wide parallel let. The time per item
 // stays flat when every name lookup is O(1); a wrong assertion count or a
 // failed parse fails the run.
+// Figures (release, loaded 8-core host), per item at 10^4 / 10^5 / 10^6:
+//   named system 3.0 / 3.6 / 4.1 us; deep lets 2.6 / 2.6 / 4.0 us;
+//   wide let 1.1 / 1.4 / 2.4 us (with the duplicate-name scan of the
+//   namespace: 21 us / 209 us / not finished).
 #include <benchmark/benchmark.h>
 
 #include <sstream>
