@@ -1,13 +1,16 @@
 // SMT-LIB 2 reader on generated scripts with many names (10^4 to 10^6):
-// an annotated transition system (declared state variables, one define-fun
-// per and-node with a `:named` name on its body, uses by either name), a
+// an annotated transition system (declared inputs, one define-fun per
+// and-node with a `:named` name on its body, uses by either name), the same
+// over as many declared state variables as and-nodes, a
 // deep chain of nested lets and one wide parallel let. The time per item
 // stays flat when every name lookup is O(1); a wrong assertion count or a
 // failed parse fails the run.
 // Figures (release, loaded 8-core host), per item at 10^4 / 10^5 / 10^6:
 //   named system 3.0 / 3.6 / 4.1 us; deep lets 2.6 / 2.6 / 4.0 us;
 //   wide let 1.1 / 1.4 / 2.4 us (with the duplicate-name scan of the
-//   namespace: 21 us / 209 us / not finished).
+//   namespace: 21 us / 209 us / not finished); declared system (10^k
+//   declared names) 3.3 / 6.2 / 10.6 us, the growth in the signature's and
+//   term bank's own tables, whose hashes collide on such names.
 #include <benchmark/benchmark.h>
 
 #include <sstream>
@@ -69,6 +72,19 @@ std::string wide_let(long n)
   return o.str();
 }
 
+// n declared state variables, each used by one define-fun with a :named
+// body over it and its neighbour.
+std::string declared_system(long n)
+{
+  std::ostringstream o;
+  for (long k = 0; k < n; ++k) o << "(declare-fun s" << k << " () Bool)\n";
+  for (long k = 0; k < n; ++k)
+    o << "(define-fun .def_" << k << " () Bool (! (and s" << k << " s" << (k * 7919 + 1) % n << ") :named .n" << k
+      << "))\n";
+  o << "(assert .def_" << n - 1 << ")\n";
+  return o.str();
+}
+
 void run(benchmark::State& state, std::string (*gen)(long), std::size_t expected)
 {
   long n = state.range(0);
@@ -90,12 +106,14 @@ void run(benchmark::State& state, std::string (*gen)(long), std::size_t expected
 }
 
 void BM_NamedSystem(benchmark::State& s) { run(s, named_system, 2); }
+void BM_DeclaredSystem(benchmark::State& s) { run(s, declared_system, 1); }
 void BM_DeepLets(benchmark::State& s) { run(s, deep_lets, 1); }
 void BM_WideLet(benchmark::State& s) { run(s, wide_let, 1); }
 
 }  // namespace
 
 BENCHMARK(BM_NamedSystem)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeclaredSystem)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeepLets)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WideLet)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond);
 
