@@ -131,7 +131,7 @@ const Term* SmtLibTermParser::do_get_binding(const char* name, const std::vector
   if (params) *params = nullptr;
   if (!let_bindings.empty()) {
     auto it = let_bindings.find(name);
-    if (it != let_bindings.end()) return it->second.back();
+    if (it != let_bindings.end()) return it->second.back().term;
   }
   auto d = definitions.find(name);
   if (d == definitions.end()) return nullptr;
@@ -175,6 +175,7 @@ void SmtLibTermParser::push_let_namespace()
 {
   let_scopes.push_back(nullptr);
   let_scope_binder.push_back(false);
+  let_scope_serials.push_back(next_let_serial++);
 }
 
 void SmtLibTermParser::pop_let_namespace()
@@ -184,9 +185,12 @@ void SmtLibTermParser::pop_let_namespace()
     bool binder = let_scope_binder.back();
     let_scopes.pop_back();
     let_scope_binder.pop_back();
-    if (!name) return;
+    if (!name) {
+      let_scope_serials.pop_back();
+      return;
+    }
     auto it = let_bindings.find(name);
-    const Term* t = it->second.back();
+    const Term* t = it->second.back().term;
     it->second.pop_back();
     if (it->second.empty()) let_bindings.erase(it);
     std::free(name);
@@ -199,10 +203,11 @@ void SmtLibTermParser::define_let_binding(const char* name, const Term* term, bo
   if (let_scopes.empty()) raise_error("parse error");
   if (!is_binder && (is_declared(name) || definitions.find(name) != definitions.end()))
     raise_error(quoted("symbol `", name, "' already defined"));
-  for (std::size_t i = let_scopes.size(); i-- > 0 && let_scopes[i];)
-    if (std::strcmp(let_scopes[i], name) == 0) raise_error(quoted("symbol `", name, "' already defined"));
-  char* copy = str::cstrdup(name);
+  std::uint64_t scope = let_scope_serials.back();
   auto it = let_bindings.find(name);
+  if (it != let_bindings.end() && it->second.back().scope == scope)
+    raise_error(quoted("symbol `", name, "' already defined"));
+  char* copy = str::cstrdup(name);
   if (it == let_bindings.end()) {
     try {
       it = let_bindings.insert({copy, {}}).first;
@@ -211,7 +216,13 @@ void SmtLibTermParser::define_let_binding(const char* name, const Term* term, bo
       throw;
     }
   }
-  it->second.push_back(term);
+  try {
+    it->second.push_back({term, scope});
+  } catch (...) {
+    if (it->second.empty()) let_bindings.erase(it);
+    std::free(copy);
+    throw;
+  }
   let_scopes.push_back(copy);
   let_scope_binder.push_back(is_binder);
 }
@@ -270,7 +281,8 @@ void SmtLibTermParser::collect_terms_to_keep(std::vector<const Term*>& out) cons
 {
   for (const Term* t : fresh_vars) out.push_back(t);
   out.insert(out.end(), free_fresh_vars.begin(), free_fresh_vars.end());
-  for (const auto& e : let_bindings) out.insert(out.end(), e.second.begin(), e.second.end());
+  for (const auto& e : let_bindings)
+    for (const LetBinding& b : e.second) out.push_back(b.term);
   for (const auto& e : definitions) out.push_back(e.second);
   for (const auto& e : definition_params) out.insert(out.end(), e.second.begin(), e.second.end());
 }

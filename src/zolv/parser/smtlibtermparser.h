@@ -48,6 +48,19 @@ class SmtLibTermParser {
   struct StrEq {
     bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) == 0; }
   };
+  // Scripts name terms by a prefix and a counter (a1 .. a999999); the
+  // default string hash gives such names few distinct values, so every
+  // lookup would compare along long chains. FNV-1a, then a final mix.
+  struct NameHash {
+    std::uint64_t operator()(const char* s) const
+    {
+      std::uint64_t h = 14695981039346656037ull;
+      for (; *s; ++s) h = (h ^ static_cast<unsigned char>(*s)) * 1099511628211ull;
+      h ^= h >> 29;
+      h *= 0xbf58476d1ce4e5b9ull;
+      return h ^ (h >> 32);
+    }
+  };
   // Keys of definition_params are the very key pointers of definitions.
   struct TermParams_hash_eq {
     std::uint64_t operator()(const char* p) const { return reinterpret_cast<std::uintptr_t>(p); }
@@ -84,9 +97,15 @@ class SmtLibTermParser {
   [[noreturn]] static void raise_error(const std::string& text);
 
  private:
-  typedef hsh::HashMap<const char*, SymbolHandler*, hsh::hash<const char*>, StrEq> HandlerMap;
-  typedef hsh::HashMap<const char*, std::vector<const Term*>, hsh::hash<const char*>, StrEq> LetMap;
-  typedef hsh::HashMap<const char*, const Term*, hsh::hash<const char*>, StrEq> DefMap;
+  // A let or binder name's bindings, innermost last, each with the serial
+  // number of the namespace that made it.
+  struct LetBinding {
+    const Term* term;
+    std::uint64_t scope;
+  };
+  typedef hsh::HashMap<const char*, SymbolHandler*, NameHash, StrEq> HandlerMap;
+  typedef hsh::HashMap<const char*, std::vector<LetBinding>, NameHash, StrEq> LetMap;
+  typedef hsh::HashMap<const char*, const Term*, NameHash, StrEq> DefMap;
   typedef hsh::HashMap<const char*, std::vector<const Term*>, TermParams_hash_eq, TermParams_hash_eq> ParamMap;
 
   // Fills the operator table (smtlibhandlers.cpp).
@@ -101,6 +120,11 @@ class SmtLibTermParser {
   // bindings give their fresh variable back to the pool, so a let name
   // bound to a binder's variable cannot return it while the binder is open.
   std::vector<bool> let_scope_binder;
+  // The serial numbers of the open namespaces, innermost last: a name is
+  // bound twice in one namespace iff its innermost binding carries the
+  // innermost serial.
+  std::vector<std::uint64_t> let_scope_serials;
+  std::uint64_t next_let_serial = 0;
   DefMap definitions;
   ParamMap definition_params;
   hsh::HashSet<const Term*> fresh_vars;

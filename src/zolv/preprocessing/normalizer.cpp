@@ -126,26 +126,40 @@ bool GeneratedIteRule::operator()(TermManager* tm, const Term* t, const Term** o
 const Term* RewriteRule_array::normalize_write_chain(TermManager* tm, const Term* w) const
 {
   d_indices.clear();
+  d_num_indices.clear();
   d_kept.clear();
-  d_indices.push_back(w->get_child(1));
+  auto note = [&](const Term* j) {
+    if (is_num(tm, j))
+      d_num_indices.insert(j);
+    else
+      d_indices.push_back(j);
+  };
+  note(w->get_child(1));
   bool dropped = false;
   const Term* x = w->get_child(0);
   while (is_write(tm, x)) {
     const Term* j = x->get_child(1);
     bool hidden = false;
-    for (const Term* k : d_indices)
-      if (tm->make_equal(j, k) == tm->make_true()) {
-        hidden = true;
-        break;
-      }
+    if (is_num(tm, j)) {
+      hidden = d_num_indices.find(j) != d_num_indices.end() && tm->make_equal(j, j) == tm->make_true();
+    } else {
+      for (const Term* k : d_num_indices)
+        if (tm->make_equal(j, k) == tm->make_true()) {
+          hidden = true;
+          break;
+        }
+    }
+    for (std::size_t q = 0; !hidden && q < d_indices.size(); ++q)
+      hidden = tm->make_equal(j, d_indices[q]) == tm->make_true();
     if (hidden) {
       dropped = true;
     } else {
       d_kept.push_back(x);
-      d_indices.push_back(j);
+      note(j);
     }
     x = x->get_child(0);
   }
+  d_num_indices.clear();
   if (!dropped) return w;
   const Term* r = x;
   for (std::size_t k = d_kept.size(); k-- > 0;)
@@ -198,25 +212,46 @@ bool RewriteRule_array_write_uf::operator()(TermManager* tm, const Term* t, cons
 
 bool RewriteRule_array_read::expandable(TermManager* tm, const Term* x) const
 {
-  // Down through array-typed subterms only.
-  hsh::HashSet<const Term*> seen;
+  // A term is expandable when no write at or below it, down through
+  // array-typed subterms only, has a non-numeral index. The answers are
+  // kept for the whole elimination, so each subterm is looked at once
+  // however many chain nodes share it.
+  auto known = d_expandable.find(x);
+  if (known != d_expandable.end()) return known->second;
+  auto array_typed = [&](const Term* c) {
+    return tm->is_array_type(c->get_symbol()->get_output_type(), nullptr, nullptr);
+  };
   std::vector<const Term*> stack{x};
   while (!stack.empty()) {
     const Term* y = stack.back();
-    stack.pop_back();
-    if (!seen.insert(y).second) continue;
-    if (is_write(tm, y) && !is_num(tm, y->get_child(1))) return false;
+    if (d_expandable.find(y) != d_expandable.end()) {
+      stack.pop_back();
+      continue;
+    }
+    bool pending = false;
+    bool ok = !(is_write(tm, y) && !is_num(tm, y->get_child(1)));
     for (std::uint64_t i = 0, n = y->get_arity(); i < n; ++i) {
       const Term* c = y->get_child(i);
-      if (tm->is_array_type(c->get_symbol()->get_output_type(), nullptr, nullptr)) stack.push_back(c);
+      if (!array_typed(c)) continue;
+      auto it = d_expandable.find(c);
+      if (it == d_expandable.end()) {
+        stack.push_back(c);
+        pending = true;
+      } else {
+        ok = ok && it->second;
+      }
     }
+    if (pending) continue;
+    stack.pop_back();
+    d_expandable[y] = ok;
   }
-  return true;
+  return d_expandable.find(x)->second;
 }
 
 const Term* RewriteRule_array_read::eliminate_read(TermManager* tm, const Term* a, const Term* i) const
 {
   d_cache.clear();
+  d_expandable.clear();
   std::vector<const Term*> stack{a};
   auto read = [&](const Term* x) { return tm->make_array_read(x, i); };
   auto cached = [&](const Term* x) -> const Term* {
@@ -254,6 +289,7 @@ const Term* RewriteRule_array_read::eliminate_read(TermManager* tm, const Term* 
   }
   const Term* result = cached(a);
   d_cache.clear();
+  d_expandable.clear();
   return result;
 }
 

@@ -44,7 +44,10 @@ class RewriteRule_array : public TermNormalizer::norm_fun {
  protected:
   // w without the writes hidden by a later write to a provably equal index.
   const Term* normalize_write_chain(TermManager* tm, const Term* w) const;
+  // The later indices: numerals in a set (two distinct numerals are never
+  // provably equal), the others in a list compared one by one.
   mutable std::vector<const Term*> d_indices;
+  mutable hsh::HashSet<const Term*> d_num_indices;
   mutable std::vector<const Term*> d_kept;
 };
 
@@ -81,6 +84,7 @@ class RewriteRule_array_read : public RewriteRule_array {
   bool expandable(TermManager* tm, const Term* x) const;
   RewriteStack* d_stack;
   mutable hsh::HashMap<const Term*, const Term*> d_cache;
+  mutable hsh::HashMap<const Term*, bool> d_expandable;
 };
 
 class GlobalRewriteRule_contradiction_and : public TermNormalizer::global_norm_fun {

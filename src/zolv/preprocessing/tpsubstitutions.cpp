@@ -4,6 +4,7 @@
 #include <string>
 
 #include "zolv/terms/termmanager.h"
+#include "zolv/utils/hashmap.h"
 
 namespace zolv {
 namespace tpsubst {
@@ -248,10 +249,13 @@ bool ArrayReadEqSubst::operator()(ToplevelPropagator* p, TermManager* mgr, const
     const Term* t = atom->get_child(static_cast<std::size_t>(1 - side));
     if (mgr->get_tag(rd->get_symbol()) != SymbolTag::ARRAY_READ) continue;
     if (!is_numeral(mgr, rd->get_child(1)) || p->is_forbidden(rd)) return false;
+    // Shared subterms are searched once.
+    hsh::HashSet<const Term*> seen;
     std::vector<const Term*> stack{t};
     while (!stack.empty()) {
       const Term* u = stack.back();
       stack.pop_back();
+      if (!seen.insert(u).second) continue;
       if (mgr->get_tag(u->get_symbol()) == SymbolTag::ARRAY_READ) return false;
       for (std::uint64_t i = 0, n = u->get_arity(); i < n; ++i) stack.push_back(u->get_child(i));
     }

@@ -192,6 +192,56 @@ TEST(SmtLib2Parser, TermsThroughTheHandlers)
   for (const Row& row : rows) EXPECT_EQ(r.read(row.text), row.expected) << row.text;
 }
 
+// Which binding a name means, and when a binding is refused: shadowing by
+// an inner let, sibling lets, a let closed inside a right side, duplicate
+// names in one let or one parameter list, and `:named` names against let
+// names. Each script asserts one formula over Int constants a and b; the
+// answer is (<= a b), (<= b a) or an error.
+TEST(SmtLib2Parser, ScopesOfNames)
+{
+  enum Answer { AB, BA, ERROR };
+  struct Row {
+    const char* text;
+    Answer answer;
+    const char* error;
+  };
+  const Row rows[] = {
+      {"(assert (let ((x a)) (<= (let ((x b)) x) x)))", BA, ""},
+      {"(assert (<= (let ((x a)) x) (let ((x b)) x)))", AB, ""},
+      {"(assert (let ((x (let ((x a)) x)) (y b)) (<= x y)))", AB, ""},
+      {"(assert (let ((y a) (x (let ((x b)) x)) (x a)) (<= x y)))", ERROR, "symbol `x' already defined (line: 1)"},
+      {"(assert (let ((x a)) (let ((y x) (x b)) (<= y x))))", AB, ""},
+      {"(assert (let ((x a)) (let ((y b)) (let ((x y) (y x)) (<= x y)))))", BA, ""},
+      {"(define-fun f ((x Int)) Int x)(assert (let ((x a)) (<= x (f b))))", AB, ""},
+      {"(define-fun f ((x Int) (x Int)) Int x)", ERROR, "symbol `x' already defined (line: 1)"},
+      {"(define-fun f ((x Int)) Int (let ((x b)) x))(assert (<= (f a) a))", BA, ""},
+      {"(assert (<= (let ((n b)) n) a))(assert (! (<= a b) :named n))(assert n)", AB, ""},
+      {"(assert (! (<= a b) :named n))(assert (let ((n a)) n))", ERROR, "symbol `n' already defined (line: 1)"},
+      {"(define-fun x () Int a)(assert (let ((x b)) (<= x a)))", ERROR, "symbol `x' already defined (line: 1)"},
+  };
+  for (const Row& row : rows) {
+    Reader r;
+    std::string text = std::string("(declare-fun a () Int)(declare-fun b () Int)") + row.text;
+    std::istringstream in(text);
+    std::string error = "<no error>";
+    const Term* last = nullptr;
+    try {
+      const std::vector<const Term*>& f = r.p.parse_list(in);
+      if (!f.empty()) last = f.back();
+    } catch (const Exception& e) {
+      error = e.get_msg();
+    }
+    if (row.answer == ERROR) {
+      EXPECT_EQ(error, row.error) << row.text;
+      continue;
+    }
+    const Term* a = r.var("a");
+    const Term* b = r.var("b");
+    EXPECT_EQ(error, "<no error>") << row.text;
+    EXPECT_EQ(last, row.answer == AB ? r.m.make_leq(a, b) : r.m.make_leq(b, a)) << row.text;
+  }
+}
+
 TEST(SmtLib2Parser, AnnotationsAndNames)
 {
   TermManager m;

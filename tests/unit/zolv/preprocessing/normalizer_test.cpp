@@ -194,3 +194,37 @@ TEST_F(NormFixture, RandomShapesAreEquivalent)
 }
 
 }  // namespace
+
+namespace {
+
+// Random array DAGs: write chains with repeated numeral and variable
+// indices, if-then-else over arrays, shared subterms read at a numeral or
+// a variable, and equalities of two chains; z3 proves each result
+// equivalent to its input.
+TEST_F(NormFixture, RandomArrayDagsAreEquivalent)
+{
+  std::mt19937 rng(11);
+  auto below = [&](unsigned n) { return static_cast<unsigned>(rng() % n); };
+  std::vector<const Term*> xs{var("q0", B4), var("q1", B4)};
+  std::vector<const Term*> cs{var("p0", m.get_bool_type()), var("p1", m.get_bool_type())};
+  auto index = [&] { return below(3) ? n4(static_cast<int>(below(4))) : xs[below(2)]; };
+  int changed = 0;
+  for (int round = 0; round < 40; ++round) {
+    std::vector<const Term*> pool{var("qa", A), var("qb", A)};
+    for (unsigned k = 0, n = 3 + below(8); k < n; ++k) {
+      const Term* base = pool[below(static_cast<unsigned>(pool.size()))];
+      if (below(4) == 0)
+        pool.push_back(m.make_term_ite(cs[below(2)], base, pool[below(static_cast<unsigned>(pool.size()))]));
+      else
+        pool.push_back(m.make_array_write(base, index(), below(2) ? n4(static_cast<int>(below(16))) : xs[below(2)]));
+    }
+    const Term* top = pool.back();
+    const Term* f = below(4) == 0 ? m.make_equal(top, pool[below(static_cast<unsigned>(pool.size()))])
+                                  : m.make_equal(m.make_array_read(top, index()), xs[below(2)]);
+    changed += run(f) != f;
+  }
+  EXPECT_GT(changed, 10);
+  prove_all();
+}
+
+}  // namespace

@@ -248,6 +248,48 @@ TEST_F(TopFixture, EachRuleGivesItsSubstitutionOrRefuses)
   EXPECT_EQ(again, v);
 }
 
+// A read at a numeral is replaced by the other side only when that side
+// reads no array anywhere, shared subterms included.
+TEST_F(TopFixture, ArrayReadRuleRefusesSidesThatRead)
+{
+  const zolv::DataType* A = m.get_array_type(I, I);
+  const Term* a = var("a", A);
+  const Term* rd = m.make_array_read(a, num(1));
+  // A diamond of depth 6: each level reaches the one below twice.
+  auto diamond = [&](const Term* leaf) {
+    const Term* t = leaf;
+    for (int k = 0; k < 6; ++k) t = m.make_plus(app(f, t), app(g, t));
+    return t;
+  };
+  struct Row {
+    const char* what;
+    const Term* atom;
+    bool replaced;
+  };
+  const Row rows[] = {
+      {"read = shared term without reads", raw(&TermManager::make_equal, rd, diamond(x)), true},
+      {"shared term without reads = read", raw(&TermManager::make_equal, diamond(y), rd), true},
+      {"a read at the bottom of a shared term", raw(&TermManager::make_equal, rd, diamond(m.make_array_read(a, x))),
+       false},
+      {"a read beside a shared term", raw(&TermManager::make_equal, rd,
+                                          m.make_plus(diamond(x), m.make_array_read(a, num(2)))), false},
+      {"read at a variable", raw(&TermManager::make_equal, m.make_array_read(a, x), diamond(y)), false},
+  };
+  zolv::tpsubst::ArrayReadEqSubst rule;
+  for (const Row& row : rows) {
+    ToplevelPropagator prop(&m, nullptr, false);
+    const Term* t = nullptr;
+    const Term* v = nullptr;
+    bool keep = false;
+    EXPECT_EQ(rule(&prop, &m, row.atom, t, v, keep), row.replaced) << row.what;
+    EXPECT_TRUE(keep) << row.what;
+    if (row.replaced) {
+      EXPECT_EQ(t, rd) << row.what;
+      EXPECT_EQ(v, row.atom->get_child(t == row.atom->get_child(0) ? 1 : 0)) << row.what;
+    }
+  }
+}
+
 // --- The propagator -------------------------------------------------------------
 
 struct Prop {

@@ -1,0 +1,1 @@
+set(BENCH_DEPS_bench_smtlib2_reader qorvy_zolv_parser)

@@ -1,0 +1,1 @@
+set(BENCH_DEPS_bench_zolv_preprocessing qorvy_zolv_preprocessing qorvy_zolv_rewriting)
