@@ -359,19 +359,22 @@ const Term* ArraySolverLOD::compute_model_value(const Term* term)
     if (mgr->is_number(s, nullptr) || t == T || t == F) {
       v = t;
     } else {
-      v = (*model_computer)(t);
-      // A read that no arithmetic or bit-vector solver knows gets the value
-      // of its EUF class, so that reads of different classes differ.
-      if (!v && mgr->is_array_read(s, nullptr, nullptr)) {
+      // A read gets the value of its EUF class: the value of the class's
+      // chosen member when that is no read (an interface term the other
+      // theories value), else the member itself. The other theories know a
+      // read only as a free variable and need not respect EUF's
+      // disequalities between reads, so their own value of it is not used.
+      if (mgr->is_array_read(s, nullptr, nullptr)) {
         const Term* e = euf->get_model_value(t);
-        if (e && e != t) {
+        if (e && !mgr->is_array_read(e->get_symbol(), nullptr, nullptr)) {
           const Term* ev = (*model_computer)(e);
           v = ev ? ev : e;
-        } else if (e) {
+        } else {
           v = e;
         }
       }
-      if (v == t) v = nullptr;
+      if (!v) v = (*model_computer)(t);
+      if (v == t && !mgr->is_array_read(s, nullptr, nullptr)) v = nullptr;
       if (!v) {
         if (ite || t->get_arity() == 0) {
           v = t;
