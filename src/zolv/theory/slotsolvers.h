@@ -86,6 +86,9 @@ class EufSolverBase : public TheorySolver {
   // decide terms EUF would otherwise have to decline (array symbols; terms
   // of finite sorts, kept within their number of values by the checker).
   virtual void set_extensions(bool arrays, bool cardinality) { (void)arrays, (void)cardinality; }
+  // True once EUF took a term of a non-Boolean finite sort into an atom it
+  // decides: only then can its classes outnumber the sort's values.
+  virtual bool took_finite_sorts() const { return false; }
 };
 
 // Slot 0 of a manager made without the equality solver (this package's own

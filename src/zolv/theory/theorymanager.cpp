@@ -480,13 +480,16 @@ int TheoryManager::boolean_model_found()
   bool added = false;
   int level = generate_interface_equalities(&added);
   if (level < 0) model_needs_rebuild();
-  // The checker runs whenever it exists: EUF keeps finite-sorted terms
-  // only because it does.
+  // The checker runs whenever EUF decides atoms over terms of finite sorts
+  // (it takes them only because the checker exists); classes EUF holds no
+  // constraint on are the other theories' to value.
   bool model_generation = d_config->parent && d_config->parent->model_generation;
-  if (!added && d_enabled[EUF] && (model_generation || d_cardinality)) {
+  auto* euf = dynamic_cast<EufSolverBase*>(d_solvers[EUF]);
+  bool finite = d_cardinality && (!euf || !euf->get_solver() || euf->took_finite_sorts());
+  if (!added && d_enabled[EUF] && (model_generation || finite)) {
     if (d_logger->verbosity() >= 2) log(2) << "checking cardinality..." << endlog;
     do_build_model();
-    if (d_cardinality) {
+    if (finite) {
       bool found = d_cardinality->check();
       if (d_logger->verbosity() >= 2) log(2) << (found ? "    FOUND" : "    no violation") << endlog;
     }

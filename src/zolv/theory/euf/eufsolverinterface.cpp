@@ -190,6 +190,12 @@ std::pair<bool, bool> EufSolverInterface::tell_atom(const Term* atom)
   // uninterpreted could answer satisfiable wrongly, so the manager refuses
   // it instead.
   if (wanted && !in_fragment(atom)) owned = wanted = false;
+  // Classes of a finite sort are constrained by EUF through the equalities
+  // it decides between such terms (congruence goes through them too).
+  const DataType* side = nullptr;
+  if (wanted && d_mgr->is_equality(atom->get_symbol(), &side) && side && side != d_mgr->get_bool_type() &&
+      d_mgr->is_finite_domain_type(side, nullptr))
+    d_took_finite = true;
   log(4, "EUF") << "tell_atom: " << outshallowterm{d_mgr, atom} << endlog;
   d_egraph->tell_atom(atom);
   return {owned, wanted};

@@ -71,6 +71,7 @@ class EufSolverInterface : public EufSolverBase {
   using TheorySolver::build_model;
   const std::vector<const Term*>* get_model_congruence_class(const Term* term) const override;
   void set_extensions(bool arrays, bool cardinality) override;
+  bool took_finite_sorts() const override { return d_took_finite; }
   bool owns_atom(const Term* atom) const;
   TheoryEq* get_teq(TheoryLit lit) const;
   std::uint64_t new_dyn_ack_id() { return d_next_dyn_ack_id++; }
@@ -122,6 +123,7 @@ class EufSolverInterface : public EufSolverBase {
   // checker bounds their classes.
   bool d_arrays = false;
   bool d_finite_sorts = false;
+  bool d_took_finite = false;
 };
 
 // The manager's solver factory with the equality solver in slot 0; the
