@@ -190,12 +190,16 @@ std::pair<bool, bool> EufSolverInterface::tell_atom(const Term* atom)
   // uninterpreted could answer satisfiable wrongly, so the manager refuses
   // it instead.
   if (wanted && !in_fragment(atom)) owned = wanted = false;
-  // Classes of a finite sort are constrained by EUF through the equalities
-  // it decides between such terms (congruence goes through them too).
+  // Classes of a finite sort that EUF alone constrains: equalities over an
+  // application of such a sort (the bit-vector solver decides the atoms
+  // over constants and numerals itself, and declines these).
   const DataType* side = nullptr;
   if (wanted && d_mgr->is_equality(atom->get_symbol(), &side) && side && side != d_mgr->get_bool_type() &&
       d_mgr->is_finite_domain_type(side, nullptr))
-    d_took_finite = true;
+    for (std::size_t k = 0; k < 2; ++k) {
+      const Symbol* f = atom->get_child(k)->get_symbol();
+      if (f->arity > 0 && (!d_mgr->is_interpreted(f) || is_array_symbol(f))) d_took_finite = true;
+    }
   log(4, "EUF") << "tell_atom: " << outshallowterm{d_mgr, atom} << endlog;
   d_egraph->tell_atom(atom);
   return {owned, wanted};
