@@ -21,6 +21,7 @@
 #include "zolv/rewriting/stdtermsimplifier.h"
 #include "zolv/rewriting/termnormalizer.h"
 #include "zolv/terms/termmanager.h"
+#include "zolv/theory/arr/arrsolverinterface.h"
 #include "zolv/theory/bv/bvsolverinterface.h"
 #include "zolv/theory/euf/eufsolverinterface.h"
 #include "zolv/theory/la/lasolverinterface.h"
@@ -163,7 +164,8 @@ void Environment::init()
   }
   EufSolverFactory euf_solvers;
   LaSolverFactory la_solvers(&euf_solvers);
-  BvSolverFactory solvers(&la_solvers);
+  BvSolverFactory bv_solvers(&la_solvers);
+  ArrSolverFactory solvers(&bv_solvers);
   theory_manager = new TheoryManager(&config.theory, term_manager, dpll,
                                      theory_factory ? theory_factory : &solvers);
   dpll->set_theory_manager(theory_manager);

@@ -294,6 +294,13 @@ void ModelStore::compute()
   d_values.clear();
   int C = 0;
   find_terminals();
+  // The array solver builds array values, but this store cannot take them
+  // yet: its values of reads come from theories that do not keep EUF's
+  // disequalities between reads, so a model could contradict the formula.
+  // Refused rather than wrong.
+  for (const std::vector<const Term*>* list : {&d_terminals, &d_theory_terminals})
+    for (const Term* t : *list)
+      if (d_mgr->is_array_type(type_of(t), nullptr, nullptr)) throw error("array models are not available yet");
   const Term* T = d_mgr->make_true();
   const Term* F = d_mgr->make_false();
   for (int i : d_bool_vars) {

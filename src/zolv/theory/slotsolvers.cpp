@@ -5,10 +5,9 @@
 
 namespace zolv {
 
-TheorySolver::LemmaInfo CardinalityChecker::get_lemma(std::vector<TheoryLit>& out)
+TheorySolver::LemmaInfo CardinalityCheckerBase::get_lemma(std::vector<TheoryLit>& out)
 {
-  out = std::move(d_pending.back());
-  d_pending.pop_back();
+  out.clear();
   TheorySolver::LemmaInfo info;
   info.flags = TheorySolver::LemmaInfo::PERMANENT | TheorySolver::LemmaInfo::NO_INTERFACE_TERMS;
   return info;

@@ -82,6 +82,13 @@ class EufSolverBase : public TheorySolver {
   using TheorySolver::build_model;
   // The terms of term's class in the model, or null.
   virtual const std::vector<const Term*>* get_model_congruence_class(const Term* term) const = 0;
+  // Told by the manager after construction: which neighbours exist that
+  // decide terms EUF would otherwise have to decline (array symbols; terms
+  // of finite sorts, kept within their number of values by the checker).
+  virtual void set_extensions(bool arrays, bool cardinality) { (void)arrays, (void)cardinality; }
+  // True once EUF took a term of a non-Boolean finite sort into an atom it
+  // decides: only then can its classes outnumber the sort's values.
+  virtual bool took_finite_sorts() const { return false; }
 };
 
 // Slot 0 of a manager made without the equality solver (this package's own
@@ -176,18 +183,30 @@ class FPSolverInterface : public TheorySolver {
   FpBvListenerStandIn d_listener;
 };
 
-class ArrSolverInterface : public TheorySolver {
+// What the manager asks of the array front besides the theory-solver
+// slots. The front itself, zolv::ArrSolverInterface, lives in
+// zolv/theory/arr above this package; the environment installs it through
+// its SolverFactory.
+class ArrSolverFront : public TheorySolver {
  public:
-  ArrSolverInterface(Configuration::Theory::Arr* config, TermManager* manager, TheorySolver* euf)
-      : TheorySolver(manager), d_config(config), d_euf(euf)
+  explicit ArrSolverFront(TermManager* manager) : TheorySolver(manager) {}
+  bool is_euf_extension() const override { return true; }
+  virtual void set_model_computer(arr::ModelComputer* c) = 0;
+};
+
+// Slot 4 of a manager made without the array front (this package's own
+// tests): it takes no atoms, so array atoms stay refused.
+class ArrStandIn : public ArrSolverFront {
+ public:
+  ArrStandIn(Configuration::Theory::Arr* config, TermManager* manager, TheorySolver* euf)
+      : ArrSolverFront(manager), d_config(config), d_euf(euf)
   {
   }
-  bool is_euf_extension() const override { return true; }
-  void set_model_computer(arr::ModelComputer* c) { d_model_computer = c; }
+  void set_model_computer(arr::ModelComputer* c) override { d_model_computer = c; }
   arr::ModelComputer* get_model_computer() const { return d_model_computer; }
 
-  // Until the theory exists it holds no terms: every term is alien, its
-  // abstract model is empty and equates nothing.
+  // It holds no terms: every term is alien, its abstract model is empty
+  // and equates nothing.
   bool is_alien(const Term*) override { return true; }
   void build_abstract_model() override {}
   bool equal_in_model(const Term* a, const Term* b) override { return a == b; }
@@ -197,28 +216,31 @@ class ArrSolverInterface : public TheorySolver {
   arr::ModelComputer* d_model_computer = nullptr;
 };
 
-// Cardinality limits of finite types in the EUF model.
-class CardinalityChecker {
+// Cardinality limits of finite types in the EUF model, as the manager
+// drives them. This least form finds no violation; the checker itself,
+// zolv::CardinalityChecker, lives in zolv/theory/euf and comes through the
+// SolverFactory.
+class CardinalityCheckerBase {
  public:
-  explicit CardinalityChecker(euf::Solver* solver) : d_solver(solver) {}
+  explicit CardinalityCheckerBase(euf::Solver* solver) : d_solver(solver) {}
+  virtual ~CardinalityCheckerBase() = default;
   void add_theory_solver(TheorySolver* s) { d_solvers.push_back(s); }
   const std::vector<TheorySolver*>& get_theory_solvers() const { return d_solvers; }
-  bool has_lemmas() const { return !d_pending.empty(); }
+  virtual bool has_lemmas() const { return false; }
   // Moves the next pending lemma into out; flags 0x03, no handle or term.
-  TheorySolver::LemmaInfo get_lemma(std::vector<TheoryLit>& out);
-  void retract_lemma(void*) {}
-  proof::Proof* get_lemma_proof(void*) { return nullptr; }
-  const Term* get_theory_interpolant(itp::TheoryAtomClassifier*, proof::Proof*) { return nullptr; }
-  void set_logger(Logger* l) { d_logger = l; }
-  void begin_build_model() {}
-  void end_build_model() {}
+  virtual TheorySolver::LemmaInfo get_lemma(std::vector<TheoryLit>& out);
+  virtual void retract_lemma(void*) {}
+  virtual proof::Proof* get_lemma_proof(void*) { return nullptr; }
+  virtual const Term* get_theory_interpolant(itp::TheoryAtomClassifier*, proof::Proof*) { return nullptr; }
+  virtual void set_logger(Logger* l) { d_logger = l; }
+  virtual void begin_build_model() {}
+  virtual void end_build_model() {}
   // True when a violation was found (its lemmas are then pending).
-  bool check() { return !d_pending.empty(); }
+  virtual bool check() { return false; }
 
- private:
+ protected:
   euf::Solver* d_solver;
   std::vector<TheorySolver*> d_solvers;
-  std::vector<std::vector<TheoryLit>> d_pending;
   Logger* d_logger = nullptr;
 };
 

@@ -25,7 +25,7 @@ TheorySolver* TheoryManager::SolverFactory::make(int slot, Configuration::Theory
     case LA: return new LaStandIn(&config->la, manager);
     case BV: return new BvStandIn(&config->bv, manager);
     case FP: return new FPSolverInterface(&config->fp, manager, dpll);
-    default: return new ArrSolverInterface(&config->arr, manager, euf);
+    default: return new ArrStandIn(&config->arr, manager, euf);
   }
 }
 
@@ -39,7 +39,7 @@ TheoryManager::TheoryManager(Configuration::Theory* config, TermManager* manager
     for (int s = 0; s < NUM_SLOTS; ++s)
       d_solvers[s] = f.make(s, config, manager, dpll, s == ARR ? d_solvers[EUF] : nullptr);
     d_model_computer = new TManagerModelComputer(this);
-    if (auto* arr = dynamic_cast<ArrSolverInterface*>(d_solvers[ARR])) arr->set_model_computer(d_model_computer);
+    if (auto* arr = dynamic_cast<ArrSolverFront*>(d_solvers[ARR])) arr->set_model_computer(d_model_computer);
     d_enabled[EUF] = config->euf.enabled;
     d_enabled[LA] = config->la.enabled;
     d_enabled[BV] = config->bv.enabled;
@@ -56,11 +56,16 @@ TheoryManager::TheoryManager(Configuration::Theory* config, TermManager* manager
     auto* euf = dynamic_cast<EufSolverBase*>(d_solvers[EUF]);
     if (d_enabled[ARR] && euf) euf->add_dyn_ack_tag(SymbolTag::ARRAY_READ);
     bool model_generation = config->parent && config->parent->model_generation;
-    if ((model_generation || config->arr.mode == 1) && d_enabled[EUF]) {
-      d_cardinality = new CardinalityChecker(euf ? euf->get_solver() : nullptr);
+    // With arrays on, EUF takes terms of finite sorts (array reads of
+    // bit-vector elements), so the checker must keep their classes within
+    // the sort's size even without model generation.
+    bool finite_in_euf = d_enabled[ARR] && euf && euf->get_solver();
+    if ((model_generation || config->arr.mode == 1 || finite_in_euf) && d_enabled[EUF]) {
+      d_cardinality = f.make_cardinality_checker(euf ? euf->get_solver() : nullptr);
       for (int s = LA; s < NUM_SLOTS; ++s)
         if (d_enabled[s]) d_cardinality->add_theory_solver(d_solvers[s]);
     }
+    if (euf) euf->set_extensions(d_enabled[ARR] != 0, d_cardinality != nullptr);
     auto* bv = dynamic_cast<BvSolverBase*>(d_solvers[BV]);
     auto* fp = dynamic_cast<FPSolverInterface*>(d_solvers[FP]);
     if (d_enabled[BV] && d_enabled[FP] && config->fp.bv_combination_enabled && bv && fp) {
@@ -181,7 +186,9 @@ void TheoryManager::tell_atom(const Term* atom, int var)
   for (int s = 0; s < NUM_SLOTS; ++s) {
     if (!d_enabled[s]) continue;
     std::pair<bool, bool> answer = d_solvers[s]->tell_atom(atom);
-    claimed |= answer.first || answer.second;
+    // An extension of EUF (arrays) adds axioms over terms EUF decides; it
+    // decides no atom EUF and the others decline.
+    if (s == EUF || !d_solvers[s]->is_euf_extension()) claimed |= answer.first || answer.second;
     if (answer.second) d_solver_sets[v] |= static_cast<std::uint8_t>(1u << s);
   }
   // An atom no enabled solver takes would be decided as a free Boolean,
@@ -473,10 +480,16 @@ int TheoryManager::boolean_model_found()
   bool added = false;
   int level = generate_interface_equalities(&added);
   if (level < 0) model_needs_rebuild();
-  if (!added && d_enabled[EUF] && d_config->parent && d_config->parent->model_generation) {
+  // The checker runs whenever EUF decides atoms over terms of finite sorts
+  // (it takes them only because the checker exists); classes EUF holds no
+  // constraint on are the other theories' to value.
+  bool model_generation = d_config->parent && d_config->parent->model_generation;
+  auto* euf = dynamic_cast<EufSolverBase*>(d_solvers[EUF]);
+  bool finite = d_cardinality && (!euf || !euf->get_solver() || euf->took_finite_sorts());
+  if (!added && d_enabled[EUF] && (model_generation || finite)) {
     if (d_logger->verbosity() >= 2) log(2) << "checking cardinality..." << endlog;
     do_build_model();
-    if (d_cardinality) {
+    if (finite) {
       bool found = d_cardinality->check();
       if (d_logger->verbosity() >= 2) log(2) << (found ? "    FOUND" : "    no violation") << endlog;
     }

@@ -58,6 +58,11 @@ class TheoryManager : public DpllTheoryInterface {
     // euf is the slot-0 solver when slot is 4, else null.
     virtual TheorySolver* make(int slot, Configuration::Theory* config, TermManager* manager, DpllSolver* dpll,
                                TheorySolver* euf) const;
+    // The cardinality checker on the equality solver's E-graph.
+    virtual CardinalityCheckerBase* make_cardinality_checker(euf::Solver* egraph) const
+    {
+      return new CardinalityCheckerBase(egraph);
+    }
   };
 
   struct TLemmaInfo {
@@ -125,7 +130,7 @@ class TheoryManager : public DpllTheoryInterface {
   }
   TheorySolver* get_solver(int slot) const { return d_solvers[static_cast<std::size_t>(slot)]; }
   bool is_enabled(int slot) const { return d_enabled[static_cast<std::size_t>(slot)]; }
-  CardinalityChecker* get_cardinality_checker() const { return d_cardinality; }
+  CardinalityCheckerBase* get_cardinality_checker() const { return d_cardinality; }
   TheoryEqPropagator* get_eq_propagator() const { return d_eq_propagator; }
   FpBvDpllCombination* get_fp_bv_combination() const { return d_fp_bv; }
   const TSBasicStats& get_slot_stats(int slot) const { return d_stats[static_cast<std::size_t>(slot)]; }
@@ -254,7 +259,7 @@ class TheoryManager : public DpllTheoryInterface {
   TSBasicStats d_stats[NUM_SLOTS];
   std::uint64_t d_necessary_ieqs = 0, d_extra_ieqs = 0;
   itp::GroupTable* d_classifier = nullptr;
-  CardinalityChecker* d_cardinality = nullptr;
+  CardinalityCheckerBase* d_cardinality = nullptr;
   FpBvDpllCombination* d_fp_bv = nullptr;
 };
 

@@ -69,6 +69,10 @@ const Term* TheoryManager::get_model_value(const Term* t)
         if (const Term* v = d_solvers[s]->get_model_value(t)) return v;
     return t;
   }
+  // An array's value is the array solver's (a store chain over a constant
+  // array), whether or not the array is shared with another theory.
+  if (d_enabled[ARR] && d_mgr->is_array_type(t->get_symbol()->get_output_type(), nullptr, nullptr))
+    if (const Term* v = d_solvers[ARR]->get_model_value(t)) return v;
   if (d_config->interface_eq_policy == 3) {
     if (const Term* v = do_get_model_value(t)) return v;
     return d_solvers[EUF]->get_model_value(t);

@@ -161,6 +161,7 @@ class Solver {
 
   void set_logger(Logger* l) { d_logger = l; }
   void set_eq_propagator(EqPropagator* p) { d_eq_propagator = p; }
+  EqPropagator* get_eq_propagator() const { return d_eq_propagator; }
   void set_root_selector(EqRootSelector* s) { d_root_selector = s; }
   void set_deduction_level(int l) { d_deduction_level = l; }
   int get_deduction_level() const { return d_deduction_level; }
@@ -203,6 +204,7 @@ class Solver {
   void retract_atom(const Term* atom);
   void reset();
   void set_backtrack_keep_told(bool on) { d_keep_told = on; }
+  bool get_backtrack_keep_told() const { return d_keep_told; }
   void set_backtrack_keep_told_checkpoint_limit(unsigned long limit);
   void backtrack_one(bool keep);
   void debug_dump();

@@ -103,14 +103,28 @@ void EufSolverInterface::set_eq_propagator(TheoryEqPropagator* propagator)
   d_egraph->set_eq_propagator(d_propagator);
 }
 
+void EufSolverInterface::set_extensions(bool arrays, bool cardinality)
+{
+  d_arrays = arrays;
+  d_finite_sorts = cardinality;
+  d_fragment.clear();
+}
+
+bool EufSolverInterface::is_array_symbol(const Symbol* s) const
+{
+  if (!d_arrays) return false;
+  SymbolTag::tag tag = d_mgr->get_tag(s);
+  return tag == SymbolTag::ARRAY_READ || tag == SymbolTag::ARRAY_WRITE || tag == SymbolTag::ARRAY_CONST;
+}
+
 bool EufSolverInterface::owns_atom(const Term* atom) const
 {
   const Symbol* s = atom->get_symbol();
-  if (!d_mgr->is_interpreted(s)) return true;
+  if (!d_mgr->is_interpreted(s) || is_array_symbol(s)) return true;
   if (!d_mgr->is_equality(s, nullptr)) return false;
   for (std::size_t i = 0; i < 2; ++i) {
     const Symbol* side = atom->get_child(i)->get_symbol();
-    if (side->arity > 0 && !d_mgr->is_interpreted(side)) return true;
+    if (side->arity > 0 && (!d_mgr->is_interpreted(side) || is_array_symbol(side))) return true;
   }
   return false;
 }
@@ -130,7 +144,8 @@ bool EufSolverInterface::in_fragment(const Term* atom)
       continue;
     }
     const Symbol* s = t->get_symbol();
-    if (d_mgr->is_finite_domain_type(s->get_output_type(), nullptr)) {
+    const DataType* type = s->get_output_type();
+    if (d_mgr->is_finite_domain_type(type, nullptr) && (!d_finite_sorts || type == d_mgr->get_bool_type())) {
       d_fragment[t] = 0;
       ok = false;
       continue;
@@ -140,7 +155,7 @@ bool EufSolverInterface::in_fragment(const Term* atom)
       stack.pop_back();
       continue;
     }
-    if (d_mgr->is_interpreted(s)) {
+    if (d_mgr->is_interpreted(s) && !is_array_symbol(s)) {
       d_fragment[t] = 0;
       ok = false;
       continue;
@@ -175,6 +190,16 @@ std::pair<bool, bool> EufSolverInterface::tell_atom(const Term* atom)
   // uninterpreted could answer satisfiable wrongly, so the manager refuses
   // it instead.
   if (wanted && !in_fragment(atom)) owned = wanted = false;
+  // Classes of a finite sort that EUF alone constrains: equalities over an
+  // application of such a sort (the bit-vector solver decides the atoms
+  // over constants and numerals itself, and declines these).
+  const DataType* side = nullptr;
+  if (wanted && d_mgr->is_equality(atom->get_symbol(), &side) && side && side != d_mgr->get_bool_type() &&
+      d_mgr->is_finite_domain_type(side, nullptr))
+    for (std::size_t k = 0; k < 2; ++k) {
+      const Symbol* f = atom->get_child(k)->get_symbol();
+      if (f->arity > 0 && (!d_mgr->is_interpreted(f) || is_array_symbol(f))) d_took_finite = true;
+    }
   log(4, "EUF") << "tell_atom: " << outshallowterm{d_mgr, atom} << endlog;
   d_egraph->tell_atom(atom);
   return {owned, wanted};

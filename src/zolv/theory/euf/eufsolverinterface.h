@@ -70,6 +70,8 @@ class EufSolverInterface : public EufSolverBase {
   void build_model(const hsh::HashSet<const Term*>& relevant) override;
   using TheorySolver::build_model;
   const std::vector<const Term*>* get_model_congruence_class(const Term* term) const override;
+  void set_extensions(bool arrays, bool cardinality) override;
+  bool took_finite_sorts() const override { return d_took_finite; }
   bool owns_atom(const Term* atom) const;
   TheoryEq* get_teq(TheoryLit lit) const;
   std::uint64_t new_dyn_ack_id() { return d_next_dyn_ack_id++; }
@@ -87,6 +89,7 @@ class EufSolverInterface : public EufSolverBase {
   void to_literals(std::vector<TheoryLit>& out);
   void drop_last_proof();
   bool in_fragment(const Term* atom);
+  bool is_array_symbol(const Symbol* s) const;
   bool enabled_dyn_ack() const { return d_config->dyn_ack != 0; }
 
   Configuration::Theory::Euf* d_config;
@@ -115,6 +118,12 @@ class EufSolverInterface : public EufSolverBase {
   hsh::HashSet<int> d_dyn_ack_tags;
   // 1 when a term lies in the fragment EUF decides alone, 0 when not.
   hsh::HashMap<const Term*, char> d_fragment;
+  // Array symbols are congruence symbols here when the array front adds
+  // their axioms; non-Boolean finite sorts are taken when the cardinality
+  // checker bounds their classes.
+  bool d_arrays = false;
+  bool d_finite_sorts = false;
+  bool d_took_finite = false;
 };
 
 // The manager's solver factory with the equality solver in slot 0; the

@@ -307,10 +307,15 @@ TEST(BvEnvironment, UnsupportedTermsLeaveTheEnvironmentUsable)
     const Term* rm = tm.make_fprounding_zero();
     const Term* fp = tm.make_constant(tm.make_symbol("fp", tm.get_fp_type(8, 23)));
     const Term* conversion = tm.make_fp_to_bv(8, rm, fp);
+    // An uninterpreted function into a bit-vector sort is EUF's (the
+    // cardinality checker bounds its classes); the conversion is refused.
     for (const Term* t : {f, conversion}) {
       env.push_backtrack_point();
       env.assert_formula(tm.make_equal(t, tm.make_bv_number(1, 8)));
-      EXPECT_THROW(env.check(), zolv::Exception) << "mode " << mode << " " << t->to_str();
+      if (t == f)
+        EXPECT_EQ(env.check(), 1) << "mode " << mode;
+      else
+        EXPECT_THROW(env.check(), zolv::Exception) << "mode " << mode << " " << t->to_str();
       env.pop_backtrack_point();
     }
     env.assert_formula(tm.make_bv_ult(x, tm.make_bv_number(3, 8)));

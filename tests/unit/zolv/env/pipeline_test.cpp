@@ -732,6 +732,7 @@ TEST(EnvTheoryAtoms, AnAtomNoSolverTakesIsRefused)
   auto euf_row = [](const Row& r) { return std::string(r.theory).find("uninterpreted") != std::string::npos; };
   auto bv_row = [](const Row& r) { return std::string(r.theory) == "bit-vectors"; };
   auto la_row = [](const Row& r) { return std::string(r.theory) == "arithmetic"; };
+  auto arr_row = [](const Row& r) { return std::string(r.theory) == "arrays"; };
   const Row rows[] = {
       {"arithmetic",
        [](zolv::TermManager& m) {
@@ -779,6 +780,7 @@ TEST(EnvTheoryAtoms, AnAtomNoSolverTakesIsRefused)
     if (euf_row(r)) cfg.theory.euf.enabled = false;
     if (bv_row(r)) cfg.theory.bv.enabled = false;
     if (la_row(r)) cfg.theory.la.enabled = false;
+    if (arr_row(r)) cfg.theory.arr.enabled = false;
     Environment env(&cfg);
     zolv::TermManager& m = *env.get_term_manager();
     const Term* atom = r.atom(m);
@@ -796,7 +798,7 @@ TEST(EnvTheoryAtoms, AnAtomNoSolverTakesIsRefused)
     }
   }
   for (const Row& r : rows) {
-    if (!euf_row(r) && !bv_row(r) && !la_row(r)) continue;
+    if (!euf_row(r) && !bv_row(r) && !la_row(r) && !arr_row(r)) continue;
     Configuration cfg;
     Environment env(&cfg);
     zolv::TermManager& m = *env.get_term_manager();

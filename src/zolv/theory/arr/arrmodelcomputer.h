@@ -1,0 +1,54 @@
+// Array values of a model: each E-graph class of arrays gets a base value
+// (a constant array) with one write per index value its reads give.
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include "zolv/theory/euf/eufsolver.h"
+#include "zolv/theory/slotsolvers.h"
+#include "zolv/utils/hashmap.h"
+
+namespace zolv {
+
+class TermManager;
+
+namespace arr {
+
+class ModelBuilder {
+ public:
+  // computer may be null (every query then answers null); nothing is owned.
+  ModelBuilder(TermManager* mgr, ModelComputer* computer, euf::Solver* egraph);
+  ModelBuilder(const ModelBuilder&) = delete;
+  ModelBuilder& operator=(const ModelBuilder&) = delete;
+
+  // The same read may be registered twice; both count.
+  void add_read(const Term* read, const Term* array);
+  // Rebuilds the classes from the E-graph and the registered reads.
+  void build_model();
+  // The array value of t, or null.
+  const Term* get_value(const Term* t);
+  // The constant array a class stands on, or null.
+  const Term* get_base_value(const std::vector<const Term*>& members);
+
+  std::size_t num_classes() const { return classes.size(); }
+
+ private:
+  bool is_array(const Term* t) const;
+  // The value of class k; arrays of arrays are walked with an explicit
+  // stack, so nesting depth costs no native stack.
+  const Term* class_value(std::size_t k);
+  const Term* assemble(std::size_t k, hsh::HashMap<const Term*, const Term*>& inner);
+
+  TermManager* mgr;
+  ModelComputer* computer;
+  euf::Solver* egraph;
+  hsh::HashMap<const Term*, std::uint64_t> class_of;
+  std::vector<std::vector<const Term*>> classes;
+  std::vector<const Term*> base_values;
+  hsh::HashMap<const Term*, std::vector<const Term*>> reads_of;
+  std::vector<const Term*> read_arrays;  // keys of reads_of in registration order
+};
+
+}  // namespace arr
+}  // namespace zolv

@@ -1,0 +1,164 @@
+// Arrays by lazy axiom instantiation over the equality solver's E-graph:
+// the solver keeps tables of the array terms it was told (arrays, writes,
+// reads per array, constant arrays) and, when the front asks, produces
+// instances of the write, read-over-write, extensionality and
+// constant-array axioms that the current E-graph classes call for. It
+// never decides anything itself; the front turns the records into clauses.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "zolv/terms/term.h"
+#include "zolv/theory/arr/arrmodelcomputer.h"
+#include "zolv/theory/arr/arrsolverbase.h"
+#include "zolv/theory/euf/eufsolver.h"
+#include "zolv/utils/hashmap.h"
+#include "zolv/utils/logger.h"
+#include "zolv/utils/termination.h"
+
+namespace zolv {
+
+class TermManager;
+
+namespace arr {
+
+class Solver : public ArrSolverBase {
+ public:
+  struct ArrayStats {
+    std::uint64_t write_added = 0, write_removed = 0, row_added = 0, row_removed = 0, ext_added = 0,
+                  ext_removed = 0, wit_execs = 0, wit_impact = 0, nonlinear_execs = 0, nonlinear_impact = 0,
+                  ext_arg_execs = 0, ext_arg_impact = 0, foreign_execs = 0, foreign_impact = 0, row_type1 = 0,
+                  row_type2 = 0, const_added = 0, const_removed = 0;
+  };
+
+  // read(write, index) = the written value.
+  struct WriteLemma {
+    const Term* write;
+    const Term* index;
+    bool operator==(const WriteLemma& o) const { return write == o.write && index == o.index; }
+  };
+  // index of write = index ∨ read(base, index) = read(write, index).
+  struct RoWLemma {
+    const Term* write;
+    const Term* index;
+    bool operator==(const RoWLemma& o) const { return write == o.write && index == o.index; }
+  };
+  // first = second ∨ read(first, k) ≠ read(second, k), k fresh; diseqs
+  // holds the disequality atoms between the two classes.
+  struct ExtLemma {
+    const Term* first;
+    const Term* second;
+    std::vector<const Term*> diseqs;
+    bool operator==(const ExtLemma& o) const { return first == o.first && second == o.second; }
+  };
+  // first = second → first_value = second_value.
+  struct ConstLemma {
+    const Term* first;
+    const Term* second;
+    const Term* first_value;
+    const Term* second_value;
+    bool operator==(const ConstLemma& o) const
+    {
+      return first == o.first && second == o.second && first_value == o.first_value &&
+             second_value == o.second_value;
+    }
+  };
+  struct ArrLemma_hasher {
+    static std::uint64_t h(const Term* t) { return t ? t->get_id() : 0; }
+    std::uint64_t operator()(const WriteLemma& l) const { return h(l.write) * 31 + h(l.index); }
+    std::uint64_t operator()(const RoWLemma& l) const { return h(l.write) * 31 + h(l.index); }
+    std::uint64_t operator()(const ExtLemma& l) const { return h(l.first) * 31 + h(l.second); }
+    std::uint64_t operator()(const ConstLemma& l) const
+    {
+      return ((h(l.first) * 31 + h(l.second)) * 31 + h(l.first_value)) * 31 + h(l.second_value);
+    }
+  };
+  typedef hsh::HashMap<const Term*, std::uint64_t> InstTable;
+
+  Solver(Configuration::Theory::Arr* config, TermManager* mgr, euf::Solver* egraph);
+  ~Solver() override;
+
+  void set_termination_test(const TerminationTest* t) { d_termination = t; }
+  void set_model_computer(ModelComputer* c) { d_computer = c; }
+  ModelComputer* get_model_computer() const { return d_computer; }
+  void set_logger(Logger* l);
+  Logger& log(int level, const char* section);
+
+  // Registers the subterms of atom; true when some concerns arrays.
+  bool tell_atom(const Term* atom);
+  // Undoes one tell_atom of the same atom.
+  bool remove_atom(const Term* atom);
+
+  bool check() const { return true; }
+
+  // The generators: each empties out, adds the records the current E-graph
+  // calls for that are not yet instantiated, and answers whether it added
+  // any. Caps apply with "theory.arr.lazy_lemmas".
+  bool generate_write_lemmas(std::vector<WriteLemma>& out);
+  bool generate_row_lemmas(std::vector<RoWLemma>& out);
+  bool generate_ext_lemmas(std::vector<ExtLemma>& out);
+  bool generate_const_lemmas(std::vector<ConstLemma>& out);
+  // Forget an instance, so that it may be generated again.
+  void remove_write_lemma(const WriteLemma& l) { d_write_lemmas.erase(l); }
+  void remove_row_lemma(const RoWLemma& l) { d_row_lemmas.erase(l); }
+  void remove_ext_lemma(const ExtLemma& l);
+  void remove_const_lemma(const ConstLemma& l);
+
+  void build_model();
+  const Term* get_model_value(const Term* t);
+  bool equal_in_model(const Term* a, const Term* b) const;
+
+  // The structure dump, one entry a line; false (and an error logged) when
+  // the file cannot be written.
+  bool show_structures(const std::string& filename);
+  void log_data_structures();
+  void log_lemma_structures();
+
+  ArrayStats& stats() { return d_stats; }
+  const InstTable& arrays() const { return d_arrays; }
+  const InstTable& writes() const { return d_writes; }
+  const InstTable& consts() const { return d_consts; }
+  const hsh::HashMap<const Term*, InstTable>& reads_map() const { return d_reads_map; }
+  const hsh::HashMap<const Term*, const Term*>& const_base() const { return d_const_base; }
+
+ private:
+  bool walk(const Term* atom, bool tell);
+  bool do_tell_atom(const Term* t);
+  bool do_remove_atom(const Term* t);
+  bool add_read(const Term* array, const Term* read);
+  void remove_read(const Term* array, const Term* read);
+  bool is_array(const Term* t) const;
+  const Term* rep(const Term* t) const;
+  void poll() const
+  {
+    if (d_termination) (*d_termination)();
+  }
+  // 0 for no cap.
+  unsigned long cap(int option) const;
+  unsigned long row_pass(const Term* w, const Term* x, std::vector<RoWLemma>& out,
+                         hsh::HashSet<RoWLemma, ArrLemma_hasher>& seen, unsigned long limit);
+  void write_structures(std::ostream& out, bool shallow);
+
+  ArrayStats d_stats;
+  TermManager* d_mgr;
+  euf::Solver* d_egraph;
+  Logger* d_logger;
+  bool d_owns_logger = true;
+  const TerminationTest* d_termination = nullptr;
+  ModelComputer* d_computer = nullptr;
+  ModelBuilder* d_builder = nullptr;
+  InstTable d_arrays;
+  InstTable d_writes;
+  hsh::HashMap<const Term*, InstTable> d_reads_map;
+  InstTable d_consts;
+  hsh::HashMap<const Term*, const Term*> d_const_base;
+  hsh::HashSet<WriteLemma, ArrLemma_hasher> d_write_lemmas;
+  hsh::HashSet<RoWLemma, ArrLemma_hasher> d_row_lemmas;
+  hsh::HashSet<ExtLemma, ArrLemma_hasher> d_ext_lemmas;
+  hsh::HashSet<ConstLemma, ArrLemma_hasher> d_const_lemmas;
+};
+
+}  // namespace arr
+}  // namespace zolv

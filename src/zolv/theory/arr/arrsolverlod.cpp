@@ -1,0 +1,645 @@
+// The lemmas-on-demand array solver: registration, trail, lemma delivery,
+// and the complete check that propagates reads under a candidate model.
+#include "zolv/theory/arr/arrsolverlod.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "zolv/terms/termmanager.h"
+#include "zolv/theory/euf/eqproof.h"
+#include "zolv/theory/euf/eufsolverinterface.h"
+#include "zolv/theory/arr/arrsolverbase.h"
+
+namespace zolv::arr {
+
+namespace {
+
+std::string part(const Term* t)
+{
+  if (!t) return "X";
+  return t->to_shallow_str() + " (" + std::to_string(t->get_id()) + ") ";
+}
+
+}  // namespace
+
+std::string ArraySolverLOD::ToCheck::to_str() const
+{
+  static const char* names[] = {"DOWN", "UP", "EQ"};
+  std::ostringstream out;
+  out << "[r:" << part(read) << " c:" << part(current) << " p:" << part(previous)
+      << " t: " << (type >= 0 && type <= 2 ? names[type] : "INIT") << " ]";
+  return out.str();
+}
+
+std::ostream& operator<<(std::ostream& out, const ArraySolverLOD::ToCheck& t) { return out << t.to_str(); }
+
+ArraySolverLOD::ArraySolverLOD(Configuration::Theory::Arr* config, TermManager* mgr, EufSolverBase* euf)
+    : config(config), mgr(mgr), logger(new Logger()), euf(euf), egraph(new euf::Solver(mgr))
+{
+  bool euf_on = config->parent ? config->parent->euf.enabled : true;
+  if (!euf_on || !euf || !euf->get_solver()) {
+    owns_euf = true;
+    this->euf = new EufSolverInterface(&own_config.theory.euf, mgr);
+  }
+}
+
+ArraySolverLOD::~ArraySolverLOD()
+{
+  delete model_builder;
+  if (owns_euf) delete euf;
+  delete egraph;
+  if (owns_logger) delete logger;
+}
+
+void ArraySolverLOD::set_logger(Logger* l)
+{
+  if (owns_logger) delete logger;
+  owns_logger = false;
+  logger = l;
+}
+
+Logger& ArraySolverLOD::log(int level)
+{
+  Logger& l = (*logger)("ARR");
+  l << loglevel(level);
+  if (logger->verbosity() >= level && logger->section_enabled("ARR")) l << "ARR - ";
+  return l;
+}
+
+bool ArraySolverLOD::is_array_eq(const Term* t) const
+{
+  return mgr->is_equality(t->get_symbol(), nullptr) &&
+         mgr->is_array_type(t->get_child(0)->get_symbol()->get_output_type(), nullptr, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Registration
+
+bool ArraySolverLOD::walk(const Term* atom, bool tell)
+{
+  // Arguments before the term, each distinct term once, nothing below a
+  // term-level if-then-else; an explicit stack for deep store chains.
+  bool found = false;
+  hsh::HashSet<const Term*> seen;
+  std::vector<std::pair<const Term*, bool>> stack{{atom, false}};
+  while (!stack.empty()) {
+    auto [t, expanded] = stack.back();
+    stack.pop_back();
+    if (expanded) {
+      if (tell)
+        found |= do_tell_array_term(t, atom);
+      else
+        do_remove_array_term(t, atom);
+      continue;
+    }
+    if (!seen.insert(t).second) continue;
+    stack.push_back({t, true});
+    if (mgr->is_term_ite(t->get_symbol(), nullptr)) continue;
+    for (std::uint64_t i = t->get_arity(); i-- > 0;)
+      if (seen.find(t->get_child(i)) == seen.end()) stack.push_back({t->get_child(i), false});
+  }
+  return found;
+}
+
+std::pair<bool, bool> ArraySolverLOD::tell_atom(const Term* atom)
+{
+  bool found = walk(atom, true);
+  known_atoms.insert(atom);
+  return {found, true};
+}
+
+void ArraySolverLOD::retract_atom(const Term* atom)
+{
+  if (owns_euf) euf->retract_atom(atom);
+  walk(atom, false);
+  known_atoms.erase(atom);
+}
+
+const Term* ArraySolverLOD::witness_of(const Term* eq)
+{
+  const DataType* index = nullptr;
+  mgr->is_array_type(eq->get_child(0)->get_symbol()->get_output_type(), &index, nullptr);
+  std::string name = std::string(".") + "array_witness" + std::to_string(eq->get_id());
+  return mgr->make_constant(mgr->make_symbol(name, index));
+}
+
+bool ArraySolverLOD::do_tell_array_term(const Term* t, const Term* atom)
+{
+  const Symbol* s = t->get_symbol();
+  if (is_array_eq(t)) {
+    if (array_eqs.find(t) != array_eqs.end()) return false;
+    array_eqs.insert(t);
+    const Term* w = witness_of(t);
+    const Term* r1 = mgr->make_array_read(t->get_child(0), w);
+    const Term* r2 = mgr->make_array_read(t->get_child(1), w);
+    const Term* e = mgr->make_equal(r2, r1);
+    witness_reads[r2] = t;
+    witness_reads[r1] = t;
+    pending_ext_lemmas.push_back({e, t});
+    if (model_computer) model_computer->notify(w);
+    return true;
+  }
+  bool is_array = mgr->is_array_type(s->get_output_type(), nullptr, nullptr);
+  if (is_array && (mgr->is_constant(s) || mgr->is_term_ite(s, nullptr))) return true;
+  if (mgr->is_array_write(s, nullptr, nullptr)) {
+    if (write_atoms.find(t) != write_atoms.end()) return false;
+    write_atoms[t] = atom;
+    write_parents[t->get_child(0)].insert(t);
+    pending_write_lemmas.push_back(mgr->make_equal(mgr->make_array_read(t, t->get_child(1)), t->get_child(2)));
+    if (model_computer) model_computer->notify(t->get_child(1));
+    auto root = const_roots.find(t->get_child(0));
+    if (root != const_roots.end()) const_roots[t] = root->second;
+    return true;
+  }
+  if (mgr->is_array_read(s, nullptr, nullptr)) {
+    auto& atoms = read_atoms[t];
+    if (atoms.empty() && model_computer) model_computer->notify(t->get_child(1));
+    atoms.insert(atom);
+    return true;
+  }
+  if (mgr->is_array_const(s, nullptr, nullptr)) {
+    ++const_refs[t];
+    const_roots[t] = t;
+    return true;
+  }
+  return false;
+}
+
+void ArraySolverLOD::do_remove_array_term(const Term* t, const Term* atom)
+{
+  const Symbol* s = t->get_symbol();
+  if (is_array_eq(t)) {
+    if (array_eqs.find(t) == array_eqs.end()) return;
+    const Term* w = witness_of(t);
+    witness_reads.erase(mgr->make_array_read(t->get_child(0), w));
+    witness_reads.erase(mgr->make_array_read(t->get_child(1), w));
+    array_eqs.erase(t);
+    return;
+  }
+  if (mgr->is_array_write(s, nullptr, nullptr)) {
+    auto it = write_atoms.find(t);
+    if (it == write_atoms.end() || it->second != atom) return;
+    auto p = write_parents.find(t->get_child(0));
+    if (p != write_parents.end()) {
+      p->second.erase(t);
+      if (p->second.empty()) write_parents.erase(p);
+    }
+    write_atoms.erase(it);
+    const_roots.erase(t);
+    return;
+  }
+  if (mgr->is_array_read(s, nullptr, nullptr)) {
+    auto it = read_atoms.find(t);
+    if (it == read_atoms.end()) return;
+    it->second.erase(atom);
+    if (it->second.empty()) read_atoms.erase(it);
+    return;
+  }
+  if (mgr->is_array_const(s, nullptr, nullptr)) {
+    auto it = const_refs.find(t);
+    if (it == const_refs.end()) return;
+    if (--it->second == 0) {
+      const_refs.erase(it);
+      const_roots.erase(t);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Trail and backtracking
+
+bool ArraySolverLOD::assume(TheoryLit lit)
+{
+  trail.push_back(lit);
+  if (owns_euf && is_array_eq(lit.atom())) euf->assume(lit);
+  return true;
+}
+
+void ArraySolverLOD::new_decision_level()
+{
+  trail.push_back(tlit_Undef);
+  ++num_levels;
+  if (owns_euf) euf->new_decision_level();
+}
+
+void ArraySolverLOD::cancel_until(int level)
+{
+  lemma_lits.clear();
+  if (owns_euf) euf->cancel_until(level);
+  while (level >= 0 && num_levels > static_cast<unsigned long>(level)) {
+    while (!trail.empty()) {
+      TheoryLit l = trail.back();
+      trail.pop_back();
+      if (l == tlit_Undef) break;
+    }
+    --num_levels;
+  }
+}
+
+void ArraySolverLOD::push_backtrack_point()
+{
+  if (owns_euf) euf->push_backtrack_point();
+}
+
+void ArraySolverLOD::pop_backtrack_point()
+{
+  read_terms.clear();
+  lemma_lits.clear();
+  for (std::size_t k = 0; k < pending_write_lemmas.size();) {
+    const Term* e = pending_write_lemmas[k];
+    const Term* read = mgr->is_array_read(e->get_child(0)->get_symbol(), nullptr, nullptr) ? e->get_child(0)
+                                                                                            : e->get_child(1);
+    if (write_atoms.find(read->get_child(0)) == write_atoms.end()) {
+      pending_write_lemmas[k] = pending_write_lemmas.back();
+      pending_write_lemmas.pop_back();
+    } else {
+      ++k;
+    }
+  }
+  for (std::size_t k = 0; k < pending_ext_lemmas.size();) {
+    if (array_eqs.find(pending_ext_lemmas[k].second) == array_eqs.end()) {
+      pending_ext_lemmas[k] = pending_ext_lemmas.back();
+      pending_ext_lemmas.pop_back();
+    } else {
+      ++k;
+    }
+  }
+  if (owns_euf) euf->pop_backtrack_point();
+}
+
+void ArraySolverLOD::get_conflict(std::vector<TheoryLit>& out) { euf->get_conflict(out); }
+
+// ---------------------------------------------------------------------------
+// Lemma delivery
+
+bool ArraySolverLOD::has_lemmas() const
+{
+  return !lemma_queue.empty() || !pending_write_lemmas.empty() || !pending_ext_lemmas.empty();
+}
+
+TheorySolver::LemmaInfo ArraySolverLOD::get_lemma(std::vector<TheoryLit>& out)
+{
+  out.clear();
+  if (!pending_write_lemmas.empty()) {
+    const Term* e = pending_write_lemmas.back();
+    pending_write_lemmas.pop_back();
+    out.push_back(TheoryLit(e));
+    ++num_write_lemmas;
+    log(4) << "Generate Write Lemma: " << outtlit<TermManager, TheoryLit>(mgr, out[0]) << " ==> " << e->get_id()
+           << " .." << endlog;
+  } else if (!pending_ext_lemmas.empty()) {
+    auto [e, q] = pending_ext_lemmas.back();
+    pending_ext_lemmas.pop_back();
+    out.push_back(TheoryLit(e, true));
+    out.push_back(TheoryLit(q));
+    ++num_ext_lemmas;
+    log(4) << "Generate Ext Lemm: " << outtlitlist<TermManager, TheoryLit>(mgr, &out) << " ==> " << e->get_id()
+           << ", " << q->get_id() << " .." << endlog;
+  } else {
+    out = std::move(lemma_queue.front());
+    lemma_queue.pop_front();
+    ++num_refinement_lemmas;
+    log(4) << "Generate Refinement Lemma: " << outtlitlist<TermManager, TheoryLit>(mgr, &out) << " .." << endlog;
+  }
+  TheorySolver::LemmaInfo info;
+  info.id = reinterpret_cast<void*>(static_cast<std::uintptr_t>(next_lemma_id++));
+  info.flags = TheorySolver::LemmaInfo::PERMANENT;
+  return info;
+}
+
+TheorySolver::Stats ArraySolverLOD::get_stats() const
+{
+  return {{"write lemmas added", std::to_string(num_write_lemmas)},
+          {"ext lemmas added", std::to_string(num_ext_lemmas)},
+          {"refinement lemmas added", std::to_string(num_refinement_lemmas)},
+          {"euf conflicts", std::to_string(num_euf_conflicts)}};
+}
+
+void ArraySolverLOD::build_model()
+{
+  if (model_builder) model_builder->build_model();
+}
+
+const Term* ArraySolverLOD::get_model_value(const Term* t)
+{
+  return model_builder ? model_builder->get_value(t) : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// The complete check
+
+bool ArraySolverLOD::build_internal_model()
+{
+  model_cache.clear();
+  return model_computer && model_computer->compute();
+}
+
+const Term* ArraySolverLOD::compute_model_value(const Term* term)
+{
+  if (!model_computer) return term;
+  // Arguments first, with an explicit stack; evaluated terms stay cached
+  // for the whole check.
+  std::vector<std::pair<const Term*, bool>> stack{{term, false}};
+  std::vector<const Term*> args;
+  const Term* T = mgr->make_true();
+  const Term* F = mgr->make_false();
+  while (!stack.empty()) {
+    auto [t, expanded] = stack.back();
+    stack.pop_back();
+    if (model_cache.find(t) != model_cache.end()) continue;
+    const Symbol* s = t->get_symbol();
+    bool ite = mgr->is_term_ite(s, nullptr);
+    if (!expanded && !ite && t->get_arity() > 0) {
+      stack.push_back({t, true});
+      for (std::uint64_t i = t->get_arity(); i-- > 0;)
+        if (model_cache.find(t->get_child(i)) == model_cache.end()) stack.push_back({t->get_child(i), false});
+      continue;
+    }
+    const Term* v = nullptr;
+    if (mgr->is_number(s, nullptr) || t == T || t == F) {
+      v = t;
+    } else {
+      // A read gets the value of its EUF class: the value of the class's
+      // chosen member when that is no read (an interface term the other
+      // theories value), else the member itself. The other theories know a
+      // read only as a free variable and need not respect EUF's
+      // disequalities between reads, so their own value of it is not used.
+      if (mgr->is_array_read(s, nullptr, nullptr)) {
+        const Term* e = euf->get_model_value(t);
+        if (e && !mgr->is_array_read(e->get_symbol(), nullptr, nullptr)) {
+          const Term* ev = (*model_computer)(e);
+          v = ev ? ev : e;
+        } else {
+          v = e;
+        }
+      }
+      if (!v) v = (*model_computer)(t);
+      if (v == t && !mgr->is_array_read(s, nullptr, nullptr)) v = nullptr;
+      if (!v) {
+        if (ite || t->get_arity() == 0) {
+          v = t;
+        } else {
+          args.clear();
+          for (std::uint64_t i = 0; i < t->get_arity(); ++i) args.push_back(model_cache[t->get_child(i)]);
+          v = mgr->make_term(s, args);
+        }
+      }
+    }
+    model_cache[t] = v;
+  }
+  return model_cache[term];
+}
+
+void ArraySolverLOD::assign_term_levels(const std::vector<const Term*>& reads)
+{
+  term_levels.clear();
+  std::int32_t level = 0;
+  for (TheoryLit l : trail) {
+    if (l == tlit_Undef) {
+      ++level;
+      continue;
+    }
+    term_levels[l.atom()] = level;
+  }
+  for (const Term* r : reads) {
+    auto atoms = read_atoms.find(r);
+    if (atoms == read_atoms.end()) continue;
+    std::int32_t h = model_computer ? model_computer->get_hint(r) : -1;
+    if (h == -1)
+      for (const Term* a : atoms->second) {
+        auto lv = term_levels.find(a);
+        if (lv != term_levels.end() && (h == -1 || lv->second < h)) h = lv->second;
+      }
+    term_levels[r] = h;
+  }
+}
+
+bool ArraySolverLOD::check(bool approx)
+{
+  delete model_builder;
+  model_builder = nullptr;
+  if (approx) {
+    if (owns_euf && !euf->check(true)) {
+      ++num_euf_conflicts;
+      return false;
+    }
+    return true;
+  }
+  if (owns_euf && !euf->check(false)) {
+    ++num_euf_conflicts;
+    return false;
+  }
+  if (!build_internal_model()) return true;
+  euf::Solver* g = euf->get_solver();
+  // Arrays equal in EUF must stand on constant arrays with equal defaults.
+  // With finitely many indices every place may be written, and two such
+  // arrays may be equal whatever their defaults: no lemma there.
+  std::vector<const Term*> members;
+  for (auto& [a, k] : const_roots) {
+    if (!g || !g->has_node(a)) continue;
+    const DataType* index = nullptr;
+    mgr->is_array_type(a->get_symbol()->get_output_type(), &index, nullptr);
+    if (a != k && mgr->is_finite_domain_type(index, nullptr)) continue;
+    const Term* m = compute_model_value(k->get_child(0));
+    g->get_congruence_class(a, members);
+    for (const Term* c : members) {
+      if (c == a) continue;
+      auto k2 = const_roots.find(c);
+      if (k2 == const_roots.end()) continue;
+      if (mgr->is_finite_domain_type(index, nullptr) && c != k2->second) continue;
+      if (compute_model_value(k2->second->get_child(0)) == m) continue;
+      reason_terms.clear();
+      euf::release(g->get_congruence_reason(a, c, reason_terms));
+      lemma_lits.clear();
+      for (const Term* r : reason_terms) lemma_lits.push_back(TheoryLit(r, true));
+      const Term* e = mgr->make_equal(k->get_child(0), k2->second->get_child(0));
+      if (e != mgr->make_false()) lemma_lits.push_back(TheoryLit(e));
+      if (!lemma_lits.empty()) lemma_queue.push_back(lemma_lits);
+    }
+  }
+  egraph->push_checkpoint();
+  reached.clear();
+  queue.clear();
+  read_terms.clear();
+  for (auto& [r, atoms] : read_atoms) read_terms.push_back(r);
+  for (TheoryLit l : trail)
+    if (l != tlit_Undef && !l.is_negated() && is_array_eq(l.atom())) queue.push_back({l.atom(), nullptr, nullptr, DOWN});
+  if (read_terms.empty() && queue.empty()) {
+    egraph->backtrack(1);
+    return true;
+  }
+  if (model_generation_on(config)) model_builder = new ModelBuilder(mgr, model_computer, g);
+  assign_term_levels(read_terms);
+  auto level_of = [this](const Term* t) {
+    auto it = term_levels.find(t);
+    return it == term_levels.end() ? 0 : it->second;
+  };
+  // Level -1 (nothing known) sorts first; equal levels by term id.
+  std::sort(read_terms.begin(), read_terms.end(), [&](const Term* a, const Term* b) {
+    std::int32_t la = level_of(a), lb = level_of(b);
+    if (la != lb) return la < lb;
+    return a->get_id() < b->get_id();
+  });
+  lemma_lits.clear();
+  bool lazy = config->lazy_lemmas;
+  std::int32_t current = read_terms.empty() ? 0 : level_of(read_terms[0]);
+  bool stopped = false;
+  for (const Term* r : read_terms) {
+    std::int32_t l = level_of(r);
+    if (l != current) {
+      if (!check_queue()) {
+        lemma_queue.push_back(lemma_lits);
+        lemma_lits.clear();
+        if (lazy) {
+          queue.clear();
+          stopped = true;
+          break;
+        }
+      }
+    }
+    auto w = witness_reads.find(r);
+    if (w != witness_reads.end() && euf->equal_in_model(w->second->get_child(0), w->second->get_child(1))) {
+      current = l;
+      continue;
+    }
+    queue.push_back({r, r->get_child(0), nullptr, INIT});
+    current = l;
+  }
+  if (!stopped && !check_queue()) {
+    lemma_queue.push_back(lemma_lits);
+    lemma_lits.clear();
+  }
+  queue.clear();
+  egraph->backtrack(1);
+  return true;
+}
+
+bool ArraySolverLOD::check_queue()
+{
+  while (!queue.empty()) {
+    ToCheck t = queue.front();
+    queue.pop_front();
+    log(4) << "Handling " << t.to_str() << " .." << endlog;
+    if (is_array_eq(t.read)) {
+      const Term* q = t.read;
+      if (!egraph->has_node(q)) egraph->tell_atom(q);
+      egraph->push_constraint(q, true);
+      egraph->check();
+      const Term* b = q->get_child(0);
+      const Term* c = q->get_child(1);
+      for (int side = 0; side < 2; ++side) {
+        const Term* from = side ? c : b;
+        const Term* to = side ? b : c;
+        auto it = reached.find(from);
+        if (it == reached.end()) continue;
+        std::vector<ToCheck> xs;
+        for (auto& [v, x] : it->second) xs.push_back(x);
+        for (const ToCheck& x : xs) queue.push_back({x.read, to, from, EQ});
+      }
+      continue;
+    }
+    const Term* r = t.read;
+    const Term* b = t.current;
+    if (model_builder) model_builder->add_read(r, b);
+    const Term* v = compute_model_value(r->get_child(1));
+    const Term* w = compute_model_value(r);
+    const Symbol* bs = b->get_symbol();
+    if (mgr->is_array_const(bs, nullptr, nullptr) && compute_model_value(b->get_child(0)) != w) {
+      const_lemma(t);
+      return false;
+    }
+    auto& at_b = reached[b];
+    auto seen = at_b.find(v);
+    if (seen != at_b.end()) {
+      if (compute_model_value(seen->second.read) == w) continue;
+      ToCheck x = seen->second;
+      read_over_read_lemma(x, t);
+      return false;
+    }
+    at_b[v] = t;
+    if (mgr->is_array_write(bs, nullptr, nullptr) && compute_model_value(b->get_child(1)) != v)
+      queue.push_back({r, b->get_child(0), b, DOWN});
+    auto parents = write_parents.find(b);
+    if (parents != write_parents.end())
+      for (const Term* w2 : parents->second)
+        if (compute_model_value(w2->get_child(1)) != v) queue.push_back({r, w2, b, UP});
+    if (egraph->has_node(b)) {
+      std::vector<const Term*> members;
+      egraph->get_congruence_class(b, members);
+      for (const Term* c : members)
+        if (c != b) queue.push_back({r, c, b, EQ});
+    }
+  }
+  return true;
+}
+
+void ArraySolverLOD::calculate_reason(ToCheck t, std::vector<const Term*>& eqs, std::vector<const Term*>& idxs)
+{
+  while (t.previous) {
+    if (t.type == UP)
+      idxs.push_back(t.current->get_child(1));
+    else if (t.type == EQ)
+      euf::release(egraph->get_congruence_reason(t.current, t.previous, eqs));
+    else if (t.type == DOWN)
+      idxs.push_back(t.previous->get_child(1));
+    const Term* v = compute_model_value(t.read->get_child(1));
+    auto at = reached.find(t.previous);
+    if (at == reached.end()) break;
+    auto x = at->second.find(v);
+    if (x == at->second.end()) break;
+    t = x->second;
+  }
+}
+
+void ArraySolverLOD::add_index_literal(const Term* i1, const Term* i2, const Term* g)
+{
+  const Term* F = mgr->make_false();
+  const Term* p = mgr->make_equal(i2, g);
+  const Term* s = i1 ? mgr->make_equal(i1, g) : nullptr;
+  if (p == F || lemma_index_atoms.find(p) != lemma_index_atoms.end()) return;
+  if (s && (s == F || lemma_index_atoms.find(s) != lemma_index_atoms.end())) return;
+  const Term* chosen = p;
+  if (s) {
+    bool p_known = known_atoms.find(p) != known_atoms.end();
+    bool s_known = known_atoms.find(s) != known_atoms.end();
+    if (!p_known || (s_known && s->get_id() < p->get_id())) chosen = s;
+  }
+  lemma_lits.push_back(TheoryLit(chosen));
+  lemma_index_atoms.insert(chosen);
+  known_atoms.insert(chosen);
+}
+
+void ArraySolverLOD::read_over_read_lemma(const ToCheck& x, const ToCheck& t)
+{
+  std::vector<const Term*> eqs, idxs;
+  calculate_reason(x, eqs, idxs);
+  calculate_reason(t, eqs, idxs);
+  const Term* r1 = x.read;
+  const Term* r2 = t.read;
+  const Term* i1 = r1->get_child(1);
+  const Term* i2 = r2->get_child(1);
+  lemma_lits.clear();
+  for (const Term* e : eqs) lemma_lits.push_back(TheoryLit(e, true));
+  lemma_index_atoms.clear();
+  for (const Term* g : idxs) add_index_literal(i1, i2, g);
+  const Term* T = mgr->make_true();
+  const Term* ie = mgr->make_equal(i1, i2);
+  if (ie != T) lemma_lits.push_back(TheoryLit(ie, true));
+  const Term* re = mgr->make_equal(r1, r2);
+  if (re != T) lemma_lits.push_back(TheoryLit(re));
+}
+
+void ArraySolverLOD::const_lemma(const ToCheck& t)
+{
+  std::vector<const Term*> eqs, idxs;
+  calculate_reason(t, eqs, idxs);
+  const Term* r = t.read;
+  lemma_lits.clear();
+  for (const Term* e : eqs) lemma_lits.push_back(TheoryLit(e, true));
+  lemma_index_atoms.clear();
+  for (const Term* g : idxs) add_index_literal(nullptr, r->get_child(1), g);
+  const Term* e = mgr->make_equal(t.current->get_child(0), r);
+  if (e != mgr->make_true()) lemma_lits.push_back(TheoryLit(e));
+}
+
+}  // namespace zolv::arr

@@ -1,0 +1,131 @@
+// Arrays by lemmas on demand: the solver registers the array terms of the
+// atoms, hands out the unconditional write and extensionality lemmas once
+// per term, and at each complete check takes a candidate model of the
+// non-array terms, propagates every read along writes, parent writes and
+// the array equalities that hold, and refines with a lemma only where the
+// candidate violates the array axioms.
+#pragma once
+
+#include <deque>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "zolv/theory/arr/arrmodelcomputer.h"
+#include "zolv/theory/euf/eufsolver.h"
+#include "zolv/theory/slotsolvers.h"
+#include "zolv/utils/configuration.h"
+#include "zolv/utils/hashmap.h"
+#include "zolv/utils/logger.h"
+#include "zolv/utils/termination.h"
+
+namespace zolv {
+
+class TermManager;
+
+namespace arr {
+
+class ArraySolverLOD {
+ public:
+  enum Type : std::int32_t { DOWN = 0, UP = 1, EQ = 2, INIT = 3 };
+  struct ToCheck {
+    const Term* read = nullptr;
+    const Term* current = nullptr;
+    const Term* previous = nullptr;
+    std::int32_t type = INIT;
+    std::string to_str() const;
+  };
+
+  // euf is the equality solver in use; with "theory.euf.enabled" false the
+  // solver makes one of its own with default settings.
+  ArraySolverLOD(Configuration::Theory::Arr* config, TermManager* mgr, EufSolverBase* euf);
+  ~ArraySolverLOD();
+  ArraySolverLOD(const ArraySolverLOD&) = delete;
+  ArraySolverLOD& operator=(const ArraySolverLOD&) = delete;
+
+  void set_logger(Logger* l);
+  void set_termination_test(const TerminationTest* t) { termination_test = t; }
+  void set_model_computer(ModelComputer* c) { model_computer = c; }
+
+  std::pair<bool, bool> tell_atom(const Term* atom);
+  void retract_atom(const Term* atom);
+  bool assume(TheoryLit lit);
+  void new_decision_level();
+  void cancel_until(int level);
+  void push_backtrack_point();
+  void pop_backtrack_point();
+  bool check(bool approx);
+  void get_conflict(std::vector<TheoryLit>& out);
+  bool has_lemmas() const;
+  TheorySolver::LemmaInfo get_lemma(std::vector<TheoryLit>& out);
+  void retract_lemma(void*) {}
+  void build_model();
+  const Term* get_model_value(const Term* t);
+  TheorySolver::Stats get_stats() const;
+
+  // Read by tests.
+  std::size_t num_pending_write_lemmas() const { return pending_write_lemmas.size(); }
+  std::size_t num_pending_ext_lemmas() const { return pending_ext_lemmas.size(); }
+  std::size_t num_refinement_lemmas_queued() const { return lemma_queue.size(); }
+  unsigned long levels() const { return num_levels; }
+  const std::vector<TheoryLit>& get_trail() const { return trail; }
+  bool owns_own_euf() const { return owns_euf; }
+  bool is_witness_read(const Term* r) const { return witness_reads.find(r) != witness_reads.end(); }
+
+ private:
+  bool is_array_eq(const Term* t) const;
+  bool walk(const Term* atom, bool tell);
+  bool do_tell_array_term(const Term* t, const Term* atom);
+  void do_remove_array_term(const Term* t, const Term* atom);
+  const Term* witness_of(const Term* eq);
+  bool build_internal_model();
+  const Term* compute_model_value(const Term* t);
+  void assign_term_levels(const std::vector<const Term*>& reads);
+  bool check_queue();
+  void calculate_reason(ToCheck t, std::vector<const Term*>& eqs, std::vector<const Term*>& idxs);
+  void read_over_read_lemma(const ToCheck& x, const ToCheck& t);
+  void const_lemma(const ToCheck& t);
+  void add_index_literal(const Term* i1, const Term* i2, const Term* g);
+  Logger& log(int level);
+
+  Configuration::Theory::Arr* config;
+  TermManager* mgr;
+  ModelComputer* model_computer = nullptr;
+  Logger* logger;
+  bool owns_logger = true;
+  const TerminationTest* termination_test = nullptr;
+  hsh::HashMap<const Term*, hsh::HashMap<const Term*, ToCheck>> reached;
+  hsh::HashMap<const Term*, hsh::HashSet<const Term*>> write_parents;
+  hsh::HashMap<const Term*, const Term*> witness_reads;
+  hsh::HashMap<const Term*, hsh::HashSet<const Term*>> read_atoms;
+  std::vector<const Term*> read_terms;
+  hsh::HashMap<const Term*, const Term*> write_atoms;
+  std::vector<const Term*> pending_write_lemmas;
+  hsh::HashSet<const Term*> array_eqs;
+  hsh::HashMap<const Term*, const Term*> model_cache;
+  hsh::HashSet<const Term*> lemma_index_atoms;
+  hsh::HashSet<const Term*> known_atoms;
+  hsh::HashMap<const Term*, std::uint64_t> const_refs;
+  hsh::HashMap<const Term*, const Term*> const_roots;
+  hsh::HashMap<const Term*, std::int32_t> term_levels;
+  std::vector<std::pair<const Term*, const Term*>> pending_ext_lemmas;
+  std::vector<TheoryLit> trail;
+  unsigned long num_levels = 0;
+  std::deque<ToCheck> queue;
+  Configuration own_config;
+  EufSolverBase* euf;
+  bool owns_euf = false;
+  euf::Solver* egraph;
+  std::vector<TheoryLit> lemma_lits;
+  std::vector<const Term*> reason_terms;
+  std::deque<std::vector<TheoryLit>> lemma_queue;
+  std::uint64_t next_lemma_id = 1;
+  ModelBuilder* model_builder = nullptr;
+  std::uint64_t num_write_lemmas = 0, num_ext_lemmas = 0, num_refinement_lemmas = 0, num_euf_conflicts = 0;
+};
+
+std::ostream& operator<<(std::ostream& out, const ArraySolverLOD::ToCheck& t);
+
+}  // namespace arr
+}  // namespace zolv

@@ -1,0 +1,652 @@
+// The array solvers: random array formulas decided in both modes under the
+// lemma options against z3, every handed-out lemma valid in z3 (sampled),
+// the seed files, the front's lemma records, lemmas on demand, the model
+// builder, the cardinality checker, the structure dump and deep store
+// chains.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <random>
+
+#include "unit/zolv/theory/euf/uf_support.h"
+#include "support/shared_data.h"
+#include "zolv/theory/arr/arrsolverinterface.h"
+#include "zolv/theory/arr/arrsolverlod.h"
+#include "zolv/theory/euf/cardinalitychecker.h"
+#include "zolv/theory/euf/eufsolverinterface.h"
+#include "zolv/theory/polaritychecker.h"
+
+namespace {
+
+using zolv::ArrSolverInterface;
+using zolv::Configuration;
+using zolv::DataType;
+using zolv::Environment;
+using zolv::Term;
+using zolv::TermManager;
+using zolv::Symbol;
+using zolv::TheoryLit;
+using uf_test::TempDir;
+using uf_test::z3_path;
+
+// Random formulas over Int -> Int arrays a0..a2, one Int -> (Int -> Int)
+// array n, Int constants i0..i3 and x0..x2: select/store chains up to depth
+// 8, constant arrays, ite over arrays, equalities and disequalities
+// between arrays and between reads, and linear atoms over the Int
+// constants. Reads sit in equalities only: the arithmetic solver takes no
+// atom over array terms yet.
+class ArrayGen {
+ public:
+  ArrayGen(TermManager* m, unsigned seed) : m(m), rng(seed)
+  {
+    const DataType* I = m->get_int_type();
+    arr = m->get_array_type(I, I);
+    nested = m->get_array_type(I, arr);
+    for (int k = 0; k < 3; ++k) arrays.push_back(m->make_constant(m->make_symbol("a" + std::to_string(k), arr)));
+    n = m->make_constant(m->make_symbol("n", nested));
+    for (int k = 0; k < 4; ++k) idx.push_back(m->make_constant(m->make_symbol("i" + std::to_string(k), I)));
+    for (int k = 0; k < 3; ++k) vals.push_back(m->make_constant(m->make_symbol("x" + std::to_string(k), I)));
+  }
+
+  int pick(int k) { return static_cast<int>(rng() % static_cast<unsigned>(k)); }
+
+  const Term* index()
+  {
+    if (pick(5) == 0) return m->make_number(pick(3));
+    return idx[pick(static_cast<int>(idx.size()))];
+  }
+  const Term* element(int depth)
+  {
+    int c = pick(6);
+    if (c == 0) return m->make_number(pick(3));
+    if (c <= 2 && depth > 0) return m->make_array_read(array(depth - 1), index());
+    return vals[pick(static_cast<int>(vals.size()))];
+  }
+  // Chains are built bottom up, so their depth costs no recursion here.
+  const Term* array(int depth)
+  {
+    const Term* a;
+    int c = pick(10);
+    if (c == 0)
+      a = m->make_array_const(arr, m->make_number(pick(2)));
+    else if (c == 1)
+      a = m->make_array_read(n, index());
+    else
+      a = arrays[pick(static_cast<int>(arrays.size()))];
+    int writes = depth > 0 ? pick(depth + 1) : 0;
+    for (int k = 0; k < writes; ++k) a = m->make_array_write(a, index(), element(0));
+    if (depth > 0 && pick(8) == 0) a = m->make_term_ite(atom(0), a, arrays[pick(3)]);
+    return a;
+  }
+  const Term* atom(int depth)
+  {
+    switch (pick(depth > 0 ? 5 : 2)) {
+      case 0: return m->make_leq(vals[pick(3)], m->make_plus(idx[pick(4)], m->make_number(pick(3))));
+      case 1: return m->make_equal(idx[pick(4)], idx[pick(4)]);
+      case 2: return m->make_equal(array(depth), array(depth));
+      case 3: return m->make_equal(m->make_array_read(array(depth), index()), element(depth));
+      default: return m->make_equal(m->make_array_read(array(depth), index()), m->make_array_read(array(depth), index()));
+    }
+  }
+  const Term* formula(int atoms)
+  {
+    const Term* f = m->make_true();
+    for (int k = 0; k < atoms; ++k) {
+      const Term* a = atom(1 + pick(8));
+      if (pick(3) == 0) a = m->make_not(a);
+      if (pick(4) == 0) a = m->make_or(a, m->make_not(atom(2)));
+      f = m->make_and(f, a);
+    }
+    return f;
+  }
+
+  TermManager* m;
+  std::mt19937 rng;
+  const DataType* arr;
+  const DataType* nested;
+  std::vector<const Term*> arrays, idx, vals;
+  const Term* n;
+};
+
+struct Setting {
+  int mode;
+  bool lazy, permanent;
+  int max_row;
+};
+
+const Setting kSettings[] = {
+    {0, true, false, 0}, {0, false, false, 0}, {0, true, true, 0}, {0, true, false, 2},
+    {1, true, false, 0}, {1, false, false, 0}, {1, true, true, 0}, {1, true, false, 2},
+};
+
+std::string setting_text(const Setting& s)
+{
+  return "mode " + std::to_string(s.mode) + " lazy " + std::to_string(s.lazy) + " permanent " +
+         std::to_string(s.permanent) + " max_row " + std::to_string(s.max_row);
+}
+
+// 1 sat, 0 unsat; -2 when an atom is refused.
+int decide(unsigned seed, const Setting& s, std::string* dump, bool dump_lemmas = false)
+{
+  Configuration cfg;
+  cfg.theory.arr.mode = s.mode;
+  cfg.theory.arr.lazy_lemmas = s.lazy;
+  cfg.theory.arr.permanent_lemma_inst = s.permanent;
+  cfg.theory.arr.max_row_lemmas = s.max_row;
+  cfg.debug.dump_theory_lemmas = dump_lemmas;
+  Environment env(&cfg);
+  ArrayGen g(env.get_term_manager(), seed);
+  env.assert_formula(g.formula(2 + static_cast<int>(seed % 4)));
+  if (dump) *dump = env_test::dump_text(env);
+  try {
+    return env.check();
+  } catch (const zolv::Exception& e) {
+    if (std::string(e.what()).find("no theory solver for atom") != std::string::npos) return -2;
+    throw;
+  }
+}
+
+TEST(RandomArrays, BothModesAndEveryLemmaSettingAgreeWithZ3)
+{
+  const int n = 40;
+  std::string script;
+  std::vector<int> ours;
+  std::vector<unsigned> seeds;
+  for (int i = 0; i < n; ++i) {
+    unsigned seed = 100u + static_cast<unsigned>(i);
+    std::string dump;
+    int first = decide(seed, kSettings[0], &dump);
+    if (first == -2) continue;
+    for (const Setting& s : kSettings) EXPECT_EQ(decide(seed, s, nullptr), first) << "seed " << seed << " " << setting_text(s);
+    ours.push_back(first);
+    seeds.push_back(seed);
+    script += dump + "(check-sat)\n(reset)\n";
+  }
+  ASSERT_GT(ours.size(), static_cast<std::size_t>(n / 2)) << "too many formulas refused";
+  int sat = 0;
+  for (int v : ours) sat += v == 1;
+  EXPECT_GT(sat, 0);
+  EXPECT_LT(sat, static_cast<int>(ours.size()));
+  if (z3_path().empty()) GTEST_SKIP() << "z3 is not installed";
+  std::vector<std::string> z3 = env_test::z3_answers(script);
+  ASSERT_EQ(z3.size(), ours.size());
+  for (std::size_t k = 0; k < ours.size(); ++k)
+    EXPECT_EQ(z3[k], ours[k] == 1 ? "sat" : "unsat") << "seed " << seeds[k];
+}
+
+TEST(RandomArrays, HandedOutLemmasAreValid)
+{
+  TempDir dir;
+  ASSERT_FALSE(dir.path.empty());
+  std::string script;
+  std::vector<std::string> texts;
+  std::size_t checks = 0;
+  for (int i = 0; i < 12; ++i) {
+    decide(300u + static_cast<unsigned>(i), kSettings[(i % 2) * 4 + (i / 2) % 4], nullptr, true);
+    std::vector<std::string> files = dir.files();
+    std::size_t step = files.size() / 15 + 1;
+    for (std::size_t k = 0; k < files.size(); k += step) {
+      // An extensionality lemma over a fresh index holds for some index,
+      // not for every one: its negation with the index free is satisfiable.
+      std::string text = dir.read(files[k]);
+      if (text.find("array_witness") != std::string::npos || text.find("_fresh_read_idx_") != std::string::npos)
+        continue;
+      script += text + "(reset)\n";
+      texts.push_back(text);
+      ++checks;
+    }
+    dir.clear();
+  }
+  ASSERT_GT(checks, 10u);
+  if (z3_path().empty()) GTEST_SKIP() << "z3 is not installed";
+  std::vector<std::string> z3 = env_test::z3_answers(script);
+  ASSERT_EQ(z3.size(), checks);
+  for (std::size_t k = 0; k < z3.size(); ++k) EXPECT_EQ(z3[k], "unsat") << "lemma " << k << ":\n" << texts[k];
+}
+
+// ---------------------------------------------------------------------------
+// Fixtures over one term manager, the equality solver and the front.
+
+struct ArrFixture {
+  Configuration cfg;
+  TermManager m;
+  zolv::EufSolverInterface* euf = nullptr;
+  ArrSolverInterface* front = nullptr;
+  const DataType* I;
+  const DataType* A;
+  const Term *a, *b, *i, *j, *x, *y;
+
+  explicit ArrFixture(int mode = 0, bool model_generation = false)
+  {
+    cfg.theory.arr.mode = mode;
+    cfg.model_generation = model_generation;
+    I = m.get_int_type();
+    A = m.get_array_type(I, I);
+    a = c("a", A);
+    b = c("b", A);
+    i = c("i", I);
+    j = c("j", I);
+    x = c("x", I);
+    y = c("y", I);
+    euf = new zolv::EufSolverInterface(&cfg.theory.euf, &m);
+    euf->set_extensions(true, true);
+    front = new ArrSolverInterface(&cfg.theory.arr, &m, euf);
+  }
+  ~ArrFixture()
+  {
+    delete front;
+    delete euf;
+  }
+  const Term* c(const std::string& name, const DataType* t) { return m.make_constant(m.make_symbol(name, t)); }
+  // Tells the atom to both and assumes it with the given sign in EUF.
+  void assume(const Term* atom, bool value)
+  {
+    euf->tell_atom(atom);
+    front->tell_atom(atom);
+    euf->assume(TheoryLit(atom, !value));
+    ASSERT_TRUE(euf->check(false));
+  }
+  std::vector<std::pair<std::vector<TheoryLit>, zolv::TheorySolver::LemmaInfo>> take_lemmas()
+  {
+    std::vector<std::pair<std::vector<TheoryLit>, zolv::TheorySolver::LemmaInfo>> out;
+    while (front->has_lemmas()) {
+      std::vector<TheoryLit> clause;
+      auto info = front->get_lemma(clause);
+      out.push_back({clause, info});
+    }
+    return out;
+  }
+};
+
+TEST(ArrFront, ChecksQueueWriteLemmasFirstWithTheirFlags)
+{
+  for (bool permanent : {false, true}) {
+    ArrFixture f;
+    f.cfg.theory.arr.permanent_lemma_inst = permanent;
+    const Term* w = f.m.make_array_write(f.a, f.i, f.x);
+    f.assume(f.m.make_equal(f.b, w), true);
+    f.assume(f.m.make_equal(f.m.make_array_read(f.b, f.j), f.y), true);
+    // An approximate check without "theory.arr.check_on_approx" makes nothing.
+    EXPECT_TRUE(f.front->check(true));
+    EXPECT_FALSE(f.front->has_lemmas());
+    EXPECT_TRUE(f.front->check(false));
+    auto lemmas = f.take_lemmas();
+    ASSERT_EQ(lemmas.size(), 1u);  // lazy: the write lemma only
+    EXPECT_EQ(lemmas[0].first, std::vector<TheoryLit>{TheoryLit(f.m.make_equal(f.m.make_array_read(w, f.i), f.x))});
+    EXPECT_EQ(lemmas[0].second.flags, permanent ? 1 : 17);
+    // The next check instantiates read-over-write for the read of b at j.
+    EXPECT_TRUE(f.front->check(false));
+    lemmas = f.take_lemmas();
+    ASSERT_FALSE(lemmas.empty());
+    const Term* row_a = f.m.make_equal(f.m.make_array_read(f.a, f.j), f.m.make_array_read(w, f.j));
+    bool found = false;
+    for (auto& l : lemmas)
+      found |= l.first == std::vector<TheoryLit>{TheoryLit(f.m.make_equal(f.i, f.j)), TheoryLit(row_a)};
+    EXPECT_TRUE(found);
+  }
+}
+
+TEST(ArrFront, ExtensionalityLemmaFreshIndexRetractionAndPolarity)
+{
+  for (int polarity = 0; polarity < 3; ++polarity) {
+    ArrFixture f;
+    const Term* eq = f.m.make_equal(f.a, f.b);
+    zolv::PolarityChecker pc(&f.m);
+    // 0: no checker; 1: the disequality occurs negatively; 2: only
+    // positively, which makes the record ignorable.
+    if (polarity) {
+      pc.add_literal(eq, polarity == 1);
+      f.front->set_polarity_checker(&pc);
+    }
+    f.assume(eq, false);
+    EXPECT_TRUE(f.front->check(false));
+    auto lemmas = f.take_lemmas();
+    if (polarity == 2) {
+      EXPECT_TRUE(lemmas.empty());
+      continue;
+    }
+    ASSERT_EQ(lemmas.size(), 1u);
+    const Term* k = f.m.make_constant(f.m.make_symbol("._fresh_read_idx_0", f.I));
+    std::vector<TheoryLit> want{TheoryLit(eq),
+                                TheoryLit(f.m.make_equal(f.m.make_array_read(f.a, k), f.m.make_array_read(f.b, k)), true)};
+    EXPECT_EQ(lemmas[0].first, want);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(lemmas[0].second.id), 1u);
+    auto removed = [&] {
+      for (auto& p : f.front->get_stats())
+        if (p.first == "ext lemmas removed") return p.second;
+      return std::string("?");
+    };
+    f.front->retract_lemma(lemmas[0].second.id);
+    EXPECT_EQ(removed(), "1");
+    f.front->retract_lemma(lemmas[0].second.id);
+    EXPECT_EQ(removed(), "1");
+  }
+}
+
+TEST(ArrFront, NewestLemmaFirstAndNoArrayValueWithoutModels)
+{
+  ArrFixture f;
+  f.cfg.theory.arr.lazy_lemmas = false;
+  const Term* w = f.m.make_array_write(f.a, f.i, f.x);
+  f.assume(f.m.make_equal(f.b, w), false);
+  f.front->check(false);
+  auto lemmas = f.take_lemmas();
+  ASSERT_EQ(lemmas.size(), 2u);
+  EXPECT_EQ(lemmas[0].first.size(), 2u);  // the extensionality lemma, made last
+  EXPECT_EQ(lemmas[1].first.size(), 1u);  // the write lemma
+  f.front->build_model();
+  EXPECT_EQ(f.front->get_model_value(f.a), nullptr);
+}
+
+TEST(ArrFront, StructureDumpAndUnwritablePath)
+{
+  TempDir dir;
+  ASSERT_FALSE(dir.path.empty());
+  for (bool good : {true, false}) {
+    ArrFixture f;
+    std::string path = good ? dir.path + "/arrays.txt" : dir.path + "/missing/arrays.txt";
+    f.cfg.theory.arr.debug_filename = path;
+    f.assume(f.m.make_equal(f.m.make_array_read(f.a, f.i), f.x), true);
+    EXPECT_TRUE(f.front->check(false));
+    f.front->get_stats();
+    std::ifstream in(path);
+    EXPECT_EQ(static_cast<bool>(in), good);
+    if (!good) continue;
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "-------[ Data Structures ]------");
+    EXPECT_EQ(lines[1], "arrays.size = 1");
+    EXPECT_EQ(lines.back(), "--------------------------------");
+  }
+}
+
+TEST(ArrLod, RegistrationWitnessAndLemmaOrder)
+{
+  ArrFixture f(1);
+  zolv::arr::ArraySolverLOD* lod = f.front->get_lod_solver();
+  ASSERT_NE(lod, nullptr);
+  const Term* eq = f.m.make_equal(f.a, f.b);
+  EXPECT_TRUE(f.front->tell_atom(eq).first);
+  EXPECT_EQ(lod->num_pending_ext_lemmas(), 1u);
+  f.front->tell_atom(eq);
+  EXPECT_EQ(lod->num_pending_ext_lemmas(), 1u);
+  const Term* wit = f.m.make_constant(f.m.make_symbol(".array_witness" + std::to_string(eq->get_id()), f.I));
+  EXPECT_TRUE(lod->is_witness_read(f.m.make_array_read(f.a, wit)));
+  const Term* w = f.m.make_array_write(f.a, f.i, f.x);
+  f.front->tell_atom(f.m.make_equal(w, f.b));
+  std::vector<TheoryLit> clause;
+  auto first = f.front->get_lemma(clause);
+  EXPECT_EQ(clause, std::vector<TheoryLit>{TheoryLit(f.m.make_equal(f.m.make_array_read(w, f.i), f.x))});
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(first.id), 1u);
+  EXPECT_EQ(first.flags, 1);
+  std::size_t id = 2;
+  while (f.front->has_lemmas()) EXPECT_EQ(reinterpret_cast<std::uintptr_t>(f.front->get_lemma(clause).id), id++);
+  EXPECT_GE(id, 4u);
+  // Levels: the trail is cut back to its markers.
+  lod->new_decision_level();
+  lod->assume(TheoryLit(eq));
+  lod->new_decision_level();
+  lod->new_decision_level();
+  lod->cancel_until(0);
+  EXPECT_EQ(lod->levels(), 0u);
+  EXPECT_TRUE(lod->get_trail().empty());
+}
+
+// Values of non-array terms from a table; numerals are their own values.
+class TableComputer : public zolv::arr::ModelComputer {
+ public:
+  explicit TableComputer(TermManager* m) : m(m) {}
+  bool compute() override { return true; }
+  const Term* operator()(const Term* t) override
+  {
+    auto it = values.find(t);
+    if (it != values.end()) return it->second;
+    return m->is_number(t->get_symbol(), nullptr) ? t : nullptr;
+  }
+  void notify(const Term*) override {}
+  int get_hint(const Term*) override { return -1; }
+  const Term* get_base_array_value(const DataType* type) override
+  {
+    const DataType* element = nullptr;
+    m->is_array_type(type, nullptr, &element);
+    if (m->is_array_type(element, nullptr, nullptr)) return m->make_array_const(type, get_base_array_value(element));
+    return m->make_array_const(type, m->make_number(0));
+  }
+  TermManager* m;
+  std::map<const Term*, const Term*> values;
+};
+
+TEST(ArrModel, ConstantBaseWithEntriesAndRebuild)
+{
+  TermManager m;
+  const DataType* I = m.get_int_type();
+  const DataType* A = m.get_array_type(I, I);
+  const Term* a = m.make_constant(m.make_symbol("a", A));
+  const Term* c0 = m.make_array_const(A, m.make_number(0));
+  zolv::euf::Solver g(&m);
+  const Term* eq = m.make_equal(a, c0);
+  g.tell_atom(eq);
+  ASSERT_TRUE(g.push_constraint(eq, true));
+  const Term* one = m.make_number(1);
+  const Term* two = m.make_number(2);
+  const Term* r1 = m.make_array_read(a, one);
+  const Term* r2 = m.make_array_read(a, two);
+  const Term* r3 = m.make_array_read(c0, one);  // same index value again
+  TableComputer tc(&m);
+  tc.values[r1] = m.make_number(5);
+  tc.values[r2] = m.make_number(0);
+  tc.values[r3] = m.make_number(5);
+  zolv::arr::ModelBuilder builder(&m, &tc, &g);
+  builder.add_read(r1, a);
+  builder.add_read(r2, a);
+  builder.add_read(r3, c0);
+  builder.build_model();
+  const Term* want = m.make_array_write(c0, one, m.make_number(5));
+  EXPECT_EQ(builder.get_value(a), want);
+  EXPECT_EQ(builder.get_value(c0), want);
+  builder.build_model();
+  EXPECT_EQ(builder.get_value(a), want);
+  zolv::arr::ModelBuilder none(&m, nullptr, &g);
+  none.build_model();
+  EXPECT_EQ(none.get_value(a), nullptr);
+}
+
+TEST(ArrModel, NestedArraysTakeTheirInnerClassValue)
+{
+  TermManager m;
+  const DataType* I = m.get_int_type();
+  const DataType* A = m.get_array_type(I, I);
+  const DataType* N = m.get_array_type(I, A);
+  const Term* n = m.make_constant(m.make_symbol("n", N));
+  const Term* inner = m.make_array_read(n, m.make_number(3));
+  const Term* e = m.make_array_read(inner, m.make_number(4));
+  zolv::euf::Solver g(&m);
+  g.tell_atom(m.make_equal(e, m.make_number(7)));
+  TableComputer tc(&m);
+  tc.values[e] = m.make_number(7);
+  zolv::arr::ModelBuilder builder(&m, &tc, &g);
+  builder.add_read(inner, n);
+  builder.add_read(e, inner);
+  builder.build_model();
+  const Term* inner_value = m.make_array_write(m.make_array_const(A, m.make_number(0)), m.make_number(4), m.make_number(7));
+  EXPECT_EQ(builder.get_value(inner), inner_value);
+  EXPECT_EQ(builder.get_value(n), m.make_array_write(tc.get_base_array_value(N), m.make_number(3), inner_value));
+}
+
+TEST(ArrScale, DeepStoreChainsNeedNoRecursion)
+{
+  ArrFixture f(0, true);
+  const int depth = 100000;
+  const Term* w = f.a;
+  for (int k = 0; k < depth; ++k) w = f.m.make_array_write(w, f.m.make_number(k), f.m.make_number(k + 1));
+  const Term* atom = f.m.make_equal(f.b, w);
+  f.assume(atom, true);
+  zolv::arr::Solver* inst = f.front->get_inst_solver();
+  std::vector<zolv::arr::Solver::WriteLemma> out;
+  EXPECT_TRUE(inst->generate_write_lemmas(out));
+  EXPECT_EQ(out.size(), static_cast<std::size_t>(depth));
+  TableComputer tc(&f.m);
+  inst->set_model_computer(&tc);
+  inst->build_model();
+  EXPECT_NE(inst->get_model_value(f.b), nullptr);
+  f.front->retract_atom(atom);
+  EXPECT_TRUE(inst->writes().empty());
+}
+
+// ---------------------------------------------------------------------------
+// Cardinality
+
+// Gives every term of the listed ones a value; nothing for the others.
+class ValueSolver : public zolv::TheorySolver {
+ public:
+  explicit ValueSolver(TermManager* m) : TheorySolver(m) {}
+  const Term* get_model_value(const Term* t) override
+  {
+    auto it = values.find(t);
+    return it == values.end() ? nullptr : it->second;
+  }
+  std::map<const Term*, const Term*> values;
+};
+
+struct CardFixture {
+  TermManager m;
+  zolv::euf::Solver g{&m};
+  zolv::CardinalityChecker checker{&g};
+  ValueSolver values{&m};
+  std::vector<const Term*> terms;
+  // kind: a bit-vector width, or 0 for the rounding-mode sort, -1 Bool.
+  CardFixture(int kind, int n, bool distinct)
+  {
+    const DataType* type = kind > 0 ? m.get_bv_type(static_cast<unsigned long>(kind))
+                                    : kind == 0 ? m.get_fprounding_type() : m.get_bool_type();
+    checker.add_theory_solver(&values);
+    for (int k = 0; k < n; ++k) terms.push_back(m.make_constant(m.make_symbol("t" + std::to_string(k), type)));
+    for (const Term* t : terms) g.node_of_term(t, true);
+    if (distinct)
+      for (std::size_t p = 0; p < terms.size(); ++p)
+        for (std::size_t q = p + 1; q < terms.size(); ++q) {
+          const Term* e = m.make_equal(terms[p], terms[q]);
+          g.tell_atom(e);
+          g.push_constraint(e, false);
+        }
+  }
+  std::vector<std::vector<TheoryLit>> lemmas()
+  {
+    std::vector<std::vector<TheoryLit>> out;
+    while (checker.has_lemmas()) {
+      std::vector<TheoryLit> c;
+      auto info = checker.get_lemma(c);
+      EXPECT_EQ(info.flags, 3);
+      out.push_back(c);
+    }
+    return out;
+  }
+};
+
+TEST(Cardinality, DistinctClassesOfATwoBitSortGetInstantiationClauses)
+{
+  CardFixture f(2, 5, true);
+  // The other theory gives two of them one value: merging contradicts EUF.
+  for (const Term* t : f.terms) f.values.values[t] = f.m.make_bv_number(0, 2);
+  EXPECT_TRUE(f.checker.check());
+  auto lemmas = f.lemmas();
+  ASSERT_EQ(lemmas.size(), 5u);
+  for (std::size_t k = 0; k < lemmas.size(); ++k) {
+    std::vector<TheoryLit> want;
+    for (int v = 0; v < 4; ++v) want.push_back(TheoryLit(f.m.make_equal(f.terms[k], f.m.make_bv_number(v, 2))));
+    EXPECT_EQ(lemmas[k], want);
+  }
+  // A term is forced once.
+  EXPECT_FALSE(f.checker.check());
+  EXPECT_FALSE(f.checker.has_lemmas());
+}
+
+TEST(Cardinality, RepairMergesClassesThatShareAValue)
+{
+  CardFixture f(2, 5, false);
+  for (std::size_t k = 0; k < f.terms.size(); ++k) f.values.values[f.terms[k]] = f.m.make_bv_number(k % 4, 2);
+  EXPECT_FALSE(f.checker.check());
+  EXPECT_TRUE(f.checker.model_fixed());
+  EXPECT_FALSE(f.checker.has_lemmas());
+  f.checker.begin_build_model();
+  EXPECT_EQ(f.g.get_representative(f.terms[0]), f.g.get_representative(f.terms[4]));
+  f.checker.end_build_model();
+  EXPECT_NE(f.g.get_representative(f.terms[0]), f.g.get_representative(f.terms[4]));
+}
+
+TEST(Cardinality, ClassesNoTheoryValuesStillCount)
+{
+  // No value for any class: merging nothing repairs nothing.
+  CardFixture f(2, 5, false);
+  EXPECT_TRUE(f.checker.check());
+  EXPECT_EQ(f.lemmas().size(), 5u);
+}
+
+TEST(Cardinality, LargeSortsGetOnePigeonholeClause)
+{
+  CardFixture f(8, 257, false);
+  EXPECT_TRUE(f.checker.check());
+  auto lemmas = f.lemmas();
+  ASSERT_EQ(lemmas.size(), 1u);
+  EXPECT_EQ(lemmas[0].size(), 257u * 256u / 2u);
+}
+
+TEST(Cardinality, RoundingModesBooleansAndInterpolation)
+{
+  // More rounding-mode classes than modes: the clause lists the modes, it
+  // is never empty.
+  CardFixture rm(0, 5, true);
+  EXPECT_TRUE(rm.checker.check());
+  for (auto& c : rm.lemmas()) EXPECT_EQ(c.size(), 4u);
+  CardFixture bools(-1, 6, false);
+  EXPECT_FALSE(bools.checker.check());
+  EXPECT_FALSE(bools.checker.has_lemmas());
+  try {
+    rm.checker.get_theory_interpolant(nullptr, nullptr);
+    ADD_FAILURE() << "no error";
+  } catch (const zolv::CardinalityChecker::error& e) {
+    EXPECT_STREQ(e.what(), "interpolation not supported for cardinality constraints");
+  }
+}
+
+TEST(Cardinality, RandomBitVectorFunctionsAgreeWithZ3)
+{
+  // f, g : Int -> (_ BitVec w) with up to 10 pairwise-distinct
+  // applications, through the environment with arrays on (so EUF keeps
+  // the finite sort and the checker runs).
+  std::mt19937 rng(77);
+  std::string script;
+  std::vector<int> ours;
+  for (int round = 0; round < 16; ++round) {
+    Configuration cfg;
+    Environment env(&cfg);
+    TermManager* m = env.get_term_manager();
+    unsigned w = 2 + round % 2;
+    const DataType* bv = m->get_bv_type(w);
+    const Symbol* f = m->make_symbol("f", m->get_function_type({m->get_int_type()}, bv));
+    std::vector<const Term*> apps;
+    int n = 3 + static_cast<int>(rng() % 8);
+    for (int k = 0; k < n; ++k)
+      apps.push_back(m->make_uninterpreted_function(f, {m->make_constant(m->make_symbol("p" + std::to_string(k), m->get_int_type()))}));
+    for (int p = 0; p < n; ++p)
+      for (int q = p + 1; q < n; ++q) env.assert_formula(m->make_not(m->make_equal(apps[p], apps[q])));
+    if (rng() % 2) env.assert_formula(m->make_equal(apps[0], m->make_bv_number(1, w)));
+    script += env_test::dump_text(env) + "(check-sat)\n(reset)\n";
+    int v = -1;
+    try {
+      v = env.check();
+    } catch (const zolv::Exception& e) {
+      ADD_FAILURE() << "round " << round << ": " << e.what();
+    }
+    ours.push_back(v);
+  }
+  if (z3_path().empty()) GTEST_SKIP() << "z3 is not installed";
+  std::vector<std::string> z3 = env_test::z3_answers(script);
+  ASSERT_EQ(z3.size(), ours.size());
+  for (std::size_t k = 0; k < ours.size(); ++k) EXPECT_EQ(z3[k], ours[k] == 1 ? "sat" : "unsat") << "round " << k;
+}
+
+}  // namespace
