@@ -15,12 +15,16 @@
 
 #include "unit/zolv/theory/bv/bv_peers.h"
 #include "unit/zolv/theory/bv/bv_random.h"
+#include "unit/zolv/env/model_check.h"
 #include "zolv/env/environment.h"
 #include "zolv/rewriting/stdtermsimplifier.h"
 #include "zolv/terms/smtlibprinter.h"
 #include "zolv/theory/bv/bvsolverinterface.h"
 
 namespace {
+
+using model_check::folded;
+using model_check::with_model;
 
 using bv_test::BvGen;
 using zolv::Term;
@@ -123,32 +127,6 @@ Outcome decide(TermManager& tm, const std::vector<const Term*>& fs, int mode)
     o.model = model_of(env, consts);
   }
   return o;
-}
-
-// f folded by the term manager's simplifier over the model's values.
-const Term* folded(TermManager& tm, const Term* f, const std::map<const Term*, const Term*>& model)
-{
-  std::vector<const Term*> from, to;
-  for (auto& [c, v] : model) {
-    from.push_back(c);
-    to.push_back(v);
-  }
-  zolv::StdTermSimplifier simplifier(&tm);
-  zolv::TermSimplifier* old = tm.get_simplifier();
-  bool was = tm.simplifications_enabled();
-  tm.set_simplifier(&simplifier);
-  tm.enable_simplifications(true);
-  const Term* r = tm.substitute(f, from, to);
-  tm.set_simplifier(old);
-  tm.enable_simplifications(was);
-  return r;
-}
-
-const Term* with_model(TermManager& tm, const Term* f, const std::map<const Term*, const Term*>& model)
-{
-  for (auto& [c, v] : model)
-    f = tm.make_and(f, c->get_symbol()->get_output_type() == tm.get_bool_type() ? tm.make_iff(c, v) : tm.make_equal(c, v));
-  return f;
 }
 
 TEST(BvEnvironment, RandomFormulasAgreeAcrossModesAndWithPeers)

@@ -17,12 +17,16 @@
 #include <vector>
 
 #include "unit/zolv/terms/peer_run.h"
+#include "unit/zolv/env/model_check.h"
 #include "zolv/env/environment.h"
 #include "zolv/rewriting/stdtermsimplifier.h"
 #include "zolv/terms/smtlibprinter.h"
 #include "zolv/terms/termmanager.h"
 
 namespace {
+
+using model_check::folded;
+using model_check::with_model;
 
 using zolv::QNumber;
 using zolv::Term;
@@ -201,31 +205,6 @@ Outcome decide(TermManager& tm, const std::vector<const Term*>& fs, const std::v
       out.model[v] = val ? val : tm.make_number(0);
     }
   return out;
-}
-
-// f folded by the term manager's simplifier over the model's values.
-const Term* folded(TermManager& tm, const Term* f, const std::map<const Term*, const Term*>& model)
-{
-  std::vector<const Term*> from, to;
-  for (auto& [c, v] : model) {
-    from.push_back(c);
-    to.push_back(v);
-  }
-  zolv::StdTermSimplifier simplifier(&tm);
-  zolv::TermSimplifier* old = tm.get_simplifier();
-  bool was = tm.simplifications_enabled();
-  tm.set_simplifier(&simplifier);
-  tm.enable_simplifications(true);
-  const Term* r = tm.substitute(f, from, to);
-  tm.set_simplifier(old);
-  tm.enable_simplifications(was);
-  return r;
-}
-
-const Term* with_model(TermManager& tm, const Term* f, const std::map<const Term*, const Term*>& model)
-{
-  for (auto& [c, v] : model) f = tm.make_and(f, tm.make_equal(c, v));
-  return f;
 }
 
 TEST(LraEnvironment, RandomFormulasAgreeWithZ3AndTheirModelsHold)
