@@ -179,18 +179,31 @@ Aut shift(Aut q, int count, bool weak)
 
 bool is_weak_next(int op) { return op == PSL_OP_NEXT || op == PSL_OP_X; }
 
+// Constants and atoms in either polarity; refuses the operators neither
+// translation takes. False when e is an operator to translate.
+bool translate_leaf(Ctx &c, node_ptr e, bool negated, Aut &out)
+{
+  const int op = e->type;
+  if (op == FALSE || op == TRUE) {
+    out = mk(SugarAutomatonIdentifier(nullptr, (op == FALSE) != negated ? 1 : 0, 1));
+    return true;
+  }
+  if (is_atom(e)) {
+    out = mk(SugarAutomatonIdentifier(text_of(c.env, e).c_str(), negated ? 1 : 0, 1));
+    SugarAutomatonFlush(out.get());
+    return true;
+  }
+  refuse_unsupported(c, op, e);
+  return false;
+}
+
 Aut gen(Ctx &c, node_ptr e)
 {
   if (e == nullptr) return Aut();
   DepthGuard guard(c);
   const int op = e->type;
-  if (op == FALSE || op == TRUE) return mk(SugarAutomatonIdentifier(nullptr, op == FALSE ? 1 : 0, 1));
-  if (is_atom(e)) {
-    Aut a = mk(SugarAutomatonIdentifier(text_of(c.env, e).c_str(), 0, 1));
-    SugarAutomatonFlush(a.get());
-    return a;
-  }
-  refuse_unsupported(c, op, e);
+  Aut leaf;
+  if (translate_leaf(c, e, false, leaf)) return leaf;
   node_ptr l = e->left;
   node_ptr r = e->right;
   Aut a;
@@ -291,13 +304,8 @@ Aut neg(Ctx &c, node_ptr e)
   if (e == nullptr) return Aut();
   DepthGuard guard(c);
   const int op = e->type;
-  if (op == FALSE || op == TRUE) return mk(SugarAutomatonIdentifier(nullptr, op == TRUE ? 1 : 0, 1));
-  if (is_atom(e)) {
-    Aut a = mk(SugarAutomatonIdentifier(text_of(c.env, e).c_str(), 1, 1));
-    SugarAutomatonFlush(a.get());
-    return a;
-  }
-  refuse_unsupported(c, op, e);
+  Aut leaf;
+  if (translate_leaf(c, e, true, leaf)) return leaf;
   node_ptr l = e->left;
   node_ptr r = e->right;
   Aut a;
