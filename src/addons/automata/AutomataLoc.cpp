@@ -448,7 +448,12 @@ void AutomataLocSetHash_destroy(AutomataLocSetHash_ptr self)
 {
   BaseEnc_remove_layer(BASE_ENC(self->bool_enc), AUTOMATA_LOC_HASH_LAYER);
   SymbLayer_remove_var(self->layer, self->var);
-  if (SymbLayer_get_symbols_num(self->layer) != 0)
+  // The values of the key types stay declared as constants of the layer, so
+  // the layer goes once its last variable went; while another hash is alive
+  // it is encoded again without this variable.
+  if (SymbLayer_get_state_vars_num(self->layer) == 0)
+    SymbTable_remove_layer(BaseEnc_get_symb_table(BASE_ENC(self->bool_enc)), self->layer);
+  else
     BaseEnc_commit_layer(BASE_ENC(self->bool_enc), AUTOMATA_LOC_HASH_LAYER);
   delete self;
 }

@@ -86,7 +86,8 @@ int AutomataLocSet_get_max_id(AutomataLocSet_ptr self);
 
 // Declares a key variable of range 0..n in the layer
 // "__AUTOMATA_LOC_HASH_LAYER__" of the encoding's symbol table; destroy
-// removes the variable again, so the layer does not grow.
+// removes the variable again, and the layer with its last variable, so the
+// symbol table does not grow with the number of hashes made.
 AutomataLocSetHash_ptr AutomataLocSetHash_create(BoolEnc_ptr bool_enc, int n);
 void AutomataLocSetHash_destroy(AutomataLocSetHash_ptr self);
 AutomataLoc_ptr AutomataLocSetHash_find(AutomataLocSetHash_ptr self, AutomataLocSet_ptr set);

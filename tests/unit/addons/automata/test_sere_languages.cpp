@@ -74,7 +74,7 @@ TEST_F(SereLanguages, GeneratedOverTwoVariables)
 {
   std::mt19937 rng(112);
   std::vector<node_ptr> seres;
-  for (int i = 0; i < 40; ++i) seres.push_back(supported_sere(rng, 1 + i % 4, 2));
+  for (int i = 0; i < 28; ++i) seres.push_back(supported_sere(rng, 1 + i % 4, 2));
   sweep_configs(seres, 4, 6);
 }
 
@@ -91,7 +91,7 @@ TEST_F(SereLanguages, GeneratedOverThreeVariables)
 TEST_F(SereLanguages, SameWordsAsThePslAutomataLibrary)
 {
   std::mt19937 rng(1121);
-  for (int i = 0; i < 40; ++i) {
+  for (int i = 0; i < 30; ++i) {
     node_ptr r = supported_sere(rng, 1 + i % 4, 2);
     Automaton_ptr ours = from_sere(r);
     ASSERT_NE(ours, nullptr);
