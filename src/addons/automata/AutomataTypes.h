@@ -14,21 +14,21 @@ typedef struct ErrorMgr_TAG *ErrorMgr_ptr;
 typedef struct BddEnc_TAG *BddEnc_ptr;
 typedef struct BoolEnc_TAG *BoolEnc_ptr;
 
-typedef enum AutomataAlgoType_TAG {
+typedef enum AutomataAlgoType_TAG : int32_t {
   AUTOMATA_ALGO_ALPHABET = 0,
   AUTOMATA_ALGO_TRANSITIONS = 1,
   AUTOMATA_ALGO_HEURISTIC = 2
 } AutomataAlgoType;
 
-typedef enum AutomataLabelType_TAG { AUTOMATA_LABEL_BDD = 0, AUTOMATA_LABEL_HYBRID = 1 } AutomataLabelType;
+typedef enum AutomataLabelType_TAG : int32_t { AUTOMATA_LABEL_BDD = 0, AUTOMATA_LABEL_HYBRID = 1 } AutomataLabelType;
 
-typedef enum AutomataReductionAlgoType_TAG {
+typedef enum AutomataReductionAlgoType_TAG : int32_t {
   AUTOMATA_REDUCTION_BISIMULATION = 0,
   AUTOMATA_REDUCTION_BRZOZOWSKI = 1
 } AutomataReductionAlgoType;
 
 // 0 deterministic, 1 nondeterministic, 2 not tracked.
-typedef enum AutomataType_TAG {
+typedef enum AutomataType_TAG : int32_t {
   AUTOMATA_DETERMINISTIC = 0,
   AUTOMATA_NONDETERMINISTIC = 1,
   AUTOMATA_UNKNOWN = 2

@@ -27,6 +27,7 @@
 #include "core/enc/BaseEnc.h"
 #include "core/enc/bdd/BddEnc.h"
 #include "core/enc/bool/BoolEnc.h"
+#include "core/cmd/cmd.h"
 #include "core/enc/enc.h"
 #include "core/wff/ExprMgr.h"
 
@@ -292,6 +293,9 @@ class AutomataEnv : public sugar_test::SugarEnv {
     if (!ok([&] { a = Automaton_create_from_sere(m, sere); })) ADD_FAILURE() << text(sere) << ": " << err();
     return a;
   }
+
+  // Without a protected region: an error leaves through the caller's.
+  Automaton_ptr from_sere_raw(node_ptr sere) { return Automaton_create_from_sere(m, sere); }
 
   ExprMgr_ptr exprs = nullptr;
   SymbTable_ptr st = nullptr;
