@@ -440,6 +440,43 @@ TEST_F(Parts, MinimiseOnlyCompounds)
   EXPECT_LT(count(u), count(p));
 }
 
+// Subset constructions of the smallest automata, with both algorithms.
+TEST_F(Parts, SubsetConstructionEdgeCases)
+{
+  typedef std::vector<std::pair<int, std::string>> Edges;
+  for (AutomataAlgoType algo : {AUTOMATA_ALGO_ALPHABET, AUTOMATA_ALGO_TRANSITIONS}) {
+    AutomataManager_set_algorithm_type(m, algo);
+    // No transitions: the initial location goes to a sink on TRUE, the sink
+    // loops on TRUE.
+    Automaton_ptr e = keep(Automaton_create_empty(m));
+    Automaton_ptr d = keep(Automaton_determinize(m, e));
+    EXPECT_EQ(count(d), 2) << algo;
+    AutomataLoc_ptr sink = AbstractAutomaton_get_sink_location(ABSTRACT_AUTOMATON(d));
+    ASSERT_NE(sink, nullptr);
+    EXPECT_EQ(AutomataLoc_get_id(sink), 2);
+    EXPECT_EQ(edges(loc(d, 1)), (Edges{{2, "TRUE"}}));
+    EXPECT_EQ(edges(sink), (Edges{{2, "TRUE"}}));
+    EXPECT_TRUE(Automaton_is_complete(d));
+  }
+  // Transitions: a location whose only transition is TRUE keeps it and gets a
+  // FALSE one to the sink (the empty region of a single target is kept).
+  AutomataManager_set_algorithm_type(m, AUTOMATA_ALGO_TRANSITIONS);
+  Automaton_ptr t = keep(Automaton_create_empty_word(m));
+  Automaton_new_transition(m, t, 1, 1, ExprMgr_true(exprs));
+  Automaton_ptr d = keep(Automaton_determinize(m, t));
+  EXPECT_EQ(edges(loc(d, 1)), (Edges{{3, "FALSE"}, {2, "TRUE"}}));
+  // The complement of the automaton of a: every word but the one-letter
+  // words of a, the empty word included.
+  Automaton_ptr a = keep(from_sere(v("a")));
+  Automaton_ptr c = keep(Automaton_complement(m, a));
+  EXPECT_EQ(AbstractAutomaton_get_sink_location(ABSTRACT_AUTOMATON(c)), nullptr);
+  size_t k = 0;
+  const std::vector<bool> lang = language(c, 8, 3);
+  words(8, 3, [&](const std::vector<unsigned> &w) {
+    EXPECT_EQ(lang[k++], !(w.size() == 1 && (w[0] & 1u))) << w.size();
+  });
+}
+
 // ---- Printers --------------------------------------------------------------
 
 TEST_F(Parts, TextForm)

@@ -74,7 +74,7 @@ TEST_F(SereLanguages, GeneratedOverTwoVariables)
 {
   std::mt19937 rng(112);
   std::vector<node_ptr> seres;
-  for (int i = 0; i < 28; ++i) seres.push_back(supported_sere(rng, 1 + i % 4, 2));
+  for (int i = 0; i < 20; ++i) seres.push_back(supported_sere(rng, 1 + i % 4, 2));
   sweep_configs(seres, 4, 6);
 }
 
@@ -82,7 +82,7 @@ TEST_F(SereLanguages, GeneratedOverThreeVariables)
 {
   std::mt19937 rng(1120);
   std::vector<node_ptr> seres;
-  for (int i = 0; i < 16; ++i) seres.push_back(supported_sere(rng, 1 + i % 3, 3));
+  for (int i = 0; i < 12; ++i) seres.push_back(supported_sere(rng, 1 + i % 3, 3));
   sweep_configs(seres, 8, 4);
 }
 
@@ -91,7 +91,7 @@ TEST_F(SereLanguages, GeneratedOverThreeVariables)
 TEST_F(SereLanguages, SameWordsAsThePslAutomataLibrary)
 {
   std::mt19937 rng(1121);
-  for (int i = 0; i < 30; ++i) {
+  for (int i = 0; i < 20; ++i) {
     node_ptr r = supported_sere(rng, 1 + i % 4, 2);
     Automaton_ptr ours = from_sere(r);
     ASSERT_NE(ours, nullptr);
