@@ -400,44 +400,47 @@ TEST_F(Parts, AutomataOfSmallSeres)
 }
 
 // With minimize_automaton set, the results of &, && and | are reduced and
-// those of other operators are not: a union whose operands share a suffix
-// shrinks, a concatenation of the same operands does not.
+// those of other operators are not: each row's plain automaton is one the
+// reduction shrinks; the compounds come out reduced, the others unchanged.
 TEST_F(Parts, MinimiseOnlyCompounds)
 {
   node_ptr x = seq(braces(v("a")), braces(v("b"))), y = seq(braces(v("c")), braces(v("b")));
+  node_ptr astar = rep(PSL_REP_STAR, braces(v("a")), nullptr);
   const struct {
     node_ptr sere;
     bool reduced;
   } rows[] = {
       {comp(OR, x, y), true},
-      {comp(PSL_OP_MATCH_AND, x, comp(OR, x, y)), true},
+      {comp(PSL_OP_MATCH_AND, comp(OR, x, y), comp(OR, x, y)), true},
       {comp(AND, x, x), true},
-      {seq(braces(comp(OR, x, y)), braces(v("a"))), false},
-      {fuse(x, y), false},
+      {seq(rep(PSL_REP_PLUS, braces(v("a")), nullptr), rep(PSL_REP_PLUS, braces(v("a")), nullptr)), false},
+      {seq(rep(PSL_REP_STAR, nullptr, nullptr), seq(braces(v("a")), rep(PSL_REP_STAR, nullptr, nullptr))), false},
+      {seq(seq(braces(v("a")), astar), seq(braces(v("a")), astar)), false},
   };
   for (const auto &row : rows) {
     AutomataManager_set_minimize_automaton(m, 0);
     Automaton_ptr plain = keep(from_sere(row.sere));
+    Automaton_ptr expected = keep(Automaton_nfa_reduction(m, plain));
     AutomataManager_set_minimize_automaton(m, 1);
-    Automaton_ptr reduced = keep(from_sere(row.sere));
+    Automaton_ptr got = keep(from_sere(row.sere));
     AutomataManager_set_minimize_automaton(m, 0);
-    if (row.reduced) {
-      Automaton_ptr expected = keep(Automaton_nfa_reduction(m, plain));
-      EXPECT_EQ(count(reduced), count(expected)) << text(row.sere);
-    } else {
-      // The inner compound of the first operand is reduced; the outer
-      // concatenation is the concatenation of the reduced operand.
-      EXPECT_LE(count(reduced), count(plain)) << text(row.sere);
-    }
-    EXPECT_EQ(language(reduced, 8, 4), language(plain, 8, 4)) << text(row.sere);
+    EXPECT_LT(count(expected), count(plain)) << text(row.sere);
+    EXPECT_EQ(count(got), row.reduced ? count(expected) : count(plain)) << text(row.sere);
+    EXPECT_EQ(language(got, 8, 4), language(plain, 8, 4)) << text(row.sere);
   }
-  // The union of a;b and c;b: reduced to 3 locations (the two b-locations and
-  // the two ends merge), the plain union has 5.
-  AutomataManager_set_minimize_automaton(m, 1);
-  Automaton_ptr u = keep(from_sere(comp(OR, x, y)));
-  AutomataManager_set_minimize_automaton(m, 0);
-  Automaton_ptr p = keep(from_sere(comp(OR, x, y)));
-  EXPECT_LT(count(u), count(p));
+}
+
+// a followed by n further copies of a; for n = 0 a new automaton (not the
+// operand itself, which the caller also releases).
+TEST_F(Parts, RepeatedConcatenation)
+{
+  node_ptr ab = seq(braces(v("a")), braces(v("b")));
+  Automaton_ptr a = keep(from_sere(ab));
+  Automaton_ptr zero = keep(Automaton_concatenation_n_times(m, a, 0));
+  EXPECT_NE(zero, a);
+  EXPECT_EQ(language(zero, 4, 6), meaning(ab, 4, 6));
+  Automaton_ptr two = keep(Automaton_concatenation_n_times(m, a, 2));
+  EXPECT_EQ(language(two, 4, 6), meaning(seq(ab, seq(ab, ab)), 4, 6));
 }
 
 // Subset constructions of the smallest automata, with both algorithms.
