@@ -113,8 +113,27 @@ static Automaton_ptr automaton_union(AutomataManager_ptr m, Automaton_ptr a, Aut
   return r;
 }
 
+// One location map serves both operands, so an automaton concatenated or
+// fused with itself is first copied: its locations would otherwise have one
+// image for both roles.
+static Automaton_ptr with_distinct_operands(AutomataManager_ptr m, Automaton_ptr a, Automaton_ptr b,
+                                            Automaton_ptr (*op)(AutomataManager_ptr, Automaton_ptr, Automaton_ptr))
+{
+  Automaton_ptr copy = Automaton_prune(m, b);
+  Automaton_ptr r = nullptr;
+  try {
+    r = op(m, a, copy);
+  } catch (...) {
+    Automaton_destroy(copy);
+    throw;
+  }
+  Automaton_destroy(copy);
+  return r;
+}
+
 static Automaton_ptr automaton_concatenation(AutomataManager_ptr m, Automaton_ptr a, Automaton_ptr b)
 {
+  if (a == b) return with_distinct_operands(m, a, b, automaton_concatenation);
   Automaton_ptr r = Automaton_create_empty(m);
   AutomataLoc_ptr i = init_of(r);
   if (init_of(a)->is_final) Automaton_set_location_final(r, i, true);
@@ -151,6 +170,7 @@ static Automaton_ptr automaton_concatenation(AutomataManager_ptr m, Automaton_pt
 
 static Automaton_ptr automaton_fusion(AutomataManager_ptr m, Automaton_ptr a, Automaton_ptr b)
 {
+  if (a == b) return with_distinct_operands(m, a, b, automaton_fusion);
   Automaton_ptr r = Automaton_create_empty(m);
   AutomataLoc_ptr i = init_of(r);
   if (init_of(a)->is_final) Automaton_set_location_final(r, i, true);

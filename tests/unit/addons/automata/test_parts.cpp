@@ -441,6 +441,15 @@ TEST_F(Parts, RepeatedConcatenation)
   EXPECT_EQ(language(zero, 4, 6), meaning(ab, 4, 6));
   Automaton_ptr two = keep(Automaton_concatenation_n_times(m, a, 2));
   EXPECT_EQ(language(two, 4, 6), meaning(seq(ab, seq(ab, ab)), 4, 6));
+  // An automaton with itself as both operands.
+  Automaton_ptr self = keep(Automaton_concatenation(m, a, a));
+  EXPECT_EQ(language(self, 4, 6), meaning(seq(ab, ab), 4, 6));
+  Automaton_ptr fused = keep(Automaton_fusion(m, a, a));
+  EXPECT_EQ(language(fused, 4, 6), meaning(fuse(ab, ab), 4, 6));
+  Automaton_ptr both = keep(Automaton_intersection(m, a, a));
+  EXPECT_EQ(language(both, 4, 6), meaning(ab, 4, 6));
+  Automaton_ptr either = keep(Automaton_union(m, a, a));
+  EXPECT_EQ(language(either, 4, 6), meaning(ab, 4, 6));
 }
 
 // Subset constructions of the smallest automata, with both algorithms.
