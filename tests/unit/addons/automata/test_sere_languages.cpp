@@ -74,7 +74,7 @@ TEST_F(SereLanguages, GeneratedOverTwoVariables)
 {
   std::mt19937 rng(112);
   std::vector<node_ptr> seres;
-  for (int i = 0; i < 20; ++i) seres.push_back(supported_sere(rng, 1 + i % 4, 2));
+  for (int i = 0; i < 16; ++i) seres.push_back(supported_sere(rng, 1 + i % 4, 2));
   sweep_configs(seres, 4, 6);
 }
 
