@@ -7,7 +7,10 @@ typedef struct TamrixEnv_TAG *TamrixEnv_ptr;
 
 void Automata_init(TamrixEnv_ptr env);
 void Automata_quit(TamrixEnv_ptr env);
+// Registers the five commands of the add-on.
 void Automata_init_cmd(TamrixEnv_ptr env);
-void Automata_quit_cmd(TamrixEnv_ptr env);
+// Removes them in registration order, stopping at the first that fails;
+// returns the result of the last removal tried.
+bool Automata_quit_cmd(TamrixEnv_ptr env);
 
 #endif

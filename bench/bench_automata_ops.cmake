@@ -1,0 +1,5 @@
+find_package(GTest REQUIRED)
+set(BENCH_DEPS_bench_automata_ops qorvy_addons_automata qorvy_addons_sugar qorvy_core_parser qorvy_core_parser_psl
+    qorvy_core_cinit qorvy_core_cmd qorvy_core_node qorvy_core_node_printers qorvy_core_node_normalizers
+    qorvy_core_utils qorvy_core_opt qorvy_core_compile qorvy_core_enc qorvy_core_enc_bdd qorvy_core_enc_bool
+    qorvy_shell_cmd GTest::gtest)
