@@ -12,6 +12,7 @@
 #include "addons/sa/ft/ft.h"
 #include "addons/sa/saInt.h"
 #include "addons/sa/tridex/tridex.h"
+#include "core/bmc/bmcPkg.h"
 #include "core/bmc/bmcUtils.h"
 #include "core/cinit/TamrixCore.h"
 #include "core/cmd/cmd.h"
@@ -74,11 +75,7 @@ int not_available(TamrixEnv_ptr env, const char *name)
 #define SA_LATER(handler, name) \
   int handler(TamrixEnv_ptr env, int, char **) { return not_available(env, name); }
 SA_LATER(CommandComputePrimeImplicants, "compute_prime_implicants")
-SA_LATER(CommandComputeFaultTreeBmc, "compute_fault_tree_bmc")
-SA_LATER(CommandComputeFaultTreeBmcInc, "compute_fault_tree_bmc_inc")
 SA_LATER(CommandComputeFaultTreeSbmcInc, "compute_fault_tree_sbmc_inc")
-SA_LATER(CommandComputeFaultTreeBmcBdd, "compute_fault_tree_bmc_bdd")
-SA_LATER(CommandComputeFaultTreeBmcIncBdd, "compute_fault_tree_bmc_inc_bdd")
 SA_LATER(CommandComputeFaultTreeSbmcIncBdd, "compute_fault_tree_sbmc_inc_bdd")
 SA_LATER(CommandComputeFaultTreeZolvBmc, "compute_fault_tree_zolv_bmc")
 SA_LATER(CommandComputeFmeaTable, "compute_fmea_table")
@@ -102,11 +99,11 @@ const SaCommand kCommands[] = {
     {"show_fault_variables", CommandShowFaultVariables, nullptr},
     {"compute_fault_tree", CommandComputeFaultTree, nullptr},
     {"compute_prime_implicants", CommandComputePrimeImplicants, "Computes the prime implicants of a top-level event"},
-    {"compute_fault_tree_bmc", CommandComputeFaultTreeBmc, "Computes a fault tree with bounded model checking"},
-    {"compute_fault_tree_bmc_inc", CommandComputeFaultTreeBmcInc, "Computes a fault tree with incremental bounded model checking"},
+    {"compute_fault_tree_bmc", CommandComputeFaultTreeBmc, nullptr},
+    {"compute_fault_tree_bmc_inc", CommandComputeFaultTreeBmcInc, nullptr},
     {"compute_fault_tree_sbmc_inc", CommandComputeFaultTreeSbmcInc, "Computes a fault tree with incremental simple bounded\nmodel checking"},
-    {"compute_fault_tree_bmc_bdd", CommandComputeFaultTreeBmcBdd, "Computes a fault tree with bounded model checking and BDDs"},
-    {"compute_fault_tree_bmc_inc_bdd", CommandComputeFaultTreeBmcIncBdd, "Computes a fault tree with incremental bounded model checking and BDDs"},
+    {"compute_fault_tree_bmc_bdd", CommandComputeFaultTreeBmcBdd, nullptr},
+    {"compute_fault_tree_bmc_inc_bdd", CommandComputeFaultTreeBmcIncBdd, nullptr},
     {"compute_fault_tree_sbmc_inc_bdd", CommandComputeFaultTreeSbmcIncBdd, "Computes a fault tree with incremental simple bounded\nmodel checking and BDDs"},
     {"compute_fault_tree_zolv_bmc", CommandComputeFaultTreeZolvBmc, "Computes a fault tree with SMT-based bounded model checking"},
     {"compute_fmea_table", CommandComputeFmeaTable, "Computes an FMEA table"},
@@ -149,6 +146,23 @@ const char *const kComputeFaultTreePage =
     "With option sa_ft_layering set before the reachable states are computed the\n"
     "search stops exploring states whose configuration already holds a known cut\n"
     "set. Needs go (or build_model) and a task file.\n";
+
+const char *const kBmcPageUsage =
+    " [-h] [-m| -o file] [-k length] [-l loopback] [-T mcs] [-N NR_FAIL] [-t [-Q]] [-e] [-p [-S]] [-x \"prefix_string\"] [-n index | -P name | \"next-expr\"]\n\n"
+    "(-d and the option sa_ft_dcoi are not available yet; -N has no effect.)\n\n"
+    "For the top-level event (as for compute_fault_tree) the command asks the SAT\n"
+    "solver, bound by bound from 0 to -k (default bmc_length), for a path that\n"
+    "reaches the event; the failure configuration of the first event state of each\n"
+    "path is a cut set, and its supersets are blocked before the next call. A bound\n"
+    "grows only when it has no further cut set. The check property NOT F TLE is\n"
+    "added to the property database. The \"_inc\" commands keep one incremental\n"
+    "solver. The \"_bdd\" commands need option sa_ft_layering: the layered BDD\n"
+    "reachability completes the cut sets found to those of all reachable states.\n"
+    "  -l loop \tLoopback of the paths (default bmc_loopback).\n"
+    "  -T mcs \tStops after mcs cut sets (0: no limit).\n"
+    "  -e \t\tWrites the trace of each minimal cut set to\n"
+    "     \t\t<prefix>fault_cfg_<i>.trc (the search's own trace when one fits).\n"
+    "  -t, -Q, -p, -S, -x, -n, -P\tAs for compute_fault_tree.\n";
 
 const char *const kShowFaultVariablesPage =
     "COMMAND= show_fault_variables   Prints the failure modes of the task file\n\n"
@@ -234,6 +248,14 @@ void Sa_Cmd_init(TamrixEnv_ptr env)
     }
   }
   cmd_help_add(env, "compute_fault_tree", kComputeFaultTreePage);
+  for (const char *name : {"compute_fault_tree_bmc", "compute_fault_tree_bmc_inc", "compute_fault_tree_bmc_bdd",
+                           "compute_fault_tree_bmc_inc_bdd"}) {
+    static std::map<std::string, std::string> pages;
+    std::string &page = pages[name];
+    page = std::string("COMMAND= ") + name + "   Computes minimal cut sets and a fault tree by bounded model checking\n\n" +
+           "usage: " + name + kBmcPageUsage;
+    cmd_help_add(env, name, page.c_str());
+  }
   cmd_help_add(env, "show_fault_variables", kShowFaultVariablesPage);
 }
 
@@ -600,6 +622,9 @@ int CheckModelBuilt(TamrixEnv_ptr env, int engine, bool require_built, bool hist
     if (!require_built &&
         (Compile_check_if_flat_model_was_built(env, err, true) != 0 || Compile_check_if_encoding_was_built(env, err) != 0))
       return 1;
+  }
+  else if (engine == 1) {
+    if (Bmc_check_if_model_was_built(env, err, false) != 0) return 1;
   }
   else if (engine != 3) {
     StreamMgr_print_error(streams, "Error: this engine is not available yet\n");

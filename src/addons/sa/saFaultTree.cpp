@@ -243,12 +243,13 @@ bool is_set(const FailureNames &fn, const std::vector<int> &on, size_t k, DDMgr_
 
 int print_trace_for(TamrixEnv_ptr env, node_ptr tle, bdd_ptr state, const std::vector<node_ptr> &failures, int i,
                     const std::string &prefix);
+int write_trace_file(TamrixEnv_ptr env, int index, int i, const std::string &prefix);
 
 }  // namespace
 
 int show_failure_states(TamrixEnv_ptr env, node_ptr tle, bdd_ptr states, const std::vector<bdd_ptr> &vars,
                         const std::vector<node_ptr> *failures, const char *title, int trace_kind,
-                        const std::string &prefix, std::vector<int> &stats)
+                        const std::string &prefix, std::vector<int> &stats, const SaTraceReuse *reuse)
 {
   StreamMgr_ptr streams = streams_of(env);
   BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
@@ -308,9 +309,18 @@ int show_failure_states(TamrixEnv_ptr env, node_ptr tle, bdd_ptr states, const s
       StreamMgr_print_output(streams, "\nWarning: prime implicants with order > %d\n\n", 1000);
     else
       ++stats[order];
-    if (trace_kind != 0 && failures != nullptr &&
-        print_trace_for(env, tle, picked[i], *failures, static_cast<int>(i + 1), prefix) != 0)
-      result = 1;
+    if (trace_kind != 0 && failures != nullptr) {
+      int found = -1;
+      if (reuse != nullptr && (trace_kind == 4 || trace_kind == 5))
+        for (const auto &e : reuse->entries)
+          if (e.first == picked[i]) found = e.second;
+      if (found >= 0) {
+        StreamMgr_print_output(streams, "\nPrinting example trace for minimal cut set %d:\n\n", static_cast<int>(i + 1));
+        if (write_trace_file(env, found, static_cast<int>(i + 1), prefix) != 0) result = 1;
+      }
+      else if (print_trace_for(env, tle, picked[i], *failures, static_cast<int>(i + 1), prefix) != 0)
+        result = 1;
+    }
   }
   StreamMgr_print_output(streams, "\n");
   return result;
@@ -373,6 +383,14 @@ int print_trace_for(TamrixEnv_ptr env, node_ptr tle, bdd_ptr state, const std::v
     StreamMgr_print_error(streams, "\nError: counterexample trace not found!\n");
     return 1;
   }
+  return write_trace_file(env, after - 1, i, prefix);
+}
+
+// Writes the registered trace at index to <prefix>fault_cfg_<i>.trc.
+int write_trace_file(TamrixEnv_ptr env, int index, int i, const std::string &prefix)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  TraceMgr_ptr traces = TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR));
   const std::string file = generate_file_name(prefix, 0, i);
   FILE *f = std::fopen(file.c_str(), "w");
   if (f == nullptr) {
@@ -383,7 +401,7 @@ int print_trace_for(TamrixEnv_ptr env, node_ptr tle, bdd_ptr state, const std::v
   if (plugin == 0) plugin = 1;
   TraceOpt_ptr topt = TraceOpt_create_from_env(env);
   TraceOpt_set_output_stream(topt, f);
-  TraceMgr_execute_plugin(traces, topt, plugin, after - 1);
+  TraceMgr_execute_plugin(traces, topt, plugin, index);
   TraceOpt_destroy(topt);
   if (std::fclose(f) != 0) {
     StreamMgr_print_output(streams, "Unable to open file \"%s\".\n", file.c_str());
@@ -444,8 +462,10 @@ struct FtResult {
   ft_ptr tree = nullptr;
 };
 
-bdd_ptr evaluate_layered(TamrixEnv_ptr env, BddEnc_ptr enc, BddFsm_ptr fsm, node_ptr tle,
-                         const std::vector<node_ptr> &failures, bdd_ptr other)
+}  // namespace
+
+bdd_ptr EvaluateSpecLayered(TamrixEnv_ptr env, BddEnc_ptr enc, BddFsm_ptr fsm, node_ptr tle,
+                            const std::vector<node_ptr> &failures, bdd_ptr other, bdd_ptr start)
 {
   StreamMgr_ptr streams = streams_of(env);
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
@@ -456,7 +476,7 @@ bdd_ptr evaluate_layered(TamrixEnv_ptr env, BddEnc_ptr enc, BddFsm_ptr fsm, node
   Bdd constraints(dd, BddFsm_get_state_constraints(fsm));
   Bdd reach(dd, bdd_and(dd, init.f, constraints.f));
   Bdd frontier(dd, bdd_dup(reach.f));
-  Bdd set(dd, bdd_false(dd));
+  Bdd set(dd, start != nullptr ? bdd_dup(start) : bdd_false(dd));
   if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "\ncomputing reachable state space\n");
   for (int iter = 0; bdd_isnot_false(dd, frontier.f); ++iter) {
     Bdd c0(dd, bdd_and(dd, t.f, reach.f));
@@ -486,6 +506,8 @@ bdd_ptr evaluate_layered(TamrixEnv_ptr env, BddEnc_ptr enc, BddFsm_ptr fsm, node
   if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "done\n");
   return set.take();
 }
+
+namespace {
 
 std::string bound_text(int n) { return n < 0 ? "" : std::to_string(n); }
 
@@ -535,7 +557,7 @@ int ComputeFaultTree(TamrixEnv_ptr env, Prop_ptr property, bool layering, bool g
   if (layering && !BddFsm_reachable_states_computed(fsm)) {
     StreamMgr_print_output(streams, "\nEvaluating specification using layering ... ");
     StreamMgr_flush_streams(streams);
-    set.reset(evaluate_layered(env, enc, fsm, tle, failures, other.f));
+    set.reset(EvaluateSpecLayered(env, enc, fsm, tle, failures, other.f, nullptr));
     StreamMgr_print_output(streams, "done!\n");
   }
   else {
@@ -558,6 +580,23 @@ int ComputeFaultTree(TamrixEnv_ptr env, Prop_ptr property, bool layering, bool g
     Logger_log(LOGGER(TamrixEnv_get_value(env, ENV_LOGGER)), "configurations bounded to %s failures\n",
                bound_text(max_failures).c_str());
 
+  const int r = sa_ft_present_cut_sets(env, enc, tle, set.f, failures, cube.f, print_traces ? 1 : 0, prefix, nullptr,
+                                       gen_tree, ordered, nullptr, tree);
+  if (r != 0) return r;
+  if (rewriter != nullptr) Prop_Rewriter_update_original_property(rewriter);
+  return 0;
+}
+
+}  // namespace
+
+int sa_ft_present_cut_sets(TamrixEnv_ptr env, BddEnc_ptr enc, node_ptr tle, bdd_ptr set,
+                           const std::vector<node_ptr> &failures, bdd_ptr cube, int trace_kind,
+                           const std::string &prefix, const SaTraceReuse *reuse, bool gen_tree, bool ordered,
+                           bdd_ptr *mcs_out, ft_ptr *tree)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  OptsHandler_ptr opts = opts_of(env);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   std::vector<bdd_ptr> vars;
   struct VarsRelease {
     DDMgr_ptr dd;
@@ -568,7 +607,7 @@ int ComputeFaultTree(TamrixEnv_ptr env, Prop_ptr property, bool layering, bool g
     }
   } vars_release{dd, vars};
   {
-    Bdd c(dd, bdd_dup(cube.f));
+    Bdd c(dd, bdd_dup(cube));
     while (!bdd_is_true(dd, c.f)) {
       vars.push_back(bdd_new_var_with_index(dd, bdd_index(dd, c.f)));
       c.reset(bdd_dup(bdd_then(dd, c.f)));
@@ -576,21 +615,21 @@ int ComputeFaultTree(TamrixEnv_ptr env, Prop_ptr property, bool layering, bool g
   }
   const int n = static_cast<int>(vars.size());
   std::vector<int> stats(1001, 0);
-  if (bdd_count_minterm(dd, set.f, n) > 1000.0) {
+  if (bdd_count_minterm(dd, set, n) > 1000.0) {
     StreamMgr_print_output(streams, "\nSkipping intermediate print of minterms\n\n");
   }
   else {
-    const int r = show_failure_states(env, tle, set.f, vars, &failures, "\n***************  CUT SETS  *************\n", 0,
-                                      prefix, stats);
+    const int r = show_failure_states(env, tle, set, vars, &failures, "\n***************  CUT SETS  *************\n", 0,
+                                      prefix, stats, nullptr);
     if (r != 0) return r;
   }
   StreamMgr_print_output(streams, "\nRunning minimization algorithm ... ");
   StreamMgr_flush_streams(streams);
-  Bdd mcs(dd, ComputeMinimalCutSets(enc, set.f, failures));
+  Bdd mcs(dd, ComputeMinimalCutSets(enc, set, failures));
   StreamMgr_print_output(streams, "done!\n");
   const int r = show_failure_states(env, tle, mcs.f, vars, &failures,
-                                    "\n***************  MINIMAL CUT SETS  *************\n", print_traces ? 1 : 0,
-                                    prefix, stats);
+                                    "\n***************  MINIMAL CUT SETS  *************\n", trace_kind,
+                                    prefix, stats, reuse);
   if (r != 0) return r;
   print_pi_order(env, stats);
 
@@ -608,9 +647,11 @@ int ComputeFaultTree(TamrixEnv_ptr env, Prop_ptr property, bool layering, bool g
     for (bdd_ptr c : configs) bdd_free(dd, c);
     if (ordered && opt_sa_tridex_or_default(opts)) ft_order(*tree);
   }
-  if (rewriter != nullptr) Prop_Rewriter_update_original_property(rewriter);
+  if (mcs_out != nullptr) *mcs_out = mcs.take();
   return 0;
 }
+
+namespace {
 
 int usage_compute_fault_tree(TamrixEnv_ptr env)
 {
@@ -662,32 +703,26 @@ int usage_show_fault_variables(TamrixEnv_ptr env)
   return 1;
 }
 
-// Output redirection of -o / -m for the life of a command.
-struct Redirect {
-  TamrixEnv_ptr env;
-  bool active = false;
-  const char *file = nullptr;
-  bool more = false;
-  FILE *prev = nullptr;
-  bool open(const SaCmdOptions &o)
-  {
-    if (!o.has_output_file && !o.use_pager) return true;
-    file = o.has_output_file ? o.output_file.c_str() : nullptr;
-    more = !o.has_output_file && o.use_pager;
-    if (Cmd_Misc_set_global_out_stream(env, file, more, &prev) != 0) {
-      StreamMgr_print_error(streams_of(env), "Error while setting output stream\n");
-      return false;
-    }
-    active = true;
-    return true;
-  }
-  ~Redirect()
-  {
-    if (active) Cmd_Misc_restore_global_out_stream(env, file, more, prev);
-  }
-};
 
 }  // namespace
+
+bool SaRedirect::open(const SaCmdOptions &o)
+{
+  if (!o.has_output_file && !o.use_pager) return true;
+  file = o.has_output_file ? o.output_file.c_str() : nullptr;
+  more = !o.has_output_file && o.use_pager;
+  if (Cmd_Misc_set_global_out_stream(env, file, more, &prev) != 0) {
+    StreamMgr_print_error(streams_of(env), "Error while setting output stream\n");
+    return false;
+  }
+  active = true;
+  return true;
+}
+
+SaRedirect::~SaRedirect()
+{
+  if (active) Cmd_Misc_restore_global_out_stream(env, file, more, prev);
+}
 
 int CommandShowFaultVariables(TamrixEnv_ptr env, int argc, char **argv)
 {
@@ -700,7 +735,7 @@ int CommandShowFaultVariables(TamrixEnv_ptr env, int argc, char **argv)
   if (outcome == SA_OPT_USAGE || (outcome == SA_OPT_SUCCESS && last + 1 < argc)) return usage_show_fault_variables(env);
   if (outcome != SA_OPT_SUCCESS) return 1;
   if (CheckModelBuilt(env, 3, false, false, false, false) != 0) return 1;
-  Redirect redirect{env};
+  SaRedirect redirect{env};
   if (!redirect.open(o)) return 1;
   return ShowFaultVariables(env, o.verbose);
 }
@@ -731,7 +766,7 @@ int CommandComputeFaultTree(TamrixEnv_ptr env, int argc, char **argv)
     return 1;
   }
   if (CheckModelBuilt(env, 0, true, true, false, false) != 0) return 1;
-  Redirect redirect{env};
+  SaRedirect redirect{env};
   if (!redirect.open(o)) return 1;
 
   std::vector<SaPropPair> pairs;

@@ -24,7 +24,12 @@
 #include "core/enc/BoolEncClient.h"
 #include "core/enc/OrdGroups.h"
 #include "core/enc/bdd/BddEnc.h"
+#include "core/bmc/SATTraceExecutor.h"
+#include "core/enc/be/BeEnc.h"
+#include "core/enc/bool/BoolEnc.h"
 #include "core/fsm/FsmBuilder.h"
+#include "core/fsm/be/BeFsm.h"
+#include "core/fsm/sexp/BoolSexpFsm.h"
 #include "core/fsm/bdd/BddFsm.h"
 #include "core/fsm/machines.h"
 #include "core/fsm/sexp/SexpFsm.h"
@@ -328,6 +333,8 @@ struct MonitorSlot {
   bool bdd_merged = false;
   int hist_counter = 0;
   bool history_added[3] = {false, false, false};
+  bool committed_be = false;
+  bool be_merged = false;
   SexpFsm_ptr monitor_fsm = nullptr;
   std::string task_file;
 };
@@ -354,12 +361,55 @@ bool depends_on_input(SymbTable_ptr st, node_ptr sym)
   return found;
 }
 
+const char *const kDetHistoryLayer = "_DET_HISTORY_LAYER_";
+
+// The monitors in the Boolean and BE machines of the environment, in place
+// (as the scalar one), so that properties taking the environment's machines
+// see them. False after a printed error.
+bool merge_be_monitors(TamrixEnv_ptr env)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
+  BddEnc_ptr bdd = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
+  if (!TamrixEnv_has_value(env, ENV_BE_ENCODER) || !TamrixEnv_has_value(env, ENV_BE_FSM) ||
+      !TamrixEnv_has_value(env, ENV_BOOL_FSM)) {
+    StreamMgr_print_error(streams, "Error: the BMC model is not built\n");
+    return false;
+  }
+  BeEnc_ptr be = BE_ENC(TamrixEnv_get_value(env, ENV_BE_ENCODER));
+  BoolEnc_ptr boolenc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd));
+  if (!g_slot.committed_be) {
+    if (!SymbTable_has_layer(st, kDetHistoryLayer)) {
+      SymbTable_create_layer(st, kDetHistoryLayer, SYMB_LAYER_POS_BOTTOM);
+      SymbTable_layer_add_to_class(st, kDetHistoryLayer, nullptr);
+    }
+    if (!BaseEnc_layer_occurs(BASE_ENC(be), kHistoryLayer)) BaseEnc_commit_layer(BASE_ENC(be), kHistoryLayer);
+    g_slot.committed_be = true;
+  }
+  if (!g_slot.be_merged) {
+    SymbLayer_ptr det = SymbTable_get_layer(st, kDetHistoryLayer);
+    BoolSexpFsm_ptr mon = BoolSexpFsm_create_from_scalar_fsm(g_slot.monitor_fsm, bdd, det);
+    for (BaseEnc_ptr e : {BASE_ENC(boolenc), BASE_ENC(bdd), BASE_ENC(be)})
+      if (!BaseEnc_layer_occurs(e, kDetHistoryLayer)) BaseEnc_commit_layer(e, kDetHistoryLayer);
+    SexpFsm_apply_synchronous_product(SEXP_FSM(TamrixEnv_get_value(env, ENV_BOOL_FSM)), SEXP_FSM(mon));
+    BeFsm_ptr mon_be = BeFsm_create_from_sexp_fsm(be, mon);
+    BeFsm_ptr model = BE_FSM(TamrixEnv_get_value(env, ENV_BE_FSM));
+    BeFsm_apply_synchronous_product(model, mon_be);
+    BeFsm_destroy(mon_be);
+    SexpFsm_destroy(SEXP_FSM(mon));
+    TraceMgr_ptr traces = TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR));
+    if (traces != nullptr) TraceExec_register_sat_executors(traces, model, be, bdd);
+    g_slot.be_merged = true;
+  }
+  return true;
+}
+
 }  // namespace
 
 int TRIDEX_add_history_vars(TamrixEnv_ptr env, int kind)
 {
   StreamMgr_ptr streams = streams_of(env);
-  if (kind != 0) {
+  if (kind != 0 && kind != 1) {
     StreamMgr_print_error(streams, "Error: failure monitors for this engine are not available yet\n");
     return 1;
   }
@@ -440,6 +490,7 @@ int TRIDEX_add_history_vars(TamrixEnv_ptr env, int kind)
     if (model != nullptr) SexpFsm_apply_synchronous_product(model, g_slot.monitor_fsm);
     g_slot.sexp_merged = true;
   }
+  if (kind == 1) return merge_be_monitors(env) ? (g_slot.history_added[kind] = true, 0) : 1;
   if (!g_slot.bdd_merged) {
     BddFsm_ptr model = BDD_FSM(TamrixEnv_get_value(env, ENV_BDD_FSM));
     if (model != nullptr) {
