@@ -350,7 +350,7 @@ bool apply_switch(TamrixEnv_ptr env, const SwitchEntry &e, const char *arg, SaCm
   if (c == 'l') {
     int outcome = 0;
     const int l = Bmc_Utils_ConvertLoopFromString(arg, &outcome);
-    if (outcome != 0) {
+    if (outcome != BMC_UTILS_OUTCOME_SUCCESS) {
       StreamMgr_print_error(streams, "Invalid value \"%s\" for option -%c\n", arg, c);
       return false;
     }
@@ -451,7 +451,7 @@ int sa_cmd_options_handling_ft(TamrixEnv_ptr env, int argc, char **argv, uint32_
   if (outcome == SA_OPT_SUCCESS) {
     if ((*given & SA_SW_L) != 0) {
       const int l = Bmc_Utils_RelLoop2AbsLoop(o->loopback, o->bmc_length);
-      if (Bmc_Utils_Check_k_l(o->bmc_length, l) != 0) {
+      if (Bmc_Utils_Check_k_l(o->bmc_length, l) != BMC_UTILS_OUTCOME_SUCCESS) {
         ErrorMgr_error_bmc_invalid_k_l(ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)), o->bmc_length,
                                        o->loopback);
         outcome = SA_OPT_ERROR;

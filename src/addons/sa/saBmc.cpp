@@ -222,7 +222,7 @@ int find_mcs_bmc(Search &s, int k, int loopback)
   int la = 0;
   char loop_text[16];
   if (!announce_bound(s.env, k, loopback, &la, loop_text, sizeof loop_text)) return -1;
-  be_ptr prob = Bmc_Utils_apply_inlining(s.be_mgr, Bmc_Gen_LtlProblem(s.be_fsm, s.bltl, k, la));
+  be_ptr prob = Bmc_Gen_LtlProblem(s.be_fsm, s.bltl, k, la);
   for (node_ptr b : s.blocking) prob = Be_And(s.be_mgr, prob, blocking_at(s, b, k));
   const char *name = get_sat_solver(opts_of(s.env));
   SolverHold solver;
@@ -232,7 +232,13 @@ int find_mcs_bmc(Search &s, int k, int loopback)
                           name != nullptr ? name : "");
     ErrorMgr_internal_error(errors_of(s.env), "%s", "");
   }
-  Bmc_Utils_add_be_into_non_inc_solver_positively(solver.solver, prob, s.be_enc);
+  // The inlining keeps its equivalences whatever counter_examples says:
+  // without them the model leaves inlined variables open and the trace,
+  // which the cut set is read from, shows defaults.
+  Be_Cnf_ptr cnf = Be_ConvertToCnf(s.be_mgr, Bmc_Utils_apply_inlining4inc(s.be_mgr, prob), 1);
+  SatSolver_add(solver.solver, cnf, SatSolver_get_permanent_group(solver.solver));
+  SatSolver_set_polarity(solver.solver, cnf, 1, SatSolver_get_permanent_group(solver.solver));
+  Be_Cnf_Delete(cnf);
   Slist_ptr pref = preferred_at(s, k);
   SatSolver_set_preferred_variables(solver.solver, pref);
   const SatSolverResult r = checked(s.env, SatSolver_solve_all_groups(solver.solver), "Bmc_GenSolveLtl");
