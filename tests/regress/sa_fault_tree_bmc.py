@@ -133,9 +133,12 @@ ROUTES = [
     ("bdd", False, "compute_fault_tree -t -p -S -x {dir}/p_ \"{tle}\""),
     ("bmc", False, "compute_fault_tree_bmc -k {k} -t -p -S -x {dir}/p_ \"{tle}\""),
     ("bmc_inc", False, "compute_fault_tree_bmc_inc -k {k} -t -p -S -x {dir}/p_ \"{tle}\""),
+    ("sbmc_inc", False, "compute_fault_tree_sbmc_inc -k {k} -c -t -p -S -x {dir}/p_ \"{tle}\""),
+    ("sbmc_inc_B", False, "compute_fault_tree_sbmc_inc -k {k} -B -t -p -S -x {dir}/p_ \"{tle}\""),
     ("layered", True, "compute_fault_tree -t -p -S -x {dir}/p_ \"{tle}\""),
     ("bmc_bdd", True, "compute_fault_tree_bmc_bdd -k {short} -t -p -S -x {dir}/p_ \"{tle}\""),
     ("bmc_inc_bdd", True, "compute_fault_tree_bmc_inc_bdd -k {short} -t -p -S -x {dir}/p_ \"{tle}\""),
+    ("sbmc_inc_bdd", True, "compute_fault_tree_sbmc_inc_bdd -k {short} -t -p -S -x {dir}/p_ \"{tle}\""),
 ]
 
 
@@ -164,10 +167,17 @@ def check_routes(tag, smv, xml, tle, cuts, k, short, probs, exact):
             check(entries(out, "MINIMAL CUT SETS") == len(b[1][1]), "%s %s: each minimal cut set once" % (tag, name),
                   detail)
             check(b[0][1] <= cuts, "%s %s: cut sets reachable" % (tag, name), detail)
-            if name.startswith("bmc") and not name.endswith("bdd"):
+            if "bmc" in name and not name.endswith("bdd"):
                 found = out.count("  is false\n")
                 check(found == entries(out, "CUT SETS") == len(b[0][1]),
                       "%s %s: one counterexample per distinct cut set" % (tag, name), detail)
+            if name == "sbmc_inc":
+                # -c: either the completeness check ends the search or it runs to -k.
+                ended = ("-- induction complete\n" in err and re.search(
+                    r"-- terminating with bound \d+\.\n-- specification .*  is true\n", out) is not None and
+                    ("-- no further mcs exist\n" in out or "-- no mcs exist\n" in out))
+                check(ended or "-- no further mcs found\n" in out or "-- no mcs found\n" in out,
+                      "%s %s: the search ends" % (tag, name), detail)
             p = None
             if mcs and frozenset() not in mcs:
                 p = py_probability(os.path.join(base.WORK, "out", tag.replace(" ", "_"), name,
@@ -236,6 +246,7 @@ def test_traces():
     # add only NOT F TLE; with -k 0 the BDD completion finds both cut sets
     # and their traces come from new BDD checks (kind 4).
     for route, extra, k, added in (("compute_fault_tree_bmc", [], 1, 1), ("compute_fault_tree_bmc_inc", [], 1, 1),
+                                   ("compute_fault_tree_sbmc_inc", [], 1, 1),
                                    ("compute_fault_tree_bmc_inc_bdd", ["set sa_ft_layering 1"], 1, 1),
                                    ("compute_fault_tree_bmc_bdd", ["set sa_ft_layering 1"], 0, 3)):
         os.makedirs(os.path.join(base.WORK, "out", route), exist_ok=True)
@@ -341,6 +352,30 @@ def test_edges():
           "edge: two properties analysed", p.stdout[-3000:])
 
 
+def test_sbmc_completeness():
+    pump_files()
+    pre = ["read_model -i pump.smv", "go", "go_bmc"]
+    t = ["-sa_tridex_task", "pump.xml"]
+    for tle, last in (("!flow", "-- no further mcs exist\n"), ("FALSE", "-- no mcs exist\n")):
+        out, err, _ = run(pre + ['compute_fault_tree_sbmc_inc -k 10 -c "%s"' % tle], t)
+        m = re.search(r"-- terminating with bound (\d+)\.\n-- specification !\( F [^\n]*  is true\n", out)
+        check(m is not None and int(m.group(1)) < 10 and "-- induction complete\n" in err and last in out and
+              "-- no mcs found with bound 10" not in out,
+              "sbmc -c: ends at the bound of the completeness check (%s)" % tle, out[-2500:] + err[-500:])
+        if m:
+            # Nothing is searched after the proof.
+            check("with bound %d" % (int(m.group(1)) + 1) not in out, "sbmc -c: no bound after the proof", out)
+    out, err, _ = run(pre + ['compute_fault_tree_sbmc_inc -k 6 "!flow"'], t)
+    check("-- no further mcs found\n" in out and "-- no mcs found with bound 6\n" in out and
+          "induction complete" not in err, "sbmc without -c: runs to -k", out[-2000:])
+    out, err, _ = run(pre + ["compute_fault_tree_sbmc_inc -h"], t)
+    check("usage: compute_fault_tree_sbmc_inc [-h] [-m| -o file] [-k length] [-T mcs] [-d]" in err and
+          "   -c \t\tPerforms completeness check\n" in err and "   -l loop" not in err, "sbmc usage", err)
+    out, err, _ = run(["set on_failure_script_quits 1"] + pre + ['compute_fault_tree_sbmc_inc -l 2 "!flow"',
+                                                                "echo REACHED"], t)
+    check("REACHED" not in out, "sbmc: -l is not a switch of the SBMC commands", out + err)
+
+
 def test_large_cut_set():
     # 300 failure modes with long names that must all fail: the cut set's
     # text is far beyond 25 KB.
@@ -372,6 +407,7 @@ def main():
         test_pump()
         test_edges()
         test_traces()
+        test_sbmc_completeness()
         test_large_cut_set()
         test_random(a.models, a.seed)
     finally:

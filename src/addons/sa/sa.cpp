@@ -75,8 +75,6 @@ int not_available(TamrixEnv_ptr env, const char *name)
 #define SA_LATER(handler, name) \
   int handler(TamrixEnv_ptr env, int, char **) { return not_available(env, name); }
 SA_LATER(CommandComputePrimeImplicants, "compute_prime_implicants")
-SA_LATER(CommandComputeFaultTreeSbmcInc, "compute_fault_tree_sbmc_inc")
-SA_LATER(CommandComputeFaultTreeSbmcIncBdd, "compute_fault_tree_sbmc_inc_bdd")
 SA_LATER(CommandComputeFaultTreeZolvBmc, "compute_fault_tree_zolv_bmc")
 SA_LATER(CommandComputeFmeaTable, "compute_fmea_table")
 SA_LATER(CommandComputeFmeaTableZolvBmc, "compute_fmea_table_zolv_bmc")
@@ -101,10 +99,10 @@ const SaCommand kCommands[] = {
     {"compute_prime_implicants", CommandComputePrimeImplicants, "Computes the prime implicants of a top-level event"},
     {"compute_fault_tree_bmc", CommandComputeFaultTreeBmc, nullptr},
     {"compute_fault_tree_bmc_inc", CommandComputeFaultTreeBmcInc, nullptr},
-    {"compute_fault_tree_sbmc_inc", CommandComputeFaultTreeSbmcInc, "Computes a fault tree with incremental simple bounded\nmodel checking"},
+    {"compute_fault_tree_sbmc_inc", CommandComputeFaultTreeSbmcInc, nullptr},
     {"compute_fault_tree_bmc_bdd", CommandComputeFaultTreeBmcBdd, nullptr},
     {"compute_fault_tree_bmc_inc_bdd", CommandComputeFaultTreeBmcIncBdd, nullptr},
-    {"compute_fault_tree_sbmc_inc_bdd", CommandComputeFaultTreeSbmcIncBdd, "Computes a fault tree with incremental simple bounded\nmodel checking and BDDs"},
+    {"compute_fault_tree_sbmc_inc_bdd", CommandComputeFaultTreeSbmcIncBdd, nullptr},
     {"compute_fault_tree_zolv_bmc", CommandComputeFaultTreeZolvBmc, "Computes a fault tree with SMT-based bounded model checking"},
     {"compute_fmea_table", CommandComputeFmeaTable, "Computes an FMEA table"},
     {"compute_fmea_table_zolv_bmc", CommandComputeFmeaTableZolvBmc, "Computes an FMEA table with SMT-based bounded model checking"},
@@ -163,6 +161,17 @@ const char *const kBmcPageUsage =
     "  -e \t\tWrites the trace of each minimal cut set to\n"
     "     \t\t<prefix>fault_cfg_<i>.trc (the search's own trace when one fits).\n"
     "  -t, -Q, -p, -S, -x, -n, -P\tAs for compute_fault_tree.\n";
+
+const char *const kSbmcPageUsage =
+    " [-h] [-m| -o file] [-k length] [-T mcs] [-t [-Q]] [-e] [-p [-S]] [-V] [-B] [-c] [-x \"prefix_string\"] [-n index | -P name | \"next-expr\"]\n\n"
+    "(-d and the option sa_ft_dcoi are not available yet.)\n\n"
+    "As compute_fault_tree_bmc_inc (and _bmc_inc_bdd), with the simple bounded\n"
+    "model checking encoding on one incremental solver.\n"
+    "  -c \t\tCompleteness check at each bound: when no loop-free path of the\n"
+    "     \t\tbound can still reach the event, the search ends with\n"
+    "     \t\t\"-- induction complete\" and every cut set is found.\n"
+    "  -B \t\tBlocks found cut sets at every time step, permanently.\n"
+    "  -V \t\tNo virtual unrolling.\n";
 
 const char *const kShowFaultVariablesPage =
     "COMMAND= show_fault_variables   Prints the failure modes of the task file\n\n"
@@ -249,11 +258,12 @@ void Sa_Cmd_init(TamrixEnv_ptr env)
   }
   cmd_help_add(env, "compute_fault_tree", kComputeFaultTreePage);
   for (const char *name : {"compute_fault_tree_bmc", "compute_fault_tree_bmc_inc", "compute_fault_tree_bmc_bdd",
-                           "compute_fault_tree_bmc_inc_bdd"}) {
+                           "compute_fault_tree_bmc_inc_bdd", "compute_fault_tree_sbmc_inc",
+                           "compute_fault_tree_sbmc_inc_bdd"}) {
     static std::map<std::string, std::string> pages;
     std::string &page = pages[name];
     page = std::string("COMMAND= ") + name + "   Computes minimal cut sets and a fault tree by bounded model checking\n\n" +
-           "usage: " + name + kBmcPageUsage;
+           "usage: " + name + (std::strstr(name, "sbmc") != nullptr ? kSbmcPageUsage : kBmcPageUsage);
     cmd_help_add(env, name, page.c_str());
   }
   cmd_help_add(env, "show_fault_variables", kShowFaultVariablesPage);

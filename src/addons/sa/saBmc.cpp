@@ -3,6 +3,8 @@
 // event state, whose negation then blocks every superset of it; each bound
 // is exhausted before it grows. The "_bdd" variants hand the configurations
 // found to the layered BDD reachability, which completes them.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,6 +17,10 @@
 #include "core/bmc/bmcBmc.h"
 #include "core/bmc/bmcModel.h"
 #include "core/bmc/bmcUtils.h"
+#include "core/bmc/sbmc/sbmcIncr.h"
+#include "core/bmc/sbmc/sbmcSolver.h"
+#include "core/bmc/sbmc/sbmcStructs.h"
+#include "core/bmc/sbmc/sbmcUtils.h"
 #include "core/compile/compile.h"
 #include "core/compile/compileFlatten.h"
 #include "core/compile/symb_table/SymbTable.h"
@@ -40,6 +46,7 @@
 #include "core/trace/TraceUtils.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/Logger.h"
+#include "core/utils/NodeList.h"
 #include "core/utils/Slist.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/TamrixEnv.h"
@@ -120,6 +127,10 @@ struct BmcRequest {
   bool ordered = true;
   bool print_traces = false;
   bool incremental = false;
+  bool sbmc = false;
+  bool virtual_unrolling = true;
+  bool blocking_all_steps = false;
+  bool completeness = false;
   bool bdd_completion = false;
   std::string prefix;
   const char *name = "ComputeFaultTreeBmc";
@@ -283,6 +294,195 @@ int find_mcs_bmc_inc(Search &s, IncState &st, const std::vector<node_ptr> &pendi
   return -1;
 }
 
+// Incremental SBMC (simple bounded model checking): the loop selector and
+// LastState encoding of the framework's incremental SBMC, at internal time
+// r(t) = t + 2; a bound is searched again after each cut set with its
+// k-dependent constraints kept in the volatile group.
+struct SbmcState {
+  BeFsm_ptr fsm = nullptr;
+  BddEnc_ptr bdd_enc = nullptr;
+  sbmc_MetaSolver *ms = nullptr;
+  state_vars_struct_ptr svs = nullptr;
+  hashPtr map = nullptr;
+  bool layer = false;
+  node_ptr f0 = nullptr;
+  node_ptr l_var = nullptr;
+  node_ptr last_var = nullptr;
+  be_ptr loop_exists = nullptr;
+  std::vector<be_ptr> in_loop;
+  bool initial_forced = false;
+  int previous = -1000;
+  ~SbmcState()
+  {
+    if (layer) sbmc_bmc_inc_shutdown_layer(fsm, bdd_enc, map);
+    if (ms != nullptr) sbmc_MS_destroy(ms);
+    if (svs != nullptr) sbmc_state_vars_destroy(svs);
+  }
+};
+
+void sbmc_print_verdict(const Search &s, int k, const char *verdict)
+{
+  FILE *out = out_of(s.env);
+  std::fprintf(out, "-- terminating with bound %d.\n", k);
+  std::fprintf(out, "-- ");
+  print_spec(out, s.check, get_prop_print_method(opts_of(s.env)));
+  std::fprintf(out, "  %s\n", verdict);
+  StreamMgr_flush_streams(streams_of(s.env));
+}
+
+// False when no incremental solver is available (the wrapper said so).
+bool sbmc_setup(Search &s, SbmcState &sb, bool virtual_unrolling)
+{
+  TamrixEnv_ptr env = s.env;
+  sb.fsm = s.be_fsm;
+  sb.bdd_enc = s.enc;
+  sb.f0 = sbmc_make_boolean_formula(s.enc, s.check);
+  sb.ms = sbmc_MS_create(s.be_enc);
+  if (sb.ms == nullptr) return false;
+  sb.svs = sbmc_state_vars_create(env);
+  Logger_ptr logger = LOGGER(TamrixEnv_get_value(env, ENV_LOGGER));
+  if (opt_verbose_level_gt(opts_of(env), 4)) sbmc_state_vars_print(sb.svs, Logger_get_stream(logger));
+  {
+    Slist_ptr unique = Bmc_Utils_get_vars_list_for_uniqueness_fsm(s.be_enc, s.bool_fsm);
+    NodeList_ptr trans = sbmc_state_vars_get_trans_state_vars(sb.svs);
+    for (Siter it = Slist_first(unique); !Siter_is_end(it); it = Siter_next(it)) {
+      node_ptr name = BeEnc_var_to_name(s.be_enc, static_cast<be_ptr>(Siter_element(it)));
+      if (!NodeList_belongs_to(trans, name)) NodeList_append(trans, name);
+    }
+    Slist_destroy(unique);
+  }
+  node_ptr ass_var = nullptr;
+  sb.layer = true;
+  sb.map = sbmc_bmc_inc_setup_layer(env, s.be_fsm, s.enc, sb.svs, sb.f0, virtual_unrolling, &ass_var);
+  sbmc_find_relevant_vars(sb.svs, s.be_fsm, sb.f0);
+  if (opt_verbose_level_gt(opts_of(env), 4)) sbmc_state_vars_print(sb.svs, Logger_get_stream(logger));
+  sb.l_var = sbmc_state_vars_get_l_var(sb.svs);
+  sb.last_var = sbmc_state_vars_get_LastState_var(sb.svs);
+  sb.loop_exists = BeEnc_name_to_timed(s.be_enc, sbmc_state_vars_get_LoopExists_var(sb.svs), sbmc_L_state());
+  sbmc_init_state_vector(s.be_enc, sb.f0, sb.map, static_cast<unsigned>(sbmc_L_state()), sb.last_var, sb.loop_exists);
+  sbmc_init_state_vector(s.be_enc, sb.f0, sb.map, static_cast<unsigned>(sbmc_E_state()), sb.last_var, sb.loop_exists);
+  sbmc_MS_force_true(sb.ms, Bmc_Model_GetInitI(s.be_fsm, sbmc_real_k(0)));
+  sbmc_MS_force_constraint_list(sb.ms, sbmc_unroll_base(s.be_enc, sb.f0, sb.map, sb.loop_exists, 1));
+  sbmc_MS_create_volatile_group(sb.ms);
+  return true;
+}
+
+SatSolverResult sbmc_solve(Search &s, SbmcState &sb, int k)
+{
+  SatSolver_ptr solver = SAT_SOLVER(sbmc_MS_get_solver(sb.ms));
+  Slist_ptr pref = preferred_at(s, sbmc_real_k(k));
+  SatSolver_set_preferred_variables(solver, pref);
+  const SatSolverResult r = checked(s.env, sbmc_MS_solve(sb.ms), "Sbmc_zigzag_incr");
+  SatSolver_clear_preferred_variables(solver);
+  Slist_destroy(pref);
+  return r;
+}
+
+// One bounded step at bound k; the trace index or -1 (terminated set when
+// the completeness check proved that no longer path matters).
+int find_mcs_sbmc_inc(Search &s, SbmcState &sb, const std::vector<node_ptr> &pending, int k, bool complete,
+                      bool all_steps, bool *terminated)
+{
+  TamrixEnv_ptr env = s.env;
+  OptsHandler_ptr opts = opts_of(env);
+  Logger_ptr logger = LOGGER(TamrixEnv_get_value(env, ENV_LOGGER));
+  BeEnc_ptr enc = s.be_enc;
+  Be_Manager_ptr mgr = s.be_mgr;
+  const int p = sb.previous;
+  *terminated = false;
+  if (opt_verbose_level_gt(opts, 0))
+    Logger_log(logger, "\nGenerating problem with bound %d, all possible loopbacks...\n", k);
+  auto el = [&](int i) { return BeEnc_name_to_timed(enc, sb.l_var, sbmc_real_k(i)); };
+  auto last_state = [&](int i) { return BeEnc_name_to_timed(enc, sb.last_var, sbmc_real_k(i)); };
+  NodeList_ptr system = sbmc_state_vars_get_simple_path_system_vars(sb.svs);
+  for (int i = std::max(p + 2, 0); i <= k + 1; ++i)
+    sbmc_init_state_vector(enc, sb.f0, sb.map, static_cast<unsigned>(sbmc_real_k(i)), sb.last_var, sb.loop_exists);
+  for (int g = std::max(p, 0); g <= k - 1; ++g) {
+    sbmc_MS_force_true(sb.ms, Bmc_Model_GetUnrolling(s.be_fsm, sbmc_real_k(g), sbmc_real_k(g + 1)));
+    if (opt_verbose_level_gt(opts, 1)) StreamMgr_print_error(streams_of(env), "Forced T(%d,%d)\n", g, g + 1);
+  }
+  for (int j = std::max(p + 1, 0); j <= k; ++j) {
+    if (j == 0)
+      sbmc_MS_force_true(sb.ms, Be_Iff(mgr, el(0), Be_Falsity(mgr)));
+    else
+      sbmc_MS_force_true(sb.ms, Be_Implies(mgr, el(j),
+                                           sbmc_equal_vectors_formula(enc, system, static_cast<unsigned>(sbmc_real_k(j - 1)),
+                                                                      static_cast<unsigned>(sbmc_E_state()))));
+  }
+  for (int t = std::max(p, 0); t <= k - 1; ++t) sbmc_MS_force_true(sb.ms, Be_Iff(mgr, last_state(t), Be_Falsity(mgr)));
+  for (int t = std::max(p + 1, 0); t <= k; ++t) {
+    be_ptr c = sbmc_build_InLoop_i(enc, sb.svs, sb.in_loop, static_cast<unsigned>(t));
+    if (c != nullptr) sbmc_MS_force_true(sb.ms, c);
+  }
+  for (int t = std::max(p + 1, 0); t <= k; ++t) sbmc_MS_force_true(sb.ms, Be_Implies(mgr, el(t), sb.loop_exists));
+  if (p < k)
+    sbmc_MS_force_constraint_list(sb.ms, sbmc_unroll_invariant(enc, sb.f0, p, k, sb.svs, sb.in_loop, sb.map,
+                                                               sb.loop_exists, 1));
+  if (!sb.initial_forced) {
+    sbmc_trans_bes *bes = sbmc_node_info_get_trans_bes(sbmc_node_info_assoc_find(sb.map, sb.f0));
+    sbmc_MS_force_true(sb.ms, (*bes)[static_cast<size_t>(sbmc_real_k(0))][0]);
+    sb.initial_forced = true;
+  }
+  if (complete) {
+    for (int t = std::max(p + 1, 0); t <= k; ++t)
+      for (be_ptr sp : sbmc_SimplePaths(enc, sb.svs, sb.in_loop, static_cast<unsigned>(t))) sbmc_MS_force_true(sb.ms, sp);
+    if (sbmc_solve(s, sb, k) == SAT_SOLVER_UNSATISFIABLE_PROBLEM) {
+      sbmc_print_verdict(s, k, "is true");
+      Prop_set_status(s.check, Prop_True);
+      StreamMgr_flush_streams(streams_of(env));
+      *terminated = true;
+      return -1;
+    }
+    std::fprintf(out_of(env), "-- could not terminate yet with bound %d", k);
+    if (opt_verbose_level_gt(opts, 2)) {
+      Logger_log(logger, " for ");
+      print_spec(Logger_get_stream(logger), s.check, get_prop_print_method(opts));
+    }
+    std::fprintf(out_of(env), "\n");
+  }
+  if (opt_verbose_level_gt(opts, 1)) StreamMgr_print_error(streams_of(env), "Adding k-dependent stuff\n");
+  sbmc_MS_switch_to_volatile_group(sb.ms);
+  if (p < k) {
+    sbmc_MS_force_true(sb.ms, Be_Iff(mgr, last_state(k), Be_Truth(mgr)));
+    sbmc_MS_force_constraint_list(sb.ms, sbmc_dependent(enc, sb.f0, static_cast<unsigned>(k), sb.svs, sb.in_loop,
+                                                        sb.loop_exists, sb.map));
+  }
+  // Blocking at r(k) in the volatile group; with -B permanently, and again
+  // at every earlier time when the same bound is searched again.
+  if (all_steps) sbmc_MS_switch_to_permanent_group(sb.ms);
+  for (node_ptr b : pending) {
+    if (all_steps && p == k)
+      for (int t = 0; t <= k; ++t) sbmc_MS_force_true(sb.ms, blocking_at(s, b, sbmc_real_k(t)));
+    else
+      sbmc_MS_force_true(sb.ms, blocking_at(s, b, sbmc_real_k(k)));
+  }
+  const SatSolverResult r = sbmc_solve(s, sb, k);
+  int index = -1;
+  if (r == SAT_SOLVER_SATISFIABLE_PROBLEM) {
+    sbmc_print_verdict(s, k, "is false");
+    Prop_set_status(s.check, Prop_False);
+    // Built whatever counter_examples says: the cut set is read from it.
+    TraceMgr_ptr tm = TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR));
+    Sbmc_Utils_generate_and_print_cntexample(enc, tm, sb.ms, sb.l_var, k, "BMC Counterexample",
+                                             SexpFsm_get_symbols_list(SEXP_FSM(s.bool_fsm)));
+    const int id = TraceMgr_get_size(tm);
+    Prop_set_trace(s.check, id);
+    index = id - 1;
+  }
+  else {
+    std::fprintf(out_of(env), "-- no mcs found with bound %d", k);
+    if (opt_verbose_level_gt(opts, 2)) {
+      Logger_log(logger, " for ");
+      print_spec(Logger_get_stream(logger), s.check, get_prop_print_method(opts));
+    }
+    std::fprintf(out_of(env), "\n");
+  }
+  std::fflush(out_of(env));
+  sbmc_MS_switch_to_permanent_group(sb.ms);
+  sb.previous = k;
+  return index;
+}
+
 // The first step of the trace inside the remaining event, as a full
 // assignment of the failure variables (a minterm over them); null when no
 // step lies inside it.
@@ -396,7 +596,11 @@ int ComputeFaultTreeBmcEngine(TamrixEnv_ptr env, const BmcRequest &rq, ft_ptr *t
 
   IncSolverHold inc;
   IncState ist;
-  if (rq.incremental) {
+  SbmcState sb;
+  if (rq.sbmc) {
+    if (!sbmc_setup(s, sb, rq.virtual_unrolling)) return 1;
+  }
+  else if (rq.incremental) {
     const char *name = get_sat_solver(opts);
     inc.solver = Sat_CreateIncSolver(env, name);
     if (inc.solver == nullptr) {
@@ -410,11 +614,27 @@ int ComputeFaultTreeBmcEngine(TamrixEnv_ptr env, const BmcRequest &rq, ft_ptr *t
   }
   std::vector<node_ptr> pending;
   int count = 0;
+  bool complete = rq.completeness;
   for (int i = 0; rq.k >= 0;) {
-    const int index = rq.incremental ? find_mcs_bmc_inc(s, ist, pending, i, rq.loopback) : find_mcs_bmc(s, i, rq.loopback);
+    bool terminated = false;
+    const int index = rq.sbmc          ? find_mcs_sbmc_inc(s, sb, pending, i, complete, rq.blocking_all_steps, &terminated)
+                      : rq.incremental ? find_mcs_bmc_inc(s, ist, pending, i, rq.loopback)
+                                       : find_mcs_bmc(s, i, rq.loopback);
+    if (index < 0 && terminated) {
+      StreamMgr_print_error(streams, "-- induction complete\n");
+      StreamMgr_print_output(streams, count == 0 ? "-- no mcs exist\n" : "-- no further mcs exist\n");
+      break;
+    }
     if (index < 0) {
       ++i;
-      if (rq.incremental) {
+      if (rq.sbmc) {
+        if (opt_verbose_level_gt(opts, 1)) StreamMgr_print_error(streams, "Deleting k-dependent stuff\n");
+        sbmc_MS_destroy_volatile_group(sb.ms);
+        sbmc_MS_create_volatile_group(sb.ms);
+        pending = s.blocking;
+        complete = rq.completeness;
+      }
+      else if (rq.incremental) {
         SatIncSolver_destroy_group(inc.solver, ist.group);
         ist.group = SatIncSolver_create_group(inc.solver);
         // Every blocking constraint again, at the new bound.
@@ -457,12 +677,19 @@ int ComputeFaultTreeBmcEngine(TamrixEnv_ptr env, const BmcRequest &rq, ft_ptr *t
     Bdd e(s.dd, BddEnc_expr_to_bdd(s.enc, expr, nullptr));
     Bdd ne(s.dd, bdd_not(s.dd, e.f));
     bdd_and_accumulate(s.dd, &remaining.f, ne.f);
+    // The completeness check runs once per bound.
+    complete = false;
     if (rq.max_cut_sets > 0 && count >= rq.max_cut_sets) {
       StreamMgr_print_error(streams, "\nComputed %d cut sets: exiting\n", count);
       break;
     }
   }
 
+  if (rq.sbmc && sb.layer) {
+    sbmc_bmc_inc_shutdown_layer(sb.fsm, sb.bdd_enc, sb.map);
+    sb.layer = false;
+    sb.map = nullptr;
+  }
   int trace_kind = rq.print_traces ? 5 : 0;
   if (rq.bdd_completion) {
     trace_kind = rq.print_traces ? 4 : 0;
@@ -480,16 +707,19 @@ int ComputeFaultTreeBmcEngine(TamrixEnv_ptr env, const BmcRequest &rq, ft_ptr *t
                                 rq.gen_tree, rq.ordered, nullptr, tree);
 }
 
-const char *const kNames[4] = {"compute_fault_tree_bmc", "compute_fault_tree_bmc_inc", "compute_fault_tree_bmc_bdd",
-                               "compute_fault_tree_bmc_inc_bdd"};
-
-int usage_bmc(TamrixEnv_ptr env, const char *name)
+int usage_bmc(TamrixEnv_ptr env, const char *name, bool sbmc)
 {
   StreamMgr_ptr streams = streams_of(env);
-  StreamMgr_print_error(streams,
-                        "usage: %s [-h] [-m| -o file] [-k length] [-l loopback] [-T mcs] [-N NR_FAIL] [-d] [-t [-Q]] "
-                        "[-e] [-p [-S]] [-x \"prefix_string\"] [-n index | -P name | \"next-expr\"]\n",
-                        name);
+  if (sbmc)
+    StreamMgr_print_error(streams,
+                          "usage: %s [-h] [-m| -o file] [-k length] [-T mcs] [-d] [-t [-Q]] [-e] [-p [-S]] [-V] [-c] "
+                          "[-x \"prefix_string\"] [-n index | -P name | \"next-expr\"]\n",
+                          name);
+  else
+    StreamMgr_print_error(streams,
+                          "usage: %s [-h] [-m| -o file] [-k length] [-l loopback] [-T mcs] [-N NR_FAIL] [-d] [-t [-Q]] "
+                          "[-e] [-p [-S]] [-x \"prefix_string\"] [-n index | -P name | \"next-expr\"]\n",
+                          name);
   static const char *const lines[] = {
       "   -h \t\tPrints the command usage\n",
       "   -m \t\tPipes output through the program specified by\n",
@@ -507,6 +737,7 @@ int usage_bmc(TamrixEnv_ptr env, const char *name)
       "   -e \t\tPrints counterexample traces\n",
       "   -p \t\tComputes probability\n",
       "   -S \t\tComputes probability also in symbolic form (python and octave/matlab)\n",
+      "@sbmc",
       "   -x prefix \tPrefixes generated file names with \"prefix\"\n",
       "   -n index \tUse given INVARSPEC or LTLSPEC property as !TLE\n",
       "   -P name \tUse given INVARSPEC or LTLSPEC property (from name) as !TLE\n",
@@ -520,7 +751,17 @@ int usage_bmc(TamrixEnv_ptr env, const char *name)
       "   (\"the airplane can always fly\"). Instead the expression in \"next-expr\"\n",
       "   represents a bad state, a failure TLE.\n",
   };
-  for (const char *l : lines) StreamMgr_print_error(streams, "%s", l);
+  for (const char *l : lines) {
+    if (std::strcmp(l, "@sbmc") == 0) {
+      if (sbmc)
+        StreamMgr_print_error(streams, "%s%s%s", "   -V \t\tDoes not perform virtual unrolling\n",
+                              "   -B \t\tAdds blocking clauses at all time steps\n",
+                              "   -c \t\tPerforms completeness check\n");
+      continue;
+    }
+    if (sbmc && std::strncmp(l, "   -l loop", 10) == 0) continue;
+    StreamMgr_print_error(streams, "%s", l);
+  }
   return 1;
 }
 
@@ -541,21 +782,30 @@ struct ForwardSearchGuard {
   }
 };
 
-int do_compute_fault_tree_bmc(TamrixEnv_ptr env, int argc, char **argv, bool incremental, bool bdd_completion)
+int do_compute_fault_tree_bmc(TamrixEnv_ptr env, int argc, char **argv, bool sbmc, bool incremental,
+                              bool bdd_completion)
 {
   StreamMgr_ptr streams = streams_of(env);
   OptsHandler_ptr opts = opts_of(env);
-  const char *name = kNames[(incremental ? 1 : 0) + (bdd_completion ? 2 : 0)];
+  static const char *const kNames[6] = {"compute_fault_tree_bmc", "compute_fault_tree_bmc_inc",
+                                        "compute_fault_tree_bmc_bdd", "compute_fault_tree_bmc_inc_bdd",
+                                        "compute_fault_tree_sbmc_inc", "compute_fault_tree_sbmc_inc_bdd"};
+  static const char *const kEngines[6] = {"ComputeFaultTreeBmc", "ComputeFaultTreeBmcInc", "ComputeFaultTreeBmcBdd",
+                                          "ComputeFaultTreeBmcIncBdd", "ComputeFaultTreeSbmcInc",
+                                          "ComputeFaultTreeSbmcIncBdd"};
+  const int which = sbmc ? 4 + (bdd_completion ? 1 : 0) : (incremental ? 1 : 0) + (bdd_completion ? 2 : 0);
+  const char *name = kNames[which];
   const bool dcoi = bdd_completion && opt_sa_ft_dcoi(opts);
   if (CheckRuntimeOptions(env) != 0) return 1;
   SaCmdOptions o;
   sa_cmd_init_options(env, &o);
   int last = 0;
   uint32_t given = 0;
-  const uint32_t accepted = SA_SW_K | SA_SW_L | SA_SW_T | SA_SW_N | SA_SW_TREE | SA_SW_E | SA_SW_M | SA_SW_P |
-                            SA_SW_Q | SA_SW_S | SA_SW_O | SA_SW_X | SA_SW_NPROP | SA_SW_PNAME | SA_SW_D | SA_NEXT_EXPR;
+  const uint32_t accepted = SA_SW_K | SA_SW_T | SA_SW_N | SA_SW_TREE | SA_SW_E | SA_SW_M | SA_SW_P | SA_SW_Q |
+                            SA_SW_S | SA_SW_O | SA_SW_X | SA_SW_NPROP | SA_SW_PNAME | SA_SW_D | SA_NEXT_EXPR |
+                            (sbmc ? (SA_SW_VIRT | SA_SW_B | SA_SW_C) : SA_SW_L);
   const int outcome = sa_cmd_options_handling_ft(env, argc, argv, accepted, &last, &o, &given);
-  if (outcome == SA_OPT_USAGE) return usage_bmc(env, name);
+  if (outcome == SA_OPT_USAGE) return usage_bmc(env, name, sbmc);
   if (outcome != SA_OPT_SUCCESS) return 1;
   if (bdd_completion && !opt_sa_ft_layering(opts)) {
     StreamMgr_print_output(streams, "Error: command requires option \"sa_ft_layering\"\n");
@@ -599,9 +849,12 @@ int do_compute_fault_tree_bmc(TamrixEnv_ptr env, int argc, char **argv, bool inc
     rq.ordered = o.ordered;
     rq.print_traces = o.print_traces;
     rq.incremental = incremental;
+    rq.sbmc = sbmc;
+    rq.virtual_unrolling = o.virtual_unrolling;
+    rq.blocking_all_steps = o.blocking_clauses;
+    rq.completeness = o.completeness_check;
     rq.bdd_completion = bdd_completion;
-    rq.name = incremental ? (bdd_completion ? "ComputeFaultTreeBmcIncBdd" : "ComputeFaultTreeBmcInc")
-                          : (bdd_completion ? "ComputeFaultTreeBmcBdd" : "ComputeFaultTreeBmc");
+    rq.name = kEngines[which];
     rq.prefix = o.prefix;
     if (pairs.size() > 1) {
       char num[16];
@@ -630,17 +883,25 @@ int do_compute_fault_tree_bmc(TamrixEnv_ptr env, int argc, char **argv, bool inc
 
 int CommandComputeFaultTreeBmc(TamrixEnv_ptr env, int argc, char **argv)
 {
-  return do_compute_fault_tree_bmc(env, argc, argv, false, false);
+  return do_compute_fault_tree_bmc(env, argc, argv, false, false, false);
 }
 int CommandComputeFaultTreeBmcInc(TamrixEnv_ptr env, int argc, char **argv)
 {
-  return do_compute_fault_tree_bmc(env, argc, argv, true, false);
+  return do_compute_fault_tree_bmc(env, argc, argv, false, true, false);
 }
 int CommandComputeFaultTreeBmcBdd(TamrixEnv_ptr env, int argc, char **argv)
 {
-  return do_compute_fault_tree_bmc(env, argc, argv, false, true);
+  return do_compute_fault_tree_bmc(env, argc, argv, false, false, true);
 }
 int CommandComputeFaultTreeBmcIncBdd(TamrixEnv_ptr env, int argc, char **argv)
 {
-  return do_compute_fault_tree_bmc(env, argc, argv, true, true);
+  return do_compute_fault_tree_bmc(env, argc, argv, false, true, true);
+}
+int CommandComputeFaultTreeSbmcInc(TamrixEnv_ptr env, int argc, char **argv)
+{
+  return do_compute_fault_tree_bmc(env, argc, argv, true, true, false);
+}
+int CommandComputeFaultTreeSbmcIncBdd(TamrixEnv_ptr env, int argc, char **argv)
+{
+  return do_compute_fault_tree_bmc(env, argc, argv, true, true, true);
 }

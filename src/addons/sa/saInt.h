@@ -153,6 +153,8 @@ int CommandComputeFaultTreeBmc(TamrixEnv_ptr env, int argc, char **argv);
 int CommandComputeFaultTreeBmcInc(TamrixEnv_ptr env, int argc, char **argv);
 int CommandComputeFaultTreeBmcBdd(TamrixEnv_ptr env, int argc, char **argv);
 int CommandComputeFaultTreeBmcIncBdd(TamrixEnv_ptr env, int argc, char **argv);
+int CommandComputeFaultTreeSbmcInc(TamrixEnv_ptr env, int argc, char **argv);
+int CommandComputeFaultTreeSbmcIncBdd(TamrixEnv_ptr env, int argc, char **argv);
 
 // Output redirection of -o / -m for the life of a command.
 struct SaRedirect {
