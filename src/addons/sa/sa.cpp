@@ -74,7 +74,6 @@ int not_available(TamrixEnv_ptr env, const char *name)
 
 #define SA_LATER(handler, name) \
   int handler(TamrixEnv_ptr env, int, char **) { return not_available(env, name); }
-SA_LATER(CommandComputePrimeImplicants, "compute_prime_implicants")
 SA_LATER(CommandComputeFaultTreeZolvBmc, "compute_fault_tree_zolv_bmc")
 SA_LATER(CommandComputeFmeaTable, "compute_fmea_table")
 SA_LATER(CommandComputeFmeaTableZolvBmc, "compute_fmea_table_zolv_bmc")
@@ -96,7 +95,7 @@ struct SaCommand {
 const SaCommand kCommands[] = {
     {"show_fault_variables", CommandShowFaultVariables, nullptr},
     {"compute_fault_tree", CommandComputeFaultTree, nullptr},
-    {"compute_prime_implicants", CommandComputePrimeImplicants, "Computes the prime implicants of a top-level event"},
+    {"compute_prime_implicants", CommandComputePrimeImplicants, nullptr},
     {"compute_fault_tree_bmc", CommandComputeFaultTreeBmc, nullptr},
     {"compute_fault_tree_bmc_inc", CommandComputeFaultTreeBmcInc, nullptr},
     {"compute_fault_tree_sbmc_inc", CommandComputeFaultTreeSbmcInc, nullptr},
@@ -172,6 +171,22 @@ const char *const kSbmcPageUsage =
     "     \t\t\"-- induction complete\" and every cut set is found.\n"
     "  -B \t\tBlocks found cut sets at every time step, permanently.\n"
     "  -V \t\tNo virtual unrolling.\n";
+
+const char *const kPrimeImplicantsPage =
+    "COMMAND= compute_prime_implicants   Computes the prime implicants of a top-level event\n\n"
+    "usage: compute_prime_implicants [-h] [-m| -o file] [-t] [-e] [-p [-S]] [-x \"prefix_string\"] [-n index | -P name | \"next-expr\"]\n\n"
+    "(-f is not handled; the option sa_ft_dcoi is not available yet.)\n\n"
+    "For the top-level event (as for compute_fault_tree) the command prints the\n"
+    "prime implicants of the set of failure configurations under which a reachable\n"
+    "state satisfies the event: the smallest conjunctions of failure variables and\n"
+    "negated failure variables (a failure that must not have happened) that imply\n"
+    "it (PRIME IMPLICANTS), and their number per order (STATISTICS; a negated\n"
+    "failure does not count). When the event is monotone in the failures they\n"
+    "are its minimal cut sets.\n"
+    "  -t \t\tBuilds the fault tree, one gate per implicant; a negated failure\n"
+    "     \t\tis a basic event \"NOT E<n>\".\n"
+    "  -e \t\tWrites an example trace per implicant to <prefix>fault_cfg_<i>.trc.\n"
+    "  -p, -S, -Q, -x, -n, -P, -m, -o\tAs for compute_fault_tree.\n";
 
 const char *const kShowFaultVariablesPage =
     "COMMAND= show_fault_variables   Prints the failure modes of the task file\n\n"
@@ -267,6 +282,7 @@ void Sa_Cmd_init(TamrixEnv_ptr env)
     cmd_help_add(env, name, page.c_str());
   }
   cmd_help_add(env, "show_fault_variables", kShowFaultVariablesPage);
+  cmd_help_add(env, "compute_prime_implicants", kPrimeImplicantsPage);
 }
 
 void Sa_Cmd_quit(void) {}

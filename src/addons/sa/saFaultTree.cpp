@@ -347,23 +347,33 @@ namespace {
 int print_trace_for(TamrixEnv_ptr env, node_ptr tle, bdd_ptr state, const std::vector<node_ptr> &failures, int i,
                     const std::string &prefix)
 {
-  StreamMgr_ptr streams = streams_of(env);
   BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  std::vector<std::pair<node_ptr, bool>> conds;
+  for (node_ptr v : failures) conds.emplace_back(v, holds_in(dd, enc, state, v));
+  return sa_print_trace_for_condition(env, tle, conds, "minimal cut set", i, prefix);
+}
+
+}  // namespace
+
+int sa_print_trace_for_condition(TamrixEnv_ptr env, node_ptr tle, const std::vector<std::pair<node_ptr, bool>> &conds,
+                                 const char *what, int i, const std::string &prefix)
+{
+  StreamMgr_ptr streams = streams_of(env);
   TraceMgr_ptr traces = TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR));
   PropDb_ptr db = PROP_DB(TamrixEnv_get_value(env, ENV_PROP_DB));
   SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
   const int before = TraceMgr_get_size(traces);
-  StreamMgr_print_output(streams, "\nPrinting example trace for minimal cut set %d:\n\n", i);
+  StreamMgr_print_output(streams, "\nPrinting example trace for %s %d:\n\n", what, i);
   // AG ! ((TLE) & f1 = v1 & ...): its counterexample ends in an event state
-  // with exactly this configuration.
+  // with exactly these values.
   std::string text = "AG ! ((";
   my_sprint_node(env, text, 99950, tle);
   text += ")";
-  for (node_ptr v : failures) {
+  for (const auto &c : conds) {
     text += " & ";
-    my_sprint_node(env, text, 100000, v);
-    text += holds_in(dd, enc, state, v) ? " = TRUE" : " = FALSE";
+    my_sprint_node(env, text, 100000, c.first);
+    text += c.second ? " = TRUE" : " = FALSE";
   }
   text += ")";
   int index = -1;
@@ -385,6 +395,8 @@ int print_trace_for(TamrixEnv_ptr env, node_ptr tle, bdd_ptr state, const std::v
   }
   return write_trace_file(env, after - 1, i, prefix);
 }
+
+namespace {
 
 // Writes the registered trace at index to <prefix>fault_cfg_<i>.trc.
 int write_trace_file(TamrixEnv_ptr env, int index, int i, const std::string &prefix)
@@ -414,6 +426,23 @@ int write_trace_file(TamrixEnv_ptr env, int index, int i, const std::string &pre
 
 // ---- Fault trees ------------------------------------------------------------------------
 
+ft_ptr sa_ft_from_gates(TamrixEnv_ptr env, ft_list *top, bool true_flag, node_ptr tle)
+{
+  std::string desc;
+  my_sprint_node(env, desc, 1024, tle);
+  if (true_flag) {
+    // No failure is needed: the tree is the true tree, whatever else was found.
+    ft_list *only = ft_list_init();
+    ft_list_cons(ft_make_true_leaf(env), only);
+    return ft_make_ng(env, "Top_Level_Event", desc.c_str(), only);
+  }
+  if (ft_list_is_empty(top)) {
+    ft_list_cons(ft_make_false_leaf(env), top);
+    return ft_make_ng(env, "Top_Level_Event", desc.c_str(), top);
+  }
+  return ft_make_or(env, "Top_Level_Event", desc.c_str(), top);
+}
+
 ft_ptr ArrayOfStates2FaultTree(TamrixEnv_ptr env, BddEnc_ptr enc, const std::vector<bdd_ptr> &configs,
                                const std::vector<node_ptr> &failures, node_ptr tle)
 {
@@ -441,19 +470,7 @@ ft_ptr ArrayOfStates2FaultTree(TamrixEnv_ptr env, BddEnc_ptr enc, const std::vec
     const std::string g = "fault_cfg_" + std::to_string(++gate);
     ft_list_cons(k >= 2 ? ft_make_and(env, g.c_str(), "", events) : ft_make_ng(env, g.c_str(), "", events), top);
   }
-  std::string desc;
-  my_sprint_node(env, desc, 1024, tle);
-  if (true_flag) {
-    // No failure is needed: the tree is the true tree, whatever else was found.
-    ft_list *only = ft_list_init();
-    ft_list_cons(ft_make_true_leaf(env), only);
-    return ft_make_ng(env, "Top_Level_Event", desc.c_str(), only);
-  }
-  if (ft_list_is_empty(top)) {
-    ft_list_cons(ft_make_false_leaf(env), top);
-    return ft_make_ng(env, "Top_Level_Event", desc.c_str(), top);
-  }
-  return ft_make_or(env, "Top_Level_Event", desc.c_str(), top);
+  return sa_ft_from_gates(env, top, true_flag, tle);
 }
 
 namespace {
@@ -512,11 +529,18 @@ namespace {
 std::string bound_text(int n) { return n < 0 ? "" : std::to_string(n); }
 
 // 0 on success.
-int ComputeFaultTree(TamrixEnv_ptr env, Prop_ptr property, bool layering, bool gen_tree, bool ordered,
-                     bool print_traces, int max_failures, const std::string &prefix, ft_ptr *tree)
+}  // namespace
+
+SaEventEval::~SaEventEval()
+{
+  for (bdd_ptr *b : {&cube, &other, &set})
+    if (*b != nullptr) bdd_free(dd, *b);
+  if (rewriter != nullptr) Prop_Rewriter_destroy(rewriter);
+}
+
+void sa_evaluate_event(TamrixEnv_ptr env, Prop_ptr property, bool layering, bool print_failures, SaEventEval *ev)
 {
   StreamMgr_ptr streams = streams_of(env);
-  OptsHandler_ptr opts = opts_of(env);
   SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
   BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
@@ -524,14 +548,7 @@ int ComputeFaultTree(TamrixEnv_ptr env, Prop_ptr property, bool layering, bool g
   if (fsm == nullptr) fsm = BDD_FSM(TamrixEnv_get_value(env, ENV_BDD_FSM));
 
   node_ptr tle = Compile_FlattenSexp(st, Prop_get_expr_core(property), nullptr);
-  Prop_Rewriter_ptr rewriter = nullptr;
-  struct RewriterRelease {
-    Prop_Rewriter_ptr *r;
-    ~RewriterRelease()
-    {
-      if (*r != nullptr) Prop_Rewriter_destroy(*r);
-    }
-  } rewriter_release{&rewriter};
+  Prop_Rewriter_ptr &rewriter = ev->rewriter;
   if (Wff_Rewrite_is_rewriting_needed(st, tle, nullptr)) {
     // Inputs or next in the event: monitors turn it into a state condition.
     if (Prop_get_bdd_fsm(property) == nullptr) Prop_set_environment_fsms(env, property);
@@ -543,21 +560,21 @@ int ComputeFaultTree(TamrixEnv_ptr env, Prop_ptr property, bool layering, bool g
     fsm = Prop_get_bdd_fsm(rewritten);
   }
 
-  std::vector<node_ptr> failures;
-  bdd_ptr cube_raw = nullptr, other_raw = nullptr;
-  ComputeVariableListBdd(env, enc, is_failure_var, &failures, &cube_raw, &other_raw);
-  Bdd cube(dd, cube_raw), other(dd, other_raw);
+  ev->tle = tle;
+  std::vector<node_ptr> &failures = ev->failures;
+  ComputeVariableListBdd(env, enc, is_failure_var, &failures, &ev->cube, &ev->other);
   if (failures.empty()) StreamMgr_print_error(streams, "\nWarning: no failure variables in current model\n");
   NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(TamrixEnv_get_value(env, ENV_NODE_MGR));
   node_ptr printed = nullptr;
   for (auto it = failures.rbegin(); it != failures.rend(); ++it) printed = NodeMgr_cons(nodes, *it, printed);
-  StreamMgr_nprint_output(streams, printer_of(env), "calculated failure variables: %N\n", printed);
+  if (print_failures) StreamMgr_nprint_output(streams, printer_of(env), "calculated failure variables: %N\n", printed);
 
   Bdd set(dd, nullptr);
+  bdd_ptr other = ev->other;
   if (layering && !BddFsm_reachable_states_computed(fsm)) {
     StreamMgr_print_output(streams, "\nEvaluating specification using layering ... ");
     StreamMgr_flush_streams(streams);
-    set.reset(EvaluateSpecLayered(env, enc, fsm, tle, failures, other.f, nullptr));
+    set.reset(EvaluateSpecLayered(env, enc, fsm, tle, failures, other, nullptr));
     StreamMgr_print_output(streams, "done!\n");
   }
   else {
@@ -572,18 +589,35 @@ int ComputeFaultTree(TamrixEnv_ptr env, Prop_ptr property, bool layering, bool g
     StreamMgr_print_output(streams, "done!\n");
     StreamMgr_print_output(streams, "\nAbstracting non-failure variables ... ");
     StreamMgr_flush_streams(streams);
-    set.reset(bdd_forsome(dd, s.f, other.f));
+    set.reset(bdd_forsome(dd, s.f, other));
     StreamMgr_print_output(streams, "done!\n");
   }
+  ev->set = set.take();
+}
+
+namespace {
+
+int ComputeFaultTree(TamrixEnv_ptr env, Prop_ptr property, bool layering, bool gen_tree, bool ordered,
+                     bool print_traces, int max_failures, const std::string &prefix, ft_ptr *tree)
+{
+  OptsHandler_ptr opts = opts_of(env);
+  BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  SaEventEval ev(dd);
+  sa_evaluate_event(env, property, layering, true, &ev);
+  const std::vector<node_ptr> &failures = ev.failures;
+  node_ptr tle = ev.tle;
+  Bdd set(dd, ev.set);
+  ev.set = nullptr;
   if (max_failures >= 0) set.reset(sa_bound_failures(enc, set.f, failures, max_failures));
   if (opt_verbose_level_gt(opts, 1) && max_failures >= 0)
     Logger_log(LOGGER(TamrixEnv_get_value(env, ENV_LOGGER)), "configurations bounded to %s failures\n",
                bound_text(max_failures).c_str());
 
-  const int r = sa_ft_present_cut_sets(env, enc, tle, set.f, failures, cube.f, print_traces ? 1 : 0, prefix, nullptr,
+  const int r = sa_ft_present_cut_sets(env, enc, tle, set.f, failures, ev.cube, print_traces ? 1 : 0, prefix, nullptr,
                                        gen_tree, ordered, nullptr, tree);
   if (r != 0) return r;
-  if (rewriter != nullptr) Prop_Rewriter_update_original_property(rewriter);
+  if (ev.rewriter != nullptr) Prop_Rewriter_update_original_property(ev.rewriter);
   return 0;
 }
 
