@@ -15,7 +15,10 @@ answers computed here.
   reaches the event with exactly its cut set's failures; reused traces add
   no property.
 - Messages and edge results, one table; counter_examples off; a cut set of
-  300 failure modes.
+  300 failure modes; SBMC's completeness check.
+- compute_prime_implicants against the prime implicants, computed here by
+  enumeration, of "a reachable event state has this configuration"; on the
+  monotone rows they are the minimal cut sets; NOT events, -e, prefixes.
 
   sa_fault_tree_bmc.py --qorvy PATH [--models N] [--seed S]
 """
@@ -376,6 +379,93 @@ def test_sbmc_completeness():
     check("REACHED" not in out, "sbmc: -l is not a switch of the SBMC commands", out + err)
 
 
+def brute_primes(names, onset):
+    """The prime implicants of the function whose true points are the sets
+    in onset, by enumeration: terms are dicts name -> value."""
+    import itertools
+    n = len(names)
+    points = [frozenset(names[i] for i in range(n) if bits[i]) for bits in itertools.product([False, True], repeat=n)]
+
+    def implies(term):
+        return all(p in onset for p in points if all((nm in p) == v for nm, v in term.items()))
+
+    imps = []
+    for vals in itertools.product([None, False, True], repeat=n):
+        term = {names[i]: vals[i] for i in range(n) if vals[i] is not None}
+        if implies(term):
+            imps.append(term)
+    primes = set()
+    for t in imps:
+        if all(not implies({k: v for k, v in t.items() if k != drop}) for drop in t):
+            primes.add(frozenset(t.items()))
+    return primes
+
+
+def printed_primes(out):
+    body = out.split("***************  PRIME IMPLICANTS  *************")
+    if len(body) < 2:
+        return None
+    body = body[1].split("***************  STATISTICS")[0]
+    res = set()
+    for entry in re.split(r"\n\d+\) -+\n", "\n" + body)[1:]:
+        res.add(frozenset((n, v == "TRUE") for n, v in re.findall(r"_hist_var_\d+_(\w+?)_TRUE = (TRUE|FALSE)", entry)))
+    return res
+
+
+def test_primes(models, seed):
+    rng = random.Random(seed)
+    monotone_rows = 0
+    for idx in range(models):
+        m = base.Model(rng, idx)
+        tag = "primes row %d" % idx
+        write("pr%d.smv" % idx, m.smv())
+        write("pr%d.xml" % idx, task_xml([(m.names[i], str(float(m.probs[i]))) for i in range(m.n)]))
+        cuts = m.cut_sets()
+        want = brute_primes(m.names, cuts)
+        monotone = all(frozenset(c | {x}) in cuts for c in cuts for x in m.names)
+        out, err, _ = run(["read_model -i pr%d.smv" % idx, "go", 'compute_prime_implicants "%s"' % m.bad_text()],
+                          ["-sa_tridex_task", "pr%d.xml" % idx])
+        got = printed_primes(out)
+        check(got == want, tag + ": prime implicants = enumeration", m.smv() + out[-2500:] + err[-500:] +
+              "\nwant %s" % sorted(map(sorted, want)))
+        check(len(re.findall(r"\n\d+\) -+\n", out.split("PRIME IMPLICANTS")[-1])) == len(want),
+              tag + ": each implicant once", out[-2000:])
+        if monotone:
+            monotone_rows += 1
+            check(got is not None and {frozenset(n for n, _ in t) for t in got} == minimal(cuts) and
+                  all(v for t in got for _, v in t), tag + ": monotone: implicants = minimal cut sets", out[-2000:])
+    check(monotone_rows > 0, "primes: some row is monotone")
+    # Negated failures become "NOT " events; an unreachable event; two properties; -e.
+    pump_files()
+    t = ["-sa_tridex_task", "pump.xml"]
+    out, err, _ = run(["read_model -i pump.smv", "go", 'compute_prime_implicants -t -x out/np_ "!flow & !p1_stuck"'], t)
+    xml = open(os.path.join(base.WORK, "out/np_ft.xml")).read()
+    check('<event name="NOT E1" description="NOT p1_stuck"/>' in xml and
+          '<event name="E3" description="v_open"/>' in xml, "primes: NOT events in the tree", xml + out[-1500:])
+    out, err, _ = run(["read_model -i pump.smv", "go", 'compute_prime_implicants "FALSE"'], t)
+    stats = out.split("STATISTICS  *************")[-1]
+    check("\n    [no implicant found]\n" in out and
+          re.findall(r"\n\s+\d+\s+\d+\s+\d+", stats) == ["\n        0               0               0"],
+          "primes: no implicant, one statistics row", out[-1500:])
+    write("two.smv", base.PUMP + "INVARSPEC !v_open\n")
+    out, err, _ = run(["read_model -i two.smv", "go", "compute_prime_implicants -t -x out/p"], t)
+    check(os.path.exists(os.path.join(base.WORK, "out/p_000ft.xml")) and
+          os.path.exists(os.path.join(base.WORK, "out/p_001ft.xml")), "primes: p_000 and p_001", out[-1500:])
+    out, err, _ = run(["set sa_tridex 1", "read_model -i pump.smv", "go", 'compute_prime_implicants -e -x out/p_ "!flow"'], t)
+    f = os.path.join(base.WORK, "out/p_fault_cfg_1.trc")
+    check("\nPrinting example trace for prime implicant 1:\n\n" in out and os.path.exists(f), "primes: -e file", out)
+    if os.path.exists(f):
+        first = re.split(r"\n\d+\) -+\n", out.split("PRIME IMPLICANTS")[1])[1]
+        want = set(re.findall(r"(_hist_var_\d+_\w+?_TRUE) = TRUE", first.split("Printing")[0]))
+        o2, e2, _ = run(["set sa_tridex 1", "read_model -i pump.smv", "go", 'compute_fault_tree "FALSE"', "read_trace " + f,
+                         "execute_traces -v", "show_traces -v"], t)
+        states = trace_states(o2)
+        check("execution completed successfully" in o2 and any(
+            s.get("flow") == "FALSE" and want <= {n for n, v in s.items() if n.startswith("_hist_var_") and v == "TRUE"}
+            for s in states), "primes: -e trace replays into its implicant", o2[-2000:] + "\nwant %s" % want)
+        check(bool(want), "primes: the first implicant has failures", out)
+
+
 def test_large_cut_set():
     # 300 failure modes with long names that must all fail: the cut set's
     # text is far beyond 25 KB.
@@ -410,6 +500,7 @@ def main():
         test_sbmc_completeness()
         test_large_cut_set()
         test_random(a.models, a.seed)
+        test_primes(2 * a.models, a.seed + 1)
     finally:
         shutil.rmtree(base.WORK, ignore_errors=True)
     print("%d failed" % len(FAILS))
