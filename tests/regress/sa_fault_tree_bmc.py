@@ -19,6 +19,8 @@ answers computed here.
 - compute_prime_implicants against the prime implicants, computed here by
   enumeration, of "a reachable event state has this configuration"; on the
   monotone rows they are the minimal cut sets; NOT events, -e, prefixes.
+- OCAS mode: task-file messages, the sa_ft_dcoi refusal, the OCAS XML
+  against ft.xml, random rows by BDD and BMC against explicit search.
 
   sa_fault_tree_bmc.py --qorvy PATH [--models N] [--seed S]
 """
@@ -466,6 +468,54 @@ def test_primes(models, seed):
         check(bool(want), "primes: the first implicant has failures", out)
 
 
+def ocas_xml(names, extra="", attrs=""):
+    rows = "".join('    <fm name="%s" nominal_value="FALSE"%s/>\n' % (n, attrs) for n in names)
+    return '<?xml version="1.0"?>\n<ocas>\n  <fmlist>\n%s  </fmlist>\n%s</ocas>\n' % (rows, extra)
+
+
+def test_ocas(models, seed):
+    pump_files()
+    names = sorted(PUMP_PROBS)
+    write("pump_ocas.xml", ocas_xml(names, '  <obslist>\n    <obs name="flow"/>\n    <obs name="v_open"/>\n  </obslist>\n'))
+    o = ["-sa_ocas", "-sa_ocas_task", "pump_ocas.xml"]
+    out, err, _ = run(["read_model -i pump.smv", "go", "show_fault_variables -v"], o)
+    check("Number of Fault Variables: 3\n" in out and
+          err.count("Warning: The tag obslist is not valid and will be ignored.\n") == 2 and
+          err.count("Warning: The tag obs is not valid and will be ignored.\n") == 4, "ocas: obslist warned twice per element",
+          out + err)
+    write("bad_ocas.xml", ocas_xml(names, attrs=' probability="0.1"'))
+    out, err, _ = run(["read_model -i pump.smv", "go", "show_fault_variables"], ["-sa_ocas", "-sa_ocas_task", "bad_ocas.xml"])
+    check("Invalid attribute: probability\n" in err and "Error: the OCAS task file could not be read\n" in err,
+          "ocas: probability attribute refused", err)
+    out, err, _ = run(["set sa_ft_dcoi 1", "read_model -i pump.smv", "go", 'compute_fault_tree "!flow"'], o)
+    check('Error: option "sa_ft_dcoi" not allowed in OCAS mode\n' in err, "ocas: sa_ft_dcoi refused", err)
+    # The same tree (-Q: unordered in both modes) gives the same bytes.
+    for d in ("oc", "tr"):
+        os.makedirs(os.path.join(base.WORK, "out", d), exist_ok=True)
+    run(["read_model -i pump.smv", "go", 'compute_fault_tree -t -Q -p -x out/oc/ "!flow"'], o)
+    run(["read_model -i pump.smv", "go", 'compute_fault_tree -t -Q -p -x out/tr/ "!flow"'], ["-sa_tridex_task", "pump.xml"])
+    a = open(os.path.join(base.WORK, "out/oc/ft.xml"), "rb").read() if os.path.exists(os.path.join(base.WORK, "out/oc/ft.xml")) else None
+    b = open(os.path.join(base.WORK, "out/tr/ft.xml"), "rb").read()
+    check(a == b, "ocas: OCAS XML is byte for byte the ft.xml of the same tree", repr(a) + "\n" + repr(b))
+    # Random rows (state, DEFINE and input failure modes) in OCAS mode, by BDD and by BMC.
+    rng = random.Random(seed)
+    for idx in range(models):
+        m = base.Model(rng, idx)
+        tag = "ocas row %d" % idx
+        write("oc%d.smv" % idx, m.smv())
+        write("oc%d.xml" % idx, ocas_xml(m.names))
+        mcs = minimal(m.cut_sets())
+        k = depth(m)
+        segs, err, _ = segments(["read_model -i oc%d.smv" % idx, "go", "go_bmc",
+                                 'compute_fault_tree "%s"' % m.bad_text(),
+                                 'compute_fault_tree_bmc_inc -k %d "%s"' % (k, m.bad_text())],
+                                ["-sa_ocas", "-sa_ocas_task", "oc%d.xml" % idx])
+        for name, out in (("bdd", segs[3]), ("bmc_inc", segs[4])):
+            b = blocks(out)
+            check(len(b) == 2 and b[1][1] == mcs, "%s %s: minimal cut sets = explicit" % (tag, name),
+                  m.smv() + out[-2000:] + err[-500:] + "\nwant %s" % sorted(map(sorted, mcs)))
+
+
 def test_large_cut_set():
     # 300 failure modes with long names that must all fail: the cut set's
     # text is far beyond 25 KB.
@@ -501,6 +551,7 @@ def main():
         test_large_cut_set()
         test_random(a.models, a.seed)
         test_primes(2 * a.models, a.seed + 1)
+        test_ocas(a.models, a.seed + 2)
     finally:
         shutil.rmtree(base.WORK, ignore_errors=True)
     print("%d failed" % len(FAILS))

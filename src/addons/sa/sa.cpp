@@ -255,6 +255,7 @@ void Sa_End(TamrixEnv_ptr env)
   (void)env;
   TRIDEX_monitors_quit();
   TRIDEX_reset_task_file();
+  OCAS_reset_task_file();
   ft_release_all();
 }
 
@@ -610,12 +611,12 @@ int sa_cmd_present_ft(TamrixEnv_ptr env, ft_ptr tree, const std::string &prefix,
   if (probability) {
     StreamMgr_print_output(streams, "\nComputing probability ... ");
     StreamMgr_flush_streams(streams);
-    const double p = compute_ft_probability(env, TRIDEX_task_info, tree, quick, symbolic, &symb);
+    const double p = compute_ft_probability(env, SA_task_info(env), tree, quick, symbolic, &symb);
     if (p < -1.5) return 1;
     StreamMgr_print_output(streams, "done!\n");
     Sa_print_ft_probability(env, p);
   }
-  const int r = Sa_print_ft_other_formats(env, TRIDEX_task_info, tree, symbolic ? symb : nullptr, prefix, probability);
+  const int r = Sa_print_ft_other_formats(env, SA_task_info(env), tree, symbolic ? symb : nullptr, prefix, probability);
   if (symb != nullptr) bdd_free(dd, symb);
   return r;
 }
@@ -630,10 +631,6 @@ int CheckRuntimeOptions(TamrixEnv_ptr env)
   }
   if (opt_sa_ocas(opts) && opt_sa_ft_dcoi(opts)) {
     StreamMgr_print_error(streams, "Error: option \"sa_ft_dcoi\" not allowed in OCAS mode\n");
-    return 1;
-  }
-  if (opt_sa_ocas(opts)) {
-    StreamMgr_print_error(streams, "Error: OCAS mode not available yet\n");
     return 1;
   }
   return 0;
@@ -656,17 +653,20 @@ int CheckModelBuilt(TamrixEnv_ptr env, int engine, bool require_built, bool hist
     StreamMgr_print_error(streams, "Error: this engine is not available yet\n");
     return 1;
   }
-  if (TRIDEX_read_task_file(env) != 0) {
-    StreamMgr_print_error(streams, "Error: the TRIDEX task file could not be read\n");
+  const bool ocas = SA_ocas_mode(env);
+  if ((ocas ? OCAS_read_task_file(env) : TRIDEX_read_task_file(env)) != 0) {
+    StreamMgr_print_error(streams, ocas ? "Error: the OCAS task file could not be read\n"
+                                        : "Error: the TRIDEX task file could not be read\n");
     return 1;
   }
   const char *built_from = TRIDEX_monitors_task_file();
-  if (built_from != nullptr && std::strcmp(built_from, TRIDEX_current_task_file()) != 0) {
+  const char *current = ocas ? OCAS_current_task_file() : TRIDEX_current_task_file();
+  if (built_from != nullptr && std::strcmp(built_from, current) != 0) {
     // The monitors belong to the failure modes of the earlier file.
     StreamMgr_print_error(streams,
-                          "Error: the TRIDEX task file changed after the failure monitors were built from \"%s\"; "
+                          "Error: the %s task file changed after the failure monitors were built from \"%s\"; "
                           "run \"reset\" and build the model again\n",
-                          built_from);
+                          ocas ? "OCAS" : "TRIDEX", built_from);
     return 1;
   }
   if (future || guess) {

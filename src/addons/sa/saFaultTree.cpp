@@ -67,9 +67,9 @@ bdd_ptr var_bdd(BddEnc_ptr enc, node_ptr v) { return BddEnc_expr_to_bdd(enc, v, 
 
 // ---- Failure variables ------------------------------------------------------------
 
-bool is_failure_var(TamrixEnv_ptr, const char *name)
+bool is_failure_var(TamrixEnv_ptr env, const char *name)
 {
-  return TRIDEX_get_nominal_value_from_history(TRIDEX_task_info, name) != nullptr;
+  return TRIDEX_get_nominal_value_from_history(SA_task_info(env), name) != nullptr;
 }
 
 int ComputeVariableListBdd(TamrixEnv_ptr env, BddEnc_ptr enc, SaVarPredicate pred, std::vector<node_ptr> *list,
@@ -110,10 +110,12 @@ int ComputeVariableListBdd(TamrixEnv_ptr env, BddEnc_ptr enc, SaVarPredicate pre
 int ShowFaultVariables(TamrixEnv_ptr env, bool verbose)
 {
   StreamMgr_ptr streams = streams_of(env);
-  const size_t n = TRIDEX_task_info != nullptr ? TRIDEX_task_info->fms.size() : 0;
+  // In OCAS mode: the failure modes of the OCAS task file.
+  const TridexTaskInfo *task = SA_task_info(env);
+  const size_t n = task != nullptr ? task->fms.size() : 0;
   StreamMgr_print_output(streams, "Number of Fault Variables: %d\n", static_cast<int>(n));
   if (verbose)
-    for (size_t i = 0; i < n; ++i) StreamMgr_print_output(streams, "  %s\n\n", TRIDEX_task_info->fms[i].name.c_str());
+    for (size_t i = 0; i < n; ++i) StreamMgr_print_output(streams, "  %s\n\n", task->fms[i].name.c_str());
   return 0;
 }
 
@@ -458,8 +460,8 @@ ft_ptr ArrayOfStates2FaultTree(TamrixEnv_ptr env, BddEnc_ptr enc, const std::vec
       const std::string &name = fn.names[k];
       if (!is_failure_var(env, name.c_str()) || !is_set(fn, on, k, dd, enc, c, failures[k])) continue;
       std::string ev = "E";
-      ev += std::to_string(TRIDEX_get_number_from_history(TRIDEX_task_info, name));
-      const char *fm = TRIDEX_get_name_from_history(TRIDEX_task_info, name);
+      ev += std::to_string(TRIDEX_get_number_from_history(SA_task_info(env), name));
+      const char *fm = TRIDEX_get_name_from_history(SA_task_info(env), name);
       ft_list_cons(ft_make_leaf(env, ev.c_str(), fm != nullptr ? fm : "", name.c_str(), "TRUE"), events);
     }
     const int k = ft_list_get_size(events);

@@ -152,8 +152,8 @@ ft_ptr PrimesSet2FaultTree(TamrixEnv_ptr env, Set_t set, node_ptr tle)
       const bool negated = is_false_value(env, l.second);
       const char *neg = negated ? "NOT " : "";
       const std::string ev = neg + std::string("E") +
-                             std::to_string(TRIDEX_get_number_from_history(TRIDEX_task_info, name));
-      const char *fm = TRIDEX_get_name_from_history(TRIDEX_task_info, name);
+                             std::to_string(TRIDEX_get_number_from_history(SA_task_info(env), name));
+      const char *fm = TRIDEX_get_name_from_history(SA_task_info(env), name);
       const std::string desc = neg + std::string(fm != nullptr ? fm : "");
       ft_list_cons(ft_make_leaf(env, ev.c_str(), desc.c_str(), name.c_str(), negated ? "FALSE" : "TRUE"), events);
     }
