@@ -145,7 +145,7 @@ const char *const kComputeFaultTreePage =
     "set. Needs go (or build_model) and a task file.\n";
 
 const char *const kBmcPageUsage =
-    " [-h] [-m| -o file] [-k length] [-l loopback] [-T mcs] [-N NR_FAIL] [-t [-Q]] [-e] [-p [-S]] [-x \"prefix_string\"] [-n index | -P name | \"next-expr\"]\n\n"
+    " [-h] [-m| -o file] [-k length] [-l loopback] [-T mcs] [-N NR_FAIL] [-d] [-t [-Q]] [-e] [-p [-S]] [-x \"prefix_string\"] [-n index | -P name | \"next-expr\"]\n\n"
     "(-d and the option sa_ft_dcoi are not available yet; -N has no effect.)\n\n"
     "For the top-level event (as for compute_fault_tree) the command asks the SAT\n"
     "solver, bound by bound from 0 to -k (default bmc_length), for a path that\n"
@@ -162,19 +162,19 @@ const char *const kBmcPageUsage =
     "  -t, -Q, -p, -S, -x, -n, -P\tAs for compute_fault_tree.\n";
 
 const char *const kSbmcPageUsage =
-    " [-h] [-m| -o file] [-k length] [-T mcs] [-t [-Q]] [-e] [-p [-S]] [-V] [-B] [-c] [-x \"prefix_string\"] [-n index | -P name | \"next-expr\"]\n\n"
+    " [-h] [-m| -o file] [-k length] [-T mcs] [-d] [-t [-Q]] [-e] [-p [-S]] [-V] [-c] [-x \"prefix_string\"] [-n index | -P name | \"next-expr\"]\n\n"
     "(-d and the option sa_ft_dcoi are not available yet.)\n\n"
     "As compute_fault_tree_bmc_inc (and _bmc_inc_bdd), with the simple bounded\n"
     "model checking encoding on one incremental solver.\n"
+    "  -B \t\tBlocks found cut sets at every time step, permanently.\n"
     "  -c \t\tCompleteness check at each bound: when no loop-free path of the\n"
     "     \t\tbound can still reach the event, the search ends with\n"
     "     \t\t\"-- induction complete\" and every cut set is found.\n"
-    "  -B \t\tBlocks found cut sets at every time step, permanently.\n"
     "  -V \t\tNo virtual unrolling.\n";
 
 const char *const kPrimeImplicantsPage =
     "COMMAND= compute_prime_implicants   Computes the prime implicants of a top-level event\n\n"
-    "usage: compute_prime_implicants [-h] [-m| -o file] [-t] [-e] [-p [-S]] [-x \"prefix_string\"] [-n index | -P name | \"next-expr\"]\n\n"
+    "usage: compute_prime_implicants [-h] [-f] [-m| -o file] [-t] [-e] [-p [-S]] [-x \"prefix_string\"] [-n index | -P name | \"next-expr\"]\n\n"
     "(-f is not handled; the option sa_ft_dcoi is not available yet.)\n\n"
     "For the top-level event (as for compute_fault_tree) the command prints the\n"
     "prime implicants of the set of failure configurations under which a reachable\n"
