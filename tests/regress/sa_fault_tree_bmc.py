@@ -349,8 +349,8 @@ def test_edges():
                             stdout=base.subprocess.PIPE, stderr=base.subprocess.PIPE, text=True, timeout=600, cwd=cwd)
     check(os.path.exists(os.path.join(cwd, "_000ft.xml")) and os.path.exists(os.path.join(cwd, "_001ft.xml")),
           "edge: two properties write _000 and _001", p.stdout[-2000:] + p.stderr)
-    check("!( F !(!(a & x >= 4)))" in p.stdout.replace(" ", "").replace("!(F!(!(a&x>=4)))", "!( F !(!(a & x >= 4)))")
-          or re.search(r"!\(\s*F\s*!\(?\s*!\s*\(a & x >= 4\)", p.stdout) is not None,
+    check("002 :!( F !(!(a & x >= 4))) \n  [LTL            False" in p.stdout and
+          "003 :!( F !(!(b & x >= 2))) \n  [LTL            False" in p.stdout,
           "edge: NOT F TLE in the property database", p.stdout[-2000:])
     bl = blocks(p.stdout)
     check(len(bl) == 4 and bl[1][1] == {frozenset(["a"])} and bl[3][1] == {frozenset(["b"])},

@@ -55,8 +55,8 @@ bool is_false_value(TamrixEnv_ptr env, node_ptr v)
 }
 
 // The implicant set of the prime cubes of f over the failure variables,
-// each an AND chain of EQUAL(v, TRUE/FALSE) in failure-list order ending
-// in TRUE (TRUE alone for the true cube). Hash-consed: equal implicants
+// each AND(chain, TRUE) with the chain of EQUAL(v, TRUE/FALSE) in
+// failure-list order ending in TRUE (TRUE alone for the true cube). Hash-consed: equal implicants
 // are one member.
 Set_t build_primes_set(TamrixEnv_ptr env, BddEnc_ptr enc, bdd_ptr f, const std::vector<node_ptr> &failures,
                        int *cubes)
@@ -84,7 +84,8 @@ Set_t build_primes_set(TamrixEnv_ptr env, BddEnc_ptr enc, bdd_ptr f, const std::
     if (!eqs.empty()) {
       node_ptr conj = ExprMgr_true(exprs);
       for (auto it = eqs.rbegin(); it != eqs.rend(); ++it) conj = NodeMgr_find_node(nodes, AND, *it, conj);
-      imp = conj;
+      // The shape of the implicant-tree builder: AND(conjunction, TRUE).
+      imp = NodeMgr_find_node(nodes, AND, conj, ExprMgr_true(exprs));
     }
     // TRUE replaces everything: no failure is needed.
     if (eqs.empty()) {
