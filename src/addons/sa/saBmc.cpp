@@ -266,6 +266,7 @@ struct IncState {
   SatIncSolver_ptr solver = nullptr;
   SatSolverGroup group = 0;
   int unrolled = 0;
+  int tableau_at = -1;  // the bound whose tableau the group holds
 };
 
 int find_mcs_bmc_inc(Search &s, IncState &st, const std::vector<node_ptr> &pending, int k, int loopback)
@@ -279,8 +280,13 @@ int find_mcs_bmc_inc(Search &s, IncState &st, const std::vector<node_ptr> &pendi
                                                 s.be_enc);
     st.unrolled = k;
   }
-  be_ptr tableau = Bmc_Tableau_GetLtlTableau(s.be_fsm, s.bltl, k, la);
-  Bmc_Utils_add_be_into_inc_solver_positively(st.solver, st.group, tableau, s.be_enc);
+  // Once per bound: a further call at the same bound adds only the newest
+  // blocking constraint.
+  if (st.tableau_at != k) {
+    be_ptr tableau = Bmc_Tableau_GetLtlTableau(s.be_fsm, s.bltl, k, la);
+    Bmc_Utils_add_be_into_inc_solver_positively(st.solver, st.group, tableau, s.be_enc);
+    st.tableau_at = k;
+  }
   for (node_ptr b : pending)
     Bmc_Utils_add_be_into_inc_solver_positively(st.solver, st.group, blocking_at(s, b, k), s.be_enc);
   Slist_ptr pref = preferred_at(s, k);
@@ -637,6 +643,7 @@ int ComputeFaultTreeBmcEngine(TamrixEnv_ptr env, const BmcRequest &rq, ft_ptr *t
       else if (rq.incremental) {
         SatIncSolver_destroy_group(inc.solver, ist.group);
         ist.group = SatIncSolver_create_group(inc.solver);
+        ist.tableau_at = -1;
         // Every blocking constraint again, at the new bound.
         pending = s.blocking;
       }
