@@ -7,11 +7,16 @@ variables, minimal elements by one relational step).
 Each of n channels has a latched failure mode, a 2-bit counter that runs
 while the channel works, and the event is "fewer than k channels work".
 "method s" times compute_fault_tree alone (the part the BuDDy program
-does), "-t -p s" with the tree, its probability and the files. The minimal cut sets are all sets of n-k+1 failures, C(n, n-k+1) of them,
+does), "-t -p s" with the tree, its probability and the files. With
+--bmc the SAT routes run on the same model with -k at its diameter
+(computed here by breadth-first search; it does not grow with n):
+compute_fault_tree_bmc, _bmc_inc, _sbmc_inc -c and _bmc_inc_bdd (under
+sa_ft_layering), each checked against the closed form, with the ratios
+sbmc/BDD and bmc/bmc_inc. The minimal cut sets are all sets of n-k+1 failures, C(n, n-k+1) of them,
 and the event's probability is sum_{j<k} C(n,j) (1-p)^j p^(n-j). A wrong
 count or probability fails the run (exit status 1).
 
-  bench_sa_ft.py --qorvy RELEASE_BINARY [--sizes 8,12,16,20] [--gap 2]
+  bench_sa_ft.py --qorvy RELEASE_BINARY [--sizes 8,12,16,20] [--gap 2] [--bmc]
 """
 
 import argparse
@@ -38,6 +43,29 @@ def task(n, p):
     return "<tridex><fmlist>\n%s</fmlist></tridex>\n" % rows
 
 
+def diameter(n):
+    """The largest breadth-first distance from the initial state of the
+    n-channel model, over (failure, counter) vectors."""
+    init = (tuple([False] * n), tuple([0] * n))
+    dist = {init: 0}
+    frontier = [init]
+    d = 0
+    import itertools
+    while frontier:
+        nxt = []
+        for f, c in frontier:
+            nc = tuple(c[i] if f[i] else (c[i] + 1) % 4 for i in range(n))
+            for nf in itertools.product(*[[True] if f[i] else [False, True] for i in range(n)]):
+                s = (tuple(nf), nc)
+                if s not in dist:
+                    dist[s] = dist[(f, c)] + 1
+                    nxt.append(s)
+        if nxt:
+            d += 1
+        frontier = nxt
+    return d
+
+
 def timed(cmd, stdin, cwd, repeat=3):
     """The best of a few runs: the machine is shared."""
     best, res = None, None
@@ -56,7 +84,14 @@ def main():
     ap.add_argument("--sizes", default="8,12,16,20")
     ap.add_argument("--gap", type=int, default=2, help="k = n - gap")
     ap.add_argument("--p", default="0.01")
+    ap.add_argument("--bmc", action="store_true", help="also the SAT routes")
     a = ap.parse_args()
+    # The diameter is that of the counters and the freezing times; equal
+    # for 4 and 5 channels, so taken from 5.
+    dia = diameter(5)
+    if diameter(4) != dia:
+        print("diameter depends on n: %d, %d" % (diameter(4), dia))
+        return 1
     a.qorvy = os.path.abspath(a.qorvy)
     work = tempfile.mkdtemp(prefix="bench_sa_ft_")
     here = os.path.dirname(os.path.abspath(__file__))
@@ -106,6 +141,26 @@ def main():
                 bad = 1
             else:
                 tb = max(float(m.group(3)), 1e-3)
+        if a.bmc:
+            bmc = {}
+            for name, pre, cmd in (("bmc", "", "compute_fault_tree_bmc"), ("bmc_inc", "", "compute_fault_tree_bmc_inc"),
+                                   ("sbmc_inc -c", "", "compute_fault_tree_sbmc_inc -c"),
+                                   ("bmc_inc_bdd", "set sa_ft_layering 1\n", "compute_fault_tree_bmc_inc_bdd")):
+                line = '%s -k %d -t -p -x out_ "working < %d"\n' % (cmd, dia, k)
+                t, r = timed([a.qorvy, "-int", "-quiet", "-sa_tridex_task", "m.xml"],
+                             pre + base_cmds + "go_bmc\n" + line + "quit\n", work, repeat=1)
+                bmc[name] = max(t - t0, 1e-3)
+                stats = re.findall(r"^\s+(\d+)\s+(\d+)\s+(\d+)$", r.stdout, re.M)
+                got_mcs = int(stats[-1][2]) if stats else -1
+                pm = re.search(r"Probability = (\S+)", r.stdout)
+                got_p = pm.group(1) if pm else "?"
+                if got_mcs != want_mcs or got_p != "%.2e" % want_p:
+                    print("WRONG (%s, n=%d): mcs %d want %d, probability %s want %.2e" % (name, n, got_mcs, want_mcs,
+                                                                                        got_p, want_p))
+                    bad = 1
+            print("     SAT routes, -k %d: %s; sbmc/BDD %.2f, bmc/bmc_inc %.2f" % (
+                dia, ", ".join("%s %.3f s" % kv for kv in bmc.items()), bmc["sbmc_inc -c"] / times["plain"],
+                bmc["bmc"] / bmc["bmc_inc"]))
         print("%4d %4d %8d %12.4e %10.3f %10.3f %10.3f %10s %9s %8s %8.2f" % (
             n, k, want_mcs, want_p, times["method"], times["plain"], times["layer"], "%.3f" % tb if tb else "-",
             "%.2f" % (times["method"] / tb) if tb else "-", "%.2f" % (times["plain"] / tb) if tb else "-",

@@ -12,6 +12,7 @@
 #include "addons/sa/ft/ft.h"
 #include "addons/sa/saInt.h"
 #include "addons/sa/tridex/tridex.h"
+#include "core/bmc/bmcPkg.h"
 #include "core/bmc/bmcUtils.h"
 #include "core/cinit/TamrixCore.h"
 #include "core/cmd/cmd.h"
@@ -73,13 +74,6 @@ int not_available(TamrixEnv_ptr env, const char *name)
 
 #define SA_LATER(handler, name) \
   int handler(TamrixEnv_ptr env, int, char **) { return not_available(env, name); }
-SA_LATER(CommandComputePrimeImplicants, "compute_prime_implicants")
-SA_LATER(CommandComputeFaultTreeBmc, "compute_fault_tree_bmc")
-SA_LATER(CommandComputeFaultTreeBmcInc, "compute_fault_tree_bmc_inc")
-SA_LATER(CommandComputeFaultTreeSbmcInc, "compute_fault_tree_sbmc_inc")
-SA_LATER(CommandComputeFaultTreeBmcBdd, "compute_fault_tree_bmc_bdd")
-SA_LATER(CommandComputeFaultTreeBmcIncBdd, "compute_fault_tree_bmc_inc_bdd")
-SA_LATER(CommandComputeFaultTreeSbmcIncBdd, "compute_fault_tree_sbmc_inc_bdd")
 SA_LATER(CommandComputeFaultTreeZolvBmc, "compute_fault_tree_zolv_bmc")
 SA_LATER(CommandComputeFmeaTable, "compute_fmea_table")
 SA_LATER(CommandComputeFmeaTableZolvBmc, "compute_fmea_table_zolv_bmc")
@@ -101,13 +95,13 @@ struct SaCommand {
 const SaCommand kCommands[] = {
     {"show_fault_variables", CommandShowFaultVariables, nullptr},
     {"compute_fault_tree", CommandComputeFaultTree, nullptr},
-    {"compute_prime_implicants", CommandComputePrimeImplicants, "Computes the prime implicants of a top-level event"},
-    {"compute_fault_tree_bmc", CommandComputeFaultTreeBmc, "Computes a fault tree with bounded model checking"},
-    {"compute_fault_tree_bmc_inc", CommandComputeFaultTreeBmcInc, "Computes a fault tree with incremental bounded model checking"},
-    {"compute_fault_tree_sbmc_inc", CommandComputeFaultTreeSbmcInc, "Computes a fault tree with incremental simple bounded\nmodel checking"},
-    {"compute_fault_tree_bmc_bdd", CommandComputeFaultTreeBmcBdd, "Computes a fault tree with bounded model checking and BDDs"},
-    {"compute_fault_tree_bmc_inc_bdd", CommandComputeFaultTreeBmcIncBdd, "Computes a fault tree with incremental bounded model checking and BDDs"},
-    {"compute_fault_tree_sbmc_inc_bdd", CommandComputeFaultTreeSbmcIncBdd, "Computes a fault tree with incremental simple bounded\nmodel checking and BDDs"},
+    {"compute_prime_implicants", CommandComputePrimeImplicants, nullptr},
+    {"compute_fault_tree_bmc", CommandComputeFaultTreeBmc, nullptr},
+    {"compute_fault_tree_bmc_inc", CommandComputeFaultTreeBmcInc, nullptr},
+    {"compute_fault_tree_sbmc_inc", CommandComputeFaultTreeSbmcInc, nullptr},
+    {"compute_fault_tree_bmc_bdd", CommandComputeFaultTreeBmcBdd, nullptr},
+    {"compute_fault_tree_bmc_inc_bdd", CommandComputeFaultTreeBmcIncBdd, nullptr},
+    {"compute_fault_tree_sbmc_inc_bdd", CommandComputeFaultTreeSbmcIncBdd, nullptr},
     {"compute_fault_tree_zolv_bmc", CommandComputeFaultTreeZolvBmc, "Computes a fault tree with SMT-based bounded model checking"},
     {"compute_fmea_table", CommandComputeFmeaTable, "Computes an FMEA table"},
     {"compute_fmea_table_zolv_bmc", CommandComputeFmeaTableZolvBmc, "Computes an FMEA table with SMT-based bounded model checking"},
@@ -149,6 +143,50 @@ const char *const kComputeFaultTreePage =
     "With option sa_ft_layering set before the reachable states are computed the\n"
     "search stops exploring states whose configuration already holds a known cut\n"
     "set. Needs go (or build_model) and a task file.\n";
+
+const char *const kBmcPageUsage =
+    " [-h] [-m| -o file] [-k length] [-l loopback] [-T mcs] [-N NR_FAIL] [-d] [-t [-Q]] [-e] [-p [-S]] [-x \"prefix_string\"] [-n index | -P name | \"next-expr\"]\n\n"
+    "(-d and the option sa_ft_dcoi are not available yet; -N has no effect.)\n\n"
+    "For the top-level event (as for compute_fault_tree) the command asks the SAT\n"
+    "solver, bound by bound from 0 to -k (default bmc_length), for a path that\n"
+    "reaches the event; the failure configuration of the first event state of each\n"
+    "path is a cut set, and its supersets are blocked before the next call. A bound\n"
+    "grows only when it has no further cut set. The check property NOT F TLE is\n"
+    "added to the property database. The \"_inc\" commands keep one incremental\n"
+    "solver. The \"_bdd\" commands need option sa_ft_layering: the layered BDD\n"
+    "reachability completes the cut sets found to those of all reachable states.\n"
+    "  -l loop \tLoopback of the paths (default bmc_loopback).\n"
+    "  -T mcs \tStops after mcs cut sets (0: no limit).\n"
+    "  -e \t\tWrites the trace of each minimal cut set to\n"
+    "     \t\t<prefix>fault_cfg_<i>.trc (the search's own trace when one fits).\n"
+    "  -t, -Q, -p, -S, -x, -n, -P\tAs for compute_fault_tree.\n";
+
+const char *const kSbmcPageUsage =
+    " [-h] [-m| -o file] [-k length] [-T mcs] [-d] [-t [-Q]] [-e] [-p [-S]] [-V] [-c] [-x \"prefix_string\"] [-n index | -P name | \"next-expr\"]\n\n"
+    "(-d and the option sa_ft_dcoi are not available yet.)\n\n"
+    "As compute_fault_tree_bmc_inc (and _bmc_inc_bdd), with the simple bounded\n"
+    "model checking encoding on one incremental solver.\n"
+    "  -B \t\tBlocks found cut sets at every time step, permanently.\n"
+    "  -c \t\tCompleteness check at each bound: when no loop-free path of the\n"
+    "     \t\tbound can still reach the event, the search ends with\n"
+    "     \t\t\"-- induction complete\" and every cut set is found.\n"
+    "  -V \t\tNo virtual unrolling.\n";
+
+const char *const kPrimeImplicantsPage =
+    "COMMAND= compute_prime_implicants   Computes the prime implicants of a top-level event\n\n"
+    "usage: compute_prime_implicants [-h] [-f] [-m| -o file] [-t] [-e] [-p [-S]] [-x \"prefix_string\"] [-n index | -P name | \"next-expr\"]\n\n"
+    "(-f is not handled; the option sa_ft_dcoi is not available yet.)\n\n"
+    "For the top-level event (as for compute_fault_tree) the command prints the\n"
+    "prime implicants of the set of failure configurations under which a reachable\n"
+    "state satisfies the event: the smallest conjunctions of failure variables and\n"
+    "negated failure variables (a failure that must not have happened) that imply\n"
+    "it (PRIME IMPLICANTS), and their number per order (STATISTICS; a negated\n"
+    "failure does not count). When the event is monotone in the failures they\n"
+    "are its minimal cut sets.\n"
+    "  -t \t\tBuilds the fault tree, one gate per implicant; a negated failure\n"
+    "     \t\tis a basic event \"NOT E<n>\".\n"
+    "  -e \t\tWrites an example trace per implicant to <prefix>fault_cfg_<i>.trc.\n"
+    "  -p, -S, -Q, -x, -n, -P, -m, -o\tAs for compute_fault_tree.\n";
 
 const char *const kShowFaultVariablesPage =
     "COMMAND= show_fault_variables   Prints the failure modes of the task file\n\n"
@@ -217,6 +255,7 @@ void Sa_End(TamrixEnv_ptr env)
   (void)env;
   TRIDEX_monitors_quit();
   TRIDEX_reset_task_file();
+  OCAS_reset_task_file();
   ft_release_all();
 }
 
@@ -234,7 +273,17 @@ void Sa_Cmd_init(TamrixEnv_ptr env)
     }
   }
   cmd_help_add(env, "compute_fault_tree", kComputeFaultTreePage);
+  for (const char *name : {"compute_fault_tree_bmc", "compute_fault_tree_bmc_inc", "compute_fault_tree_bmc_bdd",
+                           "compute_fault_tree_bmc_inc_bdd", "compute_fault_tree_sbmc_inc",
+                           "compute_fault_tree_sbmc_inc_bdd"}) {
+    static std::map<std::string, std::string> pages;
+    std::string &page = pages[name];
+    page = std::string("COMMAND= ") + name + "   Computes minimal cut sets and a fault tree by bounded model checking\n\n" +
+           "usage: " + name + (std::strstr(name, "sbmc") != nullptr ? kSbmcPageUsage : kBmcPageUsage);
+    cmd_help_add(env, name, page.c_str());
+  }
   cmd_help_add(env, "show_fault_variables", kShowFaultVariablesPage);
+  cmd_help_add(env, "compute_prime_implicants", kPrimeImplicantsPage);
 }
 
 void Sa_Cmd_quit(void) {}
@@ -328,7 +377,7 @@ bool apply_switch(TamrixEnv_ptr env, const SwitchEntry &e, const char *arg, SaCm
   if (c == 'l') {
     int outcome = 0;
     const int l = Bmc_Utils_ConvertLoopFromString(arg, &outcome);
-    if (outcome != 0) {
+    if (outcome != BMC_UTILS_OUTCOME_SUCCESS) {
       StreamMgr_print_error(streams, "Invalid value \"%s\" for option -%c\n", arg, c);
       return false;
     }
@@ -429,7 +478,7 @@ int sa_cmd_options_handling_ft(TamrixEnv_ptr env, int argc, char **argv, uint32_
   if (outcome == SA_OPT_SUCCESS) {
     if ((*given & SA_SW_L) != 0) {
       const int l = Bmc_Utils_RelLoop2AbsLoop(o->loopback, o->bmc_length);
-      if (Bmc_Utils_Check_k_l(o->bmc_length, l) != 0) {
+      if (Bmc_Utils_Check_k_l(o->bmc_length, l) != BMC_UTILS_OUTCOME_SUCCESS) {
         ErrorMgr_error_bmc_invalid_k_l(ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)), o->bmc_length,
                                        o->loopback);
         outcome = SA_OPT_ERROR;
@@ -562,12 +611,12 @@ int sa_cmd_present_ft(TamrixEnv_ptr env, ft_ptr tree, const std::string &prefix,
   if (probability) {
     StreamMgr_print_output(streams, "\nComputing probability ... ");
     StreamMgr_flush_streams(streams);
-    const double p = compute_ft_probability(env, TRIDEX_task_info, tree, quick, symbolic, &symb);
+    const double p = compute_ft_probability(env, SA_task_info(env), tree, quick, symbolic, &symb);
     if (p < -1.5) return 1;
     StreamMgr_print_output(streams, "done!\n");
     Sa_print_ft_probability(env, p);
   }
-  const int r = Sa_print_ft_other_formats(env, TRIDEX_task_info, tree, symbolic ? symb : nullptr, prefix, probability);
+  const int r = Sa_print_ft_other_formats(env, SA_task_info(env), tree, symbolic ? symb : nullptr, prefix, probability);
   if (symb != nullptr) bdd_free(dd, symb);
   return r;
 }
@@ -584,10 +633,6 @@ int CheckRuntimeOptions(TamrixEnv_ptr env)
     StreamMgr_print_error(streams, "Error: option \"sa_ft_dcoi\" not allowed in OCAS mode\n");
     return 1;
   }
-  if (opt_sa_ocas(opts)) {
-    StreamMgr_print_error(streams, "Error: OCAS mode not available yet\n");
-    return 1;
-  }
   return 0;
 }
 
@@ -601,21 +646,27 @@ int CheckModelBuilt(TamrixEnv_ptr env, int engine, bool require_built, bool hist
         (Compile_check_if_flat_model_was_built(env, err, true) != 0 || Compile_check_if_encoding_was_built(env, err) != 0))
       return 1;
   }
+  else if (engine == 1) {
+    if (Bmc_check_if_model_was_built(env, err, false) != 0) return 1;
+  }
   else if (engine != 3) {
     StreamMgr_print_error(streams, "Error: this engine is not available yet\n");
     return 1;
   }
-  if (TRIDEX_read_task_file(env) != 0) {
-    StreamMgr_print_error(streams, "Error: the TRIDEX task file could not be read\n");
+  const bool ocas = SA_ocas_mode(env);
+  if ((ocas ? OCAS_read_task_file(env) : TRIDEX_read_task_file(env)) != 0) {
+    StreamMgr_print_error(streams, ocas ? "Error: the OCAS task file could not be read\n"
+                                        : "Error: the TRIDEX task file could not be read\n");
     return 1;
   }
   const char *built_from = TRIDEX_monitors_task_file();
-  if (built_from != nullptr && std::strcmp(built_from, TRIDEX_current_task_file()) != 0) {
+  const char *current = ocas ? OCAS_current_task_file() : TRIDEX_current_task_file();
+  if (built_from != nullptr && std::strcmp(built_from, current) != 0) {
     // The monitors belong to the failure modes of the earlier file.
     StreamMgr_print_error(streams,
-                          "Error: the TRIDEX task file changed after the failure monitors were built from \"%s\"; "
+                          "Error: the %s task file changed after the failure monitors were built from \"%s\"; "
                           "run \"reset\" and build the model again\n",
-                          built_from);
+                          ocas ? "OCAS" : "TRIDEX", built_from);
     return 1;
   }
   if (future || guess) {

@@ -67,9 +67,9 @@ bdd_ptr var_bdd(BddEnc_ptr enc, node_ptr v) { return BddEnc_expr_to_bdd(enc, v, 
 
 // ---- Failure variables ------------------------------------------------------------
 
-bool is_failure_var(TamrixEnv_ptr, const char *name)
+bool is_failure_var(TamrixEnv_ptr env, const char *name)
 {
-  return TRIDEX_get_nominal_value_from_history(TRIDEX_task_info, name) != nullptr;
+  return TRIDEX_get_nominal_value_from_history(SA_task_info(env), name) != nullptr;
 }
 
 int ComputeVariableListBdd(TamrixEnv_ptr env, BddEnc_ptr enc, SaVarPredicate pred, std::vector<node_ptr> *list,
@@ -110,10 +110,12 @@ int ComputeVariableListBdd(TamrixEnv_ptr env, BddEnc_ptr enc, SaVarPredicate pre
 int ShowFaultVariables(TamrixEnv_ptr env, bool verbose)
 {
   StreamMgr_ptr streams = streams_of(env);
-  const size_t n = TRIDEX_task_info != nullptr ? TRIDEX_task_info->fms.size() : 0;
+  // In OCAS mode: the failure modes of the OCAS task file.
+  const TridexTaskInfo *task = SA_task_info(env);
+  const size_t n = task != nullptr ? task->fms.size() : 0;
   StreamMgr_print_output(streams, "Number of Fault Variables: %d\n", static_cast<int>(n));
   if (verbose)
-    for (size_t i = 0; i < n; ++i) StreamMgr_print_output(streams, "  %s\n\n", TRIDEX_task_info->fms[i].name.c_str());
+    for (size_t i = 0; i < n; ++i) StreamMgr_print_output(streams, "  %s\n\n", task->fms[i].name.c_str());
   return 0;
 }
 
@@ -243,12 +245,13 @@ bool is_set(const FailureNames &fn, const std::vector<int> &on, size_t k, DDMgr_
 
 int print_trace_for(TamrixEnv_ptr env, node_ptr tle, bdd_ptr state, const std::vector<node_ptr> &failures, int i,
                     const std::string &prefix);
+int write_trace_file(TamrixEnv_ptr env, int index, int i, const std::string &prefix);
 
 }  // namespace
 
 int show_failure_states(TamrixEnv_ptr env, node_ptr tle, bdd_ptr states, const std::vector<bdd_ptr> &vars,
                         const std::vector<node_ptr> *failures, const char *title, int trace_kind,
-                        const std::string &prefix, std::vector<int> &stats)
+                        const std::string &prefix, std::vector<int> &stats, const SaTraceReuse *reuse)
 {
   StreamMgr_ptr streams = streams_of(env);
   BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
@@ -308,9 +311,18 @@ int show_failure_states(TamrixEnv_ptr env, node_ptr tle, bdd_ptr states, const s
       StreamMgr_print_output(streams, "\nWarning: prime implicants with order > %d\n\n", 1000);
     else
       ++stats[order];
-    if (trace_kind != 0 && failures != nullptr &&
-        print_trace_for(env, tle, picked[i], *failures, static_cast<int>(i + 1), prefix) != 0)
-      result = 1;
+    if (trace_kind != 0 && failures != nullptr) {
+      int found = -1;
+      if (reuse != nullptr && (trace_kind == 4 || trace_kind == 5))
+        for (const auto &e : reuse->entries)
+          if (e.first == picked[i]) found = e.second;
+      if (found >= 0) {
+        StreamMgr_print_output(streams, "\nPrinting example trace for minimal cut set %d:\n\n", static_cast<int>(i + 1));
+        if (write_trace_file(env, found, static_cast<int>(i + 1), prefix) != 0) result = 1;
+      }
+      else if (print_trace_for(env, tle, picked[i], *failures, static_cast<int>(i + 1), prefix) != 0)
+        result = 1;
+    }
   }
   StreamMgr_print_output(streams, "\n");
   return result;
@@ -337,23 +349,33 @@ namespace {
 int print_trace_for(TamrixEnv_ptr env, node_ptr tle, bdd_ptr state, const std::vector<node_ptr> &failures, int i,
                     const std::string &prefix)
 {
-  StreamMgr_ptr streams = streams_of(env);
   BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  std::vector<std::pair<node_ptr, bool>> conds;
+  for (node_ptr v : failures) conds.emplace_back(v, holds_in(dd, enc, state, v));
+  return sa_print_trace_for_condition(env, tle, conds, "minimal cut set", i, prefix);
+}
+
+}  // namespace
+
+int sa_print_trace_for_condition(TamrixEnv_ptr env, node_ptr tle, const std::vector<std::pair<node_ptr, bool>> &conds,
+                                 const char *what, int i, const std::string &prefix)
+{
+  StreamMgr_ptr streams = streams_of(env);
   TraceMgr_ptr traces = TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR));
   PropDb_ptr db = PROP_DB(TamrixEnv_get_value(env, ENV_PROP_DB));
   SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
   const int before = TraceMgr_get_size(traces);
-  StreamMgr_print_output(streams, "\nPrinting example trace for minimal cut set %d:\n\n", i);
+  StreamMgr_print_output(streams, "\nPrinting example trace for %s %d:\n\n", what, i);
   // AG ! ((TLE) & f1 = v1 & ...): its counterexample ends in an event state
-  // with exactly this configuration.
+  // with exactly these values.
   std::string text = "AG ! ((";
   my_sprint_node(env, text, 99950, tle);
   text += ")";
-  for (node_ptr v : failures) {
+  for (const auto &c : conds) {
     text += " & ";
-    my_sprint_node(env, text, 100000, v);
-    text += holds_in(dd, enc, state, v) ? " = TRUE" : " = FALSE";
+    my_sprint_node(env, text, 100000, c.first);
+    text += c.second ? " = TRUE" : " = FALSE";
   }
   text += ")";
   int index = -1;
@@ -373,6 +395,16 @@ int print_trace_for(TamrixEnv_ptr env, node_ptr tle, bdd_ptr state, const std::v
     StreamMgr_print_error(streams, "\nError: counterexample trace not found!\n");
     return 1;
   }
+  return write_trace_file(env, after - 1, i, prefix);
+}
+
+namespace {
+
+// Writes the registered trace at index to <prefix>fault_cfg_<i>.trc.
+int write_trace_file(TamrixEnv_ptr env, int index, int i, const std::string &prefix)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  TraceMgr_ptr traces = TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR));
   const std::string file = generate_file_name(prefix, 0, i);
   FILE *f = std::fopen(file.c_str(), "w");
   if (f == nullptr) {
@@ -383,7 +415,7 @@ int print_trace_for(TamrixEnv_ptr env, node_ptr tle, bdd_ptr state, const std::v
   if (plugin == 0) plugin = 1;
   TraceOpt_ptr topt = TraceOpt_create_from_env(env);
   TraceOpt_set_output_stream(topt, f);
-  TraceMgr_execute_plugin(traces, topt, plugin, after - 1);
+  TraceMgr_execute_plugin(traces, topt, plugin, index);
   TraceOpt_destroy(topt);
   if (std::fclose(f) != 0) {
     StreamMgr_print_output(streams, "Unable to open file \"%s\".\n", file.c_str());
@@ -395,6 +427,23 @@ int print_trace_for(TamrixEnv_ptr env, node_ptr tle, bdd_ptr state, const std::v
 }  // namespace
 
 // ---- Fault trees ------------------------------------------------------------------------
+
+ft_ptr sa_ft_from_gates(TamrixEnv_ptr env, ft_list *top, bool true_flag, node_ptr tle)
+{
+  std::string desc;
+  my_sprint_node(env, desc, 1024, tle);
+  if (true_flag) {
+    // No failure is needed: the tree is the true tree, whatever else was found.
+    ft_list *only = ft_list_init();
+    ft_list_cons(ft_make_true_leaf(env), only);
+    return ft_make_ng(env, "Top_Level_Event", desc.c_str(), only);
+  }
+  if (ft_list_is_empty(top)) {
+    ft_list_cons(ft_make_false_leaf(env), top);
+    return ft_make_ng(env, "Top_Level_Event", desc.c_str(), top);
+  }
+  return ft_make_or(env, "Top_Level_Event", desc.c_str(), top);
+}
 
 ft_ptr ArrayOfStates2FaultTree(TamrixEnv_ptr env, BddEnc_ptr enc, const std::vector<bdd_ptr> &configs,
                                const std::vector<node_ptr> &failures, node_ptr tle)
@@ -411,8 +460,8 @@ ft_ptr ArrayOfStates2FaultTree(TamrixEnv_ptr env, BddEnc_ptr enc, const std::vec
       const std::string &name = fn.names[k];
       if (!is_failure_var(env, name.c_str()) || !is_set(fn, on, k, dd, enc, c, failures[k])) continue;
       std::string ev = "E";
-      ev += std::to_string(TRIDEX_get_number_from_history(TRIDEX_task_info, name));
-      const char *fm = TRIDEX_get_name_from_history(TRIDEX_task_info, name);
+      ev += std::to_string(TRIDEX_get_number_from_history(SA_task_info(env), name));
+      const char *fm = TRIDEX_get_name_from_history(SA_task_info(env), name);
       ft_list_cons(ft_make_leaf(env, ev.c_str(), fm != nullptr ? fm : "", name.c_str(), "TRUE"), events);
     }
     const int k = ft_list_get_size(events);
@@ -423,19 +472,7 @@ ft_ptr ArrayOfStates2FaultTree(TamrixEnv_ptr env, BddEnc_ptr enc, const std::vec
     const std::string g = "fault_cfg_" + std::to_string(++gate);
     ft_list_cons(k >= 2 ? ft_make_and(env, g.c_str(), "", events) : ft_make_ng(env, g.c_str(), "", events), top);
   }
-  std::string desc;
-  my_sprint_node(env, desc, 1024, tle);
-  if (true_flag) {
-    // No failure is needed: the tree is the true tree, whatever else was found.
-    ft_list *only = ft_list_init();
-    ft_list_cons(ft_make_true_leaf(env), only);
-    return ft_make_ng(env, "Top_Level_Event", desc.c_str(), only);
-  }
-  if (ft_list_is_empty(top)) {
-    ft_list_cons(ft_make_false_leaf(env), top);
-    return ft_make_ng(env, "Top_Level_Event", desc.c_str(), top);
-  }
-  return ft_make_or(env, "Top_Level_Event", desc.c_str(), top);
+  return sa_ft_from_gates(env, top, true_flag, tle);
 }
 
 namespace {
@@ -444,8 +481,10 @@ struct FtResult {
   ft_ptr tree = nullptr;
 };
 
-bdd_ptr evaluate_layered(TamrixEnv_ptr env, BddEnc_ptr enc, BddFsm_ptr fsm, node_ptr tle,
-                         const std::vector<node_ptr> &failures, bdd_ptr other)
+}  // namespace
+
+bdd_ptr EvaluateSpecLayered(TamrixEnv_ptr env, BddEnc_ptr enc, BddFsm_ptr fsm, node_ptr tle,
+                            const std::vector<node_ptr> &failures, bdd_ptr other, bdd_ptr start)
 {
   StreamMgr_ptr streams = streams_of(env);
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
@@ -456,7 +495,7 @@ bdd_ptr evaluate_layered(TamrixEnv_ptr env, BddEnc_ptr enc, BddFsm_ptr fsm, node
   Bdd constraints(dd, BddFsm_get_state_constraints(fsm));
   Bdd reach(dd, bdd_and(dd, init.f, constraints.f));
   Bdd frontier(dd, bdd_dup(reach.f));
-  Bdd set(dd, bdd_false(dd));
+  Bdd set(dd, start != nullptr ? bdd_dup(start) : bdd_false(dd));
   if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "\ncomputing reachable state space\n");
   for (int iter = 0; bdd_isnot_false(dd, frontier.f); ++iter) {
     Bdd c0(dd, bdd_and(dd, t.f, reach.f));
@@ -487,14 +526,23 @@ bdd_ptr evaluate_layered(TamrixEnv_ptr env, BddEnc_ptr enc, BddFsm_ptr fsm, node
   return set.take();
 }
 
+namespace {
+
 std::string bound_text(int n) { return n < 0 ? "" : std::to_string(n); }
 
 // 0 on success.
-int ComputeFaultTree(TamrixEnv_ptr env, Prop_ptr property, bool layering, bool gen_tree, bool ordered,
-                     bool print_traces, int max_failures, const std::string &prefix, ft_ptr *tree)
+}  // namespace
+
+SaEventEval::~SaEventEval()
+{
+  for (bdd_ptr *b : {&cube, &other, &set})
+    if (*b != nullptr) bdd_free(dd, *b);
+  if (rewriter != nullptr) Prop_Rewriter_destroy(rewriter);
+}
+
+void sa_evaluate_event(TamrixEnv_ptr env, Prop_ptr property, bool layering, bool print_failures, SaEventEval *ev)
 {
   StreamMgr_ptr streams = streams_of(env);
-  OptsHandler_ptr opts = opts_of(env);
   SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
   BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
@@ -502,14 +550,7 @@ int ComputeFaultTree(TamrixEnv_ptr env, Prop_ptr property, bool layering, bool g
   if (fsm == nullptr) fsm = BDD_FSM(TamrixEnv_get_value(env, ENV_BDD_FSM));
 
   node_ptr tle = Compile_FlattenSexp(st, Prop_get_expr_core(property), nullptr);
-  Prop_Rewriter_ptr rewriter = nullptr;
-  struct RewriterRelease {
-    Prop_Rewriter_ptr *r;
-    ~RewriterRelease()
-    {
-      if (*r != nullptr) Prop_Rewriter_destroy(*r);
-    }
-  } rewriter_release{&rewriter};
+  Prop_Rewriter_ptr &rewriter = ev->rewriter;
   if (Wff_Rewrite_is_rewriting_needed(st, tle, nullptr)) {
     // Inputs or next in the event: monitors turn it into a state condition.
     if (Prop_get_bdd_fsm(property) == nullptr) Prop_set_environment_fsms(env, property);
@@ -521,21 +562,21 @@ int ComputeFaultTree(TamrixEnv_ptr env, Prop_ptr property, bool layering, bool g
     fsm = Prop_get_bdd_fsm(rewritten);
   }
 
-  std::vector<node_ptr> failures;
-  bdd_ptr cube_raw = nullptr, other_raw = nullptr;
-  ComputeVariableListBdd(env, enc, is_failure_var, &failures, &cube_raw, &other_raw);
-  Bdd cube(dd, cube_raw), other(dd, other_raw);
+  ev->tle = tle;
+  std::vector<node_ptr> &failures = ev->failures;
+  ComputeVariableListBdd(env, enc, is_failure_var, &failures, &ev->cube, &ev->other);
   if (failures.empty()) StreamMgr_print_error(streams, "\nWarning: no failure variables in current model\n");
   NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(TamrixEnv_get_value(env, ENV_NODE_MGR));
   node_ptr printed = nullptr;
   for (auto it = failures.rbegin(); it != failures.rend(); ++it) printed = NodeMgr_cons(nodes, *it, printed);
-  StreamMgr_nprint_output(streams, printer_of(env), "calculated failure variables: %N\n", printed);
+  if (print_failures) StreamMgr_nprint_output(streams, printer_of(env), "calculated failure variables: %N\n", printed);
 
   Bdd set(dd, nullptr);
+  bdd_ptr other = ev->other;
   if (layering && !BddFsm_reachable_states_computed(fsm)) {
     StreamMgr_print_output(streams, "\nEvaluating specification using layering ... ");
     StreamMgr_flush_streams(streams);
-    set.reset(evaluate_layered(env, enc, fsm, tle, failures, other.f));
+    set.reset(EvaluateSpecLayered(env, enc, fsm, tle, failures, other, nullptr));
     StreamMgr_print_output(streams, "done!\n");
   }
   else {
@@ -550,14 +591,48 @@ int ComputeFaultTree(TamrixEnv_ptr env, Prop_ptr property, bool layering, bool g
     StreamMgr_print_output(streams, "done!\n");
     StreamMgr_print_output(streams, "\nAbstracting non-failure variables ... ");
     StreamMgr_flush_streams(streams);
-    set.reset(bdd_forsome(dd, s.f, other.f));
+    set.reset(bdd_forsome(dd, s.f, other));
     StreamMgr_print_output(streams, "done!\n");
   }
+  ev->set = set.take();
+}
+
+namespace {
+
+int ComputeFaultTree(TamrixEnv_ptr env, Prop_ptr property, bool layering, bool gen_tree, bool ordered,
+                     bool print_traces, int max_failures, const std::string &prefix, ft_ptr *tree)
+{
+  OptsHandler_ptr opts = opts_of(env);
+  BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  SaEventEval ev(dd);
+  sa_evaluate_event(env, property, layering, true, &ev);
+  const std::vector<node_ptr> &failures = ev.failures;
+  node_ptr tle = ev.tle;
+  Bdd set(dd, ev.set);
+  ev.set = nullptr;
   if (max_failures >= 0) set.reset(sa_bound_failures(enc, set.f, failures, max_failures));
   if (opt_verbose_level_gt(opts, 1) && max_failures >= 0)
     Logger_log(LOGGER(TamrixEnv_get_value(env, ENV_LOGGER)), "configurations bounded to %s failures\n",
                bound_text(max_failures).c_str());
 
+  const int r = sa_ft_present_cut_sets(env, enc, tle, set.f, failures, ev.cube, print_traces ? 1 : 0, prefix, nullptr,
+                                       gen_tree, ordered, nullptr, tree);
+  if (r != 0) return r;
+  if (ev.rewriter != nullptr) Prop_Rewriter_update_original_property(ev.rewriter);
+  return 0;
+}
+
+}  // namespace
+
+int sa_ft_present_cut_sets(TamrixEnv_ptr env, BddEnc_ptr enc, node_ptr tle, bdd_ptr set,
+                           const std::vector<node_ptr> &failures, bdd_ptr cube, int trace_kind,
+                           const std::string &prefix, const SaTraceReuse *reuse, bool gen_tree, bool ordered,
+                           bdd_ptr *mcs_out, ft_ptr *tree)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  OptsHandler_ptr opts = opts_of(env);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   std::vector<bdd_ptr> vars;
   struct VarsRelease {
     DDMgr_ptr dd;
@@ -568,7 +643,7 @@ int ComputeFaultTree(TamrixEnv_ptr env, Prop_ptr property, bool layering, bool g
     }
   } vars_release{dd, vars};
   {
-    Bdd c(dd, bdd_dup(cube.f));
+    Bdd c(dd, bdd_dup(cube));
     while (!bdd_is_true(dd, c.f)) {
       vars.push_back(bdd_new_var_with_index(dd, bdd_index(dd, c.f)));
       c.reset(bdd_dup(bdd_then(dd, c.f)));
@@ -576,21 +651,21 @@ int ComputeFaultTree(TamrixEnv_ptr env, Prop_ptr property, bool layering, bool g
   }
   const int n = static_cast<int>(vars.size());
   std::vector<int> stats(1001, 0);
-  if (bdd_count_minterm(dd, set.f, n) > 1000.0) {
+  if (bdd_count_minterm(dd, set, n) > 1000.0) {
     StreamMgr_print_output(streams, "\nSkipping intermediate print of minterms\n\n");
   }
   else {
-    const int r = show_failure_states(env, tle, set.f, vars, &failures, "\n***************  CUT SETS  *************\n", 0,
-                                      prefix, stats);
+    const int r = show_failure_states(env, tle, set, vars, &failures, "\n***************  CUT SETS  *************\n", 0,
+                                      prefix, stats, nullptr);
     if (r != 0) return r;
   }
   StreamMgr_print_output(streams, "\nRunning minimization algorithm ... ");
   StreamMgr_flush_streams(streams);
-  Bdd mcs(dd, ComputeMinimalCutSets(enc, set.f, failures));
+  Bdd mcs(dd, ComputeMinimalCutSets(enc, set, failures));
   StreamMgr_print_output(streams, "done!\n");
   const int r = show_failure_states(env, tle, mcs.f, vars, &failures,
-                                    "\n***************  MINIMAL CUT SETS  *************\n", print_traces ? 1 : 0,
-                                    prefix, stats);
+                                    "\n***************  MINIMAL CUT SETS  *************\n", trace_kind,
+                                    prefix, stats, reuse);
   if (r != 0) return r;
   print_pi_order(env, stats);
 
@@ -608,9 +683,11 @@ int ComputeFaultTree(TamrixEnv_ptr env, Prop_ptr property, bool layering, bool g
     for (bdd_ptr c : configs) bdd_free(dd, c);
     if (ordered && opt_sa_tridex_or_default(opts)) ft_order(*tree);
   }
-  if (rewriter != nullptr) Prop_Rewriter_update_original_property(rewriter);
+  if (mcs_out != nullptr) *mcs_out = mcs.take();
   return 0;
 }
+
+namespace {
 
 int usage_compute_fault_tree(TamrixEnv_ptr env)
 {
@@ -662,32 +739,26 @@ int usage_show_fault_variables(TamrixEnv_ptr env)
   return 1;
 }
 
-// Output redirection of -o / -m for the life of a command.
-struct Redirect {
-  TamrixEnv_ptr env;
-  bool active = false;
-  const char *file = nullptr;
-  bool more = false;
-  FILE *prev = nullptr;
-  bool open(const SaCmdOptions &o)
-  {
-    if (!o.has_output_file && !o.use_pager) return true;
-    file = o.has_output_file ? o.output_file.c_str() : nullptr;
-    more = !o.has_output_file && o.use_pager;
-    if (Cmd_Misc_set_global_out_stream(env, file, more, &prev) != 0) {
-      StreamMgr_print_error(streams_of(env), "Error while setting output stream\n");
-      return false;
-    }
-    active = true;
-    return true;
-  }
-  ~Redirect()
-  {
-    if (active) Cmd_Misc_restore_global_out_stream(env, file, more, prev);
-  }
-};
 
 }  // namespace
+
+bool SaRedirect::open(const SaCmdOptions &o)
+{
+  if (!o.has_output_file && !o.use_pager) return true;
+  file = o.has_output_file ? o.output_file.c_str() : nullptr;
+  more = !o.has_output_file && o.use_pager;
+  if (Cmd_Misc_set_global_out_stream(env, file, more, &prev) != 0) {
+    StreamMgr_print_error(streams_of(env), "Error while setting output stream\n");
+    return false;
+  }
+  active = true;
+  return true;
+}
+
+SaRedirect::~SaRedirect()
+{
+  if (active) Cmd_Misc_restore_global_out_stream(env, file, more, prev);
+}
 
 int CommandShowFaultVariables(TamrixEnv_ptr env, int argc, char **argv)
 {
@@ -700,7 +771,7 @@ int CommandShowFaultVariables(TamrixEnv_ptr env, int argc, char **argv)
   if (outcome == SA_OPT_USAGE || (outcome == SA_OPT_SUCCESS && last + 1 < argc)) return usage_show_fault_variables(env);
   if (outcome != SA_OPT_SUCCESS) return 1;
   if (CheckModelBuilt(env, 3, false, false, false, false) != 0) return 1;
-  Redirect redirect{env};
+  SaRedirect redirect{env};
   if (!redirect.open(o)) return 1;
   return ShowFaultVariables(env, o.verbose);
 }
@@ -731,7 +802,7 @@ int CommandComputeFaultTree(TamrixEnv_ptr env, int argc, char **argv)
     return 1;
   }
   if (CheckModelBuilt(env, 0, true, true, false, false) != 0) return 1;
-  Redirect redirect{env};
+  SaRedirect redirect{env};
   if (!redirect.open(o)) return 1;
 
   std::vector<SaPropPair> pairs;

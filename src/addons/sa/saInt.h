@@ -4,6 +4,8 @@
 #define QORVY_ADDONS_SA_SAINT_H
 
 #include <cstdint>
+#include <cstdio>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -115,16 +117,81 @@ Set_t simplify_implicant_set(Set_t set);
 // Adds the implicants of an OR tree; TRUE replaces the set by {TRUE}.
 void insert_tree_set(node_ptr tree, Set_t *set);
 
-// Display of failure states; stats has 1001 entries.
+// Traces registered by a search, by the failure configuration (a minterm
+// over the failure variables) each reaches the event with; indices into the
+// trace manager. The BDDs belong to the search.
+struct SaTraceReuse {
+  std::vector<std::pair<bdd_ptr, int>> entries;
+};
+
+// Display of failure states; stats has 1001 entries. Trace kinds: 0 none,
+// 1 a new trace by a BDD check, 4 and 5 a trace of reuse when one fits,
+// else a new one by a BDD check.
 int show_failure_states(TamrixEnv_ptr env, node_ptr tle, bdd_ptr states, const std::vector<bdd_ptr> &vars,
                         const std::vector<node_ptr> *failures, const char *title, int trace_kind,
-                        const std::string &prefix, std::vector<int> &stats);
+                        const std::string &prefix, std::vector<int> &stats, const SaTraceReuse *reuse = nullptr);
+// The CUT SETS, MINIMAL CUT SETS and STATISTICS prints of the configuration
+// set over the failure cube, and the tree with gen_tree. The minimal cut
+// sets go to mcs_out when given (the caller frees them). 0 on success.
+int sa_ft_present_cut_sets(TamrixEnv_ptr env, BddEnc_ptr enc, node_ptr tle, bdd_ptr set,
+                           const std::vector<node_ptr> &failures, bdd_ptr cube, int trace_kind,
+                           const std::string &prefix, const SaTraceReuse *reuse, bool gen_tree, bool ordered,
+                           bdd_ptr *mcs_out, ft_ptr *tree);
+// The event of a property (flattened, rewritten over monitors when it
+// reads inputs or next), the failure variables and cubes, and the failure
+// configurations of its reachable states (layered when asked and the
+// reachable states are not computed yet). Owns its BDDs and rewriter.
+struct SaEventEval {
+  DDMgr_ptr dd;
+  node_ptr tle = nullptr;
+  std::vector<node_ptr> failures;
+  bdd_ptr cube = nullptr;
+  bdd_ptr other = nullptr;
+  bdd_ptr set = nullptr;
+  Prop_Rewriter_ptr rewriter = nullptr;
+  explicit SaEventEval(DDMgr_ptr d) : dd(d) {}
+  SaEventEval(const SaEventEval &) = delete;
+  SaEventEval &operator=(const SaEventEval &) = delete;
+  ~SaEventEval();
+};
+void sa_evaluate_event(TamrixEnv_ptr env, Prop_ptr property, bool layering, bool print_failures, SaEventEval *ev);
+// Layered reachability: the failure configurations of the reachable event
+// states, ORed into start (none: false), the frontier pruned by the widened
+// cut sets found so far. A new reference.
+bdd_ptr EvaluateSpecLayered(TamrixEnv_ptr env, BddEnc_ptr enc, BddFsm_ptr fsm, node_ptr tle,
+                            const std::vector<node_ptr> &failures, bdd_ptr other, bdd_ptr start);
 void print_pi_order(TamrixEnv_ptr env, const std::vector<int> &stats);
 
+// The top event over the gates (the true tree with true_flag, the false
+// tree without gates); takes the list.
+ft_ptr sa_ft_from_gates(TamrixEnv_ptr env, ft_list *top, bool true_flag, node_ptr tle);
+// Writes an example trace, by a BDD check of AG !(tle & v = c ...), to
+// <prefix>fault_cfg_<i>.trc; "what" names the entry in the header. 0 on
+// success.
+int sa_print_trace_for_condition(TamrixEnv_ptr env, node_ptr tle, const std::vector<std::pair<node_ptr, bool>> &conds,
+                                 const char *what, int i, const std::string &prefix);
 ft_ptr ArrayOfStates2FaultTree(TamrixEnv_ptr env, BddEnc_ptr enc, const std::vector<bdd_ptr> &configs,
                                const std::vector<node_ptr> &failures, node_ptr tle);
 
 int CommandShowFaultVariables(TamrixEnv_ptr env, int argc, char **argv);
 int CommandComputeFaultTree(TamrixEnv_ptr env, int argc, char **argv);
+int CommandComputeFaultTreeBmc(TamrixEnv_ptr env, int argc, char **argv);
+int CommandComputeFaultTreeBmcInc(TamrixEnv_ptr env, int argc, char **argv);
+int CommandComputeFaultTreeBmcBdd(TamrixEnv_ptr env, int argc, char **argv);
+int CommandComputeFaultTreeBmcIncBdd(TamrixEnv_ptr env, int argc, char **argv);
+int CommandComputeFaultTreeSbmcInc(TamrixEnv_ptr env, int argc, char **argv);
+int CommandComputeFaultTreeSbmcIncBdd(TamrixEnv_ptr env, int argc, char **argv);
+int CommandComputePrimeImplicants(TamrixEnv_ptr env, int argc, char **argv);
+
+// Output redirection of -o / -m for the life of a command.
+struct SaRedirect {
+  TamrixEnv_ptr env;
+  bool active = false;
+  const char *file = nullptr;
+  bool more = false;
+  FILE *prev = nullptr;
+  bool open(const SaCmdOptions &o);
+  ~SaRedirect();
+};
 
 #endif

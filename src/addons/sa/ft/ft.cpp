@@ -357,6 +357,12 @@ int fault_tree2xml(TamrixEnv_ptr env, const std::string &prefix, ft_ptr tree)
   return 0;
 }
 
+// The OCAS tool reads the same document under the same name.
+int fault_tree2OCASxml(TamrixEnv_ptr env, const std::string &prefix, ft_ptr tree)
+{
+  return fault_tree2xml(env, prefix, tree);
+}
+
 int fault_tree2FTPlus(TamrixEnv_ptr env, const TridexTaskInfo *task, const std::string &prefix, ft_ptr tree,
                       bool with_probabilities)
 {

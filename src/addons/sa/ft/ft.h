@@ -72,6 +72,8 @@ ft_ptr ft_search_by_name(ft_ptr tree, const char *name);
 // Writers. Each returns 0, or 1 after printing "Unable to open file" for a
 // file that cannot be written.
 int fault_tree2xml(TamrixEnv_ptr env, const std::string &prefix, ft_ptr tree);
+// The OCAS form, written in OCAS mode: the same file and content.
+int fault_tree2OCASxml(TamrixEnv_ptr env, const std::string &prefix, ft_ptr tree);
 int fault_tree2FTPlus(TamrixEnv_ptr env, const TridexTaskInfo *task, const std::string &prefix, ft_ptr tree,
                       bool with_probabilities);
 // Attribute text with tab, line ends, quote, "&", "<" and ">" as references.

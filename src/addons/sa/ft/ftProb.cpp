@@ -313,6 +313,7 @@ int Sa_print_ft_other_formats(TamrixEnv_ptr env, const TridexTaskInfo *task, ft_
                               const std::string &prefix, bool probability)
 {
   int result = fault_tree2FTPlus(env, task, prefix, tree, probability);
+  if (SA_ocas_mode(env)) return fault_tree2OCASxml(env, prefix, tree) != 0 ? 1 : result;
   if (fault_tree2xml(env, prefix, tree) != 0) result = 1;
   if (symbolic != nullptr) {
     std::vector<char> buf(prefix.begin(), prefix.end());

@@ -24,7 +24,12 @@
 #include "core/enc/BoolEncClient.h"
 #include "core/enc/OrdGroups.h"
 #include "core/enc/bdd/BddEnc.h"
+#include "core/bmc/SATTraceExecutor.h"
+#include "core/enc/be/BeEnc.h"
+#include "core/enc/bool/BoolEnc.h"
 #include "core/fsm/FsmBuilder.h"
+#include "core/fsm/be/BeFsm.h"
+#include "core/fsm/sexp/BoolSexpFsm.h"
 #include "core/fsm/bdd/BddFsm.h"
 #include "core/fsm/machines.h"
 #include "core/fsm/sexp/SexpFsm.h"
@@ -39,13 +44,18 @@
 #include "core/wff/ExprMgr_simplify.h"
 
 TridexTaskInfo *TRIDEX_task_info = nullptr;
+TridexTaskInfo *OCAS_task_info = nullptr;
 void (*TRIDEX_chunk_observer)(int size, bool last) = nullptr;
 
 namespace {
 
-std::unique_ptr<TridexTaskInfo> g_task;
-bool g_has_file = false;
-std::string g_file;
+// One slot per kind of task file: the record and the name it was read from.
+struct TaskSlot {
+  std::unique_ptr<TridexTaskInfo> task;
+  bool has_file = false;
+  std::string file;
+};
+TaskSlot g_tridex, g_ocas;
 
 StreamMgr_ptr streams_of(TamrixEnv_ptr env) { return STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER)); }
 
@@ -57,8 +67,9 @@ const char *attr_value(const unsigned char **attrs, const char *name)
   return nullptr;
 }
 
-bool known_element(const char *n)
+bool known_element(const TridexTaskInfo *task, const char *n)
 {
+  if (task->ocas) return std::strcmp(n, "ocas") == 0 || std::strcmp(n, "fmlist") == 0 || std::strcmp(n, "fm") == 0;
   return std::strcmp(n, "tridex") == 0 || std::strcmp(n, "fmlist") == 0 || std::strcmp(n, "fm") == 0 ||
          std::strcmp(n, "obslist") == 0 || std::strcmp(n, "obs") == 0;
 }
@@ -82,10 +93,10 @@ void start_element(void *user, const unsigned char *uname, const unsigned char *
         fm.nominal_value = v;
         fm.has_nominal = true;
       }
-      else if (std::strcmp(a, "probability") == 0) {
+      else if (!task->ocas && std::strcmp(a, "probability") == 0) {
         fm.probability = std::strtod(v, nullptr);
       }
-      else if (std::strcmp(a, "variable") == 0) {
+      else if (!task->ocas && std::strcmp(a, "variable") == 0) {
         fm.variable = v;
         fm.has_variable = true;
       }
@@ -105,7 +116,7 @@ void start_element(void *user, const unsigned char *uname, const unsigned char *
     task->fm_index[fm.name] = task->fms.size();
     task->fms.push_back(std::move(fm));
   }
-  else if (std::strcmp(name, "obs") == 0) {
+  else if (!task->ocas && std::strcmp(name, "obs") == 0) {
     TridexObservable obs;
     bool has_name = false;
     for (int i = 0; attrs != nullptr && attrs[i] != nullptr; i += 2) {
@@ -125,7 +136,7 @@ void start_element(void *user, const unsigned char *uname, const unsigned char *
     }
     task->observables.push_back(std::move(obs));
   }
-  else if (!known_element(name)) {
+  else if (!known_element(task, name)) {
     StreamMgr_print_error(streams, "Warning: The tag %s is not valid and will be ignored.\n", name);
   }
   (void)attr_value;
@@ -135,7 +146,7 @@ void end_element(void *user, const unsigned char *uname)
 {
   TridexTaskInfo *task = static_cast<TridexTaskInfo *>(user);
   const char *name = reinterpret_cast<const char *>(uname);
-  if (!known_element(name))
+  if (!known_element(task, name))
     StreamMgr_print_error(streams_of(task->env), "Warning: The tag %s is not valid and will be ignored.\n", name);
 }
 
@@ -181,44 +192,74 @@ int TRIDEX_task_load(TridexTaskInfo *task, const char *file_name)
   return task->parse_error ? 1 : 0;
 }
 
-int TRIDEX_read_task_file(TamrixEnv_ptr env)
+namespace {
+
+// 0 when the slot holds the record of the file the option names.
+int read_task_file(TamrixEnv_ptr env, TaskSlot &slot, TridexTaskInfo *&global, bool ocas)
 {
   OptsHandler_ptr opts = OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER));
-  const char *file = OptsHandler_get_string_option_value(opts, "sa_tridex_task_file");
+  const char *file = OptsHandler_get_string_option_value(opts, ocas ? "sa_ocas_task_file" : "sa_tridex_task_file");
   if (file == nullptr || file == (const char *)OPTION_VALUE_INVALID) {
-    StreamMgr_print_error(streams_of(env), "Warning: TRIDEX task file not set\n");
+    StreamMgr_print_error(streams_of(env), ocas ? "Warning: OCAS task file not set\n" : "Warning: TRIDEX task file not set\n");
     return 1;
   }
-  if (g_has_file && g_file == file && TRIDEX_task_info != nullptr) return 0;
-  g_has_file = false;
-  g_file.clear();
-  g_task = std::make_unique<TridexTaskInfo>();
-  g_task->env = env;
-  TRIDEX_task_info = g_task.get();
-  const int r = TRIDEX_task_load(g_task.get(), file);
+  if (slot.has_file && slot.file == file && global != nullptr) return 0;
+  slot.has_file = false;
+  slot.file.clear();
+  slot.task = std::make_unique<TridexTaskInfo>();
+  slot.task->env = env;
+  slot.task->ocas = ocas;
+  global = slot.task.get();
+  const int r = TRIDEX_task_load(slot.task.get(), file);
   if (r == 2) {
     // A file that does not parse leaves no record behind.
-    g_task.reset();
-    TRIDEX_task_info = nullptr;
+    slot.task.reset();
+    global = nullptr;
     return 1;
   }
   if (r == 0) {
-    g_has_file = true;
-    g_file = file;
+    slot.has_file = true;
+    slot.file = file;
   }
   return r;
 }
 
-int TRIDEX_reset_task_file(void)
+int reset_task_file(TaskSlot &slot, TridexTaskInfo *&global)
 {
-  g_task.reset();
-  TRIDEX_task_info = nullptr;
-  g_has_file = false;
-  g_file.clear();
+  slot.task.reset();
+  global = nullptr;
+  slot.has_file = false;
+  slot.file.clear();
   return 0;
 }
 
-const char *TRIDEX_current_task_file(void) { return g_has_file ? g_file.c_str() : nullptr; }
+}  // namespace
+
+int TRIDEX_read_task_file(TamrixEnv_ptr env) { return read_task_file(env, g_tridex, TRIDEX_task_info, false); }
+int OCAS_read_task_file(TamrixEnv_ptr env) { return read_task_file(env, g_ocas, OCAS_task_info, true); }
+
+int OCAS_task_load(TridexTaskInfo *task, const char *file_name)
+{
+  task->ocas = true;
+  return TRIDEX_task_load(task, file_name);
+}
+
+int TRIDEX_reset_task_file(void) { return reset_task_file(g_tridex, TRIDEX_task_info); }
+int OCAS_reset_task_file(void) { return reset_task_file(g_ocas, OCAS_task_info); }
+
+const char *TRIDEX_current_task_file(void) { return g_tridex.has_file ? g_tridex.file.c_str() : nullptr; }
+const char *OCAS_current_task_file(void) { return g_ocas.has_file ? g_ocas.file.c_str() : nullptr; }
+
+bool SA_ocas_mode(TamrixEnv_ptr env)
+{
+  OptsHandler_ptr opts = OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER));
+  const bool ocas = OptsHandler_is_option_registered(opts, "sa_ocas") && OptsHandler_get_bool_option_value(opts, "sa_ocas");
+  const bool tridex =
+      OptsHandler_is_option_registered(opts, "sa_tridex") && OptsHandler_get_bool_option_value(opts, "sa_tridex");
+  return ocas && !tridex;
+}
+
+TridexTaskInfo *SA_task_info(TamrixEnv_ptr env) { return SA_ocas_mode(env) ? OCAS_task_info : TRIDEX_task_info; }
 
 const TridexFailureMode *TRIDEX_get_fm_struct_from_fm(const TridexTaskInfo *task, const std::string &fm)
 {
@@ -328,6 +369,8 @@ struct MonitorSlot {
   bool bdd_merged = false;
   int hist_counter = 0;
   bool history_added[3] = {false, false, false};
+  bool committed_be = false;
+  bool be_merged = false;
   SexpFsm_ptr monitor_fsm = nullptr;
   std::string task_file;
 };
@@ -354,12 +397,55 @@ bool depends_on_input(SymbTable_ptr st, node_ptr sym)
   return found;
 }
 
+const char *const kDetHistoryLayer = "_DET_HISTORY_LAYER_";
+
+// The monitors in the Boolean and BE machines of the environment, in place
+// (as the scalar one), so that properties taking the environment's machines
+// see them. False after a printed error.
+bool merge_be_monitors(TamrixEnv_ptr env)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
+  BddEnc_ptr bdd = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
+  if (!TamrixEnv_has_value(env, ENV_BE_ENCODER) || !TamrixEnv_has_value(env, ENV_BE_FSM) ||
+      !TamrixEnv_has_value(env, ENV_BOOL_FSM)) {
+    StreamMgr_print_error(streams, "Error: the BMC model is not built\n");
+    return false;
+  }
+  BeEnc_ptr be = BE_ENC(TamrixEnv_get_value(env, ENV_BE_ENCODER));
+  BoolEnc_ptr boolenc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd));
+  if (!g_slot.committed_be) {
+    if (!SymbTable_has_layer(st, kDetHistoryLayer)) {
+      SymbTable_create_layer(st, kDetHistoryLayer, SYMB_LAYER_POS_BOTTOM);
+      SymbTable_layer_add_to_class(st, kDetHistoryLayer, nullptr);
+    }
+    if (!BaseEnc_layer_occurs(BASE_ENC(be), kHistoryLayer)) BaseEnc_commit_layer(BASE_ENC(be), kHistoryLayer);
+    g_slot.committed_be = true;
+  }
+  if (!g_slot.be_merged) {
+    SymbLayer_ptr det = SymbTable_get_layer(st, kDetHistoryLayer);
+    BoolSexpFsm_ptr mon = BoolSexpFsm_create_from_scalar_fsm(g_slot.monitor_fsm, bdd, det);
+    for (BaseEnc_ptr e : {BASE_ENC(boolenc), BASE_ENC(bdd), BASE_ENC(be)})
+      if (!BaseEnc_layer_occurs(e, kDetHistoryLayer)) BaseEnc_commit_layer(e, kDetHistoryLayer);
+    SexpFsm_apply_synchronous_product(SEXP_FSM(TamrixEnv_get_value(env, ENV_BOOL_FSM)), SEXP_FSM(mon));
+    BeFsm_ptr mon_be = BeFsm_create_from_sexp_fsm(be, mon);
+    BeFsm_ptr model = BE_FSM(TamrixEnv_get_value(env, ENV_BE_FSM));
+    BeFsm_apply_synchronous_product(model, mon_be);
+    BeFsm_destroy(mon_be);
+    SexpFsm_destroy(SEXP_FSM(mon));
+    TraceMgr_ptr traces = TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR));
+    if (traces != nullptr) TraceExec_register_sat_executors(traces, model, be, bdd);
+    g_slot.be_merged = true;
+  }
+  return true;
+}
+
 }  // namespace
 
 int TRIDEX_add_history_vars(TamrixEnv_ptr env, int kind)
 {
   StreamMgr_ptr streams = streams_of(env);
-  if (kind != 0) {
+  if (kind != 0 && kind != 1) {
     StreamMgr_print_error(streams, "Error: failure monitors for this engine are not available yet\n");
     return 1;
   }
@@ -368,7 +454,8 @@ int TRIDEX_add_history_vars(TamrixEnv_ptr env, int kind)
   BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
   NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(TamrixEnv_get_value(env, ENV_NODE_MGR));
   ExprMgr_ptr exprs = EXPR_MGR(TamrixEnv_get_value(env, ENV_EXPR_MANAGER));
-  if (TRIDEX_task_info == nullptr) return 1;
+  TridexTaskInfo *task = SA_task_info(env);
+  if (task == nullptr) return 1;
 
   if (!g_slot.layer_added) {
     SymbTable_create_layer(st, kHistoryLayer, SYMB_LAYER_POS_BOTTOM);
@@ -389,13 +476,16 @@ int TRIDEX_add_history_vars(TamrixEnv_ptr env, int kind)
   } anchors_release{anchors};
   if (!g_slot.module_created) {
     FlatHierarchy_ptr fh = FlatHierarchy_create(st);
-    for (auto &fm : TRIDEX_task_info->fms) {
+    for (auto &fm : task->fms) {
       node_ptr f = find_model_symbol(env, st, fm.name);
       if (f == nullptr) {
         // No monitor: the failure mode cannot be observed in this model.
         StreamMgr_print_error(streams, "\nHistory variable not found: %s\n", fm.name.c_str());
         continue;
       }
+      // OCAS monitors too take the input-dependent form only for a failure
+      // mode that reads inputs: for a state failure mode it would lag one
+      // step behind and report event states as reachable without failures.
       const bool input_dep = depends_on_input(st, f);
       node_ptr h = nullptr;
       std::string hname;
@@ -405,7 +495,7 @@ int TRIDEX_add_history_vars(TamrixEnv_ptr env, int kind)
         h = NodeMgr_find_node(nodes, DOT, nullptr, sym_intern(env, hname.c_str()));
       } while (SymbTable_is_symbol_declared(st, h));
       fm.monitors.push_back({"TRUE", hname});
-      TRIDEX_task_info->monitor_index[hname] = fm.name;
+      task->monitor_index[hname] = fm.name;
       SymbLayer_declare_state_var(layer, h, SymbType_create(env, SYMB_TYPE_BOOLEAN, nullptr));
       anchors.emplace_back(h, Formula_GetDependencies(st, f, nullptr));
       FlatHierarchy_add_var(fh, h);
@@ -426,7 +516,8 @@ int TRIDEX_add_history_vars(TamrixEnv_ptr env, int kind)
     g_slot.monitor_fsm = FsmBuilder_create_scalar_sexp_fsm(builder, fh, FlatHierarchy_get_vars(fh));
     FlatHierarchy_destroy(fh);
     g_slot.module_created = true;
-    g_slot.task_file = TRIDEX_current_task_file() != nullptr ? TRIDEX_current_task_file() : "";
+    const char *from = task->ocas ? OCAS_current_task_file() : TRIDEX_current_task_file();
+    g_slot.task_file = from != nullptr ? from : "";
   }
   if (!g_slot.committed_bdd) {
     BaseEnc_commit_layer(BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc))), kHistoryLayer);
@@ -440,6 +531,7 @@ int TRIDEX_add_history_vars(TamrixEnv_ptr env, int kind)
     if (model != nullptr) SexpFsm_apply_synchronous_product(model, g_slot.monitor_fsm);
     g_slot.sexp_merged = true;
   }
+  if (kind == 1) return merge_be_monitors(env) ? (g_slot.history_added[kind] = true, 0) : 1;
   if (!g_slot.bdd_merged) {
     BddFsm_ptr model = BDD_FSM(TamrixEnv_get_value(env, ENV_BDD_FSM));
     if (model != nullptr) {

@@ -37,10 +37,16 @@ struct TridexTaskInfo {
   std::map<std::string, std::string> monitor_index;  // monitor name to failure-mode name
   std::vector<TridexObservable> observables;
   bool parse_error = false;
+  bool ocas = false;  // an OCAS task file: failure modes only, no probabilities
 };
 
-// The current task record; none until a task file was read.
+// The current task records; none until a task file was read.
 extern TridexTaskInfo *TRIDEX_task_info;
+extern TridexTaskInfo *OCAS_task_info;
+// The record of the mode in force: OCAS_task_info in OCAS mode (sa_ocas
+// set, sa_tridex not), else TRIDEX_task_info.
+TridexTaskInfo *SA_task_info(TamrixEnv_ptr env);
+bool SA_ocas_mode(TamrixEnv_ptr env);
 
 // 0 when the task record of the file named by sa_tridex_task_file is ready.
 int TRIDEX_read_task_file(TamrixEnv_ptr env);
@@ -50,6 +56,13 @@ int TRIDEX_task_load(TridexTaskInfo *task, const char *file_name);
 int TRIDEX_reset_task_file(void);
 // The name of the file the current record was read from, or none.
 const char *TRIDEX_current_task_file(void);
+// The same for OCAS task files (option sa_ocas_task_file): root "ocas",
+// elements fmlist and fm (name, nominal_value); every other element is
+// warned about at its start and its end.
+int OCAS_read_task_file(TamrixEnv_ptr env);
+int OCAS_task_load(TridexTaskInfo *task, const char *file_name);
+int OCAS_reset_task_file(void);
+const char *OCAS_current_task_file(void);
 
 const TridexFailureMode *TRIDEX_get_fm_struct_from_fm(const TridexTaskInfo *task, const std::string &fm);
 const char *TRIDEX_get_nominal_value_from_fm(const TridexTaskInfo *task, const std::string &fm);

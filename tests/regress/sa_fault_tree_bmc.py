@@ -1,0 +1,562 @@
+#!/usr/bin/env python3
+"""The SAT routes to minimal cut sets (compute_fault_tree_bmc, _bmc_inc,
+_bmc_bdd, _bmc_inc_bdd) end to end, against the BDD route and against
+answers computed here.
+
+- Random rows of the BDD test's model family and the pump: the minimal cut
+  sets of every route equal the minimised history vectors of a breadth-first
+  search over (state, history); -k is the largest breadth-first distance
+  from the initial state, computed here. The probability written as a python
+  function by -S equals the exact sum over all failure assignments and the
+  BDD route's within 1e-12. Each cut set is found once over all bounds: one
+  counterexample per CUT SETS entry, all distinct, all reachable.
+- The "_bdd" routes with a short -k: the layered completion finds the rest.
+- -e: every trace file is read back and executed by execute_traces; it
+  reaches the event with exactly its cut set's failures; reused traces add
+  no property.
+- Messages and edge results, one table; counter_examples off; a cut set of
+  300 failure modes; SBMC's completeness check.
+- compute_prime_implicants against the prime implicants, computed here by
+  enumeration, of "a reachable event state has this configuration"; on the
+  monotone rows they are the minimal cut sets; NOT events, -e, prefixes.
+- OCAS mode: task-file messages, the sa_ft_dcoi refusal, the OCAS XML
+  against ft.xml, random rows by BDD and BMC against explicit search.
+
+  sa_fault_tree_bmc.py --qorvy PATH [--models N] [--seed S]
+"""
+
+import argparse
+import importlib.util
+import os
+import random
+import re
+import shutil
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import sa_fault_tree as base  # noqa: E402
+
+check = base.check
+blocks = base.blocks
+minimal = base.minimal
+write = base.write
+task_xml = base.task_xml
+FAILS = base.FAILS
+MARK = "==NEXT-COMMAND=="
+
+
+def run(lines, args=()):
+    return base.run(lines, args)
+
+
+def segments(lines, args=()):
+    """Runs the commands in one session; the output of each command."""
+    script = []
+    for l in lines:
+        script += [l, "echo " + MARK]
+    out, err, rc = run(script, args)
+    return re.split(MARK + " ?\n", out), err, rc
+
+
+def successors(m, s):
+    """The successors of a (failure-mode values, x values, history) state,
+    as in the BDD test's search."""
+    fst, xs, h = s
+    state_fm = [i for i in range(m.n) if m.kinds[i] != "input"]
+    inp = [i for i in range(m.n) if m.kinds[i] == "input"]
+    res = []
+    import itertools
+    for ivals in itertools.product([False, True], repeat=len(inp)):
+        cur = list(fst)
+        for k, i in enumerate(inp):
+            cur[i] = ivals[k]
+        nxs = []
+        for j in range(m.nx):
+            val = xs[j]
+            for atoms, v in m.rules[j]:
+                if all(m.holds(a, cur, xs) for a in atoms):
+                    val = v
+                    break
+            nxs.append(val)
+        choices = [[True] if fst[i] else [False, True] for i in state_fm]
+        for nvals in itertools.product(*choices):
+            nf = [False] * m.n
+            for k, i in enumerate(state_fm):
+                nf[i] = nvals[k]
+            nh = tuple(h[i] or (nf[i] if m.kinds[i] != "input" else cur[i]) for i in range(m.n))
+            res.append((tuple(nf), tuple(nxs), nh))
+    return res
+
+
+def depth(m):
+    """The largest breadth-first distance from the initial state: every
+    reachable state lies on a path of at most that many steps."""
+    init = (tuple([False] * m.n), tuple(m.xinit), tuple([False] * m.n))
+    dist = {init: 0}
+    frontier = [init]
+    d = 0
+    while frontier:
+        nxt = []
+        for s in frontier:
+            for t in successors(m, s):
+                if t not in dist:
+                    dist[t] = dist[s] + 1
+                    nxt.append(t)
+        if nxt:
+            d += 1
+        frontier = nxt
+    return d
+
+
+def entries(out, title):
+    """The number of "<i>) ---" entries of a block."""
+    part = out.split("***************  %s  *************" % title)
+    if len(part) < 2:
+        return -1
+    body = part[1].split("***************")[0]
+    return len(re.findall(r"\n\d+\) -+\n", body))
+
+
+def py_probability(path, probs):
+    if not os.path.exists(path):
+        return None
+    spec = importlib.util.spec_from_file_location("fp_" + str(abs(hash(path))), path)
+    mod = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(mod)
+    head = open(path).readline()
+    params = re.match(r"def fault_probability\((.*)\):", head).group(1).split(", ")
+    return mod.fault_probability(*[probs["_PROB_" + p[len("_PROB_"):]] for p in params])
+
+
+def close(a, b):
+    return a is not None and b is not None and abs(a - b) <= 1e-12 * max(abs(a), abs(b), 1e-300)
+
+
+ROUTES = [
+    # (name, session layering, command template)
+    ("bdd", False, "compute_fault_tree -t -p -S -x {dir}/p_ \"{tle}\""),
+    ("bmc", False, "compute_fault_tree_bmc -k {k} -t -p -S -x {dir}/p_ \"{tle}\""),
+    ("bmc_inc", False, "compute_fault_tree_bmc_inc -k {k} -t -p -S -x {dir}/p_ \"{tle}\""),
+    ("sbmc_inc", False, "compute_fault_tree_sbmc_inc -k {k} -c -t -p -S -x {dir}/p_ \"{tle}\""),
+    ("sbmc_inc_B", False, "compute_fault_tree_sbmc_inc -k {k} -B -t -p -S -x {dir}/p_ \"{tle}\""),
+    ("layered", True, "compute_fault_tree -t -p -S -x {dir}/p_ \"{tle}\""),
+    ("bmc_bdd", True, "compute_fault_tree_bmc_bdd -k {short} -t -p -S -x {dir}/p_ \"{tle}\""),
+    ("bmc_inc_bdd", True, "compute_fault_tree_bmc_inc_bdd -k {short} -t -p -S -x {dir}/p_ \"{tle}\""),
+    ("sbmc_inc_bdd", True, "compute_fault_tree_sbmc_inc_bdd -k {short} -t -p -S -x {dir}/p_ \"{tle}\""),
+]
+
+
+def check_routes(tag, smv, xml, tle, cuts, k, short, probs, exact):
+    mcs = minimal(cuts)
+    results = {}
+    for layered in (False, True):
+        routes = [r for r in ROUTES if r[1] == layered]
+        cmds = []
+        for name, _, tmpl in routes:
+            d = os.path.join("out", tag.replace(" ", "_"), name)
+            os.makedirs(os.path.join(base.WORK, d), exist_ok=True)
+            cmds.append(tmpl.format(dir=d, tle=tle, k=k, short=short))
+        pre = (["set sa_ft_layering 1"] if layered else []) + ["read_model -i " + smv, "go", "go_bmc"]
+        segs, err, _ = segments(pre + cmds, ["-sa_tridex_task", xml])
+        segs = segs[len(pre):]
+        for (name, _, _), cmd, out in zip(routes, cmds, segs):
+            detail = cmd + "\n" + out[-3000:] + err[-2000:]
+            b = blocks(out)
+            ok = len(b) == 2
+            check(ok, "%s %s: both blocks" % (tag, name), detail)
+            if not ok:
+                continue
+            check(b[1][1] == mcs, "%s %s: minimal cut sets = explicit" % (tag, name),
+                  detail + "\nwant %s" % sorted(map(sorted, mcs)))
+            check(entries(out, "MINIMAL CUT SETS") == len(b[1][1]), "%s %s: each minimal cut set once" % (tag, name),
+                  detail)
+            check(b[0][1] <= cuts, "%s %s: cut sets reachable" % (tag, name), detail)
+            if "bmc" in name and not name.endswith("bdd"):
+                found = out.count("  is false\n")
+                check(found == entries(out, "CUT SETS") == len(b[0][1]),
+                      "%s %s: one counterexample per distinct cut set" % (tag, name), detail)
+            if name == "sbmc_inc":
+                # -c: either the completeness check ends the search or it runs to -k.
+                ended = ("-- induction complete\n" in err and re.search(
+                    r"-- terminating with bound \d+\.\n-- specification .*  is true\n", out) is not None and
+                    ("-- no further mcs exist\n" in out or "-- no mcs exist\n" in out))
+                check(ended or "-- no further mcs found\n" in out or "-- no mcs found\n" in out,
+                      "%s %s: the search ends" % (tag, name), detail)
+            p = None
+            if mcs and frozenset() not in mcs:
+                p = py_probability(os.path.join(base.WORK, "out", tag.replace(" ", "_"), name,
+                                                "fault_probability.py"), probs)
+                check(close(p, exact), "%s %s: probability = exact within 1e-12" % (tag, name),
+                      "%r vs %r" % (p, exact))
+            results[name] = (b[1][1], p)
+    if "bdd" in results:
+        for name, (sets, p) in results.items():
+            check(sets == results["bdd"][0], "%s %s: minimal cut sets = BDD route" % (tag, name))
+            if p is not None or results["bdd"][1] is not None:
+                check(close(p, results["bdd"][1]), "%s %s: probability = BDD route" % (tag, name))
+
+
+def test_random(models, seed):
+    rng = random.Random(seed)
+    for idx in range(models):
+        m = base.Model(rng, idx)
+        tag = "row %d" % idx
+        write("b%d.smv" % idx, m.smv())
+        write("b%d.xml" % idx, task_xml([(m.names[i], str(float(m.probs[i]))) for i in range(m.n)]))
+        cuts = m.cut_sets()
+        k = depth(m)
+        short = rng.randint(0, max(0, k - 1))
+        probs = {"_PROB_" + m.names[i]: float(m.probs[i]) for i in range(m.n)}
+        exact = float(base.exact_probability(m, minimal(cuts)))
+        print("%s: %d failure modes, depth %d, -k %d for the _bdd routes, %d minimal cut sets" %
+              (tag, m.n, k, short, len(minimal(cuts))))
+        check_routes(tag, "b%d.smv" % idx, "b%d.xml" % idx, m.bad_text(), cuts, k, short, probs, exact)
+
+
+PUMP_PROBS = {"p1_stuck": 0.001, "p2_stuck": 0.002, "v_open": 0.0001}
+
+
+def pump_files():
+    write("pump.smv", base.PUMP)
+    write("pump.xml", task_xml(sorted(PUMP_PROBS.items())))
+
+
+def test_pump():
+    pump_files()
+    cuts = {frozenset(["v_open"]), frozenset(["p1_stuck", "p2_stuck"]), frozenset(["v_open", "p1_stuck"]),
+            frozenset(["v_open", "p2_stuck"]), frozenset(["v_open", "p1_stuck", "p2_stuck"])}
+    a, b, c = PUMP_PROBS["p1_stuck"], PUMP_PROBS["p2_stuck"], PUMP_PROBS["v_open"]
+    exact = c + a * b - a * b * c
+    probs = {"_PROB_" + n: p for n, p in PUMP_PROBS.items()}
+    # Every state is one step from the initial one.
+    check_routes("pump", "pump.smv", "pump.xml", "!flow", cuts, 1, 0, probs, exact)
+
+
+def trace_states(text):
+    """The states of the XML trace printed by show_traces in Tridex mode."""
+    states = []
+    for part in text.split("<state id=")[1:]:
+        part = part.split("</state>")[0]
+        states.append(dict(re.findall(r'<value variable="([^"]+)">([^<]*)</value>', part)))
+    return states
+
+
+def test_traces():
+    pump_files()
+    # Tridex mode: the traces are written as XML, which read_trace reads.
+    pre = ["set sa_tridex 1", "read_model -i pump.smv", "go", "go_bmc"]
+    t = ["-sa_tridex_task", "pump.xml"]
+    # (command, extra lines, -k, properties added): the search's own traces
+    # add only NOT F TLE; with -k 0 the BDD completion finds both cut sets
+    # and their traces come from new BDD checks (kind 4).
+    for route, extra, k, added in (("compute_fault_tree_bmc", [], 1, 1), ("compute_fault_tree_bmc_inc", [], 1, 1),
+                                   ("compute_fault_tree_sbmc_inc", [], 1, 1),
+                                   ("compute_fault_tree_bmc_inc_bdd", ["set sa_ft_layering 1"], 1, 1),
+                                   ("compute_fault_tree_bmc_bdd", ["set sa_ft_layering 1"], 0, 3)):
+        os.makedirs(os.path.join(base.WORK, "out", route), exist_ok=True)
+        segs, err, _ = segments(extra + pre + ["show_property", '%s -k %s -e -x out/%s/ "!flow"' % (route, k, route),
+                                               "show_property"], t)
+        before, out, after = segs[len(extra) + 4], segs[len(extra) + 5], segs[len(extra) + 6]
+        nb = len(re.findall(r"\n\d+ :", before))
+        na = len(re.findall(r"\n\d+ :", after))
+        # Only NOT F TLE is added: every trace is one of the search's.
+        check(na == nb + added and "!( F !flow)" in after, route + ": -e adds the expected properties",
+              before + after + out[-2000:])
+        b = blocks(out)
+        if len(b) != 2:
+            check(False, route + ": blocks", out + err)
+            continue
+        body = out.split("MINIMAL CUT SETS")[1].split("STATISTICS")[0]
+        parts = re.split(r"\n(\d+)\) -+\n", body)
+        for i in range(1, len(b[1][1]) + 1):
+            want = set(re.findall(r"(_hist_var_\d+_\w+?_TRUE) = TRUE", parts[2 * i]))
+            f = os.path.join(base.WORK, "out", route, "fault_cfg_%d.trc" % i)
+            check(os.path.exists(f), "%s: trace file %d" % (route, i), out)
+            if not os.path.exists(f):
+                continue
+            o2, e2, _ = run(["set sa_tridex 1", "read_model -i pump.smv", "go", 'compute_fault_tree "FALSE"', "read_trace " + f,
+                             "execute_traces -v", "show_traces -v"], t)
+            check("execution completed successfully" in o2, "%s: trace %d executes" % (route, i), o2[-2000:] + e2)
+            states = trace_states(o2)
+            hit = [s for s in states if s.get("flow") == "FALSE" and
+                   {n for n, v in s.items() if n.startswith("_hist_var_") and v == "TRUE"} == want]
+            check(bool(hit), "%s: trace %d reaches the event with exactly its cut set" % (route, i),
+                  o2[-3000:] + "\nwant %s" % want)
+
+
+EDGE = """MODULE main
+VAR
+  a : boolean;
+  b : boolean;
+  x : 0..5;
+ASSIGN
+  init(a) := FALSE;
+  next(a) := a ? TRUE : {FALSE, TRUE};
+  init(b) := FALSE;
+  next(b) := b ? TRUE : {FALSE, TRUE};
+  init(x) := 0;
+  next(x) := x < 5 ? x + 1 : x;
+INVARSPEC !(a & x >= 4)
+INVARSPEC !(b & x >= 2)
+"""
+
+
+def test_edges():
+    write("edge.smv", EDGE)
+    write("edge.xml", task_xml([("a", "0.5"), ("b", "0.25")]))
+    write("none.xml", task_xml([("nosuch", "0.5")]))
+    t = ["-sa_tridex_task", "edge.xml"]
+    pre = ["read_model -i edge.smv", "go", "go_bmc"]
+    cases = [
+        # (name, extra before, command, task, (stream, text) that must appear, sets wanted or None)
+        ("-T 1", [], 'compute_fault_tree_bmc -T 1 "a | b"', t, ("err", "\nComputed 1 cut sets: exiting\n"), None),
+        ("-k 0", [], 'compute_fault_tree_bmc -k 0 "a | b | x = 0"', t,
+         ("err", "\nImplicant with no variables found: exiting\n"), {frozenset()}),
+        ("-k 0 only", [], 'compute_fault_tree_bmc_inc -k 0 "b & x >= 2"', t, ("out", "-- no mcs found\n"), set()),
+        ("no failure variables", [], 'compute_fault_tree_bmc "x = 3"', ["-sa_tridex_task", "none.xml"],
+         ("err", "\nImplicant with no variables found: exiting\n"), {frozenset()}),
+        ("-l 3", [], 'compute_fault_tree_bmc -k 5 -l 3 "b & x >= 4"', t,
+         ("err", "\nWarning: problem with bound 3 and loopback 3 is not allowed: skipped\n"), set()),
+        ("_bdd needs layering", [], 'compute_fault_tree_bmc_bdd "a"', t,
+         ("out", 'Error: command requires option "sa_ft_layering"\n'), None),
+        ("_inc_bdd needs layering", [], 'compute_fault_tree_bmc_inc_bdd "a"', t,
+         ("out", 'Error: command requires option "sa_ft_layering"\n'), None),
+        ("counter_examples off", ["set counter_examples 0"], 'compute_fault_tree_bmc -k 4 "a & x >= 4 | b & x >= 2"', t,
+         ("out", "-- no further mcs found\n"), {frozenset(["a"]), frozenset(["b"])}),
+        ("usage", [], "compute_fault_tree_bmc_inc -h", t,
+         ("err", "usage: compute_fault_tree_bmc_inc [-h] [-m| -o file] [-k length] [-l loopback]"), None),
+    ]
+    for name, extra, cmd, task, (stream, text), sets in cases:
+        out, err, _ = run(extra + pre + [cmd], task)
+        where = out if stream == "out" else err
+        check(text in where, "edge %s: message" % name, cmd + "\n" + out[-2000:] + err[-1000:])
+        if name == "-l 3":
+            check("-- no mcs found with bound 3" not in out and "bound 2 and loopback" in err,
+                  "edge -l 3: bounds up to 3 skipped silently", out[-2000:] + err)
+        if sets is not None:
+            b = blocks(out)
+            check(len(b) == 2 and b[1][1] == sets, "edge %s: minimal cut sets" % name,
+                  cmd + "\n" + out[-2000:] + err[-1000:])
+        if name == "-k 0":
+            check("-- no mcs found with bound 1" not in out, "edge -k 0: bound 0 only", out)
+    # Two properties, empty prefix: _000 and _001 files; the check properties stay in the database.
+    cwd = os.path.join(base.WORK, "two")
+    os.makedirs(cwd, exist_ok=True)
+    p = base.subprocess.run([base.QORVY, "-int", "-quiet", "-sa_tridex_task", "../edge.xml"],
+                            input="\n".join(["read_model -i ../edge.smv", "go", "go_bmc", "compute_fault_tree_bmc -k 5 -t",
+                                             "show_property", "quit"]) + "\n",
+                            stdout=base.subprocess.PIPE, stderr=base.subprocess.PIPE, text=True, timeout=600, cwd=cwd)
+    check(os.path.exists(os.path.join(cwd, "_000ft.xml")) and os.path.exists(os.path.join(cwd, "_001ft.xml")),
+          "edge: two properties write _000 and _001", p.stdout[-2000:] + p.stderr)
+    check("002 :!( F !(!(a & x >= 4))) \n  [LTL            False" in p.stdout and
+          "003 :!( F !(!(b & x >= 2))) \n  [LTL            False" in p.stdout,
+          "edge: NOT F TLE in the property database", p.stdout[-2000:])
+    bl = blocks(p.stdout)
+    check(len(bl) == 4 and bl[1][1] == {frozenset(["a"])} and bl[3][1] == {frozenset(["b"])},
+          "edge: two properties analysed", p.stdout[-3000:])
+
+
+def test_sbmc_completeness():
+    pump_files()
+    pre = ["read_model -i pump.smv", "go", "go_bmc"]
+    t = ["-sa_tridex_task", "pump.xml"]
+    for tle, last in (("!flow", "-- no further mcs exist\n"), ("FALSE", "-- no mcs exist\n")):
+        out, err, _ = run(pre + ['compute_fault_tree_sbmc_inc -k 10 -c "%s"' % tle], t)
+        m = re.search(r"-- terminating with bound (\d+)\.\n-- specification !\( F [^\n]*  is true\n", out)
+        check(m is not None and int(m.group(1)) < 10 and "-- induction complete\n" in err and last in out and
+              "-- no mcs found with bound 10" not in out,
+              "sbmc -c: ends at the bound of the completeness check (%s)" % tle, out[-2500:] + err[-500:])
+        if m:
+            # Nothing is searched after the proof.
+            check("with bound %d" % (int(m.group(1)) + 1) not in out, "sbmc -c: no bound after the proof", out)
+    out, err, _ = run(pre + ['compute_fault_tree_sbmc_inc -k 6 "!flow"'], t)
+    check("-- no further mcs found\n" in out and "-- no mcs found with bound 6\n" in out and
+          "induction complete" not in err, "sbmc without -c: runs to -k", out[-2000:])
+    out, err, _ = run(pre + ["compute_fault_tree_sbmc_inc -h"], t)
+    check("usage: compute_fault_tree_sbmc_inc [-h] [-m| -o file] [-k length] [-T mcs] [-d]" in err and
+          "   -c \t\tPerforms completeness check\n" in err and "   -l loop" not in err, "sbmc usage", err)
+    out, err, _ = run(["set on_failure_script_quits 1"] + pre + ['compute_fault_tree_sbmc_inc -l 2 "!flow"',
+                                                                "echo REACHED"], t)
+    check("REACHED" not in out, "sbmc: -l is not a switch of the SBMC commands", out + err)
+
+
+def brute_primes(names, onset):
+    """The prime implicants of the function whose true points are the sets
+    in onset, by enumeration: terms are dicts name -> value."""
+    import itertools
+    n = len(names)
+    points = [frozenset(names[i] for i in range(n) if bits[i]) for bits in itertools.product([False, True], repeat=n)]
+
+    def implies(term):
+        return all(p in onset for p in points if all((nm in p) == v for nm, v in term.items()))
+
+    imps = []
+    for vals in itertools.product([None, False, True], repeat=n):
+        term = {names[i]: vals[i] for i in range(n) if vals[i] is not None}
+        if implies(term):
+            imps.append(term)
+    primes = set()
+    for t in imps:
+        if all(not implies({k: v for k, v in t.items() if k != drop}) for drop in t):
+            primes.add(frozenset(t.items()))
+    return primes
+
+
+def printed_primes(out):
+    body = out.split("***************  PRIME IMPLICANTS  *************")
+    if len(body) < 2:
+        return None
+    body = body[1].split("***************  STATISTICS")[0]
+    res = set()
+    for entry in re.split(r"\n\d+\) -+\n", "\n" + body)[1:]:
+        res.add(frozenset((n, v == "TRUE") for n, v in re.findall(r"_hist_var_\d+_(\w+?)_TRUE = (TRUE|FALSE)", entry)))
+    return res
+
+
+def test_primes(models, seed):
+    rng = random.Random(seed)
+    monotone_rows = 0
+    for idx in range(models):
+        m = base.Model(rng, idx)
+        tag = "primes row %d" % idx
+        write("pr%d.smv" % idx, m.smv())
+        write("pr%d.xml" % idx, task_xml([(m.names[i], str(float(m.probs[i]))) for i in range(m.n)]))
+        cuts = m.cut_sets()
+        want = brute_primes(m.names, cuts)
+        monotone = all(frozenset(c | {x}) in cuts for c in cuts for x in m.names)
+        out, err, _ = run(["read_model -i pr%d.smv" % idx, "go", 'compute_prime_implicants "%s"' % m.bad_text()],
+                          ["-sa_tridex_task", "pr%d.xml" % idx])
+        got = printed_primes(out)
+        check(got == want, tag + ": prime implicants = enumeration", m.smv() + out[-2500:] + err[-500:] +
+              "\nwant %s" % sorted(map(sorted, want)))
+        check(len(re.findall(r"\n\d+\) -+\n", out.split("PRIME IMPLICANTS")[-1])) == len(want),
+              tag + ": each implicant once", out[-2000:])
+        if monotone:
+            monotone_rows += 1
+            check(got is not None and {frozenset(n for n, _ in t) for t in got} == minimal(cuts) and
+                  all(v for t in got for _, v in t), tag + ": monotone: implicants = minimal cut sets", out[-2000:])
+    check(monotone_rows > 0, "primes: some row is monotone")
+    # Negated failures become "NOT " events; an unreachable event; two properties; -e.
+    pump_files()
+    t = ["-sa_tridex_task", "pump.xml"]
+    out, err, _ = run(["read_model -i pump.smv", "go", 'compute_prime_implicants -t -x out/np_ "!flow & !p1_stuck"'], t)
+    xml = open(os.path.join(base.WORK, "out/np_ft.xml")).read()
+    check('<event name="NOT E1" description="NOT p1_stuck"/>' in xml and
+          '<event name="E3" description="v_open"/>' in xml, "primes: NOT events in the tree", xml + out[-1500:])
+    out, err, _ = run(["read_model -i pump.smv", "go", 'compute_prime_implicants "FALSE"'], t)
+    stats = out.split("STATISTICS  *************")[-1]
+    check("\n    [no implicant found]\n" in out and
+          re.findall(r"\n\s+\d+\s+\d+\s+\d+", stats) == ["\n        0               0               0"],
+          "primes: no implicant, one statistics row", out[-1500:])
+    write("two.smv", base.PUMP + "INVARSPEC !v_open\n")
+    out, err, _ = run(["read_model -i two.smv", "go", "compute_prime_implicants -t -x out/p"], t)
+    check(os.path.exists(os.path.join(base.WORK, "out/p_000ft.xml")) and
+          os.path.exists(os.path.join(base.WORK, "out/p_001ft.xml")), "primes: p_000 and p_001", out[-1500:])
+    out, err, _ = run(["set sa_tridex 1", "read_model -i pump.smv", "go", 'compute_prime_implicants -e -x out/p_ "!flow"'], t)
+    f = os.path.join(base.WORK, "out/p_fault_cfg_1.trc")
+    check("\nPrinting example trace for prime implicant 1:\n\n" in out and os.path.exists(f), "primes: -e file", out)
+    if os.path.exists(f):
+        first = re.split(r"\n\d+\) -+\n", out.split("PRIME IMPLICANTS")[1])[1]
+        want = set(re.findall(r"(_hist_var_\d+_\w+?_TRUE) = TRUE", first.split("Printing")[0]))
+        o2, e2, _ = run(["set sa_tridex 1", "read_model -i pump.smv", "go", 'compute_fault_tree "FALSE"', "read_trace " + f,
+                         "execute_traces -v", "show_traces -v"], t)
+        states = trace_states(o2)
+        check("execution completed successfully" in o2 and any(
+            s.get("flow") == "FALSE" and want <= {n for n, v in s.items() if n.startswith("_hist_var_") and v == "TRUE"}
+            for s in states), "primes: -e trace replays into its implicant", o2[-2000:] + "\nwant %s" % want)
+        check(bool(want), "primes: the first implicant has failures", out)
+
+
+def ocas_xml(names, extra="", attrs=""):
+    rows = "".join('    <fm name="%s" nominal_value="FALSE"%s/>\n' % (n, attrs) for n in names)
+    return '<?xml version="1.0"?>\n<ocas>\n  <fmlist>\n%s  </fmlist>\n%s</ocas>\n' % (rows, extra)
+
+
+def test_ocas(models, seed):
+    pump_files()
+    names = sorted(PUMP_PROBS)
+    write("pump_ocas.xml", ocas_xml(names, '  <obslist>\n    <obs name="flow"/>\n    <obs name="v_open"/>\n  </obslist>\n'))
+    o = ["-sa_ocas", "-sa_ocas_task", "pump_ocas.xml"]
+    out, err, _ = run(["read_model -i pump.smv", "go", "show_fault_variables -v"], o)
+    check("Number of Fault Variables: 3\n" in out and
+          err.count("Warning: The tag obslist is not valid and will be ignored.\n") == 2 and
+          err.count("Warning: The tag obs is not valid and will be ignored.\n") == 4, "ocas: obslist warned twice per element",
+          out + err)
+    write("bad_ocas.xml", ocas_xml(names, attrs=' probability="0.1"'))
+    out, err, _ = run(["read_model -i pump.smv", "go", "show_fault_variables"], ["-sa_ocas", "-sa_ocas_task", "bad_ocas.xml"])
+    check("Invalid attribute: probability\n" in err and "Error: the OCAS task file could not be read\n" in err,
+          "ocas: probability attribute refused", err)
+    out, err, _ = run(["set sa_ft_dcoi 1", "read_model -i pump.smv", "go", 'compute_fault_tree "!flow"'], o)
+    check('Error: option "sa_ft_dcoi" not allowed in OCAS mode\n' in err, "ocas: sa_ft_dcoi refused", err)
+    # The same tree (-Q: unordered in both modes) gives the same bytes.
+    for d in ("oc", "tr"):
+        os.makedirs(os.path.join(base.WORK, "out", d), exist_ok=True)
+    run(["read_model -i pump.smv", "go", 'compute_fault_tree -t -Q -p -x out/oc/ "!flow"'], o)
+    run(["read_model -i pump.smv", "go", 'compute_fault_tree -t -Q -p -x out/tr/ "!flow"'], ["-sa_tridex_task", "pump.xml"])
+    a = open(os.path.join(base.WORK, "out/oc/ft.xml"), "rb").read() if os.path.exists(os.path.join(base.WORK, "out/oc/ft.xml")) else None
+    b = open(os.path.join(base.WORK, "out/tr/ft.xml"), "rb").read()
+    check(a == b, "ocas: OCAS XML is byte for byte the ft.xml of the same tree", repr(a) + "\n" + repr(b))
+    # Random rows (state, DEFINE and input failure modes) in OCAS mode, by BDD and by BMC.
+    rng = random.Random(seed)
+    for idx in range(models):
+        m = base.Model(rng, idx)
+        tag = "ocas row %d" % idx
+        write("oc%d.smv" % idx, m.smv())
+        write("oc%d.xml" % idx, ocas_xml(m.names))
+        mcs = minimal(m.cut_sets())
+        k = depth(m)
+        segs, err, _ = segments(["read_model -i oc%d.smv" % idx, "go", "go_bmc",
+                                 'compute_fault_tree "%s"' % m.bad_text(),
+                                 'compute_fault_tree_bmc_inc -k %d "%s"' % (k, m.bad_text())],
+                                ["-sa_ocas", "-sa_ocas_task", "oc%d.xml" % idx])
+        for name, out in (("bdd", segs[3]), ("bmc_inc", segs[4])):
+            b = blocks(out)
+            check(len(b) == 2 and b[1][1] == mcs, "%s %s: minimal cut sets = explicit" % (tag, name),
+                  m.smv() + out[-2000:] + err[-500:] + "\nwant %s" % sorted(map(sorted, mcs)))
+
+
+def test_large_cut_set():
+    # 300 failure modes with long names that must all fail: the cut set's
+    # text is far beyond 25 KB.
+    n = 300
+    names = ["component_%03d_with_a_rather_long_descriptive_failure_mode_name_stuck_at_zero" % i for i in range(n)]
+    v = "".join("  %s : boolean;\n" % s for s in names)
+    a = "".join("  init(%s) := FALSE;\n  next(%s) := %s ? TRUE : {FALSE, TRUE};\n" % (s, s, s) for s in names)
+    write("big.smv", "MODULE main\nVAR\n" + v + "ASSIGN\n" + a)
+    write("big.xml", task_xml([(s, "0.5") for s in names]))
+    tle = " & ".join(names)
+    out, err, rc = run(["read_model -i big.smv", "go", "go_bmc", 'compute_fault_tree_bmc_inc -k 1 "%s"' % tle],
+                       ["-sa_tridex_task", "big.xml"])
+    b = blocks(out)
+    body = out.split("MINIMAL CUT SETS")[-1]
+    check(len(b) == 2 and b[1][1] == {frozenset(names)} and len(body) > 25000 and rc == 0,
+          "large cut set: 300 failure modes", out[-1500:] + err[-1500:])
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--qorvy", required=True)
+    ap.add_argument("--models", type=int, default=8)
+    ap.add_argument("--seed", type=int, default=120)
+    a = ap.parse_args()
+    base.QORVY = os.path.abspath(a.qorvy)
+    base.WORK = tempfile.mkdtemp(prefix="sa_bmc_")
+    os.makedirs(os.path.join(base.WORK, "out"), exist_ok=True)
+    try:
+        test_pump()
+        test_edges()
+        test_traces()
+        test_sbmc_completeness()
+        test_large_cut_set()
+        test_random(a.models, a.seed)
+        test_primes(2 * a.models, a.seed + 1)
+        test_ocas(a.models, a.seed + 2)
+    finally:
+        shutil.rmtree(base.WORK, ignore_errors=True)
+    print("%d failed" % len(FAILS))
+    return 1 if FAILS else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
