@@ -30,6 +30,9 @@ const ToolHelpEntry kToolHelpTable[] = {
     {"pennox_check_syntax", TOOL_PAGE("pennox_check_syntax", "Checks the syntax of a set of requirements")},
     {"automata_print_automaton", TOOL_PAGE("automata_print_automaton", "Prints an automaton")},
     {"_automata_test_hybrid", TOOL_PAGE("_automata_test_hybrid", "Tests the hybrid automata, for debugging")},
+    {"automata_performs_test", TOOL_PAGE("automata_performs_test", "Runs SERE tests against the automata")},
+    {"automata_generate_test", TOOL_PAGE("automata_generate_test", "Generates SERE tests")},
+    {"read_smv_automaton", TOOL_PAGE("read_smv_automaton", "Reads an automaton from the SMV model")},
     {"check_invar_ic3",
      "COMMAND= check_invar_ic3   Checks invariant properties with IC3\n"
      "\n"
