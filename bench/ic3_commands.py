@@ -104,6 +104,8 @@ def main():
     ap.add_argument("--qorvy", required=True)
     ap.add_argument("--limit", type=int, default=60)
     args = ap.parse_args()
+    # Sessions run in temporary directories: a relative path would not resolve there.
+    args.qorvy = os.path.abspath(args.qorvy)
     limit = args.limit
     tools = {"ic3-smv": [], "ic3-aig": [], "bdd": [], "abc": []}
     wrong = []

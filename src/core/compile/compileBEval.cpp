@@ -12,6 +12,7 @@
 #include "core/utils/TamrixEnv.h"
 #include "core/compile/PredicateNormaliser.h"
 #include "core/compile/compile.h"
+#include "core/compile/compileBuild.h"
 #include "core/compile/compileFlatten.h"
 #include "core/compile/symb_table/ResolveSymbol.h"
 #include "core/compile/symb_table/SymbTable.h"
@@ -420,6 +421,7 @@ class BoolWalk {
   node_ptr atom(node_ptr e, node_ptr ctx, bool in_next)
   {
     node_ptr a = in_next ? next_of(e) : e;
+    ensure_model_in_bdd();
     add_ptr add = BddEnc_expr_to_add(d_enc, a, ctx);
     DDMgr_ptr dd = BddEnc_get_dd_manager(d_enc);
     struct Release {
@@ -433,6 +435,18 @@ class BoolWalk {
     // An index the encoding cannot name would leave a hole in the result.
     if (res == nullptr) bdd_enc_report_unnamed_index(d_enc, unnamed);
     return res;
+  }
+
+  // "encode_variables -n" leaves a Boolean model out of the BDD encoding,
+  // but an atom such as a set assignment is booleanised through it.
+  void ensure_model_in_bdd()
+  {
+    if (d_model_checked) return;
+    d_model_checked = true;
+    BaseEnc_ptr base = BASE_ENC(d_enc);
+    if (SymbTable_get_layer(d_st, MODEL_LAYER_NAME) == nullptr || BaseEnc_layer_occurs(base, MODEL_LAYER_NAME)) return;
+    if (!BaseEnc_layer_occurs(BASE_ENC(d_bool_enc), MODEL_LAYER_NAME)) return;
+    BaseEnc_commit_layer(base, MODEL_LAYER_NAME);
   }
 
   node_ptr binary(node_ptr e, node_ptr ctx, bool in_next)
@@ -905,6 +919,7 @@ class BoolWalk {
   }
 
   BddEnc_ptr d_enc;
+  bool d_model_checked = false;
   SymbLayer_ptr d_det;
   SymbTable_ptr d_st;
   TamrixEnv_ptr d_env;
