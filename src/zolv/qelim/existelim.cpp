@@ -75,7 +75,8 @@ void ExistElimCallback::dump_proj(const std::vector<TheoryLit>& model, const Ter
 }
 
 const Term* exist_elim(TermManager* mgr, Logger* logger, const Term* formula, const std::vector<const Term*>& vars,
-                       ExistElimAlgorithm algorithm, ExistElimOptions options, bool* exact)
+                       ExistElimAlgorithm algorithm, ExistElimOptions options, bool* exact,
+                       const TerminationTest* termination)
 {
   if (exact) *exact = true;
   Configuration config;
@@ -88,6 +89,7 @@ const Term* exist_elim(TermManager* mgr, Logger* logger, const Term* formula, co
   config.theory.fp.enabled = false;
   config.dpll.clause_simplification = false;
   auto env = std::make_unique<Environment>(&config, mgr);
+  if (termination) env->set_termination_test(termination);
   auto aig = std::make_unique<AigBoolSimplifier>(mgr);
   BoolSimplifier* simplifier = options.aig_simplification ? aig.get() : nullptr;
 
@@ -116,6 +118,7 @@ const Term* exist_elim(TermManager* mgr, Logger* logger, const Term* formula, co
     result = vts();
   } else if (algorithm == EXISTELIM_FM_ALLSMT) {
     FMElim fm(mgr, logger, formula, vars, false, options.fm_split_equalities);
+    fm.set_termination_test(termination);
     env->assert_formula(formula);
     ExistElimCallback cb(mgr, logger, fm, simplifier, options.max_models);
     try {

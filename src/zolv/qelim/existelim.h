@@ -14,6 +14,7 @@
 #include "zolv/utils/allsathook.h"
 #include "zolv/utils/keys.h"
 #include "zolv/utils/logger.h"
+#include "zolv/utils/termination.h"
 
 namespace zolv {
 class Term;
@@ -85,8 +86,10 @@ class ExistElimCallback : public AllSatModelFoundHook {
 // solver (a non-linear atom, a termination test) passes out, after every
 // object of the call is released. When options.max_models stops the
 // enumeration before it ends, the result is only implied by the quantified
-// formula; exact (when given) tells which case it is.
+// formula; exact (when given) tells which case it is. termination (when
+// given) is polled by the enumeration and the projection.
 const Term* exist_elim(TermManager* mgr, Logger* logger, const Term* formula, const std::vector<const Term*>& vars,
-                       ExistElimAlgorithm algorithm, ExistElimOptions options, bool* exact = nullptr);
+                       ExistElimAlgorithm algorithm, ExistElimOptions options, bool* exact = nullptr,
+                       const TerminationTest* termination = nullptr);
 
 }  // namespace zolv::existelim

@@ -53,6 +53,22 @@ class OnlyElimVars : public TermVisitorCallback {
   bool result = true;
 };
 
+class MentionsElimVar : public TermVisitorCallback {
+ public:
+  MentionsElimVar(TermManager* m, const hsh::HashSet<const Term*>& vars) : m(m), vars(vars) {}
+  int visit(const Term* t, bool pre) override
+  {
+    if (pre && vars.find(t) != vars.end()) {
+      result = true;
+      return TV_ABORT;
+    }
+    return TV_PROCESS;
+  }
+  TermManager* m;
+  const hsh::HashSet<const Term*>& vars;
+  bool result = false;
+};
+
 }  // namespace
 
 struct FMElim::VarPriority {
@@ -110,6 +126,20 @@ bool FMElim::has_vars_to_eliminate(TheoryLit l)
   TermVisitor<OnlyElimVars> visitor(&cb);
   visitor.visit(l.atom(), true);
   return cb.result;
+}
+
+void FMElim::check_linear(const la::LinearTerm* L)
+{
+  // The mapper reads a product of unknowns (or an application) as one
+  // unknown; one over a variable to eliminate cannot be projected.
+  for (const la::Equation::VarCoeff& e : L->eq_.coeffs()) {
+    const Term* t = mapper.term(e.var);
+    if (!t || term_manager->is_constant(t->get_symbol())) continue;
+    MentionsElimVar cb(term_manager, var_terms);
+    TermVisitor<MentionsElimVar> visitor(&cb);
+    visitor.visit(t, true);
+    if (cb.result) throw la::LinearTermMapper::error("unsupported term: " + t->to_str());
+  }
 }
 
 std::vector<char> FMElim::minimize_model(const std::vector<TheoryLit>& model)
@@ -201,6 +231,7 @@ void FMElim::operator()(const std::vector<TheoryLit>& model, std::vector<TheoryL
       mapper.map_term(l.atom(), !l.is_negated(), nullptr, true);
     }
     la::LinearTerm* L = get_linear(id);
+    check_linear(L);
     bool elim = false;
     for (const la::Equation::VarCoeff& e : L->eq_.coeffs())
       if (vars_to_eliminate.find(e.var) != vars_to_eliminate.end()) {

@@ -72,6 +72,7 @@ class FMElim : public Projection {
     if (termination_test) (*termination_test)();
   }
   bool is_diseq(TheoryLit l) const;
+  void check_linear(const la::LinearTerm* L);
 
   TermManager* term_manager;
   Logger* logger;

@@ -163,6 +163,7 @@ void VtsExistElim::do_map_bounds(const Term* x, const Term* atom, bool negated, 
 {
   if (!occurs(x, atom)) return;
   la::LinearTerm t = mapper.make_linear(atom, negated);
+  check_products(t, x);
   if (t.eq_.empty()) return;
   int id = mapper.variable(x, true);
   if (id <= 0) return;
@@ -250,9 +251,21 @@ VtsExistElim::Value VtsExistElim::eval_pivots(bool lower, const Term* x, const T
   return {lower ? 2 : 1, nullptr};
 }
 
+void VtsExistElim::check_products(const la::LinearTerm& t, const Term* x)
+{
+  // The mapper reads a product of unknowns as one unknown; a product over
+  // x cannot be substituted. (An application over x stays as it is.)
+  for (const la::Equation::VarCoeff& e : t.eq_.coeffs()) {
+    const Term* u = mapper.term(e.var);
+    if (u && mgr->get_tag(u->get_symbol()) == SymbolTag::TIMES && occurs(x, u))
+      throw la::LinearTermMapper::error("unsupported term: " + u->to_str());
+  }
+}
+
 const Term* VtsExistElim::apply_subst_atom(const Term* atom, const Term* x, const Value& v)
 {
   la::LinearTerm lt = mapper.make_linear(atom, false);
+  check_products(lt, x);
   int b = mapper.variable(x, false);
   QNumber a;
   if (b > 0) {

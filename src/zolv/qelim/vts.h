@@ -69,6 +69,7 @@ class VtsExistElim {
   const Term* eval_bool(const Term* formula, const Term* var, const Term* value);
   const Term* do_mb_elim(std::vector<const Term*>& vars, std::vector<std::pair<const Term*, bool>>& lits, Model& model);
   bool holds(const Term* condition, Model& model);
+  void check_products(const la::LinearTerm& t, const Term* x);
   bool occurs(const Term* x, const Term* t) const;
   const Term* value_of(const Term* x, Model& model) const;
 

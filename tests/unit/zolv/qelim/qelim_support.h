@@ -121,9 +121,10 @@ class Z3Batch {
  public:
   // A script fragment (declarations included) whose (check-sat) must say
   // unsat; label names the row in failures.
-  void add(const std::string& label, const std::string& body)
+  void add(const std::string& label, const std::string& body, const std::string& expect = "unsat")
   {
     labels.push_back(label);
+    expected.push_back(expect);
     // reset, not push/pop: z3's incremental solver answers unknown on
     // quantifiers.
     script += body + "(check-sat)\n(reset)\n";
@@ -198,12 +199,12 @@ class Z3Batch {
         ++skipped;
         continue;
       }
-      EXPECT_EQ(a, "unsat") << labels[i];
+      EXPECT_EQ(a, expected[i]) << labels[i];
     }
     return skipped;
   }
 
-  std::vector<std::string> labels;
+  std::vector<std::string> labels, expected;
   std::string script;
 };
 
