@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "zolv/dpll/dpllsolver.h"
 #include "zolv/env/environment.h"
@@ -67,8 +68,11 @@ void ExistElimCallback::dump_proj(const std::vector<TheoryLit>& model, const Ter
   SmtLib2TermPrinter printer(mgr, nullptr, "", "", true, nullptr);
   out << ";; original model\n(and\n";
   for (TheoryLit l : model) {
-    printer.print_term(out, l.is_negated() ? mgr->make_not(l.atom()) : l.atom(), false);
-    out << "\n";
+    std::ostringstream term;
+    printer.print_term(term, l.is_negated() ? mgr->make_not(l.atom()) : l.atom(), false);
+    std::string s = term.str();
+    while (!s.empty() && s.back() == '\n') s.pop_back();
+    out << s << "\n";
   }
   out << ")\n\n;; projection\n";
   printer.print_formula(out, projection);

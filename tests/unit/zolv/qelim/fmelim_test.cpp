@@ -134,8 +134,11 @@ TEST_F(FmFixture, EqualitiesAreSubstitutedFirst)
     for (bool split : {false, true}) {
       auto out = project(r.lits, r.elim, false, split);
       exact(std::string(r.name) + (split ? " split" : ""), r.lits, r.elim, out);
-      if (split)
-        for (TheoryLit l : out) EXPECT_FALSE(m->is_equality(l.atom()->get_symbol(), nullptr)) << r.name;
+      if (split) {
+        for (TheoryLit l : out) {
+          EXPECT_FALSE(m->is_equality(l.atom()->get_symbol(), nullptr)) << r.name;
+        }
+      }
     }
 }
 

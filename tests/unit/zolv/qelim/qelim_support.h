@@ -102,6 +102,7 @@ inline std::string text(TermManager* m, const Term* t)
   zolv::SmtLib2TermPrinter p(m, nullptr, "", "", true, nullptr);
   p.print_term(out, t, false);
   std::string s = out.str();
+  while (!s.empty() && s.back() == '\n') s.pop_back();
   for (char& c : s)
     if (c == '\n') c = ' ';
   return s;
