@@ -7,7 +7,7 @@
 // every result of ours and of z3 is proved equivalent to the closure by a
 // separate z3 call, and a wrong one fails the run.
 //
-// usage: bench_qelim [--limit SECONDS] [--count N] [--quick]
+// usage: bench_qelim [--limit SECONDS] [--count N] [--quick] [--only NAME]
 #include <dirent.h>
 #include <sys/resource.h>
 
@@ -170,10 +170,12 @@ std::string closure(TermManager* m, const Problem& p, const std::set<const Term*
 // Stops an elimination past the time limit.
 struct Deadline : zolv::TerminationTest {
   double end;
+  mutable unsigned polls = 0;
   explicit Deadline(double limit) : end(zolv::get_cpu_time_sec() + limit) {}
+  // The clock is read at every 256th poll: polls are frequent.
   void operator()() const override
   {
-    if (zolv::get_cpu_time_sec() > end) throw terminated("time limit");
+    if ((++polls & 255) == 0 && zolv::get_cpu_time_sec() > end) throw terminated("time limit");
   }
 };
 
@@ -189,7 +191,10 @@ Run ours(TermManager* m, const Problem& p, int alg, double limit)
 {
   Run r;
   zolv::Logger quiet;
-  const zolv::existelim::ExistElimOptions o{false, true, false, false, 0, false};
+  // The default setting: AIG simplification on, models not minimised;
+  // QELIM_NOAIG and QELIM_MIN change these two.
+  const zolv::existelim::ExistElimOptions o{false, std::getenv("QELIM_NOAIG") == nullptr, false,
+                                            std::getenv("QELIM_MIN") != nullptr, 0, false};
   Deadline d(limit);
   auto t0 = Clock::now();
   try {
@@ -247,6 +252,7 @@ int main(int argc, char** argv)
 {
   double limit = 20;
   int count = 10;
+  std::string only;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--limit") && i + 1 < argc)
       limit = std::atof(argv[++i]);
@@ -254,8 +260,10 @@ int main(int argc, char** argv)
       count = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "--quick"))
       count = 3;
+    else if (!std::strcmp(argv[i], "--only") && i + 1 < argc)
+      only = argv[++i];
     else {
-      std::fprintf(stderr, "usage: %s [--limit SECONDS] [--count N] [--quick]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--limit SECONDS] [--count N] [--quick] [--only NAME]\n", argv[0]);
       return 2;
     }
   }
@@ -329,6 +337,7 @@ int main(int argc, char** argv)
   } tot[4];
   int wrong = 0;
   for (const Problem& p : ps) {
+    if (!only.empty() && p.name != only) continue;
     TermManager* m = p.m;
     Consts c = walk(m, p.phi);
     std::string decls = declarations(m, c.vars);
