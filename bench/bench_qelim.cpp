@@ -191,10 +191,11 @@ Run ours(TermManager* m, const Problem& p, int alg, double limit)
 {
   Run r;
   zolv::Logger quiet;
-  // The default setting: AIG simplification on, models not minimised;
-  // QELIM_NOAIG and QELIM_MIN change these two.
+  // The default setting: AIG simplification on, models minimised (the
+  // enumeration dominates otherwise); QELIM_NOAIG and QELIM_NOMIN change
+  // these two.
   const zolv::existelim::ExistElimOptions o{false, std::getenv("QELIM_NOAIG") == nullptr, false,
-                                            std::getenv("QELIM_MIN") != nullptr, 0, false};
+                                            std::getenv("QELIM_NOMIN") == nullptr, 0, false};
   Deadline d(limit);
   auto t0 = Clock::now();
   try {

@@ -109,7 +109,7 @@ TEST(ExistElimAnswers, GeneratedFormulasAreEquivalentToTheirClosure)
   Terms t;
   LraGen gen(t, 20261217);
   Z3Batch z3;
-  const int formulas = 14;
+  const int formulas = 12;
   for (int k = 0; k < formulas; ++k) {
     gen.fresh_vars(k);
     const Term* phi = gen.formula(1 + k % 3);

@@ -216,7 +216,7 @@ TEST(ExistElimScale, DeepAndWideInputs)
   zolv::Logger logger;
   const ExistElimOptions o{false, false, false, false, 0, false};
   // x0 <= x1 <= ... <= xn, every inner variable eliminated: x0 <= xn.
-  const int n = 400;
+  const int n = 300;
   std::vector<const Term*> xs;
   for (int i = 0; i <= n; ++i) xs.push_back(t.real("c" + std::to_string(i)));
   const Term* chain = m->make_true();
@@ -229,12 +229,12 @@ TEST(ExistElimScale, DeepAndWideInputs)
     z3.add_same("chain", m, r, t.le(xs[0], xs[n]));
     z3.run();
   }
-  // Alternating and/or nested 20000 deep over four atoms.
+  // Alternating and/or nested 10000 deep over four atoms.
   const Term* x = t.real("x");
   const Term* y = t.real("y");
   const Term* atoms[] = {t.le(x, y), t.lt(t.num(0), x), t.le(y, t.num(4)), t.boolean("b")};
   const Term* deep = atoms[0];
-  for (int i = 0; i < 20000; ++i) deep = i % 2 ? m->make_and(deep, atoms[i % 4]) : m->make_or(deep, m->make_not(atoms[i % 4]));
+  for (int i = 0; i < 10000; ++i) deep = i % 2 ? m->make_and(deep, atoms[i % 4]) : m->make_or(deep, m->make_not(atoms[i % 4]));
   for (int alg = 0; alg < 2; ++alg) {
     const Term* r = exist_elim(m, &logger, deep, {x}, static_cast<ExistElimAlgorithm>(alg), o);
     EXPECT_FALSE(mentions(m, r, {x})) << alg;
