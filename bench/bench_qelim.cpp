@@ -64,9 +64,11 @@ class Gen {
     reals.clear();
     bools.clear();
     for (int i = 0; i < n; ++i)
-      reals.push_back(m->make_constant(m->make_symbol("x" + std::to_string(tag) + "_" + std::to_string(i), m->get_real_type())));
+      reals.push_back(m->make_constant(
+          m->make_symbol("x" + std::to_string(tag) + "_" + std::to_string(i), m->get_real_type())));
     for (int i = 0; i < 2; ++i)
-      bools.push_back(m->make_constant(m->make_symbol("b" + std::to_string(tag) + "_" + std::to_string(i), m->get_bool_type())));
+      bools.push_back(m->make_constant(
+          m->make_symbol("b" + std::to_string(tag) + "_" + std::to_string(i), m->get_bool_type())));
     Problem p{m, name, size, formula(depth[size]), {}};
     for (int i = 0; i < e; ++i) p.elim.push_back(reals[static_cast<std::size_t>(i)]);
     p.elim.push_back(bools[0]);
@@ -81,7 +83,8 @@ class Gen {
     const Term* sum = num(0, 1);
     for (int i = 0, k = pick(1, 3); i < k; ++i) {
       long c = pick(-4, 4);
-      sum = m->make_plus(sum, m->make_times(num(c ? c : 1, pick(1, 3)), reals[static_cast<std::size_t>(pick(0, static_cast<int>(reals.size()) - 1))]));
+      const Term* x = reals[static_cast<std::size_t>(pick(0, static_cast<int>(reals.size()) - 1))];
+      sum = m->make_plus(sum, m->make_times(num(c ? c : 1, pick(1, 3)), x));
     }
     const Term* c = num(pick(-6, 6), pick(1, 2));
     switch (pick(0, 5)) {
@@ -199,8 +202,8 @@ Run ours(TermManager* m, const Problem& p, int alg, double limit)
   Deadline d(limit);
   auto t0 = Clock::now();
   try {
-    const Term* psi = zolv::existelim::exist_elim(m, &quiet, p.phi, p.elim,
-                                                  static_cast<zolv::existelim::ExistElimAlgorithm>(alg), o, nullptr, &d);
+    auto a = static_cast<zolv::existelim::ExistElimAlgorithm>(alg);
+    const Term* psi = zolv::existelim::exist_elim(m, &quiet, p.phi, p.elim, a, o, nullptr, &d);
     r.time = seconds_since(t0);
     r.solved = r.time <= limit;
     r.atoms = walk(m, psi).atoms.size();
@@ -331,7 +334,8 @@ int main(int argc, char** argv)
 
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   std::printf("quantifier elimination, limit %.0f s per run; peer: %s (apply (then qe simplify))\n", limit, z3.c_str());
-  std::printf("%-40s %9s %6s %6s %9s %6s %9s %6s\n", "formula", "fm", "models", "atoms", "vts", "atoms", "z3 qe", "atoms");
+  std::printf("%-40s %9s %6s %6s %9s %6s %9s %6s\n", "formula", "fm", "models", "atoms", "vts", "atoms", "z3 qe",
+              "atoms");
   struct Totals {
     int n = 0, fm = 0, vts = 0, z3 = 0;
     double t_fm = 0, t_vts = 0, t_z3 = 0;

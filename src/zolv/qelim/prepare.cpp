@@ -29,7 +29,8 @@ int EqSplitter::visit(const Term* t, bool pre)
   if (!occurs_negatively(t)) return TV_PROCESS;
   const Term* a = t->get_child(0);
   const Term* b = t->get_child(1);
-  lemmas.push_back(mgr->make_or(t, mgr->make_or(mgr->make_not(mgr->make_leq(b, a)), mgr->make_not(mgr->make_leq(a, b)))));
+  const Term* strict = mgr->make_or(mgr->make_not(mgr->make_leq(b, a)), mgr->make_not(mgr->make_leq(a, b)));
+  lemmas.push_back(mgr->make_or(t, strict));
   return TV_PROCESS;
 }
 
@@ -138,7 +139,10 @@ const Term* NnfConverter::push_negations(const Term* formula)
   return cache[key(formula, false)];
 }
 
-AigBoolSimplifier::AigBoolSimplifier(TermManager* mgr) : simplifier(std::make_unique<TermAigSimplifier>(mgr, nullptr)) {}
+AigBoolSimplifier::AigBoolSimplifier(TermManager* mgr)
+    : simplifier(std::make_unique<TermAigSimplifier>(mgr, nullptr))
+{
+}
 
 AigBoolSimplifier::~AigBoolSimplifier() = default;
 

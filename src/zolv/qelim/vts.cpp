@@ -270,7 +270,8 @@ const Term* VtsExistElim::apply_subst_atom(const Term* atom, const Term* x, cons
   QNumber a;
   if (b > 0) {
     const auto& cs = lt.eq_.coeffs();
-    auto it = std::lower_bound(cs.begin(), cs.end(), b, [](const la::Equation::VarCoeff& e, int k) { return e.var < k; });
+    auto it = std::lower_bound(cs.begin(), cs.end(), b,
+                               [](const la::Equation::VarCoeff& e, int k) { return e.var < k; });
     if (it != cs.end() && it->var == b) a = it->coeff;
   }
   if (a == 0) return atom;

@@ -234,7 +234,8 @@ TEST(ExistElimScale, DeepAndWideInputs)
   const Term* y = t.real("y");
   const Term* atoms[] = {t.le(x, y), t.lt(t.num(0), x), t.le(y, t.num(4)), t.boolean("b")};
   const Term* deep = atoms[0];
-  for (int i = 0; i < 10000; ++i) deep = i % 2 ? m->make_and(deep, atoms[i % 4]) : m->make_or(deep, m->make_not(atoms[i % 4]));
+  for (int i = 0; i < 10000; ++i)
+    deep = i % 2 ? m->make_and(deep, atoms[i % 4]) : m->make_or(deep, m->make_not(atoms[i % 4]));
   for (int alg = 0; alg < 2; ++alg) {
     const Term* r = exist_elim(m, &logger, deep, {x}, static_cast<ExistElimAlgorithm>(alg), o);
     EXPECT_FALSE(mentions(m, r, {x})) << alg;

@@ -231,6 +231,27 @@ TEST_F(FmFixture, TerminationTestEndsTheCall)
   }
 }
 
+struct CountPolls : zolv::TerminationTest {
+  mutable int polls = 0;
+  void operator()() const override { ++polls; }
+};
+
+TEST_F(FmFixture, DroppedComponentsAreNeverPaired)
+{
+  // Polls: one per pair combined, one before the final filter's first
+  // check and one per constraint it tests. Only w's pass pairs (once); the
+  // pair of z's bounds is never formed.
+  FMElim fm(m, &logger, m->make_true(), {x, z, w}, false, false);
+  CountPolls count;
+  fm.set_termination_test(&count);
+  std::vector<TheoryLit> model{lit(m, t.le(x, z)), lit(m, t.le(z, t.num(5))), lit(m, t.le(y, w)),
+                               lit(m, t.le(w, t.num(3)))},
+      out;
+  fm(model, out);
+  EXPECT_EQ(out.size(), 1u);
+  EXPECT_EQ(count.polls, 3);
+}
+
 TEST_F(FmFixture, NonLinearAtomOverAnEliminatedVariableIsRefused)
 {
   FMElim fm(m, &logger, m->make_true(), {x}, false, false);
