@@ -7,7 +7,9 @@
 #include <fstream>
 
 #include "unit/zolv/qelim/qelim_support.h"
+#include "zolv/env/environment.h"
 #include "zolv/qelim/fmelim.h"
+#include "zolv/utils/configuration.h"
 
 namespace {
 
@@ -151,6 +153,36 @@ TEST_F(DriverFixture, TerminationAndErrorsPassOut)
         << alg;
   // The same term manager still works afterwards.
   EXPECT_EQ(exist_elim(m, &logger, phi, {x}, EXISTELIM_FM_ALLSMT, plain), t.le(t.num(0), y));
+}
+
+// Fires only while a projection runs (the projector's solver exists).
+struct StopInProjection : zolv::TerminationTest {
+  const FMElim* fm = nullptr;
+  mutable int fired = 0;
+  void operator()() const override
+  {
+    if (fm && fm->la_solver) {
+      ++fired;
+      throw terminated("stopped inside the projection");
+    }
+  }
+};
+
+TEST_F(DriverFixture, TerminationInsideAProjectionLeavesTheEnumeration)
+{
+  const Term* phi = t.conj({t.le(x, y), t.le(t.num(0), x)});
+  zolv::Configuration config;
+  zolv::Environment env(&config, m);
+  env.assert_formula(phi);
+  FMElim fm(m, &logger, phi, {x}, false, false);
+  StopInProjection stop;
+  stop.fm = &fm;
+  fm.set_termination_test(&stop);
+  ExistElimCallback cb(m, &logger, fm, nullptr, 0);
+  EXPECT_THROW(env.allsat(cb, {}), zolv::TerminationTest::terminated);
+  EXPECT_EQ(stop.fired, 1);
+  // The environment is usable again after the interruption.
+  EXPECT_EQ(env.check(), 1);
 }
 
 TEST_F(DriverFixture, IntegersGiveTheRationalRelaxation)
