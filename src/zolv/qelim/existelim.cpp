@@ -119,6 +119,7 @@ const Term* exist_elim(TermManager* mgr, Logger* logger, const Term* formula, co
   const Term* result = nullptr;
   if (algorithm == EXISTELIM_VTS) {
     VtsExistElim vts(env.get(), logger, formula, vars, simplifier);
+    vts.set_termination_test(termination);
     result = vts();
   } else if (algorithm == EXISTELIM_FM_ALLSMT) {
     FMElim fm(mgr, logger, formula, vars, false, options.fm_split_equalities);

@@ -454,6 +454,7 @@ const Term* VtsExistElim::operator()()
   env->get_config().copy_to(&config);
   config.model_generation = true;
   Environment e(&config, mgr);
+  if (termination) e.set_termination_test(termination);
   e.assert_formula(formula);
   const Term* result = mgr->make_false();
   for (;;) {

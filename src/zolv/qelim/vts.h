@@ -13,6 +13,7 @@
 #include "zolv/theory/la/termmapper.h"
 #include "zolv/utils/exception.h"
 #include "zolv/utils/hashmap.h"
+#include "zolv/utils/termination.h"
 
 namespace zolv {
 class Environment;
@@ -50,6 +51,8 @@ class VtsExistElim {
   // own (errors and termination exceptions pass out, the environment is
   // released).
   const Term* operator()();
+  // Installed in the complete elimination's environment.
+  void set_termination_test(const TerminationTest* test) { termination = test; }
   // A formula over the other variables that holds in model and implies
   // exists vars. formula. A variable of the formula without a value in the
   // model raises error.
@@ -79,6 +82,7 @@ class VtsExistElim {
   hsh::HashSet<const Term*> vars;
   std::vector<const Term*> var_order;
   la::LinearTermMapper mapper;
+  const TerminationTest* termination = nullptr;
 };
 
 }  // namespace zolv::existelim

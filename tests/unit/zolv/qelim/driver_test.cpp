@@ -145,8 +145,10 @@ TEST_F(DriverFixture, TerminationAndErrorsPassOut)
 {
   StopAtPoll stop;
   const Term* phi = t.conj({t.le(x, y), t.le(t.num(0), x)});
-  EXPECT_THROW(exist_elim(m, &logger, phi, {x}, EXISTELIM_FM_ALLSMT, plain, nullptr, &stop),
-               zolv::TerminationTest::terminated);
+  for (int alg = 0; alg < 2; ++alg)
+    EXPECT_THROW(exist_elim(m, &logger, phi, {x}, static_cast<ExistElimAlgorithm>(alg), plain, nullptr, &stop),
+                 zolv::TerminationTest::terminated)
+        << alg;
   const Term* product = t.conj({t.le(m->make_times(x, y), t.num(1)), t.le(t.num(0), x)});
   for (int alg = 0; alg < 2; ++alg)
     EXPECT_THROW(exist_elim(m, &logger, product, {x}, static_cast<ExistElimAlgorithm>(alg), plain), zolv::Exception)
