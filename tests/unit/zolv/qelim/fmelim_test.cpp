@@ -252,6 +252,25 @@ TEST_F(FmFixture, DroppedComponentsAreNeverPaired)
   EXPECT_EQ(count.polls, 3);
 }
 
+TEST_F(FmFixture, FewerLiveOccurrencesAreEliminatedFirst)
+{
+  // x has 2 occurrences, z (the smaller id) 3. x first: one pair, then
+  // z's three live bounds pair three times; z first would pair three times
+  // and then three more. The final filter adds 1 + 2 polls.
+  const Term* a = t.real("a");
+  const Term* b = t.real("b");
+  const Term* c = t.real("c");
+  FMElim fm(m, &logger, m->make_true(), {z, x}, false, false);
+  CountPolls count;
+  fm.set_termination_test(&count);
+  std::vector<const Term*> lits{t.le(a, x), t.le(x, z), t.le(z, b), t.le(z, c)};
+  std::vector<TheoryLit> model, out;
+  for (const Term* l : lits) model.push_back(lit(m, l));
+  fm(model, out);
+  EXPECT_EQ(count.polls, 7);
+  exact("order", lits, {z, x}, out);
+}
+
 TEST_F(FmFixture, NonLinearAtomOverAnEliminatedVariableIsRefused)
 {
   FMElim fm(m, &logger, m->make_true(), {x}, false, false);
