@@ -1,0 +1,1 @@
+set(BENCH_DEPS_bench_qelim qorvy_zolv_qelim qorvy_zolv_parser)

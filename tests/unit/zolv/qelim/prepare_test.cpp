@@ -1,0 +1,155 @@
+// Formula preparation (equality splitting, negation normal form, AIG
+// simplification, variable collection) and the redundant-constraint
+// removal, with equivalences checked by z3.
+#include "unit/zolv/qelim/qelim_support.h"
+#include "zolv/qelim/formulasimplifier.h"
+
+namespace {
+
+using namespace qelim_test;
+using namespace zolv::existelim;
+
+struct PrepFixture : ::testing::Test {
+  Terms t;
+  TermManager* m = t.tm.get();
+  const Term* x = t.real("x");
+  const Term* y = t.real("y");
+  const Term* i = t.integer("i");
+  const Term* j = t.integer("j");
+  const Term* a = t.boolean("a");
+  const Term* b = t.boolean("b");
+  Z3Batch z3;
+
+  std::vector<const Term*> lemmas(const Term* f)
+  {
+    EqSplitter cb(m, nullptr);
+    zolv::TermVisitor<EqSplitter> walk(&cb);
+    walk.visit(f, false);
+    return cb.get_result();
+  }
+  void TearDown() override
+  {
+    if (!z3.empty() && z3.run() < 0) std::printf("z3 is not installed: equivalences not checked\n");
+  }
+};
+
+// In negation normal form: not only above atoms, only and, or, not.
+bool in_nnf(TermManager* m, const Term* f)
+{
+  std::vector<const Term*> todo{f};
+  while (!todo.empty()) {
+    const Term* t = todo.back();
+    todo.pop_back();
+    auto tag = m->get_tag(t->get_symbol());
+    if (tag == zolv::SymbolTag::IFF) return false;
+    if (tag == zolv::SymbolTag::NOT) {
+      auto c = m->get_tag(t->get_child(0)->get_symbol());
+      if (c == zolv::SymbolTag::AND || c == zolv::SymbolTag::OR || c == zolv::SymbolTag::NOT ||
+          c == zolv::SymbolTag::IFF)
+        return false;
+      continue;
+    }
+    if (tag == zolv::SymbolTag::AND || tag == zolv::SymbolTag::OR)
+      for (std::uint64_t k = 0; k < t->get_arity(); ++k) todo.push_back(t->get_child(k));
+  }
+  return true;
+}
+
+TEST_F(PrepFixture, EqSplitterLemmas)
+{
+  const Term* ite = m->make_term_ite(t.eq(x, y), x, y);
+  struct Row {
+    const char* name;
+    const Term* f;
+    std::size_t lemmas;
+  } rows[] = {
+      {"Boolean equality", m->make_iff(a, b), 0},
+      {"integer equality", t.eq(i, j), 1},
+      {"real equality under not", m->make_not(t.eq(x, t.num(1))), 1},
+      {"equality inside an if-then-else term", t.le(ite, t.num(0)), 0},
+      {"two equalities", t.disj({t.eq(x, y), t.eq(i, t.num(2))}), 2},
+  };
+  for (auto& r : rows) {
+    auto ls = lemmas(r.f);
+    EXPECT_EQ(ls.size(), r.lemmas) << r.name;
+    for (const Term* l : ls) z3.add_same(std::string("lemma is valid: ") + r.name, m, l, m->make_true());
+  }
+}
+
+TEST_F(PrepFixture, NnfConverterAndAigSimplifier)
+{
+  const Term* p = t.le(x, y);
+  const Term* q = t.eq(i, j);
+  const Term* deep = a;
+  for (int k = 0; k < 20000; ++k) deep = m->make_not(k % 2 ? m->make_and(deep, b) : m->make_or(deep, p));
+  const Term* rows[] = {
+      m->make_not(m->make_iff(a, b)),
+      p,
+      m->make_not(t.conj({p, m->make_not(t.disj({q, a})), m->make_iff(p, b)})),
+      m->make_iff(m->make_iff(a, p), m->make_not(q)),
+  };
+  NnfConverter nnf(m);
+  AigBoolSimplifier aig(m);
+  EXPECT_EQ(nnf(p), p);
+  for (const Term* f : rows) {
+    const Term* n = nnf(f);
+    EXPECT_TRUE(in_nnf(m, n)) << text(m, n);
+    z3.add_same("nnf of " + text(m, f), m, f, n);
+    z3.add_same("aig of " + text(m, f), m, f, aig(f));
+  }
+  // Deep formulas: both passes are iterative.
+  EXPECT_TRUE(in_nnf(m, nnf(deep)));
+}
+
+TEST_F(PrepFixture, VarsCollector)
+{
+  zolv::hsh::HashSet<const Term*> out;
+  VarsCollector cb(m, out);
+  zolv::TermVisitor<VarsCollector> walk(&cb);
+  walk.visit(t.le(t.num(1), t.num(2)), false);
+  EXPECT_TRUE(out.empty());
+  zolv::TermVisitor<VarsCollector> walk2(&cb);
+  walk2.visit(t.conj({t.le(x, y), a}), false);
+  EXPECT_EQ(out.size(), 3u);
+}
+
+TEST_F(PrepFixture, FormulaSimplifierRemovesAtomsThatDoNotMatter)
+{
+  zolv::Logger logger;
+  std::ostringstream log;
+  logger.set_out(&log);
+  logger.set_verbosity(4);
+  logger.enable_section("EXISTELIM");
+  const Term* x3 = t.le(x, t.num(3));
+  const Term* x5 = t.le(x, t.num(5));
+  const Term* y1 = t.le(y, t.num(1));
+  struct Row {
+    const char* name;
+    const Term* f;
+    const Term* equivalent;
+    bool unchanged;
+  } rows[] = {
+      {"x<=3 and x<=5", m->make_and(x3, x5), x3, false},
+      {"x<=3 or (x<=3 and y<=1)", m->make_or(x3, m->make_and(x3, y1)), x3, false},
+      {"x<=3 and y<=1", m->make_and(x3, y1), nullptr, true},
+      {"no constraint atoms", m->make_or(a, b), nullptr, true},
+  };
+  for (auto& r : rows) {
+    for (bool with_aig : {false, true}) {
+      AigBoolSimplifier aig(m);
+      FormulaSimplifier fs(m, &logger, with_aig ? &aig : nullptr);
+      const Term* s = fs(r.f);
+      if (r.unchanged && !with_aig) {
+        EXPECT_EQ(s, r.f) << r.name;
+      }
+      z3.add_same(std::string("simplified ") + r.name, m, r.f, s);
+      if (r.equivalent) {
+        z3.add_same(std::string("as expected ") + r.name, m, r.equivalent, s);
+      }
+    }
+  }
+  EXPECT_NE(log.str().find("; no redundant constraint found..."), std::string::npos);
+  EXPECT_NE(log.str().find("; removing 1 / 2 redundant constraints..."), std::string::npos) << log.str();
+}
+
+}  // namespace
