@@ -88,8 +88,12 @@ TEST_F(AigLatches, RecognisedShapes)
     SCOPED_TRACE(c.what);
     node_ptr init = c.init, trans = c.trans;
     EXPECT_EQ(extract(&init, &trans), c.records);
-    if (!c.init_after.empty()) EXPECT_EQ(show(init), c.init_after);
-    if (!c.trans_after.empty()) EXPECT_EQ(show(trans), c.trans_after);
+    if (!c.init_after.empty()) {
+      EXPECT_EQ(show(init), c.init_after);
+    }
+    if (!c.trans_after.empty()) {
+      EXPECT_EQ(show(trans), c.trans_after);
+    }
   }
 }
 
