@@ -6,6 +6,7 @@
 #include "addons/zolvane/bmc/ZolvBmc.h"
 #include "addons/zolvane/enc/ZolvEnc.h"
 #include "addons/zolvane/exec/ZolvExec.h"
+#include "addons/zolvane/simulate/ZolvSimulate.h"
 #include "addons/zolvane/zolvane.h"
 #include "addons/zolvane/zolvaneOpts.h"
 #include "core/cmd/cmd.h"
@@ -170,4 +171,5 @@ void zolvane_register_commands(TamrixEnv_ptr env)
   Cmd_CommandAdd(env, "go_zolv", CommandGoZolv, 0, true);
   Cmd_CommandAdd(env, "_normalize_expr", CommandNormalizeExpr, 0, true);
   zolv_bmc_init_cmd(env);
+  zolv_simulate_init_cmd(env);
 }
