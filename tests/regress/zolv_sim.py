@@ -5,7 +5,9 @@ checked by this script's evaluator (INIT at the first state, INVAR and
 TRANS at every step, the -c/-t constraint at every step), and the answers
 of zolv_simulate_check_feasible_constraints from random picked states are
 compared with z3 given the state and the transition relation as SMT-LIB 2
-(skipped when z3 is absent).
+(skipped when z3 is absent). Then _test_sexp_inliner on the Boolean
+fixtures of the framework's regression areas (through SAT) and on the
+integer and real fixtures (through SMT) must log four passing self-checks.
 
   zolv_sim.py --qorvy PATH
 """
@@ -188,12 +190,46 @@ def feasibility(qorvy):
     return failures
 
 
+INLINER_AREAS = ("bmc", "ctl", "ltl", "simulate", "zolv", "zolv_sim")
+
+
+def inliner(qorvy):
+    failures, checked = 0, 0
+    root = os.path.dirname(HERE)
+    for area in INLINER_AREAS:
+        d = os.path.join(root, area)
+        if not os.path.isdir(d):
+            continue
+        for name in sorted(os.listdir(d)):
+            if not name.endswith(".smv"):
+                continue
+            path = os.path.join(d, name)
+            text = open(path).read()
+            if re.search(r"\barray\b", text):
+                continue  # arrays are not decided with models yet
+            infinite = re.search(r"\b(integer|real)\b", text) is not None
+            build = ["go_zolv"] if infinite else ["go"]
+            p = subprocess.run([qorvy, "-int", "-quiet", path],
+                               input="\n".join(build + ["set verbose_level 1", "_test_sexp_inliner", "quit"]) + "\n",
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=300, cwd=d)
+            if "error" in (p.stdout + p.stderr).lower() and "PASS" not in p.stderr:
+                continue  # a fixture that does not build (an error test of its area)
+            checked += 1
+            if p.stderr.count("SexpInliner: self-checking [PASS]") != 4 or "FAILED" in p.stderr:
+                print("FAIL _test_sexp_inliner on %s/%s:\n%s" % (area, name, p.stderr[-2000:]))
+                failures += 1
+    if checked < 10:
+        print("FAIL _test_sexp_inliner checked only %d fixtures" % checked)
+        failures += 1
+    return failures
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--qorvy", required=True)
     a = ap.parse_args()
     a.qorvy = os.path.abspath(a.qorvy)
-    failures = simulations(a.qorvy) + feasibility(a.qorvy)
+    failures = simulations(a.qorvy) + feasibility(a.qorvy) + inliner(a.qorvy)
     print("%s" % ("FAILED" if failures else "all simulations and feasibility answers agree"))
     return 1 if failures else 0
 

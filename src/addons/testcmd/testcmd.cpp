@@ -37,6 +37,7 @@
 #include "core/utils/assoc.h"
 #include "core/utils/utils.h"
 #include "core/wff/ExprMgr.h"
+#include "core/wff/ExprMgr_simplify.h"
 #include "core/wff/w2w.h"
 
 namespace {
@@ -104,7 +105,8 @@ bool sat_unsat(TamrixEnv_ptr env, SymbTable_ptr st, BoolEnc_ptr bool_enc, BddEnc
       SymbTable_remove_layer(st, layer);
     }
   } release{st, layer, layer_name, bool_enc, be, solver};
-  node_ptr bexp = Wff2Nnf(env, Compile_expr2bexpr(bdd, layer, f));
+  // The BE conversion takes next only over variables.
+  node_ptr bexp = ExprMgr_move_next_to_leaves(exprs_of(env), st, Wff2Nnf(env, Compile_expr2bexpr(bdd, layer, f)));
   BaseEnc_commit_layer(BASE_ENC(bool_enc), layer_name.c_str());
   BaseEnc_commit_layer(BASE_ENC(be), layer_name.c_str());
   Be_Manager_ptr mgr = BeEnc_get_be_manager(be);
@@ -132,6 +134,9 @@ bool smt_unsat(TamrixEnv_ptr env, ZolvEnc_ptr enc, node_ptr f, int check)
   const int r = zolv_solve(ZolvEnc_get_environment(enc));
   if (r == ZOLV_UNSAT) return true;
   if (r == ZOLV_SAT) return false;
+  // Say why (arrays, for one, are not decided with models yet).
+  const char *why = zolv_last_error_message(ZolvEnc_get_environment(enc));
+  if (why != nullptr && why[0] != '\0') StreamMgr_print_error(streams_of(env), "%s\n", why);
   ErrorMgr_internal_error(errmgr_of(env), check == 1 ? "SexpInliner: smt solver failed"
                                                      : "SexpInliner: smt solver failed (check %d)",
                           check);
@@ -175,14 +180,19 @@ void sexp_inliner_self_check(TamrixEnv_ptr env, VarsHandler_ptr dd_vars, SexpInl
   assoc_foreach(SexpInliner_get_var2invar_hash(inliner), and_value, &n);
   node_ptr N = n.acc != nullptr ? n.acc : tt;
 
-  // Finite variables only: SAT; otherwise the SMT encoder.
+  // Finite variables only: SAT; otherwise the SMT encoder. Every part of
+  // the checked formulas is looked at on its own: the simplifying
+  // conjunction O & B can fold away O's variables (B false), and I and N
+  // may name others, which the Boolean encoding cannot take.
   bool finite = true;
-  Set_t deps = Formula_GetDependencies(st, ExprMgr_and(em, O, B), nullptr);
-  for (Set_Iterator_t it = Set_GetFirstIter(deps); !Set_IsEndIter(it) && finite; it = Set_GetNextIter(it)) {
-    node_ptr v = static_cast<node_ptr>(Set_GetMember(deps, it));
-    if (SymbTable_is_symbol_var(st, v) && !SymbTable_is_var_finite(st, v)) finite = false;
+  for (node_ptr part : {O, B, I, N}) {
+    Set_t deps = Formula_GetDependencies(st, part, nullptr);
+    for (Set_Iterator_t it = Set_GetFirstIter(deps); !Set_IsEndIter(it) && finite; it = Set_GetNextIter(it)) {
+      node_ptr v = static_cast<node_ptr>(Set_GetMember(deps, it));
+      if (SymbTable_is_symbol_var(st, v) && !SymbTable_is_var_finite(st, v)) finite = false;
+    }
+    Set_ReleaseSet(deps);
   }
-  Set_ReleaseSet(deps);
 
   const node_ptr checks[3] = {
       ExprMgr_not(em, ExprMgr_implies(em, O, B)),
