@@ -190,6 +190,64 @@ def feasibility(qorvy):
     return failures
 
 
+CANDIDATE = re.compile(r"^(\d+)\) -+$")
+
+
+def candidates(out):
+    """The offered states of the first listing in out, unchanged values
+    carried (later candidates show only their differences)."""
+    inputs = False
+    text = out.split("AVAILABLE STATES", 1)[1].split("Choose a state", 1)[0]
+    # Fill each candidate from the shared table of last printed values.
+    result, table = [], {}
+    cur = None
+    for line in text.splitlines():
+        m = CANDIDATE.match(line)
+        if m:
+            cur = {}
+            result.append(cur)
+            inputs = False
+            continue
+        if line.startswith("This state is reachable through:"):
+            inputs = True
+            continue
+        m = re.match(r"^   (\w+) = (.*)$", line)
+        if m and cur is not None:
+            table[("in", m.group(1)) if inputs else m.group(1)] = value(m.group(2))
+        if cur is not None:
+            cur.update(table)
+    return result
+
+
+def interactive(qorvy):
+    failures = 0
+    # Initial candidates: distinct states of INIT.
+    out, err = run(qorvy, "counter.smv", ["set shown_states 5", "go_zolv", "zolv_pick_state -i", "3",
+                                          "show_traces -v 1"])
+    offered = candidates(out)
+    states = [tuple(sorted(c.items())) for c in offered]
+    if len(offered) != 5 or len(set(states)) != 5 or not all(counter_init(c) for c in offered):
+        print("FAIL initial candidates: %s" % offered)
+        failures += 1
+    picked = traces(out)
+    if not picked or picked[-1][0][0] != offered[3]:
+        print("FAIL chosen state: %s against %s" % (picked[-1][0][0] if picked else None, offered[3]))
+        failures += 1
+    # Successors with their inputs: distinct, each a transition of the state.
+    out, err = run(qorvy, "accum_counter.smv", ["set shown_states 4", "go_zolv", 'zolv_pick_state -c "i = 2"',
+                                                "zolv_simulate -i -a -k 1", "1"])
+    offered = candidates(out)
+    keys = [tuple(sorted((str(k), v) for k, v in c.items())) for c in offered]
+    ok = len(offered) == 2 and len(set(keys)) == 2
+    for c in offered:
+        u = c.get(("in", "u"))
+        ok = ok and c["i"] == (5 if u else 3) and c["b"] is True
+    if not ok:
+        print("FAIL step candidates: %s" % offered)
+        failures += 1
+    return failures
+
+
 INLINER_AREAS = ("bmc", "ctl", "ltl", "simulate", "zolv", "zolv_sim")
 
 
@@ -229,7 +287,7 @@ def main():
     ap.add_argument("--qorvy", required=True)
     a = ap.parse_args()
     a.qorvy = os.path.abspath(a.qorvy)
-    failures = simulations(a.qorvy) + feasibility(a.qorvy) + inliner(a.qorvy)
+    failures = simulations(a.qorvy) + feasibility(a.qorvy) + interactive(a.qorvy) + inliner(a.qorvy)
     print("%s" % ("FAILED" if failures else "all simulations and feasibility answers agree"))
     return 1 if failures else 0
 

@@ -388,8 +388,8 @@ struct Writer {
 
   void write_defines(FILE *f, const std::vector<node_ptr> &defines, int step)
   {
-    if (f == nullptr || defines.empty()) return;
-    std::fprintf(f, "# DEFINEs at step %d\n", step);
+    if (f == nullptr) return;
+    if (!defines.empty()) std::fprintf(f, "# DEFINEs at step %d\n", step);
     for (node_ptr d : defines) {
       node_ptr body = nullptr;
       const bool ok = ErrorMgr_protect(errmgr_of(env), [&] {
