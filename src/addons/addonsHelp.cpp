@@ -185,8 +185,28 @@ const ToolHelpEntry kToolHelpTable[] = {
      "arguments and reports that.\n"},
     {"_zolv_debug_function", TOOL_PAGE("_zolv_debug_function", "Runs the SMT debugging function")},
     {"zolv_encode_variables", TOOL_PAGE("zolv_encode_variables", "Encodes the variables of the model for SMT")},
-    {"zolv_simulate", TOOL_PAGE("zolv_simulate", "Simulates the model with an SMT solver")},
-    {"zolv_simulate_check_feasible_constraints", TOOL_PAGE("zolv_simulate_check_feasible_constraints", "Checks the feasibility of simulation constraints with SMT")},
+    {"zolv_pick_state",
+     "COMMAND= zolv_pick_state   Picks a starting state for SMT simulation\n\n"
+     "usage: zolv_pick_state [-h] [-v] [-i [-a]] [-c \"constraint\" | -s trace.state]\n\nChooses an initial state "
+     "that satisfies the constraint (-c), or copies the trace up to a state (-s), as the start of the SMT "
+     "simulation; -i offers up to shown_states candidates to choose from.\n"},
+    {"zolv_simulate",
+     "COMMAND= zolv_simulate   Simulates the model with an SMT solver\n\n"
+     "usage: zolv_simulate [-h] [-v] [-l] [-i [-a]] [ [-c \"simple_expr\" ] | [-t \"next_expr\" ] ] [-k length] "
+     "[-p \"formula\"] [-e]\n\nExtends the simulation trace by length steps, one solver call per step or one "
+     "unrolling with -l, under a state constraint (-c) or a next constraint (-t); -i offers candidate states. "
+     "Simulation with a formula (-p) is not available in this version.\n"},
+    {"zolv_simulate_check_feasible_constraints",
+     "COMMAND= zolv_simulate_check_feasible_constraints   Checks the feasibility of simulation constraints with SMT\n\n"
+     "usage: zolv_simulate_check_feasible_constraints [-h] [-q] [-c \"next_expr\"] [-c ...]\n\nTells, for each "
+     "next-state constraint, whether a transition from the last state of the simulation trace meets it (1) or "
+     "not (0).\n"},
+    {"_write_zolvane_model",
+     "COMMAND= _write_zolvane_model   Writes the model unrolled over two steps in the solver's notation\n\n"
+     "usage: _write_zolvane_model [-h] [-o filename]\n"},
+    {"_test_sexp_inliner",
+     "COMMAND= _test_sexp_inliner   Proves that the expression inliner kept each constraint section\n\n"
+     "usage: _test_sexp_inliner [-h]\n  -h \t\tPrints the command usage.\n"},
     {"go_zolv",
      "COMMAND= go_zolv   Builds the SMT model of the flat model\n\nusage: go_zolv [-h] \n  -h \t\tPrints the command "
      "usage.\n  -f \t\tRegisters the SMT trace executors even with the cone of influence.\n\nRuns read_model, "

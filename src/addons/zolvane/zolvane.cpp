@@ -4,6 +4,7 @@
 
 #include "addons/zolvane/bmc/ZolvBmc.h"
 #include "addons/zolvane/enc/ZolvEnc.h"
+#include "addons/zolvane/simulate/ZolvSimulate.h"
 #include "addons/zolvane/zolvaneOpts.h"
 #include "core/utils/TamrixEnv.h"
 
@@ -12,11 +13,13 @@ void Zolvane_init(TamrixEnv_ptr env)
   Zolvane_init_opt(env);
   zolv_enc_reset_det_layers_counter(env);
   zolv_bmc_init(env);
+  zolv_simulate_init();
   TamrixEnv_set_flag(env, "zolvane_initialized", true);
 }
 
 void Zolvane_quit(TamrixEnv_ptr env)
 {
+  zolv_simulate_quit(env);
   zolv_bmc_quit(env);
   Zolv_quit_encodings(env);
   zolvane_reset_model_built(env);

@@ -6,8 +6,10 @@
 #include "addons/zolvane/bmc/ZolvBmc.h"
 #include "addons/zolvane/enc/ZolvEnc.h"
 #include "addons/zolvane/exec/ZolvExec.h"
+#include "addons/zolvane/simulate/ZolvSimulate.h"
 #include "addons/zolvane/zolvane.h"
 #include "addons/zolvane/zolvaneOpts.h"
+#include "addons/zolvane/zolvaneWrite.h"
 #include "core/cmd/cmd.h"
 #include "core/compile/compile.h"
 #include "core/compile/compileBuild.h"
@@ -53,6 +55,14 @@ int usage_normalize(TamrixEnv_ptr env)
   StreamMgr_print_error(streams(env), "usage: _normalize_expr [-h] [-e \"expression\"]\n");
   StreamMgr_print_error(streams(env), "\t -h Prints the command usage.\n");
   StreamMgr_print_error(streams(env), "\t -e \"expression\"\n");
+  return 1;
+}
+
+int usage_write(TamrixEnv_ptr env)
+{
+  StreamMgr_print_error(streams(env), "usage: _write_zolvane_model [-h] [-o filename]\n");
+  StreamMgr_print_error(streams(env), "  -h \t\tPrints the command usage.\n");
+  StreamMgr_print_error(streams(env), "  -o filename\tWrites output to \"filename\"\n");
   return 1;
 }
 
@@ -119,6 +129,29 @@ int CommandZolvEncodeVariables(TamrixEnv_ptr env, int argc, char **argv)
   return Zolvane_compile_encode_variables(env);
 }
 
+int CommandWriteZolvaneModel(TamrixEnv_ptr env, int argc, char **argv)
+{
+  std::string file;
+  bool have = false;
+  util_getopt_reset();
+  int c;
+  while ((c = util_getopt(argc, argv, "ho:")) != EOF) {
+    if (c == 'h') return usage_write(env);
+    if (c == 'o') {
+      file = util_optarg;
+      have = true;
+    }
+  }
+  if (util_optind < argc) return usage_write(env);
+  if (Compile_check_if_flattening_was_built(env, errfile(env)) != 0) return 1;
+  // The writer names and booleanises through the global encoder.
+  if (Zolvane_check_if_model_was_built(env, errfile(env)) != 0) return 1;
+  int result = 1;
+  const bool ok = ErrorMgr_protect(ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)),
+                                   [&] { result = Zolvane_write_model_flat(env, have ? file.c_str() : nullptr); });
+  return ok ? result : 1;
+}
+
 int CommandNormalizeExpr(TamrixEnv_ptr env, int argc, char **argv)
 {
   std::string text;
@@ -168,6 +201,8 @@ void zolvane_register_commands(TamrixEnv_ptr env)
 {
   Cmd_CommandAdd(env, "zolv_encode_variables", CommandZolvEncodeVariables, 0, true);
   Cmd_CommandAdd(env, "go_zolv", CommandGoZolv, 0, true);
+  Cmd_CommandAdd(env, "_write_zolvane_model", CommandWriteZolvaneModel, 0, true);
   Cmd_CommandAdd(env, "_normalize_expr", CommandNormalizeExpr, 0, true);
   zolv_bmc_init_cmd(env);
+  zolv_simulate_init_cmd(env);
 }

@@ -1,6 +1,7 @@
 // The older solver interface rebuilt on the current exported one. Texts the
 // solver hands out are freed here once read.
 #include "addons/zolvane/enc/zolv_compat.h"
+#include "addons/zolvane/enc/zolv_term_parser.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -266,9 +267,10 @@ char *zolv_term_pretty_repr(zolv_env env, zolv_term t)
 
 zolv_term zolv_from_zolv_string(zolv_env env, const char *text)
 {
-  (void)env;
-  (void)text;
-  return null_term();
+  zolv_set_lexer_buffer(env, text);
+  const int failed = zolv_zolvaneparse();
+  zolv_del_lexer_buffer();
+  return failed == 0 ? zolv_zolvane_result() : null_term();
 }
 
 }  // extern "C"

@@ -92,7 +92,9 @@ int zolv_type_to_enum(zolv_env env, zolv_type t);
 // A new text (zolv_free) in infix form.
 char *zolv_term_pretty_repr(zolv_env env, zolv_term t);
 
-// Native term strings: not available yet; the null term.
+// A formula of the native infix notation over existing declarations; the
+// null term after an error (printed as "<line>: <message>" on standard
+// output) or a maker's refusal (the solver's last error).
 zolv_term zolv_from_zolv_string(zolv_env env, const char *text);
 
 }  // extern "C"

@@ -65,6 +65,8 @@ struct Frame {
 
 }  // namespace
 
+void Bmc_Conv_clear_memo(BeEnc_ptr be_enc) { clear_assoc(conversion_memo(be_enc)); }
+
 be_ptr Bmc_Conv_Bexp2Be(BeEnc_ptr be_enc, node_ptr bexp)
 {
   if (bexp == nullptr) return Be_Truth(BeEnc_get_be_manager(be_enc));

@@ -18,6 +18,10 @@ typedef struct TamrixEnv_TAG *TamrixEnv_ptr;
 // kinds are internal errors; FAILURE nodes of the division, case and array
 // kinds warn and count as TRUE, others report their message.
 be_ptr Bmc_Conv_Bexp2Be(BeEnc_ptr be_enc, node_ptr bexp);
+// Empties that memo. Every BE encoding over the table shares it, so a
+// second encoding (or one created after another was destroyed) must clear
+// it before and after its conversions.
+void Bmc_Conv_clear_memo(BeEnc_ptr be_enc);
 // A new cons list of the BEs of the list's expressions, in order.
 node_ptr Bmc_Conv_BexpList2BeList(BeEnc_ptr be_enc, node_ptr bexp_list);
 // The Boolean expression of a BE: variables by name under as many X as

@@ -1,0 +1,495 @@
+// SMT simulation: each new state is the next frame of the first model the
+// solver returns for the last state and one transition (deterministic);
+// interactive mode enumerates further candidates by excluding the ones
+// found, as SAT-based simulation does.
+#include "addons/zolvane/simulate/ZolvSimulate.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "addons/zolvane/bmc/ZolvBmc.h"
+#include "addons/zolvane/models/ZolvModels.h"
+#include "core/compile/compile.h"
+#include "core/compile/compileFlatten.h"
+#include "core/compile/symb_table/SymbTable.h"
+#include "core/enc/BaseEnc.h"
+#include "core/enc/bdd/BddEnc.h"
+#include "core/node/node.h"
+#include "core/node/printers/MasterPrinter.h"
+#include "core/opt/opt.h"
+#include "core/simulate/simulate.h"
+#include "core/trace/TraceUtils.h"
+#include "core/utils/ErrorMgr.h"
+#include "core/utils/Logger.h"
+#include "core/utils/NodeList.h"
+#include "core/utils/TamrixEnv.h"
+#include "core/utils/object.h"
+#include "core/wff/ExprMgr.h"
+#include "core/wff/ExprMgr_simplify.h"
+
+namespace {
+
+// Process-wide, as the commands share one simulation.
+Trace_ptr s_curr_trace = nullptr;
+
+constexpr int kInteractive = 2;
+
+TamrixEnv_ptr env_of(ZolvEnc_ptr enc) { return EnvObject_get_environment(ENV_OBJECT(enc)); }
+SymbTable_ptr st_of(ZolvEnc_ptr enc) { return BaseEnc_get_symb_table(BASE_ENC(enc)); }
+ExprMgr_ptr exprs_of(TamrixEnv_ptr env) { return EXPR_MGR(TamrixEnv_get_value(env, ENV_EXPR_MANAGER)); }
+StreamMgr_ptr streams_of(TamrixEnv_ptr env) { return STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER)); }
+OptsHandler_ptr opts_of(TamrixEnv_ptr env) { return OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER)); }
+ErrorMgr_ptr errmgr_of(TamrixEnv_ptr env) { return ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)); }
+TraceMgr_ptr traces_of(TamrixEnv_ptr env) { return TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR)); }
+MasterPrinter_ptr wff_of(TamrixEnv_ptr env) { return MASTER_PRINTER(TamrixEnv_get_value(env, ENV_WFF_PRINTER)); }
+
+node_ptr or_true(TamrixEnv_ptr env, node_ptr e) { return e != nullptr ? e : ExprMgr_true(exprs_of(env)); }
+node_ptr at(ZolvEnc_ptr enc, node_ptr e, int t) { return ExprMgr_attime(exprs_of(env_of(enc)), e, t, st_of(enc)); }
+
+void assert_expr(ZolvEnc_ptr enc, node_ptr e)
+{
+  if (ZolvEnc_assert_expr(enc, e) != 0) {
+    TamrixEnv_ptr env = env_of(enc);
+    zolv_print_last_error(StreamMgr_get_error_stream(streams_of(env)), ZolvEnc_get_environment(enc));
+    ErrorMgr_internal_error(errmgr_of(env), "the SMT solver refused an assertion");
+  }
+}
+
+// True when satisfiable; an unknown answer is an internal error.
+bool solve(ZolvEnc_ptr enc) { return ZolvEnc_solve(enc) == ZOLV_SAT; }
+
+// R: INVAR, TRANS, next(INVAR) and the scalar masks over frames 0 and 1.
+node_ptr one_step(ZolvEnc_ptr enc, SexpFsm_ptr fsm) { return ZolvBmc_Model_GetUnrolling(enc, fsm, 0, 1); }
+
+node_ptr state_of(Trace_ptr trace, TraceIter step) { return TraceUtils_fetch_as_sexp(trace, step, TRACE_ITER_SF_VARS); }
+
+Trace_ptr model_trace(ZolvEnc_ptr enc, SexpFsm_ptr fsm, TraceType type, const char *desc, int length)
+{
+  return Zolv_create_trace_from_zolv_model(enc, SexpFsm_get_symbols_list(fsm), type, desc, length);
+}
+
+struct TraceHold {
+  std::vector<Trace_ptr> traces;
+  ~TraceHold()
+  {
+    for (Trace_ptr t : traces)
+      if (t != nullptr) Trace_destroy(t);
+  }
+};
+
+typedef std::unordered_map<node_ptr, node_ptr> PrintedValues;
+
+void print_assignments(TamrixEnv_ptr env, Trace_ptr trace, TraceIter step, TraceIteratorType mask,
+                       PrintedValues *printed)
+{
+  TraceStepIterator iter;
+  Trace_step_iter(&iter, trace, step, mask);
+  node_ptr symbol = nullptr;
+  node_ptr value = nullptr;
+  while (Trace_step_iter_fetch(&iter, &symbol, &value)) {
+    if (printed != nullptr) {
+      auto it = printed->find(symbol);
+      if (it != printed->end() && it->second == value) continue;
+      (*printed)[symbol] = value;
+    }
+    StreamMgr_nprint_output(streams_of(env), wff_of(env), "   %N = %N\n", symbol, value);
+  }
+}
+
+bool read_line(FILE *in, std::string &line)
+{
+  line.clear();
+  for (;;) {
+    const int c = std::getc(in);
+    if (c == EOF) return !line.empty();
+    if (c == '\n') return true;
+    line.push_back(static_cast<char>(c));
+  }
+}
+
+// The chosen index, or -1 when the input ends before a valid number: asking
+// again at the end of the input would never stop.
+int read_choice(TamrixEnv_ptr env, int n)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  FILE *in = StreamMgr_get_input_stream(streams);
+  FILE *out = StreamMgr_get_output_stream(streams);
+  if (n == 1) {
+    StreamMgr_print_output(streams, "\nThere's only one available state. Press Return to Proceed.");
+    std::fflush(out);
+    for (int c = std::getc(in); c != EOF && c != '\n'; c = std::getc(in)) {
+    }
+    return 0;
+  }
+  StreamMgr_print_output(streams, "\nChoose a state from the above (0-%d): ", n - 1);
+  std::fflush(out);
+  std::string line;
+  while (read_line(in, line)) {
+    int choice = -1;
+    char rest = 0;
+    if (line.size() <= 7 && std::sscanf(line.c_str(), "%d%c", &choice, &rest) >= 1 && choice >= 0 && choice < n)
+      return choice;
+    StreamMgr_print_output(streams, "Choose a state from the above (0-%d): ", n - 1);
+    std::fflush(out);
+  }
+  return -1;
+}
+
+// The solver has just answered satisfiable. Candidates are states at frame 0
+// (initial form) or frame 1 (step form); null when the input ended.
+Trace_ptr interactive_choice(SexpFsm_ptr fsm, ZolvEnc_ptr enc, bool step_form, bool all)
+{
+  TamrixEnv_ptr env = env_of(enc);
+  const int t = step_form ? 1 : 0;
+  int shown = opt_shown_states_level(opts_of(env));
+  if (shown < 1) shown = 1;
+  TraceHold candidates;
+  const TraceType type = TRACE_TYPE_SIMULATION;
+  candidates.traces.push_back(model_trace(enc, fsm, type, "ZOLV Simulation", t));
+  ZolvEnc_push_backtrack_point(enc);
+  struct Pop {
+    ZolvEnc_ptr enc;
+    ~Pop() { ZolvEnc_pop_backtrack_point(enc); }
+  } pop{enc};
+  while (static_cast<int>(candidates.traces.size()) < shown) {
+    Trace_ptr newest = candidates.traces.back();
+    TraceIter step = step_form ? Trace_last_iter(newest) : Trace_first_iter(newest);
+    assert_expr(enc, at(enc, ExprMgr_not(exprs_of(env), state_of(newest, step)), t));
+    if (!solve(enc)) break;
+    candidates.traces.push_back(model_trace(enc, fsm, type, "ZOLV Simulation", t));
+  }
+
+  StreamMgr_ptr streams = streams_of(env);
+  PrintedValues printed;
+  StreamMgr_print_output(streams, "\n***************  AVAILABLE STATES  *************\n");
+  const int n = static_cast<int>(candidates.traces.size());
+  for (int j = 0; j < n; ++j) {
+    Trace_ptr c = candidates.traces[j];
+    TraceIter step = step_form ? Trace_last_iter(c) : Trace_first_iter(c);
+    StreamMgr_print_output(streams, "\n================= State =================\n");
+    StreamMgr_print_output(streams, "%d) -------------------------\n", j);
+    print_assignments(env, c, step, TRACE_ITER_SF_VARS, all ? nullptr : &printed);
+    if (step_form && NodeList_get_length(Trace_get_i_vars(c)) > 0) {
+      StreamMgr_print_output(streams, "\nThis state is reachable through:\n");
+      print_assignments(env, c, step, TRACE_ITER_I_VARS, all ? nullptr : &printed);
+    }
+    StreamMgr_print_output(streams, "\n");
+  }
+  const int choice = read_choice(env, n);
+  if (choice < 0) {
+    StreamMgr_print_error(streams, "No state chosen: end of input.\n");
+    return nullptr;
+  }
+  StreamMgr_print_output(streams, "\nChosen state is: %d\n", choice);
+  Trace_ptr chosen = candidates.traces[choice];
+  candidates.traces[choice] = nullptr;
+  return chosen;
+}
+
+void make_current(TamrixEnv_ptr env, int index)
+{
+  TraceMgr_set_current_trace_number(traces_of(env), index);
+  s_curr_trace = TraceMgr_get_trace_at_index(traces_of(env), index);
+}
+
+// The constraint at frame t: with simple the state constraint is moved to
+// the next state first.
+node_ptr step_constraint(ZolvEnc_ptr enc, node_ptr c, bool simple)
+{
+  TamrixEnv_ptr env = env_of(enc);
+  if (c == nullptr) return ExprMgr_true(exprs_of(env));
+  return simple ? zolv_simulate_shift_state_to_next(enc, c) : c;
+}
+
+}  // namespace
+
+void zolv_simulate_init(void) { s_curr_trace = nullptr; }
+
+void zolv_simulate_quit(TamrixEnv_ptr env)
+{
+  (void)env;
+  s_curr_trace = nullptr;
+}
+
+void zolv_simulate_set_curr_sim_trace(Trace_ptr trace) { s_curr_trace = trace; }
+Trace_ptr zolv_simulate_get_curr_sim_trace(void) { return s_curr_trace; }
+
+node_ptr zolv_simulate_shift_state_to_next(ZolvEnc_ptr enc, node_ptr expr)
+{
+  TamrixEnv_ptr env = env_of(enc);
+  SymbTable_ptr st = st_of(enc);
+  ExprMgr_ptr em = exprs_of(env);
+  if (expr == nullptr) return nullptr;
+  // Post-order over an explicit stack, one result per distinct subterm: a
+  // user's constraint may be deep.
+  std::unordered_map<node_ptr, node_ptr> done;
+  std::vector<std::pair<node_ptr, bool>> stack{{expr, false}};
+  auto leaf = [&](node_ptr n, node_ptr *out) {
+    switch (node_get_type(n)) {
+    case FAILURE: case ARRAY: case FALSE: case TRUE: case NUMBER: case NUMBER_UNSIGNED_WORD:
+    case NUMBER_SIGNED_WORD: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case WORDARRAY:
+    case UWCONST: case SWCONST:
+      *out = n;
+      return true;
+    case ATOM: case DOT: case BIT:
+      *out = SymbTable_is_symbol_state_var(st, n) ? ExprMgr_next(em, n, st) : n;
+      return true;
+    case ATTIME:
+      ErrorMgr_internal_error(errmgr_of(env), "%s:%d:%s: invalid ATTIME node", "addons/zolvane/simulate/ZolvSimulate",
+                              __LINE__, "zolv_simulate_shift_state_to_next");
+    case NEXT:
+      ErrorMgr_internal_error(errmgr_of(env), "%s:%d:%s: invalid NEXT node", "addons/zolvane/simulate/ZolvSimulate",
+                              __LINE__, "zolv_simulate_shift_state_to_next");
+    default: return false;
+    }
+  };
+  while (!stack.empty()) {
+    auto [n, expanded] = stack.back();
+    if (n == nullptr || done.count(n) != 0) {
+      stack.pop_back();
+      continue;
+    }
+    node_ptr r = nullptr;
+    if (leaf(n, &r)) {
+      done[n] = r;
+      stack.pop_back();
+      continue;
+    }
+    if (!expanded) {
+      stack.back().second = true;
+      stack.push_back({car(n), false});
+      stack.push_back({cdr(n), false});
+      continue;
+    }
+    stack.pop_back();
+    node_ptr l = car(n) != nullptr ? done[car(n)] : nullptr;
+    node_ptr rr = cdr(n) != nullptr ? done[cdr(n)] : nullptr;
+    done[n] = ExprMgr_resolve(em, st, node_get_type(n), l, rr);
+  }
+  return done[expr];
+}
+
+int zolv_pick_state_from_constr(SexpFsm_ptr fsm, ZolvEnc_ptr enc, node_ptr constraint, int mode, bool all)
+{
+  TamrixEnv_ptr env = env_of(enc);
+  s_curr_trace = nullptr;  // a failed pick leaves no starting state
+  ZolvEnc_reset_assertions(enc);
+  node_ptr init = ZolvBmc_Model_GetInit0(enc, fsm);  // INIT, INVAR and the masks at 0
+  assert_expr(enc, ExprMgr_and(exprs_of(env), init, at(enc, or_true(env, constraint), 0)));
+  if (!solve(enc)) return -1;
+  Trace_ptr trace = nullptr;
+  if (mode == kInteractive) {
+    trace = interactive_choice(fsm, enc, false, all);
+    if (trace == nullptr) return -2;
+  } else {
+    trace = model_trace(enc, fsm, TRACE_TYPE_SIMULATION, "ZOLV Simulation", 0);
+  }
+  const int index = TraceMgr_register_trace(traces_of(env), trace);
+  make_current(env, index);
+  return index;
+}
+
+int zolv_simulate(SexpFsm_ptr fsm, ZolvEnc_ptr enc, node_ptr constraint, bool simple, int steps, int mode, bool all)
+{
+  TamrixEnv_ptr env = env_of(enc);
+  ExprMgr_ptr em = exprs_of(env);
+  Trace_ptr current = s_curr_trace;
+  ZolvEnc_reset_assertions(enc);
+  assert_expr(enc, ExprMgr_and(em, at(enc, step_constraint(enc, constraint, simple), 0), one_step(enc, fsm)));
+  ZolvEnc_push_backtrack_point(enc);
+  assert_expr(enc, at(enc, state_of(current, Trace_last_iter(current)), 0));
+  // New steps gather here and join the simulation trace at the end, so an
+  // unanswered choice leaves the trace as it was.
+  TraceHold pending;
+  pending.traces.push_back(nullptr);
+  for (int step = 1; step <= steps; ++step) {
+    if (!solve(enc)) {
+      StreamMgr_print_error(streams_of(env), "Simulation is UNSAT (deadlock found at step %d)\n", step);
+      break;
+    }
+    Trace_ptr next = nullptr;
+    if (mode == kInteractive) {
+      next = interactive_choice(fsm, enc, true, all);
+      if (next == nullptr) {
+        ZolvEnc_pop_backtrack_point(enc);
+        return 1;
+      }
+    } else {
+      if (opt_verbose_level_gt(opts_of(env), 0))
+        Logger_log(LOGGER(TamrixEnv_get_value(env, ENV_LOGGER)), "-- Simulated step %d of %d\n", step, steps);
+      next = model_trace(enc, fsm, TRACE_TYPE_UNSPECIFIED, "", 1);
+    }
+    Trace_ptr &acc = pending.traces.back();
+    if (acc == nullptr) acc = next;
+    else Trace_concat(acc, &next);
+    ZolvEnc_pop_backtrack_point(enc);
+    ZolvEnc_push_backtrack_point(enc);
+    assert_expr(enc, at(enc, state_of(acc, Trace_last_iter(acc)), 0));
+    if (step == steps) StreamMgr_print_error(streams_of(env), "Simulation is SAT (can be extended)\n");
+  }
+  ZolvEnc_pop_backtrack_point(enc);
+  Trace_ptr &acc = pending.traces.back();
+  if (acc != nullptr) Trace_concat(current, &acc);
+  if (steps == 0) StreamMgr_print_error(streams_of(env), "Simulation is SAT (can be extended)\n");
+  return 0;
+}
+
+void zolv_simulate_look_ahead(SexpFsm_ptr fsm, ZolvEnc_ptr enc, node_ptr constraint, bool simple, int steps)
+{
+  TamrixEnv_ptr env = env_of(enc);
+  ExprMgr_ptr em = exprs_of(env);
+  Trace_ptr current = s_curr_trace;
+  ZolvEnc_reset_assertions(enc);
+  node_ptr invar0 = ZolvBmc_Model_GetInvarAtTime(enc, fsm, 0);
+  assert_expr(enc, ExprMgr_and(em, at(enc, state_of(current, Trace_last_iter(current)), 0), invar0));
+  node_ptr c = step_constraint(enc, constraint, simple);
+  for (int step = 1; step <= steps; ++step) {
+    assert_expr(enc, ExprMgr_and(em, at(enc, c, step - 1), ZolvBmc_Model_GetUnrolling(enc, fsm, step - 1, step)));
+    if (!solve(enc)) {
+      // No model holds these steps: nothing is appended.
+      StreamMgr_print_error(streams_of(env), "Simulation is UNSAT (deadlock found at step %d)\n", step);
+      return;
+    }
+    if (opt_verbose_level_gt(opts_of(env), 0))
+      StreamMgr_print_output(streams_of(env), "-- Simulated step %d of %d\n", step, steps);
+  }
+  if (steps > 0) {
+    Trace_ptr path = model_trace(enc, fsm, TRACE_TYPE_UNSPECIFIED, "", steps);
+    Trace_concat(current, &path);
+  }
+  StreamMgr_print_error(streams_of(env), "Simulation is SAT (can be extended)\n");
+}
+
+Olist_ptr zolv_simulate_check_feasible_constraints(SexpFsm_ptr fsm, ZolvEnc_ptr enc, Olist_ptr constraints,
+                                                   node_ptr state)
+{
+  TamrixEnv_ptr env = env_of(enc);
+  ExprMgr_ptr em = exprs_of(env);
+  ZolvEnc_reset_assertions(enc);
+  node_ptr from = state != nullptr ? state : or_true(env, SexpFsm_get_init(fsm));
+  assert_expr(enc, ExprMgr_and(em, at(enc, from, 0), one_step(enc, fsm)));
+  Olist_ptr result = Olist_create();
+  for (Oiter it = Olist_first(constraints); !Oiter_is_end(it); it = Oiter_next(it)) {
+    node_ptr c = static_cast<node_ptr>(Oiter_element(it));
+    ZolvEnc_push_backtrack_point(enc);
+    struct Pop {
+      ZolvEnc_ptr enc;
+      ~Pop() { ZolvEnc_pop_backtrack_point(enc); }
+    } pop{enc};
+    assert_expr(enc, at(enc, c, 0));
+    Olist_append(result, reinterpret_cast<void *>(static_cast<intptr_t>(solve(enc) ? 1 : 0)));
+  }
+  return result;
+}
+
+// ---- Package operations -------------------------------------------------------
+
+namespace {
+
+bool protect(TamrixEnv_ptr env, const std::function<void()> &work)
+{
+  return ErrorMgr_protect(errmgr_of(env), work);
+}
+
+SexpFsm_ptr fsm_of(TamrixEnv_ptr env) { return SEXP_FSM(TamrixEnv_get_value(env, ENV_SEXP_FSM)); }
+
+}  // namespace
+
+int Zolvane_simulate_pick_state(TamrixEnv_ptr env, TraceMgr_ptr tm, const char *label, const char *constraint,
+                                int mode, bool all, bool print)
+{
+  ZolvEnc_ptr enc = Zolv_get_zolv_encoding(env);
+  SymbTable_ptr st = st_of(enc);
+  int index = -1;
+  if (label != nullptr) {
+    Simulate_get_new_trace_no_from_label(env, tm, label, &index);
+    if (index == -1) return 1;
+    make_current(env, index);
+  } else {
+    node_ptr c = ExprMgr_true(exprs_of(env));
+    if (constraint != nullptr) {
+      c = Compile_compile_simpwff_from_string(env, st, constraint);
+      if (c == nullptr) return 1;
+      c = Compile_FlattenSexpExpandDefine(st, c, nullptr);
+    }
+    bool ok = protect(env, [&] { index = zolv_pick_state_from_constr(fsm_of(env), enc, c, mode, all); });
+    if (!ok || index == -2) return 1;
+    if (index == -1) {
+      StreamMgr_print_error(streams_of(env), constraint == nullptr ? "No trace: initial state is inconsistent\n"
+                                                                 : "No trace: constraint and initial state are "
+                                                                   "inconsistent\n");
+      return 1;
+    }
+  }
+  if (print && TraceMgr_execute_plugin(tm, nullptr, -1, index) == -1) return 1;
+  return 0;
+}
+
+int Zolvane_simulate(TamrixEnv_ptr env, TraceMgr_ptr tm, const char *formula, const char *constraint, int mode,
+                     int steps, bool extend, bool look_ahead, bool simple, bool all, bool print)
+{
+  (void)extend;
+  ZolvEnc_ptr enc = Zolv_get_zolv_encoding(env);
+  SymbTable_ptr st = st_of(enc);
+  if (formula != nullptr) {
+    // The tableau of the formula comes from the requirements add-on.
+    StreamMgr_print_error(streams_of(env), "Error: simulation with a formula is not available in this version.\n");
+    return 1;
+  }
+  node_ptr c = nullptr;
+  if (constraint != nullptr) {
+    c = simple ? Compile_compile_simpwff_from_string(env, st, constraint)
+               : Compile_compile_nextwff_from_string(env, st, constraint);
+    if (c == nullptr) {
+      StreamMgr_print_error(streams_of(env), "Parsing error: expected a simple expression.\n");
+      return 1;
+    }
+    c = Compile_FlattenSexpExpandDefine(st, c, nullptr);
+  }
+  int result = 0;
+  const bool ok = protect(env, [&] {
+    if (look_ahead) zolv_simulate_look_ahead(fsm_of(env), enc, c, simple, steps);
+    else result = zolv_simulate(fsm_of(env), enc, c, simple, steps, mode, all);
+  });
+  if (!ok || result != 0) return 1;
+  if (print) {
+    const int index = TraceMgr_get_current_trace_number(tm);
+    if (index >= 0) TraceMgr_execute_plugin(tm, nullptr, -1, index);
+  }
+  return 0;
+}
+
+int Zolvane_simulate_check_feasable_constraints(TamrixEnv_ptr env, Olist_ptr constraints, StreamMgr_ptr streams,
+                                                bool table)
+{
+  ZolvEnc_ptr enc = zolv_bmc_new_encoder(BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER)));
+  struct Release {
+    ZolvEnc_ptr e;
+    ~Release() { ZolvEnc_destroy(e); }
+  } release{enc};
+  Trace_ptr trace = s_curr_trace;
+  node_ptr state = TraceUtils_fetch_as_sexp(trace, Trace_last_iter(trace), TRACE_ITER_SF_SYMBOLS);
+  Olist_ptr answers = nullptr;
+  if (!protect(env, [&] { answers = zolv_simulate_check_feasible_constraints(fsm_of(env), enc, constraints, state); }))
+    return 1;
+  MasterPrinter_ptr wff = wff_of(env);
+  StreamMgr_print_output(streams, "\n");
+  int i = 0;
+  Oiter a = Olist_first(answers);
+  for (Oiter c = Olist_first(constraints); !Oiter_is_end(c) && !Oiter_is_end(a); c = Oiter_next(c), a = Oiter_next(a)) {
+    const int v = static_cast<int>(reinterpret_cast<intptr_t>(Oiter_element(a)));
+    if (table) {
+      if (i == 0) StreamMgr_print_output(streams, "#num\ttruth\tconstraint\n");
+      StreamMgr_nprint_output(streams, wff, "%d\t%d\t%N\n", i, v, static_cast<node_ptr>(Oiter_element(c)));
+    } else {
+      StreamMgr_print_output(streams, "%d", v);
+    }
+    ++i;
+  }
+  StreamMgr_print_output(streams, "\n");
+  Olist_destroy(answers);
+  return 0;
+}

@@ -1,0 +1,3 @@
+go_zolv
+_write_zolvane_model
+quit
