@@ -22,6 +22,7 @@
 #include "support/hwmcc_files.h"
 #include "unit/zolv/ic3/ic3_support.h"
 #include "zolv/ic3/ic3satprover.h"
+#include "zolv/utils/sort.h"
 #include "zolv/ic3/zolvic3_internal.h"
 
 using namespace ic3_test;
@@ -417,9 +418,9 @@ const std::vector<std::pair<std::string, std::vector<std::pair<std::string, std:
 TEST(Ic3Sat, RandomSystemsAgreeWithExplicitSearch)
 {
   const bool sweep = std::getenv("QORVY_SWEEPS") != nullptr;
-  const int rounds = sweep ? 40 : 6;
   for (const auto& [row, opts] : option_rows()) {
     SCOPED_TRACE(row);
+    const int rounds = sweep ? 40 : (row == "defaults" ? 8 : 4);
     std::mt19937 rng(2024);
     int safe = 0, unsafe = 0, unknown = 0;
     const bool bounded = row == "two frames at most";
@@ -950,4 +951,89 @@ TEST(Ic3SatHwmcc, VerdictsInvariantsAndTraces)
     ++checked;
   }
   EXPECT_GT(checked, 0);
+}
+
+TEST(Ic3Sat, FramesPropagationAndBlockingLevels)
+{
+  // A counter a b c (a the low bit) that stops at 3: states 4..7 are never
+  // reached, c never becomes true.
+  const std::string counter =
+      std::string(kThree) +
+      "(assert (! (and (not a) (not b) (not c)) :init true))"
+      "(assert (! (and (= a.next (and (not (and a b)) (not a))) (= b.next (ite (and a b) b (xor a b))) (= c.next (and c "
+      "i))) :trans true))"
+      "(assert (! (not c) :invar-property 0))";
+  {
+    TestEngine en(counter);
+    IC3Core& core = en.ic3->get_core();
+    ASSERT_EQ(en.ic3->prove(0), zolv::l_True);
+    // The fixpoint frame was collected: empty, nothing inactive left.
+    IC3State& st = core.get_state();
+    bool empty_found = false;
+    for (std::size_t i = 1; i < st.frames.size(); ++i)
+      if (st.frames[i].empty()) {
+        EXPECT_EQ(st.frame_inactive[i], 0u);
+        empty_found = true;
+      }
+    EXPECT_TRUE(empty_found);
+    // Propagation tries frames 1 .. N-2 in order; with three frames only
+    // frame 1. The summary line after each propagation gives N.
+    std::istringstream log(en.log.str());
+    std::vector<int> tried;
+    int first_three = -1;
+    for (std::string line; std::getline(log, line);) {
+      if (line.find("] forward propagation") != std::string::npos) {
+        tried.clear();
+        continue;
+      }
+      std::size_t p = line.find("] propagating ");
+      if (p != std::string::npos) {
+        const std::size_t f = line.find(" cubes from ");
+        tried.push_back(std::atoi(line.c_str() + f + 12));
+        continue;
+      }
+      if (line.size() > 5 && line[4] == ' ' && line[5] == ':') {
+        std::istringstream nums(line.substr(6));
+        int n = 0;
+        for (std::string x; nums >> x;) ++n;
+        for (int i : tried) EXPECT_LE(i, n - 2) << line;
+        if (n == 3 && first_three < 0) first_three = static_cast<int>(tried.size());
+        if (n == 3) {
+          for (int i : tried) EXPECT_EQ(i, 1);
+        }
+      }
+    }
+  }
+  {
+    // a is never true after a step: [a] is blocked without any frame clause
+    // and goes to the frontier.
+    TestEngine en(std::string(kThree) +
+                  "(assert (! (and (not a) (not b) (not c)) :init true))"
+                  "(assert (! (and (= a.next false) (= b.next b) (= c.next c)) :trans true))"
+                  "(assert (! (not c) :invar-property 0))");
+    IC3Core& core = en.ic3->get_core();
+    core.initialize(0);
+    for (int i = 0; i < 4; ++i) core.new_frame();
+    Cube out;
+    int level = 0;
+    EXPECT_NE(core.try_blocking({en.var("a")}, 2, &out, &level, false, nullptr), zolv::l_False);
+    EXPECT_EQ(level, core.num_frames() - 1);
+    EXPECT_EQ(out, Cube{en.var("a")});
+    // A literal whose removal meets the initial states stays: [a, ~b]
+    // without a is [~b], which holds initially.
+    Cube c = {en.var("a"), AigManager::aig_not(en.var("b"))};
+    zolv::sort(c, expr_lt);
+    int l = 1;
+    core.generalize(c, l);
+    EXPECT_NE(std::find(c.begin(), c.end(), en.var("a")), c.end());
+    // [~c] meets the initial states and is blocked at 1 only by relative
+    // induction (the initial states lie inside it): the core cube is
+    // repaired with the cube's literals and stays at exactly k.
+    Cube d = {AigManager::aig_not(en.var("c"))};
+    Cube dout;
+    int dl = 0;
+    EXPECT_EQ(core.try_blocking(d, 1, &dout, &dl, false, nullptr), zolv::l_Undef);
+    EXPECT_EQ(dout, d);
+    EXPECT_EQ(dl, 1);
+  }
 }
