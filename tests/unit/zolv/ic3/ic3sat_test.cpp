@@ -841,6 +841,24 @@ TEST(Ic3Sat, BooleanModulesSingleCalls)
   g.generalize_model_dr(2, {a, b, c}, {}, nullptr, &out);
   EXPECT_EQ(core.get_state().num_solve_calls, before + 1);
   EXPECT_EQ(out, (Cube{a, b, c}));
+  // Core-based lifting of a predecessor whose successor the state does not
+  // fix (a' = i, the input left open): the query is satisfiable and the
+  // cube stays whole instead of lifting to every state.
+  const Cube st = {AigManager::aig_not(a), AigManager::aig_not(b), AigManager::aig_not(c)};
+  const Cube target = {en.model().next(a)};
+  out.clear();
+  g.generalize_model_uc(1, st, {}, &target, &out);
+  Cube st_sorted = st;
+  std::sort(st_sorted.begin(), st_sorted.end(),
+            [](Expr p, Expr q) { return AigManager::aig_node(p)->id < AigManager::aig_node(q)->id; });
+  EXPECT_EQ(out, st_sorted);
+  // With the input fixed the query is unsatisfiable and the core keeps
+  // only what forces a': nothing of the state.
+  const unsigned temps = static_cast<unsigned>(core.get_state().num_temp_clauses);
+  out.clear();
+  g.generalize_model_uc(1, st, {en.var("i")}, &target, &out);
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(core.get_state().num_temp_clauses, temps + 1u);
   // A cube of one literal stays as it is in generalisation.
   Cube one = {c};
   int level = 1;
