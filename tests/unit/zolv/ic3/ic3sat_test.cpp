@@ -251,6 +251,31 @@ struct System {
     }
     return seen;
   }
+  // Depth of the shallowest violation, -1 when none is reachable.
+  int shortest_violation() const
+  {
+    std::vector<int> dist(1u << bits(), -1);
+    std::vector<unsigned> frontier;
+    for (unsigned s = 0; s < (1u << bits()); ++s)
+      if (initial(s)) {
+        dist[s] = 0;
+        frontier.push_back(s);
+      }
+    for (int d = 0; !frontier.empty(); ++d) {
+      for (unsigned s : frontier)
+        if (!prop.eval(s)) return d;
+      std::vector<unsigned> next_frontier;
+      for (unsigned s : frontier)
+        each_succ(s, [&](unsigned t) {
+          if (dist[t] < 0) {
+            dist[t] = d + 1;
+            next_frontier.push_back(t);
+          }
+        });
+      frontier.swap(next_frontier);
+    }
+    return -1;
+  }
   bool safe() const
   {
     std::vector<char> r = reachable();
@@ -447,6 +472,14 @@ TEST(Ic3Sat, RandomSystemsAgreeWithExplicitSearch)
       } else {
         ++unsafe;
         check_trace(sys, r.witness);
+        // A blocked obligation never comes back one frame higher, so every
+        // link of the counterexample goes one frame down: it is as long as
+        // the frontier, which is the shallowest violation.
+        if (row == "short counterexamples") {
+          const int d = sys.shortest_violation();
+          EXPECT_EQ(static_cast<int>(r.witness.size()), d + 1);
+          EXPECT_EQ(static_cast<int>(r.bounds.size()), d);
+        }
       }
       if (HasFatalFailure()) return;
     }
