@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <random>
@@ -963,7 +965,7 @@ TEST(Ic3SatHwmcc, VerdictsInvariantsAndTraces)
   std::vector<qorvy_test::HwmccFile> files = qorvy_test::hwmcc_files();
   if (files.empty()) GTEST_SKIP() << "no competition files under " << qorvy_test::shared_data_dir();
   const bool sweep = std::getenv("QORVY_SWEEPS") != nullptr;
-  int checked = 0;
+  int checked = 0, unknown = 0;
   for (const qorvy_test::HwmccFile& f : files) {
     if (f.verdict.empty() || f.verdict == "undecided" || f.abc_seconds < 0 || f.abc_seconds > 10) continue;
     std::ifstream file(f.path, std::ios::binary | std::ios::ate);
@@ -986,8 +988,18 @@ TEST(Ic3SatHwmcc, VerdictsInvariantsAndTraces)
     Env e;
     Handle h(e);
     ASSERT_EQ(qorvy_test::declare_aiger(e.env, h, r), "");
+    // The sweep bounds each run by frames (the timed run over every file
+    // is bench/pelkor-hwmcc.sh): an unknown answer is counted, never a
+    // wrong one.
+    if (sweep) {
+      ASSERT_EQ(zolv_ic3_setopt(h, "ic3core.max_frames", "25"), 0);
+    }
     ASSERT_EQ(zolv_ic3_init(h, 0), 0) << h.error();
     const int rc = zolv_ic3_prove(h, 0);
+    if (sweep && rc == -4) {
+      ++unknown;
+      continue;
+    }
     ASSERT_EQ(rc, expected == "safe" ? 0 : 1) << h.error();
     zolv_term* w = zolv_ic3_witness(h);
     ASSERT_NE(w, nullptr) << h.error();
@@ -1002,6 +1014,7 @@ TEST(Ic3SatHwmcc, VerdictsInvariantsAndTraces)
     ++checked;
   }
   EXPECT_GT(checked, 0);
+  if (sweep) std::cout << checked << " decided, " << unknown << " unknown within 25 frames\n";
 }
 
 TEST(Ic3Sat, FramesPropagationAndBlockingLevels)
