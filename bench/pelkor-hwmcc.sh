@@ -2,7 +2,9 @@
 # Runs the AIG library's "ic3", "aic3", "ind" and "bmc" through the library driver,
 # the solver's transition-system BMC ("zolv-bmc": the AIGER translator of the
 # tests and mode 4, every trace replayed, every depth compared with
-# expected.csv and with bmc3's frame) and
+# expected.csv and with bmc3's frame), the solver's IC3 ("zolv-ic3": the same
+# translator and mode 0, every invariant checked on the record by a fresh SAT
+# solver, every trace replayed; its time split and ratios to ic3) and
 # ABC's pdr and bmc3 (a peer, run as a black box on our binary rewrite of
 # each file, which also exercises our writer) on every competition AIGER
 # file, with the same time limit and parallelism. Prints per file and tool
@@ -27,6 +29,7 @@ launcher=""
 command -v ccache >/dev/null && launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache"
 # shellcheck disable=SC2086
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQORVY_TESTS=ON $launcher >/dev/null
-cmake --build "$build" --target pelkor_driver zolv_bmc_driver >/dev/null
+cmake --build "$build" --target pelkor_driver zolv_bmc_driver zolv_ic3_driver >/dev/null
 exec python3 "$root/bench/pelkor_hwmcc.py" "$build/tests/unit/pelkor/pelkor_driver" \
-  --zolv-bmc "$build/tests/unit/zolv/ic3/zolv_bmc_driver" "$@"
+  --zolv-bmc "$build/tests/unit/zolv/ic3/zolv_bmc_driver" \
+  --zolv-ic3 "$build/tests/unit/zolv/ic3/zolv_ic3_driver" "$@"

@@ -16,26 +16,32 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from shared_data import shared_data  # noqa: E402
 
 driver = sys.argv[1]
-# The transition-system BMC driver comes second when given as "--zolv-bmc PATH".
+# The transition-system drivers follow as "--zolv-bmc PATH" and "--zolv-ic3 PATH".
 zolv_driver = None
-if len(sys.argv) > 3 and sys.argv[2] == "--zolv-bmc":
-    zolv_driver = sys.argv[3]
-    extra = sys.argv[4:]
-else:
-    extra = sys.argv[2:]  # more options for our driver, e.g. -p 1
+zolv_ic3_driver = None
+rest = sys.argv[2:]
+while len(rest) > 1 and rest[0] in ("--zolv-bmc", "--zolv-ic3"):
+    if rest[0] == "--zolv-bmc":
+        zolv_driver = rest[1]
+    else:
+        zolv_ic3_driver = rest[1]
+    rest = rest[2:]
+extra = rest  # more options for our driver, e.g. -p 1
 limit = int(os.environ.get("PELKOR_BENCH_LIMIT", "60"))
 jobs = int(os.environ.get("PELKOR_BENCH_JOBS", "2"))
 data = shared_data("hwmcc-aiger")
 abc = shutil.which("berkeley-abc")
 if abc is None:
     print("berkeley-abc not installed: its columns read MISSING", file=sys.stderr)
-TOOLS = ["ic3", "aic3", "ind", "bmc", "zolv-bmc", "abc-pdr", "abc-bmc3"]
+TOOLS = ["ic3", "aic3", "ind", "bmc", "zolv-bmc", "zolv-ic3", "abc-pdr", "abc-bmc3"]
 if zolv_driver is None:
     TOOLS.remove("zolv-bmc")
+if zolv_ic3_driver is None:
+    TOOLS.remove("zolv-ic3")
 # A subset of the columns, e.g. PELKOR_BENCH_TOOLS="ic3 aic3 abc-pdr".
 if os.environ.get("PELKOR_BENCH_TOOLS"):
     TOOLS = [t for t in TOOLS if t in os.environ["PELKOR_BENCH_TOOLS"].split()]
-OURS = ("ic3", "aic3", "ind", "bmc", "zolv-bmc")
+OURS = ("ic3", "aic3", "ind", "bmc", "zolv-bmc", "zolv-ic3")
 
 
 def timed(cmd):
@@ -170,6 +176,27 @@ def run_zolv_bmc(path):
     return verdict, depth, cpu, mem, check, info
 
 
+def run_zolv_ic3(path):
+    """Mode 0 of the transition-system interface on the translated file: the
+    verdict, the frames closed (the depth of a counterexample), the check of
+    the invariant or trace, and the engine's time split in info."""
+    out, cpu, mem = timed(["timeout", str(limit), zolv_ic3_driver, path])
+    info = {k: v for k, v in re.findall(r"^stat (\S+) (\S+)$", out, re.M)}
+    frames = re.findall(r"^frame (\d+)$", out, re.M)
+    verdict, depth, check = "timeout", ("<%s" % frames[-1]) if frames else "-", ""
+    m = re.search(r"^result (\d+)$", out, re.M)
+    if m:
+        verdict = {0: "safe", 1: "unsafe", 2: "undecided"}.get(int(m.group(1)), "error")
+        d = re.search(r"^depth (\d+)$", out, re.M)
+        if d:
+            depth = d.group(1)
+            check = "ok" if re.search(r"^replay ok$", out, re.M) else "FAILED"
+        if verdict == "safe":
+            depth = "f%d" % (len(frames) + 1)
+            check = "ok" if re.search(r"^invariant ok$", out, re.M) else "FAILED"
+    return verdict, depth, cpu, mem, check, info
+
+
 def expected_depths(set_name):
     """Counterexample depths: the official column for hwmcc20, ABC's bmc3
     frame for hwmcc08."""
@@ -247,6 +274,8 @@ def task(entry):
     (s, n, path, exp), tool = entry
     if tool == "zolv-bmc":
         return entry, run_zolv_bmc(path)
+    if tool == "zolv-ic3":
+        return entry, run_zolv_ic3(path)
     if tool in OURS:
         return entry, run_ours(tool, path)
     if tool == "abc-pdr":
@@ -364,10 +393,28 @@ if zolv_first:
             n[:34], ours, theirs, ours / theirs if theirs > 0 else float("nan"), info.get("cnf_time", "?"),
             info.get("solve_time", "?"), info.get("prove_time", "?")))
 print()
+if "zolv-ic3" in TOOLS:
+    print("zolv-ic3 time split on the files it decides (CPU s): try_blocking, generalize_model (lifting),"
+          " generalize_and_push, propagate_forward, solve")
+    keys = ("try_blocking_time", "generalize_model_time", "generalize_and_push_time", "propagate_forward_time",
+            "solve_time", "prove_time")
+    tot = {k: 0.0 for k in keys}
+    for _, n, _, _ in files:
+        if is_decided(n, "zolv-ic3"):
+            info = results[(n, "zolv-ic3")][5]
+            for k in keys:
+                try:
+                    tot[k] += float(info.get(k, "0"))
+                except ValueError:
+                    pass
+    print("  " + "  ".join("%s %.2f" % (k, tot[k]) for k in keys))
+    print()
 for t in TOOLS:
     ratio = ""
     if abc is not None and par2.get("abc-pdr", 0) > 0:
         ratio = "  PAR-2 ratio to abc-pdr %.2f, solved %+d" % (par2[t] / par2["abc-pdr"], solved[t] - solved["abc-pdr"])
+    if t == "zolv-ic3" and "ic3" in TOOLS and par2["ic3"] > 0:
+        ratio += "; to ic3: PAR-2 %.2f, solved %d/%d" % (par2[t] / par2["ic3"], solved[t], solved["ic3"])
     print("%-9s solved %2d/%d  PAR-2 %9.1f%s" % (t, solved[t], len(files), par2[t], ratio))
 if failures:
     print("FAILED:")

@@ -4,6 +4,7 @@
 
 #include "unit/zolv/ic3/contract.h"
 #include "unit/zolv/ic3/ic3_support.h"
+#include "zolv/ic3/ic3satprover.h"
 #include "zolv/ic3/prover.h"
 #include "zolv/ic3/zolvic3_internal.h"
 
@@ -71,7 +72,8 @@ struct StubRegistered {
   }
   ~StubRegistered()
   {
-    register_prover(Engine::IC3Sat, nullptr);
+    // The Boolean engine is built in; the others are not yet.
+    register_prover(Engine::IC3Sat, new_ic3sat_prover);
     register_prover(Engine::IC3Smt, nullptr);
     s_use_terms = false;
     s_trace_terms.clear();
