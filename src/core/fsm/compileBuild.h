@@ -1,8 +1,8 @@
 // The model build steps that follow flattening (encoding of the variables,
 // the scalar, Boolean and BDD machines) and the stage checks every command
 // makes before it runs.
-#ifndef QORVY_CORE_COMPILE_COMPILEBUILD_H
-#define QORVY_CORE_COMPILE_COMPILEBUILD_H
+#ifndef QORVY_CORE_FSM_COMPILEBUILD_H
+#define QORVY_CORE_FSM_COMPILEBUILD_H
 
 #include <cstdio>
 
@@ -25,6 +25,11 @@ int Compile_encode_variables(TamrixEnv_ptr env, const char *order_file, bool bdd
 int Compile_create_flat_model(TamrixEnv_ptr env);
 int Compile_create_boolean_model(TamrixEnv_ptr env);
 int Compile_build_model(TamrixEnv_ptr env, int partition_method);
+// Called with each BDD machine Compile_build_model makes (the trace package
+// registers its BDD executors there, at its init); null unregisters.
+typedef struct BddFsm_TAG *BddFsm_ptr;
+typedef struct BddEnc_TAG *BddEnc_ptr;
+void Compile_set_bdd_model_hook(void (*hook)(TamrixEnv_ptr env, BddFsm_ptr fsm, BddEnc_ptr enc));
 
 // The stage checks: 0 when the stage was reached, else 1 with the hint
 // naming the earliest missing command written to file (none when null).
