@@ -6,12 +6,10 @@
 
 #include <cstdio>
 
+#include "core/compile/compileLayers.h"
+
 typedef struct TamrixEnv_TAG *TamrixEnv_ptr;
 
-// The layers the build steps make and commit.
-#define MODEL_LAYER_NAME "model"
-#define DETERM_LAYER_NAME "determ"
-#define ARTIFACTS_LAYERS_CLASS "Artifacts Class"
 
 // The Boolean and BDD encodings; "model" is committed to both, to the BDD
 // encoding only when needed if bdd_model_optional is set (enumerations or
