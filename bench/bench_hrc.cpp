@@ -13,7 +13,7 @@
 #include "core/cinit/TamrixCore.h"
 #include "core/utils/TamrixEnv.h"
 #include "core/compile/compile.h"
-#include "core/hrc/HrcNode.h"
+#include "core/compile/HrcNode.h"
 #include "core/hrc/hrc.h"
 #include "core/node/node.h"
 

@@ -10,7 +10,7 @@
 
 #include "core/cinit/TamrixCore.h"
 #include "core/utils/TamrixEnv.h"
-#include "core/enc/operators/word_operators.h"
+#include "core/wff/operators/word_operators.h"
 #include "core/node/node.h"
 #include "core/utils/array.h"
 #include "core/utils/ustring.h"

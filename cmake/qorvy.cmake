@@ -4,10 +4,64 @@
 #   One static library of all *.c/*.cpp files of the calling directory
 #   (and generated sources passed in EXTRA). Headers are included relative
 #   to src/ (and the matching build directory for generated headers).
+#
+# A framework package is src/core/<name> with its sub-directories: they call
+# each other freely, so a sub-directory's files go into the package's one
+# archive, and the sub-directory's target name stands for the package. The
+# packages depend on each other downward only, so each archive is linked
+# once. Elsewhere every directory is its own archive.
+function(qorvy_package_owner dir out)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/src ${dir})
+  string(REPLACE "/" ";" parts "${rel}")
+  list(LENGTH parts n)
+  list(GET parts 0 top)
+  set(owner "")
+  if(top STREQUAL "core" AND n GREATER 2)
+    list(SUBLIST parts 0 2 pkg)
+    string(JOIN "_" owner qorvy ${pkg})
+  endif()
+  set(${out} "${owner}" PARENT_SCOPE)
+endfunction()
+
 function(qorvy_package target)
   cmake_parse_arguments(P "" "" "DEPS;LIBS;EXTRA" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  qorvy_package_owner(${CMAKE_CURRENT_SOURCE_DIR} owner)
+  qorvy_package_owner(${CMAKE_CURRENT_SOURCE_DIR}/part root)
+  set(pkg ${owner})
+  if(NOT owner AND root STREQUAL target)
+    set(pkg ${target})
+  endif()
+  # Parts of the same framework package are not dependencies of each other.
+  set(deps "")
+  foreach(d ${P_DEPS})
+    if(NOT pkg OR (NOT d STREQUAL pkg AND NOT d MATCHES "^${pkg}_"))
+      list(APPEND deps ${d})
+    endif()
+  endforeach()
+  if(owner)
+    target_sources(${owner} PRIVATE ${srcs} ${P_EXTRA})
+    if(P_EXTRA)
+      # Generated sources: their rules stay with this directory, the
+      # package's archive waits for them and compiles them with the options
+      # this directory gave them.
+      add_custom_target(${target}_generated DEPENDS ${P_EXTRA})
+      add_dependencies(${owner} ${target}_generated)
+      foreach(f ${P_EXTRA})
+        get_source_file_property(opts ${f} COMPILE_OPTIONS)
+        set_source_files_properties(${f} TARGET_DIRECTORY ${owner} PROPERTIES GENERATED TRUE)
+        if(opts)
+          set_source_files_properties(${f} TARGET_DIRECTORY ${owner} PROPERTIES COMPILE_OPTIONS "${opts}")
+        endif()
+      endforeach()
+    endif()
+    target_link_libraries(${owner} PUBLIC ${deps} ${P_LIBS})
+    add_library(${target} INTERFACE)
+    target_link_libraries(${target} INTERFACE ${owner})
+    return()
+  endif()
+  set(P_DEPS ${deps})
   if(NOT srcs AND NOT P_EXTRA)
     # A package whose first source has not landed yet: headers only.
     add_library(${target} INTERFACE)
@@ -20,10 +74,6 @@ function(qorvy_package target)
   target_include_directories(${target} PUBLIC
     ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/src)
   target_link_libraries(${target} PUBLIC ${P_DEPS} ${P_LIBS})
-  # Some framework packages still call each other in cycles (the list is
-  # tests/layering/known_cycles.txt); repeat a cycle on the link line often
-  # enough for the deepest call chains to resolve. Goes once the list is empty.
-  set_property(TARGET ${target} PROPERTY LINK_INTERFACE_MULTIPLICITY 6)
 endfunction()
 
 # GCC 12 at -O2 and above warns of overlapping copies inside the standard

@@ -13,7 +13,7 @@
 #include "addons/aig/aig.h"
 #include "core/compile/FlatHierarchy.h"
 #include "core/compile/compile.h"
-#include "core/compile/compileBuild.h"
+#include "core/fsm/compileBuild.h"
 #include "core/compile/compileFlatten.h"
 #include "core/compile/symb_table/SymbLayer.h"
 #include "core/compile/symb_table/SymbTable.h"
@@ -41,7 +41,8 @@
 #include "core/utils/array.h"
 #include "core/utils/utils.h"
 #include "core/wff/ExprMgr.h"
-#include "core/wff/wffRewrite.h"
+#include "core/compile/wffRewrite.h"
+#include "core/enc/compileBEval.h"
 
 struct Smv2Aig_TAG {
   TamrixEnv_ptr env;

@@ -11,7 +11,7 @@
 #include "core/cmd/cmd.h"
 #include "core/compile/FlatHierarchy.h"
 #include "core/compile/compile.h"
-#include "core/compile/compileBuild.h"
+#include "core/fsm/compileBuild.h"
 #include "core/compile/compileInstantiate.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/symb_table.h"

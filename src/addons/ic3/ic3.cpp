@@ -8,7 +8,7 @@
 #include "addons/ic3/ic3Pelkor.h"
 #include "core/cmd/cmd.h"
 #include "core/compile/compile.h"
-#include "core/compile/compileBuild.h"
+#include "core/fsm/compileBuild.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/symb_table.h"
 #include "core/enc/BaseEnc.h"

@@ -8,7 +8,7 @@
 #include "addons/patterns/patterns_checker/CheckerPatterns.h"
 #include "core/cmd/cmd.h"
 #include "core/compile/FlatHierarchy.h"
-#include "core/compile/compileBuild.h"
+#include "core/fsm/compileBuild.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/SymbType.h"
 #include "core/compile/symb_table/symb_table.h"

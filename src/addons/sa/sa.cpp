@@ -16,7 +16,7 @@
 #include "core/bmc/bmcUtils.h"
 #include "core/cinit/TamrixCore.h"
 #include "core/cmd/cmd.h"
-#include "core/compile/compileBuild.h"
+#include "core/fsm/compileBuild.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/symb_table.h"
 #include "core/enc/bdd/BddEnc.h"
@@ -31,7 +31,7 @@
 #include "core/utils/TamrixEnv.h"
 #include "core/utils/utils.h"
 #include "core/wff/ExprMgr.h"
-#include "core/wff/wffRewrite.h"
+#include "core/compile/wffRewrite.h"
 #include "shell/cmd/cmdCmd.h"
 
 namespace {

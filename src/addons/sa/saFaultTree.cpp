@@ -29,7 +29,7 @@
 #include "core/utils/StreamMgr.h"
 #include "core/utils/TamrixEnv.h"
 #include "core/utils/utils.h"
-#include "core/wff/wffRewrite.h"
+#include "core/compile/wffRewrite.h"
 
 namespace {
 

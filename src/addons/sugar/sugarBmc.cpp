@@ -49,6 +49,7 @@
 #include "core/utils/StreamMgr.h"
 #include "core/utils/TamrixEnv.h"
 #include "core/utils/utils.h"
+#include "core/enc/compileBEval.h"
 
 using bmc_machines::err_of;
 using bmc_machines::errmgr_of;

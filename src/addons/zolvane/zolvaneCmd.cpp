@@ -12,7 +12,7 @@
 #include "addons/zolvane/zolvaneWrite.h"
 #include "core/cmd/cmd.h"
 #include "core/compile/compile.h"
-#include "core/compile/compileBuild.h"
+#include "core/fsm/compileBuild.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/SymbType.h"
 #include "core/compile/symb_table/symb_table.h"

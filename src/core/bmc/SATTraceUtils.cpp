@@ -19,6 +19,7 @@
 #include "core/utils/object.h"
 #include "core/utils/utils.h"
 #include "core/wff/ExprMgr.h"
+#include "core/enc/compileBEval.h"
 
 namespace {
 

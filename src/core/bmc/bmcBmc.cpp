@@ -45,7 +45,8 @@
 #include "core/utils/utils.h"
 #include "core/wff/w2w.h"
 #include "core/wff/wff.h"
-#include "core/wff/wffRewrite.h"
+#include "core/compile/wffRewrite.h"
+#include "core/enc/compileBEval.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/Logger.h"
 #include "core/utils/StreamMgr.h"
-#include "core/wff/wffRewrite.h"
+#include "core/compile/wffRewrite.h"
 
 namespace bmc_machines {
 

@@ -10,7 +10,7 @@
 #include "core/bmc/sbmc/sbmcBmc.h"
 #include "core/utils/TamrixEnv.h"
 #include "core/compile/compile.h"
-#include "core/compile/compileBuild.h"
+#include "core/fsm/compileBuild.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/symb_table.h"
 #include "core/enc/BaseEnc.h"

@@ -25,6 +25,7 @@
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/StreamMgr.h"
 #include "core/wff/ExprMgr.h"
+#include "core/enc/compileBEval.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "core/utils/TamrixEnv.h"
 #include "core/prop/PropDb.h"
 #include "core/cmd/cmd.h"
-#include "core/compile/compileBuild.h"
+#include "core/fsm/compileBuild.h"
 #include "core/dd/dd.h"
 #include "core/fsm/bdd/BddFsm.h"
 #include "core/fsm/machines.h"

@@ -139,6 +139,9 @@ void CInit_init(TamrixEnv_ptr env)
   // The checkers the properties dispatch to (no state: the order is free).
   Mc_register_checkers();
   Ltl_register_checker();
+  // What the compiler makes and destroys of the machines at its own init
+  // and quit (only stored: the order of start-up is unchanged).
+  Fsm_register_compile_hooks();
   Parser_Init(env);
   Hrc_init(env);
   wff_pkg_init(env);

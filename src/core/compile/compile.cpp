@@ -15,8 +15,6 @@
 #include "core/compile/symb_table/symb_table.h"
 #include "core/node/node.h"
 #include "core/parser/parser.h"
-#include "core/fsm/FsmBuilder.h"
-#include "core/fsm/machines.h"
 #include "core/node/normalizers/MasterNormalizer.h"
 #include "core/opt/OptsHandler.h"
 #include "core/opt/opt.h"
@@ -65,11 +63,22 @@ void cmp_struct_unset_bmc_setup(cmp_struct_ptr cmp)
   if (cmp != nullptr) cmp->bmc_setup = 0;
 }
 
+namespace {
+
+CompileMachineHooks machine_hooks = {nullptr, nullptr, nullptr};
+
+}  // namespace
+
+void Compile_set_machine_hooks(const CompileMachineHooks *hooks)
+{
+  machine_hooks = hooks != nullptr ? *hooks : CompileMachineHooks{nullptr, nullptr, nullptr};
+}
+
 void Compile_init(TamrixEnv_ptr env)
 {
   if (cmps == nullptr) cmps = cmp_struct_init();
   Parser_set_model_read_hook([] { cmp_struct_set_read_model(cmps); });
-  TamrixEnv_set_value(env, ENV_FSM_BUILDER, FsmBuilder_create(env));
+  if (machine_hooks.create_builder != nullptr) machine_hooks.create_builder(env);
   if (!TamrixEnv_has_value(env, ENV_SYMB_TABLE)) SymbTablePkg_init(env);
   if (!TamrixEnv_has_value(env, ENV_FLATTENER)) FlatteningPkg_init(env);
   if (!TamrixEnv_has_value(env, ENV_DEPENDENCY)) DependencyPkg_init(env);
@@ -82,22 +91,10 @@ void Compile_quit(TamrixEnv_ptr env)
   if (opt_verbose_level_gt(opts, 2)) Logger_log(logger, "Shutting down the compiler...\n");
 
   // The machines go before the flat hierarchy they were built from.
-  if (TamrixEnv_has_value(env, ENV_BDD_FSM)) {
-    if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "Forcing destruction of previoulsy created BDD FSM...\n");
-    BddFsm_destroy(BDD_FSM(TamrixEnv_remove_value(env, ENV_BDD_FSM)));
-  }
-  if (TamrixEnv_has_value(env, ENV_BOOL_FSM)) {
-    if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "Forcing destruction of previoulsy created BOOL FSM...\n");
-    BoolSexpFsm_destroy(BOOL_SEXP_FSM(TamrixEnv_remove_value(env, ENV_BOOL_FSM)));
-  }
-  if (TamrixEnv_has_value(env, ENV_SEXP_FSM)) {
-    if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "Forcing destruction of previoulsy created SEXP FSM...\n");
-    SexpFsm_destroy(SEXP_FSM(TamrixEnv_remove_value(env, ENV_SEXP_FSM)));
-  }
+  if (machine_hooks.destroy_machines != nullptr) machine_hooks.destroy_machines(env);
   if (TamrixEnv_has_value(env, ENV_FLAT_HIERARCHY))
     FlatHierarchy_destroy(FLAT_HIERARCHY(TamrixEnv_remove_value(env, ENV_FLAT_HIERARCHY)));
-  if (TamrixEnv_has_value(env, ENV_FSM_BUILDER))
-    FsmBuilder_destroy(FSM_BUILDER(TamrixEnv_remove_value(env, ENV_FSM_BUILDER)));
+  if (machine_hooks.destroy_builder != nullptr) machine_hooks.destroy_builder(env);
 
   if (TamrixEnv_has_value(env, ENV_DEPENDENCY)) DependencyPkg_quit(env);
   if (TamrixEnv_has_value(env, ENV_FLATTENER)) FlatteningPkg_quit(env);

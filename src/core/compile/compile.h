@@ -60,6 +60,29 @@ void Compile_init(TamrixEnv_ptr env);
 void Compile_set_core_reset_hook(void (*hook)(TamrixEnv_ptr env));
 void Compile_quit(TamrixEnv_ptr env);
 
+// The state machines are built above the compiler, but their builder is
+// made at Compile_init and the machines go at Compile_quit before the flat
+// hierarchy they were built from, the builder after it. The machine package
+// registers these before start-up (the start-up package calls its
+// registration); without them no builder is made. The record is copied; a
+// null argument unregisters.
+typedef struct CompileMachineHooks_TAG {
+  void (*create_builder)(TamrixEnv_ptr env);
+  void (*destroy_machines)(TamrixEnv_ptr env);
+  void (*destroy_builder)(TamrixEnv_ptr env);
+} CompileMachineHooks;
+void Compile_set_machine_hooks(const CompileMachineHooks *hooks);
+
+// What flattening hands to the packages above it: the property database
+// is filled from the flat hierarchy's properties (0 on success; cleaned
+// when flattening fails after that), and the trace manager learns the
+// model layer. The property and trace packages register them at their
+// init; unregistered, flattening fills nothing and registers no layer.
+typedef struct FlatHierarchy_TAG *FlatHierarchy_ptr;
+void Compile_set_property_hooks(int (*fill)(TamrixEnv_ptr env, SymbTable_ptr st, FlatHierarchy_ptr hierarchy),
+                                void (*clean)(TamrixEnv_ptr env));
+void Compile_set_model_layer_hook(void (*hook)(TamrixEnv_ptr env, const char *layer_name));
+
 // ---- Utilities -------------------------------------------------------------
 
 // The shared ATOM node named by text (by an interned string), interned in
@@ -84,11 +107,6 @@ node_ptr Compile_remove_ltl_bop(TamrixEnv_ptr env, node_ptr formula);
 // The formula with repeated and distributive temporal operators pulled
 // together (G a & G b is G (a & b), F a | F b is F (a | b), G G a is G a).
 node_ptr Compile_pop_distrib_ops(TamrixEnv_ptr env, node_ptr formula);
-// A property of the type (Prop_Type code) parsed from text and type
-// checked, unflattened; the true constant for a NULL text; NULL (after a
-// message on the error stream) when it does not parse or type check.
-node_ptr Compile_compile_spec_from_string(TamrixEnv_ptr env, SymbTable_ptr st, const char *text,
-                                          int prop_type);
 node_ptr Compile_compile_nextwff_from_string(TamrixEnv_ptr env, SymbTable_ptr st, const char *text);
 node_ptr Compile_compile_simpwff_from_string(TamrixEnv_ptr env, SymbTable_ptr st, const char *text);
 
@@ -98,29 +116,5 @@ node_ptr Compile_compile_simpwff_from_string(TamrixEnv_ptr env, SymbTable_ptr st
 // across calls.
 bool Compile_is_expr_booleanizable(SymbTable_ptr st, node_ptr expr, bool words_unbooleanizable,
                                    hash_ptr memo);
-
-// ---- Booleanisation --------------------------------------------------------
-
-typedef struct BddEnc_TAG *BddEnc_ptr;
-typedef struct SymbLayer_TAG *SymbLayer_ptr;
-
-// The flat expression rewritten over Boolean variables only (Boolean
-// variables, the bits of scalar and word variables, determinisation
-// variables); null for null. Atoms over scalars are evaluated through the
-// encoding; a non-deterministic choice becomes fresh Boolean variables
-// declared in det_layer, and without a layer only Boolean choices may be
-// booleanised. With the option boolconv_uses_prednorm the expression is
-// predicate-normalised first. Results are memoised in the table's "cbeh"
-// (emptied on symbol removal). Errors are located errors of the error
-// manager and end the current command.
-node_ptr Compile_expr2bexpr(BddEnc_ptr enc, SymbLayer_ptr det_layer, node_ptr expr);
-// The same for an expression known to be deterministic: no normalisation,
-// no determinisation layer.
-node_ptr Compile_detexpr2bexpr(BddEnc_ptr enc, node_ptr expr);
-// A conjunction given as a CONS or AND spine (wrapped in one NEXT: every
-// element inside next), booleanised element by element from the last and
-// conjoined, stopping at the first FALSE; null elements count as true.
-node_ptr Compile_detexpr2bexpr_list(BddEnc_ptr enc, node_ptr list);
-
 
 #endif

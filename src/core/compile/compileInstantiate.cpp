@@ -18,8 +18,7 @@
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/SymbType.h"
 #include "core/compile/symb_table/symb_table.h"
-#include "core/hrc/HrcNode.h"
-#include "core/hrc/hrc.h"
+#include "core/compile/HrcNode.h"
 #include "core/node/node.h"
 #include "core/node/normalizers/MasterNormalizer.h"
 #include "core/node/printers/MasterPrinter.h"
@@ -27,8 +26,6 @@
 #include "core/opt/opt.h"
 #include "core/parser/parser.h"
 #include "core/parser/psl/pslNode.h"
-#include "core/prop/PropDb.h"
-#include "core/trace/TraceMgr.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/Logger.h"
 #include "core/utils/Olist.h"
@@ -638,6 +635,22 @@ static void (*core_reset_hook)(TamrixEnv_ptr env) = nullptr;
 
 void Compile_set_core_reset_hook(void (*hook)(TamrixEnv_ptr env)) { core_reset_hook = hook; }
 
+static int (*fill_properties_hook)(TamrixEnv_ptr env, SymbTable_ptr st, FlatHierarchy_ptr hierarchy) = nullptr;
+static void (*clean_properties_hook)(TamrixEnv_ptr env) = nullptr;
+static void (*model_layer_hook)(TamrixEnv_ptr env, const char *layer_name) = nullptr;
+
+void Compile_set_property_hooks(int (*fill)(TamrixEnv_ptr env, SymbTable_ptr st, FlatHierarchy_ptr hierarchy),
+                                void (*clean)(TamrixEnv_ptr env))
+{
+  fill_properties_hook = fill;
+  clean_properties_hook = clean;
+}
+
+void Compile_set_model_layer_hook(void (*hook)(TamrixEnv_ptr env, const char *layer_name))
+{
+  model_layer_hook = hook;
+}
+
 int CompileFlatten_flatten_smv(TamrixEnv_ptr env, bool calc_vars_constrains, bool expand_bounded_arrays)
 {
   ErrorMgr_ptr errors = errors_of(env);
@@ -664,17 +677,13 @@ int CompileFlatten_flatten_smv(TamrixEnv_ptr env, bool calc_vars_constrains, boo
     TamrixEnv_remove_value(env, ENV_HRC_HIERARCHY);
   }
 
-  PropDb_ptr db = PROP_DB(TamrixEnv_get_value(env, ENV_PROP_DB));
   int filled = 1;
   const bool completed = ErrorMgr_protect(errors, [&] {
-    filled = PropDb_fill(db, st, FlatHierarchy_get_spec(hierarchy), FlatHierarchy_get_compute(hierarchy),
-                         FlatHierarchy_get_ltlspec(hierarchy), FlatHierarchy_get_pslspec(hierarchy),
-                         FlatHierarchy_get_invarspec(hierarchy));
+    filled = fill_properties_hook != nullptr ? fill_properties_hook(env, st, hierarchy) : 0;
   });
   if (completed && filled == 0) {
     TamrixEnv_set_value(env, ENV_FLAT_HIERARCHY, hierarchy);
-    TraceMgr_ptr traces = TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR));
-    if (traces != nullptr) TraceMgr_register_layer(traces, "model");
+    if (model_layer_hook != nullptr) model_layer_hook(env, "model");
     if (Parser_get_syntax_errors_list(env) != nullptr) {
       StreamMgr_ptr streams = streams_of(env);
       StreamMgr_print_error(streams, "\nWarning! Syntax errors have been found, no flattening is possible.\n");
@@ -693,7 +702,7 @@ int CompileFlatten_flatten_smv(TamrixEnv_ptr env, bool calc_vars_constrains, boo
 
   FlatHierarchy_destroy(hierarchy);
   SymbTable_remove_layer(st, layer);
-  PropDb_clean(db);
+  if (clean_properties_hook != nullptr) clean_properties_hook(env);
   CompileFlatten_quit_flattener(env);
   cmp_struct_unset_read_model(cmps);
   return 1;

@@ -17,7 +17,6 @@
 #include "core/opt/OptsHandler.h"
 #include "core/opt/opt.h"
 #include "core/parser/parser.h"
-#include "core/prop/Prop.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/Logger.h"
 #include "core/utils/StreamMgr.h"
@@ -259,39 +258,6 @@ node_ptr Compile_pop_distrib_ops(TamrixEnv_ptr env, node_ptr formula)
 }
 
 /* Properties from strings ----------------------------------------------------- */
-
-node_ptr Compile_compile_spec_from_string(TamrixEnv_ptr env, SymbTable_ptr st, const char *text,
-                                          int prop_type)
-{
-  if (text == nullptr) return ExprMgr_true(EXPR_MGR(TamrixEnv_get_value(env, ENV_EXPR_MANAGER)));
-  const char *argv[] = {nullptr, text};
-  node_ptr result = nullptr;
-  int failed = 1;
-  // A syntax error leaves the parser through the error manager: it is a
-  // parse failure like any other here.
-  const bool parsed = ErrorMgr_protect(ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)), [&] {
-    if (prop_type == Prop_Psl) {
-      failed = Parser_read_psl_from_string(env, 2, argv, &result);
-      return;
-    }
-    const char *prefix = "";
-    switch (prop_type) {
-      case Prop_Ctl: prefix = "CTLWFF "; break;
-      case Prop_Ltl: prefix = "LTLWFF "; break;
-      case Prop_Invar: prefix = "NEXTWFF "; break;
-      case Prop_Compute: prefix = "COMPWFF "; break;
-      default: break;
-    }
-    failed = Parser_ReadCmdFromString(env, 2, argv, prefix, ";\n", &result);
-    if (failed == 0 && result != nullptr) result = car(result);
-  });
-  if (!parsed || failed != 0 || result == nullptr) {
-    StreamMgr_print_error(streams_of(env), "Parsing error: expected a \"%s\" expression.\n",
-                          PropType_to_string(static_cast<Prop_Type>(prop_type)));
-    return nullptr;
-  }
-  return check_wellformed(env, st, result);
-}
 
 node_ptr Compile_compile_nextwff_from_string(TamrixEnv_ptr env, SymbTable_ptr st, const char *text)
 {

@@ -9,7 +9,7 @@
 
 #include "core/utils/TamrixEnv.h"
 #include "core/dd/DDMgr_private.h"
-#include "core/enc/operators/operators.h"
+#include "core/wff/operators/operators.h"
 #include "core/node/node.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/StreamMgr.h"

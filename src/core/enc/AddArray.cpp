@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/utils/TamrixEnv.h"
-#include "core/enc/operators/operators.h"
+#include "core/wff/operators/operators.h"
 #include "core/node/node.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/WordNumber.h"

@@ -9,6 +9,9 @@ typedef enum {
 
 void Fsm_init(void);
 void Fsm_quit(void);
+// Hands the compiler what it makes and destroys of the machines at its own
+// init and quit (the builder, the machines); called before Compile_init.
+void Fsm_register_compile_hooks(void);
 
 // "EL_bwd" for 0, "EL_fwd" for 1, "Unknown" otherwise.
 const char *Bdd_BddOregJusticeEmptinessBddAlgorithmType_to_string(int alg);

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/utils/TamrixEnv.h"
-#include "core/hrc/HrcNode.h"
+#include "core/compile/HrcNode.h"
 #include "core/hrc/dumpers/HrcDumperDebug.h"
 #include "core/hrc/dumpers/HrcDumperSmv.h"
 #include "core/hrc/dumpers/HrcDumperXml.h"

@@ -5,14 +5,11 @@
 
 #include <cstdio>
 
+#include "core/compile/HrcNode.h"
+
 typedef struct TamrixEnv_TAG *TamrixEnv_ptr;
 typedef struct HrcNode_TAG *HrcNode_ptr;
 typedef struct HrcDumper_TAG *HrcDumper_ptr;
-
-// Environment key of the root HrcNode of the model's tree. Instantiation
-// fills it and may remove it (when the tree could not be completed): users
-// must expect it to be absent.
-#define ENV_HRC_HIERARCHY "+0_hrc_hierarchy"
 
 // Stores a new empty root under ENV_HRC_HIERARCHY.
 void Hrc_init(TamrixEnv_ptr env);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/compile/symb_table/SymbTable.h"
-#include "core/hrc/HrcNode.h"
+#include "core/compile/HrcNode.h"
 #include "core/hrc/dumpers/HrcDumper.h"
 #include "core/node/node.h"
 #include "core/parser/parser.h"

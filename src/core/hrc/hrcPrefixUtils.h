@@ -4,7 +4,7 @@
 #ifndef QORVY_CORE_HRC_HRCPREFIXUTILS_H
 #define QORVY_CORE_HRC_HRCPREFIXUTILS_H
 
-#include "core/hrc/HrcNode.h"
+#include "core/compile/HrcNode.h"
 #include "core/utils/Set.h"
 
 typedef struct node_TAG *node_ptr;

@@ -7,7 +7,7 @@
 #include "core/utils/TamrixEnv.h"
 #include "core/compile/FlatHierarchy.h"
 #include "core/compile/compile.h"
-#include "core/compile/compileBuild.h"
+#include "core/fsm/compileBuild.h"
 #include "core/compile/compileFlatten.h"
 #include "core/compile/compileInstantiate.h"
 #include "core/compile/dependency/dependency.h"

@@ -12,6 +12,7 @@ typedef struct TamrixEnv_TAG *TamrixEnv_ptr;
 typedef struct Prop_TAG *Prop_ptr;
 typedef struct Set_TAG *Set_t;
 typedef struct SymbTable_TAG *SymbTable_ptr;
+typedef struct TypeChecker_TAG *TypeChecker_ptr;
 typedef struct SexpFsm_TAG *SexpFsm_ptr;
 typedef struct BoolSexpFsm_TAG *BoolSexpFsm_ptr;
 typedef struct BddFsm_TAG *BddFsm_ptr;
@@ -65,6 +66,15 @@ Prop_ptr Prop_create_partial(TamrixEnv_ptr env, node_ptr expr, Prop_Type type);
 // The text parsed as a property of the type; NULL after a parse failure
 // (the message is on the error stream).
 Prop_ptr Prop_create_from_string(TamrixEnv_ptr env, const char *text, Prop_Type type);
+
+// A property of the type (Prop_Type code) parsed from text and type
+// checked, unflattened; the true constant for a NULL text; NULL (after a
+// message on the error stream) when it does not parse or type check.
+node_ptr Compile_compile_spec_from_string(TamrixEnv_ptr env, SymbTable_ptr st, const char *text,
+                                          int prop_type);
+// Whether the property's formula is well typed under its kind; the type
+// checker's messages are on the error stream.
+bool TypeChecker_check_property(TypeChecker_ptr self, Prop_ptr property);
 Prop_ptr Prop_copy(const Prop_ptr self);
 void Prop_destroy(Prop_ptr self);
 

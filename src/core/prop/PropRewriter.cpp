@@ -9,9 +9,9 @@
 
 #include "core/utils/TamrixEnv.h"
 #include "core/compile/FlatHierarchy.h"
-#include "core/compile/compileBuild.h"
+#include "core/fsm/compileBuild.h"
 #include "core/compile/compileFlatten.h"
-#include "core/compile/compileWrite.h"
+#include "core/fsm/compileWrite.h"
 #include "core/compile/symb_table/SymbLayer.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/enc/BaseEnc.h"

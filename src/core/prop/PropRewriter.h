@@ -8,7 +8,7 @@
 #define QORVY_CORE_PROP_PROPREWRITER_H_
 
 #include "core/prop/Prop.h"
-#include "core/wff/wffRewrite.h"
+#include "core/compile/wffRewrite.h"
 
 typedef struct Prop_Rewriter_TAG *Prop_Rewriter_ptr;
 typedef struct BddEnc_TAG *BddEnc_ptr;

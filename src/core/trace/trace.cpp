@@ -2,14 +2,38 @@
 #include "core/trace/trace.h"
 
 #include "core/utils/TamrixEnv.h"
+#include "core/compile/compile.h"
+#include "core/fsm/compileBuild.h"
 #include "core/trace/TraceMgr.h"
 #include "core/trace/eval/BaseEvaluator.h"
+#include "core/trace/exec/BDDTraceExecutor.h"
 #include "core/trace/exec/BaseTraceExecutor_private.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/object.h"
 
+namespace {
+
+// The model layer's variables are the ones traces record.
+void register_model_layer(TamrixEnv_ptr env, const char *layer_name)
+{
+  TraceMgr_ptr traces = TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR));
+  if (traces != nullptr) TraceMgr_register_layer(traces, layer_name);
+}
+
+// A BDD model can check and complete traces.
+void register_bdd_executors(TamrixEnv_ptr env, BddFsm_ptr fsm, BddEnc_ptr enc)
+{
+  if (TamrixEnv_has_value(env, ENV_TRACE_MGR))
+    TraceExec_register_bdd_executors(static_cast<TraceMgr_ptr>(TamrixEnv_get_value(env, ENV_TRACE_MGR)), fsm, enc);
+}
+
+}  // namespace
+
 void TracePkg_init(TamrixEnv_ptr env)
 {
+  // Only stores the functions: the order of start-up is unchanged.
+  Compile_set_model_layer_hook(register_model_layer);
+  Compile_set_bdd_model_hook(register_bdd_executors);
   if (TamrixEnv_has_value(env, ENV_TRACE_MGR)) {
     TraceMgr_ptr old = TRACE_MGR(TamrixEnv_remove_value(env, ENV_TRACE_MGR));
     if (old != nullptr) TraceMgr_destroy(old);

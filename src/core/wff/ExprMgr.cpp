@@ -7,9 +7,6 @@
 #include <deque>
 
 #include "core/utils/TamrixEnv.h"
-#include "core/compile/symb_table/SymbTable.h"
-#include "core/compile/symb_table/SymbType.h"
-#include "core/compile/type_checking/TypeChecker.h"
 #include "core/node/node.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/Set.h"
@@ -20,6 +17,7 @@
 #include "core/wff/ExprMgr_simplify.h"
 #include "core/node/node_errors.h"
 #include "core/node/node_containers.h"
+#include "core/wff/wffSymbols.h"
 
 struct ExprMgr_TAG {
   INHERITS_FROM(EnvObject);
@@ -95,20 +93,19 @@ bool is_max_word(ExprMgr_ptr self, node_ptr n)
 
 SymbType_ptr type_of(SymbTable_ptr table, node_ptr expr)
 {
-  return TypeChecker_get_expression_type(SymbTable_get_type_checker(table), expr,
-                                         nullptr);
+  return Wff_expression_type(table, expr, nullptr);
 }
 
 bool has_boolean_type(SymbTable_ptr table, node_ptr expr)
 {
   SymbType_ptr t = type_of(table, expr);
-  return t != nullptr && SymbType_is_boolean(t);
+  return Wff_type_is(t, WFF_TYPE_BOOLEAN);
 }
 
 bool has_set_type(SymbTable_ptr table, node_ptr expr)
 {
   SymbType_ptr t = type_of(table, expr);
-  return t != nullptr && SymbType_is_set(t);
+  return Wff_type_is(t, WFF_TYPE_SET);
 }
 
 bool is_case(node_ptr n)
@@ -122,7 +119,7 @@ bool is_case(node_ptr n)
 bool all_constants(SymbTable_ptr table, Set_t set)
 {
   SET_FOREACH(set, iter) {
-    if (!SymbTable_is_symbol_constant(table, Set_GetMember(set, iter))) return false;
+    if (!Wff_symbol_is(table, Set_GetMember(set, iter), WFF_SYMBOL_CONSTANT)) return false;
   }
   return true;
 }
@@ -280,7 +277,7 @@ node_ptr ExprMgr_simplify_iff(ExprMgr_ptr self, SymbTable_ptr table, node_ptr a,
   if (table != nullptr && a == b) {
     // For words a <-> a is the all-ones word, not a truth value.
     SymbType_ptr ta = type_of(table, a);
-    bool word = ta != nullptr && SymbType_is_word(ta);
+    bool word = Wff_type_is(ta, WFF_TYPE_WORD);
     if (!word) return self->true_node;
   }
   return find(self, IFF, a, b);
@@ -369,7 +366,7 @@ node_ptr equality(ExprMgr_ptr self, node_ptr a, node_ptr b, SymbTable_ptr table,
   if (is_word(a) && is_word(b)) return WordNumber_equal(wn(a), wn(b)) ? yes : no;
   int type = positive ? EQUAL : NOTEQUAL;
   if (table != nullptr) {
-    if (SymbTable_is_symbol_constant(table, a) && SymbTable_is_symbol_constant(table, b))
+    if (Wff_symbol_is(table, a, WFF_SYMBOL_CONSTANT) && Wff_symbol_is(table, b, WFF_SYMBOL_CONSTANT))
       return no;
     // x = TRUE is x and x = FALSE is !x for boolean x (swapped for !=).
     node_ptr other = nullptr;

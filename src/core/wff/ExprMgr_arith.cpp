@@ -6,16 +6,13 @@
 #include <cstdint>
 
 #include "core/utils/TamrixEnv.h"
-#include "core/compile/compileFlatten.h"
-#include "core/compile/symb_table/SymbTable.h"
-#include "core/compile/symb_table/SymbType.h"
-#include "core/compile/type_checking/TypeChecker.h"
-#include "core/enc/operators/word_operators.h"
+#include "core/wff/operators/word_operators.h"
 #include "core/node/node.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/WordNumber.h"
 #include "core/utils/WordNumberMgr.h"
 #include "core/utils/object.h"
+#include "core/wff/wffSymbols.h"
 
 namespace {
 
@@ -73,12 +70,12 @@ node_ptr resolve_number(const Ctx &c, SymbTable_ptr table, node_ptr n)
   if (n == nullptr) return nullptr;
   if (is_num(n) || is_word(n)) return n;
   if (table == nullptr) return nullptr;
-  return CompileFlatten_resolve_number(table, n, nullptr);
+  return Wff_resolve_number(table, n, nullptr);
 }
 
 SymbType_ptr type_of(SymbTable_ptr table, node_ptr expr)
 {
-  return TypeChecker_get_expression_type(SymbTable_get_type_checker(table), expr, nullptr);
+  return Wff_expression_type(table, expr, nullptr);
 }
 
 // Truncating quotient and remainder in 64 bits: the least integer divided by
@@ -278,14 +275,14 @@ node_ptr ExprMgr_simplify_word_bit_select(ExprMgr_ptr self, SymbTable_ptr table,
   int high = node_get_int(h), low = node_get_int(l);
   for (;;) {
     SymbType_ptr t = type_of(table, word);
-    if (!SymbType_is_unsigned_word(t)) break;
-    int W = SymbType_get_word_width(t);
+    if (!Wff_type_is(t, WFF_TYPE_UNSIGNED_WORD)) break;
+    int W = Wff_word_width(t);
     if (low == 0 && W == high + 1) return word;
     if (node_get_type(word) != EXTEND) break;
     node_ptr x = car(word);
     SymbType_ptr tx = type_of(table, x);
-    if (!SymbType_is_word(tx)) break;
-    int V = SymbType_get_word_width(tx);
+    if (!Wff_type_is(tx, WFF_TYPE_WORD)) break;
+    int V = Wff_word_width(tx);
     if (low >= V) {
       if (high - low + 1 > WordNumberMgr_max_width()) break;
       return c.word(NUMBER_UNSIGNED_WORD,
@@ -450,7 +447,7 @@ node_ptr ExprMgr_cast_to_unsigned_word(ExprMgr_ptr self, node_ptr width, node_pt
 node_ptr ExprMgr_simplify_floor(ExprMgr_ptr self, SymbTable_ptr table, node_ptr a)
 {
   Ctx c(self);
-  if (table != nullptr && SymbType_is_integer(type_of(table, a))) return a;
+  if (table != nullptr && Wff_type_is(type_of(table, a), WFF_TYPE_INTEGER)) return a;
   return c.find(FLOOR, a, nullptr);
 }
 

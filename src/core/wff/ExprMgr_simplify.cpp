@@ -4,8 +4,6 @@
 #include "core/wff/ExprMgr_simplify.h"
 
 #include "core/utils/TamrixEnv.h"
-#include "core/compile/symb_table/ResolveSymbol.h"
-#include "core/compile/symb_table/SymbTable.h"
 #include "core/node/node.h"
 #include "core/node/printers/MasterPrinter.h"
 #include "core/utils/ErrorMgr.h"
@@ -14,6 +12,7 @@
 #include "core/utils/utils.h"
 #include "core/wff/ExprMgr_arith.h"
 #include "core/node/node_containers.h"
+#include "core/wff/wffSymbols.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -78,8 +77,7 @@ bool is_identifier(int type) { return type == ATOM || type == DOT; }
 bool is_frozen(SymbTable_ptr table, node_ptr name)
 {
   if (table == nullptr) return false;
-  ResolveSymbol_ptr rs = SymbTable_resolve_symbol(table, name, nullptr);
-  return SymbTable_is_symbol_frozen_var(table, ResolveSymbol_get_resolved_name(rs));
+  return Wff_symbol_is(table, Wff_resolve_symbol(table, name, nullptr), WFF_SYMBOL_FROZEN_VAR);
 }
 
 bool is_declared_constant(SymbTable_ptr table, node_ptr e)
@@ -87,8 +85,9 @@ bool is_declared_constant(SymbTable_ptr table, node_ptr e)
   if (table == nullptr) return false;
   int type = node_get_type(e);
   if (type != ATOM && type != DOT && type != NUMBER) return false;
-  ResolveSymbol_ptr rs = SymbTable_resolve_symbol(table, e, nullptr);
-  return ResolveSymbol_is_constant(rs);
+  bool constant = false;
+  (void)Wff_resolve_symbol(table, e, &constant);
+  return constant;
 }
 
 // Values whose time does not matter: truth constants, numbers, words,
@@ -476,10 +475,9 @@ Interval time_interval(ExprMgr_ptr self, SymbTable_ptr table, node_ptr e, int ct
       res.add(ctx);
       return res;
     }
-    ResolveSymbol_ptr rs = SymbTable_resolve_symbol(table, e, nullptr);
-    node_ptr name = ResolveSymbol_get_resolved_name(rs);
-    if (SymbTable_is_symbol_var(table, name)) {
-      if (!SymbTable_is_symbol_frozen_var(table, name)) res.add(ctx);
+    node_ptr name = Wff_resolve_symbol(table, e, nullptr);
+    if (Wff_symbol_is(table, name, WFF_SYMBOL_VAR)) {
+      if (!Wff_symbol_is(table, name, WFF_SYMBOL_FROZEN_VAR)) res.add(ctx);
     }
     else if (type == ARRAY) {
       // An element of an array define: its index may read variables.
@@ -527,12 +525,12 @@ struct NextMover {
     else if (is_identifier(type) || type == ARRAY) {
       if (!in_next) res = e;
       else {
-        ResolveSymbol_ptr rs = SymbTable_resolve_symbol(table, e, nullptr);
-        node_ptr name = ResolveSymbol_get_resolved_name(rs);
-        if (SymbTable_is_symbol_state_var(table, name)) res = ExprMgr_next(self, name, table);
-        else if (SymbTable_is_symbol_frozen_var(table, name) || ResolveSymbol_is_constant(rs))
+        bool constant = false;
+        node_ptr name = Wff_resolve_symbol(table, e, &constant);
+        if (Wff_symbol_is(table, name, WFF_SYMBOL_STATE_VAR)) res = ExprMgr_next(self, name, table);
+        else if (Wff_symbol_is(table, name, WFF_SYMBOL_FROZEN_VAR) || constant)
           res = name;
-        else if (SymbTable_is_symbol_input_var(table, name))
+        else if (Wff_symbol_is(table, name, WFF_SYMBOL_INPUT_VAR))
           internal_error_plain(self, __LINE__, __func__, "Invalid next arounf an input");
         else if (type == ARRAY) {
           // An index expression into an array of variables.

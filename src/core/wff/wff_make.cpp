@@ -3,12 +3,10 @@
 #include "core/wff/wff.h"
 
 #include "core/utils/TamrixEnv.h"
-#include "core/compile/symb_table/SymbTable.h"
-#include "core/compile/symb_table/SymbType.h"
-#include "core/compile/type_checking/TypeChecker.h"
 #include "core/node/node.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/wff/LogicRecognizer.h"
+#include "core/wff/wffSymbols.h"
 
 #include <algorithm>
 
@@ -109,10 +107,9 @@ int Wff_get_depth(TamrixEnv_ptr env, node_ptr f)
 bool Wff_is_propositional(SymbTable_ptr symb_table, node_ptr expr,
                           node_ptr context, bool allow_next)
 {
-  TamrixEnv_ptr env = SymbTable_get_environment(symb_table);
+  TamrixEnv_ptr env = Wff_symbol_table_environment(symb_table);
   MasterLogicRecognizer_ptr master = MASTER_LOGIC_RECOGNIZER(
       TamrixEnv_get_value(env, ENV_MASTER_LOGIC_RECOGNIZER));
-  TypeChecker_ptr checker = SymbTable_get_type_checker(symb_table);
 
   switch (MasterLogicRecognizer_recognize(master, expr, context)) {
   case LOGIC_PROPOSITIONAL:
@@ -125,5 +122,5 @@ bool Wff_is_propositional(SymbTable_ptr symb_table, node_ptr expr,
     // whether a property is an invariant gets a plain no.
     return false;
   }
-  return SymbType_is_boolean(TypeChecker_get_expression_type(checker, expr, context));
+  return Wff_type_is(Wff_expression_type(symb_table, expr, context), WFF_TYPE_BOOLEAN);
 }

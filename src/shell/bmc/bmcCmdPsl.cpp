@@ -4,7 +4,7 @@
 
 #include "core/bmc/bmc.h"
 #include "core/bmc/bmcPkg.h"
-#include "core/compile/compileBuild.h"
+#include "core/fsm/compileBuild.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/symb_table.h"
 #include "shell/bmc/bmcCmd.h"

@@ -16,7 +16,7 @@
 #include "core/bmc/bmcTest.h"
 #include "core/bmc/bmcUtils.h"
 #include "core/compile/compile.h"
-#include "core/compile/compileBuild.h"
+#include "core/fsm/compileBuild.h"
 #include "core/compile/compileFlatten.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/symb_table.h"
@@ -31,6 +31,7 @@
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/Olist.h"
 #include "core/wff/w2w.h"
+#include "core/enc/compileBEval.h"
 #include "shell/bmc/bmcCmdInt.h"
 
 using namespace bmc_cmd;

@@ -5,7 +5,7 @@
 #include "core/cinit/TamrixCore.h"
 #include "core/utils/TamrixEnv.h"
 #include "core/cmd/cmd.h"
-#include "core/compile/compileReport.h"
+#include "core/fsm/compileReport.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/utils.h"
 #include "shell/bmc/bmcCmd.h"

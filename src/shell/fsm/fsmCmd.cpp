@@ -11,8 +11,8 @@
 
 #include "core/utils/TamrixEnv.h"
 #include "core/cmd/cmd.h"
-#include "core/compile/compileBuild.h"
-#include "core/compile/compileReport.h"
+#include "core/fsm/compileBuild.h"
+#include "core/fsm/compileReport.h"
 #include "core/compile/compile.h"
 #include "core/compile/compileFlatten.h"
 #include "core/compile/symb_table/SymbTable.h"

@@ -7,7 +7,7 @@
 
 #include "core/utils/TamrixEnv.h"
 #include "core/cmd/cmd.h"
-#include "core/compile/compileBuild.h"
+#include "core/fsm/compileBuild.h"
 #include "core/dd/dd.h"
 #include "core/enc/bdd/BddEnc.h"
 #include "core/node/node.h"

@@ -18,7 +18,7 @@
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/SymbType.h"
 #include "core/compile/symb_table/symb_table.h"
-#include "core/hrc/HrcNode.h"
+#include "core/compile/HrcNode.h"
 #include "core/hrc/hrcPrefixUtils.h"
 #include "core/node/node.h"
 #include "core/node/printers/MasterPrinter.h"

@@ -30,6 +30,7 @@
 #include "core/utils/WordNumber.h"
 #include "core/wff/ExprMgr.h"
 #include "core/wff/ExprMgr_simplify.h"
+#include "core/enc/compileBEval.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "core/bmc/sbmc/sbmcInt.h"
 #include "core/bmc/sbmc/sbmcUtils.h"
-#include "core/compile/compileBuild.h"
+#include "core/fsm/compileBuild.h"
 #include "core/compile/symb_table/SymbLayer.h"
 #include "core/enc/BaseEnc.h"
 #include "core/enc/BoolEncClient.h"

@@ -26,7 +26,7 @@
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/Logger.h"
 #include "core/utils/StreamMgr.h"
-#include "core/wff/wffRewrite.h"
+#include "core/compile/wffRewrite.h"
 
 namespace sbmc_int {
 

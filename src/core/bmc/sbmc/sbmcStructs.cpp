@@ -9,7 +9,7 @@
 
 #include "core/bmc/sbmc/sbmcUtils.h"
 #include "core/utils/TamrixEnv.h"
-#include "core/compile/compileBuild.h"
+#include "core/fsm/compileBuild.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/enc/BaseEnc.h"
 #include "core/enc/BoolEncClient.h"

@@ -35,6 +35,7 @@
 #include "core/wff/ExprMgr.h"
 #include "core/wff/w2w.h"
 #include "core/wff/wff.h"
+#include "core/enc/compileBEval.h"
 
 namespace {
 

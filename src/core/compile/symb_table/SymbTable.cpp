@@ -124,6 +124,7 @@ void finalize_table(Object_ptr object, void *arg)
 
 SymbTable_ptr SymbTable_create(TamrixEnv_ptr env)
 {
+  SymbTable_register_wff_readers();
   SymbTable_ptr self = ALLOC(struct SymbTable_TAG, 1);
   std::memset(static_cast<void *>(self), 0, sizeof(*self));
   env_object_init(ENV_OBJECT(self), env);

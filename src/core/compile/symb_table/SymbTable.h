@@ -26,6 +26,10 @@ typedef struct SymbTableHandledRemoveRecord_TAG {
 // A new empty table with its own cache, type checker and name resolver;
 // released with SymbTable_destroy (no trigger runs then).
 SymbTable_ptr SymbTable_create(TamrixEnv_ptr env);
+// Hands the expression layer the readers it asks tables with (types of
+// expressions, kinds of names); SymbTable_create calls it, so every table
+// the layer meets has them.
+void SymbTable_register_wff_readers(void);
 void SymbTable_destroy(SymbTable_ptr self);
 TamrixEnv_ptr SymbTable_get_environment(const SymbTable_ptr self);
 

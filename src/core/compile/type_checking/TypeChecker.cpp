@@ -22,7 +22,6 @@
 #include "core/node/printers/MasterPrinter.h"
 #include "core/opt/OptsHandler.h"
 #include "core/opt/opt.h"
-#include "core/prop/Prop.h"
 #include "core/utils/Logger.h"
 #include "core/utils/NodeList.h"
 #include "core/utils/StreamMgr.h"
@@ -336,26 +335,6 @@ bool TypeChecker_check_constrains(TypeChecker_ptr self, node_ptr init, node_ptr 
     }
   }
   if (ok) log_verbose(self, 3, "Successful type-checking of the module constrains\n");
-  return ok;
-}
-
-bool TypeChecker_check_property(TypeChecker_ptr self, Prop_ptr property)
-{
-  NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(TamrixEnv_get_value(env_of(self), ENV_NODE_MGR));
-  int kind;
-  switch (Prop_get_type(property)) {
-    case Prop_Ctl: kind = SPEC; break;
-    case Prop_Ltl: kind = LTLSPEC; break;
-    case Prop_Psl: kind = PSLSPEC; break;
-    case Prop_Invar: kind = INVARSPEC; break;
-    case Prop_Compute: kind = COMPUTE; break;
-    default: error_unreachable_code();
-  }
-  node_ptr expr = Prop_get_expr(property);
-  if (expr != nullptr) tamrix_yylineno = node_get_lineno(expr);
-  bool ok = TypeChecker_is_specification_wellformed(self,
-                                                    NodeMgr_find_node(nodes, kind, expr, nullptr));
-  if (ok) log_verbose(self, 3, "Successful type-checking of a property\n");
   return ok;
 }
 

@@ -8,7 +8,6 @@ typedef struct node_TAG *node_ptr;
 typedef struct SymbTable_TAG *SymbTable_ptr;
 typedef struct SymbType_TAG *SymbType_ptr;
 typedef struct SymbLayer_TAG *SymbLayer_ptr;
-typedef struct Prop_TAG *Prop_ptr;
 typedef struct TypeChecker_TAG *TypeChecker_ptr;
 
 #define TYPE_CHECKER(x) ((TypeChecker_ptr)(x))
@@ -61,6 +60,5 @@ bool TypeChecker_check_layer(TypeChecker_ptr self, SymbLayer_ptr layer);
 bool TypeChecker_check_constrains(TypeChecker_ptr self, node_ptr init, node_ptr trans,
                                   node_ptr invar, node_ptr assign, node_ptr justice,
                                   node_ptr compassion);
-bool TypeChecker_check_property(TypeChecker_ptr self, Prop_ptr property);
 
 #endif /* QORVY_CORE_COMPILE_TYPE_CHECKING_TYPECHECKER_H */

@@ -18,7 +18,7 @@
 #include "core/enc/bdd/BddEncCache.h"
 #include "core/enc/bdd/BddEnc_private.h"
 #include "core/enc/bool/BoolEnc.h"
-#include "core/enc/operators/operators.h"
+#include "core/wff/operators/operators.h"
 #include "core/node/node.h"
 #include "core/node/printers/MasterPrinter.h"
 #include "core/utils/ErrorMgr.h"

@@ -22,6 +22,7 @@
 #include "core/utils/Set.h"
 #include "core/utils/utils.h"
 #include "core/wff/ExprMgr.h"
+#include "core/enc/compileBEval.h"
 
 typedef struct BoolSexpFsm_TAG {
   INHERITS_FROM(SexpFsm);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/compile/symb_table/SymbTable.h"
-#include "core/hrc/HrcNode.h"
+#include "core/compile/HrcNode.h"
 #include "core/hrc/dumpers/HrcDumper_private.h"
 #include "core/prop/Prop.h"
 #include "core/utils/utils.h"

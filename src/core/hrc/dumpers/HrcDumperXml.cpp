@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/compile/symb_table/SymbTable.h"
-#include "core/hrc/HrcNode.h"
+#include "core/compile/HrcNode.h"
 #include "core/hrc/dumpers/HrcDumper_private.h"
 #include "core/node/node.h"
 #include "core/prop/Prop.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/utils/TamrixEnv.h"
-#include "core/enc/operators/operators.h"
+#include "core/wff/operators/operators.h"
 #include "core/node/node.h"
 #include "core/opt/OptsHandler.h"
 #include "core/opt/opt.h"

@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "core/compile/compile.h"
-#include "core/enc/operators/word_operators.h"
+#include "core/wff/operators/word_operators.h"
 #include "core/utils/array.h"
+#include "core/enc/compileBEval.h"
 #include "unit/core/enc/bdd/bdd_env.h"
 
 namespace qorvy_test {

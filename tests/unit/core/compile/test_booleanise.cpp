@@ -16,6 +16,7 @@
 #include "core/compile/symb_table/SymbLayer.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/node/node_errors.h"
+#include "core/enc/compileBEval.h"
 
 namespace qorvy_test {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "../wff/expr_env.h"
-#include "core/hrc/HrcNode.h"
+#include "core/compile/HrcNode.h"
 #include "core/hrc/hrc.h"
 #include "core/node/printers/MasterPrinter.h"
 #include "core/utils/ErrorMgr.h"

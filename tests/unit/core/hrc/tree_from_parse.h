@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/hrc/HrcNode.h"
+#include "core/compile/HrcNode.h"
 #include "core/node/node.h"
 #include "core/opt/OptsHandler.h"
 #include "core/parser/parser.h"

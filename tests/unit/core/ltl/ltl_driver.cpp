@@ -13,7 +13,7 @@
 #include "core/cinit/TamrixCore.h"
 #include "core/utils/TamrixEnv.h"
 #include "core/cmd/cmd.h"
-#include "core/compile/compileBuild.h"
+#include "core/fsm/compileBuild.h"
 #include "core/ltl/ltl.h"
 #include "core/node/node.h"
 #include "core/node/printers/MasterPrinter.h"

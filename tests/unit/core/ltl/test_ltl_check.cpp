@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "../wff/expr_env.h"
-#include "core/compile/compileBuild.h"
+#include "core/fsm/compileBuild.h"
 #include "core/ltl/ltl.h"
 #include "core/opt/opt.h"
 #include "core/prop/Prop.h"

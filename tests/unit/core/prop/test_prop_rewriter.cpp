@@ -10,7 +10,7 @@
 
 #include "../wff/expr_env.h"
 #include "core/compile/FlatHierarchy.h"
-#include "core/compile/compileBuild.h"
+#include "core/fsm/compileBuild.h"
 #include "core/compile/symb_table/SymbLayer.h"
 #include "core/enc/BaseEnc.h"
 #include "core/enc/bdd/BddEnc.h"

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "../wff/expr_env.h"
-#include "core/compile/compileBuild.h"
+#include "core/fsm/compileBuild.h"
 #include "core/enc/bdd/BddEnc.h"
 #include "core/simulate/simulate.h"
 #include "core/trace/Trace.h"

@@ -19,7 +19,7 @@
 #include "addons/zolvane/zolvane.h"
 #include "addons/zolvane/zolvaneOpts.h"
 #include "core/compile/compile.h"
-#include "core/compile/compileBuild.h"
+#include "core/fsm/compileBuild.h"
 #include "core/compile/compileFlatten.h"
 #include "core/enc/bdd/BddEnc.h"
 #include "core/node/printers/MasterPrinter.h"

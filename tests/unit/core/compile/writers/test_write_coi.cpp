@@ -14,7 +14,7 @@
 #include "core/cmd/cmd.h"
 #include "core/compile/FlatHierarchy.h"
 #include "core/compile/compileFlatten.h"
-#include "core/compile/compileWriteCoi.h"
+#include "core/prop/compileWriteCoi.h"
 #include "core/prop/Prop.h"
 #include "core/utils/OStream.h"
 #include "core/utils/Set.h"

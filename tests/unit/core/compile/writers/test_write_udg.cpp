@@ -13,7 +13,7 @@
 #include "../../wff/expr_env.h"
 #include "core/cmd/cmd.h"
 #include "core/compile/FlatHierarchy.h"
-#include "core/compile/compileWriteUdg.h"
+#include "core/fsm/compileWriteUdg.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/enc/BaseEnc.h"
 #include "core/enc/bdd/BddEnc.h"

@@ -14,7 +14,7 @@
 
 #include "../../wff/expr_env.h"
 #include "core/cmd/cmd.h"
-#include "core/compile/compileBuild.h"
+#include "core/fsm/compileBuild.h"
 #include "core/compile/compileFlatten.h"
 #include "core/enc/BaseEnc.h"
 #include "core/enc/bdd/BddEnc.h"

@@ -12,7 +12,7 @@
 #include "../expr_env.h"
 #include "core/compile/symb_table/SymbLayer.h"
 #include "core/compile/type_checking/TypeChecker.h"
-#include "core/enc/operators/word_operators.h"
+#include "core/wff/operators/word_operators.h"
 #include "core/opt/OptsHandler.h"
 #include "core/opt/opt.h"
 #include "core/utils/ErrorMgr.h"

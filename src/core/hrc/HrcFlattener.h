@@ -2,8 +2,8 @@
 // symbol of every instance declared in a layer and, when asked, a flat
 // hierarchy of the instances' sections in their contexts. It lives with
 // the compiler because it declares through the compiler's instantiation.
-#ifndef QORVY_CORE_COMPILE_HRCFLATTENER_H
-#define QORVY_CORE_COMPILE_HRCFLATTENER_H
+#ifndef QORVY_CORE_HRC_HRCFLATTENER_H
+#define QORVY_CORE_HRC_HRCFLATTENER_H
 
 #include <cstdio>
 

@@ -1,8 +1,8 @@
 // The module hierarchy tree: one HrcNode per module instance, holding the
 // module's declarations, constraints, assignments and properties as written
 // in the module body (in the module's own scope), with its child instances.
-#ifndef QORVY_CORE_HRC_HRCNODE_H
-#define QORVY_CORE_HRC_HRCNODE_H
+#ifndef QORVY_CORE_COMPILE_HRCNODE_H
+#define QORVY_CORE_COMPILE_HRCNODE_H
 
 #include "core/utils/Olist.h"
 #include "core/utils/Slist.h"
@@ -15,6 +15,11 @@ typedef struct SymbTable_TAG *SymbTable_ptr;
 typedef struct HrcNode_TAG *HrcNode_ptr;
 
 #define HRC_NODE(x) ((HrcNode_ptr)(x))
+
+// Environment key of the root HrcNode of the model's tree. Instantiation
+// fills it and may remove it (when the tree could not be completed): users
+// must expect it to be absent.
+#define ENV_HRC_HIERARCHY "+0_hrc_hierarchy"
 
 // ---- Creation, release and copies ------------------------------------------
 //

@@ -1,8 +1,8 @@
 // The flat model as graph terms for a graph viewer: a list of nodes, one
 // per variable, define, assignment and constraint, with edges to the
 // operands; shared subexpressions are drawn once and referenced by address.
-#ifndef QORVY_CORE_COMPILE_COMPILEWRITEUDG_H
-#define QORVY_CORE_COMPILE_COMPILEWRITEUDG_H
+#ifndef QORVY_CORE_FSM_COMPILEWRITEUDG_H
+#define QORVY_CORE_FSM_COMPILEWRITEUDG_H
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 // with the simplifying constructors, so constant bits fold as they are
 // built. Addition ripples carries; multiplication sums shifted partial
 // products; division is the restoring shift-and-subtract method.
-#include "core/enc/operators/word_operators.h"
+#include "core/wff/operators/word_operators.h"
 
 #include <vector>
 

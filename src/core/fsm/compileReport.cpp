@@ -1,5 +1,5 @@
 // Reports on the variables, defines, predicates and machine of a model.
-#include "core/compile/compileReport.h"
+#include "core/fsm/compileReport.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -10,7 +10,7 @@
 #include "core/utils/TamrixEnv.h"
 #include "core/compile/FlatHierarchy.h"
 #include "core/compile/PredicateNormaliser.h"
-#include "core/compile/compileBuild.h"
+#include "core/fsm/compileBuild.h"
 #include "core/compile/symb_table/SymbLayer.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/SymbType.h"

@@ -1,17 +1,15 @@
 // The model build steps that follow flattening (encoding of the variables,
 // the scalar, Boolean and BDD machines) and the stage checks every command
 // makes before it runs.
-#ifndef QORVY_CORE_COMPILE_COMPILEBUILD_H
-#define QORVY_CORE_COMPILE_COMPILEBUILD_H
+#ifndef QORVY_CORE_FSM_COMPILEBUILD_H
+#define QORVY_CORE_FSM_COMPILEBUILD_H
 
 #include <cstdio>
 
+#include "core/compile/compileLayers.h"
+
 typedef struct TamrixEnv_TAG *TamrixEnv_ptr;
 
-// The layers the build steps make and commit.
-#define MODEL_LAYER_NAME "model"
-#define DETERM_LAYER_NAME "determ"
-#define ARTIFACTS_LAYERS_CLASS "Artifacts Class"
 
 // The Boolean and BDD encodings; "model" is committed to both, to the BDD
 // encoding only when needed if bdd_model_optional is set (enumerations or
@@ -25,6 +23,11 @@ int Compile_encode_variables(TamrixEnv_ptr env, const char *order_file, bool bdd
 int Compile_create_flat_model(TamrixEnv_ptr env);
 int Compile_create_boolean_model(TamrixEnv_ptr env);
 int Compile_build_model(TamrixEnv_ptr env, int partition_method);
+// Called with each BDD machine Compile_build_model makes (the trace package
+// registers its BDD executors there, at its init); null unregisters.
+typedef struct BddFsm_TAG *BddFsm_ptr;
+typedef struct BddEnc_TAG *BddEnc_ptr;
+void Compile_set_bdd_model_hook(void (*hook)(TamrixEnv_ptr env, BddFsm_ptr fsm, BddEnc_ptr enc));
 
 // The stage checks: 0 when the stage was reached, else 1 with the hint
 // naming the earliest missing command written to file (none when null).

@@ -1,6 +1,6 @@
 // The module hierarchy tree. Walks over the tree (release, copies, searches)
 // use explicit stacks: the depth of module nesting is the user's.
-#include "core/hrc/HrcNode.h"
+#include "core/compile/HrcNode.h"
 
 #include <vector>
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/compile/FlatHierarchy.h"
-#include "core/wff/wffRewrite.h"
+#include "core/compile/wffRewrite.h"
 #include "unit/core/enc/enc_env.h"
 
 namespace qorvy_test {

@@ -1,7 +1,7 @@
 // Writing the Boolean model, and models restricted to the cone of
 // influence of properties (or only the lists of the cones' variables).
-#ifndef QORVY_CORE_COMPILE_COMPILEWRITECOI_H
-#define QORVY_CORE_COMPILE_COMPILEWRITECOI_H
+#ifndef QORVY_CORE_PROP_COMPILEWRITECOI_H
+#define QORVY_CORE_PROP_COMPILEWRITECOI_H
 
 #include <cstdio>
 #include <utility>

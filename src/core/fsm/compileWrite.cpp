@@ -1,7 +1,7 @@
 // The flat model writers. Sections are written in a fixed order: header,
 // variables by kind, functions, defines, constants, assignments, INIT,
 // INVAR and TRANS by conjunct, fairness, properties, PSL as comments.
-#include "core/compile/compileWrite.h"
+#include "core/fsm/compileWrite.h"
 
 #include <memory>
 #include <unordered_map>
@@ -13,7 +13,7 @@
 #include "core/compile/compile.h"
 #include "core/compile/compileDag.h"
 #include "core/compile/compileFlatten.h"
-#include "core/compile/compileWriteUdg.h"
+#include "core/fsm/compileWriteUdg.h"
 #include "core/compile/dependency/dependency.h"
 #include "core/compile/symb_table/NFunction.h"
 #include "core/compile/symb_table/ResolveSymbol.h"
@@ -36,6 +36,7 @@
 #include "core/utils/Set.h"
 #include "core/utils/StreamMgr.h"
 #include "core/wff/ExprMgr.h"
+#include "core/enc/compileBEval.h"
 
 namespace {
 

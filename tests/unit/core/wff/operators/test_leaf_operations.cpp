@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/enc/operators/operators.h"
+#include "core/wff/operators/operators.h"
 #include "operators_env.h"
 #include "core/node/node_errors.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "../../node/node_env.h"
-#include "core/enc/operators/word_operators.h"
+#include "core/wff/operators/word_operators.h"
 #include "core/utils/array.h"
 #include "core/wff/ExprMgr.h"
 

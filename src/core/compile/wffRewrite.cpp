@@ -2,7 +2,7 @@
 // flattened formula with fresh nodes and classifies every sub-formula;
 // maximal non-temporal sub-formulas over inputs or next() that sit under a
 // temporal operator become monitors.
-#include "core/wff/wffRewrite.h"
+#include "core/compile/wffRewrite.h"
 
 #include <unordered_map>
 #include <utility>

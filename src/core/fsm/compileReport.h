@@ -1,8 +1,8 @@
 // Reports on a model: variables with their types and bit counts, counts of
 // variables per type, the predicates of the flat model, the BDD machine's
 // statistics and the resource usage.
-#ifndef QORVY_CORE_COMPILE_COMPILEREPORT_H
-#define QORVY_CORE_COMPILE_COMPILEREPORT_H
+#ifndef QORVY_CORE_FSM_COMPILEREPORT_H
+#define QORVY_CORE_FSM_COMPILEREPORT_H
 
 #include <cstdio>
 

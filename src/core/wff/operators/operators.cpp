@@ -1,6 +1,6 @@
 // Leaf operations: arithmetic, relational, set and Boolean operators on
 // constant expressions. A FAILURE operand always propagates unchanged.
-#include "core/enc/operators/operators.h"
+#include "core/wff/operators/operators.h"
 
 #include <cstdint>
 #include <cstring>

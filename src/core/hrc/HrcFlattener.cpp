@@ -1,7 +1,7 @@
 // The hierarchy flattener: a walk from a tree node down its instances,
 // declaring each node's symbols in its context and gathering its sections
 // into a flat hierarchy.
-#include "core/compile/HrcFlattener.h"
+#include "core/hrc/HrcFlattener.h"
 
 #include <vector>
 
@@ -9,13 +9,13 @@
 #include "core/compile/FlatHierarchy.h"
 #include "core/compile/compile.h"
 #include "core/compile/compileInstantiate.h"
-#include "core/compile/compileWrite.h"
+#include "core/fsm/compileWrite.h"
 #include "core/compile/symb_table/ResolveSymbol.h"
 #include "core/compile/symb_table/SymbLayer.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/fsm/machines.h"
 #include "core/fsm/sexp/SexpFsm.h"
-#include "core/hrc/HrcNode.h"
+#include "core/compile/HrcNode.h"
 #include "core/node/node.h"
 #include "core/node/normalizers/MasterNormalizer.h"
 #include "core/node/printers/MasterPrinter.h"

@@ -1,5 +1,5 @@
 // Encoding of the variables and the stage checks of the model build.
-#include "core/compile/compileBuild.h"
+#include "core/fsm/compileBuild.h"
 
 #include "core/utils/TamrixEnv.h"
 #include "core/compile/compile.h"
@@ -20,8 +20,6 @@
 #include "core/utils/Logger.h"
 #include "core/utils/Set.h"
 #include "core/opt/OptsHandler.h"
-#include "core/trace/TraceMgr.h"
-#include "core/trace/exec/BDDTraceExecutor.h"
 #include "core/opt/opt.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/StreamMgr.h"
@@ -99,6 +97,13 @@ int Compile_create_boolean_model(TamrixEnv_ptr env)
   return 0;
 }
 
+static void (*bdd_model_hook)(TamrixEnv_ptr env, BddFsm_ptr fsm, BddEnc_ptr enc) = nullptr;
+
+void Compile_set_bdd_model_hook(void (*hook)(TamrixEnv_ptr env, BddFsm_ptr fsm, BddEnc_ptr enc))
+{
+  bdd_model_hook = hook;
+}
+
 int Compile_build_model(TamrixEnv_ptr env, int partition_method)
 {
   OptsHandler_ptr opts = opts_of(env);
@@ -111,8 +116,7 @@ int Compile_build_model(TamrixEnv_ptr env, int partition_method)
                                              static_cast<TransType>(get_partition_method(opts)));
   TamrixEnv_set_value(env, ENV_BDD_FSM, fsm);
   if (verbose(env)) Logger_log(logger_of(env), "Successfully created the BDD FSM\n");
-  if (TamrixEnv_has_value(env, ENV_TRACE_MGR))
-    TraceExec_register_bdd_executors(static_cast<TraceMgr_ptr>(TamrixEnv_get_value(env, ENV_TRACE_MGR)), fsm, bdd_enc);
+  if (bdd_model_hook != nullptr) bdd_model_hook(env, fsm, bdd_enc);
   cmp_struct_set_build_model(cmps);
   return 0;
 }

@@ -2,7 +2,7 @@
 // constraint a node with edges to its operands; a subexpression shared in
 // memory is drawn once and referenced afterwards. Every kind of node is
 // drawn as one term, so the list always parses.
-#include "core/compile/compileWriteUdg.h"
+#include "core/fsm/compileWriteUdg.h"
 
 #include <cstdlib>
 #include <string>
@@ -13,7 +13,7 @@
 #include "core/compile/FlatHierarchy.h"
 #include "core/compile/compileDag.h"
 #include "core/compile/compileFlatten.h"
-#include "core/compile/compileWrite.h"
+#include "core/fsm/compileWrite.h"
 #include "core/compile/symb_table/SymbLayer.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/SymbType.h"

@@ -1,12 +1,12 @@
 // What the Boolean and cone-of-influence writers write: the layers of the
 // Boolean model, the models restricted to cones and the cone listings.
-#include "core/compile/compileWriteCoi.h"
+#include "core/prop/compileWriteCoi.h"
 
 #include <string>
 
 #include "core/utils/TamrixEnv.h"
 #include "core/compile/FlatHierarchy.h"
-#include "core/compile/compileWrite.h"
+#include "core/fsm/compileWrite.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/symb_table.h"
 #include "core/enc/BaseEnc.h"

@@ -1,8 +1,8 @@
 // Writers of a flattened model in the SMV language, as one module: the
 // variables, functions and defines of the given layers, the constants,
 // assignments, constraints, fairness and properties of the hierarchy.
-#ifndef QORVY_CORE_COMPILE_COMPILEWRITE_H
-#define QORVY_CORE_COMPILE_COMPILEWRITE_H
+#ifndef QORVY_CORE_FSM_COMPILEWRITE_H
+#define QORVY_CORE_FSM_COMPILEWRITE_H
 
 #include <cstdio>
 

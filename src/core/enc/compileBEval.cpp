@@ -3,6 +3,8 @@
 // BDD encoding (evaluated to an ADD, converted back over the bits); words
 // are taken bit by bit with the bit-level word operations; non-deterministic
 // choices become fresh determinisation variables of a caller's layer.
+#include "core/enc/compileBEval.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -22,7 +24,7 @@
 #include "core/enc/bdd/BddEnc.h"
 #include "core/enc/bdd/BddEnc_private.h"
 #include "core/enc/bool/BoolEnc.h"
-#include "core/enc/operators/word_operators.h"
+#include "core/wff/operators/word_operators.h"
 #include "core/node/node.h"
 #include "core/node/printers/MasterPrinter.h"
 #include "core/opt/OptsHandler.h"
