@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/enc/compileBEval.h"
 #include "addons/sa/ft/ft.h"
 #include "addons/sa/saInt.h"
 #include "addons/sa/tridex/tridex.h"
@@ -54,7 +55,7 @@
 #include "core/wff/ExprMgr.h"
 #include "core/wff/w2w.h"
 #include "core/wff/wff.h"
-#include "core/wff/wffRewrite.h"
+#include "core/compile/wffRewrite.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // section of the flat model and proves with a solver that the inlining kept
 // its meaning (SAT through the Boolean-expression encoding when every
 // variable involved is finite, the SMT encoder otherwise).
+#include "core/enc/compileBEval.h"
 #include "addons/testcmd/testcmd.h"
 
 #include <string>
@@ -12,7 +13,7 @@
 #include "core/cmd/cmd.h"
 #include "core/compile/FlatHierarchy.h"
 #include "core/compile/compile.h"
-#include "core/compile/compileBuild.h"
+#include "core/fsm/compileBuild.h"
 #include "core/compile/dependency/dependency.h"
 #include "core/compile/symb_table/SymbLayer.h"
 #include "core/compile/symb_table/SymbTable.h"

@@ -3,6 +3,7 @@
 // every constraint as FORMULA lines over them. Finite predicates are
 // booleanised first so that the file holds only Boolean, integer, real and
 // word terms. The walks over expressions use explicit stacks.
+#include "core/enc/compileBEval.h"
 #include "addons/zolvane/zolvaneWrite.h"
 
 #include <cctype>

@@ -14,7 +14,7 @@
 #include "core/utils/TamrixEnv.h"
 #include "core/compile/PredicateNormaliser.h"
 #include "core/compile/compile.h"
-#include "core/compile/compileBuild.h"
+#include "core/compile/compileLayers.h"
 #include "core/compile/compileFlatten.h"
 #include "core/compile/symb_table/ResolveSymbol.h"
 #include "core/compile/symb_table/SymbTable.h"
