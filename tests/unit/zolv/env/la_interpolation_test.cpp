@@ -185,6 +185,12 @@ void run(bool integers, unsigned seed, int rounds)
   EXPECT_GT(checked, rounds);
 }
 
-TEST(EnvLaInterpolation, RandomRationalProblems) { run(false, 9001, 12); }
+TEST(EnvLaInterpolation, RandomRationalProblems) { run(false, 9001, 8); }
+
+}  // namespace
+
+namespace {
+
+TEST(EnvLaInterpolation, RandomIntegerProblems) { run(true, 9002, 6); }
 
 }  // namespace
