@@ -401,11 +401,13 @@ const Term* Interpolator::get_interpolant_from_laz_bb_lemma(TheoryLit l1, Theory
     if (l != tlit_Undef) lits.push_back(l);
   std::vector<bool> is_a;
   for (TheoryLit l : lits) {
+    // B first, as for hypotheses: a common literal belongs to the side
+    // McMillan's labelling gives it (the inverse mode flips it to A).
     int s = classify(l.atom());
-    if (a_colorable(s))
-      is_a.push_back(true);
-    else if (b_colorable(s))
+    if (b_colorable(s))
       is_a.push_back(false);
+    else if (a_colorable(s))
+      is_a.push_back(true);
     else
       throw error(std::string("AB-mixed term in ") + what);
   }
