@@ -153,7 +153,6 @@ void Interpolator::clear_cache()
 {
   for (auto& e : cache) delete e.second;
   cache.clear();
-  for (auto& e : laz_tvars) (void)e;
   laz_tvars.clear();
   laz_b_sums.clear();
   while (!owned_eqs.empty()) {

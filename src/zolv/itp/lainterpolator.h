@@ -147,7 +147,7 @@ class Interpolator {
   void debug_dump(proof::Proof* p);
   void debug_dump_interpolation_check(proof::Proof* p, const Term* itp);
 
-  // Pieces, public for tests.
+  // Building blocks, public for tests.
   Equation* get_as_rhs(int constraint, int mark);
   Equation* get_comb(const QNumber* c1, Equation* e1, const QNumber* c2, Equation* e2);
   const Term* build_leq_term(const Equation& e, bool compare);

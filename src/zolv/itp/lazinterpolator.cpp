@@ -211,8 +211,8 @@ void Interpolator::handle_tightproof_floor(laz::LaZTighteningProof* p, hsh::Hash
     const Term* sum = nullptr;
     for (const auto& [q, t] : floor_args) {
       const Term* n = mgr->make_number(q * l);
-      const Term* piece = t ? mgr->make_times(n, t) : n;
-      sum = sum ? mgr->make_plus(sum, piece) : piece;
+      const Term* prod = t ? mgr->make_times(n, t) : n;
+      sum = sum ? mgr->make_plus(sum, prod) : prod;
     }
     const Term* fl = mgr->make_floor(mgr->make_times(mgr->make_number(QNumber(1l) / l), sum));
     m->add_var(QNumber(1l), mapper->get_fake_variable(fl));
@@ -249,8 +249,8 @@ Interpolator::LaZModEqPattern Interpolator::build_laz_mod_eq_pattern(Equation& e
       if (!t) throw error("unknown variable in LA(Z) Equation");
       div = gcd(div, vc.coeff);
       if (b_colorable(classifier->classify(t, false))) {
-        const Term* piece = mgr->make_times(mgr->make_number(vc.coeff), t);
-        sum = sum ? mgr->make_plus(sum, piece) : piece;
+        const Term* prod = mgr->make_times(mgr->make_number(vc.coeff), t);
+        sum = sum ? mgr->make_plus(sum, prod) : prod;
       } else {
         ga = gcd(ga, vc.coeff);
       }
@@ -376,8 +376,8 @@ const Term* Interpolator::build_laz_mod_eq_term(const Equation& s)
       const Term* t = mapper->to_term(vc.var);
       if (!t) throw error("unknown variable in LA(Z) Equation");
       if (b_colorable(classifier->classify(t, false))) {
-        const Term* piece = mgr->make_times(mgr->make_number(vc.coeff), t);
-        sum = sum ? mgr->make_plus(sum, piece) : piece;
+        const Term* prod = mgr->make_times(mgr->make_number(vc.coeff), t);
+        sum = sum ? mgr->make_plus(sum, prod) : prod;
       } else {
         g = gcd(g, vc.coeff);
       }

@@ -226,6 +226,43 @@ TEST(LaInterpolator, EqualityHalvesAndRightHandSides)
   EXPECT_EQ(i.coefflist_to_str(l), "{ <NULL>, 1*x + -2 }{ 1/2, -1*x + 2 }");
 }
 
+TEST(LaInterpolator, LinearExpressions)
+{
+  Fixture f;
+  Interpolator i(&f.tm, nullptr, &f.mapper, Interpolator::MODE_SUM, true);
+  int vx = f.base.variable(f.x, false), vy = f.base.variable(f.y, false);
+  // lt: 3 = x + 2y.
+  zolv::la::LinearTerm lt;
+  lt.op_ = zolv::la::LinearTerm::EQ;
+  lt.add_variable(vx, QNumber(1l));
+  lt.add_variable(vy, QNumber(2l));
+  lt.constant_ = QNumber(3l);
+  const Term* sum = f.tm.make_plus(f.x, f.times(2, f.y));
+  Equation l1, r1, l2, r2;
+  EXPECT_TRUE(i.make_linear_exprs(f.num(3), sum, lt, l1, r1));
+  EXPECT_FALSE(i.make_linear_exprs(sum, f.num(3), lt, l2, r2));
+  // 2*(x + 1): the entry (x, 2) and the constant 2.
+  Equation e;
+  i.do_make_linear_expr(f.times(2, f.tm.make_plus(f.x, f.num(1))), e);
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(e.get_coeff(vx), QNumber(2l));
+  ASSERT_NE(e.get_constant(), nullptr);
+  EXPECT_EQ(*e.get_constant(), QNumber(2l));
+  // A product of two unknowns gives nothing; a leaf the solver does not
+  // know is an error naming it, never an entry under "no variable".
+  Equation p;
+  i.do_make_linear_expr(f.tm.make_times(f.z, f.var("w")), p);
+  EXPECT_TRUE(p.empty());
+  Equation q;
+  EXPECT_EQ(error_of([&] { i.do_make_linear_expr(f.tm.make_plus(f.x, f.z), q); }),
+            "unknown variable in a linear expression: z");
+  // A fake variable is known.
+  f.mapper.get_fake_variable(f.z);
+  Equation r;
+  i.do_make_linear_expr(f.tm.make_plus(f.x, f.z), r);
+  EXPECT_EQ(r.get_coeff(-2), QNumber(1l));
+}
+
 TEST(LaInterpolator, MapperIds)
 {
   Fixture f;
@@ -441,6 +478,14 @@ TEST(LaInterpolator, Splits)
   n->proof1_ = new LaCombImp(ca, 0, f.ref(f.hyp(ce, -1)));
   n->proof2_ = f.ref(f.hyp(ce, 1));
   EXPECT_EQ(error_of([&] { i.split_mixed_proof(&f.cls, n, &map); }), "can't split a LaCombImp");
+  zolv::la::release_proof(n);
+  // With both parts, the interpolator's own zero proof is refused rather
+  // than split unchecked.
+  n = new LaNeq();
+  n->constraint_ = ce;
+  n->proof1_ = f.ref(f.comb(f.hyp(ce, -1), i.get_zero_proof()));
+  n->proof2_ = f.ref(f.hyp(ce, 1));
+  EXPECT_EQ(error_of([&] { i.split_mixed_proof(&f.cls, n, &map); }).rfind("Unexpected proof rule to split: ", 0), 0u);
   zolv::la::release_proof(n);
   EXPECT_EQ(map.size(), 0u);
 }
