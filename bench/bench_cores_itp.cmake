@@ -1,1 +1,1 @@
-set(BENCH_DEPS_bench_cores_itp qorvy_zolv_env qorvy_rimsat)
+set(BENCH_DEPS_bench_cores_itp qorvy_zolv_api qorvy_zolv_env qorvy_rimsat)

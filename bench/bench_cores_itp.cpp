@@ -4,7 +4,11 @@
 // unsatisfiable files of sat-competition-cnf (one formula per clause).
 // Every core of ours is checked unsatisfiable by z3 (a wrong core fails the
 // run). Interpolants: time and size after AIG simplification per algorithm,
-// A = the first half of the clauses.
+// A = the first half of the clauses. The unsatisfiable QF_LRA and QF_LIA
+// seed files (top-level conjuncts, A = the first half): the solve time
+// without interpolation, per algorithm the interpolation time and the
+// interpolant's size, every interpolant checked by z3 (A => I, I and B
+// unsatisfiable; a failed check fails the run).
 //   bench_cores_itp [limit_seconds]   (QORVY_BENCH_FILES=0 skips the files)
 #include <chrono>
 #include <cstdio>
@@ -16,7 +20,14 @@
 #include <sstream>
 #include <string>
 
+#include <dirent.h>
+
+#include <algorithm>
+
+#include "support/shared_data.h"
 #include "unit/rimsat/cnf_support.h"
+#include "zolv/api/zolvane.h"
+#include "zolv/api/zolvane_internal.h"
 #include "unit/zolv/terms/peer_run.h"
 #include "zolv/env/environment.h"
 #include "zolv/terms/termmanager.h"
@@ -179,6 +190,167 @@ void run(const std::string& name, const Cnf& cnf, int vars, const std::string& z
   std::fflush(stdout);
 }
 
+std::string show(double t)
+{
+  char b[32];
+  if (t < 0) return "-";
+  std::snprintf(b, sizeof b, "%.3f", t);
+  return b;
+}
+
+std::string read_text(const std::string& path)
+{
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string term_text(zolv_env env, const zolv::Term* t)
+{
+  char* s = zolv_to_smtlib2_term(env, zolv_term{const_cast<zolv::Term*>(t)});
+  std::string r = s ? s : "false";
+  zolv_free(s);
+  return r;
+}
+
+// One seed file: solve without interpolation, then per algorithm the
+// interpolant of the first half of its conjuncts, checked by z3.
+void run_seed(const std::string& path, const std::string& z3, std::vector<double>& ratios,
+              std::vector<std::vector<std::size_t>>& sizes)
+{
+  std::string text = read_text(path);
+  std::string decls;
+  {
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("(declare-", 0) == 0) decls += line + "\n";
+  }
+  zolv_config cfg = zolv_create_config();
+  zolv_env api = zolv_create_env(cfg);
+  zolv_term all = zolv_from_smtlib2(api, text.c_str());
+  if (ZOLV_ERROR_TERM(all)) {
+    std::printf("%-44s unreadable\n", path.c_str());
+    zolv_destroy_env(api);
+    zolv_destroy_config(cfg);
+    return;
+  }
+  zolv::TermManager& m = *zolv::api::env_of(api)->get_term_manager();
+  std::vector<const zolv::Term*> parts, stack{static_cast<const zolv::Term*>(all.repr)};
+  while (!stack.empty()) {
+    const zolv::Term* t = stack.back();
+    stack.pop_back();
+    if (m.get_tag(t->symbol) == zolv::SymbolTag::AND && t->get_arity() == 2) {
+      stack.push_back(t->get_child(1));
+      stack.push_back(t->get_child(0));
+    } else {
+      parts.push_back(t);
+    }
+  }
+  Deadline deadline;
+  double plain = -1;
+  {
+    zolv::Configuration c;
+    zolv::Environment env(&c, &m);
+    deadline.end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit_seconds));
+    env.set_termination_test(&deadline);
+    for (const zolv::Term* f : parts) env.assert_formula(f);
+    try {
+      auto t0 = Clock::now();
+      if (env.check() == 0) plain = since(t0);
+    } catch (const zolv::TerminationTest::terminated&) {
+    }
+  }
+  std::string name = path.substr(path.rfind('/', path.rfind("/unsat") - 1) + 1);
+  std::printf("%-44s %6zu %9s", name.substr(0, 44).c_str(), parts.size(), show(plain).c_str());
+  std::vector<std::size_t> file_sizes;
+  double worst = 0;
+  for (int alg = 0; alg < 3; ++alg) {
+    zolv::Configuration c;
+    c.interpolation = true;
+    c.proof_generation = true;
+    c.preprocessor.toplevel_propagation = false;
+    c.dpll.interpolation_mode = alg;
+    zolv::Environment env(&c, &m);
+    deadline.end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit_seconds));
+    env.set_termination_test(&deadline);
+    int a = env.new_interpolation_group(), b = env.new_interpolation_group();
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      env.set_interpolation_group(2 * i < parts.size() ? a : b);
+      env.assert_formula(parts[i]);
+    }
+    double t_itp = -1;
+    std::size_t size = 0;
+    std::string verdict = "-";
+    try {
+      if (env.check() == 0) {
+        auto t0 = Clock::now();
+        const zolv::Term* itp = env.get_interpolant({a});
+        t_itp = since(t0);
+        size = dag_size(itp);
+        if (!z3.empty()) {
+          std::string sa, sb, it = term_text(api, itp);
+          for (std::size_t i = 0; i < parts.size(); ++i)
+            (2 * i < parts.size() ? sa : sb) += "(assert " + term_text(api, parts[i]) + ")\n";
+          auto r1 = zolv_test::run_script(z3, {"-smt2"}, decls + sa + "(assert (not " + it + "))\n(check-sat)\n");
+          auto r2 = zolv_test::run_script(z3, {"-smt2"}, decls + sb + "(assert " + it + ")\n(check-sat)\n");
+          bool ok = !r1.empty() && r1[0] == "unsat" && !r2.empty() && r2[0] == "unsat";
+          verdict = ok ? "ok" : "WRONG";
+          if (!ok) wrong = true;
+        }
+      }
+    } catch (const zolv::TerminationTest::terminated&) {
+      verdict = "limit";
+    } catch (const std::exception& e) {
+      verdict = e.what();
+    }
+    std::printf("  m%d %9s %5zu %s", alg, show(t_itp).c_str(), size, verdict.c_str());
+    if (t_itp >= 0) {
+      file_sizes.push_back(size);
+      if (plain > 0) worst = std::max(worst, t_itp / plain);
+    }
+  }
+  std::printf("\n");
+  if (file_sizes.size() == 3) sizes.push_back(file_sizes);
+  if (plain > 0) ratios.push_back(worst);
+  std::fflush(stdout);
+  zolv_destroy_env(api);
+  zolv_destroy_config(cfg);
+}
+
+void run_seeds(const std::string& z3)
+{
+  std::string base = qorvy_test::shared_data_dir() + "/smtlib-seeds";
+  std::printf("\n%-44s %6s %9s  per algorithm: interpolation s, size, z3 check\n", "seed file", "parts", "solve s");
+  std::vector<double> ratios;
+  std::vector<std::vector<std::size_t>> sizes;
+  for (const char* logic : {"QF_LRA", "QF_LIA"}) {
+    std::vector<std::string> files;
+    std::string dir = base + "/" + logic + "/unsat";
+    if (DIR* d = opendir(dir.c_str())) {
+      while (dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n.size() > 5 && n.substr(n.size() - 5) == ".smt2") files.push_back(dir + "/" + n);
+      }
+      closedir(d);
+    }
+    std::sort(files.begin(), files.end());
+    for (const std::string& f : files) run_seed(f, z3, ratios, sizes);
+  }
+  if (ratios.empty()) return;
+  std::sort(ratios.begin(), ratios.end());
+  std::printf("interpolation / solve time: median %.2f, worst %.2f\n", ratios[ratios.size() / 2], ratios.back());
+  for (int alg = 0; alg < 3; ++alg) {
+    std::vector<double> r;
+    for (const auto& s : sizes) {
+      std::size_t least = std::min({s[0], s[1], s[2]});
+      r.push_back(least ? static_cast<double>(s[alg]) / static_cast<double>(least) : 1.0);
+    }
+    std::sort(r.begin(), r.end());
+    if (!r.empty()) std::printf("algorithm %d: median size over the smallest of the three %.2f\n", alg, r[r.size() / 2]);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -211,6 +383,7 @@ int main(int argc, char** argv)
       run(file, cnf.clauses, cnf.vars, z3);
     }
   }
-  if (wrong) std::printf("WRONG: a core of ours is not unsatisfiable\n");
+  run_seeds(z3);
+  if (wrong) std::printf("WRONG: a core or an interpolant of ours failed its z3 check\n");
   return wrong ? 1 : 0;
 }

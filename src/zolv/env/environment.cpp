@@ -14,6 +14,8 @@
 #include "zolv/proof/unsatcore.h"
 #include "zolv/itp/classifier.h"
 #include "zolv/itp/interpolator.h"
+#include "zolv/itp/lainterpolator.h"
+#include "zolv/theory/itpclassifier.h"
 #include "zolv/rewriting/aigsimplifier.h"
 #include "zolv/preprocessing/rewritestack.h"
 #include "zolv/preprocessing/toplevelpropagator.h"
@@ -28,6 +30,77 @@
 #include "zolv/theory/polaritychecker.h"
 
 namespace zolv {
+
+namespace {
+
+// The groups of the interpolation classifier as the theories see them.
+class ClassifierGroups : public itp::GroupTable {
+ public:
+  explicit ClassifierGroups(itp::AtomClassifier* c) : c(c) {}
+  std::vector<int> get_compatible_groups(const Term* t, bool strict) override
+  {
+    return c->get_compatible_groups(t, strict);
+  }
+  void add_atom(int var, int group) override { c->add_atom(var, group); }
+  void add_atom_to_same_groups(int var, int other) override { c->add_atom_to_same_groups(var, other); }
+  int get_term_status(const Term* t) override { return c->get_term_status(t); }
+
+ private:
+  itp::AtomClassifier* c;
+};
+
+// Theory atoms by the groups of their engine atoms, terms by their
+// symbols, for the A groups of the current query.
+class TheoryClassifier : public itp::TheoryAtomClassifier {
+ public:
+  TheoryClassifier(itp::AtomClassifier* c, DpllSolver* d, int mode) : c(c), dpll(d) { labelling = mode; }
+  void add_A_atom(const Term* t) override { status.insert({t, A_LOCAL}); }
+  void add_B_atom(const Term* t) override { status.insert({t, B_LOCAL}); }
+  int classify_atom(const Term* t) override
+  {
+    auto it = status.find(t);
+    if (it != status.end()) return it->second;
+    int v = dpll->proxy_for_term(t);
+    if (v < 0 || !c->has_atom(v)) return UNKNOWN;
+    bool a = c->atom_is_of_A(v), b = c->atom_is_of_B(v);
+    return a && b ? AB_COMMON : a ? A_LOCAL : b ? B_LOCAL : UNKNOWN;
+  }
+  int classify(const Term* t, bool) override
+  {
+    bool a = c->term_is_A_pure(t), b = c->term_is_B_pure(t);
+    return a && b ? AB_COMMON : a ? A_LOCAL : b ? B_LOCAL : AB_MIXED;
+  }
+
+ private:
+  itp::AtomClassifier* c;
+  DpllSolver* dpll;
+};
+
+// Theory lemmas of a proof get the interpolant of the theory that made
+// them, over the same labelling of common atoms.
+class TheoryInterpolants : public itp::TheoryInterpolantSource {
+ public:
+  TheoryInterpolants(TheoryManager* tm, DpllSolver* d, itp::AtomClassifier* c, int mode)
+      : tm(tm), classifier(c, d, mode)
+  {
+  }
+  const Term* theory_interpolant(itp::AtomClassifier*, dpll::proof::TheoryLemma* lemma) override
+  {
+    const Term* r = lemma->get_proof() ? tm->get_theory_interpolant(&classifier, lemma->get_proof()) : nullptr;
+    if (!r) throw itp::Interpolator::error("no theory interpolant available");
+    return r;
+  }
+  const Term* ie_local_interpolant(itp::AtomClassifier*, dpll::proof::BooleanResolutionChain*) override
+  {
+    throw itp::Interpolator::error("no theory interpolant available");
+  }
+
+ private:
+  TheoryManager* tm;
+  TheoryClassifier classifier;
+};
+
+}  // namespace
 
 namespace {
 
@@ -163,7 +236,7 @@ void Environment::init()
     dpll = new DpllSolver(&config.dpll, term_manager);
   }
   EufSolverFactory euf_solvers;
-  LaSolverFactory la_solvers(&euf_solvers);
+  LaSolverFactory la_solvers(&euf_solvers, &la::make_itp_backend);
   BvSolverFactory bv_solvers(&la_solvers);
   ArrSolverFactory solvers(&bv_solvers);
   theory_manager = new TheoryManager(&config.theory, term_manager, dpll,
@@ -201,6 +274,8 @@ void Environment::init()
     for (int g = 0; g < itp_group_count; ++g) classifier->new_group_index();
     classifier->current_group = itp_current_group;
     classifier_sink->classifier = classifier;
+    group_table = new ClassifierGroups(classifier);
+    theory_manager->set_classifier(group_table);
   }
   if (config.unsat_core_generation != 0) {
     core_store = new UnsatCoreStore(dpll);
@@ -259,6 +334,8 @@ void Environment::delete_parts()
   polarity_checker = nullptr;
   delete theory_manager;
   theory_manager = nullptr;
+  delete group_table;
+  group_table = nullptr;
   delete dpll;
   dpll = nullptr;
 }
@@ -696,7 +773,8 @@ const Term* Environment::get_interpolant(const std::vector<int>& a_groups)
   auto algorithm = mode == 1 ? itp::Interpolator::SYMMETRIC
                    : mode == 2 ? itp::Interpolator::MCMILLAN_PRIME
                                : itp::Interpolator::MCMILLAN;
-  itp::Interpolator interpolator(dpll, nullptr, classifier);
+  TheoryInterpolants theories(theory_manager, dpll, classifier, mode);
+  itp::Interpolator interpolator(dpll, &theories, classifier);
   const Term* itp = interpolator.get_interpolant(itp_proof, algorithm);
   if (config.shallow_incrementality) itp = substitute_labels(itp);
   TermAigSimplifier simplify(term_manager, nullptr);

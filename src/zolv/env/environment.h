@@ -47,6 +47,7 @@ class Proof;
 }
 namespace itp {
 class AtomClassifier;
+class GroupTable;
 }
 
 class Environment {
@@ -344,6 +345,9 @@ class Environment {
   std::vector<const Term*> shallow_labels;
   std::uint64_t label_counter = 1;
   itp::AtomClassifier* classifier = nullptr;
+  // The theories' view of the classifier's groups (lemma atoms join the
+  // groups their symbols fit).
+  itp::GroupTable* group_table = nullptr;
   // Survive rebuilds of the classifier.
   int itp_group_count = 0;
   int itp_current_group = -1;

@@ -42,21 +42,44 @@ class GroupTable {
 
 class TheoryAtomClassifier {
  public:
+  enum Status : int { A_LOCAL = 0, B_LOCAL = 1, AB_COMMON = 2, AB_MIXED = 3, UNKNOWN = 4 };
+
   virtual ~TheoryAtomClassifier() = default;
   virtual void add_atom(int var) { vars.push_back(var); }
-  virtual void add_A_atom(const Term* t) { a_atoms.push_back(t); }
-  virtual void add_B_atom(const Term* t) { b_atoms.push_back(t); }
+  virtual void add_A_atom(const Term* t)
+  {
+    a_atoms.push_back(t);
+  }
+  virtual void add_B_atom(const Term* t)
+  {
+    b_atoms.push_back(t);
+  }
+  // The status recorded for an atom; UNKNOWN when it never was.
   virtual int classify_atom(const Term* t)
   {
     auto it = status.find(t);
-    return it == status.end() ? 3 : it->second;
+    return it == status.end() ? UNKNOWN : it->second;
+  }
+  // The status of a term by the colours of its symbols; the table knows
+  // only what was recorded.
+  virtual int classify(const Term* t, bool atom)
+  {
+    (void)atom;
+    auto it = term_status.find(t);
+    return it == term_status.end() ? UNKNOWN : it->second;
   }
   static bool is_A_colorable(int s) { return s == 0 || s == 2; }
   static bool is_B_colorable(int s) { return s == 1 || s == 2; }
 
+  // The propositional labelling the theory interpolants must agree with
+  // ("dpll.interpolation_mode": 0 common atoms count as B, 2 as A, 1
+  // either); -1 when the caller does not say.
+  int labelling = -1;
+
   std::vector<int> vars;
   std::vector<const Term*> a_atoms, b_atoms;
   std::map<const Term*, int> status;
+  std::map<const Term*, int> term_status;
 };
 
 struct EqItpInfo {

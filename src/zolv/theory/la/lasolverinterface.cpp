@@ -75,6 +75,7 @@ LaSolverInterface::LaSolverInterface(Configuration::Theory::La* config, TermMana
 
 LaSolverInterface::~LaSolverInterface()
 {
+  delete itp_;
   la::release_proof(last_proof_);
   for (auto& e : expls_) la::release_proof(e.second.proof);
   for (auto& e : ieq_by_constraint_) e.second->destroy();
@@ -107,7 +108,11 @@ void LaSolverInterface::create_laz_solver_if_needed()
 TheorySolver* LaSolverFactory::make(int slot, Configuration::Theory* config, TermManager* manager, DpllSolver* dpll,
                                     TheorySolver* euf) const
 {
-  if (slot == TheoryManager::LA) return new LaSolverInterface(&config->la, manager);
+  if (slot == TheoryManager::LA) {
+    auto* s = new LaSolverInterface(&config->la, manager);
+    s->itp_maker_ = d_itp;
+    return s;
+  }
   return d_base ? d_base->make(slot, config, manager, dpll, euf) : SolverFactory::make(slot, config, manager, dpll, euf);
 }
 
@@ -923,20 +928,29 @@ TheorySolver::Stats LaSolverInterface::get_stats() const
 
 void LaSolverInterface::print_extra_stats(std::ostream& out) const { simplex_->print_stats(out); }
 
-const Term* LaSolverInterface::get_theory_interpolant(itp::TheoryAtomClassifier*, proof::Proof*)
+la::ItpBackend* LaSolverInterface::itp_backend()
 {
-  throw error("linear-arithmetic interpolation is not available");
+  if (!itp_) {
+    if (!itp_maker_) throw error("linear-arithmetic interpolation is not available");
+    itp_ = itp_maker_(this);
+  }
+  return itp_;
 }
 
-std::pair<proof::Proof*, proof::Proof*> LaSolverInterface::split_mixed_proof(itp::TheoryAtomClassifier*,
-                                                                             proof::Proof*, itp::EqItpMap*)
+const Term* LaSolverInterface::get_theory_interpolant(itp::TheoryAtomClassifier* classifier, proof::Proof* proof)
 {
-  throw error("linear-arithmetic interpolation is not available");
+  return itp_backend()->get_interpolant(classifier, proof);
 }
 
-ExternalProof* LaSolverInterface::get_external_proof(ProofManager*, proof::Proof*)
+std::pair<proof::Proof*, proof::Proof*> LaSolverInterface::split_mixed_proof(itp::TheoryAtomClassifier* classifier,
+                                                                             proof::Proof* proof, itp::EqItpMap* map)
 {
-  throw error("linear-arithmetic interpolation is not available");
+  return itp_backend()->split_mixed_proof(classifier, proof, map);
+}
+
+ExternalProof* LaSolverInterface::get_external_proof(ProofManager* manager, proof::Proof* proof)
+{
+  return itp_backend()->get_external_proof(manager, proof);
 }
 
 }  // namespace zolv

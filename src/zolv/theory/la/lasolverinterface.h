@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "zolv/theory/la/constraintmapper.h"
+#include "zolv/theory/la/laitpbackend.h"
 #include "zolv/theory/la/lasolver.h"
 #include "zolv/theory/la/lazsolver.h"
 #include "zolv/theory/la/laproof.h"
@@ -160,8 +161,13 @@ class LaSolverInterface : public TheorySolver {
   std::vector<const Term*> bb_clause_;
   unsigned long num_rat_conflicts_ = 0, num_int_failures_ = 0, num_int_checks_ = 0;
   void create_laz_solver_if_needed();
+  // The interpolator's maker (none: interpolation requests are refused)
+  // and the interpolator, made on the first request.
+  la::ItpBackendMaker itp_maker_ = nullptr;
+  la::ItpBackend* itp_ = nullptr;
 
  private:
+  la::ItpBackend* itp_backend();
   bool is_numeric(const Term* t) const;
   bool is_plain_side(const Term* t);
   bool has_alien_leaf(const Term* atom);
@@ -173,12 +179,16 @@ class LaSolverInterface : public TheorySolver {
 // other slots left to the factory it wraps.
 class LaSolverFactory : public TheoryManager::SolverFactory {
  public:
-  explicit LaSolverFactory(const TheoryManager::SolverFactory* base) : d_base(base) {}
+  explicit LaSolverFactory(const TheoryManager::SolverFactory* base, la::ItpBackendMaker itp = nullptr)
+      : d_base(base), d_itp(itp)
+  {
+  }
   TheorySolver* make(int slot, Configuration::Theory* config, TermManager* manager, DpllSolver* dpll,
                      TheorySolver* euf) const override;
 
  private:
   const TheoryManager::SolverFactory* d_base;
+  la::ItpBackendMaker d_itp;
 };
 
 }  // namespace zolv

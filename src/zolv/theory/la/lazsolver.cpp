@@ -475,7 +475,10 @@ lbool Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& split_a
   if (model_state_ != 0) return l_True;
   substitution_round_ok_ = false;
   substitution_checked_.clear();
-  if (!config_->laz_equality_elimination) return l_Undef;
+  // Constraints derived through the substitutions have no proof from
+  // their sources yet; with proofs on, conflicts come from the steps that
+  // can be proved (simplex, Diophantine, branch and bound).
+  if (!config_->laz_equality_elimination || proofs_enabled_) return l_Undef;
   std::vector<int> ids;
   std::vector<QNumber> coeffs;
   QNumber g;

@@ -228,6 +228,8 @@ TEST(EnvInterpolation, EdgeCases)
 
 // Theory interpolants are not built at the environment yet: a proof with a
 // theory lemma is refused with a clear error, never answered wrongly.
+// Theory lemmas go to the theory that made them: equality lemmas have no
+// interpolant yet and their solver refuses them.
 TEST(EnvInterpolation, TheoryLemmasAreRefused)
 {
   Terms terms;
@@ -249,7 +251,7 @@ TEST(EnvInterpolation, TheoryLemmasAreRefused)
     env.get_interpolant({a});
     ADD_FAILURE();
   } catch (const zolv::Exception& e) {
-    EXPECT_STREQ(e.what(), "no theory interpolant available");
+    EXPECT_STREQ(e.what(), "euf: interpolation not supported");
   }
 }
 

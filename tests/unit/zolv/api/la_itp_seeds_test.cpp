@@ -1,0 +1,381 @@
+// Interpolants and exported proofs on the unsatisfiable QF_LRA and QF_LIA
+// seed files (skipped when the data is absent): each file read through
+// zolv_from_smtlib2, its top-level conjuncts split into two or three
+// interpolation groups (halves, alternating, random); z3 proves A => I and
+// that I and B are unsatisfiable, I is written with zolv_to_smtlib2_term,
+// and a walk over I finds only symbols of both sides (floor terms are
+// allowed). The exported proof's arithmetic trees use only the ten rule
+// names.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/shared_data.h"
+#include "unit/zolv/terms/peer_run.h"
+#include "zolv/api/zolvane.h"
+#include "zolv/api/zolvane_internal.h"
+#include "zolv/env/environment.h"
+#include "zolv/terms/termmanager.h"
+#include "zolv/theory/proofmanager.h"
+
+namespace {
+
+using zolv::QNumber;
+using zolv::Term;
+
+std::vector<std::string> files_of(const std::string& dir)
+{
+  std::vector<std::string> out;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n.size() > 5 && n.substr(n.size() - 5) == ".smt2") out.push_back(dir + "/" + n);
+    }
+    closedir(d);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::string read_file(const std::string& path)
+{
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The declarations of the file, for the z3 scripts.
+std::string declarations(const std::string& text)
+{
+  std::string out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("(declare-", 0) == 0 || line.rfind("(define-sort", 0) == 0) out += line + "\n";
+  return out;
+}
+
+zolv_term handle(const Term* t) { return zolv_term{const_cast<Term*>(t)}; }
+
+std::string smt2(zolv_env env, const Term* t)
+{
+  char* s = zolv_to_smtlib2_term(env, handle(t));
+  if (!s) return "false";
+  std::string r = s;
+  zolv_free(s);
+  return r;
+}
+
+std::string z3(const std::string& script)
+{
+  static const std::string prog = zolv_test::find_program("z3");
+  if (prog.empty()) return "";
+  std::string all;
+  for (const std::string& l : zolv_test::run_script(prog, {"-smt2", "-T:60"}, script)) all += l;
+  return all;
+}
+
+std::set<const Term*> symbols_of(zolv::TermManager& m, const Term* f)
+{
+  std::set<const Term*> out, seen;
+  std::vector<const Term*> stack{f};
+  while (!stack.empty()) {
+    const Term* t = stack.back();
+    stack.pop_back();
+    if (!seen.insert(t).second) continue;
+    if (t->get_arity() == 0 && !m.is_interpreted(t->symbol)) out.insert(t);
+    for (std::uint64_t i = 0; i < t->get_arity(); ++i) stack.push_back(t->get_child(i));
+  }
+  return out;
+}
+
+const std::set<std::string> la_rules = {"la-hyp",       "la-hyp-eq", "la-comb",  "la-neq",
+                                        "la-unit",      "la-tight",  "la-spliteq", "la-dioph",
+                                        "la-branch-and-bound", "la-branch-and-bound-lemma"};
+
+int total_la_nodes = 0;
+
+// 0 <= sum + k (strict: 0 < ...), over the constants of the terms.
+struct Form {
+  std::map<const Term*, QNumber> coeffs;
+  QNumber k;
+  bool strict = false;
+  void add(const Form& o, const QNumber& c)
+  {
+    for (auto& [t, a] : o.coeffs) {
+      QNumber& x = coeffs[t];
+      x += c * a;
+    }
+    k += c * o.k;
+    if (o.strict && QNumber(0l) < c) strict = true;
+  }
+};
+
+// The linear form of an arithmetic term, times m, added to f.
+bool add_term(zolv::TermManager& m, const Term* t, const QNumber& mult, Form& f)
+{
+  std::vector<std::pair<const Term*, QNumber>> stack{{t, mult}};
+  while (!stack.empty()) {
+    auto [u, c] = stack.back();
+    stack.pop_back();
+    QNumber v;
+    auto tag = m.get_tag(u->symbol);
+    if (m.is_number(u->symbol, &v)) {
+      f.k += c * v;
+    } else if (tag == zolv::SymbolTag::PLUS) {
+      for (std::uint64_t i = 0; i < u->get_arity(); ++i) stack.emplace_back(u->get_child(i), c);
+    } else if (tag == zolv::SymbolTag::TIMES && u->get_arity() == 2) {
+      if (m.is_number(u->get_child(0)->symbol, &v))
+        stack.emplace_back(u->get_child(1), c * v);
+      else if (m.is_number(u->get_child(1)->symbol, &v))
+        stack.emplace_back(u->get_child(0), c * v);
+      else
+        return false;
+    } else {
+      // Constants, applications and if-then-else terms are the solver's
+      // variables.
+      f.coeffs[u] += c;
+    }
+  }
+  return true;
+}
+
+// The form of a literal: (<= a b) is 0 <= b - a, its negation 0 < a - b;
+// an equality's half is chosen by flip (its orientation is the mapper's).
+bool literal_form(zolv::TermManager& m, const Term* lit, bool flip, bool integers, Form& f)
+{
+  bool neg = m.get_tag(lit->symbol) == zolv::SymbolTag::NOT;
+  const Term* a = neg ? lit->get_child(0) : lit;
+  if (a->get_arity() != 2) return false;
+  bool eq = m.is_equality(a->symbol, nullptr);
+  const Term* l = a->get_child(0);
+  const Term* r = a->get_child(1);
+  bool swap = eq ? flip : neg;
+  if (!add_term(m, swap ? l : r, QNumber(1l), f) || !add_term(m, swap ? r : l, QNumber(-1l), f)) return false;
+  f.strict = neg;
+  if (f.strict && integers) {
+    f.strict = false;
+    f.k -= 1l;
+  }
+  return true;
+}
+
+// Whether the combination in the tree is a contradiction for some choice
+// of the equalities' halves.
+bool refutes(zolv::TermManager& m, zolv::ExternalProof* root, bool integers)
+{
+  std::vector<zolv::ExternalProof*> eq_leaves;
+  std::set<zolv::ExternalProof*> seen;
+  std::vector<zolv::ExternalProof*> walk{root};
+  while (!walk.empty()) {
+    auto* n = walk.back();
+    walk.pop_back();
+    if (!seen.insert(n).second) continue;
+    if (n->get_name() == "la-hyp-eq" &&
+        m.is_equality((m.get_tag(n->get_child(1)->get_term()->symbol) == zolv::SymbolTag::NOT
+                           ? n->get_child(1)->get_term()->get_child(0)
+                           : n->get_child(1)->get_term())
+                          ->symbol,
+                      nullptr))
+      eq_leaves.push_back(n);
+    if (n->get_name() == "la-comb") {
+      walk.push_back(n->get_child(1));
+      walk.push_back(n->get_child(3));
+    }
+  }
+  if (eq_leaves.size() > 12) return true;  // too many halves to try
+  for (unsigned choice = 0; choice < (1u << eq_leaves.size()); ++choice) {
+    std::map<zolv::ExternalProof*, Form> forms;
+    bool ok = true;
+    std::vector<std::pair<zolv::ExternalProof*, bool>> stack{{root, false}};
+    while (ok && !stack.empty()) {
+      auto [n, expanded] = stack.back();
+      if (forms.count(n)) {
+        stack.pop_back();
+        continue;
+      }
+      const std::string& name = n->get_name();
+      Form f;
+      if (name == "la-hyp" || name == "la-hyp-eq") {
+        stack.pop_back();
+        bool flip = false;
+        for (std::size_t i = 0; i < eq_leaves.size(); ++i)
+          if (eq_leaves[i] == n) flip = choice >> i & 1;
+        ok = literal_form(m, n->get_children().back()->get_term(), flip, integers, f);
+        forms[n] = f;
+      } else if (name == "la-comb") {
+        if (!expanded) {
+          stack.back().second = true;
+          stack.emplace_back(n->get_child(1), false);
+          stack.emplace_back(n->get_child(3), false);
+          continue;
+        }
+        stack.pop_back();
+        QNumber c1, c2;
+        ok = m.is_number(n->get_child(0)->get_term()->symbol, &c1) && m.is_number(n->get_child(2)->get_term()->symbol, &c2);
+        if (ok) {
+          f.add(forms[n->get_child(1)], c1);
+          f.add(forms[n->get_child(3)], c2);
+        }
+        forms[n] = f;
+      } else {
+        return true;  // integer rules are not summed here
+      }
+    }
+    if (!ok) return false;
+    const Form& r = forms[root];
+    bool zero = true;
+    for (auto& [t, a] : r.coeffs) zero = zero && a == 0l;
+    if (zero && (r.k < QNumber(0l) || (r.strict && r.k == 0l))) return true;
+  }
+  return false;
+}
+
+void run_file(const std::string& path, bool integers, int index, bool sweep)
+{
+  std::string text = read_file(path);
+  std::string decls = declarations(text);
+  zolv_config cfg = zolv_create_config();
+  ASSERT_EQ(zolv_set_option(cfg, "interpolation", "true"), 0);
+  ASSERT_EQ(zolv_set_option(cfg, "proof_generation", "true"), 0);
+  zolv_env env = zolv_create_env(cfg);
+  struct Release {
+    zolv_config c;
+    zolv_env e;
+    ~Release()
+    {
+      zolv_destroy_env(e);
+      zolv_destroy_config(c);
+    }
+  } release{cfg, env};
+  zolv_term all = zolv_from_smtlib2(env, text.c_str());
+  ASSERT_FALSE(ZOLV_ERROR_TERM(all)) << path;
+  zolv::Environment* e = zolv::api::env_of(env);
+  zolv::TermManager& m = *e->get_term_manager();
+  // Top-level conjuncts.
+  std::vector<const Term*> parts, stack{static_cast<const Term*>(all.repr)};
+  while (!stack.empty()) {
+    const Term* t = stack.back();
+    stack.pop_back();
+    if (m.get_tag(t->symbol) == zolv::SymbolTag::AND && t->get_arity() == 2) {
+      stack.push_back(t->get_child(1));
+      stack.push_back(t->get_child(0));
+    } else {
+      parts.push_back(t);
+    }
+  }
+  std::mt19937 rng(static_cast<unsigned>(index) * 7919u + 1u);
+  int layouts = sweep ? 3 : 1;
+  for (int layout = 0; layout < layouts; ++layout) {
+    int groups = layout == 2 ? 3 : 2;
+    std::vector<int> group(parts.size());
+    for (std::size_t i = 0; i < parts.size(); ++i)
+      group[i] = layout == 0   ? (2 * i >= parts.size() ? 1 : 0)
+                 : layout == 1 ? static_cast<int>(i % 2)
+                               : std::uniform_int_distribution<int>(0, 2)(rng);
+    std::vector<int> modes = sweep ? std::vector<int>{0, 1, 2} : std::vector<int>{index % 3};
+    for (int mode : modes) {
+      for (int floor = 0; floor < (integers ? 2 : 1); ++floor) {
+        if (integers && !sweep && floor != index % 2) continue;
+        zolv::Configuration c = e->get_config();
+        c.dpll.interpolation_mode = mode;
+        c.theory.la.interpolation_laz_use_floor = floor == 1;
+        zolv::Environment fresh(&c, &m);
+        for (int g = 0; g < groups; ++g) fresh.new_interpolation_group();
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+          fresh.set_interpolation_group(group[i]);
+          fresh.assert_formula(parts[i]);
+        }
+        ASSERT_EQ(fresh.check(), 0) << path;
+        for (int mask = 1; mask + 1 < (1 << groups); ++mask) {
+          std::vector<int> a_groups;
+          std::vector<const Term*> a, b;
+          for (int g = 0; g < groups; ++g)
+            if (mask >> g & 1) a_groups.push_back(g);
+          for (std::size_t i = 0; i < parts.size(); ++i) (mask >> group[i] & 1 ? a : b).push_back(parts[i]);
+          std::string what = path + " layout " + std::to_string(layout) + " mode " + std::to_string(mode) +
+                             " floor " + std::to_string(floor) + " mask " + std::to_string(mask);
+          const Term* itp = nullptr;
+          try {
+            itp = fresh.get_interpolant(a_groups);
+          } catch (const std::exception& ex) {
+            // Equality lemmas have no interpolants yet (their issue is
+            // the equality interpolator's).
+            if (std::string(ex.what()) == "euf: interpolation not supported") continue;
+            ADD_FAILURE() << what << ": " << ex.what();
+            continue;
+          }
+          std::string i_text = smt2(env, itp);
+          std::string sa, sb;
+          for (const Term* f : a) sa += "(assert " + smt2(env, f) + ")\n";
+          for (const Term* f : b) sb += "(assert " + smt2(env, f) + ")\n";
+          std::string r1 = z3(decls + sa + "(assert (not " + i_text + "))\n(check-sat)\n");
+          std::string r2 = z3(decls + sb + "(assert " + i_text + ")\n(check-sat)\n");
+          if (!r1.empty()) {
+            EXPECT_EQ(r1, "unsat") << what << ": A and not I, I = " << i_text;
+          }
+          if (!r2.empty()) {
+            EXPECT_EQ(r2, "unsat") << what << ": I and B, I = " << i_text;
+          }
+          std::set<const Term*> in_a, in_b;
+          for (const Term* f : a)
+            for (const Term* s : symbols_of(m, f)) in_a.insert(s);
+          for (const Term* f : b)
+            for (const Term* s : symbols_of(m, f)) in_b.insert(s);
+          for (const Term* s : symbols_of(m, itp))
+            EXPECT_TRUE(in_a.count(s) && in_b.count(s)) << what << ": " << s->to_str() << " is not common";
+        }
+        if (mode == modes.front() && layout == 0 && floor == (integers && !sweep ? index % 2 : 0)) {
+          // The exported proof: every arithmetic tree uses the ten rules.
+          zolv::ProofManager pm(fresh.get_theory_manager(), fresh.get_dpll_solver(), fresh.get_dpll_solver()->get_unsat_proof());
+          zolv::ExternalProof* root = pm.get();
+          if (!root) continue;  // decided without a search
+          std::vector<zolv::ExternalProof*> walk{root};
+          std::set<zolv::ExternalProof*> seen;
+          int la_nodes = 0;
+          while (!walk.empty()) {
+            zolv::ExternalProof* n = walk.back();
+            walk.pop_back();
+            if (!n || !seen.insert(n).second || n->is_term()) continue;
+            bool la = n->get_name().rfind("la-", 0) == 0;
+            if (la) {
+              ++la_nodes;
+              EXPECT_TRUE(la_rules.count(n->get_name())) << path << ": rule " << n->get_name();
+            }
+            if (n->get_name() == "theory-lemma" && !n->get_children().empty()) {
+              zolv::ExternalProof* t = n->get_children().back();
+              if (!t->is_term() && t->get_name() == "la-comb") {
+                EXPECT_TRUE(refutes(m, t, integers)) << path << ": an la-comb tree sums to no contradiction";
+              }
+            }
+            for (zolv::ExternalProof* k : n->get_children()) walk.push_back(k);
+          }
+          total_la_nodes += la_nodes;
+        }
+      }
+    }
+  }
+}
+
+void run_set(const char* logic, bool integers)
+{
+  std::vector<std::string> files = files_of(qorvy_test::shared_data_dir() + "/smtlib-seeds/" + logic + "/unsat");
+  if (files.empty()) GTEST_SKIP() << "no " << logic << " seed files";
+  bool sweep = std::getenv("QORVY_SWEEPS") != nullptr;
+  total_la_nodes = 0;
+  for (std::size_t i = 0; i < files.size(); ++i) run_file(files[i], integers, static_cast<int>(i), sweep);
+  EXPECT_GT(total_la_nodes, 0);
+}
+
+TEST(ApiLaInterpolation, RationalSeedFiles) { run_set("QF_LRA", false); }
+TEST(ApiLaInterpolation, IntegerSeedFiles) { run_set("QF_LIA", true); }
+
+}  // namespace

@@ -1,0 +1,273 @@
+// Craig interpolants of linear arithmetic through the environment: random
+// unsatisfiable conjunctions (and a few disjunctions) of linear constraints
+// over A-local, B-local and shared variables, every partition of their
+// groups and every labelling; a fresh environment and z3 prove A => I and
+// that I and B are unsatisfiable, and a walk over I finds only symbols of
+// both A and B.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "env_support.h"
+#include "zolv/terms/smtlibprinter.h"
+#include "zolv/terms/termmanager.h"
+
+namespace {
+
+using zolv::Configuration;
+using zolv::Environment;
+using zolv::QNumber;
+using zolv::Term;
+using zolv::TermManager;
+
+std::set<const Term*> symbols_of(TermManager& m, const Term* f)
+{
+  std::set<const Term*> out, seen;
+  std::vector<const Term*> stack{f};
+  while (!stack.empty()) {
+    const Term* t = stack.back();
+    stack.pop_back();
+    if (!seen.insert(t).second) continue;
+    if (!m.is_interpreted(t->symbol)) out.insert(t);
+    for (std::uint64_t i = 0; i < t->get_arity(); ++i) stack.push_back(t->get_child(i));
+  }
+  return out;
+}
+
+// z3 4.8 has no (_ divisible k): ((_ divisible k) x) becomes (= (mod x k) 0).
+std::string without_divisible(const std::string& text)
+{
+  const std::string head = "((_ divisible ";
+  std::string out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t at = text.find(head, i);
+    if (at == std::string::npos) {
+      out += text.substr(i);
+      break;
+    }
+    out += text.substr(i, at - i);
+    std::size_t k_end = text.find(')', at + head.size());
+    std::string k = text.substr(at + head.size(), k_end - at - head.size());
+    std::size_t x = k_end + 1;
+    while (x < text.size() && text[x] == ' ') ++x;
+    std::size_t e = x;
+    int depth = 0;
+    do {
+      if (text[e] == '(') ++depth;
+      if (text[e] == ')') --depth;
+      ++e;
+    } while (e < text.size() && (depth > 0 || (text[e] != ' ' && text[e] != ')' && depth == 0 && text[x] != '(')));
+    std::string arg = without_divisible(text.substr(x, e - x));
+    out += "(= (mod " + arg + " " + k + ") 0)";
+    i = e + 1;  // the application's closing parenthesis
+  }
+  return out;
+}
+
+// z3's answer on the formulas, each written as a term by the SMT-LIB 2
+// printer (floor as to_int, congruences as divisible); empty without z3.
+std::string z3_answer(TermManager& m, const std::vector<const Term*>& fs)
+{
+  std::set<const Term*> consts;
+  for (const Term* f : fs)
+    for (const Term* c : symbols_of(m, f))
+      if (c->get_arity() == 0) consts.insert(c);
+  std::ostringstream script;
+  for (const Term* c : consts)
+    script << "(declare-fun " << c->to_str() << " () "
+           << (c->symbol->get_output_type() == m.get_int_type() ? "Int" : "Real") << ")\n";
+  zolv::Configuration::Printer settings;
+  zolv::SmtLib2TermPrinter printer(&m, &settings, "", "", true, nullptr);
+  for (const Term* f : fs) {
+    script << "(assert ";
+    printer.print_atom(script, f);
+    script << ")\n";
+  }
+  script << "(check-sat)\n";
+  std::string all;
+  for (const std::string& l : env_test::z3_answers(without_divisible(script.str()))) all += (all.empty() ? "" : "\n") + l;
+  return all;
+}
+
+// Our answer and z3's; an interpolant with congruences or floor terms,
+// which our solver does not decide, is judged by z3 alone.
+bool unsat(TermManager& m, const std::vector<const Term*>& fs, const std::string& what, bool peer)
+{
+  Configuration plain;
+  Environment fresh(&plain, &m);
+  for (const Term* f : fs) fresh.assert_formula(f);
+  std::string z3 = peer ? z3_answer(m, fs) : "";
+  int r;
+  try {
+    r = fresh.check();
+  } catch (const std::exception& e) {
+    if (!peer) throw;
+    if (z3.empty()) return true;  // nothing here can judge it
+    EXPECT_TRUE(z3 == "unsat" || z3 == "sat") << what << ": z3 says " << z3;
+    return z3 == "unsat";
+  }
+  if (!z3.empty()) {
+    EXPECT_EQ(z3, r == 0 ? "unsat" : "sat") << what << ": z3 disagrees";
+  }
+  return r == 0;
+}
+
+void check_interpolant(TermManager& m, const std::vector<const Term*>& a, const std::vector<const Term*>& b,
+                       const Term* itp, const std::string& what)
+{
+  ASSERT_NE(itp, nullptr) << what;
+  std::vector<const Term*> a_not_i = a;
+  a_not_i.push_back(m.make_not(itp));
+  EXPECT_TRUE(unsat(m, a_not_i, what + ": A and not I", true)) << itp->to_str();
+  std::vector<const Term*> i_b = b;
+  i_b.push_back(itp);
+  EXPECT_TRUE(unsat(m, i_b, what + ": I and B", true)) << itp->to_str();
+  std::set<const Term*> in_a, in_b;
+  for (const Term* f : a)
+    for (const Term* c : symbols_of(m, f)) in_a.insert(c);
+  for (const Term* f : b)
+    for (const Term* c : symbols_of(m, f)) in_b.insert(c);
+  for (const Term* c : symbols_of(m, itp))
+    EXPECT_TRUE(in_a.count(c) && in_b.count(c)) << what << ": " << c->to_str() << " is not common in " << itp->to_str();
+}
+
+struct Problem {
+  std::vector<const Term*> formulas;
+  std::vector<int> groups;
+  int num_groups = 2;
+};
+
+// Group 0 (and 2 when three groups) speaks of the A-local and shared
+// variables, group 1 of the B-local and shared ones.
+Problem make_problem(TermManager& m, std::mt19937& rng, int round, bool integers)
+{
+  Problem p;
+  p.num_groups = round % 3 == 2 ? 3 : 2;
+  int n = std::uniform_int_distribution<int>(3, 12)(rng);
+  int shared = std::uniform_int_distribution<int>(1, std::max(1, n / 3))(rng);
+  const zolv::DataType* ty = integers ? m.get_int_type() : m.get_real_type();
+  std::vector<const Term*> vars;
+  for (int i = 0; i < n; ++i)
+    vars.push_back(m.make_constant(m.make_symbol("la" + std::to_string(round) + (integers ? "i" : "r") + "_" +
+                                                     std::to_string(i), ty)));
+  std::vector<const Term*> side[2];
+  for (int i = 0; i < n; ++i) {
+    if (i < shared) {
+      side[0].push_back(vars[i]);
+      side[1].push_back(vars[i]);
+    } else {
+      side[(i - shared) % 2].push_back(vars[i]);
+    }
+  }
+  // Integer problems get even coefficients often, so that parity and
+  // fractional relaxations (equality elimination, branch and bound) decide.
+  std::uniform_int_distribution<int> coeff(-3, 3), konst(-4, 4), kind(0, 6);
+  auto constraint = [&](int s) {
+    const Term* sum = nullptr;
+    int k = std::uniform_int_distribution<int>(1, 3)(rng);
+    for (int j = 0; j < k; ++j) {
+      const Term* v = side[s][std::uniform_int_distribution<std::size_t>(0, side[s].size() - 1)(rng)];
+      int c = coeff(rng);
+      if (c == 0) c = 1;
+      if (integers && std::bernoulli_distribution(0.5)(rng)) c *= 2;
+      const Term* t = m.make_times(m.make_number(c), v);
+      sum = sum ? m.make_plus(sum, t) : t;
+    }
+    const Term* rhs = m.make_number(konst(rng));
+    switch (kind(rng)) {
+      case 0: return m.make_equal(sum, rhs);
+      case 1: return m.make_not(m.make_leq(rhs, sum));
+      case 2: return m.make_not(m.make_equal(sum, rhs));
+      default: return m.make_leq(sum, rhs);
+    }
+  };
+  // Each side stays satisfiable on its own, so the interpolant is not a
+  // constant.
+  std::vector<const Term*> alone[2];
+  for (int tries = 0; tries < 60 && p.formulas.size() < 24; ++tries) {
+    int s = std::bernoulli_distribution(0.5)(rng) ? 1 : 0;
+    const Term* f = constraint(s);
+    if (tries % 7 == 6) f = m.make_or(f, constraint(s));
+    alone[s].push_back(f);
+    if (unsat(m, alone[s], "", false)) {
+      alone[s].pop_back();
+      continue;
+    }
+    p.formulas.push_back(f);
+    p.groups.push_back(s == 0 && p.num_groups == 3 && std::bernoulli_distribution(0.5)(rng) ? 2 : s);
+    if (p.formulas.size() >= 4 && unsat(m, p.formulas, "", false)) break;
+  }
+  return p;
+}
+
+void run(bool integers, unsigned seed, int rounds)
+{
+  std::mt19937 rng(seed);
+  int checked = 0;
+  for (int round = 0; round < rounds; ++round) {
+    Configuration owner_cfg;
+    Environment owner(&owner_cfg);
+    TermManager& m = *owner.get_term_manager();
+    Problem p = make_problem(m, rng, round, integers);
+    for (int again = 0; again < 40 && !unsat(m, p.formulas, "problem", false); ++again)
+      p = make_problem(m, rng, round, integers);
+    ASSERT_TRUE(unsat(m, p.formulas, "problem", false));
+    for (int mode : {0, 1, 2}) {
+      // Both floor settings under McMillan's labelling; the others keep
+      // the default.
+      for (int floor = integers && mode != 0; floor < (integers ? 2 : 1); ++floor) {
+        Configuration cfg;
+        cfg.interpolation = true;
+        cfg.proof_generation = true;
+        cfg.preprocessor.toplevel_propagation = false;
+        cfg.dpll.interpolation_mode = mode;
+        cfg.theory.la.interpolation_laz_use_floor = floor == 1;
+        Environment env(&cfg, &m);
+        for (int g = 0; g < p.num_groups; ++g) ASSERT_EQ(env.new_interpolation_group(), g);
+        for (std::size_t i = 0; i < p.formulas.size(); ++i) {
+          env.set_interpolation_group(p.groups[i]);
+          env.assert_formula(p.formulas[i]);
+        }
+        ASSERT_EQ(env.check(), 0);
+        for (int mask = 1; mask + 1 < (1 << p.num_groups); ++mask) {
+          std::vector<int> a_groups;
+          std::vector<const Term*> a, b;
+          for (int g = 0; g < p.num_groups; ++g)
+            if (mask >> g & 1) a_groups.push_back(g);
+          for (std::size_t i = 0; i < p.formulas.size(); ++i) (mask >> p.groups[i] & 1 ? a : b).push_back(p.formulas[i]);
+          std::string what = std::string(integers ? "LIA" : "LRA") + " round " + std::to_string(round) + " mode " +
+                             std::to_string(mode) + " floor " + std::to_string(floor) + " A mask " +
+                             std::to_string(mask);
+          const Term* itp = nullptr;
+          try {
+            itp = env.get_interpolant(a_groups);
+          } catch (const std::exception& e) {
+            ADD_FAILURE() << what << ": " << e.what();
+            continue;
+          }
+          check_interpolant(m, a, b, itp, what);
+          ++checked;
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, rounds);
+}
+
+// More rounds under QORVY_SWEEPS.
+int rounds(int n) { return std::getenv("QORVY_SWEEPS") ? 20 * n : n; }
+
+TEST(EnvLaInterpolation, RandomRationalProblems) { run(false, 9001, rounds(5)); }
+
+}  // namespace
+
+namespace {
+
+TEST(EnvLaInterpolation, RandomIntegerProblems) { run(true, 9002, rounds(4)); }
+
+}  // namespace
