@@ -13,8 +13,26 @@
 #include "core/node/printers/MasterPrinter.h"
 #include "support/framework_env.h"
 
-int main()
+namespace {
+
+// The reader writes a V b as !(!a U !b); with -v the driver gives the
+// rewriter real V nodes, so that its release rules are reached too.
+node_ptr releases(NodeMgr_ptr nm, node_ptr f)
 {
+  if (f == nullptr) return f;
+  const int t = node_get_type(f);
+  if (t == ATOM || t == NUMBER || t == DOT || t == ARRAY || t == BIT || t == TRUE || t == FALSE) return f;
+  if (t == NOT && node_get_type(car(f)) == U && node_get_type(car(car(f))) == NOT &&
+      node_get_type(cdr(car(f))) == NOT)
+    return NodeMgr_find_node(nm, V, releases(nm, car(car(car(f)))), releases(nm, car(cdr(car(f)))));
+  return NodeMgr_find_node(nm, t, releases(nm, car(f)), releases(nm, cdr(f)));
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+  const bool with_v = argc > 1 && std::string(argv[1]) == "-v";
   qorvy_test::FrameworkEnv fw;
   fw.up<qorvy_test::kReaderLayer>();
   TamrixEnv_ptr env = fw.env();
@@ -31,7 +49,11 @@ int main()
     node_ptr g = nullptr;
     const bool ran = ErrorMgr_protect(fw.errmgr(), [&] {
       failed = Parser_ReadCmdFromString(env, 2, words, "LTLWFF ", ";\n", &parsed);
-      if (failed == 0 && parsed != nullptr) g = LTL_rewrite_SB00_EH00(st, car(parsed));
+      if (failed == 0 && parsed != nullptr) {
+        node_ptr f = car(parsed);
+        if (with_v) f = releases((NodeMgr_ptr)TamrixEnv_get_value(env, ENV_NODE_MGR), f);
+        g = LTL_rewrite_SB00_EH00(st, f);
+      }
     });
     if (!ran || failed != 0 || g == nullptr) {
       std::printf("ERROR\n");
