@@ -67,7 +67,7 @@ SUGAR_MEMO_FAMILY(sonf_replace_var_normalize, SUGAR_SONF_REPLACE_VAR_NORMALIZE_M
 
 void SugarTamrix_Init(TamrixEnv_ptr env)
 {
-  LTL_implication_cache_clear();
+  LTL_rewrite_package_init(env);
   sb00_eh00_memoize_init(env);
   suffix_operator_memoize_init(env);
   sere_memoize_init(env);
@@ -80,8 +80,8 @@ void SugarTamrix_Init(TamrixEnv_ptr env)
 
 void SugarTamrix_Quit(TamrixEnv_ptr env)
 {
-  // Its keys are nodes of the manager that goes with this environment.
-  LTL_implication_cache_clear();
+  // The implication cache's keys are nodes of this environment's manager.
+  LTL_rewrite_package_quit(env);
   sb00_eh00_memoize_quit(env);
   suffix_operator_memoize_quit(env);
   sere_memoize_quit(env);

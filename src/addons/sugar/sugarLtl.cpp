@@ -31,7 +31,7 @@ struct DepthGuard {
   DepthGuard()
   {
     if (++g_depth > kMaxDepth) {
-      g_depth = 0;
+      --g_depth;  // this guard is not built: its destructor will not run
       if (g_env != nullptr) {
         StreamMgr_print_error((StreamMgr_ptr)TamrixEnv_get_value(g_env, ENV_STREAM_MANAGER),
                               "LTL formula nested more than %d levels deep: not simplified\n", kMaxDepth);
@@ -82,6 +82,18 @@ bool implies(NodeMgr_ptr nm, node_ptr a, node_ptr b);
 }  // namespace
 
 void LTL_implication_cache_clear(void) { implication_cache().clear(); }
+
+void LTL_rewrite_package_init(TamrixEnv_ptr env)
+{
+  implication_cache().clear();
+  g_env = env;
+}
+
+void LTL_rewrite_package_quit(TamrixEnv_ptr env)
+{
+  implication_cache().clear();
+  if (g_env == env) g_env = nullptr;
+}
 
 node_ptr LTL_make_not(NodeMgr_ptr nm, node_ptr a, char *changed)
 {
@@ -665,7 +677,6 @@ node_ptr LTL_rewrite_SB00_EH00(SymbTable_ptr st, node_ptr f)
   Rw w{env, (NodeMgr_ptr)TamrixEnv_get_value(env, ENV_NODE_MGR), Eq{st, nullptr, {}}};
   w.eq.nm = w.nm;
   g_env = env;
-  g_depth = 0;
   node_ptr start = f;
   std::map<node_ptr, node_ptr> shared;
   f = share(w.nm, f, shared);
@@ -687,7 +698,6 @@ node_ptr LTL_simplify_and_equal(SymbTable_ptr st, node_ptr f)
   TamrixEnv_ptr env = SymbTable_get_environment(st);
   Eq q{st, (NodeMgr_ptr)TamrixEnv_get_value(env, ENV_NODE_MGR), {}};
   g_env = env;
-  g_depth = 0;
   std::map<node_ptr, node_ptr> shared;
   f = share(q.nm, f, shared);
   for (int pass = 0; pass < kMaxPasses; ++pass) {

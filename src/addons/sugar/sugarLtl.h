@@ -7,6 +7,7 @@
 #define QORVY_ADDONS_SUGAR_SUGARLTL_H
 
 typedef struct node_TAG *node_ptr;
+typedef struct TamrixEnv_TAG *TamrixEnv_ptr;
 typedef struct NodeMgr_TAG *NodeMgr_ptr;
 typedef struct SymbTable_TAG *SymbTable_ptr;
 
@@ -37,5 +38,9 @@ bool LTL_treecmp(node_ptr a, node_ptr b);
 node_ptr LTL_rename_X_to_next(NodeMgr_ptr nm, node_ptr f);
 // Empties the implication cache (its keys die with the node manager).
 void LTL_implication_cache_clear(void);
+// Called by the package's init and quit: the cache is emptied and the
+// environment that reports errors is set or forgotten.
+void LTL_rewrite_package_init(TamrixEnv_ptr env);
+void LTL_rewrite_package_quit(TamrixEnv_ptr env);
 
 #endif

@@ -185,8 +185,15 @@ TEST_F(LtlRewrite, DeepNestingIsRefused)
   node_ptr g = nullptr;
   EXPECT_FALSE(ErrorMgr_protect(fw.errmgr(), [&] { g = rw(f); }));
   EXPECT_EQ(g, nullptr);
-  // Shallower formulas go on working afterwards.
+  // Shallower formulas go on working afterwards, and the depth count is
+  // back where it was: a formula just past the limit is refused again.
   EXPECT_EQ(rw(n(F, n(F, id("a")))), n(F, id("a")));
+  node_ptr h = id("c");
+  for (int i = 0; i < 1100; ++i) h = n(F, n(OR, h, id("d")));
+  EXPECT_FALSE(ErrorMgr_protect(fw.errmgr(), [&] { rw(h); }));
+  node_ptr k = id("c");
+  for (int i = 0; i < 900; ++i) k = n(F, n(OR, k, id("d")));
+  EXPECT_TRUE(ErrorMgr_protect(fw.errmgr(), [&] { rw(k); }));
 }
 
 }  // namespace
