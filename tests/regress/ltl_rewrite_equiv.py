@@ -41,12 +41,21 @@ NEAR = [
 ]
 
 
+# Enumerative variables for the equality folding (declared to the driver and
+# in the model alike), and leaves over them.
+ENUMS = {"n": ["1", "2", "3"], "col": ["red", "green"]}
+EQUALITIES = ["n = 1", "n = 2", "n = 3", "col = red", "col = green", "red = col", "2 = n", "n != 2",
+              "col = col", "n = 1 & n = 2", "col = red & n = 3"]
+
+
 def random_formula(rng, depth):
     atoms = ["a", "b", "c"]
     if depth == 0 or rng.random() < 0.2:
         r = rng.random()
         if r < 0.08:
             return rng.choice(["TRUE", "FALSE"])
+        if r < 0.35:
+            return "(%s)" % rng.choice(EQUALITIES)
         x = rng.choice(atoms)
         return "!" + x if rng.random() < 0.3 else x
     op = rng.choice(["X", "F", "G", "!", "&", "|", "->", "<->", "U", "V", "&", "|", "U", "V"])
@@ -56,7 +65,10 @@ def random_formula(rng, depth):
 
 
 def tree(text):
-    """The formula as a tree, so that printing alone makes no difference."""
+    """The formula as a tree, so that printing alone makes no difference
+    (equalities are kept as their text)."""
+    if "=" in text:
+        return ("text", re.sub(r"[\s()]", "", text))
     return L.Parser(text.replace("TRUE", "true").replace("FALSE", "false").replace(" V ", " R ")).parse()
 
 
@@ -144,7 +156,9 @@ def main():
     # Once as the reader builds them (V as !(!a U !b)), once with V nodes.
     outs = []
     for mode in ([], ["-v"]):
-        p = subprocess.run([a.driver] + mode, input="\n".join(formulas) + "\n", capture_output=True, text=True,
+        header = "#enum " + " ".join("%s=%s" % (k, ",".join(v)) for k, v in sorted(ENUMS.items()))
+        p = subprocess.run([a.driver] + mode, input=header + "\n" + "\n".join(formulas) + "\n", capture_output=True,
+                           text=True,
                            timeout=300)
         got = p.stdout.splitlines()
         if p.returncode != 0 or len(got) != len(formulas):
@@ -163,8 +177,10 @@ def main():
             print("example not simplified: %s -> %s / %s" % (f, g, gv))
             failures += 1
 
-    atoms = sorted(set(re.findall(r"\b[a-z][a-z0-9_]*\b", " ".join(formulas))))
+    enum_words = set(ENUMS) | {v for vs in ENUMS.values() for v in vs}
+    atoms = sorted(set(re.findall(r"\b[a-z][a-z0-9_]*\b", " ".join(formulas))) - enum_words)
     lines = ["MODULE main", "VAR"] + ["  %s : boolean;" % x for x in atoms]
+    lines += ["  %s : {%s};" % (k, ", ".join(v)) for k, v in sorted(ENUMS.items())]
     for f, g in zip(formulas, outs):
         lines.append("LTLSPEC NAME eq%d := (%s) <-> (%s);" % (len(lines), f, g))
     with tempfile.TemporaryDirectory() as d:
@@ -196,7 +212,7 @@ def main():
                 f, g = formulas[i], outs[i]
                 tf, tg = tree(f), tree(g)
                 # spin's translation grows fast with <->: small pairs only.
-                if tf == tg or has_x(tf) or has_x(tg) or size(tf) + size(tg) > 12:
+                if tf == tg or has_x(tf) or has_x(tg) or size(tf) + size(tg) > 12 or "=" in f + g:
                     continue
                 fatoms = sorted(set(re.findall(r"\b[a-z][a-z0-9_]*\b", f + " " + g)) - {"true", "false"})
                 spun += 1

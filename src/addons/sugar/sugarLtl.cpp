@@ -273,6 +273,14 @@ struct Eq {
   std::map<std::pair<node_ptr, node_ptr>, std::pair<node_ptr, char>> memo;
 };
 
+// A top-level constant written as a name in the root context is its atom,
+// as the flattener declares it and lists it in enumerative types.
+node_ptr canon_constant(node_ptr c)
+{
+  while (c != nullptr && ty(c) == DOT && car(c) == nullptr) c = cdr(c);
+  return c;
+}
+
 // The resolved name and its kind. Only integer and symbolic constants are
 // told apart by node identity; word, real and Boolean constants count as
 // neither, so two of them are never decided different.
@@ -290,7 +298,7 @@ std::pair<node_ptr, Kind> classify(Eq &q, node_ptr x, node_ptr ctx)
   if (ResolveSymbol_is_constant(rs)) {
     // Boolean constants spelled as names are not compared with numbers.
     if (name == nullptr || ty(name) == TRUE || ty(name) == FALSE) return {x, kNeither};
-    return {name, kConstant};
+    return {canon_constant(name), kConstant};
   }
   if (ResolveSymbol_is_var(rs)) return {name, kVariable};
   return {x, kNeither};
@@ -303,7 +311,7 @@ bool in_enum(Eq &q, node_ptr var, node_ptr value, bool *known)
   if (t == nullptr || SymbType_get_tag(t) != SYMB_TYPE_ENUM) return true;
   *known = true;
   for (node_ptr l = SymbType_get_enum_type_values(t); l != nullptr; l = cdr(l))
-    if (car(l) == value) return true;
+    if (canon_constant(car(l)) == value) return true;
   return false;
 }
 

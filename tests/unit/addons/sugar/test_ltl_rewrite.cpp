@@ -27,6 +27,10 @@ class LtlRewrite : public SugarEnv {
     node_ptr cs = NodeMgr_cons(nm, id("red"), NodeMgr_cons(nm, id("green"), nullptr));
     SymbLayer_declare_state_var(layer, id("c"), SymbType_create(env, SYMB_TYPE_ENUM, cs));
     SymbLayer_declare_state_var(layer, id("y"), SymbType_create(env, SYMB_TYPE_BOOLEAN, nullptr));
+    // d : {on, off} declared as the flattener does: constants and values are atoms.
+    for (const char *k : {"on", "off"}) SymbLayer_declare_constant(layer, atom(k));
+    node_ptr ds = NodeMgr_cons(nm, atom("on"), NodeMgr_cons(nm, atom("off"), nullptr));
+    SymbLayer_declare_state_var(layer, id("d"), SymbType_create(env, SYMB_TYPE_ENUM, ds));
   }
   void TearDown() override
   {
@@ -106,6 +110,10 @@ TEST_F(LtlRewrite, EqualitiesOverTypedVariables)
       {n(AND, n(EQUAL, c, id("red")), n(EQUAL, c, id("green"))), "FALSE"},
       {n(AND, n(EQUAL, c, id("red")), n(EQUAL, id("red"), c)), show(n(EQUAL, c, id("red")))},
       {n(AND, n(EQUAL, id("red"), id("green")), p), "FALSE"},
+      {n(AND, n(EQUAL, id("d"), atom("on")), n(EQUAL, id("d"), id("off"))), "FALSE"},
+      {n(AND, n(EQUAL, id("d"), id("on")), n(EQUAL, id("d"), atom("on"))), show(n(EQUAL, id("d"), id("on")))},
+      {n(AND, n(EQUAL, id("d"), id("red")), p), "FALSE"},
+      {n(AND, n(EQUAL, id("d"), id("on")), p), show(n(AND, n(EQUAL, id("d"), id("on")), p))},
       {n(AND, n(EQUAL, x, num(1)), p), show(n(AND, n(EQUAL, x, num(1)), p))},
       {n(EQUAL, x, num(2)), show(n(EQUAL, x, num(2)))},
   };
