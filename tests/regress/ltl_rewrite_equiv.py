@@ -38,6 +38,9 @@ NEAR = [
     "(!b | c) V b", "b V (b | c)", "(a | c) U b", "G (a & F b)", "F (a | G b)",
     "X (a U b)", "(X a) U b", "a U (b U c)", "!(a U b) & (a V b)", "G (a -> X b) & F a",
     "(a <-> X b) U (c V !a)", "F (a & X G b) | G (!a | F b)",
+    # Operators outside the rules' tables are kept and still traversed.
+    "F (n < 3) & G (n + 1 = 2 | a)", "G ((n >= 2) | X (n + 1 = 2))", "(n >= 2) U (a & !a)",
+    "X (n = 1 & (n = 2 -> a)) & F (col != red & col = green)",
 ]
 
 
@@ -67,9 +70,12 @@ def random_formula(rng, depth):
 def tree(text):
     """The formula as a tree, so that printing alone makes no difference
     (equalities are kept as their text)."""
-    if "=" in text:
-        return ("text", re.sub(r"[\s()]", "", text))
-    return L.Parser(text.replace("TRUE", "true").replace("FALSE", "false").replace(" V ", " R ")).parse()
+    if "=" not in text:
+        try:
+            return L.Parser(text.replace("TRUE", "true").replace("FALSE", "false").replace(" V ", " R ")).parse()
+        except ValueError:
+            pass
+    return ("text", re.sub(r"[\s()]", "", text))
 
 
 def size(t):
