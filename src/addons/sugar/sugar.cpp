@@ -4,6 +4,7 @@
 #include "addons/sugar/sugar.h"
 
 #include "addons/sugar/sugarAbw.h"
+#include "addons/sugar/sugarLtl.h"
 #include "addons/sugar/sugarBmc.h"
 #include "addons/sugar/sugarSfts.h"
 #include "addons/sugar/sugarSmv.h"
@@ -66,6 +67,7 @@ SUGAR_MEMO_FAMILY(sonf_replace_var_normalize, SUGAR_SONF_REPLACE_VAR_NORMALIZE_M
 
 void SugarTamrix_Init(TamrixEnv_ptr env)
 {
+  LTL_rewrite_package_init(env);
   sb00_eh00_memoize_init(env);
   suffix_operator_memoize_init(env);
   sere_memoize_init(env);
@@ -78,6 +80,8 @@ void SugarTamrix_Init(TamrixEnv_ptr env)
 
 void SugarTamrix_Quit(TamrixEnv_ptr env)
 {
+  // The implication cache's keys are nodes of this environment's manager.
+  LTL_rewrite_package_quit(env);
   sb00_eh00_memoize_quit(env);
   suffix_operator_memoize_quit(env);
   sere_memoize_quit(env);
