@@ -75,11 +75,9 @@ int not_available(TamrixEnv_ptr env, const char *name)
 #define SA_LATER(handler, name) \
   int handler(TamrixEnv_ptr env, int, char **) { return not_available(env, name); }
 SA_LATER(CommandComputeFaultTreeZolvBmc, "compute_fault_tree_zolv_bmc")
-SA_LATER(CommandComputeFmeaTable, "compute_fmea_table")
 SA_LATER(CommandComputeFmeaTableZolvBmc, "compute_fmea_table_zolv_bmc")
 SA_LATER(CommandComputeFaultDetection, "compute_fault_detection")
 SA_LATER(CommandComputeFaultDetectionZolvBmc, "compute_fault_detection_zolv_bmc")
-SA_LATER(CommandComputeFaultIsolation, "compute_fault_isolation")
 SA_LATER(CommandComputeFaultIsolationZolvBmc, "compute_fault_isolation_zolv_bmc")
 SA_LATER(CommandComputeFaultTreeParam, "compute_fault_tree_param")
 SA_LATER(CommandComputeFaultTreeParamKlive, "compute_fault_tree_param_klive")
@@ -103,11 +101,11 @@ const SaCommand kCommands[] = {
     {"compute_fault_tree_bmc_inc_bdd", CommandComputeFaultTreeBmcIncBdd, nullptr},
     {"compute_fault_tree_sbmc_inc_bdd", CommandComputeFaultTreeSbmcIncBdd, nullptr},
     {"compute_fault_tree_zolv_bmc", CommandComputeFaultTreeZolvBmc, "Computes a fault tree with SMT-based bounded model checking"},
-    {"compute_fmea_table", CommandComputeFmeaTable, "Computes an FMEA table"},
+    {"compute_fmea_table", CommandComputeFmeaTable, nullptr},
     {"compute_fmea_table_zolv_bmc", CommandComputeFmeaTableZolvBmc, "Computes an FMEA table with SMT-based bounded model checking"},
     {"compute_fault_detection", CommandComputeFaultDetection, "Computes the fault detection of the model"},
     {"compute_fault_detection_zolv_bmc", CommandComputeFaultDetectionZolvBmc, "Computes the fault detection of the model with SMT-based\nbounded model checking"},
-    {"compute_fault_isolation", CommandComputeFaultIsolation, "Computes the fault isolation of the model"},
+    {"compute_fault_isolation", CommandComputeFaultIsolation, nullptr},
     {"compute_fault_isolation_zolv_bmc", CommandComputeFaultIsolationZolvBmc, "Computes the fault isolation of the model with SMT-based\nbounded model checking"},
     {"compute_fault_tree_param", CommandComputeFaultTreeParam, "Computes a parametric fault tree"},
     {"compute_fault_tree_param_klive", CommandComputeFaultTreeParamKlive, "Computes a parametric fault tree in the k-liveness mode"},
