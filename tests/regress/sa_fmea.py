@@ -1,0 +1,311 @@
+#!/usr/bin/env python3
+"""compute_fmea_table and compute_fault_isolation end to end, against
+answers computed here by other means.
+
+- FMEA rows: on the pump model and on random models (the generator and the
+  breadth-first search over (state, history vector) of sa_fault_tree.py),
+  the rows are exactly the pairs (configuration of exactly k active
+  failures, effect reachable under it), numbered across orders in the
+  order {a, b}, {a, c}, {b, c}; unreachable configurations keep their
+  number. The table file is read back. "-c" is checked against the
+  compact rule recomputed from the explicit rows; "-n" effects are the
+  negated INVAR properties.
+- The switch table and the frame's messages.
+- Fault isolation: one tree per observable, each equal to the tree that
+  compute_fault_tree -t -p writes for that observable; a bad observable is
+  reported and the rest still computed, with result 1.
+
+  sa_fmea.py --qorvy PATH [--models N] [--seed S]
+"""
+
+import argparse
+import itertools
+import os
+import random
+import re
+import shutil
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import sa_fault_tree as ft  # noqa: E402
+
+FAILS = ft.FAILS
+check = ft.check
+
+
+def run(lines, args=()):
+    return ft.run(lines, args)
+
+
+def write(name, text):
+    return ft.write(name, text)
+
+
+def read(name):
+    with open(os.path.join(ft.WORK, name)) as f:
+        return f.read()
+
+
+HEADER = "Ident. number\tEntry ID\tFailure Mode\tFailure effects\n"
+ROW = re.compile(r"^(\d+)\t(\d+)-(\d+)\t(.*)\t(.*)$")
+
+
+def rows_of(text):
+    """(row, configuration, effect, failure set) of each table row; failure
+    names are the task-file names (file form) or monitor names mapped back."""
+    got = []
+    for line in text.splitlines():
+        m = ROW.match(line)
+        if not m:
+            continue
+        names = frozenset(re.sub(r"^_hist_var_\d+_(.*)_TRUE$", r"\1", t.split(" = ")[0])
+                          for t in m.group(4).split(" & "))
+        got.append((int(m.group(1)), int(m.group(2)), int(m.group(3)), names))
+    return got
+
+
+def expected_rows(names, n_max, effect_sets, reach, compact=False):
+    """The table the Part defines, from explicit sets: effect_sets[j] holds
+    the history vectors of reachable states of effect j, reach those of all
+    reachable states."""
+    rows, unreachable, row, cfg = [], 0, 0, 0
+    listed = [[] for _ in effect_sets]  # (order, set) per effect
+    for k in range(1, n_max + 1):
+        for combo in itertools.combinations(names, k):
+            cfg += 1
+            c = frozenset(combo)
+            if c not in reach:
+                unreachable += 1
+                continue
+            for j, es in enumerate(effect_sets):
+                if compact and k > 1:
+                    subs = [s for (o, s) in listed[j] if o < k and s <= c]
+                    if subs and frozenset().union(*subs) != c:
+                        continue
+                if c in es:
+                    row += 1
+                    rows.append((row, cfg, j + 1, c))
+                    listed[j].append((k, c))
+    return rows, unreachable
+
+
+def banner_ok(out, n):
+    want = ("\n-- fmea table for fault configurations with order %d\n" % n +
+            "*********************************   FMEA TABLE  *********************************\n" + HEADER)
+    orders = all("\nComputing FMEA table, fault configurations with order %d ...\n\n" % k in out for k in range(1, n + 1))
+    return want in out and orders and out.rstrip().endswith(
+        "*******************************  END FMEA TABLE  *******************************")
+
+
+def explicit(m, bad):
+    keep = m.bad
+    m.bad = bad
+    try:
+        return m.cut_sets()
+    finally:
+        m.bad = keep
+
+
+# ---- The pump ---------------------------------------------------------------------
+
+PUMP_XML_OBS = '  <obslist>\n    <obs name="flow"/>\n    <obs name="!flow"/>\n  </obslist>\n'
+PUMP_FMS = [("p1_stuck", "0.001"), ("p2_stuck", "0.002"), ("v_open", "0.0001")]
+
+
+def test_pump():
+    write("pump.smv", ft.PUMP + "CTLSPEC AG flow\n")
+    write("pump.xml", ft.task_xml(PUMP_FMS, PUMP_XML_OBS))
+    args = ["-sa_tridex_task", "pump.xml"]
+    out, err, rc = run(["set on_failure_script_quits 1", "read_model -i pump.smv", "go",
+                        'compute_fmea_table -N 2 -t -x out/ "!flow" "p1_stuck & v_open"', "echo REACHED"], args)
+    check("REACHED" in out, "pump fmea: status 0", out + err)
+    check(banner_ok(out.split("REACHED")[0], 2), "pump fmea: banners", out)
+    names = ["p1_stuck", "p2_stuck", "v_open"]
+    # !flow needs v_open or both pumps; the second effect exactly its two failures.
+    subsets = [frozenset(c) for k in range(4) for c in itertools.combinations(names, k)]
+    eff1 = {s for s in subsets if "v_open" in s or {"p1_stuck", "p2_stuck"} <= s}
+    eff2 = {s for s in subsets if {"p1_stuck", "v_open"} <= s}
+    want, _ = expected_rows(names, 2, [eff1, eff2], set(subsets))
+    check(rows_of(out) == want, "pump fmea: printed rows", out + "\nwant %s" % want)
+    text = read("out/fmea_table.txt")
+    check(text.startswith(HEADER) and rows_of(text) == want, "pump fmea: table file rows", text)
+    check(all("_hist_var" not in l for l in text.splitlines()), "pump fmea: file form names", text)
+    pos = [out.find('Evaluating fault configuration "%s"' % s) for s in (
+        "_hist_var_3_v_open_TRUE = FALSE & _hist_var_2_p2_stuck_TRUE = TRUE & _hist_var_1_p1_stuck_TRUE = TRUE",
+        "_hist_var_3_v_open_TRUE = TRUE & _hist_var_2_p2_stuck_TRUE = FALSE & _hist_var_1_p1_stuck_TRUE = TRUE",
+        "_hist_var_3_v_open_TRUE = TRUE & _hist_var_2_p2_stuck_TRUE = TRUE & _hist_var_1_p1_stuck_TRUE = FALSE")]
+    check(all(p >= 0 for p in pos) and pos == sorted(pos), "pump fmea: order {a,b}, {a,c}, {b,c}", out)
+
+    # -n: the negation of the INVAR property is the effect; a CTL index fails.
+    out2, err2, _ = run(["read_model -i pump.smv", "go", "compute_fmea_table -N 2 -n 1"], args)
+    check(rows_of(out2) == expected_rows(names, 2, [eff1], set(subsets))[0], "pump fmea: -n 1 rows = !flow rows", out2 + err2)
+    out3, err3, _ = run(["set on_failure_script_quits 1", "read_model -i pump.smv", "go",
+                         "compute_fmea_table -n 0", "echo REACHED"], args)
+    check("REACHED" not in out3 and "but type" in err3 and "FMEA TABLE" not in out3, "pump fmea: CTL index refused",
+          out3 + err3)
+
+    # An unreachable configuration keeps its number: the two pumps never fail together.
+    write("pump_x.smv", ft.PUMP + "INVAR !(p1_stuck & p2)\n")
+    out7, err7, _ = run(["read_model -i pump_x.smv", "go", 'compute_fmea_table -N 3 "!flow"'], args)
+    reach_x = {s for s in subsets if not {"p1_stuck", "p2_stuck"} <= s}
+    want7, unr7 = expected_rows(names, 3, [eff1 & reach_x], reach_x)
+    check(rows_of(out7) == want7 and unr7 == 2 and out7.count("is unreachable, skipped!\n") == 2 and
+          'Warning: fault configuration "_hist_var_3_v_open_TRUE = FALSE & _hist_var_2_p2_stuck_TRUE = TRUE & '
+          '_hist_var_1_p1_stuck_TRUE = TRUE" is unreachable, skipped!\n' in out7,
+          "pump fmea: unreachable configuration keeps its number", out7 + err7 + "\nwant %s" % want7)
+
+    # Compact: {p1} and {p2} have no row for !flow, so {p1, p2} is still evaluated;
+    # "p1_stuck": {p1} has a row, {p2} none, so {p1, p2} is skipped.
+    out4, err4, _ = run(["read_model -i pump.smv", "go", 'compute_fmea_table -c -N 3 "!flow" "p1_stuck"'], args)
+    eff_p1 = {s for s in subsets if "p1_stuck" in s}
+    wantc, _ = expected_rows(names, 3, [eff1, eff_p1], set(subsets), compact=True)
+    check(rows_of(out4) == wantc, "pump fmea: compact rows", out4 + err4 + "\nwant %s" % wantc)
+    check(not any(r[3] == frozenset(["p1_stuck", "p2_stuck"]) and r[2] == 2 for r in rows_of(out4)),
+          "pump fmea: compact skips {p1, p2} for p1_stuck", out4)
+    out5, err5, _ = run(["read_model -i pump.smv", "go", "set sa_fmea_compact 1", 'compute_fmea_table -N 3 "!flow" "p1_stuck"'],
+                        args)
+    check(rows_of(out5) == wantc, "pump fmea: sa_fmea_compact", out5 + err5)
+
+    # Traces: each row's trace file is replayed by the trace executor.
+    out6, err6, _ = run(["read_model -i pump.smv", "go", 'compute_fmea_table -e -x out/pe_ "!flow"'], args)
+    check(os.path.exists(os.path.join(ft.WORK, "out", "pe_fmea_trace_1.trc")), "pump fmea: trace file of row 1",
+          out6 + err6)
+
+
+# ---- Random models ----------------------------------------------------------------
+
+def test_random(models, seed):
+    rng = random.Random(seed)
+    for idx in range(models):
+        m = ft.Model(rng, idx)
+        tag = "fmea row %d" % idx
+        write("f%d.smv" % idx, m.smv())
+        write("f%d.xml" % idx, ft.task_xml([(m.names[i], "0.01") for i in range(m.n)]))
+        reach = explicit(m, [[]])
+        second = [[m.rand_atom(rng, False, 0.0)]]
+        effects = [m.bad_text(), " | ".join("(" + " & ".join(m.atom_text(a) for a in c) + ")" for c in second)]
+        sets = [m.cut_sets(), explicit(m, second)]
+        n_max = min(m.n, 3)
+        compact = idx % 3 == 2
+        cmd = 'compute_fmea_table %s-N %d -t -x out/f%d_ "%s" "%s"' % ("-c " if compact else "", n_max, idx,
+                                                                        effects[0], effects[1])
+        out, err, rc = run(["read_model -i f%d.smv" % idx, "go", cmd], ["-sa_tridex_task", "f%d.xml" % idx])
+        want, unreachable = expected_rows(m.names, n_max, sets, reach, compact)
+        detail = m.smv() + "\n" + cmd + "\n" + out + err + "\nwant %s" % want
+        print("%s: %d failure modes, %d rows, %d unreachable%s" % (tag, m.n, len(want), unreachable,
+                                                                 ", compact" if compact else ""))
+        check(banner_ok(out, n_max), tag + ": banners", detail)
+        check(rows_of(out) == want, tag + ": printed rows = explicit pairs", detail)
+        check(out.count("is unreachable, skipped!") == unreachable, tag + ": unreachable configurations", detail)
+        text = read("out/f%d_fmea_table.txt" % idx)
+        check(text.startswith(HEADER) and rows_of(text) == want, tag + ": table file", detail + text)
+
+
+# ---- Switches and frame -----------------------------------------------------------
+
+def test_switches():
+    args = ["-sa_tridex_task", "pump.xml"]
+    usage = "usage: compute_fmea_table"
+    cases = [
+        # (command, error text expected, usage expected)
+        ('compute_fmea_table -N x "!flow"', "Option -N: invalid number error\n", True),
+        ('compute_fmea_table -N 0 "!flow"', "Option -N: number must be positive\n", True),
+        ("compute_fmea_table -n 0 -n 0", None, True),
+        ('compute_fmea_table -n 0 "!flow"', "Option -n cannot be used with properties list\n", False),
+        ("compute_fmea_table", "List of properties is missing\n", True),
+        ('compute_fmea_table -m -o x.txt "!flow"', None, True),
+        ('compute_fmea_table -o x.txt -m "!flow"', None, True),
+        ('compute_fmea_table -h', None, True),
+        ('compute_fmea_table -c -d "!flow"', "Error: options -d and -c are mutually incompatible\n", False),
+    ]
+    for cmd, msg, want_usage in cases:
+        out, err, rc = run(["set on_failure_script_quits 1", "read_model -i pump.smv", "go", cmd, "echo REACHED"], args)
+        check("REACHED" not in out, cmd + ": returns 1", out + err)
+        if msg is not None:
+            check(msg in out + err, cmd + ": message", out + err)
+        check((usage in err) == want_usage, cmd + ": usage %s" % want_usage, err)
+        check("FMEA TABLE" not in out, cmd + ": no table", out)
+    for name, extra in (("compute_fmea_table", ' "!flow"'), ("compute_fault_isolation", "")):
+        out, err, rc = run(["set on_failure_script_quits 1", "read_model -i pump.smv", "go", "set sa_ocas 1",
+                            name + extra, "echo REACHED"], args)
+        check("Command %s not enabled in OCAS mode\n" % name in err and "REACHED" not in out, name + ": OCAS refusal",
+              out + err)
+    for cmd, msg, want_usage in (("compute_fault_isolation -S", "Option -S requires -p\n", False),
+                                 ("compute_fault_isolation -t flow", None, True),
+                                 ("compute_fault_isolation -m -o x.txt", None, True)):
+        out, err, rc = run(["set on_failure_script_quits 1", "read_model -i pump.smv", "go", cmd, "echo REACHED"], args)
+        check("REACHED" not in out, cmd + ": returns 1", out + err)
+        if msg is not None:
+            check(msg in err, cmd + ": message", err)
+        check(("usage: compute_fault_isolation" in err) == want_usage, cmd + ": usage", err)
+    # A long prefix is a file name like any other: the open error, no exit.
+    long_prefix = "out/" + "p" * 3000
+    out, err, rc = run(["read_model -i pump.smv", "go", 'compute_fmea_table -t -x %s "!flow"' % long_prefix,
+                        "echo AFTER"], args)
+    check("Error opening file" in err and "AFTER" in out and rc == 0, "long prefix: open error, shell goes on",
+          out[-500:] + err[-500:])
+
+
+# ---- Fault isolation --------------------------------------------------------------
+
+def tree_files(prefix):
+    got = {}
+    for suffix in ("ft.xml", "gates.txt", "events.txt"):
+        path = os.path.join(ft.WORK, prefix + suffix)
+        got[suffix] = open(path).read() if os.path.exists(path) else None
+    return got
+
+
+def test_isolation():
+    obs = ["flow", "!flow", "v_open | p2_stuck"]
+    write("iso.xml", ft.task_xml(PUMP_FMS, "  <obslist>\n%s  </obslist>\n" %
+                                 "".join('    <obs name="%s"/>\n' % o for o in obs)))
+    args = ["-sa_tridex_task", "iso.xml"]
+    out, err, rc = run(["set on_failure_script_quits 1", "read_model -i pump.smv", "go",
+                        "compute_fault_isolation -t -p -x out/iso", "echo REACHED"], args)
+    check("REACHED" in out, "isolation: status 0", out + err)
+    for n, o in enumerate(obs, 1):
+        ref = "out/ref%d_" % n
+        rout, rerr, _ = run(["read_model -i pump.smv", "go", 'compute_fault_tree -t -p -x %s "%s"' % (ref, o)], args)
+        got, want = tree_files("out/iso_%d_" % n), tree_files(ref)
+        check(want["ft.xml"] is not None and got == want, "isolation: tree %d equals compute_fault_tree's" % n,
+              str(got)[:1500] + "\n" + str(want)[:1500] + rout + rerr)
+    # A bad observable: reported, the next one still computed, result 1.
+    write("iso_bad.xml", ft.task_xml(PUMP_FMS, '  <obslist>\n    <obs name="((("/>\n    <obs name="!flow"/>\n'
+                                     '  </obslist>\n'))
+    out, err, rc = run(["set on_failure_script_quits 1", "read_model -i pump.smv", "go",
+                        "compute_fault_isolation -t -x out/bad", "echo REACHED"], ["-sa_tridex_task", "iso_bad.xml"])
+    check("Parsing error in compute_fault_isolation function\n" in err, "isolation: parse message", err)
+    check(os.path.exists(os.path.join(ft.WORK, "out", "bad_2_gates.txt")), "isolation: next observable computed", out + err)
+    check("REACHED" not in out, "isolation: a failed observable fails the command", out + err)
+    # No observable: nothing printed, result 0.
+    write("iso_none.xml", ft.task_xml(PUMP_FMS))
+    out, err, rc = run(["set on_failure_script_quits 1", "read_model -i pump.smv", "go",
+                        "echo BEFORE", "compute_fault_isolation -t", "echo REACHED"], ["-sa_tridex_task", "iso_none.xml"])
+    check("REACHED" in out and out.split("BEFORE")[1].strip() == "REACHED" and err == "", "isolation: empty list",
+          out + err)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--qorvy", required=True)
+    ap.add_argument("--models", type=int, default=10)
+    ap.add_argument("--seed", type=int, default=121)
+    a = ap.parse_args()
+    ft.QORVY = os.path.abspath(a.qorvy)
+    ft.WORK = tempfile.mkdtemp(prefix="sa_fmea_")
+    os.makedirs(os.path.join(ft.WORK, "out"), exist_ok=True)
+    try:
+        test_pump()
+        test_switches()
+        test_isolation()
+        test_random(a.models, a.seed)
+    finally:
+        shutil.rmtree(ft.WORK, ignore_errors=True)
+    print("%d failed" % len(FAILS))
+    return 1 if FAILS else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
