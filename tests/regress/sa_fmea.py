@@ -287,6 +287,139 @@ def test_isolation():
           out + err)
 
 
+# ---- Fault detection --------------------------------------------------------------
+
+def successors(m, fst, xs):
+    """Successor states (failure values, counters) of the model, without inputs."""
+    out = set()
+    nxs = []
+    for j in range(m.nx):
+        val = xs[j]
+        for atoms, v in m.rules[j]:
+            if all(m.holds(a, fst, xs) for a in atoms):
+                val = v
+                break
+        nxs.append(val)
+    for nvals in itertools.product(*[[True] if f else [False, True] for f in fst]):
+        out.add((tuple(nvals), tuple(nxs)))
+    return out
+
+
+def detection_expected(m, config, observables):
+    """Observables o with: every reachable state of the configuration
+    satisfies AF o (least fixpoint over the explicit graph)."""
+    init = (tuple([False] * m.n), tuple(m.xinit))
+    seen, todo = {init}, [init]
+    while todo:
+        s = todo.pop()
+        for t in successors(m, *s):
+            if t not in seen:
+                seen.add(t)
+                todo.append(t)
+    R = [s for s in seen if config(s)]
+    if not R:
+        return None
+    got = []
+    for name, pred in observables:
+        af = {s for s in seen if pred(s)}
+        changed = True
+        while changed:
+            changed = False
+            for s in seen:
+                if s not in af and all(t in af for t in successors(m, *s)):
+                    af.add(s)
+                    changed = True
+        if all(s in af for s in R):
+            got.append(name)
+    return got
+
+
+def detection_block(out):
+    m = re.search(r"\*+  FAULT DETECTION MEANS  \*+\nEvaluating fault configuration \"[^\n]*\"\.\n\n(.*?)\*+  END FAULT "
+                  r"DETECTION MEANS", out, re.S)
+    return None if m is None else [l for l in m.group(1).splitlines() if l]
+
+
+def test_detection(models, seed):
+    rng = random.Random(seed)
+    done = 0
+    while done < models:
+        m = ft.Model(rng, done)
+        m.kinds = ["var" if k == "input" else k for k in m.kinds]
+        tag = "detection %d" % done
+        done += 1
+        cfg_on = [rng.random() < 0.4 for _ in range(m.n)]
+        # A failure of the configuration (latched, so detected), a counter
+        # value and a random atom.
+        atoms = [("f", rng.choice([i for i in range(m.n) if cfg_on[i]] or [0]), True),
+                 m.rand_atom(rng, False, 0.0), m.rand_atom(rng, False, 0.5)]
+        obs = [(m.atom_text(a), (lambda a: lambda s: m.holds(a, s[0], s[1]))(a)) for a in atoms]
+        cfg_text = " & ".join(("" if on else "!") + m.names[i] for i, on in enumerate(cfg_on))
+        write("d%d.smv" % done, m.smv())
+        write("d%d.xml" % done, ft.task_xml([(nm, "0.01") for nm in m.names], "  <obslist>\n%s  </obslist>\n" %
+                                            "".join('    <obs name="%s"/>\n' % o for o, _ in obs)))
+        cmd = 'compute_fault_detection -t -x out/d%d_ "%s"' % (done, cfg_text)
+        out, err, rc = run(["read_model -i d%d.smv" % done, "go", cmd], ["-sa_tridex_task", "d%d.xml" % done])
+        want = detection_expected(m, lambda s: list(s[0]) == cfg_on, obs)
+        detail = m.smv() + cmd + "\n" + out + err + "\nwant %s" % want
+        print("%s: %d failure modes, %s" % (tag, m.n, "unreachable" if want is None else "%d detected" % len(want)))
+        if want is None:
+            check('Warning: fault configuration "' in out and "is unreachable, skipped!\n" in out and
+                  "END FAULT DETECTION MEANS" in out, tag + ": unreachable", detail)
+            continue
+        check(detection_block(out) == want, tag + ": detection means = explicit AF", detail)
+        text = read("out/d%d_detection_means.txt" % done)
+        check(text == "*********************************  FAULT DETECTION MEANS  *********************************\n" +
+              "".join(w + "\n" for w in want), tag + ": detection file", detail + text)
+
+
+def test_detection_pump():
+    obs = ["flow", "!flow", "p1_stuck"]
+    write("det.xml", ft.task_xml(PUMP_FMS, "  <obslist>\n%s  </obslist>\n" % "".join('    <obs name="%s"/>\n' % o
+                                                                                     for o in obs)))
+    args = ["-sa_tridex_task", "det.xml"]
+    for cfg in ("p1_stuck & !p2_stuck & !v_open", "p1_stuck & p2_stuck & !v_open", "!p1_stuck & v_open"):
+        out, err, rc = run(["read_model -i pump.smv", "go", 'compute_fault_detection "%s"' % cfg] +
+                           ["check_ctlspec -p \"AG ((%s) -> AF (%s))\"" % (cfg, o) for o in obs], args)
+        got = detection_block(out)
+        verdicts = re.findall(r"-- specification .* is (true|false)", out)
+        check(got is not None and len(verdicts) == 3 and
+              [o for o, v in zip(obs, verdicts) if v == "true"] == got, "detection pump %s: = check_ctlspec" % cfg,
+              out + err)
+    # A configuration no reachable state has: the warning and the end banner.
+    write("pump_x.smv", ft.PUMP + "INVAR !(p1_stuck & p2)\n")
+    out, err, rc = run(["read_model -i pump_x.smv", "go", 'compute_fault_detection -t -x out/dx_ "p1_stuck & p2_stuck"'],
+                       args)
+    check('Warning: fault configuration "(p1_stuck & p2_stuck)" is unreachable, skipped!\n' in out and
+          "END FAULT DETECTION MEANS" in out, "detection: unreachable", out + err)
+    check(read("out/dx_detection_means.txt") ==
+          "*********************************  FAULT DETECTION MEANS  *********************************\n",
+          "detection: unreachable file holds the banner only")
+    # One observable: the guess text has no "!" (the listing works with it).
+    write("det1.xml", ft.task_xml(PUMP_FMS, '  <obslist>\n    <obs name="flow"/>\n  </obslist>\n'))
+    out, err, rc = run(["read_model -i pump.smv", "go", 'compute_fault_detection "!p1_stuck & !p2_stuck & !v_open"'],
+                       ["-sa_tridex_task", "det1.xml"])
+    check(detection_block(out) == ["flow"], "detection: one observable", out + err)
+    # 40 observables with long names: no text limit.
+    long_obs = ["(flow | p1_stuck_%s)" % ("x" * 700 + str(i)) for i in range(40)]
+    smv = ft.PUMP.replace("DEFINE\n", "DEFINE\n" + "".join("  p1_stuck_%s := p1_stuck;\n" % ("x" * 700 + str(i))
+                                                           for i in range(40)))
+    write("pump_long.smv", smv)
+    write("det40.xml", ft.task_xml(PUMP_FMS, "  <obslist>\n%s  </obslist>\n" % "".join('    <obs name="%s"/>\n' % o
+                                                                                       for o in long_obs)))
+    out, err, rc = run(["read_model -i pump_long.smv", "go", 'compute_fault_detection "p1_stuck & !v_open"'],
+                       ["-sa_tridex_task", "det40.xml"])
+    check(detection_block(out) == long_obs, "detection: 40 long observables", out[-3000:] + err[-2000:])
+    # Switches.
+    for cmd in ("compute_fault_detection -t", "compute_fault_detection -Q flow", "compute_fault_detection -m -o x flow"):
+        out, err, rc = run(["set on_failure_script_quits 1", "read_model -i pump.smv", "go", cmd, "echo REACHED"], args)
+        check("usage: compute_fault_detection" in err and "REACHED" not in out, cmd + ": usage, 1", out + err)
+    out, err, rc = run(["set on_failure_script_quits 1", "read_model -i pump.smv", "go", "set sa_ocas 1",
+                        "compute_fault_detection flow", "echo REACHED"], args)
+    check("Command compute_fault_detection not enabled in OCAS mode\n" in err and "REACHED" not in out,
+          "detection: OCAS refusal", out + err)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--qorvy", required=True)
@@ -300,6 +433,8 @@ def main():
         test_pump()
         test_switches()
         test_isolation()
+        test_detection_pump()
+        test_detection(a.models // 2, a.seed + 1)
         test_random(a.models, a.seed)
     finally:
         shutil.rmtree(ft.WORK, ignore_errors=True)

@@ -76,7 +76,6 @@ int not_available(TamrixEnv_ptr env, const char *name)
   int handler(TamrixEnv_ptr env, int, char **) { return not_available(env, name); }
 SA_LATER(CommandComputeFaultTreeZolvBmc, "compute_fault_tree_zolv_bmc")
 SA_LATER(CommandComputeFmeaTableZolvBmc, "compute_fmea_table_zolv_bmc")
-SA_LATER(CommandComputeFaultDetection, "compute_fault_detection")
 SA_LATER(CommandComputeFaultDetectionZolvBmc, "compute_fault_detection_zolv_bmc")
 SA_LATER(CommandComputeFaultIsolationZolvBmc, "compute_fault_isolation_zolv_bmc")
 SA_LATER(CommandComputeFaultTreeParam, "compute_fault_tree_param")
@@ -103,7 +102,7 @@ const SaCommand kCommands[] = {
     {"compute_fault_tree_zolv_bmc", CommandComputeFaultTreeZolvBmc, "Computes a fault tree with SMT-based bounded model checking"},
     {"compute_fmea_table", CommandComputeFmeaTable, nullptr},
     {"compute_fmea_table_zolv_bmc", CommandComputeFmeaTableZolvBmc, "Computes an FMEA table with SMT-based bounded model checking"},
-    {"compute_fault_detection", CommandComputeFaultDetection, "Computes the fault detection of the model"},
+    {"compute_fault_detection", CommandComputeFaultDetection, nullptr},
     {"compute_fault_detection_zolv_bmc", CommandComputeFaultDetectionZolvBmc, "Computes the fault detection of the model with SMT-based\nbounded model checking"},
     {"compute_fault_isolation", CommandComputeFaultIsolation, nullptr},
     {"compute_fault_isolation_zolv_bmc", CommandComputeFaultIsolationZolvBmc, "Computes the fault isolation of the model with SMT-based\nbounded model checking"},
@@ -667,14 +666,19 @@ int CheckModelBuilt(TamrixEnv_ptr env, int engine, bool require_built, bool hist
                           ocas ? "OCAS" : "TRIDEX", built_from);
     return 1;
   }
-  if (future || guess) {
-    StreamMgr_print_error(streams, "Error: future and guess monitors are not available yet\n");
+  if (future) {
+    StreamMgr_print_error(streams, "Error: future monitors are not available yet\n");
     return 1;
   }
   if (history && !TRIDEX_history_vars_added(engine)) {
     int r = 1;
     ErrorMgr_ptr errors = ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
     if (!ErrorMgr_protect(errors, [&] { r = TRIDEX_add_history_vars(env, engine); }) || r != 0) return 1;
+  }
+  if (guess && !TRIDEX_guess_vars_added(engine)) {
+    int r = 1;
+    ErrorMgr_ptr errors = ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
+    if (!ErrorMgr_protect(errors, [&] { r = TRIDEX_add_guess_vars(env, engine); }) || r != 0) return 1;
   }
   return 0;
 }

@@ -1,7 +1,8 @@
-// compute_fmea_table and compute_fault_isolation: the BDD analyses that run
-// over every fault configuration (FMEA rows: configurations of exactly k
-// active failures against a list of effects) or over every observable of
-// the task file (one fault tree per observable), with their shared frame.
+// compute_fmea_table, compute_fault_detection and compute_fault_isolation:
+// the BDD analyses over fault configurations (FMEA rows: configurations of
+// exactly k active failures against a list of effects; the observables that
+// detect a configuration) and over the task file's observables (one fault
+// tree each), with the frame they share.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,6 +18,7 @@
 #include "core/compile/symb_table/symb_table.h"
 #include "core/enc/bdd/BddEnc.h"
 #include "core/fsm/bdd/BddFsm.h"
+#include "core/mc/mcCtl.h"
 #include "core/node/node.h"
 #include "core/opt/opt.h"
 #include "core/parser/parser.h"
@@ -517,7 +519,173 @@ int Sa_compute_fault_isolation(TamrixEnv_ptr env, bool layering, bool gen_tree, 
   return result;
 }
 
+// ---- Fault detection --------------------------------------------------------------
+
+int usage_detection(TamrixEnv_ptr env)
+{
+  StreamMgr_ptr s = streams_of(env);
+  static const char *const lines[] = {
+      "usage: compute_fault_detection [-h] [-m| -o file] [-t [-Q]] [-x \"prefix_string\"]]\"next-expr\"\n",
+      "   -h \t\tPrints the command usage\n",
+      "   -m \t\tPipes output through the program specified by\n",
+      "      \t\tthe \"PAGER\" shell variable if defined,\n",
+      "      \t\t else through UNIX \"more\"\n",
+      "   -o file\tWrites the generated output to \"file\"\n",
+      "   -t \t\tGenerates fault detection means\n",
+      "   -x prefix \tPrefixes generated file names with \"prefix\"\n",
+  };
+  for (const char *l : lines) StreamMgr_print_error(s, "%s", l);
+  return 1;
+}
+
+// Parses text under the grammar prefix; the flattened expression, or none
+// when it does not parse to a node of the wanted kind.
+node_ptr parse_flat(TamrixEnv_ptr env, const std::string &text, const char *grammar, int kind)
+{
+  const char *words[] = {"compute_fault_detection", text.c_str()};
+  node_ptr parsed = nullptr;
+  int failed = 1;
+  const bool ran = ErrorMgr_protect(errors_of(env), [&] {
+    failed = Parser_ReadCmdFromString(env, 2, words, grammar, ";\n", &parsed);
+  });
+  if (!ran || failed != 0 || parsed == nullptr || node_get_type(parsed) != kind) return nullptr;
+  SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
+  node_ptr flat = nullptr;
+  if (!ErrorMgr_protect(errors_of(env), [&] { flat = Compile_FlattenSexp(st, car(parsed), nullptr); })) return nullptr;
+  return flat;
+}
+
+int compute_fault_detection_means_aux(TamrixEnv_ptr env, node_ptr config, bdd_ptr detection, FILE *file)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  BddFsm_ptr fsm = BDD_FSM(TamrixEnv_get_value(env, ENV_BDD_FSM));
+  SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
+  const std::string printed = sa_print_node(env, config);
+  StreamMgr_print_output(streams, "Evaluating fault configuration \"%s\".\n\n", printed.c_str());
+  Bdd c(dd, BddEnc_expr_to_bdd(enc, Compile_FlattenSexp(st, config, nullptr), nullptr));
+  Bdd reach(dd, BddFsm_get_reachable_states(fsm));
+  Bdd constraints(dd, BddFsm_get_state_constraints(fsm));
+  Bdd r0(dd, bdd_and(dd, c.f, reach.f));
+  Bdd r(dd, bdd_and(dd, r0.f, constraints.f));
+  if (bdd_is_false(dd, r.f)) {
+    StreamMgr_print_output(streams, "Warning: fault configuration \"%s\" is unreachable, skipped!\n", printed.c_str());
+    return 0;
+  }
+  const std::vector<TridexObservable> &obs = SA_task_info(env)->observables;
+  for (size_t i = 0; i < obs.size(); ++i) {
+    std::string text;
+    for (size_t j = 0; j < obs.size(); ++j) {
+      if (j > 0) text += " & ";
+      if (j != i) text += "!";
+      text += obs[j].guess_var;
+    }
+    node_ptr sel = parse_flat(env, text, "SIMPWFF ", SIMPWFF);
+    if (sel == nullptr) {
+      StreamMgr_print_error(streams, "\nInternal Error in compute_fault_detection_means function\n");
+      return 1;
+    }
+    Bdd sb(dd, eval_ctl_spec(fsm, enc, sel, nullptr));
+    Bdd rs(dd, bdd_and(dd, r.f, sb.f));
+    Bdd imp(dd, bdd_imply(dd, rs.f, detection));
+    if (bdd_is_true(dd, imp.f)) {
+      StreamMgr_print_output(streams, "%s\n", obs[i].name.c_str());
+      if (file != nullptr) std::fprintf(file, "%s\n", obs[i].name.c_str());
+    }
+  }
+  return 0;
+}
+
+int ComputeFaultDetection(TamrixEnv_ptr env, node_ptr config, bool detection_file, const std::string &prefix)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  BddFsm_ptr fsm = BDD_FSM(TamrixEnv_get_value(env, ENV_BDD_FSM));
+  const std::vector<TridexObservable> &obs = SA_task_info(env)->observables;
+  Bdd d(dd, nullptr);
+  if (!obs.empty()) {
+    // No length limit: the text grows with the observables.
+    std::string text = "AF (";
+    for (size_t i = 0; i < obs.size(); ++i) {
+      if (i > 0) text += " & ";
+      // The name in parentheses: an observable "a <-> b" must not bind to the guess.
+      text += "(" + obs[i].guess_var + " -> (" + obs[i].name + "))";
+    }
+    text += ")";
+    node_ptr f = parse_flat(env, text, "CTLWFF ", CTLWFF);
+    if (f == nullptr) {
+      StreamMgr_print_error(streams, "\nInternal Error in ComputeFaultDetection function\n");
+      return 1;
+    }
+    StreamMgr_print_output(streams, "Evaluating specification %s ...", text.c_str());
+    d.f = eval_ctl_spec(fsm, enc, f, nullptr);
+    StreamMgr_print_output(streams, "done!\n");
+  }
+  else
+    d.f = bdd_true(dd);
+  const char *banner = "*********************************  FAULT DETECTION MEANS  *********************************\n";
+  StreamMgr_print_output(streams, "%s", banner);
+  FILE *file = nullptr;
+  const std::string file_name = prefix + "detection_means.txt";
+  if (detection_file) {
+    file = std::fopen(file_name.c_str(), "w");
+    if (file == nullptr) {
+      StreamMgr_print_error(streams, "\nError opening file %s in compute_fault_detection_means function\n",
+                            file_name.c_str());
+      return 1;
+    }
+    std::fprintf(file, "%s", banner);
+  }
+  const int r = compute_fault_detection_means_aux(env, config, d.f, file);
+  if (r != 0) {
+    // Keep what was written; the file is closed on every path.
+    if (file != nullptr) std::fclose(file);
+    return r;
+  }
+  StreamMgr_print_output(streams,
+                         "*******************************  END FAULT DETECTION MEANS  *******************************\n");
+  if (file != nullptr && std::fclose(file) != 0) {
+    StreamMgr_print_error(streams, "\nError closing file %s in compute_fault_detection_means function\n",
+                          file_name.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
+
+int CommandComputeFaultDetection(TamrixEnv_ptr env, int argc, char **argv)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  if (CheckRuntimeOptions(env) != 0) return 1;
+  if (ocas_refused(env, "compute_fault_detection")) return 1;
+  FrameSwitches s;
+  if (read_switches(env, argc, argv, "htm", "ox", &s) != SW_OK || s.first_word >= argc) return usage_detection(env);
+  if (CheckModelBuilt(env, 0, true, true, false, true) != 0) return 1;
+  std::vector<const char *> words{argv[0]};
+  for (int i = s.first_word; i < argc; ++i) words.push_back(argv[i]);
+  node_ptr parsed = nullptr;
+  int failed = 1;
+  const bool ran = ErrorMgr_protect(errors_of(env), [&] {
+    failed = Parser_ReadCmdFromString(env, static_cast<int>(words.size()), words.data(), "SIMPWFF ", ";\n", &parsed);
+  });
+  if (!ran || failed != 0 || parsed == nullptr || node_get_type(parsed) != SIMPWFF) {
+    StreamMgr_print_error(streams, "Parsing error: expected \"compute_fault_detection next-expr\"\n");
+    return 1;
+  }
+  SaCmdOptions ro = redirect_options(s);
+  SaRedirect redirect{env};
+  if (!redirect.open(ro)) return 1;
+  int r = 1;
+  if (!ErrorMgr_protect(errors_of(env), [&] { r = ComputeFaultDetection(env, car(parsed), s.t, s.prefix); })) {
+    StreamMgr_print_error(streams, "Internal error in ComputeFaultDetection\n");
+    return 1;
+  }
+  return r != 0 ? 1 : 0;
+}
+
 
 int CommandComputeFmeaTable(TamrixEnv_ptr env, int argc, char **argv)
 {

@@ -179,6 +179,7 @@ int ComputeFaultTree(TamrixEnv_ptr env, Prop_ptr property, bool layering, bool g
                      bool print_traces, int max_failures, const std::string &prefix, ft_ptr *tree);
 int CommandComputeFmeaTable(TamrixEnv_ptr env, int argc, char **argv);
 int CommandComputeFaultIsolation(TamrixEnv_ptr env, int argc, char **argv);
+int CommandComputeFaultDetection(TamrixEnv_ptr env, int argc, char **argv);
 int CommandShowFaultVariables(TamrixEnv_ptr env, int argc, char **argv);
 int CommandComputeFaultTree(TamrixEnv_ptr env, int argc, char **argv);
 int CommandComputeFaultTreeBmc(TamrixEnv_ptr env, int argc, char **argv);
