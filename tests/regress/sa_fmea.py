@@ -420,6 +420,136 @@ def test_detection_pump():
           "detection: OCAS refusal", out + err)
 
 
+# ---- Dynamic tables ---------------------------------------------------------------
+
+def history_graph(m):
+    """Reachable (failure values, counters, history) states and their
+    successors, with the monitors' semantics of sa_fault_tree.py."""
+    state_fm = [i for i in range(m.n) if m.kinds[i] != "input"]
+    inp = [i for i in range(m.n) if m.kinds[i] == "input"]
+    init = (tuple([False] * m.n), tuple(m.xinit), tuple([False] * m.n))
+    succ, todo = {init: set()}, [init]
+    while todo:
+        st = todo.pop()
+        fst, xs, h = st
+        for ivals in itertools.product([False, True], repeat=len(inp)):
+            cur = list(fst)
+            for k, i in enumerate(inp):
+                cur[i] = ivals[k]
+            nxs = []
+            for j in range(m.nx):
+                val = xs[j]
+                for atoms, v in m.rules[j]:
+                    if all(m.holds(a, cur, xs) for a in atoms):
+                        val = v
+                        break
+                nxs.append(val)
+            for nvals in itertools.product(*[[True] if fst[i] else [False, True] for i in state_fm]):
+                nf = [False] * m.n
+                for k, i in enumerate(state_fm):
+                    nf[i] = nvals[k]
+                nh = tuple(h[i] or (nf[i] if m.kinds[i] != "input" else cur[i]) for i in range(m.n))
+                t = (tuple(nf), tuple(nxs), nh)
+                succ[st].add(t)
+                if t not in succ:
+                    succ[t] = set()
+                    todo.append(t)
+    return succ
+
+
+def ef(succ, pred_map, target):
+    got = set(target)
+    todo = list(got)
+    while todo:
+        t = todo.pop()
+        for p in pred_map.get(t, ()):
+            if p not in got:
+                got.add(p)
+                todo.append(p)
+    return got
+
+
+def rotations(lst):
+    if not lst:
+        yield []
+        return
+    lst = list(lst)
+    for _ in range(len(lst)):
+        first = lst.pop(0)
+        for rest in rotations(lst):
+            yield [first] + rest
+        lst.append(first)
+
+
+def dynamic_expected(m, n_max, effects):
+    """Rows of the dynamic table: an order a1..ak of a configuration has a
+    row for effect P when a path from the initial state sees a1 first, then
+    a1 a2, ..., then all k (strictly in that first-occurrence order) and
+    ends where no other failure occurred and P holds."""
+    succ = history_graph(m)
+    pred_map = {}
+    for s_, ts in succ.items():
+        for t in ts:
+            pred_map.setdefault(t, set()).add(s_)
+    rows = []
+    for k in range(1, n_max + 1):
+        for combo in itertools.combinations(range(m.n), k):
+            for order in rotations(list(combo)):
+                for j, pred in enumerate(effects):
+                    target = {st for st in succ if pred(st) and
+                              all(st[2][i] == (i in combo) for i in range(m.n))}
+                    for step in range(k, 0, -1):
+                        reach_t = ef(succ, pred_map, target)
+                        target = {st for st in reach_t if all(st[2][order[q]] == (q < step) for q in range(k))}
+                    start = ef(succ, pred_map, target)
+                    if (tuple([False] * m.n), tuple(m.xinit), tuple([False] * m.n)) in start:
+                        rows.append((tuple(m.names[i] for i in order), j + 1))
+    return rows
+
+
+DYN_ROW = re.compile(r"^(\d+)\t\t(.*)\t(.*)$")
+
+
+def dynamic_rows(text, effect_texts):
+    got = []
+    for line in text.splitlines():
+        mm = DYN_ROW.match(line)
+        if mm:
+            names = tuple(re.sub(r"^_hist_var_\d+_(.*)_TRUE$", r"\1", t.split(" = ")[0]) for t in mm.group(2).split(" & "))
+            got.append((int(mm.group(1)), names, 1 if effect_texts is None else effect_texts.index(mm.group(3)) + 1))
+    return got
+
+
+def test_dynamic(models, seed):
+    rng = random.Random(seed)
+    for idx in range(models):
+        m = ft.Model(rng, idx)
+        tag = "dynamic %d" % idx
+        write("y%d.smv" % idx, m.smv())
+        write("y%d.xml" % idx, ft.task_xml([(nm, "0.01") for nm in m.names]))
+        n_max = min(m.n, 3 if m.n <= 4 else 2)
+        bad = m.bad
+        pred = lambda st, bad=bad: any(all(m.holds(a, st[0], st[1]) for a in c) for c in bad)
+        want = dynamic_expected(m, n_max, [pred])
+        cmd = 'compute_fmea_table -d -t -N %d -x out/y%d_ "%s"' % (n_max, idx, m.bad_text())
+        out, err, rc = run(["read_model -i y%d.smv" % idx, "go", cmd], ["-sa_tridex_task", "y%d.xml" % idx])
+        got = dynamic_rows(out, None)
+        print("%s: %d failure modes, %d dynamic rows" % (tag, m.n, len(want)))
+        detail = m.smv() + cmd + "\n" + out[-5000:] + err + "\nwant %s" % want
+        check([g[0] for g in got] == list(range(1, len(got) + 1)) and [(g[1], g[2]) for g in got] == want,
+              tag + ": rows = explicit first-occurrence orders", detail)
+        text = read("out/y%d_fmea_table.txt" % idx)
+        check(text.startswith(HEADER) and [(g[1], g[2]) for g in dynamic_rows(text, None)]
+              == want, tag + ": table file", detail + text)
+    # The rotation order on three active failures, and sa_fmea_compact with -d.
+    out, err, rc = run(["read_model -i pump.smv", "go", "set sa_fmea_compact 1", 'compute_fmea_table -d -N 3 "!flow"'],
+                       ["-sa_tridex_task", "pump.xml"])
+    three = [g[1] for g in dynamic_rows(out, ["!flow"]) if len(g[1]) == 3]
+    a, b, c = "p1_stuck", "p2_stuck", "v_open"
+    check(three == [(a, b, c), (a, c, b), (b, c, a), (b, a, c), (c, a, b), (c, b, a)] and
+          "DYNAMIC FMEA TABLE" in out, "dynamic: rotation order abc acb bca bac cab cba, compact option ignored", out + err)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--qorvy", required=True)
@@ -435,6 +565,7 @@ def main():
         test_isolation()
         test_detection_pump()
         test_detection(a.models // 2, a.seed + 1)
+        test_dynamic(a.models // 2, a.seed + 2)
         test_random(a.models, a.seed)
     finally:
         shutil.rmtree(ft.WORK, ignore_errors=True)

@@ -3,6 +3,7 @@
 // exactly k active failures against a list of effects; the observables that
 // detect a configuration) and over the task file's observables (one fault
 // tree each), with the frame they share.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -241,7 +242,7 @@ struct FmeaRun {
   bdd_ptr cube = nullptr;          // the failure variables
   bdd_ptr reach_configs = nullptr;
   std::vector<Effect> effects;
-  bool table_file = false, compact = false, traces = false;
+  bool table_file = false, compact = false, traces = false, dynamic = false;
   FILE *file = nullptr;
   std::string prefix;
   int row = 0, config = 0;
@@ -348,6 +349,118 @@ void fmea_config(FmeaRun &r, const std::vector<bool> &on, int k)
   }
 }
 
+std::string equality(TamrixEnv_ptr env, node_ptr v, bool value, bool file_form)
+{
+  std::string name = sa_print_node(env, v);
+  if (file_form) {
+    const char *fm = TRIDEX_get_name_from_history(SA_task_info(env), name);
+    if (fm != nullptr) name = fm;
+  }
+  return name + (value ? " = TRUE" : " = FALSE");
+}
+
+// Orders of the active failures by rotation (abc, acb, bca, bac, cab, cba),
+// as an explicit stack of rotation counters: depth is the order k.
+void dynamic_orderings(std::vector<int> active, std::vector<std::vector<int>> *out)
+{
+  const size_t k = active.size();
+  std::vector<int> ordering;
+  std::vector<std::vector<int>> rest{active};
+  std::vector<size_t> turns{0};
+  while (!turns.empty()) {
+    const size_t d = turns.size() - 1;
+    if (rest[d].empty()) {
+      out->push_back(ordering);
+      turns.pop_back();
+      rest.pop_back();
+      if (!ordering.empty()) ordering.pop_back();
+      continue;
+    }
+    if (turns[d] == rest[d].size()) {
+      turns.pop_back();
+      rest.pop_back();
+      if (!ordering.empty()) ordering.pop_back();
+      continue;
+    }
+    // Rotation: the first element goes to the ordering, the rest is
+    // ordered, then the element is appended to the list again.
+    std::vector<int> &list = rest[d];
+    if (turns[d] > 0) std::rotate(list.begin(), list.begin() + 1, list.end());
+    ++turns[d];
+    ordering.push_back(list.front());
+    rest.emplace_back(list.begin() + 1, list.end());
+    turns.push_back(0);
+  }
+  (void)k;
+}
+
+void fmea_dynamic_config(FmeaRun &r, const std::vector<bool> &on)
+{
+  StreamMgr_ptr streams = streams_of(r.env);
+  BddFsm_ptr fsm = BDD_FSM(TamrixEnv_get_value(r.env, ENV_BDD_FSM));
+  std::vector<int> active;
+  for (size_t i = 0; i < on.size(); ++i)
+    if (on[i]) active.push_back(static_cast<int>(i));
+  const size_t k = active.size();
+  std::vector<std::vector<int>> orderings;
+  dynamic_orderings(active, &orderings);
+  for (const auto &ord : orderings) {
+    if (r.result != 0) return;
+    std::string shown, filed;
+    for (size_t j = 0; j < k; ++j) {
+      if (j > 0) {
+        shown += " & ";
+        filed += " & ";
+      }
+      shown += equality(r.env, r.failures[ord[j]], true, false);
+      filed += equality(r.env, r.failures[ord[j]], true, true);
+    }
+    StreamMgr_print_output(streams, "Evaluating fault configuration \"%s\".\n\n", shown.c_str());
+    // No length limit: the text grows with the order and the names.
+    std::string common = "E[TRUE U (";
+    for (size_t j = 1; j <= k; ++j) {
+      common += "(";
+      for (size_t m = 0; m < k; ++m) {
+        if (m > 0) common += " & ";
+        const std::string e = equality(r.env, r.failures[ord[m]], true, false);
+        common += m < j ? e : "!(" + e + ")";
+      }
+      common += ") & E[TRUE U (";
+    }
+    for (size_t i = 0; i < on.size(); ++i)
+      if (!on[i]) common += equality(r.env, r.failures[i], false, false) + " & ";
+    for (size_t j = 0; j < r.effects.size(); ++j) {
+      std::string text = common + "(" + sa_print_node(r.env, r.effects[j].expr) + ")";
+      for (size_t m = 0; m <= k; ++m) text += ")]";
+      if (opt_verbose_level_gt(opts_of(r.env), 1))
+        StreamMgr_print_output(streams, "Parsing property %s\n\n", text.c_str());
+      const char *words[] = {"compute_fmea_table", text.c_str()};
+      node_ptr parsed = nullptr;
+      int failed = 1;
+      const bool ran = ErrorMgr_protect(errors_of(r.env), [&] {
+        failed = Parser_ReadCmdFromString(r.env, 2, words, "CTLWFF ", ";\n", &parsed);
+      });
+      if (!ran || failed != 0 || parsed == nullptr || node_get_type(parsed) != CTLWFF) {
+        StreamMgr_print_error(streams, "\nInternal Parsing Error in generate_dynamic_fmea_table_base function\n");
+        r.result = 1;
+        return;
+      }
+      SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(r.env, ENV_SYMB_TABLE));
+      node_ptr f = Compile_FlattenSexp(st, car(parsed), nullptr);
+      Bdd sat(r.dd, eval_ctl_spec(fsm, r.enc, f, nullptr));
+      Bdd reach(r.dd, BddFsm_get_reachable_states(fsm));
+      Bdd constraints(r.dd, BddFsm_get_state_constraints(fsm));
+      Bdd s0(r.dd, bdd_and(r.dd, sat.f, reach.f));
+      Bdd s1(r.dd, bdd_and(r.dd, s0.f, constraints.f));
+      if (bdd_is_false(r.dd, s1.f)) continue;
+      ++r.row;
+      const std::string effect = sa_print_node(r.env, r.effects[j].expr);
+      StreamMgr_print_output(streams, "%d\t\t%s\t%s\n", r.row, shown.c_str(), effect.c_str());
+      if (r.file != nullptr) std::fprintf(r.file, "%d\t\t%s\t%s\n", r.row, filed.c_str(), effect.c_str());
+    }
+  }
+}
+
 // The configurations of exactly k active failures in list order ({a, b},
 // {a, c}, {b, c}), by an explicit stack instead of recursion over the list.
 void fmea_order(FmeaRun &r, int k)
@@ -359,7 +472,10 @@ void fmea_order(FmeaRun &r, int k)
   while (r.result == 0) {
     std::vector<bool> on(n, false);
     for (int i : pick) on[i] = true;
-    fmea_config(r, on, k);
+    if (r.dynamic)
+      fmea_dynamic_config(r, on);
+    else
+      fmea_config(r, on, k);
     if (Cmd_interrupt_pending()) {
       r.result = 1;
       return;
@@ -373,7 +489,7 @@ void fmea_order(FmeaRun &r, int k)
 }
 
 int ComputeFmeaTable(TamrixEnv_ptr env, const std::vector<node_ptr> &effects, int N, bool table_file, bool compact,
-                     bool traces, const std::string &prefix)
+                     bool dynamic, bool traces, const std::string &prefix)
 {
   StreamMgr_ptr streams = streams_of(env);
   SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
@@ -382,7 +498,8 @@ int ComputeFmeaTable(TamrixEnv_ptr env, const std::vector<node_ptr> &effects, in
   r.enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
   r.dd = BddEnc_get_dd_manager(r.enc);
   r.table_file = table_file;
-  r.compact = compact || opt_sa_fmea_compact(opts_of(env));
+  r.dynamic = dynamic;
+  r.compact = !dynamic && (compact || opt_sa_fmea_compact(opts_of(env)));
   r.traces = traces;
   r.prefix = prefix;
   bdd_ptr other = nullptr;
@@ -413,6 +530,10 @@ int ComputeFmeaTable(TamrixEnv_ptr env, const std::vector<node_ptr> &effects, in
   for (node_ptr e : effects) {
     Effect ef;
     ef.expr = Compile_FlattenSexp(st, e, nullptr);
+    if (dynamic && Wff_Rewrite_is_rewriting_needed(st, ef.expr, nullptr)) {
+      StreamMgr_print_error(streams, "Error: effects over inputs or next are not available in dynamic FMEA tables\n");
+      return 1;
+    }
     r.effects.push_back(ef);
     r.effects.back().configs = effect_configs(env, ef.expr, other);
     // Keep only the failure variables: every other variable is abstracted.
@@ -424,7 +545,7 @@ int ComputeFmeaTable(TamrixEnv_ptr env, const std::vector<node_ptr> &effects, in
 
   StreamMgr_print_output(streams, "\n-- fmea table for fault configurations with order %d\n", N);
   StreamMgr_print_output(streams, "*********************************  %s FMEA TABLE  *********************************\n",
-                         "");
+                         dynamic ? "DYNAMIC" : "");
   StreamMgr_print_output(streams, "Ident. number\tEntry ID\tFailure Mode\tFailure effects\n");
   const std::string file_name = prefix + "fmea_table.txt";
   if (table_file) {
@@ -707,8 +828,8 @@ int CommandComputeFmeaTable(TamrixEnv_ptr env, int argc, char **argv)
     StreamMgr_print_output(streams, "Error: options -d and -c are mutually incompatible\n");
     return 1;
   }
-  if (s.d) {
-    StreamMgr_print_error(streams, "Error: dynamic FMEA tables (-d) are not available yet\n");
+  if (s.d && s.e) {
+    StreamMgr_print_error(streams, "Error: traces (-e) of dynamic FMEA tables are not available yet\n");
     return 1;
   }
   if (CheckModelBuilt(env, 0, true, true, false, false) != 0) return 1;
@@ -752,7 +873,7 @@ int CommandComputeFmeaTable(TamrixEnv_ptr env, int argc, char **argv)
   SaRedirect redirect{env};
   if (!redirect.open(ro)) return 1;
   int r = 1;
-  if (!ErrorMgr_protect(errors, [&] { r = ComputeFmeaTable(env, effects, s.N, s.t, s.c, s.e, s.prefix); })) {
+  if (!ErrorMgr_protect(errors, [&] { r = ComputeFmeaTable(env, effects, s.N, s.t, s.c, s.d, s.e, s.prefix); })) {
     StreamMgr_print_error(streams, "Internal error in ComputeFmeaTable\n");
     return 1;
   }
