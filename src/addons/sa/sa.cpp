@@ -185,6 +185,35 @@ const char *const kPrimeImplicantsPage =
     "  -e \t\tWrites an example trace per implicant to <prefix>fault_cfg_<i>.trc.\n"
     "  -p, -S, -Q, -x, -n, -P, -m, -o\tAs for compute_fault_tree.\n";
 
+const char *const kFmeaPage =
+    "COMMAND= compute_fmea_table   Computes an FMEA table by BDD reachability\n\n"
+    "usage: compute_fmea_table [-h] [-m| -o file] [-d] [-N NR_FAIL] [-t] [-e] [-x \"prefix_string\"] [-n <props> | \"next-expr\" ... \"next-expr\"]\n\n"
+    "For every fault configuration with exactly 1, 2, ... NR_FAIL active failures\n"
+    "(in the order of the failure variables) and every effect (a bad-state\n"
+    "expression, or the negation of an INVAR property given with -n), prints a row\n"
+    "when a reachable state of the configuration satisfies the effect.\n"
+    "  -c \t\tCompact table: a configuration is skipped for an effect when smaller\n"
+    "     \t\tlisted configurations of it do not together cover its failures.\n"
+    "  -d \t\tDynamic table: one row per order in which the failures can occur\n"
+    "     \t\tbefore the effect (no -c; -e is not available with -d).\n"
+    "  -t \t\tAlso writes <prefix>fmea_table.txt with the task file's names.\n"
+    "  -e \t\tWrites an example trace per row to <prefix>fmea_trace_<row>.trc.\n";
+
+const char *const kFaultDetectionPage =
+    "COMMAND= compute_fault_detection   Lists the observables that detect a fault configuration\n\n"
+    "usage: compute_fault_detection [-h] [-m| -o file] [-t [-Q]] [-x \"prefix_string\"]]\"next-expr\"\n\n"
+    "An observable of the task file is listed when every path from every reachable\n"
+    "state of the configuration eventually shows it. -t also writes\n"
+    "<prefix>detection_means.txt.\n";
+
+const char *const kFaultIsolationPage =
+    "COMMAND= compute_fault_isolation   Computes one fault tree per observable\n\n"
+    "usage: compute_fault_isolation [-h] [-m| -o file] [-t [-Q]] [-e] [-p [-S]] [-x \"prefix_string\"]\n\n"
+    "For each observable n of the task file, computes the fault tree of the\n"
+    "observable as compute_fault_tree does, with the file-name prefix\n"
+    "<prefix>_<n>_. The option sa_ft_dcoi is not available yet. The result is 1\n"
+    "when any observable fails.\n";
+
 const char *const kShowFaultVariablesPage =
     "COMMAND= show_fault_variables   Prints the failure modes of the task file\n\n"
     "usage: show_fault_variables [-h] [-m| -o file] [-v]\n"
@@ -280,6 +309,9 @@ void Sa_Cmd_init(TamrixEnv_ptr env)
     cmd_help_add(env, name, page.c_str());
   }
   cmd_help_add(env, "show_fault_variables", kShowFaultVariablesPage);
+  cmd_help_add(env, "compute_fmea_table", kFmeaPage);
+  cmd_help_add(env, "compute_fault_detection", kFaultDetectionPage);
+  cmd_help_add(env, "compute_fault_isolation", kFaultIsolationPage);
   cmd_help_add(env, "compute_prime_implicants", kPrimeImplicantsPage);
 }
 
