@@ -550,6 +550,127 @@ def test_dynamic(models, seed):
           "DYNAMIC FMEA TABLE" in out, "dynamic: rotation order abc acb bca bac cab cba, compact option ignored", out + err)
 
 
+# ---- Allocation reports -----------------------------------------------------------
+
+def arch_model(name, sols, mult=6):
+    """An architecture file: sols is a list of (fr exponent, comp cost, sr, br, cost_a) per solution."""
+    k = len(sols)
+    lines = ["MODULE main", "FROZENVAR", "  sol : 1..%d;" % k, "  tag : {%s};" % name, "DEFINE",
+             "  MULT_FACTOR := %d;" % mult, "  arch_name := %s;" % name]
+
+    def case(vals, fmt):
+        return "case " + " ".join("sol = %d : %s;" % (i + 1, fmt % v) for i, v in enumerate(vals[:-1])) + \
+            " TRUE : %s; esac" % (fmt % vals[-1])
+    lines.append("  comp1_fr := %s;" % case([x[0] for x in sols], "%d"))
+    lines.append("  comp1_cost := %s;" % case([x[1] for x in sols], "0ud16_%d"))
+    lines.append("  prob_sr_word := %s;" % case([x[2] for x in sols], "0ud16_%d"))
+    lines.append("  prob_br_word := %s;" % case([x[3] for x in sols], "0ud16_%d"))
+    lines.append("  cost_a := %s;" % case([x[4] for x in sols], "0ud16_%d"))
+    lines.append("  cutset_1 := 3;")
+    lines.append("INIT tag = %s" % name)
+    return "\n".join(lines) + "\n"
+
+
+def alloc_sections(text):
+    archs = re.split(r"==================================================\n              ARCHITECTURE ", text)[1:]
+    got = []
+    for a in archs:
+        name = a.split("\n", 1)[0]
+        listing = a.split("OPTIMAL SOLUTIONS")[0]
+        sols = []
+        for block in re.findall(r"------- Solution (\d+) ------\n(.*?)-------------------------\n", listing, re.S):
+            vals = dict(re.findall(r"    (\w+) = (\S+)\n", block[1]))
+            sols.append(vals)
+        opt = None
+        if "OPTIMAL SOLUTIONS" in a:
+            part = a.split("OPTIMAL SOLUTIONS")[1].split("OPTIMAL ARCHITECTURE(S)")[0]
+            nr = re.search(r"NR SOLUTIONS = (\d+) \(opt_type = ([^,)]*)(?:, opt_expr = ([^)]*))?\)", part)
+            opt = (int(nr.group(1)), nr.group(2), nr.group(3),
+                   [(int(n), float(v)) for n, v in re.findall(r"------- Solution (\d+) ------.*?opt_fun = (\S+)\n",
+                                                              part, re.S)])
+        got.append((name, sols, opt))
+    best = None
+    if "OPTIMAL ARCHITECTURE(S)" in text:
+        best = [l for l in text.split("OPTIMAL ARCHITECTURE(S)\n")[1].splitlines() if l and not l.startswith("=")]
+    return got, best
+
+
+def test_allocations():
+    from fractions import Fraction as F
+    archs = [("arch_a", [(1, 10, 25, 3, 7), (2, 20, 30, 4, 5), (3, 5, 40, 5, 9)]),
+             ("arch_b", [(2, 7, 25, 1, 5), (1, 3, 10, 2, 6)]),
+             ("arch_c", [(1, 1, 50, 1, 3)])]
+    for name, sols in archs:
+        write("%s.smv" % name, arch_model(name, sols))
+
+    def fig(sol):
+        fr, cc, sr, br, ca = sol
+        return {"comp1_fr": F(1, 10 ** fr), "comp1_cost": F(cc), "prob_sr_word": F(sr, 10 ** 6),
+                "prob_br_word": F(br, 10 ** 6), "cost_a": F(ca), "cutset_1": F(1, 1000)}
+
+    def run_alloc(files, p, expr):
+        args = ["read_model -i arch_a.smv", "go", "generate_allocations %s-x out/al_ %s" % (
+            '-p "%s" ' % p if p else "", " ".join(f + ".smv" for f in files)), "echo AFTER", "show_vars",
+                "read_model -i arch_b.smv", "go", "show_vars"]
+        out, err, rc = run(args)
+        return out, err, read("out/al_allocations.txt")
+
+    cases = [
+        # files, objective text, objective over the figures
+        (["arch_a", "arch_b"], "unrel_sr + cost", lambda f: f["prob_sr_word"] + f["cost_a"]),
+        (["arch_a", "arch_b"], "cost", lambda f: f["cost_a"]),            # tie: a2 and b1 both 5
+        (["arch_a", "arch_b", "arch_c"], "cost", lambda f: f["cost_a"]),  # c strictly better replaces them
+        (["arch_a", "arch_b"], "unrel_br", lambda f: f["prob_br_word"]),
+        (["arch_a", "arch_b"], None, None),
+    ]
+    for files, p, obj in cases:
+        tag = "allocations %s %s" % ("+".join(files), p)
+        out, err, text = run_alloc(files, p, obj)
+        got, best = alloc_sections(text)
+        sols_all = {n: s for n, s in archs}
+        check([g[0] for g in got] == files, tag + ": architectures", text)
+        ok_list = True
+        for (name, sols, opt) in got:
+            want = [fig(x) for x in sols_all[name]]
+            if len(sols) != len(want):
+                ok_list = False
+                continue
+            # The solutions come in the BDD's enumeration order: compare as multisets.
+            for s in sols:
+                sr = F(float(s["prob_sr_word"])).limit_denominator(10 ** 9)
+                ca = F(s["cost_a"])
+                if not any(w["prob_sr_word"] == sr and w["cost_a"] == ca and
+                           s["comp1_fr"] == "1e-%d" % {F(1, 10 ** e): e for e in range(10)}[w["comp1_fr"]] for w in want):
+                    ok_list = False
+            if obj is None:
+                ok_list = ok_list and opt is None
+                continue
+            vals = [obj(w) for w in want]
+            lo = min(vals)
+            ok_list = ok_list and opt is not None and opt[0] == vals.count(lo)
+            ok_list = ok_list and all(abs(v - float(lo)) <= 1e-9 * max(1.0, float(lo)) for _, v in opt[3])
+            ok_list = ok_list and opt[1] == (p if p in ("unrel_sr", "unrel_br", "cost") else "user_defined")
+            ok_list = ok_list and (p in ("unrel_sr", "unrel_br", "cost") or opt[2] == p)
+        check(ok_list, tag + ": solutions, sums and optimal solutions", text)
+        if obj is None:
+            check(best is None, tag + ": no optimal sections without -p", text)
+        else:
+            mins = {n: min(obj(fig(x)) for x in sols_all[n]) for n in files}
+            lo = min(mins.values())
+            check(best == [n for n in files if mins[n] == lo], tag + ": optimal architectures %s" % best, text)
+        check("AFTER" in out and "A model must be read before" in out + err and "sol : {1, 2}" in out, tag + ": earlier model discarded, read_model works after",
+              out[-1500:] + err[-1500:])
+    check("2.500000e-05" in run_alloc(["arch_a"], None, None)[2], "allocations: MULT_FACTOR 6, text 25: 2.500000e-05")
+    out, err, rc = run(["set on_failure_script_quits 1", "generate_allocations -x out/m_ arch_a.smv missing.smv",
+                        "echo REACHED"])
+    check("\nFile missing.smv: model compilation error\n" in err and "REACHED" not in out, "allocations: missing file",
+          out + err)
+    write("arch_bad.smv", arch_model("arch_bad", [(1, 1, 1, 1, 1)]).replace("DEFINE\n", "DEFINE\n  weird := 4;\n"))
+    out, err, rc = run(["set on_failure_script_quits 1", 'generate_allocations -p "weird + cost" -x out/w_ arch_bad.smv',
+                        "echo REACHED"])
+    check("Error: no figure for symbol weird" in err and "REACHED" not in out, "allocations: symbol of no class", out + err)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--qorvy", required=True)
@@ -566,6 +687,7 @@ def main():
         test_detection_pump()
         test_detection(a.models // 2, a.seed + 1)
         test_dynamic(a.models // 2, a.seed + 2)
+        test_allocations()
         test_random(a.models, a.seed)
     finally:
         shutil.rmtree(ft.WORK, ignore_errors=True)

@@ -109,6 +109,7 @@ const SaCommand kCommands[] = {
     {"compute_fault_tree_param", CommandComputeFaultTreeParam, "Computes a parametric fault tree"},
     {"compute_fault_tree_param_klive", CommandComputeFaultTreeParamKlive, "Computes a parametric fault tree in the k-liveness mode"},
     {"compute_prime_implicants_param", CommandComputePrimeImplicantsParam, "Computes the parametric prime implicants"},
+    {"generate_allocations", CommandOptimizeAllocation, nullptr},
 };
 
 const char *const kComputeFaultTreePage =
@@ -214,6 +215,15 @@ const char *const kFaultIsolationPage =
     "<prefix>_<n>_. The option sa_ft_dcoi is not available yet. The result is 1\n"
     "when any observable fails.\n";
 
+const char *const kAllocationsPage =
+    "COMMAND= generate_allocations   Compares architectures by their allocations\n\n"
+    "usage: generate_allocations [-h] [-p opt_type] [-x \"prefix_string\"] in_file_1 ... in_file_n\n\n"
+    "Builds each model file in turn (the model loaded before is discarded), lists\n"
+    "its solutions (initial states) with their requirement, cost and\n"
+    "unreliability figures and, with -p (unrel_sr, unrel_br, cost or an\n"
+    "expression over them), the optimal solutions and architectures, in\n"
+    "<prefix>allocations.txt.\n";
+
 const char *const kShowFaultVariablesPage =
     "COMMAND= show_fault_variables   Prints the failure modes of the task file\n\n"
     "usage: show_fault_variables [-h] [-m| -o file] [-v]\n"
@@ -310,6 +320,7 @@ void Sa_Cmd_init(TamrixEnv_ptr env)
   }
   cmd_help_add(env, "show_fault_variables", kShowFaultVariablesPage);
   cmd_help_add(env, "compute_fmea_table", kFmeaPage);
+  cmd_help_add(env, "generate_allocations", kAllocationsPage);
   cmd_help_add(env, "compute_fault_detection", kFaultDetectionPage);
   cmd_help_add(env, "compute_fault_isolation", kFaultIsolationPage);
   cmd_help_add(env, "compute_prime_implicants", kPrimeImplicantsPage);

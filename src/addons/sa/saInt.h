@@ -180,6 +180,7 @@ int ComputeFaultTree(TamrixEnv_ptr env, Prop_ptr property, bool layering, bool g
 int CommandComputeFmeaTable(TamrixEnv_ptr env, int argc, char **argv);
 int CommandComputeFaultIsolation(TamrixEnv_ptr env, int argc, char **argv);
 int CommandComputeFaultDetection(TamrixEnv_ptr env, int argc, char **argv);
+int CommandOptimizeAllocation(TamrixEnv_ptr env, int argc, char **argv);
 int CommandShowFaultVariables(TamrixEnv_ptr env, int argc, char **argv);
 int CommandComputeFaultTree(TamrixEnv_ptr env, int argc, char **argv);
 int CommandComputeFaultTreeBmc(TamrixEnv_ptr env, int argc, char **argv);
