@@ -66,7 +66,7 @@ def rows_of(text):
 
 
 def expected_rows(names, n_max, effect_sets, reach, compact=False):
-    """The table the Part defines, from explicit sets: effect_sets[j] holds
+    """The table as defined, from explicit sets: effect_sets[j] holds
     the history vectors of reachable states of effect j, reach those of all
     reachable states."""
     rows, unreachable, row, cfg = [], 0, 0, 0
