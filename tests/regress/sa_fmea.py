@@ -265,6 +265,12 @@ def test_isolation():
     out, err, rc = run(["set on_failure_script_quits 1", "read_model -i pump.smv", "go",
                         "compute_fault_isolation -t -p -x out/iso", "echo REACHED"], args)
     check("REACHED" in out, "isolation: status 0", out + err)
+    # Exact probabilities of the three trees, from their minimal cut sets.
+    from fractions import Fraction as F
+    p1, p2, pv = F(1, 1000), F(2, 1000), F(1, 10000)
+    exact = [F(1), pv + p1 * p2 - pv * p1 * p2, pv + p2 - pv * p2]
+    got_p = re.findall(r"\nProbability = (\S+)\n", out)
+    check(got_p == ["%.2e" % float(x) for x in exact], "isolation: probabilities %s" % got_p, out[-3000:])
     for n, o in enumerate(obs, 1):
         ref = "out/ref%d_" % n
         rout, rerr, _ = run(["read_model -i pump.smv", "go", 'compute_fault_tree -t -p -x %s "%s"' % (ref, o)], args)
