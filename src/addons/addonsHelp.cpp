@@ -238,7 +238,6 @@ const ToolHelpEntry kToolHelpTable[] = {
     {"optional", "COMMAND= optional   optional \nusage: optional optional\n optional"},
     {"recept_edit_uncontrollables", TOOL_PAGE("recept_edit_uncontrollables", "Edits the set of uncontrollable variables")},
     {"recept_check_receptiveness", TOOL_PAGE("recept_check_receptiveness", "Checks the receptiveness of the model")},
-    {"generate_allocations", TOOL_PAGE("generate_allocations", "Generates the allocations of the model")},
     {"_sugar_test", TOOL_PAGE("_sugar_test", "Tests the PSL and SERE automata, for debugging")},
     {"sugar_to_aut", TOOL_PAGE("sugar_to_aut", "Translates a PSL property into an automaton")},
     {"sugar_model_check", TOOL_PAGE("sugar_model_check", "Checks a PSL property with automata")},

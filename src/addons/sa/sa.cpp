@@ -75,11 +75,8 @@ int not_available(TamrixEnv_ptr env, const char *name)
 #define SA_LATER(handler, name) \
   int handler(TamrixEnv_ptr env, int, char **) { return not_available(env, name); }
 SA_LATER(CommandComputeFaultTreeZolvBmc, "compute_fault_tree_zolv_bmc")
-SA_LATER(CommandComputeFmeaTable, "compute_fmea_table")
 SA_LATER(CommandComputeFmeaTableZolvBmc, "compute_fmea_table_zolv_bmc")
-SA_LATER(CommandComputeFaultDetection, "compute_fault_detection")
 SA_LATER(CommandComputeFaultDetectionZolvBmc, "compute_fault_detection_zolv_bmc")
-SA_LATER(CommandComputeFaultIsolation, "compute_fault_isolation")
 SA_LATER(CommandComputeFaultIsolationZolvBmc, "compute_fault_isolation_zolv_bmc")
 SA_LATER(CommandComputeFaultTreeParam, "compute_fault_tree_param")
 SA_LATER(CommandComputeFaultTreeParamKlive, "compute_fault_tree_param_klive")
@@ -103,15 +100,16 @@ const SaCommand kCommands[] = {
     {"compute_fault_tree_bmc_inc_bdd", CommandComputeFaultTreeBmcIncBdd, nullptr},
     {"compute_fault_tree_sbmc_inc_bdd", CommandComputeFaultTreeSbmcIncBdd, nullptr},
     {"compute_fault_tree_zolv_bmc", CommandComputeFaultTreeZolvBmc, "Computes a fault tree with SMT-based bounded model checking"},
-    {"compute_fmea_table", CommandComputeFmeaTable, "Computes an FMEA table"},
+    {"compute_fmea_table", CommandComputeFmeaTable, nullptr},
     {"compute_fmea_table_zolv_bmc", CommandComputeFmeaTableZolvBmc, "Computes an FMEA table with SMT-based bounded model checking"},
-    {"compute_fault_detection", CommandComputeFaultDetection, "Computes the fault detection of the model"},
+    {"compute_fault_detection", CommandComputeFaultDetection, nullptr},
     {"compute_fault_detection_zolv_bmc", CommandComputeFaultDetectionZolvBmc, "Computes the fault detection of the model with SMT-based\nbounded model checking"},
-    {"compute_fault_isolation", CommandComputeFaultIsolation, "Computes the fault isolation of the model"},
+    {"compute_fault_isolation", CommandComputeFaultIsolation, nullptr},
     {"compute_fault_isolation_zolv_bmc", CommandComputeFaultIsolationZolvBmc, "Computes the fault isolation of the model with SMT-based\nbounded model checking"},
     {"compute_fault_tree_param", CommandComputeFaultTreeParam, "Computes a parametric fault tree"},
     {"compute_fault_tree_param_klive", CommandComputeFaultTreeParamKlive, "Computes a parametric fault tree in the k-liveness mode"},
     {"compute_prime_implicants_param", CommandComputePrimeImplicantsParam, "Computes the parametric prime implicants"},
+    {"generate_allocations", CommandOptimizeAllocation, nullptr},
 };
 
 const char *const kComputeFaultTreePage =
@@ -187,6 +185,44 @@ const char *const kPrimeImplicantsPage =
     "     \t\tis a basic event \"NOT E<n>\".\n"
     "  -e \t\tWrites an example trace per implicant to <prefix>fault_cfg_<i>.trc.\n"
     "  -p, -S, -Q, -x, -n, -P, -m, -o\tAs for compute_fault_tree.\n";
+
+const char *const kFmeaPage =
+    "COMMAND= compute_fmea_table   Computes an FMEA table by BDD reachability\n\n"
+    "usage: compute_fmea_table [-h] [-m| -o file] [-d] [-N NR_FAIL] [-t] [-e] [-x \"prefix_string\"] [-n <props> | \"next-expr\" ... \"next-expr\"]\n\n"
+    "For every fault configuration with exactly 1, 2, ... NR_FAIL active failures\n"
+    "(in the order of the failure variables) and every effect (a bad-state\n"
+    "expression, or the negation of an INVAR property given with -n), prints a row\n"
+    "when a reachable state of the configuration satisfies the effect.\n"
+    "  -c \t\tCompact table: a configuration is skipped for an effect when smaller\n"
+    "     \t\tlisted configurations of it do not together cover its failures.\n"
+    "  -d \t\tDynamic table: one row per order in which the failures can occur\n"
+    "     \t\tbefore the effect (no -c; -e is not available with -d).\n"
+    "  -t \t\tAlso writes <prefix>fmea_table.txt with the task file's names.\n"
+    "  -e \t\tWrites an example trace per row to <prefix>fmea_trace_<row>.trc.\n";
+
+const char *const kFaultDetectionPage =
+    "COMMAND= compute_fault_detection   Lists the observables that detect a fault configuration\n\n"
+    "usage: compute_fault_detection [-h] [-m| -o file] [-t [-Q]] [-x \"prefix_string\"]]\"next-expr\"\n\n"
+    "An observable of the task file is listed when every path from every reachable\n"
+    "state of the configuration eventually shows it. -t also writes\n"
+    "<prefix>detection_means.txt.\n";
+
+const char *const kFaultIsolationPage =
+    "COMMAND= compute_fault_isolation   Computes one fault tree per observable\n\n"
+    "usage: compute_fault_isolation [-h] [-m| -o file] [-t [-Q]] [-e] [-p [-S]] [-x \"prefix_string\"]\n\n"
+    "For each observable n of the task file, computes the fault tree of the\n"
+    "observable as compute_fault_tree does, with the file-name prefix\n"
+    "<prefix>_<n>_. The option sa_ft_dcoi is not available yet. The result is 1\n"
+    "when any observable fails.\n";
+
+const char *const kAllocationsPage =
+    "COMMAND= generate_allocations   Compares architectures by their allocations\n\n"
+    "usage: generate_allocations [-h] [-p opt_type] [-x \"prefix_string\"] in_file_1 ... in_file_n\n\n"
+    "Builds each model file in turn (the model loaded before is discarded), lists\n"
+    "its solutions (initial states) with their requirement, cost and\n"
+    "unreliability figures and, with -p (unrel_sr, unrel_br, cost or an\n"
+    "expression over them), the optimal solutions and architectures, in\n"
+    "<prefix>allocations.txt.\n";
 
 const char *const kShowFaultVariablesPage =
     "COMMAND= show_fault_variables   Prints the failure modes of the task file\n\n"
@@ -283,6 +319,10 @@ void Sa_Cmd_init(TamrixEnv_ptr env)
     cmd_help_add(env, name, page.c_str());
   }
   cmd_help_add(env, "show_fault_variables", kShowFaultVariablesPage);
+  cmd_help_add(env, "compute_fmea_table", kFmeaPage);
+  cmd_help_add(env, "generate_allocations", kAllocationsPage);
+  cmd_help_add(env, "compute_fault_detection", kFaultDetectionPage);
+  cmd_help_add(env, "compute_fault_isolation", kFaultIsolationPage);
   cmd_help_add(env, "compute_prime_implicants", kPrimeImplicantsPage);
 }
 
@@ -669,14 +709,19 @@ int CheckModelBuilt(TamrixEnv_ptr env, int engine, bool require_built, bool hist
                           ocas ? "OCAS" : "TRIDEX", built_from);
     return 1;
   }
-  if (future || guess) {
-    StreamMgr_print_error(streams, "Error: future and guess monitors are not available yet\n");
+  if (future) {
+    StreamMgr_print_error(streams, "Error: future monitors are not available yet\n");
     return 1;
   }
   if (history && !TRIDEX_history_vars_added(engine)) {
     int r = 1;
     ErrorMgr_ptr errors = ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
     if (!ErrorMgr_protect(errors, [&] { r = TRIDEX_add_history_vars(env, engine); }) || r != 0) return 1;
+  }
+  if (guess && !TRIDEX_guess_vars_added(engine)) {
+    int r = 1;
+    ErrorMgr_ptr errors = ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
+    if (!ErrorMgr_protect(errors, [&] { r = TRIDEX_add_guess_vars(env, engine); }) || r != 0) return 1;
   }
   return 0;
 }

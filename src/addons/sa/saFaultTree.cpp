@@ -245,7 +245,7 @@ bool is_set(const FailureNames &fn, const std::vector<int> &on, size_t k, DDMgr_
 
 int print_trace_for(TamrixEnv_ptr env, node_ptr tle, bdd_ptr state, const std::vector<node_ptr> &failures, int i,
                     const std::string &prefix);
-int write_trace_file(TamrixEnv_ptr env, int index, int i, const std::string &prefix);
+int write_trace_file(TamrixEnv_ptr env, int index, int i, const std::string &prefix, int kind);
 
 }  // namespace
 
@@ -318,7 +318,7 @@ int show_failure_states(TamrixEnv_ptr env, node_ptr tle, bdd_ptr states, const s
           if (e.first == picked[i]) found = e.second;
       if (found >= 0) {
         StreamMgr_print_output(streams, "\nPrinting example trace for minimal cut set %d:\n\n", static_cast<int>(i + 1));
-        if (write_trace_file(env, found, static_cast<int>(i + 1), prefix) != 0) result = 1;
+        if (write_trace_file(env, found, static_cast<int>(i + 1), prefix, 0) != 0) result = 1;
       }
       else if (print_trace_for(env, tle, picked[i], *failures, static_cast<int>(i + 1), prefix) != 0)
         result = 1;
@@ -359,7 +359,7 @@ int print_trace_for(TamrixEnv_ptr env, node_ptr tle, bdd_ptr state, const std::v
 }  // namespace
 
 int sa_print_trace_for_condition(TamrixEnv_ptr env, node_ptr tle, const std::vector<std::pair<node_ptr, bool>> &conds,
-                                 const char *what, int i, const std::string &prefix)
+                                 const char *what, int i, const std::string &prefix, int file_kind)
 {
   StreamMgr_ptr streams = streams_of(env);
   TraceMgr_ptr traces = TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR));
@@ -395,17 +395,17 @@ int sa_print_trace_for_condition(TamrixEnv_ptr env, node_ptr tle, const std::vec
     StreamMgr_print_error(streams, "\nError: counterexample trace not found!\n");
     return 1;
   }
-  return write_trace_file(env, after - 1, i, prefix);
+  return write_trace_file(env, after - 1, i, prefix, file_kind);
 }
 
 namespace {
 
 // Writes the registered trace at index to <prefix>fault_cfg_<i>.trc.
-int write_trace_file(TamrixEnv_ptr env, int index, int i, const std::string &prefix)
+int write_trace_file(TamrixEnv_ptr env, int index, int i, const std::string &prefix, int kind)
 {
   StreamMgr_ptr streams = streams_of(env);
   TraceMgr_ptr traces = TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR));
-  const std::string file = generate_file_name(prefix, 0, i);
+  const std::string file = generate_file_name(prefix, kind, i);
   FILE *f = std::fopen(file.c_str(), "w");
   if (f == nullptr) {
     StreamMgr_print_output(streams, "Unable to open file \"%s\".\n", file.c_str());
@@ -597,8 +597,6 @@ void sa_evaluate_event(TamrixEnv_ptr env, Prop_ptr property, bool layering, bool
   ev->set = set.take();
 }
 
-namespace {
-
 int ComputeFaultTree(TamrixEnv_ptr env, Prop_ptr property, bool layering, bool gen_tree, bool ordered,
                      bool print_traces, int max_failures, const std::string &prefix, ft_ptr *tree)
 {
@@ -623,7 +621,6 @@ int ComputeFaultTree(TamrixEnv_ptr env, Prop_ptr property, bool layering, bool g
   return 0;
 }
 
-}  // namespace
 
 int sa_ft_present_cut_sets(TamrixEnv_ptr env, BddEnc_ptr enc, node_ptr tle, bdd_ptr set,
                            const std::vector<node_ptr> &failures, bdd_ptr cube, int trace_kind,

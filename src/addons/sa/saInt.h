@@ -169,10 +169,18 @@ ft_ptr sa_ft_from_gates(TamrixEnv_ptr env, ft_list *top, bool true_flag, node_pt
 // <prefix>fault_cfg_<i>.trc; "what" names the entry in the header. 0 on
 // success.
 int sa_print_trace_for_condition(TamrixEnv_ptr env, node_ptr tle, const std::vector<std::pair<node_ptr, bool>> &conds,
-                                 const char *what, int i, const std::string &prefix);
+                                 const char *what, int i, const std::string &prefix, int file_kind = 0);
 ft_ptr ArrayOfStates2FaultTree(TamrixEnv_ptr env, BddEnc_ptr enc, const std::vector<bdd_ptr> &configs,
                                const std::vector<node_ptr> &failures, node_ptr tle);
 
+// The BDD fault tree of one top-level event (compute_fault_tree's engine);
+// the tree goes to *tree. 0 on success.
+int ComputeFaultTree(TamrixEnv_ptr env, Prop_ptr property, bool layering, bool gen_tree, bool ordered,
+                     bool print_traces, int max_failures, const std::string &prefix, ft_ptr *tree);
+int CommandComputeFmeaTable(TamrixEnv_ptr env, int argc, char **argv);
+int CommandComputeFaultIsolation(TamrixEnv_ptr env, int argc, char **argv);
+int CommandComputeFaultDetection(TamrixEnv_ptr env, int argc, char **argv);
+int CommandOptimizeAllocation(TamrixEnv_ptr env, int argc, char **argv);
 int CommandShowFaultVariables(TamrixEnv_ptr env, int argc, char **argv);
 int CommandComputeFaultTree(TamrixEnv_ptr env, int argc, char **argv);
 int CommandComputeFaultTreeBmc(TamrixEnv_ptr env, int argc, char **argv);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cctype>
 #include <map>
 #include <memory>
 #include <set>
@@ -552,8 +553,83 @@ bool TRIDEX_history_vars_added(int kind) { return kind >= 0 && kind < 3 && g_slo
 
 const char *TRIDEX_monitors_task_file(void) { return g_slot.module_created ? g_slot.task_file.c_str() : nullptr; }
 
+namespace {
+
+// Guess monitors: one frozen Boolean per observable, unconstrained, so the
+// machines need no product; the variables only enter the encodings.
+struct GuessSlot {
+  bool layer_added = false;
+  bool declared = false;
+  bool committed_bdd = false;
+  int counter = 0;
+  bool added[3] = {false, false, false};
+};
+
+GuessSlot g_guess;
+
+const char *const kGuessLayer = "_GUESS_LAYER_";
+
+// Observable names are expressions ("!flow"); the guess variable's name
+// keeps only identifier characters so that formulas over it parse.
+std::string guess_name_part(const std::string &text)
+{
+  std::string r = text;
+  for (char &c : r)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') c = '_';
+  return r;
+}
+
+}  // namespace
+
+int TRIDEX_add_guess_vars(TamrixEnv_ptr env, int kind)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  if (kind != 0) {
+    StreamMgr_print_error(streams, "Error: guess monitors for this engine are not available yet\n");
+    return 1;
+  }
+  if (g_guess.added[kind]) return 0;
+  SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
+  BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
+  NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(TamrixEnv_get_value(env, ENV_NODE_MGR));
+  TridexTaskInfo *task = SA_task_info(env);
+  if (task == nullptr) return 1;
+  if (!g_guess.layer_added) {
+    SymbTable_create_layer(st, kGuessLayer, SYMB_LAYER_POS_BOTTOM);
+    SymbTable_layer_add_to_class(st, kGuessLayer, kModelClass);
+    TraceMgr_ptr traces = TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR));
+    if (traces != nullptr) TraceMgr_register_layer(traces, kGuessLayer);
+    g_guess.layer_added = true;
+  }
+  if (!g_guess.declared) {
+    SymbLayer_ptr layer = SymbTable_get_layer(st, kGuessLayer);
+    for (auto &obs : task->observables) {
+      node_ptr g = nullptr;
+      std::string gname;
+      do {
+        ++g_guess.counter;
+        gname = "_guess_var_" + std::to_string(g_guess.counter) + "_" + guess_name_part(obs.name);
+        g = NodeMgr_find_node(nodes, DOT, nullptr, sym_intern(env, gname.c_str()));
+      } while (SymbTable_is_symbol_declared(st, g));
+      obs.guess_var = gname;
+      SymbLayer_declare_frozen_var(layer, g, SymbType_create(env, SYMB_TYPE_BOOLEAN, nullptr));
+    }
+    g_guess.declared = true;
+  }
+  if (!g_guess.committed_bdd) {
+    BaseEnc_commit_layer(BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc))), kGuessLayer);
+    BaseEnc_commit_layer(BASE_ENC(enc), kGuessLayer);
+    g_guess.committed_bdd = true;
+  }
+  g_guess.added[kind] = true;
+  return 0;
+}
+
+bool TRIDEX_guess_vars_added(int kind) { return kind >= 0 && kind < 3 && g_guess.added[kind]; }
+
 void TRIDEX_monitors_quit(void)
 {
   if (g_slot.monitor_fsm != nullptr) SexpFsm_destroy(g_slot.monitor_fsm);
   g_slot = MonitorSlot();
+  g_guess = GuessSlot();
 }

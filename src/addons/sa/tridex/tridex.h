@@ -80,6 +80,10 @@ extern void (*TRIDEX_chunk_observer)(int size, bool last);
 // 1 after a printed error (a clashing failure DEFINE name, no model).
 int TRIDEX_add_history_vars(TamrixEnv_ptr env, int kind);
 bool TRIDEX_history_vars_added(int kind);
+// Guess monitors (BDD kind 0 only): a frozen Boolean per observable, its
+// name stored in the observable record. 0, or 1 after a printed error.
+int TRIDEX_add_guess_vars(TamrixEnv_ptr env, int kind);
+bool TRIDEX_guess_vars_added(int kind);
 // The task file the monitors were built from, or none.
 const char *TRIDEX_monitors_task_file(void);
 void TRIDEX_monitors_quit(void);

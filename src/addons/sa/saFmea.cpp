@@ -1,0 +1,907 @@
+// compute_fmea_table, compute_fault_detection and compute_fault_isolation:
+// the BDD analyses over fault configurations (FMEA rows: configurations of
+// exactly k active failures against a list of effects; the observables that
+// detect a configuration) and over the task file's observables (one fault
+// tree each), with the frame they share.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "addons/sa/ft/ft.h"
+#include "addons/sa/saInt.h"
+#include "addons/sa/tridex/tridex.h"
+#include "addons/sa/utils/saUtils.h"
+#include "core/cmd/cmd.h"
+#include "core/compile/compileFlatten.h"
+#include "core/compile/symb_table/SymbTable.h"
+#include "core/compile/symb_table/symb_table.h"
+#include "core/enc/bdd/BddEnc.h"
+#include "core/fsm/bdd/BddFsm.h"
+#include "core/mc/mcCtl.h"
+#include "core/node/node.h"
+#include "core/opt/opt.h"
+#include "core/parser/parser.h"
+#include "core/prop/Prop.h"
+#include "core/prop/PropDb.h"
+#include "core/prop/PropRewriter.h"
+#include "core/utils/ErrorMgr.h"
+#include "core/utils/Logger.h"
+#include "core/utils/Set.h"
+#include "core/utils/StreamMgr.h"
+#include "core/utils/TamrixEnv.h"
+#include "core/utils/utils.h"
+#include "core/wff/ExprMgr.h"
+#include "core/wff/wffRewrite.h"
+
+namespace {
+
+StreamMgr_ptr streams_of(TamrixEnv_ptr env) { return STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER)); }
+OptsHandler_ptr opts_of(TamrixEnv_ptr env) { return OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER)); }
+ErrorMgr_ptr errors_of(TamrixEnv_ptr env) { return ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)); }
+
+struct Bdd {
+  DDMgr_ptr dd;
+  bdd_ptr f;
+  Bdd(DDMgr_ptr d, bdd_ptr g) : dd(d), f(g) {}
+  Bdd(const Bdd &) = delete;
+  Bdd &operator=(const Bdd &) = delete;
+  ~Bdd()
+  {
+    if (f != nullptr) bdd_free(dd, f);
+  }
+};
+
+// ---- Switches ---------------------------------------------------------------------
+
+struct FrameSwitches {
+  bool t = false, m = false, c = false, d = false, e = false, p = false, S = false, noorder = false;
+  int N = 1;
+  bool has_o = false;
+  std::string o;
+  std::string prefix;
+  int n_count = 0;
+  std::string n;
+  int first_word = 1;
+};
+
+enum { SW_OK = 0, SW_USAGE = 1, SW_FAIL = 2 };
+
+// Flags may be joined ("-te") and an argument may follow its switch in the
+// same word ("-N2"); the first word that is no switch starts the expressions.
+int read_switches(TamrixEnv_ptr env, int argc, char **argv, const char *flags, const char *with_arg, FrameSwitches *s)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  int i = 1;
+  for (; i < argc; ++i) {
+    const char *w = argv[i];
+    if (w[0] != '-' || w[1] == '\0') break;
+    for (const char *c = w + 1; *c != '\0'; ++c) {
+      if (std::strchr(with_arg, *c) != nullptr) {
+        const char *arg = nullptr;
+        if (c[1] != '\0')
+          arg = c + 1;
+        else if (i + 1 < argc)
+          arg = argv[++i];
+        else
+          return SW_USAGE;
+        switch (*c) {
+        case 'N': {
+          int v = 0;
+          if (util_str2int(arg, &v) != 0) {
+            StreamMgr_print_error(streams, "Option -N: invalid number error\n");
+            return SW_USAGE;
+          }
+          if (v < 1) {
+            StreamMgr_print_error(streams, "Option -N: number must be positive\n");
+            return SW_USAGE;
+          }
+          s->N = v;
+          break;
+        }
+        case 'o':
+          if (s->m) return SW_USAGE;
+          s->has_o = true;
+          s->o = arg;
+          StreamMgr_print_output(streams, "Output to file: %s\n", arg);
+          break;
+        case 'x': s->prefix = arg; break;
+        case 'n':
+          if (++s->n_count > 1) return SW_USAGE;
+          s->n = arg;
+          break;
+        default: return SW_USAGE;
+        }
+        break;  // the argument took the rest of the word
+      }
+      if (std::strchr(flags, *c) == nullptr) return SW_USAGE;
+      switch (*c) {
+      case 't': s->t = true; break;
+      case 'm':
+        if (s->has_o) return SW_USAGE;
+        s->m = true;
+        break;
+      case 'c': s->c = true; break;
+      case 'd': s->d = true; break;
+      case 'e': s->e = true; break;
+      case 'p': s->p = true; break;
+      case 'S': s->S = true; break;
+      case 'Q': s->noorder = true; break;
+      default: return SW_USAGE;  // -h
+      }
+    }
+  }
+  s->first_word = i;
+  return SW_OK;
+}
+
+SaCmdOptions redirect_options(const FrameSwitches &s)
+{
+  SaCmdOptions o;
+  o.has_output_file = s.has_o;
+  o.output_file = s.o;
+  o.use_pager = s.m;
+  return o;
+}
+
+bool ocas_refused(TamrixEnv_ptr env, const char *name)
+{
+  if (!opt_sa_ocas(opts_of(env))) return false;
+  StreamMgr_print_error(streams_of(env), "Command %s not enabled in OCAS mode\n", name);
+  return true;
+}
+
+// ---- FMEA tables ------------------------------------------------------------------
+
+int usage_fmea(TamrixEnv_ptr env)
+{
+  StreamMgr_ptr s = streams_of(env);
+  static const char *const lines[] = {
+      "usage: compute_fmea_table [-h] [-m| -o file] [-d] [-N NR_FAIL] [-t] [-e] [-x \"prefix_string\"] [-n <props> | "
+      "\"next-expr\" ... \"next-expr\"]\n",
+      "   -h \t\tPrints the command usage\n",
+      "   -m \t\tPipes output through the program specified by\n",
+      "      \t\tthe \"PAGER\" shell variable if defined,\n",
+      "      \t\t else through UNIX \"more\"\n",
+      "   -c \t\tGenerates a compact FMEA table\n",
+      "   -d \t\tGenerates a dynamic FMEA table\n",
+      "   -N NR_FAIL \tset number of failures to NR_FAIL (default: 1)\n",
+      "   -o file\tWrites the generated output to \"file\"\n",
+      "   -t \t\tGenerates fmea table\n",
+      "   -e \t\tPrints counterexample traces\n",
+      "   -x prefix \tPrefixes generated file names with \"prefix\"\n",
+      "   -n \"props\"\tA subset of INVAR properties whose indices are given as argument.\n\t\t  Indices are separated by "
+      "comma ',' or colon ':'.\n\t\t  Ranges are allowed where lower and upper bounds are separated\n\t\t  by dash '-'. For "
+      "example \"1:3-6:8\" for indices 1,3,4,5,6,8\n\n",
+      "   Notice that -n takes properties which are supposed to\n",
+      "   hold in the nominal model, i.e. that describe a good behaviour\n",
+      "   (\"the airplane can always fly\"). Instead the expressions in \"next-expr\"\n",
+      "   represent a bad state, a failure TLE.\n",
+  };
+  for (const char *l : lines) StreamMgr_print_error(s, "%s", l);
+  return 1;
+}
+
+// One effect: its flattened expression and the failure configurations of
+// the reachable states where it holds (over the failure variables).
+struct Effect {
+  node_ptr expr = nullptr;
+  bdd_ptr configs = nullptr;
+};
+
+// Configurations of the reachable states of fsm where tle holds; tle with
+// inputs or next is first turned into a state condition over monitors.
+bdd_ptr effect_configs(TamrixEnv_ptr env, node_ptr tle, bdd_ptr other)
+{
+  SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
+  BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  BddFsm_ptr fsm = BDD_FSM(TamrixEnv_get_value(env, ENV_BDD_FSM));
+  Prop_ptr prop = nullptr;
+  Prop_Rewriter_ptr rewriter = nullptr;
+  struct Release {
+    Prop_ptr &p;
+    Prop_Rewriter_ptr &r;
+    ~Release()
+    {
+      if (r != nullptr) {
+        Prop_Rewriter_update_original_property(r);
+        Prop_Rewriter_destroy(r);
+      }
+      if (p != nullptr) Prop_destroy(p);
+    }
+  } release{prop, rewriter};
+  if (Wff_Rewrite_is_rewriting_needed(st, tle, nullptr)) {
+    prop = Prop_create_partial(env, tle, Prop_Invar);
+    Prop_set_environment_fsms(env, prop);
+    rewriter = Prop_Rewriter_create(env, prop, WFF_REWRITE_METHOD_NEXT_STEP, WFF_REWRITE_KIND_INPUTS_AND_NEXT, 5, enc);
+    Prop_Rewriter_make_monitor_vars_visible(rewriter);
+    Prop_Rewriter_initialize_monitor_vars_to_false(rewriter);
+    Prop_ptr rewritten = Prop_Rewriter_rewrite(rewriter);
+    tle = Compile_FlattenSexp(st, Prop_get_expr_core(rewritten), nullptr);
+    fsm = Prop_get_bdd_fsm(rewritten);
+  }
+  Bdd t(dd, BddEnc_expr_to_bdd(enc, tle, nullptr));
+  Bdd reach(dd, BddFsm_get_reachable_states(fsm));
+  Bdd constraints(dd, BddFsm_get_state_constraints(fsm));
+  Bdd s0(dd, bdd_and(dd, t.f, reach.f));
+  Bdd s1(dd, bdd_and(dd, s0.f, constraints.f));
+  Bdd s(dd, BddEnc_apply_state_frozen_input_vars_mask_bdd(enc, s1.f));
+  (void)other;
+  bdd_ptr res = s.f;
+  s.f = nullptr;
+  return res;
+}
+
+struct FmeaRun {
+  TamrixEnv_ptr env = nullptr;
+  BddEnc_ptr enc = nullptr;
+  DDMgr_ptr dd = nullptr;
+  std::vector<node_ptr> failures;  // in list order
+  bdd_ptr cube = nullptr;          // the failure variables
+  bdd_ptr reach_configs = nullptr;
+  std::vector<Effect> effects;
+  bool table_file = false, compact = false, traces = false, dynamic = false;
+  FILE *file = nullptr;
+  std::string prefix;
+  int row = 0, config = 0;
+  // compact store: [order][effect] -> active sets of the printed rows
+  std::vector<std::vector<std::vector<std::vector<bool>>>> store;
+  int result = 0;
+};
+
+std::string conjunction_text(TamrixEnv_ptr env, const std::vector<node_ptr> &failures, const std::vector<int> &active,
+                             bool file_form)
+{
+  // The later variable of the list first, as the conjunction is built in front.
+  std::string text;
+  for (auto it = active.rbegin(); it != active.rend(); ++it) {
+    std::string name = sa_print_node(env, failures[*it]);
+    if (file_form) {
+      const char *fm = TRIDEX_get_name_from_history(SA_task_info(env), name);
+      if (fm != nullptr) name = fm;
+    }
+    if (!text.empty()) text += " & ";
+    text += name + " = TRUE";
+  }
+  return text.empty() ? "TRUE" : text;
+}
+
+bdd_ptr config_bdd(FmeaRun &r, const std::vector<bool> &on)
+{
+  bdd_ptr c = bdd_true(r.dd);
+  for (size_t i = 0; i < r.failures.size(); ++i) {
+    Bdd v(r.dd, BddEnc_expr_to_bdd(r.enc, r.failures[i], nullptr));
+    if (on[i])
+      bdd_and_accumulate(r.dd, &c, v.f);
+    else {
+      Bdd nv(r.dd, bdd_not(r.dd, v.f));
+      bdd_and_accumulate(r.dd, &c, nv.f);
+    }
+  }
+  return c;
+}
+
+// Listed smaller configurations of the same effect that do not together
+// cover this one make it redundant.
+bool is_redundant(const FmeaRun &r, const std::vector<bool> &on, int k, size_t j)
+{
+  std::vector<bool> covered(on.size(), false);
+  bool any = false;
+  for (int order = 1; order < k; ++order)
+    for (const auto &v : r.store[order][j]) {
+      bool subset = true;
+      for (size_t i = 0; i < on.size() && subset; ++i) subset = !v[i] || on[i];
+      if (!subset) continue;
+      any = true;
+      for (size_t i = 0; i < on.size(); ++i) covered[i] = covered[i] || v[i];
+    }
+  return any && covered != on;
+}
+
+void fmea_config(FmeaRun &r, const std::vector<bool> &on, int k)
+{
+  StreamMgr_ptr streams = streams_of(r.env);
+  ++r.config;
+  std::vector<int> active;
+  std::vector<std::string> parts;
+  for (size_t i = 0; i < on.size(); ++i)
+    if (on[i]) active.push_back(static_cast<int>(i));
+  // The whole configuration, as built in front: the last variable first.
+  std::string whole;
+  for (size_t i = on.size(); i-- > 0;) {
+    if (!whole.empty()) whole += " & ";
+    whole += sa_print_node(r.env, r.failures[i]) + (on[i] ? " = TRUE" : " = FALSE");
+  }
+  StreamMgr_print_output(streams, "Evaluating fault configuration \"%s\".\n\n", whole.c_str());
+  Bdd c(r.dd, config_bdd(r, on));
+  Bdd reachable(r.dd, bdd_and(r.dd, c.f, r.reach_configs));
+  if (bdd_is_false(r.dd, reachable.f)) {
+    StreamMgr_print_output(streams, "Warning: fault configuration \"%s\" is unreachable, skipped!\n", whole.c_str());
+    return;
+  }
+  const std::string mode = conjunction_text(r.env, r.failures, active, false);
+  const std::string file_mode = conjunction_text(r.env, r.failures, active, true);
+  for (size_t j = 0; j < r.effects.size() && r.result == 0; ++j) {
+    if (r.compact && k > 1 && is_redundant(r, on, k, j)) {
+      if (opt_verbose_level_gt(opts_of(r.env), 1))
+        Logger_log(LOGGER(TamrixEnv_get_value(r.env, ENV_LOGGER)),
+                   "Warning: fault configuration %s is potentially redundant. Skipped.\n\n", file_mode.c_str());
+      continue;
+    }
+    Bdd hit(r.dd, bdd_and(r.dd, c.f, r.effects[j].configs));
+    if (bdd_is_false(r.dd, hit.f)) continue;
+    ++r.row;
+    if (r.compact) r.store[k][j].push_back(on);
+    const std::string effect = sa_print_node(r.env, r.effects[j].expr);
+    StreamMgr_print_output(streams, "%d\t%d-%d\t%s\t%s\n", r.row, r.config, static_cast<int>(j + 1), mode.c_str(),
+                           effect.c_str());
+    if (r.file != nullptr)
+      std::fprintf(r.file, "%d\t%d-%d\t%s\t%s\n", r.row, r.config, static_cast<int>(j + 1), file_mode.c_str(),
+                   effect.c_str());
+    if (r.traces) {
+      std::vector<std::pair<node_ptr, bool>> conds;
+      for (size_t i = 0; i < on.size(); ++i) conds.emplace_back(r.failures[i], on[i]);
+      if (sa_print_trace_for_condition(r.env, r.effects[j].expr, conds, "FMEA row", r.row, r.prefix, 1) != 0)
+        r.result = 1;
+    }
+  }
+}
+
+std::string equality(TamrixEnv_ptr env, node_ptr v, bool value, bool file_form)
+{
+  std::string name = sa_print_node(env, v);
+  if (file_form) {
+    const char *fm = TRIDEX_get_name_from_history(SA_task_info(env), name);
+    if (fm != nullptr) name = fm;
+  }
+  return name + (value ? " = TRUE" : " = FALSE");
+}
+
+// Orders of the active failures by rotation (abc, acb, bca, bac, cab, cba),
+// as an explicit stack of rotation counters: depth is the order k.
+void dynamic_orderings(std::vector<int> active, std::vector<std::vector<int>> *out)
+{
+  const size_t k = active.size();
+  std::vector<int> ordering;
+  std::vector<std::vector<int>> rest{active};
+  std::vector<size_t> turns{0};
+  while (!turns.empty()) {
+    const size_t d = turns.size() - 1;
+    if (rest[d].empty()) {
+      out->push_back(ordering);
+      turns.pop_back();
+      rest.pop_back();
+      if (!ordering.empty()) ordering.pop_back();
+      continue;
+    }
+    if (turns[d] == rest[d].size()) {
+      turns.pop_back();
+      rest.pop_back();
+      if (!ordering.empty()) ordering.pop_back();
+      continue;
+    }
+    // Rotation: the first element goes to the ordering, the rest is
+    // ordered, then the element is appended to the list again.
+    std::vector<int> &list = rest[d];
+    if (turns[d] > 0) std::rotate(list.begin(), list.begin() + 1, list.end());
+    ++turns[d];
+    ordering.push_back(list.front());
+    rest.emplace_back(list.begin() + 1, list.end());
+    turns.push_back(0);
+  }
+  (void)k;
+}
+
+void fmea_dynamic_config(FmeaRun &r, const std::vector<bool> &on)
+{
+  StreamMgr_ptr streams = streams_of(r.env);
+  BddFsm_ptr fsm = BDD_FSM(TamrixEnv_get_value(r.env, ENV_BDD_FSM));
+  std::vector<int> active;
+  for (size_t i = 0; i < on.size(); ++i)
+    if (on[i]) active.push_back(static_cast<int>(i));
+  const size_t k = active.size();
+  std::vector<std::vector<int>> orderings;
+  dynamic_orderings(active, &orderings);
+  for (const auto &ord : orderings) {
+    if (r.result != 0) return;
+    std::string shown, filed;
+    for (size_t j = 0; j < k; ++j) {
+      if (j > 0) {
+        shown += " & ";
+        filed += " & ";
+      }
+      shown += equality(r.env, r.failures[ord[j]], true, false);
+      filed += equality(r.env, r.failures[ord[j]], true, true);
+    }
+    StreamMgr_print_output(streams, "Evaluating fault configuration \"%s\".\n\n", shown.c_str());
+    // No length limit: the text grows with the order and the names.
+    std::string common = "E[TRUE U (";
+    for (size_t j = 1; j <= k; ++j) {
+      common += "(";
+      for (size_t m = 0; m < k; ++m) {
+        if (m > 0) common += " & ";
+        const std::string e = equality(r.env, r.failures[ord[m]], true, false);
+        common += m < j ? e : "!(" + e + ")";
+      }
+      common += ") & E[TRUE U (";
+    }
+    for (size_t i = 0; i < on.size(); ++i)
+      if (!on[i]) common += equality(r.env, r.failures[i], false, false) + " & ";
+    for (size_t j = 0; j < r.effects.size(); ++j) {
+      std::string text = common + "(" + sa_print_node(r.env, r.effects[j].expr) + ")";
+      for (size_t m = 0; m <= k; ++m) text += ")]";
+      if (opt_verbose_level_gt(opts_of(r.env), 1))
+        StreamMgr_print_output(streams, "Parsing property %s\n\n", text.c_str());
+      const char *words[] = {"compute_fmea_table", text.c_str()};
+      node_ptr parsed = nullptr;
+      int failed = 1;
+      const bool ran = ErrorMgr_protect(errors_of(r.env), [&] {
+        failed = Parser_ReadCmdFromString(r.env, 2, words, "CTLWFF ", ";\n", &parsed);
+      });
+      if (!ran || failed != 0 || parsed == nullptr || node_get_type(parsed) != CTLWFF) {
+        StreamMgr_print_error(streams, "\nInternal Parsing Error in generate_dynamic_fmea_table_base function\n");
+        r.result = 1;
+        return;
+      }
+      SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(r.env, ENV_SYMB_TABLE));
+      node_ptr f = Compile_FlattenSexp(st, car(parsed), nullptr);
+      Bdd sat(r.dd, eval_ctl_spec(fsm, r.enc, f, nullptr));
+      Bdd reach(r.dd, BddFsm_get_reachable_states(fsm));
+      Bdd constraints(r.dd, BddFsm_get_state_constraints(fsm));
+      Bdd s0(r.dd, bdd_and(r.dd, sat.f, reach.f));
+      Bdd s1(r.dd, bdd_and(r.dd, s0.f, constraints.f));
+      if (bdd_is_false(r.dd, s1.f)) continue;
+      ++r.row;
+      const std::string effect = sa_print_node(r.env, r.effects[j].expr);
+      StreamMgr_print_output(streams, "%d\t\t%s\t%s\n", r.row, shown.c_str(), effect.c_str());
+      if (r.file != nullptr) std::fprintf(r.file, "%d\t\t%s\t%s\n", r.row, filed.c_str(), effect.c_str());
+    }
+  }
+}
+
+// The configurations of exactly k active failures in list order ({a, b},
+// {a, c}, {b, c}), by an explicit stack instead of recursion over the list.
+void fmea_order(FmeaRun &r, int k)
+{
+  const int n = static_cast<int>(r.failures.size());
+  if (k > n) return;
+  std::vector<int> pick(k);
+  for (int i = 0; i < k; ++i) pick[i] = i;
+  while (r.result == 0) {
+    std::vector<bool> on(n, false);
+    for (int i : pick) on[i] = true;
+    if (r.dynamic)
+      fmea_dynamic_config(r, on);
+    else
+      fmea_config(r, on, k);
+    if (Cmd_interrupt_pending()) {
+      r.result = 1;
+      return;
+    }
+    int i = k - 1;
+    while (i >= 0 && pick[i] == n - k + i) --i;
+    if (i < 0) return;
+    ++pick[i];
+    for (int m = i + 1; m < k; ++m) pick[m] = pick[m - 1] + 1;
+  }
+}
+
+int ComputeFmeaTable(TamrixEnv_ptr env, const std::vector<node_ptr> &effects, int N, bool table_file, bool compact,
+                     bool dynamic, bool traces, const std::string &prefix)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
+  FmeaRun r;
+  r.env = env;
+  r.enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
+  r.dd = BddEnc_get_dd_manager(r.enc);
+  r.table_file = table_file;
+  r.dynamic = dynamic;
+  r.compact = !dynamic && (compact || opt_sa_fmea_compact(opts_of(env)));
+  r.traces = traces;
+  r.prefix = prefix;
+  bdd_ptr other = nullptr;
+  struct Release {
+    FmeaRun &r;
+    bdd_ptr &other;
+    ~Release()
+    {
+      for (bdd_ptr b : {r.cube, r.reach_configs, other})
+        if (b != nullptr) bdd_free(r.dd, b);
+      for (Effect &e : r.effects)
+        if (e.configs != nullptr) bdd_free(r.dd, e.configs);
+      if (r.file != nullptr) std::fclose(r.file);
+    }
+  } release{r, other};
+
+  std::vector<node_ptr> newest_first;
+  ComputeVariableListBdd(env, r.enc, is_failure_var, &newest_first, &r.cube, &other);
+  r.failures.assign(newest_first.rbegin(), newest_first.rend());
+  if (r.failures.empty()) StreamMgr_print_error(streams, "\nWarning: no failure variables in current model\n");
+  {
+    BddFsm_ptr fsm = BDD_FSM(TamrixEnv_get_value(env, ENV_BDD_FSM));
+    Bdd reach(r.dd, BddFsm_get_reachable_states(fsm));
+    Bdd constraints(r.dd, BddFsm_get_state_constraints(fsm));
+    Bdd s(r.dd, bdd_and(r.dd, reach.f, constraints.f));
+    r.reach_configs = bdd_forsome(r.dd, s.f, other);
+  }
+  for (node_ptr e : effects) {
+    Effect ef;
+    ef.expr = Compile_FlattenSexp(st, e, nullptr);
+    if (dynamic && Wff_Rewrite_is_rewriting_needed(st, ef.expr, nullptr)) {
+      StreamMgr_print_error(streams, "Error: effects over inputs or next are not available in dynamic FMEA tables\n");
+      return 1;
+    }
+    r.effects.push_back(ef);
+    r.effects.back().configs = effect_configs(env, ef.expr, other);
+    // Keep only the failure variables: every other variable is abstracted.
+    Bdd others(r.dd, bdd_cube_diff(r.dd, bdd_support(r.dd, r.effects.back().configs), r.cube));
+    bdd_ptr kept = bdd_forsome(r.dd, r.effects.back().configs, others.f);
+    bdd_free(r.dd, r.effects.back().configs);
+    r.effects.back().configs = kept;
+  }
+
+  StreamMgr_print_output(streams, "\n-- fmea table for fault configurations with order %d\n", N);
+  StreamMgr_print_output(streams, "*********************************  %s FMEA TABLE  *********************************\n",
+                         dynamic ? "DYNAMIC" : "");
+  StreamMgr_print_output(streams, "Ident. number\tEntry ID\tFailure Mode\tFailure effects\n");
+  const std::string file_name = prefix + "fmea_table.txt";
+  if (table_file) {
+    r.file = std::fopen(file_name.c_str(), "w");
+    if (r.file == nullptr) {
+      StreamMgr_print_error(streams, "\nError opening file %s in generate_fmea_table function\n", file_name.c_str());
+      return 1;
+    }
+    std::fprintf(r.file, "Ident. number\tEntry ID\tFailure Mode\tFailure effects\n");
+  }
+  if (r.compact) r.store.assign(N + 1, std::vector<std::vector<std::vector<bool>>>(r.effects.size()));
+  for (int k = 1; k <= N; ++k) {
+    StreamMgr_print_output(streams, "\nComputing FMEA table, fault configurations with order %d ...\n\n", k);
+    StreamMgr_flush_streams(streams);
+    fmea_order(r, k);
+    if (r.result != 0) return r.result;
+  }
+  StreamMgr_print_output(streams, "*******************************  END FMEA TABLE  *******************************\n");
+  if (r.file != nullptr) {
+    FILE *f = r.file;
+    r.file = nullptr;
+    if (std::fclose(f) != 0) {
+      StreamMgr_print_error(streams, "\nError closing file %s in generate_fmea_table function\n", file_name.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
+
+// ---- Fault isolation --------------------------------------------------------------
+
+int usage_isolation(TamrixEnv_ptr env)
+{
+  StreamMgr_ptr s = streams_of(env);
+  static const char *const lines[] = {
+      "usage: compute_fault_isolation [-h] [-m| -o file] [-t [-Q]] [-e] [-p [-S]] [-x \"prefix_string\"]\n",
+      "   -h \t\tPrints the command usage\n",
+      "   -m \t\tPipes output through the program specified by\n",
+      "      \t\tthe \"PAGER\" shell variable if defined,\n",
+      "      \t\t else through UNIX \"more\"\n",
+      "   -o file\tWrites the generated output to \"file\"\n",
+      "   -t \t\tGenerates fault trees\n",
+      "   -Q \t\tDisables construction of ordered FT and computes probability\n",
+      "      \t\t only for the top level event (to speedup computation)\n",
+      "   -e \t\tPrints counterexample traces\n",
+      "   -p \t\tComputes probability\n",
+      "   -S \t\tComputes probability also in symbolic form (python and octave/matlab)\n",
+      "   -x prefix \tPrefixes generated file names with \"prefix\"\n",
+  };
+  for (const char *l : lines) StreamMgr_print_error(s, "%s", l);
+  return 1;
+}
+
+// Every observable is processed; the result is 1 when any of them failed
+// (not only the last one), so a failure is never reported as success.
+int Sa_compute_fault_isolation(TamrixEnv_ptr env, bool layering, bool gen_tree, bool ordered, bool traces,
+                               bool probability, bool quick, bool symbolic, const std::string &prefix,
+                               const char *command)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  const TridexTaskInfo *task = SA_task_info(env);
+  if (task == nullptr) return 0;
+  int result = 0;
+  const std::vector<TridexObservable> observables = task->observables;
+  for (size_t n = 0; n < observables.size(); ++n) {
+    const std::string obs_prefix = prefix + "_" + std::to_string(n + 1) + "_";
+    const char *words[] = {command, observables[n].name.c_str()};
+    node_ptr parsed = nullptr;
+    int failed = 1;
+    const bool ran = ErrorMgr_protect(errors_of(env), [&] {
+      failed = Parser_ReadCmdFromString(env, 2, words, "SIMPWFF ", ";\n", &parsed);
+    });
+    if (!ran || failed != 0 || parsed == nullptr || node_get_type(parsed) != SIMPWFF) {
+      StreamMgr_print_error(streams, "Parsing error in %s function\n", command);
+      result = 1;
+      continue;
+    }
+    Prop_ptr prop = Prop_create_partial(env, car(parsed), Prop_Invar);
+    ft_ptr tree = nullptr;
+    int r = 1;
+    if (!ErrorMgr_protect(errors_of(env), [&] {
+          r = ComputeFaultTree(env, prop, layering, gen_tree, ordered, traces, -1, obs_prefix, &tree);
+          if (r == 0 && gen_tree && tree != nullptr)
+            r = sa_cmd_present_ft(env, tree, obs_prefix, probability, quick, symbolic);
+        })) {
+      StreamMgr_print_error(streams, "Internal error in %s\n", command);
+      r = 1;
+    }
+    Prop_destroy(prop);
+    if (r != 0) result = 1;
+  }
+  return result;
+}
+
+// ---- Fault detection --------------------------------------------------------------
+
+int usage_detection(TamrixEnv_ptr env)
+{
+  StreamMgr_ptr s = streams_of(env);
+  static const char *const lines[] = {
+      "usage: compute_fault_detection [-h] [-m| -o file] [-t [-Q]] [-x \"prefix_string\"]]\"next-expr\"\n",
+      "   -h \t\tPrints the command usage\n",
+      "   -m \t\tPipes output through the program specified by\n",
+      "      \t\tthe \"PAGER\" shell variable if defined,\n",
+      "      \t\t else through UNIX \"more\"\n",
+      "   -o file\tWrites the generated output to \"file\"\n",
+      "   -t \t\tGenerates fault detection means\n",
+      "   -x prefix \tPrefixes generated file names with \"prefix\"\n",
+  };
+  for (const char *l : lines) StreamMgr_print_error(s, "%s", l);
+  return 1;
+}
+
+// Parses text under the grammar prefix; the flattened expression, or none
+// when it does not parse to a node of the wanted kind.
+node_ptr parse_flat(TamrixEnv_ptr env, const std::string &text, const char *grammar, int kind)
+{
+  const char *words[] = {"compute_fault_detection", text.c_str()};
+  node_ptr parsed = nullptr;
+  int failed = 1;
+  const bool ran = ErrorMgr_protect(errors_of(env), [&] {
+    failed = Parser_ReadCmdFromString(env, 2, words, grammar, ";\n", &parsed);
+  });
+  if (!ran || failed != 0 || parsed == nullptr || node_get_type(parsed) != kind) return nullptr;
+  SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
+  node_ptr flat = nullptr;
+  if (!ErrorMgr_protect(errors_of(env), [&] { flat = Compile_FlattenSexp(st, car(parsed), nullptr); })) return nullptr;
+  return flat;
+}
+
+int compute_fault_detection_means_aux(TamrixEnv_ptr env, node_ptr config, bdd_ptr detection, FILE *file)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  BddFsm_ptr fsm = BDD_FSM(TamrixEnv_get_value(env, ENV_BDD_FSM));
+  SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
+  const std::string printed = sa_print_node(env, config);
+  StreamMgr_print_output(streams, "Evaluating fault configuration \"%s\".\n\n", printed.c_str());
+  Bdd c(dd, BddEnc_expr_to_bdd(enc, Compile_FlattenSexp(st, config, nullptr), nullptr));
+  Bdd reach(dd, BddFsm_get_reachable_states(fsm));
+  Bdd constraints(dd, BddFsm_get_state_constraints(fsm));
+  Bdd r0(dd, bdd_and(dd, c.f, reach.f));
+  Bdd r(dd, bdd_and(dd, r0.f, constraints.f));
+  if (bdd_is_false(dd, r.f)) {
+    StreamMgr_print_output(streams, "Warning: fault configuration \"%s\" is unreachable, skipped!\n", printed.c_str());
+    return 0;
+  }
+  const std::vector<TridexObservable> &obs = SA_task_info(env)->observables;
+  for (size_t i = 0; i < obs.size(); ++i) {
+    std::string text;
+    for (size_t j = 0; j < obs.size(); ++j) {
+      if (j > 0) text += " & ";
+      if (j != i) text += "!";
+      text += obs[j].guess_var;
+    }
+    node_ptr sel = parse_flat(env, text, "SIMPWFF ", SIMPWFF);
+    if (sel == nullptr) {
+      StreamMgr_print_error(streams, "\nInternal Error in compute_fault_detection_means function\n");
+      return 1;
+    }
+    Bdd sb(dd, eval_ctl_spec(fsm, enc, sel, nullptr));
+    Bdd rs(dd, bdd_and(dd, r.f, sb.f));
+    Bdd imp(dd, bdd_imply(dd, rs.f, detection));
+    if (bdd_is_true(dd, imp.f)) {
+      StreamMgr_print_output(streams, "%s\n", obs[i].name.c_str());
+      if (file != nullptr) std::fprintf(file, "%s\n", obs[i].name.c_str());
+    }
+  }
+  return 0;
+}
+
+int ComputeFaultDetection(TamrixEnv_ptr env, node_ptr config, bool detection_file, const std::string &prefix)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  BddFsm_ptr fsm = BDD_FSM(TamrixEnv_get_value(env, ENV_BDD_FSM));
+  const std::vector<TridexObservable> &obs = SA_task_info(env)->observables;
+  Bdd d(dd, nullptr);
+  if (!obs.empty()) {
+    // No length limit: the text grows with the observables.
+    std::string text = "AF (";
+    for (size_t i = 0; i < obs.size(); ++i) {
+      if (i > 0) text += " & ";
+      // The name in parentheses: an observable "a <-> b" must not bind to the guess.
+      text += "(" + obs[i].guess_var + " -> (" + obs[i].name + "))";
+    }
+    text += ")";
+    node_ptr f = parse_flat(env, text, "CTLWFF ", CTLWFF);
+    if (f == nullptr) {
+      StreamMgr_print_error(streams, "\nInternal Error in ComputeFaultDetection function\n");
+      return 1;
+    }
+    StreamMgr_print_output(streams, "Evaluating specification %s ...", text.c_str());
+    d.f = eval_ctl_spec(fsm, enc, f, nullptr);
+    StreamMgr_print_output(streams, "done!\n");
+  }
+  else
+    d.f = bdd_true(dd);
+  const char *banner = "*********************************  FAULT DETECTION MEANS  *********************************\n";
+  StreamMgr_print_output(streams, "%s", banner);
+  FILE *file = nullptr;
+  const std::string file_name = prefix + "detection_means.txt";
+  if (detection_file) {
+    file = std::fopen(file_name.c_str(), "w");
+    if (file == nullptr) {
+      StreamMgr_print_error(streams, "\nError opening file %s in compute_fault_detection_means function\n",
+                            file_name.c_str());
+      return 1;
+    }
+    std::fprintf(file, "%s", banner);
+  }
+  const int r = compute_fault_detection_means_aux(env, config, d.f, file);
+  if (r != 0) {
+    // Keep what was written; the file is closed on every path.
+    if (file != nullptr) std::fclose(file);
+    return r;
+  }
+  StreamMgr_print_output(streams,
+                         "*******************************  END FAULT DETECTION MEANS  *******************************\n");
+  if (file != nullptr && std::fclose(file) != 0) {
+    StreamMgr_print_error(streams, "\nError closing file %s in compute_fault_detection_means function\n",
+                          file_name.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int CommandComputeFaultDetection(TamrixEnv_ptr env, int argc, char **argv)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  if (CheckRuntimeOptions(env) != 0) return 1;
+  if (ocas_refused(env, "compute_fault_detection")) return 1;
+  FrameSwitches s;
+  if (read_switches(env, argc, argv, "htm", "ox", &s) != SW_OK || s.first_word >= argc) return usage_detection(env);
+  if (CheckModelBuilt(env, 0, true, true, false, true) != 0) return 1;
+  std::vector<const char *> words{argv[0]};
+  for (int i = s.first_word; i < argc; ++i) words.push_back(argv[i]);
+  node_ptr parsed = nullptr;
+  int failed = 1;
+  const bool ran = ErrorMgr_protect(errors_of(env), [&] {
+    failed = Parser_ReadCmdFromString(env, static_cast<int>(words.size()), words.data(), "SIMPWFF ", ";\n", &parsed);
+  });
+  if (!ran || failed != 0 || parsed == nullptr || node_get_type(parsed) != SIMPWFF) {
+    StreamMgr_print_error(streams, "Parsing error: expected \"compute_fault_detection next-expr\"\n");
+    return 1;
+  }
+  SaCmdOptions ro = redirect_options(s);
+  SaRedirect redirect{env};
+  if (!redirect.open(ro)) return 1;
+  int r = 1;
+  if (!ErrorMgr_protect(errors_of(env), [&] { r = ComputeFaultDetection(env, car(parsed), s.t, s.prefix); })) {
+    StreamMgr_print_error(streams, "Internal error in ComputeFaultDetection\n");
+    return 1;
+  }
+  return r != 0 ? 1 : 0;
+}
+
+
+int CommandComputeFmeaTable(TamrixEnv_ptr env, int argc, char **argv)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  if (CheckRuntimeOptions(env) != 0) return 1;
+  if (ocas_refused(env, "compute_fmea_table")) return 1;
+  FrameSwitches s;
+  if (read_switches(env, argc, argv, "htmcde", "Nxon", &s) != SW_OK) return usage_fmea(env);
+  const bool words = s.first_word < argc;
+  if (words && s.n_count > 0) {
+    StreamMgr_print_error(streams, "Option -n cannot be used with properties list\n");
+    return 1;
+  }
+  if (!words && s.n_count == 0) {
+    StreamMgr_print_error(streams, "List of properties is missing\n");
+    return usage_fmea(env);
+  }
+  if (s.d && s.c) {
+    StreamMgr_print_output(streams, "Error: options -d and -c are mutually incompatible\n");
+    return 1;
+  }
+  if (s.d && s.e) {
+    StreamMgr_print_error(streams, "Error: traces (-e) of dynamic FMEA tables are not available yet\n");
+    return 1;
+  }
+  if (CheckModelBuilt(env, 0, true, true, false, false) != 0) return 1;
+
+  std::vector<node_ptr> effects;
+  ErrorMgr_ptr errors = errors_of(env);
+  if (words) {
+    for (int i = s.first_word; i < argc; ++i) {
+      const char *w[] = {argv[0], argv[i]};
+      node_ptr parsed = nullptr;
+      int failed = 1;
+      const bool ran =
+          ErrorMgr_protect(errors, [&] { failed = Parser_ReadCmdFromString(env, 2, w, "NEXTWFF ", ";\n", &parsed); });
+      if (!ran || failed != 0 || parsed == nullptr) {
+        StreamMgr_print_error(streams, "Parsing error: \"next-expr\" was expected\n");
+        return 1;
+      }
+      effects.push_back(car(parsed));
+    }
+  }
+  else {
+    PropDb_ptr db = PROP_DB(TamrixEnv_get_value(env, ENV_PROP_DB));
+    Set_t props = nullptr;
+    if (!ErrorMgr_protect(errors, [&] { props = PropDb_get_props_at_indices(db, errors, s.n.c_str()); }) ||
+        props == nullptr)
+      return 1;
+    ExprMgr_ptr exprs = EXPR_MGR(TamrixEnv_get_value(env, ENV_EXPR_MANAGER));
+    bool ok = true;
+    for (Set_Iterator_t it = Set_GetFirstIter(props); ok && !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      Prop_ptr p = reinterpret_cast<Prop_ptr>(Set_GetMember(props, it));
+      if (Prop_check_type(p, Prop_Invar) != 0)
+        ok = false;
+      else
+        effects.push_back(ExprMgr_not(exprs, Prop_get_expr_core(p)));
+    }
+    Set_ReleaseSet(props);
+    if (!ok) return 1;
+  }
+
+  SaCmdOptions ro = redirect_options(s);
+  SaRedirect redirect{env};
+  if (!redirect.open(ro)) return 1;
+  int r = 1;
+  if (!ErrorMgr_protect(errors, [&] { r = ComputeFmeaTable(env, effects, s.N, s.t, s.c, s.d, s.e, s.prefix); })) {
+    StreamMgr_print_error(streams, "Internal error in ComputeFmeaTable\n");
+    return 1;
+  }
+  return r != 0 ? 1 : 0;
+}
+
+int CommandComputeFaultIsolation(TamrixEnv_ptr env, int argc, char **argv)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  OptsHandler_ptr opts = opts_of(env);
+  if (CheckRuntimeOptions(env) != 0) return 1;
+  if (ocas_refused(env, "compute_fault_isolation")) return 1;
+  const bool dcoi = opt_sa_ft_dcoi(opts);
+  const bool layering = opt_sa_ft_layering(opts);
+  FrameSwitches s;
+  if (read_switches(env, argc, argv, "htQempS", "ox", &s) != SW_OK || s.first_word < argc) return usage_isolation(env);
+  if (s.S && !s.p) {
+    StreamMgr_print_error(streams, "Option -S requires -p\n");
+    return 1;
+  }
+  if (dcoi) {
+    StreamMgr_print_error(streams, "Error: option \"sa_ft_dcoi\" is not available yet\n");
+    return 1;
+  }
+  if (CheckModelBuilt(env, 0, true, true, false, false) != 0) return 1;
+  SaCmdOptions ro = redirect_options(s);
+  SaRedirect redirect{env};
+  if (!redirect.open(ro)) return 1;
+  return Sa_compute_fault_isolation(env, layering, s.t, !s.noorder, s.e, s.p, false, s.S, s.prefix,
+                                    "compute_fault_isolation");
+}
