@@ -106,6 +106,10 @@ std::pair<bool, bool> FpBvEagerSolver::tell_atom(const Term* atom)
       log(4) << "don't have to handle this!: " << atom->get_symbol()->get_output_type()->to_str() << endlog;
     return {false, false};
   }
+  // The clauses go into the engine as problem clauses: a proof of their
+  // consequences would pass them off as given, so proofs are refused.
+  const Configuration* general = d_config->parent ? d_config->parent->parent : nullptr;
+  if (general && general->proof_generation) throw error("can't produce proofs");
   d_atom_being_told = atom;
   int v = -1;
   d_dpll->make_proxy(atom, &v);
