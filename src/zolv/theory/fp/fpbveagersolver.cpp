@@ -347,7 +347,13 @@ const Term* FpBvEagerSolver::do_get_model_value(const Term* t, bool from_model)
   const Term* enc = d_encoder->get_cached(t);
   if (!enc) return nullptr;
   bv::eager::EagerBVModelEvaluator ev(d_bv_manager.get(), d_bitblaster, &d_sink);
-  return ev(enc, true, from_model);
+  const Term* v = ev(enc, true, from_model);
+  // A fresh variable that folding kept out of every circuit (the mode of
+  // an exact conversion, say) constrains nothing: all its bits read 0.
+  unsigned long w = 0;
+  if (!v && enc->get_arity() == 0 && d_bv_manager->is_bv_type(enc->get_symbol()->get_output_type(), &w))
+    v = d_bv_manager->make_bv_number(0, w);
+  return v;
 }
 
 const Term* FpBvEagerSolver::get_model_value(const Term* t)
