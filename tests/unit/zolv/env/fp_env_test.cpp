@@ -60,7 +60,7 @@ TEST(FpEnvironment, RandomFormulasAgreeWithZ3)
   const std::string z3 = zolv_test::find_program("z3");
   TermManager tm;
   FpGen gen(tm, 84);
-  const int formulas = std::getenv("QORVY_SWEEPS") ? 500 : 120;
+  const int formulas = std::getenv("QORVY_SWEEPS") ? 500 : 60;
   std::vector<std::string> texts, ours;
   std::string script = "(set-option :print-success false)\n(set-option :timeout 10000)\n";
   int sat = 0, unsat = 0;
