@@ -25,6 +25,7 @@
 #include "zolv/terms/termmanager.h"
 #include "zolv/theory/arr/arrsolverinterface.h"
 #include "zolv/theory/bv/bvsolverinterface.h"
+#include "zolv/theory/fp/fpsolverinterface.h"
 #include "zolv/theory/euf/eufsolverinterface.h"
 #include "zolv/theory/la/lasolverinterface.h"
 #include "zolv/theory/polaritychecker.h"
@@ -238,7 +239,8 @@ void Environment::init()
   EufSolverFactory euf_solvers;
   LaSolverFactory la_solvers(&euf_solvers, &la::make_itp_backend);
   BvSolverFactory bv_solvers(&la_solvers);
-  ArrSolverFactory solvers(&bv_solvers);
+  FpSolverFactory fp_solvers(&bv_solvers);
+  ArrSolverFactory solvers(&fp_solvers);
   theory_manager = new TheoryManager(&config.theory, term_manager, dpll,
                                      theory_factory ? theory_factory : &solvers);
   dpll->set_theory_manager(theory_manager);

@@ -63,6 +63,18 @@ class TheoryManager::InterfaceTermDetector {
     const bool eq = is_eq(t);
     if (eq && as_constant(t->get_child(0)) && as_constant(t->get_child(1))) {
       const_eq(t, false);
+      // Floating-point and rounding-mode constants equated only to each
+      // other have their values in the floating-point solver alone: the
+      // model must ask it, or it would give every such constant of a
+      // class-separated pair one default value.
+      const DataType* ct = type_of(t->get_child(0));
+      if (tm->is_fp_type(ct, nullptr, nullptr) || tm->is_fprounding_type(ct))
+        for (TheorySolver* s : groups[1])
+          if (!s->is_alien(t)) {
+            own_bit(t->get_child(0), 1);
+            own_bit(t->get_child(1), 1);
+            break;
+          }
       return TV_SKIP;
     }
     const bool ite = tm->is_term_ite(t->get_symbol(), nullptr);

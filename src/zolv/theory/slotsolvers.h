@@ -162,17 +162,31 @@ class BvStandIn : public BvSolverBase {
   FpBvCombination* d_combination = nullptr;
 };
 
-class FPSolverInterface : public TheorySolver {
+// What the manager asks of the floating-point front besides the
+// theory-solver slots. The front itself, zolv::FPSolverInterface, lives in
+// zolv/theory/fp above this package; the environment installs it through
+// its SolverFactory.
+class FpSolverBase : public TheorySolver {
  public:
-  FPSolverInterface(Configuration::Theory::Fp* config, TermManager* manager, DpllSolver* dpll)
-      : TheorySolver(manager), d_config(config), d_dpll(dpll)
+  explicit FpSolverBase(TermManager* manager) : TheorySolver(manager) {}
+  virtual void set_fp_bv_combination(FpBvCombination* c) = 0;
+  virtual FpBvCombListener* get_fp_bv_listener() = 0;
+};
+
+// Slot 3 of a manager made without the floating-point front (this
+// package's own tests): it takes no atoms, so floating-point atoms stay
+// refused.
+class FpStandIn : public FpSolverBase {
+ public:
+  FpStandIn(Configuration::Theory::Fp* config, TermManager* manager, DpllSolver* dpll)
+      : FpSolverBase(manager), d_config(config), d_dpll(dpll)
   {
   }
-  void set_fp_bv_combination(FpBvCombination* c) { d_combination = c; }
-  FpBvCombListener* get_fp_bv_listener() { return &d_listener; }
+  void set_fp_bv_combination(FpBvCombination* c) override { d_combination = c; }
+  FpBvCombListener* get_fp_bv_listener() override { return &d_listener; }
 
-  // Until the theory exists it holds no terms: every term is alien, its
-  // abstract model is empty and equates nothing.
+  // It holds no terms: every term is alien, its abstract model is empty
+  // and equates nothing.
   bool is_alien(const Term*) override { return true; }
   void build_abstract_model() override {}
   bool equal_in_model(const Term* a, const Term* b) override { return a == b; }

@@ -24,7 +24,7 @@ TheorySolver* TheoryManager::SolverFactory::make(int slot, Configuration::Theory
     case EUF: return new EufStandIn(&config->euf, manager);
     case LA: return new LaStandIn(&config->la, manager);
     case BV: return new BvStandIn(&config->bv, manager);
-    case FP: return new FPSolverInterface(&config->fp, manager, dpll);
+    case FP: return new FpStandIn(&config->fp, manager, dpll);
     default: return new ArrStandIn(&config->arr, manager, euf);
   }
 }
@@ -67,7 +67,7 @@ TheoryManager::TheoryManager(Configuration::Theory* config, TermManager* manager
     }
     if (euf) euf->set_extensions(d_enabled[ARR] != 0, d_cardinality != nullptr);
     auto* bv = dynamic_cast<BvSolverBase*>(d_solvers[BV]);
-    auto* fp = dynamic_cast<FPSolverInterface*>(d_solvers[FP]);
+    auto* fp = dynamic_cast<FpSolverBase*>(d_solvers[FP]);
     if (d_enabled[BV] && d_enabled[FP] && config->fp.bv_combination_enabled && bv && fp) {
       d_fp_bv = new FpBvDpllCombination(manager, dpll, d_logger);
       bv->set_fp_bv_combination(d_fp_bv);

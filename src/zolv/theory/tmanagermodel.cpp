@@ -73,6 +73,14 @@ const Term* TheoryManager::get_model_value(const Term* t)
   // array), whether or not the array is shared with another theory.
   if (d_enabled[ARR] && d_mgr->is_array_type(t->get_symbol()->get_output_type(), nullptr, nullptr))
     if (const Term* v = d_solvers[ARR]->get_model_value(t)) return v;
+  // A floating-point or rounding-mode term the floating-point solver
+  // encoded has its value in that solver's bits, whoever else sees it
+  // (conversions from bit-vectors are leaves to the model store).
+  if (d_enabled[FP]) {
+    const DataType* type = t->get_symbol()->get_output_type();
+    if (d_mgr->is_fp_type(type, nullptr, nullptr) || d_mgr->is_fprounding_type(type))
+      if (const Term* v = d_solvers[FP]->get_model_value(t)) return v;
+  }
   if (d_config->interface_eq_policy == 3) {
     if (const Term* v = do_get_model_value(t)) return v;
     return d_solvers[EUF]->get_model_value(t);

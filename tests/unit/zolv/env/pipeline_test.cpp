@@ -733,6 +733,7 @@ TEST(EnvTheoryAtoms, AnAtomNoSolverTakesIsRefused)
   auto bv_row = [](const Row& r) { return std::string(r.theory) == "bit-vectors"; };
   auto la_row = [](const Row& r) { return std::string(r.theory) == "arithmetic"; };
   auto arr_row = [](const Row& r) { return std::string(r.theory) == "arrays"; };
+  auto fp_row = [](const Row& r) { return std::string(r.theory) == "floating point"; };
   const Row rows[] = {
       {"arithmetic",
        [](zolv::TermManager& m) {
@@ -781,6 +782,7 @@ TEST(EnvTheoryAtoms, AnAtomNoSolverTakesIsRefused)
     if (bv_row(r)) cfg.theory.bv.enabled = false;
     if (la_row(r)) cfg.theory.la.enabled = false;
     if (arr_row(r)) cfg.theory.arr.enabled = false;
+    if (fp_row(r)) cfg.theory.fp.enabled = false;
     Environment env(&cfg);
     zolv::TermManager& m = *env.get_term_manager();
     const Term* atom = r.atom(m);
@@ -798,7 +800,7 @@ TEST(EnvTheoryAtoms, AnAtomNoSolverTakesIsRefused)
     }
   }
   for (const Row& r : rows) {
-    if (!euf_row(r) && !bv_row(r) && !la_row(r) && !arr_row(r)) continue;
+    if (!euf_row(r) && !bv_row(r) && !la_row(r) && !arr_row(r) && !fp_row(r)) continue;
     Configuration cfg;
     Environment env(&cfg);
     zolv::TermManager& m = *env.get_term_manager();

@@ -260,7 +260,7 @@ TEST(ManagerSlots, DefaultSolversCombinationAndCardinality)
     EXPECT_TRUE(dynamic_cast<zolv::EufStandIn*>(tm.get_solver(0)));
     EXPECT_TRUE(dynamic_cast<zolv::LaStandIn*>(tm.get_solver(1)));
     EXPECT_TRUE(dynamic_cast<zolv::BvStandIn*>(tm.get_solver(2)));
-    EXPECT_TRUE(dynamic_cast<zolv::FPSolverInterface*>(tm.get_solver(3)));
+    EXPECT_TRUE(dynamic_cast<zolv::FpStandIn*>(tm.get_solver(3)));
     EXPECT_TRUE(dynamic_cast<zolv::ArrSolverFront*>(tm.get_solver(4)));
     auto* euf = dynamic_cast<zolv::EufStandIn*>(tm.get_solver(0));
     EXPECT_EQ(euf->get_dyn_ack_tags(), std::vector<zolv::SymbolTag::tag>{zolv::SymbolTag::ARRAY_READ});

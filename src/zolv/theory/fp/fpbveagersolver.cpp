@@ -1,0 +1,445 @@
+// The eager floating-point solver: atoms encoded, bit-blasted into the main
+// engine and tied to their variables; interface equalities as Boolean
+// constants tied to the bits of the encoded equality; model values from the
+// bits.
+#include "zolv/theory/fp/fpbveagersolver.h"
+
+#include "zolv/dpll/dpllsolver.h"
+#include "zolv/theory/bv/aigwordclausifier.h"
+#include "zolv/theory/bv/eagerbvmodelevaluator.h"
+#include "zolv/theory/bv/wordclausifier.h"
+#include "zolv/theory/fp/fpterms.h"
+#include "zolv/theory/interfaceeq.h"
+
+namespace zolv {
+namespace fp {
+
+using bv::BvLit;
+
+FpBvEagerSolver::FpBvEagerSolver(Configuration::Theory::Fp* config, TermManager* tm, DpllSolver* dpll)
+    : TheorySolver(tm), d_config(config), d_dpll(dpll), d_bv_manager(new TermManager()), d_sink(dpll)
+{
+  d_simplifier.reset(new StdTermSimplifier(d_bv_manager.get()));
+  d_bv_manager->set_simplifier(d_simplifier.get());
+  d_bv_manager->enable_simplifications(true);
+  d_encoder.reset(new FpBvEncoder(tm, d_bv_manager.get()));
+  const int mode = config->bv.bit_blast_mode;
+  if (mode == 0)
+    d_bitblaster = new bv::WordClausifier(d_bv_manager.get());
+  else
+    d_bitblaster = new bv::AigWordClausifier(d_bv_manager.get(), mode == 2);
+  d_encoder->set_logger(d_logger);
+  d_sink.enable_proxy(false);
+}
+
+FpBvEagerSolver::~FpBvEagerSolver()
+{
+  for (auto it = d_implied_equalities.begin(); it != d_implied_equalities.end(); ++it) it->second->destroy();
+  if (d_conflict_equality) d_conflict_equality->destroy();
+  delete d_bitblaster;
+}
+
+Logger& FpBvEagerSolver::log(int level)
+{
+  Logger& l = (*d_logger)("FP");
+  l << loglevel(level);
+  if (level >= 0 && d_logger->verbosity() >= level && d_logger->section_enabled("FP")) l << "FP:BV - ";
+  return l;
+}
+
+void FpBvEagerSolver::set_logger(Logger* logger)
+{
+  TheorySolver::set_logger(logger);
+  d_bitblaster->set_logger(logger);
+  d_encoder->set_logger(logger);
+}
+
+void FpBvEagerSolver::set_termination_test(const TerminationTest* test)
+{
+  TheorySolver::set_termination_test(test);
+  d_bitblaster->set_termination_test(test);
+  d_encoder->set_termination_test(test);
+}
+
+// ---------------------------------------------------------------------------
+// Atoms
+
+bool FpBvEagerSolver::should_handle(const Term* atom) const
+{
+  switch (d_mgr->get_tag(atom->get_symbol())) {
+    case SymbolTag::FP_EQ:
+    case SymbolTag::FP_LT:
+    case SymbolTag::FP_LE:
+    case SymbolTag::FP_ISNAN:
+    case SymbolTag::FP_ISINF:
+    case SymbolTag::FP_ISZERO:
+    case SymbolTag::FP_ISSUBNORMAL: return true;
+    case SymbolTag::EQ: {
+      if (atom->get_arity() != 2) return false;
+      const DataType* type = atom->get_child(0)->get_symbol()->get_output_type();
+      return d_mgr->is_fp_type(type, nullptr, nullptr) || d_mgr->is_fprounding_type(type);
+    }
+    default: return false;
+  }
+}
+
+void FpBvEagerSolver::new_mark(const Term* t)
+{
+  if (!d_point_marks.empty() && !d_point_marks.back() && !d_bitblaster->is_cached(t)) d_point_marks.back() = t;
+}
+
+void FpBvEagerSolver::assert_side(const std::vector<const Term*>& side)
+{
+  for (const Term* c : side) {
+    if (d_bitblaster->is_cached(c)) continue;
+    new_mark(c);
+    const BvLit b = d_bitblaster->bit_blast(c, &d_sink);
+    d_sink.d_clause.assign(1, b);
+    d_sink.add_clause();
+  }
+}
+
+std::pair<bool, bool> FpBvEagerSolver::tell_atom(const Term* atom)
+{
+  if (!should_handle(atom)) {
+    if (d_logger->verbosity() >= 4)
+      log(4) << "don't have to handle this!: " << atom->get_symbol()->get_output_type()->to_str() << endlog;
+    return {false, false};
+  }
+  // The clauses go into the engine as problem clauses: a proof of their
+  // consequences would pass them off as given, so proofs are refused.
+  const Configuration* general = d_config->parent ? d_config->parent->parent : nullptr;
+  if (general && general->proof_generation) throw error("can't produce proofs");
+  d_atom_being_told = atom;
+  int v = -1;
+  d_dpll->make_proxy(atom, &v);
+  do_tell_atom(atom, bv::bvlit_of_var(v));
+  return {true, true};
+}
+
+void FpBvEagerSolver::do_tell_atom(const Term* atom, BvLit lit)
+{
+  std::vector<const Term*> side;
+  const Term* enc = d_encoder->get_bv_encoding(atom, &side);
+  new_mark(enc);
+  const BvLit b = d_bitblaster->bit_blast(enc, &d_sink);
+  d_sink.clause(lit, -b);
+  d_sink.clause(-lit, b);
+  assert_side(side);
+  link_new_bv_terms();
+}
+
+void FpBvEagerSolver::link_new_bv_terms()
+{
+  std::vector<const Term*> terms;
+  if (!d_encoder->get_new_bv_terms(terms)) return;
+  // Without the combination no other solver sees these bit-vector terms'
+  // bits; a free variable per term is then all they are.
+  if (!d_combination) return;
+  for (const Term* t : terms) {
+    d_combination->tell_term(t);
+    do_tell_fpbv_term(t, d_encoder->get_cached(t));
+  }
+}
+
+void FpBvEagerSolver::retract_atom(const Term* atom)
+{
+  if (d_logger->verbosity() >= 4) log(4) << "retract_atom: " << atom->to_shallow_str() << endlog;
+  const Term* enc = d_encoder->get_cached(atom);
+  if (!enc) return;
+  // Only a word blasted after every live one may be cut back to: an
+  // encoding that is a constant or was shared with an older atom is left.
+  if (d_bitblaster->is_cached(enc) && enc != d_bv_manager->make_true() && enc != d_bv_manager->make_false())
+    d_bitblaster->retract_upto(enc);
+  d_atom_being_told = nullptr;
+  if (atom == d_interface_atom) {
+    d_has_interface_terms = false;
+    d_interface_atom = nullptr;
+  }
+  d_encoder->retract_upto(atom);
+}
+
+void FpBvEagerSolver::push_backtrack_point()
+{
+  d_point_marks.push_back(nullptr);
+  d_encoder_marks.push_back(d_encoder->trail_size());
+  d_bitblaster->push_backtrack_point();
+}
+
+void FpBvEagerSolver::pop_backtrack_point()
+{
+  if (!d_point_marks.empty()) {
+    const Term* mark = d_point_marks.back();
+    d_point_marks.pop_back();
+    if (mark && d_bitblaster->is_cached(mark)) d_bitblaster->retract_upto(mark);
+  }
+  // Encodings made inside the point lost their side constraints and bits
+  // with it, so they must be made again.
+  if (!d_encoder_marks.empty()) {
+    d_encoder->retract_to_size(d_encoder_marks.back());
+    d_encoder_marks.pop_back();
+  }
+  d_bitblaster->pop_backtrack_point();
+}
+
+void FpBvEagerSolver::notify_interface_term(const Term* t)
+{
+  const Term* enc = d_encoder->get_cached(t);
+  if (!enc) return;
+  new_mark(enc);
+  d_bitblaster->notify_interface_term(enc, &d_sink);
+  if (!d_has_interface_terms) {
+    d_has_interface_terms = true;
+    d_interface_atom = d_atom_being_told;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Interface equalities
+
+void FpBvEagerSolver::forget_conflict()
+{
+  if (d_conflict_equality) d_conflict_equality->destroy();
+  d_conflict_equality = nullptr;
+  d_conflict_literal = tlit_Undef;
+}
+
+bool FpBvEagerSolver::assume(TheoryEq* eq)
+{
+  if (!d_has_interface_terms) return true;
+  const DataType* type = eq->left->get_symbol()->get_output_type();
+  if (!d_mgr->is_fp_type(type, nullptr, nullptr) && !d_mgr->is_fprounding_type(type)) {
+    if (d_logger->verbosity() >= 4) log(4) << "not my problem .." << endlog;
+    return true;
+  }
+  if (!check(false)) return false;
+  if (d_logger->verbosity() >= 4)
+    log(4) << "Asserting theory eq: " << eq->left->get_id() << " = " << eq->right->get_id() << endlog;
+  const Term* e = make_interface_equality(d_mgr, eq->left, eq->right);
+  if (e == d_mgr->make_true()) return true;
+  if (e == d_mgr->make_false()) {
+    forget_conflict();
+    d_conflict_equality = eq->new_copy();
+    return false;
+  }
+  const Term* c = nullptr;
+  auto known = d_teq_constants.find(e);
+  if (known == d_teq_constants.end()) {
+    c = d_mgr->make_constant(
+        d_mgr->make_unique_symbol(".fpteq" + std::to_string(e->get_id()), d_mgr->get_bool_type()));
+    d_teq_constants[e] = c;
+  } else {
+    c = known->second;
+  }
+  int w = d_dpll->proxy_for_term(c);
+  if (w < 0) {
+    d_dpll->make_proxy(c, &w);
+    if (!do_tell_teq(e, bv::bvlit_of_var(w))) {
+      forget_conflict();
+      d_conflict_equality = eq->new_copy();
+      return false;
+    }
+    d_dpll->set_decision_var(w, false);
+  }
+  const TheoryLit lit(c);
+  auto old = d_implied_equalities.find(lit);
+  if (old != d_implied_equalities.end()) {
+    old->second->destroy();
+    d_implied_equalities.erase(old);
+  }
+  const lbool value = d_dpll->var_value(w);
+  if (value == l_Undef) {
+    d_implied_equalities[lit] = eq->new_copy();
+    d_pending.push_back(lit);
+  } else if (value == l_False) {
+    forget_conflict();
+    d_conflict_equality = eq->new_copy();
+    d_conflict_literal = lit;
+  }
+  return true;
+}
+
+bool FpBvEagerSolver::do_tell_teq(const Term* e, BvLit lit)
+{
+  std::vector<const Term*> side;
+  const Term* enc = d_encoder->get_bv_encoding(e, &side);
+  assert_side(side);
+  link_new_bv_terms();
+  if (enc == d_bv_manager->make_false()) return false;
+  if (enc == d_bv_manager->make_true()) return true;
+  // The literal is tied to the equality's bit whether or not an atom
+  // blasted the same equality before, so that the engine's value of the
+  // literal, the bits and the model always agree.
+  new_mark(enc);
+  const BvLit b = d_bitblaster->bit_blast(enc, &d_sink);
+  if (b == bv::l_false) return false;
+  d_sink.clause(lit, -b);
+  d_sink.clause(-lit, b);
+  return true;
+}
+
+bool FpBvEagerSolver::check(bool)
+{
+  if (!d_conflict_equality) return true;
+  if (d_conflict_literal == tlit_Undef) return false;
+  const int v = d_dpll->proxy_for_term(d_conflict_literal.atom());
+  if (v >= 0 && d_dpll->var_value(v) == l_False) return false;
+  forget_conflict();
+  return true;
+}
+
+void FpBvEagerSolver::get_conflict(std::vector<TheoryLit>& out)
+{
+  if (!d_conflict_equality) return;
+  d_conflict_equality->explain(out, nullptr);
+  if (d_conflict_literal != tlit_Undef) out.push_back(d_conflict_literal.negate());
+  forget_conflict();
+}
+
+TheoryLit FpBvEagerSolver::get_next_implied()
+{
+  // A literal queued twice (two equalities with one interface equality)
+  // is answered once: the second finds its equality taken and is skipped.
+  while (!d_pending.empty()) {
+    const TheoryLit l = d_pending.front();
+    d_pending.pop_front();
+    auto it = d_implied_equalities.find(l);
+    if (it == d_implied_equalities.end()) continue;
+    std::vector<TheoryLit>& entry = d_explanations[l];
+    entry.clear();
+    it->second->explain(entry, nullptr);
+    it->second->destroy();
+    d_implied_equalities.erase(it);
+    return l;
+  }
+  return tlit_Undef;
+}
+
+bool FpBvEagerSolver::get_explanation(TheoryLit lit, bool required, std::vector<TheoryLit>& out)
+{
+  if (!required && d_config->bv.delay_propagated_eqs) return false;
+  auto it = d_explanations.find(lit);
+  if (it == d_explanations.end()) return false;
+  out.swap(it->second);
+  d_explanations.erase(it);
+  return true;
+}
+
+void FpBvEagerSolver::cancel_until(int)
+{
+  d_pending.clear();
+  forget_conflict();
+}
+
+TheorySolver::LemmaInfo FpBvEagerSolver::get_lemma(std::vector<TheoryLit>& out)
+{
+  out.clear();
+  return LemmaInfo();
+}
+
+// ---------------------------------------------------------------------------
+// Models
+
+void FpBvEagerSolver::build_model() { d_dpll->build_model(); }
+
+const Term* FpBvEagerSolver::do_get_model_value(const Term* t, bool from_model)
+{
+  const Term* enc = d_encoder->get_cached(t);
+  if (!enc) return nullptr;
+  bv::eager::EagerBVModelEvaluator ev(d_bv_manager.get(), d_bitblaster, &d_sink);
+  const Term* v = ev(enc, true, from_model);
+  // A fresh variable that folding kept out of every circuit (the mode of
+  // an exact conversion, say) constrains nothing: all its bits read 0.
+  unsigned long w = 0;
+  if (!v && enc->get_arity() == 0 && d_bv_manager->is_bv_type(enc->get_symbol()->get_output_type(), &w))
+    v = d_bv_manager->make_bv_number(0, w);
+  return v;
+}
+
+const Term* FpBvEagerSolver::get_model_value(const Term* t)
+{
+  const DataType* type = t->get_symbol()->get_output_type();
+  unsigned long e = 0, m = 0;
+  if (d_mgr->is_fp_type(type, &e, &m)) {
+    const Term* v = do_get_model_value(t, true);
+    QNumber bits;
+    if (!v || !d_bv_manager->is_number(v->get_symbol(), &bits)) return nullptr;
+    IEEEFloat f = IEEEFloat(IEEEFloat::format{e, m}, IEEEFloat::RM_NEAREST_EVEN);
+    f.self_nan();
+    // Encodings hold the canonical NaN only; anything else of the NaN
+    // class (bits the search never assigned) reads as that NaN.
+    try {
+      IEEEFloat::from_bits(bits, IEEEFloat::format{e, m});
+    } catch (const IEEEFloat::error&) {
+      bits = f.get_bits();
+    }
+    return d_mgr->make_fp_bits_number(bits, e, m);
+  }
+  if (d_mgr->is_fprounding_type(type)) {
+    const Term* v = do_get_model_value(t, true);
+    const Term* modes[4] = {d_mgr->make_fprounding_even(), d_mgr->make_fprounding_zero(),
+                            d_mgr->make_fprounding_plus_inf(), d_mgr->make_fprounding_minus_inf()};
+    for (int i = 0; i < 4; ++i)
+      if (v == d_encoder->rounding_word(i)) return modes[i];
+    return nullptr;
+  }
+  return nullptr;
+}
+
+bool FpBvEagerSolver::equal_in_model(const Term* a, const Term* b)
+{
+  const Term* va = do_get_model_value(a, false);
+  if (!va) return false;
+  return va == do_get_model_value(b, false);
+}
+
+bool FpBvEagerSolver::is_alien(const Term* t) { return fp::is_alien(d_mgr, t); }
+
+// ---------------------------------------------------------------------------
+// Floating-point/bit-vector combination
+
+void FpBvEagerSolver::do_tell_fpbv_term(const Term* t, const Term* encoding)
+{
+  if (!encoding) return;
+  d_bitblaster->notify_interface_term(encoding, &d_sink);
+  bv::BvLits bits;
+  d_bitblaster->make_bits(encoding, bits, &d_sink);
+  std::vector<const Term*> shared;
+  d_combination->get_bits(t, shared);
+  for (std::size_t i = 0; i < shared.size() && i < bits.size(); ++i) {
+    int v = -1;
+    d_dpll->make_proxy(shared[i], &v);
+    const BvLit x = bv::bvlit_of_var(v);
+    d_sink.clause(-x, bits[i]);
+    d_sink.clause(x, -bits[i]);
+  }
+}
+
+void FpBvEagerSolver::fp_bv_comb_notify_tell(const Term* t)
+{
+  std::vector<const Term*> side;
+  const Term* enc = d_encoder->get_bv_encoding(t, &side);
+  assert_side(side);
+  do_tell_fpbv_term(t, enc);
+  std::vector<const Term*> terms;
+  if (d_encoder->get_new_bv_terms(terms))
+    for (const Term* x : terms) {
+      d_combination->tell_term(x);
+      do_tell_fpbv_term(x, d_encoder->get_cached(x));
+    }
+}
+
+void FpBvEagerSolver::fp_bv_comb_get_bits_value(const Term* t, std::vector<lbool>& values)
+{
+  values.clear();
+  if (!d_combination) return;
+  std::vector<const Term*> shared;
+  d_combination->get_bits(t, shared);
+  for (const Term* b : shared) {
+    const int v = d_dpll->proxy_for_term(b);
+    values.push_back(v < 0 ? l_Undef : d_dpll->var_value(v));
+  }
+}
+
+}  // namespace fp
+}  // namespace zolv
