@@ -287,6 +287,7 @@ static void check_define_cycles(Hreltl_ptr self)
 Hreltl_ptr Hreltl_compile(TamrixEnv_ptr env, node_ptr tree)
 {
   Hreltl_ptr self = Hreltl_create(env);
+  const int saved_line = tamrix_yylineno;
   try {
     // The section list holds the last section first.
     std::vector<node_ptr> sections;
@@ -304,12 +305,18 @@ Hreltl_ptr Hreltl_compile(TamrixEnv_ptr env, node_ptr tree)
         case DEFINE: {
           std::vector<node_ptr> items;
           for (node_ptr l = car(s); l != nullptr; l = cdr(l)) items.push_back(car(l));
-          for (auto e = items.rbegin(); e != items.rend(); ++e)
+          for (auto e = items.rbegin(); e != items.rend(); ++e) {
+            // Shared nodes made now carry this line in the error reports.
+            tamrix_yylineno = node_get_lineno(*e);
             Hreltl_add_define(self, car(*e), hreltl_normalize(env, cdr(*e)));
+          }
           break;
         }
         case HRELTL_CONSTRAINT:
-          if (car(s) != nullptr) Hreltl_add_constraint(self, hreltl_normalize(env, car(s)));
+          if (car(s) != nullptr) {
+            tamrix_yylineno = node_get_lineno(car(s));
+            Hreltl_add_constraint(self, hreltl_normalize(env, car(s)));
+          }
           break;
         default:
           StreamMgr_print_error(streams_of(env), "unexpected symbol: %d\n", node_get_type(s));
@@ -319,8 +326,10 @@ Hreltl_ptr Hreltl_compile(TamrixEnv_ptr env, node_ptr tree)
     check_define_cycles(self);
   } catch (...) {
     Hreltl_destroy(self);
+    tamrix_yylineno = saved_line;
     throw;
   }
+  tamrix_yylineno = saved_line;
   return self;
 }
 

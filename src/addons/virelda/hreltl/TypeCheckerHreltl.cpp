@@ -11,6 +11,9 @@
 struct TypeCheckerHreltl_TAG {
   Hreltl_ptr spec;
   int depth = 0;
+  // Set when the last exit came from a kind or name this checker does not
+  // type (no report printed).
+  bool unhandled = false;
 };
 
 namespace {
@@ -91,12 +94,16 @@ node_ptr check(Ctx &c, node_ptr e)
       if (t != nullptr) return Hreltl_canonize_type(env, t);
       node_ptr body = Hreltl_get_define_body(spec, e);
       if (body != nullptr) return Hreltl_canonize_type(env, check_in(c, body));
+      c.self->unhandled = true;
       ErrorMgr_tamrix_exit(c.errmgr, 1);
     }
     case ARRAY: {
       node_ptr t = Hreltl_get_type(spec, e);
       if (t == nullptr) t = Hreltl_get_type(spec, car(e));
-      if (t == nullptr) ErrorMgr_tamrix_exit(c.errmgr, 1);
+      if (t == nullptr) {
+        c.self->unhandled = true;
+        ErrorMgr_tamrix_exit(c.errmgr, 1);
+      }
       return t;
     }
     case CASE: case IFTHENELSE: {
@@ -147,6 +154,7 @@ node_ptr check(Ctx &c, node_ptr e)
     }
     default:
       // Unhandled kinds end the check without a report of their own.
+      c.self->unhandled = true;
       ErrorMgr_tamrix_exit(c.errmgr, 1);
   }
 }
@@ -169,23 +177,28 @@ node_ptr TypeCheckerHreltl_check_expr(TypeCheckerHreltl_ptr self, node_ptr expr)
         MASTER_PRINTER(TamrixEnv_get_value(env, ENV_WFF_PRINTER)),
         (ErrorMgr_ptr)TamrixEnv_get_value(env, ENV_ERROR_MANAGER)};
   self->depth = 0;
+  self->unhandled = false;
   return check_in(c, expr);
 }
 
 bool TypeCheckerHreltl_check_hreltl(TypeCheckerHreltl_ptr self)
 {
+  bool reported = false;
   TamrixEnv_ptr env = Hreltl_get_environment(self->spec);
   ErrorMgr_ptr errmgr = (ErrorMgr_ptr)TamrixEnv_get_value(env, ENV_ERROR_MANAGER);
   bool ok = true;
   // The first ill-typed define ends the defines; the first ill-typed
   // constraint ends the check.
-  for (node_ptr l = Hreltl_get_defines(self->spec); l != nullptr && ok; l = cdr(l))
+  for (node_ptr l = Hreltl_get_defines(self->spec); l != nullptr && ok; l = cdr(l)) {
     ok = ErrorMgr_protect(errmgr, [&] {
       (void)TypeCheckerHreltl_check_expr(self, Hreltl_get_define_body(self->spec, car(l)));
     });
+    if (!ok && !self->unhandled) reported = true;
+  }
   bool constraints_ok = true;
   node_ptr boolean = shared(env, BOOLEAN);
-  for (node_ptr l = Hreltl_get_constraints(self->spec); l != nullptr && constraints_ok; l = cdr(l))
+  for (node_ptr l = Hreltl_get_constraints(self->spec); l != nullptr && constraints_ok; l = cdr(l)) {
+    self->unhandled = false;
     constraints_ok = ErrorMgr_protect(errmgr, [&] {
       node_ptr t = TypeCheckerHreltl_check_expr(self, car(l));
       // A constraint is a formula: a term in its place is refused here
@@ -196,5 +209,7 @@ bool TypeCheckerHreltl_check_hreltl(TypeCheckerHreltl_ptr self)
         fail_one(c, car(l), t);
       }
     });
-  return ok && constraints_ok;
+    if (!constraints_ok && !self->unhandled) reported = true;
+  }
+  return !reported;
 }

@@ -100,7 +100,9 @@ void TypeCheckerHreltl_destroy(TypeCheckerHreltl_ptr self);
 // The type class of a well-typed expression; otherwise an error report and
 // an exit through the error manager.
 node_ptr TypeCheckerHreltl_check_expr(TypeCheckerHreltl_ptr self, node_ptr expr);
-// Types the define bodies and constraints; true when all were well typed.
+// Types the define bodies and constraints; false when a type error was
+// reported. Expressions of kinds it does not type (words, sets, undeclared
+// names) are left to the framework's checker, which the check runs.
 bool TypeCheckerHreltl_check_hreltl(TypeCheckerHreltl_ptr self);
 
 void Hreltl_Init(TamrixEnv_ptr env);
