@@ -442,6 +442,41 @@ def state(qorvy, d):
     check("The variables appear to be already built." in err, "built-state message\n" + err)
 
 
+# ---- 5. generated constraints and functional dependency -------------------------
+
+def gencon_fundep(qorvy, d):
+    write(d, "gc.hreltl", "VAR\na : boolean;\nb : boolean;\nCONSTRAINT G (a -> b)\n")
+    write(d, "gc2.hreltl", "VAR\na : boolean;\nb : boolean;\nCONSTRAINT G (a -> b)\nCONSTRAINT G !a\n")
+    write(d, "fd.hreltl", "VAR\no : boolean;\nu : boolean;\nIVAR\ni : boolean;\n"
+                          "CONSTRAINT G (next(o) <-> i)\n")
+    # The verdicts go to the logger (the error stream).
+    out, first = session(qorvy, ["gencon_hreltlspec -i gc.hreltl"], d)
+    session(qorvy, ["gencon_hreltlspec -i gc2.hreltl -o t.txt"], d)
+    checked = re.findall(r"Checking: (.*?) \nGenerated from: (.*) (\d)\n", first)
+    got = sorted((f.strip(), o.strip(), r) for f, o, r in checked)
+    want = sorted([("F a", "G (a -> b)", "2"), ("F a = TRUE", "a", "1"), ("F a = FALSE", "a", "1"),
+                   ("F b = TRUE", "b", "1"), ("F b = FALSE", "b", "1")])
+    norm = lambda rows: [(re.sub(r"\s+", " ", f), re.sub(r"\s+", " ", o), r) for f, o, r in rows]
+    check(norm(got) == norm(want), "gencon conditions %s" % got)
+    check(first.count("is consistent with the specification") == 5, "all consistent\n" + first)
+    table = open(os.path.join(d, "t.txt")).read()
+    check(table.startswith("CONSTRAINT ; GENERATED FROM ; RULE ; CONSISTENT\n"), "table header")
+    row = [l for l in table.splitlines() if re.match(r"^\s*F a ;", l)]
+    check(len(row) == 1 and row[0].endswith("NO "), "F a is NO in the table\n" + table)
+    row = [l for l in table.splitlines() if "F b = FALSE" in l]
+    check(len(row) == 1 and row[0].endswith("yes"), "F b = FALSE is yes\n" + table)
+    o, out = session(qorvy, ["fundep_hreltlspec -e i -c o -i fd.hreltl",
+                             "fundep_hreltlspec -e i -c u -i fd.hreltl"], d)
+    check("\no is deterministically determined with i\n" in out, "o determined by i\n" + out)
+    check("\nu is NOT deterministically determined with i\n" in out, "u not determined\n" + out)
+    o, e = one(qorvy, "fundep_hreltlspec -e i -c a -c b -i fd.hreltl", d)
+    check("usage: fundep_hreltlspec" in e and "RC=1" in o, "-c twice is usage")
+    for bad, msg in (("-e zz -c o", "Wrong input: event variable zz does not exist."),
+                     ("-e i -c zz", "Wrong input: control variable zz does not exist.")):
+        o, e = one(qorvy, "fundep_hreltlspec %s -i fd.hreltl" % bad, d)
+        check(msg in e and "RC=1" in o, "fundep message %s\n%s" % (msg, e))
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--qorvy", required=True)
@@ -453,6 +488,7 @@ def main():
         user_path(a.qorvy, d)
         language(a.qorvy, d)
         state(a.qorvy, d)
+        gencon_fundep(a.qorvy, d)
         random_specs(a.qorvy, d, a.specs, a.seed)
     finally:
         shutil.rmtree(d, ignore_errors=True)

@@ -89,7 +89,118 @@ Hreltl_ptr read_spec(TamrixEnv_ptr env, Files &files)
   return spec;
 }
 
+int UsageGenconHreltlspec(TamrixEnv_ptr env, const char *name, bool fundep)
+{
+  StreamMgr_ptr s = streams_of(env);
+  StreamMgr_print_error(s, "usage: %s [-h] -i <file> [-o <file>] [-v <int>] [-k <int>] [-1]\n", name);
+  StreamMgr_print_error(s, "   -h Prints the command usage\n");
+  StreamMgr_print_error(s, "   -i <file> input file\n");
+  StreamMgr_print_error(s, "   -o <file> output file\n");
+  StreamMgr_print_error(s, "   -k <int> bound on length of path\n");
+  StreamMgr_print_error(s, "   -1 look only for a path of given length\n");
+  if (fundep) {
+    StreamMgr_print_error(s, "   -e <event> event variable(s)\n");
+    StreamMgr_print_error(s, "   -c <control> control variable(s)\n");
+  }
+  return 1;
+}
+
+// The options of gencon_hreltlspec and fundep_hreltlspec; 0 when they are
+// good, else 1 after the message.
+int parse_common(TamrixEnv_ptr env, int argc, char **argv, bool fundep, Files &files, int &bound,
+                 bool &exact, const char *&events, const char *&controls)
+{
+  const char *name = fundep ? "fundep_hreltlspec" : "gencon_hreltlspec";
+  ErrorMgr_ptr errmgr = (ErrorMgr_ptr)TamrixEnv_get_value(env, ENV_ERROR_MANAGER);
+  util_getopt_reset();
+  int c;
+  while ((c = util_getopt(argc, argv, fundep ? "hi:o:k:1e:c:v:" : "hi:o:k:1v:")) != EOF) {
+    switch (c) {
+      case 'i':
+        if (files.in != nullptr) return UsageGenconHreltlspec(env, name, fundep);
+        files.in = std::fopen(util_optarg, "r");
+        if (files.in == nullptr) return open_failed(env, util_optarg, "open input failed");
+        break;
+      case 'o':
+        if (files.out != nullptr) return UsageGenconHreltlspec(env, name, fundep);
+        files.out = std::fopen(util_optarg, "w");
+        if (files.out == nullptr) return open_failed(env, util_optarg, "open output failed");
+        break;
+      case 'k':
+        if (util_str2int(util_optarg, &bound) != 0) {
+          ErrorMgr_error_invalid_number(errmgr, util_optarg);
+          return 1;
+        }
+        break;
+      case '1': exact = true; break;
+      case 'e':
+        if (events != nullptr) return UsageGenconHreltlspec(env, name, fundep);
+        events = util_optarg;
+        break;
+      case 'c':
+        if (controls != nullptr) return UsageGenconHreltlspec(env, name, fundep);
+        controls = util_optarg;
+        break;
+      default: return UsageGenconHreltlspec(env, name, fundep);
+    }
+  }
+  if (util_optind != argc) return UsageGenconHreltlspec(env, name, fundep);
+  if (bound < 1) {
+    StreamMgr_print_error(streams_of(env), "The <int> in -k <int>  should be greater than 0: %d\n",
+                          bound);
+    return 1;
+  }
+  return 0;
+}
+
+int write_smv(TamrixEnv_ptr env, Hreltl_ptr spec, Files &files)
+{
+  StreamMgr_ptr s = streams_of(env);
+  const HreltlFragment frag = hreltl_decide_fragment(spec);
+  if (frag == HRELTL_FRAG_HRELTL || frag == HRELTL_FRAG_TIME_UNTIL) {
+    StreamMgr_print_error(s, "Specifications with continuous variables or time_until cannot "
+                             "be written as SMV in this version.\n");
+    return 1;
+  }
+  Hreltl_print(spec, files.out);
+  const bool failed = std::fflush(files.out) != 0 || std::ferror(files.out) != 0;
+  const bool closed = std::fclose(files.out) == 0;
+  files.out = nullptr;
+  if (failed || !closed) {
+    StreamMgr_print_error(s, "Error writing the output file.\n");
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
+
+int Hreltl_Cmd_gencon_hreltlspec(TamrixEnv_ptr env, int argc, char **argv)
+{
+  Files files;
+  int bound = 10;
+  bool exact = false;
+  const char *events = nullptr, *controls = nullptr;
+  if (parse_common(env, argc, argv, false, files, bound, exact, events, controls) != 0) return 1;
+  SpecHolder holder;
+  holder.spec = read_spec(env, files);
+  if (holder.spec == nullptr) return 1;
+  return hreltl_check_gencon_sat(holder.spec, bound, exact, files.out) != 0 ? 1 : 0;
+}
+
+int Hreltl_Cmd_fundep_hreltlspec(TamrixEnv_ptr env, int argc, char **argv)
+{
+  Files files;
+  int bound = 10;
+  bool exact = false;
+  const char *events = nullptr, *controls = nullptr;
+  if (parse_common(env, argc, argv, true, files, bound, exact, events, controls) != 0) return 1;
+  SpecHolder holder;
+  holder.spec = read_spec(env, files);
+  if (holder.spec == nullptr) return 1;
+  if (files.out != nullptr) return write_smv(env, holder.spec, files);
+  return hreltl_check_fundep(holder.spec, bound, exact, events, controls) != 0 ? 1 : 0;
+}
 
 int Hreltl_Cmd_check_hreltlspec(TamrixEnv_ptr env, int argc, char **argv)
 {
@@ -150,23 +261,7 @@ int Hreltl_Cmd_check_hreltlspec(TamrixEnv_ptr env, int argc, char **argv)
   SpecHolder holder;
   holder.spec = read_spec(env, files);
   if (holder.spec == nullptr) return 1;
-  if (files.out != nullptr) {
-    const HreltlFragment frag = hreltl_decide_fragment(holder.spec);
-    if (frag == HRELTL_FRAG_HRELTL || frag == HRELTL_FRAG_TIME_UNTIL) {
-      StreamMgr_print_error(s, "Specifications with continuous variables or time_until cannot "
-                               "be written as SMV in this version.\n");
-      return 1;
-    }
-    Hreltl_print(holder.spec, files.out);
-    const bool failed = std::fflush(files.out) != 0 || std::ferror(files.out) != 0;
-    if (std::fclose(files.out) != 0 || failed) {
-      files.out = nullptr;
-      StreamMgr_print_error(s, "Error writing the output file.\n");
-      return 1;
-    }
-    files.out = nullptr;
-    return 0;
-  }
+  if (files.out != nullptr) return write_smv(env, holder.spec, files);
   set_bmc_pb_length(opts, bound);
   if (hreltl_check_satisfiability(env, holder.spec, exact, false, algorithm, nullptr, false) != 0)
     return 1;
@@ -177,6 +272,14 @@ int Hreltl_Cmd_check_hreltlspec(TamrixEnv_ptr env, int argc, char **argv)
 void Hreltl_Cmd_init(TamrixEnv_ptr env)
 {
   Cmd_CommandAdd(env, "check_hreltlspec", Hreltl_Cmd_check_hreltlspec, 0, false);
+  Cmd_CommandAdd(env, "gencon_hreltlspec", Hreltl_Cmd_gencon_hreltlspec, 0, false);
+  Cmd_CommandAdd(env, "fundep_hreltlspec", Hreltl_Cmd_fundep_hreltlspec, 0, false);
 }
 
-bool Hreltl_Cmd_quit(TamrixEnv_ptr env) { return Cmd_CommandRemove(env, "check_hreltlspec"); }
+bool Hreltl_Cmd_quit(TamrixEnv_ptr env)
+{
+  bool ok = Cmd_CommandRemove(env, "check_hreltlspec");
+  if (ok) ok = Cmd_CommandRemove(env, "gencon_hreltlspec");
+  if (ok) ok = Cmd_CommandRemove(env, "fundep_hreltlspec");
+  return ok;
+}

@@ -93,6 +93,16 @@ HreltlFragment hreltl_decide_fragment(Hreltl_ptr spec);
 int hreltl_check_satisfiability(TamrixEnv_ptr env, Hreltl_ptr spec, bool exact, bool quiet,
                                 HreltlAlgorithm algorithm, node_ptr preferred, bool go_on_true);
 
+// Whether the next values of the controls (comma-separated names) are
+// determined by the history and the events: 0 when the check ran (verdict
+// logged), 1 on a failure (bad names: message; empty lists: none).
+int hreltl_check_fundep(Hreltl_ptr spec, int bound, bool exact, const char *events,
+                        const char *controls);
+// Checks the generated possibility conditions of the specification, logs
+// each verdict and writes the table to file when given; 0 when every check
+// ran, 1 otherwise.
+int hreltl_check_gencon_sat(Hreltl_ptr spec, int bound, bool exact, FILE *table);
+
 // Type checker over one specification.
 typedef struct TypeCheckerHreltl_TAG *TypeCheckerHreltl_ptr;
 TypeCheckerHreltl_ptr TypeCheckerHreltl_create(Hreltl_ptr spec);
