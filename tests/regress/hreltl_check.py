@@ -114,6 +114,9 @@ def user_path(qorvy, d):
     check("RC=1" in out, "-o then -k 0 fails")
     out, err = one(qorvy, "check_hreltlspec -v 2 -i bsat.hreltl", d)
     check("usage: check_hreltlspec" in err and "RC=1" in out, "-v prints the usage")
+    write(d, "cont.hreltl", "VAR\nc : continuous;\nCONSTRAINT G (der(c) <= 2 & c < 5)\n")
+    out, err = one(qorvy, "check_hreltlspec -i cont.hreltl", d)
+    check("RC=1" in out and "not decided in this version" in err, "continuous refused\n" + err)
     out, err = one(qorvy, "check_hreltlspec -a bdd -i int.hreltl", d)
     check("RC=1" in out and "needs finite variables" in err, "bdd refuses integers")
 
@@ -393,6 +396,15 @@ LANG = [
     ("VAR e : {0, s}; CONSTRAINT e < 1", False, "Type Checking Error"),
     ("VAR a : boolean; CONSTRAINT a @ a", False, 'illegal character : "@"'),
     ("VAR a : boolean; CONSTRAINT a & ", False, "syntax error"),
+    # The HRELTL printer in a type error: der(c) ends with a blank.
+    ("VAR c : continuous; b : boolean;\nCONSTRAINT der(c) = b", False,
+     "Offending expression is:\nder(c)  = b\nLeft type is continuous and right type is boolean"),
+    ("VAR c : continuous; p : boolean;\nCONSTRAINT time_until(p) > c", False,
+     "cannot be written as SMV in this version"),
+    ("VAR c : continuous;\nCONSTRAINT G (der(c) <= 2 & c < 5)", False,
+     "cannot be written as SMV in this version"),
+    ("VAR p : boolean;\nCONSTRAINT time_until(p) > 1.5 & STEP", False, "cannot be written as SMV"),
+    ("VAR p : boolean; q : boolean;\nCONSTRAINT p W q | (p V q) | (p T q) | (O p) | (H p) | (Y p) | p S q", True, None),
 ]
 
 

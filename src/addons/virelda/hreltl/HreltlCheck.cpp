@@ -71,6 +71,7 @@ void reset_model_state(TamrixEnv_ptr env)
   Parser_Init(env);
   Hrc_init(env);
   Compile_init(env);
+  Hreltl_register_flattener(env);
   Dd_init(env);
   OptsHandler_ptr opts = opts_of(env);
   if (opt_dynamic_reorder(opts))
@@ -120,12 +121,20 @@ HreltlFragment hreltl_decide_fragment(Hreltl_ptr spec)
   bool infinite = false;
   for (node_ptr v : names) {
     const int t = node_get_type(Hreltl_get_type(spec, v));
-    if (t == CONTINUOUS) return HRELTL_FRAG_HRELTL;
+    if (t == CONTINUOUS || t == HRELTL_EVENT) return HRELTL_FRAG_HRELTL;
     if (t == INTEGER || t == REAL) infinite = true;
   }
   (void)env;
-  for (node_ptr l = Hreltl_get_constraints(spec); l != nullptr; l = cdr(l))
-    if (is_kind_in(car(l), HRELTL_TIME_UNTIL)) return HRELTL_FRAG_TIME_UNTIL;
+  std::vector<node_ptr> exprs;
+  for (node_ptr l = Hreltl_get_constraints(spec); l != nullptr; l = cdr(l)) exprs.push_back(car(l));
+  for (node_ptr l = Hreltl_get_defines(spec); l != nullptr; l = cdr(l))
+    exprs.push_back(Hreltl_get_define_body(spec, car(l)));
+  // Derivatives and STEP speak of continuous time: only the discretisation
+  // gives them a meaning over discrete steps.
+  for (node_ptr x : exprs)
+    if (is_kind_in(x, HRELTL_DER) || is_kind_in(x, HRELTL_STEP)) return HRELTL_FRAG_HRELTL;
+  for (node_ptr x : exprs)
+    if (is_kind_in(x, HRELTL_TIME_UNTIL)) return HRELTL_FRAG_TIME_UNTIL;
   return infinite ? HRELTL_FRAG_LTL_SMT : HRELTL_FRAG_LTL;
 }
 

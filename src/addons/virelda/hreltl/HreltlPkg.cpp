@@ -1,6 +1,7 @@
 // Start and stop of the HRELTL package: its walkers in the master walkers.
 #include "addons/virelda/hreltl/hreltl.h"
 #include "addons/virelda/hreltl/walkers/walkers.h"
+#include "core/compile/flattening/MasterCompileFlattener.h"
 #include "core/node/MasterNodeWalker.h"
 #include "core/node/NodeWalker.h"
 #include "core/node/normalizers/MasterNormalizer.h"
@@ -23,6 +24,15 @@ void log_at1(TamrixEnv_ptr env, const char *text)
 }
 }  // namespace
 
+void Hreltl_register_flattener(TamrixEnv_ptr env)
+{
+  // The master flattener is made anew whenever the compiler restarts.
+  if (!TamrixEnv_has_value(env, ENV_FLATTENER)) return;
+  MasterNodeWalker_ptr master = MASTER_NODE_WALKER(TamrixEnv_get_value(env, ENV_FLATTENER));
+  if (MasterNodeWalker_get_walker(master, HRELTL_FLATTENER_NAME) == nullptr)
+    MasterNodeWalker_register_walker(master, NODE_WALKER(FlattenerHreltl_create(env)));
+}
+
 void Hreltl_Init(TamrixEnv_ptr env)
 {
   log_at1(env, "Initializing the Hreltl package... \n");
@@ -34,6 +44,7 @@ void Hreltl_Init(TamrixEnv_ptr env)
     MasterNodeWalker_register_walker(
         MASTER_NODE_WALKER(TamrixEnv_get_value(env, ENV_WFF_PRINTER)),
         NODE_WALKER(PrinterHreltl_create(env, kPrinter)));
+    Hreltl_register_flattener(env);
   });
   if (!done) {
     Hreltl_Quit(env);
@@ -45,7 +56,8 @@ void Hreltl_Quit(TamrixEnv_ptr env)
 {
   log_at1(env, "Quitting the Hreltl package... \n");
   const struct { const char *key; const char *name; } kWalkers[] = {
-      {ENV_NODE_NORMALIZER, kNormalizer}, {ENV_WFF_PRINTER, kPrinter}};
+      {ENV_NODE_NORMALIZER, kNormalizer}, {ENV_WFF_PRINTER, kPrinter},
+      {ENV_FLATTENER, HRELTL_FLATTENER_NAME}};
   for (const auto &w : kWalkers) {
     if (!TamrixEnv_has_value(env, w.key)) continue;
     MasterNodeWalker_ptr master = MASTER_NODE_WALKER(TamrixEnv_get_value(env, w.key));

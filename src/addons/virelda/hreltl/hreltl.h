@@ -116,6 +116,8 @@ node_ptr TypeCheckerHreltl_check_expr(TypeCheckerHreltl_ptr self, node_ptr expr)
 bool TypeCheckerHreltl_check_hreltl(TypeCheckerHreltl_ptr self);
 
 void Hreltl_Init(TamrixEnv_ptr env);
+// Registers a new HRELTL flattener with the master flattener (once).
+void Hreltl_register_flattener(TamrixEnv_ptr env);
 void Hreltl_Quit(TamrixEnv_ptr env);
 void Hreltl_Cmd_init(TamrixEnv_ptr env);
 bool Hreltl_Cmd_quit(TamrixEnv_ptr env);

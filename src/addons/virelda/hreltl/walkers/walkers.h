@@ -6,11 +6,17 @@
 typedef struct TamrixEnv_TAG *TamrixEnv_ptr;
 typedef struct PrinterHreltl_TAG *PrinterHreltl_ptr;
 typedef struct NormalizerHreltl_TAG *NormalizerHreltl_ptr;
+typedef struct FlattenerHreltl_TAG *FlattenerHreltl_ptr;
 
 #define HRELTL_NODE_FIRST 7000
 #define HRELTL_NODE_COUNT 16
 
 PrinterHreltl_ptr PrinterHreltl_create(TamrixEnv_ptr env, const char *name);
 NormalizerHreltl_ptr NormalizerHreltl_create(TamrixEnv_ptr env, const char *name);
+// Flattens der and time_until over the flattened operand; any other kind of
+// the range is a located error. Named "HRELTL FLATTENER".
+FlattenerHreltl_ptr FlattenerHreltl_create(TamrixEnv_ptr env);
+void FlattenerHreltl_destroy(FlattenerHreltl_ptr self);
+#define HRELTL_FLATTENER_NAME "HRELTL FLATTENER"
 
 #endif
