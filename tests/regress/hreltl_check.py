@@ -313,6 +313,12 @@ def random_specs(qorvy, d, count, seed):
         with_next = n % 3 != 0 and rng.random() < 0.5
         gen = Gen(rng, boolean_only, with_next)
         formulas = [gen.formula(3) for _ in range(rng.randint(1, 4))]
+        # Some specifications are contradictory by construction, in a
+        # temporal disguise the engines must see through.
+        if len(formulas) < 4 and rng.random() < 0.35:
+            later = ("X", ("G", gen.atom())) if gen.with_next else ("F", ("G", gen.atom()))
+            formulas.append(("F", ("not", ("or", ("not", formulas[0]), later))))
+            formulas.append(("G", ("not", formulas[0])) if rng.random() < 0.5 else ("not", formulas[0]))
         name = "r%d.hreltl" % n
         write(d, name, gen.decls() + "".join("CONSTRAINT %s\n" % text(f) for f in formulas))
         engines = ["bdd", "fair_bdd", "ic3", "bmc", "fair_bmc"]
