@@ -16,7 +16,7 @@
 4. State handling: a model read before the check is gone after it, a check
    after go decides as in a fresh process, a type error then a good file.
 
-  hreltl_check.py --qorvy PATH [--specs N] [--seed S]
+  hreltl_check.py --qorvy PATH [--specs N] [--seed S]   (QORVY_SWEEPS: 20 times N)
 """
 
 import argparse
@@ -501,6 +501,8 @@ def main():
     ap.add_argument("--specs", type=int, default=12)
     ap.add_argument("--seed", type=int, default=116)
     a = ap.parse_args()
+    if os.environ.get("QORVY_SWEEPS"):
+        a.specs *= 20
     d = tempfile.mkdtemp(prefix="hreltl_")
     try:
         user_path(a.qorvy, d)
