@@ -23,7 +23,43 @@ const ToolHelpEntry kToolHelpTable[] = {
      "usage: write_aiger_model [-h] | -p \"prefix\" | -f \"output\" [-i | -l] [-b] [-d path] [-n index]\n   -h          : Shows this help\n   -b          : Dumps in binary format instead of ascii format\n   -i          : Dumps only invariant properties\n   -l          : Dumps only LTL properties\n   -n \"index\"  : Dumps models only for the property at index n.\n   -d \"path\"   : The path where to save files. Default is \".\"\n   -f \"output\" : The file to be used for fsm dumping\n   -p \"prefix\" : The prefix to be used for output properties files\n\nWrites the Boolean model alone (-f: path/output.aag or .aig, with one empty\njustice property) or once per selected property (-p: path/prefix_invar_N or\npath/prefix_ltl_N, N counting the files written). An invariant becomes the\nbad literal, an LTL property a justice property over its tableau. AIGER step\n0 chooses the initial state: the latches __aig_initialized__ and\n__aig_model_valid__ carry the model's INIT, INVAR and TRANS. The Boolean\nmodel must be built. A file that cannot be written is reported and the\ncommand fails after writing the others.\n"},
     {"read_aiger_model", "COMMAND= read_aiger_model   Reads a model in AIGER format\n\n"
      "usage: read_aiger_model [-h] | [-i filename] [-r] [-m]\n   -h          Prints the command usage\n   -i filename Reads the \"filename\" file\n   -r          Build relational model\n   -m          Use monitor var recognition\n\nReads an ASCII (aag) or binary (aig) AIGER 1.9 file, \"-\" for standard input,\nas the current model instead of read_model and flatten_hierarchy (without -i\nthe option input_file names the file). Inputs and latches become Boolean\nvariables, gates and signals defines; bad signals become the invariants\nAIGER_ALWAYS_N, justice properties the LTL properties AIGER_JUSTICE_N, a single\noutput the invariant AIGER_ALWAYS, several outputs justice constraints and\nAIGER_LTL_SPEC. -m undoes the encoding of write_aiger_model when the file has\nonly outputs as properties. A file that is not valid AIGER is refused with\n\"ERROR: \" and its reason, and nothing is read.\n"},
-    {"check_hreltlspec", TOOL_PAGE("check_hreltlspec", "Checks HRELTL specifications")},
+    {"check_hreltlspec", "COMMAND= check_hreltlspec   Checks HRELTL specifications\n\n"
+     "usage: check_hreltlspec [-h] -i <file> [-o <file>] [-v <int>] [-k <int>] [-1] [-a bdd|bmc]\n"
+     "-h\t\tPrints the command usage\n-i <file>\tinput file\n-o <file>\toutput file\n"
+     "-k <int>\tbound on length of path\n-1\t\tlook only for a path of given length\n"
+     "-a bdd|bmc\tUse the specified algorithm for the verification\n\n"
+     "Prints \"The hreltl problem is satisfiable\" (with a witness run), \"unsatisfiable\",\n"
+     "\"bounded unsatisfiable\" (no lasso up to the bound) or \"valid\". Algorithms: bdd,\n"
+     "fair_bdd, bmc, fair_bmc, ic3; by default bdd for finite variables, bmc otherwise.\n"
+     "-o writes the requirements as an SMV model instead of checking them. The\n"
+     "model read before the check is gone after it.\n"},
+    {"gencon_hreltlspec", "COMMAND= gencon_hreltlspec   Checks the generated constraints of HRELTL specifications\n\n"
+     "usage: gencon_hreltlspec [-h] -i <file> [-o <file>] [-v <int>] [-k <int>] [-1]\n"
+     "   -h Prints the command usage\n   -i <file> input file\n   -o <file> output file\n"
+     "   -k <int> bound on length of path\n   -1 look only for a path of given length\n\n"
+     "Checks possibility conditions derived from the requirements (each Boolean true\n"
+     "and false, antecedents that can happen) and writes their table with -o.\n"},
+    {"fundep_hreltlspec", "COMMAND= fundep_hreltlspec   Checks functional dependencies in HRELTL specifications\n\n"
+     "usage: fundep_hreltlspec [-h] -i <file> [-o <file>] [-v <int>] [-k <int>] [-1]\n"
+     "   -h Prints the command usage\n   -i <file> input file\n   -o <file> output file\n"
+     "   -k <int> bound on length of path\n   -1 look only for a path of given length\n"
+     "   -e <event> event variable(s)\n   -c <control> control variable(s)\n\n"
+     "Says whether the next values of the controls are determined by the history\n"
+     "and the events.\n"},
+    {"reqan_check_consistency", "COMMAND= reqan_check_consistency   Checks the consistency of properties\n\n"
+     "usage: reqan_check_consistency [-h][-i][-e bdd|sat|zolv]-r \"props\"\n"
+     "   -h \t\t\tPrints the command usage.\n   -i \t\t\tIgnores the user's FSM (takes only the language).\n"
+     "   -e bdd|sat|zolv \tUse the given engine (default:sat)\n   -r \"props\" \t\tA subset of properties given as indices.\n"},
+    {"reqan_check_possibility", "COMMAND= reqan_check_possibility   Checks a possibility against properties\n\n"
+     "usage: reqan_check_possibility [-h][-i][-e bdd|sat|zolv][-r \"reqs\"] -p idx\n"
+     "   -h \t\t\tPrints the command usage.\n   -i \t\t\tIgnores the user's FSM (takes only the language).\n"
+     "   -e bdd|sat|zolv \tUse the given engine (default:sat)\n   -r \"reqs\" \t\tA subset of requisites given as indices.\n"
+     "   -p idx \tIndex of the possibility\n"},
+    {"reqan_check_assertion", "COMMAND= reqan_check_assertion   Checks an assertion against properties\n\n"
+     "usage: reqan_check_assertion [-h][-i][-e bdd|sat|zolv][-r \"reqs\"] -p idx\n"
+     "   -h \t\t\tPrints the command usage.\n   -i \t\t\tIgnores the user's FSM (takes only the language).\n"
+     "   -e bdd|sat|zolv \tUse the given engine (default:sat)\n   -r \"reqs\" \t\tA subset of requisites given as indices.\n"
+     "   -p idx \tIndex of the assertion\n"},
     {"pennox_check_consistency", TOOL_PAGE("pennox_check_consistency", "Checks the consistency of a set of requirements")},
     {"pennox_check_possibility", TOOL_PAGE("pennox_check_possibility", "Checks the possibility of a requirement")},
     {"pennox_check_assertion", TOOL_PAGE("pennox_check_assertion", "Checks an assertion against a set of requirements")},

@@ -1,8 +1,30 @@
-// Entry points of the requirements add-on, called by the add-on hubs. Its
-// commands and data are added here as the add-on is built.
+// Entry points of the requirements add-on, called by the add-on hubs.
 #include "addons/virelda/virelda.h"
 
-void Virelda_Init(TamrixEnv_ptr env) { (void)env; }
-void Virelda_Quit(TamrixEnv_ptr env) { (void)env; }
-void Virelda_Cmd_init(TamrixEnv_ptr env) { (void)env; }
-void Virelda_Cmd_quit(TamrixEnv_ptr env) { (void)env; }
+#include "addons/virelda/hreltl/hreltl.h"
+#include "core/opt/OptsHandler.h"
+#include "core/opt/opt.h"
+#include "core/utils/Logger.h"
+#include "core/utils/TamrixEnv.h"
+
+void Virelda_Init(TamrixEnv_ptr env)
+{
+  OptsHandler_ptr opts = OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER));
+  if (opt_verbose_level_gt(opts, 0))
+    Logger_log((Logger_ptr)TamrixEnv_get_value(env, ENV_LOGGER),
+               "Initializing the Virelda package... \n");
+  TamrixEnv_set_flag(env, "virelda_initialized", true);
+  Hreltl_Init(env);
+}
+
+void Virelda_Quit(TamrixEnv_ptr env)
+{
+  OptsHandler_ptr opts = OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER));
+  if (opt_verbose_level_gt(opts, 0))
+    Logger_log((Logger_ptr)TamrixEnv_get_value(env, ENV_LOGGER),
+               "Quitting the Virelda package... \n");
+  Hreltl_Quit(env);
+}
+
+void Virelda_Cmd_init(TamrixEnv_ptr env) { Hreltl_Cmd_init(env); }
+void Virelda_Cmd_quit(TamrixEnv_ptr env) { (void)Hreltl_Cmd_quit(env); }

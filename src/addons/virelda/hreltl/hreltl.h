@@ -1,0 +1,125 @@
+// One HRELTL requirement specification: declarations, defines, transition
+// constraints and temporal constraints; its reader, type classes, SMV writer
+// and satisfiability check.
+#ifndef QORVY_ADDONS_VIRELDA_HRELTL_HRELTL_H
+#define QORVY_ADDONS_VIRELDA_HRELTL_HRELTL_H
+
+#include <cstdio>
+
+#include "core/node/node.h"
+
+typedef struct TamrixEnv_TAG *TamrixEnv_ptr;
+typedef struct Hreltl_TAG *Hreltl_ptr;
+
+typedef enum {
+  HRELTL_STATUS_NOT_CHECKED = 0, HRELTL_STATUS_UNKNOWN, HRELTL_STATUS_BOUNDED_UNSAT,
+  HRELTL_STATUS_SAT, HRELTL_STATUS_UNSAT, HRELTL_STATUS_VALID, HRELTL_STATUS_POSTPONED
+} HreltlStatus;
+
+typedef enum {
+  HRELTL_ALG_BMC = 0, HRELTL_ALG_FAIR_BMC, HRELTL_ALG_FAIR_BDD, HRELTL_ALG_BDD,
+  HRELTL_ALG_AUTO, HRELTL_ALG_POSTPONE, HRELTL_ALG_IC3
+} HreltlAlgorithm;
+
+typedef enum {
+  HRELTL_FRAG_LTL = 0, HRELTL_FRAG_LTL_SMT, HRELTL_FRAG_TIME_UNTIL, HRELTL_FRAG_HRELTL,
+  HRELTL_FRAG_UNDECIDED
+} HreltlFragment;
+
+// Lists are kept in front-insertion order: every add puts its element first.
+Hreltl_ptr Hreltl_create(TamrixEnv_ptr env);
+void Hreltl_destroy(Hreltl_ptr self);
+// A copy sharing the expression nodes; keeps the status.
+Hreltl_ptr Hreltl_copy(Hreltl_ptr self);
+
+void Hreltl_add_state_var(Hreltl_ptr self, node_ptr name, node_ptr type);
+void Hreltl_add_input_var(Hreltl_ptr self, node_ptr name, node_ptr type);
+void Hreltl_add_frozen_var(Hreltl_ptr self, node_ptr name, node_ptr type);
+// The first definition of a name stays.
+void Hreltl_add_define(Hreltl_ptr self, node_ptr name, node_ptr body);
+void Hreltl_add_init(Hreltl_ptr self, node_ptr expr);
+void Hreltl_add_trans(Hreltl_ptr self, node_ptr expr);
+void Hreltl_add_fairness(Hreltl_ptr self, node_ptr expr);
+void Hreltl_add_constraint(Hreltl_ptr self, node_ptr expr);
+// Adds every define of from (in its order) to self.
+void Hreltl_copy_defines(Hreltl_ptr self, Hreltl_ptr from);
+
+// Lists as CONS chains built fresh (front first); the caller frees nothing
+// (cells live in the node manager).
+node_ptr Hreltl_get_state_vars(Hreltl_ptr self);
+node_ptr Hreltl_get_input_vars(Hreltl_ptr self);
+node_ptr Hreltl_get_frozen_vars(Hreltl_ptr self);
+node_ptr Hreltl_get_constraints(Hreltl_ptr self);
+node_ptr Hreltl_get_defines(Hreltl_ptr self);
+// Null when the name has no recorded type.
+node_ptr Hreltl_get_type(Hreltl_ptr self, node_ptr name);
+node_ptr Hreltl_get_define_body(Hreltl_ptr self, node_ptr name);
+bool Hreltl_is_variable(Hreltl_ptr self, node_ptr name);
+HreltlStatus Hreltl_get_status(Hreltl_ptr self);
+void Hreltl_set_status(Hreltl_ptr self, HreltlStatus status);
+TamrixEnv_ptr Hreltl_get_environment(Hreltl_ptr self);
+
+// Compiles a parse tree (hreltl_parsed) into a new specification. Errors
+// (redeclarations, circular defines, bad trees) end through the error
+// manager after their message.
+Hreltl_ptr Hreltl_compile(TamrixEnv_ptr env, node_ptr tree);
+
+// Reads the text of stream into hreltl_parsed: 0 accepted, 1 error, 2
+// parser stack exhausted. An error the scanner raises ends through the
+// error manager. The stream stays open.
+int Hreltl_parse(TamrixEnv_ptr env, FILE *stream);
+node_ptr Hreltl_parsed_tree(void);
+
+node_ptr Hreltl_find_event_type(TamrixEnv_ptr env);
+node_ptr Hreltl_find_continuous_type(TamrixEnv_ptr env);
+node_ptr Hreltl_find_int_symbolic_enum_type(TamrixEnv_ptr env);
+node_ptr Hreltl_find_pure_symbol_enum_type(TamrixEnv_ptr env);
+// The type class of a declared type (shared node).
+node_ptr Hreltl_canonize_type(TamrixEnv_ptr env, node_ptr type);
+// The common type of two classes, or null when they have none.
+node_ptr Hreltl_get_greater_type(TamrixEnv_ptr env, node_ptr a, node_ptr b);
+
+// Writers: the specification as one SMV module; one type or section node.
+void Hreltl_print(Hreltl_ptr self, FILE *file);
+void Hreltl_print_node(Hreltl_ptr self, FILE *file, node_ptr node);
+// "The hreltl problem is %s\n" on the output stream.
+void Hreltl_print_result(Hreltl_ptr self);
+const char *Hreltl_status_text(HreltlStatus status);
+
+HreltlFragment hreltl_decide_fragment(Hreltl_ptr spec);
+// Decides the specification (the bound is the option bmc_length) and sets
+// its status; 0 when the check ran, 1 when it could not (message printed).
+// The environment's model state is empty afterwards.
+int hreltl_check_satisfiability(TamrixEnv_ptr env, Hreltl_ptr spec, bool exact, bool quiet,
+                                HreltlAlgorithm algorithm, node_ptr preferred, bool go_on_true);
+
+// Whether the next values of the controls (comma-separated names) are
+// determined by the history and the events: 0 when the check ran (verdict
+// logged), 1 on a failure (bad names: message; empty lists: none).
+int hreltl_check_fundep(Hreltl_ptr spec, int bound, bool exact, const char *events,
+                        const char *controls);
+// Checks the generated possibility conditions of the specification, logs
+// each verdict and writes the table to file when given; 0 when every check
+// ran, 1 otherwise.
+int hreltl_check_gencon_sat(Hreltl_ptr spec, int bound, bool exact, FILE *table);
+
+// Type checker over one specification.
+typedef struct TypeCheckerHreltl_TAG *TypeCheckerHreltl_ptr;
+TypeCheckerHreltl_ptr TypeCheckerHreltl_create(Hreltl_ptr spec);
+void TypeCheckerHreltl_destroy(TypeCheckerHreltl_ptr self);
+// The type class of a well-typed expression; otherwise an error report and
+// an exit through the error manager.
+node_ptr TypeCheckerHreltl_check_expr(TypeCheckerHreltl_ptr self, node_ptr expr);
+// Types the define bodies and constraints; false when a type error was
+// reported. Expressions of kinds it does not type (words, sets, undeclared
+// names) are left to the framework's checker, which the check runs.
+bool TypeCheckerHreltl_check_hreltl(TypeCheckerHreltl_ptr self);
+
+void Hreltl_Init(TamrixEnv_ptr env);
+// Registers a new HRELTL flattener with the master flattener (once).
+void Hreltl_register_flattener(TamrixEnv_ptr env);
+void Hreltl_Quit(TamrixEnv_ptr env);
+void Hreltl_Cmd_init(TamrixEnv_ptr env);
+bool Hreltl_Cmd_quit(TamrixEnv_ptr env);
+
+#endif

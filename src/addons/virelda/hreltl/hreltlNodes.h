@@ -1,0 +1,12 @@
+// The HRELTL node kinds (7000-7015) beyond the ones the node package names.
+#ifndef QORVY_ADDONS_VIRELDA_HRELTL_HRELTL_NODES_H
+#define QORVY_ADDONS_VIRELDA_HRELTL_HRELTL_NODES_H
+
+#include "core/node/node.h"
+
+enum {
+  HRELTL_STEP = 7002, HRELTL_EVOL = 7003, HRELTL_CONSTRAINT = 7009,
+  HRELTL_INT_SYMBOLIC_ENUM = 7014, HRELTL_PURE_SYMBOL_ENUM = 7015
+};
+
+#endif

@@ -1,0 +1,520 @@
+#!/usr/bin/env python3
+"""check_hreltlspec end to end.
+
+1. The new user's path: verdicts, the algorithm names, the bound message,
+   -o, the option bmc_length afterwards.
+2. Random Boolean, enumeration and bounded-integer specifications (1-4
+   constraints over G, F, X, U, next): bdd, fair_bdd and ic3 agree; bmc and
+   fair_bmc find a witness only where bdd says satisfiable and never when it
+   says unsatisfiable; every lasso shown is checked by this script's own
+   evaluator of the constraints; the -o file read by read_model has
+   check_ltlspec of the negated conjunction false exactly when satisfiable;
+   the Boolean ones without X/next are also decided by spin when installed.
+3. The language: a table of accepted and refused inputs with their
+   messages, type errors, redeclarations, circular defines, out-of-range
+   integers, and every fixture cut at each byte (never a crash).
+4. State handling: a model read before the check is gone after it, a check
+   after go decides as in a fresh process, a type error then a good file.
+
+  hreltl_check.py --qorvy PATH [--specs N] [--seed S]   (QORVY_SWEEPS: 20 times N)
+"""
+
+import argparse
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+FAIL = []
+
+
+def check(cond, what):
+    if not cond:
+        FAIL.append(what)
+        print("FAIL:", what)
+
+
+def session(qorvy, cmds, cwd, timeout=600):
+    text = "\n".join(cmds) + "\nquit\n"
+    p = subprocess.run([qorvy, "-int"], input=text, capture_output=True, text=True,
+                       cwd=cwd, timeout=timeout)
+    check(p.returncode == 0 and "Sanitizer" not in p.stderr and "internal error" not in p.stderr.lower(),
+          "session ended badly: rc=%d\n%s" % (p.returncode, p.stderr[-2000:]))
+    return p.stdout, p.stderr
+
+
+def one(qorvy, cmd, cwd):
+    """Runs one command in batch mode; (rc, out, err)."""
+    with open(os.path.join(cwd, "one.cmd"), "w") as f:
+        f.write("set on_failure_script_quits 1\n%s\nquit\n" % cmd)
+    p = subprocess.run([qorvy, "-source", "one.cmd"], stdin=subprocess.DEVNULL,
+                       capture_output=True, text=True, cwd=cwd, timeout=600)
+    check("Sanitizer" not in p.stderr, "sanitizer report for %s:\n%s" % (cmd, p.stderr[-3000:]))
+    return p.stdout + ("\nRC=0" if p.returncode == 0 else "\nRC=1"), p.stderr
+
+
+def verdict(out):
+    m = re.findall(r"The hreltl problem is (.*)$", out, re.M)
+    return m
+
+
+def write(d, name, text):
+    with open(os.path.join(d, name), "w") as f:
+        f.write(text)
+    return name
+
+
+# ---- 1. the user's path -------------------------------------------------------
+
+SPEC_INT = """VAR
+req : boolean;
+ack : boolean;
+x : integer;
+CONSTRAINT G (req -> F ack)
+CONSTRAINT G (x >= 0 & next(x) = x + 1)
+"""
+
+SPEC_BOOL_SAT = """VAR
+req : boolean;
+ack : boolean;
+CONSTRAINT G (req -> F ack)
+CONSTRAINT G F req
+"""
+
+SPEC_BOOL_UNSAT = SPEC_BOOL_SAT + "CONSTRAINT F G !ack\n"
+
+
+def user_path(qorvy, d):
+    write(d, "int.hreltl", SPEC_INT)
+    write(d, "int_neg.hreltl", SPEC_INT + "CONSTRAINT F (x < 0)\n")
+    write(d, "bsat.hreltl", SPEC_BOOL_SAT)
+    write(d, "bunsat.hreltl", SPEC_BOOL_UNSAT)
+    out, err = session(qorvy, [
+        "check_hreltlspec -i int_neg.hreltl", "echo RC=$?",
+        "check_hreltlspec -a bdd -i bsat.hreltl", "check_hreltlspec -a bdd -i bunsat.hreltl",
+        "check_hreltlspec -a BDD -i bsat.hreltl", "check_hreltlspec -i bunsat.hreltl",
+        "check_hreltlspec -k 3 -i bsat.hreltl", "set", ], d)
+    v = verdict(out)
+    check(v == ["bounded unsatisfiable", "satisfiable", "unsatisfiable", "satisfiable",
+                "unsatisfiable", "satisfiable"], "user path verdicts %s" % v)
+    check(re.search(r"bmc_length\s*=?\s*\"?3", out) is not None, "bmc_length is the bound")
+    out, err = one(qorvy, "check_hreltlspec -a sat -i bsat.hreltl", d)
+    check("'sat' is an invalid algorithm name.\nValid names are 'bdd' , 'bmc', 'fair_bmc', "
+          "'fair_bdd', 'ic3'.\n" in err and "RC=1" in out, "invalid algorithm\n" + err)
+    out, err = one(qorvy, "check_hreltlspec -k 0 -i bsat.hreltl", d)
+    check("The <int> in -k <int>  should be greater than 0: 0\n" in err and "RC=1" in out and
+          not verdict(out), "bound message\n" + err)
+    out, err = one(qorvy, "check_hreltlspec -i bsat.hreltl -o g.smv", d)
+    check(not verdict(out) and "RC=0" in out and os.path.exists(os.path.join(d, "g.smv")),
+          "-o prints no verdict")
+    out, err = one(qorvy, "check_hreltlspec -o h.smv -k 0 -i bsat.hreltl", d)
+    check("RC=1" in out, "-o then -k 0 fails")
+    out, err = one(qorvy, "check_hreltlspec -v 2 -i bsat.hreltl", d)
+    check("usage: check_hreltlspec" in err and "RC=1" in out, "-v prints the usage")
+    write(d, "cont.hreltl", "VAR\nc : continuous;\nCONSTRAINT G (der(c) <= 2 & c < 5)\n")
+    out, err = one(qorvy, "check_hreltlspec -i cont.hreltl", d)
+    check("RC=1" in out and "not decided in this version" in err, "continuous refused\n" + err)
+    out, err = one(qorvy, "check_hreltlspec -a bdd -i int.hreltl", d)
+    check("RC=1" in out and "needs finite variables" in err, "bdd refuses integers")
+
+
+# ---- 2. random specifications ------------------------------------------------------
+
+class Gen:
+    def __init__(self, rng, boolean_only, with_next):
+        self.rng = rng
+        self.bools = ["p", "q", "r"][: rng.randint(1, 3)]
+        self.enum = not boolean_only and rng.random() < 0.6
+        self.rangev = not boolean_only and rng.random() < 0.6
+        self.with_next = with_next
+
+    def decls(self):
+        s = "VAR\n" + "".join("%s : boolean;\n" % b for b in self.bools)
+        if self.enum:
+            s += "e : {a, b, c};\n"
+        if self.rangev:
+            s += "i : 0..3;\n"
+        return s
+
+    def atom(self):
+        c = [("var", b) for b in self.bools]
+        if self.enum:
+            c.append(("eq", "e", self.rng.choice("abc")))
+        if self.rangev:
+            c.append(("lt", "i", self.rng.randint(1, 3)))
+        if self.with_next:
+            b = self.rng.choice(self.bools)
+            c.append(("nexteq", b, self.rng.choice(self.bools)))
+        return self.rng.choice(c)
+
+    def formula(self, depth):
+        if depth == 0 or self.rng.random() < 0.25:
+            return self.atom()
+        ops = ["not", "and", "or", "imp", "G", "F", "U"] + (["X"] if self.with_next else [])
+        op = self.rng.choice(ops)
+        if op in ("not", "G", "F", "X"):
+            return (op, self.formula(depth - 1))
+        return (op, self.formula(depth - 1), self.formula(depth - 1))
+
+
+def text(f):
+    k = f[0]
+    if k == "var":
+        return f[1]
+    if k == "eq":
+        return "(%s = %s)" % (f[1], f[2])
+    if k == "lt":
+        return "(%s < %d)" % (f[1], f[2])
+    if k == "nexteq":
+        return "(next(%s) = %s)" % (f[1], f[2])
+    if k == "not":
+        return "!(%s)" % text(f[1])
+    if k in ("G", "F", "X"):
+        return "%s (%s)" % (k, text(f[1]))
+    sym = {"and": "&", "or": "|", "imp": "->", "U": "U"}[k]
+    return "((%s) %s (%s))" % (text(f[1]), sym, text(f[2]))
+
+
+def holds(f, path, loop, i, memo):
+    """LTL on the lasso path[0..n-1] whose last state is followed by path[loop]."""
+    key = (id(f), i)
+    if key in memo:
+        return memo[key]
+    n = len(path)
+    succ = lambda j: j + 1 if j + 1 < n else loop
+    future = list(range(i, n)) if i < loop else list(range(min(i, loop), n))
+    k = f[0]
+    s = path[i]
+    if k == "var":
+        r = s[f[1]] == "TRUE"
+    elif k == "eq":
+        r = s[f[1]] == f[2]
+    elif k == "lt":
+        r = int(s[f[1]]) < f[2]
+    elif k == "nexteq":
+        r = path[succ(i)][f[1]] == s[f[2]]
+    elif k == "not":
+        r = not holds(f[1], path, loop, i, memo)
+    elif k == "and":
+        r = holds(f[1], path, loop, i, memo) and holds(f[2], path, loop, i, memo)
+    elif k == "or":
+        r = holds(f[1], path, loop, i, memo) or holds(f[2], path, loop, i, memo)
+    elif k == "imp":
+        r = (not holds(f[1], path, loop, i, memo)) or holds(f[2], path, loop, i, memo)
+    elif k == "X":
+        r = holds(f[1], path, loop, succ(i), memo)
+    elif k == "G":
+        r = all(holds(f[1], path, loop, j, memo) for j in future)
+    elif k == "F":
+        r = any(holds(f[1], path, loop, j, memo) for j in future)
+    else:  # U: walk the path from i until every position has been seen
+        r, j, seen = False, i, set()
+        while j not in seen:
+            seen.add(j)
+            if holds(f[2], path, loop, j, memo):
+                r = True
+                break
+            if not holds(f[1], path, loop, j, memo):
+                break
+            j = succ(j)
+    memo[key] = r
+    return r
+
+
+def parse_lasso(out, names):
+    """The shown trace as (states, loop index) or None when it has no loop."""
+    if "-- as demonstrated" not in out:
+        return None
+    body = out.split("-- as demonstrated", 1)[1]
+    states, cur, loops, mark = [], {}, [], False
+    for line in body.splitlines():
+        line = line.strip()
+        if line.startswith("-- Loop starts here"):
+            mark = True
+        elif line.startswith("-> State:"):
+            if states or cur:
+                pass
+            states.append(dict(cur))
+            if mark:
+                loops.append(len(states) - 1)
+                mark = False
+        elif " = " in line and states:
+            k, v = line.split(" = ", 1)
+            states[-1][k] = v
+            cur[k] = v
+        elif line.startswith("The hreltl problem"):
+            break
+    if not states:
+        return None
+    if not loops:
+        # A loop-free witness: every continuation meets the constraints, the
+        # one that stays in the last state among them.
+        loops = [len(states) - 1]
+    # Values carry over from state to state.
+    full, cur = [], {}
+    for s in states:
+        cur.update(s)
+        full.append(dict(cur))
+    if not all(all(n in s for n in names) for s in full):
+        return None
+    # The last state repeats the loop's first one. Every state equal to it is
+    # marked (the tableau part is not shown), so each mark is a candidate.
+    cands = []
+    for loop in loops:
+        path = list(full)
+        if len(path) > 1 and len(path) - 1 != loop and path[-1] == path[loop]:
+            path.pop()
+        cands.append((path, loop))
+    return cands
+
+
+def spin_says_sat(d, gen, formulas):
+    names = gen.bools
+    defs = "".join("#define %s ((v & %d) != 0)\n" % (b, 1 << k) for k, b in enumerate(names))
+    ready = 1 << len(names)
+    defs += "#define ready ((v & %d) != 0)\n" % ready
+    vals = "".join("  :: v = %d\n" % (ready | x) for x in range(1 << len(names)))
+    phi = " && ".join("(%s)" % spin_text(f) for f in formulas)
+    p = subprocess.run(["spin", "-f", "!ready U (ready && (%s))" % phi], capture_output=True,
+                       text=True, cwd=d)
+    if p.returncode != 0 or "never" not in p.stdout:
+        return None
+    with open(os.path.join(d, "m.pml"), "w") as f:
+        f.write(defs + "byte v = 0;\nactive proctype m() {\n  do\n" + vals + "  od\n}\n" + p.stdout)
+    for cmd in (["spin", "-a", "m.pml"], ["cc", "-DNOREDUCE", "-o", "pan", "pan.c"]):
+        if subprocess.run(cmd, capture_output=True, cwd=d).returncode != 0:
+            return None
+    p = subprocess.run(["./pan", "-a"], capture_output=True, text=True, cwd=d)
+    m = re.search(r"errors: (\d+)", p.stdout)
+    return None if m is None else int(m.group(1)) > 0
+
+
+def spin_text(f):
+    k = f[0]
+    if k == "var":
+        return f[1]
+    if k == "not":
+        return "!(%s)" % spin_text(f[1])
+    if k in ("G", "F"):
+        return "%s (%s)" % ({"G": "[]", "F": "<>"}[k], spin_text(f[1]))
+    sym = {"and": "&&", "or": "||", "imp": "->", "U": "U"}[k]
+    return "((%s) %s (%s))" % (spin_text(f[1]), sym, spin_text(f[2]))
+
+
+def random_specs(qorvy, d, count, seed):
+    rng = random.Random(seed)
+    have_spin = shutil.which("spin") is not None and shutil.which("cc") is not None
+    tally = {"sat": 0, "unsat": 0, "lassos": 0, "spin": 0}
+    for n in range(count):
+        boolean_only = n % 3 == 0
+        with_next = n % 3 != 0 and rng.random() < 0.5
+        gen = Gen(rng, boolean_only, with_next)
+        formulas = [gen.formula(3) for _ in range(rng.randint(1, 4))]
+        # Some specifications are contradictory by construction, in a
+        # temporal disguise the engines must see through.
+        if len(formulas) < 4 and rng.random() < 0.35:
+            later = ("X", ("G", gen.atom())) if gen.with_next else ("F", ("G", gen.atom()))
+            formulas.append(("F", ("not", ("or", ("not", formulas[0]), later))))
+            formulas.append(("G", ("not", formulas[0])) if rng.random() < 0.5 else ("not", formulas[0]))
+        name = "r%d.hreltl" % n
+        write(d, name, gen.decls() + "".join("CONSTRAINT %s\n" % text(f) for f in formulas))
+        engines = ["bdd", "fair_bdd", "ic3", "bmc", "fair_bmc"]
+        cmds = []
+        for e in engines:
+            cmds += ["echo ==%s" % e, "check_hreltlspec -k 12 -a %s -i %s" % (e, name)]
+        cmds += ["echo ==o", "check_hreltlspec -i %s -o r%d.smv" % (name, n)]
+        out, err = session(qorvy, cmds, d)
+        parts = dict(re.findall(r"==(\w+)\s*\n(.*?)(?=qorvy > ==|\Z)", out, re.S))
+        got = {e: (verdict(parts.get(e, "")) or ["none"])[0] for e in engines}
+        where = "%s: %s\n%s" % (name, got, open(os.path.join(d, name)).read())
+        complete = [got["bdd"], got["fair_bdd"], got["ic3"]]
+        check(len(set(complete)) == 1 and complete[0] in ("satisfiable", "unsatisfiable"),
+              "complete engines disagree " + where)
+        sat = got["bdd"] == "satisfiable"
+        tally["sat" if sat else "unsat"] += 1
+        for e in ("bmc", "fair_bmc"):
+            check(got[e] in ("satisfiable", "bounded unsatisfiable"), "%s verdict %s" % (e, where))
+            check(not (got[e] == "satisfiable" and not sat), "%s finds a witness of an "
+                  "unsatisfiable specification %s" % (e, where))
+        names = gen.bools + (["e"] if gen.enum else []) + (["i"] if gen.rangev else [])
+        for e in ("bdd", "fair_bdd", "bmc", "fair_bmc"):
+            if got[e] != "satisfiable":
+                continue
+            lasso = parse_lasso(parts[e], names)
+            check(lasso is not None, "%s shows no lasso %s" % (e, where))
+            if lasso is not None:
+                ok = any(all(holds(f, path, loop, 0, {}) for f in formulas)
+                         for path, loop in lasso)
+                check(ok, "%s lasso violates a constraint %s\n%s" % (e, where, parts[e]))
+                tally["lassos"] += 1
+        # The written model, read back: the negated conjunction fails
+        # exactly when the constraints can be met.
+        conj = " & ".join("(%s)" % text(f) for f in formulas)
+        out2, err2 = session(qorvy, ["read_model -i r%d.smv" % n, "go",
+                                     "check_ltlspec -p \"!(%s)\"" % conj], d)
+        m = re.search(r"-- specification .* is (true|false)", out2)
+        check(m is not None and (m.group(1) == "false") == sat,
+              "-o file read back %s\n%s%s" % (where, out2[-500:], err2[-500:]))
+        if have_spin and boolean_only:
+            s = spin_says_sat(d, gen, formulas)
+            if s is not None:
+                tally["spin"] += 1
+                check(s == sat, "spin disagrees (%s) %s" % (s, where))
+    print("random specifications:", tally)
+    check(tally["sat"] > 0 and tally["unsat"] > 0, "both verdicts met")
+
+
+# ---- 3. the language -----------------------------------------------------------------
+
+LANG = [
+    # (text, accepted, expected error text)
+    ("", True, None),
+    ("VAR", True, None),
+    ("IVAR", True, None),
+    ("FROZENVAR", False, 'at token "": syntax error'),
+    ("VAR Fa : boolean; CONSTRAINT Fa", True, None),
+    ("VAR a : boolean; CONSTRAINT F a", True, None),
+    ("VAR x-1 : boolean; CONSTRAINT x-1", True, None),
+    ("VAR a : boolean; b : boolean; c : boolean;\nCONSTRAINT a -> b -> c", True, None),
+    ("VAR a : boolean; b : boolean; c : boolean;\nCONSTRAINT a U b U c", True, None),
+    ("# 12\nVAR a : boolean; CONSTRAINT a xor a", False, 'line 12: at token "xor": syntax error'),
+    ("#12\nVAR a : boolean;", False, "Unexpected preprocessor directive"),
+    ("VAR w : word[8]; CONSTRAINT w = 0ub8_11", True, None),
+    ("VAR w : word[8]; CONSTRAINT w = 0Ub8_11", False, "syntax error"),
+    ("VAR a : boolean; b : boolean;\nCONSTRAINT case a & b : 1; esac = 1", False,
+     'line 2: at token "&": syntax error'),
+    ("VAR c : boolean; a : 0..3; b : 0..3;\nCONSTRAINT case c : a + b; esac = 1", False,
+     'at token "+": syntax error'),
+    ("VAR a : 0..3;\nCONSTRAINT case a = 1 : 2; TRUE : 0; esac = 2", True, None),
+    ("VAR a : boolean; DEFINE d := (a);", False, 'at token "(": syntax error'),
+    ("VAR a : 0..3; b : 0..3; c : 0..3; DEFINE d := a + b;", False, 'at token "+": syntax error'),
+    ("VAR a : 0..3; b : 0..3; c : 0..6; DEFINE d := c = a + b; CONSTRAINT d", True, None),
+    ("VAR x : boolean;\nCONSTRAINT x = 1", False,
+     "Type Checking Error at line 2.\nOffending expression is:\nx = 1\nLeft type is boolean and right type is integer"),
+    ("VAR x : boolean; x : boolean;", False, "redefining variable: x"),
+    ("VAR a : boolean; DEFINE d := e; e := d; CONSTRAINT d", False, "circular definition of"),
+    ("VAR i : 0..3; CONSTRAINT i < 4294967296", False, "integer constant out of range"),
+    ("VAR e : {s, t}; CONSTRAINT e = 1", False, "Type Checking Error"),
+    ("VAR e : {0, s}; CONSTRAINT e = 1", True, None),
+    ("VAR e : {0, s}; CONSTRAINT e < 1", False, "Type Checking Error"),
+    ("VAR a : boolean; CONSTRAINT a @ a", False, 'illegal character : "@"'),
+    ("VAR a : boolean; CONSTRAINT a & ", False, "syntax error"),
+    # The HRELTL printer in a type error: der(c) ends with a blank.
+    ("VAR c : continuous; b : boolean;\nCONSTRAINT der(c) = b", False,
+     "Offending expression is:\nder(c)  = b\nLeft type is continuous and right type is boolean"),
+    ("VAR c : continuous; p : boolean;\nCONSTRAINT time_until(p) > c", False,
+     "cannot be written as SMV in this version"),
+    ("VAR c : continuous;\nCONSTRAINT G (der(c) <= 2 & c < 5)", False,
+     "cannot be written as SMV in this version"),
+    ("VAR p : boolean;\nCONSTRAINT time_until(p) > 1.5 & STEP", False, "cannot be written as SMV"),
+    ("VAR p : boolean; q : boolean;\nCONSTRAINT p W q | (p V q) | (p T q) | (O p) | (H p) | (Y p) | p S q", True, None),
+]
+
+
+def language(qorvy, d):
+    cmds = []
+    for k, (src, _, _) in enumerate(LANG):
+        write(d, "l%d.hreltl" % k, src)
+        cmds += ["echo ==%d" % k, "check_hreltlspec -i l%d.hreltl -o l%d.smv" % (k, k), "echo RC=$?"]
+    out, err = session(qorvy, cmds, d)
+    # Errors go to the error stream, results to the output stream: run each
+    # refused case alone to see its message.
+    for k, (src, ok, msg) in enumerate(LANG):
+        o, e = one(qorvy, "check_hreltlspec -i l%d.hreltl -o l%d.smv" % (k, k), d)
+        check(("RC=0" in o) == ok, "accepted=%s expected for %r\n%s" % ("RC=0" in o, src, e))
+        if msg is not None:
+            check(msg in e, "message %r for %r, got\n%s" % (msg, src, e))
+    # Every fixture cut at each byte: an answer, never a crash.
+    cmds = []
+    n = 0
+    for k, (src, _, _) in enumerate(LANG + [(SPEC_INT, True, None), (SPEC_BOOL_UNSAT, True, None)]):
+        for cut in range(len(src)):
+            write(d, "c%d.hreltl" % n, src[:cut])
+            cmds.append("check_hreltlspec -i c%d.hreltl -o c.smv" % n)
+            n += 1
+    session(qorvy, cmds, d)
+    # The same file twice: the same line numbers.
+    write(d, "twice.hreltl", "VAR a : boolean;\n\nCONSTRAINT a &\n")
+    o, e = session(qorvy, ["check_hreltlspec -i twice.hreltl", "check_hreltlspec -i twice.hreltl"], d)
+    check(e.count("line 4: at token") == 2 or e.count("line 3: at token") == 2,
+          "same line both times\n" + e)
+
+
+# ---- 4. state ----------------------------------------------------------------------
+
+def state(qorvy, d):
+    write(d, "m.smv", "MODULE main\nVAR v : boolean;\nLTLSPEC G v\n")
+    write(d, "bad.hreltl", "VAR x : boolean;\nCONSTRAINT x = 1\n")
+    out, err = session(qorvy, ["read_model -i m.smv", "check_hreltlspec -i bunsat.hreltl",
+                               "check_ltlspec"], d)
+    check(verdict(out) == ["unsatisfiable"], "check after read_model %s" % verdict(out))
+    check("must be read" in err or "read_model" in err, "model gone after the check\n" + err)
+    out, err = session(qorvy, ["read_model -i m.smv", "go", "check_hreltlspec -i bsat.hreltl",
+                               "check_hreltlspec -i bsat.hreltl", "check_hreltlspec -i bad.hreltl",
+                               "check_hreltlspec -i bunsat.hreltl"], d)
+    check(verdict(out) == ["satisfiable", "satisfiable", "unsatisfiable"],
+          "checks in a row %s" % verdict(out))
+    check("The variables appear to be already built." in err, "built-state message\n" + err)
+
+
+# ---- 5. generated constraints and functional dependency -------------------------
+
+def gencon_fundep(qorvy, d):
+    write(d, "gc.hreltl", "VAR\na : boolean;\nb : boolean;\nCONSTRAINT G (a -> b)\n")
+    write(d, "gc2.hreltl", "VAR\na : boolean;\nb : boolean;\nCONSTRAINT G (a -> b)\nCONSTRAINT G !a\n")
+    write(d, "fd.hreltl", "VAR\no : boolean;\nu : boolean;\nIVAR\ni : boolean;\n"
+                          "CONSTRAINT G (next(o) <-> i)\n")
+    # The verdicts go to the logger (the error stream).
+    out, first = session(qorvy, ["gencon_hreltlspec -i gc.hreltl"], d)
+    session(qorvy, ["gencon_hreltlspec -i gc2.hreltl -o t.txt"], d)
+    checked = re.findall(r"Checking: (.*?) \nGenerated from: (.*) (\d)\n", first)
+    got = sorted((f.strip(), o.strip(), r) for f, o, r in checked)
+    want = sorted([("F a", "G (a -> b)", "2"), ("F a = TRUE", "a", "1"), ("F a = FALSE", "a", "1"),
+                   ("F b = TRUE", "b", "1"), ("F b = FALSE", "b", "1")])
+    norm = lambda rows: [(re.sub(r"\s+", " ", f), re.sub(r"\s+", " ", o), r) for f, o, r in rows]
+    check(norm(got) == norm(want), "gencon conditions %s" % got)
+    check(first.count("is consistent with the specification") == 5, "all consistent\n" + first)
+    table = open(os.path.join(d, "t.txt")).read()
+    check(table.startswith("CONSTRAINT ; GENERATED FROM ; RULE ; CONSISTENT\n"), "table header")
+    row = [l for l in table.splitlines() if re.match(r"^\s*F a ;", l)]
+    check(len(row) == 1 and row[0].endswith("NO "), "F a is NO in the table\n" + table)
+    row = [l for l in table.splitlines() if "F b = FALSE" in l]
+    check(len(row) == 1 and row[0].endswith("yes"), "F b = FALSE is yes\n" + table)
+    o, out = session(qorvy, ["fundep_hreltlspec -e i -c o -i fd.hreltl",
+                             "fundep_hreltlspec -e i -c u -i fd.hreltl"], d)
+    check("\no is deterministically determined with i\n" in out, "o determined by i\n" + out)
+    check("\nu is NOT deterministically determined with i\n" in out, "u not determined\n" + out)
+    o, e = one(qorvy, "fundep_hreltlspec -e i -c a -c b -i fd.hreltl", d)
+    check("usage: fundep_hreltlspec" in e and "RC=1" in o, "-c twice is usage")
+    for bad, msg in (("-e zz -c o", "Wrong input: event variable zz does not exist."),
+                     ("-e i -c zz", "Wrong input: control variable zz does not exist.")):
+        o, e = one(qorvy, "fundep_hreltlspec %s -i fd.hreltl" % bad, d)
+        check(msg in e and "RC=1" in o, "fundep message %s\n%s" % (msg, e))
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--qorvy", required=True)
+    ap.add_argument("--specs", type=int, default=12)
+    ap.add_argument("--seed", type=int, default=116)
+    a = ap.parse_args()
+    if os.environ.get("QORVY_SWEEPS"):
+        a.specs *= 20
+    d = tempfile.mkdtemp(prefix="hreltl_")
+    try:
+        user_path(a.qorvy, d)
+        language(a.qorvy, d)
+        state(a.qorvy, d)
+        gencon_fundep(a.qorvy, d)
+        random_specs(a.qorvy, d, a.specs, a.seed)
+    finally:
+        shutil.rmtree(d, ignore_errors=True)
+    print("%d failed" % len(FAIL))
+    return 1 if FAIL else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,189 @@
+#!/usr/bin/env python3
+"""reqan_check_* on random finite models against the BDD check of the
+formula this script builds itself.
+
+Each model has Boolean variables with random next-state assignments and
+four LTL or invariant properties. For consistency of {0,1,2}, possibility
+of 3 with {0,1} and assertion of 2 from {0,1}: the bdd engine's answer is
+the one check_ltlspec gives for NOT(r0 & r1 & r2), NOT(p & r0 & r1) and
+(r0 & r1 -> a); sat and zolv never contradict it (a bounded search may only
+fail to decide); a possibility witness replays with execute_partial_traces;
+-i checks against the model without constraints. The error messages of the
+commands are checked last.
+
+  reqan_check.py --qorvy PATH [--models N] [--seed S]
+"""
+
+import argparse
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+FAIL = []
+
+
+def check(cond, what):
+    if not cond:
+        FAIL.append(what)
+        print("FAIL:", what)
+
+
+def run(qorvy, cmds, cwd):
+    p = subprocess.run([qorvy, "-int"], input="\n".join(cmds) + "\nquit\n", capture_output=True,
+                       text=True, cwd=cwd, timeout=600)
+    check("Sanitizer" not in p.stderr, "sanitizer report\n" + p.stderr[-3000:])
+    return p.stdout, p.stderr
+
+
+def formula(rng, names, depth):
+    if depth == 0 or rng.random() < 0.3:
+        v = rng.choice(names)
+        return v if rng.random() < 0.6 else "!%s" % v
+    op = rng.choice(["G", "F", "X", "&", "|", "->", "U"])
+    if op in ("G", "F", "X"):
+        return "%s (%s)" % (op, formula(rng, names, depth - 1))
+    return "((%s) %s (%s))" % (formula(rng, names, depth - 1), op, formula(rng, names, depth - 1))
+
+
+def model(rng):
+    names = ["a", "b", "c"]
+    s = "MODULE main\nVAR\n" + "".join("  %s : boolean;\n" % n for n in names) + "ASSIGN\n"
+    for n in names:
+        if rng.random() < 0.7:
+            s += "  next(%s) := %s;\n" % (n, rng.choice(["%s" % rng.choice(names), "!%s" % rng.choice(names),
+                                                        "{TRUE, FALSE}", "%s & %s" % (rng.choice(names), rng.choice(names))]))
+    props = []
+    for k in range(4):
+        if rng.random() < 0.25:
+            props.append(("INVARSPEC", rng.choice(names) + " | " + rng.choice(names)))
+        else:
+            props.append(("LTLSPEC", formula(rng, names, 2)))
+    for kind, f in props:
+        s += "%s %s\n" % (kind, f)
+    return s, props
+
+
+def as_ltl(p):
+    return "G (%s)" % p[1] if p[0] == "INVARSPEC" else "(%s)" % p[1]
+
+
+VERDICT = re.compile(r"^(ReqAn: .*)$", re.M)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--qorvy", required=True)
+    ap.add_argument("--models", type=int, default=10)
+    ap.add_argument("--seed", type=int, default=145)
+    a = ap.parse_args()
+    rng = random.Random(a.seed)
+    d = tempfile.mkdtemp(prefix="reqan_")
+    tally = {}
+    try:
+        for n in range(a.models):
+            text, props = model(rng)
+            with open(os.path.join(d, "m.smv"), "w") as f:
+                f.write(text)
+            # Property indices follow the order of the file only within a
+            # kind; show_property gives the database's order.
+            out, _ = run(a.qorvy, ["read_model -i m.smv", "go", "show_property"], d)
+            listed = re.findall(r"^(\d+) :", out, re.M)
+            check(len(listed) == 4, "four properties listed\n" + out)
+            order = []
+            # The database's order is not the file's across kinds: map by text.
+            db = re.findall(r"^\d+ :(.*)$", out, re.M)
+            def norm(t):
+                return re.sub(r"[\s()]", "", t)
+            for entry in db:
+                for i, p in enumerate(props):
+                    if norm(p[1]) == norm(entry) and i not in order:
+                        order.append(i)
+                        break
+            if len(order) != 4:
+                continue
+            P = [props[i] for i in order]
+            q = {
+                "cons": ("reqan_check_consistency -r 0-2", "!(%s & %s & %s)" % (as_ltl(P[0]), as_ltl(P[1]), as_ltl(P[2]))),
+                "poss": ("reqan_check_possibility -r 0,1 -p 3", "!(%s & %s & %s)" % (as_ltl(P[3]), as_ltl(P[0]), as_ltl(P[1]))),
+                "asrt": ("reqan_check_assertion -r 0:1 -p 2", "((%s & %s) -> %s)" % (as_ltl(P[0]), as_ltl(P[1]), as_ltl(P[2]))),
+            }
+            cmds = ["read_model -i m.smv", "go", "go_bmc", "go_zolv"]
+            for key, (cmd, own) in q.items():
+                cmds += ["echo ==%s-own" % key, "check_ltlspec -p \"%s\"" % own]
+                for e in ("bdd", "sat", "zolv"):
+                    cmds += ["echo ==%s-%s" % (key, e), "%s -e %s" % (cmd, e)]
+                cmds += ["echo ==%s-i" % key, "%s -e bdd -i" % cmd]
+            out, err = run(a.qorvy, cmds, d)
+            parts = dict(re.findall(r"==([\w-]+)\s*\n(.*?)(?=qorvy > ==|\Z)", out, re.S))
+            where = "model %d:\n%s" % (n, text)
+            for key in q:
+                m = re.search(r"is (true|false)", parts.get(key + "-own", ""))
+                check(m is not None, "own check ran %s %s" % (key, where))
+                if m is None:
+                    continue
+                holds = m.group(1) == "true"
+                v = {e: (VERDICT.findall(parts.get("%s-%s" % (key, e), "")) or ["none"])[0]
+                     for e in ("bdd", "sat", "zolv", "i")}
+                if key == "cons":
+                    want = "ReqAn: given requisites are NOT consistent" if holds else "ReqAn: given requisites are consistent"
+                    undecided = "ReqAn: could not find if requisites are consistent or not"
+                elif key == "poss":
+                    want = "ReqAn: possibility does not exist" if holds else "ReqAn: possibility exists"
+                    undecided = "ReqAn: cannot say if possibility exists"
+                else:
+                    want = "ReqAn: assertion holds" if holds else "ReqAn: assertion does not hold"
+                    undecided = "ReqAn: cannot say if assertion holds"
+                check(v["bdd"].startswith(want), "bdd %s: %s, own check %s %s" % (key, v["bdd"], holds, where))
+                for e in ("sat", "zolv"):
+                    check(v[e].startswith(want) or v[e] == undecided,
+                          "%s %s: %s, own check %s %s" % (e, key, v[e], holds, where))
+                tally[(key, v["bdd"].split(",")[0])] = tally.get((key, v["bdd"].split(",")[0]), 0) + 1
+                if key == "poss" and not holds:
+                    t = re.search(r"trace (\d+) is a witness", v["bdd"])
+                    check(t is not None, "witness named " + v["bdd"])
+                    if t is not None:
+                        # In a fresh process the witness is trace 1.
+                        o2, e2 = run(a.qorvy, ["read_model -i m.smv", "go",
+                                               q["poss"][0] + " -e bdd", "execute_partial_traces 1"], d)
+                        check("trace 1 is a witness" in o2 and
+                              "-- Trace was successfully completed." in o2 + e2,
+                              "witness replays\n" + o2[-800:] + e2[-800:])
+                # Without the model's constraints every behaviour of the
+                # language counts: consistency can only grow, assertions only
+                # fail more often.
+                if key == "cons" and not holds:
+                    check(v["i"] == "ReqAn: given requisites are consistent", "-i keeps consistency %s" % where)
+                if key == "asrt" and not holds:
+                    check(v["i"].startswith("ReqAn: assertion does not hold"), "-i keeps the failure %s" % where)
+        print("verdicts:", sorted(tally.items()))
+        # Error messages.
+        with open(os.path.join(d, "e.smv"), "w") as f:
+            f.write("MODULE main\nVAR a : boolean; i : integer;\nLTLSPEC G a\nCTLSPEC AG a\n")
+        with open(os.path.join(d, "f.smv"), "w") as f:
+            f.write("MODULE main\nVAR a : boolean;\nLTLSPEC G a\nCTLSPEC AG a\nLTLSPEC F a\n")
+        out, err = run(a.qorvy, ["read_model -i f.smv", "go", "go_bmc", "show_property",
+                                 "reqan_check_consistency -e BDD -r 0",
+                                 "reqan_check_consistency -e ic3 -r 0",
+                                 "reqan_check_possibility -e ic3 -r 0 -p 1",
+                                 "reqan_check_consistency -e bdd",
+                                 "reqan_check_consistency -e sat -r 0-2",
+                                 "reqan_check_consistency -e bdd -r 0-2"], d)
+        for msg in ("Invalid engine 'BDD'", "Invalid engine 'ic3'", "At least one property has to be selected",
+                    "CTL properties can be checked only with BDD engine",
+                    "LTL/PSL can occur only with other LTL/PSL/INVAR properties"):
+            check(msg in err, "message %r\n%s" % (msg, err))
+        check(err.count("Invalid engine 'ic3'") == 2, "ic3 refused by both commands")
+        out, err = run(a.qorvy, ["read_model -i e.smv", "go_zolv", "reqan_check_consistency -e sat -r 0"], d)
+        check("Infinite domain requires zolv engine." in err, "infinite domain\n" + err)
+    finally:
+        shutil.rmtree(d, ignore_errors=True)
+    print("%d failed" % len(FAIL))
+    return 1 if FAIL else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
