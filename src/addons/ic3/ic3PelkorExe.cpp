@@ -354,7 +354,7 @@ int32_t *Ic3_read_pelkor_ctx_from_file(FILE *file, const Ic3_pelkor_opts *opts, 
       pending = -1;
     }
   }
-  size_t size = steps.size() + 2 + (opts->liveness ? 1 : 0);
+  size_t size = 2 * steps.size() + 2 + (opts->liveness ? 1 : 0);
   for (const auto &s : steps) size += s.size();
   int32_t *w = static_cast<int32_t *>(std::malloc(size * sizeof(int32_t)));
   if (w == nullptr) return nullptr;
@@ -362,6 +362,9 @@ int32_t *Ic3_read_pelkor_ctx_from_file(FILE *file, const Ic3_pelkor_opts *opts, 
   if (opts->liveness) w[k++] = static_cast<int32_t>(loop);
   for (const auto &s : steps) {
     for (int32_t l : s) w[k++] = l;
+    // An empty step is the library's literal 1 (it fixes nothing): a bare 0
+    // would end the witness here.
+    if (s.empty()) w[k++] = 1;
     w[k++] = 0;
   }
   w[k++] = 0;
