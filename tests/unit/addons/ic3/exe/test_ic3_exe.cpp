@@ -127,8 +127,8 @@ TEST(Ic3CtxReader, LongLineReadsWhole)
   for (int v = 1; v <= 5000; ++v) {
     const bool neg = v % 3 == 0;
     line += neg ? " ~" : " ";
-    line += std::to_string(v + 100000);
-    want.push_back(2 * (v + 100000) + (neg ? 1 : 0));
+    line += std::to_string(v + 1000000);
+    want.push_back(2 * (v + 1000000) + (neg ? 1 : 0));
   }
   ASSERT_GE(line.size(), 40000u);
   line += "\n1: 7\n";
