@@ -7,7 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "addons/ic3/ic3.h"
 #include "addons/ic3/ic3PelkorExe.h"
+#include "core/opt/OptsHandler.h"
+#include "core/opt/opt.h"
+#include "core/utils/ErrorMgr.h"
+#include "core/utils/Logger.h"
+#include "core/utils/StreamMgr.h"
+#include "core/utils/TamrixEnv.h"
+#include "core/utils/ustring.h"
 
 namespace {
 
@@ -166,6 +174,60 @@ TEST(Ic3ParGetline, LinesOfAnyLength)
   EXPECT_FALSE(ic3_par_getline(f, line));
   EXPECT_EQ(line, "tail");
   std::fclose(f);
+}
+
+// The portfolio's program comes from its option: absent, empty or not a
+// program, each with its message and no child started.
+class Ic3PortfolioOption : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    env = TamrixEnv_create();
+    Stream_init(env);
+    Logger_init(env);
+    init_string(env);
+    Opt_Pkg_init(env);
+    Error_init(env);
+    errors = std::tmpfile();
+    StreamMgr_set_error_stream(STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER)), errors);
+  }
+  void TearDown() override
+  {
+    Error_quit(env);
+    Opt_Pkg_deinit(env);
+    quit_string(env);
+    Logger_quit(env);
+    Stream_quit(env);
+    TamrixEnv_destroy(env);
+  }
+  // The error text of a portfolio check that must stop before the model.
+  std::string refused()
+  {
+    Ic3_pelkor_opts o = invar_opts();
+    o.portfolio = true;
+    ErrorMgr_ptr em = ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
+    const bool done = ErrorMgr_protect(em, [&] { (void)Ic3_aiger_check_property_portfolio(env, nullptr, &o, nullptr); });
+    EXPECT_FALSE(done);
+    std::fflush(errors);
+    std::rewind(errors);
+    std::string text;
+    for (int c; (c = std::fgetc(errors)) != EOF;) text.push_back(static_cast<char>(c));
+    std::rewind(errors);
+    return text;
+  }
+  TamrixEnv_ptr env = nullptr;
+  FILE *errors = nullptr;
+};
+
+TEST_F(Ic3PortfolioOption, MissingEmptyOrNoProgram)
+{
+  EXPECT_NE(refused().find("pelkor portfolio executable not set"), std::string::npos);
+  Ic3_init(env);
+  EXPECT_NE(refused().find("pelkor portfolio executable '' not found"), std::string::npos);
+  OptsHandler_ptr oh = OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER));
+  ASSERT_TRUE(OptsHandler_set_option_value(oh, IC3_SAT_PORTFOLIO_OPTION, "/"));
+  EXPECT_NE(refused().find("pelkor portfolio executable '/' not found"), std::string::npos);
+  Ic3_quit(env);
 }
 
 }  // namespace
