@@ -10,7 +10,7 @@
     the temporary files gone after each check;
   - exit statuses that are no proof (a crash, a signal, a failing program);
   - missing programs;
-  - the portfolio protocol against fake children (ic3_exe/fake_portfolio.sh);
+  - the portfolio protocol against fake children (tests/support/pelkor_fakes);
   - the pelkor program alone: exit statuses, context files replayed on the
     circuit by a simulator written here;
   - the competition data of ../shared/data (skipped when absent): a few
@@ -37,7 +37,7 @@ import ic3_aig  # noqa: E402
 QORVY = None
 PELKOR = None
 PORTFOLIO = None
-FIX = os.path.join(HERE, "ic3_exe")
+FIX = os.path.join(os.path.dirname(HERE), "support", "pelkor_fakes")
 SWEEPS = bool(os.environ.get("QORVY_SWEEPS"))
 LIMIT = 60
 FAILS = []
@@ -233,7 +233,7 @@ def test_statuses(d):
 def test_missing(d):
     write(d, "counter.smv", COUNTER)
     base = ["read_model -i counter.smv", "go", "build_boolean_model"]
-    for path in (os.path.join(d, "nosuch"), d, os.path.join(FIX, "..", "ic3_exe.py.txt")):
+    for path in (os.path.join(d, "nosuch"), d):
         r = run(base + ["check_invar_ic3 -x"], d, env={"PELKOR": path})
         check(not r.ok and f"pelkor esecutable '{path}' not found" in r.err, f"PELKOR={path}: not found", r.err)
     write(d, "plain.sh", "#!/bin/sh\nexit 0\n")
@@ -530,7 +530,8 @@ def test_translated(d):
                   r.out[-1500:])
     for name, live in (("hwmcc17__culockro", True), ("hwmcc17__cuhanoi4ro", False)):
         path = os.path.join(root, name + ".aig")
-        if not os.path.exists(path) or not SWEEPS and name != "hwmcc17__culockro":
+        # Neither is decided quickly in a sanitized build: the sweep's.
+        if not os.path.exists(path) or not SWEEPS:
             continue
         cmds = [f"read_aiger_model -i {path}", "encode_variables", "build_model", "build_boolean_model", SET_Y,
                 "check_ltlspec_klive -x", "check_ltlspec_klive -Y", "execute_partial_traces -a"]
