@@ -3,6 +3,7 @@
 // over pipes. Temporary files go on every way out of a check.
 #include "addons/ic3/ic3PelkorExe.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,15 +48,21 @@ bool is_exe_file(const char *path)
   return Utils_exe_file_exists(path) && ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// A temporary file name, removed with the guard.
+// A new temporary file, created empty by us (so no one else's file or link
+// stands under its name) and removed with the guard.
 struct TempFile {
   std::string path;
   TempFile(const char *suffix)
   {
-    char *n = Utils_get_temp_filename_in_dir(nullptr, "qorvyic3XXXXXX");
-    if (n != nullptr) {
-      path = std::string(n) + suffix;
+    for (int tries = 0; tries < 8 && path.empty(); ++tries) {
+      char *n = Utils_get_temp_filename_in_dir(nullptr, "qorvyic3XXXXXX");
+      if (n == nullptr) return;
+      std::string p = std::string(n) + suffix;
       std::free(n);
+      const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (fd < 0) continue;
+      ::close(fd);
+      path = p;
     }
   }
   ~TempFile()
