@@ -19,7 +19,7 @@ def qorvy_route(qorvy, path, switch, portfolio, limit, cwd):
                         f"set ic3.sat_portfolio_exe {portfolio}", f"check_invar_ic3 -d {switch}".rstrip(), "quit"])
     t = time.time()
     try:
-        p = subprocess.run([qorvy, "-int", "-quiet"], input=script + "\n", capture_output=True, text=True,
+        p = subprocess.run([os.path.abspath(qorvy), "-int", "-quiet"], input=script + "\n", capture_output=True, text=True,
                            timeout=limit, cwd=cwd)
     except subprocess.TimeoutExpired:
         return None, limit
@@ -51,6 +51,8 @@ def main():
     ap.add_argument("--qorvy", required=True)
     ap.add_argument("--bin", required=True)
     ap.add_argument("--limit", type=int, default=60)
+    ap.add_argument("--abc-wall", type=float, default=None,
+                    help="only the files ABC's pdr decided within this many seconds (a quick run)")
     args = ap.parse_args()
     root = shared_data("hwmcc-aiger")
     if not os.path.isdir(root):
@@ -67,6 +69,12 @@ def main():
             with open(exp) as f:
                 for row in csv.DictReader(f):
                     v = row.get("hwmcc20_official") or row["abc_pdr"]
+                    try:
+                        wall = float(row["abc_pdr_wall_s"])
+                    except (KeyError, ValueError):
+                        wall = None
+                    if args.abc_wall is not None and (wall is None or wall > args.abc_wall):
+                        continue
                     if v.startswith("safe") or v.startswith("unsafe"):
                         files.append((os.path.join(root, year, row["file"]), v.startswith("safe")))
     times = {r: [] for r in routes}

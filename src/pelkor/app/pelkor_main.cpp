@@ -3,6 +3,10 @@
 // the library as they are; "-w -o FILE" writes a violation's counterexample
 // to FILE. Exit status: 0 proved, 1 violated, 2 bound reached or undecided,
 // 3 error (with a message on standard error).
+#include <sys/prctl.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -50,6 +54,10 @@ bool write_context(const char *path, const int32_t *w, bool liveness)
 
 int main(int argc, char **argv)
 {
+  // A proof whose caller is gone has no reader.
+  const pid_t parent = ::getppid();
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != parent) return 3;
   std::vector<std::pair<std::string, std::string>> opts;
   const char *ctx = nullptr;
   bool write_cex = false;

@@ -6,6 +6,7 @@
 // 1, the witness go to standard output. The other engines are stopped.
 // Exit 0 after an answer, 3 when no engine gave one.
 #include <poll.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,7 +51,9 @@ const char *g_engine = "";
 
 void report_bound(int32_t bound, void *)
 {
-  (void)write_all(g_report_fd, "u" + std::to_string(bound) + " " + g_engine + "\n");
+  char line[256];
+  const int n = std::snprintf(line, sizeof line, "u%d %s\n", static_cast<int>(bound), g_engine);
+  if (n > 0 && static_cast<size_t>(n) < sizeof line) (void)write_all(g_report_fd, std::string(line, static_cast<size_t>(n)));
 }
 
 // In the child: proves and writes "r CODE" and, for 1, "w" and the witness.
@@ -66,7 +69,9 @@ void report_bound(int32_t bound, void *)
     (void)pelkor_set_search_bound_callback(h, report_bound, nullptr);
     r = pelkor_prove(h, 0);
   }
-  std::string out = "r " + std::to_string(r) + "\n";
+  std::string out = "r ";
+  out += std::to_string(r);
+  out += '\n';
   if (r == 1) {
     int32_t *w = pelkor_witness(h);
     if (w != nullptr) {
@@ -84,10 +89,14 @@ void report_bound(int32_t bound, void *)
       if (live && std::strncmp(e.name, "l2s-", 4) == 0 && loop >= 0 && static_cast<size_t>(loop) < steps.size())
         steps.push_back(steps[static_cast<size_t>(loop)]);
       out += "w";
-      if (live) out += " " + std::to_string(loop);
+      auto put = [&out](int32_t v) {
+        out += ' ';
+        out += std::to_string(v);
+      };
+      if (live) put(loop);
       for (const auto &st : steps) {
-        for (int32_t l : st) out += " " + std::to_string(l);
-        out += " 0";
+        for (int32_t l : st) put(l);
+        put(0);
       }
       out += " 0\n";
     }
@@ -129,6 +138,10 @@ int usage()
 
 int main(int argc, char **argv)
 {
+  // The answer is for the process that started us: none left, no work.
+  const pid_t parent = ::getppid();
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != parent) return 3;
   std::string mode;
   bool belvane = false;
   for (int i = 1; i < argc; ++i) {
@@ -189,6 +202,9 @@ int main(int argc, char **argv)
     }
     const pid_t pid = ::fork();
     if (pid == 0) {
+      // An engine outliving the portfolio would run on unread.
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (::getppid() == 1) ::_exit(0);
       ::close(p[0]);
       for (Engine &o : engines)
         if (o.fd >= 0) ::close(o.fd);
