@@ -54,6 +54,8 @@ def check(cond, what, detail=""):
 def run(lines, cwd, env=None, stop=True, timeout=600):
     saved = dict(os.environ)
     os.environ.pop("PELKOR", None)
+    # A session ended by a time limit leaves its files in the test's folder.
+    os.environ["TEMPDIR"] = cwd
     os.environ.update(env or {})
     try:
         return qorvy_session.run(QORVY, lines, cwd=cwd, stop=stop, timeout=timeout)
@@ -420,7 +422,10 @@ def competition_rows():
                 rows.append((os.path.getsize(path), path, verdict.startswith("safe"), wall))
     rows.sort()
     # By default a few small ones ABC decides at once; the rest is the sweep's.
-    return rows if SWEEPS else [r for r in rows if r[3] <= 0.5][:4]
+    if SWEEPS:
+        return rows
+    quick = [r for r in rows if r[3] <= 1]
+    return [r for r in quick if r[2]][:2] + [r for r in quick if not r[2]][:2]
 
 
 def test_pelkor_alone(d):
