@@ -322,7 +322,7 @@ int run_check(TamrixEnv_ptr env, CheckCmd &c)
   if (!finite) {
     std::snprintf(line, sizeof line, "Checking %s properties via internal zolvic3 library\n", what);
     log_line(env, c, line);
-    not_available(env, "the SMT IC3 engine");
+    not_available(env, c.pelkor.portfolio ? "the SMT portfolio" : "the SMT IC3 engine");
     return 1;
   }
   if (c.use_exe) {
