@@ -487,9 +487,11 @@ def test_pelkor_alone(d):
 
 def test_competition_routes(d):
     for size, path, safe, wall in competition_rows():
-        cmds = [f"read_aiger_model -i {path}", "encode_variables", "build_model", "build_boolean_model", SET_Y]
-        cmds += ROUTES
-        if size <= 10000:
+        # The BDD machine (for the replay) only where it is cheap to build.
+        replay = size <= 10000
+        cmds = [f"read_aiger_model -i {path}", "encode_variables"] + (["build_model"] if replay else [])
+        cmds += ["build_boolean_model", SET_Y] + ROUTES
+        if replay:
             cmds.append("execute_partial_traces -a")
         try:
             r = run(cmds, d, timeout=LIMIT * len(ROUTES))
