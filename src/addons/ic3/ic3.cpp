@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "addons/ic3/ic3Pelkor.h"
+#include "addons/ic3/ic3PelkorExe.h"
 #include "core/cmd/cmd.h"
 #include "core/compile/compile.h"
 #include "core/fsm/compileBuild.h"
@@ -238,7 +239,9 @@ int run_check(TamrixEnv_ptr env, CheckCmd &c)
   StreamMgr_ptr streams = streams_of(env);
   FILE *errf = StreamMgr_get_error_stream(streams);
   if (c.kind == Kind::Ltl) {
-    if (c.pelkor.preproc_level < 0 || c.pelkor.preproc_level > 1) {
+    // The executable refuses a liveness optimisation itself, with its message.
+    const int top = c.use_exe && !c.pelkor.portfolio ? 2 : 1;
+    if (c.pelkor.preproc_level < 0 || c.pelkor.preproc_level > top) {
       err(env, "Error option -O requires as argument 0 or 1\n");
       return 1;
     }
@@ -319,20 +322,23 @@ int run_check(TamrixEnv_ptr env, CheckCmd &c)
   if (!finite) {
     std::snprintf(line, sizeof line, "Checking %s properties via internal zolvic3 library\n", what);
     log_line(env, c, line);
-    not_available(env, "the SMT IC3 engine");
+    not_available(env, c.pelkor.portfolio ? "the SMT portfolio" : "the SMT IC3 engine");
     return 1;
   }
   if (c.use_exe) {
     std::snprintf(line, sizeof line, "Checking %s properties via external executable of pelkor\n", what);
     log_line(env, c, line);
-    not_available(env, c.pelkor.portfolio ? "the IC3 portfolio" : "the external pelkor executable");
-    return 1;
+    if (c.kind == Kind::AsInvar) res = Ic3_check_properties_as_invar_exe(env, list, &c.pelkor, enc);
+    else if (c.kind == Kind::Ltl) res = Ic3_aiger_check_ltl_properties_exe(env, list, &c.pelkor, enc);
+    else res = Ic3_aiger_check_invar_properties_exe(env, list, &c.pelkor, enc);
   }
-  std::snprintf(line, sizeof line, "Checking %s properties via internal pelkor library\n", what);
-  log_line(env, c, line);
-  if (c.kind == Kind::Invar) res = Ic3_aiger_check_invar_properties_lib(env, list, &c.pelkor, enc);
-  else if (c.kind == Kind::Ltl) res = Ic3_aiger_check_ltl_properties_lib(env, list, &c.pelkor, enc);
-  else res = Ic3_check_properties_as_invar_lib(env, list, &c.pelkor, enc);
+  else {
+    std::snprintf(line, sizeof line, "Checking %s properties via internal pelkor library\n", what);
+    log_line(env, c, line);
+    if (c.kind == Kind::Invar) res = Ic3_aiger_check_invar_properties_lib(env, list, &c.pelkor, enc);
+    else if (c.kind == Kind::Ltl) res = Ic3_aiger_check_ltl_properties_lib(env, list, &c.pelkor, enc);
+    else res = Ic3_check_properties_as_invar_lib(env, list, &c.pelkor, enc);
+  }
   if (res != 0) return 1;
   for (ListIter_ptr it = NodeList_get_first_iter(list); !ListIter_is_end(it); it = ListIter_get_next(it))
     (void)Ic3_print_verification_result(env, PROP(NodeList_get_elem_at(list, it)));
