@@ -18,7 +18,7 @@
 #include "core/compile/FlatHierarchy.h"
 #include "core/node/node.h"
 #include "core/node/printers/MasterPrinter.h"
-#include "core/compile/compileBuild.h"
+#include "core/fsm/compileBuild.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/symb_table.h"
 #include "core/enc/bdd/BddEnc.h"

@@ -33,7 +33,7 @@
 #include "core/utils/TamrixEnv.h"
 #include "core/utils/utils.h"
 #include "core/wff/ExprMgr.h"
-#include "core/wff/wffRewrite.h"
+#include "core/compile/wffRewrite.h"
 
 namespace {
 

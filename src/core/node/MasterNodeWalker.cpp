@@ -9,6 +9,7 @@
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/Logger.h"
 #include "core/utils/utils.h"
+#include "core/node/node.h"
 
 #include <cstring>
 

@@ -9,6 +9,7 @@
 #include "core/opt/opt.h"
 #include "core/utils/Logger.h"
 #include "core/utils/utils.h"
+#include "core/node/node.h"
 
 #include <cstdlib>
 

@@ -3,10 +3,12 @@
 #ifndef QORVY_CORE_NODE_NODEWALKER_H
 #define QORVY_CORE_NODE_NODEWALKER_H
 
-#include "core/node/node.h"
-
 #include <cstddef>
 
+// Only the handles: a walker header must not rebuild everything that walks
+// when the node layer changes.
+typedef struct node_TAG *node_ptr;
+typedef struct TamrixEnv_TAG *TamrixEnv_ptr;
 typedef struct NodeWalker_TAG *NodeWalker_ptr;
 typedef struct MasterNodeWalker_TAG *MasterNodeWalker_ptr;
 

@@ -20,6 +20,7 @@
 #include "core/utils/NodeList.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/utils.h"
+#include "core/node/node.h"
 #include "shell/utils/utilsCmdOutput.h"
 
 namespace {

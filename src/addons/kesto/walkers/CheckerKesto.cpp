@@ -7,6 +7,7 @@
 #include "core/compile/type_checking/checkers/CheckerBase_private.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/utils.h"
+#include "core/node/node.h"
 
 typedef struct CheckerKesto_TAG {
   CheckerBase __parent__;

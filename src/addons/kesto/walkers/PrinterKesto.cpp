@@ -6,6 +6,7 @@
 #include "core/node/printers/PrinterBase_private.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/utils.h"
+#include "core/node/node.h"
 
 typedef struct PrinterKesto_TAG {
   PrinterBase __parent__;

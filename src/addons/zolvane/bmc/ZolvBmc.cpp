@@ -35,6 +35,7 @@
 #include "core/utils/TamrixEnv.h"
 #include "core/wff/ExprMgr.h"
 #include "core/wff/w2w.h"
+#include "core/node/node.h"
 #include "zolv/api/zolvane.h"
 
 namespace {

@@ -22,6 +22,7 @@
 #include "core/utils/TamrixEnv.h"
 #include "core/wff/ExprMgr.h"
 #include "core/wff/ExprMgr_simplify.h"
+#include "core/node/node.h"
 
 namespace {
 

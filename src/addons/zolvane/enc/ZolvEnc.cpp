@@ -28,6 +28,7 @@
 #include "core/utils/array.h"
 #include "core/wff/ExprMgr.h"
 #include "core/wff/ExprMgr_simplify.h"
+#include "core/node/node.h"
 
 static void zolv_enc_finalize(Object_ptr object, void *dummy);
 static void zolv_enc_commit_layer(BaseEnc_ptr base, const char *layer_name);

@@ -29,6 +29,7 @@
 #include "core/wff/ExprMgr.h"
 #include "core/wff/ExprMgr_arith.h"
 #include "core/wff/ExprMgr_simplify.h"
+#include "core/node/node.h"
 
 namespace {
 

@@ -31,6 +31,7 @@
 #include "core/wff/ExprMgr.h"
 #include "core/wff/ExprMgr_simplify.h"
 #include "core/enc/compileBEval.h"
+#include "core/node/node.h"
 
 namespace {
 

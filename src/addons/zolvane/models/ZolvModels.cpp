@@ -20,6 +20,7 @@
 #include "core/utils/WordNumberMgr.h"
 #include "core/utils/ustring.h"
 #include "core/wff/ExprMgr.h"
+#include "core/node/node.h"
 #include "zolv/api/zolvane.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/utils.h"
+#include "core/node/node.h"
 
 namespace {
 

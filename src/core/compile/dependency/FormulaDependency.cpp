@@ -7,6 +7,7 @@
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/NodeList.h"
 #include "core/utils/utils.h"
+#include "core/node/node.h"
 
 typedef struct FormulaDependency_TAG {
   MasterNodeWalker __parent__;

@@ -13,6 +13,7 @@
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/NodeList.h"
 #include "core/utils/utils.h"
+#include "core/node/node.h"
 
 struct FlatArrayBlock {
   int lower;

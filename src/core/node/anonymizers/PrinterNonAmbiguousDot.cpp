@@ -11,6 +11,7 @@
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/ustring.h"
 #include "core/utils/utils.h"
+#include "core/node/node.h"
 
 typedef struct PrinterNonAmbiguousDot_TAG {
   PrinterBase __parent__;

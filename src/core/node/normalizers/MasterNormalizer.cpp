@@ -5,6 +5,7 @@
 #include "core/node/normalizers/MasterNormalizer_private.h"
 #include "core/node/normalizers/NormalizerBase.h"
 #include "core/utils/utils.h"
+#include "core/node/node.h"
 
 static void master_normalizer_finalize(Object_ptr object, void *dummy);
 

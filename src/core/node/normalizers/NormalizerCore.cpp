@@ -6,6 +6,7 @@
 #include "core/node/normalizers/NormalizerBase_private.h"
 #include "core/utils/WordNumberMgr.h"
 #include "core/utils/utils.h"
+#include "core/node/node.h"
 
 #include <vector>
 

@@ -5,6 +5,7 @@
 #include "core/utils/TamrixEnv.h"
 #include "core/node/normalizers/NormalizerBase_private.h"
 #include "core/utils/utils.h"
+#include "core/node/node.h"
 
 typedef struct NormalizerPsl_TAG {
   NormalizerBase __parent__;

@@ -8,6 +8,7 @@
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/utils.h"
+#include "core/node/node.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -5,6 +5,7 @@
 
 #include "core/node/printers/PrinterWffCore_private.h"
 #include "core/utils/utils.h"
+#include "core/node/node.h"
 
 typedef struct PrinterIWffCore_TAG {
   PrinterWffCore __parent__;

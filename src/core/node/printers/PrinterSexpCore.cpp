@@ -10,6 +10,7 @@
 #include "core/utils/ustring.h"
 #include "core/utils/utils.h"
 #include "core/node/node_errors.h"
+#include "core/node/node.h"
 
 #include <cstdio>
 

@@ -21,6 +21,7 @@
 #include "core/utils/WordNumber.h"
 #include "core/node/range_check.h"
 #include "core/utils/utils.h"
+#include "core/node/node.h"
 
 namespace {
 

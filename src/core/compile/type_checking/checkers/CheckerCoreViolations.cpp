@@ -6,6 +6,7 @@
 #include "core/node/printers/MasterPrinter.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/WordNumber.h"
+#include "core/node/node.h"
 
 namespace {
 

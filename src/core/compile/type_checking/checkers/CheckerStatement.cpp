@@ -10,6 +10,7 @@
 #include "core/node/printers/MasterPrinter.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/utils.h"
+#include "core/node/node.h"
 
 typedef struct CheckerStatement_TAG {
   CheckerCore __parent__;
