@@ -211,7 +211,8 @@ int Ic3_aiger_check_ltl_properties_lib(TamrixEnv_ptr env, NodeList_ptr props, Ic
   return 0;
 }
 
-int Ic3_check_properties_as_invar_lib(TamrixEnv_ptr env, NodeList_ptr props, Ic3_pelkor_opts *opts, BddEnc_ptr enc)
+int Ic3_check_properties_as_invar_by(TamrixEnv_ptr env, NodeList_ptr props, Ic3_pelkor_opts *opts, BddEnc_ptr enc,
+                                     Ic3InvarCheckFn check)
 {
   StreamMgr_ptr streams = streams_of(env);
   FILE *err = StreamMgr_get_error_stream(streams);
@@ -219,7 +220,7 @@ int Ic3_check_properties_as_invar_lib(TamrixEnv_ptr env, NodeList_ptr props, Ic3
     Prop_ptr prop = PROP(NodeList_get_elem_at(props, it));
     const Prop_Type type = Prop_get_type(prop);
     if (type == Prop_Invar) {
-      Ic3_aiger_check_invar_property_lib(env, prop, opts, enc);
+      check(env, prop, opts, enc);
     }
     else if (type == Prop_Ltl) {
       (void)Prop_compute_ground_sexp_fsm(env, prop);
@@ -228,7 +229,7 @@ int Ic3_check_properties_as_invar_lib(TamrixEnv_ptr env, NodeList_ptr props, Ic3
       PropRewriterGuard guard(rw);
       Prop_ptr rewritten = Prop_Rewriter_rewrite(rw);
       if (Prop_get_type(rewritten) == Prop_Invar) {
-        Ic3_aiger_check_invar_property_lib(env, rewritten, opts, enc);
+        check(env, rewritten, opts, enc);
       }
       else {
         StreamMgr_print_error(streams, "The property \"");
@@ -243,4 +244,9 @@ int Ic3_check_properties_as_invar_lib(TamrixEnv_ptr env, NodeList_ptr props, Ic3
     }
   }
   return 0;
+}
+
+int Ic3_check_properties_as_invar_lib(TamrixEnv_ptr env, NodeList_ptr props, Ic3_pelkor_opts *opts, BddEnc_ptr enc)
+{
+  return Ic3_check_properties_as_invar_by(env, props, opts, enc, Ic3_aiger_check_invar_property_lib);
 }

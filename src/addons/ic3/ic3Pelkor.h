@@ -64,6 +64,11 @@ int Ic3_aiger_check_invar_properties_lib(TamrixEnv_ptr env, NodeList_ptr props, 
                                          BddEnc_ptr enc);
 int Ic3_aiger_check_ltl_properties_lib(TamrixEnv_ptr env, NodeList_ptr props, Ic3_pelkor_opts *opts, BddEnc_ptr enc);
 int Ic3_check_properties_as_invar_lib(TamrixEnv_ptr env, NodeList_ptr props, Ic3_pelkor_opts *opts, BddEnc_ptr enc);
+// Invariants as they are and LTL properties rewritten into invariants where
+// they can be, each given to check; the others are reported and skipped.
+typedef void (*Ic3InvarCheckFn)(TamrixEnv_ptr env, Prop_ptr prop, Ic3_pelkor_opts *opts, BddEnc_ptr enc);
+int Ic3_check_properties_as_invar_by(TamrixEnv_ptr env, NodeList_ptr props, Ic3_pelkor_opts *opts, BddEnc_ptr enc,
+                                     Ic3InvarCheckFn check);
 
 // The library errors seen since the process started; commands compare it
 // before and after a check.

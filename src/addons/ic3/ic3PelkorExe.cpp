@@ -435,36 +435,10 @@ int Ic3_aiger_check_ltl_properties_exe(TamrixEnv_ptr env, NodeList_ptr props, Ic
 int Ic3_check_properties_as_invar_exe(TamrixEnv_ptr env, NodeList_ptr props, Ic3_pelkor_opts *opts,
                                       BddEnc_ptr enc)
 {
-  StreamMgr_ptr streams = streams_of(env);
-  FILE *err = StreamMgr_get_error_stream(streams);
-  for (ListIter_ptr it = NodeList_get_first_iter(props); !ListIter_is_end(it); it = ListIter_get_next(it)) {
-    Prop_ptr prop = PROP(NodeList_get_elem_at(props, it));
-    const Prop_Type type = Prop_get_type(prop);
-    if (type == Prop_Invar) {
-      (void)Ic3_aiger_check_property_exe(env, prop, opts, enc);
-    }
-    else if (type == Prop_Ltl) {
-      (void)Prop_compute_ground_sexp_fsm(env, prop);
-      Prop_Rewriter_ptr rw = Prop_Rewriter_create(env, prop, WFF_REWRITE_METHOD_NEXT_STEP, WFF_REWRITE_KIND_LTL_TO_INVAR,
-                                                  FSM_TYPE_BOOL_SEXP, enc);
-      PropRewriterGuard guard(rw);
-      Prop_ptr rewritten = Prop_Rewriter_rewrite(rw);
-      if (Prop_get_type(rewritten) == Prop_Invar) {
-        (void)Ic3_aiger_check_property_exe(env, rewritten, opts, enc);
-      }
-      else {
-        StreamMgr_print_error(streams, "The property \"");
-        Prop_print(prop, err, get_prop_print_method(opts_of(env)));
-        StreamMgr_print_error(streams, "\" cannot be converted into INVARSPEC. Skipping it.\n");
-      }
-    }
-    else {
-      StreamMgr_print_error(streams, "The property \"");
-      Prop_print(prop, err, get_prop_print_method(opts_of(env)));
-      StreamMgr_print_error(streams, "\" is neither LTL nor INVARSPEC. Skipping it.\n");
-    }
-  }
-  return 0;
+  return Ic3_check_properties_as_invar_by(env, props, opts, enc, [](TamrixEnv_ptr e, Prop_ptr p, Ic3_pelkor_opts *o,
+                                                                    BddEnc_ptr b) {
+    (void)Ic3_aiger_check_property_exe(e, p, o, b);
+  });
 }
 
 Trace_ptr Ic3_aiger_check_property_portfolio(TamrixEnv_ptr env, Prop_ptr prop, Ic3_pelkor_opts *opts,

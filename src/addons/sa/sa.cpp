@@ -587,6 +587,23 @@ bool sa_cmd_rewrite_property(TamrixEnv_ptr env, Prop_ptr prop, int mask, bool ne
 
 }  // namespace
 
+bool sa_cmd_select_properties(TamrixEnv_ptr env, const SaCmdOptions &options, uint32_t given, SaPropPairs *out)
+{
+  ErrorMgr_ptr errors = ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
+  bool selected = false;
+  const bool ok = ErrorMgr_protect(
+      errors, [&] { selected = sa_cmd_get_properties_from_options(env, options, given, true, &out->pairs); });
+  return ok && selected;
+}
+
+std::string sa_cmd_numbered_prefix(const std::string &prefix, size_t i, size_t n)
+{
+  if (n <= 1) return prefix;
+  char num[16];
+  std::snprintf(num, sizeof num, "_%03d", static_cast<int>(i));
+  return prefix + num;
+}
+
 bool sa_cmd_get_properties_from_options(TamrixEnv_ptr env, const SaCmdOptions &o, uint32_t given, bool,
                                         std::vector<SaPropPair> *out)
 {

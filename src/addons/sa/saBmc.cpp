@@ -834,19 +834,10 @@ int do_compute_fault_tree_bmc(TamrixEnv_ptr env, int argc, char **argv, bool sbm
   ForwardSearchGuard fsg{opts};
   if (dcoi) fsg.off();
 
-  std::vector<SaPropPair> pairs;
-  struct PairsRelease {
-    std::vector<SaPropPair> &p;
-    ~PairsRelease()
-    {
-      for (auto &x : p) sa_cmd_destroy_prop_pair(x);
-    }
-  } pairs_release{pairs};
+  SaPropPairs selection;
+  if (!sa_cmd_select_properties(env, o, given, &selection)) return 1;
+  std::vector<SaPropPair> &pairs = selection.pairs;
   ErrorMgr_ptr errors = errors_of(env);
-  bool selected = false;
-  if (!ErrorMgr_protect(errors, [&] { selected = sa_cmd_get_properties_from_options(env, o, given, true, &pairs); }) ||
-      !selected)
-    return 1;
   for (size_t i = 0; i < pairs.size(); ++i) {
     BmcRequest rq;
     rq.property = pairs[i].prop;
@@ -863,12 +854,7 @@ int do_compute_fault_tree_bmc(TamrixEnv_ptr env, int argc, char **argv, bool sbm
     rq.completeness = o.completeness_check;
     rq.bdd_completion = bdd_completion;
     rq.name = kEngines[which];
-    rq.prefix = o.prefix;
-    if (pairs.size() > 1) {
-      char num[16];
-      std::snprintf(num, sizeof num, "_%03d", static_cast<int>(i));
-      rq.prefix += num;
-    }
+    rq.prefix = sa_cmd_numbered_prefix(o.prefix, i, pairs.size());
     ft_ptr tree = nullptr;
     int r = 1;
     const bool ran = ErrorMgr_protect(errors, [&] { r = ComputeFaultTreeBmcEngine(env, rq, &tree); });

@@ -86,6 +86,21 @@ struct SaPropPair {
 bool sa_cmd_get_properties_from_options(TamrixEnv_ptr env, const SaCmdOptions &options, uint32_t given,
                                         bool rewrite_ltl, std::vector<SaPropPair> *out);
 void sa_cmd_destroy_prop_pair(SaPropPair &pair);
+// The selected events, released with their owner.
+struct SaPropPairs {
+  std::vector<SaPropPair> pairs;
+  SaPropPairs() = default;
+  SaPropPairs(const SaPropPairs &) = delete;
+  SaPropPairs &operator=(const SaPropPairs &) = delete;
+  ~SaPropPairs()
+  {
+    for (auto &x : pairs) sa_cmd_destroy_prop_pair(x);
+  }
+};
+// sa_cmd_get_properties_from_options under the error manager; false on error.
+bool sa_cmd_select_properties(TamrixEnv_ptr env, const SaCmdOptions &options, uint32_t given, SaPropPairs *out);
+// The prefix of tree i of n: "_%03d" appended when there are several.
+std::string sa_cmd_numbered_prefix(const std::string &prefix, size_t i, size_t n);
 int sa_cmd_present_ft(TamrixEnv_ptr env, ft_ptr tree, const std::string &prefix, bool probability, bool quick,
                       bool symbolic);
 int CheckModelBuilt(TamrixEnv_ptr env, int engine, bool require_built, bool history, bool future, bool guess);

@@ -257,26 +257,12 @@ int CommandComputePrimeImplicants(TamrixEnv_ptr env, int argc, char **argv)
   if (CheckModelBuilt(env, 0, true, true, false, false) != 0) return 1;
   SaRedirect redirect{env};
   if (!redirect.open(o)) return 1;
-  std::vector<SaPropPair> pairs;
-  struct PairsRelease {
-    std::vector<SaPropPair> &p;
-    ~PairsRelease()
-    {
-      for (auto &x : p) sa_cmd_destroy_prop_pair(x);
-    }
-  } pairs_release{pairs};
+  SaPropPairs selection;
+  if (!sa_cmd_select_properties(env, o, given, &selection)) return 1;
+  std::vector<SaPropPair> &pairs = selection.pairs;
   ErrorMgr_ptr errors = ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
-  bool selected = false;
-  if (!ErrorMgr_protect(errors, [&] { selected = sa_cmd_get_properties_from_options(env, o, given, true, &pairs); }) ||
-      !selected)
-    return 1;
   for (size_t i = 0; i < pairs.size(); ++i) {
-    std::string prefix = o.prefix;
-    if (pairs.size() > 1) {
-      char num[16];
-      std::snprintf(num, sizeof num, "_%03d", static_cast<int>(i));
-      prefix += num;
-    }
+    const std::string prefix = sa_cmd_numbered_prefix(o.prefix, i, pairs.size());
     ft_ptr tree = nullptr;
     int r = 1;
     const bool ran = ErrorMgr_protect(
