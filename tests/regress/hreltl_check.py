@@ -272,6 +272,15 @@ def parse_lasso(out, names):
 
 
 def spin_says_sat(d, gen, formulas):
+    """spin's answer, or None when it gives none (its translation of some
+    formulas grows for many minutes: every step is time-limited)."""
+    try:
+        return spin_answer(d, gen, formulas)
+    except subprocess.TimeoutExpired:
+        return None
+
+
+def spin_answer(d, gen, formulas):
     names = gen.bools
     defs = "".join("#define %s ((v & %d) != 0)\n" % (b, 1 << k) for k, b in enumerate(names))
     ready = 1 << len(names)
@@ -279,15 +288,15 @@ def spin_says_sat(d, gen, formulas):
     vals = "".join("  :: v = %d\n" % (ready | x) for x in range(1 << len(names)))
     phi = " && ".join("(%s)" % spin_text(f) for f in formulas)
     p = subprocess.run(["spin", "-f", "!ready U (ready && (%s))" % phi], capture_output=True,
-                       text=True, cwd=d)
+                       text=True, cwd=d, timeout=60)
     if p.returncode != 0 or "never" not in p.stdout:
         return None
     with open(os.path.join(d, "m.pml"), "w") as f:
         f.write(defs + "byte v = 0;\nactive proctype m() {\n  do\n" + vals + "  od\n}\n" + p.stdout)
     for cmd in (["spin", "-a", "m.pml"], ["cc", "-DNOREDUCE", "-o", "pan", "pan.c"]):
-        if subprocess.run(cmd, capture_output=True, cwd=d).returncode != 0:
+        if subprocess.run(cmd, capture_output=True, cwd=d, timeout=120).returncode != 0:
             return None
-    p = subprocess.run(["./pan", "-a"], capture_output=True, text=True, cwd=d)
+    p = subprocess.run(["./pan", "-a"], capture_output=True, text=True, cwd=d, timeout=120)
     m = re.search(r"errors: (\d+)", p.stdout)
     return None if m is None else int(m.group(1)) > 0
 
