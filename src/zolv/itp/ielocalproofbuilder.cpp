@@ -4,6 +4,7 @@
 
 #include "zolv/dpll/dpllsolver.h"
 #include "zolv/itp/classifier.h"
+#include "zolv/terms/termmanager.h"
 
 namespace zolv::itp {
 
@@ -539,6 +540,91 @@ IeLocalProofBuilder::Proof* IeLocalProofBuilder::make_ie_local(Chain* root)
   result->incr_ref();
   reset();
   return result;
+}
+
+void IeLocalProofBuilder::write_lit(std::ostream& out, Lit l, bool lemma)
+{
+  DpllSolver* d = classifier->solver;
+  const Term* t = d ? d->get_proxy_term(dpll::var(l)) : nullptr;
+  if (!t) {
+    out << "<" << (dpll::sign(l) ? "~" : "") << dpll::var(l) << ">";
+    return;
+  }
+  if (dpll::sign(l)) out << "!";
+  if (lemma)
+    out << outshallowterm{d->get_term_manager(), t};
+  else
+    out << d->get_term_manager()->to_shallow_str_literal(t);
+}
+
+void IeLocalProofBuilder::log_proof(Proof* root, int indent, std::ostream& out)
+{
+  hsh::HashMap<Proof*, int> numbers;
+  int counter = 1;
+  struct Frame {
+    Proof* n;
+    int depth;
+    std::size_t next;  // steps of a chain written so far
+  };
+  std::vector<Frame> stack{{root, indent, 0}};
+  while (!stack.empty()) {
+    Frame& fr = stack.back();
+    Chain* c = as_chain(fr.n);
+    if (c && fr.next > 0) {
+      // Back from a premise: the next step, or the end of the chain.
+      const auto& steps = c->get_steps();
+      if (fr.next - 1 < steps.size()) {
+        const Lit l = steps[fr.next - 1].first;
+        Proof* p = steps[fr.next - 1].second;
+        int depth = fr.depth + 1;
+        ++fr.next;
+        out << " [";
+        DpllSolver* d = classifier->solver;
+        const Term* t = d ? d->get_proxy_term(dpll::var(l)) : nullptr;
+        if (t)
+          out << d->get_term_manager()->to_shallow_str_literal(t);
+        else
+          out << "<" << (dpll::sign(l) ? "~" : "") << dpll::var(l) << ">";
+        out << "]\n" << std::flush;
+        stack.push_back({p, depth, 0});
+      } else {
+        out << ")" << std::flush;
+        stack.pop_back();
+      }
+      continue;
+    }
+    Proof* n = fr.n;
+    const int depth = fr.depth;
+    out << std::string(static_cast<std::size_t>(std::max(depth, 0)), ' ');
+    auto it = numbers.find(n);
+    if (it != numbers.end()) {
+      out << "#" << (*it).second << std::flush;
+      stack.pop_back();
+      continue;
+    }
+    numbers[n] = ++counter;
+    out << "@" << counter;
+    if (c) {
+      out << "(RES:\n" << std::flush;
+      fr.next = 1;
+      stack.push_back({c->get_first(), depth + 1, 0});
+      continue;
+    }
+    stack.pop_back();
+    const bool lemma = dynamic_cast<TheoryLemma*>(n) != nullptr;
+    const dpll::Clause* cl = clause_of(n);
+    if (!cl) {
+      out << "(PROOF: " << static_cast<const void*>(n) << ")" << std::flush;
+      continue;
+    }
+    out << (lemma ? "(TLEMMA: " : "(HYP: ");
+    for (std::uint32_t i = 0; i < cl->size(); ++i) {
+      write_lit(out, (*cl)[i], lemma);
+      out << " ";
+    }
+    out << ")" << std::flush;
+  }
+  out << std::endl;
 }
 
 }  // namespace zolv::itp

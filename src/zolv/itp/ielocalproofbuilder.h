@@ -5,6 +5,7 @@
 // proof serves every partition.
 #pragma once
 
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -44,10 +45,14 @@ class IeLocalProofBuilder {
   bool has_lit(Proof* n, Lit l) { return contains(lits(n), l); }
   bool lit_set_contained(Proof* n, Proof* p1, Lit l, Proof* p2);
   void build_lit_set(Proof* n);
+  // Diagnostic dump of the DAG; a node met again is written "#" and its
+  // number. Iterative.
+  void log_proof(Proof* n, int indent, std::ostream& out = std::cout);
 
  private:
   typedef std::vector<Lit> LitSet;  // sorted, no duplicates
 
+  void write_lit(std::ostream& out, Lit l, bool lemma);
   static bool contains(const LitSet& s, Lit l);
   static void add_all(LitSet& dst, const LitSet& src);
   static void remove_pivot(LitSet& s, Lit l);

@@ -6,6 +6,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <sstream>
 
 #include "unit/zolv/dpll/proof_check.h"
 #include "zolv/dpll/dpllproof.h"
@@ -460,6 +461,24 @@ TEST(IeLocal, OneAtomRaisedThroughManyResolutions)
   EXPECT_TRUE(out.empty());
   EXPECT_EQ(ie_local_fault(r, f.mixed_vars), "");
   zolv::dpll::proof::release(r);
+  zolv::dpll::proof::release(root);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(IeLocal, LogProofNumbersSharedNodes)
+{
+  Fixture f(1, 0);
+  const Lit p = make_lit(f.plain[0], false);
+  Hyp* leaf = Fixture::hyp({p, make_lit(77, true)});
+  leaf->incr_ref();
+  Chain* root = Fixture::chain(leaf, {{negate(p), leaf}});
+  IeLocalProofBuilder b(&f.c);
+  std::ostringstream out;
+  b.log_proof(root, 0, out);
+  EXPECT_EQ(out.str(), "@2(RES:\n @3(HYP: p0 <~77> ) [p0]\n #3)\n");
   zolv::dpll::proof::release(root);
 }
 
