@@ -13,6 +13,7 @@
 #include "zolv/preprocessing/normalizer.h"
 #include "zolv/proof/unsatcore.h"
 #include "zolv/itp/classifier.h"
+#include "zolv/itp/ielocalproofbuilder.h"
 #include "zolv/itp/interpolator.h"
 #include "zolv/itp/lainterpolator.h"
 #include "zolv/theory/itpclassifier.h"
@@ -767,8 +768,14 @@ const Term* Environment::get_interpolant(const std::vector<int>& a_groups)
   if (!itp_proof) {
     proof::Proof* p = dpll->get_unsat_proof();
     if (!p) throw error("no unsat proof for computing the interpolant");
-    p->incr_ref();
-    itp_proof = p;
+    // Mixedness does not depend on the A groups: rewrite once per check.
+    if (auto* chain = dynamic_cast<dpll::proof::BooleanResolutionChain*>(p)) {
+      itp::IeLocalProofBuilder builder(classifier);
+      itp_proof = builder.make_ie_local(chain);
+    } else {
+      p->incr_ref();
+      itp_proof = p;
+    }
   }
   classifier->set_A_groups(a_groups);
   int mode = static_cast<int>(config.dpll.interpolation_mode);
