@@ -355,6 +355,22 @@ def test_dots():
           out + err)
 
 
+def test_limit():
+    names = ["g%d" % i for i in range(5)]
+    vs = "".join("  %s : boolean;\n" % n for n in names)
+    asg = "".join("  init(%s) := FALSE;\n  next(%s) := %s ? TRUE : {FALSE, TRUE};\n" % (n, n, n) for n in names)
+    write("five.smv", "MODULE main\nVAR\n%sASSIGN\n%sDEFINE\n  bad := %s;\n" % (vs, asg, " & ".join(names)))
+    write("five.xml", task_xml([(n, "0.5") for n in names]))
+    out, err, rc = run(["set on_failure_script_quits 1", "read_model -i five.smv", "go",
+                        'compute_fault_tree -t -d -x five_ "bad"'], ["-sa_tridex_task", "five.xml"])
+    check(rc != 0 and "Error: dynamic fault trees handle cut sets of at most 4 failures\n" in err,
+          "five: clear error past the bound", out + err)
+    # Without -d the same cut set is fine.
+    out, err, rc = run(["set on_failure_script_quits 1", "read_model -i five.smv", "go",
+                        'compute_fault_tree -t -x five_ "bad"'], ["-sa_tridex_task", "five.xml"])
+    check(rc == 0, "five: static tree", out + err)
+
+
 # ---- Random models and the pump ------------------------------------------------------
 
 class Model:
@@ -492,6 +508,7 @@ def main():
         test_fixtures()
         test_three()
         test_dots()
+        test_limit()
         test_pump()
         test_random(a.models, a.seed)
     finally:
