@@ -401,6 +401,20 @@ class Model:
         bad = " | ".join(self.lit(s) for s in sorted(self.bad))
         return "MODULE main\nVAR\n%sINIT %s\nTRANS\n  %s\nDEFINE\n  bad := %s;\nINVARSPEC !bad\n" % (vs, init, trans, bad)
 
+    def diameter(self):
+        """Breadth-first depth over (state, failures occurred so far)."""
+        fail = lambda s: frozenset(n for n, v in zip(self.names, s[0]) if v)
+        frontier = {(s, fail(s)) for s in self.init}
+        seen = set(frontier)
+        depth = 0
+        while True:
+            nxt = {(t, o | fail(t)) for s, o in frontier for t in self.succ[s]} - seen
+            if not nxt:
+                return depth
+            seen |= nxt
+            frontier = nxt
+            depth += 1
+
     def explicit(self):
         return explicit_orders(self.init, lambda s: self.succ[s],
                                lambda s: {n for n, v in zip(self.names, s[0]) if v}, lambda s: s in self.bad)
@@ -445,14 +459,20 @@ def test_random(count, seed):
             continue
         write("r.smv", m.smv())
         write("r.xml", task_xml([(n, "%.2f" % p) for n, p in zip(m.names, m.probs)]))
-        out, err, rc = run(["set on_failure_script_quits 1", "read_model -i r.smv", "go",
-                            'compute_fault_tree -t -d -p -S -x r_ "bad"'], ["-sa_tridex_task", "r.xml"])
+        # Odd rows: layered reachability; every row: the incremental BMC route with -d
+        # at the diameter.
+        layer = ["set sa_ft_layering 1"] if idx % 2 else []
+        out, err, rc = run(["set on_failure_script_quits 1", "read_model -i r.smv"] + layer +
+                           ["go", 'compute_fault_tree -t -d -p -S -x r_ "bad"', "build_boolean_model", "bmc_setup",
+                            'compute_fault_tree_bmc_inc -k %d -t -d -x rs_ "bad"' % m.diameter()],
+                           ["-sa_tridex_task", "r.xml"])
         detail = m.smv() + "\n" + out + err
         check(rc == 0, tag + ": exit 0", detail)
         if rc != 0:
             continue
         print(tag, {tuple(sorted(c)): len(o) for c, o in want.items()})
         check_dynamic(tag, tree_of("r_"), want, detail)
+        check(tree_of("rs_") == tree_of("r_"), tag + ": BMC -d gives the same tree", detail)
         check_probability(tag, m.names, m.probs, want, detail, idx)
 
 
