@@ -365,6 +365,14 @@ def test_limit():
                         'compute_fault_tree -t -d -x five_ "bad"'], ["-sa_tridex_task", "five.xml"])
     check(rc != 0 and "Error: dynamic fault trees handle cut sets of at most 4 failures\n" in err,
           "five: clear error past the bound", out + err)
+    # An event over an input goes through the rewriter, which the failing
+    # command must still hand back.
+    write("fivei.smv", "MODULE main\nIVAR\n  go_on : boolean;\nVAR\n%sASSIGN\n%sDEFINE\n  bad := %s;\n" %
+          (vs, asg, " & ".join(names)))
+    out, err, rc = run(["read_model -i fivei.smv", "go", 'compute_fault_tree -t -d -x fivei_ "bad & go_on"',
+                        "echo still-here"], ["-sa_tridex_task", "five.xml"])
+    check("at most 4 failures" in err and "reached invalid code" not in out + err and "still-here" in out,
+          "five: input event, clean failure", out + err)
     # Without -d the same cut set is fine.
     out, err, rc = run(["set on_failure_script_quits 1", "read_model -i five.smv", "go",
                         'compute_fault_tree -t -x five_ "bad"'], ["-sa_tridex_task", "five.xml"])

@@ -617,14 +617,14 @@ int ComputeFaultTree(TamrixEnv_ptr env, Prop_ptr property, bool layering, bool g
 
   const int r = sa_ft_present_cut_sets(env, enc, tle, set.f, failures, ev.cube, print_traces ? 1 : 0, prefix, nullptr,
                                        gen_tree, ordered && !dynamic, nullptr, tree);
-  if (r != 0) return r;
-  if (gen_tree && dynamic && *tree != nullptr && !ft_is_true(*tree) && !ft_is_false(*tree)) {
-    const int d = compute_orderings(env, enc, ev.fsm, tle, *tree);
-    if (d != 0) return d;
-    if (ordered && opt_sa_tridex_or_default(opts)) ft_order(*tree);
+  int d = 0;
+  if (r == 0 && gen_tree && dynamic && *tree != nullptr && !ft_is_true(*tree) && !ft_is_false(*tree)) {
+    d = compute_orderings(env, enc, ev.fsm, tle, *tree);
+    if (d == 0 && ordered && opt_sa_tridex_or_default(opts)) ft_order(*tree);
   }
+  // On failures too: the rewriter may only be released after this.
   if (ev.rewriter != nullptr) Prop_Rewriter_update_original_property(ev.rewriter);
-  return 0;
+  return r != 0 ? r : d;
 }
 
 
