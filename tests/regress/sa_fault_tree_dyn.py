@@ -521,6 +521,11 @@ def test_pump():
                            lambda s: not ((not s[0] or not s[1]) and not s[2]))
     check_dynamic("pump", tree_of("pump_"), want, detail)
     check_probability("pump", names, probs, want, detail, 1000)
+    # The SBMC route with BDD completion under layering gives the same tree.
+    out, err, rc = run(["set on_failure_script_quits 1", "read_model -i pump.smv", "set sa_ft_layering 1", "go",
+                        "build_boolean_model", "bmc_setup", 'compute_fault_tree_sbmc_inc_bdd -k 3 -t -d -x pumpb_ "!flow"'],
+                       ["-sa_tridex_task", "pump.xml"])
+    check(rc == 0 and tree_of("pumpb_") == tree_of("pump_"), "pump: SBMC+BDD -d gives the same tree", out + err)
 
 
 def main():
