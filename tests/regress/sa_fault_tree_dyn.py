@@ -273,6 +273,14 @@ def test_fixtures():
         check(rc2 == 0 and tree_of(name + "b_") == tree, name + ": BMC -d gives the same tree", out2 + err2)
 
 
+def test_bmc_needs_bdd():
+    out, err, rc = run(["read_model -i before.smv", "flatten_hierarchy", "encode_variables", "build_boolean_model",
+                        "bmc_setup", 'compute_fault_tree_bmc_inc -k 3 -t -d -x nb_ "bad"', "echo still-here"],
+                       ["-sa_tridex_task", "ab.xml"])
+    check('A model must be built before. Use the "build_model" command.' in out + err and "still-here" in out
+          and not os.path.exists(os.path.join(WORK, "nb_ft.xml")), "BMC -d without the BDD model", out + err)
+
+
 THREE = """MODULE main
 VAR
   a : boolean;
@@ -539,6 +547,7 @@ def main():
     WORK = tempfile.mkdtemp(prefix="sa_dyn_")
     try:
         test_fixtures()
+        test_bmc_needs_bdd()
         test_three()
         test_dots()
         test_limit()
