@@ -115,7 +115,7 @@ const SaCommand kCommands[] = {
 const char *const kComputeFaultTreePage =
     "COMMAND= compute_fault_tree   Computes minimal cut sets and a fault tree by BDD reachability\n\n"
     "usage: compute_fault_tree [-f] [-h] [-m| -o file] [-N NR_FAIL] [-d] [-t [-Q]] [-e] [-p [-S]] [-x \"prefix_string\"] [-n index | -P name | \"next-expr\"]\n\n"
-    "(-f is not handled; -d and the option sa_ft_dcoi are not available yet.)\n\n"
+    "(-f is not handled; the option sa_ft_dcoi is not available yet.)\n\n"
     "The failure variables are the history monitors of the failure modes of the\n"
     "Tridex task file (option sa_tridex_task_file, or -sa_tridex_task on the\n"
     "command line): each becomes TRUE once its failure mode has occurred and stays\n"
@@ -128,6 +128,12 @@ const char *const kComputeFaultTreePage =
     "     \t\tbasic events E<n>, written to <prefix>ft.xml, <prefix>gates.txt\n"
     "     \t\tand <prefix>events.txt.\n"
     "  -Q \t\tWith -t: only the top event's probability is computed.\n"
+    "  -d \t\tWith -t: a dynamic tree. For each minimal cut set of two or more\n"
+    "     \t\tfailures (at most 4) the orders in which they can first occur on\n"
+    "     \t\ta path to the event are printed (ORDERING ANALYSIS) and its gate\n"
+    "     \t\tbecomes priority-AND gates: PAND(x, y) for x before y, both\n"
+    "     \t\tPAND(x, y) and PAND(y, x) for x and y together, an OR over\n"
+    "     \t\talternatives. Probabilities read PAND as AND.\n"
     "  -p \t\tPrints the probability of the top event (failure modes are\n"
     "     \t\tindependent, with the probabilities of the task file).\n"
     "  -S \t\tWith -p: also writes fault_probability.m and fault_probability.py\n"
@@ -144,7 +150,7 @@ const char *const kComputeFaultTreePage =
 
 const char *const kBmcPageUsage =
     " [-h] [-m| -o file] [-k length] [-l loopback] [-T mcs] [-N NR_FAIL] [-d] [-t [-Q]] [-e] [-p [-S]] [-x \"prefix_string\"] [-n index | -P name | \"next-expr\"]\n\n"
-    "(-d and the option sa_ft_dcoi are not available yet; -N has no effect.)\n\n"
+    "(The option sa_ft_dcoi is not available yet; -N has no effect.)\n\n"
     "For the top-level event (as for compute_fault_tree) the command asks the SAT\n"
     "solver, bound by bound from 0 to -k (default bmc_length), for a path that\n"
     "reaches the event; the failure configuration of the first event state of each\n"
@@ -157,11 +163,12 @@ const char *const kBmcPageUsage =
     "  -T mcs \tStops after mcs cut sets (0: no limit).\n"
     "  -e \t\tWrites the trace of each minimal cut set to\n"
     "     \t\t<prefix>fault_cfg_<i>.trc (the search's own trace when one fits).\n"
-    "  -t, -Q, -p, -S, -x, -n, -P\tAs for compute_fault_tree.\n";
+    "  -t, -Q, -d, -p, -S, -x, -n, -P\tAs for compute_fault_tree (-d needs the\n"
+    "     \t\tBDD model: go or build_model).\n";
 
 const char *const kSbmcPageUsage =
     " [-h] [-m| -o file] [-k length] [-T mcs] [-d] [-t [-Q]] [-e] [-p [-S]] [-V] [-c] [-x \"prefix_string\"] [-n index | -P name | \"next-expr\"]\n\n"
-    "(-d and the option sa_ft_dcoi are not available yet.)\n\n"
+    "(The option sa_ft_dcoi is not available yet.)\n\n"
     "As compute_fault_tree_bmc_inc (and _bmc_inc_bdd), with the simple bounded\n"
     "model checking encoding on one incremental solver.\n"
     "  -B \t\tBlocks found cut sets at every time step, permanently.\n"

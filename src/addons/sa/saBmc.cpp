@@ -133,6 +133,7 @@ struct BmcRequest {
   bool blocking_all_steps = false;
   bool completeness = false;
   bool bdd_completion = false;
+  bool dynamic = false;
   std::string prefix;
   const char *name = "ComputeFaultTreeBmc";
 };
@@ -711,8 +712,20 @@ int ComputeFaultTreeBmcEngine(TamrixEnv_ptr env, const BmcRequest &rq, ft_ptr *t
     all.reset(EvaluateSpecLayered(env, s.enc, fsm, tle, s.failures, other.f, all.f));
     StreamMgr_print_output(streams, "done!\n");
   }
-  return sa_ft_present_cut_sets(env, s.enc, tle, all.f, s.failures, cube.f, trace_kind, rq.prefix, &reuse,
-                                rq.gen_tree, rq.ordered, nullptr, tree);
+  const int r = sa_ft_present_cut_sets(env, s.enc, tle, all.f, s.failures, cube.f, trace_kind, rq.prefix, &reuse,
+                                       rq.gen_tree, rq.ordered && !rq.dynamic, nullptr, tree);
+  if (r != 0 || !rq.gen_tree || !rq.dynamic || *tree == nullptr || ft_is_true(*tree) || ft_is_false(*tree)) return r;
+  // The orders are found by BDD reachability over the model.
+  BddFsm_ptr fsm = Prop_get_bdd_fsm(s.check);
+  if (fsm == nullptr) fsm = BDD_FSM(TamrixEnv_get_value(env, ENV_BDD_FSM));
+  if (fsm == nullptr) {
+    StreamMgr_print_error(streams, "\nError: dynamic fault trees need the BDD model\n");
+    return 1;
+  }
+  const int d = compute_orderings(env, s.enc, fsm, tle, *tree);
+  if (d != 0) return d;
+  if (rq.ordered && opt_sa_tridex_or_default(opts_of(env))) ft_order(*tree);
+  return 0;
 }
 
 int usage_bmc(TamrixEnv_ptr env, const char *name, bool sbmc)
@@ -819,10 +832,7 @@ int do_compute_fault_tree_bmc(TamrixEnv_ptr env, int argc, char **argv, bool sbm
     StreamMgr_print_output(streams, "Error: command requires option \"sa_ft_layering\"\n");
     return 1;
   }
-  if (o.dynamic) {
-    StreamMgr_print_error(streams, "Error: dynamic fault trees (-d) are not available yet\n");
-    return 1;
-  }
+  if (o.dynamic && !bdd_completion && CheckModelBuilt(env, 0, true, true, false, false) != 0) return 1;
   if (dcoi) {
     StreamMgr_print_error(streams, "Error: option \"sa_ft_dcoi\" is not available yet\n");
     return 1;
@@ -853,6 +863,7 @@ int do_compute_fault_tree_bmc(TamrixEnv_ptr env, int argc, char **argv, bool sbm
     rq.blocking_all_steps = o.blocking_clauses;
     rq.completeness = o.completeness_check;
     rq.bdd_completion = bdd_completion;
+    rq.dynamic = o.dynamic;
     rq.name = kEngines[which];
     rq.prefix = sa_cmd_numbered_prefix(o.prefix, i, pairs.size());
     ft_ptr tree = nullptr;

@@ -563,6 +563,7 @@ void sa_evaluate_event(TamrixEnv_ptr env, Prop_ptr property, bool layering, bool
   }
 
   ev->tle = tle;
+  ev->fsm = fsm;
   std::vector<node_ptr> &failures = ev->failures;
   ComputeVariableListBdd(env, enc, is_failure_var, &failures, &ev->cube, &ev->other);
   if (failures.empty()) StreamMgr_print_error(streams, "\nWarning: no failure variables in current model\n");
@@ -598,7 +599,7 @@ void sa_evaluate_event(TamrixEnv_ptr env, Prop_ptr property, bool layering, bool
 }
 
 int ComputeFaultTree(TamrixEnv_ptr env, Prop_ptr property, bool layering, bool gen_tree, bool ordered,
-                     bool print_traces, int max_failures, const std::string &prefix, ft_ptr *tree)
+                     bool print_traces, int max_failures, const std::string &prefix, ft_ptr *tree, bool dynamic)
 {
   OptsHandler_ptr opts = opts_of(env);
   BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
@@ -615,10 +616,15 @@ int ComputeFaultTree(TamrixEnv_ptr env, Prop_ptr property, bool layering, bool g
                bound_text(max_failures).c_str());
 
   const int r = sa_ft_present_cut_sets(env, enc, tle, set.f, failures, ev.cube, print_traces ? 1 : 0, prefix, nullptr,
-                                       gen_tree, ordered, nullptr, tree);
-  if (r != 0) return r;
+                                       gen_tree, ordered && !dynamic, nullptr, tree);
+  int d = 0;
+  if (r == 0 && gen_tree && dynamic && *tree != nullptr && !ft_is_true(*tree) && !ft_is_false(*tree)) {
+    d = compute_orderings(env, enc, ev.fsm, tle, *tree);
+    if (d == 0 && ordered && opt_sa_tridex_or_default(opts)) ft_order(*tree);
+  }
+  // On failures too: the rewriter may only be released after this.
   if (ev.rewriter != nullptr) Prop_Rewriter_update_original_property(ev.rewriter);
-  return 0;
+  return r != 0 ? r : d;
 }
 
 
@@ -790,10 +796,6 @@ int CommandComputeFaultTree(TamrixEnv_ptr env, int argc, char **argv)
   if (outcome == SA_OPT_USAGE) return usage_compute_fault_tree(env);
   // A switch error stops the command: going on would analyse other events.
   if (outcome != SA_OPT_SUCCESS) return 1;
-  if (o.dynamic) {
-    StreamMgr_print_error(streams, "Error: dynamic fault trees (-d) are not available yet\n");
-    return 1;
-  }
   if (dcoi) {
     StreamMgr_print_error(streams, "Error: option \"sa_ft_dcoi\" is not available yet\n");
     return 1;
@@ -812,7 +814,7 @@ int CommandComputeFaultTree(TamrixEnv_ptr env, int argc, char **argv)
     int r = 1;
     const bool ran = ErrorMgr_protect(errors, [&] {
       r = ComputeFaultTree(env, pairs[i].prop, layering, o.gen_tree, o.ordered, o.print_traces, o.max_failures, prefix,
-                           &tree);
+                           &tree, o.dynamic);
     });
     if (!ran) StreamMgr_print_error(streams, "Internal error in ComputeFaultTree\n");
     if (pairs[i].rewriter != nullptr) Prop_Rewriter_update_original_property(pairs[i].rewriter);

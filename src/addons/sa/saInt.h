@@ -164,6 +164,7 @@ struct SaEventEval {
   bdd_ptr other = nullptr;
   bdd_ptr set = nullptr;
   Prop_Rewriter_ptr rewriter = nullptr;
+  BddFsm_ptr fsm = nullptr;  // the machine the event was evaluated in
   explicit SaEventEval(DDMgr_ptr d) : dd(d) {}
   SaEventEval(const SaEventEval &) = delete;
   SaEventEval &operator=(const SaEventEval &) = delete;
@@ -191,7 +192,11 @@ ft_ptr ArrayOfStates2FaultTree(TamrixEnv_ptr env, BddEnc_ptr enc, const std::vec
 // The BDD fault tree of one top-level event (compute_fault_tree's engine);
 // the tree goes to *tree. 0 on success.
 int ComputeFaultTree(TamrixEnv_ptr env, Prop_ptr property, bool layering, bool gen_tree, bool ordered,
-                     bool print_traces, int max_failures, const std::string &prefix, ft_ptr *tree);
+                     bool print_traces, int max_failures, const std::string &prefix, ft_ptr *tree,
+                     bool dynamic = false);
+// Dynamic tree: the top gate's cut-set children are replaced by priority-AND
+// subtrees over the orders in which their failures can first occur.
+int compute_orderings(TamrixEnv_ptr env, BddEnc_ptr enc, BddFsm_ptr fsm, node_ptr tle, ft_ptr tree);
 int CommandComputeFmeaTable(TamrixEnv_ptr env, int argc, char **argv);
 int CommandComputeFaultIsolation(TamrixEnv_ptr env, int argc, char **argv);
 int CommandComputeFaultDetection(TamrixEnv_ptr env, int argc, char **argv);
