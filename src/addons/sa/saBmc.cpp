@@ -64,28 +64,7 @@ OptsHandler_ptr opts_of(TamrixEnv_ptr env) { return OPTS_HANDLER(TamrixEnv_get_v
 ErrorMgr_ptr errors_of(TamrixEnv_ptr env) { return ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)); }
 FILE *out_of(TamrixEnv_ptr env) { return StreamMgr_get_output_stream(streams_of(env)); }
 
-struct Bdd {
-  DDMgr_ptr dd;
-  bdd_ptr f;
-  Bdd(DDMgr_ptr d, bdd_ptr g) : dd(d), f(g) {}
-  Bdd(const Bdd &) = delete;
-  Bdd &operator=(const Bdd &) = delete;
-  ~Bdd()
-  {
-    if (f != nullptr) bdd_free(dd, f);
-  }
-  void reset(bdd_ptr g)
-  {
-    if (f != nullptr) bdd_free(dd, f);
-    f = g;
-  }
-  bdd_ptr take()
-  {
-    bdd_ptr g = f;
-    f = nullptr;
-    return g;
-  }
-};
+using Bdd = SaBdd;
 
 struct SolverHold {
   SatSolver_ptr solver = nullptr;

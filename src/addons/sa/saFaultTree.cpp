@@ -37,29 +37,7 @@ StreamMgr_ptr streams_of(TamrixEnv_ptr env) { return STREAM_MGR(TamrixEnv_get_va
 OptsHandler_ptr opts_of(TamrixEnv_ptr env) { return OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER)); }
 MasterPrinter_ptr printer_of(TamrixEnv_ptr env) { return MASTER_PRINTER(TamrixEnv_get_value(env, ENV_WFF_PRINTER)); }
 
-// Owns one BDD reference.
-struct Bdd {
-  DDMgr_ptr dd;
-  bdd_ptr f;
-  Bdd(DDMgr_ptr d, bdd_ptr g) : dd(d), f(g) {}
-  Bdd(const Bdd &) = delete;
-  Bdd &operator=(const Bdd &) = delete;
-  ~Bdd()
-  {
-    if (f != nullptr) bdd_free(dd, f);
-  }
-  void reset(bdd_ptr g)
-  {
-    if (f != nullptr) bdd_free(dd, f);
-    f = g;
-  }
-  bdd_ptr take()
-  {
-    bdd_ptr g = f;
-    f = nullptr;
-    return g;
-  }
-};
+using Bdd = SaBdd;
 
 bdd_ptr var_bdd(BddEnc_ptr enc, node_ptr v) { return BddEnc_expr_to_bdd(enc, v, nullptr); }
 

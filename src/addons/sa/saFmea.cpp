@@ -41,17 +41,7 @@ StreamMgr_ptr streams_of(TamrixEnv_ptr env) { return STREAM_MGR(TamrixEnv_get_va
 OptsHandler_ptr opts_of(TamrixEnv_ptr env) { return OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER)); }
 ErrorMgr_ptr errors_of(TamrixEnv_ptr env) { return ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)); }
 
-struct Bdd {
-  DDMgr_ptr dd;
-  bdd_ptr f;
-  Bdd(DDMgr_ptr d, bdd_ptr g) : dd(d), f(g) {}
-  Bdd(const Bdd &) = delete;
-  Bdd &operator=(const Bdd &) = delete;
-  ~Bdd()
-  {
-    if (f != nullptr) bdd_free(dd, f);
-  }
-};
+using Bdd = SaBdd;
 
 // ---- Switches ---------------------------------------------------------------------
 

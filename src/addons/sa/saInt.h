@@ -77,6 +77,30 @@ void sa_cmd_init_options(TamrixEnv_ptr env, SaCmdOptions *options);
 int sa_cmd_options_handling_ft(TamrixEnv_ptr env, int argc, char **argv, uint32_t accepted, int *last_word,
                                SaCmdOptions *options, uint32_t *given);
 
+// Owns one BDD reference.
+struct SaBdd {
+  DDMgr_ptr dd;
+  bdd_ptr f;
+  SaBdd(DDMgr_ptr d, bdd_ptr g) : dd(d), f(g) {}
+  SaBdd(const SaBdd &) = delete;
+  SaBdd &operator=(const SaBdd &) = delete;
+  ~SaBdd()
+  {
+    if (f != nullptr) bdd_free(dd, f);
+  }
+  void reset(bdd_ptr g)
+  {
+    if (f != nullptr) bdd_free(dd, f);
+    f = g;
+  }
+  bdd_ptr take()
+  {
+    bdd_ptr g = f;
+    f = nullptr;
+    return g;
+  }
+};
+
 struct SaPropPair {
   Prop_ptr prop = nullptr;
   Prop_Rewriter_ptr rewriter = nullptr;

@@ -22,22 +22,7 @@ namespace {
 
 StreamMgr_ptr streams_of(TamrixEnv_ptr env) { return STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER)); }
 
-struct Bdd {
-  DDMgr_ptr dd;
-  bdd_ptr f;
-  Bdd(DDMgr_ptr d, bdd_ptr g) : dd(d), f(g) {}
-  Bdd(const Bdd &) = delete;
-  Bdd &operator=(const Bdd &) = delete;
-  ~Bdd()
-  {
-    if (f != nullptr) bdd_free(dd, f);
-  }
-  void reset(bdd_ptr g)
-  {
-    if (f != nullptr) bdd_free(dd, f);
-    f = g;
-  }
-};
+using Bdd = SaBdd;
 
 enum Rel { BEFORE = 0, AFTER = 1, SIMULT = 2, ANY = 3 };
 const char *rel_text(int r) { return r == BEFORE ? "before" : r == AFTER ? "after" : "simult"; }
