@@ -144,7 +144,7 @@ KestoOperation_ptr KestoOperation_create(TamrixEnv_ptr env, node_ptr declaration
   node_ptr r = car(declaration);
   self->type = node_get_type(declaration);
   self->name = kesto_norm(env, car(r));
-  for (node_ptr l = car(cdr(r)); l != nullptr; l = cdr(l)) self->parameters.push_back(car(l));
+  for (node_ptr l = car(cdr(r)); l != nullptr; l = cdr(l)) self->parameters.push_back(kesto_norm(env, car(l)));
   self->return_type = kesto_norm(env, cdr(cdr(r)));
   return self;
 }

@@ -328,9 +328,10 @@ void KestoSpec_declare_operation_defines(KestoSpec_ptr self)
         for (size_t i = 0; i < ls.size() && i < rs.size(); ++i) {
           node_ptr l = linst != nullptr ? kesto_find(env, DOT, linst, ls[i]) : ls[i];
           node_ptr r = rinst != nullptr ? kesto_find(env, DOT, rinst, rs[i]) : rs[i];
+          // The callee drives its return and return value; the caller the rest.
           node_ptr conn = KestoOperation_is_callee_controlled(lop, ls[i])
-                              ? NodeMgr_new_lined_node(kesto_nodes(env), KESTO_CONNECTION, r, l, node_get_lineno(d))
-                              : NodeMgr_new_lined_node(kesto_nodes(env), KESTO_CONNECTION, l, r, node_get_lineno(d));
+                              ? NodeMgr_new_lined_node(kesto_nodes(env), KESTO_CONNECTION, l, r, node_get_lineno(d))
+                              : NodeMgr_new_lined_node(kesto_nodes(env), KESTO_CONNECTION, r, l, node_get_lineno(d));
           c->define_list.push_back(conn);
           c->define_assoc.put(kesto_norm(env, car(conn)), cdr(conn));
           if (kesto_verbose(env, 5))

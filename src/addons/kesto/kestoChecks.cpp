@@ -423,6 +423,22 @@ int try_precise_check(TypeCheckerKesto_ptr self, KestoComponent_ptr c, node_ptr 
   return 0;
 }
 
+// The framework's type as a shared type node, integer ranges as integer,
+// so that a range port takes an integer expression.
+node_ptr canonical_type(TamrixEnv_ptr env, SymbType_ptr t)
+{
+  NodeMgr_ptr nm = kesto_nodes(env);
+  if (SymbType_is_integer(t)) return kesto_find(env, INTEGER, nullptr, nullptr);
+  if (SymbType_is_enum(t)) {
+    bool ints = true;
+    for (node_ptr v = SymbType_get_enum_type_values(t); v != nullptr && ints; v = cdr(v))
+      ints = node_get_type(car(v)) == NUMBER;
+    if (ints) return kesto_find(env, INTEGER, nullptr, nullptr);
+  }
+  if (SymbType_is_boolean(t)) return kesto_find(env, BOOLEAN, nullptr, nullptr);
+  return kesto_norm(env, SymbType_to_node(t, nm));
+}
+
 void check_connection(TypeCheckerKesto_ptr self, KestoComponent_ptr c, node_ptr d, bool discrete)
 {
   KestoSpec_ptr spec = self->spec;
@@ -455,7 +471,20 @@ void check_connection(TypeCheckerKesto_ptr self, KestoComponent_ptr c, node_ptr 
     // A side the HRELTL checker does not type (or mistypes) is left to the
     // framework's checker, so that no ill-typed connection goes through.
   }
-  if (!TypeChecker_is_specification_wellformed(tc, kesto_norm(env, d))) raise_error(self, kIllFormed, d, nullptr, nullptr);
+  if (!TypeChecker_is_specification_wellformed(tc, kesto_norm(env, d))) {
+    raise_error(self, kIllFormed, d, nullptr, nullptr);
+    return;
+  }
+  // The connection's own type is the target's: the source is compared here,
+  // so that a source of another type is not let through.
+  SymbType_ptr tt = TypeChecker_get_expression_type(tc, kesto_norm(env, t), nullptr);
+  SymbType_ptr te = TypeChecker_get_expression_type(tc, kesto_norm(env, e), nullptr);
+  if (tt == nullptr || te == nullptr || SymbType_is_error(tt) || SymbType_is_error(te)) {
+    raise_error(self, kIllFormed, d, nullptr, nullptr);
+    return;
+  }
+  node_ptr nt = canonical_type(env, tt), ne = canonical_type(env, te);
+  if (nt != ne) raise_error(self, kTypes, d, nt, ne);
 }
 
 }  // namespace
