@@ -369,9 +369,9 @@ void KestoSpec_check_tree_of_components(KestoSpec_ptr self)
   TamrixEnv_ptr env = self->env;
   if (self->system == nullptr) Kesto_warning_or_error_message(env, false, "Error: missing system component\n");
   std::unordered_set<node_ptr> path{self->system->name};
-  KestoTable<bool> unreached;
+  std::unordered_set<node_ptr> unreached;
   for (node_ptr k : self->component_assoc.keys)
-    if (self->component_assoc.map[k] != self->system) unreached.put(k, true);
+    if (self->component_assoc.map[k] != self->system) unreached.insert(k);
   // An explicit stack: the tree is as deep as the file makes it.
   struct Frame {
     KestoComponent_ptr c;
@@ -403,7 +403,8 @@ void KestoSpec_check_tree_of_components(KestoSpec_ptr self)
   if (unreached.size() > 0) {
     StreamMgr_ptr s = kesto_streams(env);
     StreamMgr_print_error(s, "Error: the following component(s) do(es) not belong to the tree rooted in system:\n");
-    for (node_ptr k : unreached.keys) StreamMgr_nprint_error(s, kesto_printer(env), "%N\n", k);
+    for (node_ptr k : self->component_assoc.keys)
+      if (unreached.count(k) != 0) StreamMgr_nprint_error(s, kesto_printer(env), "%N\n", k);
     Kesto_warning_or_error_message(env, false, "");
   }
 }

@@ -59,8 +59,8 @@ int kesto_cmd_test(TamrixEnv_ptr env, int argc, char **argv)
 
 void Kesto_register_commands(TamrixEnv_ptr env)
 {
-  Cmd_CommandAdd(env, "_kesto_print_info", kesto_cmd_kesto_print_info, 0, true);
-  Cmd_CommandAdd(env, "_kesto_test", kesto_cmd_test, 0, true);
+  Cmd_CommandAdd(env, "_kesto_print_info", kesto_cmd_kesto_print_info, 0, false);
+  Cmd_CommandAdd(env, "_kesto_test", kesto_cmd_test, 0, false);
 }
 
 bool Kesto_remove_commands(TamrixEnv_ptr env)

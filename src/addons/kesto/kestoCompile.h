@@ -45,6 +45,14 @@ node_ptr kesto_rewrite_with_stuttering(KestoComponent_ptr c, node_ptr formula);
 node_ptr kesto_async_add_gf_not_stutter(KestoComponent_ptr c, node_ptr formula);
 
 // ---- Symbol tables --------------------------------------------------------
+typedef struct SymbLayer_TAG *SymbLayer_ptr;
+typedef struct SymbType_TAG *SymbType_ptr;
+typedef void (*KestoDeclareFn)(SymbLayer_ptr layer, node_ptr name, SymbType_ptr type);
+// Declares name (under context when given) in layer: an event as an input
+// variable of type boolean, any other type through declare. The continuous
+// type cannot be declared in a framework layer: an error.
+void kesto_declare_symbol(TamrixEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer, node_ptr name,
+                          node_ptr type, node_ptr context, KestoDeclareFn declare);
 // Copies the state, input and frozen variables of the source layer into the
 // destination layer under the prefix; the skip set is shared by callers.
 void Kesto_merge_symb_tables(SymbTable_ptr dest, SymbTable_ptr src, const char *src_layer,

@@ -14,6 +14,8 @@
 
 #include "addons/kesto/kestoInt.h"
 #include "addons/kesto/kestoOpt.h"
+#include "core/compile/compileInstantiate.h"
+#include "core/compile/symb_table/ResolveSymbol.h"
 #include "core/compile/symb_table/SymbLayer.h"
 #include "core/compile/symb_table/SymbType.h"
 #include "core/node/node_contexts.h"
@@ -366,6 +368,24 @@ node_ptr kesto_async_add_gf_not_stutter(KestoComponent_ptr c, node_ptr formula)
 }
 
 // ---- Symbol tables ----------------------------------------------------------
+
+void kesto_declare_symbol(TamrixEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer, node_ptr name,
+                          node_ptr type, node_ptr context, KestoDeclareFn declare)
+{
+  node_ptr ctx = nullptr;
+  if (context != nullptr)
+    ctx = ResolveSymbol_resolve(SymbTable_resolve_symbol(st, context, nullptr), st, context, nullptr);
+  node_ptr r = ResolveSymbol_resolve(SymbTable_resolve_symbol(st, name, ctx), st, name, ctx);
+  if (type != nullptr && node_get_type(type) == CONTINUOUS)
+    Kesto_warning_or_error_message(env, false, "Error: symbol %N of type continuous cannot be declared in layer %s\n",
+                                   r, SymbLayer_get_name(layer));
+  if (type != nullptr && node_get_type(type) == HRELTL_EVENT) {
+    node_ptr boolean = NodeMgr_new_node(kesto_nodes(env), BOOLEAN, nullptr, nullptr);
+    SymbLayer_declare_input_var(layer, r, Compile_InstantiateType(st, layer, r, boolean, ctx, true));
+    return;
+  }
+  declare(layer, r, Compile_InstantiateType(st, layer, r, type, ctx, true));
+}
 
 void Kesto_merge_symb_tables(SymbTable_ptr dest, SymbTable_ptr src, const char *src_layer,
                              const char *dest_layer, node_ptr prefix)

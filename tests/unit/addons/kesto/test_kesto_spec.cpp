@@ -23,6 +23,7 @@
 #include "addons/virelda/hreltl/hreltl.h"
 #include "core/cmd/cmd.h"
 #include "core/compile/compile.h"
+#include "core/compile/symb_table/SymbLayer.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/node/normalizers/MasterNormalizer.h"
 #include "core/node/printers/MasterPrinter.h"
@@ -595,6 +596,28 @@ TEST_F(KestoSpecTest, PrintedSpecificationReadsBackTheSame)
   EXPECT_TRUE(KestoSpec_is_language_infinite_precision(spec));
 }
 
+TEST_F(KestoSpecTest, DiscreteRoundTripKeepsWordAndArrayPorts)
+{
+  set(KESTO_DISCRETE_TIME, true);
+  const std::string text =
+      "@requires discrete-time\n"
+      "COMPONENT sys system\nINTERFACE\n INPUT PORT w: word[4];\n OUTPUT PORT v: signed word[3];\n"
+      " INPUT PORT a: array 0..2 of boolean;\n INPUT PORT e: array 1..2 of event;\n PARAMETER p: {x, y};\n"
+      " CONTRACT c assume: TRUE; guarantee: G (a[0] -> w = 0ud4_1);\n";
+  ASSERT_TRUE(compile(text)) << err();
+  KestoSpec_normalize(spec);
+  const std::string first = printed(spec);
+  EXPECT_EQ(first.rfind("@requires discrete-time\n\n", 0), 0u) << first;
+  ASSERT_TRUE(compile(first)) << err() << first;
+  KestoSpec_normalize(spec);
+  EXPECT_EQ(printed(spec), first);
+  KestoComponent_ptr sys = KestoSpec_get_system(spec);
+  EXPECT_TRUE(KestoComponent_is_port_event(sys, find(ARRAY, atom("e"), find(NUMBER, NODE_FROM_INT(1)))));
+  EXPECT_EQ(KestoComponent_get_var_direction(sys, find(ARRAY, atom("a"), find(NUMBER, NODE_FROM_INT(2)))),
+            KESTO_PORT_INPUT);
+  EXPECT_TRUE(KestoSpec_requires_discrete_time(spec));
+}
+
 TEST_F(KestoSpecTest, OutsideTheRoundTripConnectionsAndSplitContracts)
 {
   ASSERT_TRUE(compile(kSys)) << err();
@@ -723,6 +746,42 @@ TEST_F(KestoSpecTest, SummaryCountsEqualAWalkOfTheTree)
     if (kind.empty()) kind = "The model is propositional\n";
     EXPECT_EQ(got, summary(components, checks, counts, kind));
   }
+}
+
+TEST_F(KestoSpecTest, DeclaringSymbolsAndMalformedNames)
+{
+  ASSERT_TRUE(compile(kSys)) << err();
+  SymbTable_ptr st = SymbTable_create(env);
+  SymbLayer_ptr layer = SymbTable_create_layer(st, "l", SYMB_LAYER_POS_DEFAULT);
+  node_ptr boolean = find(BOOLEAN, nullptr);
+  ASSERT_TRUE(ErrorMgr_protect(fw.errmgr(), [&] {
+    kesto_declare_symbol(env, st, layer, atom("b"), boolean, nullptr, SymbLayer_declare_state_var);
+    kesto_declare_symbol(env, st, layer, atom("e"), find(HRELTL_EVENT, nullptr), nullptr, SymbLayer_declare_frozen_var);
+  })) << err();
+  EXPECT_TRUE(SymbTable_is_symbol_state_var(st, find(DOT, nullptr, atom("b"))));
+  EXPECT_TRUE(SymbTable_is_symbol_input_var(st, find(DOT, nullptr, atom("e"))));
+  // The continuous type has no framework declaration: the command fails.
+  EXPECT_FALSE(ErrorMgr_protect(fw.errmgr(), [&] {
+    kesto_declare_symbol(env, st, layer, atom("t"), find(CONTINUOUS, nullptr), nullptr, SymbLayer_declare_state_var);
+  }));
+  EXPECT_NE(err().find("Error: symbol t of type continuous cannot be declared"), std::string::npos);
+  EXPECT_FALSE(SymbTable_is_symbol_declared(st, find(DOT, nullptr, atom("t"))));
+  SymbTable_destroy(st);
+
+  // Indexed and bit-selected names are refused with their line, not a stop.
+  KestoComponent_ptr sys = KestoSpec_get_system(spec);
+  node_ptr indexed = NodeMgr_new_lined_node((NodeMgr_ptr)TamrixEnv_get_value(env, ENV_NODE_MGR), ARRAY, atom("i"),
+                                            find(NUMBER, NODE_FROM_INT(1)), 12);
+  EXPECT_FALSE(ErrorMgr_protect(fw.errmgr(), [&] { KestoSpec_get_var_type(spec, sys, indexed); }));
+  EXPECT_EQ(err(), "Error at line 12: variable \"i[1]\" cannot be an indexed or bit-selected name\n");
+  EXPECT_FALSE(ErrorMgr_protect(fw.errmgr(), [&] { KestoSpec_get_operation(spec, sys, indexed); }));
+  EXPECT_EQ(err(), "Error at line 12: operation \"i[1]\" cannot be an indexed or bit-selected name\n");
+  node_ptr sub_type = KestoSpec_get_var_type(spec, sys, find(DOT, atom("s"), atom("x")));
+  ASSERT_NE(sub_type, nullptr) << "the type of a sub-component's port";
+  EXPECT_EQ(node_get_type(sub_type), BOOLEAN);
+  EXPECT_EQ(KestoSpec_get_var_direction(spec, sys, find(DOT, atom("s"), atom("y"))), KESTO_PORT_OUTPUT);
+  EXPECT_EQ(KestoSpec_get_var_direction(spec, sys, atom("i")), KESTO_PORT_INPUT);
+  EXPECT_EQ(KestoSpec_get_component(spec, atom("system")), sys);
 }
 
 }  // namespace
