@@ -641,6 +641,18 @@ void KestoComponent_print_type(TamrixEnv_ptr env, FILE *file, node_ptr type)
       std::fputs(" of ", file);
       KestoComponent_print_type(env, file, cdr(type));
       return;
+    case NFUNCTION_TYPE: {
+      // The reader keeps the argument types last first.
+      std::vector<node_ptr> args;
+      for (node_ptr l = car(type); l != nullptr; l = cdr(l)) args.push_back(car(l));
+      for (size_t k = args.size(); k-- > 0;) {
+        KestoComponent_print_type(env, file, args[k]);
+        if (k > 0) std::fputs(" * ", file);
+      }
+      std::fputs(" -> ", file);
+      KestoComponent_print_type(env, file, cdr(type));
+      return;
+    }
     default: print_node(kesto_printer(env), file, type);
   }
 }
@@ -681,7 +693,7 @@ static void print_symbols(KestoComponent_ptr self, FILE *file, unsigned mask, bo
     std::fputs(": ", file);
     node_ptr declared = declared_type(self, top);
     const bool event = SymbTable_is_symbol_input_var(self->symb_table, s);
-    if (declared != nullptr && (event || node_get_type(declared) != NFUNCTION_TYPE)) {
+    if (declared != nullptr) {
       KestoComponent_print_type(env, file, declared);
     } else if (event) {
       std::fputs("event", file);

@@ -257,6 +257,25 @@ TEST_F(KestoSpecTest, CompileErrorsFailWithTheirMessage)
   }
 }
 
+TEST_F(KestoSpecTest, TimeInterpretationUnderDiscreteTime)
+{
+  set(KESTO_DISCRETE_TIME, true);
+  const std::vector<ErrorRow> rows = {
+      {"hybrid required", leaf("  INPUT PORT a: boolean;", "@requires hybrid-time\n"),
+       "Error: the model requires hybrid time interpretation, but -kesto-discrete-time has been set\n"},
+      {"time_until", leaf("  INPUT PORT b: boolean;\n  CONTRACT c assume: TRUE; guarantee: time_until(next(b)) > 2;"),
+       "Error: -kesto-discrete-time has been set, but the model cannot be interpreted over discrete time"},
+      {"continuous", leaf("  INPUT PORT q: continuous;"),
+       "Error: -kesto-discrete-time has been set, but the model cannot be interpreted over discrete time"},
+  };
+  for (const ErrorRow &r : rows) {
+    EXPECT_FALSE(compile(r.text)) << r.what;
+    const std::string e = err();
+    EXPECT_NE(e.find(r.message), std::string::npos) << r.what << "\n--- got:\n" << e;
+  }
+  EXPECT_TRUE(compile(leaf("  INPUT PORT w: word[4];", "@requires discrete-time\n"))) << err();
+}
+
 TEST_F(KestoSpecTest, KeepGoingReportsEveryBadConnection)
 {
   const std::string text =
@@ -568,7 +587,7 @@ TEST_F(KestoSpecTest, PrintedSpecificationReadsBackTheSame)
       "@requires hybrid-time\n"
       "COMPONENT top system\nINTERFACE\n INPUT PORT i: boolean;\n OUTPUT PORT o: {a, b, c};\n"
       " INPUT PORT n: integer;\n INPUT PORT r: real;\n INPUT PORT t: 0..5;\n OUTPUT PORT e: event;\n"
-      " PARAMETER k: integer;\n"
+      " PARAMETER k: integer;\n INPUT PORT q: continuous;\n PARAMETER f: integer * boolean -> integer;\n"
       " CONTRACT c assume: always (i -> n > k); guarantee: F (o = a) & always (t < 3 | r > 1.5);\n"
       " CONTRACT c2 assume: TRUE; guarantee: i U e;\n"
       "REFINEMENT\n SUB s: Leaf;\n SUB u: Leaf;\n CONTRACT c REFINEDBY s.d, u.d;\n CONTRACT c2 REFINEDBY c;\n"
