@@ -458,11 +458,11 @@ void check_connection(TypeCheckerKesto_ptr self, KestoComponent_ptr c, node_ptr 
     node_ptr tt = nullptr, te = nullptr;
     ErrorMgr_ptr errmgr = kesto_errmgr_of(env);
     const bool ok_t = ErrorMgr_protect(errmgr, [&] {
-      tt = TypeCheckerHreltl_check_expr(self->hreltl, Kesto_remove_nil_context_from_expr(env, kesto_norm(env, t)));
+      tt = TypeCheckerHreltl_check_expr(self->hreltl, Kesto_remove_nil_context_from_expr(env, t));
     });
     if (ok_t && is_identifier(e) && KestoSpec_is_symbol_operation(spec, c, e)) return;
     const bool ok_e = ok_t && ErrorMgr_protect(errmgr, [&] {
-      te = TypeCheckerHreltl_check_expr(self->hreltl, Kesto_remove_nil_context_from_expr(env, kesto_norm(env, e)));
+      te = TypeCheckerHreltl_check_expr(self->hreltl, Kesto_remove_nil_context_from_expr(env, e));
     });
     if (ok_t && ok_e) {
       if (tt != te) raise_error(self, kTypes, d, tt, te);
@@ -511,6 +511,7 @@ void TypeCheckerKesto_check_kesto(TypeCheckerKesto_ptr self)
       for (node_ptr d : c->define_list) check_connection(self, c, d, true);
       continue;
     }
+    // The formulas go unnormalised, so that reports carry their lines.
     Hreltl_ptr h = Hreltl_create(env);
     struct Holder {
       Hreltl_ptr h;
@@ -524,8 +525,8 @@ void TypeCheckerKesto_check_kesto(TypeCheckerKesto_ptr self)
     } holder{h, self};
     KestoSpec_add_symbols_to_hreltl_rec(spec, c, h);
     for (KestoContract_ptr k : c->contract_list)
-      Hreltl_add_constraint(h, Kesto_remove_nil_context_from_expr(env, kesto_norm(env, KestoContract_nnf_guarantee(k))));
-    Hreltl_add_constraint(h, Kesto_remove_nil_context_from_expr(env, kesto_norm(env, c->constraint)));
+      Hreltl_add_constraint(h, Kesto_remove_nil_context_from_expr(env, KestoContract_nnf_guarantee(k)));
+    Hreltl_add_constraint(h, Kesto_remove_nil_context_from_expr(env, c->constraint));
     self->hreltl = TypeCheckerHreltl_create(h);
     if (!TypeCheckerHreltl_check_hreltl(self->hreltl)) raise_error(self, kIllFormed, c->name, nullptr, nullptr);
     for (node_ptr d : c->define_list) check_connection(self, c, d, false);

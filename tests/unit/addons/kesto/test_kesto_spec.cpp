@@ -247,6 +247,8 @@ TEST_F(KestoSpecTest, CompileErrorsFailWithTheirMessage)
       {"bad connection type", "COMPONENT sys system\nINTERFACE\n INPUT PORT i: integer;\nREFINEMENT\n SUB s: Leaf;\n DEFINE s.x := i;\n" + sub_leaf,
        "Type Checking Error at line 6.\nCONNECTIONs must be between expressions with the same type, but\n"
        "the left expression has type boolean\nand the right expression has type integer\n"},
+      {"ill-typed contract", leaf("  INPUT PORT n: integer;\n  CONTRACT c assume: TRUE; guarantee: G (n & TRUE);"),
+       "Type Checking Error at line 4."},
       {"duplicated operation", leaf("  PROVIDED OPERATION o(): boolean;\n  PROVIDED OPERATION o(): integer;"),
        "duplicated declaration of o\n"},
   };
@@ -274,6 +276,8 @@ TEST_F(KestoSpecTest, TimeInterpretationUnderDiscreteTime)
     EXPECT_NE(e.find(r.message), std::string::npos) << r.what << "\n--- got:\n" << e;
   }
   EXPECT_TRUE(compile(leaf("  INPUT PORT w: word[4];", "@requires discrete-time\n"))) << err();
+  EXPECT_FALSE(compile(leaf("  INPUT PORT n: integer;\n  CONTRACT c assume: TRUE; guarantee: G (n & TRUE);")));
+  EXPECT_NE(err().find("line 4"), std::string::npos);
 }
 
 TEST_F(KestoSpecTest, KeepGoingReportsEveryBadConnection)
