@@ -12,7 +12,6 @@
 #include "addons/virelda/hreltl/hreltl.h"
 #include "addons/virelda/hreltl/hreltlNodes.h"
 #include "core/compile/compile.h"
-#include "core/compile/compileFlatten.h"
 #include "core/compile/compileInstantiate.h"
 #include "core/compile/symb_table/ResolveSymbol.h"
 #include "core/compile/symb_table/SymbLayer.h"
@@ -538,6 +537,12 @@ static node_ptr with_context(TamrixEnv_ptr env, node_ptr name, node_ptr context)
 
 node_ptr KestoComponent_add_symbols_to_hreltl(KestoComponent_ptr self, Hreltl_ptr h, node_ptr context)
 {
+  return kesto_component_add_symbols_to_hreltl(self, h, context, nullptr);
+}
+
+node_ptr kesto_component_add_symbols_to_hreltl(KestoComponent_ptr self, Hreltl_ptr h, node_ptr context,
+                                              const std::unordered_set<node_ptr> *skip)
+{
   TamrixEnv_ptr env = self->env;
   SymbLayer_ptr layer = interface_layer(self);
   NodeMgr_ptr nm = kesto_nodes(env);
@@ -547,21 +552,25 @@ node_ptr KestoComponent_add_symbols_to_hreltl(KestoComponent_ptr self, Hreltl_pt
     node_ptr type = SymbTable_is_symbol_input_var(self->symb_table, s)
                         ? Hreltl_find_event_type(env)
                         : SymbType_to_node(SymbTable_get_var_type(self->symb_table, s), nm);
-    Hreltl_add_state_var(h, with_context(env, s, context), type);
+    node_ptr name = with_context(env, s, context);
+    if (skip == nullptr || skip->count(name) == 0) Hreltl_add_state_var(h, name, type);
   }
   KESTO_LAYER_FOREACH(layer, it, STT_FROZEN_VAR | STT_FUNCTION) {
     node_ptr s = SymbLayer_iter_get_symbol(layer, &it);
     if (!SymbTable_is_symbol_frozen_var(self->symb_table, s)) continue;
-    Hreltl_add_frozen_var(h, with_context(env, s, context),
-                          SymbType_to_node(SymbTable_get_var_type(self->symb_table, s), nm));
+    node_ptr name = with_context(env, s, context);
+    if (skip == nullptr || skip->count(name) == 0)
+      Hreltl_add_frozen_var(h, name, SymbType_to_node(SymbTable_get_var_type(self->symb_table, s), nm));
   }
   ExprMgr_ptr e = kesto_exprs(env);
   node_ptr result = ExprMgr_true(e);
   node_ptr zero = kesto_find(env, NUMBER, NODE_FROM_INT(0), nullptr);
   node_ptr one = kesto_find(env, NUMBER, NODE_FROM_INT(1), nullptr);
+  // The component's own table does not know the prefixed names, so the
+  // prefix is put on syntactically rather than by flattening.
   auto prefixed = [&](node_ptr expr) {
     if (context == nullptr) return expr;
-    return Kesto_remove_nil_context_from_expr(env, Compile_FlattenSexp(self->symb_table, expr, context));
+    return kesto_prefix_symbols(self, context, expr);
   };
   auto der = [&](node_ptr t) { return kesto_find(env, HRELTL_DER, t, nullptr); };
   auto next = [&](node_ptr t) { return kesto_find(env, NEXT, t, nullptr); };

@@ -465,3 +465,39 @@ void KestoSpec_add_symbols_to_hreltl_rec(KestoSpec_ptr self, KestoComponent_ptr 
     if (sub != nullptr) (void)KestoComponent_add_symbols_to_hreltl(sub, h, kesto_norm(self->env, car(s)));
   }
 }
+
+Hreltl_ptr KestoSpec_build_hybrid_reltl(KestoSpec_ptr self, KestoComponent_ptr c, node_ptr formula,
+                                        bool with_subcomponents)
+{
+  TamrixEnv_ptr env = self->env;
+  Hreltl_ptr h = Hreltl_create(env);
+  struct Guard {
+    Hreltl_ptr h;
+    ~Guard()
+    {
+      if (h != nullptr) Hreltl_destroy(h);
+    }
+  } guard{h};
+  formula = Kesto_remove_nil_context_from_expr(env, formula);
+  // Connected variables are defined by their connection: they are left out
+  // of the declarations rather than declared and removed.
+  std::unordered_set<node_ptr> connected;
+  if (with_subcomponents)
+    for (node_ptr d : c->define_list) {
+      node_ptr r = KestoComponent_resolve(c, car(d));
+      connected.insert(kesto_norm(env, Kesto_remove_nil_context_from_symbol(env, r != nullptr ? r : car(d))));
+    }
+  node_ptr timing = kesto_component_add_symbols_to_hreltl(c, h, nullptr, &connected);
+  if (with_subcomponents) {
+    if (node_get_type(timing) != TRUE) Hreltl_add_constraint(h, KestoComponent_apply_define(c, timing));
+    for (node_ptr s : c->sub_list) {
+      KestoComponent_ptr sub = KestoSpec_get_component(self, cdr(s));
+      if (sub == nullptr) continue;
+      node_ptr t = kesto_component_add_symbols_to_hreltl(sub, h, kesto_norm(env, car(s)), &connected);
+      if (node_get_type(t) != TRUE) Hreltl_add_constraint(h, KestoComponent_apply_define(c, t));
+    }
+  }
+  Hreltl_add_constraint(h, formula);
+  guard.h = nullptr;
+  return h;
+}

@@ -209,6 +209,11 @@ void KestoSpec_check_tree_of_components(KestoSpec_ptr self);
 KestoContract_ptr KestoSpec_check_refinedby_decl(KestoSpec_ptr self, KestoComponent_ptr c,
                                                  node_ptr name);
 void KestoSpec_check_declarations(KestoSpec_ptr self);
+// The HRELTL problem of formula over the component (and, with
+// with_subcomponents, its sub-components and their timing, the connected
+// variables left out); owned by the caller (Hreltl_destroy).
+Hreltl_ptr KestoSpec_build_hybrid_reltl(KestoSpec_ptr self, KestoComponent_ptr c, node_ptr formula,
+                                        bool with_subcomponents);
 void KestoSpec_add_symbols_to_hreltl_rec(KestoSpec_ptr self, KestoComponent_ptr c, Hreltl_ptr h);
 
 #endif

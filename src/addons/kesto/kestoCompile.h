@@ -25,6 +25,9 @@ node_ptr Kesto_get_atom_from_symbol(node_ptr symbol);
 node_ptr Kesto_remove_nil_context_from_symbol(TamrixEnv_ptr env, node_ptr symbol);
 node_ptr Kesto_remove_nil_context_from_expr(TamrixEnv_ptr env, node_ptr formula);
 node_ptr Kesto_substitute(TamrixEnv_ptr env, node_ptr formula, node_ptr target, node_ptr replacement);
+// The expression with every symbol of the component that is not a constant
+// put under prefix (x becomes prefix.x, x[i] prefix.x[i]).
+node_ptr kesto_prefix_symbols(KestoComponent_ptr c, node_ptr prefix, node_ptr expr);
 std::vector<node_ptr> kesto_split_formula_conjucts(TamrixEnv_ptr env, node_ptr formula);
 const char *Kesto_port_direction_to_str(int direction);
 bool kesto_utils_contains_time_until(node_ptr formula);

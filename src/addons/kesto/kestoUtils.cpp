@@ -147,6 +147,20 @@ node_ptr Kesto_substitute(TamrixEnv_ptr env, node_ptr formula, node_ptr target, 
                  [&](node_ptr) { return replacement; });
 }
 
+node_ptr kesto_prefix_symbols(KestoComponent_ptr c, node_ptr prefix, node_ptr expr)
+{
+  TamrixEnv_ptr env = c->env;
+  return rewrite(env, expr, [](node_ptr n) { return is_identifier(n) ? 1 : 0; },
+                 [&](node_ptr n) {
+                   node_ptr r = KestoComponent_resolve(c, n);
+                   if (r == nullptr || SymbTable_is_symbol_constant(c->symb_table, r)) return n;
+                   node_ptr name = Kesto_remove_nil_context_from_symbol(env, r);
+                   if (node_get_type(name) == ARRAY)
+                     return kesto_find(env, ARRAY, kesto_find(env, DOT, prefix, car(name)), cdr(name));
+                   return kesto_find(env, DOT, prefix, name);
+                 });
+}
+
 std::vector<node_ptr> kesto_split_formula_conjucts(TamrixEnv_ptr env, node_ptr formula)
 {
   (void)env;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -769,6 +770,48 @@ TEST_F(KestoSpecTest, SummaryCountsEqualAWalkOfTheTree)
     if (kind.empty()) kind = "The model is propositional\n";
     EXPECT_EQ(got, summary(components, checks, counts, kind));
   }
+}
+
+TEST_F(KestoSpecTest, HreltlProblemOfAComponent)
+{
+  ASSERT_TRUE(compile(kSys)) << err();
+  KestoSpec_normalize(spec);
+  KestoComponent_ptr sys = KestoSpec_get_system(spec);
+  auto names = [&](node_ptr list) {
+    std::vector<std::string> r;
+    for (node_ptr l = list; l != nullptr; l = cdr(l)) r.push_back(str(car(l)));
+    std::sort(r.begin(), r.end());
+    return r;
+  };
+  node_ptr formula = atom("i");
+  Hreltl_ptr alone = KestoSpec_build_hybrid_reltl(spec, sys, formula, false);
+  EXPECT_EQ(names(Hreltl_get_state_vars(alone)), (std::vector<std::string>{"i", "o"}));
+  EXPECT_EQ(names(Hreltl_get_constraints(alone)), (std::vector<std::string>{"i"}));
+  Hreltl_destroy(alone);
+  // With the sub-component: its ports come prefixed, the connected ones go.
+  Hreltl_ptr whole = KestoSpec_build_hybrid_reltl(spec, sys, formula, true);
+  EXPECT_EQ(names(Hreltl_get_state_vars(whole)), (std::vector<std::string>{"i", "s.y"}));
+  EXPECT_EQ(Hreltl_get_type(whole, find(DOT, atom("s"), atom("y"))) != nullptr, true);
+  Hreltl_destroy(whole);
+
+  // A timer of the sub-component: its clock and its timing formula, over
+  // the parent's port through the connection.
+  std::string text = kSys;
+  text.replace(text.find("  INPUT PORT x: boolean;\n  OUTPUT"), std::string("  INPUT PORT x: boolean;\n").size(),
+               "  INPUT PORT x: boolean;\n  TIMER t: time elapsed since x;\n");
+  ASSERT_TRUE(compile(text)) << err() << text;
+  sys = KestoSpec_get_system(spec);
+  Hreltl_ptr timed = KestoSpec_build_hybrid_reltl(spec, sys, formula, true);
+  EXPECT_EQ(names(Hreltl_get_state_vars(timed)), (std::vector<std::string>{"i", "s.t", "s.y"}));
+  node_ptr constraints = Hreltl_get_constraints(timed);
+  ASSERT_EQ(llength(constraints), 2);
+  // Front insertion: the formula, added last, comes first.
+  EXPECT_EQ(car(constraints), formula);
+  const std::string timing = str(car(cdr(constraints)));
+  EXPECT_NE(timing.find("s.t = 0"), std::string::npos) << timing;
+  EXPECT_NE(timing.find("(i -> next(s.t) = 0)"), std::string::npos) << timing;
+  EXPECT_EQ(timing.find("s.x"), std::string::npos) << timing;
+  Hreltl_destroy(timed);
 }
 
 TEST_F(KestoSpecTest, DeclaringSymbolsAndMalformedNames)
