@@ -8,6 +8,9 @@
 #include "addons/kesto/kestoCompile.h"
 #include "addons/kesto/kestoInt.h"
 #include "addons/virelda/hreltl/hreltl.h"
+#include "core/compile/FlatHierarchy.h"
+#include "core/compile/compileFlatten.h"
+#include "core/compile/symb_table/ResolveSymbol.h"
 #include "core/compile/symb_table/SymbLayer.h"
 #include "core/node/node_contexts.h"
 #include "core/compile/symb_table/SymbType.h"
@@ -271,7 +274,7 @@ bool KestoSpec_is_symbol_operation(KestoSpec_ptr self, KestoComponent_ptr c, nod
 
 // ---- Refinement symbols -------------------------------------------------------
 
-void KestoSpec_declare_component_refinement_vars(KestoSpec_ptr self, KestoComponent_ptr c)
+void KestoSpec_declare_component_refinement_vars(KestoSpec_ptr self, KestoComponent_ptr c, bool skip_existing)
 {
   TamrixEnv_ptr env = self->env;
   if (kesto_verbose(env, 3)) {
@@ -284,7 +287,7 @@ void KestoSpec_declare_component_refinement_vars(KestoSpec_ptr self, KestoCompon
     if (sub == nullptr) continue;
     node_ptr prefix = CompileFlatten_concat_contexts(env, nullptr, instance);
     Kesto_merge_symb_tables(c->symb_table, sub->symb_table, KESTO_COMPONENT_LAYER,
-                            KESTO_SUB_COMPONENTS_LAYER, prefix);
+                            KESTO_SUB_COMPONENTS_LAYER, prefix, skip_existing);
     // Sub-component directions are read through the sub-component itself.
   }
 }
@@ -304,7 +307,7 @@ void KestoSpec_declare_refinement_vars(KestoSpec_ptr self)
   } restore{opts, was};
   for (node_ptr k : self->component_assoc.keys) {
     KestoComponent_ptr c = self->component_assoc.map[k];
-    if (KestoComponent_is_refined(c)) KestoSpec_declare_component_refinement_vars(self, c);
+    if (KestoComponent_is_refined(c)) KestoSpec_declare_component_refinement_vars(self, c, false);
   }
 }
 
@@ -499,5 +502,68 @@ Hreltl_ptr KestoSpec_build_hybrid_reltl(KestoSpec_ptr self, KestoComponent_ptr c
   }
   Hreltl_add_constraint(h, formula);
   guard.h = nullptr;
+  return h;
+}
+
+void KestoSpec_remove_defined_vars_from_symb_table(KestoComponent_ptr c, SymbTable_ptr st)
+{
+  TamrixEnv_ptr env = c->env;
+  for (node_ptr d : c->define_list) {
+    node_ptr n = kesto_norm(env, car(d));
+    node_ptr r = nullptr;
+    if (!ErrorMgr_protect(kesto_errmgr_of(env), [&] {
+          r = ResolveSymbol_resolve(SymbTable_resolve_symbol(st, n, nullptr), st, n, nullptr);
+        }))
+      continue;
+    if (r == nullptr || !SymbTable_is_symbol_declared(st, r)) continue;
+    SymbLayer_ptr layer = SymbTable_symbol_get_layer(st, r);
+    if (layer == nullptr) continue;
+    if (SymbTable_is_symbol_variable_array(st, r)) {
+      SymbType_ptr t = SymbTable_get_variable_array_type(st, r);
+      const int low = SymbType_get_array_lower_bound(t), high = SymbType_get_array_upper_bound(t);
+      for (int k = low; k <= high; ++k) {
+        node_ptr e = kesto_find(env, ARRAY, r, kesto_find(env, NUMBER, NODE_FROM_INT(k), nullptr));
+        if (SymbTable_is_symbol_var(st, e)) SymbLayer_remove_var(SymbTable_symbol_get_layer(st, e), e);
+      }
+      SymbLayer_remove_variable_array(layer, r);
+    } else {
+      SymbLayer_remove_symbol(layer, r);
+    }
+  }
+}
+
+FlatHierarchy_ptr KestoSpec_build_flat_hierarchy(KestoSpec_ptr self, KestoComponent_ptr c, node_ptr formula,
+                                                 bool remove_defined, SymbTable_ptr *table)
+{
+  TamrixEnv_ptr env = self->env;
+  *table = nullptr;
+  KestoSpec_declare_component_refinement_vars(self, c, true);
+  SymbTable_ptr copy = SymbTable_copy(c->symb_table, nullptr);
+  struct Guard {
+    SymbTable_ptr st;
+    FlatHierarchy_ptr h = nullptr;
+    ~Guard()
+    {
+      if (h != nullptr) FlatHierarchy_destroy(h);
+      if (st != nullptr) SymbTable_destroy(st);
+    }
+  } guard{copy};
+  // The connected variables go first, so that the hierarchy lists only
+  // variables its table declares.
+  if (remove_defined) KestoSpec_remove_defined_vars_from_symb_table(c, copy);
+  guard.h = FlatHierarchy_create(copy);
+  for (const char *name : {KESTO_COMPONENT_LAYER, KESTO_SUB_COMPONENTS_LAYER}) {
+    SymbLayer_ptr layer = SymbTable_get_layer(copy, name);
+    SymbLayerIterator it;
+    for (SymbLayer_gen_iter(layer, &it, STT_STATE_VAR | STT_INPUT_VAR | STT_FROZEN_VAR);
+         !SymbLayer_iter_is_end(layer, &it); SymbLayer_iter_next(layer, &it))
+      FlatHierarchy_add_var(guard.h, SymbLayer_iter_get_symbol(layer, &it));
+  }
+  node_ptr flat = Compile_FlattenSexp(copy, kesto_norm(env, formula), nullptr);
+  FlatHierarchy_set_ltlspec(guard.h, NodeMgr_cons(kesto_nodes(env), kesto_find(env, LTLSPEC, flat, nullptr), nullptr));
+  FlatHierarchy_ptr h = guard.h;
+  guard.h = nullptr;
+  guard.st = nullptr;
+  *table = copy;
   return h;
 }

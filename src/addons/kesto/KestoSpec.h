@@ -202,7 +202,9 @@ KestoOperation_ptr KestoSpec_get_component_operation(KestoSpec_ptr self, KestoCo
                                                      node_ptr name);
 bool KestoSpec_is_symbol_operation(KestoSpec_ptr self, KestoComponent_ptr c, node_ptr name);
 
-void KestoSpec_declare_component_refinement_vars(KestoSpec_ptr self, KestoComponent_ptr c);
+// Declares the sub-components' interfaces, under their instance names, in
+// the component's table; with skip_existing names already there stay.
+void KestoSpec_declare_component_refinement_vars(KestoSpec_ptr self, KestoComponent_ptr c, bool skip_existing);
 void KestoSpec_declare_refinement_vars(KestoSpec_ptr self);
 void KestoSpec_declare_operation_defines(KestoSpec_ptr self);
 void KestoSpec_check_tree_of_components(KestoSpec_ptr self);
@@ -214,6 +216,16 @@ void KestoSpec_check_declarations(KestoSpec_ptr self);
 // variables left out); owned by the caller (Hreltl_destroy).
 Hreltl_ptr KestoSpec_build_hybrid_reltl(KestoSpec_ptr self, KestoComponent_ptr c, node_ptr formula,
                                         bool with_subcomponents);
+// Removes the targets of the component's connections from the table (an
+// array with its elements).
+void KestoSpec_remove_defined_vars_from_symb_table(KestoComponent_ptr c, SymbTable_ptr st);
+// A flat hierarchy over a copy of the component's table (returned in
+// *table) with its variables and the LTL specification of formula; with
+// remove_defined the connected variables are left out. The caller destroys
+// both (FlatHierarchy_destroy, then SymbTable_destroy).
+typedef struct FlatHierarchy_TAG *FlatHierarchy_ptr;
+FlatHierarchy_ptr KestoSpec_build_flat_hierarchy(KestoSpec_ptr self, KestoComponent_ptr c, node_ptr formula,
+                                                 bool remove_defined, SymbTable_ptr *table);
 void KestoSpec_add_symbols_to_hreltl_rec(KestoSpec_ptr self, KestoComponent_ptr c, Hreltl_ptr h);
 
 #endif

@@ -56,10 +56,11 @@ typedef void (*KestoDeclareFn)(SymbLayer_ptr layer, node_ptr name, SymbType_ptr 
 // type cannot be declared in a framework layer: an error.
 void kesto_declare_symbol(TamrixEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer, node_ptr name,
                           node_ptr type, node_ptr context, KestoDeclareFn declare);
-// Copies the state, input and frozen variables of the source layer into the
-// destination layer under the prefix; the skip set is shared by callers.
+// Copies the constants, variables, variable arrays and functions of the
+// source layer into the destination layer under the prefix; with
+// skip_existing a name the destination already has is skipped.
 void Kesto_merge_symb_tables(SymbTable_ptr dest, SymbTable_ptr src, const char *src_layer,
-                             const char *dest_layer, node_ptr prefix);
+                             const char *dest_layer, node_ptr prefix, bool skip_existing);
 
 // ---- Files ----------------------------------------------------------------
 // Opens prefix_C_c_kind[_d]suffix; never an existing file (created

@@ -402,7 +402,7 @@ void kesto_declare_symbol(TamrixEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr lay
 }
 
 void Kesto_merge_symb_tables(SymbTable_ptr dest, SymbTable_ptr src, const char *src_layer,
-                             const char *dest_layer, node_ptr prefix)
+                             const char *dest_layer, node_ptr prefix, bool skip_existing)
 {
   TamrixEnv_ptr env = SymbTable_get_environment(dest);
   SymbLayer_ptr from = SymbTable_get_layer(src, src_layer);
@@ -416,6 +416,7 @@ void Kesto_merge_symb_tables(SymbTable_ptr dest, SymbTable_ptr src, const char *
       continue;
     }
     node_ptr p = CompileFlatten_concat_contexts(env, prefix, m);
+    if (skip_existing && SymbTable_is_symbol_declared(dest, p)) continue;
     if (SymbTable_is_symbol_var(src, m)) {
       SymbType_ptr t = SymbTable_get_var_type(src, m);
       if (SymbType_is_enum(t))

@@ -24,6 +24,7 @@
 #include "addons/virelda/hreltl/hreltl.h"
 #include "core/cmd/cmd.h"
 #include "core/compile/compile.h"
+#include "core/compile/FlatHierarchy.h"
 #include "core/compile/symb_table/SymbLayer.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/node/normalizers/MasterNormalizer.h"
@@ -812,6 +813,41 @@ TEST_F(KestoSpecTest, HreltlProblemOfAComponent)
   EXPECT_NE(timing.find("(i -> next(s.t) = 0)"), std::string::npos) << timing;
   EXPECT_EQ(timing.find("s.x"), std::string::npos) << timing;
   Hreltl_destroy(timed);
+}
+
+TEST_F(KestoSpecTest, FlatHierarchyOfAComponent)
+{
+  ASSERT_TRUE(compile(kSys)) << err();
+  KestoSpec_normalize(spec);
+  KestoComponent_ptr sys = KestoSpec_get_system(spec);
+  // Over ports that stay when the connected ones go.
+  node_ptr formula = find(G, find(EQUAL, find(DOT, atom("s"), atom("y")), atom("i")));
+  auto vars = [&](FlatHierarchy_ptr h) {
+    std::vector<std::string> r;
+    Set_t set = FlatHierarchy_get_vars(h);
+    SET_FOREACH(set, it) r.push_back(str((node_ptr)Set_GetMember(set, it)));
+    std::sort(r.begin(), r.end());
+    return r;
+  };
+  for (bool remove : {false, true}) {
+    SymbTable_ptr st = nullptr;
+    FlatHierarchy_ptr h = nullptr;
+    ASSERT_TRUE(ErrorMgr_protect(fw.errmgr(), [&] { h = KestoSpec_build_flat_hierarchy(spec, sys, formula, remove, &st); }))
+        << err();
+    ASSERT_NE(h, nullptr);
+    const std::vector<std::string> want =
+        remove ? std::vector<std::string>{"i", "s.y"} : std::vector<std::string>{"i", "o", "s.x", "s.y"};
+    EXPECT_EQ(vars(h), want) << remove;
+    EXPECT_EQ(SymbTable_is_symbol_declared(st, find(DOT, nullptr, atom("o"))), !remove);
+    node_ptr ltl = FlatHierarchy_get_ltlspec(h);
+    ASSERT_EQ(llength(ltl), 1);
+    EXPECT_EQ(node_get_type(car(ltl)), LTLSPEC);
+    EXPECT_EQ(str(car(car(ltl))), str(formula));
+    FlatHierarchy_destroy(h);
+    SymbTable_destroy(st);
+  }
+  // The component's own table is left as it was.
+  EXPECT_TRUE(SymbTable_is_symbol_declared(KestoComponent_get_symb_table(sys), find(DOT, nullptr, atom("o"))));
 }
 
 TEST_F(KestoSpecTest, DeclaringSymbolsAndMalformedNames)
