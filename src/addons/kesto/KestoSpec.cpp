@@ -567,3 +567,9 @@ FlatHierarchy_ptr KestoSpec_build_flat_hierarchy(KestoSpec_ptr self, KestoCompon
   *table = copy;
   return h;
 }
+
+node_ptr KestoSpec_prefix_comp_vars(KestoSpec_ptr self, KestoComponent_ptr c, node_ptr prefix, node_ptr expr)
+{
+  (void)self;
+  return expr == nullptr ? nullptr : kesto_prefix_symbols(c, prefix, expr);
+}

@@ -202,6 +202,8 @@ KestoOperation_ptr KestoSpec_get_component_operation(KestoSpec_ptr self, KestoCo
                                                      node_ptr name);
 bool KestoSpec_is_symbol_operation(KestoSpec_ptr self, KestoComponent_ptr c, node_ptr name);
 
+// The expression with the component's non-constant symbols under prefix.
+node_ptr KestoSpec_prefix_comp_vars(KestoSpec_ptr self, KestoComponent_ptr c, node_ptr prefix, node_ptr expr);
 // Declares the sub-components' interfaces, under their instance names, in
 // the component's table; with skip_existing names already there stay.
 void KestoSpec_declare_component_refinement_vars(KestoSpec_ptr self, KestoComponent_ptr c, bool skip_existing);

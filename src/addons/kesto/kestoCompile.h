@@ -28,6 +28,12 @@ node_ptr Kesto_substitute(TamrixEnv_ptr env, node_ptr formula, node_ptr target, 
 // The expression with every symbol of the component that is not a constant
 // put under prefix (x becomes prefix.x, x[i] prefix.x[i]).
 node_ptr kesto_prefix_symbols(KestoComponent_ptr c, node_ptr prefix, node_ptr expr);
+// Whether the formula contains that very atom.
+bool Kesto_is_var_in_formula(node_ptr formula, node_ptr atom);
+// Every symbol replaced by its last identifier.
+node_ptr Kesto_uncontextualize_expr(TamrixEnv_ptr env, node_ptr formula);
+// a R b as !(!a U !b).
+node_ptr Kesto_expr_releases(TamrixEnv_ptr env, node_ptr a, node_ptr b);
 std::vector<node_ptr> kesto_split_formula_conjucts(TamrixEnv_ptr env, node_ptr formula);
 const char *Kesto_port_direction_to_str(int direction);
 bool kesto_utils_contains_time_until(node_ptr formula);

@@ -95,7 +95,7 @@ node_ptr Kesto_remove_nil_context_from_symbol(TamrixEnv_ptr env, node_ptr s)
 }
 
 // Rebuilds a formula bottom-up with fn applied to the nodes it picks; a
-// node is rebuilt only when a child changed.
+// node is rebuilt (shared) only when a child changed.
 template <typename Pick, typename Fn>
 static node_ptr rewrite(TamrixEnv_ptr env, node_ptr formula, Pick pick, Fn fn)
 {
@@ -122,8 +122,7 @@ static node_ptr rewrite(TamrixEnv_ptr env, node_ptr formula, Pick pick, Fn fn)
     }
     node_ptr l = car(n) == nullptr ? nullptr : done[car(n)];
     node_ptr r = cdr(n) == nullptr ? nullptr : done[cdr(n)];
-    done[n] = (l == car(n) && r == cdr(n)) ? n
-              : NodeMgr_new_lined_node(kesto_nodes(env), node_get_type(n), l, r, node_get_lineno(n));
+    done[n] = (l == car(n) && r == cdr(n)) ? n : kesto_find(env, node_get_type(n), l, r);
   }
   return formula == nullptr ? nullptr : done[formula];
 }
@@ -147,6 +146,22 @@ node_ptr Kesto_substitute(TamrixEnv_ptr env, node_ptr formula, node_ptr target, 
                  [&](node_ptr) { return replacement; });
 }
 
+template <typename Stop, typename Hit>
+static bool search(node_ptr formula, Stop stop, Hit hit)
+{
+  std::vector<node_ptr> stack{formula};
+  while (!stack.empty()) {
+    node_ptr n = stack.back();
+    stack.pop_back();
+    if (n == nullptr || node_is_leaf(n)) continue;
+    if (hit(n)) return true;
+    if (stop(n)) continue;
+    stack.push_back(cdr(n));
+    stack.push_back(car(n));
+  }
+  return false;
+}
+
 node_ptr kesto_prefix_symbols(KestoComponent_ptr c, node_ptr prefix, node_ptr expr)
 {
   TamrixEnv_ptr env = c->env;
@@ -159,6 +174,24 @@ node_ptr kesto_prefix_symbols(KestoComponent_ptr c, node_ptr prefix, node_ptr ex
                      return kesto_find(env, ARRAY, kesto_find(env, DOT, prefix, car(name)), cdr(name));
                    return kesto_find(env, DOT, prefix, name);
                  });
+}
+
+bool Kesto_is_var_in_formula(node_ptr formula, node_ptr atom)
+{
+  // An atom's children are its text, not nodes.
+  return search(formula, [](node_ptr n) { return node_get_type(n) == ATOM; }, [&](node_ptr n) { return n == atom; });
+}
+
+node_ptr Kesto_uncontextualize_expr(TamrixEnv_ptr env, node_ptr formula)
+{
+  return rewrite(env, formula, [](node_ptr n) { return is_identifier(n) ? 1 : 0; },
+                 [](node_ptr n) { return Kesto_get_atom_from_symbol(n); });
+}
+
+node_ptr Kesto_expr_releases(TamrixEnv_ptr env, node_ptr a, node_ptr b)
+{
+  return kesto_find(env, NOT, kesto_find(env, U, kesto_find(env, NOT, a, nullptr), kesto_find(env, NOT, b, nullptr)),
+                    nullptr);
 }
 
 std::vector<node_ptr> kesto_split_formula_conjucts(TamrixEnv_ptr env, node_ptr formula)
@@ -186,22 +219,6 @@ const char *Kesto_port_direction_to_str(int direction)
     case KESTO_PORT_OUTPUT: return "output";
     default: return "";
   }
-}
-
-template <typename Stop, typename Hit>
-static bool search(node_ptr formula, Stop stop, Hit hit)
-{
-  std::vector<node_ptr> stack{formula};
-  while (!stack.empty()) {
-    node_ptr n = stack.back();
-    stack.pop_back();
-    if (n == nullptr || node_is_leaf(n)) continue;
-    if (hit(n)) return true;
-    if (stop(n)) continue;
-    stack.push_back(cdr(n));
-    stack.push_back(car(n));
-  }
-  return false;
 }
 
 bool kesto_utils_contains_time_until(node_ptr formula)

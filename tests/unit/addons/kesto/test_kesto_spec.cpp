@@ -468,6 +468,37 @@ TEST_F(KestoSpecTest, StutteringFrameConditionAndFairness)
   EXPECT_EQ(kesto_async_add_gf_not_stutter(l, f), f) << "not asynchronous";
 }
 
+TEST_F(KestoSpecTest, FormulaWalks)
+{
+  ASSERT_TRUE(compile(kSys)) << err();
+  KestoComponent_ptr sys = KestoSpec_get_system(spec);
+  node_ptr a = atom("a"), b = atom("b"), c = atom("c"), d = atom("d");
+  std::vector<std::string> parts;
+  for (node_ptr n : kesto_split_formula_conjucts(env, find(AND, find(AND, a, b), find(AND, c, d))))
+    parts.push_back(str(n));
+  EXPECT_EQ(parts, (std::vector<std::string>{"a", "b", "c", "d"}));
+  EXPECT_EQ(kesto_split_formula_conjucts(env, find(OR, a, b)).size(), 1u);
+  EXPECT_EQ(Kesto_remove_nil_context_from_symbol(env, find(DOT, nullptr, a)), a);
+  EXPECT_EQ(Kesto_remove_nil_context_from_symbol(env, find(DOT, find(DOT, nullptr, atom("s")), a)),
+            find(DOT, atom("s"), a));
+  node_ptr sx = find(DOT, atom("s"), atom("x"));
+  EXPECT_EQ(Kesto_uncontextualize_expr(env, find(AND, sx, find(ARRAY, b, find(NUMBER, NODE_FROM_INT(1))))),
+            find(AND, atom("x"), b));
+  EXPECT_TRUE(Kesto_is_var_in_formula(find(G, find(AND, a, b)), b));
+  EXPECT_FALSE(Kesto_is_var_in_formula(find(G, find(AND, a, b)), c));
+  EXPECT_EQ(str(Kesto_expr_releases(env, a, b)), "!(!a U !b)");
+  EXPECT_TRUE(kesto_expr_contains_temporal_op(find(AND, a, find(X, b))));
+  EXPECT_FALSE(kesto_expr_contains_temporal_op(find(AND, a, find(NEXT, b))));
+  EXPECT_EQ(KestoSpec_prefix_comp_vars(spec, comp("Leaf"), atom("s"), find(AND, atom("x"), find(TRUE, nullptr))),
+            find(AND, sx, find(TRUE, nullptr)));
+  // Connections apply in list order: s.x becomes i.
+  EXPECT_EQ(KestoComponent_apply_define(sys, find(AND, sx, a)), find(AND, atom("i"), a));
+  std::vector<std::string> vars;
+  for (node_ptr v : Kesto_get_vars_in_formula(env, sys, find(AND, sx, find(OR, atom("i"), find(TRUE, nullptr)))))
+    vars.push_back(str(v));
+  EXPECT_EQ(vars, (std::vector<std::string>{"s.x", "i"}));
+}
+
 TEST_F(KestoSpecTest, ProofObligationFilesAreNeverOverwritten)
 {
   ASSERT_TRUE(compile(kSys)) << err();
