@@ -336,8 +336,7 @@ node_ptr KestoComponent_resolve(KestoComponent_ptr self, node_ptr name)
   // A name whose context cannot be qualified is a located error of the
   // resolver; here it only means "not a symbol of this component".
   if (!ErrorMgr_protect(kesto_errmgr_of(self->env), [&] {
-        r = ResolveSymbol_resolve(SymbTable_resolve_symbol(self->symb_table, n, nullptr),
-                                  self->symb_table, n, nullptr);
+        r = ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(self->symb_table, n, nullptr));
       }))
     return nullptr;
   return r;
@@ -372,7 +371,10 @@ void KestoComponent_declare_operation_events(KestoComponent_ptr self, KestoOpera
   for (node_ptr p : op->parameters) {
     node_ptr port = node_get_type(p) == KESTO_DIRECTED_PORT ? cdr(p) : p;
     char *pname = sprint_node(kesto_printer(env), car(port));
-    ports.push_back({std::string("_") + pname + "_param", cdr(port)});
+    std::string suffix = "_";
+    suffix += pname;
+    suffix += "_param";
+    ports.push_back({suffix, cdr(port)});
     std::free(pname);
   }
   if (!KestoOperation_ret_type_is(op, KESTO_VOID)) ports.push_back({"_ret_value", op->return_type});

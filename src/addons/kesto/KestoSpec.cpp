@@ -512,7 +512,7 @@ void KestoSpec_remove_defined_vars_from_symb_table(KestoComponent_ptr c, SymbTab
     node_ptr n = kesto_norm(env, car(d));
     node_ptr r = nullptr;
     if (!ErrorMgr_protect(kesto_errmgr_of(env), [&] {
-          r = ResolveSymbol_resolve(SymbTable_resolve_symbol(st, n, nullptr), st, n, nullptr);
+          r = ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(st, n, nullptr));
         }))
       continue;
     if (r == nullptr || !SymbTable_is_symbol_declared(st, r)) continue;

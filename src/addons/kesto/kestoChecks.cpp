@@ -73,7 +73,7 @@ void check_var_decls(KestoSpec_ptr spec, KestoComponent_ptr c, node_ptr expr, bo
       node_ptr r = nullptr;
       const bool ok = ErrorMgr_protect(kesto_errmgr_of(env), [&] {
         rs = SymbTable_resolve_symbol(c->symb_table, norm, nullptr);
-        r = ResolveSymbol_resolve(rs, c->symb_table, norm, nullptr);
+        r = ResolveSymbol_get_resolved_name(rs);
       });
       if (!ok) {
         // The name's context does not qualify: an instance that is not there.

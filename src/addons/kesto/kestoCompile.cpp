@@ -293,7 +293,8 @@ void kesto_print_model_tl_contracts_guarantee_conjucts_splitted(KestoSpec_ptr sp
     refinements.push_back(ref == nullptr ? std::vector<node_ptr>() : *ref);
     for (size_t i = 0; i < parts.size(); ++i) {
       KestoContract_ptr n = KestoContract_create_from_assertions(env, c->assumption, parts[i]);
-      std::string suffix = "_" + std::to_string(i + 1);
+      std::string suffix = "_";
+      suffix += std::to_string(i + 1);
       KestoContract_set_id(n, Compile_Util_symbol_from_expr(env, c->id, "", suffix.c_str()));
       made.push_back({n, ref == nullptr ? nullptr : &refinements.back()});
     }

@@ -405,8 +405,8 @@ void kesto_declare_symbol(TamrixEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr lay
 {
   node_ptr ctx = nullptr;
   if (context != nullptr)
-    ctx = ResolveSymbol_resolve(SymbTable_resolve_symbol(st, context, nullptr), st, context, nullptr);
-  node_ptr r = ResolveSymbol_resolve(SymbTable_resolve_symbol(st, name, ctx), st, name, ctx);
+    ctx = ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(st, context, nullptr));
+  node_ptr r = ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(st, name, ctx));
   if (type != nullptr && node_get_type(type) == CONTINUOUS)
     Kesto_warning_or_error_message(env, false, "Error: symbol %N of type continuous cannot be declared in layer %s\n",
                                    r, SymbLayer_get_name(layer));
@@ -489,8 +489,16 @@ FILE *Kesto_open_file_for_proof_obligation(KestoSpec_ptr spec, KestoComponent_pt
     std::free(s);
     return r;
   };
-  std::string name = std::string(prefix) + "_" + text(c->name) + "_" + text(contract->id) + "_" + kind;
-  if (std::strcmp(kind, "i") != 0 && second != nullptr) name += "_" + text(second->id);
+  // Appended piece by piece: GCC 12 misreads chains of string additions.
+  std::string name = prefix;
+  for (const std::string &part : {text(c->name), text(contract->id), std::string(kind)}) {
+    name += '_';
+    name += part;
+  }
+  if (std::strcmp(kind, "i") != 0 && second != nullptr) {
+    name += '_';
+    name += text(second->id);
+  }
   name += suffix;
   return open_exclusive(env, name, path);
 }
@@ -498,7 +506,10 @@ FILE *Kesto_open_file_for_proof_obligation(KestoSpec_ptr spec, KestoComponent_pt
 FILE *Kesto_open_file_with_counter(TamrixEnv_ptr env, const char *base, int *counter, const char *suffix,
                                    std::string *path)
 {
-  std::string name = std::string(base) + "_" + std::to_string(*counter) + suffix;
+  std::string name = base;
+  name += '_';
+  name += std::to_string(*counter);
+  name += suffix;
   ++*counter;
   return open_exclusive(env, name, path);
 }
