@@ -1,2 +1,3 @@
-set(BENCH_DEPS_bench_kzs_reader qorvy_addons_kesto_parser qorvy_core_parser qorvy_core_node
+set(BENCH_DEPS_bench_kzs_reader qorvy_addons_kesto qorvy_addons_virelda_hreltl qorvy_addons_kesto_parser
+    qorvy_core_parser qorvy_core_parser_psl qorvy_core_cmd qorvy_core_compile qorvy_core_node
     qorvy_core_node_printers qorvy_core_node_normalizers qorvy_core_utils qorvy_core_cinit qorvy_core_opt)

@@ -1,6 +1,7 @@
 // Entry points of the contract-based design add-on, called by the add-on hubs.
 #include "addons/kesto/kesto.h"
 
+#include "addons/kesto/kestoCmd.h"
 #include "addons/kesto/kestoOpt.h"
 #include "addons/kesto/walkers/walkers.h"
 #include "core/node/MasterNodeWalker.h"
@@ -74,8 +75,8 @@ void Kesto_Quit(TamrixEnv_ptr env)
 
 void Kesto_Cmd_init(TamrixEnv_ptr env)
 {
-  (void)env;
   Kesto_init_cmd_opt();
+  Kesto_register_commands(env);
 }
 
-void Kesto_Cmd_quit(TamrixEnv_ptr env) { (void)env; }
+void Kesto_Cmd_quit(TamrixEnv_ptr env) { (void)Kesto_remove_commands(env); }
