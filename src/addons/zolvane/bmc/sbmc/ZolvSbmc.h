@@ -187,6 +187,10 @@ Trace_ptr Zolv_Sbmc_Utils_generate_and_print_cntexample(ZolvEnc_ptr enc, NodeLis
 Trace_ptr Zolv_Sbmc_Utils_fill_cntexample(ZolvEnc_ptr enc, node_ptr l_var, int k, Trace_ptr trace);
 void zolv_sbmc_bmc_inc_shutdown_layer(SexpFsm_ptr fsm, ZolvEnc_ptr enc);
 
+// Test seam: when set, replaces zolv_solve inside the check.
+typedef int (*ZolvSbmcSolveHook)(zolv_env env);
+void zolv_sbmc_set_solve_hook(ZolvSbmcSolveHook hook);
+
 int Zolv_CommandCheckLtlSpecSbmcInc(TamrixEnv_ptr env, int argc, char **argv);
 int ZolvSbmc_CommandCheckLtlSpecSBmc(TamrixEnv_ptr env, int argc, char **argv);
 int ZolvSbmc_CommandGenLtlSpecSBmc(TamrixEnv_ptr env, int argc, char **argv);

@@ -41,6 +41,8 @@
 
 namespace {
 
+ZolvSbmcSolveHook s_solve_hook = nullptr;
+
 ErrorMgr_ptr errmgr_of(TamrixEnv_ptr env) { return ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)); }
 OptsHandler_ptr opts_of(TamrixEnv_ptr env) { return OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER)); }
 Logger_ptr logger_of(TamrixEnv_ptr env) { return LOGGER(TamrixEnv_get_value(env, ENV_LOGGER)); }
@@ -74,7 +76,8 @@ void assert_list(ZolvEnc_ptr enc, const zolv_sbmc_list &list)
 // 1 satisfiable, 0 unsatisfiable; any other answer stops the check.
 int solve(ZolvEnc_ptr enc)
 {
-  const int r = zolv_solve(ZolvEnc_get_environment(enc));
+  const int r = s_solve_hook != nullptr ? s_solve_hook(ZolvEnc_get_environment(enc))
+                                        : zolv_solve(ZolvEnc_get_environment(enc));
   if (r == ZOLV_SAT) return 1;
   if (r == ZOLV_UNSAT) return 0;
   ErrorMgr_internal_error(errmgr_of(env_of(enc)), "Zolv_Sbmc_zigzag_incr: Unexpected value in smtResult");
@@ -134,6 +137,8 @@ struct Check {
 };
 
 }  // namespace
+
+void zolv_sbmc_set_solve_hook(ZolvSbmcSolveHook hook) { s_solve_hook = hook; }
 
 void zolv_sbmc_bmc_inc_shutdown_layer(SexpFsm_ptr fsm, ZolvEnc_ptr enc)
 {

@@ -325,3 +325,73 @@ TEST_F(ZolvSbmcTest, ProblemsAgainstZ3)
 
 }  // namespace
 }  // namespace qorvy_test
+
+// The command's results, an unknown solver answer that leaves the property
+// unchecked and the next check able to start, and a negative bound.
+namespace qorvy_test {
+namespace {
+
+int sbmc_unknown(zolv_env) { return -1; }
+
+class ZolvSbmcCmdTest : public ZolvEncEnv {
+ protected:
+  void SetUp() override
+  {
+    ZolvEncEnv::SetUp();
+    Zolvane_init_cmd(env);
+    build("MODULE main\nVAR i : integer;\nASSIGN init(i) := 0; next(i) := i < 3 ? i + 1 : 0;\n"
+          "LTLSPEC G (i = 2 -> Y (i = 1))\nLTLSPEC G (i < 2)\n");
+  }
+  void TearDown() override
+  {
+    zolv_sbmc_set_solve_hook(nullptr);
+    Zolvane_quit(env);
+    ZolvEncEnv::TearDown();
+  }
+  Prop_ptr prop(int i) { return PropDb_get_prop_at_index(PROP_DB(TamrixEnv_get_value(env, ENV_PROP_DB)), i); }
+};
+
+TEST_F(ZolvSbmcCmdTest, ResultsAndRecovery)
+{
+  const struct {
+    const char *command;
+    int result;
+  } before[] = {{"zolv_check_ltlspec_sbmc_inc -k 2", 1}, {"go_zolv", 0}};
+  for (const auto &r : before) EXPECT_EQ(Cmd_CommandExecute(env, r.command), r.result) << r.command;
+  const struct {
+    const char *command;
+    int result;
+  } rows[] = {{"zolv_check_ltlspec_sbmc_inc -h", 1},         {"zolv_check_ltlspec_sbmc_inc -k 3 -k 4", 1},
+              {"zolv_check_ltlspec_sbmc_inc -k x", 1},       {"zolv_check_ltlspec_sbmc_inc -P nosuch", 1},
+              {"zolv_check_ltlspec_sbmc_inc -n 0 -p \"G TRUE\"", 1}, {"zolv_check_ltlspec_sbmc_inc -n 7", 1},
+              {"zolv_check_ltlspec_sbmc_inc -k 1 extra", 1}, {"_zolv_check_ltlspec_sbmc", 1},
+              {"_zolv_gen_ltlspec_sbmc", 1}};
+  for (const auto &r : rows) EXPECT_EQ(Cmd_CommandExecute(env, r.command), r.result) << r.command;
+  EXPECT_EQ(Prop_get_status(prop(0)), Prop_Unchecked);
+
+  zolv_sbmc_set_solve_hook(sbmc_unknown);
+  EXPECT_EQ(Cmd_CommandExecute(env, "zolv_check_ltlspec_sbmc_inc -k 4 -n 1"), 1);
+  EXPECT_EQ(Prop_get_status(prop(1)), Prop_Unchecked);
+  EXPECT_NE(err().find("Zolv_Sbmc_zigzag_incr: Unexpected value in smtResult"), std::string::npos) << err();
+  EXPECT_EQ(SymbTable_get_layer(table(), ZOLV_SBMC_LTL_LAYER_NAME), nullptr);
+  EXPECT_EQ(zolv_sbmc_get_LTL_info(env), nullptr);
+  zolv_sbmc_set_solve_hook(nullptr);
+  EXPECT_EQ(Cmd_CommandExecute(env, "zolv_check_ltlspec_sbmc_inc -k 4 -n 1"), 0) << err();
+  EXPECT_EQ(Prop_get_status(prop(1)), Prop_False);
+  EXPECT_EQ(Prop_get_trace(prop(1)), 1);
+  EXPECT_EQ(Cmd_CommandExecute(env, "zolv_check_ltlspec_sbmc_inc -c -k 12 -n 0"), 0) << err();
+  EXPECT_EQ(Prop_get_status(prop(0)), Prop_True);
+
+  // A negative bound (callers other than the command) tries no bound and
+  // names the bound given.
+  const int index = PropDb_prop_parse_and_add(PROP_DB(TamrixEnv_get_value(env, ENV_PROP_DB)), table(), "G (i < 5)",
+                                              Prop_Ltl, nullptr);
+  ASSERT_GE(index, 0);
+  EXPECT_EQ(Zolvane_sbmc_check_zigzag_inc(env, prop(index), -3, 1, 0), 0);
+  EXPECT_EQ(Prop_get_status(prop(index)), Prop_Unchecked);
+  EXPECT_NE(FrameworkEnv::read_file(output).find("-- terminating with bound -3.\n"), std::string::npos);
+  EXPECT_EQ(FrameworkEnv::read_file(output).find("-1000"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qorvy_test
