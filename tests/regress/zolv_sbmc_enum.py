@@ -302,11 +302,11 @@ def road_model(qorvy, rng, tmp, n):
 
 # ---- 3. Integer models and their enumerated twins -----------------------------------------------
 
-def int_model(rng):
+def int_model(rng, top=3):
     """Two integer counters kept in 0..n by their updates, a Boolean input,
     and past properties over them; (integer text, twin text, properties,
     number of reachable states)."""
-    n = rng.randint(2, 3)
+    n = rng.randint(2, top)
     steps_a = [("a + 1", lambda a, b, c: a + 1), ("a + (c ? 1 : 0)", lambda a, b, c: a + (1 if c else 0)),
                ("a + (c ? 2 : 1)", lambda a, b, c: a + (2 if c else 1))]
     w = rng.randint(0, n)
