@@ -28,6 +28,8 @@ with past operators against independent answers.
 
   zolv_sbmc_enum.py --qorvy PATH [--models N] [--seed S]
 
+With QORVY_SWEEPS set, ten times as many models.
+
 Exits 1 on the first disagreement, after printing the model.
 """
 
@@ -237,15 +239,21 @@ def boolean_model(qorvy, rng, tmp, n):
 # ---- 2. road_enum models against the explicit product ----------------------------------------
 
 def road_model(qorvy, rng, tmp, n):
-    while True:
+    for _ in range(40):
         main = R.rand_module(rng, "main", [], 0, 96)
         flat = R.Flat()
         env = R.flatten(main, "", [], flat)
         size = 1
         for t in list(flat.state.values()) + list(flat.inputs.values()):
             size *= len(R.domain(t))
-        if size <= 128 and not flat.compassion:
+        if size > 128 or flat.compassion:
+            continue
+        g = R.Graph(flat)
+        if g.init and len(g.states) <= 32:
             break
+    else:
+        tally("road skipped")
+        return
     lines = []
     R.module_text(main, lines, set())
     ltl = []
@@ -260,10 +268,6 @@ def road_model(qorvy, rng, tmp, n):
     path = os.path.join(tmp, "r%d.smv" % n)
     with open(path, "w") as fh:
         fh.write(text)
-    g = R.Graph(flat)
-    if not g.init or len(g.states) > 24:
-        tally("road skipped")
-        return
     k = min(2 * len(g.reach) + 2, 10)
     cmds = ["build_model"]
     for i in range(len(ltl)):
@@ -393,6 +397,8 @@ def main():
     ap.add_argument("--models", type=int, default=6)
     ap.add_argument("--seed", type=int, default=98)
     a = ap.parse_args()
+    if os.environ.get("QORVY_SWEEPS"):
+        a.models *= 10
     rng = random.Random(a.seed)
     tmp = tempfile.mkdtemp(prefix="zolv_sbmc_")
     try:
