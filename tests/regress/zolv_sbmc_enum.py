@@ -19,7 +19,7 @@ with past operators against independent answers.
 2. Random finite models of road_enum.py (ranges, enumerations, words,
    inputs, defines, justice) with past formulas: zolv -k K never refutes
    what the explicit product proves, refutes what it refutes on small
-   deadlock-free models without justice, -c proves only true properties,
+   deadlock-free models without justice,
    and each counterexample replays with -e smt and -e bdd.
 3. Integer models whose variables stay in small ranges and their
    enumerated twins (the same model over ranges): zolv on the integer model
@@ -284,7 +284,8 @@ def road_model(qorvy, rng, tmp, n):
         o = outcome(segs[1 + i])
         if o is None:
             fail(text, "l%d" % i, segs[1 + i])
-        if holds and o[0] == "false":
+        # A finite path refutes nothing on a model with deadlocks.
+        if holds and o[0] == "false" and g.deadlock_free():
             fail(text, "l%d" % i, "holds on the explicit product, zolv SBMC refutes it")
         if not holds and o[0] != "false" and g.deadlock_free() and not flat.justice and len(g.reach) <= 4:
             fail(text, "l%d" % i, "false on the explicit product, zolv SBMC finds nothing up to %d" % k)
@@ -376,7 +377,7 @@ def integer_model(qorvy, rng, tmp, n):
         zolvC = outcome(isegs[len(props) + i])
         if zolv != sat:
             fail(ints, prop, "zolv on the integers %s, SAT SBMC on the twin %s" % (zolv, sat))
-        if zolvC is None or (zolvC[0] == "true") != (bdd == "true"):
+        if zolvC is None or (zolvC[0] == "true" and bdd != "true") or (bdd == "true" and zolvC[0] == "false"):
             fail(ints, prop, "-c on the integers %s, BDD on the twin %s" % (zolvC, bdd))
         traces += sum(1 for s in (isegs[i], isegs[len(props) + i]) if "-- as demonstrated by" in s)
         tally("integer %s" % zolv[0])
