@@ -107,7 +107,7 @@ def trace_of(seg, latches):
             pending = True
         elif line.startswith("-> State:"):
             if pending:
-                loop, pending = len(states), False
+                loop, pending = sum(1 for x in states if x is not None), False
             states.append(dict(cur))
         elif line.startswith("-> Input:"):
             states.append(None)
@@ -207,7 +207,7 @@ def boolean_model(qorvy, rng, tmp, n):
         tally("boolean %s" % zolv[0])
         tally("boolean -c %s" % zolvC[0])
         # Trace numbers in order of the counterexamples printed.
-        for i in range(1, 8):
+        for i in range(0, 8):
             s = segs[a + i]
             if "-- as demonstrated by" not in s:
                 continue
@@ -225,6 +225,8 @@ def boolean_model(qorvy, rng, tmp, n):
             fail(text, "replaying trace %d" % t, smt + "\n---\n" + bdd)
         states, loop = trace_of(s, latches)
         neg = nnf(f, True)
+        if loop is not None and not 0 <= loop < len(states) - 1:
+            fail(text, "trace %d of %s" % (t, ltl_text(f)), "loop-back state %d of %d\n%s" % (loop, len(states), s))
         if loop is None:
             ok = not o.justice and eval_no_loop(neg, states) or bool(o.justice)
         else:
