@@ -25,7 +25,7 @@ namespace qorvy_test {
 namespace {
 
 constexpr const char *kSbmcModel =
-    "MODULE main\nVAR p : boolean; q : boolean; n : 0..3;\nIVAR i : boolean;\n"
+    "MODULE main\nVAR p : boolean; q : boolean; n : 0..3;\nIVAR i : boolean; j : 0..3;\n"
     "ASSIGN init(p) := FALSE; next(p) := !p; init(n) := 0; next(n) := n < 3 ? n + 1 : 0;\n"
     "  init(q) := FALSE; next(q) := i;\n";
 
@@ -186,6 +186,16 @@ TEST_F(ZolvSbmcTest, StateVectors)
     node_ptr masked = ExprMgr_and(exprs, at(i, t), guard);
     node_ptr want = ExprMgr_and(exprs, at(p, t), ExprMgr_and(exprs, ExprMgr_not(exprs, masked), guard));
     EXPECT_EQ(el(f, t, 0), want) << t;
+  }
+  // A predicate over an input is masked like an input variable: the last
+  // inputs of a loop-free path are not part of it.
+  node_ptr jp = ltl("j < 2 & n < 2");
+  info(jp, true);
+  vectors(jp, 0);
+  for (int t : {1, 2}) {
+    node_ptr guard = ExprMgr_or(exprs, ExprMgr_not(exprs, at(last, t)), loop_exists());
+    EXPECT_EQ(el(car(jp), t, 0), ExprMgr_and(exprs, at(car(jp), t), guard)) << t;
+    EXPECT_EQ(el(cdr(jp), t, 0), at(cdr(jp), t)) << t;
   }
   node_ptr g = ltl("G (Y q)");
   info(g, true);
