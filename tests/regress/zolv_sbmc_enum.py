@@ -167,9 +167,11 @@ def boolean_model(qorvy, rng, tmp, n):
                  'zolv_check_ltlspec_sbmc_inc -c -k %d -p "%s"' % (complete, ft),
                  'zolv_check_ltlspec_bmc -k %d -p "%s"' % (k, ft) if future_only(f) else "echo"]
         rows.append(row)
-    segs, p = session(qorvy, path, cmds)
-    if p.returncode != 0 or len(segs) != len(cmds):
+    # Every trace of the session replayed at its end, in both executors.
+    segs, p = session(qorvy, path, cmds + ["execute_traces -e smt -a", "execute_traces -e bdd -a"])
+    if p.returncode != 0 or len(segs) != len(cmds) + 2:
         fail(text, "session ended early (exit %d)" % p.returncode, p.stdout[-3000:] + p.stderr[-3000:])
+    replays = segs[len(cmds):]
     zolv_traces = []
     trace_no = 0
     for row in rows:
@@ -214,15 +216,9 @@ def boolean_model(qorvy, rng, tmp, n):
             trace_no += 1
             if cmds[a + i].startswith("zolv_check_ltlspec_sbmc_inc"):
                 zolv_traces.append((trace_no, f, s))
-    replay = []
-    for t, _, _ in zolv_traces:
-        replay += ["execute_traces -e smt %d" % t, "execute_traces -e bdd %d" % t]
-    rsegs, p2 = session(qorvy, path, cmds + replay)
-    rsegs = rsegs[len(cmds):]
-    for j, (t, f, s) in enumerate(zolv_traces):
-        smt, bdd = rsegs[2 * j], rsegs[2 * j + 1]
-        if "completed succesfully" not in smt or "Trace %d execution completed successfully" % t not in bdd:
-            fail(text, "replaying trace %d" % t, smt + "\n---\n" + bdd)
+    if replays[0].count("completed succesfully") != trace_no or replays[1].count("completed successfully") != trace_no:
+        fail(text, "replaying %d traces" % trace_no, "\n---\n".join(replays))
+    for t, f, s in zolv_traces:
         states, loop = trace_of(s, latches)
         neg = nnf(f, True)
         if loop is not None and not 0 <= loop < len(states) - 1:
@@ -234,8 +230,8 @@ def boolean_model(qorvy, rng, tmp, n):
         if not ok:
             fail(text, "trace %d of %s" % (t, ltl_text(f)), "does not violate the property (loop %s)\n%s" % (loop, s))
         tally("boolean traces replayed")
-    if "LTL translation vars" in p2.stderr or "Sanitizer" in p2.stderr or "runtime error" in p2.stderr:
-        fail(text, "stderr", p2.stderr[-3000:])
+    if "LTL translation vars" in p.stderr or "Sanitizer" in p.stderr or "runtime error" in p.stderr:
+        fail(text, "stderr", p.stderr[-3000:])
 
 
 # ---- 2. road_enum models against the explicit product ----------------------------------------
@@ -274,11 +270,11 @@ def road_model(qorvy, rng, tmp, n):
     cmds = ["build_model"]
     for i in range(len(ltl)):
         cmds += ["zolv_check_ltlspec_sbmc_inc -k %d -P l%d" % (k, i)]
-    segs, p = session(qorvy, path, cmds, boolean=False)
+    segs, p = session(qorvy, path, cmds + ["execute_traces -e smt -a", "execute_traces -e bdd -a"], boolean=False)
     if "operator is only supported among words" in p.stderr or "not decided" in p.stderr:
         tally("road refused")
         return
-    if p.returncode != 0 or len(segs) != len(cmds):
+    if p.returncode != 0 or len(segs) != len(cmds) + 2:
         fail(text, "session ended early", p.stdout[-3000:] + p.stderr[-3000:])
     traces = []
     for i, f in enumerate(ltl):
@@ -294,17 +290,10 @@ def road_model(qorvy, rng, tmp, n):
         if "-- as demonstrated by" in segs[1 + i]:
             traces.append(len(traces) + 1)
         tally("road %s" % o[0])
-    if not traces:
-        return
-    replay = []
-    for t in traces:
-        replay += ["execute_traces -e smt %d" % t, "execute_traces -e bdd %d" % t]
-    rsegs, p2 = session(qorvy, path, cmds + replay, boolean=False)
-    rsegs = rsegs[len(cmds):]
-    for j, t in enumerate(traces):
-        if "completed succesfully" not in rsegs[2 * j] or "completed successfully" not in rsegs[2 * j + 1]:
-            fail(text, "replaying trace %d" % t, rsegs[2 * j] + "\n---\n" + rsegs[2 * j + 1] + p2.stderr[-2000:])
-        tally("road traces replayed")
+    smt, bdd = segs[len(cmds):]
+    if smt.count("completed succesfully") != len(traces) or bdd.count("completed successfully") != len(traces):
+        fail(text, "replaying %d traces" % len(traces), smt + "\n---\n" + bdd + p.stderr[-2000:])
+    TALLY["road traces replayed"] = TALLY.get("road traces replayed", 0) + len(traces)
 
 
 # ---- 3. Integer models and their enumerated twins -----------------------------------------------
@@ -357,8 +346,9 @@ def integer_model(qorvy, rng, tmp, n):
     with open(tp, "w") as fh:
         fh.write(twin)
     k = rng.randint(3, 7)
-    # Above the longest simple path: states times the loop and depth copies.
-    complete = 3 * reach + 4
+    # Long enough for most proofs; integer simple-path constraints grow with
+    # the square of the bound, so it stays small.
+    complete = min(2 * reach + 4, 16)
     twin_cmds, int_cmds = [], []
     for i in range(len(props)):
         twin_cmds += ["check_ltlspec -n %d" % i]
@@ -368,8 +358,8 @@ def integer_model(qorvy, rng, tmp, n):
     for i in range(len(props)):
         int_cmds += ["zolv_check_ltlspec_sbmc_inc -c -k %d -p \"%s\"" % (complete, props[i])]
     tsegs, tp_ = session(qorvy, tp, twin_cmds)
-    isegs, ip_ = session(qorvy, ip, int_cmds, boolean=False)
-    if len(tsegs) != len(twin_cmds) or len(isegs) != len(int_cmds):
+    isegs, ip_ = session(qorvy, ip, int_cmds + ["execute_traces -e smt -a"], boolean=False)
+    if len(tsegs) != len(twin_cmds) or len(isegs) != len(int_cmds) + 1:
         fail(ints, "session ended early", ip_.stdout[-3000:] + ip_.stderr[-3000:] + tp_.stderr[-2000:])
     traces = 0
     for i, prop in enumerate(props):
@@ -386,12 +376,9 @@ def integer_model(qorvy, rng, tmp, n):
         tally("integer -c %s" % zolvC[0])
     if ip_.stderr.count("*** Warning: Performing completeness check with models that contain ***") != len(props):
         fail(ints, "warning", "the infinite-precision warning is not printed once per -c check\n" + ip_.stderr)
-    replay = ["execute_traces -e smt %d" % t for t in range(1, traces + 1)]
-    rsegs, _ = session(qorvy, ip, int_cmds + replay, boolean=False)
-    for t, s in enumerate(rsegs[len(int_cmds):], 1):
-        if "completed succesfully" not in s:
-            fail(ints, "replaying trace %d" % t, s)
-        tally("integer traces replayed")
+    if isegs[-1].count("completed succesfully") != traces:
+        fail(ints, "replaying %d traces" % traces, isegs[-1])
+    TALLY["integer traces replayed"] = TALLY.get("integer traces replayed", 0) + traces
 
 
 def main():
