@@ -8,7 +8,15 @@ it lists as proved, in one run:
     properties (p is the operand of its "SPEC AG p");
   - the same with check_ltlspec_bmc_inc -k K -p "G p";
   - berkeley-abc "&r F; &put; fold; bmc3 -F K+1 -T T" on the .aig twin;
-  - on every circuit, check_ltlspec_sbmc_inc -c -k K -p "G p".
+  - on every circuit, check_ltlspec_sbmc_inc -c -k K -p "G p";
+  - zolv_check_ltlspec_sbmc_inc -k K -p "G p" after go_zolv, words through
+    bits (zolv_native_word_support 0) and natively (1), on the falsified
+    ones: its verdict and counterexample bound must equal the SAT check's.
+Then, for --int-models generated integer models with past properties (the
+generator of tests/regress/zolv_sbmc_enum.py with counters up to 0..40),
+zolv_check_ltlspec_sbmc_inc on the integer model beside
+check_ltlspec_sbmc_inc on its enumerated twin (the same model over ranges);
+verdicts and bounds must agree.
 The first counterexample's bound of both qorvy checks must equal bmc3's
 frame (abc.txt's frame, found by pdr on the unfolded circuit, is shown in
 the abc column and may differ), and
@@ -18,6 +26,7 @@ CPU seconds (model reading and building included, the same for both qorvy
 columns) and the ratios.
 
   sbmc_bench.py --qorvy PATH [--data DIR] [--k 64] [--limit SECONDS]
+               [--int-models N] [--int-k K]
 """
 import argparse
 import os
@@ -43,8 +52,11 @@ def timed(cmd, limit, stdin=None):
     return out, (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime), over
 
 
-def qorvy_run(qorvy, model, command, limit):
-    script = "\n".join(["read_model -i %s" % model, "go", "build_boolean_model", "bmc_setup", command, "quit"]) + "\n"
+def qorvy_run(qorvy, model, command, limit, zolv=None):
+    setup = ["read_model -i %s" % model, "go", "build_boolean_model", "bmc_setup"]
+    if zolv is not None:
+        setup = ["read_model -i %s" % model, "set zolv_native_word_support %d" % zolv, "go", "go_zolv"]
+    script = "\n".join(setup + [command, "quit"]) + "\n"
     out, cpu, over = timed([qorvy, "-int", "-quiet"], limit, script)
     if re.search(r"is false", out):
         m = re.search(r"-- terminating with bound (\d+)\.\n-- .*is false", out)
@@ -59,17 +71,58 @@ def qorvy_run(qorvy, model, command, limit):
     return v, cpu, over
 
 
+def int_models(args):
+    """Integer models with past properties: zolv SBMC on the integers, SAT
+    SBMC on the enumerated twins; the number of disagreements."""
+    from zolv_sbmc_enum import int_model  # noqa: E402
+    import random
+    rng = random.Random(98)
+    tmp = tempfile.mkdtemp(prefix="sbmc_bench_int")
+    bad = 0
+    tz = ts = 0.0
+    print("%-6s %-44s %8s %8s %8s  cex (zolv sat)" % ("model", "property", "zolv s", "sat s", "zolv/sat"))
+    try:
+        for n in range(args.int_models):
+            ints, twin, props, _ = int_model(rng, top=40)
+            ip, tp = os.path.join(tmp, "i%d.smv" % n), os.path.join(tmp, "t%d.smv" % n)
+            for path, text in ((ip, ints), (tp, twin)):
+                with open(path, "w") as f:
+                    f.write(text)
+            for prop in props:
+                z = qorvy_run(args.qorvy, ip, 'zolv_check_ltlspec_sbmc_inc -k %d -p "%s"' % (args.int_k, prop),
+                              args.limit, zolv=1)
+                s = qorvy_run(args.qorvy, tp, 'check_ltlspec_sbmc_inc -k %d -p "%s"' % (args.int_k, prop), args.limit)
+                note = ""
+                if not z[2] and not s[2] and z[0] != s[0]:
+                    note = "WRONG"
+                    bad += 1
+                tz += z[1]
+                ts += s[1]
+                show = lambda r: "T/O" if r[2] else ("-" if r[0] is None else str(r[0]))
+                print("i%-5d %-44s %8.2f %8.2f %8.2f  %s %s %s" % (n, prop[:44], z[1], s[1],
+                                                                  z[1] / s[1] if s[1] > 0 else float("nan"),
+                                                                  show(z), show(s), note))
+                sys.stdout.flush()
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+    print("integer total: zolv %.2fs, SAT SBMC on the twins %.2fs" % (tz, ts))
+    return bad
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--qorvy", required=True)
     ap.add_argument("--data", default=shared_data("hwmcc-smv-translated"))
     ap.add_argument("--k", type=int, default=64)
     ap.add_argument("--limit", type=float, default=120)
+    ap.add_argument("--int-models", type=int, default=8)
+    ap.add_argument("--int-k", type=int, default=40)
     args = ap.parse_args()
+    bad = int_models(args)
     abc_txt = os.path.join(args.data, "abc.txt")
     if not os.path.exists(abc_txt):
         print("skipped: no %s" % abc_txt)
-        return 0
+        return 1 if bad else 0
     abc = shutil.which("berkeley-abc")
     cases = []
     for line in open(abc_txt):
@@ -83,10 +136,10 @@ def main():
         elif "Property proved" in parts[2]:
             cases.append((name, "proved"))
     tmp = tempfile.mkdtemp(prefix="sbmc_bench")
-    bad = 0
-    total = {"sbmc": 0.0, "bmc": 0.0, "bmc3": 0.0}
-    print("%-36s %6s %8s %8s %8s %8s %8s  cex (sbmc bmc bmc3)  -c" % (
-        "model", "abc", "sbmc s", "bmc s", "bmc3 s", "sbmc/bmc", "sbmc/b3"))
+    total = {"sbmc": 0.0, "bmc": 0.0, "bmc3": 0.0, "zolv0": 0.0, "zolv1": 0.0}
+    print("%-36s %6s %8s %8s %8s %8s %8s  cex (sbmc bmc bmc3)  -c  %8s %8s %7s %7s" % (
+        "model", "abc", "sbmc s", "bmc s", "bmc3 s", "sbmc/bmc", "sbmc/b3", "zolvb s", "zolvw s", "zb/sbmc",
+        "zw/sbmc"))
     try:
         for name, verdict in cases:
             smv = os.path.join(args.data, name + ".smv")
@@ -103,7 +156,8 @@ def main():
                                   if not re.match(r"\s*(SPEC|LTLSPEC|INVARSPEC|PSLSPEC)\b", l)) + "\n")
             notes = []
             row = {"sbmc": (None, float("nan"), False), "bmc": (None, float("nan"), False),
-                   "bmc3": (None, float("nan"), False)}
+                   "bmc3": (None, float("nan"), False), "zolv0": (None, float("nan"), False),
+                   "zolv1": (None, float("nan"), False)}
             if verdict != "proved":
                 row["sbmc"] = qorvy_run(args.qorvy, model, 'check_ltlspec_sbmc_inc -k %d -p "G %s"' % (args.k, prop),
                                         args.limit)
@@ -127,7 +181,17 @@ def main():
                     elif not ref_over and abc and v != ref:
                         notes.append("WRONG %s" % label)
                         bad += 1
-                for label in ("sbmc", "bmc", "bmc3"):
+                for words in (0, 1):
+                    label = "zolv%d" % words
+                    row[label] = qorvy_run(args.qorvy, model, 'zolv_check_ltlspec_sbmc_inc -k %d -p "G %s"' % (
+                        args.k, prop), args.limit, zolv=words)
+                    v, _, over = row[label]
+                    if over:
+                        notes.append("%s timed out" % label)
+                    elif not row["sbmc"][2] and v != row["sbmc"][0]:
+                        notes.append("WRONG %s" % label)
+                        bad += 1
+                for label in ("sbmc", "bmc", "bmc3", "zolv0", "zolv1"):
                     total[label] += row[label][1]
             c_v, c_cpu, c_over = qorvy_run(args.qorvy, model, 'check_ltlspec_sbmc_inc -c -k %d -p "G %s"' % (
                 args.k, prop), args.limit)
@@ -137,15 +201,17 @@ def main():
                 bad += 1
             ratio = lambda a, b: "%8.2f" % (a / b) if a == a and b == b and b > 0 else "%8s" % "n/a"
             show = lambda r: "T/O" if r[2] else ("-" if r[0] is None else str(r[0]))
-            print("%-36s %6s %8.2f %8.2f %8.2f %s %s  %s %s %s  %s %.2fs %s" % (
+            print("%-36s %6s %8.2f %8.2f %8.2f %s %s  %s %s %s  %s %.2fs %8.2f %8.2f %s %s %s" % (
                 name, verdict, row["sbmc"][1], row["bmc"][1], row["bmc3"][1],
                 ratio(row["sbmc"][1], row["bmc"][1]), ratio(row["sbmc"][1], row["bmc3"][1]),
                 show(row["sbmc"]), show(row["bmc"]), show(row["bmc3"]),
-                "T/O" if c_over else ("-" if c_v is None else c_v), c_cpu, " ".join(notes)))
+                "T/O" if c_over else ("-" if c_v is None else c_v), c_cpu, row["zolv0"][1], row["zolv1"][1],
+                ratio(row["zolv0"][1], row["sbmc"][1]), ratio(row["zolv1"][1], row["sbmc"][1]), " ".join(notes)))
             sys.stdout.flush()
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
-    print("falsified total: sbmc %.2fs, bmc %.2fs, bmc3 %.2fs" % (total["sbmc"], total["bmc"], total["bmc3"]))
+    print("falsified total: sbmc %.2fs, bmc %.2fs, bmc3 %.2fs, zolv bits %.2fs, zolv words %.2fs" % (
+        total["sbmc"], total["bmc"], total["bmc3"], total["zolv0"], total["zolv1"]))
     return 1 if bad else 0
 
 

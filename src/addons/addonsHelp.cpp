@@ -267,6 +267,15 @@ const ToolHelpEntry kToolHelpTable[] = {
      "Usage: zolv_check_fp_bmc [-h [-n idx | -p \"formula\" | -P \"name\"] [-d \"zolvane\" | \"smtlib\"] [-o filename] "
      "[-1] [-k max_len] \n\nSearches for a lasso of length 0 .. max_len (-1: max_len only) on whose loop every "
      "propositional justice constraint holds.\n"},
+    {"zolv_check_ltlspec_sbmc_inc",
+     "COMMAND= zolv_check_ltlspec_sbmc_inc   Checks LTL specifications with past operators by incremental SMT-based\n"
+     "simple bounded model checking\n\n"
+     "usage: zolv_check_ltlspec_sbmc_inc [-h | -n idx | -p \"formula\" | -P \"name\"]\n"
+     "                                   [-k max_length] [-N] [-c]\n\nLooks for lasso or loop-free "
+     "counterexamples of LTL properties with future and past operators over paths of bounds 0 .. max_length "
+     "(default bmc_length), one solver for the whole run; -N turns off the virtual unrolling of past operators; "
+     "-c proves a property once no simple path of the bound is left (with integer or real variables the "
+     "simple paths may never end).\n"},
     {"zolv_check_ltlspec_sbmc", TOOL_PAGE("zolv_check_ltlspec_sbmc", "Checks LTL specifications with SMT-based simple\nbounded model checking")},
     {"zolv_gen_ltlspec_sbmc", TOOL_PAGE("zolv_gen_ltlspec_sbmc", "Dumps the SMT problems of simple bounded model checking")},
     {"optional", "COMMAND= optional   optional \nusage: optional optional\n optional"},

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "addons/zolvane/bmc/ZolvBmc.h"
+#include "addons/zolvane/bmc/sbmc/ZolvSbmc.h"
 #include "addons/zolvane/zolvaneOpts.h"
 #include "core/bmc/bmc.h"
 #include "core/bmc/bmcUtils.h"
@@ -397,4 +398,5 @@ void zolv_bmc_init_cmd(TamrixEnv_ptr env)
   Cmd_CommandAdd(env, "zolv_check_invar_bmc", Zolv_CommandGenCheckInvarBmc, 0, false);
   Cmd_CommandAdd(env, "zolv_check_fp_bmc", Zolv_CommandGenCheckFP, 0, false);
   Cmd_CommandAdd(env, "zolv_check_ltlspec_bmc", Zolv_CommandGenCheckLtlSpecBmc, 0, false);
+  zolv_sbmc_init_cmd(env);
 }
