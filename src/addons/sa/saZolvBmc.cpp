@@ -661,7 +661,7 @@ int read_switches(TamrixEnv_ptr env, int argc, char **argv, const char *spec, Zo
       StreamMgr_print_error(streams, "Option -l: invalid number error\n");
       return SW_FAIL;
     }
-    if (Bmc_Utils_Check_k_l(s->k, Bmc_Utils_RelLoop2AbsLoop(s->loopback, s->k)) != 0) {
+    if (Bmc_Utils_Check_k_l(s->k, Bmc_Utils_RelLoop2AbsLoop(s->loopback, s->k)) != BMC_UTILS_OUTCOME_SUCCESS) {
       StreamMgr_print_error(streams, "Options -k -l: invalid numbers error\n");
       return SW_FAIL;
     }
@@ -1223,9 +1223,11 @@ int CommandComputeFaultTreeZolvBmc(TamrixEnv_ptr env, int argc, char **argv)
 {
   StreamMgr_ptr streams = streams_of(env);
   if (refused_at_start(env, "compute_fault_tree_zolv_bmc")) return 1;
-  // Before the switches: reading the event before the hierarchy is
-  // flattened would replace the model's parse tree.
-  if (Zolvane_check_if_model_was_built(env, StreamMgr_get_error_stream(streams)) != 0) return 1;
+  // Before the switches (unless the usage is asked for): reading the event
+  // before the hierarchy is flattened would replace the model's parse tree.
+  bool help = false;
+  for (int i = 1; i < argc; ++i) help = help || std::strcmp(argv[i], "-h") == 0;
+  if (!help && Zolvane_check_if_model_was_built(env, StreamMgr_get_error_stream(streams)) != 0) return 1;
   SaCmdOptions o;
   sa_cmd_init_options(env, &o);
   o.force_smt = true;
@@ -1243,6 +1245,24 @@ int CommandComputeFaultTreeZolvBmc(TamrixEnv_ptr env, int argc, char **argv)
   if (!redirect.open(o)) {
     StreamMgr_print_error(streams, "Error while setting output stream\n");
     return 1;
+  }
+  PropDb_ptr db = PROP_DB(TamrixEnv_get_value(env, ENV_PROP_DB));
+  if (o.prop_index >= 0 && o.prop_index < PropDb_get_size(db) &&
+      Prop_get_type(PropDb_get_prop_at_index(db, o.prop_index)) == Prop_Ltl) {
+    // An LTL property named by -n or -P: its negation is searched as an LTL
+    // event over the SMT unrolling, with no invariant form needed.
+    Prop_ptr prop = PropDb_get_prop_at_index(db, o.prop_index);
+    ZolvRequest rq = request_of(o);
+    ft_ptr tree = nullptr;
+    int r = 1;
+    const bool ran = ErrorMgr_protect(errors_of(env), [&] {
+      node_ptr flat = Compile_FlattenSexp(st_of(env), Prop_get_expr_core(prop), nullptr);
+      r = ComputeFaultTreeZolvBmcLTL(env, ExprMgr_not(exprs_of(env), flat), rq, &tree);
+      if (r == 0 && o.gen_tree && tree != nullptr)
+        r = sa_cmd_present_ft(env, tree, rq.prefix, o.probability, o.quick_probability, o.symbolic_probability);
+    });
+    if (!ran) StreamMgr_print_error(streams, "Internal error in %s\n", "CommandComputeFaultTreeZolvBmc");
+    return ran && r == 0 ? 0 : 1;
   }
   SaPropPairs selection;
   if (!sa_cmd_select_properties(env, o, given, &selection)) return 1;
