@@ -271,11 +271,12 @@ def test_pump_road():
         check(os.path.exists(os.path.join(base.WORK, "out", f)), "pump: writes out/" + f)
     # The first command failed: the hint, then no search at all.
     check(segs[1].count("is false") == 0, "pump: nothing searched before go_zolv", segs[1])
-    out, err, _ = run(["set on_failure_script_quits 1", "read_model -i pump_int.smv", "go_zolv",
-                       'compute_fault_tree_zolv_bmc -k 3 "level < 0"', "echo REACHED"],
-                      ["-sa_ocas", "-sa_ocas_task", "pump_int.xml"])
-    check("Command compute_fault_tree_zolv_bmc not enabled in OCAS mode\n" in err and "REACHED" not in out,
-          "pump: OCAS mode refused with result 1", out[-500:] + err[-1000:])
+    for cmd in ('compute_fault_tree_zolv_bmc -k 3 "level < 0"', "compute_fault_isolation_zolv_bmc -k 3",
+                'compute_fmea_table_zolv_bmc -k 3 "level < 0"', "compute_fault_detection_zolv_bmc -k 3 v_open"):
+        out, err, _ = run(["set on_failure_script_quits 1", "read_model -i pump_int.smv", "go_zolv", cmd,
+                           "echo REACHED"], ["-sa_ocas", "-sa_ocas_task", "pump_int.xml"])
+        check("Command %s not enabled in OCAS mode\n" % cmd.split()[0] in err and "REACHED" not in out,
+              "OCAS mode: %s refused with result 1" % cmd.split()[0], out[-500:] + err[-1000:])
 
 
 def test_edges():
@@ -374,6 +375,24 @@ def test_traces():
         check(bool(states) and int(last.get("level", "0")) < 0 and got == want,
               "traces: trace %d ends in the event with exactly its cut set" % i,
               o2[-3000:] + "\nwant %s" % want)
+    # FMEA rows with -e: each row's trace replays by SMT and reaches the
+    # effect in a state with exactly the row's failures.
+    segs, err, _ = segments(pre + ['compute_fmea_table_zolv_bmc -k 8 -N 2 -e -x %s/f_ "level < 0"' % d], t)
+    rows = fmea_rows(segs[3])
+    check(len(rows) >= 3, "fmea -e: rows", segs[3][-2000:])
+    for row, _, mode, _ in rows:
+        want = set(re.findall(r"(_hist_var_\d+_\w+?_TRUE) = TRUE", mode))
+        f = os.path.join(base.WORK, d, "f_fmea_trace_%s.trc" % row)
+        check(os.path.exists(f), "fmea -e: trace file of row %s" % row)
+        if not os.path.exists(f):
+            continue
+        o2, e2, _ = run(pre + ['compute_fault_tree_zolv_bmc -k 0 "FALSE"', "read_trace " + f,
+                               "execute_traces -v -e smt 1", "show_traces -v 1"], t)
+        states = bmc.trace_states(o2)
+        hit = [s for s in states if int(s.get("level", "0")) < 0 and
+               {n for n, v in s.items() if n.startswith("_hist_var_") and v == "TRUE"} == want]
+        check("Trace execution completed succesfully" in o2 and bool(hit),
+              "fmea -e: row %s trace replays and reaches the effect with its failures" % row, o2[-2500:])
     # Both single failures drain the tank at the same bound: found together.
     check(len(lengths) == 2 and lengths[0] == lengths[1] == 7, "traces: two cut sets of one size at one bound",
           repr(lengths))
@@ -428,9 +447,11 @@ def test_fixture():
     cmds = ["compute_fault_isolation -t -p -x iso/b", "compute_fault_isolation_zolv_bmc -k 4 -t -p -x iso/z",
             "compute_fmea_table -N 2 -n 0:1", "compute_fmea_table_zolv_bmc -k 4 -N 2 -n 0:1",
             'compute_fmea_table_zolv_bmc -k 4 -N 2 "x = 3" "alarm" "x >= 0"',
-            'compute_fmea_table -N 2 "x = 3" "alarm" "x >= 0"']
+            'compute_fmea_table -N 2 "x = 3" "alarm" "x >= 0"',
+            # An effect over next: rewritten over a monitor on both routes.
+            'compute_fmea_table_zolv_bmc -k 4 -N 2 "x = 1 & next(x) = 3"', 'compute_fmea_table -N 2 "x = 1 & next(x) = 3"']
     segs, err, _ = segments(pre + cmds, t)
-    iso_b, iso_z, fm_b, fm_z, fm_zw, fm_bw = segs[3:9]
+    iso_b, iso_z, fm_b, fm_z, fm_zw, fm_bw, fm_zn, fm_bn = segs[3:11]
     bb, bz = mcs_blocks(iso_b), mcs_blocks(iso_z)
     check(len(bb) == 3 and bz == bb, "isolation: every tree = compute_fault_isolation's", iso_z[-3000:] + "\n" + repr(bb))
     for n in (1, 2, 3):
@@ -440,7 +461,7 @@ def test_fixture():
         bbf = os.path.join(base.WORK, "iso", "b_%d_ft.xml" % n)
         if os.path.exists(zb) and os.path.exists(bbf):
             check(open(zb).read() == open(bbf).read(), "isolation: tree %d file = compute_fault_isolation's" % n)
-    for name, got, want in (("-n", fm_z, fm_b), ("next-expr", fm_zw, fm_bw)):
+    for name, got, want in (("-n", fm_z, fm_b), ("next-expr", fm_zw, fm_bw), ("next", fm_zn, fm_bn)):
         rz, rb = fmea_rows(got), fmea_rows(want)
         check(rz == rb and rz, "fmea %s: rows = compute_fmea_table's" % name, got[-2500:] + "\n" + want[-2500:])
     # -N 2 over a, b, c: configurations 1..6 in the recursion's order.
@@ -451,6 +472,13 @@ def test_fixture():
             "6": "_hist_var_3_c_TRUE = TRUE & _hist_var_2_b_TRUE = TRUE"}
     check(all(want.get(c) == mode for c, mode in ids) and {c for c, _ in ids} == set(want),
           "fmea: configurations numbered 1..6 in order", repr(sorted(ids)))
+
+    # -L: the observables as LTL events ("F obs") give the trees of the
+    # propositional observables.
+    write("fixl.xml", task_xml([("a", "0.1"), ("b", "0.2"), ("c", "0.3")], obs_xml(["F (%s)" % o for o in FIX_OBS])))
+    segs, err, _ = segments(pre + ["compute_fault_isolation_zolv_bmc -k 4 -L -x iso/l"], ["-sa_tridex_task", "fixl.xml"])
+    check(mcs_blocks(segs[3]) == bb and len(bb) == 3, "isolation -L: LTL events give the same trees",
+          segs[3][-3000:] + err[-1000:])
 
     # Detection: each observable against check_ltlspec of the logged formula.
     segs, err, _ = segments(pre + ["set verbose_level 1", "compute_fault_detection_zolv_bmc -k 8 a"], t)
