@@ -337,6 +337,34 @@ def test_edges():
                   "edge -l 3: every bound up to 3 skipped", err[-2000:])
 
 
+def test_large_and_several():
+    # One cut set of 300 failure modes with long names: far past any fixed
+    # text buffer (the conjunction is some 25 KB).
+    names = ["failure_mode_with_a_rather_long_name_%03d" % i for i in range(300)]
+    v = "".join("  %s : boolean;\n" % x for x in names)
+    a = "".join("  init(%s) := FALSE;\n  next(%s) := %s ? TRUE : {FALSE, TRUE};\n" % (x, x, x) for x in names)
+    write("big.smv", "MODULE main\nVAR\n%s  y : integer;\nASSIGN\n%s  init(y) := 0;\n  next(y) := y + 1;\n" % (v, a))
+    write("big.xml", task_xml([(x, "0.5") for x in names]))
+    out, err, _ = run(["read_model -i big.smv", "go_zolv",
+                       'compute_fault_tree_zolv_bmc -k 2 -t "%s & y >= 1"' % " & ".join(names)],
+                      ["-sa_tridex_task", "big.xml"])
+    b = blocks(out)
+    check(len(b) == 2 and b[1][1] == {frozenset(names)} and "-- no further mcs found\n" in out,
+          "large: one cut set of 300 failure modes", out[-1500:] + err[-1000:])
+    # Every property of the database (the LTLSPEC in its invariant form):
+    # numbered prefixes _000 and _001.
+    pump_files()
+    cwd = os.path.join(base.WORK, "two")
+    os.makedirs(cwd, exist_ok=True)
+    out, err, _ = base.run(["read_model -i ../pump_int.smv", "go_zolv", "compute_fault_tree_zolv_bmc -k 7 -t -x p"],
+                      ["-sa_tridex_task", "../pump_int.xml"], cwd=cwd)
+    check(os.path.exists(os.path.join(cwd, "p_000ft.xml")) and os.path.exists(os.path.join(cwd, "p_001ft.xml")),
+          "several: two properties write p_000 and p_001", out[-1500:] + err[-1000:])
+    bl = blocks(out)
+    want = minimal(pump_cut_sets(7))
+    check(len(bl) == 4 and bl[1][1] == want and bl[3][1] == want, "several: both properties analysed", out[-3000:])
+
+
 # ---- Traces -------------------------------------------------------------------------
 
 def test_traces():
@@ -572,6 +600,7 @@ def main():
     try:
         test_pump_road()
         test_edges()
+        test_large_and_several()
         test_traces()
         test_fixture()
         test_detection_delay()
