@@ -365,6 +365,38 @@ def test_large_and_several():
     check(len(bl) == 4 and bl[1][1] == want and bl[3][1] == want, "several: both properties analysed", out[-3000:])
 
 
+def pump_two_step(k):
+    """Configurations at t of level < 0 at t and t + 1, t + 1 <= k."""
+    names = ["p1_stuck", "p2_stuck", "v_open"]
+    layer = {((False, False, False), 3)}
+    cuts = set()
+    for t in range(k):
+        nxt = set()
+        for f, lv in layer:
+            step = (0 if f[0] else 2) + (0 if f[1] else 1) - (4 if f[2] else 2)
+            if lv < 0 and lv + step < 0:
+                cuts.add(frozenset(n for n, b in zip(names, f) if b))
+            for nf in itertools.product(*[[True] if b else [False, True] for b in f]):
+                nxt.add((nf, lv + step))
+        layer = nxt
+    return cuts
+
+
+def test_ltl_monitor():
+    # An LTLSPEC whose invariant form needs a monitor of next: the search
+    # takes the monitor's constraints from the rewritten property's machine.
+    write("pump_mon.smv", PUMP_INT.replace("LTLSPEC G (level >= 0)", "LTLSPEC G (level >= 0 | next(level) >= 0)")
+          .replace("INVARSPEC level >= 0\n", ""))
+    pump_files()
+    segs, err, _ = segments(["read_model -i pump_mon.smv", "go_zolv", "compute_fault_tree_zolv_bmc -k 8",
+                             "compute_fault_tree_zolv_bmc -k 8 -n 0"], ["-sa_tridex_task", "pump_int.xml"])
+    want = minimal(pump_two_step(8))
+    for name, out in (("invariant form", segs[2]), ("LTL form", segs[3])):
+        b = blocks(out)
+        check(len(b) == 2 and b[1][1] == want, "LTL monitor %s: minimal cut sets = explicit" % name,
+              out[-3000:] + err[-1000:] + "\nwant %s" % sorted(map(sorted, want)))
+
+
 # ---- Traces -------------------------------------------------------------------------
 
 def test_traces():
@@ -601,6 +633,7 @@ def main():
         test_pump_road()
         test_edges()
         test_large_and_several()
+        test_ltl_monitor()
         test_traces()
         test_fixture()
         test_detection_delay()

@@ -358,7 +358,12 @@ int ComputeFaultTreeZolvBmc(TamrixEnv_ptr env, Prop_ptr property, const ZolvRequ
     StreamMgr_print_error(streams, "\nProperty adding error in function ComputeFaultTreeZolvBmc\n");
     return 1;
   }
-  Prop_set_environment_fsms(env, check);
+  // The event's own machine first: an LTLSPEC in invariant form carries the
+  // constraints of its monitors there.
+  if (Prop_get_scalar_sexp_fsm(property) != nullptr)
+    Prop_set_scalar_sexp_fsm(check, Prop_get_scalar_sexp_fsm(property));
+  else
+    Prop_set_environment_fsms(env, check);
   RewriterHold rw;
   Prop_ptr rewritten = rewrite_for_smt(env, check, &rw);
   SexpFsm_ptr fsm = Prop_get_scalar_sexp_fsm(rewritten);
