@@ -4,6 +4,7 @@
 #define QORVY_ADDONS_SA_SAZOLV_H
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "addons/sa/saInt.h"
@@ -24,6 +25,12 @@ bdd_ptr find_bdd_mcs_zolv(BddEnc_ptr bdd_enc, Trace_ptr trace, const std::vector
 // exactly this assignment, else a new check. 0 on success.
 int sa_zolv_trace_for_state(TamrixEnv_ptr env, node_ptr tle, bdd_ptr state, const std::vector<node_ptr> &failures,
                             int i, const std::string &prefix, int kind, const SaTraceReuse *reuse);
+
+// A trace by an SMT check of G !(tle & c1 = v1 & ...) over bounds 0..bound,
+// written to <prefix>fault_cfg_<i>.trc; "what" (when given) names the entry
+// in the header. 0 on success, 1 when no trace was found.
+int sa_zolv_trace_for_condition(TamrixEnv_ptr env, node_ptr tle, const std::vector<std::pair<node_ptr, bool>> &conds,
+                                const char *what, int i, const std::string &prefix, int bound, int loopback);
 
 // Test seam: replaces zolv_add_preferred_for_branching / _clear_ when set.
 typedef int (*SaZolvPreferHook)(zolv_env env, zolv_term term);

@@ -200,6 +200,24 @@ void report_false(TamrixEnv_ptr env, Prop_ptr shown, bool invar, int index, Prop
   std::fflush(out);
 }
 
+// Writes the registered trace to the file with the default plugin (plugin 1
+// when the default is 0); a file that cannot be made is reported and skipped.
+void save_trace(TamrixEnv_ptr env, int index, const std::string &file)
+{
+  FILE *f = std::fopen(file.c_str(), "w");
+  if (f == nullptr) {
+    StreamMgr_print_output(streams_of(env), "Unable to open file \"%s\".\n", file.c_str());
+    return;
+  }
+  int plugin = get_default_trace_plugin(opts_of(env));
+  if (plugin == 0) plugin = 1;
+  TraceOpt_ptr topt = TraceOpt_create_from_env(env);
+  TraceOpt_set_output_stream(topt, f);
+  TraceMgr_execute_plugin(traces_of(env), topt, plugin, index);
+  TraceOpt_destroy(topt);
+  std::fclose(f);
+}
+
 // One bounded LTL check with the blocking constraints at time k; the index
 // of the registered counterexample or -1.
 int find_mcs_zolv_bmc(TamrixEnv_ptr env, const std::vector<node_ptr> &blocking, Prop_ptr prop, node_ptr nnf,
@@ -994,21 +1012,7 @@ void fmea_zolv_config(FmeaZolv &r, const std::vector<bool> &on, int d)
       if (r.file != nullptr)
         std::fprintf(r.file, "%d\t%d-%d\t%s\t%s\n", r.row, r.config, static_cast<int>(j + 1), file_mode.c_str(),
                      effect_text.c_str());
-      if (r.traces) {
-        const std::string name = generate_file_name(r.prefix, 1, r.row);
-        FILE *f = std::fopen(name.c_str(), "w");
-        if (f == nullptr)
-          StreamMgr_print_output(streams, "Unable to open file \"%s\".\n", name.c_str());
-        else {
-          int plugin = get_default_trace_plugin(opts_of(r.env));
-          if (plugin == 0) plugin = 1;
-          TraceOpt_ptr topt = TraceOpt_create_from_env(r.env);
-          TraceOpt_set_output_stream(topt, f);
-          TraceMgr_execute_plugin(traces_of(r.env), topt, plugin, index);
-          TraceOpt_destroy(topt);
-          std::fclose(f);
-        }
-      }
+      if (r.traces) save_trace(r.env, index, generate_file_name(r.prefix, 1, r.row));
     }
     if (partial != nullptr) {
       if (rw.r != nullptr) {
@@ -1172,34 +1176,36 @@ int sa_zolv_trace_for_state(TamrixEnv_ptr env, node_ptr tle, bdd_ptr state, cons
       if (bdd_leq(dd, entry.first, state) == 0) continue;
       const intptr_t explainer = reinterpret_cast<intptr_t>(TamrixEnv_get_value(env, "env_trace_explainer"));
       TraceMgr_execute_plugin(traces_of(env), nullptr, static_cast<int>(explainer) - 1, entry.second);
-      const std::string file = generate_file_name(prefix, 0, i);
-      FILE *f = std::fopen(file.c_str(), "w");
-      if (f == nullptr) return 0;
-      int plugin = get_default_trace_plugin(opts_of(env));
-      if (plugin == 0) plugin = 1;
-      TraceOpt_ptr topt = TraceOpt_create_from_env(env);
-      TraceOpt_set_output_stream(topt, f);
-      TraceMgr_execute_plugin(traces_of(env), topt, plugin, entry.second);
-      TraceOpt_destroy(topt);
-      std::fclose(f);
+      save_trace(env, entry.second, generate_file_name(prefix, 0, i));
       return 0;
     }
     StreamMgr_print_error(streams, "\nWarning: property not in DB\n");
   }
-  // G !((TLE) & f1 = v1 & ...): a counterexample ends in an event state
-  // with exactly these failures.
-  std::string text = "G !((" + sa_print_node(env, tle) + ")";
+  std::vector<std::pair<node_ptr, bool>> conds;
   for (node_ptr v : failures) {
     Bdd x(dd, BddEnc_expr_to_bdd(bdd, v, nullptr));
-    text += " & " + sa_print_node(env, v) + (bdd_intersected(dd, state, x.f) != 0 ? " = TRUE" : " = FALSE");
+    conds.emplace_back(v, bdd_intersected(dd, state, x.f) != 0);
   }
+  return sa_zolv_trace_for_condition(env, tle, conds, nullptr, i, prefix, reuse != nullptr ? reuse->bound : 10,
+                                     reuse != nullptr ? reuse->loopback : Bmc_Utils_GetAllLoopbacks());
+}
+
+int sa_zolv_trace_for_condition(TamrixEnv_ptr env, node_ptr tle, const std::vector<std::pair<node_ptr, bool>> &conds,
+                                const char *what, int i, const std::string &prefix, int bound, int loopback)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  if (what != nullptr) StreamMgr_print_output(streams, "\nPrinting example trace for %s %d:\n\n", what, i);
+  // G !((TLE) & f1 = v1 & ...): a counterexample ends in an event state
+  // with exactly these values.
+  std::string text = "G !((" + sa_print_node(env, tle) + ")";
+  for (const auto &c : conds) text += " & " + sa_print_node(env, c.first) + (c.second ? " = TRUE" : " = FALSE");
   text += ")";
   TraceMgr_ptr traces = traces_of(env);
   const int before = TraceMgr_get_size(traces);
   int found = 0;
   if (!ErrorMgr_protect(errors_of(env), [&] {
-        found = check_ltl_text(env, text, reuse != nullptr ? reuse->bound : 10, reuse != nullptr ? reuse->loopback : 0,
-                               nullptr, nullptr, "\nProperty adding error in function show_failure_states\n");
+        found = check_ltl_text(env, text, bound, loopback, nullptr, nullptr,
+                               "\nProperty adding error in function show_failure_states\n");
       })) {
     StreamMgr_print_error(streams, "\nZOLV property verification failure!\n");
     return 1;
@@ -1209,16 +1215,7 @@ int sa_zolv_trace_for_state(TamrixEnv_ptr env, node_ptr tle, bdd_ptr state, cons
     StreamMgr_print_error(streams, "\nError: counterexample trace not found!\n");
     return 1;
   }
-  const std::string file = generate_file_name(prefix, 0, i);
-  FILE *f = std::fopen(file.c_str(), "w");
-  if (f == nullptr) return 0;
-  int plugin = get_default_trace_plugin(opts_of(env));
-  if (plugin == 0) plugin = 1;
-  TraceOpt_ptr topt = TraceOpt_create_from_env(env);
-  TraceOpt_set_output_stream(topt, f);
-  TraceMgr_execute_plugin(traces, topt, plugin, TraceMgr_get_size(traces) - 1);
-  TraceOpt_destroy(topt);
-  std::fclose(f);
+  save_trace(env, TraceMgr_get_size(traces) - 1, generate_file_name(prefix, 0, i));
   return 0;
 }
 

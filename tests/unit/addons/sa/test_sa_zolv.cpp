@@ -9,7 +9,11 @@
 #include "addons/sa/sa.h"
 #include "addons/sa/saZolv.h"
 #include "core/cmd/cmd.h"
+#include "core/bmc/bmcUtils.h"
 #include "core/opt/opt.h"
+#include "core/trace/Trace.h"
+#include "core/trace/TraceMgr.h"
+#include "core/wff/ExprMgr.h"
 
 namespace qorvy_test {
 namespace {
@@ -81,7 +85,8 @@ class SaZolvTest : public ZolvEncEnv {
   std::string task;
 };
 
-// One environment: the monitors are built once per process.
+// The monitors are built once per process: each test reads them, and the
+// one before builds them in the same way.
 TEST_F(SaZolvTest, PreferredVariablesAndRefusingSolver)
 {
   // A fresh encoder has no frame: nothing to prefer.
@@ -116,6 +121,49 @@ TEST_F(SaZolvTest, PreferredVariablesAndRefusingSolver)
   };
   EXPECT_FALSE(block(first).empty()) << first;
   EXPECT_EQ(block(second), block(first)) << second;
+}
+
+// Trace kind 3: a fresh SMT check of G !(event & configuration) gives a
+// trace through an event state with exactly that configuration; an
+// impossible configuration gives none and the result 1.
+TEST_F(SaZolvTest, TraceOfAConfigurationBySmt)
+{
+  ASSERT_EQ(Cmd_CommandExecute(env, "compute_fault_tree_zolv_bmc -k 0 \"FALSE\""), 0) << err();
+  node_ptr hp = parse("_hist_var_1_p_TRUE");
+  node_ptr hq = parse("_hist_var_2_q_TRUE");
+  node_ptr level = parse("level");
+  node_ptr tle = parse("level < 0");
+  ASSERT_NE(hp, nullptr);
+  ASSERT_NE(hq, nullptr);
+  TraceMgr_ptr tm = TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR));
+  const std::string prefix = task + "_";
+  const int before = TraceMgr_get_size(tm);
+  ASSERT_EQ(sa_zolv_trace_for_condition(env, tle, {{hp, true}, {hq, false}}, "prime implicant", 1, prefix, 5,
+                                        Bmc_Utils_GetAllLoopbacks()),
+            0)
+      << err();
+  ASSERT_EQ(TraceMgr_get_size(tm), before + 1);
+  Trace_ptr t = TraceMgr_get_trace_at_index(tm, before);
+  ExprMgr_ptr e = EXPR_MGR(TamrixEnv_get_value(env, ENV_EXPR_MANAGER));
+  bool hit = false;
+  for (TraceIter s = Trace_first_iter(t); s != TRACE_END_ITER; s = TraceIter_get_next(s)) {
+    node_ptr lv = Trace_step_get_value(t, s, level);
+    node_ptr vp = Trace_step_get_value(t, s, hp);
+    node_ptr vq = Trace_step_get_value(t, s, hq);
+    if (lv != nullptr && node_get_type(lv) == NUMBER && node_get_int(lv) < 0 && vp != nullptr &&
+        ExprMgr_is_true(e, vp) && vq != nullptr && ExprMgr_is_false(e, vq))
+      hit = true;
+  }
+  EXPECT_TRUE(hit);
+  const std::string file = generate_file_name(prefix, 0, 1);
+  EXPECT_EQ(access(file.c_str(), F_OK), 0) << file;
+  std::remove(file.c_str());
+  // q alone never drains the level.
+  EXPECT_EQ(sa_zolv_trace_for_condition(env, tle, {{hp, false}, {hq, true}}, "prime implicant", 2, prefix, 5,
+                                        Bmc_Utils_GetAllLoopbacks()),
+            1);
+  EXPECT_NE(err().find("\nError: counterexample trace not found!\n"), std::string::npos);
+  EXPECT_NE(access(generate_file_name(prefix, 0, 2).c_str(), F_OK), 0);
 }
 
 }  // namespace
