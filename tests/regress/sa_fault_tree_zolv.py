@@ -509,9 +509,10 @@ def test_fixture():
             'compute_fmea_table_zolv_bmc -k 4 -N 2 "x = 3" "alarm" "x >= 0"',
             'compute_fmea_table -N 2 "x = 3" "alarm" "x >= 0"',
             # An effect over next: rewritten over a monitor on both routes.
-            'compute_fmea_table_zolv_bmc -k 4 -N 2 "x = 1 & next(x) = 3"', 'compute_fmea_table -N 2 "x = 1 & next(x) = 3"']
+            'compute_fmea_table_zolv_bmc -k 4 -N 2 "x = 1 & next(x) = 3"', 'compute_fmea_table -N 2 "x = 1 & next(x) = 3"',
+            'compute_fmea_table_zolv_bmc -k 4 -N 3 -c "x >= 1" "x = 3"', 'compute_fmea_table -N 3 -c "x >= 1" "x = 3"']
     segs, err, _ = segments(pre + cmds, t)
-    iso_b, iso_z, fm_b, fm_z, fm_zw, fm_bw, fm_zn, fm_bn = segs[3:11]
+    iso_b, iso_z, fm_b, fm_z, fm_zw, fm_bw, fm_zn, fm_bn, fm_zc, fm_bc = segs[3:13]
     bb, bz = mcs_blocks(iso_b), mcs_blocks(iso_z)
     check(len(bb) == 3 and bz == bb, "isolation: every tree = compute_fault_isolation's", iso_z[-3000:] + "\n" + repr(bb))
     for n in (1, 2, 3):
@@ -521,9 +522,13 @@ def test_fixture():
         bbf = os.path.join(base.WORK, "iso", "b_%d_ft.xml" % n)
         if os.path.exists(zb) and os.path.exists(bbf):
             check(open(zb).read() == open(bbf).read(), "isolation: tree %d file = compute_fault_isolation's" % n)
-    for name, got, want in (("-n", fm_z, fm_b), ("next-expr", fm_zw, fm_bw), ("next", fm_zn, fm_bn)):
+    for name, got, want in (("-n", fm_z, fm_b), ("next-expr", fm_zw, fm_bw), ("next", fm_zn, fm_bn),
+                            ("compact", fm_zc, fm_bc)):
         rz, rb = fmea_rows(got), fmea_rows(want)
         check(rz == rb and rz, "fmea %s: rows = compute_fmea_table's" % name, got[-2500:] + "\n" + want[-2500:])
+    # Without the compact rule 8 configurations reach an effect ({a}, {c} and
+    # the four sets over them for "x >= 1", {a, b} and {a, b, c} for "x = 3").
+    check(0 < len(fmea_rows(fm_zc)) < 8, "fmea -c: redundant rows skipped", fm_zc[-2500:])
     # -N 2 over a, b, c: configurations 1..6 in the recursion's order.
     ids = {(r[1].split("-")[0], r[2]) for r in fmea_rows(fm_zw)}
     want = {"1": "_hist_var_1_a_TRUE = TRUE", "2": "_hist_var_2_b_TRUE = TRUE", "3": "_hist_var_3_c_TRUE = TRUE",

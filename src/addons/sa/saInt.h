@@ -223,6 +223,11 @@ int ComputeFaultTree(TamrixEnv_ptr env, Prop_ptr property, bool layering, bool g
 // Dynamic tree: the top gate's cut-set children are replaced by priority-AND
 // subtrees over the orders in which their failures can first occur.
 int compute_orderings(TamrixEnv_ptr env, BddEnc_ptr enc, BddFsm_ptr fsm, node_ptr tle, ft_ptr tree);
+// Compact FMEA tables: [order][effect] -> the configurations of the rows
+// printed. A configuration of order k is redundant for effect j when listed
+// smaller configurations lie inside it without covering it.
+typedef std::vector<std::vector<std::vector<std::vector<bool>>>> SaFmeaStore;
+bool is_redundant_fc(const SaFmeaStore &store, const std::vector<bool> &on, int k, size_t j);
 int CommandComputeFmeaTable(TamrixEnv_ptr env, int argc, char **argv);
 int CommandComputeFaultIsolation(TamrixEnv_ptr env, int argc, char **argv);
 int CommandComputeFaultDetection(TamrixEnv_ptr env, int argc, char **argv);

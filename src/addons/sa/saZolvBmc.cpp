@@ -920,7 +920,7 @@ struct FmeaZolv {
   FILE *file = nullptr;
   std::string prefix;
   int row = 0, config = 0;
-  std::vector<std::vector<std::vector<std::vector<bool>>>> store;  // [order][effect] -> configurations
+  SaFmeaStore store;
   int result = 0;
 };
 
@@ -932,21 +932,6 @@ std::string fm_name(TamrixEnv_ptr env, node_ptr v, bool file_form)
     if (fm != nullptr) name = fm;
   }
   return name;
-}
-
-bool covered_redundant(const FmeaZolv &r, const std::vector<bool> &on, int d, size_t j)
-{
-  std::vector<bool> covered(on.size(), false);
-  bool any = false;
-  for (int order = 1; order < d; ++order)
-    for (const auto &v : r.store[order][j]) {
-      bool subset = true;
-      for (size_t i = 0; i < on.size() && subset; ++i) subset = !v[i] || on[i];
-      if (!subset) continue;
-      any = true;
-      for (size_t i = 0; i < on.size(); ++i) covered[i] = covered[i] || v[i];
-    }
-  return any && covered != on;
 }
 
 void fmea_zolv_config(FmeaZolv &r, const std::vector<bool> &on, int d)
@@ -968,7 +953,7 @@ void fmea_zolv_config(FmeaZolv &r, const std::vector<bool> &on, int d)
   }
   if (mode.empty()) mode = file_mode = "TRUE";
   for (size_t j = 0; j < r.effects.size() && r.result == 0; ++j) {
-    if (r.compact && d > 1 && covered_redundant(r, on, d, j)) {
+    if (r.compact && d > 1 && is_redundant_fc(r.store, on, d, j)) {
       if (opt_verbose_level_gt(opts_of(r.env), 1))
         Logger_log(logger_of(r.env), "Warning: fault configuration %s is potentially redundant. Skipped.\n\n",
                    file_mode.c_str());
