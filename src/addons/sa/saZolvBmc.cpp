@@ -677,10 +677,9 @@ int read_switches(TamrixEnv_ptr env, int argc, char **argv, const char *spec, Zo
   }
   s->first_word = util_optind;
   if (s->has_l) {
-    s->loopback = Bmc_Utils_ConvertLoopFromString(s->l.c_str(), nullptr);
-    int dummy = 0;
-    if (!Bmc_Utils_IsAllLoopbacks(s->loopback) && !Bmc_Utils_IsNoLoopback(s->loopback) &&
-        !parse_int(s->l.c_str(), &dummy)) {
+    int outcome = BMC_UTILS_OUTCOME_FAILURE;
+    s->loopback = Bmc_Utils_ConvertLoopFromString(s->l.c_str(), &outcome);
+    if (outcome != BMC_UTILS_OUTCOME_SUCCESS) {
       StreamMgr_print_error(streams, "Option -l: invalid number error\n");
       return SW_FAIL;
     }
@@ -1229,10 +1228,7 @@ int CommandComputeFaultTreeZolvBmc(TamrixEnv_ptr env, int argc, char **argv)
   if (bound_refused(env, o.bmc_length)) return 1;
   if (CheckModelBuilt(env, 2, true, true, false, false) != 0) return 1;
   SaRedirect redirect{env};
-  if (!redirect.open(o)) {
-    StreamMgr_print_error(streams, "Error while setting output stream\n");
-    return 1;
-  }
+  if (!redirect.open(o)) return 1;  // reported there
   PropDb_ptr db = PROP_DB(TamrixEnv_get_value(env, ENV_PROP_DB));
   if (o.prop_index >= 0 && o.prop_index < PropDb_get_size(db) &&
       Prop_get_type(PropDb_get_prop_at_index(db, o.prop_index)) == Prop_Ltl) {
