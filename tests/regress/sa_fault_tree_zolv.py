@@ -269,8 +269,11 @@ def test_pump_road():
     check("***************  STATISTICS  *************" in out, "pump: statistics", out[-1500:])
     for f in ("z_ft.xml", "z_gates.txt", "z_events.txt"):
         check(os.path.exists(os.path.join(base.WORK, "out", f)), "pump: writes out/" + f)
-    # The first command failed: the hint, then no search at all.
+    # The first command failed: the hint, then no search at all, result 1.
     check(segs[1].count("is false") == 0, "pump: nothing searched before go_zolv", segs[1])
+    out, err, _ = run(["set on_failure_script_quits 1", "read_model -i pump_int.smv",
+                       'compute_fault_tree_zolv_bmc -k 3 "level < 0"', "echo REACHED"], t)
+    check("REACHED" not in out, "pump: before go_zolv the result is 1", out[-500:])
     for cmd in ('compute_fault_tree_zolv_bmc -k 3 "level < 0"', "compute_fault_isolation_zolv_bmc -k 3",
                 'compute_fmea_table_zolv_bmc -k 3 "level < 0"', "compute_fault_detection_zolv_bmc -k 3 v_open"):
         out, err, _ = run(["set on_failure_script_quits 1", "read_model -i pump_int.smv", "go_zolv", cmd,
