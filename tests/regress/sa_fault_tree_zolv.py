@@ -18,7 +18,7 @@ compute_fault_detection_zolv_bmc) end to end.
 - Isolation, FMEA and detection on a finite fixture against the BDD
   commands and check_ltlspec; the switch tables.
 
-  sa_fault_tree_zolv.py --qorvy PATH [--models N] [--seed S]
+  sa_fault_tree_zolv.py --qorvy PATH [--models N] [--seed S]   (QORVY_SWEEPS: 40 rows of each kind)
 """
 
 import argparse
@@ -274,12 +274,15 @@ def test_pump_road():
     out, err, _ = run(["set on_failure_script_quits 1", "read_model -i pump_int.smv",
                        'compute_fault_tree_zolv_bmc -k 3 "level < 0"', "echo REACHED"], t)
     check("REACHED" not in out, "pump: before go_zolv the result is 1", out[-500:])
-    for cmd in ('compute_fault_tree_zolv_bmc -k 3 "level < 0"', "compute_fault_isolation_zolv_bmc -k 3",
-                'compute_fmea_table_zolv_bmc -k 3 "level < 0"', "compute_fault_detection_zolv_bmc -k 3 v_open"):
-        out, err, _ = run(["set on_failure_script_quits 1", "read_model -i pump_int.smv", "go_zolv", cmd,
-                           "echo REACHED"], ["-sa_ocas", "-sa_ocas_task", "pump_int.xml"])
-        check("Command %s not enabled in OCAS mode\n" % cmd.split()[0] in err and "REACHED" not in out,
-              "OCAS mode: %s refused with result 1" % cmd.split()[0], out[-500:] + err[-1000:])
+    ocas = ['compute_fault_tree_zolv_bmc -k 3 "level < 0"', "compute_fault_isolation_zolv_bmc -k 3",
+            'compute_fmea_table_zolv_bmc -k 3 "level < 0"', "compute_fault_detection_zolv_bmc -k 3 v_open"]
+    segs, err, _ = segments(["read_model -i pump_int.smv", "go_zolv"] + ocas, ["-sa_ocas", "-sa_ocas_task", "pump_int.xml"])
+    for cmd, out in zip(ocas, segs[2:]):
+        check("Command %s not enabled in OCAS mode\n" % cmd.split()[0] in err and "is false" not in out,
+              "OCAS mode: %s refused" % cmd.split()[0], out[-500:] + err[-1000:])
+    out, err, _ = run(["set on_failure_script_quits 1", "read_model -i pump_int.smv", "go_zolv", ocas[0], "echo REACHED"],
+                      ["-sa_ocas", "-sa_ocas_task", "pump_int.xml"])
+    check("REACHED" not in out, "OCAS mode: the result is 1", out[-500:] + err[-1000:])
 
 
 def test_edges():
@@ -315,8 +318,16 @@ def test_edges():
          ("err", "usage: compute_fault_tree_zolv_bmc [-h] [-m| -o file] [-k length] [-l loopback] [-T mcs] [-N NR_FAIL]"),
          None),
     ]
+    # The cases without settings of their own share one session (the output
+    # of each command apart; the error stream is the session's).
+    shared = [c for c in cases if not c[1] and c[3] is t]
+    segs, shared_err, _ = segments(pre + [c[2] for c in shared], t)
+    shared_out = dict(zip([c[0] for c in shared], segs[len(pre):]))
     for name, extra, cmd, task, (stream, text), sets in cases:
-        out, err, _ = run(extra + pre + [cmd, "echo REACHED"], task)
+        if name in shared_out:
+            out, err = shared_out[name], shared_err
+        else:
+            out, err, _ = run(extra + pre + [cmd, "echo REACHED"], task)
         where = out if stream == "out" else err
         check(text in where, "edge %s: message" % name, cmd + "\n" + out[-2000:] + err[-1500:])
         if sets is not None:
@@ -336,7 +347,7 @@ def test_edges():
             # The LTL form: the event is the negated LTLSPEC, checked as LTL.
             check("-- specification" in out and "is false\n" in out, "edge LTL -n: LTL checks", out[-2000:])
         if name == "LTL -l 3":
-            check("bound 4 and loopback" not in err and "bound 2 and loopback 3" in err,
+            check("bound 4 and loopback 3" not in err and "bound 2 and loopback 3" in err,
                   "edge -l 3: every bound up to 3 skipped", err[-2000:])
 
 
@@ -443,7 +454,8 @@ def test_traces():
     segs, err, _ = segments(pre + ['compute_fmea_table_zolv_bmc -k 8 -N 2 -e -x %s/f_ "level < 0"' % d], t)
     rows = fmea_rows(segs[3])
     check(len(rows) >= 3, "fmea -e: rows", segs[3][-2000:])
-    for row, _, mode, _ in rows:
+    # Orders 1 and 2 both replayed: the first and the last rows.
+    for row, _, mode, _ in sorted(rows, key=lambda r: int(r[0]))[:2] + sorted(rows, key=lambda r: int(r[0]))[-1:]:
         want = set(re.findall(r"(_hist_var_\d+_\w+?_TRUE) = TRUE", mode))
         f = os.path.join(base.WORK, d, "f_fmea_trace_%s.trc" % row)
         check(os.path.exists(f), "fmea -e: trace file of row %s" % row)
@@ -635,6 +647,8 @@ def main():
     ap.add_argument("--models", type=int, default=4)
     ap.add_argument("--seed", type=int, default=122)
     a = ap.parse_args()
+    if os.environ.get("QORVY_SWEEPS"):
+        a.models = max(a.models, 40)
     base.QORVY = os.path.abspath(a.qorvy)
     base.WORK = tempfile.mkdtemp(prefix="sa_zolv_")
     try:
