@@ -292,12 +292,7 @@ struct ZolvSearch {
   std::vector<node_ptr> blocking;
   SaTraceReuse reuse;
   int count = 0;
-  int first_trace = 0;
-  explicit ZolvSearch(TamrixEnv_ptr e) : env(e), bdd(bdd_of(e)), dd(BddEnc_get_dd_manager(bdd))
-  {
-    all = bdd_false(dd);
-    first_trace = TraceMgr_get_size(traces_of(env));
-  }
+  explicit ZolvSearch(TamrixEnv_ptr e) : env(e), bdd(bdd_of(e)), dd(BddEnc_get_dd_manager(bdd)) { all = bdd_false(dd); }
   ZolvSearch(const ZolvSearch &) = delete;
   ZolvSearch &operator=(const ZolvSearch &) = delete;
   ~ZolvSearch()
