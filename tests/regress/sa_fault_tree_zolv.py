@@ -255,10 +255,15 @@ def test_pump_road():
     pump_files()
     t = ["-sa_tridex_task", "pump_int.xml"]
     os.makedirs(os.path.join(base.WORK, "out"), exist_ok=True)
-    segs, err, _ = segments(["read_model -i pump_int.smv", 'compute_fault_tree_zolv_bmc -k 10 "level < 0"', "go_zolv",
+    # The SAT route's command before the model is flattened refuses its
+    # event and leaves the model read (reading the event then replaced it).
+    segs, err, _ = segments(["read_model -i pump_int.smv", 'compute_fault_tree_zolv_bmc -k 10 "level < 0"',
+                             'compute_fault_tree_bmc -k 3 "level < 0"', "go_zolv",
                              'compute_fault_tree_zolv_bmc -k 10 -t -p -x out/z_ "level < 0"'], t)
     check("SMT model not built. Use the 'go_zolv' command.\n" in err, "pump: the go_zolv hint before go_zolv", err)
-    out = segs[3]
+    check('"main" undefined' not in err and "flatten" in err, "pump: an event before flattening keeps the model",
+          err[-1500:])
+    out = segs[4]
     cuts = pump_cut_sets(10)
     mcs = minimal(cuts)
     b = blocks(out)

@@ -523,6 +523,9 @@ int sa_cmd_otions_handling_aux(TamrixEnv_ptr env, int argc, char **argv, uint32_
     StreamMgr_print_error(streams, "Options -n, -P and \"%s\" are mutually exclusive\n", kind);
     return SA_OPT_ERROR;
   }
+  // Reading an expression before the hierarchy is flattened would replace
+  // the model's parse tree: the model would be lost.
+  if (Compile_check_if_flattening_was_built(env, StreamMgr_get_error_stream(streams)) != 0) return SA_OPT_ERROR;
   std::vector<const char *> words;
   words.push_back(argv[0]);
   for (int i = util_optind; i < argc; ++i) words.push_back(argv[i]);
