@@ -12,11 +12,15 @@ does), "-t -p s" with the tree, its probability and the files. With
 (computed here by breadth-first search; it does not grow with n):
 compute_fault_tree_bmc, _bmc_inc, _sbmc_inc -c and _bmc_inc_bdd (under
 sa_ft_layering), each checked against the closed form, with the ratios
-sbmc/BDD and bmc/bmc_inc. The minimal cut sets are all sets of n-k+1 failures, C(n, n-k+1) of them,
+sbmc/BDD and bmc/bmc_inc. With --zolv the SMT route,
+compute_fault_tree_zolv_bmc at the same -k after go and go_zolv, runs
+beside compute_fault_tree_bmc_inc and the BDD route (ratio zolv/bmc_inc),
+and again on the integer variant (counters declared integer, wrapping by
+a case), where only the SMT route can run. The minimal cut sets are all sets of n-k+1 failures, C(n, n-k+1) of them,
 and the event's probability is sum_{j<k} C(n,j) (1-p)^j p^(n-j). A wrong
 count or probability fails the run (exit status 1).
 
-  bench_sa_ft.py --qorvy RELEASE_BINARY [--sizes 8,12,16,20] [--gap 2] [--bmc]
+  bench_sa_ft.py --qorvy RELEASE_BINARY [--sizes 8,12,16,20] [--gap 2] [--bmc] [--zolv]
 """
 
 import argparse
@@ -36,6 +40,26 @@ def model(n, k):
                 "  init(c%d) := 0;\n  next(c%d) := f%d ? c%d : (c%d + 1) mod 4;\n" % ((i,) * 8) for i in range(n))
     works = ", ".join("!f%d" % i for i in range(n))
     return "MODULE main\nVAR\n%sASSIGN\n%sDEFINE\n  working := count(%s);\n" % (v, a, works)
+
+
+def int_model(n, k):
+    """The same channels with integer counters."""
+    v = "".join("  f%d : boolean;\n  c%d : integer;\n" % (i, i) for i in range(n))
+    a = "".join("  init(f%d) := FALSE;\n  next(f%d) := f%d ? TRUE : {FALSE, TRUE};\n"
+                "  init(c%d) := 0;\n  next(c%d) := f%d ? c%d : (c%d < 3 ? c%d + 1 : 0);\n" % ((i,) * 9) for i in range(n))
+    works = " + ".join("(f%d ? 0 : 1)" % i for i in range(n))
+    return "MODULE main\nVAR\n%sASSIGN\n%sDEFINE\n  working := %s;\n" % (v, a, works)
+
+
+def check_run(name, n, r, want_mcs, want_p):
+    stats = re.findall(r"^\s+(\d+)\s+(\d+)\s+(\d+)$", r.stdout, re.M)
+    got_mcs = int(stats[-1][2]) if stats else -1
+    pm = re.search(r"Probability = (\S+)", r.stdout)
+    got_p = pm.group(1) if pm else "?"
+    if got_mcs != want_mcs or got_p != "%.2e" % want_p:
+        print("WRONG (%s, n=%d): mcs %d want %d, probability %s want %.2e" % (name, n, got_mcs, want_mcs, got_p, want_p))
+        return 1
+    return 0
 
 
 def task(n, p):
@@ -85,6 +109,7 @@ def main():
     ap.add_argument("--gap", type=int, default=2, help="k = n - gap")
     ap.add_argument("--p", default="0.01")
     ap.add_argument("--bmc", action="store_true", help="also the SAT routes")
+    ap.add_argument("--zolv", action="store_true", help="also the SMT route and the integer variant")
     a = ap.parse_args()
     # The diameter is that of the counters and the freezing times; equal
     # for 4 and 5 channels, so taken from 5.
@@ -161,6 +186,25 @@ def main():
             print("     SAT routes, -k %d: %s; sbmc/BDD %.2f, bmc/bmc_inc %.2f" % (
                 dia, ", ".join("%s %.3f s" % kv for kv in bmc.items()), bmc["sbmc_inc -c"] / times["plain"],
                 bmc["bmc"] / bmc["bmc_inc"]))
+        if a.zolv:
+            z = {}
+            line = '-k %d -t -p -x out_ "working < %d"\n' % (dia, k)
+            for name, pre, cmd in (("bmc_inc", "go_bmc\n", "compute_fault_tree_bmc_inc "),
+                                   ("zolv", "go_zolv\n", "compute_fault_tree_zolv_bmc ")):
+                t, r = timed([a.qorvy, "-int", "-quiet", "-sa_tridex_task", "m.xml"],
+                             base_cmds + pre + cmd + line + "quit\n", work, repeat=1)
+                z[name] = max(t - t0, 1e-3)
+                bad |= check_run(name, n, r, want_mcs, want_p)
+            with open(os.path.join(work, "mi.smv"), "w") as f:
+                f.write(int_model(n, k))
+            t1, _ = timed([a.qorvy, "-int", "-quiet"], "read_model -i mi.smv\ngo_zolv\nquit\n", work, repeat=1)
+            t, r = timed([a.qorvy, "-int", "-quiet", "-sa_tridex_task", "m.xml"],
+                         "read_model -i mi.smv\ngo_zolv\ncompute_fault_tree_zolv_bmc " + line + "quit\n", work,
+                         repeat=1)
+            z["zolv integer"] = max(t - t1, 1e-3)
+            bad |= check_run("zolv integer", n, r, want_mcs, want_p)
+            print("     SMT route, -k %d: %s; zolv/bmc_inc %.2f, zolv/BDD %.2f" % (
+                dia, ", ".join("%s %.3f s" % kv for kv in z.items()), z["zolv"] / z["bmc_inc"], z["zolv"] / times["plain"]))
         print("%4d %4d %8d %12.4e %10.3f %10.3f %10.3f %10s %9s %8s %8.2f" % (
             n, k, want_mcs, want_p, times["method"], times["plain"], times["layer"], "%.3f" % tb if tb else "-",
             "%.2f" % (times["method"] / tb) if tb else "-", "%.2f" % (times["plain"] / tb) if tb else "-",

@@ -11,6 +11,8 @@
 
 #include "addons/sa/ft/ft.h"
 #include "addons/sa/saInt.h"
+#include "addons/sa/saZolv.h"
+#include "addons/zolvane/zolvaneOpts.h"
 #include "addons/sa/tridex/tridex.h"
 #include "core/bmc/bmcPkg.h"
 #include "core/bmc/bmcUtils.h"
@@ -74,10 +76,6 @@ int not_available(TamrixEnv_ptr env, const char *name)
 
 #define SA_LATER(handler, name) \
   int handler(TamrixEnv_ptr env, int, char **) { return not_available(env, name); }
-SA_LATER(CommandComputeFaultTreeZolvBmc, "compute_fault_tree_zolv_bmc")
-SA_LATER(CommandComputeFmeaTableZolvBmc, "compute_fmea_table_zolv_bmc")
-SA_LATER(CommandComputeFaultDetectionZolvBmc, "compute_fault_detection_zolv_bmc")
-SA_LATER(CommandComputeFaultIsolationZolvBmc, "compute_fault_isolation_zolv_bmc")
 SA_LATER(CommandComputeFaultTreeParam, "compute_fault_tree_param")
 SA_LATER(CommandComputeFaultTreeParamKlive, "compute_fault_tree_param_klive")
 SA_LATER(CommandComputePrimeImplicantsParam, "compute_prime_implicants_param")
@@ -99,13 +97,13 @@ const SaCommand kCommands[] = {
     {"compute_fault_tree_bmc_bdd", CommandComputeFaultTreeBmcBdd, nullptr},
     {"compute_fault_tree_bmc_inc_bdd", CommandComputeFaultTreeBmcIncBdd, nullptr},
     {"compute_fault_tree_sbmc_inc_bdd", CommandComputeFaultTreeSbmcIncBdd, nullptr},
-    {"compute_fault_tree_zolv_bmc", CommandComputeFaultTreeZolvBmc, "Computes a fault tree with SMT-based bounded model checking"},
+    {"compute_fault_tree_zolv_bmc", CommandComputeFaultTreeZolvBmc, nullptr},
     {"compute_fmea_table", CommandComputeFmeaTable, nullptr},
-    {"compute_fmea_table_zolv_bmc", CommandComputeFmeaTableZolvBmc, "Computes an FMEA table with SMT-based bounded model checking"},
+    {"compute_fmea_table_zolv_bmc", CommandComputeFmeaTableZolvBmc, nullptr},
     {"compute_fault_detection", CommandComputeFaultDetection, nullptr},
-    {"compute_fault_detection_zolv_bmc", CommandComputeFaultDetectionZolvBmc, "Computes the fault detection of the model with SMT-based\nbounded model checking"},
+    {"compute_fault_detection_zolv_bmc", CommandComputeFaultDetectionZolvBmc, nullptr},
     {"compute_fault_isolation", CommandComputeFaultIsolation, nullptr},
-    {"compute_fault_isolation_zolv_bmc", CommandComputeFaultIsolationZolvBmc, "Computes the fault isolation of the model with SMT-based\nbounded model checking"},
+    {"compute_fault_isolation_zolv_bmc", CommandComputeFaultIsolationZolvBmc, nullptr},
     {"compute_fault_tree_param", CommandComputeFaultTreeParam, "Computes a parametric fault tree"},
     {"compute_fault_tree_param_klive", CommandComputeFaultTreeParamKlive, "Computes a parametric fault tree in the k-liveness mode"},
     {"compute_prime_implicants_param", CommandComputePrimeImplicantsParam, "Computes the parametric prime implicants"},
@@ -231,6 +229,44 @@ const char *const kAllocationsPage =
     "expression over them), the optimal solutions and architectures, in\n"
     "<prefix>allocations.txt.\n";
 
+
+const char *const kZolvFaultTreePage =
+    "COMMAND= compute_fault_tree_zolv_bmc   Computes minimal cut sets and a fault tree by SMT bounded model checking\n\n"
+    "usage: compute_fault_tree_zolv_bmc [-h] [-m| -o file] [-k length] [-l loopback] [-T mcs] [-N NR_FAIL] [-t [-Q]] "
+    "[-e] [-p [-S]] [-M] [-x \"prefix_string\"] [-n index | -P name | \"next-expr\"]\n\n"
+    "For models with integer, real and word variables, after go_zolv. Bound by\n"
+    "bound up to -k, the SMT solver looks for a path to the top-level event; the\n"
+    "failure variables of its last state are a cut set, which is then blocked\n"
+    "(with every superset, unless -M). -N blocks configurations with more\n"
+    "active failures. -e writes the search's own traces to\n"
+    "<prefix>fault_cfg_<i>.trc. A negative -k is refused.\n";
+
+const char *const kZolvIsolationPage =
+    "COMMAND= compute_fault_isolation_zolv_bmc   Computes one fault tree per observable by SMT bounded model checking\n\n"
+    "usage: compute_fault_isolation_zolv_bmc [-h] [-m| -o file] [-k length] [-l loopback] [-T mcs] [-t [-Q]] [-e] "
+    "[-p [-S]] [-x \"prefix_string\"]\n\n"
+    "For each observable n of the task file, the tree of compute_fault_tree_zolv_bmc\n"
+    "with the file-name prefix <prefix>_<n>_ (-L: the observable as an LTL event,\n"
+    "-M: cut sets not monotonic). Stops at the first observable that fails.\n";
+
+const char *const kZolvFmeaPage =
+    "COMMAND= compute_fmea_table_zolv_bmc   Computes an FMEA table by SMT bounded model checking\n\n"
+    "usage: compute_fmea_table_zolv_bmc [-h] [-m| -o file] [-k length] [-l loopback] [-N NR_FAIL] [-t] [-e] [-x "
+    "\"prefix_string\"] [-n <props> | \"next-expr\" ... \"next-expr\"]\n\n"
+    "For every configuration of 1..N failures and every effect, a row when a path\n"
+    "of at most -k steps with that configuration reaches the effect (checked as\n"
+    "!F(effect & configuration)). -c: compact table; -t: <prefix>fmea_table.txt;\n"
+    "-e: <prefix>fmea_trace_<row>.trc.\n";
+
+const char *const kZolvDetectionPage =
+    "COMMAND= compute_fault_detection_zolv_bmc   Lists the observables that detect an event by SMT bounded model checking\n\n"
+    "usage: compute_fault_detection_zolv_bmc [-h] [-d float | -c string] [-m| -o file] [-k length] [-l loopback] [-t] "
+    "[-x \"prefix_string\"]]\"next-expr\"\n\n"
+    "An observable is listed when no path of at most -k steps violates\n"
+    "G (event -> (F observable)), or with -c and -d,\n"
+    "G (counter = 0 -> F (observable & counter <= bound)). -t also writes\n"
+    "<prefix>detection_means.txt.\n";
+
 const char *const kShowFaultVariablesPage =
     "COMMAND= show_fault_variables   Prints the failure modes of the task file\n\n"
     "usage: show_fault_variables [-h] [-m| -o file] [-v]\n"
@@ -327,6 +363,10 @@ void Sa_Cmd_init(TamrixEnv_ptr env)
   }
   cmd_help_add(env, "show_fault_variables", kShowFaultVariablesPage);
   cmd_help_add(env, "compute_fmea_table", kFmeaPage);
+  cmd_help_add(env, "compute_fault_tree_zolv_bmc", kZolvFaultTreePage);
+  cmd_help_add(env, "compute_fault_isolation_zolv_bmc", kZolvIsolationPage);
+  cmd_help_add(env, "compute_fmea_table_zolv_bmc", kZolvFmeaPage);
+  cmd_help_add(env, "compute_fault_detection_zolv_bmc", kZolvDetectionPage);
   cmd_help_add(env, "generate_allocations", kAllocationsPage);
   cmd_help_add(env, "compute_fault_detection", kFaultDetectionPage);
   cmd_help_add(env, "compute_fault_isolation", kFaultIsolationPage);
@@ -483,6 +523,9 @@ int sa_cmd_otions_handling_aux(TamrixEnv_ptr env, int argc, char **argv, uint32_
     StreamMgr_print_error(streams, "Options -n, -P and \"%s\" are mutually exclusive\n", kind);
     return SA_OPT_ERROR;
   }
+  // Reading an expression before the hierarchy is flattened would replace
+  // the model's parse tree: the model would be lost.
+  if (Compile_check_if_flattening_was_built(env, StreamMgr_get_error_stream(streams)) != 0) return SA_OPT_ERROR;
   std::vector<const char *> words;
   words.push_back(argv[0]);
   for (int i = util_optind; i < argc; ++i) words.push_back(argv[i]);
@@ -713,8 +756,11 @@ int CheckModelBuilt(TamrixEnv_ptr env, int engine, bool require_built, bool hist
   else if (engine == 1) {
     if (Bmc_check_if_model_was_built(env, err, false) != 0) return 1;
   }
+  else if (engine == 2) {
+    if (Zolvane_check_if_model_was_built(env, err) != 0) return 1;
+  }
   else if (engine != 3) {
-    StreamMgr_print_error(streams, "Error: this engine is not available yet\n");
+    StreamMgr_print_error(streams, "Error: no model check for engine kind %d\n", engine);
     return 1;
   }
   const bool ocas = SA_ocas_mode(env);

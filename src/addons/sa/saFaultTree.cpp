@@ -8,6 +8,7 @@
 
 #include "addons/sa/ft/ft.h"
 #include "addons/sa/saInt.h"
+#include "addons/sa/saZolv.h"
 #include "addons/sa/tridex/tridex.h"
 #include "addons/sa/utils/saUtils.h"
 #include "core/compile/compileFlatten.h"
@@ -289,7 +290,12 @@ int show_failure_states(TamrixEnv_ptr env, node_ptr tle, bdd_ptr states, const s
       StreamMgr_print_output(streams, "\nWarning: prime implicants with order > %d\n\n", 1000);
     else
       ++stats[order];
-    if (trace_kind != 0 && failures != nullptr) {
+    if ((trace_kind == 3 || trace_kind == 6) && failures != nullptr) {
+      if (sa_zolv_trace_for_state(env, tle, picked[i], *failures, static_cast<int>(i + 1), prefix, trace_kind,
+                                  reuse) != 0)
+        result = 1;
+    }
+    else if (trace_kind != 0 && failures != nullptr) {
       int found = -1;
       if (reuse != nullptr && (trace_kind == 4 || trace_kind == 5))
         for (const auto &e : reuse->entries)
@@ -609,7 +615,7 @@ int ComputeFaultTree(TamrixEnv_ptr env, Prop_ptr property, bool layering, bool g
 int sa_ft_present_cut_sets(TamrixEnv_ptr env, BddEnc_ptr enc, node_ptr tle, bdd_ptr set,
                            const std::vector<node_ptr> &failures, bdd_ptr cube, int trace_kind,
                            const std::string &prefix, const SaTraceReuse *reuse, bool gen_tree, bool ordered,
-                           bdd_ptr *mcs_out, ft_ptr *tree)
+                           bdd_ptr *mcs_out, ft_ptr *tree, bool minimise)
 {
   StreamMgr_ptr streams = streams_of(env);
   OptsHandler_ptr opts = opts_of(env);
@@ -640,10 +646,16 @@ int sa_ft_present_cut_sets(TamrixEnv_ptr env, BddEnc_ptr enc, node_ptr tle, bdd_
                                       prefix, stats, nullptr);
     if (r != 0) return r;
   }
-  StreamMgr_print_output(streams, "\nRunning minimization algorithm ... ");
-  StreamMgr_flush_streams(streams);
-  Bdd mcs(dd, ComputeMinimalCutSets(enc, set, failures));
-  StreamMgr_print_output(streams, "done!\n");
+  Bdd mcs(dd, nullptr);
+  if (minimise) {
+    StreamMgr_print_output(streams, "\nRunning minimization algorithm ... ");
+    StreamMgr_flush_streams(streams);
+    mcs.reset(ComputeMinimalCutSets(enc, set, failures));
+    StreamMgr_print_output(streams, "done!\n");
+  }
+  else {
+    mcs.reset(bdd_dup(set));
+  }
   const int r = show_failure_states(env, tle, mcs.f, vars, &failures,
                                     "\n***************  MINIMAL CUT SETS  *************\n", trace_kind,
                                     prefix, stats, reuse);

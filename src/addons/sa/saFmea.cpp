@@ -273,21 +273,9 @@ bdd_ptr config_bdd(FmeaRun &r, const std::vector<bool> &on)
   return c;
 }
 
-// Listed smaller configurations of the same effect that do not together
-// cover this one make it redundant.
 bool is_redundant(const FmeaRun &r, const std::vector<bool> &on, int k, size_t j)
 {
-  std::vector<bool> covered(on.size(), false);
-  bool any = false;
-  for (int order = 1; order < k; ++order)
-    for (const auto &v : r.store[order][j]) {
-      bool subset = true;
-      for (size_t i = 0; i < on.size() && subset; ++i) subset = !v[i] || on[i];
-      if (!subset) continue;
-      any = true;
-      for (size_t i = 0; i < on.size(); ++i) covered[i] = covered[i] || v[i];
-    }
-  return any && covered != on;
+  return is_redundant_fc(r.store, on, k, j);
 }
 
 void fmea_config(FmeaRun &r, const std::vector<bool> &on, int k)
@@ -766,6 +754,23 @@ int ComputeFaultDetection(TamrixEnv_ptr env, node_ptr config, bool detection_fil
 }
 
 }  // namespace
+
+// Listed smaller configurations of the same effect that do not together
+// cover this one make it redundant.
+bool is_redundant_fc(const SaFmeaStore &store, const std::vector<bool> &on, int k, size_t j)
+{
+  std::vector<bool> covered(on.size(), false);
+  bool any = false;
+  for (int order = 1; order < k; ++order)
+    for (const auto &v : store[static_cast<size_t>(order)][j]) {
+      bool subset = true;
+      for (size_t i = 0; i < on.size() && subset; ++i) subset = !v[i] || on[i];
+      if (!subset) continue;
+      any = true;
+      for (size_t i = 0; i < on.size(); ++i) covered[i] = covered[i] || v[i];
+    }
+  return any && covered != on;
+}
 
 int CommandComputeFaultDetection(TamrixEnv_ptr env, int argc, char **argv)
 {

@@ -161,11 +161,13 @@ void insert_tree_set(node_ptr tree, Set_t *set);
 // trace manager. The BDDs belong to the search.
 struct SaTraceReuse {
   std::vector<std::pair<bdd_ptr, int>> entries;
+  int bound = 0;     // of the new checks of the SMT kinds
+  int loopback = 0;
 };
 
 // Display of failure states; stats has 1001 entries. Trace kinds: 0 none,
 // 1 a new trace by a BDD check, 4 and 5 a trace of reuse when one fits,
-// else a new one by a BDD check.
+// else a new one by a BDD check; 3 and 6 the same by SMT checks.
 int show_failure_states(TamrixEnv_ptr env, node_ptr tle, bdd_ptr states, const std::vector<bdd_ptr> &vars,
                         const std::vector<node_ptr> *failures, const char *title, int trace_kind,
                         const std::string &prefix, std::vector<int> &stats, const SaTraceReuse *reuse = nullptr);
@@ -175,7 +177,7 @@ int show_failure_states(TamrixEnv_ptr env, node_ptr tle, bdd_ptr states, const s
 int sa_ft_present_cut_sets(TamrixEnv_ptr env, BddEnc_ptr enc, node_ptr tle, bdd_ptr set,
                            const std::vector<node_ptr> &failures, bdd_ptr cube, int trace_kind,
                            const std::string &prefix, const SaTraceReuse *reuse, bool gen_tree, bool ordered,
-                           bdd_ptr *mcs_out, ft_ptr *tree);
+                           bdd_ptr *mcs_out, ft_ptr *tree, bool minimise = true);
 // The event of a property (flattened, rewritten over monitors when it
 // reads inputs or next), the failure variables and cubes, and the failure
 // configurations of its reachable states (layered when asked and the
@@ -221,6 +223,11 @@ int ComputeFaultTree(TamrixEnv_ptr env, Prop_ptr property, bool layering, bool g
 // Dynamic tree: the top gate's cut-set children are replaced by priority-AND
 // subtrees over the orders in which their failures can first occur.
 int compute_orderings(TamrixEnv_ptr env, BddEnc_ptr enc, BddFsm_ptr fsm, node_ptr tle, ft_ptr tree);
+// Compact FMEA tables: [order][effect] -> the configurations of the rows
+// printed. A configuration of order k is redundant for effect j when listed
+// smaller configurations lie inside it without covering it.
+typedef std::vector<std::vector<std::vector<std::vector<bool>>>> SaFmeaStore;
+bool is_redundant_fc(const SaFmeaStore &store, const std::vector<bool> &on, int k, size_t j);
 int CommandComputeFmeaTable(TamrixEnv_ptr env, int argc, char **argv);
 int CommandComputeFaultIsolation(TamrixEnv_ptr env, int argc, char **argv);
 int CommandComputeFaultDetection(TamrixEnv_ptr env, int argc, char **argv);

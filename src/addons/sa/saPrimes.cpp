@@ -9,6 +9,8 @@
 
 #include "addons/sa/ft/ft.h"
 #include "addons/sa/saInt.h"
+#include "addons/sa/saZolv.h"
+#include "core/bmc/bmcUtils.h"
 #include "addons/sa/tridex/tridex.h"
 #include "addons/sa/utils/saUtils.h"
 #include "core/enc/bdd/BddEnc.h"
@@ -132,7 +134,12 @@ int print_prime_implicants(TamrixEnv_ptr env, node_ptr tle, Set_t set, int trace
     if (trace_kind != 0) {
       std::vector<std::pair<node_ptr, bool>> conds;
       for (const auto &l : lits) conds.emplace_back(l.first, !is_false_value(env, l.second));
-      if (sa_print_trace_for_condition(env, tle, conds, "prime implicant", i, prefix) != 0) return 1;
+      // Kind 3, SMT: bounded by the BMC problem length (no search without end).
+      const int r = trace_kind == 3 ? sa_zolv_trace_for_condition(env, tle, conds, "prime implicant", i, prefix,
+                                                                  get_bmc_pb_length(OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER))),
+                                                                  Bmc_Utils_GetAllLoopbacks())
+                                    : sa_print_trace_for_condition(env, tle, conds, "prime implicant", i, prefix);
+      if (r != 0) return 1;
     }
   }
   StreamMgr_print_output(streams, "\n");

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "addons/sa/utils/saUtils.h"
+#include "addons/zolvane/enc/ZolvEnc.h"
 #include "core/compile/FlatHierarchy.h"
 #include "core/compile/compile.h"
 #include "core/compile/compileFlatten.h"
@@ -446,8 +447,8 @@ bool merge_be_monitors(TamrixEnv_ptr env)
 int TRIDEX_add_history_vars(TamrixEnv_ptr env, int kind)
 {
   StreamMgr_ptr streams = streams_of(env);
-  if (kind != 0 && kind != 1) {
-    StreamMgr_print_error(streams, "Error: failure monitors for this engine are not available yet\n");
+  if (kind < 0 || kind > 2) {
+    StreamMgr_print_error(streams, "Error: no failure monitors for engine kind %d\n", kind);
     return 1;
   }
   if (g_slot.history_added[kind]) return 0;
@@ -533,6 +534,16 @@ int TRIDEX_add_history_vars(TamrixEnv_ptr env, int kind)
     g_slot.sexp_merged = true;
   }
   if (kind == 1) return merge_be_monitors(env) ? (g_slot.history_added[kind] = true, 0) : 1;
+  if (kind == 2) {
+    // The SMT machine is the scalar one, merged above; the global SMT
+    // encoding (trace executors, evaluator) needs the monitor variables.
+    // Encoders made later take the layer from the Boolean encoding.
+    ZolvEnc_ptr global = Zolv_get_zolv_encoding(env);
+    if (global != nullptr && !BaseEnc_layer_occurs(BASE_ENC(global), kHistoryLayer))
+      BaseEnc_commit_layer(BASE_ENC(global), kHistoryLayer);
+    g_slot.history_added[kind] = true;
+    return 0;
+  }
   if (!g_slot.bdd_merged) {
     BddFsm_ptr model = BDD_FSM(TamrixEnv_get_value(env, ENV_BDD_FSM));
     if (model != nullptr) {

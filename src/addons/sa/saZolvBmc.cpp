@@ -1,0 +1,1451 @@
+// Fault trees, fault isolation, FMEA tables and fault detection by SMT
+// bounded model checking, for models with integer, real and word variables.
+// The cut-set search is the one of the SAT route: bound by bound a path to
+// the top-level event gives the failure configuration of its last state,
+// whose negation then blocks it (and, in monotonic mode, every superset);
+// a bound grows only when it has no further cut set.
+#include "addons/sa/saZolv.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "addons/sa/ft/ft.h"
+#include "addons/sa/saInt.h"
+#include "addons/sa/tridex/tridex.h"
+#include "addons/sa/utils/saUtils.h"
+#include "addons/zolvane/bmc/ZolvBmc.h"
+#include "addons/zolvane/enc/ZolvEnc.h"
+#include "addons/zolvane/models/ZolvModels.h"
+#include "addons/zolvane/zolvaneOpts.h"
+#include "core/bmc/bmcUtils.h"
+#include "core/compile/PredicateNormaliser.h"
+#include "core/compile/compileFlatten.h"
+#include "core/compile/symb_table/SymbTable.h"
+#include "core/compile/symb_table/symb_table.h"
+#include "core/cmd/cmd.h"
+#include "core/compile/wffRewrite.h"
+#include "core/enc/BaseEnc.h"
+#include "core/enc/bdd/BddEnc.h"
+#include "core/fsm/machines.h"
+#include "core/fsm/sexp/SexpFsm.h"
+#include "core/mc/mcCtl.h"
+#include "core/node/node.h"
+#include "core/opt/opt.h"
+#include "core/parser/parser.h"
+#include "core/prop/Prop.h"
+#include "core/prop/PropDb.h"
+#include "core/prop/PropRewriter.h"
+#include "core/trace/Trace.h"
+#include "core/trace/TraceMgr.h"
+#include "core/trace/TraceOpt.h"
+#include "core/bmc/bmc.h"
+#include "core/node/printers/MasterPrinter.h"
+#include "core/utils/object.h"
+#include "core/utils/ErrorMgr.h"
+#include "core/utils/Logger.h"
+#include "core/utils/Set.h"
+#include "core/utils/StreamMgr.h"
+#include "core/utils/TamrixEnv.h"
+#include "core/utils/utils.h"
+#include "core/wff/ExprMgr.h"
+#include "core/wff/w2w.h"
+#include "core/wff/wff.h"
+#include "zolv/api/zolvane.h"
+
+namespace {
+
+SaZolvPreferHook s_add_hook = nullptr;
+int (*s_clear_hook)(zolv_env) = nullptr;
+
+StreamMgr_ptr streams_of(TamrixEnv_ptr env) { return STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER)); }
+OptsHandler_ptr opts_of(TamrixEnv_ptr env) { return OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER)); }
+ErrorMgr_ptr errors_of(TamrixEnv_ptr env) { return ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)); }
+ExprMgr_ptr exprs_of(TamrixEnv_ptr env) { return EXPR_MGR(TamrixEnv_get_value(env, ENV_EXPR_MANAGER)); }
+SymbTable_ptr st_of(TamrixEnv_ptr env) { return SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE)); }
+BddEnc_ptr bdd_of(TamrixEnv_ptr env) { return BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER)); }
+TraceMgr_ptr traces_of(TamrixEnv_ptr env) { return TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR)); }
+Logger_ptr logger_of(TamrixEnv_ptr env) { return LOGGER(TamrixEnv_get_value(env, ENV_LOGGER)); }
+FILE *out_of(TamrixEnv_ptr env) { return StreamMgr_get_output_stream(streams_of(env)); }
+MasterPrinter_ptr printer_of(TamrixEnv_ptr env) { return MASTER_PRINTER(TamrixEnv_get_value(env, ENV_WFF_PRINTER)); }
+
+using Bdd = SaBdd;
+
+// Destroys an encoder on every way out.
+struct EncHold {
+  ZolvEnc_ptr enc = nullptr;
+  EncHold() = default;
+  EncHold(const EncHold &) = delete;
+  EncHold &operator=(const EncHold &) = delete;
+  ~EncHold()
+  {
+    if (enc != nullptr) ZolvEnc_destroy(enc);
+  }
+};
+
+// A rewriter, released after it updated the property it was made from.
+struct RewriterHold {
+  Prop_Rewriter_ptr r = nullptr;
+  RewriterHold() = default;
+  RewriterHold(const RewriterHold &) = delete;
+  RewriterHold &operator=(const RewriterHold &) = delete;
+  ~RewriterHold()
+  {
+    if (r != nullptr) {
+      Prop_Rewriter_update_original_property(r);
+      Prop_Rewriter_destroy(r);
+    }
+  }
+};
+
+// The property rewritten over monitors (inputs or next in it) for the SMT
+// machine; the rewriter stays in hold. The monitors' layer exists before
+// the encoder is made, so the encoder declares them.
+Prop_ptr rewrite_for_smt(TamrixEnv_ptr env, Prop_ptr prop, RewriterHold *hold)
+{
+  (void)Prop_compute_ground_sexp_fsm(env, prop);
+  hold->r = Prop_Rewriter_create(env, prop, WFF_REWRITE_METHOD_NEXT_STEP, WFF_REWRITE_KIND_INPUTS_AND_NEXT,
+                                 FSM_TYPE_SEXP, bdd_of(env));
+  Prop_Rewriter_make_monitor_vars_visible(hold->r);
+  Prop_Rewriter_initialize_monitor_vars_to_false(hold->r);
+  Prop_ptr rewritten = Prop_Rewriter_rewrite(hold->r);
+  if (Prop_get_scalar_sexp_fsm(rewritten) == nullptr)
+    ErrorMgr_internal_error(errors_of(env), "the rewritten property has no scalar model");
+  return rewritten;
+}
+
+// The negation normal form of !p over normalised predicates.
+node_ptr negated_nnf(TamrixEnv_ptr env, node_ptr p)
+{
+  PredicateNormaliser_ptr norm = PredicateNormaliser_create(st_of(env));
+  node_ptr f = PredicateNormaliser_normalise_expr(norm, ExprMgr_not(exprs_of(env), p));
+  PredicateNormaliser_destroy(norm);
+  return Wff2Nnf(env, f);
+}
+
+void assert_at(TamrixEnv_ptr env, ZolvEnc_ptr enc, node_ptr e)
+{
+  if (ZolvEnc_assert_expr(enc, e) != 0) {
+    zolv_print_last_error(StreamMgr_get_error_stream(streams_of(env)), ZolvEnc_get_environment(enc));
+    ErrorMgr_internal_error(errors_of(env), "the SMT solver refused an assertion");
+  }
+}
+
+node_ptr at_time(TamrixEnv_ptr env, node_ptr e, int t) { return ZolvBmc_untimed_expr_to_time(env, st_of(env), e, t); }
+
+int add_preferred(zolv_env z, zolv_term t)
+{
+  return s_add_hook != nullptr ? s_add_hook(z, t) : zolv_add_preferred_for_branching(z, t);
+}
+int clear_preferred(zolv_env z) { return s_clear_hook != nullptr ? s_clear_hook(z) : zolv_clear_preferred_for_branching(z); }
+
+// Solves with the failure variables at time k preferred; a solver error on
+// the preferences is reported and the search goes on without them.
+int solve_preferring(TamrixEnv_ptr env, ZolvEnc_ptr enc, int k, const char *who)
+{
+  zolv_env z = ZolvEnc_get_environment(enc);
+  bool failed = false;
+  for (zolv_term t : zolv_get_preferred_variables_at_time(bdd_of(env), enc, k))
+    if (add_preferred(z, t) != 0) failed = true;
+  if (failed) StreamMgr_print_error(streams_of(env), "\nError adding preferred variables in %s function\n", who);
+  const int r = ZolvEnc_solve(enc);
+  if (r != 0 && r != 1) ErrorMgr_internal_error(errors_of(env), "Unexpected result from Zolvane (%d)", r);
+  if (clear_preferred(z) != 0)
+    StreamMgr_print_error(streams_of(env), "\nError clearing preferred variables in %s function\n", who);
+  return r;
+}
+
+// At most n of the failure variables true (n < 0: no bound): the running
+// counts "at most j so far", built once per variable, shared as a DAG.
+node_ptr at_most(TamrixEnv_ptr env, const std::vector<node_ptr> &failures, int n)
+{
+  ExprMgr_ptr e = exprs_of(env);
+  if (n < 0 || static_cast<size_t>(n) >= failures.size()) return ExprMgr_true(e);
+  std::vector<node_ptr> le(static_cast<size_t>(n) + 1, ExprMgr_true(e));
+  for (node_ptr v : failures) {
+    for (size_t j = le.size(); j-- > 0;) {
+      node_ptr off = ExprMgr_and(e, ExprMgr_not(e, v), le[j]);
+      le[j] = j == 0 ? off : ExprMgr_or(e, off, ExprMgr_and(e, v, le[j - 1]));
+    }
+  }
+  return le.back();
+}
+
+// The trace of the current model at bound k, built whatever counter_examples
+// says: the cut set is read from it. Its index.
+int register_trace(TamrixEnv_ptr env, ZolvEnc_ptr enc, SexpFsm_ptr fsm, int k)
+{
+  Trace_ptr trace = Zolv_create_trace_from_zolv_model(enc, SexpFsm_get_symbols_list(fsm), TRACE_TYPE_CNTEXAMPLE,
+                                                      "SA ZOLV BMC Counterexample", k);
+  return TraceMgr_register_trace(traces_of(env), trace);
+}
+
+void report_false(TamrixEnv_ptr env, Prop_ptr shown, bool invar, int index, Prop_ptr status_of)
+{
+  FILE *out = out_of(env);
+  std::fprintf(out, "-- ");
+  if (invar)
+    print_invar(out, shown, get_prop_print_method(opts_of(env)));
+  else
+    print_spec(out, shown, get_prop_print_method(opts_of(env)));
+  std::fprintf(out, "is false\n");
+  if (opt_counter_examples(opts_of(env))) {
+    std::fprintf(out, "-- as demonstrated by the following execution sequence\n");
+    TraceMgr_execute_plugin(traces_of(env), nullptr, -1, index);
+  }
+  Prop_set_status(status_of, Prop_False);
+  Prop_set_trace(status_of, index + 1);
+  std::fflush(out);
+}
+
+// Writes the registered trace to the file with the default plugin (plugin 1
+// when the default is 0); a file that cannot be made is reported and skipped.
+void save_trace(TamrixEnv_ptr env, int index, const std::string &file)
+{
+  FILE *f = std::fopen(file.c_str(), "w");
+  if (f == nullptr) {
+    StreamMgr_print_output(streams_of(env), "Unable to open file \"%s\".\n", file.c_str());
+    return;
+  }
+  int plugin = get_default_trace_plugin(opts_of(env));
+  if (plugin == 0) plugin = 1;
+  TraceOpt_ptr topt = TraceOpt_create_from_env(env);
+  TraceOpt_set_output_stream(topt, f);
+  TraceMgr_execute_plugin(traces_of(env), topt, plugin, index);
+  TraceOpt_destroy(topt);
+  std::fclose(f);
+}
+
+// One bounded LTL check with the blocking constraints at time k; the index
+// of the registered counterexample or -1.
+int find_mcs_zolv_bmc(TamrixEnv_ptr env, const std::vector<node_ptr> &blocking, Prop_ptr prop, node_ptr nnf,
+                      ZolvEnc_ptr enc, SexpFsm_ptr fsm, int k, int l)
+{
+  OptsHandler_ptr opts = opts_of(env);
+  const int la = Bmc_Utils_RelLoop2AbsLoop(l, k);
+  char loop_text[16];
+  Bmc_Utils_ConvertLoopFromInteger(l, loop_text, sizeof loop_text);
+  if (opt_verbose_level_gt(opts, 0)) {
+    if (Bmc_Utils_IsNoLoopback(la))
+      Logger_log(logger_of(env), "\nGenerating problem with bound %d, no loopback...\n", k);
+    else if (Bmc_Utils_IsAllLoopbacks(la))
+      Logger_log(logger_of(env), "\nGenerating problem with bound %d, all possible loopbacks...\n", k);
+    else if (la >= 0 && la < k)
+      Logger_log(logger_of(env), "\nGenerating problem with bound %d, loopback %s...\n", k, loop_text);
+  }
+  if (Bmc_Utils_IsSingleLoopback(la) && (la < 0 || la >= k)) {
+    StreamMgr_print_error(streams_of(env), "\nWarning: problem with bound %d and loopback %s is not allowed: skipped\n",
+                          k, loop_text);
+    return -1;
+  }
+  node_ptr problem = Zolv_Bmc_Gen_LtlProblem(fsm, enc, nnf, k, la);
+  ZolvEnc_push_backtrack_point(enc);
+  assert_at(env, enc, problem);
+  for (node_ptr b : blocking) assert_at(env, enc, at_time(env, b, k));
+  const int r = solve_preferring(env, enc, k, "find_mcs_zolv_bmc");
+  if (r == 1) {
+    const int index = register_trace(env, enc, fsm, k);
+    ZolvEnc_pop_backtrack_point(enc);
+    report_false(env, prop, false, index, prop);
+    return index;
+  }
+  std::string suffix;
+  if (Bmc_Utils_IsNoLoopback(l))
+    suffix = " and no loop";
+  else if (!Bmc_Utils_IsAllLoopbacks(l))
+    suffix = std::string(" and loop at ") + loop_text;
+  if (suffix.size() > 15) suffix.resize(15);
+  std::fprintf(out_of(env), "-- no counterexample found with bound %d%s", k, suffix.c_str());
+  if (opt_verbose_level_gt(opts, 2)) {
+    Logger_log(logger_of(env), " for ");
+    print_spec(Logger_get_stream(logger_of(env)), prop, get_prop_print_method(opts));
+  }
+  std::fprintf(out_of(env), "\n");
+  ZolvEnc_pop_backtrack_point(enc);
+  return -1;
+}
+
+// One search's inputs.
+struct ZolvRequest {
+  bool monotonic = true;
+  int k = 10;
+  int loopback = 0;
+  int max_cut_sets = 0;
+  int max_failures = -1;
+  bool gen_tree = false;
+  bool ordered = true;
+  bool print_traces = false;
+  std::string prefix;
+};
+
+// What both forms share: the failures, the cut sets found and their traces.
+struct ZolvSearch {
+  TamrixEnv_ptr env;
+  BddEnc_ptr bdd;
+  DDMgr_ptr dd;
+  std::vector<node_ptr> failures;
+  bdd_ptr cube = nullptr;
+  bdd_ptr other = nullptr;
+  bdd_ptr all = nullptr;
+  std::vector<node_ptr> blocking;
+  SaTraceReuse reuse;
+  int count = 0;
+  explicit ZolvSearch(TamrixEnv_ptr e) : env(e), bdd(bdd_of(e)), dd(BddEnc_get_dd_manager(bdd)) { all = bdd_false(dd); }
+  ZolvSearch(const ZolvSearch &) = delete;
+  ZolvSearch &operator=(const ZolvSearch &) = delete;
+  ~ZolvSearch()
+  {
+    for (bdd_ptr b : {cube, other, all})
+      if (b != nullptr) bdd_free(dd, b);
+    for (auto &e : reuse.entries) bdd_free(dd, e.first);
+  }
+  void compute_failures()
+  {
+    std::vector<node_ptr> newest_first;
+    ComputeVariableListBdd(env, bdd, is_failure_var, &newest_first, &cube, &other);
+    failures.assign(newest_first.rbegin(), newest_first.rend());
+    if (failures.empty()) StreamMgr_print_error(streams_of(env), "\nWarning: no failure variables in current model\n");
+  }
+  // Records the cut set of the trace; false when the search ends (a cut
+  // set with no variables, or the limit reached).
+  bool record(int index, const ZolvRequest &rq)
+  {
+    ExprMgr_ptr e = exprs_of(env);
+    Trace_ptr trace = TraceMgr_get_trace_at_index(traces_of(env), index);
+    Bdd cfg(dd, find_bdd_mcs_zolv(bdd, trace, failures));
+    bdd_or_accumulate(dd, &all, cfg.f);
+    reuse.entries.emplace_back(bdd_dup(cfg.f), index);
+    // The cut set as an expression, built directly: no text, no parse.
+    node_ptr expr = nullptr;
+    int order = 0;
+    for (node_ptr v : failures) {
+      Bdd x(dd, BddEnc_expr_to_bdd(bdd, v, nullptr));
+      const bool on = bdd_leq(dd, cfg.f, x.f) != 0;
+      if (on) ++order;
+      if (!on && rq.monotonic) continue;
+      node_ptr lit = on ? v : ExprMgr_not(e, v);
+      expr = expr == nullptr ? lit : ExprMgr_and(e, expr, lit);
+    }
+    if (order == 0 && (rq.monotonic || failures.empty())) {
+      StreamMgr_print_error(streams_of(env), "\nImplicant with no variables found: exiting\n");
+      return false;
+    }
+    ++count;
+    blocking.push_back(ExprMgr_not(e, expr));
+    if (rq.max_cut_sets > 0 && count >= rq.max_cut_sets) {
+      StreamMgr_print_error(streams_of(env), "\nComputed %d cut sets: exiting\n", count);
+      return false;
+    }
+    return true;
+  }
+  int present(node_ptr tle, const ZolvRequest &rq, ft_ptr *tree)
+  {
+    reuse.bound = rq.k;
+    reuse.loopback = rq.loopback;
+    return sa_ft_present_cut_sets(env, bdd, tle, all, failures, cube, rq.print_traces ? 6 : 0, rq.prefix, &reuse,
+                                  rq.gen_tree, rq.ordered, nullptr, tree, rq.monotonic && !failures.empty());
+  }
+};
+
+// The constraint asserted at step i of incremental falsification: initial
+// states at 0, else one more transition and the invariant at i - 1.
+node_ptr falsification_step(ZolvEnc_ptr enc, SexpFsm_ptr fsm, TamrixEnv_ptr env, node_ptr p, int i)
+{
+  if (i == 0) return ZolvBmc_Model_GetInit0(enc, fsm);
+  return ExprMgr_and(exprs_of(env), ZolvBmc_Model_GetUnrolling(enc, fsm, i - 1, i), at_time(env, p, i - 1));
+}
+
+int ComputeFaultTreeZolvBmc(TamrixEnv_ptr env, Prop_ptr property, const ZolvRequest &rq, ft_ptr *tree)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  OptsHandler_ptr opts = opts_of(env);
+  ExprMgr_ptr e = exprs_of(env);
+  PropDb_ptr db = PROP_DB(TamrixEnv_get_value(env, ENV_PROP_DB));
+  ZolvSearch s(env);
+  node_ptr tle = Compile_FlattenSexp(st_of(env), Prop_get_expr_core(property), nullptr);
+  // The negated event stays in the database after the command.
+  Prop_ptr check = Prop_create_partial(env, ExprMgr_not(e, tle), Prop_Invar);
+  if (PropDb_add(db, check) != 0) {
+    StreamMgr_print_error(streams, "\nProperty adding error in function ComputeFaultTreeZolvBmc\n");
+    return 1;
+  }
+  // The event's own machine first: an LTLSPEC in invariant form carries the
+  // constraints of its monitors there.
+  if (Prop_get_scalar_sexp_fsm(property) != nullptr)
+    Prop_set_scalar_sexp_fsm(check, Prop_get_scalar_sexp_fsm(property));
+  else
+    Prop_set_environment_fsms(env, check);
+  RewriterHold rw;
+  Prop_ptr rewritten = rewrite_for_smt(env, check, &rw);
+  SexpFsm_ptr fsm = Prop_get_scalar_sexp_fsm(rewritten);
+  if (zolv_bmc_check_theories(env, fsm) != 0) return 1;
+  EncHold h;
+  h.enc = zolv_bmc_new_encoder(s.bdd);
+  ZolvEnc_ptr enc = h.enc;
+  node_ptr p = Prop_get_flattened_expr(rewritten, st_of(env));
+  s.compute_failures();
+  node_ptr bound = at_most(env, s.failures, rq.max_failures);
+
+  for (int i = 0; rq.k >= 0 && i <= rq.k;) {
+    Prop_set_status(check, Prop_Unchecked);
+    Prop_set_trace(check, 0);
+    if (opt_verbose_level_gt(opts, 0))
+      Logger_log(logger_of(env), "\nGenerating BMC invariant problem for falsification incremental algorithm.\n");
+    assert_at(env, enc, falsification_step(enc, fsm, env, p, i));
+    bool more = true;
+    for (;;) {
+      ZolvEnc_push_backtrack_point(enc);
+      assert_at(env, enc, at_time(env, ExprMgr_not(e, p), i));
+      assert_at(env, enc, at_time(env, bound, i));
+      for (node_ptr b : s.blocking) assert_at(env, enc, at_time(env, b, i));
+      const int r = solve_preferring(env, enc, i, "find_mcs_zolv_bmc_invar");
+      if (r != 1) {
+        if (opt_verbose_level_gt(opts, 0)) {
+          Logger_log(logger_of(env), "-- no counterexample found for ");
+          print_invar(Logger_get_stream(logger_of(env)), rewritten, get_prop_print_method(opts));
+          Logger_log(logger_of(env), "up to %d\n", i);
+        }
+        ZolvEnc_pop_backtrack_point(enc);
+        break;
+      }
+      const int index = register_trace(env, enc, fsm, i);
+      ZolvEnc_pop_backtrack_point(enc);
+      report_false(env, rewritten, true, index, check);
+      if (!s.record(index, rq)) {
+        more = false;
+        break;
+      }
+      if (Cmd_interrupt_pending()) return 1;
+    }
+    if (!more) break;
+    ++i;
+    if (i > rq.k) StreamMgr_print_output(streams, s.count == 0 ? "-- no mcs found\n" : "-- no further mcs found\n");
+  }
+  return s.present(tle, rq, tree);
+}
+
+int ComputeFaultTreeZolvBmcLTL(TamrixEnv_ptr env, node_ptr tle_text_expr, const ZolvRequest &rq, ft_ptr *tree)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  ExprMgr_ptr e = exprs_of(env);
+  PropDb_ptr db = PROP_DB(TamrixEnv_get_value(env, ENV_PROP_DB));
+  ZolvSearch s(env);
+  node_ptr f = ExprMgr_not(e, tle_text_expr);
+  Prop_ptr check = Prop_create_partial(env, f, Prop_Ltl);
+  if (PropDb_add(db, check) != 0) {
+    StreamMgr_print_error(streams, "\nProperty adding error in function ComputeFaultTreeBmc\n");
+    return 1;
+  }
+  if (!Zolv_Bmc_Utils_is_pure_future(f)) {
+    StreamMgr_print_error(streams, "Error: past operators are not supported by SMT bounded model checking\n");
+    return 1;
+  }
+  Prop_set_environment_fsms(env, check);
+  RewriterHold rw;
+  Prop_ptr rewritten = rewrite_for_smt(env, check, &rw);
+  SexpFsm_ptr fsm = Prop_get_scalar_sexp_fsm(rewritten);
+  if (zolv_bmc_check_theories(env, fsm) != 0) return 1;
+  EncHold h;
+  h.enc = zolv_bmc_new_encoder(s.bdd);
+  s.compute_failures();
+  node_ptr nnf = negated_nnf(env, Prop_get_flattened_expr(rewritten, st_of(env)));
+  // -N as a blocking constraint at the last frame, with the cut sets'.
+  std::vector<node_ptr> blocking;
+  for (int i = 0; rq.k >= 0 && i <= rq.k;) {
+    blocking.assign(1, at_most(env, s.failures, rq.max_failures));
+    blocking.insert(blocking.end(), s.blocking.begin(), s.blocking.end());
+    const int index = find_mcs_zolv_bmc(env, blocking, check, nnf, h.enc, fsm, i, rq.loopback);
+    if (index >= 0) {
+      if (!s.record(index, rq)) break;
+      if (Cmd_interrupt_pending()) return 1;
+      continue;
+    }
+    ++i;
+    if (i > rq.k) StreamMgr_print_output(streams, s.count == 0 ? "-- no mcs found\n" : "-- no further mcs found\n");
+  }
+  return s.present(f, rq, tree);
+}
+
+bool ocas_refused(TamrixEnv_ptr env, const char *name)
+{
+  if (!SA_ocas_mode(env)) return false;
+  StreamMgr_print_error(streams_of(env), "Command %s not enabled in OCAS mode\n", name);
+  return true;
+}
+
+bool bound_refused(TamrixEnv_ptr env, int k)
+{
+  if (k >= 0) return false;
+  StreamMgr_print_error(streams_of(env), "Error: the bound must be at least 0\n");
+  return true;
+}
+
+// ---- compute_fault_tree_zolv_bmc -------------------------------------------------
+
+int usage_fault_tree(TamrixEnv_ptr env)
+{
+  StreamMgr_ptr s = streams_of(env);
+  static const char *const lines[] = {
+      "usage: %s [-h] [-m| -o file] [-k length] [-l loopback] [-T mcs] [-N NR_FAIL] [-t [-Q]] [-e] [-p [-S]] [-M] "
+      "[-x \"prefix_string\"] [-n index | -P name | \"next-expr\"]\n",
+      "   -h \t\tPrints the command usage\n",
+      "   -m \t\tPipes output through the program specified by\n",
+      "      \t\tthe \"PAGER\" shell variable if defined,\n",
+      "      \t\t else through UNIX \"more\"\n",
+      "   -o file\tWrites the generated output to \"file\"\n",
+      "   -k length \tset problem length to length\n",
+      "   -l loop \tset loopback value to loop\n",
+      "   -T mcs \tlimit number of cut sets to be computed to mcs\n",
+      "   -N NR_FAIL \tlimit number of possible failures to NR_FAIL\n",
+      "   -t \t\tGenerates fault tree\n",
+      "   -Q \t\tDisables construction of ordered FT and computes probability\n",
+      "      \t\t only for the top level event (to speedup computation)\n",
+      "   -M \t\tSet the generation of monotonic cutsets to FALSE\n",
+      "   -e \t\tPrints counterexample traces\n",
+      "   -p \t\tComputes probability\n",
+      "   -S \t\tComputes probability also in symbolic form (python and octave/matlab)\n",
+      "   -x prefix \tPrefixes generated file names with \"prefix\"\n",
+      "   -n index \tUse given INVARSPEC or LTLSPEC property as !TLE\n",
+      "   -P name \tUse given INVARSPEC or LTLSPEC property (from name) as !TLE\n",
+      "   next-expr \tUse given expression as TLE \n\n",
+      "   Options -n, -P and \"next-expr\" are mutually exclusive.\n",
+      "   If none is specified, all INVARSPEC and LTLSPEC (which can be converted\n   into INVARSPEC) properties will be "
+      "used to generate\n",
+      "   multiple fault trees. In this case, the index of each property will \n",
+      "   appear in the prefix of generated files.\n\n",
+      "   Also notice that -n and -P take a property which is supposed to\n",
+      "   hold in the nominal model, i.e. that describes a good behaviour\n",
+      "   (\"the airplane can always fly\"). Instead the expression in \"next-expr\"\n",
+      "   represents a bad state, a failure TLE.\n",
+  };
+  StreamMgr_print_error(s, lines[0], "compute_fault_tree_zolv_bmc");
+  for (size_t i = 1; i < sizeof lines / sizeof lines[0]; ++i) StreamMgr_print_error(s, "%s", lines[i]);
+  return 1;
+}
+
+ZolvRequest request_of(const SaCmdOptions &o)
+{
+  ZolvRequest rq;
+  rq.monotonic = o.monotonic;
+  rq.k = o.bmc_length;
+  rq.loopback = o.loopback;
+  rq.max_cut_sets = o.max_cut_sets;
+  rq.max_failures = o.max_failures;
+  rq.gen_tree = o.gen_tree;
+  rq.ordered = o.ordered;
+  rq.print_traces = o.print_traces;
+  rq.prefix = o.prefix;
+  return rq;
+}
+
+// ---- The switches of isolation, FMEA and detection --------------------------------
+
+struct ZolvSwitches {
+  bool t = false, m = false, c = false, e = false, p = false, S = false, Q = false, M = false, L = false;
+  int k = 10;
+  bool has_l = false;
+  std::string l;
+  int loopback = 0;
+  int T = 0;
+  int N = 1;
+  bool has_o = false;
+  std::string o;
+  std::string prefix;
+  int n_count = 0;
+  std::string n;
+  bool has_d = false;
+  double d = -1.0;
+  bool has_counter = false;
+  std::string counter;
+  int first_word = 1;
+};
+
+enum { SW_OK = 0, SW_USAGE = 1, SW_FAIL = 2 };
+
+bool parse_int(const char *arg, int *v) { return util_str2int(arg, v) == 0; }
+
+// The framework's option reader: flags may be joined, an argument may
+// follow its switch in the same word; -l is checked after all switches.
+int read_switches(TamrixEnv_ptr env, int argc, char **argv, const char *spec, ZolvSwitches *s)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  util_getopt_reset();
+  int c;
+  while ((c = util_getopt(argc, argv, spec)) != EOF) {
+    const char *arg = util_optarg;
+    switch (c) {
+    case 't': s->t = true; break;
+    case 'c':
+      if (std::strchr(spec, 'c')[1] == ':') {
+        if (s->has_counter) {
+          StreamMgr_print_error(streams, "Error: parameter '-c' defined more than once.\n");
+          return SW_FAIL;
+        }
+        if (arg[0] == '\0') {
+          StreamMgr_print_error(streams, "Error: empty delay counter name.\n");
+          return SW_FAIL;
+        }
+        if (std::strlen(arg) > 1023) {
+          StreamMgr_print_error(streams, "Error: delay counter name too long.\n");
+          return SW_FAIL;
+        }
+        s->has_counter = true;
+        s->counter = arg;
+      }
+      else
+        s->c = true;
+      break;
+    case 'd': {
+      if (s->has_d) {
+        StreamMgr_print_error(streams, "Error: parameter '-d' defined more than once.\n");
+        return SW_FAIL;
+      }
+      char *end = nullptr;
+      const double v = std::strtod(arg, &end);
+      if (end == arg || *end != '\0') {
+        StreamMgr_print_error(streams, "Error: \"%s\" is not a valid value (must be a number).\n", arg);
+        return SW_FAIL;
+      }
+      if (v < 0) {
+        StreamMgr_print_error(streams, "Error: detection delay bound must be non-negative.\n");
+        return SW_FAIL;
+      }
+      s->has_d = true;
+      s->d = v;
+      break;
+    }
+    case 'm':
+      if (s->has_o) return SW_USAGE;
+      s->m = true;
+      break;
+    case 'o':
+      if (s->m) return SW_USAGE;
+      s->has_o = true;
+      s->o = arg;
+      StreamMgr_print_output(streams, "Output to file: %s\n", arg);
+      break;
+    case 'k':
+      if (!parse_int(arg, &s->k)) {
+        StreamMgr_print_error(streams, "Option -k: invalid number error\n");
+        return SW_USAGE;
+      }
+      break;
+    case 'l':
+      s->has_l = true;
+      s->l = arg;
+      break;
+    case 'T':
+      if (!parse_int(arg, &s->T)) {
+        StreamMgr_print_error(streams, "Option -T: invalid number error\n");
+        return SW_USAGE;
+      }
+      if (s->T < 0) {
+        StreamMgr_print_error(streams, "Option -T: number must be positive\n");
+        return SW_USAGE;
+      }
+      break;
+    case 'N':
+      if (!parse_int(arg, &s->N)) {
+        StreamMgr_print_error(streams, "Option -N: invalid number error\n");
+        return SW_USAGE;
+      }
+      if (s->N < 1) {
+        StreamMgr_print_error(streams, "Option -N: number must be positive\n");
+        return SW_USAGE;
+      }
+      break;
+    case 'x': s->prefix = arg; break;
+    case 'n':
+      if (++s->n_count > 1) return SW_USAGE;
+      s->n = arg;
+      break;
+    case 'e': s->e = true; break;
+    case 'p': s->p = true; break;
+    case 'S': s->S = true; break;
+    case 'Q': s->Q = true; break;
+    case 'M': s->M = true; break;
+    case 'L': s->L = true; break;
+    default: return SW_USAGE;
+    }
+  }
+  s->first_word = util_optind;
+  if (s->has_l) {
+    int outcome = BMC_UTILS_OUTCOME_FAILURE;
+    s->loopback = Bmc_Utils_ConvertLoopFromString(s->l.c_str(), &outcome);
+    if (outcome != BMC_UTILS_OUTCOME_SUCCESS) {
+      StreamMgr_print_error(streams, "Option -l: invalid number error\n");
+      return SW_FAIL;
+    }
+    if (Bmc_Utils_Check_k_l(s->k, Bmc_Utils_RelLoop2AbsLoop(s->loopback, s->k)) != BMC_UTILS_OUTCOME_SUCCESS) {
+      StreamMgr_print_error(streams, "Options -k -l: invalid numbers error\n");
+      return SW_FAIL;
+    }
+  }
+  return SW_OK;
+}
+
+SaCmdOptions redirect_options(const ZolvSwitches &s)
+{
+  SaCmdOptions o;
+  o.has_output_file = s.has_o;
+  o.output_file = s.o;
+  o.use_pager = s.m;
+  return o;
+}
+
+void init_bmc_defaults(TamrixEnv_ptr env, ZolvSwitches *s)
+{
+  s->k = get_bmc_pb_length(opts_of(env));
+  s->loopback = Bmc_Utils_ConvertLoopFromString(get_bmc_pb_loop(opts_of(env)), nullptr);
+}
+
+void print_lines(TamrixEnv_ptr env, const char *const *lines, size_t n)
+{
+  for (size_t i = 0; i < n; ++i) StreamMgr_print_error(streams_of(env), "%s", lines[i]);
+}
+
+const char *const kPagerLines[] = {
+    "   -m \t\tPipes output through the program specified by\n",
+    "      \t\tthe \"PAGER\" shell variable if defined,\n",
+    "      \t\t else through UNIX \"more\"\n",
+};
+
+int usage_isolation(TamrixEnv_ptr env)
+{
+  static const char *const a[] = {
+      "usage: compute_fault_isolation_zolv_bmc [-h] [-m| -o file] [-k length] [-l loopback] [-T mcs] [-t [-Q]] [-e] "
+      "[-p [-S]] [-x \"prefix_string\"]\n",
+      "   -h \t\tPrints the command usage\n"};
+  static const char *const b[] = {
+      "   -o file\tWrites the generated output to \"file\"\n",
+      "   -k length \tset problem length to length\n",
+      "   -l loop \tset loopback value to loop\n",
+      "   -T mcs \tlimit number of cut sets to be computed to mcs\n",
+      "   -t \t\tGenerates fault trees\n",
+      "   -Q \t\tDisables construction of ordered FT and computes probability\n",
+      "      \t\t only for the top level event (to speedup computation)\n",
+      "   -e \t\tPrints counterexample traces\n",
+      "   -p \t\tComputes probability\n",
+      "   -S \t\tComputes probability also in symbolic form (python and octave/matlab)\n",
+      "   -x prefix \tPrefixes generated file names with \"prefix\"\n"};
+  print_lines(env, a, 2);
+  print_lines(env, kPagerLines, 3);
+  print_lines(env, b, sizeof b / sizeof b[0]);
+  return 1;
+}
+
+int usage_fmea(TamrixEnv_ptr env)
+{
+  static const char *const a[] = {
+      "usage: compute_fmea_table_zolv_bmc [-h] [-m| -o file] [-k length] [-l loopback] [-N NR_FAIL] [-t] [-e] [-x "
+      "\"prefix_string\"] [-n <props> | \"next-expr\" ... \"next-expr\"]\n",
+      "   -h \t\tPrints the command usage\n"};
+  static const char *const b[] = {
+      "   -k length \tset problem length to length\n",
+      "   -l loop \tset loopback value to loop\n",
+      "   -c \t\tGenerates a compact FMEA table\n",
+      "   -N NR_FAIL \tset number of failures to NR_FAIL (default: 1)\n",
+      "   -o file\tWrites the generated output to \"file\"\n",
+      "   -t \t\tGenerates fmea table\n",
+      "   -e \t\tPrints counterexample traces\n",
+      "   -x prefix \tPrefixes generated file names with \"prefix\"\n",
+      "   -n \"props\"\tA subset of INVAR properties whose indices are given as argument.\n\t\t  Indices are separated by "
+      "comma ',' or colon ':'.\n\t\t  Ranges are allowed where lower and upper bounds are separated\n\t\t  by dash "
+      "'-'. For example \"1:3-6:8\" for indices 1,3,4,5,6,8\n",
+      "   Notice that -n takes properties which are supposed to\n",
+      "   hold in the nominal model, i.e. that describe a good behaviour\n",
+      "   (\"the airplane can always fly\"). Instead the expressions in \"next-expr\"\n",
+      "   represent a bad state, a failure TLE.\n"};
+  print_lines(env, a, 2);
+  print_lines(env, kPagerLines, 3);
+  print_lines(env, b, sizeof b / sizeof b[0]);
+  return 1;
+}
+
+int usage_detection(TamrixEnv_ptr env)
+{
+  static const char *const a[] = {
+      "usage: compute_fault_detection_zolv_bmc [-h] [-d float | -c string] [-m| -o file] [-k length] [-l loopback] "
+      "[-t] [-x \"prefix_string\"]]\"next-expr\"\n",
+      "   -h \t\tPrints the command usage\n",
+      "   -d \t\tUpper bound for detection delay\n",
+      "   -c \t\tDelay counter name (to be used instead of \"next-expr\"; requires -d)\n"};
+  static const char *const b[] = {
+      "   -o file\tWrites the generated output to \"file\"\n",
+      "   -k length \tset problem length to length\n",
+      "   -l loop \tset loopback value to loop\n",
+      "   -t \t\tGenerates fault detection means\n",
+      "   -Q \t\tDisables construction of ordered FT and computes probability\n",
+      "      \t\t only for the top level event (to speedup computation)\n",
+      "   -x prefix \tPrefixes generated file names with \"prefix\"\n"};
+  print_lines(env, a, 4);
+  print_lines(env, kPagerLines, 3);
+  print_lines(env, b, sizeof b / sizeof b[0]);
+  return 1;
+}
+
+// Parses one word or text under a grammar prefix; the parsed node's
+// operand, or none when it is no node of the wanted kind.
+node_ptr parse_as(TamrixEnv_ptr env, const char *command, const std::string &text, const char *grammar, int kind)
+{
+  const char *words[] = {command, text.c_str()};
+  node_ptr parsed = nullptr;
+  int failed = 1;
+  const bool ran = ErrorMgr_protect(errors_of(env), [&] {
+    failed = Parser_ReadCmdFromString(env, 2, words, grammar, ";\n", &parsed);
+  });
+  if (!ran || failed != 0 || parsed == nullptr || node_get_type(parsed) != kind) return nullptr;
+  return car(parsed);
+}
+
+// ---- Bounded LTL checks of FMEA and detection --------------------------------------
+
+// Adds the LTL text as a property and checks it for bounds 0..k; 1 when a
+// counterexample was found, 0 when none, -1 when the property could not be
+// added. expr_rewritten / fsm: a rewritten effect and its machine, if any.
+int check_ltl_text(TamrixEnv_ptr env, const std::string &text, int k, int l, SexpFsm_ptr fsm, int *trace_index,
+                   const char *add_error)
+{
+  PropDb_ptr db = PROP_DB(TamrixEnv_get_value(env, ENV_PROP_DB));
+  const int index = PropDb_prop_parse_and_add(db, st_of(env), text.c_str(), Prop_Ltl, nullptr);
+  if (index == -1) {
+    StreamMgr_print_error(streams_of(env), "%s", add_error);
+    return -1;
+  }
+  Prop_ptr prop = PropDb_get_prop_at_index(db, index);
+  Prop_set_environment_fsms(env, prop);
+  if (fsm == nullptr) fsm = Prop_get_scalar_sexp_fsm(prop);
+  if (fsm == nullptr) fsm = SEXP_FSM(TamrixEnv_get_value(env, ENV_SEXP_FSM));
+  if (zolv_bmc_check_theories(env, fsm) != 0) return -1;
+  EncHold h;
+  h.enc = zolv_bmc_new_encoder(bdd_of(env));
+  node_ptr nnf = negated_nnf(env, Prop_get_flattened_expr(prop, st_of(env)));
+  const std::vector<node_ptr> none;
+  for (int i = 0; i <= k; ++i) {
+    const int t = find_mcs_zolv_bmc(env, none, prop, nnf, h.enc, fsm, i, l);
+    if (t >= 0) {
+      if (trace_index != nullptr) *trace_index = t;
+      return 1;
+    }
+    if (Cmd_interrupt_pending()) return -1;
+  }
+  return 0;
+}
+
+int ComputeFaultDetectionZolvBmc(TamrixEnv_ptr env, node_ptr tle, int k, int l, bool write_file, double delay,
+                                 const std::string &prefix, const std::string &counter)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  const TridexTaskInfo *task = SA_task_info(env);
+  StreamMgr_print_output(streams,
+                         "*********************************  FAULT DETECTION MEANS  *********************************\n");
+  FILE *file = nullptr;
+  const std::string name = prefix + "detection_means.txt";
+  if (write_file) {
+    file = std::fopen(name.c_str(), "w");
+    if (file == nullptr) {
+      StreamMgr_print_error(streams, "\nError opening file %s in compute_fault_detection_means_zolv_bmc function\n",
+                            name.c_str());
+      return 1;
+    }
+    std::fprintf(file, "*********************************  FAULT DETECTION MEANS  *********************************\n");
+  }
+  struct FileClose {
+    FILE *&f;
+    ~FileClose()
+    {
+      if (f != nullptr) std::fclose(f);
+    }
+  } close_guard{file};
+  const std::string event = tle != nullptr ? sa_print_node(env, tle) : std::string();
+  if (task != nullptr) {
+    const std::vector<TridexObservable> observables = task->observables;
+    for (const TridexObservable &obs : observables) {
+      std::string formula;
+      if (!counter.empty()) {
+        // %f of any bound: the text grows with it.
+        char bound[64];
+        std::string b;
+        const int n = std::snprintf(bound, sizeof bound, "%f", delay);
+        if (n >= 0 && static_cast<size_t>(n) < sizeof bound)
+          b = bound;
+        else {
+          std::vector<char> big(static_cast<size_t>(n) + 1);
+          std::snprintf(big.data(), big.size(), "%f", delay);
+          b = big.data();
+        }
+        formula = "G (" + counter + " = 0 -> F ((" + obs.name + ") & " + counter + " <= " + b + "))";
+      }
+      else
+        formula = "G ((" + event + ") -> (F (" + obs.name + ")))";
+      if (opt_verbose_level_gt(opts_of(env), 0))
+        Logger_log(logger_of(env), "\nFormula for fault-detection analysis: '%s'\n", formula.c_str());
+      const int r = check_ltl_text(env, formula, k, l, nullptr, nullptr,
+                                   "\nProperty adding error in compute_fault_detection_means_zolv_bmc_aux function \n");
+      if (r < 0) return 1;
+      if (r == 0) {
+        StreamMgr_print_output(streams, "%s\n", obs.name.c_str());
+        if (file != nullptr) std::fprintf(file, "%s\n", obs.name.c_str());
+      }
+    }
+  }
+  StreamMgr_print_output(streams,
+                         "*******************************  END FAULT DETECTION MEANS  *******************************\n");
+  if (file != nullptr) {
+    FILE *f = file;
+    file = nullptr;
+    if (std::fclose(f) != 0) {
+      StreamMgr_print_error(streams, "\nError closing file %s in compute_fault_detection_means_zolv_bmc function\n",
+                            name.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
+
+struct FmeaZolv {
+  TamrixEnv_ptr env = nullptr;
+  std::vector<node_ptr> effects;
+  std::vector<node_ptr> failures;  // list order
+  int k = 10, l = 0;
+  bool compact = false, traces = false;
+  FILE *file = nullptr;
+  std::string prefix;
+  int row = 0, config = 0;
+  SaFmeaStore store;
+  int result = 0;
+};
+
+std::string fm_name(TamrixEnv_ptr env, node_ptr v, bool file_form)
+{
+  std::string name = sa_print_node(env, v);
+  if (file_form) {
+    const char *fm = TRIDEX_get_name_from_history(SA_task_info(env), name);
+    if (fm != nullptr) name = fm;
+  }
+  return name;
+}
+
+void fmea_zolv_config(FmeaZolv &r, const std::vector<bool> &on, int d)
+{
+  StreamMgr_ptr streams = streams_of(r.env);
+  ++r.config;
+  std::string mode, file_mode, whole;
+  // Built in front as the configuration grows: the last variable first.
+  for (size_t i = on.size(); i-- > 0;) {
+    if (!whole.empty()) whole += " & ";
+    whole += sa_print_node(r.env, r.failures[i]) + (on[i] ? " = TRUE" : " = FALSE");
+    if (!on[i]) continue;
+    if (!mode.empty()) {
+      mode += " & ";
+      file_mode += " & ";
+    }
+    mode += fm_name(r.env, r.failures[i], false) + " = TRUE";
+    file_mode += fm_name(r.env, r.failures[i], true) + " = TRUE";
+  }
+  if (mode.empty()) mode = file_mode = "TRUE";
+  for (size_t j = 0; j < r.effects.size() && r.result == 0; ++j) {
+    if (r.compact && d > 1 && is_redundant_fc(r.store, on, d, j)) {
+      if (opt_verbose_level_gt(opts_of(r.env), 1))
+        Logger_log(logger_of(r.env), "Warning: fault configuration %s is potentially redundant. Skipped.\n\n",
+                   file_mode.c_str());
+      continue;
+    }
+    node_ptr effect = r.effects[j];
+    SexpFsm_ptr fsm = nullptr;
+    RewriterHold rw;
+    Prop_ptr partial = nullptr;
+    if (Wff_Rewrite_is_rewriting_needed(st_of(r.env), effect, nullptr)) {
+      partial = Prop_create_partial(r.env, ExprMgr_not(exprs_of(r.env), effect), Prop_Invar);
+      Prop_set_environment_fsms(r.env, partial);
+      Prop_ptr rewritten = rewrite_for_smt(r.env, partial, &rw);
+      effect = ExprMgr_not(exprs_of(r.env), Prop_get_flattened_expr(rewritten, st_of(r.env)));
+      fsm = Prop_get_scalar_sexp_fsm(rewritten);
+    }
+    const std::string effect_text = sa_print_node(r.env, r.effects[j]);
+    const std::string text = "!F(" + sa_print_node(r.env, effect) + " & " + whole + ")";
+    int index = -1;
+    const int found =
+        r.k >= 0 ? check_ltl_text(r.env, text, r.k, r.l, fsm, &index,
+                                  "\nProperty adding error in function generate_fmea_table_zolv_bmc_recur\n")
+                 : 0;
+    if (found < 0) {
+      r.result = 1;
+      if (partial != nullptr) {
+        if (rw.r != nullptr) {
+          Prop_Rewriter_update_original_property(rw.r);
+          Prop_Rewriter_destroy(rw.r);
+          rw.r = nullptr;
+        }
+        Prop_destroy(partial);
+      }
+      return;
+    }
+    if (found == 1) {
+      ++r.row;
+      if (r.compact) r.store[d][j].push_back(on);
+      StreamMgr_print_output(streams, "%d\t%d-%d\t%s\t%s\n", r.row, r.config, static_cast<int>(j + 1), mode.c_str(),
+                             effect_text.c_str());
+      if (r.file != nullptr)
+        std::fprintf(r.file, "%d\t%d-%d\t%s\t%s\n", r.row, r.config, static_cast<int>(j + 1), file_mode.c_str(),
+                     effect_text.c_str());
+      if (r.traces) save_trace(r.env, index, generate_file_name(r.prefix, 1, r.row));
+    }
+    if (partial != nullptr) {
+      if (rw.r != nullptr) {
+        Prop_Rewriter_update_original_property(rw.r);
+        Prop_Rewriter_destroy(rw.r);
+        rw.r = nullptr;
+      }
+      Prop_destroy(partial);
+    }
+  }
+}
+
+// The configurations of d failures, in the order of the recursion over the
+// list with TRUE before FALSE: the lexicographic order of the chosen sets.
+void fmea_zolv_order(FmeaZolv &r, int d)
+{
+  const int n = static_cast<int>(r.failures.size());
+  if (d > n) return;
+  std::vector<int> pick(static_cast<size_t>(d));
+  for (int i = 0; i < d; ++i) pick[static_cast<size_t>(i)] = i;
+  while (r.result == 0) {
+    std::vector<bool> on(static_cast<size_t>(n), false);
+    for (int i : pick) on[static_cast<size_t>(i)] = true;
+    fmea_zolv_config(r, on, d);
+    if (Cmd_interrupt_pending()) {
+      r.result = 1;
+      return;
+    }
+    int i = d - 1;
+    while (i >= 0 && pick[static_cast<size_t>(i)] == n - d + i) --i;
+    if (i < 0) return;
+    ++pick[static_cast<size_t>(i)];
+    for (int m = i + 1; m < d; ++m) pick[static_cast<size_t>(m)] = pick[static_cast<size_t>(m - 1)] + 1;
+  }
+}
+
+int ComputeFmeaTableZolvBmc(TamrixEnv_ptr env, const std::vector<node_ptr> &tles, int k, int l, int N,
+                            bool write_file, bool compact, bool traces, const std::string &prefix)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  FmeaZolv r;
+  r.env = env;
+  r.k = k;
+  r.l = l;
+  r.traces = traces;
+  r.prefix = prefix;
+  for (node_ptr e : tles) r.effects.push_back(Compile_FlattenSexp(st_of(env), e, nullptr));
+  {
+    ZolvSearch s(env);
+    s.compute_failures();
+    r.failures = s.failures;
+  }
+  StreamMgr_print_output(streams, "\n-- fmea table for fault configurations with order %d\n", N);
+  StreamMgr_print_output(streams, "*********************************  FMEA TABLE  *********************************\n");
+  StreamMgr_print_output(streams, "Ident. number\tEntry ID\tFailure Mode\tFailure effects\n");
+  const std::string name = prefix + "fmea_table.txt";
+  if (write_file) {
+    r.file = std::fopen(name.c_str(), "w");
+    if (r.file == nullptr) {
+      StreamMgr_print_error(streams, "\nError opening file %s in generate_fmea_table function\n", name.c_str());
+      return 1;
+    }
+    std::fprintf(r.file, "Ident. number\tEntry ID\tFailure Mode\tFailure effects\n");
+  }
+  struct FileClose {
+    FILE *&f;
+    ~FileClose()
+    {
+      if (f != nullptr) std::fclose(f);
+    }
+  } close_guard{r.file};
+  r.compact = opt_sa_tridex_or_default(opts_of(env)) && (opt_sa_fmea_compact(opts_of(env)) || compact);
+  if (r.compact) r.store.assign(static_cast<size_t>(N) + 1, std::vector<std::vector<std::vector<bool>>>(r.effects.size()));
+  for (int d = 1; d <= N; ++d) {
+    StreamMgr_print_output(streams, "\nComputing FMEA table, fault configurations with order %d ...\n\n", d);
+    StreamMgr_flush_streams(streams);
+    fmea_zolv_order(r, d);
+    if (r.result != 0) return r.result;
+  }
+  StreamMgr_print_output(streams, "*******************************  END FMEA TABLE  *******************************\n");
+  if (r.file != nullptr) {
+    FILE *f = r.file;
+    r.file = nullptr;
+    if (std::fclose(f) != 0) {
+      StreamMgr_print_error(streams, "\nError closing file %s in generate_fmea_table function\n", name.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
+
+// The common start of the four commands: option check, OCAS refusal.
+bool refused_at_start(TamrixEnv_ptr env, const char *name)
+{
+  if (CheckRuntimeOptions(env) != 0) return true;
+  return ocas_refused(env, name);
+}
+
+}  // namespace
+
+// ---- Services -----------------------------------------------------------------------
+
+void sa_zolv_set_prefer_hooks(SaZolvPreferHook add, int (*clear)(zolv_env env))
+{
+  s_add_hook = add;
+  s_clear_hook = clear;
+}
+
+std::vector<zolv_term> zolv_get_preferred_variables_at_time(BddEnc_ptr bdd_enc, ZolvEnc_ptr enc, int k)
+{
+  std::vector<zolv_term> out;
+  TamrixEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(bdd_enc));
+  if (SA_ocas_mode(env) || ZolvEnc_get_max_time(enc) < 0) return out;
+  std::vector<node_ptr> failures;
+  bdd_ptr cube = nullptr, other = nullptr;
+  ComputeVariableListBdd(env, bdd_enc, is_failure_var, &failures, &cube, &other);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(bdd_enc);
+  if (cube != nullptr) bdd_free(dd, cube);
+  if (other != nullptr) bdd_free(dd, other);
+  const bool verbose = opt_verbose_level_gt(opts_of(env), 1);
+  for (auto it = failures.rbegin(); it != failures.rend(); ++it) {
+    if (verbose) Logger_nlog(logger_of(env), printer_of(env), "Adding preferred variable %N at k=%d\n", *it, k);
+    zolv_term t = ZolvEnc_term_from_timed_var(enc, *it, k);
+    if (!ZOLV_ERROR_TERM(t)) out.push_back(t);
+  }
+  return out;
+}
+
+bdd_ptr find_bdd_mcs_zolv(BddEnc_ptr bdd_enc, Trace_ptr trace, const std::vector<node_ptr> &failures)
+{
+  DDMgr_ptr dd = BddEnc_get_dd_manager(bdd_enc);
+  TamrixEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(bdd_enc));
+  ExprMgr_ptr e = exprs_of(env);
+  bdd_ptr r = bdd_true(dd);
+  TraceIter last = Trace_last_iter(trace);
+  for (node_ptr v : failures) {
+    node_ptr value = Trace_step_get_value(trace, last, v);
+    // A value the model left open is FALSE: the trace shows no failure there.
+    const bool on = value != nullptr && ExprMgr_is_true(e, value);
+    Bdd x(dd, BddEnc_expr_to_bdd(bdd_enc, v, nullptr));
+    if (on)
+      bdd_and_accumulate(dd, &r, x.f);
+    else {
+      Bdd nx(dd, bdd_not(dd, x.f));
+      bdd_and_accumulate(dd, &r, nx.f);
+    }
+  }
+  return r;
+}
+
+int sa_zolv_trace_for_state(TamrixEnv_ptr env, node_ptr tle, bdd_ptr state, const std::vector<node_ptr> &failures,
+                            int i, const std::string &prefix, int kind, const SaTraceReuse *reuse)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  BddEnc_ptr bdd = bdd_of(env);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(bdd);
+  StreamMgr_print_output(streams, "\nPrinting example trace for minimal cut set %d:\n\n", i);
+  if (kind == 6 && reuse != nullptr) {
+    // The search's own trace: its last state has exactly this assignment.
+    for (const auto &entry : reuse->entries) {
+      if (bdd_leq(dd, entry.first, state) == 0) continue;
+      const intptr_t explainer = reinterpret_cast<intptr_t>(TamrixEnv_get_value(env, "env_trace_explainer"));
+      TraceMgr_execute_plugin(traces_of(env), nullptr, static_cast<int>(explainer) - 1, entry.second);
+      save_trace(env, entry.second, generate_file_name(prefix, 0, i));
+      return 0;
+    }
+    StreamMgr_print_error(streams, "\nWarning: property not in DB\n");
+  }
+  std::vector<std::pair<node_ptr, bool>> conds;
+  for (node_ptr v : failures) {
+    Bdd x(dd, BddEnc_expr_to_bdd(bdd, v, nullptr));
+    conds.emplace_back(v, bdd_intersected(dd, state, x.f) != 0);
+  }
+  return sa_zolv_trace_for_condition(env, tle, conds, nullptr, i, prefix, reuse != nullptr ? reuse->bound : 10,
+                                     reuse != nullptr ? reuse->loopback : Bmc_Utils_GetAllLoopbacks());
+}
+
+int sa_zolv_trace_for_condition(TamrixEnv_ptr env, node_ptr tle, const std::vector<std::pair<node_ptr, bool>> &conds,
+                                const char *what, int i, const std::string &prefix, int bound, int loopback)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  if (what != nullptr) StreamMgr_print_output(streams, "\nPrinting example trace for %s %d:\n\n", what, i);
+  // G !((TLE) & f1 = v1 & ...): a counterexample ends in an event state
+  // with exactly these values.
+  std::string text = "G !((" + sa_print_node(env, tle) + ")";
+  for (const auto &c : conds) text += " & " + sa_print_node(env, c.first) + (c.second ? " = TRUE" : " = FALSE");
+  text += ")";
+  TraceMgr_ptr traces = traces_of(env);
+  const int before = TraceMgr_get_size(traces);
+  int found = 0;
+  if (!ErrorMgr_protect(errors_of(env), [&] {
+        found = check_ltl_text(env, text, bound, loopback, nullptr, nullptr,
+                               "\nProperty adding error in function show_failure_states\n");
+      })) {
+    StreamMgr_print_error(streams, "\nZOLV property verification failure!\n");
+    return 1;
+  }
+  if (found < 0) return 1;
+  if (TraceMgr_get_size(traces) == before) {
+    StreamMgr_print_error(streams, "\nError: counterexample trace not found!\n");
+    return 1;
+  }
+  save_trace(env, TraceMgr_get_size(traces) - 1, generate_file_name(prefix, 0, i));
+  return 0;
+}
+
+// ---- Commands -----------------------------------------------------------------------
+
+int CommandComputeFaultTreeZolvBmc(TamrixEnv_ptr env, int argc, char **argv)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  if (refused_at_start(env, "compute_fault_tree_zolv_bmc")) return 1;
+  // Before the switches (unless the usage is asked for): reading the event
+  // before the hierarchy is flattened would replace the model's parse tree.
+  bool help = false;
+  for (int i = 1; i < argc; ++i) help = help || std::strcmp(argv[i], "-h") == 0;
+  if (!help && Zolvane_check_if_model_was_built(env, StreamMgr_get_error_stream(streams)) != 0) return 1;
+  SaCmdOptions o;
+  sa_cmd_init_options(env, &o);
+  o.force_smt = true;
+  int last = 0;
+  uint32_t given = 0;
+  const uint32_t accepted = SA_SW_K | SA_SW_L | SA_SW_T | SA_SW_N | SA_SW_TREE | SA_SW_E | SA_SW_M | SA_SW_P |
+                            SA_SW_Q | SA_SW_S | SA_SW_O | SA_SW_X | SA_SW_NPROP | SA_SW_PNAME | SA_SW_MONO |
+                            SA_NEXT_EXPR;
+  const int outcome = sa_cmd_options_handling_ft(env, argc, argv, accepted, &last, &o, &given);
+  if (outcome == SA_OPT_USAGE) return usage_fault_tree(env);
+  if (outcome != SA_OPT_SUCCESS) return 1;
+  if (bound_refused(env, o.bmc_length)) return 1;
+  if (CheckModelBuilt(env, 2, true, true, false, false) != 0) return 1;
+  SaRedirect redirect{env};
+  if (!redirect.open(o)) return 1;  // reported there
+  PropDb_ptr db = PROP_DB(TamrixEnv_get_value(env, ENV_PROP_DB));
+  if (o.prop_index >= 0 && o.prop_index < PropDb_get_size(db) &&
+      Prop_get_type(PropDb_get_prop_at_index(db, o.prop_index)) == Prop_Ltl) {
+    // An LTL property named by -n or -P: its negation is searched as an LTL
+    // event over the SMT unrolling, with no invariant form needed.
+    Prop_ptr prop = PropDb_get_prop_at_index(db, o.prop_index);
+    ZolvRequest rq = request_of(o);
+    ft_ptr tree = nullptr;
+    int r = 1;
+    const bool ran = ErrorMgr_protect(errors_of(env), [&] {
+      node_ptr flat = Compile_FlattenSexp(st_of(env), Prop_get_expr_core(prop), nullptr);
+      r = ComputeFaultTreeZolvBmcLTL(env, ExprMgr_not(exprs_of(env), flat), rq, &tree);
+      if (r == 0 && o.gen_tree && tree != nullptr)
+        r = sa_cmd_present_ft(env, tree, rq.prefix, o.probability, o.quick_probability, o.symbolic_probability);
+    });
+    if (!ran) StreamMgr_print_error(streams, "Internal error in %s\n", "CommandComputeFaultTreeZolvBmc");
+    return ran && r == 0 ? 0 : 1;
+  }
+  SaPropPairs selection;
+  if (!sa_cmd_select_properties(env, o, given, &selection)) return 1;
+  std::vector<SaPropPair> &pairs = selection.pairs;
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    ZolvRequest rq = request_of(o);
+    rq.prefix = sa_cmd_numbered_prefix(o.prefix, i, pairs.size());
+    ft_ptr tree = nullptr;
+    int r = 1;
+    const bool ran = ErrorMgr_protect(errors_of(env), [&] { r = ComputeFaultTreeZolvBmc(env, pairs[i].prop, rq, &tree); });
+    if (!ran) StreamMgr_print_error(streams, "Internal error in %s\n", "CommandComputeFaultTreeZolvBmc");
+    if (pairs[i].rewriter != nullptr) Prop_Rewriter_update_original_property(pairs[i].rewriter);
+    if (!ran || r != 0) return 1;
+    if (o.gen_tree && tree != nullptr) {
+      int pr = 1;
+      if (!ErrorMgr_protect(errors_of(env), [&] {
+            pr = sa_cmd_present_ft(env, tree, rq.prefix, o.probability, o.quick_probability, o.symbolic_probability);
+          }) ||
+          pr != 0)
+        return 1;
+    }
+  }
+  return 0;
+}
+
+int CommandComputeFaultIsolationZolvBmc(TamrixEnv_ptr env, int argc, char **argv)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  if (CheckRuntimeOptions(env) != 0) return 1;
+  if (SA_ocas_mode(env)) {
+    StreamMgr_print_error(streams, "Command compute_fault_isolation_zolv_bmc not enabled in OCAS mode\n");
+    return 1;
+  }
+  ZolvSwitches s;
+  init_bmc_defaults(env, &s);
+  const int sw = read_switches(env, argc, argv, "hk:l:T:tQLMempSo:x:", &s);
+  if (sw == SW_USAGE || (sw == SW_OK && s.first_word < argc)) return usage_isolation(env);
+  if (sw != SW_OK) return 1;
+  if (s.S && !s.p) {
+    StreamMgr_print_error(streams, "Option -S requires -p\n");
+    return 1;
+  }
+  if (bound_refused(env, s.k)) return 1;
+  if (CheckModelBuilt(env, 2, true, true, false, false) != 0) return 1;
+  SaRedirect redirect{env};
+  if (!redirect.open(redirect_options(s))) return 1;
+  const TridexTaskInfo *task = SA_task_info(env);
+  if (task == nullptr) return 0;
+  const std::vector<TridexObservable> observables = task->observables;
+  for (size_t n = 0; n < observables.size(); ++n) {
+    ZolvRequest rq;
+    rq.monotonic = !s.M;
+    rq.k = s.k;
+    rq.loopback = s.loopback;
+    rq.max_cut_sets = s.T;
+    rq.gen_tree = s.t;
+    rq.ordered = !s.Q;
+    rq.print_traces = s.e;
+    rq.prefix = s.prefix + "_" + std::to_string(n + 1) + "_";
+    ft_ptr tree = nullptr;
+    int r = 1;
+    const bool ran = ErrorMgr_protect(errors_of(env), [&] {
+      const char *grammar = s.L ? "LTLWFF " : "SIMPWFF ";
+      node_ptr expr = parse_as(env, "compute_fault_isolation_zolv_bmc", observables[n].name, grammar,
+                               s.L ? LTLWFF : SIMPWFF);
+      if (expr == nullptr) {
+        StreamMgr_print_error(streams, "\nInternal Parsing Error in ComputeFaultTreeZolvBmc function\n");
+        r = 1;
+        return;
+      }
+      if (s.L) {
+        r = ComputeFaultTreeZolvBmcLTL(env, expr, rq, &tree);
+      }
+      else {
+        Prop_ptr prop = Prop_create_partial(env, expr, Prop_Invar);
+        Prop_set_environment_fsms(env, prop);
+        r = ComputeFaultTreeZolvBmc(env, prop, rq, &tree);
+        Prop_destroy(prop);
+      }
+      if (r == 0 && s.t && tree != nullptr) r = sa_cmd_present_ft(env, tree, rq.prefix, s.p, false, s.S);
+    });
+    if (!ran) StreamMgr_print_error(streams, "Internal error in ComputeFaultIsolationZolvBmc\n");
+    if (!ran || r != 0) return 1;
+  }
+  return 0;
+}
+
+int CommandComputeFmeaTableZolvBmc(TamrixEnv_ptr env, int argc, char **argv)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  if (CheckRuntimeOptions(env) != 0) return 1;
+  if (SA_ocas_mode(env)) {
+    StreamMgr_print_error(streams, "Command compute_fmea_table_zolv_bmc not enabled in OCAS mode\n");
+    return 1;
+  }
+  ZolvSwitches s;
+  init_bmc_defaults(env, &s);
+  const int sw = read_switches(env, argc, argv, "hk:l:tmceN:o:x:n:", &s);
+  if (sw == SW_USAGE) return usage_fmea(env);
+  if (sw != SW_OK) return 1;
+  const bool words = s.first_word < argc;
+  if (words && s.n_count > 0) {
+    StreamMgr_print_error(streams, "Option -n cannot be used with properties list\n");
+    return 1;
+  }
+  if (!words && s.n_count == 0) {
+    StreamMgr_print_error(streams, "List of properties is missing\n");
+    return usage_fmea(env);
+  }
+  if (bound_refused(env, s.k)) return 1;
+  if (CheckModelBuilt(env, 2, true, true, false, false) != 0) return 1;
+  std::vector<node_ptr> tles;
+  if (words) {
+    for (int i = s.first_word; i < argc; ++i) {
+      node_ptr e = parse_as(env, "compute_fmea_table_zolv_bmc", argv[i], "NEXTWFF ", NEXTWFF);
+      if (e == nullptr) {
+        StreamMgr_print_error(streams, "Parsing error: expected \"%s next-expr-list\"\n", "compute_fmea_table_zolv_bmc");
+        return 1;
+      }
+      tles.push_back(e);
+    }
+  }
+  else {
+    PropDb_ptr db = PROP_DB(TamrixEnv_get_value(env, ENV_PROP_DB));
+    Set_t props = nullptr;
+    if (!ErrorMgr_protect(errors_of(env), [&] { props = PropDb_get_props_at_indices(db, errors_of(env), s.n.c_str()); }) ||
+        props == nullptr)
+      return 1;
+    bool ok = true;
+    for (Set_Iterator_t it = Set_GetFirstIter(props); ok && !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      Prop_ptr p = reinterpret_cast<Prop_ptr>(Set_GetMember(props, it));
+      if (Prop_check_type(p, Prop_Invar) != 0)
+        ok = false;
+      else
+        tles.push_back(ExprMgr_not(exprs_of(env), Prop_get_expr_core(p)));
+    }
+    Set_ReleaseSet(props);
+    if (!ok) return 1;
+  }
+  SaRedirect redirect{env};
+  if (!redirect.open(redirect_options(s))) return 1;
+  int r = 1;
+  if (!ErrorMgr_protect(errors_of(env), [&] {
+        r = ComputeFmeaTableZolvBmc(env, tles, s.k, s.loopback, s.N, s.t, s.c, s.e, s.prefix);
+      })) {
+    StreamMgr_print_error(streams, "Internal error in ComputeFmeaTableZolvBmc\n");
+    return 1;
+  }
+  return r != 0 ? 1 : 0;
+}
+
+int CommandComputeFaultDetectionZolvBmc(TamrixEnv_ptr env, int argc, char **argv)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  if (CheckRuntimeOptions(env) != 0) return 1;
+  if (SA_ocas_mode(env)) {
+    StreamMgr_print_error(streams, "Command compute_fault_detection_zolv_bmc not enabled in OCAS mode\n");
+    return 1;
+  }
+  ZolvSwitches s;
+  init_bmc_defaults(env, &s);
+  const int sw = read_switches(env, argc, argv, "hd:c:k:l:tmo:x:", &s);
+  if (sw == SW_USAGE) return usage_detection(env);
+  if (sw != SW_OK) return 1;
+  const bool words = s.first_word < argc;
+  if (s.has_d && !s.has_counter) {
+    StreamMgr_print_error(streams, "Error: A detection delay was specified but no delay counter variable.\n");
+    return 1;
+  }
+  if (s.has_counter && !s.has_d) {
+    StreamMgr_print_error(streams,
+                          "Error: A delay counter variable was specified but no bound for the detection delay.\n");
+    return 1;
+  }
+  if (s.has_counter && words) {
+    StreamMgr_print_error(streams,
+                          "Error: Either a delay counter or a \"next-expr\" have to be specified, but not both.\n");
+    return 1;
+  }
+  if (!s.has_counter && !words) return usage_detection(env);
+  if (bound_refused(env, s.k)) return 1;
+  if (CheckModelBuilt(env, 2, true, true, false, false) != 0) return 1;
+  node_ptr tle = nullptr;
+  if (words) {
+    std::string text;
+    for (int i = s.first_word; i < argc; ++i) {
+      if (!text.empty()) text += " ";
+      text += argv[i];
+    }
+    tle = parse_as(env, "compute_fault_detection_zolv_bmc", text, "SIMPWFF ", SIMPWFF);
+    if (tle == nullptr) {
+      StreamMgr_print_error(streams, "Parsing error: expected \"compute_fault_detection_zolv_bmc next-expr\"\n");
+      return 1;
+    }
+    tle = Compile_FlattenSexp(st_of(env), tle, nullptr);
+  }
+  SaRedirect redirect{env};
+  if (!redirect.open(redirect_options(s))) return 1;
+  int r = 1;
+  if (!ErrorMgr_protect(errors_of(env), [&] {
+        r = ComputeFaultDetectionZolvBmc(env, tle, s.k, s.loopback, s.t, s.has_d ? s.d : -1.0, s.prefix,
+                                         s.has_counter ? s.counter : std::string());
+      })) {
+    StreamMgr_print_error(streams, "Internal error in ComputeFaultDetectionZolvBmc\n");
+    return 1;
+  }
+  return r != 0 ? 1 : 0;
+}
