@@ -10,6 +10,7 @@
 #include "addons/zolvane/enc/ZolvEnc.h"
 #include "core/fsm/sexp/SexpFsm.h"
 #include "core/prop/Prop.h"
+#include "core/trace/Trace.h"
 
 typedef enum {
   ZOLV_BMC_INVAR_CLASSIC = 1,
@@ -54,6 +55,19 @@ node_ptr ZolvBmc_Tableau_GetLtlTableau(SexpFsm_ptr fsm, ZolvEnc_ptr enc, node_pt
 node_ptr Zolv_Bmc_Gen_LtlProblem(SexpFsm_ptr fsm, ZolvEnc_ptr enc, node_ptr f, int k, int l);
 bool Zolv_Bmc_Utils_is_pure_future(node_ptr f);
 
+// Per-frame pieces of the incremental algorithms, each asserted once and
+// kept. Tr(t) is TRANS at t with the validity masks of the inputs at t.
+node_ptr ZolvBmc_Model_GetTransAtTime(ZolvEnc_ptr enc, SexpFsm_ptr fsm, int t);
+// Init0 for i = 0, else (Tr(i-1) and Inv(i)) and P at i-1.
+node_ptr Zolv_Bmc_Gen_InvarProblem_Falsification_incremental(ZolvEnc_ptr enc, SexpFsm_ptr fsm, node_ptr p, int i);
+node_ptr Zolv_Bmc_Gen_InvarProblem_Dual_base(ZolvEnc_ptr enc, SexpFsm_ptr fsm, node_ptr p, int i);
+// The step path's piece of frame i with frame i distinct from 0 .. i-1.
+node_ptr Zolv_Bmc_Gen_InvarProblem_Dual_step(ZolvEnc_ptr enc, SexpFsm_ptr fsm, node_ptr p, int i);
+node_ptr Zolv_Bmc_Gen_InvarProblem_Zigzag_common(ZolvEnc_ptr enc, SexpFsm_ptr fsm, node_ptr p, int i);
+node_ptr Zolv_Bmc_Gen_InvarProblem_Zigzag_base_init(ZolvEnc_ptr enc, SexpFsm_ptr fsm);
+node_ptr Zolv_Bmc_Gen_InvarProblem_Zigzag_uniqueness(ZolvEnc_ptr enc, SexpFsm_ptr fsm, node_ptr p, int i);
+node_ptr Zolv_Bmc_Gen_unrolling_fragment(ZolvEnc_ptr enc, SexpFsm_ptr fsm, int i);
+
 // Checks of one property; 0 when they ran, 1 when refused or left by an
 // error (the property then keeps its status).
 int Zolvane_bmc_check_invar(TamrixEnv_ptr env, Prop_ptr prop, int k, int K, int alg, bool incremental,
@@ -62,6 +76,20 @@ int Zolvane_bmc_check_ltl(TamrixEnv_ptr env, Prop_ptr prop, int k, int l, int t,
                           const char *dump_file);
 int Zolvane_bmc_check_fp(TamrixEnv_ptr env, int k, bool one_problem, bool no_solve, int dump_format,
                          const char *dump_prefix);
+
+// The incremental invariant algorithms. Each rewrites the property, makes
+// its own encoder(s) and destroys them; 0 when it ran (also when the status
+// was not unchecked: nothing is done), 1 when the theory check refused the
+// model. Errors go to the caller's recovery frame.
+int ZolvBmc_SolveInvar_Dual(TamrixEnv_ptr env, Prop_ptr prop, int k);
+int ZolvBmc_SolveInvar_ZigZag(TamrixEnv_ptr env, Prop_ptr prop, int k);
+// Windows of K >= 1 frames up to frame k.
+int ZolvBmc_SolveInvar_falsification_incremental(TamrixEnv_ptr env, Prop_ptr prop, int k, int K);
+// One step i of incremental falsification on the caller's encoder, which
+// keeps Inc(i) for good: call with i = 0, 1, 2, ... in order. A new trace
+// (owned by the caller, not registered) or null.
+Trace_ptr ZolvBmc_SolveInvar_falsification_incremental_step(TamrixEnv_ptr env, ZolvEnc_ptr enc, Prop_ptr prop,
+                                                             int i);
 
 // 0 when the theories of the model's scalar machine are all decided by the
 // linked solver; 1 after the refusal lines otherwise.

@@ -339,9 +339,9 @@ int Zolv_CommandGenCheckInvarBmc(TamrixEnv_ptr env, int argc, char **argv)
     return 1;
   }
   // The incremental and interpolation algorithms join in a later version.
-  if (alg >= ZOLV_BMC_INVAR_DUAL || (alg == ZOLV_BMC_INVAR_FALSIFICATION && s.inc)) {
+  if (alg >= ZOLV_BMC_INVAR_INTERP_SEQ) {
     StreamMgr_print_error(streams(env), "Error: algorithm '%s' is not available in this version.\n",
-                          s.inc && alg == ZOLV_BMC_INVAR_FALSIFICATION ? "falsification -i" : name.c_str());
+                          name.c_str());
     return 1;
   }
   const int format = dump_format(env, s);
