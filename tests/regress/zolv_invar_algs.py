@@ -32,8 +32,7 @@ import zolv_enum as Z  # noqa: E402
 TALLY = {}
 ALGS = [("dual", "-a dual"), ("zigzag", "-a zigzag"), ("inc1", "-a falsification -i -K 1"),
         ("inc3", "-a falsification -i -K 3"), ("es", "-a een-sorensson"),
-        ]  # ITP
-# The interpolation algorithms join when available in the binary.
+        ("itp", "-a interpolants"), ("seq", "-a interp_seq")]
 COMPLETE = {"dual", "zigzag", "es"}
 SIZE = re.compile(r"^-- invariant .*? is false, a counter-example of size (\d+) exists", re.M | re.S)
 TRUE = re.compile(r"^-- invariant .*? is true\.?[ \t]*$", re.M | re.S)
@@ -66,11 +65,15 @@ def one(rng, qorvy, tmp, index):
         tally("too many states")
         return None
     want = [(g.invar_holds(R.subst(e, env)), Z.shortest(g, R.subst(e, env))) for e in inv]
-    lines = ["go_zolv", "build_model"]
+    # Native words on every other model; the interpolation algorithms refuse
+    # word models then (no interpolants of bit-vector atoms).
+    words = "1" if index % 2 else "0"
+    algs = [a for a in ALGS if not (words == "1" and "word" in src and a[0] in ("itp", "seq"))]
+    lines = ["set zolv_native_word_support %s" % words, "go_zolv", "build_model"]
     runs = []
     for i, e in enumerate(inv):
         text = R.etext(e)
-        for name, sw in ALGS:
+        for name, sw in algs:
             k = 10 if name in ("itp", "seq") else n + 1
             lines += ["echo @@ %d %s" % (i, name), 'zolv_check_invar_bmc %s -k %d -p "%s"' % (sw, k, text)]
             runs.append((i, name, k))
@@ -96,13 +99,11 @@ def one(rng, qorvy, tmp, index):
     pos = 0
     for i, e in enumerate(inv):
         holds, dist = want[i]
-        for name, sw in ALGS:
+        for name, sw in algs:
             out = parts[pos].split("\n", 1)[1]
             pos += 1
             k = 10 if name in ("itp", "seq") else n + 1
             t, f = bool(TRUE.search(out)), bool(FALSE.search(out))
-            if "not available in this version" in p.stderr and name in ("itp", "seq") and not t and not f:
-                continue
             if t and not holds:
                 return bad("invariant %d: %s proves a false invariant" % (i, name))
             if f and holds:
@@ -119,11 +120,11 @@ def one(rng, qorvy, tmp, index):
                 m = SIZE.search(out)
                 size = int(m.group(1)) if m else None
                 expect = {"dual": dist, "zigzag": dist, "inc1": dist, "inc3": window_end(dist, 3, k),
-                          "es": None, "itp": dist + 1, "seq": dist}[name]
+                          "es": None, "itp": max(dist, 1), "seq": dist}[name]
                 if expect is not None and size != expect:
                     return bad("invariant %d: %s reports size %s, expected %d" % (i, name, size, expect))
                 number += 1
-                frames = {"itp": dist + 1, "inc3": window_end(dist, 3, k)}.get(name, dist)
+                frames = {"inc3": window_end(dist, 3, k)}.get(name, dist)
                 traces.append((number, frames, name, i))
             tally("%s %s" % (name, "proved" if t else "refuted" if f else "open"))
         out = parts[pos]

@@ -515,6 +515,8 @@ int Zolvane_bmc_check_invar(TamrixEnv_ptr env, Prop_ptr prop, int k, int K, int 
         return ZolvBmc_GenSolveInvar_falsification(env, prop, k, K, !no_solve, dumper);
       case ZOLV_BMC_INVAR_DUAL: return ZolvBmc_SolveInvar_Dual(env, prop, k);
       case ZOLV_BMC_INVAR_ZIGZAG: return ZolvBmc_SolveInvar_ZigZag(env, prop, k);
+      case ZOLV_BMC_INVAR_INTERP_SEQ: return ZolvBmc_SolveInvar_interpolation_sequence(env, prop, k);
+      case ZOLV_BMC_INVAR_INTERPOLANTS: return ZolvBmc_SolveInvar_interpolants(env, prop, k);
       default: ErrorMgr_internal_error(errmgr_of(env), "invariant algorithm %d is not available", alg);
     }
   });

@@ -91,6 +91,21 @@ int ZolvBmc_SolveInvar_falsification_incremental(TamrixEnv_ptr env, Prop_ptr pro
 Trace_ptr ZolvBmc_SolveInvar_falsification_incremental_step(TamrixEnv_ptr env, ZolvEnc_ptr enc, Prop_ptr prop,
                                                              int i);
 
+// Interpolation-based proofs; 1 when their theory check (Boolean, one of
+// integer or real arithmetic, bit-vectors) refuses the model. The proof
+// variant stores a successful proof's inductive invariant (untimed: it
+// holds initially, is closed under the transitions and implies P) in
+// *invariant; with initial_check false only paths of one step or more
+// count.
+int ZolvBmc_SolveInvar_interpolants(TamrixEnv_ptr env, Prop_ptr prop, int k);
+int ZolvBmc_SolveInvar_interpolants_proof(TamrixEnv_ptr env, Prop_ptr prop, int k, node_ptr *invariant,
+                                          bool initial_check);
+// One run at bound k: 0 no conclusion, 1 counterexample (a new trace, not
+// registered, in *trace when given), 2 proved (*invariant as above).
+int zolv_bmc_solve_interpolants_finite_run(ZolvEnc_ptr enc, SexpFsm_ptr fsm, node_ptr p, int k, Trace_ptr *trace,
+                                           node_ptr *invariant, bool initial_check);
+int ZolvBmc_SolveInvar_interpolation_sequence(TamrixEnv_ptr env, Prop_ptr prop, int k);
+
 // 0 when the theories of the model's scalar machine are all decided by the
 // linked solver; 1 after the refusal lines otherwise.
 int zolv_bmc_check_theories(TamrixEnv_ptr env, SexpFsm_ptr fsm);

@@ -338,12 +338,6 @@ int Zolv_CommandGenCheckInvarBmc(TamrixEnv_ptr env, int argc, char **argv)
         "is selected.\n");
     return 1;
   }
-  // The incremental and interpolation algorithms join in a later version.
-  if (alg >= ZOLV_BMC_INVAR_INTERP_SEQ) {
-    StreamMgr_print_error(streams(env), "Error: algorithm '%s' is not available in this version.\n",
-                          name.c_str());
-    return 1;
-  }
   const int format = dump_format(env, s);
   const char *templ = have_file ? file.c_str() : nullptr;
   return each_prop(env, s.prop, Prop_Invar, [&](Prop_ptr p) {

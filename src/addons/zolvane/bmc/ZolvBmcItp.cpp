@@ -1,0 +1,410 @@
+// Interpolation-based proofs of invariants: McMillan's interpolation over a
+// bounded unrolling (the reachable states over-approximated by interpolants
+// until they close) and interpolation sequences over one incrementally
+// unrolled path (Vizel and Grumberg), on Craig interpolants of the solver.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "addons/zolvane/bmc/ZolvBmc.h"
+#include "addons/zolvane/bmc/ZolvBmc_private.h"
+#include "addons/zolvane/enc/zolv_compat.h"
+#include "addons/zolvane/models/ZolvModels.h"
+#include "addons/zolvane/zolvaneOpts.h"
+#include "core/compile/symb_table/SymbTable.h"
+#include "core/compile/symb_table/SymbType.h"
+#include "core/node/node.h"
+#include "core/utils/Set.h"
+#include "core/fsm/sexp/BelvaneTheory.h"
+#include "core/mc/mcCtl.h"
+#include "core/node/printers/MasterPrinter.h"
+#include "core/utils/Logger.h"
+#include "zolv/api/zolvane.h"
+
+using namespace zolvbmc;
+
+namespace {
+
+
+bool has_words(SymbTable_ptr st)
+{
+  Set_t tags = SymbTable_get_type_tags(st);
+  const bool words = Set_IsMember(tags, (Set_Element_t)NODE_FROM_INT(SYMB_TYPE_SIGNED_WORD)) ||
+                     Set_IsMember(tags, (Set_Element_t)NODE_FROM_INT(SYMB_TYPE_UNSIGNED_WORD));
+  Set_ReleaseSet(tags);
+  return words;
+}
+
+// The interpolation options: fixed ones, then those of word models; a null
+// name ends the array. The bit-vector solver stays eager: the solver has no
+// lazy one, and an environment asked for it could not be created.
+std::vector<ZolvEncOption> itp_options(SymbTable_ptr st)
+{
+  std::vector<ZolvEncOption> o = {{"interpolation", "true"}};
+  if (SymbTable_get_functions_num(st) == 0) o.push_back({"theory.eq_propagation", "false"});
+  if (has_words(st)) {
+    static const ZolvEncOption words[] = {{"preprocessor.free_input_propagation", "false"},
+                                          {"theory.eq_propagation", "false"},
+                                          {"theory.euf.dyn_ack", "0"},
+                                          {"preprocessor.simplification", "3"},
+                                          {"theory.bv.bit_blast_mode", "0"},
+                                          {"theory.bv.interpolation_mode", "0"},
+                                          {"theory.euf.enabled", "true"}};
+    for (const ZolvEncOption &w : words) o.push_back(w);
+  }
+  o.push_back({nullptr, nullptr});
+  return o;
+}
+
+void logn(TamrixEnv_ptr env, int level, const char *fmt, node_ptr n)
+{
+  if (!opt_verbose_level_ge(opts_of(env), level)) return;
+  Logger_ptr logger = LOGGER(TamrixEnv_get_value(env, ENV_LOGGER));
+  Logger_nlog(logger, MASTER_PRINTER(TamrixEnv_get_value(env, ENV_WFF_PRINTER)), fmt, n);
+}
+
+void logt(TamrixEnv_ptr env, int level, const char *fmt, int i, zolv_term t)
+{
+  if (!opt_verbose_level_ge(opts_of(env), level)) return;
+  char *text = zolv_term_repr(t);
+  Logger_log(LOGGER(TamrixEnv_get_value(env, ENV_LOGGER)), fmt, i, text != nullptr ? text : "(null)");
+  zolv_free(text);
+}
+
+int new_group(ZolvEnc_ptr enc, zolv_env s, bool print, const char *func)
+{
+  const int g = zolv_create_itp_group(s);
+  if (g < 0) {
+    if (print) zolv_print_last_error(err_of(env_of(enc)), s);
+    ErrorMgr_internal_error(errmgr_of(env_of(enc)), "%s:%d:%s: Could not create itp group.", __FILE__, __LINE__,
+                            func);
+  }
+  if (zolv_set_itp_group(s, g) != 0) {
+    zolv_print_last_error(err_of(env_of(enc)), s);
+    ErrorMgr_internal_error(errmgr_of(env_of(enc)), "%s:%d:%s: Could not create itp group.", __FILE__, __LINE__,
+                            func);
+  }
+  return g;
+}
+
+int solve_env(TamrixEnv_ptr env, zolv_env s)
+{
+  const int r = zolv_solve(s);
+  if (r == ZOLV_SAT || r == ZOLV_UNSAT) return r == ZOLV_SAT ? 1 : 0;
+  zolv_print_last_error(err_of(env), s);
+  ErrorMgr_internal_error(errmgr_of(env), "Solver replied UNKNOWN");
+}
+
+void assert_term(TamrixEnv_ptr env, zolv_env s, zolv_term t)
+{
+  if (t.repr == nullptr || zolv_assert_formula(s, t) != 0) {
+    zolv_print_last_error(err_of(env), s);
+    ErrorMgr_internal_error(errmgr_of(env), "the SMT solver refused an assertion");
+  }
+}
+
+// A term over frame t as the same formula over the current state.
+node_ptr untimed_from(ZolvEnc_ptr enc, zolv_term t, int frame)
+{
+  return ZolvEnc_expr_to_untimed_expr_explicit_time(enc, ZolvEnc_term_to_timed_expr(enc, t), frame);
+}
+
+node_ptr not_at(ZolvEnc_ptr enc, node_ptr p, int t)
+{
+  TamrixEnv_ptr env = env_of(enc);
+  return ZolvBmc_untimed_expr_to_time(env, BaseEnc_get_symb_table(BASE_ENC(enc)), ExprMgr_not(exprs_of(env), p), t);
+}
+
+// Boolean and one of integer or real arithmetic. Bit-vectors only when
+// words are bit-blasted: the solver's bit-vector theory gives no proofs,
+// so native word atoms could not be interpolated (it would answer UNKNOWN
+// in the middle of a run).
+int refuse_theories(TamrixEnv_ptr env, SexpFsm_ptr fsm)
+{
+  const bool native = opt_zolv_native_word_support(opts_of(env));
+  int allowed = BELVANE_THEORY_BOOLEAN | BELVANE_THEORY_LIA_OR_LRA;
+  if (!native) allowed |= BELVANE_THEORY_BV;
+  if (Belvane_compile_check_theory_fsm_constraints_report(env, fsm, allowed) == 0) return 0;
+  if (native && Belvane_compile_check_theory_fsm_constraints(env, fsm, allowed | BELVANE_THEORY_BV) == 0)
+    StreamMgr_print_error(streams_of(env),
+                          "Interpolation over native words is not available: set zolv_native_word_support to 0.\n");
+  return 1;
+}
+
+struct EncGuard {
+  ZolvEnc_ptr enc = nullptr;
+  ~EncGuard()
+  {
+    if (enc != nullptr) ZolvEnc_destroy(enc);
+  }
+};
+
+struct EnvGuard {
+  zolv_env env{nullptr};
+  ~EnvGuard()
+  {
+    if (env.repr != nullptr) zolv_destroy_env(env);
+  }
+};
+
+}  // namespace
+
+int zolv_bmc_solve_interpolants_finite_run(ZolvEnc_ptr enc, SexpFsm_ptr fsm, node_ptr p, int k, Trace_ptr *trace,
+                                           node_ptr *invariant, bool initial_check)
+{
+  TamrixEnv_ptr env = env_of(enc);
+  ExprMgr_ptr e = exprs_of(env);
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+  zolv_env s0 = ZolvEnc_get_environment(enc);
+  const node_ptr i0 = ZolvBmc_Model_GetInit0(enc, fsm);
+  ZolvEnc_reset_assertions(enc);
+  new_group(enc, s0, true, __func__);
+  if (initial_check) {
+    assert_expr(enc, ExprMgr_and(e, i0, ExprMgr_not(e, p)));
+    if (solve(enc) == 1) {
+      // Only frame 0 is constrained: the trace is that one state.
+      if (trace != nullptr)
+        *trace = Zolv_create_trace_from_zolv_model(enc, SexpFsm_get_symbols_list(fsm), TRACE_TYPE_CNTEXAMPLE,
+                                                   "ZOLV BMC Counterexample", 0);
+      return 1;
+    }
+  }
+  // The run's own encoder; a guard destroys it on every way out, errors
+  // included, before they reach the caller's frame.
+  const std::vector<ZolvEncOption> options = itp_options(st);
+  EncGuard e2{zolv_bmc_new_encoder_ext(bdd_enc_of(env), true, options.data())};
+  zolv_env s2 = ZolvEnc_get_environment(e2.enc);
+  node_ptr bad = ExprMgr_false(e);
+  for (int t = 1; t <= k + 1; ++t) bad = ExprMgr_or(e, bad, not_at(e2.enc, p, t));
+  node_ptr r = i0;
+  bool widened = false;
+  for (;;) {
+    ZolvEnc_reset_assertions(e2.enc);
+    const int ga = new_group(e2.enc, s2, true, __func__);
+    node_ptr a = ExprMgr_and(e, ZolvBmc_Model_GetPathNoInit(e2.enc, fsm, 1), r);
+    logn(env, 4, "A = %N\n", a);
+    assert_expr(e2.enc, a);
+    new_group(e2.enc, s2, false, __func__);
+    node_ptr b = ExprMgr_and(e, ZolvBmc_Model_GetUnrolling(e2.enc, fsm, 1, k + 1), bad);
+    logn(env, 4, "B = %N\n", b);
+    assert_expr(e2.enc, b);
+    if (solve(e2.enc) == 1) {
+      if (widened) return 0;
+      // Frames 0 .. k + 1: the violation may lie in the last one.
+      if (trace != nullptr)
+        *trace = Zolv_create_trace_from_zolv_model(e2.enc, SexpFsm_get_symbols_list(fsm), TRACE_TYPE_CNTEXAMPLE,
+                                                   "ZOLV BMC Counterexample", k + 1);
+      return 1;
+    }
+    zolv_term itp = zolv_get_interpolant(s2, &ga, 1);
+    if (itp.repr == nullptr) {
+      zolv_print_last_error(err_of(env), s2);
+      ErrorMgr_internal_error(errmgr_of(env), "%s:%d:%s: Could not compute interpolant.", __FILE__, __LINE__,
+                              __func__);
+    }
+    node_ptr j = untimed_from(e2.enc, itp, 1);
+    zolv_term jt = ZolvEnc_expr_to_term(e2.enc, j);
+    logt(env, 4, "ITP = %.0d%s\n", 0, jt);
+    ZolvEnc_reset_assertions(e2.enc);
+    new_group(e2.enc, s2, true, __func__);
+    assert_term(env, s2, jt);
+    assert_expr(e2.enc, ExprMgr_not(e, r));
+    if (solve(e2.enc) == 1) {
+      r = ExprMgr_or(e, r, j);
+      widened = true;
+      logn(env, 4, "R = %N\n", r);
+      continue;
+    }
+    // J within R: R holds initially, is closed under the transitions (the
+    // image of R lies in J) and has no bad state, so it is the inductive
+    // invariant. J alone is closed too but need not hold initially.
+    if (invariant != nullptr) *invariant = ZolvEnc_expr_to_untimed_expr(e2.enc, r);
+    return 2;
+  }
+}
+
+int ZolvBmc_SolveInvar_interpolants_proof(TamrixEnv_ptr env, Prop_ptr prop, int k, node_ptr *invariant,
+                                          bool initial_check)
+{
+  if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+  Check c(env, prop, nullptr, true);
+  if (refuse_theories(env, c.fsm()) != 0) return 1;
+  vlog(env, 0, "\nGenerating BMC invariant problem for McMillan's interpolants-based algorithm.\n");
+  const bool cex = opt_counter_examples(opts_of(env));
+  for (int n = 0; n == 0 || n < k; ++n) {
+    if (opt_verbose_level_ge(opts_of(env), 2))
+      Logger_log(LOGGER(TamrixEnv_get_value(env, ENV_LOGGER)), "Generating problem with bound k = %d\n", n);
+    Trace_ptr trace = nullptr;
+    const int r = zolv_bmc_solve_interpolants_finite_run(c.enc(), c.fsm(), c.p(), n, cex ? &trace : nullptr,
+                                                         invariant, initial_check);
+    if (r == 2) {
+      print_prop_line(env, "-- ", prop, true, "is true.\n");
+      Prop_set_status(c.prop(), Prop_True);
+      return 0;
+    }
+    if (r == 1) {
+      char tail[96];
+      std::snprintf(tail, sizeof tail, "is false, a counter-example of size %d exists\n", n + 1);
+      print_prop_line(env, "-- ", prop, true, tail);
+      if (trace != nullptr) {
+        const int index = TraceMgr_register_trace(traces_of(env), trace);
+        print_trace(env, c.prop(), index);
+      }
+      Prop_set_status(c.prop(), Prop_False);
+      return 0;
+    }
+    print_prop_line(env, "-- no counterexample or proof found for ", prop, true, nullptr);
+    std::fprintf(out_of(env), "up to %d\n", n);
+  }
+  return 0;
+}
+
+int ZolvBmc_SolveInvar_interpolants(TamrixEnv_ptr env, Prop_ptr prop, int k)
+{
+  node_ptr invariant = nullptr;
+  return ZolvBmc_SolveInvar_interpolants_proof(env, prop, k, &invariant, true);
+}
+
+int ZolvBmc_SolveInvar_interpolation_sequence(TamrixEnv_ptr env, Prop_ptr prop, int k)
+{
+  if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+  Check c(env, prop);
+  if (refuse_theories(env, c.fsm()) != 0) return 1;
+  vlog(env, 0, "\nGenerating BMC invariant problem for interpolation sequence incremental algorithm.\n");
+  ZolvEnc_ptr enc = c.enc();
+  ExprMgr_ptr e = exprs_of(env);
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+  zolv_env s = ZolvEnc_get_environment(enc);
+  ZolvEnc_reset_assertions(enc);
+  std::vector<node_ptr> T;
+  std::vector<zolv_term> I;
+  const std::vector<ZolvEncOption> options = itp_options(st);
+
+  auto counterexample = [&](int j) {
+    int index = -1;
+    if (opt_counter_examples(opts_of(env))) index = extract_register_trace(enc, c.fsm(), "ZOLV BMC Counterexample", j);
+    ZolvEnc_pop_backtrack_point(enc);
+    Prop_set_status(c.prop(), Prop_False);
+    if (index < 0) {
+      print_prop_line(env, "-- ", prop, true, "is false.\n");
+      return 0;
+    }
+    char tail[96];
+    std::snprintf(tail, sizeof tail, "is false, a counter-example of size %d exists\n", j);
+    print_prop_line(env, "-- ", prop, true, tail);
+    print_trace(env, c.prop(), index);
+    return 0;
+  };
+
+  node_ptr f0 = Zolv_Bmc_Gen_unrolling_fragment(enc, c.fsm(), 0);
+  assert_expr(enc, f0);
+  ZolvEnc_push_backtrack_point(enc);
+  assert_expr(enc, not_at(enc, c.p(), 0));
+  if (solve(enc) == 1) return counterexample(0);
+  ZolvEnc_pop_backtrack_point(enc);
+  for (int j = 1; j <= k; ++j) {
+    node_ptr fj = Zolv_Bmc_Gen_unrolling_fragment(enc, c.fsm(), j);
+    T.resize(j + 1);
+    if (j == 1) T[0] = ExprMgr_and(e, f0, fj);
+    else T[j - 1] = fj;
+    assert_expr(enc, fj);
+    ZolvEnc_push_backtrack_point(enc);
+    T[j] = not_at(enc, c.p(), j);
+    assert_expr(enc, T[j]);
+    if (solve(enc) == 1) return counterexample(j);
+
+    // The sequence of T[0 .. j] in an interpolating sibling environment.
+    std::vector<zolv_term> ik;
+    {
+      zolv_config cfg = zolv_create_config();
+      bool ok = true;
+      for (const ZolvEncOption *o = options.data(); o->name != nullptr; ++o)
+        if (zolv_set_option(cfg, o->name, o->value) != 0) ok = false;
+      EnvGuard s2;
+      if (ok) s2.env = zolv_create_shared_env(cfg, s);
+      zolv_destroy_config(cfg);
+      if (!ok || s2.env.repr == nullptr)
+        ErrorMgr_internal_error(errmgr_of(env), "%s:%d:%s Failed to initialize interpolation support.", __FILE__,
+                                __LINE__, __func__);
+      if (opt_verbose_level_ge(opts_of(env), 3))
+        Logger_log(LOGGER(TamrixEnv_get_value(env, ENV_LOGGER)), "Intepolation groups:\n");
+      std::vector<int> groups(j + 1);
+      for (int m = 0; m <= j; ++m) {
+        groups[m] = zolv_create_itp_group(s2.env);
+        if (groups[m] < 0) {
+          zolv_print_last_error(err_of(env), s2.env);
+          ErrorMgr_internal_error(errmgr_of(env), "%s:%d:%s: Could not create itp group.", __FILE__, __LINE__,
+                                  __func__);
+        }
+      }
+      for (int m = 0; m <= j; ++m) {
+        if (zolv_set_itp_group(s2.env, groups[m]) != 0) {
+          zolv_print_last_error(err_of(env), s2.env);
+          ErrorMgr_internal_error(errmgr_of(env), "%s:%d:%s: Could not create itp group.", __FILE__, __LINE__,
+                                  __func__);
+        }
+        assert_term(env, s2.env, ZolvEnc_expr_to_term(enc, T[m]));
+        if (opt_verbose_level_ge(opts_of(env), 3)) {
+          char head[32];
+          std::snprintf(head, sizeof head, "\n%d -> ", groups[m]);
+          logn(env, 3, (std::string(head) + "%N\n").c_str(), T[m]);
+        }
+      }
+      if (solve_env(env, s2.env) != 0) {
+        StreamMgr_print_error(streams_of(env), "%s:%d:%s: Can not extract interpolant from a non UNSAT formula.\n",
+                              __FILE__, __LINE__, __func__);
+        ErrorMgr_internal_error(errmgr_of(env), "Aborting.");
+      }
+      for (int m = 0; m < j; ++m) {
+        zolv_term t = zolv_get_interpolant(s2.env, groups.data(), (size_t)m + 1);
+        if (t.repr == nullptr) {
+          zolv_print_last_error(err_of(env), s2.env);
+          ErrorMgr_internal_error(errmgr_of(env), "%s:%d:%s: Could not compute interpolant (I(%d))", __FILE__,
+                                  __LINE__, __func__, m);
+        }
+        logt(env, 3, "Ik(%d) = %s\n", m + 1, t);
+        ik.push_back(t);
+      }
+    }
+    if (opt_verbose_level_ge(opts_of(env), 3))
+      Logger_log(LOGGER(TamrixEnv_get_value(env, ENV_LOGGER)), "updating interpolants:\n");
+    I.resize(j, zolv_term{nullptr});
+    for (int m = 0; m < j; ++m) {
+      zolv_term prev = I[m].repr != nullptr ? I[m] : zolv_make_true(s);
+      I[m] = zolv_make_and(s, prev, ik[m]);
+      if (I[m].repr == nullptr) {
+        zolv_print_last_error(err_of(env), s);
+        ErrorMgr_internal_error(errmgr_of(env), "the SMT solver refused an interpolant");
+      }
+      logt(env, 3, "I(%d) = %s\n", m + 1, I[m]);
+    }
+    // A fixpoint when some I[m + 1] lies in the union of I[0 .. m], all
+    // moved to the current state.
+    if (I.size() >= 2) {
+      zolv_config cfg = zolv_create_config();
+      EnvGuard s3;
+      s3.env = zolv_create_shared_env(cfg, s);
+      zolv_destroy_config(cfg);
+      if (s3.env.repr == nullptr)
+        ErrorMgr_internal_error(errmgr_of(env), "%s:%d:%s Failed to initialize interpolation support.", __FILE__,
+                                __LINE__, __func__);
+      for (size_t m = 0; m + 1 < I.size(); ++m) {
+        zolv_term rm = ZolvEnc_expr_to_term(enc, untimed_from(enc, I[m], (int)m + 1));
+        logt(env, 3, "R(%d) = %s\n", (int)m, rm);
+        assert_term(env, s3.env, zolv_make_not(s3.env, rm));
+        zolv_push_backtrack_point(s3.env);
+        assert_term(env, s3.env, ZolvEnc_expr_to_term(enc, untimed_from(enc, I[m + 1], (int)m + 2)));
+        if (solve_env(env, s3.env) == 0) {
+          Prop_set_status(c.prop(), Prop_True);
+          print_prop_line(env, "-- ", prop, true, "is true.\n");
+          return 0;
+        }
+        zolv_pop_backtrack_point(s3.env);
+      }
+    }
+    print_prop_line(env, "-- no counterexample or proof found for ", prop, true, nullptr);
+    std::fprintf(out_of(env), "up to %d\n", j);
+    ZolvEnc_pop_backtrack_point(enc);
+  }
+  return 0;
+}
