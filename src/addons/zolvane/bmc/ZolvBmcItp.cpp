@@ -41,7 +41,14 @@ bool has_words(SymbTable_ptr st)
 std::vector<ZolvEncOption> itp_options(SymbTable_ptr st)
 {
   std::vector<ZolvEncOption> o = {{"interpolation", "true"}};
-  if (SymbTable_get_functions_num(st) == 0) o.push_back({"theory.eq_propagation", "false"});
+  if (SymbTable_get_functions_num(st) == 0) {
+    o.push_back({"theory.eq_propagation", "false"});
+    // Without functions the equality solver has nothing of its own to
+    // decide, and it gives no interpolants: arithmetic equalities then go
+    // to the arithmetic solver, which does.
+    o.push_back({"theory.euf.enabled", "false"});
+    o.push_back({"theory.la.detect_euf_fragment", "false"});
+  }
   if (has_words(st)) {
     static const ZolvEncOption words[] = {{"preprocessor.free_input_propagation", "false"},
                                           {"theory.eq_propagation", "false"},
