@@ -590,5 +590,7 @@ void zolv_bmc_init(TamrixEnv_ptr env)
 
 void zolv_bmc_quit(TamrixEnv_ptr env)
 {
-  if (TamrixEnv_has_flag(env, "env_zolv_bmc_init")) TamrixEnv_remove_flag(env, "env_zolv_bmc_init");
+  if (!TamrixEnv_has_flag(env, "env_zolv_bmc_init")) return;
+  zolv_bmc_gen_seresat_range_memoization_quit();
+  TamrixEnv_remove_flag(env, "env_zolv_bmc_init");
 }

@@ -11,6 +11,7 @@
 #include "core/fsm/sexp/SexpFsm.h"
 #include "core/prop/Prop.h"
 #include "core/trace/Trace.h"
+#include "core/utils/NodeList.h"
 
 typedef enum {
   ZOLV_BMC_INVAR_CLASSIC = 1,
@@ -105,6 +106,33 @@ int ZolvBmc_SolveInvar_interpolants_proof(TamrixEnv_ptr env, Prop_ptr prop, int 
 int zolv_bmc_solve_interpolants_finite_run(ZolvEnc_ptr enc, SexpFsm_ptr fsm, node_ptr p, int k, Trace_ptr *trace,
                                            node_ptr *invariant, bool initial_check);
 int ZolvBmc_SolveInvar_interpolation_sequence(TamrixEnv_ptr env, Prop_ptr prop, int k);
+
+// SERE witnesses. The length range of a sequence is TWODOTS(NUMBER low,
+// NUMBER up), -1 for no bound; ranges are memoised until
+// zolv_bmc_gen_seresat_range_memoization_quit. Null (after a message) for
+// an operator the encoding does not handle.
+node_ptr zolv_bmc_gen_seresat_range_new(TamrixEnv_ptr env, int low, int up);
+int zolv_bmc_gen_seresat_range_get_low(node_ptr range);
+int zolv_bmc_gen_seresat_range_get_up(node_ptr range);
+node_ptr zolv_bmc_gen_seresat_range_compute(TamrixEnv_ptr env, node_ptr sere);
+void zolv_bmc_gen_seresat_range_memoization_quit(void);
+// The sequence (PSL nodes, its elements flattened in context) matching
+// exactly frames s .. e - 1 of a path of a frames; null as above.
+node_ptr Zolv_Bmc_Gen_SereSat(TamrixEnv_ptr env, SymbTable_ptr st, node_ptr context, node_ptr sere, int a, int s,
+                              int e);
+// An initial path of n frames (validity masks included) on which the
+// rewritten sequence matches all n frames, with x at the last; FALSE for
+// n = 0; null as above.
+node_ptr Zolv_Bmc_Gen_SereProblem(ZolvEnc_ptr enc, SexpFsm_ptr fsm, node_ptr context, node_ptr sere, node_ptr x,
+                                  int n);
+// Bounds 0 .. k; 0, or 1 when the sequence cannot be encoded.
+int ZolvBmc_GenSolveSere(TamrixEnv_ptr env, ZolvEnc_ptr enc, Prop_ptr prop, int k, bool solve_flag, int t,
+                         const char *dump_template, int dump_format);
+// On a fresh encoder under a recovery frame: 0, or 1 on failure.
+int Zolvane_bmc_check_sere(TamrixEnv_ptr env, Prop_ptr prop, int k, int t, bool no_solve, int dump_format,
+                           const char *dump_template);
+int Zolvane_bmc_check_sere_props(TamrixEnv_ptr env, NodeList_ptr props, int k, int t, bool no_solve,
+                                 int dump_format, const char *dump_template);
 
 // 0 when the theories of the model's scalar machine are all decided by the
 // linked solver; 1 after the refusal lines otherwise.
