@@ -106,6 +106,27 @@ int ZolvBmc_SolveInvar_interpolants_proof(TamrixEnv_ptr env, Prop_ptr prop, int 
 int zolv_bmc_solve_interpolants_finite_run(ZolvEnc_ptr enc, SexpFsm_ptr fsm, node_ptr p, int k, Trace_ptr *trace,
                                            node_ptr *invariant, bool initial_check);
 int ZolvBmc_SolveInvar_interpolation_sequence(TamrixEnv_ptr env, Prop_ptr prop, int k);
+// Reachability of the state formula target by interpolation on the global
+// SMT encoder's model: from source (null: INIT), extra (null: none)
+// conjoined at every frame, with at_least_one_step only over paths of one
+// step or more, bounds 0 .. k - 1. 0 not reachable (*invariant: an
+// invariant holding on every state reached from source and on no target
+// state), 1 reachable, 2 unknown, -1 when the theory check refused the
+// model (after its message).
+int zolv_bmc_itp_reach(TamrixEnv_ptr env, SexpFsm_ptr fsm, node_ptr source, node_ptr extra, node_ptr target, int k,
+                       bool at_least_one_step, node_ptr *invariant);
+
+// The fair-path search (skeletons of justice states checked by stem and
+// cycle reachability queries, refined with reachability invariants, walls
+// and pair exclusions). algorithm 1: interpolation (bound k), 2: BDD
+// forward reachability (needs the BDD model). 1 a fair path exists, 0 none
+// (also for an INIT that is the constant FALSE), 2 undecided, -1 a query
+// failed (after a message naming why). Without justice constraints: 1
+// after "-- FAIR: No fairness constraints in a model.". The encoder's
+// assertions are cleared first and hold the learned constraints after.
+int ZolvFair_GenSolve(TamrixEnv_ptr env, SexpFsm_ptr fsm, ZolvEnc_ptr enc, int K, int k, const char *output_file,
+                      int dump_format, int algorithm);
+void zolv_fair_init_cmd(TamrixEnv_ptr env);
 
 // SERE witnesses. The length range of a sequence is TWODOTS(NUMBER low,
 // NUMBER up), -1 for no bound; ranges are memoised until

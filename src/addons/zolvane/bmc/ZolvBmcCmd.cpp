@@ -431,4 +431,5 @@ void zolv_bmc_init_cmd(TamrixEnv_ptr env)
   Cmd_CommandAdd(env, "zolv_check_fp_bmc", Zolv_CommandGenCheckFP, 0, false);
   Cmd_CommandAdd(env, "zolv_check_ltlspec_bmc", Zolv_CommandGenCheckLtlSpecBmc, 0, false);
   Cmd_CommandAdd(env, "zolv_check_sere_bmc", Zolv_CommandGenCheckSereBmc, 0, false);
+  zolv_fair_init_cmd(env);
 }

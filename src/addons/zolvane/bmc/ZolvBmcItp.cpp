@@ -4,6 +4,8 @@
 // unrolled path (Vizel and Grumberg), on Craig interpolants of the solver.
 #include <cstdio>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "addons/zolvane/bmc/ZolvBmc.h"
@@ -15,6 +17,7 @@
 #include "core/compile/symb_table/SymbType.h"
 #include "core/node/node.h"
 #include "core/utils/Set.h"
+#include "core/wff/ExprMgr_simplify.h"
 #include "core/fsm/sexp/BelvaneTheory.h"
 #include "core/mc/mcCtl.h"
 #include "core/node/printers/MasterPrinter.h"
@@ -110,10 +113,61 @@ void assert_term(TamrixEnv_ptr env, zolv_env s, zolv_term t)
   }
 }
 
+bool is_leaf(int type)
+{
+  switch (type) {
+    case NUMBER: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case NUMBER_FRAC: case NUMBER_REAL:
+    case NUMBER_EXP: case ATOM: case DOT: case BIT: case ARRAY: case TRUE: case FALSE: case FAILURE:
+      return true;
+    default: return false;
+  }
+}
+
+// Frozen variables are encoded once, at frame 0, whatever the frame: an
+// interpolant over frame t may name them at 0. They are moved to frame t
+// so that the formula is over one frame (iterative, shared subterms once).
+node_ptr retime_frozen(ZolvEnc_ptr enc, node_ptr expr, int frame)
+{
+  if (frame == 0 || expr == nullptr) return expr;
+  TamrixEnv_ptr env = env_of(enc);
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+  NodeMgr_ptr nm = static_cast<NodeMgr_ptr>(TamrixEnv_get_value(env, ENV_NODE_MGR));
+  ExprMgr_ptr e = exprs_of(env);
+  std::unordered_map<node_ptr, node_ptr> done;
+  std::vector<std::pair<node_ptr, bool>> stack{{expr, false}};
+  while (!stack.empty()) {
+    auto [n, expanded] = stack.back();
+    stack.pop_back();
+    if (n == nullptr || done.count(n) != 0) continue;
+    const int type = node_get_type(n);
+    if (is_leaf(type)) {
+      done[n] = n;
+      continue;
+    }
+    if (type == ATTIME) {
+      node_ptr v = car(n);
+      done[n] = node_get_int(cdr(n)) == 0 && SymbTable_is_symbol_frozen_var(st, v) ? ExprMgr_attime(e, v, frame, st)
+                                                                                     : n;
+      continue;
+    }
+    if (!expanded) {
+      stack.push_back({n, true});
+      stack.push_back({car(n), false});
+      stack.push_back({cdr(n), false});
+      continue;
+    }
+    node_ptr l = car(n) != nullptr ? done[car(n)] : nullptr;
+    node_ptr r = cdr(n) != nullptr ? done[cdr(n)] : nullptr;
+    done[n] = l == car(n) && r == cdr(n) ? n : NodeMgr_find_node(nm, type, l, r);
+  }
+  return done[expr];
+}
+
 // A term over frame t as the same formula over the current state.
 node_ptr untimed_from(ZolvEnc_ptr enc, zolv_term t, int frame)
 {
-  return ZolvEnc_expr_to_untimed_expr_explicit_time(enc, ZolvEnc_term_to_timed_expr(enc, t), frame);
+  return ZolvEnc_expr_to_untimed_expr_explicit_time(enc, retime_frozen(enc, ZolvEnc_term_to_timed_expr(enc, t), frame),
+                                                    frame);
 }
 
 node_ptr not_at(ZolvEnc_ptr enc, node_ptr p, int t)
@@ -156,43 +210,44 @@ struct EnvGuard {
 
 }  // namespace
 
-int zolv_bmc_solve_interpolants_finite_run(ZolvEnc_ptr enc, SexpFsm_ptr fsm, node_ptr p, int k, Trace_ptr *trace,
-                                           node_ptr *invariant, bool initial_check)
+namespace {
+
+// McMillan's loop at bound k from the initial formula i0 (timed, frame 0):
+// bad_at(t) is the bad formula at frame t, extra (untimed, or null) a
+// state constraint conjoined at every frame. 0 no conclusion, 1 a path
+// from i0 to bad (its trace of frames 0 .. k + 1 in *trace when given), 2
+// proved (the invariant R, untimed, in *invariant when given).
+template <class Bad>
+int itp_loop(TamrixEnv_ptr env, SexpFsm_ptr fsm, node_ptr i0, node_ptr extra, Bad &&bad_at, int k, Trace_ptr *trace,
+             node_ptr *invariant)
 {
-  TamrixEnv_ptr env = env_of(enc);
   ExprMgr_ptr e = exprs_of(env);
-  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
-  zolv_env s0 = ZolvEnc_get_environment(enc);
-  const node_ptr i0 = ZolvBmc_Model_GetInit0(enc, fsm);
-  ZolvEnc_reset_assertions(enc);
-  new_group(enc, s0, true, __func__);
-  if (initial_check) {
-    assert_expr(enc, ExprMgr_and(e, i0, ExprMgr_not(e, p)));
-    if (solve(enc) == 1) {
-      // Only frame 0 is constrained: the trace is that one state.
-      if (trace != nullptr)
-        *trace = Zolv_create_trace_from_zolv_model(enc, SexpFsm_get_symbols_list(fsm), TRACE_TYPE_CNTEXAMPLE,
-                                                   "ZOLV BMC Counterexample", 0);
-      return 1;
-    }
-  }
+  SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
   // The run's own encoder; a guard destroys it on every way out, errors
   // included, before they reach the caller's frame.
   const std::vector<ZolvEncOption> options = itp_options(st);
   EncGuard e2{zolv_bmc_new_encoder_ext(bdd_enc_of(env), true, options.data())};
   zolv_env s2 = ZolvEnc_get_environment(e2.enc);
+  auto ex = [&](int t) {
+    return extra == nullptr ? ExprMgr_true(e) : ZolvBmc_untimed_expr_to_time(env, st, extra, t);
+  };
   node_ptr bad = ExprMgr_false(e);
-  for (int t = 1; t <= k + 1; ++t) bad = ExprMgr_or(e, bad, not_at(e2.enc, p, t));
+  node_ptr tail = ZolvBmc_Model_GetUnrolling(e2.enc, fsm, 1, k + 1);
+  for (int t = 1; t <= k + 1; ++t) {
+    bad = ExprMgr_or(e, bad, bad_at(e2.enc, t));
+    if (t >= 2) tail = ExprMgr_and(e, tail, ex(t));
+  }
+  node_ptr step = ExprMgr_and(e, ZolvBmc_Model_GetPathNoInit(e2.enc, fsm, 1), ExprMgr_and(e, ex(0), ex(1)));
   node_ptr r = i0;
   bool widened = false;
   for (;;) {
     ZolvEnc_reset_assertions(e2.enc);
     const int ga = new_group(e2.enc, s2, true, __func__);
-    node_ptr a = ExprMgr_and(e, ZolvBmc_Model_GetPathNoInit(e2.enc, fsm, 1), r);
+    node_ptr a = ExprMgr_and(e, step, r);
     logn(env, 4, "A = %N\n", a);
     assert_expr(e2.enc, a);
     new_group(e2.enc, s2, false, __func__);
-    node_ptr b = ExprMgr_and(e, ZolvBmc_Model_GetUnrolling(e2.enc, fsm, 1, k + 1), bad);
+    node_ptr b = ExprMgr_and(e, tail, bad);
     logn(env, 4, "B = %N\n", b);
     assert_expr(e2.enc, b);
     if (solve(e2.enc) == 1) {
@@ -228,6 +283,58 @@ int zolv_bmc_solve_interpolants_finite_run(ZolvEnc_ptr enc, SexpFsm_ptr fsm, nod
     if (invariant != nullptr) *invariant = ZolvEnc_expr_to_untimed_expr(e2.enc, r);
     return 2;
   }
+}
+
+}  // namespace
+
+int zolv_bmc_solve_interpolants_finite_run(ZolvEnc_ptr enc, SexpFsm_ptr fsm, node_ptr p, int k, Trace_ptr *trace,
+                                           node_ptr *invariant, bool initial_check)
+{
+  TamrixEnv_ptr env = env_of(enc);
+  ExprMgr_ptr e = exprs_of(env);
+  zolv_env s0 = ZolvEnc_get_environment(enc);
+  const node_ptr i0 = ZolvBmc_Model_GetInit0(enc, fsm);
+  ZolvEnc_reset_assertions(enc);
+  new_group(enc, s0, true, __func__);
+  if (initial_check) {
+    assert_expr(enc, ExprMgr_and(e, i0, ExprMgr_not(e, p)));
+    if (solve(enc) == 1) {
+      // Only frame 0 is constrained: the trace is that one state.
+      if (trace != nullptr)
+        *trace = Zolv_create_trace_from_zolv_model(enc, SexpFsm_get_symbols_list(fsm), TRACE_TYPE_CNTEXAMPLE,
+                                                   "ZOLV BMC Counterexample", 0);
+      return 1;
+    }
+  }
+  return itp_loop(env, fsm, i0, nullptr, [&](ZolvEnc_ptr e2, int t) { return not_at(e2, p, t); }, k, trace,
+                  invariant);
+}
+
+int zolv_bmc_itp_reach(TamrixEnv_ptr env, SexpFsm_ptr fsm, node_ptr source, node_ptr extra, node_ptr target, int k,
+                       bool at_least_one_step, node_ptr *invariant)
+{
+  if (refuse_theories(env, fsm) != 0) return -1;
+  ExprMgr_ptr e = exprs_of(env);
+  SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
+  ZolvEnc_ptr enc = Zolv_get_zolv_encoding(env);
+  if (enc == nullptr) ErrorMgr_internal_error(errmgr_of(env), "the SMT model is not built");
+  node_ptr from = source != nullptr ? source : (SexpFsm_get_init(fsm) != nullptr ? SexpFsm_get_init(fsm) : ExprMgr_true(e));
+  node_ptr i0 = ExprMgr_and(e, ZolvBmc_untimed_expr_to_time(env, st, from, 0), ZolvBmc_Model_GetInvarAtTime(enc, fsm, 0));
+  if (extra != nullptr) i0 = ExprMgr_and(e, i0, ZolvBmc_untimed_expr_to_time(env, st, extra, 0));
+  if (!at_least_one_step) {
+    ZolvEnc_ptr check = zolv_bmc_new_encoder(bdd_enc_of(env));
+    EncGuard guard{check};
+    assert_expr(check, ExprMgr_and(e, i0, ZolvBmc_untimed_expr_to_time(env, st, target, 0)));
+    if (solve(check) == 1) return 1;
+  }
+  for (int n = 0; n == 0 || n < k; ++n) {
+    const int r = itp_loop(env, fsm, i0, extra,
+                           [&](ZolvEnc_ptr, int t) { return ZolvBmc_untimed_expr_to_time(env, st, target, t); }, n,
+                           nullptr, invariant);
+    if (r == 1) return 1;
+    if (r == 2) return 0;
+  }
+  return 2;
 }
 
 int ZolvBmc_SolveInvar_interpolants_proof(TamrixEnv_ptr env, Prop_ptr prop, int k, node_ptr *invariant,
