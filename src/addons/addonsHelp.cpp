@@ -253,9 +253,10 @@ const ToolHelpEntry kToolHelpTable[] = {
      "Usage: zolv_check_invar_bmc [-h] [ -n idx | -p \"formula\" | -P \"name\"] [-d \"zolvane\" | \"smtlib\"] [-o "
      "filename] [-a alg] [-i] [-k max_len] [-K step_size] [-e]\n\nProves or refutes invariants of models with "
      "integer, real, word, array and function variables: classic one-step induction, een-sorensson k-induction over "
-     "loop-free paths, falsification (-K bounds at a time). -f smtlib -o TEMPLATE writes each problem as an SMT-LIB "
-     "1 benchmark; -u dumps without solving. dual, zigzag, interp_seq, interpolants and -i are not available in "
-     "this version.\n"},
+     "loop-free paths, falsification (-K bounds at a time); dual and zigzag k-induction and falsification -i "
+     "(windows of -K frames) in one growing solver context; interpolants (McMillan's interpolation) and interp_seq "
+     "(interpolation sequences), which prove invariants of Boolean, integer and real models. -f smtlib -o TEMPLATE "
+     "writes each problem as an SMT-LIB 1 benchmark; -u dumps without solving.\n"},
     {"zolv_check_ltlspec_bmc",
      "COMMAND= zolv_check_ltlspec_bmc   Refutes LTL specifications with SMT-based bounded model checking\n\n"
      "Usage: zolv_check_ltlspec_bmc [-h | -n idx | -p \"formula\" | -P \"name\"] [-k max_length] [-l loopback] [-d "
@@ -279,7 +280,19 @@ const ToolHelpEntry kToolHelpTable[] = {
     {"zolv_check_ltlspec_sbmc", TOOL_PAGE("zolv_check_ltlspec_sbmc", "Checks LTL specifications with SMT-based simple\nbounded model checking")},
     {"zolv_gen_ltlspec_sbmc", TOOL_PAGE("zolv_gen_ltlspec_sbmc", "Dumps the SMT problems of simple bounded model checking")},
     {"optional", "COMMAND= optional   optional \nusage: optional optional\n optional"},
-    {"zolv_check_fair", TOOL_PAGE("zolv_check_fair", "Checks the fairness of the model with SMT")},
+    {"zolv_check_fair",
+     "COMMAND= zolv_check_fair   Checks the fairness of the model with SMT\n\n"
+     "Usage: zolv_check_fair [-h [-K K | -k k | ] [-h \t\tPrints the command usage.\n  -k max_length\tUpper bound "
+     "for the search.\n  -K K.\n\nDecides whether the model has a fair path (every JUSTICE constraint true "
+     "infinitely often) by skeletons of justice states checked by reachability queries: -a interpolants (the "
+     "default; interpolation up to bound -k, 10 by default) or -a forward (BDD reachability, needs build_model). "
+     "-K is the half-width of the window of transitions around each skeleton state (1 by default).\n"},
+    {"zolv_check_sere_bmc",
+     "COMMAND= zolv_check_sere_bmc   Looks for witnesses of PSL sequences with SMT-based bounded model checking\n\n"
+     "Usage: zolv_check_serespec_bmc [-h | -p \"formula\" | -P \"name\"] [-k max_length] [-d \"zolvane\" | "
+     "\"smtlib\"] [-o filename]\n\nLooks for an initial path of 1 .. max_length states along which the sequence "
+     "(-p \"sequence {...}\") matches from the first state to the last; a witness makes the property true. -t n "
+     "prints the theory lemmas of each solve up to timespan n.\n"},
     {"optional", "COMMAND= optional   optional \nusage: optional optional\n optional"},
     {"recept_edit_uncontrollables", TOOL_PAGE("recept_edit_uncontrollables", "Edits the set of uncontrollable variables")},
     {"recept_check_receptiveness", TOOL_PAGE("recept_check_receptiveness", "Checks the receptiveness of the model")},

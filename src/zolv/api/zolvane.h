@@ -407,6 +407,15 @@ zolv_term *zolv_get_asserted_formulas(zolv_env env, size_t *out_num);
  * the disjunction of its literals; same ownership as above. */
 zolv_term *zolv_get_theory_lemmas(zolv_env env, size_t *out_num);
 
+/* Interpolation (environments made with "interpolation" = "true"): a new
+ * group id (-1 on error); the group of the formulas asserted next (0, or -1
+ * for an unknown group); after an unsatisfiable check, an interpolant of A
+ * = the formulas of the n groups against B = those of every other group
+ * (null on error). Messages as the environment gives them. */
+int zolv_create_itp_group(zolv_env env);
+int zolv_set_itp_group(zolv_env env, int group);
+zolv_term zolv_get_interpolant(zolv_env env, const int *groups, size_t n);
+
 /* ------------------------------------------------------------------------
  * SMT-LIB text: writers, readers and configuration text
  *

@@ -4,6 +4,7 @@
 // makes its own encoder over the rewritten property, solves one problem per
 // bound inside a backtrack point, and turns a model into a registered trace.
 #include "addons/zolvane/bmc/ZolvBmc.h"
+#include "addons/zolvane/bmc/ZolvBmc_private.h"
 
 #include <cerrno>
 #include <climits>
@@ -39,8 +40,10 @@
 #include "zolv/api/zolvane.h"
 
 namespace {
-
 ZolvBmcSolveHook s_solve_hook = nullptr;
+}  // namespace
+
+namespace zolvbmc {
 
 OptsHandler_ptr opts_of(TamrixEnv_ptr env) { return OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER)); }
 StreamMgr_ptr streams_of(TamrixEnv_ptr env) { return STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER)); }
@@ -94,7 +97,7 @@ int solve(ZolvEnc_ptr enc)
 }
 
 bool invoke(ZolvEnc_ptr enc, node_ptr problem, const char *sp, Prop_ptr sprop, const char *ss, const char *up,
-            Prop_ptr uprop, const char *us, bool invar = true)
+            Prop_ptr uprop, const char *us, bool invar)
 {
   assert_expr(enc, problem);
   const bool sat = solve(enc) == 1;
@@ -108,7 +111,7 @@ bool invoke(ZolvEnc_ptr enc, node_ptr problem, const char *sp, Prop_ptr sprop, c
 }
 
 // Registers the trace of frames 0 .. k of the current model; its index.
-int extract_register_trace(ZolvEnc_ptr enc, SexpFsm_ptr fsm, const char *desc, int k, int loop = -1)
+int extract_register_trace(ZolvEnc_ptr enc, SexpFsm_ptr fsm, const char *desc, int k, int loop)
 {
   TamrixEnv_ptr env = env_of(enc);
   Trace_ptr trace = Zolv_create_trace_from_zolv_model(enc, SexpFsm_get_symbols_list(fsm), TRACE_TYPE_CNTEXAMPLE,
@@ -130,42 +133,11 @@ void print_trace(TamrixEnv_ptr env, Prop_ptr prop, int index)
   if (prop != nullptr) Prop_set_trace(prop, index + 1);
 }
 
-// The rewritten property and its machine for one check, and the check's
-// encoder over them; every way out destroys the encoder, then the rewriter.
-class Check {
- public:
-  Check(TamrixEnv_ptr env, Prop_ptr prop, const ZolvEncOption *options = nullptr)
-      : d_env(env), d_rewriter(nullptr), d_enc(nullptr)
-  {
-    (void)Prop_compute_ground_sexp_fsm(env, prop);
-    d_rewriter = new PropRewriterGuard(Prop_Rewriter_create(
-        env, prop, WFF_REWRITE_METHOD_NEXT_STEP, WFF_REWRITE_KIND_INPUTS_AND_NEXT, FSM_TYPE_SEXP, bdd_enc_of(env)));
-    d_prop = Prop_Rewriter_rewrite(d_rewriter->get());
-    d_fsm = Prop_get_scalar_sexp_fsm(d_prop);
-    if (d_fsm == nullptr) ErrorMgr_internal_error(errmgr_of(env), "the rewritten property has no scalar model");
-    d_enc = zolv_bmc_new_encoder_ext(bdd_enc_of(env), false, options);
-    d_p = Prop_get_flattened_expr(d_prop, BaseEnc_get_symb_table(BASE_ENC(d_enc)));
-  }
-  ~Check()
-  {
-    if (d_enc != nullptr) ZolvEnc_destroy(d_enc);
-    delete d_rewriter;
-  }
-  Check(const Check &) = delete;
-  Check &operator=(const Check &) = delete;
-  ZolvEnc_ptr enc() const { return d_enc; }
-  SexpFsm_ptr fsm() const { return d_fsm; }
-  Prop_ptr prop() const { return d_prop; }
-  node_ptr p() const { return d_p; }
+}  // namespace zolvbmc
 
- private:
-  TamrixEnv_ptr d_env;
-  PropRewriterGuard *d_rewriter;
-  ZolvEnc_ptr d_enc;
-  Prop_ptr d_prop = nullptr;
-  SexpFsm_ptr d_fsm = nullptr;
-  node_ptr d_p = nullptr;
-};
+using namespace zolvbmc;
+
+namespace {
 
 struct Dumper {
   TamrixEnv_ptr env;
@@ -533,14 +505,18 @@ int Zolvane_bmc_check_invar(TamrixEnv_ptr env, Prop_ptr prop, int k, int K, int 
                             bool no_solve, bool extra_step, int dump_format, const char *dump_file)
 {
   Dumper dumper{env, dump_file, dump_format, Prop_get_index(prop)};
-  (void)incremental;
   return guarded(env, [&]() {
     switch (alg) {
       case ZOLV_BMC_INVAR_CLASSIC: return ZolvBmc_GenSolveInvar(env, prop, !no_solve, dumper);
       case ZOLV_BMC_INVAR_EEN_SORENSSON:
         return ZolvBmc_GenSolveInvar_EenSorensson(env, prop, k, !no_solve, extra_step, dumper);
       case ZOLV_BMC_INVAR_FALSIFICATION:
+        if (incremental) return ZolvBmc_SolveInvar_falsification_incremental(env, prop, k, K);
         return ZolvBmc_GenSolveInvar_falsification(env, prop, k, K, !no_solve, dumper);
+      case ZOLV_BMC_INVAR_DUAL: return ZolvBmc_SolveInvar_Dual(env, prop, k);
+      case ZOLV_BMC_INVAR_ZIGZAG: return ZolvBmc_SolveInvar_ZigZag(env, prop, k);
+      case ZOLV_BMC_INVAR_INTERP_SEQ: return ZolvBmc_SolveInvar_interpolation_sequence(env, prop, k);
+      case ZOLV_BMC_INVAR_INTERPOLANTS: return ZolvBmc_SolveInvar_interpolants(env, prop, k);
       default: ErrorMgr_internal_error(errmgr_of(env), "invariant algorithm %d is not available", alg);
     }
   });
@@ -614,5 +590,7 @@ void zolv_bmc_init(TamrixEnv_ptr env)
 
 void zolv_bmc_quit(TamrixEnv_ptr env)
 {
-  if (TamrixEnv_has_flag(env, "env_zolv_bmc_init")) TamrixEnv_remove_flag(env, "env_zolv_bmc_init");
+  if (!TamrixEnv_has_flag(env, "env_zolv_bmc_init")) return;
+  zolv_bmc_gen_seresat_range_memoization_quit();
+  TamrixEnv_remove_flag(env, "env_zolv_bmc_init");
 }

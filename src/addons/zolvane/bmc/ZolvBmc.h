@@ -10,6 +10,8 @@
 #include "addons/zolvane/enc/ZolvEnc.h"
 #include "core/fsm/sexp/SexpFsm.h"
 #include "core/prop/Prop.h"
+#include "core/trace/Trace.h"
+#include "core/utils/NodeList.h"
 
 typedef enum {
   ZOLV_BMC_INVAR_CLASSIC = 1,
@@ -54,6 +56,19 @@ node_ptr ZolvBmc_Tableau_GetLtlTableau(SexpFsm_ptr fsm, ZolvEnc_ptr enc, node_pt
 node_ptr Zolv_Bmc_Gen_LtlProblem(SexpFsm_ptr fsm, ZolvEnc_ptr enc, node_ptr f, int k, int l);
 bool Zolv_Bmc_Utils_is_pure_future(node_ptr f);
 
+// Per-frame pieces of the incremental algorithms, each asserted once and
+// kept. Tr(t) is TRANS at t with the validity masks of the inputs at t.
+node_ptr ZolvBmc_Model_GetTransAtTime(ZolvEnc_ptr enc, SexpFsm_ptr fsm, int t);
+// Init0 for i = 0, else (Tr(i-1) and Inv(i)) and P at i-1.
+node_ptr Zolv_Bmc_Gen_InvarProblem_Falsification_incremental(ZolvEnc_ptr enc, SexpFsm_ptr fsm, node_ptr p, int i);
+node_ptr Zolv_Bmc_Gen_InvarProblem_Dual_base(ZolvEnc_ptr enc, SexpFsm_ptr fsm, node_ptr p, int i);
+// The step path's piece of frame i with frame i distinct from 0 .. i-1.
+node_ptr Zolv_Bmc_Gen_InvarProblem_Dual_step(ZolvEnc_ptr enc, SexpFsm_ptr fsm, node_ptr p, int i);
+node_ptr Zolv_Bmc_Gen_InvarProblem_Zigzag_common(ZolvEnc_ptr enc, SexpFsm_ptr fsm, node_ptr p, int i);
+node_ptr Zolv_Bmc_Gen_InvarProblem_Zigzag_base_init(ZolvEnc_ptr enc, SexpFsm_ptr fsm);
+node_ptr Zolv_Bmc_Gen_InvarProblem_Zigzag_uniqueness(ZolvEnc_ptr enc, SexpFsm_ptr fsm, node_ptr p, int i);
+node_ptr Zolv_Bmc_Gen_unrolling_fragment(ZolvEnc_ptr enc, SexpFsm_ptr fsm, int i);
+
 // Checks of one property; 0 when they ran, 1 when refused or left by an
 // error (the property then keeps its status).
 int Zolvane_bmc_check_invar(TamrixEnv_ptr env, Prop_ptr prop, int k, int K, int alg, bool incremental,
@@ -62,6 +77,83 @@ int Zolvane_bmc_check_ltl(TamrixEnv_ptr env, Prop_ptr prop, int k, int l, int t,
                           const char *dump_file);
 int Zolvane_bmc_check_fp(TamrixEnv_ptr env, int k, bool one_problem, bool no_solve, int dump_format,
                          const char *dump_prefix);
+
+// The incremental invariant algorithms. Each rewrites the property, makes
+// its own encoder(s) and destroys them; 0 when it ran (also when the status
+// was not unchecked: nothing is done), 1 when the theory check refused the
+// model. Errors go to the caller's recovery frame.
+int ZolvBmc_SolveInvar_Dual(TamrixEnv_ptr env, Prop_ptr prop, int k);
+int ZolvBmc_SolveInvar_ZigZag(TamrixEnv_ptr env, Prop_ptr prop, int k);
+// Windows of K >= 1 frames up to frame k.
+int ZolvBmc_SolveInvar_falsification_incremental(TamrixEnv_ptr env, Prop_ptr prop, int k, int K);
+// One step i of incremental falsification on the caller's encoder, which
+// keeps Inc(i) for good: call with i = 0, 1, 2, ... in order. A new trace
+// (owned by the caller, not registered) or null.
+Trace_ptr ZolvBmc_SolveInvar_falsification_incremental_step(TamrixEnv_ptr env, ZolvEnc_ptr enc, Prop_ptr prop,
+                                                             int i);
+
+// Interpolation-based proofs; 1 when their theory check (Boolean, one of
+// integer or real arithmetic, bit-vectors) refuses the model. The proof
+// variant stores a successful proof's inductive invariant (untimed: it
+// holds initially, is closed under the transitions and implies P) in
+// *invariant; with initial_check false only paths of one step or more
+// count.
+int ZolvBmc_SolveInvar_interpolants(TamrixEnv_ptr env, Prop_ptr prop, int k);
+int ZolvBmc_SolveInvar_interpolants_proof(TamrixEnv_ptr env, Prop_ptr prop, int k, node_ptr *invariant,
+                                          bool initial_check);
+// One run at bound k: 0 no conclusion, 1 counterexample (a new trace, not
+// registered, in *trace when given), 2 proved (*invariant as above).
+int zolv_bmc_solve_interpolants_finite_run(ZolvEnc_ptr enc, SexpFsm_ptr fsm, node_ptr p, int k, Trace_ptr *trace,
+                                           node_ptr *invariant, bool initial_check);
+int ZolvBmc_SolveInvar_interpolation_sequence(TamrixEnv_ptr env, Prop_ptr prop, int k);
+// Reachability of the state formula target by interpolation on the global
+// SMT encoder's model: from source (null: INIT), extra (null: none)
+// conjoined at every frame, with at_least_one_step only over paths of one
+// step or more, bounds 0 .. k - 1. 0 not reachable (*invariant: an
+// invariant holding on every state reached from source and on no target
+// state), 1 reachable, 2 unknown, -1 when the theory check refused the
+// model (after its message).
+int zolv_bmc_itp_reach(TamrixEnv_ptr env, SexpFsm_ptr fsm, node_ptr source, node_ptr extra, node_ptr target, int k,
+                       bool at_least_one_step, node_ptr *invariant);
+
+// The fair-path search (skeletons of justice states checked by stem and
+// cycle reachability queries, refined with reachability invariants, walls
+// and pair exclusions). algorithm 1: interpolation (bound k), 2: BDD
+// forward reachability (needs the BDD model). 1 a fair path exists, 0 none
+// (also for an INIT that is the constant FALSE), 2 undecided, -1 a query
+// failed (after a message naming why). Without justice constraints: 1
+// after "-- FAIR: No fairness constraints in a model.". The encoder's
+// assertions are cleared first and hold the learned constraints after.
+int ZolvFair_GenSolve(TamrixEnv_ptr env, SexpFsm_ptr fsm, ZolvEnc_ptr enc, int K, int k, const char *output_file,
+                      int dump_format, int algorithm);
+void zolv_fair_init_cmd(TamrixEnv_ptr env);
+
+// SERE witnesses. The length range of a sequence is TWODOTS(NUMBER low,
+// NUMBER up), -1 for no bound; ranges are memoised until
+// zolv_bmc_gen_seresat_range_memoization_quit. Null (after a message) for
+// an operator the encoding does not handle.
+node_ptr zolv_bmc_gen_seresat_range_new(TamrixEnv_ptr env, int low, int up);
+int zolv_bmc_gen_seresat_range_get_low(node_ptr range);
+int zolv_bmc_gen_seresat_range_get_up(node_ptr range);
+node_ptr zolv_bmc_gen_seresat_range_compute(TamrixEnv_ptr env, node_ptr sere);
+void zolv_bmc_gen_seresat_range_memoization_quit(void);
+// The sequence (PSL nodes, its elements flattened in context) matching
+// exactly frames s .. e - 1 of a path of a frames; null as above.
+node_ptr Zolv_Bmc_Gen_SereSat(TamrixEnv_ptr env, SymbTable_ptr st, node_ptr context, node_ptr sere, int a, int s,
+                              int e);
+// An initial path of n frames (validity masks included) on which the
+// rewritten sequence matches all n frames, with x at the last; FALSE for
+// n = 0; null as above.
+node_ptr Zolv_Bmc_Gen_SereProblem(ZolvEnc_ptr enc, SexpFsm_ptr fsm, node_ptr context, node_ptr sere, node_ptr x,
+                                  int n);
+// Bounds 0 .. k; 0, or 1 when the sequence cannot be encoded.
+int ZolvBmc_GenSolveSere(TamrixEnv_ptr env, ZolvEnc_ptr enc, Prop_ptr prop, int k, bool solve_flag, int t,
+                         const char *dump_template, int dump_format);
+// On a fresh encoder under a recovery frame: 0, or 1 on failure.
+int Zolvane_bmc_check_sere(TamrixEnv_ptr env, Prop_ptr prop, int k, int t, bool no_solve, int dump_format,
+                           const char *dump_template);
+int Zolvane_bmc_check_sere_props(TamrixEnv_ptr env, NodeList_ptr props, int k, int t, bool no_solve,
+                                 int dump_format, const char *dump_template);
 
 // 0 when the theories of the model's scalar machine are all decided by the
 // linked solver; 1 after the refusal lines otherwise.

@@ -339,12 +339,6 @@ int Zolv_CommandGenCheckInvarBmc(TamrixEnv_ptr env, int argc, char **argv)
         "is selected.\n");
     return 1;
   }
-  // The incremental and interpolation algorithms join in a later version.
-  if (alg >= ZOLV_BMC_INVAR_DUAL || (alg == ZOLV_BMC_INVAR_FALSIFICATION && s.inc)) {
-    StreamMgr_print_error(streams(env), "Error: algorithm '%s' is not available in this version.\n",
-                          s.inc && alg == ZOLV_BMC_INVAR_FALSIFICATION ? "falsification -i" : name.c_str());
-    return 1;
-  }
   const int format = dump_format(env, s);
   const char *templ = have_file ? file.c_str() : nullptr;
   return each_prop(env, s.prop, Prop_Invar, [&](Prop_ptr p) {
@@ -379,6 +373,45 @@ int Zolv_CommandGenCheckLtlSpecBmc(TamrixEnv_ptr env, int argc, char **argv)
   });
 }
 
+int usage_sere(TamrixEnv_ptr env)
+{
+  err(env,
+      "\nUsage: zolv_check_serespec_bmc [-h | -p \"formula\" | -P \"name\"] [-k max_length] [-d \"zolvane\" | "
+      "\"smtlib\"] [-o filename]\n  -h \t\tPrints the command usage.\n  -u \t\tDisables SMT solver invocation.\n  -t "
+      "max_timespan\t\tShows theory lemmas up to max_timespan.\n  -p \"formula\"\tChecks the specified LTL "
+      "property.\n  -P \"name\"\tChecks the INVAR property with name <name>.\n\t\tIf no property is specified, checks "
+      "all LTL properties.\n  -k max_length\tChecks the property using <max_length> value instead of using the\n\t\t"
+      "variable <bmc_length> value.\n  -o filename\tUses <filename> as file to dump the generated problem. <filename> "
+      "may contain patterns.\n\n  -d \t\tSelects the dumping format. Valid values are: zolvane and smtlib.\n");
+  return 1;
+}
+
+int Zolv_CommandGenCheckSereBmc(TamrixEnv_ptr env, int argc, char **argv)
+{
+  Switches s;
+  s.ou = s.od = s.ot = s.ok = s.of = s.oo = true;
+  s.k = get_bmc_pb_length(opts(env));
+  const Outcome o = parse(env, argc, argv, Prop_Psl, s);
+  if (o == USAGE) return usage_sere(env);
+  if (o == ERROR || Zolvane_check_if_model_was_built(env, errfile(env)) != 0) return 1;
+  // Checking nothing in silence would read as success to a script.
+  if (s.prop == nullptr) {
+    err(env, "No SERE property given: use -p or -P.\n");
+    return 1;
+  }
+  std::string file;
+  bool have_file = false;
+  if (s.have_out) {
+    file = s.out;
+    have_file = true;
+  } else if (s.dump) {
+    file = get_bmc_dimacs_filename(opts(env));
+    have_file = true;
+  }
+  const int format = dump_format(env, s);
+  return Zolvane_bmc_check_sere(env, s.prop, s.k, s.t, s.no_solve, format, have_file ? file.c_str() : nullptr);
+}
+
 int Zolv_CommandGenCheckFP(TamrixEnv_ptr env, int argc, char **argv)
 {
   Switches s;
@@ -399,4 +432,6 @@ void zolv_bmc_init_cmd(TamrixEnv_ptr env)
   Cmd_CommandAdd(env, "zolv_check_fp_bmc", Zolv_CommandGenCheckFP, 0, false);
   Cmd_CommandAdd(env, "zolv_check_ltlspec_bmc", Zolv_CommandGenCheckLtlSpecBmc, 0, false);
   zolv_sbmc_init_cmd(env);
+  Cmd_CommandAdd(env, "zolv_check_sere_bmc", Zolv_CommandGenCheckSereBmc, 0, false);
+  zolv_fair_init_cmd(env);
 }

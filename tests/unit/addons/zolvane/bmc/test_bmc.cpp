@@ -51,7 +51,10 @@ TEST_F(ZolvBmcTest, UnknownAnswerIsNoVerdict)
   zolv_bmc_set_solve_hook(answer_unknown);
   const char *const commands[] = {
       "zolv_check_invar_bmc -a een-sorensson -k 3 -n 1", "zolv_check_invar_bmc -a falsification -k 3 -n 1",
-      "zolv_check_invar_bmc -a classic -n 1", "zolv_check_ltlspec_bmc -k 3 -n 0", "zolv_check_fp_bmc -k 2"};
+      "zolv_check_invar_bmc -a classic -n 1", "zolv_check_ltlspec_bmc -k 3 -n 0", "zolv_check_fp_bmc -k 2",
+      "zolv_check_invar_bmc -a dual -k 3 -n 1", "zolv_check_invar_bmc -a zigzag -k 3 -n 1",
+      "zolv_check_invar_bmc -a falsification -i -k 3 -n 1", "zolv_check_invar_bmc -a interpolants -k 3 -n 1",
+      "zolv_check_invar_bmc -a interp_seq -k 3 -n 1"};
   for (const char *c : commands) {
     EXPECT_EQ(Cmd_CommandExecute(env, c), 1) << c;
     EXPECT_EQ(Prop_get_status(prop(0)), Prop_Unchecked) << c;
