@@ -1,0 +1,496 @@
+// IC3 modulo theories (mode 0 on arithmetic systems): the annotated
+// fixtures of data/ proved under the option table, every "holds" re-checked
+// by z3 as an inductive invariant of the fixture's own system and every
+// "violated" trace replayed by z3 over the unrolling, verdicts against z3's
+// Horn engine; engine behaviours through the interface.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "unit/zolv/ic3/ic3_support.h"
+
+using namespace ic3_test;
+
+namespace {
+
+std::string data_dir()
+{
+  std::string f = __FILE__;
+  return f.substr(0, f.rfind('/')) + "/data";
+}
+
+struct System {
+  std::string name, text;
+  std::vector<std::pair<std::string, std::string>> cur;  // name, sort
+  std::vector<std::string> next;
+  std::vector<std::pair<std::string, std::string>> inputs;
+  std::map<int, int> expect;  // property -> 0 holds, 1 violated
+  std::vector<std::string> skip_rows;
+};
+
+System read_system(const std::string& name)
+{
+  System s;
+  s.name = name;
+  std::ifstream in(data_dir() + "/" + name);
+  std::stringstream buf;
+  buf << in.rdbuf();
+  s.text = buf.str();
+  std::map<std::string, std::string> sorts;
+  std::vector<std::string> order;
+  static const std::regex decl(R"(\(declare-fun ([^\s()]+) \(\) ([^\s()]+)\))"), nx(R"(\(! ([^\s()]+) :next ([^\s()]+)\))"),
+      ex(R"(; EXPECT (\d+) (holds|violated))");
+  for (std::sregex_iterator it(s.text.begin(), s.text.end(), decl), e; it != e; ++it) {
+    sorts[(*it)[1]] = (*it)[2];
+    order.push_back((*it)[1]);
+  }
+  std::map<std::string, bool> used;
+  for (std::sregex_iterator it(s.text.begin(), s.text.end(), nx), e; it != e; ++it) {
+    s.cur.emplace_back((*it)[1], sorts[(*it)[1]]);
+    s.next.push_back((*it)[2]);
+    used[(*it)[1]] = used[(*it)[2]] = true;
+  }
+  for (const std::string& v : order)
+    if (!used[v]) s.inputs.emplace_back(v, sorts[v]);
+  for (std::sregex_iterator it(s.text.begin(), s.text.end(), ex), e; it != e; ++it)
+    s.expect[std::stoi((*it)[1])] = (*it)[2] == "holds" ? 0 : 1;
+  static const std::regex sk(R"(; SKIP-ROW ([^\n]+))");
+  for (std::sregex_iterator it(s.text.begin(), s.text.end(), sk), e; it != e; ++it) s.skip_rows.push_back((*it)[1]);
+  return s;
+}
+
+const char* k_fixtures[] = {"counter_safe.smt2", "counter_unsafe.smt2", "two_vars.smt2",
+                            "real_accumulator.smt2", "mixed_bool.smt2", "input_step.smt2"};
+
+// The system's formulas as z3 functions over its variables.
+struct Z3Form {
+  std::string params_cur, params_all, params_ci, sorts_cur, sorts_ci;
+  std::string defs;
+};
+
+std::string sm(Env& e, zolv_term t) { return take(zolv_to_smtlib2_term(e.env, t)); }
+
+Z3Form z3_form(Env& e, Handle& h, const System& s)
+{
+  Z3Form f;
+  for (auto& [n, t] : s.cur) {
+    f.params_cur += "(" + n + " " + t + ")";
+    f.sorts_cur += " " + t;
+  }
+  f.params_ci = f.params_cur;
+  f.sorts_ci = f.sorts_cur;
+  for (auto& [n, t] : s.inputs) {
+    f.params_ci += "(" + n + " " + t + ")";
+    f.sorts_ci += " " + t;
+  }
+  f.params_all = f.params_ci;
+  for (std::size_t i = 0; i < s.next.size(); ++i) f.params_all += "(" + s.next[i] + " " + s.cur[i].second + ")";
+  f.defs = "(define-fun Init (" + f.params_cur + ") Bool " + sm(e, zolv_ic3_get_init(h)) + ")\n";
+  f.defs += "(define-fun Trans (" + f.params_all + ") Bool " + sm(e, zolv_ic3_get_trans(h)) + ")\n";
+  for (int p = 0, n = zolv_ic3_num_properties(h); p < n; ++p)
+    f.defs += "(define-fun P" + std::to_string(p) + " (" + f.params_ci + ") Bool " +
+              sm(e, zolv_ic3_get_property(h, p)) + ")\n";
+  return f;
+}
+
+// Applies a function to copies of the variables named with a suffix.
+std::string app(const std::string& fn, const std::vector<std::string>& names, const std::string& suffix)
+{
+  std::string r = "(" + fn;
+  for (const std::string& n : names) r += " " + n + suffix;
+  return names.empty() ? fn : r + ")";
+}
+
+struct Outcome {
+  int rc = -100;
+  std::string error;
+  std::vector<std::vector<std::string>> witness;
+  std::map<std::string, std::string> stats;
+};
+
+Outcome run(Env& e, Handle& h, int prop)
+{
+  Outcome o;
+  o.rc = zolv_ic3_prove(h, prop);
+  if (o.rc < 0) o.error = h.error();
+  if (o.rc == 0 || o.rc == 1) {
+    zolv_term* w = zolv_ic3_witness(h);
+    for (std::size_t i = 0; w && w[i].repr;) {
+      o.witness.emplace_back();
+      for (; w[i].repr; ++i) o.witness.back().push_back(sm(e, w[i]));
+      ++i;
+    }
+    zolv_free(w);
+  }
+  char** st = zolv_ic3_stats(h);
+  for (std::size_t i = 0; st && st[i]; i += 2) {
+    o.stats[st[i]] = st[i + 1];
+    zolv_free(st[i]);
+    zolv_free(st[i + 1]);
+  }
+  zolv_free(st);
+  return o;
+}
+
+std::vector<std::string> names_of(const std::vector<std::pair<std::string, std::string>>& v)
+{
+  std::vector<std::string> r;
+  for (auto& p : v) r.push_back(p.first);
+  return r;
+}
+
+// The three inductiveness queries of an invariant, each to be unsat.
+std::string invariant_script(const System& s, const Z3Form& f, int prop, const Outcome& o)
+{
+  std::string inv = "(and true";
+  for (const auto& clause : o.witness) {
+    inv += " (or false";
+    for (const std::string& l : clause) inv += " " + l;
+    inv += ")";
+  }
+  inv += ")";
+  std::vector<std::string> cur = names_of(s.cur), ins = names_of(s.inputs), ci = cur;
+  ci.insert(ci.end(), ins.begin(), ins.end());
+  std::string r = f.defs + "(define-fun Inv (" + f.params_cur + ") Bool " + inv + ")\n";
+  auto decls = [&](const std::string& suffix) {
+    std::string d;
+    for (auto& [n, t] : s.cur) d += "(declare-const " + n + suffix + " " + t + ")";
+    for (auto& [n, t] : s.inputs) d += "(declare-const " + n + suffix + " " + t + ")";
+    return d;
+  };
+  std::vector<std::string> all = ci;
+  std::string nexts;
+  for (std::size_t i = 0; i < s.cur.size(); ++i) nexts += " " + s.cur[i].first + "__1";
+  std::string trans = "(Trans";
+  for (const std::string& n : ci) trans += " " + n + "__0";
+  trans += nexts + ")";
+  r += "(push)" + decls("__0") + "(assert (and " + app("Init", cur, "__0") + " (not " + app("Inv", cur, "__0") +
+       ")))(check-sat)(pop)\n";
+  r += "(push)" + decls("__0") + decls("__1") + "(assert (and " + app("Inv", cur, "__0") + " " + trans + " (not " +
+       app("Inv", cur, "__1") + ")))(check-sat)(pop)\n";
+  r += "(push)" + decls("__0") + "(assert (and " + app("Inv", cur, "__0") + " (not " +
+       app("P" + std::to_string(prop), ci, "__0") + ")))(check-sat)(pop)\n";
+  return r;
+}
+
+// The trace fixed step by step over the unrolling; to be sat.
+std::string trace_script(const System& s, const Z3Form& f, int prop, const Outcome& o)
+{
+  std::vector<std::string> cur = names_of(s.cur), ins = names_of(s.inputs), ci = cur;
+  ci.insert(ci.end(), ins.begin(), ins.end());
+  std::string r = f.defs;
+  const std::size_t n = o.witness.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    std::string step = "(and true";
+    for (const std::string& l : o.witness[k]) step += " " + l;
+    r += "(define-fun S" + std::to_string(k) + " (" + f.params_ci + ") Bool " + step + "))\n";
+    for (auto& [v, t] : s.cur) r += "(declare-const " + v + "__" + std::to_string(k) + " " + t + ")";
+    for (auto& [v, t] : s.inputs) r += "(declare-const " + v + "__" + std::to_string(k) + " " + t + ")";
+    r += "\n";
+  }
+  r += "(assert " + app("Init", cur, "__0") + ")\n";
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::string sk = "__" + std::to_string(k);
+    r += "(assert " + app("S" + std::to_string(k), ci, sk) + ")\n";
+    if (k + 1 < n) {
+      std::string t = "(Trans";
+      for (const std::string& v : ci) t += " " + v + sk;
+      for (const std::string& v : cur) t += " " + v + "__" + std::to_string(k + 1);
+      r += "(assert " + t + "))\n";
+    }
+  }
+  if (n > 0) r += "(assert (not " + app("P" + std::to_string(prop), ci, "__" + std::to_string(n - 1)) + "))\n";
+  r += "(check-sat)\n";
+  return r;
+}
+
+// The one-relation Horn form: sat means the property holds.
+std::string horn_script(const System& s, const Z3Form& f, int prop)
+{
+  std::vector<std::string> cur = names_of(s.cur), ins = names_of(s.inputs), ci = cur;
+  ci.insert(ci.end(), ins.begin(), ins.end());
+  std::string r = "(set-logic HORN)\n" + f.defs + "(declare-fun Inv (" + f.sorts_cur + ") Bool)\n";
+  std::string nexts;
+  for (const std::string& v : s.next) nexts += " " + v;
+  r += "(assert (forall (" + f.params_cur + ") (=> " + app("Init", cur, "") + " " + app("Inv", cur, "") + ")))\n";
+  std::string trans = "(Trans";
+  for (const std::string& v : ci) trans += " " + v;
+  trans += nexts + ")";
+  r += "(assert (forall (" + f.params_all + ") (=> (and " + app("Inv", cur, "") + " " + trans + ") " +
+       app("Inv", s.next, "") + ")))\n";
+  r += "(assert (forall (" + f.params_ci + ") (=> (and " + app("Inv", cur, "") + " (not " +
+       app("P" + std::to_string(prop), ci, "") + ")) false)))\n(check-sat)\n";
+  return r;
+}
+
+void check_answer(Env& e, Handle& h, const System& s, int prop, const Outcome& o, const std::string& where)
+{
+  if (!have_z3()) return;
+  Z3Form f = z3_form(e, h, s);
+  if (o.rc == 0) {
+    std::vector<std::string> out = z3(invariant_script(s, f, prop, o));
+    ASSERT_EQ(out.size(), 3u) << where << invariant_script(s, f, prop, o);
+    for (const std::string& l : out) EXPECT_EQ(l, "unsat") << where << "\n" << invariant_script(s, f, prop, o);
+  } else if (o.rc == 1) {
+    std::vector<std::string> out = z3(trace_script(s, f, prop, o));
+    ASSERT_EQ(out.size(), 1u) << where;
+    EXPECT_EQ(out[0], "sat") << where << "\n" << trace_script(s, f, prop, o);
+  }
+}
+
+struct Row {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> opts;
+};
+
+const std::vector<Row>& option_rows()
+{
+  static const std::vector<Row> rows = {
+      {"defaults", {}},
+      {"no itp", {{"ic3smt.cubegen_use_itp", "false"}}},
+      {"no semsub", {{"ic3smt.cube_semsub", "false"}}},
+      {"no qelim", {{"ic3smt.preimage_use_qelim", "false"}}},
+      {"lw", {{"ic3smt.preimage_use_lw", "true"}}},
+      {"pivots 0", {{"ic3smt.preimage_qelim_maxpivots", "0"}}},
+      {"pivots -1", {{"ic3smt.preimage_qelim_maxpivots", "-1"}}},
+      {"no split", {{"ic3smt.preimage_split_eq", "false"}}},
+      {"ctg", {{"ic3core.use_ctg", "true"}}},
+  };
+  return rows;
+}
+
+}  // namespace
+
+TEST(Ic3Smt, FixturesUnderTheOptionTableCheckedByZ3)
+{
+  for (const char* name : k_fixtures) {
+    const System s = read_system(name);
+    ASSERT_FALSE(s.expect.empty()) << name;
+    for (const Row& row : option_rows()) {
+      if (std::find(s.skip_rows.begin(), s.skip_rows.end(), row.name) != s.skip_rows.end()) continue;
+      Env e;
+      Handle h(e);
+      ASSERT_EQ(zolv_ic3_from_smtlib2(h, s.text.c_str()), 0) << name << ": " << h.error();
+      for (auto& [k, v] : row.opts) ASSERT_EQ(zolv_ic3_setopt(h, k.c_str(), v.c_str()), 0) << k << h.error();
+      ASSERT_EQ(zolv_ic3_init(h, 0), 0) << name << ": " << h.error();
+      for (auto& [p, want] : s.expect) {
+        const std::string where = std::string(name) + " property " + std::to_string(p) + " [" + row.name + "]";
+        if (std::getenv("IC3SMT_TRACE")) std::fprintf(stderr, "%s\n", where.c_str());
+        Outcome o = run(e, h, p);
+        ASSERT_EQ(o.rc, want) << where << ": " << o.error;
+        check_answer(e, h, s, p, o, where);
+        ASSERT_TRUE(o.stats.count("num_smt_preimages")) << where;
+        if (std::string(row.name) == "no itp") {
+          EXPECT_EQ(o.stats["num_smt_generalizations"], "0") << where;
+        }
+        if (std::string(row.name) == "defaults" && have_z3()) {
+          Z3Form f = z3_form(e, h, s);
+          std::vector<std::string> horn = z3(horn_script(s, f, p));
+          ASSERT_EQ(horn.size(), 1u) << where;
+          if (horn[0] == "sat" || horn[0] == "unsat") {
+            EXPECT_EQ(horn[0], want == 0 ? "sat" : "unsat") << where;
+          }
+        }
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The modules one call at a time, on an engine built over a handle's model.
+
+#include <memory>
+
+#include "zolv/ic3/ic3smt.h"
+#include "zolv/ic3/zolvic3_internal.h"
+#include "zolv/terms/termmanager.h"
+
+using namespace zolv;
+using namespace zolv::ic3;
+
+namespace {
+
+// A preimage call as the engine made it, with what it was given.
+struct PreimageCall {
+  Cube lifted, inputs, target, out;
+};
+
+// The engine's model generalizer, recording every preimage.
+class RecordingGeneralizer : public IC3SmtModelGeneralizer {
+ public:
+  void operator()(int frame, const Cube& st, const Cube& inputs, const Cube* target, Cube* out) override
+  {
+    IC3SmtModelGeneralizer::operator()(frame, st, inputs, target, out);
+    if (target) calls.push_back({st, inputs, *target, *out});
+  }
+  std::vector<PreimageCall> calls;
+};
+
+// The modules of IC3Smt around a core, with the recording generalizer.
+struct SmtTestEngine {
+  Env e;
+  Handle h{e};
+  IC3SolverFactory* f = IC3SolverFactory::get("zolvane-smt");
+  std::unique_ptr<IC3SmtInitializer> init;
+  IC3SmtModelExtractor extractor;
+  RecordingGeneralizer gen;
+  std::unique_ptr<IC3SmtCubeGeneralizer> cubegen;
+  std::unique_ptr<IC3SmtCexHandler> cex;
+  std::unique_ptr<IC3SmtCubeBlocker> blocker;
+  IC3SmtKLiveHandler klive;
+  IC3SmtDebugger debugger;
+  std::unique_ptr<IC3Core> core;
+
+  explicit SmtTestEngine(const std::string& script, const std::vector<std::pair<std::string, std::string>>& opts = {})
+  {
+    EXPECT_EQ(zolv_ic3_from_smtlib2(h, script.c_str()), 0) << h.error();
+    for (auto& [k, v] : opts) EXPECT_EQ(zolv_ic3_setopt(h, k.c_str(), v.c_str()), 0) << h.error();
+    // Mode 4 loads the model without making an IC3 engine of its own.
+    EXPECT_EQ(zolv_ic3_init(h, 4), 0) << h.error();
+    OptionsManager& o = handle_options(h);
+    init = std::make_unique<IC3SmtInitializer>(f);
+    cubegen = std::make_unique<IC3SmtCubeGeneralizer>(o.ic3smt.generalizer.cubegen_use_itp);
+    cex = std::make_unique<IC3SmtCexHandler>(IC3SolverFactory::get("zolvane-smt-model"));
+    blocker = std::make_unique<IC3SmtCubeBlocker>(o.ic3smt.cube_semsub);
+    core = std::make_unique<IC3Core>(&handle_logger(h), &model(), &o, init.get(), &extractor, &gen, cubegen.get(),
+                                     cex.get(), blocker.get(), &klive, nullptr, nullptr, &debugger);
+    klive.cex_handler = cex.get();
+    klive.model_generalizer = &gen;
+  }
+  ~SmtTestEngine() { core.reset(); }
+  SmtModelManager& model() { return handle_model(h); }
+  TermManager* tm() { return model().get_term_manager(); }
+  const Term* var(const std::string& name)
+  {
+    for (auto* list : {&model().theory_statevars, &model().theory_inputs, &model().theory_nextstatevars})
+      for (const Term* t : *list)
+        if (name == t->get_symbol()->name) return t;
+    ADD_FAILURE() << "no variable " << name;
+    return nullptr;
+  }
+  Expr leq(const Term* a, int n) { return model().expr(tm()->make_leq(a, tm()->make_number(n))); }
+  Expr geq(const Term* a, int n) { return model().expr(tm()->make_leq(tm()->make_number(n), a)); }
+};
+
+const char* kCounter =
+    "(declare-fun x () Int)(declare-fun x.next () Int)(define-fun sx () Int (! x :next x.next))"
+    "(declare-fun b () Bool)(declare-fun b.next () Bool)(define-fun sb () Bool (! b :next b.next))"
+    "(declare-fun i () Int)"
+    "(assert (! (and (= x 0) b) :init true))"
+    "(assert (! (and (<= 0 i) (<= i 1) (= x.next (+ x i)) (= b.next (< x 4))) :trans true))"
+    "(assert (! (<= x 6) :invar-property 0))";
+
+// Runs z3 on a script; the first answer or "" without z3.
+std::string z3_first(const std::string& script)
+{
+  std::vector<std::string> out = z3(script);
+  return out.empty() ? "" : out[0];
+}
+
+}  // namespace
+
+TEST(Ic3Smt, GeneralizerUnits)
+{
+  SmtTestEngine en(kCounter);
+  en.core->initialize(0);
+  SmtModelManager& m = en.model();
+  TermManager* tm = en.tm();
+  SmtGeneralizer g(&m, &handle_options(en.h));
+  EXPECT_EQ(g.cube2term({}, false, false), tm->make_true());
+  EXPECT_EQ(g.cube2term({}, true, false), tm->make_false());
+  const Term* x = en.var("x");
+  // x >= 5 is out of reach in one step from init (x' <= 1): a one-atom
+  // interpolant over x', given back over x.
+  g.begin_compute();
+  g.add_init();
+  Cube out;
+  ASSERT_TRUE(g.compute({en.geq(x, 5)}, &out));
+  g.end_compute();
+  ASSERT_EQ(out.size(), 1u);
+  const Term* lit = m.term(out[0]);
+  EXPECT_TRUE(m.is_state_predicate(lit, false)) << lit;
+  // The new cube contains the old one: x >= 5 implies it.
+  if (have_z3()) {
+    const std::string s = "(declare-fun x () Int)(declare-fun b () Bool)(assert (and (>= x 5) (not " +
+                          take(zolv_to_smtlib2_term(en.e.env, zolv_term{const_cast<Term*>(lit)})) + ")))(check-sat)";
+    EXPECT_EQ(z3_first(s), "unsat") << s;
+  }
+  // Reachable in one step: false, out untouched.
+  Cube keep = {42};
+  g.begin_compute();
+  g.add_init();
+  EXPECT_FALSE(g.compute({en.geq(x, 1)}, &keep));
+  g.end_compute();
+  EXPECT_EQ(keep, Cube{42});
+  // Back at the base level: only the transition relation is asserted.
+  std::vector<const Term*> asserted;
+  g.get_environment()->get_asserted_formulas(asserted);
+  EXPECT_EQ(asserted.size(), 1u);
+  // A disjunction is no cube; an atom twice is taken once.
+  const Term* a1 = tm->make_leq(x, tm->make_number(3));
+  const Term* a2 = tm->make_leq(tm->make_number(1), x);
+  Cube c;
+  EXPECT_FALSE(g.term2cube(tm->make_or(a1, a2), false, &c));
+  EXPECT_TRUE(g.term2cube(tm->make_and(a1, tm->make_and(tm->make_not(a2), a1)), false, &c));
+  EXPECT_EQ(c.size(), 2u);
+  EXPECT_FALSE(g.term2cube(tm->make_true(), false, &c));
+}
+
+TEST(Ic3Smt, PreimageUnits)
+{
+  SmtTestEngine en(kCounter, {{"ic3smt.preimage_use_qelim", "false"}});
+  en.core->initialize(0);
+  SmtModelManager& m = en.model();
+  TermManager* tm = en.tm();
+  OptionsManager& o = handle_options(en.h);
+  const Term* x = en.var("x");
+  const Term* xn = en.var("x.next");
+  const Term* i = en.var("i");
+  const Cube lifted = {en.geq(x, 2), en.leq(x, 2)};
+  const Cube inputs = {en.leq(i, 1), en.geq(i, 1), m.expr(tm->make_equal(xn, tm->make_plus(x, i)))};
+  const Cube target = {en.geq(xn, 3)};
+  o.ic3smt.preimage.preimage_use_qelim = false;
+  for (bool lw : {false, true}) {
+    o.ic3smt.preimage.preimage_use_lw = lw;
+    SmtPreimage pre(&m, &o);
+    Cube out;
+    pre(lifted, inputs, target, &out);
+    // Elimination off: the predecessor's own values, one literal for b and
+    // two bounds for x.
+    EXPECT_EQ(pre.last_kind(), 2);
+    EXPECT_EQ(out.size(), 3u) << lw;
+    std::vector<const Term*> asserted;
+    pre.get_environment()->get_asserted_formulas(asserted);
+    EXPECT_TRUE(asserted.empty());
+  }
+  o.ic3smt.preimage.preimage_use_qelim = true;
+  o.ic3smt.preimage.preimage_use_lw = false;
+  SmtPreimage pre(&m, &o);
+  // A disequality is split into two strict inequalities for projection
+  // and left alone for substitution.
+  const Expr ne = AigManager::aig_not(m.expr(tm->make_equal(x, tm->make_number(3))));
+  EXPECT_EQ(tm->get_tag(pre.cube2term({ne}, true)->get_symbol()), SymbolTag::OR);
+  EXPECT_EQ(pre.cube2term({ne}, false), m.term(ne));
+  Cube out;
+  pre(lifted, inputs, target, &out);
+  EXPECT_EQ(pre.last_kind(), 0);
+  pre(lifted, inputs, target, &out);
+  std::vector<const Term*> asserted;
+  pre.get_environment()->get_asserted_formulas(asserted);
+  EXPECT_TRUE(asserted.empty());
+  // Every eliminated variable is gone from the projection.
+  for (Expr l : out) EXPECT_TRUE(m.is_state_predicate(m.term(l), false)) << m.term(l);
+  // A substitution result that is not a conjunction is not taken in part.
+  Cube part;
+  EXPECT_FALSE(pre.conj2cube(tm->make_and(m.term(en.geq(x, 1)), tm->make_or(m.term(en.leq(x, 5)), m.term(ne))), &part));
+  EXPECT_LE(part.size(), 1u);
+}
