@@ -322,6 +322,7 @@ namespace {
 // A preimage call as the engine made it, with what it was given.
 struct PreimageCall {
   Cube lifted, inputs, target, out;
+  int kind;
 };
 
 // The engine's model generalizer, recording every preimage.
@@ -330,7 +331,7 @@ class RecordingGeneralizer : public IC3SmtModelGeneralizer {
   void operator()(int frame, const Cube& st, const Cube& inputs, const Cube* target, Cube* out) override
   {
     IC3SmtModelGeneralizer::operator()(frame, st, inputs, target, out);
-    if (target) calls.push_back({st, inputs, *target, *out});
+    if (target) calls.push_back({st, inputs, *target, *out, get_preimage()->last_kind()});
   }
   std::vector<PreimageCall> calls;
 };
@@ -493,4 +494,157 @@ TEST(Ic3Smt, PreimageUnits)
   Cube part;
   EXPECT_FALSE(pre.conj2cube(tm->make_and(m.term(en.geq(x, 1)), tm->make_or(m.term(en.leq(x, 5)), m.term(ne))), &part));
   EXPECT_LE(part.size(), 1u);
+}
+
+TEST(Ic3Smt, EngineBehaviours)
+{
+  {
+    // Uninterpreted functions are refused in mode 0.
+    Env e;
+    Handle h(e);
+    ASSERT_EQ(zolv_ic3_from_smtlib2(h, "(declare-fun f (Int) Int)(declare-fun x () Int)(declare-fun x.next () Int)"
+                                       "(define-fun sx () Int (! x :next x.next))(assert (! (= x 0) :init true))"
+                                       "(assert (! (= x.next (f x)) :trans true))(assert (! (<= x 3) :invar-property 0))"),
+              0)
+        << h.error();
+    EXPECT_EQ(zolv_ic3_init(h, 0), -1);
+    EXPECT_EQ(h.error(), "model features incompatible with concrete ic3");
+  }
+  {
+    // A counterexample of one step: one element with every state variable,
+    // a numeric one as an equality, a Boolean one as an equivalence.
+    Env e;
+    Handle h(e);
+    ASSERT_EQ(zolv_ic3_from_smtlib2(h, "(declare-fun x () Int)(declare-fun x.next () Int)(declare-fun b () Bool)"
+                                       "(declare-fun b.next () Bool)(declare-fun i () Int)"
+                                       "(define-fun sx () Int (! x :next x.next))(define-fun sb () Bool (! b :next b.next))"
+                                       "(assert (! (and (= x 5) (not b)) :init true))"
+                                       "(assert (! (and (= x.next (+ x i)) (= b.next (< i 0))) :trans true))"
+                                       "(assert (! (or b (< x 3)) :invar-property 0))"),
+              0)
+        << h.error();
+    ASSERT_EQ(zolv_ic3_init(h, 0), 0) << h.error();
+    Outcome o = run(e, h, 0);
+    ASSERT_EQ(o.rc, 1) << o.error;
+    ASSERT_EQ(o.witness.size(), 1u);
+    bool has_x = false, has_b = false;
+    for (const std::string& l : o.witness[0]) {
+      has_x = has_x || l == "(= x 5)";
+      has_b = has_b || l == "(not b)" || l == "(= b false)" || l == "(not (= b true))";
+    }
+    EXPECT_TRUE(has_x && has_b) << ::testing::PrintToString(o.witness[0]);
+    // No model generalization had a target: no preimage.
+    EXPECT_EQ(o.stats["num_smt_preimages"], "0");
+    // The statistics of the engine follow the core's.
+    for (const char* k : {"num_smt_generalizations", "smt_generalization_time", "num_smt_preimages", "smt_preimage_time"})
+      EXPECT_TRUE(o.stats.count(k)) << k;
+  }
+  SmtTestEngine en(kCounter);
+  IC3Core& core = *en.core;
+  core.initialize(0);
+  IC3State& st = core.get_state();
+  const Term* x = en.var("x");
+  for (int k = 0; k < 3; ++k) core.new_frame();
+  auto clausified = [&](Cube c) {
+    for (Expr l : c) st.cnf->clausify(l);
+    return c;
+  };
+  // Level 0 is the initial states with every frame active.
+  EXPECT_TRUE((*en.blocker)(clausified({en.geq(x, 1)}), 0));
+  EXPECT_FALSE((*en.blocker)(clausified({en.leq(x, 0)}), 0));
+  // Frame 1 knows nothing yet; once x >= 5 is blocked there, x >= 6 is
+  // blocked too, which only the semantic test sees.
+  EXPECT_FALSE((*en.blocker)(clausified({en.geq(x, 6)}), 1));
+  core.add_blocked_cube(clausified({en.geq(x, 5)}), 1);
+  EXPECT_TRUE((*en.blocker)(clausified({en.geq(x, 6)}), 1));
+  EXPECT_TRUE(core.is_blocked(clausified({en.geq(x, 6)}), 1));
+  IC3SmtCubeBlocker off(false);
+  off.init(&st);
+  EXPECT_FALSE(off(clausified({en.geq(x, 6)}), 1));
+  // At level 1 the cube is generalised against the initial states: x >= 3
+  // cannot follow x = 0; at level 2 against frame 1, which allows x = 2.
+  Cube c = clausified({en.geq(x, 3)});
+  int level = 1;
+  const unsigned before = en.cubegen->num_generalizations;
+  (*en.cubegen)(c, level);
+  EXPECT_EQ(level, 1);
+  EXPECT_EQ(en.cubegen->num_generalizations, before + 1);
+  Cube c2 = clausified({en.geq(x, 3)});
+  level = 2;
+  (*en.cubegen)(c2, level);
+  EXPECT_EQ(c2, Cube{en.geq(x, 3)});
+  // Lifting a bad state (no target) computes no preimage.
+  const unsigned pre = en.gen.num_preimages;
+  Cube out;
+  ASSERT_TRUE(st.solve({-st.trans_label, st.bad_label, -st.init_label}, false));
+  Cube s, in;
+  en.extractor(1, &s, &in);
+  en.gen(1, s, in, nullptr, &out);
+  EXPECT_EQ(en.gen.num_preimages, pre);
+  EXPECT_FALSE(out.empty());
+}
+
+// Every preimage the engine computes on the fixtures reaches the target
+// from each of its states (z3: no state of it without a step into the
+// target) and meets the predecessor together with a step into the target.
+TEST(Ic3Smt, PreimagesCheckedByZ3)
+{
+  if (!have_z3()) GTEST_SKIP() << "z3 not found";
+  const std::vector<std::vector<std::pair<std::string, std::string>>> rows = {{}, {{"ic3smt.preimage_use_lw", "true"}}};
+  for (const char* name : {"counter_unsafe.smt2", "two_vars.smt2", "mixed_bool.smt2", "input_step.smt2", "lw_diseq.smt2"})
+    for (const auto& opts : rows) {
+      const System s = read_system(name);
+      SmtTestEngine en(s.text, opts);
+      for (auto& [p, want] : s.expect) {
+        en.gen.calls.clear();
+        const lbool r = en.core->prove(p);
+        EXPECT_EQ(r == l_True ? 0 : 1, want) << name;
+        Z3Form f = z3_form(en.e, en.h, s);
+        std::string decls;
+        for (auto& [n, t] : s.cur) decls += "(declare-const " + n + " " + t + ")";
+        for (std::size_t k = 0; k < s.next.size(); ++k) decls += "(declare-const " + s.next[k] + " " + s.cur[k].second + ")";
+        for (auto& [n, t] : s.inputs) decls += "(declare-const " + n + " " + t + ")";
+        std::string bound, trans_q = "(Trans";
+        for (auto& [n, t] : s.cur) trans_q += " " + n;
+        for (auto& [n, t] : s.inputs) {
+          bound += "(" + n + "__q " + t + ")";
+          trans_q += " " + n + "__q";
+        }
+        for (std::size_t k = 0; k < s.next.size(); ++k) {
+          bound += "(" + s.next[k] + "__q " + s.cur[k].second + ")";
+          trans_q += " " + s.next[k] + "__q";
+        }
+        trans_q += ")";
+        std::string nparams;
+        for (std::size_t k = 0; k < s.next.size(); ++k) nparams += "(" + s.next[k] + " " + s.cur[k].second + ")";
+        std::string nargs;
+        for (std::size_t k = 0; k < s.next.size(); ++k) nargs += " " + s.next[k] + "__q";
+        auto conj = [&](const Cube& c) {
+          std::string r = "(and true";
+          for (Expr l : c) r += " " + take(zolv_to_smtlib2_term(en.e.env, zolv_term{const_cast<Term*>(en.model().term(l))}));
+          return r + ")";
+        };
+        std::string script = f.defs + decls;
+        for (const PreimageCall& call : en.gen.calls) {
+          const std::string tg = "(define-fun Tg (" + nparams + ") Bool " + conj(call.target) + ")";
+          script += "(push)" + tg + "(assert " + conj(call.out) + ")(assert (forall (" + bound + ") (not (and " +
+                    trans_q + " (Tg" + nargs + ")))))(check-sat-using (then qe smt))(pop)\n";
+          std::string trans = "(Trans";
+          for (auto& [n, t] : s.cur) trans += " " + n;
+          for (auto& [n, t] : s.inputs) trans += " " + n;
+          for (const std::string& n : s.next) trans += " " + n;
+          script += "(push)" + tg + "(assert (and " + conj(call.lifted) + " " + conj(call.inputs) + " " + conj(call.out) +
+                    " " + trans + ") " + "(Tg";
+          for (const std::string& n : s.next) script += " " + n;
+          script += ")))(check-sat)(pop)\n";
+        }
+        if (std::getenv("IC3SMT_TRACE"))
+          for (const PreimageCall& call : en.gen.calls) std::fprintf(stderr, "%s kind %d\n", name, call.kind);
+        if (en.gen.calls.empty()) continue;
+        std::vector<std::string> out = z3(script);
+        ASSERT_EQ(out.size(), 2 * en.gen.calls.size()) << name << script;
+        for (std::size_t k = 0; k < out.size(); ++k)
+          EXPECT_EQ(out[k], k % 2 == 0 ? "unsat" : "sat") << name << " call " << k / 2 << "\n" << script;
+      }
+    }
 }
