@@ -648,3 +648,87 @@ TEST(Ic3Smt, PreimagesCheckedByZ3)
       }
     }
 }
+
+TEST(Ic3Smt, LivenessVerdicts)
+{
+  struct Case {
+    const char* file;
+    std::vector<std::pair<std::string, std::string>> opts;
+    int rc;
+  };
+  const std::vector<Case> cases = {
+      {"live_counter.smt2", {}, 0},
+      {"live_counter.smt2", {{"klive.use_counter", "false"}}, 0},
+      {"live_counter.smt2", {{"klive.max_k", "2"}}, -4},
+      {"live_input.smt2", {{"klive.bmc", "true"}}, 1},
+      {"timed_zeno.smt2", {}, 0},
+      {"timed_zeno.smt2", {{"klive.kzeno_increment_frequency", "0"}}, 0},
+      {"timed_real.smt2", {{"klive.bmc", "true"}}, 1},
+  };
+  for (const Case& c : cases) {
+    const System s = read_system(c.file);
+    Env e;
+    Handle h(e);
+    ASSERT_EQ(zolv_ic3_from_smtlib2(h, s.text.c_str()), 0) << c.file << h.error();
+    for (auto& [k, v] : c.opts) ASSERT_EQ(zolv_ic3_setopt(h, k.c_str(), v.c_str()), 0) << k << h.error();
+    ASSERT_EQ(zolv_ic3_init(h, 0), 0) << c.file << h.error();
+    Outcome o = run(e, h, 0);
+    EXPECT_EQ(o.rc, c.rc) << c.file << " " << ::testing::PrintToString(c.opts) << o.error;
+    if (c.rc == 1) {
+      EXPECT_FALSE(o.witness.empty()) << c.file;
+    }
+  }
+}
+
+TEST(Ic3Smt, KZenoBoundRaises)
+{
+  const System s = read_system("timed_zeno.smt2");
+  struct Row {
+    int increment, frequency;
+    std::vector<int> multipliers;  // after each call
+  };
+  const std::vector<Row> rows = {
+      {3, 0, {1, 4, 7}},
+      {3, 2, {1, 1, 1, 4, 4, 4, 7, 7, 7, 10}},
+      {3, -1, {1, 1, 1}},
+  };
+  for (const Row& r : rows) {
+    SmtTestEngine en(s.text, {{"klive.kzeno_increment", std::to_string(r.increment)},
+                              {"klive.kzeno_increment_frequency", std::to_string(r.frequency)}});
+    en.core->initialize(0);
+    std::vector<int> got;
+    for (std::size_t k = 0; k < r.multipliers.size(); ++k) {
+      const unsigned K = en.klive();
+      EXPECT_EQ(K, k + 1);
+      got.push_back(static_cast<int>(std::stol(en.klive.multiplier.to_str())));
+    }
+    EXPECT_EQ(got, r.multipliers) << r.increment << " " << r.frequency;
+    EXPECT_EQ(en.klive.activation != 0, r.frequency >= 0);
+  }
+  // Counterexample-based raise with offset 2 and the numeral bound 2: a
+  // trace from time 0 to 5 passes the bound, 5 is not below 2 * 2, so the
+  // multiplier becomes floor(5 / 2) + 1; from 0 to 3 it is the offset.
+  for (auto [t_last, want] : {std::pair<int, int>{5, 3}, {3, 2}}) {
+    SmtTestEngine en(s.text, {{"klive.kzeno_increment", "-2"}, {"klive.kzeno_increment_frequency", "0"}});
+    en.core->initialize(0);
+    en.klive();
+    TermManager* tm = en.tm();
+    const Term* t = en.var("t");
+    IC3State& st = en.core->get_state();
+    // The time copy is set from the first step on, so time counts from it.
+    st.cex = {{en.model().expr(tm->make_equal(t, tm->make_number(0))), en.klive.data.time_hold},
+              {en.model().expr(tm->make_equal(t, tm->make_number(t_last)))}};
+    QNumber last(0), bound(0);
+    const bool violated = en.klive.check_time_bound_violation(last, bound);
+    std::string shown;
+    for (const Cube& step : en.klive.trace) {
+      for (Expr l : step) shown += take(zolv_to_smtlib2_term(en.e.env, zolv_term{const_cast<Term*>(en.model().term(l))})) + " ";
+      shown += "\n";
+    }
+    ASSERT_TRUE(violated) << shown;
+    EXPECT_EQ(last, QNumber(static_cast<long>(t_last)));
+    EXPECT_EQ(bound, QNumber(2));
+    en.klive();
+    EXPECT_EQ(en.klive.multiplier, QNumber(static_cast<long>(want)));
+  }
+}
