@@ -276,6 +276,10 @@ TEST(Ic3Smt, FixturesUnderTheOptionTableCheckedByZ3)
     const System s = read_system(name);
     ASSERT_FALSE(s.expect.empty()) << name;
     for (const Row& row : option_rows()) {
+      // The whole table is a sweep; the defaults, interpolation off and
+      // substitution run every time.
+      const std::string rn = row.name;
+      if (!std::getenv("QORVY_SWEEPS") && rn != "defaults" && rn != "no itp" && rn != "lw") continue;
       if (std::find(s.skip_rows.begin(), s.skip_rows.end(), row.name) != s.skip_rows.end()) continue;
       Env e;
       Handle h(e);
@@ -590,7 +594,8 @@ TEST(Ic3Smt, EngineBehaviours)
 TEST(Ic3Smt, PreimagesCheckedByZ3)
 {
   if (!have_z3()) GTEST_SKIP() << "z3 not found";
-  const std::vector<std::vector<std::pair<std::string, std::string>>> rows = {{}, {{"ic3smt.preimage_use_lw", "true"}}};
+  std::vector<std::vector<std::pair<std::string, std::string>>> rows = {{{"ic3smt.preimage_use_lw", "true"}}};
+  if (std::getenv("QORVY_SWEEPS")) rows.push_back({});
   for (const char* name : {"counter_unsafe.smt2", "two_vars.smt2", "mixed_bool.smt2", "input_step.smt2", "lw_diseq.smt2"})
     for (const auto& opts : rows) {
       const System s = read_system(name);
@@ -649,6 +654,52 @@ TEST(Ic3Smt, PreimagesCheckedByZ3)
     }
 }
 
+namespace {
+
+// The k-liveness invariant on the system extended with the counter: the
+// model's own init and trans, and the counter's bound as the property.
+void check_counter_invariant(Env& e, Handle& h, const Outcome& o, const std::string& where)
+{
+  SmtModelManager& m = handle_model(h);
+  auto name = [&](const Term* t) { return sm(e, zolv_term{const_cast<Term*>(t)}); };
+  auto sort = [&](const Term* t) {
+    const DataType* ty = t->get_symbol()->get_output_type();
+    TermManager* tm = m.get_term_manager();
+    return ty == tm->get_bool_type() ? "Bool" : ty == tm->get_int_type() ? "Int" : "Real";
+  };
+  std::string decl0, decl1, inv = "(and true";
+  for (const auto& clause : o.witness) {
+    inv += " (or false";
+    for (const std::string& l : clause) inv += " " + l;
+    inv += ")";
+  }
+  inv += ")";
+  std::vector<std::pair<std::string, std::string>> ren;  // renaming to the next copies
+  for (const Term* v : m.theory_statevars) {
+    decl0 += "(declare-const " + name(v) + " " + sort(v) + ")";
+    decl1 += "(declare-const " + name(m.theory_next(v)) + " " + sort(v) + ")";
+  }
+  for (const Term* v : m.theory_inputs) decl0 += "(declare-const " + name(v) + " " + sort(v) + ")";
+  // Inv over the next copies by a let that binds each current name to its
+  // next copy.
+  std::string binds;
+  for (const Term* v : m.theory_statevars) binds += "(" + name(v) + " " + name(m.theory_next(v)) + ")";
+  const std::string inv_next = "(let (" + binds + ") " + inv + ")";
+  const std::string init = name(m.term(m.init_relation())), trans = name(m.term(m.trans_relation()));
+  const SmtModelManager::KLiveData d = m.get_klive_data(0);
+  ASSERT_TRUE(d.counter) << where;
+  const std::string prop = "(<= " + name(d.counter) + " " + o.stats.at("live_reached_k") + ")";
+  std::string script = decl0 + decl1;
+  script += "(push)(assert (and " + init + " (not " + inv + ")))(check-sat)(pop)\n";
+  script += "(push)(assert (and " + inv + " " + trans + " (not " + inv_next + ")))(check-sat)(pop)\n";
+  script += "(push)(assert (and " + inv + " (not " + prop + ")))(check-sat)(pop)\n";
+  std::vector<std::string> out = z3(script);
+  ASSERT_EQ(out.size(), 3u) << where << script;
+  for (const std::string& l : out) EXPECT_EQ(l, "unsat") << where << "\n" << script;
+}
+
+}  // namespace
+
 TEST(Ic3Smt, LivenessVerdicts)
 {
   struct Case {
@@ -677,6 +728,7 @@ TEST(Ic3Smt, LivenessVerdicts)
     if (c.rc == 1) {
       EXPECT_FALSE(o.witness.empty()) << c.file;
     }
+    if (c.rc == 0 && c.opts.empty() && have_z3()) check_counter_invariant(e, h, o, c.file);
   }
 }
 
