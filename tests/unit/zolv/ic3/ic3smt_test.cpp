@@ -10,242 +10,28 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "unit/zolv/ic3/ic3_support.h"
+#include "unit/zolv/ic3/ic3smt_check.h"
 
 using namespace ic3_test;
+using namespace ic3smt_check;
 
 namespace {
-
 std::string data_dir()
 {
   std::string f = __FILE__;
   return f.substr(0, f.rfind('/')) + "/data";
 }
 
-struct System {
-  std::string name, text;
-  std::vector<std::pair<std::string, std::string>> cur;  // name, sort
-  std::vector<std::string> next;
-  std::vector<std::pair<std::string, std::string>> inputs;
-  std::map<int, int> expect;  // property -> 0 holds, 1 violated
-  std::vector<std::string> skip_rows;
-};
-
-System read_system(const std::string& name)
-{
-  System s;
-  s.name = name;
-  std::ifstream in(data_dir() + "/" + name);
-  std::stringstream buf;
-  buf << in.rdbuf();
-  s.text = buf.str();
-  std::map<std::string, std::string> sorts;
-  std::vector<std::string> order;
-  static const std::regex decl(R"(\(declare-fun ([^\s()]+) \(\) ([^\s()]+)\))"), nx(R"(\(! ([^\s()]+) :next ([^\s()]+)\))"),
-      ex(R"(; EXPECT (\d+) (holds|violated))");
-  for (std::sregex_iterator it(s.text.begin(), s.text.end(), decl), e; it != e; ++it) {
-    sorts[(*it)[1]] = (*it)[2];
-    order.push_back((*it)[1]);
-  }
-  std::map<std::string, bool> used;
-  for (std::sregex_iterator it(s.text.begin(), s.text.end(), nx), e; it != e; ++it) {
-    s.cur.emplace_back((*it)[1], sorts[(*it)[1]]);
-    s.next.push_back((*it)[2]);
-    used[(*it)[1]] = used[(*it)[2]] = true;
-  }
-  for (const std::string& v : order)
-    if (!used[v]) s.inputs.emplace_back(v, sorts[v]);
-  for (std::sregex_iterator it(s.text.begin(), s.text.end(), ex), e; it != e; ++it)
-    s.expect[std::stoi((*it)[1])] = (*it)[2] == "holds" ? 0 : 1;
-  static const std::regex sk(R"(; SKIP-ROW ([^\n]+))");
-  for (std::sregex_iterator it(s.text.begin(), s.text.end(), sk), e; it != e; ++it) s.skip_rows.push_back((*it)[1]);
-  return s;
-}
-
 const char* k_fixtures[] = {"counter_safe.smt2", "counter_unsafe.smt2", "two_vars.smt2",
                             "real_accumulator.smt2", "mixed_bool.smt2", "input_step.smt2"};
 
-// The system's formulas as z3 functions over its variables.
-struct Z3Form {
-  std::string params_cur, params_all, params_ci, sorts_cur, sorts_ci;
-  std::string defs;
-};
-
-std::string sm(Env& e, zolv_term t) { return take(zolv_to_smtlib2_term(e.env, t)); }
-
-Z3Form z3_form(Env& e, Handle& h, const System& s)
-{
-  Z3Form f;
-  for (auto& [n, t] : s.cur) {
-    f.params_cur += "(" + n + " " + t + ")";
-    f.sorts_cur += " " + t;
-  }
-  f.params_ci = f.params_cur;
-  f.sorts_ci = f.sorts_cur;
-  for (auto& [n, t] : s.inputs) {
-    f.params_ci += "(" + n + " " + t + ")";
-    f.sorts_ci += " " + t;
-  }
-  f.params_all = f.params_ci;
-  for (std::size_t i = 0; i < s.next.size(); ++i) f.params_all += "(" + s.next[i] + " " + s.cur[i].second + ")";
-  f.defs = "(define-fun Init (" + f.params_cur + ") Bool " + sm(e, zolv_ic3_get_init(h)) + ")\n";
-  f.defs += "(define-fun Trans (" + f.params_all + ") Bool " + sm(e, zolv_ic3_get_trans(h)) + ")\n";
-  for (int p = 0, n = zolv_ic3_num_properties(h); p < n; ++p)
-    f.defs += "(define-fun P" + std::to_string(p) + " (" + f.params_ci + ") Bool " +
-              sm(e, zolv_ic3_get_property(h, p)) + ")\n";
-  return f;
-}
-
-// Applies a function to copies of the variables named with a suffix.
-std::string app(const std::string& fn, const std::vector<std::string>& names, const std::string& suffix)
-{
-  std::string r = "(" + fn;
-  for (const std::string& n : names) r += " " + n + suffix;
-  return names.empty() ? fn : r + ")";
-}
-
-struct Outcome {
-  int rc = -100;
-  std::string error;
-  std::vector<std::vector<std::string>> witness;
-  std::map<std::string, std::string> stats;
-};
-
-Outcome run(Env& e, Handle& h, int prop)
-{
-  Outcome o;
-  o.rc = zolv_ic3_prove(h, prop);
-  if (o.rc < 0) o.error = h.error();
-  if (o.rc == 0 || o.rc == 1) {
-    zolv_term* w = zolv_ic3_witness(h);
-    for (std::size_t i = 0; w && w[i].repr;) {
-      o.witness.emplace_back();
-      for (; w[i].repr; ++i) o.witness.back().push_back(sm(e, w[i]));
-      ++i;
-    }
-    zolv_free(w);
-  }
-  char** st = zolv_ic3_stats(h);
-  for (std::size_t i = 0; st && st[i]; i += 2) {
-    o.stats[st[i]] = st[i + 1];
-    zolv_free(st[i]);
-    zolv_free(st[i + 1]);
-  }
-  zolv_free(st);
-  return o;
-}
-
-std::vector<std::string> names_of(const std::vector<std::pair<std::string, std::string>>& v)
-{
-  std::vector<std::string> r;
-  for (auto& p : v) r.push_back(p.first);
-  return r;
-}
-
-// The three inductiveness queries of an invariant, each to be unsat.
-std::string invariant_script(const System& s, const Z3Form& f, int prop, const Outcome& o)
-{
-  std::string inv = "(and true";
-  for (const auto& clause : o.witness) {
-    inv += " (or false";
-    for (const std::string& l : clause) inv += " " + l;
-    inv += ")";
-  }
-  inv += ")";
-  std::vector<std::string> cur = names_of(s.cur), ins = names_of(s.inputs), ci = cur;
-  ci.insert(ci.end(), ins.begin(), ins.end());
-  std::string r = f.defs + "(define-fun Inv (" + f.params_cur + ") Bool " + inv + ")\n";
-  auto decls = [&](const std::string& suffix) {
-    std::string d;
-    for (auto& [n, t] : s.cur) d += "(declare-const " + n + suffix + " " + t + ")";
-    for (auto& [n, t] : s.inputs) d += "(declare-const " + n + suffix + " " + t + ")";
-    return d;
-  };
-  std::vector<std::string> all = ci;
-  std::string nexts;
-  for (std::size_t i = 0; i < s.cur.size(); ++i) nexts += " " + s.cur[i].first + "__1";
-  std::string trans = "(Trans";
-  for (const std::string& n : ci) trans += " " + n + "__0";
-  trans += nexts + ")";
-  r += "(push)" + decls("__0") + "(assert (and " + app("Init", cur, "__0") + " (not " + app("Inv", cur, "__0") +
-       ")))(check-sat)(pop)\n";
-  r += "(push)" + decls("__0") + decls("__1") + "(assert (and " + app("Inv", cur, "__0") + " " + trans + " (not " +
-       app("Inv", cur, "__1") + ")))(check-sat)(pop)\n";
-  r += "(push)" + decls("__0") + "(assert (and " + app("Inv", cur, "__0") + " (not " +
-       app("P" + std::to_string(prop), ci, "__0") + ")))(check-sat)(pop)\n";
-  return r;
-}
-
-// The trace fixed step by step over the unrolling; to be sat.
-std::string trace_script(const System& s, const Z3Form& f, int prop, const Outcome& o)
-{
-  std::vector<std::string> cur = names_of(s.cur), ins = names_of(s.inputs), ci = cur;
-  ci.insert(ci.end(), ins.begin(), ins.end());
-  std::string r = f.defs;
-  const std::size_t n = o.witness.size();
-  for (std::size_t k = 0; k < n; ++k) {
-    std::string step = "(and true";
-    for (const std::string& l : o.witness[k]) step += " " + l;
-    r += "(define-fun S" + std::to_string(k) + " (" + f.params_ci + ") Bool " + step + "))\n";
-    for (auto& [v, t] : s.cur) r += "(declare-const " + v + "__" + std::to_string(k) + " " + t + ")";
-    for (auto& [v, t] : s.inputs) r += "(declare-const " + v + "__" + std::to_string(k) + " " + t + ")";
-    r += "\n";
-  }
-  r += "(assert " + app("Init", cur, "__0") + ")\n";
-  for (std::size_t k = 0; k < n; ++k) {
-    const std::string sk = "__" + std::to_string(k);
-    r += "(assert " + app("S" + std::to_string(k), ci, sk) + ")\n";
-    if (k + 1 < n) {
-      std::string t = "(Trans";
-      for (const std::string& v : ci) t += " " + v + sk;
-      for (const std::string& v : cur) t += " " + v + "__" + std::to_string(k + 1);
-      r += "(assert " + t + "))\n";
-    }
-  }
-  if (n > 0) r += "(assert (not " + app("P" + std::to_string(prop), ci, "__" + std::to_string(n - 1)) + "))\n";
-  r += "(check-sat)\n";
-  return r;
-}
-
-// The one-relation Horn form: sat means the property holds.
-std::string horn_script(const System& s, const Z3Form& f, int prop)
-{
-  std::vector<std::string> cur = names_of(s.cur), ins = names_of(s.inputs), ci = cur;
-  ci.insert(ci.end(), ins.begin(), ins.end());
-  std::string r = "(set-logic HORN)\n" + f.defs + "(declare-fun Inv (" + f.sorts_cur + ") Bool)\n";
-  std::string nexts;
-  for (const std::string& v : s.next) nexts += " " + v;
-  r += "(assert (forall (" + f.params_cur + ") (=> " + app("Init", cur, "") + " " + app("Inv", cur, "") + ")))\n";
-  std::string trans = "(Trans";
-  for (const std::string& v : ci) trans += " " + v;
-  trans += nexts + ")";
-  r += "(assert (forall (" + f.params_all + ") (=> (and " + app("Inv", cur, "") + " " + trans + ") " +
-       app("Inv", s.next, "") + ")))\n";
-  r += "(assert (forall (" + f.params_ci + ") (=> (and " + app("Inv", cur, "") + " (not " +
-       app("P" + std::to_string(prop), ci, "") + ")) false)))\n(check-sat)\n";
-  return r;
-}
-
-void check_answer(Env& e, Handle& h, const System& s, int prop, const Outcome& o, const std::string& where)
-{
-  if (!have_z3()) return;
-  Z3Form f = z3_form(e, h, s);
-  if (o.rc == 0) {
-    std::vector<std::string> out = z3(invariant_script(s, f, prop, o));
-    ASSERT_EQ(out.size(), 3u) << where << invariant_script(s, f, prop, o);
-    for (const std::string& l : out) EXPECT_EQ(l, "unsat") << where << "\n" << invariant_script(s, f, prop, o);
-  } else if (o.rc == 1) {
-    std::vector<std::string> out = z3(trace_script(s, f, prop, o));
-    ASSERT_EQ(out.size(), 1u) << where;
-    EXPECT_EQ(out[0], "sat") << where << "\n" << trace_script(s, f, prop, o);
-  }
-}
+System read_system(const std::string& name) { return read_system_file(data_dir() + "/" + name, name); }
 
 struct Row {
   const char* name;
