@@ -130,7 +130,8 @@ void SmtPreimage::model_values(const Term* phi, Cube* out)
 {
   (void)phi;
   TermManager* tm = d_model->get_term_manager();
-  d_env->check();
+  // phi holds in the predecessor; anything else is a fault of the caller.
+  if (d_env->check() != 1) throw Exception("SMT preimage: the predecessor does not satisfy its own cube");
   out->clear();
   for (const Term* v : d_model->theory_statevars) {
     const Term* val = d_env->get_model_value(v);
@@ -185,7 +186,7 @@ void SmtPreimage::compute_lw(const Cube& lifted, const Cube& inputs, const Cube&
   const Term* phi =
       tm->make_and(cube2term(lifted, false), tm->make_and(cube2term(target, false), cube2term(inputs, false)));
   d_env->assert_formula(phi);
-  d_env->check();
+  if (d_env->check() != 1) throw Exception("SMT preimage: the predecessor does not satisfy its own cube");
   existelim::VtsExistElim::Model values;
   for (const auto* list : {&d_model->theory_statevars, &d_model->theory_inputs, &d_model->theory_nextstatevars})
     for (const Term* v : *list) values[v] = d_env->get_model_value(v);

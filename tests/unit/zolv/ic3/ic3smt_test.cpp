@@ -22,10 +22,14 @@ using namespace ic3_test;
 using namespace ic3smt_check;
 
 namespace {
+// ctest runs the program in this directory; by hand it may run anywhere
+// that __FILE__ (relative to the build directory) still names.
 std::string data_dir()
 {
-  std::string f = __FILE__;
-  return f.substr(0, f.rfind('/')) + "/data";
+  const std::string f = __FILE__;
+  for (const std::string& d : {std::string("data"), f.substr(0, f.rfind('/')) + "/data"})
+    if (std::ifstream(d + "/counter_safe.smt2")) return d;
+  return "data";
 }
 
 const char* k_fixtures[] = {"counter_safe.smt2", "counter_unsafe.smt2", "two_vars.smt2",
@@ -280,6 +284,20 @@ TEST(Ic3Smt, PreimageUnits)
   EXPECT_TRUE(asserted.empty());
   // Every eliminated variable is gone from the projection.
   for (Expr l : out) EXPECT_TRUE(m.is_state_predicate(m.term(l), false)) << m.term(l);
+  // Substitution on a disequality over an input bounded strictly from
+  // below: the result is over current-state atoms alone.
+  {
+    o.ic3smt.preimage.preimage_use_lw = true;
+    SmtPreimage lw(&m, &o);
+    const Expr xi3 = m.expr(tm->make_equal(tm->make_plus(x, i), tm->make_number(4)));
+    const Cube ins = {AigManager::aig_not(en.leq(i, 0)), en.leq(i, 1), AigManager::aig_not(xi3),
+                      m.expr(tm->make_equal(xn, tm->make_plus(x, i)))};
+    Cube o2;
+    lw(lifted, ins, {en.geq(xn, 2)}, &o2);
+    EXPECT_NE(lw.last_kind(), 0);
+    for (Expr l : o2) EXPECT_TRUE(m.is_state_predicate(m.term(l), false)) << m.term(l);
+    o.ic3smt.preimage.preimage_use_lw = false;
+  }
   // A substitution result that is not a conjunction is not taken in part.
   Cube part;
   EXPECT_FALSE(pre.conj2cube(tm->make_and(m.term(en.geq(x, 1)), tm->make_or(m.term(en.leq(x, 5)), m.term(ne))), &part));
