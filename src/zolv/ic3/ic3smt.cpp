@@ -486,7 +486,7 @@ bool IC3SmtKLiveHandler::check_time_bound_violation(QNumber& t_last, QNumber& bo
 // The engine
 
 IC3Smt::IC3Smt(Logger* logger, SmtModelManager* m, OptionsManager* o)
-    : model(m), options(o), factory(named_factory("zolvane-smt")), initializer(factory),
+    : logger(logger), model(m), options(o), factory(named_factory("zolvane-smt")), initializer(factory),
       cube_generalizer(o->ic3smt.generalizer.cubegen_use_itp), cex_handler(named_factory("zolvane-smt-model")),
       cube_blocker(o->ic3smt.cube_semsub)
 {
@@ -510,6 +510,8 @@ lbool IC3Smt::prove(int prop)
   // own values, whose steps are always real.
   std::vector<Cube> trace;
   if (cex_handler(&trace)) return r;
+  (*logger)("IC3") << loglevel(3) << "[prove] the counterexample has no concrete run; searching again on the "
+                   << "predecessors' own values" << endlog;
   SmtPreimageOptions saved = options->ic3smt.preimage;
   options->ic3smt.preimage.preimage_use_qelim = false;
   try {

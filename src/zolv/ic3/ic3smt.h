@@ -140,6 +140,7 @@ class IC3Smt : public Prover {
   IC3SmtKLiveHandler& get_klive_handler() { return klive_handler; }
 
  private:
+  Logger* logger;
   SmtModelManager* model;
   OptionsManager* options;
   IC3SolverFactory* factory;

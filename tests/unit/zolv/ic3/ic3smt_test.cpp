@@ -33,7 +33,7 @@ std::string data_dir()
 }
 
 const char* k_fixtures[] = {"counter_safe.smt2", "counter_unsafe.smt2", "two_vars.smt2",
-                            "real_accumulator.smt2", "mixed_bool.smt2", "input_step.smt2"};
+                            "real_accumulator.smt2", "mixed_bool.smt2", "input_step.smt2", "even_steps.smt2"};
 
 System read_system(const std::string& name) { return read_system_file(data_dir() + "/" + name, name); }
 
@@ -587,4 +587,27 @@ TEST(Ic3Smt, KZenoBoundRaises)
     en.klive();
     EXPECT_EQ(en.klive.multiplier, QNumber(static_cast<long>(want)));
   }
+}
+
+// Projection over the rationals puts x = 4 into the preimage of x = 5; the
+// chain through it has no run, so the search goes on with point preimages
+// and ends with the invariant.
+TEST(Ic3Smt, ChainWithoutRunIsSearchedAgain)
+{
+  const System s = read_system("even_steps.smt2");
+  Env e;
+  Handle h(e);
+  ASSERT_EQ(zolv_ic3_from_smtlib2(h, s.text.c_str()), 0) << h.error();
+  ASSERT_EQ(zolv_ic3_setopt(h, "ic3smt.cubegen_use_itp", "false"), 0);
+  ASSERT_EQ(zolv_ic3_init(h, 0), 0) << h.error();
+  std::ostringstream log;
+  zolv::Logger& lg = handle_logger(h);
+  lg.set_verbosity(3);
+  lg.set_out(&log);
+  Outcome o = run(e, h, 0);
+  lg.set_out(&std::cout);
+  lg.set_verbosity(0);
+  ASSERT_EQ(o.rc, 0) << o.error;
+  EXPECT_NE(log.str().find("has no concrete run"), std::string::npos) << log.str();
+  check_answer(e, h, s, 0, o, "even_steps");
 }
