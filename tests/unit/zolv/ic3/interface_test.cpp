@@ -5,6 +5,7 @@
 #include "unit/zolv/ic3/contract.h"
 #include "unit/zolv/ic3/ic3_support.h"
 #include "zolv/ic3/ic3satprover.h"
+#include "zolv/ic3/ic3smt.h"
 #include "zolv/ic3/prover.h"
 #include "zolv/ic3/zolvic3_internal.h"
 
@@ -72,9 +73,9 @@ struct StubRegistered {
   }
   ~StubRegistered()
   {
-    // The Boolean engine is built in; the others are not yet.
+    // The Boolean engine and IC3 modulo theories are built in.
     register_prover(Engine::IC3Sat, new_ic3sat_prover);
-    register_prover(Engine::IC3Smt, nullptr);
+    register_prover(Engine::IC3Smt, new_ic3smt_prover);
     s_use_terms = false;
     s_trace_terms.clear();
     ic3_stub_set(1, IC3_STUB_LISTS);

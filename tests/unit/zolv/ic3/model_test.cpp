@@ -8,6 +8,7 @@
 
 #include "unit/zolv/ic3/ic3_support.h"
 #include "zolv/ic3/bmc.h"
+#include "zolv/ic3/ic3smt.h"
 #include "zolv/ic3/prover.h"
 #include "zolv/ic3/smtmodelmanager.h"
 #include "zolv/ic3/zolvic3_internal.h"
@@ -109,7 +110,7 @@ TEST(Ic3Encoding, IteInAPropertyBecomesGuardedStateVariablesThatZ3ProvesEquivale
   ASSERT_EQ(answers.size(), 2u) << script;
   EXPECT_EQ(answers[0], "unsat") << script;
   EXPECT_EQ(answers[1], "unsat") << script;
-  register_prover(Engine::IC3Smt, nullptr);
+  register_prover(Engine::IC3Smt, new_ic3smt_prover);
 }
 
 TEST(Ic3Encoding, SystemWithoutSuchConstructsIsLeftUnchanged)
@@ -128,7 +129,7 @@ TEST(Ic3Encoding, SystemWithoutSuchConstructsIsLeftUnchanged)
   EXPECT_EQ(zolv_ic3_get_trans(h).repr, trans.repr);
   EXPECT_EQ(zolv_ic3_get_property(h, 0).repr, prop.repr);
   EXPECT_EQ(zolv_ic3_num_state_vars(h), 1);
-  register_prover(Engine::IC3Smt, nullptr);
+  register_prover(Engine::IC3Smt, new_ic3smt_prover);
 }
 
 TEST(Ic3Encoding, RefusedModeComesAfterTheEncodingAndAFreshInitStillWorks)
@@ -149,7 +150,7 @@ TEST(Ic3Encoding, RefusedModeComesAfterTheEncodingAndAFreshInitStillWorks)
   // The model is loaded afresh: the second attempt sees one property.
   ASSERT_EQ(zolv_ic3_init(h, 0), 0) << h.error();
   EXPECT_EQ(handle_model(h).properties().size(), 1u);
-  register_prover(Engine::IC3Smt, nullptr);
+  register_prover(Engine::IC3Smt, new_ic3smt_prover);
 }
 
 TEST(Ic3Models, FeatureBitsAndErrors)

@@ -1,0 +1,86 @@
+// IC3 modulo theories (mode 0) on an annotated SMT-LIB 2 transition system
+// read with zolv_ic3_from_smtlib2_file, for bench/ic3-smt-compare.sh: per
+// property "prop P result R frames F seconds S check C preimage T itp T
+// solve T" (the last three the engine's own times), where C is "ok"
+// when z3 confirms the answer (the invariant inductive, the trace replayed
+// over the unrolling), "failed", or "none" without z3 or for an unknown;
+// with -H DIR the one-relation Horn form of each property goes to
+// DIR/P.smt2 for the peer run.
+//   zolv_ic3_smt_driver [-H DIR] FILE [SECTION.OPTION=VALUE ...]
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "unit/zolv/ic3/ic3smt_check.h"
+
+using namespace ic3smt_check;
+
+namespace {
+void on_bound(int b, void* data) { *static_cast<int*>(data) = b; }
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  int a = 1;
+  std::string horn_dir;
+  if (a + 1 < argc && std::string(argv[a]) == "-H") {
+    horn_dir = argv[a + 1];
+    a += 2;
+  }
+  if (a >= argc) {
+    std::cerr << "usage: zolv_ic3_smt_driver [-H DIR] FILE [SECTION.OPTION=VALUE ...]\n";
+    return 2;
+  }
+  const std::string path = argv[a++];
+  const System s = read_system_file(path, path);
+  Env e;
+  Handle h(e);
+  FILE* in = std::fopen(path.c_str(), "r");
+  if (!in) {
+    std::cerr << "cannot open " << path << "\n";
+    return 2;
+  }
+  const int rd = zolv_ic3_from_smtlib2_file(h, in);
+  std::fclose(in);
+  if (rd != 0) {
+    std::cerr << "read error: " << h.error() << "\n";
+    return 2;
+  }
+  for (; a < argc; ++a) {
+    const std::string kv = argv[a];
+    const std::size_t eq = kv.find('=');
+    if (eq == std::string::npos || zolv_ic3_setopt(h, kv.substr(0, eq).c_str(), kv.substr(eq + 1).c_str()) != 0) {
+      std::cerr << "bad option " << kv << ": " << h.error() << "\n";
+      return 2;
+    }
+  }
+  const Z3Form f = z3_form(e, h, s);
+  int frames = 0;
+  zolv_ic3_set_search_bound_callback(h, on_bound, &frames);
+  if (zolv_ic3_init(h, 0) != 0) {
+    std::cerr << "init error: " << h.error() << "\n";
+    return 2;
+  }
+  for (int p = 0, n = zolv_ic3_num_properties(h); p < n; ++p) {
+    if (zolv_ic3_get_property_kind(h, p) != 1) continue;
+    if (!horn_dir.empty()) std::ofstream(horn_dir + "/" + std::to_string(p) + ".smt2") << horn_script(s, f, p);
+    frames = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    Outcome o = run(e, h, p);
+    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    std::string check = "none";
+    if (have_z3() && (o.rc == 0 || o.rc == 1)) {
+      std::vector<std::string> out = z3(o.rc == 0 ? invariant_script(s, f, p, o) : trace_script(s, f, p, o));
+      bool ok = !out.empty();
+      for (const std::string& l : out) ok = ok && l == (o.rc == 0 ? "unsat" : "sat");
+      check = ok ? "ok" : "failed";
+    }
+    const std::string result = o.rc == 0 ? "holds" : o.rc == 1 ? "violated" : "unknown";
+    std::cout << "prop " << p << " result " << result << " frames " << frames << " seconds " << secs
+              << " check " << check << " preimage " << o.stats["smt_preimage_time"] << " itp "
+              << o.stats["smt_generalization_time"] << " solve " << o.stats["solve_time"] << std::endl;
+  }
+  return 0;
+}

@@ -1,0 +1,16 @@
+; As timed_zeno, but b may also be cleared again by an input: runs with
+; unbounded time miss b too.
+; EXPECT 0 violated
+(declare-fun t () Real)
+(declare-fun t.next () Real)
+(declare-fun b () Bool)
+(declare-fun b.next () Bool)
+(declare-fun d () Real)
+(declare-fun c () Bool)
+(define-fun st () Real (! t :next t.next))
+(define-fun sb () Bool (! b :next b.next))
+(define-fun time () Real (! t :kzeno-time-var true))
+(define-fun bound () Real (! 2.0 :kzeno-bound 0))
+(assert (! (and (= t 0.0) (not b)) :init true))
+(assert (! (and (<= 0.0 d) (= t.next (+ t d)) (= b.next (and c (or b (>= t 10.0))))) :trans true))
+(assert (! b :live-property 0))
