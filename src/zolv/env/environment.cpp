@@ -13,6 +13,7 @@
 #include "zolv/preprocessing/normalizer.h"
 #include "zolv/proof/unsatcore.h"
 #include "zolv/itp/classifier.h"
+#include "zolv/itp/eufinterpolator.h"
 #include "zolv/itp/ielocalproofbuilder.h"
 #include "zolv/itp/interpolator.h"
 #include "zolv/itp/lainterpolator.h"
@@ -237,7 +238,7 @@ void Environment::init()
   } else {
     dpll = new DpllSolver(&config.dpll, term_manager);
   }
-  EufSolverFactory euf_solvers;
+  EufSolverFactory euf_solvers(&euf::make_itp_backend);
   LaSolverFactory la_solvers(&euf_solvers, &la::make_itp_backend);
   BvSolverFactory bv_solvers(&la_solvers);
   FpSolverFactory fp_solvers(&bv_solvers);
