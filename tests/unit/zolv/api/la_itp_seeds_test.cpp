@@ -307,9 +307,6 @@ void run_file(const std::string& path, bool integers, int index, bool sweep)
           try {
             itp = fresh.get_interpolant(a_groups);
           } catch (const std::exception& ex) {
-            // Equality lemmas have no interpolants yet (their issue is
-            // the equality interpolator's).
-            if (std::string(ex.what()) == "euf: interpolation not supported") continue;
             ADD_FAILURE() << what << ": " << ex.what();
             continue;
           }
