@@ -208,3 +208,97 @@ TEST(EnvEufInterpolation, RandomUfProblemsEveryPartitionEveryMode)
 }
 
 }  // namespace
+
+namespace {
+
+// Theory combination equates an A-local and a B-local term: the equality
+// solver makes g(ua) = g(ub) by congruence through the shared us and hands
+// that mixed equality to the arithmetic, which needs it.
+TEST(EnvEufInterpolation, MixedInterfaceEqualities)
+{
+  Configuration cfg0;
+  Environment owner(&cfg0);
+  TermManager& m = *owner.get_term_manager();
+  const zolv::DataType* r = m.get_real_type();
+  const zolv::DataType* u = m.get_simple_type("MU", false);
+  auto c = [&](const char* n) { return m.make_constant(m.make_symbol(n, u)); };
+  const Term *ua = c("mua"), *ub = c("mub"), *us = c("mus");
+  const Symbol* g = m.make_symbol("mg", m.get_function_type({u}, r));
+  const Term* ga = m.make_uninterpreted_function(g, {ua});
+  const Term* gb = m.make_uninterpreted_function(g, {ub});
+  std::vector<const Term*> A{m.make_equal(ua, us), m.make_leq(ga, m.make_number(0))};
+  std::vector<const Term*> B{m.make_equal(ub, us), m.make_leq(m.make_number(1), gb)};
+  for (int mode : {0, 1, 2}) {
+    Configuration cfg = itp_config(mode);
+    Environment env(&cfg, &m);
+    int ga = env.new_interpolation_group();
+    int gb = env.new_interpolation_group();
+    env.set_interpolation_group(ga);
+    for (const Term* t : A) env.assert_formula(t);
+    env.set_interpolation_group(gb);
+    for (const Term* t : B) env.assert_formula(t);
+    ASSERT_EQ(env.check(), 0);
+    check_interpolant(m, A, B, env.get_interpolant({ga}), "mixed mode " + std::to_string(mode));
+    check_interpolant(m, B, A, env.get_interpolant({gb}), "mixed B/A mode " + std::to_string(mode));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Random problems of that shape: equalities over A-local, B-local and
+// shared constants of an uninterpreted sort, arithmetic bounds on a shared
+// function into the reals applied to them; only the unsatisfiable ones.
+TEST(EnvEufInterpolation, RandomMixedInterfaceEqualities)
+{
+  Configuration cfg0;
+  Environment owner(&cfg0);
+  TermManager& m = *owner.get_term_manager();
+  const zolv::DataType* r = m.get_real_type();
+  const zolv::DataType* u = m.get_simple_type("RU", false);
+  std::mt19937 rng(9104);
+  int problems = 0;
+  for (int round = 0; round < 60 && problems < 8; ++round) {
+    std::string tag = std::to_string(round);
+    auto c = [&](const std::string& n) { return m.make_constant(m.make_symbol(n + tag, u)); };
+    std::vector<const Term*> pa{c("ra0_"), c("ra1_"), c("rs0_"), c("rs1_")};
+    std::vector<const Term*> pb{c("rb0_"), c("rb1_"), pa[2], pa[3]};
+    const Symbol* g = m.make_symbol("rg" + tag, m.get_function_type({u}, r));
+    auto side = [&](std::vector<const Term*>& pool, std::vector<const Term*>& out, bool upper) {
+      auto pick = [&] { return pool[std::uniform_int_distribution<std::size_t>(0, pool.size() - 1)(rng)]; };
+      for (int i = std::uniform_int_distribution<int>(1, 3)(rng); i > 0; --i) {
+        const Term* e = m.make_equal(pick(), pick());
+        if (e != m.make_true()) out.push_back(e);
+      }
+      for (int i = std::uniform_int_distribution<int>(1, 2)(rng); i > 0; --i) {
+        const Term* gt = m.make_uninterpreted_function(g, {pick()});
+        out.push_back(upper ? m.make_leq(gt, m.make_number(0)) : m.make_leq(m.make_number(1), gt));
+      }
+    };
+    std::vector<const Term*> A, B;
+    side(pa, A, true);
+    side(pb, B, false);
+    std::vector<const Term*> all = A;
+    all.insert(all.end(), B.begin(), B.end());
+    if (!unsat(m, all, "", false)) continue;
+    ++problems;
+    for (int mode : {0, 1, 2}) {
+      Configuration cfg = itp_config(mode);
+      Environment env(&cfg, &m);
+      int ga = env.new_interpolation_group();
+      int gb = env.new_interpolation_group();
+      env.set_interpolation_group(ga);
+      for (const Term* t : A) env.assert_formula(t);
+      env.set_interpolation_group(gb);
+      for (const Term* t : B) env.assert_formula(t);
+      ASSERT_EQ(env.check(), 0);
+      std::string what = "round " + tag + " mode " + std::to_string(mode);
+      check_interpolant(m, A, B, env.get_interpolant({ga}), what);
+      check_interpolant(m, B, A, env.get_interpolant({gb}), what + " (B, A)");
+    }
+  }
+  EXPECT_GE(problems, 5);
+}
+
+}  // namespace
