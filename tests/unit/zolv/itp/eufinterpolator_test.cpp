@@ -492,6 +492,65 @@ TEST(EufInterpolator, SplitMixedEquality)
   release(neq);
 }
 
+// Cases the construction leaves undefined raise the interpolator's error
+// instead of going on with an unset term.
+TEST(EufInterpolator, UndefinedSplitCasesRaise)
+{
+  {
+    // The B-side term is mixed and the path holds no B-colourable term.
+    Fixture f;
+    const Term *a = f.c("a", 'A'), *a2 = f.c("a2", 'A'), *bb = f.c("bb", 'B');
+    const Term* mixed = f.app("h", {a2, bb});
+    const Term* atom = f.tm.make_equal(a, mixed);
+    f.cls.add_A_atom(atom);
+    auto* neq = new EqNeq(f.tm.make_equal(a, mixed), new EqHyp(a, mixed, atom), nullptr);
+    f.keep(neq);
+    Itp itp(&f.tm, nullptr);
+    zolv::itp::EqItpMap map(&f.tm);
+    expect_error([&] { itp.split_mixed_proof(&f.cls, neq, map); },
+                 "no B-colourable term on the path of a mixed equality");
+    EXPECT_EQ(itp.own_checkpoint_level(), 0u);
+    EXPECT_EQ(map.size(), 0u);
+  }
+  {
+    // A numeric conflict whose constraints, with a split equality in
+    // them, are consistent in the private solver.
+    Fixture f;
+    const zolv::DataType* in = f.tm.get_int_type();
+    const Term* x = f.tm.make_constant(f.tm.make_symbol("xn", in));
+    f.cls.a.insert(x);
+    const Term *a = f.c("a", 'A'), *b = f.c("b", 'B'), *c = f.c("c", 'C');
+    const Term* e = f.tm.make_equal(a, b);
+    zolv::itp::EqItpMap map(&f.tm);
+    map.insert(e, zolv::itp::EqItpInfo{a, b, c});
+    const Term *one = f.tm.make_number(1), *two = f.tm.make_number(2);
+    auto* num = new EqNumericNeq(one, two, f.trans(one, two, {f.hyp(x, one, 'A'), new EqHyp(a, b, e)}));
+    f.keep(num);
+    Itp itp(&f.tm, nullptr);
+    expect_error([&] { itp.split_mixed_proof(&f.cls, num, map); },
+                 "the constraints of a numeric conflict are consistent when split");
+    EXPECT_EQ(itp.own_checkpoint_level(), 0u);
+  }
+  {
+    // A disequality conflict whose constraints contradict by themselves.
+    Fixture f;
+    const zolv::DataType* in = f.tm.get_int_type();
+    const Term* x = f.tm.make_constant(f.tm.make_symbol("xm", in));
+    f.cls.a.insert(x);
+    f.cls.b.insert(x);
+    const Term *a = f.c("a", 'A'), *b = f.c("b", 'B'), *c = f.c("c", 'C');
+    const Term *one = f.tm.make_number(1), *two = f.tm.make_number(2);
+    const Term* e = f.tm.make_equal(a, b);
+    auto* neq = new EqNeq(e, f.trans(a, b, {f.hyp(a, c, 'A'), f.hyp(c, b, 'B'), f.hyp(x, one, 'A'),
+                                             f.hyp(x, two, 'B')}), nullptr);
+    f.keep(neq);
+    Itp itp(&f.tm, nullptr);
+    zolv::itp::EqItpMap map(&f.tm);
+    expect_error([&] { itp.split_mixed_proof(&f.cls, neq, map); }, "unexpected conflict in splitting a proof");
+    EXPECT_EQ(itp.own_checkpoint_level(), 0u);
+  }
+}
+
 TEST(EufInterpolator, CheckingFiles)
 {
   Fixture f;
