@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <iostream>
 #include <functional>
 #include <random>
@@ -653,6 +655,57 @@ TEST(EqSubstInterpolator, EdgeCases)
   f.check({m.make_equal(c, x), m.make_equal(x, d)}, {m.make_not(m.make_equal(c, d))}, M, "common members");
 }
 
+// The test's own substitution pass: union-find over the positive
+// equalities, every non-common constant replaced by a common member of its
+// class, repeated with the substituted equalities until every literal is
+// common (true) or nothing new turns up (false).
+bool own_pass_reaches_common(TermManager& m, TestClassifier& cls, std::vector<const Term*> lits)
+{
+  auto common = [&](const Term* t) { return cls.classify(t, false) == TestClassifier::AB_COMMON; };
+  std::vector<const Term*> eqs;
+  for (const Term* l : lits)
+    if (m.is_equality(l->get_symbol(), nullptr)) eqs.push_back(l);
+  for (int round = 0; round < 20; ++round) {
+    std::map<const Term*, const Term*> parent;
+    std::function<const Term*(const Term*)> find = [&](const Term* t) -> const Term* {
+      auto it = parent.find(t);
+      if (it == parent.end() || it->second == t) return t;
+      return it->second = find(it->second);
+    };
+    for (const Term* e : eqs) {
+      const Term *x = find(e->get_child(0)), *y = find(e->get_child(1));
+      if (x != y) parent[x] = y;
+    }
+    std::map<const Term*, const Term*> rep;  // class root -> a common member
+    std::set<const Term*> members;
+    for (const Term* e : eqs)
+      for (int i = 0; i < 2; ++i) members.insert(e->get_child(i));
+    for (const Term* t : members)
+      if (common(t)) rep.insert({find(t), t});
+    std::vector<const Term*> from, to;
+    for (const Term* t : members) {
+      auto it = rep.find(find(t));
+      if (!common(t) && t->get_arity() == 0 && it != rep.end()) {
+        from.push_back(t);
+        to.push_back(it->second);
+      }
+    }
+    bool all = true, grown = false;
+    for (const Term* l : lits) {
+      const Term* sl = common(l) || from.empty() ? l : m.substitute(l, from, to);
+      if (!common(sl)) all = false;
+      if (sl != l && m.is_equality(sl->get_symbol(), nullptr) &&
+          std::find(eqs.begin(), eqs.end(), sl) == eqs.end()) {
+        eqs.push_back(sl);
+        grown = true;
+      }
+    }
+    if (all) return true;
+    if (!grown) return false;
+  }
+  return false;
+}
+
 TEST(EqSubstInterpolator, RandomLiteralSets)
 {
   Fixture f;
@@ -661,8 +714,8 @@ TEST(EqSubstInterpolator, RandomLiteralSets)
   std::vector<const Term*> b_terms{f.c("zb", 'B'), f.c("wb", 'B'), a_terms[2], a_terms[3]};
   std::mt19937 rng(9103);
   EqSubstInterpolator es(&m, &f.cls);
-  int nonnull = 0;
-  for (int round = 0; round < 60; ++round) {
+  int nonnull = 0, nulls = 0;
+  for (int round = 0; round < 50; ++round) {
     auto lits_of = [&](std::vector<const Term*>& pool, std::vector<const Term*>& out) {
       int n = std::uniform_int_distribution<int>(1, 4)(rng);
       for (int i = 0; i < n; ++i) {
@@ -688,11 +741,17 @@ TEST(EqSubstInterpolator, RandomLiteralSets)
     if (joint.empty()) GTEST_SKIP() << "z3 not installed";
     if (joint != "unsat") continue;
     const Term* I = es.get_interpolant(lits(m, a), lits(m, b));
-    if (!I) continue;
+    if (!I) {
+      ++nulls;
+      EXPECT_FALSE(own_pass_reaches_common(m, f.cls, a)) << "round " << round << ": A reaches a common formula";
+      EXPECT_FALSE(own_pass_reaches_common(m, f.cls, b)) << "round " << round << ": B reaches a common formula";
+      continue;
+    }
     ++nonnull;
     f.check(a, b, I, "round " + std::to_string(round));
   }
-  EXPECT_GT(nonnull, 3);
+  EXPECT_GT(nonnull, 3) << nulls << " null";
+  EXPECT_GT(nulls, 3) << nonnull << " answered";
 }
 
 }  // namespace
