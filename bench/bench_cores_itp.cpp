@@ -257,6 +257,22 @@ std::string uf_problem(std::mt19937& rng, int constants, int formulas)
   return out.str();
 }
 
+// n diamonds x_i = y_i = x_{i+1} or x_i = z_i = x_{i+1}, with f applied
+// at the ends, and f(x_0) != f(x_n): unsatisfiable, with theory conflicts
+// on every combination of branches the search tries.
+std::string diamonds(int n)
+{
+  std::ostringstream out;
+  out << "(set-logic QF_UF)\n(declare-sort U 0)\n(declare-fun f (U) U)\n";
+  for (int i = 0; i <= n; ++i) out << "(declare-fun x" << i << " () U)\n";
+  for (int i = 0; i < n; ++i) out << "(declare-fun y" << i << " () U)\n(declare-fun z" << i << " () U)\n";
+  for (int i = 0; i < n; ++i)
+    out << "(assert (or (and (= x" << i << " y" << i << ") (= y" << i << " x" << i + 1 << ")) (and (= x" << i << " z"
+        << i << ") (= z" << i << " x" << i + 1 << "))))\n";
+  out << "(assert (not (= (f x0) (f x" << n << "))))\n";
+  return out.str();
+}
+
 // Our verdict on a script (1 sat, 0 unsat, -1 otherwise).
 int verdict_of(const std::string& text)
 {
@@ -390,6 +406,7 @@ void run_seeds(const std::string& z3)
     std::sort(files.begin(), files.end());
     for (const std::string& f : files) run_seed(f, z3, ratios, sizes);
   }
+  for (int n : {4, 6, 8, 10, 12, 14}) run_text("QF_UF diamonds " + std::to_string(n), diamonds(n), z3, ratios, sizes);
   // Generated QF_UF problems, kept when unsatisfiable, growing in size.
   std::mt19937 rng(9105);
   int kept = 0;

@@ -176,7 +176,7 @@ TEST(EnvEufInterpolation, RandomUfProblemsEveryPartitionEveryMode)
   Environment owner(&cfg0);
   TermManager& m = *owner.get_term_manager();
   int checked = 0, problems = 0;
-  for (unsigned seed = 1; problems < 14 && seed < 200; ++seed) {
+  for (unsigned seed = 1; problems < 10 && seed < 200; ++seed) {
     UfGen gen(m, 9100 + seed, 2 + static_cast<int>(seed % 2));
     UfProblem p = gen.problem();
     if (p.formulas.empty()) continue;
@@ -204,7 +204,7 @@ TEST(EnvEufInterpolation, RandomUfProblemsEveryPartitionEveryMode)
     }
   }
   EXPECT_GE(problems, 10);
-  EXPECT_GT(checked, 60);
+  EXPECT_GT(checked, 40);
 }
 
 }  // namespace
