@@ -391,10 +391,7 @@ bool Solver::assert_eq(EqNode* a, EqNode* b, const Term* atom)
     if (d_asserted_pairs.find(k) != d_asserted_pairs.end()) return true;
     d_undo.push_back({UNDO_EQ, a, b, nullptr, nullptr});
     d_asserted_pairs[k] = atom;
-    // The hypothesis names the edge's own two terms: an atom's edge to the
-    // true or false node must not read as the equality of its arguments.
-    if (d_proofs_enabled && d_hyp_proofs.find(k) == d_hyp_proofs.end())
-      d_hyp_proofs[k] = new EqHyp(a->term, b->term, atom);
+    if (d_proofs_enabled && d_hyp_proofs.find(k) == d_hyp_proofs.end()) d_hyp_proofs[k] = make_hyp_proof(atom);
   }
   d_pending.push_back({a, b});
   bool first = atom != nullptr;

@@ -494,6 +494,45 @@ TEST(EufInterpolator, SplitMixedEquality)
   release(neq);
 }
 
+// A numeric conflict over a split equality becomes the private solver's
+// numeric conflict over its two parts.
+TEST(EufInterpolator, NumericConflictOverSplitEquality)
+{
+  Fixture f;
+  const zolv::DataType* in = f.tm.get_int_type();
+  auto iv = [&](const char* n, char side) {
+    const Term* t = f.tm.make_constant(f.tm.make_symbol(n, in));
+    if (side != 'B') f.cls.a.insert(t);
+    if (side != 'A') f.cls.b.insert(t);
+    return t;
+  };
+  const Term *a = iv("ia", 'A'), *b = iv("ib", 'B'), *c = iv("ic", 'C');
+  const Term *one = f.tm.make_number(1), *two = f.tm.make_number(2);
+  const Term* e = f.tm.make_equal(a, b);
+  zolv::itp::EqItpMap map(&f.tm);
+  map.insert(e, zolv::itp::EqItpInfo{a, b, c});
+  f.cls.add_A_atom(f.eq(a, c));
+  f.cls.add_B_atom(f.eq(b, c));
+  auto* num = new EqNumericNeq(one, two, f.trans(one, two, {f.hyp(a, one, 'A'), new EqHyp(a, b, e), f.hyp(b, two, 'B')}));
+  f.keep(num);
+  Itp itp(&f.tm, nullptr);
+  auto [p, q] = itp.split_mixed_proof(&f.cls, num, map);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(q, nullptr);
+  f.keep(static_cast<EqProof*>(p));
+  auto* conflict = dynamic_cast<EqNumericNeq*>(p);
+  ASSERT_NE(conflict, nullptr);
+  zolv::hsh::HashSet<const Term*> hyps;
+  itp.extract_constraints(conflict->get_proof(), hyps);
+  EXPECT_EQ(hyps.find(e), hyps.end());
+  EXPECT_NE(hyps.find(f.eq(a, c)), hyps.end());
+  EXPECT_NE(hyps.find(f.eq(b, c)), hyps.end());
+  EXPECT_EQ(itp.own_checkpoint_level(), 0u);
+  // Its interpolant, checked against the parts.
+  const Term* I = itp.get_interpolant(&f.cls, conflict);
+  f.check({f.tm.make_equal(a, one), f.eq(a, c)}, {f.tm.make_equal(b, two), f.eq(b, c)}, I, "split numeric");
+}
+
 // Cases the construction leaves undefined raise the interpolator's error
 // instead of going on with an unset term.
 TEST(EufInterpolator, UndefinedSplitCasesRaise)
