@@ -8,7 +8,8 @@
 // seed files (top-level conjuncts, A = the first half): the solve time
 // without interpolation, per algorithm the interpolation time and the
 // interpolant's size, every interpolant checked by z3 (A => I, I and B
-// unsatisfiable; a failed check fails the run).
+// unsatisfiable; a failed check fails the run); then the same on generated
+// unsatisfiable QF_UF problems (equality interpolants).
 //   bench_cores_itp [limit_seconds]   (QORVY_BENCH_FILES=0 skips the files)
 #include <chrono>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -216,10 +218,78 @@ std::string term_text(zolv_env env, const zolv::Term* t)
 
 // One seed file: solve without interpolation, then per algorithm the
 // interpolant of the first half of its conjuncts, checked by z3.
+void run_text(const std::string& name, const std::string& text, const std::string& z3, std::vector<double>& ratios,
+              std::vector<std::vector<std::size_t>>& sizes);
+
 void run_seed(const std::string& path, const std::string& z3, std::vector<double>& ratios,
               std::vector<std::vector<std::size_t>>& sizes)
 {
-  std::string text = read_text(path);
+  run_text(path.substr(path.rfind('/', path.rfind("/unsat") - 1) + 1), read_text(path), z3, ratios, sizes);
+}
+
+// A random QF_UF problem: constants of one sort, two unary functions, one
+// binary one and a predicate nested to depth 4; literals, clauses and iffs.
+std::string uf_problem(std::mt19937& rng, int constants, int formulas)
+{
+  std::ostringstream out;
+  out << "(set-logic QF_UF)\n(declare-sort U 0)\n";
+  for (int i = 0; i < constants; ++i) out << "(declare-fun k" << i << " () U)\n";
+  out << "(declare-fun f (U) U)\n(declare-fun g (U) U)\n(declare-fun h (U U) U)\n(declare-fun p (U) Bool)\n";
+  std::function<std::string(int)> term = [&](int depth) -> std::string {
+    int k = std::uniform_int_distribution<int>(0, 5)(rng);
+    if (depth <= 0 || k <= 1) return "k" + std::to_string(std::uniform_int_distribution<int>(0, constants - 1)(rng));
+    if (k == 2) return "(f " + term(depth - 1) + ")";
+    if (k == 3) return "(g " + term(depth - 1) + ")";
+    return "(h " + term(depth - 1) + " " + term(depth - 1) + ")";
+  };
+  auto literal = [&] {
+    int d = std::uniform_int_distribution<int>(0, 4)(rng);
+    std::string a = std::uniform_int_distribution<int>(0, 5)(rng) == 0 ? "(p " + term(d) + ")"
+                                                                      : "(= " + term(d) + " " + term(d > 0 ? d - 1 : 0) + ")";
+    return std::bernoulli_distribution(0.3)(rng) ? "(not " + a + ")" : a;
+  };
+  for (int i = 0; i < formulas; ++i) {
+    int k = std::uniform_int_distribution<int>(0, 9)(rng);
+    std::string f = k < 5 ? literal() : k < 9 ? "(or " + literal() + " " + literal() + ")"
+                                              : "(= " + literal() + " " + literal() + ")";
+    out << "(assert " << f << ")\n";
+  }
+  return out.str();
+}
+
+// n diamonds x_i = y_i = x_{i+1} or x_i = z_i = x_{i+1}, with f applied
+// at the ends, and f(x_0) != f(x_n): unsatisfiable, with theory conflicts
+// on every combination of branches the search tries.
+std::string diamonds(int n)
+{
+  std::ostringstream out;
+  out << "(set-logic QF_UF)\n(declare-sort U 0)\n(declare-fun f (U) U)\n";
+  for (int i = 0; i <= n; ++i) out << "(declare-fun x" << i << " () U)\n";
+  for (int i = 0; i < n; ++i) out << "(declare-fun y" << i << " () U)\n(declare-fun z" << i << " () U)\n";
+  for (int i = 0; i < n; ++i)
+    out << "(assert (or (and (= x" << i << " y" << i << ") (= y" << i << " x" << i + 1 << ")) (and (= x" << i << " z"
+        << i << ") (= z" << i << " x" << i + 1 << "))))\n";
+  out << "(assert (not (= (f x0) (f x" << n << "))))\n";
+  return out.str();
+}
+
+// Our verdict on a script (1 sat, 0 unsat, -1 otherwise).
+int verdict_of(const std::string& text)
+{
+  zolv_config cfg = zolv_create_config();
+  zolv_env env = zolv_create_env(cfg);
+  zolv_term all = zolv_from_smtlib2(env, text.c_str());
+  int r = -1;
+  if (!ZOLV_ERROR_TERM(all) && zolv_assert_formula(env, all) == 0) r = zolv_solve(env);
+  zolv_destroy_env(env);
+  zolv_destroy_config(cfg);
+  return r;
+}
+
+void run_text(const std::string& name, const std::string& text, const std::string& z3, std::vector<double>& ratios,
+              std::vector<std::vector<std::size_t>>& sizes)
+{
+  const std::string& path = name;
   std::string decls;
   {
     std::istringstream in(text);
@@ -261,7 +331,6 @@ void run_seed(const std::string& path, const std::string& z3, std::vector<double
     } catch (const zolv::TerminationTest::terminated&) {
     }
   }
-  std::string name = path.substr(path.rfind('/', path.rfind("/unsat") - 1) + 1);
   std::printf("%-44s %6zu %9s", name.substr(0, 44).c_str(), parts.size(), show(plain).c_str());
   std::vector<std::size_t> file_sizes;
   double worst = 0;
@@ -324,7 +393,7 @@ void run_seeds(const std::string& z3)
   std::printf("\n%-44s %6s %9s  per algorithm: interpolation s, size, z3 check\n", "seed file", "parts", "solve s");
   std::vector<double> ratios;
   std::vector<std::vector<std::size_t>> sizes;
-  for (const char* logic : {"QF_LRA", "QF_LIA"}) {
+  for (const char* logic : {"QF_LRA", "QF_LIA", "QF_AX"}) {
     std::vector<std::string> files;
     std::string dir = base + "/" + logic + "/unsat";
     if (DIR* d = opendir(dir.c_str())) {
@@ -336,6 +405,18 @@ void run_seeds(const std::string& z3)
     }
     std::sort(files.begin(), files.end());
     for (const std::string& f : files) run_seed(f, z3, ratios, sizes);
+  }
+  for (int n : {4, 6, 8, 10, 12, 14}) run_text("QF_UF diamonds " + std::to_string(n), diamonds(n), z3, ratios, sizes);
+  // Generated QF_UF problems, kept when unsatisfiable, growing in size.
+  std::mt19937 rng(9105);
+  int kept = 0;
+  for (int tries = 0; tries < 400 && kept < 24; ++tries) {
+    int constants = 3 + kept % 6;
+    int formulas = 8 + 8 * kept;
+    std::string text = uf_problem(rng, constants, formulas);
+    if (verdict_of(text) != 0) continue;
+    ++kept;
+    run_text("QF_UF generated " + std::to_string(constants) + "x" + std::to_string(formulas), text, z3, ratios, sizes);
   }
   if (ratios.empty()) return;
   std::sort(ratios.begin(), ratios.end());

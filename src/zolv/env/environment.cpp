@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <utility>
 
 #include "zolv/dpll/externaldpll.h"
@@ -13,9 +14,11 @@
 #include "zolv/preprocessing/normalizer.h"
 #include "zolv/proof/unsatcore.h"
 #include "zolv/itp/classifier.h"
+#include "zolv/itp/eufinterpolator.h"
 #include "zolv/itp/ielocalproofbuilder.h"
 #include "zolv/itp/interpolator.h"
 #include "zolv/itp/lainterpolator.h"
+#include "zolv/theory/interfaceeq.h"
 #include "zolv/theory/itpclassifier.h"
 #include "zolv/rewriting/aigsimplifier.h"
 #include "zolv/preprocessing/rewritestack.h"
@@ -63,9 +66,15 @@ class TheoryClassifier : public itp::TheoryAtomClassifier {
     auto it = status.find(t);
     if (it != status.end()) return it->second;
     int v = dpll->proxy_for_term(t);
-    if (v < 0 || !c->has_atom(v)) return UNKNOWN;
-    bool a = c->atom_is_of_A(v), b = c->atom_is_of_B(v);
-    return a && b ? AB_COMMON : a ? A_LOCAL : b ? B_LOCAL : UNKNOWN;
+    if (v >= 0 && c->has_atom(v)) {
+      bool a = c->atom_is_of_A(v), b = c->atom_is_of_B(v);
+      if (a || b) return a && b ? AB_COMMON : a ? A_LOCAL : B_LOCAL;
+    }
+    // An atom of no group (an interface equality of theory combination)
+    // goes by its symbols; a common one to B.
+    if (c->term_is_B_pure(t)) return B_LOCAL;
+    if (c->term_is_A_pure(t)) return A_LOCAL;
+    return UNKNOWN;
   }
   int classify(const Term* t, bool) override
   {
@@ -82,8 +91,8 @@ class TheoryClassifier : public itp::TheoryAtomClassifier {
 // them, over the same labelling of common atoms.
 class TheoryInterpolants : public itp::TheoryInterpolantSource {
  public:
-  TheoryInterpolants(TheoryManager* tm, DpllSolver* d, itp::AtomClassifier* c, int mode)
-      : tm(tm), classifier(c, d, mode)
+  TheoryInterpolants(TermManager* m, TheoryManager* tm, DpllSolver* d, itp::AtomClassifier* c, int mode)
+      : mgr(m), tm(tm), dpll(d), c(c), classifier(c, d, mode)
   {
   }
   const Term* theory_interpolant(itp::AtomClassifier*, dpll::proof::TheoryLemma* lemma) override
@@ -92,13 +101,91 @@ class TheoryInterpolants : public itp::TheoryInterpolantSource {
     if (!r) throw itp::Interpolator::error("no theory interpolant available");
     return r;
   }
-  const Term* ie_local_interpolant(itp::AtomClassifier*, dpll::proof::BooleanResolutionChain*) override
+  // A DAG of chains over theory lemmas that resolves on interface
+  // equalities of no group: each lemma's proof is split at its mixed
+  // equalities (both parts interpolated), and a pivot contributes by
+  // conjunction when B-pure, by disjunction when A-pure (McMillan's rule;
+  // a split pivot counts as its B part).
+  const Term* ie_local_interpolant(itp::AtomClassifier* ac, dpll::proof::BooleanResolutionChain* root) override
   {
-    throw itp::Interpolator::error("no theory interpolant available");
+    TermManager* m = mgr;
+    typedef std::pair<const Term*, const Term*> Pair;
+    std::map<proof::Proof*, Pair> pairs;
+    itp::EqItpMap map(m);
+    std::vector<dpll::proof::TheoryProof*> kept;
+    struct Release {
+      std::vector<dpll::proof::TheoryProof*>& list;
+      ~Release()
+      {
+        for (dpll::proof::TheoryProof* p : list) p->decr_ref();
+      }
+    } release{kept};
+    std::vector<proof::Proof*> stack{root};
+    while (!stack.empty()) {
+      proof::Proof* n = stack.back();
+      if (pairs.count(n)) {
+        stack.pop_back();
+        continue;
+      }
+      if (auto* ch = dynamic_cast<dpll::proof::BooleanResolutionChain*>(n)) {
+        bool ready = true;
+        if (!pairs.count(ch->get_first())) {
+          stack.push_back(ch->get_first());
+          ready = false;
+        }
+        for (const auto& st : ch->get_steps())
+          if (!pairs.count(st.second)) {
+            stack.push_back(st.second);
+            ready = false;
+          }
+        if (!ready) continue;
+        stack.pop_back();
+        const Term* itp = pairs[ch->get_first()].first;
+        for (const auto& st : ch->get_steps()) {
+          Pair tp = pairs[st.second];
+          const Term* a = dpll->get_proxy_term(dpll::var(st.first));
+          const Term* t = tp.first;
+          if (const itp::EqItpInfo* info = a ? map.find(a) : nullptr) {
+            if (tp.second) t = m->make_or(tp.first, tp.second);
+            a = make_interface_equality(m, info->second, info->middle);
+          }
+          if (a && c->term_is_B_pure(a))
+            itp = m->make_and(itp, t);
+          else if (a && c->term_is_A_pure(a))
+            itp = m->make_or(itp, t);
+          else
+            throw itp::Interpolator::error("cur_eq unknown to the classifier");
+        }
+        pairs[n] = Pair(itp, nullptr);
+      } else if (auto* lemma = dynamic_cast<dpll::proof::TheoryLemma*>(n)) {
+        stack.pop_back();
+        if (!lemma->get_proof()) throw itp::Interpolator::error("no theory interpolant available");
+        TheoryClassifier cls(ac, dpll, 0);
+        map.set_classifier(&cls);
+        auto parts = tm->split_mixed_proof(&cls, lemma->get_proof(), map);
+        if (parts.first) kept.push_back(parts.first);
+        if (parts.second) kept.push_back(parts.second);
+        if (!parts.first) {
+          map.set_classifier(nullptr);
+          throw itp::Interpolator::error("no theory interpolant available");
+        }
+        const Term* t1 = tm->get_theory_interpolant(&cls, parts.first);
+        const Term* t2 = parts.second ? tm->get_theory_interpolant(&cls, parts.second) : nullptr;
+        map.set_classifier(nullptr);
+        if (!t1 || (parts.second && !t2)) throw itp::Interpolator::error("no theory interpolant available");
+        pairs[n] = Pair(t1, t2);
+      } else {
+        throw itp::Interpolator::error("Unexpected proof node in a ie-local subproof");
+      }
+    }
+    return pairs[root].first;
   }
 
  private:
+  TermManager* mgr;
   TheoryManager* tm;
+  DpllSolver* dpll;
+  itp::AtomClassifier* c;
   TheoryClassifier classifier;
 };
 
@@ -237,7 +324,7 @@ void Environment::init()
   } else {
     dpll = new DpllSolver(&config.dpll, term_manager);
   }
-  EufSolverFactory euf_solvers;
+  EufSolverFactory euf_solvers(&euf::make_itp_backend);
   LaSolverFactory la_solvers(&euf_solvers, &la::make_itp_backend);
   BvSolverFactory bv_solvers(&la_solvers);
   FpSolverFactory fp_solvers(&bv_solvers);
@@ -782,7 +869,7 @@ const Term* Environment::get_interpolant(const std::vector<int>& a_groups)
   auto algorithm = mode == 1 ? itp::Interpolator::SYMMETRIC
                    : mode == 2 ? itp::Interpolator::MCMILLAN_PRIME
                                : itp::Interpolator::MCMILLAN;
-  TheoryInterpolants theories(theory_manager, dpll, classifier, mode);
+  TheoryInterpolants theories(term_manager, theory_manager, dpll, classifier, mode);
   itp::Interpolator interpolator(dpll, &theories, classifier);
   const Term* itp = interpolator.get_interpolant(itp_proof, algorithm);
   if (config.shallow_incrementality) itp = substitute_labels(itp);

@@ -80,6 +80,7 @@ EufSolverInterface::~EufSolverInterface()
 {
   delete d_propagator;
   drop_last_proof();
+  delete d_itp;
   delete d_egraph;
   for (auto& e : d_teqs) e.second->destroy();
 }
@@ -418,21 +419,34 @@ TheorySolver::Stats EufSolverInterface::get_stats() const
   return out;
 }
 
-const Term* EufSolverInterface::get_theory_interpolant(itp::TheoryAtomClassifier*, proof::Proof*)
+euf::ItpBackend* EufSolverInterface::itp_backend()
 {
-  throw error("euf: interpolation not supported");
+  if (!d_itp) {
+    if (!d_itp_maker) throw error("euf: interpolation not supported");
+    d_itp = d_itp_maker(d_mgr, d_egraph);
+  }
+  return d_itp;
 }
 
-std::pair<proof::Proof*, proof::Proof*> EufSolverInterface::split_mixed_proof(itp::TheoryAtomClassifier*,
-                                                                              proof::Proof*, itp::EqItpMap*)
+const Term* EufSolverInterface::get_theory_interpolant(itp::TheoryAtomClassifier* classifier, proof::Proof* proof)
 {
-  throw error("euf: proof splitting not supported");
+  return itp_backend()->get_interpolant(classifier, proof);
+}
+
+std::pair<proof::Proof*, proof::Proof*> EufSolverInterface::split_mixed_proof(itp::TheoryAtomClassifier* classifier,
+                                                                              proof::Proof* proof, itp::EqItpMap* map)
+{
+  return itp_backend()->split_mixed_proof(classifier, proof, map);
 }
 
 TheorySolver* EufSolverFactory::make(int slot, Configuration::Theory* config, TermManager* manager, DpllSolver* dpll,
                                      TheorySolver* euf) const
 {
-  if (slot == TheoryManager::EUF) return new EufSolverInterface(&config->euf, manager);
+  if (slot == TheoryManager::EUF) {
+    auto* s = new EufSolverInterface(&config->euf, manager);
+    s->set_itp_maker(d_itp);
+    return s;
+  }
   return SolverFactory::make(slot, config, manager, dpll, euf);
 }
 

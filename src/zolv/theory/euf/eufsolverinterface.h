@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "zolv/terms/symboltag.h"
+#include "zolv/theory/euf/eufitpbackend.h"
 #include "zolv/theory/euf/eufsolver.h"
 #include "zolv/theory/slotsolvers.h"
 #include "zolv/theory/theorymanager.h"
@@ -58,8 +59,8 @@ class EufSolverInterface : public EufSolverBase {
   bool equal_in_model(const Term* a, const Term* b) override;
   bool is_alien(const Term* term) override;
   Stats get_stats() const override;
-  // Interpolation belongs to the equality interpolator, which this build
-  // does not have: both raise TheorySolver::error.
+  // Forwarded to the equality interpolator, made on the first request;
+  // without a maker both raise TheorySolver::error.
   const Term* get_theory_interpolant(itp::TheoryAtomClassifier* classifier, proof::Proof* proof) override;
   std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(itp::TheoryAtomClassifier* classifier,
                                                             proof::Proof* proof, itp::EqItpMap* map) override;
@@ -77,6 +78,7 @@ class EufSolverInterface : public EufSolverBase {
   std::uint64_t new_dyn_ack_id() { return d_next_dyn_ack_id++; }
   std::uint64_t make_dyn_ack_lemma(const TermPair& pair, std::vector<TheoryLit>& out);
   void enqueue_dyn_ack_lemmas();
+  void set_itp_maker(euf::ItpBackendMaker maker) { d_itp_maker = maker; }
 
   // Read by tests.
   std::size_t num_pending() const { return d_pending.size(); }
@@ -92,8 +94,12 @@ class EufSolverInterface : public EufSolverBase {
   bool is_array_symbol(const Symbol* s) const;
   bool enabled_dyn_ack() const { return d_config->dyn_ack != 0; }
 
+  euf::ItpBackend* itp_backend();
+
   Configuration::Theory::Euf* d_config;
   euf::Solver* d_egraph;
+  euf::ItpBackendMaker d_itp_maker = nullptr;
+  euf::ItpBackend* d_itp = nullptr;
   EufEqPropagator* d_propagator = nullptr;
   unsigned d_levels = 0;
   unsigned d_bt_points = 0;
@@ -130,8 +136,12 @@ class EufSolverInterface : public EufSolverBase {
 // environment makes its theory manager through it.
 class EufSolverFactory : public TheoryManager::SolverFactory {
  public:
+  explicit EufSolverFactory(euf::ItpBackendMaker itp = nullptr) : d_itp(itp) {}
   TheorySolver* make(int slot, Configuration::Theory* config, TermManager* manager, DpllSolver* dpll,
                      TheorySolver* euf) const override;
+
+ private:
+  euf::ItpBackendMaker d_itp;
 };
 
 }  // namespace zolv

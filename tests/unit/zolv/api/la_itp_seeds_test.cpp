@@ -1,5 +1,5 @@
-// Interpolants and exported proofs on the unsatisfiable QF_LRA and QF_LIA
-// seed files (skipped when the data is absent): each file read through
+// Interpolants and exported proofs on the unsatisfiable QF_LRA, QF_LIA
+// and QF_AX seed files (skipped when the data is absent): each file read through
 // zolv_from_smtlib2, its top-level conjuncts split into two or three
 // interpolation groups (halves, alternating, random); z3 proves A => I and
 // that I and B are unsatisfiable, I is written with zolv_to_smtlib2_term,
@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <random>
 #include <set>
@@ -102,6 +103,8 @@ const std::set<std::string> la_rules = {"la-hyp",       "la-hyp-eq", "la-comb", 
                                         "la-branch-and-bound", "la-branch-and-bound-lemma"};
 
 int total_la_nodes = 0;
+bool array_refusals_allowed = false;
+int array_refusals = 0, interpolants_checked = 0;
 
 // 0 <= sum + k (strict: 0 < ...), over the constants of the terms.
 struct Form {
@@ -307,12 +310,20 @@ void run_file(const std::string& path, bool integers, int index, bool sweep)
           try {
             itp = fresh.get_interpolant(a_groups);
           } catch (const std::exception& ex) {
-            // Equality lemmas have no interpolants yet (their issue is
-            // the equality interpolator's).
-            if (std::string(ex.what()) == "euf: interpolation not supported") continue;
+            // Array lemmas have no interpolants yet (their issue is the
+            // array interpolator's), and instantiated array axioms are
+            // clauses of no group that the ie-local parts cannot hold:
+            // counted and reported, not failed.
+            std::string why = ex.what();
+            if (array_refusals_allowed &&
+                (why.rfind("arr: ", 0) == 0 || why == "Unexpected proof node in a ie-local subproof")) {
+              ++array_refusals;
+              continue;
+            }
             ADD_FAILURE() << what << ": " << ex.what();
             continue;
           }
+          ++interpolants_checked;
           std::string i_text = smt2(env, itp);
           std::string sa, sb;
           for (const Term* f : a) sa += "(assert " + smt2(env, f) + ")\n";
@@ -365,17 +376,27 @@ void run_file(const std::string& path, bool integers, int index, bool sweep)
   }
 }
 
-void run_set(const char* logic, bool integers)
+void run_set(const char* logic, bool integers, bool arithmetic = true)
 {
   std::vector<std::string> files = files_of(qorvy_test::shared_data_dir() + "/smtlib-seeds/" + logic + "/unsat");
   if (files.empty()) GTEST_SKIP() << "no " << logic << " seed files";
   bool sweep = std::getenv("QORVY_SWEEPS") != nullptr;
   total_la_nodes = 0;
+  array_refusals_allowed = !arithmetic;
+  array_refusals = interpolants_checked = 0;
   for (std::size_t i = 0; i < files.size(); ++i) run_file(files[i], integers, static_cast<int>(i), sweep);
-  EXPECT_GT(total_la_nodes, 0);
+  if (arithmetic) {
+    EXPECT_GT(total_la_nodes, 0);
+  }
+  if (array_refusals)
+    std::cout << logic << ": " << interpolants_checked << " interpolants checked, " << array_refusals
+              << " refused by the array solver (no array interpolants yet)\n";
 }
 
 TEST(ApiLaInterpolation, RationalSeedFiles) { run_set("QF_LRA", false); }
 TEST(ApiLaInterpolation, IntegerSeedFiles) { run_set("QF_LIA", true); }
+// Arrays over the equality interpolator. (The QF_AUFLIA files wait on the
+// array interpolants: nearly every query is refused, at a minute's cost.)
+TEST(ApiEufInterpolation, ArraySeedFiles) { run_set("QF_AX", false, false); }
 
 }  // namespace

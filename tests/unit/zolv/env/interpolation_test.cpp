@@ -226,11 +226,9 @@ TEST(EnvInterpolation, EdgeCases)
   check_interpolant(m, {m.make_not(x[0]), m.make_not(x[1])}, {m.make_or(x[0], x[1])}, i1, "A = g1");
 }
 
-// Theory interpolants are not built at the environment yet: a proof with a
-// theory lemma is refused with a clear error, never answered wrongly.
-// Theory lemmas go to the theory that made them: equality lemmas have no
-// interpolant yet and their solver refuses them.
-TEST(EnvInterpolation, TheoryLemmasAreRefused)
+// An equality conflict across the groups: the theory lemma goes to the
+// equality interpolator.
+TEST(EnvInterpolation, EqualityLemmasGetInterpolants)
 {
   Terms terms;
   TermManager& m = terms.m;
@@ -247,12 +245,8 @@ TEST(EnvInterpolation, TheoryLemmasAreRefused)
   env.assert_formula(m.make_equal(c[1], c[2]));
   env.assert_formula(m.make_not(m.make_equal(c[0], c[2])));
   ASSERT_EQ(env.check(), 0);
-  try {
-    env.get_interpolant({a});
-    ADD_FAILURE();
-  } catch (const zolv::Exception& e) {
-    EXPECT_STREQ(e.what(), "euf: interpolation not supported");
-  }
+  check_interpolant(m, {m.make_equal(c[0], c[1])}, {m.make_equal(c[1], c[2]), m.make_not(m.make_equal(c[0], c[2]))},
+                    env.get_interpolant({a}), "w0 = w1 against w1 = w2, w0 != w2");
 }
 
 }  // namespace

@@ -1,0 +1,304 @@
+// Equality interpolants at the environment: random unsatisfiable QF_UF
+// problems (3-8 constants of one sort, unary and binary functions and a
+// predicate nested to depth 4, equalities, disequalities, Boolean
+// structure) whose formulas use the local symbols of their group and the
+// chosen shared ones, split into two or three groups; for every partition
+// and every "dpll.interpolation_mode" a fresh environment (and z3 where
+// installed) proves A => I and I and B unsatisfiable, and a walk over I
+// finds only symbols of both A and B.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+
+#include "env_support.h"
+#include "zolv/terms/termmanager.h"
+
+namespace {
+
+using zolv::Configuration;
+using zolv::Environment;
+using zolv::Symbol;
+using zolv::Term;
+using zolv::TermManager;
+
+// The uninterpreted symbols (constants and functions) of a formula.
+std::set<const Symbol*> symbols_of(TermManager& m, const Term* f)
+{
+  std::set<const Symbol*> out;
+  std::set<const Term*> seen;
+  std::vector<const Term*> stack{f};
+  while (!stack.empty()) {
+    const Term* t = stack.back();
+    stack.pop_back();
+    if (!seen.insert(t).second) continue;
+    if (!m.is_interpreted(t->get_symbol())) out.insert(t->get_symbol());
+    for (std::uint64_t i = 0; i < t->get_arity(); ++i) stack.push_back(t->get_child(i));
+  }
+  return out;
+}
+
+// Our answer on a fresh environment, z3's on every third question.
+bool unsat(TermManager& m, const std::vector<const Term*>& fs, const std::string& what, bool peer = true)
+{
+  static unsigned questions = 0;
+  Configuration plain;
+  Environment fresh(&plain, &m);
+  for (const Term* f : fs) fresh.assert_formula(f);
+  int r = fresh.check();
+  std::string z3 = peer && questions++ % 3 == 0 ? env_test::z3_on_dump(fresh) : "";
+  if (!z3.empty()) {
+    EXPECT_EQ(z3, r == 0 ? "unsat" : "sat") << what << ": z3 disagrees";
+  }
+  return r == 0;
+}
+
+void check_interpolant(TermManager& m, const std::vector<const Term*>& a, const std::vector<const Term*>& b,
+                       const Term* itp, const std::string& what)
+{
+  ASSERT_NE(itp, nullptr) << what;
+  std::vector<const Term*> a_not_i = a;
+  a_not_i.push_back(m.make_not(itp));
+  EXPECT_TRUE(unsat(m, a_not_i, what + ": A and not I")) << what << " I = " << itp->to_shallow_str();
+  std::vector<const Term*> i_b = b;
+  i_b.push_back(itp);
+  EXPECT_TRUE(unsat(m, i_b, what + ": I and B")) << what << " I = " << itp->to_shallow_str();
+  std::set<const Symbol*> in_a, in_b;
+  for (const Term* f : a)
+    for (const Symbol* s : symbols_of(m, f)) in_a.insert(s);
+  for (const Term* f : b)
+    for (const Symbol* s : symbols_of(m, f)) in_b.insert(s);
+  for (const Symbol* s : symbols_of(m, itp))
+    EXPECT_TRUE(in_a.count(s) && in_b.count(s)) << what << ": " << s->name << " is not common in "
+                                                << itp->to_shallow_str();
+}
+
+struct UfProblem {
+  std::vector<const Term*> formulas;
+  std::vector<int> groups;
+  int num_groups;
+};
+
+// Per group its local constants and one local function; the shared
+// constants and functions everywhere. Formulas are added to random groups
+// until the whole is unsatisfiable.
+class UfGen {
+ public:
+  UfGen(TermManager& m, unsigned seed, int groups) : m(m), rng(seed), num_groups(groups)
+  {
+    const zolv::DataType* u = m.get_simple_type("U", false);
+    const zolv::DataType* f1 = m.get_function_type({u}, u);
+    const zolv::DataType* f2 = m.get_function_type({u, u}, u);
+    const zolv::DataType* p1 = m.get_function_type({u}, m.get_bool_type());
+    int n = std::uniform_int_distribution<int>(3, 8)(rng);
+    int shared = std::uniform_int_distribution<int>(1, std::max(1, n - groups))(rng);
+    std::string tag = std::to_string(seed);
+    for (int i = 0; i < n; ++i) {
+      const Term* c = m.make_constant(m.make_symbol("k" + tag + "_" + std::to_string(i), u));
+      if (i < shared)
+        common.push_back(c);
+      else
+        local[(i - shared) % groups].push_back(c);
+    }
+    shared_f = m.make_symbol("f" + tag, f1);
+    shared_h = m.make_symbol("h" + tag, f2);
+    shared_p = m.make_symbol("p" + tag, p1);
+    for (int g = 0; g < groups; ++g) local_f.push_back(m.make_symbol("g" + tag + "_" + std::to_string(g), f1));
+  }
+
+  const Term* term(int group, int depth)
+  {
+    int k = std::uniform_int_distribution<int>(0, 5)(rng);
+    if (depth <= 0 || k <= 1) {
+      std::vector<const Term*> pool = common;
+      pool.insert(pool.end(), local[group].begin(), local[group].end());
+      return pool[std::uniform_int_distribution<std::size_t>(0, pool.size() - 1)(rng)];
+    }
+    if (k == 2) return m.make_uninterpreted_function(shared_f, {term(group, depth - 1)});
+    if (k == 3) return m.make_uninterpreted_function(local_f[group], {term(group, depth - 1)});
+    return m.make_uninterpreted_function(shared_h, {term(group, depth - 1), term(group, depth - 1)});
+  }
+
+  const Term* literal(int group)
+  {
+    int depth = std::uniform_int_distribution<int>(0, 4)(rng);
+    const Term* a = std::uniform_int_distribution<int>(0, 5)(rng) == 0
+                        ? m.make_uninterpreted_function(shared_p, {term(group, depth)})
+                        : m.make_equal(term(group, depth), term(group, std::max(0, depth - 1)));
+    return std::bernoulli_distribution(0.3)(rng) ? m.make_not(a) : a;
+  }
+
+  const Term* formula(int group)
+  {
+    int k = std::uniform_int_distribution<int>(0, 9)(rng);
+    if (k < 5) return literal(group);
+    if (k < 8) return m.make_or(literal(group), literal(group));
+    if (k < 9) return m.make_and(literal(group), m.make_or(literal(group), m.make_not(literal(group))));
+    return m.make_iff(literal(group), literal(group));
+  }
+
+  UfProblem problem()
+  {
+    UfProblem p;
+    p.num_groups = num_groups;
+    for (int tries = 0; tries < 60; ++tries) {
+      int g = std::uniform_int_distribution<int>(0, num_groups - 1)(rng);
+      p.formulas.push_back(formula(g));
+      p.groups.push_back(g);
+      if (p.formulas.size() >= 4 && unsat(m, p.formulas, "", false)) return p;
+    }
+    p.formulas.clear();
+    return p;
+  }
+
+  TermManager& m;
+  std::mt19937 rng;
+  int num_groups;
+  std::vector<const Term*> common;
+  std::vector<const Term*> local[3];
+  const Symbol *shared_f, *shared_h, *shared_p;
+  std::vector<const Symbol*> local_f;
+};
+
+Configuration itp_config(int mode)
+{
+  Configuration c;
+  c.interpolation = true;
+  c.proof_generation = true;
+  c.preprocessor.toplevel_propagation = false;
+  c.dpll.interpolation_mode = mode;
+  return c;
+}
+
+TEST(EnvEufInterpolation, RandomUfProblemsEveryPartitionEveryMode)
+{
+  Configuration cfg0;
+  Environment owner(&cfg0);
+  TermManager& m = *owner.get_term_manager();
+  int checked = 0, problems = 0;
+  for (unsigned seed = 1; problems < 10 && seed < 200; ++seed) {
+    UfGen gen(m, 9100 + seed, 2 + static_cast<int>(seed % 2));
+    UfProblem p = gen.problem();
+    if (p.formulas.empty()) continue;
+    ++problems;
+    for (int mode : {0, 1, 2}) {
+      Configuration cfg = itp_config(mode);
+      Environment env(&cfg, &m);
+      for (int g = 0; g < p.num_groups; ++g) ASSERT_EQ(env.new_interpolation_group(), g);
+      for (std::size_t i = 0; i < p.formulas.size(); ++i) {
+        env.set_interpolation_group(p.groups[i]);
+        env.assert_formula(p.formulas[i]);
+      }
+      ASSERT_EQ(env.check(), 0);
+      for (int mask = 1; mask + 1 < (1 << p.num_groups); ++mask) {
+        std::vector<int> a_groups;
+        std::vector<const Term*> a, b;
+        for (int g = 0; g < p.num_groups; ++g)
+          if (mask >> g & 1) a_groups.push_back(g);
+        for (std::size_t i = 0; i < p.formulas.size(); ++i) (mask >> p.groups[i] & 1 ? a : b).push_back(p.formulas[i]);
+        std::string what = "seed " + std::to_string(seed) + " mode " + std::to_string(mode) + " mask " +
+                           std::to_string(mask);
+        check_interpolant(m, a, b, env.get_interpolant(a_groups), what);
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GE(problems, 10);
+  EXPECT_GT(checked, 40);
+}
+
+}  // namespace
+
+namespace {
+
+// Theory combination equates an A-local and a B-local term: the equality
+// solver makes g(ua) = g(ub) by congruence through the shared us and hands
+// that mixed equality to the arithmetic, which needs it.
+TEST(EnvEufInterpolation, MixedInterfaceEqualities)
+{
+  Configuration cfg0;
+  Environment owner(&cfg0);
+  TermManager& m = *owner.get_term_manager();
+  const zolv::DataType* r = m.get_real_type();
+  const zolv::DataType* u = m.get_simple_type("MU", false);
+  auto c = [&](const char* n) { return m.make_constant(m.make_symbol(n, u)); };
+  const Term *ua = c("mua"), *ub = c("mub"), *us = c("mus");
+  const Symbol* g = m.make_symbol("mg", m.get_function_type({u}, r));
+  const Term* ga = m.make_uninterpreted_function(g, {ua});
+  const Term* gb = m.make_uninterpreted_function(g, {ub});
+  std::vector<const Term*> A{m.make_equal(ua, us), m.make_leq(ga, m.make_number(0))};
+  std::vector<const Term*> B{m.make_equal(ub, us), m.make_leq(m.make_number(1), gb)};
+  for (int mode : {0, 1, 2}) {
+    Configuration cfg = itp_config(mode);
+    Environment env(&cfg, &m);
+    int ga = env.new_interpolation_group();
+    int gb = env.new_interpolation_group();
+    env.set_interpolation_group(ga);
+    for (const Term* t : A) env.assert_formula(t);
+    env.set_interpolation_group(gb);
+    for (const Term* t : B) env.assert_formula(t);
+    ASSERT_EQ(env.check(), 0);
+    check_interpolant(m, A, B, env.get_interpolant({ga}), "mixed mode " + std::to_string(mode));
+    check_interpolant(m, B, A, env.get_interpolant({gb}), "mixed B/A mode " + std::to_string(mode));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Random problems of that shape: equalities over A-local, B-local and
+// shared constants of an uninterpreted sort, arithmetic bounds on a shared
+// function into the reals applied to them; only the unsatisfiable ones.
+TEST(EnvEufInterpolation, RandomMixedInterfaceEqualities)
+{
+  Configuration cfg0;
+  Environment owner(&cfg0);
+  TermManager& m = *owner.get_term_manager();
+  const zolv::DataType* r = m.get_real_type();
+  const zolv::DataType* u = m.get_simple_type("RU", false);
+  std::mt19937 rng(9104);
+  int problems = 0;
+  for (int round = 0; round < 60 && problems < 8; ++round) {
+    std::string tag = std::to_string(round);
+    auto c = [&](const std::string& n) { return m.make_constant(m.make_symbol(n + tag, u)); };
+    std::vector<const Term*> pa{c("ra0_"), c("ra1_"), c("rs0_"), c("rs1_")};
+    std::vector<const Term*> pb{c("rb0_"), c("rb1_"), pa[2], pa[3]};
+    const Symbol* g = m.make_symbol("rg" + tag, m.get_function_type({u}, r));
+    auto side = [&](std::vector<const Term*>& pool, std::vector<const Term*>& out, bool upper) {
+      auto pick = [&] { return pool[std::uniform_int_distribution<std::size_t>(0, pool.size() - 1)(rng)]; };
+      for (int i = std::uniform_int_distribution<int>(1, 3)(rng); i > 0; --i) {
+        const Term* e = m.make_equal(pick(), pick());
+        if (e != m.make_true()) out.push_back(e);
+      }
+      for (int i = std::uniform_int_distribution<int>(1, 2)(rng); i > 0; --i) {
+        const Term* gt = m.make_uninterpreted_function(g, {pick()});
+        out.push_back(upper ? m.make_leq(gt, m.make_number(0)) : m.make_leq(m.make_number(1), gt));
+      }
+    };
+    std::vector<const Term*> A, B;
+    side(pa, A, true);
+    side(pb, B, false);
+    std::vector<const Term*> all = A;
+    all.insert(all.end(), B.begin(), B.end());
+    if (!unsat(m, all, "", false)) continue;
+    ++problems;
+    for (int mode : {0, 1, 2}) {
+      Configuration cfg = itp_config(mode);
+      Environment env(&cfg, &m);
+      int ga = env.new_interpolation_group();
+      int gb = env.new_interpolation_group();
+      env.set_interpolation_group(ga);
+      for (const Term* t : A) env.assert_formula(t);
+      env.set_interpolation_group(gb);
+      for (const Term* t : B) env.assert_formula(t);
+      ASSERT_EQ(env.check(), 0);
+      std::string what = "round " + tag + " mode " + std::to_string(mode);
+      check_interpolant(m, A, B, env.get_interpolant({ga}), what);
+      check_interpolant(m, B, A, env.get_interpolant({gb}), what + " (B, A)");
+    }
+  }
+  EXPECT_GE(problems, 5);
+}
+
+}  // namespace
