@@ -76,8 +76,12 @@ bool HornRewriter::operator()(const std::vector<HornClause>& clauses)
     collapse(*current, tmp);
     step_done();
   }
+  bool resolved = false;
   if (d_opts.optimization_level > 1) {
-    while (elim_nonrec(*current, tmp)) step_done();
+    while (elim_nonrec(*current, tmp)) {
+      step_done();
+      resolved = true;
+    }
   }
   if (d_opts.binary) {
     make_binary(*current, tmp);
@@ -86,9 +90,19 @@ bool HornRewriter::operator()(const std::vector<HornClause>& clauses)
   if (d_opts.single) {
     bool combined = make_single(*current, tmp);
     step_done();
-    if (combined && d_opts.collapse) {
+    // Resolution can also leave clauses of equal signature (two facts of a
+    // relation reached through eliminated ones), so they are merged too.
+    if ((combined || resolved) && d_opts.collapse) {
       collapse(result, tmp);
       step_done();
+      // Merged facts or rules may make the single relation non-recursive
+      // (no transition clause left): resolve it away, so the problem
+      // becomes combinational instead of lacking a transition relation.
+      while (d_opts.optimization_level > 1 && elim_nonrec(*current, tmp)) {
+        step_done();
+        collapse(*current, tmp);
+        step_done();
+      }
     }
   }
   // Without any step the input is not the result.

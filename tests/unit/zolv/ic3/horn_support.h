@@ -4,6 +4,8 @@
 // invariant's three conditions.
 #pragma once
 
+#include <cstdlib>
+#include <iostream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -127,26 +129,44 @@ struct SysText {
 inline void split_printed(const std::string& script, std::map<std::string, std::string>& decls, std::string& body)
 {
   std::istringstream in(script);
-  std::string line;
+  std::string line, text;
+  bool in_assert = false;
   body.clear();
   while (std::getline(in, line)) {
-    if (line.rfind("(declare-fun ", 0) == 0) {
+    if (!in_assert && line.rfind("(declare-fun ", 0) == 0) {
       std::size_t p = line.find(" () ");
       if (p == std::string::npos) continue;
-      std::string name = line.substr(13, p - 13);
-      decls[name] = line.substr(p + 4, line.size() - p - 5);
-    } else if (line.rfind("(assert ", 0) == 0) {
-      body += line.substr(8, line.size() - 9);
-    } else if (!body.empty() || line.rfind("(declare-sort", 0) == 0 || line.rfind("(set-", 0) == 0 ||
-               line.empty()) {
-      if (!body.empty()) body += "\n" + line;
+      decls[line.substr(13, p - 13)] = line.substr(p + 4, line.size() - p - 5);
+    } else if (!in_assert && line.rfind("(assert ", 0) == 0) {
+      in_assert = true;
+      text = line.substr(8);
+    } else if (in_assert) {
+      if (line.rfind("(check-sat", 0) == 0 || line.rfind("(exit", 0) == 0) break;
+      text += "\n" + line;
     }
   }
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  if (!text.empty() && text.back() == ')') text.pop_back();
+  body = text;
 }
 
+// The printer's let labels (".def_N") are outside bars; z3 keeps leading
+// dots for itself, so they are renamed.
 inline std::string printed(zolv_env env, zolv_term t)
 {
-  return take(zolv_to_smtlib2_ext(env, t, "", 0));
+  std::string s = take(zolv_to_smtlib2_ext(env, t, "", 0));
+  bool in_bars = false;
+  std::string r;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '|') in_bars = !in_bars;
+    if (!in_bars && s.compare(i, 5, ".def_") == 0) {
+      r += "Zdef_";
+      i += 4;
+      continue;
+    }
+    r += s[i];
+  }
+  return r;
 }
 
 // The handle's system through its getters (property `prop`).
@@ -189,13 +209,13 @@ inline bool system_text(zolv_env env, zolv_ic3 h, int prop, SysText& out)
 // trace is a path from an initial state to a bad state.
 inline std::string replay_cex(zolv_env env, const SysText& s, const std::vector<std::vector<zolv_term>>& cubes)
 {
-  int k = static_cast<int>(cubes.size()) - 1;
-  if (k < 0) return "empty trace";
+  // A violation in the initial state may come without any cube.
+  int k = cubes.empty() ? 0 : static_cast<int>(cubes.size()) - 1;
   std::ostringstream q;
   q << s.declare(k + 1);
   q << "(assert " << s.timed(s.init, 0) << ")\n";
   for (int i = 0; i < k; ++i) q << "(assert " << s.timed(s.trans, i) << ")\n";
-  for (int i = 0; i <= k; ++i)
+  for (int i = 0; i < static_cast<int>(cubes.size()); ++i)
     for (zolv_term t : cubes[static_cast<std::size_t>(i)]) {
       std::map<std::string, std::string> d;
       std::string b;
@@ -203,7 +223,28 @@ inline std::string replay_cex(zolv_env env, const SysText& s, const std::vector<
       q << "(assert " << s.timed(b, i) << ")\n";
     }
   q << "(assert (not " << s.timed(s.prop, k) << "))\n(check-sat)\n";
-  return z3_first(q.str(), 60);
+  std::string r = z3_first(q.str(), 60);
+  if (r != "sat" && std::getenv("QORVY_HORN_DUMP")) std::cerr << q.str();
+  return r;
+}
+
+// z3 on the unrollings of depth 0 .. K in turn: "sat" when some bad state
+// is reachable within K steps. Checks a violation whose trace the witness
+// format cannot carry (an empty cube ends the list).
+inline std::string bounded_reach(const SysText& s, int K)
+{
+  std::ostringstream q;
+  q << s.declare(K + 1) << "(assert " << s.timed(s.init, 0) << ")\n";
+  for (int k = 0; k <= K; ++k) {
+    q << "(push 1)(assert (not " << s.timed(s.prop, k) << "))(check-sat)(pop 1)\n";
+    q << "(assert " << s.timed(s.trans, k) << ")\n";
+  }
+  static const std::string path = zolv_test::find_program("z3");
+  if (path.empty()) return "";
+  std::vector<std::string> out = zolv_test::run_script(path, {"-smt2", "-T:60"}, q.str());
+  for (const std::string& line : out)
+    if (line == "sat") return "sat";
+  return out.empty() ? "" : out.back();
 }
 
 // The three conditions of an inductive invariant over the state, each
