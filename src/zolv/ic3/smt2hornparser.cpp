@@ -209,7 +209,10 @@ void Smt2HornParser::make_horn_clause(const Term* term, HornClause& clause)
         args.push_back(e);
         continue;
       }
-      const Term* v = new_variable(e->get_symbol()->get_output_type());
+      // The relation's own argument sort: a numeral 0 in a Real position
+      // is an Int term, and an Int variable there would not substitute
+      // for the Real ones of other clauses.
+      const Term* v = new_variable(app->get_symbol()->type->get_component(i + 1));
       clause.constraint = mgr_->make_and(clause.constraint, make_equal(v, e));
       args.push_back(v);
       changed = true;

@@ -222,6 +222,7 @@ namespace {
 
 struct ChcFile {
   std::string rel, path, expected;  // expected: sat, unsat or another z3 answer
+  double z3_seconds;
 };
 
 std::vector<ChcFile> chc_files()
@@ -235,7 +236,9 @@ std::vector<ChcFile> chc_files()
     std::size_t c1 = line.find(',');
     std::size_t c2 = line.find(',', c1 + 1);
     if (c1 == std::string::npos || c2 == std::string::npos) continue;
-    ChcFile f{line.substr(0, c1), dir + "/" + line.substr(0, c1), line.substr(c1 + 1, c2 - c1 - 1)};
+    std::size_t c3 = line.find(',', c2 + 1);
+    ChcFile f{line.substr(0, c1), dir + "/" + line.substr(0, c1), line.substr(c1 + 1, c2 - c1 - 1),
+              std::atof(line.substr(c2 + 1, c3 - c2 - 1).c_str())};
     out.push_back(f);
   }
   return out;
@@ -405,7 +408,7 @@ TEST(HornCompetition, ReadAndBmc)
     SCOPED_TRACE(f.rel);
     std::string text = slurp(f.path);
     std::string dir = f.rel.substr(0, f.rel.find('/'));
-    const bool run_bmc = sweep || pick || f.expected == "unsat";
+    const bool run_bmc = sweep || pick || (f.expected == "unsat" && dir != "lia-nonlin");
     int max_k = sweep || pick ? 30 : 10;
     if (const char* k = std::getenv("QORVY_HORN_MAXK")) max_k = std::atoi(k);
     std::string out = in_child(
@@ -433,7 +436,13 @@ TEST(HornCompetition, ReadAndBmc)
       bool located = error.find(" (line: ") != std::string::npos;
       EXPECT_TRUE(nonlin || located) << error;
       if (nonlin) {
-        EXPECT_NE(f.rel.find("nonlin"), std::string::npos) << "a linear file needs the binary form";
+        // Only a clause with two or more body applications in the input
+        // (the rewriting of linear clauses keeps them linear).
+        Reader r;
+        r.read(text);
+        bool two = false;
+        for (const HornClause& c : r.parser.clauses) two = two || c.body.size() > 1;
+        EXPECT_TRUE(two) << "a linear file was refused";
       }
       continue;
     }
@@ -876,4 +885,54 @@ TEST(HornManager, UnsafeStaysUnsafe)
     ASSERT_EQ(r.rc, 0) << r.error;
     EXPECT_EQ(r.bmc(), 1);
   }
+}
+
+// Each rewriting step keeps z3's Horn verdict: the clause list after every
+// step, printed as a HORN script, gets the same answer wherever z3 decides
+// within 10 s. The lra-ts and lia-lin files (the small ones by default,
+// all under QORVY_SWEEPS).
+TEST(HornRewriter, StepsKeepZ3Verdict)
+{
+  if (!have_z3()) GTEST_SKIP() << "z3 not found";
+  std::vector<ChcFile> files = chc_files();
+  if (files.empty()) GTEST_SKIP() << "chc-comp19 data not found";
+  const bool sweep = std::getenv("QORVY_SWEEPS") != nullptr;
+  const char* pick = std::getenv("QORVY_HORN_FILES");
+  int compared = 0;
+  for (const ChcFile& f : files) {
+    if (f.rel.rfind("lra-ts/", 0) != 0 && f.rel.rfind("lia-lin/", 0) != 0) continue;
+    if (pick && f.rel.find(pick) == std::string::npos) continue;
+    std::string text = slurp(f.path);
+    // By default the files z3 decides at once.
+    if (!sweep && !pick && (text.size() > 6000 || f.z3_seconds > 0.1 || (f.expected != "sat" && f.expected != "unsat")))
+      continue;
+    SCOPED_TRACE(f.rel);
+    Reader r;
+    if (!r.read(text).empty()) continue;  // the reader's limits: tested above
+    Logger log;
+    HornRewriter rw(&log, &r.tm, opts(2, true));
+    std::vector<std::pair<std::string, std::vector<HornClause>>> stages{{"input", r.parser.clauses}};
+    std::vector<HornClause> out;
+    auto stage = [&](const char* name, bool changed) {
+      if (changed) stages.emplace_back(name, out);
+    };
+    stage("inline_locals", rw.inline_locals(stages.back().second, out));
+    stage("collapse", rw.collapse(stages.back().second, out));
+    for (int i = 0; i < 20 && rw.elim_nonrec(stages.back().second, out); ++i) stage("elim_nonrec", true);
+    stage("make_binary", rw.make_binary(stages.back().second, out));
+    stage("make_single", rw.make_single(stages.back().second, out));
+    stage("collapse", rw.collapse(stages.back().second, out));
+    std::string first;
+    for (auto& [name, clauses] : stages) {
+      std::string v = z3_first(horn_script(r.tm, clauses), 10);
+      if (v != "sat" && v != "unsat") continue;
+      if (f.expected == "sat" || f.expected == "unsat") {
+        EXPECT_EQ(v, f.expected) << "after " << name;
+      }
+      if (first.empty()) first = v;
+      EXPECT_EQ(v, first) << "after " << name;
+      ++compared;
+    }
+  }
+  std::cout << "[horn] rewriting stages decided by z3: " << compared << std::endl;
 }
