@@ -409,8 +409,12 @@ TEST(HornCompetition, ReadAndBmc)
     std::string text = slurp(f.path);
     std::string dir = f.rel.substr(0, f.rel.find('/'));
     const bool run_bmc = sweep || pick || (f.expected == "unsat" && dir != "lia-nonlin");
+    // Resolution on the larger non-linear files takes seconds before the
+    // binary form is refused: those only in the sweep.
+    if (!sweep && !pick && dir == "lia-nonlin" && text.size() > 40000) continue;
     int max_k = sweep || pick ? 30 : 10;
     if (const char* k = std::getenv("QORVY_HORN_MAXK")) max_k = std::atoi(k);
+    auto started = std::chrono::steady_clock::now();
     std::string out = in_child(
         [&] {
           if (run_bmc) return file_run(text, max_k);
@@ -420,7 +424,9 @@ TEST(HornCompetition, ReadAndBmc)
           return std::string("\t2\t\t-");
         },
         sweep || pick ? 60 : 10);
-    std::cout << "[horn] " << f.rel << " expected=" << f.expected << " got=" << out << std::endl;
+    std::cout << "[horn] " << f.rel << " expected=" << f.expected << " got=" << out << " ("
+              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count()
+              << " ms)" << std::endl;
     ASSERT_NE(out, "crash");
     if (out == "timeout") {
       ++unknown[dir];
