@@ -391,8 +391,8 @@ std::vector<std::string> fields(const std::string& s)
 // error naming its line or with "non-unary clause found" (a non-linear
 // problem); BMC (bound 30, 60 s per file) never says violated where z3
 // says safe, its counterexamples replay in z3 on the handle's system, and
-// the written system read back gives the same verdict. By default only
-// reading runs here, and BMC on the unsafe files with a short bound;
+// the written system read back gives the same verdict. By default the
+// smaller files are read and the small unsafe ones proved with bound 10;
 // QORVY_SWEEPS runs the whole table. QORVY_HORN_FILES picks files by a
 // substring of their names.
 TEST(HornCompetition, ReadAndBmc)
@@ -408,10 +408,10 @@ TEST(HornCompetition, ReadAndBmc)
     SCOPED_TRACE(f.rel);
     std::string text = slurp(f.path);
     std::string dir = f.rel.substr(0, f.rel.find('/'));
-    const bool run_bmc = sweep || pick || (f.expected == "unsat" && dir != "lia-nonlin");
-    // Resolution on the larger non-linear files takes seconds before the
-    // binary form is refused: those only in the sweep.
-    if (!sweep && !pick && dir == "lia-nonlin" && text.size() > 40000) continue;
+    // By default the files up to 60 kB are read and the unsafe ones up to
+    // 25 kB proved; the larger ones take seconds each under the sanitizers.
+    if (!sweep && !pick && text.size() > 60000) continue;
+    const bool run_bmc = sweep || pick || (f.expected == "unsat" && text.size() < 25000);
     int max_k = sweep || pick ? 30 : 10;
     if (const char* k = std::getenv("QORVY_HORN_MAXK")) max_k = std::atoi(k);
     auto started = std::chrono::steady_clock::now();
