@@ -34,6 +34,8 @@ const Term* VarCache::mkvar(const DataType* type)
 
 namespace {
 
+const std::size_t s_max_body = 256;
+
 // Head symbol (or the locals flag of a headless clause) and body symbols.
 std::vector<std::uint64_t> signature(const HornClause& c)
 {
@@ -272,7 +274,7 @@ bool HornRewriter::elim_nonrec(const std::vector<HornClause>& in, std::vector<Ho
   for (std::size_t d : L) gone[in[d].head->get_symbol()->id] = d;
 
   HornClause tmp;
-  for (std::size_t i = 0; i < n; ++i) {
+  for (std::size_t i = 0; i < n && !L.empty(); ++i) {
     const HornClause& c = in[i];
     if (c.head && gone.count(c.head->get_symbol()->id)) continue;
     out.push_back(c);
@@ -281,6 +283,15 @@ bool HornRewriter::elim_nonrec(const std::vector<HornClause>& in, std::vector<Ho
         HORN_LOG("elim_nonrec") << "resolved " << d << " in clause " << i << endlog;
         out.back() = tmp;
       }
+    }
+    // Unfolding non-linear bodies can grow them exponentially; past the
+    // bound this round eliminates nothing, which keeps the clauses as
+    // they are (sound, only less simplified).
+    if (out.back().body.size() > s_max_body) {
+      (*d_logger)("IC3") << loglevel(3) << "resolution stopped: a body of more than " << s_max_body
+                         << " applications" << endlog;
+      out.clear();
+      return false;
     }
   }
   if (L.empty()) return false;

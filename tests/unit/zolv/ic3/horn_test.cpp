@@ -414,6 +414,8 @@ TEST(HornCompetition, ReadAndBmc)
     const bool run_bmc = sweep || pick || (f.expected == "unsat" && text.size() < 25000);
     int max_k = sweep || pick ? 30 : 10;
     if (const char* k = std::getenv("QORVY_HORN_MAXK")) max_k = std::atoi(k);
+    int limit = sweep || pick ? 60 : 10;
+    if (const char* l = std::getenv("QORVY_HORN_LIMIT")) limit = std::atoi(l);
     auto started = std::chrono::steady_clock::now();
     std::string out = in_child(
         [&] {
@@ -423,7 +425,7 @@ TEST(HornCompetition, ReadAndBmc)
           if (zolv_ic3_from_smtlib2(h, text.c_str()) != 0) return h.error() + "\t-1\t\t-";
           return std::string("\t2\t\t-");
         },
-        sweep || pick ? 60 : 10);
+        limit);
     std::cout << "[horn] " << f.rel << " expected=" << f.expected << " got=" << out << " ("
               << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count()
               << " ms)" << std::endl;
