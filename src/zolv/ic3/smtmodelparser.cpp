@@ -8,7 +8,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "zolv/parser/smtlib2parser.h"
+#include "zolv/ic3/hornclauses.h"
+#include "zolv/ic3/hornmanager.h"
+#include "zolv/ic3/smtmodelmanager.h"
 #include "zolv/rewriting/stdtermsimplifier.h"
 #include "zolv/terms/smtlibprinter.h"
 
@@ -96,6 +98,21 @@ int getidx(const std::string& value)
 
 SmtModelParser::SmtModelParser(Logger* l, TermManager* dest, OptionsManager* o) : logger(l), tm(dest), options(o) {}
 
+void SmtModelParser::read_horn(Smt2HornParser& reader)
+{
+  SmtModelManager model(tm);
+  HornManager horn(logger, &model, options);
+  horn.init(reader.get_term_manager(), reader.clauses);
+  ts = TransitionSystem();
+  ts.init = model.term(model.init_relation());
+  ts.trans = model.term(model.trans_relation());
+  for (std::size_t i = 0; i < model.theory_statevars.size(); ++i)
+    ts.statevars.emplace_back(model.theory_statevars[i], model.theory_nextstatevars[i]);
+  ts.params = model.params;
+  ts.predicates = model.predicates;
+  for (const Property& p : model.properties()) ts.props.push_back(TermProperty{model.term(p.expr), p.prop_kind});
+}
+
 void SmtModelParser::parse(std::istream& in)
 {
   TermManager local;
@@ -112,9 +129,12 @@ void SmtModelParser::parse(std::istream& in)
     }
   } unhook{local};
 
-  SmtLib2Parser reader(&local, false);
+  Smt2HornParser reader(&local);
   reader.parse(in);
-  if (reader.get_logic() == "HORN") throw Exception("Horn problems are not supported yet");
+  if (reader.horn_logic) {
+    read_horn(reader);
+    return;
+  }
 
   ts = TransitionSystem();
   ts.init = tm->make_true();

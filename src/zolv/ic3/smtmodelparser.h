@@ -35,6 +35,8 @@ struct TransitionSystem {
 // errors) having written nothing.
 void write_transition_system(TermManager* tm, const TransitionSystem& ts, std::ostream& out);
 
+class Smt2HornParser;
+
 class SmtModelParser {
  public:
   SmtModelParser(Logger* logger, TermManager* dest, OptionsManager* options);
@@ -46,6 +48,10 @@ class SmtModelParser {
   TermManager* tm;
   OptionsManager* options;
   TransitionSystem ts;
+
+ private:
+  // A script of logic HORN: its clauses through the Horn front end.
+  void read_horn(Smt2HornParser& reader);
 };
 
 // Raises "bad value for KEY annotation: VALUE" unless the value is "true".

@@ -330,7 +330,8 @@ TEST(Ic3Format, ReaderEdgeCases)
                         "(define-fun s () Real (! r :kzeno-time-var true))(define-fun u () Real (! q :kzeno-time-var true))",
        "model can contain at most one time var"},
       {"lone bar", "(declare-fun a () Bool)(define-fun s () Bool (! a :next |))", nullptr},
-      {"horn", "(set-logic HORN)(declare-fun a () Bool)(assert a)", "Horn problems are not supported yet"},
+      // Horn scripts take the Horn path: annotations are not consulted.
+      {"horn", "(set-logic HORN)(declare-fun a () Bool)(assert (! a :init true))", "transition relation not found"},
   };
   for (const ReadCase& c : table) {
     SCOPED_TRACE(c.name);

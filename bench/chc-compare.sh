@@ -1,0 +1,21 @@
+#!/bin/sh
+# The competition Horn problems (chc-comp19): our best mode per file
+# (mode 1, and mode 0 where the file has no arrays; mode 4 with bmc.max_k 30
+# where neither engine is available) through zolv_ic3_from_smtlib2_file,
+# against z3's Horn engine (z3 -T:LIMIT), in one run with the same time
+# limit. Prints per file our verdict, mode, seconds and rewritten clause
+# count and z3's verdict and seconds; per folder the solved counts and
+# PAR-2 of both and the ratio. Fails when a verdict contradicts
+# expected.csv or z3's, or a witness does not check (z3 on the handle's
+# system: the invariant's three conditions, the counterexample's replay).
+#   CHC_BENCH_LIMIT    seconds per file and tool (default 60)
+#   QORVY_SHARED_DATA  the shared data directory (default /work/shared/data)
+set -e
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build/chc-bench}
+launcher=""
+command -v ccache >/dev/null && launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache"
+# shellcheck disable=SC2086
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQORVY_TESTS=ON $launcher >/dev/null
+cmake --build "$build" --target zolv_horn_driver >/dev/null
+exec python3 "$root/bench/chc_compare.py" "$build/tests/unit/zolv/ic3/zolv_horn_driver" "$@"

@@ -1,0 +1,94 @@
+"""Runner of bench/chc-compare.sh: our driver and z3 on every chc-comp19 file."""
+import csv
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+LIMIT = int(os.environ.get("CHC_BENCH_LIMIT", "60"))
+DATA = os.path.join(os.environ.get("QORVY_SHARED_DATA", "/work/shared/data"), "chc-comp19")
+NAMES = {0: "sat", 1: "unsat"}  # our result codes as Horn answers
+
+
+def run(cmd, limit):
+    start = time.monotonic()
+    try:
+        p = subprocess.run(cmd, capture_output=True, text=True, timeout=limit + 5)
+        out = p.stdout
+    except subprocess.TimeoutExpired:
+        out = ""
+    return out, time.monotonic() - start
+
+
+def ours(driver, path, has_arrays):
+    """The best of the available modes: (answer, mode, seconds, clauses, failure)."""
+    modes = [(1, [])] + ([] if has_arrays else [(0, [])]) + [(4, ["bmc.max_k=30"])]
+    best = ("unknown", "-", float(LIMIT), "?", None)
+    for mode, opts in modes:
+        out, secs = run([driver, path, str(mode)] + opts, LIMIT)
+        lines = dict(l.split(" ", 1) for l in out.splitlines() if " " in l)
+        clauses = lines.get("clauses", "?")
+        result = int(lines.get("result", "2"))
+        if result == -1 and "not available" in lines.get("error", ""):
+            continue
+        if secs > LIMIT:
+            result = 2
+        failure = None
+        if result in (0, 1) and not lines.get("check", "").startswith("ok"):
+            failure = "witness check " + lines.get("check", "missing")
+        answer = NAMES.get(result, "error: " + lines.get("error", "") if result == -1 else "unknown")
+        if best[1] == "-" or (answer in ("sat", "unsat") and best[0] not in ("sat", "unsat")):
+            best = (answer, mode, secs, clauses, failure)
+        if answer in ("sat", "unsat"):
+            break
+    return best
+
+
+def main():
+    driver = sys.argv[1]
+    z3 = shutil.which("z3")
+    expected = {}
+    with open(os.path.join(DATA, "expected.csv")) as f:
+        for row in csv.DictReader(f):
+            expected[row["file"]] = row["z3_4.8.12_spacer_result(-T:60)"]
+    folders = {}
+    failures = []
+    print("z3:", subprocess.run([z3, "--version"], capture_output=True, text=True).stdout.strip() if z3 else "absent")
+    for rel in sorted(expected):
+        path = os.path.join(DATA, rel)
+        text = open(path, errors="replace").read()
+        ans, mode, secs, clauses, failure = ours(driver, path, "Array" in text)
+        if z3:
+            out, zsecs = run([z3, "-T:%d" % LIMIT, path], LIMIT)
+            zans = out.splitlines()[0] if out else "timeout"
+        else:
+            zans, zsecs = "absent", float(LIMIT)
+        exp = expected[rel]
+        if ans in ("sat", "unsat") and exp in ("sat", "unsat") and ans != exp:
+            failures.append("%s: we say %s, expected %s" % (rel, ans, exp))
+        if ans in ("sat", "unsat") and zans in ("sat", "unsat") and ans != zans:
+            failures.append("%s: we say %s, z3 %s" % (rel, ans, zans))
+        if failure:
+            failures.append("%s: %s" % (rel, failure))
+        print("%-45s ours %-8s mode %s %6.2fs clauses %-5s | z3 %-8s %6.2fs | expected %s"
+              % (rel, ans[:8], mode, secs, clauses, zans[:8], zsecs, exp))
+        d = folders.setdefault(rel.split("/")[0], {"ours": [0, 0.0], "z3": [0, 0.0]})
+        for who, a, s in (("ours", ans, secs), ("z3", zans, zsecs)):
+            solved = a in ("sat", "unsat")
+            d[who][0] += solved
+            d[who][1] += s if solved else 2 * LIMIT
+    print()
+    for name, d in sorted(folders.items()):
+        ratio = d["ours"][1] / d["z3"][1] if d["z3"][1] else float("inf")
+        print("%-12s solved ours %3d z3 %3d   PAR-2 ours %9.1f z3 %9.1f   ratio %.2f"
+              % (name, d["ours"][0], d["z3"][0], d["ours"][1], d["z3"][1], ratio))
+    if failures:
+        print("\nFAILED:")
+        for f in failures:
+            print("  " + f)
+        sys.exit(1)
+
+
+if __name__ == "__main__":
+    main()

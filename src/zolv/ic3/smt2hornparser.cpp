@@ -1,0 +1,240 @@
+// The Horn-clause reader: each asserted formula of a HORN script becomes a
+// clause by a polarity walk over its quantifier-free matrix.
+#include <utility>
+
+#include "zolv/ic3/hornclauses.h"
+#include "zolv/utils/sort.h"
+
+namespace zolv::ic3 {
+
+static const char* const s_quantifier_error = "quantifiers found in the constraint part of a clause";
+
+bool symbol_term_lt(const Term* a, const Term* b)
+{
+  if (a->get_symbol()->id != b->get_symbol()->id) return a->get_symbol()->id < b->get_symbol()->id;
+  return a->get_id() < b->get_id();
+}
+
+std::string HornClause::to_str(bool with_constraint) const
+{
+  std::string s;
+  if (with_constraint) s += constraint ? constraint->to_str() : std::string("true");
+  if (!body.empty()) {
+    s += " AND [";
+    for (std::size_t i = 0; i < body.size(); ++i) {
+      if (i) s += " ";
+      s += body[i]->to_str();
+    }
+    s += "]";
+  }
+  s += " => ";
+  s += head ? head->to_str() : std::string("false");
+  return s;
+}
+
+Smt2HornParser::Smt2HornParser(TermManager* mgr) : SmtLib2Parser(mgr, true) {}
+Smt2HornParser::~Smt2HornParser() = default;
+
+void Smt2HornParser::set_logic(const char* name)
+{
+  SmtLib2Parser::set_logic(name);
+  if (get_logic() == "HORN") {
+    horn_logic = true;
+    // Relations over Bool and the quantifier symbols of Bool variables.
+    mgr_->forbid_bool_function_args = false;
+  }
+}
+
+const Term* Smt2HornParser::parse(std::istream& in)
+{
+  d_quantifier_error = false;
+  try {
+    return SmtLib2Parser::parse(in);
+  } catch (const Exception&) {
+    // The base reader appends the line to every error; this one is about
+    // the clause, not about a place in the text.
+    if (d_quantifier_error) throw error(s_quantifier_error);
+    throw;
+  }
+}
+
+const Term* Smt2HornParser::make_fresh_variable(const DataType* type)
+{
+  if (!horn_logic) return SmtLib2Parser::make_fresh_variable(type);
+  return new_variable(type);
+}
+
+const Term* Smt2HornParser::make_forall_term(const std::vector<const Term*>& vars, const Term* body)
+{
+  if (!horn_logic) return SmtLib2Parser::make_forall_term(vars, body);
+  const Term* t = body;
+  for (std::size_t i = vars.size(); i-- > 0;) t = make_forall(vars[i], t);
+  return t;
+}
+
+const Term* Smt2HornParser::make_exists_term(const std::vector<const Term*>& vars, const Term* body)
+{
+  if (!horn_logic) return SmtLib2Parser::make_exists_term(vars, body);
+  return mgr_->make_not(make_forall_term(vars, mgr_->make_not(body)));
+}
+
+void Smt2HornParser::assert_formula(const Term* t)
+{
+  if (!horn_logic) {
+    SmtLib2Parser::assert_formula(t);
+    return;
+  }
+  clauses.emplace_back();
+  make_horn_clause(t, clauses.back());
+}
+
+const Term* Smt2HornParser::new_variable(const DataType* type)
+{
+  // A user symbol may already carry a reserved-looking name: skip it, so
+  // every variable is fresh.
+  std::string name;
+  do {
+    name = ".x{" + std::to_string(d_counter++) + "}";
+  } while (mgr_->get_signature()->get_symbol(name));
+  const Term* v = mgr_->make_constant(mgr_->make_symbol(name, type));
+  d_known_vars.insert(v);
+  return v;
+}
+
+const Symbol* Smt2HornParser::make_forall_symbol(const DataType* type)
+{
+  auto it = d_forall_cache.find(type);
+  if (it != d_forall_cache.end()) return it->second;
+  const DataType* bt = mgr_->get_bool_type();
+  const Symbol* s = mgr_->make_symbol(".{forall}_" + type->to_str(), mgr_->get_function_type({type, bt}, bt));
+  d_forall_cache[type] = s;
+  d_forall_syms.insert(s);
+  return s;
+}
+
+const Term* Smt2HornParser::make_forall(const Term* var, const Term* body)
+{
+  const Symbol* s = make_forall_symbol(var->get_symbol()->get_output_type());
+  return mgr_->make_uninterpreted_function(s, {var, body});
+}
+
+const Term* Smt2HornParser::make_equal(const Term* a, const Term* b)
+{
+  if (a->get_symbol()->get_output_type() == mgr_->get_bool_type()) return mgr_->make_iff(a, b);
+  return mgr_->make_equal(a, b);
+}
+
+bool Smt2HornParser::is_relation(const Term* t) const
+{
+  return mgr_->is_uninterpreted_function(t->get_symbol()) && !is_forall(t->get_symbol());
+}
+
+const Term* Smt2HornParser::split_forall(const Term* term, HornTermSet& vars)
+{
+  while (is_forall(term->get_symbol())) {
+    vars.insert(term->get_child(0));
+    term = term->get_child(1);
+  }
+  HornTermSet found, seen;
+  std::vector<const Term*> stack{term};
+  while (!stack.empty()) {
+    const Term* t = stack.back();
+    stack.pop_back();
+    if (!seen.insert(t).second) continue;
+    if (t->get_arity() == 0) {
+      if (mgr_->is_constant(t->get_symbol()) && vars.find(t) != vars.end()) found.insert(t);
+      continue;
+    }
+    for (std::size_t i = 0; i < t->get_arity(); ++i) stack.push_back(t->get_child(i));
+  }
+  vars = found;
+  return term;
+}
+
+void Smt2HornParser::make_horn_clause(const Term* term, HornClause& clause)
+{
+  // Inside a parse the base reader adds the line to the text.
+  if (term->get_symbol()->get_output_type() != mgr_->get_bool_type())
+    throw Exception("make_horn_clause: term is not of Bool type");
+  d_bound_vars.clear();
+  const Term* m = split_forall(term, d_bound_vars);
+  clause.head = nullptr;
+  clause.constraint = mgr_->make_true();
+  clause.body.clear();
+  clause.locals.clear();
+
+  const SymbolTag::tag t_and = SymbolTag::AND, t_or = SymbolTag::OR, t_not = SymbolTag::NOT;
+  std::vector<std::pair<const Term*, bool>> work;  // bool: negative
+  if (mgr_->get_tag(m->get_symbol()) == t_not)
+    work.emplace_back(m->get_child(0), true);
+  else
+    work.emplace_back(m, false);
+  while (!work.empty()) {
+    auto [t, neg] = work.back();
+    work.pop_back();
+    SymbolTag::tag tag = mgr_->get_tag(t->get_symbol());
+    if ((!neg && tag == t_or) || (neg && tag == t_and)) {
+      for (std::size_t i = 0; i < t->get_arity(); ++i) work.emplace_back(t->get_child(i), neg);
+    } else if (tag == t_not) {
+      work.emplace_back(t->get_child(0), !neg);
+    } else if (is_relation(t)) {
+      if (!neg) {
+        if (clause.head) throw Exception("make_horn_clause: clause is not horn");
+        clause.head = t;
+      } else {
+        clause.body.push_back(t);
+      }
+    } else {
+      clause.body.push_back(neg ? mgr_->make_not(t) : t);
+    }
+  }
+  std::vector<const Term*> apps;
+  for (const Term* b : clause.body) {
+    if (is_relation(b))
+      apps.push_back(b);
+    else
+      clause.constraint = mgr_->make_and(clause.constraint, mgr_->make_not(b));
+  }
+  clause.body = std::move(apps);
+  for (const Term* v : d_bound_vars) clause.locals.insert(v);
+
+  d_arg_vars.clear();
+  auto normalise = [&](const Term* app) {
+    std::vector<const Term*> args;
+    bool changed = false;
+    for (std::size_t i = 0; i < app->get_arity(); ++i) {
+      const Term* e = app->get_child(i);
+      if (d_known_vars.find(e) != d_known_vars.end() && d_arg_vars.insert(e).second) {
+        clause.locals.erase(e);
+        args.push_back(e);
+        continue;
+      }
+      // The relation's own argument sort: a numeral 0 in a Real position
+      // is an Int term, and an Int variable there would not substitute
+      // for the Real ones of other clauses.
+      const Term* v = new_variable(app->get_symbol()->type->get_component(i + 1));
+      clause.constraint = mgr_->make_and(clause.constraint, make_equal(v, e));
+      args.push_back(v);
+      changed = true;
+    }
+    return changed ? mgr_->make_uninterpreted_function(app->get_symbol(), args) : app;
+  };
+  for (const Term*& b : clause.body) b = normalise(b);
+  if (clause.head) clause.head = normalise(clause.head);
+  zolv::sort(clause.body, symbol_term_lt);
+
+  HornTermSet seen;
+  std::vector<const Term*> stack{clause.constraint};
+  while (!stack.empty()) {
+    const Term* t = stack.back();
+    stack.pop_back();
+    if (!seen.insert(t).second) continue;
+    if (is_forall(t->get_symbol())) {
+      d_quantifier_error = true;
+      throw error(s_quantifier_error);
+    }
+    for (std::size_t i = 0; i < t->get_arity(); ++i) stack.push_back(t->get_child(i));
+  }
+}
+
+}  // namespace zolv::ic3

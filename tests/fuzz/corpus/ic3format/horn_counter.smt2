@@ -1,0 +1,7 @@
+(set-logic HORN)
+(declare-fun Inv (Int Bool) Bool)
+(assert (forall ((x Int) (b Bool)) (=> (and (= x 0) b) (Inv x b))))
+(assert (forall ((x Int) (y Int) (b Bool) (c Bool))
+  (=> (and (Inv x b) (= y (ite b (+ x 1) (- x 1))) (= c (not b))) (Inv y c))))
+(assert (forall ((x Int) (b Bool)) (=> (and (Inv x b) (< x (- 3))) false)))
+(check-sat)

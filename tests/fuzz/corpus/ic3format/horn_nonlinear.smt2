@@ -1,0 +1,6 @@
+(set-logic HORN)
+(declare-fun F (Int Int) Bool)
+(assert (forall ((n Int) (r Int)) (=> (and (<= n 1) (= r 1)) (F n r))))
+(assert (forall ((n Int) (a Int) (b Int) (r Int))
+  (=> (and (> n 1) (F (- n 1) a) (F (- n 2) b) (= r (+ a b))) (F n r))))
+(assert (forall ((n Int) (r Int)) (=> (and (F n r) (< r 1)) false)))

@@ -1,0 +1,128 @@
+// One Horn problem through the transition-system interface, for the
+// competition comparison: reads FILE with zolv_ic3_from_smtlib2_file,
+// prints "clauses N" (the rewritten clause count), proves property 0 in
+// MODE and prints "result R" (0 holds, 1 violated, 2 unknown, -1 error),
+// then checks the witness with z3 on the handle's system: "check ok" or
+// "check failed: WHY" (an invariant's three conditions, a counterexample's
+// replay, or a bounded search when the trace has no cubes).
+//   zolv_horn_driver FILE MODE [KEY=VALUE ...]
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "unit/zolv/ic3/horn_support.h"
+#include "zolv/ic3/hornclauses.h"
+#include "zolv/ic3/hornmanager.h"
+#include "zolv/rewriting/stdtermsimplifier.h"
+
+using namespace ic3_test;
+
+namespace {
+
+// The clause count after the rewriting the Horn manager runs.
+long rewritten_clauses(const std::string& text, int level)
+{
+  zolv::TermManager tm;
+  zolv::StdTermSimplifier simp(&tm);
+  tm.set_simplifier(&simp);
+  tm.enable_simplifications(true);
+  long n = -1;
+  try {
+    zolv::ic3::Smt2HornParser reader(&tm);
+    std::istringstream in(text);
+    reader.parse(in);
+    zolv::Logger log;
+    zolv::ic3::HornRewriter::Options o;
+    o.binary = o.collapse = o.single = true;
+    o.optimization_level = level;
+    zolv::ic3::HornRewriter rw(&log, &tm, o);
+    rw(reader.clauses);
+    n = static_cast<long>(rw.result.size());
+  } catch (const std::exception&) {
+  }
+  tm.enable_simplifications(false);
+  tm.set_simplifier(nullptr);
+  return n;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  if (argc < 3) {
+    std::cerr << "usage: zolv_horn_driver FILE MODE [KEY=VALUE ...]\n";
+    return 2;
+  }
+  std::ifstream in(argv[1]);
+  std::stringstream buf;
+  buf << in.rdbuf();
+  std::cout << "clauses " << rewritten_clauses(buf.str(), 2) << std::endl;
+  const int mode = std::atoi(argv[2]);
+  Env e;
+  Handle h(e);
+  FILE* f = std::fopen(argv[1], "r");
+  if (!f || zolv_ic3_from_smtlib2_file(h, f) != 0) {
+    std::cout << "result -1\nerror " << (f ? h.error() : std::string("cannot open")) << std::endl;
+    if (f) std::fclose(f);
+    return 0;
+  }
+  std::fclose(f);
+  int max_k = 0;
+  for (int i = 3; i < argc; ++i) {
+    std::string kv = argv[i];
+    std::size_t eq = kv.find('=');
+    if (eq == std::string::npos) continue;
+    if (kv.substr(0, eq) == "bmc.max_k") max_k = std::atoi(kv.c_str() + eq + 1);
+    if (zolv_ic3_setopt(h, kv.substr(0, eq).c_str(), kv.c_str() + eq + 1) != 0) {
+      std::cout << "result -1\nerror " << h.error() << std::endl;
+      return 0;
+    }
+  }
+  if (zolv_ic3_init(h, mode) != 0) {
+    std::cout << "result -1\nerror " << h.error() << std::endl;
+    return 0;
+  }
+  int rc = zolv_ic3_prove(h, 0);
+  int result = rc < 0 ? 2 : rc == 1 ? 1 : 0;
+  std::cout << "result " << result << std::endl;
+  if (result == 2) return 0;
+  SysText s;
+  if (!system_text(e.env, h, 0, s)) {
+    std::cout << "check failed: no system text" << std::endl;
+    return 0;
+  }
+  zolv_term* w = zolv_ic3_witness(h);
+  std::vector<std::vector<zolv_term>> lists;
+  for (std::size_t i = 0; w && w[i].repr;) {
+    lists.emplace_back();
+    for (; w[i].repr; ++i) lists.back().push_back(w[i]);
+    ++i;
+  }
+  std::string verdict;
+  if (result == 1) {
+    verdict = lists.empty() ? bounded_reach(s, max_k > 0 ? max_k : 30) : replay_cex(e.env, s, lists);
+    verdict = verdict == "sat" ? "ok" : "failed: z3 says " + verdict;
+  } else {
+    std::string inv = "(and true";
+    for (auto& clause : lists) {
+      inv += " (or false";
+      for (zolv_term t : clause) {
+        std::map<std::string, std::string> d;
+        std::string b;
+        split_printed(printed(e.env, t), d, b);
+        inv += " " + b;
+      }
+      inv += ")";
+    }
+    inv += ")";
+    std::string r = check_invariant(s, inv);
+    verdict = r == "unsat unsat unsat" ? "ok" : "failed: z3 says " + r;
+  }
+  zolv_free(w);
+  std::cout << "check " << verdict << std::endl;
+  return 0;
+}
