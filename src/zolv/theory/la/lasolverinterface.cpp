@@ -479,7 +479,8 @@ bool LaSolverInterface::check(bool approx)
                              static_cast<std::int32_t>(num_int_failures_ - num_rat_conflicts_) <
                                  static_cast<std::int64_t>(num_int_checks_))) {
       } else if (laz_->model_is_integral()) {
-        nonlinear_check = false;
+        // An integral model still has to agree with the products: their
+        // variables are opaque to the simplex.
       } else {
         lbool h = l_Undef;
         if (cmapper_.get_all_vars().size() < 10000) {
@@ -489,7 +490,6 @@ bool LaSolverInterface::check(bool approx)
             h = laz_->check_substitute_equalities(split_atoms_, !approx);
         }
         if (h == l_True) {
-          nonlinear_check = false;
         } else if (h == l_False) {
           ++num_int_failures_;
           ++num_int_checks_;
@@ -503,10 +503,15 @@ bool LaSolverInterface::check(bool approx)
         }
       }
     }
-    // The model of the integer layer exists only once it is integral.
-    if (laz_ && laz_->model_state_ == 0) nonlinear_check = false;
-    if (r && !approx && nonlinear_check && !mapper_.nonlinear_vars_.empty() && !check_nonlinear_model())
-      throw error("sat, but with non-linear terms");
+    if (r && !approx && nonlinear_check && !mapper_.nonlinear_vars_.empty()) {
+      // The model of the integer layer exists only once it is integral; a
+      // final answer whose products cannot be checked is no answer either.
+      if (laz_ && laz_->model_state_ == 0) {
+        if (!has_lemmas()) throw error("sat, but with non-linear terms");
+      } else if (!check_nonlinear_model()) {
+        throw error("sat, but with non-linear terms");
+      }
+    }
     if (r && !approx && !laz_ && has_int_) check_integrality();
   } catch (...) {
     pop_temporary();

@@ -215,4 +215,35 @@ TEST(ApiSmtlib, ModelOfAPropagatedConstant)
   EXPECT_TRUE(zolv_term_is_false(e.env, zolv_get_model_value(e.env, zolv_from_string(e.env, "r"))));
 }
 
+// Products of two variables are opaque to the arithmetic solver; a model
+// must agree with every product before "sat" is answered, over the integers
+// (where the rational model is often already integral) as over the reals.
+TEST(ApiSmtlib, ProductsAreCheckedAgainstTheModel)
+{
+  struct Row {
+    const char* sort;
+    const char* text;
+    bool satisfiable;
+  } rows[] = {
+      {"Int", "(assert (= (* x y) 2))(assert (> x 5))(assert (> y 5))", false},
+      {"Int", "(assert (= (* x y) 6))(assert (>= x 2))(assert (>= y 3))(assert (<= (+ x y) 4))", false},
+      {"Int", "(assert (= (* x y) 6))(assert (= x 2))(assert (= y 3))", true},
+      {"Int", "(assert (= (* x y) (- 1)))(assert (>= x 0))(assert (>= y 0))", false},
+      {"Real", "(assert (= (* x y) 2.0))(assert (> x 5.0))(assert (> y 5.0))", false},
+      {"Real", "(assert (= (* x y) 1.0))(assert (= x 2.0))(assert (= y 0.5))", true},
+  };
+  for (const Row& r : rows) {
+    Env e(api_test::Options{{"model_generation", "true"}});
+    std::string text = std::string("(declare-fun x () ") + r.sort + ")(declare-fun y () " + r.sort + ")" + r.text;
+    zolv_term f = zolv_from_smtlib2(e.env, text.c_str());
+    ASSERT_FALSE(ZOLV_ERROR_TERM(f)) << e.error();
+    ASSERT_EQ(zolv_assert_formula(e.env, f), 0);
+    zolv_result res = zolv_solve(e.env);
+    if (r.satisfiable)
+      EXPECT_NE(res, ZOLV_UNSAT) << text;
+    else
+      EXPECT_NE(res, ZOLV_SAT) << text;
+  }
+}
+
 }  // namespace
