@@ -272,8 +272,17 @@ const ToolHelpEntry kToolHelpTable[] = {
     {"optional", "COMMAND= optional   optional \nusage: optional optional\n optional"},
     {"zolv_check_fair", TOOL_PAGE("zolv_check_fair", "Checks the fairness of the model with SMT")},
     {"optional", "COMMAND= optional   optional \nusage: optional optional\n optional"},
-    {"recept_edit_uncontrollables", TOOL_PAGE("recept_edit_uncontrollables", "Edits the set of uncontrollable variables")},
-    {"recept_check_receptiveness", TOOL_PAGE("recept_check_receptiveness", "Checks the receptiveness of the model")},
+    {"recept_edit_uncontrollables", "COMMAND= recept_edit_uncontrollables   Edits the set of uncontrollable variables\n\n"
+     "usage: recept_edit_uncontrollables [-h | -l | [[ -a | -r ] \"var\"]] \n\t -h \t\t Prints the command usage.\n"
+     "\t -a \"var\" Adds the variable to the controllables list \n"
+     "\t -r \"var\" Removes the variable to the controllables list \n\t -l \t\t Prints the controllables list \n"},
+    {"recept_check_receptiveness", "COMMAND= recept_check_receptiveness   Checks the receptiveness of the model\n\n"
+     "usage: recept_check_receptiveness [-h] [-a <algorithm>] [-o <filename> ] [-p]\n"
+     "\t -h \t\t Prints the command usage.\n"
+     "\t -a bdd:smt:zolv \t\t The algorithm to use for building the total machine\n"
+     "\t -p \t\t Generate the problem but do not solve it\n\t -o <filename> \t\t Dump the problem into an SMV file\n\n"
+     "Says whether the model accepts every value of the uncontrollables (see\n"
+     "recept_edit_uncontrollables) initially and at each step: PASSED or FAILED.\n"},
     {"_sugar_test", TOOL_PAGE("_sugar_test", "Tests the PSL and SERE automata, for debugging")},
     {"sugar_to_aut", TOOL_PAGE("sugar_to_aut", "Translates a PSL property into an automaton")},
     {"sugar_model_check", TOOL_PAGE("sugar_model_check", "Checks a PSL property with automata")},

@@ -101,10 +101,25 @@ Set_t set_of_list(Slist_ptr list)
   return s;
 }
 
+Slist_ptr shell_uncontrollables(TamrixEnv_ptr env, bool create)
+{
+  if (TamrixEnv_has_value(env, RECEPT_UNCONTROLLABLES))
+    return (Slist_ptr)TamrixEnv_get_value(env, RECEPT_UNCONTROLLABLES);
+  if (!create) return nullptr;
+  Slist_ptr l = Slist_create();
+  TamrixEnv_set_value(env, RECEPT_UNCONTROLLABLES, l);
+  return l;
+}
+
+}  // namespace
+
+void Recept_init(void) {}
+void Recept_quit(void) {}
+
 // Assignments become equalities and init(x) becomes x, so that the written
 // model reads back as plain constraints. The walk keeps its own stack: the
 // constraints of a large model are deep right-leaning chains.
-node_ptr remove_eqdef(NodeMgr_ptr nm, node_ptr expr)
+node_ptr Recept_remove_eqdef(NodeMgr_ptr nm, node_ptr expr)
 {
   struct Frame {
     node_ptr n;
@@ -144,21 +159,6 @@ node_ptr remove_eqdef(NodeMgr_ptr nm, node_ptr expr)
   }
   return done.back();
 }
-
-Slist_ptr shell_uncontrollables(TamrixEnv_ptr env, bool create)
-{
-  if (TamrixEnv_has_value(env, RECEPT_UNCONTROLLABLES))
-    return (Slist_ptr)TamrixEnv_get_value(env, RECEPT_UNCONTROLLABLES);
-  if (!create) return nullptr;
-  Slist_ptr l = Slist_create();
-  TamrixEnv_set_value(env, RECEPT_UNCONTROLLABLES, l);
-  return l;
-}
-
-}  // namespace
-
-void Recept_init(void) {}
-void Recept_quit(void) {}
 
 Recept_problem_ptr Recept_problem_create(TamrixEnv_ptr env, int kind, SexpFsm_ptr model, node_ptr sink,
                                          Slist_ptr uncontrollables)
@@ -349,11 +349,11 @@ int Recept_dump_receptiveness_smv(TamrixEnv_ptr env, Recept_problem_ptr self, Se
       array_insert_last(const char *, names, SymbLayer_get_name(SYMB_LAYER(NodeList_get_elem_at(layers, it))));
     SexpFsm_ptr fsm = Prop_get_scalar_sexp_fsm(p);
     NodeMgr_ptr nm = nodes_of(env);
-    node_ptr comp = remove_eqdef(nm, SexpFsm_get_compassion(fsm));
-    node_ptr just = remove_eqdef(nm, SexpFsm_get_justice(fsm));
-    node_ptr tr = remove_eqdef(nm, SexpFsm_get_trans(fsm));
-    node_ptr inv = remove_eqdef(nm, SexpFsm_get_invar(fsm));
-    node_ptr ini = remove_eqdef(nm, SexpFsm_get_init(fsm));
+    node_ptr comp = Recept_remove_eqdef(nm, SexpFsm_get_compassion(fsm));
+    node_ptr just = Recept_remove_eqdef(nm, SexpFsm_get_justice(fsm));
+    node_ptr tr = Recept_remove_eqdef(nm, SexpFsm_get_trans(fsm));
+    node_ptr inv = Recept_remove_eqdef(nm, SexpFsm_get_invar(fsm));
+    node_ptr ini = Recept_remove_eqdef(nm, SexpFsm_get_init(fsm));
     h = FlatHierarchy_create_from_members(st, ini, inv, tr, nullptr, just, comp);
     node_ptr spec = NodeMgr_find_node(nm, LTLSPEC, Prop_get_expr(p), Prop_get_name(p));
     FlatHierarchy_set_ltlspec(h, NodeMgr_cons(nm, spec, FlatHierarchy_get_ltlspec(h)));

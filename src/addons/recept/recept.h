@@ -11,6 +11,7 @@ typedef struct node_TAG *node_ptr;
 typedef struct SexpFsm_TAG *SexpFsm_ptr;
 typedef struct Prop_TAG *Prop_ptr;
 typedef struct Slist_TAG *Slist_ptr;
+typedef struct NodeMgr_TAG *NodeMgr_ptr;
 typedef struct Recept_problem_TAG *Recept_problem_ptr;
 
 // Engine kinds; RECEPT_ANY resolves at creation to SMT when the model has an
@@ -23,6 +24,10 @@ void Recept_quit(void);
 void Recept_init_cmd(TamrixEnv_ptr env);
 // Removes the commands and releases the uncontrollables list of the shell.
 void Recept_quit_cmd(TamrixEnv_ptr env);
+
+// The expression with assignments as equalities and init(x) as x, so that
+// written constraints read back as plain constraints (iterative walk).
+node_ptr Recept_remove_eqdef(NodeMgr_ptr nm, node_ptr expr);
 
 // A problem over the model's scalar FSM (not owned) and the uncontrollables
 // (not owned). Without a sink a fresh Boolean state variable "__recept_sink*"

@@ -1,6 +1,7 @@
 // Entry points of the requirements add-on, called by the add-on hubs.
 #include "addons/virelda/virelda.h"
 
+#include "addons/virelda/Consistency.h"
 #include "addons/virelda/hreltl/hreltl.h"
 #include "core/opt/OptsHandler.h"
 #include "core/opt/opt.h"
@@ -14,6 +15,7 @@ void Virelda_Init(TamrixEnv_ptr env)
     Logger_log((Logger_ptr)TamrixEnv_get_value(env, ENV_LOGGER),
                "Initializing the Virelda package... \n");
   TamrixEnv_set_flag(env, "virelda_initialized", true);
+  Consistency_Init(env);
   Hreltl_Init(env);
 }
 
@@ -23,8 +25,18 @@ void Virelda_Quit(TamrixEnv_ptr env)
   if (opt_verbose_level_gt(opts, 0))
     Logger_log((Logger_ptr)TamrixEnv_get_value(env, ENV_LOGGER),
                "Quitting the Virelda package... \n");
+  Consistency_Quit(env);
   Hreltl_Quit(env);
 }
 
-void Virelda_Cmd_init(TamrixEnv_ptr env) { Hreltl_Cmd_init(env); }
-void Virelda_Cmd_quit(TamrixEnv_ptr env) { (void)Hreltl_Cmd_quit(env); }
+void Virelda_Cmd_init(TamrixEnv_ptr env)
+{
+  Consistency_Cmd_init(env);
+  Hreltl_Cmd_init(env);
+}
+
+void Virelda_Cmd_quit(TamrixEnv_ptr env)
+{
+  Consistency_Cmd_quit(env);
+  (void)Hreltl_Cmd_quit(env);
+}
