@@ -60,6 +60,23 @@ const ToolHelpEntry kToolHelpTable[] = {
      "   -h \t\t\tPrints the command usage.\n   -i \t\t\tIgnores the user's FSM (takes only the language).\n"
      "   -e bdd|sat|zolv \tUse the given engine (default:sat)\n   -r \"reqs\" \t\tA subset of requisites given as indices.\n"
      "   -p idx \tIndex of the assertion\n"},
+    {"go_consistency", "COMMAND= go_consistency   Builds the model stages a consistency model needs\n\n"
+     "usage: go_consistency [-h]\n   -h \t\tPrints the command usage.\n\n"
+     "Runs read_model, flatten_hierarchy -d, build_flat_model and encode_variables\n"
+     "where they have not run yet.\n"},
+    {"build_consistency_model", "COMMAND= build_consistency_model   Builds the consistency model of properties\n\n"
+     "usage: build_consistency_model [-h][-t][-p \"properties\"]\n"
+     "   -h \t\tPrints the command usage.\n   -t \t\tOptimizes the tableau construction (no)\n"
+     "   -k \t\tKeeps properties in the model (no)\n"
+     "   -p \"props\"\tConstructs the consistency model out of \n"
+     "\t\t a subset of properties whose indices are given as argument.\n\n"
+     "The product of the model with the tableaux of the LTL properties and the\n"
+     "invariants as INVAR; the CTL property AF FALSE it adds (index printed) is\n"
+     "false exactly when the properties are consistent with the model.\n"},
+    {"create_consistency_prop", "COMMAND= create_consistency_prop   Builds the consistency model of all properties\n\n"
+     "usage: create_consistency_prop [-h][-o fname]\n   -h \t\tPrints the command usage.\n"
+     "   -o fname\toutput file name\n   -t \t\tOptimizes the tableau construction (no)\n"
+     "   -k \t\tKeeps properties in the model (no)\n"},
     {"pennox_check_consistency", TOOL_PAGE("pennox_check_consistency", "Checks the consistency of a set of requirements")},
     {"pennox_check_possibility", TOOL_PAGE("pennox_check_possibility", "Checks the possibility of a requirement")},
     {"pennox_check_assertion", TOOL_PAGE("pennox_check_assertion", "Checks an assertion against a set of requirements")},
@@ -282,7 +299,8 @@ const ToolHelpEntry kToolHelpTable[] = {
      "\t -a bdd:smt:zolv \t\t The algorithm to use for building the total machine\n"
      "\t -p \t\t Generate the problem but do not solve it\n\t -o <filename> \t\t Dump the problem into an SMV file\n\n"
      "Says whether the model accepts every value of the uncontrollables (see\n"
-     "recept_edit_uncontrollables) initially and at each step: PASSED or FAILED.\n"},
+     "recept_edit_uncontrollables) initially and at each step: PASSED or FAILED.\n"
+     "At least one uncontrollable must be defined before performing the receptiveness check.\n"},
     {"_sugar_test", TOOL_PAGE("_sugar_test", "Tests the PSL and SERE automata, for debugging")},
     {"sugar_to_aut", TOOL_PAGE("sugar_to_aut", "Translates a PSL property into an automaton")},
     {"sugar_model_check", TOOL_PAGE("sugar_model_check", "Checks a PSL property with automata")},

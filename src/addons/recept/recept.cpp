@@ -119,6 +119,28 @@ void Recept_quit(void) {}
 // Assignments become equalities and init(x) becomes x, so that the written
 // model reads back as plain constraints. The walk keeps its own stack: the
 // constraints of a large model are deep right-leaning chains.
+namespace {
+
+// Whether a set constructor occurs in the expression: an assignment of a set
+// is a membership, an equality with a set does not type-check.
+bool has_set(node_ptr e)
+{
+  std::vector<node_ptr> todo{e};
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == nullptr) continue;
+    const int t = node_get_type(n);
+    if (t == UNION || t == TWODOTS) return true;
+    if (t == ATOM || t == DOT || t == ARRAY || t == NUMBER || t == TRUE || t == FALSE || t == BIT) continue;
+    todo.push_back(car(n));
+    todo.push_back(cdr(n));
+  }
+  return false;
+}
+
+}  // namespace
+
 node_ptr Recept_remove_eqdef(NodeMgr_ptr nm, node_ptr expr)
 {
   struct Frame {
@@ -154,7 +176,7 @@ node_ptr Recept_remove_eqdef(NodeMgr_ptr nm, node_ptr expr)
     node_ptr r = done.back();
     done.pop_back();
     if (t == SMALLINIT) done.push_back(l);
-    else if (t == EQDEF) done.push_back(NodeMgr_find_node(nm, EQUAL, l, r));
+    else if (t == EQDEF) done.push_back(NodeMgr_find_node(nm, has_set(r) ? SETIN : EQUAL, l, r));
     else done.push_back(NodeMgr_find_node(nm, t, l, r));
   }
   return done.back();

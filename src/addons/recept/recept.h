@@ -25,7 +25,8 @@ void Recept_init_cmd(TamrixEnv_ptr env);
 // Removes the commands and releases the uncontrollables list of the shell.
 void Recept_quit_cmd(TamrixEnv_ptr env);
 
-// The expression with assignments as equalities and init(x) as x, so that
+// The expression with assignments as equalities (memberships when a set is
+// assigned) and init(x) as x, so that
 // written constraints read back as plain constraints (iterative walk).
 node_ptr Recept_remove_eqdef(NodeMgr_ptr nm, node_ptr expr);
 
