@@ -77,10 +77,21 @@ const ToolHelpEntry kToolHelpTable[] = {
      "usage: create_consistency_prop [-h][-o fname]\n   -h \t\tPrints the command usage.\n"
      "   -o fname\toutput file name\n   -t \t\tOptimizes the tableau construction (no)\n"
      "   -k \t\tKeeps properties in the model (no)\n"},
-    {"pennox_check_consistency", TOOL_PAGE("pennox_check_consistency", "Checks the consistency of a set of requirements")},
-    {"pennox_check_possibility", TOOL_PAGE("pennox_check_possibility", "Checks the possibility of a requirement")},
-    {"pennox_check_assertion", TOOL_PAGE("pennox_check_assertion", "Checks an assertion against a set of requirements")},
-    {"pennox_check_syntax", TOOL_PAGE("pennox_check_syntax", "Checks the syntax of a set of requirements")},
+    {"pennox_check_consistency", "COMMAND= pennox_check_consistency   Checks the consistency of a set of requirements\n\n"
+     "usage: pennox_check_consistency [-h] [-i <file>] [-k <int>] [-b <int>] [-r <string>]\n"
+     "   -h Prints the command usage\n   -i <file> input file\n   -k <int> bound on length of path\n"
+     "   -b <int> bound on number of obejcts\n   -r <string> A subset of constraints selected by their indentifiers.\n\n"
+     "Instantiates the Pennox specification with 0, 1, ... extra objects per class\n"
+     "(up to -b) and checks the HRELTL result with paths up to -k steps.\n"},
+    {"pennox_check_possibility", "COMMAND= pennox_check_possibility   Checks the possibility of a requirement\n\n"
+     "usage: pennox_check_possibility [-h] [-i <file>] [-k <int>] [-b <int>] [-r <string>] -p <string>\n"
+     "   -r <string> constraints considered as requirements\n   -p <string> constraints considered as scenario\n"},
+    {"pennox_check_assertion", "COMMAND= pennox_check_assertion   Checks an assertion against a set of requirements\n\n"
+     "usage: pennox_check_assertion [-h] -i <file> [-o <file>] [-v <int>] [-k <int>] [-1]\n"
+     "   -r <string> requirements   -p <string> scenario   -a <int> the assertion's identifier\n"},
+    {"pennox_check_syntax", "COMMAND= pennox_check_syntax   Checks the syntax of a set of requirements\n\n"
+     "usage: pennox_check_syntax [-h] [-i <file>] [-p <string>] [-c]\n"
+     "   -p <string> the text to check   -c the text is one formula\n"},
     {"automata_print_automaton", TOOL_PAGE("automata_print_automaton", "Prints an automaton")},
     {"_automata_test_hybrid", TOOL_PAGE("_automata_test_hybrid", "Tests the hybrid automata, for debugging")},
     {"automata_performs_test", TOOL_PAGE("automata_performs_test", "Runs SERE tests against the automata")},

@@ -3,6 +3,7 @@
 
 #include "addons/virelda/Consistency.h"
 #include "addons/virelda/hreltl/hreltl.h"
+#include "addons/virelda/pennox/pennox.h"
 #include "core/opt/OptsHandler.h"
 #include "core/opt/opt.h"
 #include "core/utils/Logger.h"
@@ -17,6 +18,7 @@ void Virelda_Init(TamrixEnv_ptr env)
   TamrixEnv_set_flag(env, "virelda_initialized", true);
   Consistency_Init(env);
   Hreltl_Init(env);
+  Pennox_Init(env);
 }
 
 void Virelda_Quit(TamrixEnv_ptr env)
@@ -27,16 +29,19 @@ void Virelda_Quit(TamrixEnv_ptr env)
                "Quitting the Virelda package... \n");
   Consistency_Quit(env);
   Hreltl_Quit(env);
+  Pennox_Quit(env);
 }
 
 void Virelda_Cmd_init(TamrixEnv_ptr env)
 {
   Consistency_Cmd_init(env);
   Hreltl_Cmd_init(env);
+  Pennox_Cmd_init(env);
 }
 
 void Virelda_Cmd_quit(TamrixEnv_ptr env)
 {
   Consistency_Cmd_quit(env);
   (void)Hreltl_Cmd_quit(env);
+  (void)Pennox_Cmd_quit(env);
 }
