@@ -248,21 +248,17 @@ int pennox_check_command(TamrixEnv_ptr env, int argc, char **argv, Kind kind)
       if (kind == POSSIBILITY && !have_p) ErrorMgr_rpterr(em, "Some scenario constraints must be specified");
       if (kind == ASSERTION && !have_a) ErrorMgr_rpterr(em, "Some assertion constraint must be specified");
     }
+    if (kind == ASSERTION) {
+      spec.reset(Pennox_check_assertion(env, file.f, k, b, reqs, scen, assertion));
+      if (spec.p != nullptr) Pennox_print_assertion_result(env, spec.p);
+      else rc = 1;
+      return;
+    }
     spec.reset(parse_and_compile(env, file.f));
     if (kind == CONSISTENCY) {
       if (have_r) spec.reset(Pennox_select_constraints(spec.p, r_text.c_str()));
     }
-    else {
-      node_ptr ids = combined_ids(env, spec.p, reqs, scen);
-      node_ptr negated = nullptr;
-      if (kind == ASSERTION) {
-        node_ptr a = checked_id(env, spec.p, assertion);
-        negated = ExprMgr_not((ExprMgr_ptr)TamrixEnv_get_value(env, ENV_EXPR_MANAGER),
-                              Pennox_get_constraint_from_id(spec.p, a));
-      }
-      Pennox_set_constraint_id(spec.p, ids);
-      if (negated != nullptr) Pennox_add_constraint(spec.p, negated);
-    }
+    else Pennox_set_constraint_id(spec.p, combined_ids(env, spec.p, reqs, scen));
     rc = Pennox_check_satisfiability(env, spec.p, k, b);
     if (rc == 0) print_verdict(env, kind, spec.p);
   });
@@ -352,6 +348,34 @@ int Pennox_check_satisfiability(TamrixEnv_ptr env, Pennox_ptr s, int k, int b)
     }
     if (n == INT_MAX) break;
   }
+  return 0;
+}
+
+Pennox_ptr Pennox_check_assertion(TamrixEnv_ptr env, FILE *in, int k, int b, const std::vector<int> &reqs,
+                                  const std::vector<int> &scenario, int assertion)
+{
+  Pennox_ptr s = parse_and_compile(env, in);
+  try {
+    node_ptr ids = combined_ids(env, s, reqs, scenario);
+    node_ptr a = checked_id(env, s, assertion);
+    Pennox_set_constraint_id(s, ids);
+    Pennox_add_constraint(s, ExprMgr_not((ExprMgr_ptr)TamrixEnv_get_value(env, ENV_EXPR_MANAGER),
+                                         Pennox_get_constraint_from_id(s, a)));
+    if (Pennox_check_satisfiability(env, s, k, b) != 0) {
+      Pennox_destroy(s);
+      return nullptr;
+    }
+  }
+  catch (...) {
+    Pennox_destroy(s);
+    throw;
+  }
+  return s;
+}
+
+int Pennox_print_assertion_result(TamrixEnv_ptr env, Pennox_ptr s)
+{
+  print_verdict(env, ASSERTION, s);
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #define QORVY_ADDONS_VIRELDA_PENNOX_PENNOX_H
 
 #include <cstdio>
+#include <vector>
 
 #include "core/node/node.h"
 
@@ -88,6 +89,15 @@ Hreltl_ptr Pennox_instantiate(TamrixEnv_ptr env, Pennox_ptr spec, int n, bool *e
 // Tries n = the minimum of extra objects .. b with paths up to k; sets the
 // record's flags. 0 when every check ran, 1 when one could not.
 int Pennox_check_satisfiability(TamrixEnv_ptr env, Pennox_ptr spec, int k, int b);
+
+// Parses and compiles the input (standard input when null), keeps the
+// requirement and scenario constraints (scenario first) with the negated
+// assertion and checks them; the caller destroys the result. NULL when a
+// check could not run; bad identifiers end through the error manager.
+Pennox_ptr Pennox_check_assertion(TamrixEnv_ptr env, FILE *in, int k, int b, const std::vector<int> &reqs,
+                                  const std::vector<int> &scenario, int assertion);
+// The assertion verdict of a checked specification on the output stream.
+int Pennox_print_assertion_result(TamrixEnv_ptr env, Pennox_ptr spec);
 
 void Pennox_Init(TamrixEnv_ptr env);
 void Pennox_Quit(TamrixEnv_ptr env);
