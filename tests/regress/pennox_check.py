@@ -299,6 +299,43 @@ def errors(q, d):
     check(out.count("Syntax OK") == len(good) + 3, "accepted texts\n" + out + err)
 
 
+MINIMA = [  # text, -b, first world tried (None: nothing tried)
+    ("CLASS A\nATTRIBUTE x : boolean;\nSCENARIO\nCONSTRAINT [1] TRUE\n", 2, 0),
+    ("CLASS A\nATTRIBUTE d : D;\nCLASS D\nSCENARIO\nOBJECT a : A;\nCONSTRAINT [1] TRUE\n", 2, 1),
+    ("CLASS A\nATTRIBUTE d : D;\nCLASS D\nSCENARIO\nOBJECT a : A;\nCONSTRAINT [1] TRUE\n", 0, None),
+    ("CLASS A\nATTRIBUTE ds : array 2..5 of D;\nCLASS D\nSCENARIO\nOBJECT a : A; e : D;\nCONSTRAINT [1] TRUE\n",
+     3, 2),
+    ("CLASS A\nATTRIBUTE ds : array 2..5 of D;\nCLASS D\nSCENARIO\nOBJECT a : A; e : array 2..2 of D;\n"
+     "CONSTRAINT [1] TRUE\n", 3, 0),
+]
+
+
+def minima(q, d):
+    for text, b, first in MINIMA:
+        with open(os.path.join(d, "m.pnx"), "w") as f:
+            f.write(text)
+        out, err = run(q, ["pennox_check_consistency -i m.pnx -k 2 -b %d" % b], d)
+        tried = re.findall(r"Considering number of extra objects = (\d+)", out)
+        if first is None:
+            check(not tried and verdicts(out) == ["is not consistent within given bounds"],
+                  "nothing tried\n%s\n%s" % (text, out))
+        else:
+            check(tried and int(tried[0]) == first and verdicts(out) == ["is consistent"],
+                  "first world %s\n%s\n%s" % (first, text, out))
+    # The diagnostic print: numbered and unnumbered constraints in order.
+    with open(os.path.join(d, "p.pnx"), "w") as f:
+        f.write("CLASS A\nATTRIBUTE x : boolean;\nSCENARIO\nOBJECT a : A;\nCONSTRAINT [4] a.x\nCONSTRAINT F a.x\n")
+    out, err = run(q, ["set verbose_level 1", "pennox_check_consistency -i p.pnx -k 2 -b 0"], d)
+    check(re.search(r"CLASS A\nATTRIBUTE\nx : boolean;\nCONSTRAINT\[4\]\na\.x\nCONSTRAINT\n F a\.x", err) is not None,
+          "printed specification\n" + err[:1500])
+    # The assertion among the requirements: the constraints contradict
+    # each other in every world.
+    out, err = run(q, ["pennox_check_assertion -i f.pnx -k 3 -b 1 -r 3 -a 3",
+                       "pennox_check_possibility -i f.pnx -k 3 -b 0 -p 3,4"], d)
+    check(verdicts(out) == ["satisfies the assertion within given bounds", "allows the possibility"],
+          "assertion among the requirements, scenario alone\n" + out)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--qorvy", required=True)
@@ -310,6 +347,7 @@ def main():
         user_path(a.qorvy, d)
         fixtures(a.qorvy, d)
         errors(a.qorvy, d)
+        minima(a.qorvy, d)
         random_specs(a.qorvy, d, a.specs, random.Random(a.seed))
     finally:
         shutil.rmtree(d, ignore_errors=True)
