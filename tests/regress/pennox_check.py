@@ -328,6 +328,15 @@ def minima(q, d):
     out, err = run(q, ["set verbose_level 1", "pennox_check_consistency -i p.pnx -k 2 -b 0"], d)
     check(re.search(r"CLASS A\nATTRIBUTE\nx : boolean;\nCONSTRAINT\[4\]\na\.x\nCONSTRAINT\n F a\.x", err) is not None,
           "printed specification\n" + err[:1500])
+    # An unbounded array attribute gets index and size ranges 1..10.
+    with open(os.path.join(d, "u.pnx"), "w") as f:
+        f.write("CLASS A\nATTRIBUTE xs : array 1..* of boolean;\nSCENARIO\nOBJECT a : A;\n"
+                "CONSTRAINT [1] forall i in a.xs (i)\n")
+    out, err = run(q, ["set verbose_level 2", "pennox_check_consistency -i u.pnx -k 2 -b 0"], d)
+    block = hreltl_block(err)
+    check('"A.xs(a)" : array 1 .. 10 of boolean;' in block and '"A.xs.size(a)" : 1 .. 10;' in block and
+          '(!(10 <= "A.xs.size(a)") | "A.xs(a)"[10])' in block and verdicts(out) == ["is consistent"],
+          "unbounded array attribute\n" + block)
     # The assertion among the requirements: the constraints contradict
     # each other in every world.
     out, err = run(q, ["pennox_check_assertion -i f.pnx -k 3 -b 1 -r 3 -a 3",
