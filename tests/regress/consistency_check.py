@@ -161,6 +161,16 @@ def main():
         check("usage: build_consistency_model [-h][-t][-p \"properties\"]" in err, "build usage")
         check("Unable to open file \"/nonexistent-dir/f.smv\"." in err, "unwritable -o\n" + err)
         check("usage: create_consistency_prop [-h][-o fname]" in err, "create usage")
+        # An HRELTL check restarts the model stages: the cached models go
+        # with them, and a new model of the same set is built afresh.
+        with open(os.path.join(d, "h.hreltl"), "w") as f:
+            f.write("VAR\nx : boolean;\nCONSTRAINT\nG F x\n")
+        out, err = run(a.qorvy, ["read_model -i e.smv", "go_consistency", "build_consistency_model -p 0,1",
+                                 "check_hreltlspec -i h.hreltl -k 3",
+                                 "read_model -i e.smv", "go_consistency", "build_model",
+                                 "build_consistency_model -p 0,1", "check_ctlspec -n 4"], d)
+        check("The hreltl problem is satisfiable" in out and ctl_verdicts(out) == ["false"] and
+              err.count("Result of consistency in property 4") == 2, "models after an HRELTL check\n" + out + err)
         # The invariant-only product has no tableau variables.
         out, err = run(a.qorvy, ["read_model -i e.smv", "go_consistency", "build_consistency_model -p 2,3"], d)
         with open(os.path.join(d, "i.smv"), "w") as f:

@@ -17,6 +17,9 @@ void Virelda_Init(TamrixEnv_ptr env)
                "Initializing the Virelda package... \n");
   TamrixEnv_set_flag(env, "virelda_initialized", true);
   Consistency_Init(env);
+  // The HRELTL and Pennox checks restart the model stages: the cached
+  // consistency models (layers, encoders, machines) go first.
+  Hreltl_set_model_reset_hook(Consistency_Reset);
   Hreltl_Init(env);
   Pennox_Init(env);
 }
@@ -27,6 +30,7 @@ void Virelda_Quit(TamrixEnv_ptr env)
   if (opt_verbose_level_gt(opts, 0))
     Logger_log((Logger_ptr)TamrixEnv_get_value(env, ENV_LOGGER),
                "Quitting the Virelda package... \n");
+  Hreltl_set_model_reset_hook(nullptr);
   Consistency_Quit(env);
   Hreltl_Quit(env);
   Pennox_Quit(env);

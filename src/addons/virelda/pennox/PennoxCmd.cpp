@@ -383,11 +383,15 @@ void Pennox_Init(TamrixEnv_ptr env)
 {
   log_at1(env, "Initializing the Pennox package... \n");
   ErrorMgr_ptr em = errors_of(env);
+  // The walkers stay with the masters after a quit: a start on the same
+  // masters finds its own walkers there and keeps them.
   const bool done = ErrorMgr_protect(em, [&] {
-    MasterNodeWalker_register_walker(MASTER_NODE_WALKER(TamrixEnv_get_value(env, ENV_NODE_NORMALIZER)),
-                                     NODE_WALKER(NormalizerPennox_create(env, kNormalizer)));
-    MasterNodeWalker_register_walker(MASTER_NODE_WALKER(TamrixEnv_get_value(env, ENV_WFF_PRINTER)),
-                                     NODE_WALKER(PrinterPennox_create(env, kPrinter)));
+    MasterNodeWalker_ptr normalizer = MASTER_NODE_WALKER(TamrixEnv_get_value(env, ENV_NODE_NORMALIZER));
+    if (MasterNodeWalker_get_walker(normalizer, kNormalizer) == nullptr)
+      MasterNodeWalker_register_walker(normalizer, NODE_WALKER(NormalizerPennox_create(env, kNormalizer)));
+    MasterNodeWalker_ptr printer = MASTER_NODE_WALKER(TamrixEnv_get_value(env, ENV_WFF_PRINTER));
+    if (MasterNodeWalker_get_walker(printer, kPrinter) == nullptr)
+      MasterNodeWalker_register_walker(printer, NODE_WALKER(PrinterPennox_create(env, kPrinter)));
   });
   if (!done) {
     Pennox_Quit(env);
