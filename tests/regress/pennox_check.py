@@ -106,7 +106,7 @@ def hreltl_block(err):
         return ""
     lines = []
     for line in blocks[-1].splitlines():
-        if line.startswith(("Considering", "Quitting the BMC", "Pennox spec to be", "qorvy >")):
+        if line.startswith(("Considering", "Quitting the BMC", "Resetting the Consistency", "Pennox spec to be", "qorvy >")):
             break
         lines.append(line)
     text = "\n".join(l for l in lines if l != "MODULE main")
@@ -267,6 +267,9 @@ ERRORS = [  # command, message on the error stream
     ("pennox_check_syntax -p \"CLASS A CONSTRAINT 1e3\"", "exponential constants are not supported."),
     # Two blanks make two identifiers (a file: the shell joins words).
     ("pennox_check_syntax -i blanks.pnx", "line 2: at token \"all\": syntax error"),
+    # The continuous-time part of HRELTL is not decided: refused, no verdict.
+    ("pennox_check_consistency -i cont.pnx -k 3 -b 0",
+     "Specifications with continuous variables or time_until are not decided in this version."),
     ("pennox_check_consistency -h", "usage: pennox_check_consistency [-h] [-i <file>]"),
     ("pennox_check_consistency -i f.pnx -i f.pnx", "usage: pennox_check_consistency"),
 ]
@@ -278,6 +281,7 @@ FILES = {
     "objs.pnx": "CLASS A\nSCENARIO\nOBJECT\n o : A;\n o : A;\n",
     "dyn.pnx": "CLASS A\nSCENARIO\nOBJECT\n o : array 1..3 of A;\n",
     "blanks.pnx": "CLASS A\nCONSTRAINT for  all x of type A (x)\n",
+    "cont.pnx": "CLASS A\nATTRIBUTE x : continuous;\nSCENARIO\nOBJECT a : A;\nCONSTRAINT [1] G (a.x >= 0)\n",
     "attr.pnx": "CLASS A\nATTRIBUTE x : boolean;\nSCENARIO\nOBJECT\n o : A;\nCONSTRAINT [1] o.z\n",
 }
 
@@ -286,11 +290,19 @@ def errors(q, d):
     for name, text in FILES.items():
         with open(os.path.join(d, name), "w") as f:
             f.write(text)
-    for cmd, msg in ERRORS:
-        out, err = run(q, [cmd, "echo ==next", "pennox_check_syntax -c -p \"G a\""], d)
-        check(msg in err, "%s: message %r\n%s" % (cmd, msg, err[-1500:]))
-        check(not verdicts(out.split("==next")[0]), "%s gives no verdict\n%s" % (cmd, out))
-        check("Syntax OK" in out.split("==next")[-1], "%s: the next command works\n%s" % (cmd, out))
+    # One session for the table: each command's messages are cut out by the
+    # markers the session echoes on both streams.
+    cmds = []
+    for i, (cmd, _) in enumerate(ERRORS):
+        cmds += ["echo -2 ==err%d" % i, "echo ==out%d" % i, cmd, "echo ==next%d" % i,
+                 "pennox_check_syntax -c -p \"G a\""]
+    out, err = run(q, cmds + ["echo -2 ==err%d" % len(ERRORS), "echo ==out%d" % len(ERRORS)], d)
+    for i, (cmd, msg) in enumerate(ERRORS):
+        e = err.split("==err%d" % i)[1].split("==err%d" % (i + 1))[0] if "==err%d" % (i + 1) in err else ""
+        o = out.split("==out%d" % i)[1].split("==out%d" % (i + 1))[0] if "==out%d" % (i + 1) in out else ""
+        check(msg in e, "%s: message %r\n%s" % (cmd, msg, e[-1500:]))
+        check(not verdicts(o.split("==next")[0]), "%s gives no verdict\n%s" % (cmd, o))
+        check("Syntax OK" in o.split("==next%d" % i)[-1], "%s: the next command works\n%s" % (cmd, o))
     # Syntax check edge cases that are accepted.
     good = ["G (a -> X b)", "next(x) = x + 1", "a V b", "STEP", "x-y & a#1", "true", "0ub8_11 = x", "in the futurex"]
     out, err = run(q, ["pennox_check_syntax -c -p \"%s\"" % g for g in good] +
