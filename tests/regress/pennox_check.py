@@ -357,6 +357,26 @@ def minima(q, d):
           "assertion among the requirements, scenario alone\n" + out)
 
 
+def cuts(q, d):
+    """Every prefix of the fixtures is read without a crash: accepted, or
+    refused with a message, and the session goes on."""
+    texts = [DOOR] + [open(os.path.join(FIX, "f%d.pnx" % i)).read() for i in (2, 4, 5)]
+    cmds = []
+    n = 0
+    for t in texts:
+        data = t.encode()
+        for k in range(0, len(data) + 1, 3):
+            with open(os.path.join(d, "cut%d.pnx" % n), "wb") as f:
+                f.write(data[:k])
+            cmds += ["pennox_check_syntax -i cut%d.pnx" % n]
+            n += 1
+    out, err = run(q, cmds + ["echo ==end"], d)
+    check("==end" in out, "the session went through every prefix\n" + err[-2000:])
+    refused = err.count("syntax error") + err.count("illegal character")
+    check(out.count("Syntax OK") + refused >= n and out.count("Syntax OK") > 0 and refused > 0,
+          "each prefix accepted or refused (%d prefixes)\n%s" % (n, err[-1000:]))
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--qorvy", required=True)
@@ -369,6 +389,7 @@ def main():
         fixtures(a.qorvy, d)
         errors(a.qorvy, d)
         minima(a.qorvy, d)
+        cuts(a.qorvy, d)
         random_specs(a.qorvy, d, a.specs, random.Random(a.seed))
     finally:
         shutil.rmtree(d, ignore_errors=True)
