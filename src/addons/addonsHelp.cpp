@@ -60,10 +60,38 @@ const ToolHelpEntry kToolHelpTable[] = {
      "   -h \t\t\tPrints the command usage.\n   -i \t\t\tIgnores the user's FSM (takes only the language).\n"
      "   -e bdd|sat|zolv \tUse the given engine (default:sat)\n   -r \"reqs\" \t\tA subset of requisites given as indices.\n"
      "   -p idx \tIndex of the assertion\n"},
-    {"pennox_check_consistency", TOOL_PAGE("pennox_check_consistency", "Checks the consistency of a set of requirements")},
-    {"pennox_check_possibility", TOOL_PAGE("pennox_check_possibility", "Checks the possibility of a requirement")},
-    {"pennox_check_assertion", TOOL_PAGE("pennox_check_assertion", "Checks an assertion against a set of requirements")},
-    {"pennox_check_syntax", TOOL_PAGE("pennox_check_syntax", "Checks the syntax of a set of requirements")},
+    {"go_consistency", "COMMAND= go_consistency   Builds the model stages a consistency model needs\n\n"
+     "usage: go_consistency [-h]\n   -h \t\tPrints the command usage.\n\n"
+     "Runs read_model, flatten_hierarchy -d, build_flat_model and encode_variables\n"
+     "where they have not run yet.\n"},
+    {"build_consistency_model", "COMMAND= build_consistency_model   Builds the consistency model of properties\n\n"
+     "usage: build_consistency_model [-h][-t][-p \"properties\"]\n"
+     "   -h \t\tPrints the command usage.\n   -t \t\tOptimizes the tableau construction (no)\n"
+     "   -k \t\tKeeps properties in the model (no)\n"
+     "   -p \"props\"\tConstructs the consistency model out of \n"
+     "\t\t a subset of properties whose indices are given as argument.\n\n"
+     "The product of the model with the tableaux of the LTL properties and the\n"
+     "invariants as INVAR; the CTL property AF FALSE it adds (index printed) is\n"
+     "false exactly when the properties are consistent with the model.\n"},
+    {"create_consistency_prop", "COMMAND= create_consistency_prop   Builds the consistency model of all properties\n\n"
+     "usage: create_consistency_prop [-h][-o fname]\n   -h \t\tPrints the command usage.\n"
+     "   -o fname\toutput file name\n   -t \t\tOptimizes the tableau construction (no)\n"
+     "   -k \t\tKeeps properties in the model (no)\n"},
+    {"pennox_check_consistency", "COMMAND= pennox_check_consistency   Checks the consistency of a set of requirements\n\n"
+     "usage: pennox_check_consistency [-h] [-i <file>] [-k <int>] [-b <int>] [-r <string>]\n"
+     "   -h Prints the command usage\n   -i <file> input file\n   -k <int> bound on length of path\n"
+     "   -b <int> bound on number of obejcts\n   -r <string> A subset of constraints selected by their indentifiers.\n\n"
+     "Instantiates the Pennox specification with 0, 1, ... extra objects per class\n"
+     "(up to -b) and checks the HRELTL result with paths up to -k steps.\n"},
+    {"pennox_check_possibility", "COMMAND= pennox_check_possibility   Checks the possibility of a requirement\n\n"
+     "usage: pennox_check_possibility [-h] [-i <file>] [-k <int>] [-b <int>] [-r <string>] -p <string>\n"
+     "   -r <string> constraints considered as requirements\n   -p <string> constraints considered as scenario\n"},
+    {"pennox_check_assertion", "COMMAND= pennox_check_assertion   Checks an assertion against a set of requirements\n\n"
+     "usage: pennox_check_assertion [-h] -i <file> [-o <file>] [-v <int>] [-k <int>] [-1]\n"
+     "   -r <string> requirements   -p <string> scenario   -a <int> the assertion's identifier\n"},
+    {"pennox_check_syntax", "COMMAND= pennox_check_syntax   Checks the syntax of a set of requirements\n\n"
+     "usage: pennox_check_syntax [-h] [-i <file>] [-p <string>] [-c]\n"
+     "   -p <string> the text to check   -c the text is one formula\n"},
     {"automata_print_automaton", TOOL_PAGE("automata_print_automaton", "Prints an automaton")},
     {"_automata_test_hybrid", TOOL_PAGE("_automata_test_hybrid", "Tests the hybrid automata, for debugging")},
     {"automata_performs_test", TOOL_PAGE("automata_performs_test", "Runs SERE tests against the automata")},
@@ -294,8 +322,18 @@ const ToolHelpEntry kToolHelpTable[] = {
      "(-p \"sequence {...}\") matches from the first state to the last; a witness makes the property true. -t n "
      "prints the theory lemmas of each solve up to timespan n.\n"},
     {"optional", "COMMAND= optional   optional \nusage: optional optional\n optional"},
-    {"recept_edit_uncontrollables", TOOL_PAGE("recept_edit_uncontrollables", "Edits the set of uncontrollable variables")},
-    {"recept_check_receptiveness", TOOL_PAGE("recept_check_receptiveness", "Checks the receptiveness of the model")},
+    {"recept_edit_uncontrollables", "COMMAND= recept_edit_uncontrollables   Edits the set of uncontrollable variables\n\n"
+     "usage: recept_edit_uncontrollables [-h | -l | [[ -a | -r ] \"var\"]] \n\t -h \t\t Prints the command usage.\n"
+     "\t -a \"var\" Adds the variable to the controllables list \n"
+     "\t -r \"var\" Removes the variable to the controllables list \n\t -l \t\t Prints the controllables list \n"},
+    {"recept_check_receptiveness", "COMMAND= recept_check_receptiveness   Checks the receptiveness of the model\n\n"
+     "usage: recept_check_receptiveness [-h] [-a <algorithm>] [-o <filename> ] [-p]\n"
+     "\t -h \t\t Prints the command usage.\n"
+     "\t -a bdd:smt:zolv \t\t The algorithm to use for building the total machine\n"
+     "\t -p \t\t Generate the problem but do not solve it\n\t -o <filename> \t\t Dump the problem into an SMV file\n\n"
+     "Says whether the model accepts every value of the uncontrollables (see\n"
+     "recept_edit_uncontrollables) initially and at each step: PASSED or FAILED.\n"
+     "At least one uncontrollable must be defined before performing the receptiveness check.\n"},
     {"_sugar_test", TOOL_PAGE("_sugar_test", "Tests the PSL and SERE automata, for debugging")},
     {"sugar_to_aut", TOOL_PAGE("sugar_to_aut", "Translates a PSL property into an automaton")},
     {"sugar_model_check", TOOL_PAGE("sugar_model_check", "Checks a PSL property with automata")},

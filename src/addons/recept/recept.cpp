@@ -1,8 +1,566 @@
-// Entry points of the receptiveness add-on, called by the add-on hubs. Its
-// commands and data are added here as the add-on is built.
+// Receptiveness check: the model is completed ("total FSM") with a sink that
+// absorbs every value of the uncontrollables the model cannot accept, found
+// by quantifying the controlled variables out of the BDD of the initial
+// states and of the transition relation; receptiveness is then the LTL
+// property "assumption -> G !sink" on the completed model.
 #include "addons/recept/recept.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/cmd/cmd.h"
+#include "core/compile/FlatHierarchy.h"
+#include "core/compile/compile.h"
+#include "core/compile/compileFlatten.h"
+#include "core/compile/symb_table/SymbLayer.h"
+#include "core/compile/symb_table/SymbTable.h"
+#include "core/compile/symb_table/SymbType.h"
+#include "core/compile/symb_table/symb_table.h"
+#include "core/dd/dd.h"
+#include "core/enc/BaseEnc.h"
+#include "core/enc/BoolEncClient.h"
+#include "core/enc/bdd/BddEnc.h"
+#include "core/enc/bool/BoolEnc.h"
+#include "core/fsm/FsmBuilder.h"
+#include "core/fsm/bdd/BddFsm.h"
+#include "core/fsm/compileBuild.h"
+#include "core/fsm/compileWrite.h"
+#include "core/fsm/machines.h"
+#include "core/fsm/sexp/SexpFsm.h"
+#include "core/ltl/ltl.h"
+#include "core/node/node.h"
+#include "core/node/normalizers/MasterNormalizer.h"
+#include "core/node/printers/MasterPrinter.h"
+#include "core/opt/OptsHandler.h"
+#include "core/opt/opt.h"
+#include "core/parser/parser.h"
+#include "core/prop/Prop.h"
+#include "core/prop/PropDb.h"
+#include "core/utils/ErrorMgr.h"
+#include "core/utils/Set.h"
+#include "core/utils/Slist.h"
+#include "core/utils/StreamMgr.h"
+#include "core/utils/TamrixEnv.h"
+#include "core/utils/array.h"
+#include "core/utils/utils.h"
+#include "core/wff/ExprMgr.h"
+#include "core/wff/ExprMgr_simplify.h"
+#include "core/wff/wff.h"
+
+
+
+struct Recept_problem_TAG {
+  int kind;
+  SexpFsm_ptr model;
+  BddFsm_ptr bdd_fsm;
+  node_ptr sink;
+  Slist_ptr uncontrollables;
+  bdd_ptr unc_cube;
+};
+
+#define RECEPT_UNCONTROLLABLES "RECEPT_UNCONTROLLABLES"
+
+namespace {
+
+StreamMgr_ptr streams_of(TamrixEnv_ptr env) { return (StreamMgr_ptr)TamrixEnv_get_value(env, ENV_STREAM_MANAGER); }
+ErrorMgr_ptr errors_of(TamrixEnv_ptr env) { return (ErrorMgr_ptr)TamrixEnv_get_value(env, ENV_ERROR_MANAGER); }
+ExprMgr_ptr exprs_of(TamrixEnv_ptr env) { return (ExprMgr_ptr)TamrixEnv_get_value(env, ENV_EXPR_MANAGER); }
+NodeMgr_ptr nodes_of(TamrixEnv_ptr env) { return (NodeMgr_ptr)TamrixEnv_get_value(env, ENV_NODE_MGR); }
+OptsHandler_ptr opts_of(TamrixEnv_ptr env) { return OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER)); }
+SymbTable_ptr symbols_of(TamrixEnv_ptr env) { return SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE)); }
+BddEnc_ptr bdd_enc_of(TamrixEnv_ptr env) { return BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER)); }
+FsmBuilder_ptr builder_of(TamrixEnv_ptr env) { return FSM_BUILDER(TamrixEnv_get_value(env, ENV_FSM_BUILDER)); }
+
+// One reference on a BDD, released on every path out of the scope.
+struct Bdd {
+  DDMgr_ptr dd;
+  bdd_ptr f;
+  Bdd(DDMgr_ptr d, bdd_ptr g) : dd(d), f(g) {}
+  Bdd(const Bdd &) = delete;
+  Bdd &operator=(const Bdd &) = delete;
+  ~Bdd()
+  {
+    if (f != nullptr) bdd_free(dd, f);
+  }
+};
+
+BddFsm_ptr make_bdd_fsm(TamrixEnv_ptr env, SexpFsm_ptr sexp)
+{
+  return FsmBuilder_create_bdd_fsm(builder_of(env), bdd_enc_of(env), sexp,
+                                   (TransType)get_partition_method(opts_of(env)));
+}
+
+Set_t set_of_list(Slist_ptr list)
+{
+  Set_t s = Set_MakeEmpty();
+  for (Siter it = Slist_first(list); !Siter_is_end(it); it = Siter_next(it))
+    s = Set_AddMember(s, (Set_Element_t)Siter_element(it));
+  return s;
+}
+
+Slist_ptr shell_uncontrollables(TamrixEnv_ptr env, bool create)
+{
+  if (TamrixEnv_has_value(env, RECEPT_UNCONTROLLABLES))
+    return (Slist_ptr)TamrixEnv_get_value(env, RECEPT_UNCONTROLLABLES);
+  if (!create) return nullptr;
+  Slist_ptr l = Slist_create();
+  TamrixEnv_set_value(env, RECEPT_UNCONTROLLABLES, l);
+  return l;
+}
+
+}  // namespace
 
 void Recept_init(void) {}
 void Recept_quit(void) {}
-void Recept_init_cmd(TamrixEnv_ptr env) { (void)env; }
-void Recept_quit_cmd(TamrixEnv_ptr env) { (void)env; }
+
+// Assignments become equalities and init(x) becomes x, so that the written
+// model reads back as plain constraints. The walk keeps its own stack: the
+// constraints of a large model are deep right-leaning chains.
+namespace {
+
+// Whether a set constructor occurs in the expression: an assignment of a set
+// is a membership, an equality with a set does not type-check.
+bool has_set(node_ptr e)
+{
+  std::vector<node_ptr> todo{e};
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == nullptr) continue;
+    const int t = node_get_type(n);
+    if (t == UNION || t == TWODOTS) return true;
+    if (t == ATOM || t == DOT || t == ARRAY || t == NUMBER || t == TRUE || t == FALSE || t == BIT) continue;
+    todo.push_back(car(n));
+    todo.push_back(cdr(n));
+  }
+  return false;
+}
+
+}  // namespace
+
+node_ptr Recept_remove_eqdef(NodeMgr_ptr nm, node_ptr expr)
+{
+  struct Frame {
+    node_ptr n;
+    bool expanded;
+  };
+  std::vector<Frame> todo{{expr, false}};
+  std::vector<node_ptr> done;
+  while (!todo.empty()) {
+    Frame fr = todo.back();
+    todo.pop_back();
+    node_ptr n = fr.n;
+    if (n == nullptr) {
+      done.push_back(n);
+      continue;
+    }
+    const int t = node_get_type(n);
+    if (t == ATOM || t == DOT || t == ARRAY || t == NUMBER || t == TRUE || t == FALSE ||
+        t == FAILURE || t == BIT || t == NUMBER_UNSIGNED_WORD || t == NUMBER_SIGNED_WORD ||
+        t == NUMBER_FRAC || t == NUMBER_REAL || t == NUMBER_EXP) {
+      done.push_back(n);
+      continue;
+    }
+    if (!fr.expanded) {
+      todo.push_back({n, true});
+      todo.push_back({car(n), false});
+      todo.push_back({cdr(n), false});
+      continue;
+    }
+    // Children were pushed right then left; left finished last.
+    node_ptr l = done.back();
+    done.pop_back();
+    node_ptr r = done.back();
+    done.pop_back();
+    if (t == SMALLINIT) done.push_back(l);
+    else if (t == EQDEF) done.push_back(NodeMgr_find_node(nm, has_set(r) ? SETIN : EQUAL, l, r));
+    else done.push_back(NodeMgr_find_node(nm, t, l, r));
+  }
+  return done.back();
+}
+
+Recept_problem_ptr Recept_problem_create(TamrixEnv_ptr env, int kind, SexpFsm_ptr model, node_ptr sink,
+                                         Slist_ptr uncontrollables)
+{
+  SymbTable_ptr st = SexpFsm_get_symb_table(model);
+  if (kind == RECEPT_ANY) {
+    kind = RECEPT_BDD;
+    Set_t vars = SexpFsm_get_vars(model);
+    SET_FOREACH(vars, it)
+    {
+      node_ptr v = (node_ptr)Set_GetMember(vars, it);
+      if (SymbType_is_infinite_precision(SymbTable_get_var_type(st, v))) kind = RECEPT_SMT;
+    }
+  }
+  Recept_problem_ptr self = new Recept_problem_TAG{kind, model, nullptr, sink, uncontrollables, nullptr};
+  try {
+    if (kind == RECEPT_BDD) self->bdd_fsm = make_bdd_fsm(env, model);
+    if (self->sink == nullptr) {
+      SymbLayer_ptr layer = SymbTable_create_layer(st, nullptr, SYMB_LAYER_POS_DEFAULT);
+      self->sink = SymbTable_get_fresh_symbol_name(st, "__recept_sink");
+      SymbLayer_declare_state_var(layer, self->sink, SymbType_create(env, SYMB_TYPE_BOOLEAN, nullptr));
+      BaseEnc_commit_layer(BASE_ENC(TamrixEnv_get_value(env, ENV_BOOL_ENCODER)), SymbLayer_get_name(layer));
+      BaseEnc_commit_layer(BASE_ENC(bdd_enc_of(env)), SymbLayer_get_name(layer));
+    }
+    if (kind == RECEPT_BDD) {
+      Set_t u = set_of_list(uncontrollables);
+      self->unc_cube = BddEnc_get_vars_cube(bdd_enc_of(env), u,
+                                            BDD_ENC_CURRENT_STATE_VARS | BDD_ENC_INPUT_VARS | BDD_ENC_FROZEN_VARS);
+      Set_ReleaseSet(u);
+    }
+  }
+  catch (...) {
+    Recept_problem_destroy(env, self);
+    throw;
+  }
+  return self;
+}
+
+void Recept_problem_destroy(TamrixEnv_ptr env, Recept_problem_ptr self)
+{
+  if (self == nullptr) return;
+  if (self->bdd_fsm != nullptr) BddFsm_destroy(self->bdd_fsm);
+  if (self->unc_cube != nullptr) bdd_free(BddEnc_get_dd_manager(bdd_enc_of(env)), self->unc_cube);
+  delete self;
+}
+
+int Recept_problem_get_kind(Recept_problem_ptr self) { return self->kind; }
+
+SexpFsm_ptr Recept_build_total_fsm(TamrixEnv_ptr env, Recept_problem_ptr self)
+{
+  if (self->kind != RECEPT_BDD) ErrorMgr_rpterr(errors_of(env), "Support to ZOLV was not enabled");
+  BddEnc_ptr enc = bdd_enc_of(env);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  ExprMgr_ptr em = exprs_of(env);
+  SymbTable_ptr st = SexpFsm_get_symb_table(self->model);
+  BddFsm_ptr fsm = self->bdd_fsm;
+  node_ptr s = self->sink;
+  node_ptr ns = ExprMgr_next(em, s, st);
+
+  node_ptr I = SexpFsm_get_init(self->model);
+  node_ptr T = SexpFsm_get_trans(self->model);
+  node_ptr V = SexpFsm_get_invar(self->model);
+  node_ptr IN = SexpFsm_get_input(self->model);
+
+  // Initial values of the uncontrollables with no legal initial state.
+  Bdd sc(dd, BddFsm_get_state_constraints(fsm));
+  Bdd init(dd, BddFsm_get_init(fsm));
+  Bdd bi(dd, bdd_and(dd, init.f, sc.f));
+  Bdd sf(dd, BddEnc_get_state_frozen_vars_cube(enc));
+  Bdd a(dd, bdd_cube_diff(dd, sf.f, self->unc_cube));
+  Bdd ex_i(dd, bdd_forsome(dd, bi.f, a.f));
+  Bdd ni(dd, bdd_not(dd, ex_i.f));
+  node_ptr NI = BddEnc_bdd_to_expr(enc, ni.f);
+  node_ptr init2 = ExprMgr_or(em, ExprMgr_and(em, ExprMgr_and(em, I, V), ExprMgr_not(em, s)),
+                              ExprMgr_and(em, NI, s));
+
+  // Current states and uncontrollable values with no successor.
+  node_ptr E = ExprMgr_and(em, ExprMgr_and(em, T, V), ExprMgr_and(em, ExprMgr_next(em, V, st), IN));
+  node_ptr H = ExprMgr_or(em, ExprMgr_and(em, E, ExprMgr_and(em, ExprMgr_not(em, s), ExprMgr_not(em, ns))),
+                          ExprMgr_and(em, s, ns));
+  Bdd tr(dd, BddFsm_get_monolithic_trans_bdd(fsm));
+  Bdd nsc(dd, BddEnc_state_var_to_next_state_var(enc, sc.f));
+  Bdd ic(dd, BddFsm_get_input_constraints(fsm));
+  Bdd bt0(dd, bdd_and(dd, tr.f, sc.f));
+  Bdd bt1(dd, bdd_and(dd, bt0.f, nsc.f));
+  Bdd bt(dd, bdd_and(dd, bt1.f, ic.f));
+  Bdd stc(dd, BddEnc_get_state_vars_cube(enc));
+  Bdd st_u(dd, bdd_cube_diff(dd, stc.f, self->unc_cube));
+  Bdd nst_u(dd, BddEnc_state_var_to_next_state_var(enc, st_u.f));
+  Bdd inp(dd, BddEnc_get_input_vars_cube(enc));
+  Bdd frz(dd, BddEnc_get_frozen_vars_cube(enc));
+  Bdd inp_u(dd, bdd_cube_diff(dd, inp.f, self->unc_cube));
+  Bdd frz_u(dd, bdd_cube_diff(dd, frz.f, self->unc_cube));
+  Bdd q0(dd, bdd_cube_union(dd, nst_u.f, inp_u.f));
+  Bdd q(dd, bdd_cube_union(dd, q0.f, frz_u.f));
+  Bdd ex_t(dd, bdd_forsome(dd, bt.f, q.f));
+  Bdd nt(dd, bdd_not(dd, ex_t.f));
+  node_ptr NT = BddEnc_bdd_to_expr(enc, nt.f);
+  node_ptr trans2 = ExprMgr_or(em, H, ExprMgr_and(em, NT, ExprMgr_and(em, ExprMgr_not(em, s), ns)));
+
+  FlatHierarchy_ptr model_h = SexpFsm_get_hierarchy(self->model);
+  FlatHierarchy_ptr h = FlatHierarchy_create_from_members(st, init2, nullptr, trans2, nullptr,
+                                                          SexpFsm_get_justice(self->model),
+                                                          SexpFsm_get_compassion(self->model));
+  Set_t mv = FlatHierarchy_get_vars(model_h);
+  SET_FOREACH(mv, it) FlatHierarchy_add_var(h, (node_ptr)Set_GetMember(mv, it));
+  // The sink is a variable of the completed model too (cone of influence,
+  // per-variable parts of the machine).
+  FlatHierarchy_add_var(h, s);
+  SexpFsm_ptr total = nullptr;
+  try {
+    total = SexpFsm_create(h, FlatHierarchy_get_vars(h));
+  }
+  catch (...) {
+    FlatHierarchy_destroy(h);
+    throw;
+  }
+  FlatHierarchy_destroy(h);
+  return total;
+}
+
+Prop_ptr Recept_build_receptiveness_test(TamrixEnv_ptr env, Recept_problem_ptr self, SexpFsm_ptr total,
+                                         node_ptr assumption)
+{
+  ExprMgr_ptr em = exprs_of(env);
+  SexpFsm_ptr own = total == nullptr ? Recept_build_total_fsm(env, self) : SexpFsm_copy(total);
+  if (assumption == nullptr) assumption = ExprMgr_true(em);
+  node_ptr f = ExprMgr_implies(em, assumption, Wff_make_globally(nodes_of(env), ExprMgr_not(em, self->sink)));
+  Prop_ptr p = Prop_create_partial(env, f, Prop_Ltl);
+  try {
+    if (self->kind == RECEPT_BDD) Prop_take_bdd_fsm(p, make_bdd_fsm(env, own));
+  }
+  catch (...) {
+    SexpFsm_destroy(own);
+    Prop_destroy(p);
+    throw;
+  }
+  Prop_take_scalar_sexp_fsm(p, own);
+  return p;
+}
+
+int Recept_test_receptiveness(TamrixEnv_ptr env, Recept_problem_ptr self, SexpFsm_ptr total, node_ptr assumption)
+{
+  if (self->kind != RECEPT_BDD)
+    ErrorMgr_rpterr(errors_of(env), "SMT engine disabled.Configure with qe and --enable-zolvexistelim to enable it.");
+  Prop_ptr p = Recept_build_receptiveness_test(env, self, total, assumption);
+  int status = Prop_NoStatus;
+  try {
+    Ltl_CheckLtlSpec(env, p);
+    status = Prop_get_status(p);
+  }
+  catch (...) {
+    Prop_destroy(p);
+    throw;
+  }
+  Prop_destroy(p);
+  return status;
+}
+
+int Recept_dump_receptiveness_smv(TamrixEnv_ptr env, Recept_problem_ptr self, SexpFsm_ptr total, node_ptr assumption,
+                                  const char *file_name)
+{
+  // Opened first: a file that cannot be written leaves nothing built.
+  FILE *out = std::fopen(file_name, "w");
+  if (out == nullptr) {
+    StreamMgr_print_error(streams_of(env), "Unable to open file \"%s\".\n", file_name);
+    return 1;
+  }
+  OptsHandler_ptr opts = opts_of(env);
+  const bool dag = opt_is_daggifier_enabled(opts);
+  Prop_ptr p = nullptr;
+  FlatHierarchy_ptr h = nullptr;
+  array_t *names = nullptr;
+  auto cleanup = [&] {
+    if (h != nullptr) FlatHierarchy_destroy(h);
+    if (names != nullptr) array_free(names);
+    if (p != nullptr) Prop_destroy(p);
+    std::fclose(out);
+    if (dag) opt_enable_daggifier(opts);
+  };
+  try {
+    p = Recept_build_receptiveness_test(env, self, total, assumption);
+    opt_disable_daggifier(opts);
+    SymbTable_ptr st = symbols_of(env);
+    names = array_do_alloc(sizeof(const char *), 0);
+    NodeList_ptr layers = SymbTable_get_layers(st);
+    for (ListIter_ptr it = NodeList_get_first_iter(layers); !ListIter_is_end(it); it = ListIter_get_next(it))
+      array_insert_last(const char *, names, SymbLayer_get_name(SYMB_LAYER(NodeList_get_elem_at(layers, it))));
+    SexpFsm_ptr fsm = Prop_get_scalar_sexp_fsm(p);
+    NodeMgr_ptr nm = nodes_of(env);
+    node_ptr comp = Recept_remove_eqdef(nm, SexpFsm_get_compassion(fsm));
+    node_ptr just = Recept_remove_eqdef(nm, SexpFsm_get_justice(fsm));
+    node_ptr tr = Recept_remove_eqdef(nm, SexpFsm_get_trans(fsm));
+    node_ptr inv = Recept_remove_eqdef(nm, SexpFsm_get_invar(fsm));
+    node_ptr ini = Recept_remove_eqdef(nm, SexpFsm_get_init(fsm));
+    h = FlatHierarchy_create_from_members(st, ini, inv, tr, nullptr, just, comp);
+    node_ptr spec = NodeMgr_find_node(nm, LTLSPEC, Prop_get_expr(p), Prop_get_name(p));
+    FlatHierarchy_set_ltlspec(h, NodeMgr_cons(nm, spec, FlatHierarchy_get_ltlspec(h)));
+    Compile_WriteFlattenModel(env, out, st, names, "MODULE main", h, false);
+  }
+  catch (...) {
+    cleanup();
+    throw;
+  }
+  cleanup();
+  return 0;
+}
+
+// ---- Commands ---------------------------------------------------------------
+
+namespace {
+
+int usage_edit(TamrixEnv_ptr env, const char *name)
+{
+  StreamMgr_print_error(streams_of(env),
+                        "usage: %s [-h | -l | [[ -a | -r ] \"var\"]] \n\t -h \t\t Prints the command usage.\n"
+                        "\t -a \"var\" Adds the variable to the controllables list \n"
+                        "\t -r \"var\" Removes the variable to the controllables list \n"
+                        "\t -l \t\t Prints the controllables list \n",
+                        name);
+  return 1;
+}
+
+int usage_check(TamrixEnv_ptr env, const char *name)
+{
+  StreamMgr_print_error(streams_of(env),
+                        "usage: %s [-h] [-a <algorithm>] [-o <filename> ] [-p]\n\t -h \t\t Prints the command usage.\n"
+                        "\t -a bdd:smt:zolv \t\t The algorithm to use for building the total machine\n"
+                        "\t -p \t\t Generate the problem but do not solve it\n"
+                        "\t -o <filename> \t\t Dump the problem into an SMV file\n",
+                        name);
+  return 1;
+}
+
+int CommandReceptEditUncontrollables(TamrixEnv_ptr env, int argc, char **argv)
+{
+  enum { NONE, ADD, REMOVE, LIST } action = NONE;
+  std::string var;
+  util_getopt_reset();
+  int c;
+  while ((c = util_getopt(argc, argv, "ha:r:l")) != EOF) {
+    switch (c) {
+      case 'a': action = ADD; var = util_optarg; break;
+      case 'r': action = REMOVE; var = util_optarg; break;
+      case 'l': action = LIST; break;
+      default: return usage_edit(env, argv[0]);
+    }
+  }
+  if (action == NONE || util_optind != argc) return usage_edit(env, argv[0]);
+  if (!cmp_struct_get_read_model(cmps) && Cmd_CommandExecute(env, "read_model") != 0) return 1;
+  if (!cmp_struct_get_flatten_hrc(cmps) && Cmd_CommandExecute(env, "flatten_hierarchy -d") != 0) return 1;
+  Slist_ptr list = shell_uncontrollables(env, true);
+  StreamMgr_ptr streams = streams_of(env);
+  if (action == LIST) {
+    StreamMgr_print_output(streams, "%d uncontrollables defined:\n", Slist_get_size(list));
+    for (Siter it = Slist_first(list); !Siter_is_end(it); it = Siter_next(it)) {
+      debug_print_node(env, (node_ptr)Siter_element(it));
+      StreamMgr_print_output(streams, "\n");
+    }
+    return 0;
+  }
+  node_ptr parsed = nullptr;
+  int failed = 1;
+  const bool ran = ErrorMgr_protect(errors_of(env), [&] {
+    failed = Parser_ReadIdentifierExprFromString(env, var.c_str(), &parsed);
+  });
+  if (!ran || failed != 0 || parsed == nullptr) {
+    StreamMgr_print_error(streams, "Uncontrollable not found.\n");
+    return 1;
+  }
+  node_ptr name = nullptr;
+  if (!ErrorMgr_protect(errors_of(env), [&] {
+        node_ptr flat = Compile_FlattenSexp(symbols_of(env), car(parsed), nullptr);
+        name = MasterNormalizer_normalize_node(
+            MASTER_NORMALIZER(TamrixEnv_get_value(env, ENV_NODE_NORMALIZER)), flat);
+      }))
+    return 1;
+  if (action == ADD) {
+    Slist_push(list, name);
+    StreamMgr_print_output(streams, "%s added.\n", var.c_str());
+  }
+  else if (Slist_remove(list, name)) StreamMgr_print_output(streams, "%s removed.\n", var.c_str());
+  else StreamMgr_print_output(streams, "%s was not in the list.\n", var.c_str());
+  return 0;
+}
+
+int CommandReceptCheckReceptiveness(TamrixEnv_ptr env, int argc, char **argv)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  Slist_ptr list = shell_uncontrollables(env, false);
+  if (list == nullptr || Slist_is_empty(list)) {
+    StreamMgr_print_error(streams,
+                          "At least one uncontrollable must be defined before performing the receptiveness check.\n"
+                          "See command recept_edit_uncontrollables\n");
+    return 1;
+  }
+  std::string assumption_text, engine, file;
+  bool have_assumption = false, have_engine = false, have_file = false, only_problem = false;
+  util_getopt_reset();
+  int c;
+  while ((c = util_getopt(argc, argv, "a:e:pho:")) != EOF) {
+    switch (c) {
+      case 'a': have_assumption = true; assumption_text = util_optarg; break;
+      case 'e': have_engine = true; engine = util_optarg; break;
+      case 'o': have_file = true; file = util_optarg; break;
+      case 'p': only_problem = true; break;
+      default: return usage_check(env, argv[0]);
+    }
+  }
+  if (util_optind != argc) return usage_check(env, argv[0]);
+  if (have_engine && engine != "bdd") {
+    if (engine == "smt" || engine == "zolv") {
+      StreamMgr_print_error(streams,
+                            "SMT engine disabled.Configure with qe and --enable-zolvexistelim to enable it.\n");
+      return 1;
+    }
+    return usage_check(env, argv[0]);
+  }
+  node_ptr assumption = nullptr;
+  if (have_assumption) {
+    const char *words[] = {argv[0], assumption_text.c_str()};
+    node_ptr parsed = nullptr;
+    int failed = 1;
+    const bool ran = ErrorMgr_protect(errors_of(env), [&] {
+      failed = Parser_ReadCmdFromString(env, 2, words, "LTLWFF ", ";\n", &parsed);
+    });
+    if (!ran || failed != 0 || parsed == nullptr || node_get_type(parsed) != LTLWFF || car(parsed) == nullptr) {
+      StreamMgr_print_error(streams, "Parsing error: expected an LTL expression.\n");
+      return 1;
+    }
+    assumption = car(parsed);
+  }
+  (void)Cmd_CommandExecute(env, "go");
+  // Without a built model there is nothing to complete.
+  if (Compile_check_if_model_was_built(env, StreamMgr_get_error_stream(streams), false) != 0) return 1;
+  int result = 0;
+  Recept_problem_ptr problem = nullptr;
+  const bool ok = ErrorMgr_protect(errors_of(env), [&] {
+    if (assumption != nullptr) assumption = Compile_FlattenSexp(symbols_of(env), assumption, nullptr);
+    problem = Recept_problem_create(env, RECEPT_BDD, SEXP_FSM(TamrixEnv_get_value(env, ENV_SEXP_FSM)), nullptr,
+                                    list);
+    if (only_problem) {
+      Prop_ptr p = Recept_build_receptiveness_test(env, problem, nullptr, assumption);
+      PropDb_add(PROP_DB(TamrixEnv_get_value(env, ENV_PROP_DB)), p);
+    }
+    else if (have_file) {
+      result = Recept_dump_receptiveness_smv(env, problem, nullptr, assumption, file.c_str());
+    }
+    else {
+      const int status = Recept_test_receptiveness(env, problem, nullptr, assumption);
+      if (status == Prop_True) StreamMgr_print_output(streams, "PASSED\n");
+      else if (status == Prop_False) StreamMgr_print_output(streams, "FAILED\n");
+      else if (status == Prop_Unchecked && Recept_problem_get_kind(problem) == RECEPT_SMT)
+        StreamMgr_print_output(streams, "PASSED UP TO BOUND\n");
+      else {
+        StreamMgr_print_error(streams, "Unexpected error\n");
+        result = 1;
+      }
+    }
+  });
+  // Nothing keeps the problem afterwards: the property made by -p holds its
+  // own machines.
+  Recept_problem_destroy(env, problem);
+  return ok ? result : 1;
+}
+
+const char *const kCommands[] = {"recept_edit_uncontrollables", "recept_check_receptiveness"};
+
+}  // namespace
+
+void Recept_init_cmd(TamrixEnv_ptr env)
+{
+  Cmd_CommandAdd(env, kCommands[0], CommandReceptEditUncontrollables, 0, true);
+  Cmd_CommandAdd(env, kCommands[1], CommandReceptCheckReceptiveness, 0, true);
+}
+
+void Recept_quit_cmd(TamrixEnv_ptr env)
+{
+  for (const char *name : kCommands)
+    if (!Cmd_CommandRemove(env, name)) break;
+  if (TamrixEnv_has_value(env, RECEPT_UNCONTROLLABLES))
+    Slist_destroy((Slist_ptr)TamrixEnv_remove_value(env, RECEPT_UNCONTROLLABLES));
+}

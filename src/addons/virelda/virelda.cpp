@@ -1,7 +1,9 @@
 // Entry points of the requirements add-on, called by the add-on hubs.
 #include "addons/virelda/virelda.h"
 
+#include "addons/virelda/Consistency.h"
 #include "addons/virelda/hreltl/hreltl.h"
+#include "addons/virelda/pennox/pennox.h"
 #include "core/opt/OptsHandler.h"
 #include "core/opt/opt.h"
 #include "core/utils/Logger.h"
@@ -14,7 +16,12 @@ void Virelda_Init(TamrixEnv_ptr env)
     Logger_log((Logger_ptr)TamrixEnv_get_value(env, ENV_LOGGER),
                "Initializing the Virelda package... \n");
   TamrixEnv_set_flag(env, "virelda_initialized", true);
+  Consistency_Init(env);
+  // The HRELTL and Pennox checks restart the model stages: the cached
+  // consistency models (layers, encoders, machines) go first.
+  Hreltl_set_model_reset_hook(Consistency_Reset);
   Hreltl_Init(env);
+  Pennox_Init(env);
 }
 
 void Virelda_Quit(TamrixEnv_ptr env)
@@ -23,8 +30,22 @@ void Virelda_Quit(TamrixEnv_ptr env)
   if (opt_verbose_level_gt(opts, 0))
     Logger_log((Logger_ptr)TamrixEnv_get_value(env, ENV_LOGGER),
                "Quitting the Virelda package... \n");
+  Hreltl_set_model_reset_hook(nullptr);
+  Consistency_Quit(env);
   Hreltl_Quit(env);
+  Pennox_Quit(env);
 }
 
-void Virelda_Cmd_init(TamrixEnv_ptr env) { Hreltl_Cmd_init(env); }
-void Virelda_Cmd_quit(TamrixEnv_ptr env) { (void)Hreltl_Cmd_quit(env); }
+void Virelda_Cmd_init(TamrixEnv_ptr env)
+{
+  Consistency_Cmd_init(env);
+  Hreltl_Cmd_init(env);
+  Pennox_Cmd_init(env);
+}
+
+void Virelda_Cmd_quit(TamrixEnv_ptr env)
+{
+  Consistency_Cmd_quit(env);
+  (void)Hreltl_Cmd_quit(env);
+  (void)Pennox_Cmd_quit(env);
+}

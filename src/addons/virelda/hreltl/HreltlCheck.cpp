@@ -55,8 +55,11 @@ bool model_state_empty(void)
 // Empties the environment's model state: model, hierarchy, symbol table,
 // encodings, machines, properties, traces and decision diagrams; the node
 // package and the options stay, so specifications in hand stay valid.
+void (*model_reset_hook)(TamrixEnv_ptr env) = nullptr;
+
 void reset_model_state(TamrixEnv_ptr env)
 {
+  if (model_reset_hook != nullptr) model_reset_hook(env);
   Zolvane_quit(env);
   TracePkg_quit(env);
   PropPkg_quit(env);
@@ -110,6 +113,8 @@ int run(TamrixEnv_ptr env, std::initializer_list<const char *> words)
 }
 
 }  // namespace
+
+void Hreltl_set_model_reset_hook(void (*hook)(TamrixEnv_ptr env)) { model_reset_hook = hook; }
 
 HreltlFragment hreltl_decide_fragment(Hreltl_ptr spec)
 {

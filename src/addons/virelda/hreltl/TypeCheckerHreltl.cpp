@@ -99,11 +99,15 @@ node_ptr check(Ctx &c, node_ptr e)
     }
     case ARRAY: {
       node_ptr t = Hreltl_get_type(spec, e);
-      if (t == nullptr) t = Hreltl_get_type(spec, car(e));
+      if (t != nullptr) return t;
+      // An element of a declared array has the array's element type.
+      t = Hreltl_get_type(spec, car(e));
       if (t == nullptr) {
         c.self->unhandled = true;
         ErrorMgr_tamrix_exit(c.errmgr, 1);
       }
+      if (node_get_type(t) == ARRAY && car(t) != nullptr && node_get_type(car(t)) == TWODOTS)
+        return Hreltl_canonize_type(env, cdr(t));
       return t;
     }
     case CASE: case IFTHENELSE: {

@@ -87,6 +87,10 @@ void Hreltl_print_result(Hreltl_ptr self);
 const char *Hreltl_status_text(HreltlStatus status);
 
 HreltlFragment hreltl_decide_fragment(Hreltl_ptr spec);
+// Called first whenever a check empties the model state, so that packages
+// above this one drop what they keep of the old model (one hook; null:
+// none).
+void Hreltl_set_model_reset_hook(void (*hook)(TamrixEnv_ptr env));
 // Decides the specification (the bound is the option bmc_length) and sets
 // its status; 0 when the check ran, 1 when it could not (message printed).
 // The environment's model state is empty afterwards.

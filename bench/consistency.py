@@ -1,0 +1,78 @@
+#!/usr/bin/env python3
+"""Consistency models against the direct LTL check, on the same generated
+property sets in one run: per set, one session builds the consistency
+model of the LTL/invariant properties and checks AF FALSE, another checks
+the negated conjunction with check_ltlspec. A verdict that differs fails the
+run; the summed times and their ratio are printed (target: within 1.5x).
+
+  consistency.py --qorvy PATH [--sets 30] [--vars 6] [--props 4] [--seed S]
+"""
+import argparse
+import os
+import random
+import re
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def formula(rng, names, depth):
+    if depth == 0 or rng.random() < 0.3:
+        v = rng.choice(names)
+        return v if rng.random() < 0.6 else "!%s" % v
+    op = rng.choice(["G", "F", "X", "&", "|", "->", "U"])
+    if op in ("G", "F", "X"):
+        return "%s (%s)" % (op, formula(rng, names, depth - 1))
+    return "((%s) %s (%s))" % (formula(rng, names, depth - 1), op, formula(rng, names, depth - 1))
+
+
+def session(qorvy, cmds, cwd):
+    t = time.monotonic()
+    p = subprocess.run([qorvy, "-int"], input="\n".join(cmds) + "\nquit\n", capture_output=True, text=True,
+                       cwd=cwd, timeout=3600)
+    return p.stdout, time.monotonic() - t
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--qorvy", required=True)
+    ap.add_argument("--sets", type=int, default=30)
+    ap.add_argument("--vars", type=int, default=6)
+    ap.add_argument("--props", type=int, default=4)
+    ap.add_argument("--seed", type=int, default=30)
+    a = ap.parse_args()
+    rng = random.Random(a.seed)
+    names = ["v%d" % i for i in range(a.vars)]
+    d = tempfile.mkdtemp(prefix="consistency_bench_")
+    t_cons = t_ltl = 0.0
+    bad = 0
+    for s in range(a.sets):
+        text = "MODULE main\nVAR\n" + "".join("  %s : boolean;\n" % n for n in names) + "ASSIGN\n"
+        for n in names:
+            if rng.random() < 0.5:
+                text += "  next(%s) := %s;\n" % (n, rng.choice(["!%s" % rng.choice(names),
+                                                                 "%s | %s" % (rng.choice(names), rng.choice(names))]))
+        props = [formula(rng, names, 3) for _ in range(a.props)]
+        text += "".join("LTLSPEC %s\n" % p for p in props)
+        with open(os.path.join(d, "m.smv"), "w") as f:
+            f.write(text)
+        idx = "0-%d" % (a.props - 1)
+        out1, dt1 = session(a.qorvy, ["read_model -i m.smv", "go_consistency", "build_model",
+                                      "build_consistency_model -p %s" % idx, "check_ctlspec -n %d" % a.props], d)
+        own = "!(%s)" % " & ".join("(%s)" % p for p in props)
+        out2, dt2 = session(a.qorvy, ["read_model -i m.smv", "go", "check_ltlspec -p \"%s\"" % own], d)
+        v1 = re.findall(r"specification AF FALSE\s+is (true|false)", out1)
+        v2 = re.findall(r"is (true|false)\s*$", out2, re.M)
+        if len(v1) != 1 or len(v2) != 1 or v1[0] != v2[-1]:
+            print("set %d: verdicts differ: consistency %s, LTL %s" % (s, v1, v2))
+            bad += 1
+        t_cons += dt1
+        t_ltl += dt2
+    print("qorvy %s, %d sets of %d LTL properties over %d variables" % (a.qorvy, a.sets, a.props, a.vars))
+    print("consistency model: %.2f s, direct LTL check: %.2f s, ratio %.2f" % (t_cons, t_ltl, t_cons / t_ltl))
+    return 1 if bad else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
