@@ -27,7 +27,7 @@ m = re.search(r'; answer: (.*)', text)
 if '; slow' in text:
     # Answers as a driver does past its time limit.
     import time
-    time.sleep(1.2)
+    time.sleep(4)
 print('\n'.join(m.group(1).split('|')))
 '''
 
@@ -86,7 +86,7 @@ def main():
         with open(path, 'w') as f:
             f.write(text)
         p = subprocess.run([sys.executable, os.path.join(SUPPORT, 'smt2_check.py'), '--driver', driver,
-                            '--z3', '', '--boolector', '', '-t', '1'] + list(case[4:]) + [path], capture_output=True, text=True)
+                            '--z3', '', '--boolector', '', '-t', '3'] + list(case[4:]) + [path], capture_output=True, text=True)
         failed_file = p.returncode == 1 and ' 0 failed' not in p.stdout
         if 'time-outs allowed' in what and not must_fail and 'timed out: case.smt2' not in p.stdout:
             failed_file = True  # a time-out allowed is still listed
