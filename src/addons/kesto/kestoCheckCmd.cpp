@@ -1,0 +1,322 @@
+// The contract check commands, their shared switch parser and the command
+// state that keeps the compiled specification and the last refinement
+// result between commands.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "addons/kesto/kestoCompile.h"
+#include "addons/kesto/kestoInt.h"
+#include "addons/kesto/kestoRefinement.h"
+#include "addons/kesto/parser/kestoParser.h"
+#include "core/cmd/cmd.h"
+#include "core/opt/opt.h"
+#include "core/utils/ErrorMgr.h"
+#include "core/utils/StreamMgr.h"
+#include "core/utils/TamrixEnv.h"
+#include "core/utils/utils.h"
+#include "shell/utils/utilsCmd.h"
+
+#define KESTO_CMD_STATE "ekestocmdstate"
+
+namespace {
+
+struct KestoCmdState {
+  KestoSpec_ptr spec = nullptr;
+  bool built = false;
+  CheckRefinementResult_ptr refinement = nullptr;
+  std::string kzs_model;
+  ~KestoCmdState()
+  {
+    if (refinement != nullptr) CheckRefinementResult_destroy(refinement);
+    if (spec != nullptr) KestoSpec_destroy(spec);
+  }
+};
+
+KestoCmdState *state_of(TamrixEnv_ptr env)
+{
+  if (!TamrixEnv_has_value(env, KESTO_CMD_STATE)) {
+    auto *s = new KestoCmdState;
+    s->spec = KestoSpec_create(env);
+    TamrixEnv_set_value(env, KESTO_CMD_STATE, s);
+  }
+  return static_cast<KestoCmdState *>(TamrixEnv_get_value(env, KESTO_CMD_STATE));
+}
+
+void state_quit(TamrixEnv_ptr env)
+{
+  if (TamrixEnv_has_value(env, KESTO_CMD_STATE))
+    delete static_cast<KestoCmdState *>(TamrixEnv_remove_value(env, KESTO_CMD_STATE));
+}
+
+void state_reset(TamrixEnv_ptr env)
+{
+  state_quit(env);
+  (void)state_of(env);
+}
+
+// ---- Switches -------------------------------------------------------------
+
+struct Opts {
+  TamrixEnv_ptr env;
+  const char *name;
+  const char *letters;
+  const char *synopsis;
+  std::map<char, std::string> given;
+  int algorithm = 4;
+  int format = 1;
+  int bound = 10;
+  std::string output = "-";
+};
+
+int usage(const Opts &o)
+{
+  StreamMgr_ptr s = kesto_streams(o.env);
+  StreamMgr_print_error(s, "usage: %s %s\n", o.name, o.synopsis);
+  for (const char *p = o.letters; *p != '\0'; ++p) {
+    switch (*p) {
+      case 'a':
+        StreamMgr_print_error(s, " -a <string>\tforce algorithm type [default=auto]\n");
+        StreamMgr_print_error(s, std::strcmp(o.name, "kesto_check_refinement") == 0
+                                     ? " \t\tValid values are: bmc, bdd, ic3, auto\n"
+                                     : " \t\tValid values are: bmc, bdd, auto\n");
+        break;
+      case 'f':
+        StreamMgr_print_error(s, " -f <string>\tselect output format [default=text]\n");
+        StreamMgr_print_error(s, " \t\tValid values are: text, xml, xml_no_text\n");
+        break;
+      case 'h': StreamMgr_print_error(s, " -h\t\tPrint the command usage\n"); break;
+      case 'i': StreamMgr_print_error(s, " -i <file>\tRead the specification from the specified file [default=stdin]\n"); break;
+      case 'k': StreamMgr_print_error(s, " -k <int>\tbound on length of path [default=10]\n"); break;
+      case 'o':
+        StreamMgr_print_error(s, std::strcmp(o.name, "kesto_print_proof_obligations") == 0
+                                     ? " -o <file>\tSet base output file name [default=<inputfile>]\n"
+                                     : " -o <file>\tSet the output file [default=stdout]\n");
+        break;
+      default: break;  // ":" and "O" print nothing
+    }
+  }
+  return 2;
+}
+
+int usage_fun(TamrixEnv_ptr, void *data) { return usage(*static_cast<const Opts *>(data)); }
+
+[[noreturn]] void fail(TamrixEnv_ptr env) { ErrorMgr_tamrix_exit(kesto_errmgr_of(env), 1); }
+
+// 0 when accepted, 2 after the usage; errors leave through the error manager.
+int get_opts(Opts &o, int argc, char **argv)
+{
+  StreamMgr_ptr s = kesto_streams(o.env);
+  o.bound = get_bmc_pb_length(kesto_opts(o.env));
+  util_getopt_reset();
+  int ch;
+  while ((ch = util_getopt(argc, argv, o.letters)) != EOF) {
+    if (ch == 'h' || ch == '?' || std::strchr(o.letters, ch) == nullptr) return usage(o);
+    if (o.given.count((char)ch) != 0) {
+      StreamMgr_print_error(s, "Error: duplicated option %c\n", ch);
+      fail(o.env);
+    }
+    const std::string arg = util_optarg != nullptr ? util_optarg : "";
+    o.given[(char)ch] = arg;
+    switch (ch) {
+      case 'i': {
+        struct stat st;
+        if (::stat(arg.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+          StreamMgr_print_error(s, "Error: file %s does not exist\n", arg.c_str());
+          fail(o.env);
+        }
+        break;
+      }
+      case 'a': {
+        static const std::map<std::string, int> codes = {{"bmc", 0}, {"bdd", 3}, {"ic3", 6}, {"auto", 4}};
+        auto it = codes.find(arg);
+        const bool ic3_ok = std::strcmp(o.name, "kesto_check_refinement") == 0;
+        if (it == codes.end() || (it->second == 6 && !ic3_ok)) {
+          StreamMgr_print_error(s, "Error: option a cannot be set to \"%s\". Valid values are\n%s\n", arg.c_str(),
+                                ic3_ok ? "bmc, bdd, ic3, auto" : "bmc, bdd, auto");
+          fail(o.env);
+        }
+        o.algorithm = it->second;
+        break;
+      }
+      case 'f': {
+        static const std::map<std::string, int> codes = {{"text", 1}, {"xml", 2}, {"xml_no_text", 3}};
+        auto it = codes.find(arg);
+        if (it == codes.end()) {
+          StreamMgr_print_error(s, "Error: option f cannot be set to \"%s\". Valid values are\n%s\n", arg.c_str(),
+                                "text, xml, xml_no_text");
+          fail(o.env);
+        }
+        o.format = it->second;
+        break;
+      }
+      case 'k': {
+        char *end = nullptr;
+        errno = 0;
+        const long v = std::strtol(arg.c_str(), &end, 10);
+        if (arg.empty() || *end != '\0' || errno != 0 || v < -2147483647L || v > 2147483647L) {
+          StreamMgr_print_error(s, "Error: int option k cannot be set to \"%s\".\n", arg.c_str());
+          fail(o.env);
+        }
+        o.bound = (int)v;
+        break;
+      }
+      case 'o': o.output = arg; break;
+      default: break;
+    }
+  }
+  return Utils_check_non_option_args(o.env, argc, 0, usage_fun, &o);
+}
+
+bool has(const Opts &o, char c) { return o.given.count(c) != 0; }
+
+void warn_ignored(TamrixEnv_ptr env, char c, const char *why)
+{
+  Kesto_warning_or_error_message(env, true, "Warning: %c option ignored%s\n", c, why);
+}
+
+// Reads and compiles the -i file into the state unless one is built.
+void precondition_kzs(const Opts &o, KestoCmdState *st)
+{
+  if (st->built) {
+    if (has(o, 'i'))
+      warn_ignored(o.env, 'i', ". An kzs model has already been read: issue reset to read a new model");
+    return;
+  }
+  if (!has(o, 'i')) {
+    StreamMgr_print_error(kesto_streams(o.env), "Error: it is mandatory to have option -i\n");
+    fail(o.env);
+  }
+  const std::string &file = o.given.at('i');
+  if (KestoParser_ReadKZSFromFile(o.env, file.c_str(), false) != 0) fail(o.env);
+  Kesto_compile(st->spec, kesto_parsed);
+  KestoSpec_normalize(st->spec);
+  st->built = true;
+  st->kzs_model = file;
+}
+
+void precondition_bound(const Opts &o)
+{
+  if (o.bound <= 0) {
+    StreamMgr_print_error(kesto_streams(o.env), "Error: The bound specified with -k must be greater than 0\n");
+    fail(o.env);
+  }
+  if (o.algorithm != 0 && o.algorithm != 4) warn_ignored(o.env, 'k', " with non bmc algorithm");
+}
+
+void precondition_formats(const Opts &o)
+{
+  if (o.format == 1 && o.output != "-") warn_ignored(o.env, 'o', " for text output. Did you forget -f xml?");
+  if (o.format == 2 && o.output == "-") {
+    StreamMgr_print_error(kesto_streams(o.env), "Error: option -o is mandatory with -f xml\n");
+    fail(o.env);
+  }
+  if (o.format != 1) {
+    StreamMgr_print_error(kesto_streams(o.env), "Error: XML reports are not available in this version\n");
+    fail(o.env);
+  }
+}
+
+void precondition_algorithm(const Opts &o, KestoSpec_ptr spec)
+{
+  if (o.algorithm == 3 && KestoSpec_is_infinite_precision(spec))
+    Kesto_warning_or_error_message(o.env, false,
+                                   "error: impossible to use the bdd engine since the kesto specification contains\n"
+                                   "infinite precision variables, continuous variables, der operators or time_until\n"
+                                   "operators\n");
+}
+
+// Runs body in an error context; after an error the state starts afresh.
+template <typename Body>
+int guarded(TamrixEnv_ptr env, Body body)
+{
+  int result = 1;
+  const bool done = ErrorMgr_protect(kesto_errmgr_of(env), [&] { result = body(); });
+  if (!done) {
+    state_reset(env);
+    return 1;
+  }
+  return result;
+}
+
+int cmd_check_refinement(TamrixEnv_ptr env, int argc, char **argv)
+{
+  return guarded(env, [&] {
+    Opts o{env, "kesto_check_refinement", "hi:k:a:f:o:O:",
+           "[-h] [-i <file>] [-k <int>] [-a <string>] [-f <string>] [-o <file>]", {}};
+    if (int r = get_opts(o, argc, argv); r != 0) return r;
+    KestoCmdState *st = state_of(env);
+    precondition_kzs(o, st);
+    precondition_formats(o);
+    precondition_bound(o);
+    precondition_algorithm(o, st->spec);
+    const std::string only = has(o, 'O') ? o.given.at('O') : "";
+    if (!only.empty()) {
+      KestoComponent_ptr c = KestoSpec_get_component(st->spec, kesto_atom(env, only.c_str()));
+      if (c == nullptr) {
+        StreamMgr_print_error(kesto_streams(env),
+                              "Error: The specified component %s does not belong to the kesto specification\n",
+                              only.c_str());
+        return 1;
+      }
+      CheckRefinementResult_ptr r = KestoSpec_check_refinement(st->spec, o.algorithm, o.bound, c);
+      CheckRefinementResult_destroy(r);
+      return 0;
+    }
+    if (st->refinement != nullptr) {
+      CheckRefinementResult_dump(st->refinement);
+      return 0;
+    }
+    st->refinement = KestoSpec_check_refinement(st->spec, o.algorithm, o.bound, nullptr);
+    return 0;
+  });
+}
+
+int cmd_check_consistency(TamrixEnv_ptr env, int argc, char **argv)
+{
+  return guarded(env, [&] {
+    Opts o{env, "kesto_check_consistency", "hi:", "[-h] [-i <file>]", {}};
+    if (int r = get_opts(o, argc, argv); r != 0) return r;
+    KestoCmdState *st = state_of(env);
+    precondition_kzs(o, st);
+    return KestoSpec_validate_contracts(st->spec);
+  });
+}
+
+int cmd_print_proof_obligations(TamrixEnv_ptr env, int argc, char **argv)
+{
+  return guarded(env, [&] {
+    Opts o{env, "kesto_print_proof_obligations", "hi:o:", "[-h] [-i <file>] [-o <file>]", {}};
+    if (int r = get_opts(o, argc, argv); r != 0) return r;
+    KestoCmdState *st = state_of(env);
+    precondition_kzs(o, st);
+    const std::string base = has(o, 'o') ? o.output : st->kzs_model;
+    KestoSpec_dump_proof_obligations(st->spec, base.c_str(), st->kzs_model.c_str());
+    return 0;
+  });
+}
+
+const char *const kCommands[] = {"kesto_check_refinement", "kesto_check_consistency",
+                                 "kesto_print_proof_obligations"};
+
+}  // namespace
+
+void Kesto_register_check_commands(TamrixEnv_ptr env)
+{
+  (void)state_of(env);
+  Cmd_CommandAdd(env, kCommands[0], cmd_check_refinement, 0, false);
+  Cmd_CommandAdd(env, kCommands[1], cmd_check_consistency, 0, false);
+  Cmd_CommandAdd(env, kCommands[2], cmd_print_proof_obligations, 0, false);
+}
+
+bool Kesto_remove_check_commands(TamrixEnv_ptr env)
+{
+  bool ok = true;
+  for (const char *name : kCommands) ok = Cmd_CommandRemove(env, name) && ok;
+  state_quit(env);
+  return ok;
+}
