@@ -24,6 +24,10 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import xml.etree.ElementTree as ET
+
+SCHEMA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "addons", "kesto",
+                      "KestoOutput.xsd")
 
 SPEC = """COMPONENT system
 INTERFACE
@@ -313,7 +317,7 @@ def main():
             past = any(re.search(r"\b[OHYST]\b", x) for x in (ca, cg, a1, g1, a2, g2))
             tag = "row %d" % n
             # The discrete runs share one process: reset between them.
-            runs = [("discrete bdd", "-a bdd"), ("discrete auto", "")]
+            runs = [("discrete bdd", "-a bdd -f xml -o r.xml"), ("discrete auto", "")]
             if not past:
                 runs.append(("discrete bmc", "-a bmc -k 12"))
             lines = []
@@ -336,6 +340,23 @@ def main():
                     ok = v == e or (name == "discrete bmc" and e == OK and v == "BOUND OK")
                     if not ok:
                         fail("%s %s: %s of %s is %s, expected %s" % (tag, name, k, c, v, e))
+            # The XML report of the bdd run: the same values in the same order,
+            # accepted by xmllint against the shipped schema.
+            xml_path = os.path.join(work, "r.xml")
+            if not os.path.exists(xml_path):
+                fail("%s: no XML report" % tag)
+            else:
+                root = ET.parse(xml_path).getroot()
+                vals = [(r.get("proofType"), r.get("contractName"), r.find("Value").get("value").replace("_", " "))
+                        for r in root.iter("CheckResult")]
+                text = [(k, c, v) for k, c, v, _ in outs.get("discrete bdd", [])]
+                if vals != text:
+                    fail("%s: XML values %s, text %s" % (tag, vals, text))
+                if shutil.which("xmllint"):
+                    x = subprocess.run(["xmllint", "--noout", "--nonet", "--schema", SCHEMA, xml_path],
+                                       capture_output=True, text=True)
+                    if x.returncode != 0:
+                        fail("%s: xmllint refuses the report: %s" % (tag, x.stderr))
             if past:
                 out, err = run(args.qorvy, ["-kesto-discrete-time"],
                                ["kesto_check_refinement -i s.kzs -a bmc -k 5"], work)

@@ -29,6 +29,7 @@ struct KestoCmdState {
   KestoSpec_ptr spec = nullptr;
   bool built = false;
   CheckRefinementResult_ptr refinement = nullptr;
+  int refinement_format = 1;
   std::string kzs_model;
   ~KestoCmdState()
   {
@@ -215,10 +216,6 @@ void precondition_formats(const Opts &o)
     StreamMgr_print_error(kesto_streams(o.env), "Error: option -o is mandatory with -f xml\n");
     fail(o.env);
   }
-  if (o.format != 1) {
-    StreamMgr_print_error(kesto_streams(o.env), "Error: XML reports are not available in this version\n");
-    fail(o.env);
-  }
 }
 
 void precondition_algorithm(const Opts &o, KestoSpec_ptr spec)
@@ -268,12 +265,58 @@ int cmd_check_refinement(TamrixEnv_ptr env, int argc, char **argv)
       return 0;
     }
     if (st->refinement != nullptr) {
-      CheckRefinementResult_dump(st->refinement);
+      // The stored result is printed again in its own format, into this
+      // command's output file.
+      if (has(o, 'f') && o.format != st->refinement_format)
+        warn_ignored(env, 'f',
+                     ". For changing the output format it is necessary to compute again the result. Issue "
+                     "\"reset\" and re-execute the command.");
+      if (st->refinement_format != 3) CheckRefinementResult_dump(st->refinement);
+      if (st->refinement_format != 1) return CheckRefinementResult_write_xml(st->refinement, o.output.c_str());
       return 0;
     }
+    struct Restore {
+      TamrixEnv_ptr env;
+      ~Restore()
+      {
+        Kesto_set_report_text(env, true);
+        if (TamrixEnv_has_value(env, "ekestoquiettraces")) TamrixEnv_remove_value(env, "ekestoquiettraces");
+      }
+    } restore{env};
+    if (o.format == 3) {
+      // Nothing goes to the output stream, witnesses included.
+      Kesto_set_report_text(env, false);
+      TamrixEnv_set_value(env, "ekestoquiettraces", env);
+    }
     st->refinement = KestoSpec_check_refinement(st->spec, o.algorithm, o.bound, nullptr);
+    st->refinement_format = o.format;
+    if (o.format != 1) return CheckRefinementResult_write_xml(st->refinement, o.output.c_str());
     return 0;
   });
+}
+
+int cmd_validate_xml(TamrixEnv_ptr env, int argc, char **argv)
+{
+  StreamMgr_ptr s = kesto_streams(env);
+  const char *doc = nullptr, *schema = nullptr;
+  util_getopt_reset();
+  int ch;
+  while ((ch = util_getopt(argc, argv, "hx:s:")) != EOF) {
+    if (ch == 'x') doc = util_optarg;
+    else if (ch == 's') schema = util_optarg;
+    else {
+      StreamMgr_print_error(s, "usage: _kesto_validate_xml [-h] -x <file> -s <file>\n");
+      StreamMgr_print_error(s, " -h\t\tPrint the command usage\n");
+      StreamMgr_print_error(s, " -x <file>\tThe XML document\n");
+      StreamMgr_print_error(s, " -s <file>\tThe XML schema\n");
+      return 1;
+    }
+  }
+  if (doc == nullptr || schema == nullptr) {
+    StreamMgr_print_error(s, "Error: options -x and -s are mandatory\n");
+    return 1;
+  }
+  return CheckRefinementResult_validate_xml(env, doc, schema);
 }
 
 int cmd_check_consistency(TamrixEnv_ptr env, int argc, char **argv)
@@ -301,7 +344,7 @@ int cmd_print_proof_obligations(TamrixEnv_ptr env, int argc, char **argv)
 }
 
 const char *const kCommands[] = {"kesto_check_refinement", "kesto_check_consistency",
-                                 "kesto_print_proof_obligations"};
+                                 "kesto_print_proof_obligations", "_kesto_validate_xml"};
 
 }  // namespace
 
@@ -311,6 +354,7 @@ void Kesto_register_check_commands(TamrixEnv_ptr env)
   Cmd_CommandAdd(env, kCommands[0], cmd_check_refinement, 0, false);
   Cmd_CommandAdd(env, kCommands[1], cmd_check_consistency, 0, false);
   Cmd_CommandAdd(env, kCommands[2], cmd_print_proof_obligations, 0, false);
+  Cmd_CommandAdd(env, kCommands[3], cmd_validate_xml, 0, false);
 }
 
 bool Kesto_remove_check_commands(TamrixEnv_ptr env)

@@ -69,7 +69,17 @@ const std::vector<KestoObligationResult> &CheckRefinementResult_get_results(Chec
   return self->results;
 }
 
+TamrixEnv_ptr CheckRefinementResult_get_env(CheckRefinementResult_ptr self)
+{
+  return KestoSpec_get_environment(self->spec);
+}
+
 namespace {
+
+// Set while a report goes to XML only: the text lines are not printed.
+#define KESTO_NO_TEXT "ekestonotext"
+
+bool text_on(KestoSpec_ptr spec) { return !TamrixEnv_has_value(KestoSpec_get_environment(spec), KESTO_NO_TEXT); }
 
 StreamMgr_ptr streams(KestoSpec_ptr spec) { return kesto_streams(KestoSpec_get_environment(spec)); }
 MasterPrinter_ptr printer(KestoSpec_ptr spec) { return kesto_printer(KestoSpec_get_environment(spec)); }
@@ -79,7 +89,7 @@ MasterPrinter_ptr printer(KestoSpec_ptr spec) { return kesto_printer(KestoSpec_g
 void print_component(KestoSpec_ptr spec, KestoComponent_ptr c)
 {
   // A component without refinements has no part in the report.
-  if (!KestoComponent_is_refined(c)) return;
+  if (!KestoComponent_is_refined(c) || !text_on(spec)) return;
   StreamMgr_ptr s = streams(spec);
   StreamMgr_reset_indent_size(s);
   StreamMgr_nprint_output(s, printer(spec), "\nChecking refinement of component: %N\n", KestoComponent_get_name(c));
@@ -88,6 +98,7 @@ void print_component(KestoSpec_ptr spec, KestoComponent_ptr c)
 
 void print_refinedby(KestoSpec_ptr spec, KestoContract_ptr contract, const std::vector<node_ptr> &entries)
 {
+  if (!text_on(spec)) return;
   StreamMgr_ptr s = streams(spec);
   StreamMgr_nprint_output(s, printer(spec), "Checking \"CONTRACT %N REFINEDBY ", KestoContract_get_id(contract));
   StreamMgr_inc_indent_size(s);
@@ -98,6 +109,7 @@ void print_refinedby(KestoSpec_ptr spec, KestoContract_ptr contract, const std::
 
 void print_proof_type(KestoSpec_ptr spec, node_ptr id, const char *kind)
 {
+  if (!text_on(spec)) return;
   StreamMgr_ptr s = streams(spec);
   StreamMgr_nprint_output(s, printer(spec), "Checking the correct %s of \"%N\"... ", kind, id);
   StreamMgr_flush_streams(s);
@@ -105,12 +117,16 @@ void print_proof_type(KestoSpec_ptr spec, node_ptr id, const char *kind)
 
 void print_value(KestoSpec_ptr spec, int value)
 {
+  if (!text_on(spec)) return;
   StreamMgr_ptr s = streams(spec);
   StreamMgr_print_output(s, "%s\n", KestoCheckValue_label(value));
   StreamMgr_flush_streams(s);
 }
 
-void print_footer(KestoSpec_ptr spec) { StreamMgr_dec_indent_size(streams(spec)); }
+void print_footer(KestoSpec_ptr spec)
+{
+  if (text_on(spec)) StreamMgr_dec_indent_size(streams(spec));
+}
 
 bool has_refined_contract(KestoComponent_ptr c)
 {

@@ -30,6 +30,7 @@ struct KestoObligationResult {
 typedef struct CheckRefinementResult_TAG *CheckRefinementResult_ptr;
 void CheckRefinementResult_destroy(CheckRefinementResult_ptr self);
 const std::vector<KestoObligationResult> &CheckRefinementResult_get_results(CheckRefinementResult_ptr self);
+TamrixEnv_ptr CheckRefinementResult_get_env(CheckRefinementResult_ptr self);
 // Prints the stored report again as text, from the recorded values.
 void CheckRefinementResult_dump(CheckRefinementResult_ptr self);
 
@@ -56,6 +57,15 @@ node_ptr KestoComponent_build_PO_implementation(KestoSpec_ptr spec, KestoCompone
 node_ptr KestoComponent_build_PO_environment(KestoSpec_ptr spec, KestoComponent_ptr c,
                                              KestoContract_ptr contract, KestoContract_ptr sub,
                                              const std::vector<KestoContract_ptr> &subs);
+
+// The XML report of the recorded results (root ns:KestoOutput of
+// KestoOutput.xsd) written to file; 1 after a message when it cannot be.
+int CheckRefinementResult_write_xml(CheckRefinementResult_ptr self, const char *file);
+// 0 when the document is valid against the schema; otherwise a message
+// and 1. Neither file is read with network access or external entities.
+int CheckRefinementResult_validate_xml(TamrixEnv_ptr env, const char *document, const char *schema);
+// Report lines on or off (XML-only reports print none).
+void Kesto_set_report_text(TamrixEnv_ptr env, bool on);
 
 void Kesto_register_check_commands(TamrixEnv_ptr env);
 bool Kesto_remove_check_commands(TamrixEnv_ptr env);

@@ -1,0 +1,122 @@
+// The XML form of a refinement report and its validation against a schema.
+#include <libxml/parser.h>
+#include <libxml/xmlschemas.h>
+#include <libxml/xmlwriter.h>
+
+#include <cstdio>
+
+#include "addons/kesto/kestoInt.h"
+#include "addons/kesto/kestoRefinement.h"
+#include "core/node/printers/MasterPrinter.h"
+#include "core/utils/StreamMgr.h"
+#include "core/utils/TamrixEnv.h"
+
+#define KESTO_REPORT_NS "urn:qorvy:kesto:output:1"
+
+struct CheckRefinementResult_TAG;
+
+void Kesto_set_report_text(TamrixEnv_ptr env, bool on)
+{
+  const bool off = TamrixEnv_has_value(env, "ekestonotext");
+  if (on && off) TamrixEnv_remove_value(env, "ekestonotext");
+  if (!on && !off) TamrixEnv_set_value(env, "ekestonotext", env);
+}
+
+namespace {
+
+std::string text_of(TamrixEnv_ptr env, node_ptr n)
+{
+  char *t = sprint_node(kesto_printer(env), n);
+  std::string s = t != nullptr ? t : "";
+  std::free(t);
+  return s;
+}
+
+}  // namespace
+
+int CheckRefinementResult_write_xml(CheckRefinementResult_ptr self, const char *file)
+{
+  const std::vector<KestoObligationResult> &rs = CheckRefinementResult_get_results(self);
+  TamrixEnv_ptr env = CheckRefinementResult_get_env(self);
+  StreamMgr_ptr s = kesto_streams(env);
+  xmlTextWriterPtr w = xmlNewTextWriterFilename(file, 0);
+  if (w == nullptr) {
+    StreamMgr_print_error(s, "Error: file %s cannot be written\n", file);
+    return 1;
+  }
+  bool ok = xmlTextWriterSetIndent(w, 1) >= 0;
+  auto check = [&](int rc) { ok = ok && rc >= 0; };
+  check(xmlTextWriterStartDocument(w, nullptr, "UTF-8", nullptr));
+  check(xmlTextWriterStartElementNS(w, BAD_CAST "ns", BAD_CAST "KestoOutput", BAD_CAST KESTO_REPORT_NS));
+  check(xmlTextWriterWriteAttribute(w, BAD_CAST "xmlns:xsi", BAD_CAST "http://www.w3.org/2001/XMLSchema-instance"));
+  check(xmlTextWriterWriteAttribute(w, BAD_CAST "xsi:schemaLocation", BAD_CAST "KestoOutput.xsd"));
+  check(xmlTextWriterStartElement(w, BAD_CAST "KestoResult"));
+  check(xmlTextWriterWriteAttribute(w, BAD_CAST "checkType", BAD_CAST "kesto_check_refinement"));
+  check(xmlTextWriterWriteAttribute(w, BAD_CAST "timestamp", BAD_CAST ""));
+  node_ptr comp = nullptr, contract = nullptr;
+  for (const KestoObligationResult &r : rs) {
+    if (r.component != comp) {
+      if (contract != nullptr) check(xmlTextWriterEndElement(w));
+      if (comp != nullptr) check(xmlTextWriterEndElement(w));
+      comp = r.component;
+      contract = nullptr;
+      check(xmlTextWriterStartElement(w, BAD_CAST "Component"));
+      check(xmlTextWriterWriteAttribute(w, BAD_CAST "type", BAD_CAST text_of(env, comp).c_str()));
+    }
+    if (r.contract != contract) {
+      if (contract != nullptr) check(xmlTextWriterEndElement(w));
+      contract = r.contract;
+      check(xmlTextWriterStartElement(w, BAD_CAST "Contract"));
+      check(xmlTextWriterWriteAttribute(w, BAD_CAST "name", BAD_CAST text_of(env, contract).c_str()));
+    }
+    check(xmlTextWriterStartElement(w, BAD_CAST "CheckResult"));
+    check(xmlTextWriterWriteAttribute(w, BAD_CAST "proofType", BAD_CAST r.proof_type));
+    check(xmlTextWriterWriteAttribute(
+        w, BAD_CAST "contractName",
+        BAD_CAST text_of(env, r.subcontract != nullptr ? r.subcontract : r.contract).c_str()));
+    check(xmlTextWriterStartElement(w, BAD_CAST "Value"));
+    check(xmlTextWriterWriteAttribute(w, BAD_CAST "value", BAD_CAST KestoCheckValue_xml_name(r.value)));
+    check(xmlTextWriterEndElement(w));
+    check(xmlTextWriterEndElement(w));
+  }
+  check(xmlTextWriterEndDocument(w));
+  xmlFreeTextWriter(w);
+  if (!ok) {
+    StreamMgr_print_error(s, "Error: file %s cannot be written\n", file);
+    return 1;
+  }
+  return 0;
+}
+
+int CheckRefinementResult_validate_xml(TamrixEnv_ptr env, const char *document, const char *schema)
+{
+  StreamMgr_ptr s = kesto_streams(env);
+  // No network and no external entities for either file.
+  const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+  const char *error = nullptr;
+  xmlDocPtr sdoc = xmlReadFile(schema, nullptr, options);
+  xmlSchemaParserCtxtPtr pctx = nullptr;
+  xmlSchemaPtr parsed = nullptr;
+  xmlSchemaValidCtxtPtr vctx = nullptr;
+  xmlDocPtr doc = nullptr;
+  if (sdoc == nullptr) error = "the schema cannot be loaded or is not well-formed\n";
+  else if ((pctx = xmlSchemaNewDocParserCtxt(sdoc)) == nullptr)
+    error = "unable to create a parser context for the schema\n";
+  else if ((xmlSchemaSetParserErrors(pctx, nullptr, nullptr, nullptr), parsed = xmlSchemaParse(pctx)) == nullptr)
+    error = "the schema itself is not valid\n";
+  else if ((vctx = xmlSchemaNewValidCtxt(parsed)) == nullptr)
+    error = "unable to create a validation context for the schema\n";
+  else {
+    xmlSchemaSetValidErrors(vctx, nullptr, nullptr, nullptr);
+    doc = xmlReadFile(document, nullptr, options);
+    if (doc == nullptr || xmlSchemaValidateDoc(vctx, doc) != 0) error = "The document is not valid\n";
+  }
+  if (doc != nullptr) xmlFreeDoc(doc);
+  if (vctx != nullptr) xmlSchemaFreeValidCtxt(vctx);
+  if (parsed != nullptr) xmlSchemaFree(parsed);
+  if (pctx != nullptr) xmlSchemaFreeParserCtxt(pctx);
+  if (sdoc != nullptr) xmlFreeDoc(sdoc);
+  if (error == nullptr) return 0;
+  StreamMgr_print_error(s, "%s", error);
+  return 1;
+}
