@@ -98,7 +98,12 @@ int usage(const Opts &o)
                                      ? " -o <file>\tSet base output file name [default=<inputfile>]\n"
                                      : " -o <file>\tSet the output file [default=stdout]\n");
         break;
-      default: break;  // ":" and "O" print nothing
+      case 'C':
+        StreamMgr_print_error(s, " -C\t\tConsider the specification as an assertion [default=no]\n \t\t(rather than a "
+                                 "whole KESTO system specification)\n \t\tEquivalent to deprecated -c\n");
+        break;
+      case 'p': StreamMgr_print_error(s, " -p <string>\tRead the specification from a string\n"); break;
+      default: break;  // ":", "O" and the -c alias print nothing
     }
   }
   return 2;
@@ -180,24 +185,34 @@ void warn_ignored(TamrixEnv_ptr env, char c, const char *why)
   Kesto_warning_or_error_message(env, true, "Warning: %c option ignored%s\n", c, why);
 }
 
-// Reads and compiles the -i file into the state unless one is built.
-void precondition_kzs(const Opts &o, KestoCmdState *st)
+// Reads (the -i file, else the -p text, else standard input) and compiles
+// into the state; false when the reader failed (it printed why).
+bool read_into_state(const Opts &o, KestoCmdState *st)
 {
-  if (st->built) {
-    if (has(o, 'i'))
-      warn_ignored(o.env, 'i', ". An kzs model has already been read: issue reset to read a new model");
-    return;
-  }
-  if (!has(o, 'i')) {
-    StreamMgr_print_error(kesto_streams(o.env), "Error: it is mandatory to have option -i\n");
-    fail(o.env);
-  }
-  const std::string &file = o.given.at('i');
-  if (KestoParser_ReadKZSFromFile(o.env, file.c_str(), false) != 0) fail(o.env);
+  const char *file = has(o, 'i') ? o.given.at('i').c_str() : nullptr;
+  const int r = file == nullptr && has(o, 'p') ? KestoParser_ReadKZSFromString(o.env, o.given.at('p').c_str(), false)
+                                               : KestoParser_ReadKZSFromFile(o.env, file, false);
+  if (r != 0) return false;
   Kesto_compile(st->spec, kesto_parsed);
   KestoSpec_normalize(st->spec);
   st->built = true;
-  st->kzs_model = file;
+  st->kzs_model = file != nullptr ? file : "";
+  return true;
+}
+
+void precondition_kzs_warnings(const Opts &o, KestoCmdState *st)
+{
+  if (!has(o, 'i') && !has(o, 'p') && !st->built)
+    Kesto_warning_or_error_message(o.env, true, "warning: waiting the kzs specification from standard input\n");
+  if (st->built && has(o, 'i'))
+    warn_ignored(o.env, 'i', ". An kzs model has already been read: issue reset to read a new model");
+}
+
+// The state's specification, read and compiled first when none is built.
+void precondition_kzs(const Opts &o, KestoCmdState *st)
+{
+  precondition_kzs_warnings(o, st);
+  if (!st->built && !read_into_state(o, st)) fail(o.env);
 }
 
 void precondition_bound(const Opts &o)
@@ -227,22 +242,27 @@ void precondition_algorithm(const Opts &o, KestoSpec_ptr spec)
                                    "operators\n");
 }
 
-// Runs body in an error context; after an error the state starts afresh.
+enum Recovery { RESET_STATE, PROBLEM_DURING, ERROR_DURING };
+
+// Runs body in an error context and takes the command's recovery path
+// after an error.
 template <typename Body>
-int guarded(TamrixEnv_ptr env, Body body)
+int guarded(TamrixEnv_ptr env, const char *name, Recovery recovery, Body body)
 {
   int result = 1;
   const bool done = ErrorMgr_protect(kesto_errmgr_of(env), [&] { result = body(); });
-  if (!done) {
-    state_reset(env);
-    return 1;
+  if (done) return result;
+  switch (recovery) {
+    case RESET_STATE: state_reset(env); break;
+    case PROBLEM_DURING: StreamMgr_print_error(kesto_streams(env), "Error: a problem occured during %s\n", name); break;
+    case ERROR_DURING: StreamMgr_print_error(kesto_streams(env), "Error during execution of %s\n", name); break;
   }
-  return result;
+  return 1;
 }
 
 int cmd_check_refinement(TamrixEnv_ptr env, int argc, char **argv)
 {
-  return guarded(env, [&] {
+  return guarded(env, "kesto_check_refinement", RESET_STATE, [&] {
     Opts o{env, "kesto_check_refinement", "hi:k:a:f:o:O:",
            "[-h] [-i <file>] [-k <int>] [-a <string>] [-f <string>] [-o <file>]", {}};
     if (int r = get_opts(o, argc, argv); r != 0) return r;
@@ -321,19 +341,19 @@ int cmd_validate_xml(TamrixEnv_ptr env, int argc, char **argv)
 
 int cmd_check_consistency(TamrixEnv_ptr env, int argc, char **argv)
 {
-  return guarded(env, [&] {
+  return guarded(env, "kesto_check_consistency", PROBLEM_DURING, [&] {
     Opts o{env, "kesto_check_consistency", "hi:", "[-h] [-i <file>]", {}};
     if (int r = get_opts(o, argc, argv); r != 0) return r;
     KestoCmdState *st = state_of(env);
-    precondition_kzs(o, st);
+    if (!st->built) precondition_kzs(o, st);
     return KestoSpec_validate_contracts(st->spec);
   });
 }
 
 int cmd_print_proof_obligations(TamrixEnv_ptr env, int argc, char **argv)
 {
-  return guarded(env, [&] {
-    Opts o{env, "kesto_print_proof_obligations", "hi:o:", "[-h] [-i <file>] [-o <file>]", {}};
+  return guarded(env, argv[0], ERROR_DURING, [&] {
+    Opts o{env, argv[0], "hi:o:", "[-h] [-i <file>] [-o <file>]", {}};
     if (int r = get_opts(o, argc, argv); r != 0) return r;
     KestoCmdState *st = state_of(env);
     precondition_kzs(o, st);
@@ -343,8 +363,75 @@ int cmd_print_proof_obligations(TamrixEnv_ptr env, int argc, char **argv)
   });
 }
 
+// go_kesto and _kesto_split_contracts: build the state once.
+int build_state(TamrixEnv_ptr env, int argc, char **argv, bool split)
+{
+  KestoCmdState *st = state_of(env);
+  if (st->built) {
+    if (kesto_verbose(env, 1))
+      StreamMgr_print_error(kesto_streams(env), "warning: the kesto model has already been built\n");
+    return 0;
+  }
+  int result = 0;
+  const int r = guarded(env, argv[0], RESET_STATE, [&] {
+    Opts o{env, argv[0], "hi:", "[-h] [-i <file>]", {}};
+    if (int u = get_opts(o, argc, argv); u != 0) return result = u;
+    precondition_kzs_warnings(o, st);
+    if (!read_into_state(o, st)) {
+      // The reader's failure leaves the state unbuilt.
+      state_reset(env);
+      return result = 1;
+    }
+    if (split) kesto_print_model_tl_contracts_guarantee_conjucts_splitted(state_of(env)->spec);
+    return 0;
+  });
+  return r != 0 ? r : result;
+}
+
+int cmd_go_kesto(TamrixEnv_ptr env, int argc, char **argv) { return build_state(env, argc, argv, false); }
+int cmd_split_contracts(TamrixEnv_ptr env, int argc, char **argv) { return build_state(env, argc, argv, true); }
+
+int cmd_check_syntax(TamrixEnv_ptr env, int argc, char **argv)
+{
+  return guarded(env, "kesto_check_syntax", RESET_STATE, [&] {
+    Opts o{env, "kesto_check_syntax", "hi:cCp:", "(-i <file> | -p <string>) [-C]", {}};
+    if (int r = get_opts(o, argc, argv); r != 0) return r;
+    KestoCmdState *st = state_of(env);
+    StreamMgr_ptr s = kesto_streams(env);
+    if (has(o, 'C') || has(o, 'c')) {
+      if (has(o, 'p') && has(o, 'i'))
+        Kesto_warning_or_error_message(env, false, "error: it is not possible to specificy both -p and -i\n");
+      if (!has(o, 'p') && !has(o, 'i'))
+        Kesto_warning_or_error_message(env, true, "warning: waiting the kzs specification from standard input\n");
+      else if (!has(o, 'p'))
+        Kesto_warning_or_error_message(env, true, "warning: waiting an kzs constraint from standard input\n");
+      const int r = has(o, 'p') ? KestoParser_ReadKZSFromString(env, o.given.at('p').c_str(), true)
+                                : KestoParser_ReadKZSFromFile(env, nullptr, true);
+      if (r != 0) return r;
+      Kesto_warning_or_error_message(env, true,
+                                     "warning: the assertion is checked only for compliance to the language, no "
+                                     "type or identifiers checking is performed\n");
+      StreamMgr_print_output(s, "Success: the kzs specification is syntactically correct\n");
+      return 0;
+    }
+    if (has(o, 'p') && has(o, 'i'))
+      Kesto_warning_or_error_message(env, false, "error: it is not possible to specificy both -p and -i\n");
+    if (st->built) {
+      // Silence here would hide why nothing was checked.
+      StreamMgr_print_error(s, "Error: a kzs specification has already been read: issue reset to check a new one\n");
+      return 1;
+    }
+    precondition_kzs_warnings(o, st);
+    if (!read_into_state(o, st)) return 1;
+    StreamMgr_print_output(s, "Success: the kzs specification is syntactically correct\n");
+    return 0;
+  });
+}
+
 const char *const kCommands[] = {"kesto_check_refinement", "kesto_check_consistency",
-                                 "kesto_print_proof_obligations", "_kesto_validate_xml"};
+                                 "kesto_print_proof_obligations", "_kesto_validate_xml",
+                                 "kesto_check_syntax",           "go_kesto",
+                                 "_kesto_split_contracts"};
 
 }  // namespace
 
@@ -355,6 +442,9 @@ void Kesto_register_check_commands(TamrixEnv_ptr env)
   Cmd_CommandAdd(env, kCommands[1], cmd_check_consistency, 0, false);
   Cmd_CommandAdd(env, kCommands[2], cmd_print_proof_obligations, 0, false);
   Cmd_CommandAdd(env, kCommands[3], cmd_validate_xml, 0, false);
+  Cmd_CommandAdd(env, kCommands[4], cmd_check_syntax, 0, false);
+  Cmd_CommandAdd(env, kCommands[5], cmd_go_kesto, 0, false);
+  Cmd_CommandAdd(env, kCommands[6], cmd_split_contracts, 0, false);
 }
 
 bool Kesto_remove_check_commands(TamrixEnv_ptr env)
