@@ -357,6 +357,12 @@ def main():
                                        capture_output=True, text=True)
                     if x.returncode != 0:
                         fail("%s: xmllint refuses the report: %s" % (tag, x.stderr))
+            if n == 0:
+                # The splitter's file reads and compiles again.
+                out, err = run(args.qorvy, [], ["_kesto_split_contracts -i s.kzs", "reset",
+                                                "_kesto_print_info -i tmp.kzs"], work)
+                if "Number of components: 3" not in out:
+                    fail("%s: the split specification does not compile\n%s%s" % (tag, out, err))
             if past:
                 out, err = run(args.qorvy, ["-kesto-discrete-time"],
                                ["kesto_check_refinement -i s.kzs -a bmc -k 5"], work)
