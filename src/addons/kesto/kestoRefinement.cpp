@@ -11,6 +11,7 @@
 #include "addons/kesto/kestoInt.h"
 #include "addons/kesto/kestoOpt.h"
 #include "addons/virelda/hreltl/hreltl.h"
+#include "addons/virelda/hreltl/hreltlNodes.h"
 #include "addons/zolvane/bmc/ZolvBmc.h"
 #include "core/bmc/bmc.h"
 #include "core/compile/FlatHierarchy.h"
@@ -292,6 +293,38 @@ node_ptr KestoComponent_build_PO_environment(KestoSpec_ptr spec, KestoComponent_
   return KestoComponent_apply_define(c, p);
 }
 
+namespace {
+
+// Over discrete time an event is a Boolean input, as in the component's
+// own table; the HRELTL problem keeps the event type otherwise.
+Hreltl_ptr events_as_booleans(TamrixEnv_ptr env, Hreltl_ptr h)
+{
+  bool any = false;
+  for (node_ptr l : {Hreltl_get_state_vars(h), Hreltl_get_input_vars(h), Hreltl_get_frozen_vars(h)})
+    for (; l != nullptr; l = cdr(l)) any = any || node_get_type(Hreltl_get_type(h, car(l))) == HRELTL_EVENT;
+  if (!any) return nullptr;
+  NodeMgr_ptr nm = kesto_nodes(env);
+  node_ptr boolean = kesto_find(env, BOOLEAN, nullptr, nullptr);
+  Hreltl_ptr d = Hreltl_create(env);
+  // The lists are front-first: reversed so the copy keeps the order.
+  for (node_ptr l = reverse_ns(nm, Hreltl_get_state_vars(h)); l != nullptr; l = cdr(l)) {
+    node_ptr t = Hreltl_get_type(h, car(l));
+    if (node_get_type(t) == HRELTL_EVENT) Hreltl_add_input_var(d, car(l), boolean);
+    else Hreltl_add_state_var(d, car(l), t);
+  }
+  for (node_ptr l = reverse_ns(nm, Hreltl_get_input_vars(h)); l != nullptr; l = cdr(l)) {
+    node_ptr t = Hreltl_get_type(h, car(l));
+    Hreltl_add_input_var(d, car(l), node_get_type(t) == HRELTL_EVENT ? boolean : t);
+  }
+  for (node_ptr l = reverse_ns(nm, Hreltl_get_frozen_vars(h)); l != nullptr; l = cdr(l))
+    Hreltl_add_frozen_var(d, car(l), Hreltl_get_type(h, car(l)));
+  Hreltl_copy_defines(d, h);
+  for (node_ptr l = reverse_ns(nm, Hreltl_get_constraints(h)); l != nullptr; l = cdr(l)) Hreltl_add_constraint(d, car(l));
+  return d;
+}
+
+}  // namespace
+
 int KestoSpec_check_satisfiability(KestoSpec_ptr spec, KestoComponent_ptr c, node_ptr formula, int algorithm,
                                    bool composed)
 {
@@ -307,6 +340,15 @@ int KestoSpec_check_satisfiability(KestoSpec_ptr spec, KestoComponent_ptr c, nod
                                    formula);
   if (composed) formula = kesto_async_add_gf_not_stutter(c, formula);
   Hreltl_ptr h = KestoSpec_build_hybrid_reltl(spec, c, formula, composed);
+  if (discrete) {
+    Hreltl_ptr d = nullptr;
+    const bool ok = ErrorMgr_protect(kesto_errmgr_of(env), [&] { d = events_as_booleans(env, h); });
+    if (!ok || d != nullptr) {
+      Hreltl_destroy(h);
+      if (!ok) ErrorMgr_tamrix_exit(kesto_errmgr_of(env), 1);
+      h = d;
+    }
+  }
   struct Guard {
     TamrixEnv_ptr env;
     Hreltl_ptr h;
