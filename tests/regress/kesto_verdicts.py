@@ -343,6 +343,7 @@ def main():
             # The XML report of the bdd run: the same values in the same order,
             # accepted by xmllint against the shipped schema.
             xml_path = os.path.join(work, "r.xml")
+            xml_traces = []
             if not os.path.exists(xml_path):
                 fail("%s: no XML report" % tag)
             else:
@@ -352,6 +353,18 @@ def main():
                 text = [(k, c, v) for k, c, v, _ in outs.get("discrete bdd", [])]
                 if vals != text:
                     fail("%s: XML values %s, text %s" % (tag, vals, text))
+                for r in root.iter("CheckResult"):
+                    t = r.find("Trace")
+                    if t is None:
+                        xml_traces.append(None)
+                        continue
+                    st = [{p.get("name"): p.get("value") == "TRUE" for p in x.iter("Port")} for x in t.iter("State")]
+                    lp = [k for k, x in enumerate(t.iter("State")) if x.get("loopStart") == "true"]
+                    if lp and lp[0] < len(st) - 1 and st[-1] == st[lp[0]]:
+                        st = st[:-1]
+                    xml_traces.append((st, lp[0]) if lp else None)
+                    if (t is not None) != (r.find("Value").get("value") == "NOT_OK"):
+                        fail("%s: a Trace element without NOT_OK or the reverse" % tag)
                 if shutil.which("xmllint"):
                     x = subprocess.run(["xmllint", "--noout", "--nonet", "--schema", SCHEMA, xml_path],
                                        capture_output=True, text=True)
@@ -408,13 +421,14 @@ def main():
                 # Replay the witness of this obligation from the bdd run.
                 got = outs.get("discrete bdd", [])
                 if i < len(got) and got[i][2] == NOT and not has_op(po, {"O", "H", "Y", "S", "T"}):
-                    tr = read_trace(got[i][3])
-                    if tr is None:
-                        fail("%s: no witness for obligation %d" % (tag, i))
-                    elif not holds(po, tr[0], tr[1]):
-                        fail("%s: witness of obligation %d does not satisfy %s: %s" % (tag, i, text, tr))
-                    else:
-                        replays += 1
+                    for origin, tr in (("text", read_trace(got[i][3])),
+                                       ("XML", xml_traces[i] if i < len(xml_traces) else None)):
+                        if tr is None:
+                            fail("%s: no %s witness for obligation %d" % (tag, origin, i))
+                        elif not holds(po, tr[0], tr[1]):
+                            fail("%s: %s witness of obligation %d does not satisfy %s: %s" % (tag, origin, i, text, tr))
+                        else:
+                            replays += 1
     print("%d rows, %d spin runs, %d witnesses replayed, %d failures" % (len([r for r in range(len(ROWS)) if r % part_n == part_k]), spin_runs, replays, failures))
     if replays == 0:
         fail("no witness replayed")

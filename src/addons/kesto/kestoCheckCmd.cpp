@@ -303,11 +303,9 @@ int cmd_check_refinement(TamrixEnv_ptr env, int argc, char **argv)
         if (TamrixEnv_has_value(env, "ekestoquiettraces")) TamrixEnv_remove_value(env, "ekestoquiettraces");
       }
     } restore{env};
-    if (o.format == 3) {
-      // Nothing goes to the output stream, witnesses included.
-      Kesto_set_report_text(env, false);
-      TamrixEnv_set_value(env, "ekestoquiettraces", env);
-    }
+    // Nothing goes to the output stream in XML-only reports, witnesses
+    // included (they go into the report).
+    if (o.format == 3) Kesto_set_report_text(env, false);
     st->refinement = KestoSpec_check_refinement(st->spec, o.algorithm, o.bound, nullptr);
     st->refinement_format = o.format;
     if (o.format != 1) return CheckRefinementResult_write_xml(st->refinement, o.output.c_str());

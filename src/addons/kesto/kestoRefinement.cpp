@@ -211,16 +211,47 @@ node_ptr apply_async_translation(KestoSpec_ptr spec, KestoComponent_ptr c, node_
   return f;
 }
 
-int check_obligation(KestoSpec_ptr spec, KestoComponent_ptr c, node_ptr po, int algorithm)
+// The witness an engine prints is kept for the XML report and shown on the
+// output stream only while the report has text.
+int check_obligation(KestoSpec_ptr spec, KestoComponent_ptr c, node_ptr po, int algorithm, std::string *witness)
 {
   ExprMgr_ptr e = kesto_exprs(KestoSpec_get_environment(spec));
   if (ExprMgr_is_true(e, po)) return KESTO_VALUE_NOT_OK;
   if (ExprMgr_is_false(e, po)) return KESTO_VALUE_OK;
-  // A printed witness resets the indentation of the report.
   StreamMgr_ptr s = streams(spec);
+  // A printed witness resets the indentation of the report.
   const int indent = StreamMgr_get_indent_size(s);
-  const int v = KestoSpec_check_satisfiability(spec, c, po, algorithm, true);
+  FILE *capture = std::tmpfile();
+  FILE *saved = nullptr;
+  if (capture != nullptr) {
+    StreamMgr_flush_streams(s);
+    saved = StreamMgr_reset_output_stream(s);
+    StreamMgr_set_output_stream(s, capture);
+  }
+  auto restore = [&] {
+    if (capture == nullptr) return;
+    StreamMgr_flush_streams(s);
+    // Swapped back without closing: the capture is read afterwards.
+    (void)StreamMgr_reset_output_stream(s);
+    StreamMgr_set_output_stream(s, saved);
+    std::rewind(capture);
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, capture)) > 0) witness->append(buf, n);
+    std::fclose(capture);
+    capture = nullptr;
+    if (text_on(spec) && !witness->empty()) {
+      std::fwrite(witness->data(), 1, witness->size(), StreamMgr_get_output_stream(s));
+      std::fflush(StreamMgr_get_output_stream(s));
+    }
+  };
+  int v = 0;
+  const bool done = ErrorMgr_protect(kesto_errmgr_of(KestoSpec_get_environment(spec)),
+                                     [&] { v = KestoSpec_check_satisfiability(spec, c, po, algorithm, true); });
+  restore();
   StreamMgr_set_indent_size(s, indent);
+  if (!done) ErrorMgr_tamrix_exit(kesto_errmgr_of(KestoSpec_get_environment(spec)), 1);
+  if (v != KESTO_VALUE_NOT_OK) witness->clear();
   return v;
 }
 
@@ -400,14 +431,16 @@ CheckRefinementResult_ptr KestoSpec_check_refinement(KestoSpec_ptr spec, int alg
           const std::vector<KestoContract_ptr> &subs) {
         print_refinedby(spec, k, entries);
         print_proof_type(spec, KestoContract_get_id(k), "implementation");
-        int v = check_obligation(spec, c, KestoComponent_build_PO_implementation(spec, c, k, subs), algorithm);
-        result->results.push_back({KestoComponent_get_name(c), KestoContract_get_id(k), nullptr, "implementation", v});
+        std::string w;
+        int v = check_obligation(spec, c, KestoComponent_build_PO_implementation(spec, c, k, subs), algorithm, &w);
+        result->results.push_back({KestoComponent_get_name(c), KestoContract_get_id(k), nullptr, "implementation", v, w});
         print_value(spec, v);
         for (KestoContract_ptr d : subs) {
           print_proof_type(spec, KestoContract_get_id(d), "environment");
-          v = check_obligation(spec, c, KestoComponent_build_PO_environment(spec, c, k, d, subs), algorithm);
+          w.clear();
+          v = check_obligation(spec, c, KestoComponent_build_PO_environment(spec, c, k, d, subs), algorithm, &w);
           result->results.push_back(
-              {KestoComponent_get_name(c), KestoContract_get_id(k), KestoContract_get_id(d), "environment", v});
+              {KestoComponent_get_name(c), KestoContract_get_id(k), KestoContract_get_id(d), "environment", v, w});
           print_value(spec, v);
         }
         print_footer(spec);

@@ -24,6 +24,7 @@ struct KestoObligationResult {
   node_ptr subcontract;  // null for the implementation obligation
   const char *proof_type;
   int value;
+  std::string witness;  // the printed witness of a NOT OK value, or empty
 };
 
 // The recorded report of a whole-system check.

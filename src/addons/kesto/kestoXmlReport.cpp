@@ -4,6 +4,9 @@
 #include <libxml/xmlwriter.h>
 
 #include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "addons/kesto/kestoInt.h"
 #include "addons/kesto/kestoRefinement.h"
@@ -30,6 +33,63 @@ std::string text_of(TamrixEnv_ptr env, node_ptr n)
   std::string s = t != nullptr ? t : "";
   std::free(t);
   return s;
+}
+
+// The witness as printed (a state header, then the values that changed;
+// "-- Loop starts here" before the state the loop returns to) as a Trace
+// element with every port's value at every state.
+void write_trace(xmlTextWriterPtr w, const std::string &text, const std::function<void(int)> &check)
+{
+  std::vector<std::vector<std::pair<std::string, std::string>>> states;
+  std::vector<std::string> ids;
+  int loop = -1, pending_loop = -1;
+  std::vector<std::pair<std::string, std::string>> cur;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(pos, end - pos);
+    pos = end + 1;
+    const size_t b = line.find_first_not_of(" \t");
+    if (b == std::string::npos) continue;
+    line = line.substr(b);
+    if (line.rfind("-- Loop starts here", 0) == 0) {
+      pending_loop = (int)states.size();
+    } else if (line.rfind("-> State:", 0) == 0) {
+      if (pending_loop >= 0) loop = pending_loop;
+      pending_loop = -1;
+      const size_t e = line.find(" <-");
+      ids.push_back(line.substr(10, e == std::string::npos ? std::string::npos : e - 10));
+      states.push_back(cur);
+    } else if (!states.empty()) {
+      const size_t eq = line.find(" = ");
+      if (eq == std::string::npos) continue;
+      const std::string name = line.substr(0, eq), value = line.substr(eq + 3);
+      bool found = false;
+      for (auto &kv : cur)
+        if (kv.first == name) {
+          kv.second = value;
+          found = true;
+        }
+      if (!found) cur.emplace_back(name, value);
+      states.back() = cur;
+    }
+  }
+  if (states.empty()) return;
+  check(xmlTextWriterStartElement(w, BAD_CAST "Trace"));
+  for (size_t k = 0; k < states.size(); ++k) {
+    check(xmlTextWriterStartElement(w, BAD_CAST "State"));
+    check(xmlTextWriterWriteAttribute(w, BAD_CAST "id", BAD_CAST ids[k].c_str()));
+    if ((int)k == loop) check(xmlTextWriterWriteAttribute(w, BAD_CAST "loopStart", BAD_CAST "true"));
+    for (const auto &kv : states[k]) {
+      check(xmlTextWriterStartElement(w, BAD_CAST "Port"));
+      check(xmlTextWriterWriteAttribute(w, BAD_CAST "name", BAD_CAST kv.first.c_str()));
+      check(xmlTextWriterWriteAttribute(w, BAD_CAST "value", BAD_CAST kv.second.c_str()));
+      check(xmlTextWriterEndElement(w));
+    }
+    check(xmlTextWriterEndElement(w));
+  }
+  check(xmlTextWriterEndElement(w));
 }
 
 }  // namespace
@@ -74,6 +134,7 @@ int CheckRefinementResult_write_xml(CheckRefinementResult_ptr self, const char *
     check(xmlTextWriterWriteAttribute(
         w, BAD_CAST "contractName",
         BAD_CAST text_of(env, r.subcontract != nullptr ? r.subcontract : r.contract).c_str()));
+    if (!r.witness.empty()) write_trace(w, r.witness, check);
     check(xmlTextWriterStartElement(w, BAD_CAST "Value"));
     check(xmlTextWriterWriteAttribute(w, BAD_CAST "value", BAD_CAST KestoCheckValue_xml_name(r.value)));
     check(xmlTextWriterEndElement(w));
