@@ -171,7 +171,19 @@ int get_opts(Opts &o, int argc, char **argv)
         o.bound = (int)v;
         break;
       }
-      case 'o': o.output = arg; break;
+      case 'o': {
+        o.output = arg;
+        if (arg == "-" || std::strcmp(o.name, "kesto_print_proof_obligations") == 0) break;
+        // Checked before any work, so that a long check does not end in a
+        // report that cannot be written.
+        FILE *f = std::fopen(arg.c_str(), "a");
+        if (f == nullptr) {
+          StreamMgr_print_error(s, "Error: file %s cannot be written\n", arg.c_str());
+          fail(o.env);
+        }
+        std::fclose(f);
+        break;
+      }
       default: break;
     }
   }

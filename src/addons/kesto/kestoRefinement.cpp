@@ -116,11 +116,16 @@ void print_proof_type(KestoSpec_ptr spec, node_ptr id, const char *kind)
   StreamMgr_flush_streams(s);
 }
 
-void print_value(KestoSpec_ptr spec, int value)
+// The label ends the line its check began; after a printed witness it
+// starts a line of its own.
+void print_value(KestoSpec_ptr spec, int value, bool after_witness = false)
 {
   if (!text_on(spec)) return;
   StreamMgr_ptr s = streams(spec);
+  const int indent = StreamMgr_get_indent_size(s);
+  if (!after_witness) StreamMgr_set_indent_size(s, 0);
   StreamMgr_print_output(s, "%s\n", KestoCheckValue_label(value));
+  StreamMgr_set_indent_size(s, indent);
   StreamMgr_flush_streams(s);
 }
 
@@ -228,6 +233,7 @@ int check_obligation(KestoSpec_ptr spec, KestoComponent_ptr c, node_ptr po, int 
     saved = StreamMgr_reset_output_stream(s);
     StreamMgr_set_output_stream(s, capture);
   }
+  int v = 0;
   auto restore = [&] {
     if (capture == nullptr) return;
     StreamMgr_flush_streams(s);
@@ -240,18 +246,18 @@ int check_obligation(KestoSpec_ptr spec, KestoComponent_ptr c, node_ptr po, int 
     while ((n = std::fread(buf, 1, sizeof buf, capture)) > 0) witness->append(buf, n);
     std::fclose(capture);
     capture = nullptr;
+    // Only a witness is the report's; engines' remarks stay out of it.
+    if (v != KESTO_VALUE_NOT_OK) witness->clear();
     if (text_on(spec) && !witness->empty()) {
       std::fwrite(witness->data(), 1, witness->size(), StreamMgr_get_output_stream(s));
       std::fflush(StreamMgr_get_output_stream(s));
     }
   };
-  int v = 0;
   const bool done = ErrorMgr_protect(kesto_errmgr_of(KestoSpec_get_environment(spec)),
                                      [&] { v = KestoSpec_check_satisfiability(spec, c, po, algorithm, true); });
   restore();
   StreamMgr_set_indent_size(s, indent);
   if (!done) ErrorMgr_tamrix_exit(kesto_errmgr_of(KestoSpec_get_environment(spec)), 1);
-  if (v != KESTO_VALUE_NOT_OK) witness->clear();
   return v;
 }
 
@@ -434,14 +440,14 @@ CheckRefinementResult_ptr KestoSpec_check_refinement(KestoSpec_ptr spec, int alg
         std::string w;
         int v = check_obligation(spec, c, KestoComponent_build_PO_implementation(spec, c, k, subs), algorithm, &w);
         result->results.push_back({KestoComponent_get_name(c), KestoContract_get_id(k), nullptr, "implementation", v, w});
-        print_value(spec, v);
+        print_value(spec, v, !w.empty());
         for (KestoContract_ptr d : subs) {
           print_proof_type(spec, KestoContract_get_id(d), "environment");
           w.clear();
           v = check_obligation(spec, c, KestoComponent_build_PO_environment(spec, c, k, d, subs), algorithm, &w);
           result->results.push_back(
               {KestoComponent_get_name(c), KestoContract_get_id(k), KestoContract_get_id(d), "environment", v, w});
-          print_value(spec, v);
+          print_value(spec, v, !w.empty());
         }
         print_footer(spec);
       },

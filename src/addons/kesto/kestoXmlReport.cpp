@@ -99,8 +99,15 @@ int CheckRefinementResult_write_xml(CheckRefinementResult_ptr self, const char *
   const std::vector<KestoObligationResult> &rs = CheckRefinementResult_get_results(self);
   TamrixEnv_ptr env = CheckRefinementResult_get_env(self);
   StreamMgr_ptr s = kesto_streams(env);
-  xmlTextWriterPtr w = xmlNewTextWriterFilename(file, 0);
+  // Opened here: a file that cannot be created is this command's error,
+  // reported once, and the shell goes on.
+  const bool to_stdout = std::string(file) == "-";
+  FILE *out = to_stdout ? stdout : std::fopen(file, "w");
+  xmlOutputBufferPtr buffer = out != nullptr ? xmlOutputBufferCreateFile(out, nullptr) : nullptr;
+  xmlTextWriterPtr w = buffer != nullptr ? xmlNewTextWriter(buffer) : nullptr;
   if (w == nullptr) {
+    if (buffer != nullptr) xmlOutputBufferClose(buffer);
+    if (out != nullptr && !to_stdout) std::fclose(out);
     StreamMgr_print_error(s, "Error: file %s cannot be written\n", file);
     return 1;
   }
@@ -141,7 +148,9 @@ int CheckRefinementResult_write_xml(CheckRefinementResult_ptr self, const char *
     check(xmlTextWriterEndElement(w));
   }
   check(xmlTextWriterEndDocument(w));
-  xmlFreeTextWriter(w);
+  xmlFreeTextWriter(w);  // closes the buffer, not the file
+  if (to_stdout) ok = std::fflush(stdout) == 0 && ok;
+  else ok = std::fclose(out) == 0 && ok;
   if (!ok) {
     StreamMgr_print_error(s, "Error: file %s cannot be written\n", file);
     return 1;
