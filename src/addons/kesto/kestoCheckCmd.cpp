@@ -438,6 +438,19 @@ int cmd_check_syntax(TamrixEnv_ptr env, int argc, char **argv)
   });
 }
 
+// Commands whose work belongs to the implementation checks, not built yet.
+const char *const kPending[] = {"kesto_check_implementation",        "kesto_check_receptiveness",
+                                "kesto_print_system_implementation",  "kesto_print_implementation_template",
+                                "kesto_check_composite_impl",         "kesto_write_anonymized_models",
+                                "kesto_compute_fault_tree"};
+
+int cmd_pending(TamrixEnv_ptr env, int argc, char **argv)
+{
+  (void)argc;
+  StreamMgr_print_error(kesto_streams(env), "%s: not available yet\n", argv[0]);
+  return 1;
+}
+
 const char *const kCommands[] = {"kesto_check_refinement", "kesto_check_consistency",
                                  "kesto_print_proof_obligations", "_kesto_validate_xml",
                                  "kesto_check_syntax",           "go_kesto",
@@ -455,12 +468,14 @@ void Kesto_register_check_commands(TamrixEnv_ptr env)
   Cmd_CommandAdd(env, kCommands[4], cmd_check_syntax, 0, false);
   Cmd_CommandAdd(env, kCommands[5], cmd_go_kesto, 0, false);
   Cmd_CommandAdd(env, kCommands[6], cmd_split_contracts, 0, false);
+  for (const char *name : kPending) Cmd_CommandAdd(env, name, cmd_pending, 0, false);
 }
 
 bool Kesto_remove_check_commands(TamrixEnv_ptr env)
 {
   bool ok = true;
   for (const char *name : kCommands) ok = Cmd_CommandRemove(env, name) && ok;
+  for (const char *name : kPending) ok = Cmd_CommandRemove(env, name) && ok;
   state_quit(env);
   return ok;
 }
