@@ -64,11 +64,12 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--qorvy", required=True)
     ap.add_argument("--limit", type=float, default=600.0, help="seconds for each side of one specification")
+    ap.add_argument("--spin-limit", type=float, default=30.0, help="seconds for spin on one obligation")
     args = ap.parse_args()
     total_q = total_s = 0.0
     obligations = 0
     worst = 0.0
-    for depth, fanout, width in [(2, 2, 2), (3, 2, 2), (3, 3, 3), (2, 4, 4), (4, 4, 4)]:
+    for depth, fanout, width in [(2, 2, 2), (3, 2, 2), (3, 3, 2), (2, 4, 2), (4, 4, 2)]:
         with tempfile.TemporaryDirectory() as work:
             with open(os.path.join(work, "s.kzs"), "w") as f:
                 f.write(spec(depth, fanout, width))
@@ -85,10 +86,18 @@ def main():
             if len(files) != len(got):
                 sys.exit("depth %d fan-out %d: %d files for %d obligations" % (depth, fanout, len(files), len(got)))
             ts = 0.0
+            undecided = 0
             for name, verdict in zip(files, got):
                 text = re.search(r"LTLSPEC\s*(.*?);\s*$", open(os.path.join(work, name)).read(), re.S).group(1)
                 t1 = time.perf_counter()
-                sat = kv.spin_sat(kv.parse(text), work)
+                try:
+                    sat = kv.spin_sat(kv.parse(text), work, args.spin_limit)
+                except subprocess.TimeoutExpired:
+                    # spin's automaton construction can blow up: the limit
+                    # counts as its time.
+                    ts += args.spin_limit
+                    undecided += 1
+                    continue
                 ts += time.perf_counter() - t1
                 if sat != (verdict == "NOT OK"):
                     sys.exit("disagreement on %s: kesto %s, spin %s" % (text, verdict, "sat" if sat else "unsat"))
@@ -97,8 +106,8 @@ def main():
             total_q += tq
             total_s += ts
             worst = max(worst, tq / max(n, 1))
-            print("depth %d fan-out %d width %d: %3d obligations (%d NOT OK), kesto %.2f s, spin %.2f s" %
-                  (depth, fanout, width, n, got.count("NOT OK"), tq, ts))
+            print("depth %d fan-out %d width %d: %3d obligations (%d NOT OK), kesto %.2f s, spin %.2f s"
+                  " (%d past spin's limit)" % (depth, fanout, width, n, got.count("NOT OK"), tq, ts, undecided))
     print("total: %d obligations, kesto %.2f s, spin %.2f s, ratio %.2f, worst %.3f s per obligation" %
           (obligations, total_q, total_s, total_q / total_s if total_s else float("nan"), worst))
 

@@ -270,7 +270,7 @@ def names(e, out):
     return out
 
 
-def spin_sat(po, work):
+def spin_sat(po, work, timeout=None):
     vs = sorted(names(po, set()))
     picks = " ".join("if :: %s = 0 :: %s = 1 fi;" % (v.replace(".", "_"), v.replace(".", "_")) for v in vs)
     body = "bool started;\n" + "".join("bool %s;\n" % v.replace(".", "_") for v in vs)
@@ -279,9 +279,10 @@ def spin_sat(po, work):
     body += "ltl p { !((!started) U (started && %s)) }\n" % to_promela(po)
     with open(os.path.join(work, "m.pml"), "w") as f:
         f.write(body)
-    subprocess.run(["spin", "-a", "m.pml"], cwd=work, check=True, capture_output=True)
-    subprocess.run(["cc", "-O0", "-w", "-o", "pan", "pan.c"], cwd=work, check=True, capture_output=True)
-    out = subprocess.run(["./pan", "-a"], cwd=work, capture_output=True, text=True).stdout
+    subprocess.run(["spin", "-a", "m.pml"], cwd=work, check=True, capture_output=True, timeout=timeout)
+    subprocess.run(["cc", "-O0", "-w", "-o", "pan", "pan.c"], cwd=work, check=True, capture_output=True,
+                   timeout=timeout)
+    out = subprocess.run(["./pan", "-a"], cwd=work, capture_output=True, text=True, timeout=timeout).stdout
     m = re.search(r"errors: (\d+)", out)
     assert m, out
     return int(m.group(1)) > 0
