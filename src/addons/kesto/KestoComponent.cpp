@@ -746,6 +746,10 @@ void KestoComponent_print(KestoComponent_ptr self, FILE *file)
     KestoContract_print(c, file);
     std::fputs("\n", file);
   }
+  // Written in the reader's own syntax, so that the file reads back.
+  const bool constrained = self->constraint != nullptr && node_get_type(self->constraint) != TRUE;
+  if (self->sub_list.empty() && self->define_list.empty() && self->refine_assoc.size() == 0 && !constrained)
+    return;
   std::fputs("REFINEMENT\n", file);
   for (node_ptr s : self->sub_list) {
     std::fputs("SUB ", file);
@@ -755,15 +759,17 @@ void KestoComponent_print(KestoComponent_ptr self, FILE *file)
     std::fputs(";\n", file);
   }
   for (node_ptr d : self->define_list) {
-    std::fputs("CONNECTION ", file);
+    std::fputs("DEFINE ", file);
     print_node(p, file, car(d));
     std::fputs(" := ", file);
     print_node(p, file, cdr(d));
     std::fputs(";\n", file);
   }
-  std::fputs("\nCONSTRAINT\n", file);
-  print_node(p, file, self->constraint);
-  std::fputs("\n", file);
+  if (constrained) {
+    std::fputs("\nCONSTRAINT\n", file);
+    print_node(p, file, self->constraint);
+    std::fputs(";\n", file);
+  }
   for (node_ptr k : self->refine_assoc.keys) {
     std::fputs("CONTRACT ", file);
     print_node(p, file, k);

@@ -3,6 +3,7 @@
 
 #include "addons/kesto/kestoCmd.h"
 #include "addons/kesto/kestoOpt.h"
+#include "addons/kesto/kestoRefinement.h"
 #include "addons/kesto/walkers/walkers.h"
 #include "core/node/MasterNodeWalker.h"
 #include "core/node/normalizers/MasterNormalizer.h"
@@ -77,6 +78,11 @@ void Kesto_Cmd_init(TamrixEnv_ptr env)
 {
   Kesto_init_cmd_opt();
   Kesto_register_commands(env);
+  Kesto_register_check_commands(env);
 }
 
-void Kesto_Cmd_quit(TamrixEnv_ptr env) { (void)Kesto_remove_commands(env); }
+void Kesto_Cmd_quit(TamrixEnv_ptr env)
+{
+  (void)Kesto_remove_commands(env);
+  (void)Kesto_remove_check_commands(env);
+}

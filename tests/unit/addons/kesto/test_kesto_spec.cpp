@@ -678,7 +678,9 @@ TEST_F(KestoSpecTest, OutsideTheRoundTripConnectionsAndSplitContracts)
 {
   ASSERT_TRUE(compile(kSys)) << err();
   const std::string p = printed(spec);
-  EXPECT_NE(p.find("CONNECTION s.x := i;\n"), std::string::npos) << p;
+  // Connections are written as the reader takes them, so the file reads back.
+  EXPECT_NE(p.find("DEFINE s.x := i;\n"), std::string::npos) << p;
+  ASSERT_TRUE(compile(p)) << err() << p;
   ASSERT_TRUE(compile("COMPONENT sys system\nINTERFACE\nASYNC REFINEMENT\n SUB s: Leaf;\n"
                       "COMPONENT Leaf\nINTERFACE\n INPUT PORT x: boolean;\n"))
       << err();
@@ -692,7 +694,9 @@ TEST_F(KestoSpecTest, OutsideTheRoundTripConnectionsAndSplitContracts)
   ASSERT_NE(getcwd(old, sizeof old), nullptr);
   ASSERT_EQ(chdir(dir), 0);
   ASSERT_TRUE(compile("COMPONENT sys system\nINTERFACE\n INPUT PORT a: boolean;\n INPUT PORT b: boolean;\n"
-                      " INPUT PORT c: boolean;\n CONTRACT c0 assume: a; guarantee: a & b & c;\n"))
+                      " INPUT PORT c: boolean;\n CONTRACT c0 assume: a; guarantee: a & b & c;\n"
+                      "REFINEMENT\n SUB s: Leaf;\n DEFINE s.x := a;\n CONSTRAINT G (a | b);\n"
+                      "COMPONENT Leaf\nINTERFACE\n INPUT PORT x: boolean;\n"))
       << err();
   ASSERT_TRUE(ErrorMgr_protect(fw.errmgr(), [&] { kesto_print_model_tl_contracts_guarantee_conjucts_splitted(spec); }))
       << err();

@@ -1,0 +1,481 @@
+// The contract check commands, their shared switch parser and the command
+// state that keeps the compiled specification and the last refinement
+// result between commands.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "addons/kesto/kestoCompile.h"
+#include "addons/kesto/kestoInt.h"
+#include "addons/kesto/kestoRefinement.h"
+#include "addons/kesto/parser/kestoParser.h"
+#include "core/cmd/cmd.h"
+#include "core/opt/opt.h"
+#include "core/utils/ErrorMgr.h"
+#include "core/utils/StreamMgr.h"
+#include "core/utils/TamrixEnv.h"
+#include "core/utils/utils.h"
+#include "shell/utils/utilsCmd.h"
+
+#define KESTO_CMD_STATE "ekestocmdstate"
+
+namespace {
+
+struct KestoCmdState {
+  KestoSpec_ptr spec = nullptr;
+  bool built = false;
+  CheckRefinementResult_ptr refinement = nullptr;
+  int refinement_format = 1;
+  std::string kzs_model;
+  ~KestoCmdState()
+  {
+    if (refinement != nullptr) CheckRefinementResult_destroy(refinement);
+    if (spec != nullptr) KestoSpec_destroy(spec);
+  }
+};
+
+KestoCmdState *state_of(TamrixEnv_ptr env)
+{
+  if (!TamrixEnv_has_value(env, KESTO_CMD_STATE)) {
+    auto *s = new KestoCmdState;
+    s->spec = KestoSpec_create(env);
+    TamrixEnv_set_value(env, KESTO_CMD_STATE, s);
+  }
+  return static_cast<KestoCmdState *>(TamrixEnv_get_value(env, KESTO_CMD_STATE));
+}
+
+void state_quit(TamrixEnv_ptr env)
+{
+  if (TamrixEnv_has_value(env, KESTO_CMD_STATE))
+    delete static_cast<KestoCmdState *>(TamrixEnv_remove_value(env, KESTO_CMD_STATE));
+}
+
+void state_reset(TamrixEnv_ptr env)
+{
+  state_quit(env);
+  (void)state_of(env);
+}
+
+// ---- Switches -------------------------------------------------------------
+
+struct Opts {
+  TamrixEnv_ptr env;
+  const char *name;
+  const char *letters;
+  const char *synopsis;
+  std::map<char, std::string> given;
+  int algorithm = 4;
+  int format = 1;
+  int bound = 10;
+  std::string output = "-";
+};
+
+int usage(const Opts &o)
+{
+  StreamMgr_ptr s = kesto_streams(o.env);
+  StreamMgr_print_error(s, "usage: %s %s\n", o.name, o.synopsis);
+  for (const char *p = o.letters; *p != '\0'; ++p) {
+    switch (*p) {
+      case 'a':
+        StreamMgr_print_error(s, " -a <string>\tforce algorithm type [default=auto]\n");
+        StreamMgr_print_error(s, std::strcmp(o.name, "kesto_check_refinement") == 0
+                                     ? " \t\tValid values are: bmc, bdd, ic3, auto\n"
+                                     : " \t\tValid values are: bmc, bdd, auto\n");
+        break;
+      case 'f':
+        StreamMgr_print_error(s, " -f <string>\tselect output format [default=text]\n");
+        StreamMgr_print_error(s, " \t\tValid values are: text, xml, xml_no_text\n");
+        break;
+      case 'h': StreamMgr_print_error(s, " -h\t\tPrint the command usage\n"); break;
+      case 'i': StreamMgr_print_error(s, " -i <file>\tRead the specification from the specified file [default=stdin]\n"); break;
+      case 'k': StreamMgr_print_error(s, " -k <int>\tbound on length of path [default=10]\n"); break;
+      case 'o':
+        StreamMgr_print_error(s, std::strcmp(o.name, "kesto_print_proof_obligations") == 0
+                                     ? " -o <file>\tSet base output file name [default=<inputfile>]\n"
+                                     : " -o <file>\tSet the output file [default=stdout]\n");
+        break;
+      case 'C':
+        StreamMgr_print_error(s, " -C\t\tConsider the specification as an assertion [default=no]\n \t\t(rather than a "
+                                 "whole KESTO system specification)\n \t\tEquivalent to deprecated -c\n");
+        break;
+      case 'p': StreamMgr_print_error(s, " -p <string>\tRead the specification from a string\n"); break;
+      default: break;  // ":", "O" and the -c alias print nothing
+    }
+  }
+  return 2;
+}
+
+int usage_fun(TamrixEnv_ptr, void *data) { return usage(*static_cast<const Opts *>(data)); }
+
+[[noreturn]] void fail(TamrixEnv_ptr env) { ErrorMgr_tamrix_exit(kesto_errmgr_of(env), 1); }
+
+// 0 when accepted, 2 after the usage; errors leave through the error manager.
+int get_opts(Opts &o, int argc, char **argv)
+{
+  StreamMgr_ptr s = kesto_streams(o.env);
+  o.bound = get_bmc_pb_length(kesto_opts(o.env));
+  util_getopt_reset();
+  int ch;
+  while ((ch = util_getopt(argc, argv, o.letters)) != EOF) {
+    if (ch == 'h' || ch == '?' || std::strchr(o.letters, ch) == nullptr) return usage(o);
+    if (o.given.count((char)ch) != 0) {
+      StreamMgr_print_error(s, "Error: duplicated option %c\n", ch);
+      fail(o.env);
+    }
+    const std::string arg = util_optarg != nullptr ? util_optarg : "";
+    o.given[(char)ch] = arg;
+    switch (ch) {
+      case 'i': {
+        struct stat st;
+        if (::stat(arg.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+          StreamMgr_print_error(s, "Error: file %s does not exist\n", arg.c_str());
+          fail(o.env);
+        }
+        break;
+      }
+      case 'a': {
+        static const std::map<std::string, int> codes = {{"bmc", 0}, {"bdd", 3}, {"ic3", 6}, {"auto", 4}};
+        auto it = codes.find(arg);
+        const bool ic3_ok = std::strcmp(o.name, "kesto_check_refinement") == 0;
+        if (it == codes.end() || (it->second == 6 && !ic3_ok)) {
+          StreamMgr_print_error(s, "Error: option a cannot be set to \"%s\". Valid values are\n%s\n", arg.c_str(),
+                                ic3_ok ? "bmc, bdd, ic3, auto" : "bmc, bdd, auto");
+          fail(o.env);
+        }
+        o.algorithm = it->second;
+        break;
+      }
+      case 'f': {
+        static const std::map<std::string, int> codes = {{"text", 1}, {"xml", 2}, {"xml_no_text", 3}};
+        auto it = codes.find(arg);
+        if (it == codes.end()) {
+          StreamMgr_print_error(s, "Error: option f cannot be set to \"%s\". Valid values are\n%s\n", arg.c_str(),
+                                "text, xml, xml_no_text");
+          fail(o.env);
+        }
+        o.format = it->second;
+        break;
+      }
+      case 'k': {
+        char *end = nullptr;
+        errno = 0;
+        const long v = std::strtol(arg.c_str(), &end, 10);
+        if (arg.empty() || *end != '\0' || errno != 0 || v < -2147483647L || v > 2147483647L) {
+          StreamMgr_print_error(s, "Error: int option k cannot be set to \"%s\".\n", arg.c_str());
+          fail(o.env);
+        }
+        o.bound = (int)v;
+        break;
+      }
+      case 'o': {
+        o.output = arg;
+        if (arg == "-" || std::strcmp(o.name, "kesto_print_proof_obligations") == 0) break;
+        // Checked before any work, so that a long check does not end in a
+        // report that cannot be written.
+        FILE *f = std::fopen(arg.c_str(), "a");
+        if (f == nullptr) {
+          StreamMgr_print_error(s, "Error: file %s cannot be written\n", arg.c_str());
+          fail(o.env);
+        }
+        std::fclose(f);
+        break;
+      }
+      default: break;
+    }
+  }
+  return Utils_check_non_option_args(o.env, argc, 0, usage_fun, &o);
+}
+
+bool has(const Opts &o, char c) { return o.given.count(c) != 0; }
+
+void warn_ignored(TamrixEnv_ptr env, char c, const char *why)
+{
+  Kesto_warning_or_error_message(env, true, "Warning: %c option ignored%s\n", c, why);
+}
+
+// Reads (the -i file, else the -p text, else standard input) and compiles
+// into the state; false when the reader failed (it printed why).
+bool read_into_state(const Opts &o, KestoCmdState *st)
+{
+  const char *file = has(o, 'i') ? o.given.at('i').c_str() : nullptr;
+  const int r = file == nullptr && has(o, 'p') ? KestoParser_ReadKZSFromString(o.env, o.given.at('p').c_str(), false)
+                                               : KestoParser_ReadKZSFromFile(o.env, file, false);
+  if (r != 0) return false;
+  Kesto_compile(st->spec, kesto_parsed);
+  KestoSpec_normalize(st->spec);
+  st->built = true;
+  st->kzs_model = file != nullptr ? file : "";
+  return true;
+}
+
+void precondition_kzs_warnings(const Opts &o, KestoCmdState *st)
+{
+  if (!has(o, 'i') && !has(o, 'p') && !st->built)
+    Kesto_warning_or_error_message(o.env, true, "warning: waiting the kzs specification from standard input\n");
+  if (st->built && has(o, 'i'))
+    warn_ignored(o.env, 'i', ". An kzs model has already been read: issue reset to read a new model");
+}
+
+// The state's specification, read and compiled first when none is built.
+void precondition_kzs(const Opts &o, KestoCmdState *st)
+{
+  precondition_kzs_warnings(o, st);
+  if (!st->built && !read_into_state(o, st)) fail(o.env);
+}
+
+void precondition_bound(const Opts &o)
+{
+  if (o.bound <= 0) {
+    StreamMgr_print_error(kesto_streams(o.env), "Error: The bound specified with -k must be greater than 0\n");
+    fail(o.env);
+  }
+  if (o.algorithm != 0 && o.algorithm != 4) warn_ignored(o.env, 'k', " with non bmc algorithm");
+}
+
+void precondition_formats(const Opts &o)
+{
+  if (o.format == 1 && o.output != "-") warn_ignored(o.env, 'o', " for text output. Did you forget -f xml?");
+  if (o.format == 2 && o.output == "-") {
+    StreamMgr_print_error(kesto_streams(o.env), "Error: option -o is mandatory with -f xml\n");
+    fail(o.env);
+  }
+}
+
+void precondition_algorithm(const Opts &o, KestoSpec_ptr spec)
+{
+  if (o.algorithm == 3 && KestoSpec_is_infinite_precision(spec))
+    Kesto_warning_or_error_message(o.env, false,
+                                   "error: impossible to use the bdd engine since the kesto specification contains\n"
+                                   "infinite precision variables, continuous variables, der operators or time_until\n"
+                                   "operators\n");
+}
+
+enum Recovery { RESET_STATE, PROBLEM_DURING, ERROR_DURING };
+
+// Runs body in an error context and takes the command's recovery path
+// after an error.
+template <typename Body>
+int guarded(TamrixEnv_ptr env, const char *name, Recovery recovery, Body body)
+{
+  int result = 1;
+  const bool done = ErrorMgr_protect(kesto_errmgr_of(env), [&] { result = body(); });
+  if (done) return result;
+  switch (recovery) {
+    case RESET_STATE: state_reset(env); break;
+    case PROBLEM_DURING: StreamMgr_print_error(kesto_streams(env), "Error: a problem occured during %s\n", name); break;
+    case ERROR_DURING: StreamMgr_print_error(kesto_streams(env), "Error during execution of %s\n", name); break;
+  }
+  return 1;
+}
+
+int cmd_check_refinement(TamrixEnv_ptr env, int argc, char **argv)
+{
+  return guarded(env, "kesto_check_refinement", RESET_STATE, [&] {
+    Opts o{env, "kesto_check_refinement", "hi:k:a:f:o:O:",
+           "[-h] [-i <file>] [-k <int>] [-a <string>] [-f <string>] [-o <file>]", {}};
+    if (int r = get_opts(o, argc, argv); r != 0) return r;
+    KestoCmdState *st = state_of(env);
+    precondition_kzs(o, st);
+    precondition_formats(o);
+    precondition_bound(o);
+    precondition_algorithm(o, st->spec);
+    const std::string only = has(o, 'O') ? o.given.at('O') : "";
+    if (!only.empty()) {
+      KestoComponent_ptr c = KestoSpec_get_component(st->spec, kesto_atom(env, only.c_str()));
+      if (c == nullptr) {
+        StreamMgr_print_error(kesto_streams(env),
+                              "Error: The specified component %s does not belong to the kesto specification\n",
+                              only.c_str());
+        return 1;
+      }
+      CheckRefinementResult_ptr r = KestoSpec_check_refinement(st->spec, o.algorithm, o.bound, c);
+      CheckRefinementResult_destroy(r);
+      return 0;
+    }
+    if (st->refinement != nullptr) {
+      // The stored result is printed again in its own format, into this
+      // command's output file.
+      if (has(o, 'f') && o.format != st->refinement_format)
+        warn_ignored(env, 'f',
+                     ". For changing the output format it is necessary to compute again the result. Issue "
+                     "\"reset\" and re-execute the command.");
+      if (st->refinement_format != 3) CheckRefinementResult_dump(st->refinement);
+      if (st->refinement_format != 1) return CheckRefinementResult_write_xml(st->refinement, o.output.c_str());
+      return 0;
+    }
+    struct Restore {
+      TamrixEnv_ptr env;
+      ~Restore()
+      {
+        Kesto_set_report_text(env, true);
+        if (TamrixEnv_has_value(env, "ekestoquiettraces")) TamrixEnv_remove_value(env, "ekestoquiettraces");
+      }
+    } restore{env};
+    // Nothing goes to the output stream in XML-only reports, witnesses
+    // included (they go into the report).
+    if (o.format == 3) Kesto_set_report_text(env, false);
+    st->refinement = KestoSpec_check_refinement(st->spec, o.algorithm, o.bound, nullptr);
+    st->refinement_format = o.format;
+    if (o.format != 1) return CheckRefinementResult_write_xml(st->refinement, o.output.c_str());
+    return 0;
+  });
+}
+
+int cmd_validate_xml(TamrixEnv_ptr env, int argc, char **argv)
+{
+  StreamMgr_ptr s = kesto_streams(env);
+  const char *doc = nullptr, *schema = nullptr;
+  util_getopt_reset();
+  int ch;
+  while ((ch = util_getopt(argc, argv, "hx:s:")) != EOF) {
+    if (ch == 'x') doc = util_optarg;
+    else if (ch == 's') schema = util_optarg;
+    else {
+      StreamMgr_print_error(s, "usage: _kesto_validate_xml [-h] -x <file> -s <file>\n");
+      StreamMgr_print_error(s, " -h\t\tPrint the command usage\n");
+      StreamMgr_print_error(s, " -x <file>\tThe XML document\n");
+      StreamMgr_print_error(s, " -s <file>\tThe XML schema\n");
+      return 1;
+    }
+  }
+  if (doc == nullptr || schema == nullptr) {
+    StreamMgr_print_error(s, "Error: options -x and -s are mandatory\n");
+    return 1;
+  }
+  return CheckRefinementResult_validate_xml(env, doc, schema);
+}
+
+int cmd_check_consistency(TamrixEnv_ptr env, int argc, char **argv)
+{
+  return guarded(env, "kesto_check_consistency", PROBLEM_DURING, [&] {
+    Opts o{env, "kesto_check_consistency", "hi:", "[-h] [-i <file>]", {}};
+    if (int r = get_opts(o, argc, argv); r != 0) return r;
+    KestoCmdState *st = state_of(env);
+    if (!st->built) precondition_kzs(o, st);
+    return KestoSpec_validate_contracts(st->spec);
+  });
+}
+
+int cmd_print_proof_obligations(TamrixEnv_ptr env, int argc, char **argv)
+{
+  return guarded(env, argv[0], ERROR_DURING, [&] {
+    Opts o{env, argv[0], "hi:o:", "[-h] [-i <file>] [-o <file>]", {}};
+    if (int r = get_opts(o, argc, argv); r != 0) return r;
+    KestoCmdState *st = state_of(env);
+    precondition_kzs(o, st);
+    const std::string base = has(o, 'o') ? o.output : st->kzs_model;
+    KestoSpec_dump_proof_obligations(st->spec, base.c_str(), st->kzs_model.c_str());
+    return 0;
+  });
+}
+
+// go_kesto and _kesto_split_contracts: build the state once.
+int build_state(TamrixEnv_ptr env, int argc, char **argv, bool split)
+{
+  KestoCmdState *st = state_of(env);
+  if (st->built) {
+    if (kesto_verbose(env, 1))
+      StreamMgr_print_error(kesto_streams(env), "warning: the kesto model has already been built\n");
+    return 0;
+  }
+  int result = 0;
+  const int r = guarded(env, argv[0], RESET_STATE, [&] {
+    Opts o{env, argv[0], "hi:", "[-h] [-i <file>]", {}};
+    if (int u = get_opts(o, argc, argv); u != 0) return result = u;
+    precondition_kzs_warnings(o, st);
+    if (!read_into_state(o, st)) {
+      // The reader's failure leaves the state unbuilt.
+      state_reset(env);
+      return result = 1;
+    }
+    if (split) kesto_print_model_tl_contracts_guarantee_conjucts_splitted(state_of(env)->spec);
+    return 0;
+  });
+  return r != 0 ? r : result;
+}
+
+int cmd_go_kesto(TamrixEnv_ptr env, int argc, char **argv) { return build_state(env, argc, argv, false); }
+int cmd_split_contracts(TamrixEnv_ptr env, int argc, char **argv) { return build_state(env, argc, argv, true); }
+
+int cmd_check_syntax(TamrixEnv_ptr env, int argc, char **argv)
+{
+  return guarded(env, "kesto_check_syntax", RESET_STATE, [&] {
+    Opts o{env, "kesto_check_syntax", "hi:cCp:", "(-i <file> | -p <string>) [-C]", {}};
+    if (int r = get_opts(o, argc, argv); r != 0) return r;
+    KestoCmdState *st = state_of(env);
+    StreamMgr_ptr s = kesto_streams(env);
+    if (has(o, 'C') || has(o, 'c')) {
+      if (has(o, 'p') && has(o, 'i'))
+        Kesto_warning_or_error_message(env, false, "error: it is not possible to specificy both -p and -i\n");
+      if (!has(o, 'p') && !has(o, 'i'))
+        Kesto_warning_or_error_message(env, true, "warning: waiting the kzs specification from standard input\n");
+      else if (!has(o, 'p'))
+        Kesto_warning_or_error_message(env, true, "warning: waiting an kzs constraint from standard input\n");
+      const int r = has(o, 'p') ? KestoParser_ReadKZSFromString(env, o.given.at('p').c_str(), true)
+                                : KestoParser_ReadKZSFromFile(env, nullptr, true);
+      if (r != 0) return r;
+      Kesto_warning_or_error_message(env, true,
+                                     "warning: the assertion is checked only for compliance to the language, no "
+                                     "type or identifiers checking is performed\n");
+      StreamMgr_print_output(s, "Success: the kzs specification is syntactically correct\n");
+      return 0;
+    }
+    if (has(o, 'p') && has(o, 'i'))
+      Kesto_warning_or_error_message(env, false, "error: it is not possible to specificy both -p and -i\n");
+    if (st->built) {
+      // Silence here would hide why nothing was checked.
+      StreamMgr_print_error(s, "Error: a kzs specification has already been read: issue reset to check a new one\n");
+      return 1;
+    }
+    precondition_kzs_warnings(o, st);
+    if (!read_into_state(o, st)) return 1;
+    StreamMgr_print_output(s, "Success: the kzs specification is syntactically correct\n");
+    return 0;
+  });
+}
+
+// Commands whose work belongs to the implementation checks, not built yet.
+const char *const kPending[] = {"kesto_check_implementation",        "kesto_check_receptiveness",
+                                "kesto_print_system_implementation",  "kesto_print_implementation_template",
+                                "kesto_check_composite_impl",         "kesto_write_anonymized_models",
+                                "kesto_compute_fault_tree"};
+
+int cmd_pending(TamrixEnv_ptr env, int argc, char **argv)
+{
+  (void)argc;
+  StreamMgr_print_error(kesto_streams(env), "%s: not available yet\n", argv[0]);
+  return 1;
+}
+
+const char *const kCommands[] = {"kesto_check_refinement", "kesto_check_consistency",
+                                 "kesto_print_proof_obligations", "_kesto_validate_xml",
+                                 "kesto_check_syntax",           "go_kesto",
+                                 "_kesto_split_contracts"};
+
+}  // namespace
+
+void Kesto_register_check_commands(TamrixEnv_ptr env)
+{
+  (void)state_of(env);
+  Cmd_CommandAdd(env, kCommands[0], cmd_check_refinement, 0, false);
+  Cmd_CommandAdd(env, kCommands[1], cmd_check_consistency, 0, false);
+  Cmd_CommandAdd(env, kCommands[2], cmd_print_proof_obligations, 0, false);
+  Cmd_CommandAdd(env, kCommands[3], cmd_validate_xml, 0, false);
+  Cmd_CommandAdd(env, kCommands[4], cmd_check_syntax, 0, false);
+  Cmd_CommandAdd(env, kCommands[5], cmd_go_kesto, 0, false);
+  Cmd_CommandAdd(env, kCommands[6], cmd_split_contracts, 0, false);
+  for (const char *name : kPending) Cmd_CommandAdd(env, name, cmd_pending, 0, false);
+}
+
+bool Kesto_remove_check_commands(TamrixEnv_ptr env)
+{
+  bool ok = true;
+  for (const char *name : kCommands) ok = Cmd_CommandRemove(env, name) && ok;
+  for (const char *name : kPending) ok = Cmd_CommandRemove(env, name) && ok;
+  state_quit(env);
+  return ok;
+}

@@ -1,0 +1,74 @@
+// Refinement check of a contract specification: the proof obligations of
+// every refinement, their satisfiability, the report and the obligation
+// files.
+#ifndef QORVY_ADDONS_KESTO_KESTO_REFINEMENT_H
+#define QORVY_ADDONS_KESTO_KESTO_REFINEMENT_H
+
+#include <string>
+#include <vector>
+
+#include "addons/kesto/KestoSpec.h"
+
+typedef enum {
+  KESTO_VALUE_UNKNOWN = 1, KESTO_VALUE_BOUND_OK, KESTO_VALUE_NOT_OK, KESTO_VALUE_OK,
+  KESTO_VALUE_INCONSISTENT, KESTO_VALUE_POSTPONED
+} KestoCheckValue;
+
+const char *KestoCheckValue_label(int value);
+const char *KestoCheckValue_xml_name(int value);
+
+// One obligation's verdict, in the order of the check.
+struct KestoObligationResult {
+  node_ptr component;
+  node_ptr contract;     // the refined contract
+  node_ptr subcontract;  // null for the implementation obligation
+  const char *proof_type;
+  int value;
+  std::string witness;  // the printed witness of a NOT OK value, or empty
+};
+
+// The recorded report of a whole-system check.
+typedef struct CheckRefinementResult_TAG *CheckRefinementResult_ptr;
+void CheckRefinementResult_destroy(CheckRefinementResult_ptr self);
+const std::vector<KestoObligationResult> &CheckRefinementResult_get_results(CheckRefinementResult_ptr self);
+TamrixEnv_ptr CheckRefinementResult_get_env(CheckRefinementResult_ptr self);
+// Prints the stored report again as text, from the recorded values.
+void CheckRefinementResult_dump(CheckRefinementResult_ptr self);
+
+// Satisfiability of formula over component c (with its sub-components
+// when composed): NOT_OK when satisfiable. Algorithm codes 0 bmc, 3 bdd,
+// 4 auto, 6 ic3.
+int KestoSpec_check_satisfiability(KestoSpec_ptr spec, KestoComponent_ptr c, node_ptr formula,
+                                   int algorithm, bool composed);
+// The whole-system check (only one component when only is given); owned
+// by the caller.
+CheckRefinementResult_ptr KestoSpec_check_refinement(KestoSpec_ptr spec, int algorithm, int bound,
+                                                     KestoComponent_ptr only);
+// 0 when every assumption, guarantee and constraint can hold; 1 at the
+// first that cannot (message printed).
+int KestoSpec_validate_contracts(KestoSpec_ptr spec);
+// Writes the non-constant obligations of every component type once. With
+// base equal to kzs the files are named after component and contracts,
+// otherwise base_N.
+void KestoSpec_dump_proof_obligations(KestoSpec_ptr spec, const char *base, const char *kzs);
+
+node_ptr KestoComponent_build_PO_implementation(KestoSpec_ptr spec, KestoComponent_ptr c,
+                                                KestoContract_ptr contract,
+                                                const std::vector<KestoContract_ptr> &subs);
+node_ptr KestoComponent_build_PO_environment(KestoSpec_ptr spec, KestoComponent_ptr c,
+                                             KestoContract_ptr contract, KestoContract_ptr sub,
+                                             const std::vector<KestoContract_ptr> &subs);
+
+// The XML report of the recorded results (root ns:KestoOutput of
+// KestoOutput.xsd) written to file; 1 after a message when it cannot be.
+int CheckRefinementResult_write_xml(CheckRefinementResult_ptr self, const char *file);
+// 0 when the document is valid against the schema; otherwise a message
+// and 1. Neither file is read with network access or external entities.
+int CheckRefinementResult_validate_xml(TamrixEnv_ptr env, const char *document, const char *schema);
+// Report lines on or off (XML-only reports print none).
+void Kesto_set_report_text(TamrixEnv_ptr env, bool on);
+
+void Kesto_register_check_commands(TamrixEnv_ptr env);
+bool Kesto_remove_check_commands(TamrixEnv_ptr env);
+
+#endif

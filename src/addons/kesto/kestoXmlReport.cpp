@@ -1,0 +1,192 @@
+// The XML form of a refinement report and its validation against a schema.
+#include <libxml/parser.h>
+#include <libxml/xmlschemas.h>
+#include <libxml/xmlwriter.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "addons/kesto/kestoInt.h"
+#include "addons/kesto/kestoRefinement.h"
+#include "core/node/printers/MasterPrinter.h"
+#include "core/utils/StreamMgr.h"
+#include "core/utils/TamrixEnv.h"
+
+#define KESTO_REPORT_NS "urn:qorvy:kesto:output:1"
+
+struct CheckRefinementResult_TAG;
+
+void Kesto_set_report_text(TamrixEnv_ptr env, bool on)
+{
+  const bool off = TamrixEnv_has_value(env, "ekestonotext");
+  if (on && off) TamrixEnv_remove_value(env, "ekestonotext");
+  if (!on && !off) TamrixEnv_set_value(env, "ekestonotext", env);
+}
+
+namespace {
+
+std::string text_of(TamrixEnv_ptr env, node_ptr n)
+{
+  char *t = sprint_node(kesto_printer(env), n);
+  std::string s = t != nullptr ? t : "";
+  std::free(t);
+  return s;
+}
+
+// The witness as printed (a state header, then the values that changed;
+// "-- Loop starts here" before the state the loop returns to) as a Trace
+// element with every port's value at every state.
+void write_trace(xmlTextWriterPtr w, const std::string &text, const std::function<void(int)> &check)
+{
+  std::vector<std::vector<std::pair<std::string, std::string>>> states;
+  std::vector<std::string> ids;
+  int loop = -1, pending_loop = -1;
+  std::vector<std::pair<std::string, std::string>> cur;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(pos, end - pos);
+    pos = end + 1;
+    const size_t b = line.find_first_not_of(" \t");
+    if (b == std::string::npos) continue;
+    line = line.substr(b);
+    if (line.rfind("-- Loop starts here", 0) == 0) {
+      pending_loop = (int)states.size();
+    } else if (line.rfind("-> State:", 0) == 0) {
+      if (pending_loop >= 0) loop = pending_loop;
+      pending_loop = -1;
+      const size_t e = line.find(" <-");
+      ids.push_back(line.substr(10, e == std::string::npos ? std::string::npos : e - 10));
+      states.push_back(cur);
+    } else if (!states.empty()) {
+      const size_t eq = line.find(" = ");
+      if (eq == std::string::npos) continue;
+      const std::string name = line.substr(0, eq), value = line.substr(eq + 3);
+      bool found = false;
+      for (auto &kv : cur)
+        if (kv.first == name) {
+          kv.second = value;
+          found = true;
+        }
+      if (!found) cur.emplace_back(name, value);
+      states.back() = cur;
+    }
+  }
+  if (states.empty()) return;
+  check(xmlTextWriterStartElement(w, BAD_CAST "Trace"));
+  for (size_t k = 0; k < states.size(); ++k) {
+    check(xmlTextWriterStartElement(w, BAD_CAST "State"));
+    check(xmlTextWriterWriteAttribute(w, BAD_CAST "id", BAD_CAST ids[k].c_str()));
+    if ((int)k == loop) check(xmlTextWriterWriteAttribute(w, BAD_CAST "loopStart", BAD_CAST "true"));
+    for (const auto &kv : states[k]) {
+      check(xmlTextWriterStartElement(w, BAD_CAST "Port"));
+      check(xmlTextWriterWriteAttribute(w, BAD_CAST "name", BAD_CAST kv.first.c_str()));
+      check(xmlTextWriterWriteAttribute(w, BAD_CAST "value", BAD_CAST kv.second.c_str()));
+      check(xmlTextWriterEndElement(w));
+    }
+    check(xmlTextWriterEndElement(w));
+  }
+  check(xmlTextWriterEndElement(w));
+}
+
+}  // namespace
+
+int CheckRefinementResult_write_xml(CheckRefinementResult_ptr self, const char *file)
+{
+  const std::vector<KestoObligationResult> &rs = CheckRefinementResult_get_results(self);
+  TamrixEnv_ptr env = CheckRefinementResult_get_env(self);
+  StreamMgr_ptr s = kesto_streams(env);
+  // Opened here: a file that cannot be created is this command's error,
+  // reported once, and the shell goes on.
+  const bool to_stdout = std::string(file) == "-";
+  FILE *out = to_stdout ? stdout : std::fopen(file, "w");
+  xmlOutputBufferPtr buffer = out != nullptr ? xmlOutputBufferCreateFile(out, nullptr) : nullptr;
+  xmlTextWriterPtr w = buffer != nullptr ? xmlNewTextWriter(buffer) : nullptr;
+  if (w == nullptr) {
+    if (buffer != nullptr) xmlOutputBufferClose(buffer);
+    if (out != nullptr && !to_stdout) std::fclose(out);
+    StreamMgr_print_error(s, "Error: file %s cannot be written\n", file);
+    return 1;
+  }
+  bool ok = xmlTextWriterSetIndent(w, 1) >= 0;
+  auto check = [&](int rc) { ok = ok && rc >= 0; };
+  check(xmlTextWriterStartDocument(w, nullptr, "UTF-8", nullptr));
+  check(xmlTextWriterStartElementNS(w, BAD_CAST "ns", BAD_CAST "KestoOutput", BAD_CAST KESTO_REPORT_NS));
+  check(xmlTextWriterWriteAttribute(w, BAD_CAST "xmlns:xsi", BAD_CAST "http://www.w3.org/2001/XMLSchema-instance"));
+  check(xmlTextWriterWriteAttribute(w, BAD_CAST "xsi:schemaLocation", BAD_CAST "KestoOutput.xsd"));
+  check(xmlTextWriterStartElement(w, BAD_CAST "KestoResult"));
+  check(xmlTextWriterWriteAttribute(w, BAD_CAST "checkType", BAD_CAST "kesto_check_refinement"));
+  check(xmlTextWriterWriteAttribute(w, BAD_CAST "timestamp", BAD_CAST ""));
+  node_ptr comp = nullptr, contract = nullptr;
+  for (const KestoObligationResult &r : rs) {
+    if (r.component != comp) {
+      if (contract != nullptr) check(xmlTextWriterEndElement(w));
+      if (comp != nullptr) check(xmlTextWriterEndElement(w));
+      comp = r.component;
+      contract = nullptr;
+      check(xmlTextWriterStartElement(w, BAD_CAST "Component"));
+      check(xmlTextWriterWriteAttribute(w, BAD_CAST "type", BAD_CAST text_of(env, comp).c_str()));
+    }
+    if (r.contract != contract) {
+      if (contract != nullptr) check(xmlTextWriterEndElement(w));
+      contract = r.contract;
+      check(xmlTextWriterStartElement(w, BAD_CAST "Contract"));
+      check(xmlTextWriterWriteAttribute(w, BAD_CAST "name", BAD_CAST text_of(env, contract).c_str()));
+    }
+    check(xmlTextWriterStartElement(w, BAD_CAST "CheckResult"));
+    check(xmlTextWriterWriteAttribute(w, BAD_CAST "proofType", BAD_CAST r.proof_type));
+    check(xmlTextWriterWriteAttribute(
+        w, BAD_CAST "contractName",
+        BAD_CAST text_of(env, r.subcontract != nullptr ? r.subcontract : r.contract).c_str()));
+    if (!r.witness.empty()) write_trace(w, r.witness, check);
+    check(xmlTextWriterStartElement(w, BAD_CAST "Value"));
+    check(xmlTextWriterWriteAttribute(w, BAD_CAST "value", BAD_CAST KestoCheckValue_xml_name(r.value)));
+    check(xmlTextWriterEndElement(w));
+    check(xmlTextWriterEndElement(w));
+  }
+  check(xmlTextWriterEndDocument(w));
+  xmlFreeTextWriter(w);  // closes the buffer, not the file
+  if (to_stdout) ok = std::fflush(stdout) == 0 && ok;
+  else ok = std::fclose(out) == 0 && ok;
+  if (!ok) {
+    StreamMgr_print_error(s, "Error: file %s cannot be written\n", file);
+    return 1;
+  }
+  return 0;
+}
+
+int CheckRefinementResult_validate_xml(TamrixEnv_ptr env, const char *document, const char *schema)
+{
+  StreamMgr_ptr s = kesto_streams(env);
+  // No network and no external entities for either file.
+  const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+  const char *error = nullptr;
+  xmlDocPtr sdoc = xmlReadFile(schema, nullptr, options);
+  xmlSchemaParserCtxtPtr pctx = nullptr;
+  xmlSchemaPtr parsed = nullptr;
+  xmlSchemaValidCtxtPtr vctx = nullptr;
+  xmlDocPtr doc = nullptr;
+  if (sdoc == nullptr) error = "the schema cannot be loaded or is not well-formed\n";
+  else if ((pctx = xmlSchemaNewDocParserCtxt(sdoc)) == nullptr)
+    error = "unable to create a parser context for the schema\n";
+  else if ((xmlSchemaSetParserErrors(pctx, nullptr, nullptr, nullptr), parsed = xmlSchemaParse(pctx)) == nullptr)
+    error = "the schema itself is not valid\n";
+  else if ((vctx = xmlSchemaNewValidCtxt(parsed)) == nullptr)
+    error = "unable to create a validation context for the schema\n";
+  else {
+    xmlSchemaSetValidErrors(vctx, nullptr, nullptr, nullptr);
+    doc = xmlReadFile(document, nullptr, options);
+    if (doc == nullptr || xmlSchemaValidateDoc(vctx, doc) != 0) error = "The document is not valid\n";
+  }
+  if (doc != nullptr) xmlFreeDoc(doc);
+  if (vctx != nullptr) xmlSchemaFreeValidCtxt(vctx);
+  if (parsed != nullptr) xmlSchemaFree(parsed);
+  if (pctx != nullptr) xmlSchemaFreeParserCtxt(pctx);
+  if (sdoc != nullptr) xmlFreeDoc(sdoc);
+  if (error == nullptr) return 0;
+  StreamMgr_print_error(s, "%s", error);
+  return 1;
+}

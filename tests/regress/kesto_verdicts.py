@@ -1,0 +1,442 @@
+#!/usr/bin/env python3
+"""Refinement verdicts of small two-level contract specifications, checked
+by other means than the check that gave them.
+
+For each row of the table (hand-checked verdicts of the implementation and
+the two environment obligations):
+- kesto_check_refinement answers the expected labels in discrete time with
+  bdd, auto and (every other row) ic3, with bmc (BOUND OK where the others say OK) and in hybrid
+  time;
+- every obligation file written by kesto_print_proof_obligations is read
+  back by qorvy and its satisfiability decided by SAT-based BMC on the
+  written model: a witness exactly for the NOT OK obligations (constant
+  obligations write no file);
+- spin (when installed, X-free rows) finds an acceptance cycle exactly for
+  the NOT OK obligations, on a Promela model choosing every port freely;
+- every witness printed by the check is replayed on its lasso by this
+  script's own LTL evaluator: it satisfies the obligation.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ET
+
+SCHEMA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "addons", "kesto",
+                      "KestoOutput.xsd")
+
+SPEC = """COMPONENT system
+INTERFACE
+  INPUT PORT i: boolean;
+  OUTPUT PORT o: boolean;
+  CONTRACT c
+    assume: {ca};
+    guarantee: {cg};
+REFINEMENT
+  SUB s1: A;
+  SUB s2: B;
+  DEFINE s1.x := i;
+  DEFINE s2.y := s1.z;
+  DEFINE o := s2.w;
+  CONTRACT c REFINEDBY s1.d1, s2.d2;
+
+COMPONENT A
+INTERFACE
+  INPUT PORT x: boolean;
+  OUTPUT PORT z: boolean;
+  CONTRACT d1
+    assume: {a1};
+    guarantee: {g1};
+
+COMPONENT B
+INTERFACE
+  INPUT PORT y: boolean;
+  OUTPUT PORT w: boolean;
+  CONTRACT d2
+    assume: {a2};
+    guarantee: {g2};
+"""
+
+OK, NOT = "OK", "NOT OK"
+# ca, cg, a1, g1, a2, g2, expected (implementation, env s1.d1, env s2.d2)
+ROWS = [
+    ("G i", "G o", "G x", "G z", "G y", "G w", (OK, OK, OK)),
+    ("G i", "G o", "G x", "G z", "G y", "F w", (NOT, OK, OK)),
+    ("TRUE", "G o", "G x", "G z", "G y", "G w", (NOT, NOT, NOT)),
+    ("G i", "G F o", "G x", "G F z", "TRUE", "G (y -> w)", (OK, OK, OK)),
+    ("G i", "G F o", "G x", "F z", "TRUE", "G (y -> w)", (NOT, OK, OK)),
+    ("TRUE", "G (i -> X o)", "TRUE", "G (x -> X z)", "TRUE", "G (y -> w)", (OK, OK, OK)),
+    ("TRUE", "G (i -> X o)", "TRUE", "G (x -> X z)", "TRUE", "G (y -> X w)", (NOT, OK, OK)),
+    ("i", "(i U o)", "x", "(x U z)", "TRUE", "G (y -> w)", (OK, OK, OK)),
+    ("i", "(i U o)", "x", "F z", "TRUE", "G (y -> w)", (NOT, OK, OK)),
+    ("F i", "F o", "F x", "F z", "F y", "F w", (OK, OK, OK)),
+    ("F i", "F o", "G x", "F z", "F y", "F w", (NOT, NOT, NOT)),
+    ("TRUE", "G (o -> O i)", "TRUE", "G (z -> O x)", "TRUE", "G (w -> y)", (OK, OK, OK)),
+    ("TRUE", "G (o -> O i)", "TRUE", "G (z -> O x)", "TRUE", "TRUE", (NOT, OK, OK)),
+]
+
+LABEL = re.compile(r'Checking the correct (implementation|environment) of "([^"]*)"\.\.\. (.*?)'
+                   r'\[(OK|NOT OK|BOUND OK|UNKNOWN|INCONSISTENT|POSTPONED)\]', re.S)
+
+
+def run(qorvy, args, lines, cwd):
+    p = subprocess.run([qorvy, "-int", "-quiet"] + args, input="\n".join(lines + ["quit"]) + "\n",
+                       capture_output=True, text=True, cwd=cwd, timeout=300)
+    return p.stdout, p.stderr
+
+
+# ---- LTL over the printed formulas --------------------------------------
+
+TOKEN = re.compile(r"\s*(->|<->|[()!&|=]|[A-Za-z_][A-Za-z0-9_.]*)")
+UNARY = {"G", "F", "X", "O", "H", "Y"}
+BINARY = {"U", "S", "V"}
+
+
+def parse(text):
+    toks = TOKEN.findall(text)
+    if "".join(toks) != re.sub(r"\s+", "", text):
+        raise ValueError("unexpected text in " + text)
+    pos = [0]
+
+    def peek():
+        return toks[pos[0]] if pos[0] < len(toks) else None
+
+    def take():
+        pos[0] += 1
+        return toks[pos[0] - 1]
+
+    # Precedence, loosest first: <->, ->, |, &, U/S/V, =, unary.
+    def imp():
+        left = orr()
+        if peek() == "->":
+            take()
+            return ("->", left, imp())
+        if peek() == "<->":
+            take()
+            return ("<->", left, imp())
+        return left
+
+    def orr():
+        left = andd()
+        while peek() == "|":
+            take()
+            left = ("|", left, andd())
+        return left
+
+    def andd():
+        left = until()
+        while peek() == "&":
+            take()
+            left = ("&", left, until())
+        return left
+
+    def until():
+        left = eq()
+        while peek() in BINARY:
+            op = take()
+            left = (op, left, eq())
+        return left
+
+    def eq():
+        left = unary()
+        if peek() == "=":
+            take()
+            return ("=", left, unary())
+        return left
+
+    def unary():
+        t = take()
+        if t == "!":
+            return ("!", unary())
+        if t in UNARY:
+            return (t, unary())
+        if t == "(":
+            e = imp()
+            assert take() == ")"
+            return e
+        if t == "TRUE":
+            return ("const", True)
+        if t == "FALSE":
+            return ("const", False)
+        return ("var", t)
+
+    e = imp()
+    assert pos[0] == len(toks), text
+    return e
+
+
+def has_op(e, ops):
+    if e[0] in ops:
+        return True
+    return any(isinstance(x, tuple) and has_op(x, ops) for x in e[1:])
+
+
+def holds(e, states, loop):
+    """Value at position 0 on the lasso states[0..n-1] -> states[loop]."""
+    n = len(states)
+    succ = [k + 1 if k + 1 < n else loop for k in range(n)]
+    memo = {}
+
+    def ev(f):
+        key = id(f)
+        if key in memo:
+            return memo[key]
+        op = f[0]
+        if op == "const":
+            v = [f[1]] * n
+        elif op == "var":
+            v = [bool(s[f[1]]) for s in states]
+        elif op == "!":
+            v = [not x for x in ev(f[1])]
+        elif op in ("&", "|", "->", "<->", "="):
+            a, b = ev(f[1]), ev(f[2])
+            fn = {"&": lambda x, y: x and y, "|": lambda x, y: x or y, "->": lambda x, y: (not x) or y,
+                  "<->": lambda x, y: x == y, "=": lambda x, y: x == y}[op]
+            v = [fn(x, y) for x, y in zip(a, b)]
+        elif op == "X":
+            a = ev(f[1])
+            v = [a[succ[k]] for k in range(n)]
+        elif op in ("U", "F", "G", "V"):
+            if op == "F":
+                a, b = [True] * n, ev(f[1])
+            elif op == "U":
+                a, b = ev(f[1]), ev(f[2])
+            if op in ("U", "F"):
+                # Least fixpoint over the lasso.
+                v = list(b)
+                for _ in range(n + 1):
+                    v = [b[k] or (a[k] and v[succ[k]]) for k in range(n)]
+            else:
+                a = ev(f[1]) if op == "G" else ev(f[2])
+                c = [False] * n if op == "G" else ev(f[1])
+                v = [True] * n
+                for _ in range(n + 1):
+                    v = [a[k] and (c[k] or v[succ[k]]) for k in range(n)]
+        else:
+            raise ValueError("past operators are not replayed: " + op)
+        memo[key] = v
+        return v
+
+    return ev(e)[0]
+
+
+def read_trace(text):
+    """The last trace of text as (states, loop index) of full valuations."""
+    states, loop, cur = [], None, {}
+    for line in text.splitlines():
+        line = line.strip()
+        if line.startswith("-> State:"):
+            states.append(dict(cur))
+        elif line.startswith("-- Loop starts here"):
+            loop = len(states)
+        else:
+            m = re.match(r"^([A-Za-z_][\w.]*) = (TRUE|FALSE)$", line)
+            if m and states:
+                cur[m.group(1)] = m.group(2) == "TRUE"
+                states[-1][m.group(1)] = cur[m.group(1)]
+    if not states or loop is None:
+        return None
+    if loop < len(states) - 1 and states[-1] == states[loop]:
+        states = states[:-1]
+    return states, loop
+
+
+# ---- spin ----------------------------------------------------------------
+
+def to_promela(e):
+    op = e[0]
+    if op == "const":
+        return "true" if e[1] else "false"
+    if op == "var":
+        return e[1].replace(".", "_")
+    if op == "!":
+        return "!(" + to_promela(e[1]) + ")"
+    if op in ("G", "F"):
+        return ("[]" if op == "G" else "<>") + "(" + to_promela(e[1]) + ")"
+    sym = {"&": "&&", "|": "||", "->": "->", "<->": "<->", "U": "U", "V": "V", "=": "=="}[op]
+    return "(" + to_promela(e[1]) + " " + sym + " " + to_promela(e[2]) + ")"
+
+
+def names(e, out):
+    if e[0] == "var":
+        out.add(e[1])
+    for x in e[1:]:
+        if isinstance(x, tuple):
+            names(x, out)
+    return out
+
+
+def spin_sat(po, work, timeout=None):
+    vs = sorted(names(po, set()))
+    picks = " ".join("if :: %s = 0 :: %s = 1 fi;" % (v.replace(".", "_"), v.replace(".", "_")) for v in vs)
+    body = "bool started;\n" + "".join("bool %s;\n" % v.replace(".", "_") for v in vs)
+    body += "active proctype m() { do :: atomic { %s started = 1 } od }\n" % picks
+    # The first state is the declaration's; the obligation starts at the first choice.
+    body += "ltl p { !((!started) U (started && %s)) }\n" % to_promela(po)
+    with open(os.path.join(work, "m.pml"), "w") as f:
+        f.write(body)
+    subprocess.run(["spin", "-a", "m.pml"], cwd=work, check=True, capture_output=True, timeout=timeout)
+    subprocess.run(["cc", "-O0", "-w", "-o", "pan", "pan.c"], cwd=work, check=True, capture_output=True,
+                   timeout=timeout)
+    out = subprocess.run(["./pan", "-a"], cwd=work, capture_output=True, text=True, timeout=timeout).stdout
+    m = re.search(r"errors: (\d+)", out)
+    assert m, out
+    return int(m.group(1)) > 0
+
+
+def labels(out):
+    return [(m.group(1), m.group(2), m.group(4), m.group(3)) for m in LABEL.finditer(out)]
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--qorvy", required=True)
+    ap.add_argument("--part", default="0/1", help="K/N: the rows whose index is K modulo N")
+    args = ap.parse_args()
+    sweeps = bool(os.environ.get("QORVY_SWEEPS"))
+    have_spin = shutil.which("spin") is not None and shutil.which("cc") is not None
+    failures = 0
+    spin_runs = 0
+    replays = 0
+
+    def fail(msg):
+        nonlocal failures
+        failures += 1
+        print("FAIL " + msg)
+
+    part_k, part_n = (int(x) for x in args.part.split("/"))
+    for n, (ca, cg, a1, g1, a2, g2, expected) in enumerate(ROWS):
+        if n % part_n != part_k:
+            continue
+        with tempfile.TemporaryDirectory() as work:
+            with open(os.path.join(work, "s.kzs"), "w") as f:
+                f.write(SPEC.format(ca=ca, cg=cg, a1=a1, g1=g1, a2=a2, g2=g2))
+            past = any(re.search(r"\b[OHYST]\b", x) for x in (ca, cg, a1, g1, a2, g2))
+            tag = "row %d" % n
+            # The discrete runs share one process: reset between them.
+            runs = [("discrete bdd", "-a bdd -f xml -o r.xml"), ("discrete auto", "")]
+            if not past:
+                runs.append(("discrete bmc", "-a bmc -k 12"))
+            if n % 2 == 0:
+                runs.append(("discrete ic3", "-a ic3"))
+            lines = []
+            for name, sw in runs:
+                lines += ["echo @@" + name.replace(" ", "_"), "kesto_check_refinement -i s.kzs " + sw, "reset"]
+            out, err = run(args.qorvy, ["-kesto-discrete-time"], lines, work)
+            parts = {k.replace("_", " "): v for k, v in re.findall(r"@@([a-z0-9_]+) ?\n(.*?)(?=@@|\Z)", out, re.S)}
+            h_out, h_err = run(args.qorvy, [], ["kesto_check_refinement -i s.kzs"], work)
+            parts["hybrid"] = h_out
+            outs = {}
+            for name in [r[0] for r in runs] + ["hybrid"]:
+                got = labels(parts.get(name, ""))
+                outs[name] = got
+                want = [(k, c) for k, c in zip(("implementation", "environment", "environment"),
+                                               ("c", "s1.d1", "s2.d2"))]
+                if [(k, c) for k, c, _, _ in got] != want:
+                    fail("%s %s: obligations %s\n%s%s%s" % (tag, name, got, out, err, h_err))
+                    continue
+                for (k, c, v, _), e in zip(got, expected):
+                    ok = v == e or (name == "discrete bmc" and e == OK and v == "BOUND OK")
+                    if not ok:
+                        fail("%s %s: %s of %s is %s, expected %s" % (tag, name, k, c, v, e))
+            # The XML report of the bdd run: the same values in the same order,
+            # accepted by xmllint against the shipped schema.
+            xml_path = os.path.join(work, "r.xml")
+            xml_traces = []
+            if not os.path.exists(xml_path):
+                fail("%s: no XML report" % tag)
+            else:
+                root = ET.parse(xml_path).getroot()
+                vals = [(r.get("proofType"), r.get("contractName"), r.find("Value").get("value").replace("_", " "))
+                        for r in root.iter("CheckResult")]
+                text = [(k, c, v) for k, c, v, _ in outs.get("discrete bdd", [])]
+                if vals != text:
+                    fail("%s: XML values %s, text %s" % (tag, vals, text))
+                for r in root.iter("CheckResult"):
+                    t = r.find("Trace")
+                    if t is None:
+                        xml_traces.append(None)
+                        continue
+                    st = [{p.get("name"): p.get("value") == "TRUE" for p in x.iter("Port")} for x in t.iter("State")]
+                    lp = [k for k, x in enumerate(t.iter("State")) if x.get("loopStart") == "true"]
+                    if lp and lp[0] < len(st) - 1 and st[-1] == st[lp[0]]:
+                        st = st[:-1]
+                    xml_traces.append((st, lp[0]) if lp else None)
+                    if (t is not None) != (r.find("Value").get("value") == "NOT_OK"):
+                        fail("%s: a Trace element without NOT_OK or the reverse" % tag)
+                if shutil.which("xmllint"):
+                    x = subprocess.run(["xmllint", "--noout", "--nonet", "--schema", SCHEMA, xml_path],
+                                       capture_output=True, text=True)
+                    if x.returncode != 0:
+                        fail("%s: xmllint refuses the report: %s" % (tag, x.stderr))
+            if n == 0:
+                # The splitter's file reads and compiles again.
+                out, err = run(args.qorvy, [], ["_kesto_split_contracts -i s.kzs", "reset",
+                                                "_kesto_print_info -i tmp.kzs"], work)
+                if "Number of components: 3" not in out:
+                    fail("%s: the split specification does not compile\n%s%s" % (tag, out, err))
+            if past:
+                out, err = run(args.qorvy, ["-kesto-discrete-time"],
+                               ["kesto_check_refinement -i s.kzs -a bmc -k 5"], work)
+                if "past operators are currently unsupported by bmc algorithm" not in err:
+                    fail("%s: bmc accepted past operators\n%s" % (tag, err))
+
+            # The obligation files, in writing order; constant ones have none.
+            out, err = run(args.qorvy, ["-kesto-discrete-time"], ["kesto_print_proof_obligations -i s.kzs -o po"], work)
+            written = re.findall(r"Written file (\S+)", err)
+            pos = []
+            for w in written:
+                text = open(os.path.join(work, w)).read()
+                m = re.search(r"LTLSPEC\s*(.*?);\s*$", text, re.S)
+                pos.append(m.group(1).strip())
+            # Which obligations are constant: the ones the hybrid engine
+            # answered without a file must be OK (environment of TRUE).
+            if len(pos) > 3 or len(pos) == 0:
+                fail("%s: %d obligation files" % (tag, len(pos)))
+                continue
+            nonconst = [i for i in range(3)
+                        if not (i > 0 and [a1, a2][i - 1] == "TRUE")]
+            if len(nonconst) != len(pos):
+                fail("%s: files %s for obligations %s" % (tag, written, nonconst))
+                continue
+            lines = []
+            for i, text in zip(nonconst, pos):
+                lines += ["echo @@%d" % i, "read_model -i " + written[nonconst.index(i)], "go_bmc",
+                          'check_ltlspec_bmc -k 12 -p "!(%s)"' % text, "reset"]
+            o2, e2 = run(args.qorvy, [], lines, work)
+            bmc = dict(re.findall(r"@@(\d+) ?\n(.*?)(?=@@|\Z)", o2, re.S))
+            for i, text in zip(nonconst, pos):
+                sat = "is false" in bmc.get(str(i), "")
+                if not sat and "no counterexample found with bound 12" not in bmc.get(str(i), ""):
+                    fail("%s: no bmc verdict for %s\n%s%s" % (tag, text, o2, e2))
+                if sat != (expected[i] == NOT):
+                    fail("%s: bmc on %s says %s, expected %s" % (tag, written[nonconst.index(i)],
+                                                               "sat" if sat else "unsat", expected[i]))
+                po = parse(text)
+                if have_spin and (n < 5 or sweeps) and not has_op(po, {"X", "O", "H", "Y", "S", "T"}):
+                    spin_runs += 1
+                    if spin_sat(po, work) != (expected[i] == NOT):
+                        fail("%s: spin disagrees on %s" % (tag, text))
+                # Replay the witness of this obligation from the bdd run.
+                got = outs.get("discrete bdd", [])
+                if i < len(got) and got[i][2] == NOT and not has_op(po, {"O", "H", "Y", "S", "T"}):
+                    for origin, tr in (("text", read_trace(got[i][3])),
+                                       ("XML", xml_traces[i] if i < len(xml_traces) else None)):
+                        if tr is None:
+                            fail("%s: no %s witness for obligation %d" % (tag, origin, i))
+                        elif not holds(po, tr[0], tr[1]):
+                            fail("%s: %s witness of obligation %d does not satisfy %s: %s" % (tag, origin, i, text, tr))
+                        else:
+                            replays += 1
+    print("%d rows, %d spin runs, %d witnesses replayed, %d failures" % (len([r for r in range(len(ROWS)) if r % part_n == part_k]), spin_runs, replays, failures))
+    if replays == 0:
+        fail("no witness replayed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
