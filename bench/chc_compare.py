@@ -16,8 +16,11 @@ def run(cmd, limit):
     try:
         p = subprocess.run(cmd, capture_output=True, text=True, timeout=limit + 5)
         out = p.stdout
-    except subprocess.TimeoutExpired:
-        out = ""
+    except subprocess.TimeoutExpired as e:
+        # Keep what was printed (the clause count) before the limit.
+        out = e.stdout or ""
+        if isinstance(out, bytes):
+            out = out.decode(errors="replace")
     return out, time.monotonic() - start
 
 

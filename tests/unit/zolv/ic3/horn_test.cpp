@@ -969,11 +969,12 @@ TEST(HornCompetition, Mode0Checked)
   if (files.empty()) GTEST_SKIP() << "chc-comp19 data not found";
   const bool sweep = std::getenv("QORVY_SWEEPS") != nullptr;
   const char* pick = std::getenv("QORVY_HORN_FILES");
-  // Safe and unsafe ones of each folder.
+  // Safe and unsafe ones of each folder, and one whose products of
+  // variables stop the proof instead of giving a false violation.
   static const std::set<std::string> quick = {
       "lia-lin/chc-lia-lin-0012.smt2",       "lia-lin/chc-lia-lin-0051.smt2",
-      "lia-nonlin/chc-lia-nonlin-0103.smt2", "lra-ts/chc-lra-ts-0015.smt2",
-      "lra-ts/chc-lra-ts-0051.smt2",
+      "lia-lin/chc-lia-lin-0015.smt2",       "lia-nonlin/chc-lia-nonlin-0103.smt2",
+      "lra-ts/chc-lra-ts-0015.smt2",         "lra-ts/chc-lra-ts-0051.smt2",
   };
   int limit = sweep || pick ? 60 : 20;
   if (const char* l = std::getenv("QORVY_HORN_LIMIT")) limit = std::atoi(l);
