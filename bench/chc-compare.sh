@@ -1,7 +1,7 @@
 #!/bin/sh
-# The competition Horn problems (chc-comp19): our best mode per file
-# (mode 1, and mode 0 where the file has no arrays; mode 4 with bmc.max_k 30
-# where neither engine is available) through zolv_ic3_from_smtlib2_file,
+# The competition Horn problems (chc-comp19): one engine per file (mode 0
+# where the file has no arrays; else mode 1, or mode 4 with bmc.max_k 30
+# while mode 1 is not available) through zolv_ic3_from_smtlib2_file,
 # against z3's Horn engine (z3 -T:LIMIT), in one run with the same time
 # limit. Prints per file our verdict, mode, seconds and rewritten clause
 # count and z3's verdict and seconds; per folder the solved counts and

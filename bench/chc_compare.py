@@ -16,14 +16,19 @@ def run(cmd, limit):
     try:
         p = subprocess.run(cmd, capture_output=True, text=True, timeout=limit + 5)
         out = p.stdout
-    except subprocess.TimeoutExpired:
-        out = ""
+    except subprocess.TimeoutExpired as e:
+        # Keep what was printed (the clause count) before the limit.
+        out = e.stdout or ""
+        if isinstance(out, bytes):
+            out = out.decode(errors="replace")
     return out, time.monotonic() - start
 
 
 def ours(driver, path, has_arrays):
-    """The best of the available modes: (answer, mode, seconds, clauses, failure)."""
-    modes = [(1, [])] + ([] if has_arrays else [(0, [])]) + [(4, ["bmc.max_k=30"])]
+    """One engine per file, so both tools get the same limit: mode 0 where
+    the file has no arrays, else mode 1, or BMC (mode 4, bound 30) while
+    mode 1 is not available. (answer, mode, seconds, clauses, failure)."""
+    modes = [(0, [])] if not has_arrays else [(1, []), (4, ["bmc.max_k=30"])]
     best = ("unknown", "-", float(LIMIT), "?", None)
     for mode, opts in modes:
         out, secs = run([driver, path, str(mode)] + opts, LIMIT)
@@ -38,10 +43,8 @@ def ours(driver, path, has_arrays):
         if result in (0, 1) and not lines.get("check", "").startswith("ok"):
             failure = "witness check " + lines.get("check", "missing")
         answer = NAMES.get(result, "error: " + lines.get("error", "") if result == -1 else "unknown")
-        if best[1] == "-" or (answer in ("sat", "unsat") and best[0] not in ("sat", "unsat")):
-            best = (answer, mode, secs, clauses, failure)
-        if answer in ("sat", "unsat"):
-            break
+        best = (answer, mode, secs, clauses, failure)
+        break
     return best
 
 

@@ -1,10 +1,11 @@
 // One Horn problem through the transition-system interface, for the
 // competition comparison: reads FILE with zolv_ic3_from_smtlib2_file,
 // prints "clauses N" (the rewritten clause count), proves property 0 in
-// MODE and prints "result R" (0 holds, 1 violated, 2 unknown, -1 error),
-// then checks the witness with z3 on the handle's system: "check ok" or
-// "check failed: WHY" (an invariant's three conditions, a counterexample's
-// replay, or a bounded search when the trace has no cubes).
+// MODE and prints "result R" (0 holds, 1 violated, 2 unknown, -1 error with
+// an "error" line), then checks the witness with z3 on the handle's
+// system: "check ok" or "check failed: WHY" (an invariant's three
+// conditions, a counterexample's replay, or a bounded search when the
+// trace has no cubes).
 //   zolv_horn_driver FILE MODE [KEY=VALUE ...]
 #include <cstdio>
 #include <cstdlib>
@@ -87,42 +88,11 @@ int main(int argc, char** argv)
     return 0;
   }
   int rc = zolv_ic3_prove(h, 0);
-  int result = rc < 0 ? 2 : rc == 1 ? 1 : 0;
+  int result = rc == -1 ? -1 : rc < 0 ? 2 : rc == 1 ? 1 : 0;
   std::cout << "result " << result << std::endl;
-  if (result == 2) return 0;
-  SysText s;
-  if (!system_text(e.env, h, 0, s)) {
-    std::cout << "check failed: no system text" << std::endl;
-    return 0;
-  }
-  zolv_term* w = zolv_ic3_witness(h);
-  std::vector<std::vector<zolv_term>> lists;
-  for (std::size_t i = 0; w && w[i].repr;) {
-    lists.emplace_back();
-    for (; w[i].repr; ++i) lists.back().push_back(w[i]);
-    ++i;
-  }
-  std::string verdict;
-  if (result == 1) {
-    verdict = lists.empty() ? bounded_reach(s, max_k > 0 ? max_k : 30) : replay_cex(e.env, s, lists);
-    verdict = verdict == "sat" ? "ok" : "failed: z3 says " + verdict;
-  } else {
-    std::string inv = "(and true";
-    for (auto& clause : lists) {
-      inv += " (or false";
-      for (zolv_term t : clause) {
-        std::map<std::string, std::string> d;
-        std::string b;
-        split_printed(printed(e.env, t), d, b);
-        inv += " " + b;
-      }
-      inv += ")";
-    }
-    inv += ")";
-    std::string r = check_invariant(s, inv);
-    verdict = r == "unsat unsat unsat" ? "ok" : "failed: z3 says " + r;
-  }
-  zolv_free(w);
+  if (result == -1) std::cout << "error " << h.error() << std::endl;
+  if (result == 2 || result == -1) return 0;
+  std::string verdict = witness_check(e.env, h, result, max_k > 0 ? max_k : 30);
   std::cout << "check " << verdict << std::endl;
   return 0;
 }

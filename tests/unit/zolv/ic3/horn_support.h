@@ -252,13 +252,54 @@ inline std::string bounded_reach(const SysText& s, int K)
 inline std::string check_invariant(const SysText& s, const std::string& inv)
 {
   std::string r;
-  std::string base = s.declare(1);
+  // The lets of step 1 name the next copies at step 2.
+  std::string base = s.declare(2);
   r += z3_first(base + "(assert " + s.timed(s.init, 0) + ")(assert (not " + s.timed(inv, 0) + "))(check-sat)", 60);
   r += " " + z3_first(base + "(assert " + s.timed(inv, 0) + ")(assert " + s.timed(s.trans, 0) +
                           ")(assert (not " + s.timed(inv, 1) + "))(check-sat)",
                       60);
   r += " " + z3_first(base + "(assert " + s.timed(inv, 0) + ")(assert (not " + s.timed(s.prop, 0) + "))(check-sat)", 60);
   return r;
+}
+
+// z3's check of the witness of the last prove on property 0 (`result` 0
+// holds, 1 violated): "ok", or "failed: WHY". An invariant's clauses are
+// checked by their three conditions, a counterexample by its replay (or by
+// a bounded search up to `max_k` when the trace carries no cubes).
+inline std::string witness_check(zolv_env env, zolv_ic3 h, int result, int max_k)
+{
+  SysText s;
+  if (!system_text(env, h, 0, s)) return "failed: no system text";
+  zolv_term* w = zolv_ic3_witness(h);
+  std::vector<std::vector<zolv_term>> lists;
+  for (std::size_t i = 0; w && w[i].repr;) {
+    lists.emplace_back();
+    for (; w[i].repr; ++i) lists.back().push_back(w[i]);
+    ++i;
+  }
+  std::string verdict;
+  if (result == 1) {
+    verdict = lists.empty() ? bounded_reach(s, max_k) : replay_cex(env, s, lists);
+    verdict = verdict == "sat" ? "ok" : "failed: z3 says " + verdict;
+  } else {
+    std::string inv = "(and true";
+    for (auto& clause : lists) {
+      inv += " (or false";
+      for (zolv_term t : clause) {
+        std::map<std::string, std::string> d;
+        std::string b;
+        split_printed(printed(env, t), d, b);
+        inv += " " + b;
+      }
+      inv += ")";
+    }
+    inv += ")";
+    std::string r = check_invariant(s, inv);
+    verdict = r == "unsat unsat unsat" ? "ok" : "failed: z3 says " + r;
+    if (verdict != "ok" && std::getenv("QORVY_HORN_DUMP")) std::cerr << "invariant: " << inv << "\n";
+  }
+  zolv_free(w);
+  return verdict;
 }
 
 }  // namespace ic3_test

@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <iostream>
-#include <regex>
 #include <functional>
 #include <chrono>
 #include <cerrno>
@@ -273,6 +272,10 @@ Verdict bmc_verdict(const std::string& text, int max_k, std::string* written)
     return v;
   }
   int rc = zolv_ic3_prove(h, 0);
+  if (rc == -1) {
+    v.error = "prove: " + h.error();
+    return v;
+  }
   if (rc < 0) {
     v.result = 2;  // the bound was reached
     return v;
@@ -298,9 +301,23 @@ Verdict bmc_verdict(const std::string& text, int max_k, std::string* written)
   return v;
 }
 
+int s_child_fd = -1;
+
+// Sends text from the child at once, so that it survives a timeout.
+void child_say(const std::string& r)
+{
+  std::size_t off = 0;
+  while (s_child_fd >= 0 && off < r.size()) {
+    ssize_t n = write(s_child_fd, r.data() + off, r.size() - off);
+    if (n <= 0) break;
+    off += static_cast<std::size_t>(n);
+  }
+}
+
 // Runs f in a child process with a time limit; its text, or "timeout", or
-// "crash" when the child did not end normally.
-std::string in_child(const std::function<std::string()>& f, int seconds)
+// "crash" when the child did not end normally. `partial` gets what the
+// child wrote before a timeout.
+std::string in_child(const std::function<std::string()>& f, int seconds, std::string* partial = nullptr)
 {
   int fd[2];
   if (pipe(fd) != 0) return "crash: no pipe";
@@ -308,13 +325,8 @@ std::string in_child(const std::function<std::string()>& f, int seconds)
   pid_t pid = fork();
   if (pid == 0) {
     close(fd[0]);
-    std::string r = f();
-    std::size_t off = 0;
-    while (off < r.size()) {
-      ssize_t n = write(fd[1], r.data() + off, r.size() - off);
-      if (n <= 0) break;
-      off += static_cast<std::size_t>(n);
-    }
+    s_child_fd = fd[1];
+    child_say(f());
     _exit(0);
   }
   close(fd[1]);
@@ -340,6 +352,7 @@ std::string in_child(const std::function<std::string()>& f, int seconds)
   if (timed_out) kill(pid, SIGKILL);
   int status = 0;
   waitpid(pid, &status, 0);
+  if (partial) *partial = out;
   if (timed_out) return "timeout";
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "crash";
   return out;
@@ -390,7 +403,9 @@ std::vector<std::string> fields(const std::string& s)
 // Every competition file is read and rewritten, or stops with a reader
 // error naming its line or with "non-unary clause found" (a non-linear
 // problem); BMC (bound 30, 60 s per file) never says violated where z3
-// says safe, its counterexamples replay in z3 on the handle's system, and
+// says safe, its counterexamples replay in z3 on the handle's system (a
+// model that a product of variables contradicts stops the proof with
+// "sat, but with non-linear terms" instead), and
 // the written system read back gives the same verdict. By default the
 // smaller files are read and the small unsafe ones proved with bound 10;
 // QORVY_SWEEPS runs the whole table. QORVY_HORN_FILES picks files by a
@@ -442,7 +457,9 @@ TEST(HornCompetition, ReadAndBmc)
       ++errors[dir];
       bool nonlin = error == "non-unary clause found";
       bool located = error.find(" (line: ") != std::string::npos;
-      EXPECT_TRUE(nonlin || located) << error;
+      // A model that disagrees with a product of variables is refused.
+      bool product = error == "prove: sat, but with non-linear terms";
+      EXPECT_TRUE(nonlin || located || product) << error;
       if (nonlin) {
         // Only a clause with two or more body applications in the input
         // (the rewriting of linear clauses keeps them linear).
@@ -459,13 +476,7 @@ TEST(HornCompetition, ReadAndBmc)
     }
     if (result == 1) {
       ++violated[dir];
-      // A product of two variables is outside linear arithmetic; where the
-      // engine's answer on such a file does not replay it is listed, not
-      // failed.
-      static const std::regex product(R"(\(\* (\|[^|]*\||[A-Za-z_.$][^ ()]*) (\|[^|]*\||[A-Za-z_.$][^ ()]*)\))");
-      if (have_z3() && v[2] != "sat" && std::regex_search(text, product)) {
-        std::cout << "[horn] " << f.rel << ": non-linear, violation not confirmed by z3 (" << v[2] << ")" << std::endl;
-      } else if (have_z3()) {
+      if (have_z3()) {
         EXPECT_EQ(v[2], "sat") << "the counterexample does not replay";
       }
     } else {
@@ -943,4 +954,99 @@ TEST(HornRewriter, StepsKeepZ3Verdict)
     }
   }
   std::cout << "[horn] rewriting stages decided by z3: " << compared << std::endl;
+}
+
+// Mode 0 (IC3 modulo theories) on the competition files without arrays, in
+// a child process with a time limit per file: no verdict contradicts
+// expected.csv, every invariant passes z3's three checks on the handle's
+// system and every counterexample replays in z3. By default a few files
+// mode 0 decides in about a second under the sanitizers; QORVY_SWEEPS runs
+// every file without arrays (60 s each, QORVY_HORN_LIMIT), QORVY_HORN_FILES
+// picks files by a substring of their names.
+TEST(HornCompetition, Mode0Checked)
+{
+  std::vector<ChcFile> files = chc_files();
+  if (files.empty()) GTEST_SKIP() << "chc-comp19 data not found";
+  const bool sweep = std::getenv("QORVY_SWEEPS") != nullptr;
+  const char* pick = std::getenv("QORVY_HORN_FILES");
+  // Safe and unsafe ones of each folder, and one whose products of
+  // variables stop the proof instead of giving a false violation.
+  static const std::set<std::string> quick = {
+      "lia-lin/chc-lia-lin-0012.smt2",       "lia-lin/chc-lia-lin-0051.smt2",
+      "lia-lin/chc-lia-lin-0015.smt2",       "lia-nonlin/chc-lia-nonlin-0103.smt2",
+      "lra-ts/chc-lra-ts-0015.smt2",         "lra-ts/chc-lra-ts-0051.smt2",
+  };
+  int limit = sweep || pick ? 60 : 20;
+  if (const char* l = std::getenv("QORVY_HORN_LIMIT")) limit = std::atoi(l);
+  struct Tally {
+    int files = 0, holds = 0, violated = 0, unknown = 0, errors = 0;
+  };
+  std::map<std::string, Tally> tally;
+  int ran = 0;
+  for (const ChcFile& f : files) {
+    if (pick && f.rel.find(pick) == std::string::npos) continue;
+    if (!sweep && !pick && !quick.count(f.rel)) continue;
+    std::string text = slurp(f.path);
+    if (text.find("Array") != std::string::npos) continue;
+    SCOPED_TRACE(f.rel);
+    ++ran;
+    Tally& t = tally[f.rel.substr(0, f.rel.find('/'))];
+    ++t.files;
+    auto started = std::chrono::steady_clock::now();
+    std::string partial;
+    // Lines: the verdict ("holds", "violated", "unknown" or "error: WHY"),
+    // then z3's check of the witness.
+    std::string out = in_child(
+        [&] {
+          Env e;
+          Handle h(e);
+          if (zolv_ic3_from_smtlib2(h, text.c_str()) != 0) return "error: " + h.error() + "\n";
+          if (zolv_ic3_init(h, 0) != 0) return "error: init: " + h.error() + "\n";
+          int rc = zolv_ic3_prove(h, 0);
+          if (rc == -1) return "error: " + h.error() + "\n";
+          if (rc < 0) return std::string("unknown\n");
+          child_say(rc == 1 ? "violated\n" : "holds\n");
+          if (!have_z3()) return std::string("unchecked\n");
+          return witness_check(e.env, h, rc, 30) + "\n";
+        },
+        limit, &partial);
+    const long ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_NE(out, "crash");
+    std::istringstream lines(out == "timeout" ? partial : out);
+    std::string verdict, check;
+    std::getline(lines, verdict);
+    std::getline(lines, check);
+    std::cout << "[horn0] " << f.rel << " expected=" << f.expected << " got="
+              << (verdict.empty() ? "timeout" : verdict) << " check=" << check << " (" << ms << " ms)" << std::endl;
+    if (verdict.empty() || verdict == "unknown") {
+      ++t.unknown;
+      continue;
+    }
+    if (verdict.rfind("error: ", 0) == 0) {
+      ++t.errors;
+      // Outside the engine's fragment: relations with two body
+      // applications, integer division, products of variables.
+      const bool known = verdict == "error: non-unary clause found" ||
+                         verdict.find("unknown symbol: ") != std::string::npos ||
+                         verdict.find("non-linear") != std::string::npos;
+      EXPECT_TRUE(known) << verdict;
+      continue;
+    }
+    const bool holds = verdict == "holds";
+    ASSERT_TRUE(holds || verdict == "violated") << verdict;
+    ++(holds ? t.holds : t.violated);
+    if (holds) {
+      EXPECT_NE(f.expected, "unsat") << "holds where z3 finds a counterexample";
+    } else {
+      EXPECT_NE(f.expected, "sat") << "violated where z3 finds an invariant";
+    }
+    if (check != "unchecked") {
+      EXPECT_EQ(check, "ok") << (out == "timeout" ? "z3's check did not finish" : "the witness does not check");
+    }
+  }
+  if (ran == 0) GTEST_SKIP() << "no file picked";
+  for (auto& [dir, t] : tally)
+    std::cout << "[horn0] " << dir << ": " << t.files << " files, holds " << t.holds << ", violated " << t.violated
+              << ", unknown " << t.unknown << ", not in the fragment " << t.errors << std::endl;
 }
