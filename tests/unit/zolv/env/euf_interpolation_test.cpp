@@ -302,3 +302,38 @@ TEST(EnvEufInterpolation, RandomMixedInterfaceEqualities)
 }
 
 }  // namespace
+
+namespace {
+
+// The arithmetic proves the mixed equality a = b (a, b local, both equal
+// to the shared s) that the equality solver needs: the split must find a
+// middle term over s alone.
+TEST(EnvEufInterpolation, ArithmeticSplitOfMixedEquality)
+{
+  Configuration cfg0;
+  Environment owner(&cfg0);
+  TermManager& m = *owner.get_term_manager();
+  const zolv::DataType* r = m.get_real_type();
+  auto c = [&](const char* n) { return m.make_constant(m.make_symbol(n, r)); };
+  const Term *a = c("sqa"), *b = c("sqb"), *s = c("sqs");
+  const Symbol* f = m.make_symbol("sqf", m.get_function_type({r}, r));
+  const Term* fa = m.make_uninterpreted_function(f, {a});
+  const Term* fb = m.make_uninterpreted_function(f, {b});
+  std::vector<const Term*> A{m.make_leq(a, s), m.make_leq(s, a), m.make_equal(fa, m.make_number(0))};
+  std::vector<const Term*> B{m.make_leq(b, s), m.make_leq(s, b), m.make_equal(fb, m.make_number(1))};
+  for (int mode : {0, 1, 2}) {
+    Configuration cfg = itp_config(mode);
+    Environment env(&cfg, &m);
+    int ga = env.new_interpolation_group();
+    int gb = env.new_interpolation_group();
+    env.set_interpolation_group(ga);
+    for (const Term* t : A) env.assert_formula(t);
+    env.set_interpolation_group(gb);
+    for (const Term* t : B) env.assert_formula(t);
+    ASSERT_EQ(env.check(), 0);
+    check_interpolant(m, A, B, env.get_interpolant({ga}), "split mode " + std::to_string(mode));
+    check_interpolant(m, B, A, env.get_interpolant({gb}), "split B/A mode " + std::to_string(mode));
+  }
+}
+
+}  // namespace
