@@ -223,8 +223,6 @@ std::pair<proof::Proof*, proof::Proof*> Interpolator::split_mixed_proof(itp::The
   }
   LaHyp* h1 = nullptr;
   LaHyp* h2 = nullptr;
-  const QNumber* k1 = nullptr;
-  const QNumber* k2 = nullptr;
   while (!proof_stack.empty()) {
     proof::Proof* p = proof_stack.back();
     if (split_cache.count(p)) {
@@ -245,12 +243,6 @@ std::pair<proof::Proof*, proof::Proof*> Interpolator::split_mixed_proof(itp::The
       }
       split_handle_hyp(h, mixed, both, map);
     } else if (auto* cb = dynamic_cast<LaComb*>(p)) {
-      if (both) {
-        if (cb->proof1_ == h1 && cb->coeff1_) k1 = cb->coeff1_;
-        if (cb->proof2_ == h1 && cb->coeff2_) k1 = cb->coeff2_;
-        if (cb->proof1_ == h2 && cb->coeff1_) k2 = cb->coeff1_;
-        if (cb->proof2_ == h2 && cb->coeff2_) k2 = cb->coeff2_;
-      }
       split_handle_comb(cb, both);
     } else if (auto* ci = dynamic_cast<LaCombImp*>(p)) {
       split_handle_comb_imp(ci, both, map);
@@ -277,30 +269,74 @@ std::pair<proof::Proof*, proof::Proof*> Interpolator::split_mixed_proof(itp::The
     SplitData& r = split_cache[neq->proof1_];
     SplitData& s = split_cache[neq->proof2_];
     if (!r.a_sum || !r.b_sum || !s.a_sum || !s.b_sum) throw error("can't split a LaCombImp");
-    LinearTerm lt = linear_of(h1->constraint_);
     Equation ea, eb;
-    bool same = make_linear_exprs(t_a, t_b, lt, ea, eb);
-    auto own_copy = [this](Equation* e) { return own(e->new_copy()); };
-    r.a_sum = own_copy(r.a_sum);
-    r.b_sum = own_copy(r.b_sum);
-    s.a_sum = own_copy(s.a_sum);
-    s.b_sum = own_copy(s.b_sum);
-    if (k1) {
-      r.a_sum->mult(QNumber(1l) / *k1);
-      r.b_sum->mult(QNumber(1l) / *k1);
-    }
-    if (k2) {
-      s.a_sum->mult(QNumber(1l) / *k2);
-      s.b_sum->mult(QNumber(1l) / *k2);
-    }
-    sub_equation(*r.a_sum, ea);
-    sub_equation(*s.a_sum, ea);
-    sub_equation(*r.b_sum, eb);
-    sub_equation(*s.b_sum, eb);
-    const Term* m = build_leq_term(*r.a_sum, false);
-    if (!same) m = mgr->make_times(mgr->make_number(-1), m);
-    auto [a1, b1] = make_fake_hyp(t_a, t_b, m, h1, *r.a_sum, *r.b_sum);
-    auto [a2, b2] = make_fake_hyp(t_a, t_b, m, h2, *r.a_sum, *r.b_sum);
+    make_linear_exprs(t_a, t_b, linear_of(h1->constraint_), ea, eb);
+    Equation diff(ea);
+    sub_equation(diff, eb);
+    // Per case: the hypothesis h of that case is alpha*(t_A - t_B) + rest,
+    // weighted k in the whole sum, so A's sum/k + alpha*t_A is the bound M
+    // that A puts on t_A, and it is over common symbols. The weight and
+    // alpha are read off the sums, not the parent combination, since h may
+    // sit deeper in the proof.
+    struct Case {
+      QNumber k, alpha;
+      Equation rest, bound;
+    };
+    auto read_case = [&](LaHyp* h, const SplitData& d) {
+      Case cs;
+      Equation rhs(*get_as_rhs(h->constraint_, h->sign_));
+      int v = -1;
+      for (const Equation::VarCoeff& vc : diff.coeffs())
+        if (vc.var != epsilon_var) {
+          v = vc.var;
+          break;
+        }
+      if (v < 0 || rhs.get_coeff(v) == 0) throw error("AB-mixed equality not in its case hypothesis");
+      cs.alpha = rhs.get_coeff(v) / diff.get_coeff(v);
+      if (cs.alpha != 1 && cs.alpha != -1) throw error("AB-mixed equality not in its case hypothesis");
+      cs.rest = rhs;
+      add_equation(cs.rest, -cs.alpha, diff);
+      for (const Equation::VarCoeff& vc : cs.rest.coeffs())
+        if (vc.var != epsilon_var) throw error("AB-mixed equality not in its case hypothesis");
+      Equation total(*d.a_sum);
+      add_equation(total, QNumber(1l), *d.b_sum);
+      cs.k = -total.get_coeff(v) / rhs.get_coeff(v);
+      if (!(cs.k > 0)) throw error("AB-mixed equality not in its case hypothesis");
+      cs.bound = *d.a_sum;
+      cs.bound.mult(QNumber(1l) / cs.k);
+      add_equation(cs.bound, cs.alpha, ea);
+      return cs;
+    };
+    Case c1 = read_case(h1, r);
+    Case c2 = read_case(h2, s);
+    Equation check(c1.bound);
+    add_equation(check, QNumber(1l), c2.bound);
+    if (c1.alpha != -c2.alpha || !check.empty() || (check.get_constant() && *check.get_constant() != 0) ||
+        c1.bound.get_coeff(epsilon_var) != 0)
+      throw error("A does not fix the AB-mixed equality's A-side term");
+    // A proves t_A = alpha*M1 and, with B, B proves t_B the same.
+    Equation m_eq(c1.bound);
+    m_eq.mult(c1.alpha);
+    const Term* m = build_leq_term(m_eq, false);
+    // The case hypothesis with t_B (A part) or t_A (B part) replaced by m.
+    auto fake = [&](LaHyp* h, const Case& cs) {
+      auto [fa, fb] = make_fake_hyp(t_a, t_b, m, h, ea, eb);
+      Equation a(ea);
+      sub_equation(a, m_eq);
+      a.mult(cs.alpha);
+      add_equation(a, QNumber(1l), cs.rest);
+      a.mult(cs.k);
+      Equation b(m_eq);
+      sub_equation(b, eb);
+      b.mult(cs.alpha);
+      add_equation(b, QNumber(1l), cs.rest);
+      b.mult(cs.k);
+      *fa->equation_ = a;
+      *fb->equation_ = b;
+      return std::pair{fa, fb};
+    };
+    auto [a1, b1] = fake(h1, c1);
+    auto [a2, b2] = fake(h2, c2);
     auto* na = new LaNeq();
     na->constraint_ = a1->constraint_;
     na->proof1_ = new LaComb(nullptr, a1, nullptr, ref(r.a_proof), 0, 0, 0);

@@ -38,13 +38,21 @@ std::set<const Symbol*> symbols_of(TermManager& m, const Term* f)
   return out;
 }
 
-// Our answer on a fresh environment, z3's on every third question.
-bool unsat(TermManager& m, const std::vector<const Term*>& fs, const std::string& what, bool peer = true)
+// Our answer on a fresh environment, z3's on every third question; with
+// z3_only, z3's answer alone (for formulas our solver's theory combination
+// cannot decide).
+bool unsat(TermManager& m, const std::vector<const Term*>& fs, const std::string& what, bool peer = true,
+           bool z3_only = false)
 {
   static unsigned questions = 0;
   Configuration plain;
   Environment fresh(&plain, &m);
   for (const Term* f : fs) fresh.assert_formula(f);
+  if (z3_only) {
+    std::string z3 = env_test::z3_on_dump(fresh);
+    EXPECT_TRUE(z3 == "sat" || z3 == "unsat") << what << ": z3 gave " << z3;
+    return z3 == "unsat";
+  }
   int r = fresh.check();
   std::string z3 = peer && questions++ % 3 == 0 ? env_test::z3_on_dump(fresh) : "";
   if (!z3.empty()) {
@@ -54,15 +62,15 @@ bool unsat(TermManager& m, const std::vector<const Term*>& fs, const std::string
 }
 
 void check_interpolant(TermManager& m, const std::vector<const Term*>& a, const std::vector<const Term*>& b,
-                       const Term* itp, const std::string& what)
+                       const Term* itp, const std::string& what, bool z3_only = false)
 {
   ASSERT_NE(itp, nullptr) << what;
   std::vector<const Term*> a_not_i = a;
   a_not_i.push_back(m.make_not(itp));
-  EXPECT_TRUE(unsat(m, a_not_i, what + ": A and not I")) << what << " I = " << itp->to_shallow_str();
+  EXPECT_TRUE(unsat(m, a_not_i, what + ": A and not I", true, z3_only)) << what << " I = " << itp->to_shallow_str();
   std::vector<const Term*> i_b = b;
   i_b.push_back(itp);
-  EXPECT_TRUE(unsat(m, i_b, what + ": I and B")) << what << " I = " << itp->to_shallow_str();
+  EXPECT_TRUE(unsat(m, i_b, what + ": I and B", true, z3_only)) << what << " I = " << itp->to_shallow_str();
   std::set<const Symbol*> in_a, in_b;
   for (const Term* f : a)
     for (const Symbol* s : symbols_of(m, f)) in_a.insert(s);
@@ -296,6 +304,110 @@ TEST(EnvEufInterpolation, RandomMixedInterfaceEqualities)
       std::string what = "round " + tag + " mode " + std::to_string(mode);
       check_interpolant(m, A, B, env.get_interpolant({ga}), what);
       check_interpolant(m, B, A, env.get_interpolant({gb}), what + " (B, A)");
+    }
+  }
+  EXPECT_GE(problems, 5);
+}
+
+}  // namespace
+
+namespace {
+
+// The arithmetic proves the mixed equality a = b (a, b local, both equal
+// to the shared s) that the equality solver needs: the split must find a
+// middle term over s alone.
+TEST(EnvEufInterpolation, ArithmeticSplitOfMixedEquality)
+{
+  Configuration cfg0;
+  Environment owner(&cfg0);
+  TermManager& m = *owner.get_term_manager();
+  const zolv::DataType* r = m.get_real_type();
+  auto c = [&](const char* n) { return m.make_constant(m.make_symbol(n, r)); };
+  const Term *a = c("sqa"), *b = c("sqb"), *s = c("sqs");
+  const Symbol* f = m.make_symbol("sqf", m.get_function_type({r}, r));
+  const Term* fa = m.make_uninterpreted_function(f, {a});
+  const Term* fb = m.make_uninterpreted_function(f, {b});
+  std::vector<const Term*> A{m.make_leq(a, s), m.make_leq(s, a), m.make_equal(fa, m.make_number(0))};
+  std::vector<const Term*> B{m.make_leq(b, s), m.make_leq(s, b), m.make_equal(fb, m.make_number(1))};
+  for (int mode : {0, 1, 2}) {
+    Configuration cfg = itp_config(mode);
+    Environment env(&cfg, &m);
+    int ga = env.new_interpolation_group();
+    int gb = env.new_interpolation_group();
+    env.set_interpolation_group(ga);
+    for (const Term* t : A) env.assert_formula(t);
+    env.set_interpolation_group(gb);
+    for (const Term* t : B) env.assert_formula(t);
+    ASSERT_EQ(env.check(), 0);
+    check_interpolant(m, A, B, env.get_interpolant({ga}), "split mode " + std::to_string(mode));
+    check_interpolant(m, B, A, env.get_interpolant({gb}), "split B/A mode " + std::to_string(mode));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Random problems of that kind: each side pins its local real to a linear
+// form over the shared reals (an equality or two bounds), puts a bound on
+// the shared function at it, and adds bounds on the shared reals; the
+// arithmetic then has to prove the mixed equality of the two locals.
+// The interpolants apply the function to linear forms, which our own
+// solver's theory combination does not relate to the pinned locals, so z3
+// alone judges them.
+TEST(EnvEufInterpolation, RandomArithmeticSplitsOfMixedEqualities)
+{
+  if (env_test::z3_answers("(check-sat)\n").empty()) GTEST_SKIP() << "z3 not installed";
+  Configuration cfg0;
+  Environment owner(&cfg0);
+  TermManager& m = *owner.get_term_manager();
+  const zolv::DataType* r = m.get_real_type();
+  std::mt19937 rng(9105);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  int problems = 0;
+  for (int round = 0; round < 40 && problems < 6; ++round) {
+    std::string tag = std::to_string(round);
+    auto c = [&](const std::string& n) { return m.make_constant(m.make_symbol(n + tag, r)); };
+    const Term *a = c("xa_"), *b = c("xb_");
+    std::vector<const Term*> shared{c("xs0_"), c("xs1_")};
+    const Symbol* f = m.make_symbol("xf" + tag, m.get_function_type({r}, r));
+    const Term* form = m.make_number(pick(-2, 2));
+    for (const Term* s : shared) form = m.make_plus(form, m.make_times(m.make_number(pick(-2, 2)), s));
+    auto pin = [&](const Term* local, std::vector<const Term*>& out) {
+      if (pick(0, 1))
+        out.push_back(m.make_equal(local, form));
+      else {
+        out.push_back(m.make_leq(local, form));
+        out.push_back(m.make_leq(form, local));
+      }
+      if (pick(0, 2) == 0)
+        out.push_back(m.make_leq(shared[pick(0, 1)], m.make_number(pick(-3, 3))));
+    };
+    std::vector<const Term*> A, B;
+    pin(a, A);
+    pin(b, B);
+    const Term* fa = m.make_uninterpreted_function(f, {a});
+    const Term* fb = m.make_uninterpreted_function(f, {b});
+    int k = pick(-2, 2);
+    A.push_back(pick(0, 1) ? m.make_equal(fa, m.make_number(k)) : m.make_leq(fa, m.make_number(k)));
+    B.push_back(m.make_leq(m.make_number(k + pick(1, 2)), fb));
+    std::vector<const Term*> all = A;
+    all.insert(all.end(), B.begin(), B.end());
+    if (!unsat(m, all, "", false)) continue;
+    ++problems;
+    for (int mode : {0, 1, 2}) {
+      Configuration cfg = itp_config(mode);
+      Environment env(&cfg, &m);
+      int ga = env.new_interpolation_group();
+      int gb = env.new_interpolation_group();
+      env.set_interpolation_group(ga);
+      for (const Term* t : A) env.assert_formula(t);
+      env.set_interpolation_group(gb);
+      for (const Term* t : B) env.assert_formula(t);
+      ASSERT_EQ(env.check(), 0);
+      std::string what = "round " + tag + " mode " + std::to_string(mode);
+      check_interpolant(m, A, B, env.get_interpolant({ga}), what, true);
+      check_interpolant(m, B, A, env.get_interpolant({gb}), what + " (B, A)", true);
     }
   }
   EXPECT_GE(problems, 5);

@@ -567,3 +567,73 @@ TEST(LaInterpolator, ExportedTrees)
 }
 
 }  // namespace
+
+namespace {
+
+// The uninterpreted constants of a term.
+std::set<const Term*> constants_of(TermManager& tm, const Term* t)
+{
+  std::set<const Term*> out;
+  std::vector<const Term*> stack{t};
+  while (!stack.empty()) {
+    const Term* u = stack.back();
+    stack.pop_back();
+    if (u->get_arity() == 0 && !tm.is_interpreted(u->get_symbol())) out.insert(u);
+    for (std::uint64_t i = 0; i < u->get_arity(); ++i) stack.push_back(u->get_child(i));
+  }
+  return out;
+}
+
+// x (A) = y (B) refuted by cases with the shared z: A fixes x = z, B fixes
+// y = z. The case hypotheses sit below a weighted combination, so their
+// weight is not the one their parent gives them. The middle term must be
+// over z alone; when A bounds x by different shared terms in the two cases
+// no middle term exists and the split is refused.
+TEST(LaInterpolator, SplitMiddleTermOverCommonSymbols)
+{
+  for (bool fixed : {true, false}) {
+    Fixture f;
+    const Term* w = f.var("w");
+    f.cls.a = {f.x, f.z, w};
+    f.cls.b = {f.y, f.z, w};
+    zolv::itp::EqItpMap map(&f.tm);
+    Interpolator i(&f.tm, nullptr, &f.mapper, Interpolator::MODE_SUM, true);
+    const Term* e = f.tm.make_equal(f.x, f.y);
+    int ce = f.constraint(e, true);
+    // Which side of x the first case's hypothesis bounds.
+    bool x_down = i.eq_to_str(*i.get_as_rhs(ce, -1)).find("-1*x") != std::string::npos;
+    const Term* hi = fixed ? f.z : w;  // the second case's shared bound
+    auto le = [&](const Term* p, const Term* q) { return f.tm.make_leq(p, q); };
+    // Case 1 needs x >= z, z >= y when its hypothesis reads y - x > 0.
+    int a1 = f.a_atom(x_down ? le(f.z, f.x) : le(f.x, f.z));
+    int b1 = f.b_atom(x_down ? le(f.y, f.z) : le(f.z, f.y));
+    int a2 = f.a_atom(x_down ? le(f.x, hi) : le(hi, f.x));
+    int b2 = f.b_atom(x_down ? le(hi, f.y) : le(f.y, hi));
+    auto* n = new LaNeq();
+    n->constraint_ = ce;
+    n->proof1_ = f.ref(f.comb(f.comb(f.hyp(ce, -1), f.hyp(a1), 3, 3), f.hyp(b1), 2, 6));
+    n->proof2_ = f.ref(f.comb(f.hyp(b2), f.comb(f.hyp(a2), f.hyp(ce, 1)), 1, 1));
+    f.hyps.push_back(n);
+    if (!fixed) {
+      EXPECT_EQ(error_of([&] { i.split_mixed_proof(&f.cls, n, &map); }),
+                "A does not fix the AB-mixed equality's A-side term");
+      EXPECT_EQ(map.size(), 0u);
+      continue;
+    }
+    auto [pa, pb] = i.split_mixed_proof(&f.cls, n, &map);
+    ASSERT_NE(pa, nullptr);
+    ASSERT_NE(pb, nullptr);
+    const zolv::itp::EqItpInfo* info = map.find(e);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->first, f.x);
+    EXPECT_EQ(info->second, f.y);
+    EXPECT_EQ(constants_of(f.tm, info->middle), std::set<const Term*>{f.z}) << info->middle->to_str();
+    // Each part speaks of its side only: all-A gives false, all-B true.
+    EXPECT_EQ(f.cls.classify_atom(f.tm.make_equal(f.x, info->middle)), Status::A_LOCAL);
+    EXPECT_EQ(f.cls.classify_atom(f.tm.make_equal(f.y, info->middle)), Status::B_LOCAL);
+    zolv::la::release_proof(pa);
+    zolv::la::release_proof(pb);
+  }
+}
+
+}  // namespace
