@@ -130,6 +130,11 @@ bool EufSolverInterface::owns_atom(const Term* atom) const
   return false;
 }
 
+bool EufSolverInterface::arithmetic_shared() const
+{
+  return d_config->parent && d_config->parent->la.enabled;
+}
+
 bool EufSolverInterface::in_fragment(const Term* atom)
 {
   // Iterative, memoised per term: atoms share their subterms.
@@ -152,6 +157,15 @@ bool EufSolverInterface::in_fragment(const Term* atom)
       continue;
     }
     if (d_mgr->is_term_ite(s, nullptr) || d_mgr->is_number(s, nullptr)) {
+      d_fragment[t] = 1;
+      stack.pop_back();
+      continue;
+    }
+    // Sums and products are the arithmetic solver's: to EUF they are opaque
+    // terms shared with it, whose equalities reach EUF through theory
+    // combination (an equality a = 1 - b must merge f(a) with f(1 - b)).
+    SymbolTag::tag tag = d_mgr->get_tag(s);
+    if ((tag == SymbolTag::PLUS || tag == SymbolTag::TIMES) && arithmetic_shared()) {
       d_fragment[t] = 1;
       stack.pop_back();
       continue;
@@ -185,11 +199,11 @@ std::pair<bool, bool> EufSolverInterface::tell_atom(const Term* atom)
 {
   bool owned = owns_atom(atom);
   bool wanted = owned || d_mgr->is_equality(atom->get_symbol(), nullptr);
-  // Until the theories and the cardinality checker that share terms with
-  // EUF exist, an atom over their terms (arithmetic, arrays, bit-vectors,
-  // Boolean or other finite-sorted arguments) is declined: deciding it as
+  // An atom over terms of theories that do not share their terms with EUF
+  // (bit-vectors, floating point, Boolean or other finite-sorted arguments
+  // without the cardinality checker) is declined: deciding it as
   // uninterpreted could answer satisfiable wrongly, so the manager refuses
-  // it instead.
+  // it instead. Sums and products are shared with the arithmetic solver.
   if (wanted && !in_fragment(atom)) owned = wanted = false;
   // Classes of a finite sort that EUF alone constrains: equalities over an
   // application of such a sort (the bit-vector solver decides the atoms

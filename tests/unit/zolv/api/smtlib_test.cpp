@@ -246,4 +246,32 @@ TEST(ApiSmtlib, ProductsAreCheckedAgainstTheModel)
   }
 }
 
+// An uninterpreted function applied to a sum: the arithmetic solver's
+// equality between the sum and another argument must merge the two
+// applications (each row is unsatisfiable; these were answered "sat").
+TEST(ApiSmtlib, FunctionsOfSumsMeetArithmeticEqualities)
+{
+  const char* rows[] = {
+      "(assert (<= a (+ b c)))(assert (>= a (+ b c)))(assert (<= (f a) 0))(assert (not (<= (f (+ b c)) 0)))",
+      "(assert (<= (+ a b) 1))(assert (>= (+ a b) 1))(assert (<= (f a) 0))(assert (not (<= (f (- 1 b)) 0)))",
+      "(assert (<= (+ a b) 1))(assert (>= (+ a b) 1))(assert (= c (- 1 b)))(assert (<= (f a) 0))"
+      "(assert (not (<= (f c) 0)))",
+      "(assert (= (* 2 a) (+ b c)))(assert (= (g (* 2 a)) 1))(assert (= (g (+ c b)) 2))",
+      "(assert (<= (+ a (* 2 b) c) 1))(assert (>= (+ a (* 2 b) c) 1))(assert (<= (f a) 0))"
+      "(assert (not (<= (f (+ (- 1 (* 2 b)) (- c))) 0)))",
+  };
+  for (const char* body : rows) {
+    for (const char* sort : {"Real", "Int"}) {
+      Env e(api_test::Options{{"model_generation", "true"}});
+      std::string s = sort;
+      std::string text = "(declare-fun a () " + s + ")(declare-fun b () " + s + ")(declare-fun c () " + s +
+                         ")(declare-fun f (" + s + ") " + s + ")(declare-fun g (" + s + ") " + s + ")" + body;
+      zolv_term t = zolv_from_smtlib2(e.env, text.c_str());
+      ASSERT_FALSE(ZOLV_ERROR_TERM(t)) << text << ": " << e.error();
+      ASSERT_EQ(zolv_assert_formula(e.env, t), 0);
+      EXPECT_EQ(zolv_solve(e.env), ZOLV_UNSAT) << text;
+    }
+  }
+}
+
 }  // namespace
