@@ -96,12 +96,17 @@ TEST_F(EufFixture, AtomsOverOtherTheoriesTermsAreDeclined)
   const Term* bx = m.make_constant(m.make_symbol("bx", B));
   const Term* by = m.make_constant(m.make_symbol("by", B));
   const zolv::Symbol* fb = m.make_symbol("fb", m.get_function_type({B}, U));
-  const Term* rows[] = {eq(m.make_plus(x, m.make_number(1)), y), eq(bx, by), eq(m.make_term(fb, {bx}), a)};
+  const Term* rows[] = {eq(bx, by), eq(m.make_term(fb, {bx}), a)};
   for (const Term* r : rows) {
     auto answer = s->tell_atom(r);
     EXPECT_FALSE(answer.first) << r->to_str();
     EXPECT_FALSE(answer.second) << r->to_str();
   }
+  // Sums are shared with the arithmetic solver: EUF wants the equality's
+  // value (to merge applications of equal terms) but does not own it.
+  auto answer = s->tell_atom(eq(m.make_plus(x, m.make_number(1)), y));
+  EXPECT_FALSE(answer.first);
+  EXPECT_TRUE(answer.second);
 }
 
 TEST_F(EufFixture, AlienTerms)
