@@ -4,7 +4,10 @@
 #include "addons/sugar/sugar.h"
 
 #include "addons/sugar/sugarAbw.h"
+#include "addons/sugar/sugarAbwCheck.h"
+#include "addons/sugar/sugarAutPrint.h"
 #include "addons/sugar/sugarLtl.h"
+#include "addons/sugar/sugarMh.h"
 #include "addons/sugar/sugarBmc.h"
 #include "addons/sugar/sugarSfts.h"
 #include "addons/sugar/sugarSmv.h"
@@ -113,14 +116,7 @@ int not_available(TamrixEnv_ptr env, int argc, char **argv)
 
 #define SUGAR_PENDING_COMMAND(handler) \
   static int handler(TamrixEnv_ptr env, int argc, char **argv) { return not_available(env, argc, argv); }
-SUGAR_PENDING_COMMAND(SugarBmc_CommandMakeMHGraph)
-SUGAR_PENDING_COMMAND(ABWBmc_CommandMakeMHGraph)
 SUGAR_PENDING_COMMAND(ABW_CommandGetVISNBW)
-SUGAR_PENDING_COMMAND(ABWBmc_CommandHJLZigzagInc)
-SUGAR_PENDING_COMMAND(ABW_CommandCheckPSLSpecBmc)
-SUGAR_PENDING_COMMAND(ABW_CommandPrintSMV)
-SUGAR_PENDING_COMMAND(ABW_CommandPSLToAut)
-SUGAR_PENDING_COMMAND(ABW_CommandPSLToWABA)
 SUGAR_PENDING_COMMAND(PSL_CommandPrintSONFSMV_fmcad)
 SUGAR_PENDING_COMMAND(PSL_CommandPrintSONFSMV_date07)
 #undef SUGAR_PENDING_COMMAND
@@ -157,23 +153,56 @@ void SugarTamrix_init_cmd(TamrixEnv_ptr env)
        "Usage: HJL_zigzag_inc_bmc [-h | -n idx] [-k max_length]\n"
        "   -N \t\tDo no virtual unrolling.\n"},
       {"sugar_mh_makegraph", SugarBmc_CommandMakeMHGraph,
-       SUGAR_PAGE("sugar_mh_makegraph", "Builds the symbolic expansion graph of a PSL specification")},
+       "COMMAND= sugar_mh_makegraph   Builds the symbolic expansion graph of a PSL specification\n\n"
+       "Usage: sugar_mh_makegraph [-h | -n idx]\n"
+       "   The negated property's automaton is expanded over the model's BDD\n"
+       "   encoding into pairs (active locations, pending obligations); every\n"
+       "   lasso of exactly k nodes (-k, default bmc_length) whose loop meets a\n"
+       "   node without obligations is printed once as \"Solution N: k = K, l = L\".\n"
+       "   -s \t\tDo not negate the formula thus looking for a SAT witness.\n"
+       "   -p \"formula\"\tExpands the specified PSL property.\n"
+       "   -N and -S are accepted and have no effect.\n"},
       {"read_abw", CommandReadABW,
        "COMMAND= read_abw   Reads an alternating automaton from an ABW file\n\n"
        "usage: read_abw [-h] -i <file>\n"
        "   -h \t\tPrints the command usage.\n"
        "   -i <file> \tReads the abw from the specified <file>.\n"},
       {"abw_mh_makegraph", ABWBmc_CommandMakeMHGraph,
-       SUGAR_PAGE("abw_mh_makegraph", "Builds the symbolic expansion graph of an ABW automaton")},
+       "COMMAND= abw_mh_makegraph   Builds the symbolic expansion graph of an ABW automaton\n\n"
+       "Usage: abw_mh_makegraph [-h | -n idx]\n"
+       "   -o file reads abw from file; the graph is built over the model's BDD\n"
+       "   encoding (build_model first) and searched for one accepting lasso by\n"
+       "   nested depth-first search, printed as \"The path is: ...\".\n"},
       {"abw_vis_get_nbw", ABW_CommandGetVISNBW, SUGAR_PAGE("abw_vis_get_nbw", "Prints the Buchi automaton of an ABW automaton")},
       {"abw_zigzag_inc_bmc", ABWBmc_CommandHJLZigzagInc,
-       SUGAR_PAGE("abw_zigzag_inc_bmc", "Checks an ABW automaton with incremental zigzag bounded\nmodel checking")},
+       "COMMAND= abw_zigzag_inc_bmc   Checks an ABW automaton with incremental zigzag bounded\nmodel checking\n\n"
+       "Usage: abw_zigzag_inc_bmc [-h | -n idx] [-k max_length]\n"
+       "   -o file\tcheck the abw in file: the model with the automaton beside it is\n"
+       "   checked for the LTL property ! G F Rempty up to -k. -N: no virtual\n"
+       "   unrolling; -S is accepted.\n"},
       {"abw_check_bmc", ABW_CommandCheckPSLSpecBmc,
-       SUGAR_PAGE("abw_check_bmc", "Checks an ABW automaton with bounded model checking")},
-      {"abw_print_smv", ABW_CommandPrintSMV, SUGAR_PAGE("abw_print_smv", "Prints the SMV encoding of an ABW automaton")},
-      {"abw_psl_to_aut", ABW_CommandPSLToAut, SUGAR_PAGE("abw_psl_to_aut", "Prints the automaton of a PSL property")},
+       "COMMAND= abw_check_bmc   Checks an ABW automaton with bounded model checking\n\n"
+       "Usage: abw_check_bmc [-h | -n idx | -p \"formula\"] [-k max_length] [-l loopback]\n"
+       "\t\t\t [-o <filename>]\n"
+       "   -o filename\t reads ABW from file. A run of the model that the automaton\n"
+       "   accepts is reported as \"is false\"; with counter_examples set its trace\n"
+       "   is printed and kept for the trace commands.\n"},
+      {"abw_print_smv", ABW_CommandPrintSMV,
+       "COMMAND= abw_print_smv   Prints the SMV encoding of an ABW automaton\n\n"
+       "Usage: abw_print_smv -o file_in [-d file_out | -s | -n | -h]\n"
+       "   -d file writes the encoding to file, -s splits the obligation relation,\n"
+       "   -l ends with an LTLSPEC. -n (the Buchi form) is not available.\n"},
+      {"abw_psl_to_aut", ABW_CommandPSLToAut,
+       "COMMAND= abw_psl_to_aut   Prints the automaton of a PSL property\n\n"
+       "Usage: abw_psl_to_aut [-h | -n idx | -b | -d | -p \"prop\"]\n"
+       "   The flushed translation in the compact text form, on the output or\n"
+       "   into the file of -o. -b and -d (expanded and determinised forms) are\n"
+       "   not available.\n"},
       {"abw_psl_to_waba", ABW_CommandPSLToWABA,
-       SUGAR_PAGE("abw_psl_to_waba", "Prints the weak alternating automaton of a PSL property")},
+       "COMMAND= abw_psl_to_waba   Prints the weak alternating automaton of a PSL property\n\n"
+       "Usage: abw_psl_to_waba [-h | -n idx | -b | -d | -p \"prop\"]\n"
+       "   The compact form on the output and the aba form on the output or into\n"
+       "   the file of -o; -b and -d are ignored.\n"},
       {"abw_print_smv_new", ABW_CommandPrintSMVNew,
        "COMMAND= abw_print_smv_new   Prints the SFTS encoding of an ABW automaton\n\n"
        "Usage: abw_print_smv_new -o file_in -v vfile [-d file_out | -s | -n | -h]\n"

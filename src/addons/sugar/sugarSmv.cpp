@@ -4,6 +4,7 @@
 // is empty infinitely often. Also the module writer and abw_psl_to_smv.
 #include "addons/sugar/sugarSmv.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,7 +83,7 @@ void Sugar_Automaton_SMVFree(TamrixEnv_ptr env, Sugar_Automaton_SMV_ptr smv)
   free_list(nm, smv->L);
   free_list(nm, smv->R);
   free_list(nm, smv->LR);
-  free_list(nm, smv->F);
+  if (!smv->choice_form) free_list(nm, smv->F);
   delete smv;
 }
 
@@ -212,6 +213,96 @@ Sugar_Automaton_SMV_ptr Sugar_AutomatonGetSMVInContext(SymbTable_ptr symb_table,
   s->Rempty_symbol = rempty_sym;
   s->T = T;
   s->TLR = tlr;
+  hold.s = nullptr;
+  return s;
+}
+
+namespace {
+
+// Process-wide, like the encoding counter: choice variables never repeat.
+int psl_index = 0;
+
+bool same_label(const SugarLabel &x, const SugarLabel &y)
+{
+  if (x.size() != y.size()) return false;
+  for (size_t i = 0; i < x.size(); ++i) {
+    if (x[i].negated != y[i].negated) return false;
+    if ((x[i].atom == nullptr) != (y[i].atom == nullptr)) return false;
+    if (x[i].atom != nullptr && std::strcmp(x[i].atom, y[i].atom) != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Sugar_Automaton_SMV_ptr Sugar_AutomatonGetSMVD(TamrixEnv_ptr env, Sugar_Automaton_ptr a)
+{
+  if (a == nullptr) return nullptr;
+  NodeMgr_ptr nm = nodes_of(env);
+  Build b{nm};
+  struct Hold {
+    TamrixEnv_ptr env;
+    Sugar_Automaton_SMV_ptr s;
+    ~Hold() { Sugar_Automaton_SMVFree(env, s); }
+  } hold{env, Sugar_Automaton_SMVCreate(env)};
+  Sugar_Automaton_SMV_ptr s = hold.s;
+  s->choice_form = true;
+  auto loc = [&](const SugarNode *n) { return build_statevariable(env, n->id, "qL"); };
+
+  for (SugarNode *n : a->nodes) s->L = NodeMgr_cons(nm, loc(n), s->L);
+  node_ptr F = nullptr;
+  for (SugarNode *f : a->accepting) F = F == nullptr ? loc(f) : b.mk(AND, loc(f), F);
+  s->F = F;
+  node_ptr rempty = nullptr;
+  for (SugarNode *n : a->nodes)
+    if (is_accepting(a, n)) rempty = b.conj(rempty, b.neg(loc(n)));
+  s->Rempty = rempty != nullptr ? rempty : b.truth();
+  node_ptr init = nullptr;
+  for (const SugarTerm &t : a->initial) {
+    node_ptr c = nullptr;
+    for (SugarNode *n : t) c = b.conj(c, loc(n));
+    if (c != nullptr) init = b.disj(init, c);
+  }
+  s->I = init;
+
+  node_ptr tlr = nullptr, t_acc = nullptr;
+  for (SugarNode *n : a->nodes) {
+    // Groups of equal labels in order of first appearance, each group's
+    // edges in reverse out_edges order.
+    std::vector<std::vector<SugarEdge *>> groups;
+    for (SugarEdge *e : n->out_edges) {
+      bool placed = false;
+      for (auto &g : groups)
+        if (same_label(g.front()->label, e->label)) {
+          g.insert(g.begin(), e);
+          placed = true;
+          break;
+        }
+      if (!placed) groups.push_back({e});
+    }
+    const int n_edges = (int)n->out_edges.size();
+    node_ptr choice = nullptr;
+    if (n_edges >= 2) {
+      choice = sym_intern(env, ("_psldet_psl_" + std::to_string(psl_index++)).c_str());
+      s->R = NodeMgr_cons(nm, b.mk(COLON, choice, b.mk(NUMBER, NODE_FROM_INT(n_edges))), s->R);
+    }
+    node_ptr d = b.mk(FALSE, nullptr);
+    int m = n_edges;
+    for (const auto &g : groups)
+      for (SugarEdge *e : g) {
+        node_ptr label = get_formula_from_label(env, e->label);
+        if (label == nullptr) label = b.truth();
+        if (choice != nullptr) label = b.mk(AND, label, b.mk(EQUAL, choice, b.mk(NUMBER, NODE_FROM_INT(m--))));
+        node_ptr tg = nullptr;
+        for (SugarNode *t : e->targets) tg = b.conj(tg, loc(t));
+        d = b.mk(OR, d, tg == nullptr ? label : b.mk(AND, label, b.next(tg)));
+      }
+    node_ptr ti = b.imply(loc(n), d);
+    tlr = b.conj(tlr, ti);
+    if (is_accepting(a, n)) t_acc = b.conj(t_acc, ti);
+  }
+  s->TLR = tlr != nullptr ? tlr : b.truth();
+  s->T = t_acc != nullptr ? t_acc : b.truth();
   hold.s = nullptr;
   return s;
 }

@@ -27,6 +27,9 @@ struct Sugar_Automaton_SMV {
   node_ptr Rempty_symbol; // the name Rempty is defined under
   node_ptr T;             // transition relation of L
   node_ptr TLR;           // transition relation of L and R
+  // The choice-variable form keeps F as one conjunction, not a list, and R
+  // as (choice atom : number of values) pairs.
+  bool choice_form = false;
 };
 typedef Sugar_Automaton_SMV *Sugar_Automaton_SMV_ptr;
 
@@ -44,6 +47,12 @@ Sugar_Automaton_SMV_ptr Sugar_AutomatonGetSMV(SymbTable_ptr symb_table, Sugar_Au
 // module instance).
 Sugar_Automaton_SMV_ptr Sugar_AutomatonGetSMVInContext(SymbTable_ptr symb_table, Sugar_Automaton_ptr a, int mode,
                                                        node_ptr context);
+
+// The choice-variable encoding: node i is the Boolean qLi, a node with two
+// or more outgoing edges gets an enumerated variable _psldet_psl_k that picks
+// one; I, TLR (every node), T (accepting nodes), F and Rempty as expressions.
+// None for none.
+Sugar_Automaton_SMV_ptr Sugar_AutomatonGetSMVD(TamrixEnv_ptr env, Sugar_Automaton_ptr a);
 
 node_ptr build_statevariable(TamrixEnv_ptr env, int id, const char *prefix);
 
