@@ -96,7 +96,16 @@ const ToolHelpEntry kToolHelpTable[] = {
     {"_automata_test_hybrid", TOOL_PAGE("_automata_test_hybrid", "Tests the hybrid automata, for debugging")},
     {"automata_performs_test", TOOL_PAGE("automata_performs_test", "Runs SERE tests against the automata")},
     {"automata_generate_test", TOOL_PAGE("automata_generate_test", "Generates SERE tests")},
-    {"read_smv_automaton", TOOL_PAGE("read_smv_automaton", "Reads an automaton from the SMV model")},
+    {"read_smv_automaton",
+     "COMMAND= read_smv_automaton   Reads an automaton from the SMV model\n\n"
+     "usage: read_smv_automaton [-h] [-p]  -h \t\t Prints the command usage.\n"
+     "  -p \t\t Prints the generated automaton\n"
+     "   The model names its locations by the enumerated state variable\n"
+     "   location, the initial one by init(location), the accepting ones by\n"
+     "   DEFINE final_locations := location in {...}, and its transitions by\n"
+     "   TRANS location = v -> (next(location) = w & guard | ...), guards over\n"
+     "   Boolean IVARs. Reads and flattens the model when needed; the variables\n"
+     "   must be encoded (encode_variables).\n"},
     {"check_invar_ic3",
      "COMMAND= check_invar_ic3   Checks invariant properties with IC3\n"
      "\n"

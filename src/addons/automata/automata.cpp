@@ -3,6 +3,8 @@
 // automata read from SMV models; until then each says it is not available.
 #include "addons/automata/automata.h"
 
+#include "addons/automata/AutomataSmvBuilder.h"
+
 #include <string>
 
 #include "core/cmd/cmd.h"
@@ -30,10 +32,6 @@ int not_available(TamrixEnv_ptr env, int argc, char **argv)
 int CommandAutomataPrintAutomaton(TamrixEnv_ptr env, int argc, char **argv) { return not_available(env, argc, argv); }
 int CommandAutomataPerformsTest(TamrixEnv_ptr env, int argc, char **argv) { return not_available(env, argc, argv); }
 int CommandAutomataGenerateTest(TamrixEnv_ptr env, int argc, char **argv) { return not_available(env, argc, argv); }
-int CommandAutomataReadSmvAutomaton(TamrixEnv_ptr env, int argc, char **argv)
-{
-  return not_available(env, argc, argv);
-}
 int CommandAutomataTestHybrid(TamrixEnv_ptr env, int argc, char **argv) { return not_available(env, argc, argv); }
 
 struct Command {

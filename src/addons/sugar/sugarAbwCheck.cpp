@@ -29,6 +29,7 @@
 #include "core/compile/symb_table/SymbType.h"
 #include "core/compile/symb_table/symb_table.h"
 #include "core/enc/BaseEnc.h"
+#include "core/enc/compileBEval.h"
 #include "core/enc/bdd/BddEnc.h"
 #include "core/enc/be/BeEnc.h"
 #include "core/enc/be/bmcConv.h"
@@ -104,12 +105,6 @@ struct LayerGuard {
     if (active) ABWBmcPurgeABWVariables(env);
   }
 };
-
-int print_usage(TamrixEnv_ptr env, std::initializer_list<const char *> lines)
-{
-  for (const char *l : lines) StreamMgr_print_error(streams_of(env), "%s", l);
-  return 1;
-}
 
 bool flattened(TamrixEnv_ptr env)
 {

@@ -232,7 +232,7 @@ MH_Graph_ptr MH_Graph_Build(TamrixEnv_ptr env, BddEnc_ptr enc, bdd_ptr tlr, bdd_
                             bdd_ptr init)
 {
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
-  std::unique_ptr<MH_Graph, void (*)(MH_Graph_ptr)> g(new MH_Graph{env, dd}, MH_Graph_free);
+  std::unique_ptr<MH_Graph, void (*)(MH_Graph_ptr)> g(new MH_Graph{env, dd, nullptr, {}, {}, {}}, MH_Graph_free);
   MH_Graph_Node *root = new_node(dd, init, rempty);
   root->depth = 0;
   g->root = root;
