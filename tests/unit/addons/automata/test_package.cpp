@@ -1,6 +1,6 @@
-// The package entry points: the five commands are registered in order, each
-// says it is not available and fails, and their removal stops at the first
-// command that is no longer registered.
+// The package entry points: the five commands are registered in order, those
+// whose engines are not built say so and fail, and their removal stops at the
+// first command that is no longer registered.
 #include "addons/automata/automata.h"
 #include "automata_env.h"
 
@@ -18,6 +18,8 @@ TEST_F(Package, CommandsSayTheyAreNotAvailable)
   Automata_init_cmd(env);
   for (const char *name : kNames) {
     ASSERT_TRUE(Cmd_CommandDefined(env, name)) << name;
+    // Built: tested end to end on models.
+    if (std::string(name) == "read_smv_automaton") continue;
     const long before = std::ftell(errors);
     EXPECT_EQ(Cmd_CommandExecute(env, name), 1) << name;
     EXPECT_EQ(err().substr((size_t)before), std::string(name) + ": not available in this build\n");
