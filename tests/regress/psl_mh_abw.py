@@ -243,15 +243,16 @@ def edge_part(qorvy, work, res):
           "problem with bound 3 and loopback 3 is not allowed: skipped"]),
         (["go_bmc", "abw_zigzag_inc_bmc"], [], ["Usage: abw_zigzag_inc_bmc"]),
         (["go", "abw_mh_makegraph"], [], ["Usage: abw_mh_makegraph"]),
-        (["flatten_hierarchy", "encode_variables", "abw_mh_makegraph -o %s" % cycle], [],
+        (["go_bmc", "sugar_mh_makegraph -k 2 -p \"always a\""], [], ["Use the \"build_model\" command"]),
+        (["read_model", "flatten_hierarchy", "encode_variables", "abw_mh_makegraph -o %s" % cycle], [],
          ["Use the \"build_model\" command"]),
         (["go_bmc", "abw_check_bmc -o /nonexistent/x.abw"], [], ["Unable to open file /nonexistent/x.abw"]),
         (["go", "abw_print_smv -o %s -d /nonexistent/dir/out.smv" % cycle], [],
          ["Unable to open file /nonexistent/dir/out.smv"]),
-        (["go", "sugar_mh_makegraph -k 0 -p \"always a\""],
+        (["go", "bmc_setup", "sugar_mh_makegraph -k 0 -p \"always a\""],
          ["Computing all fair paths up to 0 ...\ndone\n"], []),
         (["abw_check_bmc -o %s" % cycle], [], ["The hierarchy must be flattened before"]),
-        (["flatten_hierarchy", "abw_check_bmc -o %s" % cycle], [], ["Bmc must be setup before"]),
+        (["read_model", "flatten_hierarchy", "abw_check_bmc -o %s" % cycle], [], ["Bmc must be setup before"]),
     ]
     for cmds, outs, errs in cases:
         p = run(qorvy, model, cmds, work)
@@ -262,7 +263,7 @@ def edge_part(qorvy, work, res):
     # An unknown option: result 0 and nothing printed.
     p = run(qorvy, model, ["go", "echo BEFORE", "abw_print_smv -Z", "echo AFTER"], work)
     between = p.stdout.split("BEFORE", 1)[-1].split("AFTER", 1)[0]
-    res.check(between.strip() in ("", "qorvy >"), "abw_print_smv -Z printed %r" % between)
+    res.check(between.replace("qorvy >", "").strip() == "", "abw_print_smv -Z printed %r" % between)
     # The written module reads back beside the model's variables.
     out = os.path.join(work, "printed.smv")
     run(qorvy, model, ["go", "abw_print_smv -o %s -d %s" % (cycle, out)], work)

@@ -131,22 +131,13 @@ void add_front_unique(std::vector<T> &v, T x)
   v.insert(v.begin(), x);
 }
 
-// The level of f's top variable; constants lie below every variable.
-int level_of(DDMgr_ptr dd, bdd_ptr f) { return bdd_isleaf(f) ? 0x7fffffff : bdd_readperm(dd, f); }
 
-// f with every variable above `level` quantified out: the OR of both
-// cofactors of every node above it.
-Bdd forsome_above(DDMgr_ptr dd, bdd_ptr f, int level)
+// f with every variable that is not a location quantified out.
+Bdd forsome_letters(DDMgr_ptr dd, bdd_ptr f, bdd_ptr lcube)
 {
   Bdd support(dd, bdd_support(dd, f));
-  Bdd cube(dd, bdd_true(dd));
-  // The support is a positive cube: follow its then-children.
-  for (bdd_ptr c = support.get(); !bdd_isleaf(c); c = bdd_then(dd, c)) {
-    if (bdd_readperm(dd, c) >= level) continue;
-    Bdd v(dd, bdd_new_var_with_index(dd, bdd_index(dd, c)));
-    cube = Bdd(dd, bdd_and(dd, cube.get(), v.get()));
-  }
-  return Bdd(dd, bdd_forsome(dd, f, cube.get()));
+  Bdd letters(dd, bdd_forsome(dd, support.get(), lcube));
+  return Bdd(dd, bdd_forsome(dd, f, letters.get()));
 }
 
 // The sons of one expansion step, prepended to sons in the order the walk
@@ -168,14 +159,22 @@ void mh_node_get_expansion(DDMgr_ptr dd, bdd_ptr s_next, bdd_ptr lcube, bdd_ptr 
     }
   } restore{dd, reordering, method};
 
-  const int loc_level = level_of(dd, lcube);
   Bdd fcube(dd, bdd_support(dd, f));
   std::set<std::pair<bdd_ptr, bdd_ptr>> produced;
   std::vector<Bdd> keep;  // holds the references of produced keys
   struct Item {
     Bdd x, path;
   };
-  // Iterative: the depth is the number of letter variables.
+  // The letter variables are those of X that are not locations; the
+  // encoding may put some (the choice bits) below the locations, so the
+  // walk splits on the highest letter variable of X's support rather than
+  // on X's top variable. Iterative: the depth is the number of letters.
+  auto top_letter = [&](bdd_ptr x) -> int {
+    Bdd support(dd, bdd_support(dd, x));
+    Bdd letters(dd, bdd_forsome(dd, support.get(), lcube));
+    // A positive cube: its top node is the highest letter variable.
+    return bdd_isleaf(letters.get()) ? -1 : bdd_index(dd, letters.get());
+  };
   std::vector<Item> stack;
   stack.push_back({Bdd(dd, bdd_dup(s_next)), Bdd(dd, bdd_true(dd))});
   while (!stack.empty()) {
@@ -183,12 +182,12 @@ void mh_node_get_expansion(DDMgr_ptr dd, bdd_ptr s_next, bdd_ptr lcube, bdd_ptr 
     stack.pop_back();
     bdd_ptr x = it.x.get();
     if (bdd_is_false(dd, x)) continue;
-    if (level_of(dd, x) < loc_level) {
-      const bool compl_ = bdd_iscomplement(dd, x);
-      Bdd hi(dd, compl_ ? bdd_not(dd, bdd_then(dd, x)) : bdd_dup(bdd_then(dd, x)));
-      Bdd lo(dd, compl_ ? bdd_not(dd, bdd_else(dd, x)) : bdd_dup(bdd_else(dd, x)));
-      Bdd v(dd, bdd_new_var_with_index(dd, bdd_index(dd, x)));
+    const int letter = top_letter(x);
+    if (letter >= 0) {
+      Bdd v(dd, bdd_new_var_with_index(dd, letter));
       Bdd nv(dd, bdd_not(dd, v.get()));
+      Bdd hi(dd, bdd_and_abstract(dd, x, v.get(), v.get()));
+      Bdd lo(dd, bdd_and_abstract(dd, x, nv.get(), v.get()));
       Bdd phi(dd, bdd_and(dd, it.path.get(), v.get()));
       Bdd plo(dd, bdd_and(dd, it.path.get(), nv.get()));
       stack.push_back({lo, plo});
@@ -198,7 +197,7 @@ void mh_node_get_expansion(DDMgr_ptr dd, bdd_ptr s_next, bdd_ptr lcube, bdd_ptr 
     Bdd c;
     if (o_next != nullptr) {
       Bdd conj(dd, bdd_and(dd, o_next, it.path.get()));
-      c = forsome_above(dd, conj.get(), loc_level);
+      c = forsome_letters(dd, conj.get(), lcube);
     } else {
       c = it.x;
     }
@@ -546,7 +545,9 @@ int Sugar_PslExpSymb(TamrixEnv_ptr env, Prop_ptr prop, int k, int negate)
   if (Prop_get_bdd_fsm(prop) == nullptr) Prop_set_environment_fsms(env, prop);
   BddFsm_ptr fsm = Prop_get_bdd_fsm(prop);
   if (fsm == nullptr) {
-    Compile_check_if_model_was_built(env, err_of(env), true);
+    // The graph lives in the BDD encoding of the model's BDD machine.
+    if (Compile_check_if_model_was_built(env, err_of(env), true) == 0)
+      StreamMgr_print_error(streams_of(env), "A model must be built before. Use the \"build_model\" command.\n");
     return 1;
   }
   BddEnc_ptr enc = BddFsm_get_bdd_encoding(fsm);
