@@ -105,7 +105,9 @@ const ToolHelpEntry kToolHelpTable[] = {
      "   DEFINE final_locations := location in {...}, and its transitions by\n"
      "   TRANS location = v -> (next(location) = w & guard | ...), guards over\n"
      "   Boolean IVARs. Reads and flattens the model when needed; the variables\n"
-     "   must be encoded (encode_variables).\n"},
+     "   must be encoded (encode_variables). With no model read, read_model runs\n"
+     "   first, also for -h, and says when no input file is set:\n"
+     "   Input file is (null). You must set the input file before.\n"},
     {"check_invar_ic3",
      "COMMAND= check_invar_ic3   Checks invariant properties with IC3\n"
      "\n"

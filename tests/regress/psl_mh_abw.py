@@ -249,7 +249,7 @@ def edge_part(qorvy, work, res):
         (["go_bmc", "abw_check_bmc -o /nonexistent/x.abw"], [], ["Unable to open file /nonexistent/x.abw"]),
         (["go", "abw_print_smv -o %s -d /nonexistent/dir/out.smv" % cycle], [],
          ["Unable to open file /nonexistent/dir/out.smv"]),
-        (["go", "bmc_setup", "sugar_mh_makegraph -k 0 -p \"always a\""],
+        (["go", "build_boolean_model", "bmc_setup", "sugar_mh_makegraph -k 0 -p \"always a\""],
          ["Computing all fair paths up to 0 ...\ndone\n"], []),
         (["abw_check_bmc -o %s" % cycle], [], ["The hierarchy must be flattened before"]),
         (["read_model", "flatten_hierarchy", "abw_check_bmc -o %s" % cycle], [], ["Bmc must be setup before"]),
