@@ -91,8 +91,14 @@ struct Builder {
   // A guard conjunct depends on no current, next or frozen variable.
   bool is_guard(node_ptr e)
   {
-    Set_t deps = Formula_GetDependenciesByType(st, e, nullptr, STT_STATE_VAR | STT_FROZEN_VAR, true);
-    const bool none = Set_IsEmpty(deps);
+    // Every symbol the conjunct depends on, defines looked through; a state
+    // or frozen variable (also under next) makes it a constraint, not a guard.
+    Set_t deps = Formula_GetDependencies(st, e, nullptr);
+    bool none = true;
+    for (Set_Iterator_t it = Set_GetFirstIter(deps); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      node_ptr v = (node_ptr)Set_GetMember(deps, it);
+      if (SymbTable_is_symbol_state_var(st, v) || SymbTable_is_symbol_frozen_var(st, v)) none = false;
+    }
     Set_ReleaseSet(deps);
     return none;
   }
