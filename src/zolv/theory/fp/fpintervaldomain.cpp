@@ -142,10 +142,10 @@ namespace utils {
 
 IEEEFloat pick_mid_avg(IEEEFloat a, IEEEFloat b)
 {
-  if (a.is_nan() || b.is_nan()) return pick_mid_packed(a, b);
   // The mean of a value and itself is that value (the arithmetic below would
   // turn +0 into -0 and two equal infinities into +0).
   if (packed_eq(a, b)) return a;
+  if (a.is_nan() || b.is_nan()) return pick_mid_packed(a, b);
   if (a < b) std::swap(a, b);
   if (a.is_inf() && b.is_inf()) return IEEEFloat::zero(a.get_format());
   if (a.is_inf()) a = IEEEFloat::max_value(a.get_format());

@@ -78,7 +78,9 @@ TEST(FpMidPoints, EveryPairOfSmallFormatsGivesAValueBetween)
           EXPECT_TRUE(lo <= pp && pp <= hi) << "packed " << std::hex << chain[i] << " " << chain[j] << " -> "
                                             << bits_of(mp);
           // Progress: strictly above the lower operand unless adjacent.
-          if (hi - lo > 1) EXPECT_LT(lo, pp) << std::hex << chain[i] << " " << chain[j];
+          if (hi - lo > 1) {
+            EXPECT_LT(lo, pp) << std::hex << chain[i] << " " << chain[j];
+          }
         }
       }
   }
@@ -505,7 +507,6 @@ TEST_F(FpIcpFixture, SpecialPointRows)
     set(z, row.zlo, row.zhi);
     set(t, row.x_excludes_nan ? minf() : nan(), pinf());
     FpIcp icp(nullptr, dom, false, 1);
-    icp.domain(t);
     FpIcp::ProjData d{t, y, z, rm};
     FpBoundsConstraint none;
     icp.check_sat(elem, &none, 1, false);
