@@ -3,7 +3,8 @@
 // each interval the engine narrows must lose no solution of the constraint
 // under the original intervals, and every conflict must be a real one. With
 // single points as operands the forward projections must give z3's exact
-// value. QORVY_SWEEPS raises the table from 300 to 2,000 cases.
+// value. QORVY_SWEEPS raises the table from 200 to 2,000 cases (rounded binary32
+// operations only then).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -58,9 +59,11 @@ class CaseGen {
     c.rm = static_cast<int>(pick(5));
     c.negated = c.kind >= Kind::EQ && pick(2);
     static const std::vector<Fmt> small{{8, 23}, {5, 10}, {3, 4}};
-    // binary32 is the slowest for z3: drawn less often.
+    // Rounded binary32 operations take z3 seconds each: they run in the
+    // sweeps only.
+    const bool rounded = c.kind <= Kind::DIV;
     const std::uint64_t r = pick(10);
-    c.f = small[r < 2 ? 0 : r < 6 ? 1 : 2];
+    c.f = small[r < 2 && (!rounded || sweeps()) ? 0 : r < 6 ? 1 : 2];
     c.to = c.f;
     if (c.kind == Kind::CAST) {
       static const std::vector<Fmt> cast{{8, 23}, {11, 52}, {5, 10}};
@@ -194,7 +197,7 @@ TEST(IcpAgainstZ3, NarrowingsKeepEverySolutionAndConflictsAreReal)
 {
   const std::string z3 = zolv_test::find_program("z3");
   if (z3.empty()) GTEST_SKIP() << "z3 not installed";
-  const std::size_t n = sweeps() ? 2000 : 300;
+  const std::size_t n = sweeps() ? 2000 : 200;
   TermManager tm;
   FpIntervalDomain dom(&tm);
   CaseGen gen(20261217);
@@ -257,6 +260,84 @@ TEST(IcpAgainstZ3, NarrowingsKeepEverySolutionAndConflictsAreReal)
             << " narrowed intervals, " << total.attempts << " projection applications ("
             << static_cast<double>(total.attempts) / static_cast<double>(checks) << " per check), "
             << total.propagations << " narrowing, " << unknown << " z3 timeouts" << std::endl;
+}
+
+// Single points in, z3's exact value out (NaN compared as NaN).
+TEST(IcpAgainstZ3, ForwardProjectionOfPointsIsExact)
+{
+  const std::string z3 = zolv_test::find_program("z3");
+  if (z3.empty()) GTEST_SKIP() << "z3 not installed";
+  std::mt19937_64 rng(85);
+  std::vector<Case> cs;
+  const std::size_t per = sweeps() ? 60 : 8;
+  for (const Fmt& f : {Fmt{8, 23}, Fmt{5, 10}, Fmt{3, 4}}) {
+    const std::vector<std::uint64_t> sp = specials(f);
+    auto value = [&]() { return rng() % 2 ? sp[rng() % sp.size()] : canonical(f, rng()); };
+    for (Op op : {Op::ADD, Op::SUB, Op::MUL, Op::DIV, Op::NEG})
+      for (int rm = 0; rm < (op == Op::NEG ? 1 : 4); ++rm)
+        for (std::size_t k = 0; k < per; ++k) cs.push_back(Case{op, rm, f, value(), value(), f, 0});
+  }
+  const std::vector<Fmt> cast{{8, 23}, {11, 52}, {5, 10}};
+  for (const Fmt& a : cast)
+    for (const Fmt& b : cast) {
+      if (a == b) continue;
+      const std::vector<std::uint64_t> sp = specials(a);
+      for (int rm = 0; rm < 4; ++rm)
+        for (std::size_t k = 0; k < per; ++k)
+          cs.push_back(Case{Op::CAST, rm, a, rng() % 2 ? sp[rng() % sp.size()] : canonical(a, rng()), 0, b, 0});
+    }
+  std::string script;
+  for (std::size_t i = 0; i < cs.size(); ++i)
+    script += "(define-fun r" + std::to_string(i) + " () " + smt_sort(result_format(cs[i])) + " " + smt_case(cs[i]) +
+              ")\n";
+  script += "(check-sat)\n(get-value (";
+  for (std::size_t i = 0; i < cs.size(); ++i) script += "r" + std::to_string(i) + " ";
+  script += "))\n";
+  std::string out;
+  for (const std::string& l : zolv_test::run_script(z3, {}, script)) out += l + " ";
+  std::vector<Value> want(cs.size());
+  for (std::size_t at = out.find("(r"); at != std::string::npos; at = out.find("(r", at + 1)) {
+    const std::size_t sp = out.find(' ', at);
+    if (sp == std::string::npos) break;
+    const std::size_t idx = std::strtoul(out.c_str() + at + 2, nullptr, 10);
+    std::size_t start = sp + 1, end = start;
+    if (out[start] == '(') {
+      for (int depth = 0; end < out.size(); ++end) {
+        if (out[end] == '(') ++depth;
+        if (out[end] == ')' && --depth == 0) break;
+      }
+      ++end;
+    } else {
+      while (end < out.size() && out[end] != ')' && out[end] != ' ') ++end;
+    }
+    if (idx < cs.size()) want[idx] = parse_z3_value(out.substr(start, end - start), result_format(cs[idx]));
+  }
+  TermManager tm;
+  FpIntervalDomain dom(&tm);
+  std::size_t failures = 0;
+  for (std::size_t i = 0; i < cs.size(); ++i) {
+    const Case& c = cs[i];
+    ASSERT_TRUE(want[i].known) << smt_case(c) << ": no value from z3";
+    const std::string id = std::to_string(i);
+    const Term* y = fp_var(tm, c.f, "py" + id);
+    const Term* z = fp_var(tm, c.f, "pz" + id);
+    const Term* op = build(tm, c, y, z, rounding(tm, c.rm));
+    FpValueElement elem;
+    set_range(elem.intervals[y], c.f, Range{canonical(c.f, c.a), canonical(c.f, c.a)});
+    set_range(elem.intervals[z], c.f, Range{canonical(c.f, c.b), canonical(c.f, c.b)});
+    FpIcp icp(nullptr, dom, false, 1);
+    FpTLitConstraint lit(TheoryLit(tm.make_equal(fp_var(tm, result_format(c), "px" + id), op), false));
+    ASSERT_TRUE(icp.check_sat(elem, &lit, 0, false)) << smt_case(c);
+    auto it = icp.get_narrowed().find(op);
+    Value got;
+    if (it != icp.get_narrowed().end() && it->second.singleton()) {
+      got.known = true;
+      got.nan = it->second.get_lower().is_nan();
+      got.bits = bits_of(it->second.get_lower());
+    }
+    if (!(got == want[i]) && ++failures <= 20)
+      ADD_FAILURE() << smt_case(c) << ": ours " << show(got) << " z3 " << show(want[i]);
+  }
 }
 
 }  // namespace
