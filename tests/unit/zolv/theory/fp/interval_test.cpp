@@ -622,6 +622,74 @@ TEST_F(FpIcpFixture, RelationAndClassificationRows)
   }
 }
 
+// Where an operation may give NaN (an infinity at an end of one operand, a
+// zero or an infinity in the other), the result keeps NaN; IEEE equality and
+// order keep the zero of the other sign; a narrowing cast keeps operands
+// that round onto the bound.
+TEST_F(FpIcpFixture, NoNarrowingLosesNaNOrTheOtherZero)
+{
+  const Term* rm = tm.make_fprounding_even();
+  const Term* z = fp_var(tm, F32, "z");
+  struct Row {
+    int op;  // 0 add, 1 mul, 2 div
+    IEEEFloat ylo, yhi, zlo, zhi;
+  } rows[] = {
+      {0, n(1), pinf(), minf(), n(1)},   // inf + -inf
+      {1, n(1), pinf(), n(-1), n(1)},    // inf * 0, the zero inside Z
+      {2, pinf(), pinf(), n(1), pinf()}, // inf / inf
+      {2, n(1), pinf(), pinf(), pinf()}, // inf / inf
+      {2, pz(), n(5), pz(), pz()},       // 0 / 0
+  };
+  for (const Row& row : rows) {
+    FpValueElement e;
+    elem = e;
+    const Term* t = row.op == 0 ? tm.make_fp_add(rm, y, z) : row.op == 1 ? tm.make_fp_mul(rm, y, z)
+                                                                         : tm.make_fp_div(rm, y, z);
+    set(y, row.ylo, row.yhi);
+    set(z, row.zlo, row.zhi);
+    FpIcp icp(nullptr, dom, true, 1);
+    FpTLitConstraint lit(TheoryLit(tm.make_fp_isnan(t), true));
+    FpBoundsConstraint none;
+    icp.check_sat(elem, &none, 1, false);
+    const Term* got = row.op == 0 ? icp.proj_add_direct(FpIcp::ProjData{t, y, z, rm})
+                      : row.op == 1 ? icp.proj_mul_direct(FpIcp::ProjData{t, y, z, rm})
+                                    : icp.proj_div_direct(FpIcp::ProjData{t, y, z, rm});
+    if (got) {
+      EXPECT_TRUE(icp.domain(t).get_lower().is_nan()) << row.op << " " << icp.domain(t).to_str();
+    }
+    static_cast<void>(lit);
+  }
+  // fp.eq(a, b) with B = [+0, 5] keeps a = -0; a <= b with A.lo = +0 keeps
+  // b = -0.
+  FpValueElement e;
+  elem = e;
+  const Term* b = fp_var(tm, F32, "b");
+  set(x, n(-1), n(9));
+  set(b, pz(), n(5));
+  FpIcp icp(nullptr, dom, true, 1);
+  FpBoundsConstraint none;
+  icp.check_sat(elem, &none, 1, false);
+  ASSERT_EQ(icp.proj_fpeq_arg1(FpIcp::ProjData{nullptr, x, b, nullptr}), x);
+  EXPECT_EQ(bits_of(icp.domain(x).get_lower()), F32.sign_bit());
+  set(b, n(-1), n(9));
+  set(x, pz(), n(5));
+  icp.check_sat(elem, &none, 1, false);
+  ASSERT_EQ(icp.proj_le_arg2(FpIcp::ProjData{nullptr, x, b, nullptr}), b);
+  EXPECT_EQ(bits_of(icp.domain(b).get_lower()), F32.sign_bit());
+  // (binary16) y = 1 under RNE holds for the binary32 value just below 1.
+  const Term* h = fp_var(tm, F16, "h");
+  const Term* cast = tm.make_fp_cast(5, 10, rm, y);
+  FpValueElement e2;
+  elem = e2;
+  set(h, val(F16, 0x3C00), val(F16, 0x3C00));
+  FpIcp icp2(nullptr, dom, true, 1);
+  FpTLitConstraint lit(TheoryLit(tm.make_equal(h, cast), false));
+  ASSERT_TRUE(icp2.check_sat(elem, &lit, 0, false));
+  const FpValueInterval& Y = icp2.domain(y);
+  EXPECT_TRUE(packed_le(Y.get_lower(), bits(0x3F7FFFFF))) << Y.to_str();
+  EXPECT_TRUE(packed_le(bits(0x3F800FFF), Y.get_upper())) << Y.to_str();
+}
+
 TEST_F(FpIcpFixture, ThetaRound)
 {
   FpIcp icp(nullptr, dom, true, 1);
@@ -692,6 +760,13 @@ TEST_F(FpIcpFixture, WatchLists)
     EXPECT_EQ(deps.get(t)->size(), 1u) << t->to_shallow_str();
   }
   EXPECT_EQ(deps.get(sum), nullptr);
+  const zolv::DataType* arr = tm.get_array_type(tm.get_fp_type(8, 23), tm.get_fp_type(8, 23));
+  const Term* rd = tm.make_array_read(tm.make_constant(tm.make_symbol("arr", arr)), y);
+  FpTLitConstraint c3(TheoryLit(tm.make_fp_le(rd, rd), false));
+  deps.register_constraint(&c3);
+  ASSERT_NE(deps.get(rd), nullptr);
+  EXPECT_EQ(deps.get(rd)->size(), 1u);
+  EXPECT_EQ(deps.get(y)->size(), 1u);
   const Term* ite = tm.make_term_ite(tm.make_constant(tm.make_symbol("p", tm.get_bool_type())), x, y);
   FpTLitConstraint c2(TheoryLit(tm.make_fp_isnan(ite), true));
   deps.register_constraint(&c2);
