@@ -203,7 +203,11 @@ IEEEFloat FpIcp::theta_round(operation op, bool lower, const IEEEFloat& a, const
   IEEEFloat s = step_a ? a : b;
   const IEEEFloat& o = step_a ? b : a;
   bool stepped = false;
-  if (!(s.is_zero() && !o.is_zero())) {
+  // A zero bound of a sum is exact (sums of floats do not underflow); a
+  // product or quotient below the smallest subnormal rounds to a zero, so
+  // those always step.
+  const bool exact_zero = (op == OP_ADD || op == OP_SUB) && s.is_zero() && !o.is_zero();
+  if (!exact_zero) {
     if (lower)
       s.decrement(true);
     else
@@ -243,11 +247,18 @@ const Term* FpIcp::inverse_frame(operation op, const ProjData& d, bool second)
   if (!second && (op == OP_MUL || op == OP_DIV) && contains_zero(Z.get_lower(), Z.get_upper()))
     return check_op_conflict(op, w, d, false);
   if (second && op == OP_DIV && contains_zero(X.get_lower(), X.get_upper())) return check_op_conflict(op, w, d, false);
+  // A divisor may be a zero when the quotient may be infinite; an infinite
+  // factor or divisor hides the other operand: no bound follows.
+  if (second && op == OP_DIV && has_inf(X)) return check_op_conflict(op, w, d, false);
+  if (!second && (op == OP_MUL || op == OP_DIV) && has_inf(Z)) return check_op_conflict(op, w, d, false);
   const IEEEFloat &xlo = X.get_lower(), &xhi = X.get_upper();
   IEEEFloat L, U;
+  bool undefined_corner = false;
   auto corners = [&](const IEEEFloat& c1, const IEEEFloat& c2, const IEEEFloat& c3, const IEEEFloat& c4) {
     L = get_min(get_min(get_min(c1, c2), c3), c4);
     U = get_max(get_max(get_max(c1, c2), c3), c4);
+    // A NaN corner (infinity over infinity) bounds nothing on either side.
+    undefined_corner = c1.is_nan() || c2.is_nan() || c3.is_nan() || c4.is_nan();
   };
   switch (op) {
     case OP_ADD:
@@ -280,6 +291,7 @@ const Term* FpIcp::inverse_frame(operation op, const ProjData& d, bool second)
                 theta_round(OP_DIV, false, Y.get_lower(), xhi, false),
                 theta_round(OP_DIV, false, Y.get_upper(), xhi, false));
   }
+  if (undefined_corner) return check_op_conflict(op, w, d, false);
   bool written = false;
   if (!L.is_nan() && packed_lt(domain(w).get_lower(), L)) {
     set_lower(w, L);

@@ -201,12 +201,25 @@ TEST(IcpAgainstZ3, NarrowingsKeepEverySolutionAndConflictsAreReal)
   TermManager tm;
   FpIntervalDomain dom(&tm);
   CaseGen gen(20261217);
+  // Cases that once lost solutions: a quotient or product that underflows
+  // to a zero, a divisor that is zero under an infinite quotient, an
+  // infinity over an infinity among the corners.
+  const Fmt f8{3, 4}, f16{5, 10}, f32{8, 23};
+  const std::vector<SCase> fixed{
+      {Kind::DIV, 1, false, f8, f8, {0xb0, 0x6f}, {0x81, 0x00}, {0x31, 0x31}},
+      {Kind::DIV, 0, false, f8, f8, {0xf1, 0x70}, {0xef, 0xef}, {0x00, 0x00}},
+      {Kind::DIV, 1, false, f32, f32, {0xff800000, 0x8195b058}, {0xbf7fffff, 0x9afb4dfd}, {0x8607e859, 0x31abc454}},
+      {Kind::DIV, 3, false, f8, f8, {0x00, 0x00}, {0xf1, 0x6f}, {0x20, 0x51}},
+      {Kind::MUL, 1, false, f16, f16, {0x8000, 0x3ff}, {0x81f2, 0x8001}, {0xfc01, 0x7c00}},
+      {Kind::MUL, 1, false, f32, f32, {0x7f800000, 0x7f800000}, {0xff800001, 0x7f800000}, {0x1055ac13, 0x1055ac13}},
+  };
   std::vector<SCase> cases;
   std::vector<Query> queries;
   FpIcp::stats total;
   std::size_t checks = 0, narrowed_terms = 0, conflicts = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const SCase c = gen.next();
+  std::uint64_t most = 0;
+  for (std::size_t i = 0; i < n + fixed.size(); ++i) {
+    const SCase c = i < fixed.size() ? fixed[i] : gen.next();
     cases.push_back(c);
     Built b = build_case(tm, c, i);
     FpValueElement elem;
@@ -224,6 +237,7 @@ TEST(IcpAgainstZ3, NarrowingsKeepEverySolutionAndConflictsAreReal)
     const bool ok = icp.check_sat(elem, &lit, 0, false);
     ++checks;
     total.attempts += st.attempts;
+    most = std::max<std::uint64_t>(most, st.attempts);
     total.propagations += st.propagations;
     if (!ok) {
       ++conflicts;
@@ -258,7 +272,7 @@ TEST(IcpAgainstZ3, NarrowingsKeepEverySolutionAndConflictsAreReal)
   EXPECT_LT(unknown * 20, queries.size() + 20) << "z3 timed out too often";
   std::cout << "[ icp ] " << checks << " checks, " << conflicts << " conflicts, " << narrowed_terms
             << " narrowed intervals, " << total.attempts << " projection applications ("
-            << static_cast<double>(total.attempts) / static_cast<double>(checks) << " per check), "
+            << static_cast<double>(total.attempts) / static_cast<double>(checks) << " per check, at most " << most << "), "
             << total.propagations << " narrowing, " << unknown << " z3 timeouts" << std::endl;
 }
 
