@@ -894,6 +894,79 @@ void IEEEFloat::next_representable(bool up)
   set_sign(s);
 }
 
+void IEEEFloat::increment(bool with_zero)
+{
+  if (with_zero && is_zero() && get_sign()) {
+    set_sign(false);
+    return;
+  }
+  next_representable(true);
+}
+
+void IEEEFloat::decrement(bool with_zero)
+{
+  if (with_zero && is_zero() && !get_sign()) {
+    set_sign(true);
+    return;
+  }
+  next_representable(false);
+}
+
+IEEEFloat IEEEFloat::nan(const format& f)
+{
+  IEEEFloat r(f, RM_NEAREST_EVEN);
+  r.self_nan();
+  return r;
+}
+
+IEEEFloat IEEEFloat::plus_inf(const format& f)
+{
+  IEEEFloat r(f, RM_NEAREST_EVEN);
+  r.self_inf(false);
+  return r;
+}
+
+IEEEFloat IEEEFloat::minus_inf(const format& f)
+{
+  IEEEFloat r(f, RM_NEAREST_EVEN);
+  r.self_inf(true);
+  return r;
+}
+
+IEEEFloat IEEEFloat::zero(const format& f) { return IEEEFloat(f, RM_NEAREST_EVEN); }
+
+IEEEFloat IEEEFloat::max_value(const format& f)
+{
+  Geo g(f);
+  return from_bits(BVNumber::pow2(g.E + g.M) - BVNumber::pow2(g.M) - 1, f);
+}
+
+IEEEFloat IEEEFloat::max_subnormal_value(const format& f)
+{
+  Geo g(f);
+  return from_bits(BVNumber::pow2(g.M) - 1, f);
+}
+
+int IEEEFloat::packed_compare(const IEEEFloat& a, const IEEEFloat& b)
+{
+  const bool na = a.is_nan(), nb = b.is_nan();
+  if (na || nb) return na == nb ? 0 : (na ? -1 : 1);
+  const bool sa = a.get_sign(), sb = b.get_sign();
+  if (sa != sb) return sa ? -1 : 1;
+  int c;
+  if (a.d_repr == b.d_repr && a.d_repr != REPR_BITS) {
+    const std::uint64_t x = a.d_repr == REPR_WORD32 ? a.d_val.w32 : a.d_val.w64;
+    const std::uint64_t y = b.d_repr == REPR_WORD32 ? b.d_val.w32 : b.d_val.w64;
+    c = x < y ? -1 : (y < x ? 1 : 0);
+  } else {
+    QNumber ta, tb;
+    const QNumber& pa = pattern_of(a, ta);
+    const QNumber& pb = pattern_of(b, tb);
+    c = pa < pb ? -1 : (pb < pa ? 1 : 0);
+  }
+  return sa ? -c : c;
+}
+
 void IEEEFloat::packed_next(bool up)
 {
   bool s = get_sign();

@@ -81,6 +81,10 @@ class IEEEFloat {
 
   // The next value toward +inf (up) or -inf in the IEEE sense.
   void next_representable(bool up);
+  // One step up or down; with_zero makes -0 and +0 two steps apart (the
+  // packed order), without it they are one IEEE point.
+  void increment(bool with_zero);
+  void decrement(bool with_zero);
   // The neighbour in the order of patterns in which -0 lies just below +0.
   void packed_next(bool up);
 
@@ -91,6 +95,33 @@ class IEEEFloat {
   IEEEFloat& operator-=(const IEEEFloat& b);
   IEEEFloat& operator*=(const IEEEFloat& b);
   IEEEFloat& operator/=(const IEEEFloat& b);
+
+  // Canonical NaN, infinities and +0 of f, rounding mode 0.
+  static IEEEFloat nan(const format& f);
+  static IEEEFloat plus_inf(const format& f);
+  static IEEEFloat minus_inf(const format& f);
+  static IEEEFloat zero(const format& f);
+  // The largest positive finite value and the largest positive subnormal.
+  static IEEEFloat max_value(const format& f);
+  static IEEEFloat max_subnormal_value(const format& f);
+
+  // Order of bit patterns: NaN lowest, then -inf .. -0 < +0 .. +inf. Both
+  // values must have the same format. -1, 0 or 1.
+  static int packed_compare(const IEEEFloat& a, const IEEEFloat& b);
+
+  // A read-only view that compares in the packed order.
+  class Packed {
+   public:
+    explicit Packed(const IEEEFloat& v) : d_v(&v) {}
+    const IEEEFloat& value() const { return *d_v; }
+    bool operator==(const Packed& o) const { return packed_compare(*d_v, *o.d_v) == 0; }
+    bool operator!=(const Packed& o) const { return packed_compare(*d_v, *o.d_v) != 0; }
+    bool operator<(const Packed& o) const { return packed_compare(*d_v, *o.d_v) < 0; }
+    bool operator<=(const Packed& o) const { return packed_compare(*d_v, *o.d_v) <= 0; }
+
+   private:
+    const IEEEFloat* d_v;
+  };
 
   QNumber get_bits() const;
   // Throws for a NaN pattern other than the canonical one.
