@@ -98,9 +98,7 @@ int zolv_pop_backtrack_point(zolv_env e)
   return guarded(e, -1, [=] {
     need_idle(rec(e));
     changed(rec(e));
-    // The environment would drop the queued formulas before it finds no
-    // point to pop.
-    if (env_of(e)->num_backtrack_points() == 0) throw Exception("no backtrack points to pop");
+    // The environment refuses a pop without a point, after tracing it.
     env_of(e)->pop_backtrack_point();
     return 0;
   });
