@@ -825,6 +825,45 @@ TEST(ApiTrace, CProgramTexts)
       << s;
 }
 
+// Floating point and the conversions go through their own builders; an
+// operator the interface cannot build stops the program, never a stand-in.
+TEST(ApiTrace, CProgramOperators)
+{
+  zolv::TermManager m;
+  zolv::Configuration cfg;
+  std::ostringstream out;
+  const zolv::Term* r = m.make_fprounding_even();
+  const zolv::Term* a = m.make_constant(m.make_symbol("a", m.get_fp_type(8, 23)));
+  const zolv::Term* n = m.make_constant(m.make_symbol("n", m.get_int_type()));
+  const zolv::Term* sum = m.make_fp_add(r, a, a);
+  const zolv::Term* lt = m.make_fp_lt(sum, a);
+  const zolv::Term* bv = m.make_int_to_bv(8, n);
+  const zolv::Term* back = m.make_int_from_ubv(bv);
+  const zolv::Symbol* odd = m.add_interpreted_symbol("odd_op", m.get_function_type({m.get_int_type()}, m.get_bool_type()),
+                                                     zolv::SymbolTag::UNKNOWN);
+  const zolv::Term* o = m.make_term(odd, {n});
+  {
+    zolv::CApiTracer tr(&cfg, &m, out, false);
+    tr.trace_assert_formula(m.make_and(lt, m.make_leq(back, n)));
+    tr.trace_assert_formula(o);
+  }
+  std::string s = out.str();
+  auto id = [](const zolv::Term* t) { return "t" + std::to_string(t->get_id()); };
+  EXPECT_NE(s.find(" = zolv_get_fp_type(env, 8, 23);"), std::string::npos) << s;
+  EXPECT_NE(s.find(id(r) + " = zolv_make_fp_roundingmode_nearest_even(env);"), std::string::npos) << s;
+  EXPECT_NE(s.find(id(sum) + " = zolv_make_fp_plus(env, " + id(r) + ", " + id(a) + ", " + id(a) + ");"),
+            std::string::npos) << s;
+  EXPECT_NE(s.find(id(lt) + " = zolv_make_fp_lt(env, " + id(sum) + ", " + id(a) + ");"), std::string::npos) << s;
+  EXPECT_NE(s.find(id(bv) + " = zolv_make_int_to_bv(env, 8, " + id(n) + ");"), std::string::npos) << s;
+  EXPECT_NE(s.find(id(back) + " = zolv_make_int_from_ubv(env, " + id(bv) + ");"), std::string::npos) << s;
+  EXPECT_EQ(s.find("zolv_declare_function(env, \"fp"), std::string::npos) << s;
+  EXPECT_EQ(s.find("zolv_declare_function(env, \"odd_op"), std::string::npos) << s;
+  std::size_t stop = s.find("no builder for the operator `%s'");
+  ASSERT_NE(stop, std::string::npos) << s;
+  EXPECT_NE(s.find("odd_op", stop), std::string::npos);
+  EXPECT_LT(s.find("exit(1);", stop), s.find(id(o) + " = ", stop));
+}
+
 // Compiles a C trace with the system compiler against the solver library;
 // the exit status of the compiler and the linker.
 int compile_trace(const std::string& source, const std::string& exe, const std::string& log)
@@ -849,8 +888,9 @@ TEST(ApiTrace, CProgramsReplay)
     std::uint32_t seed;
     bool ints;
     bool out_of_order;
+    bool fp;
   };
-  for (const Case& c : {Case{3, true, false}, Case{4, false, true}}) {
+  for (const Case& c : {Case{3, true, false, false}, Case{4, false, true, false}, Case{5, false, false, true}}) {
     SCOPED_TRACE("seed " + std::to_string(c.seed));
     std::string src = dir.file("trace" + std::to_string(c.seed) + ".c");
     std::string exe = dir.file("trace" + std::to_string(c.seed));
@@ -879,6 +919,25 @@ TEST(ApiTrace, CProgramsReplay)
       zolv_assert_formula(env, zolv_make_and(env, low, zolv_make_and(env, same, high)));
       seq.answers.push_back(answer_text(zolv_solve(env)));
       EXPECT_EQ(seq.answers.back(), "unsat");
+    }
+    if (c.fp) {
+      // Replayed as uninterpreted functions these would be satisfiable.
+      zolv_reset_env(env);
+      zolv_term rm = zolv_make_fp_roundingmode_nearest_even(env);
+      zolv_term a = zolv_make_constant(env, zolv_declare_function(env, "a", zolv_get_fp_type(env, 5, 10)));
+      zolv_term one = zolv_make_fp_rat_number(env, "1", 5, 10, rm);
+      zolv_term sum = zolv_make_fp_plus(env, rm, a, one);
+      zolv_assert_formula(env, zolv_make_fp_equal(env, a, one));
+      zolv_assert_formula(env, zolv_make_fp_lt(env, sum, a));
+      seq.answers.push_back(answer_text(zolv_solve(env)));
+      EXPECT_EQ(seq.answers.back(), "unsat") << zolv_last_error_message(env);
+      zolv_term n = zolv_make_constant(env, zolv_declare_function(env, "n", zolv_get_integer_type(env)));
+      zolv_term bv = zolv_make_int_to_bv(env, 4, n);
+      zolv_reset_env(env);
+      zolv_assert_formula(env, zolv_make_equal(env, n, zolv_make_number(env, "18")));
+      zolv_assert_formula(env, zolv_make_not(env, zolv_make_equal(env, bv, zolv_make_bv_number(env, "2", 4, 10))));
+      seq.answers.push_back(answer_text(zolv_solve(env)));
+      EXPECT_EQ(seq.answers.back(), "unsat") << zolv_last_error_message(env);
     }
     zolv_destroy_env(env);
     std::string log = dir.file("cc" + std::to_string(c.seed) + ".log");
