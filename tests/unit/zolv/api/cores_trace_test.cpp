@@ -21,7 +21,12 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+
 #include "api_support.h"
+#include "support/shared_data.h"
 #include "unit/zolv/terms/peer_run.h"
 #include "zolv/api/apitracers.h"
 #include "zolv/api/zolvane.h"
@@ -287,6 +292,59 @@ TEST(ApiCores, CoresOfRandomProblemsAreUnsat)
       }
     }
   }
+}
+
+// The unsat seed files, each assertion (each top-level conjunct) asserted
+// alone: z3 finds the core unsatisfiable.
+TEST(ApiCores, CoresOfSeedFiles)
+{
+  const std::string root = qorvy_test::shared_data_dir() + "/smtlib-seeds";
+  if (z3_path().empty()) GTEST_SKIP() << "z3 not installed";
+  int checked = 0;
+  // Quick ones of each logic (bit-vectors are left out: the eager solver
+  // gives no proofs, and an environment with the lazy one and cores is
+  // refused).
+  const std::vector<std::pair<std::string, std::vector<std::string>>> files = {
+      {"QF_LRA", {"CMOS-opamp-chunk-0024.smt2", "Chua-1-IL-L-chunk-0112.smt2"}},
+      {"QF_LIA", {"v10_problem_2__012.smt2.slack.smt2", "v10_problem_2__016.smt2.slack.smt2"}},
+      {"QF_AX", {"read5.smt2", "storeinv_t2_np_nf_ai_00004_001.cvc.smt2"}},
+      {"QF_AUFLIA", {"smt1523369924372993649.smt2"}},
+  };
+  for (const auto& [logic, names] : files) {
+    std::string dirname = root + "/" + logic + "/unsat";
+    for (const std::string& n : names) {
+      SCOPED_TRACE(dirname + "/" + n);
+      Env e(api_test::Options{{"unsat_core_generation", "1"}});
+      FILE* f = std::fopen((dirname + "/" + n).c_str(), "r");
+      if (!f) continue;
+      zolv_term all = zolv_from_smtlib2_file(e.env, f);
+      std::fclose(f);
+      ASSERT_FALSE(ZOLV_ERROR_TERM(all)) << e.error();
+      std::vector<zolv_term> parts, todo{all};
+      while (!todo.empty()) {
+        zolv_term t = todo.back();
+        todo.pop_back();
+        if (zolv_term_is_and(e.env, t)) {
+          todo.push_back(zolv_term_get_arg(t, 0));
+          todo.push_back(zolv_term_get_arg(t, 1));
+        } else {
+          parts.push_back(t);
+        }
+      }
+      for (zolv_term t : parts) ASSERT_EQ(zolv_assert_formula(e.env, t), 0) << e.error();
+      ASSERT_EQ(zolv_solve(e.env), ZOLV_UNSAT) << e.error();
+      size_t k = 0;
+      zolv_term* core = zolv_get_unsat_core(e.env, &k);
+      ASSERT_NE(core, nullptr) << e.error();
+      std::vector<zolv_term> cs(core, core + k);
+      zolv_free(core);
+      EXPECT_LE(cs.size(), parts.size());
+      std::string text = zolv_test::z3_spelling(text_of(zolv_to_smtlib2(e.env, conjunction(e.env, cs))));
+      EXPECT_EQ(z3_answer(text + "(check-sat)\n"), "unsat\n") << text;
+      ++checked;
+    }
+  }
+  if (checked == 0) GTEST_SKIP() << "no seed files under " << root;
 }
 
 TEST(ApiCores, Refusals)
