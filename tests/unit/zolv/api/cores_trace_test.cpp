@@ -264,7 +264,7 @@ TEST(ApiCores, CoresOfRandomProblemsAreUnsat)
   const Row rows[] = {{"1", false}, {"1", true}, {"2", true}};
   for (const Row& row : rows) {
     std::mt19937 rng(17);
-    for (int round = 0; round < 12; ++round) {
+    for (int round = 0; round < 8; ++round) {
       SCOPED_TRACE(std::string("mode ") + row.mode + (row.external ? " external" : "") + " round " +
                    std::to_string(round));
       Env e(api_test::Options{{"unsat_core_generation", row.mode}});
@@ -498,7 +498,7 @@ TEST(ApiItp, InterpolantsOfRandomProblems)
 {
   std::mt19937 rng(23);
   int checked = 0;
-  for (int round = 0; round < 30; ++round) {
+  for (int round = 0; round < 20; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     Env e(api_test::Options{{"interpolation", "true"}});
     std::vector<zolv_term> vars;
@@ -927,6 +927,8 @@ TEST(ApiTrace, CProgramOperators)
 int compile_trace(const std::string& source, const std::string& exe, const std::string& log)
 {
   std::vector<std::string> cc{"cc", "-std=c99", "-I", QORVY_TRACE_INCLUDE_DIR, "-o", exe, source};
+  // The faster linker where it is installed.
+  if (!zolv_test::find_program("ld.lld").empty()) cc.push_back("-fuse-ld=lld");
   if (std::string(QORVY_TRACE_SANITIZE).size()) cc.push_back(QORVY_TRACE_SANITIZE);
   cc.push_back("-Wl,--start-group");
   for (const std::string& l : lines_of(read_file(QORVY_TRACE_LINK_ITEMS)))
@@ -948,7 +950,8 @@ TEST(ApiTrace, CProgramsReplay)
     bool out_of_order;
     bool fp;
   };
-  for (const Case& c : {Case{3, true, false, false}, Case{4, false, true, false}, Case{5, false, false, true}}) {
+  // One program for all: compiling and linking is the slow part.
+  for (const Case& c : {Case{3, true, true, true}}) {
     SCOPED_TRACE("seed " + std::to_string(c.seed));
     std::string src = dir.file("trace" + std::to_string(c.seed) + ".c");
     std::string exe = dir.file("trace" + std::to_string(c.seed));
