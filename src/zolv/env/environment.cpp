@@ -592,9 +592,6 @@ void Environment::push_backtrack_point()
 void Environment::pop_backtrack_point()
 {
   if (api_tracer) api_tracer->trace_pop_backtrack_point();
-  // Refused after the trace (a replay meets the same refusal) and before
-  // the queued formulas would be dropped.
-  if (marker_count == 0) throw error("no backtrack points to pop");
   while (processed_count < assertion_stack.size()) {
     const Term* e = assertion_stack.back();
     assertion_stack.pop_back();
