@@ -5,11 +5,16 @@
 // kernel is also run on the term manager directly, which shows what the
 // handle conversion and the error guard cost. The incremental loop reports
 // its time in term building, assertion (the environment's queue) and
-// checks (pipeline and engine). Every answer of the two solvers is compared
+// checks (pipeline and engine), plainly and with the SMT-LIB 2 call trace
+// (mode 1) written to a scratch file. Every answer of the two solvers (and
+// of the traced run) is compared
 // at the end; a difference fails the run.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <memory>
 #include <cstdio>
 #include <random>
 #include <vector>
@@ -122,13 +127,21 @@ struct ManagerTerms {
 };
 
 struct EnvHolder {
-  zolv_config cfg = zolv_create_config();
-  zolv_env env = zolv_create_env(cfg);
+  EnvHolder() : cfg(zolv_create_config()), env(zolv_create_env(cfg)) {}
+  // With an SMT-LIB 2 trace (global declarations) into trace_file.
+  explicit EnvHolder(const std::string& trace_file) : cfg(zolv_create_config())
+  {
+    zolv_set_option(cfg, "debug.api_call_trace", "1");
+    zolv_set_option(cfg, "debug.api_call_trace_filename", trace_file.c_str());
+    env = zolv_create_env(cfg);
+  }
   ~EnvHolder()
   {
     zolv_destroy_env(env);
     zolv_destroy_config(cfg);
   }
+  zolv_config cfg;
+  zolv_env env;
 };
 
 void BM_TermsZolv(benchmark::State& state)
@@ -193,6 +206,7 @@ std::vector<Lit3> make_clauses(std::size_t n, std::uint32_t seed)
 }
 
 std::vector<int> g_answers[2];
+std::vector<int> g_traced_answers;
 
 void BM_IncrementalZolv(benchmark::State& state)
 {
@@ -201,8 +215,16 @@ void BM_IncrementalZolv(benchmark::State& state)
   auto growth = make_clauses(queries / kGrowEvery + 1, 7602);
   using Clock = std::chrono::steady_clock;
   double build_s = 0, assert_s = 0, solve_s = 0;
+  // Arg 1: with the SMT-LIB 2 call trace (mode 1) into a scratch file.
+  const bool traced = state.range(1) != 0;
+  char trace_name[] = "/tmp/qorvy_bench_trace_XXXXXX";
+  if (traced) {
+    int fd = mkstemp(trace_name);
+    if (fd >= 0) close(fd);
+  }
   for (auto _ : state) {
-    EnvHolder h;
+    std::unique_ptr<EnvHolder> holder = traced ? std::make_unique<EnvHolder>(trace_name) : std::make_unique<EnvHolder>();
+    EnvHolder& h = *holder;
     zolv_env env = h.env;
     std::vector<zolv_term> atoms;
     for (int i = 0; i < kVars; ++i)
@@ -212,7 +234,7 @@ void BM_IncrementalZolv(benchmark::State& state)
       for (int k = 0; k < 3; ++k) t = zolv_make_or(env, t, c.neg[k] ? zolv_make_not(env, atoms[c.v[k]]) : atoms[c.v[k]]);
       return t;
     };
-    std::vector<int>& answers = g_answers[0];
+    std::vector<int>& answers = traced ? g_traced_answers : g_answers[0];
     answers.clear();
     std::vector<zolv_term> query(kPerQuery);
     for (std::size_t q = 0; q < queries; ++q) {
@@ -231,12 +253,13 @@ void BM_IncrementalZolv(benchmark::State& state)
       solve_s += std::chrono::duration<double>(t3 - t2).count();
     }
   }
+  if (traced) unlink(trace_name);
   state.counters["build_s"] = build_s / static_cast<double>(state.iterations());
   state.counters["assert_s"] = assert_s / static_cast<double>(state.iterations());
   state.counters["check_pop_s"] = solve_s / static_cast<double>(state.iterations());
   state.SetItemsProcessed(static_cast<std::int64_t>(queries * state.iterations()));
 }
-BENCHMARK(BM_IncrementalZolv)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_IncrementalZolv)->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 #ifdef QORVY_HAVE_LIBZ3
 struct Z3Terms {
@@ -343,6 +366,10 @@ int main(int argc, char** argv)
 #ifndef QORVY_HAVE_LIBZ3
   std::fprintf(stderr, "z3's library is not installed: its side was skipped\n");
 #endif
+  if (!g_answers[0].empty() && !g_traced_answers.empty() && g_answers[0] != g_traced_answers) {
+    std::fprintf(stderr, "WRONG: the traced incremental answers differ from the untraced ones\n");
+    return 1;
+  }
   if (!g_answers[0].empty() && !g_answers[1].empty()) {
     if (g_answers[0] != g_answers[1]) {
       std::fprintf(stderr, "WRONG: the incremental answers differ from z3's\n");

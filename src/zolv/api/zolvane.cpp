@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 
+#include "zolv/api/apitracers.h"
 #include "zolv/api/zolvane_internal.h"
 
 using namespace zolv;
@@ -81,6 +82,7 @@ zolv_env_record* new_env_record(zolv_config cfg, TermManager* borrowed)
   zolv_config_record* c = cfg_rec(cfg);
   if (!c) return nullptr;
   c->setter.update_config(&c->config);
+  set_api_tracer_factory(&make_api_tracer);
   auto* r = new zolv_env_record();
   try {
     r->env = borrowed ? new Environment(&c->config, borrowed) : new Environment(&c->config);

@@ -28,6 +28,9 @@ ZOLV_DECLARE_HANDLE(zolv_term);
 ZOLV_DECLARE_HANDLE(zolv_decl);
 ZOLV_DECLARE_HANDLE(zolv_type);
 ZOLV_DECLARE_HANDLE(zolv_model_iterator);
+ZOLV_DECLARE_HANDLE(zolv_proof_manager);
+ZOLV_DECLARE_HANDLE(zolv_proof);
+ZOLV_DECLARE_HANDLE(zolv_dpll_callback);
 
 #undef ZOLV_DECLARE_HANDLE
 
@@ -37,6 +40,8 @@ ZOLV_DECLARE_HANDLE(zolv_model_iterator);
 #define ZOLV_ERROR_DECL(x) ((x).repr == NULL)
 #define ZOLV_ERROR_TYPE(x) ((x).repr == NULL)
 #define ZOLV_ERROR_MODEL_ITERATOR(x) ((x).repr == NULL)
+#define ZOLV_ERROR_PROOF_MANAGER(x) ((x).repr == NULL)
+#define ZOLV_ERROR_PROOF(x) ((x).repr == NULL)
 
 /* 1 satisfiable, 0 unsatisfiable, -1 unknown or error. */
 typedef int zolv_result;
@@ -415,6 +420,123 @@ zolv_term *zolv_get_theory_lemmas(zolv_env env, size_t *out_num);
 int zolv_create_itp_group(zolv_env env);
 int zolv_set_itp_group(zolv_env env, int group);
 zolv_term zolv_get_interpolant(zolv_env env, const int *groups, size_t n);
+
+/* ------------------------------------------------------------------------
+ * Unsat cores and proofs, after an unsatisfiable check */
+
+/* The core's formulas ("unsat_core_generation" 1 or 2): a new array of
+ * *out_num terms (zolv_free), or null and a message. */
+zolv_term *zolv_get_unsat_core(zolv_env env, size_t *out_num);
+/* A caller's Boolean core extractor. clauses: every clause of the problem
+ * as DIMACS literals, each followed by 0. assumptions: on entry the
+ * literals marking the asserted formulas; the extractor writes the core, a
+ * subset of them, from the start. *size: on entry the number of clauses,
+ * on return the number of literals written. 0 for success. */
+typedef int (*zolv_unsat_core_extractor)(int *clauses, int *assumptions, size_t *size, void *user_data);
+/* As zolv_get_unsat_core, the core computed by extractor (used for this
+ * call only); "failure in computing unsat core with external extractor"
+ * when it fails or writes more literals than it was given. */
+zolv_term *zolv_get_unsat_core_ext(zolv_env env, size_t *out_num, zolv_unsat_core_extractor extractor,
+                                   void *user_data);
+/* The assumptions of the last check under assumptions responsible for its
+ * unsatisfiability, as the caller passed them; same ownership. */
+zolv_term *zolv_get_unsat_assumptions(zolv_env env, size_t *out_num);
+
+/* The resolution proof of the last unsatisfiable check ("proof_generation"):
+ * a new manager (zolv_destroy_proof_manager), or null without a proof (and
+ * no message). Nodes and names belong to the manager. */
+zolv_proof_manager zolv_get_proof_manager(zolv_env env);
+void zolv_destroy_proof_manager(zolv_proof_manager pm);
+zolv_proof zolv_get_proof(zolv_proof_manager pm);
+size_t zolv_proof_id(zolv_proof p);
+/* 1 for a leaf holding a term, 0 for a rule node. */
+int zolv_proof_is_term(zolv_proof p);
+zolv_term zolv_proof_get_term(zolv_proof p);
+/* The rule ("clause-hyp", "res-chain", "theory-lemma" or a theory's own);
+ * null for a leaf. */
+const char *zolv_proof_get_name(zolv_proof p);
+size_t zolv_proof_get_arity(zolv_proof p);
+/* Null when index is not below the arity. */
+zolv_proof zolv_proof_get_child(zolv_proof p, size_t index);
+
+/* ------------------------------------------------------------------------
+ * An external SAT engine running the Boolean search. Literals are non-zero
+ * ints (variable from 1, negative for the negation); every array in either
+ * direction ends with 0. The engine record may be larger: only its first
+ * ten members are read, and each function receives the record's address.
+ * The record must outlive the environment. */
+
+typedef struct zolv_ext_dpll_interface zolv_ext_dpll_interface;
+struct zolv_ext_dpll_interface {
+  int (*new_var)(zolv_ext_dpll_interface *self, int decision, int frozen);
+  int (*set_decision_var)(zolv_ext_dpll_interface *self, int var, int yes);
+  int (*set_frozen)(zolv_ext_dpll_interface *self, int var, int yes);
+  int (*add_clause)(zolv_ext_dpll_interface *self, int *clause, int permanent, int in_callback);
+  /* 1 satisfiable, 0 unsatisfiable (*conflict: the failed assumptions, or
+   * an empty array), -1 unknown. */
+  int (*solve)(zolv_ext_dpll_interface *self, int *assumptions, int **conflict);
+  /* 1 true, 0 false, anything else undefined. */
+  int (*model_value)(zolv_ext_dpll_interface *self, int var);
+  int (*enqueue_assignment)(zolv_ext_dpll_interface *self, int literal);
+  int (*remove_clauses_containing)(zolv_ext_dpll_interface *self, int var);
+  int (*reset)(zolv_ext_dpll_interface *self);
+  int (*set_callback)(zolv_ext_dpll_interface *self, zolv_dpll_callback cb);
+};
+
+/* Only while nothing is asserted, and without proof generation. */
+int zolv_set_external_dpll_engine(zolv_env env, zolv_ext_dpll_interface *engine);
+
+/* What the engine calls during its solve: 0, or -1 on failure. The arrays
+ * handed out stay valid until the next call on the same handle. The two
+ * checks write *status: 1 consistent, 0 conflict (*out: the conflict
+ * clause), -1 the solver added clauses or assignments (propagate again). */
+int zolv_dpll_callback_notify_assignment(zolv_dpll_callback cb, int literal);
+int zolv_dpll_callback_notify_new_level(zolv_dpll_callback cb);
+int zolv_dpll_callback_notify_backtrack(zolv_dpll_callback cb, int level);
+int zolv_dpll_callback_ask_theory_reason(zolv_dpll_callback cb, int literal, int **out);
+int zolv_dpll_callback_no_conflict_after_bcp(zolv_dpll_callback cb, int *status, int **out);
+int zolv_dpll_callback_model_found(zolv_dpll_callback cb, int *status, int **out);
+
+/* ------------------------------------------------------------------------
+ * Processes and streams */
+
+/* Flag bits: a pipe to the child's standard input (1), from its standard
+ * output (2), from its standard error (4). env: name=value strings ending
+ * with null, or null for the caller's environment. */
+typedef struct zolv_subprocess_options {
+  int flags;
+  char **env;
+} zolv_subprocess_options;
+/* Receives the parent's pipe ends, -1 for each stream without a pipe. */
+typedef int (*zolv_subprocess_communicate)(int in_fd, int out_fd, int err_fd, void *user_data);
+/* Runs path (no shell, no search of the command path) with argv (argument
+ * 0 included, null-terminated) and calls func while it runs: func's result
+ * when nonzero, else the child's exit status (128 plus the signal for a
+ * child ended by one, 127 when the program could not be started); -1 when
+ * a pipe or the child cannot be made. The pipe ends are closed on return. */
+int zolv_subprocess_popen(const char *path, char **argv, zolv_subprocess_communicate func, void *user_data,
+                          zolv_subprocess_options opts);
+FILE *zolv_open_fd(int fd, const char *mode);
+int zolv_get_fd(FILE *f);
+int zolv_close_fd(int fd);
+
+/* Builder names used by C programs written by the API call tracer. */
+static inline zolv_term zolv_make_bv_add(zolv_env env, zolv_term a, zolv_term b)
+{
+  return zolv_make_bv_plus(env, a, b);
+}
+static inline zolv_term zolv_make_bv_sub(zolv_env env, zolv_term a, zolv_term b)
+{
+  return zolv_make_bv_minus(env, a, b);
+}
+static inline zolv_term zolv_make_bv_mul(zolv_env env, zolv_term a, zolv_term b)
+{
+  return zolv_make_bv_times(env, a, b);
+}
+static inline zolv_term zolv_make_function(zolv_env env, zolv_decl d, zolv_term *args)
+{
+  return zolv_make_uf(env, d, args);
+}
 
 /* ------------------------------------------------------------------------
  * SMT-LIB text: writers, readers and configuration text

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "zolv/api/zolvane.h"
+#include "zolv/dpll/externaldpll.h"
 #include "zolv/env/environment.h"
 #include "zolv/terms/termmanager.h"
 #include "zolv/utils/configsetter.h"
@@ -39,6 +40,9 @@ class CTerminationTest : public TerminationTest {
 struct ManagerShare {
   Environment* owner = nullptr;
   std::size_t users = 0;
+  // Adapters of caller SAT engines: an environment borrows its adapter and
+  // may outlive its record (the owner waits for its siblings).
+  std::vector<std::unique_ptr<dpll::ExternalDpllInterface>> engines;
 };
 
 // The model of the last satisfiable check, as the interface reads it. Every

@@ -99,8 +99,12 @@ int zolv_pop_backtrack_point(zolv_env e)
     need_idle(rec(e));
     changed(rec(e));
     // The environment would drop the queued formulas before it finds no
-    // point to pop.
-    if (env_of(e)->num_backtrack_points() == 0) throw Exception("no backtrack points to pop");
+    // point to pop: refused here, traced all the same (a replay meets the
+    // same refusal).
+    if (env_of(e)->num_backtrack_points() == 0) {
+      if (ApiTracer* t = env_of(e)->get_api_tracer()) t->trace_pop_backtrack_point();
+      throw Exception("no backtrack points to pop");
+    }
     env_of(e)->pop_backtrack_point();
     return 0;
   });

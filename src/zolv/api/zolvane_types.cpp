@@ -54,6 +54,9 @@ zolv_type zolv_get_simple_type(zolv_env e, const char* name)
 {
   return guarded(e, no_type, [=] {
     if (!name) throw Exception("null type name");
+    // A new type is declared through the environment, so that a trace
+    // declares it too.
+    if (!mgr_of(e)->get_simple_type(name, true)) env_of(e)->declare_simple_type(name);
     return mk_type(mgr_of(e)->get_simple_type(name, false));
   });
 }

@@ -3,15 +3,18 @@
 // (an SMT-LIB 2 script or a C program) to its stream.
 #pragma once
 
+#include <iosfwd>
 #include <vector>
 
 #include "zolv/utils/keys.h"
 
 namespace zolv {
 
+class Configuration;
 class DataType;
 class Symbol;
 class Term;
+class TermManager;
 
 class ApiTracer {
  public:
@@ -33,5 +36,15 @@ class ApiTracer {
   virtual void trace_get_model() = 0;
   virtual void trace_get_model_value(const Term* term) = 0;
 };
+
+// Makes the tracer of a "debug.api_call_trace" mode (1 and 3 SMT-LIB 2 with
+// global or scoped declarations, 2 a C program) writing to out, or null for
+// a mode it does not know. The tracers live with the exported interface,
+// which registers the factory before it makes an environment; without one
+// environments trace nothing.
+typedef ApiTracer* (*ApiTracerFactory)(int mode, const Configuration* config, TermManager* manager,
+                                       std::ostream& out, bool dump_config);
+void set_api_tracer_factory(ApiTracerFactory factory);
+ApiTracerFactory get_api_tracer_factory();
 
 }  // namespace zolv

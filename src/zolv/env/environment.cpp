@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <utility>
 
@@ -288,14 +289,46 @@ void Environment::construct(const Configuration* given)
   else
     for (const std::string& s : config.debug.log_sections) logger.enable_section(s.c_str());
   init();
-  // The SMT-LIB 2 and C tracers of "debug.api_call_trace" come with the
-  // exported interface; until then no tracer is made.
+  if (config.debug.api_call_trace != 0) open_api_trace();
+}
+
+namespace {
+ApiTracerFactory s_tracer_factory = nullptr;
+}
+
+void set_api_tracer_factory(ApiTracerFactory factory) { s_tracer_factory = factory; }
+ApiTracerFactory get_api_tracer_factory() { return s_tracer_factory; }
+
+void Environment::open_api_trace()
+{
+  const std::string& name = config.debug.api_call_trace_filename;
+  if (name.empty()) {
+    trace_stream = std::make_unique<StdoutStream>();
+  } else {
+    auto f = std::make_unique<std::ofstream>(name, std::ios::out | std::ios::trunc);
+    if (!*f) {
+      // Written directly: a message left open by a part may still hold the
+      // logger's level.
+      if (logger.verbosity() >= 1 && logger.section_enabled("ENV")) {
+        logger.out() << "WARNING: can't open file `" << name << "' for writing, tracing of API calls disabled\n";
+        logger.out().flush();
+      }
+      return;
+    }
+    trace_stream = std::move(f);
+  }
+  if (s_tracer_factory)
+    api_tracer = s_tracer_factory(config.debug.api_call_trace, &config, term_manager, *trace_stream,
+                                  config.debug.api_call_trace_dump_config);
 }
 
 Environment::~Environment()
 {
   reset_aux();
+  // The tracer writes its last lines before its stream goes.
   delete api_tracer;
+  api_tracer = nullptr;
+  trace_stream.reset();
   delete_parts();
   if (owns_term_manager) {
     delete term_manager;
@@ -485,9 +518,20 @@ void Environment::set_termination_test(const TerminationTest* test)
 void Environment::set_external_solver(dpll::ExternalDpllInterface* engine)
 {
   if (!assertion_stack.empty()) throw error("can't set external solver, assertion stack is not empty");
+  // Refused before the parts are torn down: a failed rebuild would leave
+  // the environment without an engine.
+  if (engine && config.proof_generation) throw error("proof generation is not compatible with external SAT solvers");
+  dpll::ExternalDpllInterface* previous = external_engine;
   external_engine = engine;
   do_reset();
-  init();
+  try {
+    init();
+  } catch (...) {
+    external_engine = previous;
+    do_reset();
+    init();
+    throw;
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -846,6 +890,7 @@ void Environment::set_interpolation_group(int g)
 
 const Term* Environment::get_interpolant(const std::vector<int>& a_groups)
 {
+  if (api_tracer) api_tracer->trace_get_interpolant(a_groups);
   if (!config.interpolation) throw error("Interpolation not enabled in this environment");
   if (last_result != 0) throw error("the environment status is not UNSAT");
   if (false_group >= 0) {
@@ -901,6 +946,7 @@ int Environment::do_check()
   do_assert_stack();
   delete_model_store();
   unsat_assumptions.clear();
+  if (core_store) core_store->invalidate();
   last_result = -1;
   if (false_level >= 0) {
     last_result = 0;

@@ -358,6 +358,9 @@ class Environment {
   int last_result = -1;
   bool interrupted = false;
   ApiTracer* api_tracer = nullptr;
+  // The trace's stream; standard output's wrapper when no file is named.
+  std::unique_ptr<std::ostream> trace_stream;
+  void open_api_trace();
   // The negations of the responsible caller assumptions after the last
   // unsatisfiable check under assumptions.
   std::vector<dpll::Lit> unsat_assumptions;

@@ -8,6 +8,7 @@
 #include "zolv/dpll/clause.h"
 #include "zolv/env/environment.h"
 #include "zolv/preprocessing/constraintencoder.h"
+#include "zolv/proof/unsatcore.h"
 #include "zolv/preprocessing/freecoder.h"
 #include "zolv/preprocessing/toplevelpropagator.h"
 #include "zolv/terms/termmanager.h"
@@ -180,6 +181,7 @@ int Environment::check_with_assumptions(const std::vector<TheoryLit>& assumption
   try {
     if (interrupted) reset_after_interrupted();
     do_assert_stack();
+    if (core_store) core_store->invalidate();
     std::vector<dpll::Lit> lits;
     lits.reserve(assumptions.size() + shallow_labels.size());
     for (const TheoryLit& a : assumptions) {

@@ -79,8 +79,21 @@ class UnsatCoreStore {
   void pop_backtrack_point();
   // The most recent formula is unsatisfiable on its own.
   void set_trivial_unsat_core();
-  // Borrowed; null selects the proof-based core again.
-  void set_external_core_extractor(BooleanUnsatCoreExtractor* x) { extractor = x; }
+  // Borrowed; null selects the proof-based core again. A core of another
+  // method is computed afresh at the next request (a trivial core stays).
+  void set_external_core_extractor(BooleanUnsatCoreExtractor* x)
+  {
+    if (x != extractor && trivial_index < 0) computed = false;
+    extractor = x;
+  }
+
+  // A new check: the core of the last one is gone (a trivial core stays).
+  void invalidate()
+  {
+    if (trivial_index >= 0) return;
+    core.clear();
+    computed = false;
+  }
 
   // Compute the core first when it is not up to date; a failure raises
   // error, and every later request tries (and fails) again.
