@@ -154,7 +154,12 @@ bool IC3SmtAbsCexHandler::operator()(std::vector<Cube>* trace)
   // A property failing initially was found by the exact initial-state
   // check; the refiner saw only one cube and recorded no run.
   if (state->cex.size() == 1) return IC3SmtCexHandler::operator()(trace);
-  return initializer->refiner->get_counterexample_trace(trace);
+  if (initializer->refiner->get_counterexample_trace(trace)) return true;
+  // The refiner found the path feasible but recorded no values: the chain
+  // of cubes is replayed over the unrolling on a back end, which answers
+  // false rather than a trace when the chain has no run.
+  trace->clear();
+  return IC3SmtCexHandler::operator()(trace);
 }
 
 // K-liveness: every new signal becomes a predicate.

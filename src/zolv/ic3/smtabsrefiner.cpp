@@ -472,7 +472,16 @@ void SmtItpAbsRefiner::build_cex_trace(int n)
       for (const Term* x : *list) {
         const Term* xi = abstractor->get_timed(x, i);
         if (!xi) continue;
-        const Term* v = env->get_model_value(xi);
+        const Term* v = nullptr;
+        try {
+          v = env->get_model_value(xi);
+        } catch (const Exception&) {
+          // The environment could not give a value (mixed integer and
+          // real models): no trace here; the engine rebuilds one from the
+          // abstract path on a back end of its own.
+          cex_trace.clear();
+          return;
+        }
         if (v) cex_trace.back().push_back(make_equal(x, v));
       }
   }

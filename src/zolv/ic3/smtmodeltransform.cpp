@@ -93,16 +93,30 @@ class FunctionalWitnessBuilder : public InitialResetWitnessBuilder {
 
 class SimplePropertyWitnessBuilder : public PropertyWitnessBuilder {
  public:
-  SimplePropertyWitnessBuilder(SmtModelManager* m, const Term* v) : model(m), prop_var(v) {}
-  bool operator()(ModelManager*, const Property&, Witness& w) override
+  SimplePropertyWitnessBuilder(SmtModelManager* m, const Term* v, const Term* def) : model(m), prop_var(v), def(def)
   {
-    drop_var(w, var_of(model->expr(prop_var)));
+  }
+  bool operator()(ModelManager*, const Property& p, Witness& w) override
+  {
+    const Expr v = var_of(model->expr(prop_var));
+    if (p.prop_status != Property::HOLDS) {
+      drop_var(w, v);
+      return true;
+    }
+    // Dropping the variable from a clause would strengthen the clause and
+    // could leave an invariant that is not inductive; the variable equals
+    // the property in every state of the system, so it is replaced by it.
+    const Expr d = model->expr(def);
+    for (Cube& c : w)
+      for (Expr& l : c)
+        if (var_of(l) == v) l = (l & 1) ? AigManager::aig_not(d) : d;
     return true;
   }
 
  private:
   SmtModelManager* model;
   const Term* prop_var;
+  const Term* def;
 };
 
 }  // namespace
@@ -163,7 +177,7 @@ void SmtModelManager::make_simple_property(std::size_t index)
   }
   d_trans = expr(d_tm->make_and(T, d_tm->make_and(d_tm->make_iff(p, P), d_tm->make_iff(pn, Pn))));
   d_functional = false;
-  add_witness_builder(new SimplePropertyWitnessBuilder(this, p));
+  add_witness_builder(new SimplePropertyWitnessBuilder(this, p, P));
 }
 
 void SmtModelManager::make_functional()

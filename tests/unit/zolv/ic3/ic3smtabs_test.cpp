@@ -74,10 +74,15 @@ const std::vector<Row>& option_rows()
 void add_user_predicates(Env& e, Handle& h)
 {
   zolv_term init = zolv_ic3_get_init(h);
-  const std::size_t n = zolv_term_arity(init);
-  for (std::size_t i = 0; i < n; ++i) zolv_ic3_add_predicate(h, zolv_term_get_arg(init, i));
-  if (n == 0) zolv_ic3_add_predicate(h, init);
-  (void)e;
+  const zolv_type b = zolv_get_bool_type(e.env);
+  bool any = false;
+  for (std::size_t i = 0, n = zolv_term_arity(init); i < n; ++i) {
+    zolv_term a = zolv_term_get_arg(init, i);
+    if (zolv_term_get_type(a).repr != b.repr) continue;
+    zolv_ic3_add_predicate(h, a);
+    any = true;
+  }
+  if (!any) zolv_ic3_add_predicate(h, init);
 }
 
 // Proves every expected property of a fixture under a row; checks every
@@ -85,20 +90,19 @@ void add_user_predicates(Env& e, Handle& h)
 void run_fixture(const System& s, const Row& row, bool rich, std::map<std::string, std::string>* notes)
 {
   Env e;
-  Handle h(e), plain(e);
-  ASSERT_EQ(zolv_ic3_from_smtlib2(h, s.text.c_str()), 0) << s.name << ": " << h.error();
+  Handle plain(e);
   ASSERT_EQ(zolv_ic3_from_smtlib2(plain, s.text.c_str()), 0) << s.name;
-  for (auto& [k, v] : row.opts) ASSERT_EQ(zolv_ic3_setopt(h, k.c_str(), v.c_str()), 0) << k << h.error();
-  if (row.user_preds) add_user_predicates(e, h);
-  ASSERT_EQ(zolv_ic3_init(h, 1), 0) << s.name << ": " << h.error();
   for (auto& [p, want] : s.expect) {
     const std::string where = s.name + " property " + std::to_string(p) + " [" + row.name + "]";
-    // Each prove on a freshly initialised model: the transformations
-    // change the model in place.
-    ASSERT_EQ(zolv_ic3_init(h, 1), 0) << where << h.error();
+    // A handle per prove: the transformations change the model in place.
+    Handle h(e);
+    ASSERT_EQ(zolv_ic3_from_smtlib2(h, s.text.c_str()), 0) << where << ": " << h.error();
+    for (auto& [k, v] : row.opts) ASSERT_EQ(zolv_ic3_setopt(h, k.c_str(), v.c_str()), 0) << k << h.error();
+    if (row.user_preds) add_user_predicates(e, h);
+    ASSERT_EQ(zolv_ic3_init(h, 1), 0) << where << ": " << h.error();
     Outcome o = run(e, h, p);
     if ((rich || s.name == "even_steps.smt2") && (o.rc == -5 || o.rc == -1)) {
-      (*notes)[s.name] = o.error;
+      (*notes)[s.name + " [" + row.name + "]"] = o.error;
       continue;
     }
     ASSERT_EQ(o.rc, want) << where << ": " << o.error;
@@ -491,10 +495,11 @@ TEST(ModelTransform, ResetAndSimplePropertyWitnesses)
 TEST(ModelTransform, OrderAndIdempotence)
 {
   {
-    // Simple property first, then the reset: the reset builder runs first.
+    // Simple property first, then the reset (the engine's order).
     AbsEngine en(kTwoAtoms);
     std::unique_ptr<SmtModelManager> bare = bare_model(en);
     SmtModelManager& m = *bare;
+    const Expr P = m.properties()[0].expr;
     m.make_simple_property(0);
     m.add_initial_reset();
     Expr p = 0;
@@ -502,13 +507,18 @@ TEST(ModelTransform, OrderAndIdempotence)
       if (std::string(t->get_symbol()->name) == ".prop0") p = m.expr(t);
     ASSERT_NE(p, 0u);
     const Expr r = m.reset_expr();
-    // Reset first: [r, p] -> [p] -> []; the other order would leave [r]
-    // and so the false invariant.
     TermManager* tm = en.tm();
-    Witness w{{r, p}, {m.expr(tm->make_equal(en.var("x"), tm->make_number(2)))}};
+    const Expr x2 = m.expr(tm->make_equal(en.var("x"), tm->make_number(2)));
+    // An invariant loses the reset literal and the clauses of its
+    // negation; the property variable becomes the property it stands for,
+    // so that the clauses stay inductive on the system as given.
+    Witness w{{r, p}, {AigManager::aig_not(r), x2}, {AigManager::aig_not(p), x2}};
     m.set_witness(0, Property::HOLDS, w);
-    ASSERT_EQ(w.size(), 2u);
-    EXPECT_TRUE(w[0].empty());
+    EXPECT_EQ(w, (Witness{{P}, {AigManager::aig_not(P), x2}}));
+    // A trace loses the reset state and both variables.
+    Witness t{{r, p, x2}, {AigManager::aig_not(r), p, x2}};
+    m.set_witness(0, Property::VIOLATED, t);
+    EXPECT_EQ(t, (Witness{{x2}}));
     // The property is now r or p: simple again, no new variable.
     const std::size_t n = m.theory_statevars.size();
     m.make_simple_property(0);
