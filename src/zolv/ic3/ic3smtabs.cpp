@@ -2,6 +2,7 @@
 // that wires them to the core.
 #include "zolv/ic3/ic3smtabs.h"
 
+#include <algorithm>
 #include <string>
 
 #include "zolv/utils/os.h"
@@ -122,6 +123,9 @@ void IC3SmtAbsModelExtractor::operator()(int, Cube* st, Cube*)
     st->push_back(v == l_False ? AigManager::aig_not(p) : p);
   }
   zolv::sort(*st, expr_lt);
+  // A predicate given again (a user predicate equal to an atom) is one
+  // literal of the state.
+  st->erase(std::unique(st->begin(), st->end()), st->end());
 }
 
 // Counterexamples

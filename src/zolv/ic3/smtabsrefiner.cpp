@@ -89,8 +89,16 @@ const std::vector<Expr>* SmtAbsRefiner::get_initial_predicates()
     if (!(predicate_set.find(a) != predicate_set.end())) new_predicates.push_back(a);
   zolv::sort(new_predicates, expr_lt);
   const std::size_t before = new_predicates.size();
-  for (const Term* p : d_smt->predicates) new_predicates.push_back(d_smt->expr(p));
-  new_predicates.insert(new_predicates.end(), extra_predicates.begin(), extra_predicates.end());
+  // A predicate and its negation give the same abstract states: the
+  // positive literal stands for both, so that a state never lists one
+  // variable twice.
+  TermManager* tm = d_smt->get_term_manager();
+  for (const Term* p : d_smt->predicates) {
+    if (p->get_symbol()->get_output_type() != tm->get_bool_type() || !d_smt->is_state_predicate(p, false))
+      throw Exception("predicate is not a Boolean formula over state variables: ") << p->to_str();
+    new_predicates.push_back(d_smt->expr(p) & ~Expr(1));
+  }
+  for (Expr p : extra_predicates) new_predicates.push_back(p & ~Expr(1));
   if (new_predicates.size() != before) zolv::sort(new_predicates, expr_lt);
   add_new_predicates();
   return &new_predicates;

@@ -315,6 +315,34 @@ TEST(Ic3SmtAbs, InitialPredicatesAndAtomCounts)
   }
 }
 
+TEST(Ic3SmtAbs, UserPredicatesAreChecked)
+{
+  struct Case {
+    const char* pred;
+    int rc;
+  };
+  // Not Boolean, over an input, a negated atom (taken as the atom), and
+  // one equal to an atom of init.
+  const std::vector<Case> cases = {{"x", -1}, {"(<= i 0)", -1}, {"(not (<= x 3))", 0}, {"(= x 0)", 0}};
+  for (const Case& c : cases) {
+    Env e;
+    Handle h(e);
+    ASSERT_EQ(zolv_ic3_from_smtlib2(h, "(declare-fun x () Int)(declare-fun x.next () Int)(declare-fun i () Int)"
+                                       "(define-fun sx () Int (! x :next x.next))(assert (! (= x 0) :init true))"
+                                       "(assert (! (= x.next (+ x (ite (< i 0) 0 1))) :trans true))"
+                                       "(assert (! (<= 0 x) :invar-property 0))"),
+              0)
+        << h.error();
+    ASSERT_EQ(zolv_ic3_add_predicate(h, e.term(c.pred)), 0);
+    ASSERT_EQ(zolv_ic3_init(h, 1), 0) << h.error();
+    const int rc = zolv_ic3_prove(h, 0);
+    EXPECT_EQ(rc, c.rc) << c.pred << ": " << h.error();
+    if (rc == -1) {
+      EXPECT_NE(h.error().find("predicate is not a Boolean formula over state variables"), std::string::npos);
+    }
+  }
+}
+
 TEST(Ic3SmtAbs, RefinementEmptiesTheQueueAndKeepsTheFrames)
 {
   AbsEngine en(kStep);
