@@ -577,3 +577,34 @@ TEST(ModelTransform, OrderAndIdempotence)
     EXPECT_EQ(m.theory_inputs.size(), in1);
   }
 }
+
+// K-liveness on the abstraction: the counter bounds and the k-zeno signals
+// become predicates; the verdicts are mode 0's.
+TEST(Ic3SmtAbs, LivenessVerdictsEqualModeZero)
+{
+  struct Case {
+    const char* file;
+    std::vector<std::pair<std::string, std::string>> opts;
+    int rc;
+  };
+  const std::vector<Case> cases = {
+      {"live_counter.smt2", {}, 0},
+      {"live_counter.smt2", {{"klive.max_k", "2"}}, -4},
+      {"live_input.smt2", {{"klive.bmc", "true"}}, 1},
+      {"timed_zeno.smt2", {}, 0},
+      {"timed_real.smt2", {{"klive.bmc", "true"}}, 1},
+  };
+  for (const Case& c : cases) {
+    const System s = read_system(c.file);
+    Env e;
+    Handle h(e);
+    ASSERT_EQ(zolv_ic3_from_smtlib2(h, s.text.c_str()), 0) << c.file << h.error();
+    for (auto& [k, v] : c.opts) ASSERT_EQ(zolv_ic3_setopt(h, k.c_str(), v.c_str()), 0) << k << h.error();
+    ASSERT_EQ(zolv_ic3_init(h, 1), 0) << c.file << h.error();
+    Outcome o = run(e, h, 0);
+    EXPECT_EQ(o.rc, c.rc) << c.file << " " << ::testing::PrintToString(c.opts) << o.error;
+    if (c.rc == 1) {
+      EXPECT_FALSE(o.witness.empty()) << c.file;
+    }
+  }
+}
