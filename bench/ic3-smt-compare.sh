@@ -15,9 +15,13 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build/ic3-smt-bench}
 limit=${LIMIT:-60}
 modes=${MODES:-0 1}
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQORVY_TESTS=ON >/dev/null
-cmake --build "$build" --target zolv_ic3_smt_driver --parallel "${JOBS:-4}" >/dev/null
-driver=$(find "$build" -name zolv_ic3_smt_driver -type f | head -n 1)
+# DRIVER names a driver built elsewhere (a smoke run on another build).
+driver=${DRIVER:-}
+if [ -z "$driver" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQORVY_TESTS=ON >/dev/null
+  cmake --build "$build" --target zolv_ic3_smt_driver --parallel "${JOBS:-4}" >/dev/null
+  driver=$(find "$build" -name zolv_ic3_smt_driver -type f | head -n 1)
+fi
 z3=$(command -v z3 || true)
 [ -n "$z3" ] || { echo "z3 not found: nothing to compare with" >&2; exit 1; }
 echo "peer: $($z3 --version)"

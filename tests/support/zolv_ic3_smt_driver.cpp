@@ -86,12 +86,14 @@ int main(int argc, char** argv)
       check = ok ? "ok" : "failed";
     }
     const std::string result = o.rc == 0 ? "holds" : o.rc == 1 ? "violated" : "unknown";
+    // Every field is printed, "-" for a statistic the engine lacks, so
+    // that the columns stay in place.
+    auto stat = [&](const char* k) { return o.stats.count(k) ? o.stats[k] : std::string("-"); };
     std::cout << "prop " << p << " result " << result << " frames " << frames << " seconds " << secs
-              << " check " << check << " preimage " << o.stats["smt_preimage_time"] << " itp "
-              << o.stats["smt_generalization_time"] << " solve " << o.stats["solve_time"] << " refs "
-              << (o.stats.count("num_refinements") ? o.stats["num_refinements"] : "-") << " preds "
-              << (o.stats.count("num_predicates") ? o.stats["num_predicates"] : "-") << " reftime "
-              << (o.stats.count("refinement_time") ? o.stats["refinement_time"] : "-") << std::endl;
+              << " check " << check << " preimage " << stat("smt_preimage_time") << " itp "
+              << stat("smt_generalization_time") << " solve " << stat("solve_time") << " refs "
+              << stat("num_refinements") << " preds " << stat("num_predicates") << " reftime "
+              << stat("refinement_time") << std::endl;
   }
   return 0;
 }
