@@ -56,8 +56,8 @@ const std::vector<Row>& option_rows()
 {
   static const std::vector<Row> rows = {
       {"defaults", {}, false, true},
-      {"forward", {{"ic3ipa.refinement_mode", "1"}}, false, true},
-      {"backward", {{"ic3ipa.refinement_mode", "2"}}, false, true},
+      {"forward", {{"ic3ipa.refinement_mode", "1"}}},
+      {"backward", {{"ic3ipa.refinement_mode", "2"}}},
       {"no minimize", {{"ic3ipa.refine_minimize_preds", "false"}}},
       {"no trace", {{"ic3ipa.refine_consider_trace", "false"}}},
       {"max init 3", {{"ic3ipa.max_init_preds", "3"}}},
@@ -65,7 +65,7 @@ const std::vector<Row>& option_rows()
       {"reset", {{"ic3ipa.add_initial_reset", "true"}}, false, true},
       {"simple", {{"ic3ipa.make_simple_property", "true"}}, false, true},
       {"reset simple", {{"ic3ipa.add_initial_reset", "true"}, {"ic3ipa.make_simple_property", "true"}}},
-      {"user preds", {}, true, true},
+      {"user preds", {}, true},
   };
   return rows;
 }
