@@ -1,14 +1,17 @@
-// IC3 modulo theories (mode 0) on an annotated SMT-LIB 2 transition system
+// IC3 modulo theories (mode 0, or with -m 1 implicit predicate
+// abstraction) on an annotated SMT-LIB 2 transition system
 // read with zolv_ic3_from_smtlib2_file, for bench/ic3-smt-compare.sh: per
 // property "prop P result R frames F seconds S check C preimage T itp T
-// solve T" (the last three the engine's own times), where C is "ok"
+// solve T refs N preds N reftime T" (the engine's own times and, in mode 1,
+// its refinements, predicates and refinement time), where C is "ok"
 // when z3 confirms the answer (the invariant inductive, the trace replayed
 // over the unrolling), "failed", or "none" without z3 or for an unknown;
 // with -H DIR the one-relation Horn form of each property goes to
 // DIR/P.smt2 for the peer run.
-//   zolv_ic3_smt_driver [-H DIR] FILE [SECTION.OPTION=VALUE ...]
+//   zolv_ic3_smt_driver [-m MODE] [-H DIR] FILE [SECTION.OPTION=VALUE ...]
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -25,12 +28,17 @@ int main(int argc, char** argv)
 {
   int a = 1;
   std::string horn_dir;
+  int mode = 0;
+  if (a + 1 < argc && std::string(argv[a]) == "-m") {
+    mode = std::atoi(argv[a + 1]);
+    a += 2;
+  }
   if (a + 1 < argc && std::string(argv[a]) == "-H") {
     horn_dir = argv[a + 1];
     a += 2;
   }
   if (a >= argc) {
-    std::cerr << "usage: zolv_ic3_smt_driver [-H DIR] FILE [SECTION.OPTION=VALUE ...]\n";
+    std::cerr << "usage: zolv_ic3_smt_driver [-m MODE] [-H DIR] FILE [SECTION.OPTION=VALUE ...]\n";
     return 2;
   }
   const std::string path = argv[a++];
@@ -59,7 +67,7 @@ int main(int argc, char** argv)
   const Z3Form f = z3_form(e, h, s);
   int frames = 0;
   zolv_ic3_set_search_bound_callback(h, on_bound, &frames);
-  if (zolv_ic3_init(h, 0) != 0) {
+  if (zolv_ic3_init(h, mode) != 0) {
     std::cerr << "init error: " << h.error() << "\n";
     return 2;
   }
@@ -78,9 +86,14 @@ int main(int argc, char** argv)
       check = ok ? "ok" : "failed";
     }
     const std::string result = o.rc == 0 ? "holds" : o.rc == 1 ? "violated" : "unknown";
+    // Every field is printed, "-" for a statistic the engine lacks, so
+    // that the columns stay in place.
+    auto stat = [&](const char* k) { return o.stats.count(k) ? o.stats[k] : std::string("-"); };
     std::cout << "prop " << p << " result " << result << " frames " << frames << " seconds " << secs
-              << " check " << check << " preimage " << o.stats["smt_preimage_time"] << " itp "
-              << o.stats["smt_generalization_time"] << " solve " << o.stats["solve_time"] << std::endl;
+              << " check " << check << " preimage " << stat("smt_preimage_time") << " itp "
+              << stat("smt_generalization_time") << " solve " << stat("solve_time") << " refs "
+              << stat("num_refinements") << " preds " << stat("num_predicates") << " reftime "
+              << stat("refinement_time") << std::endl;
   }
   return 0;
 }

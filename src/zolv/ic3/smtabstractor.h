@@ -21,6 +21,7 @@ class SmtAbstractor : public Unroller {
   ~SmtAbstractor() override = default;
 
   Expr abstract(Expr f, bool next);
+  SmtModelManager* get_model() const { return d_smt; }
   Expr at_time_var(Expr leaf, int k) override;
   Expr untime_var(Expr leaf, int k) override;
 

@@ -84,6 +84,17 @@ class SmtModelManager : public ModelManager {
   // "Boolean var found in kzeno bound".
   void setup_klive(std::size_t index, bool use_kzeno, bool fixed_bound);
 
+  // In-place transformations, each with a witness translator on the
+  // model's chain (the last made runs first): a reset state before the
+  // initial states; the property replaced by one Boolean state variable;
+  // every next-state value a fresh input (once only). Term manager errors
+  // pass out and leave the model partly transformed.
+  void add_initial_reset();
+  void make_simple_property(std::size_t index);
+  void make_functional();
+  // The reset variable of add_initial_reset; 0 before.
+  Expr reset_expr() const { return d_reset; }
+
   std::vector<const Term*> theory_statevars;
   std::vector<const Term*> theory_nextstatevars;
   std::vector<const Term*> theory_inputs;
@@ -94,6 +105,8 @@ class SmtModelManager : public ModelManager {
  protected:
   TermAigSimplifier& d_simpl_mut() const { return const_cast<TermAigSimplifier&>(d_simpl); }
   Expr image(Expr v, bool to_next) const;
+  const Term* next_image(const Term* t) const;
+  const Term* fresh_bool_statevar(const std::string& text);
 
   std::unordered_set<const Term*> d_state_set, d_input_set, d_next_set;
   TermMap d_term_next, d_term_cur;

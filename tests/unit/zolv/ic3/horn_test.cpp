@@ -963,19 +963,16 @@ TEST(HornRewriter, StepsKeepZ3Verdict)
 // mode 0 decides in about a second under the sanitizers; QORVY_SWEEPS runs
 // every file without arrays (60 s each, QORVY_HORN_LIMIT), QORVY_HORN_FILES
 // picks files by a substring of their names.
-TEST(HornCompetition, Mode0Checked)
+namespace {
+
+// Mode 0 or 1 on the linear Horn files; every witness checked by z3.
+void run_checked(int mode, const char* tag, const std::set<std::string>& quick_files)
 {
   std::vector<ChcFile> files = chc_files();
   if (files.empty()) GTEST_SKIP() << "chc-comp19 data not found";
   const bool sweep = std::getenv("QORVY_SWEEPS") != nullptr;
   const char* pick = std::getenv("QORVY_HORN_FILES");
-  // Safe and unsafe ones of each folder, and one whose products of
-  // variables stop the proof instead of giving a false violation.
-  static const std::set<std::string> quick = {
-      "lia-lin/chc-lia-lin-0012.smt2",       "lia-lin/chc-lia-lin-0051.smt2",
-      "lia-lin/chc-lia-lin-0015.smt2",       "lia-nonlin/chc-lia-nonlin-0103.smt2",
-      "lra-ts/chc-lra-ts-0015.smt2",         "lra-ts/chc-lra-ts-0051.smt2",
-  };
+  const std::set<std::string>& quick = quick_files;
   int limit = sweep || pick ? 60 : 20;
   if (const char* l = std::getenv("QORVY_HORN_LIMIT")) limit = std::atoi(l);
   struct Tally {
@@ -1001,7 +998,7 @@ TEST(HornCompetition, Mode0Checked)
           Env e;
           Handle h(e);
           if (zolv_ic3_from_smtlib2(h, text.c_str()) != 0) return "error: " + h.error() + "\n";
-          if (zolv_ic3_init(h, 0) != 0) return "error: init: " + h.error() + "\n";
+          if (zolv_ic3_init(h, mode) != 0) return "error: init: " + h.error() + "\n";
           int rc = zolv_ic3_prove(h, 0);
           if (rc == -1) return "error: " + h.error() + "\n";
           if (rc < 0) return std::string("unknown\n");
@@ -1017,7 +1014,7 @@ TEST(HornCompetition, Mode0Checked)
     std::string verdict, check;
     std::getline(lines, verdict);
     std::getline(lines, check);
-    std::cout << "[horn0] " << f.rel << " expected=" << f.expected << " got="
+    std::cout << tag << f.rel << " expected=" << f.expected << " got="
               << (verdict.empty() ? "timeout" : verdict) << " check=" << check << " (" << ms << " ms)" << std::endl;
     if (verdict.empty() || verdict == "unknown") {
       ++t.unknown;
@@ -1047,6 +1044,26 @@ TEST(HornCompetition, Mode0Checked)
   }
   if (ran == 0) GTEST_SKIP() << "no file picked";
   for (auto& [dir, t] : tally)
-    std::cout << "[horn0] " << dir << ": " << t.files << " files, holds " << t.holds << ", violated " << t.violated
+    std::cout << tag << dir << ": " << t.files << " files, holds " << t.holds << ", violated " << t.violated
               << ", unknown " << t.unknown << ", not in the fragment " << t.errors << std::endl;
+}
+
+}  // namespace
+
+TEST(HornCompetition, Mode0Checked)
+{
+  // Safe and unsafe ones of each folder, and one whose products of
+  // variables stop the proof instead of giving a false violation.
+  run_checked(0, "[horn0] ",
+              {"lia-lin/chc-lia-lin-0012.smt2", "lia-lin/chc-lia-lin-0051.smt2", "lia-lin/chc-lia-lin-0015.smt2",
+               "lia-nonlin/chc-lia-nonlin-0103.smt2", "lra-ts/chc-lra-ts-0015.smt2", "lra-ts/chc-lra-ts-0051.smt2"});
+}
+
+TEST(HornCompetition, Mode1Checked)
+{
+  // Implicit predicate abstraction: a refinement failure is an unknown,
+  // never a verdict.
+  run_checked(1, "[horn1] ",
+              {"lia-lin/chc-lia-lin-0012.smt2", "lia-lin/chc-lia-lin-0015.smt2", "lra-ts/chc-lra-ts-0015.smt2",
+               "lra-ts/chc-lra-ts-0051.smt2"});
 }

@@ -27,6 +27,8 @@ struct System {
   std::vector<std::pair<std::string, std::string>> inputs;
   std::map<int, int> expect;  // property -> 0 holds, 1 violated
   std::vector<std::string> skip_rows;
+  // The declarations of uninterpreted functions, for the z3 scripts.
+  std::string fun_decls;
 };
 
 inline System read_system_file(const std::string& path, const std::string& name)
@@ -46,11 +48,24 @@ inline System read_system_file(const std::string& path, const std::string& name)
     while (e < t.size() && t[e] != ' ' && t[e] != '(' && t[e] != ')' && t[e] != '\n') ++e;
     return t.substr(at, e - at);
   };
+  // A sort: a token or a balanced parenthesised expression.
+  auto sort_at = [&](std::size_t at) {
+    if (t[at] != '(') return token(at);
+    std::size_t e = at;
+    for (int depth = 0; e < t.size(); ++e) {
+      if (t[e] == '(') ++depth;
+      if (t[e] == ')' && --depth == 0) break;
+    }
+    return t.substr(at, e + 1 - at);
+  };
   for (std::size_t at = t.find("(declare-fun "); at != std::string::npos; at = t.find("(declare-fun ", at + 1)) {
     const std::string n = token(at + 13);
     const std::size_t sp = at + 13 + n.size();
-    if (t.compare(sp, 4, " () ") != 0) continue;
-    sorts[n] = token(sp + 4);
+    if (t.compare(sp, 4, " () ") != 0) {
+      s.fun_decls += t.substr(at, t.find('\n', at) - at) + "\n";
+      continue;
+    }
+    sorts[n] = sort_at(sp + 4);
     order.push_back(n);
   }
   std::map<std::string, bool> used;
@@ -103,7 +118,7 @@ inline Z3Form z3_form(Env& e, Handle& h, const System& s)
   }
   f.params_all = f.params_ci;
   for (std::size_t i = 0; i < s.next.size(); ++i) f.params_all += "(" + s.next[i] + " " + s.cur[i].second + ")";
-  f.defs = "(define-fun Init (" + f.params_cur + ") Bool " + sm(e, zolv_ic3_get_init(h)) + ")\n";
+  f.defs = s.fun_decls + "(define-fun Init (" + f.params_cur + ") Bool " + sm(e, zolv_ic3_get_init(h)) + ")\n";
   f.defs += "(define-fun Trans (" + f.params_all + ") Bool " + sm(e, zolv_ic3_get_trans(h)) + ")\n";
   for (int p = 0, n = zolv_ic3_num_properties(h); p < n; ++p)
     f.defs += "(define-fun P" + std::to_string(p) + " (" + f.params_ci + ") Bool " +
