@@ -63,7 +63,10 @@ if(TARGET qorvy_test_common)
   target_link_libraries(qorvy_pch_zolv_tests PRIVATE GTest::gtest_main GTest::gtest qorvy_test_common)
 endif()
 
+# The utilities lie below the term manager (their tests bring stand-ins
+# of its classes): they keep to their own includes.
 qorvy_pch_targets(${PROJECT_SOURCE_DIR} qorvy_pch_all)
+list(REMOVE_ITEM qorvy_pch_all qorvy_zolv_utils zolv_utils_unit_tests)
 foreach(t ${qorvy_pch_all})
   get_target_property(type ${t} TYPE)
   if(t MATCHES "^qorvy_zolv_" AND type STREQUAL "STATIC_LIBRARY")
