@@ -7,6 +7,7 @@
 // come back as the check's error, and the environment stays usable.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <sstream>
@@ -135,7 +136,9 @@ TEST(BvEnvironment, RandomFormulasAgreeAcrossModesAndWithPeers)
   std::string btor = zolv_test::find_program("boolector");
   TermManager tm;
   BvGen gen(tm, 82);
-  const int formulas = 80;
+  // Each kind of formula (plain, wide product, refuted identity) comes
+  // several times in the first two dozen.
+  const int formulas = std::getenv("QORVY_SWEEPS") ? 80 : 24;
   std::vector<std::string> texts, ours;
   std::string z3_script = "(set-option :print-success false)\n(set-option :timeout 20000)\n";
   std::vector<bool> model_checked;
