@@ -105,11 +105,13 @@ function(qorvy_test_common)
   endif()
 endfunction()
 
-# qorvy_unit_test(<name> DEPS <targets>... [SOURCES <files>])
+# qorvy_unit_test(<name> DEPS <targets>... [SOURCES <files>] [COST <n>])
 #   A GoogleTest executable of the directory's *.cpp files (or SOURCES),
-#   each test registered with ctest under the label "unit".
+#   each test registered with ctest under the label "unit". COST marks a
+#   long program so that a clean ctest run (no timings yet) starts it first
+#   instead of letting it finish last on few cores.
 function(qorvy_unit_test name)
-  cmake_parse_arguments(P "" "" "DEPS;SOURCES" ${ARGN})
+  cmake_parse_arguments(P "" "COST" "DEPS;SOURCES" ${ARGN})
   if(NOT P_SOURCES)
     file(GLOB P_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
@@ -135,6 +137,9 @@ function(qorvy_unit_test name)
   if(QORVY_TEST_WHOLE_PROGRAMS)
     add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
     set_tests_properties(${name} PROPERTIES LABELS unit)
+    if(P_COST)
+      set_tests_properties(${name} PROPERTIES COST ${P_COST})
+    endif()
   else()
     gtest_discover_tests(${name}
       WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
