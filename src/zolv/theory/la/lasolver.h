@@ -167,8 +167,10 @@ class Solver {
   void do_model_mutation(const Test& test);
   template <class It, class Test>
   bool beta_is_integral(It first, It last, const Test& test);
-  // Test hook: off skips model mutation.
-  bool model_mutation_enabled_ = true;
+  // Test hooks: off skips model mutation (the default for new simplexes,
+  // and per simplex).
+  static inline bool s_model_mutation_default = true;
+  bool model_mutation_enabled_ = s_model_mutation_default;
 
   // Bound deduction: implications of a just-asserted bound on its variable,
   // and of a row's other bounds on its basic variable (false on a conflict).

@@ -368,6 +368,9 @@ bool Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& split_atoms)
     found = false;
     for (int v : constraint_mapper_->get_all_vars()) {
       if (!proofs_enabled_ && dioph_.has_substitution(v)) continue;
+      // The one-sided values are made after theory combination has
+      // compared the interface terms; they must not meet its answers.
+      if (la_solver_->interface_vars_.contains(v)) continue;
       int dir = 0;
       bool one_sided = true;
       std::vector<int> collected;

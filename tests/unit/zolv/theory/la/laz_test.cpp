@@ -1196,6 +1196,89 @@ TEST(LazInternalBB, RandomBoxesAgreeWithEnumeration)
   (void)backjumps;
 }
 
+// The same seed makes the same search (log, statistics); another seed may
+// search differently but answers the same. With proofs, a refuted search
+// ends in a case split over complementary integer bounds.
+TEST(LazInternalBB, SeedsAndProofs)
+{
+  auto problem = [](ibb::Search& f, int which) {
+    const Term *x = f.ivar("x"), *y = f.ivar("y"), *w = f.ivar("w");
+    f.la->push_backtrack_point();
+    if (which == 0) {
+      const Term* d = f.tm.make_plus(f.times(3, x), f.times(-3, y));
+      f.assume(f.tm.make_leq(f.num(1), f.tm.make_plus(d, f.times(2, w))));
+      f.assume(f.tm.make_leq(f.tm.make_plus(d, f.times(2, w)), f.num(2)));
+      f.assume(f.tm.make_leq(f.num(0), w));
+      f.assume(f.tm.make_leq(w, f.num(0)));
+    } else {
+      f.assume(f.tm.make_leq(f.num(7), f.tm.make_plus(f.times(2, x), f.times(5, y))));
+      f.assume(f.tm.make_leq(f.tm.make_plus(f.times(4, x), f.times(-3, w)), f.num(2)));
+      f.assume(f.tm.make_leq(f.num(1), f.tm.make_plus(f.times(3, w), f.times(-2, y))));
+    }
+    for (const Term* v : {x, y, w}) {
+      f.assume(f.tm.make_leq(f.num(-9), v));
+      f.assume(f.tm.make_leq(v, f.num(9)));
+    }
+  };
+  for (int which = 0; which < 2; ++which) {
+    std::string logs[2];
+    zolv::TheorySolver::Stats stats[2];
+    int results[3];
+    for (int run = 0; run < 3; ++run) {
+      ibb::Search f;
+      f.cfg.random_seed = run == 2 ? 12345 : 777;
+      problem(f, which);
+      results[run] = f.run(0);
+      if (run < 2) {
+        logs[run] = f.log.str();
+        stats[run] = f.la->get_stats();
+      }
+    }
+    EXPECT_EQ(logs[0], logs[1]) << "problem " << which;
+    EXPECT_EQ(stats[0], stats[1]) << "problem " << which;
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_EQ(results[0], results[2]) << "problem " << which;
+    EXPECT_EQ(results[0], which == 0 ? -1 : 1) << logs[0];
+  }
+  {
+    ibb::Search f;
+    f.cfg.proof_generation = true;
+    delete f.la;
+    f.la = new zolv::LaSolverInterface(&f.cfg.theory.la, &f.tm);
+    f.la->set_logger(&f.logger);
+    problem(f, 0);
+    ASSERT_EQ(f.run(0), -1) << f.log.str();
+    std::vector<int> c;
+    zolv::laz::Solver* z = f.la->laz_;
+    ASSERT_TRUE(z->get_conflict(&c));
+    zolv::proof::Proof* p = z->get_conflict_proof();
+    ASSERT_NE(p, nullptr);
+    // Every case split in the tree is x <= k against x >= k + 1 over the
+    // same sum with integer coefficients.
+    std::vector<zolv::proof::Proof*> todo{p};
+    int splits = 0;
+    while (!todo.empty()) {
+      auto* n = dynamic_cast<zolv::laz::LaZInternalBBProof*>(todo.back());
+      todo.pop_back();
+      if (!n) continue;
+      ++splits;
+      const zolv::la::LinearTerm &a = n->left_term, &b = n->right_term;
+      const zolv::la::LinearTerm& le = a.op_ == zolv::la::LinearTerm::LE ? a : b;
+      const zolv::la::LinearTerm& ge = a.op_ == zolv::la::LinearTerm::LE ? b : a;
+      EXPECT_EQ(le.op_, zolv::la::LinearTerm::LE);
+      EXPECT_EQ(ge.op_, zolv::la::LinearTerm::GE);
+      EXPECT_EQ(le.eq_.to_str(false), ge.eq_.to_str(false));
+      EXPECT_EQ(le.constant_ + 1l, ge.constant_);
+      for (const auto& vc : le.eq_.coeffs()) EXPECT_TRUE(vc.coeff.is_integer());
+      EXPECT_NE(n->left_proof, nullptr);
+      todo.push_back(n->left_proof);
+      todo.push_back(n->right_proof);
+    }
+    EXPECT_GT(splits, 0);
+    zolv::la::release_proof(p);
+  }
+}
+
 // A termination test that throws inside the search gives every private id
 // back: the next run and the main mapper see no leftover.
 TEST(LazInternalBB, StoppedSearchGivesIdsBack)
