@@ -616,6 +616,11 @@ lbool Solver::run_internal_bb(const hsh::HashSet<TheoryLit>& split_atoms, bool a
 {
   if (!allow || !config_->laz_internal_branch_and_bound) return l_Undef;
   int r = internal_bb(split_atoms, internal_bb_limit());
+  // With interface terms the private model is not handed out: theory
+  // combination compares the main simplex's abstract values, and a model
+  // from the private simplex has been seen to disagree with the
+  // equalities decided on them. The question stays open for the lemmas.
+  if (r > 0 && la_solver_->interface_vars_.size() != 0) r = 0;
   if (r > 0) {
     model_state_ = 3;
     return l_True;
@@ -770,7 +775,13 @@ bool Solver::get_abstract_model_value(int var, DNumber* value)
   bool private_var = model_state_ == 3 && var < bb_var_limit_ && source->knows_var(var);
   Equation e;
   if (private_var || !dioph_.get_model_value(var, &e)) {
-    if (model_state_ == 3 && !private_var) return false;
+    if (model_state_ == 3 && !private_var) {
+      // As in the concrete model: 0 for what only the main simplex knows.
+      const la::Tableau& t = la_solver_->tableau();
+      if (!(t.is_basic(var) || t.is_eliminated(var) || t.basics_of_begin(var) != t.basics_of_end(var))) return false;
+      *value = DNumber();
+      return true;
+    }
     return source->get_abstract_value(var, value);
   }
   const QNumber* k = e.get_constant();

@@ -380,8 +380,9 @@ TEST(LiaEnvironment, FunctionsOverIntegersAndModelMutation)
         default: return tm.make_equal(lhs, num(pick(-4, 4)));
       }
     };
-    const Term* f = tm.make_true();
+    const Term* f = atom();
     for (int i = 0, m = pick(3, 7); i < m; ++i) f = tm.make_and(f, pick(0, 2) ? atom() : tm.make_or(atom(), atom()));
+    if (f == tm.make_true() || f == tm.make_false()) continue;
     for (const Term* x : xs) f = tm.make_and(f, tm.make_and(tm.make_leq(num(-5), x), tm.make_leq(x, num(5))));
     int verdicts[2] = {-1, -1};
     for (int bypass = 0; bypass < 2; ++bypass) {
@@ -389,16 +390,26 @@ TEST(LiaEnvironment, FunctionsOverIntegersAndModelMutation)
       zolv::Configuration cfg = config_for(Options{});
       zolv::Environment env(&cfg, &tm);
       env.assert_formula(f);
-      verdicts[bypass] = env.check();
+      try {
+        verdicts[bypass] = env.check();
+      } catch (const zolv::Exception& e) {
+        ADD_FAILURE() << "bypass " << bypass << ": " << e.what() << "\n" << smt2(tm, f, "QF_UFLIA");
+        continue;
+      }
       for (const auto& g : env.get_stats().theory)
         for (const auto& [name, value] : g.second)
           if (name == "necessary interface equalities" || name == "extra interface equalities")
             ieqs[bypass] += std::stoul(value);
       if (bypass == 0 && verdicts[0] == 1) {
         std::map<const Term*, const Term*> model;
-        for (const Term* u : terms) {
-          const Term* v = env.get_model_value(u);
-          model[u] = v ? v : num(0);
+        try {
+          for (const Term* u : terms) {
+            const Term* v = env.get_model_value(u);
+            model[u] = v ? v : num(0);
+          }
+        } catch (const zolv::Exception& e) {
+          ADD_FAILURE() << "model: " << e.what() << "\n" << smt2(tm, f, "QF_UFLIA");
+          continue;
         }
         script += "(push 1)\n" + body(smt2(tm, with_model(tm, f, model), "QF_UFLIA")) + "(check-sat)\n(pop 1)\n";
         expected.push_back("sat");
