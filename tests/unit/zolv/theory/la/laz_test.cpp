@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <random>
@@ -1057,8 +1058,11 @@ TEST(LazInternalBB, RandomBoxesAgreeWithEnumeration)
   int sat = 0, unsat = 0, backjumps = 0;
   std::string script = "(set-option :print-success false)\n";
   int expected_unsat_cores = 0;
+  int cut_branches = 0;
   for (int round = 0; round < 150; ++round) {
     ibb::Search f;
+    // Every other round with cuts inside the search as well.
+    f.cfg.theory.la.laz_cuts_from_proofs_mode = round % 2 ? 1 : 2;
     int n = pick(2, 6);
     std::vector<const Term*> xs;
     std::vector<long> lo, hi;
@@ -1084,24 +1088,34 @@ TEST(LazInternalBB, RandomBoxesAgreeWithEnumeration)
       f.assume(f.tm.make_leq(f.num(lo[static_cast<std::size_t>(i)]), xs[static_cast<std::size_t>(i)]));
       f.assume(f.tm.make_leq(xs[static_cast<std::size_t>(i)], f.num(hi[static_cast<std::size_t>(i)])));
     }
-    for (int k = 0, m = pick(1, 4); k < m; ++k) {
+    for (int k = 0, m = pick(2, 4); k < m; ++k) {
       Row r;
       const Term* lhs = nullptr;
       for (int i = 0; i < n; ++i) {
-        long c = pick(0, 2) ? pick(-5, 5) : 0;
+        long c = pick(0, 2) ? pick(-7, 7) : 0;
         r.a.push_back(c);
         if (!c) continue;
         const Term* t = f.times(c, xs[static_cast<std::size_t>(i)]);
         lhs = lhs ? f.tm.make_plus(lhs, t) : t;
       }
       if (!lhs) continue;
-      r.op = pick(0, 5) == 0 ? 2 : pick(0, 1);
+      r.op = pick(0, 5) == 0 ? 2 : (pick(0, 2) ? 1 : 0);
       r.k = pick(-15, 15);
       const Term* atom = r.op == 2 ? f.tm.make_equal(lhs, f.num(r.k))
                                    : (r.op == 0 ? f.tm.make_leq(lhs, f.num(r.k)) : f.tm.make_leq(f.num(r.k), lhs));
       if (atom == f.tm.make_true() || atom == f.tm.make_false() || !f.la->should_handle(atom)) continue;
       f.assume(atom);
       rows.push_back(r);
+      if (r.op == 1) {
+        // A thin slab: the lattice points are few, the rational ones many.
+        Row u = r;
+        u.op = 0;
+        u.k = r.k + pick(0, 1);
+        const Term* upper = f.tm.make_leq(lhs, f.num(u.k));
+        if (upper == f.tm.make_true() || upper == f.tm.make_false() || !f.la->should_handle(upper)) continue;
+        f.assume(upper);
+        rows.push_back(u);
+      }
     }
     // Enumeration of the box.
     bool has_solution = false;
@@ -1128,6 +1142,7 @@ TEST(LazInternalBB, RandomBoxesAgreeWithEnumeration)
     int before_id = f.la->mapper_.next_constraint_id_;
     unsigned limit = round % 3 == 0 ? 5u : 0u;
     int r = f.run(limit);
+    if (f.log.str().find("internal BB: branching on unsat proof") != std::string::npos) ++cut_branches;
     if (r <= -2) {
       // Refuted before the search (rationally or by the equalities).
       EXPECT_FALSE(has_solution) << "round " << round << " step " << r;
@@ -1189,6 +1204,8 @@ TEST(LazInternalBB, RandomBoxesAgreeWithEnumeration)
   }
   EXPECT_GT(sat, 10);
   EXPECT_GT(unsat, 10);
+  std::cout << "sat " << sat << ", unsat " << unsat << ", refuted by the search " << expected_unsat_cores
+            << ", with backjumps " << backjumps << ", with cuts " << cut_branches << "\n";
   if (z3.empty()) GTEST_SKIP() << "z3 is not installed";
   std::vector<std::string> lines = zolv_test::run_script(z3, {"-smt2", "-T:20"}, script);
   ASSERT_EQ(lines.size(), static_cast<std::size_t>(expected_unsat_cores));
