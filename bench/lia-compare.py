@@ -4,7 +4,8 @@
 The QF_LIA seed files of the shared data and generated families (bounded
 knapsack-style systems, equality systems with non-unit gcds), each decided
 by our defaults, by ours with "theory.la.laz_equality_elimination" off
-(branch and bound alone) and by z3, with one time limit. Every answer is
+(branch and bound alone), with the internal branch and bound off, with
+cuts from proofs off, and by z3, with one time limit. Every answer is
 checked: a verdict against the file's status and z3's, a sat model
 re-checked by z3 (as tests/support/smt2_check.py does); a wrong answer
 fails the run. Prints per file verdicts and times, per configuration the
@@ -114,7 +115,9 @@ def main():
                 gcd_system(rng, p, n, m)
                 files.append(p)
         checker = smt2_check.Checker(argparse.Namespace(driver=a.driver, z3=a.z3, t=a.t, refusals=None))
-        configs = [('ours', []), ('ours-noelim', ['-o', 'theory.la.laz_equality_elimination=false'])]
+        configs = [('ours', []), ('ours-noelim', ['-o', 'theory.la.laz_equality_elimination=false']),
+                   ('ours-noibb', ['-o', 'theory.la.laz_internal_branch_and_bound=false']),
+                   ('ours-nocuts', ['-o', 'theory.la.laz_cuts_from_proofs_mode=0'])]
         tools = [c[0] for c in configs] + ['z3']
         stats = {t: [0, 0.0] for t in tools}
         wrong = 0

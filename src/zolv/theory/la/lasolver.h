@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <iosfwd>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -149,6 +150,28 @@ class Solver {
 
   void set_constraint_never_deducible(int c, bool value) { record(c).never_deducible = value ? 1 : 0; }
 
+  // Whether v has a row, a column, an elimination or a bound here.
+  bool knows_var(int v) const
+  {
+    return tableau_.is_basic(v) || tableau_.column_size(v) != 0 || tableau_.is_eliminated(v) ||
+           var_constraints_.is_present(v);
+  }
+
+  // Model mutation: moves non-basic interface variables that share their
+  // value with another interface variable to values no interface variable
+  // has, within the ranges the bounds and rows allow, keeping the
+  // variables that test(v) calls integer integral. The assignment stays a
+  // solution; only the choice among solutions changes. Needs a non-empty
+  // interface_vars_.
+  template <class Test>
+  void do_model_mutation(const Test& test);
+  template <class It, class Test>
+  bool beta_is_integral(It first, It last, const Test& test);
+  // Test hooks: off skips model mutation (the default for new simplexes,
+  // and per simplex).
+  static inline bool s_model_mutation_default = true;
+  bool model_mutation_enabled_ = s_model_mutation_default;
+
   // Bound deduction: implications of a just-asserted bound on its variable,
   // and of a row's other bounds on its basic variable (false on a conflict).
   void try_trivial_implications(int c, const RangeConstraint& rc, bool from_upper);
@@ -232,5 +255,143 @@ class Solver {
   // Variables whose values a failed check set back to the committed ones.
   std::vector<int> rolled_back_;
 };
+
+struct DNumberLess {
+  bool operator()(const DNumber& a, const DNumber& b) const { return cmp(a, b, true) < 0; }
+};
+
+template <class It, class Test>
+bool Solver::beta_is_integral(It first, It last, const Test& test)
+{
+  for (; first != last; ++first) {
+    int v = *first;
+    if (!test(v)) continue;
+    const DNumber& x = cur_beta_[v];
+    if (x.k() != 0 || !x.q().is_integer()) return false;
+  }
+  return true;
+}
+
+template <class Test>
+void Solver::do_model_mutation(const Test& test)
+{
+  auto integral = [](const DNumber& d) { return d.k() == 0 && d.q().is_integer(); };
+  auto mutable_var = [&](int x) { return !tableau_.is_basic(x) && !tableau_.is_eliminated(x); };
+  // Phase 1: the range of each mutable variable from its own bounds and
+  // the bounds of the basic variables of its column.
+  hsh::HashMap<int, std::pair<DNumber, DNumber>> ranges;
+  for (int x : interface_vars_) {
+    if (!mutable_var(x)) continue;
+    bool has_lo = false, has_hi = false;
+    DNumber lo, hi;
+    const DNumber bx = cur_beta_[x];
+    for (auto it = tableau_.basics_of_begin(x), end = tableau_.basics_of_end(x); it != end; ++it) {
+      int y = *it;
+      const QNumber a = tableau_.row(y)->get_coeff(x);
+      if (a == 0) continue;
+      const QNumber inv = a.inv();
+      const DNumber by = cur_beta_[y];
+      const VariableBounds& vb = var_bounds_[y];
+      if (!vb.upper().is_inf()) {
+        DNumber t = bx + (vb.upper() - by) * inv;
+        if (a < QNumber(0l)) {
+          if (!has_lo || cmp(t, lo, true) > 0) lo = t, has_lo = true;
+        } else if (!has_hi || cmp(t, hi, true) < 0) {
+          hi = t, has_hi = true;
+        }
+      }
+      if (!vb.lower().is_inf()) {
+        DNumber t = bx + (vb.lower() - by) * inv;
+        if (QNumber(0l) < a) {
+          if (!has_lo || cmp(t, lo, true) > 0) lo = t, has_lo = true;
+        } else if (!has_hi || cmp(t, hi, true) < 0) {
+          hi = t, has_hi = true;
+        }
+      }
+    }
+    const VariableBounds& xb = var_bounds_[x];
+    if (!xb.lower().is_inf() && (!has_lo || cmp(lo, xb.lower(), true) < 0)) lo = xb.lower(), has_lo = true;
+    if (!xb.upper().is_inf() && (!has_hi || cmp(hi, xb.upper(), true) > 0)) hi = xb.upper(), has_hi = true;
+    if (!has_lo) lo = DNumber::minus_inf;
+    if (!has_hi) hi = DNumber::plus_inf;
+    if (test(x)) {
+      if (has_lo && !integral(lo)) lo = DNumber(lo.floor() + 1l, QNumber());
+      if (has_hi && !integral(hi)) hi = DNumber(hi.floor(), QNumber());
+    }
+    ranges[x] = {lo, hi};
+  }
+  // Phase 2: which interface variables share a value, and the edges.
+  std::map<DNumber, VarSet, DNumberLess> groups;
+  bool any = false;
+  DNumber smallest, largest;
+  for (int v : interface_vars_) {
+    const DNumber b = cur_beta_[v];
+    groups[b].insert(v);
+    if (!any || cmp(b, smallest, true) < 0) smallest = b;
+    if (!any || cmp(b, largest, true) > 0) largest = b;
+    any = true;
+  }
+  // Eliminated integer variables follow the moves through their
+  // equations; a move must keep them integral too.
+  std::vector<int> eliminated_ints;
+  for (const auto& [v, eq] : tableau_.eliminated())
+    if (test(v)) eliminated_ints.push_back(v);
+  auto eliminated_integral = [&]() {
+    if (eliminated_ints.empty()) return true;
+    clear_abstract_value_cache();
+    DNumber d;
+    for (int v : eliminated_ints)
+      if (!get_abstract_value(v, &d) || !integral(d)) return false;
+    return true;
+  };
+  DNumber global_low(smallest.floor(), QNumber());
+  DNumber global_high(largest.floor() + 1l, QNumber());
+  bool moved = false;
+  // Phase 3: moves. A try is undone unless every basic variable stays in
+  // its bounds and the integer ones integral.
+  for (int x : interface_vars_) {
+    if (!mutable_var(x)) continue;
+    const DNumber old = cur_beta_[x];
+    auto g = groups.find(old);
+    if (g == groups.end() || g->second.size() <= 1) continue;
+    const std::pair<DNumber, DNumber> r = ranges[x];
+    auto attempt = [&](const DNumber& c) {
+      update(x, c, cur_beta_);
+      if (violated_basics_.size() == 0 &&
+          beta_is_integral(tableau_.basics_of_begin(x), tableau_.basics_of_end(x), test) && eliminated_integral()) {
+        groups[old].erase(x);
+        groups[c].insert(x);
+        moved = true;
+        return true;
+      }
+      update(x, old, cur_beta_);
+      return false;
+    };
+    const DNumber& lo = r.first;
+    const DNumber& hi = r.second;
+    if (!lo.is_inf() && !hi.is_inf()) {
+      // Integers step by one, rationals by delta; both are bounded, as a
+      // range may be huge and most of its points refused.
+      const bool integer = test(x);
+      const DNumber step = integer ? DNumber(QNumber(1l), QNumber()) : DNumber(QNumber(), QNumber(1l));
+      const int max_examined = integer ? 1000 : 100;
+      DNumber c = lo;
+      for (int examined = 0; examined < max_examined && cmp(c, hi, true) <= 0; ++examined, c = c + step) {
+        if (groups.find(c) != groups.end()) continue;
+        if (attempt(c)) break;
+      }
+    } else if (!lo.is_inf()) {
+      DNumber c = global_high + DNumber(QNumber(1l), QNumber());
+      if (attempt(c)) global_high = c;
+    } else {
+      DNumber c = global_low - DNumber(QNumber(1l), QNumber());
+      if (attempt(c)) global_low = c;
+    }
+  }
+  // Phase 4: commit.
+  for (int v : touched_vars_) saved_beta_[v] = cur_beta_[v];
+  touched_vars_.clear();
+  if (moved || !eliminated_ints.empty()) clear_abstract_value_cache();
+}
 
 }  // namespace zolv::la

@@ -15,6 +15,21 @@ namespace zolv {
 
 namespace {
 
+// The integer-variable test of model mutation without an integer layer.
+struct IntVarTest {
+  TermManager* mgr;
+  la::LinearTermMapper* mapper;
+  bool operator()(int v) const
+  {
+    const Term* t = mapper->term(v);
+    return t && t->get_symbol()->get_output_type() == mgr->get_int_type();
+  }
+};
+
+}  // namespace
+
+namespace {
+
 const DataType* type_of(const Term* t) { return t->get_symbol()->get_output_type(); }
 
 using la::DNumber;
@@ -839,7 +854,15 @@ void LaSolverInterface::build_abstract_model()
   simplex_->clear_abstract_value_cache();
   // Only after a check that found an integral model; the approximate
   // checks leave the layer without one.
-  if (laz_ && !euf_fragment_ && laz_->model_state_ != 0) laz_->build_abstract_model(iface_terms_);
+  // Constraints asserted only for the check (delayed ones) are not
+  // asserted now: moving values could break them.
+  bool delayed = false;
+  for (int g : delayed_)
+    if (g >= 0) delayed = true;
+  if (laz_ && !euf_fragment_ && laz_->model_state_ != 0) laz_->build_abstract_model(iface_terms_, !delayed);
+  if (!laz_ && !euf_fragment_ && !delayed && last_check_sat_ && simplex_->interface_vars_.size() != 0 &&
+      simplex_->model_mutation_enabled_)
+    simplex_->do_model_mutation(IntVarTest{d_mgr, &mapper_});
 }
 
 bool LaSolverInterface::equal_in_model(const Term* t1, const Term* t2)

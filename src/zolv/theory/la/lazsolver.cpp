@@ -42,7 +42,8 @@ Solver::Solver(Configuration::Theory::La* config, TermManager* mgr, Logger* logg
       mapper_(mapper),
       constraint_mapper_(constraint_mapper),
       fresh_var_provider_(new TermMapperFreshVarProvider(mapper)),
-      dioph_(fresh_var_provider_, true)
+      dioph_(fresh_var_provider_, true),
+      defining_system_(fresh_var_provider_, false)
 {
   const Configuration* top = config && config->parent ? config->parent->parent : nullptr;
   if (top) {
@@ -56,6 +57,9 @@ Solver::Solver(Configuration::Theory::La* config, TermManager* mgr, Logger* logg
 Solver::~Solver()
 {
   la::release_proof(conflict_proof_);
+  for (auto& [id, p] : bb_attached_proofs_) la::release_proof(p);
+  delete bb_simplex_;
+  delete bb_cmapper_;
   for (auto& e : equation_cache_) delete e.second;
   delete fresh_var_provider_;
 }
@@ -259,7 +263,7 @@ bool Solver::model_is_integral(bool include_substituted)
   return true;
 }
 
-bool Solver::branch_and_bound(const hsh::HashSet<TheoryLit>&, const void*)
+bool Solver::branch_and_bound(const hsh::HashSet<TheoryLit>&, itp::GroupTable* classifier)
 {
   if (model_is_integral(false)) {
     log(4) << "found integral model" << endlog;
@@ -267,7 +271,20 @@ bool Solver::branch_and_bound(const hsh::HashSet<TheoryLit>&, const void*)
   }
   log(4) << "non-integral solution found,"
          << " determining constraints for B&B" << endlog;
-  // Cuts from proofs are not built: every lemma is a normal one.
+  if (config_->laz_cuts_from_proofs_mode != 0 && cuts_countdown_ != 0) {
+    if (--cuts_countdown_ == 0) {
+      cuts_countdown_ = cuts_period_;
+      identify_defining_constraints(la_solver_);
+      if (defining_constraints_infeasible() && good_unsat_proof()) {
+        if (compatible_unsat_proof(classifier))
+          build_branch_and_bound_clause_from_unsat_proof();
+        else
+          build_branch_and_bound_clause_from_defining_constraint();
+        ++num_extended_bb_lemmas_;
+        return true;
+      }
+    }
+  }
   build_branch_and_bound_clause_from_var();
   ++num_bb_lemmas_;
   return true;
@@ -470,7 +487,7 @@ bool Solver::check_equalities()
   return ok;
 }
 
-lbool Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& split_atoms, bool)
+lbool Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& split_atoms, bool allow_internal_bb)
 {
   if (model_state_ != 0) return l_True;
   substitution_round_ok_ = false;
@@ -478,7 +495,7 @@ lbool Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& split_a
   // Constraints derived through the substitutions have no proof from
   // their sources yet; with proofs on, conflicts come from the steps that
   // can be proved (simplex, Diophantine, branch and bound).
-  if (!config_->laz_equality_elimination || proofs_enabled_) return l_Undef;
+  if (!config_->laz_equality_elimination || proofs_enabled_) return run_internal_bb(split_atoms, allow_internal_bb);
   std::vector<int> ids;
   std::vector<QNumber> coeffs;
   QNumber g;
@@ -556,6 +573,15 @@ lbool Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& split_a
   }
   lbool result = l_Undef;
   std::size_t pushes = 0;
+  // A stopped check must not leave the tightened constraints asserted.
+  struct PopGuard {
+    la::Solver* s;
+    std::size_t& n;
+    ~PopGuard()
+    {
+      for (std::size_t i = 0; i < n; ++i) s->pop_constraint();
+    }
+  } guard{la_solver_, pushes};
   for (int n : derived) {
     ++pushes;
     bool ok = la_solver_->push_constraint(n) && la_solver_->check(false);
@@ -579,9 +605,31 @@ lbool Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& split_a
     result = l_False;
     break;
   }
-  for (std::size_t i = 0; i < pushes; ++i) la_solver_->pop_constraint();
-  if (result == l_Undef) substitution_round_ok_ = true;
+  if (result == l_Undef) {
+    substitution_round_ok_ = true;
+    result = run_internal_bb(split_atoms, allow_internal_bb);
+  }
   return result;
+}
+
+lbool Solver::run_internal_bb(const hsh::HashSet<TheoryLit>& split_atoms, bool allow)
+{
+  if (!allow || !config_->laz_internal_branch_and_bound) return l_Undef;
+  int r = internal_bb(split_atoms, internal_bb_limit());
+  // With interface terms the private model is not handed out: theory
+  // combination compares the main simplex's abstract values, and a model
+  // from the private simplex has been seen to disagree with the
+  // equalities decided on them. The question stays open for the lemmas.
+  if (r > 0 && la_solver_->interface_vars_.size() != 0) r = 0;
+  if (r > 0) {
+    model_state_ = 3;
+    return l_True;
+  }
+  if (r < 0) {
+    ++num_internal_bb_conflicts_;
+    return l_False;
+  }
+  return l_Undef;
 }
 
 // ---------------------------------------------------------------------------
@@ -590,16 +638,84 @@ lbool Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& split_a
 void Solver::build_model(const std::vector<la::Equation>& eqs)
 {
   if (model_state_ == 0) throw Exception("unexpected call to laz::Solver::build_model()");
-  la_solver_->build_model(eqs);
+  if (model_state_ != 3) {
+    la_solver_->build_model(eqs);
+    return;
+  }
+  dioph_.build_model();
+  bb_simplex_->build_model(eqs);
+  // One-sided variables, the latest first: a variable recorded later may
+  // occur in the constraints of an earlier one, never the other way round.
+  redundancy_values_.clear();
+  for (std::size_t i = redundancy_records_.size(); i-- > 0;) {
+    const auto& [s, cs] = redundancy_records_[i];
+    int x = s < 0 ? -s : s;
+    QNumber value;
+    bool first = true;
+    for (int c : cs) {
+      const la::LinearTerm& lt = get_linear_term(c);
+      QNumber acc = -lt.constant_;
+      for (const la::Equation::VarCoeff& e : lt.eq_.coeffs()) {
+        if (e.var == x) continue;
+        auto rv = redundancy_values_.find(e.var);
+        QNumber w;
+        if (rv != redundancy_values_.end())
+          acc += e.coeff * rv->second;
+        else if (bb_model_value(e.var, &w))
+          acc += e.coeff * w;
+      }
+      if (lt.op_ == la::LinearTerm::GE) acc.self_neg();
+      QNumber m = lt.eq_.get_coeff(x).abs();
+      QNumber cand = s > 0 ? (-acc / m).floor() : (acc / m).floor() + 1l;
+      if (first || (s > 0 ? cand < value : value < cand)) value = cand;
+      first = false;
+    }
+    redundancy_values_[x] = value;
+  }
+  redundancy_records_.clear();
+}
+
+bool Solver::bb_model_value(int var, QNumber* value) const
+{
+  // Ids from bb_var_limit_ up were private slacks, handed out again since.
+  if (!bb_simplex_ || var >= bb_var_limit_ || !bb_simplex_->knows_var(var)) return false;
+  return bb_simplex_->get_value(var, value);
 }
 
 bool Solver::get_model_value(int var, QNumber* value)
 {
   if (model_state_ == 0) throw Exception("unexpected call to laz::Solver::get_model_value()");
   QNumber v;
-  bool found;
+  bool found = false;
   Equation e;
-  if (model_state_ == 1 && dioph_.get_model_value(var, &e)) {
+  if (model_state_ == 3) {
+    // The private simplex holds every variable it kept, substituted ones
+    // with their substitutions' values; the others come from the
+    // substitutions, the one-sided values, or are free.
+    auto rv = redundancy_values_.find(var);
+    if (rv != redundancy_values_.end()) {
+      *value = rv->second;
+      return true;
+    }
+    if (bb_model_value(var, &v)) {
+      found = true;
+    } else if (dioph_.get_model_value(var, &e)) {
+      if (const QNumber* k = e.get_constant()) v = *k;
+      for (const la::Equation::VarCoeff& c : e.coeffs()) {
+        QNumber w;
+        auto cv = redundancy_values_.find(c.var);
+        if (cv != redundancy_values_.end())
+          v += c.coeff * cv->second;
+        else if (bb_model_value(c.var, &w))
+          v += c.coeff * w;
+      }
+      found = true;
+    } else if (la_solver_->tableau().is_basic(var) || la_solver_->tableau().is_eliminated(var) ||
+               la_solver_->tableau().basics_of_begin(var) != la_solver_->tableau().basics_of_end(var)) {
+      v = QNumber();
+      found = true;
+    }
+  } else if (model_state_ == 1 && dioph_.get_model_value(var, &e)) {
     if (const QNumber* k = e.get_constant()) v = *k;
     for (const la::Equation::VarCoeff& c : e.coeffs()) {
       QNumber w;
@@ -617,14 +733,23 @@ bool Solver::get_model_value(int var, QNumber* value)
   return true;
 }
 
-void Solver::build_abstract_model(const hsh::HashSet<const Term*>& interface_terms)
+bool IntVarTest::operator()(int v) const
+{
+  if (dioph->has_substitution(v)) return false;
+  if (dioph->is_artificial_var(v)) return true;
+  const Term* t = mapper->term(v);
+  return t && t->get_symbol()->get_output_type() == mgr->get_int_type();
+}
+
+void Solver::build_abstract_model(const hsh::HashSet<const Term*>& interface_terms, bool allow_mutation)
 {
   if (model_state_ == 0) throw Exception("unexpected call to laz::Solver::build_abstract_model()");
+  if (model_state_ != 2) dioph_.build_model();
   for (const Term* t : interface_terms) {
     int v = mapper_->variable(t, true);
     if (!v) continue;
     Equation e;
-    if (model_state_ != 2 && dioph_.get_model_value(v, &e)) {
+    if (model_state_ != 2 && dioph_.has_substitution(v) && dioph_.get_model_value(v, &e)) {
       la_solver_->interface_vars_.erase(v);
       for (const la::Equation::VarCoeff& c : e.coeffs()) la_solver_->interface_vars_.insert(c.var);
     } else {
@@ -632,18 +757,38 @@ void Solver::build_abstract_model(const hsh::HashSet<const Term*>& interface_ter
     }
   }
   la_solver_->clear_abstract_value_cache();
+  la::Solver* target = model_state_ == 3 ? bb_simplex_ : la_solver_;
+  // In state 1 the values of substituted variables come from their
+  // substitutions, whose tightened constraints are no longer asserted: a
+  // move could break them unseen.
+  bool substituted = model_state_ == 1 && dioph_.size() != 0;
+  if (allow_mutation && !substituted && target->interface_vars_.size() != 0 && target->model_mutation_enabled_)
+    target->do_model_mutation(IntVarTest{mgr_, mapper_, &dioph_});
 }
 
 bool Solver::get_abstract_model_value(int var, DNumber* value)
 {
-  if (model_state_ != 1) return la_solver_->get_abstract_value(var, value);
+  if (model_state_ == 2) return la_solver_->get_abstract_value(var, value);
+  la::Solver* source = model_state_ == 3 ? bb_simplex_ : la_solver_;
+  // In state 3 a variable the private simplex kept has its value there
+  // (a substituted one meets its substitution's equation).
+  bool private_var = model_state_ == 3 && var < bb_var_limit_ && source->knows_var(var);
   Equation e;
-  if (!dioph_.get_model_value(var, &e)) return la_solver_->get_abstract_value(var, value);
+  if (private_var || !dioph_.get_model_value(var, &e)) {
+    if (model_state_ == 3 && !private_var) {
+      // As in the concrete model: 0 for what only the main simplex knows.
+      const la::Tableau& t = la_solver_->tableau();
+      if (!(t.is_basic(var) || t.is_eliminated(var) || t.basics_of_begin(var) != t.basics_of_end(var))) return false;
+      *value = DNumber();
+      return true;
+    }
+    return source->get_abstract_value(var, value);
+  }
   const QNumber* k = e.get_constant();
   DNumber v(k ? *k : QNumber(), QNumber());
   for (const la::Equation::VarCoeff& c : e.coeffs()) {
     DNumber w;
-    if (la_solver_->get_abstract_value(c.var, &w)) v += w * c.coeff;
+    if (source->get_abstract_value(c.var, &w)) v += w * c.coeff;
   }
   *value = v;
   return true;

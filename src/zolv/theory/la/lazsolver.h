@@ -3,14 +3,16 @@
 // incremental Diophantine solver, rewrites the other integer constraints
 // with its substitutions and tightens them (equality elimination in the
 // style of Griggio's LA(Z) solver), and cuts off non-integral rational
-// models with branch-and-bound lemmas for the DPLL(T) engine. Models are
-// those of the simplex, completed by the Diophantine substitutions.
-//
-// Cuts from proofs and the internal branch and bound are not built: the
-// layer behaves as with those options off whatever they say.
+// models: first by a bounded depth-first branch and bound with conflict
+// sets and backjumping on a private copy of the simplex, then by
+// branch-and-bound lemmas for the DPLL(T) engine, splitting on a cut when
+// the tight constraints of the vertex have no integer solution (cuts from
+// proofs, after Dillig, Dillig and Aiken). Models are those of the simplex
+// that found them, completed by the Diophantine substitutions.
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +33,9 @@
 namespace zolv {
 class Term;
 class TermManager;
+namespace itp {
+class GroupTable;
+}
 }  // namespace zolv
 
 namespace zolv::laz {
@@ -46,9 +51,42 @@ class TermMapperFreshVarProvider : public FreshVarProvider {
   std::vector<int> free_vars_;
 };
 
+// The integer-variable test of model mutation: not eliminated by the
+// Diophantine system, and artificial or of integer type.
+struct IntVarTest {
+  TermManager* mgr;
+  la::LinearTermMapper* mapper;
+  const DiophantineSystem* dioph;
+  bool operator()(int v) const;
+};
+
 class Solver {
  public:
   typedef std::vector<std::pair<std::string, std::string>> Stats;
+
+  // Hash and equality of integer equations (entries in order, constant).
+  struct Equation_hash_eq {
+    std::size_t operator()(const Equation& e) const;
+    bool operator()(const Equation& a, const Equation& b) const;
+  };
+
+  // One level of the internal search; left and right turn negative once
+  // taken (right also when a backjump skips it).
+  struct BBFrame {
+    int var = 0;
+    int left = 0;
+    int right = 0;
+    hsh::HashSet<int> conflict;
+  };
+
+  // Average number of non-integral variables after branching on a
+  // variable. Only the first pair is ever filled; a pair without samples
+  // gives no score, never a score of 0.
+  struct BBVarScore {
+    std::uint64_t violated_sum1 = 0, violated_sum2 = 0, samples1 = 0, samples2 = 0;
+    double operator()() const;
+    bool has_samples() const { return samples1 != 0 || samples2 != 0; }
+  };
 
   Solver(Configuration::Theory::La* config, TermManager* mgr, Logger* logger, la::Solver* la_solver,
          la::LinearTermMapper* mapper, la::ConstraintMapper* constraint_mapper);
@@ -76,11 +114,34 @@ class Solver {
   // Branch and bound.
   bool model_is_integral();
   bool model_is_integral(bool include_substituted);
-  bool branch_and_bound(const hsh::HashSet<TheoryLit>& split_atoms, const void* classifier);
+  bool branch_and_bound(const hsh::HashSet<TheoryLit>& split_atoms, itp::GroupTable* classifier);
   bool get_branch_and_bound_clause(std::vector<const Term*>* out, bool* extended);
   void build_branch_and_bound_clause_from_var();
+  void build_branch_and_bound_clause_from_unsat_proof();
+  void build_branch_and_bound_clause_from_defining_constraint();
   bool equation_is_good_for_bb(int slack) const;
   bool var_is_good_for_bb(int var) const;
+
+  // Cuts from proofs.
+  void identify_defining_constraints(la::Solver* simplex);
+  bool defining_constraints_infeasible();
+  bool good_unsat_proof();
+  // classifier: an itp::AtomClassifier, or null without interpolation.
+  bool compatible_unsat_proof(itp::GroupTable* classifier);
+  // Consumes one reference of p; the rewritten proof has one for the caller.
+  // Throws zolv::Exception on a node kind it does not know.
+  proof::Proof* get_tightening_proof(proof::Proof* p);
+  void store_in_tightening_cache(int source, int tightened) { tightening_cache_[source] = tightened; }
+
+  // Internal branch and bound: 1 integral model (kept in bb_simplex_),
+  // 0 gave up, -1 conflict in conflict_. limit 0 is no limit.
+  int internal_bb(const hsh::HashSet<TheoryLit>& split_atoms, unsigned limit);
+  bool internal_bb_init(const hsh::HashSet<TheoryLit>& split_atoms);
+  void internal_bb_deinit();
+  bool internal_bb_branch(bool use_cuts);
+  int internal_bb_pick_variable();
+  bool internal_bb_model_is_integral();
+  unsigned internal_bb_limit() const;
 
   // Equality elimination.
   bool check_equalities();
@@ -95,7 +156,8 @@ class Solver {
   // zolv::Exception when no integral model is known.
   void build_model(const std::vector<la::Equation>& eqs);
   bool get_model_value(int var, QNumber* value);
-  void build_abstract_model(const hsh::HashSet<const Term*>& interface_terms);
+  // allow_mutation false keeps the abstract model as the check left it.
+  void build_abstract_model(const hsh::HashSet<const Term*>& interface_terms, bool allow_mutation = true);
   bool get_abstract_model_value(int var, la::DNumber* value);
   bool equal_in_model(int a, int b);
 
@@ -148,7 +210,38 @@ class Solver {
   unsigned long num_bb_lemmas_ = 0;
   unsigned long num_extended_bb_lemmas_ = 0;
 
+  hsh::HashMap<int, Equation*> defining_constraints_;
+  DiophantineSystem defining_system_;
+  QNumber cut_alpha_;
+  std::vector<int> unsat_proof_ids_;
+  Equation cut_eq_;
+  QNumber cut_gcd_;
+  int cuts_countdown_ = 1;
+  int cuts_period_ = 2;
+  hsh::HashMap<int, std::pair<QNumber, std::vector<QNumber>>> tightening_data_;
+  hsh::HashMap<proof::Proof*, proof::Proof*> tightening_proof_memo_;
+
+  std::vector<BBFrame> bb_frames_;
+  hsh::HashMap<int, BBVarScore> bb_var_scores_;
+  std::vector<int> bb_fresh_constraints_;
+  la::ConstraintMapper* bb_cmapper_ = nullptr;
+  la::Solver* bb_simplex_ = nullptr;
+  // Variable ids at or above this were made by the private search.
+  int bb_var_limit_ = 0;
+  std::vector<int> bb_pushed_constraints_;
+  hsh::HashMap<int, proof::Proof*> bb_attached_proofs_;
+  hsh::HashSet<Equation, Equation_hash_eq, Equation_hash_eq> bb_seen_cuts_;
+  std::vector<std::pair<int, std::vector<int>>> redundancy_records_;
+  hsh::HashMap<int, QNumber> redundancy_values_;
+
  private:
+  bool is_integer_constraint(int c);
+  bool bb_model_value(int var, QNumber* value) const;
+  lbool run_internal_bb(const hsh::HashSet<TheoryLit>& split_atoms, bool allow);
+  void bb_take_conflict();
+  proof::Proof* bb_branch_proof(int l, int r);
+  void bb_attach_proof(int id, proof::Proof* p);
+  const Term* sum_term(const la::Equation& e, bool start_with_zero);
   void report_dioph_conflict();
   bool artificial_vars_clobbered() const;
   std::size_t stack_size() const;

@@ -24,6 +24,7 @@
 #include "zolv/rewriting/stdtermsimplifier.h"
 #include "zolv/terms/smtlibprinter.h"
 #include "zolv/terms/termmanager.h"
+#include "zolv/theory/la/lasolver.h"
 
 namespace {
 
@@ -162,6 +163,10 @@ struct Options {
   bool elimination = true;
   int seed = 91648253;
   bool lemmas = false;
+  // The integer options at their defaults unless a variant says otherwise.
+  bool internal_bb = true;
+  int bb_limit = 1;
+  int cuts = 2;
 };
 
 zolv::Configuration config_for(const Options& o)
@@ -172,8 +177,9 @@ zolv::Configuration config_for(const Options& o)
   c.random_seed = o.seed;
   c.dpll.store_tlemmas = o.lemmas;
   c.theory.la.laz_equality_elimination = o.elimination;
-  c.theory.la.laz_internal_branch_and_bound = false;
-  c.theory.la.laz_cuts_from_proofs_mode = 0;
+  c.theory.la.laz_internal_branch_and_bound = o.internal_bb;
+  c.theory.la.laz_internal_branch_and_bound_limit = o.bb_limit;
+  c.theory.la.laz_cuts_from_proofs_mode = o.cuts;
   c.preprocessor.simplification = 0;
   return c;
 }
@@ -219,7 +225,14 @@ TEST(LiaEnvironment, RandomFormulasAgreeWithZ3AndTheirModelsHold)
   std::string z3 = zolv_test::find_program("z3");
   TermManager tm;
   LiaGen gen(tm, 79);
-  const Options variants[] = {{false, true, 91648253, true}, {true, true, 1}, {false, false, 2}, {false, true, 3}};
+  // Defaults (lemmas kept), proofs, elimination off, another seed, then
+  // each integer option moved: internal search off, no limit, limit 5,
+  // cuts off, cuts everywhere (also with proofs).
+  const Options variants[] = {
+      {false, true, 91648253, true}, {true, true, 1},           {false, false, 2},
+      {false, true, 3},              {false, true, 4, false, false}, {false, true, 5, false, true, 0},
+      {false, true, 6, false, true, 5}, {false, true, 7, false, true, 1, 0}, {false, true, 8, false, true, 1, 1},
+      {true, true, 9, false, true, 1, 1}};
   const int formulas = 60;
   std::string script = "(set-option :print-success false)\n";
   std::string lemma_script = script;
@@ -328,6 +341,95 @@ TEST(LiaEnvironment, IncrementalSequencesAgreeWithFreshEnvironments)
     EXPECT_GT(checks, 5);
     EXPECT_GT(sat, 0);
   }
+}
+
+// Uninterpreted functions over Int with linear atoms: verdicts equal z3's,
+// models (variables and applications) are re-checked by z3, and model
+// mutation never makes theory combination generate more interface
+// equalities than the same runs with mutation bypassed.
+TEST(LiaEnvironment, FunctionsOverIntegersAndModelMutation)
+{
+  std::string z3 = zolv_test::find_program("z3");
+  TermManager tm;
+  std::mt19937 rng(5252);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  const zolv::DataType* ii = tm.get_function_type({tm.get_int_type()}, tm.get_int_type());
+  const zolv::Symbol* fs = tm.make_symbol("f", ii);
+  const zolv::Symbol* gs = tm.make_symbol("g", ii);
+  std::vector<const Term*> xs;
+  for (int i = 0; i < 4; ++i) xs.push_back(tm.make_constant(tm.make_symbol("u" + std::to_string(i), tm.get_int_type())));
+  auto num = [&](long v) { return tm.make_number(v); };
+  std::string script = "(set-option :print-success false)\n";
+  std::vector<std::string> expected, texts;
+  unsigned long ieqs[2] = {0, 0};
+  int answered = 0;
+  for (int k = 0; k < 40; ++k) {
+    std::vector<const Term*> terms(xs);
+    for (int i = 0; i < 4; ++i) {
+      const Term* arg = terms[static_cast<std::size_t>(pick(0, static_cast<int>(terms.size()) - 1))];
+      if (pick(0, 2) == 0) arg = tm.make_plus(arg, num(pick(-2, 2)));
+      terms.push_back(tm.make_term(pick(0, 1) ? fs : gs, {arg}));
+    }
+    auto t = [&]() { return terms[static_cast<std::size_t>(pick(0, static_cast<int>(terms.size()) - 1))]; };
+    auto atom = [&]() -> const Term* {
+      const Term* lhs = tm.make_plus(tm.make_times(num(pick(-3, 3)), t()), tm.make_times(num(pick(-3, 3)), t()));
+      switch (pick(0, 3)) {
+        case 0: return tm.make_equal(t(), t());
+        case 1: return tm.make_not(tm.make_equal(t(), t()));
+        case 2: return tm.make_leq(lhs, num(pick(-6, 6)));
+        default: return tm.make_equal(lhs, num(pick(-4, 4)));
+      }
+    };
+    const Term* f = atom();
+    for (int i = 0, m = pick(3, 7); i < m; ++i) f = tm.make_and(f, pick(0, 2) ? atom() : tm.make_or(atom(), atom()));
+    if (f == tm.make_true() || f == tm.make_false()) continue;
+    for (const Term* x : xs) f = tm.make_and(f, tm.make_and(tm.make_leq(num(-5), x), tm.make_leq(x, num(5))));
+    int verdicts[2] = {-1, -1};
+    for (int bypass = 0; bypass < 2; ++bypass) {
+      zolv::la::Solver::s_model_mutation_default = bypass == 0;
+      zolv::Configuration cfg = config_for(Options{});
+      zolv::Environment env(&cfg, &tm);
+      env.assert_formula(f);
+      try {
+        verdicts[bypass] = env.check();
+      } catch (const zolv::Exception& e) {
+        ADD_FAILURE() << "bypass " << bypass << ": " << e.what() << "\n" << smt2(tm, f, "QF_UFLIA");
+        continue;
+      }
+      for (const auto& g : env.get_stats().theory)
+        for (const auto& [name, value] : g.second)
+          if (name == "necessary interface equalities" || name == "extra interface equalities")
+            ieqs[bypass] += std::stoul(value);
+      if (bypass == 0 && verdicts[0] == 1) {
+        std::map<const Term*, const Term*> model;
+        try {
+          for (const Term* u : terms) {
+            const Term* v = env.get_model_value(u);
+            model[u] = v ? v : num(0);
+          }
+        } catch (const zolv::Exception& e) {
+          ADD_FAILURE() << "model: " << e.what() << "\n" << smt2(tm, f, "QF_UFLIA");
+          continue;
+        }
+        script += "(push 1)\n" + body(smt2(tm, with_model(tm, f, model), "QF_UFLIA")) + "(check-sat)\n(pop 1)\n";
+        expected.push_back("sat");
+        texts.push_back("model of " + smt2(tm, f, "QF_UFLIA"));
+      }
+    }
+    zolv::la::Solver::s_model_mutation_default = true;
+    EXPECT_EQ(verdicts[0], verdicts[1]) << smt2(tm, f, "QF_UFLIA");
+    if (verdicts[0] < 0) continue;
+    ++answered;
+    script += "(push 1)\n" + body(smt2(tm, f, "QF_UFLIA")) + "(check-sat)\n(pop 1)\n";
+    expected.push_back(verdicts[0] == 1 ? "sat" : "unsat");
+    texts.push_back(smt2(tm, f, "QF_UFLIA"));
+  }
+  EXPECT_GT(answered, 30);
+  EXPECT_LE(ieqs[0], ieqs[1]);
+  if (z3.empty()) GTEST_SKIP() << "z3 is not installed";
+  std::vector<std::string> lines = zolv_test::run_script(z3, {"-smt2", "-T:20"}, script);
+  ASSERT_EQ(lines.size(), expected.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << texts[i];
 }
 
 // Small problems with known answers, among them equalities with non-unit

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <random>
@@ -24,6 +25,9 @@
 #include "zolv/theory/la/lazsolver.h"
 #include "zolv/utils/configuration.h"
 #include "zolv/utils/logger.h"
+#include "zolv/terms/smtlibprinter.h"
+#include "unit/zolv/terms/peer_run.h"
+#include "zolv/theory/la/laproof.h"
 
 namespace {
 
@@ -744,6 +748,746 @@ TEST(LazSolver, StatisticsAfterTheSimplexPairs)
   zolv::TheorySolver::Stats simplex_only;
   f.la->simplex_->get_stats(simplex_only);
   EXPECT_EQ(base, 1 + simplex_only.size());
+}
+
+
+// ---------------------------------------------------------------------------
+// Cuts from proofs, tightening proofs, the internal search, model mutation
+
+namespace cuts {
+
+// Sets the values of x and y in the main simplex (a vertex by hand).
+void place(Fixture& f, const Term* x, const Term* y, const QNumber& vx, const QNumber& vy)
+{
+  zolv::la::Solver* s = f.la->simplex_;
+  s->cur_beta_[f.la->mapper_.variable(x, true)] = zolv::la::DNumber(vx, QNumber());
+  s->cur_beta_[f.la->mapper_.variable(y, true)] = zolv::la::DNumber(vy, QNumber());
+  s->clear_abstract_value_cache();
+}
+
+}  // namespace cuts
+
+TEST(LazCuts, DefiningConstraintsAndTheCut)
+{
+  std::string z3 = zolv_test::find_program("z3");
+  {
+    // No integer constraint at all: alpha 0, nothing defining.
+    Fixture f;
+    const Term* r = f.rvar("r");
+    f.la->push_backtrack_point();
+    f.assume(f.tm.make_leq(r, f.num(1, 2)));
+    f.check();
+    f.la->create_laz_solver_if_needed();
+    zolv::laz::Solver* z = f.la->laz_;
+    if (!z) {
+      // Reals only: the layer is never made, nothing to cut.
+      SUCCEED();
+    } else {
+      z->identify_defining_constraints(f.la->simplex_);
+      EXPECT_EQ(z->cut_alpha_, QNumber(0l));
+      EXPECT_EQ(z->defining_constraints_.size(), 0u);
+      EXPECT_FALSE(z->defining_constraints_infeasible());
+    }
+  }
+  {
+    // 2x + 2y <= 1, x - y >= 0 at x = y = 1/4: the first equation fails
+    // the gcd test alone, so no cut.
+    Fixture f;
+    const Term *x = f.ivar("x"), *y = f.ivar("y");
+    f.la->push_backtrack_point();
+    f.assume(f.tm.make_leq(f.tm.make_plus(f.times(2, x), f.times(2, y)), f.num(1)));
+    f.assume(f.tm.make_leq(f.num(0), f.tm.make_plus(x, f.times(-1, y))));
+    f.check();
+    zolv::laz::Solver* z = f.la->laz_;
+    ASSERT_NE(z, nullptr);
+    cuts::place(f, x, y, QNumber(1, 4), QNumber(1, 4));
+    z->identify_defining_constraints(f.la->simplex_);
+    // The mapper already divides 2x + 2y <= 1 by its gcd into x + y <= 0;
+    // then the vertex 1/4 is not tight on it and only x - y >= 0 defines.
+    EXPECT_FALSE(z->defining_constraints_infeasible());
+  }
+  {
+    // x + y <= 1, x - y >= 0 at x = y = 1/2: no integer solution of the
+    // defining system, gcd 2, alpha 200, threshold 400.
+    Fixture f;
+    const Term *x = f.ivar("x"), *y = f.ivar("y");
+    f.la->push_backtrack_point();
+    f.assume(f.tm.make_leq(f.tm.make_plus(x, y), f.num(1)));
+    TheoryLit d2 = f.assume(f.tm.make_leq(f.num(0), f.tm.make_plus(x, f.times(-1, y))));
+    f.check();
+    zolv::laz::Solver* z = f.la->laz_;
+    ASSERT_NE(z, nullptr);
+    cuts::place(f, x, y, QNumber(1, 2), QNumber(1, 2));
+    z->identify_defining_constraints(f.la->simplex_);
+    EXPECT_EQ(z->defining_constraints_.size(), 2u);
+    EXPECT_EQ(z->cut_alpha_, QNumber(200l));
+    ASSERT_TRUE(z->defining_constraints_infeasible());
+    ASSERT_TRUE(z->good_unsat_proof());
+    EXPECT_EQ(z->cut_gcd_, QNumber(2l));
+    EXPECT_NE(f.log.str().find("LAZ - threshold: 400"), std::string::npos);
+    EXPECT_EQ(z->cut_eq_.size(), 1u) << z->cut_eq_.to_str();
+    z->build_branch_and_bound_clause_from_unsat_proof();
+    std::vector<const Term*> c1, c2;
+    bool ext = false;
+    ASSERT_TRUE(z->get_branch_and_bound_clause(&c1, &ext));
+    EXPECT_TRUE(ext);
+    EXPECT_EQ(c1.size(), 2u);
+    z->build_branch_and_bound_clause_from_defining_constraint();
+    ASSERT_TRUE(z->get_branch_and_bound_clause(&c2, &ext));
+    EXPECT_TRUE(ext);
+    ASSERT_EQ(c2.size(), 3u);
+    (void)d2;
+    // Both clauses are valid over the integers.
+    if (!z3.empty()) {
+      std::string script = "(set-option :print-success false)\n";
+      for (const auto* clause : {&c1, &c2}) {
+        const Term* d = f.tm.make_false();
+        for (const Term* t : *clause) d = f.tm.make_or(d, t);
+        std::ostringstream out;
+        zolv::SmtLib2TermPrinterNoDefines(&f.tm, nullptr, "QF_LIA", "").print_formula(out, f.tm.make_not(d));
+        std::string body;
+        std::istringstream in(out.str());
+        for (std::string l; std::getline(in, l);)
+          if (l.rfind("(set-", 0) != 0) body += l + "\n";
+        script += "(push 1)\n" + body + "(check-sat)\n(pop 1)\n";
+      }
+      EXPECT_EQ(zolv_test::run_script(z3, {"-smt2", "-T:20"}, script), (std::vector<std::string>{"unsat", "unsat"}));
+    }
+  }
+}
+
+TEST(LazCuts, TighteningProofs)
+{
+  Fixture f(true);
+  const Term *x = f.ivar("x"), *y = f.ivar("y");
+  f.la->push_backtrack_point();
+  f.assume(f.tm.make_leq(x, f.num(3)));
+  f.check();
+  zolv::laz::Solver* z = f.la->laz_;
+  ASSERT_NE(z, nullptr);
+  (void)y;
+  auto hyp = [](int c) {
+    auto* h = new zolv::la::LaHyp();
+    h->constraint_ = c;
+    return h;
+  };
+  const int before = f.la->mapper_.next_var_id_;
+  {
+    // No tightened hypothesis: an equal tree over the same hypotheses.
+    zolv::la::LaHyp* h1 = hyp(1);
+    zolv::la::LaHyp* h2 = hyp(2);
+    auto* p = new zolv::la::LaComb(new QNumber(3l), h1, nullptr, h2, 1, 2, 3);
+    p->incr_ref();  // ours, to look at it afterwards
+    zolv::proof::Proof* q = z->get_tightening_proof(p);
+    auto* c = dynamic_cast<zolv::la::LaComb*>(q);
+    ASSERT_NE(c, nullptr);
+    EXPECT_NE(c, p);
+    EXPECT_EQ(c->proof1_, h1);
+    EXPECT_EQ(c->proof2_, h2);
+    EXPECT_EQ(c->get_coeff1(), QNumber(3l));
+    EXPECT_EQ(c->coeff2_, nullptr);
+    EXPECT_EQ(c->tag1_, 0);
+    EXPECT_EQ(f.la->mapper_.next_var_id_, before);
+    zolv::la::release_proof(q);
+    zolv::la::release_proof(p);
+  }
+  {
+    // A single untightened hypothesis comes back as itself.
+    zolv::la::LaHyp* h = hyp(1);
+    h->incr_ref();
+    EXPECT_EQ(z->get_tightening_proof(h), h);
+    zolv::la::release_proof(h);
+    zolv::la::release_proof(h);
+  }
+  {
+    // A tightened hypothesis names its sources; shared nodes stay shared.
+    z->derived_sources_[77] = {1, 2};
+    z->tightening_data_[77] = {QNumber(2l), {QNumber(1l), QNumber(-1l)}};
+    zolv::la::LaHyp* h = hyp(77);
+    h->incr_ref();
+    auto* p = new zolv::la::LaComb(nullptr, h, nullptr, h, 0, 0, 0);
+    zolv::proof::Proof* q = z->get_tightening_proof(p);
+    auto* c = dynamic_cast<zolv::la::LaComb*>(q);
+    ASSERT_NE(c, nullptr);
+    auto* t = dynamic_cast<zolv::laz::LaZTighteningProof*>(c->proof1_);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(c->proof1_, c->proof2_);
+    EXPECT_EQ(t->sources, (std::vector<int>{1, 2}));
+    EXPECT_EQ(t->divisor, QNumber(2l));
+    EXPECT_EQ(f.la->mapper_.next_var_id_, before);
+    zolv::la::release_proof(q);
+    z->derived_sources_.erase(77);
+    z->tightening_data_.erase(77);
+  }
+  {
+    auto* bad = new zolv::la::LaFakeHyp();
+    try {
+      z->get_tightening_proof(bad);
+      ADD_FAILURE() << "no error";
+    } catch (const zolv::Exception& e) {
+      std::string m = e.what();
+      EXPECT_EQ(m.rfind("Unrecognized proof rule: ", 0), 0u) << m;
+      EXPECT_NE(m.find("LaFakeHyp"), std::string::npos) << m;
+    }
+    EXPECT_EQ(f.la->mapper_.next_var_id_, before);
+  }
+}
+
+namespace ibb {
+
+// A fixture whose own checks leave the internal search to the test.
+struct Search : Fixture {
+  Search() : Fixture(false) { cfg.theory.la.laz_internal_branch_and_bound = false; }
+  // Runs the rational check and the equality steps, then the search.
+  int run(unsigned limit)
+  {
+    if (!check()) return -2;
+    zolv::laz::Solver* z = la->laz_;
+    if (!z) return -3;
+    z->model_state_ = 0;
+    if (!z->check_equalities()) return -4;
+    if (z->check_substitute_equalities(kNoSplits, true) == zolv::l_False) return -4;
+    z->model_state_ = 0;
+    return z->internal_bb(kNoSplits, limit);
+  }
+};
+
+}  // namespace ibb
+
+TEST(LazInternalBB, CasesAndLog)
+{
+  {
+    // Integral at once: 1, no frame, no branch counted.
+    ibb::Search f;
+    const Term* x = f.ivar("x");
+    f.la->push_backtrack_point();
+    f.assume(f.tm.make_leq(f.num(1), x));
+    f.assume(f.tm.make_leq(x, f.num(3)));
+    EXPECT_EQ(f.run(1), 1);
+    EXPECT_EQ(f.stat("num internal branch and bound branches"), "0");
+    EXPECT_EQ(f.log.str().find("building BBFrame"), std::string::npos);
+    EXPECT_NE(f.log.str().find("LAZ - internal BB: found integral model"), std::string::npos);
+  }
+  auto two_halves = [](ibb::Search& f) {
+    const Term *x = f.ivar("x"), *y = f.ivar("y");
+    f.la->push_backtrack_point();
+    for (const Term* v : {x, y}) {
+      f.assume(f.tm.make_leq(f.num(1), f.times(2, v)));
+      f.assume(f.tm.make_leq(f.times(2, v), f.num(9)));
+    }
+  };
+  for (unsigned limit : {1u, 0u}) {
+    // 1/2 <= x, y <= 9/2 over the rationals: x splits, then y is still
+    // fractional. The mapper rounds bounds over integers, so the
+    // fractional vertex is forced through the simplex directly.
+    ibb::Search f;
+    two_halves(f);
+    ASSERT_TRUE(f.check());
+    zolv::laz::Solver* z = f.la->laz_;
+    ASSERT_NE(z, nullptr);
+    int before_id = f.la->mapper_.next_constraint_id_;
+    int before_var = f.la->mapper_.next_var_id_;
+    int r = z->internal_bb(kNoSplits, limit);
+    EXPECT_EQ(f.la->mapper_.next_constraint_id_, before_id);
+    EXPECT_EQ(f.la->mapper_.next_var_id_, before_var);
+    if (limit == 1) {
+      EXPECT_EQ(r, 0) << f.log.str();
+      EXPECT_NE(f.log.str().find("LAZ - internal BB: reached limit on branches"), std::string::npos);
+      EXPECT_EQ(f.stat("num internal branch and bound timeouts"), "1");
+      EXPECT_EQ(f.stat("num internal branch and bound branches"), "1");
+      std::vector<int> c;
+      EXPECT_FALSE(z->get_conflict(&c));
+    } else {
+      EXPECT_EQ(r, 1) << f.log.str();
+      EXPECT_EQ(f.stat("num internal branch and bound timeouts"), "0");
+    }
+  }
+  {
+    // 1 <= 3x - 3y <= 2 in a box: no integer solution; limit 1 gives up
+    // (the first branch is not integral), limit 0 proves it.
+    for (unsigned limit : {1u, 0u}) {
+      ibb::Search f;
+      const Term *x = f.ivar("x"), *y = f.ivar("y"), *w = f.ivar("w");
+      f.la->push_backtrack_point();
+      const Term* d = f.tm.make_plus(f.times(3, x), f.times(-3, y));
+      // w in [0, 1] with 2w = x + y + 1/2 keeps a rational vertex around.
+      f.assume(f.tm.make_leq(f.num(1), f.tm.make_plus(d, w)));
+      f.assume(f.tm.make_leq(f.tm.make_plus(d, w), f.num(2)));
+      f.assume(f.tm.make_leq(f.num(0), w));
+      f.assume(f.tm.make_leq(w, f.num(0)));
+      for (const Term* v : {x, y}) {
+        f.assume(f.tm.make_leq(f.num(0), v));
+        f.assume(f.tm.make_leq(v, f.num(10)));
+      }
+      int before_id = 0;
+      ASSERT_TRUE(f.check());
+      zolv::laz::Solver* z = f.la->laz_;
+      ASSERT_NE(z, nullptr);
+      before_id = f.la->mapper_.next_constraint_id_;
+      std::string timeouts = f.stat("num internal branch and bound timeouts");
+      int r = z->internal_bb(kNoSplits, limit);
+      EXPECT_EQ(f.la->mapper_.next_constraint_id_, before_id);
+      if (limit == 1) {
+        // The simplex may land on an integral vertex first; when it does
+        // not, the limit ends the search with nothing to hand out.
+        if (r == 0) {
+          EXPECT_NE(f.log.str().find("LAZ - internal BB: reached limit on branches"), std::string::npos);
+          EXPECT_EQ(f.stat("num internal branch and bound timeouts"), std::to_string(std::stoi(timeouts) + 1));
+          std::vector<int> c;
+          EXPECT_FALSE(z->get_conflict(&c));
+        } else {
+          EXPECT_EQ(r, -1);
+        }
+      } else {
+        EXPECT_EQ(r, -1);
+        std::vector<int> c;
+        ASSERT_TRUE(z->get_conflict(&c));
+        for (int id : c) EXPECT_LT(id, before_id) << "a branch constraint in the final conflict";
+      }
+    }
+  }
+}
+
+// Random bounded integer systems of 2-6 variables against enumeration of
+// the box; conflicts asserted alone are refuted by z3.
+TEST(LazInternalBB, RandomBoxesAgreeWithEnumeration)
+{
+  std::string z3 = zolv_test::find_program("z3");
+  std::mt19937 rng(1862);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  int sat = 0, unsat = 0, backjumps = 0;
+  std::string script = "(set-option :print-success false)\n";
+  int expected_unsat_cores = 0;
+  int cut_branches = 0;
+  for (int round = 0; round < 150; ++round) {
+    ibb::Search f;
+    // Every other round with cuts inside the search as well.
+    f.cfg.theory.la.laz_cuts_from_proofs_mode = round % 2 ? 1 : 2;
+    int n = pick(2, 6);
+    std::vector<const Term*> xs;
+    std::vector<long> lo, hi;
+    long box = 1;
+    for (int i = 0; i < n; ++i) {
+      xs.push_back(f.ivar("x" + std::to_string(i)));
+      long w = pick(1, 20);
+      while (box * (w + 1) > 40000 && w > 1) w /= 2;
+      box *= w + 1;
+      long l = pick(-10, 10);
+      lo.push_back(l);
+      hi.push_back(l + w);
+    }
+    struct Row {
+      std::vector<long> a;
+      int op;  // 0 <=, 1 >=, 2 =
+      long k;
+    };
+    std::vector<Row> rows;
+    f.la->push_backtrack_point();
+    std::map<const Term*, std::size_t> atom_row;
+    for (int i = 0; i < n; ++i) {
+      f.assume(f.tm.make_leq(f.num(lo[static_cast<std::size_t>(i)]), xs[static_cast<std::size_t>(i)]));
+      f.assume(f.tm.make_leq(xs[static_cast<std::size_t>(i)], f.num(hi[static_cast<std::size_t>(i)])));
+    }
+    for (int k = 0, m = pick(2, 4); k < m; ++k) {
+      Row r;
+      const Term* lhs = nullptr;
+      for (int i = 0; i < n; ++i) {
+        long c = pick(0, 2) ? pick(-7, 7) : 0;
+        r.a.push_back(c);
+        if (!c) continue;
+        const Term* t = f.times(c, xs[static_cast<std::size_t>(i)]);
+        lhs = lhs ? f.tm.make_plus(lhs, t) : t;
+      }
+      if (!lhs) continue;
+      r.op = pick(0, 5) == 0 ? 2 : (pick(0, 2) ? 1 : 0);
+      r.k = pick(-15, 15);
+      const Term* atom = r.op == 2 ? f.tm.make_equal(lhs, f.num(r.k))
+                                   : (r.op == 0 ? f.tm.make_leq(lhs, f.num(r.k)) : f.tm.make_leq(f.num(r.k), lhs));
+      if (atom == f.tm.make_true() || atom == f.tm.make_false() || !f.la->should_handle(atom)) continue;
+      f.assume(atom);
+      rows.push_back(r);
+      if (r.op == 1) {
+        // A thin slab: the lattice points are few, the rational ones many.
+        Row u = r;
+        u.op = 0;
+        u.k = r.k + pick(0, 1);
+        const Term* upper = f.tm.make_leq(lhs, f.num(u.k));
+        if (upper == f.tm.make_true() || upper == f.tm.make_false() || !f.la->should_handle(upper)) continue;
+        f.assume(upper);
+        rows.push_back(u);
+      }
+    }
+    // Enumeration of the box.
+    bool has_solution = false;
+    std::vector<long> v(lo);
+    for (;;) {
+      bool ok = true;
+      for (const Row& r : rows) {
+        long s = 0;
+        for (int i = 0; i < n; ++i) s += r.a[static_cast<std::size_t>(i)] * v[static_cast<std::size_t>(i)];
+        ok = ok && (r.op == 0 ? s <= r.k : r.op == 1 ? s >= r.k : s == r.k);
+      }
+      if (ok) {
+        has_solution = true;
+        break;
+      }
+      int i = 0;
+      while (i < n && v[static_cast<std::size_t>(i)] == hi[static_cast<std::size_t>(i)]) {
+        v[static_cast<std::size_t>(i)] = lo[static_cast<std::size_t>(i)];
+        ++i;
+      }
+      if (i == n) break;
+      ++v[static_cast<std::size_t>(i)];
+    }
+    int before_id = f.la->mapper_.next_constraint_id_;
+    unsigned limit = round % 3 == 0 ? 5u : 0u;
+    int r = f.run(limit);
+    if (f.log.str().find("internal BB: branching on unsat proof") != std::string::npos) ++cut_branches;
+    if (r <= -2) {
+      // Refuted before the search (rationally or by the equalities).
+      EXPECT_FALSE(has_solution) << "round " << round << " step " << r;
+      ++unsat;
+      continue;
+    }
+    zolv::laz::Solver* z = f.la->laz_;
+    EXPECT_GE(f.la->mapper_.next_constraint_id_, before_id);
+    if (r == 0) {
+      EXPECT_EQ(limit, 5u) << "round " << round;
+      std::vector<int> c;
+      EXPECT_FALSE(z->get_conflict(&c)) << "a stopped search hands out no conflict";
+      continue;
+    }
+    if (r == 1) {
+      EXPECT_TRUE(has_solution) << "round " << round;
+      ++sat;
+      z->model_state_ = 3;
+      z->build_model({});
+      std::vector<long> m;
+      for (const Term* x : xs) {
+        QNumber q;
+        int id = f.la->mapper_.variable(x, true);
+        ASSERT_TRUE(z->get_model_value(id, &q)) << "round " << round;
+        ASSERT_TRUE(q.is_integer());
+        m.push_back(std::stol(q.to_str()));
+      }
+      for (int i = 0; i < n; ++i) {
+        EXPECT_LE(lo[static_cast<std::size_t>(i)], m[static_cast<std::size_t>(i)]) << "round " << round;
+        EXPECT_LE(m[static_cast<std::size_t>(i)], hi[static_cast<std::size_t>(i)]) << "round " << round;
+      }
+      for (const Row& row : rows) {
+        long s = 0;
+        for (int i = 0; i < n; ++i) s += row.a[static_cast<std::size_t>(i)] * m[static_cast<std::size_t>(i)];
+        EXPECT_TRUE(row.op == 0 ? s <= row.k : row.op == 1 ? s >= row.k : s == row.k) << "round " << round;
+      }
+      continue;
+    }
+    EXPECT_FALSE(has_solution) << "round " << round;
+    ++unsat;
+    std::vector<int> c;
+    ASSERT_TRUE(z->get_conflict(&c));
+    const Term* all = f.tm.make_true();
+    for (int id : c) {
+      EXPECT_LT(id, before_id) << "round " << round;
+      TheoryLit l = f.la->mapper_.constraint_to_lit(id);
+      ASSERT_NE(l, zolv::tlit_Undef) << "round " << round << " id " << id;
+      all = f.tm.make_and(all, l.is_negated() ? f.tm.make_not(l.atom()) : l.atom());
+    }
+    std::ostringstream out;
+    zolv::SmtLib2TermPrinterNoDefines(&f.tm, nullptr, "QF_LIA", "").print_formula(out, all);
+    std::istringstream in(out.str());
+    std::string body;
+    for (std::string l; std::getline(in, l);)
+      if (l.rfind("(set-", 0) != 0) body += l + "\n";
+    script += "(push 1)\n" + body + "(check-sat)\n(pop 1)\n";
+    ++expected_unsat_cores;
+    if (f.log.str().find("internal BB: backjumping over") != std::string::npos) ++backjumps;
+  }
+  EXPECT_GT(sat, 10);
+  EXPECT_GT(unsat, 10);
+  std::cout << "sat " << sat << ", unsat " << unsat << ", refuted by the search " << expected_unsat_cores
+            << ", with backjumps " << backjumps << ", with cuts " << cut_branches << "\n";
+  if (z3.empty()) GTEST_SKIP() << "z3 is not installed";
+  std::vector<std::string> lines = zolv_test::run_script(z3, {"-smt2", "-T:20"}, script);
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(expected_unsat_cores));
+  for (const std::string& l : lines) EXPECT_EQ(l, "unsat");
+  (void)backjumps;
+}
+
+// The same seed makes the same search (log, statistics); another seed may
+// search differently but answers the same. With proofs, a refuted search
+// ends in a case split over complementary integer bounds.
+TEST(LazInternalBB, SeedsAndProofs)
+{
+  auto problem = [](ibb::Search& f, int which) {
+    const Term *x = f.ivar("x"), *y = f.ivar("y"), *w = f.ivar("w");
+    f.la->push_backtrack_point();
+    if (which == 0) {
+      const Term* d = f.tm.make_plus(f.times(3, x), f.times(-3, y));
+      f.assume(f.tm.make_leq(f.num(1), f.tm.make_plus(d, f.times(2, w))));
+      f.assume(f.tm.make_leq(f.tm.make_plus(d, f.times(2, w)), f.num(2)));
+      f.assume(f.tm.make_leq(f.num(0), w));
+      f.assume(f.tm.make_leq(w, f.num(0)));
+    } else {
+      f.assume(f.tm.make_leq(f.num(7), f.tm.make_plus(f.times(2, x), f.times(5, y))));
+      f.assume(f.tm.make_leq(f.tm.make_plus(f.times(4, x), f.times(-3, w)), f.num(2)));
+      f.assume(f.tm.make_leq(f.num(1), f.tm.make_plus(f.times(3, w), f.times(-2, y))));
+    }
+    for (const Term* v : {x, y, w}) {
+      f.assume(f.tm.make_leq(f.num(-9), v));
+      f.assume(f.tm.make_leq(v, f.num(9)));
+    }
+  };
+  for (int which = 0; which < 2; ++which) {
+    std::string logs[2];
+    zolv::TheorySolver::Stats stats[2];
+    int results[3];
+    for (int run = 0; run < 3; ++run) {
+      ibb::Search f;
+      f.cfg.random_seed = run == 2 ? 12345 : 777;
+      problem(f, which);
+      results[run] = f.run(0);
+      if (run < 2) {
+        logs[run] = f.log.str();
+        stats[run] = f.la->get_stats();
+      }
+    }
+    EXPECT_EQ(logs[0], logs[1]) << "problem " << which;
+    EXPECT_EQ(stats[0], stats[1]) << "problem " << which;
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_EQ(results[0], results[2]) << "problem " << which;
+    EXPECT_EQ(results[0], which == 0 ? -1 : 1) << logs[0];
+  }
+  {
+    ibb::Search f;
+    f.cfg.proof_generation = true;
+    delete f.la;
+    f.la = new zolv::LaSolverInterface(&f.cfg.theory.la, &f.tm);
+    f.la->set_logger(&f.logger);
+    problem(f, 0);
+    ASSERT_EQ(f.run(0), -1) << f.log.str();
+    std::vector<int> c;
+    zolv::laz::Solver* z = f.la->laz_;
+    ASSERT_TRUE(z->get_conflict(&c));
+    zolv::proof::Proof* p = z->get_conflict_proof();
+    ASSERT_NE(p, nullptr);
+    // Every case split in the tree is x <= k against x >= k + 1 over the
+    // same sum with integer coefficients.
+    std::vector<zolv::proof::Proof*> todo{p};
+    int splits = 0;
+    while (!todo.empty()) {
+      auto* n = dynamic_cast<zolv::laz::LaZInternalBBProof*>(todo.back());
+      todo.pop_back();
+      if (!n) continue;
+      ++splits;
+      const zolv::la::LinearTerm &a = n->left_term, &b = n->right_term;
+      const zolv::la::LinearTerm& le = a.op_ == zolv::la::LinearTerm::LE ? a : b;
+      const zolv::la::LinearTerm& ge = a.op_ == zolv::la::LinearTerm::LE ? b : a;
+      EXPECT_EQ(le.op_, zolv::la::LinearTerm::LE);
+      EXPECT_EQ(ge.op_, zolv::la::LinearTerm::GE);
+      EXPECT_EQ(le.eq_.to_str(false), ge.eq_.to_str(false));
+      EXPECT_EQ(le.constant_ + 1l, ge.constant_);
+      for (const auto& vc : le.eq_.coeffs()) EXPECT_TRUE(vc.coeff.is_integer());
+      EXPECT_NE(n->left_proof, nullptr);
+      todo.push_back(n->left_proof);
+      todo.push_back(n->right_proof);
+    }
+    EXPECT_GT(splits, 0);
+    zolv::la::release_proof(p);
+  }
+}
+
+// A termination test that throws inside the search gives every private id
+// back: the next run and the main mapper see no leftover.
+TEST(LazInternalBB, StoppedSearchGivesIdsBack)
+{
+  struct StopAfter : zolv::TerminationTest {
+    explicit StopAfter(long n) : left(n) {}
+    void operator()() const override
+    {
+      if (--left < 0) throw terminated("stop");
+    }
+    mutable long left;
+  };
+  int stopped = 0;
+  for (long k : {0l, 1l, 2l, 4l, 8l, 16l}) {
+    ibb::Search f;
+    const Term *x = f.ivar("x"), *y = f.ivar("y");
+    f.la->push_backtrack_point();
+    const Term* d = f.tm.make_plus(f.times(3, x), f.times(-3, y));
+    const Term* s = f.tm.make_plus(f.times(2, x), f.times(2, y));
+    f.assume(f.tm.make_leq(f.num(1), f.tm.make_plus(d, s)));
+    f.assume(f.tm.make_leq(f.tm.make_plus(d, s), f.num(3)));
+    f.assume(f.tm.make_leq(f.num(0), x));
+    f.assume(f.tm.make_leq(x, f.num(30)));
+    f.assume(f.tm.make_leq(f.num(0), y));
+    f.assume(f.tm.make_leq(y, f.num(30)));
+    ASSERT_TRUE(f.check());
+    zolv::laz::Solver* z = f.la->laz_;
+    ASSERT_NE(z, nullptr);
+    int before_id = f.la->mapper_.next_constraint_id_;
+    int before_var = f.la->mapper_.next_var_id_;
+    StopAfter stop(k);
+    z->set_termination_test(&stop);
+    int r = 2;
+    try {
+      r = z->internal_bb(kNoSplits, 0);
+    } catch (const zolv::TerminationTest::terminated&) {
+      ++stopped;
+    }
+    EXPECT_EQ(f.la->mapper_.next_constraint_id_, before_id) << "k " << k;
+    EXPECT_EQ(f.la->mapper_.next_var_id_, before_var) << "k " << k;
+    EXPECT_TRUE(z->bb_fresh_constraints_.empty());
+    z->set_termination_test(nullptr);
+    int again = z->internal_bb(kNoSplits, 0);
+    if (r != 2) {
+      EXPECT_EQ(again, r);
+    }
+    EXPECT_EQ(f.la->mapper_.next_constraint_id_, before_id);
+  }
+  EXPECT_GT(stopped, 0);
+}
+
+TEST(LazInternalBB, ScoresWithoutSamplesAreNoScore)
+{
+  zolv::laz::Solver::BBVarScore empty, some;
+  some.samples1 = 2;
+  some.violated_sum1 = 6;
+  EXPECT_FALSE(empty.has_samples());
+  EXPECT_DOUBLE_EQ(some(), -3.0);
+  some.samples2 = 1;
+  some.violated_sum2 = 1;
+  EXPECT_DOUBLE_EQ(some(), -1.0);
+}
+
+namespace mutation {
+
+struct Simplex {
+  Simplex() : s(false, 0) { s.initialize(); }
+  void set(int v, long n, long d = 1)
+  {
+    s.cur_beta_[v] = zolv::la::DNumber(QNumber(n, d), QNumber());
+    s.saved_beta_[v] = s.cur_beta_[v];
+  }
+  void bound(int v, bool lower, long n, long d = 1)
+  {
+    int id = next++;
+    if (lower)
+      s.tell_lower_bound(id, v, zolv::la::DNumber(QNumber(n, d), QNumber()));
+    else
+      s.tell_upper_bound(id, v, zolv::la::DNumber(QNumber(n, d), QNumber()));
+    ASSERT_TRUE(s.push_constraint(id));
+  }
+  QNumber value(int v) { return s.cur_beta_[v].q(); }
+  zolv::la::Solver s;
+  int next = 1;
+};
+
+struct AllInt {
+  bool operator()(int) const { return true; }
+};
+struct NoneInt {
+  bool operator()(int) const { return false; }
+};
+
+}  // namespace mutation
+
+TEST(LaModelMutation, ExamplesOfMoves)
+{
+  {
+    // Two unbounded at 5: the first goes to floor(5) - 1.
+    mutation::Simplex m;
+    m.set(1, 5);
+    m.set(2, 5);
+    m.s.interface_vars_.insert(1);
+    m.s.interface_vars_.insert(2);
+    m.s.do_model_mutation(mutation::AllInt{});
+    EXPECT_EQ(m.value(1), QNumber(4l));
+    EXPECT_EQ(m.value(2), QNumber(5l));
+    EXPECT_EQ(m.s.saved_value(1).q(), QNumber(4l));
+    EXPECT_TRUE(m.s.touched_vars_.empty());
+  }
+  {
+    // Bounded below only: floor(5) + 1 + 1.
+    mutation::Simplex m;
+    m.bound(1, true, 0);
+    m.set(1, 5);
+    m.set(2, 5);
+    m.s.interface_vars_.insert(1);
+    m.s.interface_vars_.insert(2);
+    m.s.do_model_mutation(mutation::AllInt{});
+    EXPECT_EQ(m.value(1), QNumber(7l));
+    EXPECT_EQ(m.value(2), QNumber(5l));
+  }
+  {
+    // An integer range [2.5, 4] becomes [3, 4]: 3 is taken, 4 is tried.
+    mutation::Simplex m;
+    m.bound(1, true, 5, 2);
+    m.bound(1, false, 4);
+    m.set(1, 3);
+    m.set(2, 3);
+    m.s.interface_vars_.insert(1);
+    m.s.interface_vars_.insert(2);
+    m.s.do_model_mutation(mutation::AllInt{});
+    EXPECT_EQ(m.value(1), QNumber(4l));
+  }
+  {
+    // [3, 3.5] leaves only 3, which is taken: no move.
+    mutation::Simplex m;
+    m.bound(1, true, 3);
+    m.bound(1, false, 7, 2);
+    m.set(1, 3);
+    m.set(2, 3);
+    m.s.interface_vars_.insert(1);
+    m.s.interface_vars_.insert(2);
+    m.s.do_model_mutation(mutation::AllInt{});
+    EXPECT_EQ(m.value(1), QNumber(3l));
+  }
+  {
+    // A rational range [5, 5 + 2 delta]: 5 + delta.
+    mutation::Simplex m;
+    m.bound(1, true, 5);
+    m.s.tell_upper_bound(99, 1, zolv::la::DNumber(QNumber(5l), QNumber(2l)));
+    ASSERT_TRUE(m.s.push_constraint(99));
+    m.set(1, 5);
+    m.set(2, 5);
+    m.s.interface_vars_.insert(1);
+    m.s.interface_vars_.insert(2);
+    m.s.do_model_mutation(mutation::NoneInt{});
+    EXPECT_EQ(m.s.cur_beta_[1], zolv::la::DNumber(QNumber(5l), QNumber(1l)));
+  }
+  {
+    // y = x/2 basic and integer: moving x from 2 to 1 would make y 1/2.
+    mutation::Simplex m;
+    zolv::la::Equation row;
+    row.add_var(QNumber(1, 2), 1);
+    row.add_var(QNumber(-1l), 3);
+    row.change_basic_var(3);
+    m.s.tell_equation(-1, row);
+    m.set(1, 2);
+    m.set(3, 1);
+    m.set(2, 2);
+    m.s.interface_vars_.insert(1);
+    m.s.interface_vars_.insert(2);
+    ASSERT_TRUE(m.s.is_basic(3));
+    m.s.do_model_mutation(mutation::AllInt{});
+    EXPECT_EQ(m.value(1), QNumber(2l));
+    EXPECT_EQ(m.value(3), QNumber(1l));
+  }
+  {
+    // Pairwise different: nothing moves, touched values still committed.
+    mutation::Simplex m;
+    m.set(1, 1);
+    m.set(2, 2);
+    m.s.cur_beta_[5] = zolv::la::DNumber(QNumber(9l), QNumber());
+    m.s.touched_vars_.push_back(5);
+    m.s.interface_vars_.insert(1);
+    m.s.interface_vars_.insert(2);
+    m.s.do_model_mutation(mutation::AllInt{});
+    EXPECT_EQ(m.value(1), QNumber(1l));
+    EXPECT_EQ(m.value(2), QNumber(2l));
+    EXPECT_EQ(m.s.saved_value(5).q(), QNumber(9l));
+    EXPECT_TRUE(m.s.touched_vars_.empty());
+  }
 }
 
 }  // namespace

@@ -1,0 +1,819 @@
+// The integer layer's own search: cuts from proofs (the tight integer
+// constraints of a vertex, solved as a Diophantine system; an infeasible
+// one gives a cut to split on), proofs rewritten over tightened
+// constraints, and a bounded depth-first branch and bound with conflict
+// sets and backjumping on a private copy of the simplex.
+#include <algorithm>
+#include <typeinfo>
+
+#include "zolv/terms/term.h"
+#include "zolv/terms/termmanager.h"
+#include "zolv/theory/itpclassifier.h"
+#include "zolv/theory/la/lazsolver.h"
+#include "zolv/utils/exception.h"
+
+namespace zolv::laz {
+
+using la::DNumber;
+using la::LinearTerm;
+using la::sgn;
+
+namespace {
+
+bool integral(const DNumber& v) { return sgn(v.k()) == 0 && v.q().is_integer(); }
+
+// Walks a simplex's constraint stack once per constraint (an equality
+// occupies two consecutive entries).
+template <class F>
+void for_each_stacked(const la::Solver* s, F f)
+{
+  int last = 0;
+  bool have_last = false;
+  for (auto it = s->constraint_stack_begin(); it != s->constraint_stack_end(); ++it) {
+    int c = (*it).first;
+    if (have_last && c == last) {
+      have_last = false;
+      continue;
+    }
+    last = c;
+    have_last = true;
+    f(c);
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Equation hash and branching scores
+
+std::size_t Solver::Equation_hash_eq::operator()(const Equation& e) const
+{
+  const QNumber* k = e.get_constant();
+  std::uint64_t h = k ? k->hash() : QNumber().hash();
+  for (const la::Equation::VarCoeff& c : e.coeffs())
+    h ^= h * 64 + h / 4 + static_cast<std::uint64_t>(static_cast<std::int64_t>(c.var)) + c.coeff.hash();
+  return static_cast<std::size_t>(h);
+}
+
+bool Solver::Equation_hash_eq::operator()(const Equation& a, const Equation& b) const
+{
+  if (a.size() != b.size()) return false;
+  const QNumber* ka = a.get_constant();
+  const QNumber* kb = b.get_constant();
+  if (!((ka ? *ka : QNumber()) == (kb ? *kb : QNumber()))) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a.coeffs()[i].var != b.coeffs()[i].var || !(a.coeffs()[i].coeff == b.coeffs()[i].coeff)) return false;
+  return true;
+}
+
+double Solver::BBVarScore::operator()() const
+{
+  double a = samples1 ? -static_cast<double>(violated_sum1) / static_cast<double>(samples1) : 0;
+  double b = samples2 ? -static_cast<double>(violated_sum2) / static_cast<double>(samples2) : 0;
+  if (samples1 && samples2) return std::max(a, b);
+  return samples1 ? a : b;
+}
+
+// ---------------------------------------------------------------------------
+// Cuts from proofs
+
+void Solver::identify_defining_constraints(la::Solver* simplex)
+{
+  defining_system_.reset();
+  defining_constraints_.clear();
+  cut_alpha_ = QNumber();
+  long count = 0;
+  for_each_stacked(simplex, [&](int d) {
+    Equation* e = get_equation(d);
+    if (!e || bb_constraints_.find(d) != bb_constraints_.end()) return;
+    if (extended_bb_constraints_.find(d) == extended_bb_constraints_.end()) {
+      ++count;
+      for (const la::Equation::VarCoeff& c : e->coeffs()) {
+        QNumber a = c.coeff.abs();
+        if (cut_alpha_ < a) cut_alpha_ = a;
+      }
+    }
+    if (eval_to_zero(simplex, *e)) {
+      defining_constraints_[d] = e;
+      log(4) << "found defining constraint: " << d << ", eq: " << *e << endlog;
+    }
+  });
+  cut_alpha_ *= QNumber(100 * count);
+  log(4) << "alpha = " << cut_alpha_ << " (on " << count << " constraints)" << endlog;
+}
+
+bool Solver::defining_constraints_infeasible()
+{
+  for (auto& [d, e] : defining_constraints_)
+    if (!defining_system_.add_equation(d, *e)) return false;
+  return !defining_system_.check();
+}
+
+bool Solver::good_unsat_proof()
+{
+  unsat_proof_ids_.clear();
+  std::vector<QNumber> mult;
+  defining_system_.get_unsat_proof(&unsat_proof_ids_, &mult);
+  log(4) << "defining constraints infeasible, conflict of size " << unsat_proof_ids_.size() << endlog;
+  if (unsat_proof_ids_.empty()) return false;
+  cut_eq_ = *defining_constraints_[unsat_proof_ids_[0]];
+  cut_eq_.mult(mult[0]);
+  for (std::size_t i = 1; i < unsat_proof_ids_.size(); ++i)
+    cut_eq_.comb_with(*defining_constraints_[unsat_proof_ids_[i]], mult[i]);
+  log(4) << "def_unsat_proof: " << cut_eq_ << endlog;
+  cut_gcd_ = QNumber();
+  for (const la::Equation::VarCoeff& c : cut_eq_.coeffs())
+    cut_gcd_ = sgn(cut_gcd_) == 0 ? c.coeff.abs() : zolv::gcd(cut_gcd_, c.coeff);
+  QNumber t = cut_gcd_ * cut_alpha_;
+  log(4) << "threshold: " << t << endlog;
+  // A combination that cancels every variable is an empty cut: nothing to
+  // split on.
+  if (cut_eq_.empty()) return false;
+  for (const la::Equation::VarCoeff& c : cut_eq_.coeffs())
+    if (t < c.coeff.abs()) return false;
+  return true;
+}
+
+const Term* Solver::sum_term(const la::Equation& e, bool start_with_zero)
+{
+  const Term* s = start_with_zero ? get_term(QNumber()) : nullptr;
+  for (const la::Equation::VarCoeff& c : e.coeffs()) {
+    const Term* p = mgr_->make_times(get_term(c.coeff), mapper_->term(c.var));
+    s = s ? mgr_->make_plus(s, p) : p;
+  }
+  return s;
+}
+
+bool Solver::compatible_unsat_proof(itp::GroupTable* classifier)
+{
+  if (!classifier) return true;
+  return !classifier->get_compatible_groups(sum_term(cut_eq_, false), false).empty();
+}
+
+void Solver::build_branch_and_bound_clause_from_unsat_proof()
+{
+  log(4) << "building B&B clause from unsat proof: " << cut_eq_ << endlog;
+  Equation e(cut_eq_);
+  e.mult(cut_gcd_.inv());
+  const Term* s = sum_term(e, false);
+  const QNumber* c = e.get_constant();
+  QNumber k = c ? (-*c).floor() : QNumber();
+  bb_clause_.clear();
+  bb_clause_.push_back(mgr_->make_leq(s, get_term(k)));
+  bb_clause_.push_back(mgr_->make_leq(get_term(k + 1l), s));
+  log(4) << "B&B clause is: " << bb_clause_[0]->to_shallow_str() << " | " << bb_clause_[1]->to_shallow_str()
+         << endlog;
+  bb_clause_extended_ = true;
+  mark_extended_bb_constraint(bb_clause_[0]);
+  mark_extended_bb_constraint(bb_clause_[1]);
+}
+
+void Solver::build_branch_and_bound_clause_from_defining_constraint()
+{
+  log(4) << "building extended B&B clause from defining constraint" << endlog;
+  std::vector<int> ids;
+  for (auto& [d, e] : defining_constraints_)
+    if (get_linear_term(d).op_ != LinearTerm::EQ) ids.push_back(d);
+  if (ids.empty()) {
+    // Every tight constraint is an equality: nothing to tighten, so split
+    // on a variable instead.
+    build_branch_and_bound_clause_from_var();
+    return;
+  }
+  std::uint64_t r = next_random();
+  int d = ids[static_cast<std::uint32_t>(r >> 16) % static_cast<std::uint32_t>(ids.size())];
+  const LinearTerm l = get_linear_term(d);
+  const Term* s = sum_term(l.eq_, true);
+  QNumber k = l.constant_;
+  int op = l.op_;
+  if (op == LinearTerm::LT) {
+    k -= 1l;
+    op = LinearTerm::LE;
+  } else if (op == LinearTerm::GT) {
+    k += 1l;
+    op = LinearTerm::GE;
+  }
+  TheoryLit lit = mapper_->constraint_to_lit(d);
+  const Term* not_lit = lit.is_negated() ? lit.atom() : mgr_->make_not(lit.atom());
+  bb_clause_.clear();
+  bb_clause_.push_back(not_lit);
+  bb_clause_.push_back(mgr_->make_equal(s, get_term(k)));
+  bb_clause_.push_back(op == LinearTerm::LE ? mgr_->make_leq(s, get_term(k - 1l)) : mgr_->make_leq(get_term(k + 1l), s));
+  log(4) << "B&B clause is: " << bb_clause_[0]->to_shallow_str() << " | " << bb_clause_[1]->to_shallow_str() << " | "
+         << bb_clause_[2]->to_shallow_str() << endlog;
+  bb_clause_extended_ = true;
+  mark_extended_bb_constraint(bb_clause_[1]);
+  mark_extended_bb_constraint(bb_clause_[2]);
+  violated_vars_.clear();
+}
+
+proof::Proof* Solver::get_tightening_proof(proof::Proof* p)
+{
+  tightening_proof_memo_.clear();
+  const int saved_var = mapper_->next_var_id_;
+  auto image = [&](proof::Proof* n) -> proof::Proof* {
+    auto it = tightening_proof_memo_.find(n);
+    return it == tightening_proof_memo_.end() ? nullptr : it->second;
+  };
+  std::vector<proof::Proof*> stack{p};
+  try {
+    while (!stack.empty()) {
+      proof::Proof* n = stack.back();
+      if (image(n)) {
+        stack.pop_back();
+        continue;
+      }
+      if (auto* comb = dynamic_cast<la::LaComb*>(n)) {
+        proof::Proof *i1 = image(comb->proof1_), *i2 = image(comb->proof2_);
+        if (!i1) stack.push_back(comb->proof1_);
+        if (!i2) stack.push_back(comb->proof2_);
+        if (!i1 || !i2) continue;
+        stack.pop_back();
+        i1->incr_ref();
+        i2->incr_ref();
+        tightening_proof_memo_[n] =
+            new la::LaComb(comb->coeff1_ ? new QNumber(*comb->coeff1_) : nullptr, i1,
+                           comb->coeff2_ ? new QNumber(*comb->coeff2_) : nullptr, i2, 0, 0, 0);
+      } else if (auto* neq = dynamic_cast<la::LaNeq*>(n)) {
+        proof::Proof *i1 = image(neq->proof1_), *i2 = image(neq->proof2_);
+        if (!i1) stack.push_back(neq->proof1_);
+        if (!i2) stack.push_back(neq->proof2_);
+        if (!i1 || !i2) continue;
+        stack.pop_back();
+        i1->incr_ref();
+        i2->incr_ref();
+        auto* m = new la::LaNeq();
+        m->constraint_ = neq->constraint_;
+        m->proof1_ = i1;
+        m->proof2_ = i2;
+        tightening_proof_memo_[n] = m;
+      } else if (auto* hyp = dynamic_cast<la::LaHyp*>(n)) {
+        stack.pop_back();
+        auto d = derived_sources_.find(hyp->constraint_);
+        if (d != derived_sources_.end()) {
+          auto* t = new LaZTighteningProof();
+          t->sources = d->second;
+          auto td = tightening_data_.find(hyp->constraint_);
+          if (td != tightening_data_.end()) {
+            t->divisor = td->second.first;
+            t->multipliers = td->second.second;
+          }
+          t->fresh_var = mapper_->next_var_id_++;
+          tightening_proof_memo_[n] = t;
+        } else {
+          // The memo holds one reference of its own, dropped below.
+          n->incr_ref();
+          tightening_proof_memo_[n] = n;
+        }
+      } else {
+        Exception e("Unrecognized proof rule: ");
+        e << typeid(*n).name();
+        throw e;
+      }
+    }
+  } catch (...) {
+    for (auto& [k, v] : tightening_proof_memo_) la::release_proof(v);
+    tightening_proof_memo_.clear();
+    if (mapper_->next_var_id_ > saved_var) mapper_->free_vars_upto(saved_var);
+    la::release_proof(p);
+    throw;
+  }
+  if (mapper_->next_var_id_ > saved_var) mapper_->free_vars_upto(saved_var);
+  proof::Proof* result = image(p);
+  result->incr_ref();
+  for (auto& [k, v] : tightening_proof_memo_) la::release_proof(v);
+  tightening_proof_memo_.clear();
+  la::release_proof(p);
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// Internal branch and bound
+
+unsigned Solver::internal_bb_limit() const
+{
+  int l = config_->laz_internal_branch_and_bound_limit;
+  if (l != 1) return static_cast<unsigned>(std::max(0, l));
+  std::size_t n = constraint_mapper_->get_all_vars().size();
+  return static_cast<unsigned>(std::min<std::size_t>(1000, std::max<std::size_t>(100, n)));
+}
+
+bool Solver::is_integer_constraint(int c)
+{
+  TheoryLit l = mapper_->constraint_to_lit(c);
+  const DataType* integer = mgr_->get_int_type();
+  if (l != tlit_Undef) {
+    const Term* a = l.atom();
+    if (a->get_arity() == 2)
+      return a->get_child(0)->get_symbol()->get_output_type() == integer &&
+             a->get_child(1)->get_symbol()->get_output_type() == integer;
+  }
+  const LinearTerm& t = get_linear_term(c);
+  if (!t.constant_.is_integer()) return false;
+  for (const la::Equation::VarCoeff& vc : t.eq_.coeffs())
+    if (!vc.coeff.is_integer() || !(is_int_var(vc.var) || dioph_.is_artificial_var(vc.var))) return false;
+  return true;
+}
+
+bool Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& split_atoms)
+{
+  delete bb_simplex_;
+  delete bb_cmapper_;
+  bb_simplex_ = nullptr;
+  bb_cmapper_ = nullptr;
+  redundancy_records_.clear();
+  redundancy_values_.clear();
+  bb_attached_proofs_.clear();
+  bb_pushed_constraints_.clear();
+  log(4) << "initializing internal Branch&Bound" << endlog;
+  bb_cmapper_ = new la::ConstraintMapper(mapper_);
+  bb_cmapper_->set_proof_logging(proofs_enabled_);
+  bb_simplex_ = new la::Solver(proofs_enabled_, 0);
+  bb_simplex_->deduction_level_ = 0;
+  bb_simplex_->remove_unconstrained_ = false;
+  bb_simplex_->termination_test_ = termination_test_;
+  bb_simplex_->initialize();
+
+  const bool use_tightened = !proofs_enabled_;
+  auto tightened = [&](int c) {
+    if (!use_tightened) return c;
+    auto it = tightening_cache_.find(c);
+    return it != tightening_cache_.end() && it->second > 0 ? it->second : c;
+  };
+  hsh::HashSet<int> redundant;
+  auto is_redundant = [&](int c) { return redundant.find(c) != redundant.end(); };
+  for_each_stacked(la_solver_, [&](int c) {
+    if (!split_atoms.empty() && split_atoms.find(mapper_->constraint_to_lit(c)) != split_atoms.end()) {
+      redundant.insert(c);
+      return;
+    }
+    int cc = tightened(c);
+    const LinearTerm& lt = get_linear_term(cc);
+    if (lt.is_true()) {
+      redundant.insert(cc);
+      return;
+    }
+    if (config_->laz_equality_elimination && !proofs_enabled_ && lt.op_ == LinearTerm::EQ &&
+        is_integer_constraint(cc)) {
+      log(4) << (cc == c ? "original " : "") << "constraint " << cc << ", (linear: " << lt << ")"
+             << " redundant because EQ" << endlog;
+      redundant.insert(cc);
+    }
+  });
+
+  // One-sided variables: every remaining constraint over them is met by
+  // moving them far enough in one direction, so those constraints go.
+  std::size_t total_redundant = 0;
+  // The one-sided values are made after theory combination has compared
+  // the interface terms in the abstract model, which knows nothing of
+  // them: with interface terms around, no variable is dropped.
+  for (bool found = la_solver_->interface_vars_.size() == 0; found;) {
+    found = false;
+    for (int v : constraint_mapper_->get_all_vars()) {
+      if (!proofs_enabled_ && dioph_.has_substitution(v)) continue;
+      int dir = 0;
+      bool one_sided = true;
+      std::vector<int> collected;
+      for_each_stacked(la_solver_, [&](int c) {
+        if (!one_sided) return;
+        int cc = tightened(c);
+        if (is_redundant(cc)) return;
+        const LinearTerm& lt = get_linear_term(cc);
+        if (lt.op_ != LinearTerm::LE && lt.op_ != LinearTerm::GE) {
+          one_sided = false;
+          return;
+        }
+        const QNumber& a = lt.eq_.get_coeff(v);
+        if (sgn(a) == 0) return;
+        int s = sgn(a) > 0 ? 1 : -1;
+        if (lt.op_ == LinearTerm::GE) s = -s;
+        if (dir == 0)
+          dir = s;
+        else if (dir != s) {
+          one_sided = false;
+          return;
+        }
+        if (collected.empty() || collected.back() != cc) collected.push_back(cc);
+      });
+      if (!one_sided || collected.empty()) continue;
+      found = true;
+      total_redundant += collected.size();
+      log(4) << "found " << collected.size() << " redundant constraints "
+             << "because of var: " << v * dir << endlog;
+      for (int c : collected) {
+        log(4) << "   " << c << endlog;
+        redundant.insert(c);
+      }
+      redundancy_records_.emplace_back(v * dir, collected);
+    }
+  }
+
+  bool substituted_seen = false;
+  for_each_stacked(la_solver_, [&](int c) {
+    int cc = tightened(c);
+    LinearTerm& lt = get_linear_term(cc);
+    if (is_redundant(cc)) {
+      log(4) << "skipping redundant " << (cc == c ? "original " : "") << "constraint: " << cc
+             << ", linear: " << lt << endlog;
+      return;
+    }
+    if (std::find(bb_pushed_constraints_.begin(), bb_pushed_constraints_.end(), cc) != bb_pushed_constraints_.end())
+      return;
+    bool is_int = cc != c || is_integer_constraint(cc);
+    bb_cmapper_->tell_constraint(bb_simplex_, cc, lt, is_int);
+    bb_pushed_constraints_.push_back(cc);
+    log(4) << "adding simplified constraint: " << cc << " (original: " << c << ")"
+           << ", linear: " << lt << endlog;
+    if (config_->laz_equality_elimination && !proofs_enabled_)
+      for (const la::Equation::VarCoeff& vc : lt.eq_.coeffs())
+        if (dioph_.has_substitution(vc.var)) substituted_seen = true;
+  });
+  if (substituted_seen) {
+    log(4) << "internal BB: adding equations "
+           << "in the diophantine tableau" << endlog;
+    for (int v : constraint_mapper_->get_all_vars()) {
+      if (!dioph_.has_substitution(v)) continue;
+      Equation one;
+      one.add_var(QNumber(1l), v);
+      Equation d;
+      std::vector<int> ids;
+      QNumber g;
+      dioph_.apply_substitution(one, &d, &ids, &g, nullptr);
+      LinearTerm l;
+      l.op_ = LinearTerm::EQ;
+      for (const la::Equation::VarCoeff& vc : d.coeffs())
+        if (sgn(vc.coeff) != 0) l.eq_.add_var(vc.coeff, vc.var);
+      l.constant_ = d.get_constant() ? -*d.get_constant() : QNumber();
+      l.eq_.add_var(sgn(g) == 0 ? QNumber(-1l) : -g.inv(), v);
+      int e = mapper_->next_constraint_id_++;
+      bb_fresh_constraints_.push_back(e);
+      linear_terms_[e] = l;
+      bb_cmapper_->tell_constraint(bb_simplex_, e, linear_terms_[e], true);
+      bb_pushed_constraints_.push_back(e);
+      derived_sources_[e] = ids;
+      log(4) << "  adding diophantine equation: " << e << ", linear: " << l << endlog;
+    }
+  }
+  bool ok = true;
+  for (int c : bb_pushed_constraints_)
+    if (!bb_simplex_->push_constraint(c)) {
+      ok = false;
+      break;
+    }
+  if (ok) ok = bb_simplex_->check(false);
+  if (!ok) {
+    conflict_.clear();
+    std::vector<int> tail;
+    for (int q : bb_simplex_->conflict_) {
+      auto d = derived_sources_.find(q);
+      if (d != derived_sources_.end())
+        tail.insert(tail.end(), d->second.begin(), d->second.end());
+      else
+        conflict_.push_back(q);
+    }
+    conflict_.insert(conflict_.end(), tail.begin(), tail.end());
+    bb_simplex_->conflict_.clear();
+  }
+  log(4) << "internal BB: tot_redundant: " << total_redundant << endlog;
+  bb_seen_cuts_.clear();
+  return ok;
+}
+
+void Solver::internal_bb_deinit()
+{
+  for (std::size_t i = bb_fresh_constraints_.size(); i-- > 0;) {
+    int c = bb_fresh_constraints_[i];
+    linear_terms_.erase(c);
+    auto e = equation_cache_.find(c);
+    if (e != equation_cache_.end()) {
+      delete e->second;
+      equation_cache_.erase(c);
+    }
+    // Only the mapper's side: the private simplex is dropped at the next
+    // run, and in state 3 its values are read as they are.
+    if (bb_cmapper_) bb_cmapper_->retract_constraint(nullptr, c);
+    mapper_->free_constraint(c);
+    derived_sources_.erase(c);
+  }
+  bb_fresh_constraints_.clear();
+  bb_frames_.clear();
+  for (auto& [id, p] : bb_attached_proofs_) la::release_proof(p);
+  bb_attached_proofs_.clear();
+  // The private slacks are private: the main mapper hands their ids out
+  // again, and the model reads of state 3 stop below bb_var_limit_.
+  if (mapper_->next_var_id_ > bb_var_limit_) mapper_->free_vars_upto(bb_var_limit_);
+}
+
+bool Solver::internal_bb_model_is_integral()
+{
+  violated_vars_.clear();
+  DNumber v;
+  for (int x : bb_simplex_->tableau().get_all_variables()) {
+    if (x >= bb_var_limit_) continue;
+    if (!bb_simplex_->get_abstract_value(x, &v) || integral(v)) continue;
+    if (dioph_.is_artificial_var(x) || is_int_var(x)) violated_vars_.push_back(x);
+  }
+  return violated_vars_.empty();
+}
+
+int Solver::internal_bb_pick_variable()
+{
+  int best = 0;
+  double best_score = 0;
+  for (int v : violated_vars_) {
+    auto it = bb_var_scores_.find(v);
+    if (it == bb_var_scores_.end() || !it->second.has_samples()) continue;
+    if (proofs_enabled_ && dioph_.is_artificial_var(v)) continue;
+    double s = it->second();
+    if (best == 0 || s > best_score) {
+      best = v;
+      best_score = s;
+    }
+  }
+  if (best != 0) return best;
+  std::uint64_t r = next_random();
+  int v = violated_vars_[static_cast<std::uint32_t>(r >> 16) % static_cast<std::uint32_t>(violated_vars_.size())];
+  if (!proofs_enabled_ || !dioph_.is_artificial_var(v)) return v;
+  for (int w : violated_vars_)
+    if (!dioph_.is_artificial_var(w)) return w;
+  return violated_vars_.back();
+}
+
+bool Solver::internal_bb_branch(bool use_cuts)
+{
+  log(4) << "internal BB: building BBFrame" << endlog;
+  auto make_branch = [&](const LinearTerm& t) {
+    int id = mapper_->next_constraint_id_++;
+    bb_fresh_constraints_.push_back(id);
+    linear_terms_[id] = t;
+    bb_cmapper_->tell_constraint(bb_simplex_, id, linear_terms_[id], true);
+    return id;
+  };
+  auto push_frame = [&](int var, int a, int b) {
+    BBFrame f;
+    f.var = var;
+    f.left = a;
+    f.right = b;
+    std::uint64_t r = next_random();
+    if ((r >> 16) & 1) std::swap(f.left, f.right);
+    bb_frames_.push_back(std::move(f));
+  };
+  if (use_cuts) {
+    identify_defining_constraints(bb_simplex_);
+    if (defining_constraints_infeasible() && good_unsat_proof()) {
+      log(4) << "internal BB: branching on unsat proof: " << cut_eq_ << endlog;
+      Equation cut(cut_eq_);
+      cut.mult(cut_gcd_.inv());
+      if (!bb_seen_cuts_.insert(cut).second) {
+        const QNumber* c = cut.get_constant();
+        QNumber k = c ? (-*c).floor() : QNumber();
+        LinearTerm le, ge;
+        le.op_ = LinearTerm::LE;
+        ge.op_ = LinearTerm::GE;
+        for (const la::Equation::VarCoeff& vc : cut.coeffs()) {
+          le.eq_.add_var(vc.coeff, vc.var);
+          ge.eq_.add_var(vc.coeff, vc.var);
+        }
+        le.constant_ = k;
+        ge.constant_ = k + 1l;
+        int a = make_branch(le);
+        int b = make_branch(ge);
+        push_frame(0, a, b);
+        return true;
+      }
+    }
+  }
+  int v = internal_bb_pick_variable();
+  if (v == 0) return false;
+  QNumber f;
+  bb_simplex_->get_floor_value(v, &f);
+  violated_vars_.clear();
+  LinearTerm le, ge;
+  le.op_ = LinearTerm::LE;
+  le.eq_.add_var(QNumber(1l), v);
+  le.constant_ = f;
+  ge.op_ = LinearTerm::GE;
+  ge.eq_.add_var(QNumber(1l), v);
+  ge.constant_ = f + 1l;
+  int a = make_branch(le);
+  int b = make_branch(ge);
+  push_frame(v, a, b);
+  return true;
+}
+
+void Solver::bb_take_conflict()
+{
+  conflict_.swap(bb_simplex_->conflict_);
+  bb_simplex_->conflict_.clear();
+}
+
+proof::Proof* Solver::bb_branch_proof(int l, int r)
+{
+  auto pl = bb_attached_proofs_.find(l);
+  auto pr = bb_attached_proofs_.find(r);
+  proof::Proof* lp = pl == bb_attached_proofs_.end() ? nullptr : pl->second;
+  proof::Proof* rp = pr == bb_attached_proofs_.end() ? nullptr : pr->second;
+  // A right branch skipped by a backjump: the left proof covers the frame.
+  if (!rp) {
+    if (lp) lp->incr_ref();
+    return lp;
+  }
+  // Without the left proof the frame has no proof at all.
+  if (!lp) return nullptr;
+  lp->incr_ref();
+  rp->incr_ref();
+  return new LaZInternalBBProof(l, get_linear_term(l), lp, r, get_linear_term(r), rp);
+}
+
+void Solver::bb_attach_proof(int id, proof::Proof* p)
+{
+  if (!p) return;
+  auto it = bb_attached_proofs_.find(id);
+  if (it != bb_attached_proofs_.end()) la::release_proof(it->second);
+  bb_attached_proofs_[id] = p;
+}
+
+int Solver::internal_bb(const hsh::HashSet<TheoryLit>& split_atoms, unsigned limit)
+{
+  ++num_internal_bb_calls_;
+  bb_var_limit_ = mapper_->next_var_id_;
+  const int saved_constraint_id = mapper_->next_constraint_id_;
+  unsigned long branches = 0;
+  int result = 0;
+  proof::Proof* final_proof = nullptr;
+  try {
+    if (!internal_bb_init(split_atoms)) {
+      internal_bb_deinit();
+      return -1;
+    }
+    bb_frames_.clear();
+    conflict_.clear();
+    int depth = 0;
+    bool fresh_model = true;
+    const bool use_cuts = config_->laz_cuts_from_proofs_mode == 1;
+    auto record_conflict = [&](BBFrame& f, int id, const char* side) {
+      log(4) << "internal BB: conflict " << side << "!" << endlog;
+      bb_take_conflict();
+      if (proofs_enabled_) {
+        proof::Proof* p = get_tightening_proof(bb_simplex_->get_conflict_proof());
+        bb_attach_proof(id, p);
+        log(4) << "internal BB: attached proof to "
+               << "constraint: " << id << endlog;
+      }
+      for (int q : conflict_) f.conflict.insert(q);
+      conflict_.clear();
+    };
+    for (;;) {
+      if (fresh_model) {
+        if (internal_bb_model_is_integral()) {
+          log(4) << "internal BB: found integral model" << endlog;
+          for (; depth > 0; --depth) bb_simplex_->pop_constraint();
+          bb_frames_.clear();
+          result = 1;
+          break;
+        }
+        log(4) << "internal BB: non-integral solution found,"
+               << " determining constraints for B&B" << endlog;
+        if (!bb_frames_.empty()) {
+          BBVarScore& s = bb_var_scores_[bb_frames_.back().var];
+          ++s.samples1;
+          s.violated_sum1 += violated_vars_.size();
+        }
+        if (!internal_bb_branch(use_cuts)) {
+          log(4) << "internal BB: couldn't find "
+                 << "a suitable variable for branching" << endlog;
+          violated_vars_.clear();
+          conflict_.clear();
+          bb_frames_.clear();
+          ++num_internal_bb_timeouts_;
+          result = 0;
+          for (; depth > 0; --depth) bb_simplex_->pop_constraint();
+          break;
+        }
+        violated_vars_.clear();
+      }
+      if (limit != 0 && branches >= limit) {
+        log(4) << "internal BB: reached limit on branches" << endlog;
+        conflict_.clear();
+        bb_frames_.clear();
+        ++num_internal_bb_timeouts_;
+        result = 0;
+        for (; depth > 0; --depth) bb_simplex_->pop_constraint();
+        break;
+      }
+      // Index, not reference: frames are pushed while this one is used.
+      std::size_t fi = bb_frames_.size() - 1;
+      bool go_right = false, backtrack = false;
+      if (bb_frames_[fi].left > 0) {
+        int id = bb_frames_[fi].left;
+        log(4) << "internal BB: going left, constraint: " << id << ", " << get_linear_term(id) << endlog;
+        ++branches;
+        bool ok = bb_simplex_->push_constraint(id);
+        ++depth;
+        bb_frames_[fi].left = -id;
+        ok = ok && bb_simplex_->check(false);
+        if (ok) {
+          fresh_model = true;
+          continue;
+        }
+        record_conflict(bb_frames_[fi], id, "left");
+        go_right = true;
+      } else if (bb_frames_[fi].right > 0) {
+        go_right = true;
+      } else {
+        backtrack = true;
+      }
+      if (go_right) {
+        bb_simplex_->pop_constraint();
+        int id = bb_frames_[fi].right;
+        log(4) << "internal BB: going right, constraint: " << id << ", " << get_linear_term(id) << endlog;
+        ++branches;
+        bool ok = bb_simplex_->push_constraint(id);
+        bb_frames_[fi].right = -id;
+        ok = ok && bb_simplex_->check(false);
+        if (ok) {
+          fresh_model = true;
+          continue;
+        }
+        record_conflict(bb_frames_[fi], id, "right");
+        backtrack = true;
+      }
+      if (!backtrack) continue;
+      bb_simplex_->pop_constraint();
+      BBFrame& f = bb_frames_[fi];
+      int l = -f.left, r = -f.right;
+      if (fi == 0) {
+        log(4) << "internal BB: final conflict!" << endlog;
+        conflict_.clear();
+        std::vector<int> ids;
+        for (int q : f.conflict) ids.push_back(q);
+        // Hash order is not stable across runs; ids sort for determinism.
+        std::sort(ids.begin(), ids.end());
+        for (int q : ids) {
+          if (q == l || q == r) continue;
+          log(4) << " BB: constr: " << q << endlog;
+          auto d = derived_sources_.find(q);
+          if (d != derived_sources_.end())
+            conflict_.insert(conflict_.end(), d->second.begin(), d->second.end());
+          else
+            conflict_.push_back(q);
+        }
+        if (proofs_enabled_) final_proof = bb_branch_proof(l, r);
+      } else {
+        BBFrame& p = bb_frames_[fi - 1];
+        f.conflict.erase(l);
+        f.conflict.erase(r);
+        bool backjumped = false;
+        int p_left = p.left < 0 ? -p.left : p.left;
+        if (p.right > 0 && (f.conflict.size() == 0 || f.conflict.find(p_left) == f.conflict.end())) {
+          log(4) << "internal BB: backjumping over " << p.right << endlog;
+          p.right = -p.right;
+          p.conflict.clear();
+          backjumped = true;
+        }
+        if (proofs_enabled_) {
+          int target = (p.right > 0 || backjumped) ? p_left : -p.right;
+          bb_attach_proof(target, bb_branch_proof(l, r));
+          log(4) << "internal BB: "
+                 << "attached proof to constraint: " << target << endlog;
+        }
+        if (p.conflict.size() == 0)
+          p.conflict = f.conflict;
+        else
+          for (int q : f.conflict) p.conflict.insert(q);
+      }
+      log(4) << "internal BB: backtracking" << endlog;
+      --depth;
+      fresh_model = false;
+      bb_frames_.pop_back();
+      if (bb_frames_.empty()) {
+        result = -1;
+        break;
+      }
+    }
+  } catch (...) {
+    la::release_proof(final_proof);
+    conflict_.clear();
+    // A stopped run leaves no model to read; its private simplex goes
+    // first, so that the retractions below touch only the mapper.
+    delete bb_simplex_;
+    bb_simplex_ = nullptr;
+    internal_bb_deinit();
+    delete bb_cmapper_;
+    bb_cmapper_ = nullptr;
+    if (mapper_->next_constraint_id_ != saved_constraint_id) mapper_->next_constraint_id_ = saved_constraint_id;
+    num_internal_bb_branches_ += branches;
+    throw;
+  }
+  internal_bb_deinit();
+  if (result != -1) conflict_.clear();
+  num_internal_bb_branches_ += branches;
+  if (proofs_enabled_ && final_proof) {
+    la::release_proof(conflict_proof_);
+    conflict_proof_ = final_proof;
+    conflict_proof_ready_ = true;
+  }
+  return result;
+}
+
+}  // namespace zolv::laz
