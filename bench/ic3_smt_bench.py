@@ -58,7 +58,7 @@ def main():
             pz, t1 = timed(["z3", chc], a.limit)
             tz += t1
             out = pz.stdout.strip().splitlines()[0] if pz and pz.stdout.strip() else ""
-            want.append({"unsat": True, "sat": False}.get(out))
+            want.append({"sat": True, "unsat": False}.get(out))
         ok_z = None not in want
         solved["z3"] += ok_z
         par2["z3"] += tz if ok_z else 2 * a.limit

@@ -74,13 +74,17 @@ TRANS next(x) = x + 1
 INVARSPEC x < 40
 """
 
+# G F x = 0 fails on a fair lasso (x stays at 1 with b and c true); G F b
+# holds only under the justice constraints.
 JUSTICE = """MODULE main
 VAR x : integer; b : boolean; c : boolean;
 INIT x = 0
-TRANS next(x) = x + 1 | next(x) = 0
+TRANS next(x) = x + 1 | next(x) = 0 | next(x) = x
 JUSTICE b
 JUSTICE c
 LTLSPEC G F x = 0
+LTLSPEC G F b
+LTLSPEC G F (b & c)
 """
 
 WORDS = """MODULE main
@@ -118,6 +122,10 @@ def shell_texts(d):
           "as-invar warning", r.err)
     check(verdicts(r.out) == [("x >= 0", True)], "as-invar verdict", r.out)
 
+    r = run(go + ["check_invar_ic3 -Y"], d)
+    check("zolv_ic3 portfolio executable '' not found" in r.err and verdicts(r.out) == [], "-Y without executable",
+          r.out + r.err)
+
     # The trace replays on the SMT executor.
     r = run(go + ["check_invar_ic3 -n 1", "execute_traces -e smt 1"], d)
     done = [a or b for a, b in DONE.findall(r.out)]
@@ -148,15 +156,17 @@ def shell_texts(d):
     # Justice constraints become assumptions; no tableau layer is left.
     write(d, "just.smv", JUSTICE)
     r = run(["read_model -i just.smv", "go_zolv", "check_ltlspec_klive -i", "check_ltlspec_klive -i",
-             "print_symb_table_layers"], d)
+             "show_vars"], d)
     vs = [b for _, b in verdicts(r.out)]
-    check(vs == [False, False], "justice model: G F x = 0 false twice", r.out + r.err)
-    check("___LTLSPEC_LAYER___" not in r.out, "no tableau layer left", r.out)
+    check(vs == [False, True, False] * 2, "justice model verdicts", r.out + r.err)
+    check("SPECF" not in r.out and "b : boolean" in r.out, "no tableau variable left", r.out)
 
     # Theory check: words need abstraction.
     write(d, "words.smv", WORDS)
-    r = run(["read_model -i words.smv", "go_zolv", "check_invar_ic3 -a 0"], d)
-    check("found unexpected" in r.err, "words refused without abstraction", r.out + r.err)
+    r = run(["read_model -i words.smv", "go_zolv", "check_invar_ic3 -i -a 0"], d)
+    check("found unexpected" in r.err and verdicts(r.out) == [], "words refused without abstraction", r.out + r.err)
+    r = run(["read_model -i words.smv", "go_zolv", "check_invar_ic3 -i -a 1"], d)
+    check("found unexpected" not in r.err, "words accepted with abstraction", r.out + r.err)
 
 
 def vmt_cases(d):
@@ -275,7 +285,8 @@ def z3_answer(d, text):
     p = write(d, "q.smt2", text)
     r = subprocess.run([Z3, "-T:60", p], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=120)
     first = r.stdout.strip().splitlines()[0] if r.stdout.strip() else ""
-    return {"unsat": True, "sat": False}.get(first)
+    # Horn queries: sat means an invariant exists (safe), unsat a counterexample.
+    return {"sat": True, "unsat": False}.get(first)
 
 
 def random_vs_z3(d, count):
@@ -322,7 +333,7 @@ def random_finite(d, count):
             body.append("INVARSPEC %s + %s != %d" % (a, b2, rng.randint(3, 10)))
         write(d, "f.smv", "\n".join(body) + "\n")
         r1 = run(["read_model -i f.smv", "go", "go_zolv", "check_invar_ic3 -i"], d)
-        r2 = run(["read_model -i f.smv", "go", "check_invar_ic3"], d)
+        r2 = run(["read_model -i f.smv", "go", "build_boolean_model", "check_invar_ic3"], d)
         r3 = run(["read_model -i f.smv", "go", "check_invar"], d)
         v1 = [b for _, b in verdicts(r1.out)]
         v2 = [b for _, b in verdicts(r2.out)]
