@@ -153,7 +153,7 @@ def test_switches(d):
         ("check_invar_ic3 -i", "SMT model not built. Use the 'go_zolv' command."),
         ("check_invar_ic3 extra", "usage: check_invar_ic3"),
         ("check_property_as_invar_ic3 -h", "usage: check_property_as_invar_ic3"),
-        ("write_vmt_model", "Property not specified!"),
+        ("write_vmt_model", "SMT model not built. Use the 'go_zolv' command."),
     ]
     for cmd, text in cases:
         r = run(base + [cmd], d)
