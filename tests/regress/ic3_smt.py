@@ -126,6 +126,13 @@ def shell_texts(d):
     check("zolv_ic3 portfolio executable '' not found" in r.err and verdicts(r.out) == [], "-Y without executable",
           r.out + r.err)
 
+    # LTL properties shaped like invariants are rewritten; the others skipped.
+    r = run(go + ['check_property_as_invar_ic3 -L "G x >= 0"', 'check_property_as_invar_ic3 -L "F x > 2"',
+                  'check_property_as_invar_ic3 -L "G x < 3"'], d)
+    check([b for _, b in verdicts(r.out)] == [True, None, False], "as-invar LTL verdicts", r.out + r.err)
+    check("cannot be converted into INVARSPEC. Skipping it." in r.err, "as-invar skip message", r.err)
+    check(last_state_value(r.out, "x") == "3", "G x < 3 trace ends at x = 3", r.out)
+
     # The trace replays on the SMT executor.
     r = run(go + ["check_invar_ic3 -n 1", "execute_traces -e smt 1"], d)
     done = [a or b for a, b in DONE.findall(r.out)]
