@@ -8,6 +8,7 @@
 #include "addons/hrc/hrc.h"
 #include "addons/ic3/ic3.h"
 #include "addons/kesto/kesto.h"
+#include "addons/param/param.h"
 #include "addons/patterns/patterns.h"
 #include "addons/recept/recept.h"
 #include "addons/reqan/reqan.h"
@@ -73,6 +74,7 @@ void Addons_Init(TamrixEnv_ptr env)
   HrcAddon_Init();
   Aig_init(env);
   Ic3_init(env);
+  Param_init(env);
   Reqan_init();
   (void)Kesto_Init(env);
   Recept_init();
@@ -92,6 +94,7 @@ void Addons_Quit(TamrixEnv_ptr env)
   Zolvane_quit(env);
   Aig_quit(env);
   Ic3_quit(env);
+  Param_quit(env);
   Reqan_quit();
   Kesto_Quit(env);
   Recept_quit();

@@ -256,8 +256,9 @@ const ToolHelpEntry kToolHelpTable[] = {
      "  -i \"<invar_expr>\"      Writes the specified invariant property <invar_expr>\n"
      "  -l \"<ltl_expr>\"        Writes the specified LTL property <ltl_expr>\n\n"
      "Writes the transition system of one property in the annotated SMT-LIB 2\n"
-     "format. The writer is not available in this build: the command checks its\n"
-     "arguments and reports that.\n"},
+     "format (\":init\", \":trans\", \":next\", \":invar-property\" or\n"
+     "\":live-property\" annotations): an invariant as it is, an LTL property as\n"
+     "the live signal of its tableau. The SMT model must be built (go_zolv).\n"},
     {"_zolv_debug_function", TOOL_PAGE("_zolv_debug_function", "Runs the SMT debugging function")},
     {"zolv_encode_variables", TOOL_PAGE("zolv_encode_variables", "Encodes the variables of the model for SMT")},
     {"zolv_pick_state",

@@ -150,10 +150,10 @@ def test_switches(d):
         ("check_invar_ic3 -n 0", "Only Invar properties are allowed"),
         ("check_ltlspec_klive -n 1", "Only LTL properties are allowed"),
         ("check_ltlspec_klive -x -O 2", "Wrong optimization specified for checking liveness"),
-        ("check_invar_ic3 -i", "is not available in this build"),
+        ("check_invar_ic3 -i", "SMT model not built. Use the 'go_zolv' command."),
         ("check_invar_ic3 extra", "usage: check_invar_ic3"),
         ("check_property_as_invar_ic3 -h", "usage: check_property_as_invar_ic3"),
-        ("write_vmt_model", "Property not specified!"),
+        ("write_vmt_model", "SMT model not built. Use the 'go_zolv' command."),
     ]
     for cmd, text in cases:
         r = run(base + [cmd], d)

@@ -247,8 +247,8 @@ def test_missing(d):
     # unset gives the option its default, the empty name.
     check(not r.ok and "pelkor portfolio executable '' not found" in r.err, "portfolio option unset", r.err + r.out)
     write(d, "ints.smv", "MODULE main\nVAR x : integer;\nASSIGN init(x) := 0; next(x) := x + 1;\nINVARSPEC x >= 0\n")
-    r = run(["read_model -i ints.smv", "flatten_hierarchy", "encode_variables", "check_invar_ic3 -Y"], d)
-    check(not r.ok and "Error: the SMT portfolio is not available in this build" in r.err, "-Y on integers", r.err)
+    r = run(["read_model -i ints.smv", "go_zolv", "check_invar_ic3 -Y"], d)
+    check(not r.ok and "zolv_ic3 portfolio executable '' not found" in r.err, "-Y on integers", r.err)
     # PELKOR unset: the program of the build tree (or beside qorvy).
     r = run(base + ["check_invar_ic3 -x"], d)
     check(r.ok and vlist(r.out) == [True, False], "PELKOR unset: the built program", r.out + r.err)

@@ -3,10 +3,14 @@
 // write_vmt_model, and the verdict printer they share.
 #include "addons/ic3/ic3.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "addons/ic3/ic3Pelkor.h"
 #include "addons/ic3/ic3PelkorExe.h"
+#include "addons/ic3/ic3Smt.h"
+#include "addons/zolvane/zolvaneOpts.h"
 #include "core/cmd/cmd.h"
 #include "core/compile/compile.h"
 #include "core/fsm/compileBuild.h"
@@ -141,6 +145,7 @@ enum class Kind { Invar, Ltl, AsInvar };
 struct CheckCmd {
   Kind kind;
   Ic3_pelkor_opts pelkor;
+  Ic3_zolvic3_opts zolv;
   int index = -1;
   bool selected = false;
   const char *formula = nullptr;
@@ -173,7 +178,10 @@ int shared_switch(TamrixEnv_ptr env, CheckCmd &c, int sw)
 {
   PropDb_ptr db = PROP_DB(TamrixEnv_get_value(env, ENV_PROP_DB));
   switch (sw) {
-    case 'd': c.pelkor.gen_trace = false; return SW_TAKEN;
+    case 'd':
+      c.pelkor.gen_trace = false;
+      c.zolv.gen_trace = false;
+      return SW_TAKEN;
     case 'i': c.finite_allowed = false; return SW_TAKEN;
     case 'x':
       c.use_exe = true;
@@ -185,6 +193,7 @@ int shared_switch(TamrixEnv_ptr env, CheckCmd &c, int sw)
       return SW_TAKEN;
     case 'Y':
       c.pelkor.portfolio = true;
+      c.zolv.portfolio = true;
       c.use_exe = true;
       return SW_TAKEN;
     case 'g':
@@ -194,7 +203,10 @@ int shared_switch(TamrixEnv_ptr env, CheckCmd &c, int sw)
     case 'O':
       c.o_given = true;
       return read_int(env, util_optarg, &c.pelkor.preproc_level) ? SW_TAKEN : SW_FAILED;
-    case 'v': return read_int(env, util_optarg, &c.pelkor.verbosity) ? SW_TAKEN : SW_FAILED;
+    case 'v':
+      if (!read_int(env, util_optarg, &c.pelkor.verbosity)) return SW_FAILED;
+      c.zolv.verbosity = c.pelkor.verbosity;
+      return SW_TAKEN;
     case 'n': {
       if (select_once(c) != SW_TAKEN) return SW_USAGE;
       c.index = PropDb_get_prop_index_from_string(db, util_optarg);
@@ -211,12 +223,6 @@ int shared_switch(TamrixEnv_ptr env, CheckCmd &c, int sw)
     }
     default: return SW_USAGE;
   }
-}
-
-bool not_available(TamrixEnv_ptr env, const char *what)
-{
-  StreamMgr_print_error(streams_of(env), "Error: %s is not available in this build\n", what);
-  return false;
 }
 
 void log_line(TamrixEnv_ptr env, const CheckCmd &c, const char *line)
@@ -276,6 +282,7 @@ int run_check(TamrixEnv_ptr env, CheckCmd &c)
     }
   }
   else {
+    if (Zolvane_check_if_model_was_built(env, errf) != 0) return 1;
     if (c.x_given && !c.pelkor.portfolio) err(env, "Warning: ignoring option -x works only with finite domains\n");
     else if (c.b_given) err(env, "Warning: ignoring option -b which works only with -x and finite domains\n");
     if (c.kind == Kind::Invar && (c.g_given || c.pelkor.preproc_level != 2))
@@ -322,10 +329,11 @@ int run_check(TamrixEnv_ptr env, CheckCmd &c)
   if (!finite) {
     std::snprintf(line, sizeof line, "Checking %s properties via internal zolvic3 library\n", what);
     log_line(env, c, line);
-    not_available(env, c.pelkor.portfolio ? "the SMT portfolio" : "the SMT IC3 engine");
-    return 1;
+    if (c.kind == Kind::Invar) res = Ic3_smt_check_invar_properties(env, list, &c.zolv);
+    else if (c.kind == Kind::Ltl) res = Ic3_smt_check_ltl_properties(env, list, &c.zolv);
+    else res = Ic3_smt_check_properties_as_invar(env, list, &c.zolv);
   }
-  if (c.use_exe) {
+  else if (c.use_exe) {
     std::snprintf(line, sizeof line, "Checking %s properties via external executable of pelkor\n", what);
     log_line(env, c, line);
     if (c.kind == Kind::AsInvar) res = Ic3_check_properties_as_invar_exe(env, list, &c.pelkor, enc);
@@ -351,6 +359,7 @@ int CommandIc3CheckInvar(TamrixEnv_ptr env, int argc, char **argv)
   CheckCmd c;
   c.kind = Kind::Invar;
   Ic3_pelkor_opts_init_invar(&c.pelkor, env);
+  Ic3_zolvic3_opts_init_invar(&c.zolv, env);
   util_getopt_reset();
   int sw;
   while ((sw = util_getopt(argc, argv, "hdixbYgO:v:n:P:p:a:m:k:")) != EOF) {
@@ -365,12 +374,14 @@ int CommandIc3CheckInvar(TamrixEnv_ptr env, int argc, char **argv)
       case 'a':
         if (!read_int(env, util_optarg, &v)) return 1;
         c.pelkor.abstraction = v != 0;
+        c.zolv.abstraction = v != 0;
         break;
       case 'm':
         if (!read_int(env, util_optarg, &c.pelkor.max_solvers)) return 1;
         break;
       case 'k':
         if (!read_int(env, util_optarg, &c.pelkor.max_depth)) return 1;
+        c.zolv.max_frames = c.pelkor.max_depth;
         break;
       default: r = shared_switch(env, c, sw);
     }
@@ -386,6 +397,7 @@ int CommandIc3CheckPropertyAsInvar(TamrixEnv_ptr env, int argc, char **argv)
   CheckCmd c;
   c.kind = Kind::AsInvar;
   Ic3_pelkor_opts_init_invar(&c.pelkor, env);
+  Ic3_zolvic3_opts_init_invar(&c.zolv, env);
   util_getopt_reset();
   int sw;
   while ((sw = util_getopt(argc, argv, "hdixbYgO:v:n:P:I:L:a:m:")) != EOF) {
@@ -401,6 +413,7 @@ int CommandIc3CheckPropertyAsInvar(TamrixEnv_ptr env, int argc, char **argv)
       case 'a':
         if (!read_int(env, util_optarg, &v)) return 1;
         c.pelkor.abstraction = v != 0;
+        c.zolv.abstraction = v != 0;
         break;
       case 'm':
         if (!read_int(env, util_optarg, &c.pelkor.max_solvers)) return 1;
@@ -419,6 +432,7 @@ int CommandIc3CheckLtl(TamrixEnv_ptr env, int argc, char **argv)
   CheckCmd c;
   c.kind = Kind::Ltl;
   Ic3_pelkor_opts_init_ltl(&c.pelkor, env);
+  Ic3_zolvic3_opts_init_ltl(&c.zolv, env);
   util_getopt_reset();
   int sw;
   while ((sw = util_getopt(argc, argv, "hdixgbO:n:p:P:v:eE:LYa:l:k:")) != EOF) {
@@ -434,16 +448,22 @@ int CommandIc3CheckLtl(TamrixEnv_ptr env, int argc, char **argv)
       case 'E':
         if (!read_int(env, util_optarg, &c.pelkor.live_extract_max)) return 1;
         break;
-      case 'L': c.pelkor.klive_bmc = false; break;
+      case 'L':
+        c.pelkor.klive_bmc = false;
+        c.zolv.klive_bmc = false;
+        break;
       case 'a':
         // Abstraction is for the SMT engine's record only.
         if (!read_int(env, util_optarg, &v)) return 1;
+        c.zolv.abstraction = v != 0;
         break;
       case 'l':
         if (!read_int(env, util_optarg, &c.pelkor.klive_max)) return 1;
+        c.zolv.klive_max_k = c.pelkor.klive_max;
         break;
       case 'k':
         if (!read_int(env, util_optarg, &c.pelkor.max_depth)) return 1;
+        c.zolv.max_frames = c.pelkor.max_depth;
         break;
       default: r = shared_switch(env, c, sw);
     }
@@ -460,6 +480,7 @@ int CommandWriteVmtModel(TamrixEnv_ptr env, int argc, char **argv)
   SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
   int index = -1;
   bool chosen = false;
+  std::string file;
   util_getopt_reset();
   int sw;
   while ((sw = util_getopt(argc, argv, "hn:o:i:l:")) != EOF) {
@@ -486,16 +507,44 @@ int CommandWriteVmtModel(TamrixEnv_ptr env, int argc, char **argv)
         if (index < 0) return UsageWriteVmt(env);
         chosen = true;
         break;
-      case 'o': break;
+      case 'o': file = util_optarg; break;
       default: return UsageWriteVmt(env);
     }
   }
+  StreamMgr_ptr streams = streams_of(env);
+  if (Zolvane_check_if_model_was_built(env, StreamMgr_get_error_stream(streams)) != 0) return UsageWriteVmt(env);
   if (!chosen) {
     err(env, "Property not specified!\n");
     return UsageWriteVmt(env);
   }
-  not_available(env, "the writer of write_vmt_model");
-  return 1;
+  FILE *out = StreamMgr_get_output_stream(streams);
+  if (!file.empty()) {
+    out = std::fopen(file.c_str(), "w");
+    if (out == nullptr) {
+      StreamMgr_print_error(streams, "Cannot open file %s!\n", file.c_str());
+      return UsageWriteVmt(env);
+    }
+  }
+  // The file is closed also when an error leaves the dump.
+  struct Closer {
+    FILE *f;
+    ~Closer()
+    {
+      if (f != nullptr) std::fclose(f);
+    }
+  } closer{file.empty() ? nullptr : out};
+  const int res = Ic3_smt_dump_model(env, PropDb_get_prop_at_index(db, index), out, nullptr, nullptr);
+  if (!file.empty()) {
+    closer.f = nullptr;
+    if (std::fclose(out) != 0 && res == 0) {
+      StreamMgr_print_error(streams, "Cannot write file %s!\n", file.c_str());
+      return 1;
+    }
+  }
+  else {
+    std::fflush(out);
+  }
+  return res;
 }
 
 }  // namespace

@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "addons/aig/Smv2Aig.h"
+#include "addons/zolvane/enc/ZolvEnc.h"
+#include "addons/zolvane/models/ZolvModels.h"
+#include "core/compile/symb_table/SymbLayer.h"
+#include "core/enc/BoolEncClient.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/enc/bool/BitValues.h"
 #include "core/enc/bool/BoolEnc.h"
@@ -115,6 +119,125 @@ Trace_ptr ic3_aiger_create_trace(TamrixEnv_ptr env, const int32_t *witness, cons
     pending.clear();
     order.clear();
     if (!last) cur = input_step != nullptr ? input_step : Trace_append_step(trace);
+  }
+  return trace;
+}
+
+Trace_ptr ic3_smt_create_trace(const zolv_term *witness, ZolvEnc_ptr enc, ExprMgr_ptr exprs, SymbLayer_ptr hidden)
+{
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+  BoolEnc_ptr benc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc));
+  zolv_env solver = ZolvEnc_get_environment(enc);
+  std::vector<std::vector<zolv_term>> steps;
+  for (size_t k = 0;;) {
+    std::vector<zolv_term> step;
+    while (!ZOLV_ERROR_TERM(witness[k])) step.push_back(witness[k++]);
+    ++k;
+    if (step.empty()) break;
+    steps.push_back(step);
+  }
+  auto keep = [&](node_ptr v) {
+    return v != nullptr && SymbTable_is_symbol_var(st, v) &&
+           (hidden == nullptr || !SymbLayer_is_variable_in_layer(hidden, v));
+  };
+  auto var_of = [&](zolv_term t) -> node_ptr {
+    int time = -1;
+    return ZolvEnc_timed_var_from_term(enc, t, &time);
+  };
+  // The variable side of an equality, with its value term.
+  auto equality = [&](zolv_term t, zolv_term *value) -> node_ptr {
+    node_ptr v = var_of(zolv_term_get_arg(t, 0));
+    if (keep(v)) {
+      *value = zolv_term_get_arg(t, 1);
+      return v;
+    }
+    v = var_of(zolv_term_get_arg(t, 1));
+    *value = zolv_term_get_arg(t, 0);
+    return keep(v) ? v : nullptr;
+  };
+  auto literal = [&](zolv_term t, bool *value) -> node_ptr {
+    *value = true;
+    if (zolv_term_is_not(solver, t) != 0) {
+      *value = false;
+      t = zolv_term_get_arg(t, 0);
+    }
+    node_ptr v = var_of(t);
+    return keep(v) ? v : nullptr;
+  };
+
+  NodeList_ptr symbols = NodeList_create();
+  std::unordered_set<node_ptr> seen;
+  for (const auto &step : steps)
+    for (zolv_term t : step) {
+      zolv_term value{nullptr};
+      bool b = false;
+      node_ptr v = zolv_term_is_equal(solver, t) != 0 ? equality(t, &value) : literal(t, &b);
+      if (v == nullptr) continue;
+      if (BoolEnc_is_var_bit(benc, v)) v = BoolEnc_get_scalar_var_from_bit(benc, v);
+      if (keep(v) && seen.insert(v).second) NodeList_append(symbols, v);
+    }
+  SymbTableIterator iter;
+  SymbTable_gen_iter(st, &iter, STT_DEFINE);
+  for (; !SymbTable_iter_is_end(st, &iter); SymbTable_iter_next(st, &iter)) {
+    node_ptr d = SymbTable_iter_get_symbol(st, &iter);
+    if (hidden == nullptr || !SymbLayer_is_symbol_in_layer(hidden, d)) NodeList_append(symbols, d);
+  }
+  SymbTable_iter_release(st, &iter);
+  Trace_ptr trace = Trace_create(st, "IC3 smt counterexample", TRACE_TYPE_CNTEXAMPLE, symbols, false);
+  NodeList_destroy(symbols);
+
+  TraceIter cur = Trace_first_iter(trace);
+  std::unordered_map<node_ptr, Pending> pending;
+  std::vector<node_ptr> order;
+  for (size_t s = 0; s < steps.size(); ++s) {
+    for (zolv_term t : steps[s]) {
+      if (zolv_term_is_equal(solver, t) != 0) {
+        zolv_term value{nullptr};
+        node_ptr v = equality(t, &value);
+        if (v == nullptr) continue;
+        Pending &p = pending[v];
+        if (p.bits == nullptr && p.value == nullptr) order.push_back(v);
+        p.value = zolv_model_extract_var_assign(enc, v, value);
+        continue;
+      }
+      bool value = false;
+      node_ptr v = literal(t, &value);
+      if (v == nullptr) continue;
+      if (BoolEnc_is_var_bit(benc, v)) {
+        node_ptr scalar = BoolEnc_get_scalar_var_from_bit(benc, v);
+        Pending &p = pending[scalar];
+        if (p.bits == nullptr) {
+          p.bits = BitValues_create(benc, scalar);
+          order.push_back(scalar);
+        }
+        BitValues_set(p.bits, BoolEnc_get_index_from_bit(benc, v), value ? BIT_VALUE_TRUE : BIT_VALUE_FALSE);
+      }
+      else {
+        Pending &p = pending[v];
+        if (p.bits == nullptr && p.value == nullptr) order.push_back(v);
+        p.value = value ? ExprMgr_true(exprs) : ExprMgr_false(exprs);
+      }
+    }
+    TraceIter input_step = nullptr;
+    for (node_ptr var : order) {
+      Pending &p = pending[var];
+      node_ptr value = p.value;
+      if (p.bits != nullptr) {
+        value = BoolEnc_get_value_from_var_bits(benc, p.bits);
+        BitValues_destroy(p.bits);
+      }
+      if (!Trace_symbol_in_language(trace, var) || value == nullptr) continue;
+      if (SymbTable_is_symbol_input_var(st, var)) {
+        if (input_step == nullptr) input_step = Trace_append_step(trace);
+        Trace_step_put_value(trace, input_step, var, value);
+      }
+      else {
+        Trace_step_put_value(trace, cur, var, value);
+      }
+    }
+    pending.clear();
+    order.clear();
+    if (s + 1 < steps.size()) cur = input_step != nullptr ? input_step : Trace_append_step(trace);
   }
   return trace;
 }

@@ -58,6 +58,9 @@ void write_transition_system(TermManager* tm, const TransitionSystem& ts, std::o
   add(ts.trans, "trans", "true");
   std::unordered_set<const Term*> current;
   for (const auto& [c, n] : ts.statevars) {
+    // The next copy is named in the annotation only: it must be declared
+    // even when no formula mentions it.
+    items.push_back(n);
     items.push_back(c);
     current.insert(c);
     annotate(c, "next", printer.to_smtlib(n->get_symbol()));

@@ -1,0 +1,371 @@
+#!/usr/bin/env python3
+"""IC3 on infinite-state models end to end on the real binary.
+
+  - the shell texts of check_invar_ic3, check_ltlspec_klive and
+    check_property_as_invar_ic3 on an integer/real model: engine choice
+    without -i, the warnings, -v, -k, the "IC3 smt counterexample" trace
+    (replayed by execute_traces -e smt), the theory check;
+  - write_vmt_model: its switches and failures, every file read by z3;
+  - verdicts of check_invar_ic3 on random integer models against z3's Horn
+    engine on a CHC encoding this script writes from its own model (skipped
+    without z3), every counterexample replayed by the SMT trace executor;
+  - on random finite models check_invar_ic3 -i against the AIGER route and
+    the BDD check_invar.
+
+  ic3_smt.py --qorvy PATH [--models N]
+"""
+import argparse
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import qorvy_session  # noqa: E402
+
+QORVY = None
+FAILS = []
+PASSES = [0]
+Z3 = shutil.which("z3")
+DONE = re.compile(r"Trace execution completed succesfully\((\d+) steps performed\)|"
+                  r"Trace \d+ execution completed successfully\.\n(\d+) steps performed")
+
+
+def check(cond, what, detail=""):
+    if cond:
+        PASSES[0] += 1
+    else:
+        FAILS.append(what + ("\n" + detail[-3000:] if detail else ""))
+
+
+def run(lines, cwd, stop=False):
+    return qorvy_session.run(QORVY, lines, cwd=cwd, stop=stop, timeout=600)
+
+
+def write(d, name, text):
+    p = os.path.join(d, name)
+    with open(p, "w") as f:
+        f.write(text)
+    return p
+
+
+def verdicts(out):
+    res = []
+    for m in re.finditer(r"^-- (invariant|LTL specification) (.*?)\s+is (true|false|unknown)$", out, re.M):
+        res.append((m.group(2).strip(), {"true": True, "false": False, "unknown": None}[m.group(3)]))
+    return res
+
+
+FIRST = """MODULE main
+VAR x : integer; y : real;
+INIT x = 0
+TRANS next(x) = x + 1 | next(x) = x
+INVARSPEC x >= 0
+INVARSPEC x < 5
+"""
+
+DEEP = """MODULE main
+VAR x : integer;
+INIT x = 0
+TRANS next(x) = x + 1
+INVARSPEC x < 40
+"""
+
+# G F x = 0 fails on a fair lasso (x stays at 1 with b and c true); G F b
+# holds only under the justice constraints.
+JUSTICE = """MODULE main
+VAR x : integer; b : boolean; c : boolean;
+INIT x = 0
+TRANS next(x) = x + 1 | next(x) = 0 | next(x) = x
+JUSTICE b
+JUSTICE c
+LTLSPEC G F x = 0
+LTLSPEC G F b
+LTLSPEC G F (b & c)
+"""
+
+WORDS = """MODULE main
+VAR w : unsigned word[4];
+INIT w = 0ud4_0
+TRANS next(w) = w + 0ud4_1
+INVARSPEC w != 0ud4_9
+"""
+
+
+def last_state_value(out, var):
+    val = None
+    for m in re.finditer(r"^\s+%s = (\S+)$" % re.escape(var), out, re.M):
+        val = m.group(1)
+    return val
+
+
+def shell_texts(d):
+    write(d, "first.smv", FIRST)
+    go = ["read_model -i first.smv", "go_zolv"]
+    r = run(go + ["check_invar_ic3"], d)
+    v = verdicts(r.out)
+    check(v == [("x >= 0", True), ("x < 5", False)], "first model verdicts", r.out + r.err)
+    check("IC3 smt counterexample" in r.out, "trace description", r.out)
+    check(last_state_value(r.out, "x") == "5", "last state has x = 5", r.out)
+
+    r = run(go + ["check_invar_ic3 -g"], d)
+    check("Warning: ignoring any option in {-O,-a,-g} which work only with finite domains" in r.err,
+          "-g warning", r.err)
+    check(verdicts(r.out) == [("x >= 0", True), ("x < 5", False)], "-g verdicts", r.out)
+    r = run(go + ["check_invar_ic3 -x -n 0"], d)
+    check("Warning: ignoring option -x works only with finite domains" in r.err, "-x warning", r.err)
+    r = run(go + ["check_property_as_invar_ic3 -O 1 -n 0"], d)
+    check("Warning: ignoring any option in {-O,-g} which work only with finite domains" in r.err,
+          "as-invar warning", r.err)
+    check(verdicts(r.out) == [("x >= 0", True)], "as-invar verdict", r.out)
+
+    r = run(go + ["check_invar_ic3 -Y"], d)
+    check("zolv_ic3 portfolio executable '' not found" in r.err and verdicts(r.out) == [], "-Y without executable",
+          r.out + r.err)
+
+    # LTL properties shaped like invariants are rewritten; the others skipped.
+    r = run(go + ['check_property_as_invar_ic3 -L "G x >= 0"', 'check_property_as_invar_ic3 -L "F x > 2"',
+                  'check_property_as_invar_ic3 -L "G x < 3"'], d)
+    check([b for _, b in verdicts(r.out)] == [True, None, False], "as-invar LTL verdicts", r.out + r.err)
+    check("cannot be converted into INVARSPEC. Skipping it." in r.err, "as-invar skip message", r.err)
+    check(last_state_value(r.out, "x") == "3", "G x < 3 trace ends at x = 3", r.out)
+
+    # The trace replays on the SMT executor.
+    r = run(go + ["check_invar_ic3 -n 1", "execute_traces -e smt 1"], d)
+    done = [a or b for a, b in DONE.findall(r.out)]
+    check(len(done) == 1, "trace replayed by the SMT executor", r.out + r.err)
+
+    r = run(go + ["check_invar_ic3 -v 1 -n 1"], d)
+    check("Checking invariant properties via internal zolvic3 library" in r.out + r.err, "-v 1 log", r.out + r.err)
+    check(re.search(r"-- no proof or counterexample found with bound \d+", r.out) is not None, "bound lines", r.out)
+
+    write(d, "deep.smv", DEEP)
+    r = run(["read_model -i deep.smv", "go_zolv", "check_invar_ic3 -k 2"], d)
+    check("Maximum bound reached" in r.out and "  is unknown" in r.out, "-k 2 bound reached", r.out + r.err)
+
+    # Without go_zolv.
+    r = run(["read_model -i first.smv", "go", "check_invar_ic3"], d)
+    check("SMT model not built. Use the 'go_zolv' command." in r.err, "SMT model required", r.out + r.err)
+
+    # LTL: with -i the SMT engine decides; without it the Boolean model check stops it.
+    r = run(go + ['check_ltlspec_klive -i -p "G F x > 3"'], d)
+    check(len(verdicts(r.out)) == 1 and verdicts(r.out)[0][1] is not None, "klive -i decides", r.out + r.err)
+    check(verdicts(r.out)[0][1] is False if verdicts(r.out) else False, "G F x > 3 is false (x may stay)", r.out)
+    r = run(go + ['check_ltlspec_klive -p "G F x > 3"'], d)
+    check(verdicts(r.out) == [], "klive without -i stops", r.out + r.err)
+    r = run(go + ['check_ltlspec_klive -i -p "G (x >= 0)"', "show_vars"], d)
+    check(verdicts(r.out) == [("G x >= 0", True)] or [b for _, b in verdicts(r.out)] == [True],
+          "klive G x >= 0 true", r.out + r.err)
+
+    # Justice constraints become assumptions; no tableau layer is left.
+    write(d, "just.smv", JUSTICE)
+    r = run(["read_model -i just.smv", "go_zolv", "check_ltlspec_klive -i", "check_ltlspec_klive -i",
+             "show_vars"], d)
+    vs = [b for _, b in verdicts(r.out)]
+    check(vs == [False, True, False] * 2, "justice model verdicts", r.out + r.err)
+    check("SPECF" not in r.out and "b : boolean" in r.out, "no tableau variable left", r.out)
+
+    # Theory check: words need abstraction.
+    write(d, "words.smv", WORDS)
+    r = run(["read_model -i words.smv", "go_zolv", "check_invar_ic3 -i -a 0"], d)
+    check("found unexpected" in r.err and verdicts(r.out) == [], "words refused without abstraction", r.out + r.err)
+    r = run(["read_model -i words.smv", "go_zolv", "check_invar_ic3 -i -a 1"], d)
+    check("found unexpected" not in r.err, "words accepted with abstraction", r.out + r.err)
+
+
+def vmt_cases(d):
+    write(d, "first.smv", FIRST)
+    go = ["read_model -i first.smv", "go_zolv"]
+    r = run(go + ["write_vmt_model -n 0"], d)
+    for a in (":init", ":trans", ":next", ":invar-property"):
+        check(a in r.out, "vmt annotation " + a, r.out + r.err)
+    r = run(go + ["write_vmt_model -o out.vmt -l \"G F x > 2\""], d)
+    text = open(os.path.join(d, "out.vmt")).read() if os.path.exists(os.path.join(d, "out.vmt")) else ""
+    check(":live-property" in text, "vmt live property", text + r.err)
+    r = run(go + ["write_vmt_model -o inv.vmt -i \"x >= 0\""], d)
+    check(os.path.exists(os.path.join(d, "inv.vmt")), "vmt -i file", r.err)
+    r = run(go + ["write_vmt_model"], d)
+    check("Property not specified!" in r.err and "usage: write_vmt_model" in r.err, "no property", r.err)
+    r = run(go + ["write_vmt_model -n 0 -n 1"], d)
+    check("usage: write_vmt_model" in r.err and "Property not specified" not in r.err, "two selections", r.err)
+    r = run(go + ["write_vmt_model -n 0 -o /nonexistent-dir/f.vmt"], d)
+    check("Cannot open file /nonexistent-dir/f.vmt!" in r.err, "unwritable -o", r.err)
+    r = run(["read_model -i first.smv", "go", "write_vmt_model -n 0"], d)
+    check("SMT model not built. Use the 'go_zolv' command." in r.err, "vmt before go_zolv", r.err)
+    if Z3:
+        for f in ("out.vmt", "inv.vmt"):
+            p = subprocess.run([Z3, os.path.join(d, f)], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                               timeout=60)
+            errors = [l for l in p.stdout.splitlines() if l.startswith("(error") and "annotation" not in l]
+            check(errors == [], "z3 reads " + f, p.stdout + p.stderr)
+
+
+# Random integer models: a small AST rendered both as SMV and as SMT-LIB.
+def lin(rng, vs):
+    terms = [(rng.randint(-2, 2), v) for v in rng.sample(vs, rng.randint(1, len(vs)))]
+    terms = [(c, v) for c, v in terms if c != 0] or [(1, vs[0])]
+    return terms, rng.randint(-3, 3)
+
+
+def smv_lin(t, nxt=False):
+    terms, k = t
+    s = " + ".join("%d * %s" % (c, v) if c != 1 else v for c, v in terms)
+    return "(%s + %d)" % (s, k) if k >= 0 else "(%s - %d)" % (s, -k)
+
+
+def smt_lin(t, suffix=""):
+    terms, k = t
+
+    def num(n):
+        return str(n) if n >= 0 else "(- %d)" % -n
+    return "(+ %s %s)" % (" ".join("(* %s %s%s)" % (num(c), v, suffix) for c, v in terms), num(k))
+
+
+def random_model(rng):
+    n = rng.randint(2, 3)
+    vs = ["x%d" % i for i in range(n)]
+    params = ["p"]
+    allv = vs + params
+    init = [(v, rng.randint(0, 2)) for v in vs]
+    cmpops = [("<=", "<="), (">=", ">="), ("<", "<"), (">", ">")]
+    guards = []
+    for _ in range(rng.randint(1, 3)):
+        g = (lin(rng, allv), rng.choice(cmpops), rng.randint(-5, 8))
+        upd = {v: lin(rng, allv) if rng.random() < 0.5 else ([(1, v)], rng.randint(-1, 1)) for v in vs}
+        guards.append((g, upd))
+    invar = (lin(rng, vs), rng.choice(cmpops), rng.randint(6, 15))
+    props = [(lin(rng, allv), rng.choice(cmpops), rng.randint(-6, 10)) for _ in range(rng.randint(1, 2))]
+    return vs, params, init, guards, invar, props
+
+
+def smv_cmp(c):
+    t, op, k = c
+    return "%s %s %d" % (smv_lin(t), op[0], k)
+
+
+def smt_cmp(c, suffix=""):
+    t, op, k = c
+    num = str(k) if k >= 0 else "(- %d)" % -k
+    return "(%s %s %s)" % (op[1], smt_lin(t, suffix), num)
+
+
+def model_smv(m):
+    vs, params, init, guards, invar, props = m
+    out = ["MODULE main", "VAR " + " ".join("%s : integer;" % v for v in vs), "FROZENVAR p : integer;"]
+    out.append("INIT " + " & ".join("%s = %d" % (v, k) for v, k in init) + " & p >= 0 & p <= 3")
+    out.append("INVAR " + smv_cmp(invar))
+    alts = []
+    for g, upd in guards:
+        alts.append("(" + smv_cmp(g) + " & " + " & ".join("next(%s) = %s" % (v, smv_lin(upd[v])) for v in vs) + ")")
+    alts.append("(" + " & ".join("next(%s) = %s" % (v, v) for v in vs) + ")")
+    out.append("TRANS " + " | ".join(alts))
+    for p in props:
+        out.append("INVARSPEC " + smv_cmp(p))
+    return "\n".join(out) + "\n"
+
+
+def model_chc(m, which):
+    vs, params, init, guards, invar, props = m
+    allv = vs + params
+    sig = " ".join("Int" for _ in allv)
+    cur = " ".join(allv)
+    nxt = " ".join(v + "_n" for v in allv)
+    decl = " ".join("(%s Int)" % v for v in allv) + " " + " ".join("(%s_n Int)" % v for v in allv)
+    lines = ["(set-logic HORN)", "(declare-fun Inv (%s) Bool)" % sig]
+    init_f = "(and %s (>= p 0) (<= p 3) %s)" % (" ".join("(= %s %d)" % (v, k) for v, k in init), smt_cmp(invar))
+    lines.append("(assert (forall (%s) (=> %s (Inv %s))))" % (decl, init_f, cur))
+    alts = []
+    for g, upd in guards:
+        alts.append("(and %s %s)" % (smt_cmp(g), " ".join("(= %s_n %s)" % (v, smt_lin(upd[v])) for v in vs)))
+    alts.append("(and %s)" % " ".join("(= %s_n %s)" % (v, v) for v in vs))
+    tr = "(and (Inv %s) (or %s) (= p_n p) %s)" % (cur, " ".join(alts), smt_cmp(invar, "_n"))
+    lines.append("(assert (forall (%s) (=> %s (Inv %s))))" % (decl, tr, nxt))
+    lines.append("(assert (forall (%s) (=> (and (Inv %s) (not %s)) false)))" % (decl, cur, smt_cmp(props[which])))
+    lines.append("(check-sat)")
+    return "\n".join(lines) + "\n"
+
+
+def z3_answer(d, text):
+    p = write(d, "q.smt2", text)
+    r = subprocess.run([Z3, "-T:60", p], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=120)
+    first = r.stdout.strip().splitlines()[0] if r.stdout.strip() else ""
+    # Horn queries: sat means an invariant exists (safe), unsat a counterexample.
+    return {"sat": True, "unsat": False}.get(first)
+
+
+def random_vs_z3(d, count):
+    if not Z3:
+        print("z3 not installed: the comparison with its Horn engine is skipped")
+        return
+    rng = random.Random(115)
+    for i in range(count):
+        m = random_model(rng)
+        write(d, "r.smv", model_smv(m))
+        lines = ["read_model -i r.smv", "go_zolv", "check_invar_ic3"]
+        r = run(lines, d)
+        vs = [b for _, b in verdicts(r.out)]
+        if len(vs) != len(m[5]):
+            check(False, "random model %d: %d verdicts" % (i, len(vs)), model_smv(m) + r.out + r.err)
+            continue
+        for j, got in enumerate(vs):
+            want = z3_answer(d, model_chc(m, j))
+            if want is None:
+                continue
+            check(got == want, "random model %d property %d: ic3 %s, z3 %s" % (i, j, got, want),
+                  model_smv(m) + r.out + r.err)
+        # Every counterexample replays.
+        nfalse = vs.count(False)
+        if nfalse:
+            r2 = run(lines + ["execute_traces -e smt %d" % (k + 1) for k in range(nfalse)], d)
+            done = [a or b for a, b in DONE.findall(r2.out)]
+            check(len(done) == nfalse, "random model %d: %d of %d traces replay" % (i, len(done), nfalse),
+                  model_smv(m) + r2.out + r2.err)
+
+
+def random_finite(d, count):
+    rng = random.Random(7)
+    for i in range(count):
+        n = rng.randint(2, 3)
+        vs = ["c%d" % k for k in range(n)]
+        body = ["MODULE main", "VAR " + " ".join("%s : 0..5;" % v for v in vs) + " b : boolean;", "ASSIGN"]
+        for v in vs:
+            body.append("init(%s) := %d;" % (v, rng.randint(0, 2)))
+            o = rng.choice(vs)
+            body.append("next(%s) := case b & %s < 5 : %s + 1; %s > 0 : %s - 1; TRUE : %s; esac;" % (v, o, o, v, v, v))
+        for _ in range(2):
+            a, b2 = rng.choice(vs), rng.choice(vs)
+            body.append("INVARSPEC %s + %s != %d" % (a, b2, rng.randint(3, 10)))
+        write(d, "f.smv", "\n".join(body) + "\n")
+        r1 = run(["read_model -i f.smv", "go", "go_zolv", "check_invar_ic3 -i"], d)
+        r2 = run(["read_model -i f.smv", "go", "build_boolean_model", "check_invar_ic3"], d)
+        r3 = run(["read_model -i f.smv", "go", "check_invar"], d)
+        v1 = [b for _, b in verdicts(r1.out)]
+        v2 = [b for _, b in verdicts(r2.out)]
+        v3 = [b for _, b in verdicts(r3.out)]
+        check(len(v3) == 2 and v1 == v3 and v2 == v3, "finite model %d: smt %s aig %s bdd %s" % (i, v1, v2, v3),
+              "\n".join(body) + r1.out + r1.err)
+
+
+def main():
+    global QORVY
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--qorvy", required=True)
+    ap.add_argument("--models", type=int, default=10)
+    a = ap.parse_args()
+    QORVY = a.qorvy
+    with tempfile.TemporaryDirectory() as d:
+        shell_texts(d)
+        vmt_cases(d)
+        random_vs_z3(d, a.models)
+        random_finite(d, max(2, a.models // 2))
+    for f in FAILS:
+        print("FAIL:", f)
+    print("%d passed, %d failed" % (PASSES[0], len(FAILS)))
+    return 1 if FAILS else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
