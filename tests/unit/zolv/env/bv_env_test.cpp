@@ -20,6 +20,7 @@
 #include "zolv/rewriting/stdtermsimplifier.h"
 #include "zolv/terms/smtlibprinter.h"
 #include "zolv/theory/bv/bvsolverinterface.h"
+#include "zolv/theory/proofmanager.h"
 
 namespace {
 
@@ -95,10 +96,17 @@ struct Outcome {
 
 // The formulas reach the bit-blasters as built: the borrowed term manager
 // does not simplify, and neither does the environment.
-zolv::Configuration config_for(int mode)
+struct Solver {
+  bool eager = true;
+  bool delay = true;
+};
+
+zolv::Configuration config_for(int mode, Solver s = {})
 {
   zolv::Configuration c;
   c.theory.bv.bit_blast_mode = mode;
+  c.theory.bv.eager = s.eager;
+  c.theory.bv.delay_propagated_eqs = s.delay;
   c.preprocessor.simplification = 0;
   c.model_generation = true;
   return c;
@@ -113,9 +121,9 @@ std::map<const Term*, const Term*> model_of(zolv::Environment& env, const std::v
   return m;
 }
 
-Outcome decide(TermManager& tm, const std::vector<const Term*>& fs, int mode)
+Outcome decide(TermManager& tm, const std::vector<const Term*>& fs, int mode, Solver s = {})
 {
-  zolv::Configuration cfg = config_for(mode);
+  zolv::Configuration cfg = config_for(mode, s);
   zolv::Environment env(&cfg, &tm);
   for (const Term* f : fs) env.assert_formula(f);
   Outcome o;
@@ -196,17 +204,149 @@ TEST(BvEnvironment, RandomFormulasAgreeAcrossModesAndWithPeers)
   }
 }
 
+// The lazy solver in the three bit-blast modes, with and without delayed
+// interface equalities: verdicts as the eager solver's and z3's, models
+// satisfying the formula by folding and according to z3.
+TEST(BvEnvironment, LazySolverAgreesWithTheEagerOneAndPeers)
+{
+  std::string z3 = zolv_test::find_program("z3");
+  TermManager tm;
+  BvGen gen(tm, 83);
+  const int formulas = 40;
+  std::vector<std::string> texts, ours;
+  std::vector<int> models;
+  std::string z3_script = "(set-option :print-success false)\n(set-option :timeout 20000)\n";
+  int sat = 0, unsat = 0;
+  for (int k = 0; k < formulas; ++k) {
+    const Term* f = formula(gen, tm, 3);
+    if (k % 4 == 1) {
+      unsigned long w = gen.pick_width();
+      const Term* a = gen.bv(w, 1);
+      const Term* b = gen.bv(w, 1);
+      f = tm.make_and(f, tm.make_not(tm.make_equal(tm.make_bv_mul(a, b), tm.make_bv_mul(b, a))));
+    }
+    const std::string text = smt2(tm, f);
+    const Outcome eager = decide(tm, {f}, 0);
+    ASSERT_NE(eager.verdict, -1) << text;
+    int n = 0;
+    for (int mode = 0; mode < 3; ++mode)
+      for (bool delay : {true, false}) {
+        Outcome o = decide(tm, {f}, mode, Solver{false, delay});
+        EXPECT_EQ(o.verdict, eager.verdict) << "mode " << mode << " delay " << delay << "\n" << text;
+        if (o.verdict == 1) {
+          EXPECT_EQ(folded(tm, f, o.model), tm.make_true()) << "mode " << mode << " model refuted\n" << text;
+          z3_script += "(push 1)\n" + without_header(smt2(tm, with_model(tm, f, o.model))) + "(check-sat)\n(pop 1)\n";
+          ++n;
+        }
+      }
+    texts.push_back(text);
+    ours.push_back(eager.verdict == 1 ? "sat" : "unsat");
+    models.push_back(n);
+    (eager.verdict == 1 ? sat : unsat)++;
+  }
+  EXPECT_GT(sat, formulas / 10);
+  EXPECT_GT(unsat, formulas / 10);
+  if (z3.empty()) return;
+  std::string verdicts = "(set-option :print-success false)\n";
+  for (const std::string& t : texts) verdicts += "(push 1)\n" + without_header(t) + "(check-sat)\n(pop 1)\n";
+  std::vector<std::string> lines = zolv_test::run_script(z3, {"-smt2"}, verdicts);
+  ASSERT_EQ(lines.size(), texts.size());
+  for (std::size_t k = 0; k < texts.size(); ++k)
+    if (lines[k] != "unknown") EXPECT_EQ(lines[k], ours[k]) << texts[k];
+  std::vector<std::string> checked = zolv_test::run_script(z3, {"-smt2"}, z3_script);
+  std::size_t at = 0;
+  for (std::size_t k = 0; k < texts.size(); ++k)
+    for (int i = 0; i < models[k]; ++i) {
+      ASSERT_LT(at, checked.size());
+      EXPECT_EQ(checked[at++], "sat") << "z3 refutes a lazy model\n" << texts[k];
+    }
+}
+
+// Proofs of the lazy solver: every "bv-conflict" node lists literals whose
+// conjunction z3 finds unsatisfiable, the engine's resolution part replays,
+// and the unsat core built from the proof is unsatisfiable in z3.
+TEST(BvEnvironment, LazyProofsHoldRealConflictsAndGiveUnsatCores)
+{
+  std::string z3 = zolv_test::find_program("z3");
+  TermManager tm;
+  BvGen gen(tm, 8301);
+  std::string conflicts = "(set-option :print-success false)\n", cores = conflicts;
+  std::vector<std::string> conflict_texts, core_texts;
+  int proofs = 0;
+  for (int k = 0; k < 60 && proofs < 12; ++k) {
+    // A few conjuncts, so that a core can leave some out.
+    std::vector<const Term*> fs;
+    for (int i = 0; i < 3; ++i) fs.push_back(formula(gen, tm, 2));
+    unsigned long w = gen.pick_width();
+    const Term* a = gen.bv(w, 1);
+    if (k % 2) fs.push_back(tm.make_bv_ult(tm.make_bv_add(a, tm.make_bv_number(1, w)), a));
+    const int mode = k % 3;
+    zolv::Configuration cfg = config_for(mode, Solver{false, k % 4 < 2});
+    cfg.proof_generation = true;
+    cfg.unsat_core_generation = 1;
+    cfg.model_generation = false;
+    cfg.preprocessor.toplevel_propagation = false;
+    zolv::Environment env(&cfg, &tm);
+    for (const Term* f : fs) env.assert_formula(f);
+    const int r = env.check();
+    ASSERT_NE(r, -1);
+    if (r != 0) continue;
+    // The same verdict from the eager solver.
+    EXPECT_EQ(decide(tm, fs, mode).verdict, 0);
+    zolv::proof::Proof* p = env.get_dpll_solver()->get_unsat_proof();
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(env.get_dpll_solver()->check_unsat_proof(p, nullptr));
+    ++proofs;
+    zolv::ProofManager pm(env.get_theory_manager(), env.get_dpll_solver(), p);
+    std::vector<const zolv::ExternalProof*> stack{pm.get()};
+    std::set<const zolv::ExternalProof*> seen;
+    while (!stack.empty()) {
+      const zolv::ExternalProof* n = stack.back();
+      stack.pop_back();
+      if (!n || !seen.insert(n).second) continue;
+      if (n->get_name() == "bv-conflict") {
+        const Term* conj = tm.make_true();
+        for (const zolv::ExternalProof* c : n->get_children()) {
+          ASSERT_TRUE(c->is_term());
+          conj = tm.make_and(conj, c->get_term());
+        }
+        conflict_texts.push_back(smt2(tm, conj));
+      }
+      for (const zolv::ExternalProof* c : n->get_children()) stack.push_back(c);
+    }
+    const Term* core = tm.make_true();
+    int in_core = 0;
+    for (auto it = env.unsat_core_begin(); it != env.unsat_core_end(); ++it, ++in_core) core = tm.make_and(core, *it);
+    EXPECT_GT(in_core, 0);
+    core_texts.push_back(smt2(tm, core));
+  }
+  EXPECT_GE(proofs, 5);
+  EXPECT_FALSE(conflict_texts.empty());
+  if (z3.empty()) return;
+  for (const std::string& t : conflict_texts) conflicts += "(push 1)\n" + without_header(t) + "(check-sat)\n(pop 1)\n";
+  for (const std::string& t : core_texts) cores += "(push 1)\n" + without_header(t) + "(check-sat)\n(pop 1)\n";
+  std::vector<std::string> a = zolv_test::run_script(z3, {"-smt2"}, conflicts);
+  ASSERT_EQ(a.size(), conflict_texts.size());
+  for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i], "unsat") << "not a conflict\n" << conflict_texts[i];
+  std::vector<std::string> b = zolv_test::run_script(z3, {"-smt2"}, cores);
+  ASSERT_EQ(b.size(), core_texts.size());
+  for (std::size_t i = 0; i < b.size(); ++i) EXPECT_EQ(b[i], "unsat") << "not a core\n" << core_texts[i];
+}
+
 // Random sequences of assertions, pushes, pops and checks in one environment
 // answer as a fresh environment given the assertions in force.
 TEST(BvEnvironment, IncrementalSequencesAgreeWithFreshEnvironments)
 {
-  for (int mode = 0; mode < 3; ++mode) {
+  for (int run = 0; run < 6; ++run) {
+    const int mode = run % 3;
+    // The eager solver, then the lazy one with and without delay.
+    const Solver solver{run < 3, run % 2 == 0};
     TermManager tm;
-    BvGen gen(tm, 1000 + static_cast<std::uint64_t>(mode));
-    zolv::Configuration cfg = config_for(mode);
+    BvGen gen(tm, 1000 + static_cast<std::uint64_t>(run));
+    zolv::Configuration cfg = config_for(mode, solver);
     zolv::Environment env(&cfg, &tm);
     std::vector<std::vector<const Term*>> frames(1);
-    std::mt19937 rng(7 + static_cast<unsigned>(mode));
+    std::mt19937 rng(7 + static_cast<unsigned>(run));
     int checks = 0;
     for (int step = 0; step < 60; ++step) {
       switch (rng() % 5) {
@@ -225,8 +365,12 @@ TEST(BvEnvironment, IncrementalSequencesAgreeWithFreshEnvironments)
           for (auto& fr : frames) all.insert(all.end(), fr.begin(), fr.end());
           int r = env.check();
           ++checks;
-          Outcome fresh = decide(tm, all, mode);
-          ASSERT_EQ(r, fresh.verdict) << "mode " << mode << " step " << step;
+          Outcome fresh = decide(tm, all, mode, solver);
+          ASSERT_EQ(r, fresh.verdict) << "run " << run << " step " << step;
+          if (run >= 3) {
+            // And as the eager solver.
+            ASSERT_EQ(r, decide(tm, all, mode).verdict) << "run " << run << " step " << step;
+          }
           break;
         }
         default: {
@@ -249,7 +393,6 @@ TEST(BvEnvironment, RefusalsAreErrorsOfTheCheck)
   };
   const Case cases[] = {
       {"proofs with the eager solver", true, true, "EagerBVSolverInterface does not support proof generation"},
-      {"the lazy solver", false, false, "lazy bit-vector solver not available"},
   };
   for (const Case& c : cases) {
     TermManager tm;
@@ -308,12 +451,13 @@ TEST(BvEnvironment, UnsupportedTermsLeaveTheEnvironmentUsable)
 // model without recursion.
 TEST(BvEnvironment, DeepTermsNeedNoRecursion)
 {
-  for (int mode = 0; mode < 3; ++mode) {
+  for (int run = 0; run < 4; ++run) {
+    const int mode = run % 3;
     TermManager tm;
     // Values of operator terms are folded by the manager's simplifier.
     zolv::StdTermSimplifier simplifier(&tm);
     tm.set_simplifier(&simplifier);
-    zolv::Configuration cfg = config_for(mode);
+    zolv::Configuration cfg = config_for(mode, Solver{run < 3, true});
     zolv::Environment env(&cfg, &tm);
     const Term* x = tm.make_constant(tm.make_symbol("x", tm.get_bv_type(1)));
     const Term* y = tm.make_constant(tm.make_symbol("y", tm.get_bv_type(1)));

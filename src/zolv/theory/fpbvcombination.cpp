@@ -1,0 +1,130 @@
+// The floating-point/bit-vector combination through the main DPLL engine.
+#include <cctype>
+#include <string>
+
+#include "zolv/dpll/dpllsolver.h"
+#include "zolv/terms/termmanager.h"
+#include "zolv/theory/slotsolvers.h"
+
+namespace zolv {
+
+Logger& FpBvDpllCombination::log(int level)
+{
+  Logger& l = (*d_logger)("FPBV");
+  l << loglevel(level);
+  if (level >= 0 && d_logger->verbosity() >= level && d_logger->section_enabled("FPBV")) l << "FPBV comb - ";
+  return l;
+}
+
+const Term* FpBvDpllCombination::make_bit_var(const Term* t, std::size_t i)
+{
+  const std::string name = "." + std::to_string(t->get_id()) + "[" + std::to_string(i) + "]";
+  return d_mgr->make_constant(d_mgr->make_unique_symbol(name, d_mgr->get_bool_type()));
+}
+
+void FpBvDpllCombination::tell_term(const Term* t)
+{
+  if (d_logger && d_logger->verbosity() >= 4) log(4) << "telling fp<->bv interface term: " << t << endlog;
+  const DataType* type = t->get_symbol()->get_output_type();
+  unsigned long w = 0, e = 0, s = 0;
+  std::size_t n = 0;
+  FpBvCombListener* listener = nullptr;
+  if (d_mgr->is_bv_type(type, &w)) {
+    n = w;
+    listener = d_bv;
+  } else if (d_mgr->is_fp_type(type, &e, &s)) {
+    n = e + s + 1;
+    listener = d_fp;
+  }
+  std::vector<int>& vars = d_bits[t];
+  if (!vars.empty()) return;
+  for (std::size_t i = 0; i < n; ++i) {
+    int v = -1;
+    d_dpll->make_proxy(make_bit_var(t, i), &v);
+    vars.push_back(v);
+    d_dpll->set_decision_var(v, false);
+  }
+  if (listener && n > 0) listener->fp_bv_comb_notify_tell(t);
+}
+
+void FpBvDpllCombination::retract_term(const Term* t)
+{
+  if (d_logger && d_logger->verbosity() >= 4) log(4) << "retracting fp<->bv interface term: " << t << endlog;
+  auto it = d_bits.find(t);
+  if (it == d_bits.end()) return;
+  for (int v : it->second)
+    if (v < d_dpll->num_vars()) d_dpll->set_decision_var(v, false);
+  d_bits.erase(it);
+}
+
+void FpBvDpllCombination::get_bits(const Term* t, std::vector<const Term*>& bits)
+{
+  bits.clear();
+  auto it = d_bits.find(t);
+  if (it == d_bits.end()) return;
+  for (int v : it->second) bits.push_back(v < d_dpll->num_vars() ? d_dpll->get_proxy_term(v) : nullptr);
+}
+
+const Term* FpBvDpllCombination::get_bit(const Term* t, std::size_t i)
+{
+  auto it = d_bits.find(t);
+  if (it == d_bits.end() || i >= it->second.size()) return nullptr;
+  const int v = it->second[i];
+  return v < d_dpll->num_vars() ? d_dpll->get_proxy_term(v) : nullptr;
+}
+
+void FpBvDpllCombination::get_bits_value(const Term* t, std::vector<lbool>& values)
+{
+  values.clear();
+  auto it = d_bits.find(t);
+  if (it == d_bits.end()) return;
+  for (int v : it->second) values.push_back(v < d_dpll->num_vars() ? d_dpll->var_value(v) : l_Undef);
+}
+
+bool FpBvDpllCombination::debug_has_bit(const Term* t)
+{
+  if (d_dpll->proxy_for_term(t) < 0 || t->get_arity() != 0 || !d_mgr->is_constant(t->get_symbol())) return false;
+  const std::string name = t->get_symbol()->name ? t->get_symbol()->name : "";
+  const std::size_t open = name.find('['), close = name.rfind(']');
+  if (name.empty() || name[0] != '.' || open == std::string::npos || close == std::string::npos || close < open)
+    return false;
+  auto digits = [&](std::size_t from, std::size_t to) {
+    if (from >= to) return false;
+    for (std::size_t i = from; i < to; ++i)
+      if (!std::isdigit(static_cast<unsigned char>(name[i]))) return false;
+    return true;
+  };
+  return digits(1, open) && digits(open + 1, close);
+}
+
+bool FpBvDpllCombination::activate_interface_equalities()
+{
+  if (!d_fp || !d_bv) return false;
+  if (d_logger && d_logger->verbosity() >= 4) log(4) << "activating fp<->bv interface terms" << endlog;
+  bool activated = false;
+  std::vector<lbool> bv, fp;
+  for (auto it = d_bits.begin(); it != d_bits.end(); ++it) {
+    const std::vector<int>& vars = it->second;
+    if (vars.empty()) continue;
+    if (vars[0] < d_dpll->num_vars() && d_dpll->is_decision_var(vars[0])) {
+      if (d_logger && d_logger->verbosity() >= 4) log(4) << it->first << " is already active" << endlog;
+      continue;
+    }
+    d_bv->fp_bv_comb_get_bits_value(it->first, bv);
+    d_fp->fp_bv_comb_get_bits_value(it->first, fp);
+    if (bv.empty()) continue;
+    bool needed = false;
+    for (std::size_t i = 0; i < bv.size() && !needed; ++i) {
+      const lbool f = i < fp.size() ? fp[i] : l_Undef;
+      needed = (bv[i] & 2) || (f & 2) || bv[i] != f;
+    }
+    if (!needed) continue;
+    if (d_logger && d_logger->verbosity() >= 4) log(4) << "activated: " << it->first << endlog;
+    for (int v : vars)
+      if (v < d_dpll->num_vars()) d_dpll->set_decision_var(v, true);
+    activated = true;
+  }
+  return activated;
+}
+
+}  // namespace zolv
