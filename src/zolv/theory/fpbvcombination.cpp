@@ -35,6 +35,11 @@ void FpBvDpllCombination::tell_term(const Term* t)
   } else if (d_mgr->is_fp_type(type, &e, &s)) {
     n = e + s + 1;
     listener = d_fp;
+  } else if (d_mgr->is_fprounding_type(type)) {
+    // A symbolic rounding mode under a conversion: its two bits must be the
+    // floating-point side's mode, or the sides could round differently.
+    n = 2;
+    listener = d_fp;
   }
   std::vector<int>& vars = d_bits[t];
   if (!vars.empty()) return;

@@ -429,21 +429,87 @@ TEST(BvEnvironment, UnsupportedTermsLeaveTheEnvironmentUsable)
     const Term* fp = tm.make_constant(tm.make_symbol("fp", tm.get_fp_type(8, 23)));
     const Term* conversion = tm.make_fp_to_bv(8, rm, fp);
     // An uninterpreted function into a bit-vector sort is EUF's (the
-    // cardinality checker bounds its classes); the conversion is refused.
+    // cardinality checker bounds its classes); the conversion is linked to
+    // the floating-point side, and 1 is a value it takes.
     for (const Term* t : {f, conversion}) {
       env.push_backtrack_point();
       env.assert_formula(tm.make_equal(t, tm.make_bv_number(1, 8)));
-      if (t == f)
-        EXPECT_EQ(env.check(), 1) << "mode " << mode;
-      else
-        EXPECT_THROW(env.check(), zolv::Exception) << "mode " << mode << " " << t->to_str();
+      EXPECT_EQ(env.check(), 1) << "mode " << mode << " " << t->to_str();
       env.pop_backtrack_point();
+    }
+    // Without the combination the conversion is refused.
+    {
+      zolv::Configuration plain = config_for(mode);
+      plain.theory.fp.bv_combination_enabled = false;
+      zolv::Environment alone(&plain, &tm);
+      alone.assert_formula(tm.make_equal(conversion, tm.make_bv_number(1, 8)));
+      EXPECT_THROW(alone.check(), zolv::Exception) << "mode " << mode;
     }
     env.assert_formula(tm.make_bv_ult(x, tm.make_bv_number(3, 8)));
     env.assert_formula(tm.make_bv_ult(tm.make_bv_number(1, 8), x));
     EXPECT_EQ(env.check(), 1) << "mode " << mode;
     env.assert_formula(tm.make_equal(x, tm.make_bv_number(5, 8)));
     EXPECT_EQ(env.check(), 0) << "mode " << mode;
+  }
+}
+
+// Bit-vector terms over floating-point ones, decided by both solvers through
+// the FP/BV combination: the conversion of a float32 fixed by the
+// floating-point side to an integer word, and the IEEE bit pattern, in every
+// bit-blast mode with the eager and the lazy bit-vector solver.
+TEST(BvEnvironment, FloatingPointTermsInsideBitVectorAtoms)
+{
+  struct Row {
+    const char* what;
+    int num, den;  // the float's value
+    int mode;      // rounding: 0 even, 1 zero, 2 up, 3 down
+    int result;    // as a signed 8-bit integer
+  };
+  const Row rows[] = {
+      {"2.5 toward zero", 5, 2, 1, 2},   {"2.5 to even", 5, 2, 0, 2},      {"2.5 up", 5, 2, 2, 3},
+      {"3.5 to even", 7, 2, 0, 4},       {"-2.5 down", -5, 2, 3, -3},      {"0.75 to even", 3, 4, 0, 1},
+      {"300 toward zero", 300, 1, 1, 44},
+  };
+  for (int run = 0; run < 6; ++run) {
+    const int mode = run % 3;
+    const Solver solver{run < 3, run % 2 == 0};
+    for (const Row& r : rows) {
+      TermManager tm;
+      const Term* f = tm.make_constant(tm.make_symbol("f", tm.get_fp_type(8, 23)));
+      const Term* rms[] = {tm.make_fprounding_even(), tm.make_fprounding_zero(), tm.make_fprounding_plus_inf(),
+                           tm.make_fprounding_minus_inf()};
+      const Term* value = tm.make_fp_rat_number(zolv::QNumber(r.num, r.den), 8, 23, tm.make_fprounding_even());
+      const Term* conv = tm.make_fp_to_bv(8, rms[r.mode], f);
+      for (int guess : {r.result, r.result + 1}) {
+        zolv::Configuration cfg = config_for(mode, solver);
+        zolv::Environment env(&cfg, &tm);
+        env.assert_formula(tm.make_fp_equal(f, value));
+        env.assert_formula(tm.make_equal(conv, tm.make_bv_number(guess & 0xff, 8)));
+        EXPECT_EQ(env.check(), guess == r.result ? 1 : 0) << r.what << " guess " << guess << " run " << run;
+      }
+      // A symbolic rounding mode fixed by the floating-point side.
+      if (r.num == 5 && r.den == 2) {
+        const Term* rm = tm.make_constant(tm.make_symbol("rm", tm.get_fprounding_type()));
+        const Term* sym = tm.make_fp_to_bv(8, rm, f);
+        for (int guess : {r.result, r.result == 2 ? 3 : 2}) {
+          zolv::Configuration cfg = config_for(mode, solver);
+          zolv::Environment env(&cfg, &tm);
+          env.assert_formula(tm.make_fp_equal(f, value));
+          env.assert_formula(tm.make_equal(rm, rms[r.mode]));
+          env.assert_formula(tm.make_equal(sym, tm.make_bv_number(guess & 0xff, 8)));
+          EXPECT_EQ(env.check(), guess == r.result ? 1 : 0) << r.what << " symbolic, guess " << guess << " run " << run;
+        }
+      }
+      // The IEEE pattern of 2.5 is 0x40200000; its top byte is 0x40.
+      if (r.num == 5 && r.den == 2 && r.mode == 1) {
+        zolv::Configuration cfg = config_for(mode, solver);
+        zolv::Environment env(&cfg, &tm);
+        env.assert_formula(tm.make_fp_equal(f, value));
+        const Term* top = tm.make_bv_extract(31, 24, tm.make_fp_as_ieeebv(f));
+        env.assert_formula(tm.make_not(tm.make_equal(top, tm.make_bv_number(0x40, 8))));
+        EXPECT_EQ(env.check(), 0) << "ieee pattern run " << run;
+      }
+    }
   }
 }
 
