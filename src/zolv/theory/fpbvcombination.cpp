@@ -22,6 +22,13 @@ const Term* FpBvDpllCombination::make_bit_var(const Term* t, std::size_t i)
   return d_mgr->make_constant(d_mgr->make_unique_symbol(name, d_mgr->get_bool_type()));
 }
 
+bool FpBvDpllCombination::live(const Bits& b) const
+{
+  for (std::size_t i = 0; i < b.vars.size(); ++i)
+    if (b.vars[i] >= d_dpll->num_vars() || d_dpll->get_proxy_term(b.vars[i]) != b.terms[i]) return false;
+  return true;
+}
+
 void FpBvDpllCombination::tell_term(const Term* t)
 {
   if (d_logger && d_logger->verbosity() >= 4) log(4) << "telling fp<->bv interface term: " << t << endlog;
@@ -41,12 +48,17 @@ void FpBvDpllCombination::tell_term(const Term* t)
     n = 2;
     listener = d_fp;
   }
-  std::vector<int>& vars = d_bits[t];
-  if (!vars.empty()) return;
+  auto known = d_bits.find(t);
+  if (known != d_bits.end() && live(known->second) && known->second.vars.size() == n) return;
+  Bits& b = d_bits[t];
+  b.vars.clear();
+  b.terms.clear();
   for (std::size_t i = 0; i < n; ++i) {
+    const Term* bit = make_bit_var(t, i);
     int v = -1;
-    d_dpll->make_proxy(make_bit_var(t, i), &v);
-    vars.push_back(v);
+    d_dpll->make_proxy(bit, &v);
+    b.vars.push_back(v);
+    b.terms.push_back(bit);
     d_dpll->set_decision_var(v, false);
   }
   if (listener && n > 0) listener->fp_bv_comb_notify_tell(t);
@@ -57,8 +69,8 @@ void FpBvDpllCombination::retract_term(const Term* t)
   if (d_logger && d_logger->verbosity() >= 4) log(4) << "retracting fp<->bv interface term: " << t << endlog;
   auto it = d_bits.find(t);
   if (it == d_bits.end()) return;
-  for (int v : it->second)
-    if (v < d_dpll->num_vars()) d_dpll->set_decision_var(v, false);
+  if (live(it->second))
+    for (int v : it->second.vars) d_dpll->set_decision_var(v, false);
   d_bits.erase(it);
 }
 
@@ -67,15 +79,15 @@ void FpBvDpllCombination::get_bits(const Term* t, std::vector<const Term*>& bits
   bits.clear();
   auto it = d_bits.find(t);
   if (it == d_bits.end()) return;
-  for (int v : it->second) bits.push_back(v < d_dpll->num_vars() ? d_dpll->get_proxy_term(v) : nullptr);
+  const bool ok = live(it->second);
+  for (const Term* b : it->second.terms) bits.push_back(ok ? b : nullptr);
 }
 
 const Term* FpBvDpllCombination::get_bit(const Term* t, std::size_t i)
 {
   auto it = d_bits.find(t);
-  if (it == d_bits.end() || i >= it->second.size()) return nullptr;
-  const int v = it->second[i];
-  return v < d_dpll->num_vars() ? d_dpll->get_proxy_term(v) : nullptr;
+  if (it == d_bits.end() || i >= it->second.terms.size() || !live(it->second)) return nullptr;
+  return it->second.terms[i];
 }
 
 void FpBvDpllCombination::get_bits_value(const Term* t, std::vector<lbool>& values)
@@ -83,7 +95,8 @@ void FpBvDpllCombination::get_bits_value(const Term* t, std::vector<lbool>& valu
   values.clear();
   auto it = d_bits.find(t);
   if (it == d_bits.end()) return;
-  for (int v : it->second) values.push_back(v < d_dpll->num_vars() ? d_dpll->var_value(v) : l_Undef);
+  const bool ok = live(it->second);
+  for (int v : it->second.vars) values.push_back(ok ? d_dpll->var_value(v) : l_Undef);
 }
 
 bool FpBvDpllCombination::debug_has_bit(const Term* t)
@@ -108,15 +121,22 @@ bool FpBvDpllCombination::activate_interface_equalities()
   if (d_logger && d_logger->verbosity() >= 4) log(4) << "activating fp<->bv interface terms" << endlog;
   bool activated = false;
   std::vector<lbool> bv, fp;
-  for (auto it = d_bits.begin(); it != d_bits.end(); ++it) {
-    const std::vector<int>& vars = it->second;
-    if (vars.empty()) continue;
-    if (vars[0] < d_dpll->num_vars() && d_dpll->is_decision_var(vars[0])) {
-      if (d_logger && d_logger->verbosity() >= 4) log(4) << it->first << " is already active" << endlog;
+  for (auto it = d_bits.begin(); it != d_bits.end();) {
+    // Terms whose variables went with a popped point are forgotten.
+    if (!live(it->second)) {
+      it = d_bits.erase(it);
       continue;
     }
-    d_bv->fp_bv_comb_get_bits_value(it->first, bv);
-    d_fp->fp_bv_comb_get_bits_value(it->first, fp);
+    const std::vector<int>& vars = it->second.vars;
+    const Term* t = it->first;
+    ++it;
+    if (vars.empty()) continue;
+    if (d_dpll->is_decision_var(vars[0])) {
+      if (d_logger && d_logger->verbosity() >= 4) log(4) << t << " is already active" << endlog;
+      continue;
+    }
+    d_bv->fp_bv_comb_get_bits_value(t, bv);
+    d_fp->fp_bv_comb_get_bits_value(t, fp);
     if (bv.empty()) continue;
     bool needed = false;
     for (std::size_t i = 0; i < bv.size() && !needed; ++i) {
@@ -124,9 +144,8 @@ bool FpBvDpllCombination::activate_interface_equalities()
       needed = (bv[i] & 2) || (f & 2) || bv[i] != f;
     }
     if (!needed) continue;
-    if (d_logger && d_logger->verbosity() >= 4) log(4) << "activated: " << it->first << endlog;
-    for (int v : vars)
-      if (v < d_dpll->num_vars()) d_dpll->set_decision_var(v, true);
+    if (d_logger && d_logger->verbosity() >= 4) log(4) << "activated: " << t << endlog;
+    for (int v : vars) d_dpll->set_decision_var(v, true);
     activated = true;
   }
   return activated;

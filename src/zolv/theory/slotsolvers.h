@@ -294,7 +294,15 @@ class FpBvDpllCombination : public FpBvCombination {
   Logger* d_logger;
   FpBvCombListener* d_fp = nullptr;
   FpBvCombListener* d_bv = nullptr;
-  hsh::HashMap<const Term*, std::vector<int>> d_bits;
+  // The engine variable and bit term of each bit: a popped backtrack point
+  // takes variables away and their indices come back for other terms, so
+  // an entry counts only while its variables still stand for its bits.
+  struct Bits {
+    std::vector<int> vars;
+    std::vector<const Term*> terms;
+  };
+  bool live(const Bits& b) const;
+  hsh::HashMap<const Term*, Bits> d_bits;
 };
 
 }  // namespace zolv

@@ -50,7 +50,7 @@ void AigWordClausifier::fp_to_bv(const Term* t)
 {
   if (logs(3)) log(3) << "fp_to_bv " << t << endlog;
   AigManager& m = aig_manager;
-  const Lit F = m.aig_false(), T = m.aig_true();
+  const Lit F = m.aig_false();
   const Term* rm = t->get_child(0);
   const Term* x = t->get_child(1);
   unsigned long E = 0, M = 0, w = 0;

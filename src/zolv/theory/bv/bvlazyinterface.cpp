@@ -251,6 +251,7 @@ void LazyBVSolverInterface::push_backtrack_point()
 {
   d_inner->push_backtrack_point();
   d_point_atoms.push_back(d_atom_trail.size());
+  d_point_shared.push_back(d_shared_trail.size());
   d_point_marks.push_back(nullptr);
   d_clausifier->push_backtrack_point();
 }
@@ -276,6 +277,18 @@ void LazyBVSolverInterface::pop_backtrack_point()
       }
     }
     d_atom_trail.resize(keep);
+    const std::size_t shared = d_point_shared.back();
+    d_point_shared.pop_back();
+    for (std::size_t i = shared; i < d_shared_trail.size(); ++i) {
+      auto it = d_shared_bits.find(d_shared_trail[i]);
+      if (it == d_shared_bits.end()) continue;
+      for (BvLit b : it->second) {
+        auto owner = b == l_undef || b.is_const() ? d_shared_by_var.end() : d_shared_by_var.find(b.var());
+        if (owner != d_shared_by_var.end() && owner->second == d_shared_trail[i]) d_shared_by_var.erase(owner);
+      }
+      d_shared_bits.erase(it);
+    }
+    d_shared_trail.resize(shared);
   }
   d_clausifier->pop_backtrack_point();
 }
@@ -575,6 +588,7 @@ void LazyBVSolverInterface::set_fp_bv_combination(FpBvCombination* c)
 
 void LazyBVSolverInterface::record_shared(const Term* t)
 {
+  if (d_shared_bits.find(t) == d_shared_bits.end()) d_shared_trail.push_back(t);
   BvLits& bits = d_shared_bits[t];
   bits.clear();
   d_clausifier->make_bits(t, bits, d_sink);

@@ -160,6 +160,9 @@ class LazyBVSolverInterface : public TheorySolver, public FpBvCombListener {
   // atoms and cached words go too.
   std::vector<const Term*> d_atom_trail;
   std::vector<std::size_t> d_point_atoms;
+  // The same for the shared terms of the FP/BV combination.
+  std::vector<const Term*> d_shared_trail;
+  std::vector<std::size_t> d_point_shared;
   std::vector<const Term*> d_point_marks;
 };
 

@@ -34,6 +34,7 @@ struct FpBv : ::testing::Test {
   void SetUp() override
   {
     logger.set_out(&logged);
+    logger.enable_all_sections(true);
     logger.set_verbosity(4);
     comb.set_bv_listener(&bv);
     comb.set_fp_listener(&fp);

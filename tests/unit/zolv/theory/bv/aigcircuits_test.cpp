@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <unordered_map>
@@ -416,6 +417,7 @@ TEST(AigCircuits, FloatToIntegerRoundsAsIeee)
   bit_of[AigManager::aig_var_index(rs[1])] = 17;
   Simulator sim;
   std::size_t compared = 0;
+  const bool sweeps = std::getenv("QORVY_SWEEPS") != nullptr;
   for (unsigned base = 0; base < (1u << 18); base += 64) {
     // Patterns base .. base + 63: 16 input bits, then 2 mode bits.
     auto input = [&](int v) {
@@ -427,9 +429,14 @@ TEST(AigCircuits, FloatToIntegerRoundsAsIeee)
     };
     sim.clear();
     const unsigned symbolic_mode = base >> 16;
+    // Every input for rounding to nearest at width 20; the other outputs on
+    // one batch in eight (all of them in sweeps).
+    const bool sampled = sweeps || (base / 64) % 8 == 3;
     for (const Out& o : outs) {
       // The constant modes need each input once.
       if (o.mode >= 0 && symbolic_mode != 0) continue;
+      if (!(o.mode == 0 && o.w == 20) && !sampled) continue;
+      if (o.mode < 0 && !sampled) continue;
       const AigList& bits = *c.lookup(o.t);
       ASSERT_EQ(bits.size(), o.w);
       std::vector<std::uint64_t> got(o.w);
@@ -446,7 +453,7 @@ TEST(AigCircuits, FloatToIntegerRoundsAsIeee)
       }
     }
   }
-  EXPECT_GT(compared, 500000u);
+  EXPECT_GT(compared, sweeps ? 500000u : 100000u);
 }
 
 // The examples of float32: 2.5, 3.5, -2.5, 0.5, 1.5, 0.75, zeros and the

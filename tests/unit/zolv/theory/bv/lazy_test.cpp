@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 
 #include "zolv/dpll/dpllsolver.h"
 #include "zolv/rewriting/stdtermsimplifier.h"
@@ -80,6 +81,25 @@ TEST_P(LazyFixture, ChecksFollowTheAssumedLiterals)
   zolv::QNumber n;
   ASSERT_TRUE(tm.is_number(v->get_symbol(), &n));
   EXPECT_TRUE(n < zolv::QNumber(3));
+}
+
+TEST_P(LazyFixture, LogLinesOfAssumptionsAndChecks)
+{
+  zolv::Logger logger;
+  std::ostringstream out;
+  logger.set_out(&out);
+  logger.set_verbosity(2);
+  logger.enable_all_sections(true);
+  bv->set_logger(&logger);
+  const Term* x = var("x", 4);
+  const Term* atom = tm.make_bv_ult(x, num(3, 4));
+  bv->tell_atom(atom);
+  bv->new_decision_level();
+  bv->assume(TheoryLit(atom));
+  EXPECT_TRUE(bv->check(false));
+  const std::string text = out.str();
+  for (const char* want : {"BV - Assumming: (", "BV - creating new level: ", "BV - Checking theory, approximation:0"})
+    EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
 }
 
 TEST_P(LazyFixture, EmptyMapAndConstantAtoms)
@@ -244,8 +264,9 @@ TEST_P(LazyFixture, ModelValues)
     const Term* ite = tm.make_term_ite(c, tm.make_bv_add(x, w), y);
     const Term* sum = tm.make_bv_add(ite, num(1, 4));
     EXPECT_EQ(bv->get_model_value(sum), num(3, 4)) << simplify;
-    const Term* other = tm.make_term_ite(tm.make_not(c), x, tm.make_bv_sub(y, x));
-    EXPECT_EQ(bv->get_model_value(other), num(4, 4)) << simplify;
+    // (A top-level if-then-else without bits is a leaf and has no value.)
+    const Term* other = tm.make_bv_add(tm.make_term_ite(tm.make_not(c), x, tm.make_bv_sub(y, x)), num(1, 4));
+    EXPECT_EQ(bv->get_model_value(other), num(5, 4)) << simplify;
     EXPECT_TRUE(bv->equal_in_model(tm.make_bv_add(x, x), tm.make_bv_sub(y, x)));
     EXPECT_FALSE(bv->equal_in_model(c, c));
     // A Boolean leaf the inner engine never saw gives no value, never a
