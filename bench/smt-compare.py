@@ -13,7 +13,7 @@ each tool and its ratio to z3.
 
   smt-compare.py --driver build/release/tests/unit/zolv/api/smt2_driver
                  [--logics QF_LRA,QF_BV] [-t SECONDS] [--no-generated]
-                 [--bv-modes 0,1,2] [--keep DIR]
+                 [--bv-modes 0,1,2] [--bv-lazy] [--keep DIR]
 
 Files: the seeds of each logic (shared data smtlib-seeds/LOGIC) and the
 generated families written by this script (seeded, so every run sees the
@@ -29,7 +29,9 @@ same files):
           bv-arith-W-S       random arithmetic (add, sub, mul, shifts, and,
                              or, xor, udiv, urem) at width W compared with
                              constants
-Our bit-vector runs are one tool per "theory.bv.bit_blast_mode".
+Our bit-vector runs are one tool per "theory.bv.bit_blast_mode"; with
+--bv-lazy also one lazy tool ("theory.bv.eager" false) per mode beside the
+eager one, whose ratio to the eager run of its mode is printed.
 """
 import argparse
 import os
@@ -187,6 +189,7 @@ def main():
     ap.add_argument('--logics', default='QF_LRA,QF_BV')
     ap.add_argument('-t', type=int, default=60)
     ap.add_argument('--bv-modes', default='0,1,2')
+    ap.add_argument('--bv-lazy', action='store_true')
     ap.add_argument('--no-generated', action='store_true')
     ap.add_argument('--keep', help='write the generated files here and keep them')
     a = ap.parse_args()
@@ -213,6 +216,8 @@ def main():
             if not files:
                 continue
             ours = ['ours'] if logic != 'QF_BV' else ['ours-m%s' % m for m in a.bv_modes.split(',') if m]
+            if logic == 'QF_BV' and a.bv_lazy:
+                ours += ['ours-lazy-m%s' % m for m in a.bv_modes.split(',') if m]
             peers = ['z3'] + (['boolector'] if btor and 'BV' in logic else [])
             tools = ours + peers
             stats = {t: [0, 0.0] for t in tools}
@@ -226,7 +231,10 @@ def main():
                 for tool in tools:
                     if tool.startswith('ours'):
                         argv = [a.driver, '-m', '-t', str(a.t)]
-                        if tool != 'ours':
+                        if tool.startswith('ours-lazy-m'):
+                            argv += ['-o', 'theory.bv.eager=false',
+                                     '-o', 'theory.bv.bit_blast_mode=' + tool[len('ours-lazy-m'):]]
+                        elif tool != 'ours':
                             argv += ['-o', 'theory.bv.bit_blast_mode=' + tool[len('ours-m'):]]
                         t, rc, out, err = timed(argv + [path], a.t)
                         v = first_verdict(out) if rc == 0 else 'error'
@@ -276,6 +284,10 @@ def main():
                 ratio = stats[tool][1] / stats['z3'][1] if stats['z3'][1] > 0 else 0.0
                 line = '  %-12s solved %3d/%d  PAR-2 %9.2f s  ratio to z3 %6.2f' % (
                     tool, stats[tool][0], len(files), stats[tool][1], ratio)
+                if tool.startswith('ours-lazy-m'):
+                    eager = 'ours-m' + tool[len('ours-lazy-m'):]
+                    if stats[eager][1] > 0:
+                        line += '  ratio to %s %6.2f' % (eager, stats[tool][1] / stats[eager][1])
                 print(line)
                 summary.append('%-7s %s' % (logic, line.strip()))
         print('\nall logics:')

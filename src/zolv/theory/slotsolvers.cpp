@@ -13,9 +13,4 @@ TheorySolver::LemmaInfo CardinalityCheckerBase::get_lemma(std::vector<TheoryLit>
   return info;
 }
 
-void FpBvDpllCombination::tell_term(const Term* t)
-{
-  throw TheorySolver::error("floating-point/bit-vector combination not available: ") << t->to_shallow_str();
-}
-
 }  // namespace zolv

@@ -258,7 +258,11 @@ class CardinalityCheckerBase {
   Logger* d_logger = nullptr;
 };
 
-// Links floating-point and bit-vector terms through shared bits.
+// Links floating-point and bit-vector terms through shared bits of the main
+// engine: each shared term gets one Boolean variable per bit, made no
+// decision variable; each side ties its own encoding to them, and a term on
+// whose bits the two sides disagree (or either is undecided) at a complete
+// Boolean model is activated: its bits become decision variables.
 class FpBvDpllCombination : public FpBvCombination {
  public:
   FpBvDpllCombination(TermManager* manager, DpllSolver* dpll, Logger* logger)
@@ -269,26 +273,36 @@ class FpBvDpllCombination : public FpBvCombination {
   void set_bv_listener(FpBvCombListener* l) { d_bv = l; }
   FpBvCombListener* get_fp_listener() const { return d_fp; }
   FpBvCombListener* get_bv_listener() const { return d_bv; }
-  // No term is shared before the floating-point side exists: a shared term
-  // is refused rather than left with unconstrained bits.
   void tell_term(const Term* t) override;
-  void retract_term(const Term*) override {}
-  void get_bits_value(const Term*, std::vector<lbool>& values) override { values.clear(); }
-  void get_bits(const Term*, std::vector<const Term*>& bits) override { bits.clear(); }
-  const Term* get_bit(const Term*, std::size_t) override { return nullptr; }
-  bool debug_has_bit(const Term*) override { return false; }
-  // True when pending shared terms were activated (only with both
-  // listeners set); nothing is ever pending yet.
-  bool activate_interface_equalities() { return false; }
+  void retract_term(const Term* t) override;
+  void get_bits_value(const Term* t, std::vector<lbool>& values) override;
+  void get_bits(const Term* t, std::vector<const Term*>& bits) override;
+  const Term* get_bit(const Term* t, std::size_t i) override;
+  bool debug_has_bit(const Term* t) override;
+  // True when some shared term was activated (only with both listeners).
+  bool activate_interface_equalities();
+  // The bit variable of bit i of t, ".<id>[i]" (a new term each call).
+  const Term* make_bit_var(const Term* t, std::size_t i);
   void set_logger(Logger* l) { d_logger = l; }
   Logger* get_logger() const { return d_logger; }
 
  private:
+  Logger& log(int level);
+
   TermManager* d_mgr;
   DpllSolver* d_dpll;
   Logger* d_logger;
   FpBvCombListener* d_fp = nullptr;
   FpBvCombListener* d_bv = nullptr;
+  // The engine variable and bit term of each bit: a popped backtrack point
+  // takes variables away and their indices come back for other terms, so
+  // an entry counts only while its variables still stand for its bits.
+  struct Bits {
+    std::vector<int> vars;
+    std::vector<const Term*> terms;
+  };
+  bool live(const Bits& b) const;
+  hsh::HashMap<const Term*, Bits> d_bits;
 };
 
 }  // namespace zolv

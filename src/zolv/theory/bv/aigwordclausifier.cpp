@@ -152,7 +152,6 @@ bool AigWordClausifier::is_terminal(const Term* t) { return is_terminal_term(tm,
 // The circuits of floating-point terms are not built here yet, so the
 // floating-point leaves stay unsupported whatever the flag says (a fresh
 // word for them would leave their bits unconstrained).
-void AigWordClausifier::set_fp_combination(bool on) { fp_combination = on; }
 
 bool AigWordClausifier::get_new_fp_terms(std::vector<const Term*>& out)
 {
@@ -397,6 +396,16 @@ void AigWordClausifier::call_hook(const Term* t, SymbolTag::tag tag)
   // circuit (a conversion from another theory, say) would lose its meaning.
   if ((tm->is_bv_type(type, nullptr) || type == tm->get_bool_type()) && is_terminal(t)) {
     generic_variable(t);
+    return;
+  }
+  // Floating-point terms inside bit-vector terms: fresh words, whose bits
+  // the floating-point side constrains through the combination.
+  if (fp_combination && tm->is_fp_type(type, nullptr, nullptr)) {
+    fp_variable(t);
+    return;
+  }
+  if (fp_combination && tm->is_fprounding_type(type)) {
+    fp_rounding_variable(t);
     return;
   }
   if (logs(1)) {

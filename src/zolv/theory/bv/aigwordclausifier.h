@@ -134,6 +134,15 @@ class AigWordClausifier : public WordClausifierInterface {
   void word_variable(const Term* t);
   void fp_variable(const Term* t);
   void fp_rounding_variable(const Term* t);
+  // The two constant bits of rounding mode m (0 nearest-even, 1 toward
+  // zero, 2 toward +inf, 3 toward -inf), bit 0 first.
+  std::vector<AigManager::Lit> fp_rounding(int m);
+  // Hooks while the floating-point combination is on: the rounded integer
+  // of the floating-point argument in the word's width (two's complement
+  // for negative values; NaN and infinities get what the circuit gives),
+  // and the argument's own word.
+  void fp_to_bv(const Term* t);
+  void fp_as_ieeebv(const Term* t);
 
   // Building blocks on words, bit 0 first; results are new words.
   typedef AigManager::Lit Lit;

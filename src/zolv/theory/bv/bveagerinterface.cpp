@@ -394,6 +394,7 @@ void EagerBVSolverInterface::do_fp_bv_bitblast(const Term* t)
   std::vector<const Term*> shared;
   d_combination->get_bits(t, shared);
   for (std::size_t i = 0; i < shared.size() && i < bits.size(); ++i) {
+    if (!shared[i]) continue;
     int v = -1;
     d_dpll->make_proxy(shared[i], &v);
     const BvLit x = bvlit_of_var(v);
@@ -421,7 +422,7 @@ void EagerBVSolverInterface::fp_bv_comb_get_bits_value(const Term* t, std::vecto
   std::vector<const Term*> shared;
   d_combination->get_bits(t, shared);
   for (const Term* b : shared) {
-    const int v = d_dpll->proxy_for_term(b);
+    const int v = b ? d_dpll->proxy_for_term(b) : -1;
     values.push_back(v < 0 ? l_Undef : d_dpll->var_value(v));
   }
 }

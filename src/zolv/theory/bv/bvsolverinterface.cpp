@@ -2,16 +2,23 @@
 #include "zolv/theory/bv/bvsolverinterface.h"
 
 #include "zolv/theory/bv/bveagerinterface.h"
+#include "zolv/theory/bv/bvlazyinterface.h"
 
 namespace zolv {
 
 BVSolverInterface::BVSolverInterface(Configuration::Theory::Bv* config, TermManager* manager, DpllSolver* dpll)
     : BvSolverBase(manager)
 {
-  if (!config->eager) throw error("lazy bit-vector solver not available");
-  auto* eager = new bv::eager::EagerBVSolverInterface(config, manager, dpll);
-  d_inner = eager;
-  d_listener = eager;
+  // The lazy solver never sees the main engine.
+  if (config->eager) {
+    auto* eager = new bv::eager::EagerBVSolverInterface(config, manager, dpll);
+    d_inner = eager;
+    d_listener = eager;
+  } else {
+    auto* lazy = new bv::lazy::LazyBVSolverInterface(config, manager);
+    d_inner = lazy;
+    d_listener = lazy;
+  }
 }
 
 BVSolverInterface::~BVSolverInterface() { delete d_inner; }

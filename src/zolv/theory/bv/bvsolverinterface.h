@@ -1,7 +1,7 @@
 // The bit-vector theory front: the manager's one bit-vector solver. It
 // chooses its inner solver once, by "theory.bv.eager", and forwards every
-// operation to it. Only the eager solver exists yet; the lazy choice is
-// refused at construction.
+// operation to it: the eager solver bit-blasts into the main engine, the
+// lazy one into an inner engine of its own.
 #pragma once
 
 #include "zolv/theory/slotsolvers.h"
@@ -16,8 +16,6 @@ class EagerBVSolverInterface;
 
 class BVSolverInterface : public BvSolverBase {
  public:
-  // Raises TheorySolver::error "lazy bit-vector solver not available" when
-  // "theory.bv.eager" is false.
   BVSolverInterface(Configuration::Theory::Bv* config, TermManager* manager, DpllSolver* dpll);
   ~BVSolverInterface() override;
 

@@ -227,7 +227,9 @@ void WordClausifier::call_hook(ClauseSink* sink, const Term* t, int tag)
     word_constant(sink, t);
     return;
   }
-  if (d_tm->is_bv_type(type, nullptr) || type == d_tm->get_bool_type()) {
+  // Only opaque leaves may become fresh bits: a conversion without its
+  // circuit (FP_TO_BV while the combination is off) would lose its meaning.
+  if ((d_tm->is_bv_type(type, nullptr) || type == d_tm->get_bool_type()) && is_terminal(t)) {
     generic_variable(sink, t);
     return;
   }

@@ -21,6 +21,7 @@
 #include "zolv/rewriting/stdtermsimplifier.h"
 #include "zolv/terms/smtlibprinter.h"
 #include "zolv/theory/bv/bvsolverinterface.h"
+#include "zolv/theory/proofmanager.h"
 
 namespace {
 
@@ -96,10 +97,17 @@ struct Outcome {
 
 // The formulas reach the bit-blasters as built: the borrowed term manager
 // does not simplify, and neither does the environment.
-zolv::Configuration config_for(int mode)
+struct Solver {
+  bool eager = true;
+  bool delay = true;
+};
+
+zolv::Configuration config_for(int mode, Solver s = {})
 {
   zolv::Configuration c;
   c.theory.bv.bit_blast_mode = mode;
+  c.theory.bv.eager = s.eager;
+  c.theory.bv.delay_propagated_eqs = s.delay;
   c.preprocessor.simplification = 0;
   c.model_generation = true;
   return c;
@@ -114,9 +122,9 @@ std::map<const Term*, const Term*> model_of(zolv::Environment& env, const std::v
   return m;
 }
 
-Outcome decide(TermManager& tm, const std::vector<const Term*>& fs, int mode)
+Outcome decide(TermManager& tm, const std::vector<const Term*>& fs, int mode, Solver s = {})
 {
-  zolv::Configuration cfg = config_for(mode);
+  zolv::Configuration cfg = config_for(mode, s);
   zolv::Environment env(&cfg, &tm);
   for (const Term* f : fs) env.assert_formula(f);
   Outcome o;
@@ -199,19 +207,157 @@ TEST(BvEnvironment, RandomFormulasAgreeAcrossModesAndWithPeers)
   }
 }
 
+// The lazy solver in the three bit-blast modes, with and without delayed
+// interface equalities: verdicts as the eager solver's and z3's, models
+// satisfying the formula by folding and according to z3.
+TEST(BvEnvironment, LazySolverAgreesWithTheEagerOneAndPeers)
+{
+  std::string z3 = zolv_test::find_program("z3");
+  TermManager tm;
+  BvGen gen(tm, 83);
+  const int formulas = 16;
+  std::vector<std::string> texts, ours;
+  std::vector<int> models;
+  std::string z3_script = "(set-option :print-success false)\n(set-option :timeout 20000)\n";
+  int sat = 0, unsat = 0;
+  for (int k = 0; k < formulas; ++k) {
+    const Term* f = formula(gen, tm, 3);
+    if (k % 4 == 1) {
+      unsigned long w = gen.pick_width();
+      const Term* a = gen.bv(w, 1);
+      const Term* b = gen.bv(w, 1);
+      // (a + b) - b = a refuted: unsatisfiable, cheap for any width.
+      f = tm.make_and(f, tm.make_not(tm.make_equal(tm.make_bv_sub(tm.make_bv_add(a, b), b), a)));
+    }
+    const std::string text = smt2(tm, f);
+    const Outcome eager = decide(tm, {f}, 0);
+    ASSERT_NE(eager.verdict, -1) << text;
+    int n = 0;
+    // Delayed interface equalities on every other formula.
+    const bool delay = k % 2 == 0;
+    for (int mode = 0; mode < 3; ++mode) {
+      {
+        Outcome o = decide(tm, {f}, mode, Solver{false, delay});
+        EXPECT_EQ(o.verdict, eager.verdict) << "mode " << mode << " delay " << delay << "\n" << text;
+        if (o.verdict == 1) {
+          EXPECT_EQ(folded(tm, f, o.model), tm.make_true()) << "mode " << mode << " model refuted\n" << text;
+          z3_script += "(push 1)\n" + without_header(smt2(tm, with_model(tm, f, o.model))) + "(check-sat)\n(pop 1)\n";
+          ++n;
+        }
+      }
+    }
+    texts.push_back(text);
+    ours.push_back(eager.verdict == 1 ? "sat" : "unsat");
+    models.push_back(n);
+    (eager.verdict == 1 ? sat : unsat)++;
+  }
+  EXPECT_GT(sat, formulas / 10);
+  EXPECT_GT(unsat, formulas / 10);
+  if (z3.empty()) return;
+  std::string verdicts = "(set-option :print-success false)\n";
+  for (const std::string& t : texts) verdicts += "(push 1)\n" + without_header(t) + "(check-sat)\n(pop 1)\n";
+  std::vector<std::string> lines = zolv_test::run_script(z3, {"-smt2"}, verdicts);
+  ASSERT_EQ(lines.size(), texts.size());
+  for (std::size_t k = 0; k < texts.size(); ++k)
+    if (lines[k] != "unknown") {
+      EXPECT_EQ(lines[k], ours[k]) << texts[k];
+    }
+  std::vector<std::string> checked = zolv_test::run_script(z3, {"-smt2"}, z3_script);
+  std::size_t at = 0;
+  for (std::size_t k = 0; k < texts.size(); ++k)
+    for (int i = 0; i < models[k]; ++i) {
+      ASSERT_LT(at, checked.size());
+      EXPECT_EQ(checked[at++], "sat") << "z3 refutes a lazy model\n" << texts[k];
+    }
+}
+
+// Proofs of the lazy solver: every "bv-conflict" node lists literals whose
+// conjunction z3 finds unsatisfiable, the engine's resolution part replays,
+// and the unsat core built from the proof is unsatisfiable in z3.
+TEST(BvEnvironment, LazyProofsHoldRealConflictsAndGiveUnsatCores)
+{
+  std::string z3 = zolv_test::find_program("z3");
+  TermManager tm;
+  BvGen gen(tm, 8301);
+  std::string conflicts = "(set-option :print-success false)\n", cores = conflicts;
+  std::vector<std::string> conflict_texts, core_texts;
+  int proofs = 0;
+  for (int k = 0; k < 60 && proofs < 12; ++k) {
+    // A few conjuncts, so that a core can leave some out.
+    std::vector<const Term*> fs;
+    for (int i = 0; i < 3; ++i) fs.push_back(formula(gen, tm, 2));
+    unsigned long w = gen.pick_width();
+    const Term* a = gen.bv(w, 1);
+    if (k % 2) fs.push_back(tm.make_bv_ult(tm.make_bv_add(a, tm.make_bv_number(1, w)), a));
+    const int mode = k % 3;
+    zolv::Configuration cfg = config_for(mode, Solver{false, k % 4 < 2});
+    cfg.proof_generation = true;
+    cfg.unsat_core_generation = 1;
+    cfg.model_generation = false;
+    cfg.preprocessor.toplevel_propagation = false;
+    zolv::Environment env(&cfg, &tm);
+    for (const Term* f : fs) env.assert_formula(f);
+    const int r = env.check();
+    ASSERT_NE(r, -1);
+    if (r != 0) continue;
+    // The same verdict from the eager solver.
+    EXPECT_EQ(decide(tm, fs, mode).verdict, 0);
+    zolv::proof::Proof* p = env.get_dpll_solver()->get_unsat_proof();
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(env.get_dpll_solver()->check_unsat_proof(p, nullptr));
+    ++proofs;
+    zolv::ProofManager pm(env.get_theory_manager(), env.get_dpll_solver(), p);
+    std::vector<const zolv::ExternalProof*> stack{pm.get()};
+    std::set<const zolv::ExternalProof*> seen;
+    while (!stack.empty()) {
+      const zolv::ExternalProof* n = stack.back();
+      stack.pop_back();
+      if (!n || !seen.insert(n).second) continue;
+      if (n->get_name() == "bv-conflict") {
+        const Term* conj = tm.make_true();
+        for (const zolv::ExternalProof* c : n->get_children()) {
+          ASSERT_TRUE(c->is_term());
+          conj = tm.make_and(conj, c->get_term());
+        }
+        conflict_texts.push_back(smt2(tm, conj));
+      }
+      for (const zolv::ExternalProof* c : n->get_children()) stack.push_back(c);
+    }
+    const Term* core = tm.make_true();
+    int in_core = 0;
+    for (auto it = env.unsat_core_begin(); it != env.unsat_core_end(); ++it, ++in_core) core = tm.make_and(core, *it);
+    EXPECT_GT(in_core, 0);
+    core_texts.push_back(smt2(tm, core));
+  }
+  EXPECT_GE(proofs, 5);
+  EXPECT_FALSE(conflict_texts.empty());
+  if (z3.empty()) return;
+  for (const std::string& t : conflict_texts) conflicts += "(push 1)\n" + without_header(t) + "(check-sat)\n(pop 1)\n";
+  for (const std::string& t : core_texts) cores += "(push 1)\n" + without_header(t) + "(check-sat)\n(pop 1)\n";
+  std::vector<std::string> a = zolv_test::run_script(z3, {"-smt2"}, conflicts);
+  ASSERT_EQ(a.size(), conflict_texts.size());
+  for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i], "unsat") << "not a conflict\n" << conflict_texts[i];
+  std::vector<std::string> b = zolv_test::run_script(z3, {"-smt2"}, cores);
+  ASSERT_EQ(b.size(), core_texts.size());
+  for (std::size_t i = 0; i < b.size(); ++i) EXPECT_EQ(b[i], "unsat") << "not a core\n" << core_texts[i];
+}
+
 // Random sequences of assertions, pushes, pops and checks in one environment
 // answer as a fresh environment given the assertions in force.
 TEST(BvEnvironment, IncrementalSequencesAgreeWithFreshEnvironments)
 {
-  for (int mode = 0; mode < 3; ++mode) {
+  for (int run = 0; run < 6; ++run) {
+    const int mode = run % 3;
+    // The eager solver, then the lazy one with and without delay.
+    const Solver solver{run < 3, run % 2 == 0};
     TermManager tm;
-    BvGen gen(tm, 1000 + static_cast<std::uint64_t>(mode));
-    zolv::Configuration cfg = config_for(mode);
+    BvGen gen(tm, 1000 + static_cast<std::uint64_t>(run));
+    zolv::Configuration cfg = config_for(mode, solver);
     zolv::Environment env(&cfg, &tm);
     std::vector<std::vector<const Term*>> frames(1);
-    std::mt19937 rng(7 + static_cast<unsigned>(mode));
+    std::mt19937 rng(7 + static_cast<unsigned>(run));
     int checks = 0;
-    for (int step = 0; step < 60; ++step) {
+    for (int step = 0; step < (run < 3 ? 60 : 30); ++step) {
       switch (rng() % 5) {
         case 0:
           env.push_backtrack_point();
@@ -228,8 +374,12 @@ TEST(BvEnvironment, IncrementalSequencesAgreeWithFreshEnvironments)
           for (auto& fr : frames) all.insert(all.end(), fr.begin(), fr.end());
           int r = env.check();
           ++checks;
-          Outcome fresh = decide(tm, all, mode);
-          ASSERT_EQ(r, fresh.verdict) << "mode " << mode << " step " << step;
+          Outcome fresh = decide(tm, all, mode, solver);
+          ASSERT_EQ(r, fresh.verdict) << "run " << run << " step " << step;
+          if (run >= 3) {
+            // And as the eager solver.
+            ASSERT_EQ(r, decide(tm, all, mode).verdict) << "run " << run << " step " << step;
+          }
           break;
         }
         default: {
@@ -239,7 +389,7 @@ TEST(BvEnvironment, IncrementalSequencesAgreeWithFreshEnvironments)
         }
       }
     }
-    EXPECT_GT(checks, 5);
+    EXPECT_GT(checks, 2);
   }
 }
 
@@ -252,7 +402,6 @@ TEST(BvEnvironment, RefusalsAreErrorsOfTheCheck)
   };
   const Case cases[] = {
       {"proofs with the eager solver", true, true, "EagerBVSolverInterface does not support proof generation"},
-      {"the lazy solver", false, false, "lazy bit-vector solver not available"},
   };
   for (const Case& c : cases) {
     TermManager tm;
@@ -289,15 +438,21 @@ TEST(BvEnvironment, UnsupportedTermsLeaveTheEnvironmentUsable)
     const Term* fp = tm.make_constant(tm.make_symbol("fp", tm.get_fp_type(8, 23)));
     const Term* conversion = tm.make_fp_to_bv(8, rm, fp);
     // An uninterpreted function into a bit-vector sort is EUF's (the
-    // cardinality checker bounds its classes); the conversion is refused.
+    // cardinality checker bounds its classes); the conversion is linked to
+    // the floating-point side, and 1 is a value it takes.
     for (const Term* t : {f, conversion}) {
       env.push_backtrack_point();
       env.assert_formula(tm.make_equal(t, tm.make_bv_number(1, 8)));
-      if (t == f)
-        EXPECT_EQ(env.check(), 1) << "mode " << mode;
-      else
-        EXPECT_THROW(env.check(), zolv::Exception) << "mode " << mode << " " << t->to_str();
+      EXPECT_EQ(env.check(), 1) << "mode " << mode << " " << t->to_str();
       env.pop_backtrack_point();
+    }
+    // Without the combination the conversion is refused.
+    {
+      zolv::Configuration plain = config_for(mode);
+      plain.theory.fp.bv_combination_enabled = false;
+      zolv::Environment alone(&plain, &tm);
+      alone.assert_formula(tm.make_equal(conversion, tm.make_bv_number(1, 8)));
+      EXPECT_THROW(alone.check(), zolv::Exception) << "mode " << mode;
     }
     env.assert_formula(tm.make_bv_ult(x, tm.make_bv_number(3, 8)));
     env.assert_formula(tm.make_bv_ult(tm.make_bv_number(1, 8), x));
@@ -307,16 +462,80 @@ TEST(BvEnvironment, UnsupportedTermsLeaveTheEnvironmentUsable)
   }
 }
 
+// Bit-vector terms over floating-point ones, decided by both solvers through
+// the FP/BV combination: the conversion of a float32 fixed by the
+// floating-point side to an integer word, and the IEEE bit pattern, in every
+// bit-blast mode with the eager and the lazy bit-vector solver.
+TEST(BvEnvironment, FloatingPointTermsInsideBitVectorAtoms)
+{
+  struct Row {
+    const char* what;
+    int num, den;  // the float's value
+    int mode;      // rounding: 0 even, 1 zero, 2 up, 3 down
+    int result;    // as a signed 8-bit integer
+  };
+  const Row rows[] = {
+      {"2.5 toward zero", 5, 2, 1, 2},   {"2.5 to even", 5, 2, 0, 2},      {"2.5 up", 5, 2, 2, 3},
+      {"3.5 to even", 7, 2, 0, 4},       {"-2.5 down", -5, 2, 3, -3},      {"0.75 to even", 3, 4, 0, 1},
+      {"300 toward zero", 300, 1, 1, 44},
+  };
+  for (int run = 0; run < 6; ++run) {
+    const int mode = run % 3;
+    const Solver solver{run < 3, run % 2 == 0};
+    // Each configuration takes every other row; the 2.5 rows in every one.
+    for (std::size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
+      const Row& r = rows[i];
+      if ((i + static_cast<std::size_t>(run)) % 2 && !(r.num == 5 && r.den == 2)) continue;
+      TermManager tm;
+      const Term* f = tm.make_constant(tm.make_symbol("f", tm.get_fp_type(8, 23)));
+      const Term* rms[] = {tm.make_fprounding_even(), tm.make_fprounding_zero(), tm.make_fprounding_plus_inf(),
+                           tm.make_fprounding_minus_inf()};
+      const Term* value = tm.make_fp_rat_number(zolv::QNumber(r.num, r.den), 8, 23, tm.make_fprounding_even());
+      const Term* conv = tm.make_fp_to_bv(8, rms[r.mode], f);
+      for (int guess : {r.result, r.result + 1}) {
+        zolv::Configuration cfg = config_for(mode, solver);
+        zolv::Environment env(&cfg, &tm);
+        env.assert_formula(tm.make_fp_equal(f, value));
+        env.assert_formula(tm.make_equal(conv, tm.make_bv_number(guess & 0xff, 8)));
+        EXPECT_EQ(env.check(), guess == r.result ? 1 : 0) << r.what << " guess " << guess << " run " << run;
+      }
+      // A symbolic rounding mode fixed by the floating-point side.
+      if (r.num == 5 && r.den == 2) {
+        const Term* rm = tm.make_constant(tm.make_symbol("rm", tm.get_fprounding_type()));
+        const Term* sym = tm.make_fp_to_bv(8, rm, f);
+        for (int guess : {r.result, r.result == 2 ? 3 : 2}) {
+          zolv::Configuration cfg = config_for(mode, solver);
+          zolv::Environment env(&cfg, &tm);
+          env.assert_formula(tm.make_fp_equal(f, value));
+          env.assert_formula(tm.make_equal(rm, rms[r.mode]));
+          env.assert_formula(tm.make_equal(sym, tm.make_bv_number(guess & 0xff, 8)));
+          EXPECT_EQ(env.check(), guess == r.result ? 1 : 0) << r.what << " symbolic, guess " << guess << " run " << run;
+        }
+      }
+      // The IEEE pattern of 2.5 is 0x40200000; its top byte is 0x40.
+      if (r.num == 5 && r.den == 2 && r.mode == 1) {
+        zolv::Configuration cfg = config_for(mode, solver);
+        zolv::Environment env(&cfg, &tm);
+        env.assert_formula(tm.make_fp_equal(f, value));
+        const Term* top = tm.make_bv_extract(31, 24, tm.make_fp_as_ieeebv(f));
+        env.assert_formula(tm.make_not(tm.make_equal(top, tm.make_bv_number(0x40, 8))));
+        EXPECT_EQ(env.check(), 0) << "ieee pattern run " << run;
+      }
+    }
+  }
+}
+
 // A chain of 10^5 additions is blasted, converted and evaluated for the
 // model without recursion.
 TEST(BvEnvironment, DeepTermsNeedNoRecursion)
 {
-  for (int mode = 0; mode < 3; ++mode) {
+  for (int run = 0; run < 4; ++run) {
+    const int mode = run % 3;
     TermManager tm;
     // Values of operator terms are folded by the manager's simplifier.
     zolv::StdTermSimplifier simplifier(&tm);
     tm.set_simplifier(&simplifier);
-    zolv::Configuration cfg = config_for(mode);
+    zolv::Configuration cfg = config_for(mode, Solver{run < 3, true});
     zolv::Environment env(&cfg, &tm);
     const Term* x = tm.make_constant(tm.make_symbol("x", tm.get_bv_type(1)));
     const Term* y = tm.make_constant(tm.make_symbol("y", tm.get_bv_type(1)));

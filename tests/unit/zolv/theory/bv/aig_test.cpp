@@ -2,6 +2,8 @@
 // lists, the cache and the dispatch with its fallbacks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sstream>
 
 #include "zolv/terms/termmanager.h"
@@ -107,10 +109,10 @@ TEST(AigHelpers, UnsupportedTermsAreRefused)
   }
 }
 
-// Floating-point terms have no circuits in this clausifier yet: with or
-// without the combination they are refused after the log line, never given
-// unconstrained bits.
-TEST(AigHelpers, FloatingPointTermsAreUnsupported)
+// Without the combination floating-point terms are refused after the log
+// line, never given unconstrained bits; with it, leaves get fresh words
+// (reported once) and the conversion its circuit.
+TEST(AigHelpers, FloatingPointTermsNeedTheCombination)
 {
   TermManager tm;
   Helpers h(&tm);
@@ -123,22 +125,33 @@ TEST(AigHelpers, FloatingPointTermsAreUnsupported)
   const Term* f = tm.make_constant(tm.make_symbol("f", tm.get_fp_type(8, 23)));
   const Term* rm = tm.make_constant(tm.make_symbol("rm", tm.get_fprounding_type()));
   const Term* conversion = tm.make_fp_to_bv(8, tm.make_fprounding_zero(), f);
-  for (bool combination : {false, true}) {
-    h.set_fp_combination(combination);
-    for (const Term* t : {f, rm, conversion}) {
-      try {
-        h.call_hook(t, tm.get_tag(t->get_symbol()));
-        ADD_FAILURE() << t->to_str() << ": no error";
-      } catch (const AigWordClausifier::error& e) {
-        EXPECT_EQ(std::string(e.what()), "not supported! " + t->to_shallow_str());
-      }
-      EXPECT_FALSE(h.is_cached(t));
+  for (const Term* t : {f, rm, conversion}) {
+    try {
+      h.call_hook(t, tm.get_tag(t->get_symbol()));
+      ADD_FAILURE() << t->to_str() << ": no error";
+    } catch (const AigWordClausifier::error& e) {
+      EXPECT_EQ(std::string(e.what()), "not supported! " + t->to_shallow_str());
     }
+    EXPECT_FALSE(h.is_cached(t));
   }
   EXPECT_NE(out.str().find("BV:AIG Word clausifier - Trying to bitblast the unsuported term "), std::string::npos)
       << out.str();
   std::vector<const Term*> fresh;
   EXPECT_FALSE(h.get_new_fp_terms(fresh));
+  h.set_fp_combination(true);
+  h.bit_blast(conversion);
+  h.bit_blast(tm.make_fp_to_bv(4, rm, f));
+  ASSERT_TRUE(h.is_cached(f));
+  EXPECT_EQ(h.lookup(f)->size(), 32u);
+  EXPECT_EQ(h.lookup(rm)->size(), 2u);
+  EXPECT_EQ(h.lookup(conversion)->size(), 8u);
+  ASSERT_TRUE(h.get_new_fp_terms(fresh));
+  EXPECT_EQ(std::count(fresh.begin(), fresh.end(), f), 1);
+  EXPECT_FALSE(h.get_new_fp_terms(fresh));
+  // Off again, the conversion has no circuit.
+  h.set_fp_combination(false);
+  const Term* other = tm.make_fp_to_bv(16, tm.make_fprounding_zero(), f);
+  EXPECT_THROW(h.bit_blast(other), AigWordClausifier::error);
 }
 
 }  // namespace

@@ -5,6 +5,10 @@
 // random operands against the constants the term manager's simplifier folds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <unordered_map>
 #include <random>
@@ -354,6 +358,147 @@ TEST(AigCircuits, NumeralOperandsBuildNoGeneralCircuit)
   const AigList& x = *c.lookup(y);
   AigList sign(8, x[7]);
   EXPECT_EQ(*c.lookup(tm.make_bv_ashr(y, tm.make_bv_number(9, 8))), sign);
+}
+
+// The value of a finite binary16 pattern, exactly.
+double half_value(unsigned bits)
+{
+  const int sign = (bits >> 15) & 1, exp = (bits >> 10) & 31;
+  const unsigned frac = bits & 1023;
+  double v = exp == 0 ? std::ldexp(frac, -24) : std::ldexp(1024 + frac, exp - 25);
+  return sign ? -v : v;
+}
+
+// The low w bits of the two's complement of v rounded by mode (0 nearest
+// even, 1 toward zero, 2 toward +inf, 3 toward -inf), by the C library.
+std::uint64_t rounded(double v, int mode, unsigned w)
+{
+  double r = mode == 0 ? std::nearbyint(v) : mode == 1 ? std::trunc(v) : mode == 2 ? std::ceil(v) : std::floor(v);
+  std::int64_t i = static_cast<std::int64_t>(r);
+  return w >= 64 ? static_cast<std::uint64_t>(i) : static_cast<std::uint64_t>(i) & ((std::uint64_t(1) << w) - 1);
+}
+
+// FP_TO_BV of binary16 inputs simulated against the C library's rounding:
+// every finite input for each constant mode at widths 20 (no overflow) and
+// 4 (low bits only), and a symbolic mode whose two bits take each pattern.
+TEST(AigCircuits, FloatToIntegerRoundsAsIeee)
+{
+  TermManager tm;
+  AigWordClausifier c(&tm, false);
+  c.set_fp_combination(true);
+  const Term* x = tm.make_constant(tm.make_symbol("h", tm.get_fp_type(5, 10)));
+  const Term* rmv = tm.make_constant(tm.make_symbol("rm", tm.get_fprounding_type()));
+  const Term* modes[] = {tm.make_fprounding_even(), tm.make_fprounding_zero(), tm.make_fprounding_plus_inf(),
+                         tm.make_fprounding_minus_inf()};
+  struct Out {
+    const Term* t;
+    int mode;  // -1: the symbolic one
+    unsigned w;
+  };
+  std::vector<Out> outs;
+  for (unsigned w : {20u, 4u})
+    for (int m = 0; m < 4; ++m) outs.push_back({tm.make_fp_to_bv(w, modes[m], x), m, w});
+  outs.push_back({tm.make_fp_to_bv(20, rmv, x), -1, 20});
+  for (const Out& o : outs) c.bit_blast(o.t);
+  std::vector<const Term*> fresh;
+  ASSERT_TRUE(c.get_new_fp_terms(fresh));
+  // The variable is reported once, as are rounding-mode variables.
+  EXPECT_EQ(std::count(fresh.begin(), fresh.end(), x), 1);
+  // FP_AS_IEEEBV gives the variable's own handles.
+  c.bit_blast(tm.make_fp_as_ieeebv(x));
+  EXPECT_EQ(*c.lookup(tm.make_fp_as_ieeebv(x)), *c.lookup(x));
+  std::unordered_map<int, int> bit_of;
+  const AigList& xs = *c.lookup(x);
+  ASSERT_EQ(xs.size(), 16u);
+  for (int i = 0; i < 16; ++i) bit_of[AigManager::aig_var_index(xs[static_cast<std::size_t>(i)])] = i;
+  const AigList& rs = *c.lookup(rmv);
+  ASSERT_EQ(rs.size(), 2u);
+  bit_of[AigManager::aig_var_index(rs[0])] = 16;
+  bit_of[AigManager::aig_var_index(rs[1])] = 17;
+  Simulator sim;
+  std::size_t compared = 0;
+  const bool sweeps = std::getenv("QORVY_SWEEPS") != nullptr;
+  for (unsigned base = 0; base < (1u << 18); base += 64) {
+    // Patterns base .. base + 63: 16 input bits, then 2 mode bits.
+    auto input = [&](int v) {
+      const int bit = bit_of.at(v);
+      std::uint64_t word = 0;
+      for (unsigned j = 0; j < 64; ++j)
+        if (((base + j) >> bit) & 1) word |= std::uint64_t(1) << j;
+      return word;
+    };
+    sim.clear();
+    const unsigned symbolic_mode = base >> 16;
+    // Every input for rounding to nearest at width 20; the other outputs on
+    // one batch in eight (all of them in sweeps).
+    const bool sampled = sweeps || (base / 64) % 8 == 3;
+    for (const Out& o : outs) {
+      // The constant modes need each input once.
+      if (o.mode >= 0 && symbolic_mode != 0) continue;
+      if (!(o.mode == 0 && o.w == 20) && !sampled) continue;
+      if (o.mode < 0 && !sampled) continue;
+      const AigList& bits = *c.lookup(o.t);
+      ASSERT_EQ(bits.size(), o.w);
+      std::vector<std::uint64_t> got(o.w);
+      for (unsigned i = 0; i < o.w; ++i) got[i] = sim.value(bits[i], input);
+      for (unsigned j = 0; j < 64; ++j) {
+        const unsigned h = (base + j) & 0xffff;
+        if (((h >> 10) & 31) == 31) continue;  // NaN and infinities: any value
+        const int mode = o.mode >= 0 ? o.mode : static_cast<int>(symbolic_mode);
+        std::uint64_t value = 0;
+        for (unsigned i = 0; i < o.w; ++i) value |= ((got[i] >> j) & 1) << i;
+        ASSERT_EQ(value, rounded(half_value(h), mode, o.w))
+            << "input " << std::hex << h << std::dec << " " << half_value(h) << " mode " << mode << " width " << o.w;
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GT(compared, sweeps ? 500000u : 100000u);
+}
+
+// The examples of float32: 2.5, 3.5, -2.5, 0.5, 1.5, 0.75, zeros and the
+// smallest subnormal, and a value too wide for the word.
+TEST(AigCircuits, FloatToIntegerExamples)
+{
+  TermManager tm;
+  AigWordClausifier c(&tm, false);
+  c.set_fp_combination(true);
+  const Term* x = tm.make_constant(tm.make_symbol("f", tm.get_fp_type(8, 23)));
+  const Term* modes[] = {tm.make_fprounding_even(), tm.make_fprounding_zero(), tm.make_fprounding_plus_inf(),
+                         tm.make_fprounding_minus_inf()};
+  std::vector<const Term*> ts;
+  for (const Term* m : modes) ts.push_back(tm.make_fp_to_bv(8, m, x));
+  for (const Term* t : ts) c.bit_blast(t);
+  const AigList& xs = *c.lookup(x);
+  std::unordered_map<int, int> bit_of;
+  for (int i = 0; i < 32; ++i) bit_of[AigManager::aig_var_index(xs[static_cast<std::size_t>(i)])] = i;
+  auto eval = [&](float f, int mode) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    Simulator sim;
+    auto input = [&](int v) { return ((bits >> bit_of.at(v)) & 1) ? ~std::uint64_t(0) : 0; };
+    unsigned value = 0;
+    const AigList& out = *c.lookup(ts[static_cast<std::size_t>(mode)]);
+    for (unsigned i = 0; i < 8; ++i) value |= static_cast<unsigned>(sim.value(out[i], input) & 1) << i;
+    return value;
+  };
+  struct Row {
+    float f;
+    unsigned even, zero, up, down;
+  };
+  const float tiny = std::ldexp(1.0f, -149);
+  const Row rows[] = {
+      {2.5f, 2, 2, 3, 2},          {3.5f, 4, 3, 4, 3},         {-2.5f, 0xfe, 0xfe, 0xfe, 0xfd},
+      {0.5f, 0, 0, 1, 0},          {1.5f, 2, 1, 2, 1},         {0.75f, 1, 0, 1, 0},
+      {0.0f, 0, 0, 0, 0},          {-0.0f, 0, 0, 0, 0},        {tiny, 0, 0, 1, 0},
+      {-tiny, 0, 0, 0, 0xff},      {1000.25f, 0xe8, 0xe8, 0xe9, 0xe8},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(eval(r.f, 0), r.even) << r.f;
+    EXPECT_EQ(eval(r.f, 1), r.zero) << r.f;
+    EXPECT_EQ(eval(r.f, 2), r.up) << r.f;
+    EXPECT_EQ(eval(r.f, 3), r.down) << r.f;
+  }
 }
 
 }  // namespace

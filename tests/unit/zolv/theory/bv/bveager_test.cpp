@@ -9,6 +9,7 @@
 #include "zolv/dpll/dpllsolver.h"
 #include "zolv/terms/termmanager.h"
 #include "zolv/theory/bv/bveagerinterface.h"
+#include "zolv/theory/bv/bvlazyinterface.h"
 #include "zolv/theory/bv/bvsolverinterface.h"
 #include "zolv/theory/eqpropagator.h"
 #include "zolv/theory/polaritychecker.h"
@@ -231,12 +232,12 @@ TEST(BvFront, HoldsTheEagerSolverAndKeepsItsOwnHooks)
   front.set_logger(&log);
   EXPECT_EQ(front.get_inner()->get_logger(), &log);
   cfg.theory.bv.eager = false;
-  try {
-    zolv::BVSolverInterface lazy(&cfg.theory.bv, &tm, &dpll);
-    ADD_FAILURE() << "no error";
-  } catch (const zolv::TheorySolver::error& e) {
-    EXPECT_EQ(std::string(e.what()), "lazy bit-vector solver not available");
-  }
+  zolv::BVSolverInterface lazy(&cfg.theory.bv, &tm, &dpll);
+  EXPECT_STREQ(lazy.get_name(), "bv");
+  EXPECT_TRUE(dynamic_cast<zolv::bv::lazy::LazyBVSolverInterface*>(lazy.get_inner()));
+  EXPECT_EQ(lazy.get_stats().size(), 6u);
+  lazy.set_polarity_checker(&polarity);
+  EXPECT_EQ(lazy.get_inner()->get_polarity_checker(), nullptr);
 }
 
 }  // namespace

@@ -101,9 +101,10 @@ TEST_F(Cache, FloatingPointSwitch)
   wc.set_fp_combination(false);
   EXPECT_FALSE(wc.has_hook(zolv::SymbolTag::FP_TO_BV));
   EXPECT_FALSE(wc.has_hook(zolv::SymbolTag::FP_AS_IEEEBV));
-  // Off: the conversion is an opaque bit-vector leaf.
-  wc.bit_blast(conv, &sink);
-  EXPECT_EQ(sink.vars, 8);
+  // Off: the conversion is refused, never an unconstrained leaf (the
+  // floating-point side could not tie its bits to its argument).
+  EXPECT_THROW(wc.bit_blast(conv, &sink), zolv::bv::WordClausifier::error);
+  EXPECT_FALSE(wc.is_cached(conv));
   EXPECT_FALSE(wc.is_cached(f));
 }
 

@@ -1,0 +1,171 @@
+// The lazy bit-vector solver: bit-vector atoms are bit-blasted into an inner
+// DPLL engine of its own, and at each complete check the inner problem is
+// solved under the literals the main search assumed; an unsatisfiable answer
+// gives a conflict read back from the inner engine's final conflict (the
+// assumption-based core extraction of incremental SAT solving). With proofs
+// on, each conflict carries a BvProof exported under "bv-conflict".
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "zolv/dpll/dpllsolver.h"
+#include "zolv/theory/bv/atommap.h"
+#include "zolv/theory/bv/clausesink.h"
+#include "zolv/theory/bv/wordclausifierinterface.h"
+#include "zolv/theory/slotsolvers.h"
+#include "zolv/theory/theoryeq.h"
+#include "zolv/theory/theorysolver.h"
+#include "zolv/utils/configuration.h"
+#include "zolv/utils/hashmap.h"
+
+namespace zolv {
+namespace bv {
+namespace lazy {
+
+// Clauses of the clausifiers into the inner engine; bit literal v + 2 is
+// inner variable v, and no term has a proxy there.
+class LazyClauseSink : public ClauseSink {
+ public:
+  explicit LazyClauseSink(DpllSolver* dpll) : d_dpll(dpll) {}
+  BvLit new_atom() override { return bvlit_of_var(d_dpll->new_var()); }
+  bool get_proxy(const Term*, BvLit*) override { return false; }
+  void add_clause() override;
+  std::uint64_t num_clauses() const { return d_count; }
+
+  static dpll::Lit to_dpll(BvLit l) { return dpll::make_lit(l.var(), l.is_negative()); }
+
+ private:
+  DpllSolver* d_dpll;
+  std::vector<dpll::Lit> d_scratch;
+  std::uint64_t d_count = 0;
+};
+
+// The proof of one conflict: the literals whose conjunction the inner
+// problem refutes.
+class BvProof : public proof::Proof {
+ public:
+  explicit BvProof(std::vector<TheoryLit> lits) : d_lits(std::move(lits)) {}
+  const std::vector<TheoryLit>& get_lits() const { return d_lits; }
+
+ private:
+  std::vector<TheoryLit> d_lits;
+};
+
+class LazyBVSolverInterface : public TheorySolver, public FpBvCombListener {
+ public:
+  // config is not owned; the inner engine runs on a copy of its lazydpll
+  // record.
+  LazyBVSolverInterface(Configuration::Theory::Bv* config, TermManager* manager);
+  ~LazyBVSolverInterface() override;
+
+  const char* get_name() const override { return "bv"; }
+  void set_logger(Logger* logger) override;
+  void set_logger(Logger* logger, const char* section);
+  void set_termination_test(const TerminationTest* test) override;
+  std::pair<bool, bool> tell_atom(const Term* atom) override;
+  void retract_atom(const Term* atom) override;
+  void new_decision_level() override;
+  void cancel_until(int level) override;
+  void push_backtrack_point() override;
+  void pop_backtrack_point() override;
+  bool assume(TheoryLit lit) override;
+  bool assume(TheoryEq* eq) override;
+  bool check(bool approx) override;
+  void get_conflict(std::vector<TheoryLit>& out) override;
+  // The caller takes the reference.
+  proof::Proof* get_conflict_proof() override;
+  void build_model() override {}
+  const Term* get_model_value(const Term* t) override { return do_get_model_value(t, true); }
+  void build_abstract_model() override {}
+  bool equal_in_model(const Term* a, const Term* b) override;
+  bool is_alien(const Term* t) override;
+  void notify_interface_term(const Term* t) override;
+  Stats get_stats() const override;
+  // The interpolation driver is not part of this solver yet: both raise
+  // TheorySolver::error.
+  const Term* get_theory_interpolant(itp::TheoryAtomClassifier* classifier, proof::Proof* proof) override;
+  std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(itp::TheoryAtomClassifier* classifier,
+                                                            proof::Proof* proof, itp::EqItpMap* map) override;
+  ExternalProof* get_external_proof(ProofManager* manager, proof::Proof* proof) override;
+
+  void set_fp_bv_combination(FpBvCombination* c) override;
+  void fp_bv_comb_notify_tell(const Term* t) override;
+  void fp_bv_comb_get_bits_value(const Term* t, std::vector<lbool>& values) override;
+
+  Logger& log(int level);
+  void set_handle_boolean_connectives(bool b) { d_handle_bool = b; }
+  bool has_bv_comb_terms() const { return !d_shared_by_var.empty(); }
+  // Told for good: t's literal is asserted as a unit clause.
+  void tell_unlabeled_atom(const Term* t);
+  bool should_handle(const Term* atom) const;
+  void do_tell_atom(const Term* atom);
+
+  // Null when t has none; evaluate lets terms without bits be rebuilt from
+  // their parts.
+  const Term* do_get_model_value(const Term* t, bool evaluate);
+  const Term* evaluate_with_current_model(const Term* t);
+  // The inner model's truth of a Boolean term the inner engine knows (an
+  // atom or a bit-blasted term); null when it knows none.
+  const Term* bool_model_value(const Term* t);
+
+  // Views for tests.
+  const AtomMap& get_atom_map() const { return d_atoms; }
+  DpllSolver* get_inner() const { return d_inner; }
+  WordClausifierInterface* get_clausifier() const { return d_clausifier; }
+  LazyClauseSink* get_sink() const { return d_sink; }
+  const std::vector<TheoryLit>& get_trail() const { return d_trail; }
+  const std::vector<std::uint64_t>& get_level_marks() const { return d_level_marks; }
+  std::size_t num_assumed_eqs() const { return d_assumed_eqs.size(); }
+
+ private:
+  bool proofs_on() const;
+  bool has_foreign_leaf(const Term* atom);
+  void release_conflict_proof();
+  // Appends the literals that force the inner bits of shared terms to the
+  // main engine's values; false, with the conflict set, when a circuit fixes
+  // a bit against the main engine.
+  bool force_shared_bits(bool with_log);
+  void link_new_fp_terms();
+  void record_shared(const Term* t);
+  BvLit bit_of(const Term* t, std::size_t i) const;
+  void new_mark(const Term* t);
+
+  Configuration::Theory::Bv* d_config;
+  WordClausifierInterface* d_clausifier = nullptr;
+  LazyClauseSink* d_sink = nullptr;
+  AtomMap d_atoms;
+  std::vector<TheoryLit> d_trail;
+  std::vector<std::uint64_t> d_level_marks;
+  Configuration d_inner_config;
+  DpllSolver* d_inner = nullptr;
+  std::vector<dpll::Lit> d_assumptions;
+  std::vector<TheoryLit> d_conflict;
+  TheoryEq* d_conflict_eq = nullptr;
+  proof::Proof* d_conflict_proof = nullptr;
+  hsh::HashMap<TheoryLit, TheoryEq*> d_eq_by_atom;
+  std::vector<TheoryEq*> d_assumed_eqs;
+  bool d_interface_terms_seen = false;
+  const Term* d_interface_atom = nullptr;
+  const Term* d_last_told = nullptr;
+  bool d_handle_bool = false;
+  hsh::HashMap<const Term*, BvLits> d_shared_bits;
+  hsh::HashMap<int, const Term*> d_shared_by_var;
+  FpBvCombination* d_combination = nullptr;
+  const char* d_section = "BV";
+  hsh::HashMap<const Term*, char> d_foreign;
+  // The atoms added to the map, oldest first, and per open backtrack point
+  // the length of that list and the first term the clausifier cached inside
+  // it: a pop removes the clauses of the point from the inner engine, so its
+  // atoms and cached words go too.
+  std::vector<const Term*> d_atom_trail;
+  std::vector<std::size_t> d_point_atoms;
+  // The same for the shared terms of the FP/BV combination.
+  std::vector<const Term*> d_shared_trail;
+  std::vector<std::size_t> d_point_shared;
+  std::vector<const Term*> d_point_marks;
+};
+
+}  // namespace lazy
+}  // namespace bv
+}  // namespace zolv
