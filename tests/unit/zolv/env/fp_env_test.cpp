@@ -1,7 +1,8 @@
 // Floating-point formulas decided through the solver environment: random
 // formulas (fixed seed) against z3's verdicts, every model checked by z3
 // and by folding the formula over it; refusals through the environment
-// (proofs, modes not available yet).
+// (proofs, modes not available yet); the lazy mode against z3 and the
+// eager mode.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -55,12 +56,14 @@ std::vector<const Term*> leaves(TermManager& tm, const Term* f)
   return out;
 }
 
-TEST(FpEnvironment, RandomFormulasAgreeWithZ3)
+// Random formulas of a fixed seed decided in one floating-point mode, every
+// model checked by z3 and the verdicts held against z3's; the verdicts go
+// to *verdicts.
+void agree_with_z3(int fp_mode, int formulas, std::vector<std::string>* verdicts)
 {
   const std::string z3 = zolv_test::find_program("z3");
   TermManager tm;
   FpGen gen(tm, 84);
-  const int formulas = std::getenv("QORVY_SWEEPS") ? 500 : 60;
   std::vector<std::string> texts, ours;
   std::string script = "(set-option :print-success false)\n(set-option :timeout 10000)\n";
   int sat = 0, unsat = 0;
@@ -70,6 +73,7 @@ TEST(FpEnvironment, RandomFormulasAgreeWithZ3)
     zolv::Configuration cfg;
     cfg.model_generation = true;
     cfg.preprocessor.simplification = 0;
+    cfg.theory.fp.mode = fp_mode;
     zolv::Environment env(&cfg, &tm);
     env.assert_formula(f);
     int verdict = -1;
@@ -102,6 +106,7 @@ TEST(FpEnvironment, RandomFormulasAgreeWithZ3)
   }
   EXPECT_GT(sat, formulas / 10);
   EXPECT_GT(unsat, formulas / 20);
+  if (verdicts) *verdicts = ours;
   if (z3.empty()) GTEST_SKIP() << "z3 not installed";
   const std::vector<std::string> lines = zolv_test::run_script(z3, {"-smt2"}, script);
   std::size_t at = 0;
@@ -122,6 +127,25 @@ TEST(FpEnvironment, RandomFormulasAgreeWithZ3)
   }
 }
 
+TEST(FpEnvironment, RandomFormulasAgreeWithZ3)
+{
+  agree_with_z3(1, std::getenv("QORVY_SWEEPS") ? 500 : 60, nullptr);
+}
+
+// The lazy mode against z3 and against the eager mode on the same formulas.
+TEST(FpEnvironment, LazyModeAgreesWithZ3AndEagerMode)
+{
+  const int formulas = std::getenv("QORVY_SWEEPS") ? 500 : 30;
+  std::vector<std::string> eager, lazy;
+  {
+    testing::ScopedTrace trace(__FILE__, __LINE__, "mode 1");
+    agree_with_z3(1, formulas, &eager);
+  }
+  testing::ScopedTrace trace(__FILE__, __LINE__, "mode 0");
+  agree_with_z3(0, formulas, &lazy);
+  EXPECT_EQ(lazy, eager);
+}
+
 TEST(FpEnvironment, RefusalsComeBackAsErrors)
 {
   TermManager tm;
@@ -140,7 +164,7 @@ TEST(FpEnvironment, RefusalsComeBackAsErrors)
       EXPECT_STREQ(e.what(), "can't produce proofs");
     }
   }
-  for (int mode : {0, 2}) {
+  for (int mode : {2}) {
     zolv::Configuration cfg;
     cfg.theory.fp.mode = mode;
     try {
