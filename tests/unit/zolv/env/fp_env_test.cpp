@@ -1,8 +1,7 @@
 // Floating-point formulas decided through the solver environment: random
 // formulas (fixed seed) against z3's verdicts, every model checked by z3
 // and by folding the formula over it; refusals through the environment
-// (proofs, modes not available yet); the lazy mode against z3 and the
-// eager mode.
+// (proofs, the interval mode not available yet).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -56,14 +55,12 @@ std::vector<const Term*> leaves(TermManager& tm, const Term* f)
   return out;
 }
 
-// Random formulas of a fixed seed decided in one floating-point mode, every
-// model checked by z3 and the verdicts held against z3's; the verdicts go
-// to *verdicts.
-void agree_with_z3(int fp_mode, int formulas, std::vector<std::string>* verdicts)
+TEST(FpEnvironment, RandomFormulasAgreeWithZ3)
 {
   const std::string z3 = zolv_test::find_program("z3");
   TermManager tm;
   FpGen gen(tm, 84);
+  const int formulas = std::getenv("QORVY_SWEEPS") ? 500 : 60;
   std::vector<std::string> texts, ours;
   std::string script = "(set-option :print-success false)\n(set-option :timeout 10000)\n";
   int sat = 0, unsat = 0;
@@ -73,7 +70,6 @@ void agree_with_z3(int fp_mode, int formulas, std::vector<std::string>* verdicts
     zolv::Configuration cfg;
     cfg.model_generation = true;
     cfg.preprocessor.simplification = 0;
-    cfg.theory.fp.mode = fp_mode;
     zolv::Environment env(&cfg, &tm);
     env.assert_formula(f);
     int verdict = -1;
@@ -106,7 +102,6 @@ void agree_with_z3(int fp_mode, int formulas, std::vector<std::string>* verdicts
   }
   EXPECT_GT(sat, formulas / 10);
   EXPECT_GT(unsat, formulas / 20);
-  if (verdicts) *verdicts = ours;
   if (z3.empty()) GTEST_SKIP() << "z3 not installed";
   const std::vector<std::string> lines = zolv_test::run_script(z3, {"-smt2"}, script);
   std::size_t at = 0;
@@ -125,25 +120,6 @@ void agree_with_z3(int fp_mode, int formulas, std::vector<std::string>* verdicts
       ++at;
     }
   }
-}
-
-TEST(FpEnvironment, RandomFormulasAgreeWithZ3)
-{
-  agree_with_z3(1, std::getenv("QORVY_SWEEPS") ? 500 : 60, nullptr);
-}
-
-// The lazy mode against z3 and against the eager mode on the same formulas.
-TEST(FpEnvironment, LazyModeAgreesWithZ3AndEagerMode)
-{
-  const int formulas = std::getenv("QORVY_SWEEPS") ? 500 : 30;
-  std::vector<std::string> eager, lazy;
-  {
-    testing::ScopedTrace trace(__FILE__, __LINE__, "mode 1");
-    agree_with_z3(1, formulas, &eager);
-  }
-  testing::ScopedTrace trace(__FILE__, __LINE__, "mode 0");
-  agree_with_z3(0, formulas, &lazy);
-  EXPECT_EQ(lazy, eager);
 }
 
 TEST(FpEnvironment, RefusalsComeBackAsErrors)

@@ -5,10 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <random>
+#include <set>
 #include <sstream>
 
+#include "unit/zolv/terms/peer_run.h"
 #include "unit/zolv/theory/fp/fp_cases.h"
+#include "unit/zolv/theory/fp/fp_random.h"
 #include "zolv/dpll/dpllsolver.h"
+#include "zolv/terms/smtlibprinter.h"
 #include "zolv/theory/fp/fpbvlazysolver.h"
 #include "zolv/theory/fp/fpsolverinterface.h"
 #include "zolv/theory/fp/fpterms.h"
@@ -328,6 +334,108 @@ TEST(LazyFront, ModeZeroMakesTheLazySolver)
   const Term* x = tm.make_constant(tm.make_symbol("x", tm.get_fp_type(8, 23)));
   EXPECT_EQ(front.tell_atom(tm.make_fp_isnan(x)), std::make_pair(true, true));
   EXPECT_EQ(front.get_stats().at(0).first, "fpbv calls");
+}
+
+}  // namespace
+
+namespace {
+
+using fp_test::FpGen;
+
+// Conjunctions of random literals (the generator's atoms without
+// uninterpreted functions) decided by the lazy solver alone: verdicts
+// against z3, every sat model asserted back into z3 with the conjunction.
+TEST(LazyRandom, ConjunctionsAgreeWithZ3)
+{
+  const std::string z3 = zolv_test::find_program("z3");
+  if (z3.empty()) GTEST_SKIP() << "z3 not installed";
+  TermManager tm;
+  FpGen gen(tm, 93);
+  std::mt19937 rng(93);
+  const int rounds = std::getenv("QORVY_SWEEPS") ? 400 : 12;
+  std::string script = "(set-option :print-success false)\n(set-option :timeout 10000)\n";
+  std::vector<std::string> ours, texts;
+  auto print = [&](const Term* f) {
+    std::ostringstream out;
+    zolv::SmtLib2TermPrinterNoDefines(&tm, nullptr, "QF_FP", "").print_formula(out, f);
+    std::string body;
+    std::istringstream in(out.str());
+    for (std::string l; std::getline(in, l);)
+      if (l.rfind("(set-", 0) != 0) body += l + "\n";
+    return body;
+  };
+  for (int k = 0; k < rounds; ++k) {
+    Configuration cfg;
+    FpBvLazySolver solver(&cfg.theory.fp, &tm);
+    std::vector<const Term*> stack{gen.formula()}, atoms, leaves;
+    std::set<const Term*> seen;
+    bool foreign = false;
+    while (!stack.empty()) {
+      const Term* t = stack.back();
+      stack.pop_back();
+      if (!seen.insert(t).second) continue;
+      const zolv::Symbol* s = t->get_symbol();
+      if (tm.is_uninterpreted_function(s)) foreign = true;
+      if (solver.should_handle(t)) atoms.push_back(t);
+      const zolv::DataType* type = s->get_output_type();
+      if (t->get_arity() == 0 && tm.is_constant(s) && !tm.is_number(s, nullptr) &&
+          !zolv::fp::is_concrete_rounding(&tm, t) &&
+          (tm.is_fp_type(type, nullptr, nullptr) || tm.is_fprounding_type(type)))
+        leaves.push_back(t);
+      for (std::uint64_t i = 0; i < t->get_arity(); ++i) stack.push_back(t->get_child(i));
+    }
+    if (foreign || atoms.empty()) continue;
+    const Term* conj = tm.make_true();
+    solver.new_decision_level();
+    for (const Term* a : atoms) {
+      const bool neg = rng() % 2;
+      ASSERT_TRUE(solver.tell_atom(a).first);
+      solver.assume(TheoryLit(a, neg));
+      conj = tm.make_and(conj, neg ? tm.make_not(a) : a);
+    }
+    bool sat = false;
+    try {
+      sat = solver.check(false);
+    } catch (const zolv::Exception&) {
+      continue;  // operators the encoder refuses
+    }
+    const std::string text = print(conj);
+    texts.push_back(text);
+    ours.push_back(sat ? "sat" : "unsat");
+    script += "(push 1)\n" + text + "(check-sat)\n(pop 1)\n";
+    if (sat) {
+      const Term* with = conj;
+      for (const Term* c : leaves) {
+        const Term* v = solver.get_model_value(c);
+        if (v) with = tm.make_and(with, tm.make_equal(c, v));
+      }
+      script += "(push 1)\n" + print(with) + "(check-sat)\n(pop 1)\n";
+    } else {
+      std::vector<TheoryLit> out;
+      solver.get_conflict(out);
+      // The conflict alone must be unsat too.
+      const Term* core = tm.make_true();
+      for (TheoryLit l : out) core = tm.make_and(core, l.is_negated() ? tm.make_not(l.atom()) : l.atom());
+      script += "(push 1)\n" + print(core) + "(check-sat)\n(pop 1)\n";
+    }
+  }
+  ASSERT_GT(ours.size(), static_cast<std::size_t>(rounds / 4));
+  const std::vector<std::string> lines = zolv_test::run_script(z3, {"-smt2"}, script);
+  ASSERT_EQ(lines.size(), 2 * ours.size()) << "z3 answered too little";
+  int sats = 0;
+  for (std::size_t k = 0; k < ours.size(); ++k) {
+    sats += ours[k] == "sat";
+    if (lines[2 * k] != "unknown") {
+      EXPECT_EQ(lines[2 * k], ours[k]) << texts[k];
+    }
+    const std::string& second = lines[2 * k + 1];
+    if (second != "unknown") {
+      EXPECT_EQ(second, ours[k] == "sat" ? "sat" : "unsat")
+          << (ours[k] == "sat" ? "z3 refutes the model\n" : "the conflict is satisfiable\n") << texts[k];
+    }
+  }
+  EXPECT_GT(sats, 0);
+  EXPECT_LT(sats, static_cast<int>(ours.size()));
 }
 
 }  // namespace
