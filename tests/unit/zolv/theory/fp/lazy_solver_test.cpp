@@ -280,6 +280,19 @@ TEST_F(Lazy, ModelsAndRefusals)
   }
 }
 
+// An atom whose encoding folds to a constant still counts: not x = x is a
+// conflict on its own, though the inner solver takes no constant atom.
+TEST_F(Lazy, ConstantEncodingsStillCount)
+{
+  const Term* same = tm.make_equal(x, x);
+  ASSERT_NE(same, tm.make_true());
+  push_lit(same, false);
+  EXPECT_FALSE(solver->check(false));
+  std::vector<TheoryLit> out;
+  solver->get_conflict(out);
+  EXPECT_EQ(out, std::vector<TheoryLit>{TheoryLit(same, true)});
+}
+
 // Atoms told inside a backtrack point lose their inner clauses at its pop;
 // an atom still told is encoded again, so that its literal still counts.
 TEST_F(Lazy, BacktrackPoints)
