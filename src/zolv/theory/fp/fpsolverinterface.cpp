@@ -5,6 +5,7 @@
 #include <string>
 
 #include "zolv/theory/fp/fpbveagersolver.h"
+#include "zolv/theory/fp/fpbvlazysolver.h"
 
 namespace zolv {
 
@@ -18,8 +19,12 @@ FPSolverInterface::FPSolverInterface(Configuration::Theory::Fp* config, TermMana
       d_listener = s;
       break;
     }
-    case 0:
-      throw error("theory.fp.mode 0 (lazy bit-blasting) is not available yet");
+    case 0: {
+      auto* s = new fp::FpBvLazySolver(config, manager);
+      d_solver.reset(s);
+      d_listener = s;
+      break;
+    }
     case 2:
       throw error("theory.fp.mode 2 (interval search) is not available yet");
     default:

@@ -1,7 +1,7 @@
 // Floating-point formulas decided through the solver environment: random
 // formulas (fixed seed) against z3's verdicts, every model checked by z3
 // and by folding the formula over it; refusals through the environment
-// (proofs, modes not available yet).
+// (proofs, the interval mode not available yet).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -140,7 +140,7 @@ TEST(FpEnvironment, RefusalsComeBackAsErrors)
       EXPECT_STREQ(e.what(), "can't produce proofs");
     }
   }
-  for (int mode : {0, 2}) {
+  for (int mode : {2}) {
     zolv::Configuration cfg;
     cfg.theory.fp.mode = mode;
     try {

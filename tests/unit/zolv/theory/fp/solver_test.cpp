@@ -463,7 +463,7 @@ TEST(Front, ModesAndForwarding)
   EXPECT_EQ(front.get_solver()->get_polarity_checker(), nullptr);
   const Term* x = tm.make_constant(tm.make_symbol("x", tm.get_fp_type(8, 23)));
   EXPECT_EQ(front.tell_atom(tm.make_fp_isnan(x)), std::make_pair(true, true));
-  for (int mode : {0, 2, -1, 3}) {
+  for (int mode : {2, -1, 3}) {
     cfg.theory.fp.mode = mode;
     try {
       zolv::FPSolverInterface other(&cfg.theory.fp, &tm, &dpll);
