@@ -82,7 +82,8 @@ TABLE = [
     ('x = "ab"', "", "!(%s);" % member("x", "{x_eq_97;x_eq_98}"), None),
     ('"ab" = "ab"', "", "!(TRUE);", None),
     ('"ab" in "a";"b"', "", "!(TRUE);", None),
-    ('"ab" != "ab"', "", "!((!FALSE));", None),
+    ('"ab" != "ab"', "", "!((!TRUE));", None),
+    ('"ab" != "ba"', "", "!((!FALSE));", None),
     ('TRUE', "", "!(TRUE);", None),
     ('! x in "a"', "", "!((!%s));" % member("x", "{x_eq_97}"), None),
     ('x in "\xe9"', "", "!(%s);" % member("x", "{x_eq_233}"), None),
@@ -93,7 +94,8 @@ TABLE = [
     ('x in y ; "a"', "", None, "virelda: syntax error"),
     ('x = 5', "", None, "virelda: syntax error"),
     ('x = y = z', "", None, "virelda: syntax error"),
-    ('p->q', "", None, "virelda: syntax error"),
+    # Between strings "&" is read as a character predicate first.
+    ('x in "a" & y in "b"', "", None, "virelda: syntax error"),
     ('x in "a" * | "b"', "", None, "virelda: syntax error"),
     ('getProtocol("u") = "a"', "", None, "virelda: syntax error"),
     ('x @ in "a"', "", None, "virelda: illegal token: @"),
@@ -112,7 +114,7 @@ def language(qorvy, d):
             check(msg in out + err, "%r: no %r in\n%s%s" % (text, msg, out, err))
             check((rc != 0) == ("illegal token" not in msg), "%r: rc %d" % (text, rc))
     # Declarations newest first, the pair's DEFINE in list order and its use.
-    rc, out, err, smv = run(qorvy, d, "check_ercspec -i %s" % ercfile(d, 'x in "a" & y in "b" & x = y'))
+    rc, out, err, smv = run(qorvy, d, "check_ercspec -i %s" % ercfile(d, '(x in "a") & (y in "b") & x = y'))
     check(smv is not None and smv.index("VAR\ny: 0..255;") < smv.index("VAR\nx: 0..255;"), "y before x")
     check(smv is not None and "y_eq_x:=(y=x);" in smv and "x_eq_y" not in smv, "pair DEFINE")
     check(smv is not None and "{{{y_eq_x}[*];TRUE}" in spec_line(smv), "equation uses y_eq_x")
@@ -125,7 +127,7 @@ def language(qorvy, d):
     rc, out, err, _ = run(qorvy, d, "check_ercspec -h")
     check('usage: check_ercspec [-h] [ -n number | -p "erc-expr" ]' in err, "usage text:\n" + err)
     # A deep formula is refused with a message, not a crash.
-    deep = " & ".join(['x in "a"'] * 5000)
+    deep = " & ".join(['(x in "a")'] * 5000)
     rc, out, err, _ = run(qorvy, d, "check_ercspec -i %s" % ercfile(d, deep))
     check("nested too deeply" in err, "deep formula:\n" + err[-500:])
 
