@@ -126,6 +126,10 @@ def language(qorvy, d):
         check(rc != 0, "%s should fail" % cmd)
     rc, out, err, _ = run(qorvy, d, "check_ercspec -h")
     check('usage: check_ercspec [-h] [ -n number | -p "erc-expr" ]' in err, "usage text:\n" + err)
+    # The check reads its module as the model: a second one in the same
+    # session is refused by read_model, not decided on a mixed model.
+    rc, out, err, _ = run(qorvy, d, "check_ercspec -i %s\ncheck_ercspec -i %s" % (ercfile(d, 'x in "a"'), "f.erc"))
+    check(rc != 0 and "already read" in err and out.count("is false") == 1, "second check:\n" + err[-500:])
     # A deep formula is refused with a message, not a crash.
     deep = " & ".join(['(x in "a")'] * 5000)
     rc, out, err, _ = run(qorvy, d, "check_ercspec -i %s" % ercfile(d, deep))
