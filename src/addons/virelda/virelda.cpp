@@ -2,6 +2,7 @@
 #include "addons/virelda/virelda.h"
 
 #include "addons/virelda/Consistency.h"
+#include "addons/virelda/erc.h"
 #include "addons/virelda/hreltl/hreltl.h"
 #include "addons/virelda/pennox/pennox.h"
 #include "core/opt/OptsHandler.h"
@@ -38,6 +39,10 @@ void Virelda_Quit(TamrixEnv_ptr env)
 
 void Virelda_Cmd_init(TamrixEnv_ptr env)
 {
+  if (!TamrixEnv_get_flag(env, "virelda_commands_added")) {
+    Erc_Cmd_init(env);
+    TamrixEnv_set_flag(env, "virelda_commands_added", true);
+  }
   Consistency_Cmd_init(env);
   Hreltl_Cmd_init(env);
   Pennox_Cmd_init(env);
@@ -45,6 +50,10 @@ void Virelda_Cmd_init(TamrixEnv_ptr env)
 
 void Virelda_Cmd_quit(TamrixEnv_ptr env)
 {
+  if (TamrixEnv_get_flag(env, "virelda_commands_added")) {
+    Erc_Cmd_quit(env);
+    TamrixEnv_set_flag(env, "virelda_commands_added", false);
+  }
   Consistency_Cmd_quit(env);
   (void)Hreltl_Cmd_quit(env);
   (void)Pennox_Cmd_quit(env);
