@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "zolv/rewriting/stdtermsimplifier.h"
 #include "zolv/theory/fp/fpintervaldeduction.h"
 #include "zolv/theory/fp/fpterms.h"
 #include "zolv/theory/fp/fpvalueinterval.h"
@@ -82,6 +83,28 @@ void sort_unique(std::vector<const Term*>& v)
 
 }  // namespace
 
+// Evaluation folds constants through the manager's simplifier; a manager
+// without one borrows the solver's for the call.
+class FpAcdclSolver::SimplifierScope {
+ public:
+  explicit SimplifierScope(FpAcdclSolver* s) : d_mgr(s->d_mgr), d_set(!s->d_mgr->get_simplifier())
+  {
+    if (!d_set) return;
+    if (!s->d_simplifier) s->d_simplifier.reset(new StdTermSimplifier(s->d_mgr));
+    d_mgr->set_simplifier(s->d_simplifier.get());
+  }
+  ~SimplifierScope()
+  {
+    if (d_set) d_mgr->set_simplifier(nullptr);
+  }
+  SimplifierScope(const SimplifierScope&) = delete;
+  SimplifierScope& operator=(const SimplifierScope&) = delete;
+
+ private:
+  TermManager* d_mgr;
+  bool d_set;
+};
+
 FpAcdclSolver::FpAcdclSolver(Configuration::Theory::Fp* config, TermManager* tm, std::uint64_t conflict_budget)
     : TheorySolver(tm), d_config(config), d_budget(conflict_budget)
 {
@@ -112,6 +135,7 @@ bool FpAcdclSolver::should_handle(const Term* atom) const
 // would treat as a free variable although it is not one.
 const Term* FpAcdclSolver::prepare(const Term* atom)
 {
+  SimplifierScope scope(this);
   hsh::HashMap<const Term*, const Term*> done;
   std::vector<std::pair<const Term*, bool>> stack{{atom, false}};
   std::vector<const Term*> args;
@@ -245,7 +269,7 @@ bool FpAcdclSolver::is_alien(const Term* t) { return fp::is_alien(d_mgr, t); }
 
 void FpAcdclSolver::poll()
 {
-  if ((d_check_conflicts & 255) == 0) {
+  if ((d_check_conflicts & 63) == 1) {
     if (const TerminationTest* test = get_termination_test()) (*test)();
   }
   if (d_check_conflicts > d_budget)
@@ -266,6 +290,7 @@ bool FpAcdclSolver::holds_at_point(const std::vector<TheoryLit>& lits, const hsh
                                    const std::vector<const Term*>& rm_vars,
                                    const std::vector<IEEEFloat::rounding_mode>& modes)
 {
+  SimplifierScope scope(this);
   std::vector<const Term*> to;
   for (IEEEFloat::rounding_mode m : modes) to.push_back(mode_constant(d_mgr, m));
   for (TheoryLit l : lits) {
@@ -285,6 +310,15 @@ bool FpAcdclSolver::search(const std::vector<TheoryLit>& lits, const std::vector
 {
   FpIntervalDomain dom(d_mgr);
   FpBoundsTrail trail(dom);
+  // The pool does not destroy its cells: every bound goes back through the
+  // trail on each way out, exceptions included.
+  struct Unwind {
+    FpBoundsTrail& t;
+    ~Unwind()
+    {
+      while (!t.bounds.empty()) t.pop_bound();
+    }
+  } unwind{trail};
   FpIntervalDeductionManager ded(d_logger, dom, -1);
   for (std::size_t i = 0; i < rm_vars.size(); ++i) ded.set_rounding_value(rm_vars[i], modes[i]);
   std::vector<std::unique_ptr<FpTLitConstraint>> constraints;
@@ -303,10 +337,15 @@ bool FpAcdclSolver::search(const std::vector<TheoryLit>& lits, const std::vector
   auto propagate = [&]() -> bool {
     // The engine may narrow slowly (one ulp per round on some cycles):
     // stopping early only leaves more to split.
-    for (int round = 0; round < 64; ++round) {
+    for (int round = 0; round < 16; ++round) {
       const std::size_t before = trail.changed.size();
       for (const auto& c : constraints) {
         ++d_stats.propagations;
+        // Cycles such as x < y < x narrow one value per round: the work,
+        // not only the conflicts, is bounded.
+        if (++d_check_propagations > 50 * d_budget)
+          throw error("fp: the interval search gave up after ") << std::to_string(d_check_propagations)
+                                                                 << " propagation calls";
         std::vector<FpBoundElement*> out;
         if (!ded.deduce(trail, c.get(), out)) return false;
         for (std::size_t k = 0; k < out.size(); ++k) {
@@ -322,6 +361,8 @@ bool FpAcdclSolver::search(const std::vector<TheoryLit>& lits, const std::vector
     return true;
   };
   auto backtrack = [&]() -> bool {
+    // A conflict before any decision is the answer, not a search step.
+    if (levels.empty()) return false;
     ++d_stats.conflicts;
     ++d_check_conflicts;
     poll();
@@ -410,6 +451,7 @@ bool FpAcdclSolver::check(bool approx)
   ++d_stats.checks;
   d_have_answer = false;
   d_check_conflicts = 0;
+  d_check_propagations = 0;
   d_model.clear();
   d_rm_model.clear();
   std::vector<TheoryLit> lits, rm_lits;
@@ -477,6 +519,7 @@ const Term* FpAcdclSolver::get_model_value(const Term* t)
     from.push_back(it->first);
     to.push_back(mode_constant(d_mgr, it->second));
   }
+  SimplifierScope scope(this);
   const Term* u = from.empty() ? t : d_mgr->substitute(t, from, to);
   return evaluate_with_model(d_mgr, d_model, u);
 }

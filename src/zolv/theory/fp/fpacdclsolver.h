@@ -8,9 +8,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "zolv/terms/termmanager.h"
+#include "zolv/terms/termsimplifier.h"
 #include "zolv/theory/fp/fpintervaldomain.h"
 #include "zolv/theory/theorysolver.h"
 #include "zolv/utils/configuration.h"
@@ -31,8 +33,9 @@ class FpAcdclSolver : public TheorySolver {
   };
 
   // config is not owned. conflict_budget bounds the conflicts of one full
-  // check; past it the check raises TheorySolver::error (no verdict).
-  FpAcdclSolver(Configuration::Theory::Fp* config, TermManager* tm, std::uint64_t conflict_budget = 20000);
+  // check and 50 times it the propagation calls; past either the check
+  // raises TheorySolver::error "... gave up ..." (no verdict).
+  FpAcdclSolver(Configuration::Theory::Fp* config, TermManager* tm, std::uint64_t conflict_budget = 2000);
   ~FpAcdclSolver() override;
 
   const char* get_name() const override { return "fp"; }
@@ -58,6 +61,7 @@ class FpAcdclSolver : public TheorySolver {
   const stats& get_search_stats() const { return d_stats; }
 
  private:
+  class SimplifierScope;
   struct AtomInfo {
     const Term* work = nullptr;  // null for rounding-mode equalities
     int told = 0;
@@ -75,6 +79,7 @@ class FpAcdclSolver : public TheorySolver {
   Configuration::Theory::Fp* d_config;
   std::uint64_t d_budget;
   std::uint64_t d_check_conflicts = 0;
+  std::uint64_t d_check_propagations = 0;
   hsh::HashMap<const Term*, AtomInfo> d_atoms;
   std::vector<TheoryLit> d_assumed;
   std::vector<std::size_t> d_level_marks;
@@ -86,6 +91,7 @@ class FpAcdclSolver : public TheorySolver {
   hsh::HashMap<const Term*, IEEEFloat> d_model;
   hsh::HashMap<const Term*, int> d_rm_model;
   stats d_stats;
+  std::unique_ptr<TermSimplifier> d_simplifier;
 };
 
 }  // namespace fp

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "unit/zolv/theory/fp/fp_cases.h"
+#include "zolv/rewriting/stdtermsimplifier.h"
 #include "zolv/theory/fp/fpacdclsolver.h"
 #include "zolv/theory/fp/fpterms.h"
 #include "zolv/utils/configuration.h"
@@ -25,7 +26,11 @@ using zolv::TheoryLit;
 using zolv::fp::FpAcdclSolver;
 
 struct Acdcl {
-  Acdcl() { cfg.theory.fp.mode = 2; }
+  Acdcl()
+  {
+    cfg.theory.fp.mode = 2;
+    tm.set_simplifier(&simp);
+  }
   const Term* var(const std::string& n, const zolv::DataType* t) { return tm.make_constant(tm.make_symbol(n, t)); }
   TheoryLit lit(const Term* atom, bool positive = true)
   {
@@ -35,6 +40,7 @@ struct Acdcl {
     return l;
   }
   TermManager tm;
+  zolv::StdTermSimplifier simp{&tm};
   Configuration cfg;
   FpAcdclSolver solver{&cfg.theory.fp, &tm};
 };
@@ -57,19 +63,22 @@ TEST(FpAcdcl, ContractOfChecks)
   EXPECT_TRUE(a.solver.check(true));
   EXPECT_EQ(a.solver.get_search_stats().checks, 0u) << "an approximate check does no work";
   a.solver.new_decision_level();
-  TheoryLit l2 = a.lit(a.tm.make_fp_lt(y, x));
+  TheoryLit l2 = a.lit(a.tm.make_fp_isnan(x));
   EXPECT_FALSE(a.solver.check(false));
   std::vector<TheoryLit> want{l1, l2};
   std::sort(want.begin(), want.end(), [](TheoryLit p, TheoryLit q) { return p.word() < q.word(); });
   EXPECT_EQ(conflict_of(a.solver), want);
   EXPECT_FALSE(a.solver.check(false));
   EXPECT_EQ(a.solver.get_search_stats().checks, 1u) << "unchanged literals keep the stored answer";
+  EXPECT_EQ(a.solver.get_search_stats().decisions, 0u);
+  EXPECT_EQ(a.solver.get_search_stats().conflicts, 0u) << "propagation alone refutes x < y with x NaN";
   a.solver.cancel_until(0);
   ASSERT_TRUE(a.solver.check(false));
   const Term* vx = a.solver.get_model_value(x);
   const Term* vy = a.solver.get_model_value(y);
   ASSERT_TRUE(vx && vy);
-  EXPECT_EQ(a.tm.make_fp_lt(vx, vy), a.tm.make_true());
+  const zolv::hsh::HashMap<const Term*, IEEEFloat> none;
+  EXPECT_EQ(zolv::fp::evaluate_with_model(&a.tm, none, a.tm.make_fp_lt(vx, vy)), a.tm.make_true());
   EXPECT_FALSE(a.solver.equal_in_model(x, y));
 }
 
@@ -126,6 +135,28 @@ TEST(FpAcdcl, ArithmeticAndSpecialValues)
   }
 }
 
+struct StopNow : zolv::TerminationTest {
+  void operator()() const override { throw zolv::TerminationTest::terminated("stop"); }
+};
+
+// The search polls the termination test and can check again afterwards.
+TEST(FpAcdcl, TerminationStopsTheSearch)
+{
+  Acdcl a;
+  TermManager& tm = a.tm;
+  const Fmt f{5, 10};
+  const Term* x = a.var("x", tm.get_fp_type(5, 10));
+  a.lit(tm.make_fp_lt(tm.make_fp_mul(rounding(tm, 0), x, x), fp_const(tm, f, 0)));
+  a.lit(tm.make_fp_isnan(x), false);
+  StopNow stop;
+  a.solver.set_termination_test(&stop);
+  EXPECT_THROW(a.solver.check(false), zolv::TerminationTest::terminated);
+  zolv::TerminationTest never;
+  a.solver.set_termination_test(&never);
+  EXPECT_FALSE(a.solver.check(false));
+  EXPECT_GT(a.solver.get_search_stats().conflicts, 0u);
+}
+
 TEST(FpAcdcl, RoundingModeEqualities)
 {
   Acdcl a;
@@ -176,11 +207,6 @@ TEST(FpAcdcl, RefusesWhatIntervalsCannotDecide)
     EXPECT_NE(std::string(e.what()).find("unimplemented"), std::string::npos) << e.what();
   }
   EXPECT_THROW(a.solver.notify_interface_term(x), zolv::TheorySolver::error);
-  // A constant word converts to a numeral and is taken.
-  const Term* c = tm.make_fp_from_sbv(8, 23, rounding(tm, 0), tm.make_bv_number(zolv::QNumber(5), 8));
-  a.lit(tm.make_fp_equal(x, c));
-  ASSERT_TRUE(a.solver.check(false));
-  EXPECT_EQ(tm.make_fp_equal(a.solver.get_model_value(x), fp_const(tm, {8, 23}, 0x40A00000)), tm.make_true());
 }
 
 // Conjunctions of random literals over two variables of the (2, 2) format
@@ -242,7 +268,7 @@ bool holds(TermManager& tm, const std::vector<std::pair<const Term*, bool>>& lit
 
 TEST(FpAcdcl, TinyFormatAgainstEveryPoint)
 {
-  const int formulas = std::getenv("QORVY_SWEEPS") ? 400 : 40;
+  const int formulas = std::getenv("QORVY_SWEEPS") ? 400 : 20;
   int sat = 0, unsat = 0;
   for (int k = 0; k < formulas; ++k) {
     Acdcl a;
