@@ -4,6 +4,7 @@
 // (proofs, modes not available yet).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -131,7 +132,8 @@ TEST(FpEnvironment, IntervalModeAgreesWithEagerModeAndZ3)
   const std::string z3 = zolv_test::find_program("z3");
   TermManager tm;
   FpGen gen(tm, 86);
-  const int formulas = std::getenv("QORVY_SWEEPS") ? 500 : 40;
+  gen.set_plain(true);
+  const int formulas = std::getenv("QORVY_SWEEPS") ? 500 : 20;
   std::vector<std::string> texts, ours;
   std::string script = "(set-option :print-success false)\n(set-option :timeout 10000)\n";
   int decided = 0, refused = 0, undecided = 0;
@@ -182,7 +184,9 @@ TEST(FpEnvironment, IntervalModeAgreesWithEagerModeAndZ3)
     script += "(push 1)\n" + text + "(check-sat)\n(pop 1)\n";
     if (verdicts[2] == 1) script += "(push 1)\n" + smt2(tm, with_model(tm, f, model)) + "(check-sat)\n(pop 1)\n";
   }
-  EXPECT_GT(decided, formulas / 4) << refused << " refused, " << undecided << " undecided";
+  EXPECT_EQ(refused, 0);
+  EXPECT_GT(decided, formulas / 2) << undecided << " undecided";
+  std::printf("interval mode: %d decided, %d undecided of %d\n", decided, undecided, formulas);
   if (z3.empty()) GTEST_SKIP() << "z3 not installed";
   const std::vector<std::string> lines = zolv_test::run_script(z3, {"-smt2"}, script);
   std::size_t at = 0;
