@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """Floating-point seed files through smt2_driver (Release) and z3 in one run.
 
-Usage: fp-compare.py [--driver PATH] [--limit SECONDS] [--modes 1,2] [-o NAME=VALUE]... [DATA_DIR]
+Usage: fp-compare.py [--driver PATH] [--limit SECONDS] [--modes 0,1,2] [-o NAME=VALUE]... [DATA_DIR]
 
 Every readable QF_FP file (those using fp.sqrt, fp.fma, fp.rem or
 fp.roundToIntegral are refused by the reader and listed) is run by our
-solver in each "theory.fp.mode" of --modes and by z3 under one time limit; verdicts are compared with each
+solver and by z3 under one time limit; verdicts are compared with each
 other and with the file's folder, every sat model is asserted back into z3
 with the file. A disagreement or a refuted model fails the run. Per file:
-verdict and time of both; per solver: solved count and PAR-2, and the ratio.
+verdict and time of each; per solver: solved count and PAR-2, and the ratio.
+--modes runs our solver once per "theory.fp.mode" given (default 1) and
+prints the ratio of each mode's PAR-2 to mode 1's.
 Without --driver, a Release build is made under build/fp-bench.
 """
 import argparse
@@ -36,7 +38,7 @@ def main():
     ap.add_argument('--driver')
     ap.add_argument('--limit', type=float, default=60)
     ap.add_argument('-o', '--option', action='append', default=[])
-    ap.add_argument('--modes', default='1,2')
+    ap.add_argument('--modes', default='1')
     ap.add_argument('data', nargs='?')
     a = ap.parse_args()
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -54,10 +56,10 @@ def main():
     opts = []
     for o in a.option:
         opts += ['-o', o]
-    modes = [m for m in a.modes.split(',') if m]
     files = sorted(os.path.join(d, f) for d, _, fs in os.walk(data) for f in fs if f.endswith('.smt2'))
+    modes = [m.strip() for m in a.modes.split(',') if m.strip()]
+    who_all = ['mode %s' % m for m in modes] + ['z3']
     failures = []
-    who_all = ['mode' + m for m in modes] + ['z3']
     times = {w: [] for w in who_all}
     solved = {w: 0 for w in who_all}
     print('%-45s ' % 'file' + ' '.join('%-8s %8s' % (w, 's') for w in who_all))
@@ -65,44 +67,45 @@ def main():
         text = open(f).read()
         folder = os.path.basename(os.path.dirname(f))
         name = os.path.join(folder, os.path.basename(f))
-        results = {}
+        runs = {}
         for m in modes:
-            results['mode' + m] = run([driver, '-m', '-t', str(int(a.limit)), '-o', 'theory.fp.mode=' + m] + opts + [f],
-                                      a.limit + 5)
+            runs['mode %s' % m] = run([driver, '-m', '-t', str(int(a.limit))] + opts +
+                                      ['-o', 'theory.fp.mode=%s' % m, f], a.limit + 5)
         zv, _, zt = run(['z3', '-T:%d' % int(a.limit), f], a.limit + 5)
-        if all(r[0].startswith('error') for r in results.values()):
-            print('%-45s refused: %s' % (name, results['mode' + modes[0]][0][:60]))
+        runs['z3'] = (zv, '', zt)
+        refused = [w for w in runs if w != 'z3' and runs[w][0].startswith('error')]
+        if refused:
+            print('%-45s refused by %s: %s' % (name, ', '.join(refused), runs[refused[0]][0][:60]))
             continue
-        results['z3'] = (zv, '', zt)
         for w in who_all:
-            v, out, t = results[w]
+            v, _, t = runs[w]
             ok = v in ('sat', 'unsat')
             solved[w] += ok
             times[w].append(t if ok else 2 * a.limit)
-            if w == 'z3' or not ok:
-                continue
-            if folder in ('sat', 'unsat') and v != folder:
-                failures.append('%s: %s %s against folder %s' % (name, w, v, folder))
-            for o in who_all:
-                ov = results[o][0]
-                if o != w and ov in ('sat', 'unsat') and ov != v:
-                    failures.append('%s: %s %s against %s %s' % (name, w, v, o, ov))
-            if v == 'sat':
+        for w in who_all[:-1]:
+            ov, out, _ = runs[w]
+            if ov in ('sat', 'unsat') and folder in ('sat', 'unsat') and ov != folder:
+                failures.append('%s: %s %s against folder %s' % (name, w, ov, folder))
+            if ov in ('sat', 'unsat') and zv in ('sat', 'unsat') and ov != zv:
+                failures.append('%s: %s %s against z3 %s' % (name, w, ov, zv))
+            if ov == 'sat':
                 pairs = out.splitlines()[1:]
                 body = '\n'.join(l for l in text.splitlines() if not l.startswith(('(check-sat', '(exit', '(get-')))
                 check = body + '\n' + '\n'.join('(assert %s)' % p for p in pairs) + '\n(check-sat)\n'
                 mv, _, _ = run(['z3', '-in', '-T:%d' % int(a.limit)], a.limit + 5, check)
                 if mv == 'unsat':
                     failures.append('%s: z3 refutes the model of %s' % (name, w))
-        print('%-45s ' % name + ' '.join('%-8s %8.2f' % (results[w][0][:8], results[w][2]) for w in who_all))
+        print('%-45s ' % name + ' '.join('%-8s %8.2f' % (runs[w][0][:8], runs[w][2]) for w in who_all))
     par = {w: sum(times[w]) for w in who_all}
-    for w in who_all:
-        line = 'solved: %s %d of %d, PAR-2 %.1f s' % (w, solved[w], len(times[w]), par[w])
-        if w != 'z3' and par['z3']:
-            line += ', ratio to z3 %.2f' % (par[w] / par['z3'])
-        if w != 'mode1' and 'mode1' in par and par['mode1'] and w != 'z3':
-            line += ', ratio to mode 1 %.2f' % (par[w] / par['mode1'])
-        print(line)
+    n = len(times['z3'])
+    print('solved: ' + ', '.join('%s %d' % (w, solved[w]) for w in who_all) + ' of %d' % n)
+    print('PAR-2: ' + ', '.join('%s %.1f s' % (w, par[w]) for w in who_all))
+    for w in who_all[:-1]:
+        print('ratio %s / z3: %.2f' % (w, par[w] / par['z3'] if par['z3'] else 0))
+    if 'mode 1' in par and par['mode 1']:
+        for w in who_all[:-1]:
+            if w != 'mode 1':
+                print('ratio %s / mode 1: %.2f' % (w, par[w] / par['mode 1']))
     for x in failures:
         print('FAIL', x)
     return 1 if failures else 0

@@ -6,6 +6,7 @@
 
 #include "zolv/theory/fp/fpacdclsolver.h"
 #include "zolv/theory/fp/fpbveagersolver.h"
+#include "zolv/theory/fp/fpbvlazysolver.h"
 
 namespace zolv {
 
@@ -19,8 +20,12 @@ FPSolverInterface::FPSolverInterface(Configuration::Theory::Fp* config, TermMana
       d_listener = s;
       break;
     }
-    case 0:
-      throw error("theory.fp.mode 0 (lazy bit-blasting) is not available yet");
+    case 0: {
+      auto* s = new fp::FpBvLazySolver(config, manager);
+      d_solver.reset(s);
+      d_listener = s;
+      break;
+    }
     case 2: d_solver.reset(new fp::FpAcdclSolver(config, manager)); break;
     default:
       throw error("theory.fp.mode " + std::to_string(config->mode) + " is not a floating-point mode (0, 1 or 2)");

@@ -1,7 +1,7 @@
 // Floating-point formulas decided through the solver environment: random
 // formulas (fixed seed) against z3's verdicts, every model checked by z3
 // and by folding the formula over it; refusals through the environment
-// (proofs, modes not available yet).
+// (proofs); the interval mode against the eager one and z3.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -244,16 +244,6 @@ TEST(FpEnvironment, RefusalsComeBackAsErrors)
       ADD_FAILURE() << "decided with proofs on";
     } catch (const zolv::Exception& e) {
       EXPECT_STREQ(e.what(), "can't produce proofs");
-    }
-  }
-  for (int mode : {0}) {
-    zolv::Configuration cfg;
-    cfg.theory.fp.mode = mode;
-    try {
-      zolv::Environment env(&cfg, &tm);
-      ADD_FAILURE() << "mode " << mode << " made an environment";
-    } catch (const zolv::Exception& e) {
-      EXPECT_NE(std::string(e.what()).find("theory.fp.mode " + std::to_string(mode)), std::string::npos);
     }
   }
 }

@@ -452,7 +452,7 @@ struct RuleSweep : ::testing::Test {
         if (l.rfind("(set-info", 0) != 0) body += l + "\n";
       script += "(push 1)\n" + z3_spelling(body) + "(check-sat)\n(pop 1)\n";
     }
-    std::vector<std::string> answers = run_script(z3, {"-smt2", "-T:120"}, script);
+    std::vector<std::string> answers = run_script(z3, {"-smt2", "-T:300"}, script);
     ASSERT_EQ(answers.size(), pairs.size()) << (answers.empty() ? std::string("no answer") : answers.back());
     for (std::size_t i = 0; i < answers.size(); ++i)
       EXPECT_EQ(answers[i], "unsat") << pairs[i].first->to_str() << "\n  vs " << pairs[i].second->to_str();

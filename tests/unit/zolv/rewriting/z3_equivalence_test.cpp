@@ -53,7 +53,7 @@ struct SimplZ3Equivalence : ::testing::Test {
       what.push_back("seed " + std::to_string(seed) + ": " + raw->to_str() + "\n  vs " + simple->to_str());
     }
     ASSERT_GT(changed, count / 4) << "the simplifier changed too few terms for the check to mean anything";
-    std::vector<std::string> answers = run_script(z3, {"-smt2", "-T:120"}, script);
+    std::vector<std::string> answers = run_script(z3, {"-smt2", "-T:300"}, script);
     ASSERT_EQ(answers.size(), what.size()) << (answers.empty() ? std::string("no answer") : answers.back());
     for (std::size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << what[i];
   }

@@ -469,7 +469,7 @@ TEST(Front, ModesAndForwarding)
     zolv::FPSolverInterface interval(&cfg.theory.fp, &tm, &dpll);
     EXPECT_NE(dynamic_cast<zolv::fp::FpAcdclSolver*>(interval.get_solver()), nullptr);
   }
-  for (int mode : {0, -1, 3}) {
+  for (int mode : {-1, 3}) {
     cfg.theory.fp.mode = mode;
     try {
       zolv::FPSolverInterface other(&cfg.theory.fp, &tm, &dpll);

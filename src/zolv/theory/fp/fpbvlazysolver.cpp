@@ -1,0 +1,542 @@
+// The lazy floating-point solver: queued atoms, full checks that re-assert
+// the trail in the inner bit-vector solver, conflicts read back.
+#include "zolv/theory/fp/fpbvlazysolver.h"
+
+#include "zolv/dpll/dpllproof.h"
+#include "zolv/theory/eqpropagator.h"
+#include "zolv/theory/fp/fpterms.h"
+#include "zolv/theory/interfaceeq.h"
+#include "zolv/theory/proofmanager.h"
+#include "zolv/utils/ieeefloat.h"
+
+namespace zolv {
+namespace fp {
+
+// ---------------------------------------------------------------------------
+// The inner solver's view of the combination
+
+void FpBvLazySolver::FpBvEncCombination::get_bits_value(const Term* t, std::vector<lbool>& values)
+{
+  values.clear();
+  if (d_owner->d_combination) d_owner->d_combination->get_bits_value(d_owner->outer_of(t), values);
+}
+
+void FpBvLazySolver::FpBvEncCombination::get_bits(const Term* t, std::vector<const Term*>& bits)
+{
+  bits.clear();
+  if (d_owner->d_combination) d_owner->d_combination->get_bits(d_owner->outer_of(t), bits);
+}
+
+const Term* FpBvLazySolver::FpBvEncCombination::get_bit(const Term* t, std::size_t i)
+{
+  return d_owner->d_combination ? d_owner->d_combination->get_bit(d_owner->outer_of(t), i) : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Construction
+
+FpBvLazySolver::FpBvLazySolver(Configuration::Theory::Fp* config, TermManager* tm)
+    : TheorySolver(tm), d_config(config), d_bv_manager(new TermManager()), d_enc_combination(this)
+{
+  d_simplifier.reset(new StdTermSimplifier(d_bv_manager.get()));
+  d_bv_manager->set_simplifier(d_simplifier.get());
+  d_bv_manager->enable_simplifications(true);
+  d_encoder.reset(new FpBvEncoder(tm, d_bv_manager.get()));
+  d_inner.reset(new bv::lazy::LazyBVSolverInterface(&config->bv, d_bv_manager.get()));
+  d_inner->set_handle_boolean_connectives(true);
+  d_inner->set_logger(d_logger, "FP");
+  d_encoder->set_logger(d_logger);
+}
+
+FpBvLazySolver::~FpBvLazySolver()
+{
+  release_conflict_proof();
+  drop_conflict_eq();
+  d_inner.reset();
+  for (TheoryEq* e : d_eq_trail) e->destroy();
+}
+
+Logger& FpBvLazySolver::log(int level)
+{
+  Logger& l = (*d_logger)("FP");
+  l << loglevel(level);
+  if (level >= 0 && d_logger->verbosity() >= level && d_logger->section_enabled("FP")) l << "FP:BV - ";
+  return l;
+}
+
+bool FpBvLazySolver::proofs_on() const
+{
+  const Configuration* general = d_config->parent ? d_config->parent->parent : nullptr;
+  return general && general->proof_generation;
+}
+
+void FpBvLazySolver::set_logger(Logger* logger)
+{
+  TheorySolver::set_logger(logger);
+  d_inner->set_logger(d_logger, "FP");
+  d_encoder->set_logger(d_logger);
+}
+
+void FpBvLazySolver::set_termination_test(const TerminationTest* test)
+{
+  TheorySolver::set_termination_test(test);
+  d_inner->set_termination_test(test);
+  d_encoder->set_termination_test(test);
+}
+
+// ---------------------------------------------------------------------------
+// Atoms
+
+bool FpBvLazySolver::should_handle(const Term* atom) const
+{
+  switch (d_mgr->get_tag(atom->get_symbol())) {
+    case SymbolTag::FP_EQ:
+    case SymbolTag::FP_LT:
+    case SymbolTag::FP_LE:
+    case SymbolTag::FP_ISNAN:
+    case SymbolTag::FP_ISINF:
+    case SymbolTag::FP_ISZERO:
+    case SymbolTag::FP_ISSUBNORMAL: return true;
+    case SymbolTag::EQ: {
+      if (atom->get_arity() != 2) return false;
+      const DataType* type = atom->get_child(0)->get_symbol()->get_output_type();
+      return d_mgr->is_fp_type(type, nullptr, nullptr) || d_mgr->is_fprounding_type(type);
+    }
+    default: return false;
+  }
+}
+
+std::pair<bool, bool> FpBvLazySolver::tell_atom(const Term* atom)
+{
+  if (d_logger->verbosity() >= 4) log(4) << "tell_atom: " << d_mgr->to_shallow_str_literal(atom) << endlog;
+  if (!should_handle(atom)) {
+    if (d_logger->verbosity() >= 4)
+      log(4) << "don't have to handle this!: " << atom->get_symbol()->get_output_type()->to_str() << endlog;
+    return {false, false};
+  }
+  d_last_told = atom;
+  d_pending.push_back(atom);
+  return {true, true};
+}
+
+void FpBvLazySolver::tell_pending()
+{
+  while (!d_pending.empty()) {
+    const Term* a = d_pending.front();
+    d_pending.pop_front();
+    if (!d_encoder->get_cached(a)) do_tell_atom(a);
+  }
+}
+
+void FpBvLazySolver::map_term(const Term* inner, const Term* outer, const Term* side, bool atom)
+{
+  auto it = d_term_map.find(inner);
+  if (it == d_term_map.end()) d_map_trail.push_back(inner);
+  d_term_map[inner] = Origin{outer, side, atom};
+}
+
+void FpBvLazySolver::share_new_bv_terms()
+{
+  std::vector<const Term*> terms;
+  if (!d_encoder->get_new_bv_terms(terms)) return;
+  if (!d_combination) return;
+  for (const Term* b : terms) {
+    d_combination->tell_term(b);
+    const Term* v = d_encoder->get_cached(b);
+    if (!v) continue;
+    map_term(v, b, nullptr, false);
+    d_inner->fp_bv_comb_notify_tell(v);
+  }
+}
+
+const Term* FpBvLazySolver::encode(const Term* t, bool atom)
+{
+  d_side.clear();
+  const Term* enc = d_encoder->get_bv_encoding(t, &d_side);
+  const Term* conj = nullptr;
+  if (!d_side.empty()) {
+    conj = d_bv_manager->make_true();
+    for (const Term* c : d_side) conj = d_bv_manager->make_and(conj, c);
+  }
+  // The term map first: telling may already ask the combination about it.
+  map_term(enc, t, conj, atom);
+  if (atom) {
+    // Encodings that fold to constants or bare Boolean names are no
+    // bit-vector atoms to the inner solver, but they must still get a
+    // literal there, or their assumption would constrain nothing.
+    if (!d_inner->tell_atom(enc).first) d_inner->do_tell_atom(enc);
+  } else {
+    d_inner->fp_bv_comb_notify_tell(enc);
+  }
+  if (conj) d_inner->tell_unlabeled_atom(conj);
+  share_new_bv_terms();
+  return enc;
+}
+
+void FpBvLazySolver::do_tell_atom(const Term* atom) { encode(atom, true); }
+
+void FpBvLazySolver::fp_bv_comb_notify_tell(const Term* t) { encode(t, false); }
+
+void FpBvLazySolver::retract_atom(const Term* atom)
+{
+  if (d_logger->verbosity() >= 4) log(4) << "retract_atom: " << d_mgr->to_shallow_str_literal(atom) << endlog;
+  if (const Term* enc = d_encoder->get_cached(atom)) {
+    auto it = d_term_map.find(enc);
+    if (it != d_term_map.end() && it->second.outer == atom) {
+      if (it->second.side) d_inner->retract_atom(it->second.side);
+      d_inner->retract_atom(enc);
+      d_term_map.erase(it);
+    }
+    d_last_told = nullptr;
+    if (atom == d_alien_marker) {
+      d_has_alien = false;
+      d_alien_marker = nullptr;
+    }
+    d_encoder->retract_upto(atom);
+  }
+  while (!d_pending.empty()) {
+    const Term* back = d_pending.back();
+    d_pending.pop_back();
+    if (back == atom) break;
+  }
+}
+
+void FpBvLazySolver::push_backtrack_point()
+{
+  tell_pending();
+  d_point_marks.emplace_back(d_map_trail.size(), d_encoder->trail_size());
+  d_inner->push_backtrack_point();
+}
+
+void FpBvLazySolver::pop_backtrack_point()
+{
+  d_inner->pop_backtrack_point();
+  if (d_point_marks.empty()) return;
+  const auto [map_size, encoder_size] = d_point_marks.back();
+  d_point_marks.pop_back();
+  // The inner clauses of the point are gone: its encodings must be made
+  // again, and atoms still told go back on the queue for that.
+  d_encoder->retract_to_size(encoder_size);
+  std::vector<const Term*> requeue;
+  for (std::size_t i = map_size; i < d_map_trail.size(); ++i) {
+    auto it = d_term_map.find(d_map_trail[i]);
+    if (it == d_term_map.end()) continue;
+    if (it->second.atom && !d_encoder->get_cached(it->second.outer)) requeue.push_back(it->second.outer);
+    d_term_map.erase(it);
+  }
+  d_map_trail.resize(map_size);
+  // The trail of the map may hold keys erased and made again; what is left
+  // below the mark must still be in the map.
+  for (const Term* a : requeue) d_pending.push_back(a);
+}
+
+void FpBvLazySolver::notify_interface_term(const Term* t)
+{
+  if (const Term* enc = d_encoder->get_cached(t)) d_inner->notify_interface_term(enc);
+  if (d_mgr->is_fp_type(t->get_symbol()->get_output_type(), nullptr, nullptr) && !d_has_alien) {
+    d_has_alien = true;
+    d_alien_marker = d_last_told;
+  }
+}
+
+bool FpBvLazySolver::is_alien(const Term* t) { return fp::is_alien(d_mgr, t); }
+
+// ---------------------------------------------------------------------------
+// Literals and levels
+
+void FpBvLazySolver::new_decision_level()
+{
+  if (d_logger->verbosity() >= 4) log(4) << "creating new level" << endlog;
+  d_level_marks.push_back(d_trail.size());
+  d_eq_level_marks.push_back(d_eq_trail.size());
+}
+
+bool FpBvLazySolver::assume(TheoryLit lit)
+{
+  if (d_logger->verbosity() >= 4)
+    log(4) << "Assumming: (" << lit.atom()->get_id() << ") " << d_mgr->to_shallow_str_literal(lit.atom())
+           << (lit.is_negated() ? " (negated)" : "") << endlog;
+  d_trail.push_back(lit);
+  ++d_constraints[lit.atom()];
+  return true;
+}
+
+void FpBvLazySolver::drop_conflict_eq()
+{
+  if (d_conflict_eq && d_conflict_eq_owned) d_conflict_eq->destroy();
+  d_conflict_eq = nullptr;
+  d_conflict_eq_owned = false;
+}
+
+bool FpBvLazySolver::assume(TheoryEq* eq)
+{
+  if (!d_has_alien) return true;
+  const DataType* type = eq->left->get_symbol()->get_output_type();
+  if (!d_mgr->is_fp_type(type, nullptr, nullptr) && !d_mgr->is_fprounding_type(type)) {
+    if (d_logger->verbosity() >= 4) log(4) << "not my problem .." << endlog;
+    return true;
+  }
+  if (d_logger->verbosity() >= 4)
+    log(4) << "Asserting theory eq: " << eq->left->get_id() << " = " << eq->right->get_id() << endlog;
+  const Term* e = make_interface_equality(d_mgr, eq->left, eq->right);
+  if (e == d_mgr->make_true()) return true;
+  if (e == d_mgr->make_false()) {
+    drop_conflict_eq();
+    d_conflict_eq = eq->new_copy();
+    d_conflict_eq_owned = true;
+    return false;
+  }
+  d_pending.push_back(e);
+  const TheoryLit lit(e);
+  d_trail.push_back(lit);
+  ++d_constraints[e];
+  TheoryEq* copy = eq->new_copy();
+  d_eq_trail.push_back(copy);
+  d_eq_map[lit] = copy;
+  return true;
+}
+
+void FpBvLazySolver::cancel_until(int level)
+{
+  if (d_logger->verbosity() >= 4) log(4) << "canceling until: " << level << endlog;
+  if (level < 0 || static_cast<int>(d_level_marks.size()) - level <= 0) return;
+  const std::size_t keep = d_level_marks[static_cast<std::size_t>(level)];
+  while (d_trail.size() > keep) {
+    auto it = d_constraints.find(d_trail.back().atom());
+    if (it != d_constraints.end() && --it->second == 0) d_constraints.erase(it);
+    d_trail.pop_back();
+  }
+  d_level_marks.resize(static_cast<std::size_t>(level));
+  // A conflict of a cancelled level is moot, and a conflicting equality of
+  // the trail is about to be released.
+  drop_conflict_eq();
+  const std::size_t keep_eqs = d_eq_level_marks[static_cast<std::size_t>(level)];
+  while (d_eq_trail.size() > keep_eqs) {
+    TheoryEq* eq = d_eq_trail.back();
+    d_eq_trail.pop_back();
+    auto it = d_eq_map.find(TheoryLit(make_interface_equality(d_mgr, eq->left, eq->right)));
+    if (it != d_eq_map.end() && it->second == eq) d_eq_map.erase(it);
+    eq->destroy();
+  }
+  d_eq_level_marks.resize(static_cast<std::size_t>(level));
+}
+
+// ---------------------------------------------------------------------------
+// Full checks and conflicts
+
+const Term* FpBvLazySolver::inner_of(const Term* outer) const
+{
+  const Term* enc = d_encoder->get_cached(outer);
+  if (!enc) throw error("FpBvLazySolver: no encoding of " + d_mgr->to_shallow_str_literal(outer));
+  return enc;
+}
+
+const Term* FpBvLazySolver::outer_of(const Term* inner) const
+{
+  auto it = d_term_map.find(inner);
+  if (it == d_term_map.end())
+    throw error("FpBvLazySolver: inner term without an outer one: " + d_bv_manager->to_shallow_str_literal(inner));
+  return it->second.outer;
+}
+
+bool FpBvLazySolver::do_assume(TheoryLit lit)
+{
+  const TheoryLit inner(inner_of(lit.atom()), lit.is_negated());
+  d_assumed[inner] = lit;
+  return d_inner->assume(inner);
+}
+
+bool FpBvLazySolver::check(bool approx)
+{
+  if (d_logger->verbosity() >= 4) log(4) << "Checking theory, approximation:" << approx << endlog;
+  if (d_conflict_eq) return false;
+  if (approx) return true;
+  ++d_calls;
+  tell_pending();
+  // An atom whose encoding went with a retracted older one is made again.
+  for (TheoryLit l : d_trail)
+    if (!d_encoder->get_cached(l.atom())) do_tell_atom(l.atom());
+  d_assumed.clear();
+  d_inner->new_decision_level();
+  bool result = true;
+  for (TheoryLit l : d_trail) {
+    if (do_assume(l)) continue;
+    auto eq = d_eq_map.find(l);
+    if (eq != d_eq_map.end()) {
+      drop_conflict_eq();
+      d_conflict_eq = eq->second;
+    }
+    result = false;
+    break;
+  }
+  if (result) result = d_inner->check(false);
+  if (!result && !d_conflict_eq) {
+    d_inner->get_conflict(d_inner_conflict);
+    // The inner proof only lists what d_inner_conflict already holds.
+    if (proof::Proof* p = d_inner->get_conflict_proof()) p->decr_ref();
+  }
+  d_inner->cancel_until(0);
+  return result;
+}
+
+TheoryLit FpBvLazySolver::to_outer(TheoryLit l) const
+{
+  auto it = d_assumed.find(l);
+  if (it != d_assumed.end()) return it->second;
+  auto m = d_term_map.find(l.atom());
+  if (m != d_term_map.end()) return TheoryLit(m->second.outer, l.is_negated());
+  return l;
+}
+
+bool FpBvLazySolver::conflict_intersects(const hsh::HashSet<TheoryLit>& set) const
+{
+  for (TheoryLit l : d_inner_conflict)
+    if (set.find(to_outer(l)) != set.end()) return true;
+  return false;
+}
+
+void FpBvLazySolver::release_conflict_proof()
+{
+  if (d_conflict_proof) d_conflict_proof->decr_ref();
+  d_conflict_proof = nullptr;
+}
+
+void FpBvLazySolver::get_conflict(std::vector<TheoryLit>& out)
+{
+  release_conflict_proof();
+  const bool proofs = proofs_on();
+  if (d_conflict_eq) {
+    dpll::proof::TheoryProof* p = nullptr;
+    d_conflict_eq->explain(out, proofs ? &p : nullptr);
+    d_conflict_proof = p;
+    drop_conflict_eq();
+    return;
+  }
+  out.clear();
+  FpBvProof* fp_proof = proofs ? new FpBvProof() : nullptr;
+  d_conflict_proof = fp_proof;
+  proof::TheoryCombinationChain* chain = nullptr;
+  std::vector<TheoryLit> reasons;
+  for (TheoryLit l : d_inner_conflict) {
+    const TheoryLit o = to_outer(l);
+    if (fp_proof) fp_proof->lits.push_back(o);
+    auto eq = d_eq_map.find(o);
+    if (eq != d_eq_map.end()) {
+      reasons.clear();
+      dpll::proof::TheoryProof* p = nullptr;
+      if (eq->second->explain(reasons, proofs ? &p : nullptr)) {
+        out.insert(out.end(), reasons.begin(), reasons.end());
+        if (proofs) {
+          if (!chain) {
+            chain = new proof::TheoryCombinationChain(new dpll::proof::TheoryProof(this, fp_proof));
+            d_conflict_proof = chain;
+          }
+          chain->add_to_chain(eq->second->new_copy(), p);
+        }
+        continue;
+      }
+      if (p) p->decr_ref();
+    }
+    out.push_back(o);
+  }
+}
+
+proof::Proof* FpBvLazySolver::get_conflict_proof()
+{
+  proof::Proof* p = d_conflict_proof;
+  d_conflict_proof = nullptr;
+  return p;
+}
+
+ExternalProof* FpBvLazySolver::get_external_proof(ProofManager* pm, proof::Proof* p)
+{
+  if (ExternalProof* cached = pm->find_in_cache(p)) return cached;
+  auto* fp_proof = dynamic_cast<FpBvProof*>(p);
+  if (!fp_proof) throw error("FpBvLazySolver: not a floating-point conflict proof");
+  std::vector<ExternalProof*> kids;
+  for (TheoryLit l : fp_proof->lits)
+    kids.push_back(pm->get_term_proof(l.is_negated() ? d_mgr->make_not(l.atom()) : l.atom()));
+  ExternalProof* out = pm->new_ExternalProof("fp-conflict", kids);
+  pm->store_in_cache(p, out);
+  return out;
+}
+
+const Term* FpBvLazySolver::get_theory_interpolant(itp::TheoryAtomClassifier*, proof::Proof*)
+{
+  throw error("floating-point interpolation is not available in theory.fp.mode 0");
+}
+
+std::pair<proof::Proof*, proof::Proof*> FpBvLazySolver::split_mixed_proof(itp::TheoryAtomClassifier*, proof::Proof*,
+                                                                          itp::EqItpMap*)
+{
+  throw error("FpBvLazySolver::split_mixed_proof unimplemented");
+}
+
+TheorySolver::Stats FpBvLazySolver::get_stats() const
+{
+  Stats out{{"fpbv calls", std::to_string(d_calls)}};
+  for (const auto& [name, value] : d_inner->get_stats()) out.emplace_back("fpbv " + name, value);
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Models
+
+const Term* FpBvLazySolver::get_model_value(const Term* t)
+{
+  const DataType* type = t->get_symbol()->get_output_type();
+  unsigned long e = 0, m = 0;
+  const Term* enc = d_encoder->get_cached(t);
+  if (d_mgr->is_fp_type(type, &e, &m)) {
+    const Term* v = enc ? d_inner->get_model_value(enc) : nullptr;
+    QNumber bits;
+    if (!v || !d_bv_manager->is_number(v->get_symbol(), &bits)) return nullptr;
+    // Encodings hold the canonical NaN only; other NaN patterns (bits no
+    // constraint fixed) read as that NaN.
+    try {
+      IEEEFloat::from_bits(bits, IEEEFloat::format{e, m});
+    } catch (const IEEEFloat::error&) {
+      IEEEFloat f(IEEEFloat::format{e, m}, IEEEFloat::RM_NEAREST_EVEN);
+      f.self_nan();
+      bits = f.get_bits();
+    }
+    return d_mgr->make_fp_bits_number(bits, e, m);
+  }
+  if (d_mgr->is_fprounding_type(type)) {
+    const Term* v = enc ? d_inner->get_model_value(enc) : nullptr;
+    if (!v) return nullptr;
+    const Term* modes[4] = {d_mgr->make_fprounding_even(), d_mgr->make_fprounding_zero(),
+                            d_mgr->make_fprounding_plus_inf(), d_mgr->make_fprounding_minus_inf()};
+    for (int i = 0; i < 4; ++i)
+      if (v == d_encoder->rounding_word(i)) return modes[i];
+    return nullptr;
+  }
+  return nullptr;
+}
+
+bool FpBvLazySolver::equal_in_model(const Term* a, const Term* b)
+{
+  const Term* ea = d_encoder->get_cached(a);
+  const Term* eb = d_encoder->get_cached(b);
+  if (!ea || !eb) return false;
+  const Term* va = d_inner->get_model_value(ea);
+  return va && va == d_inner->get_model_value(eb);
+}
+
+// ---------------------------------------------------------------------------
+// Floating-point/bit-vector combination
+
+void FpBvLazySolver::set_fp_bv_combination(FpBvCombination* c)
+{
+  d_combination = c;
+  d_inner->set_fp_bv_combination(&d_enc_combination);
+}
+
+void FpBvLazySolver::fp_bv_comb_get_bits_value(const Term* t, std::vector<lbool>& values)
+{
+  values.clear();
+  if (const Term* enc = d_encoder->get_cached(t)) d_inner->fp_bv_comb_get_bits_value(enc, values);
+}
+
+}  // namespace fp
+}  // namespace zolv
