@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Floating-point seed files through smt2_driver (Release) and z3 in one run.
 
-Usage: fp-compare.py [--driver PATH] [--limit SECONDS] [--modes 0,1] [-o NAME=VALUE]... [DATA_DIR]
+Usage: fp-compare.py [--driver PATH] [--limit SECONDS] [--modes 0,1,2] [-o NAME=VALUE]... [DATA_DIR]
 
 Every readable QF_FP file (those using fp.sqrt, fp.fma, fp.rem or
 fp.roundToIntegral are refused by the reader and listed) is run by our

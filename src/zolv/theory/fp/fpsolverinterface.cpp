@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "zolv/theory/fp/fpacdclsolver.h"
 #include "zolv/theory/fp/fpbveagersolver.h"
 #include "zolv/theory/fp/fpbvlazysolver.h"
 
@@ -25,8 +26,7 @@ FPSolverInterface::FPSolverInterface(Configuration::Theory::Fp* config, TermMana
       d_listener = s;
       break;
     }
-    case 2:
-      throw error("theory.fp.mode 2 (interval search) is not available yet");
+    case 2: d_solver.reset(new fp::FpAcdclSolver(config, manager)); break;
     default:
       throw error("theory.fp.mode " + std::to_string(config->mode) + " is not a floating-point mode (0, 1 or 2)");
   }
@@ -51,14 +51,21 @@ void FPSolverInterface::set_fp_bv_combination(FpBvCombination* c)
   if (d_listener) d_listener->set_fp_bv_combination(c);
 }
 
+// A solver without the combination (the interval one) must not be left
+// silent about a term the bit-vector side shares: it would decide without
+// the bits.
 void FPSolverInterface::fp_bv_comb_notify_tell(const Term* t)
 {
-  if (d_listener) d_listener->fp_bv_comb_notify_tell(t);
+  if (!d_listener)
+    throw error("unimplemented: floating-point terms shared with bit-vectors in this mode: ") << t->to_shallow_str();
+  d_listener->fp_bv_comb_notify_tell(t);
 }
 
 void FPSolverInterface::fp_bv_comb_get_bits_value(const Term* t, std::vector<lbool>& values)
 {
-  if (d_listener) d_listener->fp_bv_comb_get_bits_value(t, values);
+  if (!d_listener)
+    throw error("unimplemented: floating-point terms shared with bit-vectors in this mode: ") << t->to_shallow_str();
+  d_listener->fp_bv_comb_get_bits_value(t, values);
 }
 
 TheorySolver* FpSolverFactory::make(int slot, Configuration::Theory* config, TermManager* manager, DpllSolver* dpll,

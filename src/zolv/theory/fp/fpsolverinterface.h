@@ -12,9 +12,9 @@ namespace zolv {
 
 class FPSolverInterface : public FpSolverBase, public FpBvCombListener {
  public:
-  // Mode 0 makes the lazy bit-blasting solver, mode 1 the eager one. Mode
-  // 2 (intervals) is not available yet and, like any mode outside 0-2,
-  // raises TheorySolver::error naming the mode.
+  // Mode 0 makes the lazy bit-blasting solver, mode 1 the eager one, mode
+  // 2 the interval one; any other mode raises TheorySolver::error naming
+  // the mode.
   FPSolverInterface(Configuration::Theory::Fp* config, TermManager* manager, DpllSolver* dpll);
   ~FPSolverInterface() override;
 

@@ -32,6 +32,10 @@ class FpGen {
       d_modes.push_back(tm.make_constant(tm.make_symbol("rm" + std::to_string(i), tm.get_fprounding_type())));
   }
 
+  // Without uninterpreted functions and bit-vector conversions (for the
+  // interval mode, which refuses them).
+  void set_plain(bool plain) { d_plain = plain; }
+
   // A formula of a few atoms over one format (chosen at random), small
   // formats more often.
   const Term* formula()
@@ -74,7 +78,7 @@ class FpGen {
       if (pick(4) == 0) return constant(f);
       return d_vars[d_k][pick(d_vars[d_k].size())];
     }
-    switch (pick(9)) {
+    switch (d_plain ? pick(6) : pick(9)) {
       case 0: return d_tm.make_fp_add(mode(), term(depth - 1), term(depth - 1));
       case 1: return d_tm.make_fp_sub(mode(), term(depth - 1), term(depth - 1));
       case 2: return f.e > 5 ? d_tm.make_fp_neg(term(depth - 1)) : d_tm.make_fp_mul(mode(), term(depth - 1), term(depth - 1));
@@ -97,7 +101,7 @@ class FpGen {
 
   const Term* atom(int depth)
   {
-    switch (pick(10)) {
+    switch (d_plain ? pick(9) : pick(10)) {
       case 0: return d_tm.make_fp_lt(term(depth), term(depth));
       case 1: return d_tm.make_fp_le(term(depth), term(depth));
       case 2: return d_tm.make_fp_equal(term(depth), term(depth));
@@ -129,6 +133,7 @@ class FpGen {
   std::vector<const zolv::Symbol*> d_funs;
   std::vector<const Term*> d_modes;
   std::size_t d_k = 0;
+  bool d_plain = false;
 };
 
 }  // namespace fp_test

@@ -11,6 +11,7 @@
 #include "unit/zolv/theory/fp/fp_cases.h"
 #include "zolv/dpll/dpllsolver.h"
 #include "zolv/rewriting/stdtermsimplifier.h"
+#include "zolv/theory/fp/fpacdclsolver.h"
 #include "zolv/theory/fp/fpbveagersolver.h"
 #include "zolv/theory/fp/fpsolverinterface.h"
 #include "zolv/theory/fp/fpterms.h"
@@ -463,7 +464,12 @@ TEST(Front, ModesAndForwarding)
   EXPECT_EQ(front.get_solver()->get_polarity_checker(), nullptr);
   const Term* x = tm.make_constant(tm.make_symbol("x", tm.get_fp_type(8, 23)));
   EXPECT_EQ(front.tell_atom(tm.make_fp_isnan(x)), std::make_pair(true, true));
-  for (int mode : {2, -1, 3}) {
+  cfg.theory.fp.mode = 2;
+  {
+    zolv::FPSolverInterface interval(&cfg.theory.fp, &tm, &dpll);
+    EXPECT_NE(dynamic_cast<zolv::fp::FpAcdclSolver*>(interval.get_solver()), nullptr);
+  }
+  for (int mode : {-1, 3}) {
     cfg.theory.fp.mode = mode;
     try {
       zolv::FPSolverInterface other(&cfg.theory.fp, &tm, &dpll);

@@ -1,0 +1,323 @@
+// The interval floating-point solver on its own: the contract (cached and
+// approximate checks, conflicts, counted retraction, refusals), rounding-mode
+// equalities, and random conjunctions over a tiny format judged by
+// enumerating every point.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+
+#include "unit/zolv/theory/fp/fp_cases.h"
+#include "zolv/rewriting/stdtermsimplifier.h"
+#include "zolv/theory/fp/fpacdclsolver.h"
+#include "zolv/theory/fp/fpterms.h"
+#include "zolv/utils/configuration.h"
+
+namespace {
+
+using fp_test::fp_const;
+using fp_test::Fmt;
+using fp_test::rounding;
+using zolv::Configuration;
+using zolv::IEEEFloat;
+using zolv::Term;
+using zolv::TermManager;
+using zolv::TheoryLit;
+using zolv::fp::FpAcdclSolver;
+
+struct Acdcl {
+  Acdcl()
+  {
+    cfg.theory.fp.mode = 2;
+    tm.set_simplifier(&simp);
+  }
+  const Term* var(const std::string& n, const zolv::DataType* t) { return tm.make_constant(tm.make_symbol(n, t)); }
+  TheoryLit lit(const Term* atom, bool positive = true)
+  {
+    EXPECT_TRUE(solver.tell_atom(atom).first) << atom->to_shallow_str();
+    const TheoryLit l(atom, !positive);
+    solver.assume(l);
+    return l;
+  }
+  TermManager tm;
+  zolv::StdTermSimplifier simp{&tm};
+  Configuration cfg;
+  FpAcdclSolver solver{&cfg.theory.fp, &tm};
+};
+
+std::vector<TheoryLit> conflict_of(FpAcdclSolver& s)
+{
+  std::vector<TheoryLit> out;
+  s.get_conflict(out);
+  std::sort(out.begin(), out.end(), [](TheoryLit a, TheoryLit b) { return a.word() < b.word(); });
+  return out;
+}
+
+TEST(FpAcdcl, ContractOfChecks)
+{
+  Acdcl a;
+  const zolv::DataType* F = a.tm.get_fp_type(8, 23);
+  const Term* x = a.var("x", F);
+  const Term* y = a.var("y", F);
+  TheoryLit l1 = a.lit(a.tm.make_fp_lt(x, y));
+  EXPECT_TRUE(a.solver.check(true));
+  EXPECT_EQ(a.solver.get_search_stats().checks, 0u) << "an approximate check does no work";
+  a.solver.new_decision_level();
+  TheoryLit l2 = a.lit(a.tm.make_fp_isnan(x));
+  EXPECT_FALSE(a.solver.check(false));
+  std::vector<TheoryLit> want{l1, l2};
+  std::sort(want.begin(), want.end(), [](TheoryLit p, TheoryLit q) { return p.word() < q.word(); });
+  EXPECT_EQ(conflict_of(a.solver), want);
+  EXPECT_FALSE(a.solver.check(false));
+  EXPECT_EQ(a.solver.get_search_stats().checks, 1u) << "unchanged literals keep the stored answer";
+  EXPECT_EQ(a.solver.get_search_stats().decisions, 0u);
+  EXPECT_EQ(a.solver.get_search_stats().conflicts, 0u) << "propagation alone refutes x < y with x NaN";
+  a.solver.cancel_until(0);
+  ASSERT_TRUE(a.solver.check(false));
+  const Term* vx = a.solver.get_model_value(x);
+  const Term* vy = a.solver.get_model_value(y);
+  ASSERT_TRUE(vx && vy);
+  const zolv::hsh::HashMap<const Term*, IEEEFloat> none;
+  EXPECT_EQ(zolv::fp::evaluate_with_model(&a.tm, none, a.tm.make_fp_lt(vx, vy)), a.tm.make_true());
+  EXPECT_FALSE(a.solver.equal_in_model(x, y));
+}
+
+TEST(FpAcdcl, ArithmeticAndSpecialValues)
+{
+  struct Row {
+    const char* what;
+    bool sat;
+  };
+  const Row rows[] = {{"x + 1 = 3 under RNE, x = 2 fits", true},
+                      {"x * x < 0 and x not NaN", false},
+                      {"x is NaN and x = x under fp.eq", false},
+                      {"x is infinite, x + x is NaN", false},
+                      {"x is zero, -x = x (structural) is false for signed zeros", false},
+                      {"x / y is infinite with y finite nonzero and x finite", true}};
+  for (int k = 0; k < 6; ++k) {
+    Acdcl a;
+    const Fmt f{5, 10};
+    const zolv::DataType* F = a.tm.get_fp_type(5, 10);
+    TermManager& tm = a.tm;
+    const Term* x = a.var("x", F);
+    const Term* y = a.var("y", F);
+    const Term* rne = rounding(tm, 0);
+    const Term* one = fp_const(tm, f, 0x3C00);
+    const Term* three = fp_const(tm, f, 0x4200);
+    switch (k) {
+      case 0: a.lit(tm.make_fp_equal(tm.make_fp_add(rne, x, one), three)); break;
+      case 1:
+        a.lit(tm.make_fp_lt(tm.make_fp_mul(rne, x, x), fp_const(tm, f, 0)));
+        a.lit(tm.make_fp_isnan(x), false);
+        break;
+      case 2:
+        a.lit(tm.make_fp_isnan(x));
+        a.lit(tm.make_fp_equal(x, x));
+        break;
+      case 3:
+        a.lit(tm.make_fp_isinf(x));
+        a.lit(tm.make_fp_isnan(tm.make_fp_add(rne, x, x)));
+        break;
+      case 4:
+        a.lit(tm.make_fp_iszero(x));
+        a.lit(tm.make_equal(tm.make_fp_neg(x), x));
+        break;
+      case 5:
+        a.lit(tm.make_fp_isinf(tm.make_fp_div(rne, x, y)));
+        a.lit(tm.make_fp_isinf(x), false);
+        a.lit(tm.make_fp_isnan(x), false);
+        a.lit(tm.make_fp_isinf(y), false);
+        a.lit(tm.make_fp_isnan(y), false);
+        a.lit(tm.make_fp_iszero(y), false);
+        break;
+    }
+    EXPECT_EQ(a.solver.check(false), rows[k].sat) << rows[k].what;
+  }
+}
+
+struct StopNow : zolv::TerminationTest {
+  void operator()() const override { throw zolv::TerminationTest::terminated("stop"); }
+};
+
+// The search polls the termination test and can check again afterwards.
+TEST(FpAcdcl, TerminationStopsTheSearch)
+{
+  Acdcl a;
+  TermManager& tm = a.tm;
+  const Fmt f{5, 10};
+  const Term* x = a.var("x", tm.get_fp_type(5, 10));
+  a.lit(tm.make_fp_lt(tm.make_fp_mul(rounding(tm, 0), x, x), fp_const(tm, f, 0)));
+  a.lit(tm.make_fp_isnan(x), false);
+  StopNow stop;
+  a.solver.set_termination_test(&stop);
+  EXPECT_THROW(a.solver.check(false), zolv::TerminationTest::terminated);
+  zolv::TerminationTest never;
+  a.solver.set_termination_test(&never);
+  EXPECT_FALSE(a.solver.check(false));
+  EXPECT_GT(a.solver.get_search_stats().conflicts, 0u);
+}
+
+TEST(FpAcdcl, RoundingModeEqualities)
+{
+  Acdcl a;
+  TermManager& tm = a.tm;
+  const Term* rm = a.var("rm", tm.get_fprounding_type());
+  const Term* rm2 = a.var("rm2", tm.get_fprounding_type());
+  const Term* e1 = tm.make_equal(rm, rounding(tm, 0));
+  const Term* e2 = tm.make_equal(rm, rounding(tm, 1));
+  // Told twice: one retraction must leave the atom known.
+  ASSERT_TRUE(a.solver.tell_atom(e1).first);
+  a.solver.retract_atom(e1);
+  TheoryLit l1 = a.lit(e1);
+  a.solver.new_decision_level();
+  a.lit(tm.make_equal(rm, rm2), false);
+  ASSERT_TRUE(a.solver.check(false));
+  EXPECT_EQ(a.solver.get_model_value(rm), rounding(tm, 0));
+  EXPECT_NE(a.solver.get_model_value(rm2), rounding(tm, 0));
+  a.solver.cancel_until(0);
+  a.solver.new_decision_level();
+  TheoryLit l2 = a.lit(e2);
+  EXPECT_FALSE(a.solver.check(false));
+  std::vector<TheoryLit> want{l1, l2};
+  std::sort(want.begin(), want.end(), [](TheoryLit p, TheoryLit q) { return p.word() < q.word(); });
+  EXPECT_EQ(conflict_of(a.solver), want);
+  // With rm = RNE still assumed, 1 + 2^-12 rounds back to 1.
+  a.solver.cancel_until(0);
+  const Fmt f{5, 10};
+  const zolv::DataType* F = tm.get_fp_type(5, 10);
+  const Term* x = a.var("x", F);
+  a.lit(tm.make_fp_equal(x, fp_const(tm, f, 0x3C00)));
+  const Term* tiny = fp_const(tm, f, 0x0C00);  // 2^-12
+  a.lit(tm.make_fp_lt(x, tm.make_fp_add(rm, x, tiny)));
+  EXPECT_FALSE(a.solver.check(false)) << "RNE with 1 + 2^-12 gives 1";
+}
+
+TEST(FpAcdcl, RefusesWhatIntervalsCannotDecide)
+{
+  Acdcl a;
+  TermManager& tm = a.tm;
+  const zolv::DataType* F = tm.get_fp_type(8, 23);
+  const Term* x = a.var("x", F);
+  const zolv::Symbol* f = tm.make_symbol("f", tm.get_function_type({F}, F));
+  const Term* fx = tm.make_uninterpreted_function(f, {x});
+  try {
+    a.solver.tell_atom(tm.make_fp_lt(fx, x));
+    ADD_FAILURE() << "an uninterpreted function was taken";
+  } catch (const zolv::TheorySolver::error& e) {
+    EXPECT_NE(std::string(e.what()).find("unimplemented"), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(a.solver.notify_interface_term(x), zolv::TheorySolver::error);
+}
+
+// Conjunctions of random literals over two variables of the (2, 2) format
+// and one rounding-mode variable: the verdict against every point.
+class TinyGen {
+ public:
+  TinyGen(TermManager& tm, unsigned seed) : tm(tm), rng(seed)
+  {
+    F = tm.get_fp_type(2, 2);
+    x = tm.make_constant(tm.make_symbol("x", F));
+    y = tm.make_constant(tm.make_symbol("y", F));
+    r = tm.make_constant(tm.make_symbol("r", tm.get_fprounding_type()));
+  }
+  const Term* mode() { return rng() % 3 == 0 ? r : rounding(tm, static_cast<int>(rng() % 4)); }
+  const Term* term(int d)
+  {
+    if (d == 0 || rng() % 3 == 0) {
+      const unsigned k = rng() % 5;
+      return k == 0 ? fp_const(tm, {2, 2}, rng() % 32) : k % 2 ? x : y;
+    }
+    switch (rng() % 5) {
+      case 0: return tm.make_fp_add(mode(), term(d - 1), term(d - 1));
+      case 1: return tm.make_fp_sub(mode(), term(d - 1), term(d - 1));
+      case 2: return tm.make_fp_mul(mode(), term(d - 1), term(d - 1));
+      case 3: return tm.make_fp_div(mode(), term(d - 1), term(d - 1));
+      default: return tm.make_fp_neg(term(d - 1));
+    }
+  }
+  const Term* atom()
+  {
+    switch (rng() % 8) {
+      case 0: return tm.make_fp_lt(term(2), term(2));
+      case 1: return tm.make_fp_le(term(2), term(2));
+      case 2: return tm.make_fp_equal(term(2), term(2));
+      case 3: return tm.make_equal(term(2), term(2));
+      case 4: return tm.make_fp_isnan(term(2));
+      case 5: return tm.make_fp_isinf(term(2));
+      case 6: return tm.make_fp_iszero(term(2));
+      default: return tm.make_fp_issubnormal(term(2));
+    }
+  }
+  TermManager& tm;
+  std::mt19937 rng;
+  const zolv::DataType* F;
+  const Term *x, *y, *r;
+};
+
+bool holds(TermManager& tm, const std::vector<std::pair<const Term*, bool>>& lits, const Term* r, int mode,
+           const zolv::hsh::HashMap<const Term*, IEEEFloat>& point)
+{
+  for (const auto& [atom, pos] : lits) {
+    const Term* t = tm.substitute(atom, {r}, {rounding(tm, mode)});
+    const Term* v = zolv::fp::evaluate_with_model(&tm, point, t);
+    EXPECT_TRUE(v == tm.make_true() || v == tm.make_false());
+    if ((v == tm.make_true()) != pos) return false;
+  }
+  return true;
+}
+
+TEST(FpAcdcl, TinyFormatAgainstEveryPoint)
+{
+  const int formulas = std::getenv("QORVY_SWEEPS") ? 400 : 20;
+  int sat = 0, unsat = 0;
+  for (int k = 0; k < formulas; ++k) {
+    Acdcl a;
+    TinyGen gen(a.tm, 1000 + k);
+    std::vector<std::pair<const Term*, bool>> lits;
+    const int n = 1 + static_cast<int>(gen.rng() % 3);
+    for (int i = 0; i < n; ++i) {
+      const Term* atom = gen.atom();
+      if (atom == a.tm.make_true() || atom == a.tm.make_false()) continue;
+      const bool pos = gen.rng() % 3 != 0;
+      a.lit(atom, pos);
+      lits.push_back({atom, pos});
+    }
+    // Every value of the format: the patterns that are not NaN, and NaN.
+    std::vector<IEEEFloat> values{IEEEFloat::nan({2, 2})};
+    for (unsigned b = 0; b < 32; ++b)
+      if ((b & 0xc) != 0xc || (b & 3) == 0) values.push_back(IEEEFloat::from_bits(zolv::QNumber(b), {2, 2}));
+    bool expected = false;
+    zolv::hsh::HashMap<const Term*, IEEEFloat> point;
+    for (int m = 0; m < 4 && !expected; ++m)
+      for (const IEEEFloat& vx : values)
+        for (const IEEEFloat& vy : values) {
+          if (expected) break;
+          point[gen.x] = vx;
+          point[gen.y] = vy;
+          expected = holds(a.tm, lits, gen.r, m, point);
+        }
+    std::string text;
+    for (const auto& [atom, pos] : lits) text += (pos ? "" : "not ") + atom->to_str() + "\n";
+    const bool got = a.solver.check(false);
+    EXPECT_EQ(got, expected) << text;
+    (got ? sat : unsat)++;
+    if (got) {
+      zolv::hsh::HashMap<const Term*, IEEEFloat> model;
+      int mode = 0;
+      for (const Term* v : {gen.x, gen.y}) {
+        const Term* val = a.solver.get_model_value(v);
+        zolv::QNumber bits;
+        if (val && a.tm.is_number(val->get_symbol(), &bits)) model[v] = IEEEFloat::from_bits(bits, {2, 2});
+        else model[v] = IEEEFloat::zero({2, 2});
+      }
+      if (const Term* rv = a.solver.get_model_value(gen.r))
+        for (int m = 0; m < 4; ++m)
+          if (rv == rounding(a.tm, m)) mode = m;
+      EXPECT_TRUE(holds(a.tm, lits, gen.r, mode, model)) << "model fails\n" << text;
+    }
+  }
+  EXPECT_GT(sat, 0);
+  EXPECT_GT(unsat, 0);
+}
+
+}  // namespace
