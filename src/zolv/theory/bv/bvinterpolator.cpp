@@ -531,7 +531,10 @@ std::string print_term(TermManager* tm, const Term* t, bool newlines)
   std::ostringstream s;
   SmtLib2TermPrinter p(tm, nullptr, "", "", true, nullptr);
   p.print_term(s, t, newlines);
-  return s.str();
+  std::string out = s.str();
+  // The annotation goes on the term's line.
+  while (!newlines && !out.empty() && out.back() == '\n') out.pop_back();
+  return out;
 }
 
 const Term* conj(TermManager* tm, const std::vector<const Term*>& ts)

@@ -77,8 +77,12 @@ struct ItpFixture : ::testing::Test {
       for (int sv = 0; sv < 8; ++sv)
         for (int yv = 0; yv < 8; ++yv) {
           const bool i = holds(itp, xv, sv, yv);
-          if (holds(a, xv, sv, yv)) EXPECT_TRUE(i) << what << ": A does not imply " << itp->to_shallow_str();
-          if (holds(b, xv, sv, yv)) EXPECT_FALSE(i) << what << ": B meets " << itp->to_shallow_str();
+          if (holds(a, xv, sv, yv)) {
+            EXPECT_TRUE(i) << what << ": A does not imply " << itp->to_shallow_str();
+          }
+          if (holds(b, xv, sv, yv)) {
+            EXPECT_FALSE(i) << what << ": B meets " << itp->to_shallow_str();
+          }
         }
     std::vector<const Term*> stack{itp};
     std::set<const Term*> seen;
@@ -160,8 +164,9 @@ TEST_F(ItpFixture, ConjunctsAreSplitOnceAndFolded)
   EXPECT_EQ(out, (std::vector<const Term*>{p, q}));
   bit.extract_toplevel_conjuncts(tm.make_bv_or(p, tm.make_bv_not(p)), out);
   EXPECT_EQ(out, (std::vector<const Term*>{tm.make_bv_number(1, 1)}));
+  // Conjuncts are tidied one by one, never against each other.
   bit.extract_toplevel_conjuncts(tm.make_bv_and(tm.make_bv_not(q), tm.make_bv_and(q, p)), out);
-  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out, (std::vector<const Term*>{tm.make_bv_not(q), q, p}));
   bit.extract_toplevel_conjuncts(tm.make_bv_not(tm.make_bv_or(q, tm.make_bv_not(q))), out);
   EXPECT_EQ(out, (std::vector<const Term*>{tm.make_bv_number(0, 1)}));
 }
@@ -312,7 +317,9 @@ TEST_F(ItpFixture, DumpsWriteTheProblemAndTheCheck)
   EXPECT_NE(q.find(" :interpolation-group .gA))\n"), std::string::npos) << q;
   EXPECT_NE(q.find("; B\n(assert (! "), std::string::npos) << q;
   EXPECT_NE(q.find(" :interpolation-group .gB))\n"), std::string::npos) << q;
-  EXPECT_EQ(q.substr(q.size() - 35), "\n(check-sat)\n(get-interpolant (gA))\n") << q;
+  const std::string tail = "))\n\n(check-sat)\n(get-interpolant (gA))\n";
+  ASSERT_GT(q.size(), tail.size());
+  EXPECT_EQ(q.substr(q.size() - tail.size()), tail) << q;
   const std::string a = read("a_implies_itp.1.smt"), b = read("b_and_itp.1.smt");
   EXPECT_NE(a.find("; negated interpolant\n(assert\n"), std::string::npos) << a;
   EXPECT_NE(b.find("; interpolant\n(assert\n"), std::string::npos) << b;
