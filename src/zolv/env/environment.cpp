@@ -15,6 +15,7 @@
 #include "zolv/preprocessing/normalizer.h"
 #include "zolv/proof/unsatcore.h"
 #include "zolv/itp/classifier.h"
+#include "zolv/itp/eqsubstinterpolator.h"
 #include "zolv/itp/eufinterpolator.h"
 #include "zolv/itp/ielocalproofbuilder.h"
 #include "zolv/itp/interpolator.h"
@@ -359,7 +360,7 @@ void Environment::init()
   }
   EufSolverFactory euf_solvers(&euf::make_itp_backend);
   LaSolverFactory la_solvers(&euf_solvers, &la::make_itp_backend);
-  BvSolverFactory bv_solvers(&la_solvers);
+  BvSolverFactory bv_solvers(&la_solvers, &itp::eqsubst_interpolant);
   FpSolverFactory fp_solvers(&bv_solvers);
   ArrSolverFactory solvers(&fp_solvers);
   theory_manager = new TheoryManager(&config.theory, term_manager, dpll,

@@ -134,4 +134,11 @@ const Term* EqSubstInterpolator::inline_equalities(const std::vector<TheoryLit>&
   }
 }
 
+const Term* eqsubst_interpolant(TermManager* mgr, TheoryAtomClassifier* classifier,
+                                const std::vector<TheoryLit>& a_lits, const std::vector<TheoryLit>& b_lits)
+{
+  EqSubstInterpolator e(mgr, classifier);
+  return e.get_interpolant(a_lits, b_lits);
+}
+
 }  // namespace zolv::itp

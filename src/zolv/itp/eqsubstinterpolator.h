@@ -18,6 +18,10 @@ class TermManager;
 
 namespace itp {
 
+// The free-function form handed to the lazy bit-vector solver.
+const Term* eqsubst_interpolant(TermManager* mgr, TheoryAtomClassifier* classifier,
+                                const std::vector<TheoryLit>& a_lits, const std::vector<TheoryLit>& b_lits);
+
 class EqSubstInterpolator {
  public:
   EqSubstInterpolator(TermManager* mgr, TheoryAtomClassifier* classifier) : mgr(mgr), classifier(classifier) {}

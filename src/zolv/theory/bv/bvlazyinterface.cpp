@@ -2,6 +2,8 @@
 // under the assumed literals, conflicts from the final conflict, proofs.
 #include "zolv/theory/bv/bvlazyinterface.h"
 
+#include "zolv/theory/bv/bvinterpolator.h"
+
 #include "zolv/terms/termmanager.h"
 #include "zolv/theory/bv/aigwordclausifier.h"
 #include "zolv/theory/bv/wordclausifier.h"
@@ -55,6 +57,7 @@ LazyBVSolverInterface::LazyBVSolverInterface(Configuration::Theory::Bv* config, 
 
 LazyBVSolverInterface::~LazyBVSolverInterface()
 {
+  delete d_interpolator;
   release_conflict_proof();
   if (d_conflict_eq) d_conflict_eq->destroy();
   for (TheoryEq* e : d_assumed_eqs) e->destroy();
@@ -555,15 +558,32 @@ ExternalProof* LazyBVSolverInterface::get_external_proof(ProofManager* pm, proof
   return out;
 }
 
-const Term* LazyBVSolverInterface::get_theory_interpolant(itp::TheoryAtomClassifier*, proof::Proof*)
+Interpolator* LazyBVSolverInterface::interpolator()
 {
-  throw error("bit-vector interpolation is not available");
+  if (!d_interpolator)
+    d_interpolator = new Interpolator(d_mgr, &d_atoms, Interpolator::mode_from_option(d_config->interpolation_mode),
+                                      d_config->proof_simplification, d_eqsubst);
+  return d_interpolator;
 }
 
-std::pair<proof::Proof*, proof::Proof*> LazyBVSolverInterface::split_mixed_proof(itp::TheoryAtomClassifier*,
-                                                                                 proof::Proof*, itp::EqItpMap*)
+const Term* LazyBVSolverInterface::get_theory_interpolant(itp::TheoryAtomClassifier* classifier, proof::Proof* proof)
 {
-  throw error("bit-vector interpolation is not available");
+  auto* bp = dynamic_cast<BvProof*>(proof);
+  if (!bp) throw error("lazy bit-vector solver: not a bit-vector conflict proof");
+  return interpolator()->get_interpolant(classifier, bp);
+}
+
+std::pair<proof::Proof*, proof::Proof*> LazyBVSolverInterface::split_mixed_proof(itp::TheoryAtomClassifier* classifier,
+                                                                                 proof::Proof* proof,
+                                                                                 itp::EqItpMap* map)
+{
+  auto* bp = dynamic_cast<BvProof*>(proof);
+  if (!bp) throw error("lazy bit-vector solver: not a bit-vector conflict proof");
+  if (!map) {
+    proof->incr_ref();
+    return {proof, nullptr};
+  }
+  return {interpolator()->split_mixed_proof(classifier, bp, *map), nullptr};
 }
 
 TheorySolver::Stats LazyBVSolverInterface::get_stats() const

@@ -52,6 +52,12 @@ class BvProof : public proof::Proof {
   std::vector<TheoryLit> d_lits;
 };
 
+class Interpolator;
+// The equality-substitution interpolant of A and B literal lists, or null;
+// it lives with the interpolation framework, which hands it down.
+typedef const Term* (*EqSubstBackend)(TermManager*, itp::TheoryAtomClassifier*, const std::vector<TheoryLit>&,
+                                      const std::vector<TheoryLit>&);
+
 class LazyBVSolverInterface : public TheorySolver, public FpBvCombListener {
  public:
   // config is not owned; the inner engine runs on a copy of its lazydpll
@@ -82,8 +88,7 @@ class LazyBVSolverInterface : public TheorySolver, public FpBvCombListener {
   bool is_alien(const Term* t) override;
   void notify_interface_term(const Term* t) override;
   Stats get_stats() const override;
-  // The interpolation driver is not part of this solver yet: both raise
-  // TheorySolver::error.
+  // Through the interpolation driver, made on first use.
   const Term* get_theory_interpolant(itp::TheoryAtomClassifier* classifier, proof::Proof* proof) override;
   std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(itp::TheoryAtomClassifier* classifier,
                                                             proof::Proof* proof, itp::EqItpMap* map) override;
@@ -95,6 +100,8 @@ class LazyBVSolverInterface : public TheorySolver, public FpBvCombListener {
 
   Logger& log(int level);
   void set_handle_boolean_connectives(bool b) { d_handle_bool = b; }
+  // Lets the interpolation driver use equality substitution.
+  void set_eqsubst_backend(EqSubstBackend b) { d_eqsubst = b; }
   bool has_bv_comb_terms() const { return !d_shared_by_var.empty(); }
   // Told for good: t's literal is asserted as a unit clause.
   void tell_unlabeled_atom(const Term* t);
@@ -120,6 +127,7 @@ class LazyBVSolverInterface : public TheorySolver, public FpBvCombListener {
 
  private:
   bool proofs_on() const;
+  Interpolator* interpolator();
   bool has_foreign_leaf(const Term* atom);
   void release_conflict_proof();
   // Appends the literals that force the inner bits of shared terms to the
@@ -135,6 +143,8 @@ class LazyBVSolverInterface : public TheorySolver, public FpBvCombListener {
   WordClausifierInterface* d_clausifier = nullptr;
   LazyClauseSink* d_sink = nullptr;
   AtomMap d_atoms;
+  Interpolator* d_interpolator = nullptr;
+  EqSubstBackend d_eqsubst = nullptr;
   std::vector<TheoryLit> d_trail;
   std::vector<std::uint64_t> d_level_marks;
   Configuration d_inner_config;

@@ -89,7 +89,11 @@ void BVSolverInterface::fp_bv_comb_get_bits_value(const Term* t, std::vector<lbo
 TheorySolver* BvSolverFactory::make(int slot, Configuration::Theory* config, TermManager* manager, DpllSolver* dpll,
                                     TheorySolver* euf) const
 {
-  if (slot == TheoryManager::BV) return new BVSolverInterface(&config->bv, manager, dpll);
+  if (slot == TheoryManager::BV) {
+    auto* s = new BVSolverInterface(&config->bv, manager, dpll);
+    if (auto* lazy = dynamic_cast<bv::lazy::LazyBVSolverInterface*>(s->get_inner())) lazy->set_eqsubst_backend(d_eqsubst);
+    return s;
+  }
   return d_base ? d_base->make(slot, config, manager, dpll, euf) : SolverFactory::make(slot, config, manager, dpll, euf);
 }
 

@@ -7,8 +7,17 @@
 #include "zolv/theory/slotsolvers.h"
 #include "zolv/theory/theorymanager.h"
 #include "zolv/utils/configuration.h"
+#include "zolv/utils/keys.h"
 
 namespace zolv {
+
+namespace itp {
+class TheoryAtomClassifier;
+}
+namespace bv::lazy {
+typedef const Term* (*EqSubstBackend)(TermManager*, itp::TheoryAtomClassifier*, const std::vector<TheoryLit>&,
+                                      const std::vector<TheoryLit>&);
+}
 
 namespace bv::eager {
 class EagerBVSolverInterface;
@@ -73,12 +82,16 @@ class BVSolverInterface : public BvSolverBase {
 // factory it wraps and the bit-vector front in slot 2.
 class BvSolverFactory : public TheoryManager::SolverFactory {
  public:
-  explicit BvSolverFactory(const TheoryManager::SolverFactory* base) : d_base(base) {}
+  explicit BvSolverFactory(const TheoryManager::SolverFactory* base, bv::lazy::EqSubstBackend eqsubst = nullptr)
+      : d_base(base), d_eqsubst(eqsubst)
+  {
+  }
   TheorySolver* make(int slot, Configuration::Theory* config, TermManager* manager, DpllSolver* dpll,
                      TheorySolver* euf) const override;
 
  private:
   const TheoryManager::SolverFactory* d_base;
+  bv::lazy::EqSubstBackend d_eqsubst;
 };
 
 }  // namespace zolv
