@@ -3,12 +3,14 @@
 // (or the quantified formula), and the edge cases one row at a time.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "unit/zolv/ic3/ic3_support.h"
+#include "unit/zolv/ic3/ic3smt_check.h"
 #include "zolv/ic3/paramregion.h"
 #include "zolv/ic3/zolvic3_internal.h"
 #include "zolv/terms/smtlibprinter.h"
@@ -253,4 +255,136 @@ TEST(ParamRegion, MinimisedRegionIsCachedUntilTheNextExtraction)
   const Expr m2 = x.get_region(false);
   EXPECT_EQ(z3_equivalent(kCounterDecls, f.text(m2), "(and (<= 0 p) (< p 4))"), "unsat") << f.text(m2);
   EXPECT_EQ(z3_equivalent(kCounterDecls, f.text(x.get_region(true)), "(< p 4)"), "unsat");
+}
+
+// ---------------------------------------------------------------------------
+// Parameter synthesis (mode 2) through the interface, checked by z3.
+
+
+namespace {
+
+struct SynthCase {
+  const char* name;
+  std::string script;
+  const char* decls;     // the parameters, for z3
+  const char* expected;  // the good region, by hand
+  const char* param;     // a parameter z3 picks a bad value of
+};
+
+const std::vector<SynthCase>& synth_cases()
+{
+  static const std::vector<SynthCase> cases = {
+      // x counts to 3 and stays; x + p <= 10 holds exactly for p <= 7.
+      {"counter",
+       "(declare-fun x () Real)(declare-fun x.next () Real)(define-fun sx () Real (! x :next x.next))"
+       "(declare-fun p () Real)(declare-fun p.next () Real)(define-fun sp () Real (! p :next p.next))"
+       "(define-fun pp () Real (! p :param true))"
+       "(assert (! (= x 0) :init true))"
+       "(assert (! (and (= x.next (ite (< x 3) (+ x 1) x)) (= p.next p)) :trans true))"
+       "(assert (! (<= (+ x p) 10) :invar-property 0))",
+       "(declare-fun p () Real)", "(<= p 7)", "p"},
+      // x moves only in mode p; the bound needs p off.
+      {"modes",
+       "(declare-fun x () Real)(declare-fun x.next () Real)(define-fun sx () Real (! x :next x.next))"
+       "(declare-fun p () Bool)(declare-fun p.next () Bool)(define-fun sp () Bool (! p :next p.next))"
+       "(declare-fun q () Bool)(declare-fun q.next () Bool)(define-fun sq () Bool (! q :next q.next))"
+       "(define-fun pp () Bool (! p :param true))(define-fun pq () Bool (! q :param true))"
+       "(assert (! (= x 0) :init true))"
+       "(assert (! (and (= x.next (ite (and p (not q)) (+ x 1) (ite q (- x 1) x))) (= p.next p) (= q.next q)) "
+       ":trans true))"
+       "(assert (! (and (<= x 3) (<= (- 3) x)) :invar-property 0))",
+       "(declare-fun p () Bool)(declare-fun q () Bool)", "(and (not q) (not p))", "p"},
+  };
+  return cases;
+}
+
+ic3smt_check::System system_of(const std::string& name, const std::string& script)
+{
+  const std::string path = ::testing::TempDir() + "/paramsynth_" + name + ".smt2";
+  std::ofstream(path) << script;
+  return ic3smt_check::read_system_file(path, name);
+}
+
+// The script with one more initial constraint.
+std::string with_init(const std::string& script, const std::string& c)
+{
+  return script + "(assert (! " + c + " :init true))";
+}
+
+}  // namespace
+
+TEST(ParamSynth, RegionsAreSoundAndExactByZ3)
+{
+  if (!have_z3()) GTEST_SKIP() << "z3 not found";
+  for (const SynthCase& c : synth_cases()) {
+    std::string region;
+    {
+      Env e;
+      Handle h(e);
+      ASSERT_EQ(zolv_ic3_from_smtlib2(h, c.script.c_str()), 0) << h.error();
+      ASSERT_EQ(zolv_ic3_init(h, 2), 0) << c.name << ": " << h.error();
+      ic3smt_check::Outcome o = ic3smt_check::run(e, h, 0);
+      ASSERT_EQ(o.rc, 0) << c.name << ": " << o.error;
+      ASSERT_EQ(o.witness.size(), 1u) << c.name;
+      ASSERT_EQ(o.witness[0].size(), 1u) << c.name;
+      region = o.witness[0][0];
+      EXPECT_NE(o.stats.count("num_bad_param_regions"), 0u) << c.name;
+    }
+    EXPECT_EQ(z3_equivalent(c.decls, region, c.expected), "unsat") << c.name << ": " << region;
+    {
+      // Safe with the parameters in the region: z3's Horn engine and mode 0.
+      const std::string inside = with_init(c.script, region);
+      Env e;
+      Handle h(e);
+      ASSERT_EQ(zolv_ic3_from_smtlib2(h, inside.c_str()), 0) << h.error();
+      ASSERT_EQ(zolv_ic3_init(h, 0), 0) << h.error();
+      ic3smt_check::System s = system_of(c.name, inside);
+      std::vector<std::string> horn = z3(ic3smt_check::horn_script(s, ic3smt_check::z3_form(e, h, s), 0));
+      ASSERT_EQ(horn.size(), 1u) << c.name;
+      EXPECT_EQ(horn[0], "sat") << c.name << ": " << region;
+      ic3smt_check::Outcome o = ic3smt_check::run(e, h, 0);
+      EXPECT_EQ(o.rc, 0) << c.name;
+      ic3smt_check::check_answer(e, h, s, 0, o, c.name);
+    }
+    {
+      // A value outside: mode 0 finds a counterexample, replayed by z3.
+      std::vector<std::string> v = z3(std::string(c.decls) + "(assert (not " + region +
+                                      "))(check-sat)(get-value (" + c.param + "))");
+      ASSERT_EQ(v.size(), 2u) << c.name;
+      ASSERT_EQ(v[0], "sat") << c.name;
+      const std::string prefix = std::string("((") + c.param + " ";
+      ASSERT_EQ(v[1].rfind(prefix, 0), 0u) << v[1];
+      const std::string value = v[1].substr(prefix.size(), v[1].size() - prefix.size() - 2);
+      const std::string outside =
+          with_init(c.script, "(and (not " + region + ") (= " + std::string(c.param) + " " + value + "))");
+      Env e;
+      Handle h(e);
+      ASSERT_EQ(zolv_ic3_from_smtlib2(h, outside.c_str()), 0) << h.error();
+      ASSERT_EQ(zolv_ic3_init(h, 0), 0) << h.error();
+      ic3smt_check::Outcome o = ic3smt_check::run(e, h, 0);
+      EXPECT_EQ(o.rc, 1) << c.name << ": " << value;
+      ic3smt_check::check_answer(e, h, system_of(c.name, outside), 0, o, c.name);
+    }
+  }
+}
+
+TEST(ParamSynth, NoValueAvoidsTheCounterexample)
+{
+  // Bad for every p: the first extraction gives false, and the verdict is
+  // violated at once.
+  const std::string script =
+      "(declare-fun x () Real)(declare-fun x.next () Real)(define-fun sx () Real (! x :next x.next))"
+      "(declare-fun p () Real)(declare-fun p.next () Real)(define-fun sp () Real (! p :next p.next))"
+      "(define-fun pp () Real (! p :param true))"
+      "(assert (! (= x 0) :init true))"
+      "(assert (! (and (= x.next (+ x 1)) (= p.next p)) :trans true))"
+      "(assert (! (<= x 0) :invar-property 0))";
+  Env e;
+  Handle h(e);
+  ASSERT_EQ(zolv_ic3_from_smtlib2(h, script.c_str()), 0) << h.error();
+  ASSERT_EQ(zolv_ic3_init(h, 2), 0) << h.error();
+  ic3smt_check::Outcome o = ic3smt_check::run(e, h, 0);
+  EXPECT_EQ(o.rc, 1) << o.error;
+  EXPECT_EQ(o.stats["num_bad_param_regions"], "1");
+  EXPECT_EQ(o.stats["num_bad_param_traces"], "0");
 }
