@@ -87,6 +87,12 @@ Expr ParamCexHandler::get_param_region()
   return r;
 }
 
+void IC3SmtParamProgressPrinter::operator()(Logger& logger)
+{
+  if (!handler) return;
+  logger << " [" << handler->bad_regions << "/" << handler->bad_traces << "]" << flushlog;
+}
+
 IC3SmtParam::IC3SmtParam(Logger* logger, SmtModelManager* m, OptionsManager* o)
     : logger(logger), model(m), options(o), factory(IC3SolverFactory::get("zolvane-smt")), initializer(factory),
       cube_generalizer(o->ic3smt.generalizer.cubegen_use_itp),
@@ -94,8 +100,9 @@ IC3SmtParam::IC3SmtParam(Logger* logger, SmtModelManager* m, OptionsManager* o)
 {
   if (!factory) throw Exception("no back end named zolvane-smt");
   core = std::make_unique<IC3Core>(logger, m, o, &initializer, &model_extractor, &model_generalizer,
-                                   &cube_generalizer, &cex_handler, &cube_blocker, nullptr, nullptr, nullptr,
-                                   nullptr);
+                                   &cube_generalizer, &cex_handler, &cube_blocker, nullptr, nullptr,
+                                   &progress_printer, nullptr);
+  progress_printer.handler = &cex_handler.param;
 }
 
 IC3SmtParam::~IC3SmtParam() { core.reset(); }

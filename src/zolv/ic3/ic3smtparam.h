@@ -49,6 +49,13 @@ class IC3SmtParamCexHandler : public IC3SmtCexHandler {
   ParamCexHandler param;
 };
 
+// Appends " [regions/traces]" to the core's frames line.
+class IC3SmtParamProgressPrinter : public IC3ProgressPrinter {
+ public:
+  void operator()(Logger& logger) override;
+  const ParamCexHandler* handler = nullptr;
+};
+
 class IC3SmtParam : public Prover {
  public:
   IC3SmtParam(Logger* logger, SmtModelManager* model, OptionsManager* options);
@@ -63,6 +70,7 @@ class IC3SmtParam : public Prover {
 
   IC3Core& get_core() { return *core; }
   IC3SmtParamCexHandler& get_cex_handler() { return cex_handler; }
+  IC3SmtParamProgressPrinter& get_progress_printer() { return progress_printer; }
 
  private:
   Logger* logger;
@@ -75,6 +83,7 @@ class IC3SmtParam : public Prover {
   IC3SmtCubeGeneralizer cube_generalizer;
   IC3SmtParamCexHandler cex_handler;
   IC3SmtCubeBlocker cube_blocker;
+  IC3SmtParamProgressPrinter progress_printer;
   std::unique_ptr<IC3Core> core;
 };
 

@@ -11,6 +11,7 @@
 
 #include "unit/zolv/ic3/ic3_support.h"
 #include "unit/zolv/ic3/ic3smt_check.h"
+#include "zolv/ic3/ic3smtparam.h"
 #include "zolv/ic3/paramregion.h"
 #include "zolv/ic3/zolvic3_internal.h"
 #include "zolv/terms/smtlibprinter.h"
@@ -387,4 +388,21 @@ TEST(ParamSynth, NoValueAvoidsTheCounterexample)
   EXPECT_EQ(o.rc, 1) << o.error;
   EXPECT_EQ(o.stats["num_bad_param_regions"], "1");
   EXPECT_EQ(o.stats["num_bad_param_traces"], "0");
+}
+
+TEST(ParamSynth, ProgressPrinterWritesRegionsAndTraces)
+{
+  std::ostringstream out;
+  Logger log;
+  log.set_out(&out);
+  log.set_verbosity(3);
+  IC3SmtParamProgressPrinter printer;
+  printer(log);  // no handler: nothing
+  EXPECT_EQ(out.str(), "");
+  ParamCexHandler h;
+  h.bad_regions = 3;
+  h.bad_traces = 1;
+  printer.handler = &h;
+  printer(log);
+  EXPECT_EQ(out.str(), " [3/1]");
 }
