@@ -6,6 +6,19 @@
 
 namespace zolv::ic3 {
 
+void IC3SmtParamInitializer::operator()()
+{
+  IC3SmtInitializer::operator()();
+  if (!state->options->ic3param.region.param_monotonic) return;
+  auto* model = static_cast<SmtModelManager*>(state->model);
+  for (const Term* p : model->params) {
+    const SatLit l = state->cnf->clausify(model->expr(p));
+    const int v = l < 0 ? -l : l;
+    state->solver->add_preferred_for_branching(v);
+    state->solver->set_polarity_hint(v, l_True);
+  }
+}
+
 ParamCexHandler::ParamCexHandler() = default;
 ParamCexHandler::~ParamCexHandler() = default;
 

@@ -12,6 +12,14 @@
 
 namespace zolv::ic3 {
 
+// With "param_monotonic", the back end branches on the parameters first,
+// trying true.
+class IC3SmtParamInitializer : public IC3SmtInitializer {
+ public:
+  explicit IC3SmtParamInitializer(IC3SolverFactory* f) : IC3SmtInitializer(f) {}
+  void operator()() override;
+};
+
 class ParamCexHandler : public IC3Module {
  public:
   ParamCexHandler();
@@ -77,7 +85,7 @@ class IC3SmtParam : public Prover {
   SmtModelManager* model;
   OptionsManager* options;
   IC3SolverFactory* factory;
-  IC3SmtInitializer initializer;
+  IC3SmtParamInitializer initializer;
   IC3SmtModelExtractor model_extractor;
   IC3SmtModelGeneralizer model_generalizer;
   IC3SmtCubeGeneralizer cube_generalizer;
