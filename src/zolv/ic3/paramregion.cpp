@@ -168,38 +168,25 @@ Expr ParamRegionExtractor::extract_boolean(const std::vector<Expr>& cube)
   return add_constraint(d_tm->make_not(kept));
 }
 
+// The cube is projected together with the initial states: a frame-0 cube
+// may hold states that are not initial, and only its initial states are
+// known to start a counterexample. Projecting the cube alone would count
+// values as bad that no run violates (e.g. the bad cube x + p > 10 with
+// init x = 0 would exclude every p).
 Expr ParamRegionExtractor::extract_cube(const std::vector<Expr>& cube)
 {
-  d_lits.clear();
   d_vars.clear();
-  d_last_driver_input = nullptr;
-  bool has_diseq = false;
-  for (Expr e : cube) {
-    const Term* t = d_model->term(e & ~Expr(1));
-    bool negated = (e & 1) != 0;
-    if (negated && d_tm->is_equality(t->get_symbol(), nullptr))
-      has_diseq = true;
-    else
-      d_lits.push_back(TheoryLit(t, negated));
-    get_vars(t, d_vars);
-  }
+  const Term* init = get_init();
+  for (Expr e : cube) get_vars(d_model->term(e & ~Expr(1)), d_vars);
+  get_vars(init, d_vars);
   clean_vars(d_vars, d_params);
   const bool fm_flag = d_options->ic3param.region.use_fm;
-  const Term* projected;
+  existelim::ExistElimOptions opts{false, false, false, true, 0, true};
+  d_last_driver_input = d_tm->make_and(cube2term(cube), init);
   Logger quiet;
-  if (fm_flag && !has_diseq) {
-    existelim::FMElim fm(d_tm, &quiet, d_tm->make_false(), d_vars, false, true);
-    d_proj.clear();
-    fm(d_lits, d_proj);
-    projected = d_tm->make_true();
-    for (TheoryLit l : d_proj)
-      projected = d_tm->make_and(projected, l.is_negated() ? d_tm->make_not(l.atom()) : l.atom());
-  } else {
-    existelim::ExistElimOptions opts{false, false, false, true, 0, true};
-    d_last_driver_input = cube2term(cube);
-    projected = existelim::exist_elim(d_tm, &quiet, d_last_driver_input, d_vars,
-                                      fm_flag ? existelim::EXISTELIM_FM_ALLSMT : existelim::EXISTELIM_VTS, opts);
-  }
+  const Term* projected =
+      existelim::exist_elim(d_tm, &quiet, d_last_driver_input, d_vars,
+                            fm_flag ? existelim::EXISTELIM_FM_ALLSMT : existelim::EXISTELIM_VTS, opts);
   return add_constraint(d_tm->make_not(projected));
 }
 
@@ -239,7 +226,17 @@ Expr ParamRegionExtractor::extract_trace(const std::vector<std::vector<Expr>>& t
 
   const Term* r = do_exist_elim(path, vars);
   if (!r) return 0;
-  return add_constraint(d_tm->make_not(d_abstractor->get_untimed(r)));
+  // Back from the step-0 copies of the parameters to the parameters.
+  std::vector<const Term*> left, back;
+  get_vars(r, left);
+  from.clear();
+  for (const Term* v : left)
+    if (const Term* u = d_abstractor->get_untimed(v)) {
+      from.push_back(v);
+      back.push_back(u);
+    }
+  if (!from.empty()) r = d_tm->substitute(r, from, back);
+  return add_constraint(d_tm->make_not(r));
 }
 
 const Term* ParamRegionExtractor::do_exist_elim(const Term* formula, const std::vector<const Term*>& vars)

@@ -2,8 +2,8 @@
 // parameter synthesis: every counterexample IC3 finds becomes a constraint
 // over the parameters (the negation of the values that allow it), which is
 // conjoined to the region. Boolean parameters are read off the first cube;
-// otherwise one cube is projected (Fourier-Motzkin or the elimination
-// driver), or the whole path formula of the trace is projected by an
+// otherwise one cube with the initial states is projected (Fourier-Motzkin
+// or virtual substitution), or the whole path formula of the trace is projected by an
 // all-SMT loop that a pivot limit may cut short.
 #pragma once
 
@@ -39,8 +39,8 @@ class ParamRegionExtractor {
   Expr get_region(bool as_maintained);
 
   bool all_boolean() const { return d_all_boolean; }
-  // The formula the last single-cube extraction handed to the driver (null
-  // when it projected by Fourier-Motzkin directly).
+  // The formula the last single-cube extraction handed to the driver (the
+  // cube and the initial states).
   const Term* last_driver_input() const { return d_last_driver_input; }
 
   const Term* get_timed(const Term* t, int k);
@@ -66,8 +66,6 @@ class ParamRegionExtractor {
   hsh::HashSet<const Term*> d_params;
   bool d_all_boolean = false;
   bool d_monotonic;
-  std::vector<TheoryLit> d_lits;
-  std::vector<TheoryLit> d_proj;
   std::vector<const Term*> d_vars;
   const Term* d_region;
   const Term* d_minimized = nullptr;

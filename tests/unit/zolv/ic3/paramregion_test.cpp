@@ -30,7 +30,7 @@ const char* kCounter =
     "(declare-fun y () Real)(declare-fun y.next () Real)(define-fun sy () Real (! y :next y.next))"
     "(declare-fun p () Real)(declare-fun p.next () Real)(define-fun sp () Real (! p :next p.next))"
     "(define-fun pp () Real (! p :param true))"
-    "(assert (! (and (= x 0) (<= 0 y) (<= 0 p)) :init true))"
+    "(assert (! (and (<= 0 x) (<= x 6) (<= 0 y) (<= 0 p)) :init true))"
     "(assert (! (and (= x.next (+ x p)) (= p.next p) (= y.next y)) :trans true))"
     "(assert (! (<= x 10) :invar-property 0))"
     "(define-fun a0 () Bool (! (<= 5 x) :predicate true))"
@@ -39,6 +39,8 @@ const char* kCounter =
     "(define-fun a3 () Bool (! (= x y) :predicate true))"
     "(define-fun a4 () Bool (! (<= y p) :predicate true))";
 const char* kCounterDecls = "(declare-fun x () Real)(declare-fun y () Real)(declare-fun p () Real)";
+const char* kCounterInit = "(and (<= 0 x) (<= x 6) (<= 0 y) (<= 0 p))";
+const char* kAtoms[] = {"(<= 5 x)", "(<= x (+ p 1))", "(<= 7 x)", "(= x y)", "(<= y p)"};
 
 // Two Boolean mode parameters and a real state variable.
 const char* kArbiter =
@@ -98,16 +100,17 @@ TEST(ParamRegion, SingleCubeProjectionsEqualTheQuantifiedCube)
     const char* name;
     std::vector<std::pair<int, bool>> cube;  // predicate index, negated
     bool use_fm;
-    const char* expected;  // over p: the constraint, not (exists x y. cube)
+    const char* by_hand;  // not (exists x y. cube and init), over p
   };
   const std::vector<Case> cases = {
       {"fm", {{0, false}, {1, false}}, true, "(not (<= 4 p))"},
       {"vts", {{0, false}, {1, false}}, false, "(not (<= 4 p))"},
       {"fm-negated-bound", {{2, true}, {1, false}, {0, false}}, true, "(not (<= 4 p))"},
       {"two-vars", {{3, false}, {4, false}, {0, false}}, true, "(not (<= 5 p))"},
-      // The disequality goes to the driver.
       {"diseq-fm", {{3, true}, {0, false}, {4, false}, {1, false}}, true, "(not (<= 4 p))"},
       {"diseq-vts", {{3, true}, {0, false}, {4, false}, {1, false}}, false, "(not (<= 4 p))"},
+      // Outside the initial states: nothing is excluded.
+      {"not-initial", {{2, false}}, true, "true"},
   };
   for (const Case& c : cases) {
     Fixture f(kCounter);
@@ -116,23 +119,29 @@ TEST(ParamRegion, SingleCubeProjectionsEqualTheQuantifiedCube)
     x.initialize(f.property(), f.model().params);
     EXPECT_FALSE(x.all_boolean());
     std::vector<Expr> cube;
+    std::string cube_text = "(and true";
     bool diseq = false;
     for (auto [i, neg] : c.cube) {
       cube.push_back(f.atom(static_cast<std::size_t>(i), neg));
+      cube_text += neg ? std::string(" (not ") + kAtoms[i] + ")" : std::string(" ") + kAtoms[i];
       diseq = diseq || (i == 3 && neg);
     }
+    cube_text += ")";
     const Expr r = x.extract_region({cube}, true);
     const std::string rt = f.text(r);
-    EXPECT_EQ(z3_equivalent(kCounterDecls, rt, c.expected), "unsat") << c.name << ": " << rt;
+    EXPECT_EQ(z3_equivalent(kCounterDecls, rt, c.by_hand), "unsat") << c.name << ": " << rt;
+    const std::string quantified =
+        "(not (exists ((x Real) (y Real)) (and " + cube_text + " " + kCounterInit + ")))";
+    EXPECT_EQ(z3_equivalent(kCounterDecls, rt, quantified), "unsat") << c.name << ": " << rt;
     // The region is the one constraint; get_region(true) never minimises.
     EXPECT_EQ(x.get_region(true), r) << c.name;
-    if (diseq || !c.use_fm) {
-      ASSERT_NE(x.last_driver_input(), nullptr) << c.name;
-      EXPECT_NE(f.text(x.last_driver_input()).find("(not (= x y))"), std::string::npos)
-          << c.name << ": " << f.text(x.last_driver_input());
-    } else {
-      EXPECT_EQ(x.last_driver_input(), nullptr) << c.name;
-    }
+    // The driver gets the whole cube, a disequality kept.
+    ASSERT_NE(x.last_driver_input(), nullptr) << c.name;
+    if (!diseq) continue;
+    std::vector<std::string> kept =
+        z3(std::string(kCounterDecls) + "(assert " + f.text(x.last_driver_input()) + ")(assert (= x y))(check-sat)");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0], "unsat") << c.name << ": " << f.text(x.last_driver_input());
   }
 }
 
@@ -146,12 +155,12 @@ TEST(ParamRegion, TraceFormEliminatesThePathFormula)
     const char* expected;  // good values of p, by hand: k*p stays in bound
   };
   const std::vector<Case> cases = {
-      // Bad (x > 10) reached at one of steps 1..3: 3p > 10, 2p > 10 or p > 10.
-      {"whole-3", -1, 3, "(<= (* 3 p) 10)"},
-      {"whole-1", -1, 1, "(<= p 10)"},
-      // Cut at cube 2, (7 <= x) at step 1 or 2.
-      {"cut-2", 2, 5, "(< (* 2 p) 7)"},
-      // Cut at cube 0: (7 <= x) with x = 0 is unsatisfiable.
+      // Bad (x > 10) reached from x <= 6 at one of steps 1..3: 6 + 3p > 10.
+      {"whole-3", -1, 3, "(<= (* 3 p) 4)"},
+      {"whole-1", -1, 1, "(<= p 4)"},
+      // Cut at cube 2, (7 <= x) at step 1 or 2: 6 + 2p >= 7.
+      {"cut-2", 2, 5, "(< (* 2 p) 1)"},
+      // Cut at cube 0: (7 <= x) with x <= 6 is unsatisfiable.
       {"cut-0", 0, 3, nullptr},
   };
   for (const Case& c : cases) {
@@ -174,18 +183,38 @@ TEST(ParamRegion, TraceFormEliminatesThePathFormula)
 
 TEST(ParamRegion, PivotLimitCutsTheTraceFormShort)
 {
-  Fixture f(kCounter);
-  f.options().ic3param.region.param_blktrace_maxlen = -1;
-  f.options().ic3param.region.param_blktrace_maxpiv = 1;
-  ParamRegionExtractor x(&f.model(), &f.options());
-  x.initialize(f.property(), f.model().params);
-  std::vector<std::vector<Expr>> trace(8, std::vector<Expr>{f.atom(2)});
-  const Expr before = x.get_region(true);
-  EXPECT_EQ(x.extract_region(trace, false), 0u);
-  EXPECT_EQ(x.get_region(true), before);
-  // No limit: the same trace gives its constraint.
-  f.options().ic3param.region.param_blktrace_maxpiv = 0;
-  EXPECT_NE(x.extract_region(trace, false), 0u);
+  // Steps bounded by inequalities only, so the projection pivots.
+  const char* ineq =
+      "(declare-fun x () Real)(declare-fun x.next () Real)(define-fun sx () Real (! x :next x.next))"
+      "(declare-fun y () Real)(declare-fun y.next () Real)(define-fun sy () Real (! y :next y.next))"
+      "(declare-fun p () Real)(declare-fun p.next () Real)(define-fun sp () Real (! p :next p.next))"
+      "(define-fun pp () Real (! p :param true))"
+      "(assert (! (and (<= 0 x) (<= x 1) (<= 0 y) (<= y 1) (<= 0 p)) :init true))"
+      "(assert (! (and (<= (+ x p) x.next) (<= x.next (+ x y p 1)) (<= y y.next) (<= y.next (+ y x)) (= p.next p)) "
+      ":trans true))"
+      "(assert (! (<= x 10) :invar-property 0))"
+      "(define-fun a0 () Bool (! (<= 7 x) :predicate true))";
+  struct Row {
+    int maxpiv;
+    bool cut;
+  };
+  for (Row row : {Row{1, true}, Row{0, false}}) {
+    Fixture f(ineq);
+    f.options().ic3param.region.param_blktrace_maxlen = -1;
+    f.options().ic3param.region.param_blktrace_maxpiv = row.maxpiv;
+    ParamRegionExtractor x(&f.model(), &f.options());
+    x.initialize(f.property(), f.model().params);
+    std::vector<std::vector<Expr>> trace(6, std::vector<Expr>{f.atom(0)});
+    const Expr before = x.get_region(true);
+    const Expr r = x.extract_region(trace, false);
+    if (row.cut) {
+      EXPECT_EQ(r, 0u);
+      EXPECT_EQ(x.get_region(true), before);
+    } else {
+      EXPECT_NE(r, 0u);
+      EXPECT_NE(x.get_region(true), before);
+    }
+  }
 }
 
 TEST(ParamRegion, BooleanParametersAndEdgeCases)
@@ -281,7 +310,8 @@ const std::vector<SynthCase>& synth_cases()
        "(declare-fun p () Real)(declare-fun p.next () Real)(define-fun sp () Real (! p :next p.next))"
        "(define-fun pp () Real (! p :param true))"
        "(assert (! (= x 0) :init true))"
-       "(assert (! (and (= x.next (ite (< x 3) (+ x 1) x)) (= p.next p)) :trans true))"
+       "(assert (! (and (or (and (< x 3) (= x.next (+ x 1))) (and (<= 3 x) (= x.next x))) (= p.next p)) "
+       ":trans true))"
        "(assert (! (<= (+ x p) 10) :invar-property 0))",
        "(declare-fun p () Real)", "(<= p 7)", "p"},
       // x moves only in mode p; the bound needs p off.
@@ -291,8 +321,8 @@ const std::vector<SynthCase>& synth_cases()
        "(declare-fun q () Bool)(declare-fun q.next () Bool)(define-fun sq () Bool (! q :next q.next))"
        "(define-fun pp () Bool (! p :param true))(define-fun pq () Bool (! q :param true))"
        "(assert (! (= x 0) :init true))"
-       "(assert (! (and (= x.next (ite (and p (not q)) (+ x 1) (ite q (- x 1) x))) (= p.next p) (= q.next q)) "
-       ":trans true))"
+       "(assert (! (and (or (and p (not q) (= x.next (+ x 1))) (and q (= x.next (- x 1))) "
+       "(and (not p) (not q) (= x.next x))) (= p.next p) (= q.next q)) :trans true))"
        "(assert (! (and (<= x 3) (<= (- 3) x)) :invar-property 0))",
        "(declare-fun p () Bool)(declare-fun q () Bool)", "(and (not q) (not p))", "p"},
   };
@@ -341,7 +371,7 @@ TEST(ParamSynth, RegionsAreSoundAndExactByZ3)
       ASSERT_EQ(zolv_ic3_init(h, 0), 0) << h.error();
       ic3smt_check::System s = system_of(c.name, inside);
       std::vector<std::string> horn = z3(ic3smt_check::horn_script(s, ic3smt_check::z3_form(e, h, s), 0));
-      ASSERT_EQ(horn.size(), 1u) << c.name;
+      ASSERT_EQ(horn.size(), 1u) << c.name << ::testing::PrintToString(horn);
       EXPECT_EQ(horn[0], "sat") << c.name << ": " << region;
       ic3smt_check::Outcome o = ic3smt_check::run(e, h, 0);
       EXPECT_EQ(o.rc, 0) << c.name;
