@@ -67,8 +67,9 @@ struct IC3SmtAbsOptions {
 };
 
 struct ParamRegionOptions {
-  // Read only by the parameter-region extractor; no option sets it.
-  bool flag = true;
+  // Single-cube extraction projects by Fourier-Motzkin (else by virtual
+  // substitution); no option sets it.
+  bool use_fm = true;
   int param_blktrace_maxlen = 0;
   int param_blktrace_maxpiv = 0;
   bool param_minreg = true;

@@ -101,7 +101,6 @@ class ParamRegion : public ZolvEncEnv {
     ASSERT_NE(p, nullptr);
     ParamMethod m{method, true, true, true};
     node_ptr region = Param_compute_region(env, p, params, m, 0);
-    if (method == 1 && region == nullptr) return;  // no parameter engine in this build: no region, never a wrong one
     ASSERT_NE(region, nullptr) << phi << "\n" << err();
     for (unsigned v = 0; v < 8; ++v)
       EXPECT_EQ(eval(region, v), holds_under(phi, t, v)) << phi << " method " << method << " valuation " << v;

@@ -204,7 +204,6 @@ static void running(zolv_env env)
   CHECK(zolv_ic3_set_trans(h, zolv_make_and(env, zolv_make_iff(env, x1, y), zolv_make_iff(env, y1, x))) == 0);
   CHECK(zolv_ic3_init(h, 6) == -1 && text_is(h, "Unknown operating mode"));
   CHECK(zolv_ic3_init(h, -1) == -1 && text_is(h, "Unknown operating mode"));
-  CHECK(zolv_ic3_init(h, 2) == -1 && text_is(h, "engine IC3SmtParam is not available"));
   CHECK(zolv_ic3_init(h, 0) == 0);
   CHECK(zolv_ic3_init(h, 0) == -1 && text_is(h, "Already initialized"));
   CHECK(zolv_ic3_num_state_vars(h) == 2);

@@ -330,7 +330,7 @@ TEST(Ic3Options, DefaultsRolesAndErrors)
     EXPECT_EQ(o.ic3core.genmodel_maxiter, 32);
     EXPECT_EQ(o.ic3smt.preimage.preimage_qelim_maxpivots, 1000);
     EXPECT_EQ(o.ic3ipa.refiner.refinement_mode, 0);
-    EXPECT_TRUE(o.ic3param.region.flag);
+    EXPECT_TRUE(o.ic3param.region.use_fm);
     EXPECT_EQ(o.ctigar.refine_caf_threshold, 3);
     EXPECT_EQ(o.horn.optimization_level, 2);
     EXPECT_EQ(o.klive.kzeno_increment, -1);
