@@ -39,7 +39,6 @@
 namespace {
 
 StreamMgr_ptr streams_of(TamrixEnv_ptr env) { return STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER)); }
-OptsHandler_ptr opts_of(TamrixEnv_ptr env) { return OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER)); }
 ExprMgr_ptr exprs_of(TamrixEnv_ptr env) { return EXPR_MGR(TamrixEnv_get_value(env, ENV_EXPR_MANAGER)); }
 NodeMgr_ptr nodes_of(TamrixEnv_ptr env) { return static_cast<NodeMgr_ptr>(TamrixEnv_get_value(env, ENV_NODE_MGR)); }
 SymbTable_ptr st_of(TamrixEnv_ptr env) { return SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE)); }
@@ -357,6 +356,12 @@ int do_compute_fault_tree_param(bool primes, TamrixEnv_ptr env, int argc, char *
   const int outcome = sa_cmd_options_handling_ft(env, argc, argv, accepted, &last, &o, &given);
   if (outcome == SA_OPT_USAGE) return usage_param(env, primes);
   if (outcome != SA_OPT_SUCCESS) return 1;
+  if (o.print_traces) {
+    // The BDD trace search after the parameter layer left the encoding
+    // decodes wrong states; refused until it is mended.
+    StreamMgr_print_error(streams, "Error: traces (-e) of the parametric commands are not available yet\n");
+    return 1;
+  }
   if (o.dynamic) {
     StreamMgr_print_error(streams, "Error: the parametric engines build static trees only (no -d)\n");
     return 1;
