@@ -76,9 +76,7 @@ int not_available(TamrixEnv_ptr env, const char *name)
 
 #define SA_LATER(handler, name) \
   int handler(TamrixEnv_ptr env, int, char **) { return not_available(env, name); }
-SA_LATER(CommandComputeFaultTreeParam, "compute_fault_tree_param")
 SA_LATER(CommandComputeFaultTreeParamKlive, "compute_fault_tree_param_klive")
-SA_LATER(CommandComputePrimeImplicantsParam, "compute_prime_implicants_param")
 #undef SA_LATER
 
 struct SaCommand {
@@ -104,9 +102,9 @@ const SaCommand kCommands[] = {
     {"compute_fault_detection_zolv_bmc", CommandComputeFaultDetectionZolvBmc, nullptr},
     {"compute_fault_isolation", CommandComputeFaultIsolation, nullptr},
     {"compute_fault_isolation_zolv_bmc", CommandComputeFaultIsolationZolvBmc, nullptr},
-    {"compute_fault_tree_param", CommandComputeFaultTreeParam, "Computes a parametric fault tree"},
+    {"compute_fault_tree_param", CommandComputeFaultTreeParam, nullptr},
     {"compute_fault_tree_param_klive", CommandComputeFaultTreeParamKlive, "Computes a parametric fault tree in the k-liveness mode"},
-    {"compute_prime_implicants_param", CommandComputePrimeImplicantsParam, "Computes the parametric prime implicants"},
+    {"compute_prime_implicants_param", CommandComputePrimeImplicantsParam, nullptr},
     {"generate_allocations", CommandOptimizeAllocation, nullptr},
 };
 
@@ -229,6 +227,29 @@ const char *const kAllocationsPage =
     "expression over them), the optimal solutions and architectures, in\n"
     "<prefix>allocations.txt.\n";
 
+
+const char *const kParamFaultTreePage =
+    "COMMAND= compute_fault_tree_param   Computes minimal cut sets and a fault tree by parameter synthesis\n\n"
+    "usage: compute_fault_tree_param [-h] [-m| -o file] [-t [-Q]] [-e] [-p [-S]] [-N NR_FAIL] [-x \"prefix_string\"] [-i] [-n index | -P name | \"next-expr\"]\n\n"
+    "Every failure variable gets a frozen \"disabled\" parameter; one IC3\n"
+    "parameter-synthesis run (on the AIG model, or with -i or infinite-precision\n"
+    "variables by SMT IC3) finds the parameter values under which the enabled\n"
+    "faults cannot reach the top-level event. Its complement is the set of failure\n"
+    "configurations that make the event possible: CUT SETS, MINIMAL CUT SETS and\n"
+    "STATISTICS are printed as for compute_fault_tree. The event is over state\n"
+    "variables (LTL properties are first turned into invariants). Needs the\n"
+    "Boolean model (go, or go_zolv with -i) and a task file.\n"
+    "  -N n \t\tOnly cut sets of at most n failures are searched.\n"
+    "  -e \t\tWrites an example trace per minimal cut set to\n"
+    "     \t\t<prefix>fault_cfg_<i>.trc.\n"
+    "  -t, -Q, -p, -S, -x, -n, -P, -m, -o\tAs for compute_fault_tree.\n";
+
+const char *const kParamPrimesPage =
+    "COMMAND= compute_prime_implicants_param   Computes prime implicants by parameter synthesis\n\n"
+    "usage: compute_prime_implicants_param [-h] [-m| -o file] [-t [-Q]] [-e] [-p [-S]] [-x \"prefix_string\"] [-i] [-n index | -P name | \"next-expr\"]\n\n"
+    "As compute_prime_implicants, the configurations being found by one\n"
+    "parameter-synthesis run over a \"disabled\" and a \"happened\" parameter per\n"
+    "failure variable (see compute_fault_tree_param).\n";
 
 const char *const kZolvFaultTreePage =
     "COMMAND= compute_fault_tree_zolv_bmc   Computes minimal cut sets and a fault tree by SMT bounded model checking\n\n"
@@ -371,6 +392,8 @@ void Sa_Cmd_init(TamrixEnv_ptr env)
   cmd_help_add(env, "compute_fault_detection", kFaultDetectionPage);
   cmd_help_add(env, "compute_fault_isolation", kFaultIsolationPage);
   cmd_help_add(env, "compute_prime_implicants", kPrimeImplicantsPage);
+  cmd_help_add(env, "compute_fault_tree_param", kParamFaultTreePage);
+  cmd_help_add(env, "compute_prime_implicants_param", kParamPrimesPage);
 }
 
 void Sa_Cmd_quit(void) {}

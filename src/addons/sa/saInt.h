@@ -156,6 +156,24 @@ Set_t simplify_implicant_set(Set_t set);
 // Adds the implicants of an OR tree; TRUE replaces the set by {TRUE}.
 void insert_tree_set(node_ptr tree, Set_t *set);
 
+// The prime implicants of f over the failure variables (*cubes: the
+// number of prime cubes), their print and their fault tree.
+Set_t build_primes_set(TamrixEnv_ptr env, BddEnc_ptr enc, bdd_ptr f, const std::vector<node_ptr> &failures,
+                       int *cubes);
+int print_prime_implicants(TamrixEnv_ptr env, node_ptr tle, Set_t set, int trace_kind, const std::string &prefix,
+                           std::vector<int> &stats);
+ft_ptr PrimesSet2FaultTree(TamrixEnv_ptr env, Set_t set, node_ptr tle);
+
+// Parametric routes: the fault tree and the prime implicants of one event
+// by parameter synthesis over "fault disabled" (and "fault happened")
+// parameters. 0 on success.
+int ComputeFaultTreeParam(TamrixEnv_ptr env, Prop_ptr property, bool gen_tree, bool ordered, bool print_traces,
+                          int max_failures, const std::string &prefix, bool smt, ft_ptr *tree);
+int ComputePrimeImplicantsParam(TamrixEnv_ptr env, Prop_ptr property, bool gen_tree, bool print_traces,
+                                const std::string &prefix, bool smt, ft_ptr *tree);
+int CommandComputeFaultTreeParam(TamrixEnv_ptr env, int argc, char **argv);
+int CommandComputePrimeImplicantsParam(TamrixEnv_ptr env, int argc, char **argv);
+
 // Traces registered by a search, by the failure configuration (a minterm
 // over the failure variables) each reaches the event with; indices into the
 // trace manager. The BDDs belong to the search.

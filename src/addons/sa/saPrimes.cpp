@@ -56,6 +56,8 @@ bool is_false_value(TamrixEnv_ptr env, node_ptr v)
   return v != nullptr && ExprMgr_is_false(EXPR_MGR(TamrixEnv_get_value(env, ENV_EXPR_MANAGER)), v);
 }
 
+}  // namespace
+
 // The implicant set of the prime cubes of f over the failure variables,
 // each AND(chain, TRUE) with the chain of EQUAL(v, TRUE/FALSE) in
 // failure-list order ending in TRUE (TRUE alone for the true cube). Hash-consed: equal implicants
@@ -175,6 +177,8 @@ ft_ptr PrimesSet2FaultTree(TamrixEnv_ptr env, Set_t set, node_ptr tle)
   }
   return sa_ft_from_gates(env, top, true_flag, tle);
 }
+
+namespace {
 
 int ComputePrimeImplicants(TamrixEnv_ptr env, Prop_ptr property, bool layering, bool gen_tree, bool print_traces,
                            const std::string &prefix, ft_ptr *tree)

@@ -1,0 +1,218 @@
+#!/usr/bin/env python3
+"""The parametric routes (compute_fault_tree_param, compute_prime_implicants_param)
+end to end, against the BDD route and against answers computed here.
+
+- The pump and random rows of the BDD test's model family: the minimal
+  cut sets equal the minimised reachable history vectors of a breadth-first
+  search (with -N n: those of at most n failures), and the printed
+  probability, gates.txt and events.txt equal compute_fault_tree -t -p's.
+- compute_prime_implicants_param prints the implicants of
+  compute_prime_implicants.
+- -e is refused with a message (its BDD trace search is not mended yet).
+- Two INVARSPECs give the prefixes p_000 and p_001; a region above 1000
+  minterms skips the CUT SETS listing; a second run in the same shell
+  answers the same; events over inputs are refused with a message.
+
+  sa_fault_tree_param.py --qorvy PATH [--models N] [--seed S]
+"""
+
+import argparse
+import os
+import random
+import re
+import shutil
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import sa_fault_tree as base  # noqa: E402
+
+check = base.check
+blocks = base.blocks
+minimal = base.minimal
+write = base.write
+task_xml = base.task_xml
+FAILS = base.FAILS
+
+
+def run(lines, args=()):
+    return base.run(lines, args)
+
+
+def implicants(out):
+    """The PRIME IMPLICANTS block as a set of frozensets of (name, value)."""
+    if "PRIME IMPLICANTS" not in out:
+        return None
+    body = out.split("***************  PRIME IMPLICANTS  *************")[1].split("STATISTICS")[0]
+    res = set()
+    for entry in re.split(r"\n\d+\) -+\n", "\n" + body)[1:]:
+        res.add(frozenset(re.findall(r"_hist_var_\d+_(\w+?)_TRUE = (TRUE|FALSE)", entry)))
+    return res
+
+
+def files(prefix):
+    got = {}
+    for f in ("gates.txt", "events.txt"):
+        p = os.path.join(base.WORK, prefix + f)
+        got[f] = open(p).read() if os.path.exists(p) else None
+    return got
+
+
+def prob(out):
+    m = re.search(r"\nProbability = (\S+)\n", out)
+    return m.group(1) if m else None
+
+
+def compare_routes(tag, smv, xml, event, want_mcs, nsw=""):
+    """The BDD and parametric routes on one event; returns the param output."""
+    args = ["-sa_tridex_task", xml]
+    ob, eb, _ = run(["read_model -i " + smv, "go", 'compute_fault_tree %s -t -p -x out/b_ "%s"' % (nsw, event)], args)
+    op, ep, rc = run(["set on_failure_script_quits 1", "read_model -i " + smv, "go", "go_bmc",
+                      'compute_fault_tree_param %s -t -p -x out/q_ "%s"' % (nsw, event)], args)
+    detail = op + ep + "\n--- bdd ---\n" + ob + eb
+    check(rc == 0, tag + ": param exits 0", detail)
+    bb, bp = blocks(ob), blocks(op)
+    check(len(bp) == 2 and bp[1][1] == want_mcs, tag + ": param minimal cut sets = explicit",
+          detail + "\nwant %s" % sorted(map(sorted, want_mcs)))
+    check(len(bb) == 2 and len(bp) == 2 and bb[1][1] == bp[1][1], tag + ": param = BDD minimal cut sets", detail)
+    check(prob(op) is not None and prob(op) == prob(ob), tag + ": same probability", detail)
+    check(files("out/b_") == files("out/q_") and files("out/q_")["gates.txt"] is not None, tag + ": same tree files",
+          detail)
+    return op
+
+
+def test_pump():
+    write("pump.smv", base.PUMP)
+    write("pump.xml", task_xml([("p1_stuck", "0.001"), ("p2_stuck", "0.002"), ("v_open", "0.0001")]))
+    want = {frozenset(["v_open"]), frozenset(["p1_stuck", "p2_stuck"])}
+    out = compare_routes("pump", "pump.smv", "pump.xml", "!flow", want)
+    check("\nRunning minimization algorithm ... done!\n" in out and "\nProbability = 1.02e-04\n" in out,
+          "pump: printed steps", out)
+    # -N 1 keeps the single failures only.
+    out = compare_routes("pump -N 1", "pump.smv", "pump.xml", "!flow", {frozenset(["v_open"])}, "-N 1")
+    # The INVARSPEC by index: its negation is the event.
+    o, e, rc = run(["read_model -i pump.smv", "go", "go_bmc", "compute_fault_tree_param -n 0"], ["-sa_tridex_task", "pump.xml"])
+    b = blocks(o)
+    check(len(b) == 2 and b[1][1] == want, "pump: -n 0", o + e)
+    # Twice in one shell: the parameter layer is gone after the first run.
+    o, e, rc = run(["set on_failure_script_quits 1", "read_model -i pump.smv", "go", "go_bmc", 'compute_fault_tree_param "!flow"',
+                    'compute_fault_tree_param "!flow"', "compute_prime_implicants_param \"!flow\"",
+                    'compute_fault_tree_param "!flow"', "echo REACHED"], ["-sa_tridex_task", "pump.xml"])
+    b = blocks(o)
+    check("REACHED" in o and len(b) == 6 and all(x[1] == want for x in b[1::2]) and "declared" not in e,
+          "pump: repeated runs agree", o + e)
+    # Prime implicants against the BDD command.
+    ob, eb, _ = run(["read_model -i pump.smv", "go", 'compute_prime_implicants "!flow"'], ["-sa_tridex_task", "pump.xml"])
+    op, ep, _ = run(["read_model -i pump.smv", "go", "go_bmc", 'compute_prime_implicants_param -t "!flow"'],
+                    ["-sa_tridex_task", "pump.xml"])
+    check(implicants(op) is not None and implicants(op) == implicants(ob) and len(implicants(op)) == 2,
+          "pump: prime implicants = BDD", op + ep + ob + eb)
+
+
+def test_random(models, seed):
+    rng = random.Random(seed)
+    for idx in range(models):
+        m = base.Model(rng, idx)
+        tag = "row %d" % idx
+        write("r%d.smv" % idx, m.smv())
+        write("r%d.xml" % idx, task_xml([(m.names[i], str(float(m.probs[i]))) for i in range(m.n)]))
+        cuts = m.cut_sets()
+        bound = rng.choice([-1, -1, 1, 2])
+        want = minimal({s for s in cuts if bound < 0 or len(s) <= bound})
+        nsw = "" if bound < 0 else "-N %d" % bound
+        print("%s: %d failure modes, -N %s" % (tag, m.n, bound), sorted(map(sorted, want)), m.bad_text())
+        compare_routes(tag, "r%d.smv" % idx, "r%d.xml" % idx, m.bad_text(), want, nsw)
+        args = ["-sa_tridex_task", "r%d.xml" % idx]
+        ob, eb, _ = run(["read_model -i r%d.smv" % idx, "go", 'compute_prime_implicants "%s"' % m.bad_text()], args)
+        op, ep, _ = run(["read_model -i r%d.smv" % idx, "go", "go_bmc", 'compute_prime_implicants_param "%s"' % m.bad_text()],
+                        args)
+        check(implicants(op) is not None and implicants(op) == implicants(ob), tag + ": prime implicants = BDD",
+              op + ep + "\n--- bdd ---\n" + ob + eb)
+
+
+MULTI = """MODULE main
+VAR
+  f1 : boolean; f2 : boolean; f3 : boolean;
+  x : 0..2;
+ASSIGN
+  init(f1) := FALSE; next(f1) := f1 ? TRUE : {FALSE, TRUE};
+  init(f2) := FALSE; next(f2) := f2 ? TRUE : {FALSE, TRUE};
+  init(f3) := FALSE; next(f3) := f3 ? TRUE : {FALSE, TRUE};
+  init(x) := 0;
+  next(x) := case f1 & x < 2 : x + 1; TRUE : x; esac;
+INVARSPEC x < 2
+INVARSPEC !(f2 & f3)
+"""
+
+
+def test_traces_and_prefixes():
+    write("m.smv", MULTI)
+    write("m.xml", task_xml([("f1", "0.1"), ("f2", "0.2"), ("f3", "0.3")]))
+    args = ["-sa_tridex_task", "m.xml"]
+    out, err, rc = run(["set on_failure_script_quits 1", "read_model -i m.smv", "go", "go_bmc",
+                        'compute_fault_tree_param -e -x out/tr_ "x = 2"', "echo REACHED"], args)
+    check("REACHED" not in out and "(-e)" in err and "MINIMAL CUT SETS" not in out, "traces: -e refused", out + err)
+    # Two properties: numbered prefixes, one tree each.
+    out, err, rc = run(["read_model -i m.smv", "go", "go_bmc", "compute_fault_tree_param -t -x out/p"], args)
+    for p in ("p_000", "p_001"):
+        check(os.path.exists(os.path.join(base.WORK, "out", p + "gates.txt")), "prefixes: " + p, out + err)
+    b = blocks(out)
+    check(len(b) == 4 and b[1][1] == {frozenset(["f1"])} and b[3][1] == {frozenset(["f2", "f3"])},
+          "prefixes: one tree per property", out + err)
+
+
+def test_edges():
+    n = 11
+    smv = "MODULE main\nVAR\n" + "".join("  g%d : boolean;\n" % i for i in range(n)) + "ASSIGN\n" + "".join(
+        "  init(g%d) := FALSE; next(g%d) := g%d ? TRUE : {FALSE, TRUE};\n" % (i, i, i) for i in range(n))
+    write("big.smv", smv)
+    write("big.xml", task_xml([("g%d" % i, "0.01") for i in range(n)]))
+    out, err, rc = run(["read_model -i big.smv", "go", "go_bmc", 'compute_fault_tree_param "g0"'], ["-sa_tridex_task", "big.xml"])
+    b = blocks(out)
+    check("\nSkipping intermediate print of minterms\n\n" in out and len(b) == 1 and b[0][1] == {frozenset(["g0"])},
+          "edges: large region skips the listing", out + err)
+    out, err, rc = run(["read_model -i big.smv", "go", "go_bmc", 'compute_fault_tree_param "g0 & g1"'], ["-sa_tridex_task", "big.xml"])
+    b = blocks(out)
+    check("Skipping" not in out and len(b) == 2 and b[1][1] == {frozenset(["g0", "g1"])},
+          "edges: small region listed", out + err)
+    # An event no configuration reaches, and one with no failure at all.
+    for ev, want in (("FALSE", set()), ("TRUE", {frozenset()})):
+        out, err, rc = run(["read_model -i big.smv", "go", "go_bmc", 'compute_fault_tree_param -t "%s"' % ev],
+                           ["-sa_tridex_task", "big.xml"])
+        b = blocks(out)
+        check(len(b) >= 1 and b[-1][1] == want, "edges: event " + ev, out + err)
+    write("in.smv", "MODULE main\nIVAR i : boolean;\nVAR f : boolean;\nASSIGN init(f) := FALSE;\n"
+          "next(f) := f ? TRUE : {FALSE, TRUE};\n")
+    write("in.xml", task_xml([("f", "0.5")]))
+    out, err, rc = run(["set on_failure_script_quits 1", "read_model -i in.smv", "go", "go_bmc", 'compute_fault_tree_param "f & i"',
+                        "echo REACHED"], ["-sa_tridex_task", "in.xml"])
+    check("REACHED" not in out and "state variables only" in err, "edges: event over an input refused", out + err)
+    out, err, rc = run(["compute_fault_tree_param -h"])
+    check(err.startswith("usage: compute_fault_tree_param [-h]") and "-N NR_FAIL \tlimit" in err, "edges: usage", err)
+    out, err, rc = run(["compute_prime_implicants_param -N 2 \"x\""])
+    check("Option -N: not handled" in err or "invalid option" in err.lower() or "illegal option" in err.lower()
+          or "unknown option" in err.lower(), "edges: prime implicants take no -N", err)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--qorvy", required=True)
+    ap.add_argument("--models", type=int, default=8)
+    ap.add_argument("--seed", type=int, default=127)
+    a = ap.parse_args()
+    base.QORVY = os.path.abspath(a.qorvy)
+    base.WORK = tempfile.mkdtemp(prefix="sa_ftp_")
+    os.makedirs(os.path.join(base.WORK, "out"), exist_ok=True)
+    try:
+        test_pump()
+        test_traces_and_prefixes()
+        test_edges()
+        test_random(a.models, a.seed)
+    finally:
+        shutil.rmtree(base.WORK, ignore_errors=True)
+    print("%d failed" % len(FAILS))
+    return 1 if FAILS else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
