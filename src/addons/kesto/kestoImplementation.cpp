@@ -31,6 +31,7 @@
 #include "core/fsm/fsm.h"
 #include "core/fsm/machines.h"
 #include "core/hrc/hrc.h"
+#include "core/node/node_contexts.h"
 #include "core/opt/OptsHandler.h"
 #include "core/opt/opt.h"
 #include "core/parser/parser.h"
@@ -97,9 +98,15 @@ SymbType_ptr kesto_type_of(SymbTable_ptr st, node_ptr k)
 // parameter's through what it stands for.
 SymbType_ptr smv_type_of(SymbTable_ptr st, node_ptr s)
 {
+  if (SymbTable_is_symbol_define(st, s) || SymbTable_is_symbol_parameter(st, s)) {
+    node_ptr e = Compile_FlattenSexpExpandDefine(st, s, nullptr);
+    if (e != nullptr && SymbTable_is_symbol_variable_array(st, e)) return SymbTable_get_variable_array_type(st, e);
+    if (e != nullptr && SymbTable_is_symbol_var(st, e)) return SymbTable_get_var_type(st, e);
+    return TypeChecker_get_expression_type(SymbTable_get_type_checker(st), e != nullptr ? e : s, nullptr);
+  }
   if (SymbTable_is_symbol_variable_array(st, s)) return SymbTable_get_variable_array_type(st, s);
   if (SymbTable_is_symbol_var(st, s)) return SymbTable_get_var_type(st, s);
-  return TypeChecker_get_expression_type(SymbTable_get_type_checker(st), s, nullptr);
+  return nullptr;
 }
 
 bool types_match(SymbType_ptr a, SymbType_ptr b)
@@ -125,7 +132,7 @@ struct Compat {
 int compare_symbol(const Compat &c, node_ptr k, node_ptr ctx, bool old_format)
 {
   TamrixEnv_ptr env = c.comp->env;
-  node_ptr s = ctx == nullptr ? k : kesto_find(env, DOT, ctx, Kesto_get_atom_from_symbol(k));
+  node_ptr s = ctx == nullptr ? k : CompileFlatten_concat_contexts(env, ctx, k);
   SymbType_ptr tk = kesto_type_of(c.kt, k);
   SymbType_ptr ts = smv_type_of(c.st, s);
   const SymbolCategory ck = SymbTable_get_symbol_category(c.kt, k);
@@ -297,7 +304,7 @@ void KestoComponent_check_implementation_compatibility(KestoComponent_ptr self, 
   int C = 0;
   node_ptr ctx = HrcNode_get_instance_name(module);
   for (node_ptr k : syms) {
-    node_ptr sk = kesto_find(env, DOT, ctx, Kesto_get_atom_from_symbol(k));
+    node_ptr sk = CompileFlatten_concat_contexts(env, ctx, k);
     if (SymbTable_is_symbol_declared(c.st, sk)) C += compare_symbol(c, k, ctx, false);
     else if (!KestoComponent_is_stutter_var(self, k)) {
       not_declared(c, k);
@@ -316,7 +323,8 @@ void KestoComponent_check_implementation_compatibility(KestoComponent_ptr self, 
       SymbLayer_gen_iter(model_layer, &it, STT_VAR | STT_DEFINE);
       for (; !SymbLayer_iter_is_end(model_layer, &it); SymbLayer_iter_next(model_layer, &it)) {
         node_ptr n = SymbLayer_iter_get_symbol(model_layer, &it);
-        if (node_get_type(n) != DOT || car(n) != nullptr) continue;  // the instance's
+        const bool own = node_get_type(n) == ATOM || (node_get_type(n) == DOT && car(n) == nullptr);
+        if (!own) continue;  // the instance's, or an element of an array
         if (!SymbTable_is_symbol_declared(c.kt, n)) extra.push_back(n);
       }
     }
