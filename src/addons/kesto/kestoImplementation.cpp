@@ -39,6 +39,8 @@
 #include "core/prop/PropDb.h"
 #include "core/prop/propPkg.h"
 #include "core/simulate/simulate.h"
+#include "core/trace/TraceMgr.h"
+#include "core/trace/TraceOpt.h"
 #include "core/trace/trace.h"
 #include "core/utils/Slist.h"
 
@@ -407,15 +409,13 @@ void KestoImplementation_check(KestoSpec_ptr spec, KestoComponent_ptr comp, int 
         Kesto_warning_or_error_message(env, true, "Warning: %s could not find a trace to print.\n",
                                        "kesto_check_implementation");
       } else {
-        const std::string t = std::to_string(trace);
+        // The changes-only explainer alone: no trace header.
         FILE *cap = std::tmpfile();
-        {
-          StreamMgr_ptr streams = s;
-          FILE *saved = StreamMgr_reset_output_stream(streams);
-          StreamMgr_set_output_stream(streams, cap != nullptr ? cap : saved);
-          (void)run(env, {"show_traces", "-p", "0", t.c_str()});
-          (void)StreamMgr_reset_output_stream(streams);
-          StreamMgr_set_output_stream(streams, saved);
+        if (cap != nullptr) {
+          TraceOpt_ptr topt = TraceOpt_create_from_env(env);
+          TraceOpt_set_output_stream(topt, cap);
+          (void)TraceMgr_execute_plugin(TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR)), topt, 0, trace - 1);
+          TraceOpt_destroy(topt);
         }
         if (cap != nullptr) {
           std::rewind(cap);
