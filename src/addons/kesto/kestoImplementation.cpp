@@ -304,7 +304,8 @@ void KestoComponent_check_implementation_compatibility(KestoComponent_ptr self, 
                                    "kesto version <= 1.2.0,\nyou need to issue 'set %s' or update the model.\n",
                                    text.c_str(), file, KESTO_OLD_SMV_FORMAT);
   int C = 0;
-  node_ptr ctx = HrcNode_get_instance_name(module);
+  // The instance name as the flattener writes contexts.
+  node_ptr ctx = CompileFlatten_concat_contexts(env, nullptr, HrcNode_get_instance_name(module));
   for (node_ptr k : syms) {
     node_ptr sk = CompileFlatten_concat_contexts(env, ctx, k);
     if (SymbTable_is_symbol_declared(c.st, sk)) C += compare_symbol(c, k, ctx, false);
