@@ -404,7 +404,20 @@ const ToolHelpEntry kToolHelpTable[] = {
     {"kesto_compute_fault_tree",
      "COMMAND= kesto_compute_fault_tree   Computes contract-based fault trees\n\nkesto_compute_fault_tree: not available yet\nThe implementation-side contract checks are not available in this version.\n"},
     {"kesto_print_implementation_template",
-     "COMMAND= kesto_print_implementation_template   Prints implementation templates of the components\n\nkesto_print_implementation_template: not available yet\nThe implementation-side contract checks are not available in this version.\n"},
+     "COMMAND= kesto_print_implementation_template   Prints implementation templates of the components\n\n"
+     "usage: kesto_print_implementation_template [-h] [-i <file>] [-L] [-m <file>]\n"
+     " -h\t\tPrint the command usage\n"
+     " -i <file>\tRead the specification from the specified file [default=stdin]\n"
+     " -L\t\tDo not write the contracts as LTL properties\n"
+     " -m <file>\tThe mapping file of leaf components to SMV files\n\n"
+     "Writes an SMV template for each leaf component, to be completed by the user:\n"
+     "a module named by the component whose formal parameters are its input ports\n"
+     "and parameters and whose variables are its other ports, with each contract as\n"
+     "the LTL property <id>_norm_guarantee (assumption -> guarantee) unless -L, and\n"
+     "a main module that declares the inputs, instantiates the component once as\n"
+     "<Component>_inst and defines the outputs. Without -m the template of component\n"
+     "C goes to C.smv in the current directory; with -m (lines \"<component> <file>\")\n"
+     "to the files named there. Discrete time only (-kesto-discrete-time).\n"},
     {"kesto_print_system_implementation",
      "COMMAND= kesto_print_system_implementation   Prints the SMV system implementation\n\nkesto_print_system_implementation: not available yet\nThe implementation-side contract checks are not available in this version.\n"},
     {"kesto_write_anonymized_models",

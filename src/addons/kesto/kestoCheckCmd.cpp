@@ -12,6 +12,7 @@
 #include "addons/kesto/kestoCompile.h"
 #include "addons/kesto/kestoImplementation.h"
 #include "addons/kesto/kestoInt.h"
+#include "addons/kesto/kestoOpt.h"
 #include "addons/kesto/kestoRefinement.h"
 #include "addons/kesto/parser/kestoParser.h"
 #include "core/cmd/cmd.h"
@@ -105,6 +106,8 @@ int usage(const Opts &o)
                                  "whole KESTO system specification)\n \t\tEquivalent to deprecated -c\n");
         break;
       case 'p': StreamMgr_print_error(s, " -p <string>\tRead the specification from a string\n"); break;
+      case 'L': StreamMgr_print_error(s, " -L\t\tDo not write the contracts as LTL properties\n"); break;
+      case 'm': StreamMgr_print_error(s, " -m <file>\tThe mapping file of leaf components to SMV files\n"); break;
       case 'I': StreamMgr_print_error(s, " -I <file>\tRead the SMV implementation of the component from the file\n"); break;
       case 'c':
         if (std::strcmp(o.name, "kesto_check_syntax") == 0) break;
@@ -538,9 +541,57 @@ int cmd_check_receptiveness(TamrixEnv_ptr env, int argc, char **argv)
   return r;
 }
 
+int cmd_print_implementation_template(TamrixEnv_ptr env, int argc, char **argv)
+{
+  return guarded(env, "kesto_print_implementation_template", PROBLEM_DURING_QUIET, [&] {
+    Opts o{env, "kesto_print_implementation_template", "hi:Lm:", "[-h] [-i <file>] [-L] [-m <file>]", {}};
+    if (int u = get_opts(o, argc, argv); u != 0) return u;
+    KestoCmdState *st = state_of(env);
+    precondition_kzs(o, st);
+    if (!kesto_opt(env, KESTO_DISCRETE_TIME))
+      Kesto_warning_or_error_message(env, false,
+                                     "Error: Command %s is available only when time is interpreted discretely\n(by "
+                                     "default models are interpreted over hybrid time)\n",
+                                     "kesto_print_implementation_template");
+    std::vector<std::pair<KestoComponent_ptr, std::string>> todo;
+    if (has(o, 'm')) {
+      const std::string map = o.given.at('m');
+      FILE *f = std::fopen(map.c_str(), "r");
+      if (f == nullptr) Kesto_warning_or_error_message(env, false, "Mapping file %s could not be opened\n", map.c_str());
+      struct Close {
+        FILE *f;
+        ~Close() { std::fclose(f); }
+      } close{f};
+      for (auto &entry : Kesto_read_component_smv_file(st->spec, f, true))
+        todo.emplace_back(KestoSpec_get_component(st->spec, entry.first), entry.second);
+    } else {
+      for (KestoComponent_ptr c : KestoSpec_get_components(st->spec))
+        if (KestoComponent_is_leaf(c)) {
+          char *n = KestoComponent_get_name_as_string(c);
+          todo.emplace_back(c, std::string(n) + ".smv");
+          std::free(n);
+        }
+    }
+    for (auto &[c, file] : todo) {
+      const std::string text = KestoComponent_implementation_template(c, !has(o, 'L'));
+      FILE *out = std::fopen(file.c_str(), "w");
+      if (out == nullptr)
+        Kesto_warning_or_error_message(env, false,
+                                       has(o, 'm') ? "Output SMV file %s specified in the map file could not be opened\n"
+                                                   : "Output file %s could not be opened\n",
+                                       file.c_str());
+      const bool written = std::fputs(text.c_str(), out) >= 0;
+      // A template that was not written whole is a failure, not a file.
+      if (std::fclose(out) != 0 || !written)
+        Kesto_warning_or_error_message(env, false, "Output file %s could not be written\n", file.c_str());
+    }
+    return 0;
+  });
+}
+
 // Commands whose work belongs to the implementation checks, not built yet.
 const char *const kPending[] = {
-                                "kesto_print_system_implementation",  "kesto_print_implementation_template",
+                                "kesto_print_system_implementation",
                                 "kesto_check_composite_impl",         "kesto_write_anonymized_models",
                                 "kesto_compute_fault_tree"};
 
@@ -555,7 +606,7 @@ const char *const kCommands[] = {"kesto_check_refinement", "kesto_check_consiste
                                  "kesto_print_proof_obligations", "_kesto_validate_xml",
                                  "kesto_check_syntax",           "go_kesto",
                                  "_kesto_split_contracts",       "kesto_check_implementation",
-                                 "kesto_check_receptiveness"};
+                                 "kesto_check_receptiveness",    "kesto_print_implementation_template"};
 
 }  // namespace
 
@@ -571,6 +622,7 @@ void Kesto_register_check_commands(TamrixEnv_ptr env)
   Cmd_CommandAdd(env, kCommands[6], cmd_split_contracts, 0, false);
   Cmd_CommandAdd(env, kCommands[7], cmd_check_implementation, 0, false);
   Cmd_CommandAdd(env, kCommands[8], cmd_check_receptiveness, 0, false);
+  Cmd_CommandAdd(env, kCommands[9], cmd_print_implementation_template, 0, false);
   for (const char *name : kPending) Cmd_CommandAdd(env, name, cmd_pending, 0, false);
 }
 

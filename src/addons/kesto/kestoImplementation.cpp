@@ -520,3 +520,60 @@ void KestoComponent_check_receptiveness(KestoComponent_ptr self, const char *fil
     }
   }
 }
+
+std::string KestoComponent_implementation_template(KestoComponent_ptr self, bool contracts)
+{
+  TamrixEnv_ptr env = self->env;
+  SymbTable_ptr kt = self->symb_table;
+  const std::string name = text_of(env, Kesto_get_atom_from_symbol(self->name));
+  std::vector<node_ptr> formals, own_vars, own_ivars, main_vars, main_frozen, outputs;
+  for (node_ptr k : interface_symbols(kt)) {
+    const bool param = SymbTable_is_symbol_frozen_var(kt, k);
+    const bool input = KestoComponent_is_var_direction_eq(self, k, KESTO_PORT_INPUT);
+    if (param) {
+      formals.push_back(k);
+      main_frozen.push_back(k);
+    } else if (input) {
+      formals.push_back(k);
+      main_vars.push_back(k);
+    } else {
+      if (SymbTable_is_symbol_input_var(kt, k)) own_ivars.push_back(k);
+      else own_vars.push_back(k);
+      outputs.push_back(k);
+    }
+  }
+  auto name_of = [&](node_ptr k) { return text_of(env, Kesto_remove_nil_context_from_symbol(env, k)); };
+  auto list_of = [&](const std::vector<node_ptr> &v) {
+    std::string r;
+    for (size_t i = 0; i < v.size(); ++i) r += (i == 0 ? "" : ", ") + name_of(v[i]);
+    return r;
+  };
+  auto decl = [&](const char *section, const std::vector<node_ptr> &v, std::string &out) {
+    if (v.empty()) return;
+    out += std::string(section) + "\n";
+    for (node_ptr k : v) {
+      // Event ports are Boolean input variables.
+      const std::string t = SymbTable_is_symbol_input_var(kt, k) ? "boolean" : type_text(env, kesto_type_of(kt, k));
+      out += "  " + name_of(k) + " : " + t + ";\n";
+    }
+  };
+  std::string out = "MODULE " + name + (formals.empty() ? "" : "(" + list_of(formals) + ")") + "\n";
+  decl("VAR", own_vars, out);
+  decl("IVAR", own_ivars, out);
+  if (contracts)
+    for (KestoContract_ptr c : KestoComponent_get_contract_list(self))
+      out += "LTLSPEC NAME " + text_of(env, KestoContract_get_id(c)) + "_norm_guarantee := " +
+             text_of(env, Kesto_remove_nil_context_from_expr(env, KestoContract_get_norm_guarantee(c))) + ";\n";
+  out += "\nMODULE main\n";
+  std::vector<node_ptr> ivars_main, vars_main;
+  for (node_ptr k : main_vars) (SymbTable_is_symbol_input_var(kt, k) ? ivars_main : vars_main).push_back(k);
+  decl("VAR", vars_main, out);
+  decl("IVAR", ivars_main, out);
+  decl("FROZENVAR", main_frozen, out);
+  out += "VAR\n  " + name + "_inst : " + name + (formals.empty() ? "" : "(" + list_of(formals) + ")") + ";\n";
+  if (!outputs.empty()) {
+    out += "DEFINE\n";
+    for (node_ptr k : outputs) out += "  " + name_of(k) + " := " + name + "_inst." + name_of(k) + ";\n";
+  }
+  return out;
+}

@@ -38,6 +38,12 @@ void KestoComponent_check_receptiveness(KestoComponent_ptr self, const char *fil
 void KestoImplementation_check(KestoSpec_ptr spec, KestoComponent_ptr comp, int algorithm, const char *file,
                                std::vector<KestoImplResult> *results, bool text);
 
+// The SMV template of a leaf: the component's module (inputs and
+// parameters as formal parameters, the other ports as variables, with the
+// contracts as LTL properties when asked) instantiated once in a main that
+// declares the inputs and defines the outputs.
+std::string KestoComponent_implementation_template(KestoComponent_ptr self, bool contracts);
+
 // The XML report of an implementation check; 1 after a message when the
 // file cannot be written.
 int KestoImplementation_write_xml(TamrixEnv_ptr env, node_ptr component, const std::vector<KestoImplResult> &rs,
