@@ -247,6 +247,36 @@ def main():
             failures.append("no inputs: %s%s" % (out, err))
         if CHECK_RE.findall(out) != [("e", "OK")]:
             failures.append("N implementation: %s%s" % (out, err))
+        # Templates: one file per leaf; each reads and builds, passes the
+        # compatibility check and carries the contracts unless -L.
+        tdir = os.path.join(work, "templates")
+        os.mkdir(tdir)
+        shutil.copy(os.path.join(work, "sys.kzs"), tdir)
+        out, err = run(q, ["kesto_print_implementation_template -i sys.kzs"], tdir)
+        if sorted(os.listdir(tdir)) != ["A.smv", "N.smv", "sys.kzs"]:
+            failures.append("templates: %r\n%s" % (sorted(os.listdir(tdir)), err))
+        else:
+            for leaf, contracts in (("A", ["d1", "d2", "d3"]), ("N", ["e"])):
+                text = open(os.path.join(tdir, leaf + ".smv")).read()
+                names = re.findall(r"LTLSPEC NAME (\S+)_norm_guarantee", text)
+                if names != contracts:
+                    failures.append("template %s: properties %r\n%s" % (leaf, names, text))
+                out, err = run(q, ["read_model -i %s.smv" % leaf, "go", "check_ltlspec"], tdir, flags=())
+                if len(re.findall(r"-- specification .* is (?:true|false)", out)) != len(contracts):
+                    failures.append("template %s does not build\n%s%s%s" % (leaf, text, out, err))
+                out, err = run(q, ["kesto_check_implementation -i sys.kzs -I %s.smv" % leaf], tdir)
+                if "Error" in err or len(CHECK_RE.findall(out)) != len(contracts):
+                    failures.append("template %s fails the check\n%s%s%s" % (leaf, text, out, err))
+        with open(os.path.join(tdir, "map.txt"), "w") as f:
+            f.write("A out_a.smv\n\n")
+        out, err = run(q, ["kesto_print_implementation_template -i sys.kzs -L -m map.txt"], tdir)
+        path = os.path.join(tdir, "out_a.smv")
+        if not os.path.exists(path) or "LTLSPEC" in open(path).read():
+            failures.append("template with -m -L: %s" % err)
+        out, err = run(q, ["kesto_print_implementation_template -i sys.kzs"], tdir, flags=())
+        if "Error: Command kesto_print_implementation_template is available only when time is interpreted " \
+                "discretely\n" not in err:
+            failures.append("template in hybrid time: %s" % err)
         # The deprecated layout on a current-layout file.
         with open(os.path.join(work, "A.smv"), "w") as f:
             f.write(IMPLS["follow"] + MAIN)
