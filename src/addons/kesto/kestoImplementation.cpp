@@ -15,8 +15,6 @@
 #include "addons/kesto/kestoRefinement.h"
 #include "addons/recept/recept.h"
 #include "addons/virelda/hreltl/hreltl.h"
-#include "addons/zolvane/zolvane.h"
-#include "core/bmc/bmc.h"
 #include "core/cmd/cmd.h"
 #include "core/compile/HrcNode.h"
 #include "core/compile/compile.h"
@@ -26,19 +24,13 @@
 #include "core/compile/symb_table/SymbType.h"
 #include "core/compile/symb_table/symb_table.h"
 #include "core/compile/type_checking/TypeChecker.h"
-#include "core/dd/dd.h"
-#include "core/enc/enc.h"
-#include "core/fsm/fsm.h"
 #include "core/fsm/machines.h"
-#include "core/hrc/hrc.h"
 #include "core/node/node_contexts.h"
 #include "core/opt/OptsHandler.h"
 #include "core/opt/opt.h"
 #include "core/parser/parser.h"
 #include "core/prop/Prop.h"
 #include "core/prop/PropDb.h"
-#include "core/prop/propPkg.h"
-#include "core/simulate/simulate.h"
 #include "core/trace/TraceMgr.h"
 #include "core/trace/TraceOpt.h"
 #include "core/trace/trace.h"
@@ -209,31 +201,9 @@ std::vector<HrcNode_ptr> children_of(HrcNode_ptr n)
 
 void kesto_cmd_custom_reset(TamrixEnv_ptr env)
 {
-  Zolvane_quit(env);
-  TracePkg_quit(env);
-  PropPkg_quit(env);
-  Bmc_Quit(env);
-  Simulate_Pkg_quit(env);
-  Fsm_quit();
-  Enc_quit_encodings(env);
-  Compile_quit(env);
-  Hrc_quit(env);
-  Parser_Quit(env);
-  Dd_quit(env);
-  Parser_Init(env);
-  Hrc_init(env);
-  Compile_init(env);
-  Hreltl_register_flattener(env);
-  Dd_init(env);
-  OptsHandler_ptr opts = kesto_opts(env);
-  if (opt_dynamic_reorder(opts))
-    dd_autodyn_enable(DD_MGR(TamrixEnv_get_value(env, ENV_DD_MGR)), get_reorder_method(opts));
-  Enc_init_encodings(env);
-  Fsm_init();
-  PropPkg_init(env);
-  TracePkg_init(env);
-  Simulate_Pkg_init(env);
-  Zolvane_init(env);
+  // The same restart as after an HRELTL check, so that both leave the
+  // environment alike.
+  Hreltl_reset_model_state(env);
 }
 
 bool kesto_smv_model_read(void) { return cmps != nullptr && cmp_struct_get_read_model(cmps) != 0; }
