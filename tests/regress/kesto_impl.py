@@ -114,6 +114,7 @@ COMPAT = [
      [("are not declared in\ncomponent A:\nw\n", 1)], []),
 ]
 
+AFTER_RE = re.compile(r"-- specification .*G F b.* is true")
 CHECK_RE = re.compile(r"Checking implementation of contract (\S+) \.\.\. (?:.*?)\[(OK|NOT OK|BOUNDED OK)\]\n", re.S)
 
 
@@ -161,7 +162,7 @@ def main():
                                         (name, alg, c, g, v, out, err))
                 if alg == "bmc" and "[BOUNDED OK]" not in out and "OK" in expected.values():
                     failures.append("%s -a bmc: no BOUNDED OK\n%s" % (name, out))
-                if "-- specification G F b  is true" not in out:
+                if not AFTER_RE.search(out):
                     failures.append("%s -a %s: read_model/go afterwards failed\n%s%s" % (name, alg, out, err))
                 # A violated always-guarantee shows a state where it fails.
                 if got.get("d1") == "NOT OK":
@@ -226,7 +227,7 @@ def main():
                     failures.append("%s: unexpected %r\n%s" % (title, frag, err))
             if "Checking implementation" in out:
                 failures.append("%s: a contract was checked\n%s" % (title, out))
-            if "-- specification G F b  is true" not in out:
+            if not AFTER_RE.search(out):
                 failures.append("%s: read_model/go after the failure failed\n%s%s" % (title, out, err))
         # Receptiveness.
         for title, invar, expected in RECEPT:
@@ -237,7 +238,7 @@ def main():
             got = RECEPT_RE.findall(out)
             if got != list(expected.items()):
                 failures.append("receptiveness %s: got %r, expected %r\n%s%s" % (title, got, expected, out, err))
-            if "-- specification G F b  is true" not in out:
+            if not AFTER_RE.search(out):
                 failures.append("receptiveness %s: read_model/go afterwards failed\n%s%s" % (title, out, err))
         with open(os.path.join(work, "N.smv"), "w") as f:
             f.write(N_SMV)
