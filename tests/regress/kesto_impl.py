@@ -34,13 +34,13 @@ INTERFACE
     assume: always i;
     guarantee: always o;
 REFINEMENT
-  SUB s1: A;
+  SUB s1: L;
   SUB s2: N;
   DEFINE s1.x := i;
   DEFINE o := s1.y;
   CONTRACT c REFINEDBY s1.d1;
 
-COMPONENT A
+COMPONENT L
 INTERFACE
   INPUT PORT x: boolean;
   OUTPUT PORT y: boolean;
@@ -76,14 +76,14 @@ RECEPT_RE = re.compile(r"Checking receptiveness wrt to contract (\S+) \.\.\. \[(
 # The contracts in SMV syntax, for the framework's own check.
 PROPS = [("d1", "(G x) -> (G y)"), ("d2", "TRUE -> G (X y <-> x)"), ("d3", "(G (x -> X x)) -> G (y -> X y)")]
 
-MAIN = "MODULE main\nVAR x : boolean;\nVAR a : A(x);\nDEFINE y := a.y;\n"
+MAIN = "MODULE main\nVAR x : boolean;\nVAR a : L(x);\nDEFINE y := a.y;\n"
 
-# Implementations: name -> module A body.
+# Implementations: name -> module L body ("A" is a keyword of SMV).
 IMPLS = {
-    "follow": "MODULE A(x)\nVAR y : boolean;\nASSIGN init(y) := TRUE; next(y) := x;\n",
-    "late_start": "MODULE A(x)\nVAR y : boolean;\nASSIGN init(y) := FALSE; next(y) := x;\n",
-    "negate": "MODULE A(x)\nVAR y : boolean;\nASSIGN init(y) := TRUE; next(y) := !x;\n",
-    "free": "MODULE A(x)\nVAR y : boolean;\n",
+    "follow": "MODULE L(x)\nVAR y : boolean;\nASSIGN init(y) := TRUE; next(y) := x;\n",
+    "late_start": "MODULE L(x)\nVAR y : boolean;\nASSIGN init(y) := FALSE; next(y) := x;\n",
+    "negate": "MODULE L(x)\nVAR y : boolean;\nASSIGN init(y) := TRUE; next(y) := !x;\n",
+    "free": "MODULE L(x)\nVAR y : boolean;\n",
 }
 
 OTHER = "MODULE main\nVAR b : boolean;\nASSIGN init(b) := FALSE; next(b) := !b;\nLTLSPEC G F b\n"
@@ -92,15 +92,15 @@ OTHER = "MODULE main\nVAR b : boolean;\nASSIGN init(b) := FALSE; next(b) := !b;\
 # their counts) and fragments that must not appear.
 COMPAT = [
     ("missing output",
-     "MODULE A(x)\nVAR z : boolean;\nMODULE main\nVAR x : boolean;\nVAR a : A(x);\n",
-     [("Error: the port y of component A is not declared in the\nimplementation in file", 2)], []),
+     "MODULE L(x)\nVAR z : boolean;\nMODULE main\nVAR x : boolean;\nVAR a : L(x);\n",
+     [("Error: the port y of component L is not declared in the\nimplementation in file", 2)], []),
     ("type mismatch",
-     "MODULE A(x)\nVAR y : 0..3;\nMODULE main\nVAR x : boolean;\nVAR a : A(x);\nDEFINE y := a.y;\n",
-     [("Error: the output port y of component A has type boolean while the\nimplementation has a", 2)], []),
+     "MODULE L(x)\nVAR y : 0..3;\nMODULE main\nVAR x : boolean;\nVAR a : L(x);\nDEFINE y := a.y;\n",
+     [("Error: the output port y of component L has type boolean while the\nimplementation has a", 2)], []),
     ("output by an input",
-     "MODULE A(x, y)\nMODULE main\nVAR x : boolean;\nVAR y : boolean;\nVAR a : A(x, y);\n",
-     [("Error: the output port y of component A has type boolean while the\nimplementation has a state variable", 1),
-      ("Error: the output port y of component A has type boolean while the\nimplementation has a", 2)], []),
+     "MODULE L(x, y)\nMODULE main\nVAR x : boolean;\nVAR y : boolean;\nVAR a : L(x, y);\n",
+     [("Error: the output port y of component L has type boolean while the\nimplementation has a state variable", 1),
+      ("Error: the output port y of component L has type boolean while the\nimplementation has a", 2)], []),
     ("no instance",
      "MODULE main\nVAR x : boolean;\nVAR y : boolean;\n",
      [("Error: main module must have exactly one module instance.\nIf the model in file", 1)],
@@ -109,12 +109,12 @@ COMPAT = [
      "MODULE B(x)\nVAR y : boolean;\nMODULE main\nVAR x : boolean;\nVAR a : B(x);\nDEFINE y := a.y;\n",
      [("Error: there is no module named as the component.", 1)], []),
     ("extra symbol",
-     "MODULE A(x)\nVAR y : boolean;\nMODULE main\nVAR x : boolean;\nVAR w : boolean;\nVAR a : A(x);\n"
+     "MODULE L(x)\nVAR y : boolean;\nMODULE main\nVAR x : boolean;\nVAR w : boolean;\nVAR a : L(x);\n"
      "DEFINE y := a.y;\n",
-     [("are not declared in\ncomponent A:\nw\n", 1)], []),
+     [("are not declared in\ncomponent L:\nw\n", 1)], []),
 ]
 
-AFTER_RE = re.compile(r"-- specification .*G F b.* is true")
+AFTER_RE = re.compile(r"-- specification +G \( ?F b ?\) +is true")
 CHECK_RE = re.compile(r"Checking implementation of contract (\S+) \.\.\. (?:.*?)\[(OK|NOT OK|BOUNDED OK)\]\n", re.S)
 
 
@@ -151,7 +151,7 @@ def main():
                 f.write(body + MAIN)
             expected = framework_verdicts(q, work, smv)
             for alg in ("bdd", "ic3", "auto", "bmc"):
-                out, err = run(q, ["kesto_check_implementation -i sys.kzs -I %s -c A -a %s" % (smv, alg),
+                out, err = run(q, ["kesto_check_implementation -i sys.kzs -I %s -c L -a %s" % (smv, alg),
                                    "read_model -i other.smv", "go", "check_ltlspec"], work)
                 got = dict(CHECK_RE.findall(out))
                 for c, v in expected.items():
@@ -174,7 +174,7 @@ def main():
             xml = os.path.join(work, name + ".xml")
             if os.path.exists(xml):
                 os.remove(xml)
-            out, err = run(q, ["kesto_check_implementation -i sys.kzs -I %s -f xml -o %s" % (smv, xml),
+            out, err = run(q, ["kesto_check_implementation -i sys.kzs -I %s -c L -f xml -o %s" % (smv, xml),
                                "_kesto_validate_xml -x %s -s %s" % (xml, SCHEMA)], work)
             text = dict(CHECK_RE.findall(out))
             if "The document is not valid" in err or not os.path.exists(xml):
@@ -196,27 +196,27 @@ def main():
                 read[c.get("name")] = {"OK": "OK", "NOT_OK": "NOT OK", "BOUNDED OK": "BOUNDED OK"}[v]
                 if v == "NOT_OK" and c.find("CheckResult/Trace") is None:
                     failures.append("%s: NOT_OK contract %s without Trace" % (name, c.get("name")))
-            if comp.get("type") != "A" or read != text or read != expected:
+            if comp.get("type") != "L" or read != text or read != expected:
                 failures.append("%s: XML %r, text %r, framework %r" % (name, read, text, expected))
 
         # The component defaults to the base name of the -I file.
-        shutil.copy(os.path.join(work, "follow.smv"), os.path.join(work, "A.smv"))
-        out, err = run(q, ["kesto_check_implementation -i sys.kzs -I ./A.smv"], work)
+        shutil.copy(os.path.join(work, "follow.smv"), os.path.join(work, "L.smv"))
+        out, err = run(q, ["kesto_check_implementation -i sys.kzs -I ./L.smv"], work)
         if len(CHECK_RE.findall(out)) != 3:
             failures.append("default component: %s%s" % (out, err))
         out, err = run(q, ["kesto_check_implementation -i sys.kzs -I follow.smv"], work)
         if "Error: The specified component follow does not belong to the kesto specification\n" not in err:
             failures.append("unknown default component: %s" % err)
         # A model read by the framework's own commands refuses the command.
-        out, err = run(q, ["read_model -i other.smv", "kesto_check_implementation -i sys.kzs -I A.smv"], work)
+        out, err = run(q, ["read_model -i other.smv", "kesto_check_implementation -i sys.kzs -I L.smv"], work)
         if "Error: an SMV model has been read.\nIssue reset in order to use the kesto features\n" not in err \
                 or "Checking implementation" in out:
             failures.append("read model not refused: %s%s" % (out, err))
 
         for title, body, wanted, unwanted in COMPAT:
-            with open(os.path.join(work, "A.smv"), "w") as f:
+            with open(os.path.join(work, "L.smv"), "w") as f:
                 f.write(body)
-            out, err = run(q, ["kesto_check_implementation -i sys.kzs -I A.smv", "read_model -i other.smv", "go",
+            out, err = run(q, ["kesto_check_implementation -i sys.kzs -I L.smv", "read_model -i other.smv", "go",
                                "check_ltlspec"], work)
             for frag, count in wanted:
                 if err.count(frag) != count:
@@ -231,9 +231,9 @@ def main():
                 failures.append("%s: read_model/go after the failure failed\n%s%s" % (title, out, err))
         # Receptiveness.
         for title, invar, expected in RECEPT:
-            with open(os.path.join(work, "A.smv"), "w") as f:
+            with open(os.path.join(work, "L.smv"), "w") as f:
                 f.write(IMPLS["follow"] + MAIN + invar)
-            out, err = run(q, ["kesto_check_receptiveness -i sys.kzs -I A.smv", "read_model -i other.smv", "go",
+            out, err = run(q, ["kesto_check_receptiveness -i sys.kzs -I L.smv", "read_model -i other.smv", "go",
                                "check_ltlspec"], work)
             got = RECEPT_RE.findall(out)
             if got != list(expected.items()):
@@ -254,10 +254,10 @@ def main():
         os.mkdir(tdir)
         shutil.copy(os.path.join(work, "sys.kzs"), tdir)
         out, err = run(q, ["kesto_print_implementation_template -i sys.kzs"], tdir)
-        if sorted(os.listdir(tdir)) != ["A.smv", "N.smv", "sys.kzs"]:
+        if sorted(os.listdir(tdir)) != ["L.smv", "N.smv", "sys.kzs"]:
             failures.append("templates: %r\n%s" % (sorted(os.listdir(tdir)), err))
         else:
-            for leaf, contracts in (("A", ["d1", "d2", "d3"]), ("N", ["e"])):
+            for leaf, contracts in (("L", ["d1", "d2", "d3"]), ("N", ["e"])):
                 text = open(os.path.join(tdir, leaf + ".smv")).read()
                 names = re.findall(r"LTLSPEC NAME (\S+)_norm_guarantee", text)
                 if names != contracts:
@@ -269,7 +269,7 @@ def main():
                 if "Error" in err or len(CHECK_RE.findall(out)) != len(contracts):
                     failures.append("template %s fails the check\n%s%s%s" % (leaf, text, out, err))
         with open(os.path.join(tdir, "map.txt"), "w") as f:
-            f.write("A out_a.smv\n\n")
+            f.write("L out_a.smv\n\n")
         out, err = run(q, ["kesto_print_implementation_template -i sys.kzs -L -m map.txt"], tdir)
         path = os.path.join(tdir, "out_a.smv")
         if not os.path.exists(path) or "LTLSPEC" in open(path).read():
@@ -279,9 +279,9 @@ def main():
                 "discretely\n" not in err:
             failures.append("template in hybrid time: %s" % err)
         # The deprecated layout on a current-layout file.
-        with open(os.path.join(work, "A.smv"), "w") as f:
+        with open(os.path.join(work, "L.smv"), "w") as f:
             f.write(IMPLS["follow"] + MAIN)
-        out, err = run(q, ["set kesto_old_smv_format", "kesto_check_implementation -i sys.kzs -I A.smv"], work)
+        out, err = run(q, ["set kesto_old_smv_format", "kesto_check_implementation -i sys.kzs -I L.smv"], work)
         if "is written according to format of kesto version > 1.2.0,\nbut kesto_old_smv_format has been set.\n" \
                 not in err:
             failures.append("old format: %s" % err)

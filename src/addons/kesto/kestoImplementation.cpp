@@ -250,7 +250,9 @@ void KestoComponent_check_implementation_compatibility(KestoComponent_ptr self, 
       HrcNode_ptr n = todo.back();
       todo.pop_back();
       node_ptr type = HrcNode_get_crude_name(n);
-      if (n != root && type != nullptr && Kesto_get_atom_from_symbol(type) == Kesto_get_atom_from_symbol(self->name))
+      if (type == nullptr) type = HrcNode_get_name(n);
+      if (n != root && type != nullptr &&
+          text_of(env, Kesto_get_atom_from_symbol(type)) == text_of(env, Kesto_get_atom_from_symbol(self->name)))
         module = n;
       std::vector<HrcNode_ptr> ch = children_of(n);
       for (auto it = ch.rbegin(); it != ch.rend(); ++it) todo.push_back(*it);
