@@ -386,13 +386,61 @@ const ToolHelpEntry kToolHelpTable[] = {
     {"kesto_check_composite_impl",
      "COMMAND= kesto_check_composite_impl   Checks composite implementations against their contracts\n\nkesto_check_composite_impl: not available yet\nThe implementation-side contract checks are not available in this version.\n"},
     {"kesto_check_implementation",
-     "COMMAND= kesto_check_implementation   Checks implementations against their contracts\n\nkesto_check_implementation: not available yet\nThe implementation-side contract checks are not available in this version.\n"},
+     "COMMAND= kesto_check_implementation   Checks implementations against their contracts\n\n"
+     "usage: kesto_check_implementation -I <file> [-h] [-i <file>] [-c <name>] [-a (bmc|bdd|ic3|auto)] [-f (text|xml|xml_no_text)] [-o <file>]\n"
+     " -c <name>\tThe component [default=the base name of the -I file]\n"
+     " -f <string>\tselect output format [default=text]\n"
+     " \t\tValid values are: text, xml, xml_no_text\n"
+     " -h\t\tPrint the command usage\n"
+     " -i <file>\tRead the specification from the specified file [default=stdin]\n"
+     " -I <file>\tRead the SMV implementation of the component from the file\n"
+     " -o <file>\tSet the output file [default=stdout]\n"
+     " -a <string>\tforce algorithm type [default=auto]\n"
+     " \t\tValid values are: bmc, bdd, ic3, auto\n\n"
+     "Reads and builds the SMV model of the -I file (which must hold, in main, one\n"
+     "variable or define per interface symbol and exactly one instance of the\n"
+     "component's module; with kesto_old_smv_format set, main itself is the\n"
+     "component), checks that it fits the component's interface (every problem\n"
+     "of both passes is listed before the command fails), then checks, for each\n"
+     "contract, the LTL property \"assumption -> guarantee\" on the model. Each\n"
+     "contract prints \"Checking implementation of contract <id> ... \" and [OK],\n"
+     "[NOT OK] after the violating execution sequence, or [BOUNDED OK] when bmc\n"
+     "(bound bmc_length) finds no violation. With -f xml or xml_no_text the report\n"
+     "is also written to the -o file (KestoOutput.xsd, checkType\n"
+     "kesto_check_implementation). The command refuses to run when an SMV model has\n"
+     "been read, and leaves no model behind: read_model works afterwards.\n"},
     {"kesto_check_receptiveness",
-     "COMMAND= kesto_check_receptiveness   Checks the receptiveness of implementations\n\nkesto_check_receptiveness: not available yet\nThe implementation-side contract checks are not available in this version.\n"},
+     "COMMAND= kesto_check_receptiveness   Checks the receptiveness of implementations\n\n"
+     "usage: kesto_check_receptiveness -I <file> [-h] [-i <file>] [-c <name>]\n"
+     " -c <name>\tThe component [default=the base name of the -I file]\n"
+     " -h\t\tPrint the command usage\n"
+     " -i <file>\tRead the specification from the specified file [default=stdin]\n"
+     " -I <file>\tRead the SMV implementation of the component from the file\n\n"
+     "Reads and builds the SMV model of the -I file, checks that it fits the\n"
+     "component's interface, and prints for each contract, in contract-table order,\n"
+     "\"Checking receptiveness wrt to contract <id> ... \" and [OK] when the model\n"
+     "accepts, in every reachable state, every value of the component's input ports\n"
+     "that the contract's assumption allows, [NOT OK] otherwise. Input ports missing\n"
+     "from the model, or a component without input ports, are errors and nothing is\n"
+     "checked. Like kesto_check_implementation it refuses to run when an SMV model\n"
+     "has been read and leaves no model behind.\n"},
     {"kesto_compute_fault_tree",
      "COMMAND= kesto_compute_fault_tree   Computes contract-based fault trees\n\nkesto_compute_fault_tree: not available yet\nThe implementation-side contract checks are not available in this version.\n"},
     {"kesto_print_implementation_template",
-     "COMMAND= kesto_print_implementation_template   Prints implementation templates of the components\n\nkesto_print_implementation_template: not available yet\nThe implementation-side contract checks are not available in this version.\n"},
+     "COMMAND= kesto_print_implementation_template   Prints implementation templates of the components\n\n"
+     "usage: kesto_print_implementation_template [-h] [-i <file>] [-L] [-m <file>]\n"
+     " -h\t\tPrint the command usage\n"
+     " -i <file>\tRead the specification from the specified file [default=stdin]\n"
+     " -L\t\tDo not write the contracts as LTL properties\n"
+     " -m <file>\tThe mapping file of leaf components to SMV files\n\n"
+     "Writes an SMV template for each leaf component, to be completed by the user:\n"
+     "a module named by the component whose formal parameters are its input ports\n"
+     "and parameters and whose variables are its other ports, with each contract as\n"
+     "the LTL property <id>_norm_guarantee (assumption -> guarantee) unless -L, and\n"
+     "a main module that declares the inputs, instantiates the component once as\n"
+     "<Component>_inst and defines the outputs. Without -m the template of component\n"
+     "C goes to C.smv in the current directory; with -m (lines \"<component> <file>\")\n"
+     "to the files named there. Discrete time only (-kesto-discrete-time).\n"},
     {"kesto_print_system_implementation",
      "COMMAND= kesto_print_system_implementation   Prints the SMV system implementation\n\nkesto_print_system_implementation: not available yet\nThe implementation-side contract checks are not available in this version.\n"},
     {"kesto_write_anonymized_models",

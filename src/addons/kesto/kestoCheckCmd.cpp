@@ -10,7 +10,9 @@
 #include <string>
 
 #include "addons/kesto/kestoCompile.h"
+#include "addons/kesto/kestoImplementation.h"
 #include "addons/kesto/kestoInt.h"
+#include "addons/kesto/kestoOpt.h"
 #include "addons/kesto/kestoRefinement.h"
 #include "addons/kesto/parser/kestoParser.h"
 #include "core/cmd/cmd.h"
@@ -82,7 +84,8 @@ int usage(const Opts &o)
     switch (*p) {
       case 'a':
         StreamMgr_print_error(s, " -a <string>\tforce algorithm type [default=auto]\n");
-        StreamMgr_print_error(s, std::strcmp(o.name, "kesto_check_refinement") == 0
+        StreamMgr_print_error(s, std::strcmp(o.name, "kesto_check_refinement") == 0 ||
+                                         std::strcmp(o.name, "kesto_check_implementation") == 0
                                      ? " \t\tValid values are: bmc, bdd, ic3, auto\n"
                                      : " \t\tValid values are: bmc, bdd, auto\n");
         break;
@@ -103,6 +106,13 @@ int usage(const Opts &o)
                                  "whole KESTO system specification)\n \t\tEquivalent to deprecated -c\n");
         break;
       case 'p': StreamMgr_print_error(s, " -p <string>\tRead the specification from a string\n"); break;
+      case 'L': StreamMgr_print_error(s, " -L\t\tDo not write the contracts as LTL properties\n"); break;
+      case 'm': StreamMgr_print_error(s, " -m <file>\tThe mapping file of leaf components to SMV files\n"); break;
+      case 'I': StreamMgr_print_error(s, " -I <file>\tRead the SMV implementation of the component from the file\n"); break;
+      case 'c':
+        if (std::strcmp(o.name, "kesto_check_syntax") == 0) break;
+        StreamMgr_print_error(s, " -c <name>\tThe component [default=the base name of the -I file]\n");
+        break;
       default: break;  // ":", "O" and the -c alias print nothing
     }
   }
@@ -140,7 +150,8 @@ int get_opts(Opts &o, int argc, char **argv)
       case 'a': {
         static const std::map<std::string, int> codes = {{"bmc", 0}, {"bdd", 3}, {"ic3", 6}, {"auto", 4}};
         auto it = codes.find(arg);
-        const bool ic3_ok = std::strcmp(o.name, "kesto_check_refinement") == 0;
+        const bool ic3_ok = std::strcmp(o.name, "kesto_check_refinement") == 0 ||
+                            std::strcmp(o.name, "kesto_check_implementation") == 0;
         if (it == codes.end() || (it->second == 6 && !ic3_ok)) {
           StreamMgr_print_error(s, "Error: option a cannot be set to \"%s\". Valid values are\n%s\n", arg.c_str(),
                                 ic3_ok ? "bmc, bdd, ic3, auto" : "bmc, bdd, auto");
@@ -254,7 +265,7 @@ void precondition_algorithm(const Opts &o, KestoSpec_ptr spec)
                                    "operators\n");
 }
 
-enum Recovery { RESET_STATE, PROBLEM_DURING, ERROR_DURING };
+enum Recovery { RESET_STATE, PROBLEM_DURING, ERROR_DURING, PROBLEM_DURING_QUIET };
 
 // Runs body in an error context and takes the command's recovery path
 // after an error.
@@ -268,6 +279,7 @@ int guarded(TamrixEnv_ptr env, const char *name, Recovery recovery, Body body)
     case RESET_STATE: state_reset(env); break;
     case PROBLEM_DURING: StreamMgr_print_error(kesto_streams(env), "Error: a problem occured during %s\n", name); break;
     case ERROR_DURING: StreamMgr_print_error(kesto_streams(env), "Error during execution of %s\n", name); break;
+    case PROBLEM_DURING_QUIET: break;
   }
   return 1;
 }
@@ -438,9 +450,148 @@ int cmd_check_syntax(TamrixEnv_ptr env, int argc, char **argv)
   });
 }
 
+// The component -c, else the base name of the -I file without its
+// extension (an extension mark inside a directory part stays).
+std::string default_component(const Opts &o)
+{
+  if (has(o, 'c')) return o.given.at('c');
+  std::string f = o.given.at('I');
+  const size_t slash = f.rfind('/');
+  if (slash != std::string::npos) f = f.substr(slash + 1);
+  const size_t dot = f.rfind('.');
+  if (dot != std::string::npos) f = f.substr(0, dot);
+  return f;
+}
+
+bool refuse_read_model(TamrixEnv_ptr env)
+{
+  if (!kesto_smv_model_read()) return false;
+  StreamMgr_print_error(kesto_streams(env), "Error: an SMV model has been read.\nIssue reset in order to use the kesto features\n");
+  return true;
+}
+
+int cmd_check_implementation(TamrixEnv_ptr env, int argc, char **argv)
+{
+  bool built = false;
+  const int r = guarded(env, "kesto_check_implementation", RESET_STATE, [&] {
+    Opts o{env, "kesto_check_implementation", "c:f:hi:I:o:a:",
+           "-I <file> [-h] [-i <file>] [-c <name>] [-a (bmc|bdd|ic3|auto)] [-f (text|xml|xml_no_text)] [-o <file>]",
+           {}};
+    if (int u = get_opts(o, argc, argv); u != 0) return u;
+    if (refuse_read_model(env)) fail(env);
+    if (!has(o, 'I')) {
+      StreamMgr_print_error(kesto_streams(env), "Error: option -I is mandatory\n");
+      fail(env);
+    }
+    const std::string name = default_component(o);
+    precondition_formats(o);
+    KestoCmdState *st = state_of(env);
+    if (st->built && kesto_verbose(env, 3)) StreamMgr_print_error(kesto_streams(env), "kesto already built\n");
+    precondition_kzs(o, st);
+    KestoComponent_ptr c = KestoSpec_get_component(st->spec, kesto_atom(env, name.c_str()));
+    if (c == nullptr) {
+      StreamMgr_print_error(kesto_streams(env),
+                            "Error: The specified component %s does not belong to the kesto specification\n",
+                            name.c_str());
+      return 1;
+    }
+    const std::string smv = o.given.at('I');
+    int algorithm = o.algorithm;
+    built = true;
+    if (int b = kesto_build_smv_model(env, smv.c_str(), algorithm); b != 0) return b;
+    std::vector<KestoImplResult> results;
+    KestoImplementation_check(st->spec, c, algorithm, smv.c_str(), &results, o.format != 3);
+    if (o.format != 1) return KestoImplementation_write_xml(env, KestoComponent_get_name(c), results, o.output.c_str());
+    return 0;
+  });
+  // No model stays behind, whatever path the command took.
+  if (built) kesto_cmd_custom_reset(env);
+  return r;
+}
+
+int cmd_check_receptiveness(TamrixEnv_ptr env, int argc, char **argv)
+{
+  bool built = false;
+  // Nothing further on an error: the state stays.
+  const int r = guarded(env, "kesto_check_receptiveness", PROBLEM_DURING_QUIET, [&] {
+    Opts o{env, "kesto_check_receptiveness", "c:hi:I:", "-I <file> [-h] [-i <file>] [-c <name>]", {}};
+    if (int u = get_opts(o, argc, argv); u != 0) return u;
+    if (refuse_read_model(env)) fail(env);
+    if (!has(o, 'I')) {
+      StreamMgr_print_error(kesto_streams(env), "Error: option -I is mandatory\n");
+      fail(env);
+    }
+    const std::string name = default_component(o);
+    KestoCmdState *st = state_of(env);
+    precondition_kzs(o, st);
+    KestoComponent_ptr c = KestoSpec_get_component(st->spec, kesto_atom(env, name.c_str()));
+    if (c == nullptr) {
+      StreamMgr_print_error(kesto_streams(env),
+                            "Error: The specified component %s does not belong to the kesto specification\n",
+                            name.c_str());
+      return 1;
+    }
+    const std::string smv = o.given.at('I');
+    built = true;
+    if (kesto_build_smv_model(env, smv.c_str(), 4) != 0) fail(env);
+    KestoComponent_check_receptiveness(c, smv.c_str());
+    return 0;
+  });
+  if (built) kesto_cmd_custom_reset(env);
+  return r;
+}
+
+int cmd_print_implementation_template(TamrixEnv_ptr env, int argc, char **argv)
+{
+  return guarded(env, "kesto_print_implementation_template", PROBLEM_DURING_QUIET, [&] {
+    Opts o{env, "kesto_print_implementation_template", "hi:Lm:", "[-h] [-i <file>] [-L] [-m <file>]", {}};
+    if (int u = get_opts(o, argc, argv); u != 0) return u;
+    KestoCmdState *st = state_of(env);
+    precondition_kzs(o, st);
+    if (!kesto_opt(env, KESTO_DISCRETE_TIME))
+      Kesto_warning_or_error_message(env, false,
+                                     "Error: Command %s is available only when time is interpreted discretely\n(by "
+                                     "default models are interpreted over hybrid time)\n",
+                                     "kesto_print_implementation_template");
+    std::vector<std::pair<KestoComponent_ptr, std::string>> todo;
+    if (has(o, 'm')) {
+      const std::string map = o.given.at('m');
+      FILE *f = std::fopen(map.c_str(), "r");
+      if (f == nullptr) Kesto_warning_or_error_message(env, false, "Mapping file %s could not be opened\n", map.c_str());
+      struct Close {
+        FILE *f;
+        ~Close() { std::fclose(f); }
+      } close{f};
+      for (auto &entry : Kesto_read_component_smv_file(st->spec, f, true))
+        todo.emplace_back(KestoSpec_get_component(st->spec, entry.first), entry.second);
+    } else {
+      for (KestoComponent_ptr c : KestoSpec_get_components(st->spec))
+        if (KestoComponent_is_leaf(c)) {
+          char *n = KestoComponent_get_name_as_string(c);
+          todo.emplace_back(c, std::string(n) + ".smv");
+          std::free(n);
+        }
+    }
+    for (auto &[c, file] : todo) {
+      const std::string text = KestoComponent_implementation_template(c, !has(o, 'L'));
+      FILE *out = std::fopen(file.c_str(), "w");
+      if (out == nullptr)
+        Kesto_warning_or_error_message(env, false,
+                                       has(o, 'm') ? "Output SMV file %s specified in the map file could not be opened\n"
+                                                   : "Output file %s could not be opened\n",
+                                       file.c_str());
+      const bool written = std::fputs(text.c_str(), out) >= 0;
+      // A template that was not written whole is a failure, not a file.
+      if (std::fclose(out) != 0 || !written)
+        Kesto_warning_or_error_message(env, false, "Output file %s could not be written\n", file.c_str());
+    }
+    return 0;
+  });
+}
+
 // Commands whose work belongs to the implementation checks, not built yet.
-const char *const kPending[] = {"kesto_check_implementation",        "kesto_check_receptiveness",
-                                "kesto_print_system_implementation",  "kesto_print_implementation_template",
+const char *const kPending[] = {
+                                "kesto_print_system_implementation",
                                 "kesto_check_composite_impl",         "kesto_write_anonymized_models",
                                 "kesto_compute_fault_tree"};
 
@@ -454,7 +605,8 @@ int cmd_pending(TamrixEnv_ptr env, int argc, char **argv)
 const char *const kCommands[] = {"kesto_check_refinement", "kesto_check_consistency",
                                  "kesto_print_proof_obligations", "_kesto_validate_xml",
                                  "kesto_check_syntax",           "go_kesto",
-                                 "_kesto_split_contracts"};
+                                 "_kesto_split_contracts",       "kesto_check_implementation",
+                                 "kesto_check_receptiveness",    "kesto_print_implementation_template"};
 
 }  // namespace
 
@@ -468,6 +620,9 @@ void Kesto_register_check_commands(TamrixEnv_ptr env)
   Cmd_CommandAdd(env, kCommands[4], cmd_check_syntax, 0, false);
   Cmd_CommandAdd(env, kCommands[5], cmd_go_kesto, 0, false);
   Cmd_CommandAdd(env, kCommands[6], cmd_split_contracts, 0, false);
+  Cmd_CommandAdd(env, kCommands[7], cmd_check_implementation, 0, false);
+  Cmd_CommandAdd(env, kCommands[8], cmd_check_receptiveness, 0, false);
+  Cmd_CommandAdd(env, kCommands[9], cmd_print_implementation_template, 0, false);
   for (const char *name : kPending) Cmd_CommandAdd(env, name, cmd_pending, 0, false);
 }
 

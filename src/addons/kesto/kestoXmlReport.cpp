@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "addons/kesto/kestoInt.h"
+#include "addons/kesto/kestoImplementation.h"
 #include "addons/kesto/kestoRefinement.h"
 #include "core/node/printers/MasterPrinter.h"
 #include "core/utils/StreamMgr.h"
@@ -94,10 +95,13 @@ void write_trace(xmlTextWriterPtr w, const std::string &text, const std::functio
 
 }  // namespace
 
-int CheckRefinementResult_write_xml(CheckRefinementResult_ptr self, const char *file)
+namespace {
+
+// Opens the report file, writes the document frame around body's
+// elements and closes it; 1 after a message when it cannot be written.
+int write_report(TamrixEnv_ptr env, const char *file, const char *check_type,
+                 const std::function<void(xmlTextWriterPtr, const std::function<void(int)> &)> &body)
 {
-  const std::vector<KestoObligationResult> &rs = CheckRefinementResult_get_results(self);
-  TamrixEnv_ptr env = CheckRefinementResult_get_env(self);
   StreamMgr_ptr s = kesto_streams(env);
   // Opened here: a file that cannot be created is this command's error,
   // reported once, and the shell goes on.
@@ -118,35 +122,9 @@ int CheckRefinementResult_write_xml(CheckRefinementResult_ptr self, const char *
   check(xmlTextWriterWriteAttribute(w, BAD_CAST "xmlns:xsi", BAD_CAST "http://www.w3.org/2001/XMLSchema-instance"));
   check(xmlTextWriterWriteAttribute(w, BAD_CAST "xsi:schemaLocation", BAD_CAST "KestoOutput.xsd"));
   check(xmlTextWriterStartElement(w, BAD_CAST "KestoResult"));
-  check(xmlTextWriterWriteAttribute(w, BAD_CAST "checkType", BAD_CAST "kesto_check_refinement"));
+  check(xmlTextWriterWriteAttribute(w, BAD_CAST "checkType", BAD_CAST check_type));
   check(xmlTextWriterWriteAttribute(w, BAD_CAST "timestamp", BAD_CAST ""));
-  node_ptr comp = nullptr, contract = nullptr;
-  for (const KestoObligationResult &r : rs) {
-    if (r.component != comp) {
-      if (contract != nullptr) check(xmlTextWriterEndElement(w));
-      if (comp != nullptr) check(xmlTextWriterEndElement(w));
-      comp = r.component;
-      contract = nullptr;
-      check(xmlTextWriterStartElement(w, BAD_CAST "Component"));
-      check(xmlTextWriterWriteAttribute(w, BAD_CAST "type", BAD_CAST text_of(env, comp).c_str()));
-    }
-    if (r.contract != contract) {
-      if (contract != nullptr) check(xmlTextWriterEndElement(w));
-      contract = r.contract;
-      check(xmlTextWriterStartElement(w, BAD_CAST "Contract"));
-      check(xmlTextWriterWriteAttribute(w, BAD_CAST "name", BAD_CAST text_of(env, contract).c_str()));
-    }
-    check(xmlTextWriterStartElement(w, BAD_CAST "CheckResult"));
-    check(xmlTextWriterWriteAttribute(w, BAD_CAST "proofType", BAD_CAST r.proof_type));
-    check(xmlTextWriterWriteAttribute(
-        w, BAD_CAST "contractName",
-        BAD_CAST text_of(env, r.subcontract != nullptr ? r.subcontract : r.contract).c_str()));
-    if (!r.witness.empty()) write_trace(w, r.witness, check);
-    check(xmlTextWriterStartElement(w, BAD_CAST "Value"));
-    check(xmlTextWriterWriteAttribute(w, BAD_CAST "value", BAD_CAST KestoCheckValue_xml_name(r.value)));
-    check(xmlTextWriterEndElement(w));
-    check(xmlTextWriterEndElement(w));
-  }
+  body(w, check);
   check(xmlTextWriterEndDocument(w));
   xmlFreeTextWriter(w);  // closes the buffer, not the file
   if (to_stdout) ok = std::fflush(stdout) == 0 && ok;
@@ -156,6 +134,69 @@ int CheckRefinementResult_write_xml(CheckRefinementResult_ptr self, const char *
     return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int CheckRefinementResult_write_xml(CheckRefinementResult_ptr self, const char *file)
+{
+  const std::vector<KestoObligationResult> &rs = CheckRefinementResult_get_results(self);
+  TamrixEnv_ptr env = CheckRefinementResult_get_env(self);
+  return write_report(env, file, "kesto_check_refinement", [&](xmlTextWriterPtr w, const std::function<void(int)> &check) {
+    node_ptr comp = nullptr, contract = nullptr;
+    for (const KestoObligationResult &r : rs) {
+      if (r.component != comp) {
+        if (contract != nullptr) check(xmlTextWriterEndElement(w));
+        if (comp != nullptr) check(xmlTextWriterEndElement(w));
+        comp = r.component;
+        contract = nullptr;
+        check(xmlTextWriterStartElement(w, BAD_CAST "Component"));
+        check(xmlTextWriterWriteAttribute(w, BAD_CAST "type", BAD_CAST text_of(env, comp).c_str()));
+      }
+      if (r.contract != contract) {
+        if (contract != nullptr) check(xmlTextWriterEndElement(w));
+        contract = r.contract;
+        check(xmlTextWriterStartElement(w, BAD_CAST "Contract"));
+        check(xmlTextWriterWriteAttribute(w, BAD_CAST "name", BAD_CAST text_of(env, contract).c_str()));
+      }
+      check(xmlTextWriterStartElement(w, BAD_CAST "CheckResult"));
+      check(xmlTextWriterWriteAttribute(w, BAD_CAST "proofType", BAD_CAST r.proof_type));
+      check(xmlTextWriterWriteAttribute(
+          w, BAD_CAST "contractName",
+          BAD_CAST text_of(env, r.subcontract != nullptr ? r.subcontract : r.contract).c_str()));
+      if (!r.witness.empty()) write_trace(w, r.witness, check);
+      check(xmlTextWriterStartElement(w, BAD_CAST "Value"));
+      check(xmlTextWriterWriteAttribute(w, BAD_CAST "value", BAD_CAST KestoCheckValue_xml_name(r.value)));
+      check(xmlTextWriterEndElement(w));
+      check(xmlTextWriterEndElement(w));
+    }
+  });
+}
+
+int KestoImplementation_write_xml(TamrixEnv_ptr env, node_ptr component, const std::vector<KestoImplResult> &rs,
+                                  const char *file)
+{
+  return write_report(env, file, "kesto_check_implementation",
+                      [&](xmlTextWriterPtr w, const std::function<void(int)> &check) {
+                        check(xmlTextWriterStartElement(w, BAD_CAST "Component"));
+                        check(xmlTextWriterWriteAttribute(w, BAD_CAST "type", BAD_CAST text_of(env, component).c_str()));
+                        for (const KestoImplResult &r : rs) {
+                          check(xmlTextWriterStartElement(w, BAD_CAST "Contract"));
+                          check(xmlTextWriterWriteAttribute(w, BAD_CAST "name",
+                                                            BAD_CAST text_of(env, r.contract).c_str()));
+                          check(xmlTextWriterStartElement(w, BAD_CAST "CheckResult"));
+                          if (!r.witness.empty()) write_trace(w, r.witness, check);
+                          check(xmlTextWriterStartElement(w, BAD_CAST "Value"));
+                          const char *v = r.value == KESTO_VALUE_OK       ? "OK"
+                                          : r.value == KESTO_VALUE_NOT_OK ? "NOT_OK"
+                                                                          : "BOUNDED OK";
+                          check(xmlTextWriterWriteAttribute(w, BAD_CAST "value", BAD_CAST v));
+                          check(xmlTextWriterEndElement(w));
+                          check(xmlTextWriterEndElement(w));
+                          check(xmlTextWriterEndElement(w));
+                        }
+                        check(xmlTextWriterEndElement(w));
+                      });
 }
 
 int CheckRefinementResult_validate_xml(TamrixEnv_ptr env, const char *document, const char *schema)

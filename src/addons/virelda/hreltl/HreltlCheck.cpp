@@ -57,7 +57,9 @@ bool model_state_empty(void)
 // package and the options stay, so specifications in hand stay valid.
 void (*model_reset_hook)(TamrixEnv_ptr env) = nullptr;
 
-void reset_model_state(TamrixEnv_ptr env)
+}  // namespace
+
+void Hreltl_reset_model_state(TamrixEnv_ptr env)
 {
   if (model_reset_hook != nullptr) model_reset_hook(env);
   Zolvane_quit(env);
@@ -86,6 +88,8 @@ void reset_model_state(TamrixEnv_ptr env)
   Simulate_Pkg_init(env);
   Zolvane_init(env);
 }
+
+namespace {
 
 bool is_kind_in(node_ptr n, int kind)
 {
@@ -192,7 +196,7 @@ int hreltl_check_satisfiability(TamrixEnv_ptr env, Hreltl_ptr spec, bool exact, 
     if (cmp_struct_get_flatten_hrc(cmps)) StreamMgr_print_error(streams, "The hierarchy has already been flattened.\n");
     if (cmp_struct_get_encode_variables(cmps)) StreamMgr_print_error(streams, "The variables appear to be already built.\n");
   }
-  reset_model_state(env);
+  Hreltl_reset_model_state(env);
 
   // The working model: the specification's declarations and one property.
   Hreltl_ptr work = Hreltl_copy(spec);
@@ -311,7 +315,7 @@ int hreltl_check_satisfiability(TamrixEnv_ptr env, Hreltl_ptr spec, bool exact, 
   // The clean-up runs on every path, an error inside the engines included.
   std::fclose(file);
   Hreltl_destroy(work);
-  reset_model_state(env);
+  Hreltl_reset_model_state(env);
   if (!ran || result != 0) {
     if (!ran) StreamMgr_print_error(streams, "The hreltl check failed.\n");
     return 1;

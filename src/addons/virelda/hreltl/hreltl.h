@@ -94,6 +94,12 @@ void Hreltl_set_model_reset_hook(void (*hook)(TamrixEnv_ptr env));
 // Decides the specification (the bound is the option bmc_length) and sets
 // its status; 0 when the check ran, 1 when it could not (message printed).
 // The environment's model state is empty afterwards.
+// Quits and starts again every package that holds a model (parser,
+// hierarchy, compiler, encodings, machines, properties, traces, BDDs, SMT);
+// the node package and the options stay, so specifications in hand stay
+// valid.
+void Hreltl_reset_model_state(TamrixEnv_ptr env);
+
 int hreltl_check_satisfiability(TamrixEnv_ptr env, Hreltl_ptr spec, bool exact, bool quiet,
                                 HreltlAlgorithm algorithm, node_ptr preferred, bool go_on_true);
 

@@ -1,0 +1,52 @@
+// Leaf implementations against their contracts.
+#ifndef QORVY_ADDONS_KESTO_KESTO_IMPLEMENTATION_H
+#define QORVY_ADDONS_KESTO_KESTO_IMPLEMENTATION_H
+
+#include <string>
+#include <vector>
+
+#include "addons/kesto/KestoSpec.h"
+
+// One contract's verdict (KestoCheckValue) and its printed trace.
+struct KestoImplResult {
+  node_ptr contract = nullptr;
+  int value = 0;
+  std::string witness;
+};
+
+// Whether the framework's own commands have read an SMV model.
+bool kesto_smv_model_read(void);
+
+// Reads, flattens and encodes the model and builds what the algorithm
+// needs (0 bmc, 3 bdd, 4 auto, 6 ic3); 0 on success.
+int kesto_build_smv_model(TamrixEnv_ptr env, const char *file, int algorithm);
+
+// Quits and starts again every package that holds a model, so that a
+// later read_model starts from nothing.
+void kesto_cmd_custom_reset(TamrixEnv_ptr env);
+
+// Prints every mismatch between the component's interface and the built
+// model, then fails the command; returns when the model fits.
+void KestoComponent_check_implementation_compatibility(KestoComponent_ptr self, const char *file);
+
+// One line per contract (table order): is every input the contract's
+// assumption allows accepted by the built model?
+void KestoComponent_check_receptiveness(KestoComponent_ptr self, const char *file);
+
+// Checks every contract (assumption -> guarantee) on the built model;
+// with text the report lines go to the output stream.
+void KestoImplementation_check(KestoSpec_ptr spec, KestoComponent_ptr comp, int algorithm, const char *file,
+                               std::vector<KestoImplResult> *results, bool text);
+
+// The SMV template of a leaf: the component's module (inputs and
+// parameters as formal parameters, the other ports as variables, with the
+// contracts as LTL properties when asked) instantiated once in a main that
+// declares the inputs and defines the outputs.
+std::string KestoComponent_implementation_template(KestoComponent_ptr self, bool contracts);
+
+// The XML report of an implementation check; 1 after a message when the
+// file cannot be written.
+int KestoImplementation_write_xml(TamrixEnv_ptr env, node_ptr component, const std::vector<KestoImplResult> &rs,
+                                  const char *file);
+
+#endif
