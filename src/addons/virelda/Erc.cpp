@@ -59,7 +59,6 @@ NodeMgr_ptr nodes_of(TamrixEnv_ptr env) { return (NodeMgr_ptr)TamrixEnv_get_valu
 const char *text_of(node_ptr n) { return UStringMgr_get_string_text((string_ptr)car(n)); }
 bool is_char_node(node_ptr n) { return node_get_type(n) == ERC_STRING && car(n) == nullptr; }
 int char_code(node_ptr n) { return NODE_TO_INT(cdr(n)); }
-bool is_term(node_ptr n) { return n != nullptr && (node_get_type(n) == ERC_ID || node_get_type(n) == ERC_STRING); }
 
 // Iterative depth of a tree, so that the recursive walkers stay bounded.
 bool depth_ok(node_ptr root)
