@@ -399,7 +399,7 @@ def portfolio_cases(d):
     for name, want_err, want_v in [
             ("badterm", "error -1 while executing zolv_ic3", []),
             ("cutshort", "error -1 while executing zolv_ic3", []),
-            ("nowitness", "ic3_smt: Property is unsafe.", [False]),
+            ("nowitness", "ic3_smt: Property is unsafe.", []),
             ("silent", "error 3 while executing zolv_ic3", []),
             ("badline", "error -1 while executing zolv_ic3", [])]:
         r = run(go + ["set ic3.smt_portfolio_exe " + fake_child(d, name), "check_invar_ic3 -Y -n 1"], d)

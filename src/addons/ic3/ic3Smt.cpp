@@ -280,7 +280,13 @@ int handle_result(TamrixEnv_ptr env, Check &c, Prop_ptr target, int res, const I
       return 0;
     case -3: StreamMgr_print_output(s, "Invalid ic3 state (solver not initialized)\n"); return 1;
     case -2: StreamMgr_print_output(s, "Invalid property index\n"); return 1;
-    case -1: StreamMgr_print_output(s, "The algorithm terminated with an unknown error\n"); return 1;
+    case -1: {
+      StreamMgr_print_output(s, "The algorithm terminated with an unknown error\n");
+      // The engine's own reason, when it kept one.
+      const char *why = zolv_ic3_last_error_message(c.handle);
+      if (why != nullptr && *why != '\0') StreamMgr_print_error(s, "ic3_smt: %s\n", why);
+      return 1;
+    }
     case -1000: return 1;
     default: return 0;
   }

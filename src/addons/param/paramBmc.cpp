@@ -84,9 +84,10 @@ bool check_completeness_with_ic3(TamrixEnv_ptr env, Prop_ptr prop, NodeList_ptr 
   FlatHierarchy_ptr h = FlatHierarchy_create(st);
   FlatHierarchy_set_init(h, ExprMgr_not(e, bad));
   FlatHierarchy_set_invar(h, ExprMgr_not(e, bad));
-  Set_t none = Set_MakeEmpty();
-  SexpFsm_ptr restriction = SexpFsm_create(h, none);
-  Set_ReleaseSet(none);
+  FlatHierarchy_calculate_vars_constrains(h);
+  Set_t vars = Set_AddMembersFromList(Set_MakeEmpty(), params);
+  SexpFsm_ptr restriction = SexpFsm_create(h, vars);
+  Set_ReleaseSet(vars);
   FlatHierarchy_destroy(h);
   SexpFsm_ptr product = SexpFsm_copy(base);
   SexpFsm_apply_synchronous_product(product, restriction);
