@@ -10,9 +10,14 @@
     engine on a CHC encoding this script writes from its own model (skipped
     without z3), every counterexample replayed by the SMT trace executor;
   - on random finite models check_invar_ic3 -i against the AIGER route and
-    the BDD check_invar.
+    the BDD check_invar;
+  - the SMT portfolio (-Y) with the shipped zolv-ic3-portfolio against the
+    in-process verdicts and z3, and with fake children the protocol's
+    failures;
+  - with the engine driver, each invariant found re-checked by three z3
+    calls (Init -> Inv, Inv & T -> Inv', Inv -> P).
 
-  ic3_smt.py --qorvy PATH [--models N]
+  ic3_smt.py --qorvy PATH [--models N] [--portfolio PATH] [--driver PATH]
 """
 import argparse
 import os
@@ -27,6 +32,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import qorvy_session  # noqa: E402
 
 QORVY = None
+PORTFOLIO = None
+DRIVER = None
 FAILS = []
 PASSES = [0]
 Z3 = shutil.which("z3")
@@ -310,12 +317,31 @@ def random_vs_z3(d, count):
         if len(vs) != len(m[5]):
             check(False, "random model %d: %d verdicts" % (i, len(vs)), model_smv(m) + r.out + r.err)
             continue
+        # Implicit abstraction decides integer models itself.
+        check("refused" not in r.err, "random model %d: abstraction used" % i, r.err)
+        vy = None
+        if PORTFOLIO:
+            ry = run(["read_model -i r.smv", "go_zolv", "set ic3.smt_portfolio_exe " + PORTFOLIO,
+                      "check_invar_ic3 -Y"], d)
+            vy = [b for _, b in verdicts(ry.out)]
         for j, got in enumerate(vs):
             want = z3_answer(d, model_chc(m, j))
             if want is None:
                 continue
             check(got == want, "random model %d property %d: ic3 %s, z3 %s" % (i, j, got, want),
                   model_smv(m) + r.out + r.err)
+            if vy is not None:
+                check(j < len(vy) and vy[j] == want, "random model %d property %d: portfolio %s, z3 %s"
+                      % (i, j, vy[j] if j < len(vy) else None, want), model_smv(m) + ry.out + ry.err)
+            if DRIVER:
+                # The engine's own invariant or trace, checked by z3 calls.
+                f = vmt_of(d, ["read_model -i r.smv", "go_zolv", "write_vmt_model -n %d" % j])
+                p = subprocess.run([DRIVER, "-m", "1", f], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   text=True, timeout=600)
+                mm = re.search(r"result (\w+) .* check (\w+)", p.stdout)
+                check(mm is not None and mm.group(1) == ("holds" if want else "violated") and mm.group(2) == "ok",
+                      "random model %d property %d: engine answer re-checked by z3" % (i, j),
+                      p.stdout + p.stderr + open(f).read())
         # Every counterexample replays.
         nfalse = vs.count(False)
         if nfalse:
@@ -349,16 +375,87 @@ def random_finite(d, count):
               "\n".join(body) + r1.out + r1.err)
 
 
+# Fake portfolio children: each reads its input to the end first, as the
+# protocol asks, then answers as its name says.
+FAKES = {
+    "badterm": 'sys.stderr.write(". fake\\n"); sys.stdout.write("1\\n(((nonsense\\n;\\n;\\n")',
+    "nowitness": 'sys.stderr.write(". fake\\n"); sys.stdout.write("1\\n")',
+    "cutshort": 'sys.stderr.write(". fake\\n"); sys.stdout.write("1\\n(= x 0)\\n")',
+    "holds": 'sys.stderr.write("u3 fake\\nu2 fake\\n. fake\\n"); sys.stdout.write("0\\n")',
+    "silent": 'sys.exit(3)',
+    "badline": 'sys.stderr.write("what?\\n"); sys.stdout.write("0\\n")',
+}
+
+
+def fake_child(d, name):
+    p = write(d, "fake_" + name, "#!%s\nimport sys\nsys.stdin.read()\n%s\n" % (sys.executable, FAKES[name]))
+    os.chmod(p, 0o755)
+    return p
+
+
+def portfolio_cases(d):
+    write(d, "first.smv", FIRST)
+    go = ["read_model -i first.smv", "go_zolv"]
+    for name, want_err, want_v in [
+            ("badterm", "error -1 while executing zolv_ic3", []),
+            ("cutshort", "error -1 while executing zolv_ic3", []),
+            ("nowitness", "ic3_smt: Property is unsafe.", []),
+            ("silent", "error 3 while executing zolv_ic3", []),
+            ("badline", "error -1 while executing zolv_ic3", [])]:
+        r = run(go + ["set ic3.smt_portfolio_exe " + fake_child(d, name), "check_invar_ic3 -Y -n 1"], d)
+        check(want_err in r.err and [b for _, b in verdicts(r.out)] == want_v,
+              "fake child %s: %r, verdicts %s" % (name, want_err, want_v), r.out + r.err)
+    # A verdict of the child reaches the original invariant (not its
+    # rewritten copy), and a later in-process check starts clean.
+    r = run(go + ["set ic3.smt_portfolio_exe " + fake_child(d, "holds"), "check_invar_ic3 -Y -n 1",
+                  "check_invar_ic3 -n 1"], d)
+    check(verdicts(r.out) == [("x < 5", True), ("x < 5", False)], "fake verdict on the original property",
+          r.out + r.err)
+    check(r.out.count("-- engine fake reached bound") == 1, "only growing bounds are printed", r.out)
+    r = run(go + ["set ic3.smt_portfolio_exe " + os.path.join(d, "first.smv"), "check_invar_ic3 -Y"], d)
+    check("zolv_ic3 portfolio executable '%s' not found" % os.path.join(d, "first.smv") in r.err,
+          "-Y with a file that is no program", r.err)
+    if not PORTFOLIO:
+        print("no zolv-ic3-portfolio given: the shipped portfolio is not run")
+        return
+    setp = "set ic3.smt_portfolio_exe " + PORTFOLIO
+    r = run(go + [setp, "check_invar_ic3 -Y"], d)
+    check(verdicts(r.out) == [("x >= 0", True), ("x < 5", False)], "portfolio verdicts", r.out + r.err)
+    check("-- solution found by engine ic3" in r.out, "portfolio names its engine", r.out)
+    check(last_state_value(r.out, "x") == "5", "portfolio trace ends at x = 5", r.out + r.err)
+    r = run(go + [setp, "check_invar_ic3 -Y -n 1", "execute_traces -e smt 1"], d)
+    check(len(DONE.findall(r.out)) == 1, "portfolio trace replayed", r.out + r.err)
+    write(d, "just.smv", JUSTICE)
+    r = run(["read_model -i just.smv", "go_zolv", setp, "check_ltlspec_klive -i -Y", "show_vars"], d)
+    check([b for _, b in verdicts(r.out)] == [False, True, False], "portfolio LTL verdicts", r.out + r.err)
+    check("SPECF" not in r.out, "no tableau variable left after the portfolio", r.out)
+    # The child itself refuses a property of the other kind.
+    p = subprocess.run([PORTFOLIO, "-c", "live"], input=open(vmt_of(d, go + ["write_vmt_model -n 0"])).read(),
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=60)
+    check(p.returncode == 3 and "does not fit" in p.stderr, "portfolio mode mismatch", p.stderr)
+
+
+def vmt_of(d, lines):
+    r = run(lines, d)
+    return write(d, "sys.vmt", r.out[r.out.find("("):] if "(" in r.out else "")
+
+
 def main():
     global QORVY
     ap = argparse.ArgumentParser()
     ap.add_argument("--qorvy", required=True)
     ap.add_argument("--models", type=int, default=10)
+    ap.add_argument("--portfolio")
+    ap.add_argument("--driver")
     a = ap.parse_args()
+    global PORTFOLIO, DRIVER
     QORVY = a.qorvy
+    PORTFOLIO = a.portfolio if a.portfolio and os.access(a.portfolio, os.X_OK) else None
+    DRIVER = a.driver if a.driver and os.access(a.driver, os.X_OK) else None
     with tempfile.TemporaryDirectory() as d:
         shell_texts(d)
         vmt_cases(d)
+        portfolio_cases(d)
         random_vs_z3(d, a.models)
         random_finite(d, max(2, a.models // 2))
     for f in FAILS:

@@ -5,10 +5,20 @@
 // often).
 #include "addons/ic3/ic3Smt.h"
 
+#include <sys/stat.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "addons/ic3/ic3.h"
+#include "addons/ic3/ic3PelkorExe.h"
 #include "addons/ic3/ic3Trace.h"
 #include "addons/zolvane/bmc/ZolvBmc.h"
 #include "core/compile/FlatHierarchy.h"
@@ -209,14 +219,22 @@ int set_option(TamrixEnv_ptr env, Check &c, const char *name, long value)
   return 1;
 }
 
-// Concrete IC3 for mode 0, implicit abstraction for 1. Until the engine for
-// the abstraction of arithmetic models is there, mode 1 falls back to the
-// concrete engine, which decides the same properties.
+// Concrete IC3 for mode 0, implicit abstraction for 1. A model that the
+// abstraction refuses is checked by concrete IC3, which is sound wherever
+// it accepts the model; the user is told, and a model neither takes is an
+// error, never a verdict.
 int init_engine(TamrixEnv_ptr env, Check &c, int mode)
 {
   if (zolv_ic3_init(c.handle, mode) == 0) return 0;
   const std::string why = zolv_ic3_last_error_message(c.handle);
-  if (mode == 1 && why.find("is not available") != std::string::npos && zolv_ic3_init(c.handle, 0) == 0) return 0;
+  if (mode == 1 && why != "Already initialized") {
+    StreamMgr_print_error(streams_of(env),
+                          "ic3_smt: implicit abstraction refused the model (%s); checking with concrete IC3\n",
+                          why.c_str());
+    if (zolv_ic3_init(c.handle, 0) == 0) return 0;
+    StreamMgr_print_error(streams_of(env), "ic3_smt: %s\n", zolv_ic3_last_error_message(c.handle));
+    return -1;
+  }
   StreamMgr_print_error(streams_of(env), "ic3_smt: %s\n", why.c_str());
   return -1;
 }
@@ -262,7 +280,13 @@ int handle_result(TamrixEnv_ptr env, Check &c, Prop_ptr target, int res, const I
       return 0;
     case -3: StreamMgr_print_output(s, "Invalid ic3 state (solver not initialized)\n"); return 1;
     case -2: StreamMgr_print_output(s, "Invalid property index\n"); return 1;
-    case -1: StreamMgr_print_output(s, "The algorithm terminated with an unknown error\n"); return 1;
+    case -1: {
+      StreamMgr_print_output(s, "The algorithm terminated with an unknown error\n");
+      // The engine's own reason, when it kept one.
+      const char *why = zolv_ic3_last_error_message(c.handle);
+      if (why != nullptr && *why != '\0') StreamMgr_print_error(s, "ic3_smt: %s\n", why);
+      return 1;
+    }
     case -1000: return 1;
     default: return 0;
   }
@@ -453,8 +477,6 @@ int each_prop(NodeList_ptr props, Fn fn)
 
 }  // namespace
 
-int Ic3_smt_check_property_portfolio(TamrixEnv_ptr env, Prop_ptr prop, const Ic3_zolvic3_opts *opts);
-
 int Ic3_smt_check_invar_properties(TamrixEnv_ptr env, NodeList_ptr props, const Ic3_zolvic3_opts *opts)
 {
   return each_prop(props, [&](Prop_ptr p) {
@@ -547,15 +569,217 @@ int Ic3_smt_dump_model(TamrixEnv_ptr env, Prop_ptr prop, FILE *out, Ic3SmtSetupF
   return 0;
 }
 
+namespace {
+
+// A regular file we may run.
+bool is_exe_file(const char *path)
+{
+  struct stat sb;
+  return path != nullptr && *path != '\0' && ::stat(path, &sb) == 0 && S_ISREG(sb.st_mode) &&
+         ::access(path, X_OK) == 0;
+}
+
+// A child that stops reading must not end us.
+struct NoSigpipe {
+  struct sigaction saved;
+  NoSigpipe()
+  {
+    struct sigaction ign;
+    std::memset(&ign, 0, sizeof ign);
+    ign.sa_handler = SIG_IGN;
+    sigemptyset(&ign.sa_mask);
+    sigaction(SIGPIPE, &ign, &saved);
+  }
+  ~NoSigpipe() { sigaction(SIGPIPE, &saved, nullptr); }
+};
+
+bool write_all(int fd, const std::string &s)
+{
+  size_t off = 0;
+  while (off < s.size()) {
+    const ssize_t n = ::write(fd, s.data() + off, s.size() - off);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    off += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+int communicate_cb(int in_fd, int out_fd, int err_fd, void *run)
+{
+  return zolv_ic3_subprocess_communicate(in_fd, out_fd, err_fd, static_cast<Ic3SmtPortfolioRun *>(run));
+}
+
+}  // namespace
+
+int zolv_ic3_subprocess_communicate(int in_fd, int out_fd, int err_fd, Ic3SmtPortfolioRun *run)
+{
+  run->result = -1;
+  run->solution = false;
+  run->witness.clear();
+  run->has_witness = false;
+  struct FileCloser {
+    void operator()(FILE *f) const
+    {
+      if (f != nullptr) std::fclose(f);
+    }
+  };
+  std::unique_ptr<FILE, FileCloser> out_s(out_fd >= 0 ? zolv_open_fd(out_fd, "rb") : nullptr);
+  std::unique_ptr<FILE, FileCloser> err_s(err_fd >= 0 ? zolv_open_fd(err_fd, "rb") : nullptr);
+  if (in_fd < 0 || !out_s || !err_s) {
+    if (in_fd >= 0) zolv_close_fd(in_fd);
+    if (!out_s && out_fd >= 0) zolv_close_fd(out_fd);
+    if (!err_s && err_fd >= 0) zolv_close_fd(err_fd);
+    return -1;
+  }
+  {
+    // The whole system, then the end of the child's input.
+    NoSigpipe guard;
+    (void)write_all(in_fd, run->model);
+    zolv_close_fd(in_fd);
+  }
+  std::unique_ptr<Ic3ParBoundMap, void (*)(Ic3ParBoundMap *)> bounds(ic3_par_boundmap_create(),
+                                                                      ic3_par_boundmap_destroy);
+  std::string line;
+  for (;;) {
+    if (!ic3_par_getline(err_s.get(), line)) return line.empty() ? 0 : -1;
+    if (!line.empty() && line[0] == '.') {
+      if (line.size() < 3) return -1;
+      std::fprintf(run->out, "-- solution found by engine %s\n", line.c_str() + 2);
+      std::fflush(run->out);
+      break;
+    }
+    if (!line.empty() && line[0] == 'u') {
+      char *end = nullptr;
+      errno = 0;
+      const long b = std::strtol(line.c_str() + 1, &end, 10);
+      if (end == line.c_str() + 1 || errno != 0 || b > INT_MAX || b < INT_MIN) return -1;
+      while (*end == ' ' || *end == '\t') ++end;
+      if (ic3_par_boundmap_update(bounds.get(), end, b)) {
+        std::fprintf(run->out, "-- engine %s reached bound %ld\n", end, b);
+        std::fflush(run->out);
+      }
+      continue;
+    }
+    // Not the protocol: shown, since it is most often the child's reason.
+    std::fprintf(run->err, "%s\n", line.c_str());
+    return -1;
+  }
+  // No more protocol lines are read: a child writing on gets a closed pipe.
+  err_s.reset();
+  run->solution = true;
+  int code = 0;
+  if (std::fscanf(out_s.get(), "%d", &code) != 1 || std::fgetc(out_s.get()) != '\n') return -1;
+  run->result = code;
+  if (code == 1) {
+    zolv_env zenv = ZolvEnc_get_environment(run->enc);
+    bool any = false, prev_end = false;
+    for (;;) {
+      if (!ic3_par_getline(out_s.get(), line)) {
+        // Nothing at all: the witness stays absent, the verdict stands.
+        if (!any && line.empty()) break;
+        run->witness.clear();
+        run->result = -1;
+        return -1;
+      }
+      any = true;
+      if (!line.empty() && line[0] == ';') {
+        run->witness.push_back(zolv_term{nullptr});
+        if (prev_end) break;
+        prev_end = true;
+        continue;
+      }
+      prev_end = false;
+      const zolv_term t = zolv_from_string(zenv, line.c_str());
+      if (ZOLV_ERROR_TERM(t)) {
+        run->witness.clear();
+        run->result = -1;
+        return -1;
+      }
+      run->witness.push_back(t);
+    }
+    run->has_witness = any;
+  }
+  // To its end, so the child never blocks on a full pipe.
+  while (std::fgetc(out_s.get()) != EOF) {
+  }
+  return 1;
+}
+
 int Ic3_smt_check_property_portfolio(TamrixEnv_ptr env, Prop_ptr prop, const Ic3_zolvic3_opts *opts)
 {
-  (void)prop;
-  (void)opts;
-  const char *exe = OptsHandler_get_string_option_value(opts_of(env), "ic3.smt_portfolio_exe");
-  if (exe == nullptr || *exe == '\0') {
-    StreamMgr_print_error(streams_of(env), "zolv_ic3 portfolio executable '%s' not found\n", exe != nullptr ? exe : "");
-    return 1;
+  ErrorMgr_ptr errors = errors_of(env);
+  OptsHandler_ptr oh = opts_of(env);
+  const char *v = OptsHandler_is_option_registered(oh, IC3_SMT_PORTFOLIO_OPTION)
+                      ? OptsHandler_get_string_option_value(oh, IC3_SMT_PORTFOLIO_OPTION)
+                      : nullptr;
+  if (v == nullptr) ErrorMgr_rpterr(errors, "zolv_ic3 portfolio executable not set\n");
+  const std::string exe = v;
+  if (!is_exe_file(exe.c_str())) ErrorMgr_rpterr(errors, "zolv_ic3 portfolio executable '%s' not found\n", exe.c_str());
+  const Prop_Type t = Prop_get_type(prop);
+  if (t != Prop_Invar && t != Prop_Ltl)
+    ErrorMgr_internal_error(errors, "ic3_smt: unreachable code: the portfolio takes invariants and LTL properties");
+  if (!theory_ok(env, prop, opts)) return 1;
+  // The transition system as in process; the handle only writes it.
+  Check c(env);
+  c.enc = new_encoder(env);
+  Prop_ptr target = prop;
+  Prop_ptr sys = nullptr;
+  int kind = 1;
+  SymbLayer_ptr hidden = nullptr;
+  if (t == Prop_Ltl) {
+    sys = ltl2livesignal(env, c, prop, opts->verbosity);
+    kind = 2;
   }
-  StreamMgr_print_error(streams_of(env), "Error: the SMT portfolio is not available in this build\n");
-  return 1;
+  else {
+    sys = c.rewrite(prop, WFF_REWRITE_KIND_INPUTS_AND_NEXT, c.enc);
+    target = sys;
+  }
+  int index = -1;
+  if (!setup_solver(env, c, sys, kind, &index)) return 1;
+  Ic3SmtPortfolioRun run;
+  {
+    char *text = zolv_ic3_to_smtlib2(c.handle);
+    if (text == nullptr) {
+      StreamMgr_print_error(streams_of(env), "ic3_smt: %s\n", zolv_ic3_last_error_message(c.handle));
+      return 1;
+    }
+    run.model = text;
+    zolv_free(text);
+  }
+  zolv_destroy_ic3(c.handle);
+  c.handle = zolv_ic3{nullptr};
+  if (t == Prop_Ltl) hidden = SymbTable_get_layer(c.layer_st, IC3_SMT_LTL_LAYER_NAME);
+  else hidden = Prop_Rewriter_get_monitor_layer(c.rewriter->get());
+  run.enc = c.enc;
+  StreamMgr_ptr streams = streams_of(env);
+  StreamMgr_flush_streams(streams);
+  run.out = StreamMgr_get_output_stream(streams);
+  run.err = StreamMgr_get_error_stream(streams);
+  std::vector<std::string> args{exe, "-c", t == Prop_Ltl ? "live" : "single"};
+  std::vector<char *> argv;
+  for (std::string &a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  zolv_subprocess_options so{7, nullptr};
+  const int res = zolv_subprocess_popen(exe.c_str(), argv.data(), communicate_cb, &run, so);
+  // Only a solution line followed by its code is an answer.
+  if (res != 1 || !run.solution) ErrorMgr_rpterr(errors, "error %d while executing zolv_ic3\n", res == 1 ? -1 : res);
+  if (run.result == 1) {
+    Prop_set_status(target, Prop_False);
+    if (opts->gen_trace) {
+      if (!run.has_witness) return no_witness(env);
+      run.witness.push_back(zolv_term{nullptr});
+      Trace_ptr trace = nullptr;
+      const bool built = ErrorMgr_protect(
+          errors, [&] { trace = ic3_smt_create_trace(run.witness.data(), c.enc, exprs_of(env), hidden); });
+      if (!built || trace == nullptr) return no_witness(env);
+      TraceMgr_ptr traces = TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR));
+      TraceMgr_register_trace(traces, trace);
+      Prop_set_trace(target, Trace_get_id(trace));
+    }
+  }
+  else if (run.result == 0) Prop_set_status(target, Prop_True);
+  // The verdict reaches the original invariant through the rewriter.
+  c.rewriter.reset();
+  return 0;
 }

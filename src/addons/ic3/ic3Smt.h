@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "addons/zolvane/enc/ZolvEnc.h"
 #include "core/fsm/sexp/SexpFsm.h"
@@ -65,6 +67,33 @@ int Ic3_smt_check_ltl_properties(TamrixEnv_ptr env, NodeList_ptr props, const Ic
 // annotated SMT-LIB 2 format; 0, or 1 when the engine refused it (after a
 // message) or the property has another type.
 int Ic3_smt_dump_model(TamrixEnv_ptr env, Prop_ptr prop, FILE *out, Ic3SmtSetupFn setup, void *setup_data);
+
+// One property through the SMT portfolio program (option
+// "ic3.smt_portfolio_exe"): 0 when checked, 1 after a message; a missing
+// program or a failed child ends the command through the error manager.
+int Ic3_smt_check_property_portfolio(TamrixEnv_ptr env, Prop_ptr prop, const Ic3_zolvic3_opts *opts);
+
+// What the parent and the SMT portfolio child exchange: the system text
+// written, the encoder whose environment parses the witness terms, and
+// what came back (result -1 until a code is read; witness in the layout of
+// zolv_ic3_witness without its final null, has_witness false when none
+// came).
+struct Ic3SmtPortfolioRun {
+  std::string model;
+  ZolvEnc_ptr enc = nullptr;
+  FILE *out = nullptr;
+  FILE *err = nullptr;
+  int result = -1;
+  bool solution = false;
+  bool has_witness = false;
+  std::vector<zolv_term> witness;
+};
+
+// Writes the model, closes the child's input, reads the protocol lines of
+// its standard error (printing solutions and growing bounds on out), then
+// the code and witness from standard output. 1 a solution read, 0 none
+// announced, -1 a failure. Owns the descriptors.
+int zolv_ic3_subprocess_communicate(int in_fd, int out_fd, int err_fd, Ic3SmtPortfolioRun *run);
 
 // The name of the temporary layer of an LTL check's tableau.
 #define IC3_SMT_LTL_LAYER_NAME "___LTLSPEC_LAYER___"

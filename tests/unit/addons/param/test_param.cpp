@@ -147,6 +147,19 @@ TEST_F(ParamRegion, LtlByBoundedEnumeration)
   for (const char *phi : kLtl) expect_region(phi, Prop_Ltl, 2);
 }
 
+// A bound too short for any counterexample of these properties: the
+// k-liveness completion must find every violating valuation itself, with
+// and without traces of the bounded search.
+TEST_F(ParamRegion, LtlCompletedByKLiveness)
+{
+  OptsHandler_ptr opts = OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER));
+  set_bmc_pb_length(opts, 1);
+  for (const char *phi : kLtl) expect_region(phi, Prop_Ltl, 3);
+  ASSERT_TRUE(unset_counter_examples(opts));
+  set_bmc_pb_length(opts, 0);
+  for (const char *phi : kLtl) expect_region(phi, Prop_Ltl, 3);
+}
+
 TEST_F(ParamRegion, BoundZeroRunsNoBound)
 {
   OptsHandler_ptr opts = OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER));
