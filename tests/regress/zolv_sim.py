@@ -149,11 +149,11 @@ def simulations(qorvy):
 
 # Simulations with a formula from i = 0 on the counter: the formula holds from
 # the first new state on; each is checked on the new states it made. The
-# unconstrained first models step by 3, so the formulas do bind.
+# unconstrained first models step by 3 (0, 3, 6, 9), which breaks each one.
 FORMULAS = [
-    ('-k 4 -p "G (i < 8)"', lambda ss: all(s["i"] < 8 for s in ss)),
-    ('-k 3 -p "X X (i = 9)"', lambda ss: ss[2]["i"] == 9),
-    ('-k 3 -p "always (i != 1 & i != 2)"', lambda ss: all(s["i"] not in (1, 2) for s in ss)),
+    ('-k 3 -p "G (i < 8)"', lambda ss: all(s["i"] < 8 for s in ss)),
+    ('-k 3 -p "X X (i = 7)"', lambda ss: ss[2]["i"] == 7),
+    ('-k 3 -p "always (i != 3 & i != 6)"', lambda ss: all(s["i"] not in (3, 6) for s in ss)),
     ('-k 4 -c "i < 10" -p "G !(i = 3)"', lambda ss: all(s["i"] != 3 and s["i"] < 10 for s in ss)),
     ('-k 3 -t "next(i) > i" -p "X (i = 4) & G (i < 6)"', lambda ss: ss[1]["i"] == 4 and
      all(s["i"] < 6 for s in ss)),

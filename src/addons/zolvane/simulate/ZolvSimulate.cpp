@@ -154,10 +154,12 @@ int read_choice(TamrixEnv_ptr env, int n)
 
 // The solver has just answered satisfiable. Candidates are states at frame 0
 // (initial form) or frame 1 (step form); null when the input ended.
-Trace_ptr interactive_choice(SexpFsm_ptr fsm, ZolvEnc_ptr enc, bool step_form, bool all)
+// The candidates of the step form are read up to frame `frame` (1 unless a
+// formula's run keeps its frames).
+Trace_ptr interactive_choice(SexpFsm_ptr fsm, ZolvEnc_ptr enc, bool step_form, bool all, int frame = 1)
 {
   TamrixEnv_ptr env = env_of(enc);
-  const int t = step_form ? 1 : 0;
+  const int t = step_form ? frame : 0;
   int shown = opt_shown_states_level(opts_of(env));
   if (shown < 1) shown = 1;
   TraceHold candidates;
@@ -286,19 +288,6 @@ bool setup_formula(ZolvEnc_ptr enc, Prop_ptr prop, int *counter)
   return true;
 }
 
-// The values of the tableau variables at frame t of the current model, as
-// a state formula; TRUE without tableau variables.
-node_ptr tableau_state(ZolvEnc_ptr enc, int t)
-{
-  TamrixEnv_ptr env = env_of(enc);
-  if (s_formula_fsm == nullptr || NodeList_get_length(SexpFsm_get_symbols_list(s_formula_fsm)) == 0)
-    return ExprMgr_true(exprs_of(env));
-  Trace_ptr trace = model_trace(enc, s_formula_fsm, TRACE_TYPE_UNSPECIFIED, "", t);
-  node_ptr state = state_of(trace, Trace_last_iter(trace));
-  Trace_destroy(trace);
-  return state;
-}
-
 }  // namespace
 
 void zolv_simulate_init(void)
@@ -399,29 +388,79 @@ int zolv_pick_state_from_constr(SexpFsm_ptr fsm, ZolvEnc_ptr enc, node_ptr const
   return index;
 }
 
+namespace {
+
+// Step-wise simulation beside a formula's tableau. The tableau's variables
+// guess the future, so their values at a new state cannot be carried over
+// as the model's are: the frames are kept instead, each new state (and the
+// inputs to it) fixed once chosen, and the tableau unrolled over them.
+int simulate_with_tableau(SexpFsm_ptr fsm, ZolvEnc_ptr enc, node_ptr c, SexpFsm_ptr tableau, int steps, int mode,
+                          bool all)
+{
+  TamrixEnv_ptr env = env_of(enc);
+  ExprMgr_ptr em = exprs_of(env);
+  Trace_ptr current = s_curr_trace;
+  ZolvEnc_reset_assertions(enc);
+  assert_expr(enc, ExprMgr_and(em, ZolvBmc_Model_GetInit0(enc, tableau),
+                               at(enc, state_of(current, Trace_last_iter(current)), 0)));
+  TraceHold path;  // frames 0 .. the last chosen one
+  path.traces.push_back(nullptr);
+  for (int step = 1; step <= steps; ++step) {
+    assert_expr(enc, ExprMgr_and(em, at(enc, c, step - 1),
+                                 ExprMgr_and(em, ZolvBmc_Model_GetUnrolling(enc, fsm, step - 1, step),
+                                             ZolvBmc_Model_GetUnrolling(enc, tableau, step - 1, step))));
+    if (!solve(enc)) {
+      StreamMgr_print_error(streams_of(env), "Simulation is UNSAT (deadlock found at step %d)\n", step);
+      break;
+    }
+    Trace_ptr next = nullptr;
+    if (mode == kInteractive) {
+      next = interactive_choice(fsm, enc, true, all, step);
+      if (next == nullptr) return 1;
+    } else {
+      if (opt_verbose_level_gt(opts_of(env), 0))
+        Logger_log(LOGGER(TamrixEnv_get_value(env, ENV_LOGGER)), "-- Simulated step %d of %d\n", step, steps);
+      next = model_trace(enc, fsm, TRACE_TYPE_UNSPECIFIED, "", step);
+    }
+    TraceIter last = Trace_last_iter(next);
+    node_ptr fixed = at(enc, state_of(next, last), step);
+    if (NodeList_get_length(Trace_get_i_vars(next)) > 0)
+      fixed = ExprMgr_and(em, fixed, at(enc, TraceUtils_fetch_as_sexp(next, last, TRACE_ITER_I_VARS), step - 1));
+    assert_expr(enc, fixed);
+    if (path.traces.back() != nullptr) Trace_destroy(path.traces.back());
+    path.traces.back() = next;
+    if (step == steps) StreamMgr_print_error(streams_of(env), "Simulation is SAT (can be extended)\n");
+  }
+  Trace_ptr &acc = path.traces.back();
+  if (acc != nullptr) {
+    Trace_set_type(acc, TRACE_TYPE_UNSPECIFIED);
+    Trace_concat(current, &acc);
+  }
+  if (steps == 0) StreamMgr_print_error(streams_of(env), "Simulation is SAT (can be extended)\n");
+  return 0;
+}
+
+}  // namespace
+
 int zolv_simulate(SexpFsm_ptr fsm, ZolvEnc_ptr enc, node_ptr constraint, bool simple, Prop_ptr prop, int steps,
                   int mode, bool all)
 {
   TamrixEnv_ptr env = env_of(enc);
   ExprMgr_ptr em = exprs_of(env);
   Trace_ptr current = s_curr_trace;
-  // With a formula its tableau runs beside the model: its INVAR and TRANS
-  // hold at every step and its state is carried from step to step, or the
-  // formula would bind the first step only. A run with -e (no property)
-  // is not constrained by any formula.
-  node_ptr init = ExprMgr_true(em);
-  SexpFsm_ptr tableau = nullptr;
+  // With a formula its tableau runs beside the model at every step, or the
+  // formula would bind the first step only. A run with -e (no property) is
+  // not constrained by any formula.
   if (prop != nullptr) {
     if (!setup_formula(enc, prop, &s_step_layers)) return 1;
-    tableau = s_formula_fsm;
-    init = ZolvBmc_Model_GetInit0(enc, tableau);
+    if (NodeList_get_length(SexpFsm_get_symbols_list(s_formula_fsm)) > 0)
+      return simulate_with_tableau(fsm, enc, step_constraint(enc, constraint, simple), s_formula_fsm, steps, mode,
+                                   all);
   }
   ZolvEnc_reset_assertions(enc);
-  node_ptr r = ExprMgr_and(em, at(enc, step_constraint(enc, constraint, simple), 0), one_step(enc, fsm));
-  if (tableau != nullptr) r = ExprMgr_and(em, r, one_step(enc, tableau));
-  assert_expr(enc, r);
+  assert_expr(enc, ExprMgr_and(em, at(enc, step_constraint(enc, constraint, simple), 0), one_step(enc, fsm)));
   ZolvEnc_push_backtrack_point(enc);
-  assert_expr(enc, ExprMgr_and(em, init, at(enc, state_of(current, Trace_last_iter(current)), 0)));
+  assert_expr(enc, at(enc, state_of(current, Trace_last_iter(current)), 0));
   // New steps gather here and join the simulation trace at the end, so an
   // unanswered choice leaves the trace as it was.
   TraceHold pending;
@@ -443,22 +482,12 @@ int zolv_simulate(SexpFsm_ptr fsm, ZolvEnc_ptr enc, node_ptr constraint, bool si
         Logger_log(LOGGER(TamrixEnv_get_value(env, ENV_LOGGER)), "-- Simulated step %d of %d\n", step, steps);
       next = model_trace(enc, fsm, TRACE_TYPE_UNSPECIFIED, "", 1);
     }
-    node_ptr carried = ExprMgr_true(em);
-    if (tableau != nullptr) {
-      // The enumeration of candidates left other models behind: the tableau
-      // state must be one that goes with the chosen state.
-      if (mode == kInteractive) {
-        assert_expr(enc, at(enc, state_of(next, Trace_last_iter(next)), 1));
-        if (!solve(enc)) ErrorMgr_internal_error(errmgr_of(env), "the chosen state has no tableau successor");
-      }
-      carried = at(enc, tableau_state(enc, 1), 0);
-    }
     Trace_ptr &acc = pending.traces.back();
     if (acc == nullptr) acc = next;
     else Trace_concat(acc, &next);
     ZolvEnc_pop_backtrack_point(enc);
     ZolvEnc_push_backtrack_point(enc);
-    assert_expr(enc, ExprMgr_and(em, carried, at(enc, state_of(acc, Trace_last_iter(acc)), 0)));
+    assert_expr(enc, at(enc, state_of(acc, Trace_last_iter(acc)), 0));
     if (step == steps) StreamMgr_print_error(streams_of(env), "Simulation is SAT (can be extended)\n");
   }
   ZolvEnc_pop_backtrack_point(enc);

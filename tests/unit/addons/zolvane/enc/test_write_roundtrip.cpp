@@ -143,7 +143,7 @@ TEST_F(WriteRoundTrip, RealAccumulatorWithInput)
 TEST_F(WriteRoundTrip, CasesFractionsAndWords)
 {
   check_model("MODULE main\nVAR r : real; i : integer; u : unsigned word[8]; b : boolean;\n"
-              "INIT r = f'1/3 & i = 0 & u = 0ud8_5 & !b\nINVAR u < 0ud8_200 | r >= f'-7/2\n"
+              "INIT r = f'1/3 & i = 0 & u = 0ud8_5 & !b\nINVAR u < 0ud8_200 | r >= -f'7/2\n"
               "TRANS next(r) = (case b : r + f'1/2; i > 2 : r; TRUE : r - f'3/4; esac) & "
               "next(i) = (case i > 3 : 0; TRUE : i + 1; esac)\n"
               "ASSIGN next(u) := u + 0ud8_1; next(b) := (case u > 0ud8_9 : !b; TRUE : b; esac);\n");
