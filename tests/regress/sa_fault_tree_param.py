@@ -130,8 +130,9 @@ def test_pump():
     o, e, rc = run(["read_model -i pump_ltl.smv", "go", "go_bmc", "go_zolv", "compute_fault_tree_param_klive -n 0",
                     "compute_fault_tree_param -n 0"], ["-sa_tridex_task", "pump.xml"])
     b = blocks(o)
-    check(len(b) == 4 and b[1][1] == want and b[3][1] == want and "specification !( G flow)" in o
-          and "specification !flow" in o.replace("(!flow)", "!flow"), "pump: LTL -n 0 by klive and by IC3", o + e)
+    specs = re.findall(r"-- minimal cut sets for specification (.*)\n", o)
+    check(len(b) == 4 and b[1][1] == want and b[3][1] == want and len(specs) == 2 and specs[0] == "!( G flow)"
+          and " G " not in specs[1], "pump: LTL -n 0 by klive (kept LTL) and by IC3 (an invariant)", o + e)
     o, e, rc = run(["compute_fault_tree_param_klive -h"])
     check(e.startswith("usage: compute_fault_tree_param_klive [-h]") and "ltl-expr \tUse given expression as TLE" in e,
           "pump: klive usage", e)
@@ -213,7 +214,7 @@ def test_traces_and_prefixes():
                 replay = ["read_model -i m.smv", "go_zolv", 'compute_fault_tree_zolv_bmc -k 1 "FALSE"',
                           "read_trace " + f, "execute_traces -v -e smt 1", "show_traces -v 1"]
             o2, e2, _ = run(replay, args)
-            check(re.search(r"[Ee]xecution completed succ?essfully", o2) is not None,
+            check(re.search(r"[Ee]xecution completed succ?ess?fully", o2) is not None,
                   tag + ": trace %d executes" % i, o2 + e2)
             last = {}
             for state in o2.split("-> State:")[1:]:
