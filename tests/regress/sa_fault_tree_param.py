@@ -243,6 +243,48 @@ def test_traces_and_prefixes():
           "prefixes: one tree per property", out + err)
 
 
+def test_pump_int():
+    """Integer variables: -i against
+    compute_fault_tree_zolv_bmc at bound 10, past which the breadth-first
+    cut sets no longer change; -e traces replayed by the SMT executor end
+    below zero with exactly their cut set."""
+    import sa_fault_tree_zolv as zolv
+    write("pump_int.smv", zolv.PUMP_INT)
+    write("pump_int.xml", task_xml([(n, str(float(p))) for n, p in sorted(zolv.PUMP_PROBS.items())]))
+    want = minimal(zolv.pump_cut_sets(10))
+    check(want == minimal(zolv.pump_cut_sets(14)), "pump_int: the explicit cut sets are complete at 10")
+    t = ["-sa_tridex_task", "pump_int.xml"]
+    oz, ez, _ = run(["read_model -i pump_int.smv", "go_zolv", 'compute_fault_tree_zolv_bmc -k 10 -t -p -x out/iz_ "level < 0"'], t)
+    for sw in ("-i",):
+        op, ep, rc = run(["set on_failure_script_quits 1", "set sa_tridex 1", "read_model -i pump_int.smv", "go_zolv",
+                          'compute_fault_tree_param %s -t -p -e -x out/ip_ "level < 0"' % sw, "echo REACHED"], t)
+        tag = "pump_int %s" % (sw or "(no -i)")
+        bp, bz = blocks(op), blocks(oz)
+        check("REACHED" in op and len(bp) == 2 and bp[1][1] == want, tag + ": minimal cut sets = explicit",
+              op + ep + "\nwant %s" % sorted(map(sorted, want)))
+        check(len(bz) >= 1 and bz[-1][1] == want, tag + ": zolv_bmc minimal cut sets = explicit", oz + ez)
+        check(prob(op) is not None and prob(op) == prob(oz), tag + ": probability = zolv_bmc", op + oz)
+        check(files("out/ip_") == files("out/iz_"), tag + ": tree files = zolv_bmc", op + oz)
+        entries = re.split(r"\n(\d+)\) -+\n", op.split("MINIMAL CUT SETS")[1].split("STATISTICS")[0]) \
+            if "MINIMAL CUT SETS" in op else []
+        for i in range(1, len(entries) // 2 + 1):
+            f = os.path.join(base.WORK, "out/ip_fault_cfg_%d.trc" % i)
+            check(os.path.exists(f), tag + ": trace %d written" % i, op[-2000:])
+            if not os.path.exists(f):
+                continue
+            cut = set(re.findall(r"(_hist_var_\d+_\w+?_TRUE) = TRUE", entries[2 * i]))
+            o2, e2, _ = run(["read_model -i pump_int.smv", "go_zolv", 'compute_fault_tree_zolv_bmc -k 0 "FALSE"',
+                             "read_trace " + f, "execute_traces -v -e smt 1", "show_traces -v 1"], t)
+            last = {}
+            for state in o2.split("-> State:")[1:]:
+                for name, val in re.findall(r"\n\s+(\S+) = (\S+)", state):
+                    last[name] = val
+            got = {k for k, v in last.items() if k.startswith("_hist_var_") and v == "TRUE"}
+            check(re.search(r"[Ee]xecution completed succ?ess?fully", o2) is not None and got == cut
+                  and int(last.get("level", "0")) < 0, tag + ": trace %d replays into its cut set" % i,
+                  o2[-2500:] + e2[-500:] + "\nwant %s" % cut)
+
+
 def test_edges():
     n = 11
     smv = "MODULE main\nVAR\n" + "".join("  g%d : boolean;\n" % i for i in range(n)) + "ASSIGN\n" + "".join(
@@ -288,6 +330,7 @@ def main():
     try:
         test_pump()
         test_traces_and_prefixes()
+        test_pump_int()
         test_edges()
         test_random(a.models, a.seed)
     finally:
