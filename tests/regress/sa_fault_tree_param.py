@@ -8,8 +8,8 @@ end to end, against the BDD route and against answers computed here.
   probability, gates.txt and events.txt equal compute_fault_tree -t -p's.
 - compute_prime_implicants_param prints the implicants of
   compute_prime_implicants.
-- -e (BDD and -i): each trace is executed by execute_traces and ends in
-  its cut set; simulate and BDD counterexamples work after a parametric run.
+- -e (BDD and -i, cut sets and prime implicants): each trace is executed
+  by execute_traces and ends in its cut set; simulate and BDD counterexamples work after a parametric run.
 - compute_fault_tree_param_klive on F-events: the same cut sets.
 - Two INVARSPECs give the prefixes p_000 and p_001; a region above 1000
   minterms skips the CUT SETS listing; a second run in the same shell
@@ -226,6 +226,29 @@ def test_traces_and_prefixes():
             check(mon == want and ev, tag + ": trace %d ends in its cut set" % i, o2[-3000:] + "\nwant %s" % want)
     # After a parametric run the BDD machine still gives traces: a simulation
     # and an invariant counterexample, both executed.
+    # Prime implicants with -e: each trace executes and its last state holds
+    # the event and the implicant's literals.
+    out, err, rc = run(["set on_failure_script_quits 1", "set sa_tridex 1", "read_model -i m.smv", "go", "go_bmc",
+                        'compute_prime_implicants_param -e -x out/pp_ "x = 2 | (f2 & f3)"', "echo REACHED"], args)
+    pis = implicants(out) or set()
+    check("REACHED" in out and len(pis) == 2, "primes -e: two implicants", out + err)
+    body = out.split("PRIME IMPLICANTS")[1].split("STATISTICS")[0] if "PRIME IMPLICANTS" in out else ""
+    for i, entry in enumerate(re.split(r"\n\d+\) -+\n", "\n" + body)[1:], 1):
+        lits = dict(re.findall(r"(_hist_var_\d+_\w+?_TRUE) = (TRUE|FALSE)", entry))
+        f = os.path.join(base.WORK, "out/pp_fault_cfg_%d.trc" % i)
+        check(("\nPrinting example trace for prime implicant %d:\n" % i) in out and os.path.exists(f),
+              "primes -e: trace %d written" % i, out)
+        if not os.path.exists(f):
+            continue
+        o2, e2, _ = run(["read_model -i m.smv", "go", 'compute_fault_tree "FALSE"', "read_trace " + f,
+                         "execute_traces -v", "show_traces -v"], args)
+        last = {}
+        for state in o2.split("-> State:")[1:]:
+            for name, val in re.findall(r"\n\s+(\S+) = (\S+)", state):
+                last[name] = val
+        ev = last.get("x") == "2" or (last.get("f2") == "TRUE" and last.get("f3") == "TRUE")
+        check("execution completed successfully" in o2 and ev and all(last.get(k) == v for k, v in lits.items()),
+              "primes -e: trace %d replays into its implicant" % i, o2[-2500:] + "\nwant %s" % lits)
     # The history monitors the BMC-kind commands add must reach the BDD
     # machine too.
     for cmd in ('compute_fault_tree_param "x = 2"', 'compute_fault_tree_bmc -k 3 "x = 2"'):
