@@ -133,6 +133,11 @@ def test_pump():
     specs = re.findall(r"-- minimal cut sets for specification (.*)\n", o)
     check(len(b) == 4 and b[1][1] == want and b[3][1] == want and len(specs) == 2 and specs[0] == "!( G flow)"
           and " G " not in specs[1], "pump: LTL -n 0 by klive (kept LTL) and by IC3 (an invariant)", o + e)
+    # An INVARSPEC by index for klive: its event is F of the negation.
+    o, e, rc = run(["read_model -i pump.smv", "go", "go_zolv", "compute_fault_tree_param_klive -n 0"],
+                   ["-sa_tridex_task", "pump.xml"])
+    b = blocks(o)
+    check(len(b) == 2 and b[1][1] == want and "specification  F !flow\n" in o, "pump: klive INVARSPEC -n 0", o + e)
     o, e, rc = run(["compute_fault_tree_param_klive -h"])
     check(e.startswith("usage: compute_fault_tree_param_klive [-h]") and "ltl-expr \tUse given expression as TLE" in e,
           "pump: klive usage", e)
