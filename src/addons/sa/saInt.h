@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "addons/param/param.h"
 #include "addons/sa/ft/ft.h"
 #include "core/dd/dd.h"
 #include "core/node/node.h"
@@ -175,6 +176,10 @@ int ComputePrimeImplicantsParam(TamrixEnv_ptr env, Prop_ptr property, bool gen_t
                                 const std::string &prefix, bool smt, ft_ptr *tree);
 int CommandComputeFaultTreeParam(TamrixEnv_ptr env, int argc, char **argv);
 int CommandComputeFaultTreeParamKlive(TamrixEnv_ptr env, int argc, char **argv);
+// The region engine's options of a parametric run: LTL events by SMT BMC
+// completed by k-liveness, invariants by IC3 (SMT with smt); *bound gets
+// the failure limit, 0 for none.
+ParamMethod sa_param_method(bool ltl, bool smt, int limit, int32_t *bound);
 int CommandComputePrimeImplicantsParam(TamrixEnv_ptr env, int argc, char **argv);
 
 // Traces registered by a search, by the failure configuration (a minterm

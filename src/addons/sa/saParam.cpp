@@ -191,8 +191,9 @@ bdd_ptr compute_param_region(TamrixEnv_ptr env, Prop_ptr prop, node_ptr event, c
   Prop_set_scalar_sexp_fsm(param, Prop_get_scalar_sexp_fsm(prop));
   Prop_set_bool_sexp_fsm(param, Prop_get_bool_sexp_fsm(prop));
 
-  ParamMethod m{ltl ? 3 : (smt ? 1 : 0), true, true, true};
-  node_ptr region = Param_compute_region(env, param, pl.params, m, limit > 0 ? limit : 0);
+  int32_t bound = 0;
+  const ParamMethod m = sa_param_method(ltl, smt, limit, &bound);
+  node_ptr region = Param_compute_region(env, param, pl.params, m, bound);
   if (region == nullptr) {
     StreamMgr_print_error(streams, "Error: parameter synthesis gave no region\n");
     return nullptr;
@@ -246,6 +247,12 @@ void failure_vars(TamrixEnv_ptr env, FailureVars *fv)
 }
 
 }  // namespace
+
+ParamMethod sa_param_method(bool ltl, bool smt, int limit, int32_t *bound)
+{
+  *bound = limit > 0 ? limit : 0;
+  return ParamMethod{ltl ? 3 : (smt ? 1 : 0), true, true, true};
+}
 
 int ComputeFaultTreeParam(TamrixEnv_ptr env, Prop_ptr property, bool gen_tree, bool ordered, bool print_traces,
                           int max_failures, const std::string &prefix, bool smt, ft_ptr *tree)
