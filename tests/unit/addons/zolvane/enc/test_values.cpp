@@ -403,7 +403,9 @@ class Generator {
       case 2: { const uint64_t k = (uint64_t)pick(16); return {wlit(k, false), vu(k)}; }
       case 3: case 4: {
         Gen a = uword(depth - 1), b = uword(depth - 1);
-        switch (pick(7)) {
+        switch (pick(9)) {
+          case 7: return {"(" + a.text + " -> " + b.text + ")", vu(~a.val.w | b.val.w)};
+          case 8: return {"(" + a.text + " <-> " + b.text + ")", vu(~(a.val.w ^ b.val.w))};
           case 0: return {"(" + a.text + " + " + b.text + ")", vu(a.val.w + b.val.w)};
           case 1: return {"(" + a.text + " - " + b.text + ")", vu(a.val.w - b.val.w)};
           case 2: return {"(" + a.text + " * " + b.text + ")", vu(a.val.w * b.val.w)};
