@@ -291,7 +291,16 @@ IeLocalProofBuilder::Proof* IeLocalProofBuilder::do_raise(Proof* start)
       Proof* p = call;
       call = nullptr;
       Chain* pc = binary_chain(p);
+      auto done = raised.find(p);
       if (!pc) {
+        ret = p;
+      } else if (done != raised.end() && (*done).second != p) {
+        // Raised before (a premise shared by two raisings): the same
+        // result again, not a second, different one.
+        ret = (*done).second;
+      } else if (!must_raise(pc->get_steps().front().first)) {
+        // A node met below a raised one is raised already; pushing its own
+        // pivot up would put a plain resolution into an ie-local part.
         ret = p;
       } else {
         const Lit pivot = pc->get_steps().front().first;

@@ -400,3 +400,16 @@ TEST(ApiLaInterpolation, IntegerSeedFiles) { run_set("QF_LIA", true); }
 TEST(ApiEufInterpolation, ArraySeedFiles) { run_set("QF_AX", false, false); }
 
 }  // namespace
+// A QF_AUFLIA file whose proof has a premise that two resolutions on mixed
+// atoms are pushed through: the ie-local rewriting raised it twice and
+// failed ("set_raised on an already-raised proof"); the array lemmas may
+// still be refused.
+TEST(ApiEufInterpolation, ArraySeedWithASharedRaisedPremise)
+{
+  std::string path = qorvy_test::shared_data_dir() + "/smtlib-seeds/QF_AUFLIA/unsat/swap_t1_pp_sf_ai_00006_009.cvc.smt2";
+  if (!std::ifstream(path)) GTEST_SKIP() << "no " << path;
+  array_refusals_allowed = true;
+  array_refusals = interpolants_checked = 0;
+  run_file(path, false, 1, false);  // layout 0, mode 1
+  EXPECT_EQ(array_refusals + interpolants_checked, 2);
+}
