@@ -412,4 +412,5 @@ TEST(ApiEufInterpolation, ArraySeedWithASharedRaisedPremise)
   array_refusals = interpolants_checked = 0;
   run_file(path, false, 1, false);  // layout 0, mode 1
   EXPECT_EQ(array_refusals + interpolants_checked, 2);
+  std::cout << interpolants_checked << " interpolants checked, " << array_refusals << " refused\n";
 }
