@@ -138,8 +138,8 @@ class ClassifierSink {
   DpllClauseSink* dpll_sink;
   itp::AtomClassifierSink<DpllClauseSink>* classifying = nullptr;
   UnsatCoreStore* core_store = nullptr;
-  // In shallow mode with a classifier: the label of the innermost open
-  // point, added to every clause, so that a pop leaves no clause the engine
+  // In shallow mode with a classifier and proofs: the label of the
+  // innermost open point, added to every clause, so that a pop leaves no clause the engine
   // could still use in a proof while its group no longer holds it.
   const Term* guard = nullptr;
 };

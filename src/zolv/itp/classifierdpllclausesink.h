@@ -2,8 +2,7 @@
 // sink makes the literals and clauses, and on the way every atom of every
 // literal and every clause that comes back is recorded in the classifier's
 // current group. A template over the inner sink, whose type lives above
-// this package (it needs the engine's literal buffer, `mgr`, `dpll`,
-// `buffer` and `last_detached`).
+// this package (read here: its engine `dpll` and its literal `buffer`).
 #pragma once
 
 #include "zolv/dpll/clause.h"
