@@ -142,9 +142,8 @@ bool EagerBVSolverInterface::shared_with_euf(const Term* leaf)
     if (tag == SymbolTag::PLUS || tag == SymbolTag::TIMES) return theory->la.enabled;
     return false;
   };
-  const SymbolTag::tag top = d_mgr->get_tag(leaf->get_symbol());
-  if (leaf->get_arity() == 0 || !(!d_mgr->is_interpreted(leaf->get_symbol()) || top == SymbolTag::ARRAY_READ))
-    return false;
+  // Array reads as leaves come with the array solver's models.
+  if (!d_mgr->is_uninterpreted_function(leaf->get_symbol())) return false;
   std::vector<const Term*> stack{leaf};
   bool ok = true;
   while (!stack.empty() && ok) {

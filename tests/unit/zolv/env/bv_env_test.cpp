@@ -715,7 +715,6 @@ zolv::Configuration ufbv_config(int mode)
 {
   zolv::Configuration c = config_for(mode);
   c.preprocessor.simplification = 0;
-  if (std::getenv("UFBV_VERB")) { c.verbosity = 4; c.debug.log_sections.clear(); }
   return c;
 }
 
@@ -815,6 +814,25 @@ TEST(BvEnvironment, UninterpretedFunctionsOverWordsCombine)
             tm.make_not(tm.make_leq(i, tm.make_number(-1)))}),
        0},
   };
+  // An application over a floating-point conversion is the equality
+  // solver's to decline: the atom is refused, not decided with free bits.
+  const Term* q = tm.make_fp_to_bv(8, tm.make_fprounding_zero(), c("q", tm.get_fp_type(8, 23)));
+  for (int mode = 0; mode < 3; ++mode) {
+    zolv::Configuration cfg = ufbv_config(mode);
+    zolv::Environment env(&cfg, &tm);
+    env.push_backtrack_point();
+    env.assert_formula(tm.make_bv_ult(F(q), n8(3)));
+    std::string error;
+    try {
+      env.check();
+    } catch (const zolv::Exception& e) {
+      error = e.what();
+    }
+    EXPECT_NE(error.find("no theory solver for atom"), std::string::npos) << "mode " << mode << ": " << error;
+    env.pop_backtrack_point();
+    env.assert_formula(cases[0].f);
+    EXPECT_EQ(env.check(), 0) << "mode " << mode;
+  }
   for (int mode = 0; mode < 3; ++mode)
     for (const Case& k : cases) {
       Outcome o = decide_ufbv(tm, k.f, mode);
