@@ -893,4 +893,60 @@ TEST(BvEnvironment, RandomUninterpretedWordFormulasAgreeWithZ3)
     }
 }
 
+
+// Push, assert, check and pop over functions on words: each check answers
+// as a fresh environment given the assertions in force (interface terms and
+// their equalities retracted with the points).
+TEST(BvEnvironment, IncrementalUninterpretedWordsAgreeWithFreshEnvironments)
+{
+  int all_checks = 0, all_sat = 0;
+  for (int mode = 0; mode < 3; ++mode) {
+    TermManager tm;
+    UfBvGen gen(tm, 900 + static_cast<std::uint64_t>(mode));
+    zolv::Configuration cfg = ufbv_config(mode);
+    zolv::Environment env(&cfg, &tm);
+    std::vector<std::vector<const Term*>> frames(1);
+    std::mt19937 rng(31 + static_cast<unsigned>(mode));
+    int checks = 0, sat = 0;
+    for (int step = 0; step < 40; ++step) {
+      switch (rng() % 5) {
+        case 0:
+          env.push_backtrack_point();
+          frames.emplace_back();
+          break;
+        case 1:
+          if (frames.size() > 1) {
+            env.pop_backtrack_point();
+            frames.pop_back();
+          }
+          break;
+        case 2: {
+          std::vector<const Term*> all;
+          for (auto& fr : frames) all.insert(all.end(), fr.begin(), fr.end());
+          if (all.empty()) break;
+          const Term* conj = all[0];
+          for (std::size_t k = 1; k < all.size(); ++k) conj = tm.make_and(conj, all[k]);
+          const int r = env.check();
+          ++checks;
+          sat += r == 1;
+          ASSERT_EQ(r, decide_ufbv(tm, conj, mode).verdict) << "mode " << mode << " step " << step << "\n"
+                                                            << ufbv_smt2(tm, conj);
+          break;
+        }
+        default: {
+          const Term* f = gen.formula(2);
+          env.assert_formula(f);
+          frames.back().push_back(f);
+        }
+      }
+    }
+    EXPECT_GT(checks, 2) << "mode " << mode;
+    all_checks += checks;
+    all_sat += sat;
+  }
+  // Both answers met.
+  EXPECT_GT(all_sat, 0);
+  EXPECT_LT(all_sat, all_checks);
+}
+
 }  // namespace
