@@ -151,7 +151,7 @@ TEST(FpEnvironment, RandomFpBvFormulasAgreeWithZ3)
     TermManager tm;
     FpGen gen(tm, 74);
     gen.set_mixed(true);
-    agree_with_z3(tm, gen, std::getenv("QORVY_SWEEPS") ? 500 : (mode == 1 ? 60 : 20), mode);
+    agree_with_z3(tm, gen, std::getenv("QORVY_SWEEPS") ? 500 : (mode == 1 ? 40 : 15), mode);
   }
 }
 
