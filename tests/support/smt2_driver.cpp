@@ -1,9 +1,10 @@
 // Test support program: reads one SMT-LIB file through the exported
 // interface, checks it and prints "sat", "unsat" or "unknown", with -m the
 // model after "sat" as one "(= TERM VALUE)" line per pair. Any failure
-// prints "error: " and the message on standard error and exits 1.
+// prints "error: " and the message on standard error and exits 1. With -s
+// the search statistics follow on standard error.
 //
-//   smt2_driver [-o NAME=VALUE]... [-m] [-t SECONDS] [--smt1] FILE
+//   smt2_driver [-o NAME=VALUE]... [-m] [-s] [-t SECONDS] [--smt1] FILE
 //
 // Two checking modes of the reader and writers, for smt2_check.py:
 //   --print FILE      writes the formula read as zolv_to_smtlib2_ext (no
@@ -28,7 +29,7 @@ namespace {
 
 int usage()
 {
-  std::fprintf(stderr, "usage: smt2_driver [-o NAME=VALUE]... [-m] [-t SECONDS] [--smt1] FILE\n");
+  std::fprintf(stderr, "usage: smt2_driver [-o NAME=VALUE]... [-m] [-s] [-t SECONDS] [--smt1] FILE\n");
   return 1;
 }
 
@@ -61,7 +62,7 @@ std::string take(char* text)
 int main(int argc, char** argv)
 {
   std::vector<std::pair<std::string, std::string>> options;
-  bool model = false, smt1 = false, print = false, print1 = false, roundtrip = false;
+  bool model = false, stats = false, smt1 = false, print = false, print1 = false, roundtrip = false;
   double seconds = 0;
   const char* file = nullptr;
   for (int i = 1; i < argc; ++i) {
@@ -73,6 +74,8 @@ int main(int argc, char** argv)
       options.push_back({o.substr(0, eq), o.substr(eq + 1)});
     } else if (a == "-m") {
       model = true;
+    } else if (a == "-s") {
+      stats = true;
     } else if (a == "-t" && i + 1 < argc) {
       char* end = nullptr;
       seconds = std::strtod(argv[++i], &end);
@@ -166,6 +169,9 @@ int main(int argc, char** argv)
     rc = fail(zolv_last_error_message(env));
   } else {
     zolv_result r = zolv_solve(env);
+    if (stats) {
+      if (char* text = zolv_get_search_stats(env)) std::fputs(take(text).c_str(), stderr);
+    }
     if (r == ZOLV_SAT) {
       std::printf("sat\n");
       if (model) {

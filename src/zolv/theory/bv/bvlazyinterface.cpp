@@ -143,7 +143,12 @@ bool LazyBVSolverInterface::has_foreign_leaf(const Term* atom)
       foreign = known->second != 0;
       continue;
     }
-    if (t->get_arity() == 0 || d_mgr->is_term_ite(t->get_symbol(), nullptr)) {
+    // So are the conversions from floating point under the combination:
+    // their operands, operator terms too, are the floating-point solver's,
+    // tied to ours bit by bit.
+    const SymbolTag::tag tag = d_mgr->get_tag(t->get_symbol());
+    const bool fp_link = d_combination && (tag == SymbolTag::FP_TO_BV || tag == SymbolTag::FP_AS_IEEEBV);
+    if (t->get_arity() == 0 || d_mgr->is_term_ite(t->get_symbol(), nullptr) || fp_link) {
       d_foreign[t] = 0;
       stack.pop_back();
       continue;

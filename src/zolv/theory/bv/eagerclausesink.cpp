@@ -5,7 +5,11 @@ namespace zolv {
 namespace bv {
 namespace eager {
 
-BvLit EagerClauseSink::new_atom() { return bvlit_of_var(dpll->new_var()); }
+BvLit EagerClauseSink::new_atom()
+{
+  ++num_vars;
+  return bvlit_of_var(dpll->new_var());
+}
 
 bool EagerClauseSink::get_proxy(const Term* atom, BvLit* out)
 {
@@ -28,6 +32,7 @@ void EagerClauseSink::add_clause()
     dpll_clause.push_back(to_dpll(l));
   }
   d_clause.clear();
+  ++num_clauses;
   try {
     dpll->add_clause_inplace(dpll_clause, false, true);
   } catch (...) {

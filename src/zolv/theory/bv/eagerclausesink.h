@@ -4,6 +4,7 @@
 // the engine at once.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "zolv/dpll/dpllsolver.h"
@@ -31,6 +32,9 @@ class EagerClauseSink : public ClauseSink {
   // preprocessor, else from the current assignment; undefined beyond either.
   lbool value(int var, bool from_model) const;
   DpllSolver* get_dpll() const { return dpll; }
+  // Clauses and variables given to the engine so far.
+  std::uint64_t clauses_made() const { return num_clauses; }
+  std::uint64_t vars_made() const { return num_vars; }
 
   // The engine literal of a bit literal that is no constant.
   static dpll::Lit to_dpll(BvLit l) { return dpll::make_lit(l.var(), l.is_negative()); }
@@ -39,6 +43,7 @@ class EagerClauseSink : public ClauseSink {
   DpllSolver* dpll;
   std::vector<dpll::Lit> dpll_clause;
   bool proxies_enabled;
+  std::uint64_t num_clauses = 0, num_vars = 0;
 };
 
 }  // namespace eager

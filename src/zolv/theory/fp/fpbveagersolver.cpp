@@ -184,8 +184,19 @@ void FpBvEagerSolver::pop_backtrack_point()
 
 void FpBvEagerSolver::notify_interface_term(const Term* t)
 {
+  // An operator term under a function of another theory (f (fp.add r x y))
+  // reaches no atom of ours, yet only we can decide it: it is encoded here,
+  // or interface equalities over it would never be made and its value in
+  // the model would be a guess.
   const Term* enc = d_encoder->get_cached(t);
-  if (!enc) return;
+  if (!enc) {
+    const DataType* type = t->get_symbol()->get_output_type();
+    if (!d_mgr->is_fp_type(type, nullptr, nullptr) && !d_mgr->is_fprounding_type(type)) return;
+    std::vector<const Term*> side;
+    enc = d_encoder->get_bv_encoding(t, &side);
+    assert_side(side);
+    link_new_bv_terms();
+  }
   new_mark(enc);
   d_bitblaster->notify_interface_term(enc, &d_sink);
   if (!d_has_interface_terms) {
@@ -394,6 +405,12 @@ bool FpBvEagerSolver::equal_in_model(const Term* a, const Term* b)
 }
 
 bool FpBvEagerSolver::is_alien(const Term* t) { return fp::is_alien(d_mgr, t); }
+
+TheorySolver::Stats FpBvEagerSolver::get_stats() const
+{
+  return {{"encoding clauses", std::to_string(d_sink.clauses_made())},
+          {"encoding variables", std::to_string(d_sink.vars_made())}};
+}
 
 // ---------------------------------------------------------------------------
 // Floating-point/bit-vector combination

@@ -59,6 +59,8 @@ class FpBvEagerSolver : public TheorySolver, public FpBvCombListener {
   bool equal_in_model(const Term* a, const Term* b) override;
   bool is_alien(const Term* t) override;
   void notify_interface_term(const Term* t) override;
+  // The size of the encoding: clauses and bit variables given to the engine.
+  Stats get_stats() const override;
 
   void set_fp_bv_combination(FpBvCombination* c) override { d_combination = c; }
   void fp_bv_comb_notify_tell(const Term* t) override;

@@ -232,8 +232,13 @@ void FpBvLazySolver::pop_backtrack_point()
 
 void FpBvLazySolver::notify_interface_term(const Term* t)
 {
-  if (const Term* enc = d_encoder->get_cached(t)) d_inner->notify_interface_term(enc);
-  if (d_mgr->is_fp_type(t->get_symbol()->get_output_type(), nullptr, nullptr) && !d_has_alien) {
+  // An operator term under another theory's function reaches no atom of
+  // ours: encoded here, or its interface equalities would never be made.
+  const DataType* type = t->get_symbol()->get_output_type();
+  const Term* enc = d_encoder->get_cached(t);
+  if (!enc && (d_mgr->is_fp_type(type, nullptr, nullptr) || d_mgr->is_fprounding_type(type))) enc = encode(t, false);
+  if (enc) d_inner->notify_interface_term(enc);
+  if (d_mgr->is_fp_type(type, nullptr, nullptr) && !d_has_alien) {
     d_has_alien = true;
     d_alien_marker = d_last_told;
   }

@@ -35,7 +35,9 @@ std::string smt2(TermManager& tm, const Term* f)
   return body;
 }
 
-// The constants of f: floating-point and rounding-mode variables.
+// The constants of f: floating-point, rounding-mode and bit-vector
+// variables, and the applications of uninterpreted functions (so z3 checks
+// their values against congruence).
 std::vector<const Term*> leaves(TermManager& tm, const Term* f)
 {
   std::vector<const Term*> out, stack{f};
@@ -49,19 +51,20 @@ std::vector<const Term*> leaves(TermManager& tm, const Term* f)
     const zolv::Symbol* s = t->get_symbol();
     const bool mode = tm.is_fprounding_even(s) || tm.is_fprounding_zero(s) || tm.is_fprounding_plus_inf(s) ||
                       tm.is_fprounding_minus_inf(s);
-    if (t->get_arity() == 0 && !mode && tm.is_constant(s) && !tm.is_number(s, nullptr) &&
-        (tm.is_fp_type(type, nullptr, nullptr) || tm.is_fprounding_type(type)))
+    const bool valued = tm.is_fp_type(type, nullptr, nullptr) || tm.is_fprounding_type(type) || tm.is_bv_type(type, nullptr);
+    if (valued && ((t->get_arity() == 0 && !mode && tm.is_constant(s) && !tm.is_number(s, nullptr)) ||
+                   tm.is_uninterpreted_function(s)))
       out.push_back(t);
   }
   return out;
 }
 
-TEST(FpEnvironment, RandomFormulasAgreeWithZ3)
+// gen's formulas decided in the given floating-point mode, verdicts equal
+// to z3's, every model (with the values of function applications) asserted
+// back into z3 with the formula.
+void agree_with_z3(TermManager& tm, FpGen& gen, int formulas, int mode)
 {
   const std::string z3 = zolv_test::find_program("z3");
-  TermManager tm;
-  FpGen gen(tm, 84);
-  const int formulas = std::getenv("QORVY_SWEEPS") ? 500 : 60;
   std::vector<std::string> texts, ours;
   std::string script = "(set-option :print-success false)\n(set-option :timeout 10000)\n";
   int sat = 0, unsat = 0;
@@ -71,6 +74,7 @@ TEST(FpEnvironment, RandomFormulasAgreeWithZ3)
     zolv::Configuration cfg;
     cfg.model_generation = true;
     cfg.preprocessor.simplification = 0;
+    cfg.theory.fp.mode = mode;
     zolv::Environment env(&cfg, &tm);
     env.assert_formula(f);
     int verdict = -1;
@@ -87,16 +91,23 @@ TEST(FpEnvironment, RandomFormulasAgreeWithZ3)
     script += "(push 1)\n" + text + "(check-sat)\n(pop 1)\n";
     if (verdict == 1) {
       std::map<const Term*, const Term*> model;
+      bool ok = true;
       for (const Term* c : leaves(tm, f)) {
         const Term* v = nullptr;
         try {
           v = env.get_model_value(c);
         } catch (const zolv::Exception& e) {
           ADD_FAILURE() << e.what() << "\n" << text;
+          ok = false;
           break;
         }
         ASSERT_NE(v, nullptr) << c->to_shallow_str() << "\n" << text;
         model[c] = v;
+      }
+      if (!ok) {
+        // Failed above; a blank check keeps z3's answers in step.
+        script += "(push 1)\n(check-sat)\n(pop 1)\n";
+        continue;
       }
       script += "(push 1)\n" + smt2(tm, with_model(tm, f, model)) + "(check-sat)\n(pop 1)\n";
     }
@@ -119,6 +130,102 @@ TEST(FpEnvironment, RandomFormulasAgreeWithZ3)
         EXPECT_EQ(lines[at], "sat") << "z3 refutes the model\n" << texts[k];
       }
       ++at;
+    }
+  }
+}
+
+TEST(FpEnvironment, RandomFormulasAgreeWithZ3)
+{
+  TermManager tm;
+  FpGen gen(tm, 84);
+  agree_with_z3(tm, gen, std::getenv("QORVY_SWEEPS") ? 500 : 60, 1);
+}
+
+// Floating point mixed with bit-vectors: variables under the conversions,
+// fp.to_sbv under bit-vector atoms with a rounding-mode variable shared
+// with the arithmetic; the eager and the lazy mode.
+TEST(FpEnvironment, RandomFpBvFormulasAgreeWithZ3)
+{
+  for (int mode : {1, 0}) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    TermManager tm;
+    FpGen gen(tm, 74);
+    gen.set_mixed(true);
+    agree_with_z3(tm, gen, std::getenv("QORVY_SWEEPS") ? 500 : (mode == 1 ? 40 : 15), mode);
+  }
+}
+
+// Functions applied to floating-point operator terms: the operator term
+// reaches no atom of the floating-point solver, which must still decide
+// its interface equalities (the unsat rows) and give it the value its
+// arguments give it (the sat rows: the formula, with every application
+// replaced by its model value, folds to true, and applications whose
+// arguments fold to the same value have the same value).
+TEST(FpEnvironment, FunctionsOfOperatorTerms)
+{
+  TermManager tm;
+  const zolv::DataType* F = tm.get_fp_type(3, 4);
+  const Term* x = tm.make_constant(tm.make_symbol("x", F));
+  const Term* y = tm.make_constant(tm.make_symbol("y", F));
+  const Term* r = tm.make_constant(tm.make_symbol("r", tm.get_fprounding_type()));
+  const Term* b = tm.make_constant(tm.make_symbol("b", tm.get_bv_type(6)));
+  const zolv::Symbol* fs = tm.make_symbol("f", tm.get_function_type({F}, F));
+  auto f = [&](const Term* a) { return tm.make_uninterpreted_function(fs, {a}); };
+  const Term* pz = tm.make_fp_bits_number(zolv::QNumber(0), 3, 4);
+  const Term* rne = tm.make_fprounding_even();
+  struct Row {
+    const char* name;
+    const Term* formula;
+    int verdict;
+  };
+  // Disequalities of applications to operator terms that only the
+  // floating-point solver can refute (f (fp.add RNE +0 y)) != (f y) with y
+  // not -0, say) still answer sat with an invalid model: EUF does not get
+  // their interface equalities decided, so they are not rows yet.
+  const Row rows[] = {
+      {"lt, symbolic mode", tm.make_fp_lt(f(tm.make_fp_add(r, x, y)), x), 1},
+      {"lt, concrete mode", tm.make_and(tm.make_fp_lt(f(tm.make_fp_mul(rne, x, y)), x), tm.make_fp_lt(pz, y)), 1},
+      {"negation", tm.make_and(tm.make_equal(f(tm.make_fp_neg(x)), x), tm.make_fp_lt(f(tm.make_fp_neg(y)), y)), 1},
+      {"conversion", tm.make_and(tm.make_fp_lt(f(tm.make_fp_from_sbv(3, 4, r, b)), x), tm.make_fp_lt(x, pz)), 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    zolv::Configuration cfg;
+    cfg.model_generation = true;
+    cfg.preprocessor.simplification = 0;
+    zolv::Environment env(&cfg, &tm);
+    env.assert_formula(row.formula);
+    int verdict = -1;
+    try {
+      verdict = env.check();
+    } catch (const zolv::Exception& e) {
+      ADD_FAILURE() << e.what();
+      continue;
+    }
+    EXPECT_EQ(verdict, row.verdict);
+    if (verdict != 1) continue;
+    std::map<const Term*, const Term*> values, apps;
+    for (const Term* c : leaves(tm, row.formula)) {
+      const Term* v = nullptr;
+      try {
+        v = env.get_model_value(c);
+      } catch (const zolv::Exception& e) {
+        ADD_FAILURE() << e.what();
+        break;
+      }
+      ASSERT_NE(v, nullptr) << c->to_shallow_str();
+      (tm.is_uninterpreted_function(c->get_symbol()) ? apps : values)[c] = v;
+    }
+    std::map<const Term*, const Term*> all = values;
+    all.insert(apps.begin(), apps.end());
+    EXPECT_EQ(folded(tm, row.formula, all), tm.make_true());
+    std::map<const Term*, const Term*> graph;
+    for (auto& [app, v] : apps) {
+      const Term* arg = folded(tm, app->get_child(0), values);
+      auto [it, fresh] = graph.emplace(arg, v);
+      EXPECT_TRUE(fresh || it->second == v) << "f(" << arg->to_str() << ") has two values";
+      // The function's value at the argument's value is the application's.
+      EXPECT_EQ(env.get_model_value(f(arg)), v) << "f(" << arg->to_str() << ")";
     }
   }
 }

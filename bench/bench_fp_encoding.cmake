@@ -1,0 +1,1 @@
+set(BENCH_DEPS_bench_fp_encoding qorvy_zolv_env)
