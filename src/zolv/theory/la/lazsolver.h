@@ -52,11 +52,14 @@ class TermMapperFreshVarProvider : public FreshVarProvider {
 };
 
 // The integer-variable test of model mutation: not eliminated by the
-// Diophantine system, and artificial or of integer type.
+// Diophantine system, and artificial or of integer type. When the model is
+// the simplex's own (substitutions not applied), eliminated variables keep
+// their simplex values and are tested like the others.
 struct IntVarTest {
   TermManager* mgr;
   la::LinearTermMapper* mapper;
   const DiophantineSystem* dioph;
+  bool substitutions_apply = true;
   bool operator()(int v) const;
 };
 
@@ -184,6 +187,9 @@ class Solver {
   // below its position.
   std::vector<std::size_t> dioph_positions_;
   int model_state_ = 0;
+  // The private model of state 3 was found on the constraints asserted
+  // now (nothing pushed, popped or retracted since).
+  bool bb_model_kept_ = false;
   bool dioph_changed_ = false;
   int substitution_cursor_ = -1;
   // The last substitution step asserted the tightened form of every

@@ -636,6 +636,7 @@ void Solver::bb_attach_proof(int id, proof::Proof* p)
 int Solver::internal_bb(const hsh::HashSet<TheoryLit>& split_atoms, unsigned limit)
 {
   ++num_internal_bb_calls_;
+  bb_model_kept_ = false;
   bb_var_limit_ = mapper_->next_var_id_;
   const int saved_constraint_id = mapper_->next_constraint_id_;
   unsigned long branches = 0;
