@@ -711,7 +711,8 @@ void Solver::build_model(const std::vector<la::Equation>& eqs)
     }
     redundancy_values_[x] = value;
   }
-  redundancy_records_.clear();
+  // The records stay for the next build of the same private model (a
+  // repeated check keeps it); the next search replaces them.
 }
 
 bool Solver::bb_model_value(int var, QNumber* value) const
