@@ -219,6 +219,8 @@ class Solver {
   hsh::HashMap<int, Equation*> defining_constraints_;
   DiophantineSystem defining_system_;
   QNumber cut_alpha_;
+  // The largest coefficient among the constraints alpha counts.
+  QNumber cut_max_coeff_;
   std::vector<int> unsat_proof_ids_;
   Equation cut_eq_;
   QNumber cut_gcd_;
