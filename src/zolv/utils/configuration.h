@@ -150,7 +150,7 @@ class Configuration {
       bool laz_equality_elimination = true;
       bool laz_internal_branch_and_bound = true;
       int laz_internal_branch_and_bound_limit = 1;
-      int laz_cuts_from_proofs_mode = 0;  // 2 never ends on unbounded problems yet
+      int laz_cuts_from_proofs_mode = 0;  // 2 decides every seed, but one 5x slower than 0 (see bench/lia-compare.py)
       bool laz_enabled = true;
       Theory* parent;
     };

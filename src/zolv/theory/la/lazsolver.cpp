@@ -91,6 +91,7 @@ void Solver::notify_pushed_constraint(int)
 
 void Solver::pop_constraint(int id)
 {
+  bb_model_kept_ = false;
   // The equations of dioph_ follow the stack by position, so an id
   // asserted twice cannot leave an equation behind.
   std::size_t n = stack_size();
@@ -106,6 +107,7 @@ void Solver::pop_constraint(int id)
 
 void Solver::retract_constraint(int id)
 {
+  bb_model_kept_ = false;
   auto e = equation_cache_.find(id);
   if (e != equation_cache_.end()) {
     delete e->second;
@@ -201,6 +203,10 @@ std::uint64_t Solver::next_random()
 
 bool Solver::model_is_integral()
 {
+  // A repeated check over the same constraints keeps the private search's
+  // model: theory combination has compared its values, and a new search
+  // (other random choices) could answer with a different one.
+  if (model_state_ == 3 && bb_model_kept_) return true;
   if (la_solver_->beta_integral_ && la_solver_->tableau().eliminated_coeffs_integral_) {
     model_state_ = 2;
     return true;
@@ -317,6 +323,11 @@ void Solver::build_branch_and_bound_clause_from_var()
   log(4) << "B&B clause is: " << bb_clause_[0]->to_shallow_str() << " | " << bb_clause_[1]->to_shallow_str()
          << endlog;
   bb_clause_extended_ = false;
+  // The split's own atoms are tight at the next vertex: as defining
+  // constraints they would feed the cuts with the lemmas' bounds and the
+  // cuts with ever new lemmas.
+  for (const Term* l : bb_clause_)
+    for (bool neg : {false, true}) bb_constraints_.insert(mapper_->map_term(l, neg, nullptr, false));
   violated_vars_.clear();
 }
 
@@ -616,13 +627,9 @@ lbool Solver::run_internal_bb(const hsh::HashSet<TheoryLit>& split_atoms, bool a
 {
   if (!allow || !config_->laz_internal_branch_and_bound) return l_Undef;
   int r = internal_bb(split_atoms, internal_bb_limit());
-  // With interface terms the private model is not handed out: theory
-  // combination compares the main simplex's abstract values, and a model
-  // from the private simplex has been seen to disagree with the
-  // equalities decided on them. The question stays open for the lemmas.
-  if (r > 0 && la_solver_->interface_vars_.size() != 0) r = 0;
   if (r > 0) {
     model_state_ = 3;
+    bb_model_kept_ = true;
     return l_True;
   }
   if (r < 0) {
@@ -638,12 +645,44 @@ lbool Solver::run_internal_bb(const hsh::HashSet<TheoryLit>& split_atoms, bool a
 void Solver::build_model(const std::vector<la::Equation>& eqs)
 {
   if (model_state_ == 0) throw Exception("unexpected call to laz::Solver::build_model()");
-  if (model_state_ != 3) {
+  if (model_state_ == 2) {
     la_solver_->build_model(eqs);
     return;
   }
-  dioph_.build_model();
-  bb_simplex_->build_model(eqs);
+  // State 1 keeps the substitutions its check took.
+  if (model_state_ == 3) dioph_.build_model();
+  // The equations are over the interface's variables, and were found
+  // non-zero in the abstract model; the simplex that builds the model must
+  // see them with the values that model gave: eliminated variables by
+  // their substitutions, and in state 3 what the private simplex does not
+  // know at 0.
+  const bool private_model = model_state_ == 3;
+  auto own = [&](int v) { return !private_model || (v < bb_var_limit_ && bb_simplex_->knows_var(v)); };
+  std::vector<la::Equation> model_eqs;
+  model_eqs.reserve(eqs.size());
+  for (const la::Equation& q : eqs) {
+    la::Equation r;
+    QNumber k = q.get_constant() ? *q.get_constant() : QNumber();
+    for (const la::Equation::VarCoeff& c : q.coeffs()) {
+      Equation e;
+      if (!(private_model && own(c.var)) && dioph_.get_model_value(c.var, &e)) {
+        if (const QNumber* ek = e.get_constant()) k -= c.coeff * *ek;
+        for (const la::Equation::VarCoeff& d : e.coeffs())
+          if (own(d.var)) r.add_var(c.coeff * d.coeff, d.var);
+      } else if (own(c.var)) {
+        r.add_var(c.coeff, c.var);
+      }
+    }
+    // Nothing left to move: the equation holds or fails as it stands.
+    if (r.empty() && sgn(k) != 0) continue;
+    if (sgn(k) != 0) r.add_const(k);
+    model_eqs.push_back(std::move(r));
+  }
+  if (!private_model) {
+    la_solver_->build_model(model_eqs);
+    return;
+  }
+  bb_simplex_->build_model(model_eqs);
   // One-sided variables, the latest first: a variable recorded later may
   // occur in the constraints of an earlier one, never the other way round.
   redundancy_values_.clear();
@@ -672,7 +711,8 @@ void Solver::build_model(const std::vector<la::Equation>& eqs)
     }
     redundancy_values_[x] = value;
   }
-  redundancy_records_.clear();
+  // The records stay for the next build of the same private model (a
+  // repeated check keeps it); the next search replaces them.
 }
 
 bool Solver::bb_model_value(int var, QNumber* value) const
@@ -735,7 +775,7 @@ bool Solver::get_model_value(int var, QNumber* value)
 
 bool IntVarTest::operator()(int v) const
 {
-  if (dioph->has_substitution(v)) return false;
+  if (substitutions_apply && dioph->has_substitution(v)) return false;
   if (dioph->is_artificial_var(v)) return true;
   const Term* t = mapper->term(v);
   return t && t->get_symbol()->get_output_type() == mgr->get_int_type();
@@ -763,7 +803,7 @@ void Solver::build_abstract_model(const hsh::HashSet<const Term*>& interface_ter
   // move could break them unseen.
   bool substituted = model_state_ == 1 && dioph_.size() != 0;
   if (allow_mutation && !substituted && target->interface_vars_.size() != 0 && target->model_mutation_enabled_)
-    target->do_model_mutation(IntVarTest{mgr_, mapper_, &dioph_});
+    target->do_model_mutation(IntVarTest{mgr_, mapper_, &dioph_, model_state_ != 2});
 }
 
 bool Solver::get_abstract_model_value(int var, DNumber* value)

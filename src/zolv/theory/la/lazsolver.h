@@ -52,11 +52,14 @@ class TermMapperFreshVarProvider : public FreshVarProvider {
 };
 
 // The integer-variable test of model mutation: not eliminated by the
-// Diophantine system, and artificial or of integer type.
+// Diophantine system, and artificial or of integer type. When the model is
+// the simplex's own (substitutions not applied), eliminated variables keep
+// their simplex values and are tested like the others.
 struct IntVarTest {
   TermManager* mgr;
   la::LinearTermMapper* mapper;
   const DiophantineSystem* dioph;
+  bool substitutions_apply = true;
   bool operator()(int v) const;
 };
 
@@ -184,6 +187,9 @@ class Solver {
   // below its position.
   std::vector<std::size_t> dioph_positions_;
   int model_state_ = 0;
+  // The private model of state 3 was found on the constraints asserted
+  // now (nothing pushed, popped or retracted since).
+  bool bb_model_kept_ = false;
   bool dioph_changed_ = false;
   int substitution_cursor_ = -1;
   // The last substitution step asserted the tightened form of every
@@ -213,6 +219,8 @@ class Solver {
   hsh::HashMap<int, Equation*> defining_constraints_;
   DiophantineSystem defining_system_;
   QNumber cut_alpha_;
+  // The largest coefficient among the constraints alpha counts.
+  QNumber cut_max_coeff_;
   std::vector<int> unsat_proof_ids_;
   Equation cut_eq_;
   QNumber cut_gcd_;

@@ -98,6 +98,7 @@ void Solver::identify_defining_constraints(la::Solver* simplex)
       log(4) << "found defining constraint: " << d << ", eq: " << *e << endlog;
     }
   });
+  cut_max_coeff_ = cut_alpha_;
   cut_alpha_ *= QNumber(100 * count);
   log(4) << "alpha = " << cut_alpha_ << " (on " << count << " constraints)" << endlog;
 }
@@ -131,6 +132,16 @@ bool Solver::good_unsat_proof()
   if (cut_eq_.empty()) return false;
   for (const la::Equation::VarCoeff& c : cut_eq_.coeffs())
     if (t < c.coeff.abs()) return false;
+  // A cut whose coefficients outgrow every asserted constraint's is a
+  // denser and larger row than any it came from: on unbounded problems
+  // such cuts keep coming and drown the search. Only cuts no larger than
+  // the constraints are split on.
+  QNumber m = cut_gcd_ * cut_max_coeff_;
+  for (const la::Equation::VarCoeff& c : cut_eq_.coeffs())
+    if (m < c.coeff.abs()) {
+      log(4) << "cut larger than the constraints: " << m << endlog;
+      return false;
+    }
   return true;
 }
 
@@ -636,6 +647,7 @@ void Solver::bb_attach_proof(int id, proof::Proof* p)
 int Solver::internal_bb(const hsh::HashSet<TheoryLit>& split_atoms, unsigned limit)
 {
   ++num_internal_bb_calls_;
+  bb_model_kept_ = false;
   bb_var_limit_ = mapper_->next_var_id_;
   const int saved_constraint_id = mapper_->next_constraint_id_;
   unsigned long branches = 0;

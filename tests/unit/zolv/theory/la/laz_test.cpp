@@ -575,9 +575,19 @@ TEST(LazSolver, BranchAndBoundLemmas)
                           f.tm.make_leq(f.tm.make_number(4), f.mapper.term(x))->to_shallow_str()})
                 : sorted({f.tm.make_leq(f.mapper.term(x), f.tm.make_number(-4))->to_shallow_str(),
                           f.tm.make_leq(f.tm.make_number(-3), f.mapper.term(x))->to_shallow_str()});
+    std::vector<const Term*> atoms = f.laz().bb_clause_;
     EXPECT_EQ(f.lemma(), expected);
     EXPECT_TRUE(f.lemma().empty()) << "a fetched lemma is gone";
     EXPECT_EQ(f.z->num_bb_lemmas_, 1u);
+    // Both polarities of both atoms are lemma constraints, which the cuts
+    // never take as defining: asserted and tight, they count for nothing.
+    ASSERT_EQ(atoms.size(), 2u);
+    EXPECT_EQ(f.z->bb_constraints_.size(), 4u);
+    for (const Term* a : atoms)
+      for (bool neg : {false, true}) {
+        int id = f.mapper.map_term(a, neg, nullptr, false);
+        EXPECT_TRUE(f.z->bb_constraints_.find(id) != f.z->bb_constraints_.end()) << a->to_str();
+      }
   }
   {
     // Integral model: no lemma.
@@ -1294,6 +1304,164 @@ TEST(LazInternalBB, SeedsAndProofs)
     EXPECT_GT(splits, 0);
     zolv::la::release_proof(p);
   }
+}
+
+// The only rational point x = y = 1/2 of x + y = 1, x - y = 0 (as four
+// inequalities, which stay in the private simplex): the first meeting of
+// the cut splits a variable, the second splits on the cut itself.
+TEST(LazInternalBB, CutMetTwiceGivesACutBranch)
+{
+  ibb::Search f;
+  f.cfg.theory.la.laz_cuts_from_proofs_mode = 1;
+  const Term *x = f.ivar("x"), *y = f.ivar("y");
+  f.la->push_backtrack_point();
+  const Term* s = f.tm.make_plus(x, y);
+  const Term* d = f.tm.make_plus(x, f.times(-1, y));
+  f.assume(f.tm.make_leq(s, f.num(1)));
+  f.assume(f.tm.make_leq(f.num(1), s));
+  f.assume(f.tm.make_leq(d, f.num(0)));
+  f.assume(f.tm.make_leq(f.num(0), d));
+  ASSERT_TRUE(f.check());
+  zolv::laz::Solver* z = f.la->laz_;
+  ASSERT_NE(z, nullptr);
+  int before_id = f.la->mapper_.next_constraint_id_;
+  z->bb_var_limit_ = f.la->mapper_.next_var_id_;
+  ASSERT_TRUE(z->internal_bb_init(kNoSplits));
+  ASSERT_FALSE(z->internal_bb_model_is_integral());
+  ASSERT_TRUE(z->internal_bb_branch(true));
+  ASSERT_EQ(z->bb_frames_.size(), 1u);
+  EXPECT_NE(z->bb_frames_[0].var, 0) << "a cut met once must not be split on";
+  ASSERT_FALSE(z->internal_bb_model_is_integral());
+  ASSERT_TRUE(z->internal_bb_branch(true));
+  ASSERT_EQ(z->bb_frames_.size(), 2u);
+  const zolv::laz::Solver::BBFrame& cut = z->bb_frames_[1];
+  EXPECT_EQ(cut.var, 0) << f.log.str();
+  const zolv::la::LinearTerm &a = z->get_linear_term(cut.left), &b = z->get_linear_term(cut.right);
+  const zolv::la::LinearTerm& le = a.op_ == zolv::la::LinearTerm::LE ? a : b;
+  const zolv::la::LinearTerm& ge = a.op_ == zolv::la::LinearTerm::LE ? b : a;
+  EXPECT_EQ(le.op_, zolv::la::LinearTerm::LE);
+  EXPECT_EQ(ge.op_, zolv::la::LinearTerm::GE);
+  EXPECT_EQ(le.eq_.to_str(false), ge.eq_.to_str(false));
+  EXPECT_EQ(le.constant_ + 1l, ge.constant_);
+  // Both sides cut the vertex off: the sum lies strictly between k and k+1.
+  QNumber at;
+  for (const auto& vc : le.eq_.coeffs()) {
+    zolv::la::DNumber v;
+    ASSERT_TRUE(z->bb_simplex_->get_abstract_value(vc.var, &v));
+    at += vc.coeff * v.q();
+  }
+  EXPECT_TRUE(le.constant_ < at && at < ge.constant_) << at;
+  std::size_t seen = 0;
+  for (std::size_t p = 0; (p = f.log.str().find("internal BB: branching on unsat proof: ", p)) != std::string::npos; ++p)
+    ++seen;
+  EXPECT_EQ(seen, 2u);
+  z->internal_bb_deinit();
+  EXPECT_EQ(f.la->mapper_.next_constraint_id_, before_id);
+}
+
+// A frame both of whose branches fail for reasons that do not involve the
+// parent's first branch skips the parent's second branch: that constraint
+// is never tried, and the answer and conflict stay those of the full
+// search.
+TEST(LazInternalBB, SkippedParentBackjump)
+{
+  std::string z3 = zolv_test::find_program("z3");
+  int jumps = 0;
+  for (int seed = 1; seed <= 12; ++seed) {
+    ibb::Search f;
+    f.cfg.random_seed = static_cast<std::uint32_t>(seed);
+    const Term *x = f.ivar("x"), *y = f.ivar("y"), *a = f.ivar("a"), *b = f.ivar("b");
+    f.la->push_backtrack_point();
+    // 1 <= 3x - 3y + w <= 2 with w = 0 has no integer solution (w keeps
+    // the mapper from dividing by 3); a and b sit at a fractional vertex
+    // of their own and play no part in it.
+    const Term* w = f.ivar("w");
+    const Term* d = f.tm.make_plus(f.tm.make_plus(f.times(3, x), f.times(-3, y)), w);
+    std::vector<const Term*> atoms = {
+        f.tm.make_leq(f.num(1), d), f.tm.make_leq(d, f.num(2)), f.tm.make_leq(f.num(0), w), f.tm.make_leq(w, f.num(0)),
+        f.tm.make_leq(f.num(1), f.tm.make_plus(f.times(2, a), f.times(3, b))),
+        f.tm.make_leq(f.tm.make_plus(f.times(2, a), f.times(-3, b)), f.num(0))};
+    for (const Term* v : {x, y, a, b}) {
+      atoms.push_back(f.tm.make_leq(f.num(0), v));
+      atoms.push_back(f.tm.make_leq(v, f.num(6)));
+    }
+    for (const Term* t : atoms) f.assume(t);
+    ASSERT_TRUE(f.check());
+    zolv::laz::Solver* z = f.la->laz_;
+    ASSERT_NE(z, nullptr);
+    int before_id = f.la->mapper_.next_constraint_id_;
+    ASSERT_EQ(z->internal_bb(kNoSplits, 0), -1) << f.log.str();
+    EXPECT_EQ(f.la->mapper_.next_constraint_id_, before_id);
+    const std::string log = f.log.str();
+    for (std::size_t p = 0; (p = log.find("internal BB: backjumping over ", p)) != std::string::npos; ++p) {
+      ++jumps;
+      std::size_t e = log.find('\n', p);
+      std::string id = log.substr(p + 30, e - p - 30);
+      EXPECT_EQ(log.find("going right, constraint: " + id + ",", e), std::string::npos)
+          << "skipped branch " << id << " tried\n" << log;
+    }
+    std::vector<int> c;
+    ASSERT_TRUE(z->get_conflict(&c));
+    std::vector<TheoryLit> lits;
+    for (int id : c) {
+      EXPECT_LT(id, before_id) << "a branch constraint in the final conflict";
+      lits.push_back(f.la->mapper_.constraint_to_lit(id));
+    }
+    if (z3.empty() || seed > 3) continue;
+    // The conflict's literals alone have no integer solution.
+    const Term* g = f.tm.make_true();
+    for (TheoryLit l : lits) g = f.tm.make_and(g, l.is_negated() ? f.tm.make_not(l.atom()) : l.atom());
+    std::ostringstream out;
+    zolv::SmtLib2TermPrinterNoDefines(&f.tm, nullptr, "QF_LIA", "").print_formula(out, g);
+    EXPECT_EQ(zolv_test::run_script(z3, {"-smt2", "-T:20"}, out.str() + "(check-sat)\n"),
+              (std::vector<std::string>{"unsat"}));
+  }
+  EXPECT_GT(jumps, 0);
+}
+
+// A second complete check over the same constraints keeps the private
+// model (theory combination compared its values; a new search could pick
+// another); a new constraint runs the search again.
+TEST(LazInternalBB, RepeatedCheckKeepsThePrivateModel)
+{
+  Fixture f;
+  f.cfg.theory.la.laz_internal_branch_and_bound = true;
+  f.cfg.theory.la.laz_internal_branch_and_bound_limit = 0;
+  const Term *x = f.ivar("x"), *y = f.ivar("y"), *w = f.ivar("w");
+  f.la->push_backtrack_point();
+  f.assume(f.tm.make_leq(f.num(7), f.tm.make_plus(f.times(2, x), f.times(5, y))));
+  f.assume(f.tm.make_leq(f.tm.make_plus(f.times(4, x), f.times(-3, w)), f.num(2)));
+  f.assume(f.tm.make_leq(f.num(1), f.tm.make_plus(f.times(3, w), f.times(-2, y))));
+  for (const Term* v : {x, y, w}) {
+    f.assume(f.tm.make_leq(f.num(-9), v));
+    f.assume(f.tm.make_leq(v, f.num(9)));
+  }
+  ASSERT_TRUE(f.check());
+  zolv::laz::Solver* z = f.la->laz_;
+  ASSERT_NE(z, nullptr);
+  ASSERT_EQ(z->model_state_, 3) << f.log.str();
+  const std::string calls = f.stat("num internal branch and bound calls");
+  auto values = [&]() {
+    z->build_model({});
+    std::vector<QNumber> out;
+    for (const Term* v : {x, y, w}) {
+      QNumber q;
+      EXPECT_TRUE(z->get_model_value(f.la->mapper_.variable(v, true), &q));
+      out.push_back(q);
+    }
+    return out;
+  };
+  const std::vector<QNumber> first = values();
+  for (int again = 0; again < 3; ++again) {
+    ASSERT_TRUE(f.check());
+    EXPECT_EQ(z->model_state_, 3);
+    EXPECT_EQ(f.stat("num internal branch and bound calls"), calls);
+    EXPECT_EQ(values(), first);
+  }
+  f.la->push_backtrack_point();
+  f.assume(f.tm.make_leq(x, f.num(8)));
+  ASSERT_TRUE(f.check());
+  EXPECT_NE(f.stat("num internal branch and bound calls"), calls);
 }
 
 // A termination test that throws inside the search gives every private id
