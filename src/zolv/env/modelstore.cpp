@@ -289,18 +289,34 @@ void ModelStore::find_terminals()
 
 void ModelStore::compute()
 {
-  SimplifierScope scope(d_mgr, d_simplifier);
   d_computed = true;
+  d_refused = false;
   d_values.clear();
-  int C = 0;
   find_terminals();
-  // The array solver builds array values, but this store cannot take them
-  // yet: its values of reads come from theories that do not keep EUF's
-  // disequalities between reads, so a model could contradict the formula.
-  // Refused rather than wrong.
+  bool arrays = false;
   for (const std::vector<const Term*>* list : {&d_terminals, &d_theory_terminals})
-    for (const Term* t : *list)
-      if (d_mgr->is_array_type(type_of(t), nullptr, nullptr)) throw error("array models are not available yet");
+    for (const Term* t : *list) arrays = arrays || d_mgr->is_array_type(type_of(t), nullptr, nullptr);
+  if (!arrays) {
+    compute_values();
+    return;
+  }
+  // Array values come from the array solver's last complete check, which
+  // may have ended before every read reached its array: a model that does
+  // not satisfy the formulas is refused rather than handed out.
+  try {
+    compute_values();
+    if (formulas_hold_by_evaluation()) return;
+  } catch (const error&) {
+  }
+  d_values.clear();
+  d_refused = true;
+  throw error("no model of the arrays could be built");
+}
+
+void ModelStore::compute_values()
+{
+  SimplifierScope scope(d_mgr, d_simplifier);
+  int C = 0;
   const Term* T = d_mgr->make_true();
   const Term* F = d_mgr->make_false();
   for (int i : d_bool_vars) {
@@ -600,6 +616,7 @@ int ModelStore::set_abstract_model_value(const Term* t, int c, bool fresh)
 
 const Term* ModelStore::get_value(const Term* t)
 {
+  if (d_refused) throw error("no model of the arrays could be built");
   SimplifierScope scope(d_mgr, d_simplifier);
   auto hit = d_values.find(t);
   if (hit != d_values.end()) return hit->second;
@@ -621,6 +638,7 @@ const Term* ModelStore::get_value(const Term* t)
 
 void ModelStore::init_iter_terminals()
 {
+  if (d_refused) throw error("no model of the arrays could be built");
   if (!d_iter_terms.empty()) return;
   for (const Term* t : d_terminals) {
     if (t->get_arity() == 0) {
@@ -657,6 +675,60 @@ const std::pair<const Term*, const Term*>& ModelStore::ModelIterator::operator*(
   const Term* t = d_store->d_iter_terms[d_pos];
   d_cur = {t, d_store->get_value(t)};
   return d_cur;
+}
+
+bool ModelStore::formulas_hold_by_evaluation()
+{
+  const Term* T = d_mgr->make_true();
+  hsh::HashMap<const Term*, const Term*> value;
+  std::vector<const Term*> args;
+  // A read of an array value: the entry of the outermost write at an equal
+  // index, past writes at numerals different from it, else the default.
+  auto read_value = [this](const Term* a, const Term* j) -> const Term* {
+    while (d_mgr->get_tag(a->get_symbol()) == SymbolTag::ARRAY_WRITE) {
+      const Term* i = a->get_child(1);
+      if (i == j) return a->get_child(2);
+      if (!d_mgr->is_number(i->get_symbol(), nullptr) || !d_mgr->is_number(j->get_symbol(), nullptr)) return nullptr;
+      a = a->get_child(0);
+    }
+    return d_mgr->get_tag(a->get_symbol()) == SymbolTag::ARRAY_CONST ? a->get_child(0) : nullptr;
+  };
+  for (const Term* f : d_formulas) {
+    std::vector<std::pair<const Term*, bool>> stack{{f, false}};
+    while (!stack.empty()) {
+      auto [t, expanded] = stack.back();
+      stack.pop_back();
+      if (value.find(t) != value.end()) continue;
+      const Symbol* s = t->get_symbol();
+      SymbolTag::tag tag = d_mgr->get_tag(s);
+      bool leaf = t->get_arity() == 0 ||
+                  (tag == SymbolTag::UNKNOWN && (d_mgr->is_constant(s) || d_mgr->is_uninterpreted_function(s)));
+      if (leaf) {
+        const Term* v = is_bool_connective(t) || d_mgr->is_number(s, nullptr) ? t : get_value(t);
+        value[t] = v;
+        continue;
+      }
+      if (!expanded) {
+        stack.push_back({t, true});
+        for (std::uint64_t i = t->get_arity(); i-- > 0;) stack.push_back({t->get_child(i), false});
+        continue;
+      }
+      args.clear();
+      for (std::uint64_t i = 0, n = t->get_arity(); i < n; ++i) args.push_back(value.find(t->get_child(i))->second);
+      const Term* v = nullptr;
+      if (tag == SymbolTag::ARRAY_READ) v = read_value(args[0], args[1]);
+      if (!v) {
+        SimplifierScope scope(d_mgr, d_simplifier);
+        v = d_mgr->make_term(s, args);
+      }
+      value[t] = v;
+    }
+    if (value.find(f)->second != T) {
+      log(2) << "Not satisfied by evaluation: " << outshallowterm{d_mgr, f} << endlog;
+      return false;
+    }
+  }
+  return true;
 }
 
 bool ModelStore::debug_check(TermNormalizer* unused)
