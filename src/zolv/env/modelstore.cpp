@@ -531,6 +531,12 @@ const Term* ModelStore::assign_free_constants(const Term* t, int* counter)
   }
   const Term* r = d_eq->has_node(t) ? d_eq->get_representative(t) : t;
   const Term* n = get_normalized(r);
+  // An array whose class holds a store chain takes the chain's value.
+  if (!is_good_model_value(n) && d_mgr->is_array_type(type_of(t), nullptr, nullptr) && d_eq->has_node(n)) {
+    int k = set_abstract_model_value(n, counter ? *counter : 0, true);
+    if (counter) *counter = k;
+    n = get_normalized(r);
+  }
   if (is_good_model_value(n)) {
     d_values[t] = n;
     return n;
@@ -586,6 +592,41 @@ int ModelStore::set_abstract_model_value(const Term* t, int c, bool fresh)
   const DataType* index = nullptr;
   const DataType* element = nullptr;
   if (d_mgr->is_array_type(type, &index, &element)) {
+    // A store chain from the array solver: its indices, elements and
+    // default get values, the entries stay.
+    const Term* chain = nullptr;
+    std::vector<const Term*> members{t};
+    if (d_eq->has_node(t)) d_eq->get_congruence_class(t, members);
+    for (const Term* m : members) {
+      SymbolTag::tag tag = d_mgr->get_tag(m->get_symbol());
+      if (tag == SymbolTag::ARRAY_WRITE || tag == SymbolTag::ARRAY_CONST) {
+        chain = m;
+        break;
+      }
+    }
+    if (chain) {
+      const Term* a = chain;
+      std::vector<const Term*> parts;
+      while (d_mgr->get_tag(a->get_symbol()) == SymbolTag::ARRAY_WRITE) {
+        parts.push_back(a->get_child(1));
+        parts.push_back(a->get_child(2));
+        a = a->get_child(0);
+      }
+      if (d_mgr->get_tag(a->get_symbol()) == SymbolTag::ARRAY_CONST) {
+        parts.push_back(a->get_child(0));
+        for (const Term* x : parts) {
+          const Term* n = get_normalized(x);
+          if (!is_good_model_value(n)) c = set_abstract_model_value(n, c, true);
+        }
+        // The chain rebuilt over the values becomes the class's value.
+        std::vector<const Term*> vals;
+        for (const Term* x : parts) vals.push_back(get_normalized(x));
+        const Term* v = d_mgr->make_array_const(type_of(a), vals.back());
+        for (std::size_t k = vals.size() - 1; k >= 2; k -= 2) v = d_mgr->make_array_write(v, vals[k - 2], vals[k - 1]);
+        if (is_good_model_value(v)) add_model_constraint(make_interface_equality(d_mgr, t, v), true);
+        return c;
+      }
+    }
     std::string name = "..model-arr-const-elem." + type->to_str();
     const Term* k = d_mgr->make_constant(d_mgr->make_symbol(name, element));
     const Term* e = get_normalized(k);
@@ -688,7 +729,11 @@ bool ModelStore::formulas_hold_by_evaluation()
     while (d_mgr->get_tag(a->get_symbol()) == SymbolTag::ARRAY_WRITE) {
       const Term* i = a->get_child(1);
       if (i == j) return a->get_child(2);
-      if (!d_mgr->is_number(i->get_symbol(), nullptr) || !d_mgr->is_number(j->get_symbol(), nullptr)) return nullptr;
+      // Distinct value terms are distinct values, except where one value has
+      // several terms (arrays, floating-point NaNs).
+      const DataType* it = type_of(i);
+      if (d_mgr->is_array_type(it, nullptr, nullptr) || d_mgr->is_fp_type(it, nullptr, nullptr)) return nullptr;
+      if (!is_good_model_value(i) || !is_good_model_value(j)) return nullptr;
       a = a->get_child(0);
     }
     return d_mgr->get_tag(a->get_symbol()) == SymbolTag::ARRAY_CONST ? a->get_child(0) : nullptr;
@@ -719,6 +764,7 @@ bool ModelStore::formulas_hold_by_evaluation()
       if (tag == SymbolTag::ARRAY_READ) v = read_value(args[0], args[1]);
       if (!v) {
         SimplifierScope scope(d_mgr, d_simplifier);
+        ModelTermSimplifier abstract_values(d_mgr);
         v = d_mgr->make_term(s, args);
       }
       value[t] = v;

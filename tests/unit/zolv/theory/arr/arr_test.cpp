@@ -162,6 +162,8 @@ TEST(RandomArrays, BothModesAndEveryLemmaSettingAgreeWithZ3)
     int first = decide(seed, kSettings[0], &dump);
     if (first == -2) continue;
     for (const Setting& s : kSettings) EXPECT_EQ(decide(seed, s, nullptr), first) << "seed " << seed << " " << setting_text(s);
+    // A negative mode selects axiom instantiation.
+    EXPECT_EQ(decide(seed, Setting{-1, true, false, 0}, nullptr), first) << "seed " << seed << " mode -1";
     ours.push_back(first);
     seeds.push_back(seed);
     script += dump + "(check-sat)\n(reset)\n";
@@ -306,7 +308,9 @@ Val eval(TermManager* m, const Term* t, const std::map<const Term*, const Term*>
 // Every sat model of the random formulas, in both modes with and without
 // lazy lemmas: the value terms are store chains over constant arrays, the
 // formula evaluates to true under them by our rules, and z3 finds the
-// formula with the model asserted satisfiable.
+// formula with the model asserted satisfiable. A model the store cannot
+// make satisfy the formula is refused with a clear error, also at every
+// later question.
 TEST(RandomArrays, SatModelsHoldByEvaluationAndInZ3)
 {
   std::string script;
@@ -386,7 +390,11 @@ TEST(RandomArrays, SatModelsHoldByEvaluationAndInZ3)
       ++models;
     }
   }
-  for (const std::string& r : refusals) std::printf("refused: %s\n", r.c_str());
+  // A model is refused only where the last complete check left reads
+  // short of their arrays (lemmas on demand, eager lemmas); under the
+  // defaults every sat formula here gets its model.
+  for (const std::string& r : refusals)
+    EXPECT_EQ(r.find(setting_text(kSettings[0])), std::string::npos) << "refused under the defaults: " << r;
   ASSERT_GT(models, 20);
   if (z3_path().empty()) GTEST_SKIP() << "z3 is not installed";
   std::vector<std::string> z3 = env_test::z3_answers(script);
