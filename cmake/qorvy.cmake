@@ -128,6 +128,21 @@ function(qorvy_unit_test name)
   if(QORVY_TEST_PCH)
     target_precompile_headers(${name} REUSE_FROM qorvy_test_common)
   endif()
+  if(QORVY_TEST_UNITY)
+    # A test program's files compiled a few at a time: the framework's and
+    # the standard library's templates are instantiated once per batch.
+    # Files whose file-local names clash with a batch-mate's (listed in
+    # tests/unity_alone.txt) are compiled on their own.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QORVY_TEST_UNITY_BATCH})
+    file(STRINGS ${PROJECT_SOURCE_DIR}/tests/unity_alone.txt alone REGEX "^[^#]")
+    foreach(src ${P_SOURCES})
+      get_filename_component(abs ${src} ABSOLUTE)
+      file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${abs})
+      if(rel IN_LIST alone)
+        set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endif()
   # The test framework and the C++ library come first, so that the standard
   # templates the framework uses are not taken from a package archive (which
   # would drag unrelated packages into every test).

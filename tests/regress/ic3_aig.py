@@ -32,6 +32,7 @@ from shared_data import shared_data  # noqa: E402
 
 QORVY = None
 TIME_LIMIT = 30
+SWEEPS = bool(os.environ.get("QORVY_SWEEPS"))
 FAILS = []
 PASSES = [0]
 
@@ -530,7 +531,9 @@ def test_competition(d):
             verdict = row.get("hwmcc20_official") or row["abc_pdr"]
             path = os.path.join(root, year, row["file"])
             # The small files ABC decides at once; the rest is the benchmark's.
-            if wall > 0.5 or os.path.getsize(path) > 40000 or not (verdict.startswith("safe")
+            # The sweeps take somewhat larger ones (CI time).
+            max_wall, max_size = (0.5, 40000) if SWEEPS else (0.4, 30000)
+            if wall > max_wall or os.path.getsize(path) > max_size or not (verdict.startswith("safe")
                                                                     or verdict.startswith("unsafe")):
                 continue
             want = verdict.startswith("safe")
@@ -555,7 +558,9 @@ def test_competition(d):
     twins = shared_data("hwmcc-smv-translated")
     if not os.path.isdir(twins):
         return
-    for name, want in (("hwmcc17__culockro", True), ("hwmcc17__cuhanoi4ro", False)):
+    # The proof of culockro takes tens of seconds under the sanitizers.
+    twin_rows = (("hwmcc17__culockro", True), ("hwmcc17__cuhanoi4ro", False)) if SWEEPS else (("hwmcc17__cuhanoi4ro", False),)
+    for name, want in twin_rows:
         path = os.path.join(twins, name + ".aig")
         if not os.path.exists(path):
             continue

@@ -8,7 +8,9 @@ end to end, against the BDD route and against answers computed here.
   probability, gates.txt and events.txt equal compute_fault_tree -t -p's.
 - compute_prime_implicants_param prints the implicants of
   compute_prime_implicants.
-- -e is refused with a message (its BDD trace search is not mended yet).
+- -e (BDD and -i, cut sets and prime implicants): each trace is executed
+  by execute_traces and ends in its cut set; simulate and BDD counterexamples work after a parametric run.
+- compute_fault_tree_param_klive on F-events: the same cut sets.
 - Two INVARSPECs give the prefixes p_000 and p_001; a region above 1000
   minterms skips the CUT SETS listing; a second run in the same shell
   answers the same; events over inputs are refused with a message.
@@ -63,6 +65,20 @@ def prob(out):
     return m.group(1) if m else None
 
 
+def klive_route(tag, smv, xml, event, want_mcs, nsw="", bdd_out=None):
+    """compute_fault_tree_param_klive on "F event": the same minimal cut sets
+    (and, given the BDD route's output, the same probability)."""
+    op, ep, rc = run(["set on_failure_script_quits 1", "read_model -i " + smv, "go", "go_zolv",
+                      'compute_fault_tree_param_klive %s -t -p -x out/k_ "F (%s)"' % (nsw, event), "echo REACHED"],
+                     ["-sa_tridex_task", xml])
+    bp = blocks(op)
+    check("REACHED" in op and len(bp) == 2 and bp[1][1] == want_mcs, tag + ": klive minimal cut sets = explicit",
+          op + ep + "\nwant %s" % sorted(map(sorted, want_mcs)))
+    if bdd_out is not None:
+        check(prob(op) is not None and prob(op) == prob(bdd_out), tag + ": klive probability = BDD", op + ep)
+    return op
+
+
 def compare_routes(tag, smv, xml, event, want_mcs, nsw=""):
     """The BDD and parametric routes on one event; returns the param output."""
     args = ["-sa_tridex_task", xml]
@@ -78,7 +94,14 @@ def compare_routes(tag, smv, xml, event, want_mcs, nsw=""):
     check(prob(op) is not None and prob(op) == prob(ob), tag + ": same probability", detail)
     check(files("out/b_") == files("out/q_") and files("out/q_")["gates.txt"] is not None, tag + ": same tree files",
           detail)
+    if KLIVE_ROWS[0] > 0:
+        KLIVE_ROWS[0] -= 1
+        klive_route(tag, smv, xml, event, want_mcs, nsw, ob)
     return op
+
+
+# The rows that also run the k-liveness route (it costs a BMC run per cut set).
+KLIVE_ROWS = [4]
 
 
 def test_pump():
@@ -101,6 +124,26 @@ def test_pump():
     b = blocks(o)
     check("REACHED" in o and len(b) == 6 and all(x[1] == want for x in b[1::2]) and "declared" not in e,
           "pump: repeated runs agree", o + e)
+    # The LTL property by index stays LTL for klive: its event is F !flow;
+    # compute_fault_tree_param turns it into an invariant.
+    write("pump_ltl.smv", base.PUMP.replace("INVARSPEC flow", "LTLSPEC G flow"))
+    o, e, rc = run(["read_model -i pump_ltl.smv", "go", "go_bmc", "go_zolv", "compute_fault_tree_param_klive -n 0",
+                    "compute_fault_tree_param -n 0"], ["-sa_tridex_task", "pump.xml"])
+    b = blocks(o)
+    specs = re.findall(r"-- minimal cut sets for specification (.*)\n", o)
+    check(len(b) == 4 and b[1][1] == want and b[3][1] == want and len(specs) == 2 and specs[0] == "!( G flow)"
+          and " G " not in specs[1], "pump: LTL -n 0 by klive (kept LTL) and by IC3 (an invariant)", o + e)
+    # An INVARSPEC by index for klive: its event is F of the negation.
+    o, e, rc = run(["read_model -i pump.smv", "go", "go_zolv", "compute_fault_tree_param_klive -n 0"],
+                   ["-sa_tridex_task", "pump.xml"])
+    b = blocks(o)
+    check(len(b) == 2 and b[1][1] == want and "specification  F !flow\n" in o, "pump: klive INVARSPEC -n 0", o + e)
+    o, e, rc = run(["compute_fault_tree_param_klive -h"])
+    check(e.startswith("usage: compute_fault_tree_param_klive [-h]") and "ltl-expr \tUse given expression as TLE" in e,
+          "pump: klive usage", e)
+    o, e, rc = run(["set on_failure_script_quits 1", "read_model -i pump.smv", "go", "go_bmc",
+                    'compute_fault_tree_param_klive -e "F !flow"', "echo REACHED"], ["-sa_tridex_task", "pump.xml"])
+    check("REACHED" not in o and "(-e)" in e, "pump: klive refuses -e", o + e)
     # Prime implicants against the BDD command.
     ob, eb, _ = run(["read_model -i pump.smv", "go", 'compute_prime_implicants "!flow"'], ["-sa_tridex_task", "pump.xml"])
     op, ep, _ = run(["read_model -i pump.smv", "go", "go_bmc", 'compute_prime_implicants_param -t "!flow"'],
@@ -149,9 +192,76 @@ def test_traces_and_prefixes():
     write("m.smv", MULTI)
     write("m.xml", task_xml([("f1", "0.1"), ("f2", "0.2"), ("f3", "0.3")]))
     args = ["-sa_tridex_task", "m.xml"]
-    out, err, rc = run(["set on_failure_script_quits 1", "read_model -i m.smv", "go", "go_bmc",
-                        'compute_fault_tree_param -e -x out/tr_ "x = 2"', "echo REACHED"], args)
-    check("REACHED" not in out and "(-e)" in err and "MINIMAL CUT SETS" not in out, "traces: -e refused", out + err)
+    # -e: one trace per minimal cut set, each executed by execute_traces in a
+    # fresh shell; its last state holds the event and exactly the cut set's
+    # monitors. The event "x = 2 | (f2 & f3)" has the cut sets {f1}, {f2, f3}.
+    for sw in ("", "-i"):
+        tag = "traces%s" % (" " + sw if sw else "")
+        out, err, rc = run(["set on_failure_script_quits 1", "set sa_tridex 1", "read_model -i m.smv", "go", "go_bmc",
+                            "go_zolv",
+                            'compute_fault_tree_param %s -e -x out/tr_ "x = 2 | (f2 & f3)"' % sw, "echo REACHED"],
+                           args)
+        b = blocks(out)
+        check("REACHED" in out and len(b) == 2 and b[1][1] == {frozenset(["f1"]), frozenset(["f2", "f3"])},
+              tag + ": cut sets", out + err)
+        entries = re.split(r"\n(\d+)\) -+\n", out.split("MINIMAL CUT SETS")[1].split("STATISTICS")[0]) \
+            if "MINIMAL CUT SETS" in out else []
+        for i in range(1, len(entries) // 2 + 1):
+            f = os.path.join(base.WORK, "out/tr_fault_cfg_%d.trc" % i)
+            check(("\nPrinting example trace for minimal cut set %d:\n\n" % i) in out and os.path.exists(f),
+                  tag + ": trace %d written" % i, out + err)
+            if not os.path.exists(f):
+                continue
+            want = set(re.findall(r"_hist_var_\d+_(\w+?)_TRUE = TRUE", entries[2 * i]))
+            replay = ["read_model -i m.smv", "go", 'compute_fault_tree "FALSE"', "read_trace " + f,
+                      "execute_traces -v", "show_traces -v"]
+            if sw:
+                replay = ["read_model -i m.smv", "go_zolv", 'compute_fault_tree_zolv_bmc -k 1 "FALSE"',
+                          "read_trace " + f, "execute_traces -v -e smt 1", "show_traces -v 1"]
+            o2, e2, _ = run(replay, args)
+            check(re.search(r"[Ee]xecution completed succ?ess?fully", o2) is not None,
+                  tag + ": trace %d executes" % i, o2 + e2)
+            last = {}
+            for state in o2.split("-> State:")[1:]:
+                for name, val in re.findall(r"\n\s+(\S+) = (\S+)", state):
+                    last[name] = val
+            mon = {re.sub(r"^_hist_var_\d+_(\w+?)_TRUE$", r"\1", k) for k, v in last.items()
+                   if k.startswith("_hist_var_") and v == "TRUE"}
+            ev = last.get("x") == "2" or (last.get("f2") == "TRUE" and last.get("f3") == "TRUE")
+            check(mon == want and ev, tag + ": trace %d ends in its cut set" % i, o2[-3000:] + "\nwant %s" % want)
+    # After a parametric run the BDD machine still gives traces: a simulation
+    # and an invariant counterexample, both executed.
+    # Prime implicants with -e: each trace executes and its last state holds
+    # the event and the implicant's literals.
+    out, err, rc = run(["set on_failure_script_quits 1", "set sa_tridex 1", "read_model -i m.smv", "go", "go_bmc",
+                        'compute_prime_implicants_param -e -x out/pp_ "x = 2 | (f2 & f3)"', "echo REACHED"], args)
+    pis = implicants(out) or set()
+    check("REACHED" in out and len(pis) == 2, "primes -e: two implicants", out + err)
+    body = out.split("PRIME IMPLICANTS")[1].split("STATISTICS")[0] if "PRIME IMPLICANTS" in out else ""
+    for i, entry in enumerate(re.split(r"\n\d+\) -+\n", "\n" + body)[1:], 1):
+        lits = dict(re.findall(r"(_hist_var_\d+_\w+?_TRUE) = (TRUE|FALSE)", entry))
+        f = os.path.join(base.WORK, "out/pp_fault_cfg_%d.trc" % i)
+        check(("\nPrinting example trace for prime implicant %d:\n" % i) in out and os.path.exists(f),
+              "primes -e: trace %d written" % i, out)
+        if not os.path.exists(f):
+            continue
+        o2, e2, _ = run(["read_model -i m.smv", "go", 'compute_fault_tree "FALSE"', "read_trace " + f,
+                         "execute_traces -v", "show_traces -v"], args)
+        last = {}
+        for state in o2.split("-> State:")[1:]:
+            for name, val in re.findall(r"\n\s+(\S+) = (\S+)", state):
+                last[name] = val
+        ev = last.get("x") == "2" or (last.get("f2") == "TRUE" and last.get("f3") == "TRUE")
+        check("execution completed successfully" in o2 and ev and all(last.get(k) == v for k, v in lits.items()),
+              "primes -e: trace %d replays into its implicant" % i, o2[-2500:] + "\nwant %s" % lits)
+    # The history monitors the BMC-kind commands add must reach the BDD
+    # machine too.
+    for cmd in ('compute_fault_tree_param "x = 2"', 'compute_fault_tree_bmc -k 3 "x = 2"'):
+        out, err, rc = run(["set on_failure_script_quits 1", "read_model -i m.smv", "go", "go_bmc", cmd,
+                            "pick_state", "simulate -k 4", "execute_traces -v", "check_invar -n 0",
+                            "execute_traces -v", "echo REACHED"], args)
+        check("REACHED" in out and "bdd_pick_one_minterm" not in err and "invariant x < 2  is false" in out
+              and out.count("execution completed successfully") == 2, "traces: BDD traces after " + cmd, out + err)
     # Two properties: numbered prefixes, one tree each.
     out, err, rc = run(["read_model -i m.smv", "go", "go_bmc", "compute_fault_tree_param -t -x out/p"], args)
     for p in ("p_000", "p_001"):
@@ -159,6 +269,48 @@ def test_traces_and_prefixes():
     b = blocks(out)
     check(len(b) == 4 and b[1][1] == {frozenset(["f1"])} and b[3][1] == {frozenset(["f2", "f3"])},
           "prefixes: one tree per property", out + err)
+
+
+def test_pump_int():
+    """Integer variables: -i against
+    compute_fault_tree_zolv_bmc at bound 10, past which the breadth-first
+    cut sets no longer change; -e traces replayed by the SMT executor end
+    below zero with exactly their cut set."""
+    import sa_fault_tree_zolv as zolv
+    write("pump_int.smv", zolv.PUMP_INT)
+    write("pump_int.xml", task_xml([(n, str(float(p))) for n, p in sorted(zolv.PUMP_PROBS.items())]))
+    want = minimal(zolv.pump_cut_sets(10))
+    check(want == minimal(zolv.pump_cut_sets(14)), "pump_int: the explicit cut sets are complete at 10")
+    t = ["-sa_tridex_task", "pump_int.xml"]
+    oz, ez, _ = run(["read_model -i pump_int.smv", "go_zolv", 'compute_fault_tree_zolv_bmc -k 10 -t -p -x out/iz_ "level < 0"'], t)
+    for sw in ("-i",):
+        op, ep, rc = run(["set on_failure_script_quits 1", "set sa_tridex 1", "read_model -i pump_int.smv", "go_zolv",
+                          'compute_fault_tree_param %s -t -p -e -x out/ip_ "level < 0"' % sw, "echo REACHED"], t)
+        tag = "pump_int %s" % (sw or "(no -i)")
+        bp, bz = blocks(op), blocks(oz)
+        check("REACHED" in op and len(bp) == 2 and bp[1][1] == want, tag + ": minimal cut sets = explicit",
+              op + ep + "\nwant %s" % sorted(map(sorted, want)))
+        check(len(bz) >= 1 and bz[-1][1] == want, tag + ": zolv_bmc minimal cut sets = explicit", oz + ez)
+        check(prob(op) is not None and prob(op) == prob(oz), tag + ": probability = zolv_bmc", op + oz)
+        check(files("out/ip_") == files("out/iz_"), tag + ": tree files = zolv_bmc", op + oz)
+        entries = re.split(r"\n(\d+)\) -+\n", op.split("MINIMAL CUT SETS")[1].split("STATISTICS")[0]) \
+            if "MINIMAL CUT SETS" in op else []
+        for i in range(1, len(entries) // 2 + 1):
+            f = os.path.join(base.WORK, "out/ip_fault_cfg_%d.trc" % i)
+            check(os.path.exists(f), tag + ": trace %d written" % i, op[-2000:])
+            if not os.path.exists(f):
+                continue
+            cut = set(re.findall(r"(_hist_var_\d+_\w+?_TRUE) = TRUE", entries[2 * i]))
+            o2, e2, _ = run(["read_model -i pump_int.smv", "go_zolv", 'compute_fault_tree_zolv_bmc -k 0 "FALSE"',
+                             "read_trace " + f, "execute_traces -v -e smt 1", "show_traces -v 1"], t)
+            last = {}
+            for state in o2.split("-> State:")[1:]:
+                for name, val in re.findall(r"\n\s+(\S+) = (\S+)", state):
+                    last[name] = val
+            got = {k for k, v in last.items() if k.startswith("_hist_var_") and v == "TRUE"}
+            check(re.search(r"[Ee]xecution completed succ?ess?fully", o2) is not None and got == cut
+                  and int(last.get("level", "0")) < 0, tag + ": trace %d replays into its cut set" % i,
+                  o2[-2500:] + e2[-500:] + "\nwant %s" % cut)
 
 
 def test_edges():
@@ -206,6 +358,7 @@ def main():
     try:
         test_pump()
         test_traces_and_prefixes()
+        test_pump_int()
         test_edges()
         test_random(a.models, a.seed)
     finally:

@@ -2,7 +2,8 @@
 """SMT simulation checked by means of its own: every simulated trace of the
 integer and real fixtures of zolv_sim/ is read back from show_traces and
 checked by this script's evaluator (INIT at the first state, INVAR and
-TRANS at every step, the -c/-t constraint at every step), and the answers
+TRANS at every step, the -c/-t constraint at every step, and a -p formula
+on the new states), and the answers
 of zolv_simulate_check_feasible_constraints from random picked states are
 compared with z3 given the state and the transition relation as SMT-LIB 2
 (skipped when z3 is absent). Then _test_sexp_inliner on the Boolean
@@ -146,6 +147,48 @@ def simulations(qorvy):
     return failures
 
 
+# Simulations with a formula from i = 0 on the counter: the formula holds from
+# the first new state on; each is checked on the new states it made. The
+# unconstrained first models step by 3 (0, 3, 6, 9), which breaks each one.
+FORMULAS = [
+    ('-k 3 -p "G (i < 8)"', lambda ss: all(s["i"] < 8 for s in ss)),
+    ('-k 3 -p "X X (i = 7)"', lambda ss: ss[2]["i"] == 7),
+    ('-k 3 -p "always (i != 3 & i != 6)"', lambda ss: all(s["i"] not in (3, 6) for s in ss)),
+    ('-k 4 -c "i < 10" -p "G !(i = 3)"', lambda ss: all(s["i"] != 3 and s["i"] < 10 for s in ss)),
+    ('-k 3 -t "next(i) > i" -p "X (i = 4) & G (i < 6)"', lambda ss: ss[1]["i"] == 4 and
+     all(s["i"] < 6 for s in ss)),
+    ('-l -k 3 -p "next (i = 4) & G (i <= 8)"', lambda ss: ss[1]["i"] == 4 and all(s["i"] <= 8 for s in ss)),
+    ('-l -k 4 -p "G (b -> i != 3) & F (i = 2)"', lambda ss: all(not s["b"] or s["i"] != 3 for s in ss)),
+    ('-l -k 2 -c "i < 5" -p "X (i = 4 | i = 2)"', lambda ss: ss[1]["i"] in (4, 2) and ss[0]["i"] < 5),
+]
+
+
+def formulas(qorvy):
+    failures = 0
+    lines = ["go_zolv"]
+    for opts, _ in FORMULAS:
+        lines += ['zolv_pick_state -c "i = 0"', "zolv_simulate " + opts, "show_traces -v", "execute_traces -e smt"]
+    out, err = run(qorvy, "counter.smv", lines)
+    ts = traces(out)
+    if (len(ts) != len(FORMULAS) or err.count("Simulation is SAT (can be extended)") != len(FORMULAS) or
+            out.count("-- Trace execution completed succesfully") != len(FORMULAS)):
+        print("FAIL formulas: %d traces, stdout:\n%s\nstderr:\n%s" % (len(ts), out, err))
+        return 1
+    for (opts, holds), steps in zip(FORMULAS, ts):
+        k = int(re.search(r"-k (\d+)", opts).group(1))
+        ss = [s for s, _ in steps[1:]]
+        if len(steps) != k + 1 or steps[0][0]["i"] != 0:
+            print("FAIL formula %s: %d states" % (opts, len(steps)))
+            failures += 1
+            continue
+        failures += not check_trace("counter.smv", opts, steps, counter_init, lambda s: True, counter_trans,
+                                    lambda s, u, n: True, 0)
+        if not holds(ss):
+            print("FAIL formula %s: the trace %s breaks it" % (opts, [s["i"] for s in ss]))
+            failures += 1
+    return failures
+
+
 def smt_state(s):
     out = []
     for k, v in s.items():
@@ -245,6 +288,18 @@ def interactive(qorvy):
     if not ok:
         print("FAIL step candidates: %s" % offered)
         failures += 1
+    # With a formula: the successors offered meet it, and the state chosen
+    # (the second offered) decides what the formula asks of the next one.
+    out, err = run(qorvy, "counter.smv", ["set shown_states 4", "go_zolv", 'zolv_pick_state -c "i = 0"',
+                                          'zolv_simulate -i -k 2 -p "(i = 1 & X (i = 2)) | (i = 3 & X (i = 4))"',
+                                          "1", "", "show_traces -v"])
+    offered = candidates(out)
+    picked = traces(out)
+    path = [s["i"] for s, _ in picked[-1]] if picked else []
+    if (sorted(c["i"] for c in offered) != [1, 3] or path not in ([0, 1, 2], [0, 3, 4]) or
+            path[1] != offered[1]["i"] or "Simulation is SAT (can be extended)" not in err):
+        print("FAIL interactive formula: offered %s, path %s\n%s" % (offered, path, err))
+        failures += 1
     return failures
 
 
@@ -287,7 +342,7 @@ def main():
     ap.add_argument("--qorvy", required=True)
     a = ap.parse_args()
     a.qorvy = os.path.abspath(a.qorvy)
-    failures = simulations(a.qorvy) + feasibility(a.qorvy) + interactive(a.qorvy) + inliner(a.qorvy)
+    failures = simulations(a.qorvy) + formulas(a.qorvy) + feasibility(a.qorvy) + interactive(a.qorvy) + inliner(a.qorvy)
     print("%s" % ("FAILED" if failures else "all simulations and feasibility answers agree"))
     return 1 if failures else 0
 

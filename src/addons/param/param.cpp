@@ -12,6 +12,8 @@
 #include "addons/ic3/ic3Smt.h"
 #include "addons/param/paramBmc.h"
 #include "addons/zolvane/enc/ZolvEnc.h"
+#include "core/compile/symb_table/SymbTable.h"
+#include "core/enc/BaseEnc.h"
 #include "core/enc/bdd/BddEnc.h"
 #include "core/fsm/compileBuild.h"
 #include "core/node/node.h"
@@ -171,7 +173,11 @@ int param_ic3_smt_setup_fun(zolv_ic3 *handle, ZolvEnc_ptr enc, int, void *user)
     return -1;
   }
   if (opt_verbose_level_gt(opts_of(c->env), 1) && zolv_ic3_set_verbosity(*handle, 1) != 0) return -1;
-  if (zolv_ic3_init(*handle, all_bool ? 3 : 2) != 0) {
+  // The abstracting parameter engine of the IC3 library takes Boolean
+  // models only; over integers and reals the concrete one runs.
+  const bool infinite =
+      SymbTable_contains_infinite_precision_variables(BaseEnc_get_symb_table(BASE_ENC(enc)));
+  if (zolv_ic3_init(*handle, all_bool && !infinite ? 3 : 2) != 0) {
     StreamMgr_print_error(streams_of(c->env), "Parameter synthesis: %s\n", zolv_ic3_last_error_message(*handle));
     return -1;
   }

@@ -19,6 +19,7 @@
 #include "core/cinit/TamrixCore.h"
 #include "core/cmd/cmd.h"
 #include "core/fsm/compileBuild.h"
+#include "core/node/node.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/symb_table.h"
 #include "core/enc/bdd/BddEnc.h"
@@ -68,16 +69,6 @@ bool sa_opt_mode_trigger(OptsHandler_ptr opts, const char *, const char *value, 
   return true;
 }
 
-int not_available(TamrixEnv_ptr env, const char *name)
-{
-  StreamMgr_print_error(streams_of(env), "%s: not available yet\n", name);
-  return 1;
-}
-
-#define SA_LATER(handler, name) \
-  int handler(TamrixEnv_ptr env, int, char **) { return not_available(env, name); }
-SA_LATER(CommandComputeFaultTreeParamKlive, "compute_fault_tree_param_klive")
-#undef SA_LATER
 
 struct SaCommand {
   const char *name;
@@ -103,7 +94,7 @@ const SaCommand kCommands[] = {
     {"compute_fault_isolation", CommandComputeFaultIsolation, nullptr},
     {"compute_fault_isolation_zolv_bmc", CommandComputeFaultIsolationZolvBmc, nullptr},
     {"compute_fault_tree_param", CommandComputeFaultTreeParam, nullptr},
-    {"compute_fault_tree_param_klive", CommandComputeFaultTreeParamKlive, "Computes a parametric fault tree in the k-liveness mode"},
+    {"compute_fault_tree_param_klive", CommandComputeFaultTreeParamKlive, nullptr},
     {"compute_prime_implicants_param", CommandComputePrimeImplicantsParam, nullptr},
     {"generate_allocations", CommandOptimizeAllocation, nullptr},
 };
@@ -243,6 +234,17 @@ const char *const kParamFaultTreePage =
     "  -e \t\tWrites an example trace per minimal cut set to\n"
     "     \t\t<prefix>fault_cfg_<i>.trc.\n"
     "  -t, -Q, -p, -S, -x, -n, -P, -m, -o\tAs for compute_fault_tree.\n";
+
+const char *const kParamKlivePage =
+    "COMMAND= compute_fault_tree_param_klive   Computes minimal cut sets and a fault tree by parameter synthesis over LTL\n\n"
+    "usage: compute_fault_tree_param_klive [-h] [-m| -o file] [-t [-Q]] [-e] [-p [-S]] [-N NR_FAIL] [-x \"prefix_string\"] [-i] [-n index | -P name | \"ltl-expr\"]\n\n"
+    "As compute_fault_tree_param, the top-level event being an LTL formula (for\n"
+    "example \"F bad\"; with -n or -P the negation of an LTLSPEC, or F of the\n"
+    "negation of an INVARSPEC). The event is kept LTL: the region comes from SMT\n"
+    "bounded model checking up to bmc_length, completed by an IC3 k-liveness\n"
+    "check. Needs the Boolean model (go) and a task file. -e is refused: an LTL\n"
+    "event has no witness state for the cut-set traces.\n"
+    "  -t, -Q, -p, -S, -N, -x, -i, -n, -P, -m, -o\tAs for compute_fault_tree_param.\n";
 
 const char *const kParamPrimesPage =
     "COMMAND= compute_prime_implicants_param   Computes prime implicants by parameter synthesis\n\n"
@@ -394,6 +396,7 @@ void Sa_Cmd_init(TamrixEnv_ptr env)
   cmd_help_add(env, "compute_prime_implicants", kPrimeImplicantsPage);
   cmd_help_add(env, "compute_fault_tree_param", kParamFaultTreePage);
   cmd_help_add(env, "compute_prime_implicants_param", kParamPrimesPage);
+  cmd_help_add(env, "compute_fault_tree_param_klive", kParamKlivePage);
 }
 
 void Sa_Cmd_quit(void) {}
@@ -622,6 +625,24 @@ void report_skipped(TamrixEnv_ptr env, Prop_ptr prop)
 
 // The negated property as an invariant TLE; false when an LTL property has
 // no invariant form.
+// The event of a property kept as an LTL formula: the negation of an
+// LTLSPEC, F of the negation of an INVARSPEC.
+bool sa_cmd_ltl_event(TamrixEnv_ptr env, Prop_ptr prop, SaPropPair *out)
+{
+  ExprMgr_ptr exprs = EXPR_MGR(TamrixEnv_get_value(env, ENV_EXPR_MANAGER));
+  NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(TamrixEnv_get_value(env, ENV_NODE_MGR));
+  node_ptr expr = ExprMgr_not(exprs, Prop_get_expr_core(prop));
+  if (Prop_get_type(prop) == Prop_Invar) expr = NodeMgr_find_node(nodes, F, expr, nullptr);
+  Prop_ptr partial = Prop_create_partial(env, expr, Prop_Ltl);
+  Prop_set_scalar_sexp_fsm(partial, Prop_get_scalar_sexp_fsm(prop));
+  Prop_set_bool_sexp_fsm(partial, Prop_get_bool_sexp_fsm(prop));
+  Prop_set_bdd_fsm(partial, Prop_get_bdd_fsm(prop));
+  Prop_set_be_fsm(partial, Prop_get_be_fsm(prop));
+  out->prop = partial;
+  out->original = prop;
+  return true;
+}
+
 bool sa_cmd_rewrite_property(TamrixEnv_ptr env, Prop_ptr prop, int mask, bool negate, SaPropPair *out)
 {
   ExprMgr_ptr exprs = EXPR_MGR(TamrixEnv_get_value(env, ENV_EXPR_MANAGER));
@@ -660,12 +681,13 @@ bool sa_cmd_rewrite_property(TamrixEnv_ptr env, Prop_ptr prop, int mask, bool ne
 
 }  // namespace
 
-bool sa_cmd_select_properties(TamrixEnv_ptr env, const SaCmdOptions &options, uint32_t given, SaPropPairs *out)
+bool sa_cmd_select_properties(TamrixEnv_ptr env, const SaCmdOptions &options, uint32_t given, SaPropPairs *out,
+                              bool rewrite_ltl)
 {
   ErrorMgr_ptr errors = ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
   bool selected = false;
   const bool ok = ErrorMgr_protect(
-      errors, [&] { selected = sa_cmd_get_properties_from_options(env, options, given, true, &out->pairs); });
+      errors, [&] { selected = sa_cmd_get_properties_from_options(env, options, given, rewrite_ltl, &out->pairs); });
   return ok && selected;
 }
 
@@ -677,7 +699,7 @@ std::string sa_cmd_numbered_prefix(const std::string &prefix, size_t i, size_t n
   return prefix + num;
 }
 
-bool sa_cmd_get_properties_from_options(TamrixEnv_ptr env, const SaCmdOptions &o, uint32_t given, bool,
+bool sa_cmd_get_properties_from_options(TamrixEnv_ptr env, const SaCmdOptions &o, uint32_t given, bool rewrite_ltl,
                                         std::vector<SaPropPair> *out)
 {
   int mask = 1;
@@ -701,7 +723,7 @@ bool sa_cmd_get_properties_from_options(TamrixEnv_ptr env, const SaCmdOptions &o
     }
     Prop_set_environment_fsms(env, prop);
     SaPropPair p;
-    if (sa_cmd_rewrite_property(env, prop, mask, true, &p))
+    if (rewrite_ltl ? sa_cmd_rewrite_property(env, prop, mask, true, &p) : sa_cmd_ltl_event(env, prop, &p))
       out->push_back(p);
     else
       report_skipped(env, prop);
@@ -713,7 +735,7 @@ bool sa_cmd_get_properties_from_options(TamrixEnv_ptr env, const SaCmdOptions &o
       Prop_ptr prop = reinterpret_cast<Prop_ptr>(NodeList_get_elem_at(props, it));
       Prop_set_environment_fsms(env, prop);
       SaPropPair p;
-      if (sa_cmd_rewrite_property(env, prop, mask, true, &p))
+      if (rewrite_ltl ? sa_cmd_rewrite_property(env, prop, mask, true, &p) : sa_cmd_ltl_event(env, prop, &p))
         out->push_back(p);
       else
         report_skipped(env, prop);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "addons/param/param.h"
 #include "addons/sa/ft/ft.h"
 #include "core/dd/dd.h"
 #include "core/node/node.h"
@@ -122,7 +123,9 @@ struct SaPropPairs {
   }
 };
 // sa_cmd_get_properties_from_options under the error manager; false on error.
-bool sa_cmd_select_properties(TamrixEnv_ptr env, const SaCmdOptions &options, uint32_t given, SaPropPairs *out);
+// Without rewrite_ltl the events of LTL properties stay LTL formulas.
+bool sa_cmd_select_properties(TamrixEnv_ptr env, const SaCmdOptions &options, uint32_t given, SaPropPairs *out,
+                              bool rewrite_ltl = true);
 // The prefix of tree i of n: "_%03d" appended when there are several.
 std::string sa_cmd_numbered_prefix(const std::string &prefix, size_t i, size_t n);
 int sa_cmd_present_ft(TamrixEnv_ptr env, ft_ptr tree, const std::string &prefix, bool probability, bool quick,
@@ -172,6 +175,11 @@ int ComputeFaultTreeParam(TamrixEnv_ptr env, Prop_ptr property, bool gen_tree, b
 int ComputePrimeImplicantsParam(TamrixEnv_ptr env, Prop_ptr property, bool gen_tree, bool print_traces,
                                 const std::string &prefix, bool smt, ft_ptr *tree);
 int CommandComputeFaultTreeParam(TamrixEnv_ptr env, int argc, char **argv);
+int CommandComputeFaultTreeParamKlive(TamrixEnv_ptr env, int argc, char **argv);
+// The region engine's options of a parametric run: LTL events by SMT BMC
+// completed by k-liveness, invariants by IC3 (SMT with smt); *bound gets
+// the failure limit, 0 for none.
+ParamMethod sa_param_method(bool ltl, bool smt, int limit, int32_t *bound);
 int CommandComputePrimeImplicantsParam(TamrixEnv_ptr env, int argc, char **argv);
 
 // Traces registered by a search, by the failure configuration (a minterm

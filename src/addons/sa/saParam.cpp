@@ -170,6 +170,11 @@ bdd_ptr compute_param_region(TamrixEnv_ptr env, Prop_ptr prop, node_ptr event, c
   BddEnc_ptr enc = bdd_of(env);
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   const bool ltl = Prop_get_type(prop) == Prop_Ltl;
+  if (ltl && Zolv_get_zolv_encoding(env) == nullptr) {
+    // The k-liveness completion runs on the global SMT encoding.
+    StreamMgr_print_error(streams, "Error: LTL events need the SMT model: run go_zolv first\n");
+    return nullptr;
+  }
   ParamLayer pl(env);
   std::vector<std::pair<node_ptr, node_ptr>> per_failure;
   create_param_list(env, failures, with_happened, &pl, &per_failure);
@@ -186,8 +191,9 @@ bdd_ptr compute_param_region(TamrixEnv_ptr env, Prop_ptr prop, node_ptr event, c
   Prop_set_scalar_sexp_fsm(param, Prop_get_scalar_sexp_fsm(prop));
   Prop_set_bool_sexp_fsm(param, Prop_get_bool_sexp_fsm(prop));
 
-  ParamMethod m{ltl ? 3 : (smt ? 1 : 0), true, true, true};
-  node_ptr region = Param_compute_region(env, param, pl.params, m, limit > 0 ? limit : 0);
+  int32_t bound = 0;
+  const ParamMethod m = sa_param_method(ltl, smt, limit, &bound);
+  node_ptr region = Param_compute_region(env, param, pl.params, m, bound);
   if (region == nullptr) {
     StreamMgr_print_error(streams, "Error: parameter synthesis gave no region\n");
     return nullptr;
@@ -242,13 +248,23 @@ void failure_vars(TamrixEnv_ptr env, FailureVars *fv)
 
 }  // namespace
 
+ParamMethod sa_param_method(bool ltl, bool smt, int limit, int32_t *bound)
+{
+  *bound = limit > 0 ? limit : 0;
+  return ParamMethod{ltl ? 3 : (smt ? 1 : 0), true, true, true};
+}
+
 int ComputeFaultTreeParam(TamrixEnv_ptr env, Prop_ptr property, bool gen_tree, bool ordered, bool print_traces,
                           int max_failures, const std::string &prefix, bool smt, ft_ptr *tree)
 {
   BddEnc_ptr enc = bdd_of(env);
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   give_machines(env, property);
-  node_ptr tle = state_event(env, property);
+  // An LTL event goes to the LTL engine, which rewrites inputs and next
+  // values itself.
+  node_ptr tle = Prop_get_type(property) == Prop_Ltl
+                     ? Compile_FlattenSexp(st_of(env), Prop_get_expr_core(property), nullptr)
+                     : state_event(env, property);
   if (tle == nullptr) return 1;
   FailureVars fv(dd);
   failure_vars(env, &fv);
@@ -342,7 +358,42 @@ int usage_param(TamrixEnv_ptr env, bool primes)
   return 1;
 }
 
-int do_compute_fault_tree_param(bool primes, TamrixEnv_ptr env, int argc, char **argv)
+int usage_param_klive(TamrixEnv_ptr env)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  StreamMgr_print_error(streams,
+                        "usage: %s [-h] [-m| -o file] [-t [-Q]] [-e] [-p [-S]] %s[-x \"prefix_string\"] [-i] [-n index "
+                        "| -P name | \"ltl-expr\"]\n",
+                        "compute_fault_tree_param_klive", "[-N NR_FAIL] ");
+  static const char *const lines[] = {
+      "   -h \t\tPrints the command usage\n",
+      "   -m \t\tPipes output through the program specified by\n",
+      "      \t\tthe \"PAGER\" shell variable if defined,\n",
+      "      \t\t else through UNIX \"more\"\n",
+      "   -o file\tWrites the generated output to \"file\"\n",
+      "   -t \t\tGenerates fault tree\n",
+      "   -Q \t\tDisables construction of ordered FT and computes probability\n",
+      "      \t\t only for the top level event (to speedup computation)\n",
+      "   -e \t\tPrints counterexample traces\n",
+      "   -p \t\tComputes probability\n",
+      "   -S \t\tComputes probability also in symbolic form (python and octave/matlab)\n",
+      "   -x prefix \tPrefixes generated file names with \"prefix\"\n",
+      "   -i \t\tForces the use of SMT for finite models\n",
+      "   -n index \tUse given ltl property as !TLE\n",
+      "   -P name \tUse given ltl property (from name) as !TLE\n",
+      "   ltl-expr \tUse given expression as TLE \n\n",
+      "   Options -n, -P and \"ltl-expr\" are mutually exclusive.\n",
+      "   Also notice that -n and -P take a property which is supposed to\n",
+      "   hold in the nominal model, i.e. that describes a good behaviour\n",
+      "   (\"the airplane can always fly\"). Instead the expression in \"ltl-expr\"\n",
+      "   represents a bad condition.\n",
+  };
+  for (const char *l : lines) StreamMgr_print_error(streams, "%s", l);
+  return 1;
+}
+
+// The frame of the three commands; klive keeps LTL events LTL.
+int do_compute_fault_tree_param_frame(bool primes, bool klive, TamrixEnv_ptr env, int argc, char **argv)
 {
   StreamMgr_ptr streams = streams_of(env);
   if (CheckRuntimeOptions(env) != 0) return 1;
@@ -351,22 +402,24 @@ int do_compute_fault_tree_param(bool primes, TamrixEnv_ptr env, int argc, char *
   int last = 0;
   uint32_t given = 0;
   uint32_t accepted = SA_SW_TREE | SA_SW_E | SA_SW_M | SA_SW_P | SA_SW_Q | SA_SW_S | SA_SW_O | SA_SW_X | SA_SW_NPROP |
-                      SA_SW_PNAME | SA_SW_I | SA_SW_D | SA_NEXT_EXPR;
+                      SA_SW_PNAME | SA_SW_I | SA_SW_D | (klive ? SA_LTL_EXPR : SA_NEXT_EXPR);
   if (!primes) accepted |= SA_SW_N;
   const int outcome = sa_cmd_options_handling_ft(env, argc, argv, accepted, &last, &o, &given);
-  if (outcome == SA_OPT_USAGE) return usage_param(env, primes);
+  if (outcome == SA_OPT_USAGE) return klive ? usage_param_klive(env) : usage_param(env, primes);
   if (outcome != SA_OPT_SUCCESS) return 1;
-  if (o.print_traces) {
-    // The BDD trace search after the parameter layer left the encoding
-    // decodes wrong states; refused until it is mended.
-    StreamMgr_print_error(streams, "Error: traces (-e) of the parametric commands are not available yet\n");
+  if (klive && o.print_traces) {
+    // The trace search of the cut-set display reaches a set of states; an
+    // LTL event has no such witness.
+    StreamMgr_print_error(streams, "Error: compute_fault_tree_param_klive prints no traces (-e): the event is an LTL "
+                                   "formula\n");
     return 1;
   }
   if (o.dynamic) {
     StreamMgr_print_error(streams, "Error: the parametric engines build static trees only (no -d)\n");
     return 1;
   }
-  if (CheckModelBuilt(env, o.force_smt ? 2 : 1, true, true, false, false) != 0) return 1;
+  // The LTL engine always works on the SMT model.
+  if (CheckModelBuilt(env, o.force_smt || klive ? 2 : 1, true, true, false, false) != 0) return 1;
   SaRedirect redirect{env};
   if (!redirect.open(o)) {
     StreamMgr_print_error(streams, "Error while setting output stream\n");
@@ -377,7 +430,7 @@ int do_compute_fault_tree_param(bool primes, TamrixEnv_ptr env, int argc, char *
   if (!smt && SymbTable_contains_infinite_precision_variables(BaseEnc_get_symb_table(BASE_ENC(enc)))) smt = true;
 
   SaPropPairs selection;
-  if (!sa_cmd_select_properties(env, o, given, &selection)) return 1;
+  if (!sa_cmd_select_properties(env, o, given, &selection, !klive)) return 1;
   std::vector<SaPropPair> &pairs = selection.pairs;
   ErrorMgr_ptr errors = ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
   for (size_t i = 0; i < pairs.size(); ++i) {
@@ -389,7 +442,8 @@ int do_compute_fault_tree_param(bool primes, TamrixEnv_ptr env, int argc, char *
                  : ComputeFaultTreeParam(env, pairs[i].prop, o.gen_tree, o.ordered, o.print_traces, o.max_failures,
                                          prefix, smt, &tree);
     });
-    if (!ran) StreamMgr_print_error(streams, "Internal error in ComputeFaultTree\n");
+    if (!ran) StreamMgr_print_error(streams, klive ? "Internal error in ComputeFaultTreeParamKlive\n"
+                                                   : "Internal error in ComputeFaultTree\n");
     if (pairs[i].rewriter != nullptr) Prop_Rewriter_update_original_property(pairs[i].rewriter);
     if (!ran || r != 0) return 1;
     if (o.gen_tree && tree != nullptr) {
@@ -408,10 +462,15 @@ int do_compute_fault_tree_param(bool primes, TamrixEnv_ptr env, int argc, char *
 
 int CommandComputeFaultTreeParam(TamrixEnv_ptr env, int argc, char **argv)
 {
-  return do_compute_fault_tree_param(false, env, argc, argv);
+  return do_compute_fault_tree_param_frame(false, false, env, argc, argv);
 }
 
 int CommandComputePrimeImplicantsParam(TamrixEnv_ptr env, int argc, char **argv)
 {
-  return do_compute_fault_tree_param(true, env, argc, argv);
+  return do_compute_fault_tree_param_frame(true, false, env, argc, argv);
+}
+
+int CommandComputeFaultTreeParamKlive(TamrixEnv_ptr env, int argc, char **argv)
+{
+  return do_compute_fault_tree_param_frame(false, true, env, argc, argv);
 }

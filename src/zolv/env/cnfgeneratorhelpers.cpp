@@ -2,7 +2,10 @@
 // sink into the DPLL engine.
 #include "zolv/env/cnfgeneratorhelpers.h"
 
+#include <algorithm>
+
 #include "zolv/itp/classifier.h"
+#include "zolv/itp/classifierdpllclausesink.h"
 #include "zolv/proof/unsatcore.h"
 
 #include "zolv/dpll/dpllsolver.h"
@@ -131,36 +134,48 @@ dpll::Clause* DpllClauseSink::end_clause()
   return c;
 }
 
+ClassifierSink::ClassifierSink(TermManager* m, itp::AtomClassifier* c, UnsatCoreStore* store, DpllClauseSink* sink)
+    : dpll_sink(sink), core_store(store)
+{
+  if (c) classifying = new itp::AtomClassifierSink<DpllClauseSink>(m, c, sink);
+}
+
+ClassifierSink::~ClassifierSink() { delete classifying; }
+
+void ClassifierSink::create_label(const Term* term)
+{
+  if (classifying)
+    classifying->create_label(term);
+  else
+    dpll_sink->create_label(term);
+}
+
 void ClassifierSink::add_literal(const Term* term, bool negated)
 {
-  if (!classifier) {
+  if (!classifying) {
     dpll_sink->add_literal(term, negated);
     return;
   }
   const Term* base = term;
   while (dpll_sink->mgr->get_tag(base->symbol) == SymbolTag::NOT) base = base->get_child(0);
-  DpllSolver* engine = dpll_sink->dpll;
-  int known = engine->proxy_for_term(base);
   // Shallow labels are backtrack-point atoms of no group.
-  if (known != -1 && classifier->atom_is_btpoint(known)) {
+  const int known = dpll_sink->dpll->proxy_for_term(base);
+  if (known != -1 && classifying->classifier->atom_is_btpoint(known))
     dpll_sink->add_literal(term, negated);
-    return;
-  }
-  // A new variable is recorded before it exists, so that a missing group
-  // fails before the engine changes; its symbols are counted once it has
-  // its term.
-  if (known == -1) classifier->add_atom(engine->num_vars(), -1);
-  dpll_sink->add_literal(term, negated);
-  int v = dpll::var(dpll_sink->buffer.back());
-  if (known == -1 || !classifier->has_atom(v, classifier->current_group)) classifier->add_atom(v, -1);
+  else
+    classifying->add_literal(term, negated);
 }
 
 dpll::Clause* ClassifierSink::end_clause()
 {
-  dpll::Clause* c = dpll_sink->end_clause();
+  if (guard) {
+    const dpll::Lit g = dpll::make_lit(dpll_sink->dpll->proxy_for_term(guard), false);
+    std::vector<dpll::Lit>& b = dpll_sink->buffer;
+    if (std::find(b.begin(), b.end(), g) == b.end()) b.push_back(g);
+  }
+  dpll::Clause* c = classifying ? classifying->end_clause() : dpll_sink->end_clause();
   if (!c) return nullptr;
   if (core_store) core_store->add_clause(c);
-  if (classifier) classifier->add_clause(c, -1);
   if (dpll_sink->last_detached) {
     dpll::Clause::release(c);
     return nullptr;

@@ -113,26 +113,35 @@ class DpllClauseSink {
 class UnsatCoreStore;
 namespace itp {
 class AtomClassifier;
+template <class DpllSink>
+class AtomClassifierSink;
 }
 
-// The environment's sink: the DPLL sink does the work; with unsat cores on,
-// every clause that comes back is recorded in the core store as a clause
-// of the formula being converted, and with interpolation on its atoms and
-// clauses in the classifier's current group. Detached records are released here once
-// recorded.
+// The environment's sink: the DPLL sink does the work, through the
+// classifying sink when there is a classifier (atoms and clauses recorded
+// in its current group); with unsat cores on, every clause that comes back
+// is recorded in the core store as a clause of the formula being
+// converted. Detached records are released here once recorded.
 class ClassifierSink {
  public:
-  explicit ClassifierSink(DpllClauseSink* sink) : dpll_sink(sink) {}
-  int create_label(const Term* term) { return dpll_sink->create_label(term); }
+  ClassifierSink(TermManager* manager, itp::AtomClassifier* classifier, UnsatCoreStore* store, DpllClauseSink* sink);
+  ~ClassifierSink();
+  ClassifierSink(const ClassifierSink&) = delete;
+  ClassifierSink& operator=(const ClassifierSink&) = delete;
+
+  void create_label(const Term* term);
   void begin_clause(bool b) { dpll_sink->begin_clause(b); }
-  // With a classifier, the literal's atom joins the current group.
   void add_literal(const Term* term, bool negated);
   // The clause the engine keeps, or null.
   dpll::Clause* end_clause();
 
   DpllClauseSink* dpll_sink;
+  itp::AtomClassifierSink<DpllClauseSink>* classifying = nullptr;
   UnsatCoreStore* core_store = nullptr;
-  itp::AtomClassifier* classifier = nullptr;
+  // In shallow mode with a classifier and proofs: the label of the
+  // innermost open point, added to every clause, so that a pop leaves no clause the engine
+  // could still use in a proof while its group no longer holds it.
+  const Term* guard = nullptr;
 };
 
 // A growable bit set indexed by term id.

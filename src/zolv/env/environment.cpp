@@ -391,20 +391,16 @@ void Environment::init()
   dpll_sink = new DpllClauseSink(term_manager, dpll, polarity_checker);
   dpll_sink->always_return_clause = config.unsat_core_generation == 2;
   dpll_sink->initial_phase = config.dpll.branching_initial_phase;
-  classifier_sink = new ClassifierSink(dpll_sink);
   if (config.interpolation) {
     classifier = new itp::AtomClassifier();
     classifier->solver = dpll;
     for (int g = 0; g < itp_group_count; ++g) classifier->new_group_index();
     classifier->current_group = itp_current_group;
-    classifier_sink->classifier = classifier;
     group_table = new ClassifierGroups(classifier);
     theory_manager->set_classifier(group_table);
   }
-  if (config.unsat_core_generation != 0) {
-    core_store = new UnsatCoreStore(dpll);
-    classifier_sink->core_store = core_store;
-  }
+  if (config.unsat_core_generation != 0) core_store = new UnsatCoreStore(dpll);
+  classifier_sink = new ClassifierSink(term_manager, classifier, core_store, dpll_sink);
   cnf_generator = new TseitinCNFGenerator<ClassifierSink>(term_manager, classifier_sink);
   label_counter = 1;
   // A test installed before this rebuild keeps stopping every part.
@@ -733,6 +729,7 @@ int Environment::do_push_shallow_backtrack_point()
   shallow_labels.push_back(label);
   int v = -1;
   dpll->make_proxy(label, &v);
+  if (classifier && config.proof_generation) classifier_sink->guard = label;
   return v;
 }
 
@@ -761,8 +758,9 @@ void Environment::do_pop_backtrack_point()
     return;
   }
   if (config.shallow_incrementality) {
-    // The engine keeps the popped level's definitional clauses, which
-    // later proofs may use: they stay in their groups.
+    // The popped level's clauses carry its label, true from now on, so no
+    // later proof uses them: they leave their groups with their atoms.
+    if (classifier) classifier->pop_level();
     do_pop_shallow_backtrack_point();
   } else {
     // Before the engine drops the variables whose terms name the symbols.
@@ -787,6 +785,7 @@ int Environment::do_pop_shallow_backtrack_point()
 {
   const Term* label = shallow_labels.back();
   shallow_labels.pop_back();
+  if (classifier && config.proof_generation) classifier_sink->guard = shallow_labels.empty() ? nullptr : shallow_labels.back();
   // The closed point's formulas are switched off for good.
   dpll_sink->begin_clause(true);
   dpll_sink->add_literal(label, false);

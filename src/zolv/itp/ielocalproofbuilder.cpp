@@ -45,6 +45,8 @@ void IeLocalProofBuilder::reset()
   rewritten.clear();
   raised.clear();
   binary.clear();
+  resolved.clear();
+  mixed_vars.clear();
   for (auto it = created.rbegin(); it != created.rend(); ++it) dpll::proof::release(*it);
   created.clear();
 }
@@ -81,8 +83,24 @@ void IeLocalProofBuilder::set_clause_lits(Proof* n)
 bool IeLocalProofBuilder::must_raise(Lit l)
 {
   if (!classifier->solver) return false;
-  const Term* t = classifier->solver->get_proxy_term(dpll::var(l));
-  return t && classifier->term_is_mixed(t);
+  // Mixedness depends on the groups only: once per variable and rewriting.
+  const int v = dpll::var(l);
+  auto it = mixed_vars.find(v);
+  if (it != mixed_vars.end()) return (*it).second;
+  const Term* t = classifier->solver->get_proxy_term(v);
+  const bool mixed = t && classifier->term_is_mixed(t);
+  mixed_vars[v] = mixed;
+  return mixed;
+}
+
+IeLocalProofBuilder::Proof* IeLocalProofBuilder::res(Proof* q, Lit d, Proof* r)
+{
+  auto key = std::make_tuple(q, d, r);
+  auto it = resolved.find(key);
+  if (it != resolved.end()) return it->second;
+  Proof* n = stitch(q, d, r, nullptr);
+  resolved.emplace(key, n);
+  return n;
 }
 
 IeLocalProofBuilder::Chain* IeLocalProofBuilder::new_res(Proof* first)
@@ -291,7 +309,16 @@ IeLocalProofBuilder::Proof* IeLocalProofBuilder::do_raise(Proof* start)
       Proof* p = call;
       call = nullptr;
       Chain* pc = binary_chain(p);
+      auto done = raised.find(p);
       if (!pc) {
+        ret = p;
+      } else if (done != raised.end() && (*done).second != p) {
+        // Raised before (a premise shared by two raisings): the same
+        // result again, not a second, different one.
+        ret = (*done).second;
+      } else if (!must_raise(pc->get_steps().front().first)) {
+        // A node met below a raised one is raised already; pushing its own
+        // pivot up would put a plain resolution into an ie-local part.
         ret = p;
       } else {
         const Lit pivot = pc->get_steps().front().first;

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <iostream>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "zolv/dpll/dpllproof.h"
@@ -63,7 +65,9 @@ class IeLocalProofBuilder {
   void do_make_ie_local(Chain* p);
   Chain* new_res(Proof* first);
   void add_step(Chain* n, Lit l, Proof* p);
-  Proof* res(Proof* q, Lit d, Proof* r) { return stitch(q, d, r, nullptr); }
+  // Memoised: a pivot pushed into a subproof shared by several paths is
+  // resolved there once, so the raising works over a DAG, not a tree.
+  Proof* res(Proof* q, Lit d, Proof* r);
   Proof* rebuild(Chain* x, const std::vector<Proof*>& premises);
 
   AtomClassifier* classifier;
@@ -73,6 +77,8 @@ class IeLocalProofBuilder {
   hsh::HashMap<Proof*, Proof*> binary;
   // One reference each, released by reset.
   std::vector<Proof*> created;
+  std::map<std::tuple<Proof*, Lit, Proof*>, Proof*> resolved;
+  hsh::HashMap<int, bool> mixed_vars;
 };
 
 }  // namespace zolv::itp

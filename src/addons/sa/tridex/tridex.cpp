@@ -533,6 +533,23 @@ int TRIDEX_add_history_vars(TamrixEnv_ptr env, int kind)
     if (model != nullptr) SexpFsm_apply_synchronous_product(model, g_slot.monitor_fsm);
     g_slot.sexp_merged = true;
   }
+  // Whatever the engine, the monitors are now variables of the BDD
+  // encoding: a BDD machine left without them would keep their next values
+  // free, and its images and traces (simulate, BDD counterexamples, -e)
+  // would leave the state space.
+  if (!g_slot.bdd_merged) {
+    BddFsm_ptr model =
+        TamrixEnv_has_value(env, ENV_BDD_FSM) ? BDD_FSM(TamrixEnv_get_value(env, ENV_BDD_FSM)) : nullptr;
+    if (model != nullptr) {
+      FsmBuilder_ptr builder = FSM_BUILDER(TamrixEnv_get_value(env, ENV_FSM_BUILDER));
+      OptsHandler_ptr opts = OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER));
+      BddFsm_ptr mon =
+          FsmBuilder_create_bdd_fsm(builder, enc, g_slot.monitor_fsm, static_cast<TransType>(get_partition_method(opts)));
+      BddFsm_apply_synchronous_product(model, mon);
+      BddFsm_destroy(mon);
+    }
+    g_slot.bdd_merged = true;
+  }
   if (kind == 1) return merge_be_monitors(env) ? (g_slot.history_added[kind] = true, 0) : 1;
   if (kind == 2) {
     // The SMT machine is the scalar one, merged above; the global SMT
@@ -543,18 +560,6 @@ int TRIDEX_add_history_vars(TamrixEnv_ptr env, int kind)
       BaseEnc_commit_layer(BASE_ENC(global), kHistoryLayer);
     g_slot.history_added[kind] = true;
     return 0;
-  }
-  if (!g_slot.bdd_merged) {
-    BddFsm_ptr model = BDD_FSM(TamrixEnv_get_value(env, ENV_BDD_FSM));
-    if (model != nullptr) {
-      FsmBuilder_ptr builder = FSM_BUILDER(TamrixEnv_get_value(env, ENV_FSM_BUILDER));
-      OptsHandler_ptr opts = OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER));
-      BddFsm_ptr mon =
-          FsmBuilder_create_bdd_fsm(builder, enc, g_slot.monitor_fsm, static_cast<TransType>(get_partition_method(opts)));
-      BddFsm_apply_synchronous_product(model, mon);
-      BddFsm_destroy(mon);
-    }
-    g_slot.bdd_merged = true;
   }
   g_slot.history_added[kind] = true;
   return 0;

@@ -80,6 +80,21 @@ node_ptr force(Back &b, node_ptr x, bool sgn)
   return x;
 }
 
+// A constant shift amount above the width (the solver folds shifts of
+// shifts) is out of the framework's range; shifting by the width itself
+// gives the same word.
+node_ptr clamp_amount(Back &b, node_ptr amount, size_t width)
+{
+  if (amount == nullptr || node_get_type(amount) != NUMBER_UNSIGNED_WORD) return amount;
+  WordNumber_ptr k = WORD_NUMBER(car(amount));
+  if (WordNumber_get_unsigned_value(k) <= width) return amount;
+  WordNumberMgr_ptr words = WORD_NUMBER_MGR(TamrixEnv_get_value(b.tenv, ENV_WORD_NUMBER_MGR));
+  return NodeMgr_find_node(b.nodes, NUMBER_UNSIGNED_WORD,
+                           (node_ptr)WordNumberMgr_integer_to_word_number(words, (int64_t)width,
+                                                                          WordNumber_get_width(k)),
+                           nullptr);
+}
+
 bool frac_as_float(Back &b)
 {
   OptsHandler_ptr opts = OPTS_HANDLER(TamrixEnv_get_value(b.tenv, ENV_OPTS_HANDLER));
@@ -236,8 +251,20 @@ bool classify(Back &b, Job &j, node_ptr *out)
   if (zolv_term_is_bv_concat(z, t)) return args(K_CONCAT, j.sgn);
   if (zolv_term_is_bv_extract(z, t, &j.p1, &j.p2)) return args(K_EXTRACT, j.sgn);
   if (zolv_term_is_bv_lsl(z, t)) return args(K_LSL, j.sgn);
-  if (zolv_term_is_bv_lsr(z, t) || zolv_term_is_bv_asr(z, t)) return args(K_LSR, j.sgn);
-  if (zolv_term_is_bv_zext(z, t, &j.p1) || zolv_term_is_bv_sext(z, t, &j.p1)) return args(K_EXT, j.sgn);
+  // Right shifts and extensions carry their signedness in the operand: one
+  // that comes back unsigned (a concatenation of bits, say) is cast.
+  if (zolv_term_is_bv_lsr(z, t) || zolv_term_is_bv_asr(z, t)) {
+    j.op_signed = zolv_term_is_bv_asr(z, t) != 0;
+    return args(K_LSR, j.sgn);
+  }
+  if (zolv_term_is_bv_sext(z, t, &j.p1)) {
+    j.op_signed = true;
+    return args(K_EXT, j.sgn);
+  }
+  if (zolv_term_is_bv_zext(z, t, &j.p1)) {
+    j.op_signed = false;
+    return args(K_EXT, j.sgn);
+  }
   if (zolv_term_is_bv_udiv(z, t) || zolv_term_is_bv_sdiv(z, t)) {
     j.op_signed = zolv_term_is_bv_sdiv(z, t) != 0;
     return args(K_DIV, j.op_signed);
@@ -333,9 +360,12 @@ node_ptr build(Back &b, Job &j, std::vector<node_ptr> &x)
     case K_EXTRACT:
       return mk(b, BIT_SELECTION, a,
                 NodeMgr_find_node(b.nodes, COLON, num(b, (int)j.p1), num(b, (int)j.p2)));
-    case K_LSL: return mk(b, LSHIFT, a, force(b, c, false));
-    case K_LSR: return mk(b, RSHIFT, a, force(b, c, false));
-    case K_EXT: return mk(b, EXTEND, a, num(b, (int)j.p1));
+    case K_LSL: case K_LSR:
+      zolv_is_bv_type(b.z, zolv_term_get_type(j.t), &w);
+      c = clamp_amount(b, force(b, c, false), w);
+      if (j.kind == K_LSL) return mk(b, LSHIFT, a, c);
+      return mk(b, RSHIFT, force(b, a, j.op_signed), c);
+    case K_EXT: return mk(b, EXTEND, force(b, a, j.op_signed), num(b, (int)j.p1));
     case K_DIV: return mk(b, DIVIDE, force(b, a, j.op_signed), force(b, c, j.op_signed));
     case K_REM: return mk(b, MOD, force(b, a, j.op_signed), force(b, c, j.op_signed));
     case K_FLOOR: return mk(b, FLOOR, a);

@@ -337,7 +337,9 @@ node_ptr prepass(Ctx &c, node_ptr e, int time)
   }
   if (direct_operands(c, e)) return e;
   if (self->normaliser == nullptr) self->normaliser = PredicateNormaliser_create(c.st);
-  return PredicateNormaliser_normalise_expr(self->normaliser, e);
+  node_ptr n = PredicateNormaliser_normalise_expr(self->normaliser, e);
+  if (SymbTable_get_functions_num(c.st) > 0) n = zolv_enc_normalize_uninterpreted_functions(self, n);
+  return n;
 }
 
 [[noreturn]] void unsupported(Ctx &c, const char *msg) { ErrorMgr_internal_error(c.errmgr, "%s", msg); }
@@ -807,6 +809,7 @@ zolv_term ZolvEnc_expr_to_term(ZolvEnc_ptr self, node_ptr expr)
   reject_unsupported(c, expr);
   if (self->normaliser == nullptr) self->normaliser = PredicateNormaliser_create(c.st);
   node_ptr e = PredicateNormaliser_normalise_expr_no_expand(self->normaliser, expr);
+  if (SymbTable_get_functions_num(c.st) > 0) e = zolv_enc_normalize_uninterpreted_functions(self, e);
   if (zolv_enc_verbose(self, 7)) {
     Logger_nlog(LOGGER(TamrixEnv_get_value(c.tenv, ENV_LOGGER)), c.wff, "%s:%d:%s: Normalized expression:\n%N\n\n",
                 kFile, __LINE__, "ZolvEnc_expr_to_term", e);

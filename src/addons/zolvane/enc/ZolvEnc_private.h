@@ -44,6 +44,7 @@ struct ZolvEnc_TAG {
   bool frozen_opt;
   PredicateNormaliser_ptr normaliser;
   hash_ptr booleanizable_memo;
+  std::unordered_map<node_ptr, node_ptr> function_norm_memo;
 };
 
 // Declares var at frame t (frame 0 for frozen variables under the
@@ -58,6 +59,8 @@ void zolv_enc_add_encodable(ZolvEnc_ptr self, node_ptr var);
 zolv_type zolv_enc_type_to_zolv(ZolvEnc_ptr self, SymbType_ptr type);
 zolv_type zolv_enc_type_node_to_zolv(ZolvEnc_ptr self, node_ptr type);
 // Raises the internal error after a refused maker.
+// Lifts case distinctions out of function arguments (memoised).
+node_ptr zolv_enc_normalize_uninterpreted_functions(ZolvEnc_ptr self, node_ptr expr);
 [[noreturn]] void zolv_enc_maker_failed(ZolvEnc_ptr self, node_ptr expr, const char *where);
 
 TamrixEnv_ptr zolv_enc_tenv(ZolvEnc_ptr self);

@@ -13,13 +13,21 @@
 #include "addons/zolvane/bmc/ZolvBmc.h"
 #include "addons/zolvane/models/ZolvModels.h"
 #include "core/compile/compile.h"
+#include "core/compile/FlatHierarchy.h"
 #include "core/compile/compileFlatten.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/enc/BaseEnc.h"
+#include "core/enc/BoolEncClient.h"
 #include "core/enc/bdd/BddEnc.h"
+#include "core/ltl/ltl.h"
+#include "core/ltl/ltl2smv/ltl2smv.h"
 #include "core/node/node.h"
+#include "core/node/node_contexts.h"
+#include "core/parser/psl/pslNode.h"
+#include "core/parser/psl/pslCoreConv.h"
 #include "core/node/printers/MasterPrinter.h"
 #include "core/opt/opt.h"
+#include "core/prop/Prop.h"
 #include "core/simulate/simulate.h"
 #include "core/trace/TraceUtils.h"
 #include "core/utils/ErrorMgr.h"
@@ -34,6 +42,12 @@ namespace {
 
 // Process-wide, as the commands share one simulation.
 Trace_ptr s_curr_trace = nullptr;
+// The tableau of the last simulated formula, owned here, and the layer of
+// its variables. The two modes number their layers independently.
+SexpFsm_ptr s_formula_fsm = nullptr;
+SymbLayer_ptr s_layer = nullptr;
+int s_step_layers = 0;
+int s_look_layers = 0;
 
 constexpr int kInteractive = 2;
 
@@ -140,10 +154,12 @@ int read_choice(TamrixEnv_ptr env, int n)
 
 // The solver has just answered satisfiable. Candidates are states at frame 0
 // (initial form) or frame 1 (step form); null when the input ended.
-Trace_ptr interactive_choice(SexpFsm_ptr fsm, ZolvEnc_ptr enc, bool step_form, bool all)
+// The candidates of the step form are read up to frame `frame` (1 unless a
+// formula's run keeps its frames).
+Trace_ptr interactive_choice(SexpFsm_ptr fsm, ZolvEnc_ptr enc, bool step_form, bool all, int frame = 1)
 {
   TamrixEnv_ptr env = env_of(enc);
-  const int t = step_form ? 1 : 0;
+  const int t = step_form ? frame : 0;
   int shown = opt_shown_states_level(opts_of(env));
   if (shown < 1) shown = 1;
   TraceHold candidates;
@@ -204,14 +220,94 @@ node_ptr step_constraint(ZolvEnc_ptr enc, node_ptr c, bool simple)
   return simple ? zolv_simulate_shift_state_to_next(enc, c) : c;
 }
 
+void remove_layer(ZolvEnc_ptr enc)
+{
+  if (s_formula_fsm != nullptr) SexpFsm_destroy(s_formula_fsm);
+  s_formula_fsm = nullptr;
+  if (s_layer == nullptr) return;
+  const std::string name = SymbLayer_get_name(s_layer);
+  BddEnc_ptr bdd = ZolvEnc_get_bdd_enc(enc);
+  BaseEnc_ptr encs[] = {BASE_ENC(enc), BASE_ENC(bdd), BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd)))};
+  for (BaseEnc_ptr e : encs)
+    if (BaseEnc_layer_occurs(e, name.c_str())) BaseEnc_remove_layer(e, name.c_str());
+  SymbTable_remove_layer(st_of(enc), s_layer);
+  s_layer = nullptr;
+}
+
+// The formula's tableau in a fresh layer becomes the formula FSM. The
+// formula is read from the next state on. Only the LTL subset of PSL has a
+// tableau here; SEREs and branching PSL are refused (false).
+bool setup_formula(ZolvEnc_ptr enc, Prop_ptr prop, int *counter)
+{
+  TamrixEnv_ptr env = env_of(enc);
+  ExprMgr_ptr em = exprs_of(env);
+  NodeMgr_ptr nm = (NodeMgr_ptr)TamrixEnv_get_value(env, ENV_NODE_MGR);
+  StreamMgr_ptr streams = streams_of(env);
+  remove_layer(enc);
+  ++*counter;
+  const std::string name = "ZolvSimLayer_" + std::to_string(*counter);
+  s_layer = SymbTable_create_layer(st_of(enc), name.c_str(), SYMB_LAYER_POS_BOTTOM);
+
+  node_ptr f = Prop_get_expr(prop);
+  if (f != nullptr && node_get_type(f) == CONTEXT) f = cdr(f);
+  node_ptr ltl = ExprMgr_true(em);
+  if (f != nullptr && node_get_type(f) != TRUE) {
+    if (psl_node_is_sere(PslNode_convert_from_node_ptr(f))) {
+      StreamMgr_print_error(streams, "Error: SEREs cannot be simulated: they need the PSL tableau, which is not "
+                                     "available in this build.\n");
+      return false;
+    }
+    if (!PslNode_is_handled_psl(env, PslNode_remove_forall_replicators(env, PslNode_convert_from_node_ptr(f)))) {
+      StreamMgr_print_error(streams, "Error: only formulas of the LTL subset of PSL can be simulated.\n");
+      return false;
+    }
+    Prop_ptr body = Prop_create_partial(env, f, Prop_Psl);
+    struct Release {
+      Prop_ptr p;
+      ~Release() { Prop_destroy(p); }
+    } release{body};
+    ltl = NodeMgr_find_node(nm, X, Prop_get_expr_core(body), nullptr);
+  }
+  FlatHierarchy_ptr h = FlatHierarchy_create(st_of(enc));
+  try {
+    Ltl_spec_to_hierarchy(env, ltl, nullptr, ltl2smv, s_layer, h);
+    if (FlatHierarchy_get_spec(h) != nullptr)
+      ErrorMgr_internal_error(errmgr_of(env),
+                              "Error: CTL specification in tableau construction (check version of ltl2smv)\n");
+    s_formula_fsm = SexpFsm_create(h, FlatHierarchy_get_vars(h));
+  }
+  catch (...) {
+    FlatHierarchy_destroy(h);
+    throw;
+  }
+  FlatHierarchy_destroy(h);
+  BddEnc_ptr bdd = ZolvEnc_get_bdd_enc(enc);
+  BaseEnc_commit_layer(BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd))), name.c_str());
+  BaseEnc_commit_layer(BASE_ENC(bdd), name.c_str());
+  BaseEnc_commit_layer(BASE_ENC(enc), name.c_str());
+  return true;
+}
+
 }  // namespace
 
-void zolv_simulate_init(void) { s_curr_trace = nullptr; }
+void zolv_simulate_init(void)
+{
+  s_curr_trace = nullptr;
+  s_formula_fsm = nullptr;
+  s_layer = nullptr;
+}
 
 void zolv_simulate_quit(TamrixEnv_ptr env)
 {
-  (void)env;
   s_curr_trace = nullptr;
+  ZolvEnc_ptr enc = Zolv_get_zolv_encoding(env);
+  if (enc != nullptr) {
+    remove_layer(enc);
+  } else {
+    if (s_formula_fsm != nullptr) SexpFsm_destroy(s_formula_fsm);
+    s_formula_fsm = nullptr;
+    s_layer = nullptr;
+  }
 }
 
 void zolv_simulate_set_curr_sim_trace(Trace_ptr trace) { s_curr_trace = trace; }
@@ -292,11 +388,75 @@ int zolv_pick_state_from_constr(SexpFsm_ptr fsm, ZolvEnc_ptr enc, node_ptr const
   return index;
 }
 
-int zolv_simulate(SexpFsm_ptr fsm, ZolvEnc_ptr enc, node_ptr constraint, bool simple, int steps, int mode, bool all)
+namespace {
+
+// Step-wise simulation beside a formula's tableau. The tableau's variables
+// guess the future, so their values at a new state cannot be carried over
+// as the model's are: the frames are kept instead, each new state (and the
+// inputs to it) fixed once chosen, and the tableau unrolled over them.
+int simulate_with_tableau(SexpFsm_ptr fsm, ZolvEnc_ptr enc, node_ptr c, SexpFsm_ptr tableau, int steps, int mode,
+                          bool all)
 {
   TamrixEnv_ptr env = env_of(enc);
   ExprMgr_ptr em = exprs_of(env);
   Trace_ptr current = s_curr_trace;
+  ZolvEnc_reset_assertions(enc);
+  assert_expr(enc, ExprMgr_and(em, ZolvBmc_Model_GetInit0(enc, tableau),
+                               at(enc, state_of(current, Trace_last_iter(current)), 0)));
+  TraceHold path;  // frames 0 .. the last chosen one
+  path.traces.push_back(nullptr);
+  for (int step = 1; step <= steps; ++step) {
+    assert_expr(enc, ExprMgr_and(em, at(enc, c, step - 1),
+                                 ExprMgr_and(em, ZolvBmc_Model_GetUnrolling(enc, fsm, step - 1, step),
+                                             ZolvBmc_Model_GetUnrolling(enc, tableau, step - 1, step))));
+    if (!solve(enc)) {
+      StreamMgr_print_error(streams_of(env), "Simulation is UNSAT (deadlock found at step %d)\n", step);
+      break;
+    }
+    Trace_ptr next = nullptr;
+    if (mode == kInteractive) {
+      next = interactive_choice(fsm, enc, true, all, step);
+      if (next == nullptr) return 1;
+    } else {
+      if (opt_verbose_level_gt(opts_of(env), 0))
+        Logger_log(LOGGER(TamrixEnv_get_value(env, ENV_LOGGER)), "-- Simulated step %d of %d\n", step, steps);
+      next = model_trace(enc, fsm, TRACE_TYPE_UNSPECIFIED, "", step);
+    }
+    TraceIter last = Trace_last_iter(next);
+    node_ptr fixed = at(enc, state_of(next, last), step);
+    if (NodeList_get_length(Trace_get_i_vars(next)) > 0)
+      fixed = ExprMgr_and(em, fixed, at(enc, TraceUtils_fetch_as_sexp(next, last, TRACE_ITER_I_VARS), step - 1));
+    assert_expr(enc, fixed);
+    if (path.traces.back() != nullptr) Trace_destroy(path.traces.back());
+    path.traces.back() = next;
+    if (step == steps) StreamMgr_print_error(streams_of(env), "Simulation is SAT (can be extended)\n");
+  }
+  Trace_ptr &acc = path.traces.back();
+  if (acc != nullptr) {
+    Trace_set_type(acc, TRACE_TYPE_UNSPECIFIED);
+    Trace_concat(current, &acc);
+  }
+  if (steps == 0) StreamMgr_print_error(streams_of(env), "Simulation is SAT (can be extended)\n");
+  return 0;
+}
+
+}  // namespace
+
+int zolv_simulate(SexpFsm_ptr fsm, ZolvEnc_ptr enc, node_ptr constraint, bool simple, Prop_ptr prop, int steps,
+                  int mode, bool all)
+{
+  TamrixEnv_ptr env = env_of(enc);
+  ExprMgr_ptr em = exprs_of(env);
+  Trace_ptr current = s_curr_trace;
+  // With a formula its tableau runs beside the model at every step, or the
+  // formula would bind the first step only. A run with -e (no property) is
+  // not constrained by any formula.
+  if (prop != nullptr) {
+    if (!setup_formula(enc, prop, &s_step_layers)) return 1;
+    if (NodeList_get_length(SexpFsm_get_symbols_list(s_formula_fsm)) > 0)
+      return simulate_with_tableau(fsm, enc, step_constraint(enc, constraint, simple), s_formula_fsm, steps, mode,
+                                   all);
+  }
   ZolvEnc_reset_assertions(enc);
   assert_expr(enc, ExprMgr_and(em, at(enc, step_constraint(enc, constraint, simple), 0), one_step(enc, fsm)));
   ZolvEnc_push_backtrack_point(enc);
@@ -337,21 +497,33 @@ int zolv_simulate(SexpFsm_ptr fsm, ZolvEnc_ptr enc, node_ptr constraint, bool si
   return 0;
 }
 
-void zolv_simulate_look_ahead(SexpFsm_ptr fsm, ZolvEnc_ptr enc, node_ptr constraint, bool simple, int steps)
+int zolv_simulate_look_ahead(SexpFsm_ptr fsm, ZolvEnc_ptr enc, node_ptr constraint, bool simple, Prop_ptr prop,
+                             int steps)
 {
   TamrixEnv_ptr env = env_of(enc);
   ExprMgr_ptr em = exprs_of(env);
   Trace_ptr current = s_curr_trace;
+  // Without a property (-e) the previous formula's INVAR and TRANS still
+  // hold, from no particular tableau state.
+  node_ptr init = ExprMgr_true(em);
+  if (prop != nullptr) {
+    if (!setup_formula(enc, prop, &s_look_layers)) return 1;
+    init = ZolvBmc_Model_GetInit0(enc, s_formula_fsm);
+  }
+  SexpFsm_ptr tableau = s_formula_fsm;
   ZolvEnc_reset_assertions(enc);
-  node_ptr invar0 = ZolvBmc_Model_GetInvarAtTime(enc, fsm, 0);
-  assert_expr(enc, ExprMgr_and(em, at(enc, state_of(current, Trace_last_iter(current)), 0), invar0));
+  node_ptr v0 = ZolvBmc_Model_GetInvarAtTime(enc, fsm, 0);
+  if (tableau != nullptr) v0 = ExprMgr_and(em, v0, ZolvBmc_Model_GetInvarAtTime(enc, tableau, 0));
+  assert_expr(enc, ExprMgr_and(em, init, ExprMgr_and(em, at(enc, state_of(current, Trace_last_iter(current)), 0), v0)));
   node_ptr c = step_constraint(enc, constraint, simple);
   for (int step = 1; step <= steps; ++step) {
-    assert_expr(enc, ExprMgr_and(em, at(enc, c, step - 1), ZolvBmc_Model_GetUnrolling(enc, fsm, step - 1, step)));
+    node_ptr t = ZolvBmc_Model_GetUnrolling(enc, fsm, step - 1, step);
+    if (tableau != nullptr) t = ExprMgr_and(em, t, ZolvBmc_Model_GetUnrolling(enc, tableau, step - 1, step));
+    assert_expr(enc, ExprMgr_and(em, at(enc, c, step - 1), t));
     if (!solve(enc)) {
       // No model holds these steps: nothing is appended.
       StreamMgr_print_error(streams_of(env), "Simulation is UNSAT (deadlock found at step %d)\n", step);
-      return;
+      return 0;
     }
     if (opt_verbose_level_gt(opts_of(env), 0))
       StreamMgr_print_output(streams_of(env), "-- Simulated step %d of %d\n", step, steps);
@@ -361,6 +533,7 @@ void zolv_simulate_look_ahead(SexpFsm_ptr fsm, ZolvEnc_ptr enc, node_ptr constra
     Trace_concat(current, &path);
   }
   StreamMgr_print_error(streams_of(env), "Simulation is SAT (can be extended)\n");
+  return 0;
 }
 
 Olist_ptr zolv_simulate_check_feasible_constraints(SexpFsm_ptr fsm, ZolvEnc_ptr enc, Olist_ptr constraints,
@@ -431,14 +604,8 @@ int Zolvane_simulate_pick_state(TamrixEnv_ptr env, TraceMgr_ptr tm, const char *
 int Zolvane_simulate(TamrixEnv_ptr env, TraceMgr_ptr tm, const char *formula, const char *constraint, int mode,
                      int steps, bool extend, bool look_ahead, bool simple, bool all, bool print)
 {
-  (void)extend;
   ZolvEnc_ptr enc = Zolv_get_zolv_encoding(env);
   SymbTable_ptr st = st_of(enc);
-  if (formula != nullptr) {
-    // The tableau of the formula comes from the requirements add-on.
-    StreamMgr_print_error(streams_of(env), "Error: simulation with a formula is not available in this version.\n");
-    return 1;
-  }
   node_ptr c = nullptr;
   if (constraint != nullptr) {
     c = simple ? Compile_compile_simpwff_from_string(env, st, constraint)
@@ -449,10 +616,29 @@ int Zolvane_simulate(TamrixEnv_ptr env, TraceMgr_ptr tm, const char *formula, co
     }
     c = Compile_FlattenSexpExpandDefine(st, c, nullptr);
   }
+  node_ptr f = Compile_compile_spec_from_string(env, st, formula, Prop_Psl);
+  if (f == nullptr) return 1;
+  if (node_get_type(f) != TRUE) {
+    NodeMgr_ptr nm = (NodeMgr_ptr)TamrixEnv_get_value(env, ENV_NODE_MGR);
+    node_ptr context = nullptr;
+    if (node_get_type(f) == CONTEXT) {
+      context = CompileFlatten_concat_contexts(env, nullptr, car(f));
+      f = cdr(f);
+    }
+    f = NodeMgr_find_node(nm, CONTEXT, context, f);
+  }
+  Prop_ptr prop = extend ? nullptr : Prop_create_partial(env, f, Prop_Psl);
+  struct Release {
+    Prop_ptr p;
+    ~Release()
+    {
+      if (p != nullptr) Prop_destroy(p);
+    }
+  } release{prop};
   int result = 0;
   const bool ok = protect(env, [&] {
-    if (look_ahead) zolv_simulate_look_ahead(fsm_of(env), enc, c, simple, steps);
-    else result = zolv_simulate(fsm_of(env), enc, c, simple, steps, mode, all);
+    if (look_ahead) result = zolv_simulate_look_ahead(fsm_of(env), enc, c, simple, prop, steps);
+    else result = zolv_simulate(fsm_of(env), enc, c, simple, prop, steps, mode, all);
   });
   if (!ok || result != 0) return 1;
   if (print) {

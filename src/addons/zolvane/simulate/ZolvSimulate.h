@@ -1,7 +1,8 @@
 // Simulation of infinite-state models with the SMT solver: the starting
 // state, step-wise and look-ahead extension of the simulation trace, and the
 // feasibility of next-state constraints. The simulation state (the current
-// simulation trace) is process-wide.
+// simulation trace, the simulated formula's tableau and its layer) is
+// process-wide.
 #ifndef QORVY_ADDONS_ZOLVANE_SIMULATE_ZOLVSIMULATE_H
 #define QORVY_ADDONS_ZOLVANE_SIMULATE_ZOLVSIMULATE_H
 
@@ -9,6 +10,7 @@
 
 #include "addons/zolvane/enc/ZolvEnc.h"
 #include "core/fsm/sexp/SexpFsm.h"
+#include "core/prop/Prop.h"
 #include "core/trace/Trace.h"
 #include "core/trace/TraceMgr.h"
 #include "core/utils/Olist.h"
@@ -26,12 +28,16 @@ Trace_ptr zolv_simulate_get_curr_sim_trace(void);
 // no initial state meets the constraint; -2 when the input ended before a
 // choice (the message is printed).
 int zolv_pick_state_from_constr(SexpFsm_ptr fsm, ZolvEnc_ptr enc, node_ptr constraint, int mode, bool all);
+// A property (PSL, possibly TRUE) replaces the simulated formula and its
+// layer; null keeps them (-e). The formula holds from the next state on.
 // Step-wise extension by steps; 0, or 1 when an interactive choice got no
-// answer (the trace is then unchanged).
-int zolv_simulate(SexpFsm_ptr fsm, ZolvEnc_ptr enc, node_ptr constraint, bool simple, int steps, int mode,
-                  bool all);
-// One unrolling of steps; appends nothing at a deadlock.
-void zolv_simulate_look_ahead(SexpFsm_ptr fsm, ZolvEnc_ptr enc, node_ptr constraint, bool simple, int steps);
+// answer or the formula has no tableau here (the trace is then unchanged).
+int zolv_simulate(SexpFsm_ptr fsm, ZolvEnc_ptr enc, node_ptr constraint, bool simple, Prop_ptr prop, int steps,
+                  int mode, bool all);
+// One unrolling of steps; appends nothing at a deadlock; 1 when the formula
+// has no tableau here.
+int zolv_simulate_look_ahead(SexpFsm_ptr fsm, ZolvEnc_ptr enc, node_ptr constraint, bool simple, Prop_ptr prop,
+                             int steps);
 // A new list of 1 (feasible) and 0, one per next-state constraint, from the
 // state (null: the machine's INIT). The caller destroys the list.
 Olist_ptr zolv_simulate_check_feasible_constraints(SexpFsm_ptr fsm, ZolvEnc_ptr enc, Olist_ptr constraints,

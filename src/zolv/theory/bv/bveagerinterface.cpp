@@ -3,6 +3,7 @@
 #include "zolv/theory/bv/bveagerinterface.h"
 
 #include "zolv/dpll/dpllsolver.h"
+#include "zolv/rewriting/stdtermsimplifier.h"
 #include "zolv/terms/termmanager.h"
 #include "zolv/theory/bv/aigwordclausifier.h"
 #include "zolv/theory/bv/eagerbvmodelevaluator.h"
@@ -84,7 +85,16 @@ bool EagerBVSolverInterface::has_foreign_leaf(const Term* atom)
       stack.pop_back();
       continue;
     }
-    if (is_alien(t)) {
+    // The atom itself is handled (an equality over an application counts
+    // as alien by its sides).
+    if (t != atom && is_alien(t)) {
+      // A word of the equality solver is a leaf of fresh bits here; theory
+      // combination keeps its bits and its congruence class in step.
+      if (shared_with_euf(t)) {
+        d_foreign[t] = 0;
+        stack.pop_back();
+        continue;
+      }
       d_foreign[t] = 1;
       foreign = true;
       break;
@@ -111,6 +121,66 @@ bool EagerBVSolverInterface::has_foreign_leaf(const Term* atom)
   // The stack holds ancestors of the foreign term and siblings not yet
   // visited alike, so nothing on it is marked: it is looked at again when met.
   return foreign;
+}
+
+bool EagerBVSolverInterface::shared_with_euf(const Term* leaf)
+{
+  const Configuration::Theory* theory = d_config->parent;
+  if (!theory || !theory->euf.enabled) return false;
+  // The terms the equality solver takes atoms over: applications and array
+  // reads over words, numbers, sums and other applications. Boolean
+  // arguments and floating-point operations it declines, so such leaves
+  // stay refused (else it would decide their atoms alone).
+  auto takes = [this, theory](const Term* t) {
+    const Symbol* s = t->get_symbol();
+    if (s->get_output_type() == d_mgr->get_bool_type()) return false;
+    if (!d_mgr->is_interpreted(s) || d_mgr->is_number(s, nullptr)) return true;
+    const SymbolTag::tag tag = d_mgr->get_tag(s);
+    if (tag >= SymbolTag::BV_CONCAT && tag <= SymbolTag::BV_SEXT) return true;
+    if (tag == SymbolTag::ARRAY_READ || tag == SymbolTag::ARRAY_WRITE || tag == SymbolTag::ARRAY_CONST)
+      return theory->arr.enabled;
+    if (tag == SymbolTag::PLUS || tag == SymbolTag::TIMES) return theory->la.enabled;
+    return false;
+  };
+  // Array reads as leaves come with the array solver's models.
+  if (!d_mgr->is_uninterpreted_function(leaf->get_symbol())) return false;
+  std::vector<const Term*> stack{leaf};
+  bool ok = true;
+  while (!stack.empty() && ok) {
+    const Term* t = stack.back();
+    auto known = d_shared.find(t);
+    if (known != d_shared.end()) {
+      stack.pop_back();
+      ok = known->second != 0;
+      continue;
+    }
+    // As in the atoms, an if-then-else is a leaf: its branches are atoms.
+    if (d_mgr->is_term_ite(t->get_symbol(), nullptr)) {
+      d_shared[t] = 1;
+      stack.pop_back();
+      continue;
+    }
+    if (!takes(t)) {
+      d_shared[t] = 0;
+      ok = false;
+      break;
+    }
+    bool pending = false;
+    for (std::uint64_t i = 0; i < t->get_arity() && ok; ++i) {
+      auto c = d_shared.find(t->get_child(i));
+      if (c == d_shared.end()) {
+        stack.push_back(t->get_child(i));
+        pending = true;
+      } else if (!c->second) {
+        d_shared[t] = 0;
+        ok = false;
+      }
+    }
+    if (!ok || pending) continue;
+    d_shared[t] = 1;
+    stack.pop_back();
+  }
+  return ok;
 }
 
 void EagerBVSolverInterface::new_mark(const Term* t)
@@ -340,6 +410,23 @@ void EagerBVSolverInterface::build_abstract_model()
 
 const Term* EagerBVSolverInterface::do_get_model_value(const Term* t, bool evaluate, bool use_model)
 {
+  // The AIG clausifiers keep no bits for operator terms, whose values are
+  // then folded from their parts by the manager's simplifier; a manager
+  // without one (borrowed from the caller) gets ours for the evaluation, or
+  // x - 1 + 1 and x would have different values to theory combination.
+  struct Folder {
+    TermManager* tm;
+    bool installed;
+    ~Folder()
+    {
+      if (installed) tm->set_simplifier(nullptr);
+    }
+  } folder{d_mgr, false};
+  if (evaluate && !d_mgr->get_simplifier()) {
+    if (!d_folder) d_folder = std::make_unique<StdTermSimplifier>(d_mgr);
+    d_mgr->set_simplifier(d_folder.get());
+    folder.installed = true;
+  }
   EagerBVModelEvaluator ev(d_mgr, d_clausifier, &d_sink);
   return ev(t, evaluate, use_model);
 }
@@ -347,8 +434,9 @@ const Term* EagerBVSolverInterface::do_get_model_value(const Term* t, bool evalu
 bool EagerBVSolverInterface::equal_in_model(const Term* a, const Term* b)
 {
   const Term* va = do_get_model_value(a, true, false);
-  if (!va) return false;
-  return va == do_get_model_value(b, true, false);
+  const Term* vb = va ? do_get_model_value(b, true, false) : nullptr;
+  if (d_logger->verbosity() >= 4) bvlog(4) << "values in the model: " << a << " = " << va << ", " << b << " = " << vb << endlog;
+  return va && va == vb;
 }
 
 int EagerBVSolverInterface::get_model_value_hint(const Term* t)

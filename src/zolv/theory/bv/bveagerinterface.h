@@ -9,6 +9,7 @@
 #pragma once
 
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "zolv/theory/bv/eagerclausesink.h"
@@ -22,6 +23,7 @@
 namespace zolv {
 
 class DpllSolver;
+class StdTermSimplifier;
 
 namespace bv {
 namespace eager {
@@ -76,9 +78,10 @@ class EagerBVSolverInterface : public TheorySolver, public FpBvCombListener {
 
  private:
   Logger& bvlog(int level);
-  // Atoms over uninterpreted functions or arrays need the congruence of the
-  // equality solver, which does not share bit-vector terms yet.
+  // Atoms with a leaf of another theory that the equality solver does not
+  // share are refused.
   bool has_foreign_leaf(const Term* atom);
+  bool shared_with_euf(const Term* leaf);
   void forget_conflict();
   void new_mark(const Term* t);
 
@@ -98,6 +101,8 @@ class EagerBVSolverInterface : public TheorySolver, public FpBvCombListener {
   const Term* d_last_told = nullptr;
   FpBvCombination* d_combination = nullptr;
   hsh::HashMap<const Term*, char> d_foreign;
+  hsh::HashMap<const Term*, char> d_shared;
+  std::unique_ptr<StdTermSimplifier> d_folder;
   // Per open backtrack point, the first term the clausifier cached inside
   // it (null while none): popping the point retracts from there, so that no
   // cached word keeps bits of popped variables.

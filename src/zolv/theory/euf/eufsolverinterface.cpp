@@ -135,6 +135,11 @@ bool EufSolverInterface::arithmetic_shared() const
   return d_config->parent && d_config->parent->la.enabled;
 }
 
+bool EufSolverInterface::words_shared() const
+{
+  return d_finite_sorts && d_config->parent && d_config->parent->bv.enabled && d_config->parent->bv.eager;
+}
+
 bool EufSolverInterface::in_fragment(const Term* atom)
 {
   // Iterative, memoised per term: atoms share their subterms.
@@ -166,6 +171,14 @@ bool EufSolverInterface::in_fragment(const Term* atom)
     // combination (an equality a = 1 - b must merge f(a) with f(1 - b)).
     SymbolTag::tag tag = d_mgr->get_tag(s);
     if ((tag == SymbolTag::PLUS || tag == SymbolTag::TIMES) && arithmetic_shared()) {
+      d_fragment[t] = 1;
+      stack.pop_back();
+      continue;
+    }
+    // Word operators likewise are the eager bit-vector solver's, which
+    // bit-blasts the atoms over applications too: f(x + 1) meets f(y)
+    // through the interface equality of x + 1 and y.
+    if (tag >= SymbolTag::BV_CONCAT && tag <= SymbolTag::BV_SEXT && words_shared()) {
       d_fragment[t] = 1;
       stack.pop_back();
       continue;

@@ -91,6 +91,7 @@ class EufSolverInterface : public EufSolverBase {
   void to_literals(std::vector<TheoryLit>& out);
   void drop_last_proof();
   bool arithmetic_shared() const;
+  bool words_shared() const;
   bool in_fragment(const Term* atom);
   bool is_array_symbol(const Symbol* s) const;
   bool enabled_dyn_ack() const { return d_config->dyn_ack != 0; }

@@ -1,4 +1,5 @@
-// Trace file names of the safety commands.
+// Trace file names of the safety commands and the region engine's options
+// of the parametric ones.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,6 +24,29 @@ TEST(SaFrame, TraceFileNames)
   // Names are not cut: a long prefix reaches the file system as given.
   const std::string longp(2000, 'p');
   EXPECT_EQ(generate_file_name(longp, 0, 1).size(), 2000u + 15u);
+}
+
+TEST(SaFrame, ParametricRunsPassTheFailureLimitAndPickTheEngine)
+{
+  struct Row {
+    bool ltl, smt;
+    int limit;
+    int method, bound;
+  } rows[] = {
+      {false, false, 2, 0, 2},  // -N 2: the limit reaches the engine
+      {false, false, 0, 0, 0},  // no -N
+      {false, false, -1, 0, 0},
+      {false, true, 0, 1, 0},   // -i or infinite-precision variables
+      {true, false, 3, 3, 3},   // klive keeps the event LTL
+      {true, true, 0, 3, 0},
+  };
+  for (const Row &r : rows) {
+    int32_t bound = -7;
+    const ParamMethod m = sa_param_method(r.ltl, r.smt, r.limit, &bound);
+    EXPECT_EQ(m.method, r.method) << r.ltl << r.smt << r.limit;
+    EXPECT_EQ(bound, r.bound) << r.ltl << r.smt << r.limit;
+    EXPECT_TRUE(m.as_given && m.monotonic && m.extra_flag);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <dirent.h>
+#include <functional>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -20,10 +21,12 @@
 #include <vector>
 
 #include "support/shared_data.h"
+#include "unit/zolv/dpll/proof_check.h"
 #include "unit/zolv/terms/peer_run.h"
 #include "zolv/api/zolvane.h"
 #include "zolv/api/zolvane_internal.h"
 #include "zolv/env/environment.h"
+#include "zolv/itp/ielocalproofbuilder.h"
 #include "zolv/terms/termmanager.h"
 #include "zolv/theory/proofmanager.h"
 
@@ -242,6 +245,9 @@ bool refutes(zolv::TermManager& m, zolv::ExternalProof* root, bool integers)
   return false;
 }
 
+// Called on each environment after its unsatisfiable check, when set.
+std::function<void(zolv::Environment&)> after_check;
+
 void run_file(const std::string& path, bool integers, int index, bool sweep)
 {
   std::string text = read_file(path);
@@ -298,6 +304,7 @@ void run_file(const std::string& path, bool integers, int index, bool sweep)
           fresh.assert_formula(parts[i]);
         }
         ASSERT_EQ(fresh.check(), 0) << path;
+        if (after_check) after_check(fresh);
         for (int mask = 1; mask + 1 < (1 << groups); ++mask) {
           std::vector<int> a_groups;
           std::vector<const Term*> a, b;
@@ -400,3 +407,88 @@ TEST(ApiLaInterpolation, IntegerSeedFiles) { run_set("QF_LIA", true); }
 TEST(ApiEufInterpolation, ArraySeedFiles) { run_set("QF_AX", false, false); }
 
 }  // namespace
+// A QF_AUFLIA file whose proof has a premise that two resolutions on mixed
+// atoms are pushed through: the ie-local rewriting raised it twice and
+// failed ("set_raised on an already-raised proof"); the array lemmas may
+// still be refused.
+TEST(ApiEufInterpolation, ArraySeedWithASharedRaisedPremise)
+{
+  std::string path = qorvy_test::shared_data_dir() + "/smtlib-seeds/QF_AUFLIA/unsat/swap_t1_pp_sf_ai_00006_009.cvc.smt2";
+  if (!std::ifstream(path)) GTEST_SKIP() << "no " << path;
+  array_refusals_allowed = true;
+  array_refusals = interpolants_checked = 0;
+  // The rewritten proof replays, in the independent checker, to the empty
+  // clause from leaves of the engine's proof.
+  bool rewritten = false;
+  after_check = [&rewritten](zolv::Environment& env) {
+    using Proof = zolv::proof::Proof;
+    using Chain = zolv::dpll::proof::BooleanResolutionChain;
+    auto* root = dynamic_cast<Chain*>(env.get_dpll_solver()->get_unsat_proof());
+    ASSERT_TRUE(root);
+    dpll_test::ProofCheck check;
+    std::set<std::vector<zolv::dpll::Lit>> lemmas;
+    std::set<const Proof*> seen;
+    std::vector<const Proof*> stack{root};
+    while (!stack.empty()) {
+      const Proof* p = stack.back();
+      stack.pop_back();
+      if (!seen.insert(p).second) continue;
+      const zolv::dpll::Clause* c = nullptr;
+      auto* lemma = dynamic_cast<const zolv::dpll::proof::TheoryLemma*>(p);
+      if (auto* ch = dynamic_cast<const Chain*>(p)) {
+        stack.push_back(ch->get_first());
+        for (const auto& st : ch->get_steps()) stack.push_back(st.second);
+      } else if (auto* h = dynamic_cast<const zolv::dpll::proof::ClauseHyp*>(p)) {
+        c = h->get_clause();
+      } else if (lemma) {
+        c = lemma->get_clause();
+      }
+      if (!c) continue;
+      std::vector<zolv::dpll::Lit> lits;
+      for (std::uint32_t i = 0; i < c->size(); ++i) lits.push_back((*c)[i]);
+      std::sort(lits.begin(), lits.end());
+      lits.erase(std::unique(lits.begin(), lits.end()), lits.end());
+      if (lemma)
+        lemmas.insert(lits);
+      else
+        check.add_input(lits);
+    }
+    check.lemma_ok = [&](const std::vector<zolv::dpll::Lit>& c) { return lemmas.count(c) > 0; };
+    zolv::itp::IeLocalProofBuilder builder(env.get_classifier());
+    Proof* r = builder.make_ie_local(root);
+    rewritten = r != root;
+    std::vector<zolv::dpll::Lit> out;
+    EXPECT_TRUE(check.derive(r, out)) << check.error;
+    EXPECT_TRUE(out.empty());
+    // Its shape: a resolution on a mixed atom is a one-step chain whose
+    // premises are leaves or again resolutions on mixed atoms.
+    auto mixed_res = [&builder](const Proof* p) {
+      auto* c = dynamic_cast<const Chain*>(p);
+      return c && c->get_steps().size() == 1 && builder.must_raise(c->get_steps()[0].first);
+    };
+    seen.clear();
+    stack.assign(1, r);
+    int mixed = 0;
+    while (!stack.empty()) {
+      const Proof* p = stack.back();
+      stack.pop_back();
+      auto* ch = dynamic_cast<const Chain*>(p);
+      if (!ch || !seen.insert(p).second) continue;
+      stack.push_back(ch->get_first());
+      for (const auto& st : ch->get_steps()) {
+        stack.push_back(st.second);
+        if (!builder.must_raise(st.first)) continue;
+        ++mixed;
+        EXPECT_EQ(ch->get_steps().size(), 1u) << "a mixed pivot in a longer chain";
+        for (const Proof* q : {ch->get_first(), st.second})
+          EXPECT_TRUE(!dynamic_cast<const Chain*>(q) || mixed_res(q)) << "a plain resolution above a mixed one";
+      }
+    }
+    EXPECT_GT(mixed, 0);
+    zolv::dpll::proof::release(r);
+  };
+  run_file(path, false, 1, false);  // layout 0, mode 1
+  after_check = nullptr;
+  EXPECT_TRUE(rewritten);
+  EXPECT_EQ(array_refusals + interpolants_checked, 2);
+}

@@ -421,10 +421,10 @@ TEST(BvEnvironment, RefusalsAreErrorsOfTheCheck)
   }
 }
 
-// A term without a circuit (an uninterpreted function over bit-vectors is
-// refused for want of congruence; a conversion the clausifiers lack is
-// refused by the clausifier) ends the check with an error, after which the
-// environment decides the next problem.
+// A term without a circuit (a conversion the clausifiers lack without the
+// floating-point side) ends the check with an error, after which the
+// environment decides the next problem; an application into a word sort is
+// combined with the equality solver instead.
 TEST(BvEnvironment, UnsupportedTermsLeaveTheEnvironmentUsable)
 {
   for (int mode = 0; mode < 3; ++mode) {
@@ -549,6 +549,404 @@ TEST(BvEnvironment, DeepTermsNeedNoRecursion)
     EXPECT_EQ(bv->get_model_value(x), tm.make_bv_number(1, 1)) << "mode " << mode;
     EXPECT_EQ(bv->get_model_value(t), tm.make_bv_number(1, 1)) << "mode " << mode;
   }
+}
+
+
+// ---------------------------------------------------------------------------
+// Uninterpreted functions over words, with integer atoms beside them.
+
+// Functions over small words (so that congruence and the number of values
+// of a sort both matter), a function between widths, one into the
+// integers, and integer atoms over their own constants.
+class UfBvGen {
+ public:
+  UfBvGen(TermManager& m, std::uint64_t seed) : tm(m), rng(seed)
+  {
+    const zolv::DataType* in = tm.get_int_type();
+    for (unsigned long w : widths) {
+      const zolv::DataType* t = tm.get_bv_type(w);
+      for (int i = 0; i < 3; ++i)
+        vars[w].push_back(tm.make_constant(tm.make_symbol("x" + std::to_string(w) + "_" + std::to_string(i), t)));
+      unary[w] = tm.make_symbol("f" + std::to_string(w), tm.get_function_type({t}, t));
+      binary[w] = tm.make_symbol("g" + std::to_string(w), tm.get_function_type({t, t}, t));
+    }
+    narrow = tm.make_symbol("n", tm.get_function_type({tm.get_bv_type(8)}, tm.get_bv_type(2)));
+    to_int = tm.make_symbol("m", tm.get_function_type({tm.get_bv_type(2)}, in));
+    int_fun = tm.make_symbol("u", tm.get_function_type({in}, in));
+    for (int i = 0; i < 3; ++i) ints.push_back(tm.make_constant(tm.make_symbol("i" + std::to_string(i), in)));
+  }
+
+  const std::vector<unsigned long> widths{1, 2, 4, 8};
+
+  unsigned long width() { return widths[below(widths.size())]; }
+  const Term* var(unsigned long w) { return vars[w][below(3)]; }
+  const Term* app(const zolv::Symbol* f, std::vector<const Term*> args) { return tm.make_term(f, args); }
+
+  const Term* bv(unsigned long w, int d)
+  {
+    if (d <= 0 || below(4) == 0) return below(4) ? var(w) : tm.make_bv_number(static_cast<int>(below(1u << w)), w);
+    switch (below(9)) {
+      case 0:
+      case 1: return app(unary[w], {bv(w, d - 1)});
+      case 2: return app(binary[w], {bv(w, d - 1), bv(w, d - 1)});
+      case 3: return tm.make_bv_add(bv(w, d - 1), bv(w, d - 1));
+      case 4: return tm.make_bv_not(bv(w, d - 1));
+      case 5: return tm.make_bv_mul(bv(w, d - 1), bv(w, d - 1));
+      case 6: return w == 2 ? app(narrow, {bv(8, d - 1)}) : tm.make_bv_sub(bv(w, d - 1), bv(w, d - 1));
+      case 7:
+        if (w >= 2) return tm.make_bv_concat(bv(w / 2, d - 1), bv(w - w / 2, d - 1));
+        return tm.make_bv_extract(0, 0, bv(2, d - 1));
+      default: return tm.make_term_ite(atom(d - 1), bv(w, d - 1), bv(w, d - 1));
+    }
+  }
+
+  const Term* integer(int d)
+  {
+    if (d <= 0 || below(3) == 0) return below(4) ? ints[below(3)] : tm.make_number(static_cast<int>(below(5)) - 2);
+    switch (below(4)) {
+      case 0: return tm.make_plus(integer(d - 1), integer(d - 1));
+      case 1: return tm.make_times(tm.make_number(static_cast<int>(below(3)) + 1), integer(d - 1));
+      case 2: return app(int_fun, {integer(d - 1)});
+      default: return app(to_int, {bv(2, d - 1)});
+    }
+  }
+
+  const Term* atom(int d)
+  {
+    unsigned long w = width();
+    switch (below(8)) {
+      case 0:
+      case 1:
+      case 2: return tm.make_equal(bv(w, d), bv(w, d));
+      case 3: return tm.make_bv_ult(bv(w, d), bv(w, d));
+      case 4: return tm.make_bv_sle(bv(w, d), bv(w, d));
+      case 5: return tm.make_leq(integer(d), integer(d));
+      case 6: return tm.make_equal(integer(d), integer(d));
+      default: {
+        // Several applications pairwise distinct: more than the sort has
+        // values is unsatisfiable by counting alone.
+        unsigned long v = below(2) ? 1 : 2;
+        std::vector<const Term*> apps;
+        for (std::size_t k = 0, n = 2 + below(4); k < n; ++k) apps.push_back(app(unary[v], {bv(v, d)}));
+        const Term* all = nullptr;
+        for (std::size_t a = 0; a < apps.size(); ++a)
+          for (std::size_t b = a + 1; b < apps.size(); ++b) {
+            const Term* ne = tm.make_not(tm.make_equal(apps[a], apps[b]));
+            all = all ? tm.make_and(all, ne) : ne;
+          }
+        return all;
+      }
+    }
+  }
+
+  const Term* formula(int d)
+  {
+    if (d <= 0 || below(3) == 0) return atom(2);
+    switch (below(4)) {
+      case 0: return tm.make_or(formula(d - 1), formula(d - 1));
+      case 1: return tm.make_not(formula(d - 1));
+      default: return tm.make_and(formula(d - 1), formula(d - 1));
+    }
+  }
+
+  std::size_t below(std::size_t n) { return static_cast<std::size_t>(rng() % n); }
+
+  TermManager& tm;
+  std::mt19937_64 rng;
+  std::map<unsigned long, std::vector<const Term*>> vars;
+  std::map<unsigned long, const zolv::Symbol*> unary, binary;
+  const zolv::Symbol *narrow, *to_int, *int_fun;
+  std::vector<const Term*> ints;
+};
+
+bool uninterpreted_app(TermManager& tm, const Term* t)
+{
+  return t->get_arity() > 0 && !tm.is_interpreted(t->get_symbol());
+}
+
+// The constants and applications of f, inner ones first.
+std::vector<const Term*> valued_terms(TermManager& tm, const Term* f)
+{
+  std::vector<const Term*> out;
+  std::set<const Term*> done;
+  std::vector<std::pair<const Term*, bool>> stack{{f, false}};
+  while (!stack.empty()) {
+    auto [t, expanded] = stack.back();
+    stack.pop_back();
+    if (done.count(t)) continue;
+    if (!expanded) {
+      stack.push_back({t, true});
+      for (std::uint64_t i = 0; i < t->get_arity(); ++i) stack.push_back({t->get_child(i), false});
+      continue;
+    }
+    done.insert(t);
+    const zolv::SymbolTag::tag tag = tm.get_tag(t->get_symbol());
+    if (uninterpreted_app(tm, t) || (t->get_arity() == 0 && tm.is_constant(t->get_symbol()) &&
+                                     !tm.is_number(t->get_symbol(), nullptr) && tag != zolv::SymbolTag::TRUE &&
+                                     tag != zolv::SymbolTag::FALSE))
+      out.push_back(t);
+  }
+  return out;
+}
+
+// f evaluated bottom-up over the model: constants and applications take
+// their model values, every application's arguments are folded to values
+// first, and two applications of one function on the same values must have
+// the same value. Null when the model breaks congruence.
+const Term* evaluate(TermManager& tm, const Term* f, const std::map<const Term*, const Term*>& model)
+{
+  std::map<const Term*, const Term*> value, table;
+  for (const Term* t : valued_terms(tm, f)) {
+    if (!uninterpreted_app(tm, t)) {
+      value[t] = model.at(t);
+      continue;
+    }
+    std::vector<const Term*> vals;
+    for (std::uint64_t i = 0; i < t->get_arity(); ++i) vals.push_back(folded(tm, t->get_child(i), value));
+    const Term* key = tm.make_term(t->get_symbol(), vals);
+    auto [it, fresh] = table.emplace(key, model.at(t));
+    if (!fresh && it->second != model.at(t)) return nullptr;
+    value[t] = model.at(t);
+  }
+  return folded(tm, f, value);
+}
+
+zolv::Configuration ufbv_config(int mode)
+{
+  zolv::Configuration c = config_for(mode);
+  c.preprocessor.simplification = 0;
+  return c;
+}
+
+std::string ufbv_smt2(TermManager& tm, const Term* f)
+{
+  std::ostringstream out;
+  zolv::SmtLib2TermPrinterNoDefines(&tm, nullptr, "ALL", "").print_formula(out, f);
+  return out.str();
+}
+
+Outcome decide_ufbv(TermManager& tm, const Term* f, int mode)
+{
+  zolv::Configuration cfg = ufbv_config(mode);
+  zolv::Environment env(&cfg, &tm);
+  env.assert_formula(f);
+  Outcome o;
+  try {
+    o.verdict = env.check();
+    if (o.verdict == 1)
+      for (const Term* t : valued_terms(tm, f)) o.model[t] = env.get_model_value(t);
+  } catch (const zolv::Exception& e) {
+    ADD_FAILURE() << e.what() << ", mode " << mode << "\n" << ufbv_smt2(tm, f);
+    o.verdict = -1;
+  }
+  return o;
+}
+
+// Cases whose answer needs both directions of the combination: word
+// equalities the bit-vector solver finds must reach the congruence, and
+// congruent applications must get equal bits.
+TEST(BvEnvironment, UninterpretedFunctionsOverWordsCombine)
+{
+  TermManager tm;
+  const zolv::DataType* b2 = tm.get_bv_type(2);
+  const zolv::DataType* b8 = tm.get_bv_type(8);
+  const zolv::DataType* in = tm.get_int_type();
+  auto c = [&](const char* n, const zolv::DataType* t) { return tm.make_constant(tm.make_symbol(n, t)); };
+  auto fn = [&](const char* n, std::vector<const zolv::DataType*> a, const zolv::DataType* r) {
+    return tm.make_symbol(n, tm.get_function_type(a, r));
+  };
+  const Term *x = c("x", b8), *y = c("y", b8), *z = c("z", b8), *i = c("i", in);
+  const Term *a = c("a", b2), *b = c("b", b2);
+  const zolv::Symbol* f = fn("f", {b8}, b8);
+  const zolv::Symbol* g = fn("g", {b8, b8}, b8);
+  const zolv::Symbol* p = fn("p", {b2}, b2);
+  const zolv::Symbol* m = fn("m", {b2}, in);
+  auto F = [&](const Term* t) { return tm.make_term(f, {t}); };
+  auto P = [&](const Term* t) { return tm.make_term(p, {t}); };
+  auto n8 = [&](int v) { return tm.make_bv_number(v, 8); };
+  auto n2 = [&](int v) { return tm.make_bv_number(v, 2); };
+  auto all = [&](std::vector<const Term*> fs) {
+    const Term* r = fs[0];
+    for (std::size_t k = 1; k < fs.size(); ++k) r = tm.make_and(r, fs[k]);
+    return r;
+  };
+  auto distinct = [&](std::vector<const Term*> ts) {
+    std::vector<const Term*> ne;
+    for (std::size_t k = 0; k < ts.size(); ++k)
+      for (std::size_t l = k + 1; l < ts.size(); ++l) ne.push_back(tm.make_not(tm.make_equal(ts[k], ts[l])));
+    return all(ne);
+  };
+  std::vector<const Term*> five;
+  for (int k = 0; k < 5; ++k) five.push_back(P(c(("v" + std::to_string(k)).c_str(), b2)));
+  struct Case {
+    const char* what;
+    const Term* f;
+    int verdict;
+  };
+  const Case cases[] = {
+      {"words equal by arithmetic, applications apart",
+       all({tm.make_equal(x, tm.make_bv_add(y, n8(1))), tm.make_equal(z, tm.make_bv_sub(x, n8(1))),
+            tm.make_not(tm.make_equal(F(y), F(z)))}),
+       0},
+      {"congruent applications get equal bits",
+       all({tm.make_equal(F(x), tm.make_bv_add(F(y), n8(1))), tm.make_equal(x, y)}), 0},
+      {"order atoms over congruent applications",
+       all({tm.make_bv_ult(F(x), n8(3)), tm.make_bv_ult(n8(5), F(y)), tm.make_equal(x, tm.make_bv_and(y, y))}), 0},
+      {"an application under an operator argument",
+       all({tm.make_equal(F(tm.make_bv_add(x, y)), n8(7)), tm.make_equal(F(tm.make_bv_add(y, x)), n8(9))}), 0},
+      {"applications apart when the arguments may differ",
+       all({tm.make_bv_ult(F(x), n8(3)), tm.make_bv_ult(n8(5), F(y)), tm.make_bv_ule(x, y)}), 1},
+      {"a commutative-looking binary function",
+       all({tm.make_equal(tm.make_term(g, {x, y}), tm.make_bv_not(tm.make_term(g, {y, x}))),
+            tm.make_not(tm.make_equal(x, y))}),
+       1},
+      {"five pairwise distinct values of a 2-bit function", distinct(five), 0},
+      {"four pairwise distinct values of a 2-bit function",
+       distinct(std::vector<const Term*>(five.begin(), five.begin() + 4)), 1},
+      {"an involution without a fixed point",
+       all({tm.make_equal(P(P(a)), a), tm.make_not(tm.make_equal(P(a), a)), tm.make_equal(P(b), b)}), 1},
+      {"into the integers through equal words",
+       all({tm.make_equal(tm.make_term(m, {a}), i), tm.make_equal(tm.make_term(m, {b}), tm.make_plus(i, tm.make_number(1))),
+            tm.make_equal(a, tm.make_bv_neg(tm.make_bv_neg(b)))}),
+       0},
+      {"integer atoms beside word atoms",
+       all({tm.make_leq(tm.make_plus(i, tm.make_number(1)), tm.make_number(0)), tm.make_bv_ult(a, n2(1)),
+            tm.make_not(tm.make_leq(i, tm.make_number(-1)))}),
+       0},
+  };
+  // An application over a floating-point conversion is the equality
+  // solver's to decline: the atom is refused, not decided with free bits.
+  const Term* q = tm.make_fp_to_bv(8, tm.make_fprounding_zero(), c("q", tm.get_fp_type(8, 23)));
+  for (int mode = 0; mode < 3; ++mode) {
+    zolv::Configuration cfg = ufbv_config(mode);
+    zolv::Environment env(&cfg, &tm);
+    env.push_backtrack_point();
+    env.assert_formula(tm.make_bv_ult(F(q), n8(3)));
+    std::string error;
+    try {
+      env.check();
+    } catch (const zolv::Exception& e) {
+      error = e.what();
+    }
+    EXPECT_NE(error.find("no theory solver for atom"), std::string::npos) << "mode " << mode << ": " << error;
+    env.pop_backtrack_point();
+    env.assert_formula(cases[0].f);
+    EXPECT_EQ(env.check(), 0) << "mode " << mode;
+  }
+  for (int mode = 0; mode < 3; ++mode)
+    for (const Case& k : cases) {
+      Outcome o = decide_ufbv(tm, k.f, mode);
+      EXPECT_EQ(o.verdict, k.verdict) << k.what << ", mode " << mode << "\n" << ufbv_smt2(tm, k.f);
+      if (o.verdict == 1) {
+        EXPECT_EQ(evaluate(tm, k.f, o.model), tm.make_true()) << k.what << ", mode " << mode << ": model refuted";
+      }
+    }
+}
+
+// Random formulas over functions on words and integer atoms, in the three
+// bit-blast modes: verdicts agree with each other and with z3; every model
+// satisfies the formula by our evaluation (congruence of the applications'
+// values included) and according to z3, given as equations for the
+// constants and applications.
+TEST(BvEnvironment, RandomUninterpretedWordFormulasAgreeWithZ3)
+{
+  std::string z3 = zolv_test::find_program("z3");
+  TermManager tm;
+  UfBvGen gen(tm, 8206);
+  const int formulas = std::getenv("QORVY_SWEEPS") ? 120 : 30;
+  std::vector<std::string> texts, ours;
+  std::string verdicts = "(set-option :print-success false)\n", models = verdicts;
+  std::vector<int> model_count;
+  int sat = 0, unsat = 0;
+  for (int k = 0; k < formulas; ++k) {
+    const Term* f = tm.make_and(gen.formula(3), gen.formula(2));
+    const std::string text = ufbv_smt2(tm, f);
+    int n = 0;
+    Outcome o[3];
+    for (int mode = 0; mode < 3; ++mode) {
+      o[mode] = decide_ufbv(tm, f, mode);
+      ASSERT_NE(o[mode].verdict, -1) << "mode " << mode << "\n" << text;
+      EXPECT_EQ(o[mode].verdict, o[0].verdict) << "mode " << mode << "\n" << text;
+      if (o[mode].verdict != 1) continue;
+      EXPECT_EQ(evaluate(tm, f, o[mode].model), tm.make_true()) << "mode " << mode << " model refuted\n" << text;
+      models += "(push 1)\n" + without_header(ufbv_smt2(tm, with_model(tm, f, o[mode].model))) + "(check-sat)\n(pop 1)\n";
+      ++n;
+    }
+    texts.push_back(text);
+    ours.push_back(o[0].verdict == 1 ? "sat" : "unsat");
+    model_count.push_back(n);
+    verdicts += "(push 1)\n" + without_header(text) + "(check-sat)\n(pop 1)\n";
+    (o[0].verdict == 1 ? sat : unsat)++;
+  }
+  EXPECT_GT(sat, formulas / 10);
+  EXPECT_GT(unsat, formulas / 10);
+  if (z3.empty()) return;
+  std::vector<std::string> lines = zolv_test::run_script(z3, {"-smt2"}, verdicts);
+  ASSERT_EQ(lines.size(), texts.size());
+  for (std::size_t k = 0; k < texts.size(); ++k) EXPECT_EQ(lines[k], ours[k]) << texts[k];
+  std::vector<std::string> checked = zolv_test::run_script(z3, {"-smt2"}, models);
+  std::size_t at = 0;
+  for (std::size_t k = 0; k < texts.size(); ++k)
+    for (int i = 0; i < model_count[k]; ++i) {
+      ASSERT_LT(at, checked.size());
+      EXPECT_EQ(checked[at++], "sat") << "z3 refutes a model\n" << texts[k];
+    }
+}
+
+
+// Push, assert, check and pop over functions on words: each check answers
+// as a fresh environment given the assertions in force (interface terms and
+// their equalities retracted with the points).
+TEST(BvEnvironment, IncrementalUninterpretedWordsAgreeWithFreshEnvironments)
+{
+  int all_checks = 0, all_sat = 0;
+  for (int mode = 0; mode < 3; ++mode) {
+    TermManager tm;
+    UfBvGen gen(tm, 900 + static_cast<std::uint64_t>(mode));
+    zolv::Configuration cfg = ufbv_config(mode);
+    zolv::Environment env(&cfg, &tm);
+    std::vector<std::vector<const Term*>> frames(1);
+    std::mt19937 rng(31 + static_cast<unsigned>(mode));
+    int checks = 0, sat = 0;
+    for (int step = 0; step < 40; ++step) {
+      switch (rng() % 5) {
+        case 0:
+          env.push_backtrack_point();
+          frames.emplace_back();
+          break;
+        case 1:
+          if (frames.size() > 1) {
+            env.pop_backtrack_point();
+            frames.pop_back();
+          }
+          break;
+        case 2: {
+          std::vector<const Term*> all;
+          for (auto& fr : frames) all.insert(all.end(), fr.begin(), fr.end());
+          if (all.empty()) break;
+          const Term* conj = all[0];
+          for (std::size_t k = 1; k < all.size(); ++k) conj = tm.make_and(conj, all[k]);
+          const int r = env.check();
+          ++checks;
+          sat += r == 1;
+          ASSERT_EQ(r, decide_ufbv(tm, conj, mode).verdict) << "mode " << mode << " step " << step << "\n"
+                                                            << ufbv_smt2(tm, conj);
+          break;
+        }
+        default: {
+          const Term* f = gen.formula(2);
+          env.assert_formula(f);
+          frames.back().push_back(f);
+        }
+      }
+    }
+    EXPECT_GT(checks, 2) << "mode " << mode;
+    all_checks += checks;
+    all_sat += sat;
+  }
+  // Both answers met.
+  EXPECT_GT(all_sat, 0);
+  EXPECT_LT(all_sat, all_checks);
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include "support/shared_data.h"
 #include "unit/rimsat/cnf_support.h"
 #include "zolv/dpll/externaldpll.h"
+#include "zolv/itp/classifier.h"
+#include "zolv/itp/classifierdpllclausesink.h"
 #include "zolv/theory/polaritychecker.h"
 
 namespace {
@@ -265,6 +267,84 @@ TEST(CnfPhases, ByPolarityWithInitialPhaseTwo)
     }
     EXPECT_TRUE(e->is_problem_var(e->proxy_for_term(v[0])));
   }
+}
+
+// The classifying sink in front of the DPLL sink: what it records in the
+// classifier's current group.
+TEST(CnfClassifyingSink, RecordsAtomsAndClausesInTheCurrentGroup)
+{
+  zolv::Configuration cfg;
+  zolv::Environment env(&cfg);
+  TermManager* m = env.get_term_manager();
+  zolv::DpllSolver* engine = env.get_dpll_solver();
+  auto v = env_test::bool_constants(m, 4, "k");
+  const Term *p = v[0], *q = v[1], *r = v[2], *s = v[3];
+  zolv::DpllClauseSink dpll_sink(m, engine, nullptr);
+  zolv::itp::AtomClassifier c;
+  c.solver = engine;
+  zolv::itp::AtomClassifierSink<zolv::DpllClauseSink> sink(m, &c, &dpll_sink);
+  auto clause = [&](std::vector<std::pair<const Term*, bool>> lits) {
+    sink.begin_clause(true);
+    for (auto& [t, neg] : lits) sink.add_literal(t, neg);
+    return sink.end_clause();
+  };
+  auto var = [&](const Term* t) { return engine->proxy_for_term(t); };
+  // No group yet: the classifier's error, and the engine has no new variable.
+  const int vars_before = engine->num_vars();
+  try {
+    clause({{p, false}});
+    ADD_FAILURE() << "no error without a group";
+  } catch (const zolv::Exception& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("No interpolation group for atom: ", 0), 0u) << e.what();
+  }
+  EXPECT_EQ(engine->num_vars(), vars_before);
+  c.new_group_index();
+  c.new_group_index();
+  c.current_group = 0;
+  c.push_level();
+  // The double negation of p and p again in one clause: p once, in group 0.
+  zolv::dpll::Clause* kept = clause({{m->make_not(m->make_not(p)), false}, {p, false}, {q, true}});
+  ASSERT_NE(kept, nullptr);
+  EXPECT_TRUE(c.has_atom(var(p), 0));
+  EXPECT_TRUE(c.has_atom(var(q), 0));
+  EXPECT_FALSE(c.has_atom(var(p), 1));
+  c.set_A_groups({0});
+  EXPECT_TRUE(c.is_of_A(kept));
+  EXPECT_TRUE(c.term_is_A_pure(p));
+  EXPECT_FALSE(c.term_is_B_pure(p));
+  // p met again under group 1: in both groups, its symbol in both.
+  c.current_group = 1;
+  clause({{p, false}, {r, false}});
+  EXPECT_TRUE(c.has_atom(var(p), 0) && c.has_atom(var(p), 1));
+  c.set_A_groups({0});
+  EXPECT_TRUE(c.term_is_A_pure(p) && c.term_is_B_pure(p));
+  EXPECT_FALSE(c.term_is_A_pure(r));
+  // A label: its variable enters the group with the labelled subformula as
+  // a literal, and brings no symbol of its own.
+  const Term* conj = m->make_and(r, s);
+  sink.create_label(conj);
+  ASSERT_NE(var(conj), -1);
+  EXPECT_FALSE(c.has_atom(var(conj), 1));
+  clause({{conj, true}, {s, false}});
+  EXPECT_TRUE(c.has_atom(var(conj), 1));
+  // A clause the engine drops (a tautology): nothing back, its atoms stay;
+  // with the flag to always return one, the detached record is recorded.
+  c.current_group = 0;
+  EXPECT_EQ(clause({{s, false}, {s, true}}), nullptr);
+  EXPECT_TRUE(c.has_atom(var(s), 0));
+  dpll_sink.always_return_clause = true;
+  zolv::dpll::Clause* detached = clause({{r, false}, {r, true}});
+  ASSERT_NE(detached, nullptr);
+  EXPECT_TRUE(dpll_sink.last_detached);
+  c.set_A_groups({0});
+  EXPECT_TRUE(c.is_of_A(detached));
+  zolv::dpll::Clause::release(detached);
+  // Each atom was counted once per group: the pop of the level takes p's
+  // symbol out of group 0 entirely.
+  c.pop_level();
+  EXPECT_FALSE(c.has_atom(var(p), 0));
+  c.set_A_groups({0});
+  EXPECT_FALSE(c.term_is_A_pure(p));
 }
 
 // The built-in SAT solver's verdict.

@@ -215,6 +215,59 @@ TEST(EnvEufInterpolation, RandomUfProblemsEveryPartitionEveryMode)
   EXPECT_GT(checked, 40);
 }
 
+// Shallow mode: popped levels of distracting formulas (in random groups,
+// over any group's symbols, checked, their theory lemmas kept by the
+// engine) leave interpolants of the formulas that stay right.
+TEST(EnvEufInterpolation, ShallowPushPopSequences)
+{
+  Configuration cfg0;
+  Environment owner(&cfg0);
+  TermManager& m = *owner.get_term_manager();
+  int checked = 0, problems = 0;
+  std::mt19937 rng(9188);
+  for (unsigned seed = 1; problems < 6 && seed < 200; ++seed) {
+    UfGen gen(m, 9300 + seed, 2 + static_cast<int>(seed % 2));
+    UfProblem p = gen.problem();
+    if (p.formulas.empty()) continue;
+    ++problems;
+    const int mode = static_cast<int>(seed % 3);
+    Configuration cfg = itp_config(mode);
+    cfg.shallow_incrementality = true;
+    Environment env(&cfg, &m);
+    for (int g = 0; g < p.num_groups; ++g) env.new_interpolation_group();
+    for (std::size_t i = 0; i < p.formulas.size(); ++i) {
+      if (rng() % 2) {
+        env.push_backtrack_point();
+        for (int j = 0; j < 3; ++j) {
+          // A group's popped formula may hold another group's symbols.
+          const unsigned n = static_cast<unsigned>(p.num_groups);
+          env.set_interpolation_group(static_cast<int>(rng() % n));
+          env.assert_formula(gen.formula(static_cast<int>(rng() % n)));
+        }
+        env.check();
+        env.pop_backtrack_point();
+      }
+      if (rng() % 4 == 0) env.push_backtrack_point();
+      env.set_interpolation_group(p.groups[i]);
+      env.assert_formula(p.formulas[i]);
+    }
+    ASSERT_EQ(env.check(), 0);
+    for (int mask = 1; mask + 1 < (1 << p.num_groups); ++mask) {
+      std::vector<int> a_groups;
+      std::vector<const Term*> a, b;
+      for (int g = 0; g < p.num_groups; ++g)
+        if (mask >> g & 1) a_groups.push_back(g);
+      for (std::size_t i = 0; i < p.formulas.size(); ++i) (mask >> p.groups[i] & 1 ? a : b).push_back(p.formulas[i]);
+      std::string what = "seed " + std::to_string(seed) + " mode " + std::to_string(mode) + " mask " +
+                         std::to_string(mask);
+      check_interpolant(m, a, b, env.get_interpolant(a_groups), what);
+      ++checked;
+    }
+  }
+  EXPECT_GE(problems, 6);
+  EXPECT_GT(checked, 10);
+}
+
 }  // namespace
 
 namespace {

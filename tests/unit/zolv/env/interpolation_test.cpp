@@ -133,9 +133,7 @@ TEST(EnvInterpolation, RandomProblemsEveryPartitionEveryAlgorithm)
     for (int mode : {0, 1, 2, 7}) {
       for (int layout = 0; layout < 3; ++layout) {
         // Layout 2: shallow mode, a point pushed between groups and kept
-        // open. (After a shallow pop the engine keeps the popped
-        // definitions, so their groups keep them and an interpolant may
-        // name symbols of popped formulas.)
+        // open (pops in shallow mode: PushPopSequences).
         Configuration cfg = itp_config(mode, layout == 2);
         // Interpolants from the simplified proof as well.
         cfg.dpll.proof_simplification = round % 3 == 1;
@@ -170,6 +168,75 @@ TEST(EnvInterpolation, RandomProblemsEveryPartitionEveryAlgorithm)
     }
   }
   EXPECT_GT(checked, 250);
+}
+
+// Random push/pop sequences around the groups' formulas, in shallow mode
+// and with engine points: popped distractions (over constants of their own,
+// sharing subformulas with the formulas, in random groups, some checked)
+// must leave no trace, so every interpolant of the formulas that stay is
+// checked against those alone.
+TEST(EnvInterpolation, PushPopSequences)
+{
+  std::mt19937 rng(8802);
+  int checked = 0, popped = 0;
+  for (int round = 0; round < 8; ++round) {
+    Terms terms;
+    TermManager& m = terms.m;
+    Problem p = make_problem(m, rng, round % 2 == 0);
+    std::vector<const Term*> extra = env_test::bool_constants(&m, 3, "w");
+    std::vector<const Term*> pool = extra;
+    for (const Term* f : p.formulas) pool.push_back(f);
+    env_test::FormulaGen gen(&m, pool, static_cast<unsigned>(rng()));
+    for (bool shallow : {true, false}) {
+      const int mode = (round + shallow) % 3;
+      Configuration cfg = itp_config(mode, shallow);
+      cfg.dpll.proof_simplification = round % 4 == 3;
+      Environment env(&cfg, &m);
+      for (int g = 0; g < p.num_groups; ++g) env.new_interpolation_group();
+      auto distraction = [&](int depth) {
+        for (int k = 0; k < depth; ++k) {
+          env.push_backtrack_point();
+          int n = std::uniform_int_distribution<int>(1, 3)(rng);
+          for (int j = 0; j < n; ++j) {
+            env.set_interpolation_group(std::uniform_int_distribution<int>(0, p.num_groups - 1)(rng));
+            const Term* f = gen.formula(2);
+            // Now and then the negation of a formula, so the check is unsat
+            // through popped clauses only.
+            if (rng() % 4 == 0) f = m.make_not(p.formulas[rng() % p.formulas.size()]);
+            env.assert_formula(f);
+          }
+          if (rng() % 2) env.check();
+        }
+        for (int k = 0; k < depth; ++k) env.pop_backtrack_point();
+        popped += depth;
+      };
+      for (std::size_t i = 0; i < p.formulas.size(); ++i) {
+        if (rng() % 2) distraction(1 + static_cast<int>(rng() % 2));
+        // Points kept open between the formulas.
+        if (rng() % 4 == 0) env.push_backtrack_point();
+        env.set_interpolation_group(p.groups[i]);
+        env.assert_formula(p.formulas[i]);
+        if (rng() % 3 == 0) {
+          env.check();
+          distraction(1);
+        }
+      }
+      ASSERT_EQ(env.check(), 0);
+      for (int mask = 0; mask < (1 << p.num_groups); ++mask) {
+        std::vector<int> a_groups;
+        std::vector<const Term*> a, b;
+        for (int g = 0; g < p.num_groups; ++g)
+          if (mask >> g & 1) a_groups.push_back(g);
+        for (std::size_t i = 0; i < p.formulas.size(); ++i) (mask >> p.groups[i] & 1 ? a : b).push_back(p.formulas[i]);
+        std::string what = "round " + std::to_string(round) + (shallow ? " shallow" : " engine points") + " mode " +
+                           std::to_string(mode) + " A mask " + std::to_string(mask);
+        check_interpolant(m, a, b, env.get_interpolant(a_groups), what);
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GT(checked, 100);
+  EXPECT_GT(popped, 30);
 }
 
 TEST(EnvInterpolation, EdgeCases)

@@ -69,12 +69,17 @@ inline std::string take(char* s)
 }
 
 // z3's output lines on a script; empty when z3 is absent.
-inline std::vector<std::string> z3(const std::string& script)
+inline std::vector<std::string> z3(const std::string& script, int seconds = 60)
 {
   static const std::string path = zolv_test::find_program("z3");
   if (path.empty()) return {};
-  return zolv_test::run_script(path, {"-smt2", "-T:60"}, script);
+  return zolv_test::run_script(path, {"-smt2", "-T:" + std::to_string(seconds)}, script);
 }
+
+// z3's Horn engine as a second opinion: it never decides some of the
+// fixtures (even_steps needs a parity invariant), so it gets a short limit
+// and an undecided answer is not compared.
+inline std::vector<std::string> z3_horn(const std::string& script) { return z3(script, 10); }
 
 inline bool have_z3() { return !zolv_test::find_program("z3").empty(); }
 

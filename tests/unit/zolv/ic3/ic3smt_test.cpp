@@ -88,7 +88,7 @@ TEST(Ic3Smt, FixturesUnderTheOptionTableCheckedByZ3)
         }
         if (std::string(row.name) == "defaults" && have_z3()) {
           Z3Form f = z3_form(e, h, s);
-          std::vector<std::string> horn = z3(horn_script(s, f, p));
+          std::vector<std::string> horn = z3_horn(horn_script(s, f, p));
           ASSERT_EQ(horn.size(), 1u) << where;
           if (horn[0] == "sat" || horn[0] == "unsat") {
             EXPECT_EQ(horn[0], want == 0 ? "sat" : "unsat") << where;

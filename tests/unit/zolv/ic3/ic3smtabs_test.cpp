@@ -148,7 +148,7 @@ TEST(Ic3SmtAbs, VerdictsEqualModeZeroAndZ3Horn)
       EXPECT_EQ(r1, want) << where;
       if (!have_z3()) continue;
       Z3Form f = z3_form(e, h0, s);
-      std::vector<std::string> horn = z3(horn_script(s, f, p));
+      std::vector<std::string> horn = z3_horn(horn_script(s, f, p));
       ASSERT_EQ(horn.size(), 1u) << where;
       if (horn[0] == "sat" || horn[0] == "unsat") {
         EXPECT_EQ(horn[0], r1 == 0 ? "sat" : "unsat") << where;

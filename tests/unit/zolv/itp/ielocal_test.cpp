@@ -299,6 +299,65 @@ TEST(IeLocal, RebuildSkipsRestartsAndDropsSteps)
   }
 }
 
+// Two resolutions on the mixed d share X = res_e(g, f) and both are pushed
+// through it to f, which is raised once and reused (a second raising made a
+// second version: "set_raised on an already-raised proof").
+TEST(IeLocal, APremiseSharedByTwoRaisingsIsRaisedOnce)
+{
+  Fixture f(4, 1);
+  const Lit d = make_lit(f.mixed[0], false);
+  const Lit e = make_lit(f.plain[0], false), k = make_lit(f.plain[1], false);
+  const Lit w = make_lit(f.plain[2], false), z = make_lit(f.plain[3], false);
+  // f = res_k({e, k}, {~k}) with the negative literal on the step: {e}.
+  Chain* fe = Fixture::chain(Fixture::hyp({e, k}), {{negate(k), Fixture::hyp({negate(k)})}});
+  Chain* x = Fixture::chain(Fixture::hyp({negate(d), negate(e)}), {{e, fe}});  // {~d}
+  x->incr_ref();
+  Chain* p1 = Fixture::chain(x, {{d, Fixture::lemma({d, e, w})}});  // {e, w}
+  Chain* p2 = Fixture::chain(x, {{d, Fixture::lemma({d, e, z})}});  // {e, z}
+  Hyp* not_e = Fixture::hyp({negate(e)});
+  not_e->incr_ref();
+  Chain* c1 = Fixture::chain(p1, {{negate(e), not_e}});  // {w}
+  Chain* c2 = Fixture::chain(p2, {{negate(e), not_e}});  // {z}
+  Chain* root = Fixture::chain(Fixture::hyp({negate(w), negate(z)}), {{w, c1}, {z, c2}});
+  std::set<const Proof*> before = leaves(root);
+  IeLocalProofBuilder b(&f.c);
+  Proof* r = nullptr;
+  ASSERT_NO_THROW(r = b.make_ie_local(root));
+  std::vector<Lit> out;
+  std::string why;
+  EXPECT_TRUE(replay(r, before, out, why)) << why;
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(ie_local_fault(r, f.mixed_vars), "");
+  zolv::dpll::proof::release(r);
+  zolv::dpll::proof::release(root);
+}
+
+// res_d(res_e(g, f), y) where f = res_k(h, M) resolves on the plain k with
+// M an ie-local part (a resolution on the mixed m): d goes to f, which is
+// kept as it is; pushing k into M would put a plain resolution, and the
+// hypothesis h, inside the ie-local part.
+TEST(IeLocal, APlainResolutionIsNotPushedIntoAnIeLocalPart)
+{
+  Fixture f(2, 2);
+  const Lit d = make_lit(f.mixed[0], false), m = make_lit(f.mixed[1], false);
+  const Lit e = make_lit(f.plain[0], false), k = make_lit(f.plain[1], false);
+  Chain* mpart = Fixture::chain(Fixture::lemma({negate(m), k}), {{m, Fixture::lemma({m, k})}});  // {k}
+  Chain* fe = Fixture::chain(Fixture::hyp({negate(k), e}), {{k, mpart}});                         // {e}
+  Chain* x = Fixture::chain(Fixture::hyp({negate(d), negate(e)}), {{e, fe}});                      // {~d}
+  Chain* pd = Fixture::chain(x, {{d, Fixture::lemma({d, e})}});                                    // {e}
+  Chain* root = Fixture::chain(pd, {{negate(e), Fixture::hyp({negate(e)})}});
+  std::set<const Proof*> before = leaves(root);
+  IeLocalProofBuilder b(&f.c);
+  Proof* r = b.make_ie_local(root);
+  std::vector<Lit> out;
+  std::string why;
+  EXPECT_TRUE(replay(r, before, out, why)) << why;
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(ie_local_fault(r, f.mixed_vars), "");
+  zolv::dpll::proof::release(r);
+  zolv::dpll::proof::release(root);
+}
+
 TEST(IeLocal, UnrecognizedRule)
 {
   Fixture f(1, 1);

@@ -3,6 +3,7 @@
 // tracing file name), the add-on's options and the build state, and the
 // encoder's files and normalisation checked by peers.
 #include <cstdio>
+#include <sstream>
 #include <string>
 
 #include "core/opt/OptsHandler.h"
@@ -126,13 +127,61 @@ TEST_F(CompatTest, PrettyPrinter)
 
 TEST_F(CompatTest, TracingFileNameServesOneEncoder)
 {
-  build("MODULE main\nVAR b : boolean;\n");
-  static const char kName[] = "/tmp/qorvy-zenc-trace.smt2";
-  zolv_set_tracing_filename(kName);
-  EXPECT_EQ(zolv_get_tracing_filename(), kName);
-  encoder();
+  build("MODULE main\nVAR b : boolean; c : boolean; d : boolean;\n");
+  char tmpl[] = "/tmp/qorvy-zenc-trace-XXXXXX";
+  const int fd = mkstemp(tmpl);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  const std::string name = tmpl;
+  zolv_set_tracing_filename(name.c_str());
+  EXPECT_EQ(zolv_get_tracing_filename(), name.c_str());
+  ZolvEnc_ptr traced = zolv_bmc_new_encoder(bdd());
   EXPECT_EQ(zolv_get_tracing_filename(), nullptr);
-  std::remove(kName);
+  ZolvEnc_ptr untraced = encoder();
+
+  // A push/assert/check/pop sequence; our answers in order.
+  std::string ours;
+  auto check = [&](ZolvEnc_ptr e) { ours += ZolvEnc_solve(e) == 1 ? "sat\n" : "unsat\n"; };
+  for (ZolvEnc_ptr e : {traced, untraced}) {
+    ours.clear();
+    ZolvEnc_assert_expr(e, parse("b | c"));
+    check(e);
+    ZolvEnc_push_backtrack_point(e);
+    ZolvEnc_assert_expr(e, parse("!b"));
+    ZolvEnc_assert_expr(e, parse("!c | d"));
+    check(e);
+    ZolvEnc_push_backtrack_point(e);
+    ZolvEnc_assert_expr(e, parse("!d"));
+    check(e);
+    ZolvEnc_pop_backtrack_point(e);
+    check(e);
+    ZolvEnc_pop_backtrack_point(e);
+    ZolvEnc_assert_expr(e, parse("b <-> !c"));
+    check(e);
+    ZolvEnc_push_backtrack_point(e);
+    ZolvEnc_assert_expr(e, parse("b xor c -> (d & !d)"));
+    check(e);
+    ZolvEnc_pop_backtrack_point(e);
+  }
+  EXPECT_EQ(ours, "sat\nsat\nunsat\nsat\nsat\nunsat\n");
+  ZolvEnc_destroy(traced);
+  FILE *f = std::fopen(name.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  std::string trace = FrameworkEnv::read_file(f);
+  std::fclose(f);
+  std::remove(name.c_str());
+  // Only the first encoder traced: six checks, not twelve.
+  size_t checks = 0;
+  for (size_t p = 0; (p = trace.find("(check-sat)", p)) != std::string::npos; ++p) ++checks;
+  EXPECT_EQ(checks, 6u) << trace;
+  if (!have_z3()) GTEST_SKIP() << "z3 is not installed";
+  // Our own solver's configuration lines mean nothing to z3.
+  std::string script;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("(set-option :config", 0) != 0) script += line + "\n";
+  const std::string answer = run_z3(script);
+  EXPECT_EQ(answer, ours) << script;
 }
 
 TEST_F(CompatTest, OptionsAndBuildState)

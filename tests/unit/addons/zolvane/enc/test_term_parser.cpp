@@ -1,7 +1,7 @@
 // The native term reader: every token spelling, precedence and
-// associativity, numerals, applications and quoted names against terms built
-// directly through the solver's makers; errors with their lines; deep
-// nesting refused cleanly.
+// associativity, numerals, the writer's fractions, words and if-then-else,
+// applications and quoted names against terms built directly through the
+// solver's makers; errors with their lines; deep nesting refused cleanly.
 #include <functional>
 #include <string>
 #include <vector>
@@ -125,6 +125,81 @@ TEST_F(TermParserTest, SpellingsPrecedenceAndNumerals)
     ASSERT_FALSE(ZOLV_ERROR_TERM(want)) << text;
     EXPECT_EQ(got.repr, want.repr) << text;
   }
+}
+
+// The forms the model writer adds: fractions, word constants and word
+// operators, if-then-else over terms and formulas, bool() of a bit, array
+// reads and writes.
+TEST_F(TermParserTest, WriterFractionsWordsAndConditionals)
+{
+  zolv_term u = konst("u", zolv_get_bv_type(z, 8)), v = konst("v", zolv_get_bv_type(z, 8));
+  zolv_term bit = konst("bit", zolv_get_bv_type(z, 1));
+  zolv_type ints = zolv_get_integer_type(z);
+  zolv_term m = konst("m", zolv_get_array_type(z, ints, ints));
+  auto bv = [&](const char *t, size_t width, int base) { return zolv_make_bv_number(z, t, width, base); };
+  const std::vector<std::pair<std::string, std::function<zolv_term()>>> rows = {
+      {"q = f'1/3", [&] { return EQ(q, num("1/3")); }},
+      {"q = f'-3/4", [&] { return EQ(q, num("-3/4")); }},
+      {"q <= F'6/4 + f'0/5", [&] { return LEQ(q, PLUS(num("3/2"), num("0"))); }},
+      {"u = 0ud8_5", [&] { return EQ(u, bv("5", 8, 10)); }},
+      {"u = 0d8_5", [&] { return EQ(u, bv("5", 8, 10)); }},
+      {"u = 0ub8_101", [&] { return EQ(u, bv("5", 8, 10)); }},
+      {"u = 0b8_0000_0101", [&] { return EQ(u, bv("5", 8, 10)); }},
+      {"u = 0uo8_17", [&] { return EQ(u, bv("15", 8, 10)); }},
+      {"u = 0uh8_fF", [&] { return EQ(u, bv("255", 8, 10)); }},
+      {"u = 0sd8_5", [&] { return EQ(u, bv("5", 8, 10)); }},
+      {"u + 0ud8_1 <= v", [&] { return zolv_make_bv_uleq(z, zolv_make_bv_plus(z, u, bv("1", 8, 10)), v); }},
+      {"u - v < u * v", [&] { return zolv_make_bv_ult(z, zolv_make_bv_minus(z, u, v), zolv_make_bv_times(z, u, v)); }},
+      {"u >= v", [&] { return zolv_make_bv_uleq(z, v, u); }},
+      {"u > v", [&] { return zolv_make_bv_ult(z, v, u); }},
+      {"-u = v", [&] { return EQ(zolv_make_bv_neg(z, u), v); }},
+      {"ite(a, x, y + 1) = w", [&] { return EQ(zolv_make_term_ite(z, a, x, PLUS(y, num("1"))), w); }},
+      {"\nite(a, b, c)", [&] { return AND(OR(NOT(a), b_), OR(a, c)); }},
+      {"ite(x > 0, ite(a, q, f'1/2), q)",
+       [&] {
+         return zolv_make_term_ite(z, NOT(LEQ(x, num("0"))), zolv_make_term_ite(z, a, q, num("1/2")), q);
+       }},
+      {"(bool(bit) <-> a)", [&] { return IFF(EQ(bit, bv("1", 1, 2)), a); }},
+      {"ite(a, 0b1_1, 0b1_0) = bit", [&] { return EQ(zolv_make_term_ite(z, a, bv("1", 1, 2), bv("0", 1, 2)), bit); }},
+      {"x = 0", [&] { return EQ(x, num("0")); }},
+      {"q = 0.5", [&] { return EQ(q, num("1/2")); }},
+      {"(u :: bit) = 0ud9_3", [&] { return EQ(zolv_make_bv_concat(z, u, bit), bv("3", 9, 10)); }},
+      {"u[3:0] :: u[7:4] = v", [&] {
+         return EQ(zolv_make_bv_concat(z, zolv_make_bv_extract(z, 3, 0, u), zolv_make_bv_extract(z, 7, 4, u)), v);
+       }},
+      {"(u + v)[0:0] = bit", [&] { return EQ(zolv_make_bv_extract(z, 0, 0, zolv_make_bv_plus(z, u, v)), bit); }},
+      {"(u << v) = (u >> 0ud8_2)",
+       [&] { return EQ(zolv_make_bv_lshl(z, u, v), zolv_make_bv_lshr(z, u, bv("2", 8, 10))); }},
+      {"(u << 3) = v", [&] { return EQ(zolv_make_bv_lshl(z, u, zolv_make_int_to_bv(z, 8, num("3"))), v); }},
+      {"READ(m, x) = y", [&] { return EQ(zolv_make_array_read(z, m, x), y); }},
+      {"READ(WRITE(m, x, y)\n, w)\n = 1", [&] {
+         return EQ(zolv_make_array_read(z, zolv_make_array_write(z, m, x, y), w), num("1"));
+       }},
+  };
+  for (const auto &[text, build] : rows) {
+    zolv_term got = parse(text);
+    zolv_term want = build();
+    ASSERT_FALSE(ZOLV_ERROR_TERM(want)) << text;
+    EXPECT_EQ(got.repr, want.repr) << text;
+  }
+  const std::vector<std::pair<std::string, std::string>> errors = {
+      {"q = f'1", "1: unknown character\n"},
+      {"q = f'/2", "1: unknown character\n"},
+      {"q = f'1/", "1: unknown character\n"},
+      {"u = 0ud8_", "1: syntax error\n"},
+      {"u = 0ud8_5x", "1: syntax error\n"},
+      {"u = 0ux8_5", "1: syntax error\n"},
+      {"u[3] = bit", "1: syntax error\n"},
+      {"u[3:x] = bit", "1: syntax error\n"},
+      {"u[1.5:0] = bit", "1: syntax error\n"},
+      {"u[3:0 = bit", "1: syntax error\n"},
+      {"u :: = v", "1: syntax error\n"},
+  };
+  for (const auto &[text, message] : errors) EXPECT_EQ(parse_error(text), message) << text;
+  // Not the writer's: the makers refuse, nothing is printed.
+  EXPECT_EQ(parse_error("ite(a, x) = x"), "");
+  EXPECT_EQ(parse_error("u = 0ud8_300"), "");
+  EXPECT_EQ(parse_error("u + x = u"), "");
 }
 
 TEST_F(TermParserTest, MixedCaseKeywordsAndKeywordPrefixesAreNames)

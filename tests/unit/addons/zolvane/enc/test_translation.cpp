@@ -2,7 +2,12 @@
 // time modes, variables outside frames 0 and 1), round trips, and the
 // unsupported input that raises an error and leaves the encoder usable.
 #include <string>
+#include <vector>
 
+#include "core/compile/symb_table/NFunction.h"
+#include "core/compile/symb_table/SymbLayer.h"
+#include "core/compile/symb_table/SymbTable.h"
+#include "core/compile/symb_table/SymbType.h"
 #include "core/utils/ustring.h"
 #include "addons/zolvane/enc/ZolvEnc_private.h"
 #include "core/wff/ExprMgr.h"
@@ -189,6 +194,71 @@ TEST_F(TranslationTest, RoundTripGivesTheIdenticalTerm)
   }
 }
 
+// Whether some function application has a case distinction as an argument.
+bool case_in_some_argument(node_ptr e)
+{
+  std::vector<node_ptr> todo{e};
+  while (!todo.empty()) {
+    node_ptr x = todo.back();
+    todo.pop_back();
+    if (x == nullptr || node_is_leaf(x) || node_get_type(x) == ATOM) continue;
+    if (node_get_type(x) == NFUNCTION) {
+      for (node_ptr a = cdr(x); a != nullptr; a = cdr(a)) {
+        if (car(a) != nullptr && (node_get_type(car(a)) == CASE || node_get_type(car(a)) == IFTHENELSE)) return true;
+        todo.push_back(car(a));
+      }
+      continue;
+    }
+    todo.push_back(car(x));
+    todo.push_back(cdr(x));
+  }
+  return false;
+}
+
+TEST_F(TranslationTest, CaseDistinctionsLeaveFunctionArguments)
+{
+  // Each expression and the same with its case distinctions lifted by hand
+  // (the last argument's outermost); z3 proves the two terms equal.
+  struct Case {
+    const char *expr;
+    const char *lifted;
+  } cases[] = {
+      {"f(b ? i : j) = 3", "(b ? f(i) : f(j)) = 3"},
+      {"f(case b : i; c : j; TRUE : 0; esac) > i", "(case b : f(i); c : f(j); TRUE : f(0); esac) > i"},
+      {"g(b ? c : !c, b ? u : v) = u", "(b ? (b ? g(c, u) : g(!c, u)) : (b ? g(c, v) : g(!c, v))) = u"},
+      {"f(f(b ? i : j)) = j", "(b ? f(f(i)) : f(f(j))) = j"},
+      {"f(next(b) ? i : next(j)) = i", "(next(b) ? f(i) : f(next(j))) = i"},
+      {"g(i < (b ? 1 : 2), u) = v", "(b ? g(i < 1, u) : g(i < 2, u)) = v"},
+      {"f(case b : i; esac) = j", "f(i) = j"},
+      {"READ(ai, f(c ? i : 1)) = f(i + (c ? 1 : 0))", "READ(ai, c ? f(i) : f(1)) = f(i + (c ? 1 : 0))"},
+  };
+  for (const Case &c : cases) {
+    node_ptr e = parse(c.expr), lifted = parse(c.lifted);
+    ASSERT_NE(e, nullptr) << c.expr;
+    ASSERT_NE(lifted, nullptr) << c.lifted;
+    node_ptr n = nullptr;
+    ASSERT_FALSE(fails([&] { n = zolv_enc_normalize_uninterpreted_functions(enc, e); })) << c.expr << "\n" << err();
+    EXPECT_FALSE(case_in_some_argument(n)) << c.expr << " -> " << print(n);
+    EXPECT_EQ(zolv_enc_normalize_uninterpreted_functions(enc, e), n) << c.expr;
+    zolv_term t{nullptr};
+    ASSERT_FALSE(fails([&] { t = ZolvEnc_expr_to_term(enc, e); })) << c.expr << "\n" << err();
+    if (have_z3()) {
+      EXPECT_EQ(z3_equivalence(enc, e, lifted), "unsat\n") << c.expr << " -> " << print(n);
+    }
+  }
+  // A long case chain in an argument: one application per branch, no
+  // recursion as deep as the chain.
+  std::string text = "f(case";
+  for (int k = 0; k < 2000; ++k) text += " i = " + std::to_string(k) + " : " + std::to_string(k % 7) + ";";
+  text += " TRUE : j; esac) = 1";
+  node_ptr chain = parse(text);
+  ASSERT_NE(chain, nullptr);
+  node_ptr n = nullptr;
+  ASSERT_FALSE(fails([&] { n = zolv_enc_normalize_uninterpreted_functions(enc, chain); })) << err();
+  EXPECT_FALSE(case_in_some_argument(n));
+  ASSERT_FALSE(fails([&] { ZolvEnc_expr_to_term(enc, chain); })) << err();
+}
+
 TEST_F(TranslationTest, UnsupportedInputAbandonsOnlyTheOperation)
 {
   node_ptr b = parse("b"), i = parse("i"), u = parse("u");
@@ -222,6 +292,29 @@ TEST_F(TranslationTest, UnsupportedInputAbandonsOnlyTheOperation)
   }
 }
 
+TEST_F(TranslationTest, InterpretedFunctionIsRefused)
+{
+  // Interpreted functions come from other front ends; the encoder declares
+  // them like uninterpreted ones and refuses their applications.
+  SymbLayer_ptr layer = SymbTable_create_layer(table(), "interpreted", SYMB_LAYER_POS_BOTTOM);
+  SymbType_ptr integer = SymbType_create(env, SYMB_TYPE_INTEGER, nullptr);
+  SymbType_ptr args[] = {integer};
+  NFunction_ptr fn = NFunction_create_interpreted(1, args, integer, nullptr);
+  SymbType_destroy(integer);  // the function keeps copies
+  node_ptr name = node(DOT, nullptr, sym_intern(env, "h"));
+  SymbLayer_declare_function(layer, name, nullptr, SymbType_create_nfunction(env, fn));
+  BaseEnc_commit_layer(BASE_ENC(enc), "interpreted");
+  EXPECT_NE(err().find("Interpreted functions not supported yet"), std::string::npos) << err();
+  zolv_term ok = ZolvEnc_expr_to_term(enc, parse("i = j"));
+  node_ptr app = node(EQUAL, node(NFUNCTION, name, node(CONS, parse("i"), nullptr)), parse("j"));
+  std::fseek(errors, 0, SEEK_END);
+  const size_t before = err().size();
+  EXPECT_TRUE(fails([&] { ZolvEnc_expr_to_term(enc, app); }));
+  EXPECT_NE(err().substr(before).find("Interpreted functions not supported yet"), std::string::npos) << err();
+  EXPECT_EQ(ZolvEnc_expr_to_term(enc, parse("i = j")).repr, ok.repr);
+  BaseEnc_remove_layer(BASE_ENC(enc), "interpreted");
+}
+
 TEST_F(TranslationTest, RefusedMakerAbandonsTheOperation)
 {
   // No valid expression makes a maker refuse today (constant divisors fold);
@@ -242,6 +335,34 @@ TEST_F(TranslationTest, CaseWithoutDefaultTakesItsLastBranch)
   EXPECT_NE(err().find("CASE has no explicit default condition"), std::string::npos) << err();
   // The last branch stands without its condition.
   EXPECT_EQ(t.repr, ZolvEnc_expr_to_term(enc, parse("(case b : i; TRUE : j; esac) = 3")).repr) << repr(t);
+}
+
+TEST_F(TranslationTest, TheoryLemmasComeBackLastFirst)
+{
+  const ZolvEncOption store[] = {{"dpll.store_tlemmas", "true"}, {nullptr, nullptr}};
+  ZolvEnc_ptr le = ZolvEnc_create_ext(bdd(), false, true, store);
+  encoders.push_back(le);
+  BaseEnc_commit_layer(BASE_ENC(le), "model");
+  // Two arithmetic conflicts the Boolean search cannot see.
+  ZolvEnc_assert_expr(le, parse("(i < j | i + 1 < j) & j < i"));
+  ASSERT_EQ(ZolvEnc_solve(le), 0);
+  zolv_term *lemmas = nullptr;
+  const int n = zolv_retrieve_theory_lemmas(ZolvEnc_get_environment(le), &lemmas);
+  std::vector<zolv_term> kept(lemmas, lemmas + (n > 0 ? n : 0));
+  zolv_free(lemmas);
+  ASSERT_GE(n, 2);
+  node_ptr list = ZolvEnc_get_theory_lemmas(le);
+  for (int k = n; k-- > 0; list = cdr(list)) {
+    ASSERT_NE(list, nullptr) << k;
+    node_ptr expected = ZolvEnc_term_to_timed_expr(le, kept[k]);
+    EXPECT_EQ(car(list), expected) << k << ": " << print(car(list));
+    // Each lemma is valid.
+    if (have_z3()) {
+      const std::string script = script_of(le, {car(list)}, {"ql"});
+      EXPECT_EQ(run_z3(script + "(assert (not ql))\n(check-sat)\n"), "unsat\n") << print(car(list));
+    }
+  }
+  EXPECT_EQ(list, nullptr);
 }
 
 TEST_F(TranslationTest, UnknownAnswerIsAnError)

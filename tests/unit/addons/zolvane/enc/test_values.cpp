@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <numeric>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/dd/dd.h"
 #include "zolv_enc_env.h"
 
 namespace qorvy_test {
@@ -19,6 +21,7 @@ constexpr const char *kModel =
     "MODULE main\nVAR b : boolean; c : boolean; e : {red, green, blue}; n : 0..5; i : integer; j : integer;\n"
     "  r : real; u : unsigned word[4]; v : unsigned word[4]; s : signed word[4]; t : signed word[4];\n"
     "  ai : array integer of integer; aw : array word[3] of unsigned word[4];\n"
+    "  x : unsigned word[9]; y : signed word[7]; o : unsigned word[1];\n"
     "FUN f : integer -> integer; g : boolean * unsigned word[4] -> unsigned word[4];\n";
 
 constexpr int kFrames = 4;
@@ -60,6 +63,30 @@ struct Val {
 };
 
 long long sval(uint64_t w) { return (w & (1u << (kW - 1))) ? (long long)w - (1 << kW) : (long long)w; }
+uint64_t mask_of(int w) { return (uint64_t(1) << w) - 1; }
+long long sval_w(uint64_t x, int w) { return (x >> (w - 1)) & 1 ? (long long)x - (1LL << w) : (long long)x; }
+// resize of a word of width m to width n, as the framework defines it.
+uint64_t resized(uint64_t x, int m, int n, bool sgn)
+{
+  if (n == m) return x;
+  if (!sgn) return x & mask_of(n);
+  if (n > m) return (uint64_t)sval_w(x, m) & mask_of(n);
+  const uint64_t sign = (x >> (m - 1)) & 1;
+  return (sign << (n - 1)) | (x & mask_of(n - 1));
+}
+// A word literal of a width; negative signed values as negations.
+std::string wlit_w(uint64_t x, int w, bool sgn)
+{
+  if (!sgn) return "0ud" + std::to_string(w) + "_" + std::to_string(x);
+  const long long v = sval_w(x, w);
+  return std::string(v < 0 ? "-" : "") + "0sd" + std::to_string(w) + "_" + std::to_string(v < 0 ? -v : v);
+}
+
+// A word of any width 1..9: its text and its value (masked).
+struct WGen {
+  std::string text;
+  uint64_t val;
+};
 
 struct Gen {
   std::string text;
@@ -75,7 +102,20 @@ struct State {
   long long i, j;
   Rat r;
   uint64_t u, v, s, t;
+  long long ka;  // ai holds ka everywhere, aw holds kw
+  uint64_t kw;
+  uint64_t x, y, o;  // widths 9, 7 (signed) and 1
 };
+
+// The functions' meanings, told to z3 as definitions: f(x) = 2x - 1, and
+// g(p, x) = x xor 5 when p holds, else x + 1 (p is passed as 0ud2_1/0ud2_0;
+// the framework keeps argument lists last first, and so does the
+// declaration).
+long long f_of(long long x) { return 2 * x - 1; }
+uint64_t g_of(bool p, uint64_t x) { return (p ? x ^ 5 : x + 1) & kMask; }
+const char *const kFDefinition = "(assert (forall ((x Int)) (= (f x) (- (* 2 x) 1))))\n";
+const char *const kGDefinition =
+    "(assert (forall ((x (_ BitVec 4)) (p (_ BitVec 2))) (= (g x p) (ite (= p #b01) (bvxor x #x5) (bvadd x #x1)))))\n";
 
 class Generator {
  public:
@@ -125,7 +165,7 @@ class Generator {
   Gen boolean(int depth)
   {
     const State *st;
-    const int choice = depth <= 0 ? pick(3) : pick(14);
+    const int choice = depth <= 0 ? pick(3) : pick(16);
     switch (choice) {
       case 0: { std::string x = var("b", st); return {x, vb(st->b)}; }
       case 1: { std::string x = var("c", st); return {x, vb(st->c)}; }
@@ -186,6 +226,21 @@ class Generator {
         const int k = pick(6);
         return {"(" + x + " < " + std::to_string(k) + ")", vb(st->n < k)};
       }
+      case 14: case 15: {
+        // Words of every width from 1 to 9.
+        const int w = 1 + pick(9);
+        const bool sgn = w > 1 && pick(2) == 0;
+        WGen a = wword(w, sgn, depth - 1), b = wword(w, sgn, depth - 1);
+        switch (pick(3)) {
+          case 0: return {"(" + a.text + " = " + b.text + ")", vb(a.val == b.val)};
+          case 1:
+            return {"(" + a.text + " < " + b.text + ")",
+                    vb(sgn ? sval_w(a.val, w) < sval_w(b.val, w) : a.val < b.val)};
+          default:
+            return {"(" + a.text + " >= " + b.text + ")",
+                    vb(sgn ? sval_w(a.val, w) >= sval_w(b.val, w) : a.val >= b.val)};
+        }
+      }
       default: {
         Gen a = uword(depth - 1), b = uword(depth - 1);
         return {"((" + a.text + " & " + b.text + ") = " + b.text + ")", vb((a.val.w & b.val.w) == b.val.w)};
@@ -196,9 +251,26 @@ class Generator {
   Gen integer(int depth)
   {
     const State *st;
-    const int choice = depth <= 0 ? pick(4) : pick(12);
+    const int choice = depth <= 0 ? pick(4) : pick(16);
     switch (choice) {
       case 0: { std::string x = var("i", st); return {x, vi(st->i)}; }
+      case 12: {
+        // Often a case distinction as the argument: lifted out of it.
+        Gen a = pick(2) == 0 ? integer(depth - 1) : choice_of(depth - 1);
+        return {"(f(" + a.text + "))", vi(f_of(a.val.r.p))};
+      }
+      case 13: {
+        std::string x = var("ai", st);
+        Gen a = integer(depth - 1);
+        if (pick(2) == 0) return {"READ(" + x + ", " + a.text + ")", vi(st->ka)};
+        Gen b = integer(depth - 1), d = choice_of(depth - 1);
+        return {"READ(WRITE(" + x + ", " + a.text + ", " + b.text + "), " + d.text + ")",
+                a.val.r == d.val.r ? b.val : vi(st->ka)};
+      }
+      case 14: {
+        Gen a = integer(depth - 1), b = integer(depth - 1);
+        return {"READ(CONSTARRAY(typeof(ai), " + a.text + "), " + b.text + ")", a.val};
+      }
       case 1: { std::string x = var("j", st); return {x, vi(st->j)}; }
       case 2: { std::string x = var("n", st); return {x, vi(st->n)}; }
       case 3: { const int k = pick(11) - 5; return {k < 0 ? "(" + std::to_string(k) + ")" : std::to_string(k), vi(k)}; }
@@ -230,6 +302,80 @@ class Generator {
     }
   }
 
+  // A word of width w: the variables and the width-4 words resized, and
+  // arithmetic, bitwise and shift operators over them.
+  WGen wword(int w, bool sgn, int depth)
+  {
+    const uint64_t m = mask_of(w);
+    const std::string sg = sgn ? "signed(" : "unsigned(";
+    const int choice = depth <= 0 ? pick(3) : pick(8);
+    switch (choice) {
+      case 0: {
+        const uint64_t k = (uint64_t)pick((int)m + 1);
+        return {wlit_w(k, w, sgn), k};
+      }
+      case 1: {
+        const State *st;
+        if (sgn) {
+          std::string v = var("y", st);
+          return {"resize(" + v + ", " + std::to_string(w) + ")", resized(st->y, 7, w, true)};
+        }
+        const int which = pick(2);
+        std::string v = var(which == 0 ? "x" : "o", st);
+        return {"resize(" + v + ", " + std::to_string(w) + ")",
+                which == 0 ? resized(st->x, 9, w, false) : resized(st->o, 1, w, false)};
+      }
+      case 2: {
+        Gen a = sgn ? sword(depth - 1) : uword(depth - 1);
+        return {"resize(" + a.text + ", " + std::to_string(w) + ")", resized(a.val.w, (int)kW, w, sgn)};
+      }
+      case 3: case 4: {
+        WGen a = wword(w, sgn, depth - 1), b = wword(w, sgn, depth - 1);
+        switch (pick(6)) {
+          case 0: return {"(" + a.text + " + " + b.text + ")", (a.val + b.val) & m};
+          case 1: return {"(" + a.text + " - " + b.text + ")", (a.val - b.val) & m};
+          case 2: return {"(" + a.text + " * " + b.text + ")", (a.val * b.val) & m};
+          case 3: return {"(" + a.text + " & " + b.text + ")", a.val & b.val};
+          case 4: return {"(" + a.text + " | " + b.text + ")", a.val | b.val};
+          default: return {"(" + a.text + " xor " + b.text + ")", a.val ^ b.val};
+        }
+      }
+      case 5: {
+        WGen a = wword(w, sgn, depth - 1);
+        const int n = pick(w + 1);
+        return {"(" + a.text + " << " + std::to_string(n) + ")", n >= w ? 0 : (a.val << n) & m};
+      }
+      case 6: {
+        WGen a = wword(w, sgn, depth - 1);
+        const int n = pick(w + 1);
+        if (!sgn) return {"(" + a.text + " >> " + std::to_string(n) + ")", n >= w ? 0 : a.val >> n};
+        const long long x = sval_w(a.val, w);
+        return {"(" + a.text + " >> " + std::to_string(n) + ")", (uint64_t)(n >= w ? (x < 0 ? -1 : 0) : x >> n) & m};
+      }
+      default: {
+        // Through the other signedness and back.
+        WGen a = wword(w, !sgn && w > 1, depth - 1);
+        if (w == 1) return a;
+        return {sg + a.text + ")", a.val};
+      }
+    }
+  }
+
+  // case c1 : a; c2 : b; TRUE : d; esac, or c ? a : b.
+  Gen choice_of(int depth)
+  {
+    Gen c1 = boolean(depth), a = integer(depth), b = integer(depth);
+    if (pick(2) == 0) return {"(" + c1.text + " ? " + a.text + " : " + b.text + ")", c1.val.b ? a.val : b.val};
+    Gen c2 = boolean(depth), d = integer(depth);
+    return {"(case " + c1.text + " : " + a.text + "; " + c2.text + " : " + b.text + "; TRUE : " + d.text + "; esac)",
+            c1.val.b ? a.val : c2.val.b ? b.val : d.val};
+  }
+  Gen uchoice_of(int depth)
+  {
+    Gen c = boolean(depth), a = uword(depth), b = uword(depth);
+    return {"(" + c.text + " ? " + a.text + " : " + b.text + ")", c.val.b ? a.val : b.val};
+  }
+
   Gen real(int depth)
   {
     const State *st;
@@ -250,14 +396,16 @@ class Generator {
   Gen uword(int depth)
   {
     const State *st;
-    const int choice = depth <= 0 ? pick(3) : pick(18);
+    const int choice = depth <= 0 ? pick(3) : pick(21);
     switch (choice) {
       case 0: { std::string x = var("u", st); return {x, vu(st->u)}; }
       case 1: { std::string x = var("v", st); return {x, vu(st->v)}; }
       case 2: { const uint64_t k = (uint64_t)pick(16); return {wlit(k, false), vu(k)}; }
       case 3: case 4: {
         Gen a = uword(depth - 1), b = uword(depth - 1);
-        switch (pick(7)) {
+        switch (pick(9)) {
+          case 7: return {"(" + a.text + " -> " + b.text + ")", vu(~a.val.w | b.val.w)};
+          case 8: return {"(" + a.text + " <-> " + b.text + ")", vu(~(a.val.w ^ b.val.w))};
           case 0: return {"(" + a.text + " + " + b.text + ")", vu(a.val.w + b.val.w)};
           case 1: return {"(" + a.text + " - " + b.text + ")", vu(a.val.w - b.val.w)};
           case 2: return {"(" + a.text + " * " + b.text + ")", vu(a.val.w * b.val.w)};
@@ -324,6 +472,23 @@ class Generator {
         const uint64_t n = s2->v % 3, x = a.val.w & 3;
         const uint64_t r = n >= 2 ? 0 : (x << n) & 3;
         return {"((" + a.text + "[1:0] << " + amount + ") :: 0ud2_0)", vu(r << 2)};
+      }
+      case 18: {
+        // Case distinctions in either argument, the Boolean one as well.
+        Gen p = boolean(depth - 1), a = pick(2) == 0 ? uword(depth - 1) : uchoice_of(depth - 1);
+        if (pick(2) == 0) {
+          Gen c = boolean(depth - 1), q = boolean(depth - 1);
+          p = {"(" + c.text + " ? " + p.text + " : " + q.text + ")", c.val.b ? p.val : q.val};
+        }
+        return {"(g(" + p.text + ", " + a.text + "))", vu(g_of(p.val.b, a.val.w))};
+      }
+      case 19: {
+        std::string x = var("aw", st);
+        Gen a = uword(depth - 1);
+        if (pick(2) == 0) return {"READ(" + x + ", " + a.text + "[2:0])", vu(st->kw)};
+        Gen b = uword(depth - 1), d = uword(depth - 1);
+        return {"READ(WRITE(" + x + ", " + a.text + "[2:0], " + b.text + "), " + d.text + "[2:0])",
+                (a.val.w & 7) == (d.val.w & 7) ? b.val : vu(st->kw)};
       }
       case 15: {
         Gen c = boolean(depth - 1), a = uword(depth - 1);
@@ -421,8 +586,41 @@ std::string canonical_value(const std::string &answer, Kind k)
   return std::to_string(r.p) + "/" + std::to_string(r.q);
 }
 
+// The finite variables at the frame and the next one, as a cube.
+std::string finite_cube(const State &now, const State &then)
+{
+  std::ostringstream a;
+  int k = 0;
+  for (const State *s : {&now, &then}) {
+    const std::string p = k++ == 0 ? "" : "next(", q = p.empty() ? "" : ")";
+    a << (p.empty() ? "" : " & ") << p << "b" << q << " = " << (s->b ? "TRUE" : "FALSE") << " & " << p << "c" << q
+      << " = " << (s->c ? "TRUE" : "FALSE") << " & " << p << "e" << q << " = " << kColours[s->e] << " & " << p << "n"
+      << q << " = " << s->n << " & " << p << "u" << q << " = 0ud4_" << s->u << " & " << p << "v" << q << " = 0ud4_"
+      << s->v << " & " << p << "s" << q << " = " << wlit_w(s->s, 4, true) << " & " << p << "t" << q << " = "
+      << wlit_w(s->t, 4, true) << " & " << p << "x" << q << " = " << wlit_w(s->x, 9, false) << " & " << p << "y" << q
+      << " = " << wlit_w(s->y, 7, true) << " & " << p << "o" << q << " = " << wlit_w(s->o, 1, false);
+  }
+  return a.str();
+}
+
 class ValuesTest : public ZolvEncEnv,
-                   public ::testing::WithParamInterface<bool> {};
+                   public ::testing::WithParamInterface<bool> {
+ protected:
+  // The BDD engine's value of a finite-domain Boolean expression under the
+  // cube.
+  bool bdd_value(node_ptr e, node_ptr cube)
+  {
+    DDMgr_ptr dd = BddEnc_get_dd_manager(bdd());
+    bdd_ptr f = BddEnc_expr_to_bdd(bdd(), e, nullptr);
+    bdd_ptr c = BddEnc_expr_to_bdd(bdd(), cube, nullptr);
+    bdd_ptr g = bdd_and(dd, f, c);
+    const bool holds = !bdd_is_false(dd, g);
+    bdd_free(dd, f);
+    bdd_free(dd, c);
+    bdd_free(dd, g);
+    return holds;
+  }
+};
 
 TEST_P(ValuesTest, TermsGetTheirValuesFromZ3)
 {
@@ -432,14 +630,15 @@ TEST_P(ValuesTest, TermsGetTheirValuesFromZ3)
   ZolvEnc_ptr enc = encoder();
   ASSERT_EQ(ZolvEnc_get_native_word_support(enc), GetParam());
   std::mt19937 rng(GetParam() ? 20261216 : 1612);
-  int checked = 0;
-  for (int round = 0; round < 60; ++round) {
+  int checked = 0, reshaped = 0, by_bdd = 0;
+  for (int round = 0; round < 100; ++round) {
     State states[kFrames];
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     for (State &s : states) {
       s = {pick(0, 1) == 1, pick(0, 1) == 1, pick(0, 2), pick(0, 5), pick(-9, 9), pick(-9, 9),
            Rat::of(pick(-9, 9), pick(1, 4)), (uint64_t)pick(0, 15), (uint64_t)pick(0, 15), (uint64_t)pick(0, 15),
-           (uint64_t)pick(0, 15)};
+           (uint64_t)pick(0, 15), pick(-9, 9), (uint64_t)pick(0, 15), (uint64_t)pick(0, 511), (uint64_t)pick(0, 127),
+           (uint64_t)pick(0, 1)};
     }
     // Assignments at every frame.
     std::vector<node_ptr> exprs;
@@ -450,7 +649,9 @@ TEST_P(ValuesTest, TermsGetTheirValuesFromZ3)
       a << "b = " << (s.b ? "TRUE" : "FALSE") << " & c = " << (s.c ? "TRUE" : "FALSE") << " & e = "
         << kColours[s.e] << " & n = " << s.n << " & i = " << s.i << " & j = " << s.j << " & r = "
         << (s.r.p < 0 ? "-" : "") << "f'" << (s.r.p < 0 ? -s.r.p : s.r.p) << "/" << s.r.q << " & u = 0ud4_" << s.u
-        << " & v = 0ud4_" << s.v << " & s = 0sd4_" << sval(s.s) << " & t = 0sd4_" << sval(s.t);
+        << " & v = 0ud4_" << s.v << " & s = 0sd4_" << sval(s.s) << " & t = 0sd4_" << sval(s.t)
+        << " & ai = CONSTARRAY(typeof(ai), " << s.ka << ") & aw = CONSTARRAY(typeof(aw), 0ud4_" << s.kw << ")"
+        << " & x = " << wlit_w(s.x, 9, false) << " & y = " << wlit_w(s.y, 7, true) << " & o = " << wlit_w(s.o, 1, false);
       std::string text = a.str();
       // Negative signed literals are written as negations.
       for (size_t p; (p = text.find("0sd4_-")) != std::string::npos;) text.replace(p, 6, "-0sd4_");
@@ -473,14 +674,48 @@ TEST_P(ValuesTest, TermsGetTheirValuesFromZ3)
     std::string script;
     ASSERT_FALSE(fails([&] { script = script_of(enc, exprs, cnames); })) << g.text << "\n" << err();
     for (int k = 0; k < kFrames; ++k) script += "(assert a" + std::to_string(k) + ")\n";
+    if (script.find("(declare-fun f ") != std::string::npos) script += kFDefinition;
+    if (script.find("(declare-fun g ") != std::string::npos) script += kGDefinition;
     script += "(check-sat)\n(get-value (q))\n";
     const std::string answer = run_z3(script);
     ASSERT_EQ(answer.rfind("sat\n", 0), 0u) << g.text << "\n" << answer << "\n" << script;
     EXPECT_EQ(canonical_value(answer.substr(4), kind), g.val.canon())
         << g.text << " at frame " << frame << "\n" << answer << "\n" << script;
+    // Back and forth: the identical term, or one z3 proves equal (the
+    // solver's own rewriting may come back in another shape); and the
+    // normal form is equivalent. Without native words the terms are bit
+    // level and z3's equivalence proofs of multipliers too slow for a test.
+    if (GetParam() && round % 2 == 0) {
+      zolv_term t{nullptr}, again{nullptr};
+      node_ptr back = nullptr, normal = nullptr;
+      ASSERT_FALSE(fails([&] {
+        t = ZolvEnc_expr_to_term(enc, e);
+        back = ZolvEnc_term_to_untimed_expr_optimized(enc, t);
+        again = ZolvEnc_expr_to_term(enc, back);
+        normal = ZolvEnc_normalize_expr(enc, e);
+      })) << g.text << "\n" << err();
+      if (again.repr != t.repr) {
+        ++reshaped;
+        EXPECT_EQ(z3_equivalence(enc, e, back), "unsat\n") << g.text << " -> " << print(back);
+      }
+      EXPECT_EQ(z3_equivalence(enc, e, normal), "unsat\n") << g.text << " -> " << print(normal);
+    }
+    // Finite-domain predicates: the BDD engine is a second opinion.
+    // (The BDD evaluation has no integer-to-word cast.)
+    static const std::regex infinite(R"(\b(i|j|r|ai|aw|f|g|floor)\b|word\[)");
+    if (kind == B && !std::regex_search(g.text, infinite)) {
+      node_ptr cube = parse(finite_cube(states[frame], states[frame + 1]));
+      ASSERT_NE(cube, nullptr);
+      bool holds = false;
+      ASSERT_FALSE(fails([&] { holds = bdd_value(e, cube); })) << g.text << "\n" << err();
+      EXPECT_EQ(holds, g.val.b) << g.text;
+      ++by_bdd;
+    }
     ++checked;
   }
-  EXPECT_EQ(checked, 60);
+  EXPECT_EQ(checked, 100);
+  EXPECT_GT(by_bdd, 0);
+  RecordProperty("reshaped_round_trips", reshaped);
 }
 
 INSTANTIATE_TEST_SUITE_P(NativeWords, ValuesTest, ::testing::Values(true, false));

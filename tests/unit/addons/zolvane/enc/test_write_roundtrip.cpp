@@ -22,7 +22,7 @@ class WriteRoundTrip : public ZolvEncEnv {
   std::map<std::string, zolv_term> read_back(zolv_env z, const std::string &file)
   {
     std::ifstream in(file);
-    std::string line, section;
+    std::string line, section, more;
     std::map<std::string, zolv_term> sections;
     while (std::getline(in, line)) {
       if (line.rfind("# ", 0) == 0) {
@@ -31,14 +31,26 @@ class WriteRoundTrip : public ZolvEncEnv {
       } else if (line.rfind("VAR ", 0) == 0) {
         const size_t colon = line.rfind(" : ");
         const std::string name = line.substr(4, colon - 4), type = line.substr(colon + 3);
-        zolv_type t = type == "boolean"   ? zolv_get_bool_type(z)
+        const std::string word = "unsigned word[";
+        const size_t width = type.rfind(word, 0) == 0 ? std::stoul(type.substr(word.size())) : 0;
+        zolv_type t = width > 0             ? zolv_get_bv_type(z, width)
+                      : type == "boolean" ? zolv_get_bool_type(z)
                       : type == "integer" ? zolv_get_integer_type(z)
                                           : zolv_get_rational_type(z);
-        EXPECT_TRUE(type == "boolean" || type == "integer" || type == "real") << line;
+        EXPECT_TRUE(width > 0 || type == "boolean" || type == "integer" || type == "real") << line;
         EXPECT_FALSE(ZOLV_ERROR_DECL(zolv_declare_function(z, name.c_str(), t))) << line;
         decls += "(declare-fun " + name + " () " +
-                 (type == "boolean" ? "Bool" : type == "integer" ? "Int" : "Real") + ")\n";
+                 (width > 0           ? "(_ BitVec " + std::to_string(width) + ")"
+                  : type == "boolean" ? std::string("Bool")
+                  : type == "integer" ? std::string("Int")
+                                      : std::string("Real")) +
+                 ")\n";
       } else if (line.rfind("FORMULA ", 0) == 0) {
+        // An if-then-else starts on a line of its own: the formula goes on
+        // up to the next line that opens an entry.
+        while (in.peek() != EOF && in.peek() != '#' && in.peek() != '\n' && in.peek() != 'V' &&
+               in.peek() != 'F' && std::getline(in, more))
+          line += "\n" + more;
         zolv_term t = zolv_from_zolv_string(z, line.c_str() + 8);
         EXPECT_FALSE(ZOLV_ERROR_TERM(t)) << line << ": " << zolv_last_error_message(z);
         if (!ZOLV_ERROR_TERM(t)) sections[section] = zolv_make_and(z, sections[section], t);
@@ -124,6 +136,17 @@ TEST_F(WriteRoundTrip, RealAccumulatorWithInput)
 {
   check_model("MODULE main\nIVAR d : real;\nVAR r : real; n : integer;\nINIT r = 0 & n = 0\nINVAR r >= 0 & r <= n\n"
               "TRANS next(r) = r + d & d >= 0 & d <= 1 & next(n) = n + 1 & (n > 2 -> next(r) != r)\n");
+}
+
+// Case expressions, fractions and words: the writer's ite, f'p/q and word
+// constants read back.
+TEST_F(WriteRoundTrip, CasesFractionsAndWords)
+{
+  check_model("MODULE main\nVAR r : real; i : integer; u : unsigned word[8]; b : boolean;\n"
+              "INIT r = f'1/3 & i = 0 & u = 0ud8_5 & !b\nINVAR u < 0ud8_200 | r >= -f'7/2\n"
+              "TRANS next(r) = (case b : r + f'1/2; i > 2 : r; TRUE : r - f'3/4; esac) & "
+              "next(i) = (case i > 3 : 0; TRUE : i + 1; esac)\n"
+              "ASSIGN next(u) := u + 0ud8_1; next(b) := (case u > 0ud8_9 : !b; TRUE : b; esac);\n");
 }
 
 }  // namespace

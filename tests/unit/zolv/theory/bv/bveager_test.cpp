@@ -108,10 +108,20 @@ TEST_P(EagerFixture, AtomsOfOtherTheoriesAreNotHandled)
   const Term* j = tm.make_constant(tm.make_symbol("j", tm.get_int_type()));
   EXPECT_EQ(bv->tell_atom(tm.make_equal(i, j)), std::make_pair(false, false));
   EXPECT_NE(out.str().find("BV:Interface - don't have to handle this!: Bool"), std::string::npos) << out.str();
-  // A bit-vector atom over an uninterpreted function needs congruence.
+  // A bit-vector atom over an uninterpreted function is blasted with the
+  // application as a word of its own while the equality solver is there to
+  // keep its congruence; over a floating-point conversion, which that
+  // solver declines, or without it, the atom is not handled.
   const zolv::DataType* b4 = tm.get_bv_type(4);
-  const Term* fx = tm.make_term(tm.make_symbol("f", tm.get_function_type({b4}, b4)), {var("x", 4)});
-  EXPECT_EQ(bv->tell_atom(tm.make_bv_ult(fx, var("y", 4))), std::make_pair(false, false));
+  const zolv::Symbol* f = tm.make_symbol("f", tm.get_function_type({b4}, b4));
+  const Term* fx = tm.make_term(f, {var("x", 4)});
+  const Term* fp = tm.make_constant(tm.make_symbol("fp", tm.get_fp_type(8, 23)));
+  const Term* gp = tm.make_term(f, {tm.make_fp_to_bv(4, tm.make_fprounding_zero(), fp)});
+  EXPECT_EQ(bv->tell_atom(tm.make_bv_ult(fx, var("y", 4))), std::make_pair(true, true));
+  EXPECT_EQ(bv->tell_atom(tm.make_bv_ult(gp, var("y", 4))), std::make_pair(false, false));
+  cfg.theory.euf.enabled = false;
+  EagerBVSolverInterface alone(&cfg.theory.bv, &tm, &dpll);
+  EXPECT_EQ(alone.tell_atom(tm.make_bv_ule(fx, var("y", 4))), std::make_pair(false, false));
 }
 
 TEST_P(EagerFixture, InterfaceEqualitiesBecomeImpliedProxies)
