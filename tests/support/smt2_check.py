@@ -287,21 +287,32 @@ class Checker:
         print('decided', path, verdict)
 
     def model_ok(self, text, pairs):
-        cmds = [c for c in split_commands(text) if head_of(c) not in QUERIES and not is_status(c)]
+        # Without the logic: array values are written over constant arrays,
+        # which z3 refuses under the array logics of the files.
+        cmds = [c for c in split_commands(text)
+                if head_of(c) not in QUERIES and head_of(c) != 'set-logic' and not is_status(c)]
         abstract = sorted(set(re.findall(r'@[A-Za-z0-9_]+', '\n'.join(pairs))))
         decls = []
         # An abstract value "@k" of an uninterpreted sort is a fresh
         # constant, all of them pairwise distinct; its sort is the sort of
         # the term it is the value of, read from the pair.
         sorts = {}
+        # A default element of an array value has the element sort.
+        elements = {}
         for p in pairs:
             m = re.match(r'\(= (.*) (@[A-Za-z0-9_]+)\)$', p)
             if m:
                 sorts[m.group(2)] = m.group(1)
+            for e in re.finditer(r'\(as const \(Array ([^\s()]+) ([^\s()]+)\)\) (@[A-Za-z0-9_]+)', p):
+                elements[e.group(3)] = e.group(2)
+        by_sort = {}
         for k in abstract:
-            decls.append('(declare-fun |%s| () %s)' % (k, self.sort_of(cmds, sorts.get(k, ''))))
-        if len(abstract) > 1:
-            decls.append('(assert (distinct %s))' % ' '.join('|%s|' % k for k in abstract))
+            sort = elements[k] if k in elements and k not in sorts else self.sort_of(cmds, sorts.get(k, ''))
+            decls.append('(declare-fun |%s| () %s)' % (k, sort))
+            by_sort.setdefault(sort, []).append(k)
+        for values in by_sort.values():
+            if len(values) > 1:
+                decls.append('(assert (distinct %s))' % ' '.join('|%s|' % k for k in values))
         body = [re.sub(r'(@[A-Za-z0-9_]+)', r'|\1|', p) for p in pairs]
         script = '\n'.join(cmds + decls + ['(assert %s)' % p for p in body] + ['(check-sat)'])
         return z3_verdict(self.z3, script, self.a.t) == 'sat'

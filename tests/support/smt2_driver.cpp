@@ -193,7 +193,11 @@ int main(int argc, char** argv)
               rc = fail(zolv_last_error_message(env));
               break;
             }
-            std::printf("(= %s %s)\n", take(ts).c_str(), take(vs).c_str());
+            // One pair a line: terms printed with shared subterms span lines.
+            std::string line = "(= " + take(ts) + " " + take(vs) + ")";
+            for (char& c : line)
+              if (c == '\n') c = ' ';
+            std::printf("%s\n", line.c_str());
           }
           zolv_destroy_model_iterator(it);
         }

@@ -289,18 +289,34 @@ void ModelStore::find_terminals()
 
 void ModelStore::compute()
 {
-  SimplifierScope scope(d_mgr, d_simplifier);
   d_computed = true;
+  d_refused = false;
   d_values.clear();
-  int C = 0;
   find_terminals();
-  // The array solver builds array values, but this store cannot take them
-  // yet: its values of reads come from theories that do not keep EUF's
-  // disequalities between reads, so a model could contradict the formula.
-  // Refused rather than wrong.
+  bool arrays = false;
   for (const std::vector<const Term*>* list : {&d_terminals, &d_theory_terminals})
-    for (const Term* t : *list)
-      if (d_mgr->is_array_type(type_of(t), nullptr, nullptr)) throw error("array models are not available yet");
+    for (const Term* t : *list) arrays = arrays || d_mgr->is_array_type(type_of(t), nullptr, nullptr);
+  if (!arrays) {
+    compute_values();
+    return;
+  }
+  // Array values come from the array solver's last complete check, which
+  // may have ended before every read reached its array: a model that does
+  // not satisfy the formulas is refused rather than handed out.
+  try {
+    compute_values();
+    if (formulas_hold_by_evaluation()) return;
+  } catch (const error&) {
+  }
+  d_values.clear();
+  d_refused = true;
+  throw error("no model of the arrays could be built");
+}
+
+void ModelStore::compute_values()
+{
+  SimplifierScope scope(d_mgr, d_simplifier);
+  int C = 0;
   const Term* T = d_mgr->make_true();
   const Term* F = d_mgr->make_false();
   for (int i : d_bool_vars) {
@@ -515,6 +531,12 @@ const Term* ModelStore::assign_free_constants(const Term* t, int* counter)
   }
   const Term* r = d_eq->has_node(t) ? d_eq->get_representative(t) : t;
   const Term* n = get_normalized(r);
+  // An array whose class holds a store chain takes the chain's value.
+  if (!is_good_model_value(n) && d_mgr->is_array_type(type_of(t), nullptr, nullptr) && d_eq->has_node(n)) {
+    int k = set_abstract_model_value(n, counter ? *counter : 0, true);
+    if (counter) *counter = k;
+    n = get_normalized(r);
+  }
   if (is_good_model_value(n)) {
     d_values[t] = n;
     return n;
@@ -570,6 +592,41 @@ int ModelStore::set_abstract_model_value(const Term* t, int c, bool fresh)
   const DataType* index = nullptr;
   const DataType* element = nullptr;
   if (d_mgr->is_array_type(type, &index, &element)) {
+    // A store chain from the array solver: its indices, elements and
+    // default get values, the entries stay.
+    const Term* chain = nullptr;
+    std::vector<const Term*> members{t};
+    if (d_eq->has_node(t)) d_eq->get_congruence_class(t, members);
+    for (const Term* m : members) {
+      SymbolTag::tag tag = d_mgr->get_tag(m->get_symbol());
+      if (tag == SymbolTag::ARRAY_WRITE || tag == SymbolTag::ARRAY_CONST) {
+        chain = m;
+        break;
+      }
+    }
+    if (chain) {
+      const Term* a = chain;
+      std::vector<const Term*> parts;
+      while (d_mgr->get_tag(a->get_symbol()) == SymbolTag::ARRAY_WRITE) {
+        parts.push_back(a->get_child(1));
+        parts.push_back(a->get_child(2));
+        a = a->get_child(0);
+      }
+      if (d_mgr->get_tag(a->get_symbol()) == SymbolTag::ARRAY_CONST) {
+        parts.push_back(a->get_child(0));
+        for (const Term* x : parts) {
+          const Term* n = get_normalized(x);
+          if (!is_good_model_value(n)) c = set_abstract_model_value(n, c, true);
+        }
+        // The chain rebuilt over the values becomes the class's value.
+        std::vector<const Term*> vals;
+        for (const Term* x : parts) vals.push_back(get_normalized(x));
+        const Term* v = d_mgr->make_array_const(type_of(a), vals.back());
+        for (std::size_t k = vals.size() - 1; k >= 2; k -= 2) v = d_mgr->make_array_write(v, vals[k - 2], vals[k - 1]);
+        if (is_good_model_value(v)) add_model_constraint(make_interface_equality(d_mgr, t, v), true);
+        return c;
+      }
+    }
     std::string name = "..model-arr-const-elem." + type->to_str();
     const Term* k = d_mgr->make_constant(d_mgr->make_symbol(name, element));
     const Term* e = get_normalized(k);
@@ -600,6 +657,7 @@ int ModelStore::set_abstract_model_value(const Term* t, int c, bool fresh)
 
 const Term* ModelStore::get_value(const Term* t)
 {
+  if (d_refused) throw error("no model of the arrays could be built");
   SimplifierScope scope(d_mgr, d_simplifier);
   auto hit = d_values.find(t);
   if (hit != d_values.end()) return hit->second;
@@ -621,6 +679,7 @@ const Term* ModelStore::get_value(const Term* t)
 
 void ModelStore::init_iter_terminals()
 {
+  if (d_refused) throw error("no model of the arrays could be built");
   if (!d_iter_terms.empty()) return;
   for (const Term* t : d_terminals) {
     if (t->get_arity() == 0) {
@@ -657,6 +716,65 @@ const std::pair<const Term*, const Term*>& ModelStore::ModelIterator::operator*(
   const Term* t = d_store->d_iter_terms[d_pos];
   d_cur = {t, d_store->get_value(t)};
   return d_cur;
+}
+
+bool ModelStore::formulas_hold_by_evaluation()
+{
+  const Term* T = d_mgr->make_true();
+  hsh::HashMap<const Term*, const Term*> value;
+  std::vector<const Term*> args;
+  // A read of an array value: the entry of the outermost write at an equal
+  // index, past writes at numerals different from it, else the default.
+  auto read_value = [this](const Term* a, const Term* j) -> const Term* {
+    while (d_mgr->get_tag(a->get_symbol()) == SymbolTag::ARRAY_WRITE) {
+      const Term* i = a->get_child(1);
+      if (i == j) return a->get_child(2);
+      // Distinct value terms are distinct values, except where one value has
+      // several terms (arrays, floating-point NaNs).
+      const DataType* it = type_of(i);
+      if (d_mgr->is_array_type(it, nullptr, nullptr) || d_mgr->is_fp_type(it, nullptr, nullptr)) return nullptr;
+      if (!is_good_model_value(i) || !is_good_model_value(j)) return nullptr;
+      a = a->get_child(0);
+    }
+    return d_mgr->get_tag(a->get_symbol()) == SymbolTag::ARRAY_CONST ? a->get_child(0) : nullptr;
+  };
+  for (const Term* f : d_formulas) {
+    std::vector<std::pair<const Term*, bool>> stack{{f, false}};
+    while (!stack.empty()) {
+      auto [t, expanded] = stack.back();
+      stack.pop_back();
+      if (value.find(t) != value.end()) continue;
+      const Symbol* s = t->get_symbol();
+      SymbolTag::tag tag = d_mgr->get_tag(s);
+      bool leaf = t->get_arity() == 0 ||
+                  (tag == SymbolTag::UNKNOWN && (d_mgr->is_constant(s) || d_mgr->is_uninterpreted_function(s)));
+      if (leaf) {
+        const Term* v = is_bool_connective(t) || d_mgr->is_number(s, nullptr) ? t : get_value(t);
+        value[t] = v;
+        continue;
+      }
+      if (!expanded) {
+        stack.push_back({t, true});
+        for (std::uint64_t i = t->get_arity(); i-- > 0;) stack.push_back({t->get_child(i), false});
+        continue;
+      }
+      args.clear();
+      for (std::uint64_t i = 0, n = t->get_arity(); i < n; ++i) args.push_back(value.find(t->get_child(i))->second);
+      const Term* v = nullptr;
+      if (tag == SymbolTag::ARRAY_READ) v = read_value(args[0], args[1]);
+      if (!v) {
+        SimplifierScope scope(d_mgr, d_simplifier);
+        ModelTermSimplifier abstract_values(d_mgr);
+        v = d_mgr->make_term(s, args);
+      }
+      value[t] = v;
+    }
+    if (value.find(f)->second != T) {
+      log(2) << "Not satisfied by evaluation: " << outshallowterm{d_mgr, f} << endlog;
+      return false;
+    }
+  }
+  return true;
 }
 
 bool ModelStore::debug_check(TermNormalizer* unused)

@@ -155,6 +155,10 @@ class ModelStore {
   const DataType* type_of(const Term* t) const;
   // Whether t mentions a free operand of a replacement in force.
   bool mentions_hidden(const Term* t) const;
+  // The formulas evaluated operator by operator over the values of their
+  // leaves (not looked up in the store's classes): true when all hold.
+  bool formulas_hold_by_evaluation();
+  void compute_values();
   // Terminals of t in the given mode, each distinct subterm once per seen set.
   void collect_terminals(const Term* t, int mode, bool preorder, hsh::HashSet<const Term*>& seen,
                          std::vector<const Term*>& out);
@@ -171,6 +175,8 @@ class ModelStore {
   euf::Solver* d_eq;
   ModelRootSelector* d_selector;
   bool d_computed = false;
+  // Set when compute refused the model: every later question is refused too.
+  bool d_refused = false;
   StdTermSimplifier* d_simplifier;
   std::vector<const Term*> d_formulas;
   std::vector<const Term*> d_terminals;

@@ -1,4 +1,6 @@
 // SMT-LIB spellings of symbols, sorts and literals, computed once and kept.
+#include <cctype>
+#include <cstring>
 #include <gmpxx.h>
 
 #include <set>
@@ -353,6 +355,14 @@ std::string SmtLibTermPrinter::to_smtlib(const DataType* type)
       r = "(_ BitVec " + std::to_string(w) + ")";
     else if (M.is_fp_type(type, &e, &m))
       r = "(_ FloatingPoint " + std::to_string(e) + " " + std::to_string(m + 1) + ")";
+    // A declared sort met before its declaration was printed (a single
+    // term, a model value) goes by its own name.
+    if (r.empty() && !type->to_str().empty()) {
+      r = type->to_str();
+      bool simple = !std::isdigit(static_cast<unsigned char>(r[0]));
+      for (char c : r) simple = simple && (std::isalnum(static_cast<unsigned char>(c)) || std::strchr("~!@$%^&*_-+=<>.?/", c));
+      if (!simple) r = "|" + r + "|";
+    }
   }
   return sort_names[type] = r;
 }

@@ -131,11 +131,9 @@ TheorySolver* TManagerModelComputer::find_read_handler(const Term* t)
 const Term* TManagerModelComputer::operator()(const Term* t)
 {
   SlotOff off(mgr->d_enabled[array_slot]);
-  TermManager* tm = mgr->d_mgr;
-  if (tm->get_tag(t->get_symbol()) == SymbolTag::ARRAY_READ) {
-    TheorySolver* h = find_read_handler(t);
-    return h ? h->get_model_value(t) : nullptr;
-  }
+  // A read goes through its congruence class like any term: the handler of
+  // its sort values reads it never saw (0 for all of them), which would
+  // merge reads the equality solver holds apart.
   return mgr->get_model_value(t);
 }
 

@@ -147,8 +147,11 @@ bool EagerBVSolverInterface::shared_with_euf(const Term* leaf)
     if (tag == SymbolTag::PLUS || tag == SymbolTag::TIMES) return theory->la.enabled;
     return false;
   };
-  // Array reads as leaves come with the array solver's models.
-  if (!d_mgr->is_uninterpreted_function(leaf->get_symbol())) return false;
+  // Array reads are leaves too: the array solver values them, and a model
+  // it cannot complete is refused by the model store.
+  if (!d_mgr->is_uninterpreted_function(leaf->get_symbol()) &&
+      !(theory->arr.enabled && d_mgr->get_tag(leaf->get_symbol()) == SymbolTag::ARRAY_READ))
+    return false;
   std::vector<const Term*> stack{leaf};
   bool ok = true;
   while (!stack.empty() && ok) {

@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <random>
 
+#include "unit/zolv/env/model_check.h"
 #include "unit/zolv/theory/euf/uf_support.h"
 #include "support/shared_data.h"
 #include "zolv/theory/arr/arrsolverinterface.h"
@@ -160,6 +162,8 @@ TEST(RandomArrays, BothModesAndEveryLemmaSettingAgreeWithZ3)
     int first = decide(seed, kSettings[0], &dump);
     if (first == -2) continue;
     for (const Setting& s : kSettings) EXPECT_EQ(decide(seed, s, nullptr), first) << "seed " << seed << " " << setting_text(s);
+    // A negative mode selects axiom instantiation.
+    EXPECT_EQ(decide(seed, Setting{-1, true, false, 0}, nullptr), first) << "seed " << seed << " mode -1";
     ours.push_back(first);
     seeds.push_back(seed);
     script += dump + "(check-sat)\n(reset)\n";
@@ -204,6 +208,198 @@ TEST(RandomArrays, HandedOutLemmasAreValid)
   std::vector<std::string> z3 = env_test::z3_answers(script);
   ASSERT_EQ(z3.size(), checks);
   for (std::size_t k = 0; k < z3.size(); ++k) EXPECT_EQ(z3[k], "unsat") << "lemma " << k << ":\n" << texts[k];
+}
+
+// A value of the generated formulas: a Boolean, an integer, or an array as
+// a default element and the entries that differ from it.
+struct Val {
+  enum Kind { BOOL, INT, ARR } kind = INT;
+  bool b = false;
+  zolv::QNumber n;
+  std::shared_ptr<Val> def;
+  std::map<zolv::QNumber, Val> entries;
+};
+
+bool same(const Val& x, const Val& y)
+{
+  if (x.kind != y.kind) return false;
+  if (x.kind == Val::BOOL) return x.b == y.b;
+  if (x.kind == Val::INT) return x.n == y.n;
+  if (!same(*x.def, *y.def) || x.entries.size() != y.entries.size()) return false;
+  for (auto& [k, v] : x.entries) {
+    auto o = y.entries.find(k);
+    if (o == y.entries.end() || !same(v, o->second)) return false;
+  }
+  return true;
+}
+
+Val store(Val a, const zolv::QNumber& k, const Val& v)
+{
+  if (same(v, *a.def)) a.entries.erase(k);
+  else a.entries[k] = v;
+  return a;
+}
+
+// Evaluates the generated term language under the model by its own rules
+// (read over write and constant arrays, extensionality over an infinite
+// index sort), independently of the solver's simplifier.
+Val eval(TermManager* m, const Term* t, const std::map<const Term*, const Term*>& model)
+{
+  using zolv::SymbolTag;
+  Val out;
+  zolv::QNumber q;
+  const Symbol* s = t->get_symbol();
+  auto arg = [&](int k) { return eval(m, t->get_child(static_cast<std::uint64_t>(k)), model); };
+  auto boolean = [&](bool v) {
+    out.kind = Val::BOOL;
+    out.b = v;
+    return out;
+  };
+  if (m->is_number(s, &q)) {
+    out.n = q;
+    return out;
+  }
+  switch (m->get_tag(s)) {
+    case SymbolTag::TRUE: return boolean(true);
+    case SymbolTag::FALSE: return boolean(false);
+    case SymbolTag::NOT: return boolean(!arg(0).b);
+    case SymbolTag::AND: {
+      bool v = true;
+      for (std::uint64_t k = 0; k < t->get_arity(); ++k) v = v && arg(static_cast<int>(k)).b;
+      return boolean(v);
+    }
+    case SymbolTag::OR: {
+      bool v = false;
+      for (std::uint64_t k = 0; k < t->get_arity(); ++k) v = v || arg(static_cast<int>(k)).b;
+      return boolean(v);
+    }
+    case SymbolTag::IFF:
+    case SymbolTag::EQ: return boolean(same(arg(0), arg(1)));
+    case SymbolTag::LEQ: return boolean(arg(0).n <= arg(1).n);
+    case SymbolTag::PLUS: {
+      out.n = arg(0).n;
+      for (std::uint64_t k = 1; k < t->get_arity(); ++k) out.n += arg(static_cast<int>(k)).n;
+      return out;
+    }
+    case SymbolTag::TIMES: {
+      out.n = arg(0).n;
+      for (std::uint64_t k = 1; k < t->get_arity(); ++k) out.n *= arg(static_cast<int>(k)).n;
+      return out;
+    }
+    case SymbolTag::ITE: return arg(0).b ? arg(1) : arg(2);
+    case SymbolTag::ARRAY_READ: {
+      Val a = arg(0);
+      auto e = a.entries.find(arg(1).n);
+      return e != a.entries.end() ? e->second : *a.def;
+    }
+    case SymbolTag::ARRAY_WRITE: return store(arg(0), arg(1).n, arg(2));
+    case SymbolTag::ARRAY_CONST:
+      out.kind = Val::ARR;
+      out.def = std::make_shared<Val>(arg(0));
+      return out;
+    default: break;
+  }
+  auto v = model.find(t);
+  if (v == model.end()) throw std::runtime_error("no model value for " + t->to_str());
+  if (v->second == t) throw std::runtime_error("model value is the term itself: " + t->to_str());
+  return eval(m, v->second, model);
+}
+
+// Every sat model of the random formulas, in both modes with and without
+// lazy lemmas: the value terms are store chains over constant arrays, the
+// formula evaluates to true under them by our rules, and z3 finds the
+// formula with the model asserted satisfiable. A model the store cannot
+// make satisfy the formula is refused with a clear error, also at every
+// later question.
+TEST(RandomArrays, SatModelsHoldByEvaluationAndInZ3)
+{
+  std::string script;
+  std::vector<std::string> labels, refusals;
+  int models = 0;
+  for (int i = 0; i < 40; ++i) {
+    unsigned seed = 100u + static_cast<unsigned>(i);
+    for (const Setting& s : {kSettings[0], kSettings[1], kSettings[4], kSettings[5]}) {
+      Configuration cfg;
+      cfg.model_generation = true;
+      cfg.theory.arr.mode = s.mode;
+      cfg.theory.arr.lazy_lemmas = s.lazy;
+      Environment env(&cfg);
+      TermManager* m = env.get_term_manager();
+      ArrayGen g(m, seed);
+      const Term* f = g.formula(2 + static_cast<int>(seed % 4));
+      env.assert_formula(f);
+      int answer = -2;
+      try {
+        answer = env.check();
+      } catch (const zolv::Exception& e) {
+        // Atoms no solver takes are refused, as in the verdict test.
+        if (std::string(e.what()).find("no theory solver for atom") == std::string::npos) throw;
+      }
+      if (answer != 1) continue;
+      std::map<const Term*, const Term*> model;
+      std::vector<const Term*> vars = g.arrays;
+      vars.push_back(g.n);
+      vars.insert(vars.end(), g.idx.begin(), g.idx.end());
+      vars.insert(vars.end(), g.vals.begin(), g.vals.end());
+      std::string label = "seed " + std::to_string(seed) + " " + setting_text(s);
+      bool refused = false;
+      for (const Term* v : vars) {
+        const Term* val = nullptr;
+        try {
+          val = env.get_model_value(v);
+        } catch (const zolv::Exception& e) {
+          ASSERT_NE(std::string(e.what()).find("no model of the arrays could be built"), std::string::npos) << e.what();
+          refused = true;
+          break;
+        }
+        ASSERT_NE(val, nullptr) << label;
+        model[v] = val;
+      }
+      if (refused) {
+        // Once refused, no later question gets a value of the broken model.
+        EXPECT_THROW(env.get_model_value(g.idx[0]), zolv::Exception) << label;
+        refusals.push_back(label);
+        continue;
+      }
+      // Values are ground: numerals, constant arrays and writes of values.
+      for (auto& [v, val] : model) {
+        std::vector<const Term*> stack{val};
+        while (!stack.empty()) {
+          const Term* t = stack.back();
+          stack.pop_back();
+          zolv::SymbolTag::tag tag = m->get_tag(t->get_symbol());
+          EXPECT_TRUE(m->is_number(t->get_symbol(), nullptr) || tag == zolv::SymbolTag::ARRAY_CONST ||
+                      tag == zolv::SymbolTag::ARRAY_WRITE)
+              << label << ": " << v->to_str() << " = " << val->to_str();
+          for (std::uint64_t k = 0; k < t->get_arity(); ++k) stack.push_back(t->get_child(k));
+        }
+      }
+      Val holds;
+      try {
+        holds = eval(m, f, model);
+      } catch (const std::runtime_error& e) {
+        ADD_FAILURE() << label << ": " << e.what();
+        continue;
+      }
+      std::string shown;
+      for (auto& [v, val] : model) shown += "\n  " + v->to_str() + " = " + val->to_str();
+      EXPECT_TRUE(holds.kind == Val::BOOL && holds.b) << label << "\n" << f->to_str() << shown;
+      env.assert_formula(model_check::with_model(*m, m->make_true(), model));
+      script += env_test::dump_text(env) + "(check-sat)\n(reset)\n";
+      labels.push_back(label);
+      ++models;
+    }
+  }
+  // A model is refused only where the last complete check left reads
+  // short of their arrays (lemmas on demand, eager lemmas); under the
+  // defaults every sat formula here gets its model.
+  for (const std::string& r : refusals)
+    EXPECT_EQ(r.find(setting_text(kSettings[0])), std::string::npos) << "refused under the defaults: " << r;
+  ASSERT_GT(models, 20);
+  if (z3_path().empty()) GTEST_SKIP() << "z3 is not installed";
+  std::vector<std::string> z3 = env_test::z3_answers(script);
+  ASSERT_EQ(z3.size(), labels.size());
+  for (std::size_t k = 0; k < z3.size(); ++k) EXPECT_EQ(z3[k], "sat") << labels[k];
 }
 
 // ---------------------------------------------------------------------------
