@@ -10,6 +10,9 @@ answers computed here by other means.
   number. The table file is read back. "-c" is checked against the
   compact rule recomputed from the explicit rows; "-n" effects are the
   negated INVAR properties.
+- "-e": every row's trace file is read back and executed by execute_traces
+  in a fresh shell and ends where the row's effect holds with exactly the
+  row's failures (pump and three random models).
 - The switch table and the frame's messages.
 - Fault isolation: one tree per observable, each equal to the tree that
   compute_fault_tree -t -p writes for that observable; a bad observable is
@@ -167,10 +170,49 @@ def test_pump():
                         args)
     check(rows_of(out5) == wantc, "pump fmea: sa_fmea_compact", out5 + err5)
 
-    # Traces: each row's trace file is replayed by the trace executor.
-    out6, err6, _ = run(["read_model -i pump.smv", "go", 'compute_fmea_table -e -x out/pe_ "!flow"'], args)
-    check(os.path.exists(os.path.join(ft.WORK, "out", "pe_fmea_trace_1.trc")), "pump fmea: trace file of row 1",
-          out6 + err6)
+    # Traces: each row's trace file is replayed by the trace executor and
+    # ends where the row's effect holds with exactly the row's failures.
+    effects = ["!flow", "p1_stuck & v_open"]
+    holds = [lambda v: v.get("flow") == "FALSE",
+             lambda v: v.get("p1_stuck") == "TRUE" and v.get("v_open") == "TRUE"]
+    out6, err6, _ = run(["set sa_tridex 1", "read_model -i pump.smv", "go",
+                         'compute_fmea_table -N 2 -e -x out/pe_ "%s" "%s"' % tuple(effects)], args)
+    rows6 = rows_of(out6)
+    check(rows6 == expected_rows(names, 2, [eff1, eff2], set(subsets))[0], "pump fmea -e: rows", out6 + err6)
+    replay_fmea_traces("pump fmea -e", "pump.smv", args, "out/pe_", rows6, holds)
+
+
+def trace_states(text):
+    """The states of the trace printed last, each with every value so far."""
+    states, cur = [], {}
+    for part in text.split("-> State:")[1:]:
+        cur = dict(cur)
+        for name, val in re.findall(r"\n\s+(\S+) = (\S+)", part):
+            cur[name] = val
+        states.append(cur)
+    return states
+
+
+def replay_fmea_traces(tag, smv, args, prefix, rows, holds):
+    """Each row's trace file, read back and executed in a fresh shell, must
+    end in a state where the row's effect holds (holds[effect - 1] of the
+    last state's values) and exactly the row's failures have occurred."""
+    for row, _, effect, failures in rows:
+        f = os.path.join(ft.WORK, "%sfmea_trace_%d.trc" % (prefix, row))
+        if not os.path.exists(f):
+            check(False, "%s: trace file of row %d" % (tag, row))
+            continue
+        o2, e2, _ = run(["read_model -i " + smv, "go", 'compute_fault_tree "FALSE"', "read_trace " + f,
+                         "execute_traces -v", "show_traces -v"], args)
+        states = trace_states(o2.split("execution completed successfully")[-1])
+        last = states[-1] if states else {}
+        got = frozenset(re.sub(r"^_hist_var_\d+_(.*)_TRUE$", r"\1", n) for n, v in last.items()
+                        if n.startswith("_hist_var_") and v == "TRUE")
+        check("execution completed successfully" in o2 and bool(states) and holds[effect - 1](last) and
+              got == failures, "%s: row %d trace replays to its effect with its failures" % (tag, row),
+              o2[-3000:] + e2 + "\nwant %s" % sorted(failures))
+    extra = os.path.join(ft.WORK, "%sfmea_trace_%d.trc" % (prefix, len(rows) + 1))
+    check(not os.path.exists(extra), "%s: one trace file per row" % tag)
 
 
 # ---- Random models ----------------------------------------------------------------
@@ -200,6 +242,23 @@ def test_random(models, seed):
         check(out.count("is unreachable, skipped!") == unreachable, tag + ": unreachable configurations", detail)
         text = read("out/f%d_fmea_table.txt" % idx)
         check(text.startswith(HEADER) and rows_of(text) == want, tag + ": table file", detail + text)
+        if idx < 3:
+            # -e on a few models: every row's trace replays to its effect.
+            n_e = min(m.n, 2)
+            cmd_e = 'compute_fmea_table -N %d -e -x out/fe%d_ "%s" "%s"' % (n_e, idx, effects[0], effects[1])
+            out_e, err_e, _ = run(["set sa_tridex 1", "read_model -i f%d.smv" % idx, "go", cmd_e],
+                                  ["-sa_tridex_task", "f%d.xml" % idx])
+            rows_e = rows_of(out_e)
+            check(rows_e == expected_rows(m.names, n_e, sets, reach)[0], tag + " -e: rows", out_e + err_e)
+
+            def holds_in(dnf):
+                def f(v):
+                    fm = [v.get(nm) == "TRUE" for nm in m.names]
+                    xs = [int(v.get("x%d" % j, "-1")) for j in range(m.nx)]
+                    return any(all(m.holds(a, fm, xs) for a in c) for c in dnf)
+                return f
+            replay_fmea_traces(tag + " -e", "f%d.smv" % idx, ["-sa_tridex_task", "f%d.xml" % idx], "out/fe%d_" % idx,
+                               rows_e, [holds_in(m.bad), holds_in(second)])
 
 
 # ---- Switches and frame -----------------------------------------------------------
