@@ -12,7 +12,10 @@ answers computed here by other means.
   negated INVAR properties.
 - "-e": every row's trace file is read back and executed by execute_traces
   in a fresh shell and ends where the row's effect holds with exactly the
-  row's failures (pump and three random models).
+  row's failures (pump and three random models); dynamic rows' traces
+  also meet the failures in the row's order.
+- Dynamic tables with effects over inputs or next, against the explicit
+  steps of the (state, history) graph.
 - The switch table and the frame's messages.
 - Fault isolation: one tree per observable, each equal to the tree that
   compute_fault_tree -t -p writes for that observable; a bad observable is
@@ -665,6 +668,17 @@ def test_dynamic(models, seed):
         print("%s: %d failure modes, %d effects, %d dynamic rows" % (tag, m.n, len(texts), len(want)))
         check(sorted((g[1], g[2]) for g in got) == sorted(want) and "END FMEA TABLE" in out,
               tag + ": rows = explicit steps", m.smv() + cmd + "\n" + out[-4000:] + err + "\nwant %s" % want)
+        if idx == 0:
+            # -e with both effects: the next() rows' traces replay into x0's value.
+            out_e, err_e, _ = run(["set sa_tridex 1", "read_model -i z0.smv", "go",
+                                   "compute_fmea_table -d -e -N %d -x out/ze_ %s" % (n_max, " ".join('"%s"' % t for t in texts))],
+                                  ["-sa_tridex_task", "z0.xml"])
+            got_e = dynamic_rows(out_e, texts)
+            check([(g[1], g[2]) for g in got_e] == [(g[1], g[2]) for g in got] and "END FMEA TABLE" in out_e,
+                  tag + " -e: rows", out_e[-3000:] + err_e)
+            replay_fmea_traces(tag + " -e", "z0.smv", ["-sa_tridex_task", "z0.xml"], "out/ze_",
+                               [(g[0], None, g[2], g[1]) for g in got_e],
+                               [lambda v: v.get("x0") == str(m.xinit[0]), lambda v: True])
     # Pump: both orders of each pair, replayed.
     out, err, rc = run(["set sa_tridex 1", "read_model -i pump.smv", "go", 'compute_fmea_table -d -e -N 2 -x out/pd_ "!flow"'],
                        ["-sa_tridex_task", "pump.xml"])

@@ -180,7 +180,7 @@ struct Effect {
   bdd_ptr configs = nullptr;
   // Dynamic tables: the state condition that stands for the effect and the
   // machine it is evaluated on (with the monitors of an effect over inputs
-  // or next, which live as long as the table).
+  // or next, made for one evaluation).
   node_ptr state_expr = nullptr;
   BddFsm_ptr fsm = nullptr;
   Prop_ptr prop = nullptr;
@@ -446,8 +446,17 @@ void fmea_dynamic_config(FmeaRun &r, const std::vector<bool> &on)
     for (size_t i = 0; i < on.size(); ++i)
       if (!on[i]) common += equality(r.env, r.failures[i], false, false) + " & ";
     for (size_t j = 0; j < r.effects.size(); ++j) {
-      BddFsm_ptr fsm = r.effects[j].fsm;
-      std::string text = common + "(" + sa_print_node(r.env, r.effects[j].state_expr) + ")";
+      // One rewriting at a time: monitors of several effects alive together
+      // would leave each effect's machine without the others' variables.
+      Effect cur;
+      cur.expr = r.effects[j].expr;
+      struct Done {
+        Effect &e;
+        ~Done() { release_rewriting(e); }
+      } done{cur};
+      rewrite_effect(r.env, cur);
+      BddFsm_ptr fsm = cur.fsm;
+      std::string text = common + "(" + sa_print_node(r.env, cur.state_expr) + ")";
       for (size_t m = 0; m <= k; ++m) text += ")]";
       if (opt_verbose_level_gt(opts_of(r.env), 1))
         StreamMgr_print_output(streams, "Parsing property %s\n\n", text.c_str());
@@ -556,10 +565,7 @@ int ComputeFmeaTable(TamrixEnv_ptr env, const std::vector<node_ptr> &effects, in
     Effect ef;
     ef.expr = Compile_FlattenSexp(st, e, nullptr);
     r.effects.push_back(ef);
-    if (dynamic) {
-      rewrite_effect(env, r.effects.back());
-      continue;
-    }
+    if (dynamic) continue;
     r.effects.back().configs = effect_configs(env, ef.expr, other);
     // Keep only the failure variables: every other variable is abstracted.
     Bdd others(r.dd, bdd_cube_diff(r.dd, bdd_support(r.dd, r.effects.back().configs), r.cube));
