@@ -669,6 +669,13 @@ def test_dynamic(models, seed):
         check(sorted((g[1], g[2]) for g in got) == sorted(want) and "END FMEA TABLE" in out,
               tag + ": rows = explicit steps", m.smv() + cmd + "\n" + out[-4000:] + err + "\nwant %s" % want)
         if idx == 0:
+            # A static table does not trace such effects: a clear error, no table.
+            out_s, err_s, _ = run(["set on_failure_script_quits 1", "read_model -i z0.smv", "go",
+                                   'compute_fmea_table -e -x out/zs_ "%s"' % texts[0], "echo REACHED"],
+                                  ["-sa_tridex_task", "z0.xml"])
+            check("REACHED" not in out_s and "FMEA TABLE" not in out_s and
+                  "Error: traces (-e) of effects over inputs or next are not available in static FMEA tables\n" in err_s,
+                  tag + ": static -e refused", out_s + err_s)
             # -e with both effects: the next() rows' traces replay into x0's value.
             out_e, err_e, _ = run(["set sa_tridex 1", "read_model -i z0.smv", "go",
                                    "compute_fmea_table -d -e -N %d -x out/ze_ %s" % (n_max, " ".join('"%s"' % t for t in texts))],

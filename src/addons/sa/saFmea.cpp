@@ -564,6 +564,11 @@ int ComputeFmeaTable(TamrixEnv_ptr env, const std::vector<node_ptr> &effects, in
   for (node_ptr e : effects) {
     Effect ef;
     ef.expr = Compile_FlattenSexp(st, e, nullptr);
+    if (!dynamic && traces && Wff_Rewrite_is_rewriting_needed(st, ef.expr, nullptr)) {
+      StreamMgr_print_error(streams, "Error: traces (-e) of effects over inputs or next are not available in static "
+                                     "FMEA tables\n");
+      return 1;
+    }
     r.effects.push_back(ef);
     if (dynamic) continue;
     r.effects.back().configs = effect_configs(env, ef.expr, other);
