@@ -10,6 +10,12 @@ answers computed here by other means.
   number. The table file is read back. "-c" is checked against the
   compact rule recomputed from the explicit rows; "-n" effects are the
   negated INVAR properties.
+- "-e": every row's trace file is read back and executed by execute_traces
+  in a fresh shell and ends where the row's effect holds with exactly the
+  row's failures (pump and three random models); dynamic rows' traces
+  also meet the failures in the row's order.
+- Dynamic tables with effects over inputs or next, against the explicit
+  steps of the (state, history) graph.
 - The switch table and the frame's messages.
 - Fault isolation: one tree per observable, each equal to the tree that
   compute_fault_tree -t -p writes for that observable; a bad observable is
@@ -167,10 +173,64 @@ def test_pump():
                         args)
     check(rows_of(out5) == wantc, "pump fmea: sa_fmea_compact", out5 + err5)
 
-    # Traces: each row's trace file is replayed by the trace executor.
-    out6, err6, _ = run(["read_model -i pump.smv", "go", 'compute_fmea_table -e -x out/pe_ "!flow"'], args)
-    check(os.path.exists(os.path.join(ft.WORK, "out", "pe_fmea_trace_1.trc")), "pump fmea: trace file of row 1",
-          out6 + err6)
+    # Traces: each row's trace file is replayed by the trace executor and
+    # ends where the row's effect holds with exactly the row's failures.
+    effects = ["!flow", "p1_stuck & v_open"]
+    holds = [lambda v: v.get("flow") == "FALSE",
+             lambda v: v.get("p1_stuck") == "TRUE" and v.get("v_open") == "TRUE"]
+    out6, err6, _ = run(["set sa_tridex 1", "read_model -i pump.smv", "go",
+                         'compute_fmea_table -N 2 -e -x out/pe_ "%s" "%s"' % tuple(effects)], args)
+    rows6 = rows_of(out6)
+    check(rows6 == expected_rows(names, 2, [eff1, eff2], set(subsets))[0], "pump fmea -e: rows", out6 + err6)
+    replay_fmea_traces("pump fmea -e", "pump.smv", args, "out/pe_", rows6, holds)
+
+
+def trace_states(text):
+    """The states of the trace printed last, each with every value so far."""
+    states, cur = [], {}
+    for part in text.split("-> State:")[1:]:
+        cur = dict(cur)
+        for name, val in re.findall(r"\n\s+(\S+) = (\S+)", part):
+            cur[name] = val
+        states.append(cur)
+    return states
+
+
+def replay_fmea_traces(tag, smv, args, prefix, rows, holds):
+    """Each row's trace file, read back and executed in a fresh shell, must
+    end in a state where the row's effect holds (holds[effect - 1] of the
+    last state's values) and exactly the row's failures have occurred."""
+    for row, _, effect, failures in rows:
+        order = None
+        if isinstance(failures, tuple):
+            # A dynamic row: the failures must first occur in this order.
+            order, failures = failures, frozenset(failures)
+        f = os.path.join(ft.WORK, "%sfmea_trace_%d.trc" % (prefix, row))
+        if not os.path.exists(f):
+            check(False, "%s: trace file of row %d" % (tag, row))
+            continue
+        o2, e2, _ = run(["read_model -i " + smv, "go", 'compute_fault_tree "FALSE"', "read_trace " + f,
+                         "execute_traces -v", "show_traces -v"], args)
+        states = trace_states(o2.split("execution completed successfully")[-1])
+        last = states[-1] if states else {}
+        got = frozenset(re.sub(r"^_hist_var_\d+_(.*)_TRUE$", r"\1", n) for n, v in last.items()
+                        if n.startswith("_hist_var_") and v == "TRUE")
+        check("execution completed successfully" in o2 and bool(states) and holds[effect - 1](last) and
+              got == failures, "%s: row %d trace replays to its effect with its failures" % (tag, row),
+              o2[-3000:] + e2 + "\nwant %s" % sorted(failures))
+        if order is not None:
+            first = {}
+            for i, st in enumerate(states):
+                for n, v in st.items():
+                    mm = re.match(r"^_hist_var_\d+_(.*)_TRUE$", n)
+                    if mm and v == "TRUE" and mm.group(1) not in first:
+                        first[mm.group(1)] = i
+            steps = [first.get(f, -1) for f in order]
+            check(all(a < b for a, b in zip(steps, steps[1:])) and min(steps) >= 0,
+                  "%s: row %d trace meets the failures in the row's order" % (tag, row),
+                  o2[-3000:] + "\norder %s, first steps %s" % (order, steps))
+    extra = os.path.join(ft.WORK, "%sfmea_trace_%d.trc" % (prefix, len(rows) + 1))
+    check(not os.path.exists(extra), "%s: one trace file per row" % tag)
 
 
 # ---- Random models ----------------------------------------------------------------
@@ -200,6 +260,23 @@ def test_random(models, seed):
         check(out.count("is unreachable, skipped!") == unreachable, tag + ": unreachable configurations", detail)
         text = read("out/f%d_fmea_table.txt" % idx)
         check(text.startswith(HEADER) and rows_of(text) == want, tag + ": table file", detail + text)
+        if idx < 3:
+            # -e on a few models: every row's trace replays to its effect.
+            n_e = min(m.n, 2)
+            cmd_e = 'compute_fmea_table -N %d -e -x out/fe%d_ "%s" "%s"' % (n_e, idx, effects[0], effects[1])
+            out_e, err_e, _ = run(["set sa_tridex 1", "read_model -i f%d.smv" % idx, "go", cmd_e],
+                                  ["-sa_tridex_task", "f%d.xml" % idx])
+            rows_e = rows_of(out_e)
+            check(rows_e == expected_rows(m.names, n_e, sets, reach)[0], tag + " -e: rows", out_e + err_e)
+
+            def holds_in(dnf):
+                def f(v):
+                    fm = [v.get(nm) == "TRUE" for nm in m.names]
+                    xs = [int(v.get("x%d" % j, "-1")) for j in range(m.nx)]
+                    return any(all(m.holds(a, fm, xs) for a in c) for c in dnf)
+                return f
+            replay_fmea_traces(tag + " -e", "f%d.smv" % idx, ["-sa_tridex_task", "f%d.xml" % idx], "out/fe%d_" % idx,
+                               rows_e, [holds_in(m.bad), holds_in(second)])
 
 
 # ---- Switches and frame -----------------------------------------------------------
@@ -428,9 +505,10 @@ def test_detection_pump():
 
 # ---- Dynamic tables ---------------------------------------------------------------
 
-def history_graph(m):
+def history_graph(m, edges=None):
     """Reachable (failure values, counters, history) states and their
-    successors, with the monitors' semantics of sa_fault_tree.py."""
+    successors, with the monitors' semantics of sa_fault_tree.py; edges, when
+    given, gets every step (state, failure values of the step, successor)."""
     state_fm = [i for i in range(m.n) if m.kinds[i] != "input"]
     inp = [i for i in range(m.n) if m.kinds[i] == "input"]
     init = (tuple([False] * m.n), tuple(m.xinit), tuple([False] * m.n))
@@ -457,6 +535,8 @@ def history_graph(m):
                 nh = tuple(h[i] or (nf[i] if m.kinds[i] != "input" else cur[i]) for i in range(m.n))
                 t = (tuple(nf), tuple(nxs), nh)
                 succ[st].add(t)
+                if edges is not None:
+                    edges.append((st, tuple(cur), t))
                 if t not in succ:
                     succ[t] = set()
                     todo.append(t)
@@ -487,12 +567,16 @@ def rotations(lst):
         lst.append(first)
 
 
-def dynamic_expected(m, n_max, effects):
+def dynamic_expected(m, n_max, effects, step_effects=()):
     """Rows of the dynamic table: an order a1..ak of a configuration has a
     row for effect P when a path from the initial state sees a1 first, then
     a1 a2, ..., then all k (strictly in that first-occurrence order) and
-    ends where no other failure occurred and P holds."""
-    succ = history_graph(m)
+    ends where no other failure occurred and P holds. A step effect
+    (over inputs or next) holds in the state a step satisfying it led to."""
+    edges = []
+    succ = history_graph(m, edges)
+    hit = [{t for (s_, cur, t) in edges if sp(s_, cur, t)} for sp in step_effects]
+    effects = list(effects) + [(lambda st, h=h: st in h) for h in hit]
     pred_map = {}
     for s_, ts in succ.items():
         for t in ts:
@@ -547,6 +631,70 @@ def test_dynamic(models, seed):
         text = read("out/y%d_fmea_table.txt" % idx)
         check(text.startswith(HEADER) and [(g[1], g[2]) for g in dynamic_rows(text, None)]
               == want, tag + ": table file", detail + text)
+        if idx < 2:
+            # -e: every row's trace replays through the failures in its order.
+            n_e = min(m.n, 2)
+            want_e = dynamic_expected(m, n_e, [pred])
+            cmd_e = 'compute_fmea_table -d -e -N %d -x out/ye%d_ "%s"' % (n_e, idx, m.bad_text())
+            out_e, err_e, _ = run(["set sa_tridex 1", "read_model -i y%d.smv" % idx, "go", cmd_e],
+                                  ["-sa_tridex_task", "y%d.xml" % idx])
+            got_e = dynamic_rows(out_e, None)
+            check([(g[1], g[2]) for g in got_e] == want_e, tag + " -e: rows", out_e[-3000:] + err_e)
+
+            def holds_bad(v):
+                fm = [v.get(nm) == "TRUE" for nm in m.names]
+                xs = [int(v.get("x%d" % j, "-1")) for j in range(m.nx)]
+                return any(all(m.holds(a, fm, xs) for a in c) for c in m.bad)
+            replay_fmea_traces(tag + " -e", "y%d.smv" % idx, ["-sa_tridex_task", "y%d.xml" % idx], "out/ye%d_" % idx,
+                               [(g[0], None, g[2], g[1]) for g in got_e], [holds_bad])
+    # Effects over inputs and next, against the explicit steps: a next()
+    # effect needs a step into it, an input effect is the step's input.
+    for idx in range(min(models, 3)):
+        m = ft.Model(rng, 100 + idx)
+        tag = "dynamic step effects %d" % idx
+        write("z%d.smv" % idx, m.smv())
+        write("z%d.xml" % idx, ft.task_xml([(nm, "0.01") for nm in m.names]))
+        n_max = min(m.n, 2)
+        texts, preds = ["next(x0) = %d" % m.xinit[0]], [lambda s_, cur, t: t[1][0] == m.xinit[0]]
+        inputs = [i for i in range(m.n) if m.kinds[i] == "input"]
+        if inputs:
+            i = inputs[0]
+            texts.append("(fm%d & next(x0) != x0)" % i)
+            preds.append(lambda s_, cur, t, i=i: cur[i] and t[1][0] != s_[1][0])
+        want = dynamic_expected(m, n_max, [], preds)
+        cmd = "compute_fmea_table -d -N %d %s" % (n_max, " ".join('"%s"' % t for t in texts))
+        out, err, rc = run(["read_model -i z%d.smv" % idx, "go", cmd], ["-sa_tridex_task", "z%d.xml" % idx])
+        got = dynamic_rows(out, texts)
+        print("%s: %d failure modes, %d effects, %d dynamic rows" % (tag, m.n, len(texts), len(want)))
+        check(sorted((g[1], g[2]) for g in got) == sorted(want) and "END FMEA TABLE" in out,
+              tag + ": rows = explicit steps", m.smv() + cmd + "\n" + out[-4000:] + err + "\nwant %s" % want)
+        if idx == 0:
+            # A static table does not trace such effects: a clear error, no table.
+            out_s, err_s, _ = run(["set on_failure_script_quits 1", "read_model -i z0.smv", "go",
+                                   'compute_fmea_table -e -x out/zs_ "%s"' % texts[0], "echo REACHED"],
+                                  ["-sa_tridex_task", "z0.xml"])
+            check("REACHED" not in out_s and "FMEA TABLE" not in out_s and
+                  "Error: traces (-e) of effects over inputs or next are not available in static FMEA tables\n" in err_s,
+                  tag + ": static -e refused", out_s + err_s)
+            # -e with both effects: the next() rows' traces replay into x0's value.
+            out_e, err_e, _ = run(["set sa_tridex 1", "read_model -i z0.smv", "go",
+                                   "compute_fmea_table -d -e -N %d -x out/ze_ %s" % (n_max, " ".join('"%s"' % t for t in texts))],
+                                  ["-sa_tridex_task", "z0.xml"])
+            got_e = dynamic_rows(out_e, texts)
+            check([(g[1], g[2]) for g in got_e] == [(g[1], g[2]) for g in got] and "END FMEA TABLE" in out_e,
+                  tag + " -e: rows", out_e[-3000:] + err_e)
+            replay_fmea_traces(tag + " -e", "z0.smv", ["-sa_tridex_task", "z0.xml"], "out/ze_",
+                               [(g[0], None, g[2], g[1]) for g in got_e],
+                               [lambda v: v.get("x0") == str(m.xinit[0]), lambda v: True])
+    # Pump: both orders of each pair, replayed.
+    out, err, rc = run(["set sa_tridex 1", "read_model -i pump.smv", "go", 'compute_fmea_table -d -e -N 2 -x out/pd_ "!flow"'],
+                       ["-sa_tridex_task", "pump.xml"])
+    got = dynamic_rows(out, ["!flow"])
+    a, b, c = "p1_stuck", "p2_stuck", "v_open"
+    check([g[1] for g in got] == [(c,), (a, b), (b, a), (a, c), (c, a), (b, c), (c, b)], "dynamic -e: pump rows",
+          out + err)
+    replay_fmea_traces("dynamic -e pump", "pump.smv", ["-sa_tridex_task", "pump.xml"], "out/pd_",
+                       [(g[0], None, g[2], g[1]) for g in got], [lambda v: v.get("flow") == "FALSE"])
     # The rotation order on three active failures, and sa_fmea_compact with -d.
     out, err, rc = run(["read_model -i pump.smv", "go", "set sa_fmea_compact 1", 'compute_fmea_table -d -N 3 "!flow"'],
                        ["-sa_tridex_task", "pump.xml"])

@@ -190,7 +190,7 @@ const char *const kFmeaPage =
     "  -c \t\tCompact table: a configuration is skipped for an effect when smaller\n"
     "     \t\tlisted configurations of it do not together cover its failures.\n"
     "  -d \t\tDynamic table: one row per order in which the failures can occur\n"
-    "     \t\tbefore the effect (no -c; -e is not available with -d).\n"
+    "     \t\tbefore the effect (no -c).\n"
     "  -t \t\tAlso writes <prefix>fmea_table.txt with the task file's names.\n"
     "  -e \t\tWrites an example trace per row to <prefix>fmea_trace_<row>.trc.\n";
 

@@ -345,12 +345,6 @@ int print_trace_for(TamrixEnv_ptr env, node_ptr tle, bdd_ptr state, const std::v
 int sa_print_trace_for_condition(TamrixEnv_ptr env, node_ptr tle, const std::vector<std::pair<node_ptr, bool>> &conds,
                                  const char *what, int i, const std::string &prefix, int file_kind)
 {
-  StreamMgr_ptr streams = streams_of(env);
-  TraceMgr_ptr traces = TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR));
-  PropDb_ptr db = PROP_DB(TamrixEnv_get_value(env, ENV_PROP_DB));
-  SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
-  const int before = TraceMgr_get_size(traces);
-  StreamMgr_print_output(streams, "\nPrinting example trace for %s %d:\n\n", what, i);
   // AG ! ((TLE) & f1 = v1 & ...): its counterexample ends in an event state
   // with exactly these values.
   std::string text = "AG ! ((";
@@ -362,6 +356,18 @@ int sa_print_trace_for_condition(TamrixEnv_ptr env, node_ptr tle, const std::vec
     text += c.second ? " = TRUE" : " = FALSE";
   }
   text += ")";
+  return sa_print_trace_for_ctl(env, text, what, i, prefix, file_kind);
+}
+
+int sa_print_trace_for_ctl(TamrixEnv_ptr env, const std::string &text, const char *what, int i,
+                           const std::string &prefix, int file_kind, BddFsm_ptr fsm)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  TraceMgr_ptr traces = TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR));
+  PropDb_ptr db = PROP_DB(TamrixEnv_get_value(env, ENV_PROP_DB));
+  SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
+  const int before = TraceMgr_get_size(traces);
+  StreamMgr_print_output(streams, "\nPrinting example trace for %s %d:\n\n", what, i);
   int index = -1;
   ErrorMgr_ptr errors = ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
   (void)ErrorMgr_protect(errors, [&] { index = PropDb_prop_parse_and_add(db, st, text.c_str(), Prop_Ctl, nullptr); });
@@ -371,7 +377,7 @@ int sa_print_trace_for_condition(TamrixEnv_ptr env, node_ptr tle, const std::vec
   }
   Prop_ptr prop = PropDb_get_prop_at_index(db, index);
   Prop_set_scalar_sexp_fsm(prop, SEXP_FSM(TamrixEnv_get_value(env, ENV_SEXP_FSM)));
-  Prop_set_bdd_fsm(prop, BDD_FSM(TamrixEnv_get_value(env, ENV_BDD_FSM)));
+  Prop_set_bdd_fsm(prop, fsm != nullptr ? fsm : BDD_FSM(TamrixEnv_get_value(env, ENV_BDD_FSM)));
   if (!ErrorMgr_protect(errors, [&] { PropDb_verify_prop_at_index(db, index); }))
     StreamMgr_print_output(streams, "\nProperty verification failure (prop. %d)!\n", index);
   const int after = TraceMgr_get_size(traces);

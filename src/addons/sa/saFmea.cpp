@@ -178,7 +178,46 @@ int usage_fmea(TamrixEnv_ptr env)
 struct Effect {
   node_ptr expr = nullptr;
   bdd_ptr configs = nullptr;
+  // Dynamic tables: the state condition that stands for the effect and the
+  // machine it is evaluated on (with the monitors of an effect over inputs
+  // or next, made for one evaluation).
+  node_ptr state_expr = nullptr;
+  BddFsm_ptr fsm = nullptr;
+  Prop_ptr prop = nullptr;
+  Prop_Rewriter_ptr rewriter = nullptr;
 };
+
+void release_rewriting(Effect &e)
+{
+  if (e.rewriter != nullptr) {
+    Prop_Rewriter_update_original_property(e.rewriter);
+    Prop_Rewriter_destroy(e.rewriter);
+    e.rewriter = nullptr;
+  }
+  if (e.prop != nullptr) {
+    Prop_destroy(e.prop);
+    e.prop = nullptr;
+  }
+}
+
+// An effect over inputs or next becomes a monitor variable (false at the
+// start, then the effect on the step that led to the state).
+void rewrite_effect(TamrixEnv_ptr env, Effect &e)
+{
+  SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
+  BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
+  e.state_expr = e.expr;
+  e.fsm = BDD_FSM(TamrixEnv_get_value(env, ENV_BDD_FSM));
+  if (!Wff_Rewrite_is_rewriting_needed(st, e.expr, nullptr)) return;
+  e.prop = Prop_create_partial(env, e.expr, Prop_Invar);
+  Prop_set_environment_fsms(env, e.prop);
+  e.rewriter = Prop_Rewriter_create(env, e.prop, WFF_REWRITE_METHOD_NEXT_STEP, WFF_REWRITE_KIND_INPUTS_AND_NEXT, 5, enc);
+  Prop_Rewriter_make_monitor_vars_visible(e.rewriter);
+  Prop_Rewriter_initialize_monitor_vars_to_false(e.rewriter);
+  Prop_ptr rewritten = Prop_Rewriter_rewrite(e.rewriter);
+  e.state_expr = Compile_FlattenSexp(st, Prop_get_expr_core(rewritten), nullptr);
+  e.fsm = Prop_get_bdd_fsm(rewritten);
+}
 
 // Configurations of the reachable states of fsm where tle holds; tle with
 // inputs or next is first turned into a state condition over monitors.
@@ -375,7 +414,6 @@ void dynamic_orderings(std::vector<int> active, std::vector<std::vector<int>> *o
 void fmea_dynamic_config(FmeaRun &r, const std::vector<bool> &on)
 {
   StreamMgr_ptr streams = streams_of(r.env);
-  BddFsm_ptr fsm = BDD_FSM(TamrixEnv_get_value(r.env, ENV_BDD_FSM));
   std::vector<int> active;
   for (size_t i = 0; i < on.size(); ++i)
     if (on[i]) active.push_back(static_cast<int>(i));
@@ -408,7 +446,17 @@ void fmea_dynamic_config(FmeaRun &r, const std::vector<bool> &on)
     for (size_t i = 0; i < on.size(); ++i)
       if (!on[i]) common += equality(r.env, r.failures[i], false, false) + " & ";
     for (size_t j = 0; j < r.effects.size(); ++j) {
-      std::string text = common + "(" + sa_print_node(r.env, r.effects[j].expr) + ")";
+      // One rewriting at a time: monitors of several effects alive together
+      // would leave each effect's machine without the others' variables.
+      Effect cur;
+      cur.expr = r.effects[j].expr;
+      struct Done {
+        Effect &e;
+        ~Done() { release_rewriting(e); }
+      } done{cur};
+      rewrite_effect(r.env, cur);
+      BddFsm_ptr fsm = cur.fsm;
+      std::string text = common + "(" + sa_print_node(r.env, cur.state_expr) + ")";
       for (size_t m = 0; m <= k; ++m) text += ")]";
       if (opt_verbose_level_gt(opts_of(r.env), 1))
         StreamMgr_print_output(streams, "Parsing property %s\n\n", text.c_str());
@@ -435,6 +483,12 @@ void fmea_dynamic_config(FmeaRun &r, const std::vector<bool> &on)
       const std::string effect = sa_print_node(r.env, r.effects[j].expr);
       StreamMgr_print_output(streams, "%d\t\t%s\t%s\n", r.row, shown.c_str(), effect.c_str());
       if (r.file != nullptr) std::fprintf(r.file, "%d\t\t%s\t%s\n", r.row, filed.c_str(), effect.c_str());
+      // The counterexample of !(formula) from an initial state explains the
+      // formula: a path through the failures in this order to the effect.
+      if (r.traces && sa_print_trace_for_ctl(r.env, "!(" + text + ")", "FMEA row", r.row, r.prefix, 1, fsm) != 0) {
+        r.result = 1;
+        return;
+      }
     }
   }
 }
@@ -488,8 +542,10 @@ int ComputeFmeaTable(TamrixEnv_ptr env, const std::vector<node_ptr> &effects, in
     {
       for (bdd_ptr b : {r.cube, r.reach_configs, other})
         if (b != nullptr) bdd_free(r.dd, b);
-      for (Effect &e : r.effects)
-        if (e.configs != nullptr) bdd_free(r.dd, e.configs);
+      for (auto it = r.effects.rbegin(); it != r.effects.rend(); ++it) {
+        if (it->configs != nullptr) bdd_free(r.dd, it->configs);
+        release_rewriting(*it);
+      }
       if (r.file != nullptr) std::fclose(r.file);
     }
   } release{r, other};
@@ -508,11 +564,13 @@ int ComputeFmeaTable(TamrixEnv_ptr env, const std::vector<node_ptr> &effects, in
   for (node_ptr e : effects) {
     Effect ef;
     ef.expr = Compile_FlattenSexp(st, e, nullptr);
-    if (dynamic && Wff_Rewrite_is_rewriting_needed(st, ef.expr, nullptr)) {
-      StreamMgr_print_error(streams, "Error: effects over inputs or next are not available in dynamic FMEA tables\n");
+    if (!dynamic && traces && Wff_Rewrite_is_rewriting_needed(st, ef.expr, nullptr)) {
+      StreamMgr_print_error(streams, "Error: traces (-e) of effects over inputs or next are not available in static "
+                                     "FMEA tables\n");
       return 1;
     }
     r.effects.push_back(ef);
+    if (dynamic) continue;
     r.effects.back().configs = effect_configs(env, ef.expr, other);
     // Keep only the failure variables: every other variable is abstracted.
     Bdd others(r.dd, bdd_cube_diff(r.dd, bdd_support(r.dd, r.effects.back().configs), r.cube));
@@ -821,10 +879,6 @@ int CommandComputeFmeaTable(TamrixEnv_ptr env, int argc, char **argv)
   }
   if (s.d && s.c) {
     StreamMgr_print_output(streams, "Error: options -d and -c are mutually incompatible\n");
-    return 1;
-  }
-  if (s.d && s.e) {
-    StreamMgr_print_error(streams, "Error: traces (-e) of dynamic FMEA tables are not available yet\n");
     return 1;
   }
   if (CheckModelBuilt(env, 0, true, true, false, false) != 0) return 1;

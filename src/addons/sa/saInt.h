@@ -238,6 +238,10 @@ ft_ptr sa_ft_from_gates(TamrixEnv_ptr env, ft_list *top, bool true_flag, node_pt
 // success.
 int sa_print_trace_for_condition(TamrixEnv_ptr env, node_ptr tle, const std::vector<std::pair<node_ptr, bool>> &conds,
                                  const char *what, int i, const std::string &prefix, int file_kind = 0);
+// The same for any CTL text whose counterexample is the wanted trace,
+// checked on fsm (the environment's machine when none).
+int sa_print_trace_for_ctl(TamrixEnv_ptr env, const std::string &text, const char *what, int i,
+                           const std::string &prefix, int file_kind, BddFsm_ptr fsm = nullptr);
 ft_ptr ArrayOfStates2FaultTree(TamrixEnv_ptr env, BddEnc_ptr enc, const std::vector<bdd_ptr> &configs,
                                const std::vector<node_ptr> &failures, node_ptr tle);
 
