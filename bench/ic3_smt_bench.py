@@ -26,6 +26,13 @@ def timed(cmd, limit, **kw):
         return None, limit
 
 
+def put(path, text):
+    # Written once; rewritten only when the generator has changed.
+    if not os.path.exists(path) or open(path).read() != text:
+        with open(path, "w") as f:
+            f.write(text)
+
+
 def qorvy_run(qorvy, smv, cmds, limit):
     return timed([qorvy, "-int", "-quiet"], limit, input="read_model -i %s\ngo_zolv\n%squit\n" % (smv, cmds))
 
@@ -50,9 +57,7 @@ def main():
     for i in range(a.count):
         m = ic3_smt.random_model(rng)
         smv = os.path.join(a.dir, "m%03d.smv" % i)
-        if not os.path.exists(smv):
-            with open(smv, "w") as f:
-                f.write(ic3_smt.model_smv(m))
+        put(smv, ic3_smt.model_smv(m))
         # Start-up, parsing and encoding alone, to split qorvy's time.
         _, ts = qorvy_run(a.qorvy, smv, "", a.limit)
         setup += ts
@@ -71,9 +76,7 @@ def main():
         tz = 0.0
         for j in range(len(m[5])):
             chc = os.path.join(a.dir, "m%03d_%d.smt2" % (i, j))
-            if not os.path.exists(chc):
-                with open(chc, "w") as f:
-                    f.write(ic3_smt.model_chc(m, j))
+            put(chc, ic3_smt.model_chc(m, j))
             left = a.limit - tz
             pz, t1 = timed(["z3", chc], left) if left > 0 else (None, 0.0)
             tz += t1
