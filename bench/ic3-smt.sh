@@ -5,9 +5,9 @@
 # encoding of the same model, every verdict checked against z3's (a
 # disagreement fails the run). Prints solved counts, PAR-2 and the ratio.
 #
-#   bench/ic3-smt.sh QORVY [BUILD_DIR]
+#   bench/ic3-smt.sh QORVY [BUILD_DIR]     (LIMIT=seconds per model, default 60)
 set -euo pipefail
 qorvy=${1:?usage: ic3-smt.sh QORVY [BUILD_DIR]}
 build=${2:-$(dirname "$qorvy")/..}
 here=$(cd "$(dirname "$0")" && pwd)
-exec python3 "$here/ic3_smt_bench.py" --qorvy "$qorvy" --dir "$build/bench-ic3-smt" --limit 60 --count 100
+exec python3 "$here/ic3_smt_bench.py" --qorvy "$qorvy" --dir "$build/bench-ic3-smt" --limit "${LIMIT:-60}" --count 100

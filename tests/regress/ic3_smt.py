@@ -6,7 +6,7 @@
     without -i, the warnings, -v, -k, the "IC3 smt counterexample" trace
     (replayed by execute_traces -e smt), the theory check;
   - write_vmt_model: its switches and failures, every file read by z3;
-  - verdicts of check_invar_ic3 on random integer models against z3's Horn
+  - verdicts of check_invar_ic3 on random integer/real models against z3's Horn
     engine on a CHC encoding this script writes from its own model (skipped
     without z3), every counterexample replayed by the SMT trace executor;
   - on random finite models check_invar_ic3 -i against the AIGER route and
@@ -210,7 +210,7 @@ def vmt_cases(d):
             check(errors == [], "z3 reads " + f, p.stdout + p.stderr)
 
 
-# Random integer models: a small AST rendered both as SMV and as SMT-LIB.
+# Random integer/real models: a small AST rendered both as SMV and as SMT-LIB.
 def lin(rng, vs):
     terms = [(rng.randint(-2, 2), v) for v in rng.sample(vs, rng.randint(1, len(vs)))]
     terms = [(c, v) for c, v in terms if c != 0] or [(1, vs[0])]
@@ -232,20 +232,24 @@ def smt_lin(t, suffix=""):
 
 
 def random_model(rng):
-    n = rng.randint(2, 3)
+    n = rng.randint(2, 4)
     vs = ["x%d" % i for i in range(n)]
+    # Some variables real; an integer one is updated from integers only.
+    reals = {v for v in vs[1:] if rng.random() < 0.4}
     params = ["p"]
     allv = vs + params
+    ints = [v for v in allv if v not in reals]
     init = [(v, rng.randint(0, 2)) for v in vs]
     cmpops = [("<=", "<="), (">=", ">="), ("<", "<"), (">", ">")]
     guards = []
     for _ in range(rng.randint(1, 3)):
         g = (lin(rng, allv), rng.choice(cmpops), rng.randint(-5, 8))
-        upd = {v: lin(rng, allv) if rng.random() < 0.5 else ([(1, v)], rng.randint(-1, 1)) for v in vs}
+        upd = {v: lin(rng, allv if v in reals else ints) if rng.random() < 0.5 else ([(1, v)], rng.randint(-1, 1))
+               for v in vs}
         guards.append((g, upd))
     invar = (lin(rng, vs), rng.choice(cmpops), rng.randint(6, 15))
     props = [(lin(rng, allv), rng.choice(cmpops), rng.randint(-6, 10)) for _ in range(rng.randint(1, 2))]
-    return vs, params, init, guards, invar, props
+    return vs, params, init, guards, invar, props, reals
 
 
 def smv_cmp(c):
@@ -260,8 +264,9 @@ def smt_cmp(c, suffix=""):
 
 
 def model_smv(m):
-    vs, params, init, guards, invar, props = m
-    out = ["MODULE main", "VAR " + " ".join("%s : integer;" % v for v in vs), "FROZENVAR p : integer;"]
+    vs, params, init, guards, invar, props, reals = m
+    out = ["MODULE main", "VAR " + " ".join("%s : %s;" % (v, "real" if v in reals else "integer") for v in vs),
+           "FROZENVAR p : integer;"]
     out.append("INIT " + " & ".join("%s = %d" % (v, k) for v, k in init) + " & p >= 0 & p <= 3")
     out.append("INVAR " + smv_cmp(invar))
     alts = []
@@ -275,12 +280,13 @@ def model_smv(m):
 
 
 def model_chc(m, which):
-    vs, params, init, guards, invar, props = m
+    vs, params, init, guards, invar, props, reals = m
     allv = vs + params
-    sig = " ".join("Int" for _ in allv)
+    sort = {v: "Real" if v in reals else "Int" for v in allv}
+    sig = " ".join(sort[v] for v in allv)
     cur = " ".join(allv)
     nxt = " ".join(v + "_n" for v in allv)
-    decl = " ".join("(%s Int)" % v for v in allv) + " " + " ".join("(%s_n Int)" % v for v in allv)
+    decl = " ".join("(%s %s)" % (v, sort[v]) for v in allv) + " " + " ".join("(%s_n %s)" % (v, sort[v]) for v in allv)
     lines = ["(set-logic HORN)", "(declare-fun Inv (%s) Bool)" % sig]
     init_f = "(and %s (>= p 0) (<= p 3) %s)" % (" ".join("(= %s %d)" % (v, k) for v, k in init), smt_cmp(invar))
     lines.append("(assert (forall (%s) (=> %s (Inv %s))))" % (decl, init_f, cur))
