@@ -71,10 +71,10 @@ node_ptr check(Ctx &c, node_ptr e);
 // leaves it) is refused rather than walked.
 [[noreturn]] void fail_missing(Ctx &c, node_ptr parent)
 {
+  // The malformed tree is not printed: the printers walk it as well.
   if (parent != nullptr)
-    StreamMgr_nprint_error(c.streams, c.printer,
-                           "Type Checking Error at line %d.\nMissing operand in expression:\n%N\n",
-                           node_get_lineno(parent), parent);
+    StreamMgr_print_error(c.streams, "Type Checking Error at line %d.\nAn expression has a missing operand.\n",
+                          node_get_lineno(parent));
   else
     StreamMgr_print_error(c.streams, "Type Checking Error: missing expression.\n");
   ErrorMgr_tamrix_exit(c.errmgr, 1);

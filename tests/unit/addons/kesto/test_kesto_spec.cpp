@@ -1011,7 +1011,7 @@ TEST_F(KestoSpecTest, ObligationSymbolTableOfAComponent)
   set(KESTO_DISCRETE_TIME, true);
   const std::string text =
       "COMPONENT sys system\nINTERFACE\n INPUT PORT i: boolean;\n OUTPUT PORT o: 0..3;\n INPUT PORT e: event;\n"
-      " PARAMETER p: {x, y};\n INPUT PORT a: array 0..2 of boolean;\n PARAMETER f: integer * boolean -> integer;\n"
+      " PARAMETER p: {u, v};\n INPUT PORT a: array 0..2 of boolean;\n PARAMETER f: integer * boolean -> integer;\n"
       "REFINEMENT\n SUB s: Leaf;\n SUB t: Leaf;\n DEFINE s.x := i;\n DEFINE t.x := i;\n"
       "COMPONENT Leaf\nINTERFACE\n INPUT PORT x: boolean;\n OUTPUT PORT y: 1..2;\n INPUT PORT ev: event;\n";
   ASSERT_TRUE(compile(text)) << err();
@@ -1163,7 +1163,7 @@ TEST_F(KestoSpecTest, HreltlTypeCheckerRefusesMissingOperands)
   };
   for (const Row &r : rows) {
     EXPECT_FALSE(ErrorMgr_protect(fw.errmgr(), [&] { (void)TypeCheckerHreltl_check_expr(tc, r.expr); })) << r.what;
-    EXPECT_NE(err().find("Type Checking Error at line 9.\nMissing operand in expression:\n"), std::string::npos) << r.what;
+    EXPECT_EQ(err(), "Type Checking Error at line 9.\nAn expression has a missing operand.\n") << r.what;
   }
   EXPECT_FALSE(ErrorMgr_protect(fw.errmgr(), [&] { (void)TypeCheckerHreltl_check_expr(tc, nullptr); }));
   EXPECT_EQ(err(), "Type Checking Error: missing expression.\n");
@@ -1175,7 +1175,7 @@ TEST_F(KestoSpecTest, HreltlTypeCheckerRefusesMissingOperands)
   EXPECT_TRUE(TypeCheckerHreltl_check_hreltl(tc));
   Hreltl_add_constraint(h, lined(AND, atom("b"), nullptr));
   EXPECT_FALSE(TypeCheckerHreltl_check_hreltl(tc));
-  EXPECT_NE(err().find("Missing operand"), std::string::npos);
+  EXPECT_NE(err().find("missing operand"), std::string::npos);
   TypeCheckerHreltl_destroy(tc);
   Hreltl_destroy(h);
 }
