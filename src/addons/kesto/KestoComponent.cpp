@@ -537,13 +537,19 @@ static node_ptr with_context(TamrixEnv_ptr env, node_ptr name, node_ptr context)
   return kesto_norm(env, name);
 }
 
-node_ptr KestoComponent_add_symbols_to_hreltl(KestoComponent_ptr self, Hreltl_ptr h, node_ptr context)
+void KestoComponent_remove_defined_vars_from_hreltl(KestoComponent_ptr self, Hreltl_ptr h)
 {
-  return kesto_component_add_symbols_to_hreltl(self, h, context, nullptr);
+  TamrixEnv_ptr env = self->env;
+  for (node_ptr d : self->define_list) {
+    // The problem's names carry no nil context, as they were added.
+    node_ptr r = KestoComponent_resolve(self, car(d));
+    node_ptr name = kesto_norm(env, Kesto_remove_nil_context_from_symbol(env, r != nullptr ? r : car(d)));
+    Hreltl_remove_state_var(h, name);
+    Hreltl_remove_frozen_var(h, name);
+  }
 }
 
-node_ptr kesto_component_add_symbols_to_hreltl(KestoComponent_ptr self, Hreltl_ptr h, node_ptr context,
-                                              const std::unordered_set<node_ptr> *skip)
+node_ptr KestoComponent_add_symbols_to_hreltl(KestoComponent_ptr self, Hreltl_ptr h, node_ptr context)
 {
   TamrixEnv_ptr env = self->env;
   SymbLayer_ptr layer = interface_layer(self);
@@ -555,14 +561,13 @@ node_ptr kesto_component_add_symbols_to_hreltl(KestoComponent_ptr self, Hreltl_p
                         ? Hreltl_find_event_type(env)
                         : SymbType_to_node(SymbTable_get_var_type(self->symb_table, s), nm);
     node_ptr name = with_context(env, s, context);
-    if (skip == nullptr || skip->count(name) == 0) Hreltl_add_state_var(h, name, type);
+    Hreltl_add_state_var(h, name, type);
   }
   KESTO_LAYER_FOREACH(layer, it, STT_FROZEN_VAR | STT_FUNCTION) {
     node_ptr s = SymbLayer_iter_get_symbol(layer, &it);
     if (!SymbTable_is_symbol_frozen_var(self->symb_table, s)) continue;
     node_ptr name = with_context(env, s, context);
-    if (skip == nullptr || skip->count(name) == 0)
-      Hreltl_add_frozen_var(h, name, SymbType_to_node(SymbTable_get_var_type(self->symb_table, s), nm));
+    Hreltl_add_frozen_var(h, name, SymbType_to_node(SymbTable_get_var_type(self->symb_table, s), nm));
   }
   ExprMgr_ptr e = kesto_exprs(env);
   node_ptr result = ExprMgr_true(e);

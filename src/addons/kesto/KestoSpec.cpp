@@ -52,6 +52,16 @@ KestoSpec_ptr KestoSpec_copy(KestoSpec_ptr self)
 }
 
 TamrixEnv_ptr KestoSpec_get_environment(KestoSpec_ptr self) { return self->env; }
+std::unordered_set<node_ptr> &KestoSpec_get_checked_components(KestoSpec_ptr self) { return self->checked_components; }
+void KestoSpec_set_checked_components(KestoSpec_ptr self, std::unordered_set<node_ptr> set)
+{
+  self->checked_components = std::move(set);
+}
+std::unordered_set<node_ptr> &KestoSpec_reset_checked_components(KestoSpec_ptr self)
+{
+  self->checked_components = std::unordered_set<node_ptr>();
+  return self->checked_components;
+}
 KestoComponent_ptr KestoSpec_get_system(KestoSpec_ptr self) { return self->system; }
 void KestoSpec_set_system(KestoSpec_ptr self, KestoComponent_ptr c) { self->system = c; }
 std::vector<KestoComponent_ptr> KestoSpec_get_components(KestoSpec_ptr self)
@@ -482,23 +492,17 @@ Hreltl_ptr KestoSpec_build_hybrid_reltl(KestoSpec_ptr self, KestoComponent_ptr c
     }
   } guard{h};
   formula = Kesto_remove_nil_context_from_expr(env, formula);
-  // Connected variables are defined by their connection: they are left out
-  // of the declarations rather than declared and removed.
-  std::unordered_set<node_ptr> connected;
-  if (with_subcomponents)
-    for (node_ptr d : c->define_list) {
-      node_ptr r = KestoComponent_resolve(c, car(d));
-      connected.insert(kesto_norm(env, Kesto_remove_nil_context_from_symbol(env, r != nullptr ? r : car(d))));
-    }
-  node_ptr timing = kesto_component_add_symbols_to_hreltl(c, h, nullptr, &connected);
+  node_ptr timing = KestoComponent_add_symbols_to_hreltl(c, h, nullptr);
   if (with_subcomponents) {
     if (node_get_type(timing) != TRUE) Hreltl_add_constraint(h, KestoComponent_apply_define(c, timing));
     for (node_ptr s : c->sub_list) {
       KestoComponent_ptr sub = KestoSpec_get_component(self, cdr(s));
       if (sub == nullptr) continue;
-      node_ptr t = kesto_component_add_symbols_to_hreltl(sub, h, kesto_norm(env, car(s)), &connected);
+      node_ptr t = KestoComponent_add_symbols_to_hreltl(sub, h, kesto_norm(env, car(s)));
       if (node_get_type(t) != TRUE) Hreltl_add_constraint(h, KestoComponent_apply_define(c, t));
     }
+    // Connected variables are defined by their connection, not free.
+    KestoComponent_remove_defined_vars_from_hreltl(c, h);
   }
   Hreltl_add_constraint(h, formula);
   guard.h = nullptr;
@@ -529,6 +533,55 @@ void KestoSpec_remove_defined_vars_from_symb_table(KestoComponent_ptr c, SymbTab
     } else {
       SymbLayer_remove_symbol(layer, r);
     }
+  }
+}
+
+namespace {
+
+void declare_state(SymbLayer_ptr layer, node_ptr name, SymbType_ptr type)
+{
+  SymbLayer_declare_state_var(layer, name, type);
+}
+
+// Functions keep their function type: the framework has no frozen variable
+// of that type.
+void declare_frozen(SymbLayer_ptr layer, node_ptr name, SymbType_ptr type)
+{
+  if (type != nullptr && SymbType_is_function(type)) SymbLayer_declare_function(layer, name, nullptr, type);
+  else SymbLayer_declare_frozen_var(layer, name, type);
+}
+
+}  // namespace
+
+void KestoSpec_component_compute_symb_table(KestoSpec_ptr self, KestoComponent_ptr c, SymbTable_ptr st,
+                                            SymbLayer_ptr layer, node_ptr context)
+{
+  TamrixEnv_ptr env = self->env;
+  SymbTable_ptr own = c->symb_table;
+  SymbLayer_ptr from = SymbTable_get_layer(own, KESTO_COMPONENT_LAYER);
+  auto type_of = [&](node_ptr s) {
+    // Array elements have no entry of their own among the declarations:
+    // their element type is the component table's.
+    node_ptr t = node_get_type(s) == ARRAY ? nullptr : KestoSpec_get_var_type(self, c, s);
+    if (t != nullptr) return t;
+    if (SymbTable_is_symbol_input_var(own, s)) return Hreltl_find_event_type(env);
+    if (SymbTable_is_symbol_function(own, s)) return SymbType_to_node(SymbTable_get_function_type(own, s), kesto_nodes(env));
+    return SymbType_to_node(SymbTable_get_var_type(own, s), kesto_nodes(env));
+  };
+  struct Pass {
+    unsigned mask;
+    KestoDeclareFn declare;
+  };
+  for (const Pass &p : {Pass{STT_STATE_VAR | STT_INPUT_VAR, declare_state}, Pass{STT_FROZEN_VAR | STT_FUNCTION, declare_frozen}}) {
+    // The layer is not changed while it is walked: the symbols go first.
+    std::vector<node_ptr> symbols;
+    SymbLayerIterator it;
+    for (SymbLayer_gen_iter(from, &it, p.mask); !SymbLayer_iter_is_end(from, &it); SymbLayer_iter_next(from, &it))
+      symbols.push_back(SymbLayer_iter_get_symbol(from, &it));
+    // Bare names, so that the context, not the component's own root, is
+    // where they are declared.
+    for (node_ptr s : symbols)
+      kesto_declare_symbol(env, st, layer, Kesto_remove_nil_context_from_symbol(env, s), type_of(s), context, p.declare);
   }
 }
 

@@ -6,6 +6,7 @@
 #define QORVY_ADDONS_KESTO_KESTO_SPEC_H
 
 #include <cstdio>
+#include <unordered_set>
 #include <vector>
 
 #include "core/node/node.h"
@@ -150,6 +151,9 @@ node_ptr KestoComponent_apply_define(KestoComponent_ptr self, node_ptr expr);
 // when given); the timer and delay constraints, TRUE without any.
 node_ptr KestoComponent_add_symbols_to_hreltl(KestoComponent_ptr self, Hreltl_ptr hreltl,
                                               node_ptr context);
+// Takes the target of every connection out of the problem's state and
+// frozen variables.
+void KestoComponent_remove_defined_vars_from_hreltl(KestoComponent_ptr self, Hreltl_ptr hreltl);
 void KestoComponent_check_for_stutter_var(KestoComponent_ptr self);
 void KestoComponent_print_type(TamrixEnv_ptr env, FILE *file, node_ptr type);
 
@@ -159,6 +163,11 @@ KestoSpec_ptr KestoSpec_create(TamrixEnv_ptr env);
 void KestoSpec_destroy(KestoSpec_ptr self);
 KestoSpec_ptr KestoSpec_copy(KestoSpec_ptr self);
 TamrixEnv_ptr KestoSpec_get_environment(KestoSpec_ptr self);
+// The names of the component types a traversal of the hierarchy has
+// visited; reset installs an empty set before and after each traversal.
+std::unordered_set<node_ptr> &KestoSpec_get_checked_components(KestoSpec_ptr self);
+void KestoSpec_set_checked_components(KestoSpec_ptr self, std::unordered_set<node_ptr> set);
+std::unordered_set<node_ptr> &KestoSpec_reset_checked_components(KestoSpec_ptr self);
 
 KestoComponent_ptr KestoSpec_get_system(KestoSpec_ptr self);
 void KestoSpec_set_system(KestoSpec_ptr self, KestoComponent_ptr c);
@@ -215,7 +224,7 @@ KestoContract_ptr KestoSpec_check_refinedby_decl(KestoSpec_ptr self, KestoCompon
 void KestoSpec_check_declarations(KestoSpec_ptr self);
 // The HRELTL problem of formula over the component (and, with
 // with_subcomponents, its sub-components and their timing, the connected
-// variables left out); owned by the caller (Hreltl_destroy).
+// variables removed); owned by the caller (Hreltl_destroy).
 Hreltl_ptr KestoSpec_build_hybrid_reltl(KestoSpec_ptr self, KestoComponent_ptr c, node_ptr formula,
                                         bool with_subcomponents);
 // Removes the targets of the component's connections from the table (an
@@ -228,6 +237,12 @@ void KestoSpec_remove_defined_vars_from_symb_table(KestoComponent_ptr c, SymbTab
 typedef struct FlatHierarchy_TAG *FlatHierarchy_ptr;
 FlatHierarchy_ptr KestoSpec_build_flat_hierarchy(KestoSpec_ptr self, KestoComponent_ptr c, node_ptr formula,
                                                  bool remove_defined, SymbTable_ptr *table);
+// Declares the state and input variables of the component's interface as
+// state variables (events as input variables), then its frozen variables
+// and functions, in layer of st under context.
+typedef struct SymbLayer_TAG *SymbLayer_ptr;
+void KestoSpec_component_compute_symb_table(KestoSpec_ptr self, KestoComponent_ptr c, SymbTable_ptr st,
+                                            SymbLayer_ptr layer, node_ptr context);
 void KestoSpec_add_symbols_to_hreltl_rec(KestoSpec_ptr self, KestoComponent_ptr c, Hreltl_ptr h);
 
 #endif

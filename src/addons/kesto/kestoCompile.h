@@ -35,6 +35,8 @@ node_ptr Kesto_uncontextualize_expr(TamrixEnv_ptr env, node_ptr formula);
 // a R b as !(!a U !b).
 node_ptr Kesto_expr_releases(TamrixEnv_ptr env, node_ptr a, node_ptr b);
 std::vector<node_ptr> kesto_split_formula_conjucts(TamrixEnv_ptr env, node_ptr formula);
+// The elements of a CONS list in order.
+std::vector<node_ptr> Kesto_nodelist_to_olist(TamrixEnv_ptr env, node_ptr list);
 const char *Kesto_port_direction_to_str(int direction);
 bool kesto_utils_contains_time_until(node_ptr formula);
 bool kesto_expr_contains_temporal_op(node_ptr formula);

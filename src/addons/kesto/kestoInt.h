@@ -136,11 +136,6 @@ node_ptr kesto_norm(TamrixEnv_ptr env, node_ptr n);
 node_ptr kesto_find(TamrixEnv_ptr env, int type, node_ptr l, node_ptr r);
 node_ptr kesto_atom(TamrixEnv_ptr env, const char *text);
 
-// The interface in an HRELTL problem without the names of skip (shared,
-// without nil contexts); the timer and delay constraints.
-node_ptr kesto_component_add_symbols_to_hreltl(KestoComponent_ptr self, Hreltl_ptr h, node_ptr context,
-                                              const std::unordered_set<node_ptr> *skip);
-
 // Located error of a name the contract checks cannot handle (an indexed or
 // bit-selected name where a port or contract name is expected).
 [[noreturn]] void kesto_malformed_name(TamrixEnv_ptr env, const char *what, node_ptr name);

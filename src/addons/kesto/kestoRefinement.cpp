@@ -269,7 +269,12 @@ void walk_refinements(KestoSpec_ptr spec, KestoComponent_ptr root, bool recursiv
                       const std::function<void(KestoComponent_ptr)> &end)
 {
   TamrixEnv_ptr env = KestoSpec_get_environment(spec);
-  std::unordered_set<node_ptr> checked;
+  std::unordered_set<node_ptr> &checked = KestoSpec_reset_checked_components(spec);
+  // Emptied again however the traversal ends.
+  struct Reset {
+    KestoSpec_ptr spec;
+    ~Reset() { (void)KestoSpec_reset_checked_components(spec); }
+  } reset{spec};
   // Explicit stack: the component tree is as deep as the file makes it.
   std::vector<KestoComponent_ptr> todo{root};
   while (!todo.empty()) {
@@ -581,6 +586,31 @@ void dump_one(KestoSpec_ptr spec, KestoComponent_ptr c, node_ptr po, const char 
 }
 
 }  // namespace
+
+SymbTable_ptr Kesto_Refinement_compute_symb_table(KestoSpec_ptr spec, KestoComponent_ptr c, bool with_subcomponents)
+{
+  TamrixEnv_ptr env = KestoSpec_get_environment(spec);
+  SymbTable_ptr st = SymbTable_create(env);
+  struct Guard {
+    SymbTable_ptr st;
+    ~Guard()
+    {
+      if (st != nullptr) SymbTable_destroy(st);
+    }
+  } guard{st};
+  (void)SymbTable_create_layer_class(st, "Model Class");
+  SymbTable_set_default_layers_class_name(st, "Model Class");
+  SymbLayer_ptr layer = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_BOTTOM);
+  SymbTable_layer_add_to_class(st, "model", "Model Class");
+  KestoSpec_component_compute_symb_table(spec, c, st, layer, nullptr);
+  if (with_subcomponents)
+    for (node_ptr s : KestoComponent_get_sub_list(c)) {
+      KestoComponent_ptr sub = KestoSpec_get_component(spec, cdr(s));
+      if (sub != nullptr) KestoSpec_component_compute_symb_table(spec, sub, st, layer, car(s));
+    }
+  guard.st = nullptr;
+  return st;
+}
 
 void KestoSpec_dump_proof_obligations(KestoSpec_ptr spec, const char *base, const char *kzs)
 {

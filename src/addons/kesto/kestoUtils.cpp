@@ -212,6 +212,14 @@ std::vector<node_ptr> kesto_split_formula_conjucts(TamrixEnv_ptr env, node_ptr f
   return result;
 }
 
+std::vector<node_ptr> Kesto_nodelist_to_olist(TamrixEnv_ptr env, node_ptr list)
+{
+  (void)env;
+  std::vector<node_ptr> result;
+  for (node_ptr l = list; l != nullptr; l = cdr(l)) result.push_back(car(l));
+  return result;
+}
+
 const char *Kesto_port_direction_to_str(int direction)
 {
   switch (direction) {

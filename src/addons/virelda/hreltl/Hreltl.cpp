@@ -64,6 +64,16 @@ void add_var(Hreltl_ptr self, std::deque<node_ptr> &list, node_ptr name, node_pt
   self->types[n] = type;
 }
 
+void remove_var(Hreltl_ptr self, std::deque<node_ptr> &list, node_ptr name)
+{
+  node_ptr n = MasterNormalizer_normalize_node(
+      MASTER_NORMALIZER(TamrixEnv_get_value(self->env, ENV_NODE_NORMALIZER)), name);
+  const size_t before = list.size();
+  std::erase(list, n);
+  // A name declared in another list keeps its type there.
+  if (list.size() != before) self->types.erase(n);
+}
+
 }  // namespace
 
 node_ptr hreltl_normalize(TamrixEnv_ptr env, node_ptr n)
@@ -94,6 +104,14 @@ void Hreltl_add_input_var(Hreltl_ptr self, node_ptr name, node_ptr type)
 void Hreltl_add_frozen_var(Hreltl_ptr self, node_ptr name, node_ptr type)
 {
   add_var(self, self->frozen_vars, name, type);
+}
+void Hreltl_remove_state_var(Hreltl_ptr self, node_ptr name)
+{
+  remove_var(self, self->state_vars, name);
+}
+void Hreltl_remove_frozen_var(Hreltl_ptr self, node_ptr name)
+{
+  remove_var(self, self->frozen_vars, name);
 }
 void Hreltl_add_define(Hreltl_ptr self, node_ptr name, node_ptr body)
 {

@@ -67,8 +67,25 @@ bool is_numeric(node_ptr t)
 
 node_ptr check(Ctx &c, node_ptr e);
 
-node_ptr check_in(Ctx &c, node_ptr e)
+// A tree with a missing operand (as a normaliser without the HRELTL kinds
+// leaves it) is refused rather than walked.
+[[noreturn]] void fail_missing(Ctx &c, node_ptr parent)
 {
+  // The malformed tree is not printed: the printers walk it as well.
+  if (parent != nullptr)
+    StreamMgr_print_error(c.streams, "Type Checking Error at line %d.\nAn expression has a missing operand.\n",
+                          node_get_lineno(parent));
+  else
+    StreamMgr_print_error(c.streams, "Type Checking Error: missing expression.\n");
+  ErrorMgr_tamrix_exit(c.errmgr, 1);
+}
+
+node_ptr check_in(Ctx &c, node_ptr e, node_ptr parent = nullptr)
+{
+  if (e == nullptr) {
+    c.self->depth = 0;
+    fail_missing(c, parent);
+  }
   if (++c.self->depth > kMaxDepth) {
     c.self->depth = 0;
     StreamMgr_print_error(c.streams, "Type Checking Error: expression nested deeper than %d.\n",
@@ -93,7 +110,7 @@ node_ptr check(Ctx &c, node_ptr e)
       node_ptr t = Hreltl_get_type(spec, e);
       if (t != nullptr) return Hreltl_canonize_type(env, t);
       node_ptr body = Hreltl_get_define_body(spec, e);
-      if (body != nullptr) return Hreltl_canonize_type(env, check_in(c, body));
+      if (body != nullptr) return Hreltl_canonize_type(env, check_in(c, body, e));
       c.self->unhandled = true;
       ErrorMgr_tamrix_exit(c.errmgr, 1);
     }
@@ -112,47 +129,48 @@ node_ptr check(Ctx &c, node_ptr e)
     }
     case CASE: case IFTHENELSE: {
       node_ptr arm = car(e);
-      node_ptr cond = check_in(c, car(arm));
-      node_ptr value = check_in(c, cdr(arm));
-      if (node_get_type(cdr(e)) == FAILURE) return value;
+      if (arm == nullptr) fail_missing(c, e);
+      node_ptr cond = check_in(c, car(arm), e);
+      node_ptr value = check_in(c, cdr(arm), e);
+      if (cdr(e) != nullptr && node_get_type(cdr(e)) == FAILURE) return value;
       if (cond != boolean) fail_one(c, car(arm), cond);
-      node_ptr rest = check_in(c, cdr(e));
+      node_ptr rest = check_in(c, cdr(e), e);
       node_ptr g = Hreltl_get_greater_type(env, value, rest);
       if (g == nullptr) fail_two(c, e, value, rest);
       return g;
     }
     case IMPLIES: case IFF: case OR: case XOR: case XNOR: case AND: case S: case U: {
-      node_ptr a = check_in(c, car(e)), b = check_in(c, cdr(e));
+      node_ptr a = check_in(c, car(e), e), b = check_in(c, cdr(e), e);
       if (a != boolean || b != boolean) fail_two(c, e, a, b);
       return boolean;
     }
     case NOT: case X: case G: case F: case Y: case H: case O: {
-      node_ptr a = check_in(c, car(e));
+      node_ptr a = check_in(c, car(e), e);
       if (a != boolean) fail_one(c, e, a);
       return boolean;
     }
     case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE: {
-      node_ptr a = check_in(c, car(e)), b = check_in(c, cdr(e));
+      node_ptr a = check_in(c, car(e), e), b = check_in(c, cdr(e), e);
       node_ptr g = Hreltl_get_greater_type(env, a, b);
       const int k = node_get_type(e);
       if (g == nullptr || (k != EQUAL && k != NOTEQUAL && !is_numeric(g))) fail_two(c, e, a, b);
       return boolean;
     }
     case PLUS: case MINUS: case TIMES: case DIVIDE: {
-      node_ptr a = check_in(c, car(e));
-      node_ptr b = cdr(e) != nullptr ? check_in(c, cdr(e)) : a;
+      node_ptr a = check_in(c, car(e), e);
+      node_ptr b = cdr(e) != nullptr ? check_in(c, cdr(e), e) : a;
       node_ptr g = Hreltl_get_greater_type(env, a, b);
       if (g == nullptr || !is_numeric(g)) fail_two(c, e, a, b);
       return g;
     }
     case UMINUS: {
-      node_ptr a = check_in(c, car(e));
+      node_ptr a = check_in(c, car(e), e);
       if (!is_numeric(a)) fail_one(c, e, a);
       return a;
     }
-    case NEXT: case HRELTL_DER: return check_in(c, car(e));
+    case NEXT: case HRELTL_DER: return check_in(c, car(e), e);
     case HRELTL_TIME_UNTIL: {
-      node_ptr a = check_in(c, car(e));
+      node_ptr a = check_in(c, car(e), e);
       if (a != boolean) fail_one(c, e, a);
       return shared(env, CONTINUOUS);
     }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -20,13 +21,16 @@
 #include "addons/kesto/kestoCmd.h"
 #include "addons/kesto/kestoCompile.h"
 #include "addons/kesto/kestoOpt.h"
+#include "addons/kesto/kestoRefinement.h"
 #include "addons/kesto/parser/kestoParser.h"
 #include "addons/virelda/hreltl/hreltl.h"
 #include "core/cmd/cmd.h"
 #include "core/compile/compile.h"
 #include "core/compile/FlatHierarchy.h"
+#include "core/compile/symb_table/ResolveSymbol.h"
 #include "core/compile/symb_table/SymbLayer.h"
 #include "core/compile/symb_table/SymbTable.h"
+#include "core/compile/symb_table/SymbType.h"
 #include "core/node/normalizers/MasterNormalizer.h"
 #include "core/node/printers/MasterPrinter.h"
 #include "core/opt/OptsHandler.h"
@@ -919,6 +923,261 @@ TEST_F(KestoSpecTest, DeclaringSymbolsAndMalformedNames)
   EXPECT_EQ(KestoSpec_get_var_direction(spec, sys, find(DOT, atom("s"), atom("y"))), KESTO_PORT_OUTPUT);
   EXPECT_EQ(KestoSpec_get_var_direction(spec, sys, atom("i")), KESTO_PORT_INPUT);
   EXPECT_EQ(KestoSpec_get_component(spec, atom("system")), sys);
+}
+
+// The problem's lists walked cell by cell, in their order.
+std::vector<std::string> listed(const std::function<std::string(node_ptr)> &str, node_ptr list)
+{
+  std::vector<std::string> r;
+  for (node_ptr l = list; l != nullptr; l = cdr(l)) r.push_back(str(car(l)));
+  return r;
+}
+
+TEST_F(KestoSpecTest, HreltlRemovesStateAndFrozenVariables)
+{
+  Hreltl_ptr h = Hreltl_create(env);
+  node_ptr boolean = find(BOOLEAN, nullptr), integer = find(INTEGER, nullptr);
+  for (const char *n : {"a", "b", "c"}) Hreltl_add_state_var(h, atom(n), boolean);
+  Hreltl_add_frozen_var(h, atom("p"), integer);
+  Hreltl_add_frozen_var(h, atom("q"), integer);
+  auto s = [&](node_ptr n) { return str(n); };
+  // Removing from the other list, or an unknown name, changes nothing.
+  Hreltl_remove_state_var(h, atom("p"));
+  Hreltl_remove_frozen_var(h, atom("a"));
+  Hreltl_remove_state_var(h, atom("zz"));
+  EXPECT_EQ(listed(s, Hreltl_get_state_vars(h)), (std::vector<std::string>{"c", "b", "a"}));
+  EXPECT_EQ(listed(s, Hreltl_get_frozen_vars(h)), (std::vector<std::string>{"q", "p"}));
+  EXPECT_NE(Hreltl_get_type(h, atom("p")), nullptr);
+  EXPECT_NE(Hreltl_get_type(h, atom("a")), nullptr);
+  Hreltl_remove_state_var(h, atom("b"));
+  Hreltl_remove_frozen_var(h, atom("q"));
+  EXPECT_EQ(listed(s, Hreltl_get_state_vars(h)), (std::vector<std::string>{"c", "a"}));
+  EXPECT_EQ(listed(s, Hreltl_get_frozen_vars(h)), (std::vector<std::string>{"p"}));
+  EXPECT_EQ(Hreltl_get_type(h, atom("b")), nullptr);
+  EXPECT_EQ(Hreltl_get_type(h, atom("q")), nullptr);
+  EXPECT_FALSE(Hreltl_is_variable(h, atom("b")));
+  EXPECT_TRUE(Hreltl_is_variable(h, atom("c")));
+  // A name given in another (unnormalised) form is the same name.
+  Hreltl_add_state_var(h, find(DOT, atom("s"), atom("x")), boolean);
+  Hreltl_remove_state_var(h, NodeMgr_new_node((NodeMgr_ptr)TamrixEnv_get_value(env, ENV_NODE_MGR), DOT, atom("s"), atom("x")));
+  EXPECT_EQ(listed(s, Hreltl_get_state_vars(h)), (std::vector<std::string>{"c", "a"}));
+  Hreltl_destroy(h);
+}
+
+TEST_F(KestoSpecTest, ConnectedVariablesLeaveTheHreltlProblem)
+{
+  // A connected parameter of the sub-component goes from the frozen
+  // variables, a connected port from the state variables.
+  std::string text = kSys;
+  text.replace(text.find("  DEFINE o := s.y;"), 0, "  DEFINE s.p := 2;\n");
+  text.replace(text.find("  OUTPUT PORT y: boolean;\n  CONTRACT d"), std::string("  OUTPUT PORT y: boolean;\n").size(),
+               "  OUTPUT PORT y: boolean;\n  PARAMETER p: integer;\n  PARAMETER k: integer;\n");
+  ASSERT_TRUE(compile(text)) << err() << text;
+  KestoSpec_normalize(spec);
+  KestoComponent_ptr sys = KestoSpec_get_system(spec);
+  auto s = [&](node_ptr n) { return str(n); };
+  auto sorted = [](std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  // Everything declared, then the targets of the three connections out.
+  Hreltl_ptr all = Hreltl_create(env);
+  KestoSpec_add_symbols_to_hreltl_rec(spec, sys, all);
+  EXPECT_EQ(sorted(listed(s, Hreltl_get_state_vars(all))), (std::vector<std::string>{"i", "o", "s.x", "s.y"}));
+  EXPECT_EQ(sorted(listed(s, Hreltl_get_frozen_vars(all))), (std::vector<std::string>{"s.k", "s.p"}));
+  KestoComponent_remove_defined_vars_from_hreltl(sys, all);
+  EXPECT_EQ(sorted(listed(s, Hreltl_get_state_vars(all))), (std::vector<std::string>{"i", "s.y"}));
+  EXPECT_EQ(listed(s, Hreltl_get_frozen_vars(all)), (std::vector<std::string>{"s.k"}));
+  for (node_ptr gone : {atom("o"), find(DOT, atom("s"), atom("x")), find(DOT, atom("s"), atom("p"))})
+    EXPECT_EQ(Hreltl_get_type(all, gone), nullptr) << str(gone);
+  EXPECT_NE(Hreltl_get_type(all, find(DOT, atom("s"), atom("k"))), nullptr);
+  // The problem the checks build holds the same variables in the same order.
+  Hreltl_ptr built = KestoSpec_build_hybrid_reltl(spec, sys, atom("i"), true);
+  EXPECT_EQ(listed(s, Hreltl_get_state_vars(built)), listed(s, Hreltl_get_state_vars(all)));
+  EXPECT_EQ(listed(s, Hreltl_get_frozen_vars(built)), listed(s, Hreltl_get_frozen_vars(all)));
+  Hreltl_destroy(built);
+  Hreltl_destroy(all);
+  // The leaf has no connections: nothing goes.
+  Hreltl_ptr leaf_only = Hreltl_create(env);
+  (void)KestoComponent_add_symbols_to_hreltl(comp("Leaf"), leaf_only, nullptr);
+  const std::vector<std::string> before = listed(s, Hreltl_get_state_vars(leaf_only));
+  KestoComponent_remove_defined_vars_from_hreltl(comp("Leaf"), leaf_only);
+  EXPECT_EQ(listed(s, Hreltl_get_state_vars(leaf_only)), before);
+  Hreltl_destroy(leaf_only);
+}
+
+TEST_F(KestoSpecTest, ObligationSymbolTableOfAComponent)
+{
+  set(KESTO_DISCRETE_TIME, true);
+  const std::string text =
+      "COMPONENT sys system\nINTERFACE\n INPUT PORT i: boolean;\n OUTPUT PORT o: 0..3;\n INPUT PORT e: event;\n"
+      " PARAMETER p: {u, v};\n INPUT PORT a: array 0..2 of boolean;\n PARAMETER f: integer * boolean -> integer;\n"
+      "REFINEMENT\n SUB s: Leaf;\n SUB t: Leaf;\n DEFINE s.x := i;\n DEFINE t.x := i;\n"
+      "COMPONENT Leaf\nINTERFACE\n INPUT PORT x: boolean;\n OUTPUT PORT y: 1..2;\n INPUT PORT ev: event;\n";
+  ASSERT_TRUE(compile(text)) << err();
+  KestoSpec_normalize(spec);
+  KestoComponent_ptr sys = KestoSpec_get_system(spec);
+  enum Kind { STATE, INPUT, FROZEN, FUNCTION };
+  struct Want {
+    const char *ctx;
+    node_ptr name;
+    Kind kind;
+  };
+  auto el = [&](int k) { return find(ARRAY, atom("a"), find(NUMBER, NODE_FROM_INT(k))); };
+  // Read off the text above.
+  const std::vector<Want> own = {{nullptr, atom("i"), STATE},  {nullptr, atom("o"), STATE}, {nullptr, atom("e"), INPUT},
+                                 {nullptr, atom("p"), FROZEN}, {nullptr, el(0), STATE},     {nullptr, el(1), STATE},
+                                 {nullptr, el(2), STATE},      {nullptr, atom("f"), FUNCTION}};
+  std::vector<Want> subs;
+  for (const char *inst : {"s", "t"})
+    for (Want w : std::vector<Want>{{inst, atom("x"), STATE}, {inst, atom("y"), STATE}, {inst, atom("ev"), INPUT}})
+      subs.push_back(w);
+  auto resolve = [&](SymbTable_ptr st, const Want &w) {
+    node_ptr n = w.ctx == nullptr ? w.name : find(DOT, atom(w.ctx), w.name);
+    return ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(st, n, nullptr));
+  };
+  auto kind_of = [](SymbTable_ptr st, node_ptr r) {
+    if (SymbTable_is_symbol_state_var(st, r)) return STATE;
+    if (SymbTable_is_symbol_input_var(st, r)) return INPUT;
+    if (SymbTable_is_symbol_frozen_var(st, r)) return FROZEN;
+    EXPECT_TRUE(SymbTable_is_symbol_function(st, r));
+    return FUNCTION;
+  };
+  MasterPrinter_ptr pr = MASTER_PRINTER(TamrixEnv_get_value(env, ENV_WFF_PRINTER));
+  auto type_text = [&](SymbTable_ptr st, node_ptr r) {
+    SymbType_ptr t = SymbTable_is_symbol_function(st, r) ? SymbTable_get_function_type(st, r) : SymbTable_get_var_type(st, r);
+    char *c = SymbType_sprint(t, pr);
+    std::string out = c;
+    std::free(c);
+    return out;
+  };
+  for (bool with_subs : {false, true}) {
+    SymbTable_ptr st = nullptr;
+    ASSERT_TRUE(ErrorMgr_protect(fw.errmgr(), [&] { st = Kesto_Refinement_compute_symb_table(spec, sys, with_subs); }))
+        << err();
+    SymbLayer_ptr model = SymbTable_get_layer(st, "model");
+    ASSERT_NE(model, nullptr);
+    size_t declared = 0;
+    SymbLayerIterator it;
+    for (SymbLayer_gen_iter(model, &it, STT_VAR | STT_FUNCTION); !SymbLayer_iter_is_end(model, &it); SymbLayer_iter_next(model, &it))
+      ++declared;
+    EXPECT_EQ(declared, own.size() + (with_subs ? subs.size() : 0)) << with_subs;
+    // Kinds from the text, types equal to the component tables' own.
+    for (const std::vector<Want> *group : {&own, (const std::vector<Want> *)&subs}) {
+      for (const Want &w : *group) {
+        node_ptr r = resolve(st, w);
+        const bool expected = group == &own || with_subs;
+        ASSERT_EQ(SymbTable_is_symbol_declared(st, r), expected) << str(r);
+        if (!expected) continue;
+        EXPECT_EQ(SymbTable_symbol_get_layer(st, r), model) << str(r);
+        EXPECT_EQ(kind_of(st, r), w.kind) << str(r);
+        KestoComponent_ptr from = group == &own ? sys : comp("Leaf");
+        SymbTable_ptr ft = KestoComponent_get_symb_table(from);
+        node_ptr fr = ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(ft, w.name, nullptr));
+        EXPECT_EQ(type_text(st, r), type_text(ft, fr)) << str(r);
+      }
+    }
+    SymbTable_destroy(st);
+  }
+  // A continuous port has no framework declaration: the command fails and
+  // the half-filled table is freed.
+  set(KESTO_DISCRETE_TIME, false);
+  ASSERT_TRUE(compile(leaf(" INPUT PORT b: boolean;\n INPUT PORT q: continuous;"))) << err();
+  SymbTable_ptr st = nullptr;
+  EXPECT_FALSE(ErrorMgr_protect(fw.errmgr(), [&] { st = Kesto_Refinement_compute_symb_table(spec, KestoSpec_get_system(spec), false); }));
+  EXPECT_EQ(st, nullptr);
+  EXPECT_NE(err().find("Error: symbol q of type continuous cannot be declared in layer model"), std::string::npos);
+}
+
+TEST_F(KestoSpecTest, CheckedComponentsAreResetAroundATraversal)
+{
+  set(KESTO_DISCRETE_TIME, true);
+  ASSERT_TRUE(compile(kSys)) << err();
+  KestoSpec_normalize(spec);
+  EXPECT_TRUE(KestoSpec_get_checked_components(spec).empty());
+  KestoSpec_set_checked_components(spec, {atom("sys"), atom("Leaf")});
+  EXPECT_EQ(KestoSpec_get_checked_components(spec).size(), 2u);
+  KestoSpec_ptr copy = KestoSpec_copy(spec);
+  EXPECT_EQ(KestoSpec_get_checked_components(copy), KestoSpec_get_checked_components(spec));
+  KestoSpec_destroy(copy);
+  std::unordered_set<node_ptr> &fresh_set = KestoSpec_reset_checked_components(spec);
+  EXPECT_TRUE(fresh_set.empty());
+  EXPECT_EQ(&fresh_set, &KestoSpec_get_checked_components(spec));
+
+  // A set left over from an earlier traversal does not hide the system:
+  // its obligations are written, and the set is empty afterwards.
+  KestoSpec_set_checked_components(spec, {KestoComponent_get_name(KestoSpec_get_system(spec))});
+  char dir[] = "/tmp/kesto_ckXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string base = std::string(dir) + "/B";
+  ASSERT_TRUE(ErrorMgr_protect(fw.errmgr(), [&] { KestoSpec_dump_proof_obligations(spec, base.c_str(), "sys.kzs"); }))
+      << err();
+  EXPECT_TRUE(KestoSpec_get_checked_components(spec).empty());
+  const std::string first = base + "_1.smv";
+  EXPECT_EQ(access(first.c_str(), F_OK), 0) << err();
+  for (int k = 1; k < 10; ++k) unlink((base + "_" + std::to_string(k) + ".smv").c_str());
+  rmdir(dir);
+}
+
+TEST_F(KestoSpecTest, ConsListsBecomeOrderedLists)
+{
+  NodeMgr_ptr nm = (NodeMgr_ptr)TamrixEnv_get_value(env, ENV_NODE_MGR);
+  EXPECT_TRUE(Kesto_nodelist_to_olist(env, nullptr).empty());
+  // Long enough that a recursive walk would show.
+  std::vector<node_ptr> items;
+  for (int k = 0; k < 200000; ++k) items.push_back(find(NUMBER, NODE_FROM_INT(k % 97)));
+  node_ptr list = nullptr;
+  for (auto it = items.rbegin(); it != items.rend(); ++it) list = NodeMgr_cons(nm, *it, list);
+  EXPECT_EQ(Kesto_nodelist_to_olist(env, list), items);
+  // Back to a list: the same cells in the same order.
+  node_ptr again = nullptr;
+  std::vector<node_ptr> got = Kesto_nodelist_to_olist(env, list);
+  for (auto it = got.rbegin(); it != got.rend(); ++it) again = NodeMgr_cons(nm, *it, again);
+  for (node_ptr a = again, b = list; a != nullptr || b != nullptr; a = cdr(a), b = cdr(b)) {
+    ASSERT_TRUE(a != nullptr && b != nullptr);
+    ASSERT_EQ(car(a), car(b));
+  }
+}
+
+TEST_F(KestoSpecTest, HreltlTypeCheckerRefusesMissingOperands)
+{
+  NodeMgr_ptr nm = (NodeMgr_ptr)TamrixEnv_get_value(env, ENV_NODE_MGR);
+  Hreltl_ptr h = Hreltl_create(env);
+  Hreltl_add_state_var(h, atom("b"), find(BOOLEAN, nullptr));
+  TypeCheckerHreltl_ptr tc = TypeCheckerHreltl_create(h);
+  auto lined = [&](int t, node_ptr l, node_ptr r) { return NodeMgr_new_lined_node(nm, t, l, r, 9); };
+  struct Row {
+    const char *what;
+    node_ptr expr;
+  };
+  const std::vector<Row> rows = {
+      {"not", lined(NOT, nullptr, nullptr)},
+      {"and", lined(AND, atom("b"), nullptr)},
+      {"equal", lined(EQUAL, nullptr, atom("b"))},
+      {"next", lined(NEXT, nullptr, nullptr)},
+      {"der", lined(HRELTL_DER, nullptr, nullptr)},
+      {"time_until", lined(HRELTL_TIME_UNTIL, nullptr, nullptr)},
+      {"case without arm", lined(CASE, nullptr, nullptr)},
+      {"case without rest", lined(CASE, lined(COLON, atom("b"), atom("b")), nullptr)},
+      {"nested", lined(OR, atom("b"), lined(NOT, lined(AND, atom("b"), nullptr), nullptr))},
+  };
+  for (const Row &r : rows) {
+    EXPECT_FALSE(ErrorMgr_protect(fw.errmgr(), [&] { (void)TypeCheckerHreltl_check_expr(tc, r.expr); })) << r.what;
+    EXPECT_EQ(err(), "Type Checking Error at line 9.\nAn expression has a missing operand.\n") << r.what;
+  }
+  EXPECT_FALSE(ErrorMgr_protect(fw.errmgr(), [&] { (void)TypeCheckerHreltl_check_expr(tc, nullptr); }));
+  EXPECT_EQ(err(), "Type Checking Error: missing expression.\n");
+  // A well-formed expression is still typed, and a constraint with a hole
+  // is a reported type error of the whole check.
+  node_ptr ok = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(fw.errmgr(), [&] { ok = TypeCheckerHreltl_check_expr(tc, find(AND, atom("b"), atom("b"))); }));
+  EXPECT_EQ(node_get_type(ok), BOOLEAN);
+  EXPECT_TRUE(TypeCheckerHreltl_check_hreltl(tc));
+  Hreltl_add_constraint(h, lined(AND, atom("b"), nullptr));
+  EXPECT_FALSE(TypeCheckerHreltl_check_hreltl(tc));
+  EXPECT_NE(err().find("missing operand"), std::string::npos);
+  TypeCheckerHreltl_destroy(tc);
+  Hreltl_destroy(h);
 }
 
 }  // namespace
