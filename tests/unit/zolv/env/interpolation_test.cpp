@@ -329,8 +329,9 @@ TEST(EnvInterpolation, EqualityLemmasGetInterpolants)
 // equalities. The
 // proof rewritten into ie-local form replays in the independent checker to
 // the empty clause from the engine's leaves; a resolution on a mixed atom
-// is a one-step chain whose premises are leaves or resolutions on mixed
-// atoms (that the positive premise is always a leaf cannot be asked: with
+// is a one-step chain on the positive literal whose premises are leaves or
+// resolutions on mixed atoms (that the positive premise is always a leaf
+// cannot be asked: with
 // leaves {~d}, {~m}, {d, m} on mixed d and m one of the two resolutions has
 // {d} or {m} derived as its positive premise); and every partition's
 // interpolant, built with the solvers' own interpolants, passes z3.
@@ -423,6 +424,9 @@ Shape ie_local_shape(zolv::itp::IeLocalProofBuilder& b, const Proof* r)
       if (!b.must_raise(st.first)) continue;
       ++out.mixed;
       if (ch->get_steps().size() != 1) out.fault = "a mixed pivot in a longer chain";
+      // The step premise holds the positive literal: the interpolator
+      // meets it first and splits the equality there.
+      if (zolv::dpll::sign(st.first)) out.fault = "a mixed step on a negative literal";
       const Proof* pos = zolv::dpll::sign(st.first) ? ch->get_first() : st.second;
       out.derived_positive += dynamic_cast<const Chain*>(pos) != nullptr;
       for (const Proof* q : {ch->get_first(), st.second})
@@ -542,7 +546,7 @@ TEST(EnvInterpolation, MixedInterfaceEqualitiesIeLocal)
   std::cout << rounds << " problems, " << with_mixed << " proofs with mixed resolutions, " << mixed
             << " mixed resolutions (" << derived_positive
             << " with a derived positive premise), " << checked << " interpolants, " << interpolants
-            << " order interpolants\n";
+            << " theory interpolants of the test solvers\n";
   EXPECT_GE(rounds, 12);
   EXPECT_GE(with_mixed, 12);
   EXPECT_GT(interpolants, 0);
