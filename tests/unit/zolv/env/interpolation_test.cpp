@@ -350,6 +350,20 @@ class OrderEnv : public Environment {
   comb_test::OrderFactory factory;
 };
 
+bool uses_symbol(const Term* f, const zolv::Symbol* s)
+{
+  std::set<const Term*> seen;
+  std::vector<const Term*> stack{f};
+  while (!stack.empty()) {
+    const Term* t = stack.back();
+    stack.pop_back();
+    if (!seen.insert(t).second) continue;
+    if (t->get_symbol() == s) return true;
+    for (std::uint64_t i = 0; i < t->get_arity(); ++i) stack.push_back(t->get_child(i));
+  }
+  return false;
+}
+
 Configuration order_config(int mode)
 {
   Configuration c = itp_config(mode);
@@ -537,6 +551,15 @@ TEST(EnvInterpolation, MixedInterfaceEqualitiesIeLocal)
           continue;
         }
         check_interpolant(m, a, b, itp, what);
+        // P too must occur on both sides when I has it.
+        auto has_pred = [&](const std::vector<const Term*>& fs) {
+          for (const Term* f : fs)
+            if (uses_symbol(f, pred)) return true;
+          return false;
+        };
+        if (uses_symbol(itp, pred)) {
+          EXPECT_TRUE(has_pred(a) && has_pred(b)) << what << ": P is not common";
+        }
         ++checked;
       }
       for (comb_test::OrderSolver* o : env.factory.slots) interpolants += o ? o->interpolants : 0;
