@@ -63,6 +63,26 @@ std::unordered_set<node_ptr> &KestoSpec_reset_checked_components(KestoSpec_ptr s
   return self->checked_components;
 }
 KestoComponent_ptr KestoSpec_get_system(KestoSpec_ptr self) { return self->system; }
+KestoComponent_ptr KestoSpec_get_system_component(KestoSpec_ptr self) { return self->system; }
+KestoTable<KestoComponent_ptr> &KestoSpec_get_component_assoc(KestoSpec_ptr self) { return self->component_assoc; }
+void KestoSpec_set_component_assoc(KestoSpec_ptr self, KestoTable<KestoComponent_ptr> table)
+{
+  std::unordered_set<KestoComponent_ptr> kept;
+  for (node_ptr k : table.keys) kept.insert(table.map[k]);
+  for (node_ptr k : self->component_assoc.keys) {
+    KestoComponent_ptr c = self->component_assoc.map[k];
+    if (kept.count(c) == 0) {
+      if (self->system == c) self->system = nullptr;
+      KestoComponent_destroy(c);
+    }
+  }
+  self->component_assoc = std::move(table);
+}
+KestoTable<node_ptr> &KestoSpec_get_simple_symb_table(KestoSpec_ptr self) { return self->simple_symb_table; }
+void KestoSpec_set_simple_symb_table(KestoSpec_ptr self, KestoTable<node_ptr> table)
+{
+  self->simple_symb_table = std::move(table);
+}
 void KestoSpec_set_system(KestoSpec_ptr self, KestoComponent_ptr c) { self->system = c; }
 std::vector<KestoComponent_ptr> KestoSpec_get_components(KestoSpec_ptr self)
 {

@@ -120,6 +120,15 @@ struct KestoSpec_TAG {
   bool requires_hybrid_time = false;
 };
 
+// The specification's tables. Setting the component table takes over its
+// components; those of the previous table that the new one does not hold
+// are destroyed (the table owns what it holds).
+KestoComponent_ptr KestoSpec_get_system_component(KestoSpec_ptr self);
+KestoTable<KestoComponent_ptr> &KestoSpec_get_component_assoc(KestoSpec_ptr self);
+void KestoSpec_set_component_assoc(KestoSpec_ptr self, KestoTable<KestoComponent_ptr> table);
+KestoTable<node_ptr> &KestoSpec_get_simple_symb_table(KestoSpec_ptr self);
+void KestoSpec_set_simple_symb_table(KestoSpec_ptr self, KestoTable<node_ptr> table);
+
 // Environment services.
 NodeMgr_ptr kesto_nodes(TamrixEnv_ptr env);
 ExprMgr_ptr kesto_exprs(TamrixEnv_ptr env);

@@ -20,6 +20,7 @@
 #include "addons/kesto/kesto.h"
 #include "addons/kesto/kestoCmd.h"
 #include "addons/kesto/kestoCompile.h"
+#include "addons/kesto/kestoInt.h"
 #include "addons/kesto/kestoOpt.h"
 #include "addons/kesto/kestoRefinement.h"
 #include "addons/kesto/parser/kestoParser.h"
@@ -1117,6 +1118,43 @@ TEST_F(KestoSpecTest, CheckedComponentsAreResetAroundATraversal)
   EXPECT_EQ(access(first.c_str(), F_OK), 0) << err();
   for (int k = 1; k < 10; ++k) unlink((base + "_" + std::to_string(k) + ".smv").c_str());
   rmdir(dir);
+}
+
+// The component table re-keyed under new names (as an anonymised copy is):
+// the same components answer to the new names; a table that leaves a
+// component out destroys it (the sanitizers see a leak or a double free
+// otherwise); the symbol table is replaced whole.
+TEST_F(KestoSpecTest, ComponentAndSymbolTablesAreReplaced)
+{
+  set(KESTO_DISCRETE_TIME, true);
+  ASSERT_TRUE(compile(kSys)) << err();
+  KestoSpec_normalize(spec);
+  KestoComponent_ptr system = KestoSpec_get_system(spec);
+  ASSERT_NE(system, nullptr);
+  EXPECT_EQ(KestoSpec_get_system_component(spec), system);
+  const std::vector<KestoComponent_ptr> before = KestoSpec_get_components(spec);
+  ASSERT_GE(before.size(), 2u);
+  KestoTable<KestoComponent_ptr> renamed;
+  for (size_t i = 0; i < before.size(); ++i) renamed.put(atom(("c" + std::to_string(i)).c_str()), before[i]);
+  KestoSpec_set_component_assoc(spec, renamed);
+  EXPECT_EQ(KestoSpec_get_components(spec), before);
+  for (size_t i = 0; i < before.size(); ++i)
+    EXPECT_EQ(KestoSpec_get_component(spec, atom(("c" + std::to_string(i)).c_str())), before[i]);
+  EXPECT_EQ(KestoSpec_get_component_assoc(spec).keys.front(), atom("c0"));
+  EXPECT_EQ(KestoSpec_get_system(spec), system);
+
+  KestoTable<KestoComponent_ptr> only_system;
+  only_system.put(atom("top"), system);
+  KestoSpec_set_component_assoc(spec, only_system);
+  EXPECT_EQ(KestoSpec_get_components(spec), std::vector<KestoComponent_ptr>{system});
+  EXPECT_EQ(KestoSpec_get_system(spec), system);
+  EXPECT_FALSE(KestoSpec_is_refined(spec));
+
+  KestoTable<node_ptr> symbols;
+  symbols.put(atom("v"), atom("boolean"));
+  KestoSpec_set_simple_symb_table(spec, symbols);
+  EXPECT_TRUE(KestoSpec_get_simple_symb_table(spec).has(atom("v")));
+  EXPECT_EQ(KestoSpec_get_simple_symb_table(spec).keys.size(), 1u);
 }
 
 TEST_F(KestoSpecTest, ConsListsBecomeOrderedLists)
