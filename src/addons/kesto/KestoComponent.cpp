@@ -544,8 +544,8 @@ void KestoComponent_remove_defined_vars_from_hreltl(KestoComponent_ptr self, Hre
     // The problem's names carry no nil context, as they were added.
     node_ptr r = KestoComponent_resolve(self, car(d));
     node_ptr name = kesto_norm(env, Kesto_remove_nil_context_from_symbol(env, r != nullptr ? r : car(d)));
-    Hreltl_remove_state_var(h, name);
-    Hreltl_remove_frozen_var(h, name);
+    Hreltl_remove_var(h, name);
+    Hreltl_remove_frozenvar(h, name);
   }
 }
 

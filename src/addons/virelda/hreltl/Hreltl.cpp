@@ -105,11 +105,11 @@ void Hreltl_add_frozen_var(Hreltl_ptr self, node_ptr name, node_ptr type)
 {
   add_var(self, self->frozen_vars, name, type);
 }
-void Hreltl_remove_state_var(Hreltl_ptr self, node_ptr name)
+void Hreltl_remove_var(Hreltl_ptr self, node_ptr name)
 {
   remove_var(self, self->state_vars, name);
 }
-void Hreltl_remove_frozen_var(Hreltl_ptr self, node_ptr name)
+void Hreltl_remove_frozenvar(Hreltl_ptr self, node_ptr name)
 {
   remove_var(self, self->frozen_vars, name);
 }

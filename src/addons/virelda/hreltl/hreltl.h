@@ -37,8 +37,8 @@ void Hreltl_add_input_var(Hreltl_ptr self, node_ptr name, node_ptr type);
 void Hreltl_add_frozen_var(Hreltl_ptr self, node_ptr name, node_ptr type);
 // Takes the name out of that list and its type out of the table; a name
 // not in the list changes nothing.
-void Hreltl_remove_state_var(Hreltl_ptr self, node_ptr name);
-void Hreltl_remove_frozen_var(Hreltl_ptr self, node_ptr name);
+void Hreltl_remove_var(Hreltl_ptr self, node_ptr name);
+void Hreltl_remove_frozenvar(Hreltl_ptr self, node_ptr name);
 // The first definition of a name stays.
 void Hreltl_add_define(Hreltl_ptr self, node_ptr name, node_ptr body);
 void Hreltl_add_init(Hreltl_ptr self, node_ptr expr);

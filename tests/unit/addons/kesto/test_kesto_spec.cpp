@@ -943,15 +943,15 @@ TEST_F(KestoSpecTest, HreltlRemovesStateAndFrozenVariables)
   Hreltl_add_frozen_var(h, atom("q"), integer);
   auto s = [&](node_ptr n) { return str(n); };
   // Removing from the other list, or an unknown name, changes nothing.
-  Hreltl_remove_state_var(h, atom("p"));
-  Hreltl_remove_frozen_var(h, atom("a"));
-  Hreltl_remove_state_var(h, atom("zz"));
+  Hreltl_remove_var(h, atom("p"));
+  Hreltl_remove_frozenvar(h, atom("a"));
+  Hreltl_remove_var(h, atom("zz"));
   EXPECT_EQ(listed(s, Hreltl_get_state_vars(h)), (std::vector<std::string>{"c", "b", "a"}));
   EXPECT_EQ(listed(s, Hreltl_get_frozen_vars(h)), (std::vector<std::string>{"q", "p"}));
   EXPECT_NE(Hreltl_get_type(h, atom("p")), nullptr);
   EXPECT_NE(Hreltl_get_type(h, atom("a")), nullptr);
-  Hreltl_remove_state_var(h, atom("b"));
-  Hreltl_remove_frozen_var(h, atom("q"));
+  Hreltl_remove_var(h, atom("b"));
+  Hreltl_remove_frozenvar(h, atom("q"));
   EXPECT_EQ(listed(s, Hreltl_get_state_vars(h)), (std::vector<std::string>{"c", "a"}));
   EXPECT_EQ(listed(s, Hreltl_get_frozen_vars(h)), (std::vector<std::string>{"p"}));
   EXPECT_EQ(Hreltl_get_type(h, atom("b")), nullptr);
@@ -960,7 +960,7 @@ TEST_F(KestoSpecTest, HreltlRemovesStateAndFrozenVariables)
   EXPECT_TRUE(Hreltl_is_variable(h, atom("c")));
   // A name given in another (unnormalised) form is the same name.
   Hreltl_add_state_var(h, find(DOT, atom("s"), atom("x")), boolean);
-  Hreltl_remove_state_var(h, NodeMgr_new_node((NodeMgr_ptr)TamrixEnv_get_value(env, ENV_NODE_MGR), DOT, atom("s"), atom("x")));
+  Hreltl_remove_var(h, NodeMgr_new_node((NodeMgr_ptr)TamrixEnv_get_value(env, ENV_NODE_MGR), DOT, atom("s"), atom("x")));
   EXPECT_EQ(listed(s, Hreltl_get_state_vars(h)), (std::vector<std::string>{"c", "a"}));
   Hreltl_destroy(h);
 }
