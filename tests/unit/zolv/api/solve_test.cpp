@@ -279,12 +279,13 @@ int go_on_all(zolv_term*, int, void*) { return 1; }
 int go_on_div(zolv_model_iterator, void*) { return 1; }
 
 // A check that fails inside the environment's pipeline (here an atom no
-// theory solver takes) leaves it to be rebuilt from the stack: after the
+// theory solver takes: a word atom over a function application with the
+// equality solver off) leaves it to be rebuilt from the stack: after the
 // pop every kind of check answers rightly.
 TEST(ApiSolve, AFailedCheckOfEveryKindLeavesTheEnvironmentUsable)
 {
   for (int kind = 0; kind < 4; ++kind) {
-    Env e(api_test::Options{{"model_generation", "true"}});
+    Env e(api_test::Options{{"model_generation", "true"}, {"theory.euf.enabled", "false"}});
     zolv_env env = e.env;
     zolv_term a = e.bool_const("a"), b = e.bool_const("b");
     zolv_type W = zolv_get_bv_type(env, 8);
