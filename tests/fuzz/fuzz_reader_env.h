@@ -5,7 +5,6 @@
 #ifndef QORVY_TESTS_FUZZ_FUZZ_READER_ENV_H
 #define QORVY_TESTS_FUZZ_FUZZ_READER_ENV_H
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -65,33 +64,6 @@ inline FuzzEnv &fuzz_env(const char *suffix)
 
 }  // namespace qorvy_fuzz
 
-#ifdef QORVY_FUZZ_REPLAY
-int main(int argc, char **argv)
-{
-  int files = 0;
-  for (int i = 1; i < argc; ++i) {
-    std::vector<std::string> names;
-    if (DIR *d = opendir(argv[i])) {
-      while (dirent *e = readdir(d))
-        if (e->d_name[0] != '.') names.push_back(std::string(argv[i]) + "/" + e->d_name);
-      closedir(d);
-    } else {
-      names.push_back(argv[i]);
-    }
-    for (const std::string &name : names) {
-      FILE *in = std::fopen(name.c_str(), "rb");
-      if (in == nullptr) continue;
-      std::vector<uint8_t> data;
-      int c;
-      while ((c = std::getc(in)) != EOF) data.push_back((uint8_t)c);
-      std::fclose(in);
-      LLVMFuzzerTestOneInput(data.data(), data.size());
-      ++files;
-    }
-  }
-  std::printf("%d passed, 0 failed\n", files);
-  return files > 0 ? 0 : 1;
-}
-#endif
+#include "fuzz_replay_main.h"
 
 #endif
