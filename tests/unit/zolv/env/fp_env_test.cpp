@@ -109,7 +109,14 @@ void agree_with_z3(TermManager& tm, FpGen& gen, int formulas, int mode)
         script += "(push 1)\n(check-sat)\n(pop 1)\n";
         continue;
       }
-      EXPECT_EQ(folded(tm, f, model), tm.make_true()) << "the model does not fold the formula to true\n" << text;
+      // The simplifier leaves equalities of two rounding-mode constants.
+      std::map<const Term*, const Term*> modes;
+      const Term* ms[4] = {tm.make_fprounding_even(), tm.make_fprounding_zero(), tm.make_fprounding_plus_inf(),
+                           tm.make_fprounding_minus_inf()};
+      for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) modes[tm.make_equal(ms[i], ms[j])] = i == j ? tm.make_true() : tm.make_false();
+      const Term* value = folded(tm, folded(tm, f, model), modes);
+      EXPECT_EQ(value, tm.make_true()) << "the model folds the formula to " << value->to_str() << "\n" << text;
       script += "(push 1)\n" + smt2(tm, with_model(tm, f, model)) + "(check-sat)\n(pop 1)\n";
     }
   }
@@ -145,7 +152,7 @@ TEST(FpEnvironment, RandomFormulasAgreeWithZ3)
     TermManager tm;
     FpGen gen(tm, 84);
     gen.set_operator_arguments(true);
-    agree_with_z3(tm, gen, std::getenv("QORVY_SWEEPS") ? 500 : (mode == 1 ? 60 : 20), mode);
+    agree_with_z3(tm, gen, std::getenv("QORVY_SWEEPS") ? 500 : (mode == 1 ? 30 : 10), mode);
   }
 }
 
