@@ -140,6 +140,24 @@ bool EufSolverInterface::words_shared() const
   return d_finite_sorts && d_config->parent && d_config->parent->bv.enabled && d_config->parent->bv.eager;
 }
 
+bool EufSolverInterface::floats_shared() const { return d_config->parent && d_config->parent->fp.enabled; }
+
+bool EufSolverInterface::is_fp_operator(int tag)
+{
+  switch (tag) {
+    case SymbolTag::FP_NEG:
+    case SymbolTag::FP_ADD:
+    case SymbolTag::FP_SUB:
+    case SymbolTag::FP_MUL:
+    case SymbolTag::FP_DIV:
+    case SymbolTag::FP_CAST:
+    case SymbolTag::FP_FROM_SBV:
+    case SymbolTag::FP_FROM_UBV:
+    case SymbolTag::FP_FROM_IEEEBV: return true;
+    default: return false;
+  }
+}
+
 bool EufSolverInterface::in_fragment(const Term* atom)
 {
   // Iterative, memoised per term: atoms share their subterms.
@@ -179,6 +197,15 @@ bool EufSolverInterface::in_fragment(const Term* atom)
     // bit-blasts the atoms over applications too: f(x + 1) meets f(y)
     // through the interface equality of x + 1 and y.
     if (tag >= SymbolTag::BV_CONCAT && tag <= SymbolTag::BV_SEXT && words_shared()) {
+      d_fragment[t] = 1;
+      stack.pop_back();
+      continue;
+    }
+    // Floating-point operator terms likewise are the floating-point
+    // solver's: without them EUF would decline (f (fp.add r x y)) != (f y),
+    // the floating-point solver would take it with both applications as
+    // free constants, and congruence would never be applied.
+    if (is_fp_operator(tag) && floats_shared()) {
       d_fragment[t] = 1;
       stack.pop_back();
       continue;

@@ -60,8 +60,8 @@ std::vector<const Term*> leaves(TermManager& tm, const Term* f)
 }
 
 // gen's formulas decided in the given floating-point mode, verdicts equal
-// to z3's, every model (with the values of function applications) asserted
-// back into z3 with the formula.
+// to z3's, every model (with the values of function applications) folding
+// the formula to true and asserted back into z3 with the formula.
 void agree_with_z3(TermManager& tm, FpGen& gen, int formulas, int mode)
 {
   const std::string z3 = zolv_test::find_program("z3");
@@ -109,6 +109,14 @@ void agree_with_z3(TermManager& tm, FpGen& gen, int formulas, int mode)
         script += "(push 1)\n(check-sat)\n(pop 1)\n";
         continue;
       }
+      // The simplifier leaves equalities of two rounding-mode constants.
+      std::map<const Term*, const Term*> modes;
+      const Term* ms[4] = {tm.make_fprounding_even(), tm.make_fprounding_zero(), tm.make_fprounding_plus_inf(),
+                           tm.make_fprounding_minus_inf()};
+      for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) modes[tm.make_equal(ms[i], ms[j])] = i == j ? tm.make_true() : tm.make_false();
+      const Term* value = folded(tm, folded(tm, f, model), modes);
+      EXPECT_EQ(value, tm.make_true()) << "the model folds the formula to " << value->to_str() << "\n" << text;
       script += "(push 1)\n" + smt2(tm, with_model(tm, f, model)) + "(check-sat)\n(pop 1)\n";
     }
   }
@@ -134,11 +142,18 @@ void agree_with_z3(TermManager& tm, FpGen& gen, int formulas, int mode)
   }
 }
 
+// Functions are applied to operator terms too, so their interface
+// equalities must come from the floating-point solver; the eager and the
+// lazy mode.
 TEST(FpEnvironment, RandomFormulasAgreeWithZ3)
 {
-  TermManager tm;
-  FpGen gen(tm, 84);
-  agree_with_z3(tm, gen, std::getenv("QORVY_SWEEPS") ? 500 : 60, 1);
+  for (int mode : {1, 0}) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    TermManager tm;
+    FpGen gen(tm, 84);
+    gen.set_operator_arguments(true);
+    agree_with_z3(tm, gen, std::getenv("QORVY_SWEEPS") ? 500 : (mode == 1 ? 30 : 10), mode);
+  }
 }
 
 // Floating point mixed with bit-vectors: variables under the conversions,
@@ -157,10 +172,12 @@ TEST(FpEnvironment, RandomFpBvFormulasAgreeWithZ3)
 
 // Functions applied to floating-point operator terms: the operator term
 // reaches no atom of the floating-point solver, which must still decide
-// its interface equalities (the unsat rows) and give it the value its
-// arguments give it (the sat rows: the formula, with every application
-// replaced by its model value, folds to true, and applications whose
-// arguments fold to the same value have the same value).
+// its interface equalities (the unsat rows: congruence over operator terms
+// equal in value) and give it the value its arguments give it (the sat
+// rows: the formula, with every application replaced by its model value,
+// folds to true, and applications whose arguments fold to the same value
+// have the same value). The eager and the lazy mode; every verdict and
+// every model checked by z3.
 TEST(FpEnvironment, FunctionsOfOperatorTerms)
 {
   TermManager tm;
@@ -171,61 +188,111 @@ TEST(FpEnvironment, FunctionsOfOperatorTerms)
   const Term* b = tm.make_constant(tm.make_symbol("b", tm.get_bv_type(6)));
   const zolv::Symbol* fs = tm.make_symbol("f", tm.get_function_type({F}, F));
   auto f = [&](const Term* a) { return tm.make_uninterpreted_function(fs, {a}); };
+  auto differ = [&](const Term* p, const Term* q) { return tm.make_not(tm.make_equal(f(p), f(q))); };
+  // z3 tells the NaN of an operation from that of a variable under a
+  // function; SMT-LIB has one NaN, so every argument is kept from it.
+  auto no_nan = [&](std::vector<const Term*> ts, const Term* g) {
+    for (const Term* t : ts) g = tm.make_and(g, tm.make_not(tm.make_fp_isnan(t)));
+    return g;
+  };
   const Term* pz = tm.make_fp_bits_number(zolv::QNumber(0), 3, 4);
+  const Term* nz = tm.make_fp_bits_number(zolv::QNumber(1 << 7), 3, 4);
   const Term* rne = tm.make_fprounding_even();
+  const Term* rtn = tm.make_fprounding_minus_inf();
+  const Term* sum0 = tm.make_fp_add(rne, pz, y);
+  // Under a symbolic mode z3 takes too long over this.
+  const Term* xy = tm.make_fp_mul(rne, x, y);
+  const Term* yx = tm.make_fp_mul(rne, y, x);
   struct Row {
     const char* name;
     const Term* formula;
     int verdict;
   };
-  // Disequalities of applications to operator terms that only the
-  // floating-point solver can refute (f (fp.add RNE +0 y)) != (f y) with y
-  // not -0, say) still answer sat with an invalid model: EUF does not get
-  // their interface equalities decided, so they are not rows yet.
   const Row rows[] = {
       {"lt, symbolic mode", tm.make_fp_lt(f(tm.make_fp_add(r, x, y)), x), 1},
       {"lt, concrete mode", tm.make_and(tm.make_fp_lt(f(tm.make_fp_mul(rne, x, y)), x), tm.make_fp_lt(pz, y)), 1},
       {"negation", tm.make_and(tm.make_equal(f(tm.make_fp_neg(x)), x), tm.make_fp_lt(f(tm.make_fp_neg(y)), y)), 1},
       {"conversion", tm.make_and(tm.make_fp_lt(f(tm.make_fp_from_sbv(3, 4, r, b)), x), tm.make_fp_lt(x, pz)), 1},
+      // +0 + y is y unless y is -0: congruent applications.
+      {"sum with +0", no_nan({y}, tm.make_and(tm.make_not(tm.make_equal(y, nz)), differ(sum0, y))), 0},
+      {"sum with +0, y may be -0", no_nan({y}, differ(sum0, y)), 1},
+      {"product commutes", no_nan({x, y, xy}, differ(xy, yx)), 0},
+      {"double negation", no_nan({x}, differ(tm.make_fp_neg(tm.make_fp_neg(x)), x)), 0},
+      // x - +0 is x except +0 - +0 = -0 rounding down.
+      {"difference, rounding down", no_nan({x}, differ(tm.make_fp_sub(rtn, x, pz), x)), 1},
+      {"difference, rounding to even", no_nan({x}, differ(tm.make_fp_sub(rne, x, pz), x)), 0},
+      {"difference, symbolic mode", no_nan({x}, tm.make_and(tm.make_equal(r, rne), differ(tm.make_fp_sub(r, x, pz), x))), 0},
+      {"two operator terms, one value",
+       no_nan({x, y}, tm.make_and(tm.make_equal(tm.make_fp_add(rne, x, pz), tm.make_fp_add(rne, y, pz)),
+                                  differ(tm.make_fp_add(rne, x, pz), tm.make_fp_add(rne, y, pz)))),
+       0},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    zolv::Configuration cfg;
-    cfg.model_generation = true;
-    cfg.preprocessor.simplification = 0;
-    zolv::Environment env(&cfg, &tm);
-    env.assert_formula(row.formula);
-    int verdict = -1;
-    try {
-      verdict = env.check();
-    } catch (const zolv::Exception& e) {
-      ADD_FAILURE() << e.what();
-      continue;
-    }
-    EXPECT_EQ(verdict, row.verdict);
-    if (verdict != 1) continue;
-    std::map<const Term*, const Term*> values, apps;
-    for (const Term* c : leaves(tm, row.formula)) {
-      const Term* v = nullptr;
+  std::vector<std::string> texts, ours;
+  std::string script = "(set-option :print-success false)\n";
+  for (int mode : {1, 0}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + ", mode " + std::to_string(mode));
+      zolv::Configuration cfg;
+      cfg.model_generation = true;
+      cfg.preprocessor.simplification = 0;
+      cfg.theory.fp.mode = mode;
+      zolv::Environment env(&cfg, &tm);
+      env.assert_formula(row.formula);
+      int verdict = -1;
       try {
-        v = env.get_model_value(c);
+        verdict = env.check();
       } catch (const zolv::Exception& e) {
         ADD_FAILURE() << e.what();
-        break;
+        continue;
       }
-      ASSERT_NE(v, nullptr) << c->to_shallow_str();
-      (tm.is_uninterpreted_function(c->get_symbol()) ? apps : values)[c] = v;
+      EXPECT_EQ(verdict, row.verdict);
+      const std::string text = smt2(tm, row.formula);
+      texts.push_back(text);
+      ours.push_back(verdict == 1 ? "sat" : "unsat");
+      // z3 must refute the unsat rows; the sat rows it may give up on
+      // (a symbolic mode under a function) rest on its check of the model.
+      script += std::string("(set-option :timeout ") + (verdict == 1 ? "3000" : "120000") + ")\n";
+      script += "(push 1)\n" + text + "(check-sat)\n(pop 1)\n";
+      if (verdict != 1) continue;
+      std::map<const Term*, const Term*> values, apps;
+      for (const Term* c : leaves(tm, row.formula)) {
+        const Term* v = nullptr;
+        try {
+          v = env.get_model_value(c);
+        } catch (const zolv::Exception& e) {
+          ADD_FAILURE() << e.what();
+          break;
+        }
+        ASSERT_NE(v, nullptr) << c->to_shallow_str();
+        (tm.is_uninterpreted_function(c->get_symbol()) ? apps : values)[c] = v;
+      }
+      std::map<const Term*, const Term*> all = values;
+      all.insert(apps.begin(), apps.end());
+      EXPECT_EQ(folded(tm, row.formula, all), tm.make_true());
+      script += "(set-option :timeout 120000)\n(push 1)\n" + smt2(tm, with_model(tm, row.formula, all)) + "(check-sat)\n(pop 1)\n";
+      std::map<const Term*, const Term*> graph;
+      for (auto& [app, v] : apps) {
+        const Term* arg = folded(tm, app->get_child(0), values);
+        auto [it, fresh] = graph.emplace(arg, v);
+        EXPECT_TRUE(fresh || it->second == v) << "f(" << arg->to_str() << ") has two values";
+        // The function's value at the argument's value is the application's.
+        EXPECT_EQ(env.get_model_value(f(arg)), v) << "f(" << arg->to_str() << ")";
+      }
     }
-    std::map<const Term*, const Term*> all = values;
-    all.insert(apps.begin(), apps.end());
-    EXPECT_EQ(folded(tm, row.formula, all), tm.make_true());
-    std::map<const Term*, const Term*> graph;
-    for (auto& [app, v] : apps) {
-      const Term* arg = folded(tm, app->get_child(0), values);
-      auto [it, fresh] = graph.emplace(arg, v);
-      EXPECT_TRUE(fresh || it->second == v) << "f(" << arg->to_str() << ") has two values";
-      // The function's value at the argument's value is the application's.
-      EXPECT_EQ(env.get_model_value(f(arg)), v) << "f(" << arg->to_str() << ")";
+  }
+  const std::string z3 = zolv_test::find_program("z3");
+  if (z3.empty()) GTEST_SKIP() << "z3 not installed";
+  const std::vector<std::string> lines = zolv_test::run_script(z3, {"-smt2"}, script);
+  std::size_t at = 0;
+  for (std::size_t k = 0; k < texts.size(); ++k) {
+    ASSERT_LT(at, lines.size()) << "z3 answered too little";
+    if (lines[at] != "unknown" || ours[k] != "sat") {
+      EXPECT_EQ(lines[at], ours[k]) << texts[k];
+    }
+    ++at;
+    if (ours[k] == "sat") {
+      ASSERT_LT(at, lines.size());
+      EXPECT_EQ(lines[at++], "sat") << "z3 refutes the model\n" << texts[k];
     }
   }
 }

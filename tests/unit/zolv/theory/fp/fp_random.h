@@ -87,8 +87,8 @@ class FpGen {
   // An argument of an uninterpreted function: an operator term with
   // set_operator_arguments, kept from NaN (z3 can tell the NaN of an
   // operation from that of a variable under a function, which SMT-LIB does
-  // not). Off by default: disequalities of such applications are not
-  // decided soundly yet.
+  // not). Off by default, so that the suites sharing the generator keep
+  // their formulas.
   const Term* argument(int depth)
   {
     if (!d_operator_arguments || depth == 0 || !pick(2)) return var();
