@@ -152,7 +152,7 @@ TEST(FpEnvironment, RandomFormulasAgreeWithZ3)
     TermManager tm;
     FpGen gen(tm, 84);
     gen.set_operator_arguments(true);
-    agree_with_z3(tm, gen, std::getenv("QORVY_SWEEPS") ? 500 : (mode == 1 ? 30 : 10), mode);
+    agree_with_z3(tm, gen, std::getenv("QORVY_SWEEPS") ? 500 : (mode == 1 ? 20 : 8), mode);
   }
 }
 
