@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -50,11 +51,14 @@ class ParamRegion : public ZolvEncEnv {
     params = NodeList_create();
     if (model_in_setup) start(kModel, {"p", "q", "r"});
   }
-  void start(const std::string &model, const std::vector<std::string> &names)
+  // Without finite, the model has integer variables: SMT only.
+  void start(const std::string &model, const std::vector<std::string> &names, bool finite = true)
   {
     build(model.c_str());
-    ASSERT_EQ(Cmd_CommandExecute(env, "go"), 0) << err();
-    ASSERT_EQ(Cmd_CommandExecute(env, "build_boolean_model"), 0) << err();
+    if (finite) {
+      ASSERT_EQ(Cmd_CommandExecute(env, "go"), 0) << err();
+      ASSERT_EQ(Cmd_CommandExecute(env, "build_boolean_model"), 0) << err();
+    }
     ASSERT_EQ(Cmd_CommandExecute(env, "go_zolv"), 0) << err();
     pnames = names;
     for (const std::string &n : names) NodeList_append(params, var(n.c_str()));
@@ -143,6 +147,7 @@ const char *const kInvariants[] = {
     "x = 2 -> p",
     "(x = 1 -> (p | r)) & (x = 3 -> q)",
     "x < 3 | (p & q) | r",
+    "x = 0 -> q",          // violated in the initial state unless q
 };
 
 TEST_F(ParamRegion, InvariantsByAigLibrary)
@@ -346,14 +351,25 @@ TEST_P(RandomParamModel, RegionsMatchEnumeration)
     ASSERT_NE(exact, nullptr) << phi << "\n" << text << err();
     node_ptr bounded = region_of(phi, Prop_Ltl, ParamMethod{2, true, true, true});
     ASSERT_NE(bounded, nullptr) << phi << "\n" << text << err();
+    // The bounded methods assume monotonicity: only where it holds may the
+    // cube of a counterexample's false parameters condemn other valuations.
+    bool upward = true;
+    for (unsigned v = 0; v < vals; ++v)
+      for (unsigned w = 0; w < vals; ++w)
+        if ((v & w) == v && truth[v] && !truth[w]) upward = false;
     for (unsigned v = 0; v < vals; ++v) {
-      EXPECT_EQ(eval(exact, v), truth[v]) << phi << " method 3 valuation " << v << "\n" << text << print(exact);
-      // The bounded search never condemns a good valuation, and a lasso of
-      // the BDD checker well inside the bound must have been found.
-      if (truth[v]) EXPECT_TRUE(eval(bounded, v)) << phi << " method 2 valuation " << v << "\n" << text;
-      if (!truth[v] && len[v] > 0 && len[v] + 2 <= 10)
+      if (upward)
+        EXPECT_EQ(eval(exact, v), truth[v]) << phi << " method 3 valuation " << v << "\n" << text << print(exact);
+      else if (!truth[v])
+        EXPECT_FALSE(eval(exact, v)) << phi << " method 3 valuation " << v << "\n" << text << print(exact);
+      // A good valuation is kept, and a lasso of the BDD checker well inside
+      // the bound must have been found.
+      if (truth[v] && upward) {
+        EXPECT_TRUE(eval(bounded, v)) << phi << " method 2 valuation " << v << "\n" << text;
+      } else if (!truth[v] && len[v] > 0 && len[v] + 2 <= 10) {
         EXPECT_FALSE(eval(bounded, v)) << phi << " method 2 valuation " << v << " lasso " << len[v] << "\n"
                                        << text << print(bounded);
+      }
     }
   }
 }
@@ -361,6 +377,121 @@ TEST_P(RandomParamModel, RegionsMatchEnumeration)
 int random_models() { return std::getenv("QORVY_SWEEPS") != nullptr ? 40 : 4; }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomParamModel, ::testing::Range(0, random_models()));
+
+// Integer parameters a, c in 0..3 (SMT IC3 only): a counter x bounded by
+// its guards, so the test decides each valuation by its own explicit-state
+// search over the same random choices the SMV text is made of.
+class IntParamModel : public ParamRegion, public ::testing::WithParamInterface<int> {
+ protected:
+  struct Atom {
+    std::string smv;
+    bool (*holds)(long x, bool b, bool i, long a, long c);
+  };
+  void SetUp() override
+  {
+    model_in_setup = false;
+    ParamRegion::SetUp();
+  }
+  // The value of a region node under a, c (Booleans as 0 and 1).
+  long ival(node_ptr e, long a, long c)
+  {
+    const int t = node_get_type(e);
+    switch (t) {
+      case TRUE: return 1;
+      case FALSE: return 0;
+      case NUMBER: return node_get_int(e);
+      case NOT: return !ival(car(e), a, c);
+      case AND: return ival(car(e), a, c) && ival(cdr(e), a, c);
+      case OR: return ival(car(e), a, c) || ival(cdr(e), a, c);
+      case IMPLIES: return !ival(car(e), a, c) || ival(cdr(e), a, c);
+      case IFF:
+      case EQUAL: return ival(car(e), a, c) == ival(cdr(e), a, c);
+      case NOTEQUAL: return ival(car(e), a, c) != ival(cdr(e), a, c);
+      case LT: return ival(car(e), a, c) < ival(cdr(e), a, c);
+      case LE: return ival(car(e), a, c) <= ival(cdr(e), a, c);
+      case GT: return ival(car(e), a, c) > ival(cdr(e), a, c);
+      case GE: return ival(car(e), a, c) >= ival(cdr(e), a, c);
+      case PLUS: return ival(car(e), a, c) + ival(cdr(e), a, c);
+      case MINUS: return ival(car(e), a, c) - ival(cdr(e), a, c);
+      case TIMES: return ival(car(e), a, c) * ival(cdr(e), a, c);
+      case UMINUS: return -ival(car(e), a, c);
+      case IFTHENELSE:
+      case CASE: return ival(car(car(e)), a, c) ? ival(cdr(car(e)), a, c) : ival(cdr(e), a, c);
+      default: break;
+    }
+    if (e == var("a")) return a;
+    if (e == var("c")) return c;
+    ADD_FAILURE() << "unexpected node type " << t << " in a region: " << print(e);
+    return 0;
+  }
+};
+
+TEST_P(IntParamModel, SmtRegionMatchesEnumeration)
+{
+  static const Atom kGuards[] = {
+      {"b", [](long, bool b, bool, long, long) { return b; }},
+      {"!b", [](long, bool b, bool, long, long) { return !b; }},
+      {"i", [](long, bool, bool i, long, long) { return i; }},
+      {"x = a", [](long x, bool, bool, long a, long) { return x == a; }},
+      {"x <= c", [](long x, bool, bool, long, long c) { return x <= c; }},
+      {"x + c >= 3", [](long x, bool, bool, long, long c) { return x + c >= 3; }},
+  };
+  static const Atom kProps[] = {
+      {"x != 2", [](long x, bool, bool, long, long) { return x != 2; }},
+      {"x <= a", [](long x, bool, bool, long a, long) { return x <= a; }},
+      {"!(b & x = c)", [](long x, bool b, bool, long, long c) { return !(b && x == c); }},
+      {"x + a != 3 | b", [](long x, bool b, bool, long a, long) { return x + a != 3 || b; }},
+      {"x < 3", [](long x, bool, bool, long, long) { return x < 3; }},
+  };
+  std::mt19937 rng(2115u + 104729u * static_cast<unsigned>(GetParam()));
+  auto pick = [&](size_t n) { return static_cast<size_t>(std::uniform_int_distribution<int>(0, (int)n - 1)(rng)); };
+  const size_t g_up = pick(std::size(kGuards)), g_down = pick(std::size(kGuards)), g_flip = pick(std::size(kGuards));
+  const bool b0 = pick(2) == 1;
+  // x + 1 only below a and x - 1 only above c keep x within 0..3.
+  const std::string text = std::string("MODULE main\nFROZENVAR a : integer; c : integer;\n") +
+                           "VAR x : integer; b : boolean;\nIVAR i : boolean;\n" +
+                           "INIT x = 0 & b = " + (b0 ? "TRUE" : "FALSE") + " & a >= 0 & a <= 3 & c >= 0 & c <= 3\n" +
+                           "TRANS next(x) = case x < a & " + kGuards[g_up].smv + " : x + 1; x > c & " +
+                           kGuards[g_down].smv + " : x - 1; TRUE : x; esac\n" + "TRANS next(b) = case " +
+                           kGuards[g_flip].smv + " : !b; TRUE : b; esac\n";
+  start(text, {"a", "c"}, false);
+  ASSERT_FALSE(HasFatalFailure());
+  for (size_t j = 0; j < 2; ++j) {
+    const Atom &prop = kProps[pick(std::size(kProps))];
+    node_ptr region = region_of(prop.smv, Prop_Invar, ParamMethod{1, true, false, true});
+    ASSERT_NE(region, nullptr) << prop.smv << "\n" << text << err();
+    for (long a = 0; a <= 3; ++a)
+      for (long c = 0; c <= 3; ++c) {
+        // Explicit reachability over (x, b); x stays in 0..3.
+        bool seen[4][2] = {};
+        std::vector<std::pair<long, bool>> todo{{0, b0}};
+        seen[0][b0] = true;
+        bool holds = true;
+        while (!todo.empty()) {
+          const auto [x, b] = todo.back();
+          todo.pop_back();
+          if (!prop.holds(x, b, false, a, c)) holds = false;
+          for (bool i : {false, true}) {
+            long nx = x;
+            if (x < a && kGuards[g_up].holds(x, b, i, a, c))
+              nx = x + 1;
+            else if (x > c && kGuards[g_down].holds(x, b, i, a, c))
+              nx = x - 1;
+            const bool nb = kGuards[g_flip].holds(x, b, i, a, c) ? !b : b;
+            ASSERT_TRUE(nx >= 0 && nx <= 3);
+            if (!seen[nx][nb]) {
+              seen[nx][nb] = true;
+              todo.push_back({nx, nb});
+            }
+          }
+        }
+        EXPECT_EQ(ival(region, a, c) != 0, holds)
+            << prop.smv << " a = " << a << " c = " << c << "\n" << text << print(region);
+      }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, IntParamModel, ::testing::Range(0, random_models()));
 
 }  // namespace
 }  // namespace qorvy_test
