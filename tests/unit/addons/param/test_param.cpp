@@ -309,6 +309,15 @@ class RandomParamModel : public ParamRegion, public ::testing::WithParamInterfac
   }
 };
 
+// Whether setting a parameter true never breaks the property.
+bool upward_closed(const std::vector<bool> &truth)
+{
+  for (unsigned v = 0; v < truth.size(); ++v)
+    for (unsigned w = 0; w < truth.size(); ++w)
+      if ((v & w) == v && truth[v] && !truth[w]) return false;
+  return true;
+}
+
 TEST_P(RandomParamModel, RegionsMatchEnumeration)
 {
   rng.seed(1151u + 7919u * static_cast<unsigned>(GetParam()));
@@ -327,10 +336,7 @@ TEST_P(RandomParamModel, RegionsMatchEnumeration)
     std::vector<bool> truth(vals);
     for (unsigned v = 0; v < vals; ++v) truth[v] = holds_under(phi, Prop_Invar, v);
     // Upward closed truth: the monotonicity assumption holds and may be used.
-    bool upward = true;
-    for (unsigned v = 0; v < vals; ++v)
-      for (unsigned w = 0; w < vals; ++w)
-        if ((v & w) == v && truth[v] && !truth[w]) upward = false;
+    const bool upward = upward_closed(truth);
     for (int method : {0, 1})
       for (bool mono : {false, true}) {
         if (mono && !upward) continue;
@@ -353,15 +359,13 @@ TEST_P(RandomParamModel, RegionsMatchEnumeration)
     ASSERT_NE(bounded, nullptr) << phi << "\n" << text << err();
     // The bounded methods assume monotonicity: only where it holds may the
     // cube of a counterexample's false parameters condemn other valuations.
-    bool upward = true;
-    for (unsigned v = 0; v < vals; ++v)
-      for (unsigned w = 0; w < vals; ++w)
-        if ((v & w) == v && truth[v] && !truth[w]) upward = false;
+    const bool upward = upward_closed(truth);
     for (unsigned v = 0; v < vals; ++v) {
-      if (upward)
+      if (upward) {
         EXPECT_EQ(eval(exact, v), truth[v]) << phi << " method 3 valuation " << v << "\n" << text << print(exact);
-      else if (!truth[v])
+      } else if (!truth[v]) {
         EXPECT_FALSE(eval(exact, v)) << phi << " method 3 valuation " << v << "\n" << text << print(exact);
+      }
       // A good valuation is kept, and a lasso of the BDD checker well inside
       // the bound must have been found.
       if (truth[v] && upward) {
