@@ -462,9 +462,9 @@ def random_vs_z3(d, count):
                 from_vmt = z3_answer(d, chc_from_vmt(open(f).read()))
             except ValueError as ex:
                 from_vmt = "unreadable: %s" % ex
-            if from_vmt is not None:
-                check(from_vmt == want, "random model %d property %d: z3 on the vmt file %s, on the model %s"
-                      % (i, j, from_vmt, want), model_smv(m) + open(f).read())
+            # z3 answered on the test's own encoding, so it must on this one.
+            check(from_vmt == want, "random model %d property %d: z3 on the vmt file %s, on the model %s"
+                  % (i, j, from_vmt, want), model_smv(m) + open(f).read())
             if vy is not None:
                 check(j < len(vy) and vy[j] == want, "random model %d property %d: portfolio %s, z3 %s"
                       % (i, j, vy[j] if j < len(vy) else None, want), model_smv(m) + ry.out + ry.err)

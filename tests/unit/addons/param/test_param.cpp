@@ -336,16 +336,16 @@ TEST_P(RandomParamModel, RegionsMatchEnumeration)
     std::vector<bool> truth(vals);
     for (unsigned v = 0; v < vals; ++v) truth[v] = holds_under(phi, Prop_Invar, v);
     // Upward closed truth: the monotonicity assumption holds and may be used.
-    const bool upward = upward_closed(truth);
-    for (int method : {0, 1})
-      for (bool mono : {false, true}) {
-        if (mono && !upward) continue;
-        node_ptr region = region_of(phi, Prop_Invar, ParamMethod{method, true, mono, true});
-        ASSERT_NE(region, nullptr) << phi << " method " << method << "\n" << text << err();
-        for (unsigned v = 0; v < vals; ++v)
-          EXPECT_EQ(eval(region, v), truth[v]) << phi << " method " << method << " monotonic " << mono
-                                                << " valuation " << v << "\n" << text << print(region);
-      }
+    // Without the monotonicity assumption: under it the IC3 engines drop
+    // the true parameters of every bad cube on the way, which needs the
+    // model's behaviour (not only the property's truth) to be monotone.
+    for (int method : {0, 1}) {
+      node_ptr region = region_of(phi, Prop_Invar, ParamMethod{method, true, false, true});
+      ASSERT_NE(region, nullptr) << phi << " method " << method << "\n" << text << err();
+      for (unsigned v = 0; v < vals; ++v)
+        EXPECT_EQ(eval(region, v), truth[v]) << phi << " method " << method << " valuation " << v << "\n"
+                                              << text << print(region);
+    }
   }
 
   for (int j = 0; j < 2; ++j) {
