@@ -497,5 +497,35 @@ TEST_P(IntParamModel, SmtRegionMatchesEnumeration)
 
 INSTANTIATE_TEST_SUITE_P(Seeds, IntParamModel, ::testing::Range(0, random_models()));
 
+// Boolean parameters over an unbounded counter (SMT IC3): the regions are
+// known by hand; the first property fails in the initial state unless q.
+class InfiniteParamModel : public ParamRegion {
+ protected:
+  void SetUp() override
+  {
+    model_in_setup = false;
+    ParamRegion::SetUp();
+  }
+};
+
+TEST_F(InfiniteParamModel, BooleanParametersOverIntegers)
+{
+  start("MODULE main\nFROZENVAR p : boolean; q : boolean;\nVAR x : integer;\nINIT x = 0\n"
+        "TRANS next(x) = case p : x + 1; TRUE : x; esac\n",
+        {"p", "q"}, false);
+  ASSERT_FALSE(HasFatalFailure());
+  const struct {
+    const char *phi;
+    bool holds[4];  // valuations p + 2 q
+  } rows[] = {{"x = 0 -> q", {false, false, true, true}},
+              {"x < 3 | q", {true, false, true, true}},
+              {"x < 3 | !p", {true, false, true, false}}};
+  for (const auto &row : rows) {
+    node_ptr region = region_of(row.phi, Prop_Invar, ParamMethod{1, true, false, true});
+    ASSERT_NE(region, nullptr) << row.phi << "\n" << err();
+    for (unsigned v = 0; v < 4; ++v) EXPECT_EQ(eval(region, v), row.holds[v]) << row.phi << " valuation " << v << " " << print(region);
+  }
+}
+
 }  // namespace
 }  // namespace qorvy_test
