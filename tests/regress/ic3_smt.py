@@ -8,7 +8,9 @@
   - write_vmt_model: its switches and failures, every file read by z3;
   - verdicts of check_invar_ic3 on random integer/real models against z3's Horn
     engine on a CHC encoding this script writes from its own model (skipped
-    without z3), every counterexample replayed by the SMT trace executor;
+    without z3), and the same z3 answer on a CHC encoding written from the
+    model's write_vmt_model file; every counterexample replayed by the SMT
+    trace executor;
   - on random finite models check_invar_ic3 -i against the AIGER route and
     the BDD check_invar;
   - the SMT portfolio (-Y) with the shipped zolv-ic3-portfolio against the
@@ -301,6 +303,125 @@ def model_chc(m, which):
     return "\n".join(lines) + "\n"
 
 
+# The same question written from the file of write_vmt_model: its state
+# variables (":next"), ":init", ":trans" and ":invar-property" become Horn
+# clauses, so z3 judges the transition system qorvy hands its engine.
+SEXP_TOKEN = re.compile(r'\s+|;[^\n]*|\|[^|]*\||"(?:[^"]|"")*"|[()]|[^\s()|";]+')
+
+
+def parse_sexps(text):
+    stack = [[]]
+    for m in SEXP_TOKEN.finditer(text):
+        t = m.group(0)
+        if t.isspace() or t.startswith(";"):
+            continue
+        if t == "(":
+            stack.append([])
+        elif t == ")":
+            if len(stack) < 2:
+                raise ValueError("unbalanced ')'")
+            e = stack.pop()
+            stack[-1].append(e)
+        else:
+            stack[-1].append(t)
+    if len(stack) != 1:
+        raise ValueError("unbalanced '('")
+    return stack[0]
+
+
+def sexp_text(e):
+    # Iterative, so deep terms of the writer do not hit Python's recursion.
+    parts, todo = [], [e]
+    while todo:
+        x = todo.pop()
+        if isinstance(x, str):
+            parts.append(x)
+        elif isinstance(x, tuple):
+            parts.append(x[0])
+        else:
+            todo.append((")",))
+            for y in reversed(x):
+                todo.append(y)
+                todo.append((" ",))
+            if x:
+                todo.pop()
+            todo.append(("(",))
+    return "".join(parts)
+
+
+def chc_from_vmt(text):
+    sorts, defs, order = {}, {}, []
+    init = trans = prop = None
+    nexts = []
+    for e in parse_sexps(text):
+        if not isinstance(e, list) or not e:
+            continue
+        if e[0] == "declare-fun" and e[2] == []:
+            sorts[e[1]] = sexp_text(e[3])
+            order.append(e[1])
+        elif e[0] == "define-fun" and e[2] == []:
+            body = e[4]
+            if isinstance(body, list) and body and body[0] == "!":
+                ann = body[2:]
+                body = body[1]
+                for k in range(0, len(ann) - 1, 2):
+                    key, val = ann[k], ann[k + 1]
+                    if key == ":init":
+                        init = e[1]
+                    elif key == ":trans":
+                        trans = e[1]
+                    elif key == ":invar-property":
+                        prop = e[1]
+                    elif key == ":next":
+                        nexts.append((sexp_text(body), val))
+            defs[e[1]] = body
+    if init is None or trans is None or prop is None or not nexts:
+        raise ValueError("missing :init, :trans, :invar-property or :next")
+    # Defined names are inlined: the clauses bind the declared constants.
+    memo = {}
+
+    def inline(name):
+        if name in memo:
+            return memo[name]
+        memo[name] = None
+        out = []
+        todo = [defs[name]]
+        while todo:
+            x = todo.pop()
+            if isinstance(x, str):
+                if x in defs:
+                    if memo.get(x, 0) is None:
+                        raise ValueError("cyclic definition " + x)
+                    out.append(inline(x))
+                else:
+                    out.append(x)
+            elif isinstance(x, tuple):
+                out.append(x[0])
+            else:
+                todo.append((")",))
+                for y in reversed(x):
+                    todo.append(y)
+                    todo.append((" ",))
+                if x:
+                    todo.pop()
+                todo.append(("(",))
+        memo[name] = "".join(out)
+        return memo[name]
+
+    cur = [c for c, _ in nexts]
+    nxt = [n for _, n in nexts]
+    allv = " ".join("(%s %s)" % (v, sorts[v]) for v in order)
+    curv = " ".join("(%s %s)" % (v, sorts[v]) for v in cur)
+    lines = ["(set-logic HORN)", "(declare-fun Inv (%s) Bool)" % " ".join(sorts[v] for v in cur)]
+    inv_cur = "(Inv %s)" % " ".join(cur)
+    inv_nxt = "(Inv %s)" % " ".join(nxt)
+    lines.append("(assert (forall (%s) (=> %s %s)))" % (allv, inline(init), inv_cur))
+    lines.append("(assert (forall (%s) (=> (and %s %s) %s)))" % (allv, inv_cur, inline(trans), inv_nxt))
+    lines.append("(assert (forall (%s) (=> (and %s (not %s)) false)))" % (curv, inv_cur, inline(prop)))
+    lines.append("(check-sat)")
+    return "\n".join(lines) + "\n"
+
+
 def z3_answer(d, text):
     p = write(d, "q.smt2", text)
     r = subprocess.run([Z3, "-T:60", p], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=120)
@@ -336,6 +457,14 @@ def random_vs_z3(d, count):
                 continue
             check(got == want, "random model %d property %d: ic3 %s, z3 %s" % (i, j, got, want),
                   model_smv(m) + r.out + r.err)
+            f = vmt_of(d, ["read_model -i r.smv", "go_zolv", "write_vmt_model -n %d" % j])
+            try:
+                from_vmt = z3_answer(d, chc_from_vmt(open(f).read()))
+            except ValueError as ex:
+                from_vmt = "unreadable: %s" % ex
+            # z3 answered on the test's own encoding, so it must on this one.
+            check(from_vmt == want, "random model %d property %d: z3 on the vmt file %s, on the model %s"
+                  % (i, j, from_vmt, want), model_smv(m) + open(f).read())
             if vy is not None:
                 check(j < len(vy) and vy[j] == want, "random model %d property %d: portfolio %s, z3 %s"
                       % (i, j, vy[j] if j < len(vy) else None, want), model_smv(m) + ry.out + ry.err)

@@ -155,9 +155,17 @@ Expr ParamRegionExtractor::extract_region(const std::vector<std::vector<Expr>>& 
   return extract_trace(trace);
 }
 
+// The initial-state check hands over the negated property, not a cube of
+// state literals: reading no parameter off it would condemn every
+// valuation. It blocks nothing; the search meets those initial states again
+// as cubes of the first frame.
 Expr ParamRegionExtractor::extract_boolean(const std::vector<Expr>& cube)
 {
   const Term* kept = d_tm->make_true();
+  if (cube.size() == 1 && (cube[0] ^ Expr(1)) == d_model->expr(d_property)) {
+    const Term* t = d_model->term(cube[0] & ~Expr(1));
+    if (d_params.find(t) == d_params.end()) return d_model->get_aig_manager()->aig_true();
+  }
   for (Expr e : cube) {
     const Term* t = d_model->term(e & ~Expr(1));
     if (d_params.find(t) == d_params.end()) continue;
