@@ -35,7 +35,9 @@ def run(cmd, limit, stdin=None):
         return 'timeout', '', limit, ''
     lines = [l for l in out.splitlines() if l.strip()]
     err = p.stderr.strip()
-    verdict = lines[0] if lines and lines[0] in ('sat', 'unsat', 'unknown') else ('error: ' + err if err else 'error')
+    # The driver's messages start with "error:" already.
+    verdict = lines[0] if lines and lines[0] in ('sat', 'unsat', 'unknown') else (
+        err if err.startswith('error') else 'error: ' + err if err else 'error')
     return verdict, out, time.monotonic() - start, p.stderr
 
 

@@ -420,6 +420,27 @@ TEST(FpEnvironment, RefusalsComeBackAsErrors)
       EXPECT_STREQ(e.what(), "can't produce proofs");
     }
   }
+  // An interpolant asked of a floating-point problem: the check needs
+  // proofs, so it stops with the same message rather than make one up.
+  {
+    zolv::Configuration cfg;
+    cfg.interpolation = true;
+    cfg.proof_generation = true;
+    cfg.preprocessor.simplification = 0;
+    zolv::Environment env(&cfg, &tm);
+    ASSERT_EQ(env.new_interpolation_group(), 0);
+    ASSERT_EQ(env.new_interpolation_group(), 1);
+    env.set_interpolation_group(0);
+    env.assert_formula(tm.make_fp_lt(x, y));
+    env.set_interpolation_group(1);
+    env.assert_formula(tm.make_fp_lt(y, x));
+    try {
+      env.check();
+      ADD_FAILURE() << "decided with interpolation on";
+    } catch (const zolv::Exception& e) {
+      EXPECT_STREQ(e.what(), "can't produce proofs");
+    }
+  }
 }
 
 }  // namespace

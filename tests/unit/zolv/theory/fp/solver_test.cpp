@@ -91,22 +91,23 @@ void run_circuits(const Fmt& f, int bit_blast_mode, std::size_t per_op)
   std::vector<std::uint64_t> vals = specials(f);
   std::vector<std::pair<Case, const Term*>> cases;
   int k = 0;
-  for (Op op : {Op::ADD, Op::SUB, Op::MUL, Op::DIV, Op::CAST, Op::FROM_SBV})
+  for (Op op : {Op::NEG, Op::ADD, Op::SUB, Op::MUL, Op::DIV, Op::CAST, Op::FROM_SBV, Op::FROM_UBV})
     for (std::size_t i = 0; i < per_op; ++i) {
+      const bool from_word = op == Op::FROM_SBV || op == Op::FROM_UBV;
       Case c{op, static_cast<int>(rng() % 4), f, vals[rng() % vals.size()], rng() & f.mask(), f, 8};
       if (i % 2) c.a = rng() & f.mask();
       if (op == Op::CAST) c.to = formats()[rng() % 4];
-      if (op == Op::FROM_SBV) c.a &= 0xff;
+      if (from_word) c.a &= 0xff;
       const std::string n = std::to_string(k++);
-      const Term* x = fx.var("x" + n, op == Op::FROM_SBV ? tm.get_bv_type(8) : F);
+      const Term* x = fx.var("x" + n, from_word ? tm.get_bv_type(8) : F);
       const Term* y = fx.var("y" + n, F);
       const Term* r = fx.var("r" + n, tm.get_fprounding_type());
       const Term* z = fx.var("z" + n, tm.get_fp_type(result_format(c).e, result_format(c).m));
-      const Term* xc = op == Op::FROM_SBV ? tm.make_bv_number(qnum(c.a), 8) : fp_const(tm, f, c.a);
-      if (op != Op::FROM_SBV) fx.assert_atom(tm.make_equal(x, xc));
+      const Term* xc = from_word ? tm.make_bv_number(qnum(c.a), 8) : fp_const(tm, f, c.a);
+      if (!from_word) fx.assert_atom(tm.make_equal(x, xc));
       fx.assert_atom(tm.make_equal(y, fp_const(tm, f, c.b)));
       fx.assert_atom(tm.make_equal(r, rounding(tm, c.rm)));
-      fx.assert_atom(tm.make_equal(z, build(tm, c, op == Op::FROM_SBV ? xc : x, y, r)));
+      fx.assert_atom(tm.make_equal(z, build(tm, c, from_word ? xc : x, y, r)));
       cases.push_back({c, z});
     }
   ASSERT_TRUE(fx.dpll->solve());
@@ -468,6 +469,12 @@ TEST(Front, ModesAndForwarding)
   {
     zolv::FPSolverInterface interval(&cfg.theory.fp, &tm, &dpll);
     EXPECT_NE(dynamic_cast<zolv::fp::FpAcdclSolver*>(interval.get_solver()), nullptr);
+    EXPECT_STREQ(interval.get_name(), "fp");
+  }
+  cfg.theory.fp.mode = 0;
+  {
+    zolv::FPSolverInterface lazy(&cfg.theory.fp, &tm, &dpll);
+    EXPECT_STREQ(lazy.get_name(), "fp");
   }
   for (int mode : {-1, 3}) {
     cfg.theory.fp.mode = mode;
