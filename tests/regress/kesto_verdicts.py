@@ -3,14 +3,17 @@
 by other means than the check that gave them.
 
 For each row of the table (hand-checked verdicts of the implementation and
-the two environment obligations):
+the two environment obligations; the last rows refine asynchronously):
 - kesto_check_refinement answers the expected labels in discrete time with
-  bdd, auto and (every other row) ic3, with bmc (BOUND OK where the others say OK) and in hybrid
-  time;
+  bdd, auto and (every other row) ic3, with bmc (BOUND OK where the others
+  say OK) and, for the synchronous rows, in hybrid time;
 - every obligation file written by kesto_print_proof_obligations is read
   back by qorvy and its satisfiability decided by SAT-based BMC on the
   written model: a witness exactly for the NOT OK obligations (constant
   obligations write no file);
+- the same obligations written in hybrid time as HRELTL files are read back
+  by the HRELTL reader and decided by its own check: satisfiable exactly
+  for the NOT OK ones;
 - spin (when installed, X-free rows) finds an acceptance cycle exactly for
   the NOT OK obligations, on a Promela model choosing every port freely;
 - every witness printed by the check is replayed on its lasso by this
@@ -77,6 +80,16 @@ ROWS = [
     ("F i", "F o", "G x", "F z", "F y", "F w", (NOT, NOT, NOT)),
     ("TRUE", "G (o -> O i)", "TRUE", "G (z -> O x)", "TRUE", "G (w -> y)", (OK, OK, OK)),
     ("TRUE", "G (o -> O i)", "TRUE", "G (z -> O x)", "TRUE", "TRUE", (NOT, OK, OK)),
+]
+# The same shape with an asynchronous refinement (ca, cg, ..., expected):
+# guarantees over data ports alone keep their verdicts; with X the
+# stuttering sub-component may delay z past the next instant (s1 stutters
+# at 0, so z(1) = z(0) = FALSE, and z comes at 2), so i -> X o fails.
+ASYNC_ROWS = [
+    ("G i", "G o", "G x", "G z", "G y", "G w", (OK, OK, OK)),
+    ("G i", "G o", "G x", "G z", "G y", "F w", (NOT, OK, OK)),
+    ("TRUE", "G o", "G x", "G z", "G y", "G w", (NOT, NOT, NOT)),
+    ("TRUE", "G (i -> X o)", "TRUE", "G (x -> X z)", "TRUE", "G (y -> w)", (NOT, OK, OK)),
 ]
 
 LABEL = re.compile(r'Checking the correct (implementation|environment) of "([^"]*)"\.\.\. (.*?)'
@@ -302,6 +315,7 @@ def main():
     failures = 0
     spin_runs = 0
     replays = 0
+    hreltl_files = 0
 
     def fail(msg):
         nonlocal failures
@@ -309,14 +323,16 @@ def main():
         print("FAIL " + msg)
 
     part_k, part_n = (int(x) for x in args.part.split("/"))
-    for n, (ca, cg, a1, g1, a2, g2, expected) in enumerate(ROWS):
+    table = [r + (False,) for r in ROWS] + [r + (True,) for r in ASYNC_ROWS]
+    for n, (ca, cg, a1, g1, a2, g2, expected, asynchronous) in enumerate(table):
         if n % part_n != part_k:
             continue
         with tempfile.TemporaryDirectory() as work:
             with open(os.path.join(work, "s.kzs"), "w") as f:
-                f.write(SPEC.format(ca=ca, cg=cg, a1=a1, g1=g1, a2=a2, g2=g2))
+                text = SPEC.format(ca=ca, cg=cg, a1=a1, g1=g1, a2=a2, g2=g2)
+                f.write(text.replace("REFINEMENT", "ASYNC REFINEMENT") if asynchronous else text)
             past = any(re.search(r"\b[OHYST]\b", x) for x in (ca, cg, a1, g1, a2, g2))
-            tag = "row %d" % n
+            tag = ("async row %d" if asynchronous else "row %d") % n
             # The discrete runs share one process: reset between them.
             runs = [("discrete bdd", "-a bdd -f xml -o r.xml"), ("discrete auto", "")]
             if not past:
@@ -328,10 +344,16 @@ def main():
                 lines += ["echo @@" + name.replace(" ", "_"), "kesto_check_refinement -i s.kzs " + sw, "reset"]
             out, err = run(args.qorvy, ["-kesto-discrete-time"], lines, work)
             parts = {k.replace("_", " "): v for k, v in re.findall(r"@@([a-z0-9_]+) ?\n(.*?)(?=@@|\Z)", out, re.S)}
-            h_out, h_err = run(args.qorvy, [], ["kesto_check_refinement -i s.kzs"], work)
-            parts["hybrid"] = h_out
+            # The hybrid-time check does not decide the stutter events of
+            # asynchronous refinements: those rows run in discrete time only.
+            hybrid = [] if asynchronous else ["hybrid"]
+            if hybrid:
+                h_out, h_err = run(args.qorvy, [], ["kesto_check_refinement -i s.kzs"], work)
+                parts["hybrid"] = h_out
+            else:
+                h_err = ""
             outs = {}
-            for name in [r[0] for r in runs] + ["hybrid"]:
+            for name in [r[0] for r in runs] + hybrid:
                 got = labels(parts.get(name, ""))
                 outs[name] = got
                 want = [(k, c) for k, c in zip(("implementation", "environment", "environment"),
@@ -416,6 +438,10 @@ def main():
                 if sat != (expected[i] == NOT):
                     fail("%s: bmc on %s says %s, expected %s" % (tag, written[nonconst.index(i)],
                                                                "sat" if sat else "unsat", expected[i]))
+                if asynchronous:
+                    # The stuttering obligations hold next(): the script's
+                    # evaluator and the Promela translation take neither.
+                    continue
                 po = parse(text)
                 if have_spin and (n < 5 or sweeps) and not has_op(po, {"X", "O", "H", "Y", "S", "T"}):
                     spin_runs += 1
@@ -432,9 +458,34 @@ def main():
                             fail("%s: %s witness of obligation %d does not satisfy %s: %s" % (tag, origin, i, text, tr))
                         else:
                             replays += 1
-    print("%d rows, %d spin runs, %d witnesses replayed, %d failures" % (len([r for r in range(len(ROWS)) if r % part_n == part_k]), spin_runs, replays, failures))
+            # Hybrid time: the same obligations as HRELTL files, read back
+            # by the HRELTL reader and decided by its own check.
+            if asynchronous:
+                continue
+            out, err = run(args.qorvy, [], ["kesto_print_proof_obligations -i s.kzs -o hpo"], work)
+            hwritten = re.findall(r"Written file (\S+)", err)
+            if hwritten != ["hpo_%d.hreltl" % (k + 1) for k in range(len(nonconst))]:
+                fail("%s: HRELTL files %s for obligations %s\n%s" % (tag, hwritten, nonconst, err))
+                continue
+            lines = []
+            for i, w in zip(nonconst, hwritten):
+                lines += ["echo @@%d" % i, "check_hreltlspec -a bdd -i " + w, "reset"]
+            o3, e3 = run(args.qorvy, [], lines, work)
+            hre = dict(re.findall(r"@@(\d+) ?\n(.*?)(?=@@|\Z)", o3, re.S))
+            for i, w in zip(nonconst, hwritten):
+                m = re.search(r"The hreltl problem is (\w+)", hre.get(str(i), ""))
+                if m is None or m.group(1) not in ("satisfiable", "unsatisfiable"):
+                    fail("%s: no HRELTL verdict for %s\n%s%s" % (tag, w, o3, e3))
+                elif (m.group(1) == "satisfiable") != (expected[i] == NOT):
+                    fail("%s: the HRELTL check of %s says %s, expected %s" % (tag, w, m.group(1), expected[i]))
+                else:
+                    hreltl_files += 1
+    print("%d rows, %d spin runs, %d witnesses replayed, %d HRELTL files decided, %d failures"
+          % (len([r for r in range(len(table)) if r % part_n == part_k]), spin_runs, replays, hreltl_files, failures))
     if replays == 0:
         fail("no witness replayed")
+    if hreltl_files == 0:
+        fail("no HRELTL file decided")
     return 1 if failures else 0
 
 

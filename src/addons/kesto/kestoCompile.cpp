@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <unordered_map>
 
 #include "addons/kesto/kestoInt.h"
@@ -279,8 +280,8 @@ void kesto_print_model_tl_contracts_guarantee_conjucts_splitted(KestoSpec_ptr sp
     const std::vector<node_ptr> *refinement;
   };
   std::vector<Made> made;
-  std::vector<std::vector<node_ptr>> refinements;
-  refinements.reserve(sys->contract_list.size());
+  // A deque: the parts point into it while it grows.
+  std::deque<std::vector<node_ptr>> refinements;
   for (node_ptr k : sys->contract_assoc.keys) {
     KestoContract_ptr c = sys->contract_assoc.map[k];
     std::vector<node_ptr> parts = kesto_split_formula_conjucts(env, c->guarantee);

@@ -554,25 +554,31 @@ void dump_one(KestoSpec_ptr spec, KestoComponent_ptr c, node_ptr po, const char 
   TamrixEnv_ptr env = KestoSpec_get_environment(spec);
   ExprMgr_ptr e = kesto_exprs(env);
   if (ExprMgr_is_true(e, po) || ExprMgr_is_false(e, po)) return;
-  if (!kesto_opt(env, KESTO_DISCRETE_TIME))
-    Kesto_warning_or_error_message(env, false,
-                                   "Error: HRELTL proof-obligation files are not available in this version; "
-                                   "set kesto_discrete_time for SMV files\n");
+  const bool discrete = kesto_opt(env, KESTO_DISCRETE_TIME);
+  const char *suffix = discrete ? ".smv" : ".hreltl";
   std::string path;
   FILE *file = std::string(base) != kzs
-                   ? Kesto_open_file_with_counter(env, base, counter, ".smv", &path)
+                   ? Kesto_open_file_with_counter(env, base, counter, suffix, &path)
                    : Kesto_open_file_for_proof_obligation(spec, c, contract, sub, sub == nullptr ? "i" : "e", kzs,
-                                                          ".smv", &path);
+                                                          suffix, &path);
   SymbTable_ptr st = nullptr;
   FlatHierarchy_ptr h = nullptr;
   array_t *layers = nullptr;
+  Hreltl_ptr problem = nullptr;
   const bool done = ErrorMgr_protect(kesto_errmgr_of(env), [&] {
+    if (!discrete) {
+      // The problem the check decides, fairness of the stuttering included.
+      problem = KestoSpec_build_hybrid_reltl(spec, c, kesto_async_add_gf_not_stutter(c, po), true);
+      Hreltl_print_hreltl_format(problem, file);
+      return;
+    }
     h = KestoSpec_build_flat_hierarchy(spec, c, po, true, &st);
     layers = array_do_alloc(sizeof(const char *), 2);
     array_insert_last(const char *, layers, KESTO_COMPONENT_LAYER);
     array_insert_last(const char *, layers, KESTO_SUB_COMPONENTS_LAYER);
     Compile_WriteFlattenModel(env, file, st, layers, "MODULE main", h, true);
   });
+  if (problem != nullptr) Hreltl_destroy(problem);
   if (layers != nullptr) array_free(layers);
   if (h != nullptr) FlatHierarchy_destroy(h);
   if (st != nullptr) SymbTable_destroy(st);

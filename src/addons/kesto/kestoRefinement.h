@@ -47,13 +47,14 @@ CheckRefinementResult_ptr KestoSpec_check_refinement(KestoSpec_ptr spec, int alg
 // 0 when every assumption, guarantee and constraint can hold; 1 at the
 // first that cannot (message printed).
 int KestoSpec_validate_contracts(KestoSpec_ptr spec);
-// Writes the non-constant obligations of every component type once. With
-// base equal to kzs the files are named after component and contracts,
-// otherwise base_N.
 // A new table with one layer "model" holding the component's interface
 // and, with with_subcomponents, each sub-component instance's under the
 // instance name. The caller destroys it.
 SymbTable_ptr Kesto_Refinement_compute_symb_table(KestoSpec_ptr spec, KestoComponent_ptr c, bool with_subcomponents);
+// Writes the non-constant obligations of every component type once, as
+// SMV models in discrete time and HRELTL problems otherwise. With base
+// equal to kzs the files are named after component and contracts,
+// otherwise base_N.
 void KestoSpec_dump_proof_obligations(KestoSpec_ptr spec, const char *base, const char *kzs);
 
 node_ptr KestoComponent_build_PO_implementation(KestoSpec_ptr spec, KestoComponent_ptr c,

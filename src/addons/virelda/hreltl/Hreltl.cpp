@@ -432,6 +432,36 @@ void Hreltl_print(Hreltl_ptr self, FILE *file)
   keyword("LTLSPEC", self->constraints);
 }
 
+void Hreltl_print_hreltl_format(Hreltl_ptr self, FILE *file)
+{
+  MasterPrinter_ptr p = printer_of(self->env);
+  print_section(self, file, "VAR", self->state_vars);
+  print_section(self, file, "IVAR", self->input_vars);
+  print_section(self, file, "FROZENVAR", self->frozen_vars);
+  if (!self->defines.empty()) {
+    std::fputs("DEFINE\n", file);
+    for (node_ptr d : self->defines) {
+      print_node(p, file, d);
+      std::fputs(" := ", file);
+      print_node(p, file, self->bodies[d]);
+      std::fputs(";\n", file);
+    }
+  }
+  // INIT, TRANS, INVAR and FAIRNESS have no section in the language.
+  for (node_ptr e : self->constraints) {
+    std::fputs("CONSTRAINT\n", file);
+    print_node(p, file, e);
+    std::fputs("\n", file);
+  }
+}
+
+void Hreltl_Print_print_to_hreltl_format(Hreltl_ptr self)
+{
+  FILE *out = StreamMgr_get_output_stream(streams_of(self->env));
+  Hreltl_print_hreltl_format(self, out);
+  std::fflush(out);
+}
+
 const char *Hreltl_status_text(HreltlStatus status)
 {
   switch (status) {

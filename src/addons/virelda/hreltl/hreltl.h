@@ -86,6 +86,11 @@ node_ptr Hreltl_get_greater_type(TamrixEnv_ptr env, node_ptr a, node_ptr b);
 // Writers: the specification as one SMV module; one type or section node.
 void Hreltl_print(Hreltl_ptr self, FILE *file);
 void Hreltl_print_node(Hreltl_ptr self, FILE *file, node_ptr node);
+// The specification in the HRELTL input language (sections VAR, IVAR,
+// FROZENVAR, DEFINE, then one CONSTRAINT per constraint), to file or to
+// the output stream; read back it is the same problem.
+void Hreltl_print_hreltl_format(Hreltl_ptr self, FILE *file);
+void Hreltl_Print_print_to_hreltl_format(Hreltl_ptr self);
 // "The hreltl problem is %s\n" on the output stream.
 void Hreltl_print_result(Hreltl_ptr self);
 const char *Hreltl_status_text(HreltlStatus status);

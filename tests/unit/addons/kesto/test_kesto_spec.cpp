@@ -599,6 +599,40 @@ TEST_F(KestoSpecTest, MappingFiles)
       EXPECT_EQ(str(map[0].first), "Leaf");
     }
   }
+  // Two leaves: a blank line between their lines; one file for both is
+  // a warning, not a refusal.
+  ASSERT_TRUE(compile("COMPONENT sys system\nINTERFACE\nREFINEMENT\n SUB s: A;\n SUB t: B;\n"
+                      "COMPONENT A\nINTERFACE\n INPUT PORT x: boolean;\nCOMPONENT B\nINTERFACE\n INPUT PORT y: boolean;\n"))
+      << err();
+  struct Two {
+    std::string text;
+    bool ok;
+    const char *message;
+  };
+  const std::vector<Two> two = {
+      {"A a.smv\n\nB b.smv\n", true, ""},
+      {"A a.smv\n\n\nB b.smv", true, ""},
+      {"A one.smv\nB one.smv\n", true, "Warning: multiple components are mapped to the same file one.smv"},
+      {"A a.smv\nB b.smv c\n", false,
+       "Error: the format of the mapping file is wrong.\nThe correct format is:\n(<KZS component name> +<SMV filename>\\n)+\n"},
+      {"A a.smv\n", false, "Error: the mapping file misses component B\n"},
+  };
+  for (const Two &r : two) {
+    FILE *f = std::tmpfile();
+    std::fputs(r.text.c_str(), f);
+    std::rewind(f);
+    std::vector<std::pair<node_ptr, std::string>> map;
+    const bool ok = ErrorMgr_protect(fw.errmgr(), [&] { map = Kesto_read_component_smv_file(spec, f, false); });
+    std::fclose(f);
+    EXPECT_EQ(ok, r.ok) << r.text;
+    const std::string e = err();
+    EXPECT_NE(e.find(r.message), std::string::npos) << r.text << e;
+    if (r.ok) {
+      ASSERT_EQ(map.size(), 2u) << r.text;
+      EXPECT_EQ(str(map[0].first) + " " + str(map[1].first), "A B") << r.text;
+    }
+  }
+  ASSERT_TRUE(compile(kSys)) << err();
   // The whole long name is kept.
   FILE *f = std::tmpfile();
   std::fputs(("Leaf " + longname + "\n").c_str(), f);
@@ -719,6 +753,35 @@ TEST_F(KestoSpecTest, OutsideTheRoundTripConnectionsAndSplitContracts)
     EXPECT_EQ(str(KestoContract_get_assumption(c)), "a");
     EXPECT_EQ(str(KestoContract_get_guarantee(c)), want[k]);
   }
+  unlink("tmp.kzs");
+  // A refined contract: each part keeps the refinement, the whole goes.
+  ASSERT_TRUE(compile("COMPONENT sys system\nINTERFACE\n INPUT PORT a: boolean;\n INPUT PORT b: boolean;\n"
+                      " CONTRACT c0 assume: TRUE; guarantee: a & b;\n CONTRACT k assume: TRUE; guarantee: b;\n"
+                      "REFINEMENT\n SUB s: Leaf;\n DEFINE s.x := a;\n CONTRACT c0 REFINEDBY s.d;\n"
+                      "COMPONENT Leaf\nINTERFACE\n INPUT PORT x: boolean;\n CONTRACT d assume: TRUE; guarantee: x;\n"))
+      << err();
+  ASSERT_TRUE(ErrorMgr_protect(fw.errmgr(), [&] { kesto_print_model_tl_contracts_guarantee_conjucts_splitted(spec); }))
+      << err();
+  f = std::fopen("tmp.kzs", "r");
+  ASSERT_NE(f, nullptr);
+  const std::string refined = FrameworkEnv::read_file(f);
+  std::fclose(f);
+  // The source specification is left as it was.
+  EXPECT_EQ(KestoComponent_get_contract_list(KestoSpec_get_system(spec)).size(), 2u);
+  ASSERT_TRUE(compile(refined)) << err() << refined;
+  sys = KestoSpec_get_system(spec);
+  std::vector<std::string> ids, refinements;
+  for (KestoContract_ptr c : KestoComponent_get_contract_list(sys)) {
+    ids.push_back(str(KestoContract_get_id(c)));
+    const std::vector<node_ptr> *r = KestoComponent_get_contract_refinement(sys, c);
+    std::string text;
+    if (r != nullptr)
+      for (node_ptr n : *r) text += str(n) + ";";
+    refinements.push_back(text);
+  }
+  EXPECT_EQ(ids, (std::vector<std::string>{"c0_1", "c0_2", "k_1"})) << refined;
+  EXPECT_EQ(refinements, (std::vector<std::string>{"s.d;", "s.d;", ""})) << refined;
+  EXPECT_EQ(KestoComponent_get_refined_contracts(sys).size(), 2u);
   unlink("tmp.kzs");
   // A directory in the place of the file: the error names it.
   ASSERT_EQ(mkdir("tmp.kzs", 0700), 0);

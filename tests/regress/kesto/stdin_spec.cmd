@@ -1,0 +1,4 @@
+set kesto_discrete_time
+kesto_check_refinement -a bdd
+kesto_check_consistency
+quit
