@@ -276,6 +276,17 @@ def interactive(qorvy):
     if not picked or picked[-1][0][0] != offered[3]:
         print("FAIL chosen state: %s against %s" % (picked[-1][0][0] if picked else None, offered[3]))
         failures += 1
+    # Later candidates show only what differs from the ones before (b is
+    # FALSE in every initial state); with -a every candidate shows all.
+    for flags, want_all in (("-i", False), ("-i -a", True)):
+        out, err = run(qorvy, "counter.smv", ["set shown_states 3", "go_zolv", "zolv_pick_state " + flags, "0"])
+        text = out.split("AVAILABLE STATES", 1)[1].split("Choose a state", 1)[0]
+        blocks = re.split(r"^\d+\) -+$", text, flags=re.M)[1:]
+        shown = [re.findall(r"^   (\w+) = ", blk, re.M) for blk in blocks]
+        full = [sorted(names) == ["b", "i"] for names in shown]
+        if len(blocks) != 3 or not full[0] or (all(full) if not want_all else not all(full)):
+            print("FAIL candidates with %s show %s" % (flags, shown))
+            failures += 1
     # Successors with their inputs: distinct, each a transition of the state.
     out, err = run(qorvy, "accum_counter.smv", ["set shown_states 4", "go_zolv", 'zolv_pick_state -c "i = 2"',
                                                 "zolv_simulate -i -a -k 1", "1"])
@@ -318,19 +329,23 @@ def inliner(qorvy):
                 continue
             path = os.path.join(d, name)
             text = open(path).read()
-            if re.search(r"\barray\b", text):
-                continue  # arrays are not decided with models yet
             infinite = re.search(r"\b(integer|real)\b", text) is not None
             build = ["go_zolv"] if infinite else ["go"]
+            # A fixture that does not build is an error test of its area; a
+            # marker after the build tells its errors from the self-check's,
+            # so that a failing self-check cannot pass for one.
             p = subprocess.run([qorvy, "-int", "-quiet", path],
-                               input="\n".join(build + ["set verbose_level 1", "_test_sexp_inliner", "quit"]) + "\n",
+                               input="\n".join(build + ["echo -2 @@built@@", "set verbose_level 1",
+                                                         "_test_sexp_inliner", "quit"]) + "\n",
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=300, cwd=d)
-            if "error" in (p.stdout + p.stderr).lower() and "PASS" not in p.stderr:
-                continue  # a fixture that does not build (an error test of its area)
+            before = p.stderr.split("@@built@@", 1)[0]
+            if "error" in before.lower():
+                continue
             checked += 1
             if p.stderr.count("SexpInliner: self-checking [PASS]") != 4 or "FAILED" in p.stderr:
                 print("FAIL _test_sexp_inliner on %s/%s:\n%s" % (area, name, p.stderr[-2000:]))
                 failures += 1
+    print("_test_sexp_inliner checked on %d fixtures" % checked)
     if checked < 10:
         print("FAIL _test_sexp_inliner checked only %d fixtures" % checked)
         failures += 1

@@ -323,6 +323,10 @@ struct Writer {
         stack.push_back({car(n), s, nullptr, {}});
         text("WRITE(");
         break;
+      // The notation has no division, remainder, rotation or floor.
+      case MOD: case DIVIDE: ErrorMgr_internal_error(errmgr_of(env), "DIVIDE AND MOD NOT ALLOWED");
+      case LROTATE: case RROTATE: ErrorMgr_internal_error(errmgr_of(env), "ROTATIONAL SHIFT NOT ALLOWED");
+      case FLOOR: ErrorMgr_internal_error(errmgr_of(env), "FLOOR NOT ALLOWED");
       default:
         ErrorMgr_internal_error(errmgr_of(env), "%s:%d:%s: expression cannot be written in the solver's notation",
                                 kWho, __LINE__, "print_sexp_zolvane_custom");

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -115,14 +116,17 @@ node_ptr number_to_expr(Back &b, zolv_term t, bool sgn)
     return num(b, (int)v);
   }
   if (code == 3) {
-    if (frac_as_float(b)) {
-      mpq_t q;
-      mpq_init(q);
-      zolv_term_to_number(b.z, t, q);
-      const double d = mpq_get_d(q);
-      mpq_clear(q);
-      char buf[128];
-      std::snprintf(buf, sizeof buf, "%.10f", std::fabs(d));
+    mpq_t q;
+    mpq_init(q);
+    zolv_term_to_number(b.z, t, q);
+    const double d = mpq_get_d(q);
+    mpq_clear(q);
+    // Values beyond the double range keep their exact fraction.
+    if (frac_as_float(b) && std::isfinite(d)) {
+      // Sized for any finite double ("%.10f" of 1e308 is over 300 characters).
+      std::string buf((size_t)std::snprintf(nullptr, 0, "%.10f", std::fabs(d)) + 1, '\0');
+      std::snprintf(buf.data(), buf.size(), "%.10f", std::fabs(d));
+      buf.pop_back();
       node_ptr r = text_node(b, NUMBER_REAL, buf);
       return d < 0 ? NodeMgr_find_node(b.nodes, UMINUS, r, nullptr) : r;
     }

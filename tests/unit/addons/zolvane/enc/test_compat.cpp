@@ -257,22 +257,35 @@ TEST_F(FilesTest, QuotedNamesReachZ3)
 TEST_F(FilesTest, SmtLib1ForBoolector)
 {
   if (run_program({"boolector", "--version"}) == "absent") GTEST_SKIP() << "boolector is not installed";
-  build("MODULE main\nVAR u : unsigned word[4]; v : unsigned word[4];\n");
+  build("MODULE main\nVAR u : unsigned word[4]; v : unsigned word[4]; s : signed word[4]; t : signed word[4];\n");
   ZolvEnc_ptr enc = encoder();
   struct Case {
     const char *expr;
     const char *answer;
-  } cases[] = {{"u + v = 0ud4_3 & u = v", "unsat"}, {"u + v = 0ud4_4 & u = v", "sat"}, {"(u << 1) = 0ud4_9", "unsat"}};
-  for (const Case &c : cases) {
-    char tmpl[] = "/tmp/qorvy-zenc-smt1-XXXXXX";
-    const int fd = mkstemp(tmpl);
-    ASSERT_GE(fd, 0);
-    FILE *f = fdopen(fd, "w");
-    ASSERT_EQ(ZolvEnc_write_smt_formula(enc, parse(c.expr), c.expr, f), 0);
-    std::fclose(f);
-    const std::string out = run_program({"boolector", "--smt1", tmpl});
-    std::remove(tmpl);
-    EXPECT_EQ(out.substr(0, out.find('\n')), c.answer) << c.expr << "\n" << out;
+  } cases[] = {{"u + v = 0ud4_3 & u = v", "unsat"},
+               {"u + v = 0ud4_4 & u = v", "sat"},
+               {"(u << 1) = 0ud4_9", "unsat"},
+               {"s < t & t < s", "unsat"},
+               {"s < -0sd4_7 & s != -0sd4_8", "unsat"},
+               {"u < v & signed(v) < signed(u)", "sat"},
+               {"(u[1:0] :: v[3:2]) = 0ud4_9 & u[0:0] = 0ud1_1", "unsat"},
+               {"u * 0ud4_3 = 0ud4_1 & u mod 0ud4_2 = 0ud4_1", "sat"},
+               {"(u >> v) = 0ud4_8 & v != 0ud4_0", "unsat"}};
+  // The comment-prefixed and the bare writer.
+  for (const bool commented : {true, false}) {
+    for (const Case &c : cases) {
+      char tmpl[] = "/tmp/qorvy-zenc-smt1-XXXXXX";
+      const int fd = mkstemp(tmpl);
+      ASSERT_GE(fd, 0);
+      FILE *f = fdopen(fd, "w");
+      node_ptr e = parse(c.expr);
+      ASSERT_NE(e, nullptr) << c.expr;
+      ASSERT_EQ(commented ? ZolvEnc_write_smt_formula(enc, e, c.expr, f) : ZolvEnc_dump_expr(enc, e, f), 0);
+      std::fclose(f);
+      const std::string out = run_program({"boolector", "--smt1", tmpl});
+      std::remove(tmpl);
+      EXPECT_EQ(out.substr(0, out.find('\n')), c.answer) << c.expr << (commented ? "" : " (dump)") << "\n" << out;
+    }
   }
 }
 

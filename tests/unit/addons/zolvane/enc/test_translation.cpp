@@ -70,6 +70,20 @@ TEST_F(TranslationTest, NumbersComeBackByType)
   ASSERT_EQ(node_get_type(v), UMINUS);
   ASSERT_EQ(node_get_type(car(v)), NUMBER_REAL);
   EXPECT_EQ(text_of(car(v)), "0.7500000000");
+  // Large values are printed whole; beyond the double range the exact
+  // fraction stays.
+  const std::string big = "1" + std::string(200, '0') + "/3";
+  v = ZolvEnc_term_to_timed_expr(other, zolv_make_number(ZolvEnc_get_environment(other), big.c_str()));
+  ASSERT_EQ(node_get_type(v), NUMBER_REAL);
+  const std::string big_text = text_of(v);
+  EXPECT_EQ(big_text.size(), 200u + 11u) << big_text;
+  EXPECT_EQ(big_text.substr(0, 3), "333") << big_text;
+  EXPECT_EQ(big_text.substr(big_text.size() - 11), ".0000000000") << big_text;
+  const std::string huge = "-1" + std::string(400, '0') + "/3";
+  v = ZolvEnc_term_to_timed_expr(other, zolv_make_number(ZolvEnc_get_environment(other), huge.c_str()));
+  ASSERT_EQ(node_get_type(v), UMINUS);
+  ASSERT_EQ(node_get_type(car(v)), NUMBER_FRAC);
+  EXPECT_EQ(text_of(car(v)), "f'" + huge.substr(1));
   unset_zolv_dump_frac_as_float(fw.opts());
   EXPECT_TRUE(fails([&] { ZolvEnc_term_to_timed_expr(enc, zolv_make_true(z)); }) == false);
 }
@@ -270,7 +284,8 @@ TEST_F(TranslationTest, UnsupportedInputAbandonsOnlyTheOperation)
       {"temporal", node(AG, b), "Temporal ops not supported by zolvane"},
       {"until", node(U, b, b), "Temporal ops not supported by zolvane"},
       {"min", node(MINU, b, b), "Min/Max operation not supported by zolvane"},
-      {"union", node(EQUAL, i, node(UNION, i, num(1))), ""},
+      {"max", node(EQUAL, node(MAXU, i, parse("j")), i), "Min/Max operation not supported by zolvane"},
+      {"union", node(EQUAL, i, node(UNION, i, num(1))), "Attempting to encode a not well typed expression."},
       {"rotation", node(EQUAL, node(LROTATE, u, num(1)), u), "Rotation word operations not yet supported by zolvane"},
       {"init", node(EQUAL, node(SMALLINIT, i), num(1)), "Unexpect init()"},
       {"next next", node(EQUAL, node(NEXT, node(NEXT, i)), num(1)), "Shifting twice next"},

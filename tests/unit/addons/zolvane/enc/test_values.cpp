@@ -176,7 +176,8 @@ class Generator {
       }
       case 3: {
         Gen a = boolean(depth - 1), b = boolean(depth - 1);
-        switch (pick(5)) {
+        switch (pick(6)) {
+          case 5: return {"(" + a.text + " xnor " + b.text + ")", vb(a.val.b == b.val.b)};
           case 0: return {"(" + a.text + " & " + b.text + ")", vb(a.val.b && b.val.b)};
           case 1: return {"(" + a.text + " | " + b.text + ")", vb(a.val.b || b.val.b)};
           case 2: return {"(" + a.text + " xor " + b.text + ")", vb(a.val.b != b.val.b)};
