@@ -2,6 +2,7 @@
 // trail, the dispatch by operator tag, the leaves and backtracking.
 #include "zolv/theory/bv/wordclausifier.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 
@@ -179,7 +180,7 @@ void WordClausifier::register_hook(int tag, Hook handler)
 
 BvLit WordClausifier::bit_blast(const Term* root, ClauseSink* sink)
 {
-  std::vector<const Term*> stack;
+  std::vector<const Term*> stack, addends;
   stack.push_back(root);
   std::size_t mark;
   if (!is_cached(root)) {
@@ -197,6 +198,20 @@ BvLit WordClausifier::bit_blast(const Term* root, ClauseSink* sink)
     }
     if (logs(4)) log(4) << "considering " << t << " s:" << 0 << endlog;
     int tag = d_tm->get_tag(t->get_symbol());
+    if (tag == SymbolTag::BV_ADD && t->get_arity() == 2) {
+      // Addends blasted meanwhile may have taken inner additions into their
+      // own sums: the addends are read again on every visit.
+      addends.clear();
+      sum_addends(t, addends);
+      std::size_t before = stack.size();
+      for (const Term* a : addends)
+        if (!is_cached(a)) stack.push_back(a);
+      if (stack.size() != before) continue;
+      stack.pop_back();
+      if (d_termination) (*d_termination)();
+      word_sum(sink, t, addends);
+      continue;
+    }
     if (has_hook(tag) && t->get_arity() > 0) {
       std::size_t before = stack.size();
       for (std::uint64_t i = 0, n = t->get_arity(); i < n; ++i)
@@ -210,6 +225,58 @@ BvLit WordClausifier::bit_blast(const Term* root, ClauseSink* sink)
   // its sub-terms, is the one backtracking stops at.
   if (d_trail.size() > mark) d_trail.pop_back();
   return lookup(root)->lits[0];
+}
+
+void WordClausifier::sum_addends(const Term* t, std::vector<const Term*>& out)
+{
+  std::vector<const Term*> stack{t};
+  std::unordered_set<const Term*> expanded{t};
+  while (!stack.empty()) {
+    const Term* u = stack.back();
+    stack.pop_back();
+    for (std::uint64_t i = 0; i < 2; ++i) {
+      const Term* c = u->get_child(i);
+      bool inner = d_tm->get_tag(c->get_symbol()) == SymbolTag::BV_ADD && c->get_arity() == 2 && !is_cached(c) &&
+                   !d_sum_inner.count(c) && expanded.insert(c).second;
+      if (inner)
+        stack.push_back(c);
+      else
+        out.push_back(c);
+    }
+  }
+}
+
+void WordClausifier::word_sum(ClauseSink* sink, const Term* t, std::vector<const Term*>& addends)
+{
+  if (logs(3)) log(3) << "word_sum of " << static_cast<unsigned long>(addends.size()) << " B.." << t << endlog;
+  std::sort(addends.begin(), addends.end(), [](const Term* a, const Term* b) { return a->id < b->id; });
+  std::vector<std::uint64_t> key;
+  key.reserve(addends.size());
+  for (const Term* a : addends) key.push_back(a->id);
+  auto it = d_sums.find(key);
+  if (it != d_sums.end() && it->second != t) {
+    if (BvLitList* l = lookup(it->second)) {
+      store(t, new_BvLitList(l->lits));
+      return;
+    }
+  }
+  BvLits acc = lookup(addends[0])->lits;
+  for (std::size_t i = 1; i < addends.size(); ++i) word_add(sink, acc, acc, lookup(addends[i])->lits);
+  store(t, new_BvLitList(acc));
+  d_sums[key] = t;
+  // The inner additions stay unblasted: a later sum takes them as addends
+  // rather than folding them again.
+  std::vector<const Term*> stack{t};
+  while (!stack.empty()) {
+    const Term* u = stack.back();
+    stack.pop_back();
+    for (std::uint64_t i = 0; i < 2; ++i) {
+      const Term* c = u->get_child(i);
+      if (d_tm->get_tag(c->get_symbol()) == SymbolTag::BV_ADD && c->get_arity() == 2 && !is_cached(c) &&
+          d_sum_inner.insert(c).second)
+        stack.push_back(c);
+    }
+  }
 }
 
 void WordClausifier::call_hook(ClauseSink* sink, const Term* t, int tag)
@@ -326,6 +393,8 @@ void WordClausifier::retract_upto(const Term* t)
     }
     if (t && last == t) return;
   }
+  d_sum_inner.clear();
+  d_sums.clear();
 }
 
 void WordClausifier::notify_interface_term(const Term* t, ClauseSink* sink)

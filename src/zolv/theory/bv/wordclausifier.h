@@ -8,7 +8,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "zolv/theory/bv/wordclausifierinterface.h"
@@ -174,6 +177,13 @@ class WordClausifier : public WordClausifierInterface {
   void compare_with_proxy(ClauseSink* sink, const Term* t, int kind);
   void signed_compare(ClauseSink* sink, const Term* t, bool strict);
   void division(ClauseSink* sink, const Term* t, bool is_signed, bool quotient);
+  // The addends of the sum tree under an uncached addition t, through the
+  // additions not yet blasted nor inside an earlier sum; a node met twice is
+  // an addend the second time.
+  void sum_addends(const Term* t, std::vector<const Term*>& out);
+  // t as the sum of its addends (all blasted) in the order of their ids, so
+  // that one sum written in two shapes gets one word.
+  void word_sum(ClauseSink* sink, const Term* t, std::vector<const Term*>& addends);
 
   TermManager* d_tm;
   Logger* d_logger;
@@ -185,6 +195,10 @@ class WordClausifier : public WordClausifierInterface {
   MemoryPool<sizeof(BvLitList)> d_pool;
   bool d_fp_combination;
   std::vector<const Term*> d_new_fp_terms;
+  // Additions folded into a larger sum, and the sums made, by their sorted
+  // addend ids (an entry counts while its term is cached).
+  std::unordered_set<const Term*> d_sum_inner;
+  std::map<std::vector<std::uint64_t>, const Term*> d_sums;
 };
 
 }  // namespace bv

@@ -144,6 +144,11 @@ static void word_subtract(WordClausifier* wc, ClauseSink* sink, BvLits& out, con
   out.swap(r);
 }
 
+// Restoring division. Before stage i the remainder is below 2^(n-1-i) (it
+// is the remainder of x's bits above i), so the stage works on its low n-i
+// bits: y <= r there when y's bits from n-i up are all F and its low part is
+// at most r, and the subtraction is n-i bits wide. The words are those of
+// the full-width stages at about half the gates.
 void WordClausifier::word_udiv_simple(ClauseSink* sink, const BvLits& x, const BvLits& y, BvLits& q, BvLits& r)
 {
   if (logs(3)) log(3) << "word_udiv " << endlog;
@@ -151,30 +156,37 @@ void WordClausifier::word_udiv_simple(ClauseSink* sink, const BvLits& x, const B
   if (trace) log(4) << x << " /u " << y << endlog;
   std::size_t n = x.size();
   q.assign(n, l_false);
-  r.assign(n, l_false);
-  BvLits ge_word(n), m;
+  // above[k]: some bit of y from k up is set.
+  BvLits above(n + 1, l_false);
+  for (std::size_t k = n; k-- > 1;) above[k] = bit_or(sink, y[k], above[k + 1]);
+  BvLits rem, shifted, low, m;
   for (std::size_t i = n; i-- > 0;) {
+    std::size_t k = n - i;
     if (trace) {
       log(4) << "stage = " << static_cast<unsigned long>(i) << endlog;
       log(4) << "   quotient (before) = " << q << endlog;
-      log(4) << "   remainder (before) = " << r << endlog;
+      log(4) << "   remainder (before) = " << rem << endlog;
     }
-    for (std::size_t j = n; j-- > 1;) r[j] = r[j - 1];
-    r[0] = x[i];
-    if (trace) log(4) << "      remainder (1) = " << r << endlog;
-    BvLit ge = word_ule(sink, y, r, l_undef);
-    if (trace) log(4) << r << " >= " << y << " = " << ge << endlog;
+    shifted.assign(k, l_false);
+    shifted[0] = x[i];
+    for (std::size_t j = 1; j < k; ++j) shifted[j] = rem[j - 1];
+    if (trace) log(4) << "      remainder (1) = " << shifted << endlog;
+    low.assign(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(k));
+    BvLit ge = bit_and(sink, -above[k], word_ule(sink, low, shifted, l_undef));
+    if (trace) log(4) << shifted << " >= " << y << " = " << ge << endlog;
     q[i] = ge;
     if (trace) log(4) << "      quotient (2) = " << q << endlog;
-    ge_word.assign(n, ge);
-    word_and(sink, m, y, ge_word);
+    m.assign(k, ge);
+    word_and(sink, m, low, m);
     if (trace) log(4) << "      neg_div = " << m << endlog;
-    word_subtract(this, sink, r, r, m, trace);
+    word_subtract(this, sink, rem, shifted, m, trace);
     if (trace) {
       log(4) << "   quotient (after) = " << q << endlog;
-      log(4) << "   remainder (after) = " << r << endlog;
+      log(4) << "   remainder (after) = " << rem << endlog;
     }
   }
+  r = rem;
+  r.resize(n, l_false);
 }
 
 void WordClausifier::word_sdiv_simple(ClauseSink* sink, const BvLits& x, const BvLits& y, BvLits& q, BvLits& r)

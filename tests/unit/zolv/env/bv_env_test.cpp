@@ -409,15 +409,26 @@ TEST(BvEnvironment, RefusalsAreErrorsOfTheCheck)
     cfg.proof_generation = c.proofs;
     cfg.theory.bv.eager = c.eager;
     const Term* x = tm.make_constant(tm.make_symbol("x", tm.get_bv_type(8)));
+    const Term* p = tm.make_constant(tm.make_symbol("p", tm.get_bool_type()));
+    const Term* q = tm.make_constant(tm.make_symbol("q", tm.get_bool_type()));
+    zolv::Environment env(&cfg, &tm);
+    env.assert_formula(tm.make_or(p, q));
+    env.push_backtrack_point();
     std::string error;
     try {
-      zolv::Environment env(&cfg, &tm);
       env.assert_formula(tm.make_bv_ult(x, tm.make_bv_number(3, 8)));
       env.check();
     } catch (const zolv::Exception& e) {
       error = e.what();
     }
     EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
+    // Nothing else is lost: without the word atom the Boolean part is
+    // decided, both ways.
+    env.pop_backtrack_point();
+    EXPECT_EQ(env.check(), 1) << c.what;
+    env.assert_formula(tm.make_not(p));
+    env.assert_formula(tm.make_not(q));
+    EXPECT_EQ(env.check(), 0) << c.what;
   }
 }
 
@@ -451,8 +462,16 @@ TEST(BvEnvironment, UnsupportedTermsLeaveTheEnvironmentUsable)
       zolv::Configuration plain = config_for(mode);
       plain.theory.fp.bv_combination_enabled = false;
       zolv::Environment alone(&plain, &tm);
+      alone.push_backtrack_point();
       alone.assert_formula(tm.make_equal(conversion, tm.make_bv_number(1, 8)));
       EXPECT_THROW(alone.check(), zolv::Exception) << "mode " << mode;
+      // The refused atom popped, the environment that refused it decides
+      // words again.
+      alone.pop_backtrack_point();
+      alone.assert_formula(tm.make_bv_ult(tm.make_bv_number(6, 8), x));
+      EXPECT_EQ(alone.check(), 1) << "mode " << mode;
+      alone.assert_formula(tm.make_bv_ult(x, tm.make_bv_number(7, 8)));
+      EXPECT_EQ(alone.check(), 0) << "mode " << mode;
     }
     env.assert_formula(tm.make_bv_ult(x, tm.make_bv_number(3, 8)));
     env.assert_formula(tm.make_bv_ult(tm.make_bv_number(1, 8), x));

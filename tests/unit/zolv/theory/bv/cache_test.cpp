@@ -1,8 +1,9 @@
 // The clausifier's cache, trail and backtracking; opaque leaves; the
 // floating-point switch; a stop in the middle of a bit-blast; unsupported
-// terms; deep and shared terms.
+// terms; deep and shared terms; sums in different shapes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "bv_driver.h"
@@ -238,8 +239,9 @@ TEST(BitBlastDeep, LongChainsDoNotExhaustTheStack)
   sink.keep = false;
   wc.bit_blast(tm.make_equal(sum, x), &sink);
   wc.bit_blast(conj, &sink);
-  // The sums, x and the equality; the conjunctions, their atoms and true.
-  EXPECT_EQ(wc.cache_size(), static_cast<std::size_t>(2 * n + 2 + 64 + 1));
+  // The sum (its inner additions are addends, not words), x and the
+  // equality; the conjunctions, their atoms and true.
+  EXPECT_EQ(wc.cache_size(), static_cast<std::size_t>(3 + n + 64 + 1));
   EXPECT_GT(sink.count, static_cast<std::size_t>(n));
 }
 
@@ -265,6 +267,119 @@ TEST(BitBlastDeep, SharedSubTermsAreBlastedOnce)
     twice = sink.clauses.size();
   }
   EXPECT_EQ(once, twice);
+}
+
+}  // namespace
+}  // namespace bv_test
+
+namespace bv_test {
+namespace {
+
+// One sum in different shapes (left and right chains, a balanced tree,
+// another order of the addends) is one word: their equality folds to T
+// without a clause. An addition inside one sum and shared by a second one
+// is an addend of the second, blasted once more on its own, so a shared
+// part costs at most twice; a sum doubling itself 40 times is as wide as
+// its terms, not 2^40 addends. Values are checked by solving against the
+// integer sum.
+TEST(BitBlastSums, OneSumInTwoShapesIsOneWord)
+{
+  TermManager tm;
+  std::vector<const Term*> v;
+  for (int i = 0; i < 24; ++i) v.push_back(tm.make_constant(tm.make_symbol("s" + std::to_string(i), tm.get_bv_type(8))));
+  auto left = [&](std::vector<const Term*> a) {
+    const Term* s = a[0];
+    for (std::size_t i = 1; i < a.size(); ++i) s = tm.make_bv_add(s, a[i]);
+    return s;
+  };
+  auto right = [&](std::vector<const Term*> a) {
+    const Term* s = a.back();
+    for (std::size_t i = a.size() - 1; i-- > 0;) s = tm.make_bv_add(a[i], s);
+    return s;
+  };
+  // Pairs of the tree from the top, none of them inside the chains.
+  std::vector<const Term*> level(v.rbegin(), v.rend());
+  while (level.size() > 1) {
+    std::vector<const Term*> up;
+    for (std::size_t i = 0; i + 1 < level.size(); i += 2) up.push_back(tm.make_bv_add(level[i], level[i + 1]));
+    if (level.size() % 2) up.push_back(level.back());
+    level = up;
+  }
+  std::vector<const Term*> shuffled = v;
+  std::reverse(shuffled.begin(), shuffled.begin() + 12);
+  const Term* shapes[] = {right(v), level[0], left(shuffled)};
+  {
+    zolv::bv::WordClausifier wc(&tm);
+    RecordingSink sink;
+    wc.bit_blast(tm.make_bv_ult(v[22], v[23]), &sink);
+    const Term* first = left(v);
+    wc.bit_blast(first, &sink);
+    for (const Term* s : shapes) {
+      std::size_t before = sink.clauses.size();
+      EXPECT_EQ(wc.bit_blast(tm.make_equal(first, s), &sink), zolv::bv::l_true) << s->to_str();
+      EXPECT_EQ(sink.clauses.size(), before) << s->to_str();
+    }
+    // A different sum is another word.
+    std::vector<const Term*> fewer(v.begin(), v.end() - 1);
+    EXPECT_NE(wc.bit_blast(tm.make_equal(first, left(fewer)), &sink), zolv::bv::l_true);
+    // Retracted, the first sum is no longer a word to share: the next shape
+    // gets clauses of its own.
+    wc.retract_upto(first);
+    BvLits bits;
+    EXPECT_FALSE(wc.get_bits(first, bits));
+    std::size_t before = sink.clauses.size();
+    wc.bit_blast(right(v), &sink);
+    EXPECT_TRUE(wc.get_bits(right(v), bits));
+    EXPECT_GT(sink.clauses.size(), before + 100);
+  }
+  // Shared inner additions: the second root costs at most the first and
+  // one more 8-bit adder (14 clauses per full adder).
+  {
+    const Term* inner = left(v);
+    const Term *a = tm.make_bv_add(inner, v[0]), *b = tm.make_bv_add(inner, v[1]);
+    std::size_t one;
+    {
+      zolv::bv::WordClausifier wc(&tm);
+      RecordingSink sink;
+      wc.bit_blast(tm.make_bv_ult(a, v[2]), &sink);
+      one = sink.clauses.size();
+    }
+    {
+      zolv::bv::WordClausifier wc(&tm);
+      RecordingSink sink;
+      wc.bit_blast(tm.make_bv_ult(a, v[2]), &sink);
+      std::size_t mid = sink.clauses.size();
+      wc.bit_blast(tm.make_bv_ult(b, v[2]), &sink);
+      std::size_t both = sink.clauses.size();
+      EXPECT_GT(both, mid);
+      EXPECT_LE(both - mid, one + 8 * 14);
+    }
+  }
+  // Values: each shape, the doubling tower and a sum with a repeated
+  // addition, fixed against the integer sum of fixed addends.
+  {
+    const Term* tower = v[0];
+    for (int i = 0; i < 40; ++i) tower = tm.make_bv_add(tower, tower);
+    const Term* pair = tm.make_bv_add(v[1], v[2]);
+    const Term* repeated = tm.make_bv_add(tm.make_bv_add(pair, v[3]), tm.make_bv_add(pair, pair));
+    struct Row {
+      const Term* t;
+      std::uint64_t value;  // with s_i = 3i + 1
+    } rows[] = {{shapes[0], 0}, {shapes[1], 0}, {shapes[2], 0}, {tower, 0}, {repeated, (3 * (4 + 7) + 10) % 256}};
+    std::uint64_t total = 0;
+    for (int i = 0; i < 24; ++i) total += 3 * i + 1;
+    rows[0].value = rows[1].value = rows[2].value = total % 256;
+    rows[3].value = 0;  // 2^40 * 1 modulo 2^8
+    for (const Row& r : rows) {
+      for (bool want : {true, false}) {
+        Driver d(tm);
+        for (int i = 0; i < 24; ++i) d.assert_formula(tm.make_equal(v[i], tm.make_bv_number(qnum(3 * i + 1), 8)));
+        const Term* eq = tm.make_equal(r.t, tm.make_bv_number(qnum(r.value), 8));
+        d.assert_formula(want ? eq : tm.make_not(eq));
+        EXPECT_EQ(d.solve(), want ? zolv::l_True : zolv::l_False) << r.t->to_str() << " " << want;
+      }
+    }
+  }
 }
 
 }  // namespace
