@@ -130,8 +130,24 @@ bool Solver::do_tell_atom(const Term* t)
   bool result = false;
   if (is_array(t)) {
     add_inst(d_arrays, t);
+    if (config->enable_nonlinear_strat) {
+      const DataType* T = s->get_output_type();
+      const DataType *I = nullptr, *E = nullptr;
+      d_mgr->is_array_type(T, &I, &E);
+      ArrSort& st = d_sorts[T];
+      if (st.count == 0) {
+        st.order = ++d_sort_counter;
+        for (const DataType* part : {I, E}) {
+          ArrSort& ps = d_sorts[part];
+          if (ps.count == 0) ps.order = st.order;
+          ++ps.count;
+        }
+      }
+      ++d_sorts[T].count;
+    }
     result = true;
   }
+  if (add_foreign(t, true)) result = true;
   if (d_mgr->is_array_write(s, nullptr, nullptr)) {
     add_inst(d_writes, t);
     if (config->auto_wr_lemma) add_read(t, d_mgr->make_array_read(t, t->get_child(1)));
@@ -167,11 +183,250 @@ bool Solver::do_remove_atom(const Term* t)
     if (remove_inst(d_consts, t)) d_const_base.erase(t);
     result = true;
   }
+  if (add_foreign(t, false)) result = true;
   if (is_array(t)) {
     remove_inst(d_arrays, t);
+    const DataType* T = s->get_output_type();
+    auto st = d_sorts.find(T);
+    if (config->enable_nonlinear_strat && st != d_sorts.end()) {
+      const DataType *I = nullptr, *E = nullptr;
+      d_mgr->is_array_type(T, &I, &E);
+      remove_sort_dt(I);
+      remove_sort_dt(E);
+      st = d_sorts.find(T);
+      if (st != d_sorts.end()) {
+        if (st->second.count > 1) --st->second.count;
+        else d_sorts.erase(st);
+      }
+    }
     result = true;
   }
   return result;
+}
+
+// A type without an entry (index and element entries go with the first
+// array term removed, and may be the same type) removes nothing.
+void Solver::remove_sort_dt(const DataType* t)
+{
+  auto it = d_sorts.find(t);
+  if (it != d_sorts.end()) d_sorts.erase(it);
+}
+
+// Arrays in argument positions outside the array theory: arguments of
+// uninterpreted functions, and array-sorted indices of reads and writes
+// (equal arrays there make the terms congruent as well). Tell or remove.
+bool Solver::add_foreign(const Term* t, bool tell)
+{
+  const Symbol* s = t->get_symbol();
+  std::uint64_t first = 0, last = 0;
+  if (d_mgr->is_uninterpreted_function(s) && t->get_arity() > 0) {
+    last = t->get_arity();
+  } else if (d_mgr->is_array_read(s, nullptr, nullptr) || d_mgr->is_array_write(s, nullptr, nullptr)) {
+    first = 1;
+    last = 2;
+  } else {
+    return false;
+  }
+  bool found = false;
+  for (std::uint64_t k = first; k < last; ++k) {
+    const Term* x = t->get_child(k);
+    if (!is_array(x)) continue;
+    found = true;
+    if (tell) {
+      d_foreign[x][t] = k;
+      continue;
+    }
+    auto it = d_foreign.find(x);
+    if (it == d_foreign.end()) continue;
+    it->second.erase(t);
+    if (it->second.empty()) d_foreign.erase(it);
+  }
+  return found;
+}
+
+bool Solver::preceq(const Term* a, const Term* b) const
+{
+  const DataType* ta = a->get_symbol()->get_output_type();
+  const DataType* tb = b->get_symbol()->get_output_type();
+  if (ta == tb) return true;
+  auto x = d_sorts.find(ta);
+  auto y = d_sorts.find(tb);
+  if (x == d_sorts.end() || y == d_sorts.end()) return false;
+  return x->second.order <= y->second.order;
+}
+
+// ---------------------------------------------------------------------------
+// Relations
+
+void Solver::compute_bowtie_relation()
+{
+  d_bowtie.clear();
+  std::vector<const Term*> reps, members;
+  d_egraph->get_all_representatives(&reps);
+  hsh::HashMap<const Term*, std::vector<const Term*>> groups;
+  for (const Term* r : reps) {
+    d_egraph->get_congruence_class(r, members);
+    std::vector<const Term*>& g = groups[r];
+    for (const Term* m : members) {
+      d_bowtie[m] = r;
+      g.push_back(m);
+    }
+  }
+  for (auto& [w, n] : d_writes) {
+    auto a = d_bowtie.find(w->get_child(0));
+    auto b = d_bowtie.find(w);
+    if (a == d_bowtie.end() || b == d_bowtie.end()) continue;
+    const Term* ra = a->second;
+    const Term* rw = b->second;
+    if (ra == rw) continue;
+    std::vector<const Term*>& sa = groups[ra];
+    std::vector<const Term*>& sw = groups[rw];
+    // Smaller into larger; on equal sizes the base's group stays.
+    std::vector<const Term*>& from = sa.size() < sw.size() ? sa : sw;
+    std::vector<const Term*>& into = sa.size() < sw.size() ? sw : sa;
+    const Term* to = sa.size() < sw.size() ? rw : ra;
+    for (const Term* m : from) {
+      d_bowtie[m] = to;
+      into.push_back(m);
+    }
+    from.clear();
+  }
+}
+
+const Term* Solver::bowtie_representative(const Term* t) const
+{
+  auto it = d_bowtie.find(t);
+  return it == d_bowtie.end() ? nullptr : it->second;
+}
+
+// ---------------------------------------------------------------------------
+// Strategies
+
+// Marks from each member of t's class the write chain below it, down to
+// the first array that is not a write. The chain is followed through the
+// bases only: the values and indices of the writes are other arrays' terms.
+void Solver::pull_nonlinear(const Term* t, bool strat)
+{
+  std::vector<const Term*> members;
+  d_egraph->get_congruence_class(t, members);
+  for (const Term* m : members) {
+    const Term* root = m;
+    const Term* u = m;
+    d_nonlinear.insert(u);
+    while (d_mgr->is_array_write(u->get_symbol(), nullptr, nullptr)) {
+      const Term* base = u->get_child(0);
+      if (strat && !preceq(root, base)) break;
+      d_nonlinear.insert(base);
+      root = u = base;
+    }
+  }
+}
+
+void Solver::mark_nonlinear(bool strat)
+{
+  d_nonlinear.clear();
+  ++d_stats.nonlinear_execs;
+  // A class is nonlinear when it holds two different writes (two
+  // different arrays for the stratified strategy). One pass counting per
+  // representative: the pairwise search is quadratic in the writes.
+  const InstTable& terms = strat ? d_arrays : d_writes;
+  hsh::HashMap<const Term*, const Term*> first;
+  for (auto& [w, n] : terms) {
+    if (!d_egraph->has_node(w)) continue;
+    if (strat) log(log_levels[0], "ARRs") << "a: " << outshallowterm{d_mgr, w} << endlog;
+    const Term* r = rep(w);
+    auto it = first.find(r);
+    if (it == first.end()) {
+      first[r] = w;
+      continue;
+    }
+    if (it->second == nullptr) continue;
+    pull_nonlinear(it->second, strat);
+    it->second = nullptr;
+  }
+}
+
+void Solver::compute_nonlinear() { mark_nonlinear(false); }
+void Solver::compute_nonlinear_strat() { mark_nonlinear(true); }
+
+bool Solver::unmergeable_indicies(const std::vector<const Term*>& reads1, const std::vector<const Term*>& reads2)
+{
+  bool found = false;
+  if (reads1.empty() || reads2.empty()) return false;
+  // Grouped by index class, so the pairs compared share an index.
+  hsh::HashMap<const Term*, std::vector<const Term*>> by_index;
+  for (const Term* r : reads2)
+    if (d_egraph->has_node(r->get_child(1))) by_index[rep(r->get_child(1))].push_back(r);
+  for (const Term* r1 : reads1) {
+    poll();
+    if (!d_egraph->has_node(r1->get_child(1))) continue;
+    auto it = by_index.find(rep(r1->get_child(1)));
+    if (it == by_index.end()) continue;
+    for (const Term* r2 : it->second)
+      if (d_egraph->unmergeable_terms(r1, r2)) found = true;
+    if (found) break;
+  }
+  log(log_levels[1], "ARRs") << "unmergeable indicies: " << (found ? 1 : 0) << endlog;
+  return found;
+}
+
+bool Solver::find_witness(const Term* a, const Term* b)
+{
+  ++d_stats.wit_execs;
+  std::vector<const Term*> reads[2], members;
+  const Term* arrays[2] = {a, b};
+  for (int k = 0; k < 2; ++k) {
+    d_egraph->get_congruence_class(arrays[k], members);
+    for (const Term* m : members) {
+      auto it = d_reads_map.find(m);
+      if (it == d_reads_map.end()) continue;
+      for (auto& [r, n] : it->second) reads[k].push_back(r);
+    }
+  }
+  bool found = unmergeable_indicies(reads[0], reads[1]);
+  if (found) ++d_stats.wit_impact;
+  return found;
+}
+
+void Solver::rebuild_foreign_reps()
+{
+  d_foreign_reps.clear();
+  for (auto& [x, apps] : d_foreign) {
+    if (!d_egraph->has_node(x)) continue;
+    InstTable& table = d_foreign_reps[rep(x)];
+    for (auto& [p, k] : apps) table.insert({p, k});
+  }
+}
+
+bool Solver::check_ext_arg_condition(const Term* a, const Term* b)
+{
+  ++d_stats.ext_arg_execs;
+  auto x = d_foreign_reps.find(a);
+  auto y = d_foreign_reps.find(b);
+  if (x == d_foreign_reps.end() || y == d_foreign_reps.end() || x->second.empty() || y->second.empty()) {
+    ++d_stats.ext_arg_impact;
+    return false;
+  }
+  for (auto& [p, k] : x->second) {
+    long sp = 0;
+    if (!d_egraph->get_node_symbol_id(p, sp)) sp = 0;
+    for (auto& [q, k2] : y->second) {
+      if (k != k2 || p->get_arity() != q->get_arity()) continue;
+      long sq = 0;
+      if (!d_egraph->get_node_symbol_id(q, sq)) sq = 0;
+      if (sp != sq || p->get_symbol() != q->get_symbol()) continue;
+      bool agree = true;
+      for (std::uint64_t c = 0; c < p->get_arity() && agree; ++c) {
+        if (c == k) continue;
+        const Term* bp = bowtie_representative(p->get_child(c));
+        const Term* bq = bowtie_representative(q->get_child(c));
+        agree = p->get_child(c) == q->get_child(c) || (bp && bp == bq);
+      }
+      if (agree) return true;
+    }
+  }
+  ++d_stats.ext_arg_impact;
+  return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -218,25 +473,36 @@ unsigned long Solver::row_pass(const Term* w, const Term* x, std::vector<RoWLemm
   return count;
 }
 
+bool Solver::model_wanted() const { return model_generation_on(config); }
+
 bool Solver::generate_row_lemmas(std::vector<RoWLemma>& out)
 {
   out.clear();
   if (d_arrays.empty()) return false;
   unsigned long budget = cap(config->max_row_lemmas);
+  // The upward pass is needed for satisfiability only where the base is
+  // nonlinear; but the model builder values a class by the reads on it,
+  // so with models wanted every write gets both passes, or the values of
+  // writes would disagree with their bases.
+  bool restrict = config->enable_nonlinear && !model_wanted();
+  if (config->enable_nonlinear) {
+    if (config->enable_nonlinear_strat) compute_nonlinear_strat();
+    else compute_nonlinear();
+  }
   hsh::HashSet<RoWLemma, ArrLemma_hasher> seen;
   for (auto& l : d_row_lemmas) {
     const Term* r = d_egraph->has_node(l.index) ? rep(l.index) : l.index;
     seen.insert(RoWLemma{l.write, r});
   }
   bool any = false;
-  // Both passes for every write: the upward one carries reads on the base
-  // up to the write, the downward one reads on the write down to the base.
-  // Skipping the upward pass for linear classes would leave array values
-  // that disagree with the writes they stand for.
   for (auto& [w, n] : d_writes) {
     poll();
     const Term* passes[2] = {w->get_child(0), w};
     for (int p = 0; p < 2; ++p) {
+      if (p == 0 && restrict && d_nonlinear.find(passes[0]) == d_nonlinear.end()) {
+        ++d_stats.nonlinear_impact;
+        continue;
+      }
       unsigned long got = row_pass(w, passes[p], out, seen, budget);
       (p == 0 ? d_stats.row_type1 : d_stats.row_type2) += got;
       any |= got > 0;
@@ -254,15 +520,7 @@ bool Solver::generate_ext_lemmas(std::vector<ExtLemma>& out)
   poll();
   out.clear();
   if (d_arrays.empty()) return false;
-  // One candidate per pair of classes the E-graph holds distinct: grouped
-  // by representative first, so equal arrays give one record.
-  std::vector<const Term*> reps;
-  hsh::HashSet<const Term*> seen_rep;
-  for (auto& [a, n] : d_arrays) {
-    if (!d_egraph->has_node(a)) continue;
-    const Term* r = rep(a);
-    if (seen_rep.insert(r).second) reps.push_back(r);
-  }
+  compute_bowtie_relation();
   hsh::HashSet<ExtLemma, ArrLemma_hasher> seen;
   for (auto& l : d_ext_lemmas) {
     const Term* r1 = d_egraph->has_node(l.first) ? rep(l.first) : l.first;
@@ -270,7 +528,25 @@ bool Solver::generate_ext_lemmas(std::vector<ExtLemma>& out)
     if (r2->get_id() < r1->get_id()) std::swap(r1, r2);
     seen.insert(ExtLemma{r1, r2, {}});
   }
-  bool any = false;
+  if (do_generate_ext_lemmas(out, seen, false)) return true;
+  return do_generate_ext_lemmas(out, seen, true);
+}
+
+bool Solver::do_generate_ext_lemmas(std::vector<ExtLemma>& out, hsh::HashSet<ExtLemma, ArrLemma_hasher>& seen,
+                                    bool second_pass)
+{
+  unsigned long limit = cap(config->max_ext_lemmas), count = 0;
+  if (config->enable_ext_arg || config->enable_foreign) rebuild_foreign_reps();
+  int mode = (config->enable_ext_arg ? 1 : 0) + (config->enable_foreign ? 16 : 0);
+  // One candidate per pair of classes of one sort: equal arrays give one
+  // record.
+  std::vector<const Term*> reps;
+  hsh::HashSet<const Term*> seen_rep;
+  for (auto& [a, n] : d_arrays) {
+    if (!d_egraph->has_node(a)) continue;
+    const Term* r = rep(a);
+    if (seen_rep.insert(r).second) reps.push_back(r);
+  }
   for (std::size_t x = 0; x < reps.size(); ++x) {
     poll();
     const DataType* type = reps[x]->get_symbol()->get_output_type();
@@ -279,16 +555,46 @@ bool Solver::generate_ext_lemmas(std::vector<ExtLemma>& out)
       const Term* r1 = reps[x];
       const Term* r2 = reps[y];
       if (r2->get_id() < r1->get_id()) std::swap(r1, r2);
-      if (!d_egraph->unmergeable_terms(r1, r2)) continue;
       ExtLemma l{r1, r2, {}};
+      const Term* b1 = bowtie_representative(r1);
+      const Term* b2 = bowtie_representative(r2);
+      if (b1 != b2 && !second_pass) continue;
+      // Across groups only the second pass, and only where arrays may be
+      // told apart by finitely many indices or a model is to be built.
+      if (b1 != b2) {
+        const DataType* index = nullptr;
+        d_mgr->is_array_type(type, &index, nullptr);
+        if (!d_mgr->is_finite_domain_type(index, nullptr) && !d_computer) continue;
+      }
       if (!seen.insert(l).second) continue;
-      if (config->enable_ext_polarity) d_egraph->collect_disequalities(r1, r2, l.diseqs);
+      if (config->enable_witness && find_witness(r1, r2)) continue;
+      if (d_egraph->unmergeable_terms(r1, r2)) {
+        // Required by a disequality: never capped.
+        if (config->enable_ext_polarity) {
+          log(log_levels[0], "ARRs") << "collect_disequalities" << endlog;
+          d_egraph->collect_disequalities(r1, r2, l.diseqs);
+        }
+        d_ext_lemmas.insert(l);
+        out.push_back(std::move(l));
+        ++count;
+        continue;
+      }
+      bool add = true;
+      if (mode & 16) {
+        ++d_stats.foreign_execs;
+        if (d_foreign_reps.find(r1) == d_foreign_reps.end() || d_foreign_reps.find(r2) == d_foreign_reps.end()) {
+          ++d_stats.foreign_impact;
+          add = false;
+        }
+      }
+      if (add && (mode & 1)) add = check_ext_arg_condition(r1, r2);
+      if (!add) continue;
       d_ext_lemmas.insert(l);
       out.push_back(std::move(l));
-      any = true;
+      if (++count == limit) return true;
     }
   }
-  return any;
+  return count > 0;
 }
 
 bool Solver::generate_const_lemmas(std::vector<ConstLemma>& out)
@@ -382,7 +688,11 @@ void Solver::write_structures(std::ostream& out, bool)
   std::size_t k = 0;
   for (auto& [a, n] : d_arrays)
     out << "   arrays[" << k++ << "] = " << d_mgr->to_shallow_str_literal(a) << " (" << n << ")\n";
-  out << "bowtie.size = 0\n";
+  out << "bowtie.size = " << d_bowtie.size() << "\n";
+  k = 0;
+  for (auto& [t, r] : d_bowtie)
+    out << "   bowtie[" << k++ << "] = " << d_mgr->to_shallow_str_literal(t) << " ("
+        << reinterpret_cast<std::uintptr_t>(r) << ")\n";
   out << "reads_map_.size = " << d_reads_map.size() << "\n";
   k = 0;
   for (auto& [a, reads] : d_reads_map) {

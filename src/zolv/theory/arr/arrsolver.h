@@ -76,6 +76,11 @@ class Solver : public ArrSolverBase {
     }
   };
   typedef hsh::HashMap<const Term*, std::uint64_t> InstTable;
+  // Order number and term count of a sort, for the stratified strategy.
+  struct ArrSort {
+    std::uint64_t count = 0;
+    std::uint64_t order = 0;
+  };
 
   Solver(Configuration::Theory::Arr* config, TermManager* mgr, euf::Solver* egraph);
   ~Solver() override;
@@ -116,7 +121,23 @@ class Solver : public ArrSolverBase {
   void log_data_structures();
   void log_lemma_structures();
 
+  // Groups of terms connected by equalities and write steps; rebuilt by
+  // the extensionality generator. A term without an entry has no
+  // representative (null).
+  void compute_bowtie_relation();
+  const Term* bowtie_representative(const Term* t) const;
+  // The sort order of the stratified strategy.
+  bool preceq(const Term* a, const Term* b) const;
+  // The strategies of the generators, callable on their own for tests.
+  void compute_nonlinear();
+  void compute_nonlinear_strat();
+  bool find_witness(const Term* a, const Term* b);
+  bool check_ext_arg_condition(const Term* a, const Term* b);
+
   ArrayStats& stats() { return d_stats; }
+  const hsh::HashSet<const Term*>& nonlinear() const { return d_nonlinear; }
+  const hsh::HashMap<const DataType*, ArrSort>& sorts() const { return d_sorts; }
+  const hsh::HashMap<const Term*, InstTable>& foreign() const { return d_foreign; }
   const InstTable& arrays() const { return d_arrays; }
   const InstTable& writes() const { return d_writes; }
   const InstTable& consts() const { return d_consts; }
@@ -140,6 +161,15 @@ class Solver : public ArrSolverBase {
   unsigned long row_pass(const Term* w, const Term* x, std::vector<RoWLemma>& out,
                          hsh::HashSet<RoWLemma, ArrLemma_hasher>& seen, unsigned long limit);
   void write_structures(std::ostream& out, bool shallow);
+  void remove_sort_dt(const DataType* t);
+  bool add_foreign(const Term* t, bool tell);
+  void pull_nonlinear(const Term* t, bool strat);
+  void mark_nonlinear(bool strat);
+  void rebuild_foreign_reps();
+  bool do_generate_ext_lemmas(std::vector<ExtLemma>& out, hsh::HashSet<ExtLemma, ArrLemma_hasher>& seen,
+                              bool second_pass);
+  bool unmergeable_indicies(const std::vector<const Term*>& reads1, const std::vector<const Term*>& reads2);
+  bool model_wanted() const;
 
   ArrayStats d_stats;
   TermManager* d_mgr;
@@ -154,6 +184,14 @@ class Solver : public ArrSolverBase {
   hsh::HashMap<const Term*, InstTable> d_reads_map;
   InstTable d_consts;
   hsh::HashMap<const Term*, const Term*> d_const_base;
+  std::uint64_t d_sort_counter = 0;
+  hsh::HashMap<const DataType*, ArrSort> d_sorts;
+  // For each array, the applications of uninterpreted functions taking it
+  // as an argument, with the position; the second regrouped by class.
+  hsh::HashMap<const Term*, InstTable> d_foreign;
+  hsh::HashMap<const Term*, InstTable> d_foreign_reps;
+  hsh::HashMap<const Term*, const Term*> d_bowtie;
+  hsh::HashSet<const Term*> d_nonlinear;
   hsh::HashSet<WriteLemma, ArrLemma_hasher> d_write_lemmas;
   hsh::HashSet<RoWLemma, ArrLemma_hasher> d_row_lemmas;
   hsh::HashSet<ExtLemma, ArrLemma_hasher> d_ext_lemmas;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -210,6 +211,142 @@ TEST(RandomArrays, HandedOutLemmasAreValid)
   for (std::size_t k = 0; k < z3.size(); ++k) EXPECT_EQ(z3[k], "unsat") << "lemma " << k << ":\n" << texts[k];
 }
 
+// The random formulas with arrays in argument positions outside the array
+// theory: a function f from arrays to Int and an array m indexed by arrays,
+// where equal arrays give congruent terms and arrays that only differ
+// there must get different values. Each strategy setting of the axiom
+// instantiation (ext_arg, foreign, witness, nonlinear marking and its
+// stratified form) and lemmas on demand, with and without models, give
+// z3's verdict.
+struct Strategy {
+  const char* name;
+  int mode;
+  bool ext_arg, foreign, witness, nonlinear, strat, models;
+};
+
+const Strategy kStrategies[] = {
+    {"defaults", 0, true, false, false, true, false, false},
+    {"defaults with models", 0, true, false, false, true, false, true},
+    {"no ext_arg", 0, false, false, false, true, false, false},
+    {"foreign", 0, false, true, false, true, false, false},
+    {"foreign and ext_arg", 0, true, true, false, true, false, false},
+    {"witness", 0, true, false, true, true, false, false},
+    {"no nonlinear", 0, true, false, false, false, false, false},
+    {"stratified", 0, true, false, true, true, true, false},
+    {"lemmas on demand", 1, true, false, false, true, false, false},
+    {"lemmas on demand with models", 1, true, false, false, true, false, true},
+};
+
+int decide_foreign(unsigned seed, const Strategy& s, std::string* dump)
+{
+  Configuration cfg;
+  cfg.model_generation = s.models;
+  cfg.theory.arr.mode = s.mode;
+  cfg.theory.arr.enable_ext_arg = s.ext_arg;
+  cfg.theory.arr.enable_foreign = s.foreign;
+  cfg.theory.arr.enable_witness = s.witness;
+  cfg.theory.arr.enable_nonlinear = s.nonlinear;
+  cfg.theory.arr.enable_nonlinear_strat = s.strat;
+  Environment env(&cfg);
+  TermManager* m = env.get_term_manager();
+  ArrayGen g(m, seed);
+  const DataType* I = m->get_int_type();
+  const Symbol* f = m->make_symbol("f", m->get_function_type({g.arr}, I));
+  const Symbol* h = m->make_symbol("h", m->get_function_type({g.arr, I}, I));
+  const Term* mm = m->make_constant(m->make_symbol("m", m->get_array_type(g.arr, I)));
+  auto foreign = [&](int depth) -> const Term* {
+    switch (g.pick(3)) {
+      case 0: return m->make_term(f, {g.array(depth)});
+      case 1: return m->make_term(h, {g.array(depth), g.vals[static_cast<std::size_t>(g.pick(3))]});
+      default: return m->make_array_read(mm, g.array(depth));
+    }
+  };
+  const Term* phi = m->make_true();
+  // Two arrays equal by the array axioms alone, or equal but at an index
+  // that may coincide with another: only extensionality relates them.
+  auto related = [&]() -> std::pair<const Term*, const Term*> {
+    const Term* a = g.array(g.pick(3));
+    const Term* i = g.index();
+    const Term* j = g.index();
+    const Term* x = g.element(1);
+    const Term* y = g.element(1);
+    switch (g.pick(3)) {
+      case 0: {
+        // Through a variable, out of the simplifier's sight: c = a[i := x]
+        // beside a[i] = x (sometimes only).
+        const Term* c = g.arrays[static_cast<std::size_t>(g.pick(3))];
+        phi = m->make_and(phi, m->make_equal(c, m->make_array_write(a, i, x)));
+        if (g.pick(3) != 0) phi = m->make_and(phi, m->make_equal(m->make_array_read(a, i), x));
+        return {c, a};
+      }
+      case 1: return {m->make_array_write(m->make_array_write(a, i, x), j, y),
+                      m->make_array_write(m->make_array_write(a, j, y), i, x)};
+      default: return {m->make_array_write(m->make_array_write(a, i, x), i, y), m->make_array_write(a, i, y)};
+    }
+  };
+  auto apply = [&](const Term* a, int which) -> const Term* {
+    if (which == 3) return a;  // the disequality of the arrays themselves
+    if (which == 0) return m->make_term(f, {a});
+    if (which == 1) return m->make_term(h, {a, g.vals[0]});
+    return m->make_array_read(mm, a);
+  };
+  int atoms = 2 + static_cast<int>(seed % 4);
+  for (int k = 0; k < atoms; ++k) {
+    const Term* a;
+    int kind = g.pick(3);
+    if (kind == 0) {
+      auto [p, q] = related();
+      int which = g.pick(4);
+      a = m->make_not(m->make_equal(apply(p, which), apply(q, which)));
+    } else if (kind == 1)
+      a = m->make_equal(foreign(g.pick(4)), g.pick(2) ? foreign(g.pick(4)) : g.element(2));
+    else
+      a = g.atom(1 + g.pick(6));
+    if (g.pick(3) == 0) a = m->make_not(a);
+    phi = m->make_and(phi, a);
+  }
+  env.assert_formula(phi);
+  if (dump) *dump = env_test::dump_text(env);
+  try {
+    return env.check();
+  } catch (const zolv::Exception& e) {
+    std::string what = e.what();
+    if (what.find("no theory solver for atom") != std::string::npos) return -2;
+    throw;
+  }
+}
+
+TEST(RandomArrays, ArraysUnderFunctionsAndIndicesAgreeWithZ3InEveryStrategy)
+{
+  // Ten settings a formula: 16 formulas by default, 80 in the sweeps.
+  const int n = std::getenv("QORVY_SWEEPS") ? 80 : 16;
+  std::string script;
+  std::vector<std::vector<int>> ours;
+  std::vector<unsigned> seeds;
+  for (int i = 0; i < n; ++i) {
+    unsigned seed = 700u + static_cast<unsigned>(i);
+    std::string dump;
+    std::vector<int> row;
+    for (const Strategy& s : kStrategies) row.push_back(decide_foreign(seed, s, row.empty() ? &dump : nullptr));
+    if (row[0] == -2) continue;
+    ours.push_back(row);
+    seeds.push_back(seed);
+    script += dump + "(check-sat)\n(reset)\n";
+  }
+  ASSERT_GT(ours.size(), static_cast<std::size_t>(n / 2)) << "too many formulas refused";
+  int sat = 0;
+  for (auto& r : ours) sat += r[0] == 1;
+  EXPECT_GT(sat, 0);
+  EXPECT_LT(sat, static_cast<int>(ours.size()));
+  if (z3_path().empty()) GTEST_SKIP() << "z3 is not installed";
+  std::vector<std::string> z3 = env_test::z3_answers(script);
+  ASSERT_EQ(z3.size(), ours.size());
+  for (std::size_t k = 0; k < ours.size(); ++k)
+    for (std::size_t s = 0; s < std::size(kStrategies); ++s)
+      EXPECT_EQ(z3[k], ours[k][s] == 1 ? "sat" : ours[k][s] == 0 ? "unsat" : "refused")
+          << "seed " << seeds[k] << " " << kStrategies[s].name;
+}
+
 // A value of the generated formulas: a Boolean, an integer, or an array as
 // a default element and the entries that differ from it.
 struct Val {
@@ -405,6 +542,30 @@ TEST(RandomArrays, SatModelsHoldByEvaluationAndInZ3)
 // ---------------------------------------------------------------------------
 // Fixtures over one term manager, the equality solver and the front.
 
+// Values of non-array terms from a table; numerals are their own values.
+class TableComputer : public zolv::arr::ModelComputer {
+ public:
+  explicit TableComputer(TermManager* m) : m(m) {}
+  bool compute() override { return true; }
+  const Term* operator()(const Term* t) override
+  {
+    auto it = values.find(t);
+    if (it != values.end()) return it->second;
+    return m->is_number(t->get_symbol(), nullptr) ? t : nullptr;
+  }
+  void notify(const Term*) override {}
+  int get_hint(const Term*) override { return -1; }
+  const Term* get_base_array_value(const DataType* type) override
+  {
+    const DataType* element = nullptr;
+    m->is_array_type(type, nullptr, &element);
+    if (m->is_array_type(element, nullptr, nullptr)) return m->make_array_const(type, get_base_array_value(element));
+    return m->make_array_const(type, m->make_number(0));
+  }
+  TermManager* m;
+  std::map<const Term*, const Term*> values;
+};
+
 struct ArrFixture {
   Configuration cfg;
   TermManager m;
@@ -496,6 +657,10 @@ TEST(ArrFront, ExtensionalityLemmaFreshIndexRetractionAndPolarity)
       pc.add_literal(eq, polarity == 1);
       f.front->set_polarity_checker(&pc);
     }
+    // a and b are apart in separate bowtie groups: a lemma over them only
+    // with a model to build (or a finite index sort).
+    TableComputer tc(&f.m);
+    f.front->get_inst_solver()->set_model_computer(&tc);
     f.assume(eq, false);
     EXPECT_TRUE(f.front->check(false));
     auto lemmas = f.take_lemmas();
@@ -525,8 +690,9 @@ TEST(ArrFront, NewestLemmaFirstAndNoArrayValueWithoutModels)
 {
   ArrFixture f;
   f.cfg.theory.arr.lazy_lemmas = false;
+  // a and its write are in one bowtie group.
   const Term* w = f.m.make_array_write(f.a, f.i, f.x);
-  f.assume(f.m.make_equal(f.b, w), false);
+  f.assume(f.m.make_equal(f.a, w), false);
   f.front->check(false);
   auto lemmas = f.take_lemmas();
   ASSERT_EQ(lemmas.size(), 2u);
@@ -555,6 +721,14 @@ TEST(ArrFront, StructureDumpAndUnwritablePath)
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines[0], "-------[ Data Structures ]------");
     EXPECT_EQ(lines[1], "arrays.size = 1");
+    EXPECT_EQ(lines[2].rfind("   arrays[0] = a (1)", 0), 0u) << lines[2];
+    // The bowtie groups of the check's extensionality pass, one a line.
+    ASSERT_EQ(lines[3].rfind("bowtie.size = ", 0), 0u) << lines[3];
+    std::size_t groups = std::stoul(lines[3].substr(14)), listed = 0;
+    EXPECT_GT(groups, 0u);
+    for (std::size_t k = 4; k < lines.size() && lines[k].rfind("   bowtie[", 0) == 0; ++k) ++listed;
+    EXPECT_EQ(listed, groups);
+    EXPECT_EQ(lines[4 + listed], "reads_map_.size = 1");
     EXPECT_EQ(lines.back(), "--------------------------------");
   }
 }
@@ -591,29 +765,171 @@ TEST(ArrLod, RegistrationWitnessAndLemmaOrder)
   EXPECT_TRUE(lod->get_trail().empty());
 }
 
-// Values of non-array terms from a table; numerals are their own values.
-class TableComputer : public zolv::arr::ModelComputer {
- public:
-  explicit TableComputer(TermManager* m) : m(m) {}
-  bool compute() override { return true; }
-  const Term* operator()(const Term* t) override
-  {
-    auto it = values.find(t);
-    if (it != values.end()) return it->second;
-    return m->is_number(t->get_symbol(), nullptr) ? t : nullptr;
+
+// The strategies of the axiom instantiation, on the solver behind the
+// front: bowtie groups, the ext_arg and foreign conditions on speculative
+// extensionality lemmas, witnesses, nonlinear marking and the sort order.
+TEST(ArrStrategies, BowtieGroupsAndSpeculativeExtensionality)
+{
+  struct Case {
+    bool ext_arg, foreign;
+    std::size_t first_pass;  // lemmas over a and the class of c
+    bool over_c_and_b;       // the lemma of the second pass
+  } cases[] = {{true, false, 0, true}, {false, false, 1, false}, {false, true, 0, true}, {true, true, 0, true}};
+  for (const Case& k : cases) {
+    ArrFixture f;
+    f.cfg.theory.arr.enable_ext_arg = k.ext_arg;
+    f.cfg.theory.arr.enable_foreign = k.foreign;
+    const Symbol* fn = f.m.make_symbol("f", f.m.get_function_type({f.A}, f.I));
+    const Term* c = f.c("c", f.A);
+    const Term* w = f.m.make_array_write(f.a, f.i, f.x);
+    f.assume(f.m.make_equal(c, w), true);
+    f.assume(f.m.make_equal(f.m.make_term(fn, {c}), f.y), true);
+    f.assume(f.m.make_equal(f.m.make_term(fn, {f.b}), f.x), true);
+    zolv::arr::Solver* s = f.front->get_inst_solver();
+    // A model computer lets the second pass relate arrays across groups.
+    TableComputer tc(&f.m);
+    s->set_model_computer(&tc);
+    std::vector<zolv::arr::Solver::ExtLemma> out;
+    bool any = s->generate_ext_lemmas(out);
+    std::string label = "ext_arg " + std::to_string(k.ext_arg) + " foreign " + std::to_string(k.foreign);
+    // The write joins a with c's class; b stays apart.
+    EXPECT_EQ(s->bowtie_representative(f.a), s->bowtie_representative(c)) << label;
+    EXPECT_NE(s->bowtie_representative(f.a), s->bowtie_representative(f.b)) << label;
+    EXPECT_EQ(s->bowtie_representative(f.m.make_array_write(f.b, f.j, f.j)), nullptr) << label;
+    EXPECT_EQ(any, !out.empty()) << label;
+    const Term* rc = f.euf->get_solver()->get_representative(c);
+    auto pair = [&](const Term* p, const Term* q) {
+      if (q->get_id() < p->get_id()) std::swap(p, q);
+      return std::make_pair(p, q);
+    };
+    if (k.first_pass) {
+      ASSERT_EQ(out.size(), k.first_pass) << label;
+      EXPECT_EQ(std::make_pair(out[0].first, out[0].second), pair(f.a, rc)) << label;
+      continue;
+    }
+    // Only c and b sit under f: the second pass relates them across groups.
+    ASSERT_EQ(out.size(), k.over_c_and_b ? 1u : 0u) << label;
+    EXPECT_EQ(std::make_pair(out[0].first, out[0].second), pair(f.b, rc)) << label;
+    if (k.ext_arg && !k.foreign) {
+      EXPECT_GT(s->stats().ext_arg_impact, 0u) << label;
+    }
+    if (k.foreign) {
+      EXPECT_GT(s->stats().foreign_impact, 0u) << label;
+    }
+    // Handed out once while alive.
+    EXPECT_FALSE(s->generate_ext_lemmas(out)) << label;
   }
-  void notify(const Term*) override {}
-  int get_hint(const Term*) override { return -1; }
-  const Term* get_base_array_value(const DataType* type) override
-  {
-    const DataType* element = nullptr;
-    m->is_array_type(type, nullptr, &element);
-    if (m->is_array_type(element, nullptr, nullptr)) return m->make_array_const(type, get_base_array_value(element));
-    return m->make_array_const(type, m->make_number(0));
+}
+
+TEST(ArrStrategies, ArraysApartInSeparateGroupsNeedALemmaOnlyForModelsOrFiniteIndices)
+{
+  for (bool finite : {false, true}) {
+    for (bool computer : {false, true}) {
+      ArrFixture f;
+      const DataType* A = finite ? f.m.get_array_type(f.m.get_bv_type(2), f.I) : f.A;
+      const Term* p = f.c("p", A);
+      const Term* q = f.c("q", A);
+      TableComputer tc(&f.m);
+      if (computer) f.front->get_inst_solver()->set_model_computer(&tc);
+      f.assume(f.m.make_equal(p, q), false);
+      std::vector<zolv::arr::Solver::ExtLemma> out;
+      f.front->get_inst_solver()->generate_ext_lemmas(out);
+      EXPECT_EQ(out.size(), finite || computer ? 1u : 0u) << finite << computer;
+    }
   }
-  TermManager* m;
-  std::map<const Term*, const Term*> values;
-};
+}
+
+TEST(ArrStrategies, WitnessSkipsArraysAlreadyApartAndRequiredLemmasIgnoreTheCap)
+{
+  for (bool witness : {false, true}) {
+    ArrFixture f;
+    f.cfg.theory.arr.enable_witness = witness;
+    f.cfg.theory.arr.max_ext_lemmas = 1;
+    const Term* c = f.c("c", f.A);
+    f.assume(f.m.make_equal(f.a, f.b), false);
+    f.assume(f.m.make_equal(f.a, c), false);
+    f.assume(f.m.make_equal(f.m.make_array_read(f.a, f.i), f.m.make_array_read(f.b, f.i)), false);
+    zolv::arr::Solver* s = f.front->get_inst_solver();
+    // Three bowtie groups: only the second pass, with a model computer.
+    TableComputer tc(&f.m);
+    s->set_model_computer(&tc);
+    std::vector<zolv::arr::Solver::ExtLemma> out;
+    s->generate_ext_lemmas(out);
+    // Two pairs are held apart: both beyond the cap, but a and b already
+    // differ at i.
+    EXPECT_EQ(out.size(), witness ? 1u : 2u) << witness;
+    EXPECT_EQ(s->stats().wit_impact, witness ? 1u : 0u);
+    EXPECT_EQ(s->stats().wit_execs, witness ? 3u : 0u);
+  }
+}
+
+TEST(ArrStrategies, NonlinearClassesGetTheUpwardPass)
+{
+  for (bool models : {false, true}) {
+    ArrFixture f(0, models);
+    const Term* c = f.c("c", f.A);
+    const Term* d = f.c("d", f.A);
+    const Term* w1 = f.m.make_array_write(f.a, f.i, f.x);
+    const Term* w2 = f.m.make_array_write(c, f.j, f.y);
+    const Term* w3 = f.m.make_array_write(d, f.j, f.x);
+    f.assume(f.m.make_equal(f.b, w1), true);
+    f.assume(f.m.make_equal(f.b, w2), true);
+    f.assume(f.m.make_equal(f.m.make_array_read(f.a, f.y), f.x), true);
+    f.assume(f.m.make_equal(f.m.make_array_read(d, f.y), f.x), true);
+    f.assume(f.m.make_equal(f.m.make_array_read(w3, f.i), f.x), true);
+    zolv::arr::Solver* s = f.front->get_inst_solver();
+    s->compute_nonlinear();
+    for (const Term* t : {w1, w2, f.a, c, f.b}) EXPECT_TRUE(s->nonlinear().find(t) != s->nonlinear().end()) << t->to_str();
+    for (const Term* t : {w3, d}) EXPECT_TRUE(s->nonlinear().find(t) == s->nonlinear().end()) << t->to_str();
+    std::vector<zolv::arr::Solver::RoWLemma> out;
+    s->generate_row_lemmas(out);
+    bool upward_w1 = false, upward_w3 = false;
+    for (auto& l : out) {
+      upward_w1 |= l.write == w1 && l.index == f.euf->get_solver()->get_representative(f.y);
+      upward_w3 |= l.write == w3 && l.index == f.euf->get_solver()->get_representative(f.y);
+    }
+    EXPECT_TRUE(upward_w1) << models;
+    // The linear base d gets no upward pass unless models are wanted.
+    EXPECT_EQ(upward_w3, models);
+    EXPECT_EQ(s->stats().nonlinear_impact > 0, !models);
+  }
+}
+
+TEST(ArrStrategies, StratifiedSortOrderAndRemovalOfSharedSorts)
+{
+  ArrFixture f;
+  f.cfg.theory.arr.enable_nonlinear_strat = true;
+  const DataType* R = f.m.get_real_type();
+  const DataType* IR = f.m.get_array_type(f.I, R);
+  const DataType* IIR = f.m.get_array_type(f.I, IR);
+  const Term* p = f.c("p", IR);
+  const Term* q = f.c("q", IIR);
+  f.assume(f.m.make_equal(p, f.c("p2", IR)), true);
+  f.assume(f.m.make_equal(q, f.c("q2", IIR)), true);
+  zolv::arr::Solver* s = f.front->get_inst_solver();
+  auto order = [&](const DataType* t) {
+    auto it = s->sorts().find(t);
+    return it == s->sorts().end() ? 0u : it->second.order;
+  };
+  EXPECT_EQ(order(IR), 1u);
+  EXPECT_EQ(order(f.I), 1u);
+  EXPECT_EQ(order(R), 1u);
+  EXPECT_EQ(order(IIR), 2u);
+  EXPECT_TRUE(s->preceq(p, q));
+  EXPECT_FALSE(s->preceq(q, p));
+  EXPECT_TRUE(s->preceq(q, q));
+  // Index and element of one type, removed through several terms: the
+  // entries that went with the first removal are not looked for again.
+  const Term* atom = f.m.make_equal(f.a, f.m.make_array_write(f.b, f.i, f.x));
+  f.euf->tell_atom(atom);
+  f.front->tell_atom(atom);
+  f.front->retract_atom(atom);
+  EXPECT_TRUE(s->sorts().find(f.A) == s->sorts().end());
+  EXPECT_TRUE(s->sorts().find(f.I) == s->sorts().end());
+  s->compute_nonlinear_strat();
+  EXPECT_EQ(s->stats().nonlinear_execs, 1u);
+}
 
 TEST(ArrModel, ConstantBaseWithEntriesAndRebuild)
 {
@@ -684,6 +1000,14 @@ TEST(ArrScale, DeepStoreChainsNeedNoRecursion)
   std::vector<zolv::arr::Solver::WriteLemma> out;
   EXPECT_TRUE(inst->generate_write_lemmas(out));
   EXPECT_EQ(out.size(), static_cast<std::size_t>(depth));
+  // The strategies walk the chain too: nonlinear marking, read-over-write
+  // passes and the bowtie groups, which the chain joins into one.
+  std::vector<zolv::arr::Solver::RoWLemma> rows;
+  EXPECT_TRUE(inst->generate_row_lemmas(rows));
+  inst->compute_nonlinear_strat();
+  inst->compute_bowtie_relation();
+  EXPECT_NE(inst->bowtie_representative(f.a), nullptr);
+  EXPECT_EQ(inst->bowtie_representative(f.a), inst->bowtie_representative(f.b));
   TableComputer tc(&f.m);
   inst->set_model_computer(&tc);
   inst->build_model();
