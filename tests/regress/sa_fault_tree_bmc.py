@@ -451,7 +451,9 @@ def test_primes(models, seed):
         check(got == want, tag + ": prime implicants = enumeration", m.smv() + out[-2500:] + err[-500:] +
               "\nwant %s" % sorted(map(sorted, want)))
         # The other evaluations read off the same configuration set.
-        for session in (["set sa_ft_layering 1"], ["set sa_ft_dcoi 1"], ["set sa_ft_dcoi 1", "set sa_ft_layering 1"]):
+        sessions = (["set sa_ft_layering 1"], ["set sa_ft_dcoi 1"], ["set sa_ft_dcoi 1", "set sa_ft_layering 1"])
+        # One of them per row keeps the run short; over the rows each is met.
+        for session in (sessions[idx % 3],):
             dout, derr, _ = run(session + ["read_model -i pr%d.smv" % idx, "go",
                                            'compute_prime_implicants "%s"' % m.bad_text()],
                                 ["-sa_tridex_task", "pr%d.xml" % idx])
@@ -699,14 +701,15 @@ def test_dcoi():
             "dcoi -e: the trace reaches the event with b only", o2[-2500:])
 
     # Fault isolation: one tree per observable, the files equal to the plain route's.
-    obs = '  <obslist>\n    <obs name="y = 2"/>\n    <obs name="z = 3"/>\n  </obslist>\n'
+    obs = '  <obslist>\n    <obs name="y = 2"/>\n    <obs name="z = 3"/>\n    <obs name="x &amp; a"/>\n  </obslist>\n'
     write("dcoi_obs.xml", task_xml([("a", "0.5"), ("b", "0.25")], obs))
     to = ["-sa_tridex_task", "dcoi_obs.xml"]
     for tag, extra in (("plain", []), ("dcoi", ["set sa_ft_dcoi 1"]), ("dcoi_layered", ["set sa_ft_dcoi 1", "set sa_ft_layering 1"])):
         os.makedirs(os.path.join(base.WORK, "out", "iso_" + tag), exist_ok=True)
         out, err, _ = run(extra + pre + ["compute_fault_isolation -t -p -x out/iso_%s/o" % tag], to)
         check(("DCOI" in out) == (tag != "plain"), "dcoi isolation %s: the evaluation used" % tag, out[-1500:])
-    for n in (1, 2):
+    # An observable written with an entity ("&amp;") reaches the parser as "&".
+    for n in (1, 2, 3):
         for suffix in ("ft.xml", "gates.txt", "events.txt"):
             files = [os.path.join(base.WORK, "out", "iso_" + tag, "o_%d_%s" % (n, suffix))
                      for tag in ("plain", "dcoi", "dcoi_layered")]

@@ -61,6 +61,16 @@ TaskSlot g_tridex, g_ocas;
 
 StreamMgr_ptr streams_of(TamrixEnv_ptr env) { return STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER)); }
 
+// The push parser, which substitutes no entities, hands an '&' of an
+// attribute value on as "&#38;": "a &amp; b" would reach the expression
+// parser as "a &#38; b".
+std::string attr_text(const unsigned char *v)
+{
+  std::string r = reinterpret_cast<const char *>(v);
+  for (size_t at = r.find("&#38;"); at != std::string::npos; at = r.find("&#38;", at + 1)) r.replace(at, 5, "&");
+  return r;
+}
+
 const char *attr_value(const unsigned char **attrs, const char *name)
 {
   for (int i = 0; attrs != nullptr && attrs[i] != nullptr; i += 2)
@@ -86,7 +96,8 @@ void start_element(void *user, const unsigned char *uname, const unsigned char *
     bool has_name = false;
     for (int i = 0; attrs != nullptr && attrs[i] != nullptr; i += 2) {
       const char *a = reinterpret_cast<const char *>(attrs[i]);
-      const char *v = reinterpret_cast<const char *>(attrs[i + 1]);
+      const std::string text = attr_text(attrs[i + 1]);
+      const char *v = text.c_str();
       if (std::strcmp(a, "name") == 0) {
         fm.name = v;
         has_name = true;
@@ -124,7 +135,7 @@ void start_element(void *user, const unsigned char *uname, const unsigned char *
     for (int i = 0; attrs != nullptr && attrs[i] != nullptr; i += 2) {
       const char *a = reinterpret_cast<const char *>(attrs[i]);
       if (std::strcmp(a, "name") == 0) {
-        obs.name = reinterpret_cast<const char *>(attrs[i + 1]);
+        obs.name = attr_text(attrs[i + 1]);
         has_name = true;
       }
       else {
