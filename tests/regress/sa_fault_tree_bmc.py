@@ -709,6 +709,10 @@ def test_dcoi():
         out, err, _ = run(extra + pre + ["compute_fault_isolation -t -p -x out/iso_%s/o" % tag], to)
         check(("DCOI" in out) == (tag != "plain"), "dcoi isolation %s: the evaluation used" % tag, out[-1500:])
     # An observable written with an entity ("&amp;") reaches the parser as "&".
+    # forward_search comes back after a DCOI isolation run too.
+    out, err, _ = run(["set sa_ft_dcoi 1", "set forward_search 1"] + pre + ["compute_fault_isolation -x out/iso_fs", "set"], to)
+    m = re.search(r"\nforward_search\s+\"?([^\"\s]+)", out.split("MINIMAL CUT SETS")[-1])
+    check(m is not None and m.group(1) == "1", "dcoi isolation: forward_search restored", out[-2000:])
     for n in (1, 2, 3):
         for suffix in ("ft.xml", "gates.txt", "events.txt"):
             files = [os.path.join(base.WORK, "out", "iso_" + tag, "o_%d_%s" % (n, suffix))
