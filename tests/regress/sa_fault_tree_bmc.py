@@ -133,31 +133,45 @@ def close(a, b):
     return a is not None and b is not None and abs(a - b) <= 1e-12 * max(abs(a), abs(b), 1e-300)
 
 
+# Session options of a route.
+SESSIONS = {
+    "plain": [],
+    "layered": ["set sa_ft_layering 1"],
+    "dcoi": ["set sa_ft_dcoi 1"],
+    "dcoi_layered": ["set sa_ft_dcoi 1", "set sa_ft_layering 1"],
+}
+
 ROUTES = [
-    # (name, session layering, command template)
-    ("bdd", False, "compute_fault_tree -t -p -S -x {dir}/p_ \"{tle}\""),
-    ("bmc", False, "compute_fault_tree_bmc -k {k} -t -p -S -x {dir}/p_ \"{tle}\""),
-    ("bmc_inc", False, "compute_fault_tree_bmc_inc -k {k} -t -p -S -x {dir}/p_ \"{tle}\""),
-    ("sbmc_inc", False, "compute_fault_tree_sbmc_inc -k {k} -c -t -p -S -x {dir}/p_ \"{tle}\""),
-    ("sbmc_inc_B", False, "compute_fault_tree_sbmc_inc -k {k} -B -t -p -S -x {dir}/p_ \"{tle}\""),
-    ("layered", True, "compute_fault_tree -t -p -S -x {dir}/p_ \"{tle}\""),
-    ("bmc_bdd", True, "compute_fault_tree_bmc_bdd -k {short} -t -p -S -x {dir}/p_ \"{tle}\""),
-    ("bmc_inc_bdd", True, "compute_fault_tree_bmc_inc_bdd -k {short} -t -p -S -x {dir}/p_ \"{tle}\""),
-    ("sbmc_inc_bdd", True, "compute_fault_tree_sbmc_inc_bdd -k {short} -t -p -S -x {dir}/p_ \"{tle}\""),
+    # (name, session, command template)
+    ("bdd", "plain", "compute_fault_tree -t -p -S -x {dir}/p_ \"{tle}\""),
+    ("bmc", "plain", "compute_fault_tree_bmc -k {k} -t -p -S -x {dir}/p_ \"{tle}\""),
+    ("bmc_inc", "plain", "compute_fault_tree_bmc_inc -k {k} -t -p -S -x {dir}/p_ \"{tle}\""),
+    ("sbmc_inc", "plain", "compute_fault_tree_sbmc_inc -k {k} -c -t -p -S -x {dir}/p_ \"{tle}\""),
+    ("sbmc_inc_B", "plain", "compute_fault_tree_sbmc_inc -k {k} -B -t -p -S -x {dir}/p_ \"{tle}\""),
+    ("layered", "layered", "compute_fault_tree -t -p -S -x {dir}/p_ \"{tle}\""),
+    ("bmc_bdd", "layered", "compute_fault_tree_bmc_bdd -k {short} -t -p -S -x {dir}/p_ \"{tle}\""),
+    ("bmc_inc_bdd", "layered", "compute_fault_tree_bmc_inc_bdd -k {short} -t -p -S -x {dir}/p_ \"{tle}\""),
+    ("sbmc_inc_bdd", "layered", "compute_fault_tree_sbmc_inc_bdd -k {short} -t -p -S -x {dir}/p_ \"{tle}\""),
+    ("dcoi", "dcoi", "compute_fault_tree -t -p -S -x {dir}/p_ \"{tle}\""),
+    ("dcoi_layered", "dcoi_layered", "compute_fault_tree -t -p -S -x {dir}/p_ \"{tle}\""),
+    ("dcoi_bmc_bdd", "dcoi_layered", "compute_fault_tree_bmc_bdd -k {short} -t -p -S -x {dir}/p_ \"{tle}\""),
+    ("dcoi_sbmc_inc_bdd", "dcoi_layered",
+     "compute_fault_tree_sbmc_inc_bdd -k {short} -t -p -S -x {dir}/p_ \"{tle}\""),
 ]
 
 
 def check_routes(tag, smv, xml, tle, cuts, k, short, probs, exact):
     mcs = minimal(cuts)
     results = {}
-    for layered in (False, True):
-        routes = [r for r in ROUTES if r[1] == layered]
+    full = {}
+    for session, opts in SESSIONS.items():
+        routes = [r for r in ROUTES if r[1] == session]
         cmds = []
         for name, _, tmpl in routes:
             d = os.path.join("out", tag.replace(" ", "_"), name)
             os.makedirs(os.path.join(base.WORK, d), exist_ok=True)
             cmds.append(tmpl.format(dir=d, tle=tle, k=k, short=short))
-        pre = (["set sa_ft_layering 1"] if layered else []) + ["read_model -i " + smv, "go", "go_bmc"]
+        pre = opts + ["read_model -i " + smv, "go", "go_bmc"]
         segs, err, _ = segments(pre + cmds, ["-sa_tridex_task", xml])
         segs = segs[len(pre):]
         for (name, _, _), cmd, out in zip(routes, cmds, segs):
@@ -190,6 +204,12 @@ def check_routes(tag, smv, xml, tle, cuts, k, short, probs, exact):
                 check(close(p, exact), "%s %s: probability = exact within 1e-12" % (tag, name),
                       "%r vs %r" % (p, exact))
             results[name] = (b[1][1], p)
+            if name in ("bdd", "dcoi"):
+                full[name] = b[0][1]
+    if "bdd" in full and "dcoi" in full:
+        # The backward search reads off every configuration, not only the minimal ones.
+        check(full["dcoi"] == full["bdd"], "%s dcoi: cut sets = BDD route's" % tag,
+              "%s\n%s" % (sorted(map(sorted, full["dcoi"])), sorted(map(sorted, full["bdd"]))))
     if "bdd" in results:
         for name, (sets, p) in results.items():
             check(sets == results["bdd"][0], "%s %s: minimal cut sets = BDD route" % (tag, name))
@@ -430,6 +450,15 @@ def test_primes(models, seed):
         got = printed_primes(out)
         check(got == want, tag + ": prime implicants = enumeration", m.smv() + out[-2500:] + err[-500:] +
               "\nwant %s" % sorted(map(sorted, want)))
+        # The other evaluations read off the same configuration set.
+        sessions = (["set sa_ft_layering 1"], ["set sa_ft_dcoi 1"], ["set sa_ft_dcoi 1", "set sa_ft_layering 1"])
+        # One of them per row keeps the run short; over the rows each is met.
+        for session in (sessions[idx % 3],):
+            dout, derr, _ = run(session + ["read_model -i pr%d.smv" % idx, "go",
+                                           'compute_prime_implicants "%s"' % m.bad_text()],
+                                ["-sa_tridex_task", "pr%d.xml" % idx])
+            check(printed_primes(dout) == want, "%s: %s prime implicants = enumeration" % (tag, " ".join(session)),
+                  dout[-2500:] + derr[-500:] + "\nwant %s" % sorted(map(sorted, want)))
         check(len(re.findall(r"\n\d+\) -+\n", out.split("PRIME IMPLICANTS")[-1])) == len(want),
               tag + ": each implicant once", out[-2000:])
         if monotone:
@@ -534,6 +563,165 @@ def test_large_cut_set():
           "large cut set: 300 failure modes", out[-1500:] + err[-1500:])
 
 
+DCOI_MODEL = """MODULE main
+VAR
+  a : boolean;
+  b : boolean;
+  x : boolean;
+  w : boolean;
+  u : boolean;
+  y : 0..3;
+  z : 0..3;
+  j : boolean;
+  k : boolean;
+ASSIGN
+  init(a) := FALSE;
+  next(a) := a ? TRUE : {FALSE, TRUE};
+  init(b) := FALSE;
+  next(b) := b ? TRUE : {FALSE, TRUE};
+  init(x) := FALSE;
+  next(x) := TRUE;
+  init(w) := FALSE;
+  next(w) := FALSE;
+  init(u) := FALSE;
+  init(y) := 0;
+  next(y) := z;
+  init(z) := 0;
+  next(z) := b ? (z + 1) mod 4 : z;
+  init(j) := FALSE;
+  next(j) := k;
+  init(k) := FALSE;
+  next(k) := !k;
+TRANS next(u) = next(w)
+JUSTICE j
+"""
+
+
+def test_dcoi():
+    """The dynamic cone's own cases: a cone that never grows, a next-state
+    reference that must be taken in, an unreachable event, fairness in the
+    first cone, forward_search, a model whose BDD machine the cone of
+    influence delayed, events it refuses, isolation and traces."""
+    write("dcoi.smv", DCOI_MODEL)
+    write("dcoi.xml", task_xml([("a", "0.5"), ("b", "0.25")]))
+    t = ["-sa_tridex_task", "dcoi.xml"]
+    pre = ["read_model -i dcoi.smv", "go"]
+
+    def sets(cmd, extra=(), verbose=None):
+        lines = list(extra) + pre + ([] if verbose is None else ["set verbose_level %d" % verbose]) + [cmd]
+        out, err, rc = run(lines, t)
+        b = blocks(out)
+        return (b[1][1] if len(b) == 2 else None), (b[0][1] if len(b) == 2 else None), out, err
+
+    # (name, event, minimal cut sets wanted); each against the plain BDD route too.
+    cases = [
+        ("x's next value reads nothing", "x & a", {frozenset(["a"])}),
+        ("next(u) = next(w) with w always FALSE", "u & a", set()),
+        ("y follows z, which counts on b", "y = 2", {frozenset(["b"])}),
+        ("unreachable", "y = 2 & !b", set()),
+        ("no failure needed", "x", {frozenset()}),
+    ]
+    for name, tle, want in cases:
+        for session in (["set sa_ft_dcoi 1"], ["set sa_ft_dcoi 1", "set sa_ft_layering 1"]):
+            got, full, out, err = sets('compute_fault_tree "%s"' % tle, session)
+            check(got == want, "dcoi %s %s: minimal cut sets" % (name, session[-1]), out[-2000:] + err[-1000:])
+            bgot, bfull, _, _ = sets('compute_fault_tree "%s"' % tle)
+            check(got == bgot and full == bfull, "dcoi %s %s: = BDD route" % (name, session[-1]),
+                  "%s %s / %s %s" % (got, full, bgot, bfull))
+            if not want:
+                check("\n    [no cut set found]\n" in out, "dcoi %s: the false set" % name, out[-1500:])
+    # x's next value reads nothing: the cone stays {x, a}, with the failure
+    # mode b the monitors read and the justice constraint's {j, k}.
+    _, _, out, err = sets('compute_fault_tree "x & a"', ["set sa_ft_dcoi 1"], 4)
+    log = out + err
+    init = re.search(r"initial dependencies for dcoi \((\d+) elements\): ([^\n]*)", log)
+    check(init is not None and set(init.group(2).split(", ")) == {"x", "a", "b", "j", "k"} and
+          "set of new dependencies for dcoi" not in log, "dcoi: the cone of x & a never grows", log[-2500:])
+    # next(u) = next(w): w is taken in with u at once.
+    _, _, out, err = sets('compute_fault_tree "u & a"', ["set sa_ft_dcoi 1"], 4)
+    init = re.search(r"initial dependencies for dcoi \((\d+) elements\): ([^\n]*)", out + err)
+    check(init is not None and "w" in init.group(2).split(", ") and "u" in init.group(2).split(", "),
+          "dcoi: next(w) read by u's transition joins the first cone", (out + err)[-2500:])
+    # The justice constraint's cone (j and k) is in the first cone; y and z are not.
+    first = init.group(2).split(", ") if init else []
+    check({"j", "k"} <= set(first) and "y" not in first and "z" not in first,
+          "dcoi: justice dependencies with their cone in the first cone", str(first))
+    # y = 2 grows the cone by z, then b.
+    _, _, out, err = sets('compute_fault_tree "y = 2"', ["set sa_ft_dcoi 1"], 3)
+    check(re.search(r"set of new dependencies for dcoi \(1 elements\): z\n", out + err) is not None,
+          "dcoi: the cone grows by z", (out + err)[-2500:])
+
+    # forward_search is off during the run and given back after it.
+    for value in ("1", "0"):
+        out, err, _ = run(["set sa_ft_dcoi 1", "set forward_search " + value] + pre +
+                          ['compute_fault_tree "x & a"', "set"], t)
+        m = re.search(r"\nforward_search\s+\"?([^\"\s]+)", out.split("MINIMAL CUT SETS")[-1])
+        check(m is not None and m.group(1) == value,
+              "dcoi: forward_search %s restored" % value, out[-3000:])
+
+    # The cone of influence delays the BDD machine: the search needs none, traces do.
+    got, full, out, err = sets('compute_fault_tree "y = 2"', ["set cone_of_influence 1", "set sa_ft_dcoi 1"])
+    check(got == {frozenset(["b"])}, "dcoi: delayed BDD model", out[-1500:] + err[-1500:])
+    _, _, out, err = sets('compute_fault_tree -e "y = 2"', ["set cone_of_influence 1", "set sa_ft_dcoi 1"])
+    check('Error: traces and failure orders need the BDD model: run "build_model -f"\n' in err,
+          "dcoi: -e without the BDD model is refused", err[-1500:])
+
+    # Events the cone search cannot take: inputs or next, rewritten LTL properties.
+    write("dcoi_in.smv", DCOI_MODEL.replace("  k : boolean;\n", "  k : boolean;\nIVAR\n  i : boolean;\n") +
+          "LTLSPEC G !(x & a)\nLTLSPEC G !(x & next(a))\n")
+    out, err, rc = run(["set sa_ft_dcoi 1", "read_model -i dcoi_in.smv", "go", 'compute_fault_tree "x & i"'], t)
+    check("Error: with sa_ft_dcoi the top-level event cannot read inputs or next\n" in err,
+          "dcoi: an event over inputs is refused", err[-1500:])
+    # G p becomes an invariant over model variables, which the search takes.
+    out, err, rc = run(["set sa_ft_dcoi 1", "read_model -i dcoi_in.smv", "go", "compute_fault_tree -n 0"], t)
+    b = blocks(out)
+    check(len(b) == 2 and b[1][1] == {frozenset(["a"])}, "dcoi: an LTL G p event", out[-1500:] + err[-800:])
+    # A next operator needs the rewriter's monitors, which the search does not see.
+    out, err, rc = run(["set sa_ft_dcoi 1", "read_model -i dcoi_in.smv", "go", "compute_fault_tree -n 1"], t)
+    check("Error: with sa_ft_dcoi the top-level event reads only model variables" in err,
+          "dcoi: a rewritten LTL event is refused", err[-1500:] + out[-800:])
+
+    # Twice in one session: the monitors are declared once, the answers stay.
+    out, err, _ = run(["set sa_ft_dcoi 1"] + pre + ['compute_fault_tree "y = 2"', 'compute_fault_tree "y = 2"'], t)
+    b = blocks(out)
+    check(len(b) == 4 and b[1][1] == b[3][1] == {frozenset(["b"])}, "dcoi: a second run", out[-2000:] + err[-800:])
+
+    # -e under DCOI: the traces come from the model's BDD machine and replay.
+    os.makedirs(os.path.join(base.WORK, "out", "dcoi_e"), exist_ok=True)
+    out, err, _ = run(["set sa_tridex 1", "set sa_ft_dcoi 1"] + pre + ['compute_fault_tree -e -x out/dcoi_e/ "y = 2"'], t)
+    f = os.path.join(base.WORK, "out", "dcoi_e", "fault_cfg_1.trc")
+    check(os.path.exists(f), "dcoi -e: trace file", out[-1500:] + err[-800:])
+    if os.path.exists(f):
+        o2, e2, _ = run(["set sa_tridex 1"] + pre + ['compute_fault_tree "FALSE"', "read_trace " + f,
+                                                     "execute_traces -v", "show_traces -v"], t)
+        states = trace_states(o2)
+        check("execution completed successfully" in o2 and any(
+            s.get("y") == "2" and {n for n, v in s.items() if n.startswith("_hist_var_") and v == "TRUE"} ==
+            {n for n in s if re.match(r"_hist_var_\d+_b_TRUE$", n)} for s in states),
+            "dcoi -e: the trace reaches the event with b only", o2[-2500:])
+
+    # Fault isolation: one tree per observable, the files equal to the plain route's.
+    obs = '  <obslist>\n    <obs name="y = 2"/>\n    <obs name="z = 3"/>\n    <obs name="x &amp; a"/>\n  </obslist>\n'
+    write("dcoi_obs.xml", task_xml([("a", "0.5"), ("b", "0.25")], obs))
+    to = ["-sa_tridex_task", "dcoi_obs.xml"]
+    for tag, extra in (("plain", []), ("dcoi", ["set sa_ft_dcoi 1"]), ("dcoi_layered", ["set sa_ft_dcoi 1", "set sa_ft_layering 1"])):
+        os.makedirs(os.path.join(base.WORK, "out", "iso_" + tag), exist_ok=True)
+        out, err, _ = run(extra + pre + ["compute_fault_isolation -t -p -x out/iso_%s/o" % tag], to)
+        check(("DCOI" in out) == (tag != "plain"), "dcoi isolation %s: the evaluation used" % tag, out[-1500:])
+    # An observable written with an entity ("&amp;") reaches the parser as "&".
+    # forward_search comes back after a DCOI isolation run too.
+    out, err, _ = run(["set sa_ft_dcoi 1", "set forward_search 1"] + pre + ["compute_fault_isolation -x out/iso_fs", "set"], to)
+    m = re.search(r"\nforward_search\s+\"?([^\"\s]+)", out.split("MINIMAL CUT SETS")[-1])
+    check(m is not None and m.group(1) == "1", "dcoi isolation: forward_search restored", out[-2000:])
+    for n in (1, 2, 3):
+        for suffix in ("ft.xml", "gates.txt", "events.txt"):
+            files = [os.path.join(base.WORK, "out", "iso_" + tag, "o_%d_%s" % (n, suffix))
+                     for tag in ("plain", "dcoi", "dcoi_layered")]
+            texts = [open(f).read() if os.path.exists(f) else None for f in files]
+            check(texts[0] is not None and texts[0] == texts[1] == texts[2],
+                  "dcoi isolation: o_%d_%s equal to the plain route's" % (n, suffix), str(texts))
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--qorvy", required=True)
@@ -552,6 +740,7 @@ def main():
         test_random(a.models, a.seed)
         test_primes(2 * a.models, a.seed + 1)
         test_ocas(a.models, a.seed + 2)
+        test_dcoi()
     finally:
         shutil.rmtree(base.WORK, ignore_errors=True)
     print("%d failed" % len(FAILS))

@@ -102,7 +102,8 @@ const SaCommand kCommands[] = {
 const char *const kComputeFaultTreePage =
     "COMMAND= compute_fault_tree   Computes minimal cut sets and a fault tree by BDD reachability\n\n"
     "usage: compute_fault_tree [-f] [-h] [-m| -o file] [-N NR_FAIL] [-d] [-t [-Q]] [-e] [-p [-S]] [-x \"prefix_string\"] [-n index | -P name | \"next-expr\"]\n\n"
-    "(-f is not handled; the option sa_ft_dcoi is not available yet.)\n\n"
+    "(-f is not handled.)\n\n"
+    "With the option sa_ft_dcoi the event's configurations come from a backward\nsearch that takes in the model's variables only as it reaches them (the\ndynamic cone of influence); the event must read model variables only.\n\n"
     "The failure variables are the history monitors of the failure modes of the\n"
     "Tridex task file (option sa_tridex_task_file, or -sa_tridex_task on the\n"
     "command line): each becomes TRUE once its failure mode has occurred and stays\n"
@@ -137,7 +138,7 @@ const char *const kComputeFaultTreePage =
 
 const char *const kBmcPageUsage =
     " [-h] [-m| -o file] [-k length] [-l loopback] [-T mcs] [-N NR_FAIL] [-d] [-t [-Q]] [-e] [-p [-S]] [-x \"prefix_string\"] [-n index | -P name | \"next-expr\"]\n\n"
-    "(The option sa_ft_dcoi is not available yet; -N has no effect.)\n\n"
+    "(-N has no effect; sa_ft_dcoi applies to the BDD completion of the _bdd variants.)\n\n"
     "For the top-level event (as for compute_fault_tree) the command asks the SAT\n"
     "solver, bound by bound from 0 to -k (default bmc_length), for a path that\n"
     "reaches the event; the failure configuration of the first event state of each\n"
@@ -155,7 +156,7 @@ const char *const kBmcPageUsage =
 
 const char *const kSbmcPageUsage =
     " [-h] [-m| -o file] [-k length] [-T mcs] [-d] [-t [-Q]] [-e] [-p [-S]] [-V] [-c] [-x \"prefix_string\"] [-n index | -P name | \"next-expr\"]\n\n"
-    "(The option sa_ft_dcoi is not available yet.)\n\n"
+    "(sa_ft_dcoi applies to the BDD completion of the _bdd variant.)\n\n"
     "As compute_fault_tree_bmc_inc (and _bmc_inc_bdd), with the simple bounded\n"
     "model checking encoding on one incremental solver.\n"
     "  -B \t\tBlocks found cut sets at every time step, permanently.\n"
@@ -167,7 +168,7 @@ const char *const kSbmcPageUsage =
 const char *const kPrimeImplicantsPage =
     "COMMAND= compute_prime_implicants   Computes the prime implicants of a top-level event\n\n"
     "usage: compute_prime_implicants [-h] [-f] [-m| -o file] [-t] [-e] [-p [-S]] [-x \"prefix_string\"] [-n index | -P name | \"next-expr\"]\n\n"
-    "(-f is not handled; the option sa_ft_dcoi is not available yet.)\n\n"
+    "(-f is not handled; sa_ft_dcoi as for compute_fault_tree.)\n\n"
     "For the top-level event (as for compute_fault_tree) the command prints the\n"
     "prime implicants of the set of failure configurations under which a reachable\n"
     "state satisfies the event: the smallest conjunctions of failure variables and\n"
@@ -206,7 +207,7 @@ const char *const kFaultIsolationPage =
     "usage: compute_fault_isolation [-h] [-m| -o file] [-t [-Q]] [-e] [-p [-S]] [-x \"prefix_string\"]\n\n"
     "For each observable n of the task file, computes the fault tree of the\n"
     "observable as compute_fault_tree does, with the file-name prefix\n"
-    "<prefix>_<n>_. The option sa_ft_dcoi is not available yet. The result is 1\n"
+    "<prefix>_<n>_ (sa_ft_dcoi as for compute_fault_tree). The result is 1\n"
     "when any observable fails.\n";
 
 const char *const kAllocationsPage =
@@ -824,9 +825,10 @@ int CheckModelBuilt(TamrixEnv_ptr env, int engine, bool require_built, bool hist
                           ocas ? "OCAS" : "TRIDEX", built_from);
     return 1;
   }
-  if (future) {
-    StreamMgr_print_error(streams, "Error: future monitors are not available yet\n");
-    return 1;
+  if (future && !TRIDEX_future_vars_added(engine)) {
+    int r = 1;
+    ErrorMgr_ptr errors = ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
+    if (!ErrorMgr_protect(errors, [&] { r = TRIDEX_add_future_vars(env, engine); }) || r != 0) return 1;
   }
   if (history && !TRIDEX_history_vars_added(engine)) {
     int r = 1;

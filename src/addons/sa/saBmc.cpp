@@ -112,6 +112,7 @@ struct BmcRequest {
   bool blocking_all_steps = false;
   bool completeness = false;
   bool bdd_completion = false;
+  bool dcoi = false;
   bool dynamic = false;
   std::string prefix;
   const char *name = "ComputeFaultTreeBmc";
@@ -681,14 +682,22 @@ int ComputeFaultTreeBmcEngine(TamrixEnv_ptr env, const BmcRequest &rq, ft_ptr *t
   int trace_kind = rq.print_traces ? 5 : 0;
   if (rq.bdd_completion) {
     trace_kind = rq.print_traces ? 4 : 0;
-    BddFsm_ptr fsm = Prop_get_bdd_fsm(s.check);
-    if (fsm == nullptr) {
-      StreamMgr_print_error(streams, "\nError: the BDD model is not built\n");
-      return 1;
+    if (rq.dcoi) {
+      StreamMgr_print_output(streams, "\nEvaluating specification using DCOI and layering ... ");
+      StreamMgr_flush_streams(streams);
+      all.reset(EvaluateSpecDCOI(env, tle, s.failures, true, all.f));
+      if (all.f == nullptr) return 1;
     }
-    StreamMgr_print_output(streams, "\nEvaluating specification using layering ... ");
-    StreamMgr_flush_streams(streams);
-    all.reset(EvaluateSpecLayered(env, s.enc, fsm, tle, s.failures, other.f, all.f));
+    else {
+      BddFsm_ptr fsm = Prop_get_bdd_fsm(s.check);
+      if (fsm == nullptr) {
+        StreamMgr_print_error(streams, "\nError: the BDD model is not built\n");
+        return 1;
+      }
+      StreamMgr_print_output(streams, "\nEvaluating specification using layering ... ");
+      StreamMgr_flush_streams(streams);
+      all.reset(EvaluateSpecLayered(env, s.enc, fsm, tle, s.failures, other.f, all.f));
+    }
     StreamMgr_print_output(streams, "done!\n");
   }
   const int r = sa_ft_present_cut_sets(env, s.enc, tle, all.f, s.failures, cube.f, trace_kind, rq.prefix, &reuse,
@@ -765,22 +774,6 @@ int usage_bmc(TamrixEnv_ptr env, const char *name, bool sbmc)
   return 1;
 }
 
-// Keeps forward_search as it was found.
-struct ForwardSearchGuard {
-  OptsHandler_ptr opts;
-  bool saved = false;
-  bool active = false;
-  void off()
-  {
-    saved = opt_forward_search(opts);
-    active = true;
-    OptsHandler_set_bool_option_value(opts, "forward_search", false);
-  }
-  ~ForwardSearchGuard()
-  {
-    if (active) OptsHandler_set_bool_option_value(opts, "forward_search", saved);
-  }
-};
 
 int do_compute_fault_tree_bmc(TamrixEnv_ptr env, int argc, char **argv, bool sbmc, bool incremental,
                               bool bdd_completion)
@@ -812,15 +805,12 @@ int do_compute_fault_tree_bmc(TamrixEnv_ptr env, int argc, char **argv, bool sbm
     return 1;
   }
   if (o.dynamic && !bdd_completion && CheckModelBuilt(env, 0, true, true, false, false) != 0) return 1;
-  if (dcoi) {
-    StreamMgr_print_error(streams, "Error: option \"sa_ft_dcoi\" is not available yet\n");
-    return 1;
-  }
-  if (bdd_completion && CheckModelBuilt(env, 0, true, true, false, false) != 0) return 1;
+  if (bdd_completion && CheckModelBuilt(env, 0, !dcoi, true, dcoi, false) != 0) return 1;
+  if (dcoi && (o.print_traces || (o.dynamic && o.gen_tree)) && !sa_bdd_model_for_paths(env)) return 1;
   if (CheckModelBuilt(env, 1, true, true, false, false) != 0) return 1;
   SaRedirect redirect{env};
   if (!redirect.open(o)) return 1;
-  ForwardSearchGuard fsg{opts};
+  SaForwardSearchGuard fsg{opts};
   if (dcoi) fsg.off();
 
   SaPropPairs selection;
@@ -842,6 +832,7 @@ int do_compute_fault_tree_bmc(TamrixEnv_ptr env, int argc, char **argv, bool sbm
     rq.blocking_all_steps = o.blocking_clauses;
     rq.completeness = o.completeness_check;
     rq.bdd_completion = bdd_completion;
+    rq.dcoi = dcoi;
     rq.dynamic = o.dynamic;
     rq.name = kEngines[which];
     rq.prefix = sa_cmd_numbered_prefix(o.prefix, i, pairs.size());

@@ -418,6 +418,14 @@ int write_trace_file(TamrixEnv_ptr env, int index, int i, const std::string &pre
 
 // ---- Fault trees ------------------------------------------------------------------------
 
+bool sa_bdd_model_for_paths(TamrixEnv_ptr env)
+{
+  if (TamrixEnv_has_value(env, ENV_BDD_FSM)) return true;
+  StreamMgr_print_error(streams_of(env),
+                        "Error: traces and failure orders need the BDD model: run \"build_model -f\"\n");
+  return false;
+}
+
 ft_ptr sa_ft_from_gates(TamrixEnv_ptr env, ft_list *top, bool true_flag, node_ptr tle)
 {
   std::string desc;
@@ -530,18 +538,26 @@ SaEventEval::~SaEventEval()
   if (rewriter != nullptr) Prop_Rewriter_destroy(rewriter);
 }
 
-void sa_evaluate_event(TamrixEnv_ptr env, Prop_ptr property, bool layering, bool print_failures, SaEventEval *ev)
+int sa_evaluate_event(TamrixEnv_ptr env, Prop_ptr property, bool dcoi, bool layering, bool print_failures,
+                      SaEventEval *ev)
 {
   StreamMgr_ptr streams = streams_of(env);
   SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
   BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   BddFsm_ptr fsm = Prop_get_bdd_fsm(property);
-  if (fsm == nullptr) fsm = BDD_FSM(TamrixEnv_get_value(env, ENV_BDD_FSM));
+  // Under the dynamic cone the model's BDD machine may not be built.
+  if (fsm == nullptr && TamrixEnv_has_value(env, ENV_BDD_FSM)) fsm = BDD_FSM(TamrixEnv_get_value(env, ENV_BDD_FSM));
 
   node_ptr tle = Compile_FlattenSexp(st, Prop_get_expr_core(property), nullptr);
   Prop_Rewriter_ptr &rewriter = ev->rewriter;
   if (Wff_Rewrite_is_rewriting_needed(st, tle, nullptr)) {
+    if (dcoi) {
+      // The rewriter's monitors live in its own machines, which the cone
+      // search does not see.
+      StreamMgr_print_error(streams, "Error: with sa_ft_dcoi the top-level event cannot read inputs or next\n");
+      return 1;
+    }
     // Inputs or next in the event: monitors turn it into a state condition.
     if (Prop_get_bdd_fsm(property) == nullptr) Prop_set_environment_fsms(env, property);
     rewriter = Prop_Rewriter_create(env, property, WFF_REWRITE_METHOD_NEXT_STEP, WFF_REWRITE_KIND_INPUTS_AND_NEXT, 5, enc);
@@ -564,7 +580,19 @@ void sa_evaluate_event(TamrixEnv_ptr env, Prop_ptr property, bool layering, bool
 
   Bdd set(dd, nullptr);
   bdd_ptr other = ev->other;
-  if (layering && !BddFsm_reachable_states_computed(fsm)) {
+  if (dcoi) {
+    StreamMgr_print_output(streams, layering ? "\nEvaluating specification using DCOI and layering ... "
+                                             : "\nEvaluating specification using DCOI ... ");
+    StreamMgr_flush_streams(streams);
+    set.reset(EvaluateSpecDCOI(env, tle, failures, layering, nullptr));
+    if (set.f == nullptr) return 1;
+    StreamMgr_print_output(streams, "done!\n");
+  }
+  else if (fsm == nullptr) {
+    StreamMgr_print_error(streams, "\nError: the BDD model is not built\n");
+    return 1;
+  }
+  else if (layering && !BddFsm_reachable_states_computed(fsm)) {
     StreamMgr_print_output(streams, "\nEvaluating specification using layering ... ");
     StreamMgr_flush_streams(streams);
     set.reset(EvaluateSpecLayered(env, enc, fsm, tle, failures, other, nullptr));
@@ -586,16 +614,21 @@ void sa_evaluate_event(TamrixEnv_ptr env, Prop_ptr property, bool layering, bool
     StreamMgr_print_output(streams, "done!\n");
   }
   ev->set = set.take();
+  return 0;
 }
 
-int ComputeFaultTree(TamrixEnv_ptr env, Prop_ptr property, bool layering, bool gen_tree, bool ordered,
+int ComputeFaultTree(TamrixEnv_ptr env, Prop_ptr property, bool dcoi, bool layering, bool gen_tree, bool ordered,
                      bool print_traces, int max_failures, const std::string &prefix, ft_ptr *tree, bool dynamic)
 {
   OptsHandler_ptr opts = opts_of(env);
   BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  if ((print_traces || (dynamic && gen_tree)) && !sa_bdd_model_for_paths(env)) return 1;
   SaEventEval ev(dd);
-  sa_evaluate_event(env, property, layering, true, &ev);
+  if (sa_evaluate_event(env, property, dcoi, layering, true, &ev) != 0) {
+    if (ev.rewriter != nullptr) Prop_Rewriter_update_original_property(ev.rewriter);
+    return 1;
+  }
   const std::vector<node_ptr> &failures = ev.failures;
   node_ptr tle = ev.tle;
   Bdd set(dd, ev.set);
@@ -792,13 +825,11 @@ int CommandComputeFaultTree(TamrixEnv_ptr env, int argc, char **argv)
   if (outcome == SA_OPT_USAGE) return usage_compute_fault_tree(env);
   // A switch error stops the command: going on would analyse other events.
   if (outcome != SA_OPT_SUCCESS) return 1;
-  if (dcoi) {
-    StreamMgr_print_error(streams, "Error: option \"sa_ft_dcoi\" is not available yet\n");
-    return 1;
-  }
-  if (CheckModelBuilt(env, 0, true, true, false, false) != 0) return 1;
+  if (CheckModelBuilt(env, 0, !dcoi, true, dcoi, false) != 0) return 1;
   SaRedirect redirect{env};
   if (!redirect.open(o)) return 1;
+  SaForwardSearchGuard fsg{opts};
+  if (dcoi) fsg.off();
 
   SaPropPairs selection;
   if (!sa_cmd_select_properties(env, o, given, &selection)) return 1;
@@ -809,7 +840,7 @@ int CommandComputeFaultTree(TamrixEnv_ptr env, int argc, char **argv)
     ft_ptr tree = nullptr;
     int r = 1;
     const bool ran = ErrorMgr_protect(errors, [&] {
-      r = ComputeFaultTree(env, pairs[i].prop, layering, o.gen_tree, o.ordered, o.print_traces, o.max_failures, prefix,
+      r = ComputeFaultTree(env, pairs[i].prop, dcoi, layering, o.gen_tree, o.ordered, o.print_traces, o.max_failures, prefix,
                            &tree, o.dynamic);
     });
     if (!ran) StreamMgr_print_error(streams, "Internal error in ComputeFaultTree\n");

@@ -637,7 +637,7 @@ int usage_isolation(TamrixEnv_ptr env)
 
 // Every observable is processed; the result is 1 when any of them failed
 // (not only the last one), so a failure is never reported as success.
-int Sa_compute_fault_isolation(TamrixEnv_ptr env, bool layering, bool gen_tree, bool ordered, bool traces,
+int Sa_compute_fault_isolation(TamrixEnv_ptr env, bool dcoi, bool layering, bool gen_tree, bool ordered, bool traces,
                                bool probability, bool quick, bool symbolic, const std::string &prefix,
                                const char *command)
 {
@@ -663,7 +663,7 @@ int Sa_compute_fault_isolation(TamrixEnv_ptr env, bool layering, bool gen_tree, 
     ft_ptr tree = nullptr;
     int r = 1;
     if (!ErrorMgr_protect(errors_of(env), [&] {
-          r = ComputeFaultTree(env, prop, layering, gen_tree, ordered, traces, -1, obs_prefix, &tree);
+          r = ComputeFaultTree(env, prop, dcoi, layering, gen_tree, ordered, traces, -1, obs_prefix, &tree);
           if (r == 0 && gen_tree && tree != nullptr)
             r = sa_cmd_present_ft(env, tree, obs_prefix, probability, quick, symbolic);
         })) {
@@ -943,14 +943,12 @@ int CommandComputeFaultIsolation(TamrixEnv_ptr env, int argc, char **argv)
     StreamMgr_print_error(streams, "Option -S requires -p\n");
     return 1;
   }
-  if (dcoi) {
-    StreamMgr_print_error(streams, "Error: option \"sa_ft_dcoi\" is not available yet\n");
-    return 1;
-  }
-  if (CheckModelBuilt(env, 0, true, true, false, false) != 0) return 1;
+  if (CheckModelBuilt(env, 0, !dcoi, true, dcoi, false) != 0) return 1;
   SaCmdOptions ro = redirect_options(s);
   SaRedirect redirect{env};
   if (!redirect.open(ro)) return 1;
-  return Sa_compute_fault_isolation(env, layering, s.t, !s.noorder, s.e, s.p, false, s.S, s.prefix,
+  SaForwardSearchGuard fsg{opts};
+  if (dcoi) fsg.off();
+  return Sa_compute_fault_isolation(env, dcoi, layering, s.t, !s.noorder, s.e, s.p, false, s.S, s.prefix,
                                     "compute_fault_isolation");
 }

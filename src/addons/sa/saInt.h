@@ -222,12 +222,33 @@ struct SaEventEval {
   SaEventEval &operator=(const SaEventEval &) = delete;
   ~SaEventEval();
 };
-void sa_evaluate_event(TamrixEnv_ptr env, Prop_ptr property, bool layering, bool print_failures, SaEventEval *ev);
+// 0, or 1 after a printed error.
+int sa_evaluate_event(TamrixEnv_ptr env, Prop_ptr property, bool dcoi, bool layering, bool print_failures,
+                      SaEventEval *ev);
+// Whether the model's BDD machine exists, which traces and failure orders
+// search; else false after a printed hint.
+bool sa_bdd_model_for_paths(TamrixEnv_ptr env);
 // Layered reachability: the failure configurations of the reachable event
 // states, ORed into start (none: false), the frontier pruned by the widened
 // cut sets found so far. A new reference.
 bdd_ptr EvaluateSpecLayered(TamrixEnv_ptr env, BddEnc_ptr enc, BddFsm_ptr fsm, node_ptr tle,
                             const std::vector<node_ptr> &failures, bdd_ptr other, bdd_ptr start);
+// The same configurations by the dynamic cone of influence: a backward
+// search from the event over the model restricted to the variables it has
+// reached, the future monitors carrying the failures to the initial
+// states. With layered, states holding a known cut set are not explored
+// further. start (over the failures, may be none) is ORed in. A new
+// reference over the failures, or none after a printed error.
+bdd_ptr EvaluateSpecDCOI(TamrixEnv_ptr env, node_ptr tle, const std::vector<node_ptr> &failures, bool layered,
+                         bdd_ptr start);
+// Switches forward_search off for a DCOI run and gives its value back.
+struct SaForwardSearchGuard {
+  OptsHandler_ptr opts;
+  bool saved = false;
+  bool active = false;
+  void off();
+  ~SaForwardSearchGuard();
+};
 void print_pi_order(TamrixEnv_ptr env, const std::vector<int> &stats);
 
 // The top event over the gates (the true tree with true_flag, the false
@@ -247,7 +268,7 @@ ft_ptr ArrayOfStates2FaultTree(TamrixEnv_ptr env, BddEnc_ptr enc, const std::vec
 
 // The BDD fault tree of one top-level event (compute_fault_tree's engine);
 // the tree goes to *tree. 0 on success.
-int ComputeFaultTree(TamrixEnv_ptr env, Prop_ptr property, bool layering, bool gen_tree, bool ordered,
+int ComputeFaultTree(TamrixEnv_ptr env, Prop_ptr property, bool dcoi, bool layering, bool gen_tree, bool ordered,
                      bool print_traces, int max_failures, const std::string &prefix, ft_ptr *tree,
                      bool dynamic = false);
 // Dynamic tree: the top gate's cut-set children are replaced by priority-AND

@@ -180,13 +180,17 @@ ft_ptr PrimesSet2FaultTree(TamrixEnv_ptr env, Set_t set, node_ptr tle)
 
 namespace {
 
-int ComputePrimeImplicants(TamrixEnv_ptr env, Prop_ptr property, bool layering, bool gen_tree, bool print_traces,
-                           const std::string &prefix, ft_ptr *tree)
+int ComputePrimeImplicants(TamrixEnv_ptr env, Prop_ptr property, bool dcoi, bool layering, bool gen_tree,
+                           bool print_traces, const std::string &prefix, ft_ptr *tree)
 {
   StreamMgr_ptr streams = streams_of(env);
   BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
+  if (print_traces && !sa_bdd_model_for_paths(env)) return 1;
   SaEventEval ev(BddEnc_get_dd_manager(enc));
-  sa_evaluate_event(env, property, layering, false, &ev);
+  if (sa_evaluate_event(env, property, dcoi, layering, false, &ev) != 0) {
+    if (ev.rewriter != nullptr) Prop_Rewriter_update_original_property(ev.rewriter);
+    return 1;
+  }
   StreamMgr_print_output(streams, "\nComputing prime implicants ... ");
   StreamMgr_flush_streams(streams);
   int cubes = 0;
@@ -261,13 +265,11 @@ int CommandComputePrimeImplicants(TamrixEnv_ptr env, int argc, char **argv)
   if (outcome == SA_OPT_USAGE) return usage_prime_implicants(env);
   // A switch error stops the command, as in the other safety commands.
   if (outcome != SA_OPT_SUCCESS) return 1;
-  if (dcoi) {
-    StreamMgr_print_error(streams, "Error: option \"sa_ft_dcoi\" is not available yet\n");
-    return 1;
-  }
-  if (CheckModelBuilt(env, 0, true, true, false, false) != 0) return 1;
+  if (CheckModelBuilt(env, 0, !dcoi, true, dcoi, false) != 0) return 1;
   SaRedirect redirect{env};
   if (!redirect.open(o)) return 1;
+  SaForwardSearchGuard fsg{opts};
+  if (dcoi) fsg.off();
   SaPropPairs selection;
   if (!sa_cmd_select_properties(env, o, given, &selection)) return 1;
   std::vector<SaPropPair> &pairs = selection.pairs;
@@ -277,7 +279,7 @@ int CommandComputePrimeImplicants(TamrixEnv_ptr env, int argc, char **argv)
     ft_ptr tree = nullptr;
     int r = 1;
     const bool ran = ErrorMgr_protect(
-        errors, [&] { r = ComputePrimeImplicants(env, pairs[i].prop, layering, o.gen_tree, o.print_traces, prefix, &tree); });
+        errors, [&] { r = ComputePrimeImplicants(env, pairs[i].prop, dcoi, layering, o.gen_tree, o.print_traces, prefix, &tree); });
     if (!ran) StreamMgr_print_error(streams, "Internal error in ComputePrimeImplicants\n");
     if (pairs[i].rewriter != nullptr) Prop_Rewriter_update_original_property(pairs[i].rewriter);
     if (!ran || r != 0) return 1;

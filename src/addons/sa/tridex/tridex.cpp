@@ -61,6 +61,16 @@ TaskSlot g_tridex, g_ocas;
 
 StreamMgr_ptr streams_of(TamrixEnv_ptr env) { return STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER)); }
 
+// The push parser, which substitutes no entities, hands an '&' of an
+// attribute value on as "&#38;": "a &amp; b" would reach the expression
+// parser as "a &#38; b".
+std::string attr_text(const unsigned char *v)
+{
+  std::string r = reinterpret_cast<const char *>(v);
+  for (size_t at = r.find("&#38;"); at != std::string::npos; at = r.find("&#38;", at + 1)) r.replace(at, 5, "&");
+  return r;
+}
+
 const char *attr_value(const unsigned char **attrs, const char *name)
 {
   for (int i = 0; attrs != nullptr && attrs[i] != nullptr; i += 2)
@@ -86,7 +96,8 @@ void start_element(void *user, const unsigned char *uname, const unsigned char *
     bool has_name = false;
     for (int i = 0; attrs != nullptr && attrs[i] != nullptr; i += 2) {
       const char *a = reinterpret_cast<const char *>(attrs[i]);
-      const char *v = reinterpret_cast<const char *>(attrs[i + 1]);
+      const std::string text = attr_text(attrs[i + 1]);
+      const char *v = text.c_str();
       if (std::strcmp(a, "name") == 0) {
         fm.name = v;
         has_name = true;
@@ -124,7 +135,7 @@ void start_element(void *user, const unsigned char *uname, const unsigned char *
     for (int i = 0; attrs != nullptr && attrs[i] != nullptr; i += 2) {
       const char *a = reinterpret_cast<const char *>(attrs[i]);
       if (std::strcmp(a, "name") == 0) {
-        obs.name = reinterpret_cast<const char *>(attrs[i + 1]);
+        obs.name = attr_text(attrs[i + 1]);
         has_name = true;
       }
       else {
@@ -571,6 +582,101 @@ const char *TRIDEX_monitors_task_file(void) { return g_slot.module_created ? g_s
 
 namespace {
 
+struct FutureSlot {
+  bool declared = false;
+  bool committed_bdd = false;
+  int counter = 0;
+  int define_counter = 0;
+  bool added[3] = {false, false, false};
+  std::vector<TridexFutureMonitor> monitors;
+};
+
+FutureSlot g_future;
+
+const char *const kFutureLayer = "_FUTURE_LAYER_";
+
+// A fresh DOT name "<base>_<n>_<rest>", the counter moved past taken names.
+node_ptr fresh_name(TamrixEnv_ptr env, SymbTable_ptr st, int *counter, const char *base, const std::string &rest)
+{
+  NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(TamrixEnv_get_value(env, ENV_NODE_MGR));
+  node_ptr n = nullptr;
+  do {
+    ++*counter;
+    const std::string text = std::string(base) + "_" + std::to_string(*counter) + "_" + rest;
+    n = NodeMgr_find_node(nodes, DOT, nullptr, sym_intern(env, text.c_str()));
+  } while (SymbTable_is_symbol_declared(st, n));
+  return n;
+}
+
+}  // namespace
+
+int TRIDEX_add_future_vars(TamrixEnv_ptr env, int kind)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  if (kind != 0) {
+    StreamMgr_print_error(streams, "Error: future monitors are built for the BDD engine only\n");
+    return 1;
+  }
+  if (g_future.added[kind]) return 0;
+  SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
+  BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
+  ExprMgr_ptr exprs = EXPR_MGR(TamrixEnv_get_value(env, ENV_EXPR_MANAGER));
+  TridexTaskInfo *task = SA_task_info(env);
+  if (task == nullptr) return 1;
+  std::vector<std::pair<node_ptr, Set_t>> anchors;
+  struct AnchorsRelease {
+    std::vector<std::pair<node_ptr, Set_t>> &a;
+    ~AnchorsRelease()
+    {
+      for (auto &x : a)
+        if (x.second != nullptr) Set_ReleaseSet(x.second);
+    }
+  } anchors_release{anchors};
+  if (!g_future.declared) {
+    // No failure DEFINE per failure mode: over model variables alone it
+    // would enter every trace, which sessions without these monitors
+    // could not read back.
+    if (!SymbTable_has_layer(st, kFutureLayer)) {
+      SymbTable_create_layer(st, kFutureLayer, SYMB_LAYER_POS_BOTTOM);
+    }
+    SymbLayer_ptr layer = SymbTable_get_layer(st, kFutureLayer);
+    for (const auto &fm : task->fms) {
+      node_ptr f = find_model_symbol(env, st, fm.name);
+      if (f == nullptr) {
+        StreamMgr_print_error(streams, "WARNING (fault variable not found): %s\n", fm.name.c_str());
+        continue;
+      }
+      const std::string part = string_replace_dot(fm.name) + "_TRUE_Future_FM";
+      TridexFutureMonitor m;
+      m.fm = fm.name;
+      m.var = fresh_name(env, st, &g_future.counter, "_hist_var", part);
+      m.failure = Compile_FlattenSexpExpandDefine(st, f, nullptr);
+      m.input_dep = depends_on_input(st, f);
+      SymbLayer_declare_state_var(layer, m.var, SymbType_create(env, SYMB_TYPE_BOOLEAN, nullptr));
+      node_ptr def = fresh_name(env, st, &g_future.define_counter, "_def_future", part);
+      SymbLayer_declare_define(layer, def, nullptr,
+                               m.input_dep ? ExprMgr_not(exprs, m.var) : ExprMgr_iff(exprs, m.var, m.failure));
+      anchors.emplace_back(m.var, Formula_GetDependencies(st, f, nullptr));
+      g_future.monitors.push_back(m);
+    }
+    g_future.declared = true;
+  }
+  if (!g_future.committed_bdd) {
+    BaseEnc_commit_layer(BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc))), kFutureLayer);
+    BaseEnc_commit_layer(BASE_ENC(enc), kFutureLayer);
+    if (!anchors.empty()) place_monitors(enc, anchors);
+    g_future.committed_bdd = true;
+  }
+  g_future.added[kind] = true;
+  return 0;
+}
+
+bool TRIDEX_future_vars_added(int kind) { return kind >= 0 && kind < 3 && g_future.added[kind]; }
+
+const std::vector<TridexFutureMonitor> &TRIDEX_future_monitors(void) { return g_future.monitors; }
+
+namespace {
+
 // Guess monitors: one frozen Boolean per observable, unconstrained, so the
 // machines need no product; the variables only enter the encodings.
 struct GuessSlot {
@@ -648,4 +754,5 @@ void TRIDEX_monitors_quit(void)
   if (g_slot.monitor_fsm != nullptr) SexpFsm_destroy(g_slot.monitor_fsm);
   g_slot = MonitorSlot();
   g_guess = GuessSlot();
+  g_future = FutureSlot();
 }

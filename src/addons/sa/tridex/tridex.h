@@ -84,6 +84,23 @@ bool TRIDEX_history_vars_added(int kind);
 // name stored in the observable record. 0, or 1 after a printed error.
 int TRIDEX_add_guess_vars(TamrixEnv_ptr env, int kind);
 bool TRIDEX_guess_vars_added(int kind);
+// Future monitors (BDD kind 0): per failure mode f a Boolean state variable
+// v with v = f | next(v), so that along a path ending at a state where
+// v = f (v = FALSE for an f over inputs, whose last input plays no part)
+// v holds exactly when f held on the way. They live in "_FUTURE_LAYER_" and
+// stay out of the model's machines (their next values are free there); the
+// dynamic cone search joins their transitions itself. 0, or 1 after a
+// printed error.
+typedef struct node_TAG *node_ptr;
+struct TridexFutureMonitor {
+  std::string fm;               // the failure-mode name
+  node_ptr var = nullptr;       // v
+  node_ptr failure = nullptr;   // f, defines expanded
+  bool input_dep = false;
+};
+int TRIDEX_add_future_vars(TamrixEnv_ptr env, int kind);
+bool TRIDEX_future_vars_added(int kind);
+const std::vector<TridexFutureMonitor> &TRIDEX_future_monitors(void);
 // The task file the monitors were built from, or none.
 const char *TRIDEX_monitors_task_file(void);
 void TRIDEX_monitors_quit(void);
