@@ -16,11 +16,14 @@ sbmc/BDD and bmc/bmc_inc. With --zolv the SMT route,
 compute_fault_tree_zolv_bmc at the same -k after go and go_zolv, runs
 beside compute_fault_tree_bmc_inc and the BDD route (ratio zolv/bmc_inc),
 and again on the integer variant (counters declared integer, wrapping by
-a case), where only the SMT route can run. The minimal cut sets are all sets of n-k+1 failures, C(n, n-k+1) of them,
+a case), where only the SMT route can run. With --param the parametric
+routes, compute_fault_tree_param (IC3 over the AIGER encoding, after go_bmc) and the
+same with -i (SMT IC3), each with -t -p and checked against the closed
+form, with their ratios to the BDD route (-t -p). The minimal cut sets are all sets of n-k+1 failures, C(n, n-k+1) of them,
 and the event's probability is sum_{j<k} C(n,j) (1-p)^j p^(n-j). A wrong
 count or probability fails the run (exit status 1).
 
-  bench_sa_ft.py --qorvy RELEASE_BINARY [--sizes 8,12,16,20] [--gap 2] [--bmc] [--zolv]
+  bench_sa_ft.py --qorvy RELEASE_BINARY [--sizes 8,12,16,20] [--gap 2] [--bmc] [--zolv] [--param]
 """
 
 import argparse
@@ -110,6 +113,7 @@ def main():
     ap.add_argument("--p", default="0.01")
     ap.add_argument("--bmc", action="store_true", help="also the SAT routes")
     ap.add_argument("--zolv", action="store_true", help="also the SMT route and the integer variant")
+    ap.add_argument("--param", action="store_true", help="also the parametric routes (IC3, SMT IC3)")
     a = ap.parse_args()
     # The diameter is that of the counters and the freezing times; equal
     # for 4 and 5 channels, so taken from 5.
@@ -205,6 +209,18 @@ def main():
             bad |= check_run("zolv integer", n, r, want_mcs, want_p)
             print("     SMT route, -k %d: %s; zolv/bmc_inc %.2f, zolv/BDD %.2f" % (
                 dia, ", ".join("%s %.3f s" % kv for kv in z.items()), z["zolv"] / z["bmc_inc"], z["zolv"] / times["plain"]))
+        if a.param:
+            pr = {}
+            line = '-t -p -x out_ "working < %d"\n' % k
+            for name, pre, cmd in (("param", "go_bmc\n", "compute_fault_tree_param "),
+                                   ("param -i", "go_zolv\n", "compute_fault_tree_param -i ")):
+                t, r = timed([a.qorvy, "-int", "-quiet", "-sa_tridex_task", "m.xml"],
+                             base_cmds + pre + cmd + line + "quit\n", work, repeat=1)
+                pr[name] = max(t - t0, 1e-3)
+                bad |= check_run(name, n, r, want_mcs, want_p)
+            print("     parametric routes: %s; param/BDD %.2f, param -i/BDD %.2f" % (
+                ", ".join("%s %.3f s" % kv for kv in pr.items()), pr["param"] / times["plain"],
+                pr["param -i"] / times["plain"]))
         print("%4d %4d %8d %12.4e %10.3f %10.3f %10.3f %10s %9s %8s %8.2f" % (
             n, k, want_mcs, want_p, times["method"], times["plain"], times["layer"], "%.3f" % tb if tb else "-",
             "%.2f" % (times["method"] / tb) if tb else "-", "%.2f" % (times["plain"] / tb) if tb else "-",

@@ -12,6 +12,7 @@
 #include "addons/param/param.h"
 #include "addons/sa/ft/ft.h"
 #include "addons/sa/saInt.h"
+#include "addons/sa/saLtl.h"
 #include "addons/sa/tridex/tridex.h"
 #include "addons/zolvane/enc/ZolvEnc.h"
 #include "core/compile/compileFlatten.h"
@@ -275,6 +276,60 @@ int ComputeFaultTreeParam(TamrixEnv_ptr env, Prop_ptr property, bool gen_tree, b
   if (max_failures > 0) set.reset(sa_bound_failures(enc, set.f, fv.list, max_failures));
   return sa_ft_present_cut_sets(env, enc, tle, set.f, fv.list, fv.cube, print_traces ? (smt ? 3 : 1) : 0, prefix,
                                 nullptr, gen_tree, ordered, nullptr, tree);
+}
+
+node_ptr ComputeFaultsDeps_DPARAM(TamrixEnv_ptr env, node_ptr ltl, int bound, SymbTable_ptr st, bool klive,
+                                  SaFailureTest test)
+{
+  (void)bound;
+  (void)st;
+  ExprMgr_ptr e = exprs_of(env);
+  BddEnc_ptr enc = bdd_of(env);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  if (Zolv_get_zolv_encoding(env) == nullptr)
+    ErrorMgr_rpterr(ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)),
+                    "the fault dependencies by parameter synthesis need the SMT model: run go_zolv first");
+  std::vector<node_ptr> all, failures;
+  get_failure_variables(env, ltl, &all, test);
+  for (node_ptr v : all) {
+    bool seen = false;
+    for (node_ptr w : failures) seen = seen || w == v;
+    if (!seen) failures.push_back(v);
+  }
+  node_ptr mapped = nullptr;
+  {
+    ParamLayer pl(env);
+    std::vector<std::pair<node_ptr, node_ptr>> per_failure;
+    create_param_list(env, failures, false, &pl, &per_failure);
+    pl.commit(BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc))));
+    pl.commit(BASE_ENC(enc));
+    if (TamrixEnv_has_value(env, ENV_ZOLV_ENCODER)) pl.commit(BASE_ENC(TamrixEnv_get_value(env, ENV_ZOLV_ENCODER)));
+    // Without the G form: the faults are disabled in the initial state.
+    Prop_ptr param = Prop_create_partial(env, parametric_expr(env, ltl, failures, per_failure, false), Prop_Ltl);
+    struct PropRelease {
+      Prop_ptr p;
+      ~PropRelease() { Prop_destroy(p); }
+    } release{param};
+    Prop_set_environment_fsms(env, param);
+    node_ptr region = Param_compute_region(env, param, pl.params, ParamMethod{klive ? 3 : 2, true, true, true}, 0);
+    if (region == nullptr)
+      ErrorMgr_rpterr(ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)), "parameter synthesis gave no region");
+    mapped = param_region_to_hvar(env, region, pl.map);
+  }
+  Bdd r(dd, BddEnc_expr_to_bdd(enc, mapped, nullptr));
+  if (bdd_is_false(dd, r.f)) return ExprMgr_true(e);
+  if (bdd_is_true(dd, r.f)) return ExprMgr_false(e);
+  Bdd possible(dd, bdd_not(dd, r.f));
+  node_ptr result = ExprMgr_false(e);
+  array_t *primes = bdd_compute_primes(dd, possible.f);
+  const int n = primes != nullptr ? array_size(primes) : 0;
+  for (int i = 0; i < n; ++i) {
+    bdd_ptr cube = array_fetch(bdd_ptr, primes, i);
+    result = ExprMgr_or(e, result, BddEnc_bdd_to_expr(enc, cube));
+    bdd_free(dd, cube);
+  }
+  if (primes != nullptr) array_free(primes);
+  return result;
 }
 
 int ComputePrimeImplicantsParam(TamrixEnv_ptr env, Prop_ptr property, bool gen_tree, bool print_traces,

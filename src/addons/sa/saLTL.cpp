@@ -1,0 +1,534 @@
+// Fault dependencies of temporal formulas: witnesses are searched one at a
+// time with the cut sets found so far excluded, the failures true in a
+// witness's last state give the next cut set, and the cut sets are
+// minimised once at the end.
+#include "addons/sa/saLtl.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "addons/sa/saInt.h"
+#include "addons/zolvane/bmc/ZolvBmc.h"
+#include "addons/zolvane/enc/ZolvEnc.h"
+#include "addons/zolvane/models/ZolvModels.h"
+#include "core/bmc/bmc.h"
+#include "core/bmc/bmcUtils.h"
+#include "core/compile/FlatHierarchy.h"
+#include "core/compile/symb_table/SymbTable.h"
+#include "core/compile/symb_table/symb_table.h"
+#include "core/enc/bdd/BddEnc.h"
+#include "core/fsm/FsmBuilder.h"
+#include "core/fsm/bdd/BddFsm.h"
+#include "core/fsm/bdd/bdd.h"
+#include "core/fsm/sexp/SexpFsm.h"
+#include "core/ltl/ltl.h"
+#include "core/mc/mcCtl.h"
+#include "core/node/node.h"
+#include "core/node/printers/MasterPrinter.h"
+#include "core/opt/opt.h"
+#include "core/parser/parser.h"
+#include "core/prop/Prop.h"
+#include "core/trace/Trace.h"
+#include "core/trace/TraceMgr.h"
+#include "core/trace/TraceUtils.h"
+#include "core/trace/eval/BaseEvaluator.h"
+#include "core/utils/ErrorMgr.h"
+#include "core/utils/Logger.h"
+#include "core/utils/StreamMgr.h"
+#include "core/utils/TamrixEnv.h"
+#include "core/wff/ExprMgr.h"
+#include "core/wff/w2w.h"
+#include "zolv/api/zolvane.h"
+
+namespace {
+
+StreamMgr_ptr streams_of(TamrixEnv_ptr env) { return STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER)); }
+ExprMgr_ptr exprs_of(TamrixEnv_ptr env) { return EXPR_MGR(TamrixEnv_get_value(env, ENV_EXPR_MANAGER)); }
+NodeMgr_ptr nodes_of(TamrixEnv_ptr env) { return static_cast<NodeMgr_ptr>(TamrixEnv_get_value(env, ENV_NODE_MGR)); }
+OptsHandler_ptr opts_of(TamrixEnv_ptr env) { return OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER)); }
+BddEnc_ptr bdd_of(TamrixEnv_ptr env) { return BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER)); }
+TraceMgr_ptr traces_of(TamrixEnv_ptr env) { return TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR)); }
+ErrorMgr_ptr errors_of(TamrixEnv_ptr env) { return ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)); }
+Logger_ptr logger_of(TamrixEnv_ptr env) { return LOGGER(TamrixEnv_get_value(env, ENV_LOGGER)); }
+MasterPrinter_ptr printer_of(TamrixEnv_ptr env) { return MASTER_PRINTER(TamrixEnv_get_value(env, ENV_WFF_PRINTER)); }
+
+using Bdd = SaBdd;
+
+bool quiet(TamrixEnv_ptr env) { return get_verbose_level(opts_of(env)) == 0; }
+void mark(TamrixEnv_ptr env, const char *s)
+{
+  if (quiet(env)) {
+    StreamMgr_print_output(streams_of(env), "%s", s);
+    StreamMgr_flush_streams(streams_of(env));
+  }
+}
+
+bool is_identifier(node_ptr n) { return n != nullptr && (node_get_type(n) == ATOM || node_get_type(n) == DOT); }
+
+bool passes(TamrixEnv_ptr env, node_ptr id, SaFailureTest test)
+{
+  if (test == nullptr) return true;
+  char *s = sprint_node(printer_of(env), id);
+  const bool r = s != nullptr && test(env, s) != 0;
+  std::free(s);
+  return r;
+}
+
+// The property owns the machines: every variable of the model free.
+void attach_free_machines(TamrixEnv_ptr env, Prop_ptr p, bool with_bdd)
+{
+  SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
+  FlatHierarchy_ptr model = FLAT_HIERARCHY(TamrixEnv_get_value(env, ENV_FLAT_HIERARCHY));
+  FsmBuilder_ptr builder = FSM_BUILDER(TamrixEnv_get_value(env, ENV_FSM_BUILDER));
+  FlatHierarchy_ptr empty = FlatHierarchy_create(st);
+  SexpFsm_ptr sexp = FsmBuilder_create_scalar_sexp_fsm(builder, empty, FlatHierarchy_get_vars(model));
+  FlatHierarchy_destroy(empty);
+  if (with_bdd) {
+    BddFsm_ptr b = FsmBuilder_create_bdd_fsm(builder, bdd_of(env), sexp, (TransType)get_partition_method(opts_of(env)));
+    Prop_take_bdd_fsm(p, b);
+  }
+  Prop_take_scalar_sexp_fsm(p, sexp);
+}
+
+struct PropHold {
+  Prop_ptr p;
+  explicit PropHold(Prop_ptr q) : p(q) {}
+  PropHold(const PropHold &) = delete;
+  PropHold &operator=(const PropHold &) = delete;
+  ~PropHold()
+  {
+    if (p != nullptr) Prop_destroy(p);
+  }
+};
+
+node_ptr equal_true(TamrixEnv_ptr env, node_ptr v)
+{
+  return NodeMgr_find_node(nodes_of(env), EQUAL, ExprMgr_true(exprs_of(env)), v);
+}
+
+// The result of a search: FALSE and TRUE as they are, else the DNF of the
+// minimal cut sets.
+node_ptr finish(TamrixEnv_ptr env, node_ptr result, SaFailureTest test)
+{
+  ExprMgr_ptr e = exprs_of(env);
+  if (ExprMgr_is_true(e, result) || ExprMgr_is_false(e, result)) return result;
+  DDMgr_ptr dd = BddEnc_get_dd_manager(bdd_of(env));
+  Bdd m(dd, compute_minimal_cutsets(env, result, test));
+  return construct_dnf(env, m.f);
+}
+
+void register_evaluator(TamrixEnv_ptr env) { TraceMgr_register_evaluator(traces_of(env), BaseEvaluator_create()); }
+
+}  // namespace
+
+void get_failure_variables(TamrixEnv_ptr env, node_ptr expr, std::vector<node_ptr> *out, SaFailureTest test)
+{
+  std::vector<node_ptr> stack{expr};
+  while (!stack.empty()) {
+    node_ptr n = stack.back();
+    stack.pop_back();
+    if (n == nullptr) continue;
+    if (is_identifier(n)) {
+      if (passes(env, n, test)) out->push_back(n);
+      continue;
+    }
+    switch (node_get_type(n)) {
+      case NUMBER:
+      case TRUE:
+      case FALSE:
+        continue;
+      default:
+        break;
+    }
+    stack.push_back(cdr(n));
+    stack.push_back(car(n));
+  }
+}
+
+// The failures the conjunction makes true: identifiers passing the test,
+// and equalities of such an identifier with TRUE on either side.
+node_ptr sa_cutset_of_conjunction(TamrixEnv_ptr env, node_ptr conj, bool future, SaFailureTest test)
+{
+  ExprMgr_ptr e = exprs_of(env);
+  std::vector<node_ptr> found;
+  const auto add = [&](node_ptr v) {
+    for (node_ptr w : found)
+      if (w == v) return;
+    found.push_back(v);
+  };
+  std::vector<node_ptr> stack{conj};
+  while (!stack.empty()) {
+    node_ptr n = stack.back();
+    stack.pop_back();
+    if (n == nullptr) continue;
+    if (node_get_type(n) == AND) {
+      stack.push_back(cdr(n));
+      stack.push_back(car(n));
+    }
+    else if (node_get_type(n) == DOT || node_get_type(n) == ATOM) {
+      if (passes(env, n, test)) add(n);
+    }
+    else if (node_get_type(n) == EQUAL) {
+      node_ptr l = car(n), r = cdr(n);
+      if (is_identifier(r) && ExprMgr_is_true(e, l) && passes(env, r, test))
+        add(r);
+      else if (is_identifier(l) && ExprMgr_is_true(e, r) && passes(env, l, test))
+        add(l);
+    }
+  }
+  node_ptr cs = ExprMgr_true(e);
+  for (node_ptr v : found) {
+    node_ptr eq = equal_true(env, v);
+    if (future) eq = NodeMgr_find_node(nodes_of(env), F, eq, nullptr);
+    cs = ExprMgr_and(e, cs, eq);
+  }
+  return cs;
+}
+
+node_ptr get_cutset(TamrixEnv_ptr env, Trace_ptr trace, bool future, SaFailureTest test)
+{
+  node_ptr last = TraceUtils_fetch_as_sexp(trace, Trace_last_iter(trace), TRACE_ITER_SF_VARS);
+  return sa_cutset_of_conjunction(env, Wff2Nnf(env, last), future, test);
+}
+
+node_ptr convert_cutsets(TamrixEnv_ptr env, node_ptr expr, bool strip)
+{
+  NodeMgr_ptr nodes = nodes_of(env);
+  // Post-order over the tree, iteratively; the converted nodes by node.
+  struct Frame {
+    node_ptr n;
+    bool under_f;
+    bool expanded;
+  };
+  std::vector<Frame> stack{{expr, false, false}};
+  std::vector<node_ptr> done;
+  while (!stack.empty()) {
+    Frame fr = stack.back();
+    stack.pop_back();
+    node_ptr n = fr.n;
+    if (n == nullptr) {
+      done.push_back(nullptr);
+      continue;
+    }
+    const int t = node_get_type(n);
+    if (t == F) {
+      if (strip) {
+        stack.push_back({car(n), true, false});
+      }
+      else {
+        done.push_back(n);
+      }
+      continue;
+    }
+    if (is_identifier(n) || t == EQUAL) {
+      done.push_back(strip || fr.under_f ? n : NodeMgr_find_node(nodes, F, n, nullptr));
+      continue;
+    }
+    if (t == NUMBER || t == TRUE || t == FALSE || (car(n) == nullptr && cdr(n) == nullptr)) {
+      done.push_back(n);
+      continue;
+    }
+    if (!fr.expanded) {
+      stack.push_back({n, fr.under_f, true});
+      stack.push_back({cdr(n), fr.under_f, false});
+      stack.push_back({car(n), fr.under_f, false});
+      continue;
+    }
+    node_ptr l = done[done.size() - 2];
+    node_ptr r = done.back();
+    done.resize(done.size() - 2);
+    done.push_back(NodeMgr_find_node(nodes, t, l, r));
+  }
+  return done.back();
+}
+
+node_ptr remove_false(TamrixEnv_ptr env, node_ptr expr)
+{
+  NodeMgr_ptr nodes = nodes_of(env);
+  struct Frame {
+    node_ptr n;
+    bool expanded;
+  };
+  std::vector<Frame> stack{{expr, false}};
+  std::vector<node_ptr> done;  // nullptr: dropped
+  while (!stack.empty()) {
+    Frame fr = stack.back();
+    stack.pop_back();
+    node_ptr n = fr.n;
+    if (n == nullptr || node_get_type(n) == NOT) {
+      done.push_back(nullptr);
+      continue;
+    }
+    const int t = node_get_type(n);
+    if (is_identifier(n) || t == NUMBER || t == TRUE || t == FALSE || t == EQUAL) {
+      done.push_back(n);
+      continue;
+    }
+    if (!fr.expanded) {
+      stack.push_back({n, true});
+      stack.push_back({cdr(n), false});
+      stack.push_back({car(n), false});
+      continue;
+    }
+    node_ptr l = done[done.size() - 2];
+    node_ptr r = done.back();
+    done.resize(done.size() - 2);
+    if (cdr(n) == nullptr)
+      done.push_back(l);
+    else if (l == nullptr)
+      done.push_back(r);
+    else if (r == nullptr)
+      done.push_back(l);
+    else
+      done.push_back(NodeMgr_find_node(nodes, t, l, r));
+  }
+  node_ptr r = done.back();
+  return r != nullptr ? r : ExprMgr_true(exprs_of(env));
+}
+
+bdd_ptr compute_minimal_cutsets(TamrixEnv_ptr env, node_ptr expr, SaFailureTest test)
+{
+  BddEnc_ptr enc = bdd_of(env);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  std::vector<node_ptr> vars;
+  get_failure_variables(env, expr, &vars, test);
+  std::vector<node_ptr> unique;
+  for (node_ptr v : vars) {
+    bool seen = false;
+    for (node_ptr w : unique) seen = seen || w == v;
+    if (!seen) unique.push_back(v);
+  }
+  Bdd r(dd, BddEnc_expr_to_bdd(enc, expr, nullptr));
+  return ComputeMinimalCutSets(enc, r.f, unique);
+}
+
+node_ptr construct_dnf(TamrixEnv_ptr env, bdd_ptr cutsets)
+{
+  BddEnc_ptr enc = bdd_of(env);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  ExprMgr_ptr e = exprs_of(env);
+  Bdd support(dd, bdd_support(dd, cutsets));
+  std::vector<bdd_ptr> vars;
+  {
+    bdd_ptr c = support.f;
+    while (!bdd_is_true(dd, c) && !bdd_is_false(dd, c)) {
+      vars.push_back(bdd_new_var_with_index(dd, bdd_index(dd, c)));
+      c = bdd_then(dd, c);
+    }
+  }
+  node_ptr result = ExprMgr_false(e);
+  const int n = static_cast<int>(vars.size());
+  const double count = bdd_count_minterm(dd, cutsets, n);
+  if (count >= 1) {
+    if (count > 1e6) ErrorMgr_rpterr(errors_of(env), "construct_dnf: too many cut sets (%g)", count);
+    std::vector<bdd_ptr> cubes(static_cast<size_t>(count), nullptr);
+    if (n == 0) {
+      cubes[0] = bdd_dup(cutsets);
+    }
+    else if (bdd_pick_all_terms(dd, cutsets, vars.data(), n, cubes.data(), static_cast<int>(cubes.size())) != 0) {
+      for (bdd_ptr v : vars) bdd_free(dd, v);
+      ErrorMgr_internal_error(errors_of(env), "construct_dnf: cannot pick the cut sets");
+    }
+    for (bdd_ptr c : cubes) {
+      node_ptr x = remove_false(env, BddEnc_bdd_to_expr(enc, c));
+      result = ExprMgr_or(e, x, result);
+      bdd_free(dd, c);
+    }
+  }
+  for (bdd_ptr v : vars) bdd_free(dd, v);
+  return result;
+}
+
+node_ptr compute_faults_deps_DBDD_int(TamrixEnv_ptr env, node_ptr ltl, SymbTable_ptr st, node_ptr known,
+                                      SaFailureTest test)
+{
+  (void)st;
+  ExprMgr_ptr e = exprs_of(env);
+  BddEnc_ptr enc = bdd_of(env);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  OptsHandler_ptr opts = opts_of(env);
+  node_ptr r = known;
+  node_ptr result = convert_cutsets(env, r, true);
+  register_evaluator(env);
+  mark(env, "[");
+  FlatHierarchy_ptr model = FLAT_HIERARCHY(TamrixEnv_get_value(env, ENV_FLAT_HIERARCHY));
+  for (;;) {
+    PropHold prop{Prop_create_partial(env, ExprMgr_not(e, ExprMgr_and(e, ltl, ExprMgr_not(e, r))), Prop_Ltl)};
+    attach_free_machines(env, prop.p, true);
+    struct Restore {
+      TamrixEnv_ptr env;
+      Bdd_elfwd_SavedOptions_ptr saved;
+      ~Restore()
+      {
+        if (saved != nullptr) Bdd_elfwd_restore_options(env, BDD_ELFWD_OPT_ALL, saved);
+      }
+    } restore{env, nullptr};
+    if (FlatHierarchy_get_compassion(model) == nullptr && get_oreg_justice_emptiness_bdd_algorithm(opts) == 1)
+      restore.saved = Bdd_elfwd_check_set_and_save_options(env, BDD_ELFWD_OPT_ALL);
+    struct Check {
+      Ltl_StructCheckLtlSpec_ptr c;
+      ~Check() { Ltl_StructCheckLtlSpec_destroy(c); }
+    } check{Ltl_StructCheckLtlSpec_create(env, prop.p)};
+    Ltl_StructCheckLtlSpec_build(check.c);
+    Ltl_StructCheckLtlSpec_check(check.c);
+    if (Prop_get_status(prop.p) != Prop_False) {
+      mark(env, "]\n");
+      return finish(env, result, test);
+    }
+    // The witness is built whatever counter_examples says: the cut set is
+    // read from it, never from an older trace.
+    Trace_ptr trace = Ltl_StructCheckLtlSpec_build_counter_example(
+        check.c, SexpFsm_get_symbols_list(Prop_get_scalar_sexp_fsm(prop.p)));
+    const int index = TraceMgr_register_trace(traces_of(env), trace);
+    Prop_set_trace(prop.p, index + 1);
+    mark(env, "+");
+    node_ptr cs = get_cutset(env, trace, true, test);
+    if (ExprMgr_is_true(e, cs)) {
+      mark(env, "]\n");
+      return ExprMgr_true(e);
+    }
+    Bdd b(dd, BddEnc_expr_to_bdd(enc, convert_cutsets(env, ExprMgr_or(e, r, cs), true), nullptr));
+    r = convert_cutsets(env, Wff2Nnf(env, BddEnc_bdd_to_expr(enc, b.f)), false);
+    result = ExprMgr_or(e, result, get_cutset(env, trace, false, test));
+  }
+}
+
+node_ptr ComputeFaultsDeps_DBDD(TamrixEnv_ptr env, node_ptr ltl, SymbTable_ptr st, SaFailureTest test)
+{
+  return compute_faults_deps_DBDD_int(env, ltl, st, ExprMgr_false(exprs_of(env)), test);
+}
+
+node_ptr ComputeFaultsDeps_DBMC(TamrixEnv_ptr env, node_ptr ltl, int bound, SymbTable_ptr st, SaFailureTest test)
+{
+  (void)st;
+  ExprMgr_ptr e = exprs_of(env);
+  OptsHandler_ptr opts = opts_of(env);
+  MasterPrinter_ptr wff = printer_of(env);
+  StreamMgr_ptr streams = streams_of(env);
+  SymbTable_ptr table = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
+  if (opt_verbose_level_gt(opts, 0)) StreamMgr_nprint_output(streams, wff, "ComputeFaultsDeps_DBMC: %N\n", ltl);
+  const int loop = Bmc_Utils_ConvertLoopFromString(get_bmc_pb_loop(opts), nullptr);
+  std::vector<node_ptr> failures;
+  get_failure_variables(env, ltl, &failures, test);
+  register_evaluator(env);
+  mark(env, "[");
+  node_ptr result = ExprMgr_false(e);
+  // The witness satisfies the formula and never has all failures of a
+  // known cut set at once.
+  node_ptr target = ltl;
+  struct EncHold {
+    ZolvEnc_ptr enc;
+    ~EncHold() { ZolvEnc_destroy(enc); }
+  } hold{zolv_bmc_new_encoder(bdd_of(env))};
+  ZolvEnc_ptr enc = hold.enc;
+  for (;;) {
+    PropHold prop{Prop_create_partial(env, ExprMgr_not(e, target), Prop_Ltl)};
+    attach_free_machines(env, prop.p, false);
+    SexpFsm_ptr fsm = Prop_get_scalar_sexp_fsm(prop.p);
+    node_ptr nnf = Wff2Nnf(env, target);
+    int found = -1;
+    for (int i = 0; i <= bound && found < 0; ++i) {
+      const int l = Bmc_Utils_RelLoop2AbsLoop(loop, i);
+      char text[16];
+      Bmc_Utils_ConvertLoopFromInteger(loop, text, sizeof text);
+      if (opt_verbose_level_gt(opts, 0)) {
+        if (Bmc_Utils_IsNoLoopback(l))
+          Logger_log(logger_of(env), "\nGenerating problem with bound %d, no loopback...\n", i);
+        else if (Bmc_Utils_IsAllLoopbacks(l))
+          Logger_log(logger_of(env), "\nGenerating problem with bound %d, all possible loopbacks...\n", i);
+        else if (l >= 0 && l < i)
+          Logger_log(logger_of(env), "\nGenerating problem with bound %d, loopback %s...\n", i, text);
+      }
+      if (Bmc_Utils_IsSingleLoopback(l) && (l < 0 || l >= i)) {
+        StreamMgr_print_error(streams, "\nWarning: problem with bound %d and loopback %s is not allowed: skipped\n", i,
+                              text);
+        continue;
+      }
+      node_ptr problem = Zolv_Bmc_Gen_LtlProblem(fsm, enc, nnf, i, l);
+      zolv_env z = ZolvEnc_get_environment(enc);
+      for (int t = 0; t <= ZolvEnc_get_max_time(enc); ++t)
+        for (node_ptr v : failures) {
+          if (opt_verbose_level_gt(opts, 0))
+            StreamMgr_nprint_output(streams, wff, "Adding preferred variable %N at k=%d\n", v, t);
+          zolv_term term = ZolvEnc_term_from_timed_var(enc, v, t);
+          if (!ZOLV_ERROR_TERM(term)) (void)zolv_add_preferred_for_branching(z, term);
+        }
+      ZolvEnc_push_backtrack_point(enc);
+      if (ZolvEnc_assert_expr(enc, problem) != 0) {
+        ZolvEnc_pop_backtrack_point(enc);
+        ErrorMgr_internal_error(errors_of(env), "the SMT solver refused an assertion");
+      }
+      const int res = ZolvEnc_solve(enc);
+      if (res != 0 && res != 1) {
+        ZolvEnc_pop_backtrack_point(enc);
+        ErrorMgr_internal_error(errors_of(env), "Unexpected result from Zolvane (%d)", res);
+      }
+      if (res == 1) {
+        mark(env, "+");
+        // Built whatever counter_examples says: the cut set is read from it.
+        Trace_ptr trace = Zolv_create_trace_from_zolv_model(enc, SexpFsm_get_symbols_list(fsm), TRACE_TYPE_CNTEXAMPLE,
+                                                            "ZOLV BMC counterexample", i);
+        found = TraceMgr_register_trace(traces_of(env), trace);
+        if (opt_verbose_level_gt(opts, 0)) {
+          StreamMgr_print_output(streams, "-- ");
+          print_spec(StreamMgr_get_output_stream(streams), prop.p, get_prop_print_method(opts));
+          StreamMgr_print_output(streams, "is false\n");
+        }
+        if (opt_verbose_level_gt(opts, 1)) {
+          StreamMgr_print_output(streams, "-- as demonstrated by the following execution sequence\n");
+          TraceMgr_execute_plugin(traces_of(env), nullptr, -1, found);
+        }
+        Prop_set_trace(prop.p, found + 1);
+        Prop_set_status(prop.p, Prop_False);
+      }
+      else if (opt_verbose_level_gt(opts, 0)) {
+        std::string suffix;
+        if (Bmc_Utils_IsNoLoopback(loop))
+          suffix = " and no loop";
+        else if (!Bmc_Utils_IsAllLoopbacks(loop))
+          suffix = std::string(" and loop at ") + text;
+        StreamMgr_print_output(streams, "-- no counterexample found with bound %d%s", i, suffix.c_str());
+        Logger_log(logger_of(env), " for ");
+        print_spec(Logger_get_stream(logger_of(env)), prop.p, get_prop_print_method(opts));
+        StreamMgr_print_output(streams, "\n");
+      }
+      ZolvEnc_pop_backtrack_point(enc);
+    }
+    if (found < 0) break;
+    node_ptr s = get_cutset(env, TraceMgr_get_trace_at_index(traces_of(env), found), false, test);
+    if (ExprMgr_is_true(e, s)) {
+      mark(env, "]\n");
+      return ExprMgr_true(e);
+    }
+    result = ExprMgr_or(e, result, s);
+    if (opt_verbose_level_gt(opts, 0)) StreamMgr_nprint_output(streams, wff, "Cut Set: %N\n", s);
+    target = ExprMgr_and(e, target, NodeMgr_find_node(nodes_of(env), G, ExprMgr_not(e, s), nullptr));
+  }
+  (void)table;
+  mark(env, "]\n");
+  return finish(env, result, test);
+}
+
+node_ptr ComputeFaultsDeps_DBMC_wrap(TamrixEnv_ptr env, node_ptr ltl, int bound, SymbTable_ptr st,
+                                     SaFailureTest test)
+{
+  return ComputeFaultsDeps_DBMC(env, ltl, bound, st, test);
+}
+
+node_ptr ComputeFaultsDeps_DBMC_BDD(TamrixEnv_ptr env, node_ptr ltl, int bound, SymbTable_ptr st,
+                                    SaFailureTest test)
+{
+  OptsHandler_ptr opts = opts_of(env);
+  StreamMgr_ptr streams = streams_of(env);
+  MasterPrinter_ptr wff = printer_of(env);
+  if (opt_verbose_level_gt(opts, 0))
+    StreamMgr_nprint_output(streams, wff, "ComputeFaultsDeps_DBMC_BDD: %N\n", ltl);
+  else
+    StreamMgr_print_output(streams, "\n");
+  node_ptr bmc = ComputeFaultsDeps_DBMC(env, ltl, bound, st, test);
+  if (opt_verbose_level_ge(opts, 2)) StreamMgr_nprint_output(streams, wff, "BMC: Cut Sets: %N\n", bmc);
+  node_ptr all = compute_faults_deps_DBDD_int(env, ltl, st, convert_cutsets(env, bmc, false), test);
+  if (opt_verbose_level_ge(opts, 2)) StreamMgr_nprint_output(streams, wff, "BDD: Cut Sets: %N\n", all);
+  return all;
+}
