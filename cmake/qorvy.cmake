@@ -105,13 +105,16 @@ function(qorvy_test_common)
   endif()
 endfunction()
 
-# qorvy_unit_test(<name> DEPS <targets>... [SOURCES <files>] [COST <n>])
+# qorvy_unit_test(<name> DEPS <targets>... [SOURCES <files>] [COST <n>] [SHARDS <n>])
 #   A GoogleTest executable of the directory's *.cpp files (or SOURCES),
 #   each test registered with ctest under the label "unit". COST marks a
 #   long program so that a clean ctest run (no timings yet) starts it first
-#   instead of letting it finish last on few cores.
+#   instead of letting it finish last on few cores. SHARDS splits a long
+#   program registered whole into that many ctest entries <name>_<i>of<n>
+#   (GoogleTest's own sharding: every test runs in exactly one of them), so
+#   its halves run side by side.
 function(qorvy_unit_test name)
-  cmake_parse_arguments(P "" "COST" "DEPS;SOURCES" ${ARGN})
+  cmake_parse_arguments(P "" "COST;SHARDS" "DEPS;SOURCES" ${ARGN})
   if(NOT P_SOURCES)
     file(GLOB P_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
@@ -150,10 +153,27 @@ function(qorvy_unit_test name)
   # Shared fixtures: "support/framework_env.h".
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   if(QORVY_TEST_WHOLE_PROGRAMS)
-    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
-    set_tests_properties(${name} PROPERTIES LABELS unit)
+    if(NOT P_SHARDS)
+      set(P_SHARDS 1)
+    endif()
+    set(entries)
+    if(P_SHARDS GREATER 1)
+      math(EXPR last "${P_SHARDS} - 1")
+      foreach(i RANGE ${last})
+        math(EXPR shown "${i} + 1")
+        set(entry ${name}_${shown}of${P_SHARDS})
+        add_test(NAME ${entry} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+        set_tests_properties(${entry} PROPERTIES
+          ENVIRONMENT "GTEST_TOTAL_SHARDS=${P_SHARDS};GTEST_SHARD_INDEX=${i}")
+        list(APPEND entries ${entry})
+      endforeach()
+    else()
+      add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+      set(entries ${name})
+    endif()
+    set_tests_properties(${entries} PROPERTIES LABELS unit)
     if(P_COST)
-      set_tests_properties(${name} PROPERTIES COST ${P_COST})
+      set_tests_properties(${entries} PROPERTIES COST ${P_COST})
     endif()
   else()
     gtest_discover_tests(${name}

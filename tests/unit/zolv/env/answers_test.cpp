@@ -5,6 +5,8 @@
 // formulas against z3 on the environment's SMT-LIB 2 dump.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "env_support.h"
 #include "zolv/dpll/externaldpll.h"
 
@@ -92,10 +94,14 @@ std::vector<int> run(Environment& env, const Sequence& s, const std::vector<cons
   return answers;
 }
 
+// By default every third seed from 2 (every constant count twice; the
+// enumeration of a few wide unsatisfiable sequences takes most of the
+// time); QORVY_SWEEPS runs all sixty.
 TEST(EnvAnswers, RandomSequencesAgainstEnumeration)
 {
   int checks = 0, sat = 0;
-  for (unsigned seed = 1; seed <= 60; ++seed) {
+  const bool sweep = std::getenv("QORVY_SWEEPS") != nullptr;
+  for (unsigned seed = sweep ? 1 : 2; seed <= 60; seed += sweep ? 1 : 3) {
     int n = 3 + static_cast<int>(seed % 10);  // 3 to 12 constants
     std::vector<int> deep;
     Sequence seq;

@@ -4,6 +4,7 @@
 // bounded domain allows.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -74,9 +75,11 @@ int fresh_check(TermManager* m, const Problem& p, const std::vector<TheoryLit>& 
   return env.check();
 }
 
+// Fifteen seeds give every problem size three times; QORVY_SWEEPS runs forty.
 TEST(EnvAssumptions, AnswersEqualFreshChecksAndCoresAreUnsatisfiable)
 {
-  for (unsigned seed = 1; seed <= 40; ++seed) {
+  const unsigned seeds = std::getenv("QORVY_SWEEPS") ? 40 : 15;
+  for (unsigned seed = 1; seed <= seeds; ++seed) {
     Configuration base;
     Environment owner(&base);
     TermManager* m = owner.get_term_manager();

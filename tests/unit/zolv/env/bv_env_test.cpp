@@ -144,9 +144,9 @@ TEST(BvEnvironment, RandomFormulasAgreeAcrossModesAndWithPeers)
   std::string btor = zolv_test::find_program("boolector");
   TermManager tm;
   BvGen gen(tm, 82);
-  // Each kind of formula (plain, wide product, refuted identity) comes
-  // several times in the first two dozen.
-  const int formulas = std::getenv("QORVY_SWEEPS") ? 80 : 24;
+  // Each kind of formula (plain, wide product, refuted identity) comes at
+  // least three times in the first fifteen.
+  const int formulas = std::getenv("QORVY_SWEEPS") ? 80 : 15;
   std::vector<std::string> texts, ours;
   std::string z3_script = "(set-option :print-success false)\n(set-option :timeout 20000)\n";
   std::vector<bool> model_checked;
@@ -344,8 +344,11 @@ TEST(BvEnvironment, LazyProofsHoldRealConflictsAndGiveUnsatCores)
 
 // Random sequences of assertions, pushes, pops and checks in one environment
 // answer as a fresh environment given the assertions in force.
+// Each run's checks grow with the formulas in force: 40 and 20 steps by
+// default, 60 and 30 under QORVY_SWEEPS.
 TEST(BvEnvironment, IncrementalSequencesAgreeWithFreshEnvironments)
 {
+  const int steps = std::getenv("QORVY_SWEEPS") ? 60 : 40;
   for (int run = 0; run < 6; ++run) {
     const int mode = run % 3;
     // The eager solver, then the lazy one with and without delay.
@@ -357,7 +360,7 @@ TEST(BvEnvironment, IncrementalSequencesAgreeWithFreshEnvironments)
     std::vector<std::vector<const Term*>> frames(1);
     std::mt19937 rng(7 + static_cast<unsigned>(run));
     int checks = 0;
-    for (int step = 0; step < (run < 3 ? 60 : 30); ++step) {
+    for (int step = 0; step < (run < 3 ? steps : steps / 2); ++step) {
       switch (rng() % 5) {
         case 0:
           env.push_backtrack_point();
@@ -872,7 +875,7 @@ TEST(BvEnvironment, RandomUninterpretedWordFormulasAgreeWithZ3)
   std::string z3 = zolv_test::find_program("z3");
   TermManager tm;
   UfBvGen gen(tm, 8206);
-  const int formulas = std::getenv("QORVY_SWEEPS") ? 120 : 30;
+  const int formulas = std::getenv("QORVY_SWEEPS") ? 120 : 16;
   std::vector<std::string> texts, ours;
   std::string verdicts = "(set-option :print-success false)\n", models = verdicts;
   std::vector<int> model_count;
