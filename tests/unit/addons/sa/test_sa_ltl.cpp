@@ -132,7 +132,7 @@ std::string dnf_text(const std::set<unsigned> &sets, bool none)
   return r;
 }
 
-constexpr const char *kModel = "MODULE main\nVAR x : boolean; fa : boolean; fb : boolean; fc : boolean;\n";
+constexpr const char *kFreeFailuresModel = "MODULE main\nVAR x : boolean; fa : boolean; fb : boolean; fc : boolean;\n";
 
 class SaLtlDepsTest : public ZolvEncEnv {
  protected:
@@ -141,7 +141,7 @@ class SaLtlDepsTest : public ZolvEncEnv {
     ZolvEncEnv::SetUp();
     Zolvane_init_cmd(env);
     Sa_Init(env);
-    build(kModel);
+    build(kFreeFailuresModel);
     ASSERT_EQ(Cmd_CommandExecute(env, "build_flat_model"), 0) << err();
     ASSERT_EQ(Cmd_CommandExecute(env, "go_zolv"), 0) << err();
   }
