@@ -402,22 +402,29 @@ static void print_section(Hreltl_ptr self, FILE *file, const char *title,
   }
 }
 
+// The variable sections and the defines, common to both writers; `assign`
+// is what stands between a define's name and its body.
+static void print_declarations(Hreltl_ptr self, FILE *file, const char *assign)
+{
+  MasterPrinter_ptr p = printer_of(self->env);
+  print_section(self, file, "VAR", self->state_vars);
+  print_section(self, file, "IVAR", self->input_vars);
+  print_section(self, file, "FROZENVAR", self->frozen_vars);
+  if (self->defines.empty()) return;
+  std::fputs("DEFINE\n", file);
+  for (node_ptr d : self->defines) {
+    print_node(p, file, d);
+    std::fputs(assign, file);
+    print_node(p, file, self->bodies[d]);
+    std::fputs(";\n", file);
+  }
+}
+
 void Hreltl_print(Hreltl_ptr self, FILE *file)
 {
   MasterPrinter_ptr p = printer_of(self->env);
   std::fputs("MODULE main\n", file);
-  print_section(self, file, "VAR", self->state_vars);
-  print_section(self, file, "IVAR", self->input_vars);
-  print_section(self, file, "FROZENVAR", self->frozen_vars);
-  if (!self->defines.empty()) {
-    std::fputs("DEFINE\n", file);
-    for (node_ptr d : self->defines) {
-      print_node(p, file, d);
-      std::fputs(":=", file);
-      print_node(p, file, self->bodies[d]);
-      std::fputs(";\n", file);
-    }
-  }
+  print_declarations(self, file, ":=");
   auto keyword = [&](const char *kw, const std::deque<node_ptr> &list) {
     for (node_ptr e : list) {
       std::fprintf(file, "%s\n", kw);
@@ -435,18 +442,7 @@ void Hreltl_print(Hreltl_ptr self, FILE *file)
 void Hreltl_print_hreltl_format(Hreltl_ptr self, FILE *file)
 {
   MasterPrinter_ptr p = printer_of(self->env);
-  print_section(self, file, "VAR", self->state_vars);
-  print_section(self, file, "IVAR", self->input_vars);
-  print_section(self, file, "FROZENVAR", self->frozen_vars);
-  if (!self->defines.empty()) {
-    std::fputs("DEFINE\n", file);
-    for (node_ptr d : self->defines) {
-      print_node(p, file, d);
-      std::fputs(" := ", file);
-      print_node(p, file, self->bodies[d]);
-      std::fputs(";\n", file);
-    }
-  }
+  print_declarations(self, file, " := ");
   // INIT, TRANS, INVAR and FAIRNESS have no section in the language.
   for (node_ptr e : self->constraints) {
     std::fputs("CONSTRAINT\n", file);
