@@ -150,25 +150,6 @@ Prop_ptr build_assertion(TamrixEnv_ptr env, const std::vector<Prop_ptr> &reqs, P
   return Prop_create_partial(env, f, t);
 }
 
-// The model without constraints over the model's variables (switch -i).
-void attach_empty_fsm(TamrixEnv_ptr env, Prop_ptr p, ReqanEngine engine)
-{
-  SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
-  FlatHierarchy_ptr model = FLAT_HIERARCHY(TamrixEnv_get_value(env, ENV_FLAT_HIERARCHY));
-  FsmBuilder_ptr builder = FSM_BUILDER(TamrixEnv_get_value(env, ENV_FSM_BUILDER));
-  FlatHierarchy_ptr empty = FlatHierarchy_create(st);
-  SexpFsm_ptr sexp = FsmBuilder_create_scalar_sexp_fsm(builder, empty, FlatHierarchy_get_vars(model));
-  FlatHierarchy_destroy(empty);
-  if (engine == REQAN_BDD) {
-    OptsHandler_ptr opts = OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER));
-    BddFsm_ptr bdd = FsmBuilder_create_bdd_fsm(
-        builder, BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER)), sexp,
-        (TransType)get_partition_method(opts));
-    Prop_take_bdd_fsm(p, bdd);
-  }
-  // The property owns its machines from here.
-  Prop_take_scalar_sexp_fsm(p, sexp);
-}
 
 // 1 True, 0 False, 2 Unchecked, -1 failure.
 int verdict_of(Prop_ptr p)
@@ -373,7 +354,8 @@ int command(TamrixEnv_ptr env, int argc, char **argv, Kind kind)
       if (selected != nullptr) all.push_back(selected);
       if (!past_free(env, all)) return;
     }
-    if (ignore_fsm) attach_empty_fsm(env, built, engine);
+    // Switch -i: the model without its constraints.
+    if (ignore_fsm) Prop_take_free_fsms(env, built, engine == REQAN_BDD);
     verdict = run_engine(env, built, engine, k, l);
   });
   if (!ran) verdict = -1;

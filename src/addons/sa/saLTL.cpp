@@ -75,21 +75,6 @@ bool passes(TamrixEnv_ptr env, node_ptr id, SaFailureTest test)
   return r;
 }
 
-// The property owns the machines: every variable of the model free.
-void attach_free_machines(TamrixEnv_ptr env, Prop_ptr p, bool with_bdd)
-{
-  SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
-  FlatHierarchy_ptr model = FLAT_HIERARCHY(TamrixEnv_get_value(env, ENV_FLAT_HIERARCHY));
-  FsmBuilder_ptr builder = FSM_BUILDER(TamrixEnv_get_value(env, ENV_FSM_BUILDER));
-  FlatHierarchy_ptr empty = FlatHierarchy_create(st);
-  SexpFsm_ptr sexp = FsmBuilder_create_scalar_sexp_fsm(builder, empty, FlatHierarchy_get_vars(model));
-  FlatHierarchy_destroy(empty);
-  if (with_bdd) {
-    BddFsm_ptr b = FsmBuilder_create_bdd_fsm(builder, bdd_of(env), sexp, (TransType)get_partition_method(opts_of(env)));
-    Prop_take_bdd_fsm(p, b);
-  }
-  Prop_take_scalar_sexp_fsm(p, sexp);
-}
 
 struct PropHold {
   Prop_ptr p;
@@ -355,7 +340,7 @@ node_ptr compute_faults_deps_DBDD_int(TamrixEnv_ptr env, node_ptr ltl, SymbTable
   FlatHierarchy_ptr model = FLAT_HIERARCHY(TamrixEnv_get_value(env, ENV_FLAT_HIERARCHY));
   for (;;) {
     PropHold prop{Prop_create_partial(env, ExprMgr_not(e, ExprMgr_and(e, ltl, ExprMgr_not(e, r))), Prop_Ltl)};
-    attach_free_machines(env, prop.p, true);
+    Prop_take_free_fsms(env, prop.p, true);
     struct Restore {
       TamrixEnv_ptr env;
       Bdd_elfwd_SavedOptions_ptr saved;
@@ -424,7 +409,7 @@ node_ptr ComputeFaultsDeps_DBMC(TamrixEnv_ptr env, node_ptr ltl, int bound, Symb
   ZolvEnc_ptr enc = hold.enc;
   for (;;) {
     PropHold prop{Prop_create_partial(env, ExprMgr_not(e, target), Prop_Ltl)};
-    attach_free_machines(env, prop.p, false);
+    Prop_take_free_fsms(env, prop.p, false);
     SexpFsm_ptr fsm = Prop_get_scalar_sexp_fsm(prop.p);
     node_ptr nnf = Wff2Nnf(env, target);
     int found = -1;

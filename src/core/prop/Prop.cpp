@@ -685,6 +685,23 @@ void prop_set_environment_fsms(TamrixEnv_ptr env, Prop_ptr self)
 
 void Prop_set_environment_fsms(TamrixEnv_ptr env, Prop_ptr self) { self->set_environment_fsms(env, self); }
 
+void Prop_take_free_fsms(TamrixEnv_ptr env, Prop_ptr self, bool with_bdd)
+{
+  SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
+  FlatHierarchy_ptr model = FLAT_HIERARCHY(TamrixEnv_get_value(env, ENV_FLAT_HIERARCHY));
+  FsmBuilder_ptr builder = FSM_BUILDER(TamrixEnv_get_value(env, ENV_FSM_BUILDER));
+  FlatHierarchy_ptr empty = FlatHierarchy_create(st);
+  SexpFsm_ptr sexp = FsmBuilder_create_scalar_sexp_fsm(builder, empty, FlatHierarchy_get_vars(model));
+  FlatHierarchy_destroy(empty);
+  if (with_bdd) {
+    OptsHandler_ptr opts = OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER));
+    BddFsm_ptr bdd = FsmBuilder_create_bdd_fsm(builder, BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER)), sexp,
+                                               (TransType)get_partition_method(opts));
+    Prop_take_bdd_fsm(self, bdd);
+  }
+  Prop_take_scalar_sexp_fsm(self, sexp);
+}
+
 void Prop_set_scalar_sexp_fsm(Prop_ptr self, SexpFsm_ptr fsm)
 {
   Prop_take_scalar_sexp_fsm(self, fsm != nullptr ? SexpFsm_copy(fsm) : nullptr);

@@ -115,6 +115,9 @@ void Prop_set_bdd_fsm(Prop_ptr self, BddFsm_ptr fsm);
 void Prop_set_be_fsm(Prop_ptr self, BeFsm_ptr fsm);
 // Copies of the environment's machines ("+5_sexp_fsm" .. "+8_be_fsm").
 void Prop_set_environment_fsms(TamrixEnv_ptr env, Prop_ptr self);
+// Machines over the model's variables without any of its constraints
+// (every variable free); the BDD one only when asked.
+void Prop_take_free_fsms(TamrixEnv_ptr env, Prop_ptr self, bool with_bdd);
 // The symbol table of the property's BDD, BE or scalar machine, else NULL.
 SymbTable_ptr Prop_get_symb_table(const Prop_ptr self);
 
