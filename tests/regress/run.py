@@ -135,6 +135,38 @@ def run_pipe(argv, t, env, stdin_bytes):
             p.stderr.decode("utf-8", "replace"))
 
 
+# System calls in which a program waits for its input: read on descriptor
+# 0, or select/poll before it (the line editor).
+WAIT_CALLS = {"x86_64": ({0}, {7, 23, 270, 271}), "aarch64": ({63}, {72, 73})}
+
+
+def waiting_for_input(pid):
+    """True when a thread of pid waits for terminal input, None when unknown."""
+    import platform
+    calls = WAIT_CALLS.get(platform.machine())
+    if calls is None:
+        return None
+    reads, selects = calls
+    try:
+        tasks = os.listdir(f"/proc/{pid}/task")
+    except OSError:
+        return None
+    known = False
+    for task in tasks:
+        try:
+            with open(f"/proc/{pid}/task/{task}/syscall") as f:
+                fields = f.read().split()
+        except OSError:
+            continue
+        known = True
+        if len(fields) < 2 or not fields[0].isdigit():
+            continue
+        nr = int(fields[0])
+        if (nr in reads and int(fields[1], 16) == 0) or nr in selects:
+            return True
+    return False if known else None
+
+
 def run_pty(argv, t, env, lines):
     """Runs on a pseudo-terminal, typing each line after output settles."""
     import pty
@@ -161,12 +193,26 @@ def run_pty(argv, t, env, lines):
             chunks.append(data)
         return False
 
-    alive = drain(0.3)
+    def settle():
+        # Types only once the program waits on its terminal: silence alone
+        # is not enough on a loaded machine, where a pause in the middle of
+        # the output lets the echo of the next line land inside it.
+        while True:
+            alive = drain(0.1)
+            if not alive or p.poll() is not None:
+                return alive
+            waiting = waiting_for_input(p.pid)
+            if waiting is None:
+                return drain(0.3)
+            if waiting:
+                return True
+
+    alive = settle()
     for line in lines:
         if not alive:
             break
         os.write(master, line.encode())
-        alive = drain(0.3)
+        alive = settle()
     while alive and p.poll() is None and time.monotonic() < deadline:
         alive = drain(0.2)
     try:

@@ -16,6 +16,12 @@ FAKE = textwrap.dedent("""\
     args = sys.argv[1:]
     data = sys.stdin.read() if not sys.stdin.isatty() else ""
     if sys.stdin.isatty():
+        if os.environ.get("FAKE_PAUSE"):
+            # a pause inside the output, as on a loaded machine
+            sys.stdout.write("part one, ")
+            sys.stdout.flush()
+            import time
+            time.sleep(float(os.environ["FAKE_PAUSE"]))
         sys.stdout.write("tty> ")
         sys.stdout.flush()
         data = sys.stdin.readline()
@@ -40,6 +46,8 @@ CASES = {
     "sidebad.smv": ("-- COMMAND: b\n", "args:a\nin:env:-\n", False),
     "skip.smv": ("-- SKIP-UNLESS: no/such/file\n-- EXPECT: nothing\n", None, None),
     "pty.scr": ("# PTY: yes\n# STDIN: typed\n# EXPECT: tty> \n# EXPECT: in:typed\n", None, True),
+    "ptypause.scr": ("# PTY: yes\n# ENV: FAKE_PAUSE=1.5\n# STDIN: typed\n"
+                     "# EXPECT: part one, tty> typed\n# EXPECT: in:typed\n", None, True),
     "fixture.smv": ("MODULE main\n", None, None),
 }
 
