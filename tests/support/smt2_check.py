@@ -214,7 +214,9 @@ class Checker:
         opts = []
         for o in getattr(self.a, 'o', []):
             opts += ['-o', o]
-        return run([self.a.driver] + opts + list(argv), self.a.t + 10)
+        # The driver counts processor time; a loaded machine stretches the wall
+        # clock, so the harness waits well past the limit before it gives up.
+        return run([self.a.driver] + opts + list(argv), 4 * self.a.t + 30)
 
     def check_file(self, path, expected=None):
         with open(path, errors='replace') as f:

@@ -16,7 +16,7 @@
 //                     the same environment and prints "roundtrip ok" when
 //                     all give the very same term, else the text that
 //                     differs and exit status 1.
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,15 +39,18 @@ int fail(const std::string& msg)
   return 1;
 }
 
+// The limit counts the driver's own processor time, so that a loaded
+// machine (tests run side by side) does not turn a decided file into a
+// time-out.
 struct Deadline {
-  std::chrono::steady_clock::time_point end;
+  std::clock_t end = 0;
   bool on = false;
 };
 
 int past_deadline(void* data)
 {
   const Deadline* d = static_cast<const Deadline*>(data);
-  return d->on && std::chrono::steady_clock::now() >= d->end;
+  return d->on && std::clock() >= d->end;
 }
 
 std::string take(char* text)
@@ -124,8 +127,7 @@ int main(int argc, char** argv)
   Deadline deadline;
   if (seconds > 0) {
     deadline.on = true;
-    deadline.end = std::chrono::steady_clock::now() +
-                   std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+    deadline.end = std::clock() + static_cast<std::clock_t>(seconds * CLOCKS_PER_SEC);
   }
   if (!ZOLV_ERROR_TERM(formula) && (print || roundtrip)) {
     if (print) {

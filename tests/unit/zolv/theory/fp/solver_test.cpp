@@ -265,9 +265,8 @@ TEST_F(Contract, InterfaceEqualityAlreadyBlasted)
   const int w = fx.dpll->proxy_for_term(l.atom());
   const int a = fx.dpll->proxy_for_term(atom);
   ASSERT_NE(w, a);
-  fx.solver->get_sink().clause(-zolv::bv::bvlit_of_var(w), zolv::bv::bvlit_of_var(a));
-  fx.solver->get_sink().clause(zolv::bv::bvlit_of_var(w), -zolv::bv::bvlit_of_var(a));
-  // Both ways round the engine must find the literal and the atom equal.
+  // The solver ties the interface literal to the atom's bit itself: asserting
+  // them apart must be unsatisfiable.
   fx.solver->get_sink().d_clause.assign(1, zolv::bv::bvlit_of_var(w));
   fx.solver->get_sink().add_clause();
   fx.solver->get_sink().d_clause.assign(1, -zolv::bv::bvlit_of_var(a));
