@@ -669,13 +669,26 @@ def test_dynamic(models, seed):
         check(sorted((g[1], g[2]) for g in got) == sorted(want) and "END FMEA TABLE" in out,
               tag + ": rows = explicit steps", m.smv() + cmd + "\n" + out[-4000:] + err + "\nwant %s" % want)
         if idx == 0:
-            # A static table does not trace such effects: a clear error, no table.
-            out_s, err_s, _ = run(["set on_failure_script_quits 1", "read_model -i z0.smv", "go",
-                                   'compute_fmea_table -e -x out/zs_ "%s"' % texts[0], "echo REACHED"],
-                                  ["-sa_tridex_task", "z0.xml"])
-            check("REACHED" not in out_s and "FMEA TABLE" not in out_s and
-                  "Error: traces (-e) of effects over inputs or next are not available in static FMEA tables\n" in err_s,
-                  tag + ": static -e refused", out_s + err_s)
+            # A static table of the same effects, with -e: its rows are the
+            # configurations (exact history) of the states a step satisfying
+            # the effect leads to, and each row's trace, built on the
+            # monitors' machine, replays to such a state.
+            edges = []
+            history_graph(m, edges)
+            hit = [{t for (s_, cur, t) in edges if sp(s_, cur, t)} for sp in preds]
+            reach_h = {frozenset(m.names[i] for i in range(m.n) if t[2][i]) for (_, _, t) in edges}
+            reach_h.add(frozenset())
+            sets_s = [{frozenset(m.names[i] for i in range(m.n) if t[2][i]) for t in h} for h in hit]
+            want_s, _ = expected_rows(m.names, n_max, sets_s, reach_h)
+            out_s, err_s, _ = run(["set sa_tridex 1", "set on_failure_script_quits 1", "read_model -i z0.smv", "go",
+                                   "compute_fmea_table -e -N %d -x out/zs_ %s" % (n_max, " ".join('"%s"' % t for t in texts)),
+                                   "echo REACHED"], ["-sa_tridex_task", "z0.xml"])
+            rows_s = rows_of(out_s)
+            check("REACHED" in out_s and rows_s == want_s and "END FMEA TABLE" in out_s and
+                  "bdd_pick_one_minterm" not in out_s + err_s,
+                  tag + " static -e: rows = explicit steps", m.smv() + out_s[-4000:] + err_s + "\nwant %s" % want_s)
+            replay_fmea_traces(tag + " static -e", "z0.smv", ["-sa_tridex_task", "z0.xml"], "out/zs_", rows_s,
+                               [lambda v: v.get("x0") == str(m.xinit[0]), lambda v: True])
             # -e with both effects: the next() rows' traces replay into x0's value.
             out_e, err_e, _ = run(["set sa_tridex 1", "read_model -i z0.smv", "go",
                                    "compute_fmea_table -d -e -N %d -x out/ze_ %s" % (n_max, " ".join('"%s"' % t for t in texts))],

@@ -603,6 +603,8 @@ int ComputeFaultTreeBmcEngine(TamrixEnv_ptr env, const BmcRequest &rq, ft_ptr *t
   std::vector<node_ptr> pending;
   int count = 0;
   bool complete = rq.completeness;
+  // New BDD checks of -e on the machine with the event's monitors.
+  reuse.fsm = Prop_get_bdd_fsm(source);
   for (int i = 0; rq.k >= 0;) {
     bool terminated = false;
     const int index = rq.sbmc          ? find_mcs_sbmc_inc(s, sb, pending, i, complete, rq.blocking_all_steps, &terminated)
