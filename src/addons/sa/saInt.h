@@ -300,6 +300,20 @@ int CommandComputeFaultTreeSbmcInc(TamrixEnv_ptr env, int argc, char **argv);
 int CommandComputeFaultTreeSbmcIncBdd(TamrixEnv_ptr env, int argc, char **argv);
 int CommandComputePrimeImplicants(TamrixEnv_ptr env, int argc, char **argv);
 
+// Test seam of the SBMC cut-set search: the wrapper's volatile group made
+// and dropped, and each blocking expression forced (its time and group).
+enum SaSbmcEventKind { SA_SBMC_VOLATILE_CREATED, SA_SBMC_VOLATILE_DESTROYED, SA_SBMC_BLOCKING };
+struct SaSbmcEvent {
+  SaSbmcEventKind kind;
+  int bound;             // model time k of the step
+  int time;              // internal time of a blocking expression
+  node_ptr expr;         // the blocking expression
+  int group;             // where it went, or the volatile group made/dropped
+  int permanent_group;
+};
+typedef void (*SaSbmcHook)(const SaSbmcEvent &event);
+void sa_sbmc_set_solver_hook(SaSbmcHook hook);
+
 // Output redirection of -o / -m for the life of a command.
 struct SaRedirect {
   TamrixEnv_ptr env;
