@@ -310,8 +310,18 @@ def test_three():
     write("three.smv", THREE)
     write("three.xml", task_xml([("a", "0.5"), ("b", "0.3"), ("c", "0.2"), ("m.f1", "0.1")]))
     out, err, rc = run(["set on_failure_script_quits 1", "read_model -i three.smv", "go",
-                        'compute_fault_tree -t -d -x three_ "bad"'], ["-sa_tridex_task", "three.xml"])
+                        'compute_fault_tree -t -d -x three_ "bad"', "show_vars"], ["-sa_tridex_task", "three.xml"])
     detail = out + err
+    # The order variables' names: <x>_#_TRUE_#_<y>_#_TRUE_#_<entry>_order over
+    # two failure variables; their layer (with the _order_aux and
+    # _comparison_aux variables) is gone after the command.
+    hist = set(re.findall(r"\n    (_hist_var_\d+_\w+?_TRUE) = TRUE", out))
+    full = re.findall(r"\n    (\S+?)_#_TRUE_#_(\S+?)_#_TRUE_#_(\d+)_order = ", out)
+    check(full and all(x in hist and y in hist and x != y for x, y, _ in full), "three: order variable names",
+          detail)
+    shown = out.split("Number of Input Variables")[-1]
+    check("Number of State Variables: 8\n" in shown and not re.search(r"_order|_aux|_comparison|#", shown),
+          "three: no order or comparison variable left", shown)
     check(rc == 0, "three: exit 0", detail)
     if rc != 0:
         return
