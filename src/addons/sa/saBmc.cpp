@@ -507,9 +507,29 @@ int find_mcs_sbmc_inc(Search &s, SbmcState &sb, const std::vector<node_ptr> &pen
 bdd_ptr find_bdd_mcs(const Search &s, Trace_ptr trace, bdd_ptr remaining, bool *undetermined)
 {
   *undetermined = false;
+  NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(TamrixEnv_get_value(s.env, ENV_NODE_MGR));
   for (TraceIter step = Trace_first_iter(trace); step != TRACE_END_ITER; step = TraceIter_get_next(step)) {
-    node_ptr assign = TraceUtils_fetch_as_big_and(trace, step, TRACE_ITER_SF_VARS);
-    Bdd state(s.dd, BddEnc_expr_to_bdd(s.enc, assign, nullptr));
+    // The state as the conjunction of its assignments: each (variable,
+    // value) is one shared node the encoder evaluates once (the state's
+    // whole expression was a new entry of the encoder's cache per step, all
+    // rescanned when a layer is removed). Conjoined from the lowest level
+    // up, each conjunction only puts nodes on top of the cube so far.
+    std::vector<std::pair<int, bdd_ptr>> parts;
+    TraceStepIterator it;
+    node_ptr symbol = nullptr, value = nullptr;
+    Trace_step_iter(&it, trace, step, TRACE_ITER_SF_VARS);
+    while (Trace_step_iter_fetch(&it, &symbol, &value)) {
+      node_ptr eq = NodeMgr_find_node(nodes, TraceUtils_is_set_value(value) ? SETIN : EQUAL, symbol, value);
+      bdd_ptr a = BddEnc_expr_to_bdd(s.enc, eq, nullptr);
+      const bool constant = bdd_is_true(s.dd, a) || bdd_is_false(s.dd, a);
+      parts.emplace_back(constant ? -1 : dd_get_level_at_index(s.dd, bdd_index(s.dd, a)), a);
+    }
+    std::sort(parts.begin(), parts.end(), [](const auto &x, const auto &y) { return x.first > y.first; });
+    Bdd state(s.dd, bdd_true(s.dd));
+    for (const auto &p : parts) {
+      bdd_and_accumulate(s.dd, &state.f, p.second);
+      bdd_free(s.dd, p.second);
+    }
     if (bdd_intersected(s.dd, state.f, remaining) == 0) continue;
     Bdd inside(s.dd, bdd_and(s.dd, state.f, remaining));
     bdd_ptr cfg = bdd_true(s.dd);
