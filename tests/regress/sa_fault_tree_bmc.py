@@ -13,7 +13,8 @@ answers computed here.
 - The "_bdd" routes with a short -k: the layered completion finds the rest.
 - -e: every trace file is read back and executed by execute_traces; it
   reaches the event with exactly its cut set's failures; reused traces add
-  no property.
+  no property. Also for an event over an input failure and next (the BDD,
+  BMC, SBMC and BDD-completed routes and the prime implicants).
 - Messages and edge results, one table; counter_examples off; a cut set of
   300 failure modes; SBMC's completeness check.
 - compute_prime_implicants against the prime implicants, computed here by
