@@ -373,6 +373,28 @@ def test_dots():
           out + err)
 
 
+def test_long_names():
+    """Failure modes whose names pass 1023 characters are failure variables
+    like any other (they were dropped, the event then needing no failure):
+    b can fail only after a, so the tree is PAND(a, b)."""
+    a, b = "fa" + "x" * 1100, "fb" + "y" * 1100
+    write("long.smv", "MODULE main\nVAR\n  %s : boolean;\n  %s : boolean;\nASSIGN\n"
+          "  init(%s) := FALSE;\n  next(%s) := %s ? TRUE : {FALSE, TRUE};\n"
+          "  init(%s) := FALSE;\n  next(%s) := %s ? TRUE : (%s ? {FALSE, TRUE} : FALSE);\n"
+          "DEFINE\n  bad := %s & %s;\n" % (a, b, a, a, a, b, b, b, a, a, b))
+    write("long.xml", task_xml([(a, "0.5"), (b, "0.25")]))
+    out, err, rc = run(["set on_failure_script_quits 1", "read_model -i long.smv", "go",
+                        'compute_fault_tree -t -d -x long_ "bad"'], ["-sa_tridex_task", "long.xml"])
+    mcs = out.split("MINIMAL CUT SETS")[-1].split("STATISTICS")[0]
+    check(rc == 0 and "Warning: no failure variables" not in err and
+          mcs.count("_TRUE = TRUE") == 2 and "_hist_var_1_%s_TRUE = TRUE" % a in mcs and
+          "_hist_var_2_%s_TRUE = TRUE" % b in mcs, "long names: one cut set of both failures", out[-3000:] + err)
+    path = os.path.join(WORK, "long_ft.xml")
+    xml = open(path).read() if os.path.exists(path) else ""
+    check(re.search(r'<gate type="PAND" name="fault_cfg_1"[^>]*>\s*<event name="E1"[^>]*/>\s*<event name="E2"', xml)
+          is not None, "long names: PAND(a, b)", xml[:3000])
+
+
 def test_limit():
     names = ["g%d" % i for i in range(5)]
     vs = "".join("  %s : boolean;\n" % n for n in names)
@@ -560,6 +582,7 @@ def main():
         test_bmc_needs_bdd()
         test_three()
         test_dots()
+        test_long_names()
         test_limit()
         test_pump()
         test_random(a.models, a.seed)

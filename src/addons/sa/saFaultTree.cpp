@@ -63,8 +63,7 @@ int ComputeVariableListBdd(TamrixEnv_ptr env, BddEnc_ptr enc, SaVarPredicate pre
     NodeList_ptr syms = pass == 0 ? SymbTable_get_layers_sf_symbols(st, layers) : SymbTable_get_layers_i_symbols(st, layers);
     for (ListIter_ptr it = NodeList_get_first_iter(syms); !ListIter_is_end(it); it = ListIter_get_next(it)) {
       node_ptr s = NodeList_get_elem_at(syms, it);
-      std::string name;
-      my_sprint_node(env, name, 1024, s);
+      const std::string name = sa_print_node(env, s);
       if (pred(env, name.c_str())) {
         list->insert(list->begin(), s);
         ++count;
@@ -182,8 +181,7 @@ struct FailureNames {
   FailureNames(TamrixEnv_ptr env, DDMgr_ptr dd, BddEnc_ptr enc, const std::vector<node_ptr> &failures)
   {
     for (node_ptr v : failures) {
-      std::string name;
-      my_sprint_node(env, name, 1024, v);
+      const std::string name = sa_print_node(env, v);
       names.push_back(name);
       Bdd x(dd, var_bdd(enc, v));
       Bdd nx(dd, bdd_new_var_with_index(dd, bdd_isleaf(x.f) ? 0 : bdd_index(dd, x.f)));

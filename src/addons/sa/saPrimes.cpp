@@ -156,8 +156,7 @@ ft_ptr PrimesSet2FaultTree(TamrixEnv_ptr env, Set_t set, node_ptr tle)
   for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     ft_list *events = ft_list_init();
     for (const auto &l : literals_of(static_cast<node_ptr>(Set_GetMember(set, it)))) {
-      std::string name;
-      my_sprint_node(env, name, 1024, l.first);
+      const std::string name = sa_print_node(env, l.first);
       if (!is_failure_var(env, name.c_str())) continue;
       const bool negated = is_false_value(env, l.second);
       const char *neg = negated ? "NOT " : "";
