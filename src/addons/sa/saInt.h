@@ -259,10 +259,10 @@ void print_pi_order(TamrixEnv_ptr env, const std::vector<int> &stats);
 // tree without gates); takes the list.
 ft_ptr sa_ft_from_gates(TamrixEnv_ptr env, ft_list *top, bool true_flag, node_ptr tle);
 // Writes an example trace, by a BDD check of AG !(tle & v = c ...), to
-// <prefix>fault_cfg_<i>.trc; "what" names the entry in the header. 0 on
+// <prefix>fault_cfg_<i>.trc; "what" names the entry in the header. Checked
+// on fsm (the environment's machine when none), which must hold every
+// variable of tle (the monitors of an event over inputs or next). 0 on
 // success.
-// Checked on fsm (the environment's machine when none), which must hold
-// every variable of tle.
 int sa_print_trace_for_condition(TamrixEnv_ptr env, node_ptr tle, const std::vector<std::pair<node_ptr, bool>> &conds,
                                  const char *what, int i, const std::string &prefix, int file_kind = 0,
                                  BddFsm_ptr fsm = nullptr);
