@@ -14,7 +14,7 @@ answers computed here.
 - -e: every trace file is read back and executed by execute_traces; it
   reaches the event with exactly its cut set's failures; reused traces add
   no property. Also for an event over an input failure and next (the BDD,
-  BMC, SBMC and BDD-completed routes and the prime implicants).
+  BMC, SBMC, BDD-completed and SMT routes and the prime implicants).
 - Messages and edge results, one table; counter_examples off; a cut set of
   300 failure modes; SBMC's completeness check.
 - compute_prime_implicants against the prime implicants, computed here by
@@ -333,6 +333,7 @@ def test_step_event_traces():
     for route, extra in (("compute_fault_tree", []), ("compute_fault_tree_bmc_inc -k 3", ["go_bmc"]),
                          ("compute_fault_tree_sbmc_inc -k 3", ["go_bmc"]),
                          ("compute_fault_tree_bmc_bdd -k 0", ["go_bmc", "set sa_ft_layering 1"]),
+                         ("compute_fault_tree_zolv_bmc -k 4", ["go_zolv"]),
                          ("compute_prime_implicants", [])):
         name = route.split()[0] + "_step"
         os.makedirs(os.path.join(base.WORK, "out", name), exist_ok=True)
