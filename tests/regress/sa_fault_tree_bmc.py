@@ -13,7 +13,8 @@ answers computed here.
 - The "_bdd" routes with a short -k: the layered completion finds the rest.
 - -e: every trace file is read back and executed by execute_traces; it
   reaches the event with exactly its cut set's failures; reused traces add
-  no property.
+  no property. Also for an event over an input failure and next (the BDD,
+  BMC, SBMC, BDD-completed and SMT routes and the prime implicants).
 - Messages and edge results, one table; counter_examples off; a cut set of
   300 failure modes; SBMC's completeness check.
 - compute_prime_implicants against the prime implicants, computed here by
@@ -303,6 +304,74 @@ def test_traces():
                    {n for n, v in s.items() if n.startswith("_hist_var_") and v == "TRUE"} == want]
             check(bool(hit), "%s: trace %d reaches the event with exactly its cut set" % (route, i),
                   o2[-3000:] + "\nwant %s" % want)
+
+
+STEP = """MODULE main
+IVAR
+  glitch : boolean;
+VAR
+  stuck : boolean;
+  x : 0..3;
+ASSIGN
+  init(stuck) := FALSE;
+  next(stuck) := stuck ? TRUE : {FALSE, TRUE};
+  init(x) := 0;
+  next(x) := glitch ? 3 : (stuck & x < 2 ? x + 1 : x);
+"""
+
+
+def test_step_event_traces():
+    """An event over an input failure and next: each route's -e traces are
+    built on the machine of the event's monitors; read back and executed on
+    the model, each reaches x >= 2 with its cut set's (or implicant's)
+    failures. A glitch sets x to 3 in one step, a stuck channel takes two:
+    the minimal cut sets are {glitch} and {stuck}."""
+    write("step.smv", STEP)
+    write("step.xml", task_xml([("glitch", "0.1"), ("stuck", "0.2")]))
+    t = ["-sa_tridex_task", "step.xml"]
+    want = {frozenset(["glitch"]), frozenset(["stuck"])}
+    for route, extra in (("compute_fault_tree", []), ("compute_fault_tree_bmc_inc -k 3", ["go_bmc"]),
+                         ("compute_fault_tree_sbmc_inc -k 3", ["go_bmc"]),
+                         ("compute_fault_tree_bmc_bdd -k 0", ["go_bmc", "set sa_ft_layering 1"]),
+                         ("compute_fault_tree_zolv_bmc -k 4", ["go_zolv"]),
+                         ("compute_prime_implicants", [])):
+        name = route.split()[0] + "_step"
+        os.makedirs(os.path.join(base.WORK, "out", name), exist_ok=True)
+        out, err, _ = run(["set sa_tridex 1", "set on_failure_script_quits 1", "read_model -i step.smv", "go"] + extra +
+                          ['%s -e -x out/%s/ "next(x) >= 2"' % (route, name), "echo REACHED"], t)
+        primes = route == "compute_prime_implicants"
+        if primes:
+            got = printed_primes(out)
+            entries = sorted(got or [], key=sorted)
+            ok = got == {frozenset([("glitch", True)]), frozenset([("stuck", True)])}
+        else:
+            # The trace lines of -e end the blocks' parse early: the entries here.
+            body = out.split("MINIMAL CUT SETS")[-1].split("STATISTICS")[0]
+            parts = re.split(r"\n(\d+)\) -+\n", body)
+            entries = [frozenset((n, True) for n in re.findall(r"_hist_var_\d+_(\w+?)_TRUE = TRUE", parts[2 * i]))
+                       for i in range(1, len(parts) // 2 + 1)]
+            ok = len(entries) == len(want) and {frozenset(n for n, _ in e) for e in entries} == want
+        check("REACHED" in out and ok and "bdd_pick_one_minterm" not in out + err, route + " -e, step event: cut sets",
+              out[-3000:] + err)
+        for i, lits in enumerate(entries, 1):
+            f = os.path.join(base.WORK, "out", name, "fault_cfg_%d.trc" % i)
+            check(os.path.exists(f), "%s -e, step event: trace file %d" % (route, i), out[-2000:])
+            if not os.path.exists(f):
+                continue
+            o2, e2, _ = run(["set sa_tridex 1", "read_model -i step.smv", "go", 'compute_fault_tree "FALSE"',
+                             "read_trace " + f, "execute_traces -v", "show_traces -v"], t)
+            states = trace_states(o2)
+
+            def fits(st):
+                hist = {re.sub(r"^_hist_var_\d+_(.*)_TRUE$", r"\1", n): v == "TRUE" for n, v in st.items()
+                        if n.startswith("_hist_var_")}
+                if primes:
+                    return all(hist.get(n) == v for n, v in lits)
+                return {n for n, v in hist.items() if v} == {n for n, _ in lits}
+            hit = [st for st in states if st.get("x") in ("2", "3") and fits(st)]
+            check("execution completed successfully" in o2 and bool(hit),
+                  "%s -e, step event: trace %d replays to x >= 2 with its failures" % (route, i),
+                  o2[-3000:] + e2 + "\nwant %s" % sorted(lits))
 
 
 EDGE = """MODULE main
@@ -735,6 +804,7 @@ def main():
         test_pump()
         test_edges()
         test_traces()
+        test_step_event_traces()
         test_sbmc_completeness()
         test_large_cut_set()
         test_random(a.models, a.seed)

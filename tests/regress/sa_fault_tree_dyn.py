@@ -310,8 +310,18 @@ def test_three():
     write("three.smv", THREE)
     write("three.xml", task_xml([("a", "0.5"), ("b", "0.3"), ("c", "0.2"), ("m.f1", "0.1")]))
     out, err, rc = run(["set on_failure_script_quits 1", "read_model -i three.smv", "go",
-                        'compute_fault_tree -t -d -x three_ "bad"'], ["-sa_tridex_task", "three.xml"])
+                        'compute_fault_tree -t -d -x three_ "bad"', "show_vars"], ["-sa_tridex_task", "three.xml"])
     detail = out + err
+    # The order variables' names: <x>_#_TRUE_#_<y>_#_TRUE_#_<entry>_order over
+    # two failure variables; their layer (with the _order_aux and
+    # _comparison_aux variables) is gone after the command.
+    hist = set(re.findall(r"\n    (_hist_var_\d+_\w+?_TRUE) = TRUE", out))
+    full = re.findall(r"\n    (\S+?)_#_TRUE_#_(\S+?)_#_TRUE_#_(\d+)_order = ", out)
+    check(full and all(x in hist and y in hist and x != y for x, y, _ in full), "three: order variable names",
+          detail)
+    shown = out.split("Number of Input Variables")[-1]
+    check("Number of State Variables: 8\n" in shown and not re.search(r"_order|_aux|_comparison|#", shown),
+          "three: no order or comparison variable left", shown)
     check(rc == 0, "three: exit 0", detail)
     if rc != 0:
         return
@@ -361,6 +371,28 @@ def test_dots():
     names = re.findall(r"    (\S+_order) = ", out)
     check(rc == 0 and names and all("." not in n and "m_f1" in n for n in names), "dots: underscores in names",
           out + err)
+
+
+def test_long_names():
+    """Failure modes whose names pass 1023 characters are failure variables
+    like any other (they were dropped, the event then needing no failure):
+    b can fail only after a, so the tree is PAND(a, b)."""
+    a, b = "fa" + "x" * 1100, "fb" + "y" * 1100
+    write("long.smv", "MODULE main\nVAR\n  %s : boolean;\n  %s : boolean;\nASSIGN\n"
+          "  init(%s) := FALSE;\n  next(%s) := %s ? TRUE : {FALSE, TRUE};\n"
+          "  init(%s) := FALSE;\n  next(%s) := %s ? TRUE : (%s ? {FALSE, TRUE} : FALSE);\n"
+          "DEFINE\n  bad := %s & %s;\n" % (a, b, a, a, a, b, b, b, a, a, b))
+    write("long.xml", task_xml([(a, "0.5"), (b, "0.25")]))
+    out, err, rc = run(["set on_failure_script_quits 1", "read_model -i long.smv", "go",
+                        'compute_fault_tree -t -d -x long_ "bad"'], ["-sa_tridex_task", "long.xml"])
+    mcs = out.split("MINIMAL CUT SETS")[-1].split("STATISTICS")[0]
+    check(rc == 0 and "Warning: no failure variables" not in err and
+          mcs.count("_TRUE = TRUE") == 2 and "_hist_var_1_%s_TRUE = TRUE" % a in mcs and
+          "_hist_var_2_%s_TRUE = TRUE" % b in mcs, "long names: one cut set of both failures", out[-3000:] + err)
+    path = os.path.join(WORK, "long_ft.xml")
+    xml = open(path).read() if os.path.exists(path) else ""
+    check(re.search(r'<gate type="PAND" name="fault_cfg_1"[^>]*>\s*<event name="E1"[^>]*/>\s*<event name="E2"', xml)
+          is not None, "long names: PAND(a, b)", xml[:3000])
 
 
 def test_limit():
@@ -550,6 +582,7 @@ def main():
         test_bmc_needs_bdd()
         test_three()
         test_dots()
+        test_long_names()
         test_limit()
         test_pump()
         test_random(a.models, a.seed)

@@ -8,14 +8,15 @@ answers computed here by other means.
   failures, effect reachable under it), numbered across orders in the
   order {a, b}, {a, c}, {b, c}; unreachable configurations keep their
   number. The table file is read back. "-c" is checked against the
-  compact rule recomputed from the explicit rows; "-n" effects are the
-  negated INVAR properties.
+  compact rule recomputed from the explicit rows; "-n" effects (one index
+  or an index list) are the negated INVAR properties.
 - "-e": every row's trace file is read back and executed by execute_traces
   in a fresh shell and ends where the row's effect holds with exactly the
   row's failures (pump and three random models); dynamic rows' traces
   also meet the failures in the row's order.
-- Dynamic tables with effects over inputs or next, against the explicit
-  steps of the (state, history) graph.
+- Dynamic and static tables with effects over inputs or next, against the
+  explicit steps of the (state, history) graph; the static rows' -e traces,
+  built on the machine of the effect's monitors, replayed.
 - The switch table and the frame's messages.
 - Fault isolation: one tree per observable, each equal to the tree that
   compute_fault_tree -t -p writes for that observable; a bad observable is
@@ -146,6 +147,16 @@ def test_pump():
     # -n: the negation of the INVAR property is the effect; a CTL index fails.
     out2, err2, _ = run(["read_model -i pump.smv", "go", "compute_fmea_table -N 2 -n 1"], args)
     check(rows_of(out2) == expected_rows(names, 2, [eff1], set(subsets))[0], "pump fmea: -n 1 rows = !flow rows", out2 + err2)
+    # An index list: the effects are the negations of INVARSPECs 1, 3 and 4, in that order.
+    write("pump_n.smv", ft.PUMP + "INVARSPEC !v_open\nINVARSPEC !p1_stuck\nINVARSPEC !(p1_stuck & p2_stuck)\n"
+          "INVARSPEC !p2_stuck\n")
+    outn, errn, _ = run(["read_model -i pump_n.smv", "go", "compute_fmea_table -N 2 -n 1:3-4"], args)
+    eff_v = {s for s in subsets if "v_open" in s}
+    eff_12 = {s for s in subsets if {"p1_stuck", "p2_stuck"} <= s}
+    eff_2 = {s for s in subsets if "p2_stuck" in s}
+    wantn, _ = expected_rows(names, 2, [eff_v, eff_12, eff_2], set(subsets))
+    check(rows_of(outn) == wantn and banner_ok(outn, 2), "pump fmea: -n 1:3-4 rows = the three negated INVARSPECs",
+          outn + errn + "\nwant %s" % wantn)
     out3, err3, _ = run(["set on_failure_script_quits 1", "read_model -i pump.smv", "go",
                          "compute_fmea_table -n 0", "echo REACHED"], args)
     check("REACHED" not in out3 and "but type" in err3 and "FMEA TABLE" not in out3, "pump fmea: CTL index refused",
@@ -669,13 +680,26 @@ def test_dynamic(models, seed):
         check(sorted((g[1], g[2]) for g in got) == sorted(want) and "END FMEA TABLE" in out,
               tag + ": rows = explicit steps", m.smv() + cmd + "\n" + out[-4000:] + err + "\nwant %s" % want)
         if idx == 0:
-            # A static table does not trace such effects: a clear error, no table.
-            out_s, err_s, _ = run(["set on_failure_script_quits 1", "read_model -i z0.smv", "go",
-                                   'compute_fmea_table -e -x out/zs_ "%s"' % texts[0], "echo REACHED"],
-                                  ["-sa_tridex_task", "z0.xml"])
-            check("REACHED" not in out_s and "FMEA TABLE" not in out_s and
-                  "Error: traces (-e) of effects over inputs or next are not available in static FMEA tables\n" in err_s,
-                  tag + ": static -e refused", out_s + err_s)
+            # A static table of the same effects, with -e: its rows are the
+            # configurations (exact history) of the states a step satisfying
+            # the effect leads to, and each row's trace, built on the
+            # monitors' machine, replays to such a state.
+            edges = []
+            history_graph(m, edges)
+            hit = [{t for (s_, cur, t) in edges if sp(s_, cur, t)} for sp in preds]
+            reach_h = {frozenset(m.names[i] for i in range(m.n) if t[2][i]) for (_, _, t) in edges}
+            reach_h.add(frozenset())
+            sets_s = [{frozenset(m.names[i] for i in range(m.n) if t[2][i]) for t in h} for h in hit]
+            want_s, _ = expected_rows(m.names, n_max, sets_s, reach_h)
+            out_s, err_s, _ = run(["set sa_tridex 1", "set on_failure_script_quits 1", "read_model -i z0.smv", "go",
+                                   "compute_fmea_table -e -N %d -x out/zs_ %s" % (n_max, " ".join('"%s"' % t for t in texts)),
+                                   "echo REACHED"], ["-sa_tridex_task", "z0.xml"])
+            rows_s = rows_of(out_s)
+            check("REACHED" in out_s and rows_s == want_s and "END FMEA TABLE" in out_s and
+                  "bdd_pick_one_minterm" not in out_s + err_s,
+                  tag + " static -e: rows = explicit steps", m.smv() + out_s[-4000:] + err_s + "\nwant %s" % want_s)
+            replay_fmea_traces(tag + " static -e", "z0.smv", ["-sa_tridex_task", "z0.xml"], "out/zs_", rows_s,
+                               [lambda v: v.get("x0") == str(m.xinit[0]), lambda v: True])
             # -e with both effects: the next() rows' traces replay into x0's value.
             out_e, err_e, _ = run(["set sa_tridex 1", "read_model -i z0.smv", "go",
                                    "compute_fmea_table -d -e -N %d -x out/ze_ %s" % (n_max, " ".join('"%s"' % t for t in texts))],

@@ -319,6 +319,36 @@ void sbmc_print_verdict(const Search &s, int k, const char *verdict)
 }
 
 // False when no incremental solver is available (the wrapper said so).
+SaSbmcHook s_sbmc_hook = nullptr;
+
+void sbmc_report(const SbmcState &sb, SaSbmcEventKind kind, int bound, int time = -1, node_ptr expr = nullptr)
+{
+  if (s_sbmc_hook == nullptr) return;
+  SaSbmcEvent e;
+  e.kind = kind;
+  e.bound = bound;
+  e.time = time;
+  e.expr = expr;
+  e.permanent_group = static_cast<int>(sb.ms->permanent_group);
+  if (kind == SA_SBMC_BLOCKING)
+    e.group = static_cast<int>(sb.ms->using_volatile_group ? sb.ms->volatile_group : sb.ms->permanent_group);
+  else
+    e.group = static_cast<int>(sb.ms->volatile_group);
+  s_sbmc_hook(e);
+}
+
+void sbmc_new_volatile_group(SbmcState &sb, int bound)
+{
+  sbmc_MS_create_volatile_group(sb.ms);
+  sbmc_report(sb, SA_SBMC_VOLATILE_CREATED, bound);
+}
+
+void sbmc_drop_volatile_group(SbmcState &sb, int bound)
+{
+  sbmc_report(sb, SA_SBMC_VOLATILE_DESTROYED, bound);
+  sbmc_MS_destroy_volatile_group(sb.ms);
+}
+
 bool sbmc_setup(Search &s, SbmcState &sb, bool virtual_unrolling)
 {
   TamrixEnv_ptr env = s.env;
@@ -351,7 +381,7 @@ bool sbmc_setup(Search &s, SbmcState &sb, bool virtual_unrolling)
   sbmc_init_state_vector(s.be_enc, sb.f0, sb.map, static_cast<unsigned>(sbmc_E_state()), sb.last_var, sb.loop_exists);
   sbmc_MS_force_true(sb.ms, Bmc_Model_GetInitI(s.be_fsm, sbmc_real_k(0)));
   sbmc_MS_force_constraint_list(sb.ms, sbmc_unroll_base(s.be_enc, sb.f0, sb.map, sb.loop_exists, 1));
-  sbmc_MS_create_volatile_group(sb.ms);
+  sbmc_new_volatile_group(sb, 0);
   return true;
 }
 
@@ -439,10 +469,10 @@ int find_mcs_sbmc_inc(Search &s, SbmcState &sb, const std::vector<node_ptr> &pen
   // at every earlier time when the same bound is searched again.
   if (all_steps) sbmc_MS_switch_to_permanent_group(sb.ms);
   for (node_ptr b : pending) {
-    if (all_steps && p == k)
-      for (int t = 0; t <= k; ++t) sbmc_MS_force_true(sb.ms, blocking_at(s, b, sbmc_real_k(t)));
-    else
-      sbmc_MS_force_true(sb.ms, blocking_at(s, b, sbmc_real_k(k)));
+    for (int t = all_steps && p == k ? 0 : k; t <= k; ++t) {
+      sbmc_MS_force_true(sb.ms, blocking_at(s, b, sbmc_real_k(t)));
+      sbmc_report(sb, SA_SBMC_BLOCKING, k, sbmc_real_k(t), b);
+    }
   }
   const SatSolverResult r = sbmc_solve(s, sb, k);
   int index = -1;
@@ -477,9 +507,29 @@ int find_mcs_sbmc_inc(Search &s, SbmcState &sb, const std::vector<node_ptr> &pen
 bdd_ptr find_bdd_mcs(const Search &s, Trace_ptr trace, bdd_ptr remaining, bool *undetermined)
 {
   *undetermined = false;
+  NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(TamrixEnv_get_value(s.env, ENV_NODE_MGR));
   for (TraceIter step = Trace_first_iter(trace); step != TRACE_END_ITER; step = TraceIter_get_next(step)) {
-    node_ptr assign = TraceUtils_fetch_as_big_and(trace, step, TRACE_ITER_SF_VARS);
-    Bdd state(s.dd, BddEnc_expr_to_bdd(s.enc, assign, nullptr));
+    // The state as the conjunction of its assignments: each (variable,
+    // value) is one shared node the encoder evaluates once (the state's
+    // whole expression was a new entry of the encoder's cache per step, all
+    // rescanned when a layer is removed). Conjoined from the lowest level
+    // up, each conjunction only puts nodes on top of the cube so far.
+    std::vector<std::pair<int, bdd_ptr>> parts;
+    TraceStepIterator it;
+    node_ptr symbol = nullptr, value = nullptr;
+    Trace_step_iter(&it, trace, step, TRACE_ITER_SF_VARS);
+    while (Trace_step_iter_fetch(&it, &symbol, &value)) {
+      node_ptr eq = NodeMgr_find_node(nodes, TraceUtils_is_set_value(value) ? SETIN : EQUAL, symbol, value);
+      bdd_ptr a = BddEnc_expr_to_bdd(s.enc, eq, nullptr);
+      const bool constant = bdd_is_true(s.dd, a) || bdd_is_false(s.dd, a);
+      parts.emplace_back(constant ? -1 : dd_get_level_at_index(s.dd, bdd_index(s.dd, a)), a);
+    }
+    std::sort(parts.begin(), parts.end(), [](const auto &x, const auto &y) { return x.first > y.first; });
+    Bdd state(s.dd, bdd_true(s.dd));
+    for (const auto &p : parts) {
+      bdd_and_accumulate(s.dd, &state.f, p.second);
+      bdd_free(s.dd, p.second);
+    }
     if (bdd_intersected(s.dd, state.f, remaining) == 0) continue;
     Bdd inside(s.dd, bdd_and(s.dd, state.f, remaining));
     bdd_ptr cfg = bdd_true(s.dd);
@@ -573,6 +623,8 @@ int ComputeFaultTreeBmcEngine(TamrixEnv_ptr env, const BmcRequest &rq, ft_ptr *t
   Bdd remaining(s.dd, BddEnc_expr_to_bdd(s.enc, tle, nullptr));
   Bdd all(s.dd, bdd_false(s.dd));
   SaTraceReuse reuse;
+  // New BDD checks of -e on the machine with the event's monitors.
+  reuse.fsm = Prop_get_bdd_fsm(source);
   struct ReuseRelease {
     DDMgr_ptr dd;
     SaTraceReuse &r;
@@ -617,8 +669,8 @@ int ComputeFaultTreeBmcEngine(TamrixEnv_ptr env, const BmcRequest &rq, ft_ptr *t
       ++i;
       if (rq.sbmc) {
         if (opt_verbose_level_gt(opts, 1)) StreamMgr_print_error(streams, "Deleting k-dependent stuff\n");
-        sbmc_MS_destroy_volatile_group(sb.ms);
-        sbmc_MS_create_volatile_group(sb.ms);
+        sbmc_drop_volatile_group(sb, i - 1);
+        sbmc_new_volatile_group(sb, i);
         pending = s.blocking;
         complete = rq.completeness;
       }
@@ -715,6 +767,12 @@ int ComputeFaultTreeBmcEngine(TamrixEnv_ptr env, const BmcRequest &rq, ft_ptr *t
   if (rq.ordered && opt_sa_tridex_or_default(opts_of(env))) ft_order(*tree);
   return 0;
 }
+
+}  // namespace
+
+void sa_sbmc_set_solver_hook(SaSbmcHook hook) { s_sbmc_hook = hook; }
+
+namespace {
 
 int usage_bmc(TamrixEnv_ptr env, const char *name, bool sbmc)
 {

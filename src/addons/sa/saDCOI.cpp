@@ -208,8 +208,7 @@ bdd_ptr EvaluateSpecDCOI(TamrixEnv_ptr env, node_ptr tle, const std::vector<node
   // Each history failure variable with the future monitor of its failure mode.
   std::vector<const TridexFutureMonitor *> pair;
   for (node_ptr h : failures) {
-    std::string name;
-    my_sprint_node(env, name, 1024, h);
+    const std::string name = sa_print_node(env, h);
     const char *fm = TRIDEX_get_name_from_history(task, name);
     const TridexFutureMonitor *m = nullptr;
     for (const auto &f : future)

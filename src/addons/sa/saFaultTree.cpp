@@ -63,8 +63,7 @@ int ComputeVariableListBdd(TamrixEnv_ptr env, BddEnc_ptr enc, SaVarPredicate pre
     NodeList_ptr syms = pass == 0 ? SymbTable_get_layers_sf_symbols(st, layers) : SymbTable_get_layers_i_symbols(st, layers);
     for (ListIter_ptr it = NodeList_get_first_iter(syms); !ListIter_is_end(it); it = ListIter_get_next(it)) {
       node_ptr s = NodeList_get_elem_at(syms, it);
-      std::string name;
-      my_sprint_node(env, name, 1024, s);
+      const std::string name = sa_print_node(env, s);
       if (pred(env, name.c_str())) {
         list->insert(list->begin(), s);
         ++count;
@@ -182,8 +181,7 @@ struct FailureNames {
   FailureNames(TamrixEnv_ptr env, DDMgr_ptr dd, BddEnc_ptr enc, const std::vector<node_ptr> &failures)
   {
     for (node_ptr v : failures) {
-      std::string name;
-      my_sprint_node(env, name, 1024, v);
+      const std::string name = sa_print_node(env, v);
       names.push_back(name);
       Bdd x(dd, var_bdd(enc, v));
       Bdd nx(dd, bdd_new_var_with_index(dd, bdd_isleaf(x.f) ? 0 : bdd_index(dd, x.f)));
@@ -223,7 +221,7 @@ bool is_set(const FailureNames &fn, const std::vector<int> &on, size_t k, DDMgr_
 }
 
 int print_trace_for(TamrixEnv_ptr env, node_ptr tle, bdd_ptr state, const std::vector<node_ptr> &failures, int i,
-                    const std::string &prefix);
+                    const std::string &prefix, BddFsm_ptr fsm);
 int write_trace_file(TamrixEnv_ptr env, int index, int i, const std::string &prefix, int kind);
 
 }  // namespace
@@ -304,7 +302,8 @@ int show_failure_states(TamrixEnv_ptr env, node_ptr tle, bdd_ptr states, const s
         StreamMgr_print_output(streams, "\nPrinting example trace for minimal cut set %d:\n\n", static_cast<int>(i + 1));
         if (write_trace_file(env, found, static_cast<int>(i + 1), prefix, 0) != 0) result = 1;
       }
-      else if (print_trace_for(env, tle, picked[i], *failures, static_cast<int>(i + 1), prefix) != 0)
+      else if (print_trace_for(env, tle, picked[i], *failures, static_cast<int>(i + 1), prefix,
+                               reuse != nullptr ? reuse->fsm : nullptr) != 0)
         result = 1;
     }
   }
@@ -331,19 +330,19 @@ void print_pi_order(TamrixEnv_ptr env, const std::vector<int> &stats)
 namespace {
 
 int print_trace_for(TamrixEnv_ptr env, node_ptr tle, bdd_ptr state, const std::vector<node_ptr> &failures, int i,
-                    const std::string &prefix)
+                    const std::string &prefix, BddFsm_ptr fsm)
 {
   BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   std::vector<std::pair<node_ptr, bool>> conds;
   for (node_ptr v : failures) conds.emplace_back(v, holds_in(dd, enc, state, v));
-  return sa_print_trace_for_condition(env, tle, conds, "minimal cut set", i, prefix);
+  return sa_print_trace_for_condition(env, tle, conds, "minimal cut set", i, prefix, 0, fsm);
 }
 
 }  // namespace
 
 int sa_print_trace_for_condition(TamrixEnv_ptr env, node_ptr tle, const std::vector<std::pair<node_ptr, bool>> &conds,
-                                 const char *what, int i, const std::string &prefix, int file_kind)
+                                 const char *what, int i, const std::string &prefix, int file_kind, BddFsm_ptr fsm)
 {
   // AG ! ((TLE) & f1 = v1 & ...): its counterexample ends in an event state
   // with exactly these values.
@@ -356,7 +355,7 @@ int sa_print_trace_for_condition(TamrixEnv_ptr env, node_ptr tle, const std::vec
     text += c.second ? " = TRUE" : " = FALSE";
   }
   text += ")";
-  return sa_print_trace_for_ctl(env, text, what, i, prefix, file_kind);
+  return sa_print_trace_for_ctl(env, text, what, i, prefix, file_kind, fsm);
 }
 
 int sa_print_trace_for_ctl(TamrixEnv_ptr env, const std::string &text, const char *what, int i,
@@ -638,7 +637,9 @@ int ComputeFaultTree(TamrixEnv_ptr env, Prop_ptr property, bool dcoi, bool layer
     Logger_log(LOGGER(TamrixEnv_get_value(env, ENV_LOGGER)), "configurations bounded to %s failures\n",
                bound_text(max_failures).c_str());
 
-  const int r = sa_ft_present_cut_sets(env, enc, tle, set.f, failures, ev.cube, print_traces ? 1 : 0, prefix, nullptr,
+  SaTraceReuse machine;  // no traces to reuse: only the event's machine
+  machine.fsm = ev.fsm;
+  const int r = sa_ft_present_cut_sets(env, enc, tle, set.f, failures, ev.cube, print_traces ? 1 : 0, prefix, &machine,
                                        gen_tree, ordered && !dynamic, nullptr, tree);
   int d = 0;
   if (r == 0 && gen_tree && dynamic && *tree != nullptr && !ft_is_true(*tree) && !ft_is_false(*tree)) {

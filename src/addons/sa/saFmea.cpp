@@ -360,7 +360,16 @@ void fmea_config(FmeaRun &r, const std::vector<bool> &on, int k)
     if (r.traces) {
       std::vector<std::pair<node_ptr, bool>> conds;
       for (size_t i = 0; i < on.size(); ++i) conds.emplace_back(r.failures[i], on[i]);
-      if (sa_print_trace_for_condition(r.env, r.effects[j].expr, conds, "FMEA row", r.row, r.prefix, 1) != 0)
+      // An effect over inputs or next is traced on the machine of its
+      // monitors, made for this trace only (as in the dynamic tables).
+      Effect cur;
+      cur.expr = r.effects[j].expr;
+      struct Done {
+        Effect &e;
+        ~Done() { release_rewriting(e); }
+      } done{cur};
+      rewrite_effect(r.env, cur);
+      if (sa_print_trace_for_condition(r.env, cur.state_expr, conds, "FMEA row", r.row, r.prefix, 1, cur.fsm) != 0)
         r.result = 1;
     }
   }
@@ -564,11 +573,6 @@ int ComputeFmeaTable(TamrixEnv_ptr env, const std::vector<node_ptr> &effects, in
   for (node_ptr e : effects) {
     Effect ef;
     ef.expr = Compile_FlattenSexp(st, e, nullptr);
-    if (!dynamic && traces && Wff_Rewrite_is_rewriting_needed(st, ef.expr, nullptr)) {
-      StreamMgr_print_error(streams, "Error: traces (-e) of effects over inputs or next are not available in static "
-                                     "FMEA tables\n");
-      return 1;
-    }
     r.effects.push_back(ef);
     if (dynamic) continue;
     r.effects.back().configs = effect_configs(env, ef.expr, other);

@@ -163,8 +163,9 @@ void insert_tree_set(node_ptr tree, Set_t *set);
 // number of prime cubes), their print and their fault tree.
 Set_t build_primes_set(TamrixEnv_ptr env, BddEnc_ptr enc, bdd_ptr f, const std::vector<node_ptr> &failures,
                        int *cubes);
+// Traces of kind 1 are checked on fsm (see sa_print_trace_for_condition).
 int print_prime_implicants(TamrixEnv_ptr env, node_ptr tle, Set_t set, int trace_kind, const std::string &prefix,
-                           std::vector<int> &stats);
+                           std::vector<int> &stats, BddFsm_ptr fsm = nullptr);
 ft_ptr PrimesSet2FaultTree(TamrixEnv_ptr env, Set_t set, node_ptr tle);
 
 // Parametric routes: the fault tree and the prime implicants of one event
@@ -189,6 +190,9 @@ struct SaTraceReuse {
   std::vector<std::pair<bdd_ptr, int>> entries;
   int bound = 0;     // of the new checks of the SMT kinds
   int loopback = 0;
+  // The machine of the new BDD checks: the event's, which holds the
+  // monitors of an event over inputs or next (the environment's when none).
+  BddFsm_ptr fsm = nullptr;
 };
 
 // Display of failure states; stats has 1001 entries. Trace kinds: 0 none,
@@ -255,10 +259,13 @@ void print_pi_order(TamrixEnv_ptr env, const std::vector<int> &stats);
 // tree without gates); takes the list.
 ft_ptr sa_ft_from_gates(TamrixEnv_ptr env, ft_list *top, bool true_flag, node_ptr tle);
 // Writes an example trace, by a BDD check of AG !(tle & v = c ...), to
-// <prefix>fault_cfg_<i>.trc; "what" names the entry in the header. 0 on
+// <prefix>fault_cfg_<i>.trc; "what" names the entry in the header. Checked
+// on fsm (the environment's machine when none), which must hold every
+// variable of tle (the monitors of an event over inputs or next). 0 on
 // success.
 int sa_print_trace_for_condition(TamrixEnv_ptr env, node_ptr tle, const std::vector<std::pair<node_ptr, bool>> &conds,
-                                 const char *what, int i, const std::string &prefix, int file_kind = 0);
+                                 const char *what, int i, const std::string &prefix, int file_kind = 0,
+                                 BddFsm_ptr fsm = nullptr);
 // The same for any CTL text whose counterexample is the wanted trace,
 // checked on fsm (the environment's machine when none).
 int sa_print_trace_for_ctl(TamrixEnv_ptr env, const std::string &text, const char *what, int i,
@@ -292,6 +299,20 @@ int CommandComputeFaultTreeBmcIncBdd(TamrixEnv_ptr env, int argc, char **argv);
 int CommandComputeFaultTreeSbmcInc(TamrixEnv_ptr env, int argc, char **argv);
 int CommandComputeFaultTreeSbmcIncBdd(TamrixEnv_ptr env, int argc, char **argv);
 int CommandComputePrimeImplicants(TamrixEnv_ptr env, int argc, char **argv);
+
+// Test seam of the SBMC cut-set search: the wrapper's volatile group made
+// and dropped, and each blocking expression forced (its time and group).
+enum SaSbmcEventKind { SA_SBMC_VOLATILE_CREATED, SA_SBMC_VOLATILE_DESTROYED, SA_SBMC_BLOCKING };
+struct SaSbmcEvent {
+  SaSbmcEventKind kind;
+  int bound;             // model time k of the step
+  int time;              // internal time of a blocking expression
+  node_ptr expr;         // the blocking expression
+  int group;             // where it went, or the volatile group made/dropped
+  int permanent_group;
+};
+typedef void (*SaSbmcHook)(const SaSbmcEvent &event);
+void sa_sbmc_set_solver_hook(SaSbmcHook hook);
 
 // Output redirection of -o / -m for the life of a command.
 struct SaRedirect {

@@ -196,7 +196,7 @@ int compute_orderings(TamrixEnv_ptr env, BddEnc_ptr enc, BddFsm_ptr fsm, node_pt
     std::vector<bdd_ptr> fail(L);
     Bdd target(dd, bdd_dup(event.f));
     for (size_t i = 0; i < L; ++i) {
-      my_sprint_node(env, names[i], 1024, cut[i]);
+      names[i] = sa_print_node(env, cut[i]);
       fail[i] = BddEnc_expr_to_bdd(enc, cut[i], nullptr);
       bdd_and_accumulate(dd, &target.f, fail[i]);
     }

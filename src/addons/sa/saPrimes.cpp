@@ -106,7 +106,7 @@ Set_t build_primes_set(TamrixEnv_ptr env, BddEnc_ptr enc, bdd_ptr f, const std::
 }
 
 int print_prime_implicants(TamrixEnv_ptr env, node_ptr tle, Set_t set, int trace_kind, const std::string &prefix,
-                           std::vector<int> &stats)
+                           std::vector<int> &stats, BddFsm_ptr fsm)
 {
   StreamMgr_ptr streams = streams_of(env);
   MasterPrinter_ptr printer = printer_of(env);
@@ -140,7 +140,7 @@ int print_prime_implicants(TamrixEnv_ptr env, node_ptr tle, Set_t set, int trace
       const int r = trace_kind == 3 ? sa_zolv_trace_for_condition(env, tle, conds, "prime implicant", i, prefix,
                                                                   get_bmc_pb_length(OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER))),
                                                                   Bmc_Utils_GetAllLoopbacks())
-                                    : sa_print_trace_for_condition(env, tle, conds, "prime implicant", i, prefix);
+                                    : sa_print_trace_for_condition(env, tle, conds, "prime implicant", i, prefix, 0, fsm);
       if (r != 0) return 1;
     }
   }
@@ -156,8 +156,7 @@ ft_ptr PrimesSet2FaultTree(TamrixEnv_ptr env, Set_t set, node_ptr tle)
   for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     ft_list *events = ft_list_init();
     for (const auto &l : literals_of(static_cast<node_ptr>(Set_GetMember(set, it)))) {
-      std::string name;
-      my_sprint_node(env, name, 1024, l.first);
+      const std::string name = sa_print_node(env, l.first);
       if (!is_failure_var(env, name.c_str())) continue;
       const bool negated = is_false_value(env, l.second);
       const char *neg = negated ? "NOT " : "";
@@ -207,8 +206,11 @@ int ComputePrimeImplicants(TamrixEnv_ptr env, Prop_ptr property, bool dcoi, bool
     ~SetRelease() { Set_ReleaseSet(s); }
   } release{simple};
   std::vector<int> stats(1001, 0);
-  const int r = print_prime_implicants(env, ev.tle, simple, print_traces ? 1 : 0, prefix, stats);
-  if (r != 0) return r;
+  const int r = print_prime_implicants(env, ev.tle, simple, print_traces ? 1 : 0, prefix, stats, ev.fsm);
+  if (r != 0) {
+    if (ev.rewriter != nullptr) Prop_Rewriter_update_original_property(ev.rewriter);
+    return r;
+  }
   print_pi_order(env, stats);
   if (gen_tree) *tree = PrimesSet2FaultTree(env, simple, ev.tle);
   if (ev.rewriter != nullptr) Prop_Rewriter_update_original_property(ev.rewriter);

@@ -377,14 +377,29 @@ int ComputeFaultTreeZolvBmc(TamrixEnv_ptr env, Prop_ptr property, const ZolvRequ
     Prop_set_scalar_sexp_fsm(check, Prop_get_scalar_sexp_fsm(property));
   else
     Prop_set_environment_fsms(env, check);
+  // The event itself is put over monitors (inputs or next in it), as the
+  // BDD route does: a monitor of the negated event starts false and so
+  // failed the invariant in every initial state, with no failure.
+  struct EventHold {
+    Prop_ptr p, shown = nullptr;
+    ~EventHold()
+    {
+      if (shown != nullptr) Prop_destroy(shown);
+      Prop_destroy(p);
+    }
+  } event{Prop_create_partial(env, tle, Prop_Invar)};
+  Prop_set_scalar_sexp_fsm(event.p, Prop_get_scalar_sexp_fsm(check));
   RewriterHold rw;
-  Prop_ptr rewritten = rewrite_for_smt(env, check, &rw);
+  Prop_ptr rewritten = rewrite_for_smt(env, event.p, &rw);
   SexpFsm_ptr fsm = Prop_get_scalar_sexp_fsm(rewritten);
   if (zolv_bmc_check_theories(env, fsm) != 0) return 1;
   EncHold h;
   h.enc = zolv_bmc_new_encoder(s.bdd);
   ZolvEnc_ptr enc = h.enc;
-  node_ptr p = Prop_get_flattened_expr(rewritten, st_of(env));
+  node_ptr p = ExprMgr_not(e, Prop_get_flattened_expr(rewritten, st_of(env)));
+  // The invariant searched, as the reports show it.
+  event.shown = Prop_create_partial(env, p, Prop_Invar);
+  Prop_ptr shown = event.shown;
   s.compute_failures();
   node_ptr bound = at_most(env, s.failures, rq.max_failures);
 
@@ -404,7 +419,7 @@ int ComputeFaultTreeZolvBmc(TamrixEnv_ptr env, Prop_ptr property, const ZolvRequ
       if (r != 1) {
         if (opt_verbose_level_gt(opts, 0)) {
           Logger_log(logger_of(env), "-- no counterexample found for ");
-          print_invar(Logger_get_stream(logger_of(env)), rewritten, get_prop_print_method(opts));
+          print_invar(Logger_get_stream(logger_of(env)), shown, get_prop_print_method(opts));
           Logger_log(logger_of(env), "up to %d\n", i);
         }
         ZolvEnc_pop_backtrack_point(enc);
@@ -412,7 +427,7 @@ int ComputeFaultTreeZolvBmc(TamrixEnv_ptr env, Prop_ptr property, const ZolvRequ
       }
       const int index = register_trace(env, enc, fsm, i);
       ZolvEnc_pop_backtrack_point(enc);
-      report_false(env, rewritten, true, index, check);
+      report_false(env, shown, true, index, check);
       if (!s.record(index, rq)) {
         more = false;
         break;
