@@ -96,6 +96,10 @@ void Hreltl_print_result(Hreltl_ptr self);
 const char *Hreltl_status_text(HreltlStatus status);
 
 HreltlFragment hreltl_decide_fragment(Hreltl_ptr spec);
+// The expression with every next of a Boolean expression as X (an equality
+// with a next operand as <->). A next over anything else clears *ok and
+// the expression is returned unchanged; with *ok clear on entry likewise.
+node_ptr hreltl_utils_rewrite_next_to_X(Hreltl_ptr spec, node_ptr expr, bool *ok);
 // Called first whenever a check empties the model state, so that packages
 // above this one drop what they keep of the old model (one hook; null:
 // none).

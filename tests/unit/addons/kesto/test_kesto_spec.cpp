@@ -1281,4 +1281,80 @@ TEST_F(KestoSpecTest, HreltlTypeCheckerRefusesMissingOperands)
   Hreltl_destroy(h);
 }
 
+// next of a Boolean expression over the interface becomes X, an equality
+// with a next operand becomes <->, and a next of an integer leaves the
+// whole formula unchanged with the flag cleared. Each row is a contract
+// guarantee; the expected form is written out by hand.
+TEST_F(KestoSpecTest, BooleanNextRewrittenIntoX)
+{
+  struct Row {
+    const char *guarantee;
+    const char *rewritten;  // null: not rewritable, the flag is cleared
+  };
+  const std::vector<Row> rows = {
+      {"always next(b)", "always X b"},
+      {"always (next(b) = c)", "always (X b <-> c)"},
+      {"always (next(b) != c)", "always (X b <-> !c)"},
+      {"always (c = next(b))", "always (c <-> X b)"},
+      {"always (next(b) -> c)", "always (X b -> c)"},
+      {"always (b & c)", "always (b & c)"},
+      {"always ((next(b) = c) & X next(c))", "always ((X b <-> c) & X X c)"},
+      {"always (next(n) = 2)", nullptr},
+      {"always (next(b) & next(n) = 1)", nullptr},
+  };
+  std::string text = "COMPONENT sys system\nINTERFACE\n  INPUT PORT b: boolean;\n  INPUT PORT c: boolean;\n"
+                     "  OUTPUT PORT n: 0..3;\n";
+  // The expected forms are contracts e<i>: read by the parser, compared as
+  // shared nodes, not as printed text.
+  for (size_t i = 0; i < rows.size(); ++i) {
+    text += "  CONTRACT k" + std::to_string(i) + "\n    assume: TRUE;\n    guarantee: " + rows[i].guarantee + ";\n";
+    if (rows[i].rewritten != nullptr)
+      text += "  CONTRACT e" + std::to_string(i) + "\n    assume: TRUE;\n    guarantee: " + rows[i].rewritten + ";\n";
+  }
+  ASSERT_TRUE(compile(text)) << err() << text;
+  KestoSpec_normalize(spec);
+  KestoComponent_ptr sys = KestoSpec_get_system(spec);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const std::string id = "k" + std::to_string(i);
+    KestoContract_ptr k = KestoComponent_get_contract(sys, atom(id.c_str()));
+    ASSERT_NE(k, nullptr) << id;
+    node_ptr g = KestoContract_get_guarantee(k);
+    bool ok = true;
+    node_ptr r = KestoComponent_rewrite_next_to_X_in_expr(sys, g, &ok);
+    if (rows[i].rewritten == nullptr) {
+      EXPECT_FALSE(ok) << rows[i].guarantee;
+      EXPECT_EQ(r, g) << rows[i].guarantee;
+    } else {
+      EXPECT_TRUE(ok) << rows[i].guarantee;
+      const std::string eid = "e" + std::to_string(i);
+      KestoContract_ptr e = KestoComponent_get_contract(sys, atom(eid.c_str()));
+      ASSERT_NE(e, nullptr);
+      EXPECT_EQ(r, KestoContract_get_guarantee(e)) << rows[i].guarantee << " gave " << str(r);
+    }
+    // A cleared flag on entry: nothing is rewritten.
+    bool cleared = false;
+    EXPECT_EQ(KestoComponent_rewrite_next_to_X_in_expr(sys, g, &cleared), g);
+    EXPECT_FALSE(cleared);
+  }
+  // next over compound operands, which the language does not write.
+  struct Built {
+    node_ptr expr;
+    node_ptr rewritten;  // null: not rewritable
+  };
+  const std::vector<Built> built = {
+      {find(NEXT, find(AND, atom("b"), atom("c"))), find(X, find(AND, atom("b"), atom("c")))},
+      {find(NEXT, find(GT, atom("n"), find(NUMBER, NODE_FROM_INT(1)))),
+       find(X, find(GT, atom("n"), find(NUMBER, NODE_FROM_INT(1))))},
+      {find(NEXT, find(PLUS, atom("n"), find(NUMBER, NODE_FROM_INT(1)))), nullptr},
+  };
+  for (const Built &b : built) {
+    bool ok = true;
+    node_ptr r = KestoComponent_rewrite_next_to_X_in_expr(sys, b.expr, &ok);
+    EXPECT_EQ(ok, b.rewritten != nullptr) << str(b.expr);
+    EXPECT_EQ(r, b.rewritten != nullptr ? b.rewritten : b.expr) << str(b.expr) << " gave " << str(r);
+  }
+  // Nothing of the refused types was printed.
+  EXPECT_EQ(err(), "");
+}
+
 }  // namespace
