@@ -341,11 +341,9 @@ node_ptr KestoComponent_build_PO_environment(KestoSpec_ptr spec, KestoComponent_
   return KestoComponent_apply_define(c, p);
 }
 
-namespace {
-
 // Over discrete time an event is a Boolean input, as in the component's
 // own table; the HRELTL problem keeps the event type otherwise.
-Hreltl_ptr events_as_booleans(TamrixEnv_ptr env, Hreltl_ptr h)
+Hreltl_ptr kesto_events_as_booleans(TamrixEnv_ptr env, Hreltl_ptr h)
 {
   bool any = false;
   for (node_ptr l : {Hreltl_get_state_vars(h), Hreltl_get_input_vars(h), Hreltl_get_frozen_vars(h)})
@@ -371,8 +369,6 @@ Hreltl_ptr events_as_booleans(TamrixEnv_ptr env, Hreltl_ptr h)
   return d;
 }
 
-}  // namespace
-
 namespace {
 
 // The check proper. The HRELTL check empties the environment's model
@@ -387,7 +383,7 @@ int check_satisfiability_here(KestoSpec_ptr spec, KestoComponent_ptr c, node_ptr
   Hreltl_ptr h = KestoSpec_build_hybrid_reltl(spec, c, formula, composed);
   if (discrete) {
     Hreltl_ptr d = nullptr;
-    const bool ok = ErrorMgr_protect(kesto_errmgr_of(env), [&] { d = events_as_booleans(env, h); });
+    const bool ok = ErrorMgr_protect(kesto_errmgr_of(env), [&] { d = kesto_events_as_booleans(env, h); });
     if (!ok || d != nullptr) {
       Hreltl_destroy(h);
       if (!ok) ErrorMgr_tamrix_exit(kesto_errmgr_of(env), 1);
@@ -440,11 +436,9 @@ bool write_all(int fd, const char *p, size_t n)
   return true;
 }
 
-[[noreturn]] void child_run(KestoSpec_ptr spec, KestoComponent_ptr c, node_ptr formula, int algorithm, bool composed,
-                            int fd)
+[[noreturn]] void child_run(TamrixEnv_ptr env, const std::function<int()> &body, int fd)
 {
-  TamrixEnv_ptr env = KestoSpec_get_environment(spec);
-  StreamMgr_ptr s = streams(spec);
+  StreamMgr_ptr s = kesto_streams(env);
   // The inherited streams are the parent's (its files, its capture); the
   // child's text goes into memory and through the pipe instead.
   char *out_buf = nullptr, *err_buf = nullptr;
@@ -462,7 +456,7 @@ bool write_all(int fd, const char *p, size_t n)
       // The child's copy of the user's model is not the check's: dropped
       // here, so the check starts on an empty model state.
       Hreltl_reset_model_state(env);
-      v = check_satisfiability_here(spec, c, formula, algorithm, composed);
+      v = body();
     });
     r.done = done ? 1 : 0;
     r.value = v;
@@ -495,7 +489,13 @@ int KestoSpec_check_satisfiability(KestoSpec_ptr spec, KestoComponent_ptr c, nod
                                    "\nError: past operators are currently unsupported by bmc algorithm with "
                                    "discrete time interpretation.\nSkipping formula %N.\n",
                                    formula);
-  StreamMgr_ptr s = streams(spec);
+  return kesto_run_in_child(env, [&] { return check_satisfiability_here(spec, c, formula, algorithm, composed); },
+                            nullptr);
+}
+
+int kesto_run_in_child(TamrixEnv_ptr env, const std::function<int()> &body, std::string *out_text)
+{
+  StreamMgr_ptr s = kesto_streams(env);
   ErrorMgr_ptr errmgr = kesto_errmgr_of(env);
   // The engines run on a model of their own, built where the user's model
   // is kept: a child process keeps the user's model, hierarchy, encodings
@@ -517,7 +517,7 @@ int KestoSpec_check_satisfiability(KestoSpec_ptr spec, KestoComponent_ptr c, nod
   }
   if (pid == 0) {
     ::close(fds[0]);
-    child_run(spec, c, formula, algorithm, composed, fds[1]);
+    child_run(env, body, fds[1]);
   }
   ::close(fds[1]);
   // Read to the end before waiting: a long witness fills the pipe.
@@ -550,7 +550,8 @@ int KestoSpec_check_satisfiability(KestoSpec_ptr spec, KestoComponent_ptr c, nod
   }
   FILE *out = StreamMgr_get_output_stream(s);
   FILE *err = StreamMgr_get_error_stream(s);
-  if (r.out_len > 0 && out != nullptr) std::fwrite(data.data() + sizeof r, 1, r.out_len, out);
+  if (out_text != nullptr) out_text->assign(data, sizeof r, r.out_len);
+  else if (r.out_len > 0 && out != nullptr) std::fwrite(data.data() + sizeof r, 1, r.out_len, out);
   if (r.err_len > 0 && err != nullptr) std::fwrite(data.data() + sizeof r + r.out_len, 1, r.err_len, err);
   StreamMgr_flush_streams(s);
   if (r.done == 0) ErrorMgr_tamrix_exit(errmgr, 1);
