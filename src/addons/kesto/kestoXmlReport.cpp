@@ -1,5 +1,6 @@
 // The XML form of a refinement report and its validation against a schema.
 #include <libxml/parser.h>
+#include <libxml/xmlIO.h>
 #include <libxml/xmlschemas.h>
 #include <libxml/xmlwriter.h>
 
@@ -202,8 +203,16 @@ int KestoImplementation_write_xml(TamrixEnv_ptr env, node_ptr component, const s
 int CheckRefinementResult_validate_xml(TamrixEnv_ptr env, const char *document, const char *schema)
 {
   StreamMgr_ptr s = kesto_streams(env);
-  // No network and no external entities for either file.
+  // No network and no external entities for either file, nor for what the
+  // schema includes or imports (its documents are read by the schema
+  // parser through the entity loader).
   const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+  const xmlExternalEntityLoader saved_loader = xmlGetExternalEntityLoader();
+  xmlSetExternalEntityLoader(xmlNoNetExternalEntityLoader);
+  struct RestoreLoader {
+    xmlExternalEntityLoader l;
+    ~RestoreLoader() { xmlSetExternalEntityLoader(l); }
+  } restore_loader{saved_loader};
   const char *error = nullptr;
   xmlDocPtr sdoc = xmlReadFile(schema, nullptr, options);
   xmlSchemaParserCtxtPtr pctx = nullptr;
