@@ -242,7 +242,7 @@ def read_trace(text):
     states, loop, cur = [], None, {}
     for line in text.splitlines():
         line = line.strip()
-        if line.startswith("-> State:"):
+        if line.startswith("-> State:") or line.startswith("-> State Ports:"):
             states.append(dict(cur))
         elif line.startswith("-- Loop starts here"):
             loop = len(states)

@@ -58,19 +58,21 @@ Witness parse_witness(const std::string &text)
     line = line.substr(b);
     if (line.rfind("-- Loop starts here", 0) == 0) {
       loop_next = true;
-    } else if (line.rfind("-> State:", 0) == 0) {
+    } else if (line.rfind("-> State:", 0) == 0 || line.rfind("-> State Ports:", 0) == 0) {
       // The values under a state header are that state's; commit the
       // previous one first.
-      if (section == &state) w.states.back() = state;
+      if (section == &state && !w.states.empty()) w.states.back() = state;
       w.states.push_back(state);
       w.inputs.resize(w.states.size());
       if (w.states.size() > 1) w.inputs.back() = input;
       if (loop_next) w.loops.push_back((int)w.states.size() - 1);
       loop_next = false;
       section = &state;
-    } else if (line.rfind("-> Input:", 0) == 0) {
-      if (section == &state) w.states.back() = state;
+    } else if (line.rfind("-> Input:", 0) == 0 || line.rfind("-> Transition Events:", 0) == 0) {
+      if (section == &state && !w.states.empty()) w.states.back() = state;
       section = &input;
+    } else if (line.rfind("-> Parameters:", 0) == 0) {
+      section = &state;  // frozen: in every state from the first on
     } else if (section != nullptr) {
       const size_t eq = line.find(" = ");
       if (eq == std::string::npos) continue;

@@ -13,6 +13,7 @@
 #include <functional>
 #include <unordered_set>
 
+#include "addons/kesto/kesto.h"
 #include "addons/kesto/kestoCompile.h"
 #include "addons/kesto/kestoInt.h"
 #include "addons/kesto/kestoOpt.h"
@@ -576,6 +577,11 @@ CheckRefinementResult_ptr KestoSpec_check_refinement(KestoSpec_ptr spec, int alg
     }
   } restore{opts, saved_bound, &result};
   (void)set_bmc_pb_length(opts, bound);
+  struct Explainer {
+    TamrixEnv_ptr env;
+    explicit Explainer(TamrixEnv_ptr e) : env(e) { TamrixEnv_set_value(env, KESTO_WITNESS_EXPLAINER, env); }
+    ~Explainer() { TamrixEnv_remove_value(env, KESTO_WITNESS_EXPLAINER); }
+  } explainer{env};
   KestoComponent_ptr root = only != nullptr ? only : KestoSpec_get_system(spec);
   walk_refinements(
       spec, root, only == nullptr,

@@ -38,8 +38,9 @@ std::string text_of(TamrixEnv_ptr env, node_ptr n)
 }
 
 // The witness as printed (a state header, then the values that changed;
-// "-- Loop starts here" before the state the loop returns to) as a Trace
-// element with every port's value at every state.
+// "-- Loop starts here" before the state the loop returns to; by the
+// framework's explainer or the contract one) as a Trace element with every
+// port's value at every state.
 void write_trace(xmlTextWriterPtr w, const std::string &text, const std::function<void(int)> &check)
 {
   std::vector<std::vector<std::pair<std::string, std::string>>> states;
@@ -57,13 +58,16 @@ void write_trace(xmlTextWriterPtr w, const std::string &text, const std::functio
     line = line.substr(b);
     if (line.rfind("-- Loop starts here", 0) == 0) {
       pending_loop = (int)states.size();
-    } else if (line.rfind("-> State:", 0) == 0) {
+    } else if (line.rfind("-> State:", 0) == 0 || line.rfind("-> State Ports:", 0) == 0) {
+      // The framework's explainer or the contract one.
       if (pending_loop >= 0) loop = pending_loop;
       pending_loop = -1;
-      const size_t e = line.find(" <-");
-      ids.push_back(line.substr(10, e == std::string::npos ? std::string::npos : e - 10));
+      const size_t b = line.find(": ") + 2, e = line.find(" <-");
+      ids.push_back(line.substr(b, e == std::string::npos ? std::string::npos : e - b));
       states.push_back(cur);
-    } else if (!states.empty()) {
+    } else if (line.rfind("-> ", 0) == 0) {
+      continue;  // inputs, transition events, parameters: their values follow
+    } else {
       const size_t eq = line.find(" = ");
       if (eq == std::string::npos) continue;
       const std::string name = line.substr(0, eq), value = line.substr(eq + 3);
@@ -74,7 +78,8 @@ void write_trace(xmlTextWriterPtr w, const std::string &text, const std::functio
           found = true;
         }
       if (!found) cur.emplace_back(name, value);
-      states.back() = cur;
+      // Parameters come before the first state and stay in every one.
+      if (!states.empty()) states.back() = cur;
     }
   }
   if (states.empty()) return;

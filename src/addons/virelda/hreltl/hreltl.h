@@ -104,6 +104,10 @@ node_ptr hreltl_utils_rewrite_next_to_X(Hreltl_ptr spec, node_ptr expr, bool *ok
 // above this one drop what they keep of the old model (one hook; null:
 // none).
 void Hreltl_set_model_reset_hook(void (*hook)(TamrixEnv_ptr env));
+// Called when the emptied model state is up again (a new trace manager
+// among it), so that packages above register what they keep there (one
+// hook; null: none).
+void Hreltl_set_model_ready_hook(void (*hook)(TamrixEnv_ptr env));
 // Decides the specification (the bound is the option bmc_length) and sets
 // its status; 0 when the check ran, 1 when it could not (message printed).
 // The environment's model state is empty afterwards.

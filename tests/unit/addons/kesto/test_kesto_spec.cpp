@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +37,8 @@
 #include "core/node/printers/MasterPrinter.h"
 #include "core/opt/OptsHandler.h"
 #include "core/opt/opt.h"
+#include "core/trace/TraceMgr.h"
+#include "core/trace/plugins/TracePlugin.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/StreamMgr.h"
 #include "core/wff/ExprMgr.h"
@@ -1355,6 +1358,48 @@ TEST_F(KestoSpecTest, BooleanNextRewrittenIntoX)
   }
   // Nothing of the refused types was printed.
   EXPECT_EQ(err(), "");
+}
+
+// The contract explainers are registered once per trace manager, also in
+// the manager a check builds anew, and their keys go with the package.
+TEST_F(KestoSpecTest, TracePluginsRegisteredOncePerManagerAndKeysGoAtQuit)
+{
+  auto plugin_of = [&](const char *key) -> std::string {
+    if (!TamrixEnv_has_value(env, key)) return "";
+    TraceMgr_ptr mgr = TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR));
+    const int i = (int)(intptr_t)TamrixEnv_get_value(env, key) - 1;
+    if (i < 0 || i >= TraceMgr_get_plugin_size(mgr)) return "bad index";
+    return TracePlugin_get_desc(TraceMgr_get_plugin_at_index(mgr, i));
+  };
+  const char *changes = "etracekestochangesonlypluginindex", *all = "etracekestoallvarspluginindex";
+  EXPECT_EQ(plugin_of(changes), "KESTO TRACE EXPLAINER - shows changes only");
+  EXPECT_EQ(plugin_of(all), "KESTO TRACE EXPLAINER - shows all variables");
+  TraceMgr_ptr mgr = TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR));
+  const int size = TraceMgr_get_plugin_size(mgr);
+  Kesto_Init(env);
+  EXPECT_EQ(TraceMgr_get_plugin_size(mgr), size);
+  EXPECT_EQ(plugin_of(changes), "KESTO TRACE EXPLAINER - shows changes only");
+  // A check empties the model state, trace manager included: the new one
+  // has them too, and during a refinement check the changes-only one is
+  // its default.
+  TamrixEnv_set_value(env, KESTO_WITNESS_EXPLAINER, env);
+  Hreltl_reset_model_state(env);
+  TamrixEnv_remove_value(env, KESTO_WITNESS_EXPLAINER);
+  TraceMgr_ptr fresh = TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR));
+  EXPECT_EQ(plugin_of(changes), "KESTO TRACE EXPLAINER - shows changes only");
+  EXPECT_EQ(plugin_of(all), "KESTO TRACE EXPLAINER - shows all variables");
+  EXPECT_EQ(TraceMgr_get_default_plugin(fresh), (int)(intptr_t)TamrixEnv_get_value(env, changes) - 1);
+  Hreltl_reset_model_state(env);
+  EXPECT_NE(TraceMgr_get_default_plugin(TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR))),
+            (int)(intptr_t)TamrixEnv_get_value(env, changes) - 1);
+  Kesto_Quit(env);
+  for (const char *key : {changes, all, "etracekestosmvpluginindex", "etraceemptyindex", "etracekestoxmlpluginindex"})
+    EXPECT_FALSE(TamrixEnv_has_value(env, key)) << key;
+  // Without the package nothing is registered in a new manager.
+  const int before = TraceMgr_get_plugin_size(TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR)));
+  Hreltl_reset_model_state(env);
+  EXPECT_LT(TraceMgr_get_plugin_size(TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR))), before);
+  Kesto_Init(env);
 }
 
 }  // namespace
