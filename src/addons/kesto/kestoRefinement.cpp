@@ -465,6 +465,10 @@ bool write_all(int fd, const char *p, size_t n)
     std::fflush(err);
     r.out_len = out_len;
     r.err_len = err_len;
+  } else {
+    static const char msg[] = "Error: cannot capture the output of the satisfiability check\n";
+    err_buf = const_cast<char *>(msg);
+    r.err_len = sizeof msg - 1;
   }
   const bool ok = write_all(fd, reinterpret_cast<const char *>(&r), sizeof r) &&
                   (r.out_len == 0 || write_all(fd, out_buf, r.out_len)) &&

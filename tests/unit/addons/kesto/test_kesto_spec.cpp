@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -1400,6 +1401,59 @@ TEST_F(KestoSpecTest, TracePluginsRegisteredOncePerManagerAndKeysGoAtQuit)
   Hreltl_reset_model_state(env);
   EXPECT_LT(TraceMgr_get_plugin_size(TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR))), before);
   Kesto_Init(env);
+}
+
+// The child process of the checks: its value, output and error text come
+// back; what it changes stays in it; an error or a death in it fails the
+// command here with its message.
+TEST_F(KestoSpecTest, ChecksInAChildProcess)
+{
+  int here = 1;
+  std::string text;
+  int v = 0;
+  // The child empties its model state first; the parent's stays.
+  void *traces = TamrixEnv_get_value(env, ENV_TRACE_MGR);
+  ASSERT_TRUE(ErrorMgr_protect(fw.errmgr(), [&] {
+    v = kesto_run_in_child(
+        env,
+        [&] {
+          here = 2;
+          StreamMgr_print_output(kesto_streams(env), "out %d\n", 7);
+          StreamMgr_print_error(kesto_streams(env), "err %d\n", 8);
+          return 42;
+        },
+        &text);
+  }));
+  EXPECT_EQ(v, 42);
+  EXPECT_EQ(here, 1);
+  EXPECT_EQ(text, "out 7\n");
+  EXPECT_EQ(err(), "err 8\n");
+  // Without a place for the output it is printed here.
+  ASSERT_TRUE(ErrorMgr_protect(fw.errmgr(), [&] {
+    v = kesto_run_in_child(env, [&] {
+      StreamMgr_print_output(kesto_streams(env), "shown\n");
+      return 3;
+    }, nullptr);
+  }));
+  EXPECT_EQ(v, 3);
+  EXPECT_EQ(out(), "shown\n");
+  // An error in the child: its message, then the failure here.
+  EXPECT_FALSE(ErrorMgr_protect(fw.errmgr(), [&] {
+    (void)kesto_run_in_child(
+        env,
+        [&]() -> int {
+          StreamMgr_print_error(kesto_streams(env), "bad input\n");
+          ErrorMgr_tamrix_exit(fw.errmgr(), 1);
+        },
+        &text);
+  }));
+  EXPECT_EQ(err(), "bad input\n");
+  // A child that dies.
+  EXPECT_FALSE(ErrorMgr_protect(fw.errmgr(), [&] {
+    (void)kesto_run_in_child(env, [&]() -> int { ::raise(SIGKILL); return 0; }, &text);
+  }));
+  EXPECT_EQ(err(), "Error: the satisfiability check ended by signal 9\n");
+  EXPECT_EQ(TamrixEnv_get_value(env, ENV_TRACE_MGR), traces);
 }
 
 }  // namespace
