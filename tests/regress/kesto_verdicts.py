@@ -242,7 +242,7 @@ def read_trace(text):
     states, loop, cur = [], None, {}
     for line in text.splitlines():
         line = line.strip()
-        if line.startswith("-> State:"):
+        if line.startswith("-> State:") or line.startswith("-> State Ports:"):
             states.append(dict(cur))
         elif line.startswith("-- Loop starts here"):
             loop = len(states)
@@ -383,8 +383,10 @@ def main():
                     if t is None:
                         xml_traces.append(None)
                         continue
-                    st = [{p.get("name"): p.get("value") == "TRUE" for p in x.iter("Port")} for x in t.iter("State")]
-                    lp = [k for k, x in enumerate(t.iter("State")) if x.get("loopStart") == "true"]
+                    st = [{a.get("variable"): a.get("value") == "TRUE"
+                           for sec in x.iter("Section") if sec.get("name") == "State Ports"
+                           for a in sec.iter("Assignment")} for x in t.iter("State")]
+                    lp = [k for k, x in enumerate(t.iter("State")) if x.get("startLoop") == "true"]
                     if lp and lp[0] < len(st) - 1 and st[-1] == st[lp[0]]:
                         st = st[:-1]
                     xml_traces.append((st, lp[0]) if lp else None)

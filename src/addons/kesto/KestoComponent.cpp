@@ -786,3 +786,17 @@ void KestoComponent_print(KestoComponent_ptr self, FILE *file)
     }
   }
 }
+
+node_ptr KestoComponent_rewrite_next_to_X_in_expr(KestoComponent_ptr self, node_ptr expr, bool *ok)
+{
+  // The types of next's operands are the interface's, declared without
+  // context as the contracts name them.
+  Hreltl_ptr h = Hreltl_create(self->env);
+  struct Guard {
+    Hreltl_ptr h;
+    ~Guard() { Hreltl_destroy(h); }
+  } guard{h};
+  (void)KestoComponent_add_symbols_to_hreltl(self, h, nullptr);
+  Hreltl_add_constraint(h, expr);
+  return hreltl_utils_rewrite_next_to_X(h, expr, ok);
+}

@@ -151,6 +151,9 @@ node_ptr KestoComponent_apply_define(KestoComponent_ptr self, node_ptr expr);
 // when given); the timer and delay constraints, TRUE without any.
 node_ptr KestoComponent_add_symbols_to_hreltl(KestoComponent_ptr self, Hreltl_ptr hreltl,
                                               node_ptr context);
+// expr with each next of a Boolean expression over the interface as X; a
+// next of anything else clears *ok and expr comes back unchanged.
+node_ptr KestoComponent_rewrite_next_to_X_in_expr(KestoComponent_ptr self, node_ptr expr, bool *ok);
 // Takes the target of every connection out of the problem's state and
 // frozen variables.
 void KestoComponent_remove_defined_vars_from_hreltl(KestoComponent_ptr self, Hreltl_ptr hreltl);

@@ -1,10 +1,16 @@
 // Entry points of the contract-based design add-on, called by the add-on hubs.
 #include "addons/kesto/kesto.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "addons/kesto/kestoCmd.h"
 #include "addons/kesto/kestoOpt.h"
 #include "addons/kesto/kestoRefinement.h"
+#include "addons/kesto/trace_plugin/TraceKesto.h"
 #include "addons/kesto/walkers/walkers.h"
+#include "addons/virelda/hreltl/hreltl.h"
+#include "core/trace/TraceMgr.h"
 #include "core/node/MasterNodeWalker.h"
 #include "core/node/normalizers/MasterNormalizer.h"
 #include "core/node/printers/MasterPrinter.h"
@@ -23,6 +29,30 @@ const char *const kPluginKeys[] = {
 };
 
 }  // namespace
+
+void Kesto_register_trace_plugins(TamrixEnv_ptr env)
+{
+  if (!TamrixEnv_has_value(env, ENV_TRACE_MGR)) return;
+  TraceMgr_ptr mgr = TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR));
+  // Once per trace manager: a manager that has them keeps their indices.
+  auto registered = [&](const char *key, const char *desc) {
+    if (!TamrixEnv_has_value(env, key)) return false;
+    const int i = (int)(intptr_t)TamrixEnv_get_value(env, key) - 1;
+    return i >= 0 && i < TraceMgr_get_plugin_size(mgr) &&
+           std::strcmp(TracePlugin_get_desc(TraceMgr_get_plugin_at_index(mgr, i)), desc) == 0;
+  };
+  auto put = [&](const char *key, bool changes_only, const char *desc) {
+    if (registered(key, desc)) return;
+    const int i = TraceMgr_register_plugin(mgr, TRACE_PLUGIN(TraceKesto_create(changes_only)));
+    if (TamrixEnv_has_value(env, key)) TamrixEnv_remove_value(env, key);
+    TamrixEnv_set_value(env, key, (void *)(intptr_t)(i + 1));
+  };
+  put("etracekestochangesonlypluginindex", true, TRACE_KESTO_CHANGES_ONLY_DESC);
+  put("etracekestoallvarspluginindex", false, TRACE_KESTO_ALL_VARS_DESC);
+  // A witness printed while a contract check runs is the contract's.
+  if (TamrixEnv_has_value(env, KESTO_WITNESS_EXPLAINER))
+    TraceMgr_set_default_plugin(mgr, (int)(intptr_t)TamrixEnv_get_value(env, "etracekestochangesonlypluginindex") - 1);
+}
 
 bool Kesto_Init(TamrixEnv_ptr env)
 {
@@ -54,6 +84,9 @@ bool Kesto_Init(TamrixEnv_ptr env)
     if (!TamrixEnv_has_value(env, ENV_KESTO_TRACE_DATA))
       TamrixEnv_set_value(env, ENV_KESTO_TRACE_DATA, array_do_alloc(sizeof(void *), 1));
     result = Kesto_init_opt(env);
+    Kesto_register_trace_plugins(env);
+    // The HRELTL check builds a new trace manager for its model.
+    Hreltl_set_model_ready_hook(Kesto_register_trace_plugins);
   });
   if (!done) {
     Kesto_Quit(env);
@@ -72,6 +105,7 @@ void Kesto_Quit(TamrixEnv_ptr env)
     array_free((array_t *)TamrixEnv_remove_value(env, ENV_KESTO_TRACE_DATA));
   for (const char *key : kPluginKeys)
     if (TamrixEnv_has_value(env, key)) TamrixEnv_remove_value(env, key);
+  Hreltl_set_model_ready_hook(nullptr);
 }
 
 void Kesto_Cmd_init(TamrixEnv_ptr env)

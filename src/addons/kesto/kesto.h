@@ -6,6 +6,14 @@
 typedef struct TamrixEnv_TAG *TamrixEnv_ptr;
 
 #define ENV_KESTO_TRACE_DATA "etracekestodata"
+// Set while a refinement check runs: its witnesses are printed by the
+// contract explainer showing changes only.
+#define KESTO_WITNESS_EXPLAINER "ekestowitnessexplainer"
+
+// Registers the contract trace explainers with the current trace manager
+// (once per manager; their indices plus one under
+// "etracekestochangesonlypluginindex" and "etracekestoallvarspluginindex").
+void Kesto_register_trace_plugins(TamrixEnv_ptr env);
 
 // The result of the option registration.
 bool Kesto_Init(TamrixEnv_ptr env);

@@ -589,6 +589,38 @@ int cmd_print_implementation_template(TamrixEnv_ptr env, int argc, char **argv)
   });
 }
 
+// One SMV model per leaf component, on which a witness of the component's
+// contracts is the only path. The specification is a separate one: the
+// command state is not used.
+int cmd_print_component_implementations(TamrixEnv_ptr env, int argc, char **argv)
+{
+  StreamMgr_ptr s = kesto_streams(env);
+  const char *file = nullptr;
+  util_getopt_reset();
+  int ch;
+  while ((ch = util_getopt(argc, argv, "hi:")) != EOF) {
+    if (ch == 'i') {
+      file = util_optarg;
+      (void)set_input_file(kesto_opts(env), util_optarg);
+      continue;
+    }
+    StreamMgr_print_error(s, "usage: kesto_print_component_implementations -i <file>\n");
+    StreamMgr_print_error(s, "   -h\t\tPrint the command usage\n");
+    StreamMgr_print_error(s, "   -i <file>\tSet the kzs input file\n");
+    return 1;
+  }
+  if (KestoParser_ReadKZSFromFile(env, file, false) != 0) return 1;
+  KestoSpec_ptr spec = nullptr;
+  const bool done = ErrorMgr_protect(kesto_errmgr_of(env), [&] {
+    spec = KestoSpec_create(env);
+    Kesto_compile(spec, kesto_parsed);
+    KestoSpec_normalize(spec);
+    KestoSpec_print_component_implementations(spec);
+  });
+  if (spec != nullptr) KestoSpec_destroy(spec);
+  return done ? 0 : 1;
+}
+
 // Commands whose work belongs to the implementation checks, not built yet.
 const char *const kPending[] = {
                                 "kesto_print_system_implementation",
@@ -606,7 +638,8 @@ const char *const kCommands[] = {"kesto_check_refinement", "kesto_check_consiste
                                  "kesto_print_proof_obligations", "_kesto_validate_xml",
                                  "kesto_check_syntax",           "go_kesto",
                                  "_kesto_split_contracts",       "kesto_check_implementation",
-                                 "kesto_check_receptiveness",    "kesto_print_implementation_template"};
+                                 "kesto_check_receptiveness",    "kesto_print_implementation_template",
+                                 "_kesto_print_component_implementations"};
 
 }  // namespace
 
@@ -623,6 +656,7 @@ void Kesto_register_check_commands(TamrixEnv_ptr env)
   Cmd_CommandAdd(env, kCommands[7], cmd_check_implementation, 0, false);
   Cmd_CommandAdd(env, kCommands[8], cmd_check_receptiveness, 0, false);
   Cmd_CommandAdd(env, kCommands[9], cmd_print_implementation_template, 0, false);
+  Cmd_CommandAdd(env, kCommands[10], cmd_print_component_implementations, 0, false);
   for (const char *name : kPending) Cmd_CommandAdd(env, name, cmd_pending, 0, false);
 }
 

@@ -2,11 +2,18 @@
 // HRELTL check, the text report and the obligation files.
 #include "addons/kesto/kestoRefinement.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <unordered_set>
 
+#include "addons/kesto/kesto.h"
 #include "addons/kesto/kestoCompile.h"
 #include "addons/kesto/kestoInt.h"
 #include "addons/kesto/kestoOpt.h"
@@ -335,11 +342,9 @@ node_ptr KestoComponent_build_PO_environment(KestoSpec_ptr spec, KestoComponent_
   return KestoComponent_apply_define(c, p);
 }
 
-namespace {
-
 // Over discrete time an event is a Boolean input, as in the component's
 // own table; the HRELTL problem keeps the event type otherwise.
-Hreltl_ptr events_as_booleans(TamrixEnv_ptr env, Hreltl_ptr h)
+Hreltl_ptr kesto_events_as_booleans(TamrixEnv_ptr env, Hreltl_ptr h)
 {
   bool any = false;
   for (node_ptr l : {Hreltl_get_state_vars(h), Hreltl_get_input_vars(h), Hreltl_get_frozen_vars(h)})
@@ -365,26 +370,21 @@ Hreltl_ptr events_as_booleans(TamrixEnv_ptr env, Hreltl_ptr h)
   return d;
 }
 
-}  // namespace
+namespace {
 
-int KestoSpec_check_satisfiability(KestoSpec_ptr spec, KestoComponent_ptr c, node_ptr formula, int algorithm,
-                                   bool composed)
+// The check proper. The HRELTL check empties the environment's model
+// state and builds its own model there: it only runs in a child process.
+int check_satisfiability_here(KestoSpec_ptr spec, KestoComponent_ptr c, node_ptr formula, int algorithm,
+                              bool composed)
 {
   TamrixEnv_ptr env = KestoSpec_get_environment(spec);
   OptsHandler_ptr opts = kesto_opts(env);
   const bool discrete = kesto_opt(env, KESTO_DISCRETE_TIME);
-  if (discrete && algorithm == HRELTL_ALG_AUTO) algorithm = KestoSpec_get_default_algorithm(spec);
-  if (discrete && algorithm == HRELTL_ALG_BMC &&
-      (!Zolv_Bmc_Utils_is_pure_future(formula) || opt_bmc_force_pltl_tableau(opts)))
-    Kesto_warning_or_error_message(env, false,
-                                   "\nError: past operators are currently unsupported by bmc algorithm with "
-                                   "discrete time interpretation.\nSkipping formula %N.\n",
-                                   formula);
   if (composed) formula = kesto_async_add_gf_not_stutter(c, formula);
   Hreltl_ptr h = KestoSpec_build_hybrid_reltl(spec, c, formula, composed);
   if (discrete) {
     Hreltl_ptr d = nullptr;
-    const bool ok = ErrorMgr_protect(kesto_errmgr_of(env), [&] { d = events_as_booleans(env, h); });
+    const bool ok = ErrorMgr_protect(kesto_errmgr_of(env), [&] { d = kesto_events_as_booleans(env, h); });
     if (!ok || d != nullptr) {
       Hreltl_destroy(h);
       if (!ok) ErrorMgr_tamrix_exit(kesto_errmgr_of(env), 1);
@@ -417,6 +417,152 @@ int KestoSpec_check_satisfiability(KestoSpec_ptr spec, KestoComponent_ptr c, nod
   std::exit(4);
 }
 
+// What a child sends back: a header, then its output and error text.
+struct ChildReport {
+  int32_t done;  // 1 when the check came through, 0 after an error
+  int32_t value;
+  uint64_t out_len;
+  uint64_t err_len;
+};
+
+bool write_all(int fd, const char *p, size_t n)
+{
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    p += w;
+    n -= (size_t)w;
+  }
+  return true;
+}
+
+[[noreturn]] void child_run(TamrixEnv_ptr env, const std::function<int()> &body, int fd)
+{
+  StreamMgr_ptr s = kesto_streams(env);
+  // The inherited streams are the parent's (its files, its capture); the
+  // child's text goes into memory and through the pipe instead.
+  char *out_buf = nullptr, *err_buf = nullptr;
+  size_t out_len = 0, err_len = 0;
+  FILE *out = open_memstream(&out_buf, &out_len);
+  FILE *err = open_memstream(&err_buf, &err_len);
+  ChildReport r{0, 0, 0, 0};
+  if (out != nullptr && err != nullptr) {
+    (void)StreamMgr_reset_output_stream(s);
+    (void)StreamMgr_reset_error_stream(s);
+    StreamMgr_set_output_stream(s, out);
+    StreamMgr_set_error_stream(s, err);
+    int v = 0;
+    const bool done = ErrorMgr_protect(kesto_errmgr_of(env), [&] {
+      // The child's copy of the user's model is not the check's: dropped
+      // here, so the check starts on an empty model state.
+      Hreltl_reset_model_state(env);
+      v = body();
+    });
+    r.done = done ? 1 : 0;
+    r.value = v;
+    std::fflush(out);
+    std::fflush(err);
+    r.out_len = out_len;
+    r.err_len = err_len;
+  } else {
+    static const char msg[] = "Error: cannot capture the output of the satisfiability check\n";
+    err_buf = const_cast<char *>(msg);
+    r.err_len = sizeof msg - 1;
+  }
+  const bool ok = write_all(fd, reinterpret_cast<const char *>(&r), sizeof r) &&
+                  (r.out_len == 0 || write_all(fd, out_buf, r.out_len)) &&
+                  (r.err_len == 0 || write_all(fd, err_buf, r.err_len));
+  ::close(fd);
+  std::fflush(nullptr);
+  // No exit handlers: they belong to the parent's state.
+  ::_exit(ok ? 0 : 1);
+}
+
+}  // namespace
+
+int KestoSpec_check_satisfiability(KestoSpec_ptr spec, KestoComponent_ptr c, node_ptr formula, int algorithm,
+                                   bool composed)
+{
+  TamrixEnv_ptr env = KestoSpec_get_environment(spec);
+  OptsHandler_ptr opts = kesto_opts(env);
+  const bool discrete = kesto_opt(env, KESTO_DISCRETE_TIME);
+  if (discrete && algorithm == HRELTL_ALG_AUTO) algorithm = KestoSpec_get_default_algorithm(spec);
+  if (discrete && algorithm == HRELTL_ALG_BMC &&
+      (!Zolv_Bmc_Utils_is_pure_future(formula) || opt_bmc_force_pltl_tableau(opts)))
+    Kesto_warning_or_error_message(env, false,
+                                   "\nError: past operators are currently unsupported by bmc algorithm with "
+                                   "discrete time interpretation.\nSkipping formula %N.\n",
+                                   formula);
+  return kesto_run_in_child(env, [&] { return check_satisfiability_here(spec, c, formula, algorithm, composed); },
+                            nullptr);
+}
+
+int kesto_run_in_child(TamrixEnv_ptr env, const std::function<int()> &body, std::string *out_text)
+{
+  StreamMgr_ptr s = kesto_streams(env);
+  ErrorMgr_ptr errmgr = kesto_errmgr_of(env);
+  // The engines run on a model of their own, built where the user's model
+  // is kept: a child process keeps the user's model, hierarchy, encodings
+  // and properties out of their reach.
+  int fds[2];
+  if (::pipe(fds) != 0) {
+    StreamMgr_print_error(s, "Error: cannot start the satisfiability check: %s\n", std::strerror(errno));
+    ErrorMgr_tamrix_exit(errmgr, 1);
+  }
+  StreamMgr_flush_streams(s);
+  std::fflush(nullptr);  // nothing buffered is written twice
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    const int e = errno;
+    ::close(fds[0]);
+    ::close(fds[1]);
+    StreamMgr_print_error(s, "Error: cannot start the satisfiability check: %s\n", std::strerror(e));
+    ErrorMgr_tamrix_exit(errmgr, 1);
+  }
+  if (pid == 0) {
+    ::close(fds[0]);
+    child_run(env, body, fds[1]);
+  }
+  ::close(fds[1]);
+  // Read to the end before waiting: a long witness fills the pipe.
+  std::string data;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fds[0], buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    data.append(buf, (size_t)n);
+  }
+  ::close(fds[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  ChildReport r{};
+  bool complete = WIFEXITED(status) && WEXITSTATUS(status) == 0 && data.size() >= sizeof r;
+  if (complete) {
+    std::memcpy(&r, data.data(), sizeof r);
+    complete = data.size() == sizeof r + r.out_len + r.err_len;
+  }
+  // An internal error of the check stays one (its message is printed).
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 4) std::exit(4);
+  if (!complete) {
+    if (WIFSIGNALED(status))
+      StreamMgr_print_error(s, "Error: the satisfiability check ended by signal %d\n", WTERMSIG(status));
+    else
+      StreamMgr_print_error(s, "Error: the satisfiability check ended abnormally\n");
+    ErrorMgr_tamrix_exit(errmgr, 1);
+  }
+  FILE *out = StreamMgr_get_output_stream(s);
+  FILE *err = StreamMgr_get_error_stream(s);
+  if (out_text != nullptr) out_text->assign(data, sizeof r, r.out_len);
+  else if (r.out_len > 0 && out != nullptr) std::fwrite(data.data() + sizeof r, 1, r.out_len, out);
+  if (r.err_len > 0 && err != nullptr) std::fwrite(data.data() + sizeof r + r.out_len, 1, r.err_len, err);
+  StreamMgr_flush_streams(s);
+  if (r.done == 0) ErrorMgr_tamrix_exit(errmgr, 1);
+  return r.value;
+}
+
 CheckRefinementResult_ptr KestoSpec_check_refinement(KestoSpec_ptr spec, int algorithm, int bound,
                                                      KestoComponent_ptr only)
 {
@@ -435,6 +581,11 @@ CheckRefinementResult_ptr KestoSpec_check_refinement(KestoSpec_ptr spec, int alg
     }
   } restore{opts, saved_bound, &result};
   (void)set_bmc_pb_length(opts, bound);
+  struct Explainer {
+    TamrixEnv_ptr env;
+    explicit Explainer(TamrixEnv_ptr e) : env(e) { TamrixEnv_set_value(env, KESTO_WITNESS_EXPLAINER, env); }
+    ~Explainer() { TamrixEnv_remove_value(env, KESTO_WITNESS_EXPLAINER); }
+  } explainer{env};
   KestoComponent_ptr root = only != nullptr ? only : KestoSpec_get_system(spec);
   walk_refinements(
       spec, root, only == nullptr,
@@ -470,15 +621,24 @@ void CheckRefinementResult_dump(CheckRefinementResult_ptr self)
 {
   KestoSpec_ptr spec = self->spec;
   size_t next = 0;
-  auto value_of = [&](node_ptr comp, node_ptr contract, node_ptr sub) {
+  // The recorded witness is shown again before its label, as in the check.
+  auto show = [&](node_ptr comp, node_ptr contract, node_ptr sub) {
     for (size_t i = next; i < self->results.size(); ++i) {
       const KestoObligationResult &r = self->results[i];
       if (r.component == comp && r.contract == contract && r.subcontract == sub) {
         next = i + 1;
-        return r.value;
+        if (!r.witness.empty() && text_on(spec)) {
+          StreamMgr_ptr s = streams(spec);
+          StreamMgr_flush_streams(s);
+          FILE *out = StreamMgr_get_output_stream(s);
+          std::fwrite(r.witness.data(), 1, r.witness.size(), out);
+          std::fflush(out);
+        }
+        print_value(spec, r.value, !r.witness.empty());
+        return;
       }
     }
-    return (int)KESTO_VALUE_UNKNOWN;
+    print_value(spec, KESTO_VALUE_UNKNOWN);
   };
   KestoComponent_ptr root = nullptr;
   // A check of one component stores its results under that component.
@@ -491,10 +651,10 @@ void CheckRefinementResult_dump(CheckRefinementResult_ptr self)
           const std::vector<KestoContract_ptr> &subs) {
         print_refinedby(spec, k, entries);
         print_proof_type(spec, KestoContract_get_id(k), "implementation");
-        print_value(spec, value_of(KestoComponent_get_name(c), KestoContract_get_id(k), nullptr));
+        show(KestoComponent_get_name(c), KestoContract_get_id(k), nullptr);
         for (KestoContract_ptr d : subs) {
           print_proof_type(spec, KestoContract_get_id(d), "environment");
-          print_value(spec, value_of(KestoComponent_get_name(c), KestoContract_get_id(k), KestoContract_get_id(d)));
+          show(KestoComponent_get_name(c), KestoContract_get_id(k), KestoContract_get_id(d));
         }
         print_footer(spec);
       },

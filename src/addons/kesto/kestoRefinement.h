@@ -4,6 +4,7 @@
 #ifndef QORVY_ADDONS_KESTO_KESTO_REFINEMENT_H
 #define QORVY_ADDONS_KESTO_KESTO_REFINEMENT_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,24 @@ int CheckRefinementResult_write_xml(CheckRefinementResult_ptr self, const char *
 int CheckRefinementResult_validate_xml(TamrixEnv_ptr env, const char *document, const char *schema);
 // Report lines on or off (XML-only reports print none).
 void Kesto_set_report_text(TamrixEnv_ptr env, bool on);
+
+// Runs body in a child process, so that the engines it starts (which build
+// their own model in the environment) leave the user's model alone; the
+// child's output is printed here, or returned in out_text when given, and
+// its error text printed. body's value is returned; an error in the child
+// ends the command here. The caller's state changed by body is the child's.
+int kesto_run_in_child(TamrixEnv_ptr env, const std::function<int()> &body, std::string *out_text);
+// h with event-typed variables as Boolean inputs (a new problem), or null
+// when h has none.
+Hreltl_ptr kesto_events_as_booleans(TamrixEnv_ptr env, Hreltl_ptr h);
+
+// Decides the contracts of c together (one HRELTL problem, BDD engine) and
+// writes a witness of them as the SMV model "<component>.smv", on which the
+// witness is the only path; 0 when written, 1 when the contracts cannot
+// all hold (message printed). Errors end the command.
+int KestoComponent_print_implementation(KestoSpec_ptr spec, KestoComponent_ptr c);
+// The above for every leaf component of the specification.
+void KestoSpec_print_component_implementations(KestoSpec_ptr spec);
 
 void Kesto_register_check_commands(TamrixEnv_ptr env);
 bool Kesto_remove_check_commands(TamrixEnv_ptr env);

@@ -1,5 +1,6 @@
 // The XML form of a refinement report and its validation against a schema.
 #include <libxml/parser.h>
+#include <libxml/xmlIO.h>
 #include <libxml/xmlschemas.h>
 #include <libxml/xmlwriter.h>
 
@@ -36,15 +37,32 @@ std::string text_of(TamrixEnv_ptr env, node_ptr n)
   return s;
 }
 
-// The witness as printed (a state header, then the values that changed;
-// "-- Loop starts here" before the state the loop returns to) as a Trace
-// element with every port's value at every state.
+// The witness as printed (by the contract explainer or the framework's:
+// a state header, then the values that changed; "-- Loop starts here"
+// before a state the loop may return to) as a Trace element: its
+// parameters, then per state the transition events leading into it and
+// its state ports, every value at every state.
 void write_trace(xmlTextWriterPtr w, const std::string &text, const std::function<void(int)> &check)
 {
-  std::vector<std::vector<std::pair<std::string, std::string>>> states;
-  std::vector<std::string> ids;
-  int loop = -1, pending_loop = -1;
-  std::vector<std::pair<std::string, std::string>> cur;
+  using Values = std::vector<std::pair<std::string, std::string>>;
+  auto set = [](Values &vs, const std::string &name, const std::string &value) {
+    for (auto &kv : vs)
+      if (kv.first == name) {
+        kv.second = value;
+        return;
+      }
+    vs.emplace_back(name, value);
+  };
+  struct Step {
+    std::string id;
+    bool loop = false;
+    Values events, ports;
+  };
+  std::string description, type, trace_id;
+  Values params, events, ports;
+  std::vector<Step> steps;
+  Values *section = nullptr;
+  bool pending_loop = false;
   size_t pos = 0;
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);
@@ -54,40 +72,66 @@ void write_trace(xmlTextWriterPtr w, const std::string &text, const std::functio
     const size_t b = line.find_first_not_of(" \t");
     if (b == std::string::npos) continue;
     line = line.substr(b);
-    if (line.rfind("-- Loop starts here", 0) == 0) {
-      pending_loop = (int)states.size();
-    } else if (line.rfind("-> State:", 0) == 0) {
-      if (pending_loop >= 0) loop = pending_loop;
-      pending_loop = -1;
-      const size_t e = line.find(" <-");
-      ids.push_back(line.substr(10, e == std::string::npos ? std::string::npos : e - 10));
-      states.push_back(cur);
-    } else if (!states.empty()) {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    auto header_id = [&]() {
+      const size_t from = line.find(": ") + 2, to = line.find(" <-");
+      return line.substr(from, to == std::string::npos ? std::string::npos : to - from);
+    };
+    if (line.rfind("Trace Description: ", 0) == 0) {
+      description = line.substr(19);
+    } else if (line.rfind("Trace Type: ", 0) == 0) {
+      type = line.substr(12);
+    } else if (line.rfind("-- Loop starts here", 0) == 0) {
+      pending_loop = true;
+    } else if (line.rfind("-> State:", 0) == 0 || line.rfind("-> State Ports:", 0) == 0) {
+      Step st;
+      st.id = header_id();
+      const size_t dot = st.id.find('.');
+      if (trace_id.empty() && dot != std::string::npos) trace_id = st.id.substr(0, dot);
+      if (dot != std::string::npos) st.id = st.id.substr(dot + 1);
+      st.loop = pending_loop;
+      pending_loop = false;
+      st.events = events;
+      st.ports = ports;
+      steps.push_back(st);
+      section = &ports;
+    } else if (line.rfind("-> Input:", 0) == 0 || line.rfind("-> Transition Events:", 0) == 0) {
+      section = &events;
+    } else if (line.rfind("-> Parameters:", 0) == 0) {
+      section = &params;
+    } else if (section != nullptr) {
       const size_t eq = line.find(" = ");
       if (eq == std::string::npos) continue;
-      const std::string name = line.substr(0, eq), value = line.substr(eq + 3);
-      bool found = false;
-      for (auto &kv : cur)
-        if (kv.first == name) {
-          kv.second = value;
-          found = true;
-        }
-      if (!found) cur.emplace_back(name, value);
-      states.back() = cur;
+      set(*section, line.substr(0, eq), line.substr(eq + 3));
+      // Values carry over: the explainer prints the changes only.
+      if (section == &ports && !steps.empty()) steps.back().ports = ports;
     }
   }
-  if (states.empty()) return;
-  check(xmlTextWriterStartElement(w, BAD_CAST "Trace"));
-  for (size_t k = 0; k < states.size(); ++k) {
-    check(xmlTextWriterStartElement(w, BAD_CAST "State"));
-    check(xmlTextWriterWriteAttribute(w, BAD_CAST "id", BAD_CAST ids[k].c_str()));
-    if ((int)k == loop) check(xmlTextWriterWriteAttribute(w, BAD_CAST "loopStart", BAD_CAST "true"));
-    for (const auto &kv : states[k]) {
-      check(xmlTextWriterStartElement(w, BAD_CAST "Port"));
-      check(xmlTextWriterWriteAttribute(w, BAD_CAST "name", BAD_CAST kv.first.c_str()));
+  if (steps.empty()) return;
+  auto assignments = [&](const char *name, const Values &vs, bool always) {
+    if (vs.empty() && !always) return;
+    check(xmlTextWriterStartElement(w, BAD_CAST "Section"));
+    check(xmlTextWriterWriteAttribute(w, BAD_CAST "name", BAD_CAST name));
+    for (const auto &kv : vs) {
+      check(xmlTextWriterStartElement(w, BAD_CAST "Assignment"));
+      check(xmlTextWriterWriteAttribute(w, BAD_CAST "variable", BAD_CAST kv.first.c_str()));
       check(xmlTextWriterWriteAttribute(w, BAD_CAST "value", BAD_CAST kv.second.c_str()));
       check(xmlTextWriterEndElement(w));
     }
+    check(xmlTextWriterEndElement(w));
+  };
+  check(xmlTextWriterStartElement(w, BAD_CAST "Trace"));
+  check(xmlTextWriterWriteAttribute(w, BAD_CAST "description", BAD_CAST description.c_str()));
+  check(xmlTextWriterWriteAttribute(w, BAD_CAST "type", BAD_CAST type.c_str()));
+  check(xmlTextWriterWriteAttribute(w, BAD_CAST "id", BAD_CAST trace_id.c_str()));
+  assignments("Parameters", params, false);
+  for (size_t k = 0; k < steps.size(); ++k) {
+    check(xmlTextWriterStartElement(w, BAD_CAST "State"));
+    check(xmlTextWriterWriteAttribute(w, BAD_CAST "id", BAD_CAST steps[k].id.c_str()));
+    check(xmlTextWriterWriteAttribute(w, BAD_CAST "startLoop", BAD_CAST(steps[k].loop ? "true" : "false")));
+    // The first state has no step leading into it.
+    if (k > 0) assignments("Transition Events", steps[k].events, false);
+    assignments("State Ports", steps[k].ports, true);
     check(xmlTextWriterEndElement(w));
   }
   check(xmlTextWriterEndElement(w));
@@ -202,8 +246,16 @@ int KestoImplementation_write_xml(TamrixEnv_ptr env, node_ptr component, const s
 int CheckRefinementResult_validate_xml(TamrixEnv_ptr env, const char *document, const char *schema)
 {
   StreamMgr_ptr s = kesto_streams(env);
-  // No network and no external entities for either file.
+  // No network and no external entities for either file, nor for what the
+  // schema includes or imports (its documents are read by the schema
+  // parser through the entity loader).
   const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+  const xmlExternalEntityLoader saved_loader = xmlGetExternalEntityLoader();
+  xmlSetExternalEntityLoader(xmlNoNetExternalEntityLoader);
+  struct RestoreLoader {
+    xmlExternalEntityLoader l;
+    ~RestoreLoader() { xmlSetExternalEntityLoader(l); }
+  } restore_loader{saved_loader};
   const char *error = nullptr;
   xmlDocPtr sdoc = xmlReadFile(schema, nullptr, options);
   xmlSchemaParserCtxtPtr pctx = nullptr;

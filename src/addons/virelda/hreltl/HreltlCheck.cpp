@@ -56,6 +56,8 @@ bool model_state_empty(void)
 // encodings, machines, properties, traces and decision diagrams; the node
 // package and the options stay, so specifications in hand stay valid.
 void (*model_reset_hook)(TamrixEnv_ptr env) = nullptr;
+// Called last, when the packages are up again.
+void (*model_ready_hook)(TamrixEnv_ptr env) = nullptr;
 
 }  // namespace
 
@@ -87,6 +89,7 @@ void Hreltl_reset_model_state(TamrixEnv_ptr env)
   TracePkg_init(env);
   Simulate_Pkg_init(env);
   Zolvane_init(env);
+  if (model_ready_hook != nullptr) model_ready_hook(env);
 }
 
 namespace {
@@ -119,6 +122,7 @@ int run(TamrixEnv_ptr env, std::initializer_list<const char *> words)
 }  // namespace
 
 void Hreltl_set_model_reset_hook(void (*hook)(TamrixEnv_ptr env)) { model_reset_hook = hook; }
+void Hreltl_set_model_ready_hook(void (*hook)(TamrixEnv_ptr env)) { model_ready_hook = hook; }
 
 HreltlFragment hreltl_decide_fragment(Hreltl_ptr spec)
 {

@@ -96,10 +96,18 @@ void Hreltl_print_result(Hreltl_ptr self);
 const char *Hreltl_status_text(HreltlStatus status);
 
 HreltlFragment hreltl_decide_fragment(Hreltl_ptr spec);
+// The expression with every next of a Boolean expression as X (an equality
+// with a next operand as <->). A next over anything else clears *ok and
+// the expression is returned unchanged; with *ok clear on entry likewise.
+node_ptr hreltl_utils_rewrite_next_to_X(Hreltl_ptr spec, node_ptr expr, bool *ok);
 // Called first whenever a check empties the model state, so that packages
 // above this one drop what they keep of the old model (one hook; null:
 // none).
 void Hreltl_set_model_reset_hook(void (*hook)(TamrixEnv_ptr env));
+// Called when the emptied model state is up again (a new trace manager
+// among it), so that packages above register what they keep there (one
+// hook; null: none).
+void Hreltl_set_model_ready_hook(void (*hook)(TamrixEnv_ptr env));
 // Decides the specification (the bound is the option bmc_length) and sets
 // its status; 0 when the check ran, 1 when it could not (message printed).
 // The environment's model state is empty afterwards.

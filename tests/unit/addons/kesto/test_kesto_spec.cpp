@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +38,8 @@
 #include "core/node/printers/MasterPrinter.h"
 #include "core/opt/OptsHandler.h"
 #include "core/opt/opt.h"
+#include "core/trace/TraceMgr.h"
+#include "core/trace/plugins/TracePlugin.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/StreamMgr.h"
 #include "core/wff/ExprMgr.h"
@@ -1279,6 +1283,177 @@ TEST_F(KestoSpecTest, HreltlTypeCheckerRefusesMissingOperands)
   EXPECT_NE(err().find("missing operand"), std::string::npos);
   TypeCheckerHreltl_destroy(tc);
   Hreltl_destroy(h);
+}
+
+// next of a Boolean expression over the interface becomes X, an equality
+// with a next operand becomes <->, and a next of an integer leaves the
+// whole formula unchanged with the flag cleared. Each row is a contract
+// guarantee; the expected form is written out by hand.
+TEST_F(KestoSpecTest, BooleanNextRewrittenIntoX)
+{
+  struct Row {
+    const char *guarantee;
+    const char *rewritten;  // null: not rewritable, the flag is cleared
+  };
+  const std::vector<Row> rows = {
+      {"always next(b)", "always X b"},
+      {"always (next(b) = c)", "always (X b <-> c)"},
+      {"always (next(b) != c)", "always (X b <-> !c)"},
+      {"always (c = next(b))", "always (c <-> X b)"},
+      {"always (next(b) -> c)", "always (X b -> c)"},
+      {"always (b & c)", "always (b & c)"},
+      {"always ((next(b) = c) & X next(c))", "always ((X b <-> c) & X X c)"},
+      {"always (next(n) = 2)", nullptr},
+      {"always (next(b) & next(n) = 1)", nullptr},
+  };
+  std::string text = "COMPONENT sys system\nINTERFACE\n  INPUT PORT b: boolean;\n  INPUT PORT c: boolean;\n"
+                     "  OUTPUT PORT n: 0..3;\n";
+  // The expected forms are contracts e<i>: read by the parser, compared as
+  // shared nodes, not as printed text.
+  for (size_t i = 0; i < rows.size(); ++i) {
+    text += "  CONTRACT k" + std::to_string(i) + "\n    assume: TRUE;\n    guarantee: " + rows[i].guarantee + ";\n";
+    if (rows[i].rewritten != nullptr)
+      text += "  CONTRACT e" + std::to_string(i) + "\n    assume: TRUE;\n    guarantee: " + rows[i].rewritten + ";\n";
+  }
+  ASSERT_TRUE(compile(text)) << err() << text;
+  KestoSpec_normalize(spec);
+  KestoComponent_ptr sys = KestoSpec_get_system(spec);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const std::string id = "k" + std::to_string(i);
+    KestoContract_ptr k = KestoComponent_get_contract(sys, atom(id.c_str()));
+    ASSERT_NE(k, nullptr) << id;
+    node_ptr g = KestoContract_get_guarantee(k);
+    bool ok = true;
+    node_ptr r = KestoComponent_rewrite_next_to_X_in_expr(sys, g, &ok);
+    if (rows[i].rewritten == nullptr) {
+      EXPECT_FALSE(ok) << rows[i].guarantee;
+      EXPECT_EQ(r, g) << rows[i].guarantee;
+    } else {
+      EXPECT_TRUE(ok) << rows[i].guarantee;
+      const std::string eid = "e" + std::to_string(i);
+      KestoContract_ptr e = KestoComponent_get_contract(sys, atom(eid.c_str()));
+      ASSERT_NE(e, nullptr);
+      EXPECT_EQ(r, KestoContract_get_guarantee(e)) << rows[i].guarantee << " gave " << str(r);
+    }
+    // A cleared flag on entry: nothing is rewritten.
+    bool cleared = false;
+    EXPECT_EQ(KestoComponent_rewrite_next_to_X_in_expr(sys, g, &cleared), g);
+    EXPECT_FALSE(cleared);
+  }
+  // next over compound operands, which the language does not write.
+  struct Built {
+    node_ptr expr;
+    node_ptr rewritten;  // null: not rewritable
+  };
+  const std::vector<Built> built = {
+      {find(NEXT, find(AND, atom("b"), atom("c"))), find(X, find(AND, atom("b"), atom("c")))},
+      {find(NEXT, find(GT, atom("n"), find(NUMBER, NODE_FROM_INT(1)))),
+       find(X, find(GT, atom("n"), find(NUMBER, NODE_FROM_INT(1))))},
+      {find(NEXT, find(PLUS, atom("n"), find(NUMBER, NODE_FROM_INT(1)))), nullptr},
+  };
+  for (const Built &b : built) {
+    bool ok = true;
+    node_ptr r = KestoComponent_rewrite_next_to_X_in_expr(sys, b.expr, &ok);
+    EXPECT_EQ(ok, b.rewritten != nullptr) << str(b.expr);
+    EXPECT_EQ(r, b.rewritten != nullptr ? b.rewritten : b.expr) << str(b.expr) << " gave " << str(r);
+  }
+  // Nothing of the refused types was printed.
+  EXPECT_EQ(err(), "");
+}
+
+// The contract explainers are registered once per trace manager, also in
+// the manager a check builds anew, and their keys go with the package.
+TEST_F(KestoSpecTest, TracePluginsRegisteredOncePerManagerAndKeysGoAtQuit)
+{
+  auto plugin_of = [&](const char *key) -> std::string {
+    if (!TamrixEnv_has_value(env, key)) return "";
+    TraceMgr_ptr mgr = TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR));
+    const int i = (int)(intptr_t)TamrixEnv_get_value(env, key) - 1;
+    if (i < 0 || i >= TraceMgr_get_plugin_size(mgr)) return "bad index";
+    return TracePlugin_get_desc(TraceMgr_get_plugin_at_index(mgr, i));
+  };
+  const char *changes = "etracekestochangesonlypluginindex", *all = "etracekestoallvarspluginindex";
+  EXPECT_EQ(plugin_of(changes), "KESTO TRACE EXPLAINER - shows changes only");
+  EXPECT_EQ(plugin_of(all), "KESTO TRACE EXPLAINER - shows all variables");
+  TraceMgr_ptr mgr = TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR));
+  const int size = TraceMgr_get_plugin_size(mgr);
+  Kesto_Init(env);
+  EXPECT_EQ(TraceMgr_get_plugin_size(mgr), size);
+  EXPECT_EQ(plugin_of(changes), "KESTO TRACE EXPLAINER - shows changes only");
+  // A check empties the model state, trace manager included: the new one
+  // has them too, and during a refinement check the changes-only one is
+  // its default.
+  TamrixEnv_set_value(env, KESTO_WITNESS_EXPLAINER, env);
+  Hreltl_reset_model_state(env);
+  TamrixEnv_remove_value(env, KESTO_WITNESS_EXPLAINER);
+  TraceMgr_ptr fresh = TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR));
+  EXPECT_EQ(plugin_of(changes), "KESTO TRACE EXPLAINER - shows changes only");
+  EXPECT_EQ(plugin_of(all), "KESTO TRACE EXPLAINER - shows all variables");
+  EXPECT_EQ(TraceMgr_get_default_plugin(fresh), (int)(intptr_t)TamrixEnv_get_value(env, changes) - 1);
+  Hreltl_reset_model_state(env);
+  EXPECT_NE(TraceMgr_get_default_plugin(TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR))),
+            (int)(intptr_t)TamrixEnv_get_value(env, changes) - 1);
+  Kesto_Quit(env);
+  for (const char *key : {changes, all, "etracekestosmvpluginindex", "etraceemptyindex", "etracekestoxmlpluginindex"})
+    EXPECT_FALSE(TamrixEnv_has_value(env, key)) << key;
+  // Without the package nothing is registered in a new manager.
+  const int before = TraceMgr_get_plugin_size(TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR)));
+  Hreltl_reset_model_state(env);
+  EXPECT_LT(TraceMgr_get_plugin_size(TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR))), before);
+  Kesto_Init(env);
+}
+
+// The child process of the checks: its value, output and error text come
+// back; what it changes stays in it; an error or a death in it fails the
+// command here with its message.
+TEST_F(KestoSpecTest, ChecksInAChildProcess)
+{
+  int here = 1;
+  std::string text;
+  int v = 0;
+  // The child empties its model state first; the parent's stays.
+  void *traces = TamrixEnv_get_value(env, ENV_TRACE_MGR);
+  ASSERT_TRUE(ErrorMgr_protect(fw.errmgr(), [&] {
+    v = kesto_run_in_child(
+        env,
+        [&] {
+          here = 2;
+          StreamMgr_print_output(kesto_streams(env), "out %d\n", 7);
+          StreamMgr_print_error(kesto_streams(env), "err %d\n", 8);
+          return 42;
+        },
+        &text);
+  }));
+  EXPECT_EQ(v, 42);
+  EXPECT_EQ(here, 1);
+  EXPECT_EQ(text, "out 7\n");
+  EXPECT_EQ(err(), "err 8\n");
+  // Without a place for the output it is printed here.
+  ASSERT_TRUE(ErrorMgr_protect(fw.errmgr(), [&] {
+    v = kesto_run_in_child(env, [&] {
+      StreamMgr_print_output(kesto_streams(env), "shown\n");
+      return 3;
+    }, nullptr);
+  }));
+  EXPECT_EQ(v, 3);
+  EXPECT_EQ(out(), "shown\n");
+  // An error in the child: its message, then the failure here.
+  EXPECT_FALSE(ErrorMgr_protect(fw.errmgr(), [&] {
+    (void)kesto_run_in_child(
+        env,
+        [&]() -> int {
+          StreamMgr_print_error(kesto_streams(env), "bad input\n");
+          ErrorMgr_tamrix_exit(fw.errmgr(), 1);
+        },
+        &text);
+  }));
+  EXPECT_EQ(err(), "bad input\n");
+  // A child that dies.
+  EXPECT_FALSE(ErrorMgr_protect(fw.errmgr(), [&] {
+    (void)kesto_run_in_child(env, [&]() -> int { ::raise(SIGKILL); return 0; }, &text);
+  }));
+  EXPECT_EQ(err(), "Error: the satisfiability check ended by signal 9\n");
+  EXPECT_EQ(TamrixEnv_get_value(env, ENV_TRACE_MGR), traces);
 }
 
 }  // namespace
