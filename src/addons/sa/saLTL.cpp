@@ -103,9 +103,13 @@ node_ptr finish(TamrixEnv_ptr env, node_ptr result, SaFailureTest test)
   return construct_dnf(env, m.f);
 }
 
+SaDepsSolverHook solver_hook = nullptr;
+
 void register_evaluator(TamrixEnv_ptr env) { TraceMgr_register_evaluator(traces_of(env), BaseEvaluator_create()); }
 
 }  // namespace
+
+void sa_deps_set_solver_hook(SaDepsSolverHook hook) { solver_hook = hook; }
 
 void get_failure_variables(TamrixEnv_ptr env, node_ptr expr, std::vector<node_ptr> *out, SaFailureTest test)
 {
@@ -330,16 +334,23 @@ node_ptr compute_faults_deps_DBDD_int(TamrixEnv_ptr env, node_ptr ltl, SymbTable
 {
   (void)st;
   ExprMgr_ptr e = exprs_of(env);
+  NodeMgr_ptr nodes = nodes_of(env);
   BddEnc_ptr enc = bdd_of(env);
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   OptsHandler_ptr opts = opts_of(env);
-  node_ptr r = known;
-  node_ptr result = convert_cutsets(env, r, true);
+  // The known cut sets as a state formula: a new witness must visit
+  // infinitely often a state where none of them holds, and its trace ends
+  // in such a state.
+  node_ptr r = convert_cutsets(env, known, true);
+  node_ptr result = r;
   register_evaluator(env);
   mark(env, "[");
   FlatHierarchy_ptr model = FLAT_HIERARCHY(TamrixEnv_get_value(env, ENV_FLAT_HIERARCHY));
   for (;;) {
-    PropHold prop{Prop_create_partial(env, ExprMgr_not(e, ExprMgr_and(e, ltl, ExprMgr_not(e, r))), Prop_Ltl)};
+    node_ptr free_of_r = ExprMgr_not(e, r);
+    node_ptr target = ExprMgr_and(
+        e, ltl, NodeMgr_find_node(nodes, G, NodeMgr_find_node(nodes, F, free_of_r, nullptr), nullptr));
+    PropHold prop{Prop_create_partial(env, ExprMgr_not(e, target), Prop_Ltl)};
     Prop_take_free_fsms(env, prop.p, true);
     struct Restore {
       TamrixEnv_ptr env;
@@ -363,19 +374,23 @@ node_ptr compute_faults_deps_DBDD_int(TamrixEnv_ptr env, node_ptr ltl, SymbTable
     }
     // The witness is built whatever counter_examples says: the cut set is
     // read from it, never from an older trace.
-    Trace_ptr trace = Ltl_StructCheckLtlSpec_build_counter_example(
-        check.c, SexpFsm_get_symbols_list(Prop_get_scalar_sexp_fsm(prop.p)));
+    Bdd last(dd, BddEnc_expr_to_bdd(enc, free_of_r, nullptr));
+    Trace_ptr trace = Ltl_StructCheckLtlSpec_build_counter_example_loop(
+        check.c, SexpFsm_get_symbols_list(Prop_get_scalar_sexp_fsm(prop.p)), last.f);
+    if (trace == nullptr)
+      ErrorMgr_internal_error(errors_of(env), "fault dependencies: no witness loop for a failed property");
     const int index = TraceMgr_register_trace(traces_of(env), trace);
     Prop_set_trace(prop.p, index + 1);
     mark(env, "+");
-    node_ptr cs = get_cutset(env, trace, true, test);
+    node_ptr cs = get_cutset(env, trace, false, test);
     if (ExprMgr_is_true(e, cs)) {
       mark(env, "]\n");
       return ExprMgr_true(e);
     }
-    Bdd b(dd, BddEnc_expr_to_bdd(enc, convert_cutsets(env, ExprMgr_or(e, r, cs), true), nullptr));
-    r = convert_cutsets(env, Wff2Nnf(env, BddEnc_bdd_to_expr(enc, b.f)), false);
-    result = ExprMgr_or(e, result, get_cutset(env, trace, false, test));
+    // Through the BDD and back: the growing exclusion stays small.
+    Bdd b(dd, BddEnc_expr_to_bdd(enc, ExprMgr_or(e, r, cs), nullptr));
+    r = Wff2Nnf(env, BddEnc_bdd_to_expr(enc, b.f));
+    result = ExprMgr_or(e, result, cs);
   }
 }
 
@@ -391,7 +406,6 @@ node_ptr ComputeFaultsDeps_DBMC(TamrixEnv_ptr env, node_ptr ltl, int bound, Symb
   OptsHandler_ptr opts = opts_of(env);
   MasterPrinter_ptr wff = printer_of(env);
   StreamMgr_ptr streams = streams_of(env);
-  SymbTable_ptr table = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
   if (opt_verbose_level_gt(opts, 0)) StreamMgr_nprint_output(streams, wff, "ComputeFaultsDeps_DBMC: %N\n", ltl);
   const int loop = Bmc_Utils_ConvertLoopFromString(get_bmc_pb_loop(opts), nullptr);
   std::vector<node_ptr> failures;
@@ -399,19 +413,22 @@ node_ptr ComputeFaultsDeps_DBMC(TamrixEnv_ptr env, node_ptr ltl, int bound, Symb
   register_evaluator(env);
   mark(env, "[");
   node_ptr result = ExprMgr_false(e);
-  // The witness satisfies the formula and never has all failures of a
-  // known cut set at once.
-  node_ptr target = ltl;
+  // Known cut sets, as a state formula: the last state of a new witness
+  // (a state of its loop) satisfies none of them.
+  node_ptr known = ExprMgr_false(e);
   struct EncHold {
     ZolvEnc_ptr enc;
     ~EncHold() { ZolvEnc_destroy(enc); }
   } hold{zolv_bmc_new_encoder(bdd_of(env))};
   ZolvEnc_ptr enc = hold.enc;
+  zolv_env z = ZolvEnc_get_environment(enc);
+  if (solver_hook != nullptr) solver_hook(&z);
   for (;;) {
-    PropHold prop{Prop_create_partial(env, ExprMgr_not(e, target), Prop_Ltl)};
+    PropHold prop{Prop_create_partial(env, ExprMgr_not(e, ltl), Prop_Ltl)};
     Prop_take_free_fsms(env, prop.p, false);
     SexpFsm_ptr fsm = Prop_get_scalar_sexp_fsm(prop.p);
-    node_ptr nnf = Wff2Nnf(env, target);
+    SymbTable_ptr timed = SexpFsm_get_symb_table(fsm);
+    node_ptr nnf = Wff2Nnf(env, ltl);
     int found = -1;
     for (int i = 0; i <= bound && found < 0; ++i) {
       const int l = Bmc_Utils_RelLoop2AbsLoop(loop, i);
@@ -430,8 +447,18 @@ node_ptr ComputeFaultsDeps_DBMC(TamrixEnv_ptr env, node_ptr ltl, int bound, Symb
                               text);
         continue;
       }
-      node_ptr problem = Zolv_Bmc_Gen_LtlProblem(fsm, enc, nnf, i, l);
-      zolv_env z = ZolvEnc_get_environment(enc);
+      // Lassos only (a finite prefix has no last state that stays); with
+      // no loopback asked for, the bounded prefix and its end.
+      node_ptr problem;
+      if (Bmc_Utils_IsAllLoopbacks(l)) {
+        node_ptr lassos = ExprMgr_false(e);
+        for (int k = 0; k < i; ++k) lassos = ExprMgr_or(e, lassos, ZolvBmc_Tableau_GetLtlTableau(fsm, enc, nnf, i, k));
+        problem = ExprMgr_and(e, lassos, ZolvBmc_Model_GetPathWithInit(enc, fsm, i));
+      }
+      else {
+        problem = Zolv_Bmc_Gen_LtlProblem(fsm, enc, nnf, i, l);
+      }
+      problem = ExprMgr_and(e, problem, ZolvBmc_untimed_expr_to_time(env, timed, ExprMgr_not(e, known), i));
       for (int t = 0; t <= ZolvEnc_get_max_time(enc); ++t)
         for (node_ptr v : failures) {
           if (opt_verbose_level_gt(opts, 0))
@@ -444,12 +471,14 @@ node_ptr ComputeFaultsDeps_DBMC(TamrixEnv_ptr env, node_ptr ltl, int bound, Symb
         ZolvEnc_pop_backtrack_point(enc);
         ErrorMgr_internal_error(errors_of(env), "the SMT solver refused an assertion");
       }
-      const int res = ZolvEnc_solve(enc);
-      if (res != 0 && res != 1) {
+      // The solver's own answer: anything but sat or unsat ends the search
+      // as an error of the command, the encoder left balanced.
+      const int res = zolv_solve(z);
+      if (res != ZOLV_SAT && res != ZOLV_UNSAT) {
         ZolvEnc_pop_backtrack_point(enc);
-        ErrorMgr_internal_error(errors_of(env), "Unexpected result from Zolvane (%d)", res);
+        ErrorMgr_rpterr(errors_of(env), "Unexpected result from Zolvane (%d)", res);
       }
-      if (res == 1) {
+      if (res == ZOLV_SAT) {
         mark(env, "+");
         // Built whatever counter_examples says: the cut set is read from it.
         Trace_ptr trace = Zolv_create_trace_from_zolv_model(enc, SexpFsm_get_symbols_list(fsm), TRACE_TYPE_CNTEXAMPLE,
@@ -488,9 +517,8 @@ node_ptr ComputeFaultsDeps_DBMC(TamrixEnv_ptr env, node_ptr ltl, int bound, Symb
     }
     result = ExprMgr_or(e, result, s);
     if (opt_verbose_level_gt(opts, 0)) StreamMgr_nprint_output(streams, wff, "Cut Set: %N\n", s);
-    target = ExprMgr_and(e, target, NodeMgr_find_node(nodes_of(env), G, ExprMgr_not(e, s), nullptr));
+    known = ExprMgr_or(e, known, s);
   }
-  (void)table;
   mark(env, "]\n");
   return finish(env, result, test);
 }

@@ -107,8 +107,8 @@ void create_param_list(TamrixEnv_ptr env, const std::vector<node_ptr> &failures,
 
 // C -> !E, C the conjunction of f -> !d (G-wrapped for LTL), and with h
 // parameters also h -> f and d xor h.
-node_ptr parametric_expr(TamrixEnv_ptr env, node_ptr event, const std::vector<node_ptr> &failures,
-                         const std::vector<std::pair<node_ptr, node_ptr>> &params, bool ltl)
+node_ptr parametric_guard(TamrixEnv_ptr env, const std::vector<node_ptr> &failures,
+                          const std::vector<std::pair<node_ptr, node_ptr>> &params, bool ltl)
 {
   ExprMgr_ptr e = exprs_of(env);
   NodeMgr_ptr nodes = nodes_of(env);
@@ -125,7 +125,14 @@ node_ptr parametric_expr(TamrixEnv_ptr env, node_ptr event, const std::vector<no
       c = ExprMgr_and(e, c, ExprMgr_xor(e, d, h));
     }
   }
-  return ExprMgr_implies(e, c, ExprMgr_not(e, event));
+  return c;
+}
+
+node_ptr parametric_expr(TamrixEnv_ptr env, node_ptr event, const std::vector<node_ptr> &failures,
+                         const std::vector<std::pair<node_ptr, node_ptr>> &params, bool ltl)
+{
+  ExprMgr_ptr e = exprs_of(env);
+  return ExprMgr_implies(e, parametric_guard(env, failures, params, ltl), ExprMgr_not(e, event));
 }
 
 // The region over parameters rewritten over failure variables; iterative
@@ -304,8 +311,12 @@ node_ptr ComputeFaultsDeps_DPARAM(TamrixEnv_ptr env, node_ptr ltl, int bound, Sy
     pl.commit(BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc))));
     pl.commit(BASE_ENC(enc));
     if (TamrixEnv_has_value(env, ENV_ZOLV_ENCODER)) pl.commit(BASE_ENC(TamrixEnv_get_value(env, ENV_ZOLV_ENCODER)));
-    // Without the G form: the faults are disabled in the initial state.
-    Prop_ptr param = Prop_create_partial(env, parametric_expr(env, ltl, failures, per_failure, false), Prop_Ltl);
+    // (G F C) -> !q: a witness must visit infinitely often a state where
+    // every disabled fault is off, the state a cut set is read from.
+    NodeMgr_ptr nodes = nodes_of(env);
+    node_ptr c = parametric_guard(env, failures, per_failure, false);
+    node_ptr gf = NodeMgr_find_node(nodes, G, NodeMgr_find_node(nodes, F, c, nullptr), nullptr);
+    Prop_ptr param = Prop_create_partial(env, ExprMgr_implies(e, gf, ExprMgr_not(e, ltl)), Prop_Ltl);
     struct PropRelease {
       Prop_ptr p;
       ~PropRelease() { Prop_destroy(p); }
