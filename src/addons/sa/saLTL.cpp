@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "addons/sa/saInt.h"
+#include "addons/virelda/hreltl/hreltl.h"
 #include "addons/zolvane/bmc/ZolvBmc.h"
 #include "addons/zolvane/enc/ZolvEnc.h"
 #include "addons/zolvane/models/ZolvModels.h"
@@ -544,4 +545,122 @@ node_ptr ComputeFaultsDeps_DBMC_BDD(TamrixEnv_ptr env, node_ptr ltl, int bound, 
   node_ptr all = compute_faults_deps_DBDD_int(env, ltl, st, convert_cutsets(env, bmc, false), test);
   if (opt_verbose_level_ge(opts, 2)) StreamMgr_nprint_output(streams, wff, "BDD: Cut Sets: %N\n", all);
   return all;
+}
+
+namespace {
+
+// The failure identifiers a step of a trace makes true.
+std::vector<node_ptr> failures_at(TamrixEnv_ptr env, Trace_ptr trace, TraceIter step, SaFailureTest test)
+{
+  node_ptr conj = TraceUtils_fetch_as_sexp(trace, step, TRACE_ITER_SF_VARS);
+  std::vector<node_ptr> ids;
+  get_failure_variables(env, sa_cutset_of_conjunction(env, Wff2Nnf(env, conj), false, test), &ids, test);
+  return ids;
+}
+
+bool includes(const std::vector<node_ptr> &big, const std::vector<node_ptr> &small)
+{
+  for (node_ptr v : small) {
+    bool in = false;
+    for (node_ptr w : big) in = in || w == v;
+    if (!in) return false;
+  }
+  return true;
+}
+
+struct HbmcWitness {
+  SaFailureTest test;
+  const std::vector<std::vector<node_ptr>> *known;
+  SaWitnessSink sink;
+  void *data;
+  bool got = false;
+  std::vector<node_ptr> cut;
+};
+
+// Runs inside the check, while its model lives: the first state of the
+// loop (from the first step equal to the last one) where no known cut set
+// holds; the last state for a witness without loop.
+void hbmc_witness(TamrixEnv_ptr env, Trace_ptr trace, void *data)
+{
+  HbmcWitness *w = static_cast<HbmcWitness *>(data);
+  std::vector<TraceIter> steps;
+  for (TraceIter it = Trace_first_iter(trace); it != TRACE_END_ITER; it = TraceIter_get_next(it)) steps.push_back(it);
+  if (steps.empty()) return;
+  size_t loop = steps.size() - 1;
+  for (size_t i = 0; i + 1 < steps.size(); ++i)
+    if (trace_step_test_loopback(trace, steps[i])) {
+      loop = i;
+      break;
+    }
+  for (size_t i = loop; i < steps.size(); ++i) {
+    std::vector<node_ptr> here = failures_at(env, trace, steps[i], w->test);
+    bool covered = false;
+    for (const std::vector<node_ptr> &k : *w->known) covered = covered || includes(here, k);
+    if (covered && i + 1 < steps.size()) continue;
+    w->got = !covered;
+    w->cut = here;
+    if (w->got && w->sink != nullptr) w->sink(env, trace, static_cast<int>(i), w->data);
+    return;
+  }
+}
+
+}  // namespace
+
+node_ptr ComputeFaultsDeps_HBMC(TamrixEnv_ptr env, Hreltl_ptr spec, SaFailureTest test, SaWitnessSink sink,
+                                void *data)
+{
+  // Managers fetched at each use: the check quits and starts again the
+  // packages of the model state.
+  NodeMgr_ptr nodes = nodes_of(env);
+  OptsHandler_ptr opts = opts_of(env);
+  std::vector<node_ptr> failures;
+  for (node_ptr l = Hreltl_get_constraints(spec); l != nullptr; l = cdr(l))
+    get_failure_variables(env, car(l), &failures, test);
+  node_ptr preferred = nullptr;
+  for (node_ptr v : failures) preferred = NodeMgr_cons(nodes, v, preferred);
+  // The witness is needed whatever counter_examples says.
+  struct CexOn {
+    OptsHandler_ptr opts;
+    bool was;
+    ~CexOn() { (void)OptsHandler_set_bool_option_value(opts, "counter_examples", was); }
+  } cex{opts, opt_counter_examples(opts)};
+  (void)OptsHandler_set_bool_option_value(opts, "counter_examples", true);
+  std::vector<std::vector<node_ptr>> found;
+  node_ptr known = ExprMgr_false(exprs_of(env));
+  mark(env, "[");
+  for (;;) {
+    if (!found.empty())
+      Hreltl_add_constraint(spec, NodeMgr_find_node(nodes, G,
+                                                    NodeMgr_find_node(nodes, F, ExprMgr_not(exprs_of(env), known), nullptr),
+                                                    nullptr));
+    HbmcWitness w{test, &found, sink, data, false, {}};
+    if (hreltl_check_satisfiability_witness(env, spec, false, true, HRELTL_ALG_BMC, preferred, true, hbmc_witness,
+                                            &w) != 0)
+      ErrorMgr_rpterr(errors_of(env), "fault dependencies: the HRELTL check failed");
+    if (Hreltl_get_status(spec) != HRELTL_STATUS_SAT) break;
+    if (!w.got) ErrorMgr_internal_error(errors_of(env), "fault dependencies: a witness without a new cut set");
+    mark(env, "+");
+    if (w.cut.empty()) {
+      mark(env, "]\n");
+      return ExprMgr_true(exprs_of(env));
+    }
+    node_ptr cs = ExprMgr_true(exprs_of(env));
+    for (node_ptr v : w.cut) cs = ExprMgr_and(exprs_of(env), cs, v);
+    known = ExprMgr_or(exprs_of(env), known, cs);
+    found.push_back(w.cut);
+  }
+  mark(env, "]\n");
+  // Minimal sets by inclusion (the BDD encoding went with the check's
+  // model state), the last found printed first.
+  node_ptr result = ExprMgr_false(exprs_of(env));
+  for (size_t i = 0; i < found.size(); ++i) {
+    bool minimal = true;
+    for (size_t j = 0; j < found.size() && minimal; ++j)
+      if (j != i && includes(found[i], found[j]) && (found[i].size() > found[j].size() || j < i)) minimal = false;
+    if (!minimal) continue;
+    node_ptr cs = ExprMgr_true(exprs_of(env));
+    for (node_ptr v : found[i]) cs = ExprMgr_and(exprs_of(env), cs, v);
+    result = ExprMgr_or(exprs_of(env), cs, result);
+  }
+  return result;
 }

@@ -29,6 +29,16 @@ node_ptr ComputeFaultsDeps_DBDD(TamrixEnv_ptr env, node_ptr ltl, SymbTable_ptr s
 // The BDD search starting from known cut sets in future form.
 node_ptr compute_faults_deps_DBDD_int(TamrixEnv_ptr env, node_ptr ltl, SymbTable_ptr st, node_ptr known,
                                       SaFailureTest test);
+// By SMT bounded model checking of an HRELTL specification (the bound is
+// the option bmc_length). Each witness's cut set is read from a state of
+// its loop where no known cut set holds, and G F of "no known cut set" is
+// added to the specification's constraints (they stay). The check empties
+// the environment's model state. sink, when given, sees each witness and
+// the step its cut set was read from while the witness is alive.
+typedef struct Hreltl_TAG *Hreltl_ptr;
+typedef void (*SaWitnessSink)(TamrixEnv_ptr env, Trace_ptr trace, int step, void *data);
+node_ptr ComputeFaultsDeps_HBMC(TamrixEnv_ptr env, Hreltl_ptr spec, SaFailureTest test,
+                                SaWitnessSink sink = nullptr, void *data = nullptr);
 // By SMT bounded model checking up to the bound (option bmc_loopback).
 node_ptr ComputeFaultsDeps_DBMC(TamrixEnv_ptr env, node_ptr ltl, int bound, SymbTable_ptr st, SaFailureTest test);
 node_ptr ComputeFaultsDeps_DBMC_wrap(TamrixEnv_ptr env, node_ptr ltl, int bound, SymbTable_ptr st,

@@ -16,8 +16,10 @@
 #include "../zolvane/enc/zolv_enc_env.h"
 #include "addons/sa/sa.h"
 #include "addons/sa/saLtl.h"
+#include "addons/virelda/hreltl/hreltl.h"
 #include "core/cmd/cmd.h"
 #include "core/enc/bdd/BddEnc.h"
+#include "core/node/printers/MasterPrinter.h"
 #include "core/opt/opt.h"
 #include "core/prop/Prop.h"
 #include "core/trace/Trace.h"
@@ -237,6 +239,35 @@ class SaLtlDepsTest : public ZolvEncEnv {
     }
     return true;
   }
+  // The same by printed names (the HRELTL check replaces the model).
+  bool sets_by_name(node_ptr r, std::set<unsigned> *out)
+  {
+    ExprMgr_ptr e = EXPR_MGR(TamrixEnv_get_value(env, ENV_EXPR_MANAGER));
+    if (ExprMgr_is_false(e, r)) return true;
+    if (ExprMgr_is_true(e, r)) {
+      out->insert(0);
+      return true;
+    }
+    std::vector<node_ptr> stack{r};
+    while (!stack.empty()) {
+      node_ptr n = stack.back();
+      stack.pop_back();
+      if (node_get_type(n) == OR) {
+        stack.push_back(car(n));
+        stack.push_back(cdr(n));
+        continue;
+      }
+      std::vector<node_ptr> ids;
+      get_failure_variables(env, n, &ids, nullptr);
+      unsigned bits = 0;
+      for (node_ptr id : ids)
+        for (size_t v = 0; v < kVars.size(); ++v)
+          if (print(id) == kVars[v]) bits |= 1u << v;
+      if (bits == 0 || (bits & 1u) != 0) return false;
+      out->insert(bits);
+    }
+    return true;
+  }
   // One engine's answer against the enumeration; every trace it registered
   // is a witness, and each cut set of the answer ends one of them.
   void check_engine(const char *name, const std::function<node_ptr()> &run, const Ltl &f, const std::string &tag,
@@ -322,9 +353,9 @@ TEST_F(SaLtlDepsTest, EnginesAgreeWithLassoEnumeration)
       ASSERT_NE(q, nullptr);
       const std::string tag = std::string(row.what) + " (" + text(row.f) + (cex ? "" : ", counter_examples off") + ")";
       for (const auto &[name, run] : engines(q, 4)) {
-        // Both settings of counter_examples for the searches that read
+        // Both settings of counter_examples for the two searches that read
         // their traces; k-liveness on a few rows (its checks are slow).
-        if (!cex && std::strncmp(name, "DPARAM", 6) == 0) continue;
+        if (!cex && std::strcmp(name, "DBDD") != 0 && std::strcmp(name, "DBMC") != 0) continue;
         if (std::strcmp(name, "DPARAM klive") == 0 && std::strcmp(row.what, "nothing satisfies") != 0 &&
             std::strcmp(row.what, "a or b and c") != 0 && std::strcmp(row.what, "a failure that goes away") != 0)
           continue;
@@ -450,6 +481,110 @@ TEST_F(SaLtlDepsTest, UnexpectedSolverAnswerIsAnError)
   // The model's own SMT check runs on the shared solver state.
   EXPECT_EQ(Cmd_CommandExecute(env, "zolv_check_ltlspec_bmc -k 2 -p \"G x\""), 0) << err();
   EXPECT_NE(out().find("is false"), std::string::npos) << out();
+}
+
+// The states of a trace read from its steps' assignments (an identifier
+// true, its negation false), as bits of kVars by printed name.
+struct HbmcSeen {
+  const Ltl *f;
+  std::set<unsigned> ends;
+  int witnesses = 0;
+  int bad = 0;
+};
+
+unsigned bits_of_step(TamrixEnv_ptr env, Trace_ptr t, TraceIter it)
+{
+  MasterPrinter_ptr pr = MASTER_PRINTER(TamrixEnv_get_value(env, ENV_WFF_PRINTER));
+  unsigned s = 0;
+  std::vector<node_ptr> stack{TraceUtils_fetch_as_sexp(t, it, TRACE_ITER_SF_VARS)};
+  while (!stack.empty()) {
+    node_ptr n = stack.back();
+    stack.pop_back();
+    if (n == nullptr) continue;
+    if (node_get_type(n) == AND) {
+      stack.push_back(car(n));
+      stack.push_back(cdr(n));
+      continue;
+    }
+    if (node_get_type(n) != DOT && node_get_type(n) != ATOM) continue;
+    char *text = sprint_node(pr, n);
+    for (size_t v = 0; v < kVars.size(); ++v)
+      if (kVars[v] == text) s |= 1u << v;
+    std::free(text);
+  }
+  return s;
+}
+
+void hbmc_sink(TamrixEnv_ptr env, Trace_ptr t, int step, void *data)
+{
+  HbmcSeen *seen = static_cast<HbmcSeen *>(data);
+  std::vector<unsigned> st;
+  for (TraceIter it = Trace_first_iter(t); it != TRACE_END_ITER; it = TraceIter_get_next(it))
+    st.push_back(bits_of_step(env, t, it));
+  ++seen->witnesses;
+  // A lasso whose last state repeats the loop's first; the step read lies
+  // on the loop.
+  bool ok = false;
+  for (size_t l = 0; l + 1 < st.size() && !ok; ++l)
+    if (st[l] == st.back() && static_cast<size_t>(step) >= l) {
+      std::vector<unsigned> lasso(st.begin(), st.end() - 1);
+      ok = holds(*seen->f, lasso, l);
+    }
+  if (!ok) ++seen->bad;
+  seen->ends.insert(st[static_cast<size_t>(step)] & 0xEu);
+}
+
+// The same formulas as an HRELTL specification over the four Boolean
+// variables, bound 4; each witness evaluated while the check holds it.
+TEST_F(SaLtlDepsTest, HreltlSearchAgreesWithLassoEnumeration)
+{
+  OptsHandler_ptr opts = OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER));
+  ASSERT_TRUE(OptsHandler_set_option_value(opts, "bmc_length", "4"));
+  NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(TamrixEnv_get_value(env, ENV_NODE_MGR));
+  std::function<node_ptr(const Ltl &)> build = [&](const Ltl &f) -> node_ptr {
+    switch (f.op) {
+      case 'v': return sym_intern(env, kVars[static_cast<size_t>(f.var)].c_str());
+      case '!': return NodeMgr_find_node(nodes, NOT, build(f.kids[0]), nullptr);
+      case '&': return NodeMgr_find_node(nodes, AND, build(f.kids[0]), build(f.kids[1]));
+      case '|': return NodeMgr_find_node(nodes, OR, build(f.kids[0]), build(f.kids[1]));
+      case 'X': return NodeMgr_find_node(nodes, ::X, build(f.kids[0]), nullptr);
+      case 'F': return NodeMgr_find_node(nodes, ::F, build(f.kids[0]), nullptr);
+      default: return NodeMgr_find_node(nodes, ::G, build(f.kids[0]), nullptr);
+    }
+  };
+  for (bool cex : {true, false}) {
+    ASSERT_TRUE(OptsHandler_set_bool_option_value(opts, "counter_examples", cex));
+    for (const Row &row : rows()) {
+      if (!cex && std::strcmp(row.what, "a sequence") != 0 && std::strcmp(row.what, "{a, b} and {a}") != 0) continue;
+      const std::string tag = std::string(row.what) + " (" + text(row.f) + (cex ? "" : ", counter_examples off") + ")";
+      bool none = false;
+      const std::set<unsigned> want_sets = expected(row.f, &none);
+      const std::string want = dnf_text(want_sets, none);
+      Hreltl_ptr spec = Hreltl_create(env);
+      for (const std::string &v : kVars)
+        Hreltl_add_state_var(spec, sym_intern(env, v.c_str()), NodeMgr_find_node(nodes, BOOLEAN, nullptr, nullptr));
+      Hreltl_add_constraint(spec, build(row.f));
+      HbmcSeen seen{&row.f, {}, 0, 0};
+      const size_t out_before = out().size();
+      node_ptr got = nullptr;
+      const bool ok = ErrorMgr_protect(fw.errmgr(),
+                                       [&] { got = ComputeFaultsDeps_HBMC(env, spec, failure_test, hbmc_sink, &seen); });
+      Hreltl_destroy(spec);
+      ASSERT_TRUE(ok) << tag << "\n" << err();
+      std::set<unsigned> sets;
+      ASSERT_TRUE(sets_by_name(got, &sets)) << tag << ": got " << print(got);
+      EXPECT_EQ(dnf_text(sets, sets.empty()), want) << tag << ": got " << print(got);
+      EXPECT_EQ(seen.bad, 0) << tag << ": witnesses that do not satisfy the formula";
+      for (unsigned cs : sets)
+        EXPECT_EQ(seen.ends.count(cs), 1u) << tag << ": no witness read for " << dnf_text({cs}, false);
+      if (none) {
+        EXPECT_EQ(seen.witnesses, 0) << tag;
+        EXPECT_EQ(out().substr(out_before), "[]\n") << tag;
+      }
+    }
+  }
+  // The search gives counter_examples back as it found it.
+  EXPECT_FALSE(opt_counter_examples(opts));
 }
 
 }  // namespace
