@@ -18,6 +18,7 @@
 #include "core/compile/FlatHierarchy.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/symb_table.h"
+#include "core/compile/type_checking/TypeChecker.h"
 #include "core/enc/bdd/BddEnc.h"
 #include "core/fsm/FsmBuilder.h"
 #include "core/fsm/bdd/BddFsm.h"
@@ -104,13 +105,22 @@ node_ptr finish(TamrixEnv_ptr env, node_ptr result, SaFailureTest test)
   return construct_dnf(env, m.f);
 }
 
-SaDepsSolverHook solver_hook = nullptr;
+
+// A formula that is not well typed ends the search before it starts (the
+// checker prints what is wrong), never half way through.
+void check_typed(TamrixEnv_ptr env, node_ptr ltl)
+{
+  SymbTable_ptr table = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
+  node_ptr spec = NodeMgr_find_node(nodes_of(env), LTLSPEC, ltl, nullptr);
+  if (!TypeChecker_is_specification_wellformed(SymbTable_get_type_checker(table), spec))
+    ErrorMgr_rpterr(errors_of(env), "fault dependencies: the formula is not well typed");
+}
 
 void register_evaluator(TamrixEnv_ptr env) { TraceMgr_register_evaluator(traces_of(env), BaseEvaluator_create()); }
 
 }  // namespace
 
-void sa_deps_set_solver_hook(SaDepsSolverHook hook) { solver_hook = hook; }
+void sa_deps_check_typed(TamrixEnv_ptr env, node_ptr ltl) { check_typed(env, ltl); }
 
 void get_failure_variables(TamrixEnv_ptr env, node_ptr expr, std::vector<node_ptr> *out, SaFailureTest test)
 {
@@ -342,6 +352,7 @@ node_ptr compute_faults_deps_DBDD_int(TamrixEnv_ptr env, node_ptr ltl, SymbTable
   // The known cut sets as a state formula: a new witness must visit
   // infinitely often a state where none of them holds, and its trace ends
   // in such a state.
+  check_typed(env, ltl);
   node_ptr r = convert_cutsets(env, known, true);
   node_ptr result = r;
   register_evaluator(env);
@@ -408,6 +419,7 @@ node_ptr ComputeFaultsDeps_DBMC(TamrixEnv_ptr env, node_ptr ltl, int bound, Symb
   MasterPrinter_ptr wff = printer_of(env);
   StreamMgr_ptr streams = streams_of(env);
   if (opt_verbose_level_gt(opts, 0)) StreamMgr_nprint_output(streams, wff, "ComputeFaultsDeps_DBMC: %N\n", ltl);
+  check_typed(env, ltl);
   const int loop = Bmc_Utils_ConvertLoopFromString(get_bmc_pb_loop(opts), nullptr);
   std::vector<node_ptr> failures;
   get_failure_variables(env, ltl, &failures, test);
@@ -423,7 +435,6 @@ node_ptr ComputeFaultsDeps_DBMC(TamrixEnv_ptr env, node_ptr ltl, int bound, Symb
   } hold{zolv_bmc_new_encoder(bdd_of(env))};
   ZolvEnc_ptr enc = hold.enc;
   zolv_env z = ZolvEnc_get_environment(enc);
-  if (solver_hook != nullptr) solver_hook(&z);
   for (;;) {
     PropHold prop{Prop_create_partial(env, ExprMgr_not(e, ltl), Prop_Ltl)};
     Prop_take_free_fsms(env, prop.p, false);

@@ -19,10 +19,8 @@ typedef struct Trace_TAG *Trace_ptr;
 // Non-zero for the printed text of a failure identifier.
 typedef int (*SaFailureTest)(TamrixEnv_ptr env, const char *text);
 
-// Called with the solver environment of every SMT dependency search before
-// its first check (tests use it to make the solver give up).
-typedef void (*SaDepsSolverHook)(void *solver_env);  // a zolv_env *
-void sa_deps_set_solver_hook(SaDepsSolverHook hook);
+// An error (through the error manager) when the formula is not well typed.
+void sa_deps_check_typed(TamrixEnv_ptr env, node_ptr ltl);
 
 // By BDD LTL model checking.
 node_ptr ComputeFaultsDeps_DBDD(TamrixEnv_ptr env, node_ptr ltl, SymbTable_ptr st, SaFailureTest test);

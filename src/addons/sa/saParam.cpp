@@ -281,7 +281,9 @@ int ComputeFaultTreeParam(TamrixEnv_ptr env, Prop_ptr property, bool gen_tree, b
   // The engine's limit keeps the small cut sets; the listing drops the
   // larger configurations as the BDD route does.
   if (max_failures > 0) set.reset(sa_bound_failures(enc, set.f, fv.list, max_failures));
-  return sa_ft_present_cut_sets(env, enc, tle, set.f, fv.list, fv.cube, print_traces ? (smt ? 3 : 1) : 0, prefix,
+  // An LTL event's witness is a lasso of the event, not a state to reach.
+  const int kind = !print_traces ? 0 : Prop_get_type(property) == Prop_Ltl ? 7 : (smt ? 3 : 1);
+  return sa_ft_present_cut_sets(env, enc, tle, set.f, fv.list, fv.cube, kind, prefix,
                                 nullptr, gen_tree, ordered, nullptr, tree);
 }
 
@@ -296,6 +298,7 @@ node_ptr ComputeFaultsDeps_DPARAM(TamrixEnv_ptr env, node_ptr ltl, int bound, Sy
   if (Zolv_get_zolv_encoding(env) == nullptr)
     ErrorMgr_rpterr(ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)),
                     "the fault dependencies by parameter synthesis need the SMT model: run go_zolv first");
+  sa_deps_check_typed(env, ltl);
   std::vector<node_ptr> all, failures;
   get_failure_variables(env, ltl, &all, test);
   for (node_ptr v : all) {
@@ -473,13 +476,6 @@ int do_compute_fault_tree_param_frame(bool primes, bool klive, TamrixEnv_ptr env
   const int outcome = sa_cmd_options_handling_ft(env, argc, argv, accepted, &last, &o, &given);
   if (outcome == SA_OPT_USAGE) return klive ? usage_param_klive(env) : usage_param(env, primes);
   if (outcome != SA_OPT_SUCCESS) return 1;
-  if (klive && o.print_traces) {
-    // The trace search of the cut-set display reaches a set of states; an
-    // LTL event has no such witness.
-    StreamMgr_print_error(streams, "Error: compute_fault_tree_param_klive prints no traces (-e): the event is an LTL "
-                                   "formula\n");
-    return 1;
-  }
   if (o.dynamic) {
     StreamMgr_print_error(streams, "Error: the parametric engines build static trees only (no -d)\n");
     return 1;

@@ -21,6 +21,9 @@
 #include "core/enc/bdd/BddEnc.h"
 #include "core/node/printers/MasterPrinter.h"
 #include "core/opt/opt.h"
+#include "core/compile/symb_table/SymbTable.h"
+#include "addons/zolvane/zolvane.h"
+#include "addons/zolvane/enc/ZolvEnc.h"
 #include "core/prop/Prop.h"
 #include "core/trace/Trace.h"
 #include "core/trace/TraceMgr.h"
@@ -458,20 +461,70 @@ TEST_F(SaLtlDepsTest, DisallowedSingleLoopbackSkipsItsBound)
   ASSERT_TRUE(OptsHandler_set_option_value(opts, "bmc_loopback", "*"));
 }
 
-int always_stop(void *) { return 1; }
-void stop_the_solver(void *solver_env)
+// A formula that is not well typed ends each search through the error
+// manager: the opening mark may be out, the closing one (a final result)
+// never; the next search works.
+TEST_F(SaLtlDepsTest, TypeErrorsEndTheSearch)
 {
-  (void)zolv_set_termination_test(*static_cast<zolv_env *>(solver_env), always_stop, nullptr);
+  NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(TamrixEnv_get_value(env, ENV_NODE_MGR));
+  ExprMgr_ptr e = EXPR_MGR(TamrixEnv_get_value(env, ENV_EXPR_MANAGER));
+  node_ptr bad = NodeMgr_find_node(nodes, G, NodeMgr_find_node(nodes, PLUS, parse("fa"), ExprMgr_number(e, 1)), nullptr);
+  for (const auto &[name, run] : engines(bad, 2)) {
+    const size_t out_before = out().size();
+    const size_t err_before = err().size();
+    node_ptr got = nullptr;
+    EXPECT_FALSE(ErrorMgr_protect(fw.errmgr(), [&] { got = run(); })) << name << ": got " << print(got);
+    // The service that found the error said so.
+    EXPECT_NE(err().substr(err_before).find("type"), std::string::npos) << name << ": " << err().substr(err_before);
+    EXPECT_EQ(out().substr(out_before).find(']'), std::string::npos) << name << ": " << out().substr(out_before);
+    node_ptr good = nullptr;
+    ASSERT_TRUE(ErrorMgr_protect(fw.errmgr(), [&] { good = ComputeFaultsDeps_DBMC(env, ltl("G fa"), 2, table(), failure_test); }))
+        << name << "\n" << err();
+    EXPECT_TRUE(same(good, parse("fa"))) << name << ": " << print(good);
+  }
 }
+
+int stop_always(void *) { return 1; }
+void stop_the_solver(ZolvEnc_ptr enc)
+{
+  (void)zolv_set_termination_test(ZolvEnc_get_environment(enc), stop_always, nullptr);
+}
+
+// Parameter synthesis left by an error (the SMT solver told to stop): the
+// parameter layer goes with it, and the next run declares it afresh and
+// answers as a run without the error.
+TEST_F(SaLtlDepsTest, ParameterLayerGoneAfterAnError)
+{
+  node_ptr q = ltl("G (fa | (fb & fc))");
+  ASSERT_NE(q, nullptr);
+  node_ptr first = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(fw.errmgr(), [&] { first = ComputeFaultsDeps_DPARAM(env, q, 4, table(), false, failure_test); }))
+      << err();
+  zolv_bmc_set_new_encoder_hook(stop_the_solver);
+  node_ptr broken = nullptr;
+  const bool ok =
+      ErrorMgr_protect(fw.errmgr(), [&] { broken = ComputeFaultsDeps_DPARAM(env, q, 4, table(), false, failure_test); });
+  zolv_bmc_set_new_encoder_hook(nullptr);
+  EXPECT_FALSE(ok) << print(broken);
+  EXPECT_FALSE(SymbTable_has_layer(table(), "_sa_param_layer_"));
+  const size_t err_before = err().size();
+  node_ptr again = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(fw.errmgr(), [&] { again = ComputeFaultsDeps_DPARAM(env, q, 4, table(), false, failure_test); }))
+      << err();
+  EXPECT_TRUE(same(again, first)) << print(again) << " vs " << print(first);
+  EXPECT_TRUE(same(first, parse("fa | (fb & fc)"))) << print(first);
+  EXPECT_EQ(err().substr(err_before).find("declared"), std::string::npos) << err();
+}
+
 
 // A solver that gives up answers neither sat nor unsat: the search ends
 // as an error naming the answer, and the environment goes on working.
 TEST_F(SaLtlDepsTest, UnexpectedSolverAnswerIsAnError)
 {
-  sa_deps_set_solver_hook(stop_the_solver);
+  zolv_bmc_set_new_encoder_hook(stop_the_solver);
   node_ptr q = ltl("G fa");
   bool ok = ErrorMgr_protect(fw.errmgr(), [&] { (void)ComputeFaultsDeps_DBMC(env, q, 2, table(), failure_test); });
-  sa_deps_set_solver_hook(nullptr);
+  zolv_bmc_set_new_encoder_hook(nullptr);
   EXPECT_FALSE(ok);
   EXPECT_NE(err().find("Unexpected result from Zolvane ("), std::string::npos) << err();
   node_ptr got = nullptr;
