@@ -356,6 +356,25 @@ def test_edges():
     b = blocks(out)
     check("Skipping" not in out and len(b) == 2 and b[1][1] == {frozenset(["g0", "g1"])},
           "edges: small region listed", out + err)
+    # -N 2 drops the cut set of order 3; without it all three stay (IC3 and
+    # SMT IC3). SMT IC3 takes no failure limit: -i -N 2 is refused with a
+    # message and the shell goes on.
+    ev = "(g0 & g1 & g2) | (g3 & g4) | g5"
+    runs = (("", "-N 2", {frozenset(["g3", "g4"]), frozenset(["g5"])}),
+            ("", "", {frozenset(["g0", "g1", "g2"]), frozenset(["g3", "g4"]), frozenset(["g5"])}),
+            ("-i", "", {frozenset(["g0", "g1", "g2"]), frozenset(["g3", "g4"]), frozenset(["g5"])}))
+    for sw, nsw, want in runs:
+        out, err, rc = run(["read_model -i big.smv", "go", "go_bmc", "go_zolv",
+                            'compute_fault_tree_param %s %s "%s"' % (sw, nsw, ev)], ["-sa_tridex_task", "big.xml"])
+        b = blocks(out)
+        check(len(b) >= 1 and b[-1][1] == want, "edges: %s %s keeps the cut sets of its order" % (sw, nsw or "no -N"),
+              out + err)
+    out, err, rc = run(["read_model -i big.smv", "go", "go_bmc", "go_zolv",
+                        'compute_fault_tree_param -i -N 2 "%s"' % ev, 'compute_fault_tree_param -N 2 "%s"' % ev,
+                        "echo REACHED"], ["-sa_tridex_task", "big.xml"])
+    b = blocks(out)
+    check("Cardinality bound not yet supported" in err and "REACHED" in out and len(b) >= 1
+          and b[-1][1] == runs[0][2], "edges: -i -N 2 refused, the next run answers", out + err)
     # An event no configuration reaches, and one with no failure at all.
     for ev, want in (("FALSE", set()), ("TRUE", {frozenset()})):
         out, err, rc = run(["read_model -i big.smv", "go", "go_bmc", 'compute_fault_tree_param -t "%s"' % ev],
