@@ -373,7 +373,7 @@ def test_edges():
                         'compute_fault_tree_param -i -N 2 "%s"' % ev, 'compute_fault_tree_param -N 2 "%s"' % ev,
                         "echo REACHED"], ["-sa_tridex_task", "big.xml"])
     b = blocks(out)
-    check("Cardinality bound not yet supported" in err and "REACHED" in out and len(b) >= 1
+    check("Cardinality bound not yet supported" in err and "REACHED" in out and len(b) >= 1 and "declared" not in err
           and b[-1][1] == runs[0][2], "edges: -i -N 2 refused, the next run answers", out + err)
     # An event no configuration reaches, and one with no failure at all.
     for ev, want in (("FALSE", set()), ("TRUE", {frozenset()})):
