@@ -399,6 +399,11 @@ node_ptr compute_faults_deps_DBDD_int(TamrixEnv_ptr env, node_ptr ltl, SymbTable
       mark(env, "]\n");
       return ExprMgr_true(e);
     }
+    // Each round must find a new cut set, or the loop would not end.
+    Bdd cs_bdd(dd, BddEnc_expr_to_bdd(enc, cs, nullptr));
+    Bdd r_bdd(dd, BddEnc_expr_to_bdd(enc, r, nullptr));
+    if (bdd_leq(dd, cs_bdd.f, r_bdd.f) != 0)
+      ErrorMgr_internal_error(errors_of(env), "fault dependencies: a witness ends in a known cut set");
     // Through the BDD and back: the growing exclusion stays small.
     Bdd b(dd, BddEnc_expr_to_bdd(enc, ExprMgr_or(e, r, cs), nullptr));
     r = Wff2Nnf(env, BddEnc_bdd_to_expr(enc, b.f));
@@ -526,6 +531,15 @@ node_ptr ComputeFaultsDeps_DBMC(TamrixEnv_ptr env, node_ptr ltl, int bound, Symb
     if (ExprMgr_is_true(e, s)) {
       mark(env, "]\n");
       return ExprMgr_true(e);
+    }
+    {
+      // Each round must find a new cut set, or the loop would not end.
+      BddEnc_ptr benc = bdd_of(env);
+      DDMgr_ptr dd = BddEnc_get_dd_manager(benc);
+      Bdd s_bdd(dd, BddEnc_expr_to_bdd(benc, s, nullptr));
+      Bdd k_bdd(dd, BddEnc_expr_to_bdd(benc, known, nullptr));
+      if (bdd_leq(dd, s_bdd.f, k_bdd.f) != 0)
+        ErrorMgr_internal_error(errors_of(env), "fault dependencies: a witness ends in a known cut set");
     }
     result = ExprMgr_or(e, result, s);
     if (opt_verbose_level_gt(opts, 0)) StreamMgr_nprint_output(streams, wff, "Cut Set: %N\n", s);
