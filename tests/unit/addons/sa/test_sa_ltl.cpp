@@ -104,7 +104,24 @@ bool holds(const Ltl &f, const std::vector<unsigned> &s, size_t loop)
 // The minimal failure sets of the loop states of witnesses (bits of
 // kVars) over all lassos of up to four states; "none" when nothing
 // satisfies the formula.
+std::set<unsigned> enumerate(const Ltl &f, bool *none);
+
+// Once per formula: the enumeration is the slow part of these tests.
 std::set<unsigned> expected(const Ltl &f, bool *none)
+{
+  static std::map<std::string, std::pair<std::set<unsigned>, bool>> memo;
+  const std::string key = text(f);
+  auto it = memo.find(key);
+  if (it == memo.end()) {
+    bool n = false;
+    std::set<unsigned> r = enumerate(f, &n);
+    it = memo.emplace(key, std::make_pair(r, n)).first;
+  }
+  *none = it->second.second;
+  return it->second.first;
+}
+
+std::set<unsigned> enumerate(const Ltl &f, bool *none)
 {
   std::set<unsigned> sets;
   const unsigned failures = 0xEu;
@@ -386,7 +403,7 @@ Ltl random_formula(std::mt19937 &rng, int depth)
 
 TEST_F(SaLtlDepsTest, EnginesAgreeOnRandomFormulas)
 {
-  const int count = std::getenv("QORVY_SWEEPS") != nullptr ? 60 : 5;
+  const int count = std::getenv("QORVY_SWEEPS") != nullptr ? 60 : 10;
   std::mt19937 rng(123);
   for (int i = 0; i < count; ++i) {
     const Ltl f = random_formula(rng, 3);
