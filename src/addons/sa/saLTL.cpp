@@ -1,7 +1,7 @@
 // Fault dependencies of temporal formulas: witnesses are searched one at a
-// time with the cut sets found so far excluded, the failures true in a
-// witness's last state give the next cut set, and the cut sets are
-// minimised once at the end.
+// time, each ending in a state of its loop where no cut set found so far
+// holds; the failures true in that last state give the next cut set, and
+// the cut sets are minimised once at the end.
 #include "addons/sa/saLtl.h"
 
 #include <cstdlib>

@@ -1,6 +1,8 @@
 // Fault dependencies of a temporal formula: the disjunction of its minimal
 // cut sets over failure variables, each cut set being the failures true
-// together in the last state of a witness. The formula is checked over the
+// together in the last state of a witness lasso, a state the witness visits
+// infinitely often (with failures that stay once they happen, the usual
+// cut sets). The formula is checked over the
 // variables of the symbol table alone (no model constraint), so it carries
 // all behaviour. Results: FALSE (no witness), TRUE (a witness needs no
 // failure) or a disjunction of conjunctions of failure identifiers.
