@@ -173,6 +173,12 @@ def test_pump():
         check(re.search(r"[Ee]xecution completed succ?ess?fully", o2) is not None and "Loop starts here" in shown
               and any(st.get("flow") == "FALSE" for st in states) and mon == cut,
               "pump: klive -e trace %d replays into its cut set" % i, o2[-3000:] + "\nwant %s" % cut)
+    # A lasso longer than bmc_length is not searched for: the command says
+    # so and fails, the shell goes on.
+    o, e, rc = run(["read_model -i pump.smv", "go", "go_zolv", "set bmc_length 1",
+                    'compute_fault_tree_param_klive -e -x out/kf_ "F !flow"', "echo REACHED"],
+                   ["-sa_tridex_task", "pump.xml"])
+    check("REACHED" in o and "up to bound 1 (bmc_length)" in e, "pump: klive -e beyond bmc_length refused", o + e)
     # Prime implicants against the BDD command.
     ob, eb, _ = run(["read_model -i pump.smv", "go", 'compute_prime_implicants "!flow"'], ["-sa_tridex_task", "pump.xml"])
     op, ep, _ = run(["read_model -i pump.smv", "go", "go_bmc", 'compute_prime_implicants_param -t "!flow"'],
