@@ -39,7 +39,9 @@ typedef struct Hreltl_TAG *Hreltl_ptr;
 typedef void (*SaWitnessSink)(TamrixEnv_ptr env, Trace_ptr trace, int step, void *data);
 node_ptr ComputeFaultsDeps_HBMC(TamrixEnv_ptr env, Hreltl_ptr spec, SaFailureTest test,
                                 SaWitnessSink sink = nullptr, void *data = nullptr);
-// By SMT bounded model checking up to the bound (option bmc_loopback).
+// By SMT bounded model checking up to the bound (option bmc_loopback):
+// lassos only, so bound 0 finds nothing; with no loopback asked for, the
+// bounded prefixes and their last states.
 node_ptr ComputeFaultsDeps_DBMC(TamrixEnv_ptr env, node_ptr ltl, int bound, SymbTable_ptr st, SaFailureTest test);
 node_ptr ComputeFaultsDeps_DBMC_wrap(TamrixEnv_ptr env, node_ptr ltl, int bound, SymbTable_ptr st,
                                      SaFailureTest test);
