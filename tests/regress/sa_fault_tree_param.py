@@ -10,7 +10,8 @@ end to end, against the BDD route and against answers computed here.
   compute_prime_implicants.
 - -e (BDD and -i, cut sets and prime implicants): each trace is executed
   by execute_traces and ends in its cut set; simulate and BDD counterexamples work after a parametric run.
-- compute_fault_tree_param_klive on F-events: the same cut sets.
+- compute_fault_tree_param_klive on F-events: the same cut sets; its -e
+  lassos executed, reaching the event and ending in their cut sets.
 - Two INVARSPECs give the prefixes p_000 and p_001; a region above 1000
   minterms skips the CUT SETS listing; a second run in the same shell
   answers the same; events over inputs are refused with a message.
@@ -141,9 +142,43 @@ def test_pump():
     o, e, rc = run(["compute_fault_tree_param_klive -h"])
     check(e.startswith("usage: compute_fault_tree_param_klive [-h]") and "ltl-expr \tUse given expression as TLE" in e,
           "pump: klive usage", e)
-    o, e, rc = run(["set on_failure_script_quits 1", "read_model -i pump.smv", "go", "go_bmc",
-                    'compute_fault_tree_param_klive -e "F !flow"', "echo REACHED"], ["-sa_tridex_task", "pump.xml"])
-    check("REACHED" not in o and "(-e)" in e, "pump: klive refuses -e", o + e)
+    # klive -e: one lasso per minimal cut set, each executed in a fresh
+    # shell; it reaches !flow, loops, and its last state holds exactly the
+    # cut set's monitors.
+    o, e, rc = run(["set on_failure_script_quits 1", "set sa_tridex 1", "read_model -i pump.smv", "go", "go_zolv",
+                    'compute_fault_tree_param_klive -e -x out/ke_ "F !flow"', "echo REACHED"],
+                   ["-sa_tridex_task", "pump.xml"])
+    b = blocks(o)
+    check("REACHED" in o and len(b) == 2 and b[1][1] == want, "pump: klive -e cut sets", o + e)
+    entries = re.split(r"\n(\d+)\) -+\n", o.split("MINIMAL CUT SETS")[1].split("STATISTICS")[0]) \
+        if "MINIMAL CUT SETS" in o else []
+    check(len(entries) // 2 == 2, "pump: klive -e two entries", o)
+    for i in range(1, len(entries) // 2 + 1):
+        f = os.path.join(base.WORK, "out/ke_fault_cfg_%d.trc" % i)
+        check(("\nPrinting example trace for minimal cut set %d:\n\n" % i) in o and os.path.exists(f),
+              "pump: klive -e trace %d written" % i, o + e)
+        if not os.path.exists(f):
+            continue
+        cut = set(re.findall(r"_hist_var_\d+_(\w+?)_TRUE = TRUE", entries[2 * i]))
+        o2, e2, _ = run(["read_model -i pump.smv", "go", 'compute_fault_tree "FALSE"', "read_trace " + f,
+                         "execute_traces -v", "show_traces -v"], ["-sa_tridex_task", "pump.xml"])
+        shown = o2.split("show_traces")[-1] if "show_traces" in o2 else o2
+        states, last = [], {}
+        for state in o2.split("-> State:")[1:]:
+            for name, val in re.findall(r"\n\s+(\S+) = (\S+)", state):
+                last[name] = val
+            states.append(dict(last))
+        mon = {re.sub(r"^_hist_var_\d+_(\w+?)_TRUE$", r"\1", k) for k, v in last.items()
+               if k.startswith("_hist_var_") and v == "TRUE"}
+        check(re.search(r"[Ee]xecution completed succ?ess?fully", o2) is not None and "Loop starts here" in shown
+              and any(st.get("flow") == "FALSE" for st in states) and mon == cut,
+              "pump: klive -e trace %d replays into its cut set" % i, o2[-3000:] + "\nwant %s" % cut)
+    # A lasso longer than bmc_length is not searched for: the command says
+    # so and fails, the shell goes on.
+    o, e, rc = run(["read_model -i pump.smv", "go", "go_zolv", "set bmc_length 1",
+                    'compute_fault_tree_param_klive -e -x out/kf_ "F !flow"', "echo REACHED"],
+                   ["-sa_tridex_task", "pump.xml"])
+    check("REACHED" in o and "up to bound 1 (bmc_length)" in e, "pump: klive -e beyond bmc_length refused", o + e)
     # Prime implicants against the BDD command.
     ob, eb, _ = run(["read_model -i pump.smv", "go", 'compute_prime_implicants "!flow"'], ["-sa_tridex_task", "pump.xml"])
     op, ep, _ = run(["read_model -i pump.smv", "go", "go_bmc", 'compute_prime_implicants_param -t "!flow"'],
@@ -327,6 +362,25 @@ def test_edges():
     b = blocks(out)
     check("Skipping" not in out and len(b) == 2 and b[1][1] == {frozenset(["g0", "g1"])},
           "edges: small region listed", out + err)
+    # -N 2 drops the cut set of order 3; without it all three stay (IC3 and
+    # SMT IC3). SMT IC3 takes no failure limit: -i -N 2 is refused with a
+    # message and the shell goes on.
+    ev = "(g0 & g1 & g2) | (g3 & g4) | g5"
+    runs = (("", "-N 2", {frozenset(["g3", "g4"]), frozenset(["g5"])}),
+            ("", "", {frozenset(["g0", "g1", "g2"]), frozenset(["g3", "g4"]), frozenset(["g5"])}),
+            ("-i", "", {frozenset(["g0", "g1", "g2"]), frozenset(["g3", "g4"]), frozenset(["g5"])}))
+    for sw, nsw, want in runs:
+        out, err, rc = run(["read_model -i big.smv", "go", "go_bmc", "go_zolv",
+                            'compute_fault_tree_param %s %s "%s"' % (sw, nsw, ev)], ["-sa_tridex_task", "big.xml"])
+        b = blocks(out)
+        check(len(b) >= 1 and b[-1][1] == want, "edges: %s %s keeps the cut sets of its order" % (sw, nsw or "no -N"),
+              out + err)
+    out, err, rc = run(["read_model -i big.smv", "go", "go_bmc", "go_zolv",
+                        'compute_fault_tree_param -i -N 2 "%s"' % ev, 'compute_fault_tree_param -N 2 "%s"' % ev,
+                        "echo REACHED"], ["-sa_tridex_task", "big.xml"])
+    b = blocks(out)
+    check("Cardinality bound not yet supported" in err and "REACHED" in out and len(b) >= 1 and "declared" not in err
+          and b[-1][1] == runs[0][2], "edges: -i -N 2 refused, the next run answers", out + err)
     # An event no configuration reaches, and one with no failure at all.
     for ev, want in (("FALSE", set()), ("TRUE", {frozenset()})):
         out, err, rc = run(["read_model -i big.smv", "go", "go_bmc", 'compute_fault_tree_param -t "%s"' % ev],

@@ -288,7 +288,11 @@ int show_failure_states(TamrixEnv_ptr env, node_ptr tle, bdd_ptr states, const s
       StreamMgr_print_output(streams, "\nWarning: prime implicants with order > %d\n\n", 1000);
     else
       ++stats[order];
-    if ((trace_kind == 3 || trace_kind == 6) && failures != nullptr) {
+    if (trace_kind == 7 && failures != nullptr) {
+      if (sa_zolv_trace_for_ltl_event(env, tle, picked[i], *failures, static_cast<int>(i + 1), prefix) != 0)
+        result = 1;
+    }
+    else if ((trace_kind == 3 || trace_kind == 6) && failures != nullptr) {
       if (sa_zolv_trace_for_state(env, tle, picked[i], *failures, static_cast<int>(i + 1), prefix, trace_kind,
                                   reuse) != 0)
         result = 1;

@@ -1,7 +1,7 @@
 // Fault dependencies of temporal formulas: witnesses are searched one at a
-// time with the cut sets found so far excluded, the failures true in a
-// witness's last state give the next cut set, and the cut sets are
-// minimised once at the end.
+// time, each ending in a state of its loop where no cut set found so far
+// holds; the failures true in that last state give the next cut set, and
+// the cut sets are minimised once at the end.
 #include "addons/sa/saLtl.h"
 
 #include <cstdlib>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "addons/sa/saInt.h"
+#include "addons/virelda/hreltl/hreltl.h"
 #include "addons/zolvane/bmc/ZolvBmc.h"
 #include "addons/zolvane/enc/ZolvEnc.h"
 #include "addons/zolvane/models/ZolvModels.h"
@@ -17,6 +18,7 @@
 #include "core/compile/FlatHierarchy.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/symb_table.h"
+#include "core/compile/type_checking/TypeChecker.h"
 #include "core/enc/bdd/BddEnc.h"
 #include "core/fsm/FsmBuilder.h"
 #include "core/fsm/bdd/BddFsm.h"
@@ -103,9 +105,22 @@ node_ptr finish(TamrixEnv_ptr env, node_ptr result, SaFailureTest test)
   return construct_dnf(env, m.f);
 }
 
+
+// A formula that is not well typed ends the search before it starts (the
+// checker prints what is wrong), never half way through.
+void check_typed(TamrixEnv_ptr env, node_ptr ltl)
+{
+  SymbTable_ptr table = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
+  node_ptr spec = NodeMgr_find_node(nodes_of(env), LTLSPEC, ltl, nullptr);
+  if (!TypeChecker_is_specification_wellformed(SymbTable_get_type_checker(table), spec))
+    ErrorMgr_rpterr(errors_of(env), "fault dependencies: the formula is not well typed");
+}
+
 void register_evaluator(TamrixEnv_ptr env) { TraceMgr_register_evaluator(traces_of(env), BaseEvaluator_create()); }
 
 }  // namespace
+
+void sa_deps_check_typed(TamrixEnv_ptr env, node_ptr ltl) { check_typed(env, ltl); }
 
 void get_failure_variables(TamrixEnv_ptr env, node_ptr expr, std::vector<node_ptr> *out, SaFailureTest test)
 {
@@ -330,16 +345,24 @@ node_ptr compute_faults_deps_DBDD_int(TamrixEnv_ptr env, node_ptr ltl, SymbTable
 {
   (void)st;
   ExprMgr_ptr e = exprs_of(env);
+  NodeMgr_ptr nodes = nodes_of(env);
   BddEnc_ptr enc = bdd_of(env);
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   OptsHandler_ptr opts = opts_of(env);
-  node_ptr r = known;
-  node_ptr result = convert_cutsets(env, r, true);
+  // The known cut sets as a state formula: a new witness must visit
+  // infinitely often a state where none of them holds, and its trace ends
+  // in such a state.
+  check_typed(env, ltl);
+  node_ptr r = convert_cutsets(env, known, true);
+  node_ptr result = r;
   register_evaluator(env);
   mark(env, "[");
   FlatHierarchy_ptr model = FLAT_HIERARCHY(TamrixEnv_get_value(env, ENV_FLAT_HIERARCHY));
   for (;;) {
-    PropHold prop{Prop_create_partial(env, ExprMgr_not(e, ExprMgr_and(e, ltl, ExprMgr_not(e, r))), Prop_Ltl)};
+    node_ptr free_of_r = ExprMgr_not(e, r);
+    node_ptr target = ExprMgr_and(
+        e, ltl, NodeMgr_find_node(nodes, G, NodeMgr_find_node(nodes, F, free_of_r, nullptr), nullptr));
+    PropHold prop{Prop_create_partial(env, ExprMgr_not(e, target), Prop_Ltl)};
     Prop_take_free_fsms(env, prop.p, true);
     struct Restore {
       TamrixEnv_ptr env;
@@ -363,19 +386,28 @@ node_ptr compute_faults_deps_DBDD_int(TamrixEnv_ptr env, node_ptr ltl, SymbTable
     }
     // The witness is built whatever counter_examples says: the cut set is
     // read from it, never from an older trace.
-    Trace_ptr trace = Ltl_StructCheckLtlSpec_build_counter_example(
-        check.c, SexpFsm_get_symbols_list(Prop_get_scalar_sexp_fsm(prop.p)));
+    Bdd last(dd, BddEnc_expr_to_bdd(enc, free_of_r, nullptr));
+    Trace_ptr trace = Ltl_StructCheckLtlSpec_build_counter_example_loop(
+        check.c, SexpFsm_get_symbols_list(Prop_get_scalar_sexp_fsm(prop.p)), last.f);
+    if (trace == nullptr)
+      ErrorMgr_internal_error(errors_of(env), "fault dependencies: no witness loop for a failed property");
     const int index = TraceMgr_register_trace(traces_of(env), trace);
     Prop_set_trace(prop.p, index + 1);
     mark(env, "+");
-    node_ptr cs = get_cutset(env, trace, true, test);
+    node_ptr cs = get_cutset(env, trace, false, test);
     if (ExprMgr_is_true(e, cs)) {
       mark(env, "]\n");
       return ExprMgr_true(e);
     }
-    Bdd b(dd, BddEnc_expr_to_bdd(enc, convert_cutsets(env, ExprMgr_or(e, r, cs), true), nullptr));
-    r = convert_cutsets(env, Wff2Nnf(env, BddEnc_bdd_to_expr(enc, b.f)), false);
-    result = ExprMgr_or(e, result, get_cutset(env, trace, false, test));
+    // Each round must find a new cut set, or the loop would not end.
+    Bdd cs_bdd(dd, BddEnc_expr_to_bdd(enc, cs, nullptr));
+    Bdd r_bdd(dd, BddEnc_expr_to_bdd(enc, r, nullptr));
+    if (bdd_leq(dd, cs_bdd.f, r_bdd.f) != 0)
+      ErrorMgr_internal_error(errors_of(env), "fault dependencies: a witness ends in a known cut set");
+    // Through the BDD and back: the growing exclusion stays small.
+    Bdd b(dd, BddEnc_expr_to_bdd(enc, ExprMgr_or(e, r, cs), nullptr));
+    r = Wff2Nnf(env, BddEnc_bdd_to_expr(enc, b.f));
+    result = ExprMgr_or(e, result, cs);
   }
 }
 
@@ -391,27 +423,29 @@ node_ptr ComputeFaultsDeps_DBMC(TamrixEnv_ptr env, node_ptr ltl, int bound, Symb
   OptsHandler_ptr opts = opts_of(env);
   MasterPrinter_ptr wff = printer_of(env);
   StreamMgr_ptr streams = streams_of(env);
-  SymbTable_ptr table = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
   if (opt_verbose_level_gt(opts, 0)) StreamMgr_nprint_output(streams, wff, "ComputeFaultsDeps_DBMC: %N\n", ltl);
+  check_typed(env, ltl);
   const int loop = Bmc_Utils_ConvertLoopFromString(get_bmc_pb_loop(opts), nullptr);
   std::vector<node_ptr> failures;
   get_failure_variables(env, ltl, &failures, test);
   register_evaluator(env);
   mark(env, "[");
   node_ptr result = ExprMgr_false(e);
-  // The witness satisfies the formula and never has all failures of a
-  // known cut set at once.
-  node_ptr target = ltl;
+  // Known cut sets, as a state formula: the last state of a new witness
+  // (a state of its loop) satisfies none of them.
+  node_ptr known = ExprMgr_false(e);
   struct EncHold {
     ZolvEnc_ptr enc;
     ~EncHold() { ZolvEnc_destroy(enc); }
   } hold{zolv_bmc_new_encoder(bdd_of(env))};
   ZolvEnc_ptr enc = hold.enc;
+  zolv_env z = ZolvEnc_get_environment(enc);
   for (;;) {
-    PropHold prop{Prop_create_partial(env, ExprMgr_not(e, target), Prop_Ltl)};
+    PropHold prop{Prop_create_partial(env, ExprMgr_not(e, ltl), Prop_Ltl)};
     Prop_take_free_fsms(env, prop.p, false);
     SexpFsm_ptr fsm = Prop_get_scalar_sexp_fsm(prop.p);
-    node_ptr nnf = Wff2Nnf(env, target);
+    SymbTable_ptr timed = SexpFsm_get_symb_table(fsm);
+    node_ptr nnf = Wff2Nnf(env, ltl);
     int found = -1;
     for (int i = 0; i <= bound && found < 0; ++i) {
       const int l = Bmc_Utils_RelLoop2AbsLoop(loop, i);
@@ -430,8 +464,18 @@ node_ptr ComputeFaultsDeps_DBMC(TamrixEnv_ptr env, node_ptr ltl, int bound, Symb
                               text);
         continue;
       }
-      node_ptr problem = Zolv_Bmc_Gen_LtlProblem(fsm, enc, nnf, i, l);
-      zolv_env z = ZolvEnc_get_environment(enc);
+      // Lassos only (a finite prefix has no last state that stays); with
+      // no loopback asked for, the bounded prefix and its end.
+      node_ptr problem;
+      if (Bmc_Utils_IsAllLoopbacks(l)) {
+        node_ptr lassos = ExprMgr_false(e);
+        for (int k = 0; k < i; ++k) lassos = ExprMgr_or(e, lassos, ZolvBmc_Tableau_GetLtlTableau(fsm, enc, nnf, i, k));
+        problem = ExprMgr_and(e, lassos, ZolvBmc_Model_GetPathWithInit(enc, fsm, i));
+      }
+      else {
+        problem = Zolv_Bmc_Gen_LtlProblem(fsm, enc, nnf, i, l);
+      }
+      problem = ExprMgr_and(e, problem, ZolvBmc_untimed_expr_to_time(env, timed, ExprMgr_not(e, known), i));
       for (int t = 0; t <= ZolvEnc_get_max_time(enc); ++t)
         for (node_ptr v : failures) {
           if (opt_verbose_level_gt(opts, 0))
@@ -444,12 +488,14 @@ node_ptr ComputeFaultsDeps_DBMC(TamrixEnv_ptr env, node_ptr ltl, int bound, Symb
         ZolvEnc_pop_backtrack_point(enc);
         ErrorMgr_internal_error(errors_of(env), "the SMT solver refused an assertion");
       }
-      const int res = ZolvEnc_solve(enc);
-      if (res != 0 && res != 1) {
+      // The solver's own answer: anything but sat or unsat ends the search
+      // as an error of the command, the encoder left balanced.
+      const int res = zolv_solve(z);
+      if (res != ZOLV_SAT && res != ZOLV_UNSAT) {
         ZolvEnc_pop_backtrack_point(enc);
-        ErrorMgr_internal_error(errors_of(env), "Unexpected result from Zolvane (%d)", res);
+        ErrorMgr_rpterr(errors_of(env), "Unexpected result from Zolvane (%d)", res);
       }
-      if (res == 1) {
+      if (res == ZOLV_SAT) {
         mark(env, "+");
         // Built whatever counter_examples says: the cut set is read from it.
         Trace_ptr trace = Zolv_create_trace_from_zolv_model(enc, SexpFsm_get_symbols_list(fsm), TRACE_TYPE_CNTEXAMPLE,
@@ -486,11 +532,19 @@ node_ptr ComputeFaultsDeps_DBMC(TamrixEnv_ptr env, node_ptr ltl, int bound, Symb
       mark(env, "]\n");
       return ExprMgr_true(e);
     }
+    {
+      // Each round must find a new cut set, or the loop would not end.
+      BddEnc_ptr benc = bdd_of(env);
+      DDMgr_ptr dd = BddEnc_get_dd_manager(benc);
+      Bdd s_bdd(dd, BddEnc_expr_to_bdd(benc, s, nullptr));
+      Bdd k_bdd(dd, BddEnc_expr_to_bdd(benc, known, nullptr));
+      if (bdd_leq(dd, s_bdd.f, k_bdd.f) != 0)
+        ErrorMgr_internal_error(errors_of(env), "fault dependencies: a witness ends in a known cut set");
+    }
     result = ExprMgr_or(e, result, s);
     if (opt_verbose_level_gt(opts, 0)) StreamMgr_nprint_output(streams, wff, "Cut Set: %N\n", s);
-    target = ExprMgr_and(e, target, NodeMgr_find_node(nodes_of(env), G, ExprMgr_not(e, s), nullptr));
+    known = ExprMgr_or(e, known, s);
   }
-  (void)table;
   mark(env, "]\n");
   return finish(env, result, test);
 }
@@ -516,4 +570,122 @@ node_ptr ComputeFaultsDeps_DBMC_BDD(TamrixEnv_ptr env, node_ptr ltl, int bound, 
   node_ptr all = compute_faults_deps_DBDD_int(env, ltl, st, convert_cutsets(env, bmc, false), test);
   if (opt_verbose_level_ge(opts, 2)) StreamMgr_nprint_output(streams, wff, "BDD: Cut Sets: %N\n", all);
   return all;
+}
+
+namespace {
+
+// The failure identifiers a step of a trace makes true.
+std::vector<node_ptr> failures_at(TamrixEnv_ptr env, Trace_ptr trace, TraceIter step, SaFailureTest test)
+{
+  node_ptr conj = TraceUtils_fetch_as_sexp(trace, step, TRACE_ITER_SF_VARS);
+  std::vector<node_ptr> ids;
+  get_failure_variables(env, sa_cutset_of_conjunction(env, Wff2Nnf(env, conj), false, test), &ids, test);
+  return ids;
+}
+
+bool includes(const std::vector<node_ptr> &big, const std::vector<node_ptr> &small)
+{
+  for (node_ptr v : small) {
+    bool in = false;
+    for (node_ptr w : big) in = in || w == v;
+    if (!in) return false;
+  }
+  return true;
+}
+
+struct HbmcWitness {
+  SaFailureTest test;
+  const std::vector<std::vector<node_ptr>> *known;
+  SaWitnessSink sink;
+  void *data;
+  bool got = false;
+  std::vector<node_ptr> cut;
+};
+
+// Runs inside the check, while its model lives: the first state of the
+// loop (from the first step equal to the last one) where no known cut set
+// holds; the last state for a witness without loop.
+void hbmc_witness(TamrixEnv_ptr env, Trace_ptr trace, void *data)
+{
+  HbmcWitness *w = static_cast<HbmcWitness *>(data);
+  std::vector<TraceIter> steps;
+  for (TraceIter it = Trace_first_iter(trace); it != TRACE_END_ITER; it = TraceIter_get_next(it)) steps.push_back(it);
+  if (steps.empty()) return;
+  size_t loop = steps.size() - 1;
+  for (size_t i = 0; i + 1 < steps.size(); ++i)
+    if (trace_step_test_loopback(trace, steps[i])) {
+      loop = i;
+      break;
+    }
+  for (size_t i = loop; i < steps.size(); ++i) {
+    std::vector<node_ptr> here = failures_at(env, trace, steps[i], w->test);
+    bool covered = false;
+    for (const std::vector<node_ptr> &k : *w->known) covered = covered || includes(here, k);
+    if (covered && i + 1 < steps.size()) continue;
+    w->got = !covered;
+    w->cut = here;
+    if (w->got && w->sink != nullptr) w->sink(env, trace, static_cast<int>(i), w->data);
+    return;
+  }
+}
+
+}  // namespace
+
+node_ptr ComputeFaultsDeps_HBMC(TamrixEnv_ptr env, Hreltl_ptr spec, SaFailureTest test, SaWitnessSink sink,
+                                void *data)
+{
+  // Managers fetched at each use: the check quits and starts again the
+  // packages of the model state.
+  NodeMgr_ptr nodes = nodes_of(env);
+  OptsHandler_ptr opts = opts_of(env);
+  std::vector<node_ptr> failures;
+  for (node_ptr l = Hreltl_get_constraints(spec); l != nullptr; l = cdr(l))
+    get_failure_variables(env, car(l), &failures, test);
+  node_ptr preferred = nullptr;
+  for (node_ptr v : failures) preferred = NodeMgr_cons(nodes, v, preferred);
+  // The witness is needed whatever counter_examples says.
+  struct CexOn {
+    OptsHandler_ptr opts;
+    bool was;
+    ~CexOn() { (void)OptsHandler_set_bool_option_value(opts, "counter_examples", was); }
+  } cex{opts, opt_counter_examples(opts)};
+  (void)OptsHandler_set_bool_option_value(opts, "counter_examples", true);
+  std::vector<std::vector<node_ptr>> found;
+  node_ptr known = ExprMgr_false(exprs_of(env));
+  mark(env, "[");
+  for (;;) {
+    if (!found.empty())
+      Hreltl_add_constraint(spec, NodeMgr_find_node(nodes, G,
+                                                    NodeMgr_find_node(nodes, F, ExprMgr_not(exprs_of(env), known), nullptr),
+                                                    nullptr));
+    HbmcWitness w{test, &found, sink, data, false, {}};
+    if (hreltl_check_satisfiability_witness(env, spec, false, true, HRELTL_ALG_BMC, preferred, true, hbmc_witness,
+                                            &w) != 0)
+      ErrorMgr_rpterr(errors_of(env), "fault dependencies: the HRELTL check failed");
+    if (Hreltl_get_status(spec) != HRELTL_STATUS_SAT) break;
+    if (!w.got) ErrorMgr_internal_error(errors_of(env), "fault dependencies: a witness without a new cut set");
+    mark(env, "+");
+    if (w.cut.empty()) {
+      mark(env, "]\n");
+      return ExprMgr_true(exprs_of(env));
+    }
+    node_ptr cs = ExprMgr_true(exprs_of(env));
+    for (node_ptr v : w.cut) cs = ExprMgr_and(exprs_of(env), cs, v);
+    known = ExprMgr_or(exprs_of(env), known, cs);
+    found.push_back(w.cut);
+  }
+  mark(env, "]\n");
+  // Minimal sets by inclusion (the BDD encoding went with the check's
+  // model state), the last found printed first.
+  node_ptr result = ExprMgr_false(exprs_of(env));
+  for (size_t i = 0; i < found.size(); ++i) {
+    bool minimal = true;
+    for (size_t j = 0; j < found.size() && minimal; ++j)
+      if (j != i && includes(found[i], found[j]) && (found[i].size() > found[j].size() || j < i)) minimal = false;
+    if (!minimal) continue;
+    node_ptr cs = ExprMgr_true(exprs_of(env));
+    for (node_ptr v : found[i]) cs = ExprMgr_and(exprs_of(env), cs, v);
+    result = ExprMgr_or(exprs_of(env), cs, result);
+  }
+  return result;
 }

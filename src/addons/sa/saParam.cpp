@@ -107,8 +107,8 @@ void create_param_list(TamrixEnv_ptr env, const std::vector<node_ptr> &failures,
 
 // C -> !E, C the conjunction of f -> !d (G-wrapped for LTL), and with h
 // parameters also h -> f and d xor h.
-node_ptr parametric_expr(TamrixEnv_ptr env, node_ptr event, const std::vector<node_ptr> &failures,
-                         const std::vector<std::pair<node_ptr, node_ptr>> &params, bool ltl)
+node_ptr parametric_guard(TamrixEnv_ptr env, const std::vector<node_ptr> &failures,
+                          const std::vector<std::pair<node_ptr, node_ptr>> &params, bool ltl)
 {
   ExprMgr_ptr e = exprs_of(env);
   NodeMgr_ptr nodes = nodes_of(env);
@@ -125,7 +125,14 @@ node_ptr parametric_expr(TamrixEnv_ptr env, node_ptr event, const std::vector<no
       c = ExprMgr_and(e, c, ExprMgr_xor(e, d, h));
     }
   }
-  return ExprMgr_implies(e, c, ExprMgr_not(e, event));
+  return c;
+}
+
+node_ptr parametric_expr(TamrixEnv_ptr env, node_ptr event, const std::vector<node_ptr> &failures,
+                         const std::vector<std::pair<node_ptr, node_ptr>> &params, bool ltl)
+{
+  ExprMgr_ptr e = exprs_of(env);
+  return ExprMgr_implies(e, parametric_guard(env, failures, params, ltl), ExprMgr_not(e, event));
 }
 
 // The region over parameters rewritten over failure variables; iterative
@@ -274,7 +281,9 @@ int ComputeFaultTreeParam(TamrixEnv_ptr env, Prop_ptr property, bool gen_tree, b
   // The engine's limit keeps the small cut sets; the listing drops the
   // larger configurations as the BDD route does.
   if (max_failures > 0) set.reset(sa_bound_failures(enc, set.f, fv.list, max_failures));
-  return sa_ft_present_cut_sets(env, enc, tle, set.f, fv.list, fv.cube, print_traces ? (smt ? 3 : 1) : 0, prefix,
+  // An LTL event's witness is a lasso of the event, not a state to reach.
+  const int kind = !print_traces ? 0 : Prop_get_type(property) == Prop_Ltl ? 7 : (smt ? 3 : 1);
+  return sa_ft_present_cut_sets(env, enc, tle, set.f, fv.list, fv.cube, kind, prefix,
                                 nullptr, gen_tree, ordered, nullptr, tree);
 }
 
@@ -289,6 +298,7 @@ node_ptr ComputeFaultsDeps_DPARAM(TamrixEnv_ptr env, node_ptr ltl, int bound, Sy
   if (Zolv_get_zolv_encoding(env) == nullptr)
     ErrorMgr_rpterr(ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)),
                     "the fault dependencies by parameter synthesis need the SMT model: run go_zolv first");
+  sa_deps_check_typed(env, ltl);
   std::vector<node_ptr> all, failures;
   get_failure_variables(env, ltl, &all, test);
   for (node_ptr v : all) {
@@ -304,8 +314,12 @@ node_ptr ComputeFaultsDeps_DPARAM(TamrixEnv_ptr env, node_ptr ltl, int bound, Sy
     pl.commit(BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc))));
     pl.commit(BASE_ENC(enc));
     if (TamrixEnv_has_value(env, ENV_ZOLV_ENCODER)) pl.commit(BASE_ENC(TamrixEnv_get_value(env, ENV_ZOLV_ENCODER)));
-    // Without the G form: the faults are disabled in the initial state.
-    Prop_ptr param = Prop_create_partial(env, parametric_expr(env, ltl, failures, per_failure, false), Prop_Ltl);
+    // (G F C) -> !q: a witness must visit infinitely often a state where
+    // every disabled fault is off, the state a cut set is read from.
+    NodeMgr_ptr nodes = nodes_of(env);
+    node_ptr c = parametric_guard(env, failures, per_failure, false);
+    node_ptr gf = NodeMgr_find_node(nodes, G, NodeMgr_find_node(nodes, F, c, nullptr), nullptr);
+    Prop_ptr param = Prop_create_partial(env, ExprMgr_implies(e, gf, ExprMgr_not(e, ltl)), Prop_Ltl);
     struct PropRelease {
       Prop_ptr p;
       ~PropRelease() { Prop_destroy(p); }
@@ -462,13 +476,6 @@ int do_compute_fault_tree_param_frame(bool primes, bool klive, TamrixEnv_ptr env
   const int outcome = sa_cmd_options_handling_ft(env, argc, argv, accepted, &last, &o, &given);
   if (outcome == SA_OPT_USAGE) return klive ? usage_param_klive(env) : usage_param(env, primes);
   if (outcome != SA_OPT_SUCCESS) return 1;
-  if (klive && o.print_traces) {
-    // The trace search of the cut-set display reaches a set of states; an
-    // LTL event has no such witness.
-    StreamMgr_print_error(streams, "Error: compute_fault_tree_param_klive prints no traces (-e): the event is an LTL "
-                                   "formula\n");
-    return 1;
-  }
   if (o.dynamic) {
     StreamMgr_print_error(streams, "Error: the parametric engines build static trees only (no -d)\n");
     return 1;

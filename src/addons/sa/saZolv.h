@@ -26,6 +26,13 @@ bdd_ptr find_bdd_mcs_zolv(BddEnc_ptr bdd_enc, Trace_ptr trace, const std::vector
 int sa_zolv_trace_for_state(TamrixEnv_ptr env, node_ptr tle, bdd_ptr state, const std::vector<node_ptr> &failures,
                             int i, const std::string &prefix, int kind, const SaTraceReuse *reuse);
 
+// Example trace of one minimal cut set of an LTL event (trace kind 7): a
+// lasso of the event by SMT BMC up to bmc_length on which the failures
+// outside the cut set stay false and each of its own happens, written to
+// <prefix>fault_cfg_<i>.trc. 0 on success, 1 (after a message) otherwise.
+int sa_zolv_trace_for_ltl_event(TamrixEnv_ptr env, node_ptr tle, bdd_ptr state, const std::vector<node_ptr> &failures,
+                                int i, const std::string &prefix);
+
 // A trace by an SMT check of G !(tle & c1 = v1 & ...) over bounds 0..bound,
 // written to <prefix>fault_cfg_<i>.trc; "what" (when given) names the entry
 // in the header. 0 on success, 1 when no trace was found.

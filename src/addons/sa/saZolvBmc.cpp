@@ -1213,6 +1213,47 @@ int sa_zolv_trace_for_condition(TamrixEnv_ptr env, node_ptr tle, const std::vect
   return 0;
 }
 
+int sa_zolv_trace_for_ltl_event(TamrixEnv_ptr env, node_ptr tle, bdd_ptr state, const std::vector<node_ptr> &failures,
+                                int i, const std::string &prefix)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  BddEnc_ptr bdd = bdd_of(env);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(bdd);
+  StreamMgr_print_output(streams, "\nPrinting example trace for minimal cut set %d:\n\n", i);
+  // A lasso of the event on which the failures outside the cut set never
+  // happen and each of its failures does: the negation of
+  // (tle) & G (off...) & F (on1) & ...
+  std::string off, on;
+  for (node_ptr v : failures) {
+    Bdd x(dd, BddEnc_expr_to_bdd(bdd, v, nullptr));
+    const std::string name = sa_print_node(env, v);
+    if (bdd_intersected(dd, state, x.f) != 0)
+      on += " & F (" + name + " = TRUE)";
+    else
+      off += std::string(off.empty() ? "" : " & ") + name + " = FALSE";
+  }
+  std::string text = "!((" + sa_print_node(env, tle) + ")" + (off.empty() ? "" : " & G (" + off + ")") + on + ")";
+  TraceMgr_ptr traces = traces_of(env);
+  const int before = TraceMgr_get_size(traces);
+  const int bound = get_bmc_pb_length(opts_of(env));
+  int found = 0;
+  if (!ErrorMgr_protect(errors_of(env), [&] {
+        found = check_ltl_text(env, text, bound, Bmc_Utils_GetAllLoopbacks(), nullptr, nullptr,
+                               "\nProperty adding error in function show_failure_states\n");
+      })) {
+    StreamMgr_print_error(streams, "\nZOLV property verification failure!\n");
+    return 1;
+  }
+  if (found < 0) return 1;
+  if (found == 0 || TraceMgr_get_size(traces) == before) {
+    StreamMgr_print_error(streams, "\nError: no trace of the event with minimal cut set %d up to bound %d "
+                                   "(bmc_length)\n", i, bound);
+    return 1;
+  }
+  save_trace(env, TraceMgr_get_size(traces) - 1, generate_file_name(prefix, 0, i));
+  return 0;
+}
+
 // ---- Commands -----------------------------------------------------------------------
 
 int CommandComputeFaultTreeZolvBmc(TamrixEnv_ptr env, int argc, char **argv)

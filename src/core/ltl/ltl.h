@@ -40,6 +40,11 @@ void Ltl_StructCheckLtlSpec_print_result(Ltl_StructCheckLtlSpec_ptr self);
 void Ltl_StructCheckLtlSpec_explain(Ltl_StructCheckLtlSpec_ptr self, NodeList_ptr symbols);
 // The new, unregistered counterexample over the symbols.
 Trace_ptr Ltl_StructCheckLtlSpec_build_counter_example(Ltl_StructCheckLtlSpec_ptr self, NodeList_ptr symbols);
+// A counterexample whose loop passes through the states of last and whose
+// last state is one of them (new, unregistered); null when no fair path
+// meets last infinitely often.
+Trace_ptr Ltl_StructCheckLtlSpec_build_counter_example_loop(Ltl_StructCheckLtlSpec_ptr self, NodeList_ptr symbols,
+                                                            bdd_ptr last);
 
 // s0 itself (owned by the check), and a new BDD of s0 without the tableau
 // variables.

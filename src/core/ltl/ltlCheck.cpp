@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/utils/TamrixEnv.h"
 #include "core/compile/FlatHierarchy.h"
@@ -441,6 +442,65 @@ Trace_ptr Ltl_StructCheckLtlSpec_build_counter_example(Ltl_StructCheckLtlSpec_pt
       bdd_free(dd, picked);
       self->s0 = bdd_dup(reinterpret_cast<bdd_ptr>(car(path)));
     }
+  }
+  bdd_ptr cube = BddEnc_get_layer_vars_cube(self->bdd_enc, self->tableau_layer, 15);
+  for (node_ptr c = path; c != nullptr; c = cdr(c)) {
+    bdd_ptr b = reinterpret_cast<bdd_ptr>(car(c));
+    setcar(c, reinterpret_cast<node_ptr>(bdd_forsome(dd, b, cube)));
+    bdd_free(dd, b);
+  }
+  bdd_free(dd, cube);
+  std::string desc = std::string(Prop_get_type_as_string(self->prop)) + " Counterexample";
+  Trace_ptr trace = Mc_create_trace_from_bdd_state_input_list(self->bdd_enc, symbols, desc.c_str(),
+                                                              TRACE_TYPE_CNTEXAMPLE, path);
+  for (node_ptr c = path; c != nullptr; c = cdr(c)) bdd_free(dd, reinterpret_cast<bdd_ptr>(car(c)));
+  free_list(nodes, path);
+  return trace;
+}
+
+Trace_ptr Ltl_StructCheckLtlSpec_build_counter_example_loop(Ltl_StructCheckLtlSpec_ptr self, NodeList_ptr symbols,
+                                                            bdd_ptr last)
+{
+  DDMgr_ptr dd = self->dd;
+  NodeMgr_ptr nodes = nodes_of(self->env);
+  // last as one more justice set: the loop passes through it.
+  BddFsm_ptr fsm = BddFsm_copy(self->fsm);
+  struct FsmGuard {
+    BddFsm_ptr f;
+    ~FsmGuard() { BddFsm_destroy(f); }
+  } guard{fsm};
+  JusticeList_append_p(BddFsm_get_justice(fsm), last);
+  bdd_ptr fair = feasible(fsm, self->bdd_enc);
+  node_ptr path = witness(fsm, self->bdd_enc, fair);
+  bdd_free(dd, fair);
+  if (path == nullptr) return nullptr;
+  // s0, i1, s1, ..., in, sn with sn the loop's first state: find it, then a
+  // loop state in last, and go round to it so that the trace ends there.
+  std::vector<node_ptr> cells;
+  for (node_ptr c = path; c != nullptr; c = cdr(c)) cells.push_back(c);
+  bdd_ptr end = reinterpret_cast<bdd_ptr>(car(cells.back()));
+  size_t loop = cells.size() - 1;
+  for (size_t k = 0; k + 1 < cells.size(); k += 2)
+    if (reinterpret_cast<bdd_ptr>(car(cells[k])) == end) {
+      loop = k;
+      break;
+    }
+  size_t stop = loop;
+  for (size_t k = loop; k + 1 < cells.size(); k += 2) {
+    bdd_ptr in = bdd_and(dd, reinterpret_cast<bdd_ptr>(car(cells[k])), last);
+    const bool hit = !bdd_is_false(dd, in);
+    bdd_free(dd, in);
+    if (hit) {
+      stop = k;
+      break;
+    }
+  }
+  node_ptr tail = cells.back();
+  for (size_t k = loop + 1; k <= stop && stop != loop; ++k) {
+    node_ptr c = NodeMgr_cons(nodes, reinterpret_cast<node_ptr>(bdd_dup(reinterpret_cast<bdd_ptr>(car(cells[k])))),
+                              nullptr);
+    setcdr(tail, c);
+    tail = c;
   }
   bdd_ptr cube = BddEnc_get_layer_vars_cube(self->bdd_enc, self->tableau_layer, 15);
   for (node_ptr c = path; c != nullptr; c = cdr(c)) {

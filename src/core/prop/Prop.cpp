@@ -690,8 +690,21 @@ void Prop_take_free_fsms(TamrixEnv_ptr env, Prop_ptr self, bool with_bdd)
   SymbTable_ptr st = SYMB_TABLE(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
   FlatHierarchy_ptr model = FLAT_HIERARCHY(TamrixEnv_get_value(env, ENV_FLAT_HIERARCHY));
   FsmBuilder_ptr builder = FSM_BUILDER(TamrixEnv_get_value(env, ENV_FSM_BUILDER));
+  // No constraint, but every variable in the hierarchy: checks that build
+  // products from the machine's hierarchy (the LTL tableau) keep their
+  // constraints over these variables.
   FlatHierarchy_ptr empty = FlatHierarchy_create(st);
-  SexpFsm_ptr sexp = FsmBuilder_create_scalar_sexp_fsm(builder, empty, FlatHierarchy_get_vars(model));
+  Set_t vars = FlatHierarchy_get_vars(model);
+  for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it))
+    FlatHierarchy_add_var(empty, static_cast<node_ptr>(Set_GetMember(vars, it)));
+  SexpFsm_ptr sexp = nullptr;
+  try {
+    sexp = FsmBuilder_create_scalar_sexp_fsm(builder, empty, FlatHierarchy_get_vars(empty));
+  }
+  catch (...) {
+    FlatHierarchy_destroy(empty);
+    throw;
+  }
   FlatHierarchy_destroy(empty);
   if (with_bdd) {
     OptsHandler_ptr opts = OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER));

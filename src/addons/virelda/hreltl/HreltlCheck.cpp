@@ -26,6 +26,7 @@
 #include "core/prop/PropDb.h"
 #include "core/prop/propPkg.h"
 #include "core/simulate/simulate.h"
+#include "core/trace/TraceMgr.h"
 #include "core/trace/trace.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/Logger.h"
@@ -153,6 +154,14 @@ HreltlFragment hreltl_decide_fragment(Hreltl_ptr spec)
 
 int hreltl_check_satisfiability(TamrixEnv_ptr env, Hreltl_ptr spec, bool exact, bool quiet,
                                 HreltlAlgorithm algorithm, node_ptr preferred, bool go_on_true)
+{
+  return hreltl_check_satisfiability_witness(env, spec, exact, quiet, algorithm, preferred, go_on_true, nullptr,
+                                             nullptr);
+}
+
+int hreltl_check_satisfiability_witness(TamrixEnv_ptr env, Hreltl_ptr spec, bool exact, bool quiet,
+                                        HreltlAlgorithm algorithm, node_ptr preferred, bool go_on_true,
+                                        HreltlWitnessCallback witness, void *data)
 {
   (void)preferred;
   StreamMgr_ptr streams = streams_of(env);
@@ -283,7 +292,13 @@ int hreltl_check_satisfiability(TamrixEnv_ptr env, Hreltl_ptr spec, bool exact, 
     Prop_ptr prop = PropDb_get_size(db) > 0 ? PropDb_get_last(db) : nullptr;
     if (prop == nullptr) { result = 1; return; }
     switch (Prop_get_status(prop)) {
-      case Prop_False: status = HRELTL_STATUS_SAT; trace = Prop_get_trace(prop); break;
+      case Prop_False:
+        status = HRELTL_STATUS_SAT;
+        trace = Prop_get_trace(prop);
+        if (witness != nullptr && trace > 0)
+          witness(env, TraceMgr_get_trace_at_index(TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR)), trace - 1),
+                  data);
+        break;
       case Prop_True: status = HRELTL_STATUS_UNSAT; break;
       default:
         status = (bdd || algorithm == HRELTL_ALG_IC3) ? HRELTL_STATUS_UNKNOWN

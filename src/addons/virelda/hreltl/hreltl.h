@@ -119,6 +119,14 @@ void Hreltl_reset_model_state(TamrixEnv_ptr env);
 
 int hreltl_check_satisfiability(TamrixEnv_ptr env, Hreltl_ptr spec, bool exact, bool quiet,
                                 HreltlAlgorithm algorithm, node_ptr preferred, bool go_on_true);
+// The same; on a satisfiable answer with a witness trace, witness is
+// called with it before the model state is emptied (the trace and the
+// model's encodings die with that state).
+typedef struct Trace_TAG *Trace_ptr;
+typedef void (*HreltlWitnessCallback)(TamrixEnv_ptr env, Trace_ptr trace, void *data);
+int hreltl_check_satisfiability_witness(TamrixEnv_ptr env, Hreltl_ptr spec, bool exact, bool quiet,
+                                        HreltlAlgorithm algorithm, node_ptr preferred, bool go_on_true,
+                                        HreltlWitnessCallback witness, void *data);
 
 // Whether the next values of the controls (comma-separated names) are
 // determined by the history and the events: 0 when the check ran (verdict

@@ -169,6 +169,8 @@ static void zolv_enc_finalize(Object_ptr object, void *)
   delete self;
 }
 
+static ZolvNewEncoderHook s_new_encoder_hook = nullptr;
+
 ZolvEnc_ptr zolv_bmc_new_encoder_ext(BddEnc_ptr bdd_enc, bool interpolation, const ZolvEncOption *options)
 {
   ZolvEnc_ptr self = ZolvEnc_create_ext(bdd_enc, interpolation, true, options);
@@ -179,8 +181,11 @@ ZolvEnc_ptr zolv_bmc_new_encoder_ext(BddEnc_ptr bdd_enc, bool interpolation, con
   for (int i = 0; i < names->num; ++i) list.emplace_back(array_fetch(const char *, names, i));
   for (const std::string &name : list)
     if (!BoolEnc_is_bool_layer(name.c_str())) BaseEnc_commit_layer(BASE_ENC(self), name.c_str());
+  if (s_new_encoder_hook != nullptr) s_new_encoder_hook(self);
   return self;
 }
+
+void zolv_bmc_set_new_encoder_hook(ZolvNewEncoderHook hook) { s_new_encoder_hook = hook; }
 
 ZolvEnc_ptr zolv_bmc_new_encoder(BddEnc_ptr bdd_enc) { return zolv_bmc_new_encoder_ext(bdd_enc, false, nullptr); }
 

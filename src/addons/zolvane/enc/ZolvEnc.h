@@ -41,6 +41,10 @@ void ZolvEnc_destroy(ZolvEnc_ptr self);
 // Boolean encoding committed, frozen-variable optimisation on.
 ZolvEnc_ptr zolv_bmc_new_encoder_ext(BddEnc_ptr bdd_enc, bool interpolation, const ZolvEncOption *options);
 ZolvEnc_ptr zolv_bmc_new_encoder(BddEnc_ptr bdd_enc);
+// Test seam: called with every encoder the two functions above make (null:
+// none), e.g. to make its solver give up.
+typedef void (*ZolvNewEncoderHook)(ZolvEnc_ptr enc);
+void zolv_bmc_set_new_encoder_hook(ZolvNewEncoderHook hook);
 
 zolv_env ZolvEnc_get_environment(const ZolvEnc_ptr self);
 BddEnc_ptr ZolvEnc_get_bdd_enc(const ZolvEnc_ptr self);

@@ -16,6 +16,7 @@
 #include "core/enc/bdd/BddEnc.h"
 #include "core/fsm/bdd/BddFsm.h"
 #include "core/fsm/sexp/SexpFsm.h"
+#include "core/ltl/ltl.h"
 #include "core/prop/Prop.h"
 #include "core/prop/PropRewriter.h"
 #include "core/node/printers/MasterPrinter.h"
@@ -212,6 +213,29 @@ TEST_F(PropRewriterTest, ThePropertyGetsTheMachinesOfTheMask)
   EXPECT_EQ(Prop_Rewriter_get_original_property(r), p);
   Prop_Rewriter_update_original_property(r);
   Prop_Rewriter_destroy(r);
+}
+
+// Free machines: every model variable in the machine's hierarchy and none
+// of the model's constraints, so BDD LTL checking sees the formula alone.
+// The verdicts are those of free Boolean s and t (the model itself would
+// make the first three true).
+TEST_F(PropRewriterTest, FreeMachinesKeepEveryVariableAndNoConstraint)
+{
+  struct Case {
+    const char *text;
+    bool holds;
+  } cases[] = {{"G !s", false},           {"!t", false},          {"G (t -> X !t)", false},
+               {"G (s | !s)", true},      {"(s & X s) -> X s", true}, {"!(s & X !s & X X s)", false},
+               {"G F s -> F s", true},    {"F G (s & !t)", false}};
+  for (const Case &c : cases) {
+    Prop_ptr p = parse(c.text, Prop_Ltl);
+    Prop_take_free_fsms(env, p, true);
+    Set_t vars = FlatHierarchy_get_vars(SexpFsm_get_hierarchy(Prop_get_scalar_sexp_fsm(p)));
+    for (const char *v : {"s", "t"})
+      EXPECT_TRUE(Set_IsMember(vars, reinterpret_cast<Set_Element_t>(var(v)))) << c.text << " " << v;
+    ASSERT_TRUE(ErrorMgr_protect(errmgr(), [&] { Ltl_CheckLtlSpec(env, p); })) << c.text << err();
+    EXPECT_EQ(Prop_get_status(p), c.holds ? Prop_True : Prop_False) << c.text;
+  }
 }
 
 using PropRewriterDeathTest = PropRewriterTest;
