@@ -115,6 +115,22 @@ TEST(FpToSbv, KnownCases)
   }
 }
 
+// A rounding-mode variable's three bits take the five codes and no other.
+TEST(FpToSbv, ModeVariableTakesOnlyTheFiveCodes)
+{
+  TermManager tm;
+  Converter conv(tm, 5, 10, 8);
+  BvLits rb;
+  ASSERT_TRUE(conv.d.wc.get_bits(conv.rm, rb));
+  ASSERT_EQ(rb.size(), 3u);
+  for (int code = 0; code < 8; ++code) {
+    std::vector<zolv::dpll::Lit> assume;
+    for (std::size_t i = 0; i < 3; ++i)
+      assume.push_back(zolv::bv::eager::EagerClauseSink::to_dpll((code >> i) & 1 ? rb[i] : -rb[i]));
+    EXPECT_EQ(conv.d.dpll.solve(assume), code < kModeCount) << "code " << code;
+  }
+}
+
 std::string hex(std::uint64_t v, unsigned long bits)
 {
   char buf[32];
