@@ -585,6 +585,9 @@ HANDLER_ROWS = [
     ('(_ FloatingPoint 8 24)', '((_ to_fp 8 24) RNE ((_ to_fp 11 53) RNE 0.1))'),
     ('(_ FloatingPoint 8 24)', '((_ to_fp_unsigned 8 24) RNE #xFFFFFFF9)'),
     ('(_ BitVec 8)', '((_ fp.to_sbv 8) RTZ ((_ to_fp 8 24) RNE (- 7.5)))'),
+    # Ties away from zero: 1 + 2^-24 and -2.5 lie halfway.
+    ('(_ FloatingPoint 8 24)', '(fp.add RNA ((_ to_fp 8 24) RNE 1.0) ((_ to_fp 8 24) RNE (/ 1 16777216)))'),
+    ('(_ BitVec 8)', '((_ fp.to_sbv 8) roundNearestTiesToAway ((_ to_fp 8 24) RNE (- 2.5)))'),
 ]
 
 

@@ -271,6 +271,7 @@ std::string CApiTracer::do_get_str(const Symbol* s)
   if (d_mgr->is_fprounding_zero(s)) return "zolv_make_fp_roundingmode_zero(env)";
   if (d_mgr->is_fprounding_plus_inf(s)) return "zolv_make_fp_roundingmode_plus_inf(env)";
   if (d_mgr->is_fprounding_minus_inf(s)) return "zolv_make_fp_roundingmode_minus_inf(env)";
+  if (d_mgr->is_fprounding_away(s)) return "zolv_make_fp_roundingmode_nearest_away(env)";
   using T = SymbolTag;
   switch (d_mgr->get_tag(s)) {
     case T::TRUE: return "zolv_make_true(env)";

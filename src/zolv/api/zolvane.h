@@ -213,6 +213,7 @@ zolv_term zolv_make_fp_roundingmode_nearest_even(zolv_env env);
 zolv_term zolv_make_fp_roundingmode_zero(zolv_env env);
 zolv_term zolv_make_fp_roundingmode_plus_inf(zolv_env env);
 zolv_term zolv_make_fp_roundingmode_minus_inf(zolv_env env);
+zolv_term zolv_make_fp_roundingmode_nearest_away(zolv_env env);
 zolv_term zolv_make_fp_rat_number(zolv_env env, const char *text, size_t exp_width, size_t mant_width,
                                   zolv_term rounding);
 zolv_term zolv_make_fp_bits_number(zolv_env env, const char *bits, size_t exp_width, size_t mant_width);
@@ -306,6 +307,7 @@ int zolv_term_is_fp_roundingmode_nearest_even(zolv_env env, zolv_term t);
 int zolv_term_is_fp_roundingmode_zero(zolv_env env, zolv_term t);
 int zolv_term_is_fp_roundingmode_plus_inf(zolv_env env, zolv_term t);
 int zolv_term_is_fp_roundingmode_minus_inf(zolv_env env, zolv_term t);
+int zolv_term_is_fp_roundingmode_nearest_away(zolv_env env, zolv_term t);
 int zolv_term_is_fp_plus(zolv_env env, zolv_term t);
 int zolv_term_is_fp_minus(zolv_env env, zolv_term t);
 int zolv_term_is_fp_times(zolv_env env, zolv_term t);

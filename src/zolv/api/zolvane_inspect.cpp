@@ -210,6 +210,11 @@ int zolv_term_is_fp_roundingmode_minus_inf(zolv_env e, zolv_term t)
   return test(e, t, [](TermManager* m, const Symbol* s) { return m->is_fprounding_minus_inf(s); });
 }
 
+int zolv_term_is_fp_roundingmode_nearest_away(zolv_env e, zolv_term t)
+{
+  return test(e, t, [](TermManager* m, const Symbol* s) { return m->is_fprounding_away(s); });
+}
+
 ZOLV_FP_TEST(zolv_term_is_fp_plus, is_fp_add)
 ZOLV_FP_TEST(zolv_term_is_fp_minus, is_fp_sub)
 ZOLV_FP_TEST(zolv_term_is_fp_times, is_fp_mul)

@@ -191,6 +191,7 @@ ZOLV_NULLARY(zolv_make_fp_roundingmode_nearest_even, make_fprounding_even)
 ZOLV_NULLARY(zolv_make_fp_roundingmode_zero, make_fprounding_zero)
 ZOLV_NULLARY(zolv_make_fp_roundingmode_plus_inf, make_fprounding_plus_inf)
 ZOLV_NULLARY(zolv_make_fp_roundingmode_minus_inf, make_fprounding_minus_inf)
+ZOLV_NULLARY(zolv_make_fp_roundingmode_nearest_away, make_fprounding_away)
 
 zolv_term zolv_make_fp_rat_number(zolv_env e, const char* text, size_t ew, size_t mw, zolv_term rounding)
 {

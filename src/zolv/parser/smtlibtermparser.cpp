@@ -39,6 +39,7 @@ SmtLibTermParser::SmtLibTermParser(TermManager* mgr, bool smtlib1) : manager(mgr
     const Term* rtz = manager->make_fprounding_zero();
     const Term* rtp = manager->make_fprounding_plus_inf();
     const Term* rtn = manager->make_fprounding_minus_inf();
+    const Term* rna = manager->make_fprounding_away();
     define_binding("roundNearestTiesToEven", none, rne);
     define_binding("RNE", none, rne);
     define_binding("roundTowardZero", none, rtz);
@@ -47,6 +48,8 @@ SmtLibTermParser::SmtLibTermParser(TermManager* mgr, bool smtlib1) : manager(mgr
     define_binding("RTP", none, rtp);
     define_binding("roundTowardNegative", none, rtn);
     define_binding("RTN", none, rtn);
+    define_binding("roundNearestTiesToAway", none, rna);
+    define_binding("RNA", none, rna);
   }
 }
 

@@ -104,7 +104,7 @@ bool is_value(const TermManager* tm, const Term* t, bool allow_named)
   if (tm->is_fprounding_type(T)) {
     const Symbol* s = t->symbol;
     return tm->is_fprounding_even(s) || tm->is_fprounding_zero(s) || tm->is_fprounding_plus_inf(s) ||
-           tm->is_fprounding_minus_inf(s);
+           tm->is_fprounding_minus_inf(s) || tm->is_fprounding_away(s);
   }
   if (tm->is_array_type(T, nullptr, nullptr)) {
     while (is_write(tm, t)) {

@@ -22,6 +22,8 @@ bool rounding_of(const TermManager* tm, const Term* r, IEEEFloat::rounding_mode*
     *rm = IEEEFloat::RM_TOWARD_POSITIVE;
   else if (tm->is_fprounding_minus_inf(s))
     *rm = IEEEFloat::RM_TOWARD_NEGATIVE;
+  else if (tm->is_fprounding_away(s))
+    *rm = IEEEFloat::RM_NEAREST_AWAY;
   else
     return false;
   return true;

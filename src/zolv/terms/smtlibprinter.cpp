@@ -28,6 +28,7 @@ SmtLibTermPrinter::SmtLibTermPrinter(bool v1, TermManager* m, Configuration::Pri
     standard("fprounding_zero", "RTZ");
     standard("fprounding_plus_inf", "RTP");
     standard("fprounding_minus_inf", "RTN");
+    standard("fprounding_away", "RNA");
   }
   static const std::pair<SymbolTag::tag, const char*> common[] = {
       {SymbolTag::EQ, "="},          {SymbolTag::ITE, "ite"},         {SymbolTag::BV_CONCAT, "concat"},

@@ -66,8 +66,9 @@ void TermManager::initialize_standard_signature()
   s_leq_int = add_interpreted_symbol("<=_int", function_type({I, I}, B), SymbolTag::LEQ);
   s_eq_int = make_equality_symbol(I);
   s_floor = add_interpreted_symbol("floor", function_type({R}, I), SymbolTag::FLOOR);
-  const char* const rnames[4] = {"fprounding_even", "fprounding_zero", "fprounding_plus_inf", "fprounding_minus_inf"};
-  for (int i = 0; i < 4; ++i) rounding[i] = add_interpreted_symbol(rnames[i], fprounding_type, SymbolTag::UNKNOWN);
+  const char* const rnames[5] = {"fprounding_even", "fprounding_zero", "fprounding_plus_inf", "fprounding_minus_inf",
+                                 "fprounding_away"};
+  for (int i = 0; i < 5; ++i) rounding[i] = add_interpreted_symbol(rnames[i], fprounding_type, SymbolTag::UNKNOWN);
 }
 
 const Symbol* TermManager::add_interpreted_symbol(const char* name, const DataType* type, SymbolTag::tag tag)
@@ -371,7 +372,7 @@ const DataType* TermManager::get_supertype(const DataType* a, const DataType* b)
 bool TermManager::is_finite_domain_type(const DataType* type, QNumber* size) const
 {
   if (type == bool_type || type == fprounding_type) {
-    if (size) *size = QNumber(type == bool_type ? 2L : 4L);
+    if (size) *size = QNumber(type == bool_type ? 2L : 5L);
     return true;
   }
   unsigned long w;

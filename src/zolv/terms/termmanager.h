@@ -134,6 +134,7 @@ class TermManager {
   bool is_fprounding_zero(const Symbol* s) const { return s == rounding[1]; }
   bool is_fprounding_plus_inf(const Symbol* s) const { return s == rounding[2]; }
   bool is_fprounding_minus_inf(const Symbol* s) const { return s == rounding[3]; }
+  bool is_fprounding_away(const Symbol* s) const { return s == rounding[4]; }
   bool is_atom(const Term* t) const;
   bool is_function_type(const DataType* t, std::vector<const DataType*>* args = nullptr,
                         const DataType** result = nullptr) const;
@@ -227,14 +228,18 @@ class TermManager {
   const Symbol* get_fprounding_zero() const { return rounding[1]; }
   const Symbol* get_fprounding_plus_inf() const { return rounding[2]; }
   const Symbol* get_fprounding_minus_inf() const { return rounding[3]; }
+  const Symbol* get_fprounding_away() const { return rounding[4]; }
   const Symbol* make_fprounding_even_symbol() { return rounding[0]; }
   const Symbol* make_fprounding_zero_symbol() { return rounding[1]; }
   const Symbol* make_fprounding_plus_inf_symbol() { return rounding[2]; }
   const Symbol* make_fprounding_minus_inf_symbol() { return rounding[3]; }
+  const Symbol* make_fprounding_away_symbol() { return rounding[4]; }
   const Term* make_fprounding_even() { return make_constant(rounding[0]); }
   const Term* make_fprounding_zero() { return make_constant(rounding[1]); }
   const Term* make_fprounding_plus_inf() { return make_constant(rounding[2]); }
   const Term* make_fprounding_minus_inf() { return make_constant(rounding[3]); }
+  // Nearest, ties away from zero (code 4).
+  const Term* make_fprounding_away() { return make_constant(rounding[4]); }
   const Term* make_fp_bits_number(const QNumber& bits, unsigned long e, unsigned long s);
   const Term* make_fp_rat_number(const QNumber& value, unsigned long e, unsigned long s, const Term* rounding);
   const Term* make_fp_nan(unsigned long e, unsigned long s);
@@ -424,7 +429,7 @@ class TermManager {
   WidthRegistry bv_one_width[BV_ONE_WIDTH_COUNT];
   BVIndex1Registry bv_index1[4];
   ArrayRegistry arrays[3];
-  const Symbol* rounding[4];
+  const Symbol* rounding[5];
   FormatRegistry fp_format_ops[FP_FORMAT_REG_COUNT];
   CastRegistry fp_casts[CAST_REG_COUNT];
   WidthRegistry int_conversions[3];

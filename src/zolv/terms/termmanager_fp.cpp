@@ -295,11 +295,12 @@ const Term* TermManager::make_fp_bits_number(const QNumber& bits, unsigned long 
 const Term* TermManager::make_fp_rat_number(const QNumber& value, unsigned long e, unsigned long s,
                                             const Term* rounding_term)
 {
-  static const IEEEFloat::rounding_mode modes[4] = {IEEEFloat::RM_NEAREST_EVEN, IEEEFloat::RM_TOWARD_ZERO,
-                                                    IEEEFloat::RM_TOWARD_POSITIVE, IEEEFloat::RM_TOWARD_NEGATIVE};
+  static const IEEEFloat::rounding_mode modes[5] = {IEEEFloat::RM_NEAREST_EVEN, IEEEFloat::RM_TOWARD_ZERO,
+                                                    IEEEFloat::RM_TOWARD_POSITIVE, IEEEFloat::RM_TOWARD_NEGATIVE,
+                                                    IEEEFloat::RM_NEAREST_AWAY};
   int m = 0;
-  while (m < 4 && rounding_term->symbol != rounding[m]) ++m;
-  if (m == 4) throw error("unsupported rounding mode: " + rounding_term->to_shallow_str());
+  while (m < 5 && rounding_term->symbol != rounding[m]) ++m;
+  if (m == 5) throw error("unsupported rounding mode: " + rounding_term->to_shallow_str());
   QNumber bits;
   try {
     bits = IEEEFloat::from_number(value, IEEEFloat::format{e, s}, modes[m]).get_bits();

@@ -108,7 +108,7 @@ void TermManager::gc(const std::vector<const Term*>& terms, const std::vector<co
   SymbolSet keep_symbols;
   for (const Symbol* s : {s_true, s_false, s_and, s_or, s_not, s_iff, s_eq_rat, s_leq_rat, s_plus_rat, s_times_rat,
                           s_eq_int, s_leq_int, s_plus_int, s_times_int, s_floor, rounding[0], rounding[1],
-                          rounding[2], rounding[3]})
+                          rounding[2], rounding[3], rounding[4]})
     gc_insert_symbol(keep_symbols, keep_types, s);
 
   std::vector<bool> seen;

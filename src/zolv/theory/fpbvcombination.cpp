@@ -43,9 +43,9 @@ void FpBvDpllCombination::tell_term(const Term* t)
     n = e + s + 1;
     listener = d_fp;
   } else if (d_mgr->is_fprounding_type(type)) {
-    // A symbolic rounding mode under a conversion: its two bits must be the
-    // floating-point side's mode, or the sides could round differently.
-    n = 2;
+    // A symbolic rounding mode under a conversion: its three bits must be
+    // the floating-point side's mode, or the sides could round differently.
+    n = 3;
     listener = d_fp;
   }
   auto known = d_bits.find(t);

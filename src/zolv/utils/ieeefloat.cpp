@@ -18,7 +18,8 @@ IEEEFloat::error::~error() = default;
 namespace {
 
 // The class's modes (0 nearest even, 1 toward zero, 2 up, 3 down) in the
-// word unit's numbering; anything else is out of its range.
+// word unit's numbering; anything else (ties away from zero among them) is
+// out of its range.
 int word_mode(unsigned rm)
 {
   static const int table[4] = {0, 3, 2, 1};
@@ -147,6 +148,9 @@ QNumber round_and_pack_float(const Geo& g, unsigned rm, bool s, QNumber x, QNumb
         case 0:
           inc = round && (sticky || BVNumber::test_bit(m, 0));
           break;
+        case 4:
+          inc = round;
+          break;
         case 1:
           break;
         case 2:
@@ -173,7 +177,7 @@ QNumber round_and_pack_float(const Geo& g, unsigned rm, bool s, QNumber x, QNumb
     }
   }
   // An overflow is inexact whatever the bits shifted out.
-  if (inexact && rm > 3) bad_mode(rm);
+  if (inexact && rm > 4) bad_mode(rm);
   if (overflow) {
     bool max_finite = rm == 1 || (rm == 3 && !s) || (rm == 2 && s);
     if (!max_finite) return make_inf(g, s);
@@ -387,6 +391,9 @@ std::uint64_t round_and_pack(const Shape& g, unsigned rm, bool s, long x, u128 m
         case 0:
           inc = round && (sticky || (m & 1));
           break;
+        case 4:
+          inc = round;
+          break;
         case 1:
           break;
         case 2:
@@ -411,7 +418,7 @@ std::uint64_t round_and_pack(const Shape& g, unsigned rm, bool s, long x, u128 m
       }
     }
   }
-  if (inexact && rm > 3) bad_mode(rm);
+  if (inexact && rm > 4) bad_mode(rm);
   if (overflow) {
     bool max_finite = rm == 1 || (rm == 3 && !s) || (rm == 2 && s);
     if (!max_finite) return inf(g, s);
@@ -999,7 +1006,8 @@ void IEEEFloat::packed_next(bool up)
 void IEEEFloat::arith(int op, const IEEEFloat& b)
 {
   const unsigned rm = d_rm;
-  if (d_repr == REPR_WORD32 || d_repr == REPR_WORD64) {
+  const Repr own = get_repr();
+  if ((own == REPR_WORD32 || own == REPR_WORD64) && rm != RM_NEAREST_AWAY) {
     const int wm = word_mode(rm);
     std::uint64_t bw = b.d_repr == d_repr ? b.d_val.w64 : low_word(b.get_bits());
     swflt::float_exception_flags = 0;
@@ -1030,12 +1038,19 @@ void IEEEFloat::arith(int op, const IEEEFloat& b)
     swflt::float_exception_flags = 0;
     // The same refusal as the exact representation: a mode outside 0-3 is
     // an error as soon as it would have to round.
-    if (rm > 3 && inexact) bad_mode(rm);
+    if (rm > 4 && inexact) bad_mode(rm);
     if (d_repr == REPR_WORD32)
       d_val.w32 = static_cast<std::uint32_t>(r);
     else
       d_val.w64 = r;
     return;
+  }
+  // The word unit has no ties-away mode: its values go through the exact
+  // paths below as patterns and come back as words.
+  if (own != REPR_BITS) {
+    QNumber p = get_bits();
+    d_val.bits = new QNumber(p);
+    d_repr = REPR_BITS;
   }
   const std::uint64_t E = d_format.exponent_width, M = d_format.significand_width;
   if (E >= 2 && E <= 30 && E + M + 1 <= 64 && M <= (op == 3 ? 41u : 60u)) {
@@ -1056,6 +1071,7 @@ void IEEEFloat::arith(int op, const IEEEFloat& b)
     }
     QNumber r = word_bits(z);
     std::swap(bits(), r);
+    self_specialize_repr(own);
     return;
   }
   Geo g(d_format);
@@ -1076,6 +1092,7 @@ void IEEEFloat::arith(int op, const IEEEFloat& b)
   // Swapped in, so that the result keeps its own form: a pattern that fits
   // two words stays two-word.
   std::swap(bits(), r);
+  self_specialize_repr(own);
 }
 
 IEEEFloat& IEEEFloat::operator+=(const IEEEFloat& b)
@@ -1213,10 +1230,10 @@ QNumber IEEEFloat::to_integer(unsigned long width) const
       if (frac != 0) {
         if (rm == 2 && !s) inc = true;
         if (rm == 3 && s) inc = true;
-        if (rm == 0) {
+        if (rm == 0 || rm == 4) {
           QNumber twice = BVNumber::bit_left_shift(frac, 1);
           QNumber half = BVNumber::pow2(ut);
-          inc = half < twice || (twice == half && BVNumber::test_bit(n, 0));
+          inc = half < twice || (twice == half && (rm == 4 || BVNumber::test_bit(n, 0)));
         }
       }
       if (inc) n += 1l;
@@ -1238,13 +1255,13 @@ void IEEEFloat::set_format(const format& f)
     d_repr = REPR_WORD64;
     return;
   }
-  if (d_repr == REPR_WORD64 && get_best_repr(f) == REPR_WORD32) {
+  if (d_repr == REPR_WORD64 && get_best_repr(f) == REPR_WORD32 && d_rm != RM_NEAREST_AWAY) {
     const unsigned rm = d_rm;
     swflt::float_exception_flags = 0;
     std::uint32_t w = swflt::float64_to_float32(d_val.w64, word_mode(rm));
     bool inexact = swflt::float_exception_flags & swflt::float_flag_inexact;
     swflt::float_exception_flags = 0;
-    if (rm > 3 && inexact) bad_mode(rm);
+    if (rm > 4 && inexact) bad_mode(rm);
     d_val.w64 = 0;
     d_val.w32 = swflt::float32_is_nan(w) ? swflt::float32_make_nan() : w;
     d_format = f;

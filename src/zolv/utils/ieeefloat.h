@@ -40,6 +40,7 @@ class IEEEFloat {
     RM_TOWARD_ZERO = 1,
     RM_TOWARD_POSITIVE = 2,
     RM_TOWARD_NEGATIVE = 3,
+    RM_NEAREST_AWAY = 4,
   };
 
   enum Repr { REPR_WORD32 = 0, REPR_WORD64 = 1, REPR_BITS = 2 };
@@ -89,7 +90,7 @@ class IEEEFloat {
   void packed_next(bool up);
 
   // Rounded by this value's mode; NaN results are the canonical NaN. Throw
-  // IEEEFloat::error for a mode outside 0-3 when the result is inexact, and
+  // IEEEFloat::error for a mode outside 0-4 when the result is inexact, and
   // "reached limit on float precision" for exponents beyond 64 bits.
   IEEEFloat& operator+=(const IEEEFloat& b);
   IEEEFloat& operator-=(const IEEEFloat& b);

@@ -474,20 +474,17 @@ void AigWordClausifier::fp_variable(const Term* t)
 }
 
 // A rounding-mode variable is reported with the floating-point terms, so
-// that the combination ties its two bits to the floating-point solver's
-// mode of the same term.
+// that the combination ties its three bits to the floating-point solver's
+// mode of the same term (which keeps them to the five codes).
 void AigWordClausifier::fp_rounding_variable(const Term* t)
 {
   const Symbol* s = t->get_symbol();
   int code = rounding_mode_code(tm, s);
   if (code >= 0) {
-    AigList* l = new_AigList(2);
-    (*l)[0] = (code & 1) ? aig_manager.aig_true() : aig_manager.aig_false();
-    (*l)[1] = (code & 2) ? aig_manager.aig_true() : aig_manager.aig_false();
-    add_to_cache(t, l);
+    add_to_cache(t, new_AigList(fp_rounding(code)));
     return;
   }
-  AigList* l = new_AigList(fresh_word(2));
+  AigList* l = new_AigList(fresh_word(3));
   new_fp_terms.push_back(t);
   add_to_cache(t, l);
 }

@@ -134,8 +134,8 @@ class AigWordClausifier : public WordClausifierInterface {
   void word_variable(const Term* t);
   void fp_variable(const Term* t);
   void fp_rounding_variable(const Term* t);
-  // The two constant bits of rounding mode m (0 nearest-even, 1 toward
-  // zero, 2 toward +inf, 3 toward -inf), bit 0 first.
+  // The three constant bits of rounding mode m (0 nearest-even, 1 toward
+  // zero, 2 toward +inf, 3 toward -inf, 4 nearest-away), bit 0 first.
   std::vector<AigManager::Lit> fp_rounding(int m);
   // Hooks while the floating-point combination is on: the rounded integer
   // of the floating-point argument in the word's width (two's complement

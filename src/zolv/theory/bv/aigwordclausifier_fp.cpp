@@ -14,7 +14,8 @@ typedef AigManager::Lit Lit;
 std::vector<AigManager::Lit> AigWordClausifier::fp_rounding(int mode)
 {
   return {(mode & 1) ? aig_manager.aig_true() : aig_manager.aig_false(),
-          (mode & 2) ? aig_manager.aig_true() : aig_manager.aig_false()};
+          (mode & 2) ? aig_manager.aig_true() : aig_manager.aig_false(),
+          (mode & 4) ? aig_manager.aig_true() : aig_manager.aig_false()};
 }
 
 void AigWordClausifier::set_fp_combination(bool on)
@@ -91,10 +92,10 @@ void AigWordClausifier::fp_to_bv(const Term* t)
   const AigList back = word_sl(N, k);
   const Lit exact = word_equal(sig, back)[0];
   const Lit inexact = m.aig_and(AigManager::aig_not(neg), AigManager::aig_not(exact));
-  // To nearest, ties to even: compare the remainder with half of 2^k.
-  Lit inc_ne = F;
+  // To nearest, ties to even or away: compare the remainder with half of 2^k.
+  Lit inc_ne = F, inc_na = F;
   const int mode = rounding_mode_code(tm, rm->get_symbol());
-  if (mode <= 0) {
+  if (mode <= 0 || mode == 4) {
     AigList one = constant_word(m, 1, S + 1);
     AigList k1(k);
     k1.push_back(F);
@@ -105,6 +106,7 @@ void AigWordClausifier::fp_to_bv(const Term* t)
     const Lit more = word_ult(diff, rem)[0];
     const Lit tie = word_equal(diff, rem)[0];
     inc_ne = m.aig_and(inexact, aig_ite(tie, N[0], more));
+    inc_na = m.aig_and(inexact, m.aig_or(tie, more));
   }
   const Lit up = m.aig_and(inexact, AigManager::aig_not(s));
   const Lit down = m.aig_and(inexact, s);
@@ -114,10 +116,12 @@ void AigWordClausifier::fp_to_bv(const Term* t)
     case 1: inc = F; break;
     case 2: inc = up; break;
     case 3: inc = down; break;
+    case 4: inc = inc_na; break;
     default: {
-      Lit eq[4];
-      for (int i = 0; i < 4; ++i) eq[i] = word_equal(R, fp_rounding(i))[0];
-      inc = aig_ite(eq[0], inc_ne, aig_ite(eq[1], F, aig_ite(eq[2], up, aig_ite(eq[3], down, F))));
+      Lit eq[5];
+      for (int i = 0; i < 5; ++i) eq[i] = word_equal(R, fp_rounding(i))[0];
+      inc = aig_ite(eq[0], inc_ne,
+                    aig_ite(eq[1], F, aig_ite(eq[2], up, aig_ite(eq[3], down, aig_ite(eq[4], inc_na, F)))));
     }
   }
   for (std::size_t j = 0; j < S; ++j) N[j] = aig_ite(neg, left[j], N[j]);

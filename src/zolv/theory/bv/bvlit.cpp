@@ -51,6 +51,7 @@ int rounding_mode_code(const TermManager* tm, const Symbol* s)
   if (tm->is_fprounding_zero(s)) return 1;
   if (tm->is_fprounding_plus_inf(s)) return 2;
   if (tm->is_fprounding_minus_inf(s)) return 3;
+  if (tm->is_fprounding_away(s)) return 4;
   return -1;
 }
 

@@ -154,7 +154,7 @@ unsigned long WordClausifier::width_of(const DataType* type) const
   unsigned long w = 0, e = 0, s = 0;
   if (d_tm->is_bv_type(type, &w)) return w;
   if (d_tm->is_fp_type(type, &e, &s)) return e + s + 1;
-  if (d_tm->is_fprounding_type(type)) return 2;
+  if (d_tm->is_fprounding_type(type)) return 3;
   return 1;
 }
 

@@ -103,7 +103,7 @@ class WordClausifier : public WordClausifierInterface {
   void word_udiv_simple(ClauseSink* sink, const BvLits& x, const BvLits& y, BvLits& q, BvLits& r);
   // Quotient rounded toward zero, remainder with the dividend's sign.
   void word_sdiv_simple(ClauseSink* sink, const BvLits& x, const BvLits& y, BvLits& q, BvLits& r);
-  // The bits [b0, b1] of rounding-mode code 0..3; [?, ?] for another code.
+  // The bits [b0, b1, b2] of rounding-mode code 0..4; [?, ?, ?] for another code.
   static BvLits fp_rounding(int code);
 
   // Term handlers.

@@ -1,6 +1,6 @@
 // Floating-point terms in the direct bit-blaster, for the combination of the
 // floating-point and bit-vector solvers: IEEE 754 interchange bits of
-// floating-point leaves, two-bit rounding-mode codes, the reinterpretation
+// floating-point leaves, three-bit rounding-mode codes, the reinterpretation
 // as a bit pattern, and the conversion to a signed integer by shifting the
 // significand by the unbiased exponent and rounding by the mode.
 #include "zolv/theory/bv/wordclausifier.h"
@@ -41,7 +41,7 @@ void WordClausifier::fp_variable(ClauseSink* sink, const Term* t)
 }
 
 // A rounding-mode variable is reported with the floating-point terms, so
-// that the combination ties its two bits to the mode the floating-point
+// that the combination ties its three bits to the mode the floating-point
 // solver gives the same term; left free, the two theories could round one
 // term in two ways.
 void WordClausifier::fp_rounding_variable(ClauseSink* sink, const Term* t)
@@ -53,9 +53,11 @@ void WordClausifier::fp_rounding_variable(ClauseSink* sink, const Term* t)
     store(t, new_BvLitList(fp_rounding(code)));
     return;
   }
-  BvLits r(2);
-  r[0] = sink->new_atom();
-  r[1] = sink->new_atom();
+  BvLits r(3);
+  for (BvLit& b : r) b = sink->new_atom();
+  // Only codes 0-4 are modes.
+  sink->clause(-r[2], -r[1]);
+  sink->clause(-r[2], -r[0]);
   d_new_fp_terms.push_back(t);
   store(t, new_BvLitList(r));
 }
@@ -73,7 +75,7 @@ void WordClausifier::fp_to_bv(ClauseSink* sink, const Term* t)
   if (!d_tm->is_fp_to_bv(t->get_symbol(), &e, &s, &n)) throw error("not supported! ") << t->to_shallow_str();
   const BvLits& K = arg_bits(t, 0);
   const BvLits& X = arg_bits(t, 1);
-  if (K.size() != 2 || X.size() != e + s + 1) throw error("not supported! ") << t->to_shallow_str();
+  if (K.size() != 3 || X.size() != e + s + 1) throw error("not supported! ") << t->to_shallow_str();
   BvLits Fr(X.begin(), X.begin() + static_cast<long>(s));
   BvLits E(X.begin() + static_cast<long>(s), X.begin() + static_cast<long>(s + e));
   BvLit S = X[s + e];
@@ -114,7 +116,8 @@ void WordClausifier::fp_to_bv(ClauseSink* sink, const Term* t)
 
   // The increment by the rounding mode.
   int code = -1;
-  if (K[0].is_const() && K[1].is_const()) code = (K[0] == l_true ? 1 : 0) + (K[1] == l_true ? 2 : 0);
+  if (K[0].is_const() && K[1].is_const() && K[2].is_const())
+    code = (K[0] == l_true ? 1 : 0) + (K[1] == l_true ? 2 : 0) + (K[2] == l_true ? 4 : 0);
   BvLit inc;
   if (code == 1) {
     inc = l_false;
@@ -123,7 +126,8 @@ void WordClausifier::fp_to_bv(ClauseSink* sink, const Term* t)
   } else if (code == 3) {
     inc = bit_and(sink, inexact, S);
   } else {
-    // Nearest-even: the cut-off fraction fr against half of 2^k.
+    // To nearest: the cut-off fraction fr against half of 2^k; a tie goes
+    // to the even neighbour or away from zero.
     BvLits one = constant_word(L + 1, 1), p, fr(L + 1, l_false), nfr, d;
     word_sl(sink, p, one, k);
     for (std::size_t i = 0; i < L; ++i) fr[i] = bit_xor(sink, M[i], o[i]);
@@ -132,8 +136,11 @@ void WordClausifier::fp_to_bv(ClauseSink* sink, const Term* t)
     BvLit gt = word_ult(sink, d, fr, l_undef);
     BvLit tie = word_equal(sink, d, fr, l_undef);
     BvLit r = bit_and(sink, inexact, bit_ite(sink, tie, m[0], gt));
+    BvLit ra = bit_and(sink, inexact, bit_or(sink, tie, gt));
     if (code == 0) {
       inc = r;
+    } else if (code == 4) {
+      inc = ra;
     } else {
       BvLit is3 = word_equal(sink, K, fp_rounding(3), l_undef);
       BvLit is2 = word_equal(sink, K, fp_rounding(2), l_undef);
@@ -142,7 +149,7 @@ void WordClausifier::fp_to_bv(ClauseSink* sink, const Term* t)
       BvLit t1 = bit_ite(sink, is3, bit_and(sink, inexact, S), l_false);
       BvLit t2 = bit_ite(sink, is2, bit_and(sink, inexact, -S), t1);
       BvLit t3 = bit_ite(sink, is1, l_false, t2);
-      inc = bit_ite(sink, is0, r, t3);
+      inc = bit_ite(sink, K[2], ra, bit_ite(sink, is0, r, t3));
     }
   }
 

@@ -236,11 +236,12 @@ void WordClausifier::word_sr(ClauseSink* sink, BvLits& out, const BvLits& x, con
 BvLits WordClausifier::fp_rounding(int code)
 {
   switch (code) {
-    case 0: return {l_false, l_false};
-    case 1: return {l_true, l_false};
-    case 2: return {l_false, l_true};
-    case 3: return {l_true, l_true};
-    default: return {l_undef, l_undef};
+    case 0: return {l_false, l_false, l_false};
+    case 1: return {l_true, l_false, l_false};
+    case 2: return {l_false, l_true, l_false};
+    case 3: return {l_true, l_true, l_false};
+    case 4: return {l_false, l_false, l_true};
+    default: return {l_undef, l_undef, l_undef};
   }
 }
 

@@ -22,8 +22,8 @@ namespace bv {
 // arguments, an if-then-else, an array read or write, an application of an
 // uninterpreted function.
 bool is_terminal_term(const TermManager* tm, const Term* t);
-// The code 0..3 of a rounding-mode constant (nearest-even, toward zero,
-// toward positive, toward negative), -1 for another symbol.
+// The code 0..4 of a rounding-mode constant (nearest-even, toward zero,
+// toward positive, toward negative, nearest-away), -1 for another symbol.
 int rounding_mode_code(const TermManager* tm, const Symbol* s);
 
 class WordClausifierInterface {

@@ -46,6 +46,7 @@ int concrete_mode(const TermManager* tm, const Term* t)
   if (tm->is_fprounding_zero(s)) return IEEEFloat::RM_TOWARD_ZERO;
   if (tm->is_fprounding_plus_inf(s)) return IEEEFloat::RM_TOWARD_POSITIVE;
   if (tm->is_fprounding_minus_inf(s)) return IEEEFloat::RM_TOWARD_NEGATIVE;
+  if (tm->is_fprounding_away(s)) return IEEEFloat::RM_NEAREST_AWAY;
   return -1;
 }
 
@@ -55,6 +56,7 @@ const Term* mode_constant(TermManager* tm, int m)
     case IEEEFloat::RM_NEAREST_EVEN: return tm->make_fprounding_even();
     case IEEEFloat::RM_TOWARD_ZERO: return tm->make_fprounding_zero();
     case IEEEFloat::RM_TOWARD_POSITIVE: return tm->make_fprounding_plus_inf();
+    case IEEEFloat::RM_NEAREST_AWAY: return tm->make_fprounding_away();
     default: return tm->make_fprounding_minus_inf();
   }
 }
@@ -295,7 +297,9 @@ bool FpAcdclSolver::holds_at_point(const std::vector<TheoryLit>& lits, const hsh
   for (IEEEFloat::rounding_mode m : modes) to.push_back(mode_constant(d_mgr, m));
   for (TheoryLit l : lits) {
     const Term* t = rm_vars.empty() ? l.atom() : d_mgr->substitute(l.atom(), rm_vars, to);
-    const Term* v = evaluate_with_model(d_mgr, point, t);
+    // Fixed modes may fold the atom to a truth value on their own.
+    const bool folded = t == d_mgr->make_true() || t == d_mgr->make_false();
+    const Term* v = folded ? t : evaluate_with_model(d_mgr, point, t);
     if (!v || (v != d_mgr->make_true() && v != d_mgr->make_false()))
       throw error("fp: cannot evaluate ") << l.atom()->to_shallow_str();
     if ((v == d_mgr->make_true()) == l.is_negated()) return false;
@@ -471,8 +475,11 @@ bool FpAcdclSolver::check(bool approx)
   if (rm_vars.size() > 8) throw error("unimplemented: more than 8 rounding-mode variables in the interval solver");
   std::vector<IEEEFloat::rounding_mode> modes(rm_vars.size(), IEEEFloat::RM_NEAREST_EVEN);
   bool sat = false;
-  for (std::uint64_t code = 0, n = std::uint64_t(1) << (2 * rm_vars.size()); code < n && !sat; ++code) {
-    for (std::size_t i = 0; i < rm_vars.size(); ++i) modes[i] = IEEEFloat::rounding_mode((code >> (2 * i)) & 3);
+  // Every assignment of the five modes, as the digits of code in base 5.
+  std::uint64_t n = 1;
+  for (std::size_t i = 0; i < rm_vars.size(); ++i) n *= 5;
+  for (std::uint64_t code = 0; code < n && !sat; ++code) {
+    for (std::size_t i = 0, c = code; i < rm_vars.size(); ++i, c /= 5) modes[i] = IEEEFloat::rounding_mode(c % 5);
     bool ok = true;
     for (TheoryLit l : rm_lits) {
       const bool eq = rounding_value(l.atom()->get_child(0), rm_vars, modes) ==

@@ -388,9 +388,10 @@ const Term* FpBvEagerSolver::get_model_value(const Term* t)
   }
   if (d_mgr->is_fprounding_type(type)) {
     const Term* v = do_get_model_value(t, true);
-    const Term* modes[4] = {d_mgr->make_fprounding_even(), d_mgr->make_fprounding_zero(),
-                            d_mgr->make_fprounding_plus_inf(), d_mgr->make_fprounding_minus_inf()};
-    for (int i = 0; i < 4; ++i)
+    const Term* modes[5] = {d_mgr->make_fprounding_even(), d_mgr->make_fprounding_zero(),
+                            d_mgr->make_fprounding_plus_inf(), d_mgr->make_fprounding_minus_inf(),
+                            d_mgr->make_fprounding_away()};
+    for (int i = 0; i < 5; ++i)
       if (v == d_encoder->rounding_word(i)) return modes[i];
     return nullptr;
   }

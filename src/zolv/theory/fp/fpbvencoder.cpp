@@ -35,10 +35,10 @@ FpBvEncoder::FpBvEncoder(TermManager* src, TermManager* dst) : d_src(src), d_dst
   d_dispatch[SymbolTag::FP_ISZERO] = &FpBvEncoder::encode_iszero;
   d_dispatch[SymbolTag::FP_ISSUBNORMAL] = &FpBvEncoder::encode_issubnormal;
   d_dispatch[SymbolTag::FP_FROM_IEEEBV] = &FpBvEncoder::encode_from_ieeebv;
-  const Term* modes[4] = {src->make_fprounding_even(), src->make_fprounding_zero(), src->make_fprounding_plus_inf(),
-                          src->make_fprounding_minus_inf()};
-  for (int i = 0; i < 4; ++i) {
-    d_rounding[i] = dst->make_bv_number(i, 2);
+  const Term* modes[5] = {src->make_fprounding_even(), src->make_fprounding_zero(), src->make_fprounding_plus_inf(),
+                          src->make_fprounding_minus_inf(), src->make_fprounding_away()};
+  for (int i = 0; i < 5; ++i) {
+    d_rounding[i] = dst->make_bv_number(i, 3);
     // Cached but not on the trail: no retraction removes them.
     d_cache[modes[i]] = d_rounding[i];
   }
@@ -233,8 +233,11 @@ const Term* FpBvEncoder::encode_rounding(const Term* t)
   if (d_src->is_fprounding_zero(s)) return d_rounding[1];
   if (d_src->is_fprounding_plus_inf(s)) return d_rounding[2];
   if (d_src->is_fprounding_minus_inf(s)) return d_rounding[3];
-  // Every two-bit value is a mode, so no side constraint.
-  return fresh("fp.r", d_rounding_counter, d_dst->get_bv_type(2));
+  if (d_src->is_fprounding_away(s)) return d_rounding[4];
+  // Three bits hold the five codes; the three others are no mode.
+  const Term* k = fresh("fp.r", d_rounding_counter, d_dst->get_bv_type(3));
+  d_side.push_back(d_dst->make_bv_ult(k, num(5, 3)));
+  return k;
 }
 
 const Term* FpBvEncoder::encode_equality(const Term* t)

@@ -1,5 +1,5 @@
 // Floating-point terms of one term manager translated into bit-vector and
-// Boolean terms of another: IEEE 754 interchange patterns, two-bit rounding
+// Boolean terms of another: IEEE 754 interchange patterns, three-bit rounding
 // modes, and arithmetic as exact intermediate results rounded once (the
 // textbook guard/round/sticky construction). Every word is sized from the
 // formats at hand, so any format the term manager accepts rounds correctly.
@@ -59,7 +59,7 @@ class FpBvEncoder {
   // constant with two defining side constraints (cached per call).
   const Term* enc_make_term_ite(const Term* c, const Term* a, const Term* b);
 
-  // The four rounding-mode words, codes 0..3.
+  // The five rounding-mode words, codes 0..4 (4: nearest, ties away).
   const Term* rounding_word(int code) const { return d_rounding[code]; }
 
  private:
@@ -145,7 +145,7 @@ class FpBvEncoder {
   bool d_debug = false;
   const TerminationTest* d_termination = nullptr;
   hsh::HashMap<int, Handler> d_dispatch;
-  const Term* d_rounding[4];
+  const Term* d_rounding[5];
   hsh::HashMap<const Term*, const Term*> d_cache;
   std::vector<const Term*> d_side;
   hsh::HashMap<const Term*, const Term*> d_ite_cache;

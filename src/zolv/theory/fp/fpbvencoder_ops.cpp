@@ -109,11 +109,14 @@ const Term* FpBvEncoder::enc_do_rounding(const Term* rm, const Format& f, const 
   const Term* nsign = b_not(sign);
   const Term* r0 = bit(rm, 0);
   const Term* r1 = bit(rm, 1);
+  const Term* r2 = bit(rm, 2);
   const Term* inc_even = b_and(round, b_or(lsb, sticky));
-  // Codes: 0 nearest-even, 1 toward zero, 2 toward +inf, 3 toward -inf.
-  const Term* inc = mux(r1, mux(r0, b_and(sign, inexact), b_and(nsign, inexact)),
-                        mux(r0, num(0, 1), inc_even));
-  const Term* to_max = mux(r1, mux(r0, nsign, sign), r0);
+  // Codes: 0 nearest-even, 1 toward zero, 2 toward +inf, 3 toward -inf, 4
+  // nearest-away (the only code with bit 2: the words never hold 5-7).
+  // Ties away from zero step up whenever the guard bit is set.
+  const Term* inc = mux(r2, round, mux(r1, mux(r0, b_and(sign, inexact), b_and(nsign, inexact)),
+                                       mux(r0, num(0, 1), inc_even)));
+  const Term* to_max = b_and(b_not(r2), mux(r1, mux(r0, nsign, sign), r0));
   const Term* sum = d_dst->make_bv_add(zext(chopped, 1), zext(inc, p));
   const Term* carry = bit(sum, p);
   const Term* mant = mux(carry, bits(sum, p, 1), bits(sum, p - 1, 0));

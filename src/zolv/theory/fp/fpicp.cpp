@@ -102,6 +102,7 @@ IEEEFloat::rounding_mode FpIcp::get_rounding(const Term* rm, bool lower) const
     if (d_mgr->is_fprounding_zero(s)) return IEEEFloat::RM_TOWARD_ZERO;
     if (d_mgr->is_fprounding_plus_inf(s)) return IEEEFloat::RM_TOWARD_POSITIVE;
     if (d_mgr->is_fprounding_minus_inf(s)) return IEEEFloat::RM_TOWARD_NEGATIVE;
+    if (d_mgr->is_fprounding_away(s)) return IEEEFloat::RM_NEAREST_AWAY;
     auto it = d_roundings.find(rm);
     if (it != d_roundings.end()) return it->second;
   }

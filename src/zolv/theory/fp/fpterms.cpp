@@ -10,7 +10,7 @@ bool is_concrete_rounding(const TermManager* tm, const Term* t)
 {
   const Symbol* s = t->get_symbol();
   return tm->is_fprounding_even(s) || tm->is_fprounding_zero(s) || tm->is_fprounding_plus_inf(s) ||
-         tm->is_fprounding_minus_inf(s);
+         tm->is_fprounding_minus_inf(s) || tm->is_fprounding_away(s);
 }
 
 bool is_terminal(const TermManager* tm, const Term* t)

@@ -893,7 +893,8 @@ TEST(ApiTrace, CProgramOperators)
   const zolv::Term* r = m.make_fprounding_even();
   const zolv::Term* a = m.make_constant(m.make_symbol("a", m.get_fp_type(8, 23)));
   const zolv::Term* n = m.make_constant(m.make_symbol("n", m.get_int_type()));
-  const zolv::Term* sum = m.make_fp_add(r, a, a);
+  const zolv::Term* away = m.make_fprounding_away();
+  const zolv::Term* sum = m.make_fp_add(r, a, m.make_fp_add(away, a, a));
   const zolv::Term* lt = m.make_fp_lt(sum, a);
   const zolv::Term* bv = m.make_int_to_bv(8, n);
   const zolv::Term* back = m.make_int_from_ubv(bv);
@@ -909,7 +910,11 @@ TEST(ApiTrace, CProgramOperators)
   auto id = [](const zolv::Term* t) { return "t" + std::to_string(t->get_id()); };
   EXPECT_NE(s.find(" = zolv_get_fp_type(env, 8, 23);"), std::string::npos) << s;
   EXPECT_NE(s.find(id(r) + " = zolv_make_fp_roundingmode_nearest_even(env);"), std::string::npos) << s;
-  EXPECT_NE(s.find(id(sum) + " = zolv_make_fp_plus(env, " + id(r) + ", " + id(a) + ", " + id(a) + ");"),
+  EXPECT_NE(s.find(id(away) + " = zolv_make_fp_roundingmode_nearest_away(env);"), std::string::npos) << s;
+  const zolv::Term* inner = sum->get_child(2);
+  EXPECT_NE(s.find(id(inner) + " = zolv_make_fp_plus(env, " + id(away) + ", " + id(a) + ", " + id(a) + ");"),
+            std::string::npos) << s;
+  EXPECT_NE(s.find(id(sum) + " = zolv_make_fp_plus(env, " + id(r) + ", " + id(a) + ", " + id(inner) + ");"),
             std::string::npos) << s;
   EXPECT_NE(s.find(id(lt) + " = zolv_make_fp_lt(env, " + id(sum) + ", " + id(a) + ");"), std::string::npos) << s;
   EXPECT_NE(s.find(id(bv) + " = zolv_make_int_to_bv(env, 8, " + id(n) + ");"), std::string::npos) << s;

@@ -493,13 +493,13 @@ TEST(BvEnvironment, FloatingPointTermsInsideBitVectorAtoms)
   struct Row {
     const char* what;
     int num, den;  // the float's value
-    int mode;      // rounding: 0 even, 1 zero, 2 up, 3 down
+    int mode;      // rounding: 0 even, 1 zero, 2 up, 3 down, 4 nearest-away
     int result;    // as a signed 8-bit integer
   };
   const Row rows[] = {
       {"2.5 toward zero", 5, 2, 1, 2},   {"2.5 to even", 5, 2, 0, 2},      {"2.5 up", 5, 2, 2, 3},
       {"3.5 to even", 7, 2, 0, 4},       {"-2.5 down", -5, 2, 3, -3},      {"0.75 to even", 3, 4, 0, 1},
-      {"300 toward zero", 300, 1, 1, 44},
+      {"300 toward zero", 300, 1, 1, 44}, {"2.5 away", 5, 2, 4, 3},
   };
   for (int run = 0; run < 6; ++run) {
     const int mode = run % 3;
@@ -511,7 +511,7 @@ TEST(BvEnvironment, FloatingPointTermsInsideBitVectorAtoms)
       TermManager tm;
       const Term* f = tm.make_constant(tm.make_symbol("f", tm.get_fp_type(8, 23)));
       const Term* rms[] = {tm.make_fprounding_even(), tm.make_fprounding_zero(), tm.make_fprounding_plus_inf(),
-                           tm.make_fprounding_minus_inf()};
+                           tm.make_fprounding_minus_inf(), tm.make_fprounding_away()};
       const Term* value = tm.make_fp_rat_number(zolv::QNumber(r.num, r.den), 8, 23, tm.make_fprounding_even());
       const Term* conv = tm.make_fp_to_bv(8, rms[r.mode], f);
       for (int guess : {r.result, r.result + 1}) {

@@ -50,7 +50,7 @@ std::vector<const Term*> leaves(TermManager& tm, const Term* f)
     const zolv::DataType* type = t->get_symbol()->get_output_type();
     const zolv::Symbol* s = t->get_symbol();
     const bool mode = tm.is_fprounding_even(s) || tm.is_fprounding_zero(s) || tm.is_fprounding_plus_inf(s) ||
-                      tm.is_fprounding_minus_inf(s);
+                      tm.is_fprounding_minus_inf(s) || tm.is_fprounding_away(s);
     const bool valued = tm.is_fp_type(type, nullptr, nullptr) || tm.is_fprounding_type(type) || tm.is_bv_type(type, nullptr);
     if (valued && ((t->get_arity() == 0 && !mode && tm.is_constant(s) && !tm.is_number(s, nullptr)) ||
                    tm.is_uninterpreted_function(s)))
@@ -111,10 +111,10 @@ void agree_with_z3(TermManager& tm, FpGen& gen, int formulas, int mode)
       }
       // The simplifier leaves equalities of two rounding-mode constants.
       std::map<const Term*, const Term*> modes;
-      const Term* ms[4] = {tm.make_fprounding_even(), tm.make_fprounding_zero(), tm.make_fprounding_plus_inf(),
-                           tm.make_fprounding_minus_inf()};
-      for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) modes[tm.make_equal(ms[i], ms[j])] = i == j ? tm.make_true() : tm.make_false();
+      const Term* ms[5] = {tm.make_fprounding_even(), tm.make_fprounding_zero(), tm.make_fprounding_plus_inf(),
+                           tm.make_fprounding_minus_inf(), tm.make_fprounding_away()};
+      for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j) modes[tm.make_equal(ms[i], ms[j])] = i == j ? tm.make_true() : tm.make_false();
       const Term* value = folded(tm, folded(tm, f, model), modes);
       EXPECT_EQ(value, tm.make_true()) << "the model folds the formula to " << value->to_str() << "\n" << text;
       script += "(push 1)\n" + smt2(tm, with_model(tm, f, model)) + "(check-sat)\n(pop 1)\n";

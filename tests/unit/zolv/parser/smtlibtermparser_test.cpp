@@ -103,6 +103,9 @@ TEST(SmtLibTermParser, PredefinedNamesByMode)
   EXPECT_EQ(two.make_term("RTZ", nullptr, no_indices, no_args), f.m.make_fprounding_zero());
   EXPECT_EQ(two.make_term("roundTowardPositive", nullptr, no_indices, no_args), f.m.make_fprounding_plus_inf());
   EXPECT_EQ(two.make_term("RTN", nullptr, no_indices, no_args), f.m.make_fprounding_minus_inf());
+  EXPECT_EQ(two.make_term("RNA", nullptr, no_indices, no_args), f.m.make_fprounding_away());
+  EXPECT_EQ(two.make_term("roundNearestTiesToAway", nullptr, no_indices, no_args), f.m.make_fprounding_away());
+  EXPECT_NE(f.m.make_fprounding_away(), f.m.make_fprounding_even());
   EXPECT_EQ(error_of([&] { two.make_term("RNE", nullptr, no_indices, {f.m.make_true()}); }),
             "Incompatible arguments to substitute");
   SmtLibTermParser one(&f.m, true);

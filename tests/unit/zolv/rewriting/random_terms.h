@@ -241,9 +241,11 @@ class TermGen {
         }
       }
       case Sort::RM: {
-        const Term* r[4] = {m.make_fprounding_even(), m.make_fprounding_zero(), m.make_fprounding_plus_inf(),
-                            m.make_fprounding_minus_inf()};
-        return r[pick(4)];
+        // Ties away from zero only with z3 as the judge: the host's rounding
+        // modes, which the evaluator uses, lack it.
+        const Term* r[5] = {m.make_fprounding_even(), m.make_fprounding_zero(), m.make_fprounding_plus_inf(),
+                            m.make_fprounding_minus_inf(), m.make_fprounding_away()};
+        return r[pick(cfg.z3 ? 5 : 4)];
       }
       case Sort::AII: return m.make_array_const(type(s), constant({Sort::INT}));
       case Sort::ABV: return m.make_array_const(type(s), constant({Sort::BV, 4}));

@@ -101,7 +101,7 @@ TEST(FpConstantsAgainstZ3Test, RationalsUnderEveryMode)
   struct Format {
     unsigned long e, s;
   } formats[] = {{8, 23}, {11, 52}, {5, 10}, {3, 4}, {15, 112}};
-  const char* modes[] = {"RNE", "RTZ", "RTP", "RTN"};
+  const char* modes[] = {"RNE", "RTZ", "RTP", "RTN", "RNA"};
   std::mt19937_64 rng(20261215);
   struct Case {
     Format f;
@@ -130,7 +130,7 @@ TEST(FpConstantsAgainstZ3Test, RationalsUnderEveryMode)
     for (std::size_t i = 0; i < values.size(); ++i) {
       mpq_class v = values[i];
       if (i % 2) v = -v;
-      for (int m = 0; m < 4; ++m) cases.push_back({f, m, v});
+      for (int m = 0; m < 5; ++m) cases.push_back({f, m, v});
     }
   }
 
@@ -143,7 +143,7 @@ TEST(FpConstantsAgainstZ3Test, RationalsUnderEveryMode)
 
   TermManager m;
   const Term* rounding[] = {m.make_fprounding_even(), m.make_fprounding_zero(), m.make_fprounding_plus_inf(),
-                            m.make_fprounding_minus_inf()};
+                            m.make_fprounding_minus_inf(), m.make_fprounding_away()};
   int subnormals = 0, infinities = 0, zeros = 0;
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];

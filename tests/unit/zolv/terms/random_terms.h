@@ -62,10 +62,10 @@ class RandomTerms {
       pool[INT].push_back({v, n});
       decls += "(declare-fun " + n + " () Int)\n";
     }
-    const Term* rms[4] = {m.make_fprounding_even(), m.make_fprounding_zero(), m.make_fprounding_plus_inf(),
-                          m.make_fprounding_minus_inf()};
-    const char* rmt[4] = {"RNE", "RTZ", "RTP", "RTN"};
-    for (int k = 0; k < 4; ++k) pool[RM].push_back({rms[k], rmt[k]});
+    const Term* rms[5] = {m.make_fprounding_even(), m.make_fprounding_zero(), m.make_fprounding_plus_inf(),
+                          m.make_fprounding_minus_inf(), m.make_fprounding_away()};
+    const char* rmt[5] = {"RNE", "RTZ", "RTP", "RTN", "RNA"};
+    for (int k = 0; k < 5; ++k) pool[RM].push_back({rms[k], rmt[k]});
     pool[BOOL].push_back({m.make_true(), "true"});
     pool[BOOL].push_back({m.make_false(), "false"});
   }

@@ -39,9 +39,10 @@ TEST(TermManagerTest, StandardSignature)
 
   const char* names[] = {"`true`", "`false`", "`not`", "`and`", "`or`", "`iff`", "`+_rat`", "`*_rat`", "`<=_rat`",
                          "`=_rat`", "`+_int`", "`*_int`", "`<=_int`", "`=_int`", "`floor`", "`fprounding_even`",
-                         "`fprounding_zero`", "`fprounding_plus_inf`", "`fprounding_minus_inf`"};
-  EXPECT_EQ(m.get_signature()->size(), 19u);
-  for (std::size_t i = 0; i < 19; ++i) {
+                         "`fprounding_zero`", "`fprounding_plus_inf`", "`fprounding_minus_inf`",
+                         "`fprounding_away`"};
+  EXPECT_EQ(m.get_signature()->size(), 20u);
+  for (std::size_t i = 0; i < 20; ++i) {
     const Symbol* s = m.get_signature()->get_symbol(names[i]);
     ASSERT_NE(s, nullptr) << names[i];
     EXPECT_EQ(s->id, i + 1) << names[i];
@@ -49,7 +50,7 @@ TEST(TermManagerTest, StandardSignature)
   EXPECT_EQ(m.get_term_bank()->size(), 2u);
   EXPECT_EQ(m.make_true()->to_str(), "`true`");
   EXPECT_EQ(m.get_tag(m.make_false()->symbol), SymbolTag::FALSE);
-  for (int i = 15; i < 19; ++i) EXPECT_EQ(m.get_tag(m.get_signature()->get_symbol(names[i])), SymbolTag::UNKNOWN);
+  for (int i = 15; i < 20; ++i) EXPECT_EQ(m.get_tag(m.get_signature()->get_symbol(names[i])), SymbolTag::UNKNOWN);
   const Symbol* pr = m.get_signature()->get_symbol("`+_rat`");
   const Symbol* pi = m.get_signature()->get_symbol("`+_int`");
   EXPECT_NE(pr, pi);

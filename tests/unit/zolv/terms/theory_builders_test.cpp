@@ -208,6 +208,8 @@ TEST(FloatingPointBuildersTest, SymbolsAndErrors)
   EXPECT_EQ(r, f.m.make_fprounding_even());
   EXPECT_EQ(r->symbol, f.m.get_fprounding_even());
   EXPECT_EQ(f.m.make_fprounding_minus_inf()->symbol, f.m.make_fprounding_minus_inf_symbol());
+  EXPECT_EQ(f.m.make_fprounding_away()->symbol, f.m.make_fprounding_away_symbol());
+  EXPECT_TRUE(f.m.is_fprounding_away(f.m.get_fprounding_away()));
   const Term* add = f.m.make_fp_add(r, a, b);
   EXPECT_EQ(add, f.m.make_fp_add(r, a, b));
   EXPECT_STREQ(add->symbol->name, "`fpadd_8_23`");

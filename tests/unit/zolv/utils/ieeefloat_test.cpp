@@ -176,6 +176,15 @@ TEST(ZolvIEEEFloat, HalfPrecisionArithmetic)
       {"65504 + 2^-24", 65504, 1, '+', 1, 1l << 24, 0, "65504"},
       {"3 * 1/3", 3, 1, '*', 1, 3, 0, "1"},
       {"1 / 3", 1, 1, '/', 3, 1, 0, "1365/4096"},
+      // Ties away from zero.
+      {"1 + 2^-11 away", 1, 1, '+', 1, 2048, 4, "1025/1024"},
+      {"1 + 3*2^-11 away", 1, 1, '+', 3, 2048, 4, "513/512"},
+      {"-1 - 2^-11 away", -1, 1, '-', 1, 2048, 4, "-1025/1024"},
+      {"2^-24 / 2 away", 1, 1l << 24, '/', 2, 1, 4, "1/16777216"},
+      {"-2^-24 / 2 away", -1, 1l << 24, '/', 2, 1, 4, "-1/16777216"},
+      {"2^-24 * 1/4 away", 1, 1l << 24, '*', 1, 4, 4, "0"},
+      {"65504 + 65504 away", 65504, 1, '+', 65504, 1, 4, "+Inf"},
+      {"1 - 1 away", 1, 1, '-', 1, 1, 4, "0"},
   };
   for (const ArithRow& r : rows) {
     auto make = [](long n, long d, int mode) {
@@ -200,7 +209,39 @@ TEST(ZolvIEEEFloat, HalfPrecisionArithmetic)
       EXPECT_EQ(bits_of(a), "64513") << r.what;
     }
   }
-  // A mode outside 0-3 is refused only when the result must round, in every
+  // Ties away from zero in the word formats too (their word unit lacks the
+  // mode): 1 + 2^-(M+1) lies halfway between 1 and 1 + 2^-M, and so does
+  // the same value narrowed from binary64 to binary32.
+  for (const Fmt& f : {F16, F32, F64}) {
+    const QNumber ulp(1, 1l << f.significand_width);
+    IEEEFloat x = IEEEFloat::from_number(QNumber(1), f, IEEEFloat::RM_NEAREST_AWAY);
+    x += IEEEFloat::from_number(QNumber(1, 1l << (f.significand_width + 1)), f, IEEEFloat::RM_NEAREST_EVEN);
+    EXPECT_EQ(x.to_number(), QNumber(1) + ulp) << f.significand_width;
+    EXPECT_EQ(x.get_repr(), IEEEFloat::get_best_repr(f)) << f.significand_width;
+    x.set_rounding_mode(IEEEFloat::RM_NEAREST_EVEN);
+    x += IEEEFloat::from_number(QNumber(1, 1l << (f.significand_width + 1)), f, IEEEFloat::RM_NEAREST_EVEN);
+    EXPECT_EQ(x.to_number(), QNumber(1) + ulp + ulp) << f.significand_width;
+    IEEEFloat y = IEEEFloat::from_number(QNumber(3), f, IEEEFloat::RM_NEAREST_AWAY);
+    y /= IEEEFloat::from_number(QNumber(1l << (f.significand_width + 2)), f, IEEEFloat::RM_NEAREST_EVEN);
+    y *= IEEEFloat::from_number(QNumber(-1), f, IEEEFloat::RM_NEAREST_EVEN);
+    EXPECT_EQ(y.to_number(), QNumber(-3, 1l << (f.significand_width + 2))) << f.significand_width;
+    // Below halfway it rounds down: no rounding away from zero.
+    IEEEFloat z = IEEEFloat::from_number(QNumber(1), f, IEEEFloat::RM_NEAREST_AWAY);
+    z += IEEEFloat::from_number(QNumber(1, 1l << (f.significand_width + 2)), f, IEEEFloat::RM_NEAREST_EVEN);
+    EXPECT_EQ(z.to_number(), QNumber(1)) << f.significand_width;
+    // (1 + u)^2 = 1 + 2u + u^2 for the unit u of the last place.
+    IEEEFloat w = IEEEFloat::from_number(QNumber(1) + ulp, f, IEEEFloat::RM_NEAREST_AWAY);
+    w *= IEEEFloat::from_number(QNumber(1) + ulp, f, IEEEFloat::RM_NEAREST_EVEN);
+    EXPECT_EQ(w.to_number(), QNumber(1) + ulp + ulp) << f.significand_width;
+  }
+  IEEEFloat wide = IEEEFloat::from_number(QNumber((1l << 24) + 1, 1l << 24), F64, IEEEFloat::RM_NEAREST_AWAY);
+  IEEEFloat narrow_even = wide;
+  wide.set_format(F32);
+  EXPECT_EQ(wide.to_number(), QNumber((1l << 23) + 1, 1l << 23));
+  narrow_even.set_rounding_mode(IEEEFloat::RM_NEAREST_EVEN);
+  narrow_even.set_format(F32);
+  EXPECT_EQ(narrow_even.to_number(), QNumber(1));
+  // A mode outside 0-4 is refused only when the result must round, in every
   // representation.
   for (const Fmt& f : {F16, F32, F64}) {
     IEEEFloat one = IEEEFloat::from_number(QNumber(1), f, IEEEFloat::RM_NEAREST_EVEN);
@@ -264,6 +305,8 @@ TEST(ZolvIEEEFloat, ConversionsAndText)
       {5, 2, 0, 8, 2},    {7, 2, 0, 8, 4},   {-5, 2, 0, 8, -2},  {300, 1, 0, 8, 44}, {-300, 1, 0, 8, -44},
       {5, 2, 2, 8, 3},    {-5, 2, 2, 8, -2}, {-5, 2, 3, 8, -3},  {27, 10, 0, 0, 2},  {-27, 10, 3, 0, -2},
       {27, 10, 1, 8, 2},  {1, 3, 2, 8, 1},   {65504, 1, 0, 4, 0},
+      {5, 2, 4, 8, 3},    {-5, 2, 4, 8, -3}, {7, 2, 4, 8, 4},    {1, 2, 4, 8, 1},    {-1, 2, 4, 8, -1},
+      {27, 10, 4, 8, 3},  {9, 4, 4, 8, 2},   {1, 4, 4, 8, 0},
   };
   for (const auto& r : ints) {
     IEEEFloat x = num(F16, r.n, r.d);

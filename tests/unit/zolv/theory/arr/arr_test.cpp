@@ -1116,11 +1116,15 @@ TEST(Cardinality, LargeSortsGetOnePigeonholeClause)
 
 TEST(Cardinality, RoundingModesBooleansAndInterpolation)
 {
-  // More rounding-mode classes than modes: the clause lists the modes, it
-  // is never empty.
-  CardFixture rm(0, 5, true);
+  // More rounding-mode classes than the five modes: the clause lists the
+  // modes, it is never empty.
+  CardFixture rm(0, 6, true);
   EXPECT_TRUE(rm.checker.check());
-  for (auto& c : rm.lemmas()) EXPECT_EQ(c.size(), 4u);
+  for (auto& c : rm.lemmas()) EXPECT_EQ(c.size(), 5u);
+  // Five distinct classes take the five modes: nothing to instantiate.
+  CardFixture five(0, 5, true);
+  EXPECT_FALSE(five.checker.check());
+  EXPECT_FALSE(five.checker.has_lemmas());
   CardFixture bools(-1, 6, false);
   EXPECT_FALSE(bools.checker.check());
   EXPECT_FALSE(bools.checker.has_lemmas());

@@ -143,7 +143,7 @@ TEST(AigHelpers, FloatingPointTermsNeedTheCombination)
   h.bit_blast(tm.make_fp_to_bv(4, rm, f));
   ASSERT_TRUE(h.is_cached(f));
   EXPECT_EQ(h.lookup(f)->size(), 32u);
-  EXPECT_EQ(h.lookup(rm)->size(), 2u);
+  EXPECT_EQ(h.lookup(rm)->size(), 3u);
   EXPECT_EQ(h.lookup(conversion)->size(), 8u);
   ASSERT_TRUE(h.get_new_fp_terms(fresh));
   EXPECT_EQ(std::count(fresh.begin(), fresh.end(), f), 1);

@@ -373,14 +373,19 @@ double half_value(unsigned bits)
 // even, 1 toward zero, 2 toward +inf, 3 toward -inf), by the C library.
 std::uint64_t rounded(double v, int mode, unsigned w)
 {
-  double r = mode == 0 ? std::nearbyint(v) : mode == 1 ? std::trunc(v) : mode == 2 ? std::ceil(v) : std::floor(v);
+  double r = mode == 0   ? std::nearbyint(v)
+             : mode == 1 ? std::trunc(v)
+             : mode == 2 ? std::ceil(v)
+             : mode == 3 ? std::floor(v)
+                         : std::round(v);
   std::int64_t i = static_cast<std::int64_t>(r);
   return w >= 64 ? static_cast<std::uint64_t>(i) : static_cast<std::uint64_t>(i) & ((std::uint64_t(1) << w) - 1);
 }
 
 // FP_TO_BV of binary16 inputs simulated against the C library's rounding:
 // every finite input for each constant mode at widths 20 (no overflow) and
-// 4 (low bits only), and a symbolic mode whose two bits take each pattern.
+// 4 (low bits only), and a symbolic mode whose three bits take each of the
+// five codes.
 TEST(AigCircuits, FloatToIntegerRoundsAsIeee)
 {
   TermManager tm;
@@ -389,7 +394,7 @@ TEST(AigCircuits, FloatToIntegerRoundsAsIeee)
   const Term* x = tm.make_constant(tm.make_symbol("h", tm.get_fp_type(5, 10)));
   const Term* rmv = tm.make_constant(tm.make_symbol("rm", tm.get_fprounding_type()));
   const Term* modes[] = {tm.make_fprounding_even(), tm.make_fprounding_zero(), tm.make_fprounding_plus_inf(),
-                         tm.make_fprounding_minus_inf()};
+                         tm.make_fprounding_minus_inf(), tm.make_fprounding_away()};
   struct Out {
     const Term* t;
     int mode;  // -1: the symbolic one
@@ -397,7 +402,7 @@ TEST(AigCircuits, FloatToIntegerRoundsAsIeee)
   };
   std::vector<Out> outs;
   for (unsigned w : {20u, 4u})
-    for (int m = 0; m < 4; ++m) outs.push_back({tm.make_fp_to_bv(w, modes[m], x), m, w});
+    for (int m = 0; m < 5; ++m) outs.push_back({tm.make_fp_to_bv(w, modes[m], x), m, w});
   outs.push_back({tm.make_fp_to_bv(20, rmv, x), -1, 20});
   for (const Out& o : outs) c.bit_blast(o.t);
   std::vector<const Term*> fresh;
@@ -412,14 +417,14 @@ TEST(AigCircuits, FloatToIntegerRoundsAsIeee)
   ASSERT_EQ(xs.size(), 16u);
   for (int i = 0; i < 16; ++i) bit_of[AigManager::aig_var_index(xs[static_cast<std::size_t>(i)])] = i;
   const AigList& rs = *c.lookup(rmv);
-  ASSERT_EQ(rs.size(), 2u);
-  bit_of[AigManager::aig_var_index(rs[0])] = 16;
-  bit_of[AigManager::aig_var_index(rs[1])] = 17;
+  ASSERT_EQ(rs.size(), 3u);
+  for (int i = 0; i < 3; ++i) bit_of[AigManager::aig_var_index(rs[static_cast<std::size_t>(i)])] = 16 + i;
   Simulator sim;
   std::size_t compared = 0;
   const bool sweeps = std::getenv("QORVY_SWEEPS") != nullptr;
-  for (unsigned base = 0; base < (1u << 18); base += 64) {
-    // Patterns base .. base + 63: 16 input bits, then 2 mode bits.
+  for (unsigned base = 0; base < (5u << 16); base += 64) {
+    // Patterns base .. base + 63: 16 input bits, then 3 mode bits (the
+    // codes 0-4 only: the others are no mode).
     auto input = [&](int v) {
       const int bit = bit_of.at(v);
       std::uint64_t word = 0;
@@ -465,7 +470,7 @@ TEST(AigCircuits, FloatToIntegerExamples)
   c.set_fp_combination(true);
   const Term* x = tm.make_constant(tm.make_symbol("f", tm.get_fp_type(8, 23)));
   const Term* modes[] = {tm.make_fprounding_even(), tm.make_fprounding_zero(), tm.make_fprounding_plus_inf(),
-                         tm.make_fprounding_minus_inf()};
+                         tm.make_fprounding_minus_inf(), tm.make_fprounding_away()};
   std::vector<const Term*> ts;
   for (const Term* m : modes) ts.push_back(tm.make_fp_to_bv(8, m, x));
   for (const Term* t : ts) c.bit_blast(t);
@@ -484,20 +489,21 @@ TEST(AigCircuits, FloatToIntegerExamples)
   };
   struct Row {
     float f;
-    unsigned even, zero, up, down;
+    unsigned even, zero, up, down, away;
   };
   const float tiny = std::ldexp(1.0f, -149);
   const Row rows[] = {
-      {2.5f, 2, 2, 3, 2},          {3.5f, 4, 3, 4, 3},         {-2.5f, 0xfe, 0xfe, 0xfe, 0xfd},
-      {0.5f, 0, 0, 1, 0},          {1.5f, 2, 1, 2, 1},         {0.75f, 1, 0, 1, 0},
-      {0.0f, 0, 0, 0, 0},          {-0.0f, 0, 0, 0, 0},        {tiny, 0, 0, 1, 0},
-      {-tiny, 0, 0, 0, 0xff},      {1000.25f, 0xe8, 0xe8, 0xe9, 0xe8},
+      {2.5f, 2, 2, 3, 2, 3},          {3.5f, 4, 3, 4, 3, 4},         {-2.5f, 0xfe, 0xfe, 0xfe, 0xfd, 0xfd},
+      {0.5f, 0, 0, 1, 0, 1},          {1.5f, 2, 1, 2, 1, 2},         {0.75f, 1, 0, 1, 0, 1},
+      {0.0f, 0, 0, 0, 0, 0},          {-0.0f, 0, 0, 0, 0, 0},        {tiny, 0, 0, 1, 0, 0},
+      {-tiny, 0, 0, 0, 0xff, 0},      {1000.25f, 0xe8, 0xe8, 0xe9, 0xe8, 0xe8},
   };
   for (const Row& r : rows) {
     EXPECT_EQ(eval(r.f, 0), r.even) << r.f;
     EXPECT_EQ(eval(r.f, 1), r.zero) << r.f;
     EXPECT_EQ(eval(r.f, 2), r.up) << r.f;
     EXPECT_EQ(eval(r.f, 3), r.down) << r.f;
+    EXPECT_EQ(eval(r.f, 4), r.away) << r.f;
   }
 }
 

@@ -1,4 +1,4 @@
-// Floating-point bits in the direct clausifier: fp.to_sbv under the four
+// Floating-point bits in the direct clausifier: fp.to_sbv under the five
 // rounding modes, through the clauses (a variable fixed by assumptions, the
 // mode constant or a mode variable fixed to a code) and by folding (constant
 // operands), against the table of known cases and against z3's own
@@ -18,7 +18,8 @@
 namespace bv_test {
 namespace {
 
-const char* kModes[] = {"RNE", "RTZ", "RTP", "RTN"};
+const char* kModes[] = {"RNE", "RTZ", "RTP", "RTN", "RNA"};
+constexpr int kModeCount = 5;
 
 // One engine per format and width: x a floating-point variable, results[c]
 // its conversion under mode constant c, and by_var under a mode variable.
@@ -30,8 +31,8 @@ struct Converter {
     x = tm.make_constant(tm.make_symbol("fx" + suffix, tm.get_fp_type(e, s)));
     rm = tm.make_constant(tm.make_symbol("rm" + suffix, tm.get_fprounding_type()));
     const Term* modes[] = {tm.make_fprounding_even(), tm.make_fprounding_zero(), tm.make_fprounding_plus_inf(),
-                           tm.make_fprounding_minus_inf()};
-    for (int c = 0; c < 4; ++c) {
+                           tm.make_fprounding_minus_inf(), tm.make_fprounding_away()};
+    for (int c = 0; c < kModeCount; ++c) {
       results[c] = tm.make_fp_to_bv(n, modes[c], x);
       d.wc.bit_blast(results[c], &d.sink);
     }
@@ -39,9 +40,9 @@ struct Converter {
     d.wc.bit_blast(by_var, &d.sink);
   }
 
-  // The four results for the bit pattern, and the result under the mode
+  // The five results for the bit pattern, and the result under the mode
   // variable fixed to code.
-  void convert(std::uint64_t bits, int code, std::uint64_t out[4], std::uint64_t* var_out)
+  void convert(std::uint64_t bits, int code, std::uint64_t out[kModeCount], std::uint64_t* var_out)
   {
     std::vector<zolv::dpll::Lit> assume;
     BvLits xb, rb;
@@ -49,10 +50,10 @@ struct Converter {
     d.wc.get_bits(rm, rb);
     for (std::size_t i = 0; i < xb.size(); ++i)
       assume.push_back(zolv::bv::eager::EagerClauseSink::to_dpll((bits >> i) & 1 ? xb[i] : -xb[i]));
-    for (std::size_t i = 0; i < 2; ++i)
+    for (std::size_t i = 0; i < 3; ++i)
       assume.push_back(zolv::bv::eager::EagerClauseSink::to_dpll((code >> i) & 1 ? rb[i] : -rb[i]));
     ASSERT_TRUE(d.dpll.solve(assume));
-    for (int c = 0; c < 4; ++c) out[c] = value_of(tm, d.eval(results[c], false, true));
+    for (int c = 0; c < kModeCount; ++c) out[c] = value_of(tm, d.eval(results[c], false, true));
     *var_out = value_of(tm, d.eval(by_var, false, true));
   }
 
@@ -63,7 +64,7 @@ struct Converter {
     wc.set_fp_combination(true);
     RecordingSink sink;
     const Term* modes[] = {tm.make_fprounding_even(), tm.make_fprounding_zero(), tm.make_fprounding_plus_inf(),
-                           tm.make_fprounding_minus_inf()};
+                           tm.make_fprounding_minus_inf(), tm.make_fprounding_away()};
     const Term* t = tm.make_fp_to_bv(n, modes[code], tm.make_fp_bits_number(qnum(bits), e, s));
     wc.bit_blast(t, &sink);
     BvLits r;
@@ -81,7 +82,7 @@ struct Converter {
   Driver d;
   unsigned long e, s, n;
   const Term *x, *rm, *by_var;
-  const Term* results[4];
+  const Term* results[kModeCount];
 };
 
 std::uint64_t low(std::int64_t v, unsigned long n) { return n >= 64 ? static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v) & ((std::uint64_t(1) << n) - 1); }
@@ -93,23 +94,40 @@ TEST(FpToSbv, KnownCases)
   struct Row {
     const char* what;
     std::uint32_t bits;
-    int rne, rtz, rtp, rtn;
+    int rne, rtz, rtp, rtn, rna;
   } rows[] = {
-      {"1.5", 0x3FC00000, 2, 1, 2, 1},      {"2.5", 0x40200000, 2, 2, 3, 2},
-      {"-1.5", 0xBFC00000, -2, -1, -1, -2}, {"0.5", 0x3F000000, 0, 0, 1, 0},
-      {"+0", 0x00000000, 0, 0, 0, 0},       {"-0", 0x80000000, 0, 0, 0, 0},
-      {"min subnormal", 0x00000001, 0, 0, 1, 0}, {"-min subnormal", 0x80000001, 0, 0, 0, -1},
-      {"2^-110", 0x08800000, 0, 0, 1, 0},   {"-126.5", 0xC2FD0000, -126, -126, -126, -127},
+      {"1.5", 0x3FC00000, 2, 1, 2, 1, 2},      {"2.5", 0x40200000, 2, 2, 3, 2, 3},
+      {"-1.5", 0xBFC00000, -2, -1, -1, -2, -2}, {"0.5", 0x3F000000, 0, 0, 1, 0, 1},
+      {"-2.5", 0xC0200000, -2, -2, -2, -3, -3}, {"2.25", 0x40100000, 2, 2, 3, 2, 2},
+      {"+0", 0x00000000, 0, 0, 0, 0, 0},       {"-0", 0x80000000, 0, 0, 0, 0, 0},
+      {"min subnormal", 0x00000001, 0, 0, 1, 0, 0}, {"-min subnormal", 0x80000001, 0, 0, 0, -1, 0},
+      {"2^-110", 0x08800000, 0, 0, 1, 0, 0},   {"-126.5", 0xC2FD0000, -126, -126, -126, -127, -127},
   };
   for (const Row& r : rows) {
-    std::uint64_t got[4], by_var;
-    int want[4] = {r.rne, r.rtz, r.rtp, r.rtn};
-    for (int code = 0; code < 4; ++code) {
+    std::uint64_t got[kModeCount], by_var;
+    int want[kModeCount] = {r.rne, r.rtz, r.rtp, r.rtn, r.rna};
+    for (int code = 0; code < kModeCount; ++code) {
       conv.convert(r.bits, code, got, &by_var);
       EXPECT_EQ(by_var, low(want[code], 8)) << r.what << " mode variable " << kModes[code];
       EXPECT_EQ(conv.fold(r.bits, code), low(want[code], 8)) << r.what << " folded " << kModes[code];
     }
-    for (int c = 0; c < 4; ++c) EXPECT_EQ(got[c], low(want[c], 8)) << r.what << " " << kModes[c];
+    for (int c = 0; c < kModeCount; ++c) EXPECT_EQ(got[c], low(want[c], 8)) << r.what << " " << kModes[c];
+  }
+}
+
+// A rounding-mode variable's three bits take the five codes and no other.
+TEST(FpToSbv, ModeVariableTakesOnlyTheFiveCodes)
+{
+  TermManager tm;
+  Converter conv(tm, 5, 10, 8);
+  BvLits rb;
+  ASSERT_TRUE(conv.d.wc.get_bits(conv.rm, rb));
+  ASSERT_EQ(rb.size(), 3u);
+  for (int code = 0; code < 8; ++code) {
+    std::vector<zolv::dpll::Lit> assume;
+    for (std::size_t i = 0; i < 3; ++i)
+      assume.push_back(zolv::bv::eager::EagerClauseSink::to_dpll((code >> i) & 1 ? rb[i] : -rb[i]));
+    EXPECT_EQ(conv.d.dpll.solve(assume), code < kModeCount) << "code " << code;
   }
 }
 
@@ -139,7 +157,7 @@ TEST(FpToSbv, AgreesWithZ3)
   } formats[] = {{8, 23, 32, 250}, {11, 52, 64, 250}, {2, 2, 8, 0}};
   struct Query {
     std::string what;
-    std::uint64_t ours[4];
+    std::uint64_t ours[kModeCount];
   };
   std::vector<Query> queries;
   std::string script;
@@ -166,7 +184,7 @@ TEST(FpToSbv, AgreesWithZ3)
     for (std::uint64_t b : values) {
       Query q;
       std::uint64_t by_var;
-      int code = static_cast<int>(b % 4);
+      int code = static_cast<int>(b % kModeCount);
       conv.convert(b, code, q.ours, &by_var);
       EXPECT_EQ(by_var, q.ours[code]) << "mode variable, pattern " << b;
       if (queries.size() % 16 == 0) {
@@ -182,10 +200,10 @@ TEST(FpToSbv, AgreesWithZ3)
     }
   }
   std::vector<std::string> lines = zolv_test::run_script(z3, {"-smt2"}, script);
-  ASSERT_EQ(lines.size(), 4 * queries.size());
+  ASSERT_EQ(lines.size(), kModeCount * queries.size());
   for (std::size_t k = 0; k < queries.size(); ++k)
-    for (int c = 0; c < 4; ++c) {
-      const std::string& l = lines[4 * k + static_cast<std::size_t>(c)];
+    for (int c = 0; c < kModeCount; ++c) {
+      const std::string& l = lines[kModeCount * k + static_cast<std::size_t>(c)];
       ASSERT_EQ(l.rfind("#x", 0), 0u) << l;
       std::uint64_t z = std::stoull(l.substr(2), nullptr, 16);
       EXPECT_EQ(queries[k].ours[c], z) << queries[k].what << " " << kModes[c];

@@ -220,7 +220,7 @@ class TinyGen {
     y = tm.make_constant(tm.make_symbol("y", F));
     r = tm.make_constant(tm.make_symbol("r", tm.get_fprounding_type()));
   }
-  const Term* mode() { return rng() % 3 == 0 ? r : rounding(tm, static_cast<int>(rng() % 4)); }
+  const Term* mode() { return rng() % 3 == 0 ? r : rounding(tm, static_cast<int>(rng() % fp_test::kModes)); }
   const Term* term(int d)
   {
     if (d == 0 || rng() % 3 == 0) {

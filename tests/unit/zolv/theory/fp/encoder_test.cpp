@@ -38,14 +38,14 @@ std::vector<Case> cases_for(const Fmt& f, std::mt19937_64& rng)
   for (std::size_t i = 0; i < random_pairs; ++i) singles.push_back(rng() & f.mask());
   std::vector<Case> cs;
   for (Op op : {Op::ADD, Op::SUB, Op::MUL, Op::DIV})
-    for (int rm = 0; rm < 4; ++rm)
+    for (int rm = 0; rm < kModes; ++rm)
       for (auto [a, b] : pairs) cs.push_back({op, rm, f, a, b, f, 0});
   for (Op op : {Op::LT, Op::LE, Op::FEQ, Op::EQ})
     for (auto [a, b] : pairs) cs.push_back({op, 0, f, a, b, f, 0});
   for (Op op : {Op::NEG, Op::ISNAN, Op::ISINF, Op::ISZERO, Op::ISSUB})
     for (std::uint64_t a : singles) cs.push_back({op, 0, f, a, 0, f, 0});
   for (const Fmt& to : formats())
-    for (int rm = 0; rm < 4; ++rm)
+    for (int rm = 0; rm < kModes; ++rm)
       for (std::uint64_t a : singles) cs.push_back({Op::CAST, rm, f, a, 0, to, 0});
   // Bit patterns, NaN patterns other than the canonical one among them.
   std::vector<std::uint64_t> patterns = singles;
@@ -57,7 +57,7 @@ std::vector<Case> cases_for(const Fmt& f, std::mt19937_64& rng)
     std::vector<std::uint64_t> ints{0, 1, mask, mask >> 1, (mask >> 1) + 1, 3, 5};
     for (int i = 0; i < (sweeps() ? 20 : 3); ++i) ints.push_back(rng() & mask);
     for (Op op : {Op::FROM_SBV, Op::FROM_UBV})
-      for (int rm = 0; rm < 4; ++rm)
+      for (int rm = 0; rm < kModes; ++rm)
         for (std::uint64_t a : ints) cs.push_back({op, rm, f, a, 0, f, w});
   }
   return cs;

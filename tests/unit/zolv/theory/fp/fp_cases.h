@@ -41,12 +41,15 @@ inline const std::vector<Fmt>& formats()
 
 enum class Op { NEG, ADD, SUB, MUL, DIV, LT, LE, FEQ, EQ, ISNAN, ISINF, ISZERO, ISSUB, CAST, FROM_SBV, FROM_UBV, FROM_IEEE };
 
+// The rounding modes by code: RNE, RTZ, RTP, RTN, RNA.
+constexpr int kModes = 5;
+
 inline bool is_rounded(Op op) { return op == Op::ADD || op == Op::SUB || op == Op::MUL || op == Op::DIV; }
 inline bool is_predicate(Op op) { return op >= Op::LT && op <= Op::ISSUB; }
 
 struct Case {
   Op op;
-  int rm;  // 0..3
+  int rm;  // 0..kModes-1
   Fmt f;
   std::uint64_t a, b;
   Fmt to;           // result format of conversions
@@ -103,7 +106,8 @@ inline const Term* rounding(TermManager& tm, int rm)
     case 0: return tm.make_fprounding_even();
     case 1: return tm.make_fprounding_zero();
     case 2: return tm.make_fprounding_plus_inf();
-    default: return tm.make_fprounding_minus_inf();
+    case 3: return tm.make_fprounding_minus_inf();
+    default: return tm.make_fprounding_away();
   }
 }
 
@@ -180,7 +184,7 @@ inline std::string smt_fp(const Fmt& f, std::uint64_t v)
 
 inline std::string smt_case(const Case& c)
 {
-  static const char* modes[4] = {"RNE", "RTZ", "RTP", "RTN"};
+  static const char* modes[kModes] = {"RNE", "RTZ", "RTP", "RTN", "RNA"};
   const std::string rm = modes[c.rm];
   const std::string x = smt_fp(c.f, c.a), y = smt_fp(c.f, c.b);
   const std::string to = std::to_string(c.to.e) + " " + std::to_string(c.to.m + 1);

@@ -72,7 +72,7 @@ class FpGen {
   const Term* mode()
   {
     if (pick(3) == 0) return d_modes[pick(d_modes.size())];
-    return rounding(d_tm, static_cast<int>(pick(4)));
+    return rounding(d_tm, static_cast<int>(pick(kModes)));
   }
 
   const Term* constant(const Fmt& f)
@@ -168,7 +168,7 @@ class FpGen {
       case 7: return pick(2) ? d_tm.make_fp_iszero(term(depth)) : d_tm.make_fp_issubnormal(term(depth));
       case 8: {
         const Term* a = d_modes[pick(2)];
-        const Term* b = pick(2) ? d_modes[pick(2)] : rounding(d_tm, static_cast<int>(pick(4)));
+        const Term* b = pick(2) ? d_modes[pick(2)] : rounding(d_tm, static_cast<int>(pick(kModes)));
         return pick(2) ? d_tm.make_equal(a, b) : d_tm.make_not(d_tm.make_equal(a, b));
       }
       case 10:

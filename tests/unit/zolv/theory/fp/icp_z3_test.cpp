@@ -42,7 +42,7 @@ struct Range {
 
 struct SCase {
   Kind kind;
-  int rm;  // 0..3, 4: a rounding-mode variable
+  int rm;  // 0..kModes-1, kModes: a rounding-mode variable
   bool negated;
   Fmt f, to;
   Range x, y, z;
@@ -56,7 +56,7 @@ class CaseGen {
   {
     SCase c;
     c.kind = static_cast<Kind>(pick(14));
-    c.rm = static_cast<int>(pick(5));
+    c.rm = static_cast<int>(pick(kModes + 1));
     c.negated = c.kind >= Kind::EQ && pick(2);
     static const std::vector<Fmt> small{{8, 23}, {5, 10}, {3, 4}};
     // Rounded binary32 operations take z3 seconds each: they run in the
@@ -107,8 +107,8 @@ class CaseGen {
 
 std::string smt_rm(int rm, const std::string& var)
 {
-  static const char* modes[4] = {"RNE", "RTZ", "RTP", "RTN"};
-  return rm < 4 ? modes[rm] : var;
+  static const char* modes[kModes] = {"RNE", "RTZ", "RTP", "RTN", "RNA"};
+  return rm < kModes ? modes[rm] : var;
 }
 
 // One case built as terms of tm and as SMT-LIB text over the same names.
@@ -135,7 +135,7 @@ Built build_case(TermManager& tm, const SCase& c, std::size_t i)
   b.names[b.x] = {xs, c.to};
   b.names[b.y] = {ys, c.f};
   b.names[b.z] = {zs, c.f};
-  const Term* rm = c.rm < 4 ? rounding(tm, c.rm) : tm.make_constant(tm.make_symbol(rs, tm.get_fprounding_type()));
+  const Term* rm = c.rm < kModes ? rounding(tm, c.rm) : tm.make_constant(tm.make_symbol(rs, tm.get_fprounding_type()));
   const std::string r = smt_rm(c.rm, rs);
   std::string ops;
   switch (c.kind) {
@@ -288,7 +288,7 @@ TEST(IcpAgainstZ3, ForwardProjectionOfPointsIsExact)
     const std::vector<std::uint64_t> sp = specials(f);
     auto value = [&]() { return rng() % 2 ? sp[rng() % sp.size()] : canonical(f, rng()); };
     for (Op op : {Op::ADD, Op::SUB, Op::MUL, Op::DIV, Op::NEG})
-      for (int rm = 0; rm < (op == Op::NEG ? 1 : 4); ++rm)
+      for (int rm = 0; rm < (op == Op::NEG ? 1 : kModes); ++rm)
         for (std::size_t k = 0; k < per; ++k) cs.push_back(Case{op, rm, f, value(), value(), f, 0});
   }
   const std::vector<Fmt> cast{{8, 23}, {11, 52}, {5, 10}};
@@ -296,7 +296,7 @@ TEST(IcpAgainstZ3, ForwardProjectionOfPointsIsExact)
     for (const Fmt& b : cast) {
       if (a == b) continue;
       const std::vector<std::uint64_t> sp = specials(a);
-      for (int rm = 0; rm < 4; ++rm)
+      for (int rm = 0; rm < kModes; ++rm)
         for (std::size_t k = 0; k < per; ++k)
           cs.push_back(Case{Op::CAST, rm, a, rng() % 2 ? sp[rng() % sp.size()] : canonical(a, rng()), 0, b, 0});
     }

@@ -259,10 +259,13 @@ TEST_F(Lazy, ModelsAndRefusals)
 {
   const Term* r = var("r", tm.get_fprounding_type());
   const Term* r2 = var("r2", tm.get_fprounding_type());
-  // r = r folds away inside: r's word is never bit-blasted, so no value.
+  // r = r folds away inside, but r's word is kept to the five codes, so
+  // it is bit-blasted and reads as a mode.
   push_lit(tm.make_equal(r, r));
   EXPECT_TRUE(solver->check(false));
-  EXPECT_EQ(solver->get_model_value(r), nullptr);
+  const Term* alone = solver->get_model_value(r);
+  ASSERT_NE(alone, nullptr);
+  EXPECT_TRUE(zolv::fp::is_concrete_rounding(&tm, alone));
   push_lit(tm.make_equal(r, r2), false);
   EXPECT_TRUE(solver->check(false));
   const Term* vr = solver->get_model_value(r);

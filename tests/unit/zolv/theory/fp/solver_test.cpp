@@ -94,7 +94,7 @@ void run_circuits(const Fmt& f, int bit_blast_mode, std::size_t per_op)
   for (Op op : {Op::NEG, Op::ADD, Op::SUB, Op::MUL, Op::DIV, Op::CAST, Op::FROM_SBV, Op::FROM_UBV})
     for (std::size_t i = 0; i < per_op; ++i) {
       const bool from_word = op == Op::FROM_SBV || op == Op::FROM_UBV;
-      Case c{op, static_cast<int>(rng() % 4), f, vals[rng() % vals.size()], rng() & f.mask(), f, 8};
+      Case c{op, static_cast<int>(rng() % kModes), f, vals[rng() % vals.size()], rng() & f.mask(), f, 8};
       if (i % 2) c.a = rng() & f.mask();
       if (op == Op::CAST) c.to = formats()[rng() % 4];
       if (from_word) c.a &= 0xff;
