@@ -57,39 +57,7 @@ std::set<const Term*> constants_of(TermManager& m, const Term* f)
   return out;
 }
 
-// z3 takes every fifth question. The questions wait and go to one z3
-// process together (a process per question took most of the tests' time).
-struct PeerQuestion {
-  std::string script, want, what;
-};
-
-std::vector<PeerQuestion>& peer_questions()
-{
-  static std::vector<PeerQuestion> questions;
-  return questions;
-}
-
-void ask_peer()
-{
-  std::vector<PeerQuestion>& q = peer_questions();
-  if (q.empty()) return;
-  std::string script;
-  for (const PeerQuestion& x : q) script += "(push 1)\n" + x.script + "(check-sat)\n(pop 1)\n";
-  const std::vector<std::string> answers = env_test::z3_answers(script);
-  // No answers at all: z3 is not installed.
-  if (!answers.empty()) {
-    EXPECT_EQ(answers.size(), q.size()) << "z3 answered too little or too much";
-    for (std::size_t i = 0; i < q.size() && i < answers.size(); ++i)
-      EXPECT_EQ(answers[i], q[i].want) << q[i].what << ": z3 disagrees";
-  }
-  q.clear();
-}
-
-// The waiting questions asked at the end of the test that declares it.
-struct PeerAtEnd {
-  ~PeerAtEnd() { ask_peer(); }
-};
-
+// z3 takes every fifth question (asked together at the end of the test).
 bool unsat(TermManager& m, const std::vector<const Term*>& fs, const std::string& what, bool peer = true)
 {
   static unsigned questions = 0;
@@ -98,8 +66,7 @@ bool unsat(TermManager& m, const std::vector<const Term*>& fs, const std::string
   for (const Term* f : fs) fresh.assert_formula(f);
   int r = fresh.check();
   if (peer && questions++ % 5 == 0) {
-    peer_questions().push_back({env_test::dump_text(fresh), r == 0 ? "unsat" : "sat", what});
-    if (peer_questions().size() >= 200) ask_peer();
+    env_test::peer_batch().add(fresh, r == 0 ? "unsat" : "sat", what);
   }
   return r == 0;
 }
@@ -161,7 +128,7 @@ Problem make_problem(TermManager& m, std::mt19937& rng, bool clauses)
 
 TEST(EnvInterpolation, RandomProblemsEveryPartitionEveryAlgorithm)
 {
-  PeerAtEnd peer;
+  env_test::PeerAtEnd peer;
   std::mt19937 rng(8801);
   int checked = 0;
   for (int round = 0; round < 8; ++round) {
@@ -215,7 +182,7 @@ TEST(EnvInterpolation, RandomProblemsEveryPartitionEveryAlgorithm)
 // checked against those alone.
 TEST(EnvInterpolation, PushPopSequences)
 {
-  PeerAtEnd peer;
+  env_test::PeerAtEnd peer;
   std::mt19937 rng(8802);
   int checked = 0, popped = 0;
   for (int round = 0; round < 8; ++round) {
@@ -280,7 +247,7 @@ TEST(EnvInterpolation, PushPopSequences)
 
 TEST(EnvInterpolation, EdgeCases)
 {
-  PeerAtEnd peer;
+  env_test::PeerAtEnd peer;
   Terms terms;
   TermManager& m = terms.m;
   std::vector<const Term*> x = env_test::bool_constants(&m, 3, "z");
@@ -337,7 +304,7 @@ TEST(EnvInterpolation, EdgeCases)
 // equality interpolator.
 TEST(EnvInterpolation, EqualityLemmasGetInterpolants)
 {
-  PeerAtEnd peer;
+  env_test::PeerAtEnd peer;
   Terms terms;
   TermManager& m = terms.m;
   const zolv::DataType* u = m.get_simple_type("U", false);
@@ -488,7 +455,7 @@ Shape ie_local_shape(zolv::itp::IeLocalProofBuilder& b, const Proof* r)
 
 TEST(EnvInterpolation, MixedInterfaceEqualitiesIeLocal)
 {
-  PeerAtEnd peer;
+  env_test::PeerAtEnd peer;
   std::mt19937 rng(8805);
   int mixed = 0, derived_positive = 0, checked = 0, rounds = 0, interpolants = 0, with_mixed = 0;
   for (int round = 0; round < 40 && rounds < 16; ++round) {
