@@ -26,7 +26,7 @@ data ($QORVY_SHARED_DATA, else shared/data beside the project, else
              file's status (z3's verdict on the file where none is known).
 --z3-slow    a table like the refusals' (path glob, tab, "equiv" or
              "roundtrip"): files whose z3 check outlasts the limit; checked
-             without z3 unless QORVY_SWEEPS is set.
+             without z3, under QORVY_SWEEPS with two minutes for z3.
 --cuts N     every file cut at N random points: the driver (--print) answers
              an error naming the line of the cut, or, where the cut falls
              between commands, the term of the commands before it; never a
@@ -207,14 +207,17 @@ class Checker:
         self.timeouts = []
         self.slow = load_refusals(getattr(args, 'z3_slow', None))
 
-    def z3_slow(self, path, check):
-        """The table of files z3 does not decide within the time limits of
-        the default run: their z3 part of the check runs under QORVY_SWEEPS
-        only (waiting out z3's limit checks nothing)."""
-        if os.environ.get('QORVY_SWEEPS') or not refusal_expected(self.slow, path, check):
-            return False
+    def z3_limit(self, path, check):
+        """z3's time limit for the check of the file: the table of files z3
+        does not decide within the default run's limits (waiting it out
+        checks nothing) gives them none (skipped) and, under QORVY_SWEEPS,
+        two minutes."""
+        if not refusal_expected(self.slow, path, check):
+            return self.a.t
+        if os.environ.get('QORVY_SWEEPS'):
+            return max(self.a.t, 120)
         print('z3 slow: %s skipped' % check, path)
-        return True
+        return None
 
     def result(self, ok, what):
         if ok:
@@ -362,10 +365,11 @@ class Checker:
         context = [c for c in cmds if head_of(c) not in QUERIES and head_of(c) not in ('assert', 'push', 'pop', 'set-logic', 'set-info')]
         bodies = [assert_body(c) for c in cmds if head_of(c) == 'assert']
         conj = 'true' if not bodies else bodies[0] if len(bodies) == 1 else '(and %s)' % ' '.join(bodies)
-        if self.z3_slow(path, 'equiv'):
+        limit = self.z3_limit(path, 'equiv')
+        if limit is None:
             return
         script = '\n'.join(context + ['(assert (not (= %s %s)))' % (conj, ours), '(check-sat)'])
-        zv = z3_verdict(self.z3, script, self.a.t)
+        zv = z3_verdict(self.z3, script, limit)
         if zv == 'unknown':
             print('equiv unknown', path)
             return
@@ -419,17 +423,18 @@ class Checker:
             return
         else:
             self.result(out.startswith('roundtrip ok'), '%s: round trip said %r' % (path, out))
-        if not self.z3 or self.z3_slow(path, 'roundtrip'):
+        limit = self.z3_limit(path, 'roundtrip') if self.z3 else None
+        if limit is None:
             return
         # A known status saves z3 the file itself.
         original = status_of(text) or folder_status(path)
         if original not in ('sat', 'unsat'):
-            original = z3_verdict(self.z3, text, self.a.t)
+            original = z3_verdict(self.z3, text, limit)
         if original not in ('sat', 'unsat'):
             return
         rc, out, err = self.driver('--print', path)
         if rc == 0:
-            again = z3_verdict(self.z3, out + '\n(check-sat)\n', self.a.t)
+            again = z3_verdict(self.z3, out + '\n(check-sat)\n', limit)
             # Past the time limit z3 gives no verdict: nothing to compare.
             if again != 'unknown':
                 self.result(again == original, '%s: z3 says %s on the text written, the file is %s'
