@@ -28,7 +28,7 @@
 namespace sugar_test {
 
 // Generated cases: the default run takes the first `ci`, QORVY_SWEEPS all.
-inline int generated(int ci, int sweep) { return std::getenv("QORVY_SWEEPS") ? sweep : ci; }
+inline int generated(int ci, int all) { return std::getenv("QORVY_SWEEPS") ? all : ci; }
 
 class SugarEnv : public ::testing::Test {
  protected:
