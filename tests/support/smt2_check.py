@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Checks smt2_driver's answers on SMT-LIB 2 files by other means.
 
-Every verdict is compared with the file's ":status" and with z3 (where z3
-answers within the limit); every sat model printed with -m is re-checked by
+Every verdict is compared with the file's ":status" (or its folder's) and,
+where neither is known or under QORVY_SWEEPS, with z3 (where z3 answers
+within the limit); every sat model printed with -m is re-checked by
 z3, which reads the file's own commands, asserts each printed pair and must
 answer sat, and by our own evaluator (smt2_eval.py), which must find every
 assertion true. A file in a folder named sat or unsat must answer so; on a
@@ -12,7 +13,7 @@ with --allow-timeouts one at the time limit is listed at the end instead. A refu
 table of expected refusals names the file and the message's prefix.
 
   smt2_check.py --driver D [--z3 Z] [-o|--option NAME=VALUE]... [-t SECONDS] [--refusals TABLE]
-                [--equiv] [--roundtrip] [--cuts N] [--generate DIR [--cnf-dir C]] FILES...
+                [--equiv] [--roundtrip] [--z3-slow TABLE] [--cuts N] [--generate DIR [--cnf-dir C]] FILES...
 
 A FILE or directory written "@data/NAME" is NAME in the shared benchmark
 data ($QORVY_SHARED_DATA, else shared/data beside the project, else
@@ -21,8 +22,11 @@ data ($QORVY_SHARED_DATA, else shared/data beside the project, else
 --equiv      z3 proves the reader's term (driver --print) equivalent to the
              conjunction of the file's assertions under its declarations.
 --roundtrip  the written texts read back to the same term (driver
-             --roundtrip), and z3 gives the same verdict on the text written
-             as on the file.
+             --roundtrip), and z3's verdict on the text written is the
+             file's status (z3's verdict on the file where none is known).
+--z3-slow    a table like the refusals' (path glob, tab, "equiv" or
+             "roundtrip"): files whose z3 check outlasts the limit; checked
+             without z3, under QORVY_SWEEPS with two minutes for z3.
 --cuts N     every file cut at N random points: the driver (--print) answers
              an error naming the line of the cut, or, where the cut falls
              between commands, the term of the commands before it; never a
@@ -201,6 +205,19 @@ class Checker:
         self.z3 = args.z3 if args.z3 and shutil.which(args.z3) else None
         self.btor = shutil.which(args.boolector) if getattr(args, 'boolector', None) else None
         self.timeouts = []
+        self.slow = load_refusals(getattr(args, 'z3_slow', None))
+
+    def z3_limit(self, path, check):
+        """z3's time limit for the check of the file: the table of files z3
+        does not decide within the default run's limits (waiting it out
+        checks nothing) gives them none (skipped) and, under QORVY_SWEEPS,
+        two minutes."""
+        if not refusal_expected(self.slow, path, check):
+            return self.a.t
+        if os.environ.get('QORVY_SWEEPS'):
+            return max(self.a.t, 120)
+        print('z3 slow: %s skipped' % check, path)
+        return None
 
     def result(self, ok, what):
         if ok:
@@ -267,7 +284,9 @@ class Checker:
             self.result(verdict == status, '%s: %s against status %s' % (path, verdict, status))
         if folder in ('sat', 'unsat'):
             self.result(verdict == folder, '%s: %s against its folder %s' % (path, verdict, folder))
-        if self.z3:
+        # Where the answer is known z3's verdict on the file adds nothing (and
+        # takes z3 up to the limit on a few files); the sweeps ask it anyway.
+        if self.z3 and (not known or os.environ.get('QORVY_SWEEPS')):
             zv = z3_verdict(self.z3, text, self.a.t)
             if zv in ('sat', 'unsat'):
                 self.result(zv == verdict, '%s: %s against z3 %s' % (path, verdict, zv))
@@ -348,8 +367,11 @@ class Checker:
         context = [c for c in cmds if head_of(c) not in QUERIES and head_of(c) not in ('assert', 'push', 'pop', 'set-logic', 'set-info')]
         bodies = [assert_body(c) for c in cmds if head_of(c) == 'assert']
         conj = 'true' if not bodies else bodies[0] if len(bodies) == 1 else '(and %s)' % ' '.join(bodies)
+        limit = self.z3_limit(path, 'equiv')
+        if limit is None:
+            return
         script = '\n'.join(context + ['(assert (not (= %s %s)))' % (conj, ours), '(check-sat)'])
-        zv = z3_verdict(self.z3, script, self.a.t)
+        zv = z3_verdict(self.z3, script, limit)
         if zv == 'unknown':
             print('equiv unknown', path)
             return
@@ -403,17 +425,21 @@ class Checker:
             return
         else:
             self.result(out.startswith('roundtrip ok'), '%s: round trip said %r' % (path, out))
-        if not self.z3:
+        limit = self.z3_limit(path, 'roundtrip') if self.z3 else None
+        if limit is None:
             return
-        original = z3_verdict(self.z3, text, self.a.t)
+        # A known status saves z3 the file itself.
+        original = status_of(text) or folder_status(path)
+        if original not in ('sat', 'unsat'):
+            original = z3_verdict(self.z3, text, limit)
         if original not in ('sat', 'unsat'):
             return
         rc, out, err = self.driver('--print', path)
         if rc == 0:
-            again = z3_verdict(self.z3, out + '\n(check-sat)\n', self.a.t)
+            again = z3_verdict(self.z3, out + '\n(check-sat)\n', limit)
             # Past the time limit z3 gives no verdict: nothing to compare.
             if again != 'unknown':
-                self.result(again == original, '%s: z3 says %s on the text written, %s on the file'
+                self.result(again == original, '%s: z3 says %s on the text written, the file is %s'
                             % (path, again, original))
         # boolector on the SMT-LIB 1.2 text of the bit-vector files.
         logic = re.search(r'\(\s*set-logic\s+(\S+?)\s*\)', text)
@@ -433,7 +459,7 @@ class Checker:
                 if bv == 'unknown':
                     self.result('error' not in (bout + berr).lower(), '%s: boolector gives no verdict on the SMT-LIB 1.2 text: %s' % (path, bout[:200]))
                 else:
-                    self.result(bv == original, '%s: boolector says %s on the SMT-LIB 1.2 text, z3 %s on the file'
+                    self.result(bv == original, '%s: boolector says %s on the SMT-LIB 1.2 text, the file is %s'
                                 % (path, bv, original))
 
 
@@ -670,6 +696,7 @@ def main():
     ap.add_argument('--generate')
     ap.add_argument('--handlers', help='write one script per handler application into this directory and check them')
     ap.add_argument('--cnf-dir')
+    ap.add_argument('--z3-slow', help='table of files (glob, tab, check) whose z3 check waits for QORVY_SWEEPS')
     ap.add_argument('--max-cnf-bytes', type=int, default=700000)
     ap.add_argument('files', nargs='*')
     a = ap.parse_args()

@@ -1,6 +1,8 @@
 // Self-checking workload: n-queens by conjunction. The solution counts are
 // known independently; afterwards no reference may be left, and under a
 // small memory budget collections must happen without changing the answer.
+#include <cstdlib>
+
 #include "kdd_test_util.h"
 
 using namespace kddtest;
@@ -57,8 +59,11 @@ KddNode* queens(KddManager* m, int n) {
 }
 
 TEST(KddQueens, CountsSolutionsAndReleasesEverything) {
+  // Eleven queens (three quarters of the time, the same checks on a
+  // larger diagram) in the sweeps only.
   const std::pair<int, double> cases[] = {{8, 92}, {9, 352}, {10, 724}, {11, 2680}};
   for (auto [n, solutions] : cases) {
+    if (n == 11 && !std::getenv("QORVY_SWEEPS")) continue;
     SCOPED_TRACE(n);
     KddManager* m = make_manager(0);
     ASSERT_NE(m, nullptr);

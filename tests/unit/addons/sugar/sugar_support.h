@@ -27,6 +27,9 @@
 
 namespace sugar_test {
 
+// Generated cases: the default run takes the first `ci`, QORVY_SWEEPS all.
+inline int generated(int ci, int all) { return std::getenv("QORVY_SWEEPS") ? all : ci; }
+
 class SugarEnv : public ::testing::Test {
  protected:
   void SetUp() override

@@ -130,7 +130,7 @@ TEST_F(Negation, FullAssignmentsOfTheAtomsANodeReads)
 TEST_F(Negation, ComplementOfGeneratedSeres)
 {
   std::mt19937 rng(104);
-  for (int i = 0; i < 50; ++i) {
+  for (int i = 0, count = generated(30, 50); i < count; ++i) {
     node_ptr r = sere(rng, 1 + i % 3, 2);
     Sugar_Automaton_ptr a = build(r);
     Sugar_Automaton_ptr n = SugarAutomatonNegateNFA(env, a);

@@ -57,7 +57,7 @@ TEST_F(SereAutomata, TableOfShapes)
 TEST_F(SereAutomata, GeneratedSeresOverTwoAtoms)
 {
   std::mt19937 rng(110);
-  for (int i = 0; i < 100; ++i) {
+  for (int i = 0, n = generated(50, 100); i < n; ++i) {
     node_ptr r = sere(rng, 1 + i % 4, 2);
     Sugar_Automaton_ptr aut = build(r);
     agree(r, aut, 4, 6);
@@ -81,7 +81,7 @@ TEST_F(SereAutomata, GeneratedSeresOverThreeAtoms)
 TEST_F(SereAutomata, GeneratedSeresAfterRewriting)
 {
   std::mt19937 rng(110);
-  for (int i = 0; i < 120; ++i) {
+  for (int i = 0, count = generated(60, 120); i < count; ++i) {
     node_ptr r = sere(rng, 1 + i % 4, 2);
     node_ptr n = PSL_rewrite_sere(env, r);
     ASSERT_NE(n, nullptr);

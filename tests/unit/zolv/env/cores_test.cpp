@@ -151,17 +151,14 @@ std::vector<const Term*> core_of(Environment& env)
 }
 
 // A fresh environment without cores says unsatisfiable, and so does z3 on
-// its SMT-LIB 2 dump.
+// its SMT-LIB 2 dump (at the end of the test).
 void expect_unsat_core(TermManager* m, const std::vector<const Term*>& core, const std::string& what)
 {
   Configuration plain;
   Environment fresh(&plain, m);
   for (const Term* f : core) fresh.assert_formula(f);
   EXPECT_EQ(fresh.check(), 0) << what << ": the core is satisfiable";
-  std::string z3 = env_test::z3_on_dump(fresh);
-  if (!z3.empty()) {
-    EXPECT_EQ(z3, "unsat") << what << ": z3 on the core";
-  }
+  env_test::peer_batch().add(fresh, "unsat", what + ": z3 on the core");
 }
 
 void expect_subset(const std::vector<const Term*>& core, const std::vector<const Term*>& asserted, const std::string& what)
@@ -172,6 +169,7 @@ void expect_subset(const std::vector<const Term*>& core, const std::vector<const
 
 TEST(EnvCores, RandomUnsatisfiableProblemsGiveUnsatisfiableCores)
 {
+  env_test::PeerAtEnd peer;
   std::mt19937 rng(88);
   int checked = 0;
   for (int round = 0; round < 24; ++round) {
@@ -237,6 +235,7 @@ TEST(EnvCores, RandomUnsatisfiableProblemsGiveUnsatisfiableCores)
 // Random Boolean formulas (not clauses), one assertion each.
 TEST(EnvCores, RandomFormulasGiveUnsatisfiableCores)
 {
+  env_test::PeerAtEnd peer;
   int unsat = 0;
   for (unsigned seed = 1; seed <= 60; ++seed) {
     Terms terms;
@@ -265,6 +264,7 @@ TEST(EnvCores, RandomFormulasGiveUnsatisfiableCores)
 // the first assertion keeps its clauses, and the core still has it.
 TEST(EnvCores, RepeatedFormulaKeepsItsClausesAfterThePopOfTheRepeat)
 {
+  env_test::PeerAtEnd peer;
   for (int mode : {1, 2}) {
     Terms terms;
     TermManager& m = terms.m;
@@ -492,6 +492,7 @@ namespace {
 // proof-based cores (theory lemmas in the proof) are unsatisfiable too.
 TEST(EnvCores, RandomEqualityProblemsGiveUnsatisfiableCores)
 {
+  env_test::PeerAtEnd peer;
   int unsat = 0;
   for (unsigned seed = 1; seed <= 40; ++seed) {
     Terms terms;

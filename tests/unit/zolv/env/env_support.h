@@ -3,9 +3,12 @@
 // engine's values of the atoms, and z3 on an environment's SMT-LIB dump.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <random>
@@ -206,5 +209,57 @@ inline std::string z3_on_dump(const zolv::Environment& env)
   for (const std::string& l : z3_answers(dump_text(env) + "(check-sat)\n")) all += (all.empty() ? "" : "\n") + l;
   return all;
 }
+
+// Questions for z3 (an environment's dump and the answer it must give)
+// collected and asked in one z3 process: a process per question cost more
+// than the questions. A test that adds questions declares a PeerAtEnd,
+// which asks the waiting ones when the test ends.
+class PeerBatch {
+ public:
+  ~PeerBatch()
+  {
+    if (!questions_.empty()) {
+      std::fprintf(stderr, "%zu questions for z3 never asked (a test without PeerAtEnd)\n", questions_.size());
+      std::_Exit(1);
+    }
+  }
+
+  void add(const zolv::Environment& env, const std::string& want, const std::string& what)
+  {
+    questions_.push_back({dump_text(env), want, what});
+    if (questions_.size() >= 200) ask();
+  }
+
+  void ask()
+  {
+    if (questions_.empty()) return;
+    std::string script;
+    for (const Question& q : questions_) script += "(push 1)\n" + q.script + "(check-sat)\n(pop 1)\n";
+    const std::vector<std::string> answers = z3_answers(script);
+    // No answers at all: z3 is not installed.
+    if (!answers.empty()) {
+      EXPECT_EQ(answers.size(), questions_.size()) << "z3 answered too little or too much";
+      for (std::size_t i = 0; i < questions_.size() && i < answers.size(); ++i)
+        EXPECT_EQ(answers[i], questions_[i].want) << questions_[i].what << ": z3 disagrees";
+    }
+    questions_.clear();
+  }
+
+ private:
+  struct Question {
+    std::string script, want, what;
+  };
+  std::vector<Question> questions_;
+};
+
+inline PeerBatch& peer_batch()
+{
+  static PeerBatch batch;
+  return batch;
+}
+
+struct PeerAtEnd {
+  ~PeerAtEnd() { peer_batch().ask(); }
+};
 
 }  // namespace env_test

@@ -38,7 +38,8 @@ std::set<const Symbol*> symbols_of(TermManager& m, const Term* f)
   return out;
 }
 
-// Our answer on a fresh environment, z3's on every third question; with
+// Our answer on a fresh environment, z3's on every third question (asked
+// together at the end of the test); with
 // z3_only, z3's answer alone (for formulas our solver's theory combination
 // cannot decide).
 bool unsat(TermManager& m, const std::vector<const Term*>& fs, const std::string& what, bool peer = true,
@@ -54,10 +55,7 @@ bool unsat(TermManager& m, const std::vector<const Term*>& fs, const std::string
     return z3 == "unsat";
   }
   int r = fresh.check();
-  std::string z3 = peer && questions++ % 3 == 0 ? env_test::z3_on_dump(fresh) : "";
-  if (!z3.empty()) {
-    EXPECT_EQ(z3, r == 0 ? "unsat" : "sat") << what << ": z3 disagrees";
-  }
+  if (peer && questions++ % 3 == 0) env_test::peer_batch().add(fresh, r == 0 ? "unsat" : "sat", what);
   return r == 0;
 }
 
@@ -180,6 +178,7 @@ Configuration itp_config(int mode)
 
 TEST(EnvEufInterpolation, RandomUfProblemsEveryPartitionEveryMode)
 {
+  env_test::PeerAtEnd peer;
   Configuration cfg0;
   Environment owner(&cfg0);
   TermManager& m = *owner.get_term_manager();
@@ -220,6 +219,7 @@ TEST(EnvEufInterpolation, RandomUfProblemsEveryPartitionEveryMode)
 // engine) leave interpolants of the formulas that stay right.
 TEST(EnvEufInterpolation, ShallowPushPopSequences)
 {
+  env_test::PeerAtEnd peer;
   Configuration cfg0;
   Environment owner(&cfg0);
   TermManager& m = *owner.get_term_manager();
@@ -277,6 +277,7 @@ namespace {
 // that mixed equality to the arithmetic, which needs it.
 TEST(EnvEufInterpolation, MixedInterfaceEqualities)
 {
+  env_test::PeerAtEnd peer;
   Configuration cfg0;
   Environment owner(&cfg0);
   TermManager& m = *owner.get_term_manager();
@@ -313,6 +314,7 @@ namespace {
 // function into the reals applied to them; only the unsatisfiable ones.
 TEST(EnvEufInterpolation, RandomMixedInterfaceEqualities)
 {
+  env_test::PeerAtEnd peer;
   Configuration cfg0;
   Environment owner(&cfg0);
   TermManager& m = *owner.get_term_manager();
@@ -371,6 +373,7 @@ namespace {
 // middle term over s alone.
 TEST(EnvEufInterpolation, ArithmeticSplitOfMixedEquality)
 {
+  env_test::PeerAtEnd peer;
   Configuration cfg0;
   Environment owner(&cfg0);
   TermManager& m = *owner.get_term_manager();
@@ -410,6 +413,7 @@ namespace {
 // alone judges them.
 TEST(EnvEufInterpolation, RandomArithmeticSplitsOfMixedEqualities)
 {
+  env_test::PeerAtEnd peer;
   if (env_test::z3_answers("(check-sat)\n").empty()) GTEST_SKIP() << "z3 not installed";
   Configuration cfg0;
   Environment owner(&cfg0);

@@ -66,7 +66,9 @@ void agree_with_z3(TermManager& tm, FpGen& gen, int formulas, int mode)
 {
   const std::string z3 = zolv_test::find_program("z3");
   std::vector<std::string> texts, ours;
-  std::string script = "(set-option :print-success false)\n(set-option :timeout 10000)\n";
+  // z3 decides the rest in well under a second; the few it cannot decide
+  // it does not decide in ten either (an unknown compares nothing).
+  std::string script = "(set-option :print-success false)\n(set-option :timeout 3000)\n";
   int sat = 0, unsat = 0;
   for (int k = 0; k < formulas; ++k) {
     const Term* f = gen.formula();
@@ -309,7 +311,7 @@ TEST(FpEnvironment, IntervalModeAgreesWithEagerModeAndZ3)
   gen.set_plain(true);
   const int formulas = std::getenv("QORVY_SWEEPS") ? 500 : 20;
   std::vector<std::string> texts, ours;
-  std::string script = "(set-option :print-success false)\n(set-option :timeout 10000)\n";
+  std::string script = "(set-option :print-success false)\n(set-option :timeout 3000)\n";
   int decided = 0, refused = 0, undecided = 0;
   for (int k = 0; k < formulas; ++k) {
     const Term* f = gen.formula();

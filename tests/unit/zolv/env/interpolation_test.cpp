@@ -57,7 +57,7 @@ std::set<const Term*> constants_of(TermManager& m, const Term* f)
   return out;
 }
 
-// z3 runs on every fifth question (it costs a process each).
+// z3 takes every fifth question (asked together at the end of the test).
 bool unsat(TermManager& m, const std::vector<const Term*>& fs, const std::string& what, bool peer = true)
 {
   static unsigned questions = 0;
@@ -65,9 +65,8 @@ bool unsat(TermManager& m, const std::vector<const Term*>& fs, const std::string
   Environment fresh(&plain, &m);
   for (const Term* f : fs) fresh.assert_formula(f);
   int r = fresh.check();
-  std::string z3 = peer && questions++ % 5 == 0 ? env_test::z3_on_dump(fresh) : "";
-  if (!z3.empty()) {
-    EXPECT_EQ(z3, r == 0 ? "unsat" : "sat") << what << ": z3 disagrees";
+  if (peer && questions++ % 5 == 0) {
+    env_test::peer_batch().add(fresh, r == 0 ? "unsat" : "sat", what);
   }
   return r == 0;
 }
@@ -129,6 +128,7 @@ Problem make_problem(TermManager& m, std::mt19937& rng, bool clauses)
 
 TEST(EnvInterpolation, RandomProblemsEveryPartitionEveryAlgorithm)
 {
+  env_test::PeerAtEnd peer;
   std::mt19937 rng(8801);
   int checked = 0;
   for (int round = 0; round < 8; ++round) {
@@ -182,6 +182,7 @@ TEST(EnvInterpolation, RandomProblemsEveryPartitionEveryAlgorithm)
 // checked against those alone.
 TEST(EnvInterpolation, PushPopSequences)
 {
+  env_test::PeerAtEnd peer;
   std::mt19937 rng(8802);
   int checked = 0, popped = 0;
   for (int round = 0; round < 8; ++round) {
@@ -246,6 +247,7 @@ TEST(EnvInterpolation, PushPopSequences)
 
 TEST(EnvInterpolation, EdgeCases)
 {
+  env_test::PeerAtEnd peer;
   Terms terms;
   TermManager& m = terms.m;
   std::vector<const Term*> x = env_test::bool_constants(&m, 3, "z");
@@ -302,6 +304,7 @@ TEST(EnvInterpolation, EdgeCases)
 // equality interpolator.
 TEST(EnvInterpolation, EqualityLemmasGetInterpolants)
 {
+  env_test::PeerAtEnd peer;
   Terms terms;
   TermManager& m = terms.m;
   const zolv::DataType* u = m.get_simple_type("U", false);
@@ -452,6 +455,7 @@ Shape ie_local_shape(zolv::itp::IeLocalProofBuilder& b, const Proof* r)
 
 TEST(EnvInterpolation, MixedInterfaceEqualitiesIeLocal)
 {
+  env_test::PeerAtEnd peer;
   std::mt19937 rng(8805);
   int mixed = 0, derived_positive = 0, checked = 0, rounds = 0, interpolants = 0, with_mixed = 0;
   for (int round = 0; round < 40 && rounds < 16; ++round) {

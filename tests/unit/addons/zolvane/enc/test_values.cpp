@@ -4,6 +4,7 @@
 // the encoder: enumerative and bounded variables through their bits) as one
 // SMT-LIB 2 script, must get that value from z3. Skipped without z3.
 #include <cstdint>
+#include <cstdlib>
 #include <numeric>
 #include <random>
 #include <regex>
@@ -632,7 +633,10 @@ TEST_P(ValuesTest, TermsGetTheirValuesFromZ3)
   ASSERT_EQ(ZolvEnc_get_native_word_support(enc), GetParam());
   std::mt19937 rng(GetParam() ? 20261216 : 1612);
   int checked = 0, reshaped = 0, by_bdd = 0;
-  for (int round = 0; round < 100; ++round) {
+  // Forty rounds give every kind eight terms (a z3 process each); the
+  // sweeps run a hundred.
+  const int rounds = std::getenv("QORVY_SWEEPS") ? 100 : 40;
+  for (int round = 0; round < rounds; ++round) {
     State states[kFrames];
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     for (State &s : states) {
@@ -714,7 +718,7 @@ TEST_P(ValuesTest, TermsGetTheirValuesFromZ3)
     }
     ++checked;
   }
-  EXPECT_EQ(checked, 100);
+  EXPECT_EQ(checked, rounds);
   EXPECT_GT(by_bdd, 0);
   RecordProperty("reshaped_round_trips", reshaped);
 }
