@@ -26,7 +26,11 @@ CPU seconds (model reading and building included, the same for both qorvy
 columns) and the ratios.
 
   sbmc_bench.py --qorvy PATH [--data DIR] [--k 64] [--limit SECONDS]
-               [--int-models N] [--int-k K]
+               [--int-models N] [--int-k K] [--before OLD_QORVY]
+
+With --before, the SAT SBMC check of each falsified circuit also runs on
+the older binary (before a mend): its seconds close the row as
+"before X.XXs", and its bound must equal the newer one's.
 """
 import argparse
 import os
@@ -117,6 +121,7 @@ def main():
     ap.add_argument("--limit", type=float, default=120)
     ap.add_argument("--int-models", type=int, default=8)
     ap.add_argument("--int-k", type=int, default=40)
+    ap.add_argument("--before", help="an older qorvy, timed on the same SBMC checks")
     args = ap.parse_args()
     bad = int_models(args)
     abc_txt = os.path.join(args.data, "abc.txt")
@@ -155,6 +160,7 @@ def main():
                 f.write("\n".join(l for l in text.splitlines()
                                   if not re.match(r"\s*(SPEC|LTLSPEC|INVARSPEC|PSLSPEC)\b", l)) + "\n")
             notes = []
+            before_note = ""
             row = {"sbmc": (None, float("nan"), False), "bmc": (None, float("nan"), False),
                    "bmc3": (None, float("nan"), False), "zolv0": (None, float("nan"), False),
                    "zolv1": (None, float("nan"), False)}
@@ -163,6 +169,14 @@ def main():
                                         args.limit)
                 row["bmc"] = qorvy_run(args.qorvy, model, 'check_ltlspec_bmc_inc -k %d -p "G %s"' % (args.k, prop),
                                        args.limit)
+                if args.before:
+                    b = qorvy_run(args.before, model, 'check_ltlspec_sbmc_inc -k %d -p "G %s"' % (args.k, prop),
+                                  args.limit)
+                    if not b[2] and not row["sbmc"][2] and b[0] != row["sbmc"][0]:
+                        notes.append("WRONG before")
+                        bad += 1
+                    before_note = "before %s" % ("T/O" if b[2] else "%.2fs" % b[1])
+                    total["before"] = total.get("before", 0.0) + b[1]
                 aig = os.path.join(args.data, name + ".aig")
                 if abc and os.path.exists(aig):
                     out, cpu, over = timed([abc, "-c", "&r %s; &put; fold; bmc3 -F %d -T %d" %
@@ -199,6 +213,8 @@ def main():
                                (isinstance(c_v, int) and verdict == "proved")):
                 notes.append("WRONG -c")
                 bad += 1
+            if before_note:
+                notes.insert(0, before_note)
             ratio = lambda a, b: "%8.2f" % (a / b) if a == a and b == b and b > 0 else "%8s" % "n/a"
             show = lambda r: "T/O" if r[2] else ("-" if r[0] is None else str(r[0]))
             print("%-36s %6s %8.2f %8.2f %8.2f %s %s  %s %s %s  %s %.2fs %8.2f %8.2f %s %s %s" % (
@@ -210,8 +226,9 @@ def main():
             sys.stdout.flush()
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
-    print("falsified total: sbmc %.2fs, bmc %.2fs, bmc3 %.2fs, zolv bits %.2fs, zolv words %.2fs" % (
-        total["sbmc"], total["bmc"], total["bmc3"], total["zolv0"], total["zolv1"]))
+    print("falsified total: sbmc %.2fs, bmc %.2fs, bmc3 %.2fs, zolv bits %.2fs, zolv words %.2fs%s" % (
+        total["sbmc"], total["bmc"], total["bmc3"], total["zolv0"], total["zolv1"],
+        ", sbmc before %.2fs" % total["before"] if "before" in total else ""))
     return 1 if bad else 0
 
 

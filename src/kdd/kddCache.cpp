@@ -36,7 +36,7 @@ int kddInitCache(KddManager* m, unsigned cacheSize, unsigned maxCacheSize) {
   unsigned want = cacheSize > m->slots / 2 ? cacheSize : m->slots / 2;
   int logSize = kddComputeFloorLog2(want);
   unsigned slots = 1u << logSize;
-  KddCacheEntry* mem = static_cast<KddCacheEntry*>(kddMMallocLarge(sizeof(KddCacheEntry) * (slots + 1), false));
+  KddCacheEntry* mem = static_cast<KddCacheEntry*>(kddMMallocLargeZeroed(sizeof(KddCacheEntry) * (slots + 1), false));
   if (mem == nullptr) {
     m->errorCode = KDD_MEMORY_OUT;
     return 0;
@@ -60,12 +60,7 @@ int kddInitCache(KddManager* m, unsigned cacheSize, unsigned maxCacheSize) {
   m->cacheInserts = 0;
   m->cacheLastInserts = 0;
   m->cacheDeletions = 0;
-  for (unsigned i = 0; i < slots; i++) {
-    m->cache[i].data = nullptr;
-    m->cache[i].h = 0;
-    m->cache[i].f = 0;
-    m->cache[i].g = 0;
-  }
+  // The entries are zero: no data, no operands.
   return 1;
 }
 
@@ -168,7 +163,7 @@ KddNode* kddCacheLookup1Zdd(KddManager* m, const void* op, KddNode* f) { return 
 void kddCacheResize(KddManager* m) {
   unsigned oldSlots = m->cacheSlots;
   unsigned slots = oldSlots * 2;
-  KddCacheEntry* mem = static_cast<KddCacheEntry*>(kddMMallocLarge(sizeof(KddCacheEntry) * (slots + 1), true));
+  KddCacheEntry* mem = static_cast<KddCacheEntry*>(kddMMallocLargeZeroed(sizeof(KddCacheEntry) * (slots + 1), true));
   if (mem == nullptr) {
     // No further growth is tried.
     m->maxCacheHard = oldSlots - 1;
@@ -181,12 +176,6 @@ void kddCacheResize(KddManager* m) {
   int shift = --m->cacheShift;
   m->memoryInUse += sizeof(KddCacheEntry) * static_cast<uint64_t>(oldSlots);
   m->cacheSlack -= static_cast<int>(slots);
-  for (unsigned i = 0; i < slots; i++) {
-    cache[i].data = nullptr;
-    cache[i].h = 0;
-    cache[i].f = 0;
-    cache[i].g = 0;
-  }
   double moved = 0;
   for (unsigned i = 0; i < oldSlots; i++) {
     KddCacheEntry* o = &old[i];

@@ -58,6 +58,25 @@ void* kddMMallocLarge(size_t size, bool recoverable) {
   return p;
 }
 
+// Zeroed memory for the computed table. Large blocks come fresh from the
+// system, already zero, so nothing is written here and pages are mapped
+// only as entries are used: a manager that does little pays little.
+void* kddMMallocLargeZeroed(size_t size, bool recoverable) {
+  void* p = kdd_injected_failure() ? nullptr : std::calloc(1, size == 0 ? 8 : size);
+  if (p == nullptr) {
+    KddOutOfMemFn hook = recoverable ? Kdd_OutOfMem : kddMMoutOfMemory;
+    if (hook != nullptr) hook(static_cast<unsigned long>(size));
+    return nullptr;
+  }
+  constexpr uintptr_t kHuge = 2u << 20;
+  if (size >= 2 * kHuge) {
+    uintptr_t from = (reinterpret_cast<uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
+    uintptr_t to = (reinterpret_cast<uintptr_t>(p) + size) & ~(kHuge - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+  }
+  return p;
+}
+
 uint64_t kddGetSoftDataLimit() {
   struct rlimit rl;
   if (getrlimit(RLIMIT_DATA, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) return 0x4000000ull;

@@ -294,6 +294,7 @@ void* kddMMallocRecoverable(size_t size);
 // Large tables: 2 MiB aligned and advised onto huge pages when that large
 // (fewer TLB misses on random access); released with kddMMfree.
 void* kddMMallocLarge(size_t size, bool recoverable);
+void* kddMMallocLargeZeroed(size_t size, bool recoverable);
 // Test seam: when positive, counts allocations down and fails the one that
 // reaches 0. Negative disables.
 extern long kddAllocFailCountdown;

@@ -237,17 +237,22 @@ std::vector<VarsReservation_ptr>::iterator find_user(VarsGroup *g, const VarsRes
 // Path from the top to the group that holds the reservation; empty when
 // none does. Only groups whose range contains the reservation's can hold it
 // (its own group's range equals the reservation's, its ancestors' contain
-// it), so the walk goes down one chain.
-std::vector<PathStep> find_holder(GroupList &top, const VarsReservation_ptr r)
+// it), so the walk goes down one chain. On ordered lists (see search_group)
+// the one candidate of each list is found by bisection.
+std::vector<PathStep> find_holder(GroupList &top, const VarsReservation_ptr r, bool ordered)
 {
   std::vector<PathStep> path;
   GroupList *list = &top;
   for (;;) {
     bool descended = false;
-    for (size_t i = 0; i < list->size(); ++i) {
+    size_t i = ordered ? static_cast<size_t>(first_reaching(*list, r->high) - list->cbegin()) : 0;
+    for (; i < list->size(); ++i) {
       VarsGroup *g = (*list)[i];
       if (g->low > r->high) break;
-      if (!contains(g, r)) continue;
+      if (!contains(g, r)) {
+        if (ordered) break;
+        continue;
+      }
       path.push_back(PathStep{list, i});
       if (g->low == r->low && g->high == r->high && find_user(g, r) != g->users.end()) return path;
       list = &g->children;
@@ -256,6 +261,17 @@ std::vector<PathStep> find_holder(GroupList &top, const VarsReservation_ptr r)
     }
     if (!descended) return {};
   }
+}
+
+// Where a top-level group sits in the list.
+GroupList::iterator top_position(GroupList &top, VarsGroup *g, bool ordered)
+{
+  if (ordered) {
+    auto it = std::lower_bound(top.begin(), top.end(), g->low,
+                               [](const VarsGroup *a, int low) { return a->low < low; });
+    if (it != top.end() && *it == g) return it;
+  }
+  return std::find(top.begin(), top.end(), g);
 }
 
 // Replaces the group at pos of list by its children (which get its parent).
@@ -384,7 +400,7 @@ bool VarsHandler_release_group(VarsHandler_ptr self, VarsReservation_ptr reserva
                reservation->high - reservation->low + 1);
   }
   bool removed = false;
-  std::vector<PathStep> path = find_holder(self->groups, reservation);
+  std::vector<PathStep> path = find_holder(self->groups, reservation, !self->had_empty_group);
   if (!path.empty()) {
     GroupList &list = *path.back().list;
     const size_t pos = path.back().pos;
@@ -420,7 +436,7 @@ void dissolve_current(VarsHandler_ptr self, VarsReservation_ptr reservation)
                static_cast<unsigned long>(reservation->id), reservation->low,
                reservation->high - reservation->low + 1);
   }
-  std::vector<PathStep> path = find_holder(self->groups, reservation);
+  std::vector<PathStep> path = find_holder(self->groups, reservation, !self->had_empty_group);
   if (!path.empty()) {
     VarsGroup *holder = (*path.back().list)[path.back().pos];
     // Every enclosing group, innermost first, is split into its parts,
@@ -444,7 +460,7 @@ void dissolve_current(VarsHandler_ptr self, VarsReservation_ptr reservation)
       promote_children(list, pos);
       group_destroy(self->dd, g);
     }
-    auto it = std::find(self->groups.begin(), self->groups.end(), holder);
+    auto it = top_position(self->groups, holder, !self->had_empty_group);
     if (it != self->groups.end()) self->groups.erase(it);
     group_destroy(self->dd, holder);
   }
@@ -461,10 +477,12 @@ void VarsHandler_dissolve_group(VarsHandler_ptr self, VarsReservation_ptr reserv
 
 // Splitting groups moves no variable, so one update serves them all: a
 // walk over every group per reservation would be quadratic in the groups.
+// The last made go first: their groups sit at the end of the lists, where
+// taking one out moves nothing.
 void VarsHandler_dissolve_groups(VarsHandler_ptr self, VarsReservation_ptr *reservations, int n)
 {
   VarsHandler_update_levels(self);
-  for (int i = 0; i < n; ++i) dissolve_current(self, reservations[i]);
+  for (int i = n; i-- > 0;) dissolve_current(self, reservations[i]);
 }
 
 void VarsHandler_update_levels(VarsHandler_ptr self)

@@ -81,7 +81,9 @@ NodeList_ptr NodeList_create(void) {
   self->head = NULL;
   self->tail = NULL;
   self->size = 0;
-  self->count_elems = new_assoc();
+  // Most lists stay short: a small table that grows costs little to make
+  // and to free.
+  self->count_elems = new_assoc_with_size(7);
   return self;
 }
 

@@ -223,6 +223,17 @@ TEST(KddCache, GrowsOnHitsAndStopsAfterAFailedDoubling) {
   KddManager* m = make_manager(4, 1 << 24, 256, 64);
   ASSERT_NE(m, nullptr);
   unsigned slots = m->cacheSlots;
+  // Entries holding data, and entries with any operand set.
+  auto used = [&](bool operands) {
+    unsigned n = 0;
+    for (unsigned i = 0; i < m->cacheSlots; i++) {
+      const KddCacheEntry& e = m->cache[i];
+      n += operands ? (e.f != 0 || e.g != 0 || e.h != 0) : e.data != nullptr;
+    }
+    return n;
+  };
+  EXPECT_EQ(used(false), 0u) << "a new table is empty";
+  EXPECT_EQ(used(true), 0u);
   Kdd_SetMinHit(m, 50);
   m->cacheSlack = 1 << 20;  // room to grow
   KddNode* x = Kdd_bddIthVar(m, 0);
@@ -234,6 +245,8 @@ TEST(KddCache, GrowsOnHitsAndStopsAfterAFailedDoubling) {
   kddCacheLookup2(m, &id, y, x);
   EXPECT_EQ(m->cacheSlots, 2 * slots);
   EXPECT_EQ(kddCacheLookup2(m, &id, x, y), x) << "entries survive the doubling";
+  EXPECT_EQ(used(false), 1u) << "the doubled table holds the moved entry alone";
+  EXPECT_EQ(used(true), 1u);
   unsigned before = m->cacheSlots;
   kddAllocFailCountdown = 1;
   kddCacheResize(m);

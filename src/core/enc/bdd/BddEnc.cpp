@@ -137,9 +137,11 @@ array_t *layer_blocks(BddEnc_ptr self, SymbLayer_ptr layer)
   return static_cast<array_t *>(find_assoc(self->layer2groups, layer));
 }
 
+// The last made go first: their groups sit at the end of the handler's
+// lists, where taking one out moves nothing.
 void release_blocks(BddEnc_ptr self, array_t *blocks)
 {
-  for (int i = 0; i < array_size(blocks); ++i) {
+  for (int i = array_size(blocks); i-- > 0;) {
     (void)VarsHandler_release_group(self->dd_vars_hndr, array_fetch(VarsReservation_ptr, blocks, i));
   }
   array_free(blocks);

@@ -3,7 +3,13 @@
 // left in the package's group tree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dd_env.h"
@@ -381,6 +387,110 @@ TEST_F(VarsHandlerTest, EmptyGroupsAmongOthers)
   VarsHandler_destroy(h);
   h = VarsHandler_create(dd);
   for (VarsReservation_ptr r : all) EXPECT_FALSE(VarsHandler_release_group(h, r));
+}
+
+
+// The level ranges the forest prints, one per group.
+std::multiset<std::pair<int, int>> printed_ranges(const std::string &text)
+{
+  std::multiset<std::pair<int, int>> ranges;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string kind, range;
+    words >> kind >> range;
+    const size_t dash = range.find('-', 1);
+    ranges.insert({std::stoi(range.substr(0, dash)), std::stoi(range.substr(dash + 1))});
+  }
+  return ranges;
+}
+
+// Groups with shared copies and nested parts, released in a shuffled
+// order: each release finds its own group, which goes exactly when its
+// last user does, and the forest always holds the ranges still reserved.
+TEST_F(VarsHandlerTest, ReleasesInAnyOrderFindTheirGroups)
+{
+  struct Held {
+    VarsReservation_ptr r;
+    int low, high;
+  };
+  std::vector<Held> all;
+  for (int g = 0; g < 40; ++g) {
+    int low = -2;
+    VarsReservation_ptr top = reserve(-1, 4, 1, false, &low);
+    all.push_back({top, low, low + 3});
+    if (g % 2 == 0) all.push_back({reserve(low, 4, 1, true), low, low + 3});
+    if (g % 3 != 0) all.push_back({reserve(low + 1, 2, 1, true), low + 1, low + 2});
+    if (g % 5 == 0) all.push_back({reserve(low + 1, 1, 1, true), low + 1, low + 1});
+  }
+  std::mt19937 rng(68);
+  std::shuffle(all.begin(), all.end(), rng);
+  std::map<std::pair<int, int>, int> users;
+  for (const Held &x : all) users[{x.low, x.high}]++;
+  for (const Held &x : all) {
+    const bool last = --users[{x.low, x.high}] == 0;
+    EXPECT_EQ(VarsHandler_release_group(h, x.r), last) << x.low << "-" << x.high;
+    std::multiset<std::pair<int, int>> want;
+    for (const auto &[range, count] : users)
+      if (count > 0) want.insert(range);
+    ASSERT_EQ(printed_ranges(print()), want);
+  }
+  EXPECT_EQ(print(), "");
+}
+
+// The forest's lines with the levels counted from base and without the
+// reservation ids (a second build gets other levels and ids).
+std::string shifted(const std::string &text, int base)
+{
+  std::string out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t indent = line.find_first_not_of(' ');
+    std::istringstream words(line.substr(indent));
+    std::string kind, range;
+    words >> kind >> range;
+    const size_t dash = range.find('-', 1);
+    out += line.substr(0, indent) + kind + " " + std::to_string(std::stoi(range.substr(0, dash)) - base) + "-" +
+           std::to_string(std::stoi(range.substr(dash + 1)) - base) + "\n";
+  }
+  return out;
+}
+
+// Dissolving a batch gives the forest that dissolving the same
+// reservations one at a time, in order, gives.
+TEST_F(VarsHandlerTest, DissolvingABatchEqualsOneAtATime)
+{
+  auto build = [&](std::vector<VarsReservation_ptr> *kept, int *base) {
+    std::vector<VarsReservation_ptr> gone;
+    for (int g = 0; g < 30; ++g) {
+      int low = -2;
+      VarsReservation_ptr top = reserve(-1, 6, 1, false, &low);
+      if (g == 0) *base = low;
+      VarsReservation_ptr a = reserve(low + 1, 2, 1, true);
+      VarsReservation_ptr b = reserve(low + 4, 2, 1, true);
+      VarsReservation_ptr inner = reserve(low + 1, 1, 1, true);
+      kept->push_back(top);
+      kept->push_back(b);
+      gone.push_back(g % 2 == 0 ? a : inner);
+      kept->push_back(g % 2 == 0 ? inner : a);
+    }
+    return gone;
+  };
+  std::vector<VarsReservation_ptr> kept1, kept2;
+  int base1 = 0, base2 = 0;
+  std::vector<VarsReservation_ptr> gone = build(&kept1, &base1);
+  for (VarsReservation_ptr r : gone) VarsHandler_dissolve_group(h, r);
+  const std::string one_by_one = shifted(print(), base1);
+  for (VarsReservation_ptr r : kept1) VarsHandler_release_group(h, r);
+  ASSERT_EQ(print(), "");
+  gone = build(&kept2, &base2);
+  VarsHandler_dissolve_groups(h, gone.data(), static_cast<int>(gone.size()));
+  EXPECT_EQ(shifted(print(), base2), one_by_one);
+  EXPECT_NE(one_by_one, "");
+  for (VarsReservation_ptr r : kept2) VarsHandler_release_group(h, r);
+  EXPECT_EQ(print(), "");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -115,6 +116,30 @@ TEST(NodeList, OccurrenceCounts) {
   // A null element is an element like any other.
   NodeList_prepend(l, nullptr);
   EXPECT_TRUE(NodeList_belongs_to(l, nullptr));
+  NodeList_destroy(l);
+}
+
+// Many elements (the membership table grows many times) appended with
+// repeats and removed from the front, counted against a plain map.
+TEST(NodeList, OccurrenceCountsOfManyElements) {
+  NodeList_ptr l = NodeList_create();
+  std::map<intptr_t, unsigned> want;
+  std::mt19937 rng(68);
+  for (int i = 0; i < 3000; ++i) {
+    const intptr_t v = 16 * static_cast<intptr_t>(rng() % 1200);
+    NodeList_append(l, N(v));
+    want[v]++;
+    if (i % 7 == 6) {
+      const intptr_t gone = I(NodeList_remove_elem_at(l, NodeList_get_first_iter(l)));
+      want[gone]--;
+    }
+  }
+  for (intptr_t v = 0; v < 16 * 1300; v += 8) {
+    auto it = want.find(v);
+    const unsigned n = it == want.end() ? 0u : it->second;
+    ASSERT_EQ(NodeList_count_elem(l, N(v)), n) << v;
+    ASSERT_EQ(NodeList_belongs_to(l, N(v)), n > 0) << v;
+  }
   NodeList_destroy(l);
 }
 
