@@ -20,13 +20,13 @@ namespace {
 
 // Each failure latches and moves the counter up; two steps of a failed
 // channel reach the event c >= 2, so the cut sets appear at bound 3.
-constexpr const char *kModel =
+constexpr const char *kSbmcModel =
     "MODULE main\nVAR p : boolean; q : boolean; c : 0..3;\n"
     "ASSIGN init(p) := FALSE; next(p) := p ? TRUE : {FALSE, TRUE};\n"
     "  init(q) := FALSE; next(q) := q ? TRUE : {FALSE, TRUE};\n"
     "  init(c) := 0; next(c) := (p | q) & c < 3 ? c + 1 : c;\n";
 
-constexpr const char *kTask =
+constexpr const char *kSbmcTask =
     "<?xml version=\"1.0\"?>\n<tridex><fmlist>\n<fm name=\"p\" nominal_value=\"FALSE\" probability=\"0.1\"/>\n"
     "<fm name=\"q\" nominal_value=\"FALSE\" probability=\"0.2\"/>\n</fmlist></tridex>\n";
 
@@ -44,12 +44,12 @@ class SaSbmcTest : public ZolvEncEnv {
     char tmpl[] = "/tmp/qorvy-sa-sbmc-XXXXXX";
     const int fd = mkstemp(tmpl);
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, kTask, std::strlen(kTask)), static_cast<ssize_t>(std::strlen(kTask)));
+    ASSERT_EQ(write(fd, kSbmcTask, std::strlen(kSbmcTask)), static_cast<ssize_t>(std::strlen(kSbmcTask)));
     close(fd);
     task = tmpl;
     OptsHandler_ptr opts = OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER));
     ASSERT_TRUE(OptsHandler_set_option_value(opts, "sa_tridex_task_file", task.c_str()));
-    build(kModel);
+    build(kSbmcModel);
     ASSERT_EQ(Cmd_CommandExecute(env, "build_boolean_model"), 0) << err();
     ASSERT_EQ(Cmd_CommandExecute(env, "bmc_setup"), 0) << err();
   }
