@@ -98,14 +98,22 @@ struct Check {
   {
     if (!ZOLV_ERROR_IC3(handle)) zolv_destroy_ic3(handle);
     if (layer_st != nullptr) remove_ltl_layer();
-    if (monitor != nullptr && enc != nullptr && BaseEnc_layer_occurs(BASE_ENC(enc), monitor))
-      BaseEnc_remove_layer(BASE_ENC(enc), monitor);
-    rewriter.reset();
+    drop_rewriter();
     if (live != nullptr) Prop_destroy(live);
     if (enc != nullptr) ZolvEnc_destroy(enc);
   }
   Check(const Check &) = delete;
   Check &operator=(const Check &) = delete;
+
+  // The monitor layer leaves the encoder before the rewriter frees it (and
+  // its name, which monitor points into).
+  void drop_rewriter()
+  {
+    if (monitor != nullptr && enc != nullptr && BaseEnc_layer_occurs(BASE_ENC(enc), monitor))
+      BaseEnc_remove_layer(BASE_ENC(enc), monitor);
+    monitor = nullptr;
+    rewriter.reset();
+  }
 
   void remove_ltl_layer()
   {
@@ -430,7 +438,7 @@ int Ic3_smt_check_invar_property_extended(TamrixEnv_ptr env, Prop_ptr prop, cons
   SymbLayer_ptr hidden = Prop_Rewriter_get_monitor_layer(c.rewriter->get());
   const int out = handle_result(env, c, rp, res, opts, hidden);
   // The verdict reaches the original property through the rewriter.
-  c.rewriter.reset();
+  c.drop_rewriter();
   return out < 0 ? no_witness(env) : out;
 }
 
@@ -780,6 +788,6 @@ int Ic3_smt_check_property_portfolio(TamrixEnv_ptr env, Prop_ptr prop, const Ic3
   }
   else if (run.result == 0) Prop_set_status(target, Prop_True);
   // The verdict reaches the original invariant through the rewriter.
-  c.rewriter.reset();
+  c.drop_rewriter();
   return 0;
 }
