@@ -22,9 +22,10 @@ check_ctlspec; SAT check_invar_bmc -a een-sorensson and
 check_ltlspec_sbmc_inc -c at a bound past the state count; IC3
 check_invar_ic3 and check_ltlspec_klive (AIGER route), check_invar_ic3 -i
 (SMT); zolv_check_invar_bmc -a een-sorensson and zolv_check_ltlspec_sbmc_inc
--c. A BDD or IC3 verdict must equal the oracle's, so must a complete SAT or
-SMT verdict on deadlock-free models; every counterexample trace is replayed
-with execute_traces.
+-c. Every verdict given must equal the oracle's, except that on models with
+deadlocks bounded LTL may refute by a finite path (it must not prove a false
+property); every counterexample trace is replayed with execute_traces (IC3
+ones with execute_partial_traces).
 
   engines_agree_random.py --qorvy PATH [--models N] [--seed S] [--keep DIR]
 
@@ -688,12 +689,12 @@ def check_model(qorvy, rng, tmp, index):
         ("bdd invar", "go", "check_invar", "INVARSPEC", True),
         ("bdd ltl", "go", "check_ltlspec", "LTLSPEC", True),
         ("bdd ctl", "go", "check_ctlspec", "CTLSPEC", True),
-        ("sat invar", "go_bmc", "check_invar_bmc -a een-sorensson -k %d" % k, "INVARSPEC", complete),
+        ("sat invar", "go_bmc", "check_invar_bmc -a een-sorensson -k %d" % k, "INVARSPEC", True),
         ("sat ltl sbmc -c", "go_bmc", "check_ltlspec_sbmc_inc -c -k %d" % kl, "LTLSPEC", complete),
         ("ic3 invar", "go_bmc", "check_invar_ic3", "INVARSPEC", True),
         ("klive ltl", "go_bmc", "check_ltlspec_klive", "LTLSPEC", True),
         ("smt ic3 invar", "go_zolv", "check_invar_ic3 -i", "INVARSPEC", True),
-        ("smt invar", "go_zolv", "zolv_check_invar_bmc -a een-sorensson -k %d" % k, "INVARSPEC", complete),
+        ("smt invar", "go_zolv", "zolv_check_invar_bmc -a een-sorensson -k %d" % k, "INVARSPEC", True),
         ("smt ltl sbmc -c", "go_zolv", "zolv_check_ltlspec_sbmc_inc -c -k %d" % kl, "LTLSPEC", complete),
     ]
     for name, setup, cmd, kind, exact in runs:
@@ -713,14 +714,16 @@ def check_model(qorvy, rng, tmp, index):
         falses = 0
         for i, ((prop, w), seg) in enumerate(zip(by_kind[kind], segs)):
             got = answers(seg)
-            if len(got) > 1 or (not got and "sbmc" not in name):
+            # Bounded engines may stop at the bound without an answer.
+            if len(got) > 1 or (not got and name.split()[0] in ("bdd", "ic3", "klive")):
                 return fail(path, src, name, "%s: %d answers\n%s\n%s" % (prop[1], len(got), seg, p.stderr[-1500:]))
-            # Simple bounded model checking says nothing while no proof comes.
             gv = got[0] if got else None
             if gv is None:
                 tally("%s unknown" % name)
                 continue
-            if gv != w and (exact or gv is False and w is True):
+            # Off the exact cases, bounded LTL may refute by a finite path
+            # into a deadlock, but never proves what is false.
+            if gv != w and (exact or gv is True):
                 return fail(path, src, name, "%s %s: expected %s, got %s\n%s" % (kind, prop[1], w, gv, seg))
             falses += gv is False
             tally(name)
