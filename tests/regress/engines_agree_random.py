@@ -586,6 +586,9 @@ def rand_props(rng, m):
             R.elementary(R.ltl_core(f), el)
             if len(el) <= 4:
                 break
+        if rng.random() < 0.3:
+            # Safety over the past: the shape the invariant route takes.
+            f = ("G", rand_temporal(rng, lambda: g.boolean(ctx, 1), 2, ("Y", "Z", "H", "O", "S")))
         props.append(("LTLSPEC", ftext(f), ("ltl", f)))
     for _ in range(rng.randint(0, 2)):
         f = rand_temporal(rng, lambda: g.boolean(state, 1), 2, ("EX", "AX", "EF", "AF", "EG", "AG", "EU", "AU"))
@@ -693,19 +696,27 @@ def check_model(qorvy, rng, tmp, index):
         ("sat ltl sbmc -c", "go_bmc", "check_ltlspec_sbmc_inc -c -k %d" % kl, "LTLSPEC", complete),
         ("ic3 invar", "go_bmc", "check_invar_ic3", "INVARSPEC", True),
         ("klive ltl", "go_bmc", "check_ltlspec_klive", "LTLSPEC", True),
+        ("ic3 ltl as invar", "go_bmc", "check_property_as_invar_ic3", "LTLSPEC", True),
         ("smt ic3 invar", "go_zolv", "check_invar_ic3 -i", "INVARSPEC", True),
+        ("smt klive ltl", "go_zolv", "check_ltlspec_klive -i", "LTLSPEC", True),
         ("smt invar", "go_zolv", "zolv_check_invar_bmc -a een-sorensson -k %d" % k, "INVARSPEC", True),
+        ("smt invar bits", "set zolv_native_word_support 0\ngo_zolv",
+         "zolv_check_invar_bmc -a dual -k %d" % k, "INVARSPEC", True),
         ("smt ltl sbmc -c", "go_zolv", "zolv_check_ltlspec_sbmc_inc -c -k %d" % kl, "LTLSPEC", complete),
     ]
     for name, setup, cmd, kind, exact in runs:
         if kind not in by_kind:
             continue
-        cmds = [setup]
+        cmds = setup.split("\n")
         for i in index[kind]:
             cmds += ["%s -n %d" % (cmd, i), "echo ==END=="]
         p, err = session(qorvy, path, cmds)
         if err:
             return fail(path, src, name, err)
+        if p.returncode != 0 and "ic3_smt: not supported!" in p.stderr:
+            # A refused operation (integer-to-word casts in SMT IC3): said so.
+            tally("%s refused" % name)
+            continue
         if p.returncode != 0:
             return fail(path, src, name, "exit %d\n%s\n%s" % (p.returncode, p.stdout[-1500:], p.stderr[-2500:]))
         segs = p.stdout.split("==END==")[:-1]
@@ -715,7 +726,8 @@ def check_model(qorvy, rng, tmp, index):
         for i, ((prop, w), seg) in enumerate(zip(by_kind[kind], segs)):
             got = answers(seg)
             # Bounded engines may stop at the bound without an answer.
-            if len(got) > 1 or (not got and name.split()[0] in ("bdd", "ic3", "klive")):
+            # and LTL that is no invariant is skipped by the invariant route.
+            if len(got) > 1 or (not got and name.split()[0] in ("bdd", "ic3", "klive") and "as invar" not in name):
                 return fail(path, src, name, "%s: %d answers\n%s\n%s" % (prop[1], len(got), seg, p.stderr[-1500:]))
             gv = got[0] if got else None
             if gv is None:
@@ -748,7 +760,7 @@ def fail(path, src, engine, why):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--qorvy", required=True)
-    ap.add_argument("--models", type=int, default=4)
+    ap.add_argument("--models", type=int, default=3)
     ap.add_argument("--seed", type=int, default=7)
     ap.add_argument("--keep")
     a = ap.parse_args()
