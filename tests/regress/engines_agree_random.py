@@ -314,7 +314,9 @@ class Gen:
             es = sorted({tt for n, tt, k in ctx.names if tt[0] == "e" and (ctx.inputs or k != "input")}, key=str)
             if es:
                 t = r.choice(es)
-                a = self.leaf(ctx, t)
+                # A variable: a lone symbol has no numbers in its type.
+                n, k = r.choice(ctx.of(t))
+                a = E(n, lambda c, xx, n=n: c[n], uses=("in",) if k == "input" else ())
                 if r.random() < 0.5:
                     vs = r.sample(dom(t), 2)
                     return E("(%s in {%s})" % (a[0], ", ".join(str(v) for v in vs)),
@@ -713,8 +715,9 @@ def check_model(qorvy, rng, tmp, index):
         p, err = session(qorvy, path, cmds)
         if err:
             return fail(path, src, name, err)
-        if p.returncode != 0 and "ic3_smt: not supported!" in p.stderr:
-            # A refused operation (integer-to-word casts in SMT IC3): said so.
+        if p.returncode != 0 and re.search(r"ic3_smt: not supported!|is only supported among words", p.stderr):
+            # A refused operation (integer-to-word casts, integer mod in SMT
+            # IC3): said so.
             tally("%s refused" % name)
             continue
         if p.returncode != 0:
