@@ -20,9 +20,10 @@ state of a step) by the fair product with a tableau; fair CTL by fixpoints.
 Engines per model, each in its own session: BDD check_invar, check_ltlspec,
 check_ctlspec; SAT check_invar_bmc -a een-sorensson and
 check_ltlspec_sbmc_inc -c at a bound past the state count; IC3
-check_invar_ic3 and check_ltlspec_klive (AIGER route), check_invar_ic3 -i
-(SMT); zolv_check_invar_bmc -a een-sorensson and zolv_check_ltlspec_sbmc_inc
--c. Every verdict given must equal the oracle's, except that on models with
+check_invar_ic3, check_ltlspec_klive and check_property_as_invar_ic3
+(AIGER route), check_invar_ic3 -i and check_ltlspec_klive -i (SMT);
+zolv_check_invar_bmc -a een-sorensson, -a dual over bit-blasted words
+(zolv_native_word_support 0) and zolv_check_ltlspec_sbmc_inc -c. Every verdict given must equal the oracle's, except that on models with
 deadlocks bounded LTL may refute by a finite path (it must not prove a false
 property); every counterexample trace is replayed with execute_traces (IC3
 ones with execute_partial_traces).
@@ -496,7 +497,7 @@ class Explicit:
         """Duck-typed for road_enum.Graph's CTL methods: atoms are expressions."""
         v = R.Graph.__new__(R.Graph)
         v.reach, v.succ, v.init = self.reach, self.succ, self.init
-        v.f = _View()
+        v.f = Model()
         v.f.justice = self.m.justice
         v.holds_at = lambda e, a: e == R.TRUE_ATOM[1] or bool(e[1](self.states[a], None))
         return v
@@ -507,15 +508,11 @@ class Explicit:
         nodes = [(a, ii, b) for a in self.reach for ii, b in self.tsucc[a]]
         v.succ = {n: {(n[2], ii, b) for ii, b in self.tsucc[n[2]]} for n in nodes}
         v.init = {n for n in nodes if n[0] in self.init}
-        v.f = _View()
+        v.f = Model()
         v.f.justice = self.m.justice
         v.f.compassion = []
         v.holds_at = lambda e, n: e == R.TRUE_ATOM[1] or bool(e[1](self.cur(n[0], n[1]), self.states[n[2]]))
         return v
-
-
-class _View:
-    pass
 
 
 def ltl_holds(x, f):
@@ -662,6 +659,7 @@ def check_model(qorvy, rng, tmp, index):
         if x.reach and len(x.reach) <= 40:
             break
     props = rand_props(rng, m)
+    tally("properties over inputs or next", sum(1 for p in props if uses_input_or_next(p)))
     src = model_text(m, props)
     path = os.path.join(tmp, "m%03d.smv" % index)
     with open(path, "w") as fh:
@@ -747,11 +745,6 @@ def check_model(qorvy, rng, tmp, index):
             return fail(path, src, name, err)
         tally("traces replayed", falses)
     return None
-
-
-def sbmc_answers(out, n):
-    """zolv/SAT sbmc -c: a verdict line per property, or silence up to the bound."""
-    return answers(out)
 
 
 def fail(path, src, engine, why):
