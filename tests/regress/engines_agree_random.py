@@ -7,8 +7,9 @@ variables (up to the width), concatenation, bit selection, extend, resize
 (shrinking signed words keep their sign bit), casts, toint and count;
 bounded integer ranges with integer arithmetic (division and mod by
 negative constants), enumerations and enumerations mixing numbers and
-symbols; DEFINEs (also over next and inputs), INIT, INVAR, TRANS, ASSIGN
-with case and nondeterministic sets, IVARs read by the properties, JUSTICE.
+symbols; FROZENVAR; DEFINEs (also over next and inputs), INIT, INVAR,
+TRANS, ASSIGN with case and nondeterministic sets, IVARs read by the
+properties, JUSTICE.
 Properties: INVARSPEC (also over inputs and next), LTLSPEC with past
 operators (also over inputs) and CTLSPEC.
 
@@ -372,9 +373,14 @@ def rand_model(rng):
     state = [x for x in names if x[2] in ("var", "define")]
     m.names = names
     m.assign_init, m.assign_next = {}, {}
+    # A frozen variable keeps its initial value: only init() may assign it.
+    m.frozen = {m.vars[-1][0]} if rng.random() < 0.25 else set()
     for n, t in m.vars:
         x = rng.random()
-        if x < 0.65:
+        if n in m.frozen:
+            if x < 0.4:
+                m.assign_init[n] = rhs(rng, g, Ctx([y for y in state if y[2] == "var" and y[0] < n]), t)
+        elif x < 0.65:
             before = Ctx([y for y in state if y[2] == "var" and y[0] < n])
             if rng.random() < 0.6:
                 m.assign_init[n] = rhs(rng, g, before, t)
@@ -419,8 +425,11 @@ def model_text(m, props):
     if m.inputs:
         out.append("IVAR")
         out += ["  %s : %s;" % (n, ttext(t)) for n, t in m.inputs]
+    if m.frozen:
+        out.append("FROZENVAR")
+        out += ["  %s : %s;" % (n, ttext(t)) for n, t in m.vars if n in m.frozen]
     out.append("VAR")
-    out += ["  %s : %s;" % (n, ttext(t)) for n, t in m.vars]
+    out += ["  %s : %s;" % (n, ttext(t)) for n, t in m.vars if n not in m.frozen]
     if m.defines:
         out.append("DEFINE")
         out += ["  %s := %s;" % (n, e[0]) for n, e in m.defines]
@@ -461,7 +470,10 @@ class Explicit:
                 cur.update(inp)
                 choices = []
                 for n, t in m.vars:
-                    choices.append(sorted(m.assign_next[n][1](cur, None), key=str) if n in m.assign_next else dom(t))
+                    if n in m.frozen:
+                        choices.append([s[n]])
+                    else:
+                        choices.append(sorted(m.assign_next[n][1](cur, None), key=str) if n in m.assign_next else dom(t))
                 for vals in itertools.product(*choices):
                     b = index.get(vals)
                     if b is None:
