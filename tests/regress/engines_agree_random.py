@@ -9,7 +9,7 @@ bounded integer ranges with integer arithmetic (division and mod by
 negative constants), enumerations and enumerations mixing numbers and
 symbols; FROZENVAR; DEFINEs (also over next and inputs), INIT, INVAR,
 TRANS, ASSIGN with case and nondeterministic sets, IVARs read by the
-properties, JUSTICE.
+properties, JUSTICE (also over inputs).
 Properties: INVARSPEC (also over inputs and next), LTLSPEC with past
 operators (also over inputs) and CTLSPEC.
 
@@ -400,6 +400,10 @@ def rand_model(rng):
         m.trans.append(E("(%s | %s)" % (a[0], b[0]), lambda c, x: a[1](c, x) or b[1](c, x), a, b))
     if rng.random() < 0.3:
         m.justice.append(g.boolean(Ctx(state), 1))
+    m.input_justice = bool(m.inputs) and rng.random() < 0.15
+    if m.input_justice:
+        # Read on the step: no CTL then (its fair states are over states).
+        m.justice.append(g.boolean(Ctx(state + [y for y in names if y[2] == "input"], inputs=True), 1))
     m.g = g
     return m
 
@@ -601,7 +605,7 @@ def rand_props(rng, m):
             # Safety over the past: the shape the invariant route takes.
             f = ("G", rand_temporal(rng, lambda: g.boolean(ctx, 1), 2, ("Y", "Z", "H", "O", "S")))
         props.append(("LTLSPEC", ftext(f), ("ltl", f)))
-    for _ in range(rng.randint(0, 2)):
+    for _ in range(0 if m.input_justice else rng.randint(0, 2)):
         f = rand_temporal(rng, lambda: g.boolean(state, 1), 2, ("EX", "AX", "EF", "AF", "EG", "AG", "EU", "AU"))
         props.append(("CTLSPEC", ftext(f), ("ctl", f)))
     return props

@@ -173,7 +173,11 @@ void get_prop_fsm(TamrixEnv_ptr env, ZolvEnc_ptr enc, Prop_ptr prop, node_ptr *i
       node_ptr mask = BoolEnc_get_var_mask(benc, v);
       if (mask != nullptr) parts.push_back(ZolvEnc_expr_to_timed_expr(enc, mask, 0));
     }
-    if (SymbTable_is_symbol_frozen_var(st, v)) frozen.push_back(v);
+    // Under native words the bits of a word are no symbols of the encoding:
+    // the word itself stays frozen.
+    const bool word_bit = ZolvEnc_get_native_word_support(enc) && BoolEnc_is_var_bit(benc, v) &&
+                          SymbType_is_word(SymbTable_get_var_type(st, BoolEnc_get_scalar_var_from_bit(benc, v)));
+    if (SymbTable_is_symbol_frozen_var(st, v) && !word_bit) frozen.push_back(v);
   }
   SymbTable_iter_release(st, &it);
   // Frozen variables keep their value along the transition.
