@@ -652,6 +652,9 @@ def replayed(qorvy, path, cmds, count):
     p, err = session(qorvy, path, cmds + [ex])
     if err:
         return err
+    if p.returncode != 0 and re.search(REFUSED, p.stderr):
+        tally("replays refused")
+        return None
     if p.returncode != 0:
         return "replay exit %d: %s" % (p.returncode, p.stderr[-1500:])
     ok = len(re.findall(r"execution completed successfully|execution completed succesfully|Trace was successfully completed", p.stdout))
@@ -662,6 +665,9 @@ def replayed(qorvy, path, cmds, count):
 
 
 TALLY = {}
+# Clear refusals of the SMT routes (integer-to-word casts, integer mod, next
+# of a frozen variable): counted, not failed.
+REFUSED = r"ic3_smt: not supported!|is only supported among words|init and properties can't contain nexts"
 
 
 def tally(k, n=1):
@@ -712,7 +718,8 @@ def check_model(qorvy, rng, tmp, index):
         ("sat ltl sbmc -c", "go_bmc", "check_ltlspec_sbmc_inc -c -k %d" % kl, "LTLSPEC", complete),
         ("ic3 invar", "go_bmc", "check_invar_ic3", "INVARSPEC", True),
         ("klive ltl", "go_bmc", "check_ltlspec_klive", "LTLSPEC", True),
-        ("ic3 ltl as invar", "go_bmc", "check_property_as_invar_ic3", "LTLSPEC", True),
+        # G p as the invariant p: blind to fairness (p may fail off every fair path).
+        ("ic3 ltl as invar", "go_bmc", "check_property_as_invar_ic3", "LTLSPEC", not m.justice),
         ("smt ic3 invar", "go_zolv", "check_invar_ic3 -i", "INVARSPEC", True),
         ("smt klive ltl", "go_zolv", "check_ltlspec_klive -i", "LTLSPEC", True),
         ("smt invar", "go_zolv", "zolv_check_invar_bmc -a een-sorensson -k %d" % k, "INVARSPEC", True),
@@ -729,9 +736,7 @@ def check_model(qorvy, rng, tmp, index):
         p, err = session(qorvy, path, cmds)
         if err:
             return fail(path, src, name, err)
-        if p.returncode != 0 and re.search(r"ic3_smt: not supported!|is only supported among words", p.stderr):
-            # A refused operation (integer-to-word casts, integer mod in SMT
-            # IC3): said so.
+        if p.returncode != 0 and re.search(REFUSED, p.stderr):
             tally("%s refused" % name)
             continue
         if p.returncode != 0:
