@@ -24,7 +24,8 @@ check_ltlspec_sbmc_inc -c at a bound past the state count; IC3
 check_invar_ic3, check_ltlspec_klive and check_property_as_invar_ic3
 (AIGER route), check_invar_ic3 -i and check_ltlspec_klive -i (SMT);
 zolv_check_invar_bmc -a een-sorensson, -a dual over bit-blasted words
-(zolv_native_word_support 0) and zolv_check_ltlspec_sbmc_inc -c. Every verdict given must equal the oracle's, except that on models with
+(zolv_native_word_support 0), zolv_check_ltlspec_bmc on future formulas
+and zolv_check_ltlspec_sbmc_inc -c. Every verdict given must equal the oracle's, except that on models with
 deadlocks bounded LTL may refute by a finite path (it must not prove a false
 property); every counterexample trace is replayed with execute_traces (IC3
 ones with execute_partial_traces).
@@ -611,6 +612,11 @@ def rand_props(rng, m):
     return props
 
 
+def has_past(f):
+    return f[0] in ("Y", "Z", "H", "O", "S", "T") or any(has_past(y) for y in f[1:] if isinstance(y, tuple)
+                                                          and y and isinstance(y[0], str) and f[0] != "atom")
+
+
 def uses_input_or_next(p):
     kind, x = p[2]
     if kind == "inv":
@@ -725,13 +731,20 @@ def check_model(qorvy, rng, tmp, index):
         ("smt invar", "go_zolv", "zolv_check_invar_bmc -a een-sorensson -k %d" % k, "INVARSPEC", True),
         ("smt invar bits", "set zolv_native_word_support 0\ngo_zolv",
          "zolv_check_invar_bmc -a dual -k %d" % k, "INVARSPEC", True),
+        ("smt ltl bmc", "go_zolv", "zolv_check_ltlspec_bmc -k %d" % kl, "LTLSPEC", complete and not m.justice),
         ("smt ltl sbmc -c", "go_zolv", "zolv_check_ltlspec_sbmc_inc -c -k %d" % kl, "LTLSPEC", complete),
     ]
     for name, setup, cmd, kind, exact in runs:
         if kind not in by_kind:
             continue
+        picked = list(zip(index[kind], by_kind[kind]))
+        if name == "smt ltl bmc":
+            # It refuses past operators.
+            picked = [(i, pw) for i, pw in picked if not has_past(pw[0][2][1])]
+        if not picked:
+            continue
         cmds = setup.split("\n")
-        for i in index[kind]:
+        for i, _ in picked:
             cmds += ["%s -n %d" % (cmd, i), "echo ==END=="]
         p, err = session(qorvy, path, cmds)
         if err:
@@ -742,10 +755,10 @@ def check_model(qorvy, rng, tmp, index):
         if p.returncode != 0:
             return fail(path, src, name, "exit %d\n%s\n%s" % (p.returncode, p.stdout[-1500:], p.stderr[-2500:]))
         segs = p.stdout.split("==END==")[:-1]
-        if len(segs) != len(index[kind]):
+        if len(segs) != len(picked):
             return fail(path, src, name, "%d segments\n%s" % (len(segs), p.stdout[-3000:]))
         falses = 0
-        for i, ((prop, w), seg) in enumerate(zip(by_kind[kind], segs)):
+        for (_, (prop, w)), seg in zip(picked, segs):
             got = answers(seg)
             # Bounded engines may stop at the bound without an answer.
             # and LTL that is no invariant is skipped by the invariant route.
