@@ -628,7 +628,8 @@ def uses_input_or_next(p):
 
 # ---- Running the engines ---------------------------------------------------------
 
-VERD = re.compile(r"^-- (?:specification|invariant|LTL specification)\s+(.*?)\s+is (true|false|unknown)\s*$",
+# The induction algorithms add ", a counter-example of size N exists" and the like.
+VERD = re.compile(r"^-- (?:specification|invariant|LTL specification)\s+(.*?)\s+is (true|false|unknown)(?:,[^\n]*)?$",
                   re.M | re.S)
 
 
