@@ -725,8 +725,8 @@ def check_model(qorvy, rng, tmp, index):
         ("sat ltl sbmc -c", "go_bmc", "check_ltlspec_sbmc_inc -c -k %d" % kl, "LTLSPEC", complete),
         ("ic3 invar", "go_bmc", "check_invar_ic3", "INVARSPEC", True),
         ("klive ltl", "go_bmc", "check_ltlspec_klive", "LTLSPEC", True),
-        # G p as the invariant p: blind to fairness (p may fail off every fair path).
-        ("ic3 ltl as invar", "go_bmc", "check_property_as_invar_ic3", "LTLSPEC", not m.justice),
+        # G p as the invariant p: skipped under fairness (p may fail off every fair path).
+        ("ic3 ltl as invar", "go_bmc", "check_property_as_invar_ic3", "LTLSPEC", True),
         ("smt ic3 invar", "go_zolv", "check_invar_ic3 -i", "INVARSPEC", True),
         ("smt klive ltl", "go_zolv", "check_ltlspec_klive -i", "LTLSPEC", True),
         ("smt invar", "go_zolv", "zolv_check_invar_bmc -a een-sorensson -k %d" % k, "INVARSPEC", True),

@@ -521,7 +521,15 @@ int Ic3_smt_check_properties_as_invar(TamrixEnv_ptr env, NodeList_ptr props, con
       StreamMgr_print_error(streams_of(env), "\" is neither LTL nor INVARSPEC. Skipping it.\n");
       return 0;
     }
-    (void)prop_fsm(env, p);
+    SexpFsm_ptr fsm = prop_fsm(env, p);
+    // LTL holds on fair paths only: as an invariant it would also be refuted
+    // by prefixes no fair path extends.
+    if (fsm != nullptr && (SexpFsm_get_justice(fsm) != nullptr || SexpFsm_get_compassion(fsm) != nullptr)) {
+      StreamMgr_print_error(streams_of(env), "The property \"");
+      Prop_print(p, errf, get_prop_print_method(opts_of(env)));
+      StreamMgr_print_error(streams_of(env), "\" cannot be converted into INVARSPEC under fairness constraints. Skipping it.\n");
+      return 0;
+    }
     PropRewriterGuard rw(Prop_Rewriter_create(env, p, WFF_REWRITE_METHOD_NEXT_STEP, WFF_REWRITE_KIND_LTL_TO_INVAR,
                                               FSM_TYPE_SEXP, bdd_enc_of(env)));
     Prop_ptr rp = Prop_Rewriter_rewrite(rw.get());
