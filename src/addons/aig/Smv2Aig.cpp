@@ -105,32 +105,6 @@ bool is_var_node(node_ptr n)
 // The scalar variable of a bit, else the node.
 node_ptr scalar_of(node_ptr v) { return node_get_type(v) == BIT ? car(v) : v; }
 
-// Variables of the expression (scalar variables for bits); iterative.
-void support(node_ptr e, std::unordered_set<node_ptr> &out)
-{
-  std::vector<node_ptr> stack;
-  std::unordered_set<node_ptr> seen;
-  if (e != nullptr) stack.push_back(e);
-  while (!stack.empty()) {
-    node_ptr n = stack.back();
-    stack.pop_back();
-    if (n == nullptr || !seen.insert(n).second) continue;
-    switch (node_get_type(n)) {
-      case TRUE:
-      case FALSE:
-      case FAILURE:
-      case NUMBER: break;
-      case DOT:
-      case ARRAY:
-      case ATOM: out.insert(n); break;
-      case BIT: out.insert(car(n)); break;
-      default:
-        stack.push_back(car(n));
-        stack.push_back(cdr(n));
-    }
-  }
-}
-
 unsigned new_lit(Smv2Aig_ptr self)
 {
   if (self->next_lit > 2 * AIGER_MAX_VAR)
@@ -500,10 +474,6 @@ void convert_normal(Smv2Aig_ptr self)
   node_ptr trans1 = and_nil(env, invar, trans);
   if (invar != nullptr) trans1 = and_nil(env, NodeMgr_find_node(nodes, NEXT, invar, nullptr), trans1);
 
-  std::unordered_set<node_ptr> deps;
-  support(init1, deps);
-  support(trans1, deps);
-
   push_latch(self, self->init_flag, ExprMgr_true(exprs));
   push_latch(self, self->valid_flag, ExprMgr_true(exprs));
 
@@ -527,15 +497,14 @@ void convert_normal(Smv2Aig_ptr self)
     else if (SymbTable_is_symbol_input_var(self->st, w)) {
       self->inputs.insert(v);
     }
-    else if (deps.count(w) != 0 || deps.count(v) != 0) {
+    else {
+      // A variable no constraint reads is still free: the properties and
+      // fairness constraints may read it.
       std::string name = "__aig_next_" + print_node(env, v);
       node_ptr i = ident(env, name.c_str());
       self->subst[v] = i;
       self->inputs.insert(i);
       push_latch(self, v, i);
-    }
-    else {
-      push_latch(self, v, ExprMgr_false(exprs));
     }
   }
   node_ptr init2 = init1 != nullptr ? substitute(self, init1, false) : ExprMgr_true(exprs);

@@ -223,7 +223,15 @@ int Ic3_check_properties_as_invar_by(TamrixEnv_ptr env, NodeList_ptr props, Ic3_
       check(env, prop, opts, enc);
     }
     else if (type == Prop_Ltl) {
-      (void)Prop_compute_ground_sexp_fsm(env, prop);
+      SexpFsm_ptr fsm = Prop_compute_ground_sexp_fsm(env, prop);
+      // LTL holds on fair paths only: as an invariant it would also be
+      // refuted by prefixes no fair path extends.
+      if (fsm != nullptr && (SexpFsm_get_justice(fsm) != nullptr || SexpFsm_get_compassion(fsm) != nullptr)) {
+        StreamMgr_print_error(streams, "The property \"");
+        Prop_print(prop, err, get_prop_print_method(opts_of(env)));
+        StreamMgr_print_error(streams, "\" cannot be converted into INVARSPEC under fairness constraints. Skipping it.\n");
+        continue;
+      }
       Prop_Rewriter_ptr rw = Prop_Rewriter_create(env, prop, WFF_REWRITE_METHOD_NEXT_STEP, WFF_REWRITE_KIND_LTL_TO_INVAR,
                                                   FSM_TYPE_BOOL_SEXP, enc);
       PropRewriterGuard guard(rw);

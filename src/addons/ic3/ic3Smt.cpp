@@ -98,14 +98,22 @@ struct Check {
   {
     if (!ZOLV_ERROR_IC3(handle)) zolv_destroy_ic3(handle);
     if (layer_st != nullptr) remove_ltl_layer();
-    if (monitor != nullptr && enc != nullptr && BaseEnc_layer_occurs(BASE_ENC(enc), monitor))
-      BaseEnc_remove_layer(BASE_ENC(enc), monitor);
-    rewriter.reset();
+    drop_rewriter();
     if (live != nullptr) Prop_destroy(live);
     if (enc != nullptr) ZolvEnc_destroy(enc);
   }
   Check(const Check &) = delete;
   Check &operator=(const Check &) = delete;
+
+  // The monitor layer leaves the encoder before the rewriter frees it (and
+  // its name, which monitor points into).
+  void drop_rewriter()
+  {
+    if (monitor != nullptr && enc != nullptr && BaseEnc_layer_occurs(BASE_ENC(enc), monitor))
+      BaseEnc_remove_layer(BASE_ENC(enc), monitor);
+    monitor = nullptr;
+    rewriter.reset();
+  }
 
   void remove_ltl_layer()
   {
@@ -165,7 +173,11 @@ void get_prop_fsm(TamrixEnv_ptr env, ZolvEnc_ptr enc, Prop_ptr prop, node_ptr *i
       node_ptr mask = BoolEnc_get_var_mask(benc, v);
       if (mask != nullptr) parts.push_back(ZolvEnc_expr_to_timed_expr(enc, mask, 0));
     }
-    if (SymbTable_is_symbol_frozen_var(st, v)) frozen.push_back(v);
+    // Under native words the bits of a word are no symbols of the encoding:
+    // the word itself stays frozen.
+    const bool word_bit = ZolvEnc_get_native_word_support(enc) && BoolEnc_is_var_bit(benc, v) &&
+                          SymbType_is_word(SymbTable_get_var_type(st, BoolEnc_get_scalar_var_from_bit(benc, v)));
+    if (SymbTable_is_symbol_frozen_var(st, v) && !word_bit) frozen.push_back(v);
   }
   SymbTable_iter_release(st, &it);
   // Frozen variables keep their value along the transition.
@@ -430,7 +442,7 @@ int Ic3_smt_check_invar_property_extended(TamrixEnv_ptr env, Prop_ptr prop, cons
   SymbLayer_ptr hidden = Prop_Rewriter_get_monitor_layer(c.rewriter->get());
   const int out = handle_result(env, c, rp, res, opts, hidden);
   // The verdict reaches the original property through the rewriter.
-  c.rewriter.reset();
+  c.drop_rewriter();
   return out < 0 ? no_witness(env) : out;
 }
 
@@ -509,7 +521,15 @@ int Ic3_smt_check_properties_as_invar(TamrixEnv_ptr env, NodeList_ptr props, con
       StreamMgr_print_error(streams_of(env), "\" is neither LTL nor INVARSPEC. Skipping it.\n");
       return 0;
     }
-    (void)prop_fsm(env, p);
+    SexpFsm_ptr fsm = prop_fsm(env, p);
+    // LTL holds on fair paths only: as an invariant it would also be refuted
+    // by prefixes no fair path extends.
+    if (fsm != nullptr && (SexpFsm_get_justice(fsm) != nullptr || SexpFsm_get_compassion(fsm) != nullptr)) {
+      StreamMgr_print_error(streams_of(env), "The property \"");
+      Prop_print(p, errf, get_prop_print_method(opts_of(env)));
+      StreamMgr_print_error(streams_of(env), "\" cannot be converted into INVARSPEC under fairness constraints. Skipping it.\n");
+      return 0;
+    }
     PropRewriterGuard rw(Prop_Rewriter_create(env, p, WFF_REWRITE_METHOD_NEXT_STEP, WFF_REWRITE_KIND_LTL_TO_INVAR,
                                               FSM_TYPE_SEXP, bdd_enc_of(env)));
     Prop_ptr rp = Prop_Rewriter_rewrite(rw.get());
@@ -780,6 +800,6 @@ int Ic3_smt_check_property_portfolio(TamrixEnv_ptr env, Prop_ptr prop, const Ic3
   }
   else if (run.result == 0) Prop_set_status(target, Prop_True);
   // The verdict reaches the original invariant through the rewriter.
-  c.rewriter.reset();
+  c.drop_rewriter();
   return 0;
 }
