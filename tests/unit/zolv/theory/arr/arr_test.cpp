@@ -539,6 +539,84 @@ TEST(RandomArrays, SatModelsHoldByEvaluationAndInZ3)
   for (std::size_t k = 0; k < z3.size(); ++k) EXPECT_EQ(z3[k], "sat") << labels[k];
 }
 
+// Arrays told apart beside an integer disequality the branch and bound of
+// the integer solver decides: the reads of the extensionality witness are
+// interface terms nothing arithmetic constrains, and their values (once all
+// 0, so the arrays' models came out equal and were refused) keep them apart.
+TEST(ArrayModels, WitnessReadsBesideBranchAndBoundGetValuesApart)
+{
+  struct Row {
+    const char* what;
+    int coeff;
+  };
+  for (const Row& r : {Row{"i != j + j", 2}, Row{"i != j + 1", 1}, Row{"i != 3j", 3}})
+    for (int mode : {0, 1}) {
+      Configuration cfg;
+      cfg.model_generation = true;
+      cfg.theory.arr.mode = mode;
+      Environment env(&cfg);
+      TermManager* m = env.get_term_manager();
+      const DataType* I = m->get_int_type();
+      const DataType* A = m->get_array_type(I, I);
+      const Term* a = m->make_constant(m->make_symbol("a", A));
+      const Term* b = m->make_constant(m->make_symbol("b", A));
+      const Term* i = m->make_constant(m->make_symbol("i", I));
+      const Term* j = m->make_constant(m->make_symbol("j", I));
+      const Term* rhs = r.coeff == 1 ? m->make_plus(j, m->make_number(1)) : m->make_times(m->make_number(r.coeff), j);
+      const Term* f = m->make_and(m->make_not(m->make_equal(i, rhs)), m->make_not(m->make_equal(a, b)));
+      env.assert_formula(f);
+      std::string label = std::string(r.what) + ", a != b, mode " + std::to_string(mode);
+      ASSERT_EQ(env.check(), 1) << label;
+      std::map<const Term*, const Term*> model;
+      for (const Term* v : {a, b, i, j}) {
+        const Term* val = nullptr;
+        EXPECT_NO_THROW(val = env.get_model_value(v)) << label;
+        if (!val) break;
+        model[v] = val;
+      }
+      if (model.size() != 4) continue;
+      Val holds = eval(m, f, model);
+      EXPECT_TRUE(holds.kind == Val::BOOL && holds.b) << label;
+    }
+}
+
+// A read at a sum no arithmetic atom holds: the index's value comes from
+// its parts' (it once stayed the sum itself, and the array's model was
+// refused).
+TEST(ArrayModels, ReadAtASumOfFreeIntegersGetsAValuedIndex)
+{
+  for (int mode : {0, 1}) {
+    Configuration cfg;
+    cfg.model_generation = true;
+    cfg.theory.arr.mode = mode;
+    Environment env(&cfg);
+    TermManager* m = env.get_term_manager();
+    const DataType* I = m->get_int_type();
+    const Term* a = m->make_constant(m->make_symbol("a", m->get_array_type(I, I)));
+    const Term* i = m->make_constant(m->make_symbol("i", I));
+    const Term* j = m->make_constant(m->make_symbol("j", I));
+    const Term* idx[] = {m->make_plus(i, j), m->make_plus(i, m->make_number(1)), m->make_times(m->make_number(2), j)};
+    for (const Term* k : idx) {
+      const Term* f = m->make_equal(m->make_number(1), m->make_array_read(a, k));
+      env.push_backtrack_point();
+      env.assert_formula(f);
+      std::string label = k->to_str() + ", mode " + std::to_string(mode);
+      ASSERT_EQ(env.check(), 1) << label;
+      std::map<const Term*, const Term*> model;
+      for (const Term* v : {a, i, j}) {
+        const Term* val = nullptr;
+        EXPECT_NO_THROW(val = env.get_model_value(v)) << label;
+        if (val) model[v] = val;
+      }
+      if (model.size() == 3) {
+        Val holds = eval(m, f, model);
+        EXPECT_TRUE(holds.kind == Val::BOOL && holds.b) << label;
+      }
+      env.pop_backtrack_point();
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Fixtures over one term manager, the equality solver and the front.
 
