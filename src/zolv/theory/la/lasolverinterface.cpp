@@ -774,30 +774,10 @@ void LaSolverInterface::notify_interface_term(const Term* t)
   bool number = d_mgr->is_number(t->get_symbol(), nullptr);
   if (tag != SymbolTag::PLUS && tag != SymbolTag::TIMES && !number)
     simplex_->interface_vars_.insert(mapper_.variable(t, false));
-  else if (!number)
-    map_arithmetic_leaves(t);
   iface_terms_.insert(t);
   if (euf_fragment_ && !number) {
     euf_fragment_ = false;
     push_euf_fragment();
-  }
-}
-
-void LaSolverInterface::map_arithmetic_leaves(const Term* t)
-{
-  // The leaves of a sum or product no atom here holds get variables, so
-  // that the sum's value and theirs agree in the model.
-  std::vector<const Term*> stack{t};
-  while (!stack.empty()) {
-    const Term* u = stack.back();
-    stack.pop_back();
-    if (d_mgr->is_number(u->get_symbol(), nullptr)) continue;
-    SymbolTag::tag tag = d_mgr->get_tag(u->get_symbol());
-    if (tag == SymbolTag::PLUS || tag == SymbolTag::TIMES) {
-      for (std::uint64_t i = 0; i < u->get_arity(); ++i) stack.push_back(u->get_child(i));
-      continue;
-    }
-    if (is_numeric(u) && !mapper_.variable(u, true)) mapper_.variable(u, false);
   }
 }
 
@@ -847,51 +827,15 @@ bool LaSolverInterface::assume(TheoryEq* q)
   return true;
 }
 
-bool LaSolverInterface::leaf_model_value(const Term* t, QNumber* out)
-{
-  int v = mapper_.variable(t, true);
-  if (!v) return false;
-  if (!(laz_ ? laz_->get_model_value(v, out) : simplex_->get_value(v, out))) *out = QNumber();
-  return true;
-}
-
 const Term* LaSolverInterface::get_model_value(const Term* t)
 {
   if (euf_fragment_) return nullptr;
   if (!is_numeric(t)) return nullptr;
+  int v = mapper_.variable(t, true);
+  if (!v) return nullptr;
   QNumber q;
-  if (leaf_model_value(t, &q)) return d_mgr->make_number(q);
-  // A sum or product shared as an interface term (an array index) has no
-  // variable of its own: its value is the one its parts have here.
-  SymbolTag::tag top = d_mgr->get_tag(t->get_symbol());
-  if (top != SymbolTag::PLUS && top != SymbolTag::TIMES) return nullptr;
-  hsh::HashMap<const Term*, QNumber> value;
-  std::vector<std::pair<const Term*, bool>> stack{{t, false}};
-  while (!stack.empty()) {
-    auto [u, expanded] = stack.back();
-    stack.pop_back();
-    if (value.find(u) != value.end()) continue;
-    SymbolTag::tag tag = d_mgr->get_tag(u->get_symbol());
-    QNumber w;
-    if (d_mgr->is_number(u->get_symbol(), &w) || (u != t && leaf_model_value(u, &w))) {
-      value[u] = w;
-      continue;
-    }
-    if (tag != SymbolTag::PLUS && tag != SymbolTag::TIMES) return nullptr;
-    if (!expanded) {
-      stack.push_back({u, true});
-      for (std::uint64_t i = 0; i < u->get_arity(); ++i) stack.push_back({u->get_child(i), false});
-      continue;
-    }
-    w = value.find(u->get_child(0))->second;
-    for (std::uint64_t i = 1; i < u->get_arity(); ++i) {
-      const QNumber& c = value.find(u->get_child(i))->second;
-      if (tag == SymbolTag::PLUS) w += c;
-      else w *= c;
-    }
-    value[u] = w;
-  }
-  return d_mgr->make_number(value.find(t)->second);
+  if (!(laz_ ? laz_->get_model_value(v, &q) : simplex_->get_value(v, &q))) return d_mgr->make_number(0);
+  return d_mgr->make_number(q);
 }
 
 void LaSolverInterface::build_model()

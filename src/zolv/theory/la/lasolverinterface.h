@@ -169,9 +169,6 @@ class LaSolverInterface : public TheorySolver {
  private:
   la::ItpBackend* itp_backend();
   bool is_numeric(const Term* t) const;
-  // The model value of a term with a variable here (false without one).
-  bool leaf_model_value(const Term* t, QNumber* out);
-  void map_arithmetic_leaves(const Term* t);
   bool is_plain_side(const Term* t);
   bool has_alien_leaf(const Term* atom);
   void append_explained(int k, std::vector<TheoryLit>& out, proof::Proof*& chain_base, bool& chained);

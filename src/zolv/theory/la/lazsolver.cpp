@@ -629,8 +629,6 @@ lbool Solver::run_internal_bb(const hsh::HashSet<TheoryLit>& split_atoms, bool a
   int r = internal_bb(split_atoms, internal_bb_limit());
   if (r > 0) {
     model_state_ = 3;
-    free_values_.clear();
-    free_zero_.clear();
     bb_model_kept_ = true;
     return l_True;
   }
@@ -660,8 +658,6 @@ void Solver::build_model(const std::vector<la::Equation>& eqs)
   // know at 0.
   const bool private_model = model_state_ == 3;
   auto own = [&](int v) { return !private_model || (v < bb_var_limit_ && bb_simplex_->knows_var(v)); };
-  free_values_.clear();
-  free_zero_.clear();
   std::vector<la::Equation> model_eqs;
   model_eqs.reserve(eqs.size());
   for (const la::Equation& q : eqs) {
@@ -671,14 +667,10 @@ void Solver::build_model(const std::vector<la::Equation>& eqs)
       Equation e;
       if (!(private_model && own(c.var)) && dioph_.get_model_value(c.var, &e)) {
         if (const QNumber* ek = e.get_constant()) k -= c.coeff * *ek;
-        for (const la::Equation::VarCoeff& d : e.coeffs()) {
+        for (const la::Equation::VarCoeff& d : e.coeffs())
           if (own(d.var)) r.add_var(c.coeff * d.coeff, d.var);
-          else if (private_model) free_zero_.insert(d.var);
-        }
       } else if (own(c.var)) {
         r.add_var(c.coeff, c.var);
-      } else if (private_model) {
-        free_zero_.insert(c.var);
       }
     }
     // Nothing left to move: the equation holds or fails as it stands.
@@ -734,45 +726,6 @@ bool Solver::get_model_value(int var, QNumber* value)
 {
   if (model_state_ == 0) throw Exception("unexpected call to laz::Solver::get_model_value()");
   QNumber v;
-  if (!known_model_value(var, &v)) {
-    if (model_state_ != 3) return false;
-    v = free_model_value(var);
-  }
-  // Checked in every state, and before anything is written: the model
-  // equations of theory combination may move values off the integers.
-  if (!v.is_integer() && is_int_var(var)) throw Exception("non-integer model value");
-  *value = v;
-  return true;
-}
-
-QNumber Solver::free_model_value(int var)
-{
-  // A variable no structure of the private search holds (an interface term
-  // nothing constrains, such as an array read) is apart from every other in
-  // the abstract model: a value no other variable has keeps it so, unless
-  // the model equations took it at 0.
-  if (free_zero_.find(var) != free_zero_.end()) return QNumber();
-  auto it = free_values_.find(var);
-  if (it != free_values_.end()) return it->second;
-  if (free_values_.empty()) {
-    free_base_ = QNumber();
-    for (int x = 1; x < mapper_->next_var_id_; ++x) {
-      QNumber w;
-      if (known_model_value(x, &w)) {
-        w = w.abs();
-        if (free_base_ < w) free_base_ = w;
-      }
-    }
-    free_base_ = free_base_.floor() + 1l;
-  }
-  QNumber v = free_base_ + QNumber(static_cast<long>(free_values_.size()));
-  free_values_[var] = v;
-  return v;
-}
-
-bool Solver::known_model_value(int var, QNumber* value)
-{
-  QNumber v;
   bool found = false;
   Equation e;
   if (model_state_ == 3) {
@@ -813,6 +766,9 @@ bool Solver::known_model_value(int var, QNumber* value)
     found = la_solver_->get_value(var, &v);
   }
   if (!found) return false;
+  // Checked in every state, and before anything is written: the model
+  // equations of theory combination may move values off the integers.
+  if (!v.is_integer() && is_int_var(var)) throw Exception("non-integer model value");
   *value = v;
   return true;
 }

@@ -241,18 +241,10 @@ class Solver {
   hsh::HashSet<Equation, Equation_hash_eq, Equation_hash_eq> bb_seen_cuts_;
   std::vector<std::pair<int, std::vector<int>>> redundancy_records_;
   hsh::HashMap<int, QNumber> redundancy_values_;
-  // State 3: values of free variables, fresh above every other value, and
-  // the free ones the model equations took at 0.
-  hsh::HashMap<int, QNumber> free_values_;
-  hsh::HashSet<int> free_zero_;
-  QNumber free_base_;
 
  private:
   bool is_integer_constraint(int c);
   bool bb_model_value(int var, QNumber* value) const;
-  // The model value of what some structure holds; false for a free one.
-  bool known_model_value(int var, QNumber* value);
-  QNumber free_model_value(int var);
   lbool run_internal_bb(const hsh::HashSet<TheoryLit>& split_atoms, bool allow);
   void bb_take_conflict();
   proof::Proof* bb_branch_proof(int l, int r);
