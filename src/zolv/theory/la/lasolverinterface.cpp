@@ -161,26 +161,31 @@ bool LaSolverInterface::is_plain_side(const Term* t)
   return d_mgr->is_number(t->get_symbol(), nullptr) || mapper_.variable(t, true) != 0;
 }
 
-bool LaSolverInterface::has_alien_leaf(const Term* atom)
+bool LaSolverInterface::has_alien_leaf(const Term* atom, bool* nested)
 {
-  std::vector<const Term*> stack{atom->get_child(0), atom->get_child(1)};
+  std::vector<std::pair<const Term*, bool>> stack{{atom->get_child(0), false}, {atom->get_child(1), false}};
   hsh::HashSet<const Term*> seen;
+  *nested = false;
+  bool found = false;
   while (!stack.empty()) {
-    const Term* t = stack.back();
+    auto [t, inside] = stack.back();
     stack.pop_back();
     if (!seen.insert(t).second) continue;
     const Symbol* s = t->get_symbol();
     SymbolTag::tag tag = d_mgr->get_tag(s);
     if (d_mgr->is_number(s, nullptr)) continue;
     if (tag == SymbolTag::PLUS || tag == SymbolTag::TIMES) {
-      for (std::uint64_t i = 0; i < t->get_arity(); ++i) stack.push_back(t->get_child(i));
+      for (std::uint64_t i = 0; i < t->get_arity(); ++i) stack.push_back({t->get_child(i), true});
       continue;
     }
     // Applications of uninterpreted functions are shared with the equality
     // solver through the manager's interface terms, when it is there.
-    if (is_alien(t) && !(euf_combined_ && d_mgr->is_uninterpreted_function(s))) return true;
+    if (is_alien(t) && !(euf_combined_ && d_mgr->is_uninterpreted_function(s))) {
+      found = true;
+      if (inside) *nested = true;
+    }
   }
-  return false;
+  return found;
 }
 
 std::pair<bool, bool> LaSolverInterface::tell_atom(const Term* atom)
@@ -189,7 +194,16 @@ std::pair<bool, bool> LaSolverInterface::tell_atom(const Term* atom)
   // Terms of theories without a solver to combine with (array reads) would
   // be free variables here and a satisfiable answer could be wrong, so the
   // atom is left to the manager's refusal.
-  if (has_alien_leaf(atom)) return {false, false};
+  bool nested = false;
+  if (has_alien_leaf(atom, &nested)) {
+    // The equality solver takes an equality whose sides are alien terms;
+    // but one with an alien term inside a sum would be an equality between
+    // opaque sums there, the arithmetic never seeing the sum's parts (2i = a[0]
+    // and a[0] = 1 answered satisfiable): refused like any atom no solver takes.
+    if (nested && d_mgr->is_equality(atom->get_symbol(), nullptr))
+      throw error("no theory solver for atom: " + d_mgr->to_shallow_str_literal(atom));
+    return {false, false};
+  }
   log(4, "LA") << "tell_atom: " << atom << endlog;
   int mark = mapper_.next_var_id_;
   told_atoms_.emplace_back(atom, mark);

@@ -170,7 +170,9 @@ class LaSolverInterface : public TheorySolver {
   la::ItpBackend* itp_backend();
   bool is_numeric(const Term* t) const;
   bool is_plain_side(const Term* t);
-  bool has_alien_leaf(const Term* atom);
+  // Whether an alien term is a leaf of the atom's sides; *nested: one sits
+  // inside a sum or product.
+  bool has_alien_leaf(const Term* atom, bool* nested);
   void append_explained(int k, std::vector<TheoryLit>& out, proof::Proof*& chain_base, bool& chained);
   void check_integrality();
 };

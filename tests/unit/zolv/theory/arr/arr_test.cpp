@@ -539,6 +539,31 @@ TEST(RandomArrays, SatModelsHoldByEvaluationAndInZ3)
   for (std::size_t k = 0; k < z3.size(); ++k) EXPECT_EQ(z3[k], "sat") << labels[k];
 }
 
+// 2i = a[0] and a[0] = 1 has no integer solution, but the sum holding the
+// read went to the equality solver as an opaque term and the answer was
+// satisfiable: such an equality is refused now, as an atom no solver takes.
+TEST(ArrayModels, EqualityOverASumWithAReadIsRefusedNotDecidedOpaquely)
+{
+  for (int mode : {0, 1}) {
+    Configuration cfg;
+    cfg.theory.arr.mode = mode;
+    Environment env(&cfg);
+    TermManager* m = env.get_term_manager();
+    const DataType* I = m->get_int_type();
+    const Term* a = m->make_constant(m->make_symbol("a", m->get_array_type(I, I)));
+    const Term* i = m->make_constant(m->make_symbol("i", I));
+    const Term* r = m->make_array_read(a, m->make_number(0));
+    env.assert_formula(m->make_and(m->make_equal(m->make_plus(i, i), r), m->make_equal(r, m->make_number(1))));
+    int answer = -2;
+    try {
+      answer = env.check();
+    } catch (const zolv::Exception& e) {
+      EXPECT_NE(std::string(e.what()).find("no theory solver for atom"), std::string::npos) << e.what();
+    }
+    EXPECT_NE(answer, 1) << "mode " << mode;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Fixtures over one term manager, the equality solver and the front.
 
