@@ -414,6 +414,27 @@ void Ltl_StructCheckLtlSpec_print_result(Ltl_StructCheckLtlSpec_ptr self)
   StreamMgr_flush_streams(streams);
 }
 
+// The trace of a state/input path over the tableau's machine: the tableau
+// variables are quantified away, and the path is freed.
+static Trace_ptr trace_of_path(Ltl_StructCheckLtlSpec_ptr self, NodeList_ptr symbols, node_ptr path)
+{
+  DDMgr_ptr dd = self->dd;
+  NodeMgr_ptr nodes = nodes_of(self->env);
+  bdd_ptr cube = BddEnc_get_layer_vars_cube(self->bdd_enc, self->tableau_layer, 15);
+  for (node_ptr c = path; c != nullptr; c = cdr(c)) {
+    bdd_ptr b = reinterpret_cast<bdd_ptr>(car(c));
+    setcar(c, reinterpret_cast<node_ptr>(bdd_forsome(dd, b, cube)));
+    bdd_free(dd, b);
+  }
+  bdd_free(dd, cube);
+  std::string desc = std::string(Prop_get_type_as_string(self->prop)) + " Counterexample";
+  Trace_ptr trace = Mc_create_trace_from_bdd_state_input_list(self->bdd_enc, symbols, desc.c_str(),
+                                                              TRACE_TYPE_CNTEXAMPLE, path);
+  for (node_ptr c = path; c != nullptr; c = cdr(c)) bdd_free(dd, reinterpret_cast<bdd_ptr>(car(c)));
+  free_list(nodes, path);
+  return trace;
+}
+
 Trace_ptr Ltl_StructCheckLtlSpec_build_counter_example(Ltl_StructCheckLtlSpec_ptr self, NodeList_ptr symbols)
 {
   DDMgr_ptr dd = self->dd;
@@ -443,19 +464,7 @@ Trace_ptr Ltl_StructCheckLtlSpec_build_counter_example(Ltl_StructCheckLtlSpec_pt
       self->s0 = bdd_dup(reinterpret_cast<bdd_ptr>(car(path)));
     }
   }
-  bdd_ptr cube = BddEnc_get_layer_vars_cube(self->bdd_enc, self->tableau_layer, 15);
-  for (node_ptr c = path; c != nullptr; c = cdr(c)) {
-    bdd_ptr b = reinterpret_cast<bdd_ptr>(car(c));
-    setcar(c, reinterpret_cast<node_ptr>(bdd_forsome(dd, b, cube)));
-    bdd_free(dd, b);
-  }
-  bdd_free(dd, cube);
-  std::string desc = std::string(Prop_get_type_as_string(self->prop)) + " Counterexample";
-  Trace_ptr trace = Mc_create_trace_from_bdd_state_input_list(self->bdd_enc, symbols, desc.c_str(),
-                                                              TRACE_TYPE_CNTEXAMPLE, path);
-  for (node_ptr c = path; c != nullptr; c = cdr(c)) bdd_free(dd, reinterpret_cast<bdd_ptr>(car(c)));
-  free_list(nodes, path);
-  return trace;
+  return trace_of_path(self, symbols, path);
 }
 
 Trace_ptr Ltl_StructCheckLtlSpec_build_counter_example_loop(Ltl_StructCheckLtlSpec_ptr self, NodeList_ptr symbols,
@@ -502,19 +511,7 @@ Trace_ptr Ltl_StructCheckLtlSpec_build_counter_example_loop(Ltl_StructCheckLtlSp
     setcdr(tail, c);
     tail = c;
   }
-  bdd_ptr cube = BddEnc_get_layer_vars_cube(self->bdd_enc, self->tableau_layer, 15);
-  for (node_ptr c = path; c != nullptr; c = cdr(c)) {
-    bdd_ptr b = reinterpret_cast<bdd_ptr>(car(c));
-    setcar(c, reinterpret_cast<node_ptr>(bdd_forsome(dd, b, cube)));
-    bdd_free(dd, b);
-  }
-  bdd_free(dd, cube);
-  std::string desc = std::string(Prop_get_type_as_string(self->prop)) + " Counterexample";
-  Trace_ptr trace = Mc_create_trace_from_bdd_state_input_list(self->bdd_enc, symbols, desc.c_str(),
-                                                              TRACE_TYPE_CNTEXAMPLE, path);
-  for (node_ptr c = path; c != nullptr; c = cdr(c)) bdd_free(dd, reinterpret_cast<bdd_ptr>(car(c)));
-  free_list(nodes, path);
-  return trace;
+  return trace_of_path(self, symbols, path);
 }
 
 void Ltl_StructCheckLtlSpec_explain(Ltl_StructCheckLtlSpec_ptr self, NodeList_ptr symbols)
