@@ -746,11 +746,25 @@ bool ModelStore::formulas_hold_by_evaluation()
       if (value.find(t) != value.end()) continue;
       const Symbol* s = t->get_symbol();
       SymbolTag::tag tag = d_mgr->get_tag(s);
-      bool leaf = t->get_arity() == 0 ||
-                  (tag == SymbolTag::UNKNOWN && (d_mgr->is_constant(s) || d_mgr->is_uninterpreted_function(s)));
-      if (leaf) {
+      const bool applied = tag == SymbolTag::UNKNOWN && t->get_arity() > 0 && d_mgr->is_uninterpreted_function(s);
+      bool leaf = t->get_arity() == 0 || (tag == SymbolTag::UNKNOWN && d_mgr->is_constant(s));
+      if (leaf || (applied && expanded)) {
         const Term* v = is_bool_connective(t) || d_mgr->is_number(s, nullptr) ? t : get_value(t);
         value[t] = v;
+        // A function's table is printed at the model values of its
+        // arguments: they must be what the arguments evaluate to, or the
+        // printed arrays and the printed function disagree.
+        for (std::uint64_t i = 0, n = applied ? t->get_arity() : 0; i < n; ++i) {
+          const DataType* at = type_of(t->get_child(i));
+          // One array or NaN value has several terms: only other values compare.
+          if (d_mgr->is_array_type(at, nullptr, nullptr) || d_mgr->is_fp_type(at, nullptr, nullptr)) continue;
+          const Term* e = value.find(t->get_child(i))->second;
+          const Term* m = get_value(t->get_child(i));
+          if (e != m && is_good_model_value(e) && is_good_model_value(m)) {
+            log(2) << "Argument valued apart from its evaluation: " << outshallowterm{d_mgr, t} << endlog;
+            return false;
+          }
+        }
         continue;
       }
       if (!expanded) {
