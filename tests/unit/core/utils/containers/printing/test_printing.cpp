@@ -22,7 +22,9 @@
 #include "core/utils/ustring.h"
 #include "core/node/node_containers.h"
 
-namespace {
+// Named, not anonymous: the test classes derive from the fixture, and a
+// batched build sees this file as a header.
+namespace printing_test {
 
 // An environment with just what printing numbers needs.
 class ContainerPrinting : public ::testing::Test {
@@ -68,7 +70,9 @@ class ContainerPrinting : public ::testing::Test {
   NodeMgr_ptr nodes_ = nullptr;
 };
 
-}  // namespace
+}  // namespace printing_test
+
+using printing_test::ContainerPrinting;
 
 TEST_F(ContainerPrinting, Separators) {
   ASSERT_NE(printer_, nullptr);
