@@ -230,8 +230,12 @@ class SaLtlDepsTest : public ZolvEncEnv {
     return false;
   }
   // The disjuncts of a result as bit sets; false when it is not a
-  // disjunction of conjunctions of failure identifiers.
-  bool sets_of(node_ptr r, std::set<unsigned> *out)
+  // disjunction of conjunctions of failure identifiers. Identifiers are
+  // matched as nodes, or by printed name where the HRELTL check replaced
+  // the model.
+  bool sets_of(node_ptr r, std::set<unsigned> *out) { return sets_matching(r, out, false); }
+  bool sets_by_name(node_ptr r, std::set<unsigned> *out) { return sets_matching(r, out, true); }
+  bool sets_matching(node_ptr r, std::set<unsigned> *out, bool by_name)
   {
     ExprMgr_ptr e = EXPR_MGR(TamrixEnv_get_value(env, ENV_EXPR_MANAGER));
     if (ExprMgr_is_false(e, r)) return true;
@@ -253,36 +257,7 @@ class SaLtlDepsTest : public ZolvEncEnv {
       unsigned bits = 0;
       for (node_ptr id : ids)
         for (size_t v = 0; v < kVars.size(); ++v)
-          if (id == parse(kVars[v])) bits |= 1u << v;
-      if (bits == 0 || (bits & 1u) != 0) return false;
-      out->insert(bits);
-    }
-    return true;
-  }
-  // The same by printed names (the HRELTL check replaces the model).
-  bool sets_by_name(node_ptr r, std::set<unsigned> *out)
-  {
-    ExprMgr_ptr e = EXPR_MGR(TamrixEnv_get_value(env, ENV_EXPR_MANAGER));
-    if (ExprMgr_is_false(e, r)) return true;
-    if (ExprMgr_is_true(e, r)) {
-      out->insert(0);
-      return true;
-    }
-    std::vector<node_ptr> stack{r};
-    while (!stack.empty()) {
-      node_ptr n = stack.back();
-      stack.pop_back();
-      if (node_get_type(n) == OR) {
-        stack.push_back(car(n));
-        stack.push_back(cdr(n));
-        continue;
-      }
-      std::vector<node_ptr> ids;
-      get_failure_variables(env, n, &ids, nullptr);
-      unsigned bits = 0;
-      for (node_ptr id : ids)
-        for (size_t v = 0; v < kVars.size(); ++v)
-          if (print(id) == kVars[v]) bits |= 1u << v;
+          if (by_name ? print(id) == kVars[v] : id == parse(kVars[v])) bits |= 1u << v;
       if (bits == 0 || (bits & 1u) != 0) return false;
       out->insert(bits);
     }
