@@ -9,7 +9,7 @@ halves and integer multiples; FROZENVAR integer parameters and integer IVARs
 (bounded by TRANS) feed the updates.  Linear arithmetic: +, -, * by
 constants, comparisons, case and ?:.
 Properties: INVARSPEC (also over inputs) and LTLSPEC of the forms G a, F a,
-G F a, F G a over states.
+G F a, F G a, X a and G (a -> X b) over states.
 
 Engines: zolv_check_invar_bmc -a een-sorensson, falsification, dual,
 zigzag, interpolants, interp_seq; check_invar_ic3 -i; check_ltlspec_klive
@@ -272,9 +272,14 @@ class Explicit:
                     todo.append(t)
         return seen
 
-    def ltl(self, kind, fn):
+    def ltl(self, kind, fn, fn2=None):
         allk = set(self.depth)
         sat = {k for k in allk if fn(self.st(k), {})}
+        if kind == "X":
+            return all(fn(self.st(t), {}) for k in self.inits for t, _ in self.succ[k])
+        if kind == "GX":
+            # G (a -> X b), b read on the successor
+            return all(fn2(self.st(t), {}) for k in sat for t, _ in self.succ[k])
         if kind == "G":
             return not (allk - sat)
         if kind == "F":
@@ -341,8 +346,12 @@ def check_model(qorvy, rng, tmp, index):
         invs.append((e, inp) + x.invar(e[1], inp))
     for _ in range(rng.randint(0, 2)):
         e = g.bexpr(2, False)
-        kind = rng.choice(["G", "F", "GF", "FG"])
-        txt = {"G": "G %s", "F": "F %s", "GF": "G F %s", "FG": "F G %s"}[kind] % e[0]
+        kind = rng.choice(["G", "F", "GF", "FG", "X", "GX"])
+        if kind == "GX":
+            e2 = g.bexpr(2, False)
+            ltls.append(("G (%s -> X %s)" % (e[0], e2[0]), x.ltl(kind, e[1], e2[1])))
+            continue
+        txt = {"G": "G %s", "F": "F %s", "GF": "G F %s", "FG": "F G %s", "X": "X %s"}[kind] % e[0]
         ltls.append((txt, x.ltl(kind, e[1])))
     src = "\n".join(m.lines + ["INVARSPEC %s" % e[0] for e, _, _, _ in invs] +
                     ["LTLSPEC %s" % t for t, _ in ltls]) + "\n"
