@@ -224,10 +224,11 @@ word_const
   ;
 
 word_function
+  // Both yield integers; toint also takes Booleans and integers.
   : TKN_SIZEOF TKN_LP expr TKN_RP
-      { $$ = psl_expr_make_unary_op(ENV, $1, $3, KLASS_WORD, KLASS_BOOLEAN); }
+      { $$ = psl_expr_make_unary_op(ENV, $1, $3, KLASS_WORD, KLASS_NUMERIC); }
   | TKN_TOINT TKN_LP expr TKN_RP
-      { $$ = psl_expr_make_unary_op(ENV, $1, $3, KLASS_WORD, KLASS_BOOLEAN); }
+      { $$ = psl_expr_make_unary_op(ENV, $1, $3, KLASS_NUMERIC_BOOLEAN_WORD, KLASS_NUMERIC); }
   ;
 
 hier_id
