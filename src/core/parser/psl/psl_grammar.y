@@ -261,6 +261,9 @@ unary_expr
       { $$ = psl_expr_make_unary_op(ENV, $1, $2, KLASS_NUMERIC_WORD, KLASS_NUMERIC_WORD); }
   | TKN_NOT primary
       { $$ = psl_expr_make_unary_op(ENV, $1, $2, KLASS_BOOLEAN_WORD, KLASS_BOOLEAN_WORD); }
+  // Negations stack as in the model language (!!a).
+  | TKN_NOT unary_expr
+      { $$ = psl_expr_make_unary_op(ENV, $1, $2, KLASS_BOOLEAN_WORD, KLASS_BOOLEAN_WORD); }
   | TKN_BOOL TKN_LP expr TKN_RP
       { $$ = psl_expr_make_unary_op(ENV, $1, $3, KLASS_WORD, KLASS_BOOLEAN); }
   | TKN_WORD1 TKN_LP expr TKN_RP
