@@ -7,13 +7,16 @@ PSLSPEC in the forms always, never, eventually!, next!, next_e[i:j], until,
 until!, before, before! and suffix implications {r} |-> {s} / |=> under
 always with SEREs of atoms and a[*]; each is translated here into LTL and
 decided on the fair tableau product. Routes: check_pslspec (BDD; it refuses
-suffix implications), check_pslspec_bmc, check_pslspec_sbmc_inc -c and
-sugar_check_pslspec_bmc (they may only refute below the bound, never prove a
-false property), all counterexamples replayed by execute_traces. CTLSPEC is
-decided by fair fixpoints where a fair path meets every justice set and, for
-every compassion pair (p, q), q infinitely often if p infinitely often;
-COMPUTE MIN/MAX against breadth-first distances over the fair states; LTLSPEC
-by check_ltlspec and check_ltlspec_sbmc_inc -c.
+suffix implications), check_pslspec_bmc, check_pslspec_bmc_inc,
+check_pslspec_sbmc_inc -c and sugar_check_pslspec_bmc (they may only refute
+below the bound, never prove a false property), all counterexamples but the
+automaton route's replayed by execute_traces. CTLSPEC is decided by fair
+fixpoints (state_view can also take compassion pairs: p infinitely often
+asks q infinitely often); COMPUTE MIN/MAX against breadth-first distances
+over the fair states; LTLSPEC by check_ltlspec, check_ltlspec_bmc and
+check_ltlspec_sbmc_inc -c. BDD LTL and PSL read COMPASSION; the bounded
+routes, CTL and COMPUTE ignore it (the shell warns so) and are judged
+against the oracle without it.
 
   psl_fair_agree_random.py --qorvy PATH [--models N] [--seed S] [--keep DIR]
 
@@ -328,7 +331,9 @@ def check_model(qorvy, rng, tmp, index):
         ("bmc psl", "go_bmc", "check_pslspec_bmc -k %d" % k, "PSL", False, lambda o: o[2]),
         ("sbmc psl -c", "go_bmc", "check_pslspec_sbmc_inc -c -k %d" % k, "PSL", complete, lambda o: o[2]),
         ("sugar psl", "go_bmc", "sugar_check_pslspec_bmc -k %d" % k, "PSL", False, lambda o: o[3]),
+        ("bmc psl inc", "go_bmc", "check_pslspec_bmc_inc -k %d" % k, "PSL", False, lambda o: o[2]),
         ("bdd ltl", "go", "check_ltlspec", "LTL", True, None),
+        ("bmc ltl", "go_bmc", "check_ltlspec_bmc -k %d" % k, "LTL", False, None),
         ("sbmc ltl -c", "go_bmc", "check_ltlspec_sbmc_inc -c -k %d" % k, "LTL", complete, None),
         ("bdd ctl", "go", "check_ctlspec", "CTL", True, None),
         ("bdd compute", "go", "check_compute", "Quantitative", True, None),
