@@ -10,6 +10,7 @@
 
 #include "core/compile/dependency/dependency.h"
 #include "core/node/node.h"
+#include "core/node/printers/MasterPrinter.h"
 #include "core/parser/parser.h"
 #include "core/parser/psl/pslCoreConv.h"
 #include "core/parser/psl/pslNode.h"
@@ -80,7 +81,8 @@ struct Chunk {
 
 class Printer {
  public:
-  explicit Printer(StreamMgr_ptr streams, ErrorMgr_ptr errmgr) : streams_(streams), errmgr_(errmgr)
+  Printer(StreamMgr_ptr streams, ErrorMgr_ptr errmgr, MasterPrinter_ptr wff)
+      : streams_(streams), errmgr_(errmgr), wff_(wff)
   {
   }
 
@@ -306,6 +308,13 @@ class Printer {
       default: break;
     }
     const char *sym = op_symbol(op);
+    if (sym == nullptr && wff_ != nullptr && op < PSL_CODE_BASE) {
+      // Model expressions (word constants, shifts, casts...) in a property's atoms.
+      char *text = sprint_node(wff_, e);
+      out += text;
+      free(text);
+      return;
+    }
     if (sym == nullptr) unsupported(op);
     if (r != nullptr)
       seq({t("(("), n(l), t(" "), t(sym), t(" "), n(r), t("))")});
@@ -315,6 +324,7 @@ class Printer {
 
   StreamMgr_ptr streams_;
   ErrorMgr_ptr errmgr_;
+  MasterPrinter_ptr wff_;
   std::vector<Chunk> todo_;
 };
 
@@ -324,7 +334,8 @@ char *psl_node_sprint_expr(TamrixEnv_ptr env, node_ptr node)
 {
   if (node == nullptr) return nullptr;
   Printer p((StreamMgr_ptr)TamrixEnv_get_value(env, ENV_STREAM_MANAGER),
-            (ErrorMgr_ptr)TamrixEnv_get_value(env, ENV_ERROR_MANAGER));
+            (ErrorMgr_ptr)TamrixEnv_get_value(env, ENV_ERROR_MANAGER),
+            (MasterPrinter_ptr)TamrixEnv_get_value(env, ENV_WFF_PRINTER));
   return dup_text(p.run(node));
 }
 

@@ -1,6 +1,7 @@
 // Fragment classification of PSL trees: propositional, LTL, branching, and
 // the SERE shapes the rewriting into LTL can handle.
 #include "core/parser/psl/pslNode.h"
+#include "core/parser/psl/pslTokens.h"
 
 #include "core/utils/TamrixEnv.h"
 #include "core/node/printers/MasterPrinter.h"
@@ -27,7 +28,7 @@ bool is_data_relation(int op)
 bool is_bool_binary(int op)
 {
   switch (op) {
-    case IMPLIES: case IFF: case OR: case XOR: case AND: case PSL_OP_WORD_OR:
+    case IMPLIES: case IFF: case OR: case XOR: case XNOR: case AND: case PSL_OP_WORD_OR:
     case PSL_OP_HAT:
       return true;
     default:
@@ -73,6 +74,8 @@ bool psl_node_is_propositional(PslNode_ptr expr, bool next_allowed)
     if (is_leaf_or_id(expr)) return true;
     int op = expr->type;
     if (is_data_relation(op) || op == PSL_OP_EQUALS) return true;
+    // bool() of a word is a model-level Boolean (before and after conversion).
+    if (op == CAST_BOOL || op == PSL_TOK_BOOL) return true;
     if (is_bool_binary(op)) {
       if (!psl_node_is_propositional(expr->left, false)) return false;
       expr = expr->right;

@@ -224,10 +224,11 @@ word_const
   ;
 
 word_function
+  // Both yield integers; toint also takes Booleans and integers.
   : TKN_SIZEOF TKN_LP expr TKN_RP
-      { $$ = psl_expr_make_unary_op(ENV, $1, $3, KLASS_WORD, KLASS_BOOLEAN); }
+      { $$ = psl_expr_make_unary_op(ENV, $1, $3, KLASS_WORD, KLASS_NUMERIC); }
   | TKN_TOINT TKN_LP expr TKN_RP
-      { $$ = psl_expr_make_unary_op(ENV, $1, $3, KLASS_WORD, KLASS_BOOLEAN); }
+      { $$ = psl_expr_make_unary_op(ENV, $1, $3, KLASS_NUMERIC_BOOLEAN_WORD, KLASS_NUMERIC); }
   ;
 
 hier_id
@@ -259,6 +260,9 @@ unary_expr
   | TKN_MINUS primary
       { $$ = psl_expr_make_unary_op(ENV, $1, $2, KLASS_NUMERIC_WORD, KLASS_NUMERIC_WORD); }
   | TKN_NOT primary
+      { $$ = psl_expr_make_unary_op(ENV, $1, $2, KLASS_BOOLEAN_WORD, KLASS_BOOLEAN_WORD); }
+  // Negations stack as in the model language (!!a).
+  | TKN_NOT unary_expr
       { $$ = psl_expr_make_unary_op(ENV, $1, $2, KLASS_BOOLEAN_WORD, KLASS_BOOLEAN_WORD); }
   | TKN_BOOL TKN_LP expr TKN_RP
       { $$ = psl_expr_make_unary_op(ENV, $1, $3, KLASS_WORD, KLASS_BOOLEAN); }
