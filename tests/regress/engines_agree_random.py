@@ -788,26 +788,32 @@ def fail(path, src, engine, why):
     return "fail"
 
 
-def main():
+def run_models(check, models, seed, prefix, tally):
+    """The command line shared by the random cross-checks: `check(qorvy, rng,
+    tmp, index)` per model, ten times as many under QORVY_SWEEPS."""
     ap = argparse.ArgumentParser()
     ap.add_argument("--qorvy", required=True)
-    ap.add_argument("--models", type=int, default=3)
-    ap.add_argument("--seed", type=int, default=7)
+    ap.add_argument("--models", type=int, default=models)
+    ap.add_argument("--seed", type=int, default=seed)
     ap.add_argument("--keep")
     a = ap.parse_args()
     if os.environ.get("QORVY_SWEEPS"):
         a.models *= 10
     rng = random.Random(a.seed)
-    tmp = a.keep or tempfile.mkdtemp(prefix="engines_agree.")
+    tmp = a.keep or tempfile.mkdtemp(prefix=prefix)
     os.makedirs(tmp, exist_ok=True)
     for i in range(a.models):
-        if check_model(a.qorvy, rng, tmp, i) == "fail":
+        if check(a.qorvy, rng, tmp, i) == "fail":
             print("models kept in %s" % tmp)
             return 1
     if not a.keep:
         shutil.rmtree(tmp, ignore_errors=True)
-    print("%d models agree (%s)" % (a.models, ", ".join("%s %d" % kv for kv in sorted(TALLY.items()))))
+    print("%d models agree (%s)" % (a.models, ", ".join("%s %d" % kv for kv in sorted(tally.items()))))
     return 0
+
+
+def main():
+    return run_models(check_model, 3, 7, "engines_agree.", TALLY)
 
 
 if __name__ == "__main__":

@@ -23,13 +23,9 @@ against the oracle without it.
 QORVY_SWEEPS set: ten times as many models.
 """
 
-import argparse
 import os
-import random
 import re
-import shutil
 import sys
-import tempfile
 
 import engines_agree_random as A
 import road_enum as R
@@ -389,25 +385,7 @@ def check_model(qorvy, rng, tmp, index):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--qorvy", required=True)
-    ap.add_argument("--models", type=int, default=4)
-    ap.add_argument("--seed", type=int, default=11)
-    ap.add_argument("--keep")
-    a = ap.parse_args()
-    if os.environ.get("QORVY_SWEEPS"):
-        a.models *= 10
-    rng = random.Random(a.seed)
-    tmp = a.keep or tempfile.mkdtemp(prefix="psl_fair_agree.")
-    os.makedirs(tmp, exist_ok=True)
-    for i in range(a.models):
-        if check_model(a.qorvy, rng, tmp, i) == "fail":
-            print("models kept in %s" % tmp)
-            return 1
-    if not a.keep:
-        shutil.rmtree(tmp, ignore_errors=True)
-    print("%d models agree (%s)" % (a.models, ", ".join("%s %d" % kv for kv in sorted(A.TALLY.items()))))
-    return 0
+    return A.run_models(check_model, 4, 11, "psl_fair_agree.", A.TALLY)
 
 
 if __name__ == "__main__":

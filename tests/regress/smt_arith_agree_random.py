@@ -22,16 +22,14 @@ every counterexample within the bound; every trace is replayed.
 QORVY_SWEEPS set: ten times as many models.
 """
 
-import argparse
 import itertools
 import os
-import random
 import re
-import shutil
 import subprocess
 import sys
-import tempfile
 from fractions import Fraction as F
+
+import engines_agree_random as A
 
 INPUT_W = 2
 
@@ -428,25 +426,7 @@ def check_model(qorvy, rng, tmp, index):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--qorvy", required=True)
-    ap.add_argument("--models", type=int, default=6)
-    ap.add_argument("--seed", type=int, default=11)
-    ap.add_argument("--keep")
-    a = ap.parse_args()
-    if os.environ.get("QORVY_SWEEPS"):
-        a.models *= 10
-    rng = random.Random(a.seed)
-    tmp = a.keep or tempfile.mkdtemp(prefix="smt_arith.")
-    os.makedirs(tmp, exist_ok=True)
-    for i in range(a.models):
-        if check_model(a.qorvy, rng, tmp, i) == "fail":
-            print("models kept in %s" % tmp)
-            return 1
-    if not a.keep:
-        shutil.rmtree(tmp, ignore_errors=True)
-    print("%d models agree (%s)" % (a.models, ", ".join("%s %d" % kv for kv in sorted(TALLY.items()))))
-    return 0
+    return A.run_models(check_model, 6, 11, "smt_arith.", TALLY)
 
 
 if __name__ == "__main__":
