@@ -377,7 +377,8 @@ TEST_F(PslTest, PropositionalAndTemporalFragments)
     bool propositional, ltl, obe;
   } cases[] = {
       {"a & b", true, true, true},
-      {"a xnor b", false, false, false},
+      // xnor is a Boolean connective like xor: the automaton route checks it.
+      {"a xnor b", true, true, true},
       {"-a", false, false, false},
       {"G a", false, true, false},
       {"AG a", false, false, true},
