@@ -219,6 +219,21 @@ void rewrite_effect(TamrixEnv_ptr env, Effect &e)
   e.fsm = Prop_get_bdd_fsm(rewritten);
 }
 
+// An effect rewritten over monitors for one use; the rewriting is released
+// when it goes out of scope, also when rewriting or the use fails.
+struct RewrittenEffect {
+  struct Held {
+    Effect e;
+    ~Held() { release_rewriting(e); }
+  } held;
+  RewrittenEffect(TamrixEnv_ptr env, node_ptr expr)
+  {
+    held.e.expr = expr;
+    rewrite_effect(env, held.e);
+  }
+  const Effect &operator*() const { return held.e; }
+};
+
 // Configurations of the reachable states of fsm where tle holds; tle with
 // inputs or next is first turned into a state condition over monitors.
 bdd_ptr effect_configs(TamrixEnv_ptr env, node_ptr tle, bdd_ptr other)
@@ -362,13 +377,8 @@ void fmea_config(FmeaRun &r, const std::vector<bool> &on, int k)
       for (size_t i = 0; i < on.size(); ++i) conds.emplace_back(r.failures[i], on[i]);
       // An effect over inputs or next is traced on the machine of its
       // monitors, made for this trace only (as in the dynamic tables).
-      Effect cur;
-      cur.expr = r.effects[j].expr;
-      struct Done {
-        Effect &e;
-        ~Done() { release_rewriting(e); }
-      } done{cur};
-      rewrite_effect(r.env, cur);
+      RewrittenEffect rewritten(r.env, r.effects[j].expr);
+      const Effect &cur = *rewritten;
       if (sa_print_trace_for_condition(r.env, cur.state_expr, conds, "FMEA row", r.row, r.prefix, 1, cur.fsm) != 0)
         r.result = 1;
     }
@@ -457,13 +467,8 @@ void fmea_dynamic_config(FmeaRun &r, const std::vector<bool> &on)
     for (size_t j = 0; j < r.effects.size(); ++j) {
       // One rewriting at a time: monitors of several effects alive together
       // would leave each effect's machine without the others' variables.
-      Effect cur;
-      cur.expr = r.effects[j].expr;
-      struct Done {
-        Effect &e;
-        ~Done() { release_rewriting(e); }
-      } done{cur};
-      rewrite_effect(r.env, cur);
+      RewrittenEffect rewritten(r.env, r.effects[j].expr);
+      const Effect &cur = *rewritten;
       BddFsm_ptr fsm = cur.fsm;
       std::string text = common + "(" + sa_print_node(r.env, cur.state_expr) + ")";
       for (size_t m = 0; m <= k; ++m) text += ")]";
