@@ -19,14 +19,13 @@ bool is_leaf_kind(node_ptr n)
 }
 
 // Whether x has the Boolean type class; an expression the checker refuses
-// is not Boolean (its report is not printed: nothing is refused here).
-bool is_boolean(Hreltl_ptr spec, TypeCheckerHreltl_ptr checker, node_ptr x)
+// is not Boolean (its report goes to quiet: nothing is refused here).
+bool is_boolean(Hreltl_ptr spec, TypeCheckerHreltl_ptr checker, node_ptr x, FILE *quiet)
 {
   TamrixEnv_ptr env = Hreltl_get_environment(spec);
   StreamMgr_ptr s = (StreamMgr_ptr)TamrixEnv_get_value(env, ENV_STREAM_MANAGER);
   NodeMgr_ptr nm = (NodeMgr_ptr)TamrixEnv_get_value(env, ENV_NODE_MGR);
   node_ptr boolean = NodeMgr_find_node(nm, BOOLEAN, nullptr, nullptr);
-  FILE *quiet = std::fopen("/dev/null", "w");
   FILE *saved = nullptr;
   if (quiet != nullptr) {
     std::fflush(StreamMgr_get_error_stream(s));
@@ -39,7 +38,6 @@ bool is_boolean(Hreltl_ptr spec, TypeCheckerHreltl_ptr checker, node_ptr x)
   if (quiet != nullptr) {
     (void)StreamMgr_reset_error_stream(s);
     StreamMgr_set_error_stream(s, saved);
-    std::fclose(quiet);
   }
   return ok && t == boolean;
 }
@@ -52,10 +50,17 @@ node_ptr hreltl_utils_rewrite_next_to_X(Hreltl_ptr spec, node_ptr expr, bool *ok
   TamrixEnv_ptr env = Hreltl_get_environment(spec);
   NodeMgr_ptr nm = (NodeMgr_ptr)TamrixEnv_get_value(env, ENV_NODE_MGR);
   TypeCheckerHreltl_ptr checker = TypeCheckerHreltl_create(spec);
+  // One sink for the checker's messages over the whole walk.
+  FILE *quiet = std::fopen("/dev/null", "w");
   struct Guard {
     TypeCheckerHreltl_ptr c;
-    ~Guard() { TypeCheckerHreltl_destroy(c); }
-  } guard{checker};
+    FILE *q;
+    ~Guard()
+    {
+      TypeCheckerHreltl_destroy(c);
+      if (q != nullptr) std::fclose(q);
+    }
+  } guard{checker, quiet};
   // Post-order over an explicit stack: formulas are as deep as the user
   // writes them. Shared subterms are rewritten once.
   std::unordered_map<node_ptr, node_ptr> done;
@@ -71,7 +76,7 @@ node_ptr hreltl_utils_rewrite_next_to_X(Hreltl_ptr spec, node_ptr expr, bool *ok
     }
     const int t = node_get_type(n);
     if (t == NEXT) {
-      if (!is_boolean(spec, checker, car(n))) {
+      if (!is_boolean(spec, checker, car(n), quiet)) {
         *ok = false;
         break;
       }
