@@ -229,6 +229,46 @@ const Term* b_divide(TermManager* m, const Args& a)
   if (number_of(m, a[0], &va)) return m->make_number(va / vd);
   return m->make_times(m->make_number(vd.inv()), a[0]);
 }
+// Integer quotient and remainder by a non-zero numeral c, as SMT-LIB
+// defines them (a = c q + r, 0 <= r < |c|): q = sign(c) floor(a / |c|) and
+// r = a - |c| floor(a / |c|). The floor is the solvers' own integer term
+// (a fresh integer between a / |c| - 1 and a / |c|), so both stay linear.
+QNumber int_divisor(TermManager* m, const char* op, const Args& a)
+{
+  for (const Term* t : a)
+    if (t->symbol->get_output_type() != m->get_int_type()) fail(std::string("ERROR: ") + op + " takes Int arguments");
+  QNumber c;
+  if (!number_of(m, a[1], &c)) fail(std::string(op) + " by a non-constant divisor unsupported");
+  if (c == QNumber(0)) fail(std::string(op) + " by zero unsupported");
+  return c;
+}
+const Term* floor_by(TermManager* m, const Term* a, const QNumber& k)
+{
+  QNumber v;
+  if (number_of(m, a, &v)) return m->make_number((v / k).floor());
+  return m->make_floor(m->make_times(m->make_number(k.inv()), a));
+}
+const Term* int_div(TermManager* m, const Term* a, const Term* d)
+{
+  QNumber c = int_divisor(m, "div", {a, d});
+  const Term* f = floor_by(m, a, c.abs());
+  if (c > QNumber(0)) return f;
+  QNumber v;
+  if (number_of(m, f, &v)) return m->make_number(v.neg());
+  return minus_one_times(m, f);
+}
+const Term* b_div(TermManager* m, const Args& a)
+{
+  return fold(a, [m](const Term* x, const Term* y) { return int_div(m, x, y); });
+}
+const Term* b_mod(TermManager* m, const Args& a)
+{
+  QNumber k = int_divisor(m, "mod", a).abs();
+  const Term* f = floor_by(m, a[0], k);
+  QNumber va, vf;
+  if (number_of(m, a[0], &va) && number_of(m, f, &vf)) return m->make_number(va - k * vf);
+  return m->make_plus(a[0], m->make_times(m->make_number(k.neg()), f));
+}
 const Term* b_lt(TermManager* m, const Args& a)
 {
   return chain(m, a, [m](const Term* x, const Term* y) { return m->make_not(m->make_leq(y, x)); });
@@ -558,6 +598,10 @@ void SmtLibTermParser::init_symbol_handlers(bool smtlib1)
   else
     add("-", new MinusNegateHandler);
   exactly("/", 2, b_divide);
+  if (!smtlib1) {
+    at_least("div", 2, b_div);
+    exactly("mod", 2, b_mod);
+  }
   at_least("<", 2, b_lt);
   at_least("<=", 2, b_leq);
   at_least(">", 2, b_gt);
