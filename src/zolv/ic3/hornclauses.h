@@ -66,6 +66,7 @@ class Smt2HornParser : public SmtLib2Parser {
   const Symbol* make_forall_symbol(const DataType* type);
   const Term* make_forall(const Term* var, const Term* body);
   const Term* make_equal(const Term* a, const Term* b);
+  void purify_floors(HornClause& clause);
 
   TermManager* get_term_manager() const { return mgr_; }
 

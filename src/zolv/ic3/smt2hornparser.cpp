@@ -235,6 +235,41 @@ void Smt2HornParser::make_horn_clause(const Term* term, HornClause& clause)
     }
     for (std::size_t i = 0; i < t->get_arity(); ++i) stack.push_back(t->get_child(i));
   }
+  purify_floors(clause);
+}
+
+// The engines know no floor (integer div and mod are floors): each one
+// becomes a fresh local k with k <= t < k + 1, which defines it, so the
+// clause keeps its meaning and its constraint stays linear.
+void Smt2HornParser::purify_floors(HornClause& clause)
+{
+  std::vector<const Term*> floors;  // children before parents
+  HornTermSet seen;
+  std::vector<std::pair<const Term*, bool>> stack{{clause.constraint, false}};
+  while (!stack.empty()) {
+    auto [t, done] = stack.back();
+    stack.pop_back();
+    if (done) {
+      if (mgr_->get_tag(t->get_symbol()) == SymbolTag::FLOOR) floors.push_back(t);
+      continue;
+    }
+    if (!seen.insert(t).second) continue;
+    stack.emplace_back(t, true);
+    for (std::size_t i = 0; i < t->get_arity(); ++i) stack.emplace_back(t->get_child(i), false);
+  }
+  if (floors.empty()) return;
+  TermManager::TermMap subst;
+  const Term* bounds = mgr_->make_true();
+  for (const Term* f : floors) {
+    TermManager::TermMap memo = subst;
+    const Term* arg = mgr_->substitute(f->get_child(0), memo, false, false);
+    const Term* k = new_variable(mgr_->get_int_type());
+    clause.locals.insert(k);
+    bounds = mgr_->make_and(bounds, mgr_->make_leq(k, arg));
+    bounds = mgr_->make_and(bounds, mgr_->make_not(mgr_->make_leq(mgr_->make_plus(k, mgr_->make_number(1)), arg)));
+    subst[f] = k;
+  }
+  clause.constraint = mgr_->make_and(mgr_->substitute(clause.constraint, subst, false, false), bounds);
 }
 
 }  // namespace zolv::ic3

@@ -106,6 +106,11 @@ TEST(HornReader, Clauses)
        std::string(kDecl) + "(assert (forall ((x Int)) (=> (> x 0) (forall ((y Int)) (Inv y)))))",
        "quantifiers found in the constraint part of a clause"},
       {"set-logic twice", "(set-logic HORN)\n(set-logic HORN)", "set-logic is invalid at this point (line: 2)"},
+      // Backslashes and commas are no symbol characters outside bars: the
+      // name falls apart and its pieces read as a sort application.
+      {"backslashes outside bars",
+       std::string(kDecl) + "\n(assert (forall ((\\\\tuple(a, b)\\\\ Bool)) (Inv 0)))",
+       "unknown sort: b (line: 2)"},
   };
   for (const Case& c : errors) {
     SCOPED_TRACE(c.name);
@@ -204,6 +209,16 @@ TEST(HornReader, Clauses)
     ASSERT_EQ(c2.body.size(), 1u);
     rw.collect_conjuncts(c2.constraint, conj);
     EXPECT_NE(conj.find(r.var("p")), conj.end());
+  }
+  // Backslashes inside bars are symbol characters, except that one before
+  // a bar makes it part of the name.
+  {
+    Reader r;
+    ASSERT_EQ(r.read("(set-logic HORN)(declare-fun |\\\\I(a, b)\\\\x| (Int) Bool)"
+                     "(assert (forall ((|x\\|y| Int)) (=> (= |x\\|y| 0) (|\\\\I(a, b)\\\\x| |x\\|y|))))"),
+              "");
+    ASSERT_EQ(r.parser.clauses.size(), 1u);
+    EXPECT_EQ(r.parser.clauses[0].head->get_symbol()->name, std::string("\\\\I(a, b)\\\\x"));
   }
   // Without quantifiers and relations: neither head nor body.
   {
@@ -1066,4 +1081,57 @@ TEST(HornCompetition, Mode1Checked)
   run_checked(1, "[horn1] ",
               {"lia-lin/chc-lia-lin-0012.smt2", "lia-lin/chc-lia-lin-0015.smt2", "lra-ts/chc-lra-ts-0015.smt2",
                "lra-ts/chc-lra-ts-0051.smt2"});
+}
+
+// Integer div and mod by numerals: every floor of a clause becomes a fresh
+// local bounded by its argument, so no floor reaches the engines; mode 0
+// gives z3's verdict and its witness passes z3's checks.
+TEST(HornReader, DivisionBecomesBoundedLocals)
+{
+  const std::string decl = "(set-logic HORN)(declare-fun Inv (Int) Bool)";
+  auto rule = [](const std::string& next) {
+    return "(assert (forall ((x Int) (y Int)) (=> (and (Inv x) (= y " + next + ")) (Inv y))))";
+  };
+  struct Row {
+    std::string script;
+    int rc;  // 0 holds (sat), 1 violated (unsat)
+  } rows[] = {
+      {decl + "(assert (forall ((x Int)) (=> (= x 0) (Inv x))))" + rule("(div (+ x 10) 2)") +
+           "(assert (forall ((x Int)) (=> (and (Inv x) (> x 10)) false)))",
+       0},
+      {decl + "(assert (forall ((x Int)) (=> (= x 7) (Inv x))))" + rule("(mod (+ x 3) 5)") +
+           "(assert (forall ((x Int)) (=> (and (Inv x) (= x 0)) false)))",
+       1},
+      {decl + "(assert (forall ((x Int)) (=> (= x (- 7)) (Inv x))))" + rule("(div x (- 2))") +
+           "(assert (forall ((x Int)) (=> (and (Inv x) (= x 4)) false)))",
+       1},
+      {decl + "(assert (forall ((x Int)) (=> (and (<= 0 x) (< x 50)) (Inv x))))" + rule("(+ (mod x 7) (div x 7))") +
+           "(assert (forall ((x Int)) (=> (and (Inv x) (< (div x 3) 0)) false)))",
+       0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.script);
+    {
+      Reader r;
+      ASSERT_EQ(r.read(row.script), "");
+      for (const HornClause& c : r.parser.clauses) {
+        std::vector<const Term*> stack{c.constraint};
+        while (!stack.empty()) {
+          const Term* t = stack.back();
+          stack.pop_back();
+          ASSERT_NE(r.tm.get_tag(t->get_symbol()), SymbolTag::FLOOR) << c.to_str(true);
+          for (std::size_t i = 0; i < t->get_arity(); ++i) stack.push_back(t->get_child(i));
+        }
+      }
+    }
+    if (!have_z3()) continue;
+    EXPECT_EQ(z3_first(row.script + "(check-sat)", 10), row.rc == 0 ? "sat" : "unsat");
+    Env e;
+    Handle h(e);
+    ASSERT_EQ(zolv_ic3_from_smtlib2(h, row.script.c_str()), 0) << h.error();
+    ASSERT_EQ(zolv_ic3_init(h, 0), 0) << h.error();
+    const int rc = zolv_ic3_prove(h, 0);
+    ASSERT_EQ(rc, row.rc) << h.error();
+    EXPECT_EQ(witness_check(e.env, h, rc, 30), "ok");
+  }
 }
