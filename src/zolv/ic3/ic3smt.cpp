@@ -314,6 +314,8 @@ void IC3SmtKLiveHandler::init(IC3State* s)
   first_call = true;
   activation = 0;
   multiplier = QNumber(0);
+  trans_constraints.clear();
+  disabled.clear();
   data = smt_model()->get_klive_data(static_cast<std::size_t>(s->prop_idx));
 }
 
@@ -337,6 +339,7 @@ void IC3SmtKLiveHandler::add_to_trans(const Cube& constraints)
 {
   IC3State* st = state;
   for (Expr x : constraints) {
+    trans_constraints.push_back(x);
     st->solver->add_clause(-st->trans_label, st->cnf->clausify(x));
     st->gen_solver->add_clause(-st->gen_trans_label, st->gen_cnf->clausify(x));
   }
@@ -399,6 +402,7 @@ void IC3SmtKLiveHandler::install_bound()
   const Expr c = model->new_state_var();
   const Expr cn = getnext(c);
   if (activation) {
+    disabled.push_back(activation);
     st->solver->add_clause(st->cnf->clausify(AigManager::aig_not(activation)));
     st->gen_solver->add_clause(st->gen_cnf->clausify(AigManager::aig_not(activation)));
   }

@@ -110,6 +110,11 @@ class IC3SmtKLiveHandler : public IC3SatKLiveHandler {
   int call_counter = 0;
   Expr activation = 0;
   std::vector<Cube> trace;
+  // The system the search ran on beyond the model's: every constraint
+  // given to the transitions and every activation literal switched off,
+  // so that an invariant can be checked on it.
+  Cube trans_constraints;
+  Cube disabled;
 
  protected:
   void install_bound();

@@ -205,6 +205,7 @@ namespace zolv::ic3 {
 Logger& handle_logger(zolv_ic3 h) { return rec(h)->logger; }
 OptionsManager& handle_options(zolv_ic3 h) { return rec(h)->options; }
 SmtModelManager& handle_model(zolv_ic3 h) { return *rec(h)->model; }
+Prover* handle_prover(zolv_ic3 h) { return rec(h)->prover.get(); }
 }  // namespace zolv::ic3
 
 extern "C" {

@@ -14,5 +14,8 @@ Logger& handle_logger(zolv_ic3 h);
 OptionsManager& handle_options(zolv_ic3 h);
 // The model of the last initialisation (an empty one before).
 SmtModelManager& handle_model(zolv_ic3 h);
+class Prover;
+// The engine of the last initialisation, or null.
+Prover* handle_prover(zolv_ic3 h);
 
 }  // namespace zolv::ic3

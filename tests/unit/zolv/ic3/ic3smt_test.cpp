@@ -17,6 +17,8 @@
 
 #include "unit/zolv/ic3/ic3_support.h"
 #include "unit/zolv/ic3/ic3smt_check.h"
+#include "zolv/ic3/ic3smt.h"
+#include "zolv/ic3/zolvic3_internal.h"
 
 using namespace ic3_test;
 using namespace ic3smt_check;
@@ -460,12 +462,20 @@ TEST(Ic3Smt, PreimagesCheckedByZ3)
 
 namespace {
 
-// The k-liveness invariant on the system extended with the counter: the
-// model's own init and trans, and the counter's bound as the property.
-void check_counter_invariant(Env& e, Handle& h, const Outcome& o, const std::string& where)
+// The k-liveness invariant on the system the search ran on: the model's
+// init and trans (with the latches of an absorbing circuit), the k-zeno
+// time-bound constraints the handler added to the transitions, its
+// switched-off activation literals false in every state, and as the
+// property the negation of its last bad signal (the counter's bound or
+// the circuit's signal, guarded by the current activation literal).
+void check_klive_invariant(Env& e, Handle& h, const Outcome& o, const std::string& where)
 {
   SmtModelManager& m = handle_model(h);
+  auto* engine = dynamic_cast<IC3Smt*>(handle_prover(h));
+  ASSERT_NE(engine, nullptr) << where;
+  const IC3SmtKLiveHandler& kl = engine->get_klive_handler();
   auto name = [&](const Term* t) { return sm(e, zolv_term{const_cast<Term*>(t)}); };
+  auto text = [&](Expr x) { return name(m.term(x)); };
   auto sort = [&](const Term* t) {
     const DataType* ty = t->get_symbol()->get_output_type();
     TermManager* tm = m.get_term_manager();
@@ -478,25 +488,38 @@ void check_counter_invariant(Env& e, Handle& h, const Outcome& o, const std::str
     inv += ")";
   }
   inv += ")";
-  std::vector<std::pair<std::string, std::string>> ren;  // renaming to the next copies
   for (const Term* v : m.theory_statevars) {
     decl0 += "(declare-const " + name(v) + " " + sort(v) + ")";
     decl1 += "(declare-const " + name(m.theory_next(v)) + " " + sort(v) + ")";
   }
   for (const Term* v : m.theory_inputs) decl0 += "(declare-const " + name(v) + " " + sort(v) + ")";
-  // Inv over the next copies by a let that binds each current name to its
-  // next copy.
+  // A formula over the next copies by a let that binds each current name
+  // to its next copy.
   std::string binds;
   for (const Term* v : m.theory_statevars) binds += "(" + name(v) + " " + name(m.theory_next(v)) + ")";
-  const std::string inv_next = "(let (" + binds + ") " + inv + ")";
-  const std::string init = name(m.term(m.init_relation())), trans = name(m.term(m.trans_relation()));
-  const SmtModelManager::KLiveData d = m.get_klive_data(0);
-  ASSERT_TRUE(d.counter) << where;
-  const std::string prop = "(<= " + name(d.counter) + " " + o.stats.at("live_reached_k") + ")";
+  auto next = [&](const std::string& f) { return "(let (" + binds + ") " + f + ")"; };
+  std::string off = "(and true";
+  for (Expr a : kl.disabled) off += " (not " + text(a) + ")";
+  off += ")";
+  std::string extra = "(and true";
+  for (Expr c : kl.trans_constraints) extra += " " + text(c);
+  extra += ")";
+  const std::string init = "(and " + text(m.init_relation()) + " " + off + ")";
+  const std::string trans = "(and " + text(m.trans_relation()) + " " + extra + " " + off + " " + next(off) + ")";
+  std::string prop;
+  if (handle_options(h).klive.use_counter) {
+    const SmtModelManager::KLiveData d = m.get_klive_data(0);
+    ASSERT_TRUE(d.counter) << where;
+    EXPECT_EQ(std::to_string(kl.k), o.stats.at("live_reached_k")) << where;
+    prop = "(<= " + name(d.counter) + " " + std::to_string(kl.k) + ")";
+  } else {
+    prop = text(kl.signal);
+  }
+  if (kl.activation) prop = "(or " + prop + " (not " + text(kl.activation) + "))";
   std::string script = decl0 + decl1;
   script += "(push)(assert (and " + init + " (not " + inv + ")))(check-sat)(pop)\n";
-  script += "(push)(assert (and " + inv + " " + trans + " (not " + inv_next + ")))(check-sat)(pop)\n";
-  script += "(push)(assert (and " + inv + " (not " + prop + ")))(check-sat)(pop)\n";
+  script += "(push)(assert (and " + inv + " " + off + " " + trans + " (not " + next(inv) + ")))(check-sat)(pop)\n";
+  script += "(push)(assert (and " + inv + " " + off + " (not " + prop + ")))(check-sat)(pop)\n";
   std::vector<std::string> out = z3(script);
   ASSERT_EQ(out.size(), 3u) << where << script;
   for (const std::string& l : out) EXPECT_EQ(l, "unsat") << where << "\n" << script;
@@ -532,7 +555,7 @@ TEST(Ic3Smt, LivenessVerdicts)
     if (c.rc == 1) {
       EXPECT_FALSE(o.witness.empty()) << c.file;
     }
-    if (c.rc == 0 && c.opts.empty() && have_z3()) check_counter_invariant(e, h, o, c.file);
+    if (c.rc == 0 && have_z3()) check_klive_invariant(e, h, o, c.file + (" " + ::testing::PrintToString(c.opts)));
   }
 }
 
