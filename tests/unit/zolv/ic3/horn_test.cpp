@@ -1038,10 +1038,8 @@ void run_checked(int mode, const char* tag, const std::set<std::string>& quick_f
     if (verdict.rfind("error: ", 0) == 0) {
       ++t.errors;
       // Outside the engine's fragment: relations with two body
-      // applications, integer division, products of variables.
-      const bool known = verdict == "error: non-unary clause found" ||
-                         verdict.find("unknown symbol: ") != std::string::npos ||
-                         verdict.find("non-linear") != std::string::npos;
+      // applications, products of variables.
+      const bool known = verdict == "error: non-unary clause found" || verdict.find("non-linear") != std::string::npos;
       EXPECT_TRUE(known) << verdict;
       continue;
     }
@@ -1069,8 +1067,9 @@ TEST(HornCompetition, Mode0Checked)
 {
   // Safe and unsafe ones of each folder, and one whose products of
   // variables stop the proof instead of giving a false violation.
+  // chc-lia-lin-0100 reads an integer division.
   run_checked(0, "[horn0] ",
-              {"lia-lin/chc-lia-lin-0012.smt2", "lia-lin/chc-lia-lin-0051.smt2", "lia-lin/chc-lia-lin-0015.smt2",
+              {"lia-lin/chc-lia-lin-0100.smt2", "lia-lin/chc-lia-lin-0012.smt2", "lia-lin/chc-lia-lin-0051.smt2", "lia-lin/chc-lia-lin-0015.smt2",
                "lia-nonlin/chc-lia-nonlin-0103.smt2", "lra-ts/chc-lra-ts-0015.smt2", "lra-ts/chc-lra-ts-0051.smt2"});
 }
 
