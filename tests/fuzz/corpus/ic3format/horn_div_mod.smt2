@@ -1,0 +1,7 @@
+(set-logic HORN)
+(declare-fun Inv (Int Int) Bool)
+(assert (forall ((x Int) (y Int)) (=> (and (= x 7) (= y (div x (- 2)))) (Inv x y))))
+(assert (forall ((x Int) (y Int) (u Int) (v Int))
+  (=> (and (Inv x y) (= u (mod (+ x (div y 3)) 5)) (= v (div (div y 2) 3))) (Inv u v))))
+(assert (forall ((x Int) (y Int)) (=> (and (Inv x y) (> (mod x 5) 4)) false)))
+(check-sat)
