@@ -116,13 +116,8 @@ void Kesto_Quit(TamrixEnv_ptr env)
 
 void Kesto_Cmd_init(TamrixEnv_ptr env)
 {
-  Kesto_init_cmd_opt();
-  Kesto_register_commands(env);
   Kesto_register_check_commands(env);
+  Kesto_init_cmd_opt();
 }
 
-void Kesto_Cmd_quit(TamrixEnv_ptr env)
-{
-  (void)Kesto_remove_commands(env);
-  (void)Kesto_remove_check_commands(env);
-}
+int Kesto_Cmd_quit(TamrixEnv_ptr env) { return Kesto_remove_check_commands(env); }

@@ -4,6 +4,7 @@
 #ifndef QORVY_ADDONS_KESTO_KESTO_REFINEMENT_H
 #define QORVY_ADDONS_KESTO_KESTO_REFINEMENT_H
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -92,7 +93,14 @@ int KestoComponent_print_implementation(KestoSpec_ptr spec, KestoComponent_ptr c
 // The above for every leaf component of the specification.
 void KestoSpec_print_component_implementations(KestoSpec_ptr spec);
 
+// Registers the seventeen contract commands in the table's order and
+// makes the command state.
 void Kesto_register_check_commands(TamrixEnv_ptr env);
-bool Kesto_remove_check_commands(TamrixEnv_ptr env);
+// Releases the command state, then removes the commands in the removal
+// order; stops at the first that is not registered: 0, or 1 then.
+int Kesto_remove_check_commands(TamrixEnv_ptr env);
+// The command table, in registration order.
+size_t Kesto_command_count(void);
+const char *Kesto_command_name(size_t k);
 
 #endif
