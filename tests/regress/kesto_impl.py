@@ -112,6 +112,14 @@ COMPAT = [
      "MODULE L(x)\nVAR y : boolean;\nMODULE main\nVAR x : boolean;\nVAR w : boolean;\nVAR a : L(x);\n"
      "DEFINE y := a.y;\n",
      [("are not declared in\ncomponent L:\nw\n", 1)], []),
+    ("extra formal parameter",
+     "MODULE L(x, x2)\nVAR y : boolean;\nMODULE main\nVAR x : boolean;\nVAR a : L(x, x);\nDEFINE y := a.y;\n",
+     [("Error: the following formal parameters of the L module of the implementation in file L.smv are not "
+       "declared in\ncomponent L:\nx2\n", 1)], ["\nx\n", "of the main module"]),
+    ("missing formal parameter",
+     "MODULE L\nVAR y : boolean;\nMODULE main\nVAR x : boolean;\nVAR a : L;\nDEFINE y := a.y;\n",
+     [("Error: the following formal parameters of the L module of the implementation in file L.smv are not "
+       "declared in\ncomponent L:\n", 1)], ["of the main module"]),
 ]
 
 AFTER_RE = re.compile(r"-- specification +G \( ?F b ?\) +is true")

@@ -312,6 +312,25 @@ void KestoComponent_check_implementation_compatibility(KestoComponent_ptr self, 
       for (node_ptr n : extra) StreamMgr_nprint_error(s, kesto_printer(env), "%N\n", n);
       ++C;
     }
+    // The component's inputs are the module's formal parameters, one each;
+    // a stutter port the model does not take as an input has none.
+    bool stutter = false;
+    for (node_ptr k : syms) stutter = stutter || KestoComponent_is_stutter_var(self, k);
+    if (stutter && SymbTable_is_symbol_input_var(c.st, kesto_find(env, DOT, nullptr, kesto_atom(env, "stutter"))))
+      stutter = false;
+    const int inputs = KestoComponent_get_input_symbols_num(self) - (stutter ? 1 : 0);
+    if (inputs != HrcNode_get_formal_parameters_length(module)) {
+      StreamMgr_nprint_error(s, kesto_printer(env), "Error: the following formal parameters of the %N", self->name);
+      StreamMgr_print_error(s, " module of the implementation in file %s are not declared in\ncomponent ", file);
+      StreamMgr_nprint_error(s, kesto_printer(env), "%N:\n", self->name);
+      for (Oiter it = HrcNode_get_formal_parameters_iter(module); !Oiter_is_end(it); it = Oiter_next(it)) {
+        node_ptr f = car((node_ptr)Oiter_element(it));
+        node_ptr flat = node_get_type(f) == ATOM ? kesto_find(env, DOT, nullptr, f) : f;
+        if (!SymbTable_is_symbol_declared(c.kt, f) && !SymbTable_is_symbol_declared(c.kt, flat))
+          StreamMgr_nprint_error(s, kesto_printer(env), "%N\n", f);
+      }
+      ++C;
+    }
   }
   if (C > 0) Kesto_warning_or_error_message(env, false, "");
   if (S > 0) Kesto_warning_or_error_message(env, false, "");
