@@ -6,7 +6,12 @@
   verdict that the framework's own BDD LTL checker gives for the property
   "assumption -> guarantee" written by hand in SMV syntax and checked on
   the same SMV file;
-- every NOT OK trace shows a state where the violated guarantee fails;
+- every NOT OK trace shows a state where the violated guarantee fails; it
+  is replayed on the implementation by the framework's execute_traces (BDD
+  and SAT executors), and this script's LTL evaluator finds the contract's
+  property false on its lasso (a finite trace must be a bad prefix of a
+  safety contract; the k-liveness engine's loop-less traces of liveness
+  contracts are listed as known, not failed);
 - the XML report validates against the shipped schema (_kesto_validate_xml
   and, when installed, xmllint --schema) and reads back as the text report;
 - after the command, failing or not, read_model/go of another model works;
@@ -22,6 +27,9 @@ import subprocess
 import sys
 import tempfile
 import xml.etree.ElementTree as ET
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import kesto_verdicts as kv  # noqa: E402
 
 SCHEMA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "addons", "kesto",
                       "KestoOutput.xsd")
@@ -141,6 +149,82 @@ def framework_verdicts(qorvy, cwd, smv):
     return {name: ("OK" if v == "true" else "NOT OK") for (name, _), v in zip(PROPS, vs)}
 
 
+# The implementation's variables (y is a define of main).
+IMPL_VARS = ("x", "a.y")
+
+
+def trace_xml(states, loop):
+    """The framework's XML trace of the lasso states[0..] -> states[loop]."""
+    rows = list(states) + ([states[loop]] if loop is not None else [])
+    out = ['<?xml version="1.0" encoding="UTF-8"?>', '<counter-example type="0" desc="kesto replay" >']
+    for k, st in enumerate(rows, 1):
+        out.append("<node><state id=\"%d\">" % k)
+        out += ['<value variable="%s">%s</value>' % (v, "TRUE" if st[v] else "FALSE") for v in IMPL_VARS]
+        out.append("</state></node>")
+    if loop is not None:
+        out.append("<loops> %d </loops>" % (loop + 1))
+    out.append("</counter-example>")
+    return "\n".join(out) + "\n"
+
+
+def prefix_states(body):
+    """The states of a trace without a loop, values carried over."""
+    states, cur = [], {}
+    for line in body.splitlines():
+        line = line.strip()
+        if line.startswith("-> State:"):
+            states.append(dict(cur))
+        m = re.match(r"^([A-Za-z_][\w.]*) = (TRUE|FALSE)$", line)
+        if m and states:
+            cur[m.group(1)] = m.group(2) == "TRUE"
+            states[-1][m.group(1)] = cur[m.group(1)]
+    return states
+
+
+# Bad prefixes of the safety contracts: a step where the guarantee fails.
+BAD_PREFIX = {"d2": lambda st: any(st[k + 1]["y"] != st[k]["x"] for k in range(len(st) - 1))}
+
+known = []
+
+
+def replay(q, work, smv, out, tag, failures):
+    """Every NOT OK trace of out: executable on smv, and violating its
+    contract's property."""
+    props = dict(PROPS)
+    for chunk in out.split("Checking implementation of contract ")[1:]:
+        contract, _, body = chunk.partition(" ... ")
+        if "[NOT OK]" not in body:
+            continue
+        body = body.split("[NOT OK]", 1)[0]
+        lasso = kv.read_trace(body)
+        if lasso is not None:
+            states, loop = lasso
+            if kv.holds(kv.parse(props[contract]), states, loop):
+                failures.append("%s %s: the trace satisfies the contract's property\n%s" % (tag, contract, body))
+            text = trace_xml(states, loop)
+        else:
+            # A finite trace is a witness only as a bad prefix of a safety
+            # property.
+            states = prefix_states(body)
+            if contract in BAD_PREFIX:
+                if not BAD_PREFIX[contract](states):
+                    failures.append("%s %s: the finite trace is no bad prefix\n%s" % (tag, contract, body))
+            elif "IC3 counterexample" in body:
+                # Known: the framework's k-liveness check prints the prefix of
+                # a liveness counterexample without its loop.
+                known.append("%s %s" % (tag, contract))
+            else:
+                failures.append("%s %s: a finite trace of a liveness property\n%s" % (tag, contract, body))
+            text = trace_xml(states, None)
+        path = os.path.join(work, "replay.xml")
+        with open(path, "w") as f:
+            f.write(text)
+        r_out, r_err = run(q, ["read_model -i " + smv, "go", "build_boolean_model", "bmc_setup", "read_trace replay.xml",
+                               "execute_traces -e bdd 1", "execute_traces -e sat 1"], work, flags=())
+        if len(re.findall(r"Trace 1 execution completed successfully", r_out)) != 2:
+            failures.append("%s %s: trace not executable on %s\n%s%s" % (tag, contract, smv, r_out, r_err))
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--qorvy", required=True)
@@ -172,6 +256,7 @@ def main():
                     failures.append("%s -a bmc: no BOUNDED OK\n%s" % (name, out))
                 if not AFTER_RE.search(out):
                     failures.append("%s -a %s: read_model/go afterwards failed\n%s%s" % (name, alg, out, err))
+                replay(q, work, smv, out, "%s -a %s" % (name, alg), failures)
                 # A violated always-guarantee shows a state where it fails.
                 if got.get("d1") == "NOT OK":
                     m = re.search(r"contract d1 \.\.\. (.*?)\[NOT OK\]", out, re.S)
@@ -295,6 +380,8 @@ def main():
             failures.append("old format: %s" % err)
     finally:
         shutil.rmtree(work, ignore_errors=True)
+    for k in known:
+        print("KNOWN: k-liveness trace without its loop:", k)
     for f in failures:
         print("FAIL:", f)
     print("%d failures" % len(failures))
