@@ -27,6 +27,7 @@ struct KestoObligationResult {
   const char *proof_type;
   int value;
   std::string witness;  // the printed witness of a NOT OK value, or empty
+  std::string witness_xml;  // its Trace element, as the XML trace plugin wrote it
 };
 
 // The recorded report of a whole-system check.
@@ -80,7 +81,9 @@ void Kesto_set_report_text(TamrixEnv_ptr env, bool on);
 // child's output is printed here, or returned in out_text when given, and
 // its error text printed. body's value is returned; an error in the child
 // ends the command here. The caller's state changed by body is the child's.
-int kesto_run_in_child(TamrixEnv_ptr env, const std::function<int()> &body, std::string *out_text);
+// The XML form of a witness the child's check found goes into xml_text.
+int kesto_run_in_child(TamrixEnv_ptr env, const std::function<int()> &body, std::string *out_text,
+                       std::string *xml_text = nullptr);
 // h with event-typed variables as Boolean inputs (a new problem), or null
 // when h has none.
 Hreltl_ptr kesto_events_as_booleans(TamrixEnv_ptr env, Hreltl_ptr h);

@@ -208,7 +208,9 @@ int CheckRefinementResult_write_xml(CheckRefinementResult_ptr self, const char *
       check(xmlTextWriterWriteAttribute(
           w, BAD_CAST "contractName",
           BAD_CAST text_of(env, r.subcontract != nullptr ? r.subcontract : r.contract).c_str()));
-      if (!r.witness.empty()) write_trace(w, r.witness, check);
+      // The trace plugin's form when the check had it, else the printed one.
+      if (!r.witness_xml.empty()) check(xmlTextWriterWriteRaw(w, BAD_CAST r.witness_xml.c_str()));
+      else if (!r.witness.empty()) write_trace(w, r.witness, check);
       check(xmlTextWriterStartElement(w, BAD_CAST "Value"));
       check(xmlTextWriterWriteAttribute(w, BAD_CAST "value", BAD_CAST KestoCheckValue_xml_name(r.value)));
       check(xmlTextWriterEndElement(w));
