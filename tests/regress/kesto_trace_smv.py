@@ -10,7 +10,8 @@ qorvy, and the framework's BDD LTL checker finds on it:
 - "G _state = 1" false (the model has a path beyond its first state);
 - at every step k, the values the all-values contract explainer printed for
   that step: G (_state = k -> values).
-The empty plugin prints no assignment of the same trace.
+The empty plugin prints no assignment of the same trace. A second print of
+the trace refuses to overwrite the written file.
 """
 
 import argparse
@@ -123,6 +124,12 @@ def main():
             if not os.path.exists(path):
                 failures.append("row %d: no trace_1.smv: %s" % (n, err[-400:]))
                 continue
+            # A second print of the trace leaves the written file as it is.
+            before = open(path).read()
+            out3, err3 = run(qorvy, ["read_model -i m.smv", "go", 'check_ltlspec -p "%s"' % prop,
+                                     "show_traces -p %s 1" % smv], d)
+            if "Error: will not overwrite file 'trace_1.smv'." not in err3 or open(path).read() != before:
+                failures.append("row %d: an existing trace_1.smv was not kept: %s" % (n, err3[-300:]))
             steps, params = steps_of(text)
             if len(steps) < 2:
                 failures.append("row %d: trace text not read: %s" % (n, text))

@@ -4,6 +4,9 @@
 // the one that enters the step after the loop start).
 #include "addons/kesto/trace_plugin/TraceKestoSmv.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -143,9 +146,15 @@ int smv_action(const TracePlugin_ptr p)
                           b.find(PLUS, state, b.num(1)))));
 
   const std::string name = component_file(p, env);
-  FILE *out = std::fopen(name.c_str(), "w");
+  // Never over an existing file: "<component>.smv" is also the name of the
+  // component's own implementation. O_EXCL tests and creates in one step.
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  FILE *out = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
   if (out == nullptr) {
-    StreamMgr_print_error(streams, "Error: cannot write file %s: %s\n", name.c_str(), std::strerror(errno));
+    const int e = errno;
+    if (fd >= 0) ::close(fd);
+    if (e == EEXIST) StreamMgr_print_error(streams, "Error: will not overwrite file '%s'.\n", name.c_str());
+    else StreamMgr_print_error(streams, "Error: cannot write file %s: %s\n", name.c_str(), std::strerror(e));
     return 1;
   }
   // The dumper owns the file: destroying it closes the file.

@@ -3,7 +3,8 @@
 // are tied to it (inputs through the transition into their step), and after
 // the last step the counter returns to the step after the loop start.
 // Written to "<component>.smv" for the component being checked, or to
-// "trace_<n>.smv" for trace n when no component is.
+// "trace_<n>.smv" for trace n when no component is; never over an existing
+// file (an error, and nothing written).
 #ifndef QORVY_ADDONS_KESTO_TRACE_PLUGIN_TRACEKESTOSMV_H
 #define QORVY_ADDONS_KESTO_TRACE_PLUGIN_TRACEKESTOSMV_H
 
