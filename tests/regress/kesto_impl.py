@@ -300,6 +300,12 @@ def main():
         out, err = run(q, ["kesto_check_implementation -i sys.kzs -I follow.smv"], work)
         if "Error: The specified component follow does not belong to the kesto specification\n" not in err:
             failures.append("unknown default component: %s" % err)
+        # A missing implementation file is refused before any work.
+        for cmd in ("kesto_check_implementation", "kesto_check_receptiveness"):
+            out, err = run(q, ["%s -i sys.kzs -I nosuch.smv -c L" % cmd, "read_model -i other.smv", "go",
+                               "check_ltlspec"], work)
+            if "Error: file nosuch.smv does not exist\n" not in err or "Checking" in out or not AFTER_RE.search(out):
+                failures.append("%s with a missing -I file: %s%s" % (cmd, out, err))
         # A model read by the framework's own commands refuses the command.
         out, err = run(q, ["read_model -i other.smv", "kesto_check_implementation -i sys.kzs -I L.smv"], work)
         if "Error: an SMV model has been read.\nIssue reset in order to use the kesto features\n" not in err \

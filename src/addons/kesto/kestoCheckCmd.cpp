@@ -140,7 +140,8 @@ int get_opts(Opts &o, int argc, char **argv)
     const std::string arg = util_optarg != nullptr ? util_optarg : "";
     o.given[(char)ch] = arg;
     switch (ch) {
-      case 'i': {
+      case 'i':
+      case 'I': {
         struct stat st;
         if (::stat(arg.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
           StreamMgr_print_error(s, "Error: file %s does not exist\n", arg.c_str());
