@@ -11,7 +11,8 @@ qorvy, and the framework's BDD LTL checker finds on it:
 - at every step k, the values the all-values contract explainer printed for
   that step: G (_state = k -> values).
 The empty plugin prints no assignment of the same trace. A second print of
-the trace refuses to overwrite the written file.
+the trace refuses to overwrite the written file; a trace with a symbol of the
+counter's names gets no file.
 """
 
 import argparse
@@ -101,6 +102,16 @@ def main():
         out, err = run(qorvy, ["read_model -i m.smv", "go"] + ['check_ltlspec -p "%s"' % r for r in RELATION], d)
         if verdicts(out) != ["true"] * len(RELATION):
             failures.append("the relation does not hold on the model itself: %s %s" % (verdicts(out), err[-300:]))
+        # A model that uses the counter's name gets no file, and says why.
+        with open(os.path.join(d, "c.smv"), "w") as f:
+            f.write("MODULE main\nVAR _state : boolean;\nASSIGN next(_state) := !_state;\n")
+        out, err = run(qorvy, ["read_model -i c.smv", "go", 'check_ltlspec -p "G _state"', "show_plugins"], d)
+        smv = plugin_index(out, "Prints a smv file on which the trace is executable")
+        out, err = run(qorvy, ["read_model -i c.smv", "go", 'check_ltlspec -p "G _state"', "show_traces -p %s 1" % smv],
+                       d)
+        if "Error: the trace has a symbol named _state: no SMV model of it is written" not in err or \
+                os.path.exists(os.path.join(d, "trace_1.smv")):
+            failures.append("a model with _state: %s" % err[-300:])
     for n, prop in enumerate(ROWS):
         with tempfile.TemporaryDirectory() as d:
             with open(os.path.join(d, "m.smv"), "w") as f:

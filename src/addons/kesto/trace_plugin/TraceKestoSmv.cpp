@@ -83,6 +83,12 @@ int smv_action(const TracePlugin_ptr p)
   SymbTable_ptr st = Trace_get_symb_table(trace);
   const int n_states = (int)Trace_get_length(trace) + 1;
 
+  // The counter's names must be free, or the written model redeclares them.
+  for (const char *own : {"_state", "_LAST_STATE", "_LOOPBACK_STATE"})
+    if (SymbTable_is_symbol_declared(st, b.find(DOT, nullptr, b.atom(own)))) {
+      StreamMgr_print_error(streams, "Error: the trace has a symbol named %s: no SMV model of it is written\n", own);
+      return 1;
+    }
   HrcNode_ptr main = HrcNode_create(env);
   struct Release {
     HrcNode_ptr h;
