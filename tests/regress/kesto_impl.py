@@ -13,7 +13,8 @@
   safety contract; the k-liveness engine's loop-less traces of liveness
   contracts are listed as known, not failed);
 - the XML report validates against the shipped schema (_kesto_validate_xml
-  and, when installed, xmllint --schema) and reads back as the text report;
+  and, when installed, xmllint --schema) and reads back as the text report,
+  its Trace elements state by state as the printed traces;
 - after the command, failing or not, read_model/go of another model works;
   a model read before refuses the command;
 - compatibility errors list every problem of both passes.
@@ -289,6 +290,15 @@ def main():
                 read[c.get("name")] = {"OK": "OK", "NOT_OK": "NOT OK", "BOUNDED OK": "BOUNDED OK"}[v]
                 if v == "NOT_OK" and c.find("CheckResult/Trace") is None:
                     failures.append("%s: NOT_OK contract %s without Trace" % (name, c.get("name")))
+                elif v == "NOT_OK":
+                    # The Trace element holds the printed trace's values, state by state.
+                    xml_states = [{a.get("variable"): a.get("value") == "TRUE"
+                                   for sec in st.iter("Section") if sec.get("name") == "State Ports"
+                                   for a in sec.iter("Assignment")} for st in c.find("CheckResult/Trace").iter("State")]
+                    chunk = out.split("Checking implementation of contract %s ... " % c.get("name"), 1)[-1]
+                    printed = prefix_states(chunk.split("[NOT OK]", 1)[0])
+                    if xml_states != printed:
+                        failures.append("%s %s: XML trace %r, printed %r" % (name, c.get("name"), xml_states, printed))
             if comp.get("type") != "L" or read != text or read != expected:
                 failures.append("%s: XML %r, text %r, framework %r" % (name, read, text, expected))
 

@@ -416,6 +416,8 @@ void KestoImplementation_check(KestoSpec_ptr spec, KestoComponent_ptr comp, int 
           while ((got = std::fread(buf, 1, sizeof buf, cap)) > 0) r.witness.append(buf, got);
           std::fclose(cap);
         }
+        r.witness_xml = Kesto_trace_as_xml(
+            env, TraceMgr_get_trace_at_index(TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR)), trace - 1));
         if (text) {
           StreamMgr_print_output(s, "\nThe implementation violates the contract,\n");
           StreamMgr_print_output(s, "as demonstrated by the following execution sequence:\n");

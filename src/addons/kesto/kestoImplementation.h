@@ -12,6 +12,7 @@ struct KestoImplResult {
   node_ptr contract = nullptr;
   int value = 0;
   std::string witness;
+  std::string witness_xml;  // its Trace element, as the XML trace plugin writes it
 };
 
 // Whether the framework's own commands have read an SMV model.

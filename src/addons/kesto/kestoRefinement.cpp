@@ -383,47 +383,7 @@ Hreltl_ptr kesto_events_as_booleans(TamrixEnv_ptr env, Hreltl_ptr h)
 namespace {
 
 // Written by the contract XML plugin while the witness's model is alive.
-void witness_as_xml(TamrixEnv_ptr env, Trace_ptr trace, void *)
-{
-  child_witness_xml.clear();
-  if (trace == nullptr || !TamrixEnv_has_value(env, ENV_TRACE_MGR) ||
-      !TamrixEnv_has_value(env, "etracekestoxmlpluginindex"))
-    return;
-  TraceMgr_ptr mgr = TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR));
-  const int index = (int)(intptr_t)TamrixEnv_get_value(env, "etracekestoxmlpluginindex") - 1;
-  if (index < 0 || index >= TraceMgr_get_plugin_size(mgr)) return;
-  TracePlugin_ptr plugin = TraceMgr_get_plugin_at_index(mgr, index);
-  xmlBufferPtr buf = xmlBufferCreate();
-  xmlTextWriterPtr w = buf != nullptr ? xmlNewTextWriterMemory(buf, 0) : nullptr;
-  if (w == nullptr) {
-    if (buf != nullptr) xmlBufferFree(buf);
-    return;
-  }
-  int at = -1;
-  for (int k = TraceMgr_get_size(mgr) - 1; k >= 0 && at < 0; --k)
-    if (TraceMgr_get_trace_at_index(mgr, k) == trace) at = k;
-  if (at < 0) {
-    xmlFreeTextWriter(w);
-    xmlBufferFree(buf);
-    return;
-  }
-  TraceKestoXml_set_writer(TRACE_KESTO_XML(plugin), w);
-  struct Release {
-    TracePlugin_ptr plugin;
-    xmlTextWriterPtr w;
-    xmlBufferPtr buf;
-    ~Release()
-    {
-      TraceKestoXml_set_writer(TRACE_KESTO_XML(plugin), nullptr);
-      xmlFreeTextWriter(w);
-      xmlBufferFree(buf);
-    }
-  } release{plugin, w, buf};
-  // The manager's own options: options made here would close the stream
-  // they print to (the check's sink) when released.
-  const int rc = TraceMgr_execute_plugin(mgr, nullptr, index, at);
-  if (rc == 0 && xmlTextWriterFlush(w) >= 0) child_witness_xml = (const char *)xmlBufferContent(buf);
-}
+void witness_as_xml(TamrixEnv_ptr env, Trace_ptr trace, void *) { child_witness_xml = Kesto_trace_as_xml(env, trace); }
 
 // The check proper. The HRELTL check empties the environment's model
 // state and builds its own model there: it only runs in a child process.
@@ -855,4 +815,40 @@ void KestoSpec_dump_proof_obligations(KestoSpec_ptr spec, const char *base, cons
           dump_one(spec, c, KestoComponent_build_PO_environment(spec, c, k, d, subs), base, kzs, &counter, k, d);
       },
       [](KestoComponent_ptr) {}, [](KestoComponent_ptr) {});
+}
+
+std::string Kesto_trace_as_xml(TamrixEnv_ptr env, Trace_ptr trace)
+{
+  if (trace == nullptr || !TamrixEnv_has_value(env, ENV_TRACE_MGR) ||
+      !TamrixEnv_has_value(env, "etracekestoxmlpluginindex"))
+    return "";
+  TraceMgr_ptr mgr = TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR));
+  const int index = (int)(intptr_t)TamrixEnv_get_value(env, "etracekestoxmlpluginindex") - 1;
+  if (index < 0 || index >= TraceMgr_get_plugin_size(mgr)) return "";
+  int at = -1;
+  for (int k = TraceMgr_get_size(mgr) - 1; k >= 0 && at < 0; --k)
+    if (TraceMgr_get_trace_at_index(mgr, k) == trace) at = k;
+  if (at < 0) return "";
+  TracePlugin_ptr plugin = TraceMgr_get_plugin_at_index(mgr, index);
+  xmlBufferPtr buf = xmlBufferCreate();
+  xmlTextWriterPtr w = buf != nullptr ? xmlNewTextWriterMemory(buf, 0) : nullptr;
+  if (w == nullptr) {
+    if (buf != nullptr) xmlBufferFree(buf);
+    return "";
+  }
+  TraceKestoXml_set_writer(TRACE_KESTO_XML(plugin), w);
+  struct Release {
+    TracePlugin_ptr plugin;
+    xmlTextWriterPtr w;
+    xmlBufferPtr buf;
+    ~Release()
+    {
+      TraceKestoXml_set_writer(TRACE_KESTO_XML(plugin), nullptr);
+      xmlFreeTextWriter(w);
+      xmlBufferFree(buf);
+    }
+  } release{plugin, w, buf};
+  // The manager's own options, as for any shown trace.
+  if (TraceMgr_execute_plugin(mgr, nullptr, index, at) != 0 || xmlTextWriterFlush(w) < 0) return "";
+  return (const char *)xmlBufferContent(buf);
 }

@@ -106,4 +106,9 @@ int Kesto_remove_check_commands(TamrixEnv_ptr env);
 size_t Kesto_command_count(void);
 const char *Kesto_command_name(size_t k);
 
+// The Trace element of a trace of the environment's trace manager, as the
+// contract XML trace plugin writes it; empty when it cannot be written.
+typedef struct Trace_TAG *Trace_ptr;
+std::string Kesto_trace_as_xml(TamrixEnv_ptr env, Trace_ptr trace);
+
 #endif
