@@ -848,7 +848,12 @@ std::string Kesto_trace_as_xml(TamrixEnv_ptr env, Trace_ptr trace)
       xmlBufferFree(buf);
     }
   } release{plugin, w, buf};
-  // The manager's own options, as for any shown trace.
-  if (TraceMgr_execute_plugin(mgr, nullptr, index, at) != 0 || xmlTextWriterFlush(w) < 0) return "";
+  // The manager's own options, as for any shown trace. A writer that fails
+  // costs the report its Trace element (the printed one is used), not the
+  // check.
+  int rc = 1;
+  if (!ErrorMgr_protect(kesto_errmgr_of(env), [&] { rc = TraceMgr_execute_plugin(mgr, nullptr, index, at); }) ||
+      rc != 0 || xmlTextWriterFlush(w) < 0)
+    return "";
   return (const char *)xmlBufferContent(buf);
 }
