@@ -1427,6 +1427,12 @@ TEST_F(KestoSpecTest, TracePluginsRegisteredOncePerManagerAndKeysGoAtQuit)
   const char *changes = "etracekestochangesonlypluginindex", *all = "etracekestoallvarspluginindex";
   EXPECT_EQ(plugin_of(changes), "KESTO TRACE EXPLAINER - shows changes only");
   EXPECT_EQ(plugin_of(all), "KESTO TRACE EXPLAINER - shows all variables");
+  auto others = [&] {
+    EXPECT_EQ(plugin_of("etracekestosmvpluginindex"), "Prints a smv file on which the trace is executable");
+    EXPECT_EQ(plugin_of("etraceemptyindex"), "Empty Trace Plugin");
+    EXPECT_EQ(plugin_of("etracekestoxmlpluginindex"), "KESTO TRACE XML DUMP PLUGIN");
+  };
+  others();
   TraceMgr_ptr mgr = TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR));
   const int size = TraceMgr_get_plugin_size(mgr);
   Kesto_Init(env);
@@ -1442,6 +1448,7 @@ TEST_F(KestoSpecTest, TracePluginsRegisteredOncePerManagerAndKeysGoAtQuit)
   EXPECT_EQ(plugin_of(changes), "KESTO TRACE EXPLAINER - shows changes only");
   EXPECT_EQ(plugin_of(all), "KESTO TRACE EXPLAINER - shows all variables");
   EXPECT_EQ(TraceMgr_get_default_plugin(fresh), (int)(intptr_t)TamrixEnv_get_value(env, changes) - 1);
+  others();
   Hreltl_reset_model_state(env);
   EXPECT_NE(TraceMgr_get_default_plugin(TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR))),
             (int)(intptr_t)TamrixEnv_get_value(env, changes) - 1);
