@@ -11,7 +11,8 @@ qorvy, and the framework's BDD LTL checker finds on it:
 - at every step k, the values the all-values contract explainer printed for
   that step: G (_state = k -> values).
 The empty plugin prints no assignment of the same trace. A second print of
-the trace refuses to overwrite the written file; a trace with a symbol of the
+the trace refuses to overwrite the written file; a one-state trace stays in
+its state; a trace with a symbol of the
 counter's names gets no file.
 """
 
@@ -112,6 +113,18 @@ def main():
         if "Error: the trace has a symbol named _state: no SMV model of it is written" not in err or \
                 os.path.exists(os.path.join(d, "trace_1.smv")):
             failures.append("a model with _state: %s" % err[-300:])
+        # A trace of one state (an invariant false at the start) without a
+        # loop: the model stays in that state.
+        out, err = run(qorvy, ["read_model -i m.smv", "go", 'check_invar -p "x != 0"', "show_plugins"], d)
+        smv = plugin_index(out, "Prints a smv file on which the trace is executable")
+        out, err = run(qorvy, ["read_model -i m.smv", "go", 'check_invar -p "x != 0"', "show_traces -p %s 1" % smv],
+                       d)
+        out, err = run(qorvy, ["read_model -i trace_1.smv", "go", 'check_ltlspec -p "G (x = 0 & !b)"',
+                               'check_ltlspec -p "G !(x = 0)"'], d)
+        if verdicts(out) != ["true", "false"]:
+            failures.append("one-state trace: %s %s" % (verdicts(out), err[-300:]))
+        if os.path.exists(os.path.join(d, "trace_1.smv")):
+            os.remove(os.path.join(d, "trace_1.smv"))
     for n, prop in enumerate(ROWS):
         with tempfile.TemporaryDirectory() as d:
             with open(os.path.join(d, "m.smv"), "w") as f:

@@ -99,8 +99,11 @@ int smv_action(const TracePlugin_ptr p)
 
   node_ptr state = b.atom("_state"), last = b.atom("_LAST_STATE"), loop = b.atom("_LOOPBACK_STATE");
   node_ptr stutter = b.find(DOT, nullptr, b.atom("stutter"));
-  HrcNode_add_state_variable(main, NodeMgr_cons(b.nodes, state, b.find(TWODOTS, b.num(1), b.num(n_states))));
-  HrcNode_add_define(main, NodeMgr_cons(b.nodes, last, b.num(n_states)));
+  // A counter of one value would be read as a constant: a trace of one state
+  // is written as that state twice, the second repeating itself.
+  const int n_model = n_states > 1 ? n_states : 2;
+  HrcNode_add_state_variable(main, NodeMgr_cons(b.nodes, state, b.find(TWODOTS, b.num(1), b.num(n_model))));
+  HrcNode_add_define(main, NodeMgr_cons(b.nodes, last, b.num(n_model)));
 
   // Declarations, from the trace's own symbols.
   auto wanted = [&](node_ptr s) { return s != stutter && trace_plugin_is_visible_symbol(p, s); };
@@ -124,7 +127,7 @@ int smv_action(const TracePlugin_ptr p)
 
   // The steps' values; a trace without a loop ends in its last step
   // repeated.
-  int loop_start = n_states > 1 ? n_states - 1 : 1;
+  int loop_start = n_model - 1;
   int i = 1;
   for (TraceIter step = Trace_first_iter(trace); step != nullptr; step = TraceIter_get_next(step), ++i) {
     if (i < n_states && Trace_step_is_loopback(trace, step)) loop_start = i;
@@ -133,8 +136,9 @@ int smv_action(const TracePlugin_ptr p)
     Trace_step_iter(&it, trace, step, TRACE_ITER_SF_VARS);
     while (Trace_step_iter_fetch(&it, &symbol, &value)) {
       if (!wanted(symbol)) continue;
-      HrcNode_add_invar_expr(main, b.find(IMPLIES, b.find(EQUAL, state, b.num(i)),
-                                          b.find(EQUAL, b.local(symbol), value)));
+      for (int at = i; at <= (n_states == 1 ? 2 : i); ++at)
+        HrcNode_add_invar_expr(main, b.find(IMPLIES, b.find(EQUAL, state, b.num(at)),
+                                            b.find(EQUAL, b.local(symbol), value)));
     }
     if (i == 1) continue;  // no transition leads into the first step
     Trace_step_iter(&it, trace, step, TRACE_ITER_I_VARS);

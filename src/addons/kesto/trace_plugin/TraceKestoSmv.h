@@ -1,7 +1,8 @@
 // The contract add-on's SMV form of a trace: a model "main" whose only
 // path is the trace. A counter "_state" walks the steps, each step's values
 // are tied to it (inputs through the transition into their step), and after
-// the last step the counter returns to the step after the loop start.
+// the last step the counter returns to the step after the loop start (a
+// trace without a loop ends in its last step repeated).
 // Written to "<component>.smv" for the component being checked, or to
 // "trace_<n>.smv" for trace n when no component is; never over an existing
 // file (an error, and nothing written).
