@@ -125,6 +125,16 @@ def main():
             failures.append("one-state trace: %s %s" % (verdicts(out), err[-300:]))
         if os.path.exists(os.path.join(d, "trace_1.smv")):
             os.remove(os.path.join(d, "trace_1.smv"))
+        # A finite trace of several states ends in its last state.
+        out, err = run(qorvy, ["read_model -i m.smv", "go", 'check_invar -p "x != 2"', "show_traces -p %s 1" % smv],
+                       d)
+        out, err = run(qorvy, ["read_model -i trace_1.smv", "go", 'check_ltlspec -p "x = 0 & F G x = 2"',
+                               'check_ltlspec -p "G x != 2"'] + ['check_ltlspec -p "%s"' % r for r in RELATION[:1]],
+                       d)
+        if verdicts(out) != ["true", "false", "true"]:
+            failures.append("finite trace: %s %s" % (verdicts(out), err[-300:]))
+        if os.path.exists(os.path.join(d, "trace_1.smv")):
+            os.remove(os.path.join(d, "trace_1.smv"))
     for n, prop in enumerate(ROWS):
         with tempfile.TemporaryDirectory() as d:
             with open(os.path.join(d, "m.smv"), "w") as f:
