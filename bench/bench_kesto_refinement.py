@@ -66,6 +66,7 @@ def main():
     ap.add_argument("--limit", type=float, default=600.0, help="seconds for each side of one specification")
     ap.add_argument("--spin-limit", type=float, default=30.0, help="seconds for spin on one obligation")
     args = ap.parse_args()
+    args.qorvy = os.path.abspath(args.qorvy)
     total_q = total_s = 0.0
     obligations = 0
     worst = 0.0

@@ -132,7 +132,7 @@ void Addons_quit_cmd(TamrixEnv_ptr env)
   Aig_quit_cmd(env);
   Ic3_quit_cmd();
   Reqan_quit_cmd(env);
-  Kesto_Cmd_quit(env);
+  (void)Kesto_Cmd_quit(env);
   Recept_quit_cmd(env);
   PatternsPkg_quit_cmd(env);
 }

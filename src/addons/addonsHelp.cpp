@@ -385,7 +385,7 @@ const ToolHelpEntry kToolHelpTable[] = {
     {"kesto_print_proof_obligations",
      "COMMAND= kesto_print_proof_obligations   Writes the proof obligations of the contract refinements\n\nusage: kesto_print_proof_obligations [-h] [-i <file>] [-o <file>]\n -h\t\tPrint the command usage\n -i <file>\tRead the specification from the specified file [default=stdin]\n -o <file>\tSet base output file name [default=<inputfile>]\n"},
     {"kesto_check_composite_impl",
-     "COMMAND= kesto_check_composite_impl   Checks composite implementations against their contracts\n\nkesto_check_composite_impl: not available yet\nThe implementation-side contract checks are not available in this version.\n"},
+     "COMMAND= kesto_check_composite_impl   Checks composite implementations against their contracts\n\nusage: kesto_check_composite_impl -m <file> [-h] [-a <string>] [-f <string>] [-i <file>] [-k <int>] [-L] [-M] [-o <file>] [-R] [-s <file>] [-S <string>]\n\nkesto_check_composite_impl: not available yet\nThe command is not available in this version: it prints that and\nreturns 1 (its usage is shown with -h).\n"},
     {"kesto_check_implementation",
      "COMMAND= kesto_check_implementation   Checks implementations against their contracts\n\n"
      "usage: kesto_check_implementation -I <file> [-h] [-i <file>] [-c <name>] [-a (bmc|bdd|ic3|auto)] [-f (text|xml|xml_no_text)] [-o <file>]\n"
@@ -426,7 +426,7 @@ const ToolHelpEntry kToolHelpTable[] = {
      "checked. Like kesto_check_implementation it refuses to run when an SMV model\n"
      "has been read and leaves no model behind.\n"},
     {"kesto_compute_fault_tree",
-     "COMMAND= kesto_compute_fault_tree   Computes contract-based fault trees\n\nkesto_compute_fault_tree: not available yet\nThe implementation-side contract checks are not available in this version.\n"},
+     "COMMAND= kesto_compute_fault_tree   Computes contract-based fault trees\n\nusage: kesto_compute_fault_tree [-h] [-i <file>] [-k <int>] [-a <string>]\n\nkesto_compute_fault_tree: not available yet\nThe command is not available in this version: it prints that and\nreturns 1 (its usage is shown with -h).\n"},
     {"kesto_print_implementation_template",
      "COMMAND= kesto_print_implementation_template   Prints implementation templates of the components\n\n"
      "usage: kesto_print_implementation_template [-h] [-i <file>] [-L] [-m <file>]\n"
@@ -443,9 +443,9 @@ const ToolHelpEntry kToolHelpTable[] = {
      "C goes to C.smv in the current directory; with -m (lines \"<component> <file>\")\n"
      "to the files named there. Discrete time only (-kesto-discrete-time).\n"},
     {"kesto_print_system_implementation",
-     "COMMAND= kesto_print_system_implementation   Prints the SMV system implementation\n\nkesto_print_system_implementation: not available yet\nThe implementation-side contract checks are not available in this version.\n"},
+     "COMMAND= kesto_print_system_implementation   Prints the SMV system implementation\n\nusage: kesto_print_system_implementation [-h] [-i <file>] [-L] [-m <file>] [-o <file>]\n\nkesto_print_system_implementation: not available yet\nThe command is not available in this version: it prints that and\nreturns 1 (its usage is shown with -h).\n"},
     {"kesto_write_anonymized_models",
-     "COMMAND= kesto_write_anonymized_models   Writes anonymised models of the specification\n\nkesto_write_anonymized_models: not available yet\nThe implementation-side contract checks are not available in this version.\n"},
+     "COMMAND= kesto_write_anonymized_models   Writes anonymised models of the specification\n\nusage: kesto_write_anonymized_models [-h] [-i <file>] [-m <file>] [-d <file>]\n\nkesto_write_anonymized_models: not available yet\nThe command is not available in this version: it prints that and\nreturns 1 (its usage is shown with -h).\n"},
 };
 
 const int kToolHelpTableSize = sizeof(kToolHelpTable) / sizeof(kToolHelpTable[0]);

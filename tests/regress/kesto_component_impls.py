@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""_kesto_print_component_implementations, end to end.
+"""_kesto_print_component_implementations, end to end (an existing file is
+never overwritten).
 
 For every leaf component of a table (Boolean, range, event and parameter
 ports; contracts with G, F, X, U and past operators) whose contracts can
@@ -144,6 +145,13 @@ def main():
             for comp in written:
                 if comp in FORMULAS:
                     check_model(args.qorvy, d, comp, failures)
+            # An existing file (a user's implementation of A) is kept.
+            with open(os.path.join(d, "A.smv"), "w") as fh:
+                fh.write("-- mine\n")
+            out, err = run(args.qorvy, ["_kesto_print_component_implementations -i spec.kzs"], d, flags)
+            if open(os.path.join(d, "A.smv")).read() != "-- mine\n" or \
+                    "Error: will not overwrite file 'A.smv'." not in err:
+                failures.append("%r: an existing A.smv was not kept\n%s%s" % (flags, out, err))
             if flags:
                 out, err = run(args.qorvy, ["_kesto_print_component_implementations -i events.kzs"], d, flags)
                 if not os.path.exists(os.path.join(d, "E.smv")):

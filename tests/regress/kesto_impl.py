@@ -6,9 +6,15 @@
   verdict that the framework's own BDD LTL checker gives for the property
   "assumption -> guarantee" written by hand in SMV syntax and checked on
   the same SMV file;
-- every NOT OK trace shows a state where the violated guarantee fails;
+- every NOT OK trace shows a state where the violated guarantee fails; it
+  is replayed on the implementation by the framework's execute_traces (BDD
+  and SAT executors), and this script's LTL evaluator finds the contract's
+  property false on its lasso (a finite trace must be a bad prefix of a
+  safety contract; the k-liveness engine's loop-less traces of liveness
+  contracts are listed as known, not failed);
 - the XML report validates against the shipped schema (_kesto_validate_xml
-  and, when installed, xmllint --schema) and reads back as the text report;
+  and, when installed, xmllint --schema) and reads back as the text report,
+  its Trace elements state by state as the printed traces;
 - after the command, failing or not, read_model/go of another model works;
   a model read before refuses the command;
 - compatibility errors list every problem of both passes.
@@ -22,6 +28,9 @@ import subprocess
 import sys
 import tempfile
 import xml.etree.ElementTree as ET
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import kesto_verdicts as kv  # noqa: E402
 
 SCHEMA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "addons", "kesto",
                       "KestoOutput.xsd")
@@ -112,6 +121,14 @@ COMPAT = [
      "MODULE L(x)\nVAR y : boolean;\nMODULE main\nVAR x : boolean;\nVAR w : boolean;\nVAR a : L(x);\n"
      "DEFINE y := a.y;\n",
      [("are not declared in\ncomponent L:\nw\n", 1)], []),
+    ("extra formal parameter",
+     "MODULE L(x, x2)\nVAR y : boolean;\nMODULE main\nVAR x : boolean;\nVAR a : L(x, x);\nDEFINE y := a.y;\n",
+     [("Error: the following formal parameters of the L module of the implementation in file L.smv are not "
+       "declared in\ncomponent L:\nx2\n", 1)], ["\nx\n", "of the main module"]),
+    ("missing formal parameter",
+     "MODULE L\nVAR y : boolean;\nMODULE main\nVAR x : boolean;\nVAR a : L;\nDEFINE y := a.y;\n",
+     [("Error: the following formal parameters of the L module of the implementation in file L.smv are not "
+       "declared in\ncomponent L:\n", 1)], ["of the main module"]),
 ]
 
 AFTER_RE = re.compile(r"-- specification +G \( ?F b ?\) +is true")
@@ -131,6 +148,82 @@ def framework_verdicts(qorvy, cwd, smv):
     if len(vs) != len(PROPS):
         raise RuntimeError("framework check gave %r\n%s%s" % (vs, out, err))
     return {name: ("OK" if v == "true" else "NOT OK") for (name, _), v in zip(PROPS, vs)}
+
+
+# The implementation's variables (y is a define of main).
+IMPL_VARS = ("x", "a.y")
+
+
+def trace_xml(states, loop):
+    """The framework's XML trace of the lasso states[0..] -> states[loop]."""
+    rows = list(states) + ([states[loop]] if loop is not None else [])
+    out = ['<?xml version="1.0" encoding="UTF-8"?>', '<counter-example type="0" desc="kesto replay" >']
+    for k, st in enumerate(rows, 1):
+        out.append("<node><state id=\"%d\">" % k)
+        out += ['<value variable="%s">%s</value>' % (v, "TRUE" if st[v] else "FALSE") for v in IMPL_VARS]
+        out.append("</state></node>")
+    if loop is not None:
+        out.append("<loops> %d </loops>" % (loop + 1))
+    out.append("</counter-example>")
+    return "\n".join(out) + "\n"
+
+
+def prefix_states(body):
+    """The states of a trace without a loop, values carried over."""
+    states, cur = [], {}
+    for line in body.splitlines():
+        line = line.strip()
+        if line.startswith("-> State:"):
+            states.append(dict(cur))
+        m = re.match(r"^([A-Za-z_][\w.]*) = (TRUE|FALSE)$", line)
+        if m and states:
+            cur[m.group(1)] = m.group(2) == "TRUE"
+            states[-1][m.group(1)] = cur[m.group(1)]
+    return states
+
+
+# Bad prefixes of the safety contracts: a step where the guarantee fails.
+BAD_PREFIX = {"d2": lambda st: any(st[k + 1]["y"] != st[k]["x"] for k in range(len(st) - 1))}
+
+known = []
+
+
+def replay(q, work, smv, out, tag, failures):
+    """Every NOT OK trace of out: executable on smv, and violating its
+    contract's property."""
+    props = dict(PROPS)
+    for chunk in out.split("Checking implementation of contract ")[1:]:
+        contract, _, body = chunk.partition(" ... ")
+        if "[NOT OK]" not in body:
+            continue
+        body = body.split("[NOT OK]", 1)[0]
+        lasso = kv.read_trace(body)
+        if lasso is not None:
+            states, loop = lasso
+            if kv.holds(kv.parse(props[contract]), states, loop):
+                failures.append("%s %s: the trace satisfies the contract's property\n%s" % (tag, contract, body))
+            text = trace_xml(states, loop)
+        else:
+            # A finite trace is a witness only as a bad prefix of a safety
+            # property.
+            states = prefix_states(body)
+            if contract in BAD_PREFIX:
+                if not BAD_PREFIX[contract](states):
+                    failures.append("%s %s: the finite trace is no bad prefix\n%s" % (tag, contract, body))
+            elif "IC3 counterexample" in body:
+                # Known: the framework's k-liveness check prints the prefix of
+                # a liveness counterexample without its loop.
+                known.append("%s %s" % (tag, contract))
+            else:
+                failures.append("%s %s: a finite trace of a liveness property\n%s" % (tag, contract, body))
+            text = trace_xml(states, None)
+        path = os.path.join(work, "replay.xml")
+        with open(path, "w") as f:
+            f.write(text)
+        r_out, r_err = run(q, ["read_model -i " + smv, "go", "build_boolean_model", "bmc_setup", "read_trace replay.xml",
+                               "execute_traces -e bdd 1", "execute_traces -e sat 1"], work, flags=())
+        if len(re.findall(r"Trace 1 execution completed successfully", r_out)) != 2:
+            failures.append("%s %s: trace not executable on %s\n%s%s" % (tag, contract, smv, r_out, r_err))
 
 
 def main():
@@ -164,6 +257,7 @@ def main():
                     failures.append("%s -a bmc: no BOUNDED OK\n%s" % (name, out))
                 if not AFTER_RE.search(out):
                     failures.append("%s -a %s: read_model/go afterwards failed\n%s%s" % (name, alg, out, err))
+                replay(q, work, smv, out, "%s -a %s" % (name, alg), failures)
                 # A violated always-guarantee shows a state where it fails.
                 if got.get("d1") == "NOT OK":
                     m = re.search(r"contract d1 \.\.\. (.*?)\[NOT OK\]", out, re.S)
@@ -196,6 +290,15 @@ def main():
                 read[c.get("name")] = {"OK": "OK", "NOT_OK": "NOT OK", "BOUNDED OK": "BOUNDED OK"}[v]
                 if v == "NOT_OK" and c.find("CheckResult/Trace") is None:
                     failures.append("%s: NOT_OK contract %s without Trace" % (name, c.get("name")))
+                elif v == "NOT_OK":
+                    # The Trace element holds the printed trace's values, state by state.
+                    xml_states = [{a.get("variable"): a.get("value") == "TRUE"
+                                   for sec in st.iter("Section") if sec.get("name") == "State Ports"
+                                   for a in sec.iter("Assignment")} for st in c.find("CheckResult/Trace").iter("State")]
+                    chunk = out.split("Checking implementation of contract %s ... " % c.get("name"), 1)[-1]
+                    printed = prefix_states(chunk.split("[NOT OK]", 1)[0])
+                    if xml_states != printed:
+                        failures.append("%s %s: XML trace %r, printed %r" % (name, c.get("name"), xml_states, printed))
             if comp.get("type") != "L" or read != text or read != expected:
                 failures.append("%s: XML %r, text %r, framework %r" % (name, read, text, expected))
 
@@ -207,6 +310,12 @@ def main():
         out, err = run(q, ["kesto_check_implementation -i sys.kzs -I follow.smv"], work)
         if "Error: The specified component follow does not belong to the kesto specification\n" not in err:
             failures.append("unknown default component: %s" % err)
+        # A missing implementation file is refused before any work.
+        for cmd in ("kesto_check_implementation", "kesto_check_receptiveness"):
+            out, err = run(q, ["%s -i sys.kzs -I nosuch.smv -c L" % cmd, "read_model -i other.smv", "go",
+                               "check_ltlspec"], work)
+            if "Error: file nosuch.smv does not exist\n" not in err or "Checking" in out or not AFTER_RE.search(out):
+                failures.append("%s with a missing -I file: %s%s" % (cmd, out, err))
         # A model read by the framework's own commands refuses the command.
         out, err = run(q, ["read_model -i other.smv", "kesto_check_implementation -i sys.kzs -I L.smv"], work)
         if "Error: an SMV model has been read.\nIssue reset in order to use the kesto features\n" not in err \
@@ -287,6 +396,8 @@ def main():
             failures.append("old format: %s" % err)
     finally:
         shutil.rmtree(work, ignore_errors=True)
+    for k in known:
+        print("KNOWN: k-liveness trace without its loop:", k)
     for f in failures:
         print("FAIL:", f)
     print("%d failures" % len(failures))

@@ -5,7 +5,7 @@ by other means than the check that gave them.
 For each row of the table (hand-checked verdicts of the implementation and
 the two environment obligations; the last rows refine asynchronously):
 - kesto_check_refinement answers the expected labels in discrete time with
-  bdd, auto and (every other row) ic3, with bmc (BOUND OK where the others
+  bdd, auto and ic3, with bmc (BOUND OK where the others
   say OK) and, for the synchronous rows, in hybrid time;
 - every obligation file written by kesto_print_proof_obligations is read
   back by qorvy and its satisfiability decided by SAT-based BMC on the
@@ -337,8 +337,7 @@ def main():
             runs = [("discrete bdd", "-a bdd -f xml -o r.xml"), ("discrete auto", "")]
             if not past:
                 runs.append(("discrete bmc", "-a bmc -k 12"))
-            if n % 2 == 0:
-                runs.append(("discrete ic3", "-a ic3"))
+            runs.append(("discrete ic3", "-a ic3"))
             lines = []
             for name, sw in runs:
                 lines += ["echo @@" + name.replace(" ", "_"), "kesto_check_refinement -i s.kzs " + sw, "reset"]

@@ -7,7 +7,10 @@
 #include "addons/kesto/kestoCmd.h"
 #include "addons/kesto/kestoOpt.h"
 #include "addons/kesto/kestoRefinement.h"
+#include "addons/kesto/trace_plugin/TraceEmpty.h"
 #include "addons/kesto/trace_plugin/TraceKesto.h"
+#include "addons/kesto/trace_plugin/TraceKestoSmv.h"
+#include "addons/kesto/trace_plugin/TraceKestoXml.h"
 #include "addons/kesto/walkers/walkers.h"
 #include "addons/virelda/hreltl/hreltl.h"
 #include "core/trace/TraceMgr.h"
@@ -41,14 +44,17 @@ void Kesto_register_trace_plugins(TamrixEnv_ptr env)
     return i >= 0 && i < TraceMgr_get_plugin_size(mgr) &&
            std::strcmp(TracePlugin_get_desc(TraceMgr_get_plugin_at_index(mgr, i)), desc) == 0;
   };
-  auto put = [&](const char *key, bool changes_only, const char *desc) {
+  auto put = [&](const char *key, const char *desc, TracePlugin_ptr (*make)()) {
     if (registered(key, desc)) return;
-    const int i = TraceMgr_register_plugin(mgr, TRACE_PLUGIN(TraceKesto_create(changes_only)));
+    const int i = TraceMgr_register_plugin(mgr, make());
     if (TamrixEnv_has_value(env, key)) TamrixEnv_remove_value(env, key);
     TamrixEnv_set_value(env, key, (void *)(intptr_t)(i + 1));
   };
-  put("etracekestochangesonlypluginindex", true, TRACE_KESTO_CHANGES_ONLY_DESC);
-  put("etracekestoallvarspluginindex", false, TRACE_KESTO_ALL_VARS_DESC);
+  put(kPluginKeys[0], TRACE_KESTO_CHANGES_ONLY_DESC, [] { return TRACE_PLUGIN(TraceKesto_create(true)); });
+  put(kPluginKeys[1], TRACE_KESTO_ALL_VARS_DESC, [] { return TRACE_PLUGIN(TraceKesto_create(false)); });
+  put(kPluginKeys[2], TRACE_KESTO_SMV_DESC, [] { return TRACE_PLUGIN(TraceKestoSmv_create()); });
+  put(kPluginKeys[3], TRACE_EMPTY_DESC, [] { return TRACE_PLUGIN(TraceEmpty_create()); });
+  put(kPluginKeys[4], TRACE_KESTO_XML_DESC, [] { return TRACE_PLUGIN(TraceKestoXml_create()); });
   // A witness printed while a contract check runs is the contract's.
   if (TamrixEnv_has_value(env, KESTO_WITNESS_EXPLAINER))
     TraceMgr_set_default_plugin(mgr, (int)(intptr_t)TamrixEnv_get_value(env, "etracekestochangesonlypluginindex") - 1);
@@ -110,13 +116,8 @@ void Kesto_Quit(TamrixEnv_ptr env)
 
 void Kesto_Cmd_init(TamrixEnv_ptr env)
 {
-  Kesto_init_cmd_opt();
-  Kesto_register_commands(env);
   Kesto_register_check_commands(env);
+  Kesto_init_cmd_opt();
 }
 
-void Kesto_Cmd_quit(TamrixEnv_ptr env)
-{
-  (void)Kesto_remove_commands(env);
-  (void)Kesto_remove_check_commands(env);
-}
+int Kesto_Cmd_quit(TamrixEnv_ptr env) { return Kesto_remove_check_commands(env); }

@@ -19,6 +19,7 @@ void Kesto_register_trace_plugins(TamrixEnv_ptr env);
 bool Kesto_Init(TamrixEnv_ptr env);
 void Kesto_Quit(TamrixEnv_ptr env);
 void Kesto_Cmd_init(TamrixEnv_ptr env);
-void Kesto_Cmd_quit(TamrixEnv_ptr env);
+// 0, or 1 when a command was not registered (removal stops there).
+int Kesto_Cmd_quit(TamrixEnv_ptr env);
 
 #endif

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "addons/kesto/kestoCmd.h"
 #include "addons/kesto/kestoCompile.h"
 #include "addons/kesto/kestoImplementation.h"
 #include "addons/kesto/kestoInt.h"
@@ -139,7 +140,8 @@ int get_opts(Opts &o, int argc, char **argv)
     const std::string arg = util_optarg != nullptr ? util_optarg : "";
     o.given[(char)ch] = arg;
     switch (ch) {
-      case 'i': {
+      case 'i':
+      case 'I': {
         struct stat st;
         if (::stat(arg.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
           StreamMgr_print_error(s, "Error: file %s does not exist\n", arg.c_str());
@@ -621,50 +623,83 @@ int cmd_print_component_implementations(TamrixEnv_ptr env, int argc, char **argv
   return done ? 0 : 1;
 }
 
-// Commands whose work belongs to the implementation checks, not built yet.
-const char *const kPending[] = {
-                                "kesto_print_system_implementation",
-                                "kesto_check_composite_impl",         "kesto_write_anonymized_models",
-                                "kesto_compute_fault_tree"};
+int cmd_pending(TamrixEnv_ptr env, int argc, char **argv);
 
+// The command table: registered in this order, each once.
+struct Command {
+  const char *name;
+  PFI handler;
+  const char *letters;   // of commands without a handler of their own yet
+  const char *synopsis;  // likewise
+};
+
+const Command kCommands[] = {
+    {"kesto_check_refinement", cmd_check_refinement, nullptr, nullptr},
+    {"kesto_print_proof_obligations", cmd_print_proof_obligations, nullptr, nullptr},
+    {"kesto_check_implementation", cmd_check_implementation, nullptr, nullptr},
+    {"kesto_check_syntax", cmd_check_syntax, nullptr, nullptr},
+    {"kesto_print_system_implementation", cmd_pending, "a:hi:Lm:o:",
+     "[-h] [-i <file>] [-L] [-m <file>] [-o <file>]"},
+    {"_kesto_print_info", kesto_cmd_kesto_print_info, nullptr, nullptr},
+    {"kesto_check_receptiveness", cmd_check_receptiveness, nullptr, nullptr},
+    {"_kesto_print_component_implementations", cmd_print_component_implementations, nullptr, nullptr},
+    {"kesto_check_consistency", cmd_check_consistency, nullptr, nullptr},
+    {"_kesto_validate_xml", cmd_validate_xml, nullptr, nullptr},
+    {"kesto_check_composite_impl", cmd_pending, "a:f:hi:k:Lm:Mo:Rs:S:",
+     "-m <file> [-h] [-a <string>] [-f <string>] [-i <file>] [-k <int>] [-L] [-M] [-o <file>] [-R] [-s <file>] "
+     "[-S <string>]"},
+    {"go_kesto", cmd_go_kesto, nullptr, nullptr},
+    {"kesto_write_anonymized_models", cmd_pending, "hi:m:d:", "[-h] [-i <file>] [-m <file>] [-d <file>]"},
+    {"kesto_print_implementation_template", cmd_print_implementation_template, nullptr, nullptr},
+    {"_kesto_test", kesto_cmd_test, nullptr, nullptr},
+    {"_kesto_split_contracts", cmd_split_contracts, nullptr, nullptr},
+    {"kesto_compute_fault_tree", cmd_pending, "hi:k:a:", "[-h] [-i <file>] [-k <int>] [-a <string>]"},
+};
+
+// The order of removal.
+const char *const kRemoval[] = {
+    "kesto_check_refinement", "kesto_print_proof_obligations", "kesto_check_implementation", "kesto_check_syntax",
+    "kesto_print_system_implementation", "_kesto_print_info", "kesto_check_receptiveness",
+    "_kesto_print_component_implementations", "kesto_check_consistency", "_kesto_validate_xml",
+    "kesto_check_composite_impl", "go_kesto", "kesto_write_anonymized_models", "_kesto_test",
+    "_kesto_split_contracts", "kesto_print_implementation_template", "kesto_compute_fault_tree"};
+
+// Commands whose work is not built yet: their usage on -h, otherwise that
+// they are not available.
 int cmd_pending(TamrixEnv_ptr env, int argc, char **argv)
 {
-  (void)argc;
+  for (const Command &c : kCommands) {
+    if (c.handler != cmd_pending || std::strcmp(c.name, argv[0]) != 0) continue;
+    for (int k = 1; k < argc; ++k)
+      if (std::strcmp(argv[k], "-h") == 0) {
+        Opts o{env, c.name, c.letters, c.synopsis, {}};
+        (void)usage(o);
+        return 1;
+      }
+  }
   StreamMgr_print_error(kesto_streams(env), "%s: not available yet\n", argv[0]);
   return 1;
 }
 
-const char *const kCommands[] = {"kesto_check_refinement", "kesto_check_consistency",
-                                 "kesto_print_proof_obligations", "_kesto_validate_xml",
-                                 "kesto_check_syntax",           "go_kesto",
-                                 "_kesto_split_contracts",       "kesto_check_implementation",
-                                 "kesto_check_receptiveness",    "kesto_print_implementation_template",
-                                 "_kesto_print_component_implementations"};
-
 }  // namespace
+
+size_t Kesto_command_count(void) { return sizeof kCommands / sizeof kCommands[0]; }
+
+const char *Kesto_command_name(size_t k) { return k < Kesto_command_count() ? kCommands[k].name : nullptr; }
 
 void Kesto_register_check_commands(TamrixEnv_ptr env)
 {
+  for (const Command &c : kCommands) Cmd_CommandAdd(env, c.name, c.handler, 0, false);
   (void)state_of(env);
-  Cmd_CommandAdd(env, kCommands[0], cmd_check_refinement, 0, false);
-  Cmd_CommandAdd(env, kCommands[1], cmd_check_consistency, 0, false);
-  Cmd_CommandAdd(env, kCommands[2], cmd_print_proof_obligations, 0, false);
-  Cmd_CommandAdd(env, kCommands[3], cmd_validate_xml, 0, false);
-  Cmd_CommandAdd(env, kCommands[4], cmd_check_syntax, 0, false);
-  Cmd_CommandAdd(env, kCommands[5], cmd_go_kesto, 0, false);
-  Cmd_CommandAdd(env, kCommands[6], cmd_split_contracts, 0, false);
-  Cmd_CommandAdd(env, kCommands[7], cmd_check_implementation, 0, false);
-  Cmd_CommandAdd(env, kCommands[8], cmd_check_receptiveness, 0, false);
-  Cmd_CommandAdd(env, kCommands[9], cmd_print_implementation_template, 0, false);
-  Cmd_CommandAdd(env, kCommands[10], cmd_print_component_implementations, 0, false);
-  for (const char *name : kPending) Cmd_CommandAdd(env, name, cmd_pending, 0, false);
 }
 
-bool Kesto_remove_check_commands(TamrixEnv_ptr env)
+int Kesto_remove_check_commands(TamrixEnv_ptr env)
 {
-  bool ok = true;
-  for (const char *name : kCommands) ok = Cmd_CommandRemove(env, name) && ok;
-  for (const char *name : kPending) ok = Cmd_CommandRemove(env, name) && ok;
   state_quit(env);
-  return ok;
+  int result = 0;
+  for (const char *name : kRemoval) {
+    result = Cmd_CommandRemove(env, name) ? 0 : 1;
+    if (result != 0) break;
+  }
+  return result;
 }

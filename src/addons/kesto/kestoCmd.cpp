@@ -56,16 +56,3 @@ int kesto_cmd_test(TamrixEnv_ptr env, int argc, char **argv)
   SymbTable_destroy(st);
   return 0;
 }
-
-void Kesto_register_commands(TamrixEnv_ptr env)
-{
-  Cmd_CommandAdd(env, "_kesto_print_info", kesto_cmd_kesto_print_info, 0, false);
-  Cmd_CommandAdd(env, "_kesto_test", kesto_cmd_test, 0, false);
-}
-
-bool Kesto_remove_commands(TamrixEnv_ptr env)
-{
-  bool ok = true;
-  for (const char *name : {"_kesto_print_info", "_kesto_test"}) ok = Cmd_CommandRemove(env, name) && ok;
-  return ok;
-}

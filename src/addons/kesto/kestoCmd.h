@@ -9,7 +9,5 @@ typedef struct TamrixEnv_TAG *TamrixEnv_ptr;
 int kesto_cmd_kesto_print_info(TamrixEnv_ptr env, int argc, char **argv);
 // _kesto_test: a self-test of the symbol table; 0.
 int kesto_cmd_test(TamrixEnv_ptr env, int argc, char **argv);
-void Kesto_register_commands(TamrixEnv_ptr env);
-bool Kesto_remove_commands(TamrixEnv_ptr env);
 
 #endif

@@ -312,6 +312,25 @@ void KestoComponent_check_implementation_compatibility(KestoComponent_ptr self, 
       for (node_ptr n : extra) StreamMgr_nprint_error(s, kesto_printer(env), "%N\n", n);
       ++C;
     }
+    // The component's inputs are the module's formal parameters, one each;
+    // a stutter port the model does not take as an input has none.
+    bool stutter = false;
+    for (node_ptr k : syms) stutter = stutter || KestoComponent_is_stutter_var(self, k);
+    if (stutter && SymbTable_is_symbol_input_var(c.st, kesto_find(env, DOT, nullptr, kesto_atom(env, "stutter"))))
+      stutter = false;
+    const int inputs = KestoComponent_get_input_symbols_num(self) - (stutter ? 1 : 0);
+    if (inputs != HrcNode_get_formal_parameters_length(module)) {
+      StreamMgr_nprint_error(s, kesto_printer(env), "Error: the following formal parameters of the %N", self->name);
+      StreamMgr_print_error(s, " module of the implementation in file %s are not declared in\ncomponent ", file);
+      StreamMgr_nprint_error(s, kesto_printer(env), "%N:\n", self->name);
+      for (Oiter it = HrcNode_get_formal_parameters_iter(module); !Oiter_is_end(it); it = Oiter_next(it)) {
+        node_ptr f = car((node_ptr)Oiter_element(it));
+        node_ptr flat = node_get_type(f) == ATOM ? kesto_find(env, DOT, nullptr, f) : f;
+        if (!SymbTable_is_symbol_declared(c.kt, f) && !SymbTable_is_symbol_declared(c.kt, flat))
+          StreamMgr_nprint_error(s, kesto_printer(env), "%N\n", f);
+      }
+      ++C;
+    }
   }
   if (C > 0) Kesto_warning_or_error_message(env, false, "");
   if (S > 0) Kesto_warning_or_error_message(env, false, "");
@@ -397,6 +416,8 @@ void KestoImplementation_check(KestoSpec_ptr spec, KestoComponent_ptr comp, int 
           while ((got = std::fread(buf, 1, sizeof buf, cap)) > 0) r.witness.append(buf, got);
           std::fclose(cap);
         }
+        r.witness_xml = Kesto_trace_as_xml(
+            env, TraceMgr_get_trace_at_index(TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR)), trace - 1));
         if (text) {
           StreamMgr_print_output(s, "\nThe implementation violates the contract,\n");
           StreamMgr_print_output(s, "as demonstrated by the following execution sequence:\n");
@@ -548,4 +569,98 @@ std::string KestoComponent_implementation_template(KestoComponent_ptr self, bool
     for (node_ptr k : outputs) out += "  " + name_of(k) + " := " + name + "_inst." + name_of(k) + ";\n";
   }
   return out;
+}
+
+namespace {
+
+// Whether an expression reads an input variable or a next value; walked
+// with an explicit stack (user-sized expressions).
+bool reads_input_or_next(SymbTable_ptr st, node_ptr e)
+{
+  std::vector<node_ptr> todo{e};
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == nullptr) continue;
+    switch (node_get_type(n)) {
+      case NEXT: return true;
+      case NUMBER: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case NUMBER_FRAC: case NUMBER_REAL:
+      case NUMBER_EXP: case TRUE: case FALSE: case FAILURE:
+        continue;
+      case ATOM: case DOT: case ARRAY: case BIT:
+        if (SymbTable_is_symbol_input_var(st, n)) return true;
+        if (SymbTable_is_symbol_declared(st, n)) continue;
+        break;
+      default: break;
+    }
+    if (node_get_type(n) == ATOM) continue;
+    todo.push_back(car(n));
+    todo.push_back(cdr(n));
+  }
+  return false;
+}
+
+// The class of an enumeration's values: 1 symbolic only, 2 mixed, 3
+// integers only.
+int enum_class(node_ptr scalar)
+{
+  bool symbolic = false, integer = false;
+  for (node_ptr l = car(scalar); l != nullptr; l = cdr(l)) {
+    const int t = node_get_type(car(l));
+    if (t == ATOM || t == DOT || t == BIT || t == ARRAY) symbolic = true;
+    else if (t == NUMBER) integer = true;
+    if (symbolic && integer) return 2;
+  }
+  return symbolic ? 1 : 3;
+}
+
+int compatible(bool parameter, node_ptr dk, node_ptr name, node_ptr ds, SymbTable_ptr st)
+{
+  TamrixEnv_ptr env = SymbTable_get_environment(st);
+  if (dk == ds) {
+    if (parameter) return SymbTable_is_symbol_frozen_var(st, name) || SymbTable_is_symbol_parameter(st, name) ? 0 : 1;
+    return SymbTable_is_symbol_state_var(st, name) || SymbTable_is_symbol_define(st, name) ||
+                   SymbTable_is_symbol_parameter(st, name)
+               ? 0
+               : 1;
+  }
+  if (!parameter && dk != nullptr && dk == Hreltl_find_event_type(env)) {
+    if (ds == nullptr || node_get_type(ds) != BOOLEAN) return 1;
+    if (SymbTable_is_symbol_input_var(st, name)) return 0;
+    if (SymbTable_is_symbol_define(st, name))
+      return reads_input_or_next(st, Compile_FlattenSexpExpandDefine(st, name, nullptr)) ? 0 : 1;
+    if (SymbTable_is_symbol_parameter(st, name)) {
+      // The actual as written in the instance, flattened in its context.
+      node_ptr actual = Compile_FlattenSexp(st, SymbTable_get_actual_parameter(st, name),
+                                            SymbTable_get_actual_parameter_context(st, name));
+      return actual == nullptr || !SymbTable_is_symbol_declared(st, actual) || SymbTable_is_symbol_input_var(st, actual)
+                 ? 0
+                 : 1;
+    }
+    return 1;
+  }
+  if (ds == nullptr || (node_get_type(ds) != INTEGER && node_get_type(ds) != SCALAR)) return 2;
+  SymbType_ptr t = TypeChecker_get_expression_type(SymbTable_get_type_checker(st), name, nullptr);
+  if (t == nullptr || dk == nullptr) return 1;
+  int kind = node_get_type(dk);
+  if (kind == SCALAR) {
+    const int c = enum_class(dk);
+    if (c == 1) return SymbType_is_pure_symbolic_enum(t) ? 0 : 1;
+    if (c == 2) return SymbType_is_int_symbolic_enum(t) ? 0 : 1;
+    kind = INTEGER;
+  }
+  if (kind == INTEGER || kind == TWODOTS) return SymbType_is_pure_int_enum(t) || SymbType_is_integer(t) ? 0 : 1;
+  return 1;
+}
+
+}  // namespace
+
+int Kesto_is_kesto_parameter_compatible_with_smv_var(node_ptr dk, node_ptr name, node_ptr ds, SymbTable_ptr st)
+{
+  return compatible(true, dk, name, ds, st);
+}
+
+int Kesto_is_kesto_port_compatible_with_smv_var(node_ptr dk, node_ptr name, node_ptr ds, SymbTable_ptr st)
+{
+  return compatible(false, dk, name, ds, st);
 }

@@ -12,6 +12,7 @@ struct KestoImplResult {
   node_ptr contract = nullptr;
   int value = 0;
   std::string witness;
+  std::string witness_xml;  // its Trace element, as the XML trace plugin writes it
 };
 
 // Whether the framework's own commands have read an SMV model.
@@ -48,5 +49,12 @@ std::string KestoComponent_implementation_template(KestoComponent_ptr self, bool
 // file cannot be written.
 int KestoImplementation_write_xml(TamrixEnv_ptr env, node_ptr component, const std::vector<KestoImplResult> &rs,
                                   const char *file);
+
+// Whether an SMV symbol (name, type node ds, in table st) can implement a
+// contract parameter, or a port, of declared type node dk: 0 compatible,
+// 1 not, 2 when ds is neither integer nor an enumeration and dk is not
+// the same node.
+int Kesto_is_kesto_parameter_compatible_with_smv_var(node_ptr dk, node_ptr name, node_ptr ds, SymbTable_ptr st);
+int Kesto_is_kesto_port_compatible_with_smv_var(node_ptr dk, node_ptr name, node_ptr ds, SymbTable_ptr st);
 
 #endif

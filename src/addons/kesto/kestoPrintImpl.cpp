@@ -2,6 +2,8 @@
 // contracts, found by the HRELTL check, written as an SMV model whose only
 // path is that witness (a state counter walks the witness and returns to
 // the loop start, so the lasso repeats forever).
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -261,9 +263,15 @@ int KestoComponent_print_implementation(KestoSpec_ptr spec, KestoComponent_ptr c
   char *name = KestoComponent_get_name_as_string(c);
   const std::string file = std::string(name) + ".smv";
   std::free(name);
-  FILE *out = std::fopen(file.c_str(), "w");
+  // Never over an existing file: "<component>.smv" is also the usual name of
+  // the component's own implementation. O_EXCL tests and creates in one step.
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  FILE *out = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
   if (out == nullptr) {
-    StreamMgr_print_error(kesto_streams(env), "Error: file %s cannot be opened: %s\n", file.c_str(), std::strerror(errno));
+    const int e = errno;
+    if (fd >= 0) ::close(fd);
+    if (e == EEXIST) ErrorMgr_error_file_clobbering(kesto_errmgr_of(env), file.c_str());
+    StreamMgr_print_error(kesto_streams(env), "Error: file %s cannot be opened: %s\n", file.c_str(), std::strerror(e));
     ErrorMgr_tamrix_exit(kesto_errmgr_of(env), 1);
   }
   const bool written = std::fwrite(model.data(), 1, model.size(), out) == model.size();

@@ -17,6 +17,7 @@
 #include "addons/kesto/kestoCompile.h"
 #include "addons/kesto/kestoInt.h"
 #include "addons/kesto/kestoOpt.h"
+#include "addons/kesto/trace_plugin/TraceKestoXml.h"
 #include "addons/virelda/hreltl/hreltl.h"
 #include "addons/virelda/hreltl/hreltlNodes.h"
 #include "addons/zolvane/bmc/ZolvBmc.h"
@@ -26,6 +27,8 @@
 #include "core/fsm/compileWrite.h"
 #include "core/node/printers/MasterPrinter.h"
 #include "core/opt/opt.h"
+#include "core/trace/TraceMgr.h"
+#include "core/trace/TraceOpt.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/Logger.h"
 #include "core/utils/StreamMgr.h"
@@ -223,9 +226,15 @@ node_ptr apply_async_translation(KestoSpec_ptr spec, KestoComponent_ptr c, node_
   return f;
 }
 
+// The XML form of the last witness of the check in this (child) process,
+// sent back beside its text; and the form the parent received last.
+std::string child_witness_xml;
+std::string last_witness_xml;
+
 // The witness an engine prints is kept for the XML report and shown on the
 // output stream only while the report has text.
-int check_obligation(KestoSpec_ptr spec, KestoComponent_ptr c, node_ptr po, int algorithm, std::string *witness)
+int check_obligation(KestoSpec_ptr spec, KestoComponent_ptr c, node_ptr po, int algorithm, std::string *witness,
+                     std::string *witness_xml)
 {
   ExprMgr_ptr e = kesto_exprs(KestoSpec_get_environment(spec));
   if (ExprMgr_is_true(e, po)) return KESTO_VALUE_NOT_OK;
@@ -255,6 +264,7 @@ int check_obligation(KestoSpec_ptr spec, KestoComponent_ptr c, node_ptr po, int 
     capture = nullptr;
     // Only a witness is the report's; engines' remarks stay out of it.
     if (v != KESTO_VALUE_NOT_OK) witness->clear();
+    if (!witness->empty()) *witness_xml = last_witness_xml;
     if (text_on(spec) && !witness->empty()) {
       std::fwrite(witness->data(), 1, witness->size(), StreamMgr_get_output_stream(s));
       std::fflush(StreamMgr_get_output_stream(s));
@@ -372,6 +382,9 @@ Hreltl_ptr kesto_events_as_booleans(TamrixEnv_ptr env, Hreltl_ptr h)
 
 namespace {
 
+// Written by the contract XML plugin while the witness's model is alive.
+void witness_as_xml(TamrixEnv_ptr env, Trace_ptr trace, void *) { child_witness_xml = Kesto_trace_as_xml(env, trace); }
+
 // The check proper. The HRELTL check empties the environment's model
 // state and builds its own model there: it only runs in a child process.
 int check_satisfiability_here(KestoSpec_ptr spec, KestoComponent_ptr c, node_ptr formula, int algorithm,
@@ -402,7 +415,8 @@ int check_satisfiability_here(KestoSpec_ptr spec, KestoComponent_ptr c, node_ptr
   } guard{env, h};
   TamrixEnv_set_value(env, "ekestocurrenthreltl", h);
   const bool quiet = !opt_counter_examples(opts) || TamrixEnv_has_value(env, "ekestoquiettraces");
-  if (hreltl_check_satisfiability(env, h, false, quiet, (HreltlAlgorithm)algorithm, nullptr, false) != 0)
+  if (hreltl_check_satisfiability_witness(env, h, false, quiet, (HreltlAlgorithm)algorithm, nullptr, false,
+                                          witness_as_xml, nullptr) != 0)
     Kesto_warning_or_error_message(env, false, "Error: discrete time check refinement failed\n");
   switch (Hreltl_get_status(h)) {
     case HRELTL_STATUS_UNKNOWN: return KESTO_VALUE_UNKNOWN;
@@ -423,6 +437,7 @@ struct ChildReport {
   int32_t value;
   uint64_t out_len;
   uint64_t err_len;
+  uint64_t xml_len;  // the witness's XML form
 };
 
 bool write_all(int fd, const char *p, size_t n)
@@ -446,7 +461,8 @@ bool write_all(int fd, const char *p, size_t n)
   size_t out_len = 0, err_len = 0;
   FILE *out = open_memstream(&out_buf, &out_len);
   FILE *err = open_memstream(&err_buf, &err_len);
-  ChildReport r{0, 0, 0, 0};
+  ChildReport r{0, 0, 0, 0, 0};
+  child_witness_xml.clear();
   if (out != nullptr && err != nullptr) {
     (void)StreamMgr_reset_output_stream(s);
     (void)StreamMgr_reset_error_stream(s);
@@ -465,6 +481,7 @@ bool write_all(int fd, const char *p, size_t n)
     std::fflush(err);
     r.out_len = out_len;
     r.err_len = err_len;
+    r.xml_len = child_witness_xml.size();
   } else {
     static const char msg[] = "Error: cannot capture the output of the satisfiability check\n";
     err_buf = const_cast<char *>(msg);
@@ -472,7 +489,8 @@ bool write_all(int fd, const char *p, size_t n)
   }
   const bool ok = write_all(fd, reinterpret_cast<const char *>(&r), sizeof r) &&
                   (r.out_len == 0 || write_all(fd, out_buf, r.out_len)) &&
-                  (r.err_len == 0 || write_all(fd, err_buf, r.err_len));
+                  (r.err_len == 0 || write_all(fd, err_buf, r.err_len)) &&
+                  (r.xml_len == 0 || write_all(fd, child_witness_xml.data(), r.xml_len));
   ::close(fd);
   std::fflush(nullptr);
   // No exit handlers: they belong to the parent's state.
@@ -494,11 +512,13 @@ int KestoSpec_check_satisfiability(KestoSpec_ptr spec, KestoComponent_ptr c, nod
                                    "\nError: past operators are currently unsupported by bmc algorithm with "
                                    "discrete time interpretation.\nSkipping formula %N.\n",
                                    formula);
+  last_witness_xml.clear();
   return kesto_run_in_child(env, [&] { return check_satisfiability_here(spec, c, formula, algorithm, composed); },
-                            nullptr);
+                            nullptr, &last_witness_xml);
 }
 
-int kesto_run_in_child(TamrixEnv_ptr env, const std::function<int()> &body, std::string *out_text)
+int kesto_run_in_child(TamrixEnv_ptr env, const std::function<int()> &body, std::string *out_text,
+                       std::string *xml_text)
 {
   StreamMgr_ptr s = kesto_streams(env);
   ErrorMgr_ptr errmgr = kesto_errmgr_of(env);
@@ -542,7 +562,7 @@ int kesto_run_in_child(TamrixEnv_ptr env, const std::function<int()> &body, std:
   bool complete = WIFEXITED(status) && WEXITSTATUS(status) == 0 && data.size() >= sizeof r;
   if (complete) {
     std::memcpy(&r, data.data(), sizeof r);
-    complete = data.size() == sizeof r + r.out_len + r.err_len;
+    complete = data.size() == sizeof r + r.out_len + r.err_len + r.xml_len;
   }
   // An internal error of the check stays one (its message is printed).
   if (WIFEXITED(status) && WEXITSTATUS(status) == 4) std::exit(4);
@@ -555,6 +575,7 @@ int kesto_run_in_child(TamrixEnv_ptr env, const std::function<int()> &body, std:
   }
   FILE *out = StreamMgr_get_output_stream(s);
   FILE *err = StreamMgr_get_error_stream(s);
+  if (xml_text != nullptr) xml_text->assign(data, sizeof r + r.out_len + r.err_len, r.xml_len);
   if (out_text != nullptr) out_text->assign(data, sizeof r, r.out_len);
   else if (r.out_len > 0 && out != nullptr) std::fwrite(data.data() + sizeof r, 1, r.out_len, out);
   if (r.err_len > 0 && err != nullptr) std::fwrite(data.data() + sizeof r + r.out_len, 1, r.err_len, err);
@@ -593,16 +614,20 @@ CheckRefinementResult_ptr KestoSpec_check_refinement(KestoSpec_ptr spec, int alg
           const std::vector<KestoContract_ptr> &subs) {
         print_refinedby(spec, k, entries);
         print_proof_type(spec, KestoContract_get_id(k), "implementation");
-        std::string w;
-        int v = check_obligation(spec, c, KestoComponent_build_PO_implementation(spec, c, k, subs), algorithm, &w);
-        result->results.push_back({KestoComponent_get_name(c), KestoContract_get_id(k), nullptr, "implementation", v, w});
+        std::string w, wx;
+        int v = check_obligation(spec, c, KestoComponent_build_PO_implementation(spec, c, k, subs), algorithm, &w,
+                                 &wx);
+        result->results.push_back(
+            {KestoComponent_get_name(c), KestoContract_get_id(k), nullptr, "implementation", v, w, wx});
         print_value(spec, v, !w.empty());
         for (KestoContract_ptr d : subs) {
           print_proof_type(spec, KestoContract_get_id(d), "environment");
           w.clear();
-          v = check_obligation(spec, c, KestoComponent_build_PO_environment(spec, c, k, d, subs), algorithm, &w);
+          wx.clear();
+          v = check_obligation(spec, c, KestoComponent_build_PO_environment(spec, c, k, d, subs), algorithm, &w,
+                               &wx);
           result->results.push_back(
-              {KestoComponent_get_name(c), KestoContract_get_id(k), KestoContract_get_id(d), "environment", v, w});
+              {KestoComponent_get_name(c), KestoContract_get_id(k), KestoContract_get_id(d), "environment", v, w, wx});
           print_value(spec, v, !w.empty());
         }
         print_footer(spec);
@@ -790,4 +815,45 @@ void KestoSpec_dump_proof_obligations(KestoSpec_ptr spec, const char *base, cons
           dump_one(spec, c, KestoComponent_build_PO_environment(spec, c, k, d, subs), base, kzs, &counter, k, d);
       },
       [](KestoComponent_ptr) {}, [](KestoComponent_ptr) {});
+}
+
+std::string Kesto_trace_as_xml(TamrixEnv_ptr env, Trace_ptr trace)
+{
+  if (trace == nullptr || !TamrixEnv_has_value(env, ENV_TRACE_MGR) ||
+      !TamrixEnv_has_value(env, "etracekestoxmlpluginindex"))
+    return "";
+  TraceMgr_ptr mgr = TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR));
+  const int index = (int)(intptr_t)TamrixEnv_get_value(env, "etracekestoxmlpluginindex") - 1;
+  if (index < 0 || index >= TraceMgr_get_plugin_size(mgr)) return "";
+  int at = -1;
+  for (int k = TraceMgr_get_size(mgr) - 1; k >= 0 && at < 0; --k)
+    if (TraceMgr_get_trace_at_index(mgr, k) == trace) at = k;
+  if (at < 0) return "";
+  TracePlugin_ptr plugin = TraceMgr_get_plugin_at_index(mgr, index);
+  xmlBufferPtr buf = xmlBufferCreate();
+  xmlTextWriterPtr w = buf != nullptr ? xmlNewTextWriterMemory(buf, 0) : nullptr;
+  if (w == nullptr) {
+    if (buf != nullptr) xmlBufferFree(buf);
+    return "";
+  }
+  TraceKestoXml_set_writer(TRACE_KESTO_XML(plugin), w);
+  struct Release {
+    TracePlugin_ptr plugin;
+    xmlTextWriterPtr w;
+    xmlBufferPtr buf;
+    ~Release()
+    {
+      TraceKestoXml_set_writer(TRACE_KESTO_XML(plugin), nullptr);
+      xmlFreeTextWriter(w);
+      xmlBufferFree(buf);
+    }
+  } release{plugin, w, buf};
+  // The manager's own options, as for any shown trace. A writer that fails
+  // costs the report its Trace element (the printed one is used), not the
+  // check.
+  int rc = 1;
+  if (!ErrorMgr_protect(kesto_errmgr_of(env), [&] { rc = TraceMgr_execute_plugin(mgr, nullptr, index, at); }) ||
+      rc != 0 || xmlTextWriterFlush(w) < 0)
+    return "";
+  return (const char *)xmlBufferContent(buf);
 }

@@ -4,6 +4,7 @@
 #ifndef QORVY_ADDONS_KESTO_KESTO_REFINEMENT_H
 #define QORVY_ADDONS_KESTO_KESTO_REFINEMENT_H
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ struct KestoObligationResult {
   const char *proof_type;
   int value;
   std::string witness;  // the printed witness of a NOT OK value, or empty
+  std::string witness_xml;  // its Trace element, as the XML trace plugin wrote it
 };
 
 // The recorded report of a whole-system check.
@@ -79,7 +81,9 @@ void Kesto_set_report_text(TamrixEnv_ptr env, bool on);
 // child's output is printed here, or returned in out_text when given, and
 // its error text printed. body's value is returned; an error in the child
 // ends the command here. The caller's state changed by body is the child's.
-int kesto_run_in_child(TamrixEnv_ptr env, const std::function<int()> &body, std::string *out_text);
+// The XML form of a witness the child's check found goes into xml_text.
+int kesto_run_in_child(TamrixEnv_ptr env, const std::function<int()> &body, std::string *out_text,
+                       std::string *xml_text = nullptr);
 // h with event-typed variables as Boolean inputs (a new problem), or null
 // when h has none.
 Hreltl_ptr kesto_events_as_booleans(TamrixEnv_ptr env, Hreltl_ptr h);
@@ -92,7 +96,19 @@ int KestoComponent_print_implementation(KestoSpec_ptr spec, KestoComponent_ptr c
 // The above for every leaf component of the specification.
 void KestoSpec_print_component_implementations(KestoSpec_ptr spec);
 
+// Registers the seventeen contract commands in the table's order and
+// makes the command state.
 void Kesto_register_check_commands(TamrixEnv_ptr env);
-bool Kesto_remove_check_commands(TamrixEnv_ptr env);
+// Releases the command state, then removes the commands in the removal
+// order; stops at the first that is not registered: 0, or 1 then.
+int Kesto_remove_check_commands(TamrixEnv_ptr env);
+// The command table, in registration order.
+size_t Kesto_command_count(void);
+const char *Kesto_command_name(size_t k);
+
+// The Trace element of a trace of the environment's trace manager, as the
+// contract XML trace plugin writes it; empty when it cannot be written.
+typedef struct Trace_TAG *Trace_ptr;
+std::string Kesto_trace_as_xml(TamrixEnv_ptr env, Trace_ptr trace);
 
 #endif

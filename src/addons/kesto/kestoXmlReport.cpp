@@ -208,7 +208,9 @@ int CheckRefinementResult_write_xml(CheckRefinementResult_ptr self, const char *
       check(xmlTextWriterWriteAttribute(
           w, BAD_CAST "contractName",
           BAD_CAST text_of(env, r.subcontract != nullptr ? r.subcontract : r.contract).c_str()));
-      if (!r.witness.empty()) write_trace(w, r.witness, check);
+      // The trace plugin's form when the check had it, else the printed one.
+      if (!r.witness_xml.empty()) check(xmlTextWriterWriteRaw(w, BAD_CAST r.witness_xml.c_str()));
+      else if (!r.witness.empty()) write_trace(w, r.witness, check);
       check(xmlTextWriterStartElement(w, BAD_CAST "Value"));
       check(xmlTextWriterWriteAttribute(w, BAD_CAST "value", BAD_CAST KestoCheckValue_xml_name(r.value)));
       check(xmlTextWriterEndElement(w));
@@ -229,7 +231,8 @@ int KestoImplementation_write_xml(TamrixEnv_ptr env, node_ptr component, const s
                           check(xmlTextWriterWriteAttribute(w, BAD_CAST "name",
                                                             BAD_CAST text_of(env, r.contract).c_str()));
                           check(xmlTextWriterStartElement(w, BAD_CAST "CheckResult"));
-                          if (!r.witness.empty()) write_trace(w, r.witness, check);
+                          if (!r.witness_xml.empty()) check(xmlTextWriterWriteRaw(w, BAD_CAST r.witness_xml.c_str()));
+                          else if (!r.witness.empty()) write_trace(w, r.witness, check);
                           check(xmlTextWriterStartElement(w, BAD_CAST "Value"));
                           const char *v = r.value == KESTO_VALUE_OK       ? "OK"
                                           : r.value == KESTO_VALUE_NOT_OK ? "NOT_OK"

@@ -207,6 +207,58 @@ TEST_F(KestoSpecTest, SummaryCommandSwitchesAndSelfTest)
   EXPECT_FALSE(Cmd_CommandDefined(env, "_kesto_print_info"));
 }
 
+// The command table: seventeen commands in the registration order, each
+// answering -h with its usage (the self-test takes no switches); removal
+// takes them all away and reports a command already gone; a repeated
+// registration leaves each once.
+TEST_F(KestoSpecTest, CommandTableRegistrationHelpAndRemoval)
+{
+  const std::vector<std::string> order = {
+      "kesto_check_refinement", "kesto_print_proof_obligations", "kesto_check_implementation",
+      "kesto_check_syntax", "kesto_print_system_implementation", "_kesto_print_info",
+      "kesto_check_receptiveness", "_kesto_print_component_implementations", "kesto_check_consistency",
+      "_kesto_validate_xml", "kesto_check_composite_impl", "go_kesto", "kesto_write_anonymized_models",
+      "kesto_print_implementation_template", "_kesto_test", "_kesto_split_contracts", "kesto_compute_fault_tree"};
+  ASSERT_EQ(Kesto_command_count(), order.size());
+  for (size_t k = 0; k < order.size(); ++k) EXPECT_EQ(Kesto_command_name(k), order[k]) << k;
+  EXPECT_EQ(Kesto_command_name(order.size()), nullptr);
+  for (const std::string &name : order) EXPECT_FALSE(Cmd_CommandDefined(env, name.c_str())) << name;
+  Kesto_Cmd_init(env);
+  Kesto_Cmd_init(env);
+  for (const std::string &name : order) {
+    ASSERT_TRUE(Cmd_CommandDefined(env, name.c_str())) << name;
+    if (name == "_kesto_test") continue;
+    EXPECT_NE(Cmd_CommandExecute(env, (name + " -h").c_str()), 0) << name;
+    // Two commands print their usage under the name without the mark.
+    const std::string shown = name.rfind("_kesto_print_", 0) == 0 ? name.substr(1) : name;
+    const std::string text = err();
+    EXPECT_EQ(text.rfind("usage: " + shown, 0), 0u) << name << ": " << text;
+    EXPECT_EQ(text.find("not available yet"), std::string::npos) << name;
+  }
+  // Not built yet: they say so outside -h.
+  for (const char *name : {"kesto_print_system_implementation", "kesto_check_composite_impl",
+                           "kesto_write_anonymized_models", "kesto_compute_fault_tree"}) {
+    EXPECT_EQ(Cmd_CommandExecute(env, name), 1);
+    EXPECT_EQ(err(), std::string(name) + ": not available yet\n");
+  }
+  EXPECT_EQ(Kesto_Cmd_quit(env), 0);
+  for (const std::string &name : order) EXPECT_FALSE(Cmd_CommandDefined(env, name.c_str())) << name;
+  EXPECT_EQ(Kesto_Cmd_quit(env), 1);
+  // Started again, it works as before.
+  Kesto_Cmd_init(env);
+  EXPECT_EQ(Cmd_CommandExecute(env, "_kesto_test"), 0);
+  for (const std::string &name : order) EXPECT_TRUE(Cmd_CommandDefined(env, name.c_str())) << name;
+  EXPECT_EQ(Kesto_Cmd_quit(env), 0);
+  // One gone before quitting: the removal stops there.
+  Kesto_Cmd_init(env);
+  ASSERT_TRUE(Cmd_CommandRemove(env, "kesto_check_syntax"));
+  EXPECT_EQ(Kesto_Cmd_quit(env), 1);
+  EXPECT_FALSE(Cmd_CommandDefined(env, "kesto_print_proof_obligations"));
+  EXPECT_TRUE(Cmd_CommandDefined(env, "kesto_print_system_implementation"));
+  Kesto_Cmd_init(env);
+  EXPECT_EQ(Kesto_Cmd_quit(env), 0);
+}
+
 struct ErrorRow {
   const char *what;
   std::string text;
@@ -1375,6 +1427,12 @@ TEST_F(KestoSpecTest, TracePluginsRegisteredOncePerManagerAndKeysGoAtQuit)
   const char *changes = "etracekestochangesonlypluginindex", *all = "etracekestoallvarspluginindex";
   EXPECT_EQ(plugin_of(changes), "KESTO TRACE EXPLAINER - shows changes only");
   EXPECT_EQ(plugin_of(all), "KESTO TRACE EXPLAINER - shows all variables");
+  auto others = [&] {
+    EXPECT_EQ(plugin_of("etracekestosmvpluginindex"), "Prints a smv file on which the trace is executable");
+    EXPECT_EQ(plugin_of("etraceemptyindex"), "Empty Trace Plugin");
+    EXPECT_EQ(plugin_of("etracekestoxmlpluginindex"), "KESTO TRACE XML DUMP PLUGIN");
+  };
+  others();
   TraceMgr_ptr mgr = TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR));
   const int size = TraceMgr_get_plugin_size(mgr);
   Kesto_Init(env);
@@ -1390,6 +1448,7 @@ TEST_F(KestoSpecTest, TracePluginsRegisteredOncePerManagerAndKeysGoAtQuit)
   EXPECT_EQ(plugin_of(changes), "KESTO TRACE EXPLAINER - shows changes only");
   EXPECT_EQ(plugin_of(all), "KESTO TRACE EXPLAINER - shows all variables");
   EXPECT_EQ(TraceMgr_get_default_plugin(fresh), (int)(intptr_t)TamrixEnv_get_value(env, changes) - 1);
+  others();
   Hreltl_reset_model_state(env);
   EXPECT_NE(TraceMgr_get_default_plugin(TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR))),
             (int)(intptr_t)TamrixEnv_get_value(env, changes) - 1);

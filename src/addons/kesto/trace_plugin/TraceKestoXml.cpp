@@ -1,0 +1,146 @@
+// The XML trace plugin. Events are the inputs (as in the text explainer),
+// so an input is written under "Transition Events" only.
+#include "addons/kesto/trace_plugin/TraceKestoXml.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "core/node/printers/MasterPrinter.h"
+#include "core/trace/Trace.h"
+#include "core/trace/TraceOpt.h"
+#include "core/trace/plugins/TracePluginGroups.h"
+#include "core/trace/plugins/TracePlugin_private.h"
+#include "core/utils/ErrorMgr.h"
+#include "core/utils/TamrixEnv.h"
+#include "core/utils/object.h"
+#include "core/utils/utils.h"
+
+struct TraceKestoXml_TAG {
+  INHERITS_FROM(TracePlugin);
+  xmlTextWriterPtr writer;
+};
+
+namespace {
+
+TamrixEnv_ptr env_of(TracePlugin_ptr p) { return EnvObject_get_environment(ENV_OBJECT(p->trace)); }
+
+std::string text_of(TracePlugin_ptr p, node_ptr n)
+{
+  char *t = sprint_node(MASTER_PRINTER(TamrixEnv_get_value(env_of(p), ENV_WFF_PRINTER)), n);
+  std::string s = t != nullptr ? t : "";
+  std::free(t);
+  return s;
+}
+
+// A writer that fails has lost the document: an error of the action.
+void check(TracePlugin_ptr p, int rc)
+{
+  if (rc < 0)
+    ErrorMgr_rpterr((ErrorMgr_ptr)TamrixEnv_get_value(env_of(p), ENV_ERROR_MANAGER),
+                    "cannot write the XML form of trace %d", Trace_get_id(p->trace));
+}
+
+void xml_finalize(Object_ptr object, void *)
+{
+  trace_plugin_deinit(TRACE_PLUGIN(object));
+  FREE(object);
+}
+
+void xml_print_assignment(const TracePlugin_ptr p, node_ptr symbol, node_ptr value)
+{
+  xmlTextWriterPtr w = TRACE_KESTO_XML(p)->writer;
+  check(p, xmlTextWriterStartElement(w, BAD_CAST "Assignment"));
+  check(p, xmlTextWriterWriteAttribute(w, BAD_CAST "variable", BAD_CAST text_of(p, symbol).c_str()));
+  check(p, xmlTextWriterWriteAttribute(w, BAD_CAST "value", BAD_CAST text_of(p, value).c_str()));
+  check(p, xmlTextWriterEndElement(w));
+}
+
+// The visible assignments of the mask at the step, in a section of the
+// name; with only_if_any no section when the step has none of the mask.
+void section(TracePlugin_ptr p, TraceIter step, TraceIteratorType mask, const char *name, bool only_if_any)
+{
+  xmlTextWriterPtr w = TRACE_KESTO_XML(p)->writer;
+  TraceStepIterator it;
+  node_ptr symbol, value;
+  bool started = false;
+  Trace_step_iter(&it, p->trace, step, mask);
+  while (Trace_step_iter_fetch(&it, &symbol, &value)) {
+    if (!started) {
+      check(p, xmlTextWriterStartElement(w, BAD_CAST "Section"));
+      check(p, xmlTextWriterWriteAttribute(w, BAD_CAST "name", BAD_CAST name));
+      started = true;
+    }
+    if (trace_plugin_is_visible_symbol(p, symbol)) p->print_assignment(p, symbol, value);
+  }
+  if (!started && !only_if_any) {
+    check(p, xmlTextWriterStartElement(w, BAD_CAST "Section"));
+    check(p, xmlTextWriterWriteAttribute(w, BAD_CAST "name", BAD_CAST name));
+    started = true;
+  }
+  if (started) check(p, xmlTextWriterEndElement(w));
+}
+
+void start_state(TracePlugin_ptr p, TraceIter step, int n)
+{
+  xmlTextWriterPtr w = TRACE_KESTO_XML(p)->writer;
+  check(p, xmlTextWriterStartElement(w, BAD_CAST "State"));
+  check(p, xmlTextWriterWriteAttribute(w, BAD_CAST "id", BAD_CAST std::to_string(n).c_str()));
+  check(p, xmlTextWriterWriteAttribute(w, BAD_CAST "startLoop",
+                                       BAD_CAST(Trace_step_is_loopback(p->trace, step) ? "true" : "false")));
+}
+
+int xml_action(const TracePlugin_ptr p)
+{
+  xmlTextWriterPtr w = TRACE_KESTO_XML(p)->writer;
+  if (w == nullptr) return 0;
+  Trace_ptr trace = p->trace;
+  TraceOpt_ptr opt = p->opt;
+  check(p, xmlTextWriterStartElement(w, BAD_CAST "Trace"));
+  check(p, xmlTextWriterWriteAttribute(w, BAD_CAST "description", BAD_CAST Trace_get_desc(trace)));
+  check(p, xmlTextWriterWriteAttribute(w, BAD_CAST "type", BAD_CAST TraceType_to_string(Trace_get_type(trace))));
+  check(p, xmlTextWriterWriteAttribute(w, BAD_CAST "id", BAD_CAST std::to_string(Trace_get_id(trace)).c_str()));
+
+  // The groups of the text explainer.
+  const bool defines = TraceOpt_show_defines(opt);
+  TraceIteratorType events = defines ? TRACE_ITER_I_SYMBOLS : TRACE_ITER_I_VARS;
+  if (defines)
+    events |= TraceOpt_show_defines_with_next(opt) ? TRACE_ITER_TRANSITIONAL : TRACE_ITER_COMBINATORIAL;
+  const TraceIteratorType ports = defines ? (TRACE_ITER_S_VARS | TRACE_ITER_S_DEFINES) : TRACE_ITER_S_VARS;
+
+  TracePluginRange range = trace_plugin_get_range(p);
+  section(p, range.first, TRACE_ITER_F_VARS, "Parameters", true);
+  int n = range.first_number;
+  for (TraceIter step = range.first; step != nullptr; step = TraceIter_get_next(step), ++n) {
+    trace_plugin_evaluate_defines(p, step, step == range.first);
+    if (step == range.first) start_state(p, step, n);
+    section(p, step, ports, "State Ports", false);
+    check(p, xmlTextWriterEndElement(w));
+    if (step == range.last) break;
+    TraceIter next = TraceIter_get_next(step);
+    if (next == nullptr) break;
+    start_state(p, next, n + 1);
+    trace_plugin_evaluate_defines(p, next, false);
+    section(p, next, events, "Transition Events", true);
+  }
+  check(p, xmlTextWriterEndElement(w));
+  return 0;
+}
+
+}  // namespace
+
+TraceKestoXml_ptr TraceKestoXml_create(void)
+{
+  TraceKestoXml_ptr self = ALLOC(struct TraceKestoXml_TAG, 1);
+  trace_plugin_init(TRACE_PLUGIN(self), TRACE_KESTO_XML_DESC);
+  OBJECT(self)->finalize = xml_finalize;
+  TRACE_PLUGIN(self)->action = xml_action;
+  TRACE_PLUGIN(self)->print_assignment = xml_print_assignment;
+  self->writer = nullptr;
+  return self;
+}
+
+void TraceKestoXml_destroy(TraceKestoXml_ptr self) { TracePlugin_destroy(TRACE_PLUGIN(self)); }
+
+xmlTextWriterPtr TraceKestoXml_get_writer(const TraceKestoXml_ptr self) { return self->writer; }
+
+void TraceKestoXml_set_writer(TraceKestoXml_ptr self, xmlTextWriterPtr writer) { self->writer = writer; }

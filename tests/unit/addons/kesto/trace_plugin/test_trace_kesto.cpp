@@ -1,0 +1,268 @@
+// The contract add-on's XML and empty trace plugins: the XML form read
+// back by libxml2 equals the text explainer's all-values output of the
+// same trace.
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlwriter.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../../../core/trace/trace_fixture.h"
+#include "addons/kesto/trace_plugin/TraceEmpty.h"
+#include "addons/kesto/trace_plugin/TraceKesto.h"
+#include "addons/kesto/trace_plugin/TraceKestoXml.h"
+
+namespace qorvy_test {
+namespace {
+
+using Values = std::map<std::string, std::string>;
+
+// One state of a trace as a reader sees it.
+struct State {
+  std::string id;
+  bool loop = false;
+  Values events, ports;
+  bool operator==(const State &o) const
+  {
+    return id == o.id && loop == o.loop && events == o.events && ports == o.ports;
+  }
+};
+struct Read {
+  std::string description, type, id;
+  Values params;
+  std::vector<State> states;
+};
+
+std::string trim(const std::string &s)
+{
+  const size_t b = s.find_first_not_of(" \t"), e = s.find_last_not_of(" \t");
+  return b == std::string::npos ? "" : s.substr(b, e - b + 1);
+}
+
+// The all-values explainer's text.
+Read read_text(const std::string &text)
+{
+  Read r;
+  Values *section = nullptr;
+  Values pending_events;
+  bool loop = false;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = trim(text.substr(pos, end - pos));
+    pos = end + 1;
+    auto id_of = [&] {
+      const size_t d = line.find('.'), e = line.find(" <-");
+      return line.substr(d + 1, e - d - 1);
+    };
+    if (line.rfind("Trace Description: ", 0) == 0) r.description = line.substr(19);
+    else if (line.rfind("Trace Type: ", 0) == 0) r.type = line.substr(12);
+    else if (line.rfind("-> Parameters: ", 0) == 0) {
+      r.id = line.substr(15, line.find(" <-") - 15);
+      section = &r.params;
+    } else if (line == "-- Loop starts here") loop = true;
+    else if (line.rfind("-> Transition Events: ", 0) == 0) {
+      pending_events.clear();
+      section = &pending_events;
+    } else if (line.rfind("-> State Ports: ", 0) == 0) {
+      State s;
+      s.id = id_of();
+      s.loop = loop;
+      loop = false;
+      s.events = pending_events;
+      pending_events.clear();
+      r.states.push_back(s);
+      section = &r.states.back().ports;
+    } else if (section != nullptr && line.find(" = ") != std::string::npos) {
+      const size_t eq = line.find(" = ");
+      (*section)[line.substr(0, eq)] = line.substr(eq + 3);
+    }
+  }
+  return r;
+}
+
+std::string prop(xmlNodePtr n, const char *name)
+{
+  xmlChar *v = xmlGetProp(n, BAD_CAST name);
+  std::string s = v != nullptr ? (const char *)v : "<none>";
+  xmlFree(v);
+  return s;
+}
+
+std::vector<xmlNodePtr> children(xmlNodePtr n, const char *name)
+{
+  std::vector<xmlNodePtr> r;
+  for (xmlNodePtr c = n->children; c != nullptr; c = c->next)
+    if (c->type == XML_ELEMENT_NODE && std::string((const char *)c->name) == name) r.push_back(c);
+  return r;
+}
+
+Values assignments(xmlNodePtr section)
+{
+  Values v;
+  for (xmlNodePtr a : children(section, "Assignment")) v[prop(a, "variable")] = prop(a, "value");
+  return v;
+}
+
+// The XML form; sections the text explainer does not print as headers
+// (an empty parameters section) are absent either way.
+Read read_xml(const std::string &doc, std::vector<std::string> *problems)
+{
+  Read r;
+  xmlDocPtr d = xmlReadMemory(doc.data(), (int)doc.size(), "trace.xml", nullptr, XML_PARSE_NONET);
+  if (d == nullptr) {
+    problems->push_back("not well-formed: " + doc);
+    return r;
+  }
+  xmlNodePtr trace = xmlDocGetRootElement(d);
+  r.description = prop(trace, "description");
+  r.type = prop(trace, "type");
+  r.id = prop(trace, "id");
+  for (xmlNodePtr sec : children(trace, "Section")) {
+    if (prop(sec, "name") != "Parameters") problems->push_back("trace section " + prop(sec, "name"));
+    r.params = assignments(sec);
+  }
+  for (xmlNodePtr st : children(trace, "State")) {
+    State s;
+    s.id = prop(st, "id");
+    s.loop = prop(st, "startLoop") == "true";
+    int ports = 0;
+    for (xmlNodePtr sec : children(st, "Section")) {
+      const std::string name = prop(sec, "name");
+      if (name == "State Ports") {
+        ++ports;
+        s.ports = assignments(sec);
+      } else if (name == "Transition Events") {
+        if (r.states.empty()) problems->push_back("events into the first state");
+        s.events = assignments(sec);
+      } else {
+        problems->push_back("section " + name);
+      }
+    }
+    if (ports != 1) problems->push_back("state " + s.id + " has " + std::to_string(ports) + " port sections");
+    r.states.push_back(s);
+  }
+  xmlFreeDoc(d);
+  return r;
+}
+
+class KestoTracePluginTest : public TraceEnv {
+ protected:
+  void SetUp() override
+  {
+    TraceEnv::SetUp();
+    xml = TraceKestoXml_create();
+    xml_index = TraceMgr_register_plugin(mgr(), TRACE_PLUGIN(xml));
+    text_index = TraceMgr_register_plugin(mgr(), TRACE_PLUGIN(TraceKesto_create(false)));
+    empty_index = TraceMgr_register_plugin(mgr(), TRACE_PLUGIN(TraceEmpty_create()));
+  }
+  std::string show(int plugin, int from = 0, int to = 0)
+  {
+    TraceOpt_ptr opt = TraceOpt_create_from_env(env);
+    const size_t before = out().size();
+    EXPECT_EQ(TraceMgr_show_traces(mgr(), plugin, false, 1, opt, TraceMgr_get_size(mgr()), from, to), 0);
+    TraceOpt_destroy(opt);
+    StreamMgr_reset_indent_size(streams);
+    return out().substr(before);
+  }
+  // The XML of trace 1 through a memory writer lent to the plugin.
+  std::string show_xml(int from = 0, int to = 0)
+  {
+    xmlBufferPtr buf = xmlBufferCreate();
+    xmlTextWriterPtr w = xmlNewTextWriterMemory(buf, 0);
+    TraceKestoXml_set_writer(xml, w);
+    const std::string printed = show(xml_index, from, to);
+    TraceKestoXml_set_writer(xml, nullptr);
+    xmlTextWriterEndDocument(w);
+    xmlFreeTextWriter(w);
+    std::string doc((const char *)xmlBufferContent(buf));
+    xmlBufferFree(buf);
+    // Nothing of it goes to the output stream, only the trace header.
+    EXPECT_EQ(printed.find("Assignment"), std::string::npos) << printed;
+    return doc;
+  }
+  void compare(int from = 0, int to = 0)
+  {
+    const Read t = read_text(show(text_index, from, to));
+    std::vector<std::string> problems;
+    const Read x = read_xml(show_xml(from, to), &problems);
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    EXPECT_EQ(x.description, t.description);
+    EXPECT_EQ(x.type, t.type);
+    if (!t.id.empty()) {
+      EXPECT_EQ(x.id, t.id);
+    }
+    EXPECT_EQ(x.params, t.params);
+    ASSERT_EQ(x.states.size(), t.states.size());
+    for (size_t k = 0; k < t.states.size(); ++k) EXPECT_TRUE(x.states[k] == t.states[k]) << "state " << k;
+    ASSERT_FALSE(t.states.empty());
+  }
+  TraceKestoXml_ptr xml = nullptr;
+  int xml_index = -1, text_index = -1, empty_index = -1;
+};
+
+TEST_F(KestoTracePluginTest, XmlEqualsTheTextOfATraceWithInputsAndParameters)
+{
+  node_ptr a = range("a", 0, 3), i = input("i"), j = input("j"), f = frozen("f");
+  Trace_ptr t = make({a, i, j, f}, true, TRACE_TYPE_CNTEXAMPLE, "with inputs");
+  fill(t, {a, i, j, f},
+       {{num(0), nullptr, nullptr, T()}, {num(1), T(), F(), nullptr}, {num(2), F(), F(), nullptr}, {num(1), T(), T(), nullptr}});
+  Trace_freeze(t);
+  Trace_step_force_loopback(t, TraceIter_get_next(Trace_first_iter(t)));
+  disown(t);
+  TraceMgr_register_trace(mgr(), t);
+  compare();
+  // Every value at every state; inputs never among the ports.
+  std::vector<std::string> problems;
+  const Read x = read_xml(show_xml(), &problems);
+  ASSERT_EQ(x.states.size(), 4u);
+  EXPECT_TRUE(x.states[0].events.empty());
+  for (const State &s : x.states) {
+    EXPECT_EQ(s.ports.count("a"), 1u);
+    EXPECT_EQ(s.ports.count("i") + s.ports.count("j"), 0u);
+  }
+  EXPECT_EQ(x.states[3].events, (Values{{"i", "TRUE"}, {"j", "TRUE"}}));
+  EXPECT_TRUE(x.states[1].loop);
+  EXPECT_FALSE(x.states[0].loop || x.states[2].loop || x.states[3].loop);
+  EXPECT_EQ(x.params, (Values{{"f", "TRUE"}}));
+}
+
+TEST_F(KestoTracePluginTest, XmlOfAStepRangeAndOfAStateOnlyTrace)
+{
+  node_ptr a = range("a", 0, 3), b = boolean("b");
+  Trace_ptr t = make({a, b}, true, TRACE_TYPE_SIMULATION, "states only");
+  fill(t, {a, b}, {{num(3), F()}, {num(2), T()}, {num(1), F()}});
+  disown(t);
+  TraceMgr_register_trace(mgr(), t);
+  compare();
+  compare(2, 3);
+  std::vector<std::string> problems;
+  const Read x = read_xml(show_xml(2, 3), &problems);
+  ASSERT_EQ(x.states.size(), 2u);
+  EXPECT_EQ(x.states[0].id, "2");
+  EXPECT_EQ(x.states[1].ports, (Values{{"a", "1"}, {"b", "FALSE"}}));
+}
+
+TEST_F(KestoTracePluginTest, XmlWithoutAWriterAndTheEmptyPluginPrintNothing)
+{
+  node_ptr a = range("a", 0, 3);
+  Trace_ptr t = make({a}, true, TRACE_TYPE_SIMULATION, "one");
+  fill(t, {a}, {{num(3)}, {num(2)}});
+  disown(t);
+  TraceMgr_register_trace(mgr(), t);
+  const std::string with_text = show(text_index);
+  ASSERT_NE(with_text.find("a = 2"), std::string::npos);
+  for (int plugin : {xml_index, empty_index}) {
+    const std::string printed = show(plugin);
+    EXPECT_EQ(printed.find("a ="), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("Assignment"), std::string::npos) << printed;
+  }
+  EXPECT_EQ(TracePlugin_get_desc(TraceMgr_get_plugin_at_index(mgr(), empty_index)), std::string(TRACE_EMPTY_DESC));
+  EXPECT_EQ(TracePlugin_get_desc(TraceMgr_get_plugin_at_index(mgr(), xml_index)), std::string(TRACE_KESTO_XML_DESC));
+}
+
+}  // namespace
+}  // namespace qorvy_test
