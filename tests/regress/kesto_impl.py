@@ -10,8 +10,7 @@
   is replayed on the implementation by the framework's execute_traces (BDD
   and SAT executors), and this script's LTL evaluator finds the contract's
   property false on its lasso (a finite trace must be a bad prefix of a
-  safety contract; the k-liveness engine's loop-less traces of liveness
-  contracts are listed as known, not failed);
+  safety contract);
 - the XML report validates against the shipped schema (_kesto_validate_xml
   and, when installed, xmllint --schema) and reads back as the text report,
   its Trace elements state by state as the printed traces;
@@ -185,9 +184,6 @@ def prefix_states(body):
 # Bad prefixes of the safety contracts: a step where the guarantee fails.
 BAD_PREFIX = {"d2": lambda st: any(st[k + 1]["y"] != st[k]["x"] for k in range(len(st) - 1))}
 
-known = []
-
-
 def replay(q, work, smv, out, tag, failures):
     """Every NOT OK trace of out: executable on smv, and violating its
     contract's property."""
@@ -210,10 +206,6 @@ def replay(q, work, smv, out, tag, failures):
             if contract in BAD_PREFIX:
                 if not BAD_PREFIX[contract](states):
                     failures.append("%s %s: the finite trace is no bad prefix\n%s" % (tag, contract, body))
-            elif "IC3 counterexample" in body:
-                # Known: the framework's k-liveness check prints the prefix of
-                # a liveness counterexample without its loop.
-                known.append("%s %s" % (tag, contract))
             else:
                 failures.append("%s %s: a finite trace of a liveness property\n%s" % (tag, contract, body))
             text = trace_xml(states, None)
@@ -396,8 +388,6 @@ def main():
             failures.append("old format: %s" % err)
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    for k in known:
-        print("KNOWN: k-liveness trace without its loop:", k)
     for f in failures:
         print("FAIL:", f)
     print("%d failures" % len(failures))

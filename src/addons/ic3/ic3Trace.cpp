@@ -73,11 +73,16 @@ Trace_ptr ic3_aiger_create_trace(TamrixEnv_ptr env, const int32_t *witness, cons
   // A model made from the framework spends AIGER step 0 on choosing the
   // initial state: its latch values are no model state.
   const size_t first = Smv2Aig_is_from_aiger(conv) ? 0 : 1;
+  // A lasso's last step leads back to step `loop`: its inputs are kept and
+  // the loop state is repeated after it, the form in which the framework
+  // sees a loopback.
+  const int32_t loop = opts->liveness ? witness[0] : -1;
+  const bool lasso = loop >= 0 && static_cast<size_t>(loop) < steps.size();
   TraceIter cur = Trace_first_iter(trace);
   std::unordered_map<node_ptr, Pending> pending;
   std::vector<node_ptr> order;
   for (size_t s = first; s < steps.size(); ++s) {
-    const bool last = s + 1 == steps.size();
+    const bool last = s + 1 == steps.size() && !lasso;
     for (unsigned lit : steps[s]) {
       node_ptr v = model_var(lit);
       if (v == nullptr) continue;
@@ -119,6 +124,16 @@ Trace_ptr ic3_aiger_create_trace(TamrixEnv_ptr env, const int32_t *witness, cons
     pending.clear();
     order.clear();
     if (!last) cur = input_step != nullptr ? input_step : Trace_append_step(trace);
+  }
+  if (lasso) {
+    // A loop into the library's initial-choice step means its first real state.
+    const size_t target = static_cast<size_t>(loop) < first ? first : static_cast<size_t>(loop);
+    TraceIter from = Trace_ith_iter(trace, static_cast<unsigned>(target - first + 1));
+    TraceStepIterator it;
+    Trace_step_iter(&it, trace, from, TRACE_ITER_S_VARS);
+    node_ptr symbol = nullptr;
+    node_ptr value = nullptr;
+    while (Trace_step_iter_fetch(&it, &symbol, &value)) Trace_step_put_value(trace, cur, symbol, value);
   }
   return trace;
 }
