@@ -158,6 +158,55 @@ def one(rng, qorvy, tmp, index):
             return bad("trace %d of %s (invariant %d): executors say %s, expected %d steps twice" %
                        (number, name, i, done, frames), p2.stdout)
         tally("traces replayed")
+        why = walk_graph(g, flat, out, R.subst(inv[i], env), frames)
+        if why is not None:
+            return bad("trace %d of %s (invariant %d): %s" % (number, name, i, why), p2.stdout)
+        tally("traces walked on the explicit graph")
+    return None
+
+
+def trace_value(t, text):
+    k = t[0]
+    if k == "bool":
+        return {"TRUE": True, "FALSE": False}.get(text)
+    if k == "range":
+        return int(text) if re.match(r"^-?\d+$", text) else None
+    if k == "enum":
+        return text
+    m = re.match(r"^(-?)0[us]d\d+_(\d+)$", text)
+    return (-1 if m.group(1) else 1) * int(m.group(2)) if m else None
+
+
+def walk_graph(g, flat, out, e, frames):
+    """None when the trace of show_traces -v in out is a path of the explicit
+    graph from an initial state, of frames + 1 states, that reaches a state
+    violating e; else why not."""
+    shown = out.split("Trace Type:", 1)[-1]
+    chunks = re.split(r"^  -> (?:State|Input): \d+\.\d+ <-$", shown, flags=re.M)[1:]
+    path = []
+    for chunk in chunks:
+        vals = dict(re.findall(r"^    (\S+) = (\S+)$", chunk, re.M))
+        if not any(n in vals for n in g.names):
+            continue  # an input block
+        st = {}
+        for n in g.names:
+            v = trace_value(flat.state[n], vals.get(n, ""))
+            if v is None:
+                return "no readable value of %s" % n
+            st[n] = v
+        try:
+            path.append(g.states.index(st))
+        except ValueError:
+            return "state %s is not a state of the model" % st
+    if len(path) != frames + 1:
+        return "%d states, expected %d" % (len(path), frames + 1)
+    if path[0] not in g.init:
+        return "the first state is not initial"
+    for a, b in zip(path, path[1:]):
+        if b not in g.succ[a]:
+            return "no step from state %d to state %d" % (a, b)
+    if all(g.holds_at(e, a) for a in path):
+        return "no state violates the invariant"
     return None
 
 
