@@ -1,7 +1,9 @@
 // The fair-path search on the product with an LTL tableau answers whether
 // some fair path satisfies the formula: exactly when BDD check_ltlspec
-// finds the negated formula false. Both search algorithms, two calls per
-// model (the second replaces the first call's tableau layer).
+// finds the negated formula false. Both search algorithms, several calls
+// per model (each replaces the previous call's tableau layer). Integer
+// models, which have no BDD machine, against hand-checked answers with the
+// interpolation search.
 #include <string>
 
 #include "../enc/zolv_enc_env.h"
@@ -28,6 +30,8 @@ const char *const kFair = "MODULE main\nVAR x : 0..3; b : boolean;\nASSIGN init(
 const char *const kStop = "MODULE main\nVAR x : 0..3;\nASSIGN init(x) := 0;\n"
                           "  next(x) := x < 3 ? x + 1 : 3;\n";
 
+const char *const kInt = "MODULE main\nVAR x : integer;\nASSIGN init(x) := 0; next(x) := x >= 3 ? 0 : x + 1;\n";
+
 const Case kCases[] = {
     {kCounter, "G F (x = 0)", true},
     {kCounter, "F G (x = 0)", false},
@@ -44,6 +48,10 @@ const Case kCases[] = {
     {kFair, "G F (x = 1)", true},
     {kStop, "F G (x = 3)", true},
     {kStop, "G F (x = 1)", false},
+    {kInt, "G F (x = 0)", true},
+    {kInt, "F G (x = 1)", false},
+    {kInt, "G (x >= 0 & x <= 3)", true},
+    {kInt, "G (x < 3)", false},
 };
 
 class ZolvFairLtl : public ZolvEncEnv, public ::testing::WithParamInterface<Case> {
@@ -67,16 +75,23 @@ TEST_P(ZolvFairLtl, SatisfiableExactlyWhenTheNegationFails)
   const Case &c = GetParam();
   Zolvane_init_cmd(env);
   build(c.model);
-  ASSERT_EQ(Cmd_CommandExecute(env, "build_model"), 0) << err();
+  const bool finite = c.model != kInt;
+  bool bdd_satisfiable = c.satisfiable;
+  if (finite) {
+    ASSERT_EQ(Cmd_CommandExecute(env, "build_model"), 0) << err();
+    Prop_ptr neg = add(std::string("!(") + c.formula + ")");
+    ASSERT_NE(neg, nullptr);
+    ASSERT_TRUE(ErrorMgr_protect(fw.errmgr(), [&] { Ltl_CheckLtlSpec(env, neg); })) << err();
+    ASSERT_NE(Prop_get_status(neg), Prop_Unchecked);
+    bdd_satisfiable = Prop_get_status(neg) == Prop_False;
+    EXPECT_EQ(bdd_satisfiable, c.satisfiable) << c.formula;
+  } else {
+    ASSERT_EQ(Cmd_CommandExecute(env, "build_flat_model"), 0) << err();
+  }
   ASSERT_EQ(Cmd_CommandExecute(env, "zolv_encode_variables"), 0) << err();
-  Prop_ptr neg = add(std::string("!(") + c.formula + ")");
-  ASSERT_NE(neg, nullptr);
-  ASSERT_TRUE(ErrorMgr_protect(fw.errmgr(), [&] { Ltl_CheckLtlSpec(env, neg); })) << err();
-  ASSERT_NE(Prop_get_status(neg), Prop_Unchecked);
-  const bool bdd_satisfiable = Prop_get_status(neg) == Prop_False;
-  EXPECT_EQ(bdd_satisfiable, c.satisfiable) << c.formula;
   ZolvEnc_ptr enc = encoder();
   for (int alg : {1, 2}) {
+    if (alg == 2 && !finite) continue;
     for (int K : {0, 1}) {
       Prop_ptr p = add(c.formula);
       ASSERT_NE(p, nullptr);
