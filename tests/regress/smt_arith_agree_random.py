@@ -314,10 +314,6 @@ def session(qorvy, path, cmds, timeout=120):
 TALLY = {}
 # Clear refusals: interpolation over integers mixed with reals.
 REFUSED = r"unexpected mixed Linear Integer Arithmetic"
-# Known fault, not mended: interpolation answers integer disequalities over
-# the rationals (INIT x >= 0 & x <= 1 & x != 0 & x != 1 gives a false
-# invariant and a non-integral model); its runs are counted, not compared.
-KNOWN = r"non-integer model value|Can not extract interpolant from a non UNSAT formula"
 
 
 def tally(k, n=1):
@@ -389,9 +385,6 @@ def check_model(qorvy, rng, tmp, index):
         p, err = session(qorvy, path, cmds)
         if err:
             return fail(path, src, name, err)
-        if name.startswith("interp") and re.search(KNOWN, p.stdout + p.stderr):
-            tally(name + " known fault")
-            continue
         if p.returncode != 0 and re.search(REFUSED, p.stderr):
             tally(name + " refused")
             continue

@@ -14,6 +14,15 @@ holds it; every counterexample is accepted by execute_traces -e bdd and
 previous). The interpolation algorithms may leave a property open (their
 "no counterexample or proof found ... up to" lines) but never disagree.
 
+Integer models besides: integer variables confined by INVAR to a small
+range (next values guarded to stay in it), INIT with disequalities, a
+Boolean input; each is written a second time with the ranges as enumerated
+types. Every algorithm runs on the integer model, BDD check_invar on the
+twin, and all agree with the test's own enumeration; every counterexample
+replays with execute_traces -e smt and, read back from show_traces -v,
+starts in an initial state, takes a step of the model at each state and
+reaches a violation of the property.
+
   zolv_invar_algs.py --qorvy PATH [--models N] [--seed S]
 """
 
@@ -149,6 +158,221 @@ def one(rng, qorvy, tmp, index):
             return bad("trace %d of %s (invariant %d): executors say %s, expected %d steps twice" %
                        (number, name, i, done, frames), p2.stdout)
         tally("traces replayed")
+        why = walk_graph(g, flat, out, R.subst(inv[i], env), frames)
+        if why is not None:
+            return bad("trace %d of %s (invariant %d): %s" % (number, name, i, why), p2.stdout)
+        tally("traces walked on the explicit graph")
+    return None
+
+
+def trace_value(t, text):
+    k = t[0]
+    if k == "bool":
+        return {"TRUE": True, "FALSE": False}.get(text)
+    if k == "range":
+        return int(text) if re.match(r"^-?\d+$", text) else None
+    if k == "enum":
+        return text
+    m = re.match(r"^(-?)0[us]d\d+_(\d+)$", text)
+    return (-1 if m.group(1) else 1) * int(m.group(2)) if m else None
+
+
+def walk_graph(g, flat, out, e, frames):
+    """None when the trace of show_traces -v in out is a path of the explicit
+    graph from an initial state, of frames + 1 states, that reaches a state
+    violating e; else why not."""
+    shown = out.split("Trace Type:", 1)[-1]
+    chunks = re.split(r"^  -> (?:State|Input): \d+\.\d+ <-$", shown, flags=re.M)[1:]
+    path = []
+    for chunk in chunks:
+        vals = dict(re.findall(r"^    (\S+) = (\S+)$", chunk, re.M))
+        if not any(n in vals for n in g.names):
+            continue  # an input block
+        st = {}
+        for n in g.names:
+            v = trace_value(flat.state[n], vals.get(n, ""))
+            if v is None:
+                return "no readable value of %s" % n
+            st[n] = v
+        try:
+            path.append(g.states.index(st))
+        except ValueError:
+            return "state %s is not a state of the model" % st
+    if len(path) != frames + 1:
+        return "%d states, expected %d" % (len(path), frames + 1)
+    if path[0] not in g.init:
+        return "the first state is not initial"
+    for a, b in zip(path, path[1:]):
+        if b not in g.succ[a]:
+            return "no step from state %d to state %d" % (a, b)
+    if all(g.holds_at(e, a) for a in path):
+        return "no state violates the invariant"
+    return None
+
+
+# ---- Integer models and their enumerated twins -------------------------------------------------
+
+LO, HI = -2, 2
+TRACE_VAL = re.compile(r"^    (\w+) = (-?\d+)$", re.M)
+
+
+def int_model(rng):
+    """(integer text, twin text, init predicate, step function, properties
+    as (text, predicate)) over x and y in LO..HI and the input c."""
+    upd = {
+        "x": [("x + 1", lambda x, y, c: x + 1), ("x - y", lambda x, y, c: x - y),
+              ("x + (c ? 1 : -1)", lambda x, y, c: x + (1 if c else -1)), ("y - x", lambda x, y, c: y - x),
+              ("-x", lambda x, y, c: -x)],
+        "y": [("y + x", lambda x, y, c: y + x), ("(c ? y : y - 1)", lambda x, y, c: y if c else y - 1),
+              ("x", lambda x, y, c: x), ("2 * y", lambda x, y, c: 2 * y)],
+    }
+    chosen = {v: rng.choice(upd[v]) for v in ("x", "y")}
+    back = {v: rng.choice([str(rng.randint(LO, HI)), v]) for v in ("x", "y")}
+    a, b = rng.randint(LO, 0), rng.randint(0, HI)
+    excl = rng.randint(a, b)
+    init_txt = "x >= %d & x <= %d & x != %d & y != x" % (a, b, excl)
+
+    def init(x, y):
+        return a <= x <= b and x != excl and y != x
+
+    def step(x, y, c):
+        out = []
+        for v in ("x", "y"):
+            e = chosen[v][1](x, y, c)
+            if LO <= e <= HI:
+                out.append(e)
+            else:
+                out.append(x if back[v] == "x" else y if back[v] == "y" else int(back[v]))
+        return tuple(out)
+
+    body = "IVAR c : boolean;\nINIT %s\nINVAR x >= %d & x <= %d & y >= %d & y <= %d\nASSIGN\n" % (
+        init_txt, LO, HI, LO, HI)
+    for v in ("x", "y"):
+        e = chosen[v][0]
+        body += "  next(%s) := case (%s) >= %d & (%s) <= %d : %s; TRUE : %s; esac;\n" % (v, e, LO, e, HI, e, back[v])
+    atoms = [("x <= %d" % (k := rng.randint(LO, HI)), lambda x, y, k=k: x <= k),
+             ("x != y", lambda x, y: x != y),
+             ("x + y != %d" % (m := rng.randint(LO, HI)), lambda x, y, m=m: x + y != m),
+             ("x - y <= %d" % (d := rng.randint(0, 3)), lambda x, y, d=d: x - y <= d),
+             ("y != %d" % (w := rng.randint(LO, HI)), lambda x, y, w=w: y != w)]
+    props = []
+    for _ in range(3):
+        (t1, f1), (t2, f2) = rng.sample(atoms, 2)
+        if rng.random() < 0.5:
+            props.append(("%s | %s" % (t1, t2), lambda x, y, f1=f1, f2=f2: f1(x, y) or f2(x, y)))
+        else:
+            props.append(("%s" % t1, f1))
+    ints = "MODULE main\nVAR x : integer; y : integer;\n" + body
+    twin = "MODULE main\nVAR x : %d..%d; y : %d..%d;\n" % (LO, HI, LO, HI) + body
+    return ints, twin, init, step, props
+
+
+def int_one(rng, qorvy, tmp, index):
+    ints, twin, init, step, props = int_model(rng)
+    box = [(x, y) for x in range(LO, HI + 1) for y in range(LO, HI + 1)]
+    inits = [s for s in box if init(*s)]
+    if not inits:
+        tally("integer model without initial state")
+        return None
+    dist = {s: 0 for s in inits}
+    todo = list(inits)
+    while todo:
+        nxt = []
+        for s in todo:
+            for c in (False, True):
+                t = step(s[0], s[1], c)
+                if t not in dist:
+                    dist[t] = dist[s] + 1
+                    nxt.append(t)
+        todo = nxt
+    n = len(box)
+    ip, tp = os.path.join(tmp, "i%03d.smv" % index), os.path.join(tmp, "t%03d.smv" % index)
+    with open(ip, "w") as fh:
+        fh.write(ints)
+    with open(tp, "w") as fh:
+        fh.write(twin)
+    want = []
+    for _, f in props:
+        bad_d = [d for s, d in dist.items() if not f(*s)]
+        want.append((not bad_d, min(bad_d) if bad_d else None))
+    lines, runs = ["go_zolv"], []
+    for i, (text, _) in enumerate(props):
+        for name, sw in ALGS:
+            k = 10 if name in ("itp", "seq") else n + 1
+            lines += ["echo @@ %d %s" % (i, name), 'zolv_check_invar_bmc %s -k %d -p "%s"' % (sw, k, text)]
+            runs.append((i, name, k))
+    lines += ["echo @@ end"]
+    p = Z.run(qorvy, tmp, ip, lines)
+    pb = Z.run(qorvy, tmp, tp, ["go"] + ['echo @@ %d\ncheck_invar -p "%s"' % (i, t) for i, (t, _) in enumerate(props)] +
+               ["echo @@ end"])
+
+    def bad(why, out=None):
+        print("DISAGREEMENT on %s: %s\n%s\n--- out\n%s\n--- err\n%s" %
+              (ip, why, ints, (out or p.stdout)[-4000:], p.stderr[-3000:] + pb.stderr[-1000:]))
+        return "fail"
+
+    if p.returncode != 0 or pb.returncode != 0:
+        return bad("exit %d (BDD twin %d)" % (p.returncode, pb.returncode))
+    parts = re.split(r"^@@ ", p.stdout, flags=re.M)[1:]
+    bparts = re.split(r"^@@ ", pb.stdout, flags=re.M)[1:]
+    if len(parts) != len(runs) + 1 or len(bparts) != len(props) + 1:
+        return bad("%d and %d command outputs" % (len(parts), len(bparts)))
+    traces, number = [], 0
+    for (i, name, k), part in zip(runs, parts):
+        out = part.split("\n", 1)[1]
+        holds, d = want[i]
+        t, f = bool(TRUE.search(out)), bool(FALSE.search(out))
+        if t and not holds or f and holds:
+            return bad("invariant %d: %s says %s, enumeration %s" % (i, name, t, holds))
+        if name in COMPLETE and holds and not t and name != "es":
+            return bad("invariant %d: %s does not prove it with k = %d" % (i, name, k))
+        if not holds and name not in ("seq", "itp") and not f:
+            return bad("invariant %d: %s does not refute it" % (i, name))
+        if not holds and name in ("itp", "seq") and not f and "up to" not in out:
+            return bad("invariant %d: %s gives neither verdict nor bound line" % (i, name))
+        if f:
+            m = SIZE.search(out)
+            size = int(m.group(1)) if m else None
+            expect = {"dual": d, "zigzag": d, "inc1": d, "inc3": window_end(d, 3, k), "es": None,
+                      "itp": max(d, 1), "seq": d}[name]
+            if expect is not None and size != expect:
+                return bad("invariant %d: %s reports size %s, expected %d" % (i, name, size, expect))
+            number += 1
+            traces.append((number, {"inc3": window_end(d, 3, k)}.get(name, d), name, i))
+        tally("integer %s %s" % (name, "proved" if t else "refuted" if f else "open"))
+    for i, part in enumerate(bparts[:-1]):
+        if ("is true" in part) != want[i][0]:
+            return bad("invariant %d: BDD on the twin says %s, enumeration %s" % (i, "is true" in part, want[i][0]),
+                       pb.stdout)
+    if not traces:
+        return None
+    lines2 = lines[:-1]
+    for number, _, _, _ in traces:
+        lines2 += ["echo @@ trace %d" % number, "execute_traces -e smt %d" % number, "show_traces -v %d" % number]
+    p2 = Z.run(qorvy, tmp, ip, lines2)
+    tparts = re.split(r"^@@ trace ", p2.stdout, flags=re.M)[1:]
+    if len(tparts) != len(traces):
+        return bad("%d trace outputs of %d" % (len(tparts), len(traces)), p2.stdout)
+    for (number, frames, name, i), out in zip(traces, tparts):
+        done = ["".join(m) for m in DONE.findall(out)]
+        if done != [str(frames)]:
+            return bad("trace %d of %s: the executor says %s, expected %d steps" % (number, name, done, frames),
+                       p2.stdout)
+        shown = out.split("Trace Type:", 1)[-1]
+        states = []
+        for chunk in re.split(r"^  -> State: \d+\.\d+ <-$", shown, flags=re.M)[1:]:
+            vals = dict((v, int(x)) for v, x in TRACE_VAL.findall(chunk))
+            if "x" not in vals or "y" not in vals:
+                return bad("trace %d: a state without x and y" % number, p2.stdout)
+            states.append((vals["x"], vals["y"]))
+        if len(states) != frames + 1 or not init(*states[0]):
+            return bad("trace %d of %s: %d states, first %s" % (number, name, len(states), states[:1]), p2.stdout)
+        for a, b in zip(states, states[1:]):
+            if b not in (step(a[0], a[1], False), step(a[0], a[1], True)):
+                return bad("trace %d of %s: no step from %s to %s" % (number, name, a, b), p2.stdout)
+        if all(props[i][1](*st) for st in states):
+            return bad("trace %d of %s: no state violates the property" % (number, name), p2.stdout)
+        tally("integer traces checked")
     return None
 
 
@@ -157,9 +381,11 @@ def main():
     ap.add_argument("--qorvy", required=True)
     ap.add_argument("--models", type=int, default=6)
     ap.add_argument("--seed", type=int, default=97)
+    ap.add_argument("--int-models", type=int, default=4)
     a = ap.parse_args()
     if os.environ.get("QORVY_SWEEPS"):
         a.models *= 8
+        a.int_models *= 8
     rng = random.Random(a.seed)
     tmp = tempfile.mkdtemp(prefix="zolv_invar_algs")
     try:
@@ -167,10 +393,14 @@ def main():
             if one(rng, a.qorvy, tmp, i) is not None:
                 print("0 passed, 1 failed")
                 return 1
+        for i in range(a.int_models):
+            if int_one(rng, a.qorvy, tmp, i) is not None:
+                print("0 passed, 1 failed")
+                return 1
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
     print(", ".join("%s %d" % kv for kv in sorted(TALLY.items())))
-    print("%d passed, 0 failed" % a.models)
+    print("%d passed, 0 failed" % (a.models + a.int_models))
     return 0
 
 

@@ -230,6 +230,9 @@ lbool DpllSolver::add_theory_lemmas()
       if (logger->verbosity() >= 3) log(3) << "conflict lemma!" << endlog;
       conflicts.push_back(c);
       if (levels[static_cast<std::size_t>(var(cl[0]))] == 0) {
+        // The lemma refutes the level-0 trail: that is the answer's proof
+        // (interpolation asks for one).
+        build_toplevel_conflict_proof(c);
         unsat_level = 0;
         result = l_False;
         break;

@@ -126,6 +126,15 @@ int zolv_bmc_itp_reach(TamrixEnv_ptr env, SexpFsm_ptr fsm, node_ptr source, node
 // assertions are cleared first and hold the learned constraints after.
 int ZolvFair_GenSolve(TamrixEnv_ptr env, SexpFsm_ptr fsm, ZolvEnc_ptr enc, int K, int k, const char *output_file,
                       int dump_format, int algorithm);
+// Whether some fair path of the model satisfies the LTL property: a fair
+// path in the product with the tableau of the property's own formula (not
+// of its negation). The status becomes True when one exists, False when
+// none does, so True means satisfiable, not valid: the property holds on
+// every fair path exactly when its negation gets False here. 0 without
+// doing anything when the status is not Unchecked, else the search's
+// result. The tableau layer stays in the encodings.
+int ZolvFair_GenSolveLtl(TamrixEnv_ptr env, ZolvEnc_ptr enc, Prop_ptr prop, int algorithm, int K, int k,
+                         const char *output_file, int dump_format);
 void zolv_fair_init_cmd(TamrixEnv_ptr env);
 
 // SERE witnesses. The length range of a sequence is TWODOTS(NUMBER low,

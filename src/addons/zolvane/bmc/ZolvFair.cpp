@@ -16,17 +16,33 @@
 #include "addons/zolvane/models/ZolvModels.h"
 #include "addons/zolvane/zolvaneOpts.h"
 #include "core/cmd/cmd.h"
+#include "core/compile/FlatHierarchy.h"
+#include "core/compile/compileFlatten.h"
+#include "core/compile/compileLayers.h"
 #include "core/compile/dependency/dependency.h"
 #include "core/compile/symb_table/SymbCache.h"
+#include "core/compile/symb_table/SymbLayer.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/SymbType.h"
+#include "core/compile/wffRewrite.h"
 #include "core/dd/dd.h"
+#include "core/enc/BaseEnc.h"
+#include "core/enc/BoolEncClient.h"
+#include "core/enc/bool/BoolEnc.h"
 #include "core/enc/be/bmcConv.h"
+#include "core/fsm/FsmBuilder.h"
 #include "core/fsm/bdd/BddFsm.h"
 #include "core/fsm/machines.h"
+#include "core/fsm/sexp/SexpFsm.h"
+#include "core/ltl/ltl.h"
+#include "core/ltl/ltl2smv/ltl2smv.h"
 #include "core/node/node.h"
+#include "core/trans/bdd/BddTrans.h"
 #include "core/node/printers/MasterPrinter.h"
+#include "core/prop/Prop.h"
+#include "core/prop/PropRewriter.h"
 #include "core/utils/Logger.h"
+#include "core/utils/Pair.h"
 #include "core/utils/Set.h"
 #include "core/utils/utils.h"
 #include "core/wff/ExprMgr_simplify.h"
@@ -57,6 +73,12 @@ class Search {
         d_st(BaseEnc_get_symb_table(BASE_ENC(enc)))
   {
   }
+  ~Search()
+  {
+    if (d_own_bdd != nullptr) BddFsm_destroy(d_own_bdd);
+  }
+  Search(const Search &) = delete;
+  Search &operator=(const Search &) = delete;
   int run();
 
  private:
@@ -79,6 +101,10 @@ class Search {
   node_ptr state_at(int t);
   int reach(node_ptr source, node_ptr target, node_ptr region, node_ptr *invariant);
   int reach_bdd(node_ptr source, node_ptr target, node_ptr region, node_ptr *invariant);
+  // The BDD machine of the searched FSM when that is not the model's own
+  // (a product with a tableau): reachability in the model alone would find
+  // states the product cannot reach.
+  BddFsm_ptr d_own_bdd = nullptr;
   bool inductive(node_ptr inv);
   void log_rule(int level, const char *title, node_ptr f)
   {
@@ -138,6 +164,15 @@ int Search::reach_bdd(node_ptr source, node_ptr target, node_ptr region, node_pt
     return -1;
   }
   BddEnc_ptr enc = bdd_enc_of(d_env);
+  SexpFsm_ptr model = TamrixEnv_has_value(d_env, ENV_SEXP_FSM) ? SEXP_FSM(TamrixEnv_get_value(d_env, ENV_SEXP_FSM))
+                                                               : nullptr;
+  if (d_fsm != model) {
+    if (d_own_bdd == nullptr) {
+      FsmBuilder_ptr builder = FSM_BUILDER(TamrixEnv_get_value(d_env, ENV_FSM_BUILDER));
+      d_own_bdd = FsmBuilder_create_bdd_fsm(builder, enc, d_fsm, BddTrans_get_type(BddFsm_get_trans(fsm)));
+    }
+    fsm = d_own_bdd;
+  }
   DDMgr_ptr mgr = BddEnc_get_dd_manager(enc);
   std::vector<bdd_ptr> owned;
   auto keep = [&](bdd_ptr b) {
@@ -389,6 +424,91 @@ int ZolvFair_GenSolve(TamrixEnv_ptr env, SexpFsm_ptr fsm, ZolvEnc_ptr enc, int K
   (void)dump_format;
   Search s(env, fsm, enc, K, k, algorithm);
   return s.run();
+}
+
+namespace {
+
+const char *k_ltl_layer = "___LTLSPEC_LAYER___";
+
+// The tableau layer of an earlier call leaves the encodings and the table
+// first: a second layer of that name cannot be made.
+void drop_ltl_layer(ZolvEnc_ptr enc, SymbTable_ptr st)
+{
+  BaseEnc_ptr encs[] = {BASE_ENC(enc), BASE_ENC(ZolvEnc_get_bdd_enc(enc)),
+                        BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc)))};
+  for (BaseEnc_ptr e : encs)
+    if (BaseEnc_layer_occurs(e, k_ltl_layer)) BaseEnc_remove_layer(e, k_ltl_layer);
+  if (SymbTable_layer_class_exists(st, ARTIFACTS_LAYERS_CLASS) &&
+      SymbTable_is_layer_in_class(st, k_ltl_layer, ARTIFACTS_LAYERS_CLASS))
+    SymbTable_layer_remove_from_class(st, k_ltl_layer, ARTIFACTS_LAYERS_CLASS);
+  if (SymbLayer_ptr l = SymbTable_get_layer(st, k_ltl_layer)) SymbTable_remove_layer(st, l);
+}
+
+}  // namespace
+
+int ZolvFair_GenSolveLtl(TamrixEnv_ptr env, ZolvEnc_ptr enc, Prop_ptr prop, int algorithm, int K, int k,
+                         const char *output_file, int dump_format)
+{
+  if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+  ZolvEnc_reset_assertions(enc);
+  (void)Prop_compute_ground_sexp_fsm(env, prop);
+  PropRewriterGuard rewriter(Prop_Rewriter_create(env, prop, WFF_REWRITE_METHOD_NEXT_STEP,
+                                                  WFF_REWRITE_KIND_INPUTS_AND_NEXT, FSM_TYPE_SEXP, bdd_enc_of(env)));
+  Prop_ptr rp = Prop_Rewriter_rewrite(rewriter.get());
+  SexpFsm_ptr fsm = Prop_get_scalar_sexp_fsm(rp);
+  if (fsm == nullptr) ErrorMgr_internal_error(errmgr_of(env), "the rewritten property has no scalar model");
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+  drop_ltl_layer(enc, st);
+  SymbLayer_ptr layer = SymbTable_create_layer(st, k_ltl_layer, SYMB_LAYER_POS_BOTTOM);
+  if (!SymbTable_layer_class_exists(st, ARTIFACTS_LAYERS_CLASS)) (void)SymbTable_create_layer_class(st, ARTIFACTS_LAYERS_CLASS);
+  SymbTable_layer_add_to_class(st, k_ltl_layer, ARTIFACTS_LAYERS_CLASS);
+
+  // The tableau of the formula itself (its INIT says the formula holds).
+  node_ptr phi = Compile_FlattenSexpExpandDefine(st, Prop_get_expr_core(rp), nullptr);
+  FlatHierarchy_ptr h = FlatHierarchy_create(st);
+  SexpFsm_ptr tab = nullptr;
+  {
+    struct HGuard {
+      FlatHierarchy_ptr h;
+      ~HGuard() { FlatHierarchy_destroy(h); }
+    } hguard{h};
+    Pair_ptr rw = Wff_Rewrite_rewrite_formula(env, WFF_REWRITE_METHOD_NEXT_STEP, WFF_REWRITE_KIND_INPUTS_AND_NEXT,
+                                              layer, h, phi, LTLSPEC);
+    node_ptr f = static_cast<node_ptr>(Pair_get_first(rw));
+    Pair_destroy(rw);
+    node_ptr ctx = nullptr;
+    if (f != nullptr && node_get_type(f) == CONTEXT) {
+      ctx = car(f);
+      f = cdr(f);
+    }
+    Ltl_spec_to_hierarchy(env, f, ctx, ltl2smv, layer, h);
+    // Without any justice every infinite path is fair, but the search would
+    // answer "fair path" at once: JUSTICE TRUE asks for an infinite path.
+    if (FlatHierarchy_get_justice(h) == nullptr && SexpFsm_get_justice(fsm) == nullptr) {
+      NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(TamrixEnv_get_value(env, ENV_NODE_MGR));
+      FlatHierarchy_set_justice(h, NodeMgr_cons(nodes, ExprMgr_true(exprs_of(env)), nullptr));
+    }
+    SymbLayerIterator li;
+    SymbLayer_gen_iter(layer, &li, STT_VAR);
+    Set_t vars = SymbLayer_iter_to_set(layer, li);
+    tab = SexpFsm_create(h, vars);
+    Set_ReleaseSet(vars);
+  }
+  BaseEnc_commit_layer(BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc))), k_ltl_layer);
+  BaseEnc_commit_layer(BASE_ENC(ZolvEnc_get_bdd_enc(enc)), k_ltl_layer);
+  BaseEnc_commit_layer(BASE_ENC(enc), k_ltl_layer);
+  SexpFsm_ptr product = SexpFsm_copy(fsm);
+  SexpFsm_apply_synchronous_product(product, tab);
+  SexpFsm_destroy(tab);
+  SexpFsm_self_check(product);
+  struct FsmGuard {
+    SexpFsm_ptr m;
+    ~FsmGuard() { SexpFsm_destroy(m); }
+  } pguard{product};
+  const int r = ZolvFair_GenSolve(env, product, enc, K, k, output_file, dump_format, algorithm);
+  Prop_set_status(rp, r == 0 ? Prop_False : r == 1 ? Prop_True : Prop_Unchecked);
+  Prop_Rewriter_update_original_property(rewriter.get());
+  return r;
 }
 
 namespace {

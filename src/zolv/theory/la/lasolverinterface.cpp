@@ -232,7 +232,11 @@ std::pair<bool, bool> LaSolverInterface::tell_atom(const Term* atom)
   if (is_eq) {
     bool i = check_int(t);
     if (i) has_int_ = true;
-    split = (i || config_->split_rat_eq) && (!d_classifier || d_classifier->get_term_status(atom) != 2);
+    // An integer equality is always split: the simplex keeps a disequality
+    // apart by an infinitesimal step, which the integer layer never sees, so
+    // an unsplit x != 0 over integers answered sat with x = 0 + delta. Only
+    // rational ones may stay whole while interpolating.
+    split = i || (config_->split_rat_eq && (!d_classifier || d_classifier->get_term_status(atom) != 2));
     if (split) {
       split_info_[atom] = SPLIT | DEFERRED;
       bool pure = (config_->pure_equality_filtering || (config_->parent && config_->parent->pure_literal_filtering)) &&

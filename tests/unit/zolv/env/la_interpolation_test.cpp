@@ -11,6 +11,8 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <string>
+#include <utility>
 
 #include "env_support.h"
 #include "zolv/terms/smtlibprinter.h"
@@ -269,5 +271,193 @@ TEST(EnvLaInterpolation, RandomRationalProblems) { run(false, 9001, rounds(5)); 
 namespace {
 
 TEST(EnvLaInterpolation, RandomIntegerProblems) { run(true, 9002, rounds(4)); }
+
+}  // namespace
+
+namespace {
+
+// Integer disequalities with interpolation on. Every variable is bounded to
+// a small box, so the verdict is that of an enumeration of the box; a
+// satisfiable answer's model is integral and satisfies every constraint,
+// and each interpolant of an unsatisfiable problem passes check_interpolant
+// (our solver and z3). The engine once kept x != 0 over integers apart by an
+// infinitesimal step only, answering sat with x = 0 + delta.
+struct Lin {
+  std::vector<std::pair<int, int>> coeffs;  // (coefficient, variable)
+  int rhs;
+  int op;  // 0: sum <= rhs, 1: sum = rhs, 2: sum != rhs
+  bool holds(const std::vector<int>& val) const
+  {
+    long s = 0;
+    for (auto [c, v] : coeffs) s += static_cast<long>(c) * val[static_cast<std::size_t>(v)];
+    return op == 0 ? s <= rhs : op == 1 ? s == rhs : s != rhs;
+  }
+};
+
+struct Constraint {
+  std::vector<Lin> disjuncts;
+  int group;
+  bool holds(const std::vector<int>& val) const
+  {
+    for (const Lin& l : disjuncts)
+      if (l.holds(val)) return true;
+    return false;
+  }
+};
+
+const Term* term_of(TermManager& m, const std::vector<const Term*>& vars, const Lin& l)
+{
+  const Term* sum = nullptr;
+  for (auto [c, v] : l.coeffs) {
+    const Term* t = c == 1 ? vars[static_cast<std::size_t>(v)] : m.make_times(m.make_number(c), vars[static_cast<std::size_t>(v)]);
+    sum = sum ? m.make_plus(sum, t) : t;
+  }
+  const Term* rhs = m.make_number(l.rhs);
+  if (l.op == 0) return m.make_leq(sum, rhs);
+  const Term* eq = m.make_equal(sum, rhs);
+  return l.op == 1 ? eq : m.make_not(eq);
+}
+
+// Whether some point of the box satisfies every constraint.
+bool box_satisfiable(const std::vector<std::pair<int, int>>& box, const std::vector<Constraint>& cs)
+{
+  std::vector<int> val;
+  for (auto [lo, hi] : box) {
+    (void)hi;
+    val.push_back(lo);
+  }
+  while (true) {
+    bool all = true;
+    for (const Constraint& c : cs)
+      if (!c.holds(val)) {
+        all = false;
+        break;
+      }
+    if (all) return true;
+    std::size_t i = 0;
+    while (i < val.size() && val[i] == box[i].second) val[i] = box[i].first, ++i;
+    if (i == val.size()) return false;
+    ++val[i];
+  }
+}
+
+void run_disequalities(unsigned seed, int rounds)
+{
+  std::mt19937 rng(seed);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  int sat = 0, unsat_checked = 0;
+  for (int round = 0; round < rounds; ++round) {
+    Configuration owner_cfg;
+    Environment owner(&owner_cfg);
+    TermManager& m = *owner.get_term_manager();
+    const int n = pick(1, 4);
+    const int num_groups = round % 4 == 3 ? 3 : 2;
+    std::vector<const Term*> vars;
+    // side 0: group 0 only, 1: group 1 only, 2: shared by all.
+    std::vector<int> side;
+    std::vector<std::pair<int, int>> box;
+    std::vector<Constraint> cs;
+    for (int i = 0; i < n; ++i) {
+      vars.push_back(m.make_constant(m.make_symbol("dq" + std::to_string(round) + "_" + std::to_string(i), m.get_int_type())));
+      side.push_back(i == 0 ? 2 : pick(0, 2));
+      int lo = pick(-2, 1), hi = lo + pick(0, 3);
+      box.emplace_back(lo, hi);
+      int g = side[static_cast<std::size_t>(i)] == 2 ? pick(0, num_groups - 1) : side[static_cast<std::size_t>(i)];
+      cs.push_back({{Lin{{{-1, i}}, -lo, 0}}, g});
+      cs.push_back({{Lin{{{1, i}}, hi, 0}}, g});
+    }
+    auto lin_over = [&](int s) {
+      Lin l;
+      int k = pick(1, 2);
+      for (int j = 0; j < k; ++j) {
+        int v;
+        do v = pick(0, n - 1);
+        while (side[static_cast<std::size_t>(v)] != 2 && side[static_cast<std::size_t>(v)] != s);
+        int c = pick(-2, 2);
+        l.coeffs.emplace_back(c == 0 ? 1 : c, v);
+      }
+      l.rhs = pick(-3, 3);
+      int r = pick(0, 9);
+      l.op = r < 7 ? 2 : r < 9 ? 0 : 1;
+      return l;
+    };
+    for (int j = pick(2, 7); j > 0; --j) {
+      int s = pick(0, 1);
+      Constraint c{{lin_over(s)}, s};
+      if (pick(0, 5) == 0) c.disjuncts.push_back(lin_over(s));
+      if (num_groups == 3 && s == 0 && pick(0, 1)) c.group = 2;
+      cs.push_back(c);
+    }
+    const bool want_sat = box_satisfiable(box, cs);
+    std::vector<const Term*> formulas;
+    for (const Constraint& c : cs) {
+      const Term* f = nullptr;
+      for (const Lin& l : c.disjuncts) f = f ? m.make_or(f, term_of(m, vars, l)) : term_of(m, vars, l);
+      formulas.push_back(f);
+    }
+    // z3 agrees with the enumeration (a check of the problem's terms).
+    const std::string what = "disequalities round " + std::to_string(round);
+    std::string z3 = z3_answer(m, formulas);
+    if (!z3.empty()) {
+      ASSERT_EQ(z3, want_sat ? "sat" : "unsat") << what;
+    }
+    const int mode = round % 3;
+    Configuration cfg;
+    cfg.interpolation = true;
+    cfg.proof_generation = true;
+    cfg.model_generation = true;
+    cfg.preprocessor.toplevel_propagation = false;
+    cfg.dpll.interpolation_mode = mode;
+    cfg.theory.la.interpolation_laz_use_floor = round % 2 == 1;
+    Environment env(&cfg, &m);
+    for (int g = 0; g < num_groups; ++g) ASSERT_EQ(env.new_interpolation_group(), g);
+    for (std::size_t i = 0; i < cs.size(); ++i) {
+      env.set_interpolation_group(cs[i].group);
+      env.assert_formula(formulas[i]);
+    }
+    int r = -1;
+    try {
+      r = env.check();
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << what << ": " << e.what();
+      continue;
+    }
+    ASSERT_EQ(r, want_sat ? 1 : 0) << what;
+    if (want_sat) {
+      std::vector<int> val;
+      for (const Term* v : vars) {
+        const Term* t = env.get_model_value(v);
+        QNumber q;
+        ASSERT_TRUE(t && m.is_number(t->get_symbol(), &q) && q.is_integer()) << what << ": " << v->to_str();
+        val.push_back(std::stoi(q.to_str()));
+      }
+      for (std::size_t i = 0; i < cs.size(); ++i) EXPECT_TRUE(cs[i].holds(val)) << what << ": " << formulas[i]->to_str();
+      ++sat;
+      continue;
+    }
+    for (int mask = 1; mask + 1 < (1 << num_groups); ++mask) {
+      std::vector<int> a_groups;
+      std::vector<const Term*> a, b;
+      for (int g = 0; g < num_groups; ++g)
+        if (mask >> g & 1) a_groups.push_back(g);
+      for (std::size_t i = 0; i < cs.size(); ++i) (mask >> cs[i].group & 1 ? a : b).push_back(formulas[i]);
+      const std::string w = what + " mode " + std::to_string(mode) + " A mask " + std::to_string(mask);
+      const Term* itp = nullptr;
+      try {
+        itp = env.get_interpolant(a_groups);
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << w << ": " << e.what();
+        continue;
+      }
+      check_interpolant(m, a, b, itp, w);
+      ++unsat_checked;
+    }
+  }
+  // Both answers come up.
+  EXPECT_GT(sat, rounds / 10);
+  EXPECT_GT(unsat_checked, rounds / 10);
+}
+
+TEST(EnvLaInterpolation, RandomIntegerDisequalities) { run_disequalities(9003, rounds(40)); }
 
 }  // namespace
