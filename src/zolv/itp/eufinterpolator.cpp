@@ -47,20 +47,6 @@ int Interpolator::atom_status(const Term* t) { return classifier->classify_atom(
 
 namespace {
 
-// Every subterm, except the arguments of a term if-then-else.
-void add_subterms(TermManager* mgr, const Term* t, hsh::HashSet<const Term*>& out, hsh::HashSet<const Term*>& seen)
-{
-  std::vector<const Term*> stack{t};
-  while (!stack.empty()) {
-    const Term* u = stack.back();
-    stack.pop_back();
-    if (!seen.insert(u).second) continue;
-    out.insert(u);
-    if (mgr->is_term_ite(u->get_symbol(), nullptr)) continue;
-    for (std::uint64_t i = 0; i < u->get_arity(); ++i) stack.push_back(u->get_child(i));
-  }
-}
-
 // A hypothesis whose edge leads to the false node was asserted false.
 bool hyp_is_negative(TermManager* mgr, const EqHyp* h)
 {
@@ -73,12 +59,9 @@ bool Interpolator::do_make_graph(const Term* t, EqProof* proof, EufItpGraph& gra
                                  const hsh::HashSet<const Term*>* allowed_atoms)
 {
   graph.clear();
-  hsh::HashSet<const Term*> allowed, seen;
-  if (allowed_atoms) {
-    for (const Term* a : *allowed_atoms) add_subterms(mgr, a, allowed, seen);
-  } else if (t) {
-    add_subterms(mgr, t, allowed, seen);
-  }
+  // The hypotheses' atoms are walked for allowed terms only when a
+  // congruence needs them (most conflicts have few congruences).
+  std::vector<const Term*> hyp_atoms;
   hsh::HashMap<EqProof*, Path*> paths;
   hsh::HashSet<Path*> used;
   std::vector<const Term*> congruence_terms;
@@ -99,7 +82,7 @@ bool Interpolator::do_make_graph(const Term* t, EqProof* proof, EufItpGraph& gra
         stack.pop_back();
         EufItpEdge e{h->get_left(), h->get_right()};
         paths.insert({p, new Path{e}});
-        if (!allowed_atoms) add_subterms(mgr, h->get_atom(), allowed, seen);
+        if (!allowed_atoms) hyp_atoms.push_back(h->get_atom());
         int s = atom_status(h->get_atom());
         if (s == Cls::AB_MIXED || s == Cls::UNKNOWN) throw error("AB-mixed or UNKNOWN basic edge");
         bool b = Cls::is_B_colorable(s);
@@ -168,12 +151,32 @@ bool Interpolator::do_make_graph(const Term* t, EqProof* proof, EufItpGraph& gra
     for (auto& e : paths) delete e.second;
     throw;
   }
-  bool suitable = true;
-  for (const Term* ct : congruence_terms)
-    if ((allowed.find(ct) == allowed.end())) {
-      suitable = false;
-      break;
+  // Suitable when every congruence term is a subterm of t or of a
+  // hypothesis (of the allowed atoms when given); the walk stops once all
+  // are found.
+  hsh::HashSet<const Term*> pending, seen;
+  for (const Term* ct : congruence_terms) pending.insert(ct);
+  auto walk = [&](const Term* root) {
+    std::vector<const Term*> stack{root};
+    while (!stack.empty() && !pending.empty()) {
+      const Term* u = stack.back();
+      stack.pop_back();
+      if (!seen.insert(u).second) continue;
+      pending.erase(u);
+      // Not into the arguments of a term if-then-else.
+      if (mgr->is_term_ite(u->get_symbol(), nullptr)) continue;
+      for (std::uint64_t i = 0; i < u->get_arity(); ++i) stack.push_back(u->get_child(i));
     }
+  };
+  if (allowed_atoms) {
+    for (const Term* a : *allowed_atoms)
+      if (!pending.empty()) walk(a);
+  } else {
+    if (t && !pending.empty()) walk(t);
+    for (const Term* a : hyp_atoms)
+      if (!pending.empty()) walk(a);
+  }
+  bool suitable = pending.empty();
   if (!suitable) {
     graph.path = nullptr;
     graph.parents.clear();

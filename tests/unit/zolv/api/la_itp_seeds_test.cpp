@@ -317,10 +317,11 @@ void run_file(const std::string& path, bool integers, int index, bool sweep)
           try {
             itp = fresh.get_interpolant(a_groups);
           } catch (const std::exception& ex) {
-            // Array lemmas have no interpolants yet (their issue is the
-            // array interpolator's), and instantiated array axioms are
-            // clauses of no group that the ie-local parts cannot hold:
-            // counted and reported, not failed.
+            // Array lemmas have no interpolants (the array solver refuses
+            // with "arr: ..."), and on these proofs an ie-local part may
+            // keep an input clause resolved on a plain pivot, which the
+            // ie-local interpolation refuses: counted and reported, not
+            // failed.
             std::string why = ex.what();
             if (array_refusals_allowed &&
                 (why.rfind("arr: ", 0) == 0 || why == "Unexpected proof node in a ie-local subproof")) {
@@ -402,9 +403,11 @@ void run_set(const char* logic, bool integers, bool arithmetic = true)
 
 TEST(ApiLaInterpolation, RationalSeedFiles) { run_set("QF_LRA", false); }
 TEST(ApiLaInterpolation, IntegerSeedFiles) { run_set("QF_LIA", true); }
-// Arrays over the equality interpolator. (The QF_AUFLIA files wait on the
-// array interpolants: nearly every query is refused, at a minute's cost.)
+// Arrays over the equality interpolator: the array solver has no
+// interpolants, so most queries are refused by it; every other answer is
+// checked.
 TEST(ApiEufInterpolation, ArraySeedFiles) { run_set("QF_AX", false, false); }
+TEST(ApiEufInterpolation, ArrayArithmeticSeedFiles) { run_set("QF_AUFLIA", true, false); }
 
 }  // namespace
 // A QF_AUFLIA file whose proof has a premise that two resolutions on mixed

@@ -207,7 +207,7 @@ Problem make_problem(TermManager& m, std::mt19937& rng, int round, bool integers
   return p;
 }
 
-void run(bool integers, unsigned seed, int rounds)
+void run(bool integers, unsigned seed, int rounds, bool shallow = false)
 {
   std::mt19937 rng(seed);
   int checked = 0;
@@ -229,9 +229,21 @@ void run(bool integers, unsigned seed, int rounds)
         cfg.preprocessor.toplevel_propagation = false;
         cfg.dpll.interpolation_mode = mode;
         cfg.theory.la.interpolation_laz_use_floor = floor == 1;
+        cfg.shallow_incrementality = shallow;
         Environment env(&cfg, &m);
         for (int g = 0; g < p.num_groups; ++g) ASSERT_EQ(env.new_interpolation_group(), g);
         for (std::size_t i = 0; i < p.formulas.size(); ++i) {
+          if (shallow && i % 2 == 0) {
+            // A popped level of the other formulas negated, in random
+            // groups, checked: its lemmas stay with the engine.
+            env.push_backtrack_point();
+            for (std::size_t j = 0; j < p.formulas.size(); j += 3) {
+              env.set_interpolation_group(static_cast<int>((i + j) % static_cast<std::size_t>(p.num_groups)));
+              env.assert_formula(m.make_not(p.formulas[(i + j + 1) % p.formulas.size()]));
+            }
+            env.check();
+            env.pop_backtrack_point();
+          }
           env.set_interpolation_group(p.groups[i]);
           env.assert_formula(p.formulas[i]);
         }
@@ -271,6 +283,9 @@ TEST(EnvLaInterpolation, RandomRationalProblems) { run(false, 9001, rounds(5)); 
 namespace {
 
 TEST(EnvLaInterpolation, RandomIntegerProblems) { run(true, 9002, rounds(4)); }
+// Shallow mode: levels of negated formulas in random groups, checked and
+// popped, leave their lemmas with the engine and nothing in the groups.
+TEST(EnvLaInterpolation, ShallowModeAfterPops) { run(false, 9011, 3, true); run(true, 9012, 2, true); }
 
 }  // namespace
 
