@@ -84,10 +84,8 @@ void report_bound(int32_t bound, void *)
         ++k;
       }
       pelkor_free(w);
-      // The liveness-to-safety lasso ends before its loop state comes back:
-      // repeating it shows the loop to whoever reads the steps.
-      if (live && std::strncmp(e.name, "l2s-", 4) == 0 && loop >= 0 && static_cast<size_t>(loop) < steps.size())
-        steps.push_back(steps[static_cast<size_t>(loop)]);
+      // A lasso is passed on as the library gives it (its last step leads
+      // back to the loop step); the reader repeats the loop state itself.
       out += "w";
       auto put = [&out](int32_t v) {
         out += ' ';
