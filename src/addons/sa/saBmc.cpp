@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/enc/compileBEval.h"
@@ -501,13 +502,40 @@ int find_mcs_sbmc_inc(Search &s, SbmcState &sb, const std::vector<node_ptr> &pen
   return index;
 }
 
+// The symbols a state needs for find_bdd_mcs: those whose variables the
+// remaining event reads, and the failures. Recomputed when the support of
+// the remaining event changes.
+struct McsSymbols {
+  bdd_ptr support = nullptr;  // owned by the Search's manager
+  std::unordered_set<node_ptr> symbols;
+};
+
+const std::unordered_set<node_ptr> &mcs_symbols(const Search &s, McsSymbols &cache, Trace_ptr trace,
+                                                bdd_ptr remaining)
+{
+  Bdd supp(s.dd, bdd_support(s.dd, remaining));
+  if (cache.support != nullptr && cache.support == supp.f) return cache.symbols;
+  if (cache.support != nullptr) bdd_free(s.dd, cache.support);
+  cache.support = supp.take();
+  cache.symbols.clear();
+  NodeList_ptr read = BddEnc_get_vars_in_cube(s.enc, cache.support, Trace_get_sf_vars(trace), false);
+  for (ListIter_ptr it = NodeList_get_first_iter(read); !ListIter_is_end(it); it = ListIter_get_next(it))
+    cache.symbols.insert(NodeList_get_elem_at(read, it));
+  NodeList_destroy(read);
+  cache.symbols.insert(s.failures.begin(), s.failures.end());
+  return cache.symbols;
+}
+
 // The first step of the trace inside the remaining event, as a full
 // assignment of the failure variables (a minterm over them); null when no
 // step lies inside it.
-bdd_ptr find_bdd_mcs(const Search &s, Trace_ptr trace, bdd_ptr remaining, bool *undetermined)
+bdd_ptr find_bdd_mcs(const Search &s, McsSymbols &cache, Trace_ptr trace, bdd_ptr remaining, bool *undetermined)
 {
   *undetermined = false;
   NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(TamrixEnv_get_value(s.env, ENV_NODE_MGR));
+  // The other symbols' variables are read neither by the event nor by the
+  // failures: leaving them out of the state changes no answer below.
+  const std::unordered_set<node_ptr> &wanted = mcs_symbols(s, cache, trace, remaining);
   for (TraceIter step = Trace_first_iter(trace); step != TRACE_END_ITER; step = TraceIter_get_next(step)) {
     // The state as the conjunction of its assignments: each (variable,
     // value) is one shared node the encoder evaluates once (the state's
@@ -519,6 +547,7 @@ bdd_ptr find_bdd_mcs(const Search &s, Trace_ptr trace, bdd_ptr remaining, bool *
     node_ptr symbol = nullptr, value = nullptr;
     Trace_step_iter(&it, trace, step, TRACE_ITER_SF_VARS);
     while (Trace_step_iter_fetch(&it, &symbol, &value)) {
+      if (wanted.count(symbol) == 0) continue;
       node_ptr eq = NodeMgr_find_node(nodes, TraceUtils_is_set_value(value) ? SETIN : EQUAL, symbol, value);
       bdd_ptr a = BddEnc_expr_to_bdd(s.enc, eq, nullptr);
       const bool constant = bdd_is_true(s.dd, a) || bdd_is_false(s.dd, a);
@@ -655,6 +684,15 @@ int ComputeFaultTreeBmcEngine(TamrixEnv_ptr env, const BmcRequest &rq, ft_ptr *t
   std::vector<node_ptr> pending;
   int count = 0;
   bool complete = rq.completeness;
+  McsSymbols mcs_cache;
+  struct McsRelease {
+    DDMgr_ptr dd;
+    McsSymbols &c;
+    ~McsRelease()
+    {
+      if (c.support != nullptr) bdd_free(dd, c.support);
+    }
+  } mcs_release{s.dd, mcs_cache};
   for (int i = 0; rq.k >= 0;) {
     bool terminated = false;
     const int index = rq.sbmc          ? find_mcs_sbmc_inc(s, sb, pending, i, complete, rq.blocking_all_steps, &terminated)
@@ -689,7 +727,7 @@ int ComputeFaultTreeBmcEngine(TamrixEnv_ptr env, const BmcRequest &rq, ft_ptr *t
     }
     Trace_ptr trace = TraceMgr_get_trace_at_index(traces, index);
     bool undetermined = false;
-    Bdd cfg(s.dd, find_bdd_mcs(s, trace, remaining.f, &undetermined));
+    Bdd cfg(s.dd, find_bdd_mcs(s, mcs_cache, trace, remaining.f, &undetermined));
     if (cfg.f == nullptr || undetermined) {
       // Blocking a configuration the path never shows would loop on this
       // bound or drop a cut set: the property fails instead.
