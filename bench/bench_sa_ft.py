@@ -27,21 +27,24 @@ count or probability fails the run (exit status 1).
 
 Times are CPU seconds (user + system) of the qorvy process, less those of
 read_model and go alone. Figures at n = 12 (k = 10, -k 7), Release build, on
-a shared machine (CPU times of single runs vary by some 20 %; the
-instruction counts, from valgrind --tool=callgrind, do not):
+a shared machine: the CPU times of single runs vary by 20 % and more (the
+BDD route's 0.006-0.017 s most of all); the instruction counts, from
+valgrind --tool=callgrind over the whole run less read_model, go and
+go_bmc or go_zolv, do not:
 
-                         before             after
-  bmc / bmc_inc          1.72-1.79          1.97-2.54     (instructions 2.12 -> 2.47)
-  sbmc_inc -c / BDD      18.0-19.9          12.3-12.9     (instructions 17.4 -> 13.1)
-  zolv / bmc_inc         1.91-1.97          2.09-2.71     (instructions 2.38 -> 2.87)
+                         CPU before   CPU after    instructions before -> after
+  bmc / bmc_inc          1.72-1.84    1.97-2.54    2.12 -> 2.47  (1283M/605M -> 1143M/463M)
+  sbmc_inc -c / BDD      18-35        8-26         17.4 -> 13.1  (767M/44M -> 578M/44M)
+  zolv / bmc_inc         1.55-1.97    1.35-2.71    2.38 -> 2.55  (1438M -> 1181M)
 
-The SAT routes got faster (bmc_inc 0.20-0.21 s -> 0.13-0.14 s) by sharing
+The SAT routes got faster (bmc_inc 0.16-0.21 s -> 0.09-0.14 s) by sharing
 one copy of the symbol table among the counterexample traces and by reading
 each cut set from the trace over the variables the event and the failures
-use; zolv's ratio grew because bmc_inc got faster. What is left in
-sbmc_inc -c is mostly the SAT solver (nearly a third, 60 % of it the
-subsumption run before each call), building and printing 220 traces, and
-the CNF of the unrolling: no one of these brings it within 3x of the 0.01 s BDD route.
+use; the SMT route by keeping the terms of the constraints it asserts again
+before every solve. What is left in sbmc_inc -c is mostly the SAT solver
+(nearly a third, 60 % of it the subsumption run before each call), building
+and printing 220 traces, and the CNF of the unrolling: no one of these
+brings it within 3x of the BDD route.
 """
 
 import argparse
