@@ -24,17 +24,38 @@ and the event's probability is sum_{j<k} C(n,j) (1-p)^j p^(n-j). A wrong
 count or probability fails the run (exit status 1).
 
   bench_sa_ft.py --qorvy RELEASE_BINARY [--sizes 8,12,16,20] [--gap 2] [--bmc] [--zolv] [--param]
+
+Times are CPU seconds (user + system) of the qorvy process, less those of
+read_model and go alone. Figures at n = 12 (k = 10, -k 7), Release build, on
+a shared machine: the CPU times of single runs vary by 20 % and more (the
+BDD route's 0.006-0.017 s most of all); the instruction counts, from
+valgrind --tool=callgrind over the whole run less read_model, go and
+go_bmc or go_zolv, do not:
+
+                         CPU before   CPU after    instructions before -> after
+  bmc / bmc_inc          1.72-1.84    1.97-2.54    2.12 -> 2.47  (1283M/605M -> 1143M/463M)
+  sbmc_inc -c / BDD      18-35        8-26         17.4 -> 13.1  (767M/44M -> 578M/44M)
+  zolv / bmc_inc         1.55-1.97    1.35-2.71    2.38 -> 2.55  (1438M -> 1181M)
+
+The SAT routes got faster (bmc_inc 0.16-0.21 s -> 0.09-0.14 s) by sharing
+one copy of the symbol table among the counterexample traces and by reading
+each cut set from the trace over the variables the event and the failures
+use; the SMT route by keeping the terms of the constraints it asserts again
+before every solve. What is left in sbmc_inc -c is mostly the SAT solver
+(nearly a third, 60 % of it the subsumption run before each call), building
+and printing 220 traces, and the CNF of the unrolling: no one of these
+brings it within 3x of the BDD route.
 """
 
 import argparse
 import math
 import os
 import re
+import resource
 import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 
 def model(n, k):
@@ -94,12 +115,14 @@ def diameter(n):
 
 
 def timed(cmd, stdin, cwd, repeat=3):
-    """The best of a few runs: the machine is shared."""
+    """The best of a few runs, in CPU seconds (user + system) of the child:
+    the machine is shared, and wall time counts the other users too."""
     best, res = None, None
     for _ in range(repeat):
-        t = time.perf_counter()
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
         r = subprocess.run(cmd, input=stdin, capture_output=True, text=True, cwd=cwd)
-        t = time.perf_counter() - t
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        t = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
         if best is None or t < best:
             best, res = t, r
     return best, res
@@ -177,7 +200,7 @@ def main():
                                    ("bmc_inc_bdd", "set sa_ft_layering 1\n", "compute_fault_tree_bmc_inc_bdd")):
                 line = '%s -k %d -t -p -x out_ "working < %d"\n' % (cmd, dia, k)
                 t, r = timed([a.qorvy, "-int", "-quiet", "-sa_tridex_task", "m.xml"],
-                             pre + base_cmds + "go_bmc\n" + line + "quit\n", work, repeat=1)
+                             pre + base_cmds + "go_bmc\n" + line + "quit\n", work, repeat=3)
                 bmc[name] = max(t - t0, 1e-3)
                 stats = re.findall(r"^\s+(\d+)\s+(\d+)\s+(\d+)$", r.stdout, re.M)
                 got_mcs = int(stats[-1][2]) if stats else -1
@@ -196,15 +219,15 @@ def main():
             for name, pre, cmd in (("bmc_inc", "go_bmc\n", "compute_fault_tree_bmc_inc "),
                                    ("zolv", "go_zolv\n", "compute_fault_tree_zolv_bmc ")):
                 t, r = timed([a.qorvy, "-int", "-quiet", "-sa_tridex_task", "m.xml"],
-                             base_cmds + pre + cmd + line + "quit\n", work, repeat=1)
+                             base_cmds + pre + cmd + line + "quit\n", work, repeat=3)
                 z[name] = max(t - t0, 1e-3)
                 bad |= check_run(name, n, r, want_mcs, want_p)
             with open(os.path.join(work, "mi.smv"), "w") as f:
                 f.write(int_model(n, k))
-            t1, _ = timed([a.qorvy, "-int", "-quiet"], "read_model -i mi.smv\ngo_zolv\nquit\n", work, repeat=1)
+            t1, _ = timed([a.qorvy, "-int", "-quiet"], "read_model -i mi.smv\ngo_zolv\nquit\n", work, repeat=3)
             t, r = timed([a.qorvy, "-int", "-quiet", "-sa_tridex_task", "m.xml"],
                          "read_model -i mi.smv\ngo_zolv\ncompute_fault_tree_zolv_bmc " + line + "quit\n", work,
-                         repeat=1)
+                         repeat=3)
             z["zolv integer"] = max(t - t1, 1e-3)
             bad |= check_run("zolv integer", n, r, want_mcs, want_p)
             print("     SMT route, -k %d: %s; zolv/bmc_inc %.2f, zolv/BDD %.2f" % (
@@ -215,7 +238,7 @@ def main():
             for name, pre, cmd in (("param", "go_bmc\n", "compute_fault_tree_param "),
                                    ("param -i", "go_zolv\n", "compute_fault_tree_param -i ")):
                 t, r = timed([a.qorvy, "-int", "-quiet", "-sa_tridex_task", "m.xml"],
-                             base_cmds + pre + cmd + line + "quit\n", work, repeat=1)
+                             base_cmds + pre + cmd + line + "quit\n", work, repeat=3)
                 pr[name] = max(t - t0, 1e-3)
                 bad |= check_run(name, n, r, want_mcs, want_p)
             print("     parametric routes: %s; param/BDD %.2f, param -i/BDD %.2f" % (

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/enc/compileBEval.h"
@@ -501,45 +503,105 @@ int find_mcs_sbmc_inc(Search &s, SbmcState &sb, const std::vector<node_ptr> &pen
   return index;
 }
 
+// What find_bdd_mcs keeps between calls: the symbols a state needs (those
+// whose variables the remaining event reads, and the failures), recomputed
+// when the support of the remaining event changes, and the BDDs of the
+// assignments and failures seen so far.
+struct McsCache {
+  DDMgr_ptr dd = nullptr;
+  bdd_ptr support = nullptr;
+  std::unordered_set<node_ptr> symbols;
+  std::unordered_map<node_ptr, bdd_ptr> assignments;  // (symbol = value): its BDD
+  std::vector<std::pair<bdd_ptr, bdd_ptr>> failures;  // x, !x in the order of Search::failures
+  McsCache() = default;
+  McsCache(const McsCache &) = delete;
+  McsCache &operator=(const McsCache &) = delete;
+  ~McsCache()
+  {
+    if (support != nullptr) bdd_free(dd, support);
+    for (auto &e : assignments) bdd_free(dd, e.second);
+    for (auto &f : failures) {
+      bdd_free(dd, f.first);
+      bdd_free(dd, f.second);
+    }
+  }
+};
+
+const std::unordered_set<node_ptr> &mcs_symbols(const Search &s, McsCache &cache, Trace_ptr trace,
+                                                bdd_ptr remaining)
+{
+  Bdd supp(s.dd, bdd_support(s.dd, remaining));
+  if (cache.support != nullptr && cache.support == supp.f) return cache.symbols;
+  if (cache.support != nullptr) bdd_free(s.dd, cache.support);
+  cache.support = supp.take();
+  cache.symbols.clear();
+  NodeList_ptr read = BddEnc_get_vars_in_cube(s.enc, cache.support, Trace_get_sf_vars(trace), false);
+  for (ListIter_ptr it = NodeList_get_first_iter(read); !ListIter_is_end(it); it = ListIter_get_next(it))
+    cache.symbols.insert(NodeList_get_elem_at(read, it));
+  NodeList_destroy(read);
+  cache.symbols.insert(s.failures.begin(), s.failures.end());
+  return cache.symbols;
+}
+
 // The first step of the trace inside the remaining event, as a full
 // assignment of the failure variables (a minterm over them); null when no
 // step lies inside it.
-bdd_ptr find_bdd_mcs(const Search &s, Trace_ptr trace, bdd_ptr remaining, bool *undetermined)
+bdd_ptr find_bdd_mcs(const Search &s, McsCache &cache, Trace_ptr trace, bdd_ptr remaining, bool *undetermined)
 {
   *undetermined = false;
+  cache.dd = s.dd;
   NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(TamrixEnv_get_value(s.env, ENV_NODE_MGR));
+  if (cache.failures.size() != s.failures.size()) {
+    for (node_ptr v : s.failures) {
+      bdd_ptr x = BddEnc_expr_to_bdd(s.enc, v, nullptr);
+      cache.failures.emplace_back(x, bdd_not(s.dd, x));
+    }
+  }
+  // The other symbols' variables are read neither by the event nor by the
+  // failures: leaving them out of the state changes no answer below.
+  const std::unordered_set<node_ptr> &wanted = mcs_symbols(s, cache, trace, remaining);
+  std::vector<std::pair<int, bdd_ptr>> parts;
   for (TraceIter step = Trace_first_iter(trace); step != TRACE_END_ITER; step = TraceIter_get_next(step)) {
     // The state as the conjunction of its assignments: each (variable,
     // value) is one shared node the encoder evaluates once (the state's
     // whole expression was a new entry of the encoder's cache per step, all
     // rescanned when a layer is removed). Conjoined from the lowest level
     // up, each conjunction only puts nodes on top of the cube so far.
-    std::vector<std::pair<int, bdd_ptr>> parts;
+    parts.clear();
     TraceStepIterator it;
     node_ptr symbol = nullptr, value = nullptr;
     Trace_step_iter(&it, trace, step, TRACE_ITER_SF_VARS);
     while (Trace_step_iter_fetch(&it, &symbol, &value)) {
+      if (wanted.count(symbol) == 0) continue;
       node_ptr eq = NodeMgr_find_node(nodes, TraceUtils_is_set_value(value) ? SETIN : EQUAL, symbol, value);
-      bdd_ptr a = BddEnc_expr_to_bdd(s.enc, eq, nullptr);
+      auto known = cache.assignments.find(eq);
+      if (known == cache.assignments.end())
+        known = cache.assignments.emplace(eq, BddEnc_expr_to_bdd(s.enc, eq, nullptr)).first;
+      bdd_ptr a = known->second;
       const bool constant = bdd_is_true(s.dd, a) || bdd_is_false(s.dd, a);
       parts.emplace_back(constant ? -1 : dd_get_level_at_index(s.dd, bdd_index(s.dd, a)), a);
     }
     std::sort(parts.begin(), parts.end(), [](const auto &x, const auto &y) { return x.first > y.first; });
     Bdd state(s.dd, bdd_true(s.dd));
-    for (const auto &p : parts) {
-      bdd_and_accumulate(s.dd, &state.f, p.second);
-      bdd_free(s.dd, p.second);
-    }
+    for (const auto &p : parts) bdd_and_accumulate(s.dd, &state.f, p.second);
     if (bdd_intersected(s.dd, state.f, remaining) == 0) continue;
-    Bdd inside(s.dd, bdd_and(s.dd, state.f, remaining));
+    // A failure the state assigns is decided by its literal; the event
+    // decides the others, if anything does.
+    std::unordered_set<bdd_ptr> literals;
+    for (const auto &p : parts) literals.insert(p.second);
+    Bdd inside(s.dd, nullptr);
     bdd_ptr cfg = bdd_true(s.dd);
-    for (node_ptr v : s.failures) {
-      Bdd x(s.dd, BddEnc_expr_to_bdd(s.enc, v, nullptr));
-      Bdd nx(s.dd, bdd_not(s.dd, x.f));
-      if (bdd_leq(s.dd, inside.f, x.f))
-        bdd_and_accumulate(s.dd, &cfg, x.f);
-      else if (bdd_leq(s.dd, inside.f, nx.f))
-        bdd_and_accumulate(s.dd, &cfg, nx.f);
+    for (const auto &f : cache.failures) {
+      bool positive = literals.count(f.first) != 0, negative = literals.count(f.second) != 0;
+      if (!positive && !negative) {
+        if (inside.f == nullptr) inside.reset(bdd_and(s.dd, state.f, remaining));
+        positive = bdd_leq(s.dd, inside.f, f.first);
+        negative = !positive && bdd_leq(s.dd, inside.f, f.second);
+      }
+      if (positive)
+        bdd_and_accumulate(s.dd, &cfg, f.first);
+      else if (negative)
+        bdd_and_accumulate(s.dd, &cfg, f.second);
       else
         *undetermined = true;
     }
@@ -655,6 +717,7 @@ int ComputeFaultTreeBmcEngine(TamrixEnv_ptr env, const BmcRequest &rq, ft_ptr *t
   std::vector<node_ptr> pending;
   int count = 0;
   bool complete = rq.completeness;
+  McsCache mcs_cache;
   for (int i = 0; rq.k >= 0;) {
     bool terminated = false;
     const int index = rq.sbmc          ? find_mcs_sbmc_inc(s, sb, pending, i, complete, rq.blocking_all_steps, &terminated)
@@ -689,7 +752,7 @@ int ComputeFaultTreeBmcEngine(TamrixEnv_ptr env, const BmcRequest &rq, ft_ptr *t
     }
     Trace_ptr trace = TraceMgr_get_trace_at_index(traces, index);
     bool undetermined = false;
-    Bdd cfg(s.dd, find_bdd_mcs(s, trace, remaining.f, &undetermined));
+    Bdd cfg(s.dd, find_bdd_mcs(s, mcs_cache, trace, remaining.f, &undetermined));
     if (cfg.f == nullptr || undetermined) {
       // Blocking a configuration the path never shows would loop on this
       // bound or drop a cut set: the property fails instead.

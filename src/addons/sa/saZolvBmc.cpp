@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "addons/sa/ft/ft.h"
@@ -134,6 +136,36 @@ void assert_at(TamrixEnv_ptr env, ZolvEnc_ptr enc, node_ptr e)
 }
 
 node_ptr at_time(TamrixEnv_ptr env, node_ptr e, int t) { return ZolvBmc_untimed_expr_to_time(env, st_of(env), e, t); }
+
+// The terms of untimed expressions at a time, for one encoder: each
+// blocking constraint is asserted again before every solve of its bound,
+// and its translation is the same each time (the encoder's memo would
+// give the same term after the walk over the expression).
+class TimedTerms {
+ public:
+  TimedTerms(TamrixEnv_ptr env, ZolvEnc_ptr enc) : env_(env), enc_(enc) {}
+  void assert_at(node_ptr e, int t)
+  {
+    auto key = std::make_pair(e, t);
+    auto it = terms_.find(key);
+    if (it == terms_.end()) it = terms_.emplace(key, ZolvEnc_expr_to_term(enc_, at_time(env_, e, t))).first;
+    if (ZolvEnc_assert_term(enc_, it->second) != 0) {
+      zolv_print_last_error(StreamMgr_get_error_stream(streams_of(env_)), ZolvEnc_get_environment(enc_));
+      ErrorMgr_internal_error(errors_of(env_), "the SMT solver refused an assertion");
+    }
+  }
+
+ private:
+  struct KeyHash {
+    size_t operator()(const std::pair<node_ptr, int> &k) const
+    {
+      return std::hash<const void *>()(k.first) * 31u + static_cast<size_t>(k.second);
+    }
+  };
+  TamrixEnv_ptr env_;
+  ZolvEnc_ptr enc_;
+  std::unordered_map<std::pair<node_ptr, int>, zolv_term, KeyHash> terms_;
+};
 
 int add_preferred(zolv_env z, zolv_term t)
 {
@@ -402,6 +434,8 @@ int ComputeFaultTreeZolvBmc(TamrixEnv_ptr env, Prop_ptr property, const ZolvRequ
   Prop_ptr shown = event.shown;
   s.compute_failures();
   node_ptr bound = at_most(env, s.failures, rq.max_failures);
+  node_ptr negated = ExprMgr_not(e, p);
+  TimedTerms timed(env, enc);
 
   for (int i = 0; rq.k >= 0 && i <= rq.k;) {
     Prop_set_status(check, Prop_Unchecked);
@@ -412,9 +446,9 @@ int ComputeFaultTreeZolvBmc(TamrixEnv_ptr env, Prop_ptr property, const ZolvRequ
     bool more = true;
     for (;;) {
       ZolvEnc_push_backtrack_point(enc);
-      assert_at(env, enc, at_time(env, ExprMgr_not(e, p), i));
-      assert_at(env, enc, at_time(env, bound, i));
-      for (node_ptr b : s.blocking) assert_at(env, enc, at_time(env, b, i));
+      timed.assert_at(negated, i);
+      timed.assert_at(bound, i);
+      for (node_ptr b : s.blocking) timed.assert_at(b, i);
       const int r = solve_preferring(env, enc, i, "find_mcs_zolv_bmc_invar");
       if (r != 1) {
         if (opt_verbose_level_gt(opts, 0)) {

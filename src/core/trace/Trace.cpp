@@ -5,6 +5,8 @@
 #include "core/trace/Trace.h"
 
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "core/utils/TamrixEnv.h"
@@ -190,6 +192,60 @@ void log_allocation_stats(const Trace_ptr self)
   Logger_log(logger, "\n");
 }
 
+// Traces made from a table that has not changed in between share one copy
+// of it: a copy per counterexample was most of the cost of a trace, and of
+// its release.
+struct SharedCopies {
+  std::mutex lock;
+  std::unordered_map<SymbTable_ptr, std::pair<uint64_t, int>> users;  // copy: source stamp, traces
+  std::unordered_map<uint64_t, SymbTable_ptr> by_stamp;
+};
+
+SharedCopies &shared_copies()
+{
+  static SharedCopies *s = new SharedCopies();  // outlives every trace
+  return *s;
+}
+
+SymbTable_ptr acquire_copy(SymbTable_ptr st)
+{
+  SharedCopies &sc = shared_copies();
+  const uint64_t stamp = SymbTable_get_stamp(st);
+  {
+    std::lock_guard<std::mutex> hold(sc.lock);
+    // A shared copy is never changed: a trace copied from a trace shares it.
+    auto own = sc.users.find(st);
+    if (own != sc.users.end()) {
+      ++own->second.second;
+      return st;
+    }
+    auto it = sc.by_stamp.find(stamp);
+    if (it != sc.by_stamp.end()) {
+      ++sc.users.at(it->second).second;
+      return it->second;
+    }
+  }
+  SymbTable_ptr copy = SymbTable_copy(st, nullptr);
+  std::lock_guard<std::mutex> hold(sc.lock);
+  sc.users.emplace(copy, std::make_pair(stamp, 1));
+  sc.by_stamp.emplace(stamp, copy);
+  return copy;
+}
+
+void release_copy(SymbTable_ptr copy)
+{
+  SharedCopies &sc = shared_copies();
+  {
+    std::lock_guard<std::mutex> hold(sc.lock);
+    auto it = sc.users.find(copy);
+    if (it == sc.users.end() || --it->second.second > 0) return;
+    auto b = sc.by_stamp.find(it->second.first);
+    if (b != sc.by_stamp.end() && b->second == copy) sc.by_stamp.erase(b);
+    sc.users.erase(it);
+  }
+  SymbTable_destroy(copy);
+}
+
 // Steps 2-3 of creation: the language and the three variable lists. The
 // symbols' categories come from the given table.
 void trace_init_language(Trace_ptr self, SymbTable_ptr st, NodeList_ptr symbols, bool is_volatile,
@@ -200,7 +256,7 @@ void trace_init_language(Trace_ptr self, SymbTable_ptr st, NodeList_ptr symbols,
   Logger_ptr logger = logger_of(env);
   self->is_volatile = is_volatile;
   self->allow_bits = allow_bits;
-  self->st = is_volatile ? st : SymbTable_copy(st, nullptr);
+  self->st = is_volatile ? st : acquire_copy(st);
   self->symbols = NodeList_create();
   self->info = new std::unordered_map<node_ptr, TraceSymbolInfo>();
   const bool artifacts = SymbTable_layer_class_exists(st, kArtifactsClass);
@@ -449,7 +505,7 @@ void Trace_destroy(Trace_ptr self)
   if (self->i_vars != nullptr) NodeList_destroy(self->i_vars);
   FREE(self->desc);
   for (node_ptr *&symbols : self->section_symbols) FREE(symbols);
-  if (!self->is_volatile && self->st != nullptr) SymbTable_destroy(self->st);
+  if (!self->is_volatile && self->st != nullptr) release_copy(self->st);
   env_object_deinit(ENV_OBJECT(self));
   FREE(self);
 }

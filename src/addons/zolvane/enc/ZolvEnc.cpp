@@ -591,9 +591,10 @@ void zolv_enc_maker_failed(ZolvEnc_ptr self, node_ptr expr, const char *where)
                           __LINE__, where);
 }
 
-int ZolvEnc_assert_expr(ZolvEnc_ptr self, node_ptr expr)
+int ZolvEnc_assert_expr(ZolvEnc_ptr self, node_ptr expr) { return ZolvEnc_assert_term(self, ZolvEnc_expr_to_term(self, expr)); }
+
+int ZolvEnc_assert_term(ZolvEnc_ptr self, zolv_term t)
 {
-  zolv_term t = ZolvEnc_expr_to_term(self, expr);
   if (zolv_enc_verbose(self, 6)) {
     char *text = zolv_term_repr(t);
     Logger_log(logger_of(self), "Asserted term:\n%s\n\n", text != nullptr ? text : "");

@@ -77,6 +77,9 @@ node_ptr ZolvEnc_get_expr_with_mask(ZolvEnc_ptr self, node_ptr expr);
 // Translation and solving.
 zolv_term ZolvEnc_expr_to_term(ZolvEnc_ptr self, node_ptr expr);
 int ZolvEnc_assert_expr(ZolvEnc_ptr self, node_ptr expr);
+// Asserts a term made by ZolvEnc_expr_to_term (kept by a caller that
+// asserts the same expression again and again).
+int ZolvEnc_assert_term(ZolvEnc_ptr self, zolv_term t);
 // 1 satisfiable, 0 unsatisfiable; an unknown answer is an internal error.
 int ZolvEnc_solve(ZolvEnc_ptr self);
 void ZolvEnc_push_backtrack_point(ZolvEnc_ptr self);

@@ -10,6 +10,7 @@
 
 #include "core/utils/TamrixEnv.h"
 #include "core/compile/compileFlatten.h"
+#include "core/compile/symb_table/SymbTable_private.h"
 #include "core/compile/symb_table/SymbType.h"
 #include "core/node/node.h"
 #include "core/node/printers/MasterPrinter.h"
@@ -144,6 +145,7 @@ void declare(SymbCache_ptr self, node_ptr name, uint32_t kind, void *f1, void *f
   e->position = self->next;
   self->symbols[self->next++] = name;
   ++*counter_of(self, kind);
+  SymbTable_touch(self->table);
   run_triggers(self, name, ST_TRIGGER_SYMBOL_ADD, "add");
   if (was_removed) run_triggers(self, name, ST_TRIGGER_SYMBOL_REDECLARE, "redeclare");
 }
@@ -153,6 +155,7 @@ void remove_one(SymbCache_ptr self, node_ptr name)
 {
   SymbCacheEntry *e = lookup(self, name);
   if (e == nullptr) error_unreachable_code_msg("symbol not declared\n");
+  SymbTable_touch(self->table);
   run_triggers(self, name, ST_TRIGGER_SYMBOL_REMOVE, "remove");
   switch (e->kind) {
     case STT_CONSTANT:
@@ -387,6 +390,7 @@ void SymbCache_redeclare_state_as_frozen_var(SymbCache_ptr self, node_ptr name)
   SymbCacheEntry *e = lookup(self, name);
   if (e == nullptr || e->kind != STT_STATE_VAR) error_unreachable_code_msg("not a state variable\n");
   e->kind = STT_FROZEN_VAR;
+  SymbTable_touch(self->table);
   ++self->frozen_vars;
   --self->state_vars;
 }

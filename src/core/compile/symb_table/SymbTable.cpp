@@ -4,6 +4,8 @@
 
 #include "core/compile/symb_table/SymbTable_private.h"
 
+#include <atomic>
+
 #include <cstring>
 #include <string>
 
@@ -122,6 +124,15 @@ void finalize_table(Object_ptr object, void *arg)
 
 }  // namespace
 
+namespace {
+// Shared by all tables: a stamp names one table in one state.
+std::atomic<uint64_t> stamp_counter{0};
+}  // namespace
+
+void SymbTable_touch(SymbTable_ptr self) { self->stamp = ++stamp_counter; }
+
+uint64_t SymbTable_get_stamp(const SymbTable_ptr self) { return self->stamp; }
+
 SymbTable_ptr SymbTable_create(TamrixEnv_ptr env)
 {
   SymbTable_register_wff_readers();
@@ -144,6 +155,7 @@ SymbTable_ptr SymbTable_create(TamrixEnv_ptr env)
   self->simplification = new_assoc();
   self->resolver = ResolveSymbol_create();
   self->handled = new_assoc();
+  SymbTable_touch(self);
   return self;
 }
 
@@ -189,6 +201,7 @@ SymbLayer_ptr SymbTable_create_layer(SymbTable_ptr self, const char *name,
   if (ListIter_is_end(it)) NodeList_append(self->layers, reinterpret_cast<node_ptr>(layer));
   else NodeList_insert_before(self->layers, it, reinterpret_cast<node_ptr>(layer));
   insert_assoc(self->layers_by_name, intern(self, SymbLayer_get_name(layer)), layer);
+  SymbTable_touch(self);
   if (verbose(self, 3))
     Logger_log(logger_of(self), "SymbTable: created new layer '%s'\n", SymbLayer_get_name(layer));
   return layer;
@@ -212,6 +225,7 @@ void SymbTable_remove_layer(SymbTable_ptr self, SymbLayer_ptr layer)
   insert_assoc(self->layers_by_name, intern(self, name), nullptr);
   SymbLayer_destroy(layer);
   clear_assoc(self->simplification);
+  SymbTable_touch(self);
 }
 
 void SymbTable_rename_layer(SymbTable_ptr self, const char *old_name, const char *new_name)
@@ -234,6 +248,7 @@ void SymbTable_rename_layer(SymbTable_ptr self, const char *old_name, const char
   SymbLayer_set_name(layer, new_name);
   insert_assoc(self->layers_by_name, intern(self, old_copy.c_str()), nullptr);
   insert_assoc(self->layers_by_name, intern(self, new_name), layer);
+  SymbTable_touch(self);
   if (verbose(self, 3))
     Logger_log(logger_of(self), "SymbTable: renamed layer '%s' to '%s'\n", old_copy.c_str(), new_name);
 }
@@ -253,6 +268,7 @@ void SymbTable_set_default_layers_class_name(SymbTable_ptr self, const char *nam
 {
   FREE(self->default_class);
   self->default_class = util_strsav(name);
+  SymbTable_touch(self);
   if (name != nullptr && verbose(self, 3))
     Logger_log(logger_of(self), "SymbTable: default layers class set to '%s'\n", name);
 }
@@ -270,6 +286,7 @@ array_t *SymbTable_create_layer_class(SymbTable_ptr self, const char *class_name
     names = array_do_alloc(sizeof(char *), 3);
     insert_assoc(self->classes, key, names);
     NodeList_append(self->class_names, key);
+    SymbTable_touch(self);
   }
   return names;
 }
@@ -279,6 +296,7 @@ void SymbTable_layer_add_to_class(SymbTable_ptr self, const char *layer_name, co
   array_t *names = SymbTable_create_layer_class(self, class_name);
   if (find_in_class(names, layer_name) >= 0) return;
   array_insert_last(char *, names, util_strsav(layer_name));
+  SymbTable_touch(self);
   if (verbose(self, 3)) {
     Logger_ptr logger = logger_of(self);
     Logger_log(logger, "SymbTable: Added layer '%s' to class ", layer_name);
@@ -293,6 +311,7 @@ void SymbTable_layer_remove_from_class(SymbTable_ptr self, const char *layer_nam
   if (names == nullptr) ErrorMgr_internal_error(errors_of(self), "SymbTable: no layer class '%s'", class_key_name(self, class_name));
   int i = find_in_class(names, layer_name);
   if (i >= 0) remove_at(names, i);
+  SymbTable_touch(self);
 }
 
 bool SymbTable_is_layer_in_class(SymbTable_ptr self, const char *layer_name, const char *class_name)

@@ -87,6 +87,9 @@ ResolveSymbol_ptr SymbTable_resolve_symbol(SymbTable_ptr self, node_ptr expr,
 // A self-contained copy without the symbols of the skipped set (NULL for
 // none); released with SymbTable_destroy.
 SymbTable_ptr SymbTable_copy(SymbTable_ptr self, Set_t blacklist);
+// Equal stamps: the same table with the same layers and symbols (a change
+// of either gives a stamp never used before, by any table).
+uint64_t SymbTable_get_stamp(const SymbTable_ptr self);
 // The same with every declared name (and enumeration value) replaced by
 // its anonymised form; bodies and contexts stay as they are.
 SymbTable_ptr SymbTable_anonymize(SymbTable_ptr self, Set_t blacklist,

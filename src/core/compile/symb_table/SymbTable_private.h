@@ -31,6 +31,10 @@ struct SymbTable_TAG {
   hash_ptr simplification;
   ResolveSymbol_ptr resolver;
   hash_ptr handled;
+  uint64_t stamp;  // changes with every change of the contents
 };
+
+// A new stamp for self: its layers or symbols changed.
+void SymbTable_touch(SymbTable_ptr self);
 
 #endif /* QORVY_CORE_COMPILE_SYMB_TABLE_SYMBTABLE_PRIVATE_H */

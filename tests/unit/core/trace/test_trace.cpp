@@ -230,6 +230,74 @@ TEST_F(TraceTest, CopyUpToAStep)
   EXPECT_NE(Trace_get_symb_table(all), table());
 }
 
+TEST_F(TraceTest, TracesOfAnUnchangedTableShareOneCopy)
+{
+  node_ptr x = range("x", 0, 3);
+  const uint64_t before = SymbTable_get_stamp(table());
+  Trace_ptr a = make({x}, false);
+  Trace_ptr b = make({x}, false);
+  EXPECT_EQ(SymbTable_get_stamp(table()), before);
+  EXPECT_NE(Trace_get_symb_table(a), table());
+  EXPECT_EQ(Trace_get_symb_table(a), Trace_get_symb_table(b));
+  // A copy of a trace shares its table too.
+  Trace_ptr c = Trace_copy(a, TRACE_END_ITER, false);
+  owned.push_back(c);
+  EXPECT_EQ(Trace_get_symb_table(c), Trace_get_symb_table(a));
+
+  // A declaration in between: the next trace knows the new symbol, the
+  // earlier ones keep the table of their time.
+  node_ptr y = range("y", 0, 1);
+  EXPECT_NE(SymbTable_get_stamp(table()), before);
+  Trace_ptr d = make({x, y}, false);
+  EXPECT_NE(Trace_get_symb_table(d), Trace_get_symb_table(a));
+  EXPECT_TRUE(SymbTable_is_symbol_declared(Trace_get_symb_table(d), y));
+  EXPECT_FALSE(SymbTable_is_symbol_declared(Trace_get_symb_table(a), y));
+  EXPECT_TRUE(Trace_symbol_in_language(d, y));
+
+  // The last owner releases the copy: the others still read theirs.
+  Trace_destroy(a);
+  disown(a);
+  EXPECT_TRUE(SymbTable_is_symbol_declared(Trace_get_symb_table(b), x));
+  Trace_destroy(b);
+  disown(b);
+  EXPECT_TRUE(SymbTable_is_symbol_declared(Trace_get_symb_table(c), x));
+  fill(c, {x}, {{num(2)}});
+  EXPECT_EQ(Trace_step_get_value(c, Trace_first_iter(c), x), num(2));
+}
+
+TEST_F(TraceTest, TheStampOfATableChangesWithItsLayersAndSymbols)
+{
+  uint64_t s = SymbTable_get_stamp(table());
+  auto changed = [&] {
+    const uint64_t now = SymbTable_get_stamp(table());
+    const bool c = now != s;
+    s = now;
+    return c;
+  };
+  node_ptr x = range("x", 0, 3);
+  EXPECT_TRUE(changed());
+  (void)SymbTable_is_symbol_declared(table(), x);
+  EXPECT_FALSE(changed());
+  SymbLayer_ptr extra = SymbTable_create_layer(table(), "extra", SYMB_LAYER_POS_BOTTOM);
+  EXPECT_TRUE(changed());
+  SymbTable_layer_add_to_class(table(), "extra", "some class");
+  EXPECT_TRUE(changed());
+  SymbTable_layer_remove_from_class(table(), "extra", "some class");
+  EXPECT_TRUE(changed());
+  SymbTable_rename_layer(table(), "extra", "extra2");
+  EXPECT_TRUE(changed());
+  SymbLayer_declare_input_var(extra, var("i"), SymbType_create(env, SYMB_TYPE_BOOLEAN, nullptr));
+  EXPECT_TRUE(changed());
+  SymbLayer_remove_var(extra, var("i"));
+  EXPECT_TRUE(changed());
+  SymbTable_remove_layer(table(), extra);
+  EXPECT_TRUE(changed());
+  // Another table never shows a stamp this one had.
+  SymbTable_ptr other = SymbTable_copy(table(), nullptr);
+  EXPECT_NE(SymbTable_get_stamp(other), s);
+  SymbTable_destroy(other);
+}
+
 TEST_F(TraceTest, ConcatenationJoinsAtTheLastStep)
 {
   node_ptr f = frozen("f");
