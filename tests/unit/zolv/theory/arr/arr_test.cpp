@@ -1013,6 +1013,57 @@ TEST(ArrModel, NestedArraysTakeTheirInnerClassValue)
   EXPECT_EQ(builder.get_value(n), m.make_array_write(tc.get_base_array_value(N), m.make_number(3), inner_value));
 }
 
+// b = store(store(a, 1, 5), 2, 6) with reads of b at 2 and 3 and of a at 4:
+// the read at 3 says what a holds there (it lies away from both writes),
+// the one at 2 is the write's; every value is checked by reading it.
+TEST(ArrModel, ReadsOfWritesReachTheArrayWrittenInto)
+{
+  TermManager m;
+  const DataType* I = m.get_int_type();
+  const DataType* A = m.get_array_type(I, I);
+  const Term* a = m.make_constant(m.make_symbol("a", A));
+  const Term* b = m.make_constant(m.make_symbol("b", A));
+  const Term* w1 = m.make_array_write(a, m.make_number(1), m.make_number(5));
+  const Term* w2 = m.make_array_write(w1, m.make_number(2), m.make_number(6));
+  zolv::euf::Solver g(&m);
+  const Term* eq = m.make_equal(b, w2);
+  g.tell_atom(eq);
+  ASSERT_TRUE(g.push_constraint(eq, true));
+  const Term* r2 = m.make_array_read(b, m.make_number(2));
+  const Term* r3 = m.make_array_read(b, m.make_number(3));
+  const Term* r4 = m.make_array_read(a, m.make_number(4));
+  for (const Term* r : {r2, r3, r4}) g.node_of_term(r, true);
+  TableComputer tc(&m);
+  tc.values[r2] = m.make_number(6);
+  tc.values[r3] = m.make_number(8);
+  tc.values[r4] = m.make_number(9);
+  zolv::arr::ModelBuilder builder(&m, &tc, &g);
+  builder.add_read(r2, b);
+  builder.add_read(r3, b);
+  builder.add_read(r4, a);
+  builder.build_model();
+  auto read = [&](const Term* v, long k) {
+    for (;;) {
+      if (m.is_array_const(v->get_symbol(), nullptr, nullptr)) return v->get_child(0);
+      if (v->get_child(1) == m.make_number(k)) return v->get_child(2);
+      v = v->get_child(0);
+    }
+  };
+  const Term* va = builder.get_value(a);
+  const Term* vb = builder.get_value(b);
+  ASSERT_NE(va, nullptr);
+  ASSERT_NE(vb, nullptr);
+  EXPECT_EQ(builder.get_value(w2), vb);
+  EXPECT_EQ(builder.get_value(w1), m.make_array_write(va, m.make_number(1), m.make_number(5)));
+  // b agrees with a away from 1 and 2, and holds the writes there.
+  const long want_a[] = {0, 0, 0, 8, 9, 0};
+  const long want_b[] = {0, 5, 6, 8, 9, 0};
+  for (long k = 0; k < 6; ++k) {
+    EXPECT_EQ(read(va, k), m.make_number(want_a[k])) << k;
+    EXPECT_EQ(read(vb, k), m.make_number(want_b[k])) << k;
+  }
+}
+
 TEST(ArrScale, DeepStoreChainsNeedNoRecursion)
 {
   ArrFixture f(0, true);
