@@ -360,12 +360,23 @@ class Checker:
     def sort_of(cmds, term, result=False):
         # result: the result sort of a function of any arity, None if undeclared.
         name = term.strip()
-        args = r'\(.*?\)' if result else r'\(\s*\)'
+        if not result:
+            for c in cmds:
+                m = re.match(r'\(\s*declare-fun\s+(\S+)\s+\(\s*\)\s+(.*)\)\s*$', c, re.S)
+                if m and m.group(1) == name:
+                    return m.group(2).strip()
+            return 'Bool'
+        show = lambda x: x if isinstance(x, str) else '(%s)' % ' '.join(show(y) for y in x)
         for c in cmds:
-            m = re.match(r'\(\s*declare-fun\s+(\S+)\s+' + args + r'\s+(.*)\)\s*$', c, re.S)
-            if m and m.group(1).strip('|') == name.strip('|'):
-                return m.group(2).strip()
-        return None if result else 'Bool'
+            if head_of(c) != 'declare-fun':
+                continue
+            try:
+                sx = smt2_eval.parse(c)
+            except smt2_eval.Unsupported:
+                continue
+            if len(sx) == 1 and len(sx[0]) == 4 and sx[0][1] == name.strip('|'):
+                return show(sx[0][3])
+        return None
 
     @staticmethod
     def abstract_sorts(value, sort, sorts):
