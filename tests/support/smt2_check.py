@@ -326,9 +326,27 @@ class Checker:
                 sorts[m.group(2)] = m.group(1)
             for e in re.finditer(r'\(as const \(Array ([^\s()]+) ([^\s()]+)\)\) (@[A-Za-z0-9_]+)', p):
                 elements[e.group(3)] = e.group(2)
+        # Abstract values inside array values (entries and defaults) take
+        # the index and element sorts of the array they sit in.
+        inner = {}
+        for p in pairs:
+            try:
+                sx = smt2_eval.parse(p)
+            except smt2_eval.Unsupported:
+                continue
+            if len(sx) != 1 or not isinstance(sx[0], list) or len(sx[0]) != 3 or sx[0][0] != '=':
+                continue
+            term = sx[0][1]
+            head = term if isinstance(term, str) else term[0] if term and isinstance(term[0], str) else None
+            sort = self.sort_of(cmds, head, result=True) if head else None
+            if sort:
+                self.abstract_sorts(sx[0][2], smt2_eval.parse(sort)[0], inner)
         by_sort = {}
         for k in abstract:
-            sort = elements[k] if k in elements and k not in sorts else self.sort_of(cmds, sorts.get(k, ''))
+            if k in sorts:
+                sort = self.sort_of(cmds, sorts[k])
+            else:
+                sort = inner.get(k) or elements.get(k) or 'Bool'
             decls.append('(declare-fun |%s| () %s)' % (k, sort))
             by_sort.setdefault(sort, []).append(k)
         for values in by_sort.values():
@@ -339,13 +357,44 @@ class Checker:
         return z3_verdict(self.z3, script, self.a.t) == 'sat'
 
     @staticmethod
-    def sort_of(cmds, term):
+    def sort_of(cmds, term, result=False):
+        # result: the result sort of a function of any arity, None if undeclared.
         name = term.strip()
+        if not result:
+            for c in cmds:
+                m = re.match(r'\(\s*declare-fun\s+(\S+)\s+\(\s*\)\s+(.*)\)\s*$', c, re.S)
+                if m and m.group(1) == name:
+                    return m.group(2).strip()
+            return 'Bool'
+        show = lambda x: x if isinstance(x, str) else '(%s)' % ' '.join(show(y) for y in x)
         for c in cmds:
-            m = re.match(r'\(\s*declare-fun\s+(\S+)\s+\(\s*\)\s+(.*)\)\s*$', c, re.S)
-            if m and m.group(1) == name:
-                return m.group(2).strip()
-        return 'Bool'
+            if head_of(c) != 'declare-fun':
+                continue
+            try:
+                sx = smt2_eval.parse(c)
+            except smt2_eval.Unsupported:
+                continue
+            if len(sx) == 1 and len(sx[0]) == 4 and sx[0][1] == name.strip('|'):
+                return show(sx[0][3])
+        return None
+
+    @staticmethod
+    def abstract_sorts(value, sort, sorts):
+        """Records in sorts the sort of each abstract value in an array
+        value of the given sort (store chains over constant arrays)."""
+        show = lambda x: x if isinstance(x, str) else '(%s)' % ' '.join(show(y) for y in x)
+        stack = [(value, sort)]
+        while stack:
+            v, srt = stack.pop()
+            if isinstance(v, str):
+                if v.startswith('@'):
+                    sorts.setdefault(v, show(srt))
+                continue
+            is_array = isinstance(srt, list) and len(srt) == 3 and srt[0] == 'Array'
+            if is_array and len(v) == 4 and v[0] == 'store':
+                stack += [(v[1], srt), (v[2], srt[1]), (v[3], srt[2])]
+            elif is_array and len(v) == 2 and isinstance(v[0], list) and v[0][:2] == ['as', 'const']:
+                stack.append((v[1], srt[2]))
 
     def check_equiv(self, path):
         # A sidecar ".z3" holds the same script in the names z3 knows.

@@ -39,7 +39,26 @@ class ModelTermSimplifier : public TermSimplifier {
         ModelRootSelector::is_abstract(args[0]->get_symbol()) &&
         ModelRootSelector::is_abstract(args[1]->get_symbol()))
       return args[0]->get_symbol() == args[1]->get_symbol() ? d_mgr->make_true() : d_mgr->make_false();
+    if (d_mgr->get_tag(symbol) == SymbolTag::ARRAY_READ && args.size() == 2)
+      if (const Term* v = read_of_value(args[0], args[1])) return v;
     return d_prev ? (*d_prev)(symbol, args) : nullptr;
+  }
+
+  // A read of an array value at an index value: a read the array solver
+  // never saw (one left only in the rewrite stack) takes what the array
+  // holds rather than a fresh value of its own.
+  const Term* read_of_value(const Term* a, const Term* j) const
+  {
+    if (!termsimpl::is_value(d_mgr, j, true) || d_mgr->is_array_type(j->get_symbol()->get_output_type(), nullptr, nullptr) ||
+        d_mgr->is_fp_type(j->get_symbol()->get_output_type(), nullptr, nullptr))
+      return nullptr;
+    while (d_mgr->get_tag(a->get_symbol()) == SymbolTag::ARRAY_WRITE) {
+      const Term* i = a->get_child(1);
+      if (i == j) return a->get_child(2);
+      if (!termsimpl::is_value(d_mgr, i, true)) return nullptr;
+      a = a->get_child(0);
+    }
+    return d_mgr->get_tag(a->get_symbol()) == SymbolTag::ARRAY_CONST ? a->get_child(0) : nullptr;
   }
 
  private:
@@ -425,7 +444,17 @@ const Term* ModelStore::lookup(const Term* x)
 {
   if (is_bool_connective(x) || is_bool_constant(x)) return x;
   tell(x);
-  return d_eq->get_representative(x);
+  const Term* r = d_eq->get_representative(x);
+  // An array class's representative may be a write into one of its own
+  // members, which evaluates back into itself: a chain of values in the
+  // class is what it stands for.
+  if (!is_good_model_value(r) && d_mgr->is_array_type(type_of(r), nullptr, nullptr)) {
+    std::vector<const Term*> members;
+    d_eq->get_congruence_class(r, members);
+    for (const Term* m : members)
+      if (is_good_model_value(m)) return m;
+  }
+  return r;
 }
 
 const Term* ModelStore::get_normalized(const Term* t)
@@ -597,9 +626,12 @@ int ModelStore::set_abstract_model_value(const Term* t, int c, bool fresh)
     const Term* chain = nullptr;
     std::vector<const Term*> members{t};
     if (d_eq->has_node(t)) d_eq->get_congruence_class(t, members);
+    // Only a chain standing on a constant array is a value: a write into
+    // an array variable of the class says nothing of the other entries.
     for (const Term* m : members) {
-      SymbolTag::tag tag = d_mgr->get_tag(m->get_symbol());
-      if (tag == SymbolTag::ARRAY_WRITE || tag == SymbolTag::ARRAY_CONST) {
+      const Term* b = m;
+      while (d_mgr->get_tag(b->get_symbol()) == SymbolTag::ARRAY_WRITE) b = b->get_child(0);
+      if (d_mgr->get_tag(b->get_symbol()) == SymbolTag::ARRAY_CONST) {
         chain = m;
         break;
       }

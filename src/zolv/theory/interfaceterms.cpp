@@ -363,7 +363,18 @@ int TheoryManager::generate_interface_equalities(bool* added)
   }
   TheorySolver* euf = d_solvers[EUF];
   std::vector<const Term*> candidates;
+  // A read inside a sum is a term of the arithmetic: reads the array
+  // lemmas make congruent (a[i], a[j] with i = j) are equal for the
+  // equality solver before the arithmetic hears of it, so such pairs are
+  // also compared the other way round.
+  auto read = [this](const Term* t) { return d_mgr->is_array_read(t->get_symbol(), nullptr, nullptr); };
   for (const auto& [a, b] : *d_pending_pairs) {
+    if (d_enabled[ARR] && d_enabled[LA] && (read(a) || read(b)) &&
+        d_mgr->is_subtype(type_of(a), d_mgr->get_real_type()) && euf->equal_in_model(a, b) &&
+        !d_solvers[LA]->equal_in_model(a, b)) {
+      candidates.push_back(make_interface_equality(d_mgr, a, b));
+      continue;
+    }
     if (d_config->eq_propagation && !check_same_args(a, b)) continue;
     int euf_says = -1;
     for (int s = LA; s < NUM_SLOTS; ++s) {

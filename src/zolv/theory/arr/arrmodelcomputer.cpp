@@ -61,6 +61,7 @@ void ModelBuilder::build_model()
   class_of.clear();
   classes.clear();
   base_values.clear();
+  structured = false;
   std::vector<const Term*> reps, members;
   if (egraph) egraph->get_all_representatives(&reps);
   for (const Term* r : reps) {
@@ -75,37 +76,83 @@ void ModelBuilder::build_model()
     class_of[a] = classes.size();
     classes.push_back({a});
   }
-  // A class without a constant array of its own stands on the base of the
-  // array its writes write into (store(a, i, v) agrees with a away from i),
-  // found through the classes rather than the syntax. Worklist over the
-  // dependencies, so long chains of writes cost linear time.
   base_values.assign(classes.size(), nullptr);
-  std::vector<std::vector<std::uint64_t>> dependents(classes.size());
-  std::vector<std::uint64_t> work;
-  for (std::uint64_t k = 0; k < classes.size(); ++k) {
-    for (const Term* m : classes[k]) {
+  for (std::uint64_t k = 0; k < classes.size(); ++k)
+    for (const Term* m : classes[k])
       if (mgr->is_array_const(m->get_symbol(), nullptr, nullptr)) {
         base_values[k] = m;
         break;
       }
+}
+
+void ModelBuilder::build_structure()
+{
+  structured = true;
+  const std::uint64_t n = classes.size();
+  const std::uint64_t none = n;
+  def_write.assign(n, nullptr);
+  parent.assign(n, none);
+  def_index.assign(n, nullptr);
+  root_entries.assign(n, {});
+  // A class on a constant array is a root; so is one whose writes all
+  // write into itself or into nothing known. The others hang on the class
+  // their write writes into, once that one is placed (worklist, so long
+  // chains cost linear time); classes left over lie on cycles of writes,
+  // one of them becomes a root and the rest follow.
+  std::vector<std::vector<std::pair<std::uint64_t, const Term*>>> dependents(n);
+  std::vector<char> placed(n, 0);
+  std::vector<std::uint64_t> work;
+  for (std::uint64_t k = 0; k < n; ++k) {
+    bool has_edge = false;
+    if (!base_values[k]) {
+      for (const Term* m : classes[k]) {
+        if (!mgr->is_array_write(m->get_symbol(), nullptr, nullptr)) continue;
+        auto b = class_of.find(m->get_child(0));
+        if (b == class_of.end() || b->second == k) continue;
+        const Term* iv = (*computer)(m->get_child(1));
+        if (!iv) continue;
+        dependents[b->second].push_back({k, m});
+        has_edge = true;
+      }
     }
-    if (base_values[k]) {
+    if (!has_edge) {
+      placed[k] = 1;
       work.push_back(k);
-      continue;
-    }
-    for (const Term* m : classes[k]) {
-      if (!mgr->is_array_write(m->get_symbol(), nullptr, nullptr)) continue;
-      auto b = class_of.find(m->get_child(0));
-      if (b != class_of.end() && b->second != k) dependents[b->second].push_back(k);
     }
   }
-  while (!work.empty()) {
-    std::uint64_t k = work.back();
-    work.pop_back();
-    for (std::uint64_t d : dependents[k]) {
-      if (base_values[d]) continue;
-      base_values[d] = base_values[k];
-      work.push_back(d);
+  for (std::uint64_t next = 0;;) {
+    while (!work.empty()) {
+      std::uint64_t b = work.back();
+      work.pop_back();
+      for (auto& [k, m] : dependents[b]) {
+        if (placed[k]) continue;
+        placed[k] = 1;
+        def_write[k] = m;
+        parent[k] = b;
+        def_index[k] = (*computer)(m->get_child(1));
+        work.push_back(k);
+      }
+    }
+    while (next < n && placed[next]) ++next;
+    if (next == n) break;
+    placed[next] = 1;
+    work.push_back(next);
+  }
+  // Each read says what its array holds at its index: away from the index
+  // of a class's write it is what the written-into class holds there.
+  std::vector<hsh::HashSet<const Term*>> seen(n);
+  for (std::uint64_t k = 0; k < n; ++k) {
+    for (const Term* m : classes[k]) {
+      auto r = reads_of.find(m);
+      if (r == reads_of.end()) continue;
+      for (const Term* read : r->second) {
+        const Term* iv = (*computer)(read->get_child(1));
+        if (!iv) continue;
+        std::uint64_t c = k;
+        while (c != none && def_write[c] && def_index[c] != iv) c = parent[c];
+        if (c == none || def_write[c]) continue;
+        if (seen[c].insert(iv).second) root_entries[c].push_back({iv, read});
+      }
     }
   }
 }
@@ -115,59 +162,78 @@ const Term* ModelBuilder::get_value(const Term* t)
   if (!computer || !is_array(t)) return nullptr;
   auto it = class_of.find(t);
   if (it == class_of.end()) return nullptr;
+  if (!structured) build_structure();
   return class_value(it->second);
+}
+
+const Term* ModelBuilder::element_value(const Term* e, hsh::HashMap<std::uint64_t, const Term*>& done)
+{
+  if (!is_array(e)) return (*computer)(e);
+  auto c = class_of.find(e);
+  if (c == class_of.end()) return nullptr;
+  auto d = done.find(c->second);
+  return d == done.end() ? nullptr : d->second;
 }
 
 const Term* ModelBuilder::class_value(std::size_t k)
 {
-  // Values of inner array classes first: the element sort of an array is
-  // smaller than the array's, so this ends.
-  hsh::HashMap<const Term*, const Term*> inner;  // array read -> its value
-  std::vector<std::size_t> stack{k};
+  // The classes a value is made of first: the written-into class, and the
+  // classes of array elements (of a smaller sort), so this ends; an
+  // explicit stack, so depth costs no native stack.
   hsh::HashMap<std::uint64_t, const Term*> done;
+  std::vector<std::size_t> stack{k};
+  std::vector<const Term*> parts;
   while (!stack.empty()) {
     std::size_t top = stack.back();
+    if (done.find(top) != done.end()) {
+      stack.pop_back();
+      continue;
+    }
+    parts.clear();
+    if (def_write[top]) {
+      parts.push_back(nullptr);
+      parts.push_back(def_write[top]->get_child(2));
+    } else {
+      for (auto& [iv, read] : root_entries[top]) parts.push_back(read);
+    }
     bool pending = false;
-    for (const Term* m : classes[top]) {
-      auto r = reads_of.find(m);
-      if (r == reads_of.end()) continue;
-      for (const Term* read : r->second) {
-        if (!is_array(read) || inner.find(read) != inner.end()) continue;
-        auto c = class_of.find(read);
-        if (c == class_of.end()) {
-          inner[read] = nullptr;
-          continue;
-        }
-        auto d = done.find(c->second);
-        if (d != done.end()) {
-          inner[read] = d->second;
-          continue;
-        }
-        stack.push_back(c->second);
+    for (const Term* e : parts) {
+      std::uint64_t c;
+      if (!e) {
+        c = parent[top];
+      } else {
+        if (!is_array(e)) continue;
+        auto f = class_of.find(e);
+        if (f == class_of.end()) continue;
+        c = f->second;
+      }
+      if (done.find(c) == done.end()) {
+        stack.push_back(c);
         pending = true;
       }
     }
     if (pending) continue;
     stack.pop_back();
-    if (done.find(top) == done.end()) done[top] = assemble(top, inner);
+    done[top] = assemble(top, done);
   }
   return done[k];
 }
 
-const Term* ModelBuilder::assemble(std::size_t k, hsh::HashMap<const Term*, const Term*>& inner)
+const Term* ModelBuilder::assemble(std::size_t k, hsh::HashMap<std::uint64_t, const Term*>& done)
 {
+  if (def_write[k]) {
+    const Term* below = done[parent[k]];
+    const Term* ev = element_value(def_write[k]->get_child(2), done);
+    if (!below || !ev) return below;
+    return mgr->make_array_write(below, def_index[k], ev);
+  }
   const Term* base = base_values[k];
   if (!base) base = computer->get_base_array_value(classes[k][0]->get_symbol()->get_output_type());
   const Term* dflt = mgr->is_array_const(base->get_symbol(), nullptr, nullptr) ? base->get_child(0) : nullptr;
   std::vector<Entry> entries;
-  for (const Term* m : classes[k]) {
-    auto r = reads_of.find(m);
-    if (r == reads_of.end()) continue;
-    for (const Term* read : r->second) {
-      const Term* iv = (*computer)(read->get_child(1));
-      const Term* ev = is_array(read) ? inner[read] : (*computer)(read);
-      if (iv && ev && ev != dflt) entries.push_back({iv, ev});
-    }
+  for (auto& [iv, read] : root_entries[k]) {
+    const Term* ev = element_value(read, done);
+    if (ev && ev != dflt) entries.push_back({iv, ev});
   }
   std::stable_sort(entries.begin(), entries.end(), read_idx_lt);
   const Term* value = base;

@@ -1,5 +1,6 @@
-// Array values of a model: each E-graph class of arrays gets a base value
-// (a constant array) with one write per index value its reads give.
+// Array values of a model: each E-graph class of arrays is either a write
+// into the value of another class or a base value (a constant array) with
+// one write per index value the reads carried down to it give.
 #pragma once
 
 #include <utility>
@@ -38,7 +39,12 @@ class ModelBuilder {
   // The value of class k; arrays of arrays are walked with an explicit
   // stack, so nesting depth costs no native stack.
   const Term* class_value(std::size_t k);
-  const Term* assemble(std::size_t k, hsh::HashMap<const Term*, const Term*>& inner);
+  // Picks each class's defining write (a forest over the classes) and
+  // carries every read down to the root it says something about.
+  void build_structure();
+  // The value of an element term: its class's value for arrays.
+  const Term* element_value(const Term* e, hsh::HashMap<std::uint64_t, const Term*>& done);
+  const Term* assemble(std::size_t k, hsh::HashMap<std::uint64_t, const Term*>& done);
 
   TermManager* mgr;
   ModelComputer* computer;
@@ -46,6 +52,13 @@ class ModelBuilder {
   hsh::HashMap<const Term*, std::uint64_t> class_of;
   std::vector<std::vector<const Term*>> classes;
   std::vector<const Term*> base_values;
+  bool structured = false;
+  // Per class: the write it is defined by (null for a root), the class it
+  // writes into, the value of its index; per root its entries in order.
+  std::vector<const Term*> def_write;
+  std::vector<std::uint64_t> parent;
+  std::vector<const Term*> def_index;
+  std::vector<std::vector<std::pair<const Term*, const Term*>>> root_entries;
   hsh::HashMap<const Term*, std::vector<const Term*>> reads_of;
   std::vector<const Term*> read_arrays;  // keys of reads_of in registration order
 };

@@ -178,9 +178,11 @@ bool LaSolverInterface::has_alien_leaf(const Term* atom, bool* nested)
       for (std::uint64_t i = 0; i < t->get_arity(); ++i) stack.push_back({t->get_child(i), true});
       continue;
     }
-    // Applications of uninterpreted functions are shared with the equality
-    // solver through the manager's interface terms, when it is there.
-    if (is_alien(t) && !(euf_combined_ && d_mgr->is_uninterpreted_function(s))) {
+    // Applications of uninterpreted functions and array reads are shared
+    // with the equality solver through the manager's interface terms, when
+    // it is there.
+    bool shared = d_mgr->is_uninterpreted_function(s) || d_mgr->is_array_read(s, nullptr, nullptr);
+    if (is_alien(t) && !(euf_combined_ && shared)) {
       found = true;
       if (inside) *nested = true;
     }

@@ -380,3 +380,83 @@ TEST(ApiModels, DestroyedFromItsOwnCallback)
 }
 
 }  // namespace
+
+// Array values through the C interface: b = store(a, 1, 5), b[3] = 8,
+// a[0] = 4, b[i] = 7 with i > 3, and a != b. The values are store chains
+// over constant arrays; the test reads them itself and checks every
+// assertion, and the iterator gives the same values as the single question.
+TEST(ApiModels, ArrayValuesAreStoreChainsThatSatisfyTheFormulas)
+{
+  Env e(kModels);
+  zolv_env env = e.env;
+  zolv_type I = zolv_get_integer_type(env);
+  zolv_type A = zolv_get_array_type(env, I, I);
+  zolv_term a = zolv_make_constant(env, zolv_declare_function(env, "a", A));
+  zolv_term b = zolv_make_constant(env, zolv_declare_function(env, "b", A));
+  zolv_term i = e.int_const("i");
+  auto num = [&](const char* k) { return zolv_make_number(env, k); };
+  auto rd = [&](zolv_term x, zolv_term k) { return zolv_make_array_read(env, x, k); };
+  auto eq = [&](zolv_term x, zolv_term y) { return zolv_make_equal(env, x, y); };
+  const zolv_term facts[] = {
+      eq(b, zolv_make_array_write(env, a, num("1"), num("5"))),
+      eq(rd(b, num("3")), num("8")),
+      eq(rd(a, num("0")), num("4")),
+      eq(rd(b, i), num("7")),
+      zolv_make_not(env, zolv_make_leq(env, i, num("3"))),
+      zolv_make_not(env, eq(a, b)),
+  };
+  for (zolv_term f : facts) ASSERT_EQ(zolv_assert_formula(env, f), 0) << e.error();
+  ASSERT_EQ(zolv_solve(env), 1) << e.error();
+  auto integer = [&](zolv_term t) {
+    EXPECT_TRUE(zolv_term_is_number(env, t));
+    mpq_t q;
+    mpq_init(q);
+    EXPECT_EQ(zolv_term_to_number(env, t, q), 0);
+    long v = mpz_get_si(mpq_numref(q));
+    mpq_clear(q);
+    return v;
+  };
+  // The test's own read of a value: outermost write at the index, else on
+  // down to the constant array's element.
+  auto read = [&](zolv_term v, long k) -> long {
+    for (;;) {
+      if (zolv_term_is_array_const(env, v)) return integer(zolv_term_get_arg(v, 0));
+      EXPECT_TRUE(zolv_term_is_array_write(env, v));
+      if (!zolv_term_is_array_write(env, v)) return 0;
+      if (integer(zolv_term_get_arg(v, 1)) == k) return integer(zolv_term_get_arg(v, 2));
+      v = zolv_term_get_arg(v, 0);
+    }
+  };
+  zolv_term va = zolv_get_model_value(env, a);
+  zolv_term vb = zolv_get_model_value(env, b);
+  long iv = integer(zolv_get_model_value(env, i));
+  ASSERT_FALSE(ZOLV_ERROR_TERM(va)) << e.error();
+  ASSERT_FALSE(ZOLV_ERROR_TERM(vb)) << e.error();
+  EXPECT_GT(iv, 3);
+  EXPECT_EQ(read(vb, 3), 8);
+  EXPECT_EQ(read(va, 0), 4);
+  EXPECT_EQ(read(vb, iv), 7);
+  bool differ = false;
+  for (long k = -2; k <= iv + 2; ++k) {
+    EXPECT_EQ(read(vb, k), k == 1 ? 5 : read(va, k)) << k;
+    differ = differ || read(va, k) != read(vb, k);
+  }
+  EXPECT_TRUE(differ);
+  zolv_model_iterator it = zolv_create_model_iterator(env);
+  ASSERT_FALSE(ZOLV_ERROR_MODEL_ITERATOR(it)) << e.error();
+  int seen = 0;
+  zolv_term t, v;
+  while (zolv_model_iterator_has_next(it)) {
+    ASSERT_EQ(zolv_model_iterator_next(it, &t, &v), 0);
+    if (t.repr == a.repr) {
+      seen += 1;
+      EXPECT_EQ(v.repr, va.repr);
+    }
+    if (t.repr == b.repr) {
+      seen += 2;
+      EXPECT_EQ(v.repr, vb.repr);
+    }
+  }
+  zolv_destroy_model_iterator(it);
+  EXPECT_EQ(seen, 3);
+}

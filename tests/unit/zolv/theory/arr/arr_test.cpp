@@ -539,29 +539,87 @@ TEST(RandomArrays, SatModelsHoldByEvaluationAndInZ3)
   for (std::size_t k = 0; k < z3.size(); ++k) EXPECT_EQ(z3[k], "sat") << labels[k];
 }
 
-// 2i = a[0] and a[0] = 1 has no integer solution, but the sum holding the
-// read went to the equality solver as an opaque term and the answer was
-// satisfiable: such an equality is refused now, as an atom no solver takes.
-TEST(ArrayModels, EqualityOverASumWithAReadIsRefusedNotDecidedOpaquely)
+// Sums holding reads: the arithmetic takes a read as a term shared with the
+// equality and array solvers (2i = a[0], a[0] = 1 was once satisfiable, the
+// sum going to the equality solver as an opaque term; store(a, i, 5)[j] + i
+// = j, i = j too, the congruence of the two reads never reaching the
+// arithmetic). Each case in both modes: the verdict the table gives, z3's
+// on the dump, and every sat model evaluated on the formula by the test.
+TEST(ArrayModels, SumsOverReadsAreDecidedInBothModes)
 {
+  struct Case {
+    const char* label;
+    int want;
+  };
+  const Case cases[] = {
+      {"2i = a[0], a[0] = 1", 0},
+      {"2i = a[0], a[0] = 4", 1},
+      {"i + a[i] = 3, a[i] = 2i", 1},
+      {"a[i] + a[j] = 1, i = j", 0},
+      {"a[i] - a[j] = 1, i = j", 0},
+      {"a[i] - a[j] = 1", 1},
+      {"store(a, i, 5)[j] + i = j, i = j", 0},
+      {"store(a, 0, i)[0] * 2 = 3", 0},
+      {"a[i + 1] + a[i] = 0, a[i] = 1, a[i + 1] = 1", 0},
+      {"a[i + 1] + a[i] = 2, a[i] = 1, a[i + 1] != a[i]", 0},
+      {"a[i + 1] + a[i] = 3, a[i] = 1", 1},
+  };
+  std::string script;
+  std::vector<std::string> labels;
   for (int mode : {0, 1}) {
-    Configuration cfg;
-    cfg.theory.arr.mode = mode;
-    Environment env(&cfg);
-    TermManager* m = env.get_term_manager();
-    const DataType* I = m->get_int_type();
-    const Term* a = m->make_constant(m->make_symbol("a", m->get_array_type(I, I)));
-    const Term* i = m->make_constant(m->make_symbol("i", I));
-    const Term* r = m->make_array_read(a, m->make_number(0));
-    env.assert_formula(m->make_and(m->make_equal(m->make_plus(i, i), r), m->make_equal(r, m->make_number(1))));
-    int answer = -2;
-    try {
-      answer = env.check();
-    } catch (const zolv::Exception& e) {
-      EXPECT_NE(std::string(e.what()).find("no theory solver for atom"), std::string::npos) << e.what();
+    for (std::size_t c = 0; c < sizeof(cases) / sizeof(cases[0]); ++c) {
+      Configuration cfg;
+      cfg.theory.arr.mode = mode;
+      cfg.model_generation = true;
+      Environment env(&cfg);
+      TermManager* m = env.get_term_manager();
+      const DataType* I = m->get_int_type();
+      const Term* a = m->make_constant(m->make_symbol("a", m->get_array_type(I, I)));
+      const Term* i = m->make_constant(m->make_symbol("i", I));
+      const Term* j = m->make_constant(m->make_symbol("j", I));
+      auto num = [&](long k) { return m->make_number(k); };
+      auto rd = [&](const Term* x, const Term* k) { return m->make_array_read(x, k); };
+      auto neg = [&](const Term* x) { return m->make_times(num(-1), x); };
+      auto eq = [&](const Term* x, const Term* y) { return m->make_equal(x, y); };
+      const Term* i1 = m->make_plus(i, num(1));
+      std::vector<const Term*> parts;
+      switch (c) {
+        case 0: parts = {eq(m->make_plus(i, i), rd(a, num(0))), eq(rd(a, num(0)), num(1))}; break;
+        case 1: parts = {eq(m->make_plus(i, i), rd(a, num(0))), eq(rd(a, num(0)), num(4))}; break;
+        case 2: parts = {eq(m->make_plus(i, rd(a, i)), num(3)), eq(rd(a, i), m->make_times(num(2), i))}; break;
+        case 3: parts = {eq(m->make_plus(rd(a, i), rd(a, j)), num(1)), eq(i, j)}; break;
+        case 4: parts = {eq(m->make_plus(rd(a, i), neg(rd(a, j))), num(1)), eq(i, j)}; break;
+        case 5: parts = {eq(m->make_plus(rd(a, i), neg(rd(a, j))), num(1))}; break;
+        case 6: parts = {eq(m->make_plus(rd(m->make_array_write(a, i, num(5)), j), i), j), eq(i, j)}; break;
+        case 7: parts = {eq(m->make_times(num(2), rd(m->make_array_write(a, num(0), i), num(0))), num(3))}; break;
+        case 8: parts = {eq(m->make_plus(rd(a, i1), rd(a, i)), num(0)), eq(rd(a, i), num(1)), eq(rd(a, i1), num(1))}; break;
+        case 9:
+          parts = {eq(m->make_plus(rd(a, i1), rd(a, i)), num(2)), eq(rd(a, i), num(1)),
+                   m->make_not(eq(rd(a, i1), rd(a, i)))};
+          break;
+        default: parts = {eq(m->make_plus(rd(a, i1), rd(a, i)), num(3)), eq(rd(a, i), num(1))}; break;
+      }
+      const Term* f = parts[0];
+      for (std::size_t k = 1; k < parts.size(); ++k) f = m->make_and(f, parts[k]);
+      env.assert_formula(f);
+      std::string label = std::string(cases[c].label) + " mode " + std::to_string(mode);
+      int answer = env.check();
+      EXPECT_EQ(answer, cases[c].want) << label;
+      if (answer == 1) {
+        std::map<const Term*, const Term*> model;
+        for (const Term* v : {a, i, j}) model[v] = env.get_model_value(v);
+        Val holds = eval(m, f, model);
+        EXPECT_TRUE(holds.kind == Val::BOOL && holds.b) << label;
+      }
+      script += env_test::dump_text(env) + "(check-sat)\n(reset)\n";
+      labels.push_back(label + (cases[c].want ? ": sat" : ": unsat"));
     }
-    EXPECT_NE(answer, 1) << "mode " << mode;
   }
+  if (z3_path().empty()) GTEST_SKIP() << "z3 is not installed";
+  std::vector<std::string> z3 = env_test::z3_answers(script);
+  ASSERT_EQ(z3.size(), labels.size());
+  for (std::size_t k = 0; k < z3.size(); ++k)
+    EXPECT_EQ(z3[k], labels[k].substr(labels[k].rfind(' ') + 1)) << labels[k];
 }
 
 // ---------------------------------------------------------------------------
@@ -1011,6 +1069,57 @@ TEST(ArrModel, NestedArraysTakeTheirInnerClassValue)
   const Term* inner_value = m.make_array_write(m.make_array_const(A, m.make_number(0)), m.make_number(4), m.make_number(7));
   EXPECT_EQ(builder.get_value(inner), inner_value);
   EXPECT_EQ(builder.get_value(n), m.make_array_write(tc.get_base_array_value(N), m.make_number(3), inner_value));
+}
+
+// b = store(store(a, 1, 5), 2, 6) with reads of b at 2 and 3 and of a at 4:
+// the read at 3 says what a holds there (it lies away from both writes),
+// the one at 2 is the write's; every value is checked by reading it.
+TEST(ArrModel, ReadsOfWritesReachTheArrayWrittenInto)
+{
+  TermManager m;
+  const DataType* I = m.get_int_type();
+  const DataType* A = m.get_array_type(I, I);
+  const Term* a = m.make_constant(m.make_symbol("a", A));
+  const Term* b = m.make_constant(m.make_symbol("b", A));
+  const Term* w1 = m.make_array_write(a, m.make_number(1), m.make_number(5));
+  const Term* w2 = m.make_array_write(w1, m.make_number(2), m.make_number(6));
+  zolv::euf::Solver g(&m);
+  const Term* eq = m.make_equal(b, w2);
+  g.tell_atom(eq);
+  ASSERT_TRUE(g.push_constraint(eq, true));
+  const Term* r2 = m.make_array_read(b, m.make_number(2));
+  const Term* r3 = m.make_array_read(b, m.make_number(3));
+  const Term* r4 = m.make_array_read(a, m.make_number(4));
+  for (const Term* r : {r2, r3, r4}) g.node_of_term(r, true);
+  TableComputer tc(&m);
+  tc.values[r2] = m.make_number(6);
+  tc.values[r3] = m.make_number(8);
+  tc.values[r4] = m.make_number(9);
+  zolv::arr::ModelBuilder builder(&m, &tc, &g);
+  builder.add_read(r2, b);
+  builder.add_read(r3, b);
+  builder.add_read(r4, a);
+  builder.build_model();
+  auto read = [&](const Term* v, long k) {
+    for (;;) {
+      if (m.is_array_const(v->get_symbol(), nullptr, nullptr)) return v->get_child(0);
+      if (v->get_child(1) == m.make_number(k)) return v->get_child(2);
+      v = v->get_child(0);
+    }
+  };
+  const Term* va = builder.get_value(a);
+  const Term* vb = builder.get_value(b);
+  ASSERT_NE(va, nullptr);
+  ASSERT_NE(vb, nullptr);
+  EXPECT_EQ(builder.get_value(w2), vb);
+  EXPECT_EQ(builder.get_value(w1), m.make_array_write(va, m.make_number(1), m.make_number(5)));
+  // b agrees with a away from 1 and 2, and holds the writes there.
+  const long want_a[] = {0, 0, 0, 8, 9, 0};
+  const long want_b[] = {0, 5, 6, 8, 9, 0};
+  for (long k = 0; k < 6; ++k) {
+    EXPECT_EQ(read(va, k), m.make_number(want_a[k])) << k;
+    EXPECT_EQ(read(vb, k), m.make_number(want_b[k])) << k;
+  }
 }
 
 TEST(ArrScale, DeepStoreChainsNeedNoRecursion)

@@ -1,0 +1,16 @@
+; Abstract values of declared sorts inside store chains: entries whose
+; elements are the value of no declared constant.
+(set-logic QF_AX)
+(set-info :status sat)
+(declare-sort Index 0)
+(declare-sort Element 0)
+(declare-fun a () (Array Index Element))
+(declare-fun b () (Array Index Element))
+(declare-fun i () Index)
+(declare-fun j () Index)
+(declare-fun e () Element)
+(assert (not (= i j)))
+(assert (not (= (store a i e) (store b j e))))
+(assert (= (select a j) (select b i)))
+(check-sat)
+(exit)
