@@ -12,10 +12,11 @@ file the verdicts and times, then per logic the solved count, the PAR-2 of
 each tool and its ratio to z3.
 
   smt-compare.py --driver build/release/tests/unit/zolv/api/smt2_driver
-                 [--logics QF_LRA,QF_BV] [-t SECONDS] [--no-generated]
-                 [--bv-modes 0,1,2] [--bv-lazy] [--keep DIR]
+                 [--logics QF_LRA,QF_BV,QF_ABV] [-t SECONDS] [--no-generated]
+                 [--bv-modes 0,1,2] [--bv-lazy] [--keep DIR] [--jobs N]
 
-Files: the seeds of each logic (shared data smtlib-seeds/LOGIC) and the
+Files: the seeds of each logic (shared data smtlib-seeds/LOGIC; for QF_ABV
+also the smtlib-2023-qfabv files) and the
 generated families written by this script (seeded, so every run sees the
 same files):
   QF_LRA  lra-dense-N-S      dense systems of N variables (every row over
@@ -34,6 +35,7 @@ Our bit-vector runs are one tool per "theory.bv.bit_blast_mode"; with
 eager one, whose ratio to the eager run of its mode is printed.
 """
 import argparse
+import concurrent.futures
 import os
 import random
 import shutil
@@ -192,6 +194,7 @@ def main():
     ap.add_argument('--bv-lazy', action='store_true')
     ap.add_argument('--no-generated', action='store_true')
     ap.add_argument('--keep', help='write the generated files here and keep them')
+    ap.add_argument('--jobs', type=int, default=1, help='files checked side by side')
     a = ap.parse_args()
     if not shutil.which(a.z3):
         print('z3 not installed: nothing to compare')
@@ -211,22 +214,27 @@ def main():
             if os.path.isdir(seeds):
                 for root, _, names in os.walk(seeds):
                     files += [os.path.join(root, n) for n in sorted(names) if n.endswith('.smt2')]
+            if logic == 'QF_ABV':
+                extra = smt2_check.shared_data('smtlib-2023-qfabv')
+                if os.path.isdir(extra):
+                    files += [os.path.join(extra, n) for n in sorted(os.listdir(extra)) if n.endswith('.smt2')]
             if not a.no_generated:
                 files += generated(logic, os.path.join(tmp, logic))
             if not files:
                 continue
-            ours = ['ours'] if logic != 'QF_BV' else ['ours-m%s' % m for m in a.bv_modes.split(',') if m]
-            if logic == 'QF_BV' and a.bv_lazy:
+            ours = ['ours'] if 'BV' not in logic else ['ours-m%s' % m for m in a.bv_modes.split(',') if m]
+            if 'BV' in logic and a.bv_lazy:
                 ours += ['ours-lazy-m%s' % m for m in a.bv_modes.split(',') if m]
             peers = ['z3'] + (['boolector'] if btor and 'BV' in logic else [])
             tools = ours + peers
             stats = {t: [0, 0.0] for t in tools}
             print('\n%s: %d files, limit %d s' % (logic, len(files), a.t))
             print('%-44s' % 'file' + ''.join('%18s' % t for t in tools))
-            for path in sorted(files):
+            def one(path):
                 text = open(path, errors='replace').read()
                 known = smt2_check.folder_status(path) or smt2_check.status_of(text)
                 verdicts = {}
+                times = {}
                 row = []
                 for tool in tools:
                     if tool.startswith('ours'):
@@ -246,8 +254,7 @@ def main():
                         v = first_verdict(out)
                     verdicts[tool] = (v, out)
                     solved = v in ('sat', 'unsat') and t <= a.t
-                    stats[tool][0] += solved
-                    stats[tool][1] += t if solved else 2 * a.t
+                    times[tool] = (solved, t if solved else 2 * a.t)
                     row.append('%7s %8.2fs ' % (v, t))
                 decided = {v for v, _ in verdicts.values() if v in ('sat', 'unsat')}
                 truth = known if known in ('sat', 'unsat') else (decided.pop() if len(decided) == 1 else None)
@@ -274,11 +281,19 @@ def main():
                                 bad.append('%s: %s' % (tool, why))
                         except smt2_eval.Unsupported as e:
                             bad.append('%s: model not evaluable: %s' % (tool, e))
-                if bad:
-                    wrong += 1
                 name = os.path.relpath(path, seeds) if path.startswith(seeds) else os.path.basename(path)
-                print('%-44s' % name[-44:] + ''.join(row) + ('WRONG: ' + '; '.join(bad) if bad else ''))
-                sys.stdout.flush()
+                return times, bad, '%-44s' % name[-44:] + ''.join(row) + ('WRONG: ' + '; '.join(bad) if bad else '')
+
+            # Files run side by side (--jobs); each tool keeps its own limit.
+            with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, a.jobs)) as pool:
+                for times, bad, line in pool.map(one, sorted(files)):
+                    for tool, (solved, t) in times.items():
+                        stats[tool][0] += solved
+                        stats[tool][1] += t
+                    if bad:
+                        wrong += 1
+                    print(line)
+                    sys.stdout.flush()
             print('%s summary (%d files):' % (logic, len(files)))
             for tool in tools:
                 ratio = stats[tool][1] / stats['z3'][1] if stats['z3'][1] > 0 else 0.0
