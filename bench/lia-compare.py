@@ -5,8 +5,8 @@ The QF_LIA seed files of the shared data and generated families (bounded
 knapsack-style systems, equality systems with non-unit gcds), each decided
 by our defaults, by ours with "theory.la.laz_equality_elimination" off
 (branch and bound alone), with the internal branch and bound off, with
-cuts from proofs off and with them in mode 2, and by z3, with one time limit. Every answer is
-checked: a verdict against the file's status and z3's, a sat model
+cuts from proofs off and with them in mode 2, and by z3, with one time
+limit. Every answer is checked: a verdict against the file's status and z3's, a sat model
 re-checked by z3 (as tests/support/smt2_check.py does); a wrong answer
 fails the run. Prints per file verdicts and times, per configuration the
 solved count and PAR-2, and the ratios to z3; under each file the
