@@ -5,11 +5,13 @@ The QF_LIA seed files of the shared data and generated families (bounded
 knapsack-style systems, equality systems with non-unit gcds), each decided
 by our defaults, by ours with "theory.la.laz_equality_elimination" off
 (branch and bound alone), with the internal branch and bound off, with
-cuts from proofs off, and by z3, with one time limit. Every answer is
-checked: a verdict against the file's status and z3's, a sat model
+cuts from proofs off and with them in mode 2, and by z3, with one time
+limit. Every answer is checked: a verdict against the file's status and z3's, a sat model
 re-checked by z3 (as tests/support/smt2_check.py does); a wrong answer
 fails the run. Prints per file verdicts and times, per configuration the
-solved count and PAR-2, and the ratios to z3.
+solved count and PAR-2, and the ratios to z3; under each file the
+internal branch and bound calls, branches and timeouts and the lemma
+counts of every configuration of ours.
 
   lia-compare.py --driver build/release/tests/unit/zolv/api/smt2_driver
                  [--z3 z3] [-t SECONDS] [--seed N] [--files F...]
@@ -28,13 +30,31 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'
 import smt2_check  # noqa: E402
 
 
-def timed(argv, limit):
+def timed(argv, limit, err=None):
     t0 = time.monotonic()
     try:
         p = subprocess.run(argv, capture_output=True, text=True, timeout=limit + 5)
+        if err is not None:
+            err.append(p.stderr)
         return time.monotonic() - t0, p.returncode, p.stdout
     except subprocess.TimeoutExpired:
         return time.monotonic() - t0, None, ''
+
+
+# The integer layer's statistics of one run (printed by -s on stderr).
+STATS = [('calls', 'num internal branch and bound calls'), ('branches', 'num internal branch and bound branches'),
+         ('timeouts', 'num internal branch and bound timeouts'), ('normal', 'num normal branch and bound lemmas'),
+         ('extended', 'num extended branch and bound lemmas')]
+
+
+def stats_of(err):
+    got = {}
+    for l in err.splitlines():
+        name, _, value = l.partition(':')
+        for short, full in STATS:
+            if name.strip() == full:
+                got[short] = value.strip()
+    return ' '.join('%s %s' % (short, got.get(short, '-')) for short, _ in STATS)
 
 
 def first_verdict(out):
@@ -117,7 +137,10 @@ def main():
         checker = smt2_check.Checker(argparse.Namespace(driver=a.driver, z3=a.z3, t=a.t, refusals=None))
         configs = [('ours', []), ('ours-noelim', ['-o', 'theory.la.laz_equality_elimination=false']),
                    ('ours-noibb', ['-o', 'theory.la.laz_internal_branch_and_bound=false']),
-                   ('ours-nocuts', ['-o', 'theory.la.laz_cuts_from_proofs_mode=0'])]
+                   ('ours-nocuts', ['-o', 'theory.la.laz_cuts_from_proofs_mode=0']),
+                   # Cuts are off by default for now; this is the mode the
+                   # option's help names as the default.
+                   ('ours-cuts2', ['-o', 'theory.la.laz_cuts_from_proofs_mode=2'])]
         tools = [c[0] for c in configs] + ['z3']
         stats = {t: [0, 0.0] for t in tools}
         wrong = 0
@@ -129,8 +152,11 @@ def main():
             zv = first_verdict(zout)
             row = {'z3': (zv, zt)}
             bad = []
+            file_stats = {}
             for name, opts in configs:
-                t, rc, out = timed([a.driver, '-m', '-t', str(a.t)] + opts + [path], a.t)
+                err = []
+                t, rc, out = timed([a.driver, '-m', '-s', '-t', str(a.t)] + opts + [path], a.t, err)
+                file_stats[name] = stats_of(err[0]) if err else 'stopped'
                 v = first_verdict(out) if rc == 0 else ('timeout' if rc is None else 'error')
                 row[name] = (v, t)
                 if v in ('sat', 'unsat'):
@@ -151,6 +177,8 @@ def main():
                 wrong += 1
             print('%-44s' % os.path.basename(path)[:44] + ''.join('%14s %7.2f' % row[t] for t in tools) +
                   ('  WRONG: ' + ', '.join(bad) if bad else ''))
+            for name, _ in configs:
+                print('    %-12s %s' % (name, file_stats[name]))
         for tool in tools:
             print('%-12s solved %d/%d  PAR-2 %.2f' % (tool, stats[tool][0], len(files), stats[tool][1]))
         for name, _ in configs:

@@ -150,7 +150,9 @@ class Configuration {
       bool laz_equality_elimination = true;
       bool laz_internal_branch_and_bound = true;
       int laz_internal_branch_and_bound_limit = 1;
-      int laz_cuts_from_proofs_mode = 0;  // 2 decides every seed, but one 5x slower than 0 (see bench/lia-compare.py)
+      // 2 decides every seed file, but on the unbounded ones it is heavy-tailed:
+      // over six random seeds 5 of 36 runs stay open at 20 s, none with 0.
+      int laz_cuts_from_proofs_mode = 0;
       bool laz_enabled = true;
       Theory* parent;
     };

@@ -658,6 +658,14 @@ void Solver::build_model(const std::vector<la::Equation>& eqs)
   // know at 0.
   const bool private_model = model_state_ == 3;
   auto own = [&](int v) { return !private_model || (v < bb_var_limit_ && bb_simplex_->knows_var(v)); };
+  // The one-sided variables are not in the private simplex: the equations
+  // see them at the values theory combination compared.
+  if (private_model) compute_abstract_redundancy_values();
+  auto fixed = [&](int v) -> const QNumber* {
+    if (!private_model) return nullptr;
+    auto rv = redundancy_values_.find(v);
+    return rv == redundancy_values_.end() ? nullptr : &rv->second;
+  };
   std::vector<la::Equation> model_eqs;
   model_eqs.reserve(eqs.size());
   for (const la::Equation& q : eqs) {
@@ -665,10 +673,15 @@ void Solver::build_model(const std::vector<la::Equation>& eqs)
     QNumber k = q.get_constant() ? *q.get_constant() : QNumber();
     for (const la::Equation::VarCoeff& c : q.coeffs()) {
       Equation e;
-      if (!(private_model && own(c.var)) && dioph_.get_model_value(c.var, &e)) {
+      if (const QNumber* fv = fixed(c.var)) {
+        k -= c.coeff * *fv;
+      } else if (!(private_model && own(c.var)) && dioph_.get_model_value(c.var, &e)) {
         if (const QNumber* ek = e.get_constant()) k -= c.coeff * *ek;
         for (const la::Equation::VarCoeff& d : e.coeffs())
-          if (own(d.var)) r.add_var(c.coeff * d.coeff, d.var);
+          if (const QNumber* fv = fixed(d.var))
+            k -= c.coeff * d.coeff * *fv;
+          else if (own(d.var))
+            r.add_var(c.coeff * d.coeff, d.var);
       } else if (own(c.var)) {
         r.add_var(c.coeff, c.var);
       }
@@ -683,6 +696,30 @@ void Solver::build_model(const std::vector<la::Equation>& eqs)
     return;
   }
   bb_simplex_->build_model(model_eqs);
+  compute_redundancy_values([&](int w, DNumber* d) {
+    QNumber q;
+    if (!bb_model_value(w, &q)) return false;
+    *d = DNumber(q, QNumber());
+    return true;
+  });
+  // The records stay for the next build of the same private model (a
+  // repeated check keeps it); the next search replaces them.
+}
+
+namespace {
+
+// The largest integer not above d, for an infinitesimal positive delta.
+QNumber delta_floor(const DNumber& d)
+{
+  QNumber f = d.q().floor();
+  if (d.q().is_integer() && sgn(d.k()) < 0) f -= 1l;
+  return f;
+}
+
+}  // namespace
+
+void Solver::compute_redundancy_values(const std::function<bool(int, DNumber*)>& value_of)
+{
   // One-sided variables, the latest first: a variable recorded later may
   // occur in the constraints of an earlier one, never the other way round.
   redundancy_values_.clear();
@@ -693,26 +730,31 @@ void Solver::build_model(const std::vector<la::Equation>& eqs)
     bool first = true;
     for (int c : cs) {
       const la::LinearTerm& lt = get_linear_term(c);
-      QNumber acc = -lt.constant_;
+      DNumber acc(-lt.constant_, QNumber());
       for (const la::Equation::VarCoeff& e : lt.eq_.coeffs()) {
         if (e.var == x) continue;
         auto rv = redundancy_values_.find(e.var);
-        QNumber w;
+        DNumber w;
         if (rv != redundancy_values_.end())
-          acc += e.coeff * rv->second;
-        else if (bb_model_value(e.var, &w))
-          acc += e.coeff * w;
+          acc += DNumber(rv->second * e.coeff, QNumber());
+        else if (value_of(e.var, &w))
+          acc += w * e.coeff;
       }
-      if (lt.op_ == la::LinearTerm::GE) acc.self_neg();
+      if (lt.op_ == la::LinearTerm::GE) acc = DNumber() - acc;
       QNumber m = lt.eq_.get_coeff(x).abs();
-      QNumber cand = s > 0 ? (-acc / m).floor() : (acc / m).floor() + 1l;
+      QNumber cand = s > 0 ? delta_floor(acc * (-m.inv())) : delta_floor(acc * m.inv()) + 1l;
       if (first || (s > 0 ? cand < value : value < cand)) value = cand;
       first = false;
     }
     redundancy_values_[x] = value;
   }
-  // The records stay for the next build of the same private model (a
-  // repeated check keeps it); the next search replaces them.
+}
+
+void Solver::compute_abstract_redundancy_values()
+{
+  compute_redundancy_values([&](int w, DNumber* d) {
+    return w < bb_var_limit_ && bb_simplex_->knows_var(w) && bb_simplex_->get_abstract_value(w, d);
+  });
 }
 
 bool Solver::bb_model_value(int var, QNumber* value) const
@@ -797,6 +839,10 @@ void Solver::build_abstract_model(const hsh::HashSet<const Term*>& interface_ter
     }
   }
   la_solver_->clear_abstract_value_cache();
+  // Theory combination compares the one-sided variables too: they take
+  // here the values the concrete model will give them (from the same
+  // private values), or an equality they meet would go unseen.
+  if (model_state_ == 3) compute_abstract_redundancy_values();
   la::Solver* target = model_state_ == 3 ? bb_simplex_ : la_solver_;
   // In state 1 the values of substituted variables come from their
   // substitutions, whose tightened constraints are no longer asserted: a
@@ -812,6 +858,13 @@ bool Solver::get_abstract_model_value(int var, DNumber* value)
   la::Solver* source = model_state_ == 3 ? bb_simplex_ : la_solver_;
   // In state 3 a variable the private simplex kept has its value there
   // (a substituted one meets its substitution's equation).
+  if (model_state_ == 3) {
+    auto rv = redundancy_values_.find(var);
+    if (rv != redundancy_values_.end()) {
+      *value = DNumber(rv->second, QNumber());
+      return true;
+    }
+  }
   bool private_var = model_state_ == 3 && var < bb_var_limit_ && source->knows_var(var);
   Equation e;
   if (private_var || !dioph_.get_model_value(var, &e)) {
@@ -828,7 +881,12 @@ bool Solver::get_abstract_model_value(int var, DNumber* value)
   DNumber v(k ? *k : QNumber(), QNumber());
   for (const la::Equation::VarCoeff& c : e.coeffs()) {
     DNumber w;
-    if (source->get_abstract_value(c.var, &w)) v += w * c.coeff;
+    auto rv = model_state_ == 3 ? redundancy_values_.find(c.var) : redundancy_values_.end();
+    if (rv != redundancy_values_.end())
+      v += DNumber(rv->second * c.coeff, QNumber());
+    else if ((model_state_ != 3 || (c.var < bb_var_limit_ && source->knows_var(c.var))) &&
+             source->get_abstract_value(c.var, &w))
+      v += w * c.coeff;
   }
   *value = v;
   return true;

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <string>
 #include <utility>
+#include <functional>
 #include <vector>
 
 #include "zolv/theory/la/constraintmapper.h"
@@ -245,6 +246,12 @@ class Solver {
  private:
   bool is_integer_constraint(int c);
   bool bb_model_value(int var, QNumber* value) const;
+  // Fills redundancy_values_ from the records, reading the other
+  // variables' values with value_of (false: no value, the entry is
+  // skipped).
+  void compute_redundancy_values(const std::function<bool(int, la::DNumber*)>& value_of);
+  // The same from the private simplex's abstract values.
+  void compute_abstract_redundancy_values();
   lbool run_internal_bb(const hsh::HashSet<TheoryLit>& split_atoms, bool allow);
   void bb_take_conflict();
   proof::Proof* bb_branch_proof(int l, int r);

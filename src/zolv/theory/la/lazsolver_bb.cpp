@@ -375,10 +375,7 @@ bool Solver::internal_bb_init(const hsh::HashSet<TheoryLit>& split_atoms)
   // One-sided variables: every remaining constraint over them is met by
   // moving them far enough in one direction, so those constraints go.
   std::size_t total_redundant = 0;
-  // The one-sided values are made after theory combination has compared
-  // the interface terms in the abstract model, which knows nothing of
-  // them: with interface terms around, no variable is dropped.
-  for (bool found = la_solver_->interface_vars_.size() == 0; found;) {
+  for (bool found = true; found;) {
     found = false;
     for (int v : constraint_mapper_->get_all_vars()) {
       if (!proofs_enabled_ && dioph_.has_substitution(v)) continue;

@@ -432,6 +432,121 @@ TEST(LiaEnvironment, FunctionsOverIntegersAndModelMutation)
   for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << texts[i];
 }
 
+// Functions over integers whose arguments and values are bounded from one
+// side only: the internal search drops those bounds and gives the
+// variables values of its own, which theory combination must see (two
+// arguments it took for different and the model made equal broke the
+// functions). Verdicts equal z3's and every model is re-checked by z3.
+TEST(LiaEnvironment, OneSidedFunctionTermsKeepTheirModel)
+{
+  std::string z3 = zolv_test::find_program("z3");
+  TermManager tm;
+  std::mt19937 rng(8081);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  const zolv::DataType* ii = tm.get_function_type({tm.get_int_type()}, tm.get_int_type());
+  const zolv::Symbol* fs = tm.make_symbol("f", ii);
+  std::vector<const Term*> xs;
+  for (int i = 0; i < 4; ++i) xs.push_back(tm.make_constant(tm.make_symbol("w" + std::to_string(i), tm.get_int_type())));
+  const Term* a = tm.make_constant(tm.make_symbol("a", tm.get_int_type()));
+  const Term* b = tm.make_constant(tm.make_symbol("b", tm.get_int_type()));
+  auto num = [&](long v) { return tm.make_number(v); };
+  // 1 <= 2a + 4b <= 3 in a box: a fractional vertex, so the internal
+  // search runs on every problem.
+  const Term* frac = tm.make_plus(tm.make_times(num(2), a), tm.make_times(num(4), b));
+  const Term* driver = tm.make_and(tm.make_and(tm.make_leq(num(1), frac), tm.make_leq(frac, num(3))),
+                                   tm.make_and(tm.make_and(tm.make_leq(num(0), a), tm.make_leq(a, num(5))),
+                                               tm.make_and(tm.make_leq(num(0), b), tm.make_leq(b, num(5)))));
+  std::string script = "(set-option :print-success false)\n";
+  std::vector<std::string> expected, texts;
+  int answered = 0, searched = 0;
+  auto check_one = [&](const Term* f, const std::vector<const Term*>& terms) {
+    zolv::Configuration cfg = config_for(Options{});
+    zolv::Environment env(&cfg, &tm);
+    env.assert_formula(f);
+    int verdict = -1;
+    try {
+      verdict = env.check();
+    } catch (const zolv::Exception& e) {
+      ADD_FAILURE() << e.what() << "\n" << smt2(tm, f, "QF_UFLIA");
+      return;
+    }
+    for (const auto& g : env.get_stats().theory)
+      for (const auto& [name, value] : g.second)
+        if (name == "num internal branch and bound calls" && std::stoul(value) != 0) ++searched;
+    if (verdict < 0) return;
+    ++answered;
+    if (verdict == 1) {
+      std::map<const Term*, const Term*> model;
+      try {
+        for (const Term* u : terms) {
+          const Term* v = env.get_model_value(u);
+          model[u] = v ? v : num(0);
+        }
+        for (const Term* u : {a, b}) {
+          const Term* v = env.get_model_value(u);
+          model[u] = v ? v : num(0);
+        }
+      } catch (const zolv::Exception& e) {
+        ADD_FAILURE() << "model: " << e.what() << "\n" << smt2(tm, f, "QF_UFLIA");
+        return;
+      }
+      script += "(push 1)\n" + body(smt2(tm, with_model(tm, f, model), "QF_UFLIA")) + "(check-sat)\n(pop 1)\n";
+      expected.push_back("sat");
+      texts.push_back("model of " + smt2(tm, f, "QF_UFLIA"));
+    }
+    script += "(push 1)\n" + body(smt2(tm, f, "QF_UFLIA")) + "(check-sat)\n(pop 1)\n";
+    expected.push_back(verdict == 1 ? "sat" : "unsat");
+    texts.push_back(smt2(tm, f, "QF_UFLIA"));
+  };
+  for (int k = -1; k < 40; ++k) {
+    std::vector<const Term*> terms(xs);
+    if (k < 0) {
+      // w0 >= 3 alone is one-sided and w1 is 4: f(w0) != f(w1) must keep
+      // w0 off 4 (the abstract model had w0 at 0 and the model broke f).
+      const Term *w0 = xs[0], *w1 = xs[1], *fw0 = tm.make_term(fs, {w0}), *fw1 = tm.make_term(fs, {w1});
+      terms.push_back(fw0);
+      terms.push_back(fw1);
+      const Term* f = tm.make_and(driver, tm.make_and(tm.make_leq(num(3), w0),
+                                                      tm.make_and(tm.make_leq(num(4), w1), tm.make_leq(w1, num(4)))));
+      f = tm.make_and(f, tm.make_not(tm.make_equal(fw0, fw1)));
+      check_one(f, terms);
+      continue;
+    }
+    for (int i = 0; i < 3; ++i) {
+      const Term* arg = terms[static_cast<std::size_t>(pick(0, static_cast<int>(terms.size()) - 1))];
+      if (pick(0, 2) == 0) arg = tm.make_plus(arg, num(pick(-2, 2)));
+      terms.push_back(tm.make_term(fs, {arg}));
+    }
+    auto t = [&]() { return terms[static_cast<std::size_t>(pick(0, static_cast<int>(terms.size()) - 1))]; };
+    // Each term is bounded in one direction only.
+    std::map<const Term*, int> side;
+    auto bound = [&]() -> const Term* {
+      const Term* u = t();
+      if (!side.count(u)) side[u] = pick(0, 1);
+      return side[u] ? tm.make_leq(num(pick(-3, 3)), u) : tm.make_leq(u, num(pick(-3, 3)));
+    };
+    // Disequalities of applications only: one of two variables is an
+    // arithmetic constraint, and any such keeps every variable two-sided.
+    auto app = [&]() { return terms[static_cast<std::size_t>(pick(4, static_cast<int>(terms.size()) - 1))]; };
+    auto atom = [&]() -> const Term* {
+      switch (pick(0, 3)) {
+        case 0: return tm.make_not(tm.make_equal(app(), app()));
+        case 1: return pick(0, 3) ? tm.make_not(tm.make_equal(app(), app())) : tm.make_equal(t(), t());
+        default: return bound();
+      }
+    };
+    const Term* f = driver;
+    for (int i = 0, m = pick(4, 8); i < m; ++i) f = tm.make_and(f, pick(0, 3) ? atom() : tm.make_or(atom(), atom()));
+    check_one(f, terms);
+  }
+  EXPECT_GT(answered, 30);
+  EXPECT_GT(searched, 10);
+  if (z3.empty()) GTEST_SKIP() << "z3 is not installed";
+  std::vector<std::string> lines = zolv_test::run_script(z3, {"-smt2", "-T:20"}, script);
+  ASSERT_EQ(lines.size(), expected.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << texts[i];
+}
+
 // Small problems with known answers, among them equalities with non-unit
 // gcds and 40-digit coefficients.
 TEST(LiaEnvironment, SmallProblems)

@@ -1367,7 +1367,11 @@ TEST(LazInternalBB, SkippedParentBackjump)
 {
   std::string z3 = zolv_test::find_program("z3");
   int jumps = 0;
+  // Pinned: the generator is fixed, so which seeds jump (and how often)
+  // is too; a change here is a change of the search.
+  const std::map<int, int> expected_jumps = {{1, 1}, {2, 1}, {7, 1}, {12, 1}};
   for (int seed = 1; seed <= 12; ++seed) {
+    const int jumps_before = jumps;
     ibb::Search f;
     f.cfg.random_seed = static_cast<std::uint32_t>(seed);
     const Term *x = f.ivar("x"), *y = f.ivar("y"), *a = f.ivar("a"), *b = f.ivar("b");
@@ -1400,6 +1404,8 @@ TEST(LazInternalBB, SkippedParentBackjump)
       EXPECT_EQ(log.find("going right, constraint: " + id + ",", e), std::string::npos)
           << "skipped branch " << id << " tried\n" << log;
     }
+    auto ej = expected_jumps.find(seed);
+    EXPECT_EQ(jumps - jumps_before, ej == expected_jumps.end() ? 0 : ej->second) << "seed " << seed << "\n" << log;
     std::vector<int> c;
     ASSERT_TRUE(z->get_conflict(&c));
     std::vector<TheoryLit> lits;
