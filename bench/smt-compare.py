@@ -245,7 +245,8 @@ def main():
                         elif tool != 'ours':
                             argv += ['-o', 'theory.bv.bit_blast_mode=' + tool[len('ours-m'):]]
                         t, rc, out, err = timed(argv + [path], a.t)
-                        v = first_verdict(out) if rc == 0 else 'error'
+                        # Killed past the limit (the driver counts CPU time): no answer, not an error.
+                        v = 'timeout' if rc is None else first_verdict(out) if rc == 0 else 'error'
                     elif tool == 'z3':
                         t, rc, out, err = timed([a.z3, '-T:%d' % a.t, path], a.t)
                         v = first_verdict(out)
