@@ -13,7 +13,8 @@ with --allow-timeouts one at the time limit is listed at the end instead. A refu
 table of expected refusals names the file and the message's prefix.
 
   smt2_check.py --driver D [--z3 Z] [-o|--option NAME=VALUE]... [-t SECONDS] [--refusals TABLE]
-                [--equiv] [--roundtrip] [--z3-slow TABLE] [--cuts N] [--generate DIR [--cnf-dir C]] FILES...
+                [--equiv] [--roundtrip] [--z3-slow TABLE] [--cuts N] [--generate DIR [--cnf-dir C]]
+                [--every K [--offset I]] FILES...
 
 A FILE or directory written "@data/NAME" is NAME in the shared benchmark
 data ($QORVY_SHARED_DATA, else shared/data beside the project, else
@@ -31,6 +32,9 @@ data ($QORVY_SHARED_DATA, else shared/data beside the project, else
              an error naming the line of the cut, or, where the cut falls
              between commands, the term of the commands before it; never a
              crash.
+--every K    checks every K-th file of the sorted list (from the I-th,
+             --offset): a spread sample of the folders; all of them
+             under QORVY_SWEEPS.
 --generate   writes the propositional scripts (CNF rewrites, random 3-SAT,
              pigeonhole, Boolean scripts with define-fun, let, :named, ite,
              xor, => and distinct) into DIR and checks them too.
@@ -742,6 +746,8 @@ def main():
     ap.add_argument('--equiv', action='store_true')
     ap.add_argument('--roundtrip', action='store_true')
     ap.add_argument('--cuts', type=int, default=0)
+    ap.add_argument('--every', type=int, default=1)
+    ap.add_argument('--offset', type=int, default=0)
     ap.add_argument('--generate')
     ap.add_argument('--handlers', help='write one script per handler application into this directory and check them')
     ap.add_argument('--cnf-dir')
@@ -766,6 +772,8 @@ def main():
     if a.handlers:
         files += write_handler_files(a.handlers)
     files.sort()
+    if a.every > 1 and not os.environ.get('QORVY_SWEEPS'):
+        files = files[a.offset % a.every::a.every]
     if not files:
         print('no input files: skipped')
         return 77

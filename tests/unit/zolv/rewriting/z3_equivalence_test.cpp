@@ -1,9 +1,12 @@
 // Where enumeration cannot reach (unbounded arithmetic, wide bit-vectors,
 // floating-point formats the host lacks): the raw and the simplified term
 // printed as SMT-LIB 2, and z3 (run as a black box) finds their difference
-// unsatisfiable. Skipped when z3 is not installed.
+// unsatisfiable. Skipped when z3 is not installed. The wide bit-vector
+// and floating-point tables take half their pairs by default (z3's time
+// there is the test's), all of them under QORVY_SWEEPS.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 
 #include "random_terms.h"
@@ -13,6 +16,8 @@
 
 namespace zolv_test {
 namespace {
+
+int sampled(int count) { return std::getenv("QORVY_SWEEPS") ? count : count / 2; }
 
 struct SimplZ3Equivalence : ::testing::Test {
   TermManager m;
@@ -76,7 +81,7 @@ TEST_F(SimplZ3Equivalence, WideBitVectors)
   cfg.widths = {16, 24, 32, 64};
   cfg.z3 = true;
   cfg.depth = 3;
-  run(cfg, 200, 2);
+  run(cfg, sampled(200), 2);
 }
 
 TEST_F(SimplZ3Equivalence, FloatingPointFormatsTheHostLacks)
@@ -86,7 +91,7 @@ TEST_F(SimplZ3Equivalence, FloatingPointFormatsTheHostLacks)
   cfg.widths = {8, 16};
   cfg.fp_half = cfg.z3 = true;
   cfg.depth = 2;
-  run(cfg, 100, 3);
+  run(cfg, sampled(100), 3);
 }
 
 }  // namespace
