@@ -85,6 +85,9 @@ LaSolverInterface::LaSolverInterface(Configuration::Theory::La* config, TermMana
   mapper_.set_logger(d_logger);
   if (!config->detect_euf_fragment) euf_fragment_ = false;
   euf_combined_ = config->parent && config->parent->euf.enabled;
+  // Without the array solver nothing gives reads their meaning (read over
+  // write): sharing them would decide such atoms as uninterpreted terms.
+  arr_combined_ = euf_combined_ && config->parent->arr.enabled;
   cmapper_.set_proof_logging(proofs_);
 }
 
@@ -181,7 +184,7 @@ bool LaSolverInterface::has_alien_leaf(const Term* atom, bool* nested)
     // Applications of uninterpreted functions and array reads are shared
     // with the equality solver through the manager's interface terms, when
     // it is there.
-    bool shared = d_mgr->is_uninterpreted_function(s) || d_mgr->is_array_read(s, nullptr, nullptr);
+    bool shared = d_mgr->is_uninterpreted_function(s) || (arr_combined_ && d_mgr->is_array_read(s, nullptr, nullptr));
     if (is_alien(t) && !(euf_combined_ && shared)) {
       found = true;
       if (inside) *nested = true;

@@ -157,6 +157,7 @@ class LaSolverInterface : public TheorySolver {
   bool proofs_ = false;
   // The equality solver runs beside: applications are interface terms.
   bool euf_combined_ = false;
+  bool arr_combined_ = false;
   laz::Solver* laz_ = nullptr;
   std::vector<const Term*> bb_clause_;
   unsigned long num_rat_conflicts_ = 0, num_int_failures_ = 0, num_int_checks_ = 0;

@@ -400,16 +400,16 @@ TEST(LraEnvironment, IteTermsAndRefusedAtoms)
   env.assert_formula(tm.make_not(tm.make_equal(fx, fy)));
   EXPECT_EQ(env.check(), 0);
   env.pop_backtrack_point();
-  // An array read inside arithmetic has no solver to combine with yet.
+  // An array read inside arithmetic is a term shared with the equality
+  // solver: mem[x] + y <= 1 with y = 2 needs mem[x] <= -1.
   const Term* mem = tm.make_constant(tm.make_symbol("mem", tm.get_array_type(R, R)));
+  const Term* read = tm.make_array_read(mem, x);
   env.push_backtrack_point();
-  env.assert_formula(tm.make_leq(tm.make_plus(tm.make_array_read(mem, x), y), tm.make_number(1)));
-  try {
-    int v = env.check();
-    ADD_FAILURE() << "an atom over an array read was decided: " << v;
-  } catch (const zolv::Exception& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("no theory solver for atom: ", 0), 0u) << e.what();
-  }
+  env.assert_formula(tm.make_leq(tm.make_plus(read, y), tm.make_number(1)));
+  env.assert_formula(tm.make_equal(y, tm.make_number(2)));
+  EXPECT_EQ(env.check(), 1);
+  env.assert_formula(tm.make_leq(tm.make_number(0), read));
+  EXPECT_EQ(env.check(), 0);
   env.pop_backtrack_point();
   env.assert_formula(tm.make_leq(x, tm.make_number(1)));
   env.assert_formula(tm.make_leq(tm.make_number(2), tm.make_plus(x, y)));
