@@ -105,6 +105,28 @@ def main():
             print('FAIL evaluator gave a verdict on %r' % text)
         except smt2_eval.Unsupported:
             passed += 1
+    # Array values: read over write, equality by extension (a finite index
+    # sort covered by entries makes the defaults irrelevant).
+    arrays = [
+        ("(declare-fun a () (Array Int Int))(declare-fun i () Int)(assert (= (select (store a i 5) i) 5))",
+         ["(= a ((as const (Array Int Int)) 0))", "(= i 3)"], True),
+        ("(declare-fun a () (Array Int Int))(declare-fun b () (Array Int Int))(assert (= a b))",
+         ["(= a ((as const (Array Int Int)) 0))", "(= b (store ((as const (Array Int Int)) 0) 1 0))"], True),
+        ("(declare-fun a () (Array Int Int))(declare-fun b () (Array Int Int))(assert (= a b))",
+         ["(= a ((as const (Array Int Int)) 0))", "(= b (store ((as const (Array Int Int)) 0) 1 2))"], False),
+        ("(declare-fun a () (Array (_ BitVec 1) Int))(declare-fun b () (Array (_ BitVec 1) Int))(assert (= a b))",
+         ["(= a (store (store ((as const (Array (_ BitVec 1) Int)) 0) #b0 1) #b1 1))",
+          "(= b ((as const (Array (_ BitVec 1) Int)) 1))"], True),
+        ("(declare-fun a () (Array Int Int))(assert (= (select a 7) 1))",
+         ["(= a (store ((as const (Array Int Int)) 0) 7 2))"], False),
+    ]
+    for text, pairs, want in arrays:
+        ok, why = smt2_eval.evaluate_script(text, pairs)
+        if ok == want:
+            passed += 1
+        else:
+            failed += 1
+            print('FAIL evaluator on %r under %r: %s %s' % (text, pairs, ok, why))
     print('%d passed, %d failed' % (passed, failed))
     return 1 if failed else 0
 

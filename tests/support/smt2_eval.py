@@ -3,8 +3,9 @@ evaluated under a model, independently of the solver that gave the model.
 
 Covers the core theory (Booleans, =, distinct, ite, let, named terms,
 define-fun with and without parameters), linear and non-linear real and
-integer arithmetic over exact fractions, and the bit-vector operators of
-SMT-LIB 2.6. Anything else (uninterpreted functions, arrays, floating point,
+integer arithmetic over exact fractions, the bit-vector operators of
+SMT-LIB 2.6, and array values (constant arrays, select, store, equality by
+extension). Anything else (uninterpreted functions, floating point,
 quantifiers) raises Unsupported. Every walk is iterative: nesting depth is
 the file's, not bounded by Python's stack.
 
@@ -72,6 +73,49 @@ class BV:
 
     def __repr__(self):
         return '(_ bv%d %d)' % (self.v, self.w)
+
+
+class Array:
+    """An array value: a default and finitely many entries. size is the
+    number of indices when the index sort is a bit-vector sort (None when
+    infinite), so that equality by extension is exact."""
+
+    def __init__(self, default, size, entries=None):
+        self.default = default
+        self.size = size
+        self.entries = dict(entries or {})
+
+    def get(self, i):
+        return self.entries.get(i, self.default)
+
+    def put(self, i, v):
+        a = Array(self.default, self.size, self.entries)
+        a.entries[i] = v
+        return a
+
+    def __eq__(self, o):
+        if not isinstance(o, Array):
+            return False
+        keys = set(self.entries) | set(o.entries)
+        if any(self.get(k) != o.get(k) for k in keys):
+            return False
+        # The defaults meet only at indices no entry names.
+        return self.default == o.default or (self.size is not None and len(keys) >= self.size)
+
+    def __hash__(self):
+        return hash(('array', len(self.entries)))
+
+    def __repr__(self):
+        return 'Array(%r, %r)' % (self.default, self.entries)
+
+
+def _index_size(sort):
+    """The number of values of an index sort, None when not a bit-vector."""
+    if isinstance(sort, list) and len(sort) == 3 and sort[:2] == ['_', 'BitVec']:
+        return 1 << int(sort[2])
+    if sort == 'Bool':
+        return 2
+    return None
 
 
 def _numeral(tok):
@@ -222,6 +266,10 @@ def _apply(op, args):
         return len(set(args)) == len(args)
     if op == 'ite':
         return args[1] if args[0] else args[2]
+    if op in ('select', 'store'):
+        if not isinstance(args[0], Array):
+            raise Unsupported('%s of a value that is no array' % op)
+        return args[0].get(args[1]) if op == 'select' else args[0].put(args[1], args[2])
     if op in ('+', '-', '*', '/', '<', '<=', '>', '>=', 'to_real', 'to_int', 'abs', 'is_int'):
         a = _nums(args, op)
         if op == '+':
@@ -300,7 +348,12 @@ class Evaluator:
                     op, idx = head[1], [int(x) for x in head[2:]]
                     tasks.append(('i', op, idx, len(t) - 1))
                 elif isinstance(head, list) and head and head[0] == 'as':
-                    raise Unsupported('qualified term')
+                    # ((as const (Array I E)) v): the constant array.
+                    sort = head[2] if len(head) == 3 else None
+                    if head[1] != 'const' or not (isinstance(sort, list) and sort and sort[0] == 'Array') \
+                            or len(t) != 2:
+                        raise Unsupported('qualified term')
+                    tasks.append(('c', _index_size(sort[1])))
                 elif head == '_':
                     m = re.fullmatch(r'bv([0-9]+)', t[1])
                     if not m:
@@ -321,6 +374,8 @@ class Evaluator:
                 args = vals[len(vals) - n:]
                 del vals[len(vals) - n:]
                 vals.append(_apply(task[1], args))
+            elif kind == 'c':
+                vals.append(Array(vals.pop(), task[1]))
             elif kind == 'i':
                 n = task[3]
                 args = vals[len(vals) - n:]
