@@ -201,7 +201,7 @@ TEST(EnvProofs, ExportedProofsReplayToTheEmptyClause)
     check_exported(m, env, fs, p, what);
 
     // The simplified proof: the same checks, leaves a subset, no more steps.
-    zolv::ProofSimplifier simplifier;
+    zolv::proof::ProofSimplifier simplifier;
     zolv::proof::Proof* s = simplifier.simplify(p);
     check_exported(m, env, fs, s, what + " simplified");
     Shape before(p), after(s);
