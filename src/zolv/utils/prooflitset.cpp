@@ -15,9 +15,10 @@ ProofLitSet::ProofLitSet(const ProofLitSet& other) : d_repr(other.d_repr)
 ProofLitSet& ProofLitSet::operator=(const ProofLitSet& other)
 {
   // Taking the new count first makes self-assignment harmless.
-  if (other.d_repr) ++other.d_repr->refcount;
+  Repr* r = other.d_repr;
+  if (r) ++r->refcount;
   release();
-  d_repr = other.d_repr;
+  d_repr = r;
   return *this;
 }
 

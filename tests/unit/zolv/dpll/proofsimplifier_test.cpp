@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <sstream>
@@ -46,6 +47,16 @@ class ProofText {
   }
   // Every input clause, for the checker.
   const std::vector<std::vector<Lit>>& inputs() const { return d_inputs; }
+  bool is_lemma(std::vector<Lit> c) const
+  {
+    for (const auto& l : d_lemmas) {
+      std::vector<Lit> a = l, b = c;
+      std::sort(a.begin(), a.end());
+      std::sort(b.begin(), b.end());
+      if (a == b) return true;
+    }
+    return false;
+  }
   // The reference counts of every node made, to compare after a run.
   std::map<const Proof*, int> counts() const
   {
@@ -64,8 +75,9 @@ class ProofText {
       ++at;
       made = lookup("?");
       if (!made) made = new Foreign();
-    } else if (s[at] == '[') {
-      std::size_t end = s.find(']', at);
+    } else if (s[at] == '[' || s[at] == '<') {
+      bool lemma = s[at] == '<';
+      std::size_t end = s.find(lemma ? '>' : ']', at);
       std::string text = s.substr(at, end + 1 - at);
       at = end + 1;
       made = lookup(text);
@@ -74,8 +86,14 @@ class ProofText {
         std::vector<Lit> lits;
         int x;
         while (in >> x) lits.push_back(from_dimacs(x));
-        d_inputs.push_back(lits);
-        made = new ClauseHyp(dpll::Clause_new(false, 0, lits, false, false));
+        dpll::Clause* c = dpll::Clause_new(false, 0, lits, false, false);
+        if (lemma) {
+          d_lemmas.insert(lits);
+          made = new dpll::proof::TheoryLemma(c, nullptr);
+        } else {
+          d_inputs.push_back(lits);
+          made = new ClauseHyp(c);
+        }
       }
     } else {
       ++at;  // '('
@@ -113,16 +131,19 @@ class ProofText {
 
   std::map<std::string, Proof*> d_nodes;  // one reference each
   std::vector<std::vector<Lit>> d_inputs;
+  std::set<std::vector<Lit>> d_lemmas;  // taken as valid
 };
 
 // The text of a proof in the syntax above (clause literals in stored order).
 std::string show(const Proof* p)
 {
-  if (auto* h = dynamic_cast<const ClauseHyp*>(p)) {
-    std::string s = "[";
-    const dpll::Clause& c = *h->get_clause();
+  auto* h = dynamic_cast<const ClauseHyp*>(p);
+  auto* t = dynamic_cast<const dpll::proof::TheoryLemma*>(p);
+  if (h || t) {
+    std::string s = h ? "[" : "<";
+    const dpll::Clause& c = h ? *h->get_clause() : *t->get_clause();
     for (std::uint32_t k = 0; k < c.size(); ++k) s += (k ? " " : "") + std::to_string(to_dimacs(c[k]));
-    return s + "]";
+    return s + (h ? "]" : ">");
   }
   auto* c = dynamic_cast<const BooleanResolutionChain*>(p);
   if (!c) return "?";
@@ -195,6 +216,8 @@ TEST(ProofSimplifier, ConstructedProofs)
        "(([-4 -3] 4 [-3 4]) 3 ([-1] 1 [1 3]))"},
       // An idle step (its premise lacks the pivot) with nothing removed: the
       // input comes back as it was.
+      // Theory lemmas are leaves like input clauses.
+      {"theory lemmas among the leaves", "(<1 2> -1 [-1 3] -3 <-3 1> -1 [-1 2] -2 [-2])", "([-2] 2 ([-1 2] 1 <1 2>))"},
       {"an idle step, nothing removed", "(([1 3] 2 [-2 1] -1 [-1]) -3 [-3])", "="},
       {"a foreign leaf in a proof with nothing to remove", "(? -1 [-1])", "="},
   };
@@ -220,6 +243,7 @@ TEST(ProofSimplifier, ConstructedProofs)
     }
     ProofCheck pc;
     for (const auto& c : pt.inputs()) pc.add_input(c);
+    pc.lemma_ok = [&pt](const std::vector<Lit>& c) { return pt.is_lemma(c); };
     std::vector<Lit> derived;
     // Inputs that replay (no foreign leaf, no idle step) replay after.
     if (pc.derive(p, derived)) {
