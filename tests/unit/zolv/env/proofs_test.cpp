@@ -174,7 +174,7 @@ struct Shape {
 TEST(EnvProofs, ExportedProofsReplayToTheEmptyClause)
 {
   std::mt19937 rng(1688);
-  int checked = 0;
+  int checked = 0, compressed = 0;
   for (unsigned seed = 1; seed <= 40 && checked < 16; ++seed) {
     Terms terms;
     TermManager& m = terms.m;
@@ -207,9 +207,16 @@ TEST(EnvProofs, ExportedProofsReplayToTheEmptyClause)
     Shape before(p), after(s);
     EXPECT_LE(after.steps, before.steps) << what;
     for (const zolv::proof::Proof* l : after.leaves) EXPECT_TRUE(before.leaves.count(l)) << what << ": a new leaf";
+    if (s != p) {
+      EXPECT_LT(after.steps, before.steps) << what;
+      ++compressed;
+    }
     zolv::dpll::proof::release(s);
   }
   EXPECT_GE(checked, 8);
+  // Problems of this size do compress, so the rounds of the core and
+  // interpolation tests with "dpll.proof_simplification" see changed proofs.
+  EXPECT_GT(compressed, 0);
 }
 
 TEST(EnvProofs, ForeignNodesAreRefused)
