@@ -66,7 +66,7 @@ void BM_ProofSimplify(benchmark::State& state)
   int n = static_cast<int>(state.range(0));
   zolv::proof::Proof* p = long_chain(n);
   for (auto _ : state) {
-    zolv::ProofSimplifier s;
+    zolv::proof::ProofSimplifier s;
     zolv::proof::Proof* q = s.simplify(p);
     zolv::dpll::proof::release(q);
   }

@@ -3,6 +3,8 @@
 // a checker that replays the resolution chains.
 #include <algorithm>
 #include <ostream>
+#include <set>
+#include <unordered_map>
 
 #include "zolv/dpll/dpllsolver.h"
 #include "zolv/dpll/proofsimplifier.h"
@@ -40,6 +42,120 @@ BooleanResolutionChain::~BooleanResolutionChain()
 {
   release(first_);
   for (const Step& s : steps_) release(s.second);
+}
+
+namespace {
+
+typedef std::set<Lit> LitSet;
+
+bool leaf_clause(const zolv::proof::Proof* p, LitSet& out)
+{
+  const Clause* c = nullptr;
+  if (auto* h = dynamic_cast<const ClauseHyp*>(p))
+    c = h->get_clause();
+  else if (auto* l = dynamic_cast<const TheoryLemma*>(p))
+    c = l->get_clause();
+  if (!c) return false;
+  out.clear();
+  for (std::uint32_t k = 0; k < c->size(); ++k) out.insert((*c)[k]);
+  return true;
+}
+
+bool tautology(const LitSet& s)
+{
+  for (Lit l : s)
+    if (!sign(l) && s.count(negate(l))) return true;
+  return false;
+}
+
+// Resolves cur with premise on pivot (cur holds its negation, premise the
+// pivot itself); false when either side lacks it.
+bool resolve(LitSet& cur, Lit pivot, const LitSet& premise)
+{
+  if (!cur.count(negate(pivot)) || !premise.count(pivot)) return false;
+  cur.erase(negate(pivot));
+  for (Lit l : premise)
+    if (l != pivot) cur.insert(l);
+  return !tautology(cur);
+}
+
+// Post-order over the chains below p: each node is evaluated once, after
+// the nodes it refers to, and its clause is dropped as soon as every node
+// that uses it has been evaluated (a long chain of learnt clauses then
+// keeps only a few clauses alive).
+class Replay {
+ public:
+  bool clause_of(const zolv::proof::Proof* root, LitSet& result)
+  {
+    // Uses of each node within the graph.
+    std::unordered_map<const zolv::proof::Proof*, std::size_t> uses;
+    {
+      std::vector<const zolv::proof::Proof*> todo{root};
+      uses[root] = 1;
+      while (!todo.empty()) {
+        const zolv::proof::Proof* n = todo.back();
+        todo.pop_back();
+        auto* chain = dynamic_cast<const BooleanResolutionChain*>(n);
+        if (!chain) continue;
+        auto visit = [&](const zolv::proof::Proof* k) {
+          if (!k) return;
+          if (uses[k]++ == 0) todo.push_back(k);
+        };
+        visit(chain->get_first());
+        for (const auto& st : chain->get_steps()) visit(st.second);
+      }
+    }
+    auto consume = [&](const zolv::proof::Proof* k) {
+      if (--uses[k] == 0) memo.erase(k);
+    };
+    std::vector<std::pair<const zolv::proof::Proof*, bool>> stack{{root, false}};
+    while (!stack.empty()) {
+      auto [node, expanded] = stack.back();
+      stack.pop_back();
+      if (!node) return false;
+      if (memo.count(node)) continue;
+      auto* chain = dynamic_cast<const BooleanResolutionChain*>(node);
+      if (!chain) {
+        LitSet s;
+        if (!leaf_clause(node, s)) return false;
+        memo.emplace(node, std::move(s));
+        continue;
+      }
+      if (!expanded) {
+        stack.push_back({node, true});
+        stack.push_back({chain->get_first(), false});
+        for (const auto& st : chain->get_steps()) stack.push_back({st.second, false});
+        continue;
+      }
+      auto first = memo.find(chain->get_first());
+      if (first == memo.end()) return false;
+      LitSet cur = first->second;
+      consume(chain->get_first());
+      for (const auto& st : chain->get_steps()) {
+        auto prem = memo.find(st.second);
+        if (prem == memo.end() || !resolve(cur, st.first, prem->second)) return false;
+        consume(st.second);
+      }
+      memo.emplace(node, std::move(cur));
+    }
+    auto it = memo.find(root);
+    if (it == memo.end()) return false;
+    result = it->second;
+    return true;
+  }
+
+  std::unordered_map<const zolv::proof::Proof*, LitSet> memo;
+};
+
+}  // namespace
+
+bool derived_clause(const zolv::proof::Proof* p, std::vector<Lit>& out)
+{
+  Replay r;
+  LitSet s;
+  if (!p || !r.clause_of(p, s)) return false;
+  out.assign(s.begin(), s.end());
+  return true;
 }
 
 }  // namespace dpll::proof
@@ -172,7 +288,7 @@ void DpllSolver::build_toplevel_conflict_proof(Lit l)
 proof::Proof* DpllSolver::get_unsat_proof()
 {
   if (unsat_proof && config->proof_simplification && !proof_simplified) {
-    ProofSimplifier simplifier;
+    proof::ProofSimplifier simplifier;
     proof::Proof* simplified = simplifier.simplify(unsat_proof);
     dpll::proof::release(unsat_proof);
     unsat_proof = simplified;

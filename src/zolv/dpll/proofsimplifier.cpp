@@ -1,211 +1,435 @@
-// Replay and simplification of DPLL proofs, both iterative over the node
-// graph (chains of learnt clauses can be as long as the search).
+// Pivot recycling with intersection of safe-literal sets, in three
+// iterative walks: binarisation of the chains, regularisation from the root
+// down (each node visited once all its parents have passed it their safe
+// literals) and reconstruction from the leaves up.
 #include "zolv/dpll/proofsimplifier.h"
 
 #include <algorithm>
-#include <set>
-#include <unordered_map>
+#include <iostream>
+#include <string>
 
-#include "zolv/dpll/dpllproof.h"
+#include "zolv/utils/exception.h"
 
-namespace zolv {
+namespace zolv::proof {
 
-namespace dpll::proof {
+using dpll::proof::BooleanResolutionChain;
+using dpll::proof::ClauseHyp;
+using dpll::proof::TheoryLemma;
 
 namespace {
 
-typedef std::set<Lit> LitSet;
-
-bool leaf_clause(const zolv::proof::Proof* p, LitSet& out)
-{
-  const Clause* c = nullptr;
-  if (auto* h = dynamic_cast<const ClauseHyp*>(p))
-    c = h->get_clause();
-  else if (auto* l = dynamic_cast<const TheoryLemma*>(p))
-    c = l->get_clause();
-  if (!c) return false;
-  out.clear();
-  for (std::uint32_t k = 0; k < c->size(); ++k) out.insert((*c)[k]);
-  return true;
-}
-
-bool tautology(const LitSet& s)
-{
-  for (Lit l : s)
-    if (!sign(l) && s.count(negate(l))) return true;
-  return false;
-}
-
-// Resolves cur with premise on pivot (cur holds its negation, premise the
-// pivot itself); false when either side lacks it.
-bool resolve(LitSet& cur, Lit pivot, const LitSet& premise)
-{
-  if (!cur.count(negate(pivot)) || !premise.count(pivot)) return false;
-  cur.erase(negate(pivot));
-  for (Lit l : premise)
-    if (l != pivot) cur.insert(l);
-  return !tautology(cur);
-}
-
-// Post-order over the chains below p: each node is evaluated once, after
-// the nodes it refers to, and its clause is dropped as soon as every node
-// that uses it has been evaluated (a long chain of learnt clauses then
-// keeps only a few clauses alive).
-class Replay {
- public:
-  bool clause_of(const zolv::proof::Proof* root, LitSet& result)
-  {
-    // Uses of each node within the graph.
-    std::unordered_map<const zolv::proof::Proof*, std::size_t> uses;
-    {
-      std::vector<const zolv::proof::Proof*> todo{root};
-      uses[root] = 1;
-      while (!todo.empty()) {
-        const zolv::proof::Proof* n = todo.back();
-        todo.pop_back();
-        auto* chain = dynamic_cast<const BooleanResolutionChain*>(n);
-        if (!chain) continue;
-        auto visit = [&](const zolv::proof::Proof* k) {
-          if (!k) return;
-          if (uses[k]++ == 0) todo.push_back(k);
-        };
-        visit(chain->get_first());
-        for (const auto& st : chain->get_steps()) visit(st.second);
-      }
-    }
-    auto consume = [&](const zolv::proof::Proof* k) {
-      if (--uses[k] == 0) memo.erase(k);
-    };
-    std::vector<std::pair<const zolv::proof::Proof*, bool>> stack{{root, false}};
-    while (!stack.empty()) {
-      auto [node, expanded] = stack.back();
-      stack.pop_back();
-      if (!node) return false;
-      if (memo.count(node)) continue;
-      auto* chain = dynamic_cast<const BooleanResolutionChain*>(node);
-      if (!chain) {
-        LitSet s;
-        if (!leaf_clause(node, s)) return false;
-        memo.emplace(node, std::move(s));
-        continue;
-      }
-      if (!expanded) {
-        stack.push_back({node, true});
-        stack.push_back({chain->get_first(), false});
-        for (const auto& st : chain->get_steps()) stack.push_back({st.second, false});
-        continue;
-      }
-      auto first = memo.find(chain->get_first());
-      if (first == memo.end()) return false;
-      LitSet cur = first->second;
-      consume(chain->get_first());
-      for (const auto& st : chain->get_steps()) {
-        auto prem = memo.find(st.second);
-        if (prem == memo.end() || !resolve(cur, st.first, prem->second)) return false;
-        consume(st.second);
-      }
-      memo.emplace(node, std::move(cur));
-    }
-    auto it = memo.find(root);
-    if (it == memo.end()) return false;
-    result = it->second;
-    return true;
-  }
-
-  std::unordered_map<const zolv::proof::Proof*, LitSet> memo;
-};
+int dimacs(dpll::Lit l) { return dpll::sign(l) ? -(dpll::var(l) + 1) : dpll::var(l) + 1; }
 
 }  // namespace
 
-bool derived_clause(const zolv::proof::Proof* p, std::vector<Lit>& out)
+ProofSimplifier::~ProofSimplifier() { reset(); }
+
+void ProofSimplifier::release_bin(Proof* p)
 {
-  Replay r;
-  LitSet s;
-  if (!p || !r.clause_of(p, s)) return false;
-  out.assign(s.begin(), s.end());
-  return true;
+  std::vector<Proof*> todo;
+  if (p) todo.push_back(p);
+  while (!todo.empty()) {
+    Proof* x = todo.back();
+    todo.pop_back();
+    auto* b = dynamic_cast<BinRes*>(x);
+    if (!b) {
+      dpll::proof::release(x);
+      continue;
+    }
+    if (b->get_refcount() == 1) {
+      if (b->d_left) todo.push_back(b->d_left);
+      if (b->d_right) todo.push_back(b->d_right);
+    }
+    b->decr_ref();
+  }
 }
 
-}  // namespace dpll::proof
-
-proof::Proof* ProofSimplifier::simplify(proof::Proof* root)
+void ProofSimplifier::release_created()
 {
-  using dpll::proof::BooleanResolutionChain;
-  using dpll::Lit;
-  // New node (one reference held by the map) and its clause, per old node.
-  struct Done {
-    proof::Proof* node;
-    std::set<Lit> clause;
-    bool known;
-  };
-  std::unordered_map<const proof::Proof*, Done> done;
-  auto leaf = [](const proof::Proof* p, std::set<Lit>& s) {
-    const dpll::Clause* c = nullptr;
-    if (auto* h = dynamic_cast<const dpll::proof::ClauseHyp*>(p))
-      c = h->get_clause();
-    else if (auto* l = dynamic_cast<const dpll::proof::TheoryLemma*>(p))
-      c = l->get_clause();
-    if (!c) return false;
-    for (std::uint32_t k = 0; k < c->size(); ++k) s.insert((*c)[k]);
-    return true;
-  };
-  std::vector<std::pair<proof::Proof*, bool>> stack{{root, false}};
-  while (!stack.empty()) {
-    auto [node, expanded] = stack.back();
-    stack.pop_back();
-    if (!node || done.count(node)) continue;
-    auto* chain = dynamic_cast<BooleanResolutionChain*>(node);
-    if (!chain) {
-      Done d{node, {}, false};
-      d.known = leaf(node, d.clause);
-      node->incr_ref();
-      done.emplace(node, std::move(d));
-      continue;
-    }
-    if (!expanded) {
-      stack.push_back({node, true});
-      stack.push_back({chain->get_first(), false});
-      for (const auto& st : chain->get_steps()) stack.push_back({st.second, false});
-      continue;
-    }
-    auto first = chain->get_first() ? done.find(chain->get_first()) : done.end();
-    proof::Proof* head = first == done.end() ? nullptr : first->second.node;
-    if (head) head->incr_ref();
-    auto* out = new BooleanResolutionChain(head);
-    bool known = first != done.end() && first->second.known;
-    std::set<Lit> cur = known ? first->second.clause : std::set<Lit>();
-    for (const auto& st : chain->get_steps()) {
-      auto prem = st.second ? done.find(st.second) : done.end();
-      proof::Proof* np = prem == done.end() ? nullptr : prem->second.node;
-      if (known && prem != done.end() && prem->second.known) {
-        // A step whose pivot is not in the resolvent changes nothing.
-        if (!cur.count(dpll::negate(st.first))) continue;
-        if (prem->second.clause.count(st.first)) {
-          cur.erase(dpll::negate(st.first));
-          for (Lit l : prem->second.clause)
-            if (l != st.first) cur.insert(l);
-        } else {
-          known = false;
-        }
-      } else {
-        known = false;
-      }
-      if (np) np->incr_ref();
-      out->add_step(st.first, np);
-    }
-    Done d{out, std::move(cur), known};
-    if (out->get_steps().empty() && head) {
-      head->incr_ref();
-      dpll::proof::release(out);
-      d.node = head;
-    }
-    done.emplace(node, std::move(d));
+  while (!d_created.empty()) {
+    Proof* x = d_created.back();
+    d_created.pop_back();
+    release_bin(x);
   }
-  auto it = done.find(root);
-  proof::Proof* result = it == done.end() ? nullptr : it->second.node;
-  if (result) result->incr_ref();
-  for (auto& entry : done) dpll::proof::release(entry.second.node);
+}
+
+ProofSimplifier::BinRes* ProofSimplifier::new_binres(Proof* left, Lit pivot, Proof* right)
+{
+  // The slot first, so that a failed allocation leaves nothing unowned.
+  d_created.push_back(nullptr);
+  auto* b = new BinRes(left, pivot, right);
+  d_created.back() = b;
+  for (Proof* q : {left, right}) {
+    q->incr_ref();
+    if (auto* qb = dynamic_cast<BinRes*>(q)) ++qb->d_parents;
+  }
+  return b;
+}
+
+Proof* ProofSimplifier::simplify(Proof* p)
+{
+  Proof* b = nullptr;
+  Proof* result = nullptr;
+  try {
+    b = make_bin(p);
+    if (!dynamic_cast<BooleanResolutionChain*>(p) || !do_simplify(b)) {
+      // Nothing binarised or nothing removed: the input comes back as is.
+      p->incr_ref();
+      result = p;
+    } else {
+      result = rebuild_proof(b);
+    }
+  } catch (...) {
+    // References held by pending deletions of the regularisation walk.
+    for (std::size_t i = 0; i < d_status.size(); ++i)
+      if (d_status[i] == DELETE) release_bin(d_stack[i]);
+    release_created();
+    release_bin(b);
+    reset();
+    throw;
+  }
+  release_bin(b);
+  reset();
   return result;
 }
 
-}  // namespace zolv
+Proof* ProofSimplifier::make_bin(Proof* p)
+{
+  auto entry_or_self = [this](Proof* q) {
+    Proof* e = d_bin.find(q)->second;
+    return e ? e : q;
+  };
+  d_stack.push_back(p);
+  while (!d_stack.empty()) {
+    Proof* n = d_stack.back();
+    if (!n) throw Exception("unknown proof node");
+    if (d_bin.find(n) != d_bin.end()) {
+      d_stack.pop_back();
+      continue;
+    }
+    auto* chain = dynamic_cast<BooleanResolutionChain*>(n);
+    if (!chain) {
+      d_bin[n] = nullptr;
+      d_stack.pop_back();
+      continue;
+    }
+    bool pushed = false;
+    auto want = [&](Proof* q) {
+      if (q && d_bin.find(q) != d_bin.end()) return;
+      d_stack.push_back(q);
+      pushed = true;
+    };
+    want(chain->get_first());
+    for (const auto& step : chain->get_steps()) want(step.second);
+    if (pushed) continue;
+    d_stack.pop_back();
+    Proof* cur = entry_or_self(chain->get_first());
+    for (const auto& [l, premise] : chain->get_steps()) {
+      Proof* q = entry_or_self(premise);
+      // The premise of a negative step holds the negation of the positive
+      // pivot, so it goes to the left.
+      cur = dpll::sign(l) ? new_binres(q, dpll::negate(l), cur) : new_binres(cur, l, q);
+    }
+    d_bin[n] = cur;
+  }
+  Proof* b = d_bin.find(p)->second;
+  if (b) b->incr_ref();
+  release_created();
+  d_bin.clear();
+  return b;
+}
+
+bool ProofSimplifier::do_simplify(Proof* b)
+{
+  d_changed = false;
+  d_stack.assign(1, b);
+  d_status.assign(1, VISIT);
+  while (!d_stack.empty()) do_step();
+  return d_changed;
+}
+
+void ProofSimplifier::update_recycled(Proof* m, const ProofLitSet& parent, Lit edge)
+{
+  std::uint32_t& visits = d_visits[m];
+  ProofLitSet& s = d_lits[m];
+  if (visits == 0) {
+    s = parent;
+    s.insert(edge);
+  } else {
+    s.intersect(parent, edge);
+  }
+  ++visits;
+}
+
+void ProofSimplifier::do_step()
+{
+  Proof* n = d_stack.back();
+  SimplStatus status = d_status.back();
+  auto* bn = dynamic_cast<BinRes*>(n);
+  auto pop = [this] {
+    d_stack.pop_back();
+    d_status.pop_back();
+  };
+  auto push = [this](Proof* q, SimplStatus s) {
+    d_stack.push_back(q);
+    d_status.push_back(s);
+  };
+  // Detaches premise q from n: the reference the edge held travels with
+  // the deletion entry.
+  auto cut = [&](Proof*& q) {
+    Proof* m = q;
+    q = nullptr;
+    if (auto* mb = dynamic_cast<BinRes*>(m)) --mb->d_parents;
+    push(m, DELETE);
+  };
+  switch (status) {
+    case VISIT:
+      if (!bn) {
+        pop();
+        return;
+      }
+      d_status.back() = CHECK_RIGHT;
+      if (d_lits[n].find(bn->d_pivot)) cut(bn->d_left);
+      return;
+    case CHECK_RIGHT:
+      d_status.back() = PASS;
+      // With both pivot literals safe the left premise is gone already; the
+      // right one stays, or the node would prove nothing.
+      if (bn->d_left && d_lits[n].find(dpll::negate(bn->d_pivot))) cut(bn->d_right);
+      return;
+    case PASS: {
+      const ProofLitSet& s = d_lits[n];
+      // A premise still present is one whose literal at this edge is not
+      // safe (or the one kept when both are): it receives the safe set.
+      if (bn->d_left) update_recycled(bn->d_left, s, dpll::negate(bn->d_pivot));
+      if (bn->d_right) update_recycled(bn->d_right, s, bn->d_pivot);
+      pop();
+      // Never visited again: its safe set is no longer needed.
+      d_lits.erase(n);
+      auto ready = [this](Proof* q) {
+        auto* qb = dynamic_cast<BinRes*>(q);
+        return qb && d_visits[q] == qb->d_parents;
+      };
+      if (ready(bn->d_left)) push(bn->d_left, VISIT);
+      if (ready(bn->d_right)) push(bn->d_right, VISIT);
+      return;
+    }
+    case DELETE:
+      d_changed = true;
+      if (!bn) {
+        pop();
+        release_bin(n);
+        return;
+      }
+      if (bn->d_parents == 0) {
+        pop();
+        if (bn->d_left) cut(bn->d_left);
+        if (bn->d_right) cut(bn->d_right);
+        release_bin(n);
+        return;
+      }
+      // Every remaining parent may have passed its set already.
+      if (d_visits[n] == bn->d_parents)
+        d_status.back() = VISIT;
+      else
+        pop();
+      release_bin(n);
+      return;
+  }
+}
+
+void ProofSimplifier::init_lit_set(Proof* n)
+{
+  const dpll::Clause* c = nullptr;
+  if (auto* h = dynamic_cast<ClauseHyp*>(n))
+    c = h->get_clause();
+  else if (auto* t = dynamic_cast<TheoryLemma*>(n))
+    c = t->get_clause();
+  else
+    throw Exception("unknown proof node");
+  std::vector<Lit> lits;
+  lits.reserve(c->size());
+  for (std::uint32_t k = 0; k < c->size(); ++k) lits.push_back((*c)[k]);
+  std::sort(lits.begin(), lits.end());
+  lits.erase(std::unique(lits.begin(), lits.end()), lits.end());
+  d_lits[n].assign_sorted(lits);
+}
+
+void ProofSimplifier::update_lit_set(Proof* n, Proof* from, Proof* other)
+{
+  // A set read by one parent only is moved rather than shared.
+  auto movable = [](Proof* q) {
+    auto* qb = dynamic_cast<BinRes*>(q);
+    return qb && qb->d_parents == 1;
+  };
+  ProofLitSet& s = d_lits[n];
+  if (!other) {
+    if (movable(from))
+      s.swap(d_lits[from]);
+    else
+      s = d_lits[from];
+    return;
+  }
+  if (movable(from)) {
+    s.swap(d_lits[from]);
+    s.insert(d_lits[other]);
+  } else if (movable(other)) {
+    s.swap(d_lits[other]);
+    s.insert(d_lits[from]);
+  } else {
+    s = d_lits[from];
+    s.insert(d_lits[other]);
+  }
+}
+
+Proof* ProofSimplifier::rebuild_proof(Proof* b)
+{
+  clear_lit_sets();
+  d_visits.clear();
+  d_stack.assign(1, b);
+  auto rebuilt = [this](Proof* q) { return d_rebuilt.find(q) != d_rebuilt.end(); };
+  while (!d_stack.empty()) {
+    Proof* n = d_stack.back();
+    if (rebuilt(n)) {
+      d_stack.pop_back();
+      continue;
+    }
+    auto* bn = dynamic_cast<BinRes*>(n);
+    if (!bn) {
+      init_lit_set(n);
+      d_rebuilt[n] = n;
+      d_visits[n] = 1;
+      d_stack.pop_back();
+      continue;
+    }
+    Proof* left = bn->d_left;
+    Proof* right = bn->d_right;
+    bool pushed = false;
+    if (left && !rebuilt(left)) {
+      d_stack.push_back(left);
+      pushed = true;
+    }
+    if (right && !rebuilt(right)) {
+      d_stack.push_back(right);
+      pushed = true;
+    }
+    if (pushed) continue;
+    std::uint32_t size = 1;
+    if (left) size += d_visits[left];
+    if (right) size += d_visits[right];
+    d_visits[n] = size;
+    d_stack.pop_back();
+    Proof* take = nullptr;  // the premise that replaces n, if any
+    if (!left) {
+      take = right;
+    } else if (!right) {
+      take = left;
+    } else {
+      Lit pivot = bn->d_pivot;
+      bool neg_left = d_lits[left].find(dpll::negate(pivot));
+      bool pos_right = d_lits[right].find(pivot);
+      if (neg_left && pos_right) {
+        Proof* l = d_rebuilt[left];
+        Proof* r = d_rebuilt[right];
+        d_created.push_back(nullptr);
+        auto* chain = new BooleanResolutionChain(l);
+        l->incr_ref();
+        d_created.back() = chain;
+        chain->add_step(pivot, r);
+        r->incr_ref();
+        d_rebuilt[n] = chain;
+        update_lit_set(n, left, right);
+        ProofLitSet& s = d_lits[n];
+        s.erase(pivot);
+        s.erase(dpll::negate(pivot));
+        continue;
+      }
+      if (neg_left)
+        take = right;  // the right premise alone implies the resolvent
+      else if (pos_right)
+        take = left;
+      else
+        take = d_visits[left] >= d_visits[right] ? right : left;
+    }
+    d_rebuilt[n] = d_rebuilt[take];
+    update_lit_set(n, take, nullptr);
+  }
+  Proof* result = d_rebuilt[b];
+  result->incr_ref();
+  release_created();
+  d_rebuilt.clear();
+  return result;
+}
+
+void ProofSimplifier::clear_lit_sets() { d_lits.clear(); }
+
+void ProofSimplifier::reset()
+{
+  d_visits.clear();
+  d_stack.clear();
+  d_status.clear();
+  d_created.clear();
+  clear_lit_sets();
+  d_bin.clear();
+  d_rebuilt.clear();
+}
+
+void ProofSimplifier::debug_dump(const Proof* p) { debug_dump(p, std::cout); }
+
+void ProofSimplifier::debug_dump(const Proof* p, std::ostream& out)
+{
+  // Work items in reverse order of output: a node at a depth, or text.
+  struct Item {
+    const Proof* node;
+    int depth;
+    std::string text;
+    bool is_text;
+  };
+  std::vector<Item> todo{{p, 0, std::string(), false}};
+  auto text = [](std::string s) { return Item{nullptr, 0, std::move(s), true}; };
+  while (!todo.empty()) {
+    Item it = std::move(todo.back());
+    todo.pop_back();
+    if (it.is_text) {
+      out << it.text;
+      continue;
+    }
+    out << std::string(2 * static_cast<std::size_t>(it.depth), ' ');
+    const Proof* n = it.node;
+    if (!n) {
+      out << "<NULL>";
+      continue;
+    }
+    if (auto* b = dynamic_cast<const BinRes*>(n)) {
+      out << "(res\n";
+      todo.push_back(text(")"));
+      todo.push_back({b->right(), it.depth + 1, std::string(), false});
+      todo.push_back(text(" " + std::to_string(dimacs(b->pivot())) + "\n"));
+      todo.push_back({b->left(), it.depth + 1, std::string(), false});
+      continue;
+    }
+    if (auto* c = dynamic_cast<const BooleanResolutionChain*>(n)) {
+      out << "(res\n";
+      todo.push_back(text(")"));
+      const auto& steps = c->get_steps();
+      for (std::size_t i = steps.size(); i-- > 0;) {
+        todo.push_back({steps[i].second, it.depth + 1, std::string(), false});
+        todo.push_back(text(" " + std::to_string(dimacs(steps[i].first)) + "\n"));
+      }
+      todo.push_back({c->get_first(), it.depth + 1, std::string(), false});
+      continue;
+    }
+    const dpll::Clause* cl = nullptr;
+    if (auto* h = dynamic_cast<const ClauseHyp*>(n))
+      cl = h->get_clause();
+    else if (auto* t = dynamic_cast<const TheoryLemma*>(n))
+      cl = t->get_clause();
+    out << "(leaf";
+    if (cl)
+      for (std::uint32_t k = 0; k < cl->size(); ++k) out << " " << dimacs((*cl)[k]);
+    out << ")";
+  }
+  out << std::endl;
+}
+
+}  // namespace zolv::proof

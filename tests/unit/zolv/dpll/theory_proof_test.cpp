@@ -8,6 +8,7 @@
 #include "dpll_support.h"
 #include "proof_check.h"
 #include "proof_theory.h"
+#include "zolv/dpll/proofsimplifier.h"
 #include "unit/zolv/terms/peer_run.h"
 
 namespace zolv {
@@ -136,6 +137,14 @@ TEST(DpllTheoryProofs, EveryUnsatisfiableAnswerReplaysThroughValidLemmas)
     ASSERT_TRUE(pc.derive(e.get_unsat_proof(), derived)) << pc.error;
     EXPECT_TRUE(derived.empty());
     EXPECT_TRUE(e.check_unsat_proof(e.get_unsat_proof(), nullptr));
+    // The compressed proof replays over the same leaves, lemmas included.
+    {
+      proof::ProofSimplifier simplifier;
+      proof::Proof* q = simplifier.simplify(e.get_unsat_proof());
+      ASSERT_TRUE(pc.derive(q, derived)) << pc.error;
+      EXPECT_TRUE(derived.empty());
+      dpll::proof::release(q);
+    }
     lemmas_checked += pc.lemmas;
   }
   EXPECT_GT(unsat, 5);

@@ -174,7 +174,7 @@ struct Shape {
 TEST(EnvProofs, ExportedProofsReplayToTheEmptyClause)
 {
   std::mt19937 rng(1688);
-  int checked = 0;
+  int checked = 0, compressed = 0;
   for (unsigned seed = 1; seed <= 40 && checked < 16; ++seed) {
     Terms terms;
     TermManager& m = terms.m;
@@ -201,15 +201,22 @@ TEST(EnvProofs, ExportedProofsReplayToTheEmptyClause)
     check_exported(m, env, fs, p, what);
 
     // The simplified proof: the same checks, leaves a subset, no more steps.
-    zolv::ProofSimplifier simplifier;
+    zolv::proof::ProofSimplifier simplifier;
     zolv::proof::Proof* s = simplifier.simplify(p);
     check_exported(m, env, fs, s, what + " simplified");
     Shape before(p), after(s);
     EXPECT_LE(after.steps, before.steps) << what;
     for (const zolv::proof::Proof* l : after.leaves) EXPECT_TRUE(before.leaves.count(l)) << what << ": a new leaf";
+    if (s != p) {
+      EXPECT_LT(after.steps, before.steps) << what;
+      ++compressed;
+    }
     zolv::dpll::proof::release(s);
   }
   EXPECT_GE(checked, 8);
+  // Problems of this size do compress, so the rounds of the core and
+  // interpolation tests with "dpll.proof_simplification" see changed proofs.
+  EXPECT_GT(compressed, 0);
 }
 
 TEST(EnvProofs, ForeignNodesAreRefused)
