@@ -16,6 +16,7 @@
 //                     the same environment and prints "roundtrip ok" when
 //                     all give the very same term, else the text that
 //                     differs and exit status 1.
+#include <chrono>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
@@ -45,12 +46,30 @@ int fail(const std::string& msg)
 struct Deadline {
   std::clock_t end = 0;
   bool on = false;
+  // Reading the process clock is a system call, and the solver polls many
+  // times a millisecond (it took a tenth of a long search). The process
+  // runs one thread, so its processor time grows no faster than the
+  // monotonic clock: until the processor time last read plus the wall time
+  // since then reaches the end, the end has not come.
+  std::clock_t last_cpu = 0;
+  std::chrono::steady_clock::time_point last_wall;
 };
+
+bool exactly_past(Deadline* d)
+{
+  d->last_wall = std::chrono::steady_clock::now();
+  d->last_cpu = std::clock();
+  return d->last_cpu >= d->end;
+}
 
 int past_deadline(void* data)
 {
-  const Deadline* d = static_cast<const Deadline*>(data);
-  return d->on && std::clock() >= d->end;
+  Deadline* d = static_cast<Deadline*>(data);
+  if (!d->on) return 0;
+  const auto since = std::chrono::steady_clock::now() - d->last_wall;
+  const auto ticks = std::chrono::duration_cast<std::chrono::microseconds>(since).count() * CLOCKS_PER_SEC / 1000000;
+  if (d->last_cpu + static_cast<std::clock_t>(ticks) < d->end) return 0;
+  return exactly_past(d);
 }
 
 std::string take(char* text)
@@ -128,6 +147,7 @@ int main(int argc, char** argv)
   if (seconds > 0) {
     deadline.on = true;
     deadline.end = std::clock() + static_cast<std::clock_t>(seconds * CLOCKS_PER_SEC);
+    exactly_past(&deadline);
   }
   if (!ZOLV_ERROR_TERM(formula) && (print || roundtrip)) {
     if (print) {
@@ -206,7 +226,7 @@ int main(int argc, char** argv)
       }
     } else if (r == ZOLV_UNSAT) {
       std::printf("unsat\n");
-    } else if (past_deadline(&deadline)) {
+    } else if (deadline.on && exactly_past(&deadline)) {
       std::printf("unknown\n");
     } else {
       const char* msg = zolv_last_error_message(env);
