@@ -384,12 +384,25 @@ void ModelStore::compute_values()
     std::vector<ModelDefinition> defs;
     for (RewriteStep* s : *d_stack)
       if (s->is_active()) defs.push_back({s->src(), s->dst(), s->is_adhoc()});
+    // Between the normalisations below, whatever may change a cached value
+    // marks the cache stale.
+    struct Keep {
+      ModelStore* m;
+      explicit Keep(ModelStore* s) : m(s) { m->d_norm_keep = m->d_norm_stale = true; }
+      ~Keep()
+      {
+        m->d_norm_keep = false;
+        m->d_norm_stale = true;
+      }
+    } keep(this);
     for (std::size_t k = defs.size(); k-- > 0;) {
       const Term* S = defs[k].src;
       const Term* D = defs[k].dst;
       bool s_bool = type_of(S) == d_mgr->get_bool_type();
       if (!d_theories && !s_bool) continue;
       if (defs[k].adhoc) {
+        // The calculators and the free constants change the model.
+        NormUnkept unkept(this);
         const Term* v = get_normalized(S);
         if (!is_good_model_value(v)) {
           int c = 0;
@@ -404,6 +417,9 @@ void ModelStore::compute_values()
       log(4) << "Working reversing top: " << outshallowterm{d_mgr, S} << " <== " << outshallowterm{d_mgr, D}
              << endlog;
       const Term* v = get_normalized(D);
+      if (!s_bool || !is_bool_constant(S) || !is_good_model_value(v) ||
+          d_norm_cache.find(S) != d_norm_cache.end())
+        d_norm_stale = true;
       if (!s_bool) {
         if (!is_good_model_value(v)) v = assign_free_constants(v, &C);
         const Term* e = make_interface_equality(d_mgr, S, v);
@@ -460,12 +476,15 @@ const Term* ModelStore::lookup(const Term* x)
 const Term* ModelStore::get_normalized(const Term* t)
 {
   ModelTermSimplifier mts(d_mgr);
-  // Emptied at every call: in time proportional to the last call's work.
-  if (d_norm_cache.size() * 8 < d_norm_cache.bucket_count())
-    for (const Term* k : d_norm_keys) d_norm_cache.erase(k);
-  else
-    d_norm_cache.clear();
-  d_norm_keys.clear();
+  if (!d_norm_keep || d_norm_stale) {
+    // Emptied: in time proportional to the last call's work.
+    if (d_norm_cache.size() * 8 < d_norm_cache.bucket_count())
+      for (const Term* k : d_norm_keys) d_norm_cache.erase(k);
+    else
+      d_norm_cache.clear();
+    d_norm_keys.clear();
+  }
+  d_norm_stale = false;
   d_norm_stack.clear();
   hsh::HashSet<const Term*> open;
   const Term* T = d_mgr->make_true();
@@ -473,6 +492,13 @@ const Term* ModelStore::get_normalized(const Term* t)
   d_norm_cache[T] = T;
   d_norm_cache[F] = F;
   log(4) << "get normalized: " << t->id << endlog;
+  // Only walks over Boolean constants and connectives leave a cache that a
+  // later call may reuse: other terms go through the equality store, which
+  // their lookup may change, and a cycle's result depends on the order.
+  auto note = [this](const Term* x) {
+    if (!is_bool_connective(x) && !is_bool_constant(x)) d_norm_stale = true;
+  };
+  note(t);
   const Term* s = lookup(t);
   d_norm_stack.push_back(s);
   std::vector<const Term*> args;
@@ -486,6 +512,7 @@ const Term* ModelStore::get_normalized(const Term* t)
     args.clear();
     bool pushed = false;
     for (std::uint64_t i = 0, n = y->get_arity(); i < n; ++i) {
+      note(y->get_child(i));
       const Term* a = lookup(y->get_child(i));
       auto c = d_norm_cache.find(a);
       if (c != d_norm_cache.end()) {
@@ -493,6 +520,7 @@ const Term* ModelStore::get_normalized(const Term* t)
       } else if (open.find(a) != open.end()) {
         // A representative whose evaluation leads back into itself stands
         // for its own value.
+        d_norm_stale = true;
         args.push_back(a);
       } else {
         d_norm_stack.push_back(a);
@@ -509,6 +537,7 @@ const Term* ModelStore::get_normalized(const Term* t)
       continue;
     }
     const Term* z = y->get_arity() == 0 ? y : d_mgr->make_term(y->get_symbol(), args);
+    note(z);
     z = lookup(z);
     if (z != y && type_of(z) != d_mgr->get_bool_type())
       add_model_constraint(make_interface_equality(d_mgr, y, z), true);
@@ -531,6 +560,8 @@ void ModelStore::settle(const Term* t, const Term* d)
 
 const Term* ModelStore::assign_free_constants(const Term* t, int* counter)
 {
+  // Assigns values between its normalisations.
+  NormUnkept unkept(this);
   hsh::HashSet<const Term*> seen;
   std::vector<const Term*> terms;
   collect_terminals(t, 0, false, seen, terms);

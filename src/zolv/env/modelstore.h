@@ -188,6 +188,21 @@ class ModelStore {
   hsh::HashMap<int, adhoccalculator::AdHocCalculator*> d_calculators;
   hsh::HashMap<const Term*, const Term*> d_norm_cache;
   std::vector<const Term*> d_norm_keys;
+  // Set only around the loop over rewrite steps: the cache then outlives a
+  // call while nothing it was computed from has changed (stale unset).
+  bool d_norm_keep = false;
+  bool d_norm_stale = true;
+  // No reuse of the cache while it lives; stale afterwards.
+  struct NormUnkept {
+    ModelStore* m;
+    bool saved;
+    explicit NormUnkept(ModelStore* s) : m(s), saved(s->d_norm_keep) { m->d_norm_keep = false; }
+    ~NormUnkept()
+    {
+      m->d_norm_keep = saved;
+      m->d_norm_stale = true;
+    }
+  };
   std::vector<const Term*> d_norm_stack;
   std::vector<const Term*> d_norm_args;
   std::vector<const Term*> d_iter_args;

@@ -137,11 +137,23 @@ void ToplevelPropagator::memo_put(const Term* t, const Term* v)
 
 const Term* ToplevelPropagator::perform_substitutions(const Term* t, TermMap& map)
 {
+  return perform_substitutions_above(t, map, 0);
+}
+
+// A term is made after its arguments, so its id exceeds theirs: below the
+// smallest id that any key of the map can have, a term is its own image.
+const Term* ToplevelPropagator::perform_substitutions_above(const Term* t, TermMap& map, std::uint64_t min_key_id)
+{
   std::vector<const Term*> stack{t};
   std::vector<const Term*> args;
   while (!stack.empty()) {
     const Term* u = stack.back();
     if (d_memo.find(u) != d_memo.end()) {
+      stack.pop_back();
+      continue;
+    }
+    if (u->id < min_key_id) {
+      memo_put(u, u);
       stack.pop_back();
       continue;
     }
@@ -254,13 +266,16 @@ const Term* ToplevelPropagator::perform_substitutions_fixpoint(const Term* t, Te
 // ---------------------------------------------------------------------------
 // Walks
 
-void ToplevelPropagator::collect_vars(const Term* t, TermSet& out, const TermSet* filter)
+// With a filter, terms older than its youngest-possible member (ids below
+// min_id) hold none of its members and are not entered.
+void ToplevelPropagator::collect_vars(const Term* t, TermSet& out, const TermSet* filter, std::uint64_t min_id)
 {
   TermSet seen;
   std::vector<const Term*> stack{t};
   while (!stack.empty()) {
     const Term* u = stack.back();
     stack.pop_back();
+    if (u->id < min_id) continue;
     if (!seen.insert(u).second) continue;
     if (filter ? filter->find(u) != filter->end() : as_constant(u)) out.insert(u);
     for (std::uint64_t i = 0, n = u->get_arity(); i < n; ++i) stack.push_back(u->get_child(i));
@@ -358,9 +373,11 @@ void ToplevelPropagator::candidate_search(const Term* f, std::vector<TermPair>& 
       break;
     }
   }
+  std::uint64_t min_id = UINT64_MAX;
+  for (const TermPair& c : cands) min_id = std::min(min_id, c.term->id);
   for (const TermPair& c : cands) {
     TermSet& s = deps[c.term];
-    collect_vars(c.value(), s, &d_candidate_terms);
+    collect_vars(c.value(), s, &d_candidate_terms, min_id);
   }
 }
 
@@ -404,11 +421,15 @@ void ToplevelPropagator::topo_prepare(std::vector<TermPair>& cands, hsh::HashMap
     return d_topo.find(a.term)->second < d_topo.find(b.term)->second;
   };
   sort(cands, topo_lt);
+  // Every key that d_iter gets below is a candidate that was not erased.
+  std::uint64_t min_id = UINT64_MAX;
+  for (const TermPair& c : cands)
+    if (d_scratch.find(c.term) == d_scratch.end()) min_id = std::min(min_id, c.term->id);
   clear_memo();
   for (const TermPair& c : cands) {
     if (d_scratch.find(c.term) != d_scratch.end()) continue;
     const Term* v = c.value();
-    if (!deps[c.term].empty()) v = perform_substitutions(v, d_iter);
+    if (!deps[c.term].empty()) v = perform_substitutions_above(v, d_iter, min_id);
     d_iter[c.term] = v;
     log() << "subst: " << outshallowterm{d_mgr, c.term} << " --> " << outshallowterm{d_mgr, v} << endlog;
     if (c.keep())
@@ -434,7 +455,7 @@ const Term* ToplevelPropagator::operator()(const Term* formula, std::int32_t lim
   const Term* f = formula;
   reset(d_formula_vars);
   f = perform_substitutions_fixpoint(f, d_subst);
-  collect_vars(f, d_formula_vars, nullptr);
+  collect_vars(f, d_formula_vars, nullptr, 0);
   d_allow_expensive = true;
   std::vector<const Term*> old_vars;
   for (std::int32_t i = 0; limit <= 0 || i < limit;) {
@@ -446,7 +467,9 @@ const Term* ToplevelPropagator::operator()(const Term* formula, std::int32_t lim
     topo_prepare(cands, deps);
     // Values computed above were memoised under a partial map.
     clear_memo();
-    const Term* g = perform_substitutions(f, d_iter);
+    std::uint64_t min_id = UINT64_MAX;
+    for (const auto& e : d_iter) min_id = std::min(min_id, e.first->id);
+    const Term* g = perform_substitutions_above(f, d_iter, min_id);
     for (std::size_t k = d_kept.size(); k-- > 0;) {
       auto [t, v] = d_kept[k];
       d_iter.erase(t);

@@ -102,6 +102,8 @@ class ToplevelPropagator {
 
   bool occurs(const Term* x, const Term* t, bool extended);
   const Term* perform_substitutions(const Term* t, TermMap& map);
+  // The same, for a map whose keys all have ids of at least min_key_id.
+  const Term* perform_substitutions_above(const Term* t, TermMap& map, std::uint64_t min_key_id);
   const Term* perform_substitutions_fixpoint(const Term* t, TermMap& map);
   const Term* rebuild(const Term* u, const std::vector<const Term*>& args);
   const Term* conjoin(const Term* a, const Term* b);
@@ -116,7 +118,7 @@ class ToplevelPropagator {
 
  private:
   Logger& log();
-  void collect_vars(const Term* t, TermSet& out, const TermSet* filter);
+  void collect_vars(const Term* t, TermSet& out, const TermSet* filter, std::uint64_t min_id);
   void candidate_search(const Term* f, std::vector<TermPair>& cands, hsh::HashMap<const Term*, TermSet>& deps);
   void topo_prepare(std::vector<TermPair>& cands, hsh::HashMap<const Term*, TermSet>& deps);
   void report_resubstitution(const Term* x);
