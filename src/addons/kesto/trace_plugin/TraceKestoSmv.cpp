@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #include <string>
 
 #include "core/compile/HrcNode.h"
@@ -50,15 +51,20 @@ struct Builder {
   node_ptr num(int v) { return find(NUMBER, NODE_FROM_INT(v), nullptr); }
   node_ptr atom(const char *t) { return sym_intern(env, t); }
   // A flattened name as the model text writes it: the empty top context
-  // dropped.
+  // dropped. Walked down the left spine and rebuilt on the way back, so a
+  // deep name costs no native stack.
   node_ptr local(node_ptr s)
   {
-    if (s == nullptr) return s;
-    if (node_get_type(s) == DOT) {
-      if (car(s) == nullptr) return cdr(s);
-      return find(DOT, local(car(s)), cdr(s));
+    std::vector<node_ptr> spine;
+    while (s != nullptr && (node_get_type(s) == DOT || node_get_type(s) == ARRAY)) {
+      if (node_get_type(s) == DOT && car(s) == nullptr) {
+        s = cdr(s);
+        break;
+      }
+      spine.push_back(s);
+      s = car(s);
     }
-    if (node_get_type(s) == ARRAY) return find(ARRAY, local(car(s)), cdr(s));
+    for (auto it = spine.rbegin(); it != spine.rend(); ++it) s = find(node_get_type(*it), s, cdr(*it));
     return s;
   }
 };
