@@ -5,7 +5,7 @@ random models of engines_agree_random.py, against its explicit oracle.
 The models gain COMPASSION pairs over states. Properties:
 PSLSPEC in the forms always, never, eventually!, next!, next_e[i:j], until,
 until!, before, before! and suffix implications {r} |-> {s} / |=> under
-always with SEREs of atoms and a[*]; each is translated here into LTL and
+always with SEREs of atoms, a[*] and ranges a[*lo:hi]; each is translated here into LTL and
 decided on the fair tableau product. Routes: check_pslspec (BDD; it refuses
 suffix implications), check_pslspec_bmc, check_pslspec_bmc_inc,
 check_pslspec_sbmc_inc -c and sugar_check_pslspec_bmc (they may only refute
@@ -93,31 +93,68 @@ def X(f, n=1):
     return f
 
 
-def sere_match(items):
-    """LTL: some match of the SERE starts here."""
+def expand(items):
+    """The SERE as a union of item lists without ranges: a[*lo:hi] is
+    a[*lo] | ... | a[*hi]."""
+    out = [[]]
+    for a, kind in items:
+        if isinstance(kind, tuple):
+            out = [o + [(a, False)] * n for o in out for n in range(kind[0], kind[1] + 1)]
+        else:
+            out = [o + [(a, kind)] for o in out]
+    return out
+
+
+def plain_match(items):
     (a, star), rest = items[0], items[1:]
     if star:
         # A trailing a[*] matches the empty word.
-        return ("U", ("atom", a), sere_match(rest)) if rest else TRUE
-    return ("atom", a) if not rest else ("and", ("atom", a), X(sere_match(rest)))
+        return ("U", ("atom", a), plain_match(rest)) if rest else TRUE
+    return ("atom", a) if not rest else ("and", ("atom", a), X(plain_match(rest)))
+
+
+def sere_match(items):
+    """LTL: some match of the SERE starts here."""
+    alts = [plain_match(x) for x in expand(items)]
+    f = alts[0]
+    for g in alts[1:]:
+        f = ("or", f, g)
+    return f
+
+
+def plain_suffix(items, then):
+    (a, star), rest = items[0], items[1:]
+    if star:
+        return ("V", ("not", ("atom", a)), plain_suffix(rest, then))
+    return ("imp", ("atom", a), then if not rest else X(plain_suffix(rest, then)))
 
 
 def suffix(items, then):
     """LTL: at the end of every match of the SERE starting here, `then`."""
-    (a, star), rest = items[0], items[1:]
-    if star:
-        return ("V", ("not", ("atom", a)), suffix(rest, then))
-    return ("imp", ("atom", a), then if not rest else X(suffix(rest, then)))
+    alts = [plain_suffix(x, then) for x in expand(items)]
+    f = alts[0]
+    for g in alts[1:]:
+        f = ("and", f, g)
+    return f
 
 
 def sere_text(items):
-    return "{%s}" % "; ".join("%s[*]" % a[0] if star else a[0] for a, star in items)
+    def one(a, kind):
+        if isinstance(kind, tuple):
+            return "%s[*%d:%d]" % (a[0], kind[0], kind[1])
+        return "%s[*]" % a[0] if kind else a[0]
+    return "{%s}" % "; ".join(one(a, kind) for a, kind in items)
 
 
 def rand_sere(rng, atom, last_plain=True):
     items = [(atom(), rng.random() < 0.35) for _ in range(rng.randint(1, 3))]
     if last_plain:
         items[-1] = (items[-1][0], False)
+    # Some plain elements become count ranges a[*lo:hi] (lo >= 1).
+    for n, (a, star) in enumerate(items):
+        if not star and rng.random() < 0.25:
+            lo = rng.randint(1, 2)
+            items[n] = (a, (lo, lo + rng.randint(0, 2)))
     return items
 
 
@@ -181,7 +218,7 @@ def rand_psl(rng, atom):
         return "always (%s %s %s)" % (sere_text(r), imp, sere_text(s)), f, False, True
     if x < 0.45:
         r = rand_sere(rng, atom, last_plain=False)
-        if all(star for _, star in r):
+        if all(star is True for _, star in r):
             r[-1] = (r[-1][0], False)
         return "never %s" % sere_text(r), ("G", ("not", sere_match(r))), True, True
     t, f, nexte = rand_fl(rng, atom, 3)

@@ -4,7 +4,7 @@ checked by the test's own evaluators.
 
 The model: i counts 0, 1, 2, ...; w steps by 2 modulo 8; b is free and x
 free within 0..5. For each sequence (elements over i, w and b,
-concatenation, fusion, [*], [*n] and their unions for n..m, |, &&), zolv_check_sere_bmc -k 8 must
+concatenation, fusion, [*], [*n], their unions for n..m and the range [*n:m], |, &&), zolv_check_sere_bmc -k 8 must
 print "-- no witness found with bound m" for every m below the length of
 the shortest matching path of the model (an enumeration of the paths over
 b), then the witness; the witness, read back with show_traces -v, is an
@@ -60,6 +60,8 @@ def text(x):
     if op == "rep":
         # The front end takes fixed counts only: a range is their union.
         return " | ".join("{{%s}[*%d]}" % (text(x[1]), n) for n in range(x[2], x[3] + 1))
+    if op == "range":
+        return "{%s}[*%d:%d]" % (text(x[1]), x[2], x[3])
     if op == "cat":
         return "{%s} ; {%s}" % (text(x[1]), text(x[2]))
     sym = {"fuse": ":", "or": "|", "and2": "&&"}[op]
@@ -81,7 +83,7 @@ def matches(x, path, i, j, memo):
     elif op == "star":
         r = i == j or any(matches(x[1], path, i, m, memo) and matches(x, path, m, j, memo)
                           for m in range(i + 1, j + 1))
-    elif op == "rep":
+    elif op in ("rep", "range"):
         r = reps(x[1], path, i, j, x[2], x[3], memo)
     elif op == "or":
         r = matches(x[1], path, i, j, memo) or matches(x[2], path, i, j, memo)
@@ -124,6 +126,10 @@ SEQS = [
     ("fuse", ("star", NB), ("cat", i_is(6), B)),
     ("cat", i_is(0), i_is(2)),
     ("and2", ("cat", i_is(0), ANY), ("cat", ANY, ("cat", ANY, ANY))),
+    ("cat", ("range", B, 2, 3), i_is(3)),
+    ("cat", ("range", B, 2, 3), i_is(2)),
+    ("cat", i_is(0), ("cat", ("range", ANY, 2, 4), w_is(6))),
+    ("fuse", ("range", ("cat", NB, B), 1, 2), ("cat", B, i_is(4))),
 ]
 
 STATE = re.compile(r"^  -> State: \d+\.\d+ <-$", re.M)

@@ -272,6 +272,13 @@ bool psl_node_is_handled_star(TamrixEnv_ptr env, PslNode_ptr s, bool no_empty)
 {
   if (psl_node_sere_is_star_count(s)) {
     PslNode_ptr count = s->right;
+    // A range of numbers is unrolled into a union of counts (a zero low
+    // bound would need the empty word), so it is handled when its operand is.
+    if (is(count, PSL_BOUNDS) && is(count->left, NUMBER) && is(count->right, NUMBER)) {
+      const int low = NODE_TO_INT(count->left->left), high = NODE_TO_INT(count->right->left);
+      if (low <= 0 || high < low) return false;
+      return psl_node_is_handled_sere(env, s->left->left, no_empty);
+    }
     if (!is(count, NUMBER)) expected_number(env, s);
     if (NODE_TO_INT(count->left) <= 0) return false;
     return psl_node_is_handled_sere(env, s->left->left, no_empty);

@@ -240,6 +240,26 @@ PslNode_ptr psl_node_sere_remove_star_count(TamrixEnv_ptr env, PslNode_ptr e)
       return q;
     }
   }
+  PslNode_ptr count = psl_node_sere_is_star_count(e) ? psl_node_sere_star_get_count(e) : nullptr;
+  if (count != nullptr && is(count, PSL_BOUNDS) && is(count->left, NUMBER) && is(count->right, NUMBER)) {
+    // r[*lo:hi] is the union of r[*lo] ... r[*hi]; a zero low bound is
+    // refused before this (the empty word has no element to unroll into).
+    const int lo = psl_node_number_get_value(count->left), hi = psl_node_number_get_value(count->right);
+    if (lo > 0 && hi >= lo) {
+      if (hi > PSL_MAX_UNROLL) report_count(env, e, hi);
+      PslNode_ptr starred = psl_node_sere_star_get_starred(e);
+      PslNode_ptr r = starred == nullptr ? block(env, psl_node_make_true(nodes_of(env)))
+                                         : psl_node_sere_remove_star_count(env, starred);
+      PslNode_ptr q = r;
+      for (int i = 1; i < lo; ++i) q = seq(env, r, q);
+      PslNode_ptr u = q;
+      for (int i = lo; i < hi; ++i) {
+        q = seq(env, r, q);
+        u = compound(env, OR, u, q);
+      }
+      return u;
+    }
+  }
   return rebuild(env, e, psl_node_sere_remove_star_count(env, e->left),
                  psl_node_sere_remove_star_count(env, e->right));
 }

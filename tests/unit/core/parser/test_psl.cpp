@@ -358,13 +358,20 @@ TEST_F(PslTest, HandledSeresAndRepetitions)
       {"sequence {a[*0]}", false, false},
       {"sequence {a[=2]}", false, false},
       {"sequence {a[->2]}", false, false},
+      // Ranges of numbers are unrolled into unions of counts.
+      {"sequence {a[*1:3]}", true, true},
+      {"sequence {{a ; b}[*2:3]}", false, true},
+      {"sequence {{a ; b[*]}[*1:2]}", false, true},
+      {"sequence {a[*0:2]}", false, false},
+      {"sequence {a[*3:2]}", false, false},
   };
   for (const SereCase &c : cases) {
     node_ptr t = psl(c.text);
     ASSERT_NE(t, nullptr) << c.text;
     EXPECT_EQ(psl_node_is_handled_sere(env, t, c.no_empty), c.handled) << c.text;
   }
-  node_ptr range = psl("sequence {a[*1:3]}");
+  // A bound that is not a number still ends the command.
+  node_ptr range = psl("sequence {a[*1:n]}");
   bool done = ErrorMgr_protect(errmgr, [&] { psl_node_is_handled_sere(env, range, false); });
   EXPECT_FALSE(done);
   EXPECT_NE(err().find("A number was expected but not found."), std::string::npos);

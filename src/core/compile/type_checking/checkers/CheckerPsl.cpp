@@ -227,7 +227,9 @@ SymbType_ptr apply(const PslRule &r, node_ptr p)
       if (count != nullptr) {
         SymbType_ptr ct = r.op(count);
         if (SymbType_is_error(ct)) return ct;
-        if (ct != r.boolean() && ct != SymbTablePkg_integer_type(r.env)) {
+        // A range of counts ({a[*2:3]}) is as good as a count.
+        const bool range = psl_node_get_op(count) == PSL_BOUNDS && ct == SymbTablePkg_integer_set_type(r.env);
+        if (ct != r.boolean() && ct != SymbTablePkg_integer_type(r.env) && !range) {
           checker_base_manage_violation(r.self, TC_VIOLATION_TYPE_MANDATORY, r.key);
           return r.error();
         }
