@@ -117,7 +117,7 @@ class Translator {
     while (!todo.empty()) {
       auto [n, d] = todo.back();
       todo.pop_back();
-      if (n == nullptr || node_get_type(n) == ATOM || node_get_type(n) == NUMBER) continue;
+      if (n == nullptr || is_leaf(node_get_type(n))) continue;
       auto it = seen.find(n);
       if (it != seen.end() && it->second >= d) continue;
       seen[n] = d;
@@ -497,7 +497,9 @@ class Translator {
     if (t == IMPLIES || t == IFF || t == OR || t == AND || t == NOT || is_temporal(t) || t == NEXT) {
       auto it = d_abs_memo.find(f);
       if (it != d_abs_memo.end()) return it->second;
-      node_ptr r = find(t, abstract(car(f)), abstract(cdr(f)));
+      // Left first: the predicates are numbered in the order of writing.
+      node_ptr l = abstract(car(f));
+      node_ptr r = find(t, l, abstract(cdr(f)));
       d_abs_memo[f] = r;
       return r;
     }

@@ -31,7 +31,10 @@
 #include "core/fsm/sexp/SexpFsm.h"
 #include "core/ltl/ltl.h"
 #include "core/ltl/ltl2smv/ltl2smv.h"
+#include "core/node/printers/MasterPrinter.h"
 #include "core/opt/OptsHandler.h"
+#include "core/prop/Prop.h"
+#include "core/prop/PropDb.h"
 #include "core/opt/opt.h"
 #include "core/trace/TraceMgr.h"
 #include "core/trace/trace.h"
@@ -180,6 +183,16 @@ int iteration(TamrixEnv_ptr env, Omwtc_ptr spec, int k, bool exact)
     return -1;
   }
   omwtc_print_fsm(file, spec);
+  {
+    // The constraints are read back with the model, so that their names are
+    // the reader's (a generated name such as fun_C.v reads as a selection).
+    ExprMgr_ptr em = (ExprMgr_ptr)TamrixEnv_get_value(env, ENV_EXPR_MANAGER);
+    node_ptr conj = ExprMgr_true(em);
+    for (node_ptr l = omwtc_get_ltl_specs(spec); l != nullptr; l = cdr(l)) conj = ExprMgr_and(em, conj, car(l));
+    std::fputs("LTLSPEC\n", file);
+    print_node(MASTER_PRINTER(TamrixEnv_get_value(env, ENV_WFF_PRINTER)), file, conj);
+    std::fputs("\n", file);
+  }
   std::fflush(file);
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
   const int built = run_quiet(env, {{"read_model", "-i", path.c_str()}, {"go_zolv"}});
@@ -193,7 +206,6 @@ int iteration(TamrixEnv_ptr env, Omwtc_ptr spec, int k, bool exact)
     return -1;
   }
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
-  ExprMgr_ptr exprs = (ExprMgr_ptr)TamrixEnv_get_value(env, ENV_EXPR_MANAGER);
   SexpFsm_ptr product = nullptr;
   int result = -1;
   const bool ran = ErrorMgr_protect(errmgr_of(env), [&] {
@@ -202,9 +214,10 @@ int iteration(TamrixEnv_ptr env, Omwtc_ptr spec, int k, bool exact)
     if (!SymbTable_layer_class_exists(st, ARTIFACTS_LAYERS_CLASS))
       (void)SymbTable_create_layer_class(st, ARTIFACTS_LAYERS_CLASS);
     SymbTable_layer_add_to_class(st, kLayer, ARTIFACTS_LAYERS_CLASS);
-    node_ptr conj = ExprMgr_true(exprs);
-    for (node_ptr l = omwtc_get_ltl_specs(spec); l != nullptr; l = cdr(l)) conj = ExprMgr_and(exprs, conj, car(l));
-    node_ptr phi = Compile_FlattenSexpExpandDefine(st, conj, nullptr);
+    PropDb_ptr db = PROP_DB(TamrixEnv_get_value(env, ENV_PROP_DB));
+    if (PropDb_get_size(db) < 1) ErrorMgr_internal_error(errmgr_of(env), "the constraints were not read");
+    Prop_ptr prop = PropDb_get_last(db);
+    node_ptr phi = Compile_FlattenSexpExpandDefine(st, Prop_get_expr_core(prop), nullptr);
     FlatHierarchy_ptr h = FlatHierarchy_create(st);
     SexpFsm_ptr tab = nullptr;
     {
