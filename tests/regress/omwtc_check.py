@@ -91,6 +91,13 @@ def user_path(q, d):
     check("opening /nonexistent/dir/x.smv" in err and "open output failed" in err, "bad output:\n" + err)
     check("usage: check_omwtcspec" in err, "usage on a repeated -i")
     check(read(d, "ok.smv") is not None, "the shell goes on after the errors")
+    # A model built and encoded before the check: the check says so and
+    # still has its own SMT encoding.
+    write(d, "pre.smv", "MODULE main\nVAR x : boolean;\n")
+    _, out, err = session(q, d, ["read_model -i pre.smv", "go", "check_omwtcspec -i f.om -k 2"])
+    check("The hierarchy has already been flattened." in err and "The variables appear to be already built." in err,
+          "state messages:\n" + err)
+    check("-- the model has a fair path of length 1 (over 2)" in out, "a check after go:\n" + out)
     _, out, err = session(q, d, ["help check_omwtcspec"])
     check("usage: check_omwtcspec" in out + err, "help page")
 
@@ -184,7 +191,8 @@ def show(f):
     if f[0] == "atom":
         return "(%s)" % f[1]
     if len(f) == 2:
-        return "%s (%s)" % (f[0], show(f[1]))
+        # "!" binds looser than U: the whole prefix formula is parenthesised.
+        return "(%s (%s))" % (f[0], show(f[1]))
     return "(%s %s %s)" % (show(f[1]), f[0], show(f[2]))
 
 
@@ -262,6 +270,7 @@ def parse_trace(out):
 def random_specs(q, d, count, seed):
     rng = random.Random(seed)
     k = 6
+    verdicts = {True: 0, False: 0}
     for i in range(count):
         fs = [gen_formula(rng, 3) for _ in range(rng.randint(1, 2))]
         text = ("CLASS C\nATTRIBUTE\n  v : 0..2;\nFROZENATTRIBUTE\n  w : boolean;\nOBJECT\n  a : C;\n  b : C;\n"
@@ -274,6 +283,7 @@ def random_specs(q, d, count, seed):
         if not check(bounds and ended and "Translation failed" not in err,
                      "spec %d: searched:\n%s\n%s\n%s" % (i, text, out[-1500:], err)):
             continue
+        verdicts[bool(found)] += 1
         if found:
             part = out[found.end():]
             part = part.split("qorvy >")[0]
@@ -301,6 +311,8 @@ def random_specs(q, d, count, seed):
             states = bout.split("is false", 1)[1].count("-> State:")
             check(states > k + 1, "spec %d: BDD finds a path of %d states, the search none:\n%s\n%s"
                   % (i, states, text, bout))
+    print("random specifications: %d with a fair path, %d without" % (verdicts[True], verdicts[False]))
+    check(verdicts[True] > 0 and verdicts[False] > 0, "both verdicts among the random specifications")
 
 
 # ---- 4. the reader --------------------------------------------------------------------
