@@ -98,6 +98,10 @@ def user_path(q, d):
     check("The hierarchy has already been flattened." in err and "The variables appear to be already built." in err,
           "state messages:\n" + err)
     check("-- the model has a fair path of length 1 (over 2)" in out, "a check after go:\n" + out)
+    _, out, err = session(q, d, ["help"])
+    for c in ("check_ercspec", "check_urlospec", "check_omwtcspec", "go_consistency", "check_hreltlspec",
+              "pennox_check_consistency"):
+        check(re.search(r"\b%s\b" % c, out) is not None, "help lists %s" % c)
     _, out, err = session(q, d, ["help check_omwtcspec"])
     check("usage: check_omwtcspec" in out + err, "help page")
 
