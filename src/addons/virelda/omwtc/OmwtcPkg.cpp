@@ -14,7 +14,7 @@
 
 namespace {
 
-const char *const kNormalizer = "OMWTC Normalizer";
+const char *const kNormalizer = "Virelda OMWTC Normalizer";
 
 typedef struct NormalizerOmwtc_TAG {
   NormalizerBase __parent__;
