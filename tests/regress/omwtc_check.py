@@ -98,6 +98,12 @@ def user_path(q, d):
     check("The hierarchy has already been flattened." in err and "The variables appear to be already built." in err,
           "state messages:\n" + err)
     check("-- the model has a fair path of length 1 (over 2)" in out, "a check after go:\n" + out)
+    # Without -i the specification comes from the standard input, which
+    # stays open for the commands after it.
+    write(d, "in.cmd", "check_omwtcspec -o stdin.smv\ncheck_omwtcspec -i f.om -o after.smv\nquit\n")
+    with open(os.path.join(d, "f.om")) as f:
+        subprocess.run([q, "-source", "in.cmd"], stdin=f, capture_output=True, text=True, cwd=d, timeout=120)
+    check(read(d, "stdin.smv") == read(d, "out.smv") and read(d, "after.smv") is not None, "standard input read")
     _, out, err = session(q, d, ["help"])
     for c in ("check_ercspec", "check_urlospec", "check_omwtcspec", "go_consistency", "check_hreltlspec",
               "pennox_check_consistency"):
@@ -179,7 +185,9 @@ def translation(q, d):
 
 # ---- 3. random specifications against the BDD engine --------------------------------
 
-ATOMS = ["a.v < b.v", "a.v = b.v", "a.v = 0", "b.v = 2", "a.w", "b.w", "a.v + 1 = b.v"]
+ATOMS = ["a.v < b.v", "a.v = b.v", "a.v = 0", "b.v = 2", "a.w", "b.w", "a.v + 1 = b.v",
+         "exists i in 1..2 (o[i].v = a.v)", "forall i in 1..2 (o[i].w)", "o[2].v = 2", "a.r = b",
+         "a.r.v = 0"]
 
 
 def gen_formula(rng, depth):
@@ -201,13 +209,21 @@ def show(f):
 
 
 def atom_value(a, st):
-    # Slots: b is written last, so it is slot 1; a is slot 2.
-    env = {"a.v": st["fun_C.v[2]"], "b.v": st["fun_C.v[1]"], "a.w": st["fun_C.w[2]"], "b.w": st["fun_C.w[1]"]}
+    # Slots: the object written last comes first, so o takes 1 and 2, b 3
+    # and a 4; a.r may point at a fifth object.
+    v = lambda i: st["fun_C.v[%d]" % i]
+    w = lambda i: st["fun_C.w[%d]" % i]
+    r = lambda i: st["fun_C.r[%d]" % i]
+    A, B = 4, 3
     table = {
-        "a.v < b.v": env["a.v"] < env["b.v"], "a.v = b.v": env["a.v"] == env["b.v"], "a.v = 0": env["a.v"] == 0,
-        "b.v = 2": env["b.v"] == 2, "a.w": env["a.w"], "b.w": env["b.w"], "a.v + 1 = b.v": env["a.v"] + 1 == env["b.v"],
+        "a.v < b.v": lambda: v(A) < v(B), "a.v = b.v": lambda: v(A) == v(B), "a.v = 0": lambda: v(A) == 0,
+        "b.v = 2": lambda: v(B) == 2, "a.w": lambda: w(A), "b.w": lambda: w(B),
+        "a.v + 1 = b.v": lambda: v(A) + 1 == v(B),
+        "exists i in 1..2 (o[i].v = a.v)": lambda: v(1) == v(A) or v(2) == v(A),
+        "forall i in 1..2 (o[i].w)": lambda: w(1) and w(2), "o[2].v = 2": lambda: v(2) == 2,
+        "a.r = b": lambda: r(A) == B, "a.r.v = 0": lambda: v(r(A)) == 0,
     }
-    return table[a]
+    return table[a]()
 
 
 def holds(f, states, loop):
@@ -277,7 +293,13 @@ def random_specs(q, d, count, seed):
     verdicts = {True: 0, False: 0}
     for i in range(count):
         fs = [gen_formula(rng, 3) for _ in range(rng.randint(1, 2))]
-        text = ("CLASS C\nATTRIBUTE\n  v : 0..2;\nFROZENATTRIBUTE\n  w : boolean;\nOBJECT\n  a : C;\n  b : C;\n"
+        if rng.random() < 0.35:
+            # Constraints against each other: no fair path at all, unless the
+            # third one is unsatisfiable on its own anyway.
+            g = gen_formula(rng, 2)
+            fs = fs[:1] + [("G", g), ("F", ("!", g))]
+        text = ("CLASS C\nATTRIBUTE\n  v : 0..2;\n  r : C;\nFROZENATTRIBUTE\n  w : boolean;\nOBJECT\n  a : C;\n  b : C;\n"
+                "  o : array 1..2 of C;\n"
                 + "".join("CONSTRAINT %s\n" % show(f) for f in fs))
         write(d, "r.om", text)
         _, out, err = session(q, d, ["check_omwtcspec -i r.om -k %d" % k, "execute_traces -e smt"])
