@@ -379,6 +379,17 @@ def reader(q, d):
         else:
             check(error in err, "%s: %r in:\n%s" % (name, error, err))
         check(read(d, "ok.smv") is not None, "%s: a working command after it" % name)
+    # Deep formulas are refused with a message, not walked into the stack.
+    deep = [("conjuncts", "CONSTRAINT " + " & ".join(["o.v = 0"] * 4000)),
+            ("prefix", "CONSTRAINT " + "X " * 5000 + "o.v = 0"),
+            ("expanded", "CONSTRAINT forall i in 1..4000 (o.v != i)")]
+    for name, c in deep:
+        write(d, "deep.om", "CLASS C ATTRIBUTE v : 0..1; OBJECT o : C;\n" + c + "\n")
+        if os.path.exists(os.path.join(d, "ok.smv")):
+            os.remove(os.path.join(d, "ok.smv"))
+        _, out, err = session(q, d, ["check_omwtcspec -i deep.om -o deep.smv", "check_omwtcspec -i f.om -o ok.smv"])
+        check("nested deeper than 3000 levels" in err and "Translation failed" in err, "%s refused:\n%s" % (name, err[-500:]))
+        check(read(d, "ok.smv") is not None, "%s: a working command after it" % name)
     # Two parses in one run both count lines from 1.
     write(d, "e.om", "CLASS C\nOBJECT\n o : C;\nCONSTRAINT )\n")
     _, out, err = session(q, d, ["check_omwtcspec -i e.om -o e.smv", "check_omwtcspec -i e.om -o e.smv"])

@@ -3,6 +3,7 @@
 // over bounds, and the reader restarted between parses.
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "../../zolvane/enc/zolv_enc_env.h"
@@ -134,6 +135,65 @@ TEST_F(OmwtcTest, TranslationOverBounds)
     ASSERT_NE(defs, nullptr);
     EXPECT_EQ(cdr(defs), nullptr);
   }
+  omwtc_destroy(spec);
+}
+
+std::string printed(const std::function<int(FILE *)> &print, int *rc)
+{
+  FILE *f = std::tmpfile();
+  *rc = print(f);
+  std::string r = FrameworkEnv::read_file(f);
+  std::fclose(f);
+  return r;
+}
+
+// The printers' tables: their own kinds give 0, the core printer's 1.
+TEST_F(OmwtcTest, PrintersWriteTheirTables)
+{
+  Omwtc_ptr spec = omwtc_create(env, nullptr);
+  node_ptr x = sym_intern(env, "x"), y = sym_intern(env, "y");
+  node_ptr range = node(TWODOTS, num(1), num(3));
+  node_ptr boolean = node(BOOLEAN, nullptr);
+  struct Row {
+    node_ptr n;
+    bool type;
+    const char *text;
+    int rc;
+  } rows[] = {
+      {node(COLON, x, node(ARRAY, range, boolean)), false, "x : array 1 .. 3 of boolean;\n", 0},
+      {node(AND, x, y), false, "( x ) & ( y)\n", 0},
+      {node(OR, x, y), false, "( x ) | ( y)\n", 0},
+      {node(IMPLIES, x, y), false, "( x ) -> ( y)\n", 0},
+      {node(DOT, x, y), false, "x.y", 0},
+      {node(ARRAY, x, num(2)), false, "x[2]", 0},
+      {node(EQDEF, x, y), false, "x := y;\n", 0},
+      {node(LTLSPEC, x), false, "LTLSPEC\nx\n", 0},
+      {num(-7), false, "-7", 0},
+      {node(EQUAL, x, y), false, "x = y", 1},
+      {boolean, true, "boolean", 0},
+      {node(INTEGER, nullptr), true, "integer", 0},
+      {node(REAL, nullptr), true, "real", 0},
+      {node(ARRAY, range, node(ARRAY, range, boolean)), true, "array 1 .. 3 of array 1 .. 3 of boolean", 0},
+      {range, true, "1 .. 3", 1},
+  };
+  for (const Row &row : rows) {
+    int rc = -1;
+    const std::string text = printed(
+        [&](FILE *f) { return row.type ? omwtc_print_type_node(spec, f, row.n) : omwtc_print_node(spec, f, row.n); },
+        &rc);
+    EXPECT_EQ(text, row.text);
+    EXPECT_EQ(rc, row.rc) << row.text;
+  }
+  int rc = -1;
+  const std::string scalar =
+      printed([&](FILE *f) { return omwtc_print_type_node(spec, f, node(SCALAR, NodeMgr_cons(nodes, num(1), nullptr))); },
+              &rc);
+  EXPECT_EQ(scalar.rfind(" { ", 0), 0u) << scalar;
+  EXPECT_EQ(scalar.substr(scalar.size() - 2), " }") << scalar;
+  // Nothing translated: the module line alone.
+  ASSERT_EQ(omwtc_translate(spec), 0);
+  EXPECT_TRUE(omwtc_is_complete(spec));
+  EXPECT_EQ(printed([&](FILE *f) { return omwtc_print(f, spec); }, &rc), "MODULE main\n");
   omwtc_destroy(spec);
 }
 
