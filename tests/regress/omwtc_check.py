@@ -190,13 +190,17 @@ ATOMS = ["a.v < b.v", "a.v = b.v", "a.v = 0", "b.v = 2", "a.w", "b.w", "a.v + 1 
          "a.r.v = 0"]
 
 
-def gen_formula(rng, depth):
+def gen_formula(rng, depth, past=False):
     if depth == 0 or rng.random() < 0.3:
         return ("atom", rng.choice(ATOMS))
-    op = rng.choice(["!", "&", "|", "->", "G", "F", "X", "U"])
-    if op in ("!", "G", "F", "X"):
-        return (op, gen_formula(rng, depth - 1))
-    return (op, gen_formula(rng, depth - 1), gen_formula(rng, depth - 1))
+    op = rng.choice(["!", "&", "|", "->", "G", "F", "X", "U"] + (["Y", "O", "H", "S"] if past else []))
+    if op in ("!", "G", "F", "X", "Y", "O", "H"):
+        return (op, gen_formula(rng, depth - 1, past))
+    return (op, gen_formula(rng, depth - 1, past), gen_formula(rng, depth - 1, past))
+
+
+def has_past(f):
+    return f[0] in ("Y", "O", "H", "S") or any(has_past(g) for g in f[1:] if isinstance(g, tuple))
 
 
 def show(f):
@@ -292,7 +296,10 @@ def random_specs(q, d, count, seed):
     k = 6
     verdicts = {True: 0, False: 0}
     for i in range(count):
-        fs = [gen_formula(rng, 3) for _ in range(rng.randint(1, 2))]
+        # Some with past operators: those are checked against the BDD
+        # engine and replayed, not re-evaluated here.
+        past = i % 4 == 3
+        fs = [gen_formula(rng, 3, past) for _ in range(rng.randint(1, 2))]
         if rng.random() < 0.35:
             # Constraints against each other: no fair path at all, unless the
             # third one is unsatisfiable on its own anyway.
@@ -310,12 +317,13 @@ def random_specs(q, d, count, seed):
                      "spec %d: searched:\n%s\n%s\n%s" % (i, text, out[-1500:], err)):
             continue
         verdicts[bool(found)] += 1
+        fs_past = any(has_past(f) for f in fs)
         if found:
             part = out[found.end():]
             part = part.split("qorvy >")[0]
             states, loops = parse_trace(part)
             n = int(found.group(1))
-            ok = len(states) == n + 1 and any(
+            ok = len(states) == n + 1 and any(fs_past or
                 l < n and states[l] == states[n] and all(holds(f, states[:n], l) for f in fs) for l in loops)
             check(ok, "spec %d: the witness does not satisfy the constraints:\n%s\n%s" % (i, text, part))
             check("Trace execution completed succesfully" in out, "spec %d: the witness replays:\n%s" % (i, out))
