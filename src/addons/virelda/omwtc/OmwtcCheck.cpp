@@ -162,7 +162,7 @@ void drop_layer(ZolvEnc_ptr enc, SymbTable_ptr st)
 }
 
 // One bound: 1 witness, 0 none, -1 failure.
-int iteration(TamrixEnv_ptr env, Omwtc_ptr spec, int k, bool exact)
+int iteration(TamrixEnv_ptr env, Omwtc_ptr spec, int k, bool exact, bool model_file)
 {
   StreamMgr_ptr streams = streams_of(env);
   Hreltl_reset_model_state(env);
@@ -240,7 +240,8 @@ int iteration(TamrixEnv_ptr env, Omwtc_ptr spec, int k, bool exact)
     SexpFsm_apply_synchronous_product(product, tab);
     SexpFsm_destroy(tab);
 
-    if (FILE *mf = std::fopen(kModelFile, "w")) {
+    if (!model_file) {
+    } else if (FILE *mf = std::fopen(kModelFile, "w")) {
       StreamMgr_print_error(streams, "Generating the final FTS in file \"%s\"\n", kModelFile);
       array_t *names = array_do_alloc(sizeof(const char *), 0);
       array_insert_last(const char *, names, MODEL_LAYER_NAME);
@@ -285,12 +286,26 @@ int omwtc_check_satisfiability_incr(TamrixEnv_ptr env, node_ptr tree, int k, boo
       result = 1;
       break;
     }
-    const int r = iteration(env, spec, k, exact);
+    const int r = iteration(env, spec, k, exact, true);
     if (r < 0) {
       result = 1;
       break;
     }
     if (r == 1 || omwtc_is_complete(spec)) break;
+  }
+  omwtc_destroy(spec);
+  return result;
+}
+
+int omwtc_check_satisfiability(TamrixEnv_ptr env, node_ptr tree, int k, bool exact)
+{
+  Omwtc_ptr spec = omwtc_create(env, tree);
+  int result = 0;
+  if (omwtc_translate(spec) != 0) {
+    StreamMgr_print_error(streams_of(env), "Translation failed\n");
+    result = 1;
+  } else if (iteration(env, spec, k, exact, false) < 0) {
+    result = 1;
   }
   omwtc_destroy(spec);
   return result;

@@ -69,6 +69,10 @@ int omwtc_print_type_node(Omwtc_ptr self, FILE *file, node_ptr type);
 // ran to its end (witness or not), 1 when a translation or the search failed.
 int omwtc_check_satisfiability_incr(TamrixEnv_ptr env, node_ptr tree, int k, bool exact);
 
+// One search without bound on objects and without the model file; 0, or 1
+// when the translation or the search failed.
+int omwtc_check_satisfiability(TamrixEnv_ptr env, node_ptr tree, int k, bool exact);
+
 // Test seam: replaces the solver call of the search by the hook's answer
 // (1 sat, 0 unsat, anything else unknown); null restores the solver.
 typedef int (*OmwtcSolveHook)(void);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <unistd.h>
 #include <string>
 
 #include "../../zolvane/enc/zolv_enc_env.h"
@@ -33,6 +34,15 @@ class OmwtcTest : public ZolvEncEnv {
     Zolvane_init_cmd(env);
     Omwtc_Init(env);
     s_calls = 0;
+    // The check writes its model file into the working directory: each
+    // test has its own.
+    char dir[] = "/tmp/qorvy-omwtc-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    workdir = dir;
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    home = here;
+    ASSERT_EQ(chdir(workdir.c_str()), 0);
   }
   void TearDown() override
   {
@@ -41,7 +51,12 @@ class OmwtcTest : public ZolvEncEnv {
     // The check leaves its model's SMT encoding in the environment.
     Zolvane_quit(env);
     ZolvEncEnv::TearDown();
+    if (!home.empty() && chdir(home.c_str()) == 0) {
+      std::remove((workdir + "/___omwtc__test___.smv").c_str());
+      rmdir(workdir.c_str());
+    }
   }
+  std::string workdir, home;
   node_ptr parse_text(const char *text, int *rc = nullptr)
   {
     FILE *f = std::tmpfile();
@@ -107,6 +122,33 @@ TEST_F(OmwtcTest, WitnessStaysRegistered)
   EXPECT_NE(text.find("-- Considering path of length = 2 (over 2)"), std::string::npos) << text;
   EXPECT_EQ(text.find("-- Considering path of length = 1"), std::string::npos) << text;
   EXPECT_EQ(text.find("bound for objects per class = 2"), std::string::npos) << text;
+  // The composed model: the translated variables and the tableau's.
+  FILE *f = std::fopen("___omwtc__test___.smv", "r");
+  ASSERT_NE(f, nullptr);
+  const std::string model = FrameworkEnv::read_file(f);
+  std::fclose(f);
+  EXPECT_EQ(model.find("MODULE main"), model.find("MODULE"));
+  EXPECT_NE(model.find("fun_C.v : array 1..2 of"), std::string::npos) << model;
+  EXPECT_NE(model.find("___HE_RELTL_LAYER_PROBLEM__"), std::string::npos) << model;
+}
+
+// One search over the whole population, no model file written.
+TEST_F(OmwtcTest, SingleSearchWithoutBound)
+{
+  node_ptr tree = parse_text(kSpec);
+  ASSERT_NE(tree, nullptr) << err();
+  std::remove("___omwtc__test___.smv");
+  EXPECT_EQ(omwtc_check_satisfiability(env, tree, 2, false), 0) << err();
+  const std::string text = out();
+  EXPECT_EQ(text.find("Considering bound"), std::string::npos) << text;
+  EXPECT_NE(text.find("-- the model has a fair path of length 1 (over 2)"), std::string::npos) << text;
+  FILE *f = std::fopen("___omwtc__test___.smv", "r");
+  EXPECT_EQ(f, nullptr);
+  if (f != nullptr) std::fclose(f);
+  node_ptr bad = parse_text("CLASS C OBJECT o : array 0..2 of C; CONSTRAINT TRUE");
+  ASSERT_NE(bad, nullptr);
+  EXPECT_EQ(omwtc_check_satisfiability(env, bad, 2, false), 1);
+  EXPECT_NE(err().find("Translation failed"), std::string::npos) << err();
 }
 
 // The bound-independent work is done once; each call hands out its own
