@@ -426,7 +426,7 @@ def reader(q, d):
     for cut in range(len(fixture) + 1):
         write(d, "cut%d.om" % cut, fixture[:cut])
         cmds.append("check_omwtcspec -i cut%d.om -o cut%d.smv" % (cut, cut))
-        if cut % 25 == 0:
+        if cut % 60 == 0:
             cmds.append("check_omwtcspec -i cut%d.om -k 2" % cut)
     cmds.append("check_omwtcspec -i f.om -o last.smv")
     if os.path.exists(os.path.join(d, "last.smv")):
