@@ -383,7 +383,11 @@ def reader(q, d):
             os.remove(os.path.join(d, "ok.smv"))
         _, out, err = session(q, d, ["check_omwtcspec -i p.om -o p.smv", "check_omwtcspec -i f.om -o ok.smv"])
         if error is None:
-            check("syntax error" not in err and "error" not in err.lower(), "%s: accepted:\n%s" % (name, err))
+            check(not any(w in err for w in ("syntax error", "incorrect", "illegal", "Unexpected preprocessor")),
+                  "%s: accepted:\n%s" % (name, err))
+            shape = {"arrow-no-blanks": '"x- > y"', "minus-identifier": '"x-1 = x-1"', "smallest": "LTLSPEC\nTRUE"}
+            if name in shape:
+                check(shape[name] in (read(d, "p.smv") or ""), "%s: read as %s:\n%s" % (name, shape[name], read(d, "p.smv")))
         else:
             check(error in err, "%s: %r in:\n%s" % (name, error, err))
         check(read(d, "ok.smv") is not None, "%s: a working command after it" % name)
