@@ -69,6 +69,18 @@ const ToolHelpEntry kToolHelpTable[] = {
      "Formulas without accessors are checked as by check_ercspec and end with\n"
      "\"The formula is satisfiable!!\" or \"No witness of the formula up to bound N.\";\n"
      "formulas with accessors have no translation yet and are reported undecided.\n"},
+    {"check_omwtcspec", "COMMAND= check_omwtcspec   Checks the satisfiability of object-model specifications\n\n"
+     "usage: check_omwtcspec [-h] -i <file> [-o <file>] [-v <int>] [-k <int>] [-1]\n"
+     "   -h Prints the command usage\n   -i <file> input file\n   -o <file> output file\n"
+     "   -v <int> verbosity\n   -k <int> length (default value if not specified is bmc_length)\n"
+     "   -1 force to look for a path of length specified with -k or with bmc_length\n\n"
+     "Reads an OMWTC specification (classes, objects, constraints) and, for the\n"
+     "bounds 1, 2, ... on objects per class, translates it into a flat model,\n"
+     "composes it with the tableau of the constraints and searches fair paths of\n"
+     "lengths 1 .. k (-1: k only) by SMT bounded model checking; a path found is\n"
+     "printed as a trace and stays registered. The search ends at the first bound\n"
+     "with a path or that cuts no class. -o writes the translated model instead\n"
+     "(-b N: at most N objects per class). The session's model is replaced.\n"},
     {"reqan_check_consistency", "COMMAND= reqan_check_consistency   Checks the consistency of properties\n\n"
      "usage: reqan_check_consistency [-h][-i][-e bdd|sat|zolv]-r \"props\"\n"
      "   -h \t\t\tPrints the command usage.\n   -i \t\t\tIgnores the user's FSM (takes only the language).\n"

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "addons/virelda/erc.h"
+#include "addons/virelda/omwtc/omwtc.h"
 #include "core/cmd/cmd.h"
 #include "core/fsm/compileBuild.h"
 #include "core/opt/OptsHandler.h"
@@ -151,9 +152,12 @@ void Erc_Cmd_init(TamrixEnv_ptr env)
 {
   Cmd_CommandAdd(env, "check_ercspec", Virelda_Cmd_check_ercspec, 0, false);
   Cmd_CommandAdd(env, "check_urlospec", Virelda_Cmd_check_urlospec, 0, false);
+  Cmd_CommandAdd(env, "check_omwtcspec", Virelda_Cmd_check_omwtcspec, 0, false);
 }
 
 void Erc_Cmd_quit(TamrixEnv_ptr env)
 {
-  if (Cmd_CommandRemove(env, "check_ercspec")) (void)Cmd_CommandRemove(env, "check_urlospec");
+  // In the order of registration, stopping at the first one missing.
+  if (Cmd_CommandRemove(env, "check_ercspec") && Cmd_CommandRemove(env, "check_urlospec"))
+    (void)Cmd_CommandRemove(env, "check_omwtcspec");
 }

@@ -4,6 +4,7 @@
 #include "addons/virelda/Consistency.h"
 #include "addons/virelda/erc.h"
 #include "addons/virelda/hreltl/hreltl.h"
+#include "addons/virelda/omwtc/omwtc.h"
 #include "addons/virelda/pennox/pennox.h"
 #include "core/opt/OptsHandler.h"
 #include "core/opt/opt.h"
@@ -17,6 +18,7 @@ void Virelda_Init(TamrixEnv_ptr env)
     Logger_log((Logger_ptr)TamrixEnv_get_value(env, ENV_LOGGER),
                "Initializing the Virelda package... \n");
   TamrixEnv_set_flag(env, "virelda_initialized", true);
+  Omwtc_Init(env);
   Consistency_Init(env);
   // The HRELTL and Pennox checks restart the model stages: the cached
   // consistency models (layers, encoders, machines) go first.
@@ -31,6 +33,7 @@ void Virelda_Quit(TamrixEnv_ptr env)
   if (opt_verbose_level_gt(opts, 0))
     Logger_log((Logger_ptr)TamrixEnv_get_value(env, ENV_LOGGER),
                "Quitting the Virelda package... \n");
+  Omwtc_Quit(env);
   Hreltl_set_model_reset_hook(nullptr);
   Consistency_Quit(env);
   Hreltl_Quit(env);

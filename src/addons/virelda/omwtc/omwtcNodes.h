@@ -1,0 +1,20 @@
+// Node kinds of object-model (OMWTC) parse trees; 4000 and 4009-4014 are
+// reserved, so the range the walkers cover is 15 kinds wide.
+#ifndef QORVY_ADDONS_VIRELDA_OMWTC_OMWTC_NODES_H
+#define QORVY_ADDONS_VIRELDA_OMWTC_OMWTC_NODES_H
+
+enum {
+  OMWTC_CLASS = 4001,
+  OMWTC_OBJECT = 4002,
+  OMWTC_ATTRIBUTE = 4003,
+  OMWTC_FROZENATTRIBUTE = 4004,
+  OMWTC_CONSTRAINT = 4005,
+  OMWTC_QUANTIFIED = 4006,
+  OMWTC_FORALL = 4007,
+  OMWTC_EXISTS = 4008,
+};
+
+#define OMWTC_NODE_FIRST 4000
+#define OMWTC_NODE_COUNT 15
+
+#endif
