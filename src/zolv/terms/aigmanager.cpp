@@ -368,9 +368,7 @@ bool AigManager::is_shared(Lit node, const ParentMap& parents)
 const AigManager::SopTable& AigManager::sop_table()
 {
   if (!d_sop) {
-    auto t = std::make_unique<SopTable>();
-    cnf_init_sop_data(*t);
-    d_sop = std::move(t);
+    d_sop = std::make_unique<SopTable>();
   }
   return *d_sop;
 }

@@ -48,8 +48,24 @@ class AigManager {
   typedef hsh::HashMap<std::uint64_t, std::vector<Cut>> CutMap;
   // Entry t: the cube codes of a sum-of-products cover of the 4-input
   // function with truth table t (code = d0*27 + d1*9 + d2*3 + d3, digit di
-  // of variable i: 2 absent, 1 positive, 0 negative).
-  typedef std::vector<std::vector<unsigned char>> SopTable;
+  // of variable i: 2 absent, 1 positive, 0 negative). Entries are found on
+  // first reading: a conversion reads a few hundred of the 65,536, and
+  // finding them all costs more than a small model's whole check.
+  class SopTable {
+   public:
+    SopTable() : d_covers(65536), d_done(65536, 0) {}
+    const std::vector<unsigned char>& operator[](std::size_t t) const
+    {
+      if (!d_done[t]) fill(t);
+      return d_covers[t];
+    }
+    std::size_t size() const { return d_covers.size(); }
+
+   private:
+    void fill(std::size_t t) const;
+    mutable std::vector<std::vector<unsigned char>> d_covers;
+    mutable std::vector<char> d_done;
+  };
 
   AigManager();
   ~AigManager();
@@ -93,6 +109,7 @@ class AigManager {
   // Mapping support.
   static void find_parents(std::vector<Lit>& stack, Lit root, ParentMap& parents);
   static bool is_shared(Lit node, const ParentMap& parents);
+  // Finds every entry of the table at once.
   static void cnf_init_sop_data(SopTable& table);
   // The table of this manager, built on first request.
   const SopTable& sop_table();

@@ -2,7 +2,7 @@
 // read from stored text: a minimum cover by prime implicants, found by
 // branch and bound on the uncovered minterm with the fewest primes covering
 // it (at most 8 cubes, so the search stays small; all 65,536 covers take a
-// few tens of milliseconds).
+// few tens of milliseconds, so each is found when first read).
 #include "zolv/terms/aigmanager.h"
 
 namespace zolv {
@@ -68,31 +68,33 @@ struct CoverSearch {
 
 }  // namespace
 
-void AigManager::cnf_init_sop_data(SopTable& table)
+void AigManager::SopTable::fill(std::size_t t) const
 {
   static const CubeMasks cubes;
-  table.clear();
-  table.resize(65536);
   CoverSearch s;
-  for (unsigned t = 1; t < 65536; ++t) {
-    s.nprimes = 0;
-    for (int code = 0; code < 81; ++code) {
-      if ((cubes.mask[code] & ~t) != 0) continue;
-      // Prime: no cube with one literal fewer is an implicant.
-      bool prime = true;
-      for (int i = 0; i < 4 && prime; ++i) {
-        int d = code / digit_weight[i] % 3;
-        if (d != 2) prime = (cubes.mask[code + (2 - d) * digit_weight[i]] & ~t) != 0;
-      }
-      if (prime) {
-        s.prime[s.nprimes] = static_cast<unsigned char>(code);
-        s.prime_mask[s.nprimes++] = cubes.mask[code];
-      }
+  d_done[t] = 1;
+  if (t == 0) return;
+  for (int code = 0; code < 81; ++code) {
+    if ((cubes.mask[code] & ~t) != 0) continue;
+    // Prime: no cube with one literal fewer is an implicant.
+    bool prime = true;
+    for (int i = 0; i < 4 && prime; ++i) {
+      int d = code / digit_weight[i] % 3;
+      if (d != 2) prime = (cubes.mask[code + (2 - d) * digit_weight[i]] & ~t) != 0;
     }
-    s.best = 17;
-    s.search(t, 0);
-    table[t].assign(s.best_cubes, s.best_cubes + s.best);
+    if (prime) {
+      s.prime[s.nprimes] = static_cast<unsigned char>(code);
+      s.prime_mask[s.nprimes++] = cubes.mask[code];
+    }
   }
+  s.best = 17;
+  s.search(static_cast<unsigned>(t), 0);
+  d_covers[t].assign(s.best_cubes, s.best_cubes + s.best);
+}
+
+void AigManager::cnf_init_sop_data(SopTable& table)
+{
+  for (std::size_t t = 0; t < table.size(); ++t) (void)table[t];
 }
 
 }  // namespace zolv
