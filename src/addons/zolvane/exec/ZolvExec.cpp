@@ -225,9 +225,9 @@ Trace_ptr partial_execute(const PartialTraceExecutor_ptr executor, const Trace_p
   if (!self->restart) {
     result = Zolv_create_trace_from_zolv_model(m.enc, language, TRACE_TYPE_EXECUTION, "SMT Execution", count);
   } else {
-    if (j > 0) {
-      // The model of the last segment: solve again after the restart
-      // assertion (satisfiable: the steps were).
+    if (j > 0 || result == nullptr) {
+      // The model of the last segment; with no step at all, the model of
+      // the initial-state check, which nothing has replaced since.
       append(Zolv_create_trace_from_zolv_model(m.enc, language, TRACE_TYPE_UNSPECIFIED, nullptr, j));
     }
     if (result == nullptr) return partial_fail(out, n_steps, count);
