@@ -1,0 +1,167 @@
+// The LTL predicate abstraction: which comparisons become variables, and
+// the consistency constraint against the theory (z3 decides each value
+// combination of a group when it is installed; the combinations of the
+// small cases are also known by hand).
+#include <string>
+#include <vector>
+
+#include "../enc/zolv_enc_env.h"
+#include "addons/zolvane/bmc/ZolvLtlSat.h"
+#include "core/compile/symb_table/SymbTable.h"
+#include "core/dd/dd.h"
+#include "core/enc/BaseEnc.h"
+#include "core/enc/BoolEncClient.h"
+#include "core/enc/bdd/BddEnc.h"
+
+namespace qorvy_test {
+namespace {
+
+class ZolvLtlSatTest : public ZolvEncEnv {
+ protected:
+  void SetUp() override
+  {
+    ZolvEncEnv::SetUp();
+    build("MODULE main\nVAR x : real; z : integer; y : boolean; b1 : boolean; b2 : boolean;\n");
+    enc = encoder();
+    layer = SymbTable_create_layer(table(), nullptr, SYMB_LAYER_POS_BOTTOM);
+    t = ZolvLtlSat_translator_create(enc, layer);
+  }
+  void TearDown() override
+  {
+    ZolvLtlSat_translator_destroy(t);
+    const char *name = SymbLayer_get_name(layer);
+    for (ZolvEnc_ptr e : encoders)
+      if (BaseEnc_layer_occurs(BASE_ENC(e), name)) BaseEnc_remove_layer(BASE_ENC(e), name);
+    if (BaseEnc_layer_occurs(BASE_ENC(bdd()), name)) BaseEnc_remove_layer(BASE_ENC(bdd()), name);
+    BaseEnc_ptr be = BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd())));
+    if (BaseEnc_layer_occurs(be, name)) BaseEnc_remove_layer(be, name);
+    SymbTable_remove_layer(table(), layer);
+    ZolvEncEnv::TearDown();
+  }
+  node_ptr node(int k, node_ptr a, node_ptr b = nullptr) { return NodeMgr_find_node(nodes, k, a, b); }
+  node_ptr abstract(node_ptr f) { return ZolvLtlSat_translator_smt_to_bool(env, t, f, nullptr); }
+  // Whether the constraint's body admits the values of the variables.
+  bool admits(node_ptr body, const std::vector<node_ptr> &vars, unsigned bits)
+  {
+    node_ptr e = body;
+    for (size_t i = 0; i < vars.size(); ++i)
+      e = ExprMgr_and(exprs, e, (bits >> i) & 1 ? vars[i] : ExprMgr_not(exprs, vars[i]));
+    DDMgr_ptr dd = BddEnc_get_dd_manager(bdd());
+    bdd_ptr b = BddEnc_expr_to_bdd(bdd(), e, nullptr);
+    const bool r = b != bdd_false(dd);
+    bdd_free(dd, b);
+    return r;
+  }
+  // z3's word on whether the predicates can take the values together.
+  std::string z3_consistent(const std::vector<node_ptr> &preds, unsigned bits)
+  {
+    node_ptr e = T();
+    for (size_t i = 0; i < preds.size(); ++i)
+      e = ExprMgr_and(exprs, e, (bits >> i) & 1 ? preds[i] : ExprMgr_not(exprs, preds[i]));
+    return run_z3(script_of(encoder(), {e}, {"q"}) + "(assert q)\n(check-sat)\n");
+  }
+  // Every combination of the predicates' variables: admitted exactly when
+  // expected (by hand) and, with z3, exactly when z3 finds it consistent.
+  void check_table(const std::vector<node_ptr> &preds, const std::vector<bool> &expected)
+  {
+    std::vector<node_ptr> vars;
+    for (node_ptr p : preds) vars.push_back(ZolvLtlSat_translator_get_var(env, t, p));
+    node_ptr c = nullptr;
+    ASSERT_FALSE(fails([&] { c = ZolvLtlSat_translator_get_allsat_expression(env, t, nullptr); })) << err();
+    ASSERT_EQ(node_get_type(c), ::G) << print(c);
+    const bool z3 = have_z3();
+    for (unsigned bits = 0; bits < (1u << preds.size()); ++bits) {
+      const bool got = admits(car(c), vars, bits);
+      EXPECT_EQ(got, expected[bits]) << "combination " << bits << " of " << print(c);
+      if (z3) {
+        const std::string answer = z3_consistent(preds, bits);
+        EXPECT_EQ(got ? "sat\n" : "unsat\n", answer) << "combination " << bits;
+      }
+    }
+  }
+  ZolvEnc_ptr enc = nullptr;
+  SymbLayer_ptr layer = nullptr;
+  ZolvLtlSat_translator_ptr t = nullptr;
+};
+
+// G (x < 5 -> F y): one variable for x < 5; y stays.
+TEST_F(ZolvLtlSatTest, ComparisonOfRealsBecomesOneVariable)
+{
+  node_ptr p = parse("x < 5");
+  node_ptr f = node(::G, node(IMPLIES, p, node(::F, var("y"))));
+  node_ptr got = abstract(f);
+  ASSERT_EQ(node_get_type(got), ::G);
+  node_ptr imp = car(got);
+  ASSERT_EQ(node_get_type(imp), IMPLIES);
+  node_ptr a = car(imp);
+  EXPECT_EQ(ZolvLtlSat_translator_get_pred(t, a), p);
+  EXPECT_EQ(cdr(imp), node(::F, var("y")));
+  EXPECT_TRUE(SymbTable_is_symbol_state_var(table(), a));
+  EXPECT_EQ(print(a), "\"__x < 5__\"");
+  // The same predicate in a second formula: the same variable.
+  node_ptr again = abstract(node(::F, node(AND, p, var("y"))));
+  EXPECT_EQ(car(car(again)), a);
+  EXPECT_EQ(ZolvLtlSat_translator_get_var(env, t, p), a);
+  EXPECT_EQ(ZolvLtlSat_translator_get_pred(t, var("y")), nullptr);
+}
+
+TEST_F(ZolvLtlSatTest, BooleanComparisonsAndOtherNodesStay)
+{
+  node_ptr f = node(::G, node(OR, parse("b1 = b2"), node(X, parse("b1 != y"))));
+  EXPECT_EQ(print(abstract(f)), print(f));
+  // Below a node the abstraction keeps (xor), nothing is abstracted.
+  node_ptr x = node(XOR, parse("x < 5"), var("y"));
+  EXPECT_EQ(abstract(x), x);
+  EXPECT_EQ(abstract(nullptr), nullptr);
+  EXPECT_EQ(ZolvLtlSat_translator_get_allsat_expression(env, t, nullptr), T());
+}
+
+// x < 5 and x > 7 share x: one group, three consistent combinations.
+TEST_F(ZolvLtlSatTest, SharedVariableGivesOneGroup)
+{
+  // bits: bit 0 for x < 5, bit 1 for x > 7.
+  check_table({parse("x < 5"), parse("x > 7")}, {true, true, true, false});
+}
+
+// Two groups over disjoint variables: the constraint is their conjunction.
+TEST_F(ZolvLtlSatTest, DisjointGroupsAreConjoined)
+{
+  std::vector<bool> expected(16);
+  for (unsigned bits = 0; bits < 16; ++bits) {
+    const bool lt5 = bits & 1, gt7 = bits & 2, gt2 = bits & 4, lt1 = bits & 8;
+    expected[bits] = !(lt5 && gt7) && !(gt2 && lt1);
+  }
+  check_table({parse("x < 5"), parse("x > 7"), parse("z > 2"), parse("z < 1")}, expected);
+}
+
+// Integers: z >= 2 and z <= 1 exclude each other and one always holds;
+// z = 2 needs z >= 2.
+TEST_F(ZolvLtlSatTest, IntegerGroup)
+{
+  std::vector<bool> expected(8);
+  for (unsigned bits = 0; bits < 8; ++bits) {
+    const bool ge2 = bits & 1, le1 = bits & 2, eq2 = bits & 4;
+    expected[bits] = ge2 != le1 && (!eq2 || ge2);
+  }
+  check_table({parse("z >= 2"), parse("z <= 1"), parse("z = 2")}, expected);
+}
+
+// A long chain of X over a comparison is walked without recursion.
+TEST_F(ZolvLtlSatTest, DeepFormula)
+{
+  node_ptr p = parse("x < 5");
+  node_ptr f = p;
+  for (int i = 0; i < 200000; ++i) f = node(X, f);
+  node_ptr got = abstract(f);
+  node_ptr n = got;
+  int depth = 0;
+  while (node_get_type(n) == X) {
+    n = car(n);
+    ++depth;
+  }
+  EXPECT_EQ(depth, 200000);
+  EXPECT_EQ(ZolvLtlSat_translator_get_pred(t, n), p);
+}
+
+}  // namespace
+}  // namespace qorvy_test
