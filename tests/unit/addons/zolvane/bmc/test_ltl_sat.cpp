@@ -165,3 +165,99 @@ TEST_F(ZolvLtlSatTest, DeepFormula)
 
 }  // namespace
 }  // namespace qorvy_test
+
+// The SMT property rewriter.
+#include "addons/zolvane/bmc/ZolvPropRewriter.h"
+#include "core/fsm/sexp/SexpFsm.h"
+#include "core/prop/PropDb.h"
+#include "core/utils/Set.h"
+
+namespace qorvy_test {
+namespace {
+
+class ZolvPropRewriterTest : public ZolvEncEnv {
+ protected:
+  void SetUp() override
+  {
+    ZolvEncEnv::SetUp();
+    build("MODULE main\nVAR x : integer; b : boolean;\nIVAR inp : boolean;\n"
+          "ASSIGN init(x) := 0; next(x) := inp ? x + 1 : x; init(b) := FALSE; next(b) := inp;\n");
+    ASSERT_EQ(Cmd_CommandExecute(env, "build_flat_model"), 0) << err();
+  }
+  Prop_ptr add(const char *text, Prop_Type type)
+  {
+    PropDb_ptr db = PROP_DB(TamrixEnv_get_value(env, ENV_PROP_DB));
+    const int i = PropDb_prop_parse_and_add(db, table(), text, type, nullptr);
+    EXPECT_GE(i, 0) << text << err();
+    return PropDb_get_prop_at_index(db, i);
+  }
+};
+
+TEST_F(ZolvPropRewriterTest, PropertiesThatNeedNoRewritingComeBackAsCopies)
+{
+  ZolvEnc_ptr enc = encoder();
+  const struct {
+    const char *text;
+    Prop_Type type;
+  } rows[] = {{"AG x >= 0", Prop_Ctl}, {"x >= 0", Prop_Invar}, {"G (b -> F x > 2)", Prop_Ltl}};
+  for (const auto &row : rows) {
+    Prop_ptr p = add(row.text, row.type);
+    Prop_Rewriter_ptr r = ZolvPropRewriter_create(env, p, WFF_REWRITE_METHOD_NEXT_STEP,
+                                                  WFF_REWRITE_KIND_INPUTS_AND_NEXT, enc, nullptr);
+    Prop_ptr q = Prop_Rewriter_rewrite(r);
+    EXPECT_NE(q, p) << row.text;
+    EXPECT_EQ(Prop_get_index(q), -1) << row.text;
+    EXPECT_EQ(Prop_get_type(q), row.type) << row.text;
+    EXPECT_EQ(Prop_get_expr_core(q), Prop_get_expr_core(p)) << row.text;
+    EXPECT_EQ(Prop_Rewriter_get_monitor_layer(r), nullptr) << row.text;
+    Prop_set_status(q, Prop_True);
+    Prop_Rewriter_update_original_property(r);
+    ZolvPropRewriter_destroy(r);
+    EXPECT_EQ(Prop_get_status(p), Prop_True) << row.text;
+  }
+}
+
+// An invariant over an input: a new invariant over monitors, whose layer
+// both SMT encoders know while the rewriter lives, and no longer after.
+TEST_F(ZolvPropRewriterTest, InputInvariantGetsMonitorsInBothEncoders)
+{
+  ZolvEnc_ptr enc = encoder();
+  ZolvEnc_ptr second = encoder();
+  Prop_ptr p = add("inp -> x >= 0", Prop_Invar);
+  ASSERT_FALSE(fails([&] { (void)Prop_compute_ground_sexp_fsm(env, p); })) << err();
+  Prop_Rewriter_ptr r = ZolvPropRewriter_create(env, p, WFF_REWRITE_METHOD_NEXT_STEP,
+                                                WFF_REWRITE_KIND_INPUTS_AND_NEXT, enc, second);
+  Prop_ptr q = nullptr;
+  ASSERT_FALSE(fails([&] { q = Prop_Rewriter_rewrite(r); })) << err();
+  EXPECT_EQ(Prop_get_index(q), -1);
+  EXPECT_EQ(Prop_get_type(q), Prop_Invar);
+  SymbLayer_ptr layer = Prop_Rewriter_get_monitor_layer(r);
+  ASSERT_NE(layer, nullptr);
+  const std::string name = SymbLayer_get_name(layer);
+  EXPECT_TRUE(BaseEnc_layer_occurs(BASE_ENC(enc), name.c_str()));
+  EXPECT_TRUE(BaseEnc_layer_occurs(BASE_ENC(second), name.c_str()));
+  // The machine holds the monitors beside the model's variables, and the
+  // rewritten formula reads no input.
+  SexpFsm_ptr fsm = Prop_get_scalar_sexp_fsm(q);
+  ASSERT_NE(fsm, nullptr);
+  int monitors = 0;
+  Set_t vars = SexpFsm_get_vars(fsm);
+  for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    node_ptr v = static_cast<node_ptr>(Set_GetMember(vars, it));
+    if (SymbLayer_is_symbol_in_layer(layer, v)) ++monitors;
+  }
+  EXPECT_GE(monitors, 1);
+  node_ptr f = Prop_get_flattened_expr(q, table());
+  EXPECT_FALSE(Prop_needs_rewriting(table(), q));
+  // Both encoders translate it.
+  EXPECT_FALSE(fails([&] { (void)ZolvEnc_expr_to_term(enc, f); })) << err();
+  EXPECT_FALSE(fails([&] { (void)ZolvEnc_expr_to_term(second, f); })) << err();
+  Prop_Rewriter_update_original_property(r);
+  ZolvPropRewriter_destroy(r);
+  EXPECT_FALSE(BaseEnc_layer_occurs(BASE_ENC(enc), name.c_str()));
+  EXPECT_FALSE(BaseEnc_layer_occurs(BASE_ENC(second), name.c_str()));
+  EXPECT_FALSE(SymbTable_has_layer(table(), name.c_str()));
+}
+
+}  // namespace
+}  // namespace qorvy_test
