@@ -18,7 +18,7 @@ open below the bound) and refute the false ones with a counterexample of
 the shortest length. Every array counterexample is read back from its XML
 (show_traces -p 4), evaluated here (the first state initial, each step a
 transition of the model with its input, the property false at the last
-state), replayed by execute_traces -e smt, and, after read_trace of the
+state, a define over reads valued as the reads' sum), replayed by execute_traces -e smt, and, after read_trace of the
 XML, executed again and completed by execute_partial_traces -e smt and
 -e smt_r from its state variables alone. LTL G properties go through
 zolv_check_ltlspec_bmc and BDD check_ltlspec on the twin: a counterexample
@@ -211,7 +211,11 @@ class Model:
             out += ["  m0 : 0..2;", "  m1 : 0..2;", "  wm0 : unsigned word[2];", "  wm1 : unsigned word[2];"]
         else:
             out += ["  m : array integer of integer;", "  wm : array word[1] of unsigned word[2];"]
-        out += ["IVAR", "  i : 0..2;", "ASSIGN", "  init(x) := 0;", "  init(y) := 0;",
+        out += ["IVAR", "  i : 0..2;"]
+        # A define over reads: its value in a trace comes from the SMT
+        # evaluator over the array values.
+        out += ["DEFINE", "  dsum := %s + %s;" % (text(('rd', ('c', 0)), twin), text(('rd', ('c', 1)), twin))]
+        out += ["ASSIGN", "  init(x) := 0;", "  init(y) := 0;",
                 "  next(x) := %s;" % text(self.nx, twin),
                 "  next(y) := %s ? 1 : 0;" % text(self.ny, twin)]
         g = text(self.mg, twin)
@@ -365,6 +369,9 @@ def check_trace(model, p, xml, length):
     states = [as_state(v) for v in steps]
     if not any(key(states[0]) == key(s) for s in model.inits()):
         return "first state not initial"
+    for n, (v, s) in enumerate(zip(steps, states)):
+        if length is not None and int(v.get('dsum', -1)) != s['m'][0] + s['m'][1]:
+            return "define dsum at state %d is %s, not %d" % (n, v.get('dsum'), s['m'][0] + s['m'][1])
     for n in range(1, len(states)):
         if 'i' not in steps[n]:
             return "no input at step %d" % n
@@ -438,7 +445,7 @@ def one(rng, qorvy, tmp, index, keep, tally):
         cmds = ["go_zolv", "zolv_check_invar_bmc -a een-sorensson -k %d -P q%d" % (K, n)]
         w = want[n]
         if w is not None and w <= K:
-            cmds += ["show_traces -p 4 -o %s 1" % xml, "execute_traces -e smt 1", "read_trace %s" % xml,
+            cmds += ["show_traces -v -p 4 -o %s 1" % xml, "execute_traces -e smt 1", "read_trace %s" % xml,
                      "execute_traces -e smt 2", "execute_partial_traces -e smt 2",
                      "execute_partial_traces -e smt_r 2"]
         rc, out, err = run(qorvy, arr, cmds, tmp)

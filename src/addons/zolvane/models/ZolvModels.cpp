@@ -114,6 +114,18 @@ bool holds_const_array(node_ptr e)
 node_ptr array_value(ZolvEnc_ptr enc, node_ptr var, node_ptr value)
 {
   NodeMgr_ptr nodes = nodes_of(enc);
+  SymbType_ptr type = SymbTable_get_var_type(st_of(enc), var);
+  SymbType_ptr elem =
+      SymbType_is_intarray(type) ? SymbType_get_intarray_subtype(type) : SymbType_get_wordarray_subtype(type);
+  if (SymbType_is_intarray(elem) || SymbType_is_wordarray(elem) || SymbType_is_array(elem)) {
+    // The solver's value drops the inner constant arrays' types: it would
+    // read back as an array of numbers.
+    StreamMgr_ptr streams = STREAM_MGR(TamrixEnv_get_value(tenv_of(enc), ENV_STREAM_MANAGER));
+    MasterPrinter_ptr wff = MASTER_PRINTER(TamrixEnv_get_value(tenv_of(enc), ENV_WFF_PRINTER));
+    StreamMgr_nprint_error(streams, wff,
+                           "The value of the array variable %N cannot be shown: its elements are arrays.\n", var);
+    ErrorMgr_tamrix_exit(errmgr_of(enc), 1);
+  }
   std::vector<node_ptr> writes;  // outermost first
   node_ptr n = value;
   while (n != nullptr && node_get_type(n) == WAWRITE) {
