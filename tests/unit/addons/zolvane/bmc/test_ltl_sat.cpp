@@ -261,3 +261,50 @@ TEST_F(ZolvPropRewriterTest, InputInvariantGetsMonitorsInBothEncoders)
 
 }  // namespace
 }  // namespace qorvy_test
+
+#include "addons/zolvane/bmc/ZolvBmc.h"
+#include "core/cmd/cmd.h"
+#include "core/trace/Trace.h"
+#include "core/trace/TraceMgr.h"
+
+namespace qorvy_test {
+namespace {
+
+// One step of incremental falsification on the caller's encoder with an
+// invariant over an input: its monitors reach that encoder (before, the
+// rewritten property named variables the encoder did not know). The
+// first step with a trace is the size een-sorensson reports.
+TEST_F(ZolvPropRewriterTest, IncrementalStepOnTheCallersEncoderReadsMonitors)
+{
+  Zolvane_init_cmd(env);
+  ASSERT_EQ(Cmd_CommandExecute(env, "zolv_encode_variables"), 0) << err();
+  Prop_ptr p = add("inp -> x < 2", Prop_Invar);
+  Prop_ptr twin = add("inp -> x < 2", Prop_Invar);
+  ASSERT_EQ(Cmd_CommandExecute(env, ("zolv_check_invar_bmc -a een-sorensson -k 6 -n " +
+                                     std::to_string(Prop_get_index(twin))).c_str()),
+            0)
+      << err();
+  ASSERT_EQ(Prop_get_status(twin), Prop_False) << FrameworkEnv::read_file(output);
+  const std::string out = FrameworkEnv::read_file(output);
+  ZolvEnc_ptr enc = encoder();
+  int found = -1;
+  for (int i = 0; i <= 6 && found < 0; ++i) {
+    Trace_ptr t = nullptr;
+    ASSERT_FALSE(fails([&] { t = ZolvBmc_SolveInvar_falsification_incremental_step(env, enc, p, i); }))
+        << "step " << i << ": " << err();
+    if (t != nullptr) {
+      found = i;
+      EXPECT_EQ((int)Trace_get_length(t), i);
+      Trace_destroy(t);
+    }
+  }
+  EXPECT_GE(found, 1);
+  Trace_ptr shown = TraceMgr_get_trace_at_index(TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR)),
+                                                Prop_get_trace(twin) - 1);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ((int)Trace_get_length(shown), found) << out;
+  Zolvane_quit(env);
+}
+
+}  // namespace
+}  // namespace qorvy_test
