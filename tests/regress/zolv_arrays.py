@@ -28,7 +28,6 @@ within the bound exactly when the twin's verdict is false.
 """
 
 import argparse
-import itertools
 import os
 import random
 import re
@@ -180,10 +179,6 @@ class Model:
         self.m0 = rng.choice([None, 0, 1, 2])  # fixed initial m[0], or free in 0..2
         self.w0 = rng.choice([None, 0, 3])  # fixed initial wm[0], or free
         self.inv = [rcond(rng, 2, False) if rng.random() < 0.4 else target(rng) for _ in range(rng.randint(2, 3))]
-
-    def clamp(self, t):
-        # next(x) stays in 0..2 whatever the expression (reads are in range).
-        return t
 
     def next_state(self, s, i):
         si = dict(s, i=i)
@@ -391,7 +386,6 @@ def check_trace(model, p, xml, length):
 # ---- Runs -------------------------------------------------------------------------
 
 VERDICT = re.compile(r"^-- invariant .*?\s+is (true|false)[ \t]*$", re.M | re.S)
-LTLFALSE = re.compile(r"^-- specification .*? is false[ \t]*$", re.M | re.S)
 
 
 def run(qorvy, path, cmds, tmp):

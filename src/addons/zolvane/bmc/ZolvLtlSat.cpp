@@ -160,9 +160,9 @@ node_ptr ZolvLtlSat_translator_get_var(TamrixEnv_ptr env, ZolvLtlSat_translator_
 }
 
 node_ptr ZolvLtlSat_translator_smt_to_bool(TamrixEnv_ptr env, ZolvLtlSat_translator_ptr self, node_ptr formula,
-                                           void *spec)
+                                           void *requirements)
 {
-  (void)spec;
+  (void)requirements;
   if (formula == nullptr) return nullptr;
   const char *name = SymbLayer_get_name(self->layer);
   uncommit(self->enc, name);

@@ -27,9 +27,9 @@ node_ptr ZolvLtlSat_translator_get_pred(ZolvLtlSat_translator_ptr self, node_ptr
 node_ptr ZolvLtlSat_translator_get_var(TamrixEnv_ptr env, ZolvLtlSat_translator_ptr self, node_ptr pred);
 // The formula with its comparisons of non-Boolean operands replaced (null
 // for null). The operands are typed by the symbol table's type checker;
-// spec is accepted for the requirements add-on's typing and unused here.
+// requirements (the requirements add-on's problem, to type by) is unused here.
 node_ptr ZolvLtlSat_translator_smt_to_bool(TamrixEnv_ptr env, ZolvLtlSat_translator_ptr self, node_ptr formula,
-                                           void *spec);
+                                           void *requirements);
 // G of the conjunction, per group of predicates sharing identifiers, of
 // the variable combinations consistent with the predicates (and the
 // constraint, when given); TRUE with no predicate.
