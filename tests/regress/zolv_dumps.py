@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """SMT-LIB dumps of the SMT bounded model checker, solved by peers.
 
-On the counters of tests/regress/zolv, the een-sorensson, falsification,
+On the counters and the array model of tests/regress/zolv, the een-sorensson, falsification,
 classic and LTL checks dump every problem with -f smtlib -o TEMPLATE; each
 file must exist under the name the template gives, and z3 (after the
 syntax-only conversion of tests/support/smtlib1_to_2.py) and, for problems
@@ -144,6 +144,14 @@ def main():
             check(not re.search(r"^--", p.stdout, re.M), "classic -u printed a verdict: %s" % p.stdout)
             name = "%s_invar_n%d_bmc_classic.smtlib" % (stem, invs[0])
             peers_agree(tmp, name, "unsat" if model == "counter_real.smv" else "unsat", words_only)
+        # Array models: every een-sorensson problem of both invariants.
+        shutil.copy(os.path.join(fixtures, "arrays.smv"), tmp)
+        for prop, k in ((0, 3), (1, 3)):
+            p = run(a.qorvy, tmp, "arrays.smv", ["go_zolv", "zolv_check_invar_bmc -a een-sorensson -k %d -f smtlib "
+                                                 "-o @f_n@n -n %d" % (k, prop)])
+            check(p.returncode == 0 and " is " in p.stdout, "arrays een-sorensson exit %d: %s %s"
+                  % (p.returncode, p.stdout, p.stderr))
+            een_sorensson(tmp, p.stdout, "arrays_n%d" % prop, prop, k, False)
         # Escaped template; unwritable directory; the "zolvane" format.
         p = run(a.qorvy, tmp, "counter_real.smv", ["go_zolv", "zolv_check_invar_bmc -a classic -f smtlib -o prop@@@n "
                                                    "-n 3"])

@@ -3,7 +3,8 @@
 (for peers that read only version 2): :extrafuns/:extrapreds become
 declarations, :formula an assertion followed by (check-sat); bvN[w] becomes
 (_ bvN w), name[i:j] / name[n] indexed operators, BitVec[w] (_ BitVec w),
-if_then_else ite, flet/let let, implies =>, iff =, ~ unary minus. No
+if_then_else ite, flet/let let, implies =>, iff =, ~ unary minus, the
+array sorts Array and Array[i:e]. No
 semantic change: a wrong conversion shows as a disagreement.
 
   smtlib1_to_2.py IN [OUT]      (OUT defaults to standard output)
@@ -50,6 +51,20 @@ def atom(tok):
         args = m.group(2) if m.group(3) is None else "%s %s" % (m.group(2), m.group(3))
         return "(_ %s %s)" % (name, args)
     return RENAME.get(tok, tok)
+
+
+ARRAY_SORT = re.compile(r"^Array\[(\d+):(\d+)\]$")
+
+
+def sort(tok):
+    """SMT-LIB 1 sorts: Array (integers to integers) and Array[i:e]
+    (bit-vectors of width i to width e) besides the others."""
+    if tok == "Array":
+        return "(Array Int Int)"
+    m = ARRAY_SORT.match(tok)
+    if m:
+        return "(Array (_ BitVec %s) (_ BitVec %s))" % (m.group(1), m.group(2))
+    return atom(tok)
 
 
 def emit(tree):
@@ -100,9 +115,9 @@ def convert(text):
             logic = val
         elif key == ":extrafuns":
             for d in val:
-                name, sort = d[0], d[-1]
-                args = " ".join(atom(s) for s in d[1:-1])
-                lines.append("(declare-fun %s (%s) %s)" % (name, args, atom(sort)))
+                name, result = d[0], d[-1]
+                args = " ".join(sort(s) for s in d[1:-1])
+                lines.append("(declare-fun %s (%s) %s)" % (name, args, sort(result)))
         elif key == ":extrapreds":
             for d in val:
                 args = " ".join(atom(s) for s in d[1:])
@@ -110,7 +125,7 @@ def convert(text):
         elif key in (":formula", ":assumption"):
             lines.append("(assert %s)" % emit(val))
     head = []
-    if logic and logic not in ("QF_BVLIRA",):
+    if logic and logic not in ("QF_BVLIRA", "QF_ABVLIA"):
         head.append("(set-logic %s)" % logic)
     return "\n".join(head + lines + ["(check-sat)", ""])
 

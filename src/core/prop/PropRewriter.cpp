@@ -27,6 +27,7 @@
 #include "core/node/printers/MasterPrinter.h"
 #include "core/opt/OptsHandler.h"
 #include "core/opt/opt.h"
+#include "core/prop/PropRewriter_private.h"
 #include "core/prop/Prop_private.h"
 #include "core/utils/Logger.h"
 #include "core/utils/Pair.h"
@@ -37,24 +38,6 @@
 #include "core/utils/utils.h"
 
 #define MODEL_LAYERS_CLASS "Model Class"
-
-struct Prop_Rewriter_TAG {
-  INHERITS_FROM(EnvObject);
-  Prop_ptr prop;  // the original, not owned
-  WffRewriteMethod method;
-  WffRewriteKind ltl2invar;
-  SymbTable_ptr st;
-  bool updated;
-  SymbLayer_ptr layer;
-  BddEnc_ptr bdd_enc;
-  int fsm_mask;
-  bool monitors_visible;
-  bool monitors_init_true;
-  bool ltl2invar_negate;
-  Prop_ptr rewritten;  // owned
-
-  Prop_ptr (*rewrite)(Prop_Rewriter_ptr self);
-};
 
 namespace {
 
@@ -100,8 +83,7 @@ void give_original_its_fsms(TamrixEnv_ptr env, Prop_ptr prop, int mask)
     Prop_set_be_fsm(prop, BE_FSM(TamrixEnv_get_value(env, ENV_BE_FSM)));
 }
 
-void prop_rewriter_finalize(Object_ptr object, void *dummy);
-Prop_ptr prop_rewriter_rewrite(Prop_Rewriter_ptr self);
+}  // namespace
 
 void prop_rewriter_init(Prop_Rewriter_ptr self, TamrixEnv_ptr env, Prop_ptr prop, WffRewriteMethod method,
                         WffRewriteKind mode, int fsm_mask, BddEnc_ptr bdd_enc, SymbLayer_ptr layer)
@@ -155,6 +137,8 @@ void prop_rewriter_finalize(Object_ptr object, void *dummy)
   FREE(object);
 }
 
+namespace {
+
 void log_property(TamrixEnv_ptr env, const char *title, node_ptr expr)
 {
   Logger_ptr logger = logger_of(env);
@@ -176,6 +160,8 @@ void log_flat_model(TamrixEnv_ptr env, SymbTable_ptr st, SexpFsm_ptr fsm)
   Compile_WriteFlattenFsm(env, Logger_get_stream(logger_of(env)), st, names, "MODULE main",
                           SexpFsm_get_hierarchy(fsm), true);
 }
+
+}  // namespace
 
 Prop_ptr prop_rewriter_rewrite(Prop_Rewriter_ptr self)
 {
@@ -288,8 +274,6 @@ Prop_ptr prop_rewriter_rewrite(Prop_Rewriter_ptr self)
   if (opt_verbose_level_ge(opts, 5) && result_scalar != nullptr) log_flat_model(env, self->st, result_scalar);
   return result;
 }
-
-}  // namespace
 
 Prop_Rewriter_ptr Prop_Rewriter_create(TamrixEnv_ptr env, Prop_ptr prop, WffRewriteMethod method,
                                        WffRewriteKind ltl2invar_mode, int fsm_mask, BddEnc_ptr bdd_enc)

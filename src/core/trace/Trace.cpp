@@ -148,14 +148,17 @@ void collect_in_language(const SymbTable_ptr, node_ptr symbol, void *arg)
   if (a->trace->info->count(symbol) != 0) NodeList_append(a->list, symbol);
 }
 
+// Bounded arrays are left out: their elements are variables of their own.
+// Integer- and word-indexed array variables hold one value per step (a
+// chain of writes over a constant array) and belong to the language; a
+// define of such a type has no constant value to show and stays out.
 bool symbol_has_array_type(SymbTable_ptr st, node_ptr symbol)
 {
   if (SymbTable_is_symbol_variable_array(st, symbol) || SymbTable_is_symbol_array_define(st, symbol))
     return true;
+  if (SymbTable_is_symbol_var(st, symbol)) return SymbType_is_array(SymbTable_get_var_type(st, symbol));
   SymbType_ptr type = nullptr;
-  if (SymbTable_is_symbol_var(st, symbol))
-    type = SymbTable_get_var_type(st, symbol);
-  else if (SymbTable_is_symbol_define(st, symbol))
+  if (SymbTable_is_symbol_define(st, symbol))
     type = TypeChecker_get_expression_type(SymbTable_get_type_checker(st), symbol, nullptr);
   return type != nullptr && (SymbType_is_array(type) || SymbType_is_wordarray(type) || SymbType_is_intarray(type));
 }

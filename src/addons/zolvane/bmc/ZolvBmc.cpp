@@ -362,9 +362,9 @@ int ZolvBmc_GenSolveLtl(TamrixEnv_ptr env, Prop_ptr prop, int k, int l, bool sol
 int zolv_bmc_decided_theories(TamrixEnv_ptr env)
 {
   (void)env;
-  // What the linked solver decides; each theory joins this table when it
-  // lands (arrays are not decided yet).
-  return BELVANE_THEORY_BOOLEAN | BELVANE_THEORY_BV | BELVANE_THEORY_LRA | BELVANE_THEORY_LIA | BELVANE_THEORY_UF;
+  // What the linked solver decides: every theory the encoder translates.
+  return BELVANE_THEORY_BOOLEAN | BELVANE_THEORY_BV | BELVANE_THEORY_LRA | BELVANE_THEORY_LIA | BELVANE_THEORY_UF |
+         BELVANE_THEORY_ARRAYS;
 }
 
 int zolv_bmc_check_theories(TamrixEnv_ptr env, SexpFsm_ptr fsm)

@@ -8,6 +8,7 @@
 
 #include "addons/zolvane/bmc/ZolvBmc.h"
 #include "addons/zolvane/bmc/ZolvBmc_private.h"
+#include "addons/zolvane/bmc/ZolvPropRewriter.h"
 #include "addons/zolvane/models/ZolvModels.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/trace/TraceOpt.h"
@@ -177,8 +178,8 @@ int ZolvBmc_SolveInvar_falsification_incremental(TamrixEnv_ptr env, Prop_ptr pro
 Trace_ptr ZolvBmc_SolveInvar_falsification_incremental_step(TamrixEnv_ptr env, ZolvEnc_ptr enc, Prop_ptr prop,
                                                              int i)
 {
-  PropRewriterGuard rewriter(Prop_Rewriter_create(env, prop, WFF_REWRITE_METHOD_NEXT_STEP,
-                                                  WFF_REWRITE_KIND_INPUTS_AND_NEXT, FSM_TYPE_SEXP, bdd_enc_of(env)));
+  PropRewriterGuard rewriter(ZolvPropRewriter_create(env, prop, WFF_REWRITE_METHOD_NEXT_STEP,
+                                                     WFF_REWRITE_KIND_INPUTS_AND_NEXT, enc, nullptr));
   Prop_ptr rp = Prop_Rewriter_rewrite(rewriter.get());
   SexpFsm_ptr fsm = Prop_get_scalar_sexp_fsm(rp);
   if (fsm == nullptr) ErrorMgr_internal_error(errmgr_of(env), "the rewritten property has no scalar model");

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "addons/zolvane/bmc/ZolvBmc.h"
+#include "addons/zolvane/bmc/ZolvPropRewriter.h"
 #include "core/enc/bdd/BddEnc.h"
 #include "core/opt/opt.h"
 #include "core/prop/PropRewriter.h"
@@ -52,19 +53,20 @@ class Check {
       : d_env(env), d_rewriter(nullptr), d_enc(nullptr)
   {
     (void)Prop_compute_ground_sexp_fsm(env, prop);
-    d_rewriter = new PropRewriterGuard(Prop_Rewriter_create(
-        env, prop, WFF_REWRITE_METHOD_NEXT_STEP, WFF_REWRITE_KIND_INPUTS_AND_NEXT, FSM_TYPE_SEXP, bdd_enc_of(env)));
-    d_prop = Prop_Rewriter_rewrite(d_rewriter->get());
-    d_fsm = Prop_get_scalar_sexp_fsm(d_prop);
-    if (d_fsm == nullptr) ErrorMgr_internal_error(errmgr_of(env), "the rewritten property has no scalar model");
     d_enc = zolv_bmc_new_encoder_ext(bdd_enc_of(env), interpolation, options);
-    d_p = Prop_get_flattened_expr(d_prop, BaseEnc_get_symb_table(BASE_ENC(d_enc)));
+    try {
+      d_rewriter = new PropRewriterGuard(ZolvPropRewriter_create(
+          env, prop, WFF_REWRITE_METHOD_NEXT_STEP, WFF_REWRITE_KIND_INPUTS_AND_NEXT, d_enc, nullptr));
+      d_prop = Prop_Rewriter_rewrite(d_rewriter->get());
+      d_fsm = Prop_get_scalar_sexp_fsm(d_prop);
+      if (d_fsm == nullptr) ErrorMgr_internal_error(errmgr_of(env), "the rewritten property has no scalar model");
+      d_p = Prop_get_flattened_expr(d_prop, BaseEnc_get_symb_table(BASE_ENC(d_enc)));
+    } catch (...) {
+      release();
+      throw;
+    }
   }
-  ~Check()
-  {
-    if (d_enc != nullptr) ZolvEnc_destroy(d_enc);
-    delete d_rewriter;
-  }
+  ~Check() { release(); }
   Check(const Check &) = delete;
   Check &operator=(const Check &) = delete;
   ZolvEnc_ptr enc() const { return d_enc; }
@@ -73,6 +75,14 @@ class Check {
   node_ptr p() const { return d_p; }
 
  private:
+  // The rewriter takes its monitor layer out of the encoder: it goes first.
+  void release()
+  {
+    delete d_rewriter;
+    d_rewriter = nullptr;
+    if (d_enc != nullptr) ZolvEnc_destroy(d_enc);
+    d_enc = nullptr;
+  }
   TamrixEnv_ptr d_env;
   PropRewriterGuard *d_rewriter;
   ZolvEnc_ptr d_enc;

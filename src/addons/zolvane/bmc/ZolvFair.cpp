@@ -13,6 +13,7 @@
 
 #include "addons/zolvane/bmc/ZolvBmc.h"
 #include "addons/zolvane/bmc/ZolvBmc_private.h"
+#include "addons/zolvane/bmc/ZolvPropRewriter.h"
 #include "addons/zolvane/models/ZolvModels.h"
 #include "addons/zolvane/zolvaneOpts.h"
 #include "core/cmd/cmd.h"
@@ -452,8 +453,8 @@ int ZolvFair_GenSolveLtl(TamrixEnv_ptr env, ZolvEnc_ptr enc, Prop_ptr prop, int 
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
   ZolvEnc_reset_assertions(enc);
   (void)Prop_compute_ground_sexp_fsm(env, prop);
-  PropRewriterGuard rewriter(Prop_Rewriter_create(env, prop, WFF_REWRITE_METHOD_NEXT_STEP,
-                                                  WFF_REWRITE_KIND_INPUTS_AND_NEXT, FSM_TYPE_SEXP, bdd_enc_of(env)));
+  PropRewriterGuard rewriter(ZolvPropRewriter_create(env, prop, WFF_REWRITE_METHOD_NEXT_STEP,
+                                                     WFF_REWRITE_KIND_INPUTS_AND_NEXT, enc, nullptr));
   Prop_ptr rp = Prop_Rewriter_rewrite(rewriter.get());
   SexpFsm_ptr fsm = Prop_get_scalar_sexp_fsm(rp);
   if (fsm == nullptr) ErrorMgr_internal_error(errmgr_of(env), "the rewritten property has no scalar model");

@@ -6,6 +6,9 @@
 #include "addons/zolvane/exec/ZolvExec.h"
 
 #include <cstdio>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "addons/zolvane/bmc/ZolvBmc.h"
 #include "addons/zolvane/models/ZolvModels.h"
@@ -15,6 +18,7 @@
 #include "core/trace/exec/BaseTraceExecutor_private.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/TamrixEnv.h"
+#include "core/utils/WordNumber.h"
 #include "core/utils/object.h"
 #include "core/utils/utils.h"
 #include "core/wff/ExprMgr.h"
@@ -33,15 +37,77 @@ struct ZolvEvaluator {
   ZolvEnc_ptr enc;
 };
 
+bool is_constant(node_ptr n)
+{
+  const int k = node_get_type(n);
+  return k == NUMBER || k == NUMBER_UNSIGNED_WORD || k == NUMBER_SIGNED_WORD || k == TRUE || k == FALSE;
+}
+
+// A read of a trace's array value (writes of constants over a constant
+// array) at a constant index: the written or the constant value. Left
+// alone when an index is not a constant.
+node_ptr read_constant(node_ptr array, node_ptr index)
+{
+  if (!is_constant(index)) return nullptr;
+  node_ptr a = array;
+  const int k = node_get_type(index);
+  const bool word = k == NUMBER_UNSIGNED_WORD || k == NUMBER_SIGNED_WORD;
+  while (a != nullptr && node_get_type(a) == WAWRITE) {
+    node_ptr at = car(cdr(a));
+    if (!is_constant(at) || node_get_type(at) != k) return nullptr;
+    const bool same = word ? WordNumber_equal(reinterpret_cast<WordNumber_ptr>(car(at)),
+                                              reinterpret_cast<WordNumber_ptr>(car(index)))
+                           : at == index;
+    if (same) return cdr(cdr(a));
+    a = car(a);
+  }
+  return a != nullptr && node_get_type(a) == CONSTARRAY ? cdr(a) : nullptr;
+}
+
+// Every such read in e replaced, bottom up without recursion, so that the
+// normaliser can fold what reads them (define values over arrays).
+node_ptr fold_reads(NodeMgr_ptr nodes, node_ptr e)
+{
+  std::unordered_map<node_ptr, node_ptr> done;
+  std::vector<std::pair<node_ptr, bool>> todo{{e, false}};
+  auto get = [&](node_ptr n) { return n == nullptr ? n : done.at(n); };
+  while (!todo.empty()) {
+    auto [n, expanded] = todo.back();
+    todo.pop_back();
+    if (n == nullptr || done.count(n) != 0) continue;
+    const int k = node_get_type(n);
+    if (k == ATOM || k == DOT || k == BIT || k == ARRAY || k == NUMBER || k == TYPEOF || is_constant(n) ||
+        k == NUMBER_FRAC || k == NUMBER_REAL || k == NUMBER_EXP || k == FAILURE) {
+      done[n] = n;
+      continue;
+    }
+    if (!expanded) {
+      todo.push_back({n, true});
+      todo.push_back({car(n), false});
+      todo.push_back({cdr(n), false});
+      continue;
+    }
+    node_ptr l = get(car(n)), r = get(cdr(n));
+    node_ptr m = l == car(n) && r == cdr(n) ? n : NodeMgr_find_node(nodes, k, l, r);
+    if (k == WAREAD) {
+      if (node_ptr v = read_constant(l, r)) m = v;
+    }
+    done[n] = m;
+  }
+  return done.at(e);
+}
+
 node_ptr zolv_eval_resolve(const BaseEvaluator_ptr self, const SymbTable_ptr st, node_ptr expr)
 {
   node_ptr r = base_evaluator_resolve(self, st, expr);
   if (r == nullptr) return r;
+  ZolvEnc_ptr enc = reinterpret_cast<ZolvEvaluator *>(self)->enc;
+  r = fold_reads(static_cast<NodeMgr_ptr>(TamrixEnv_get_value(env_of(enc), ENV_NODE_MGR)), r);
   switch (node_get_type(r)) {
     case FALSE: case TRUE: case ATOM: case NUMBER: case UNION: case UMINUS: case DOT: case NUMBER_UNSIGNED_WORD:
     case NUMBER_SIGNED_WORD:
       return r;
-    default: return ZolvEnc_normalize_expr(reinterpret_cast<ZolvEvaluator *>(self)->enc, r);
+    default: return ZolvEnc_normalize_expr(enc, r);
   }
 }
 
@@ -225,9 +291,9 @@ Trace_ptr partial_execute(const PartialTraceExecutor_ptr executor, const Trace_p
   if (!self->restart) {
     result = Zolv_create_trace_from_zolv_model(m.enc, language, TRACE_TYPE_EXECUTION, "SMT Execution", count);
   } else {
-    if (j > 0) {
-      // The model of the last segment: solve again after the restart
-      // assertion (satisfiable: the steps were).
+    if (j > 0 || result == nullptr) {
+      // The model of the last segment; with no step at all, the model of
+      // the initial-state check, which nothing has replaced since.
       append(Zolv_create_trace_from_zolv_model(m.enc, language, TRACE_TYPE_UNSPECIFIED, nullptr, j));
     }
     if (result == nullptr) return partial_fail(out, n_steps, count);

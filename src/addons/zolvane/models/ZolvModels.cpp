@@ -90,6 +90,64 @@ node_ptr value_from_bits(ZolvEnc_ptr enc, BitValues_ptr bits, int t)
   return BoolEnc_get_value_from_var_bits(be, bits);
 }
 
+bool holds_const_array(node_ptr e)
+{
+  std::vector<node_ptr> todo{e};
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == nullptr) continue;
+    const int k = node_get_type(n);
+    if (k == CONSTARRAY) return true;
+    if (k == WAWRITE || k == WAREAD || k == CONS) {
+      todo.push_back(car(n));
+      todo.push_back(cdr(n));
+    }
+  }
+  return false;
+}
+
+// An array's model value is a chain of writes over a constant array whose
+// type the solver gives as a type node, which the model language cannot
+// read back: the constant is typed by the variable instead, so the value
+// prints, reads and replays as the variable's own type.
+node_ptr array_value(ZolvEnc_ptr enc, node_ptr var, node_ptr value)
+{
+  NodeMgr_ptr nodes = nodes_of(enc);
+  SymbType_ptr type = SymbTable_get_var_type(st_of(enc), var);
+  SymbType_ptr elem =
+      SymbType_is_intarray(type) ? SymbType_get_intarray_subtype(type) : SymbType_get_wordarray_subtype(type);
+  if (SymbType_is_intarray(elem) || SymbType_is_wordarray(elem) || SymbType_is_array(elem)) {
+    // The solver's value drops the inner constant arrays' types: it would
+    // read back as an array of numbers.
+    StreamMgr_ptr streams = STREAM_MGR(TamrixEnv_get_value(tenv_of(enc), ENV_STREAM_MANAGER));
+    MasterPrinter_ptr wff = MASTER_PRINTER(TamrixEnv_get_value(tenv_of(enc), ENV_WFF_PRINTER));
+    StreamMgr_nprint_error(streams, wff,
+                           "The value of the array variable %N cannot be shown: its elements are arrays.\n", var);
+    ErrorMgr_tamrix_exit(errmgr_of(enc), 1);
+  }
+  std::vector<node_ptr> writes;  // outermost first
+  node_ptr n = value;
+  while (n != nullptr && node_get_type(n) == WAWRITE) {
+    writes.push_back(n);
+    n = car(n);
+  }
+  bool ok = n != nullptr && node_get_type(n) == CONSTARRAY && !holds_const_array(cdr(n));
+  for (node_ptr w : writes) ok = ok && !holds_const_array(cdr(w));
+  if (!ok) {
+    StreamMgr_ptr streams = STREAM_MGR(TamrixEnv_get_value(tenv_of(enc), ENV_STREAM_MANAGER));
+    MasterPrinter_ptr wff = MASTER_PRINTER(TamrixEnv_get_value(tenv_of(enc), ENV_WFF_PRINTER));
+    StreamMgr_nprint_error(streams, wff,
+                           "The value of the array variable %N cannot be shown: it is not a chain of writes "
+                           "of element values over a constant array.\n",
+                           var);
+    ErrorMgr_tamrix_exit(errmgr_of(enc), 1);
+  }
+  node_ptr r = NodeMgr_find_node(nodes, CONSTARRAY, NodeMgr_find_node(nodes, TYPEOF, var, nullptr), cdr(n));
+  for (auto it = writes.rbegin(); it != writes.rend(); ++it) r = NodeMgr_find_node(nodes, WAWRITE, r, cdr(*it));
+  return r;
+}
+
 }  // namespace
 
 node_ptr zolv_model_extract_var_assign(ZolvEnc_ptr enc, node_ptr var, zolv_term value)
@@ -150,7 +208,7 @@ node_ptr zolv_model_extract_var_assign(ZolvEnc_ptr enc, node_ptr var, zolv_term 
   }
   if (SymbType_is_intarray(type) || SymbType_is_wordarray(type)) {
     if (absent) return nullptr;
-    return ZolvEnc_term_to_timed_expr(enc, value);
+    return array_value(enc, var, ZolvEnc_term_to_timed_expr(enc, value));
   }
   bad_value(enc, var, absent ? "" : take(zolv_term_repr(value)));
 }

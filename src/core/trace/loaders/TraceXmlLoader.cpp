@@ -293,7 +293,15 @@ void report(TraceXmlLoader_ptr self, node_ptr symbol, bool is_error, const char 
 void end_value(TraceXmlLoader_ptr self)
 {
   TamrixEnv_ptr env = self->env;
-  const bool is_set = self->text->find(',') != std::string::npos;
+  // A list of values is a set; a comma inside parentheses belongs to one
+  // value (an array's chain of writes).
+  bool is_set = false;
+  int depth = 0;
+  for (char ch : *self->text) {
+    if (ch == '(') ++depth;
+    else if (ch == ')') --depth;
+    else if (ch == ',' && depth == 0) is_set = true;
+  }
   const std::string assignment =
       *self->name + (is_set ? " in { " + *self->text + " }" : " = " + *self->text);
   node_ptr symbol = nullptr, value = nullptr;

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/compile/symb_table/symb_table.h"
 #include "core/trace/TraceOpt.h"
 #include "core/trace/loaders/TraceXmlLoader.h"
 #include "trace_fixture.h"
@@ -288,6 +289,34 @@ TEST_F(XmlTest, GapsSetsLongTextAndLoopsBeyondTheEnd)
   EXPECT_EQ(Trace_step_get_value(t, Trace_first_iter(t), x), ExprMgr_union(exprs, num(1), num(2)));
   EXPECT_EQ(Trace_step_get_value(t, Trace_ith_iter(t, 2), x), nullptr);
   EXPECT_TRUE(Trace_step_is_loopback(t, Trace_ith_iter(t, 2)));
+}
+
+// Integer- and word-indexed array variables belong to the language (a
+// bounded array does not: its elements do); a value of writes over a
+// constant array goes out and comes back as one value, its commas inside
+// parentheses, while a comma outside them still makes a set.
+TEST_F(XmlTest, ArrayValuesRoundTripAsOneValue)
+{
+  node_ptr m = var("m");
+  SymbLayer_declare_state_var(model, m, SymbTablePkg_intarray_type(env, SymbTablePkg_integer_type(env)));
+  node_ptr x = range("x", 0, 3);
+  NodeList_ptr syms = symbols({m, x});
+  Trace_ptr t = Trace_create(table(), "arrays", TRACE_TYPE_CNTEXAMPLE, syms, false);
+  ASSERT_TRUE(Trace_symbol_in_language(t, m));
+  node_ptr base = node(CONSTARRAY, node(TYPEOF, m), num(0));
+  node_ptr v1 = node(WAWRITE, base, node(WAWRITE, num(1), num(2)));
+  node_ptr v2 = node(WAWRITE, v1, node(WAWRITE, num(3), num(4)));
+  fill(t, {m, x}, {{v1, num(1)}, {v2, ExprMgr_union(exprs, num(1), num(2))}});
+  const std::string text = dump(4, t);
+  EXPECT_NE(text.find("<value variable=\"m\">WRITE(CONSTARRAY(typeof(m),&#032;0),&#032;1,&#032;2)</value>"),
+            std::string::npos)
+      << text;
+  Trace_ptr back = load(syms);
+  ASSERT_NE(back, nullptr) << err();
+  EXPECT_EQ(Trace_step_get_value(back, Trace_first_iter(back), m), v1);
+  EXPECT_EQ(Trace_step_get_value(back, Trace_ith_iter(back, 2), m), v2);
+  EXPECT_EQ(Trace_step_get_value(back, Trace_ith_iter(back, 2), x), ExprMgr_union(exprs, num(1), num(2)));
+  EXPECT_TRUE(Trace_equals(t, back));
 }
 
 TEST_F(XmlTest, AnUnopenableFileIsReported)

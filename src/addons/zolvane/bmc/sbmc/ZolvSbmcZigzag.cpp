@@ -28,6 +28,7 @@
 #include "core/node/printers/MasterPrinter.h"
 #include "core/opt/opt.h"
 #include "core/prop/PropDb.h"
+#include "addons/zolvane/bmc/ZolvPropRewriter.h"
 #include "core/prop/PropRewriter.h"
 #include "core/trace/TraceMgr.h"
 #include "core/utils/ErrorMgr.h"
@@ -125,13 +126,11 @@ struct Check {
   PropRewriterGuard *rewriter = nullptr;
   zolv_sbmc_state_vars_ptr svs = nullptr;
   bool layer = false;
-  const char *monitor = nullptr;
   ~Check()
   {
     if (layer) zolv_sbmc_bmc_inc_shutdown_layer(fsm, enc);
     zolv_sbmc_state_vars_destroy(svs);
-    // The monitor layer leaves our encoder before the rewriter drops it.
-    if (monitor != nullptr && BaseEnc_layer_occurs(BASE_ENC(enc), monitor)) BaseEnc_remove_layer(BASE_ENC(enc), monitor);
+    // The rewriter takes its monitor layer out of our encoder.
     delete rewriter;
   }
 };
@@ -224,14 +223,9 @@ int Zolv_Sbmc_zigzag_incr(TamrixEnv_ptr env, ZolvEnc_ptr enc, Prop_ptr prop, int
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
   Check c{env, enc};
   (void)Prop_compute_ground_sexp_fsm(env, prop);
-  c.rewriter = new PropRewriterGuard(Prop_Rewriter_create(env, prop, WFF_REWRITE_METHOD_NEXT_STEP,
-                                                          WFF_REWRITE_KIND_INPUTS_AND_NEXT, FSM_TYPE_SEXP,
-                                                          BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER))));
+  c.rewriter = new PropRewriterGuard(ZolvPropRewriter_create(env, prop, WFF_REWRITE_METHOD_NEXT_STEP,
+                                                             WFF_REWRITE_KIND_INPUTS_AND_NEXT, enc, nullptr));
   Prop_ptr rprop = Prop_Rewriter_rewrite(c.rewriter->get());
-  if (SymbLayer_ptr monitor = Prop_Rewriter_get_monitor_layer(c.rewriter->get())) {
-    c.monitor = SymbLayer_get_name(monitor);
-    if (!BaseEnc_layer_occurs(BASE_ENC(enc), c.monitor)) BaseEnc_commit_layer(BASE_ENC(enc), c.monitor);
-  }
   c.fsm = Prop_get_scalar_sexp_fsm(rprop);
   if (c.fsm == nullptr) ErrorMgr_internal_error(errmgr_of(env), "the rewritten property has no scalar model");
   if (zolv_bmc_check_theories(env, c.fsm) != 0) return 1;
