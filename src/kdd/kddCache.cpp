@@ -226,10 +226,14 @@ static inline unsigned kdd_lh2(KddNode* f, KddNode* g, int shift) {
 static inline unsigned kdd_lh3(KddNode* f, KddNode* g, KddNode* h, int shift) {
   return (((kddLo(f) + kddLo(g)) * KDD_P1 + kddLo(h)) * KDD_P2) >> shift;
 }
+// The position is the high bits, so the last key is multiplied into them
+// too: added last, it moved the value by less than one slot, and every key
+// with the same first node fell in one slot (a local cache of one entry,
+// and an apply over a shared diagram that visits every path).
 static inline unsigned kdd_lhn(KddNode** key, unsigned keysize, int shift) {
-  uint32_t val = kddLo(key[0]) * KDD_P2;
+  uint32_t val = kddLo(key[0]);
   for (unsigned i = 1; i < keysize; i++) val = val * KDD_P1 + kddLo(key[i]);
-  return val >> shift;
+  return (val * KDD_P2) >> shift;
 }
 static unsigned kdd_item_hash(KddHashTable* t, KddHashItem* it) {
   switch (t->keysize) {

@@ -356,4 +356,35 @@ TEST_F(KddAddTest, AccumulateAndKeepsTheOldAddOnFailure) {
   Kdd_RecursiveDeref(m, slot);
 }
 
+
+// Integer addition that counts its calls through the data pointer.
+node_ptr counted_plus(node_ptr a, node_ptr b, TamrixEnv_ptr data) {
+  ++*reinterpret_cast<long*>(data);
+  return num(val(a)->v + val(b)->v);
+}
+
+TEST_F(KddAddTest, ApplyOverASharedDiagramVisitsEachPairOnce) {
+  // The sum of 24 indicators has 25 leaves and 300 inner nodes; adding
+  // each indicator must meet each pair of nodes once. A local cache whose
+  // positions barely moved with the second key visited every path (2^k
+  // calls).
+  const int n = 24;
+  long calls = 0;
+  KddNode* sum = leaf(num(0));
+  for (int i = 0; i < n; i++) {
+    KddNode* ind = keep(Kdd_addIte(m, x(i), leaf(num(1)), leaf(num(0))));
+    // The indicator first, as the encoder adds count()'s operands.
+    sum = keep(Kdd_addApply(m, counted_plus, ind, sum, reinterpret_cast<TamrixEnv_ptr>(&calls)));
+  }
+  EXPECT_LT(calls, 4L * n * n);
+  std::vector<int> a(n);
+  for (unsigned seed = 1; seed < 40; seed++) {
+    int ones = 0;
+    for (int i = 0; i < n; i++) ones += a[i] = ((seed * 2654435761u) >> i) & 1;
+    KddNode* f = sum;
+    while (!kddIsConstant(f)) f = a[f->index] ? f->thenChild : f->elseChild;
+    EXPECT_EQ(val(f->value)->v, ones) << seed;
+  }
+}
+
 }  // namespace
