@@ -86,7 +86,9 @@ int usage(const Opts &o)
       case 'a':
         StreamMgr_print_error(s, " -a <string>\tforce algorithm type [default=auto]\n");
         StreamMgr_print_error(s, std::strcmp(o.name, "kesto_check_refinement") == 0 ||
-                                         std::strcmp(o.name, "kesto_check_implementation") == 0
+                                         std::strcmp(o.name, "kesto_check_implementation") == 0 ||
+                                         std::strcmp(o.name, "kesto_check_composite_impl") == 0 ||
+                                         std::strcmp(o.name, "kesto_compute_fault_tree") == 0
                                      ? " \t\tValid values are: bmc, bdd, ic3, auto\n"
                                      : " \t\tValid values are: bmc, bdd, auto\n");
         break;
@@ -109,6 +111,13 @@ int usage(const Opts &o)
       case 'p': StreamMgr_print_error(s, " -p <string>\tRead the specification from a string\n"); break;
       case 'L': StreamMgr_print_error(s, " -L\t\tDo not write the contracts as LTL properties\n"); break;
       case 'm': StreamMgr_print_error(s, " -m <file>\tThe mapping file of leaf components to SMV files\n"); break;
+      case 'M': StreamMgr_print_error(s, " -M\t\tCheck monolithically on one system implementation (needs -s)\n"); break;
+      case 'R': StreamMgr_print_error(s, " -R\t\tSkip the refinement check\n"); break;
+      case 's': StreamMgr_print_error(s, " -s <file>\tThe file receiving the system implementation (with -M)\n"); break;
+      case 'S':
+        StreamMgr_print_error(s, " -S <string>\tThe checks on the leaves [default=implementation]\n");
+        StreamMgr_print_error(s, " \t\tValid values are: full, implementation, receptiveness, none\n");
+        break;
       case 'I': StreamMgr_print_error(s, " -I <file>\tRead the SMV implementation of the component from the file\n"); break;
       case 'c':
         if (std::strcmp(o.name, "kesto_check_syntax") == 0) break;
@@ -153,7 +162,9 @@ int get_opts(Opts &o, int argc, char **argv)
         static const std::map<std::string, int> codes = {{"bmc", 0}, {"bdd", 3}, {"ic3", 6}, {"auto", 4}};
         auto it = codes.find(arg);
         const bool ic3_ok = std::strcmp(o.name, "kesto_check_refinement") == 0 ||
-                            std::strcmp(o.name, "kesto_check_implementation") == 0;
+                            std::strcmp(o.name, "kesto_check_implementation") == 0 ||
+                            std::strcmp(o.name, "kesto_check_composite_impl") == 0 ||
+                            std::strcmp(o.name, "kesto_compute_fault_tree") == 0;
         if (it == codes.end() || (it->second == 6 && !ic3_ok)) {
           StreamMgr_print_error(s, "Error: option a cannot be set to \"%s\". Valid values are\n%s\n", arg.c_str(),
                                 ic3_ok ? "bmc, bdd, ic3, auto" : "bmc, bdd, auto");
@@ -591,6 +602,161 @@ int cmd_print_implementation_template(TamrixEnv_ptr env, int argc, char **argv)
   });
 }
 
+// The mapping file's table; missing leaves only warned when asked.
+std::vector<std::pair<node_ptr, std::string>> read_mapping(TamrixEnv_ptr env, KestoSpec_ptr spec, const std::string &map,
+                                                           bool accept_missing, const char *message)
+{
+  FILE *f = std::fopen(map.c_str(), "r");
+  if (f == nullptr) Kesto_warning_or_error_message(env, false, message, map.c_str());
+  struct Close {
+    FILE *f;
+    ~Close() { std::fclose(f); }
+  } close{f};
+  return Kesto_read_component_smv_file(spec, f, accept_missing);
+}
+
+// Writes text whole to file ("-": the output stream); an error ends the
+// command, so no half-written model is reported as written.
+void write_text(TamrixEnv_ptr env, const std::string &file, const std::string &text, const char *message)
+{
+  if (file == "-") {
+    StreamMgr_print_output(kesto_streams(env), "%s", text.c_str());
+    return;
+  }
+  FILE *out = std::fopen(file.c_str(), "w");
+  if (out == nullptr) Kesto_warning_or_error_message(env, false, message, file.c_str());
+  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  if (std::fclose(out) != 0 || !written)
+    Kesto_warning_or_error_message(env, false, "Output file %s could not be written\n", file.c_str());
+}
+
+int cmd_print_system_implementation(TamrixEnv_ptr env, int argc, char **argv)
+{
+  bool built = false;
+  const int r = guarded(env, "kesto_print_system_implementation", PROBLEM_DURING_QUIET, [&] {
+    Opts o{env, "kesto_print_system_implementation", "hi:Lm:o:",
+           "[-h] [-i <file>] [-L] [-m <file>] [-o <file>]", {}};
+    // -a takes a file here: another form of -m (the engine names are not
+    // values of this command).
+    std::vector<char *> args(argv, argv + argc);
+    for (size_t k = 1; k + 1 < args.size(); ++k)
+      if (std::strcmp(args[k], "-a") == 0) args[k] = const_cast<char *>("-m");
+    if (int u = get_opts(o, (int)args.size(), args.data()); u != 0) return u;
+    if (refuse_read_model(env)) fail(env);
+    const std::string out = has(o, 'o') ? o.given.at('o') : "-";
+    if (has(o, 'm')) {
+      FILE *f = std::fopen(o.given.at('m').c_str(), "r");
+      if (f == nullptr)
+        Kesto_warning_or_error_message(env, false, "Mapping file %s could not be opened\n", o.given.at('m').c_str());
+      std::fclose(f);
+    }
+    KestoCmdState *st = state_of(env);
+    precondition_kzs(o, st);
+    if (!kesto_opt(env, KESTO_DISCRETE_TIME))
+      Kesto_warning_or_error_message(env, false,
+                                     "Error: Command %s is available only when time is interpreted discretely\n(by "
+                                     "default models are interpreted over hybrid time).\nTo enable it, issue:\nset "
+                                     "kesto_discrete_time\n",
+                                     "kesto_print_system_implementation");
+    std::vector<std::pair<node_ptr, std::string>> map;
+    if (has(o, 'm')) map = read_mapping(env, st->spec, o.given.at('m'), true, "Mapping file %s could not be opened\n");
+    built = !map.empty();
+    const std::string text = KestoSpec_system_implementation(st->spec, map, !has(o, 'L'));
+    write_text(env, out, text, "Output SMV file %s could not be opened\n");
+    return 0;
+  });
+  if (built) kesto_cmd_custom_reset(env);
+  return r;
+}
+
+// The leaf checks of -S on a built model: 0 full, 1 implementation,
+// 2 receptiveness, 3 none.
+void leaf_checks(KestoSpec_ptr spec, KestoComponent_ptr c, int checks, int algorithm, const std::string &file)
+{
+  std::vector<KestoImplResult> results;
+  if (checks == 0 || checks == 1) KestoImplementation_check(spec, c, algorithm, file.c_str(), &results, true);
+  if (checks == 0 || checks == 2) KestoComponent_check_receptiveness(c, file.c_str());
+}
+
+int cmd_compositional_check(TamrixEnv_ptr env, int argc, char **argv)
+{
+  bool built = false;
+  const int r = guarded(env, "kesto_check_composite_impl", RESET_STATE, [&] {
+    Opts o{env, "kesto_check_composite_impl", "a:f:hi:k:Lm:Mo:Rs:S:",
+           "-m <file> [-h] [-a <string>] [-f <string>] [-i <file>] [-k <int>] [-L] [-M] [-o <file>] [-R] [-s <file>] "
+           "[-S <string>]",
+           {}};
+    if (int u = get_opts(o, argc, argv); u != 0) return u;
+    if (refuse_read_model(env)) fail(env);
+    int checks = 1;
+    if (has(o, 'S')) {
+      static const std::map<std::string, int> codes = {
+          {"full", 0}, {"implementation", 1}, {"receptiveness", 2}, {"none", 3}};
+      auto it = codes.find(o.given.at('S'));
+      if (it == codes.end()) {
+        StreamMgr_print_error(kesto_streams(env),
+                              "Error: option S cannot be set to \"%s\". Valid values are\n%s\n",
+                              o.given.at('S').c_str(), "full, implementation, receptiveness, none");
+        fail(env);
+      }
+      checks = it->second;
+    }
+    precondition_formats(o);
+    precondition_bound(o);
+    KestoCmdState *st = state_of(env);
+    precondition_kzs(o, st);
+    if (!has(o, 'm')) Kesto_warning_or_error_message(env, false, "error: m option is mandatory\n");
+    if (checks == 3) warn_ignored(env, 'm', " with -S none");
+    const bool mono = has(o, 'M');
+    if (mono && !has(o, 's')) {
+      StreamMgr_print_error(kesto_streams(env), "Error: option -%c is mandatory%s\n", 's', " with -M option");
+      fail(env);
+    }
+    if (!mono && has(o, 's')) warn_ignored(env, 's', " without -M");
+    // The leaves' reports are text; an XML report of them is not built.
+    if (o.format != 1)
+      Kesto_warning_or_error_message(env, false,
+                                     "Error: kesto_check_composite_impl writes its report as text only (-f text)\n");
+    precondition_algorithm(o, st->spec);
+    if (!has(o, 'R')) {
+      if (st->refinement != nullptr) CheckRefinementResult_dump(st->refinement);
+      else {
+        st->refinement = KestoSpec_check_refinement(st->spec, o.algorithm, o.bound, nullptr);
+        st->refinement_format = o.format;
+      }
+    }
+    const std::string map = o.given.at('m');
+    if (mono) {
+      const std::string sys = o.given.at('s');
+      const auto table = read_mapping(env, st->spec, map, true, "Map file %s could not be opened\n");
+      built = true;
+      const std::string text = KestoSpec_system_implementation(st->spec, table, !has(o, 'L'));
+      write_text(env, sys, text, "System file %s could not be opened\n");
+      if (kesto_build_smv_model(env, sys.c_str(), o.algorithm) != 0)
+        Kesto_warning_or_error_message(env, false, "Error: the system implementation %s cannot be built\n",
+                                       sys.c_str());
+      leaf_checks(st->spec, KestoSpec_get_system(st->spec), checks, o.algorithm, sys);
+      kesto_cmd_custom_reset(env);
+      built = false;
+      return 0;
+    }
+    const auto table = read_mapping(env, st->spec, map, false, "Map file %s could not be opened\n");
+    for (auto &[name, file] : table) {
+      KestoComponent_ptr c = KestoSpec_get_component(st->spec, name);
+      built = true;
+      if (kesto_build_smv_model(env, file.c_str(), o.algorithm) != 0)
+        Kesto_warning_or_error_message(env, false, "Error: the implementation %s cannot be built\n", file.c_str());
+      leaf_checks(st->spec, c, checks, o.algorithm, file);
+      // Each leaf starts from an empty model.
+      kesto_cmd_custom_reset(env);
+      built = false;
+    }
+    return 0;
+  });
+  if (built) kesto_cmd_custom_reset(env);
+  return r;
+}
+
 // One SMV model per leaf component, on which a witness of the component's
 // contracts is the only path. The specification is a separate one: the
 // command state is not used.
@@ -638,16 +804,13 @@ const Command kCommands[] = {
     {"kesto_print_proof_obligations", cmd_print_proof_obligations, nullptr, nullptr},
     {"kesto_check_implementation", cmd_check_implementation, nullptr, nullptr},
     {"kesto_check_syntax", cmd_check_syntax, nullptr, nullptr},
-    {"kesto_print_system_implementation", cmd_pending, "a:hi:Lm:o:",
-     "[-h] [-i <file>] [-L] [-m <file>] [-o <file>]"},
+    {"kesto_print_system_implementation", cmd_print_system_implementation, nullptr, nullptr},
     {"_kesto_print_info", kesto_cmd_kesto_print_info, nullptr, nullptr},
     {"kesto_check_receptiveness", cmd_check_receptiveness, nullptr, nullptr},
     {"_kesto_print_component_implementations", cmd_print_component_implementations, nullptr, nullptr},
     {"kesto_check_consistency", cmd_check_consistency, nullptr, nullptr},
     {"_kesto_validate_xml", cmd_validate_xml, nullptr, nullptr},
-    {"kesto_check_composite_impl", cmd_pending, "a:f:hi:k:Lm:Mo:Rs:S:",
-     "-m <file> [-h] [-a <string>] [-f <string>] [-i <file>] [-k <int>] [-L] [-M] [-o <file>] [-R] [-s <file>] "
-     "[-S <string>]"},
+    {"kesto_check_composite_impl", cmd_compositional_check, nullptr, nullptr},
     {"go_kesto", cmd_go_kesto, nullptr, nullptr},
     {"kesto_write_anonymized_models", cmd_pending, "hi:m:d:", "[-h] [-i <file>] [-m <file>] [-d <file>]"},
     {"kesto_print_implementation_template", cmd_print_implementation_template, nullptr, nullptr},

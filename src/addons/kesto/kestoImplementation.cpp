@@ -208,6 +208,13 @@ void kesto_cmd_custom_reset(TamrixEnv_ptr env)
 
 bool kesto_smv_model_read(void) { return cmps != nullptr && cmp_struct_get_read_model(cmps) != 0; }
 
+int kesto_read_smv_hierarchy(TamrixEnv_ptr env, const char *file)
+{
+  QuietOutput quiet(kesto_streams(env));
+  if (int r = run(env, {"read_model", "-i", file}); r != 0) return r;
+  return run(env, {"flatten_hierarchy"});
+}
+
 int kesto_build_smv_model(TamrixEnv_ptr env, const char *file, int algorithm)
 {
   if (algorithm != 0 && algorithm != 3 && algorithm != 4 && algorithm != 6) return 1;

@@ -22,6 +22,17 @@ bool kesto_smv_model_read(void);
 // needs (0 bmc, 3 bdd, 4 auto, 6 ic3); 0 on success.
 int kesto_build_smv_model(TamrixEnv_ptr env, const char *file, int algorithm);
 
+// Reads the model and builds its hierarchy and symbol table only; 0 on
+// success.
+int kesto_read_smv_hierarchy(TamrixEnv_ptr env, const char *file);
+
+// The SMV text of the whole system: one module per component type, the
+// leaves named in map (component, SMV file) taken from their files (each
+// checked against its interface), the others as interface modules, and a
+// main over the system's ports. Errors end the command.
+std::string KestoSpec_system_implementation(KestoSpec_ptr spec, const std::vector<std::pair<node_ptr, std::string>> &map,
+                                            bool contracts);
+
 // Quits and starts again every package that holds a model, so that a
 // later read_model starts from nothing.
 void kesto_cmd_custom_reset(TamrixEnv_ptr env);

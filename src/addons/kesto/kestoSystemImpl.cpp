@@ -1,0 +1,434 @@
+// The system implementation: one SMV model of the whole hierarchy. Each
+// component type becomes one module (built once, instantiated per
+// sub-component), connections become actual parameters or defines, and a
+// leaf is either its interface module or the module its SMV file
+// instantiates in main.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "addons/kesto/kestoCompile.h"
+#include "addons/kesto/kestoImplementation.h"
+#include "addons/kesto/kestoInt.h"
+#include "addons/kesto/kestoOpt.h"
+#include "core/compile/HrcNode.h"
+#include "core/compile/compile.h"
+#include "core/compile/symb_table/SymbLayer.h"
+#include "core/compile/symb_table/SymbTable.h"
+#include "core/compile/symb_table/SymbType.h"
+#include "core/hrc/dumpers/HrcDumper.h"
+#include "core/hrc/dumpers/HrcDumperSmv.h"
+#include "core/hrc/hrc.h"
+#include "core/node/node.h"
+#include "core/parser/parser.h"
+#include "core/utils/Slist.h"
+#include "core/utils/TamrixEnv.h"
+
+namespace {
+
+std::string text_of(TamrixEnv_ptr env, node_ptr n)
+{
+  char *t = sprint_node(kesto_printer(env), n);
+  std::string r = t != nullptr ? t : "";
+  std::free(t);
+  return r;
+}
+
+std::string type_text(TamrixEnv_ptr env, SymbType_ptr t)
+{
+  if (t == nullptr) return "unknown";
+  char *p = SymbType_sprint(t, kesto_printer(env));
+  std::string r = p != nullptr ? p : "";
+  std::free(p);
+  return r;
+}
+
+SymbType_ptr type_of(SymbTable_ptr st, node_ptr k)
+{
+  if (SymbTable_is_symbol_variable_array(st, k)) return SymbTable_get_variable_array_type(st, k);
+  return SymbTable_get_var_type(st, k);
+}
+
+// The ports and parameters of the component's own layer, in layer order
+// (an array once, by its name).
+std::vector<node_ptr> own_symbols(SymbTable_ptr kt)
+{
+  std::vector<node_ptr> out;
+  SymbLayer_ptr layer = SymbTable_get_layer(kt, KESTO_COMPONENT_LAYER);
+  if (layer == nullptr) return out;
+  SymbLayerIterator it;
+  SymbLayer_gen_iter(layer, &it, STT_VAR | STT_VARIABLE_ARRAY);
+  for (; !SymbLayer_iter_is_end(layer, &it); SymbLayer_iter_next(layer, &it)) {
+    node_ptr n = SymbLayer_iter_get_symbol(layer, &it);
+    if (node_get_type(n) == ARRAY) continue;
+    out.push_back(n);
+  }
+  return out;
+}
+
+// Whether the expression holds no temporal operator: only the operators
+// listed here pass, anything else counts as temporal. Iterative.
+bool is_state_expression(node_ptr e)
+{
+  std::vector<node_ptr> todo{e};
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == nullptr) continue;
+    switch (node_get_type(n)) {
+      case ATOM: case NUMBER: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case NUMBER_FRAC:
+      case NUMBER_REAL: case NUMBER_EXP: case TRUE: case FALSE:
+        continue;
+      case DOT: case ARRAY: case BIT: case AND: case OR: case NOT: case IMPLIES: case IFF: case XOR: case XNOR:
+      case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE: case PLUS: case MINUS: case TIMES:
+      case DIVIDE: case MOD: case UMINUS: case CASE: case COLON: case IFTHENELSE: case CONTEXT:
+        todo.push_back(car(n));
+        todo.push_back(cdr(n));
+        continue;
+      default: return false;
+    }
+  }
+  return true;
+}
+
+// The symbolic constants an expression names (neither TRUE nor FALSE).
+void constants_of(SymbTable_ptr st, node_ptr e, std::vector<node_ptr> &out)
+{
+  std::vector<node_ptr> todo{e};
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == nullptr) continue;
+    const int t = node_get_type(n);
+    if (t == ATOM || t == DOT) {
+      if (SymbTable_is_symbol_constant(st, n)) {
+        bool seen = false;
+        for (node_ptr o : out) seen = seen || o == n;
+        if (!seen) out.push_back(n);
+      }
+      if (t == ATOM) continue;
+    }
+    if (t == NUMBER || t == TRUE || t == FALSE) continue;
+    todo.push_back(car(n));
+    todo.push_back(cdr(n));
+  }
+}
+
+// One built module: its formal parameter names in order and its text
+// (with the modules it instantiates, for a leaf read from a file).
+struct Module {
+  std::vector<std::string> formals;
+  std::string text;
+};
+
+class Builder {
+ public:
+  Builder(KestoSpec_ptr spec, std::vector<std::pair<node_ptr, std::string>> map, bool contracts)
+      : spec_(spec), env_(KestoSpec_get_environment(spec)), contracts_(contracts)
+  {
+    for (auto &entry : map) files_[text_of(env_, Kesto_get_atom_from_symbol(entry.first))] = entry.second;
+  }
+
+  std::string build()
+  {
+    if (!KestoSpec_is_synchronous(spec_))
+      Kesto_warning_or_error_message(env_, false,
+                                     "Error: the system implementation of an asynchronous composition is not "
+                                     "available\n");
+    KestoComponent_ptr sys = KestoSpec_get_system(spec_);
+    if (sys == nullptr) Kesto_warning_or_error_message(env_, false, "Error: the specification has no system component\n");
+    // Iterative post-order over the component types: a type's module is
+    // written after those of its sub-components.
+    std::vector<std::pair<KestoComponent_ptr, bool>> todo{{sys, false}};
+    std::set<std::string> queued;
+    while (!todo.empty()) {
+      auto [c, expanded] = todo.back();
+      todo.pop_back();
+      const std::string name = name_of(c);
+      if (expanded) {
+        if (modules_.count(name) == 0) make_module(c);
+        continue;
+      }
+      if (modules_.count(name) != 0 || !queued.insert(name).second) continue;
+      todo.push_back({c, true});
+      for (node_ptr sub : KestoComponent_get_sub_list(c)) {
+        KestoComponent_ptr t = KestoSpec_get_component(spec_, kesto_norm(env_, cdr(sub)));
+        if (t == nullptr)
+          Kesto_warning_or_error_message(env_, false, "Error: component type not defined: %s\n",
+                                         text_of(env_, cdr(sub)).c_str());
+        if (modules_.count(name_of(t)) == 0 && queued.count(name_of(t)) == 0) todo.push_back({t, false});
+        else if (modules_.count(name_of(t)) == 0)
+          Kesto_warning_or_error_message(env_, false, "Error: component %s contains itself\n", name_of(t).c_str());
+      }
+    }
+    // A module of a leaf's file named as a component would merge with the
+    // component's own module.
+    for (auto &[type, file] : module_files_)
+      if (modules_.count(type) != 0 && from_file_.count(type) == 0)
+        Kesto_warning_or_error_message(env_, false, "Error: module %s of file %s has the name of a component\n",
+                                       type.c_str(), file.c_str());
+    std::string out;
+    for (const std::string &n : order_) out += modules_.at(n).text + "\n";
+    out += environment(sys);
+    return out;
+  }
+
+ private:
+  std::string name_of(KestoComponent_ptr c) { return text_of(env_, Kesto_get_atom_from_symbol(KestoComponent_get_name(c))); }
+  std::string sym(node_ptr k) { return text_of(env_, Kesto_remove_nil_context_from_symbol(env_, k)); }
+  std::string expr(node_ptr e) { return text_of(env_, Kesto_remove_nil_context_from_expr(env_, e)); }
+
+  bool is_param(KestoComponent_ptr c, node_ptr k) { return SymbTable_is_symbol_frozen_var(KestoComponent_get_symb_table(c), k); }
+  bool is_input(KestoComponent_ptr c, node_ptr k) { return KestoComponent_is_var_direction_eq(c, k, KESTO_PORT_INPUT); }
+  bool is_event(KestoComponent_ptr c, node_ptr k) { return SymbTable_is_symbol_input_var(KestoComponent_get_symb_table(c), k); }
+
+  std::string decl_type(KestoComponent_ptr c, node_ptr k)
+  {
+    return is_event(c, k) ? "boolean" : type_text(env_, type_of(KestoComponent_get_symb_table(c), k));
+  }
+
+  // The interface module's formals: inputs and parameters in layer order.
+  std::vector<node_ptr> interface_formals(KestoComponent_ptr c)
+  {
+    std::vector<node_ptr> f;
+    for (node_ptr k : own_symbols(KestoComponent_get_symb_table(c)))
+      if (is_param(c, k) || is_input(c, k)) f.push_back(k);
+    return f;
+  }
+
+  void make_module(KestoComponent_ptr c)
+  {
+    const std::string name = name_of(c);
+    Module m;
+    auto file = files_.find(name);
+    if (KestoComponent_is_leaf(c) && file != files_.end()) {
+      m = from_file(c, file->second);
+      files_.erase(file);
+    } else {
+      m = from_interface(c);
+    }
+    modules_[name] = m;
+    order_.push_back(name);
+  }
+
+  std::string contracts_text(KestoComponent_ptr c)
+  {
+    std::string out;
+    if (!contracts_) return out;
+    for (KestoContract_ptr k : KestoComponent_get_contract_list(c))
+      out += "LTLSPEC NAME " + text_of(env_, KestoContract_get_id(k)) + "_norm_guarantee := " +
+             expr(KestoContract_get_norm_guarantee(k)) + ";\n";
+    return out;
+  }
+
+  Module from_interface(KestoComponent_ptr c)
+  {
+    Module m;
+    SymbTable_ptr kt = KestoComponent_get_symb_table(c);
+    const std::string name = name_of(c);
+    std::vector<node_ptr> formals = interface_formals(c);
+    for (node_ptr k : formals) m.formals.push_back(sym(k));
+    // Connections: to sub-component inputs (actual parameters), to own
+    // outputs (defines); temporal ones are refused.
+    std::map<std::pair<std::string, std::string>, std::string> actual;
+    std::set<std::string> defined;
+    std::string defines, constants_decl;
+    std::vector<node_ptr> constants;
+    for (node_ptr d : KestoComponent_get_define_list(c)) {
+      node_ptr target = Kesto_remove_nil_context_from_symbol(env_, car(d));
+      node_ptr e = cdr(d);
+      if (!is_state_expression(e))
+        Kesto_warning_or_error_message(env_, false,
+                                       "Error: the connection %s := %s of component %s has a temporal operator: its "
+                                       "system implementation is not available\n",
+                                       text_of(env_, target).c_str(), expr(e).c_str(), name.c_str());
+      constants_of(kt, e, constants);
+      if (node_get_type(target) == DOT && car(target) != nullptr &&
+          KestoComponent_get_sub_type_name(c, car(target)) != nullptr) {
+        actual[{text_of(env_, car(target)), text_of(env_, cdr(target))}] = expr(e);
+      } else {
+        defined.insert(text_of(env_, target));
+        defines += "  " + text_of(env_, target) + " := " + expr(e) + ";\n";
+      }
+    }
+    std::string vars, ivars;
+    for (node_ptr k : own_symbols(kt)) {
+      if (is_param(c, k) || is_input(c, k) || defined.count(sym(k)) != 0) continue;
+      (is_event(c, k) ? ivars : vars) += "  " + sym(k) + " : " + decl_type(c, k) + ";\n";
+    }
+    // Sub-components with their actual parameters; an unbound formal gets
+    // a fresh variable "_<s>.<p>" of the parent.
+    std::string fresh_vars, fresh_ivars, fresh_frozen, instances;
+    for (node_ptr sub : KestoComponent_get_sub_list(c)) {
+      KestoComponent_ptr t = KestoSpec_get_component(spec_, kesto_norm(env_, cdr(sub)));
+      const Module &tm = modules_.at(name_of(t));
+      const std::string inst = text_of(env_, Kesto_get_atom_from_symbol(car(sub)));
+      std::string args;
+      for (const std::string &f : tm.formals) {
+        std::string a;
+        auto it = actual.find({inst, f});
+        if (it != actual.end()) {
+          a = it->second;
+        } else {
+          a = "_" + inst + "." + f;
+          node_ptr k = formal_symbol(t, f);
+          const std::string decl = "  " + a + " : " + (k != nullptr ? decl_type(t, k) : "boolean") + ";\n";
+          if (k != nullptr && is_param(t, k)) fresh_frozen += decl;
+          else if (k != nullptr && is_event(t, k)) fresh_ivars += decl;
+          else fresh_vars += decl;
+        }
+        args += (args.empty() ? "" : ", ") + a;
+      }
+      instances += "  " + inst + " : " + name_of(t) + (args.empty() ? "" : "(" + args + ")") + ";\n";
+    }
+    for (auto &[key, value] : actual) {
+      bool used = false;
+      for (node_ptr sub : KestoComponent_get_sub_list(c))
+        if (text_of(env_, Kesto_get_atom_from_symbol(car(sub))) == key.first) {
+          KestoComponent_ptr t = KestoSpec_get_component(spec_, kesto_norm(env_, cdr(sub)));
+          for (const std::string &f : modules_.at(name_of(t)).formals) used = used || f == key.second;
+        }
+      // A connection the built module cannot take is a wrong model.
+      if (!used)
+        Kesto_warning_or_error_message(env_, false,
+                                       "Error: the connection to %s.%s of component %s drives no parameter of the "
+                                       "sub-component's module\n",
+                                       key.first.c_str(), key.second.c_str(), name.c_str());
+    }
+    for (node_ptr k : constants) constants_decl += (constants_decl.empty() ? "" : ", ") + text_of(env_, k);
+    node_ptr constraint = KestoComponent_get_constraint(c);
+    std::string init;
+    if (constraint != nullptr && node_get_type(constraint) != TRUE) {
+      if (!is_state_expression(constraint))
+        Kesto_warning_or_error_message(env_, false,
+                                       "Error: the constraint of component %s has a temporal operator: its system "
+                                       "implementation is not available\n",
+                                       name.c_str());
+      // A formula without temporal operator constrains the first state.
+      init = "INIT " + expr(constraint) + "\n";
+    }
+    std::string &t = m.text;
+    t = "MODULE " + name + (m.formals.empty() ? "" : "(" + join(m.formals) + ")") + "\n";
+    if (!vars.empty() || !fresh_vars.empty() || !instances.empty()) t += "VAR\n" + vars + fresh_vars + instances;
+    if (!ivars.empty() || !fresh_ivars.empty()) t += "IVAR\n" + ivars + fresh_ivars;
+    if (!fresh_frozen.empty()) t += "FROZENVAR\n" + fresh_frozen;
+    if (!defines.empty()) t += "DEFINE\n" + defines;
+    if (!constants_decl.empty()) t += "CONSTANTS " + constants_decl + ";\n";
+    t += init;
+    t += contracts_text(c);
+    return m;
+  }
+
+  node_ptr formal_symbol(KestoComponent_ptr t, const std::string &f)
+  {
+    for (node_ptr k : own_symbols(KestoComponent_get_symb_table(t)))
+      if (sym(k) == f) return k;
+    return nullptr;
+  }
+
+  static std::string join(const std::vector<std::string> &v)
+  {
+    std::string r;
+    for (const std::string &s : v) r += (r.empty() ? "" : ", ") + s;
+    return r;
+  }
+
+  // The module main instantiates in the leaf's file, checked against the
+  // component's interface, with the modules below it.
+  Module from_file(KestoComponent_ptr c, const std::string &file)
+  {
+    if (kesto_verbose(env_, 5))
+      StreamMgr_nprint_error(kesto_streams(env_), kesto_printer(env_), "Trying to get component %N\n",
+                             KestoComponent_get_name(c));
+    struct Reset {
+      TamrixEnv_ptr env;
+      ~Reset() { kesto_cmd_custom_reset(env); }
+    } reset{env_};
+    if (kesto_read_smv_hierarchy(env_, file.c_str()) != 0)
+      Kesto_warning_or_error_message(env_, false, "Error: the SMV file %s cannot be read\n", file.c_str());
+    KestoComponent_check_implementation_compatibility(c, file.c_str());
+    HrcNode_ptr root = (HrcNode_ptr)TamrixEnv_get_value(env_, ENV_HRC_HIERARCHY);
+    Slist_ptr kids = root != nullptr ? HrcNode_get_child_hrc_nodes(root) : nullptr;
+    if (kids == nullptr || Slist_is_empty(kids))
+      Kesto_warning_or_error_message(env_, false, "Error: main module must have exactly one module instance.\n");
+    HrcNode_ptr leaf = (HrcNode_ptr)Siter_element(Slist_first(kids));
+    Module m;
+    for (Oiter i = HrcNode_get_formal_parameters_iter(leaf); !Oiter_is_end(i); i = Oiter_next(i))
+      m.formals.push_back(text_of(env_, car((node_ptr)Oiter_element(i))));
+    char *buffer = nullptr;
+    size_t size = 0;
+    FILE *mem = open_memstream(&buffer, &size);
+    if (mem == nullptr) Kesto_warning_or_error_message(env_, false, "Error: no memory for the module text\n");
+    {
+      // The dumper closes the stream.
+      HrcDumper_ptr dumper = HRC_DUMPER(HrcDumperSmv_create(env_, mem));
+      HrcDumper_enable_mod_suffix(dumper, false);
+      HrcDumper_enable_indentation(dumper, true);
+      Hrc_DumpModel(leaf, dumper);
+      HrcDumper_destroy(dumper);
+    }
+    m.text = buffer != nullptr ? std::string(buffer, size) : "";
+    std::free(buffer);
+    // Modules of different files sharing a name would silently merge.
+    std::vector<HrcNode_ptr> todo{leaf};
+    while (!todo.empty()) {
+      HrcNode_ptr n = todo.back();
+      todo.pop_back();
+      const std::string type = text_of(env_, HrcNode_get_crude_name(n));
+      auto [it, fresh] = module_files_.emplace(type, file);
+      if (!fresh && it->second != file)
+        Kesto_warning_or_error_message(env_, false, "Error: module %s is declared in both %s and %s\n", type.c_str(),
+                                       it->second.c_str(), file.c_str());
+      Slist_ptr ch = HrcNode_get_child_hrc_nodes(n);
+      for (Siter i = Slist_first(ch); !Siter_is_end(i); i = Siter_next(i)) todo.push_back((HrcNode_ptr)Siter_element(i));
+    }
+    from_file_.insert(name_of(c));
+    return m;
+  }
+
+  // main: the system's inputs and parameters as variables passed to the
+  // system's instance, its other ports as defines of the instance's.
+  std::string environment(KestoComponent_ptr sys)
+  {
+    const std::string name = name_of(sys);
+    const std::string inst = name + "_inst";
+    std::string vars, ivars, frozen, defines;
+    for (node_ptr k : own_symbols(KestoComponent_get_symb_table(sys))) {
+      const std::string line = "  " + sym(k) + " : " + decl_type(sys, k) + ";\n";
+      if (is_param(sys, k)) frozen += line;
+      else if (is_input(sys, k)) (is_event(sys, k) ? ivars : vars) += line;
+      else defines += "  " + sym(k) + " := " + inst + "." + sym(k) + ";\n";
+    }
+    const Module &m = modules_.at(name);
+    std::string t = "MODULE main\n";
+    if (!vars.empty()) t += "VAR\n" + vars;
+    if (!ivars.empty()) t += "IVAR\n" + ivars;
+    if (!frozen.empty()) t += "FROZENVAR\n" + frozen;
+    t += "VAR\n  " + inst + " : " + name + (m.formals.empty() ? "" : "(" + join(m.formals) + ")") + ";\n";
+    if (!defines.empty()) t += "DEFINE\n" + defines;
+    return t;
+  }
+
+  KestoSpec_ptr spec_;
+  TamrixEnv_ptr env_;
+  bool contracts_;
+  std::map<std::string, std::string> files_;
+  std::unordered_map<std::string, Module> modules_;
+  std::vector<std::string> order_;
+  std::map<std::string, std::string> module_files_;
+  std::set<std::string> from_file_;
+};
+
+}  // namespace
+
+std::string KestoSpec_system_implementation(KestoSpec_ptr spec, const std::vector<std::pair<node_ptr, std::string>> &map,
+                                            bool contracts)
+{
+  Builder b(spec, map, contracts);
+  return b.build();
+}
