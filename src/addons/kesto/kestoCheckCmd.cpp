@@ -11,6 +11,7 @@
 
 #include "addons/kesto/kestoCmd.h"
 #include "addons/kesto/kestoCompile.h"
+#include "addons/kesto/kestoFaultTree.h"
 #include "addons/kesto/kestoImplementation.h"
 #include "addons/kesto/kestoInt.h"
 #include "addons/kesto/kestoOpt.h"
@@ -757,6 +758,31 @@ int cmd_compositional_check(TamrixEnv_ptr env, int argc, char **argv)
   return r;
 }
 
+int cmd_compute_fault_tree(TamrixEnv_ptr env, int argc, char **argv)
+{
+  // Nothing further on an error: the state stays.
+  return guarded(env, "kesto_compute_fault_tree", PROBLEM_DURING_QUIET, [&] {
+    Opts o{env, "kesto_compute_fault_tree", "hi:k:a:", "[-h] [-i <file>] [-k <int>] [-a <string>]", {}};
+    if (int u = get_opts(o, argc, argv); u != 0) return u;
+    precondition_bound(o);
+    if (!kesto_opt(env, KESTO_DISCRETE_TIME)) {
+      StreamMgr_print_error(kesto_streams(env), "ERROR: continuous time is not supported yet.\n");
+      fail(env);
+    }
+    KestoCmdState *st = state_of(env);
+    precondition_kzs(o, st);
+    if (KestoSpec_is_infinite_precision(st->spec)) {
+      StreamMgr_print_error(kesto_streams(env), "ERROR: infinite precision is not supported yet.\n");
+      fail(env);
+    }
+    const std::string file = has(o, 'i') ? o.given.at('i') : st->kzs_model;
+    const size_t slash = file.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : file.substr(0, slash);
+    KestoSpec_generate_fault_tree(st->spec, o.algorithm, o.bound, dir.c_str());
+    return 0;
+  });
+}
+
 // One SMV model per leaf component, on which a witness of the component's
 // contracts is the only path. The specification is a separate one: the
 // command state is not used.
@@ -816,7 +842,7 @@ const Command kCommands[] = {
     {"kesto_print_implementation_template", cmd_print_implementation_template, nullptr, nullptr},
     {"_kesto_test", kesto_cmd_test, nullptr, nullptr},
     {"_kesto_split_contracts", cmd_split_contracts, nullptr, nullptr},
-    {"kesto_compute_fault_tree", cmd_pending, "hi:k:a:", "[-h] [-i <file>] [-k <int>] [-a <string>]"},
+    {"kesto_compute_fault_tree", cmd_compute_fault_tree, nullptr, nullptr},
 };
 
 // The order of removal.
