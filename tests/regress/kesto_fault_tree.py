@@ -11,6 +11,8 @@
   basic fault for the others; the FaultTree+ tables are CRLF, carry the
   headers, use every gate and event number once and every reference
   resolves; the OR row of a gate lists its cut sets;
+- the engines bdd, auto, bmc (parameter synthesis) and ic3 (with
+  k-liveness) give the same cut sets;
 - a second instance of a component type reuses the first's analysis
   ("[]"); failure ports that depend on each other in a cycle end;
 - an unrefined system contract has one basic fault and no files (with the
@@ -290,7 +292,8 @@ def main():
         write("other.smv", "MODULE main\nVAR b : boolean;\nASSIGN init(b) := FALSE; next(b) := !b;\nLTLSPEC G F b\n")
         for tag, text in (("chain", CHAIN), ("hier", HIER)):
             write(tag + ".kzs", text)
-            for algo in ("bdd", "auto"):
+            first = {}
+            for algo in ("bdd", "auto", "bmc", "ic3"):
                 out, err = run(q, ["kesto_compute_fault_tree -i %s.kzs -a %s" % (tag, algo),
                                    "read_model -i other.smv", "go", "check_ltlspec"], work)
                 if "-- specification  G ( F b)  is true" not in out:
@@ -300,7 +303,12 @@ def main():
                 want_ports = {ctx + "." + p for ctx, obls in expected.items() for p in obls}
                 if set(results) != want_ports:
                     fail("%s/%s: results for %r, expected %r" % (tag, algo, sorted(results), sorted(want_ports)))
-                if algo == "bdd":
+                if algo != "bdd":
+                    for port, f in results.items():
+                        if port in first and cut_sets(f) != cut_sets(first[port]):
+                            fail("%s: -a %s gives %s := %s, -a bdd %s" % (tag, algo, port, f, first[port]))
+                else:
+                    first = results
                     for ctx, obls in expected.items():
                         for port, formula in obls.items():
                             full = ctx + "." + port
