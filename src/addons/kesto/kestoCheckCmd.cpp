@@ -10,6 +10,7 @@
 #include <string>
 
 #include "addons/kesto/kestoCmd.h"
+#include "addons/kesto/kestoAnonymize.h"
 #include "addons/kesto/kestoCompile.h"
 #include "addons/kesto/kestoFaultTree.h"
 #include "addons/kesto/kestoImplementation.h"
@@ -18,6 +19,13 @@
 #include "addons/kesto/kestoRefinement.h"
 #include "addons/kesto/parser/kestoParser.h"
 #include "core/cmd/cmd.h"
+#include "core/compile/FlatHierarchy.h"
+#include "core/compile/symb_table/SymbTable.h"
+#include "core/compile/symb_table/symb_table.h"
+#include "core/fsm/compileBuild.h"
+#include "core/fsm/compileWrite.h"
+#include "core/node/anonymizers/NodeAnonymizerAtom.h"
+#include "core/node/anonymizers/NodeAnonymizerBase.h"
 #include "core/opt/opt.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/StreamMgr.h"
@@ -783,6 +791,119 @@ int cmd_compute_fault_tree(TamrixEnv_ptr env, int argc, char **argv)
   });
 }
 
+int cmd_write_anonymized_models(TamrixEnv_ptr env, int argc, char **argv)
+{
+  bool built = false;
+  std::string tmp_map;
+  const int r = guarded(env, "kesto_write_anonymized_models", RESET_STATE, [&] {
+    Opts o{env, "kesto_write_anonymized_models", "hi:m:d:", "[-h] [-i <file>] [-m <file>] [-d <file>]", {}};
+    if (int u = get_opts(o, argc, argv); u != 0) return u;
+    if (refuse_read_model(env)) fail(env);
+    KestoCmdState *st = state_of(env);
+    precondition_kzs(o, st);
+    StreamMgr_ptr s = kesto_streams(env);
+    const std::string map_name = has(o, 'd') ? o.given.at('d') : "__tmp__.csv";
+    FILE *map = std::fopen(map_name.c_str(), "w+");
+    if (map == nullptr) Kesto_warning_or_error_message(env, false, "Map file %s could not be opened\n", map_name.c_str());
+    if (!has(o, 'd')) tmp_map = map_name;
+    struct CloseMap {
+      FILE *f;
+      ~CloseMap() { std::fclose(f); }
+    } close_map{map};
+    const std::string kzs = has(o, 'i') ? o.given.at('i') : st->kzs_model;
+    std::vector<char> base(kzs.size() + 1, '\0');
+    Utils_StripPathNoExtension(kzs.c_str(), base.data());
+    const std::string kzs_out = std::string(base.data()) + "_anonymous.kzs";
+    FILE *out = std::fopen(kzs_out.c_str(), "w");
+    if (out == nullptr)
+      Kesto_warning_or_error_message(env, false, "Anonymization KZS file %s could not be opened\n", kzs_out.c_str());
+    NodeAnonymizerBase_ptr anon = NODE_ANONYMIZER_BASE(NodeAnonymizerAtom_create(env, nullptr, 1000));
+    struct Release {
+      NodeAnonymizerBase_ptr a;
+      ~Release() { NodeAnonymizerBase_destroy(a); }
+    } release{anon};
+    {
+      KestoSpec_ptr a = Kesto_Anonymize_spec(st->spec, anon);
+      KestoSpec_print(a, out);
+      KestoSpec_destroy(a);
+      const bool written = std::ferror(out) == 0;
+      if (std::fclose(out) != 0 || !written)
+        Kesto_warning_or_error_message(env, false, "Output file %s could not be written\n", kzs_out.c_str());
+    }
+    if (!NodeAnonymizerBase_print_map(anon, map) || std::fflush(map) != 0)
+      Kesto_warning_or_error_message(env, false, "Map file %s could not be written\n", map_name.c_str());
+    std::vector<std::pair<std::string, std::string>> written;
+    if (has(o, 'm')) {
+      const auto table = read_mapping(env, st->spec, o.given.at('m'), true, "Map file %s could not be opened\n");
+      for (auto &[name, file] : table) {
+        built = true;
+        if (kesto_encode_smv_model(env, file.c_str()) != 0)
+          Kesto_warning_or_error_message(env, false, "Error: the implementation %s cannot be read\n", file.c_str());
+        if (Compile_create_flat_model(env) != 0)
+          Kesto_warning_or_error_message(env, false, "Error: the implementation %s cannot be flattened\n", file.c_str());
+        char *text = sprint_node(kesto_printer(env), NodeAnonymizerBase_map_expr(anon, name));
+        const std::string smv_out = std::string(text) + ".smv";
+        std::free(text);
+        FILE *f = std::fopen(smv_out.c_str(), "w+");
+        if (f == nullptr) Kesto_warning_or_error_message(env, false, "SMV file %s could not be opened\n", smv_out.c_str());
+        struct CloseFile {
+          FILE *f;
+          ~CloseFile() { if (f != nullptr) std::fclose(f); }
+        } close_file{f};
+        // The names of the specification and of the models written so far
+        // keep their generated names; the model's own get new ones.
+        NodeAnonymizerBase_ptr second = NODE_ANONYMIZER_BASE(NodeAnonymizerAtom_create(env, "y", 1000));
+        struct ReleaseSecond {
+          NodeAnonymizerBase_ptr a;
+          ~ReleaseSecond() { NodeAnonymizerBase_destroy(a); }
+        } release_second{second};
+        std::rewind(map);
+        if (NodeAnonymizerBase_read_map_from_stream(second, map))
+          Kesto_warning_or_error_message(env, false, "Map file %s could not be read\n", map_name.c_str());
+        SymbTable_ptr symbols = (SymbTable_ptr)TamrixEnv_get_value(env, ENV_SYMB_TABLE);
+        array_t *layers = SymbTable_get_class_layer_names(symbols, nullptr);
+        FlatHierarchy_ptr h = FLAT_HIERARCHY(TamrixEnv_get_value(env, ENV_FLAT_HIERARCHY));
+        // Written through memory: the writer's header names the original
+        // file, which names the component; that line is left out.
+        char *buffer = nullptr;
+        size_t size = 0;
+        FILE *mem = open_memstream(&buffer, &size);
+        if (mem == nullptr) Kesto_warning_or_error_message(env, false, "Error: no memory for the model text\n");
+        Compile_WriteObfuscatedFlattenModel(env, mem, symbols, layers, "MODULE main", h, false, true, second);
+        std::fclose(mem);
+        std::string model = buffer != nullptr ? std::string(buffer, size) : "";
+        std::free(buffer);
+        if (model.rfind("-- Obfuscated", 0) == 0) model = model.substr(model.find('\n') + 1);
+        const bool ok = std::fwrite(model.data(), 1, model.size(), f) == model.size() && std::ferror(f) == 0;
+        close_file.f = nullptr;
+        if (std::fclose(f) != 0 || !ok)
+          Kesto_warning_or_error_message(env, false, "SMV file %s could not be written\n", smv_out.c_str());
+        std::rewind(map);
+        if (::ftruncate(::fileno(map), 0) != 0 || !NodeAnonymizerBase_print_map(second, map) || std::fflush(map) != 0)
+          Kesto_warning_or_error_message(env, false, "Map file %s could not be written\n", map_name.c_str());
+        kesto_cmd_custom_reset(env);
+        built = false;
+        written.emplace_back(file, smv_out);
+      }
+    }
+    StreamMgr_print_output(s, "%s\n", "As requested, the following files have been printed:");
+    StreamMgr_print_output(s, "%s%s\n", "The anonymized kzs model has been printed to: ", kzs_out.c_str());
+    if (has(o, 'm')) {
+      StreamMgr_print_output(s, "%s\n", "The anonymized smv model(s) has (have) been printed to:");
+      for (auto &[orig, anon_file] : written)
+        StreamMgr_print_output(s, "%s%s\n%s%s\n", "Original model: ", orig.c_str(), "Anonymous model: ",
+                               anon_file.c_str());
+    }
+    if (has(o, 'd'))
+      StreamMgr_print_output(s, "%s%s\n", "The anonymization map has been printed to: ", map_name.c_str());
+    return 0;
+  });
+  if (built) kesto_cmd_custom_reset(env);
+  // The map of a run without -d is not the user's: never left behind.
+  if (!tmp_map.empty()) std::remove(tmp_map.c_str());
+  return r;
+}
+
 // One SMV model per leaf component, on which a witness of the component's
 // contracts is the only path. The specification is a separate one: the
 // command state is not used.
@@ -815,34 +936,30 @@ int cmd_print_component_implementations(TamrixEnv_ptr env, int argc, char **argv
   return done ? 0 : 1;
 }
 
-int cmd_pending(TamrixEnv_ptr env, int argc, char **argv);
-
 // The command table: registered in this order, each once.
 struct Command {
   const char *name;
   PFI handler;
-  const char *letters;   // of commands without a handler of their own yet
-  const char *synopsis;  // likewise
 };
 
 const Command kCommands[] = {
-    {"kesto_check_refinement", cmd_check_refinement, nullptr, nullptr},
-    {"kesto_print_proof_obligations", cmd_print_proof_obligations, nullptr, nullptr},
-    {"kesto_check_implementation", cmd_check_implementation, nullptr, nullptr},
-    {"kesto_check_syntax", cmd_check_syntax, nullptr, nullptr},
-    {"kesto_print_system_implementation", cmd_print_system_implementation, nullptr, nullptr},
-    {"_kesto_print_info", kesto_cmd_kesto_print_info, nullptr, nullptr},
-    {"kesto_check_receptiveness", cmd_check_receptiveness, nullptr, nullptr},
-    {"_kesto_print_component_implementations", cmd_print_component_implementations, nullptr, nullptr},
-    {"kesto_check_consistency", cmd_check_consistency, nullptr, nullptr},
-    {"_kesto_validate_xml", cmd_validate_xml, nullptr, nullptr},
-    {"kesto_check_composite_impl", cmd_compositional_check, nullptr, nullptr},
-    {"go_kesto", cmd_go_kesto, nullptr, nullptr},
-    {"kesto_write_anonymized_models", cmd_pending, "hi:m:d:", "[-h] [-i <file>] [-m <file>] [-d <file>]"},
-    {"kesto_print_implementation_template", cmd_print_implementation_template, nullptr, nullptr},
-    {"_kesto_test", kesto_cmd_test, nullptr, nullptr},
-    {"_kesto_split_contracts", cmd_split_contracts, nullptr, nullptr},
-    {"kesto_compute_fault_tree", cmd_compute_fault_tree, nullptr, nullptr},
+    {"kesto_check_refinement", cmd_check_refinement},
+    {"kesto_print_proof_obligations", cmd_print_proof_obligations},
+    {"kesto_check_implementation", cmd_check_implementation},
+    {"kesto_check_syntax", cmd_check_syntax},
+    {"kesto_print_system_implementation", cmd_print_system_implementation},
+    {"_kesto_print_info", kesto_cmd_kesto_print_info},
+    {"kesto_check_receptiveness", cmd_check_receptiveness},
+    {"_kesto_print_component_implementations", cmd_print_component_implementations},
+    {"kesto_check_consistency", cmd_check_consistency},
+    {"_kesto_validate_xml", cmd_validate_xml},
+    {"kesto_check_composite_impl", cmd_compositional_check},
+    {"go_kesto", cmd_go_kesto},
+    {"kesto_write_anonymized_models", cmd_write_anonymized_models},
+    {"kesto_print_implementation_template", cmd_print_implementation_template},
+    {"_kesto_test", kesto_cmd_test},
+    {"_kesto_split_contracts", cmd_split_contracts},
+    {"kesto_compute_fault_tree", cmd_compute_fault_tree},
 };
 
 // The order of removal.
@@ -852,23 +969,6 @@ const char *const kRemoval[] = {
     "_kesto_print_component_implementations", "kesto_check_consistency", "_kesto_validate_xml",
     "kesto_check_composite_impl", "go_kesto", "kesto_write_anonymized_models", "_kesto_test",
     "_kesto_split_contracts", "kesto_print_implementation_template", "kesto_compute_fault_tree"};
-
-// Commands whose work is not built yet: their usage on -h, otherwise that
-// they are not available.
-int cmd_pending(TamrixEnv_ptr env, int argc, char **argv)
-{
-  for (const Command &c : kCommands) {
-    if (c.handler != cmd_pending || std::strcmp(c.name, argv[0]) != 0) continue;
-    for (int k = 1; k < argc; ++k)
-      if (std::strcmp(argv[k], "-h") == 0) {
-        Opts o{env, c.name, c.letters, c.synopsis, {}};
-        (void)usage(o);
-        return 1;
-      }
-  }
-  StreamMgr_print_error(kesto_streams(env), "%s: not available yet\n", argv[0]);
-  return 1;
-}
 
 }  // namespace
 

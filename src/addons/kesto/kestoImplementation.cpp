@@ -215,6 +215,14 @@ int kesto_read_smv_hierarchy(TamrixEnv_ptr env, const char *file)
   return run(env, {"flatten_hierarchy"});
 }
 
+int kesto_encode_smv_model(TamrixEnv_ptr env, const char *file)
+{
+  QuietOutput quiet(kesto_streams(env));
+  if (int r = run(env, {"read_model", "-i", file}); r != 0) return r;
+  if (int r = run(env, {"flatten_hierarchy"}); r != 0) return r;
+  return run(env, {"encode_variables"});
+}
+
 int kesto_build_smv_model(TamrixEnv_ptr env, const char *file, int algorithm)
 {
   if (algorithm != 0 && algorithm != 3 && algorithm != 4 && algorithm != 6) return 1;

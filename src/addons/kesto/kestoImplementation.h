@@ -26,6 +26,9 @@ int kesto_build_smv_model(TamrixEnv_ptr env, const char *file, int algorithm);
 // success.
 int kesto_read_smv_hierarchy(TamrixEnv_ptr env, const char *file);
 
+// Reads, flattens and encodes the model (no machine built); 0 on success.
+int kesto_encode_smv_model(TamrixEnv_ptr env, const char *file);
+
 // The SMV text of the whole system: one module per component type, the
 // leaves named in map (component, SMV file) taken from their files (each
 // checked against its interface), the others as interface modules, and a
