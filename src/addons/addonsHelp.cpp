@@ -502,9 +502,13 @@ const ToolHelpEntry kToolHelpTable[] = {
      "against the component's interface; any other leaf is its interface module.\n"
      "Modules built from the interface carry the contracts as LTL properties\n"
      "<id>_norm_guarantee unless -L. A main module declares the system's inputs\n"
-     "and parameters and defines its outputs. Discrete time only; synchronous\n"
-     "compositions only, and connections and constraints without temporal\n"
-     "operators (others are refused). Refused after read_model.\n"},
+     "and parameters and defines its outputs. In an asynchronous composition\n"
+     "each sub-component gets a stutter input (_<s>.stutter): while it stutters\n"
+     "its constraints are off, its variables keep their values and its events\n"
+     "do not occur; some sub-component moves at each step, and with\n"
+     "kesto_async_fairness each moves infinitely often (JUSTICE). Discrete time\n"
+     "only; connections and constraints with temporal operators are refused.\n"
+     "Refused after read_model.\n"},
     {"kesto_write_anonymized_models",
      "COMMAND= kesto_write_anonymized_models   Writes anonymised models of the specification\n\n"
      "usage: kesto_write_anonymized_models [-h] [-i <file>] [-m <file>] [-d <file>]\n"

@@ -12,6 +12,9 @@
 - a type instantiated twice is written once, an undriven input gets
   "_<s>.<p>", no stutter variable in a synchronous system, standard output
   without -o holds the same model, connections to constants declare them;
+- an asynchronous system, printed and checked with -M, has the verdicts of
+  the script's own stuttering model (a stutter input per sub-component,
+  one of them moving at each step, JUSTICE with kesto_async_fairness);
 - -S none checks nothing but still builds the leaves and warns about -m,
   -R skips refinement, -M without -s fails, a second run prints the stored
   refinement again and checks the leaves again; read_model works after
@@ -308,11 +311,52 @@ def main():
         # the system's with its constant input too.
         if sorted(v for _, _, v in got) != ["false", "false"]:
             fail("enum: verdicts %r" % (got,))
+        # Asynchronous composition: against the script's own stuttering
+        # model, with and without kesto_async_fairness.
+        # c3 tells a fair from an unfair stuttering: o keeps changing only
+        # when s1 moves infinitely often.
+        write("async.kzs", SPEC.replace("REFINEMENT", "ASYNC REFINEMENT", 1).replace(
+            "  CONTRACT c2\n", "  CONTRACT c3\n    assume: always i;\n    guarantee: always (in the future (not o));\n"
+            "  CONTRACT c2\n", 1))
+        write("mapL.txt", "L L.smv\n")
+        seen_verdicts = set()
+        for lname, (init, nxt) in ASYNC_L.items():
+            write("L.smv", "MODULE L(x)\nVAR y : boolean;\nASSIGN init(y) := %s; next(y) := %s;\n" % (init, nxt)
+                  + L_MAIN)
+            for fair in (False, True):
+                tag = "async %s%s" % (lname, " fair" if fair else "")
+                flags = ("-kesto-discrete-time",) + (("-kesto-async-fairness",) if fair else ())
+                if os.path.exists(os.path.join(work, "as.smv")):
+                    os.remove(os.path.join(work, "as.smv"))
+                out, err = run(q, ["kesto_print_system_implementation -i async.kzs -m mapL.txt -o as.smv",
+                                   "kesto_check_composite_impl -m mapL.txt -M -s asm.smv -a bdd -R"], work, flags)
+                with open(os.path.join(work, "as.smv")) as f:
+                    printed = f.read()
+                if printed.count("JUSTICE") != (3 if fair else 0) or "stutter" not in printed:
+                    fail("%s: stutter variables or fairness missing:\n%s" % (tag, printed))
+                write("hand_async.smv", hand_async(init, nxt, fair))
+                hand = ltl_verdicts(q, work, "hand_async.smv", [SYS_PROPS["c"], SYS_PROPS["c2"], "TRUE -> G s3.z",
+                                                                 "(G i) -> G F !o"])
+                got = {}
+                for formula, ctx, v in named_verdicts(q, work, "as.smv"):
+                    key = "e" if ctx == "system_inst.s3" else (
+                        "c3" if "F" in formula else ("c" if re.search(r"\bi\b", formula) else "c2"))
+                    got[key] = "OK" if v == "true" else "NOT OK"
+                seen_verdicts.add((lname, fair, hand[3]))
+                if got != {"c": hand[0], "c2": hand[1], "e": hand[2], "c3": hand[3]}:
+                    fail("%s: printed model %r, hand model %r" % (tag, got, hand))
+                mono = dict(CHECK_RE.findall(out))
+                if mono.get("c") != hand[0] or mono.get("c2") != hand[1] or mono.get("c3") != hand[3]:
+                    fail("%s: -M says %r, the hand model %r" % (tag, mono, hand[:2]))
+        # The table tells fairness apart (negate: o changes only if s1 moves).
+        if ("negate", False, "NOT OK") not in seen_verdicts or ("negate", True, "OK") not in seen_verdicts:
+            fail("async: fairness made no difference: %r" % sorted(seen_verdicts))
         for name, spec_text, want in [
             ("temporal connection", SPEC.replace("DEFINE o := s1.y;", "DEFINE o := next(s1.y);"),
              "has a temporal operator"),
-            ("asynchronous", SPEC.replace("REFINEMENT", "ASYNC REFINEMENT", 1),
-             "asynchronous composition is not available"),
+            ("asynchronous and synchronous parents", SPEC.replace("REFINEMENT", "ASYNC REFINEMENT", 1)
+             .replace("  SUB s3: N;", "  SUB s3: N;\n  SUB s4: Box;") + BOX,
+             "is a sub-component of both a synchronous and an asynchronous composition"),
         ]:
             write("t.kzs", spec_text)
             out, err = run(q, ["kesto_print_system_implementation -i t.kzs -o t.smv"], work)
@@ -332,6 +376,37 @@ def main():
         return 1
     print("ok")
     return 0
+
+
+# Leaf L of the asynchronous case: init and next of y.
+ASYNC_L = {"follow": ("TRUE", "x"), "late": ("FALSE", "x"), "negate": ("TRUE", "!x"), "hold": ("TRUE", "y | x")}
+
+# A synchronous composite holding an L, beside the asynchronous system's.
+BOX = """
+COMPONENT Box
+INTERFACE
+  INPUT PORT bx: boolean;
+  OUTPUT PORT by: boolean;
+REFINEMENT
+  SUB l: L;
+  DEFINE l.x := bx;
+  DEFINE by := l.y;
+"""
+
+
+def hand_async(init, nxt, fair):
+    """The asynchronous system as this script composes it: a stutter input
+    per sub-component, some sub-component moving at each step, a stuttering
+    one keeping its state."""
+    t = ("MODULE L(x, st)\nVAR y : boolean;\nASSIGN init(y) := %s;\n"
+         "next(y) := case st : y; TRUE : %s; esac;\n" % (init, nxt))
+    t += "MODULE N(st)\nVAR z : boolean;\nTRANS st -> next(z) = z\n"
+    t += ("MODULE main\nVAR i : boolean;\nVAR free2 : boolean;\nIVAR a : boolean; b : boolean; c : boolean;\n"
+          "VAR s1 : L(i, a);\nVAR s2 : L(free2, b);\nVAR s3 : N(c);\nTRANS !a | !b | !c\n"
+          "DEFINE o := s1.y;\nDEFINE p := s2.y | s3.z;\n")
+    if fair:
+        t += "JUSTICE !a\nJUSTICE !b\nJUSTICE !c\n"
+    return t
 
 
 SPEC_ENUM = """COMPONENT system

@@ -26,7 +26,9 @@
 #include "core/hrc/hrc.h"
 #include "core/node/node.h"
 #include "core/parser/parser.h"
+#include "core/utils/Olist.h"
 #include "core/utils/Slist.h"
+#include "core/wff/ExprMgr.h"
 #include "core/utils/TamrixEnv.h"
 
 namespace {
@@ -123,7 +125,19 @@ void constants_of(SymbTable_ptr st, node_ptr e, std::vector<node_ptr> &out)
 // (with the modules it instantiates, for a leaf read from a file).
 struct Module {
   std::vector<std::string> formals;
-  std::string text;
+  std::string head;                 // up to the constraints
+  std::vector<std::string> trans;   // TRANS constraints, guarded when stuttering
+  std::string tail;                 // after them
+  // For the frame condition of an interface module.
+  std::vector<std::string> state_vars, boolean_inputs, event_formals;
+  // The actual parameter of each sub-component's stutter formal.
+  std::vector<std::string> child_stutters;
+  std::string text() const
+  {
+    std::string t = head;
+    for (const std::string &c : trans) t += "TRANS " + c + "\n";
+    return t + tail;
+  }
 };
 
 class Builder {
@@ -136,11 +150,21 @@ class Builder {
 
   std::string build()
   {
-    if (!KestoSpec_is_synchronous(spec_))
-      Kesto_warning_or_error_message(env_, false,
-                                     "Error: the system implementation of an asynchronous composition is not "
-                                     "available\n");
     KestoComponent_ptr sys = KestoSpec_get_system(spec_);
+    // The stuttering of a child is written into its type's module, so a
+    // type cannot be a child of both kinds of composition.
+    std::set<std::string> under_sync;
+    for (KestoComponent_ptr c : KestoSpec_get_components(spec_))
+      for (node_ptr sub : KestoComponent_get_sub_list(c)) {
+        const std::string t = text_of(env_, Kesto_get_atom_from_symbol(kesto_norm(env_, cdr(sub))));
+        (KestoComponent_is_async(c) ? stuttering_ : under_sync).insert(t);
+      }
+    for (const std::string &t : stuttering_)
+      if (under_sync.count(t) != 0)
+        Kesto_warning_or_error_message(env_, false,
+                                       "Error: component %s is a sub-component of both a synchronous and an "
+                                       "asynchronous composition: its system implementation is not available\n",
+                                       t.c_str());
     if (sys == nullptr) Kesto_warning_or_error_message(env_, false, "Error: the specification has no system component\n");
     // Iterative post-order over the component types: a type's module is
     // written after those of its sub-components.
@@ -173,7 +197,7 @@ class Builder {
         Kesto_warning_or_error_message(env_, false, "Error: module %s of file %s has the name of a component\n",
                                        type.c_str(), file.c_str());
     std::string out;
-    for (const std::string &n : order_) out += modules_.at(n).text + "\n";
+    for (const std::string &n : order_) out += modules_.at(n).text() + "\n";
     out += environment(sys);
     return out;
   }
@@ -212,6 +236,8 @@ class Builder {
     } else {
       m = from_interface(c);
     }
+    if (stuttering_.count(name) != 0) apply_stuttering(c, m);
+    if (KestoComponent_is_async(c) && KestoComponent_is_refined(c)) add_async_structure(c, m);
     modules_[name] = m;
     order_.push_back(name);
   }
@@ -258,8 +284,14 @@ class Builder {
     }
     std::string vars, ivars;
     for (node_ptr k : own_symbols(kt)) {
-      if (is_param(c, k) || is_input(c, k) || defined.count(sym(k)) != 0) continue;
+      if (is_param(c, k) || is_input(c, k)) {
+        if (!is_param(c, k) && KestoComponent_is_port_event(c, k) && !KestoComponent_is_stutter_var(c, k))
+          m.event_formals.push_back(sym(k));
+        continue;
+      }
+      if (defined.count(sym(k)) != 0) continue;
       (is_event(c, k) ? ivars : vars) += "  " + sym(k) + " : " + decl_type(c, k) + ";\n";
+      (is_event(c, k) ? m.boolean_inputs : m.state_vars).push_back(sym(k));
     }
     // Sub-components with their actual parameters; an unbound formal gets
     // a fresh variable "_<s>.<p>" of the parent.
@@ -283,6 +315,7 @@ class Builder {
           else fresh_vars += decl;
         }
         args += (args.empty() ? "" : ", ") + a;
+        if (f == "stutter") m.child_stutters.push_back(a);
       }
       instances += "  " + inst + " : " + name_of(t) + (args.empty() ? "" : "(" + args + ")") + ";\n";
     }
@@ -312,7 +345,7 @@ class Builder {
       // A formula without temporal operator constrains the first state.
       init = "INIT " + expr(constraint) + "\n";
     }
-    std::string &t = m.text;
+    std::string &t = m.head;
     t = "MODULE " + name + (m.formals.empty() ? "" : "(" + join(m.formals) + ")") + "\n";
     if (!vars.empty() || !fresh_vars.empty() || !instances.empty()) t += "VAR\n" + vars + fresh_vars + instances;
     if (!ivars.empty() || !fresh_ivars.empty()) t += "IVAR\n" + ivars + fresh_ivars;
@@ -320,7 +353,7 @@ class Builder {
     if (!defines.empty()) t += "DEFINE\n" + defines;
     if (!constants_decl.empty()) t += "CONSTANTS " + constants_decl + ";\n";
     t += init;
-    t += contracts_text(c);
+    m.tail = contracts_text(c);
     return m;
   }
 
@@ -342,6 +375,7 @@ class Builder {
   // component's interface, with the modules below it.
   Module from_file(KestoComponent_ptr c, const std::string &file)
   {
+    const bool stuttering = stuttering_.count(name_of(c)) != 0;
     if (kesto_verbose(env_, 5))
       StreamMgr_nprint_error(kesto_streams(env_), kesto_printer(env_), "Trying to get component %N\n",
                              KestoComponent_get_name(c));
@@ -358,6 +392,7 @@ class Builder {
       Kesto_warning_or_error_message(env_, false, "Error: main module must have exactly one module instance.\n");
     HrcNode_ptr leaf = (HrcNode_ptr)Siter_element(Slist_first(kids));
     Module m;
+    if (stuttering) stutter_file_module(c, leaf);
     for (Oiter i = HrcNode_get_formal_parameters_iter(leaf); !Oiter_is_end(i); i = Oiter_next(i))
       m.formals.push_back(text_of(env_, car((node_ptr)Oiter_element(i))));
     char *buffer = nullptr;
@@ -372,7 +407,7 @@ class Builder {
       Hrc_DumpModel(leaf, dumper);
       HrcDumper_destroy(dumper);
     }
-    m.text = buffer != nullptr ? std::string(buffer, size) : "";
+    m.head = buffer != nullptr ? std::string(buffer, size) : "";
     std::free(buffer);
     // Modules of different files sharing a name would silently merge.
     std::vector<HrcNode_ptr> todo{leaf};
@@ -389,6 +424,91 @@ class Builder {
     }
     from_file_.insert(name_of(c));
     return m;
+  }
+
+  // A leaf module read from a file, under an asynchronous parent: the
+  // stutter formal, its TRANS constraints taken only when not stuttering,
+  // its next assignments keeping the value while stuttering, and the frame
+  // condition.
+  void stutter_file_module(KestoComponent_ptr c, HrcNode_ptr leaf)
+  {
+    ExprMgr_ptr e = kesto_exprs(env_);
+    node_ptr stutter = KestoComponent_get_stutter_var(c);
+    if (HrcNode_find_formal_parameter(leaf, stutter) == nullptr)
+      HrcNode_add_formal_parameter(leaf, kesto_find(env_, CONS, stutter, nullptr));
+    Slist_ptr kids = HrcNode_get_child_hrc_nodes(leaf);
+    if (kids != nullptr && !Slist_is_empty(kids))
+      Kesto_warning_or_error_message(env_, true,
+                                     "Warning: an input SMV implementation has nested modules.\nThe system "
+                                     "implementation will NOT be correct because the frame condition has\nnot been "
+                                     "applied to the language of the sub modules.\n");
+    node_ptr not_stutter = ExprMgr_not(e, stutter);
+    Olist_ptr trans = Olist_create();
+    for (Oiter i = HrcNode_get_trans_exprs_iter(leaf); !Oiter_is_end(i); i = Oiter_next(i))
+      Olist_append(trans, ExprMgr_implies(e, not_stutter, (node_ptr)Oiter_element(i)));
+    Olist_ptr next = Olist_create();
+    for (Oiter i = HrcNode_get_next_assign_exprs_iter(leaf); !Oiter_is_end(i); i = Oiter_next(i)) {
+      node_ptr a = (node_ptr)Oiter_element(i);
+      Olist_append(next, kesto_find(env_, node_get_type(a), car(a),
+                                    kesto_find(env_, CASE, kesto_find(env_, COLON, stutter, car(a)),
+                                               kesto_find(env_, CASE, kesto_find(env_, COLON, ExprMgr_true(e), cdr(a)),
+                                                          kesto_find(env_, FAILURE, nullptr, nullptr)))));
+    }
+    node_ptr frame = ExprMgr_true(e);
+    for (Oiter i = HrcNode_get_state_variables_iter(leaf); !Oiter_is_end(i); i = Oiter_next(i)) {
+      node_ptr v = car((node_ptr)Oiter_element(i));
+      frame = ExprMgr_and(e, frame, kesto_find(env_, EQUAL, kesto_find(env_, NEXT, v, nullptr), v));
+    }
+    for (Oiter i = HrcNode_get_input_variables_iter(leaf); !Oiter_is_end(i); i = Oiter_next(i)) {
+      node_ptr pair = (node_ptr)Oiter_element(i);
+      // Only Boolean inputs can be held: a next value of an input does not exist.
+      if (cdr(pair) != nullptr && node_get_type(cdr(pair)) == BOOLEAN && car(pair) != stutter)
+        frame = ExprMgr_and(e, frame, ExprMgr_not(e, car(pair)));
+    }
+    for (Oiter i = HrcNode_get_formal_parameters_iter(leaf); !Oiter_is_end(i); i = Oiter_next(i)) {
+      node_ptr p = car((node_ptr)Oiter_element(i));
+      if (p != stutter && KestoComponent_is_port_event(c, p)) frame = ExprMgr_and(e, frame, ExprMgr_not(e, p));
+    }
+    if (!ExprMgr_is_true(e, frame)) Olist_append(trans, ExprMgr_implies(e, stutter, frame));
+    HrcNode_replace_trans_exprs(leaf, trans);
+    HrcNode_replace_next_assign_exprs(leaf, next);
+  }
+
+  // The stuttering of an interface module under an asynchronous parent:
+  // its constraints hold when it does not stutter; while it stutters its
+  // variables keep their values and its events do not occur.
+  void apply_stuttering(KestoComponent_ptr c, Module &m)
+  {
+    if (m.trans.empty() && m.state_vars.empty() && m.boolean_inputs.empty() && m.event_formals.empty() &&
+        !KestoComponent_is_leaf(c))
+      return;
+    const std::string stutter = text_of(env_, KestoComponent_get_stutter_var(c));
+    for (std::string &t : m.trans) t = "(!" + stutter + ") -> (" + t + ")";
+    std::string frame;
+    auto add = [&](const std::string &f) { frame += (frame.empty() ? "" : " & ") + f; };
+    for (const std::string &v : m.state_vars) add("next(" + v + ") = " + v);
+    for (const std::string &v : m.boolean_inputs) add("!" + v);
+    for (const std::string &v : m.event_formals) add("!" + v);
+    if (!frame.empty()) m.trans.push_back(stutter + " -> (" + frame + ")");
+  }
+
+  // An asynchronous refined component: one sub-component moves (when the
+  // component itself does, below the system), all stutter while it
+  // stutters, and with kesto_async_fairness each moves infinitely often.
+  void add_async_structure(KestoComponent_ptr c, Module &m)
+  {
+    if (m.child_stutters.empty()) return;
+    const bool system = c == KestoSpec_get_system(spec_);
+    const std::string stutter = text_of(env_, KestoComponent_get_stutter_var(c));
+    std::string some, all;
+    for (const std::string &s : m.child_stutters) {
+      some += (some.empty() ? "" : " | ") + ("!" + s);
+      all += (all.empty() ? "" : " & ") + s;
+    }
+    m.trans.push_back(system ? "(" + some + ")" : "(!" + stutter + ") -> (" + some + ")");
+    if (!system) m.trans.push_back(stutter + " -> (" + all + ")");
+    if (kesto_opt(env_, KESTO_ASYNC_FAIRNESS))
+      for (const std::string &s : m.child_stutters) m.tail += "JUSTICE !" + s + ";\n";
   }
 
   // main: the system's inputs and parameters as variables passed to the
@@ -422,6 +542,7 @@ class Builder {
   std::vector<std::string> order_;
   std::map<std::string, std::string> module_files_;
   std::set<std::string> from_file_;
+  std::set<std::string> stuttering_;  // types that are children of asynchronous compositions
 };
 
 }  // namespace
