@@ -506,8 +506,11 @@ const ToolHelpEntry kToolHelpTable[] = {
      "each sub-component gets a stutter input (_<s>.stutter): while it stutters\n"
      "its constraints are off, its variables keep their values and its events\n"
      "do not occur; some sub-component moves at each step, and with\n"
-     "kesto_async_fairness each moves infinitely often (JUSTICE). Discrete time\n"
-     "only; connections and constraints with temporal operators are refused.\n"
+     "kesto_async_fairness each moves infinitely often (JUSTICE). In a\n"
+     "synchronous composition a connection or constraint with temporal operators\n"
+     "is written as the LTL tableau of its formula (variables KESTO_*, INIT, TRANS\n"
+     "and JUSTICE constraints); under an asynchronous one it is refused. Discrete\n"
+     "time only.\n"
      "Refused after read_model.\n"},
     {"kesto_write_anonymized_models",
      "COMMAND= kesto_write_anonymized_models   Writes anonymised models of the specification\n\n"

@@ -15,6 +15,9 @@
 - an asynchronous system, printed and checked with -M, has the verdicts of
   the script's own stuttering model (a stutter input per sub-component,
   one of them moving at each step, JUSTICE with kesto_async_fairness);
+- temporal connections and constraints, compiled into "KESTO_" tableau
+  variables, give the verdicts of the script's model stating the same
+  relations as TRANS and INVAR constraints;
 - -S none checks nothing but still builds the leaves and warns about -m,
   -R skips refinement, -M without -s fails, a second run prints the stored
   refinement again and checks the leaves again; read_model works after
@@ -142,7 +145,11 @@ REFINE_RE = re.compile(r"Checking refinement of component: system\n")
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--qorvy", required=True)
+    ap.add_argument("--part", type=int, choices=(0, 1, 2), default=None,
+                    help="0, 1: halves of the table of leaf implementations, 2: switches, asynchronous and "
+                    "temporal cases")
     args = ap.parse_args()
+    parts = {0, 1, 2} if args.part is None else {args.part}
     q = args.qorvy
     failures = []
 
@@ -157,7 +164,8 @@ def main():
 
         write("sys.kzs", SPEC)
         write("other.smv", OTHER)
-        for lname, lbody in L_IMPLS.items():
+        table = [item for k, item in enumerate(L_IMPLS.items()) if (k * 2 // len(L_IMPLS)) in parts]
+        for lname, lbody in table:
             for nname, nbody in N_IMPLS.items():
                 tag = "%s/%s" % (lname, nname)
                 write("L.smv", lbody + L_MAIN)
@@ -245,6 +253,9 @@ def main():
                 if "-- specification  G ( F b)  is true" not in out:
                     fail("%s: read_model after the leaf checks does not work" % tag)
 
+        if 2 not in parts:
+            print("ok" if not failures else "%d failure(s)" % len(failures))
+            return 1 if failures else 0
         # Switches and states, on the right implementations.
         write("L.smv", L_IMPLS["follow"] + L_MAIN)
         write("N.smv", N_IMPLS["high"] + N_MAIN)
@@ -351,14 +362,52 @@ def main():
         # The table tells fairness apart (negate: o changes only if s1 moves).
         if ("negate", False, "NOT OK") not in seen_verdicts or ("negate", True, "OK") not in seen_verdicts:
             fail("async: fairness made no difference: %r" % sorted(seen_verdicts))
+        # Temporal connections and a temporal constraint: compiled by the
+        # tableau; against the script's model with the same relations as
+        # TRANS and INVAR constraints.
+        write("temporal.kzs", SPEC.replace("DEFINE o := s1.y;", "DEFINE o := next(s1.y);")
+              .replace("DEFINE s1.x := i;", "DEFINE s1.x := next(i);")
+              .replace("  CONTRACT c REFINEDBY", "  CONSTRAINT always (i | s2.y);\n  CONTRACT c REFINEDBY", 1))
+        for lname, lbody in L_IMPLS.items():
+            if lname == "helper":
+                continue
+            write("L.smv", lbody + L_MAIN)
+            tag = "temporal %s" % lname
+            if os.path.exists(os.path.join(work, "t.smv")):
+                os.remove(os.path.join(work, "t.smv"))
+            out, err = run(q, ["kesto_print_system_implementation -i temporal.kzs -m mapL.txt -o t.smv"], work)
+            if not os.path.exists(os.path.join(work, "t.smv")):
+                fail("%s: not written:\n%s" % (tag, err))
+                continue
+            with open(os.path.join(work, "t.smv")) as f:
+                printed = f.read()
+            if "KESTO_" not in printed:
+                fail("%s: no tableau variables:\n%s" % (tag, printed))
+            write("hand_t.smv", lbody + "MODULE N\nVAR z : boolean;\n" +
+                  "MODULE main\nVAR i : boolean; o : boolean; x1 : boolean; x2 : boolean;\n"
+                  "VAR s1 : L(x1);\nVAR s2 : L(x2);\nVAR s3 : N;\nDEFINE p := s2.y | s3.z;\n"
+                  "TRANS x1 <-> next(i)\nTRANS o <-> next(s1.y)\nINVAR i | s2.y\n")
+            hand = ltl_verdicts(q, work, "hand_t.smv", [SYS_PROPS["c"], SYS_PROPS["c2"], "TRUE -> G s3.z"])
+            got = {}
+            for formula, ctx, v in named_verdicts(q, work, "t.smv"):
+                key = "e" if ctx == "system_inst.s3" else ("c" if re.search(r"\bi\b", formula) else "c2")
+                got[key] = "OK" if v == "true" else "NOT OK"
+            if got != {"c": hand[0], "c2": hand[1], "e": hand[2]}:
+                fail("%s: printed model %r, hand model %r" % (tag, got, hand))
         for name, spec_text, want in [
-            ("temporal connection", SPEC.replace("DEFINE o := s1.y;", "DEFINE o := next(s1.y);"),
-             "has a temporal operator"),
             ("asynchronous and synchronous parents", SPEC.replace("REFINEMENT", "ASYNC REFINEMENT", 1)
              .replace("  SUB s3: N;", "  SUB s3: N;\n  SUB s4: Box;") + BOX,
              "is a sub-component of both a synchronous and an asynchronous composition"),
+            ("temporal connection under stuttering", SPEC.replace("REFINEMENT", "ASYNC REFINEMENT", 1)
+             .replace("DEFINE o := s1.y;", "DEFINE o := next(s1.y);"),
+             "has a temporal operator in an asynchronous composition"),
+            ("temporal constraint under stuttering", SPEC.replace("REFINEMENT", "ASYNC REFINEMENT", 1)
+             .replace("  CONTRACT c REFINEDBY", "  CONSTRAINT always (i | s2.y);\n  CONTRACT c REFINEDBY", 1),
+             "has a temporal operator in an asynchronous composition"),
         ]:
             write("t.kzs", spec_text)
+            if os.path.exists(os.path.join(work, "t.smv")):
+                os.remove(os.path.join(work, "t.smv"))
             out, err = run(q, ["kesto_print_system_implementation -i t.kzs -o t.smv"], work)
             if want not in err or os.path.exists(os.path.join(work, "t.smv")) and \
                     os.path.getsize(os.path.join(work, "t.smv")) > 0:

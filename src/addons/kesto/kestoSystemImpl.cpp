@@ -3,6 +3,7 @@
 // sub-component), connections become actual parameters or defines, and a
 // leaf is either its interface module or the module its SMV file
 // instantiates in main.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,8 @@
 #include "core/hrc/dumpers/HrcDumper.h"
 #include "core/hrc/dumpers/HrcDumperSmv.h"
 #include "core/hrc/hrc.h"
+#include "core/ltl/ltl2smv/ltl2smv.h"
+#include "addons/virelda/hreltl/hreltl.h"
 #include "core/node/node.h"
 #include "core/parser/parser.h"
 #include "core/utils/Olist.h"
@@ -126,6 +129,7 @@ void constants_of(SymbTable_ptr st, node_ptr e, std::vector<node_ptr> &out)
 struct Module {
   std::vector<std::string> formals;
   std::string head;                 // up to the constraints
+  std::string tableau_decls;        // the variables and defines of compiled formulas
   std::vector<std::string> trans;   // TRANS constraints, guarded when stuttering
   std::string tail;                 // after them
   // For the frame condition of an interface module.
@@ -134,7 +138,7 @@ struct Module {
   std::vector<std::string> child_stutters;
   std::string text() const
   {
-    std::string t = head;
+    std::string t = head + tableau_decls;
     for (const std::string &c : trans) t += "TRANS " + c + "\n";
     return t + tail;
   }
@@ -260,22 +264,35 @@ class Builder {
     std::vector<node_ptr> formals = interface_formals(c);
     for (node_ptr k : formals) m.formals.push_back(sym(k));
     // Connections: to sub-component inputs (actual parameters), to own
-    // outputs (defines); temporal ones are refused.
+    // outputs (defines); temporal ones become constraints, in synchronous
+    // compositions only.
+    const bool async_context = KestoComponent_is_async(c) || stuttering_.count(name) != 0;
     std::map<std::pair<std::string, std::string>, std::string> actual;
+    std::vector<std::pair<node_ptr, node_ptr>> temporal;
+    std::set<std::pair<std::string, std::string>> temporal_inputs;
     std::set<std::string> defined;
     std::string defines, constants_decl;
     std::vector<node_ptr> constants;
     for (node_ptr d : KestoComponent_get_define_list(c)) {
       node_ptr target = Kesto_remove_nil_context_from_symbol(env_, car(d));
       node_ptr e = cdr(d);
-      if (!is_state_expression(e))
-        Kesto_warning_or_error_message(env_, false,
-                                       "Error: the connection %s := %s of component %s has a temporal operator: its "
-                                       "system implementation is not available\n",
-                                       text_of(env_, target).c_str(), expr(e).c_str(), name.c_str());
       constants_of(kt, e, constants);
-      if (node_get_type(target) == DOT && car(target) != nullptr &&
-          KestoComponent_get_sub_type_name(c, car(target)) != nullptr) {
+      const bool sub_input = node_get_type(target) == DOT && car(target) != nullptr &&
+                             KestoComponent_get_sub_type_name(c, car(target)) != nullptr;
+      if (!is_state_expression(e)) {
+        if (async_context)
+          Kesto_warning_or_error_message(env_, false,
+                                         "Error: the connection %s := %s of component %s has a temporal operator "
+                                         "in an asynchronous composition: its system implementation is not "
+                                         "available\n",
+                                         text_of(env_, target).c_str(), expr(e).c_str(), name.c_str());
+        // Compiled below as G (target <-> expression); a sub-component's
+        // input is then its fresh variable.
+        temporal.push_back({target, e});
+        if (sub_input) temporal_inputs.insert({text_of(env_, car(target)), text_of(env_, cdr(target))});
+        continue;
+      }
+      if (sub_input) {
         actual[{text_of(env_, car(target)), text_of(env_, cdr(target))}] = expr(e);
       } else {
         defined.insert(text_of(env_, target));
@@ -336,15 +353,29 @@ class Builder {
     for (node_ptr k : constants) constants_decl += (constants_decl.empty() ? "" : ", ") + text_of(env_, k);
     node_ptr constraint = KestoComponent_get_constraint(c);
     std::string init;
-    if (constraint != nullptr && node_get_type(constraint) != TRUE) {
-      if (!is_state_expression(constraint))
-        Kesto_warning_or_error_message(env_, false,
-                                       "Error: the constraint of component %s has a temporal operator: its system "
-                                       "implementation is not available\n",
-                                       name.c_str());
-      // A formula without temporal operator constrains the first state.
-      init = "INIT " + expr(constraint) + "\n";
+    for (auto &[target, e] : temporal) {
+      // The target as this module names it: a sub-component's input is
+      // the fresh variable bound to it.
+      node_ptr t = target;
+      if (node_get_type(target) == DOT && temporal_inputs.count({text_of(env_, car(target)), text_of(env_, cdr(target))}))
+        t = kesto_atom(env_, ("_" + text_of(env_, car(target)) + "." + text_of(env_, cdr(target))).c_str());
+      node_ptr body = boolean_target(c, target) ? kesto_find(env_, IFF, target, e) : kesto_find(env_, EQUAL, target, e);
+      compile_formula(c, m, kesto_find(env_, G, body, nullptr), target, t, init);
     }
+    if (constraint != nullptr && node_get_type(constraint) != TRUE) {
+      if (is_state_expression(constraint)) {
+        // A formula without temporal operator constrains the first state.
+        init += "INIT " + expr(constraint) + "\n";
+      } else {
+        if (async_context)
+          Kesto_warning_or_error_message(env_, false,
+                                         "Error: the constraint of component %s has a temporal operator in an "
+                                         "asynchronous composition: its system implementation is not available\n",
+                                         name.c_str());
+        compile_formula(c, m, constraint, nullptr, nullptr, init);
+      }
+    }
+
     std::string &t = m.head;
     t = "MODULE " + name + (m.formals.empty() ? "" : "(" + join(m.formals) + ")") + "\n";
     if (!vars.empty() || !fresh_vars.empty() || !instances.empty()) t += "VAR\n" + vars + fresh_vars + instances;
@@ -355,6 +386,88 @@ class Builder {
     t += init;
     m.tail = contracts_text(c);
     return m;
+  }
+
+  bool boolean_target(KestoComponent_ptr c, node_ptr target)
+  {
+    SymbTable_ptr kt = KestoComponent_get_symb_table(c);
+    KestoComponent_ptr owner = c;
+    node_ptr k = target;
+    if (node_get_type(target) == DOT && car(target) != nullptr &&
+        KestoComponent_get_sub_type_name(c, car(target)) != nullptr) {
+      owner = KestoSpec_get_component(spec_, kesto_norm(env_, KestoComponent_get_sub_type_name(c, car(target))));
+      if (owner == nullptr) return true;
+      kt = KestoComponent_get_symb_table(owner);
+      k = cdr(target);
+    }
+    for (node_ptr s : own_symbols(kt))
+      if (sym(s) == text_of(env_, k)) return is_event(owner, s) || SymbType_is_boolean(type_of(kt, s));
+    return true;
+  }
+
+  // A temporal formula as constraints of the module: the LTL tableau of
+  // the formula (next rewritten as X), its variables prefixed "KESTO_",
+  // its INIT, TRANS and JUSTICE constraints added. from/to rename the
+  // target in the constraints (a sub-component input to its fresh
+  // variable).
+  void compile_formula(KestoComponent_ptr c, Module &m, node_ptr formula, node_ptr from, node_ptr to,
+                       std::string &init)
+  {
+    Hreltl_ptr h = Hreltl_create(env_);
+    struct Release {
+      Hreltl_ptr h;
+      ~Release() { Hreltl_destroy(h); }
+    } release{h};
+    (void)KestoComponent_add_symbols_to_hreltl(c, h, nullptr);
+    for (node_ptr s : KestoComponent_get_sub_list(c))
+      if (KestoComponent_ptr t = KestoSpec_get_component(spec_, kesto_norm(env_, cdr(s))); t != nullptr)
+        (void)KestoComponent_add_symbols_to_hreltl(t, h, kesto_norm(env_, car(s)));
+    formula = Kesto_remove_nil_context_from_expr(env_, formula);
+    bool ok = true;
+    node_ptr ltl = hreltl_utils_rewrite_next_to_X(h, formula, &ok);
+    if (!ok || ltl == nullptr)
+      Kesto_warning_or_error_message(env_, false, "Error: the formula %s of component %s cannot be compiled\n",
+                                     text_of(env_, formula).c_str(), name_of(c).c_str());
+    const char *names[3] = {"KESTO_", nullptr, "kesto_spec_"};
+    node_ptr module = ltl2smv_core(env_, tableau_counter_++, ltl, false, names);
+    std::string vars, defines;
+    auto text = [&](node_ptr e) {
+      std::string t = expr(e);
+      if (from != nullptr && to != nullptr && from != to) {
+        // Whole names only: the target is a dotted name of the module.
+        const std::string a = text_of(env_, from), b = text_of(env_, to);
+        std::string r;
+        size_t pos = 0;
+        for (size_t k; (k = t.find(a, pos)) != std::string::npos; pos = k + a.size()) {
+          const bool left = k == 0 || !(std::isalnum((unsigned char)t[k - 1]) || t[k - 1] == '_' || t[k - 1] == '.');
+          const size_t end = k + a.size();
+          const bool right = end >= t.size() || !(std::isalnum((unsigned char)t[end]) || t[end] == '_' || t[end] == '.');
+          r += t.substr(pos, k - pos) + (left && right ? b : a);
+        }
+        t = r + t.substr(pos);
+      }
+      return t;
+    };
+    for (node_ptr l = cdr(module); l != nullptr; l = cdr(l)) {
+      node_ptr sec = car(l);
+      switch (node_get_type(sec)) {
+        case VAR:
+          for (node_ptr d = car(sec); d != nullptr; d = cdr(d)) vars += "  " + expr(car(car(d))) + " : boolean;\n";
+          break;
+        case DEFINE:
+          for (node_ptr d = car(sec); d != nullptr; d = cdr(d))
+            defines += "  " + expr(car(car(d))) + " := " + text(cdr(car(d))) + ";\n";
+          break;
+        case INIT: init += "INIT " + text(car(sec)) + "\n"; break;
+        case TRANS: m.trans.push_back(text(car(sec))); break;
+        case JUSTICE: m.tail += "JUSTICE " + text(car(sec)) + ";\n"; break;
+        default:
+          Kesto_warning_or_error_message(env_, false, "Error: unexpected section in the tableau of component %s\n",
+                                         name_of(c).c_str());
+      }
+    }
+    if (!vars.empty()) m.tableau_decls += "VAR\n" + vars;
+    if (!defines.empty()) m.tableau_decls += "DEFINE\n" + defines;
   }
 
   node_ptr formal_symbol(KestoComponent_ptr t, const std::string &f)
@@ -543,6 +656,7 @@ class Builder {
   std::map<std::string, std::string> module_files_;
   std::set<std::string> from_file_;
   std::set<std::string> stuttering_;  // types that are children of asynchronous compositions
+  unsigned tableau_counter_ = 0;
 };
 
 }  // namespace
