@@ -390,12 +390,14 @@ const ToolHelpEntry kToolHelpTable[] = {
      " -h\t\tPrint the command usage\n"
      " -a <string>\tforce algorithm type [default=auto]\n"
      " \t\tValid values are: bmc, bdd, ic3, auto\n"
-     " -f <string>\tselect output format [default=text]; only text is written\n"
+     " -f <string>\tselect output format [default=text]\n"
+     " \t\tValid values are: text, xml, xml_no_text\n"
      " -i <file>\tRead the specification from the specified file [default=stdin]\n"
      " -k <int>\tbound on length of path [default=10]\n"
      " -L\t\tDo not write the contracts as LTL properties (with -M)\n"
      " -m <file>\tThe mapping file of leaf components to SMV files\n"
      " -M\t\tCheck monolithically on one system implementation (needs -s)\n"
+     " -o <file>\tSet the output file of the XML report [default=stdout]\n"
      " -R\t\tSkip the refinement check\n"
      " -s <file>\tThe file receiving the system implementation (with -M)\n"
      " -S <string>\tThe checks on the leaves [default=implementation]\n"
@@ -409,7 +411,10 @@ const ToolHelpEntry kToolHelpTable[] = {
      "the models and checks nothing). With -M the system implementation of\n"
      "kesto_print_system_implementation is written to the -s file, read, built\n"
      "and the system component's contracts are checked on it. No SMV model stays\n"
-     "behind, also after an error. Refused after read_model.\n"},
+     "behind, also after an error. With -f xml (text and XML, -o needed) or\n"
+     "xml_no_text (XML only) one XML document holds the refinement result (stored\n"
+     "or computed now; none with -R) and then one implementation result per\n"
+     "checked leaf (with -M: of the system component). Refused after read_model.\n"},
     {"kesto_check_implementation",
      "COMMAND= kesto_check_implementation   Checks implementations against their contracts\n\n"
      "usage: kesto_check_implementation -I <file> [-h] [-i <file>] [-c <name>] [-a (bmc|bdd|ic3|auto)] [-f (text|xml|xml_no_text)] [-o <file>]\n"

@@ -680,10 +680,15 @@ int cmd_print_system_implementation(TamrixEnv_ptr env, int argc, char **argv)
 
 // The leaf checks of -S on a built model: 0 full, 1 implementation,
 // 2 receptiveness, 3 none.
-void leaf_checks(KestoSpec_ptr spec, KestoComponent_ptr c, int checks, int algorithm, const std::string &file)
+// The implementation verdicts are kept for the XML report.
+void leaf_checks(KestoSpec_ptr spec, KestoComponent_ptr c, int checks, int algorithm, const std::string &file,
+                 bool text, std::vector<std::pair<node_ptr, std::vector<KestoImplResult>>> &report)
 {
-  std::vector<KestoImplResult> results;
-  if (checks == 0 || checks == 1) KestoImplementation_check(spec, c, algorithm, file.c_str(), &results, true);
+  if (checks == 0 || checks == 1) {
+    std::vector<KestoImplResult> results;
+    KestoImplementation_check(spec, c, algorithm, file.c_str(), &results, text);
+    report.emplace_back(KestoComponent_get_name(c), std::move(results));
+  }
   if (checks == 0 || checks == 2) KestoComponent_check_receptiveness(c, file.c_str());
 }
 
@@ -722,32 +727,49 @@ int cmd_compositional_check(TamrixEnv_ptr env, int argc, char **argv)
       fail(env);
     }
     if (!mono && has(o, 's')) warn_ignored(env, 's', " without -M");
-    // The leaves' reports are text; an XML report of them is not built.
-    if (o.format != 1)
-      Kesto_warning_or_error_message(env, false,
-                                     "Error: kesto_check_composite_impl writes its report as text only (-f text)\n");
     precondition_algorithm(o, st->spec);
+    struct Restore {
+      TamrixEnv_ptr env;
+      ~Restore()
+      {
+        Kesto_set_report_text(env, true);
+        if (TamrixEnv_has_value(env, "ekestoquiettraces")) TamrixEnv_remove_value(env, "ekestoquiettraces");
+      }
+    } restore{env};
+    // An XML-only report prints nothing on the output stream, witnesses
+    // included (they go into the report).
+    const bool text = o.format != 3;
+    if (!text) Kesto_set_report_text(env, false);
+    // The report holds the refinement result, stored or computed now,
+    // then the result of each checked leaf.
+    CheckRefinementResult_ptr refinement = nullptr;
+    std::vector<std::pair<node_ptr, std::vector<KestoImplResult>>> report;
+    auto write_report = [&] {
+      return o.format == 1 ? 0 : Kesto_write_composite_xml(env, refinement, report, o.output.c_str());
+    };
     if (!has(o, 'R')) {
-      if (st->refinement != nullptr) CheckRefinementResult_dump(st->refinement);
-      else {
+      if (st->refinement != nullptr) {
+        if (text) CheckRefinementResult_dump(st->refinement);
+      } else {
         st->refinement = KestoSpec_check_refinement(st->spec, o.algorithm, o.bound, nullptr);
         st->refinement_format = o.format;
       }
+      refinement = st->refinement;
     }
     const std::string map = o.given.at('m');
     if (mono) {
       const std::string sys = o.given.at('s');
       const auto table = read_mapping(env, st->spec, map, true, "Map file %s could not be opened\n");
       built = true;
-      const std::string text = KestoSpec_system_implementation(st->spec, table, !has(o, 'L'));
-      write_text(env, sys, text, "System file %s could not be opened\n");
+      const std::string model = KestoSpec_system_implementation(st->spec, table, !has(o, 'L'));
+      write_text(env, sys, model, "System file %s could not be opened\n");
       if (kesto_build_smv_model(env, sys.c_str(), o.algorithm) != 0)
         Kesto_warning_or_error_message(env, false, "Error: the system implementation %s cannot be built\n",
                                        sys.c_str());
-      leaf_checks(st->spec, KestoSpec_get_system(st->spec), checks, o.algorithm, sys);
+      leaf_checks(st->spec, KestoSpec_get_system(st->spec), checks, o.algorithm, sys, text, report);
       kesto_cmd_custom_reset(env);
       built = false;
-      return 0;
+      return write_report();
     }
     const auto table = read_mapping(env, st->spec, map, false, "Map file %s could not be opened\n");
     for (auto &[name, file] : table) {
@@ -755,12 +777,12 @@ int cmd_compositional_check(TamrixEnv_ptr env, int argc, char **argv)
       built = true;
       if (kesto_build_smv_model(env, file.c_str(), o.algorithm) != 0)
         Kesto_warning_or_error_message(env, false, "Error: the implementation %s cannot be built\n", file.c_str());
-      leaf_checks(st->spec, c, checks, o.algorithm, file);
+      leaf_checks(st->spec, c, checks, o.algorithm, file, text, report);
       // Each leaf starts from an empty model.
       kesto_cmd_custom_reset(env);
       built = false;
     }
-    return 0;
+    return write_report();
   });
   if (built) kesto_cmd_custom_reset(env);
   return r;

@@ -3,6 +3,7 @@
 #define QORVY_ADDONS_KESTO_KESTO_IMPLEMENTATION_H
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "addons/kesto/KestoSpec.h"
@@ -63,6 +64,14 @@ std::string KestoComponent_implementation_template(KestoComponent_ptr self, bool
 // file cannot be written.
 int KestoImplementation_write_xml(TamrixEnv_ptr env, node_ptr component, const std::vector<KestoImplResult> &rs,
                                   const char *file);
+
+// The XML report of a composite check: the refinement result when there
+// is one, then one implementation result per checked leaf, in one
+// document; 1 after a message when the file cannot be written.
+typedef struct CheckRefinementResult_TAG *CheckRefinementResult_ptr;
+int Kesto_write_composite_xml(TamrixEnv_ptr env, CheckRefinementResult_ptr refinement,
+                              const std::vector<std::pair<node_ptr, std::vector<KestoImplResult>>> &leaves,
+                              const char *file);
 
 // Whether an SMV symbol (name, type node ds, in table st) can implement a
 // contract parameter, or a port, of declared type node dk: 0 compatible,
