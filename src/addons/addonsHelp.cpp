@@ -516,6 +516,11 @@ const ToolHelpEntry kToolHelpTable[] = {
      "is written as the LTL tableau of its formula (variables KESTO_*, INIT, TRANS\n"
      "and JUSTICE constraints); under an asynchronous one it is refused. Discrete\n"
      "time only.\n"
+     "With kesto_old_smv_format set, the old layout: every port and parameter is\n"
+     "a variable of its module except those a connection drives, which are formal\n"
+     "parameters; the system's module is main; a mapped leaf is the main module of\n"
+     "its file (ports declared there), renamed as the component. Asynchronous\n"
+     "compositions are refused in this layout.\n"
      "Refused after read_model.\n"},
     {"kesto_write_anonymized_models",
      "COMMAND= kesto_write_anonymized_models   Writes anonymised models of the specification\n\n"

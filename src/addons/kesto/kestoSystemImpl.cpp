@@ -147,7 +147,8 @@ struct Module {
 class Builder {
  public:
   Builder(KestoSpec_ptr spec, std::vector<std::pair<node_ptr, std::string>> map, bool contracts)
-      : spec_(spec), env_(KestoSpec_get_environment(spec)), contracts_(contracts)
+      : spec_(spec), env_(KestoSpec_get_environment(spec)), contracts_(contracts),
+        old_(kesto_opt(env_, KESTO_OLD_SMV_FORMAT))
   {
     for (auto &entry : map) files_[text_of(env_, Kesto_get_atom_from_symbol(entry.first))] = entry.second;
   }
@@ -170,6 +171,7 @@ class Builder {
                                        "asynchronous composition: its system implementation is not available\n",
                                        t.c_str());
     if (sys == nullptr) Kesto_warning_or_error_message(env_, false, "Error: the specification has no system component\n");
+    if (old_) find_driven_ports();
     // Iterative post-order over the component types: a type's module is
     // written after those of its sub-components.
     std::vector<std::pair<KestoComponent_ptr, bool>> todo{{sys, false}};
@@ -202,7 +204,8 @@ class Builder {
                                        type.c_str(), file.c_str());
     std::string out;
     for (const std::string &n : order_) out += modules_.at(n).text() + "\n";
-    out += environment(sys);
+    // In the old layout the system's module is main itself.
+    if (!old_) out += environment(sys);
     return out;
   }
 
@@ -224,8 +227,10 @@ class Builder {
   std::vector<node_ptr> interface_formals(KestoComponent_ptr c)
   {
     std::vector<node_ptr> f;
+    const auto driven = driven_.find(name_of(c));
     for (node_ptr k : own_symbols(KestoComponent_get_symb_table(c)))
-      if (is_param(c, k) || is_input(c, k)) f.push_back(k);
+      if (old_ ? driven != driven_.end() && driven->second.count(sym(k)) != 0 : is_param(c, k) || is_input(c, k))
+        f.push_back(k);
     return f;
   }
 
@@ -262,7 +267,11 @@ class Builder {
     SymbTable_ptr kt = KestoComponent_get_symb_table(c);
     const std::string name = name_of(c);
     std::vector<node_ptr> formals = interface_formals(c);
-    for (node_ptr k : formals) m.formals.push_back(sym(k));
+    std::set<std::string> formal_names;
+    for (node_ptr k : formals) {
+      m.formals.push_back(sym(k));
+      formal_names.insert(sym(k));
+    }
     // Connections: to sub-component inputs (actual parameters), to own
     // outputs (defines); temporal ones become constraints, in synchronous
     // compositions only.
@@ -289,7 +298,10 @@ class Builder {
         // Compiled below as G (target <-> expression); a sub-component's
         // input is then its fresh variable.
         temporal.push_back({target, e});
-        if (sub_input) temporal_inputs.insert({text_of(env_, car(target)), text_of(env_, cdr(target))});
+        // In the old layout an input no instance binds stays the
+        // sub-component's variable.
+        if (sub_input && (!old_ || driven_of(c, car(target), cdr(target))))
+          temporal_inputs.insert({text_of(env_, car(target)), text_of(env_, cdr(target))});
         continue;
       }
       if (sub_input) {
@@ -299,9 +311,17 @@ class Builder {
         defines += "  " + text_of(env_, target) + " := " + expr(e) + ";\n";
       }
     }
-    std::string vars, ivars;
+    std::string vars, ivars, frozen;
     for (node_ptr k : own_symbols(kt)) {
-      if (is_param(c, k) || is_input(c, k)) {
+      if (old_) {
+        // Every port and parameter a variable of the module, unless bound
+        // by the parent.
+        if (formal_names.count(sym(k)) != 0 || defined.count(sym(k)) != 0) continue;
+        if (is_param(c, k)) {
+          frozen += "  " + sym(k) + " : " + decl_type(c, k) + ";\n";
+          continue;
+        }
+      } else if (is_param(c, k) || is_input(c, k)) {
         if (!is_param(c, k) && KestoComponent_is_port_event(c, k) && !KestoComponent_is_stutter_var(c, k))
           m.event_formals.push_back(sym(k));
         continue;
@@ -377,10 +397,11 @@ class Builder {
     }
 
     std::string &t = m.head;
-    t = "MODULE " + name + (m.formals.empty() ? "" : "(" + join(m.formals) + ")") + "\n";
+    const std::string module = old_ && c == KestoSpec_get_system(spec_) ? "main" : name;
+    t = "MODULE " + module + (m.formals.empty() ? "" : "(" + join(m.formals) + ")") + "\n";
     if (!vars.empty() || !fresh_vars.empty() || !instances.empty()) t += "VAR\n" + vars + fresh_vars + instances;
     if (!ivars.empty() || !fresh_ivars.empty()) t += "IVAR\n" + ivars + fresh_ivars;
-    if (!fresh_frozen.empty()) t += "FROZENVAR\n" + fresh_frozen;
+    if (!frozen.empty() || !fresh_frozen.empty()) t += "FROZENVAR\n" + frozen + fresh_frozen;
     if (!defines.empty()) t += "DEFINE\n" + defines;
     if (!constants_decl.empty()) t += "CONSTANTS " + constants_decl + ";\n";
     t += init;
@@ -500,10 +521,16 @@ class Builder {
       Kesto_warning_or_error_message(env_, false, "Error: the SMV file %s cannot be read\n", file.c_str());
     KestoComponent_check_implementation_compatibility(c, file.c_str());
     HrcNode_ptr root = (HrcNode_ptr)TamrixEnv_get_value(env_, ENV_HRC_HIERARCHY);
-    Slist_ptr kids = root != nullptr ? HrcNode_get_child_hrc_nodes(root) : nullptr;
-    if (kids == nullptr || Slist_is_empty(kids))
-      Kesto_warning_or_error_message(env_, false, "Error: main module must have exactly one module instance.\n");
-    HrcNode_ptr leaf = (HrcNode_ptr)Siter_element(Slist_first(kids));
+    HrcNode_ptr leaf = root;
+    if (old_) {
+      if (root == nullptr) Kesto_warning_or_error_message(env_, false, "Error: the SMV file %s has no main\n", file.c_str());
+      old_file_module(c, root, file);
+    } else {
+      Slist_ptr kids = root != nullptr ? HrcNode_get_child_hrc_nodes(root) : nullptr;
+      if (kids == nullptr || Slist_is_empty(kids))
+        Kesto_warning_or_error_message(env_, false, "Error: main module must have exactly one module instance.\n");
+      leaf = (HrcNode_ptr)Siter_element(Slist_first(kids));
+    }
     Module m;
     if (stuttering) stutter_file_module(c, leaf);
     for (Oiter i = HrcNode_get_formal_parameters_iter(leaf); !Oiter_is_end(i); i = Oiter_next(i))
@@ -537,6 +564,70 @@ class Builder {
     }
     from_file_.insert(name_of(c));
     return m;
+  }
+
+  // Old layout: the connections of every composition bind the inputs
+  // (and parameters) they drive; those become formal parameters of the
+  // sub-component's module, for all its instances. The stuttering
+  // encoding exists in the current layout only.
+  void find_driven_ports()
+  {
+    for (KestoComponent_ptr c : KestoSpec_get_components(spec_)) {
+      if (KestoComponent_is_async(c) && KestoComponent_is_refined(c))
+        Kesto_warning_or_error_message(env_, false,
+                                       "Error: component %s is an asynchronous composition: its system "
+                                       "implementation is not available with %s set\n",
+                                       name_of(c).c_str(), KESTO_OLD_SMV_FORMAT);
+      for (node_ptr d : KestoComponent_get_define_list(c)) {
+        node_ptr target = Kesto_remove_nil_context_from_symbol(env_, car(d));
+        if (node_get_type(target) != DOT || car(target) == nullptr || !is_state_expression(cdr(d))) continue;
+        node_ptr type = KestoComponent_get_sub_type_name(c, car(target));
+        if (type == nullptr) continue;
+        KestoComponent_ptr t = KestoSpec_get_component(spec_, kesto_norm(env_, type));
+        if (t != nullptr) driven_[name_of(t)].insert(text_of(env_, cdr(target)));
+      }
+    }
+  }
+
+  bool driven_of(KestoComponent_ptr c, node_ptr inst, node_ptr port)
+  {
+    KestoComponent_ptr t = KestoSpec_get_component(spec_, kesto_norm(env_, KestoComponent_get_sub_type_name(c, inst)));
+    if (t == nullptr) return false;
+    auto it = driven_.find(name_of(t));
+    return it != driven_.end() && it->second.count(text_of(env_, port)) != 0;
+  }
+
+  // Old layout: the file's main is the leaf's module, under the
+  // component's name; each port a parent binds leaves the variables for
+  // the formal parameters, in the component's order.
+  void old_file_module(KestoComponent_ptr c, HrcNode_ptr root, const std::string &file)
+  {
+    HrcNode_set_name(root, kesto_atom(env_, name_of(c).c_str()));
+    for (node_ptr k : interface_formals(c)) {
+      const std::string name = sym(k);
+      node_ptr found = nullptr;
+      int kind = 0;
+      auto look = [&](Oiter i, int which) {
+        for (; found == nullptr && !Oiter_is_end(i); i = Oiter_next(i))
+          if (text_of(env_, car((node_ptr)Oiter_element(i))) == name) {
+            found = (node_ptr)Oiter_element(i);
+            kind = which;
+          }
+      };
+      look(HrcNode_get_state_variables_iter(root), 1);
+      look(HrcNode_get_input_variables_iter(root), 2);
+      look(HrcNode_get_frozen_variables_iter(root), 3);
+      // A port the file defines cannot take the parent's value.
+      if (found == nullptr)
+        Kesto_warning_or_error_message(env_, false,
+                                       "Error: the port %s of component %s is driven by a connection, but the "
+                                       "implementation in file %s does not declare it as a variable\n",
+                                       name.c_str(), name_of(c).c_str(), file.c_str());
+      if (kind == 1) (void)HrcNode_remove_state_variable(root, found);
+      else if (kind == 2) (void)HrcNode_remove_input_variable(root, found);
+      else (void)HrcNode_remove_frozen_variable(root, found);
+      HrcNode_add_formal_parameter(root, kesto_find(env_, CONS, car(found), nullptr));
+    }
   }
 
   // A leaf module read from a file, under an asynchronous parent: the
@@ -656,6 +747,8 @@ class Builder {
   std::map<std::string, std::string> module_files_;
   std::set<std::string> from_file_;
   std::set<std::string> stuttering_;  // types that are children of asynchronous compositions
+  bool old_;                           // ports as variables of each module, main the system's
+  std::map<std::string, std::set<std::string>> driven_;  // old layout: type to the ports bound by parents
   unsigned tableau_counter_ = 0;
 };
 
