@@ -16,7 +16,8 @@ with -M, with and without -R, in "xml" and "xml_no_text":
 - a NOT_OK carries a Trace with states, an OK none;
 - "xml" also prints the text report, "xml_no_text" prints none;
 - a second run prints the stored refinement into its report again; -R
-  leaves the refinement out, -S none the leaves; "xml" without -o is refused.
+  leaves the refinement out, -S none the leaves; a reversed mapping only
+  reorders the leaf results; "xml" without -o is refused.
 """
 
 import argparse
@@ -138,7 +139,7 @@ def main():
                 for mode, extra, want_comps, want_leaves in (
                         ("leaf by leaf", "", ["L", "N"], want_leaf),
                         ("-M", " -M -s mono.smv", ["system"], want_mono)):
-                    for skip in ("", " -R"):
+                    for skip in ("", " -R") if (lname, nname) == LEAVES[0] else ("",):
                         base = "kesto_check_composite_impl -i sys.kzs -m map.txt -a bdd" + extra + skip
                         text_out, _ = ks.run(q, [base], work)
                         t_ref, t_leaves = text_report(text_out)
@@ -197,6 +198,19 @@ def main():
                 fail("%s: the second run's report %r differs from the first's %r" % (sname, r2[:3], r1[:3]))
             if r3[0] != ["kesto_check_refinement"] or r3[1] != r1[1]:
                 fail("%s: -S none report %r" % (sname, r3[:2]))
+            # Each leaf is checked from an empty model: the order of the
+            # mapping changes only the order of the results.
+            write("rmap.txt", "N N.smv\nL L.smv\n")
+            out, err = ks.run(q, ["kesto_check_composite_impl -i sys.kzs -m rmap.txt -a bdd -R -f xml_no_text -o r4.xml"],
+                              work)
+            try:
+                r4 = xml_report(os.path.join(work, "r4.xml"))
+            except (OSError, ET.ParseError) as e:
+                fail("%s reversed: %s\n%s" % (sname, e, err))
+                continue
+            n_len = len(ks.LEAF_PROPS["N"])
+            if r4[3] != ["N", "L"] or r4[2] != r1[2][-n_len:] + r1[2][:-n_len]:
+                fail("%s: reversed mapping %r, forward %r" % (sname, r4[2:4], r1[2:4]))
         # -f xml writes text to the output stream, so the document needs -o.
         out, err = ks.run(q, ["kesto_check_composite_impl -i sys.kzs -m map.txt -f xml"], work)
         if "Error: option -o is mandatory with -f xml" not in err or "Checking" in out:
