@@ -519,8 +519,8 @@ const ToolHelpEntry kToolHelpTable[] = {
      "With kesto_old_smv_format set, the old layout: every port and parameter is\n"
      "a variable of its module except those a connection drives, which are formal\n"
      "parameters; the system's module is main; a mapped leaf is the main module of\n"
-     "its file (ports declared there), renamed as the component. Asynchronous\n"
-     "compositions are refused in this layout.\n"
+     "its file (ports declared there), renamed as the component; a sub-component\n"
+     "of an asynchronous composition declares its own stutter input.\n"
      "Refused after read_model.\n"},
     {"kesto_write_anonymized_models",
      "COMMAND= kesto_write_anonymized_models   Writes anonymised models of the specification\n\n"

@@ -11,7 +11,11 @@
 - a driven input is a formal parameter of its module (an instance it does
   not drive gets "_<s>.<p>"), a type is written once, there is no
   environment module;
-- refused, not written wrong: an asynchronous composition, an input port
+- an asynchronous composition (stutter inputs of the sub-components'
+  modules, guarded constraints, frame conditions, JUSTICE with
+  kesto_async_fairness) has the verdicts of the script's own stuttering
+  model;
+- refused, not written wrong: an input port
   the file defines instead of declaring, a current-layout leaf file;
   read_model works after every run.
 """
@@ -129,6 +133,48 @@ def main():
             fail("enum: layout:\n" + text)
         if sorted(v for _, _, v in ks.named_verdicts(q, work, "enum.smv")) != ["false", "false"]:
             fail("enum: verdicts %r" % (ks.named_verdicts(q, work, "enum.smv"),))
+        # Asynchronous composition: against the script's own stuttering
+        # model (the one of the current layout's test), with and without
+        # fairness; c3 holds only when s1 moves infinitely often.
+        write("async.kzs", ks.SPEC.replace("REFINEMENT", "ASYNC REFINEMENT", 1).replace(
+            "  CONTRACT c2\n", "  CONTRACT c3\n    assume: always i;\n    guarantee: always (in the future (not o));\n"
+            "  CONTRACT c2\n", 1))
+        write("mapL.txt", "L L.smv\n")
+        seen = set()
+        for lname in ("follow", "negate"):
+            init, nxt = ks.ASYNC_L[lname]
+            write("L.smv", "MODULE main\nVAR x : boolean; y : boolean;\nASSIGN init(y) := %s; next(y) := %s;\n"
+                  % (init, nxt))
+            for fair in (False, True):
+                tag = "async %s%s" % (lname, " fair" if fair else "")
+                flags = OLD + (("-kesto-async-fairness",) if fair else ())
+                if os.path.exists(os.path.join(work, "as.smv")):
+                    os.remove(os.path.join(work, "as.smv"))
+                out, err = run(["kesto_print_system_implementation -i async.kzs -m mapL.txt -o as.smv",
+                                "kesto_check_composite_impl -m mapL.txt -M -s asm.smv -a bdd -R"], flags)
+                reads_after(tag, out, err)
+                with open(os.path.join(work, "as.smv")) as f:
+                    printed = f.read()
+                if printed.count("JUSTICE") != (3 if fair else 0) or "s1.stutter" not in printed \
+                        or printed.count("MODULE main") != 1:
+                    fail("%s: layout:\n%s" % (tag, printed))
+                write("hand_async.smv", ks.hand_async(init, nxt, fair))
+                hand = ks.ltl_verdicts(q, work, "hand_async.smv", [ks.SYS_PROPS["c"], ks.SYS_PROPS["c2"],
+                                                                    "TRUE -> G s3.z", "(G i) -> G F !o"])
+                want = {"c": hand[0], "c2": hand[1], "e": hand[2], "c3": hand[3]}
+                got = {}
+                for formula, ctx, v in ks.named_verdicts(q, work, "as.smv"):
+                    key = "e" if ctx == "s3" else ("c3" if "F" in formula else
+                                                    ("c" if re.search(r"\bi\b", formula) else "c2"))
+                    got[key] = "OK" if v == "true" else "NOT OK"
+                seen.add((lname, fair, hand[3]))
+                if got != want:
+                    fail("%s: written model %r, hand model %r" % (tag, got, want))
+                mono = dict(ks.CHECK_RE.findall(out))
+                if mono != {k: want[k] for k in ("c", "c3", "c2")}:
+                    fail("%s: -M says %r, the hand model %r\n%s" % (tag, mono, want, err))
+        if ("negate", False, "NOT OK") not in seen or ("negate", True, "OK") not in seen:
+            fail("async: fairness made no difference: %r" % sorted(seen))
         # Refusals.
         write("L.smv", L_OLD["follow"][0])
         write("Ldef.smv", "MODULE main\nVAR y : boolean;\nDEFINE x := TRUE;\nASSIGN init(y) := TRUE; next(y) := x;\n")
@@ -136,10 +182,7 @@ def main():
         write("mapL.txt", "L L.smv\n")
         write("mapdef.txt", "L Ldef.smv\n")
         write("mapnew.txt", "L Lnew.smv\n")
-        write("async.kzs", ks.SPEC.replace("REFINEMENT", "ASYNC REFINEMENT", 1))
         for name, cmd, want in [
-            ("asynchronous", "kesto_print_system_implementation -i async.kzs -m mapL.txt -o bad.smv",
-             "is an asynchronous composition: its system implementation is not available with kesto_old_smv_format"),
             ("defined input", "kesto_print_system_implementation -i sys.kzs -m mapdef.txt -o bad.smv",
              "implementation has a constant with the same name"),
             ("current layout", "kesto_print_system_implementation -i sys.kzs -m mapnew.txt -o bad.smv",

@@ -316,7 +316,17 @@ class Builder {
       if (old_) {
         // Every port and parameter a variable of the module, unless bound
         // by the parent.
-        if (formal_names.count(sym(k)) != 0 || defined.count(sym(k)) != 0) continue;
+        if (formal_names.count(sym(k)) != 0) {
+          if (!is_param(c, k) && KestoComponent_is_port_event(c, k) && !KestoComponent_is_stutter_var(c, k))
+            m.event_formals.push_back(sym(k));
+          continue;
+        }
+        if (defined.count(sym(k)) != 0) continue;
+        // The stutter input is no event of the frame condition.
+        if (KestoComponent_is_stutter_var(c, k)) {
+          ivars += "  " + sym(k) + " : boolean;\n";
+          continue;
+        }
         if (is_param(c, k)) {
           frozen += "  " + sym(k) + " : " + decl_type(c, k) + ";\n";
           continue;
@@ -355,6 +365,9 @@ class Builder {
         if (f == "stutter") m.child_stutters.push_back(a);
       }
       instances += "  " + inst + " : " + name_of(t) + (args.empty() ? "" : "(" + args + ")") + ";\n";
+      // In the old layout the stutter input is the sub-component's own.
+      if (old_ && KestoComponent_is_async(c))
+        m.child_stutters.push_back(inst + "." + text_of(env_, KestoComponent_get_stutter_var(t)));
     }
     for (auto &[key, value] : actual) {
       bool used = false;
@@ -568,16 +581,10 @@ class Builder {
 
   // Old layout: the connections of every composition bind the inputs
   // (and parameters) they drive; those become formal parameters of the
-  // sub-component's module, for all its instances. The stuttering
-  // encoding exists in the current layout only.
+  // sub-component's module, for all its instances.
   void find_driven_ports()
   {
     for (KestoComponent_ptr c : KestoSpec_get_components(spec_)) {
-      if (KestoComponent_is_async(c) && KestoComponent_is_refined(c))
-        Kesto_warning_or_error_message(env_, false,
-                                       "Error: component %s is an asynchronous composition: its system "
-                                       "implementation is not available with %s set\n",
-                                       name_of(c).c_str(), KESTO_OLD_SMV_FORMAT);
       for (node_ptr d : KestoComponent_get_define_list(c)) {
         node_ptr target = Kesto_remove_nil_context_from_symbol(env_, car(d));
         if (node_get_type(target) != DOT || car(target) == nullptr || !is_state_expression(cdr(d))) continue;
@@ -638,8 +645,15 @@ class Builder {
   {
     ExprMgr_ptr e = kesto_exprs(env_);
     node_ptr stutter = KestoComponent_get_stutter_var(c);
-    if (HrcNode_find_formal_parameter(leaf, stutter) == nullptr)
+    if (old_) {
+      bool declared = false;
+      for (Oiter i = HrcNode_get_input_variables_iter(leaf); !Oiter_is_end(i); i = Oiter_next(i))
+        declared = declared || car((node_ptr)Oiter_element(i)) == stutter;
+      if (!declared)
+        HrcNode_add_input_variable(leaf, kesto_find(env_, CONS, stutter, kesto_find(env_, BOOLEAN, nullptr, nullptr)));
+    } else if (HrcNode_find_formal_parameter(leaf, stutter) == nullptr) {
       HrcNode_add_formal_parameter(leaf, kesto_find(env_, CONS, stutter, nullptr));
+    }
     Slist_ptr kids = HrcNode_get_child_hrc_nodes(leaf);
     if (kids != nullptr && !Slist_is_empty(kids))
       Kesto_warning_or_error_message(env_, true,
