@@ -397,7 +397,36 @@ const ToolHelpEntry kToolHelpTable[] = {
     {"kesto_print_proof_obligations",
      "COMMAND= kesto_print_proof_obligations   Writes the proof obligations of the contract refinements\n\nusage: kesto_print_proof_obligations [-h] [-i <file>] [-o <file>]\n -h\t\tPrint the command usage\n -i <file>\tRead the specification from the specified file [default=stdin]\n -o <file>\tSet base output file name [default=<inputfile>]\n"},
     {"kesto_check_composite_impl",
-     "COMMAND= kesto_check_composite_impl   Checks composite implementations against their contracts\n\nusage: kesto_check_composite_impl -m <file> [-h] [-a <string>] [-f <string>] [-i <file>] [-k <int>] [-L] [-M] [-o <file>] [-R] [-s <file>] [-S <string>]\n\nkesto_check_composite_impl: not available yet\nThe command is not available in this version: it prints that and\nreturns 1 (its usage is shown with -h).\n"},
+     "COMMAND= kesto_check_composite_impl   Checks composite implementations against their contracts\n\n"
+     "usage: kesto_check_composite_impl -m <file> [-h] [-a <string>] [-f <string>] [-i <file>] [-k <int>] [-L] [-M] [-o <file>] [-R] [-s <file>] [-S <string>]\n"
+     " -h\t\tPrint the command usage\n"
+     " -a <string>\tforce algorithm type [default=auto]\n"
+     " \t\tValid values are: bmc, bdd, ic3, auto\n"
+     " -f <string>\tselect output format [default=text]\n"
+     " \t\tValid values are: text, xml, xml_no_text\n"
+     " -i <file>\tRead the specification from the specified file [default=stdin]\n"
+     " -k <int>\tbound on length of path [default=10]\n"
+     " -L\t\tDo not write the contracts as LTL properties (with -M)\n"
+     " -m <file>\tThe mapping file of leaf components to SMV files\n"
+     " -M\t\tCheck monolithically on one system implementation (needs -s)\n"
+     " -o <file>\tSet the output file of the XML report [default=stdout]\n"
+     " -R\t\tSkip the refinement check\n"
+     " -s <file>\tThe file receiving the system implementation (with -M)\n"
+     " -S <string>\tThe checks on the leaves [default=implementation]\n"
+     " \t\tValid values are: full, implementation, receptiveness, none\n\n"
+     "Checks the refinement of the contracts (unless -R; a result kept from an\n"
+     "earlier kesto_check_refinement or kesto_check_composite_impl is printed\n"
+     "again), then the SMV implementations of the mapping file (lines\n"
+     "\"<component> <file>\"). Leaf by leaf, every leaf needs an entry; each one is\n"
+     "read, built and checked as kesto_check_implementation does (-S full adds\n"
+     "the receptiveness check, -S receptiveness runs it alone, -S none builds\n"
+     "the models and checks nothing). With -M the system implementation of\n"
+     "kesto_print_system_implementation is written to the -s file, read, built\n"
+     "and the system component's contracts are checked on it. No SMV model stays\n"
+     "behind, also after an error. With -f xml (text and XML, -o needed) or\n"
+     "xml_no_text (XML only) one XML document holds the refinement result (stored\n"
+     "or computed now; none with -R) and then one implementation result per\n"
+     "checked leaf (with -M: of the system component). Refused after read_model.\n"},
     {"kesto_check_implementation",
      "COMMAND= kesto_check_implementation   Checks implementations against their contracts\n\n"
      "usage: kesto_check_implementation -I <file> [-h] [-i <file>] [-c <name>] [-a (bmc|bdd|ic3|auto)] [-f (text|xml|xml_no_text)] [-o <file>]\n"
@@ -438,7 +467,26 @@ const ToolHelpEntry kToolHelpTable[] = {
      "checked. Like kesto_check_implementation it refuses to run when an SMV model\n"
      "has been read and leaves no model behind.\n"},
     {"kesto_compute_fault_tree",
-     "COMMAND= kesto_compute_fault_tree   Computes contract-based fault trees\n\nusage: kesto_compute_fault_tree [-h] [-i <file>] [-k <int>] [-a <string>]\n\nkesto_compute_fault_tree: not available yet\nThe command is not available in this version: it prints that and\nreturns 1 (its usage is shown with -h).\n"},
+     "COMMAND= kesto_compute_fault_tree   Computes contract-based fault trees\n\n"
+     "usage: kesto_compute_fault_tree [-h] [-i <file>] [-k <int>] [-a <string>]\n"
+     " -h\t\tPrint the command usage\n"
+     " -i <file>\tRead the specification from the specified file [default=stdin]\n"
+     " -k <int>\tbound on length of path [default=10]\n"
+     " -a <string>\tforce algorithm type [default=auto]\n"
+     " \t\tValid values are: bmc, bdd, ic3, auto\n\n"
+     "Every contract n gets two Boolean failure ports: n-FAILURE_O, which\n"
+     "releases its guarantee while permanently true, and n-FAILURE_I, which\n"
+     "releases its assumption. For each refinement the implementation and\n"
+     "environment proof obligations, with these ports, give by their fault\n"
+     "dependencies (minimal cut sets; bdd and auto by BDD, bmc by parameter\n"
+     "synthesis up to -k, ic3 with k-liveness) the formulas printed as\n"
+     "\"Result: <port> := <formula>\". Then, per contract of the system, the\n"
+     "tree from its output port: \"Intermediate Event\" lines (ports with a\n"
+     "formula) and \"Basic Fault\" lines, and the FaultTree+ tables\n"
+     "<dir>/<port>-gates.txt and <dir>/<port>-events.txt (CRLF), <dir> being the\n"
+     "directory of the specification file; each gate is written once and every\n"
+     "gate and event number is used once. A contract without refinement has no\n"
+     "tables (\"WARNING: <port> not found\"). Discrete time and finite types only.\n"},
     {"kesto_print_implementation_template",
      "COMMAND= kesto_print_implementation_template   Prints implementation templates of the components\n\n"
      "usage: kesto_print_implementation_template [-h] [-i <file>] [-L] [-m <file>]\n"
@@ -455,9 +503,54 @@ const ToolHelpEntry kToolHelpTable[] = {
      "C goes to C.smv in the current directory; with -m (lines \"<component> <file>\")\n"
      "to the files named there. Discrete time only (-kesto-discrete-time).\n"},
     {"kesto_print_system_implementation",
-     "COMMAND= kesto_print_system_implementation   Prints the SMV system implementation\n\nusage: kesto_print_system_implementation [-h] [-i <file>] [-L] [-m <file>] [-o <file>]\n\nkesto_print_system_implementation: not available yet\nThe command is not available in this version: it prints that and\nreturns 1 (its usage is shown with -h).\n"},
+     "COMMAND= kesto_print_system_implementation   Prints the SMV system implementation\n\n"
+     "usage: kesto_print_system_implementation [-h] [-i <file>] [-L] [-m <file>] [-o <file>]\n"
+     " -h\t\tPrint the command usage\n"
+     " -i <file>\tRead the specification from the specified file [default=stdin]\n"
+     " -L\t\tDo not write the contracts as LTL properties\n"
+     " -m <file>\tThe mapping file of leaf components to SMV files (also -a <file>)\n"
+     " -o <file>\tSet the output file [default=stdout]\n\n"
+     "Writes one SMV model of the whole system: one module per component type\n"
+     "(instantiated once per sub-component), input ports and parameters as formal\n"
+     "parameters, connections to sub-component inputs as actual parameters and to\n"
+     "outputs as defines; an undriven input p of instance s becomes the variable\n"
+     "_s.p of the parent. A leaf named in the mapping file (lines\n"
+     "\"<component> <file>\") is the module its file instantiates in main, checked\n"
+     "against the component's interface; any other leaf is its interface module.\n"
+     "Modules built from the interface carry the contracts as LTL properties\n"
+     "<id>_norm_guarantee unless -L. A main module declares the system's inputs\n"
+     "and parameters and defines its outputs. In an asynchronous composition\n"
+     "each sub-component gets a stutter input (_<s>.stutter): while it stutters\n"
+     "its constraints are off, its variables keep their values and its events\n"
+     "do not occur; some sub-component moves at each step, and with\n"
+     "kesto_async_fairness each moves infinitely often (JUSTICE). In a\n"
+     "synchronous composition a connection or constraint with temporal operators\n"
+     "is written as the LTL tableau of its formula (variables KESTO_*, INIT, TRANS\n"
+     "and JUSTICE constraints); under an asynchronous one it is refused. Discrete\n"
+     "time only.\n"
+     "With kesto_old_smv_format set, the old layout: every port and parameter is\n"
+     "a variable of its module except those a connection drives, which are formal\n"
+     "parameters; the system's module is main; a mapped leaf is the main module of\n"
+     "its file (ports declared there), renamed as the component; a sub-component\n"
+     "of an asynchronous composition declares its own stutter input.\n"
+     "Refused after read_model.\n"},
     {"kesto_write_anonymized_models",
-     "COMMAND= kesto_write_anonymized_models   Writes anonymised models of the specification\n\nusage: kesto_write_anonymized_models [-h] [-i <file>] [-m <file>] [-d <file>]\n\nkesto_write_anonymized_models: not available yet\nThe command is not available in this version: it prints that and\nreturns 1 (its usage is shown with -h).\n"},
+     "COMMAND= kesto_write_anonymized_models   Writes anonymised models of the specification\n\n"
+     "usage: kesto_write_anonymized_models [-h] [-i <file>] [-m <file>] [-d <file>]\n"
+     " -h\t\tPrint the command usage\n"
+     " -i <file>\tRead the specification from the specified file [default=stdin]\n"
+     " -m <file>\tThe mapping file of leaf components to SMV files\n"
+     " -d <file>\tThe file receiving the anonymisation map\n\n"
+     "Writes <base>_anonymous.kzs in the current directory, <base> being the\n"
+     "specification file's name without directory and extension: the\n"
+     "specification with every name replaced by a generated one (the component\n"
+     "system keeps its name). With -m each mapped implementation is written\n"
+     "flattened, every identifier replaced (names of the specification keep\n"
+     "theirs, the model's own get names starting with y), to the file named by\n"
+     "the component's generated name and \".smv\"; flat models use the layout of\n"
+     "kesto_old_smv_format. With -d the map of every generated name to its\n"
+     "original is written there; without it no map file is left. Refused after\n"
+     "read_model.\n"},
 };
 
 const int kToolHelpTableSize = sizeof(kToolHelpTable) / sizeof(kToolHelpTable[0]);

@@ -10,13 +10,22 @@
 #include <string>
 
 #include "addons/kesto/kestoCmd.h"
+#include "addons/kesto/kestoAnonymize.h"
 #include "addons/kesto/kestoCompile.h"
+#include "addons/kesto/kestoFaultTree.h"
 #include "addons/kesto/kestoImplementation.h"
 #include "addons/kesto/kestoInt.h"
 #include "addons/kesto/kestoOpt.h"
 #include "addons/kesto/kestoRefinement.h"
 #include "addons/kesto/parser/kestoParser.h"
 #include "core/cmd/cmd.h"
+#include "core/compile/FlatHierarchy.h"
+#include "core/compile/symb_table/SymbTable.h"
+#include "core/compile/symb_table/symb_table.h"
+#include "core/fsm/compileBuild.h"
+#include "core/fsm/compileWrite.h"
+#include "core/node/anonymizers/NodeAnonymizerAtom.h"
+#include "core/node/anonymizers/NodeAnonymizerBase.h"
 #include "core/opt/opt.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/StreamMgr.h"
@@ -86,7 +95,9 @@ int usage(const Opts &o)
       case 'a':
         StreamMgr_print_error(s, " -a <string>\tforce algorithm type [default=auto]\n");
         StreamMgr_print_error(s, std::strcmp(o.name, "kesto_check_refinement") == 0 ||
-                                         std::strcmp(o.name, "kesto_check_implementation") == 0
+                                         std::strcmp(o.name, "kesto_check_implementation") == 0 ||
+                                         std::strcmp(o.name, "kesto_check_composite_impl") == 0 ||
+                                         std::strcmp(o.name, "kesto_compute_fault_tree") == 0
                                      ? " \t\tValid values are: bmc, bdd, ic3, auto\n"
                                      : " \t\tValid values are: bmc, bdd, auto\n");
         break;
@@ -109,6 +120,13 @@ int usage(const Opts &o)
       case 'p': StreamMgr_print_error(s, " -p <string>\tRead the specification from a string\n"); break;
       case 'L': StreamMgr_print_error(s, " -L\t\tDo not write the contracts as LTL properties\n"); break;
       case 'm': StreamMgr_print_error(s, " -m <file>\tThe mapping file of leaf components to SMV files\n"); break;
+      case 'M': StreamMgr_print_error(s, " -M\t\tCheck monolithically on one system implementation (needs -s)\n"); break;
+      case 'R': StreamMgr_print_error(s, " -R\t\tSkip the refinement check\n"); break;
+      case 's': StreamMgr_print_error(s, " -s <file>\tThe file receiving the system implementation (with -M)\n"); break;
+      case 'S':
+        StreamMgr_print_error(s, " -S <string>\tThe checks on the leaves [default=implementation]\n");
+        StreamMgr_print_error(s, " \t\tValid values are: full, implementation, receptiveness, none\n");
+        break;
       case 'I': StreamMgr_print_error(s, " -I <file>\tRead the SMV implementation of the component from the file\n"); break;
       case 'c':
         if (std::strcmp(o.name, "kesto_check_syntax") == 0) break;
@@ -153,7 +171,9 @@ int get_opts(Opts &o, int argc, char **argv)
         static const std::map<std::string, int> codes = {{"bmc", 0}, {"bdd", 3}, {"ic3", 6}, {"auto", 4}};
         auto it = codes.find(arg);
         const bool ic3_ok = std::strcmp(o.name, "kesto_check_refinement") == 0 ||
-                            std::strcmp(o.name, "kesto_check_implementation") == 0;
+                            std::strcmp(o.name, "kesto_check_implementation") == 0 ||
+                            std::strcmp(o.name, "kesto_check_composite_impl") == 0 ||
+                            std::strcmp(o.name, "kesto_compute_fault_tree") == 0;
         if (it == codes.end() || (it->second == 6 && !ic3_ok)) {
           StreamMgr_print_error(s, "Error: option a cannot be set to \"%s\". Valid values are\n%s\n", arg.c_str(),
                                 ic3_ok ? "bmc, bdd, ic3, auto" : "bmc, bdd, auto");
@@ -591,6 +611,321 @@ int cmd_print_implementation_template(TamrixEnv_ptr env, int argc, char **argv)
   });
 }
 
+// The mapping file's table; missing leaves only warned when asked.
+std::vector<std::pair<node_ptr, std::string>> read_mapping(TamrixEnv_ptr env, KestoSpec_ptr spec, const std::string &map,
+                                                           bool accept_missing, const char *message)
+{
+  FILE *f = std::fopen(map.c_str(), "r");
+  if (f == nullptr) Kesto_warning_or_error_message(env, false, message, map.c_str());
+  struct Close {
+    FILE *f;
+    ~Close() { std::fclose(f); }
+  } close{f};
+  return Kesto_read_component_smv_file(spec, f, accept_missing);
+}
+
+// Writes text whole to file ("-": the output stream); an error ends the
+// command, so no half-written model is reported as written.
+void write_text(TamrixEnv_ptr env, const std::string &file, const std::string &text, const char *message)
+{
+  if (file == "-") {
+    StreamMgr_print_output(kesto_streams(env), "%s", text.c_str());
+    return;
+  }
+  FILE *out = std::fopen(file.c_str(), "w");
+  if (out == nullptr) Kesto_warning_or_error_message(env, false, message, file.c_str());
+  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  if (std::fclose(out) != 0 || !written)
+    Kesto_warning_or_error_message(env, false, "Output file %s could not be written\n", file.c_str());
+}
+
+int cmd_print_system_implementation(TamrixEnv_ptr env, int argc, char **argv)
+{
+  bool built = false;
+  const int r = guarded(env, "kesto_print_system_implementation", PROBLEM_DURING_QUIET, [&] {
+    Opts o{env, "kesto_print_system_implementation", "hi:Lm:o:",
+           "[-h] [-i <file>] [-L] [-m <file>] [-o <file>]", {}};
+    // -a takes a file here: another form of -m (the engine names are not
+    // values of this command).
+    std::vector<char *> args(argv, argv + argc);
+    for (size_t k = 1; k + 1 < args.size(); ++k)
+      if (std::strcmp(args[k], "-a") == 0) args[k] = const_cast<char *>("-m");
+    if (int u = get_opts(o, (int)args.size(), args.data()); u != 0) return u;
+    if (refuse_read_model(env)) fail(env);
+    const std::string out = has(o, 'o') ? o.given.at('o') : "-";
+    if (has(o, 'm')) {
+      FILE *f = std::fopen(o.given.at('m').c_str(), "r");
+      if (f == nullptr)
+        Kesto_warning_or_error_message(env, false, "Mapping file %s could not be opened\n", o.given.at('m').c_str());
+      std::fclose(f);
+    }
+    KestoCmdState *st = state_of(env);
+    precondition_kzs(o, st);
+    if (!kesto_opt(env, KESTO_DISCRETE_TIME))
+      Kesto_warning_or_error_message(env, false,
+                                     "Error: Command %s is available only when time is interpreted discretely\n(by "
+                                     "default models are interpreted over hybrid time).\nTo enable it, issue:\nset "
+                                     "kesto_discrete_time\n",
+                                     "kesto_print_system_implementation");
+    std::vector<std::pair<node_ptr, std::string>> map;
+    if (has(o, 'm')) map = read_mapping(env, st->spec, o.given.at('m'), true, "Mapping file %s could not be opened\n");
+    built = !map.empty();
+    const std::string text = KestoSpec_system_implementation(st->spec, map, !has(o, 'L'));
+    write_text(env, out, text, "Output SMV file %s could not be opened\n");
+    return 0;
+  });
+  if (built) kesto_cmd_custom_reset(env);
+  return r;
+}
+
+// The leaf checks of -S on a built model: 0 full, 1 implementation,
+// 2 receptiveness, 3 none.
+// The implementation verdicts are kept for the XML report.
+void leaf_checks(KestoSpec_ptr spec, KestoComponent_ptr c, int checks, int algorithm, const std::string &file,
+                 bool text, std::vector<std::pair<node_ptr, std::vector<KestoImplResult>>> &report)
+{
+  if (checks == 0 || checks == 1) {
+    std::vector<KestoImplResult> results;
+    KestoImplementation_check(spec, c, algorithm, file.c_str(), &results, text);
+    report.emplace_back(KestoComponent_get_name(c), std::move(results));
+  }
+  if (checks == 0 || checks == 2) KestoComponent_check_receptiveness(c, file.c_str());
+}
+
+int cmd_compositional_check(TamrixEnv_ptr env, int argc, char **argv)
+{
+  bool built = false;
+  const int r = guarded(env, "kesto_check_composite_impl", RESET_STATE, [&] {
+    Opts o{env, "kesto_check_composite_impl", "a:f:hi:k:Lm:Mo:Rs:S:",
+           "-m <file> [-h] [-a <string>] [-f <string>] [-i <file>] [-k <int>] [-L] [-M] [-o <file>] [-R] [-s <file>] "
+           "[-S <string>]",
+           {}};
+    if (int u = get_opts(o, argc, argv); u != 0) return u;
+    if (refuse_read_model(env)) fail(env);
+    int checks = 1;
+    if (has(o, 'S')) {
+      static const std::map<std::string, int> codes = {
+          {"full", 0}, {"implementation", 1}, {"receptiveness", 2}, {"none", 3}};
+      auto it = codes.find(o.given.at('S'));
+      if (it == codes.end()) {
+        StreamMgr_print_error(kesto_streams(env),
+                              "Error: option S cannot be set to \"%s\". Valid values are\n%s\n",
+                              o.given.at('S').c_str(), "full, implementation, receptiveness, none");
+        fail(env);
+      }
+      checks = it->second;
+    }
+    precondition_formats(o);
+    precondition_bound(o);
+    KestoCmdState *st = state_of(env);
+    precondition_kzs(o, st);
+    if (!has(o, 'm')) Kesto_warning_or_error_message(env, false, "error: m option is mandatory\n");
+    if (checks == 3) warn_ignored(env, 'm', " with -S none");
+    const bool mono = has(o, 'M');
+    if (mono && !has(o, 's')) {
+      StreamMgr_print_error(kesto_streams(env), "Error: option -%c is mandatory%s\n", 's', " with -M option");
+      fail(env);
+    }
+    if (!mono && has(o, 's')) warn_ignored(env, 's', " without -M");
+    precondition_algorithm(o, st->spec);
+    struct Restore {
+      TamrixEnv_ptr env;
+      ~Restore()
+      {
+        Kesto_set_report_text(env, true);
+        if (TamrixEnv_has_value(env, "ekestoquiettraces")) TamrixEnv_remove_value(env, "ekestoquiettraces");
+      }
+    } restore{env};
+    // An XML-only report prints nothing on the output stream, witnesses
+    // included (they go into the report).
+    const bool text = o.format != 3;
+    if (!text) Kesto_set_report_text(env, false);
+    // The report holds the refinement result, stored or computed now,
+    // then the result of each checked leaf.
+    CheckRefinementResult_ptr refinement = nullptr;
+    std::vector<std::pair<node_ptr, std::vector<KestoImplResult>>> report;
+    auto write_report = [&] {
+      return o.format == 1 ? 0 : Kesto_write_composite_xml(env, refinement, report, o.output.c_str());
+    };
+    if (!has(o, 'R')) {
+      if (st->refinement != nullptr) {
+        if (text) CheckRefinementResult_dump(st->refinement);
+      } else {
+        st->refinement = KestoSpec_check_refinement(st->spec, o.algorithm, o.bound, nullptr);
+        st->refinement_format = o.format;
+      }
+      refinement = st->refinement;
+    }
+    const std::string map = o.given.at('m');
+    if (mono) {
+      const std::string sys = o.given.at('s');
+      const auto table = read_mapping(env, st->spec, map, true, "Map file %s could not be opened\n");
+      built = true;
+      const std::string model = KestoSpec_system_implementation(st->spec, table, !has(o, 'L'));
+      write_text(env, sys, model, "System file %s could not be opened\n");
+      if (kesto_build_smv_model(env, sys.c_str(), o.algorithm) != 0)
+        Kesto_warning_or_error_message(env, false, "Error: the system implementation %s cannot be built\n",
+                                       sys.c_str());
+      leaf_checks(st->spec, KestoSpec_get_system(st->spec), checks, o.algorithm, sys, text, report);
+      kesto_cmd_custom_reset(env);
+      built = false;
+      return write_report();
+    }
+    const auto table = read_mapping(env, st->spec, map, false, "Map file %s could not be opened\n");
+    for (auto &[name, file] : table) {
+      KestoComponent_ptr c = KestoSpec_get_component(st->spec, name);
+      built = true;
+      if (kesto_build_smv_model(env, file.c_str(), o.algorithm) != 0)
+        Kesto_warning_or_error_message(env, false, "Error: the implementation %s cannot be built\n", file.c_str());
+      leaf_checks(st->spec, c, checks, o.algorithm, file, text, report);
+      // Each leaf starts from an empty model.
+      kesto_cmd_custom_reset(env);
+      built = false;
+    }
+    return write_report();
+  });
+  if (built) kesto_cmd_custom_reset(env);
+  return r;
+}
+
+int cmd_compute_fault_tree(TamrixEnv_ptr env, int argc, char **argv)
+{
+  // Nothing further on an error: the state stays.
+  return guarded(env, "kesto_compute_fault_tree", PROBLEM_DURING_QUIET, [&] {
+    Opts o{env, "kesto_compute_fault_tree", "hi:k:a:", "[-h] [-i <file>] [-k <int>] [-a <string>]", {}};
+    if (int u = get_opts(o, argc, argv); u != 0) return u;
+    precondition_bound(o);
+    if (!kesto_opt(env, KESTO_DISCRETE_TIME)) {
+      StreamMgr_print_error(kesto_streams(env), "ERROR: continuous time is not supported yet.\n");
+      fail(env);
+    }
+    KestoCmdState *st = state_of(env);
+    precondition_kzs(o, st);
+    if (KestoSpec_is_infinite_precision(st->spec)) {
+      StreamMgr_print_error(kesto_streams(env), "ERROR: infinite precision is not supported yet.\n");
+      fail(env);
+    }
+    const std::string file = has(o, 'i') ? o.given.at('i') : st->kzs_model;
+    const size_t slash = file.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : file.substr(0, slash);
+    KestoSpec_generate_fault_tree(st->spec, o.algorithm, o.bound, dir.c_str());
+    return 0;
+  });
+}
+
+int cmd_write_anonymized_models(TamrixEnv_ptr env, int argc, char **argv)
+{
+  bool built = false;
+  std::string tmp_map;
+  const int r = guarded(env, "kesto_write_anonymized_models", RESET_STATE, [&] {
+    Opts o{env, "kesto_write_anonymized_models", "hi:m:d:", "[-h] [-i <file>] [-m <file>] [-d <file>]", {}};
+    if (int u = get_opts(o, argc, argv); u != 0) return u;
+    if (refuse_read_model(env)) fail(env);
+    KestoCmdState *st = state_of(env);
+    precondition_kzs(o, st);
+    StreamMgr_ptr s = kesto_streams(env);
+    const std::string map_name = has(o, 'd') ? o.given.at('d') : "__tmp__.csv";
+    FILE *map = std::fopen(map_name.c_str(), "w+");
+    if (map == nullptr) Kesto_warning_or_error_message(env, false, "Map file %s could not be opened\n", map_name.c_str());
+    if (!has(o, 'd')) tmp_map = map_name;
+    struct CloseMap {
+      FILE *f;
+      ~CloseMap() { std::fclose(f); }
+    } close_map{map};
+    const std::string kzs = has(o, 'i') ? o.given.at('i') : st->kzs_model;
+    std::vector<char> base(kzs.size() + 1, '\0');
+    Utils_StripPathNoExtension(kzs.c_str(), base.data());
+    const std::string kzs_out = std::string(base.data()) + "_anonymous.kzs";
+    FILE *out = std::fopen(kzs_out.c_str(), "w");
+    if (out == nullptr)
+      Kesto_warning_or_error_message(env, false, "Anonymization KZS file %s could not be opened\n", kzs_out.c_str());
+    NodeAnonymizerBase_ptr anon = NODE_ANONYMIZER_BASE(NodeAnonymizerAtom_create(env, nullptr, 1000));
+    struct Release {
+      NodeAnonymizerBase_ptr a;
+      ~Release() { NodeAnonymizerBase_destroy(a); }
+    } release{anon};
+    {
+      KestoSpec_ptr a = Kesto_Anonymize_spec(st->spec, anon);
+      KestoSpec_print(a, out);
+      KestoSpec_destroy(a);
+      const bool written = std::ferror(out) == 0;
+      if (std::fclose(out) != 0 || !written)
+        Kesto_warning_or_error_message(env, false, "Output file %s could not be written\n", kzs_out.c_str());
+    }
+    if (!NodeAnonymizerBase_print_map(anon, map) || std::fflush(map) != 0)
+      Kesto_warning_or_error_message(env, false, "Map file %s could not be written\n", map_name.c_str());
+    std::vector<std::pair<std::string, std::string>> written;
+    if (has(o, 'm')) {
+      const auto table = read_mapping(env, st->spec, o.given.at('m'), true, "Map file %s could not be opened\n");
+      for (auto &[name, file] : table) {
+        built = true;
+        if (kesto_encode_smv_model(env, file.c_str()) != 0)
+          Kesto_warning_or_error_message(env, false, "Error: the implementation %s cannot be read\n", file.c_str());
+        if (Compile_create_flat_model(env) != 0)
+          Kesto_warning_or_error_message(env, false, "Error: the implementation %s cannot be flattened\n", file.c_str());
+        char *text = sprint_node(kesto_printer(env), NodeAnonymizerBase_map_expr(anon, name));
+        const std::string smv_out = std::string(text) + ".smv";
+        std::free(text);
+        FILE *f = std::fopen(smv_out.c_str(), "w+");
+        if (f == nullptr) Kesto_warning_or_error_message(env, false, "SMV file %s could not be opened\n", smv_out.c_str());
+        struct CloseFile {
+          FILE *f;
+          ~CloseFile() { if (f != nullptr) std::fclose(f); }
+        } close_file{f};
+        // The names of the specification and of the models written so far
+        // keep their generated names; the model's own get new ones.
+        NodeAnonymizerBase_ptr second = NODE_ANONYMIZER_BASE(NodeAnonymizerAtom_create(env, "y", 1000));
+        struct ReleaseSecond {
+          NodeAnonymizerBase_ptr a;
+          ~ReleaseSecond() { NodeAnonymizerBase_destroy(a); }
+        } release_second{second};
+        std::rewind(map);
+        if (NodeAnonymizerBase_read_map_from_stream(second, map))
+          Kesto_warning_or_error_message(env, false, "Map file %s could not be read\n", map_name.c_str());
+        SymbTable_ptr symbols = (SymbTable_ptr)TamrixEnv_get_value(env, ENV_SYMB_TABLE);
+        array_t *layers = SymbTable_get_class_layer_names(symbols, nullptr);
+        FlatHierarchy_ptr h = FLAT_HIERARCHY(TamrixEnv_get_value(env, ENV_FLAT_HIERARCHY));
+        // Written through memory: the writer's header names the original
+        // file, which names the component; that line is left out.
+        char *buffer = nullptr;
+        size_t size = 0;
+        FILE *mem = open_memstream(&buffer, &size);
+        if (mem == nullptr) Kesto_warning_or_error_message(env, false, "Error: no memory for the model text\n");
+        Compile_WriteObfuscatedFlattenModel(env, mem, symbols, layers, "MODULE main", h, false, true, second);
+        std::fclose(mem);
+        std::string model = buffer != nullptr ? std::string(buffer, size) : "";
+        std::free(buffer);
+        if (model.rfind("-- Obfuscated", 0) == 0) model = model.substr(model.find('\n') + 1);
+        const bool ok = std::fwrite(model.data(), 1, model.size(), f) == model.size() && std::ferror(f) == 0;
+        close_file.f = nullptr;
+        if (std::fclose(f) != 0 || !ok)
+          Kesto_warning_or_error_message(env, false, "SMV file %s could not be written\n", smv_out.c_str());
+        std::rewind(map);
+        if (::ftruncate(::fileno(map), 0) != 0 || !NodeAnonymizerBase_print_map(second, map) || std::fflush(map) != 0)
+          Kesto_warning_or_error_message(env, false, "Map file %s could not be written\n", map_name.c_str());
+        kesto_cmd_custom_reset(env);
+        built = false;
+        written.emplace_back(file, smv_out);
+      }
+    }
+    StreamMgr_print_output(s, "%s\n", "As requested, the following files have been printed:");
+    StreamMgr_print_output(s, "%s%s\n", "The anonymized kzs model has been printed to: ", kzs_out.c_str());
+    if (has(o, 'm')) {
+      StreamMgr_print_output(s, "%s\n", "The anonymized smv model(s) has (have) been printed to:");
+      for (auto &[orig, anon_file] : written)
+        StreamMgr_print_output(s, "%s%s\n%s%s\n", "Original model: ", orig.c_str(), "Anonymous model: ",
+                               anon_file.c_str());
+    }
+    if (has(o, 'd'))
+      StreamMgr_print_output(s, "%s%s\n", "The anonymization map has been printed to: ", map_name.c_str());
+    return 0;
+  });
+  if (built) kesto_cmd_custom_reset(env);
+  // The map of a run without -d is not the user's: never left behind.
+  if (!tmp_map.empty()) std::remove(tmp_map.c_str());
+  return r;
+}
+
 // One SMV model per leaf component, on which a witness of the component's
 // contracts is the only path. The specification is a separate one: the
 // command state is not used.
@@ -623,37 +958,30 @@ int cmd_print_component_implementations(TamrixEnv_ptr env, int argc, char **argv
   return done ? 0 : 1;
 }
 
-int cmd_pending(TamrixEnv_ptr env, int argc, char **argv);
-
 // The command table: registered in this order, each once.
 struct Command {
   const char *name;
   PFI handler;
-  const char *letters;   // of commands without a handler of their own yet
-  const char *synopsis;  // likewise
 };
 
 const Command kCommands[] = {
-    {"kesto_check_refinement", cmd_check_refinement, nullptr, nullptr},
-    {"kesto_print_proof_obligations", cmd_print_proof_obligations, nullptr, nullptr},
-    {"kesto_check_implementation", cmd_check_implementation, nullptr, nullptr},
-    {"kesto_check_syntax", cmd_check_syntax, nullptr, nullptr},
-    {"kesto_print_system_implementation", cmd_pending, "a:hi:Lm:o:",
-     "[-h] [-i <file>] [-L] [-m <file>] [-o <file>]"},
-    {"_kesto_print_info", kesto_cmd_kesto_print_info, nullptr, nullptr},
-    {"kesto_check_receptiveness", cmd_check_receptiveness, nullptr, nullptr},
-    {"_kesto_print_component_implementations", cmd_print_component_implementations, nullptr, nullptr},
-    {"kesto_check_consistency", cmd_check_consistency, nullptr, nullptr},
-    {"_kesto_validate_xml", cmd_validate_xml, nullptr, nullptr},
-    {"kesto_check_composite_impl", cmd_pending, "a:f:hi:k:Lm:Mo:Rs:S:",
-     "-m <file> [-h] [-a <string>] [-f <string>] [-i <file>] [-k <int>] [-L] [-M] [-o <file>] [-R] [-s <file>] "
-     "[-S <string>]"},
-    {"go_kesto", cmd_go_kesto, nullptr, nullptr},
-    {"kesto_write_anonymized_models", cmd_pending, "hi:m:d:", "[-h] [-i <file>] [-m <file>] [-d <file>]"},
-    {"kesto_print_implementation_template", cmd_print_implementation_template, nullptr, nullptr},
-    {"_kesto_test", kesto_cmd_test, nullptr, nullptr},
-    {"_kesto_split_contracts", cmd_split_contracts, nullptr, nullptr},
-    {"kesto_compute_fault_tree", cmd_pending, "hi:k:a:", "[-h] [-i <file>] [-k <int>] [-a <string>]"},
+    {"kesto_check_refinement", cmd_check_refinement},
+    {"kesto_print_proof_obligations", cmd_print_proof_obligations},
+    {"kesto_check_implementation", cmd_check_implementation},
+    {"kesto_check_syntax", cmd_check_syntax},
+    {"kesto_print_system_implementation", cmd_print_system_implementation},
+    {"_kesto_print_info", kesto_cmd_kesto_print_info},
+    {"kesto_check_receptiveness", cmd_check_receptiveness},
+    {"_kesto_print_component_implementations", cmd_print_component_implementations},
+    {"kesto_check_consistency", cmd_check_consistency},
+    {"_kesto_validate_xml", cmd_validate_xml},
+    {"kesto_check_composite_impl", cmd_compositional_check},
+    {"go_kesto", cmd_go_kesto},
+    {"kesto_write_anonymized_models", cmd_write_anonymized_models},
+    {"kesto_print_implementation_template", cmd_print_implementation_template},
+    {"_kesto_test", kesto_cmd_test},
+    {"_kesto_split_contracts", cmd_split_contracts},
+    {"kesto_compute_fault_tree", cmd_compute_fault_tree},
 };
 
 // The order of removal.
@@ -663,23 +991,6 @@ const char *const kRemoval[] = {
     "_kesto_print_component_implementations", "kesto_check_consistency", "_kesto_validate_xml",
     "kesto_check_composite_impl", "go_kesto", "kesto_write_anonymized_models", "_kesto_test",
     "_kesto_split_contracts", "kesto_print_implementation_template", "kesto_compute_fault_tree"};
-
-// Commands whose work is not built yet: their usage on -h, otherwise that
-// they are not available.
-int cmd_pending(TamrixEnv_ptr env, int argc, char **argv)
-{
-  for (const Command &c : kCommands) {
-    if (c.handler != cmd_pending || std::strcmp(c.name, argv[0]) != 0) continue;
-    for (int k = 1; k < argc; ++k)
-      if (std::strcmp(argv[k], "-h") == 0) {
-        Opts o{env, c.name, c.letters, c.synopsis, {}};
-        (void)usage(o);
-        return 1;
-      }
-  }
-  StreamMgr_print_error(kesto_streams(env), "%s: not available yet\n", argv[0]);
-  return 1;
-}
 
 }  // namespace
 

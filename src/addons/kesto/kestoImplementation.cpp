@@ -3,6 +3,7 @@
 // per-contract check and the reset that leaves no model behind.
 #include "addons/kesto/kestoImplementation.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -103,10 +104,23 @@ SymbType_ptr smv_type_of(SymbTable_ptr st, node_ptr s)
   return nullptr;
 }
 
+// The same values in any order: an enumeration is a set of values, and
+// the contract reader keeps them in the reverse of the written order.
+bool same_enum_values(SymbType_ptr a, SymbType_ptr b)
+{
+  if (!SymbType_is_enum(a) || !SymbType_is_enum(b)) return false;
+  std::vector<node_ptr> va, vb;
+  for (node_ptr l = SymbType_get_enum_type_values(a); l != nullptr; l = cdr(l)) va.push_back(car(l));
+  for (node_ptr l = SymbType_get_enum_type_values(b); l != nullptr; l = cdr(l)) vb.push_back(car(l));
+  std::sort(va.begin(), va.end());
+  std::sort(vb.begin(), vb.end());
+  return va == vb;
+}
+
 bool types_match(SymbType_ptr a, SymbType_ptr b)
 {
   if (a == nullptr || b == nullptr) return false;
-  if (SymbType_equals(a, b)) return true;
+  if (SymbType_equals(a, b) || same_enum_values(a, b)) return true;
   if (SymbType_is_memory_shared(b)) return SymbType_equals(SymbType_make_memory_shared(a), b);
   return false;
 }
@@ -207,6 +221,21 @@ void kesto_cmd_custom_reset(TamrixEnv_ptr env)
 }
 
 bool kesto_smv_model_read(void) { return cmps != nullptr && cmp_struct_get_read_model(cmps) != 0; }
+
+int kesto_read_smv_hierarchy(TamrixEnv_ptr env, const char *file)
+{
+  QuietOutput quiet(kesto_streams(env));
+  if (int r = run(env, {"read_model", "-i", file}); r != 0) return r;
+  return run(env, {"flatten_hierarchy"});
+}
+
+int kesto_encode_smv_model(TamrixEnv_ptr env, const char *file)
+{
+  QuietOutput quiet(kesto_streams(env));
+  if (int r = run(env, {"read_model", "-i", file}); r != 0) return r;
+  if (int r = run(env, {"flatten_hierarchy"}); r != 0) return r;
+  return run(env, {"encode_variables"});
+}
 
 int kesto_build_smv_model(TamrixEnv_ptr env, const char *file, int algorithm)
 {

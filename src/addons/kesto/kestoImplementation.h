@@ -3,6 +3,7 @@
 #define QORVY_ADDONS_KESTO_KESTO_IMPLEMENTATION_H
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "addons/kesto/KestoSpec.h"
@@ -21,6 +22,20 @@ bool kesto_smv_model_read(void);
 // Reads, flattens and encodes the model and builds what the algorithm
 // needs (0 bmc, 3 bdd, 4 auto, 6 ic3); 0 on success.
 int kesto_build_smv_model(TamrixEnv_ptr env, const char *file, int algorithm);
+
+// Reads the model and builds its hierarchy and symbol table only; 0 on
+// success.
+int kesto_read_smv_hierarchy(TamrixEnv_ptr env, const char *file);
+
+// Reads, flattens and encodes the model (no machine built); 0 on success.
+int kesto_encode_smv_model(TamrixEnv_ptr env, const char *file);
+
+// The SMV text of the whole system: one module per component type, the
+// leaves named in map (component, SMV file) taken from their files (each
+// checked against its interface), the others as interface modules, and a
+// main over the system's ports. Errors end the command.
+std::string KestoSpec_system_implementation(KestoSpec_ptr spec, const std::vector<std::pair<node_ptr, std::string>> &map,
+                                            bool contracts);
 
 // Quits and starts again every package that holds a model, so that a
 // later read_model starts from nothing.
@@ -49,6 +64,14 @@ std::string KestoComponent_implementation_template(KestoComponent_ptr self, bool
 // file cannot be written.
 int KestoImplementation_write_xml(TamrixEnv_ptr env, node_ptr component, const std::vector<KestoImplResult> &rs,
                                   const char *file);
+
+// The XML report of a composite check: the refinement result when there
+// is one, then one implementation result per checked leaf, in one
+// document; 1 after a message when the file cannot be written.
+typedef struct CheckRefinementResult_TAG *CheckRefinementResult_ptr;
+int Kesto_write_composite_xml(TamrixEnv_ptr env, CheckRefinementResult_ptr refinement,
+                              const std::vector<std::pair<node_ptr, std::vector<KestoImplResult>>> &leaves,
+                              const char *file);
 
 // Whether an SMV symbol (name, type node ds, in table st) can implement a
 // contract parameter, or a port, of declared type node dk: 0 compatible,

@@ -141,10 +141,13 @@ void write_trace(xmlTextWriterPtr w, const std::string &text, const std::functio
 
 namespace {
 
-// Opens the report file, writes the document frame around body's
-// elements and closes it; 1 after a message when it cannot be written.
-int write_report(TamrixEnv_ptr env, const char *file, const char *check_type,
-                 const std::function<void(xmlTextWriterPtr, const std::function<void(int)> &)> &body)
+using Check = std::function<void(int)>;
+using Body = std::function<void(xmlTextWriterPtr, const Check &)>;
+
+// Opens the report file, writes the document frame around one KestoResult
+// per (check type, body) and closes it; 1 after a message when it cannot
+// be written.
+int write_report(TamrixEnv_ptr env, const char *file, const std::vector<std::pair<const char *, Body>> &results)
 {
   StreamMgr_ptr s = kesto_streams(env);
   // Opened here: a file that cannot be created is this command's error,
@@ -165,10 +168,13 @@ int write_report(TamrixEnv_ptr env, const char *file, const char *check_type,
   check(xmlTextWriterStartElementNS(w, BAD_CAST "ns", BAD_CAST "KestoOutput", BAD_CAST KESTO_REPORT_NS));
   check(xmlTextWriterWriteAttribute(w, BAD_CAST "xmlns:xsi", BAD_CAST "http://www.w3.org/2001/XMLSchema-instance"));
   check(xmlTextWriterWriteAttribute(w, BAD_CAST "xsi:schemaLocation", BAD_CAST "KestoOutput.xsd"));
-  check(xmlTextWriterStartElement(w, BAD_CAST "KestoResult"));
-  check(xmlTextWriterWriteAttribute(w, BAD_CAST "checkType", BAD_CAST check_type));
-  check(xmlTextWriterWriteAttribute(w, BAD_CAST "timestamp", BAD_CAST ""));
-  body(w, check);
+  for (const auto &[check_type, body] : results) {
+    check(xmlTextWriterStartElement(w, BAD_CAST "KestoResult"));
+    check(xmlTextWriterWriteAttribute(w, BAD_CAST "checkType", BAD_CAST check_type));
+    check(xmlTextWriterWriteAttribute(w, BAD_CAST "timestamp", BAD_CAST ""));
+    body(w, check);
+    check(xmlTextWriterEndElement(w));
+  }
   check(xmlTextWriterEndDocument(w));
   xmlFreeTextWriter(w);  // closes the buffer, not the file
   if (to_stdout) ok = std::fflush(stdout) == 0 && ok;
@@ -182,11 +188,13 @@ int write_report(TamrixEnv_ptr env, const char *file, const char *check_type,
 
 }  // namespace
 
-int CheckRefinementResult_write_xml(CheckRefinementResult_ptr self, const char *file)
+namespace {
+
+Body refinement_body(CheckRefinementResult_ptr self)
 {
-  const std::vector<KestoObligationResult> &rs = CheckRefinementResult_get_results(self);
-  TamrixEnv_ptr env = CheckRefinementResult_get_env(self);
-  return write_report(env, file, "kesto_check_refinement", [&](xmlTextWriterPtr w, const std::function<void(int)> &check) {
+  return [self](xmlTextWriterPtr w, const Check &check) {
+    const std::vector<KestoObligationResult> &rs = CheckRefinementResult_get_results(self);
+    TamrixEnv_ptr env = CheckRefinementResult_get_env(self);
     node_ptr comp = nullptr, contract = nullptr;
     for (const KestoObligationResult &r : rs) {
       if (r.component != comp) {
@@ -216,14 +224,14 @@ int CheckRefinementResult_write_xml(CheckRefinementResult_ptr self, const char *
       check(xmlTextWriterEndElement(w));
       check(xmlTextWriterEndElement(w));
     }
-  });
+    if (contract != nullptr) check(xmlTextWriterEndElement(w));
+    if (comp != nullptr) check(xmlTextWriterEndElement(w));
+  };
 }
 
-int KestoImplementation_write_xml(TamrixEnv_ptr env, node_ptr component, const std::vector<KestoImplResult> &rs,
-                                  const char *file)
+Body implementation_body(TamrixEnv_ptr env, node_ptr component, const std::vector<KestoImplResult> &rs)
 {
-  return write_report(env, file, "kesto_check_implementation",
-                      [&](xmlTextWriterPtr w, const std::function<void(int)> &check) {
+  return [env, component, &rs](xmlTextWriterPtr w, const Check &check) {
                         check(xmlTextWriterStartElement(w, BAD_CAST "Component"));
                         check(xmlTextWriterWriteAttribute(w, BAD_CAST "type", BAD_CAST text_of(env, component).c_str()));
                         for (const KestoImplResult &r : rs) {
@@ -243,7 +251,31 @@ int KestoImplementation_write_xml(TamrixEnv_ptr env, node_ptr component, const s
                           check(xmlTextWriterEndElement(w));
                         }
                         check(xmlTextWriterEndElement(w));
-                      });
+  };
+}
+
+}  // namespace
+
+int CheckRefinementResult_write_xml(CheckRefinementResult_ptr self, const char *file)
+{
+  return write_report(CheckRefinementResult_get_env(self), file, {{"kesto_check_refinement", refinement_body(self)}});
+}
+
+int KestoImplementation_write_xml(TamrixEnv_ptr env, node_ptr component, const std::vector<KestoImplResult> &rs,
+                                  const char *file)
+{
+  return write_report(env, file, {{"kesto_check_implementation", implementation_body(env, component, rs)}});
+}
+
+int Kesto_write_composite_xml(TamrixEnv_ptr env, CheckRefinementResult_ptr refinement,
+                              const std::vector<std::pair<node_ptr, std::vector<KestoImplResult>>> &leaves,
+                              const char *file)
+{
+  std::vector<std::pair<const char *, Body>> results;
+  if (refinement != nullptr) results.emplace_back("kesto_check_refinement", refinement_body(refinement));
+  for (const auto &[component, rs] : leaves)
+    results.emplace_back("kesto_check_implementation", implementation_body(env, component, rs));
+  return write_report(env, file, results);
 }
 
 int CheckRefinementResult_validate_xml(TamrixEnv_ptr env, const char *document, const char *schema)

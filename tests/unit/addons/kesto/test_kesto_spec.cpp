@@ -235,12 +235,6 @@ TEST_F(KestoSpecTest, CommandTableRegistrationHelpAndRemoval)
     EXPECT_EQ(text.rfind("usage: " + shown, 0), 0u) << name << ": " << text;
     EXPECT_EQ(text.find("not available yet"), std::string::npos) << name;
   }
-  // Not built yet: they say so outside -h.
-  for (const char *name : {"kesto_print_system_implementation", "kesto_check_composite_impl",
-                           "kesto_write_anonymized_models", "kesto_compute_fault_tree"}) {
-    EXPECT_EQ(Cmd_CommandExecute(env, name), 1);
-    EXPECT_EQ(err(), std::string(name) + ": not available yet\n");
-  }
   EXPECT_EQ(Kesto_Cmd_quit(env), 0);
   for (const std::string &name : order) EXPECT_FALSE(Cmd_CommandDefined(env, name.c_str())) << name;
   EXPECT_EQ(Kesto_Cmd_quit(env), 1);
