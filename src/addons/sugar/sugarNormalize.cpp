@@ -7,6 +7,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "addons/sugar/sugar.h"
 #include "core/compile/compile.h"
@@ -59,10 +60,52 @@ node_ptr append(NodeMgr_ptr nm, node_ptr list, node_ptr e)
   return list;
 }
 
+bool own_mark(node_ptr n)
+{
+  return is_sere(n) || psl_node_is_suffix_expression(n) || type_of(n) == PSL_OP_NEVER || type_of(n) == V ||
+         type_of(n) == PSL_OP_WEAK_UNTIL;
+}
+
+// Whether n holds a SERE, a suffix implication or an operator the
+// normalisation rewrites itself; answers memoised per node. Iterative: the
+// formula comes straight from the parser.
+bool contains_suffix_or_sere(node_ptr root, std::unordered_map<node_ptr, bool> &seen)
+{
+  auto simple = [](node_ptr n) { return n == nullptr || psl_node_is_leaf(n) || psl_node_is_id(n); };
+  if (simple(root)) return false;
+  std::vector<std::pair<node_ptr, bool>> stack{{root, false}};
+  while (!stack.empty()) {
+    auto [n, expanded] = stack.back();
+    stack.pop_back();
+    if (simple(n) || seen.count(n) != 0) continue;
+    if (own_mark(n)) {
+      seen[n] = true;
+      continue;
+    }
+    if (!expanded) {
+      stack.push_back({n, true});
+      stack.push_back({car(n), false});
+      stack.push_back({cdr(n), false});
+      continue;
+    }
+    auto get = [&](node_ptr c) { return simple(c) ? false : seen[c]; };
+    seen[n] = get(car(n)) || get(cdr(n));
+  }
+  return seen[root];
+}
+
 struct Nnf {
   TamrixEnv_ptr env;
   NodeMgr_ptr nm;
   int depth = 0;
+  std::unordered_map<node_ptr, bool> plain;
+
+  Nnf(TamrixEnv_ptr e, NodeMgr_ptr n) : env(e), nm(n) {}
+
+  // Only suffix implications need to occur positively: a subtree without
+  // them keeps its negations and is translated by the framework's LTL
+  // conversion, which knows every operator of the LTL subset.
+  bool is_plain(node_ptr f) { return !contains_suffix_or_sere(f, plain); }
 
   node_ptr mk(int op, node_ptr l, node_ptr r = nullptr) { return psl_new_node(nm, op, l, r); }
   node_ptr strong() { return mk(NOT, nullptr, nullptr); }
@@ -74,6 +117,7 @@ struct Nnf {
   node_ptr nnf(node_ptr f)
   {
     if (f == nullptr || psl_node_is_leaf(f) || psl_node_is_id(f)) return f;
+    if (is_plain(f)) return f;
     Depth guard(env, &depth, "PslNNF");
     const int op = type_of(f);
     node_ptr a = car(f), b = cdr(f);
@@ -104,6 +148,7 @@ struct Nnf {
 
   node_ptr negate(node_ptr a)
   {
+    if (is_plain(a)) return mk(NOT, a);
     const int op = type_of(a);
     node_ptr b = a == nullptr ? nullptr : car(a), c = a == nullptr ? nullptr : cdr(a);
     switch (op) {
@@ -143,24 +188,10 @@ struct Nnf {
         if (is_sere(a)) return suffix(PSL_IMPL_OVERLAP, a, mk(FALSE, nullptr));
         break;
     }
-    // A Boolean comparison or expression is a literal already.
-    if (a != nullptr && PslNode_is_propositional(a) && !psl_node_is_sere(a)) return mk(NOT, a);
     StreamMgr_print_error(streams_of(env), "PslNNF: operator type not supported \"%d\"\n", op);
     ErrorMgr_tamrix_exit(errors_of(env), 1);
   }
 };
-
-bool contains_suffix_or_sere(node_ptr n, std::unordered_map<node_ptr, bool> &seen)
-{
-  if (n == nullptr || psl_node_is_leaf(n) || psl_node_is_id(n)) return false;
-  auto it = seen.find(n);
-  if (it != seen.end()) return it->second;
-  bool r = is_sere(n) || psl_node_is_suffix_expression(n) || type_of(n) == PSL_OP_NEVER ||
-           type_of(n) == V || type_of(n) == PSL_OP_WEAK_UNTIL;
-  if (!r) r = contains_suffix_or_sere(car(n), seen) || contains_suffix_or_sere(cdr(n), seen);
-  seen[n] = r;
-  return r;
-}
 
 struct Normalizer {
   TamrixEnv_ptr env;
