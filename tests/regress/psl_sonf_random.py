@@ -59,7 +59,9 @@ def sere_suffix(gen, rng):
             return "{%s} : {%s}" % (sere(d - 1), sere(d - 1))
         if k == 4:
             return "%s[*]" % gen.bexpr(0)
-        return "%s[+]" % gen.bexpr(0)
+        if rng.random() < 0.5:
+            return "%s[+]" % gen.bexpr(0)
+        return "{%s ; %s}[%s]" % (gen.bexpr(0), sere(d - 1), rng.choice(["+", "*"]))
     # A Boolean in front: SEREs matching the empty word are read
     # differently by the two routes (the empty match is ignored here).
     def nonempty(d):

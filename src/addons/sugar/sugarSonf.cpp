@@ -337,8 +337,24 @@ struct SonfSplitter {
       *changed = true;
       return conj ? G(Psl_make_not(nm, b)) : mk(TRUE, nullptr);
     }
-    // Stars and [+] stay for the automaton: splitting them at a fresh
-    // variable would read the overlapping |-> where the next cycle is meant.
+    // {e[*]} and {e[+]} under |-> (the empty match holds nothing): v marks
+    // the end of every iteration, and the next iteration starts one cycle
+    // later, so it is read through {TRUE ; e} (an overlapping {e} would chain
+    // fused iterations). Under <>-> the repetition stays for the automaton,
+    // whose fairness keeps an iteration from being put off forever.
+    node_ptr rs = strip(r);
+    if (!conj && type_of(rs) == PSL_SERE_REPEAT && cdr(rs) == nullptr &&
+        (type_of(car(rs)) == PSL_REP_PLUS || type_of(car(rs)) == PSL_REP_STAR) && car(car(rs)) != nullptr &&
+        !psl_sere_contain_empty(car(car(rs)))) {
+      *changed = true;
+      node_ptr e = car(car(rs));
+      if (!is_sere(e)) e = mk(PSL_SERE_BLOCK, e);
+      node_ptr v = var(f);
+      node_ptr again = mk(PSL_SERE_SEQUENCE, mk(PSL_SERE_BLOCK, mk(TRUE, nullptr)), e);
+      node_ptr A = pass(G(mk(IMPLIES, b, s(op, e, v))), changed);
+      node_ptr B = pass(G(mk(IMPLIES, v, s(op, again, v))), changed);
+      return Psl_make_and(nm, G(Psl_make_imply(nm, v, c)), Psl_make_and(nm, A, B));
+    }
     return f;
   }
 };
@@ -849,10 +865,30 @@ int run_command(TamrixEnv_ptr env, int argc, char **argv, bool date07)
   if (!read_args(env, argc, argv, date07 ? "hamxcgln:p:o:" : "hamxcglsn:p:o:", date07 ? usage_date07 : usage_fmcad,
                  &a, &result))
     return result;
+  // The file is appended to, the pager gets a pipe; either is the output
+  // stream while the compilation prints, and the old one comes back on
+  // every way out (an error thrown through here included).
   UtilsCmdOutput output(env, a.have_file ? a.file.c_str() : nullptr, a.pager);
   if (output.open("Unable to open file \"%s\".\n", "a") != 0) return 1;
   if (a.have_file) StreamMgr_print_output(streams_of(env), "Output to file: %s\n", a.file.c_str());
-  if (output.redirect() != 0) return 1;
+  // Streams are swapped by reset and set: setting over a file closes it,
+  // and neither the earlier stream nor ours is the swap's to close.
+  struct Restore {
+    StreamMgr_ptr s;
+    FILE *old = nullptr;
+    bool active = false;
+    ~Restore()
+    {
+      if (!active) return;
+      StreamMgr_reset_output_stream(s);
+      StreamMgr_set_output_stream(s, old);
+    }
+  } restore{streams_of(env)};
+  if (output.redirected()) {
+    restore.old = StreamMgr_reset_output_stream(restore.s);
+    restore.active = true;
+    StreamMgr_set_output_stream(restore.s, output.stream());
+  }
   node_ptr f = formula_of(env, a, who, &result);
   if (f == nullptr) return result == 0 ? 1 : result;
   if (a.addon && !TamrixEnv_has_value(env, ENV_BOOL_ENCODER)) {
@@ -868,7 +904,7 @@ int run_command(TamrixEnv_ptr env, int argc, char **argv, bool date07)
     r = a.addon ? psl_print_SONF_automata_addon(env, f, a.negate, a.complete, a.observers, a.tarn, a.sonf, 0)
                 : psl_print_SONF(env, f, a.negate, a.complete, a.observers, a.tarn, a.sonf, 0);
   }
-  output.close();
+  std::fflush(output.stream());
   // A refusal is the compiler's result; a compilation is the command's success.
   return r == 1 ? 1 : 0;
 }
