@@ -118,6 +118,32 @@ def check_reads(qorvy, workdir, text):
     return None
 
 
+FRESH = re.compile(r"(_PN_|__date07_P|q_SI_|q_SC_L_|q_SC_R_|__Rempty__)(\d+)")
+
+
+def canon(text):
+    """Fresh names numbered by first appearance, per kind (counters never
+    restart in a run)."""
+    seen = {}
+
+    def sub(m):
+        key = (m.group(1) if not m.group(1).startswith(("q_", "__Rempty")) else "enc", m.group(2))
+        if key not in seen:
+            seen[key] = len([k for k in seen if k[0] == key[0]]) + 1
+        return "%s%d" % (m.group(1), seen[key])
+    return FRESH.sub(sub, text)
+
+
+# The user's road: the text of the negation appended to the model, its
+# LTLSPEC checked by BDDs, against sugar_check_pslspec_bmc on the property.
+USER_MODELS = [
+    ("holds", "VAR grant : boolean;\nASSIGN next(grant) := ack;\n", "always ({req; !ack[*]; ack} |=> {grant})"),
+    ("fails", "VAR grant : boolean;\n", "always ({req; !ack[*]; ack} |-> {grant})"),
+    ("holds_now", "DEFINE grant := ack;\n", "always ({req; !ack[*]; ack} |-> {grant})"),
+]
+USER_BASE = "MODULE main\nVAR req : boolean; ack : boolean;\n"
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--qorvy", required=True)
@@ -174,6 +200,51 @@ def main():
             fail("twice: the second compilation must declare the same variables again\n" + both)
         else:
             passed += 1
+
+        for name, extra, prop in USER_MODELS:
+            model = USER_BASE + extra
+            out, err = run(args.qorvy, workdir, "go_bmc\nsugar_check_pslspec_bmc -k 8\nquit\n",
+                           model + "PSLSPEC %s;\n" % prop)
+            bmc_false = re.search(r"-- specification .* is false", out) is not None
+            for cmd in ("psl_printSONFSMV_date07", "psl_printSONFSMV", "psl_printSONFSMV_date07 -l -a"):
+                out_path = os.path.join(workdir, "user.txt")
+                if os.path.exists(out_path):
+                    os.remove(out_path)
+                run(args.qorvy, workdir, "go\n%s -x -n 0 -o user.txt\nquit\n" % cmd, model + "PSLSPEC %s;\n" % prop)
+                with open(out_path) as f:
+                    text = f.read()
+                out2, _ = run(args.qorvy, workdir, "go\ncheck_ltlspec\nquit\n", model + text)
+                m = VERDICT.search(out2)
+                if m is None or (m.group(1) == "false") != bmc_false:
+                    fail("user road %s with %s: check_ltlspec says %s, sugar_check_pslspec_bmc %s\n%s" %
+                         (name, cmd, m.group(1) if m else "nothing", "false" if bmc_false else "true", text))
+                else:
+                    passed += 1
+
+        # After reset and another model, a compilation reads as in a fresh
+        # process: nothing cached for the first model's nodes answers for the
+        # second's (names renumbered: the counters go on across reset).
+        first = USER_BASE + "VAR grant : boolean;\nPSLSPEC always ({req; ack[*]; grant} |-> {ack});\n"
+        with open(os.path.join(workdir, "first.smv"), "w") as f:
+            f.write(first)
+        second_cmd = 'psl_printSONFSMV_date07 -x -p "always ((a -> X b) & G (a | !b) & ({{a;b}[*] ; c} |-> {d}))"'
+        for lib in ("", " -l"):
+            for fn in ("after_reset.txt", "fresh.txt"):
+                if os.path.exists(os.path.join(workdir, fn)):
+                    os.remove(os.path.join(workdir, fn))
+            run(args.qorvy, workdir,
+                "read_model -i first.smv\ngo\npsl_printSONFSMV_date07%s -x -n 0\npsl_printSONFSMV%s -n 0\nreset\n"
+                "read_model -i model.smv\ngo\n%s%s -o after_reset.txt\nquit\n" % (lib, lib, second_cmd, lib))
+            run(args.qorvy, workdir, "go\n%s%s -o fresh.txt\nquit\n" % (second_cmd, lib))
+            with open(os.path.join(workdir, "after_reset.txt")) as f:
+                after = f.read()
+            with open(os.path.join(workdir, "fresh.txt")) as f:
+                fresh = f.read()
+            if canon(after) != canon(fresh) or not fresh:
+                fail("reset%s: the compilation after reset differs from a fresh process's\n%s\n---\n%s" %
+                     (lib, after, fresh))
+            else:
+                passed += 1
 
         for cmd, result, message, quiet in REFUSALS:
             out, err = run(args.qorvy, workdir, "go\necho =BEGIN=\n%s\necho =END=\nquit\n" % cmd)
