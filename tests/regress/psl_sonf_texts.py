@@ -149,6 +149,7 @@ def main():
     ap.add_argument("--qorvy", required=True)
     ap.add_argument("--update", action="store_true")
     args = ap.parse_args()
+    args.qorvy = os.path.abspath(args.qorvy)
     passed = failed = 0
 
     def fail(msg):

@@ -99,6 +99,7 @@ struct Nnf {
   NodeMgr_ptr nm;
   int depth = 0;
   std::unordered_map<node_ptr, bool> plain;
+  int hole_counter = 0;
 
   Nnf(TamrixEnv_ptr e, NodeMgr_ptr n) : env(e), nm(n) {}
 
@@ -114,11 +115,70 @@ struct Nnf {
   // A SERE in the place of a formula holds when it can be matched.
   node_ptr as_formula(node_ptr c) { return is_sere(c) ? suffix(PSL_IMPL_DIAMOND, c, truth()) : c; }
 
+  // Operators NNF has no rule for (counted nexts, before, until_, W, ...)
+  // are first expanded into core LTL by the framework's conversion, with the
+  // operands that hold suffix implications standing aside as fresh atoms.
+  bool has_rule(node_ptr f)
+  {
+    switch (type_of(f)) {
+      case IMPLIES: case IFF: case OR: case AND: case NOT: case U: case V: case G: case F:
+      case PSL_OP_NEVER: case PSL_OP_ALWAYS: case PSL_OP_EVENTUALLY_S: case PSL_OP_UNTIL_S:
+      case PSL_OP_WEAK_UNTIL: case PSL_IMPL_OVERLAP: case PSL_IMPL_DIAMOND: case PSL_IMPL_NEXT:
+      case COLON:
+        return true;
+      case X: case PSL_OP_X: case PSL_OP_X_S: case PSL_OP_NEXT: case PSL_OP_NEXT_S:
+        return cdr(f) == nullptr;
+      default:
+        return is_sere(f);
+    }
+  }
+
+  node_ptr expand(node_ptr f)
+  {
+    std::vector<std::pair<node_ptr, node_ptr>> holes;
+    auto hole = [&](node_ptr c) {
+      if (c == nullptr || is_plain(c)) return c;
+      node_ptr h = sym_intern(env, ("__sonf_operand_" + std::to_string(++hole_counter)).c_str());
+      holes.emplace_back(h, c);
+      return h;
+    };
+    node_ptr l = hole(car(f)), r = hole(cdr(f));
+    node_ptr g = PslNode_pslltl2ltl(env, mk(type_of(f), l, r), PSL_CONV_PSL_TO_PSL);
+    // The conversion's result is small: the operator's expansion over atoms.
+    std::unordered_map<node_ptr, node_ptr> back(holes.begin(), holes.end());
+    std::unordered_map<node_ptr, node_ptr> done;
+    std::vector<std::pair<node_ptr, bool>> stack{{g, false}};
+    while (!stack.empty()) {
+      auto [n, ready] = stack.back();
+      stack.pop_back();
+      if (n == nullptr || done.count(n) != 0) continue;
+      auto b = back.find(n);
+      if (b != back.end()) {
+        done[n] = b->second;
+        continue;
+      }
+      if (psl_node_is_leaf(n) || psl_node_is_id(n)) {
+        done[n] = n;
+        continue;
+      }
+      if (!ready) {
+        stack.push_back({n, true});
+        stack.push_back({car(n), false});
+        stack.push_back({cdr(n), false});
+        continue;
+      }
+      auto get = [&](node_ptr c) { return c == nullptr ? nullptr : done[c]; };
+      done[n] = mk(type_of(n), get(car(n)), get(cdr(n)));
+    }
+    return done[g];
+  }
+
   node_ptr nnf(node_ptr f)
   {
     if (f == nullptr || psl_node_is_leaf(f) || psl_node_is_id(f)) return f;
     if (is_plain(f)) return f;
     Depth guard(env, &depth, "PslNNF");
+    if (!has_rule(f)) return nnf(expand(f));
     const int op = type_of(f);
     node_ptr a = car(f), b = cdr(f);
     switch (op) {
@@ -149,6 +209,7 @@ struct Nnf {
   node_ptr negate(node_ptr a)
   {
     if (is_plain(a)) return mk(NOT, a);
+    if (!has_rule(a)) return negate(expand(a));
     const int op = type_of(a);
     node_ptr b = a == nullptr ? nullptr : car(a), c = a == nullptr ? nullptr : cdr(a);
     switch (op) {
