@@ -62,19 +62,20 @@ def sere_suffix(gen, rng):
         if rng.random() < 0.5:
             return "%s[+]" % gen.bexpr(0)
         return "{%s ; %s}[%s]" % (gen.bexpr(0), sere(d - 1), rng.choice(["+", "*"]))
-    # A Boolean in front: SEREs matching the empty word are read
-    # differently by the two routes (the empty match is ignored here).
+    # A Boolean in front: SEREs matching the empty word, as premises,
+    # consequences or formulas, are read differently by the two routes (an
+    # empty match counts for nothing here).
     def nonempty(d):
         return "%s ; %s" % (gen.bexpr(1), sere(d))
     k = rng.randint(0, 5)
     if k == 0:
-        return "always ({%s} |-> {%s})" % (nonempty(2), sere(1))
+        return "always ({%s} |-> {%s})" % (nonempty(2), nonempty(1))
     if k == 1:
         return "always ({%s} |=> {%s})" % (nonempty(2), gen.bexpr(1))
     if k == 2:
         return "never {%s}" % nonempty(2)
     if k == 3:
-        return "always (%s -> ({%s} |-> {%s}))" % (gen.bexpr(1), nonempty(2), sere(1))
+        return "always (%s -> ({%s} |-> {%s}))" % (gen.bexpr(1), nonempty(2), nonempty(1))
     if k == 4:
         return "eventually! {%s}" % nonempty(2)
     return "always {%s}" % nonempty(1)

@@ -133,6 +133,16 @@ node_ptr prop_star_operand(node_ptr n)
 
 // ---- Suffix-operator elimination ------------------------------------------------
 
+// The right operand of the fusion that joins the leftmost element b of P.
+// An empty match of it cannot fuse, so it must not be read as part of the
+// rest, which could then match from b's letter on without it.
+node_ptr fused_operand(node_ptr P, node_ptr b)
+{
+  for (node_ptr x = strip(P); type_of(x) == PSL_SERE_SEQUENCE || type_of(x) == PSL_SERE_FUSE; x = strip(car(x)))
+    if (car(x) == b || psl_node_is_equal(car(x), b)) return cdr(x);
+  return nullptr;
+}
+
 struct SuffixRewriter {
   TamrixEnv_ptr env;
   NodeMgr_ptr nm;
@@ -193,7 +203,8 @@ struct SuffixRewriter {
       node_ptr b = psl_node_sere_get_leftmost(P);
       node_ptr R = psl_node_prune_date07(nm, P, b, 1);
       const int j = PSL_sere_rewrite_1_get_op(P, b, 1);
-      if (R != nullptr && !psl_sere_contain_empty(R) && (j == PSL_SERE_SEQUENCE || j == PSL_SERE_FUSE)) {
+      if (R != nullptr && !psl_sere_contain_empty(R) && (j == PSL_SERE_SEQUENCE || j == PSL_SERE_FUSE) &&
+          (j != PSL_SERE_FUSE || !psl_sere_contain_empty(fused_operand(P, b)))) {
         *changed = true;
         node_ptr t = pass(s(op, R, c), changed);
         if (j == PSL_SERE_SEQUENCE) t = mk(PSL_OP_X_S, t);

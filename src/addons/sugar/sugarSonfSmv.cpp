@@ -376,7 +376,13 @@ node_ptr list_internal(TamrixEnv_ptr env, SymbTable_ptr st, node_ptr sonf_list, 
         }
       }
     }
-    if (enc != nullptr) {
+    if (enc == nullptr) {
+      // Dropping the block would drop the formula's constraint: refuse.
+      StreamMgr_nprint_error(streams_of(env), (MasterPrinter_ptr)TamrixEnv_get_value(env, ENV_WFF_PRINTER),
+                             "psl_automata_list_fmcad: no automaton for %N\n", f);
+      ErrorMgr_tamrix_exit((ErrorMgr_ptr)TamrixEnv_get_value(env, ENV_ERROR_MANAGER), 1);
+    }
+    {
       owned().env = env;
       owned().encodings.push_back(enc);
       sos_automata_memoize(env, key, enc);
