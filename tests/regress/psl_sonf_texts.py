@@ -2,7 +2,7 @@
 """Texts of the SONF compilers (psl_printSONFSMV, psl_printSONFSMV_date07).
 
 Each case runs one compilation in a fresh process (fresh-name counters start
-at 0) and compares the text written with -o to psl_sonf/NAME.expect; every
+at 0) and compares the text written with -o to psl_sonf_texts/NAME.expect; every
 text is then appended to the model and must read, flatten and encode
 (read_model, go) without error, and its LTLSPEC must get a verdict. The
 refusals and option errors are checked by their messages and by the command
@@ -20,7 +20,7 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-EXPECT = os.path.join(HERE, "psl_sonf")
+EXPECT = os.path.join(HERE, "psl_sonf_texts")
 
 MODEL = """MODULE main
 VAR a : boolean; b : boolean; c : boolean; d : boolean; e : boolean; p : boolean;
