@@ -106,6 +106,8 @@ VARIANTS = [
     ("psl_printSONFSMV_date07", "-l"),
     ("psl_printSONFSMV", ""),
     ("psl_printSONFSMV", "-a -l"),
+    ("psl_printSONFSMV_date07", "-g -a"),
+    ("psl_printSONFSMV", "-g"),
 ]
 
 
