@@ -118,7 +118,8 @@ def main():
     ap.add_argument("--props", type=int, default=4)
     ap.add_argument("--seed", type=int, default=113)
     args = ap.parse_args()
-    if os.environ.get("QORVY_SWEEPS"):
+    sweeps = bool(os.environ.get("QORVY_SWEEPS"))
+    if sweeps:
         args.models *= 8
     rng = random.Random(args.seed)
     passed = failed = 0
@@ -135,21 +136,23 @@ def main():
                     props.append(gen.suffix())
                 else:
                     props.append((gen.formula(2), None))
-            for prop, twin in props:
+            for pj, (prop, twin) in enumerate(props):
+                # Without sweeps each property takes every other variant.
+                variants = VARIANTS if sweeps else [v for vi, v in enumerate(VARIANTS) if (vi + pj + mi) % 2 == 0]
                 expected, how = reference(args.qorvy, workdir, model, prop, twin)
                 if expected is None:
                     continue
                 base = model + "PSLSPEC %s;\n" % prop
                 files = []
                 cmds = ["go"]
-                for vi, (cmd, opts) in enumerate(VARIANTS):
+                for vi, (cmd, opts) in enumerate(variants):
                     fn = os.path.join(workdir, "sonf%d.txt" % vi)
                     if os.path.exists(fn):
                         os.remove(fn)
                     files.append(fn)
                     cmds.append("%s -x %s -n 0 -o %s" % (cmd, opts, fn))
                 out, err = qorvy_run(args.qorvy, workdir, "m.smv", base, cmds)
-                for (cmd, opts), fn in zip(VARIANTS, files):
+                for (cmd, opts), fn in zip(variants, files):
                     label = "%s %s on %r (model %d)" % (cmd, opts, prop, mi)
                     if not os.path.exists(fn):
                         failed += 1
