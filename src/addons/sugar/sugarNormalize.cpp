@@ -71,7 +71,9 @@ bool own_mark(node_ptr n)
 // formula comes straight from the parser.
 bool contains_suffix_or_sere(node_ptr root, std::unordered_map<node_ptr, bool> &seen)
 {
-  auto simple = [](node_ptr n) { return n == nullptr || psl_node_is_leaf(n) || psl_node_is_id(n); };
+  auto simple = [](node_ptr n) {
+    return n == nullptr || psl_node_is_leaf(n) || psl_node_is_id(n) || type_of(n) == BIT;
+  };
   if (simple(root)) return false;
   std::vector<std::pair<node_ptr, bool>> stack{{root, false}};
   while (!stack.empty()) {

@@ -61,6 +61,13 @@ node_ptr var(TamrixEnv_ptr env, const char *prefix, int counter, int id)
   return sym_intern(env, name.c_str());
 }
 
+// Constants keep values, not nodes, in their child words.
+bool has_node_children(int t)
+{
+  return t != NUMBER && t != TRUE && t != FALSE && t != FAILURE && t != BIT &&
+         !(t >= NUMBER_UNSIGNED_WORD && t <= NUMBER_EXP);
+}
+
 // Whether every identifier of the label formula f resolves in the table.
 bool all_declared(SymbTable_ptr st, node_ptr f, node_ptr context)
 {
@@ -70,12 +77,12 @@ bool all_declared(SymbTable_ptr st, node_ptr f, node_ptr context)
     stack.pop_back();
     if (x == nullptr) continue;
     const int t = node_get_type(x);
-    if (t == ATOM || t == DOT || t == ARRAY) {
+    if (t == ATOM || t == DOT || t == ARRAY || t == BIT) {
       ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, x, context);
       if (rs == nullptr || ResolveSymbol_is_undefined(rs)) return false;
       continue;
     }
-    if (t == NUMBER || t == TRUE || t == FALSE) continue;
+    if (!has_node_children(t)) continue;
     stack.push_back(cdr(x));
     stack.push_back(car(x));
   }
@@ -148,9 +155,9 @@ Sugar_Automaton_SMV_ptr Sugar_AutomatonGetSMVInContext(SymbTable_ptr symb_table,
           stack.pop_back();
           if (x == nullptr) continue;
           const int t = node_get_type(x);
-          if (t == ATOM || t == DOT || t == ARRAY) {
+          if (t == ATOM || t == DOT || t == ARRAY || t == BIT) {
             if (!NodeList_belongs_to(s->symbols, x)) NodeList_append(s->symbols, x);
-          } else if (t != NUMBER && t != TRUE && t != FALSE) {
+          } else if (has_node_children(t)) {
             stack.push_back(cdr(x));
             stack.push_back(car(x));
           }

@@ -82,7 +82,7 @@ void collect_atoms(node_ptr f, NodeList_ptr out)
     stack.pop_back();
     if (n == nullptr) continue;
     const int t = type_of(n);
-    if (t == ATOM || t == DOT || t == ARRAY) {
+    if (t == ATOM || t == DOT || t == ARRAY || t == BIT) {
       if (!NodeList_belongs_to(out, n)) NodeList_append(out, n);
       continue;
     }
