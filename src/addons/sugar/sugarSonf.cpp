@@ -413,19 +413,22 @@ std::vector<node_ptr> extract_atoms_list(TamrixEnv_ptr env, node_ptr f)
   return out;
 }
 
-// G G x is G x; conjunctions of G formulas become one G.
-node_ptr pop_globally(NodeMgr_ptr nm, node_ptr f)
+// G G x is G x; conjunctions of G formulas become one G. Past the depth
+// bound the rest is left as it is: popping only shapes the formula.
+node_ptr pop_globally(NodeMgr_ptr nm, node_ptr f, int depth = 0)
 {
+  if (depth > kMaxDepth) return f;
   auto mk = [&](int t, node_ptr l, node_ptr r = nullptr) { return NodeMgr_find_node(nm, t, l, r); };
+  auto pop = [&](node_ptr x) { return pop_globally(nm, x, depth + 1); };
   for (int guard = 0; guard < kMaxPasses; ++guard) {
     if (f == nullptr) return nullptr;
-    if (type_of(f) == CONTEXT) return mk(CONTEXT, car(f), pop_globally(nm, cdr(f)));
+    if (type_of(f) == CONTEXT) return mk(CONTEXT, car(f), pop(cdr(f)));
     if (type_of(f) == G && type_of(car(f)) == G) {
       f = car(f);
       continue;
     }
     if (type_of(f) == AND) {
-      node_ptr a = pop_globally(nm, car(f)), b = pop_globally(nm, cdr(f));
+      node_ptr a = pop(car(f)), b = pop(cdr(f));
       if (type_of(a) == G && type_of(b) == G) {
         f = mk(G, mk(AND, car(a), car(b)));
         continue;
@@ -433,7 +436,7 @@ node_ptr pop_globally(NodeMgr_ptr nm, node_ptr f)
       return mk(AND, a, b);
     }
     if (type_of(f) == G && type_of(car(f)) == AND) {
-      node_ptr a = pop_globally(nm, car(car(f))), b = pop_globally(nm, cdr(car(f)));
+      node_ptr a = pop(car(car(f))), b = pop(cdr(car(f)));
       if (type_of(a) == G || type_of(b) == G) {
         if (type_of(a) == G) a = car(a);
         if (type_of(b) == G) b = car(b);
