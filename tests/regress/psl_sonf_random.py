@@ -62,16 +62,20 @@ def sere_suffix(gen, rng):
         if rng.random() < 0.5:
             return "%s[+]" % gen.bexpr(0)
         return "{%s ; %s}[%s]" % (gen.bexpr(0), sere(d - 1), rng.choice(["+", "*"]))
-    # A Boolean in front: SEREs matching the empty word, as premises,
-    # consequences or formulas, are read differently by the two routes (an
-    # empty match counts for nothing here).
+    # Half of them with a Boolean in front, so that most can not match the
+    # empty word (an empty match holds a SERE formula or consequence at
+    # once and puts no obligation on a premise).
     def nonempty(d):
+        if rng.random() < 0.5:
+            return sere(d)
         return "%s ; %s" % (gen.bexpr(1), sere(d))
     k = rng.randint(0, 5)
     if k == 0:
         return "always ({%s} |-> {%s})" % (nonempty(2), nonempty(1))
     if k == 1:
-        return "always ({%s} |=> {%s})" % (nonempty(2), gen.bexpr(1))
+        # (An empty premise under |=> obliges the next cycle here, as
+        # {r ; TRUE} |-> c says; the automaton BMC drops it.)
+        return "always ({%s ; %s} |=> {%s})" % (gen.bexpr(1), sere(2), gen.bexpr(1))
     if k == 2:
         return "never {%s}" % nonempty(2)
     if k == 3:

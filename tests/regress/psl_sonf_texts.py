@@ -81,6 +81,8 @@ REFUSALS = [
     ('psl_printSONFSMV_date07 -m -o f.txt -p "a"', 1, "Usage: psl_printSONFSMV_date07", True),
     ('psl_printSONFSMV_date07 -n 0', 1, "is not a PSL property", True),
     ('psl_printSONFSMV_date07 -n 7', 1, None, True),
+    ('psl_printSONFSMV_date07 -o /nonexistent/dir/x.smv -p "always ({a} |-> {b})"', 1,
+     'Unable to open file "/nonexistent/dir/x.smv".', True),
     # Nesting past the walks' bound: a clear error, no crash, the shell goes on.
     ('psl_printSONFSMV_date07 -x -p "always (a -> %s({a ; b} |-> {c}))"' % ("next " * 3000), 1,
      "nested more than 2000 levels deep", True),

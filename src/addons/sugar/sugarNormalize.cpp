@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "addons/sugar/sugar.h"
+#include "addons/sugar/sugarSere.h"
 #include "core/compile/compile.h"
 #include "core/node/node.h"
 #include "core/parser/psl/pslCoreConv.h"
@@ -114,8 +115,14 @@ struct Nnf {
   node_ptr strong() { return mk(NOT, nullptr, nullptr); }
   node_ptr truth() { return mk(TRUE, nullptr, nullptr); }
   node_ptr suffix(int op, node_ptr r, node_ptr c) { return mk(op, mk(COLON, r, c), strong()); }
-  // A SERE in the place of a formula holds when it can be matched.
-  node_ptr as_formula(node_ptr c) { return is_sere(c) ? suffix(PSL_IMPL_DIAMOND, c, truth()) : c; }
+  // A SERE in the place of a formula holds when it can be matched; an
+  // empty match counts, as for the framework's PSL checker and PSL BMC.
+  node_ptr as_formula(node_ptr c)
+  {
+    if (!is_sere(c)) return c;
+    if (psl_sere_contain_empty(c)) return truth();
+    return suffix(PSL_IMPL_DIAMOND, c, truth());
+  }
 
   // Operators NNF has no rule for (counted nexts, before, until_, W, ...)
   // are first expanded into core LTL by the framework's conversion, with the
@@ -181,6 +188,7 @@ struct Nnf {
     if (is_plain(f)) return f;
     Depth guard(env, &depth, "PslNNF");
     if (!has_rule(f)) return nnf(expand(f));
+    if (is_sere(f)) return as_formula(f);
     const int op = type_of(f);
     node_ptr a = car(f), b = cdr(f);
     switch (op) {
@@ -191,7 +199,7 @@ struct Nnf {
       case F:
       case PSL_OP_ALWAYS:
       case PSL_OP_EVENTUALLY_S:
-        if (is_sere(a)) return mk(op, suffix(PSL_IMPL_DIAMOND, a, truth()));
+        if (is_sere(a)) return mk(op, as_formula(a));
         return mk(op, nnf(a));
       case PSL_IMPL_NEXT: {
         // {r} |=> c is {r ; TRUE} |-> c: the later passes only take |-> and <>->.
@@ -248,7 +256,8 @@ struct Nnf {
       case PSL_IMPL_OVERLAP: return suffix(PSL_IMPL_DIAMOND, car(b), nnf(mk(NOT, as_formula(cdr(b)))));
       case PSL_IMPL_DIAMOND: return suffix(PSL_IMPL_OVERLAP, car(b), nnf(mk(NOT, as_formula(cdr(b)))));
       default:
-        if (is_sere(a)) return suffix(PSL_IMPL_OVERLAP, a, mk(FALSE, nullptr));
+        if (is_sere(a))
+          return psl_sere_contain_empty(a) ? mk(FALSE, nullptr) : suffix(PSL_IMPL_OVERLAP, a, mk(FALSE, nullptr));
         break;
     }
     StreamMgr_print_error(streams_of(env), "PslNNF: operator type not supported \"%d\"\n", op);

@@ -99,6 +99,7 @@ TEST_F(Sonf, NegationNormalFormOfSeres)
 {
   node_ptr s = seq(braces(atom("a")), braces(atom("b")));
   node_ptr T = mk(TRUE, nullptr), F = mk(FALSE, nullptr);
+  node_ptr star = rep(PSL_REP_STAR, braces(atom("a")), nullptr);
   struct Row {
     node_ptr in, out;
   } rows[] = {
@@ -107,6 +108,11 @@ TEST_F(Sonf, NegationNormalFormOfSeres)
       {mk(NOT, mk(NOT, always(s))), always(suffix(PSL_IMPL_DIAMOND, s, T))},
       {mk(NOT, always(s)), mk(PSL_OP_EVENTUALLY_S, suffix(PSL_IMPL_OVERLAP, s, F))},
       {mk(PSL_OP_NEVER, s), always(suffix(PSL_IMPL_OVERLAP, s, F))},
+      // A SERE that matches the empty word holds at once.
+      {mk(PSL_OP_NEVER, star), always(F)},
+      {mk(PSL_OP_EVENTUALLY_S, star), mk(PSL_OP_EVENTUALLY_S, T)},
+      {suffix(PSL_IMPL_OVERLAP, s, star), suffix(PSL_IMPL_OVERLAP, s, T)},
+      {mk(NOT, suffix(PSL_IMPL_OVERLAP, s, star)), suffix(PSL_IMPL_DIAMOND, s, mk(NOT, T))},
       // |=> is |-> one cycle later
       {suffix(PSL_IMPL_NEXT, s, braces(atom("c"))),
        suffix(PSL_IMPL_OVERLAP, seq(s, braces(T)), suffix(PSL_IMPL_DIAMOND, braces(atom("c")), T))},
