@@ -254,6 +254,24 @@ def main():
             else:
                 passed += 1
 
+        # An encoding is kept per formula whatever the library: compiled with
+        # the automata add-on and then with this add-on's automata, the
+        # second text reuses the first's block and its names.
+        cmd = 'psl_printSONFSMV_date07 -x -p "always ({{a;b}[*] ; c} |-> {d})"'
+        for fn in ("lib1.txt", "lib2.txt"):
+            if os.path.exists(os.path.join(workdir, fn)):
+                os.remove(os.path.join(workdir, fn))
+        run(args.qorvy, workdir, "go\n%s -l -o lib1.txt\n%s -o lib2.txt\nquit\n" % (cmd, cmd))
+        with open(os.path.join(workdir, "lib1.txt")) as f:
+            lib1 = f.read()
+        with open(os.path.join(workdir, "lib2.txt")) as f:
+            lib2 = f.read()
+        block = lambda t: t[t.find("-- MODULE for SOS property"):t.find("-- OBSERVERS")]
+        if "q_SC_L_1_" not in lib2 or "q_SC_L_2_" in lib2 or block(lib1) != block(lib2):
+            fail("library memo: the second compilation built a new encoding\n%s\n---\n%s" % (lib1, lib2))
+        else:
+            passed += 1
+
         for cmd, result, message, quiet in REFUSALS:
             out, err = run(args.qorvy, workdir, "go\necho =BEGIN=\n%s\necho =END=\nquit\n" % cmd)
             got_result = 0 if "=END=" in out else 1
