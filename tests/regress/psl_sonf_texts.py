@@ -95,7 +95,7 @@ REFUSALS = [
 VERDICT = re.compile(r"-- specification .* is (true|false)")
 
 
-def run(qorvy, workdir, script, model=MODEL):
+def run(qorvy, workdir, script, model=MODEL, env=None):
     mpath = os.path.join(workdir, "model.smv")
     with open(mpath, "w") as f:
         f.write(model)
@@ -103,7 +103,7 @@ def run(qorvy, workdir, script, model=MODEL):
     with open(spath, "w") as f:
         f.write(script)
     p = subprocess.run([qorvy, "-source", spath, mpath], capture_output=True, text=True, timeout=120,
-                       input="quit\n", cwd=workdir)
+                       input="quit\n", cwd=workdir, env=env)
     return p.stdout, p.stderr
 
 
@@ -269,6 +269,18 @@ def main():
         block = lambda t: t[t.find("-- MODULE for SOS property"):t.find("-- OBSERVERS")]
         if "q_SC_L_1_" not in lib2 or "q_SC_L_2_" in lib2 or block(lib1) != block(lib2):
             fail("library memo: the second compilation built a new encoding\n%s\n---\n%s" % (lib1, lib2))
+        else:
+            passed += 1
+
+        # -m: the text goes through the pager, a script that marks its lines.
+        pager = os.path.join(workdir, "pager.sh")
+        with open(pager, "w") as f:
+            f.write("#!/bin/sh\nsed 's/^/PAGED:/'\n")
+        os.chmod(pager, 0o755)
+        penv = dict(os.environ, PAGER=pager)
+        out, err = run(args.qorvy, workdir, "go\n%s -m\necho =AFTER=\nquit\n" % cmd, env=penv)
+        if "PAGED:-- MODULE for SOS property" not in out or "=AFTER=" not in out:
+            fail("pager: the text did not go through PAGER\n%s" % (out + err)[-800:])
         else:
             passed += 1
 
