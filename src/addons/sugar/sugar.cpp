@@ -11,6 +11,7 @@
 #include "addons/sugar/sugarBmc.h"
 #include "addons/sugar/sugarSfts.h"
 #include "addons/sugar/sugarSmv.h"
+#include "addons/sugar/sugarSonf.h"
 
 #include <string>
 
@@ -71,6 +72,8 @@ SUGAR_MEMO_FAMILY(sonf_replace_var_normalize, SUGAR_SONF_REPLACE_VAR_NORMALIZE_M
 void SugarTamrix_Init(TamrixEnv_ptr env)
 {
   LTL_rewrite_package_init(env);
+  // The encodings and automata the tables point at go with the tables.
+  sugar_sonf_release(env);
   sb00_eh00_memoize_init(env);
   suffix_operator_memoize_init(env);
   sere_memoize_init(env);
@@ -85,6 +88,7 @@ void SugarTamrix_Quit(TamrixEnv_ptr env)
 {
   // The implication cache's keys are nodes of this environment's manager.
   LTL_rewrite_package_quit(env);
+  sugar_sonf_release(env);
   sb00_eh00_memoize_quit(env);
   suffix_operator_memoize_quit(env);
   sere_memoize_quit(env);
@@ -117,8 +121,6 @@ int not_available(TamrixEnv_ptr env, int argc, char **argv)
 #define SUGAR_PENDING_COMMAND(handler) \
   static int handler(TamrixEnv_ptr env, int argc, char **argv) { return not_available(env, argc, argv); }
 SUGAR_PENDING_COMMAND(ABW_CommandGetVISNBW)
-SUGAR_PENDING_COMMAND(PSL_CommandPrintSONFSMV_fmcad)
-SUGAR_PENDING_COMMAND(PSL_CommandPrintSONFSMV_date07)
 #undef SUGAR_PENDING_COMMAND
 
 #define SUGAR_PAGE(name, summary) \
@@ -210,7 +212,20 @@ void SugarTamrix_init_cmd(TamrixEnv_ptr env)
        "   encoding: -m mode 1 to 5 (default 3), -z 1 strict or 2 plain initial\n"
        "   states, -l an LTLSPEC instead of the fairness constraints.\n"},
       {"psl_printSONFSMV", PSL_CommandPrintSONFSMV_fmcad,
-       SUGAR_PAGE("psl_printSONFSMV", "Prints PSL properties as SMV in suffix-operator normal form")},
+       "COMMAND= psl_printSONFSMV   Prints PSL properties as SMV in suffix-operator normal form\n\n"
+       "Usage: psl_printSONFSMV [-h | -p \"formula\" | -n idx] [-x] [-c] [-m] [-l] [-a] [-g] [-s]\n"
+       "\t\t\t [-o <filename>]\n"
+       "   The property's LTL part becomes an LTLSPEC of its negation and each\n"
+       "   suffix implication always(b -> {r} op c) a block of state variables and\n"
+       "   constraints following an automaton of r; the text appended to the model\n"
+       "   is checked with check_ltlspec (-x compiles the negation, so that the\n"
+       "   LTLSPEC holds exactly when the property does).\n"
+       "   -c \t\tPrints a complete module.\n"
+       "   -a \t\tA JUSTICE per block instead of observer modules.\n"
+       "   -g \t\tEach SONF formula translated as a whole.\n"
+       "   -l \t\tSERE automata of the automata add-on (after encode_variables).\n"
+       "   -s \t\tThe formula as one block (monolithic).\n"
+       "   -m pipes the output through the pager, -o appends it to a file.\n"},
       {"abw_psl_to_smv", ABW_CommandPSLToSMV,
        "COMMAND= abw_psl_to_smv   Prints the SMV module of a PSL property's automaton\n\n"
        "Usage: abw_psl_to_smv [-h | -n idx | -b | -s | -l | -o | -p \"prop\"]\n"
@@ -218,7 +233,14 @@ void SugarTamrix_init_cmd(TamrixEnv_ptr env)
        "   the symbol variables, -l ends with an LTLSPEC instead of FAIRNESS,\n"
        "   -o appends to a file. -b (the Buchi form) is not available.\n"},
       {"psl_printSONFSMV_date07", PSL_CommandPrintSONFSMV_date07,
-       SUGAR_PAGE("psl_printSONFSMV_date07", "Prints PSL properties as SMV in suffix-operator normal\nform, second scheme")},
+       "COMMAND= psl_printSONFSMV_date07   Prints PSL properties as SMV in suffix-operator normal\n"
+       "form, second scheme\n\n"
+       "Usage: psl_printSONFSMV_date07 [-h | -p \"formula\" | -n idx] [-x] [-c] [-m] [-l] [-a]\n"
+       "\t\t\t [-o <filename>]\n"
+       "   Nested suffix operators are rewritten away and suffix implications split\n"
+       "   with fresh variables __date07_P<n>; the LTL part is printed as INIT,\n"
+       "   INVAR and TRANS components and an LTLSPEC, followed by one block per\n"
+       "   suffix implication. Options as for psl_printSONFSMV (no -s).\n"},
   };
   for (const auto &c : kCommands) {
     Cmd_CommandAdd(env, c.name, c.handler, 0, false);

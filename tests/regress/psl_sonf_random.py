@@ -1,0 +1,171 @@
+#!/usr/bin/env python3
+"""SONF compilations checked against independent verdicts.
+
+Random small models and random PSL properties (the generators of
+psl_bmc_random.py, plus suffix implications over SEREs with stars,
+disjunctions and fusions). Each property is compiled with its negation (-x)
+by psl_printSONFSMV and psl_printSONFSMV_date07, with this add-on's SERE
+automata and with the automata add-on's (-l), with observers and without
+(-a). Each text is appended to the model and the printed LTLSPEC is checked
+by the BDD check_ltlspec in a fresh process: it must be true exactly when
+the property holds. The reference verdict is the framework's BDD
+check_pslspec where it accepts the property, else the LTL twin of a
+fixed-length suffix implication by check_ltlspec, else
+sugar_check_pslspec_bmc -k K (no counterexample counts as true: K is above
+the number of reachable states of the product of these models with the
+automata).
+
+Usage: psl_sonf_random.py --qorvy PATH [--models N] [--props N] [--seed S]
+"""
+
+import argparse
+import os
+import random
+import re
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from psl_bmc_random import Gen  # noqa: E402
+
+K = 16
+# Lines may follow the shell's prompts.
+VERDICT = re.compile(r"^(?:qorvy > )*-- specification .* is (true|false)\s*$", re.M)
+NOCEX = re.compile(r"^(?:qorvy > )*-- no counterexample found with bound (\d+)", re.M)
+FALSE_BMC = re.compile(r"^(?:qorvy > )*-- specification .* is false", re.M)
+
+
+def qorvy_run(qorvy, workdir, name, model, commands):
+    path = os.path.join(workdir, name)
+    with open(path, "w") as f:
+        f.write(model)
+    p = subprocess.run([qorvy, "-int", path], input="\n".join(commands + ["quit"]) + "\n",
+                       capture_output=True, text=True, timeout=300)
+    return p.stdout, p.stderr
+
+
+def sere_suffix(gen, rng):
+    """A PSL property over SEREs the framework's LTL route mostly refuses."""
+    def sere(d):
+        if d <= 0 or rng.random() < 0.3:
+            return gen.bexpr(1)
+        k = rng.randint(0, 5)
+        if k <= 1:
+            return "%s ; %s" % (sere(d - 1), sere(d - 1))
+        if k == 2:
+            return "{%s} | {%s}" % (sere(d - 1), sere(d - 1))
+        if k == 3:
+            return "{%s} : {%s}" % (sere(d - 1), sere(d - 1))
+        if k == 4:
+            return "%s[*]" % gen.bexpr(0)
+        return "%s[+]" % gen.bexpr(0)
+    # A Boolean in front: SEREs matching the empty word are read
+    # differently by the two routes (the empty match is ignored here).
+    def nonempty(d):
+        return "%s ; %s" % (gen.bexpr(1), sere(d))
+    k = rng.randint(0, 5)
+    if k == 0:
+        return "always ({%s} |-> {%s})" % (nonempty(2), sere(1))
+    if k == 1:
+        return "always ({%s} |=> {%s})" % (nonempty(2), gen.bexpr(1))
+    if k == 2:
+        return "never {%s}" % nonempty(2)
+    if k == 3:
+        return "always (%s -> ({%s} |-> {%s}))" % (gen.bexpr(1), nonempty(2), sere(1))
+    if k == 4:
+        return "eventually! {%s}" % nonempty(2)
+    return "always {%s}" % nonempty(1)
+
+
+def reference(qorvy, workdir, model, prop, twin):
+    base = model + "PSLSPEC %s;\n" % prop
+    out, _ = qorvy_run(qorvy, workdir, "ref.smv", base, ["go", "check_pslspec"])
+    m = VERDICT.findall(out)
+    if len(m) == 1:
+        return m[0] == "true", "check_pslspec"
+    if twin is not None:
+        out, _ = qorvy_run(qorvy, workdir, "twin.smv", model + "LTLSPEC %s;\n" % twin, ["go", "check_ltlspec"])
+        m = VERDICT.findall(out)
+        if len(m) == 1:
+            return m[0] == "true", "ltl twin"
+    out, _ = qorvy_run(qorvy, workdir, "ref.smv", base, ["go_bmc", "sugar_check_pslspec_bmc -k %d" % K])
+    if FALSE_BMC.search(out):
+        return False, "bmc"
+    if len(NOCEX.findall(out)) == K + 1:
+        return True, "bmc"
+    return None, "bmc"
+
+
+VARIANTS = [
+    ("psl_printSONFSMV_date07", ""),
+    ("psl_printSONFSMV_date07", "-a"),
+    ("psl_printSONFSMV_date07", "-l"),
+    ("psl_printSONFSMV", ""),
+    ("psl_printSONFSMV", "-a -l"),
+]
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--qorvy", required=True)
+    ap.add_argument("--models", type=int, default=5)
+    ap.add_argument("--props", type=int, default=4)
+    ap.add_argument("--seed", type=int, default=113)
+    args = ap.parse_args()
+    if os.environ.get("QORVY_SWEEPS"):
+        args.models *= 8
+    rng = random.Random(args.seed)
+    passed = failed = 0
+    with tempfile.TemporaryDirectory() as workdir:
+        for mi in range(args.models):
+            gen = Gen(rng)
+            model = gen.model()
+            props = []
+            for pi in range(args.props):
+                k = pi % 3
+                if k == 0:
+                    props.append((sere_suffix(gen, rng), None))
+                elif k == 1:
+                    props.append(gen.suffix())
+                else:
+                    props.append((gen.formula(2), None))
+            for prop, twin in props:
+                expected, how = reference(args.qorvy, workdir, model, prop, twin)
+                if expected is None:
+                    continue
+                base = model + "PSLSPEC %s;\n" % prop
+                files = []
+                cmds = ["go"]
+                for vi, (cmd, opts) in enumerate(VARIANTS):
+                    fn = os.path.join(workdir, "sonf%d.txt" % vi)
+                    if os.path.exists(fn):
+                        os.remove(fn)
+                    files.append(fn)
+                    cmds.append("%s -x %s -n 0 -o %s" % (cmd, opts, fn))
+                out, err = qorvy_run(args.qorvy, workdir, "m.smv", base, cmds)
+                for (cmd, opts), fn in zip(VARIANTS, files):
+                    label = "%s %s on %r (model %d)" % (cmd, opts, prop, mi)
+                    if not os.path.exists(fn):
+                        failed += 1
+                        print("FAIL no text: %s\n%s" % (label, err[-2000:]))
+                        continue
+                    with open(fn) as f:
+                        text = f.read()
+                    out2, err2 = qorvy_run(args.qorvy, workdir, "t.smv", model + text, ["go", "check_ltlspec"])
+                    got = VERDICT.findall(out2)
+                    if len(got) != 1:
+                        failed += 1
+                        print("FAIL no verdict: %s\n%s\n%s" % (label, text, err2[-2000:]))
+                        continue
+                    if (got[0] == "true") != expected:
+                        failed += 1
+                        print("FAIL %s: SONF says %s, %s says %s\n%s" % (label, got[0], how, expected, model + text))
+                    else:
+                        passed += 1
+    print("%d passed, %d failed" % (passed, failed))
+    return 1 if failed or passed == 0 else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
