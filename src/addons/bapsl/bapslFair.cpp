@@ -16,9 +16,7 @@
 #include <string>
 
 #include "addons/bapsl/bapslBa.h"
-#include "addons/sugar/sugarAutomaton.h"
-#include "addons/sugar/sugarSmv.h"
-#include "addons/sugar/sugarTranslate.h"
+#include "addons/sugar/sugarSonf.h"
 #include "core/bmc/sbmc/sbmcBmc.h"
 #include "core/compile/FlatHierarchy.h"
 #include "core/compile/compile.h"
@@ -69,10 +67,6 @@ OptsHandler_ptr opts_of(TamrixEnv_ptr env) { return OPTS_HANDLER(TamrixEnv_get_v
 StreamMgr_ptr streams_of(TamrixEnv_ptr env) { return STREAM_MGR(TamrixEnv_get_value(env, ENV_STREAM_MANAGER)); }
 ErrorMgr_ptr errors_of(TamrixEnv_ptr env) { return ERROR_MGR(TamrixEnv_get_value(env, ENV_ERROR_MANAGER)); }
 NodeMgr_ptr nodes_of(TamrixEnv_ptr env) { return static_cast<NodeMgr_ptr>(TamrixEnv_get_value(env, ENV_NODE_MGR)); }
-MasterPrinter_ptr printer_of(TamrixEnv_ptr env)
-{
-  return static_cast<MasterPrinter_ptr>(TamrixEnv_get_value(env, ENV_WFF_PRINTER));
-}
 
 struct EntryExit {
   TamrixEnv_ptr env;
@@ -175,6 +169,12 @@ node_ptr bapsl_sugar_psl2smv_autlib_monolithic(TamrixEnv_ptr e, unsigned n, node
   return build(e, n, f, 0, 0, 0, 1);
 }
 
+node_ptr residual_ltl2smv(TamrixEnv_ptr env, unsigned n, node_ptr f)
+{
+  static const char *const names[] = {"LTL_BAPSL_", "_SPECF_", "ltl_spec_"};
+  return ltl2smv_core(env, n, f, false, names);
+}
+
 // ---- Guards ---------------------------------------------------------------------------------
 
 struct CounterExamplesOff {
@@ -220,7 +220,10 @@ BaPslFairResult fair_by_bdds(TamrixEnv_ptr env, Timer &t, node_ptr form, BaPslFl
   else if (fl.ltl2smv4psl) {
     Ltl_StructCheckLtlSpec_set_oreg2smv(check.c, fl.automata_library ? bapsl_sugar_psl2smv_autlib_not_l
                                                                      : bapsl_sugar_psl2smv_not_l);
-    Ltl_StructCheckLtlSpec_set_ltl2smv(check.c, nullptr);
+    // The text still ends with "LTLSPEC F FALSE", whose residual tableau
+    // constrains nothing; the LTL check needs a builder for it, one whose
+    // names differ from those the text's own LTL modules took.
+    Ltl_StructCheckLtlSpec_set_ltl2smv(check.c, residual_ltl2smv);
   }
   else if (fl.not_monolithic) {
     Ltl_StructCheckLtlSpec_set_oreg2smv(check.c, fl.automata_library ? bapsl_sugar_psl2smv_autlib_not_nol
@@ -620,23 +623,37 @@ unsigned bapsl_psl_spec_counter(void) { return psl_spec_counter; }
 int bapsl_print_psl_module(TamrixEnv_ptr env, FILE *out, unsigned n, node_ptr formula, bool tacas07,
                            bool not_monolithic, bool ltl2smv4psl, bool automata_library)
 {
-  (void)tacas07;
-  (void)not_monolithic;
-  (void)ltl2smv4psl;
-  (void)automata_library;
   if (refused(env, formula)) return 1;
+  StreamMgr_ptr streams = streams_of(env);
+  // The compilers print on the output stream: it is out while they run.
+  FILE *saved = StreamMgr_reset_output_stream(streams);
+  StreamMgr_set_output_stream(streams, out);
+  struct Restore {
+    StreamMgr_ptr s;
+    FILE *f;
+    ~Restore()
+    {
+      (void)StreamMgr_reset_output_stream(s);
+      StreamMgr_set_output_stream(s, f);
+    }
+  } restore{streams, saved};
   std::fprintf(out, "MODULE %s%u\n", "ltl_spec_", n);
-  // The formula's automaton in the breakpoint encoding: its fair runs are
-  // the paths that satisfy the formula.
-  node_ptr f = PslNode_remove_forall_replicators(env, formula);
-  Sugar_Automaton_ptr aut = Sugar_TamrixAutomatonGenerate(env, f);
-  Sugar_Automaton_SMV_ptr smv =
-      Sugar_AutomatonGetSMV(static_cast<SymbTable_ptr>(TamrixEnv_get_value(env, ENV_SYMB_TABLE)), aut, 1);
-  Sugar_AutomatonFree(aut);
-  Sugar_Automaton_SMVPrintModule(out, printer_of(env), smv, 0, 0);
-  if (smv == nullptr || smv->Rempty_symbol == nullptr) std::fprintf(out, "\nLTLSPEC F FALSE\n");
-  Sugar_Automaton_SMVFree(env, smv);
-  return 0;
+  // The module is instantiated in the formula's context: names are
+  // printed relative to it.
+  node_ptr f = NodeMgr_find_node(nodes_of(env), CONTEXT, nullptr, formula);
+  BoolEnc_ptr bool_enc = static_cast<BoolEnc_ptr>(TamrixEnv_get_value(env, ENV_BOOL_ENCODER));
+  const int old = ltl2smv4psl ? 1 : 0;
+  int r;
+  if (tacas07)
+    r = automata_library ? psl_print_SONF_DATE_automata_addon(bool_enc, f, 0, 0, 0, 0)
+                         : psl_print_SONF_DATE(env, f, 0, 0, 0, 0);
+  else if (not_monolithic)
+    r = automata_library ? psl_print_SONF_automata_addon(env, f, 0, 0, 0, 0, 1, old)
+                         : psl_print_SONF(env, f, 0, 0, 0, 0, 1, old);
+  else
+    r = psl_print_SONF(env, f, 0, 0, 0, 1, 0, old);
+  std::fflush(out);
+  return r;
 }
 
 node_ptr bapsl_sugar_psl2smv(TamrixEnv_ptr env, unsigned n, node_ptr formula, bool tacas07, bool not_monolithic,
@@ -667,21 +684,7 @@ node_ptr bapsl_sugar_psl2smv(TamrixEnv_ptr env, unsigned n, node_ptr formula, bo
     close(fd);
     return nullptr;
   }
-  // The module text goes to the file while the output stream points there.
-  // Detached first: setting a stream closes the one it replaces.
-  FILE *saved = StreamMgr_reset_output_stream(streams);
-  StreamMgr_set_output_stream(streams, file.f);
-  int refusal = 1;
-  struct Restore {
-    StreamMgr_ptr s;
-    FILE *f;
-    ~Restore()
-    {
-      (void)StreamMgr_reset_output_stream(s);
-      StreamMgr_set_output_stream(s, f);
-    }
-  } restore{streams, saved};
-  refusal = bapsl_print_psl_module(env, file.f, n, formula, tacas07, not_monolithic, ltl2smv4psl, automata_library);
+  const int refusal = bapsl_print_psl_module(env, file.f, n, formula, tacas07, not_monolithic, ltl2smv4psl, automata_library);
   std::fflush(file.f);
   if (std::getenv("BAPSL_DEBUG_TMP")) { std::string cmd = std::string("cat ") + file.name + " >&2"; if (std::system(cmd.c_str())) {} }
   if (refusal != 0) return nullptr;
