@@ -9,7 +9,9 @@
 #include "core/cmd/cmd.h"
 #include "core/fsm/compileBuild.h"
 #include "core/opt/OptsHandler.h"
+#include "core/node/node.h"
 #include "core/opt/opt.h"
+#include "core/parser/psl/pslNode.h"
 #include "core/prop/Prop.h"
 #include "core/prop/PropDb.h"
 #include "core/compile/symb_table/symb_table.h"
@@ -97,6 +99,15 @@ int UsageCheckPslspecBa(TamrixEnv_ptr env)
 int BaPsl_check_pslspec_ba(TamrixEnv_ptr env, Prop_ptr property, const BaPslCheckPslSpecBaOpts *o)
 {
   BaPsl_Log_entryexit(env, "BaPsl_check_pslspec_ba", false, false);
+  // A formula of the branching subset has no fair-state computation; it
+  // is refused before the abstraction meets its CTL operators.
+  node_ptr e = Prop_get_expr(property);
+  if (e != nullptr && node_get_type(e) == CONTEXT) e = cdr(e);
+  if (e != nullptr && !PslNode_is_propositional(e) && PslNode_is_obe(e)) {
+    StreamMgr_print_error(streams_of(env), "%s: formula cannot be OBE\n", "check_pslspec_ba");
+    BaPsl_Log_entryexit(env, "BaPsl_check_pslspec_ba", true, false);
+    return 1;
+  }
   struct Checker {
     BaPsl_Ba_ptr c;
     ~Checker() { BaPsl_Ba_destroy(c); }
