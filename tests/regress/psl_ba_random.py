@@ -19,6 +19,7 @@ QORVY_SWEEPS set: ten times as many models.
 
 import os
 import re
+import subprocess
 import sys
 
 import engines_agree_random as A
@@ -34,11 +35,24 @@ LIMIT = "" if os.environ.get("QORVY_SWEEPS") else " -e 1"
 SAT = re.compile(r"The formula is (satisfiable|unsatisfiable)")
 
 
+def session(qorvy, path, cmds, timeout):
+    """A session that goes on after a failing command (the lines are typed
+    in): a time-out makes check_pslspec_ba fail, and the runs after it still
+    count."""
+    try:
+        return subprocess.run([qorvy, "-int", "-quiet", path], input="\n".join(cmds) + "\nquit\n",
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=timeout), None
+    except subprocess.TimeoutExpired:
+        return None, "timeout"
+
+
 def rand_model(rng):
     while True:
         m, x = P.rand_model(rng)
         m.compassion = []
-        if len(x.reach) <= 12:
+        # Bounded search takes a path prefix for a path: only models
+        # without deadlocks, on which prefixes extend.
+        if len(x.reach) <= 12 and x.deadlock_free():
             return m, x
 
 
@@ -75,7 +89,7 @@ def check_model(qorvy, rng, tmp, index):
             # line to standard output: both streams are cut.
             cmds += ["check_pslspec_ba %s -n %d" % (v, i), "echo ==END==", "echo -2 ==END=="]
             runs.append((i, v))
-    p, err = A.session(qorvy, path, cmds, timeout=600)
+    p, err = session(qorvy, path, cmds, timeout=600)
     if err or p.returncode != 0:
         return A.fail(path, src, "check_pslspec_ba", err or "exit %d\n%s" % (p.returncode, p.stderr[-2500:]))
     segs = p.stdout.split("==END==")[:-1]
