@@ -97,6 +97,10 @@ def check_model(qorvy, rng, tmp, index):
     if len(segs) != len(runs) or len(errsegs) != len(runs):
         return A.fail(path, src, "check_pslspec_ba", "%d segments\n%s" % (len(segs), p.stdout[-3000:]))
     for (i, v), seg, eseg in zip(runs, segs, errsegs):
+        if "-m" in v.split() and not props[i][2][2]:
+            # The monolithic encoding translates the whole formula, which
+            # refuses next_e (as sugar_check_pslspec_bmc does).
+            continue
         got = SAT.findall(eseg)
         if not got and "-- time-out" in seg and "-e " in v:
             A.tally("ba time-outs")

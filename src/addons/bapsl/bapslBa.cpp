@@ -29,6 +29,7 @@
 #include "core/node/printers/MasterPrinter.h"
 #include "core/opt/OptsHandler.h"
 #include "core/opt/opt.h"
+#include "core/parser/psl/pslNode.h"
 #include "core/prop/Prop.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/Logger.h"
@@ -367,6 +368,13 @@ static node_ptr bapsl_generate_ba(BaPsl_Ba_ptr self, node_ptr root)
       node_ptr l = done[car(p)];
       node_ptr r = unary(t) ? cdr(p) : done[cdr(p)];
       done[p] = NodeMgr_find_node(nodes, op, l, r);
+      stack.pop_back();
+      continue;
+    }
+    if (p != nullptr && PslNode_is_propositional(p)) {
+      // Other Boolean propositions (casts, case expressions, bit
+      // selections) are atomic too: an atom of their own is sound.
+      done[p] = bapsl_ba_replace_expr_with_atom(self, p, ATOM_SAT);
       stack.pop_back();
       continue;
     }
