@@ -59,20 +59,27 @@ def sere_suffix(gen, rng):
             return "{%s} : {%s}" % (sere(d - 1), sere(d - 1))
         if k == 4:
             return "%s[*]" % gen.bexpr(0)
-        return "%s[+]" % gen.bexpr(0)
-    # A Boolean in front: SEREs matching the empty word are read
-    # differently by the two routes (the empty match is ignored here).
+        if rng.random() < 0.5:
+            return "%s[+]" % gen.bexpr(0)
+        return "{%s ; %s}[%s]" % (gen.bexpr(0), sere(d - 1), rng.choice(["+", "*"]))
+    # Half of them with a Boolean in front, so that most can not match the
+    # empty word (an empty match holds a SERE formula or consequence at
+    # once and puts no obligation on a premise).
     def nonempty(d):
+        if rng.random() < 0.5:
+            return sere(d)
         return "%s ; %s" % (gen.bexpr(1), sere(d))
     k = rng.randint(0, 5)
     if k == 0:
-        return "always ({%s} |-> {%s})" % (nonempty(2), sere(1))
+        return "always ({%s} |-> {%s})" % (nonempty(2), nonempty(1))
     if k == 1:
-        return "always ({%s} |=> {%s})" % (nonempty(2), gen.bexpr(1))
+        # (An empty premise under |=> obliges the next cycle here, as
+        # {r ; TRUE} |-> c says; the automaton BMC drops it.)
+        return "always ({%s ; %s} |=> {%s})" % (gen.bexpr(1), sere(2), gen.bexpr(1))
     if k == 2:
         return "never {%s}" % nonempty(2)
     if k == 3:
-        return "always (%s -> ({%s} |-> {%s}))" % (gen.bexpr(1), nonempty(2), sere(1))
+        return "always (%s -> ({%s} |-> {%s}))" % (gen.bexpr(1), nonempty(2), nonempty(1))
     if k == 4:
         return "eventually! {%s}" % nonempty(2)
     return "always {%s}" % nonempty(1)
@@ -103,6 +110,8 @@ VARIANTS = [
     ("psl_printSONFSMV_date07", "-l"),
     ("psl_printSONFSMV", ""),
     ("psl_printSONFSMV", "-a -l"),
+    ("psl_printSONFSMV_date07", "-g -a"),
+    ("psl_printSONFSMV", "-g"),
 ]
 
 
@@ -113,7 +122,8 @@ def main():
     ap.add_argument("--props", type=int, default=4)
     ap.add_argument("--seed", type=int, default=113)
     args = ap.parse_args()
-    if os.environ.get("QORVY_SWEEPS"):
+    sweeps = bool(os.environ.get("QORVY_SWEEPS"))
+    if sweeps:
         args.models *= 8
     rng = random.Random(args.seed)
     passed = failed = 0
@@ -130,21 +140,23 @@ def main():
                     props.append(gen.suffix())
                 else:
                     props.append((gen.formula(2), None))
-            for prop, twin in props:
+            for pj, (prop, twin) in enumerate(props):
+                # Without sweeps each property takes every other variant.
+                variants = VARIANTS if sweeps else [v for vi, v in enumerate(VARIANTS) if (vi + pj + mi) % 2 == 0]
                 expected, how = reference(args.qorvy, workdir, model, prop, twin)
                 if expected is None:
                     continue
                 base = model + "PSLSPEC %s;\n" % prop
                 files = []
                 cmds = ["go"]
-                for vi, (cmd, opts) in enumerate(VARIANTS):
+                for vi, (cmd, opts) in enumerate(variants):
                     fn = os.path.join(workdir, "sonf%d.txt" % vi)
                     if os.path.exists(fn):
                         os.remove(fn)
                     files.append(fn)
                     cmds.append("%s -x %s -n 0 -o %s" % (cmd, opts, fn))
                 out, err = qorvy_run(args.qorvy, workdir, "m.smv", base, cmds)
-                for (cmd, opts), fn in zip(VARIANTS, files):
+                for (cmd, opts), fn in zip(variants, files):
                     label = "%s %s on %r (model %d)" % (cmd, opts, prop, mi)
                     if not os.path.exists(fn):
                         failed += 1

@@ -213,8 +213,8 @@ void SugarTamrix_init_cmd(TamrixEnv_ptr env)
        "   states, -l an LTLSPEC instead of the fairness constraints.\n"},
       {"psl_printSONFSMV", PSL_CommandPrintSONFSMV_fmcad,
        "COMMAND= psl_printSONFSMV   Prints PSL properties as SMV in suffix-operator normal form\n\n"
-       "Usage: psl_printSONFSMV [-h | -p \"formula\" | -n idx] [-x] [-c] [-m] [-l] [-a] [-g] [-s]\n"
-       "\t\t\t [-o <filename>]\n"
+       "Usage: psl_printSONFSMV [-h | -p \"formula\"] [-x] [-c] [-m] [-l] [-o <filename>]\n"
+       "   Also -n idx (a property of the database), -a, -g and -s.\n"
        "   The property's LTL part becomes an LTLSPEC of its negation and each\n"
        "   suffix implication always(b -> {r} op c) a block of state variables and\n"
        "   constraints following an automaton of r; the text appended to the model\n"
@@ -235,8 +235,8 @@ void SugarTamrix_init_cmd(TamrixEnv_ptr env)
       {"psl_printSONFSMV_date07", PSL_CommandPrintSONFSMV_date07,
        "COMMAND= psl_printSONFSMV_date07   Prints PSL properties as SMV in suffix-operator normal\n"
        "form, second scheme\n\n"
-       "Usage: psl_printSONFSMV_date07 [-h | -p \"formula\" | -n idx] [-x] [-c] [-m] [-l] [-a]\n"
-       "\t\t\t [-o <filename>]\n"
+       "Usage: psl_printSONFSMV_date07 [-h | -p \"formula\"] [-x] [-c] [-m] [-l] [-o <filename>]\n"
+       "   Also -n idx (a property of the database) and -a.\n"
        "   Nested suffix operators are rewritten away and suffix implications split\n"
        "   with fresh variables __date07_P<n>; the LTL part is printed as INIT,\n"
        "   INVAR and TRANS components and an LTLSPEC, followed by one block per\n"

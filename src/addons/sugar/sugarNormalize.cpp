@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "addons/sugar/sugar.h"
+#include "addons/sugar/sugarSere.h"
 #include "core/compile/compile.h"
 #include "core/node/node.h"
 #include "core/parser/psl/pslCoreConv.h"
@@ -71,7 +72,9 @@ bool own_mark(node_ptr n)
 // formula comes straight from the parser.
 bool contains_suffix_or_sere(node_ptr root, std::unordered_map<node_ptr, bool> &seen)
 {
-  auto simple = [](node_ptr n) { return n == nullptr || psl_node_is_leaf(n) || psl_node_is_id(n); };
+  auto simple = [](node_ptr n) {
+    return n == nullptr || psl_node_is_leaf(n) || psl_node_is_id(n) || type_of(n) == BIT;
+  };
   if (simple(root)) return false;
   std::vector<std::pair<node_ptr, bool>> stack{{root, false}};
   while (!stack.empty()) {
@@ -99,6 +102,7 @@ struct Nnf {
   NodeMgr_ptr nm;
   int depth = 0;
   std::unordered_map<node_ptr, bool> plain;
+  int hole_counter = 0;
 
   Nnf(TamrixEnv_ptr e, NodeMgr_ptr n) : env(e), nm(n) {}
 
@@ -111,14 +115,80 @@ struct Nnf {
   node_ptr strong() { return mk(NOT, nullptr, nullptr); }
   node_ptr truth() { return mk(TRUE, nullptr, nullptr); }
   node_ptr suffix(int op, node_ptr r, node_ptr c) { return mk(op, mk(COLON, r, c), strong()); }
-  // A SERE in the place of a formula holds when it can be matched.
-  node_ptr as_formula(node_ptr c) { return is_sere(c) ? suffix(PSL_IMPL_DIAMOND, c, truth()) : c; }
+  // A SERE in the place of a formula holds when it can be matched; an
+  // empty match counts, as for the framework's PSL checker and PSL BMC.
+  node_ptr as_formula(node_ptr c)
+  {
+    if (!is_sere(c)) return c;
+    if (psl_sere_contain_empty(c)) return truth();
+    return suffix(PSL_IMPL_DIAMOND, c, truth());
+  }
+
+  // Operators NNF has no rule for (counted nexts, before, until_, W, ...)
+  // are first expanded into core LTL by the framework's conversion, with the
+  // operands that hold suffix implications standing aside as fresh atoms.
+  bool has_rule(node_ptr f)
+  {
+    switch (type_of(f)) {
+      case IMPLIES: case IFF: case OR: case AND: case NOT: case U: case V: case G: case F:
+      case PSL_OP_NEVER: case PSL_OP_ALWAYS: case PSL_OP_EVENTUALLY_S: case PSL_OP_UNTIL_S:
+      case PSL_OP_WEAK_UNTIL: case PSL_IMPL_OVERLAP: case PSL_IMPL_DIAMOND: case PSL_IMPL_NEXT:
+      case COLON:
+        return true;
+      case X: case PSL_OP_X: case PSL_OP_X_S: case PSL_OP_NEXT: case PSL_OP_NEXT_S:
+        return cdr(f) == nullptr;
+      default:
+        return is_sere(f);
+    }
+  }
+
+  node_ptr expand(node_ptr f)
+  {
+    std::vector<std::pair<node_ptr, node_ptr>> holes;
+    auto hole = [&](node_ptr c) {
+      if (c == nullptr || is_plain(c)) return c;
+      node_ptr h = sym_intern(env, ("__sonf_operand_" + std::to_string(++hole_counter)).c_str());
+      holes.emplace_back(h, c);
+      return h;
+    };
+    node_ptr l = hole(car(f)), r = hole(cdr(f));
+    node_ptr g = PslNode_pslltl2ltl(env, mk(type_of(f), l, r), PSL_CONV_PSL_TO_PSL);
+    // The conversion's result is small: the operator's expansion over atoms.
+    std::unordered_map<node_ptr, node_ptr> back(holes.begin(), holes.end());
+    std::unordered_map<node_ptr, node_ptr> done;
+    std::vector<std::pair<node_ptr, bool>> stack{{g, false}};
+    while (!stack.empty()) {
+      auto [n, ready] = stack.back();
+      stack.pop_back();
+      if (n == nullptr || done.count(n) != 0) continue;
+      auto b = back.find(n);
+      if (b != back.end()) {
+        done[n] = b->second;
+        continue;
+      }
+      if (psl_node_is_leaf(n) || psl_node_is_id(n)) {
+        done[n] = n;
+        continue;
+      }
+      if (!ready) {
+        stack.push_back({n, true});
+        stack.push_back({car(n), false});
+        stack.push_back({cdr(n), false});
+        continue;
+      }
+      auto get = [&](node_ptr c) { return c == nullptr ? nullptr : done[c]; };
+      done[n] = mk(type_of(n), get(car(n)), get(cdr(n)));
+    }
+    return done[g];
+  }
 
   node_ptr nnf(node_ptr f)
   {
     if (f == nullptr || psl_node_is_leaf(f) || psl_node_is_id(f)) return f;
     if (is_plain(f)) return f;
     Depth guard(env, &depth, "PslNNF");
+    if (!has_rule(f)) return nnf(expand(f));
+    if (is_sere(f)) return as_formula(f);
     const int op = type_of(f);
     node_ptr a = car(f), b = cdr(f);
     switch (op) {
@@ -129,7 +199,7 @@ struct Nnf {
       case F:
       case PSL_OP_ALWAYS:
       case PSL_OP_EVENTUALLY_S:
-        if (is_sere(a)) return mk(op, suffix(PSL_IMPL_DIAMOND, a, truth()));
+        if (is_sere(a)) return mk(op, as_formula(a));
         return mk(op, nnf(a));
       case PSL_IMPL_NEXT: {
         // {r} |=> c is {r ; TRUE} |-> c: the later passes only take |-> and <>->.
@@ -149,6 +219,7 @@ struct Nnf {
   node_ptr negate(node_ptr a)
   {
     if (is_plain(a)) return mk(NOT, a);
+    if (!has_rule(a)) return negate(expand(a));
     const int op = type_of(a);
     node_ptr b = a == nullptr ? nullptr : car(a), c = a == nullptr ? nullptr : cdr(a);
     switch (op) {
@@ -185,7 +256,8 @@ struct Nnf {
       case PSL_IMPL_OVERLAP: return suffix(PSL_IMPL_DIAMOND, car(b), nnf(mk(NOT, as_formula(cdr(b)))));
       case PSL_IMPL_DIAMOND: return suffix(PSL_IMPL_OVERLAP, car(b), nnf(mk(NOT, as_formula(cdr(b)))));
       default:
-        if (is_sere(a)) return suffix(PSL_IMPL_OVERLAP, a, mk(FALSE, nullptr));
+        if (is_sere(a))
+          return psl_sere_contain_empty(a) ? mk(FALSE, nullptr) : suffix(PSL_IMPL_OVERLAP, a, mk(FALSE, nullptr));
         break;
     }
     StreamMgr_print_error(streams_of(env), "PslNNF: operator type not supported \"%d\"\n", op);

@@ -13,6 +13,7 @@
 #include "addons/sugar/sugarTranslate.h"
 #include "core/compile/compile.h"
 #include "core/compile/dependency/dependency.h"
+#include "core/compile/symb_table/ResolveSymbol.h"
 #include "core/compile/symb_table/SymbTable.h"
 #include "core/compile/symb_table/symb_table.h"
 #include "core/node/node.h"
@@ -58,6 +59,34 @@ node_ptr var(TamrixEnv_ptr env, const char *prefix, int counter, int id)
   // No length limit: the name is built as a string.
   const std::string name = std::string(prefix) + "_" + std::to_string(counter) + "_" + std::to_string(id);
   return sym_intern(env, name.c_str());
+}
+
+// Constants keep values, not nodes, in their child words.
+bool has_node_children(int t)
+{
+  return t != NUMBER && t != TRUE && t != FALSE && t != FAILURE && t != BIT &&
+         !(t >= NUMBER_UNSIGNED_WORD && t <= NUMBER_EXP);
+}
+
+// Whether every identifier of the label formula f resolves in the table.
+bool all_declared(SymbTable_ptr st, node_ptr f, node_ptr context)
+{
+  std::vector<node_ptr> stack{f};
+  while (!stack.empty()) {
+    node_ptr x = stack.back();
+    stack.pop_back();
+    if (x == nullptr) continue;
+    const int t = node_get_type(x);
+    if (t == ATOM || t == DOT || t == ARRAY || t == BIT) {
+      ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, x, context);
+      if (rs == nullptr || ResolveSymbol_is_undefined(rs)) return false;
+      continue;
+    }
+    if (!has_node_children(t)) continue;
+    stack.push_back(cdr(x));
+    stack.push_back(car(x));
+  }
+  return true;
 }
 
 }  // namespace
@@ -117,6 +146,24 @@ Sugar_Automaton_SMV_ptr Sugar_AutomatonGetSMVInContext(SymbTable_ptr symb_table,
       node_ptr f = get_formula_from_label(env, e->label);
       if (f == nullptr) f = b.truth();
       labels.emplace_back(e, f);
+      // Names the model does not declare (the fresh variables of a SONF
+      // text that declares them itself) are symbols as they are written.
+      if (!all_declared(symb_table, f, context)) {
+        std::vector<node_ptr> stack{f};
+        while (!stack.empty()) {
+          node_ptr x = stack.back();
+          stack.pop_back();
+          if (x == nullptr) continue;
+          const int t = node_get_type(x);
+          if (t == ATOM || t == DOT || t == ARRAY || t == BIT) {
+            if (!NodeList_belongs_to(s->symbols, x)) NodeList_append(s->symbols, x);
+          } else if (has_node_children(t)) {
+            stack.push_back(cdr(x));
+            stack.push_back(car(x));
+          }
+        }
+        continue;
+      }
       Set_t deps = Formula_GetDependencies(symb_table, f, context);
       struct SetHold {
         Set_t s;

@@ -133,6 +133,16 @@ node_ptr prop_star_operand(node_ptr n)
 
 // ---- Suffix-operator elimination ------------------------------------------------
 
+// The right operand of the fusion that joins the leftmost element b of P.
+// An empty match of it cannot fuse, so it must not be read as part of the
+// rest, which could then match from b's letter on without it.
+node_ptr fused_operand(node_ptr P, node_ptr b)
+{
+  for (node_ptr x = strip(P); type_of(x) == PSL_SERE_SEQUENCE || type_of(x) == PSL_SERE_FUSE; x = strip(car(x)))
+    if (car(x) == b || psl_node_is_equal(car(x), b)) return cdr(x);
+  return nullptr;
+}
+
 struct SuffixRewriter {
   TamrixEnv_ptr env;
   NodeMgr_ptr nm;
@@ -193,7 +203,8 @@ struct SuffixRewriter {
       node_ptr b = psl_node_sere_get_leftmost(P);
       node_ptr R = psl_node_prune_date07(nm, P, b, 1);
       const int j = PSL_sere_rewrite_1_get_op(P, b, 1);
-      if (R != nullptr && !psl_sere_contain_empty(R) && (j == PSL_SERE_SEQUENCE || j == PSL_SERE_FUSE)) {
+      if (R != nullptr && !psl_sere_contain_empty(R) && (j == PSL_SERE_SEQUENCE || j == PSL_SERE_FUSE) &&
+          (j != PSL_SERE_FUSE || !psl_sere_contain_empty(fused_operand(P, b)))) {
         *changed = true;
         node_ptr t = pass(s(op, R, c), changed);
         if (j == PSL_SERE_SEQUENCE) t = mk(PSL_OP_X_S, t);
@@ -337,8 +348,24 @@ struct SonfSplitter {
       *changed = true;
       return conj ? G(Psl_make_not(nm, b)) : mk(TRUE, nullptr);
     }
-    // Stars and [+] stay for the automaton: splitting them at a fresh
-    // variable would read the overlapping |-> where the next cycle is meant.
+    // {e[*]} and {e[+]} under |-> (the empty match holds nothing): v marks
+    // the end of every iteration, and the next iteration starts one cycle
+    // later, so it is read through {TRUE ; e} (an overlapping {e} would chain
+    // fused iterations). Under <>-> the repetition stays for the automaton,
+    // whose fairness keeps an iteration from being put off forever.
+    node_ptr rs = strip(r);
+    if (!conj && type_of(rs) == PSL_SERE_REPEAT && cdr(rs) == nullptr &&
+        (type_of(car(rs)) == PSL_REP_PLUS || type_of(car(rs)) == PSL_REP_STAR) && car(car(rs)) != nullptr &&
+        !psl_sere_contain_empty(car(car(rs)))) {
+      *changed = true;
+      node_ptr e = car(car(rs));
+      if (!is_sere(e)) e = mk(PSL_SERE_BLOCK, e);
+      node_ptr v = var(f);
+      node_ptr again = mk(PSL_SERE_SEQUENCE, mk(PSL_SERE_BLOCK, mk(TRUE, nullptr)), e);
+      node_ptr A = pass(G(mk(IMPLIES, b, s(op, e, v))), changed);
+      node_ptr B = pass(G(mk(IMPLIES, v, s(op, again, v))), changed);
+      return Psl_make_and(nm, G(Psl_make_imply(nm, v, c)), Psl_make_and(nm, A, B));
+    }
     return f;
   }
 };
@@ -386,19 +413,22 @@ std::vector<node_ptr> extract_atoms_list(TamrixEnv_ptr env, node_ptr f)
   return out;
 }
 
-// G G x is G x; conjunctions of G formulas become one G.
-node_ptr pop_globally(NodeMgr_ptr nm, node_ptr f)
+// G G x is G x; conjunctions of G formulas become one G. Past the depth
+// bound the rest is left as it is: popping only shapes the formula.
+node_ptr pop_globally(NodeMgr_ptr nm, node_ptr f, int depth = 0)
 {
+  if (depth > kMaxDepth) return f;
   auto mk = [&](int t, node_ptr l, node_ptr r = nullptr) { return NodeMgr_find_node(nm, t, l, r); };
+  auto pop = [&](node_ptr x) { return pop_globally(nm, x, depth + 1); };
   for (int guard = 0; guard < kMaxPasses; ++guard) {
     if (f == nullptr) return nullptr;
-    if (type_of(f) == CONTEXT) return mk(CONTEXT, car(f), pop_globally(nm, cdr(f)));
+    if (type_of(f) == CONTEXT) return mk(CONTEXT, car(f), pop(cdr(f)));
     if (type_of(f) == G && type_of(car(f)) == G) {
       f = car(f);
       continue;
     }
     if (type_of(f) == AND) {
-      node_ptr a = pop_globally(nm, car(f)), b = pop_globally(nm, cdr(f));
+      node_ptr a = pop(car(f)), b = pop(cdr(f));
       if (type_of(a) == G && type_of(b) == G) {
         f = mk(G, mk(AND, car(a), car(b)));
         continue;
@@ -406,7 +436,7 @@ node_ptr pop_globally(NodeMgr_ptr nm, node_ptr f)
       return mk(AND, a, b);
     }
     if (type_of(f) == G && type_of(car(f)) == AND) {
-      node_ptr a = pop_globally(nm, car(car(f))), b = pop_globally(nm, cdr(car(f)));
+      node_ptr a = pop(car(car(f))), b = pop(cdr(car(f)));
       if (type_of(a) == G || type_of(b) == G) {
         if (type_of(a) == G) a = car(a);
         if (type_of(b) == G) b = car(b);
@@ -849,10 +879,30 @@ int run_command(TamrixEnv_ptr env, int argc, char **argv, bool date07)
   if (!read_args(env, argc, argv, date07 ? "hamxcgln:p:o:" : "hamxcglsn:p:o:", date07 ? usage_date07 : usage_fmcad,
                  &a, &result))
     return result;
+  // The file is appended to, the pager gets a pipe; either is the output
+  // stream while the compilation prints, and the old one comes back on
+  // every way out (an error thrown through here included).
   UtilsCmdOutput output(env, a.have_file ? a.file.c_str() : nullptr, a.pager);
   if (output.open("Unable to open file \"%s\".\n", "a") != 0) return 1;
   if (a.have_file) StreamMgr_print_output(streams_of(env), "Output to file: %s\n", a.file.c_str());
-  if (output.redirect() != 0) return 1;
+  // Streams are swapped by reset and set: setting over a file closes it,
+  // and neither the earlier stream nor ours is the swap's to close.
+  struct Restore {
+    StreamMgr_ptr s;
+    FILE *old = nullptr;
+    bool active = false;
+    ~Restore()
+    {
+      if (!active) return;
+      StreamMgr_reset_output_stream(s);
+      StreamMgr_set_output_stream(s, old);
+    }
+  } restore{streams_of(env)};
+  if (output.redirected()) {
+    restore.old = StreamMgr_reset_output_stream(restore.s);
+    restore.active = true;
+    StreamMgr_set_output_stream(restore.s, output.stream());
+  }
   node_ptr f = formula_of(env, a, who, &result);
   if (f == nullptr) return result == 0 ? 1 : result;
   if (a.addon && !TamrixEnv_has_value(env, ENV_BOOL_ENCODER)) {
@@ -868,7 +918,7 @@ int run_command(TamrixEnv_ptr env, int argc, char **argv, bool date07)
     r = a.addon ? psl_print_SONF_automata_addon(env, f, a.negate, a.complete, a.observers, a.tarn, a.sonf, 0)
                 : psl_print_SONF(env, f, a.negate, a.complete, a.observers, a.tarn, a.sonf, 0);
   }
-  output.close();
+  std::fflush(output.stream());
   // A refusal is the compiler's result; a compilation is the command's success.
   return r == 1 ? 1 : 0;
 }

@@ -82,7 +82,7 @@ void collect_atoms(node_ptr f, NodeList_ptr out)
     stack.pop_back();
     if (n == nullptr) continue;
     const int t = type_of(n);
-    if (t == ATOM || t == DOT || t == ARRAY) {
+    if (t == ATOM || t == DOT || t == ARRAY || t == BIT) {
       if (!NodeList_belongs_to(out, n)) NodeList_append(out, n);
       continue;
     }
@@ -354,7 +354,17 @@ node_ptr list_internal(TamrixEnv_ptr env, SymbTable_ptr st, node_ptr sonf_list, 
     }
     Sugar_Automaton_SMV_ptr enc = nullptr;
     if (use_tarn == 1) {
-      enc = Sugar_AutomatonGetSMV(st, formula_automaton(env, f), 1);
+      // The translation knows no <>->: {r} <>-> c is !({r} |-> !c).
+      node_ptr g = f;
+      if (psl_node_is_sonf(f) && type_of(cdr(car(f))) == PSL_IMPL_DIAMOND) {
+        node_ptr sfx = cdr(car(f));
+        node_ptr imp = psl_new_node(nm, PSL_IMPL_OVERLAP,
+                                    psl_new_node(nm, COLON, car(car(sfx)), psl_new_node(nm, NOT, cdr(car(sfx)), nullptr)),
+                                    cdr(sfx));
+        g = psl_new_node(nm, type_of(f),
+                         psl_new_node(nm, IMPLIES, car(car(f)), psl_new_node(nm, NOT, imp, nullptr)), nullptr);
+      }
+      enc = Sugar_AutomatonGetSMV(st, formula_automaton(env, g), 1);
     } else {
       node_ptr impl = car(f);
       node_ptr b1 = PslNode_pslltl2ltl(env, car(impl), PSL_CONV_PSL_TO_CORE);
@@ -376,7 +386,13 @@ node_ptr list_internal(TamrixEnv_ptr env, SymbTable_ptr st, node_ptr sonf_list, 
         }
       }
     }
-    if (enc != nullptr) {
+    if (enc == nullptr) {
+      // Dropping the block would drop the formula's constraint: refuse.
+      StreamMgr_nprint_error(streams_of(env), (MasterPrinter_ptr)TamrixEnv_get_value(env, ENV_WFF_PRINTER),
+                             "psl_automata_list_fmcad: no automaton for %N\n", f);
+      ErrorMgr_tamrix_exit((ErrorMgr_ptr)TamrixEnv_get_value(env, ENV_ERROR_MANAGER), 1);
+    }
+    {
       owned().env = env;
       owned().encodings.push_back(enc);
       sos_automata_memoize(env, key, enc);

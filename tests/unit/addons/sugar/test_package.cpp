@@ -21,13 +21,13 @@ TEST_F(SugarCommands, EveryCommandIsRegisteredAndFailsClearly)
   for (const char *name : {"sugar_check_pslspec_bmc", "sugar_pslspec_zigzag_inc_bmc", "ltlspec_zigzag_inc_bmc",
                            "abw_psl_to_smv", "read_abw", "abw_print_smv_new", "sugar_mh_makegraph",
                            "abw_mh_makegraph", "abw_zigzag_inc_bmc", "abw_check_bmc", "abw_print_smv",
-                           "abw_psl_to_aut", "abw_psl_to_waba"}) {
+                           "abw_psl_to_aut", "abw_psl_to_waba", "psl_printSONFSMV", "psl_printSONFSMV_date07"}) {
     ASSERT_TRUE(Cmd_CommandDefined(env, name)) << name;
     const char *page = cmd_help_get(env, name);
     ASSERT_NE(page, nullptr) << name;
     EXPECT_EQ(std::string(page).rfind(std::string("COMMAND= ") + name, 0), 0u);
   }
-  const char *names[] = {"abw_vis_get_nbw", "psl_printSONFSMV", "psl_printSONFSMV_date07"};
+  const char *names[] = {"abw_vis_get_nbw"};
   size_t seen = 0;
   for (const char *name : names) {
     ASSERT_TRUE(Cmd_CommandDefined(env, name)) << name;
