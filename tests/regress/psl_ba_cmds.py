@@ -162,6 +162,31 @@ def main():
         else:
             passed += 1
 
+    # The SONF text of the negation appended to the model: its LTLSPEC holds
+    # exactly when check_pslspec_ba finds the negation unsatisfiable.
+    for mname, model, idx in (("req", REQ, 0), ("counter", COUNTER, 1), ("counter", COUNTER, 2), ("counter", COUNTER, 3)):
+        path = os.path.join(tmp, "sonf_%s_%d.smv" % (mname, idx))
+        text = os.path.join(tmp, "sonf_%s_%d.txt" % (mname, idx))
+        with open(path, "w") as fh:
+            fh.write(model)
+        r1 = S.run(a.qorvy, ["read_model -i %s" % path] + SETUP +
+                   ["psl_printSONFSMV_date07 -x -n %d -o %s" % (idx, text), "check_pslspec_ba -n %d" % idx,
+                    "check_pslspec_ba -b -n %d" % idx], cwd=tmp, timeout=300)
+        base = "".join(l for l in model.splitlines(True) if not l.startswith(("PSLSPEC", "LTLSPEC")))
+        combined = os.path.join(tmp, "sonf_%s_%d_all.smv" % (mname, idx))
+        sonf = open(text).read() if os.path.exists(text) else ""
+        with open(combined, "w") as fh:
+            fh.write(base + sonf)
+        r2 = S.run(a.qorvy, ["read_model -i %s" % combined, "go", "check_ltlspec"], cwd=tmp, timeout=300)
+        ltl = S.verdicts(r2.out)
+        ba = re.findall(r"The formula is (satisfiable|unsatisfiable)", r1.err)
+        if not r1.ok or not r2.ok or len(ltl) != 1 or len(ba) != 2 or \
+                any((b == "unsatisfiable") != ltl[0] for b in ba):
+            failed += 1
+            print("FAIL SONF route %s %d: ltl %s, ba %s\n%s\n%s\n%s" % (mname, idx, ltl, ba, sonf, r1.err[-1500:], r2.err[-1500:]))
+        else:
+            passed += 1
+
     # The temporary SMV text of the SAT method is gone after parsing.
     td = os.path.join(tmp, "tempdir")
     os.makedirs(td)

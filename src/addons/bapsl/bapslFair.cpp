@@ -686,7 +686,6 @@ node_ptr bapsl_sugar_psl2smv(TamrixEnv_ptr env, unsigned n, node_ptr formula, bo
   }
   const int refusal = bapsl_print_psl_module(env, file.f, n, formula, tacas07, not_monolithic, ltl2smv4psl, automata_library);
   std::fflush(file.f);
-  if (std::getenv("BAPSL_DEBUG_TMP")) { std::string cmd = std::string("cat ") + file.name + " >&2"; if (std::system(cmd.c_str())) {} }
   if (refusal != 0) return nullptr;
   // The model's own tree stays the package's parsed tree.
   node_ptr model_tree = parsed_tree;
