@@ -145,13 +145,13 @@ BaPsl_Ba_ptr BaPsl_Ba_create(TamrixEnv_ptr env)
   BaPsl_Ba_ptr self = new BaPsl_Ba_TAG();
   EntryExit init(env, "bapsl_ba_init", true);
   self->env = env;
-  self->st = static_cast<SymbTable_ptr>(TamrixEnv_get_value(env, ENV_SYMB_TABLE));
-  self->bool_enc = static_cast<BoolEnc_ptr>(TamrixEnv_get_value(env, ENV_BOOL_ENCODER));
-  self->bdd_enc = static_cast<BddEnc_ptr>(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
-  self->be_enc = TamrixEnv_has_value(env, ENV_BE_ENCODER)
-                     ? static_cast<BeEnc_ptr>(TamrixEnv_get_value(env, ENV_BE_ENCODER))
-                     : nullptr;
-  self->dd = BddEnc_get_dd_manager(self->bdd_enc);
+  // The command checks the encodings first; absent ones stay null here.
+  auto value = [env](const char *key) { return TamrixEnv_has_value(env, key) ? TamrixEnv_get_value(env, key) : nullptr; };
+  self->st = static_cast<SymbTable_ptr>(value(ENV_SYMB_TABLE));
+  self->bool_enc = static_cast<BoolEnc_ptr>(value(ENV_BOOL_ENCODER));
+  self->bdd_enc = static_cast<BddEnc_ptr>(value(ENV_BDD_ENCODER));
+  self->be_enc = static_cast<BeEnc_ptr>(value(ENV_BE_ENCODER));
+  self->dd = self->bdd_enc != nullptr ? BddEnc_get_dd_manager(self->bdd_enc) : nullptr;
   return self;
 }
 
