@@ -31,6 +31,10 @@ void Ltl_StructCheckLtlSpec_set_oreg2smv(Ltl_StructCheckLtlSpec_ptr self, Ltl_St
 void Ltl_StructCheckLtlSpec_set_ltl2smv(Ltl_StructCheckLtlSpec_ptr self, Ltl_StructCheckLtlSpec_oreg2smv builder);
 void Ltl_StructCheckLtlSpec_set_negate_formula(Ltl_StructCheckLtlSpec_ptr self, bool negate);
 void Ltl_StructCheckLtlSpec_set_do_rewriting(Ltl_StructCheckLtlSpec_ptr self, bool rewrite);
+// For a tableau builder that reads PSL itself: it gets the property's own
+// expression (forall replicators removed), not its LTL core form, which
+// does not exist for SEREs outside the LTL subset; no rewriting is done.
+void Ltl_StructCheckLtlSpec_set_psl_to_builder(Ltl_StructCheckLtlSpec_ptr self, bool psl);
 
 void Ltl_StructCheckLtlSpec_build(Ltl_StructCheckLtlSpec_ptr self);
 void Ltl_StructCheckLtlSpec_check(Ltl_StructCheckLtlSpec_ptr self);

@@ -61,6 +61,7 @@ typedef struct Ltl_StructCheckLtlSpec_TAG {
   SexpFsm_ptr original_sexp_fsm;  // the original's, for the trace symbols
   Prop_Rewriter_ptr rewriter;
   bool rewritten;  // the check works on the rewriter's property
+  bool psl_to_builder;  // the builder gets the PSL expression itself
 } Ltl_StructCheckLtlSpec;
 
 namespace {
@@ -133,7 +134,10 @@ bool build_tableau_and_product(Ltl_StructCheckLtlSpec_ptr self)
   HierarchyGuard h(FlatHierarchy_create(self->symb_table));
 
   node_ptr formula;
-  if (self->do_rewriting) {
+  if (self->psl_to_builder) {
+    formula = Prop_get_expr_core_for_coi(self->prop);
+  }
+  else if (self->do_rewriting) {
     // Sub-formulas over inputs or next values become monitors, which hold
     // their value in the same step; the product below is built with the
     // rewritten property's machines.
@@ -160,8 +164,12 @@ bool build_tableau_and_product(Ltl_StructCheckLtlSpec_ptr self)
   if (FlatHierarchy_get_ltlspec(h.get()) != nullptr) {
     node_ptr all = ExprMgr_true(exprs);
     for (node_ptr l = FlatHierarchy_get_ltlspec(h.get()); l != nullptr; l = cdr(l)) {
+      // Entries are LTLSPEC(CONTEXT(context, formula), name): the formula
+      // is read in its context, where the tableau's names live.
       node_ptr spec = car(l);
-      if (spec != nullptr && node_get_type(spec) == CONTEXT) spec = cdr(spec);
+      if (spec != nullptr && node_get_type(spec) == LTLSPEC) spec = car(spec);
+      if (spec != nullptr && node_get_type(spec) == CONTEXT)
+        spec = Compile_FlattenSexp(self->symb_table, cdr(spec), car(spec));
       all = ExprMgr_and(exprs, all, spec);
     }
     FlatHierarchy_set_ltlspec(h.get(), nullptr);
@@ -269,6 +277,7 @@ Ltl_StructCheckLtlSpec_ptr Ltl_StructCheckLtlSpec_create(TamrixEnv_ptr env, Prop
   self->original_sexp_fsm = prop_sexp;
   self->rewriter = nullptr;
   self->rewritten = false;
+  self->psl_to_builder = false;
   self->bdd_enc = BddFsm_get_bdd_encoding(prop_fsm);
   self->dd = BddEnc_get_dd_manager(self->bdd_enc);
   self->symb_table = BaseEnc_get_symb_table(BASE_ENC(self->bdd_enc));
@@ -317,6 +326,11 @@ void Ltl_StructCheckLtlSpec_set_negate_formula(Ltl_StructCheckLtlSpec_ptr self, 
 void Ltl_StructCheckLtlSpec_set_do_rewriting(Ltl_StructCheckLtlSpec_ptr self, bool rewrite)
 {
   self->do_rewriting = rewrite;
+}
+
+void Ltl_StructCheckLtlSpec_set_psl_to_builder(Ltl_StructCheckLtlSpec_ptr self, bool psl)
+{
+  self->psl_to_builder = psl;
 }
 
 bdd_ptr Ltl_StructCheckLtlSpec_get_s0(Ltl_StructCheckLtlSpec_ptr self) { return self->s0; }

@@ -114,6 +114,26 @@ int zigzag(TamrixEnv_ptr env, Prop_ptr ltlprop, const int max_k, const bool do_v
   std::vector<be_ptr> assumption_bes;
   be_ptr A = nullptr;
   int a_literal = 0;
+  // An assumption variable has a CNF literal only once a clause mentions
+  // it, which may be after set-up: each is handed to the solver as soon as
+  // it has one, so that no assumption the completeness proof relies on is
+  // left out of its conflict.
+  struct PendingAssumption {
+    be_ptr var;
+    bool negated;
+    bool pushed;
+  };
+  std::vector<PendingAssumption> pending;
+  auto push_pending = [&] {
+    for (PendingAssumption &pa : pending) {
+      if (pa.pushed) continue;
+      const int lit = Be_BeLiteral2CnfLiteral(mgr, Be_BeIndex2BeLiteral(mgr, Be_Var2Index(mgr, pa.var)));
+      if (lit == 0) continue;
+      Slist_push(c.solver_assumptions,
+                 reinterpret_cast<void *>(static_cast<intptr_t>(pa.negated ? Be_CnfLiteral_Negate(mgr, lit) : lit)));
+      pa.pushed = true;
+    }
+  };
   if (with_assumptions) {
     c.solver_assumptions = Slist_create();
     for (Siter it = Slist_first(assumptions); !Siter_is_end(it); it = Siter_next(it)) {
@@ -121,10 +141,9 @@ int zigzag(TamrixEnv_ptr env, Prop_ptr ltlprop, const int max_k, const bool do_v
       const bool negated = node_get_type(a) == NOT;
       be_ptr v = BeEnc_name_to_timed(enc, negated ? car(a) : a, sbmc_real_k(0));
       assumption_bes.push_back(negated ? Be_Not(mgr, v) : v);
-      int lit = Be_BeLiteral2CnfLiteral(mgr, Be_BeIndex2BeLiteral(mgr, Be_Var2Index(mgr, v)));
-      if (lit != 0) Slist_push(c.solver_assumptions, reinterpret_cast<void *>(static_cast<intptr_t>(
-                                                         negated ? Be_CnfLiteral_Negate(mgr, lit) : lit)));
+      pending.push_back({v, negated, false});
     }
+    push_pending();
     A = BeEnc_name_to_timed(enc, ass_var, sbmc_real_k(0));
     assumption_bes.push_back(A);
   }
@@ -160,6 +179,7 @@ int zigzag(TamrixEnv_ptr env, Prop_ptr ltlprop, const int max_k, const bool do_v
         sbmc_MS_force_true(c.ms, with_assumptions ? Be_Implies(mgr, A, sp) : sp);
       SatSolverResult r;
       if (with_assumptions) {
+        push_pending();
         if (!a_pushed) {
           a_literal = Be_BeIndex2CnfLiteral(mgr, Be_Var2Index(mgr, A));
           if (a_literal != 0) {

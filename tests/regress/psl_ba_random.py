@@ -1,0 +1,150 @@
+#!/usr/bin/env python3
+"""check_pslspec_ba on the random (model, PSL property) pairs of
+psl_fair_agree_random.py (without COMPASSION, which the SAT route does not
+take), against that file's explicit oracle, against check_pslspec where the
+BDD route takes the property and against sugar_check_pslspec_bmc (which may
+only refute). Variants: the default SAT implicants, -b (BDD), -a (no
+abstraction), -f and -b -f (feedback), -t (second compilation scheme), -l
+(LTL part as automata), -m (monolithic), -r (automata add-on), -s (the
+formula itself: satisfiable exactly when some path satisfies it, which the
+oracle decides as the property's negation failing).
+
+"The formula is satisfiable" for the default negated check means the
+property is false.
+
+  psl_ba_random.py --qorvy PATH [--models N] [--seed S] [--keep DIR]
+
+QORVY_SWEEPS set: ten times as many models.
+"""
+
+import os
+import re
+import subprocess
+import sys
+
+import engines_agree_random as A
+import psl_fair_agree_random as P
+import road_enum as R
+
+# The SAT routes run under a one-second search limit: their completeness
+# check may need long bounds on true properties, and a time-out counts as
+# no answer (never as a wrong one). Under QORVY_SWEEPS they run without.
+BDD_VARIANTS = ["-b", "-a -b", "-b -f", "-b -t", "-b -l", "-b -m", "-b -r", "-b -r -t", "-b -s"]
+SAT_VARIANTS = ["", "-a", "-f", "-t", "-s"] + (["-l", "-m", "-r"] if os.environ.get("QORVY_SWEEPS") else [])
+LIMIT = "" if os.environ.get("QORVY_SWEEPS") else " -e 1"
+SAT = re.compile(r"The formula is (satisfiable|unsatisfiable)")
+
+
+def session(qorvy, path, cmds, timeout):
+    """A session that goes on after a failing command (the lines are typed
+    in): a time-out makes check_pslspec_ba fail, and the runs after it still
+    count."""
+    try:
+        return subprocess.run([qorvy, "-int", "-quiet", path], input="\n".join(cmds) + "\nquit\n",
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=timeout), None
+    except subprocess.TimeoutExpired:
+        return None, "timeout"
+
+
+def rand_model(rng):
+    while True:
+        m, x = P.rand_model(rng)
+        m.compassion = []
+        # Bounded search takes a path prefix for a path: only models
+        # without deadlocks, on which prefixes extend.
+        if len(x.reach) <= 12 and x.deadlock_free():
+            return m, x
+
+
+def check_model(qorvy, rng, tmp, index):
+    m, x = rand_model(rng)
+    atoms = A.Ctx([y for y in m.names if y[2] in ("var", "define")])
+
+    def atom():
+        while True:
+            a = m.g.boolean(atoms, 1)
+            if "{" not in a[0]:
+                return a
+    props = []
+    for _ in range(rng.randint(2, 3)):
+        for _ in range(20):
+            t, f, bdd_ok, sugar_ok = P.rand_psl(rng, atom)
+            el = []
+            R.elementary(R.ltl_core(f), el)
+            if len(el) <= 3:
+                break
+        props.append(("PSLSPEC", t + ";", (f, bdd_ok, sugar_ok)))
+    src = P.model_text(m, [(k, t, None) for k, t, _ in props])
+    path = os.path.join(tmp, "b%03d.smv" % index)
+    with open(path, "w") as fh:
+        fh.write(src)
+    want = [P.ltl_holds(x, m, f, False) for _, _, (f, _, _) in props]
+    # -s: some path satisfies f exactly when !f does not hold.
+    want_s = [not P.ltl_holds(x, m, ("not", f), False) for _, _, (f, _, _) in props]
+    cmds = ["go", "build_boolean_model", "bmc_setup"]
+    runs = []
+    for i in range(len(props)):
+        for v in BDD_VARIANTS + [v + LIMIT for v in SAT_VARIANTS]:
+            # The verdict goes to the log (standard error), the time-out
+            # line to standard output: both streams are cut.
+            cmds += ["check_pslspec_ba %s -n %d" % (v, i), "echo ==END==", "echo -2 ==END=="]
+            runs.append((i, v))
+    p, err = session(qorvy, path, cmds, timeout=600)
+    if err or p.returncode != 0:
+        return A.fail(path, src, "check_pslspec_ba", err or "exit %d\n%s" % (p.returncode, p.stderr[-2500:]))
+    segs = p.stdout.split("==END==")[:-1]
+    errsegs = p.stderr.split("==END==")[:-1]
+    if len(segs) != len(runs) or len(errsegs) != len(runs):
+        return A.fail(path, src, "check_pslspec_ba", "%d segments\n%s" % (len(segs), p.stdout[-3000:]))
+    for (i, v), seg, eseg in zip(runs, segs, errsegs):
+        if "-m" in v.split() and not props[i][2][2]:
+            # The monolithic encoding translates the whole formula, which
+            # refuses next_e (as sugar_check_pslspec_bmc does).
+            continue
+        got = SAT.findall(eseg)
+        if not got and "-- time-out" in seg and "-e " in v:
+            A.tally("ba time-outs")
+            continue
+        if len(got) != 1:
+            return A.fail(path, src, "check_pslspec_ba %s" % v, "%s: %s\n%s" % (props[i][1], got, seg[-2000:]))
+        sat = got[0] == "satisfiable"
+        if "-s" in v.split():
+            if sat != want_s[i]:
+                return A.fail(path, src, "check_pslspec_ba -s", "%s: witness %s, expected %s" % (props[i][1], sat, want_s[i]))
+        elif sat == want[i]:
+            return A.fail(path, src, "check_pslspec_ba %s" % v,
+                          "%s holds: %s, but the formula is %s\n%s" % (props[i][1], want[i], got[0], seg[-2000:]))
+        A.tally("ba %s" % (v or "sat"))
+    # The other engines on the same pairs.
+    cmds = ["go"]
+    picked = [i for i in range(len(props)) if props[i][2][1]]
+    for i in picked:
+        cmds += ["check_pslspec -n %d" % i, "echo ==END=="]
+    k = min(2 * len(x.reach) + 3, 25)
+    cmds2 = ["go_bmc"]
+    picked2 = [i for i in range(len(props)) if props[i][2][2]]
+    for i in picked2:
+        cmds2 += ["sugar_check_pslspec_bmc -k %d -n %d" % (k, i), "echo ==END=="]
+    for name, c, pk, exact in (("check_pslspec", cmds, picked, True), ("sugar bmc", cmds2, picked2, False)):
+        if not pk:
+            continue
+        p, err = A.session(qorvy, path, c)
+        if err or p.returncode != 0:
+            return A.fail(path, src, name, err or p.stderr[-2000:])
+        for i, seg in zip(pk, p.stdout.split("==END==")[:-1]):
+            got = A.answers(seg)
+            g = got[0] if got else None
+            if g is None and not exact:
+                continue
+            if g != want[i]:
+                return A.fail(path, src, name, "%s: expected %s, got %s" % (props[i][1], want[i], g))
+            A.tally(name)
+    return None
+
+
+def main():
+    return A.run_models(check_model, 3, 5, "psl_ba.", A.TALLY)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
