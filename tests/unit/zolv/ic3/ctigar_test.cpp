@@ -81,21 +81,19 @@ std::vector<System> all_systems()
   return r;
 }
 
-// by_default: every system; own_by_default: our own two only (the rest
-// under QORVY_SWEEPS).
+// Rows marked by_default run on our own fixtures by default; every row on
+// every system under QORVY_SWEEPS.
 struct Row {
   const char* name;
   std::vector<std::pair<std::string, std::string>> opts;
   bool by_default = false;
-  bool own_by_default = false;
 };
 
 const std::vector<Row>& option_rows()
 {
   static const std::vector<Row> rows = {
-      {"defaults", {}, true},
-      {"caf 0", {{"ctigar.refine_caf_threshold", "0"}}, false, true},
-      {"no lifting", {{"ctigar.use_lifting", "false"}}, false, true},
+      {"caf 0", {{"ctigar.refine_caf_threshold", "0"}}, true},
+      {"no lifting", {{"ctigar.use_lifting", "false"}}, true},
       {"max steps 0", {{"ctigar.refine_max_steps", "0"}}},
       {"max init 3", {{"ctigar.max_init_preds", "3"}}},
       {"no extra", {{"ctigar.refine_add_extra_preds", "false"}}},
@@ -136,7 +134,15 @@ void run_system(const System& s, const Row& row, std::map<std::string, std::stri
 
 }  // namespace
 
-TEST(Ctigar, FixturesUnderTheOptionTableCheckedByZ3)
+TEST(Ctigar, FixturesCheckedByZ3)
+{
+  std::map<std::string, std::string> notes;
+  const Row defaults{"defaults", {}};
+  for (const System& s : all_systems()) run_system(s, defaults, &notes);
+  for (auto& [n, why] : notes) std::printf("note: %s ended with: %s\n", n.c_str(), why.c_str());
+}
+
+TEST(Ctigar, OptionTableCheckedByZ3)
 {
   std::map<std::string, std::string> notes;
   const std::vector<System> systems = all_systems();
@@ -144,7 +150,7 @@ TEST(Ctigar, FixturesUnderTheOptionTableCheckedByZ3)
   for (const Row& row : option_rows())
     for (const System& s : systems) {
       const bool own = s.name == "guarded_reset.smt2" || s.name == "linear.smt2";
-      if (sweep || row.by_default || (row.own_by_default && own)) run_system(s, row, &notes);
+      if (sweep || (row.by_default && own)) run_system(s, row, &notes);
     }
   for (auto& [n, why] : notes) std::printf("note: %s ended with: %s\n", n.c_str(), why.c_str());
 }
