@@ -475,3 +475,35 @@ TEST(ParamSynth, ProgressPrinterWritesRegionsAndTraces)
   printer(log);
   EXPECT_EQ(out.str(), " [3/1]");
 }
+
+// A blocked region sits beside the transition relation of the interpolating
+// generaliser: in the arbiter q keeps its value, so with not q blocked a
+// cube holding q is unreachable in one step, which it is not without.
+TEST(ParamSynth, BlockedRegionReachesTheGeneralizer)
+{
+  for (bool blocked : {false, true}) {
+    Fixture f(kArbiter);
+    SmtModelManager& m = f.model();
+    SmtParamGeneralizer g(&m, &f.options());
+    const Expr q = m.expr(f.var("q"));
+    if (blocked) g.block_param_region(AigManager::aig_not(q));
+    g.begin_compute();
+    Cube out;
+    const bool ok = g.compute(Cube{q}, &out);
+    g.end_compute();
+    EXPECT_EQ(ok, blocked);
+    if (ok) {
+      // The widened cube still holds every state of {q}: z3 finds no
+      // state with q outside it.
+      std::string cube = "(and true";
+      for (Expr l : out) cube += " " + f.text(l);
+      cube += ")";
+      if (have_z3()) {
+        EXPECT_EQ(z3("(declare-fun x () Real)(declare-fun p () Bool)(declare-fun q () Bool)"
+                     "(assert (and q (not " + cube + ")))(check-sat)").at(0),
+                  "unsat")
+            << cube;
+      }
+    }
+  }
+}
