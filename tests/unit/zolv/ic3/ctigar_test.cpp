@@ -336,6 +336,12 @@ TEST(Ctigar, ConcreteConsecutionFindsARealPredecessor)
   Cube far{en.b(".valid"), en.nb(".reset"), en.eqn(x, 5), en.eqn(y, 0)};
   zolv::sort(far, expr_lt);
   EXPECT_TRUE(en.engine->get_po_manager().debug_is_refined(1, far));
+  // A reachable concrete cube has no separating interpolant: no refined
+  // cube, so the obligation is not taken as blocked.
+  Cube out;
+  const unsigned refs = en.engine->get_cex_handler().num_refinements;
+  EXPECT_FALSE(en.engine->get_po_manager().refine_cube(1, Cube{en.nb(".reset")}, cc, &out));
+  EXPECT_EQ(en.engine->get_cex_handler().num_refinements, refs + 1);
   en.st().solver->end_temp_clauses();
 }
 
