@@ -155,13 +155,13 @@ TEST(Ctigar, OptionTableCheckedByZ3)
   for (auto& [n, why] : notes) std::printf("note: %s ended with: %s\n", n.c_str(), why.c_str());
 }
 
-// Our own fixtures by default (the data fixtures' expected verdicts are
+// One own fixture by default (the data fixtures' expected verdicts are
 // mode 0's and z3's already); every system under QORVY_SWEEPS.
 TEST(Ctigar, VerdictsEqualModeZeroAndZ3Horn)
 {
   const bool sweep = std::getenv("QORVY_SWEEPS") != nullptr;
   for (const System& s : all_systems()) {
-    if (!sweep && s.name != "guarded_reset.smt2" && s.name != "linear.smt2") continue;
+    if (!sweep && s.name != "linear.smt2") continue;
     for (auto& [p, want] : s.expect) {
       const std::string where = s.name + " property " + std::to_string(p);
       Env e;
