@@ -9,6 +9,9 @@
 # expected.csv or z3's, or a witness does not check (z3 on the handle's
 # system: the invariant's three conditions, the counterexample's replay).
 #   CHC_BENCH_LIMIT    seconds per file and tool (default 60)
+#   CHC_BENCH_CTIGAR   0 leaves out the mode-5 (CTIGAR) run on the files
+#                      without arrays and its per-folder row (solved, PAR-2,
+#                      ratio to z3 and to mode 0 on the same files)
 #   QORVY_SHARED_DATA  the shared data directory (default /work/shared/data)
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)

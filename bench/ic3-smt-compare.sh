@@ -1,20 +1,20 @@
 #!/bin/sh
-# IC3 modulo theories (mode 0) and IC3 with implicit predicate abstraction
-# (mode 1) against z3's Horn engine on the annotated fixtures of
+# IC3 modulo theories (mode 0), IC3 with implicit predicate abstraction
+# (mode 1) and CTIGAR (mode 5) against z3's Horn engine on the annotated fixtures of
 # tests/unit/zolv/ic3/data (Release build), each file and mode in one run
 # with a ${LIMIT:-60}-second limit; every invariant and trace is checked by
 # z3 and a wrong or unconfirmed answer fails the run. The peer gets the
 # one-relation Horn form of each property (z3 -T:LIMIT). Per file and
 # mode: verdict, frames, time, where the engine's time went (preimages,
-# interpolation, back-end queries; for mode 1 refinements, predicates and
-# refinement time); per mode: solved count, PAR-2 and the ratios to z3 and
+# interpolation, back-end queries; for modes 1 and 5 refinements,
+# predicates and refinement time); per mode: solved count, PAR-2 and the ratios to z3 and
 # to mode 0. The Horn files of the shared data (lra-ts, lia-lin) are
 # compared by bench/chc-compare.sh.
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build/ic3-smt-bench}
 limit=${LIMIT:-60}
-modes=${MODES:-0 1}
+modes=${MODES:-0 1 5}
 # DRIVER names a driver built elsewhere (a smoke run on another build).
 driver=${DRIVER:-}
 if [ -z "$driver" ]; then

@@ -2,8 +2,10 @@
 // abstraction) on an annotated SMT-LIB 2 transition system
 // read with zolv_ic3_from_smtlib2_file, for bench/ic3-smt-compare.sh: per
 // property "prop P result R frames F seconds S check C preimage T itp T
-// solve T refs N preds N reftime T" (the engine's own times and, in mode 1,
-// its refinements, predicates and refinement time), where C is "ok"
+// solve T refs N preds N reftime T lift T cafs N" (the engine's own times
+// and, in modes 1 and 5, its refinements, predicates and refinement time;
+// the model generalisation time; in mode 5 the consecution abstraction
+// failures), where C is "ok"
 // when z3 confirms the answer (the invariant inductive, the trace replayed
 // over the unrolling), "failed", or "none" without z3 or for an unknown;
 // with -H DIR the one-relation Horn form of each property goes to
@@ -93,7 +95,8 @@ int main(int argc, char** argv)
               << " check " << check << " preimage " << stat("smt_preimage_time") << " itp "
               << stat("smt_generalization_time") << " solve " << stat("solve_time") << " refs "
               << stat("num_refinements") << " preds " << stat("num_predicates") << " reftime "
-              << stat("refinement_time") << std::endl;
+              << stat("refinement_time") << " lift " << stat("generalize_model_time") << " cafs "
+              << stat("num_consecution_abstraction_failures") << std::endl;
   }
   return 0;
 }

@@ -19,6 +19,26 @@ void IC3SmtParamInitializer::operator()()
   }
 }
 
+void SmtParamGeneralizer::block_param_region(Expr r)
+{
+  d_env->set_interpolation_group(d_trans_group);
+  d_env->assert_formula(d_model->term(r));
+}
+
+void IC3SmtParamCubeGeneralizer::init(IC3State* s)
+{
+  IC3SmtCubeGeneralizer::init(s);
+  if (!enabled) return;
+  delete generalizer;
+  generalizer = nullptr;
+  generalizer = new SmtParamGeneralizer(static_cast<SmtModelManager*>(s->model), s->options);
+}
+
+void IC3SmtParamCubeGeneralizer::block_param_region(Expr r)
+{
+  if (generalizer) static_cast<SmtParamGeneralizer*>(generalizer)->block_param_region(r);
+}
+
 ParamCexHandler::ParamCexHandler() = default;
 ParamCexHandler::~ParamCexHandler() = default;
 
@@ -89,6 +109,7 @@ void ParamCexHandler::do_add_region(Expr r)
   }
   if (state->gen_solver) state->gen_solver->end_perm_clauses();
   state->solver->end_perm_clauses();
+  if (cube_generalizer) cube_generalizer->block_param_region(r);
 }
 
 Expr ParamCexHandler::get_param_region()
@@ -116,6 +137,7 @@ IC3SmtParam::IC3SmtParam(Logger* logger, SmtModelManager* m, OptionsManager* o)
                                    &cube_generalizer, &cex_handler, &cube_blocker, nullptr, nullptr,
                                    &progress_printer, nullptr);
   progress_printer.handler = &cex_handler.param;
+  cex_handler.param.cube_generalizer = &cube_generalizer;
 }
 
 IC3SmtParam::~IC3SmtParam() { core.reset(); }
@@ -147,6 +169,87 @@ Stats IC3SmtParam::get_stats()
 Prover* new_ic3smtparam_prover(Logger* logger, SmtModelManager* model, OptionsManager* options)
 {
   return new IC3SmtParam(logger, model, options);
+}
+
+// Parameter synthesis with implicit predicate abstraction
+
+void IC3SmtAbsParamInitializer::operator()()
+{
+  IC3SmtAbsInitializer::operator()();
+  if (!state->options->ic3param.region.param_monotonic) return;
+  auto* model = static_cast<SmtModelManager*>(state->model);
+  for (const Term* p : model->params) {
+    const SatLit l = state->cnf->clausify(model->expr(p));
+    const int v = l < 0 ? -l : l;
+    state->solver->add_preferred_for_branching(v);
+    state->solver->set_polarity_hint(v, l_True);
+  }
+}
+
+void IC3SmtAbsParamCexHandler::init(IC3State* s)
+{
+  IC3SmtAbsCexHandler::init(s);
+  auto* model = static_cast<SmtModelManager*>(s->model);
+  TermManager* tm = model->get_term_manager();
+  Cube lits;
+  for (const Term* p : model->params) {
+    if (p->get_symbol()->get_output_type() != tm->get_bool_type())
+      throw Exception("Only Boolean parameters allowed with implicit abstraction");
+    lits.push_back(model->expr(p));
+  }
+  param.init(s);
+  initializer->refiner->add_initial_predicates(lits);
+}
+
+bool IC3SmtAbsParamCexHandler::operator()(ProofObligationQueue& q)
+{
+  if (!IC3SmtAbsCexHandler::operator()(q)) return false;
+  return param(q);
+}
+
+IC3SmtAbsParam::IC3SmtAbsParam(Logger* logger, SmtModelManager* m, OptionsManager* o)
+    : factory(IC3SolverFactory::get("zolvane-smt")), initializer(factory),
+      cex_handler(IC3SolverFactory::get("zolvane-smt-model")), cube_blocker(o->ic3smt.cube_semsub)
+{
+  if (!factory) throw Exception("no back end named zolvane-smt");
+  core = std::make_unique<IC3Core>(logger, m, o, &initializer, &model_extractor, &model_generalizer,
+                                   &cube_generalizer, &cex_handler, &cube_blocker, &klive_handler, nullptr,
+                                   &progress_printer, nullptr);
+  model_extractor.initializer = &initializer;
+  cex_handler.initializer = &initializer;
+  klive_handler.initializer = &initializer;
+  klive_handler.cex_handler = &cex_handler;
+  progress_printer.handler = &cex_handler.param;
+}
+
+IC3SmtAbsParam::~IC3SmtAbsParam() { core.reset(); }
+
+bool IC3SmtAbsParam::get_final_invariant(Witness& out)
+{
+  const Expr region = cex_handler.param.get_param_region();
+  out.clear();
+  out.push_back(Cube{region});
+  return region != 0;
+}
+
+Stats IC3SmtAbsParam::get_stats()
+{
+  Stats s = core->get_stats();
+  add_stat(s, "num_predicates", initializer.num_predicates);
+  add_stat(s, "num_refinements", cex_handler.num_refinements);
+  add_stat(s, "refinement_time", cex_handler.refinement_time);
+  const ParamCexHandler& p = cex_handler.param;
+  add_stat(s, "num_bad_param_regions", p.bad_regions);
+  add_stat(s, "num_bad_param_traces", p.bad_traces);
+  add_stat(s, "block_param_region_time", p.region_time);
+  add_stat(s, "block_param_trace_time", p.trace_time);
+  add_stat(s, "param_region_minimization_time", p.minimization_time);
+  return s;
+}
+
+Prover* new_ic3smtabsparam_prover(Logger* logger, SmtModelManager* model, OptionsManager* options)
+{
+  return new IC3SmtAbsParam(logger, model, options);
 }
 
 }  // namespace zolv::ic3

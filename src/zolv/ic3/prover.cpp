@@ -2,6 +2,7 @@
 #include "zolv/ic3/prover.h"
 
 #include "zolv/ic3/bmc.h"
+#include "zolv/ic3/ctigar.h"
 #include "zolv/ic3/ic3satprover.h"
 #include "zolv/ic3/ic3smt.h"
 #include "zolv/ic3/ic3smtabs.h"
@@ -14,7 +15,7 @@ namespace zolv::ic3 {
 
 namespace {
 
-ProverMaker s_makers[7] = {&new_ic3sat_prover, &new_ic3smt_prover, &new_ic3smtabs_prover, &new_ic3smtparam_prover, nullptr, &new_bmc_prover, nullptr};
+ProverMaker s_makers[7] = {&new_ic3sat_prover, &new_ic3smt_prover, &new_ic3smtabs_prover, &new_ic3smtparam_prover, &new_ic3smtabsparam_prover, &new_bmc_prover, &new_ctigar_prover};
 
 template <class T>
 void add_stat_text(Stats& stats, const std::string& name, T value)

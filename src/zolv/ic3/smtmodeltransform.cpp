@@ -4,6 +4,8 @@
 // carries a witness of the transformed model back to the one before.
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "zolv/ic3/smtmodelmanager.h"
 
@@ -76,19 +78,57 @@ class InitialResetWitnessBuilder : public PropertyWitnessBuilder {
 
 class FunctionalWitnessBuilder : public InitialResetWitnessBuilder {
  public:
-  FunctionalWitnessBuilder(SmtModelManager* m, const Term* lit, const Term* var)
-      : InitialResetWitnessBuilder(m, lit), reset_var(var)
+  FunctionalWitnessBuilder(SmtModelManager* m, const Term* valid, const Term* lit, const Term* var,
+                           std::vector<const Term*> copies)
+      : InitialResetWitnessBuilder(m, lit), valid_var(valid), reset_var(var), input_copies(std::move(copies))
   {
   }
   bool operator()(ModelManager* m, const Property& p, Witness& w) override
   {
     InitialResetWitnessBuilder::operator()(m, p, w);
-    if (p.prop_status == Property::VIOLATED) drop_var(w, var_of(model->expr(reset_var)));
+    const Expr r = var_of(model->expr(reset_var));
+    if (p.prop_status == Property::HOLDS) {
+      // Every valid state has the reset variable false and the valid
+      // variable true; literals that still mention them (predicates over
+      // them, the transformed property) are read in such a state.
+      TermManager* tm = model->get_term_manager();
+      TermManager::TermMap subst;
+      subst[reset_var] = tm->make_false();
+      subst[valid_var] = tm->make_true();
+      Witness out;
+      bool emptied = false;
+      for (const Cube& c : w) {
+        Cube kept;
+        bool holds = false;
+        for (Expr l : c) {
+          const Term* t = tm->substitute(model->term(var_of(l)), subst, false, false);
+          const bool neg = (l & 1) != 0;
+          if (t == tm->make_true() || t == tm->make_false()) {
+            if ((t == tm->make_true()) != neg) holds = true;
+            continue;
+          }
+          const Expr e = model->expr(t);
+          kept.push_back(neg ? AigManager::aig_not(e) : e);
+        }
+        if (holds) continue;
+        if (kept.empty()) emptied = true;
+        out.push_back(std::move(kept));
+      }
+      if (emptied) out.assign(1, Cube{model->get_aig_manager()->aig_false()});
+      w.swap(out);
+      return true;
+    }
+    drop_var(w, r);
+    // The input copies of the next-state values are no variables of the
+    // system before.
+    for (const Term* in : input_copies) drop_var(w, var_of(model->expr(in)));
     return true;
   }
 
  private:
+  const Term* valid_var;
   const Term* reset_var;
+  std::vector<const Term*> input_copies;
 };
 
 class SimplePropertyWitnessBuilder : public PropertyWitnessBuilder {
@@ -187,8 +227,10 @@ void SmtModelManager::make_functional()
   const Term* T = term(trans_relation());
   const Term* F = d_tm->make_true();
   const std::vector<const Term*> vars = theory_statevars;
+  std::vector<const Term*> copies;
   for (const Term* v : vars) {
     const Term* in = theory_newvar(v, false, ".input");
+    copies.push_back(in);
     theory_inputs.push_back(in);
     d_input_set.insert(in);
     const Term* vn = theory_next(v);
@@ -207,7 +249,7 @@ void SmtModelManager::make_functional()
   d_features |= FUNCTIONAL;
   d_functional = true;
   for (Property& p : d_properties) p.expr = expr(d_tm->make_or(d_tm->make_not(valid), term(p.expr)));
-  add_witness_builder(new FunctionalWitnessBuilder(this, d_tm->make_not(valid), r));
+  add_witness_builder(new FunctionalWitnessBuilder(this, valid, d_tm->make_not(valid), r, std::move(copies)));
 }
 
 }  // namespace zolv::ic3

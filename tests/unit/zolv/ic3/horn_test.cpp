@@ -1082,6 +1082,14 @@ TEST(HornCompetition, Mode1Checked)
                "lra-ts/chc-lra-ts-0051.smt2"});
 }
 
+TEST(HornCompetition, Mode5Checked)
+{
+  // CTIGAR: the same checks; a refinement failure is an unknown.
+  run_checked(5, "[horn5] ",
+              {"lia-lin/chc-lia-lin-0100.smt2", "lia-lin/chc-lia-lin-0012.smt2", "lia-lin/chc-lia-lin-0051.smt2",
+               "lra-ts/chc-lra-ts-0015.smt2"});
+}
+
 // Integer div and mod by numerals: every floor of a clause becomes a fresh
 // local bounded by its argument, so no floor reaches the engines; mode 0
 // gives z3's verdict and its witness passes z3's checks.

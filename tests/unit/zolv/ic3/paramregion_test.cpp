@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -344,22 +345,60 @@ std::string with_init(const std::string& script, const std::string& c)
 
 }  // namespace
 
+// Mode 2 on every case; mode 3 (implicit abstraction) on the cases with
+// Boolean parameters only, and its refusal of a real one.
 TEST(ParamSynth, RegionsAreSoundAndExactByZ3)
 {
   if (!have_z3()) GTEST_SKIP() << "z3 not found";
+  for (int mode : {2, 3})
   for (const SynthCase& c : synth_cases()) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    const bool boolean = std::string(c.decls).find("Real") == std::string::npos;
     std::string region;
     {
       Env e;
       Handle h(e);
       ASSERT_EQ(zolv_ic3_from_smtlib2(h, c.script.c_str()), 0) << h.error();
-      ASSERT_EQ(zolv_ic3_init(h, 2), 0) << c.name << ": " << h.error();
+      ASSERT_EQ(zolv_ic3_init(h, mode), 0) << c.name << ": " << h.error();
       ic3smt_check::Outcome o = ic3smt_check::run(e, h, 0);
+      if (mode == 3 && !boolean) {
+        EXPECT_EQ(o.rc, -1) << c.name;
+        EXPECT_EQ(o.error, "Only Boolean parameters allowed with implicit abstraction") << c.name;
+        continue;
+      }
       ASSERT_EQ(o.rc, 0) << c.name << ": " << o.error;
       ASSERT_EQ(o.witness.size(), 1u) << c.name;
       ASSERT_EQ(o.witness[0].size(), 1u) << c.name;
       region = o.witness[0][0];
       EXPECT_NE(o.stats.count("num_bad_param_regions"), 0u) << c.name;
+      // Mode 3 runs the abstraction: its refinement statistics.
+      EXPECT_EQ(o.stats.count("num_refinements"), mode == 3 ? 1u : 0u) << c.name;
+    }
+    // The region under the queue-flush, trace-blocking, trace-length and
+    // minimisation settings: the same answer (the first two rows by
+    // default, all under QORVY_SWEEPS).
+    const std::vector<std::vector<std::pair<std::string, std::string>>> rows = {
+        {{"ic3param.param_blk_preg_qflush", "true"}, {"ic3param.param_blktrace_maxlen", "-1"}},
+        {{"ic3param.param_blk_ptrace", "false"}, {"ic3param.param_minreg", "false"}},
+        {{"ic3param.param_blk_preg_qflush", "true"}},
+        {{"ic3param.param_blktrace_maxlen", "-1"}},
+        {{"ic3param.param_blktrace_maxlen", "2"}},
+        {{"ic3param.param_minreg", "false"}},
+    };
+    const std::size_t nrows = std::getenv("QORVY_SWEEPS") ? rows.size() : 2;
+    for (std::size_t ri = 0; ri < nrows; ++ri) {
+      const auto& row = rows[ri];
+      Env e;
+      Handle h(e);
+      ASSERT_EQ(zolv_ic3_from_smtlib2(h, c.script.c_str()), 0) << h.error();
+      for (auto& [k, v] : row) ASSERT_EQ(zolv_ic3_setopt(h, k.c_str(), v.c_str()), 0) << k << " " << h.error();
+      ASSERT_EQ(zolv_ic3_init(h, mode), 0) << c.name << ": " << h.error();
+      ic3smt_check::Outcome o = ic3smt_check::run(e, h, 0);
+      ASSERT_EQ(o.rc, 0) << c.name << " " << ::testing::PrintToString(row) << ": " << o.error;
+      ASSERT_EQ(o.witness.size(), 1u) << c.name;
+      ASSERT_EQ(o.witness[0].size(), 1u) << c.name;
+      EXPECT_EQ(z3_equivalent(c.decls, o.witness[0][0], c.expected), "unsat")
+          << c.name << " " << ::testing::PrintToString(row) << ": " << o.witness[0][0];
     }
     EXPECT_EQ(z3_equivalent(c.decls, region, c.expected), "unsat") << c.name << ": " << region;
     {
@@ -435,4 +474,36 @@ TEST(ParamSynth, ProgressPrinterWritesRegionsAndTraces)
   printer.handler = &h;
   printer(log);
   EXPECT_EQ(out.str(), " [3/1]");
+}
+
+// A blocked region sits beside the transition relation of the interpolating
+// generaliser: in the arbiter q keeps its value, so with not q blocked a
+// cube holding q is unreachable in one step, which it is not without.
+TEST(ParamSynth, BlockedRegionReachesTheGeneralizer)
+{
+  for (bool blocked : {false, true}) {
+    Fixture f(kArbiter);
+    SmtModelManager& m = f.model();
+    SmtParamGeneralizer g(&m, &f.options());
+    const Expr q = m.expr(f.var("q"));
+    if (blocked) g.block_param_region(AigManager::aig_not(q));
+    g.begin_compute();
+    Cube out;
+    const bool ok = g.compute(Cube{q}, &out);
+    g.end_compute();
+    EXPECT_EQ(ok, blocked);
+    if (ok) {
+      // The widened cube still holds every state of {q}: z3 finds no
+      // state with q outside it.
+      std::string cube = "(and true";
+      for (Expr l : out) cube += " " + f.text(l);
+      cube += ")";
+      if (have_z3()) {
+        EXPECT_EQ(z3("(declare-fun x () Real)(declare-fun p () Bool)(declare-fun q () Bool)"
+                     "(assert (and q (not " + cube + ")))(check-sat)").at(0),
+                  "unsat")
+            << cube;
+      }
+    }
+  }
 }
