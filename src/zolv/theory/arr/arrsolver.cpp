@@ -110,11 +110,13 @@ bool remove_inst(Solver::InstTable& table, const Term* t)
 
 }  // namespace
 
-bool Solver::add_read(const Term* array, const Term* read)
+bool Solver::add_read(const Term* array, const Term* read) { return add_inst(d_reads_map[array], read); }
+
+void Solver::share_read_indices()
 {
-  bool fresh = add_inst(d_reads_map[array], read);
-  if (fresh && d_computer) d_computer->notify(read->get_child(1));
-  return fresh;
+  if (!d_computer) return;
+  for (auto& [array, reads] : d_reads_map)
+    for (auto& [r, n] : reads) d_computer->notify(r->get_child(1));
 }
 
 void Solver::remove_read(const Term* array, const Term* read)
@@ -475,16 +477,18 @@ unsigned long Solver::row_pass(const Term* w, const Term* x, std::vector<RoWLemm
 
 bool Solver::model_wanted() const { return model_generation_on(config); }
 
-bool Solver::generate_row_lemmas(std::vector<RoWLemma>& out)
+bool Solver::generate_row_lemmas(std::vector<RoWLemma>& out, bool complete)
 {
   out.clear();
   if (d_arrays.empty()) return false;
   unsigned long budget = cap(config->max_row_lemmas);
   // The upward pass is needed for satisfiability only where the base is
   // nonlinear; but the model builder values a class by the reads on it,
-  // so with models wanted every write gets both passes, or the values of
-  // writes would disagree with their bases.
-  bool restrict = config->enable_nonlinear && !model_wanted();
+  // so a model needs both passes over every write, or the values of writes
+  // would disagree with their bases. Those extra lemmas change the search
+  // (up to several times slower), so they wait until a complete check
+  // finds nothing else to add: the assignment is then satisfiable, and the
+  // lemmas only complete its model.
   if (config->enable_nonlinear) {
     if (config->enable_nonlinear_strat) compute_nonlinear_strat();
     else compute_nonlinear();
@@ -494,25 +498,34 @@ bool Solver::generate_row_lemmas(std::vector<RoWLemma>& out)
     const Term* r = d_egraph->has_node(l.index) ? rep(l.index) : l.index;
     seen.insert(RoWLemma{l.write, r});
   }
-  bool any = false;
-  for (auto& [w, n] : d_writes) {
-    poll();
-    const Term* passes[2] = {w->get_child(0), w};
-    for (int p = 0; p < 2; ++p) {
-      if (p == 0 && restrict && d_nonlinear.find(passes[0]) == d_nonlinear.end()) {
-        ++d_stats.nonlinear_impact;
-        continue;
-      }
-      unsigned long got = row_pass(w, passes[p], out, seen, budget);
-      (p == 0 ? d_stats.row_type1 : d_stats.row_type2) += got;
-      any |= got > 0;
-      if (budget) {
-        if (got >= budget) return true;
-        budget -= got;
+  auto passes_over_writes = [&](bool restrict, bool* full) {
+    bool any = false;
+    for (auto& [w, n] : d_writes) {
+      poll();
+      const Term* passes[2] = {w->get_child(0), w};
+      for (int p = 0; p < 2; ++p) {
+        if (p == 0 && restrict && d_nonlinear.find(passes[0]) == d_nonlinear.end()) {
+          ++d_stats.nonlinear_impact;
+          continue;
+        }
+        unsigned long got = row_pass(w, passes[p], out, seen, budget);
+        (p == 0 ? d_stats.row_type1 : d_stats.row_type2) += got;
+        any |= got > 0;
+        if (budget) {
+          if (got >= budget) {
+            *full = true;
+            return true;
+          }
+          budget -= got;
+        }
       }
     }
-  }
-  return any;
+    return any;
+  };
+  bool full = false;
+  bool any = passes_over_writes(config->enable_nonlinear, &full);
+  if (any || full || !config->enable_nonlinear || !complete || !model_wanted()) return any;
+  return passes_over_writes(false, &full);
 }
 
 bool Solver::generate_ext_lemmas(std::vector<ExtLemma>& out)

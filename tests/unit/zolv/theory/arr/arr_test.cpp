@@ -966,16 +966,24 @@ TEST(ArrStrategies, NonlinearClassesGetTheUpwardPass)
     for (const Term* t : {w1, w2, f.a, c, f.b}) EXPECT_TRUE(s->nonlinear().find(t) != s->nonlinear().end()) << t->to_str();
     for (const Term* t : {w3, d}) EXPECT_TRUE(s->nonlinear().find(t) == s->nonlinear().end()) << t->to_str();
     std::vector<zolv::arr::Solver::RoWLemma> out;
+    const Term* ry = f.euf->get_solver()->get_representative(f.y);
+    auto upward = [&out, ry](const Term* w) {
+      for (auto& l : out)
+        if (l.write == w && l.index == ry) return true;
+      return false;
+    };
     s->generate_row_lemmas(out);
-    bool upward_w1 = false, upward_w3 = false;
-    for (auto& l : out) {
-      upward_w1 |= l.write == w1 && l.index == f.euf->get_solver()->get_representative(f.y);
-      upward_w3 |= l.write == w3 && l.index == f.euf->get_solver()->get_representative(f.y);
-    }
-    EXPECT_TRUE(upward_w1) << models;
-    // The linear base d gets no upward pass unless models are wanted.
-    EXPECT_EQ(upward_w3, models);
-    EXPECT_EQ(s->stats().nonlinear_impact > 0, !models);
+    EXPECT_TRUE(upward(w1)) << models;
+    // The linear base d gets no upward pass while other lemmas are due,
+    EXPECT_FALSE(upward(w3)) << models;
+    EXPECT_GT(s->stats().nonlinear_impact, 0u);
+    // nor from a check that is not complete; a complete check with nothing
+    // else to add gives it when models are wanted.
+    s->generate_row_lemmas(out, false);
+    EXPECT_TRUE(out.empty()) << models;
+    s->generate_row_lemmas(out, true);
+    EXPECT_EQ(upward(w3), models);
+    EXPECT_EQ(out.empty(), !models);
   }
 }
 
