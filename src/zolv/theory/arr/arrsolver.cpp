@@ -346,6 +346,18 @@ void Solver::mark_nonlinear(bool strat)
     pull_nonlinear(it->second, strat);
     it->second = nullptr;
   }
+  // A constant array fixes its class as a second write would: the reads
+  // below a write in that class must reach it (store(a, i, 5) equal to a
+  // constant array 0 puts 0 at every other index of a), so the class is
+  // nonlinear too. Without this, (select a j) was left free and such
+  // formulas answered sat.
+  for (auto& [c, n] : d_consts) {
+    if (!d_egraph->has_node(c)) continue;
+    auto it = first.find(rep(c));
+    if (it == first.end() || it->second == nullptr) continue;
+    pull_nonlinear(it->second, strat);
+    it->second = nullptr;
+  }
 }
 
 void Solver::compute_nonlinear() { mark_nonlinear(false); }
@@ -483,11 +495,11 @@ bool Solver::generate_row_lemmas(std::vector<RoWLemma>& out, bool complete)
   if (d_arrays.empty()) return false;
   unsigned long budget = cap(config->max_row_lemmas);
   // The upward pass is needed for satisfiability only where the base is
-  // nonlinear; but the model builder values a class by the reads on it,
-  // so a model needs both passes over every write, or the values of writes
-  // would disagree with their bases. Those extra lemmas change the search
-  // (up to several times slower), so they wait until a complete check
-  // finds nothing else to add: the assignment is then satisfiable, and the
+  // nonlinear; but the model builder values a class that it roots by the
+  // reads on it, so the writes in such classes need their bases' reads
+  // lifted, or their values would disagree with their bases. Those extra
+  // lemmas change the search, so they wait until a complete check finds
+  // nothing else to add: the assignment is then satisfiable, and the
   // lemmas only complete its model.
   if (config->enable_nonlinear) {
     if (config->enable_nonlinear_strat) compute_nonlinear_strat();
@@ -498,13 +510,14 @@ bool Solver::generate_row_lemmas(std::vector<RoWLemma>& out, bool complete)
     const Term* r = d_egraph->has_node(l.index) ? rep(l.index) : l.index;
     seen.insert(RoWLemma{l.write, r});
   }
-  auto passes_over_writes = [&](bool restrict, bool* full) {
+  auto passes_over_writes = [&](bool restrict, bool* full, const hsh::HashSet<const Term*>* lift) {
     bool any = false;
     for (auto& [w, n] : d_writes) {
       poll();
       const Term* passes[2] = {w->get_child(0), w};
       for (int p = 0; p < 2; ++p) {
-        if (p == 0 && restrict && d_nonlinear.find(passes[0]) == d_nonlinear.end()) {
+        if (p == 0 && restrict && d_nonlinear.find(passes[0]) == d_nonlinear.end() &&
+            !(lift && lift->find(w) != lift->end())) {
           ++d_stats.nonlinear_impact;
           continue;
         }
@@ -523,9 +536,50 @@ bool Solver::generate_row_lemmas(std::vector<RoWLemma>& out, bool complete)
     return any;
   };
   bool full = false;
-  bool any = passes_over_writes(config->enable_nonlinear, &full);
+  bool any = passes_over_writes(config->enable_nonlinear, &full, nullptr);
   if (any || full || !config->enable_nonlinear || !complete || !model_wanted()) return any;
-  return passes_over_writes(false, &full);
+  hsh::HashSet<const Term*> lift;
+  model_root_writes(lift);
+  if (lift.empty()) return false;
+  return passes_over_writes(true, &full, &lift);
+}
+
+void Solver::model_root_writes(hsh::HashSet<const Term*>& out)
+{
+  // As the model builder places classes: a class with a write into another
+  // class hangs on that class and extends its value, starting from the
+  // classes that hold a constant array or write only into themselves; a
+  // class it cannot reach so (on a cycle of writes, or leading into one)
+  // is made a root as well. Roots are valued by their own reads.
+  out.clear();
+  hsh::HashSet<const Term*> with_const, with_edge, placed;
+  for (auto& [c, n] : d_consts)
+    if (d_egraph->has_node(c)) with_const.insert(rep(c));
+  hsh::HashMap<const Term*, std::vector<const Term*>> dependents;
+  for (auto& [w, n] : d_writes) {
+    if (!d_egraph->has_node(w) || !d_egraph->has_node(w->get_child(0))) continue;
+    const Term* k = rep(w);
+    const Term* b = rep(w->get_child(0));
+    if (b == k || with_const.find(k) != with_const.end()) continue;
+    dependents[b].push_back(k);
+    with_edge.insert(k);
+  }
+  std::vector<const Term*> work;
+  for (auto& [b, ks] : dependents)
+    if (with_edge.find(b) == with_edge.end() && placed.insert(b).second) work.push_back(b);
+  while (!work.empty()) {
+    const Term* b = work.back();
+    work.pop_back();
+    auto d = dependents.find(b);
+    if (d == dependents.end()) continue;
+    for (const Term* k : d->second)
+      if (placed.insert(k).second) work.push_back(k);
+  }
+  for (auto& [w, n] : d_writes) {
+    if (!d_egraph->has_node(w)) continue;
+    const Term* k = rep(w);
+    if (with_edge.find(k) == with_edge.end() || placed.find(k) == placed.end()) out.insert(w);
+  }
 }
 
 bool Solver::generate_ext_lemmas(std::vector<ExtLemma>& out)

@@ -177,6 +177,8 @@ class Solver : public ArrSolverBase {
                               bool second_pass);
   bool unmergeable_indicies(const std::vector<const Term*>& reads1, const std::vector<const Term*>& reads2);
   bool model_wanted() const;
+  // The writes of the classes the model builder values by their own reads.
+  void model_root_writes(hsh::HashSet<const Term*>& out);
 
   ArrayStats d_stats;
   TermManager* d_mgr;
