@@ -206,6 +206,8 @@ class ArrSolverFront : public TheorySolver {
   explicit ArrSolverFront(TermManager* manager) : TheorySolver(manager) {}
   bool is_euf_extension() const override { return true; }
   virtual void set_model_computer(arr::ModelComputer* c) = 0;
+  // Before a model is given: the terms the array model needs shared.
+  virtual void share_model_terms() {}
 };
 
 // Slot 4 of a manager made without the array front (this package's own

@@ -477,13 +477,15 @@ void TheoryManager::pop_backtrack_point()
 int TheoryManager::boolean_model_found()
 {
   if (d_termination) (*d_termination)();
+  bool model_generation = d_config->parent && d_config->parent->model_generation;
+  if (model_generation && d_enabled[ARR])
+    if (auto* arr = dynamic_cast<ArrSolverFront*>(d_solvers[ARR])) arr->share_model_terms();
   bool added = false;
   int level = generate_interface_equalities(&added);
   if (level < 0) model_needs_rebuild();
   // The checker runs whenever EUF decides atoms over terms of finite sorts
   // (it takes them only because the checker exists); classes EUF holds no
   // constraint on are the other theories' to value.
-  bool model_generation = d_config->parent && d_config->parent->model_generation;
   auto* euf = dynamic_cast<EufSolverBase*>(d_solvers[EUF]);
   bool finite = d_cardinality && (!euf || !euf->get_solver() || euf->took_finite_sorts());
   if (!added && d_enabled[EUF] && (model_generation || finite)) {

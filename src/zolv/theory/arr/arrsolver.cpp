@@ -110,11 +110,13 @@ bool remove_inst(Solver::InstTable& table, const Term* t)
 
 }  // namespace
 
-bool Solver::add_read(const Term* array, const Term* read)
+bool Solver::add_read(const Term* array, const Term* read) { return add_inst(d_reads_map[array], read); }
+
+void Solver::share_read_indices()
 {
-  bool fresh = add_inst(d_reads_map[array], read);
-  if (fresh && d_computer) d_computer->notify(read->get_child(1));
-  return fresh;
+  if (!d_computer) return;
+  for (auto& [array, reads] : d_reads_map)
+    for (auto& [r, n] : reads) d_computer->notify(r->get_child(1));
 }
 
 void Solver::remove_read(const Term* array, const Term* read)
@@ -344,6 +346,18 @@ void Solver::mark_nonlinear(bool strat)
     pull_nonlinear(it->second, strat);
     it->second = nullptr;
   }
+  // A constant array fixes its class as a second write would: the reads
+  // below a write in that class must reach it (store(a, i, 5) equal to a
+  // constant array 0 puts 0 at every other index of a), so the class is
+  // nonlinear too. Without this, (select a j) was left free and such
+  // formulas answered sat.
+  for (auto& [c, n] : d_consts) {
+    if (!d_egraph->has_node(c)) continue;
+    auto it = first.find(rep(c));
+    if (it == first.end() || it->second == nullptr) continue;
+    pull_nonlinear(it->second, strat);
+    it->second = nullptr;
+  }
 }
 
 void Solver::compute_nonlinear() { mark_nonlinear(false); }
@@ -475,16 +489,18 @@ unsigned long Solver::row_pass(const Term* w, const Term* x, std::vector<RoWLemm
 
 bool Solver::model_wanted() const { return model_generation_on(config); }
 
-bool Solver::generate_row_lemmas(std::vector<RoWLemma>& out)
+bool Solver::generate_row_lemmas(std::vector<RoWLemma>& out, bool complete)
 {
   out.clear();
   if (d_arrays.empty()) return false;
   unsigned long budget = cap(config->max_row_lemmas);
   // The upward pass is needed for satisfiability only where the base is
-  // nonlinear; but the model builder values a class by the reads on it,
-  // so with models wanted every write gets both passes, or the values of
-  // writes would disagree with their bases.
-  bool restrict = config->enable_nonlinear && !model_wanted();
+  // nonlinear; but the model builder values a class that it roots by the
+  // reads on it, so the writes in such classes need their bases' reads
+  // lifted, or their values would disagree with their bases. Those extra
+  // lemmas change the search, so they wait until a complete check finds
+  // nothing else to add: the assignment is then satisfiable, and the
+  // lemmas only complete its model.
   if (config->enable_nonlinear) {
     if (config->enable_nonlinear_strat) compute_nonlinear_strat();
     else compute_nonlinear();
@@ -494,25 +510,76 @@ bool Solver::generate_row_lemmas(std::vector<RoWLemma>& out)
     const Term* r = d_egraph->has_node(l.index) ? rep(l.index) : l.index;
     seen.insert(RoWLemma{l.write, r});
   }
-  bool any = false;
-  for (auto& [w, n] : d_writes) {
-    poll();
-    const Term* passes[2] = {w->get_child(0), w};
-    for (int p = 0; p < 2; ++p) {
-      if (p == 0 && restrict && d_nonlinear.find(passes[0]) == d_nonlinear.end()) {
-        ++d_stats.nonlinear_impact;
-        continue;
-      }
-      unsigned long got = row_pass(w, passes[p], out, seen, budget);
-      (p == 0 ? d_stats.row_type1 : d_stats.row_type2) += got;
-      any |= got > 0;
-      if (budget) {
-        if (got >= budget) return true;
-        budget -= got;
+  auto passes_over_writes = [&](bool restrict, bool* full, const hsh::HashSet<const Term*>* lift) {
+    bool any = false;
+    for (auto& [w, n] : d_writes) {
+      poll();
+      const Term* passes[2] = {w->get_child(0), w};
+      for (int p = 0; p < 2; ++p) {
+        if (p == 0 && restrict && d_nonlinear.find(passes[0]) == d_nonlinear.end() &&
+            !(lift && lift->find(w) != lift->end())) {
+          ++d_stats.nonlinear_impact;
+          continue;
+        }
+        unsigned long got = row_pass(w, passes[p], out, seen, budget);
+        (p == 0 ? d_stats.row_type1 : d_stats.row_type2) += got;
+        any |= got > 0;
+        if (budget) {
+          if (got >= budget) {
+            *full = true;
+            return true;
+          }
+          budget -= got;
+        }
       }
     }
+    return any;
+  };
+  bool full = false;
+  bool any = passes_over_writes(config->enable_nonlinear, &full, nullptr);
+  if (any || full || !config->enable_nonlinear || !complete || !model_wanted()) return any;
+  hsh::HashSet<const Term*> lift;
+  model_root_writes(lift);
+  if (lift.empty()) return false;
+  return passes_over_writes(true, &full, &lift);
+}
+
+void Solver::model_root_writes(hsh::HashSet<const Term*>& out)
+{
+  // As the model builder places classes: a class with a write into another
+  // class hangs on that class and extends its value, starting from the
+  // classes that hold a constant array or write only into themselves; a
+  // class it cannot reach so (on a cycle of writes, or leading into one)
+  // is made a root as well. Roots are valued by their own reads.
+  out.clear();
+  hsh::HashSet<const Term*> with_const, with_edge, placed;
+  for (auto& [c, n] : d_consts)
+    if (d_egraph->has_node(c)) with_const.insert(rep(c));
+  hsh::HashMap<const Term*, std::vector<const Term*>> dependents;
+  for (auto& [w, n] : d_writes) {
+    if (!d_egraph->has_node(w) || !d_egraph->has_node(w->get_child(0))) continue;
+    const Term* k = rep(w);
+    const Term* b = rep(w->get_child(0));
+    if (b == k || with_const.find(k) != with_const.end()) continue;
+    dependents[b].push_back(k);
+    with_edge.insert(k);
   }
-  return any;
+  std::vector<const Term*> work;
+  for (auto& [b, ks] : dependents)
+    if (with_edge.find(b) == with_edge.end() && placed.insert(b).second) work.push_back(b);
+  while (!work.empty()) {
+    const Term* b = work.back();
+    work.pop_back();
+    auto d = dependents.find(b);
+    if (d == dependents.end()) continue;
+    for (const Term* k : d->second)
+      if (placed.insert(k).second) work.push_back(k);
+  }
+  for (auto& [w, n] : d_writes) {
+    if (!d_egraph->has_node(w)) continue;
+    const Term* k = rep(w);
+    if (with_edge.find(k) == with_edge.end() || placed.find(k) == placed.end()) out.insert(w);
+  }
 }
 
 bool Solver::generate_ext_lemmas(std::vector<ExtLemma>& out)

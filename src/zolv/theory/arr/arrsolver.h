@@ -87,6 +87,12 @@ class Solver : public ArrSolverBase {
 
   void set_termination_test(const TerminationTest* t) { d_termination = t; }
   void set_model_computer(ModelComputer* c) { d_computer = c; }
+  // The model values every read's index in the theory of its sort, so the
+  // indices are made interface terms through the model computer (again
+  // each time: a retracted atom takes its records). Done only once an
+  // assignment is complete: made during the search, the extra terms and
+  // equalities slowed it several times.
+  void share_read_indices();
   ModelComputer* get_model_computer() const { return d_computer; }
   void set_logger(Logger* l);
   Logger& log(int level, const char* section);
@@ -102,7 +108,8 @@ class Solver : public ArrSolverBase {
   // calls for that are not yet instantiated, and answers whether it added
   // any. Caps apply with "theory.arr.lazy_lemmas".
   bool generate_write_lemmas(std::vector<WriteLemma>& out);
-  bool generate_row_lemmas(std::vector<RoWLemma>& out);
+  // complete: a complete check, where a wanted model takes its extra lemmas.
+  bool generate_row_lemmas(std::vector<RoWLemma>& out, bool complete = true);
   bool generate_ext_lemmas(std::vector<ExtLemma>& out);
   bool generate_const_lemmas(std::vector<ConstLemma>& out);
   // Forget an instance, so that it may be generated again.
@@ -170,6 +177,8 @@ class Solver : public ArrSolverBase {
                               bool second_pass);
   bool unmergeable_indicies(const std::vector<const Term*>& reads1, const std::vector<const Term*>& reads2);
   bool model_wanted() const;
+  // The writes of the classes the model builder values by their own reads.
+  void model_root_writes(hsh::HashSet<const Term*>& out);
 
   ArrayStats d_stats;
   TermManager* d_mgr;

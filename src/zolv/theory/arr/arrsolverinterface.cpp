@@ -51,6 +51,11 @@ void ArrSolverInterface::set_model_computer(arr::ModelComputer* mc)
     inst_solver->set_model_computer(mc);
 }
 
+void ArrSolverInterface::share_model_terms()
+{
+  if (inst_solver) inst_solver->share_read_indices();
+}
+
 Logger& ArrSolverInterface::log(int level) { return TheorySolver::log(level, "ARR"); }
 
 void ArrSolverInterface::set_logger(Logger* l)
@@ -203,7 +208,7 @@ bool ArrSolverInterface::do_check_normal(bool approx)
   bool got = false;
   if (config->enable_wr_lemmas) got |= inst_solver->generate_write_lemmas(wr);
   if (!(lazy && got)) got |= inst_solver->generate_const_lemmas(cst);
-  if (!(lazy && got) && config->enable_row_lemmas) got |= inst_solver->generate_row_lemmas(row);
+  if (!(lazy && got) && config->enable_row_lemmas) got |= inst_solver->generate_row_lemmas(row, !approx);
   if (!(lazy && got) && !approx && config->enable_ext_lemmas) got |= inst_solver->generate_ext_lemmas(ext);
   if (got)
     log(log_levels[1]) << "gen(" << wr.size() << "/" << row.size() << "/" << ext.size() << "/" << cst.size() << ")"

@@ -59,6 +59,7 @@ class ArrSolverInterface : public arr::ArrSolverBase, public ArrSolverFront {
 
   // Mode 0 keeps it only with "model_generation" on.
   void set_model_computer(arr::ModelComputer* mc) override;
+  void share_model_terms() override;
 
   const char* get_name() const override { return "arr"; }
   bool is_euf_extension() const override { return true; }

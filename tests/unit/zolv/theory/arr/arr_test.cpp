@@ -956,6 +956,20 @@ TEST(ArrStrategies, NonlinearClassesGetTheUpwardPass)
     const Term* w1 = f.m.make_array_write(f.a, f.i, f.x);
     const Term* w2 = f.m.make_array_write(c, f.j, f.y);
     const Term* w3 = f.m.make_array_write(d, f.j, f.x);
+    // A constant array fixes its class as a second write would: the reads
+    // of e must reach it, models or not.
+    const Term* e = f.c("e", f.A);
+    const Term* w4 = f.m.make_array_write(e, f.i, f.y);
+    f.assume(f.m.make_equal(w4, f.m.make_array_const(f.A, f.x)), true);
+    f.assume(f.m.make_equal(f.m.make_array_read(e, f.y), f.y), true);
+    // Two classes writing into each other: downward lemmas decide them, but
+    // the model roots the cycle and values a root by its own reads.
+    const Term* g = f.c("g", f.A);
+    const Term* h = f.c("h", f.A);
+    const Term* cw1 = f.m.make_array_write(h, f.i, f.x);
+    const Term* cw2 = f.m.make_array_write(g, f.j, f.y);
+    f.assume(f.m.make_equal(g, cw1), true);
+    f.assume(f.m.make_equal(h, cw2), true);
     f.assume(f.m.make_equal(f.b, w1), true);
     f.assume(f.m.make_equal(f.b, w2), true);
     f.assume(f.m.make_equal(f.m.make_array_read(f.a, f.y), f.x), true);
@@ -966,16 +980,31 @@ TEST(ArrStrategies, NonlinearClassesGetTheUpwardPass)
     for (const Term* t : {w1, w2, f.a, c, f.b}) EXPECT_TRUE(s->nonlinear().find(t) != s->nonlinear().end()) << t->to_str();
     for (const Term* t : {w3, d}) EXPECT_TRUE(s->nonlinear().find(t) == s->nonlinear().end()) << t->to_str();
     std::vector<zolv::arr::Solver::RoWLemma> out;
+    const Term* ry = f.euf->get_solver()->get_representative(f.y);
+    auto upward = [&out](const Term* w, const Term* index) {
+      for (auto& l : out)
+        if (l.write == w && l.index == index) return true;
+      return false;
+    };
+    const Term* ri = f.euf->get_solver()->get_representative(f.i);
+    const Term* rj = f.euf->get_solver()->get_representative(f.j);
     s->generate_row_lemmas(out);
-    bool upward_w1 = false, upward_w3 = false;
-    for (auto& l : out) {
-      upward_w1 |= l.write == w1 && l.index == f.euf->get_solver()->get_representative(f.y);
-      upward_w3 |= l.write == w3 && l.index == f.euf->get_solver()->get_representative(f.y);
-    }
-    EXPECT_TRUE(upward_w1) << models;
-    // The linear base d gets no upward pass unless models are wanted.
-    EXPECT_EQ(upward_w3, models);
-    EXPECT_EQ(s->stats().nonlinear_impact > 0, !models);
+    EXPECT_TRUE(upward(w1, ry)) << models;
+    EXPECT_TRUE(upward(w4, ry)) << models;
+    // The linear bases get no upward pass while other lemmas are due,
+    EXPECT_FALSE(upward(w3, ry)) << models;
+    EXPECT_FALSE(upward(cw1, rj)) << models;
+    EXPECT_GT(s->stats().nonlinear_impact, 0u);
+    // nor from a check that is not complete; a complete check with nothing
+    // else to add gives it when models are wanted, to the writes of the
+    // cycle only: w3's class hangs on d's, whose value it extends.
+    s->generate_row_lemmas(out, false);
+    EXPECT_TRUE(out.empty()) << models;
+    s->generate_row_lemmas(out, true);
+    EXPECT_FALSE(upward(w3, ry)) << models;
+    EXPECT_EQ(upward(cw1, rj), models);
+    EXPECT_EQ(upward(cw2, ri), models);
+    EXPECT_EQ(out.size(), models ? 2u : 0u);
   }
 }
 
@@ -1135,9 +1164,12 @@ TEST(ArrScale, DeepStoreChainsNeedNoRecursion)
   EXPECT_TRUE(inst->generate_write_lemmas(out));
   EXPECT_EQ(out.size(), static_cast<std::size_t>(depth));
   // The strategies walk the chain too: nonlinear marking, read-over-write
-  // passes and the bowtie groups, which the chain joins into one.
+  // passes, the classes a model roots and the bowtie groups, which the
+  // chain joins into one. The chain is linear and every class on it hangs
+  // on the one below down to a, so even a model needs no upward lemma.
   std::vector<zolv::arr::Solver::RoWLemma> rows;
-  EXPECT_TRUE(inst->generate_row_lemmas(rows));
+  EXPECT_FALSE(inst->generate_row_lemmas(rows));
+  EXPECT_TRUE(rows.empty());
   inst->compute_nonlinear_strat();
   inst->compute_bowtie_relation();
   EXPECT_NE(inst->bowtie_representative(f.a), nullptr);
