@@ -5,10 +5,13 @@
    PSLSPEC text (or the refusal) they must give, the declaration order,
    -o letters, bytes above 127, syntax errors and illegal tokens.
 2. Random ERC formulas over two variables and small constants, decided by
-   check_ercspec and by this script's own enumeration of all strings over
-   {a, b, c} up to length 4: a formula the enumeration satisfies must get a
-   witness; every witness read back from the trace must satisfy the formula
-   under this script's evaluator; -o must not change a verdict.
+   check_ercspec, by z3's string theory (the formula restated with
+   str.in_re, re.++, re.*, re.union and equalities) and by this script's
+   own enumeration of all strings over {a, b, c} up to length 4: the
+   verdict ("The formula is satisfiable!!" / "unsatisfiable!!") must equal
+   z3's; a formula the enumeration satisfies must be satisfiable; every
+   witness read back from the trace must satisfy the formula under this
+   script's evaluator; -o must not change a verdict.
 3. check_urlospec: verdicts of accessor-free formulas, formulas with
    accessors reported undecided, the fragment refusal, the commands' usage.
 
@@ -20,6 +23,7 @@ import itertools
 import os
 import random
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -118,7 +122,13 @@ def language(qorvy, d):
     check(smv is not None and smv.index("VAR\ny: 0..255;") < smv.index("VAR\nx: 0..255;"), "y before x")
     check(smv is not None and "y_eq_x:=(y=x);" in smv and "x_eq_y" not in smv, "pair DEFINE")
     check(smv is not None and "{{{y_eq_x}[*];TRUE}" in spec_line(smv), "equation uses y_eq_x")
-    check("is false" not in out, "x in a & y in b & x = y has no witness:\n" + out)
+    check("is false" not in out and "The formula is unsatisfiable!!" in out,
+          "x in a & y in b & x = y is unsatisfiable:\n" + out)
+    # The grammar reads a conjunction after a membership as part of it: parenthesised.
+    for text, msg in (('(x in "ab") & (y = x)', "The formula is satisfiable!!"),
+                      ('(x in "a") & (x in "b")', "The formula is unsatisfiable!!")):
+        rc, out, err, _ = run(qorvy, d, "check_ercspec -i %s" % ercfile(d, text))
+        check(rc == 0 and msg in out, "%r: no %r in\n%s%s" % (text, msg, out, err[-500:]))
     # -n and -p and two sources are refused.
     for cmd in ("check_ercspec -n 0", 'check_ercspec -p "x in \\"a\\""', "check_ercspec -i f.erc -i f.erc",
                 "check_ercspec -i /nonexistent/x.erc", "check_ercspec -h"):
@@ -231,18 +241,57 @@ def witness(out):
     return val
 
 
+def smt_re(r):
+    lit = lambda s: '(str.to_re "%s")' % s  # noqa: E731
+    k = r[0]
+    if k == "str":
+        return lit(r[1])
+    if k == "star":
+        return "(re.* %s)" % lit(r[1])
+    if k == "seq":
+        return "(re.++ %s %s)" % (lit(r[1]), lit(r[2]))
+    return "(re.union %s %s)" % (lit(r[1]), lit(r[2]))
+
+
+def smt(f):
+    k = f[0]
+    if k == "in":
+        return "(str.in_re %s %s)" % (f[1], smt_re(f[2]))
+    if k == "eq":
+        return "(= x y)"
+    if k == "not":
+        return "(not %s)" % smt(f[1])
+    return "(%s %s %s)" % ("and" if k == "&" else "or", smt(f[1]), smt(f[2]))
+
+
+def z3_sat(f):
+    """z3's verdict (True, False) or None when z3 is absent or undecided."""
+    if shutil.which("z3") is None:
+        return None
+    text = "(declare-const x String)\n(declare-const y String)\n(assert %s)\n(check-sat)\n" % smt(f)
+    r = subprocess.run(["z3", "-T:60", "-in"], input=text, capture_output=True, text=True)
+    ans = r.stdout.strip().splitlines()[-1:] or [""]
+    return {"sat": True, "unsat": False}.get(ans[0])
+
+
 def random_formulas(qorvy, d, n, seed):
     rng = random.Random(seed)
     for i in range(n):
         text, f = rand_formula(rng, 2)
         want = enum_sat(f)
+        peer = z3_sat(f)
         for sw in ("", "-o") if i % 3 == 0 else ("",):
             rc, out, err, smv = run(qorvy, d, "check_ercspec %s -i %s" % (sw, ercfile(d, text)))
             check(rc == 0, "%s %s: rc %d\n%s" % (text, sw, rc, err[-800:]))
             got = "is false" in out
+            verdict = "The formula is satisfiable!!" in out
+            check(verdict == got and (verdict or "The formula is unsatisfiable!!" in out),
+                  "%s %s: verdict line and property status disagree\n%s" % (text, sw, out[-800:]))
+            if peer is not None:
+                check(got == peer, "%s %s: qorvy says %s, z3 %s" % (text, sw, got, peer))
             if want:
-                check(got, "%s %s: the enumeration satisfies it, qorvy found no witness" % (text, sw))
-            if got:
+                check(got, "%s %s: the enumeration satisfies it, qorvy says unsatisfiable" % (text, sw))
+            if got and "as demonstrated by" in out:
                 w = witness(out)
                 if w["x"] is None or w["y"] is None:
                     check(want, "%s %s: witness without end marker %r" % (text, sw, w))
@@ -255,7 +304,7 @@ def random_formulas(qorvy, d, n, seed):
 def urlo(qorvy, d):
     cases = [
         ('x = "ab" & x = y & y = "ab"', "The formula is satisfiable!!"),
-        ('x = "ab" & x = y & y = "ac"', "No witness of the formula up to bound"),
+        ('x = "ab" & x = y & y = "ac"', "The formula is unsatisfiable!!"),
         ('getProtocol(u) = "http"', "has no translation into ERC"),
         ('getPort(u) = "80"', "has no translation into ERC"),
         ('x in "a"', "The formula is not in urlo."),
@@ -263,7 +312,7 @@ def urlo(qorvy, d):
     for text, msg in cases:
         rc, out, err, _ = run(qorvy, d, "check_urlospec -i %s" % ercfile(d, text))
         check(msg in out + err, "urlo %r: no %r in\n%s%s" % (text, msg, out, err[-800:]))
-        check((rc == 0) == (msg.startswith("The formula is s") or msg.startswith("No witness")),
+        check((rc == 0) == (msg.startswith("The formula is s") or msg.startswith("The formula is u")),
               "urlo %r: rc %d" % (text, rc))
     rc, out, err, _ = run(qorvy, d, 'check_urlospec -p "x = \\"a\\""')
     check("The formula is satisfiable!!" in out, "urlo -p:\n" + out + err)

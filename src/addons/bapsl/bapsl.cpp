@@ -126,6 +126,9 @@ int BaPsl_check_pslspec_ba(TamrixEnv_ptr env, Prop_ptr property, const BaPslChec
     v = BaPsl_Ba_check(checker.c, o->use_bdd, o->feedback, o->tacas07, !o->monolithic, o->ltl2smv4psl,
                        o->automata_library);
   }
+  // The negation of the property was checked: a satisfiable negation is a
+  // false property. The verdict goes to the database as the other checks'.
+  if (o->negate && v != BAPSL_UNDECIDED) Prop_set_status(property, v == BAPSL_SAT ? Prop_False : Prop_True);
   BaPsl_Log_entryexit(env, "BaPsl_check_pslspec_ba", true, false);
   return v == BAPSL_UNDECIDED ? 1 : 0;
 }

@@ -449,16 +449,21 @@ int Erc_check_satisfiability(TamrixEnv_ptr env, Erc_ptr self, int *satisfiable)
   StreamMgr_print_output(streams, "\n");
   const char *argv[] = {"read_model", "-i", file.c_str()};
   if (Cmd_CommandExecuteArgv(env, 3, argv) != 0) return 1;
-  OptsHandler_ptr opts = OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER));
-  const std::string check = "sugar_check_pslspec_bmc -n 0 -k " + std::to_string(get_bmc_pb_length(opts));
   const char *script[] = {"dynamic_var_ordering -e sift", "flatten_hierarchy", "encode_variables",
                           "build_model", "build_boolean_model", "bmc_setup",
-                          "dynamic_var_ordering -e sift", check.c_str()};
+                          "dynamic_var_ordering -e sift", "check_pslspec_ba -a -t -b -n 0"};
   for (const char *line : script)
     if (!run(env, line)) return 1;
   PropDb_ptr db = (PropDb_ptr)TamrixEnv_get_value(env, ENV_PROP_DB);
   Prop_ptr prop = PropDb_get_size(db) > 0 ? PropDb_get_prop_at_index(db, 0) : nullptr;
-  if (satisfiable != nullptr && prop != nullptr) *satisfiable = Prop_get_status(prop) == Prop_False;
+  // The property is !(formula): false exactly when the formula holds on some
+  // string assignment. Anything else than a verdict decides nothing.
+  const Prop_Status status = prop != nullptr ? Prop_get_status(prop) : Prop_Unchecked;
+  if (status != Prop_False && status != Prop_True) {
+    StreamMgr_print_error(streams, "The satisfiability of the formula could not be decided.\n");
+    return 1;
+  }
+  if (satisfiable != nullptr) *satisfiable = status == Prop_False;
   return 0;
 }
 

@@ -91,7 +91,12 @@ int Virelda_Cmd_check_ercspec(TamrixEnv_ptr env, int argc, char **argv)
   if (!Erc_check_syntax(env, erc))
     StreamMgr_print_output(streams_of(env), "The formula is not in erc.\n");
   else
-    result = Erc_check_satisfiability(env, erc, nullptr);
+  {
+    int sat = 0;
+    result = Erc_check_satisfiability(env, erc, &sat);
+    if (result == 0)
+      StreamMgr_print_output(streams_of(env), sat ? "The formula is satisfiable!!\n" : "The formula is unsatisfiable!!\n");
+  }
   Erc_destroy(erc);
   return result;
 }
@@ -134,11 +139,7 @@ int Virelda_Cmd_check_urlospec(TamrixEnv_ptr env, int argc, char **argv)
     if (r == -1) {
       StreamMgr_print_error(s, "check_urlospec: the formula has no translation into ERC; its satisfiability is not decided\n");
     } else if (r == 0) {
-      OptsHandler_ptr opts = OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER));
-      if (sat)
-        StreamMgr_print_output(s, "The formula is satisfiable!!\n");
-      else
-        StreamMgr_print_output(s, "No witness of the formula up to bound %d.\n", get_bmc_pb_length(opts));
+      StreamMgr_print_output(s, sat ? "The formula is satisfiable!!\n" : "The formula is unsatisfiable!!\n");
       result = 0;
     }
   }
