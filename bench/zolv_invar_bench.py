@@ -5,15 +5,16 @@ engine of the same algorithm and ABC's pdr.
 For each <name>.smv of the data directory with a safety verdict in abc.txt
 (its property "SPEC AG p" checked as the invariant p) this runs, each in its
 own qorvy process with the time limit: zolv_check_invar_bmc -a dual, -a
-zigzag, -a falsification -i and -a interpolants (bound -k), the framework's
-check_invar_bmc_inc -a dual and -a zigzag, and ABC's pdr on the <name>.aig
+zigzag, -a falsification -i, -a interpolants and -a een-sorensson (bound
+-k), the framework's check_invar_bmc_inc -a dual and -a zigzag and
+check_invar_bmc -a een-sorensson, and ABC's pdr on the <name>.aig
 twin (skipped when absent). A decided verdict that contradicts abc.txt or
 another algorithm fails the run (exit status 1). It prints the solved count
 and PAR-2 per algorithm and, for the SMT dual and zigzag, the ratio of
 their time to the SAT engine's over the models both decide.
 
 Usage: zolv_invar_bench.py --qorvy BINARY [--data DIR] [--abc berkeley-abc]
-                           [--timeout 60] [--k 30] [--models N]
+                           [--timeout 60] [--k 30] [--models N] [--algs "zolv een,sat een"]
 """
 
 import argparse
@@ -34,8 +35,12 @@ ALGS = [
     ("zolv itp", ["go_zolv", "zolv_check_invar_bmc -a interpolants -k {k} -p \"{p}\""]),
     ("sat dual", ["go_bmc", "check_invar_bmc_inc -a dual -k {k} -p \"{p}\""]),
     ("sat zigzag", ["go_bmc", "check_invar_bmc_inc -a zigzag -k {k} -p \"{p}\""]),
+    # Like for like: one fresh problem per bound on both sides.
+    ("zolv een", ["go_zolv", "zolv_check_invar_bmc -a een-sorensson -k {k} -p \"{p}\""]),
+    ("sat een", ["go_bmc", "check_invar_bmc -a een-sorensson -k {k} -p \"{p}\""]),
 ]
-RATIO = [("zolv dual", "sat dual"), ("zolv zigzag", "sat zigzag")]
+RATIO = [("zolv dual", "sat dual"), ("zolv zigzag", "sat zigzag"), ("zolv een", "sat een")]
+TARGET = {"zolv een": 3}
 
 
 def abc_verdicts(path):
@@ -70,7 +75,12 @@ def main():
     ap.add_argument("--timeout", type=float, default=60)
     ap.add_argument("--k", type=int, default=30)
     ap.add_argument("--models", type=int, default=0)
+    ap.add_argument("--algs", default="", help="comma-separated names of the rows to run (default all)")
     a = ap.parse_args()
+    if a.algs:
+        keep = set(x.strip() for x in a.algs.split(","))
+        ALGS[:] = [x for x in ALGS if x[0] in keep]
+        RATIO[:] = [r for r in RATIO if r[0] in keep and r[1] in keep]
     table = os.path.join(a.data, "abc.txt")
     if not os.path.exists(table):
         print("skipped: %s is absent" % table)
@@ -135,7 +145,7 @@ def main():
         print("%-14s solved %3d  PAR-2 %9.1f s" % (n, solved[n], par2[n]))
     for (x, y), (tx, ty) in both.items():
         if ty > 0:
-            print("%s / %s over models both decide: %.2f (target 2)" % (x, y, tx / ty))
+            print("%s / %s over models both decide: %.2f (target %d)" % (x, y, tx / ty, TARGET.get(x, 2)))
     print("%d contradicting verdicts" % wrong)
     return 1 if wrong else 0
 
