@@ -5,9 +5,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "addons/kesto/kestoInt.h"
 #include "core/compile/compile.h"
+#include "core/compile/symb_table/SymbType.h"
 #include "core/node/normalizers/MasterNormalizer.h"
 #include "core/opt/OptsHandler.h"
 #include "core/opt/opt.h"
@@ -24,6 +26,23 @@ StreamMgr_ptr kesto_streams(TamrixEnv_ptr env)
 MasterPrinter_ptr kesto_printer(TamrixEnv_ptr env)
 {
   return MASTER_PRINTER(TamrixEnv_get_value(env, ENV_WFF_PRINTER));
+}
+
+std::string kesto_node_text(TamrixEnv_ptr env, node_ptr n)
+{
+  char *t = sprint_node(kesto_printer(env), n);
+  std::string r = t != nullptr ? t : "";
+  std::free(t);
+  return r;
+}
+
+std::string kesto_type_text(TamrixEnv_ptr env, SymbType_ptr t)
+{
+  if (t == nullptr) return "unknown";
+  char *p = SymbType_sprint(t, kesto_printer(env));
+  std::string r = p != nullptr ? p : "";
+  std::free(p);
+  return r;
 }
 ErrorMgr_ptr kesto_errmgr_of(TamrixEnv_ptr env)
 {

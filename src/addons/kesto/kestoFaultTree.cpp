@@ -52,15 +52,7 @@ int kesto_is_failure_port(TamrixEnv_ptr, const char *text)
 
 namespace {
 
-std::string text_of(TamrixEnv_ptr env, node_ptr n)
-{
-  char *t = sprint_node(kesto_printer(env), n);
-  std::string r = t != nullptr ? t : "";
-  std::free(t);
-  return r;
-}
-
-bool marked(TamrixEnv_ptr env, node_ptr n) { return kesto_is_failure_port(env, text_of(env, n).c_str()) != 0; }
+bool marked(TamrixEnv_ptr env, node_ptr n) { return kesto_is_failure_port(env, kesto_node_text(env, n).c_str()) != 0; }
 
 // The atoms of a dotted name, in order (empty contexts skipped).
 std::vector<node_ptr> atoms_of(node_ptr n)
@@ -157,7 +149,7 @@ node_ptr variable_add_fault(TamrixEnv_ptr env, node_ptr id, const char *suffix)
   switch (node_get_type(id)) {
     case DOT: return kesto_find(env, DOT, car(id), variable_add_fault(env, cdr(id), suffix));
     case ARRAY: return kesto_find(env, ARRAY, variable_add_fault(env, car(id), suffix), cdr(id));
-    default: return kesto_atom(env, (text_of(env, id) + "-" + suffix).c_str());
+    default: return kesto_atom(env, (kesto_node_text(env, id) + "-" + suffix).c_str());
   }
 }
 
@@ -178,7 +170,7 @@ void extend_component(KestoComponent_ptr c, node_ptr name, bool input_only)
   NodeMgr_ptr nm = kesto_nodes(env);
   node_ptr boolean = kesto_find(env, BOOLEAN, nullptr, nullptr);
   auto declare = [&](const char *suffix, int direction) {
-    node_ptr port_name = kesto_atom(env, (text_of(env, name) + "-" + suffix).c_str());
+    node_ptr port_name = kesto_atom(env, (kesto_node_text(env, name) + "-" + suffix).c_str());
     node_ptr port = NodeMgr_new_node(nm, KESTO_PORT, port_name, boolean);
     node_ptr norm = kesto_norm(env, port_name);
     // The table holds the name resolved in the empty context.
@@ -353,15 +345,15 @@ std::vector<SubContract> sub_contracts(Run &r, KestoComponent_ptr c, const std::
     node_ptr type = KestoComponent_get_sub_type_name(c, instance);
     if (type == nullptr)
       Kesto_warning_or_error_message(env, false, "Error: sub component not defined: %s\n",
-                                     text_of(env, instance).c_str());
+                                     kesto_node_text(env, instance).c_str());
     KestoComponent_ptr sub = KestoSpec_get_component(r.spec, type);
     if (sub == nullptr)
       Kesto_warning_or_error_message(env, false, "Error: component type not defined: %s\n",
-                                     text_of(env, type).c_str());
+                                     kesto_node_text(env, type).c_str());
     node_ptr n = kesto_norm(env, cdr(entry));
     KestoContract_ptr d = KestoComponent_get_contract(sub, n);
     if (d == nullptr)
-      Kesto_warning_or_error_message(env, false, "Error: contract not defined: %s\n", text_of(env, entry).c_str());
+      Kesto_warning_or_error_message(env, false, "Error: contract not defined: %s\n", kesto_node_text(env, entry).c_str());
     extend_component(sub, n, false);
     node_ptr g = KestoContract_nnf_guarantee(d);
     node_ptr a = KestoContract_get_assumption(d);
@@ -634,7 +626,7 @@ void print_hft_ftplus(TamrixEnv_ptr env, KestoTable<Entry> &table, const std::st
     queue.pop_front();
     const std::vector<node_ptr> l = operands(t.formula[v]);
     std::vector<std::pair<node_ptr, int>> new_events;
-    std::string row = "G" + std::to_string(number[v]) + "\tOR\t" + text_of(env, v);
+    std::string row = "G" + std::to_string(number[v]) + "\tOR\t" + kesto_node_text(env, v);
     std::vector<std::pair<node_ptr, int>> ands;
     for (node_ptr x : l) {
       if (is_event(x)) {
@@ -660,7 +652,7 @@ void print_hft_ftplus(TamrixEnv_ptr env, KestoTable<Entry> &table, const std::st
       gates += a + pad(ids.size()) + tail;
     }
     for (auto &[x, n] : new_events)
-      events += "E" + std::to_string(n) + "\tBasic\t" + text_of(env, x) + "\tFixed\t" + std::to_string(n) + "\r\n";
+      events += "E" + std::to_string(n) + "\tBasic\t" + kesto_node_text(env, x) + "\tFixed\t" + std::to_string(n) + "\r\n";
   }
   for (const auto &[name, text] : {std::pair<std::string, const std::string &>{prefix + "events.txt", events},
                                    std::pair<std::string, const std::string &>{prefix + "gates.txt", gates}}) {
@@ -719,7 +711,7 @@ void KestoSpec_generate_fault_tree(KestoSpec_ptr original, int algorithm, int bo
       KestoComponent_ptr t = KestoSpec_get_component(spec, cdr(*it));
       if (t == nullptr)
         Kesto_warning_or_error_message(env, false, "Error: component type not defined: %s\n",
-                                       text_of(env, cdr(*it)).c_str());
+                                       kesto_node_text(env, cdr(*it)).c_str());
       todo.push_back({t, kesto_find(env, DOT, ctx, kesto_norm(env, car(*it)))});
     }
   }
@@ -734,7 +726,7 @@ void KestoSpec_generate_fault_tree(KestoSpec_ptr original, int algorithm, int bo
     StreamMgr_print_output(s, "-- Failures Dependencies --\n");
     StreamMgr_print_output(s, "---------------------------\n");
     print_hft(env, r.table, top);
-    const std::string prefix = std::string(dir) + "/" + text_of(env, top) + "-";
+    const std::string prefix = std::string(dir) + "/" + kesto_node_text(env, top) + "-";
     StreamMgr_print_output(s, "\n---------------------------\n");
     StreamMgr_print_output(s, "--     FT+ generation     --\n");
     StreamMgr_print_output(s, "---------------------------\n");

@@ -66,23 +66,6 @@ struct QuietOutput {
   }
 };
 
-std::string text_of(TamrixEnv_ptr env, node_ptr n)
-{
-  char *t = sprint_node(kesto_printer(env), n);
-  std::string r = t != nullptr ? t : "";
-  std::free(t);
-  return r;
-}
-
-std::string type_text(TamrixEnv_ptr env, SymbType_ptr t)
-{
-  if (t == nullptr) return "unknown";
-  char *p = SymbType_sprint(t, kesto_printer(env));
-  std::string r = p != nullptr ? p : "";
-  std::free(p);
-  return r;
-}
-
 SymbType_ptr kesto_type_of(SymbTable_ptr st, node_ptr k)
 {
   if (SymbTable_is_symbol_variable_array(st, k)) return SymbTable_get_variable_array_type(st, k);
@@ -173,8 +156,8 @@ int compare_symbol(const Compat &c, node_ptr k, node_ptr ctx, bool old_format)
                          "Error: the %s %s %N of component %N has type %s while the\n"
                          "implementation has a %s with the same name with type %s\n",
                          port && dir != nullptr ? dir : "", port ? "port" : "parameter", k, c.comp->name,
-                         event ? "event" : type_text(env, tk).c_str(), SymbTable_sprint_category(c.st, s),
-                         type_text(env, ts).c_str());
+                         event ? "event" : kesto_type_text(env, tk).c_str(), SymbTable_sprint_category(c.st, s),
+                         kesto_type_text(env, ts).c_str());
   return 1;
 }
 
@@ -281,7 +264,7 @@ void KestoComponent_check_implementation_compatibility(KestoComponent_ptr self, 
       node_ptr type = HrcNode_get_crude_name(n);
       if (type == nullptr) type = HrcNode_get_name(n);
       if (n != root && type != nullptr &&
-          text_of(env, Kesto_get_atom_from_symbol(type)) == text_of(env, Kesto_get_atom_from_symbol(self->name)))
+          kesto_node_text(env, Kesto_get_atom_from_symbol(type)) == kesto_node_text(env, Kesto_get_atom_from_symbol(self->name)))
         module = n;
       std::vector<HrcNode_ptr> ch = children_of(n);
       for (auto it = ch.rbegin(); it != ch.rend(); ++it) todo.push_back(*it);
@@ -393,7 +376,7 @@ void KestoImplementation_check(KestoSpec_ptr spec, KestoComponent_ptr comp, int 
     }
     // Through the property text: the SMV parser resolves the names as the
     // framework's own commands do.
-    const std::string prop_text = text_of(env, Kesto_remove_nil_context_from_expr(env, formula));
+    const std::string prop_text = kesto_node_text(env, Kesto_remove_nil_context_from_expr(env, formula));
     const int index = PropDb_prop_parse_and_add(db, st, prop_text.c_str(), Prop_Ltl, nullptr);
     if (index < 0) Kesto_warning_or_error_message(env, false, "Error: the contract cannot be checked on the model\n");
     KestoImplResult r;
@@ -526,7 +509,7 @@ void KestoComponent_check_receptiveness(KestoComponent_ptr self, const char *fil
   for (node_ptr id : self->contract_assoc.keys) {
     KestoContract_ptr contract = *self->contract_assoc.find(id);
     node_ptr a = parse_over_model(
-        env, text_of(env, Kesto_remove_nil_context_from_expr(env, KestoContract_get_assumption(contract))));
+        env, kesto_node_text(env, Kesto_remove_nil_context_from_expr(env, KestoContract_get_assumption(contract))));
     StreamMgr_nprint_output(s, kesto_printer(env), "Checking receptiveness wrt to contract %N ... ", id);
     int status;
     {
@@ -547,7 +530,7 @@ std::string KestoComponent_implementation_template(KestoComponent_ptr self, bool
 {
   TamrixEnv_ptr env = self->env;
   SymbTable_ptr kt = self->symb_table;
-  const std::string name = text_of(env, Kesto_get_atom_from_symbol(self->name));
+  const std::string name = kesto_node_text(env, Kesto_get_atom_from_symbol(self->name));
   std::vector<node_ptr> formals, own_vars, own_ivars, main_vars, main_frozen, outputs;
   for (node_ptr k : interface_symbols(kt)) {
     const bool param = SymbTable_is_symbol_frozen_var(kt, k);
@@ -564,7 +547,7 @@ std::string KestoComponent_implementation_template(KestoComponent_ptr self, bool
       outputs.push_back(k);
     }
   }
-  auto name_of = [&](node_ptr k) { return text_of(env, Kesto_remove_nil_context_from_symbol(env, k)); };
+  auto name_of = [&](node_ptr k) { return kesto_node_text(env, Kesto_remove_nil_context_from_symbol(env, k)); };
   auto list_of = [&](const std::vector<node_ptr> &v) {
     std::string r;
     for (size_t i = 0; i < v.size(); ++i) r += (i == 0 ? "" : ", ") + name_of(v[i]);
@@ -575,7 +558,7 @@ std::string KestoComponent_implementation_template(KestoComponent_ptr self, bool
     out += std::string(section) + "\n";
     for (node_ptr k : v) {
       // Event ports are Boolean input variables.
-      const std::string t = SymbTable_is_symbol_input_var(kt, k) ? "boolean" : type_text(env, kesto_type_of(kt, k));
+      const std::string t = SymbTable_is_symbol_input_var(kt, k) ? "boolean" : kesto_type_text(env, kesto_type_of(kt, k));
       out += "  " + name_of(k) + " : " + t + ";\n";
     }
   };
@@ -584,8 +567,8 @@ std::string KestoComponent_implementation_template(KestoComponent_ptr self, bool
   decl("IVAR", own_ivars, out);
   if (contracts)
     for (KestoContract_ptr c : KestoComponent_get_contract_list(self))
-      out += "LTLSPEC NAME " + text_of(env, KestoContract_get_id(c)) + "_norm_guarantee := " +
-             text_of(env, Kesto_remove_nil_context_from_expr(env, KestoContract_get_norm_guarantee(c))) + ";\n";
+      out += "LTLSPEC NAME " + kesto_node_text(env, KestoContract_get_id(c)) + "_norm_guarantee := " +
+             kesto_node_text(env, Kesto_remove_nil_context_from_expr(env, KestoContract_get_norm_guarantee(c))) + ";\n";
   out += "\nMODULE main\n";
   std::vector<node_ptr> ivars_main, vars_main;
   for (node_ptr k : main_vars) (SymbTable_is_symbol_input_var(kt, k) ? ivars_main : vars_main).push_back(k);

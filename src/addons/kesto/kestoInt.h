@@ -3,6 +3,7 @@
 #ifndef QORVY_ADDONS_KESTO_KESTO_INT_H
 #define QORVY_ADDONS_KESTO_KESTO_INT_H
 
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -134,6 +135,9 @@ NodeMgr_ptr kesto_nodes(TamrixEnv_ptr env);
 ExprMgr_ptr kesto_exprs(TamrixEnv_ptr env);
 StreamMgr_ptr kesto_streams(TamrixEnv_ptr env);
 MasterPrinter_ptr kesto_printer(TamrixEnv_ptr env);
+// A node and a type as the contract printer writes them ("unknown" for no type).
+std::string kesto_node_text(TamrixEnv_ptr env, node_ptr n);
+std::string kesto_type_text(TamrixEnv_ptr env, SymbType_ptr t);
 ErrorMgr_ptr kesto_errmgr_of(TamrixEnv_ptr env);
 OptsHandler_ptr kesto_opts(TamrixEnv_ptr env);
 Logger_ptr kesto_logger(TamrixEnv_ptr env);

@@ -87,14 +87,6 @@ Witness parse_witness(const std::string &text)
   return w;
 }
 
-std::string text_of(TamrixEnv_ptr env, node_ptr n)
-{
-  char *t = sprint_node(kesto_printer(env), n);
-  std::string s = t != nullptr ? t : "";
-  std::free(t);
-  return s;
-}
-
 struct Var {
   std::string name, type;
 };
@@ -103,10 +95,10 @@ std::vector<Var> vars_of(TamrixEnv_ptr env, Hreltl_ptr h, node_ptr list)
 {
   std::vector<Var> r;
   for (node_ptr l = list; l != nullptr; l = cdr(l)) {
-    const std::string name = text_of(env, car(l));
+    const std::string name = kesto_node_text(env, car(l));
     // The stutter port belongs to the composition, not to the component.
     if (name == "stutter") continue;
-    r.push_back({name, text_of(env, Hreltl_get_type(h, car(l)))});
+    r.push_back({name, kesto_node_text(env, Hreltl_get_type(h, car(l)))});
   }
   // The lists come front-first.
   return std::vector<Var>(r.rbegin(), r.rend());
@@ -161,7 +153,7 @@ std::string model_text(TamrixEnv_ptr env, Hreltl_ptr h, const Witness &w, int lo
 // user's is kept).
 bool holds_on(TamrixEnv_ptr env, const std::string &model, node_ptr formula)
 {
-  const std::string text = model + "LTLSPEC\n" + text_of(env, formula) + "\n";
+  const std::string text = model + "LTLSPEC\n" + kesto_node_text(env, formula) + "\n";
   std::string discarded;
   return kesto_run_in_child(
              env,

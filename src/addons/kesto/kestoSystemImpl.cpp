@@ -36,23 +36,6 @@
 
 namespace {
 
-std::string text_of(TamrixEnv_ptr env, node_ptr n)
-{
-  char *t = sprint_node(kesto_printer(env), n);
-  std::string r = t != nullptr ? t : "";
-  std::free(t);
-  return r;
-}
-
-std::string type_text(TamrixEnv_ptr env, SymbType_ptr t)
-{
-  if (t == nullptr) return "unknown";
-  char *p = SymbType_sprint(t, kesto_printer(env));
-  std::string r = p != nullptr ? p : "";
-  std::free(p);
-  return r;
-}
-
 SymbType_ptr type_of(SymbTable_ptr st, node_ptr k)
 {
   if (SymbTable_is_symbol_variable_array(st, k)) return SymbTable_get_variable_array_type(st, k);
@@ -150,7 +133,7 @@ class Builder {
       : spec_(spec), env_(KestoSpec_get_environment(spec)), contracts_(contracts),
         old_(kesto_opt(env_, KESTO_OLD_SMV_FORMAT))
   {
-    for (auto &entry : map) files_[text_of(env_, Kesto_get_atom_from_symbol(entry.first))] = entry.second;
+    for (auto &entry : map) files_[kesto_node_text(env_, Kesto_get_atom_from_symbol(entry.first))] = entry.second;
   }
 
   std::string build()
@@ -161,7 +144,7 @@ class Builder {
     std::set<std::string> under_sync;
     for (KestoComponent_ptr c : KestoSpec_get_components(spec_))
       for (node_ptr sub : KestoComponent_get_sub_list(c)) {
-        const std::string t = text_of(env_, Kesto_get_atom_from_symbol(kesto_norm(env_, cdr(sub))));
+        const std::string t = kesto_node_text(env_, Kesto_get_atom_from_symbol(kesto_norm(env_, cdr(sub))));
         (KestoComponent_is_async(c) ? stuttering_ : under_sync).insert(t);
       }
     for (const std::string &t : stuttering_)
@@ -190,7 +173,7 @@ class Builder {
         KestoComponent_ptr t = KestoSpec_get_component(spec_, kesto_norm(env_, cdr(sub)));
         if (t == nullptr)
           Kesto_warning_or_error_message(env_, false, "Error: component type not defined: %s\n",
-                                         text_of(env_, cdr(sub)).c_str());
+                                         kesto_node_text(env_, cdr(sub)).c_str());
         if (modules_.count(name_of(t)) == 0 && queued.count(name_of(t)) == 0) todo.push_back({t, false});
         else if (modules_.count(name_of(t)) == 0)
           Kesto_warning_or_error_message(env_, false, "Error: component %s contains itself\n", name_of(t).c_str());
@@ -210,9 +193,9 @@ class Builder {
   }
 
  private:
-  std::string name_of(KestoComponent_ptr c) { return text_of(env_, Kesto_get_atom_from_symbol(KestoComponent_get_name(c))); }
-  std::string sym(node_ptr k) { return text_of(env_, Kesto_remove_nil_context_from_symbol(env_, k)); }
-  std::string expr(node_ptr e) { return text_of(env_, Kesto_remove_nil_context_from_expr(env_, e)); }
+  std::string name_of(KestoComponent_ptr c) { return kesto_node_text(env_, Kesto_get_atom_from_symbol(KestoComponent_get_name(c))); }
+  std::string sym(node_ptr k) { return kesto_node_text(env_, Kesto_remove_nil_context_from_symbol(env_, k)); }
+  std::string expr(node_ptr e) { return kesto_node_text(env_, Kesto_remove_nil_context_from_expr(env_, e)); }
 
   bool is_param(KestoComponent_ptr c, node_ptr k) { return SymbTable_is_symbol_frozen_var(KestoComponent_get_symb_table(c), k); }
   bool is_input(KestoComponent_ptr c, node_ptr k) { return KestoComponent_is_var_direction_eq(c, k, KESTO_PORT_INPUT); }
@@ -220,7 +203,7 @@ class Builder {
 
   std::string decl_type(KestoComponent_ptr c, node_ptr k)
   {
-    return is_event(c, k) ? "boolean" : type_text(env_, type_of(KestoComponent_get_symb_table(c), k));
+    return is_event(c, k) ? "boolean" : kesto_type_text(env_, type_of(KestoComponent_get_symb_table(c), k));
   }
 
   // The interface module's formals: inputs and parameters in layer order.
@@ -256,7 +239,7 @@ class Builder {
     std::string out;
     if (!contracts_) return out;
     for (KestoContract_ptr k : KestoComponent_get_contract_list(c))
-      out += "LTLSPEC NAME " + text_of(env_, KestoContract_get_id(k)) + "_norm_guarantee := " +
+      out += "LTLSPEC NAME " + kesto_node_text(env_, KestoContract_get_id(k)) + "_norm_guarantee := " +
              expr(KestoContract_get_norm_guarantee(k)) + ";\n";
     return out;
   }
@@ -294,21 +277,21 @@ class Builder {
                                          "Error: the connection %s := %s of component %s has a temporal operator "
                                          "in an asynchronous composition: its system implementation is not "
                                          "available\n",
-                                         text_of(env_, target).c_str(), expr(e).c_str(), name.c_str());
+                                         kesto_node_text(env_, target).c_str(), expr(e).c_str(), name.c_str());
         // Compiled below as G (target <-> expression); a sub-component's
         // input is then its fresh variable.
         temporal.push_back({target, e});
         // In the old layout an input no instance binds stays the
         // sub-component's variable.
         if (sub_input && (!old_ || driven_of(c, car(target), cdr(target))))
-          temporal_inputs.insert({text_of(env_, car(target)), text_of(env_, cdr(target))});
+          temporal_inputs.insert({kesto_node_text(env_, car(target)), kesto_node_text(env_, cdr(target))});
         continue;
       }
       if (sub_input) {
-        actual[{text_of(env_, car(target)), text_of(env_, cdr(target))}] = expr(e);
+        actual[{kesto_node_text(env_, car(target)), kesto_node_text(env_, cdr(target))}] = expr(e);
       } else {
-        defined.insert(text_of(env_, target));
-        defines += "  " + text_of(env_, target) + " := " + expr(e) + ";\n";
+        defined.insert(kesto_node_text(env_, target));
+        defines += "  " + kesto_node_text(env_, target) + " := " + expr(e) + ";\n";
       }
     }
     std::string vars, ivars, frozen;
@@ -346,7 +329,7 @@ class Builder {
     for (node_ptr sub : KestoComponent_get_sub_list(c)) {
       KestoComponent_ptr t = KestoSpec_get_component(spec_, kesto_norm(env_, cdr(sub)));
       const Module &tm = modules_.at(name_of(t));
-      const std::string inst = text_of(env_, Kesto_get_atom_from_symbol(car(sub)));
+      const std::string inst = kesto_node_text(env_, Kesto_get_atom_from_symbol(car(sub)));
       std::string args;
       for (const std::string &f : tm.formals) {
         std::string a;
@@ -367,12 +350,12 @@ class Builder {
       instances += "  " + inst + " : " + name_of(t) + (args.empty() ? "" : "(" + args + ")") + ";\n";
       // In the old layout the stutter input is the sub-component's own.
       if (old_ && KestoComponent_is_async(c))
-        m.child_stutters.push_back(inst + "." + text_of(env_, KestoComponent_get_stutter_var(t)));
+        m.child_stutters.push_back(inst + "." + kesto_node_text(env_, KestoComponent_get_stutter_var(t)));
     }
     for (auto &[key, value] : actual) {
       bool used = false;
       for (node_ptr sub : KestoComponent_get_sub_list(c))
-        if (text_of(env_, Kesto_get_atom_from_symbol(car(sub))) == key.first) {
+        if (kesto_node_text(env_, Kesto_get_atom_from_symbol(car(sub))) == key.first) {
           KestoComponent_ptr t = KestoSpec_get_component(spec_, kesto_norm(env_, cdr(sub)));
           for (const std::string &f : modules_.at(name_of(t)).formals) used = used || f == key.second;
         }
@@ -383,15 +366,15 @@ class Builder {
                                        "sub-component's module\n",
                                        key.first.c_str(), key.second.c_str(), name.c_str());
     }
-    for (node_ptr k : constants) constants_decl += (constants_decl.empty() ? "" : ", ") + text_of(env_, k);
+    for (node_ptr k : constants) constants_decl += (constants_decl.empty() ? "" : ", ") + kesto_node_text(env_, k);
     node_ptr constraint = KestoComponent_get_constraint(c);
     std::string init;
     for (auto &[target, e] : temporal) {
       // The target as this module names it: a sub-component's input is
       // the fresh variable bound to it.
       node_ptr t = target;
-      if (node_get_type(target) == DOT && temporal_inputs.count({text_of(env_, car(target)), text_of(env_, cdr(target))}))
-        t = kesto_atom(env_, ("_" + text_of(env_, car(target)) + "." + text_of(env_, cdr(target))).c_str());
+      if (node_get_type(target) == DOT && temporal_inputs.count({kesto_node_text(env_, car(target)), kesto_node_text(env_, cdr(target))}))
+        t = kesto_atom(env_, ("_" + kesto_node_text(env_, car(target)) + "." + kesto_node_text(env_, cdr(target))).c_str());
       node_ptr body = boolean_target(c, target) ? kesto_find(env_, IFF, target, e) : kesto_find(env_, EQUAL, target, e);
       compile_formula(c, m, kesto_find(env_, G, body, nullptr), target, t, init);
     }
@@ -435,7 +418,7 @@ class Builder {
       k = cdr(target);
     }
     for (node_ptr s : own_symbols(kt))
-      if (sym(s) == text_of(env_, k)) return is_event(owner, s) || SymbType_is_boolean(type_of(kt, s));
+      if (sym(s) == kesto_node_text(env_, k)) return is_event(owner, s) || SymbType_is_boolean(type_of(kt, s));
     return true;
   }
 
@@ -461,7 +444,7 @@ class Builder {
     node_ptr ltl = hreltl_utils_rewrite_next_to_X(h, formula, &ok);
     if (!ok || ltl == nullptr)
       Kesto_warning_or_error_message(env_, false, "Error: the formula %s of component %s cannot be compiled\n",
-                                     text_of(env_, formula).c_str(), name_of(c).c_str());
+                                     kesto_node_text(env_, formula).c_str(), name_of(c).c_str());
     const char *names[3] = {"KESTO_", nullptr, "kesto_spec_"};
     node_ptr module = ltl2smv_core(env_, tableau_counter_++, ltl, false, names);
     std::string vars, defines;
@@ -469,7 +452,7 @@ class Builder {
       std::string t = expr(e);
       if (from != nullptr && to != nullptr && from != to) {
         // Whole names only: the target is a dotted name of the module.
-        const std::string a = text_of(env_, from), b = text_of(env_, to);
+        const std::string a = kesto_node_text(env_, from), b = kesto_node_text(env_, to);
         std::string r;
         size_t pos = 0;
         for (size_t k; (k = t.find(a, pos)) != std::string::npos; pos = k + a.size()) {
@@ -547,7 +530,7 @@ class Builder {
     Module m;
     if (stuttering) stutter_file_module(c, leaf);
     for (Oiter i = HrcNode_get_formal_parameters_iter(leaf); !Oiter_is_end(i); i = Oiter_next(i))
-      m.formals.push_back(text_of(env_, car((node_ptr)Oiter_element(i))));
+      m.formals.push_back(kesto_node_text(env_, car((node_ptr)Oiter_element(i))));
     char *buffer = nullptr;
     size_t size = 0;
     FILE *mem = open_memstream(&buffer, &size);
@@ -567,7 +550,7 @@ class Builder {
     while (!todo.empty()) {
       HrcNode_ptr n = todo.back();
       todo.pop_back();
-      const std::string type = text_of(env_, HrcNode_get_crude_name(n));
+      const std::string type = kesto_node_text(env_, HrcNode_get_crude_name(n));
       auto [it, fresh] = module_files_.emplace(type, file);
       if (!fresh && it->second != file)
         Kesto_warning_or_error_message(env_, false, "Error: module %s is declared in both %s and %s\n", type.c_str(),
@@ -591,7 +574,7 @@ class Builder {
         node_ptr type = KestoComponent_get_sub_type_name(c, car(target));
         if (type == nullptr) continue;
         KestoComponent_ptr t = KestoSpec_get_component(spec_, kesto_norm(env_, type));
-        if (t != nullptr) driven_[name_of(t)].insert(text_of(env_, cdr(target)));
+        if (t != nullptr) driven_[name_of(t)].insert(kesto_node_text(env_, cdr(target)));
       }
     }
   }
@@ -601,7 +584,7 @@ class Builder {
     KestoComponent_ptr t = KestoSpec_get_component(spec_, kesto_norm(env_, KestoComponent_get_sub_type_name(c, inst)));
     if (t == nullptr) return false;
     auto it = driven_.find(name_of(t));
-    return it != driven_.end() && it->second.count(text_of(env_, port)) != 0;
+    return it != driven_.end() && it->second.count(kesto_node_text(env_, port)) != 0;
   }
 
   // Old layout: the file's main is the leaf's module, under the
@@ -616,7 +599,7 @@ class Builder {
       int kind = 0;
       auto look = [&](Oiter i, int which) {
         for (; found == nullptr && !Oiter_is_end(i); i = Oiter_next(i))
-          if (text_of(env_, car((node_ptr)Oiter_element(i))) == name) {
+          if (kesto_node_text(env_, car((node_ptr)Oiter_element(i))) == name) {
             found = (node_ptr)Oiter_element(i);
             kind = which;
           }
@@ -700,7 +683,7 @@ class Builder {
     if (m.trans.empty() && m.state_vars.empty() && m.boolean_inputs.empty() && m.event_formals.empty() &&
         !KestoComponent_is_leaf(c))
       return;
-    const std::string stutter = text_of(env_, KestoComponent_get_stutter_var(c));
+    const std::string stutter = kesto_node_text(env_, KestoComponent_get_stutter_var(c));
     for (std::string &t : m.trans) t = "(!" + stutter + ") -> (" + t + ")";
     std::string frame;
     auto add = [&](const std::string &f) { frame += (frame.empty() ? "" : " & ") + f; };
@@ -717,7 +700,7 @@ class Builder {
   {
     if (m.child_stutters.empty()) return;
     const bool system = c == KestoSpec_get_system(spec_);
-    const std::string stutter = text_of(env_, KestoComponent_get_stutter_var(c));
+    const std::string stutter = kesto_node_text(env_, KestoComponent_get_stutter_var(c));
     std::string some, all;
     for (const std::string &s : m.child_stutters) {
       some += (some.empty() ? "" : " | ") + ("!" + s);

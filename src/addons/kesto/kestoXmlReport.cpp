@@ -29,14 +29,6 @@ void Kesto_set_report_text(TamrixEnv_ptr env, bool on)
 
 namespace {
 
-std::string text_of(TamrixEnv_ptr env, node_ptr n)
-{
-  char *t = sprint_node(kesto_printer(env), n);
-  std::string s = t != nullptr ? t : "";
-  std::free(t);
-  return s;
-}
-
 // The witness as printed (by the contract explainer or the framework's:
 // a state header, then the values that changed; "-- Loop starts here"
 // before a state the loop may return to) as a Trace element: its
@@ -203,19 +195,19 @@ Body refinement_body(CheckRefinementResult_ptr self)
         comp = r.component;
         contract = nullptr;
         check(xmlTextWriterStartElement(w, BAD_CAST "Component"));
-        check(xmlTextWriterWriteAttribute(w, BAD_CAST "type", BAD_CAST text_of(env, comp).c_str()));
+        check(xmlTextWriterWriteAttribute(w, BAD_CAST "type", BAD_CAST kesto_node_text(env, comp).c_str()));
       }
       if (r.contract != contract) {
         if (contract != nullptr) check(xmlTextWriterEndElement(w));
         contract = r.contract;
         check(xmlTextWriterStartElement(w, BAD_CAST "Contract"));
-        check(xmlTextWriterWriteAttribute(w, BAD_CAST "name", BAD_CAST text_of(env, contract).c_str()));
+        check(xmlTextWriterWriteAttribute(w, BAD_CAST "name", BAD_CAST kesto_node_text(env, contract).c_str()));
       }
       check(xmlTextWriterStartElement(w, BAD_CAST "CheckResult"));
       check(xmlTextWriterWriteAttribute(w, BAD_CAST "proofType", BAD_CAST r.proof_type));
       check(xmlTextWriterWriteAttribute(
           w, BAD_CAST "contractName",
-          BAD_CAST text_of(env, r.subcontract != nullptr ? r.subcontract : r.contract).c_str()));
+          BAD_CAST kesto_node_text(env, r.subcontract != nullptr ? r.subcontract : r.contract).c_str()));
       // The trace plugin's form when the check had it, else the printed one.
       if (!r.witness_xml.empty()) check(xmlTextWriterWriteRaw(w, BAD_CAST r.witness_xml.c_str()));
       else if (!r.witness.empty()) write_trace(w, r.witness, check);
@@ -233,11 +225,11 @@ Body implementation_body(TamrixEnv_ptr env, node_ptr component, const std::vecto
 {
   return [env, component, &rs](xmlTextWriterPtr w, const Check &check) {
                         check(xmlTextWriterStartElement(w, BAD_CAST "Component"));
-                        check(xmlTextWriterWriteAttribute(w, BAD_CAST "type", BAD_CAST text_of(env, component).c_str()));
+                        check(xmlTextWriterWriteAttribute(w, BAD_CAST "type", BAD_CAST kesto_node_text(env, component).c_str()));
                         for (const KestoImplResult &r : rs) {
                           check(xmlTextWriterStartElement(w, BAD_CAST "Contract"));
                           check(xmlTextWriterWriteAttribute(w, BAD_CAST "name",
-                                                            BAD_CAST text_of(env, r.contract).c_str()));
+                                                            BAD_CAST kesto_node_text(env, r.contract).c_str()));
                           check(xmlTextWriterStartElement(w, BAD_CAST "CheckResult"));
                           if (!r.witness_xml.empty()) check(xmlTextWriterWriteRaw(w, BAD_CAST r.witness_xml.c_str()));
                           else if (!r.witness.empty()) write_trace(w, r.witness, check);

@@ -140,15 +140,31 @@ IC3SmtParam::IC3SmtParam(Logger* logger, SmtModelManager* m, OptionsManager* o)
   cex_handler.param.cube_generalizer = &cube_generalizer;
 }
 
-IC3SmtParam::~IC3SmtParam() { core.reset(); }
+namespace {
 
-bool IC3SmtParam::get_final_invariant(Witness& out)
+// The witness of a synthesis is the region of good parameter values.
+bool region_witness(ParamCexHandler& p, Witness& out)
 {
-  const Expr region = cex_handler.param.get_param_region();
+  const Expr region = p.get_param_region();
   out.clear();
   out.push_back(Cube{region});
   return region != 0;
 }
+
+void add_param_stats(Stats& s, const ParamCexHandler& p)
+{
+  add_stat(s, "num_bad_param_regions", p.bad_regions);
+  add_stat(s, "num_bad_param_traces", p.bad_traces);
+  add_stat(s, "block_param_region_time", p.region_time);
+  add_stat(s, "block_param_trace_time", p.trace_time);
+  add_stat(s, "param_region_minimization_time", p.minimization_time);
+}
+
+}  // namespace
+
+IC3SmtParam::~IC3SmtParam() { core.reset(); }
+
+bool IC3SmtParam::get_final_invariant(Witness& out) { return region_witness(cex_handler.param, out); }
 
 Stats IC3SmtParam::get_stats()
 {
@@ -157,12 +173,7 @@ Stats IC3SmtParam::get_stats()
   add_stat(s, "smt_generalization_time", cube_generalizer.generalization_time);
   add_stat(s, "num_smt_preimages", model_generalizer.num_preimages);
   add_stat(s, "smt_preimage_time", model_generalizer.preimage_time);
-  const ParamCexHandler& p = cex_handler.param;
-  add_stat(s, "num_bad_param_regions", p.bad_regions);
-  add_stat(s, "num_bad_param_traces", p.bad_traces);
-  add_stat(s, "block_param_region_time", p.region_time);
-  add_stat(s, "block_param_trace_time", p.trace_time);
-  add_stat(s, "param_region_minimization_time", p.minimization_time);
+  add_param_stats(s, cex_handler.param);
   return s;
 }
 
@@ -224,13 +235,7 @@ IC3SmtAbsParam::IC3SmtAbsParam(Logger* logger, SmtModelManager* m, OptionsManage
 
 IC3SmtAbsParam::~IC3SmtAbsParam() { core.reset(); }
 
-bool IC3SmtAbsParam::get_final_invariant(Witness& out)
-{
-  const Expr region = cex_handler.param.get_param_region();
-  out.clear();
-  out.push_back(Cube{region});
-  return region != 0;
-}
+bool IC3SmtAbsParam::get_final_invariant(Witness& out) { return region_witness(cex_handler.param, out); }
 
 Stats IC3SmtAbsParam::get_stats()
 {
@@ -238,12 +243,7 @@ Stats IC3SmtAbsParam::get_stats()
   add_stat(s, "num_predicates", initializer.num_predicates);
   add_stat(s, "num_refinements", cex_handler.num_refinements);
   add_stat(s, "refinement_time", cex_handler.refinement_time);
-  const ParamCexHandler& p = cex_handler.param;
-  add_stat(s, "num_bad_param_regions", p.bad_regions);
-  add_stat(s, "num_bad_param_traces", p.bad_traces);
-  add_stat(s, "block_param_region_time", p.region_time);
-  add_stat(s, "block_param_trace_time", p.trace_time);
-  add_stat(s, "param_region_minimization_time", p.minimization_time);
+  add_param_stats(s, cex_handler.param);
   return s;
 }
 
