@@ -59,6 +59,10 @@ USAGE = "usage: check_pslspec_ba [-h]"
 # (name, model, commands, last command succeeds, out texts, err texts, absent texts)
 CASES = [
     ("no switch", COUNTER, SETUP + ["check_pslspec_ba"], False, [], [USAGE], []),
+    # The SAT method turns reordering off while it builds its machine, and on again.
+    ("reordering restored", COUNTER, SETUP + ["dynamic_var_ordering -e sift", "check_pslspec_ba -n 1",
+                                              "print_bdd_stats"], True,
+     ["Dynamic reordering of BDDs enabled: yes"], [], ["Dynamic reordering of BDDs enabled: no"]),
     ("before encoding", COUNTER, ["read_model", "flatten_hierarchy", "check_pslspec_ba -n 1"], False, [],
      ["encode_variables"], [USAGE]),
     ("-n with -p", COUNTER, SETUP + ["check_pslspec_ba -n 0 -p \"always b\""], False, [], [USAGE], []),
