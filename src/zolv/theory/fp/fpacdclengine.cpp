@@ -346,11 +346,29 @@ bool Acdcl::do_search()
             }
           }
           if (conflict) break;
-          if (d_cap && d_since_decision > d_cap) d_qhead = d_trail.bounds.size();
+          if (d_cap && d_since_decision > d_cap) {
+            d_qhead = d_trail.bounds.size();
+            d_truncated = true;
+          }
         }
         if (conflict) break;
         d_level_starts.push_back(d_trail.bounds.size());
         FpBoundElement* d = d_decisions.decide();
+        if (d == d_domain.top() && d_truncated) {
+          // Some constraints were not woken since the queue was dropped:
+          // every one is examined once more before the answer.
+          d_level_starts.pop_back();
+          d_truncated = false;
+          const std::size_t before = d_trail.bounds.size();
+          for (const FpConstraint* c : d_constraints)
+            if (!propagate(c)) {
+              ++d_counters[S_CONFLICTS];
+              conflict = true;
+              break;
+            }
+          if (conflict || d_trail.bounds.size() != before) continue;
+          d_level_starts.push_back(d_trail.bounds.size());
+        }
         if (d == d_domain.top()) {
           if (log_on(4)) log(4) << "no decision possible" << endlog;
           d_level_starts.pop_back();
@@ -395,6 +413,7 @@ bool Acdcl::do_search()
     d_conflict = nullptr;
     enqueue(assert_me, c);
     d_since_decision = 0;
+    publish();
     if (d_hooks.on_conflict) d_hooks.on_conflict();
     if (d_trail.conflict) {
       // The asserted bound emptied an interval: a conflict of c itself.
@@ -409,6 +428,7 @@ bool Acdcl::do_search()
       period = 0;
       // A restart below the conflict's level leaves it behind.
       if (d_conflict && !d_trail.conflict) d_conflict = nullptr;
+      publish();
       if (d_hooks.on_restart) d_hooks.on_restart();
     }
   }

@@ -63,6 +63,8 @@ class Acdcl {
   const std::vector<fp::FpConstraint*>& get_constraints() const { return d_constraints; }
   InternalProof* proof_of(const fp::FpConstraint* c) const;
   std::size_t decision_level() const { return d_level_starts.size(); }
+  const std::vector<std::size_t>& get_level_starts() const { return d_level_starts; }
+  const std::vector<const fp::FpConstraint*>& get_reasons() const { return d_reasons; }
 
   // decisions, conflicts, propagations, learnts, restarts
   enum { S_DECISIONS = 0, S_CONFLICTS, S_PROPAGATIONS, S_LEARNTS, S_RESTARTS };
@@ -110,6 +112,7 @@ class Acdcl {
   Hooks d_hooks;
   std::uint64_t d_cap = 0;
   std::uint64_t d_since_decision = 0;
+  bool d_truncated = false;
 };
 
 }  // namespace acdcl

@@ -497,7 +497,7 @@ bool FpAcdclSolver::search(const std::vector<TheoryLit>& lits, const std::vector
     std::uint64_t counters[5] = {0, 0, 0, 0, 0};
     acdcl::Acdcl engine(d_logger, dom, ded, trail, deps, decisions, abd, choice, counters);
     engine.set_no_analysis(gen == 0);
-    engine.set_propagation_cap(2000);
+    engine.set_propagation_cap(16 * (lits.size() + blocked.size()) + 64);
     acdcl::Acdcl::Hooks hooks;
     hooks.on_conflict = [this]() {
       ++d_check_conflicts;
