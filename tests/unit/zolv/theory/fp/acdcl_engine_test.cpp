@@ -625,6 +625,71 @@ bool holds_all(TermManager& tm, const std::vector<TheoryLit>& lits, const Term* 
   return true;
 }
 
+// Propagation of sums whose inverse step crosses zero: with y = +0 the sum
+// y + -y is +0, which every atom here admits (judged by evaluation).
+TEST(AcdclPropagation, SignedZeroSumsKeepTheirValue)
+{
+  TermManager tm;
+  zolv::StdTermSimplifier simp{&tm};
+  tm.set_simplifier(&simp);
+  const Fmt f{2, 2};
+  const Term* x = var(tm, "x", tm.get_fp_type(2, 2));
+  const Term* y = var(tm, "y", tm.get_fp_type(2, 2));
+  const Term* pz = fp_const(tm, f, 0);
+  const Term* mz = fp_const(tm, f, 16);
+  const std::vector<IEEEFloat> vals = tiny_values();
+  const Term* c2 = tm.make_fp_le(mz, tm.make_fp_add(rounding(tm, 0), y, tm.make_fp_neg(y)));
+  const Term* c3 = tm.make_fp_le(pz, tm.make_fp_add(rounding(tm, 1), y, tm.make_fp_neg(y)));
+  const Term* c4 = tm.make_fp_le(mz, tm.make_fp_add(rounding(tm, 1), y, x));
+  const Term* c5 = tm.make_fp_le(mz, tm.make_fp_sub(rounding(tm, 1), y, y));
+  const Term* c6 = tm.make_fp_le(mz, tm.make_fp_add(rounding(tm, 1), x, y));
+  const Term* c7 = tm.make_fp_isnan(tm.make_fp_add(rounding(tm, 1), y, tm.make_fp_neg(y)));
+  const Term* c8 = tm.make_fp_le(mz, tm.make_fp_add(rounding(tm, 1), y, tm.make_fp_neg(y)));
+  for (TheoryLit l : {TheoryLit(c8, false), TheoryLit(c2, false), TheoryLit(c3, false), TheoryLit(c4, false),
+                      TheoryLit(c5, false), TheoryLit(c6, false), TheoryLit(c7, true)}) {
+    for (std::size_t i = 0; i < 1; ++i)
+      for (std::size_t j = 1; j < 2; ++j) {
+        for (std::size_t k = 1; k < 2; ++k)
+          for (std::size_t m = 1; m < 2; ++m) {
+            zolv::Logger logger;
+            FpIntervalDomain dom(&tm);
+            FpBoundsTrail trail(dom);
+            FpIntervalDeductionManager ded(&logger, dom, 0);
+            trail.push_bound(dom.new_FpBoundElement(true, x, vals[i]));
+            trail.push_bound(dom.new_FpBoundElement(false, x, vals[j]));
+            trail.push_bound(dom.new_FpBoundElement(true, y, vals[k]));
+            trail.push_bound(dom.new_FpBoundElement(false, y, vals[m]));
+            FpTLitConstraint c(l);
+            std::vector<FpBoundElement*> out;
+            const bool ok = ded.deduce(trail, &c, out);
+            // Points of the box satisfying l, and whether each is kept.
+            bool any = false;
+            std::string lost;
+            zolv::hsh::HashMap<const Term*, IEEEFloat> point;
+            for (const IEEEFloat& vx : vals)
+              for (const IEEEFloat& vy : vals) {
+                if (!(packed_le(vals[i], vx) && packed_le(vx, vals[j]) && packed_le(vals[k], vy) && packed_le(vy, vals[m]))) continue;
+                point[x] = vx;
+                point[y] = vy;
+                const Term* v = zolv::fp::evaluate_with_model(&tm, point, l.atom());
+                if ((v == tm.make_true()) == l.is_negated()) continue;
+                any = true;
+                if (ok)
+                  for (FpBoundElement* e : out) {
+                    const IEEEFloat& pv = point[e->term()];
+                    if (!(e->is_lower() ? packed_le(e->value, pv) : packed_le(pv, e->value)))
+                      lost = e->to_str() + " loses x=" + vx.to_str() + " y=" + vy.to_str();
+                  }
+              }
+            EXPECT_FALSE(any && !ok) << "conflict for " << l.atom()->to_str();
+            EXPECT_EQ(lost, "") << l.atom()->to_str();
+            for (FpBoundElement* e : out) dom.release_FpBoundElement(e);
+            while (!trail.bounds.empty()) trail.pop_bound();
+          }
+      }
+  }
+}
+
 TEST(AcdclSolver, TinyConjunctionsUnderEveryGeneralisationSetting)
 {
   struct Row {
@@ -695,7 +760,12 @@ TEST(AcdclSolver, TinyConjunctionsUnderEveryGeneralisationSetting)
                 const IEEEFloat& v = point[e.term()];
                 some = some || (e.is_lower() ? packed_le(e.value, v) : packed_le(v, e.value));
               }
-              EXPECT_TRUE(some) << "learnt constraint excludes a model\n" << text;
+              std::string lc;
+              for (const FpBoundElement& e : c) lc += e.to_str() + " ";
+              EXPECT_TRUE(some) << "learnt constraint " << lc << "excludes x = " << point[gen.x].to_str()
+                                << ", y = " << point[gen.y].to_str() << " under setting " << row.gen << "/"
+                                << row.fair << "/" << row.prop_limit << "/" << row.gen_limit << "\n"
+                                << text;
             }
           }
       }
