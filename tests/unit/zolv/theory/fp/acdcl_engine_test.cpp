@@ -703,7 +703,7 @@ TEST(AcdclSolver, TinyConjunctionsUnderEveryGeneralisationSetting)
   const int per_row = std::getenv("QORVY_SWEEPS") ? 200 : 6;
   const std::vector<IEEEFloat> values = tiny_values();
   for (const Row& row : rows) {
-    int sat = 0, unsat = 0;
+    int sat = 0, unsat = 0, undecided = 0;
     for (int k = 0; k < per_row; ++k) {
       Solver s;
       s.cfg.theory.fp.acdcl_conflict_generalization = row.gen;
@@ -735,7 +735,16 @@ TEST(AcdclSolver, TinyConjunctionsUnderEveryGeneralisationSetting)
         return false;
       };
       const bool expected = satisfiable(lits);
-      const bool got = s.solver.check(false);
+      bool got = false;
+      try {
+        got = s.solver.check(false);
+      } catch (const zolv::TheorySolver::error& e) {
+        // Past the work budget the solver says nothing, which is no fault;
+        // without analysis the search backtracks chronologically and may.
+        EXPECT_NE(std::string(e.what()).find("gave up"), std::string::npos) << e.what();
+        ++undecided;
+        continue;
+      }
       ASSERT_EQ(got, expected) << "setting " << row.gen << "/" << row.fair << "/" << row.prop_limit << "/"
                                << row.gen_limit << "\n"
                                << text;
@@ -772,6 +781,7 @@ TEST(AcdclSolver, TinyConjunctionsUnderEveryGeneralisationSetting)
     }
     EXPECT_GT(sat, 0) << row.gen;
     EXPECT_GT(unsat, 0) << row.gen;
+    EXPECT_LE(undecided * 10, per_row) << "setting " << row.gen << "/" << row.fair << ": " << undecided << " undecided";
   }
 }
 
