@@ -313,19 +313,34 @@ int Acdcl::analyze(std::vector<FpBoundElement*>& learnt, InternalProof*& proof)
 
 bool Acdcl::do_search()
 {
+  for (const FpConstraint* c : d_constraints)
+    if (!propagate(c)) break;
+  return run();
+}
+
+bool Acdcl::do_search_with_conflict(FpConstraint* c)
+{
+  do_add_constraint(c, new_leaf(c));
+  d_conflict = c;
+  d_qhead = d_trail.bounds.size();
+  ++d_counters[S_CONFLICTS];
+  return run();
+}
+
+bool Acdcl::run()
+{
+  // Explanation cells are never on the trail: they go back to the pool
+  // after each analysis, and on every way out.
   struct Scratch {
     Acdcl& a;
-    // Explanation cells are never on the trail: they go back to the pool
-    // after each analysis, and on every way out.
     void release()
     {
       for (FpBoundElement* e : a.d_explanation) a.d_domain.release_FpBoundElement(e);
       a.d_explanation.clear();
     }
   } scratch{*this};
-  for (const FpConstraint* c : d_constraints)
-    if (!propagate(c)) break;
-  std::uint64_t budget = 10, period = 0;
+  std::uint64_t& budget = d_budget;
+  std::uint64_t& period = d_period;
   std::vector<FpBoundElement*> learnt;
   for (;;) {
     publish();
@@ -337,19 +352,23 @@ bool Acdcl::do_search()
           if (log_on(4)) log(4) << "propagating: " << e->to_str() << endlog;
           const std::vector<FpConstraint*>* watch = d_deps.get(e->term());
           if (!watch) continue;
+          // Past the cap only learnt disjunctions are woken: each asserts a
+          // bound of its own values, so that part ends.
+          const bool capped = d_cap && d_since_decision > d_cap;
           for (std::size_t k = 0; k < watch->size(); ++k) {
+            const FpConstraint* c = (*watch)[k];
+            if (capped && !dynamic_cast<const fp::FpBoundsConstraint*>(c)) {
+              d_truncated = true;
+              continue;
+            }
             ++d_since_decision;
-            if (!propagate((*watch)[k])) {
+            if (!propagate(c)) {
               ++d_counters[S_CONFLICTS];
               conflict = true;
               break;
             }
           }
           if (conflict) break;
-          if (d_cap && d_since_decision > d_cap) {
-            d_qhead = d_trail.bounds.size();
-            d_truncated = true;
-          }
         }
         if (conflict) break;
         d_level_starts.push_back(d_trail.bounds.size());

@@ -58,6 +58,9 @@ class Acdcl {
   // Owns c from now on.
   void do_add_constraint(fp::FpConstraint* c, InternalProof* proof);
   bool do_search();
+  // After a true answer: c (owned from now on, an asserted constraint)
+  // is violated by the trail; the search goes on from there.
+  bool do_search_with_conflict(fp::FpConstraint* c);
 
   InternalProof* get_unsat_proof() const { return d_unsat_proof; }
   const std::vector<fp::FpConstraint*>& get_constraints() const { return d_constraints; }
@@ -86,6 +89,7 @@ class Acdcl {
   bool log_on(int level) const { return d_logger && d_logger->verbosity() >= level; }
   Logger& log(int level);
   void publish();
+  bool run();
 
   Logger* d_logger;
   fp::FpIntervalDomain& d_domain;
@@ -113,6 +117,8 @@ class Acdcl {
   std::uint64_t d_cap = 0;
   std::uint64_t d_since_decision = 0;
   bool d_truncated = false;
+  std::uint64_t d_budget = 10;
+  std::uint64_t d_period = 0;
 };
 
 }  // namespace acdcl

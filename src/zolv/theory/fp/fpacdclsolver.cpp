@@ -468,72 +468,73 @@ bool FpAcdclSolver::search(const std::vector<TheoryLit>& lits, const std::vector
 {
   const Configuration::Theory::Fp& cfg = *d_config;
   const int gen = cfg.acdcl_conflict_generalization;
-  // Points that exact evaluation refuted, excluded in the next round.
-  std::vector<std::vector<FpBoundElement>> blocked;
+  FpIntervalDomain dom(d_mgr);
+  FpBoundsTrail trail(dom);
+  // The pool does not destroy its cells: every bound goes back through the
+  // trail on each way out, exceptions included.
+  struct Unwind {
+    FpBoundsTrail& t;
+    ~Unwind()
+    {
+      while (!t.bounds.empty()) t.pop_bound();
+    }
+  } unwind{trail};
+  FpIntervalDeductionManager ded(d_logger, dom, cfg.acdcl_single_propagation_limit);
+  FpIntervalAbductionManager abd(d_logger, dom, (gen == 2 || gen == 3) ? 1 : 0, false, gen != 3,
+                                 cfg.acdcl_single_generalization_limit, !cfg.acdcl_generalization_fair);
+  FpIntervalConstraintDepManager deps(d_mgr, dom);
+  FpIntervalDecisionHeuristic decisions(dom, trail, d_decdep);
+  FpIntervalChoiceHeuristic choice(dom, trail);
+  ded.set_stats(&d_icp_stats);
+  abd.set_stats(&d_gen_stats);
+  for (std::size_t i = 0; i < rm_vars.size(); ++i) {
+    ded.set_rounding_value(rm_vars[i], modes[i]);
+    abd.set_rounding_value(rm_vars[i], modes[i]);
+  }
+  std::uint64_t counters[5] = {0, 0, 0, 0, 0};
+  acdcl::Acdcl engine(d_logger, dom, ded, trail, deps, decisions, abd, choice, counters);
+  engine.set_no_analysis(gen == 0);
+  engine.set_propagation_cap(16 * lits.size() + 64);
+  acdcl::Acdcl::Hooks hooks;
+  hooks.on_conflict = [this]() {
+    ++d_check_conflicts;
+    poll();
+  };
+  hooks.on_restart = [this]() {
+    if (const TerminationTest* test = get_termination_test()) (*test)();
+  };
+  if (learnt_listener) hooks.on_learnt = learnt_listener;
+  engine.set_hooks(hooks);
+  std::vector<std::pair<TheoryLit, std::size_t>> order;
+  for (std::size_t i = 0; i < lits.size(); ++i) order.push_back({lits[i], i});
+  std::stable_sort(order.begin(), order.end(), [this](const auto& a, const auto& b) {
+    const int ca = constraint_class(d_mgr, a.first), cb = constraint_class(d_mgr, b.first);
+    return ca != cb ? ca < cb : a.second < b.second;
+  });
+  hsh::HashMap<const FpConstraint*, std::size_t> origin;
+  for (const auto& [l, i] : order) {
+    FpConstraint* c = new FpTLitConstraint(l);
+    origin[c] = i;
+    engine.do_add_constraint(c, engine.new_leaf(c));
+  }
+  d_decdep.clear_active();
+  for (TheoryLit l : lits) d_decdep.add_active(l);
+  d_decdep.compute_order();
+  struct Publish {
+    FpAcdclSolver& s;
+    std::uint64_t* c;
+    // The counters reach the statistics on every way out.
+    ~Publish()
+    {
+      s.d_stats.decisions += c[0];
+      s.d_stats.conflicts += c[1];
+      s.d_stats.propagations += c[2];
+      s.d_stats.learnts += c[3];
+      s.d_stats.restarts += c[4];
+    }
+  } publish{*this, counters};
+  bool sat = engine.do_search();
   for (;;) {
-    FpIntervalDomain dom(d_mgr);
-    FpBoundsTrail trail(dom);
-    // The pool does not destroy its cells: every bound goes back through
-    // the trail on each way out, exceptions included.
-    struct Unwind {
-      FpBoundsTrail& t;
-      ~Unwind()
-      {
-        while (!t.bounds.empty()) t.pop_bound();
-      }
-    } unwind{trail};
-    FpIntervalDeductionManager ded(d_logger, dom, cfg.acdcl_single_propagation_limit);
-    FpIntervalAbductionManager abd(d_logger, dom, (gen == 2 || gen == 3) ? 1 : 0, false, gen != 3,
-                                   cfg.acdcl_single_generalization_limit, !cfg.acdcl_generalization_fair);
-    FpIntervalConstraintDepManager deps(d_mgr, dom);
-    FpIntervalDecisionHeuristic decisions(dom, trail, d_decdep);
-    FpIntervalChoiceHeuristic choice(dom, trail);
-    ded.set_stats(&d_icp_stats);
-    abd.set_stats(&d_gen_stats);
-    for (std::size_t i = 0; i < rm_vars.size(); ++i) {
-      ded.set_rounding_value(rm_vars[i], modes[i]);
-      abd.set_rounding_value(rm_vars[i], modes[i]);
-    }
-    std::uint64_t counters[5] = {0, 0, 0, 0, 0};
-    acdcl::Acdcl engine(d_logger, dom, ded, trail, deps, decisions, abd, choice, counters);
-    engine.set_no_analysis(gen == 0);
-    engine.set_propagation_cap(16 * (lits.size() + blocked.size()) + 64);
-    acdcl::Acdcl::Hooks hooks;
-    hooks.on_conflict = [this]() {
-      ++d_check_conflicts;
-      poll();
-    };
-    hooks.on_restart = [this]() {
-      if (const TerminationTest* test = get_termination_test()) (*test)();
-    };
-    if (learnt_listener) hooks.on_learnt = learnt_listener;
-    engine.set_hooks(hooks);
-    std::vector<std::pair<TheoryLit, std::size_t>> order;
-    for (std::size_t i = 0; i < lits.size(); ++i) order.push_back({lits[i], i});
-    std::stable_sort(order.begin(), order.end(), [this](const auto& a, const auto& b) {
-      const int ca = constraint_class(d_mgr, a.first), cb = constraint_class(d_mgr, b.first);
-      return ca != cb ? ca < cb : a.second < b.second;
-    });
-    hsh::HashMap<const FpConstraint*, std::size_t> origin;
-    for (const auto& [l, i] : order) {
-      FpConstraint* c = new FpTLitConstraint(l);
-      origin[c] = i;
-      engine.do_add_constraint(c, engine.new_leaf(c));
-    }
-    for (const auto& b : blocked) {
-      FpBlockingConstraint* c = new FpBlockingConstraint();
-      c->assign(b.begin(), b.end());
-      engine.do_add_constraint(c, engine.new_leaf(c));
-    }
-    d_decdep.clear_active();
-    for (TheoryLit l : lits) d_decdep.add_active(l);
-    d_decdep.compute_order();
-    const bool sat = engine.do_search();
-    d_stats.decisions += counters[0];
-    d_stats.conflicts += counters[1];
-    d_stats.propagations += counters[2];
-    d_stats.learnts += counters[3];
-    d_stats.restarts += counters[4];
     if (!sat) {
       // The assumed literals the refutation rests on: the leaves of its
       // derivation, or every asserted constraint without one.
@@ -576,27 +577,28 @@ bool FpAcdclSolver::search(const std::vector<TheoryLit>& lits, const std::vector
       d_model = point;
       return true;
     }
-    // Propagation missed what evaluation sees: exclude the point and search
-    // again (each round is counted as a conflict).
-    std::vector<FpBoundElement> block;
+    // Propagation missed what evaluation sees: the point is excluded by a
+    // constraint that every literal implies, and the search goes on.
+    ++d_check_conflicts;
+    poll();
+    FpBlockingConstraint* block = new FpBlockingConstraint();
     for (auto it = point.begin(); it != point.end(); ++it) {
       IEEEFloat below = it->second, above = it->second;
       if (!it->second.is_nan()) {
         below.packed_next(false);
-        block.push_back(FpBoundElement(false, it->first, below));
+        block->push_back(FpBoundElement(false, it->first, below));
       }
       if (!(it->second.is_inf() && !it->second.get_sign())) {
         above.packed_next(true);
-        block.push_back(FpBoundElement(true, it->first, above));
+        block->push_back(FpBoundElement(true, it->first, above));
       }
     }
-    if (block.empty()) {
+    if (block->empty()) {
+      delete block;
       used = orig;
       return false;
     }
-    blocked.push_back(block);
-    ++d_check_conflicts;
-    poll();
+    sat = engine.do_search_with_conflict(block);
   }
 }
 
