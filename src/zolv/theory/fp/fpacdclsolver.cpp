@@ -718,7 +718,15 @@ bool FpAcdclSolver::check(bool approx)
   d_conflict = sat ? std::vector<TheoryLit>() : conflict;
   return sat;
 }
-void FpAcdclSolver::get_conflict(std::vector<TheoryLit>& out) { out = d_conflict; }
+void FpAcdclSolver::get_conflict(std::vector<TheoryLit>& out)
+{
+  out = d_conflict;
+  if (d_logger && d_logger->verbosity() >= 2) {
+    std::string text;
+    for (TheoryLit l : d_conflict) text += std::string(l.is_negated() ? " !" : " ") + l.atom()->to_shallow_str();
+    log(2, "FP") << "conflict:" << text << endlog;
+  }
+}
 
 const Term* FpAcdclSolver::get_model_value(const Term* t)
 {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <memory>
 #include <random>
@@ -549,6 +550,16 @@ TEST(AcdclSolver, StatisticsNamesAndInitialConflicts)
   EXPECT_NE(stats[5].second, "0");
   EXPECT_NE(stats[12].second.find('.'), std::string::npos);
   EXPECT_EQ(stats[12].second.size() - stats[12].second.find('.'), 4u) << "three decimals";
+  // The conflict is logged under "FP - ".
+  std::ostringstream text;
+  zolv::Logger logger;
+  logger.set_out(&text);
+  logger.set_verbosity(2);
+  logger.enable_section("FP");
+  s.solver.set_logger(&logger);
+  std::vector<TheoryLit> c;
+  s.solver.get_conflict(c);
+  EXPECT_NE(text.str().find("FP - conflict: "), std::string::npos) << text.str();
 }
 
 // Random conjunctions over x, y of the (2, 2) format under every
