@@ -303,13 +303,20 @@ TEST(FpEnvironment, FunctionsOfOperatorTerms)
 // wherever it gives one, every model checked by z3; formulas it refuses
 // (uninterpreted functions, shared bit-vector terms) raise "unimplemented",
 // and a search past its budget raises instead of guessing.
-TEST(FpEnvironment, IntervalModeAgreesWithEagerModeAndZ3)
+// The interval search's settings for one run of the comparison below.
+struct IntervalSetting {
+  int generalization = 2;
+  bool fair = true;
+  int propagation_limit = 0;
+  int generalization_limit = 0;
+};
+
+void interval_mode_against_eager(unsigned seed, int formulas, const IntervalSetting& st)
 {
   const std::string z3 = zolv_test::find_program("z3");
   TermManager tm;
-  FpGen gen(tm, 86);
+  FpGen gen(tm, seed);
   gen.set_plain(true);
-  const int formulas = std::getenv("QORVY_SWEEPS") ? 500 : 20;
   std::vector<std::string> texts, ours;
   std::string script = "(set-option :print-success false)\n(set-option :timeout 3000)\n";
   int decided = 0, refused = 0, undecided = 0;
@@ -324,6 +331,10 @@ TEST(FpEnvironment, IntervalModeAgreesWithEagerModeAndZ3)
       cfg.model_generation = true;
       cfg.preprocessor.simplification = 0;
       cfg.theory.fp.mode = mode;
+      cfg.theory.fp.acdcl_conflict_generalization = st.generalization;
+      cfg.theory.fp.acdcl_generalization_fair = st.fair;
+      cfg.theory.fp.acdcl_single_propagation_limit = st.propagation_limit;
+      cfg.theory.fp.acdcl_single_generalization_limit = st.generalization_limit;
       zolv::Environment env(&cfg, &tm);
       env.assert_formula(f);
       try {
@@ -379,6 +390,26 @@ TEST(FpEnvironment, IntervalModeAgreesWithEagerModeAndZ3)
       }
       ++at;
     }
+  }
+}
+
+TEST(FpEnvironment, IntervalModeAgreesWithEagerModeAndZ3)
+{
+  interval_mode_against_eager(86, std::getenv("QORVY_SWEEPS") ? 500 : 20, IntervalSetting());
+}
+
+// Every generalisation setting, 500 formulas in all (sweeps only).
+TEST(FpEnvironment, IntervalModeUnderEveryGeneralisationSetting)
+{
+  if (!std::getenv("QORVY_SWEEPS")) GTEST_SKIP() << "sweeps only (QORVY_SWEEPS=1)";
+  const IntervalSetting rows[] = {{0, true, 0, 0}, {1, true, 0, 0}, {2, true, 0, 0}, {3, true, 0, 0},
+                                  {2, false, 0, 0}, {3, false, 0, 0}, {2, true, 1, 1}, {3, true, 1, 1},
+                                  {3, false, 0, 1}, {2, false, 1, 0}};
+  unsigned seed = 8600;
+  for (const IntervalSetting& r : rows) {
+    SCOPED_TRACE(::testing::Message() << "setting " << r.generalization << "/" << r.fair << "/"
+                                      << r.propagation_limit << "/" << r.generalization_limit);
+    interval_mode_against_eager(seed++, 50, r);
   }
 }
 
