@@ -343,6 +343,7 @@ void interval_mode_against_eager(unsigned seed, int formulas, const IntervalSett
         const std::string what = e.what();
         if (mode == 2 && what.find("unimplemented") != std::string::npos) {
           refusal = true;
+          std::printf("refused: %s\n", what.c_str());
         } else if (mode == 2 && what.find("gave up") != std::string::npos) {
           ++undecided;
         } else {
@@ -410,6 +411,39 @@ TEST(FpEnvironment, IntervalModeUnderEveryGeneralisationSetting)
     SCOPED_TRACE(::testing::Message() << "setting " << r.generalization << "/" << r.fair << "/"
                                       << r.propagation_limit << "/" << r.generalization_limit);
     interval_mode_against_eager(seed++, 50, r);
+  }
+}
+
+// Rounding-mode variables reach the interval solver with their lemma: 1 +
+// 2^-12 exceeds 1 only toward +inf.
+TEST(FpEnvironment, IntervalModeTakesRoundingVariables)
+{
+  TermManager tm;
+  const Term* rm = tm.make_constant(tm.make_symbol("rm", tm.get_fprounding_type()));
+  const Term* rm2 = tm.make_constant(tm.make_symbol("rm2", tm.get_fprounding_type()));
+  const Term* one = tm.make_fp_bits_number(zolv::QNumber(0x3C00), 5, 10);
+  const Term* tiny = tm.make_fp_bits_number(zolv::QNumber(0x0C00), 5, 10);
+  const Term* up = tm.make_fp_lt(one, tm.make_fp_add(rm, one, tiny));
+  struct Row {
+    const Term* extra;
+    int verdict;
+  };
+  const Row rows[] = {{nullptr, 1},
+                      {tm.make_not(tm.make_equal(rm, tm.make_fprounding_plus_inf())), 0},
+                      {tm.make_equal(rm, tm.make_fprounding_even()), 0},
+                      {tm.make_fp_lt(one, tm.make_fp_add(rm2, one, tiny)), 1},
+                      {tm.make_and(tm.make_fp_le(tm.make_fp_add(rm2, one, tiny), one), tm.make_equal(rm, rm2)), 0}};
+  for (const Row& r : rows) {
+    zolv::Configuration cfg;
+    cfg.model_generation = true;
+    cfg.theory.fp.mode = 2;
+    cfg.preprocessor.simplification = 0;
+    zolv::Environment env(&cfg, &tm);
+    env.assert_formula(r.extra ? tm.make_and(up, r.extra) : up);
+    EXPECT_EQ(env.check(), r.verdict) << (r.extra ? r.extra->to_str() : "alone");
+    if (r.verdict == 1) {
+      EXPECT_EQ(env.get_model_value(rm), tm.make_fprounding_plus_inf());
+    }
   }
 }
 
