@@ -8,10 +8,14 @@
 #include "zolv/theory/fp/fpacdclsolver.h"
 
 #include <algorithm>
+#include <iomanip>
+#include <sstream>
+#include <unordered_set>
 #include <memory>
 #include <string>
 
 #include "zolv/rewriting/stdtermsimplifier.h"
+#include "zolv/theory/fp/fpacdclengine.h"
 #include "zolv/theory/fp/fpintervaldeduction.h"
 #include "zolv/theory/fp/fpterms.h"
 #include "zolv/theory/fp/fpvalueinterval.h"
@@ -108,7 +112,7 @@ class FpAcdclSolver::SimplifierScope {
 };
 
 FpAcdclSolver::FpAcdclSolver(Configuration::Theory::Fp* config, TermManager* tm, std::uint64_t conflict_budget)
-    : TheorySolver(tm), d_config(config), d_budget(conflict_budget)
+    : TheorySolver(tm), d_config(config), d_budget(conflict_budget), d_decdep(tm)
 {
 }
 
@@ -207,6 +211,21 @@ const Term* FpAcdclSolver::prepare(const Term* atom)
   return done[atom];
 }
 
+// The rounding-mode terms of atom that are not constants, each once.
+void FpAcdclSolver::collect_roundings(const Term* atom, std::vector<const Term*>& out) const
+{
+  out.clear();
+  std::vector<const Term*> stack{atom};
+  hsh::HashSet<const Term*> seen;
+  while (!stack.empty()) {
+    const Term* u = stack.back();
+    stack.pop_back();
+    if (!seen.insert(u).second) continue;
+    if (is_rm_sort(d_mgr, u) && concrete_mode(d_mgr, u) < 0) out.push_back(u);
+    for (std::uint64_t i = 0; i < u->get_arity(); ++i) stack.push_back(u->get_child(i));
+  }
+}
+
 std::pair<bool, bool> FpAcdclSolver::tell_atom(const Term* atom)
 {
   if (!should_handle(atom)) return {false, false};
@@ -215,31 +234,66 @@ std::pair<bool, bool> FpAcdclSolver::tell_atom(const Term* atom)
   auto it = d_atoms.find(atom);
   if (it != d_atoms.end()) {
     ++it->second.told;
-    return {true, true};
-  }
-  AtomInfo info;
-  if (d_mgr->get_tag(atom->get_symbol()) == SymbolTag::EQ && is_rm_sort(d_mgr, atom->get_child(0))) {
-    for (int i = 0; i < 2; ++i) {
-      const Term* c = atom->get_child(i);
-      if (!(is_concrete_rounding(d_mgr, c) || is_rm_var(d_mgr, c)))
-        throw error("unimplemented: the interval floating-point solver does not handle ") << c->to_shallow_str();
-    }
   } else {
-    info.work = prepare(atom);
+    AtomInfo info;
+    if (d_mgr->get_tag(atom->get_symbol()) == SymbolTag::EQ && is_rm_sort(d_mgr, atom->get_child(0))) {
+      for (int i = 0; i < 2; ++i) {
+        const Term* c = atom->get_child(i);
+        if (!(is_concrete_rounding(d_mgr, c) || is_rm_var(d_mgr, c)))
+          throw error("unimplemented: the interval floating-point solver does not handle ") << c->to_shallow_str();
+      }
+    } else {
+      info.work = prepare(atom);
+      d_decdep.tell_atom(info.work);
+    }
+    info.told = 1;
+    d_atoms[atom] = info;
+    std::vector<const Term*> rms;
+    collect_roundings(atom, rms);
+    if (!rms.empty()) d_rm_per_atom[atom] = rms;
   }
-  info.told = 1;
-  d_atoms[atom] = info;
+  auto r = d_rm_per_atom.find(atom);
+  if (r != d_rm_per_atom.end())
+    for (const Term* t : r->second)
+      if (d_known_roundings[t]++ == 0) d_pending_lemmas.push_back(t);
   return {true, true};
 }
 
-// Counted, so that an atom told twice stays known until both retract it.
+// Counted, so that an atom told twice stays known until both retract it,
+// and a rounding term stays known while any telling holds it.
 void FpAcdclSolver::retract_atom(const Term* atom)
 {
   auto it = d_atoms.find(atom);
   if (it == d_atoms.end()) return;
-  if (--it->second.told <= 0) d_atoms.erase(atom);
+  auto r = d_rm_per_atom.find(atom);
+  if (r != d_rm_per_atom.end())
+    for (const Term* t : r->second) {
+      auto k = d_known_roundings.find(t);
+      if (k != d_known_roundings.end() && --k->second <= 0) d_known_roundings.erase(t);
+    }
+  if (--it->second.told <= 0) {
+    d_atoms.erase(atom);
+    d_rm_per_atom.erase(atom);
+  }
 }
 
+// A rounding term is one of the modes: the clause of its equalities with
+// the constants (nearest-away included, which the mode sort also holds).
+TheorySolver::LemmaInfo FpAcdclSolver::get_lemma(std::vector<TheoryLit>& out)
+{
+  LemmaInfo info;
+  if (d_pending_lemmas.empty()) return info;
+  const Term* t = d_pending_lemmas.back();
+  d_pending_lemmas.pop_back();
+  out.push_back(TheoryLit(d_mgr->make_equal(t, d_mgr->make_fprounding_even()), false));
+  out.push_back(TheoryLit(d_mgr->make_equal(t, d_mgr->make_fprounding_zero()), false));
+  out.push_back(TheoryLit(d_mgr->make_equal(t, d_mgr->make_fprounding_plus_inf()), false));
+  out.push_back(TheoryLit(d_mgr->make_equal(t, d_mgr->make_fprounding_minus_inf()), false));
+  out.push_back(TheoryLit(d_mgr->make_equal(t, d_mgr->make_fprounding_away()), false));
+  info.id = const_cast<Term*>(t);
+  info.flags = LemmaInfo::PERMANENT | LemmaInfo::ITP_GROUPS | LemmaInfo::PROBLEM_VARS;
+  return info;
+}
 void FpAcdclSolver::new_decision_level() { d_level_marks.push_back(d_assumed.size()); }
 
 void FpAcdclSolver::cancel_until(int level)
@@ -269,15 +323,6 @@ void FpAcdclSolver::notify_interface_term(const Term* t)
 
 bool FpAcdclSolver::is_alien(const Term* t) { return fp::is_alien(d_mgr, t); }
 
-void FpAcdclSolver::poll()
-{
-  if ((d_check_conflicts & 63) == 1) {
-    if (const TerminationTest* test = get_termination_test()) (*test)();
-  }
-  if (d_check_conflicts > d_budget)
-    throw error("fp: the interval search gave up after ") << std::to_string(d_budget) << " conflicts";
-}
-
 int FpAcdclSolver::rounding_value(const Term* t, const std::vector<const Term*>& rm_vars,
                                   const std::vector<IEEEFloat::rounding_mode>& modes) const
 {
@@ -286,6 +331,275 @@ int FpAcdclSolver::rounding_value(const Term* t, const std::vector<const Term*>&
   for (std::size_t i = 0; i < rm_vars.size(); ++i)
     if (rm_vars[i] == t) return modes[i];
   return -1;
+}
+
+namespace {
+
+// The constraint order: equalities first, then classifications, then
+// comparisons, each positive before negative; the position breaks ties.
+int constraint_class(const TermManager* tm, TheoryLit l)
+{
+  const bool pos = !l.is_negated();
+  switch (tm->get_tag(l.atom()->get_symbol())) {
+    case SymbolTag::EQ: return pos ? 1 : 9;
+    case SymbolTag::FP_EQ: return pos ? 2 : 9;
+    case SymbolTag::FP_ISNAN: return pos ? 4 : 3;
+    case SymbolTag::FP_ISINF:
+    case SymbolTag::FP_ISZERO:
+    case SymbolTag::FP_ISSUBNORMAL: return pos ? 5 : 6;
+    case SymbolTag::FP_LT:
+    case SymbolTag::FP_LE: return pos ? 7 : 8;
+    default: return 9;
+  }
+}
+
+// A learnt point exclusion: derived from every literal of its search.
+class FpBlockingConstraint : public FpBoundsConstraint {};
+
+// A rounding-mode equality: its two sides, and the constant's mode when
+// exactly one side is a constant (the other side is then in term).
+bool rounding_eq(const TermManager* tm, const Term* atom, const Term*& term, int& mode)
+{
+  term = nullptr;
+  mode = -1;
+  if (tm->get_tag(atom->get_symbol()) != SymbolTag::EQ || atom->get_arity() != 2 ||
+      !is_rm_sort(tm, atom->get_child(0)))
+    return false;
+  const int m0 = concrete_mode(tm, atom->get_child(0)), m1 = concrete_mode(tm, atom->get_child(1));
+  if ((m0 >= 0) != (m1 >= 0)) {
+    term = atom->get_child(m0 >= 0 ? 1 : 0);
+    mode = m0 >= 0 ? m0 : m1;
+  }
+  return true;
+}
+
+}  // namespace
+
+void FpAcdclSolver::poll()
+{
+  if ((d_check_conflicts & 255) == 1) {
+    if (const TerminationTest* test = get_termination_test()) (*test)();
+  }
+  if (d_check_conflicts > d_budget)
+    throw error("fp: the interval search gave up after ") << std::to_string(d_budget) << " conflicts";
+}
+
+// Congruence of the rounding terms with the five constants distinct: on an
+// inconsistency the conflict is a path of assumed equalities (and the
+// disequality it breaks).
+bool FpAcdclSolver::rounding_conflict(const std::vector<TheoryLit>& rm_lits)
+{
+  if (d_known_roundings.empty() && rm_lits.empty()) return false;
+  hsh::HashMap<const Term*, const Term*> parent;
+  auto find = [&parent](const Term* t) {
+    const Term* r = t;
+    for (auto it = parent.find(r); it != parent.end() && it->second != r; it = parent.find(r)) r = it->second;
+    // Path halving is not needed: the sets are small and rebuilt per check.
+    return r;
+  };
+  hsh::HashMap<const Term*, std::vector<std::pair<const Term*, std::size_t>>> edges;
+  for (std::size_t i = 0; i < rm_lits.size(); ++i) {
+    const TheoryLit l = rm_lits[i];
+    if (l.is_negated()) continue;
+    const Term* a = l.atom()->get_child(0);
+    const Term* b = l.atom()->get_child(1);
+    edges[a].push_back({b, i});
+    edges[b].push_back({a, i});
+    const Term *ra = find(a), *rb = find(b);
+    if (ra != rb) parent[ra] = rb;
+  }
+  // The literals on a path of equalities from a to b (breadth first).
+  auto path = [&](const Term* a, const Term* b) {
+    hsh::HashMap<const Term*, std::pair<const Term*, std::size_t>> from;
+    std::vector<const Term*> queue{a};
+    from[a] = {nullptr, 0};
+    for (std::size_t q = 0; q < queue.size() && from.find(b) == from.end(); ++q) {
+      auto e = edges.find(queue[q]);
+      if (e == edges.end()) continue;
+      for (const auto& [v, i] : e->second)
+        if (from.find(v) == from.end()) {
+          from[v] = {queue[q], i};
+          queue.push_back(v);
+        }
+    }
+    std::vector<TheoryLit> out;
+    for (const Term* v = b; v != a;) {
+      const auto& f = from[v];
+      out.push_back(rm_lits[f.second]);
+      v = f.first;
+    }
+    return out;
+  };
+  auto set_conflict = [this](std::vector<TheoryLit> lits) {
+    std::sort(lits.begin(), lits.end(), [](TheoryLit x, TheoryLit y) { return x.word() < y.word(); });
+    lits.erase(std::unique(lits.begin(), lits.end()), lits.end());
+    d_conflict = lits;
+  };
+  hsh::HashMap<const Term*, const Term*> constant_of;
+  for (auto it = edges.begin(); it != edges.end(); ++it) {
+    const Term* t = it->first;
+    if (concrete_mode(d_mgr, t) < 0) continue;
+    const Term* r = find(t);
+    auto c = constant_of.find(r);
+    if (c == constant_of.end()) {
+      constant_of[r] = t;
+    } else if (c->second != t) {
+      set_conflict(path(c->second, t));
+      return true;
+    }
+  }
+  for (const TheoryLit l : rm_lits) {
+    if (!l.is_negated()) continue;
+    const Term* a = l.atom()->get_child(0);
+    const Term* b = l.atom()->get_child(1);
+    if (a == b || find(a) == find(b)) {
+      std::vector<TheoryLit> c = a == b ? std::vector<TheoryLit>() : path(a, b);
+      c.push_back(l);
+      set_conflict(c);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool FpAcdclSolver::search(const std::vector<TheoryLit>& lits, const std::vector<TheoryLit>& orig,
+                           const std::vector<const Term*>& rm_vars, const std::vector<IEEEFloat::rounding_mode>& modes,
+                           std::vector<TheoryLit>& used)
+{
+  const Configuration::Theory::Fp& cfg = *d_config;
+  const int gen = cfg.acdcl_conflict_generalization;
+  FpIntervalDomain dom(d_mgr);
+  FpBoundsTrail trail(dom);
+  // The pool does not destroy its cells: every bound goes back through the
+  // trail on each way out, exceptions included.
+  struct Unwind {
+    FpBoundsTrail& t;
+    ~Unwind()
+    {
+      while (!t.bounds.empty()) t.pop_bound();
+    }
+  } unwind{trail};
+  FpIntervalDeductionManager ded(d_logger, dom, cfg.acdcl_single_propagation_limit);
+  FpIntervalAbductionManager abd(d_logger, dom, (gen == 2 || gen == 3) ? 1 : 0, false, gen != 3,
+                                 cfg.acdcl_single_generalization_limit, !cfg.acdcl_generalization_fair);
+  FpIntervalConstraintDepManager deps(d_mgr, dom);
+  FpIntervalDecisionHeuristic decisions(dom, trail, d_decdep);
+  FpIntervalChoiceHeuristic choice(dom, trail);
+  ded.set_stats(&d_icp_stats);
+  abd.set_stats(&d_gen_stats);
+  for (std::size_t i = 0; i < rm_vars.size(); ++i) {
+    ded.set_rounding_value(rm_vars[i], modes[i]);
+    abd.set_rounding_value(rm_vars[i], modes[i]);
+  }
+  std::uint64_t counters[5] = {0, 0, 0, 0, 0};
+  acdcl::Acdcl engine(d_logger, dom, ded, trail, deps, decisions, abd, choice, counters);
+  engine.set_no_analysis(gen == 0);
+  engine.set_propagation_cap(16 * lits.size() + 64);
+  acdcl::Acdcl::Hooks hooks;
+  hooks.on_conflict = [this]() {
+    ++d_check_conflicts;
+    poll();
+  };
+  hooks.on_restart = [this]() {
+    if (const TerminationTest* test = get_termination_test()) (*test)();
+  };
+  if (learnt_listener) hooks.on_learnt = learnt_listener;
+  engine.set_hooks(hooks);
+  std::vector<std::pair<TheoryLit, std::size_t>> order;
+  for (std::size_t i = 0; i < lits.size(); ++i) order.push_back({lits[i], i});
+  std::stable_sort(order.begin(), order.end(), [this](const auto& a, const auto& b) {
+    const int ca = constraint_class(d_mgr, a.first), cb = constraint_class(d_mgr, b.first);
+    return ca != cb ? ca < cb : a.second < b.second;
+  });
+  hsh::HashMap<const FpConstraint*, std::size_t> origin;
+  for (const auto& [l, i] : order) {
+    FpConstraint* c = new FpTLitConstraint(l);
+    origin[c] = i;
+    engine.do_add_constraint(c, engine.new_leaf(c));
+  }
+  d_decdep.clear_active();
+  for (TheoryLit l : lits) d_decdep.add_active(l);
+  d_decdep.compute_order();
+  struct Publish {
+    FpAcdclSolver& s;
+    std::uint64_t* c;
+    // The counters reach the statistics on every way out.
+    ~Publish()
+    {
+      s.d_stats.decisions += c[0];
+      s.d_stats.conflicts += c[1];
+      s.d_stats.propagations += c[2];
+      s.d_stats.learnts += c[3];
+      s.d_stats.restarts += c[4];
+    }
+  } publish{*this, counters};
+  bool sat = engine.do_search();
+  for (;;) {
+    if (!sat) {
+      // The assumed literals the refutation rests on: the leaves of its
+      // derivation, or every asserted constraint without one.
+      used.clear();
+      bool all = false;
+      auto take = [&](const FpConstraint* c) {
+        auto o = origin.find(c);
+        if (o != origin.end())
+          used.push_back(orig[o->second]);
+        else if (dynamic_cast<const FpBlockingConstraint*>(c))
+          all = true;
+      };
+      if (acdcl::Acdcl::InternalProof* root = engine.get_unsat_proof()) {
+        std::unordered_set<const acdcl::Acdcl::InternalProof*> seen;
+        std::vector<const acdcl::Acdcl::InternalProof*> stack{root};
+        while (!stack.empty()) {
+          const acdcl::Acdcl::InternalProof* p = stack.back();
+          stack.pop_back();
+          if (!seen.insert(p).second) continue;
+          if (p->leaf)
+            take(p->constraint);
+          else
+            for (const auto* c : p->children) stack.push_back(c);
+        }
+      } else {
+        for (const FpConstraint* c : engine.get_constraints()) {
+          const acdcl::Acdcl::InternalProof* p = engine.proof_of(c);
+          if (p && p->leaf) take(c);
+        }
+      }
+      if (all) used = orig;
+      return false;
+    }
+    hsh::HashMap<const Term*, IEEEFloat> point;
+    for (auto it = trail.values.intervals.begin(); it != trail.values.intervals.end(); ++it) {
+      const Term* t = it->first;
+      if (is_fp_var(d_mgr, t) && it->second.is_set() && !it->second.is_empty()) point[t] = it->second.get_lower();
+    }
+    if (holds_at_point(lits, point, rm_vars, modes)) {
+      d_model = point;
+      return true;
+    }
+    // Propagation missed what evaluation sees: the point is excluded by a
+    // constraint that every literal implies, and the search goes on.
+    ++d_check_conflicts;
+    poll();
+    FpBlockingConstraint* block = new FpBlockingConstraint();
+    for (auto it = point.begin(); it != point.end(); ++it) {
+      IEEEFloat below = it->second, above = it->second;
+      if (!it->second.is_nan()) {
+        below.packed_next(false);
+        block->push_back(FpBoundElement(false, it->first, below));
+      }
+      if (!(it->second.is_inf() && !it->second.get_sign())) {
+        above.packed_next(true);
+        block->push_back(FpBoundElement(true, it->first, above));
+      }
+    }
+    if (block->empty()) {
+      delete block;
+      used = orig;
+      return false;
+    }
+    sat = engine.do_search_with_conflict(block);
+  }
 }
 
 bool FpAcdclSolver::holds_at_point(const std::vector<TheoryLit>& lits, const hsh::HashMap<const Term*, IEEEFloat>& point,
@@ -307,147 +621,6 @@ bool FpAcdclSolver::holds_at_point(const std::vector<TheoryLit>& lits, const hsh
   return true;
 }
 
-// Depth first over splits of the variables' intervals; true with d_model
-// set, false when every branch ends in a conflict.
-bool FpAcdclSolver::search(const std::vector<TheoryLit>& lits, const std::vector<const Term*>& vars,
-                           const std::vector<const Term*>& rm_vars, const std::vector<IEEEFloat::rounding_mode>& modes)
-{
-  FpIntervalDomain dom(d_mgr);
-  FpBoundsTrail trail(dom);
-  // The pool does not destroy its cells: every bound goes back through the
-  // trail on each way out, exceptions included.
-  struct Unwind {
-    FpBoundsTrail& t;
-    ~Unwind()
-    {
-      while (!t.bounds.empty()) t.pop_bound();
-    }
-  } unwind{trail};
-  FpIntervalDeductionManager ded(d_logger, dom, -1);
-  for (std::size_t i = 0; i < rm_vars.size(); ++i) ded.set_rounding_value(rm_vars[i], modes[i]);
-  std::vector<std::unique_ptr<FpTLitConstraint>> constraints;
-  for (TheoryLit l : lits) constraints.emplace_back(new FpTLitConstraint(l));
-  for (const Term* v : vars) trail.get_interval(v);
-
-  struct Level {
-    std::size_t mark;
-    bool alt_lower;
-    const Term* var;
-    IEEEFloat alt;
-    bool flipped;
-  };
-  std::vector<Level> levels;
-
-  auto propagate = [&]() -> bool {
-    // The engine may narrow slowly (one ulp per round on some cycles):
-    // stopping early only leaves more to split.
-    for (int round = 0; round < 16; ++round) {
-      const std::size_t before = trail.changed.size();
-      for (const auto& c : constraints) {
-        ++d_stats.propagations;
-        // Cycles such as x < y < x narrow one value per round: the work,
-        // not only the conflicts, is bounded.
-        if (++d_check_propagations > 50 * d_budget)
-          throw error("fp: the interval search gave up after ") << std::to_string(d_check_propagations)
-                                                                 << " propagation calls";
-        std::vector<FpBoundElement*> out;
-        if (!ded.deduce(trail, c.get(), out)) return false;
-        for (std::size_t k = 0; k < out.size(); ++k) {
-          trail.push_bound(out[k]);
-          if (trail.conflict) {
-            for (std::size_t j = k + 1; j < out.size(); ++j) dom.release_FpBoundElement(out[j]);
-            return false;
-          }
-        }
-      }
-      if (trail.changed.size() == before) break;
-    }
-    return true;
-  };
-  auto backtrack = [&]() -> bool {
-    // A conflict before any decision is the answer, not a search step.
-    if (levels.empty()) return false;
-    ++d_stats.conflicts;
-    ++d_check_conflicts;
-    poll();
-    while (!levels.empty()) {
-      Level& l = levels.back();
-      while (trail.bounds.size() > l.mark) trail.pop_bound();
-      if (!l.flipped) {
-        l.flipped = true;
-        trail.push_bound(dom.new_FpBoundElement(l.alt_lower, l.var, l.alt));
-        return true;
-      }
-      levels.pop_back();
-    }
-    return false;
-  };
-
-  for (;;) {
-    if (trail.conflict || !propagate()) {
-      if (!backtrack()) return false;
-      continue;
-    }
-    const Term* pick = nullptr;
-    for (const Term* v : vars) {
-      if (!trail.get_interval(v).singleton()) {
-        pick = v;
-        break;
-      }
-    }
-    if (!pick) {
-      hsh::HashMap<const Term*, IEEEFloat> point;
-      for (const Term* v : vars) point[v] = trail.get_interval(v).get_lower();
-      if (holds_at_point(lits, point, rm_vars, modes)) {
-        d_model = point;
-        return true;
-      }
-      if (!backtrack()) return false;
-      continue;
-    }
-    // NaN first off, then the infinities, then halves: each branch and its
-    // alternative split the interval in two non-empty parts.
-    const FpValueInterval& iv = trail.get_interval(pick);
-    const IEEEFloat lo = iv.get_lower(), hi = iv.get_upper();
-    const IEEEFloat::format& f = iv.get_format();
-    bool lower;
-    IEEEFloat val, alt;
-    if (lo.is_nan()) {
-      lower = true;
-      val = IEEEFloat::minus_inf(f);
-      alt = lo;
-    } else if (lo.is_inf() && lo.get_sign()) {
-      lower = true;
-      val = lo;
-      val.packed_next(true);
-      alt = lo;
-    } else if (hi.is_inf() && !hi.get_sign()) {
-      lower = false;
-      val = hi;
-      val.packed_next(false);
-      alt = hi;
-    } else {
-      lower = false;
-      IEEEFloat next = lo;
-      next.packed_next(true);
-      val = lo;
-      if (!packed_eq(next, hi)) {
-        try {
-          val = utils::pick_mid_packed(lo, hi);
-        } catch (const Exception&) {
-          val = lo;
-        }
-        if (!packed_le(lo, val) || !packed_lt(val, hi)) val = lo;
-      }
-      alt = val;
-      alt.packed_next(true);
-    }
-    ++d_stats.decisions;
-    levels.push_back(Level{trail.bounds.size(), !lower, pick, alt, false});
-    trail.push_bound(dom.new_FpBoundElement(lower, pick, val));
-  }
-}
-
 bool FpAcdclSolver::check(bool approx)
 {
   if (approx) return true;
@@ -456,30 +629,51 @@ bool FpAcdclSolver::check(bool approx)
   d_have_answer = false;
   d_check_conflicts = 0;
   d_check_propagations = 0;
+  d_stats.decisions = d_stats.conflicts = d_stats.propagations = d_stats.learnts = d_stats.restarts = 0;
   d_model.clear();
   d_rm_model.clear();
-  std::vector<TheoryLit> lits, rm_lits;
+  d_conflict.clear();
+  std::vector<TheoryLit> lits, orig, rm_lits;
   std::vector<const Term*> vars, rm_vars;
+  hsh::HashMap<const Term*, std::pair<int, TheoryLit>> fixed;
   for (TheoryLit l : d_assumed) {
     const AtomInfo& info = d_atoms[l.atom()];
     if (info.work) {
       lits.push_back(TheoryLit(info.work, l.is_negated()));
+      orig.push_back(l);
       collect_vars(d_mgr, info.work, vars, rm_vars);
     } else {
       rm_lits.push_back(l);
       collect_vars(d_mgr, l.atom(), vars, rm_vars);
+      const Term* term;
+      int mode;
+      if (rounding_eq(d_mgr, l.atom(), term, mode) && term && !l.is_negated()) fixed[term] = {mode, l};
     }
   }
-  sort_unique(vars);
+  if (rounding_conflict(rm_lits)) return false;
   sort_unique(rm_vars);
-  if (rm_vars.size() > 8) throw error("unimplemented: more than 8 rounding-mode variables in the interval solver");
+  std::vector<const Term*> open;
+  for (const Term* r : rm_vars)
+    if (fixed.find(r) == fixed.end()) open.push_back(r);
+  if (open.size() > 8) throw error("unimplemented: more than 8 rounding-mode variables in the interval solver");
   std::vector<IEEEFloat::rounding_mode> modes(rm_vars.size(), IEEEFloat::RM_NEAREST_EVEN);
+  for (std::size_t i = 0; i < rm_vars.size(); ++i) {
+    auto f = fixed.find(rm_vars[i]);
+    if (f != fixed.end()) modes[i] = IEEEFloat::rounding_mode(f->second.first);
+  }
   bool sat = false;
-  // Every assignment of the five modes, as the digits of code in base 5.
+  std::vector<TheoryLit> conflict, used;
+  // Every assignment of the five modes to the open terms, as the digits of
+  // code in base 5; the fixed terms keep their mode.
   std::uint64_t n = 1;
-  for (std::size_t i = 0; i < rm_vars.size(); ++i) n *= 5;
+  for (std::size_t i = 0; i < open.size(); ++i) n *= 5;
   for (std::uint64_t code = 0; code < n && !sat; ++code) {
-    for (std::size_t i = 0, c = code; i < rm_vars.size(); ++i, c /= 5) modes[i] = IEEEFloat::rounding_mode(c % 5);
+    std::uint64_t c = code;
+    for (std::size_t i = 0; i < rm_vars.size(); ++i) {
+      if (fixed.find(rm_vars[i]) != fixed.end()) continue;
+      modes[i] = IEEEFloat::rounding_mode(c % 5);
+      c /= 5;
+    }
     bool ok = true;
     for (TheoryLit l : rm_lits) {
       const bool eq = rounding_value(l.atom()->get_child(0), rm_vars, modes) ==
@@ -491,19 +685,48 @@ bool FpAcdclSolver::check(bool approx)
     }
     if (!ok) continue;
     ++d_stats.mode_assignments;
-    sat = search(lits, vars, rm_vars, modes);
-    if (sat)
+    sat = search(lits, orig, rm_vars, modes, used);
+    if (sat) {
       for (std::size_t i = 0; i < rm_vars.size(); ++i) d_rm_model[rm_vars[i]] = modes[i];
+    } else {
+      conflict.insert(conflict.end(), used.begin(), used.end());
+    }
+  }
+  if (!sat) {
+    if (!open.empty()) {
+      // The refutations hold each under one assignment of the open terms;
+      // together with the rounding literals they cover every assignment.
+      conflict.insert(conflict.end(), rm_lits.begin(), rm_lits.end());
+    } else {
+      // Each refutation relied on the modes its literals' fixed terms got.
+      const std::size_t base = conflict.size();
+      for (std::size_t i = 0; i < base; ++i) {
+        auto r = d_rm_per_atom.find(conflict[i].atom());
+        if (r == d_rm_per_atom.end()) continue;
+        for (const Term* t : r->second) {
+          auto f = fixed.find(t);
+          if (f != fixed.end()) conflict.push_back(f->second.second);
+        }
+      }
+    }
+    std::sort(conflict.begin(), conflict.end(), [](TheoryLit x, TheoryLit y) { return x.word() < y.word(); });
+    conflict.erase(std::unique(conflict.begin(), conflict.end()), conflict.end());
   }
   d_checked = d_assumed;
   d_have_answer = true;
   d_answer = sat;
-  d_conflict.clear();
-  if (!sat) d_conflict = d_assumed;
+  d_conflict = sat ? std::vector<TheoryLit>() : conflict;
   return sat;
 }
-
-void FpAcdclSolver::get_conflict(std::vector<TheoryLit>& out) { out = d_conflict; }
+void FpAcdclSolver::get_conflict(std::vector<TheoryLit>& out)
+{
+  out = d_conflict;
+  if (d_logger && d_logger->verbosity() >= 2) {
+    std::string text;
+    for (TheoryLit l : d_conflict) text += std::string(l.is_negated() ? " !" : " ") + l.atom()->to_shallow_str();
+    log(2, "FP") << "conflict:" << text << endlog;
+  }
+}
 
 const Term* FpAcdclSolver::get_model_value(const Term* t)
 {
@@ -540,11 +763,25 @@ bool FpAcdclSolver::equal_in_model(const Term* a, const Term* b)
 
 TheorySolver::Stats FpAcdclSolver::get_stats() const
 {
-  return {{"acdcl checks", std::to_string(d_stats.checks)},
-          {"acdcl decisions", std::to_string(d_stats.decisions)},
-          {"acdcl conflicts", std::to_string(d_stats.conflicts)},
-          {"acdcl propagations", std::to_string(d_stats.propagations)},
-          {"acdcl rounding assignments", std::to_string(d_stats.mode_assignments)}};
+  auto num = [](double v) {
+    std::ostringstream s;
+    s << std::fixed << std::setprecision(3) << v;
+    return s.str();
+  };
+  auto whole = [](std::uint64_t v) { return std::to_string(v); };
+  return {{"acdcl decisions", whole(d_stats.decisions)},
+          {"acdcl conflicts", whole(d_stats.conflicts)},
+          {"acdcl propagations", whole(d_stats.propagations)},
+          {"acdcl learnts", whole(d_stats.learnts)},
+          {"acdcl restarts", whole(d_stats.restarts)},
+          {"interval propagation calls", whole(d_icp_stats.calls)},
+          {"interval propagation attempts", whole(d_icp_stats.attempts)},
+          {"interval propagations", whole(d_icp_stats.propagations)},
+          {"conflict generalization calls", whole(d_gen_stats.calls)},
+          {"conflict search generalization attempts", whole(d_gen_stats.search_attempts)},
+          {"conflict search generalizations", whole(d_gen_stats.search_generalizations)},
+          {"conflict syntactic generalizations", whole(d_gen_stats.syntactic_generalizations)},
+          {"conflict generalization time", num(d_gen_stats.time)}};
 }
 
 }  // namespace fp

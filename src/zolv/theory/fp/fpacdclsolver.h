@@ -1,19 +1,24 @@
 // The interval floating-point solver ("theory.fp.mode" 2): a full check
-// searches over intervals of the variables' values, propagating with the
-// interval engine and splitting NaN, the infinities and then mid points,
-// with chronological backtracking. Rounding-mode variables are enumerated
-// over the four modes. A point that every interval narrows to is checked by
-// exact evaluation, so a sat answer always comes with a model that
-// satisfies every assumed literal.
+// runs the conflict-driven search over intervals (fpacdclengine.h) on the
+// assumed literals. Rounding-mode equalities go to a small congruence of
+// rounding terms; a positive one with a constant fixes the term's mode for
+// the interval reasoning, and terms left symbolic are enumerated over the
+// five modes. A point that every interval narrows to is checked by exact
+// evaluation, so a sat answer always comes with a model that satisfies
+// every assumed literal.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "zolv/terms/termmanager.h"
 #include "zolv/terms/termsimplifier.h"
+#include "zolv/theory/fp/fpicp.h"
+#include "zolv/theory/fp/fpintervalabduction.h"
 #include "zolv/theory/fp/fpintervaldomain.h"
+#include "zolv/theory/fp/fpintervalheuristics.h"
 #include "zolv/theory/theorysolver.h"
 #include "zolv/utils/configuration.h"
 #include "zolv/utils/hashmap.h"
@@ -24,11 +29,15 @@ namespace fp {
 
 class FpAcdclSolver : public TheorySolver {
  public:
+  // The search counters of the last full check (summed over its rounding
+  // assignments), and the number of checks that searched.
   struct stats {
     std::uint64_t checks = 0;
     std::uint64_t decisions = 0;
     std::uint64_t conflicts = 0;
     std::uint64_t propagations = 0;
+    std::uint64_t learnts = 0;
+    std::uint64_t restarts = 0;
     std::uint64_t mode_assignments = 0;
   };
 
@@ -56,6 +65,13 @@ class FpAcdclSolver : public TheorySolver {
   bool is_alien(const Term* t) override;
   void notify_interface_term(const Term* t) override;
   Stats get_stats() const override;
+  bool has_lemmas() override { return !d_pending_lemmas.empty(); }
+  LemmaInfo get_lemma(std::vector<TheoryLit>& out) override;
+  void retract_lemma(void*) override {}
+
+  // Told every learnt constraint of the searches, with the rounding modes
+  // they ran under (tests check learnt constraints by other means).
+  std::function<void(const FpBoundsConstraint&)> learnt_listener;
 
   bool should_handle(const Term* atom) const;
   const stats& get_search_stats() const { return d_stats; }
@@ -68,8 +84,13 @@ class FpAcdclSolver : public TheorySolver {
   };
 
   const Term* prepare(const Term* atom);
-  bool search(const std::vector<TheoryLit>& lits, const std::vector<const Term*>& vars,
-              const std::vector<const Term*>& rm_vars, const std::vector<IEEEFloat::rounding_mode>& modes);
+  // One assignment of the rounding terms: true with d_model set, false
+  // with the assumed literals the refutation used in used.
+  bool search(const std::vector<TheoryLit>& lits, const std::vector<TheoryLit>& orig,
+              const std::vector<const Term*>& rm_vars, const std::vector<IEEEFloat::rounding_mode>& modes,
+              std::vector<TheoryLit>& used);
+  bool rounding_conflict(const std::vector<TheoryLit>& rm_lits);
+  void collect_roundings(const Term* atom, std::vector<const Term*>& out) const;
   bool holds_at_point(const std::vector<TheoryLit>& lits, const hsh::HashMap<const Term*, IEEEFloat>& point,
                       const std::vector<const Term*>& rm_vars, const std::vector<IEEEFloat::rounding_mode>& modes);
   int rounding_value(const Term* t, const std::vector<const Term*>& rm_vars,
@@ -81,6 +102,14 @@ class FpAcdclSolver : public TheorySolver {
   std::uint64_t d_check_conflicts = 0;
   std::uint64_t d_check_propagations = 0;
   hsh::HashMap<const Term*, AtomInfo> d_atoms;
+  // Symbolic rounding terms per told atom, and how many tellings hold each:
+  // a term leaves the known set only when none does.
+  hsh::HashMap<const Term*, std::vector<const Term*>> d_rm_per_atom;
+  hsh::HashMap<const Term*, int> d_known_roundings;
+  std::vector<const Term*> d_pending_lemmas;
+  FpDecDepManager d_decdep;
+  FpIcp::stats d_icp_stats;
+  FpIntervalAbductionManager::stats d_gen_stats;
   std::vector<TheoryLit> d_assumed;
   std::vector<std::size_t> d_level_marks;
   // The answer of the last full check and the literals it was given.

@@ -218,16 +218,20 @@ IEEEFloat FpIcp::theta_round(operation op, bool lower, const IEEEFloat& a, const
   const IEEEFloat& r = step_a ? o : s;
   IEEEFloat hi = combine(op, l, r, IEEEFloat::RM_TOWARD_POSITIVE);
   IEEEFloat lo = combine(op, l, r, IEEEFloat::RM_TOWARD_NEGATIVE);
+  IEEEFloat out = lower ? hi : lo;
   if (packed_eq(hi, lo)) {
+    out = hi;
     if (stepped && !hi.is_inf() && !hi.is_nan()) {
       if (lower)
-        hi.increment(true);
+        out.increment(true);
       else
-        hi.decrement(true);
+        out.decrement(true);
     }
-    return hi;
   }
-  return lower ? hi : lo;
+  // Stepping back across zero lands on either zero: a zero bound admits
+  // both (y + -y with y = +0 lost its only value otherwise).
+  if (out.is_zero()) out.set_sign(lower);
+  return out;
 }
 
 // second: w is op2 (proj_sub_inv2, proj_div_inv2); add and mul narrow op2 by

@@ -303,13 +303,20 @@ TEST(FpEnvironment, FunctionsOfOperatorTerms)
 // wherever it gives one, every model checked by z3; formulas it refuses
 // (uninterpreted functions, shared bit-vector terms) raise "unimplemented",
 // and a search past its budget raises instead of guessing.
-TEST(FpEnvironment, IntervalModeAgreesWithEagerModeAndZ3)
+// The interval search's settings for one run of the comparison below.
+struct IntervalSetting {
+  int generalization = 2;
+  bool fair = true;
+  int propagation_limit = 0;
+  int generalization_limit = 0;
+};
+
+void interval_mode_against_eager(unsigned seed, int formulas, const IntervalSetting& st)
 {
   const std::string z3 = zolv_test::find_program("z3");
   TermManager tm;
-  FpGen gen(tm, 86);
+  FpGen gen(tm, seed);
   gen.set_plain(true);
-  const int formulas = std::getenv("QORVY_SWEEPS") ? 500 : 20;
   std::vector<std::string> texts, ours;
   std::string script = "(set-option :print-success false)\n(set-option :timeout 3000)\n";
   int decided = 0, refused = 0, undecided = 0;
@@ -324,6 +331,10 @@ TEST(FpEnvironment, IntervalModeAgreesWithEagerModeAndZ3)
       cfg.model_generation = true;
       cfg.preprocessor.simplification = 0;
       cfg.theory.fp.mode = mode;
+      cfg.theory.fp.acdcl_conflict_generalization = st.generalization;
+      cfg.theory.fp.acdcl_generalization_fair = st.fair;
+      cfg.theory.fp.acdcl_single_propagation_limit = st.propagation_limit;
+      cfg.theory.fp.acdcl_single_generalization_limit = st.generalization_limit;
       zolv::Environment env(&cfg, &tm);
       env.assert_formula(f);
       try {
@@ -332,6 +343,7 @@ TEST(FpEnvironment, IntervalModeAgreesWithEagerModeAndZ3)
         const std::string what = e.what();
         if (mode == 2 && what.find("unimplemented") != std::string::npos) {
           refusal = true;
+          std::printf("refused: %s\n", what.c_str());
         } else if (mode == 2 && what.find("gave up") != std::string::npos) {
           ++undecided;
         } else {
@@ -378,6 +390,59 @@ TEST(FpEnvironment, IntervalModeAgreesWithEagerModeAndZ3)
         EXPECT_EQ(lines[at], "sat") << "z3 refutes the model\n" << texts[k];
       }
       ++at;
+    }
+  }
+}
+
+TEST(FpEnvironment, IntervalModeAgreesWithEagerModeAndZ3)
+{
+  interval_mode_against_eager(86, std::getenv("QORVY_SWEEPS") ? 500 : 20, IntervalSetting());
+}
+
+// Every generalisation setting, 500 formulas in all (sweeps only).
+TEST(FpEnvironment, IntervalModeUnderEveryGeneralisationSetting)
+{
+  if (!std::getenv("QORVY_SWEEPS")) GTEST_SKIP() << "sweeps only (QORVY_SWEEPS=1)";
+  const IntervalSetting rows[] = {{0, true, 0, 0}, {1, true, 0, 0}, {2, true, 0, 0}, {3, true, 0, 0},
+                                  {2, false, 0, 0}, {3, false, 0, 0}, {2, true, 1, 1}, {3, true, 1, 1},
+                                  {3, false, 0, 1}, {2, false, 1, 0}};
+  unsigned seed = 8600;
+  for (const IntervalSetting& r : rows) {
+    SCOPED_TRACE(::testing::Message() << "setting " << r.generalization << "/" << r.fair << "/"
+                                      << r.propagation_limit << "/" << r.generalization_limit);
+    interval_mode_against_eager(seed++, 50, r);
+  }
+}
+
+// Rounding-mode variables reach the interval solver with their lemma: 1 +
+// 2^-12 exceeds 1 only toward +inf.
+TEST(FpEnvironment, IntervalModeTakesRoundingVariables)
+{
+  TermManager tm;
+  const Term* rm = tm.make_constant(tm.make_symbol("rm", tm.get_fprounding_type()));
+  const Term* rm2 = tm.make_constant(tm.make_symbol("rm2", tm.get_fprounding_type()));
+  const Term* one = tm.make_fp_bits_number(zolv::QNumber(0x3C00), 5, 10);
+  const Term* tiny = tm.make_fp_bits_number(zolv::QNumber(0x0C00), 5, 10);
+  const Term* up = tm.make_fp_lt(one, tm.make_fp_add(rm, one, tiny));
+  struct Row {
+    const Term* extra;
+    int verdict;
+  };
+  const Row rows[] = {{nullptr, 1},
+                      {tm.make_not(tm.make_equal(rm, tm.make_fprounding_plus_inf())), 0},
+                      {tm.make_equal(rm, tm.make_fprounding_even()), 0},
+                      {tm.make_fp_lt(one, tm.make_fp_add(rm2, one, tiny)), 1},
+                      {tm.make_and(tm.make_fp_le(tm.make_fp_add(rm2, one, tiny), one), tm.make_equal(rm, rm2)), 0}};
+  for (const Row& r : rows) {
+    zolv::Configuration cfg;
+    cfg.model_generation = true;
+    cfg.theory.fp.mode = 2;
+    cfg.preprocessor.simplification = 0;
+    zolv::Environment env(&cfg, &tm);
+    env.assert_formula(r.extra ? tm.make_and(up, r.extra) : up);
+    EXPECT_EQ(env.check(), r.verdict) << (r.extra ? r.extra->to_str() : "alone");
+    if (r.verdict == 1) {
+      EXPECT_EQ(env.get_model_value(rm), tm.make_fprounding_plus_inf());
     }
   }
 }

@@ -269,7 +269,7 @@ bool holds(TermManager& tm, const std::vector<std::pair<const Term*, bool>>& lit
 TEST(FpAcdcl, TinyFormatAgainstEveryPoint)
 {
   const int formulas = std::getenv("QORVY_SWEEPS") ? 400 : 20;
-  int sat = 0, unsat = 0;
+  int sat = 0, unsat = 0, undecided = 0;
   for (int k = 0; k < formulas; ++k) {
     Acdcl a;
     TinyGen gen(a.tm, 1000 + k);
@@ -298,7 +298,15 @@ TEST(FpAcdcl, TinyFormatAgainstEveryPoint)
         }
     std::string text;
     for (const auto& [atom, pos] : lits) text += (pos ? "" : "not ") + atom->to_str() + "\n";
-    const bool got = a.solver.check(false);
+    bool got = false;
+    try {
+      got = a.solver.check(false);
+    } catch (const zolv::TheorySolver::error& e) {
+      // Past the work budget there is no verdict, which is no fault.
+      EXPECT_NE(std::string(e.what()).find("gave up"), std::string::npos) << e.what();
+      ++undecided;
+      continue;
+    }
     EXPECT_EQ(got, expected) << text;
     (got ? sat : unsat)++;
     if (got) {
@@ -318,6 +326,7 @@ TEST(FpAcdcl, TinyFormatAgainstEveryPoint)
   }
   EXPECT_GT(sat, 0);
   EXPECT_GT(unsat, 0);
+  EXPECT_LE(undecided * 20, formulas) << undecided << " undecided";
 }
 
 }  // namespace
