@@ -25,8 +25,8 @@ using zolv::TermManager;
 using zolv::TheoryLit;
 using zolv::fp::FpAcdclSolver;
 
-struct Acdcl {
-  Acdcl()
+struct AcdclRig {
+  AcdclRig()
   {
     cfg.theory.fp.mode = 2;
     tm.set_simplifier(&simp);
@@ -55,7 +55,7 @@ std::vector<TheoryLit> conflict_of(FpAcdclSolver& s)
 
 TEST(FpAcdcl, ContractOfChecks)
 {
-  Acdcl a;
+  AcdclRig a;
   const zolv::DataType* F = a.tm.get_fp_type(8, 23);
   const Term* x = a.var("x", F);
   const Term* y = a.var("y", F);
@@ -95,7 +95,7 @@ TEST(FpAcdcl, ArithmeticAndSpecialValues)
                       {"x is zero, -x = x (structural) is false for signed zeros", false},
                       {"x / y is infinite with y finite nonzero and x finite", true}};
   for (int k = 0; k < 6; ++k) {
-    Acdcl a;
+    AcdclRig a;
     const Fmt f{5, 10};
     const zolv::DataType* F = a.tm.get_fp_type(5, 10);
     TermManager& tm = a.tm;
@@ -142,7 +142,7 @@ struct StopNow : zolv::TerminationTest {
 // The search polls the termination test and can check again afterwards.
 TEST(FpAcdcl, TerminationStopsTheSearch)
 {
-  Acdcl a;
+  AcdclRig a;
   TermManager& tm = a.tm;
   const Fmt f{5, 10};
   const Term* x = a.var("x", tm.get_fp_type(5, 10));
@@ -159,7 +159,7 @@ TEST(FpAcdcl, TerminationStopsTheSearch)
 
 TEST(FpAcdcl, RoundingModeEqualities)
 {
-  Acdcl a;
+  AcdclRig a;
   TermManager& tm = a.tm;
   const Term* rm = a.var("rm", tm.get_fprounding_type());
   const Term* rm2 = a.var("rm2", tm.get_fprounding_type());
@@ -194,7 +194,7 @@ TEST(FpAcdcl, RoundingModeEqualities)
 
 TEST(FpAcdcl, RefusesWhatIntervalsCannotDecide)
 {
-  Acdcl a;
+  AcdclRig a;
   TermManager& tm = a.tm;
   const zolv::DataType* F = tm.get_fp_type(8, 23);
   const Term* x = a.var("x", F);
@@ -271,7 +271,7 @@ TEST(FpAcdcl, TinyFormatAgainstEveryPoint)
   const int formulas = std::getenv("QORVY_SWEEPS") ? 400 : 20;
   int sat = 0, unsat = 0, undecided = 0;
   for (int k = 0; k < formulas; ++k) {
-    Acdcl a;
+    AcdclRig a;
     TinyGen gen(a.tm, 1000 + k);
     std::vector<std::pair<const Term*, bool>> lits;
     const int n = 1 + static_cast<int>(gen.rng() % 3);
