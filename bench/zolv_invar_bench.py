@@ -14,12 +14,14 @@ falsification (--kf) and check_invar_bmc -a een-sorensson (--ke); and
 ABC's pdr on the <name>.aig twin (skipped when absent). A verdict that
 contradicts abc.txt, shortest counterexamples (een-sorensson,
 falsification) of different depths, or one deeper than abc's frame fail
-the run (exit status 1). It prints per model verdict@depth and seconds,
+the run (exit status 1). It prints per model verdict@depth and seconds (t, f, o for
+finished without a verdict, - for the time limit),
 the decided count and PAR-2 per row, and per SMT/SAT pair the time ratio
 over the models both finish (total and worst model).
 
 Generated models (--generated N, seed --seed): odometer chains of integer
-counters with integer or real accumulators; the invariant is first
+counters with integer or real accumulators and an integer fed by an
+input; the invariant is first
 violated at a depth between 10 and 80, known from an exact simulation.
 Each is checked by zolv_check_invar_bmc -a falsification, dumped with -f
 smtlib -o, converted by tests/support/smtlib1_to_2.py and solved by z3
@@ -117,15 +119,18 @@ def timed(cmd, timeout, cwd=None):
     try:
         p = subprocess.run(cmd, capture_output=True, text=True, timeout=timeout, stdin=subprocess.DEVNULL, cwd=cwd)
         return p.stdout + p.stderr, time.monotonic() - start, False
-    except subprocess.TimeoutExpired:
-        return "", timeout, True
+    except subprocess.TimeoutExpired as e:
+        # What was printed before the limit (line-buffered through stdbuf when present).
+        part = e.stdout or ""
+        return (part.decode(errors="replace") if isinstance(part, bytes) else part), timeout, True
 
 
 def source(qorvy, tmp, lines, model, timeout):
     cmd = os.path.join(tmp, "c.cmd")
     with open(cmd, "w") as f:
         f.write("\n".join(lines + ["quit"]) + "\n")
-    return timed([qorvy, "-quiet", "-source", cmd, model], timeout, cwd=tmp)
+    line = ["stdbuf", "-oL"] if shutil.which("stdbuf") else []
+    return timed(line + [qorvy, "-quiet", "-source", cmd, model], timeout, cwd=tmp)
 
 
 def translated(a, tmp, algs, ratio):
@@ -164,14 +169,14 @@ def translated(a, tmp, algs, ratio):
             verdict = "timeout" if to else (v[0] if v else "open")
             d = depth_of(out) if verdict == "false" else None
             got[name] = (verdict, t, d, base)
-            row.append("%s%s %.1f" % (verdict[0], "" if d is None else "@%d" % d, t))
+            row.append("%s%s %.1f" % ("-" if to else verdict[0], "" if d is None else "@%d" % d, t))
         if have_abc:
             out, t, to = timed([a.abc, "-c", "&r %s; &put; fold; pdr -T %d" % (os.path.join(a.data, aig),
                                                                                int(a.timeout))], a.timeout + 10)
             verdict = "timeout" if to else ("true" if "Property proved" in out else
                                             "false" if "was asserted" in out else "open")
             got["abc pdr"] = (verdict, t, None, "abc pdr")
-            row.append("%s %.1f" % (verdict[0], t))
+            row.append("%s %.1f" % ("-" if to else verdict[0], t))
         bad = [n for n, (v, _, _, _) in got.items() if v in ("true", "false") and v != want]
         # Shortest counterexamples agree among themselves and are no longer than abc's.
         depths = {n: d for n, (v, _, d, b) in got.items() if b in SHORTEST and d is not None}
@@ -223,7 +228,9 @@ def gen_model(rng, real):
                 other = Fraction(rng.randint(-1, 2))
             accs.append((i, v, up, other))
             lines.append("  a%d : %s;" % (j, "real" if real else "integer"))
-        lines.append("ASSIGN")
+        # b: the input's share; any value 0..3t is reachable at step t.
+        lines += ["  b : integer;", "IVAR", "  inp : integer;", "ASSIGN",
+                  "  init(b) := 0;", "  next(b) := case inp >= 1 & inp <= 3 : b + inp; TRUE : b; esac;"]
         for i in range(n):
             carry = " & ".join("c%d = %d" % (j, periods[j] - 1) for j in range(i))
             wrap = "c%d = %d" % (i, periods[i] - 1)
@@ -253,12 +260,13 @@ def gen_model(rng, real):
             return sum(trace[t][1][j] for j in terms)
         thr = value(target)
         vx = trace[target][0][x]
-        bad = [t for t in range(200) if trace[t][0][x] == vx and value(t) >= thr]
+        vb = rng.randint(0, 3 * target)
+        bad = [t for t in range(200) if trace[t][0][x] == vx and value(t) >= thr and 3 * t >= vb]
         depth = bad[0]
         if not 10 <= depth <= 80:
             continue
-        lines.append("INVARSPEC !(c%d = %d & %s >= %s)" % (x, vx, " + ".join("a%d" % j for j in terms),
-                                                           lit(thr, real)))
+        lines.append("INVARSPEC !(c%d = %d & %s >= %s & b = %d)" % (x, vx, " + ".join("a%d" % j for j in terms),
+                                                                    lit(thr, real), vb))
         return "\n".join(lines) + "\n", depth
 
 
@@ -271,12 +279,17 @@ def lit(q, real):
 
 def z3_solve(path, limit):
     smt2 = path + ".smt2"
-    with open(path) as fh, open(smt2, "w") as out:
-        out.write(smtlib1_to_2.convert(fh.read()))
+    try:
+        with open(path) as fh:
+            text = smtlib1_to_2.convert(fh.read())
+    except ValueError as e:
+        return "unknown (%s)" % e, 0.0
+    with open(smt2, "w") as out:
+        out.write(text)
     out, t, to = timed(["z3", "-T:%d" % int(limit), smt2], limit + 5)
     lines = out.strip().splitlines()
     answer = "timeout" if to or not lines else lines[-1]
-    return answer if answer in ("sat", "unsat") else "unknown", t
+    return (answer if answer in ("sat", "unsat") else "unknown"), t
 
 
 def z3_one_process(tmp, n, limit):
@@ -306,8 +319,8 @@ def generated(a, tmp):
     wrong = 0
     tot = {"ours": 0.0, "z3": 0.0, "ours_solved": 0, "z3_solved": 0, "problems": 0}
     share = [0.0, 0.0, 0.0]
-    print("%-8s %-5s %5s %5s %9s %9s %7s %7s %9s  %s" % ("model", "kind", "depth", "ours", "ours s", "z3 s", "ratio",
-                                                        "z3 ok", "z3 1p s", "translate/unroll/solve (cpu)"))
+    print("%-8s %-5s %5s %5s %9s %9s %7s %10s %9s  %s" % ("model", "kind", "depth", "ours", "ours s", "z3 s", "ratio",
+                                                        "ours/z3 ok", "z3 1p s", "translate/unroll/solve (cpu)"))
     for idx in range(a.generated):
         real = idx % 2 == 1
         text, depth = gen_model(rng, real)
@@ -321,8 +334,9 @@ def generated(a, tmp):
         ours = depth_of(out) if verdict == "false" else None
         cpu = [float(x) for x in TIME.findall(out)]
         bad = []
-        if verdict != "false" or ours != depth:
+        if verdict in ("true", "false") and (verdict != "false" or ours != depth):
             bad.append("ours %s at %s, the simulation false at %d" % (verdict, ours, depth))
+        answered = len(re.findall(r"^-- no counterexample found with bound \d+$", out, re.M))
         # Unrolling alone (-u: generated, not solved) up to the same depth.
         unroll = None
         if ours is not None:
@@ -331,15 +345,17 @@ def generated(a, tmp):
             ut = [float(x) for x in TIME.findall(uout)]
             if not uto and len(ut) == 2:
                 unroll = ut[1]
-        # The same problems dumped, then solved by z3.
+        # The problems of bounds 0 .. depth, dumped without solving, then solved by z3.
         for old in os.listdir(tmp):
             if old.endswith(".smtlib") or old.endswith(".smt2"):
                 os.remove(os.path.join(tmp, old))
-        source(a.qorvy, tmp, ["go_zolv", check + " -f smtlib -o d_@k"], model, a.timeout)
+        source(a.qorvy, tmp, ["go_zolv", "zolv_check_invar_bmc -a falsification -u -k %d -n 0 -f smtlib -o d_@k"
+                              % depth], model, a.timeout)
         zt, zsolved, zdepth, zn = 0.0, 0, None, 0
-        for d in range(kmax + 1):
+        for d in range(depth + 1):
             path = os.path.join(tmp, "d_%d_bmc_falsification.smtlib" % d)
             if not os.path.exists(path):
+                bad.append("%s was not dumped" % os.path.basename(path))
                 break
             zn += 1
             ans, t1 = z3_solve(path, a.timeout)
@@ -349,19 +365,17 @@ def generated(a, tmp):
             if ans == "sat":
                 zdepth = d
                 break
-            if ans == "unsat" and ours is not None and d >= ours:
-                bad.append("z3 unsat at our depth %d" % d)
+        if zdepth is not None and zdepth != depth:
+            bad.append("z3 sat at %d, the simulation at %d" % (zdepth, depth))
+        if zdepth is None and zsolved == depth + 1:
+            bad.append("z3 unsat at the simulation's depth %d" % depth)
         # All of them again in one z3 process, each problem between push and pop.
         z1t, z1answers = None, []
-        if zn:
+        if zn and all(os.path.exists(os.path.join(tmp, "d_%d_bmc_falsification.smtlib.smt2" % d)) for d in range(zn)):
             z1t, z1answers = z3_one_process(tmp, zn, a.timeout * zn)
             if z1answers != (["unsat"] * (zn - 1) + ["sat"])[:len(z1answers)] and zdepth is not None:
                 bad.append("z3 in one process: %s" % " ".join(z1answers))
-        if ours is not None and zn != ours + 1:
-            bad.append("%d problems dumped for depth %d" % (zn, ours))
-        if zdepth is not None and zdepth != ours:
-            bad.append("z3 sat at %d, ours at %s" % (zdepth, ours))
-        ours_solved = (ours + 1) if ours is not None else 0
+        ours_solved = answered + (verdict == "false")
         tot["problems"] += zn
         tot["ours_solved"] += ours_solved
         tot["z3_solved"] += zsolved
@@ -377,7 +391,7 @@ def generated(a, tmp):
         wrong += len(bad)
         print("%-8s %-5s %5d %5s %9.2f %9.2f %7.2f %3d/%-3d %9s  %s%s" % (
             "g%d" % idx, "real" if real else "int", depth, "-" if ours is None else ours, t, zt,
-            t / max(zt, 1e-3), zsolved, zn, "-" if z1t is None else "%.2f" % z1t, parts, ("  WRONG: " + "; ".join(bad)) if bad else ""))
+            t / max(zt, 1e-3), ours_solved, zsolved, "-" if z1t is None else "%.2f" % z1t, parts, ("  WRONG: " + "; ".join(bad)) if bad else ""))
     whole = max(sum(share), 1e-9)
     print("generated: %d problems; solved ours %d, z3 %d%s" % (
         tot["problems"], tot["ours_solved"], tot["z3_solved"],
