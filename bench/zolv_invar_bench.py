@@ -33,7 +33,7 @@ rest (solving), from the shell's time command; then the totals.
 
 Usage: zolv_invar_bench.py --qorvy BINARY [--data DIR] [--abc berkeley-abc]
          [--timeout 60] [--k 30] [--ke 20] [--kf 40] [--models N]
-         [--algs "zolv een,sat een"] [--words 0,1] [--generated 20] [--seed 95]
+         [--algs "zolv een,sat een"] [--words 0,1] [--generated 20] [--seed 95] [--part I/N]
 --algs keeps the rows named (a zolv row by its name with or without the
 " w0"/" w1" suffix); a name matching no row runs only the generated part.
 """
@@ -324,6 +324,8 @@ def generated(a, tmp):
     for idx in range(a.generated):
         real = idx % 2 == 1
         text, depth = gen_model(rng, real)
+        if idx % a.parts[1] != a.parts[0]:
+            continue
         model = os.path.join(tmp, "g%d.smv" % idx)
         with open(model, "w") as f:
             f.write(text)
@@ -372,7 +374,7 @@ def generated(a, tmp):
         # All of them again in one z3 process, each problem between push and pop.
         z1t, z1answers = None, []
         if zn and all(os.path.exists(os.path.join(tmp, "d_%d_bmc_falsification.smtlib.smt2" % d)) for d in range(zn)):
-            z1t, z1answers = z3_one_process(tmp, zn, a.timeout * zn)
+            z1t, z1answers = z3_one_process(tmp, zn, a.timeout)
             if z1answers != (["unsat"] * (zn - 1) + ["sat"])[:len(z1answers)] and zdepth is not None:
                 bad.append("z3 in one process: %s" % " ".join(z1answers))
         ours_solved = answered + (verdict == "false")
@@ -420,7 +422,9 @@ def main():
     ap.add_argument("--words", default="0,1", help="settings of zolv_native_word_support for the zolv rows")
     ap.add_argument("--generated", type=int, default=20, help="number of generated models (0: none)")
     ap.add_argument("--seed", type=int, default=95)
+    ap.add_argument("--part", default="0/1", help="I/N: only the generated models whose index is I modulo N")
     a = ap.parse_args()
+    a.parts = tuple(int(x) for x in a.part.split("/"))
     a.qorvy = os.path.abspath(a.qorvy)
     algs, ratio = rows([int(w) for w in a.words.split(",") if w.strip()])
     if a.algs:
