@@ -81,6 +81,7 @@ int main(int argc, char** argv)
     frames = 0;
     const auto t0 = std::chrono::steady_clock::now();
     Outcome o = run(e, h, p);
+    if (o.rc == -1) std::cerr << "prop " << p << " error " << o.error << "\n";
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     std::string check = "none";
     const bool synthesis = mode == 2 || mode == 3;
