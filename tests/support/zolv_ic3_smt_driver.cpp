@@ -90,6 +90,9 @@ int main(int argc, char** argv)
       // The witness of a synthesis is one clause of one literal.
       if (o.witness.size() == 1 && o.witness[0].size() == 1) {
         region = o.witness[0][0];
+        // One line: the printer may break a long region.
+        for (char& ch : region)
+          if (ch == '\n' || ch == '\t') ch = ' ';
         check = check_region(e, s, read_params(s), p, region);
         // One field: the columns stay in place.
         for (char& ch : check)
