@@ -743,3 +743,64 @@ TEST(Ic3SmtAbs, DebuggerViewsMatchTheSystemByZ3)
     EXPECT_EQ(sat ? "sat" : "unsat", z[0]) << where;
   }
 }
+
+// Minimisation on the counter: a four-cube trace ending in x > 100 gives
+// three candidates (bounds at steps 1, 2, 3); the minimised list keeps two
+// of them in their order, and z3 finds, on the abstract path written here
+// by hand (x0 := 0, x(j+1) := xh(j) + 1, x(j) and xh(j) agreeing on every
+// predicate, xh3 > 100), that the kept ones refute it and that neither
+// alone does.
+TEST(Ic3SmtAbs, MinimisationKeepsTheCoreInOrder)
+{
+  std::vector<Expr> lists[2];
+  std::vector<std::string> text[2], initial;
+  for (bool mini : {false, true}) {
+    AbsEngine en(kStep, {{"ic3ipa.refine_minimize_preds", mini ? "true" : "false"}});
+    SmtModelManager& m = en.model();
+    SmtAbstractor abs(&m, false);
+    SmtItpAbsRefiner r(&abs, &handle_options(en.h));
+    r.initialize(m.properties()[0].expr);
+    if (!mini)
+      for (Expr p : *r.get_initial_predicates()) initial.push_back(term_text(en, p));
+    r.get_initial_predicates();
+    std::vector<Cube> trace(4);
+    trace.back().push_back(m.properties()[0].expr ^ 1);
+    ASSERT_TRUE(r.refine(trace)) << mini;
+    lists[mini] = r.get_new_predicates();
+    for (Expr p : lists[mini]) text[mini].push_back(term_text(en, p));
+  }
+  ASSERT_EQ(lists[0].size(), 3u) << ::testing::PrintToString(text[0]);
+  ASSERT_EQ(lists[1].size(), 2u) << ::testing::PrintToString(text[1]);
+  // A subsequence: the same predicates (one term manager per run, so by
+  // text) in the same order.
+  std::size_t at = 0;
+  for (const std::string& k : text[1]) {
+    while (at < text[0].size() && text[0][at] != k) ++at;
+    EXPECT_LT(at, text[0].size()) << k << " not kept in order from " << ::testing::PrintToString(text[0]);
+    ++at;
+  }
+  if (!have_z3()) return;
+  auto path_is = [&](const std::vector<std::string>& preds) {
+    std::string q;
+    for (int j = 0; j < 4; ++j) q += "(declare-fun x" + std::to_string(j) + " () Int)(declare-fun xh" +
+                                     std::to_string(j) + " () Int)";
+    q += "(assert (= xh0 0))";
+    for (int j = 0; j < 3; ++j) q += "(assert (= x" + std::to_string(j + 1) + " (+ xh" + std::to_string(j) + " 1)))";
+    for (const std::string& p : preds)
+      for (int j = 0; j < 4; ++j)
+        q += "(assert (= " + rename(p, {{"x", "x" + std::to_string(j)}}) + " " +
+             rename(p, {{"x", "xh" + std::to_string(j)}}) + "))";
+    q += "(assert (not (<= xh3 100)))(check-sat)";
+    const std::vector<std::string> z = z3(q);
+    return z.empty() ? std::string("no answer") : z[0];
+  };
+  std::vector<std::string> all = initial;
+  all.insert(all.end(), text[1].begin(), text[1].end());
+  EXPECT_EQ(path_is(all), "unsat") << ::testing::PrintToString(all);
+  for (std::size_t drop = 0; drop < text[1].size(); ++drop) {
+    std::vector<std::string> fewer = initial;
+    for (std::size_t k = 0; k < text[1].size(); ++k)
+      if (k != drop) fewer.push_back(text[1][k]);
+    EXPECT_EQ(path_is(fewer), "sat") << ::testing::PrintToString(fewer);
+  }
+}
