@@ -9,6 +9,13 @@
 # expected.csv or z3's, or a witness does not check (z3 on the handle's
 # system: the invariant's three conditions, the counterexample's replay).
 #   CHC_BENCH_LIMIT    seconds per file and tool (default 60)
+#   CHC_BENCH_MODES    the modes run beside on the files without arrays, each
+#                      with its row (solved, PAR-2, ratio to z3 and to mode 0
+#                      on the same files; for mode 1 the refinement share of
+#                      the proving time); default "1 5"
+#   CHC_BENCH_FOLDERS  only these folders (default all)
+#   CHC_BENCH_JOBS     files run at a time (default 1; each file's tools run
+#                      one after another)
 #   CHC_BENCH_CTIGAR   0 leaves out the mode-5 (CTIGAR) run on the files
 #                      without arrays and its per-folder row (solved, PAR-2,
 #                      ratio to z3 and to mode 0 on the same files)

@@ -1,4 +1,5 @@
 """Runner of bench/chc-compare.sh: our driver and z3 on every chc-comp19 file."""
+import concurrent.futures
 import csv
 import os
 import shutil
@@ -9,8 +10,14 @@ import time
 LIMIT = int(os.environ.get("CHC_BENCH_LIMIT", "60"))
 DATA = os.path.join(os.environ.get("QORVY_SHARED_DATA", "/work/shared/data"), "chc-comp19")
 NAMES = {0: "sat", 1: "unsat"}  # our result codes as Horn answers
-# CHC_BENCH_CTIGAR=0 leaves out the mode-5 (CTIGAR) row.
-WITH_CTIGAR = os.environ.get("CHC_BENCH_CTIGAR", "1") != "0"
+# CHC_BENCH_CTIGAR=0 leaves out the mode-5 (CTIGAR) row; CHC_BENCH_MODES
+# names the modes run beside mode 0 on the files without arrays (default
+# "1 5": implicit abstraction and CTIGAR).
+EXTRA = [int(m) for m in os.environ.get("CHC_BENCH_MODES", "1 5").split()]
+if os.environ.get("CHC_BENCH_CTIGAR", "1") == "0":
+    EXTRA = [m for m in EXTRA if m != 5]
+# CHC_BENCH_FOLDERS limits the run to some folders (say "lra-ts lia-lin").
+FOLDERS = os.environ.get("CHC_BENCH_FOLDERS", "").split()
 
 
 def run(cmd, limit):
@@ -50,18 +57,19 @@ def ours(driver, path, has_arrays):
     return best
 
 
-def ctigar(driver, path):
-    """Mode 5 (CTIGAR) on a file without arrays: (answer, seconds, failure)."""
-    out, secs = run([driver, path, "5"], LIMIT)
+def extra(driver, path, mode):
+    """Another mode on a file without arrays: (answer, seconds, failure,
+    refinement seconds, proof seconds)."""
+    out, secs = run([driver, path, str(mode)], LIMIT)
     lines = dict(l.split(" ", 1) for l in out.splitlines() if " " in l)
     result = int(lines.get("result", "2"))
     if secs > LIMIT:
         result = 2
     failure = None
     if result in (0, 1) and not lines.get("check", "").startswith("ok"):
-        failure = "mode 5 witness check " + lines.get("check", "missing")
+        failure = "mode %d witness check %s" % (mode, lines.get("check", "missing"))
     answer = NAMES.get(result, "error: " + lines.get("error", "") if result == -1 else "unknown")
-    return answer, secs, failure
+    return answer, secs, failure, float(lines.get("refinement_time", "0")), float(lines.get("prove_time", "0"))
 
 
 def main():
@@ -74,39 +82,51 @@ def main():
     folders = {}
     failures = []
     print("z3:", subprocess.run([z3, "--version"], capture_output=True, text=True).stdout.strip() if z3 else "absent")
-    for rel in sorted(expected):
+    def one_file(rel):
         path = os.path.join(DATA, rel)
         text = open(path, errors="replace").read()
-        ans, mode, secs, clauses, failure = ours(driver, path, "Array" in text)
+        mine = ours(driver, path, "Array" in text)
         if z3:
             out, zsecs = run([z3, "-T:%d" % LIMIT, path], LIMIT)
             zans = out.splitlines()[0] if out else "timeout"
         else:
             zans, zsecs = "absent", float(LIMIT)
+        others = {m: extra(driver, path, m) for m in EXTRA} if "Array" not in text else {}
+        return mine, zans, zsecs, others
+
+    rels = [r for r in sorted(expected) if not FOLDERS or r.split("/")[0] in FOLDERS]
+    # CHC_BENCH_JOBS files at a time (default 1); the report keeps file order.
+    with concurrent.futures.ThreadPoolExecutor(max_workers=int(os.environ.get("CHC_BENCH_JOBS", "1"))) as pool:
+        results = list(pool.map(one_file, rels))
+    for rel, ((ans, mode, secs, clauses, failure), zans, zsecs, others) in zip(rels, results):
         exp = expected[rel]
-        c_ans, c_secs = None, None
-        if WITH_CTIGAR and "Array" not in text:
-            c_ans, c_secs, c_fail = ctigar(driver, path)
-            if c_fail:
-                failures.append("%s: %s" % (rel, c_fail))
-            for who, a in (("expected", exp), ("z3", zans)):
-                if c_ans in ("sat", "unsat") and a in ("sat", "unsat") and c_ans != a:
-                    failures.append("%s: mode 5 says %s, %s %s" % (rel, c_ans, who, a))
+        if others:
+            for m in EXTRA:
+                m_ans, _, m_fail, _, _ = others[m]
+                if m_fail:
+                    failures.append("%s: %s" % (rel, m_fail))
+                for who, a in (("expected", exp), ("z3", zans)):
+                    if m_ans in ("sat", "unsat") and a in ("sat", "unsat") and m_ans != a:
+                        failures.append("%s: mode %d says %s, %s %s" % (rel, m, m_ans, who, a))
         if ans in ("sat", "unsat") and exp in ("sat", "unsat") and ans != exp:
             failures.append("%s: we say %s, expected %s" % (rel, ans, exp))
         if ans in ("sat", "unsat") and zans in ("sat", "unsat") and ans != zans:
             failures.append("%s: we say %s, z3 %s" % (rel, ans, zans))
         if failure:
             failures.append("%s: %s" % (rel, failure))
-        ctig = " | mode 5 %-8s %6.2fs" % (c_ans[:8], c_secs) if c_ans is not None else ""
+        cols = "".join(" | mode %d %-8s %6.2fs" % (m, o[0][:8], o[1]) for m, o in sorted(others.items()))
         print("%-45s ours %-8s mode %s %6.2fs clauses %-5s | z3 %-8s %6.2fs | expected %s%s"
-              % (rel, ans[:8], mode, secs, clauses, zans[:8], zsecs, exp, ctig))
+              % (rel, ans[:8], mode, secs, clauses, zans[:8], zsecs, exp, cols))
         d = folders.setdefault(rel.split("/")[0], {"ours": [0, 0.0], "z3": [0, 0.0]})
         rows = [("ours", ans, secs), ("z3", zans, zsecs)]
-        if c_ans is not None:
-            # The mode-5 row compares on the same files: mode 0's and z3's
+        for m, (m_ans, m_secs, _, m_ref, m_prove) in others.items():
+            # Each extra mode compares on the same files: mode 0's and z3's
             # answers there.
-            rows += [("m5", c_ans, c_secs), ("m5_m0", ans, secs), ("m5_z3", zans, zsecs)]
+            rows += [("m%d" % m, m_ans, m_secs), ("m%d_m0" % m, ans, secs), ("m%d_z3" % m, zans, zsecs)]
+            split = d.setdefault("split%d" % m, [0.0, 0.0])
+            if m_ans in ("sat", "unsat"):
+                split[0] += m_ref
+                split[1] += m_prove
         for who, a, s in rows:
             solved = a in ("sat", "unsat")
             d.setdefault(who, [0, 0.0])
@@ -117,12 +137,18 @@ def main():
         ratio = d["ours"][1] / d["z3"][1] if d["z3"][1] else float("inf")
         print("%-12s solved ours %3d z3 %3d   PAR-2 ours %9.1f z3 %9.1f   ratio %.2f"
               % (name, d["ours"][0], d["z3"][0], d["ours"][1], d["z3"][1], ratio))
-        if "m5" in d:
-            m5, m0, z = d["m5"], d["m5_m0"], d["m5_z3"]
-            print("%-12s mode 5 on the files without arrays: solved %3d (mode 0 %3d, z3 %3d)   PAR-2 %9.1f"
+        for m in EXTRA:
+            if "m%d" % m not in d:
+                continue
+            mm, m0, z = d["m%d" % m], d["m%d_m0" % m], d["m%d_z3" % m]
+            print("%-12s mode %d on the files without arrays: solved %3d (mode 0 %3d, z3 %3d)   PAR-2 %9.1f"
                   "   ratio to z3 %.2f, to mode 0 %.2f"
-                  % (name, m5[0], m0[0], z[0], m5[1], m5[1] / z[1] if z[1] else float("inf"),
-                     m5[1] / m0[1] if m0[1] else float("inf")))
+                  % (name, m, mm[0], m0[0], z[0], mm[1], mm[1] / z[1] if z[1] else float("inf"),
+                     mm[1] / m0[1] if m0[1] else float("inf")))
+            ref, prove = d["split%d" % m]
+            if prove > 0:
+                print("%-12s mode %d on its solved files: refinement %.1fs of %.1fs proving (%.0f%%)"
+                      % (name, m, ref, prove, 100.0 * ref / prove))
     if failures:
         print("\nFAILED:")
         for f in failures:

@@ -9,7 +9,8 @@
 # interpolation, back-end queries; for modes 1 and 5 refinements,
 # predicates and refinement time); per mode: solved count, PAR-2 and the ratios to z3 and
 # to mode 0. The Horn files of the shared data (lra-ts, lia-lin) are
-# compared by bench/chc-compare.sh.
+# compared by bench/chc-compare.sh (its mode-1 row). Then parameter
+# synthesis on data/param (below).
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build/ic3-smt-bench}
@@ -78,5 +79,45 @@ for m in $modes; do
   echo "mode $m: solved $s, PAR-2 $q"
   awk -v a="$q" -v b="$z3_par2" -v m="$m" 'BEGIN { if (b > 0) printf "PAR-2 ratio (mode %s / z3): %.3f\n", m, a / b }'
   awk -v a="$q" -v b="$par2_0" -v m="$m" 'BEGIN { if (b > 0) printf "PAR-2 ratio (mode %s / mode 0): %.3f\n", m, a / b }'
+done
+# Parameter synthesis (modes 2 and 3) on the parametric fixtures of
+# data/param: per file and mode the verdict, time, blocked regions and
+# traces and the region; each region is judged by the driver's
+# check_region (the file's REGION by z3, the system with the region added to
+# its init safe by z3's Horn engine, a value outside it violated by mode 0
+# with the trace replayed by z3); an unconfirmed region fails the run. Mode
+# 3 refuses parameters that are not Boolean ("refused", not counted).
+pmodes=${PMODES:-2 3}
+echo
+printf '%-22s %4s %-9s %8s %7s %6s %-10s %s\n' file mode ours secs regions traces check region
+for m in $pmodes; do eval "psolved_$m=0; ppar2_$m=0; prefused_$m=0"; done
+for f in "$root"/tests/unit/zolv/ic3/data/param/*.smt2; do
+  name=$(basename "$f")
+  for m in $pmodes; do
+    if ! timeout "$limit" "$driver" -m "$m" "$f" >"$tmp/pout" 2>"$tmp/err"; then
+      if grep -q "Only Boolean parameters" "$tmp/err" "$tmp/pout" 2>/dev/null; then :; else
+        echo "$name mode $m: no answer within ${limit}s or error: $(cat "$tmp/err")"; fi
+    fi
+    line=$(grep "^prop 0 " "$tmp/pout" 2>/dev/null || true)
+    res=$(echo "$line" | awk '{print $4}'); secs=$(echo "$line" | awk '{print $8}'); chk=$(echo "$line" | awk '{print $10}')
+    regs=$(echo "$line" | awk '{print $28}'); trs=$(echo "$line" | awk '{print $30}')
+    region=$(echo "$line" | sed -n 's/.* region //p')
+    eval "s=\$psolved_$m; q=\$ppar2_$m; r=\$prefused_$m"
+    if [ "$res" = holds ] || [ "$res" = violated ]; then
+      if [ "$chk" != ok ]; then echo "WRONG: $name mode $m: region not confirmed ($chk)"; wrong=1; fi
+      s=$((s + 1)); q=$(awk -v a="$q" -v b="$secs" 'BEGIN { print a + b }')
+    elif grep -q "Only Boolean parameters" "$tmp/pout" "$tmp/err" 2>/dev/null; then
+      res=refused; r=$((r + 1))
+    else
+      res=unknown; q=$(awk -v a="$q" -v l="$limit" 'BEGIN { print a + 2 * l }')
+    fi
+    eval "psolved_$m=$s; ppar2_$m=$q; prefused_$m=$r"
+    printf '%-22s %4s %-9s %8s %7s %6s %-10s %s\n' "$name" "$m" "$res" "${secs:--}" "${regs:--}" "${trs:--}" \
+      "${chk:--}" "${region:--}"
+  done
+done
+for m in $pmodes; do
+  eval "s=\$psolved_$m; q=\$ppar2_$m; r=\$prefused_$m"
+  echo "synthesis mode $m: solved $s, refused $r, PAR-2 $q"
 done
 exit $wrong

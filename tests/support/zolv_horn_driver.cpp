@@ -91,6 +91,18 @@ int main(int argc, char** argv)
   int result = rc == -1 ? -1 : rc < 0 ? 2 : rc == 1 ? 1 : 0;
   std::cout << "result " << result << std::endl;
   if (result == -1) std::cout << "error " << h.error() << std::endl;
+  // Where the time went: the whole proof and, with implicit abstraction,
+  // its refinements.
+  if (char** st = zolv_ic3_stats(h)) {
+    for (std::size_t i = 0; st[i]; i += 2) {
+      const std::string k = st[i];
+      if (k == "prove_time" || k == "refinement_time" || k == "num_refinements" || k == "num_predicates")
+        std::cout << k << " " << st[i + 1] << std::endl;
+      zolv_free(st[i]);
+      zolv_free(st[i + 1]);
+    }
+    zolv_free(st);
+  }
   if (result == 2 || result == -1) return 0;
   std::string verdict = witness_check(e.env, h, result, max_k > 0 ? max_k : 30);
   std::cout << "check " << verdict << std::endl;

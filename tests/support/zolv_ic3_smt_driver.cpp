@@ -5,9 +5,11 @@
 // solve T refs N preds N reftime T lift T cafs N" (the engine's own times
 // and, in modes 1 and 5, its refinements, predicates and refinement time;
 // the model generalisation time; in mode 5 the consecution abstraction
-// failures), where C is "ok"
+// failures; in modes 2 and 3 the blocked regions and traces and, last, the
+// region of good parameter values), where C is "ok"
 // when z3 confirms the answer (the invariant inductive, the trace replayed
-// over the unrolling), "failed", or "none" without z3 or for an unknown;
+// over the unrolling; in modes 2 and 3 the region judged by check_region),
+// what failed, or "none" without z3 or for an unknown;
 // with -H DIR the one-relation Horn form of each property goes to
 // DIR/P.smt2 for the peer run.
 //   zolv_ic3_smt_driver [-m MODE] [-H DIR] FILE [SECTION.OPTION=VALUE ...]
@@ -79,9 +81,26 @@ int main(int argc, char** argv)
     frames = 0;
     const auto t0 = std::chrono::steady_clock::now();
     Outcome o = run(e, h, p);
+    if (o.rc == -1) std::cerr << "prop " << p << " error " << o.error << "\n";
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     std::string check = "none";
-    if (have_z3() && (o.rc == 0 || o.rc == 1)) {
+    const bool synthesis = mode == 2 || mode == 3;
+    std::string region;
+    if (synthesis && o.rc == 0) {
+      // The witness of a synthesis is one clause of one literal.
+      if (o.witness.size() == 1 && o.witness[0].size() == 1) {
+        region = o.witness[0][0];
+        // One line: the printer may break a long region.
+        for (char& ch : region)
+          if (ch == '\n' || ch == '\t') ch = ' ';
+        check = check_region(e, s, read_params(s), p, region);
+        // One field: the columns stay in place.
+        for (char& ch : check)
+          if (ch == ' ') ch = '_';
+      } else {
+        check = "failed:not-one-literal";
+      }
+    } else if (have_z3() && (o.rc == 0 || o.rc == 1)) {
       std::vector<std::string> out = z3(o.rc == 0 ? invariant_script(s, f, p, o) : trace_script(s, f, p, o));
       bool ok = !out.empty();
       for (const std::string& l : out) ok = ok && l == (o.rc == 0 ? "unsat" : "sat");
@@ -96,7 +115,11 @@ int main(int argc, char** argv)
               << stat("smt_generalization_time") << " solve " << stat("solve_time") << " refs "
               << stat("num_refinements") << " preds " << stat("num_predicates") << " reftime "
               << stat("refinement_time") << " lift " << stat("generalize_model_time") << " cafs "
-              << stat("num_consecution_abstraction_failures") << std::endl;
+              << stat("num_consecution_abstraction_failures");
+    if (synthesis)
+      std::cout << " regions " << stat("num_bad_param_regions") << " traces " << stat("num_bad_param_traces")
+                << " region " << (region.empty() ? "-" : region);
+    std::cout << std::endl;
   }
   return 0;
 }

@@ -110,6 +110,7 @@ class IC3SmtAbs : public Prover {
   IC3SmtAbsInitializer& get_initializer() { return initializer; }
   IC3SmtAbsCexHandler& get_cex_handler() { return cex_handler; }
   IC3SmtAbsKLiveHandler& get_klive_handler() { return klive_handler; }
+  IC3SmtAbsDebugger& get_debugger() { return debugger; }
 
  private:
   IC3SolverFactory* factory;

@@ -229,7 +229,9 @@ void OptionsManager::update_zolv_options(int role, unsigned features)
 
 void OptionsManager::init_config(Configuration* c, int role, unsigned features)
 {
-  const bool keep_uf = features == 0 || (features & 4) != 0;
+  // The array solver extends EUF (its axioms are over terms EUF decides),
+  // so arrays keep EUF on as uninterpreted functions do.
+  const bool keep_uf = features == 0 || (features & (4 | 16)) != 0;
   switch (role) {
     case ZOLVANE_SOLVER:
       c->theory.bv.eager = true;

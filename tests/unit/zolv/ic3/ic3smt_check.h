@@ -256,6 +256,74 @@ inline std::string horn_script(const System& s, const Z3Form& f, int prop)
   return r;
 }
 
+// The parameters of a system (the constants annotated ":param true") with
+// their declarations, and the good region a "; REGION" line gives.
+struct ParamInfo {
+  std::vector<std::string> names;
+  std::string decls;
+  std::string region;
+};
+
+inline ParamInfo read_params(const System& s)
+{
+  ParamInfo r;
+  const std::string& t = s.text;
+  for (std::size_t at = t.find("(! "); at != std::string::npos; at = t.find("(! ", at + 1)) {
+    const std::size_t e = t.find(' ', at + 3);
+    if (e == std::string::npos || t.compare(e, 13, " :param true)") != 0) continue;
+    const std::string n = t.substr(at + 3, e - at - 3);
+    r.names.push_back(n);
+    for (auto& [v, sort] : s.cur)
+      if (v == n) r.decls += "(declare-fun " + n + " () " + sort + ")";
+  }
+  std::istringstream lines(t);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("; REGION ", 0) == 0) r.region = line.substr(9);
+  return r;
+}
+
+// A region R of good parameter values, judged without the engine that gave
+// it: equal to the file's REGION (when given) by z3; the system with R added
+// to its init safe by z3's Horn engine; and, for a value of the first
+// parameter outside R that z3 picks, concrete IC3 (mode 0) finds a
+// counterexample that z3 replays. "ok", or what failed.
+inline std::string check_region(Env& e, const System& s, const ParamInfo& pi, int prop, const std::string& region,
+                                int horn_seconds = 60)
+{
+  if (!have_z3()) return "none";
+  if (!pi.region.empty()) {
+    std::vector<std::string> q = z3(pi.decls + "(assert (not (= " + region + " " + pi.region + ")))(check-sat)");
+    if (q.empty() || q[0] != "unsat") return "region differs from " + pi.region;
+  }
+  auto with_init = [&](const std::string& c) {
+    System r = s;
+    r.text += "\n(assert (! " + c + " :init true))\n";
+    return r;
+  };
+  {
+    const System in = with_init(region);
+    Handle h(e);
+    if (zolv_ic3_from_smtlib2(h, in.text.c_str()) != 0) return "inside: " + h.error();
+    std::vector<std::string> horn = z3(horn_script(in, z3_form(e, h, in), prop), horn_seconds);
+    if (horn.empty() || horn[0] != "sat") return "inside: z3 horn says " + (horn.empty() ? "nothing" : horn[0]);
+  }
+  if (pi.names.empty()) return "ok";
+  const std::string p = pi.names[0];
+  std::vector<std::string> v = z3(pi.decls + "(assert (not " + region + "))(check-sat)(get-value (" + p + "))");
+  if (!v.empty() && v[0] == "unsat") return "ok";  // no value outside
+  const std::string prefix = "((" + p + " ";
+  if (v.size() != 2 || v[0] != "sat" || v[1].rfind(prefix, 0) != 0) return "outside: no value from z3";
+  const std::string value = v[1].substr(prefix.size(), v[1].size() - prefix.size() - 2);
+  const System out = with_init("(and (not " + region + ") (= " + p + " " + value + "))");
+  Handle h(e);
+  if (zolv_ic3_from_smtlib2(h, out.text.c_str()) != 0 || zolv_ic3_init(h, 0) != 0) return "outside: " + h.error();
+  Outcome o = run(e, h, prop);
+  if (o.rc != 1) return "outside: " + p + " = " + value + " gives " + std::to_string(o.rc) + " " + o.error;
+  std::vector<std::string> replay = z3(trace_script(out, z3_form(e, h, out), prop, o));
+  if (replay.empty() || replay[0] != "sat") return "outside: trace not replayed";
+  return "ok";
+}
+
 inline void check_answer(Env& e, Handle& h, const System& s, int prop, const Outcome& o, const std::string& where)
 {
   if (!have_z3()) return;

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,8 @@
 #include "unit/zolv/ic3/ic3smt_check.h"
 #include "zolv/ic3/ic3smtabs.h"
 #include "zolv/ic3/zolvic3_internal.h"
+#include "zolv/terms/aigmanager.h"
+#include "zolv/terms/smtlibprinter.h"
 #include "zolv/terms/termmanager.h"
 
 using namespace ic3_test;
@@ -41,9 +44,12 @@ System read_system(const std::string& name) { return read_system_file(data_dir()
 
 const char* k_arith[] = {"counter_safe.smt2", "counter_unsafe.smt2", "two_vars.smt2", "real_accumulator.smt2",
                          "mixed_bool.smt2",   "input_step.smt2",     "even_steps.smt2"};
-// Theories whose interpolation may be missing: such a fixture may end with
-// "refinement failure" or the environment's error, never a wrong verdict.
-const char* k_rich[] = {"uf_store.smt2", "array_buffer.smt2", "bv_counter.smt2"};
+// Uninterpreted functions and bit-vectors refine through their own
+// interpolants and must answer.
+const char* k_theories[] = {"uf_store.smt2", "bv_counter.smt2"};
+// Arrays have no interpolator yet: a refinement ends with "refinement
+// failure" or the environment's error, never a wrong verdict.
+const char* k_rich[] = {"array_buffer.smt2"};
 
 struct Row {
   const char* name;
@@ -120,6 +126,7 @@ TEST(Ic3SmtAbs, FixturesUnderTheOptionTableCheckedByZ3)
   for (const Row& row : option_rows()) {
     if (!row.by_default && !std::getenv("QORVY_SWEEPS")) continue;
     for (const char* name : k_arith) run_fixture(read_system(name), row, false, &notes);
+    for (const char* name : k_theories) run_fixture(read_system(name), row, false, &notes);
     for (const char* name : k_rich) run_fixture(read_system(name), row, true, &notes);
   }
   for (auto& [n, why] : notes) std::printf("note: %s ended with: %s\n", n.c_str(), why.c_str());
@@ -606,5 +613,194 @@ TEST(Ic3SmtAbs, LivenessVerdictsEqualModeZero)
     if (c.rc == 1) {
       EXPECT_FALSE(o.witness.empty()) << c.file;
     }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The debugger's views of the abstract system, after a proof with
+// refinements: each is compared by z3 with the fixture's own formulas
+// renamed by text (the copies' names are the abstractor's naming rule).
+
+namespace {
+
+std::string term_text(AbsEngine& en, Expr e)
+{
+  std::ostringstream out;
+  SmtLib2TermPrinter(en.tm(), nullptr, "", "", true, nullptr).print_term(out, en.model().term(e), false);
+  std::string r = out.str();
+  while (!r.empty() && r.back() == '\n') r.pop_back();
+  return r;
+}
+
+// Whole symbols renamed; a symbol runs up to a blank or a parenthesis.
+std::string rename(const std::string& t, const std::map<std::string, std::string>& to)
+{
+  std::string r;
+  for (std::size_t i = 0; i < t.size();) {
+    if (t[i] == ' ' || t[i] == '(' || t[i] == ')' || t[i] == '\n') {
+      r += t[i++];
+      continue;
+    }
+    std::size_t j = i;
+    while (j < t.size() && t[j] != ' ' && t[j] != '(' && t[j] != ')' && t[j] != '\n') ++j;
+    const std::string w = t.substr(i, j - i);
+    auto it = to.find(w);
+    r += it == to.end() ? w : it->second;
+    i = j;
+  }
+  return r;
+}
+
+std::string call(const std::string& fn, const std::vector<std::string>& args)
+{
+  std::string r = "(" + fn;
+  for (const std::string& a : args) r += " " + a;
+  return args.empty() ? fn : r + ")";
+}
+
+}  // namespace
+
+TEST(Ic3SmtAbs, DebuggerViewsMatchTheSystemByZ3)
+{
+  if (!have_z3()) GTEST_SKIP() << "z3 not found";
+  struct Case {
+    const char* file;
+    int prop;
+  };
+  for (const Case& c : {Case{"two_vars.smt2", 0}, Case{"counter_safe.smt2", 0}, Case{"input_step.smt2", 0},
+                        Case{"two_vars.smt2", 1}}) {
+    const std::string where = std::string(c.file) + " property " + std::to_string(c.prop);
+    const System s = read_system(c.file);
+    AbsEngine en(s.text);
+    Handle plain(en.e);
+    ASSERT_EQ(zolv_ic3_from_smtlib2(plain, s.text.c_str()), 0) << where;
+    const lbool r = en.engine->prove(c.prop);
+    ASSERT_EQ(r == l_True ? 0 : r == l_False ? 1 : -1, s.expect.at(c.prop)) << where;
+    IC3SmtAbsDebugger& d = en.engine->get_debugger();
+    const Z3Form f = z3_form(en.e, plain, s);
+    std::map<std::string, std::string> to_acur, to_anext, to_next;
+    std::string decls = s.fun_decls;
+    std::vector<std::string> cur, nxt, anext, at1, at2, in, in1;
+    for (std::size_t i = 0; i < s.cur.size(); ++i) {
+      const auto& [n, sort] = s.cur[i];
+      for (const std::string& v : {n, s.next[i], n + ".acur", n + ".anext", n + ".at1", n + ".at2"})
+        decls += "(declare-fun " + v + " () " + sort + ")";
+      to_acur[n] = n + ".acur";
+      to_next[n] = s.next[i];
+      to_anext[n] = n + ".anext";
+      cur.push_back(n);
+      nxt.push_back(s.next[i]);
+      anext.push_back(n + ".anext");
+      at1.push_back(n + ".at1");
+      at2.push_back(n + ".at2");
+    }
+    for (const auto& [n, sort] : s.inputs) {
+      decls += "(declare-fun " + n + " () " + sort + ")(declare-fun " + n + ".at1 () " + sort + ")";
+      in.push_back(n);
+      in1.push_back(n + ".at1");
+    }
+    auto cat = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+      a.insert(a.end(), b.begin(), b.end());
+      return a;
+    };
+    auto equivalent = [&](const std::string& a, const std::string& b) {
+      const std::vector<std::string> z = z3(decls + f.defs + "(assert (not (= " + a + " " + b + ")))(check-sat)");
+      return z.empty() ? std::string("no answer") : z[0];
+    };
+    // The transition towards the abstract next copies, each predicate
+    // equal to its copy on both sides.
+    std::string want = "(and " + call("Trans", cat(cat(cur, in), anext));
+    ASSERT_FALSE(en.engine->get_initializer().known_predicates.empty()) << where;
+    for (Expr p : en.engine->get_initializer().known_predicates) {
+      const std::string pt = term_text(en, p);
+      want += " (= " + pt + " " + rename(pt, to_acur) + ")";
+      want += " (= " + rename(pt, to_next) + " " + rename(pt, to_anext) + ")";
+    }
+    want += ")";
+    const std::string got = term_text(en, d.get_trans());
+    EXPECT_EQ(equivalent(got, want), "unsat") << where << "\n" << got << "\n" << want;
+    EXPECT_EQ(equivalent(term_text(en, d.get_init()), call("Init", cur)), "unsat") << where;
+    // Step 1 of the concrete relation: current copies at 1, next at 2.
+    EXPECT_EQ(equivalent(term_text(en, d.at_time(en.model().trans_relation(), 1)),
+                         call("Trans", cat(cat(at1, in1), at2))),
+              "unsat")
+        << where;
+    // A back end of the debugger's own: can the property fail one
+    // abstract step after an initial state? z3 answers on the view above.
+    std::unique_ptr<IC3SatSolver> sv(d.new_satsolver());
+    std::unique_ptr<CnfManager> cnf(d.new_cnfmanager(sv.get()));
+    const Expr prop = en.model().properties().at(static_cast<std::size_t>(c.prop)).expr;
+    const Expr prop_next = en.model().next(prop);
+    ASSERT_NE(prop_next, 0u) << where;
+    sv->add_clause(cnf->clausify(d.get_init()));
+    sv->add_clause(cnf->clausify(d.get_trans()));
+    sv->add_clause(cnf->clausify(AigManager::aig_not(prop_next)));
+    const bool sat = sv->solve({});
+    const std::vector<std::string> z = z3(decls + f.defs + "(assert " + call("Init", cur) + ")(assert " + want +
+                                          ")(assert (not " + rename(term_text(en, prop), to_next) +
+                                          "))(check-sat)");
+    ASSERT_FALSE(z.empty()) << where;
+    EXPECT_EQ(sat ? "sat" : "unsat", z[0]) << where;
+  }
+}
+
+// Minimisation on the counter: a four-cube trace ending in x > 100 gives
+// three candidates (bounds at steps 1, 2, 3); the minimised list keeps two
+// of them in their order, and z3 finds, on the abstract path written here
+// by hand (x0 := 0, x(j+1) := xh(j) + 1, x(j) and xh(j) agreeing on every
+// predicate, xh3 > 100), that the kept ones refute it and that neither
+// alone does.
+TEST(Ic3SmtAbs, MinimisationKeepsTheCoreInOrder)
+{
+  std::vector<Expr> lists[2];
+  std::vector<std::string> text[2], initial;
+  for (bool mini : {false, true}) {
+    AbsEngine en(kStep, {{"ic3ipa.refine_minimize_preds", mini ? "true" : "false"}});
+    SmtModelManager& m = en.model();
+    SmtAbstractor abs(&m, false);
+    SmtItpAbsRefiner r(&abs, &handle_options(en.h));
+    r.initialize(m.properties()[0].expr);
+    if (!mini)
+      for (Expr p : *r.get_initial_predicates()) initial.push_back(term_text(en, p));
+    r.get_initial_predicates();
+    std::vector<Cube> trace(4);
+    trace.back().push_back(m.properties()[0].expr ^ 1);
+    ASSERT_TRUE(r.refine(trace)) << mini;
+    lists[mini] = r.get_new_predicates();
+    for (Expr p : lists[mini]) text[mini].push_back(term_text(en, p));
+  }
+  ASSERT_EQ(lists[0].size(), 3u) << ::testing::PrintToString(text[0]);
+  ASSERT_EQ(lists[1].size(), 2u) << ::testing::PrintToString(text[1]);
+  // A subsequence: the same predicates (one term manager per run, so by
+  // text) in the same order.
+  std::size_t at = 0;
+  for (const std::string& k : text[1]) {
+    while (at < text[0].size() && text[0][at] != k) ++at;
+    EXPECT_LT(at, text[0].size()) << k << " not kept in order from " << ::testing::PrintToString(text[0]);
+    ++at;
+  }
+  if (!have_z3()) return;
+  auto path_is = [&](const std::vector<std::string>& preds) {
+    std::string q;
+    for (int j = 0; j < 4; ++j) q += "(declare-fun x" + std::to_string(j) + " () Int)(declare-fun xh" +
+                                     std::to_string(j) + " () Int)";
+    q += "(assert (= xh0 0))";
+    for (int j = 0; j < 3; ++j) q += "(assert (= x" + std::to_string(j + 1) + " (+ xh" + std::to_string(j) + " 1)))";
+    for (const std::string& p : preds)
+      for (int j = 0; j < 4; ++j)
+        q += "(assert (= " + rename(p, {{"x", "x" + std::to_string(j)}}) + " " +
+             rename(p, {{"x", "xh" + std::to_string(j)}}) + "))";
+    q += "(assert (not (<= xh3 100)))(check-sat)";
+    const std::vector<std::string> z = z3(q);
+    return z.empty() ? std::string("no answer") : z[0];
+  };
+  std::vector<std::string> all = initial;
+  all.insert(all.end(), text[1].begin(), text[1].end());
+  EXPECT_EQ(path_is(all), "unsat") << ::testing::PrintToString(all);
+  for (std::size_t drop = 0; drop < text[1].size(); ++drop) {
+    std::vector<std::string> fewer = initial;
+    for (std::size_t k = 0; k < text[1].size(); ++k)
+      if (k != drop) fewer.push_back(text[1][k]);
+    EXPECT_EQ(path_is(fewer), "sat") << ::testing::PrintToString(fewer);
   }
 }

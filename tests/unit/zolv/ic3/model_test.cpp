@@ -5,6 +5,7 @@
 #include <functional>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "unit/zolv/ic3/ic3_support.h"
 #include "zolv/ic3/bmc.h"
@@ -343,10 +344,12 @@ TEST(Ic3Options, DefaultsRolesAndErrors)
     EXPECT_EQ(o.role_config(3).theory.la.interpolation_mode, 2);
     EXPECT_EQ(o.role_config(4).dpll.branching_cache_phase, 0);
   }
-  for (unsigned features : {2u, 6u}) {
+  // EUF off for arithmetic alone; on with uninterpreted functions, and with
+  // arrays, whose solver extends EUF.
+  for (auto [features, euf] : {std::pair{2u, false}, std::pair{6u, true}, std::pair{18u, true}, std::pair{10u, false}}) {
     OptionsManager o;
     o.update_options(features);
-    for (int role : {0, 2, 3}) EXPECT_EQ(o.role_config(role).theory.euf.enabled, features == 6) << role;
+    for (int role : {0, 2, 3}) EXPECT_EQ(o.role_config(role).theory.euf.enabled, euf) << role << " " << features;
   }
   {
     // A value for one role stays in that role.

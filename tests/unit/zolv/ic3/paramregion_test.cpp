@@ -3,6 +3,7 @@
 // (or the quantified formula), and the edge cases one row at a time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -294,39 +295,55 @@ TEST(ParamRegion, MinimisedRegionIsCachedUntilTheNextExtraction)
 
 namespace {
 
+std::string param_script(const std::string& name)
+{
+  const std::string f = __FILE__;
+  for (const std::string& d : {std::string("data/param"), f.substr(0, f.rfind('/')) + "/data/param"}) {
+    std::ifstream in(d + "/" + name + ".smt2");
+    if (!in) continue;
+    std::stringstream b;
+    b << in.rdbuf();
+    return b.str();
+  }
+  ADD_FAILURE() << "no fixture " << name;
+  return "";
+}
+
 struct SynthCase {
-  const char* name;
-  std::string script;
-  const char* decls;     // the parameters, for z3
-  const char* expected;  // the good region, by hand
-  const char* param;     // a parameter z3 picks a bad value of
+  const char* name;  // a fixture of data/param; its comment says why its REGION is right
+  const char* param;  // a parameter z3 picks a bad value of
+  bool boolean_model;  // every variable Boolean: mode 3 is mode 2's engine
+  std::vector<std::string> values;  // valuations mode 0 checks one by one
+  std::string script = {};  // read from the file
+  std::string decls = {};  // the parameters' declarations, for z3
+  std::string expected = {};  // the file's REGION
 };
 
 const std::vector<SynthCase>& synth_cases()
 {
-  static const std::vector<SynthCase> cases = {
-      // x counts to 3 and stays; x + p <= 10 holds exactly for p <= 7.
-      {"counter",
-       "(declare-fun x () Real)(declare-fun x.next () Real)(define-fun sx () Real (! x :next x.next))"
-       "(declare-fun p () Real)(declare-fun p.next () Real)(define-fun sp () Real (! p :next p.next))"
-       "(define-fun pp () Real (! p :param true))"
-       "(assert (! (= x 0) :init true))"
-       "(assert (! (and (or (and (< x 3) (= x.next (+ x 1))) (and (<= 3 x) (= x.next x))) (= p.next p)) "
-       ":trans true))"
-       "(assert (! (<= (+ x p) 10) :invar-property 0))",
-       "(declare-fun p () Real)", "(<= p 7)", "p"},
-      // x moves only in mode p; the bound needs p off.
-      {"modes",
-       "(declare-fun x () Real)(declare-fun x.next () Real)(define-fun sx () Real (! x :next x.next))"
-       "(declare-fun p () Bool)(declare-fun p.next () Bool)(define-fun sp () Bool (! p :next p.next))"
-       "(declare-fun q () Bool)(declare-fun q.next () Bool)(define-fun sq () Bool (! q :next q.next))"
-       "(define-fun pp () Bool (! p :param true))(define-fun pq () Bool (! q :param true))"
-       "(assert (! (= x 0) :init true))"
-       "(assert (! (and (or (and p (not q) (= x.next (+ x 1))) (and q (= x.next (- x 1))) "
-       "(and (not p) (not q) (= x.next x))) (= p.next p) (= q.next q)) :trans true))"
-       "(assert (! (and (<= x 3) (<= (- 3) x)) :invar-property 0))",
-       "(declare-fun p () Bool)(declare-fun q () Bool)", "(and (not q) (not p))", "p"},
+  static std::vector<SynthCase> cases = {
+      {"threshold", "p", false, {"(= p 6)", "(= p 7)", "(= p (/ 15 2))", "(= p (- 3))"}},
+      // The values at even positions (the default run) reach both sides
+      // of each region's borders.
+      {"stepper", "p", false,
+       {"(= p 4)", "(= p 0)", "(= p 3)", "(= p 1)", "(= p 5)", "(= p 2)", "(= p 8)", "(= p 6)", "(= p 7)",
+        "(= p (- 2))", "(= p 12)"}},
+      {"modes", "p", false, {"(and (not p) (not q))", "(and p q)", "(and p (not q))", "(and (not p) q)"}},
+      {"bool_modes", "q", true, {"(and p q)", "(and p (not q))", "(and (not p) q)", "(and (not p) (not q))"}},
   };
+  static bool loaded = false;
+  if (!loaded) {
+    loaded = true;
+    for (SynthCase& c : cases) {
+      c.script = param_script(c.name);
+      const std::string path = ::testing::TempDir() + "/paramsynth_read_" + c.name + ".smt2";
+      std::ofstream(path) << c.script;
+      const ic3smt_check::ParamInfo pi = ic3smt_check::read_params(ic3smt_check::read_system_file(path, c.name));
+      c.decls = pi.decls;
+      c.expected = pi.region;
+      EXPECT_FALSE(c.decls.empty() || c.expected.empty()) << c.name;
+    }
+  }
   return cases;
 }
 
@@ -345,15 +362,15 @@ std::string with_init(const std::string& script, const std::string& c)
 
 }  // namespace
 
+namespace {
+
 // Mode 2 on every case; mode 3 (implicit abstraction) on the cases with
-// Boolean parameters only, and its refusal of a real one.
-TEST(ParamSynth, RegionsAreSoundAndExactByZ3)
+// Boolean parameters only, and its refusal of the others.
+void check_synthesis(int mode)
 {
-  if (!have_z3()) GTEST_SKIP() << "z3 not found";
-  for (int mode : {2, 3})
   for (const SynthCase& c : synth_cases()) {
     SCOPED_TRACE("mode " + std::to_string(mode));
-    const bool boolean = std::string(c.decls).find("Real") == std::string::npos;
+    const bool boolean = c.decls.find("Real") == std::string::npos && c.decls.find("Int") == std::string::npos;
     std::string region;
     {
       Env e;
@@ -371,8 +388,9 @@ TEST(ParamSynth, RegionsAreSoundAndExactByZ3)
       ASSERT_EQ(o.witness[0].size(), 1u) << c.name;
       region = o.witness[0][0];
       EXPECT_NE(o.stats.count("num_bad_param_regions"), 0u) << c.name;
-      // Mode 3 runs the abstraction: its refinement statistics.
-      EXPECT_EQ(o.stats.count("num_refinements"), mode == 3 ? 1u : 0u) << c.name;
+      // Mode 3 runs the abstraction on term-level models: its refinement
+      // statistics.
+      EXPECT_EQ(o.stats.count("num_refinements"), mode == 3 && !c.boolean_model ? 1u : 0u) << c.name;
     }
     // The region under the queue-flush, trace-blocking, trace-length and
     // minimisation settings: the same answer (the first two rows by
@@ -434,6 +452,57 @@ TEST(ParamSynth, RegionsAreSoundAndExactByZ3)
       ic3smt_check::Outcome o = ic3smt_check::run(e, h, 0);
       EXPECT_EQ(o.rc, 1) << c.name << ": " << value;
       ic3smt_check::check_answer(e, h, system_of(c.name, outside), 0, o, c.name);
+    }
+  }
+}
+
+}  // namespace
+
+TEST(ParamSynth, ModeTwoRegionsAreSoundAndExactByZ3)
+{
+  if (!have_z3()) GTEST_SKIP() << "z3 not found";
+  check_synthesis(2);
+}
+
+TEST(ParamSynth, ModeThreeRegionsAreSoundAndExactByZ3)
+{
+  if (!have_z3()) GTEST_SKIP() << "z3 not found";
+  check_synthesis(3);
+}
+
+// Mode 0 on each listed valuation (every one under QORVY_SWEEPS, else every
+// other one) holds exactly inside the region of mode 2 (by z3), every
+// answer checked.
+TEST(ParamSynth, ModeZeroAgreesOnEachValuation)
+{
+  if (!have_z3()) GTEST_SKIP() << "z3 not found";
+  const bool sweep = std::getenv("QORVY_SWEEPS") != nullptr;
+  for (const SynthCase& c : synth_cases()) {
+    std::string region;
+    {
+      Env e;
+      Handle h(e);
+      ASSERT_EQ(zolv_ic3_from_smtlib2(h, c.script.c_str()), 0) << h.error();
+      ASSERT_EQ(zolv_ic3_init(h, 2), 0) << c.name << ": " << h.error();
+      ic3smt_check::Outcome o = ic3smt_check::run(e, h, 0);
+      ASSERT_EQ(o.rc, 0) << c.name << ": " << o.error;
+      ASSERT_EQ(o.witness.size(), 1u) << c.name;
+      ASSERT_EQ(o.witness[0].size(), 1u) << c.name;
+      region = o.witness[0][0];
+    }
+    for (std::size_t i = 0; i < c.values.size(); ++i) {
+      if (!sweep && i % 2 == 1) continue;
+      const std::string& v = c.values[i];
+      const std::vector<std::string> in = z3(std::string(c.decls) + "(assert (and " + v + " " + region + "))(check-sat)");
+      ASSERT_EQ(in.size(), 1u) << c.name << " " << v;
+      const std::string fixed = with_init(c.script, v);
+      Env e;
+      Handle h(e);
+      ASSERT_EQ(zolv_ic3_from_smtlib2(h, fixed.c_str()), 0) << h.error();
+      ASSERT_EQ(zolv_ic3_init(h, 0), 0) << h.error();
+      ic3smt_check::Outcome o = ic3smt_check::run(e, h, 0);
+      EXPECT_EQ(o.rc, in[0] == "sat" ? 0 : 1) << c.name << " " << v << " region " << region << ": " << o.error;
+      ic3smt_check::check_answer(e, h, system_of(c.name, fixed), 0, o, c.name + std::string(" ") + v);
     }
   }
 }
@@ -505,5 +574,58 @@ TEST(ParamSynth, BlockedRegionReachesTheGeneralizer)
             << cube;
       }
     }
+  }
+}
+
+// A blocked region pops the top obligation, or with the queue-flush option
+// empties the whole queue; either way the region excludes the cube's
+// values (p >= 8 at x = 0 leaves p < 8, by z3). Each obligation is the
+// start of its own chain.
+TEST(ParamSynth, BlockedRegionPopsOrFlushesTheQueue)
+{
+  const std::string script = synth_cases()[0].script;
+  for (bool flush : {false, true}) {
+    Env e;
+    Handle h(e);
+    ASSERT_EQ(zolv_ic3_from_smtlib2(h, script.c_str()), 0) << h.error();
+    ASSERT_EQ(zolv_ic3_setopt(h, "ic3param.param_blk_preg_qflush", flush ? "true" : "false"), 0) << h.error();
+    // The region alone, without the trace form after it.
+    ASSERT_EQ(zolv_ic3_setopt(h, "ic3param.param_blk_ptrace", "false"), 0) << h.error();
+    // Mode 4 loads the model without an IC3 engine of its own.
+    ASSERT_EQ(zolv_ic3_init(h, 4), 0) << h.error();
+    SmtModelManager& m = handle_model(h);
+    TermManager* tm = m.get_term_manager();
+    const Term* x = nullptr;
+    const Term* p = nullptr;
+    for (const Term* t : m.theory_statevars) (std::string(t->get_symbol()->name) == "x" ? x : p) = t;
+    ASSERT_TRUE(x && p);
+    IC3SmtParam engine(&handle_logger(h), &m, &handle_options(h));
+    engine.get_core().initialize(0);
+    Cube c0{m.expr(tm->make_equal(x, tm->make_number(0))), m.expr(tm->make_leq(tm->make_number(8), p))};
+    std::sort(c0.begin(), c0.end(), expr_lt);
+    Cube c1{m.expr(tm->make_leq(tm->make_number(1), x))};
+    Cube c2{m.expr(tm->make_leq(tm->make_number(2), x))};
+    ProofObligation o0(&c0, 0, 2), o1(&c1, 1, 1), o2(&c2, 2, 0);
+    ProofObligationQueue q;
+    q.push(&o2);
+    q.push(&o1);
+    q.push(&o0);
+    ASSERT_EQ(q.top(), &o0);
+    EXPECT_FALSE(engine.get_cex_handler()(q)) << "flush " << flush;
+    if (flush) {
+      EXPECT_TRUE(q.empty());
+    } else {
+      ASSERT_EQ(q.size(), 2u);
+      EXPECT_EQ(q.top(), &o1);
+    }
+    EXPECT_EQ(engine.get_cex_handler().param.bad_regions, 1);
+    if (!have_z3()) continue;
+    Witness w;
+    ASSERT_TRUE(engine.get_final_invariant(w));
+    ASSERT_EQ(w.size(), 1u);
+    ASSERT_EQ(w[0].size(), 1u);
+    std::ostringstream out;
+    SmtLib2TermPrinter(tm, nullptr, "", "", true, nullptr).print_term(out, m.term(w[0][0]), false);
+    EXPECT_EQ(z3_equivalent("(declare-fun p () Real)", out.str(), "(< p 8)"), "unsat") << out.str();
   }
 }

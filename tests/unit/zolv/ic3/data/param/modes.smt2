@@ -1,0 +1,17 @@
+; Two Boolean mode parameters: x moves up in mode p, down in mode q; the
+; bound needs both off.
+; REGION (and (not q) (not p))
+(declare-fun x () Real)
+(declare-fun x.next () Real)
+(declare-fun p () Bool)
+(declare-fun p.next () Bool)
+(declare-fun q () Bool)
+(declare-fun q.next () Bool)
+(define-fun sx () Real (! x :next x.next))
+(define-fun sp () Bool (! p :next p.next))
+(define-fun sq () Bool (! q :next q.next))
+(define-fun pp () Bool (! p :param true))
+(define-fun pq () Bool (! q :param true))
+(assert (! (= x 0) :init true))
+(assert (! (and (or (and p (not q) (= x.next (+ x 1))) (and q (= x.next (- x 1))) (and (not p) (not q) (= x.next x))) (= p.next p) (= q.next q)) :trans true))
+(assert (! (and (<= x 3) (<= (- 3) x)) :invar-property 0))
