@@ -453,10 +453,14 @@ Interpolator::Mode Interpolator::mode_from_option(int option)
   }
 }
 
+bool Interpolator::dump_checks = false;
+
 Interpolator::Interpolator(TermManager* tm, AtomMap* atoms, Mode mode, bool proof_simplification,
-                           EqSubstBackend eqsubst)
+                           EqSubstBackend eqsubst, LiaItpBackend lia)
     : d_tm(tm), d_bit(new BitInterpolator(tm, atoms, proof_simplification)), d_logger(&d_own_logger), d_mode(mode)
 {
+  if (lia && (mode == EQSUBST_LIA_BIT || mode == LIA_EQSUBST_BIT || mode == LIA_BIT))
+    d_lia = new LiaInterpolator(tm, lia);
   if (eqsubst && (mode == EQSUBST_LIA_BIT || mode == LIA_EQSUBST_BIT || mode == EQSUBST_BIT))
     d_eqsubst = new EqSubstInterpolator(tm, eqsubst);
   set_logger(&d_own_logger);
@@ -465,6 +469,7 @@ Interpolator::Interpolator(TermManager* tm, AtomMap* atoms, Mode mode, bool proo
 Interpolator::~Interpolator()
 {
   delete d_eqsubst;
+  delete d_lia;
   delete d_bit;
 }
 
@@ -473,19 +478,31 @@ void Interpolator::set_logger(Logger* logger)
   d_logger = logger;
   d_bit->set_logger(logger);
   if (d_eqsubst) d_eqsubst->set_logger(logger);
+  if (d_lia) d_lia->set_logger(logger);
 }
 
 const Term* Interpolator::get_interpolant(itp::TheoryAtomClassifier* classifier, BvProof* proof)
 {
-  // The integer engine is not part of this build: its turns are skipped.
-  if (d_eqsubst && (d_mode == EQSUBST_LIA_BIT || d_mode == EQSUBST_BIT || d_mode == LIA_EQSUBST_BIT)) {
-    if (const Term* t = d_eqsubst->get_interpolant(classifier, proof)) {
-      d_last = "eqsubst";
-      return t;
-    }
+  const Term* t = nullptr;
+  if (d_eqsubst && (d_mode == EQSUBST_LIA_BIT || d_mode == EQSUBST_BIT)) {
+    t = d_eqsubst->get_interpolant(classifier, proof);
+    d_last = "eqsubst";
   }
-  d_last = "bit";
-  return d_bit->get_interpolant(classifier, proof);
+  if (!t && d_lia) {
+    d_lia->init(classifier, proof);
+    t = d_lia->get_interpolant(false);
+    d_last = "lia";
+  }
+  if (!t && d_eqsubst && d_mode == LIA_EQSUBST_BIT) {
+    t = d_eqsubst->get_interpolant(classifier, proof);
+    d_last = "eqsubst";
+  }
+  if (!t) {
+    t = d_bit->get_interpolant(classifier, proof);
+    d_last = "bit";
+  }
+  if (dump_checks) dump_interpolation_check(classifier, proof, t);
+  return t;
 }
 
 BvProof* Interpolator::split_mixed_proof(itp::TheoryAtomClassifier* classifier, BvProof* proof,
