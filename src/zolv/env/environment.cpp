@@ -346,11 +346,9 @@ void Environment::install_api_tracer(ApiTracer* tracer)
 // ---------------------------------------------------------------------------
 // Building and rebuilding
 
-namespace {
-
 // The integer route of bit-vector interpolation: A and B, integer formulas
 // of the caller's private manager, interpolated by a private environment.
-const Term* lia_interpolant(TermManager* tm, const Term* a, const Term* b)
+const Term* bv_lia_interpolant(TermManager* tm, const Term* a, const Term* b)
 {
   Configuration c;
   c.interpolation = true;
@@ -371,8 +369,6 @@ const Term* lia_interpolant(TermManager* tm, const Term* a, const Term* b)
   return env.get_interpolant({ga});
 }
 
-}  // namespace
-
 void Environment::init()
 {
   false_level = false_group = last_result = -1;
@@ -387,7 +383,7 @@ void Environment::init()
   }
   EufSolverFactory euf_solvers(&euf::make_itp_backend);
   LaSolverFactory la_solvers(&euf_solvers, &la::make_itp_backend);
-  BvSolverFactory bv_solvers(&la_solvers, &itp::eqsubst_interpolant, &lia_interpolant);
+  BvSolverFactory bv_solvers(&la_solvers, &itp::eqsubst_interpolant, &bv_lia_interpolant);
   FpSolverFactory fp_solvers(&bv_solvers);
   ArrSolverFactory solvers(&fp_solvers);
   theory_manager = new TheoryManager(&config.theory, term_manager, dpll,
