@@ -454,6 +454,7 @@ Interpolator::Mode Interpolator::mode_from_option(int option)
 }
 
 bool Interpolator::dump_checks = false;
+std::uint64_t Interpolator::answered[3] = {0, 0, 0};
 
 Interpolator::Interpolator(TermManager* tm, AtomMap* atoms, Mode mode, bool proof_simplification,
                            EqSubstBackend eqsubst, LiaItpBackend lia)
@@ -501,6 +502,7 @@ const Term* Interpolator::get_interpolant(itp::TheoryAtomClassifier* classifier,
     t = d_bit->get_interpolant(classifier, proof);
     d_last = "bit";
   }
+  ++answered[d_last[0] == 'e' ? 0 : d_last[0] == 'l' ? 1 : 2];
   if (dump_checks) dump_interpolation_check(classifier, proof, t);
   return t;
 }

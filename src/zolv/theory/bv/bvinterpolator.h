@@ -4,6 +4,7 @@
 // its resolution proof, always answers and always comes last.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -179,6 +180,9 @@ class Interpolator {
   LiaInterpolator* get_lia_interpolator() const { return d_lia; }
   // Debugging: when set, every answered request also writes its check dump.
   static bool dump_checks;
+  // Requests answered in this process by equality substitution, the
+  // integer route and the bit level (for benches).
+  static std::uint64_t answered[3];
   BitInterpolator* get_bit_interpolator() const { return d_bit; }
   // Which engine answered the last request: "eqsubst", "lia" or "bit".
   const char* last_engine() const { return d_last; }

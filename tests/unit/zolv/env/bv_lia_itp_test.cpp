@@ -257,8 +257,8 @@ class FormulaGen {
           default: return m.make_bv_concat(m.make_bv_extract(n - 1, 0, term(depth - 1)), e);
         }
       }
-      case 17: return m.make_bv_udiv(a, w.num(0, width));
-      case 18: return m.make_bv_srem(a, w.num(0, width));
+      case 17: return below(2) ? m.make_bv_udiv(a, w.num(0, width)) : m.make_bv_sdiv(a, w.num(0, width));
+      case 18: return below(2) ? m.make_bv_urem(a, w.num(0, width)) : m.make_bv_srem(a, w.num(0, width));
       default: return m.make_bv_add(a, num);
     }
   }
