@@ -8,7 +8,7 @@
 // (A & !I unsat, I & B unsat; I over shared symbols). A failed check fails
 // the run. The summary compares the bit level (option 2) with the plain
 // check and the default option's sizes with the bit level's.
-//   bench_bv_itp [pairs] [limit_seconds]
+//   bench_bv_itp [pairs] [limit_seconds]   (QORVY_BENCH_SEED=n runs pair n only)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -242,7 +242,9 @@ int main(int argc, char** argv)
   const unsigned widths[] = {8, 16, 32};
   const int sizes[] = {50, 100, 200, 500};
   int pairs = 0, bit_within3 = 0, bit_within15 = 0, bit_rows = 0, default_not_larger = 0, size_rows = 0;
+  const char* only = std::getenv("QORVY_BENCH_SEED");
   for (unsigned seed = 1; pairs < wanted && seed < 200; ++seed) {
+    if (only && std::to_string(seed) != only) continue;
     const unsigned w = widths[seed % 3];
     const int atoms = sizes[(seed / 3) % 4];
     PairGen gen(m, 9100 + seed, w);

@@ -232,17 +232,26 @@ TEST(EnvBvInterpolation, RandomPairsEveryModeBothProofSettings)
   const auto b_files = files_with_prefix(dir, "b_and_itp.");
   EXPECT_FALSE(a_files.empty()) << "no bit-vector conflict was interpolated";
   EXPECT_EQ(a_files.size(), b_files.size());
+  // One z3 process; each file's answers end at an echoed marker.
   std::string script;
   std::vector<std::string> names;
   for (const auto* list : {&a_files, &b_files})
     for (const auto& [name, text] : *list) {
-      script += text + "(reset)\n";
+      script += text + "(echo \"@end\")\n(reset)\n";
       names.push_back(name);
     }
-  const std::vector<std::string> answers = env_test::z3_answers(script);
-  if (!answers.empty()) {
-    ASSERT_EQ(answers.size(), names.size());
-    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(answers[i], "unsat") << names[i];
+  const std::vector<std::string> lines = env_test::z3_answers(script);
+  if (!lines.empty()) {
+    std::vector<std::string> answer(1);
+    for (const std::string& l : lines) {
+      if (l == "@end")
+        answer.emplace_back();
+      else
+        answer.back() += (answer.back().empty() ? "" : " | ") + l;
+    }
+    answer.pop_back();
+    ASSERT_EQ(answer.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(answer[i], "unsat") << names[i];
   }
   for (const auto* list : {&a_files, &b_files})
     for (const auto& f : *list) unlink((std::string(dir) + "/" + f.first).c_str());
