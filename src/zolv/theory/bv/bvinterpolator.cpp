@@ -601,7 +601,17 @@ void Interpolator::dump_interpolation_check(itp::TheoryAtomClassifier* classifie
       (*d_logger)("BV") << loglevel(0) << "cannot open " << name << " for writing" << endlog;
       return;
     }
-    out << print_formula(d_tm, side) << what << "(assert\n" << print_term(d_tm, i, true) << ")\n(check-sat)\n";
+    // The interpolant may name symbols of the other side (a ready answer
+    // is the negated B part): the declarations cover both.
+    std::istringstream decls(print_formula(d_tm, d_tm->make_and(side, i)));
+    for (std::string line; std::getline(decls, line);) {
+      if (line.compare(0, 7, "(assert") == 0) break;
+      out << line << "\n";
+    }
+    const std::string body = print_formula(d_tm, side);
+    const std::size_t at = body.compare(0, 7, "(assert") == 0 ? 0 : body.find("\n(assert");
+    out << (at == std::string::npos ? "" : body.substr(at == 0 ? 0 : at + 1)) << what << "(assert\n"
+        << print_term(d_tm, i, true) << ")\n(check-sat)\n";
   };
   write("a_implies_itp." + n + ".smt", conj(d_tm, a), "; negated interpolant\n", d_tm->make_not(interpolant));
   write("b_and_itp." + n + ".smt", conj(d_tm, b), "; interpolant\n", interpolant);

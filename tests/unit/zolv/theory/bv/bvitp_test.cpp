@@ -337,7 +337,25 @@ TEST_F(ItpFixture, DumpsWriteTheProblemAndTheCheck)
     auto answers = bv_test::first_lines(z3, {"-smt2", "-T:60"}, {a, b});
     EXPECT_EQ(answers, (std::vector<std::string>{"unsat", "unsat"})) << a << b;
   }
-  for (const char* f : {"itp_query.1.smt", "a_implies_itp.1.smt", "b_and_itp.1.smt"}) unlink(f);
+  // An interpolant naming a word of the other side only (as the negated B
+  // part of a ready answer does) still gives files z3 reads: a conflict
+  // of A: x = 1, x = s and B: s = y, y = 2, the interpolant
+  // !(s = y & y = 2).
+  const std::vector<TheoryLit> other{lit(tm.make_equal(x, num(1)), Cls::A_LOCAL),
+                                     lit(tm.make_equal(x, s), Cls::A_LOCAL),
+                                     lit(tm.make_equal(s, y), Cls::B_LOCAL),
+                                     lit(tm.make_equal(y, num(2)), Cls::B_LOCAL)};
+  BvProof p2(other);
+  itp.dump_interpolation_check(&cls, &p2,
+                               tm.make_not(tm.make_and(tm.make_equal(s, y), tm.make_equal(y, num(2)))));
+  const std::string a2 = read("a_implies_itp.2.smt"), b2 = read("b_and_itp.2.smt");
+  if (!z3.empty()) {
+    auto answers = bv_test::first_lines(z3, {"-smt2", "-T:60"}, {a2, b2});
+    EXPECT_EQ(answers, (std::vector<std::string>{"unsat", "unsat"})) << a2 << b2;
+  }
+  for (const char* f : {"itp_query.1.smt", "a_implies_itp.1.smt", "b_and_itp.1.smt", "a_implies_itp.2.smt",
+                        "b_and_itp.2.smt"})
+    unlink(f);
   ASSERT_EQ(chdir(old), 0);
   rmdir(dir);
 }
