@@ -602,16 +602,18 @@ void Interpolator::dump_interpolation_check(itp::TheoryAtomClassifier* classifie
       return;
     }
     // The interpolant may name symbols of the other side (a ready answer
-    // is the negated B part): the declarations cover both.
+    // is the negated B part): the declarations cover both, the side's own
+    // definitions and assertion follow.
     std::istringstream decls(print_formula(d_tm, d_tm->make_and(side, i)));
-    for (std::string line; std::getline(decls, line);) {
-      if (line.compare(0, 7, "(assert") == 0) break;
-      out << line << "\n";
-    }
-    const std::string body = print_formula(d_tm, side);
-    const std::size_t at = body.compare(0, 7, "(assert") == 0 ? 0 : body.find("\n(assert");
-    out << (at == std::string::npos ? "" : body.substr(at == 0 ? 0 : at + 1)) << what << "(assert\n"
-        << print_term(d_tm, i, true) << ")\n(check-sat)\n";
+    for (std::string line; std::getline(decls, line);)
+      if (line.compare(0, 9, "(declare-") == 0) out << line << "\n";
+    const std::string text = print_formula(d_tm, side);
+    std::istringstream body(text);
+    std::string rest;
+    for (std::string line; std::getline(body, line);)
+      if (line.compare(0, 9, "(declare-") != 0) rest += line + "\n";
+    if (!rest.empty() && !text.empty() && text.back() != '\n') rest.pop_back();
+    out << rest << what << "(assert\n" << print_term(d_tm, i, true) << ")\n(check-sat)\n";
   };
   write("a_implies_itp." + n + ".smt", conj(d_tm, a), "; negated interpolant\n", d_tm->make_not(interpolant));
   write("b_and_itp." + n + ".smt", conj(d_tm, b), "; interpolant\n", interpolant);

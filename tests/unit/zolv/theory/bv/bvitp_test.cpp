@@ -339,16 +339,17 @@ TEST_F(ItpFixture, DumpsWriteTheProblemAndTheCheck)
   }
   // An interpolant naming a word of the other side only (as the negated B
   // part of a ready answer does) still gives files z3 reads: a conflict
-  // of A: x = 1, x = s and B: s = y, y = 2, the interpolant
-  // !(s = y & y = 2).
-  const std::vector<TheoryLit> other{lit(tm.make_equal(x, num(1)), Cls::A_LOCAL),
-                                     lit(tm.make_equal(x, s), Cls::A_LOCAL),
+  // of A: x = s + 1, s + 1 = 4 (a shared subterm, printed as a
+  // definition) and B: s = y, y = 2, the interpolant !(s = y & y = 2).
+  const std::vector<TheoryLit> other{lit(tm.make_equal(x, tm.make_bv_add(s, num(1))), Cls::A_LOCAL),
+                                     lit(tm.make_equal(tm.make_bv_add(s, num(1)), num(4)), Cls::A_LOCAL),
                                      lit(tm.make_equal(s, y), Cls::B_LOCAL),
                                      lit(tm.make_equal(y, num(2)), Cls::B_LOCAL)};
   BvProof p2(other);
   itp.dump_interpolation_check(&cls, &p2,
                                tm.make_not(tm.make_and(tm.make_equal(s, y), tm.make_equal(y, num(2)))));
   const std::string a2 = read("a_implies_itp.2.smt"), b2 = read("b_and_itp.2.smt");
+  EXPECT_NE(a2.find("(define-fun "), std::string::npos) << a2;
   if (!z3.empty()) {
     auto answers = bv_test::first_lines(z3, {"-smt2", "-T:60"}, {a2, b2});
     EXPECT_EQ(answers, (std::vector<std::string>{"unsat", "unsat"})) << a2 << b2;
