@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include "zolv/dpll/dpllproof.h"
@@ -604,10 +605,14 @@ void Interpolator::dump_interpolation_check(itp::TheoryAtomClassifier* classifie
     // The interpolant may name symbols of the other side (a ready answer
     // is the negated B part): the declarations cover both, the side's own
     // definitions and assertion follow.
-    std::istringstream decls(print_formula(d_tm, d_tm->make_and(side, i)));
-    for (std::string line; std::getline(decls, line);)
-      if (line.compare(0, 9, "(declare-") == 0) out << line << "\n";
+    // (Each printed alone: their conjunction may fold to a constant.)
     const std::string text = print_formula(d_tm, side);
+    std::set<std::string> declared;
+    for (const std::string& part : {text, print_formula(d_tm, i)}) {
+      std::istringstream decls(part);
+      for (std::string line; std::getline(decls, line);)
+        if (line.compare(0, 9, "(declare-") == 0 && declared.insert(line).second) out << line << "\n";
+    }
     std::istringstream body(text);
     std::string rest;
     for (std::string line; std::getline(body, line);)

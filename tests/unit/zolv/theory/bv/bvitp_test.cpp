@@ -354,8 +354,19 @@ TEST_F(ItpFixture, DumpsWriteTheProblemAndTheCheck)
     auto answers = bv_test::first_lines(z3, {"-smt2", "-T:60"}, {a2, b2});
     EXPECT_EQ(answers, (std::vector<std::string>{"unsat", "unsat"})) << a2 << b2;
   }
+  // The interpolant the A part itself (a ready answer): A & !I folds to
+  // false, yet every symbol is declared.
+  tm.enable_simplifications(true);
+  const Term* a_part = tm.make_and(lits[0].atom(), lits[1].atom());
+  itp.dump_interpolation_check(&cls, &p, a_part);
+  tm.enable_simplifications(false);
+  const std::string a3 = read("a_implies_itp.3.smt"), b3 = read("b_and_itp.3.smt");
+  if (!z3.empty()) {
+    auto answers = bv_test::first_lines(z3, {"-smt2", "-T:60"}, {a3, b3});
+    EXPECT_EQ(answers, (std::vector<std::string>{"unsat", "unsat"})) << a3 << b3;
+  }
   for (const char* f : {"itp_query.1.smt", "a_implies_itp.1.smt", "b_and_itp.1.smt", "a_implies_itp.2.smt",
-                        "b_and_itp.2.smt"})
+                        "b_and_itp.2.smt", "a_implies_itp.3.smt", "b_and_itp.3.smt"})
     unlink(f);
   ASSERT_EQ(chdir(old), 0);
   rmdir(dir);
