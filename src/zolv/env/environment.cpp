@@ -346,6 +346,29 @@ void Environment::install_api_tracer(ApiTracer* tracer)
 // ---------------------------------------------------------------------------
 // Building and rebuilding
 
+// The integer route of bit-vector interpolation: A and B, integer formulas
+// of the caller's private manager, interpolated by a private environment.
+const Term* bv_lia_interpolant(TermManager* tm, const Term* a, const Term* b)
+{
+  Configuration c;
+  c.interpolation = true;
+  c.proof_generation = true;
+  c.theory.bv.enabled = false;
+  c.theory.arr.enabled = false;
+  c.theory.fp.enabled = false;
+  c.theory.la.interpolation_laz_use_floor = true;
+  c.preprocessor.toplevel_propagation = false;
+  Environment env(&c, tm);
+  const int ga = env.new_interpolation_group();
+  const int gb = env.new_interpolation_group();
+  env.set_interpolation_group(ga);
+  if (a != tm->make_true()) env.assert_formula(a);
+  env.set_interpolation_group(gb);
+  if (b != tm->make_true()) env.assert_formula(b);
+  if (env.check() != 0) return nullptr;
+  return env.get_interpolant({ga});
+}
+
 void Environment::init()
 {
   false_level = false_group = last_result = -1;
@@ -360,7 +383,7 @@ void Environment::init()
   }
   EufSolverFactory euf_solvers(&euf::make_itp_backend);
   LaSolverFactory la_solvers(&euf_solvers, &la::make_itp_backend);
-  BvSolverFactory bv_solvers(&la_solvers, &itp::eqsubst_interpolant);
+  BvSolverFactory bv_solvers(&la_solvers, &itp::eqsubst_interpolant, &bv_lia_interpolant);
   FpSolverFactory fp_solvers(&bv_solvers);
   ArrSolverFactory solvers(&fp_solvers);
   theory_manager = new TheoryManager(&config.theory, term_manager, dpll,

@@ -50,6 +50,11 @@ class AtomClassifier;
 class GroupTable;
 }
 
+// The interpolant of two integer formulas of one manager (A first) by a
+// private environment with interpolation groups; null when A and B are
+// satisfiable together. The lazy bit-vector solver's integer route.
+const Term* bv_lia_interpolant(TermManager* tm, const Term* a, const Term* b);
+
 class Environment {
  public:
   class error : public Exception {

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include "zolv/dpll/dpllproof.h"
@@ -453,10 +454,15 @@ Interpolator::Mode Interpolator::mode_from_option(int option)
   }
 }
 
+bool Interpolator::dump_checks = false;
+std::uint64_t Interpolator::answered[3] = {0, 0, 0};
+
 Interpolator::Interpolator(TermManager* tm, AtomMap* atoms, Mode mode, bool proof_simplification,
-                           EqSubstBackend eqsubst)
+                           EqSubstBackend eqsubst, LiaItpBackend lia)
     : d_tm(tm), d_bit(new BitInterpolator(tm, atoms, proof_simplification)), d_logger(&d_own_logger), d_mode(mode)
 {
+  if (lia && (mode == EQSUBST_LIA_BIT || mode == LIA_EQSUBST_BIT || mode == LIA_BIT))
+    d_lia = new LiaInterpolator(tm, lia);
   if (eqsubst && (mode == EQSUBST_LIA_BIT || mode == LIA_EQSUBST_BIT || mode == EQSUBST_BIT))
     d_eqsubst = new EqSubstInterpolator(tm, eqsubst);
   set_logger(&d_own_logger);
@@ -465,6 +471,7 @@ Interpolator::Interpolator(TermManager* tm, AtomMap* atoms, Mode mode, bool proo
 Interpolator::~Interpolator()
 {
   delete d_eqsubst;
+  delete d_lia;
   delete d_bit;
 }
 
@@ -473,19 +480,32 @@ void Interpolator::set_logger(Logger* logger)
   d_logger = logger;
   d_bit->set_logger(logger);
   if (d_eqsubst) d_eqsubst->set_logger(logger);
+  if (d_lia) d_lia->set_logger(logger);
 }
 
 const Term* Interpolator::get_interpolant(itp::TheoryAtomClassifier* classifier, BvProof* proof)
 {
-  // The integer engine is not part of this build: its turns are skipped.
-  if (d_eqsubst && (d_mode == EQSUBST_LIA_BIT || d_mode == EQSUBST_BIT || d_mode == LIA_EQSUBST_BIT)) {
-    if (const Term* t = d_eqsubst->get_interpolant(classifier, proof)) {
-      d_last = "eqsubst";
-      return t;
-    }
+  const Term* t = nullptr;
+  if (d_eqsubst && (d_mode == EQSUBST_LIA_BIT || d_mode == EQSUBST_BIT)) {
+    t = d_eqsubst->get_interpolant(classifier, proof);
+    d_last = "eqsubst";
   }
-  d_last = "bit";
-  return d_bit->get_interpolant(classifier, proof);
+  if (!t && d_lia) {
+    d_lia->init(classifier, proof);
+    t = d_lia->get_interpolant(false);
+    d_last = "lia";
+  }
+  if (!t && d_eqsubst && d_mode == LIA_EQSUBST_BIT) {
+    t = d_eqsubst->get_interpolant(classifier, proof);
+    d_last = "eqsubst";
+  }
+  if (!t) {
+    t = d_bit->get_interpolant(classifier, proof);
+    d_last = "bit";
+  }
+  ++answered[d_last[0] == 'e' ? 0 : d_last[0] == 'l' ? 1 : 2];
+  if (dump_checks) dump_interpolation_check(classifier, proof, t);
+  return t;
 }
 
 BvProof* Interpolator::split_mixed_proof(itp::TheoryAtomClassifier* classifier, BvProof* proof,
@@ -582,7 +602,23 @@ void Interpolator::dump_interpolation_check(itp::TheoryAtomClassifier* classifie
       (*d_logger)("BV") << loglevel(0) << "cannot open " << name << " for writing" << endlog;
       return;
     }
-    out << print_formula(d_tm, side) << what << "(assert\n" << print_term(d_tm, i, true) << ")\n(check-sat)\n";
+    // The interpolant may name symbols of the other side (a ready answer
+    // is the negated B part): the declarations cover both, the side's own
+    // definitions and assertion follow.
+    // (Each printed alone: their conjunction may fold to a constant.)
+    const std::string text = print_formula(d_tm, side);
+    std::set<std::string> declared;
+    for (const std::string& part : {text, print_formula(d_tm, i)}) {
+      std::istringstream decls(part);
+      for (std::string line; std::getline(decls, line);)
+        if (line.compare(0, 9, "(declare-") == 0 && declared.insert(line).second) out << line << "\n";
+    }
+    std::istringstream body(text);
+    std::string rest;
+    for (std::string line; std::getline(body, line);)
+      if (line.compare(0, 9, "(declare-") != 0) rest += line + "\n";
+    if (!rest.empty() && !text.empty() && text.back() != '\n') rest.pop_back();
+    out << rest << what << "(assert\n" << print_term(d_tm, i, true) << ")\n(check-sat)\n";
   };
   write("a_implies_itp." + n + ".smt", conj(d_tm, a), "; negated interpolant\n", d_tm->make_not(interpolant));
   write("b_and_itp." + n + ".smt", conj(d_tm, b), "; interpolant\n", interpolant);

@@ -4,11 +4,13 @@
 // its resolution proof, always answers and always comes last.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "zolv/theory/bv/atommap.h"
+#include "zolv/theory/bv/bvliaencoder.h"
 #include "zolv/theory/bv/bvlazyinterface.h"
 #include "zolv/theory/itpclassifier.h"
 #include "zolv/utils/exception.h"
@@ -20,6 +22,7 @@ namespace zolv {
 
 class Term;
 class TermManager;
+class TermSimplifier;
 
 namespace dpll::proof {
 class ClauseHyp;
@@ -99,6 +102,48 @@ class EqSubstInterpolator {
   Logger* d_logger = nullptr;
 };
 
+// Interpolation through linear integer arithmetic: both sides encoded,
+// the integer refutation interpolated, the answer read back as bit-vectors
+// and kept only when a bounded bit-level check confirms it.
+class LiaInterpolator {
+ public:
+  LiaInterpolator(TermManager* tm, LiaItpBackend backend);
+  ~LiaInterpolator();
+  LiaInterpolator(const LiaInterpolator&) = delete;
+  LiaInterpolator& operator=(const LiaInterpolator&) = delete;
+
+  void set_logger(Logger* logger) { d_logger = logger; }
+  unsigned long get_width(const Term* t) const;
+  void init(itp::TheoryAtomClassifier* classifier, BvProof* proof);
+  // Null when the integer route has no confirmed answer.
+  const Term* get_interpolant(bool);
+  void encode_into_lia(const Term* a, const Term* b);
+  const Term* make_bv_interpolant(const Term* lia);
+  // Whether (A & !I) | (B & I) is refuted within the propagation budget.
+  bool check_bv_interpolant(const Term* candidate);
+
+  // For tests: the request's private manager and encodings.
+  TermManager* private_manager() const { return d_lia_tm; }
+  const Term* encoded_a() const { return d_enc_a; }
+  const Term* encoded_b() const { return d_enc_b; }
+  BvLiaEncoder* encoder() const { return d_encoder; }
+  static constexpr std::uint64_t check_budget = 10000000;
+
+ private:
+  TermManager* d_tm;
+  LiaItpBackend d_backend;
+  Logger* d_logger = nullptr;
+  itp::TheoryAtomClassifier* d_classifier = nullptr;
+  TermManager* d_lia_tm = nullptr;
+  TermSimplifier* d_simplifier = nullptr;
+  BvLiaEncoder* d_encoder = nullptr;
+  const Term* d_enc_a = nullptr;
+  const Term* d_enc_b = nullptr;
+  const Term* d_ready = nullptr;
+  const Term* d_a = nullptr;
+  const Term* d_b = nullptr;
+};
+
 class Interpolator {
  public:
   class error : public Exception {
@@ -110,9 +155,10 @@ class Interpolator {
   enum Mode : int { EQSUBST_LIA_BIT = 0, LIA_EQSUBST_BIT = 1, EQSUBST_BIT = 2, LIA_BIT = 3, BIT_ONLY = 4 };
   static Mode mode_from_option(int option);
 
-  // Without an equality-substitution backend that engine is left out.
+  // Without an equality-substitution or integer backend that engine is
+  // left out.
   Interpolator(TermManager* tm, AtomMap* atoms, Mode mode, bool proof_simplification,
-               EqSubstBackend eqsubst = nullptr);
+               EqSubstBackend eqsubst = nullptr, LiaItpBackend lia = nullptr);
   ~Interpolator();
   Interpolator(const Interpolator&) = delete;
   Interpolator& operator=(const Interpolator&) = delete;
@@ -130,8 +176,15 @@ class Interpolator {
 
   Mode get_mode() const { return d_mode; }
   bool has_eqsubst() const { return d_eqsubst != nullptr; }
+  bool has_lia() const { return d_lia != nullptr; }
+  LiaInterpolator* get_lia_interpolator() const { return d_lia; }
+  // Debugging: when set, every answered request also writes its check dump.
+  static bool dump_checks;
+  // Requests answered in this process by equality substitution, the
+  // integer route and the bit level (for benches).
+  static std::uint64_t answered[3];
   BitInterpolator* get_bit_interpolator() const { return d_bit; }
-  // Which engine answered the last request: "eqsubst" or "bit".
+  // Which engine answered the last request: "eqsubst", "lia" or "bit".
   const char* last_engine() const { return d_last; }
 
  private:
@@ -140,6 +193,7 @@ class Interpolator {
 
   TermManager* d_tm;
   BitInterpolator* d_bit;
+  LiaInterpolator* d_lia = nullptr;
   EqSubstInterpolator* d_eqsubst = nullptr;
   Logger d_own_logger;
   Logger* d_logger;

@@ -567,7 +567,7 @@ Interpolator* LazyBVSolverInterface::interpolator()
 {
   if (!d_interpolator)
     d_interpolator = new Interpolator(d_mgr, &d_atoms, Interpolator::mode_from_option(d_config->interpolation_mode),
-                                      d_config->proof_simplification, d_eqsubst);
+                                      d_config->proof_simplification, d_eqsubst, d_lia);
   return d_interpolator;
 }
 

@@ -58,6 +58,11 @@ class Interpolator;
 typedef const Term* (*EqSubstBackend)(TermManager*, itp::TheoryAtomClassifier*, const std::vector<TheoryLit>&,
                                       const std::vector<TheoryLit>&);
 
+// The interpolant of two integer formulas of one manager (A first), or null
+// when they are satisfiable together; the interpolation framework hands it
+// down as well.
+typedef const Term* (*LiaItpBackend)(TermManager*, const Term*, const Term*);
+
 class LazyBVSolverInterface : public TheorySolver, public FpBvCombListener {
  public:
   // config is not owned; the inner engine runs on a copy of its lazydpll
@@ -102,6 +107,7 @@ class LazyBVSolverInterface : public TheorySolver, public FpBvCombListener {
   void set_handle_boolean_connectives(bool b) { d_handle_bool = b; }
   // Lets the interpolation driver use equality substitution.
   void set_eqsubst_backend(EqSubstBackend b) { d_eqsubst = b; }
+  void set_lia_backend(LiaItpBackend b) { d_lia = b; }
   bool has_bv_comb_terms() const { return !d_shared_by_var.empty(); }
   // Told for good: t's literal is asserted as a unit clause.
   void tell_unlabeled_atom(const Term* t);
@@ -145,6 +151,7 @@ class LazyBVSolverInterface : public TheorySolver, public FpBvCombListener {
   AtomMap d_atoms;
   Interpolator* d_interpolator = nullptr;
   EqSubstBackend d_eqsubst = nullptr;
+  LiaItpBackend d_lia = nullptr;
   std::vector<TheoryLit> d_trail;
   std::vector<std::uint64_t> d_level_marks;
   Configuration d_inner_config;

@@ -91,7 +91,10 @@ TheorySolver* BvSolverFactory::make(int slot, Configuration::Theory* config, Ter
 {
   if (slot == TheoryManager::BV) {
     auto* s = new BVSolverInterface(&config->bv, manager, dpll);
-    if (auto* lazy = dynamic_cast<bv::lazy::LazyBVSolverInterface*>(s->get_inner())) lazy->set_eqsubst_backend(d_eqsubst);
+    if (auto* lazy = dynamic_cast<bv::lazy::LazyBVSolverInterface*>(s->get_inner())) {
+      lazy->set_eqsubst_backend(d_eqsubst);
+      lazy->set_lia_backend(d_lia);
+    }
     return s;
   }
   return d_base ? d_base->make(slot, config, manager, dpll, euf) : SolverFactory::make(slot, config, manager, dpll, euf);

@@ -17,6 +17,7 @@ class TheoryAtomClassifier;
 namespace bv::lazy {
 typedef const Term* (*EqSubstBackend)(TermManager*, itp::TheoryAtomClassifier*, const std::vector<TheoryLit>&,
                                       const std::vector<TheoryLit>&);
+typedef const Term* (*LiaItpBackend)(TermManager*, const Term*, const Term*);
 }
 
 namespace bv::eager {
@@ -82,8 +83,9 @@ class BVSolverInterface : public BvSolverBase {
 // factory it wraps and the bit-vector front in slot 2.
 class BvSolverFactory : public TheoryManager::SolverFactory {
  public:
-  explicit BvSolverFactory(const TheoryManager::SolverFactory* base, bv::lazy::EqSubstBackend eqsubst = nullptr)
-      : d_base(base), d_eqsubst(eqsubst)
+  explicit BvSolverFactory(const TheoryManager::SolverFactory* base, bv::lazy::EqSubstBackend eqsubst = nullptr,
+                           bv::lazy::LiaItpBackend lia = nullptr)
+      : d_base(base), d_eqsubst(eqsubst), d_lia(lia)
   {
   }
   TheorySolver* make(int slot, Configuration::Theory* config, TermManager* manager, DpllSolver* dpll,
@@ -92,6 +94,7 @@ class BvSolverFactory : public TheoryManager::SolverFactory {
  private:
   const TheoryManager::SolverFactory* d_base;
   bv::lazy::EqSubstBackend d_eqsubst;
+  bv::lazy::LiaItpBackend d_lia;
 };
 
 }  // namespace zolv

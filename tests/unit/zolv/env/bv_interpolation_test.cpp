@@ -12,8 +12,12 @@
 #include <random>
 #include <set>
 
+#include <dirent.h>
+#include <unistd.h>
+
 #include "env_support.h"
 #include "zolv/terms/termmanager.h"
+#include "zolv/theory/bv/bvinterpolator.h"
 
 namespace {
 
@@ -143,8 +147,43 @@ Configuration itp_config(int option, bool simplification)
   return c;
 }
 
+// The files of a directory whose names start with the prefix, read whole.
+std::vector<std::pair<std::string, std::string>> files_with_prefix(const std::string& dir, const std::string& prefix)
+{
+  std::vector<std::pair<std::string, std::string>> out;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return out;
+  while (dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.rfind(prefix, 0) != 0) continue;
+    std::ifstream in(dir + "/" + name);
+    std::stringstream text;
+    text << in.rdbuf();
+    out.push_back({name, text.str()});
+  }
+  closedir(d);
+  return out;
+}
+
 TEST(EnvBvInterpolation, RandomPairsEveryModeBothProofSettings)
 {
+  // Every bit-vector conflict's interpolant is written out as the check
+  // dump pair and given to z3 at the end.
+  char dir[] = "/tmp/qorvy_bvitp_env_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  char old[4096];
+  ASSERT_NE(getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(chdir(dir), 0);
+  struct Restore {
+    const char* old;
+    ~Restore()
+    {
+      zolv::bv::lazy::Interpolator::dump_checks = false;
+      if (chdir(old) != 0) ADD_FAILURE() << "cannot go back to " << old;
+    }
+  } restore{old};
+  zolv::bv::lazy::Interpolator::dump_checks = true;
+
   const bool sweep = std::getenv("QORVY_SWEEPS") != nullptr;
   const int wanted = sweep ? 60 : 3;
   const unsigned max_w = sweep ? 16 : 4;
@@ -188,6 +227,35 @@ TEST(EnvBvInterpolation, RandomPairsEveryModeBothProofSettings)
       }
   }
   EXPECT_GE(pairs, wanted);
+
+  const auto a_files = files_with_prefix(dir, "a_implies_itp.");
+  const auto b_files = files_with_prefix(dir, "b_and_itp.");
+  EXPECT_FALSE(a_files.empty()) << "no bit-vector conflict was interpolated";
+  EXPECT_EQ(a_files.size(), b_files.size());
+  // One z3 process; each file's answers end at an echoed marker.
+  std::string script;
+  std::vector<std::string> names;
+  for (const auto* list : {&a_files, &b_files})
+    for (const auto& [name, text] : *list) {
+      script += text + "(echo \"@end\")\n(reset)\n";
+      names.push_back(name);
+    }
+  const std::vector<std::string> lines = env_test::z3_answers(script);
+  if (!lines.empty()) {
+    std::vector<std::string> answer(1);
+    for (const std::string& l : lines) {
+      if (l == "@end")
+        answer.emplace_back();
+      else
+        answer.back() += (answer.back().empty() ? "" : " | ") + l;
+    }
+    answer.pop_back();
+    ASSERT_EQ(answer.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(answer[i], "unsat") << names[i];
+  }
+  for (const auto* list : {&a_files, &b_files})
+    for (const auto& f : *list) unlink((std::string(dir) + "/" + f.first).c_str());
+  rmdir(dir);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // AB-mixed equalities, the engine order and the debugging dumps (read back
 // and, where installed, decided by z3).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -258,10 +259,16 @@ TEST_F(ItpFixture, PartitionErrorsAndMixedSplits)
   }
 }
 
-int backend_calls = 0;
+// The engines asked, in order; both fake backends decline.
+std::string engines_asked;
 const Term* null_backend(zolv::TermManager*, Cls*, const std::vector<TheoryLit>&, const std::vector<TheoryLit>&)
 {
-  ++backend_calls;
+  engines_asked += "eqsubst ";
+  return nullptr;
+}
+const Term* null_lia_backend(zolv::TermManager*, const Term*, const Term*)
+{
+  engines_asked += "lia ";
   return nullptr;
 }
 
@@ -270,22 +277,24 @@ TEST_F(ItpFixture, ModesChooseTheEngines)
   struct Row {
     int option;
     Interpolator::Mode mode;
-    bool eqsubst;
+    const char* order;
   };
-  const Row rows[] = {{0, Interpolator::EQSUBST_LIA_BIT, true}, {1, Interpolator::LIA_BIT, false},
-                      {2, Interpolator::BIT_ONLY, false},       {3, Interpolator::LIA_EQSUBST_BIT, true},
-                      {4, Interpolator::EQSUBST_BIT, true},     {-3, Interpolator::EQSUBST_LIA_BIT, true}};
+  const Row rows[] = {{0, Interpolator::EQSUBST_LIA_BIT, "eqsubst lia "}, {1, Interpolator::LIA_BIT, "lia "},
+                      {2, Interpolator::BIT_ONLY, ""},       {3, Interpolator::LIA_EQSUBST_BIT, "lia eqsubst "},
+                      {4, Interpolator::EQSUBST_BIT, "eqsubst "},     {-3, Interpolator::EQSUBST_LIA_BIT, "eqsubst lia "}};
   const std::vector<TheoryLit> lits{lit(tm.make_equal(x, s), Cls::A_LOCAL), lit(tm.make_equal(x, num(1)), Cls::A_LOCAL),
                                     lit(tm.make_equal(s, num(2)), Cls::B_LOCAL)};
   for (const Row& r : rows) {
     EXPECT_EQ(Interpolator::mode_from_option(r.option), r.mode) << r.option;
-    Interpolator itp(&tm, nullptr, r.mode, false, &null_backend);
-    EXPECT_EQ(itp.has_eqsubst(), r.eqsubst) << r.option;
-    backend_calls = 0;
+    Interpolator itp(&tm, nullptr, r.mode, false, &null_backend, &null_lia_backend);
+    const std::string order = r.order;
+    EXPECT_EQ(itp.has_eqsubst(), order.find("eqsubst") != std::string::npos) << r.option;
+    EXPECT_EQ(itp.has_lia(), order.find("lia") != std::string::npos) << r.option;
+    engines_asked.clear();
     BvProof p(lits);
     expect_interpolant(lits, itp.get_interpolant(&cls, &p), "option " + std::to_string(r.option));
-    // A declined substitution hands over to the bit level.
-    EXPECT_EQ(backend_calls, r.eqsubst ? 1 : 0) << r.option;
+    // Every declining engine hands over to the next, the bit level last.
+    EXPECT_EQ(engines_asked, order) << r.option;
     EXPECT_STREQ(itp.last_engine(), "bit");
   }
 }
@@ -328,9 +337,79 @@ TEST_F(ItpFixture, DumpsWriteTheProblemAndTheCheck)
     auto answers = bv_test::first_lines(z3, {"-smt2", "-T:60"}, {a, b});
     EXPECT_EQ(answers, (std::vector<std::string>{"unsat", "unsat"})) << a << b;
   }
-  for (const char* f : {"itp_query.1.smt", "a_implies_itp.1.smt", "b_and_itp.1.smt"}) unlink(f);
+  // An interpolant naming a word of the other side only (as the negated B
+  // part of a ready answer does) still gives files z3 reads: a conflict
+  // of A: x = s + 1, s + 1 = 4 (a shared subterm, printed as a
+  // definition) and B: s = y, y = 2, the interpolant !(s = y & y = 2).
+  const std::vector<TheoryLit> other{lit(tm.make_equal(x, tm.make_bv_add(s, num(1))), Cls::A_LOCAL),
+                                     lit(tm.make_equal(tm.make_bv_add(s, num(1)), num(4)), Cls::A_LOCAL),
+                                     lit(tm.make_equal(s, y), Cls::B_LOCAL),
+                                     lit(tm.make_equal(y, num(2)), Cls::B_LOCAL)};
+  BvProof p2(other);
+  itp.dump_interpolation_check(&cls, &p2,
+                               tm.make_not(tm.make_and(tm.make_equal(s, y), tm.make_equal(y, num(2)))));
+  const std::string a2 = read("a_implies_itp.2.smt"), b2 = read("b_and_itp.2.smt");
+  EXPECT_NE(a2.find("(define-fun "), std::string::npos) << a2;
+  if (!z3.empty()) {
+    auto answers = bv_test::first_lines(z3, {"-smt2", "-T:60"}, {a2, b2});
+    EXPECT_EQ(answers, (std::vector<std::string>{"unsat", "unsat"})) << a2 << b2;
+  }
+  // The interpolant the A part itself (a ready answer): A & !I folds to
+  // false, yet every symbol is declared.
+  tm.enable_simplifications(true);
+  const Term* a_part = tm.make_and(lits[0].atom(), lits[1].atom());
+  itp.dump_interpolation_check(&cls, &p, a_part);
+  tm.enable_simplifications(false);
+  const std::string a3 = read("a_implies_itp.3.smt"), b3 = read("b_and_itp.3.smt");
+  if (!z3.empty()) {
+    auto answers = bv_test::first_lines(z3, {"-smt2", "-T:60"}, {a3, b3});
+    EXPECT_EQ(answers, (std::vector<std::string>{"unsat", "unsat"})) << a3 << b3;
+  }
+  for (const char* f : {"itp_query.1.smt", "a_implies_itp.1.smt", "b_and_itp.1.smt", "a_implies_itp.2.smt",
+                        "b_and_itp.2.smt", "a_implies_itp.3.smt", "b_and_itp.3.smt"})
+    unlink(f);
   ASSERT_EQ(chdir(old), 0);
   rmdir(dir);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ItpFixture, DumpsThatCannotBeWrittenAreReportedAndSkipped)
+{
+  char dir[] = "/tmp/qorvy_bvitp_ro_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  char old[4096];
+  ASSERT_NE(getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(chdir(dir), 0);
+  // Directories in the way of every file name the dumps may choose.
+  std::vector<std::string> blocked;
+  for (int k = 1; k <= 100; ++k)
+    for (const char* stem : {"itp_query.", "a_implies_itp.", "b_and_itp."}) {
+      blocked.push_back(std::string(stem) + std::to_string(k) + ".smt");
+      ASSERT_EQ(mkdir(blocked.back().c_str(), 0700), 0);
+    }
+  const std::vector<TheoryLit> lits{lit(tm.make_equal(x, tm.make_bv_add(s, num(1))), Cls::A_LOCAL),
+                                    lit(tm.make_equal(x, num(3)), Cls::A_LOCAL),
+                                    lit(tm.make_equal(s, num(5)), Cls::B_LOCAL)};
+  Interpolator itp(&tm, nullptr, Interpolator::BIT_ONLY, false);
+  std::ostringstream text;
+  zolv::Logger log;
+  log.set_out(&text);
+  log.enable_section("BV");
+  itp.set_logger(&log);
+  BvProof p(lits);
+  itp.dump_interpolation_problem(&cls, &p);
+  itp.dump_interpolation_check(&cls, &p, tm.make_true());
+  // The request itself goes on.
+  expect_interpolant(lits, itp.get_interpolant(&cls, &p), "after failed dumps");
+  for (const std::string& b : blocked) rmdir(b.c_str());
+  ASSERT_EQ(chdir(old), 0);
+  rmdir(dir);
+  EXPECT_NE(text.str().find("cannot open itp_query."), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("cannot open a_implies_itp."), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("cannot open b_and_itp."), std::string::npos) << text.str();
 }
 
 }  // namespace

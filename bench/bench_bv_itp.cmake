@@ -1,0 +1,1 @@
+set(BENCH_DEPS_bench_bv_itp qorvy_zolv_env)
