@@ -15,6 +15,7 @@
 #include "addons/sugar/sugarAbw.h"
 #include "addons/sugar/sugarAutomaton.h"
 #include "addons/sugar/sugarBmc.h"
+#include "addons/sugar/sugarExpand.h"
 #include "addons/sugar/sugarSmv.h"
 #include "core/be/be.h"
 #include "core/bmc/bmc.h"
@@ -471,11 +472,6 @@ int ABW_CommandPrintSMV(TamrixEnv_ptr env, int argc, char **argv)
     return 0;
   }
   if (in_name.s == nullptr) return usage(env, kPrintUsage);
-  if (nbw) {
-    // The expansion into a Buchi automaton is not part of this build.
-    StreamMgr_print_error(streams, "abw_print_smv: option -n is not available in this build\n");
-    return 1;
-  }
   FileHold in, outf;
   in.f = std::fopen(in_name.s, "r");
   if (out_name.s != nullptr) outf.f = std::fopen(out_name.s, "w");
@@ -490,9 +486,19 @@ int ABW_CommandPrintSMV(TamrixEnv_ptr env, int argc, char **argv)
   Sugar_AutomatonPrint(aut.a, streams, 5);
   SymbTable_ptr st = (SymbTable_ptr)TamrixEnv_get_value(env, ENV_SYMB_TABLE);
   SmvHold smv{env};
-  smv.s = Sugar_AutomatonGetSMV(st, aut.a, split);
   FILE *out = outf.f != nullptr ? outf.f : out_of(env);
-  Sugar_Automaton_SMVPrintModule(out, (MasterPrinter_ptr)TamrixEnv_get_value(env, ENV_WFF_PRINTER), smv.s, ltl, 0);
+  MasterPrinter_ptr printer = (MasterPrinter_ptr)TamrixEnv_get_value(env, ENV_WFF_PRINTER);
+  if (nbw) {
+    AutHold x;
+    x.a = Sugar_AutomatonExpand(aut.a);
+    smv.s = Sugar_AutomatonGetSMV(st, x.a, split);
+    StreamMgr_print_error(streams, "The NBW:\n");
+    Sugar_AutomatonPrint(x.a, streams, 5);
+    Sugar_Automaton_SMVPrintModuleBuchi(out, printer, smv.s, ltl);
+  } else {
+    smv.s = Sugar_AutomatonGetSMV(st, aut.a, split);
+    Sugar_Automaton_SMVPrintModule(out, printer, smv.s, ltl, 0);
+  }
   if (outf.f != nullptr) {
     const bool failed = std::fclose(outf.f) != 0;
     outf.f = nullptr;
@@ -502,5 +508,59 @@ int ABW_CommandPrintSMV(TamrixEnv_ptr env, int argc, char **argv)
     }
   }
   if (verbose(env)) std::fprintf(out_of(env), "\nDEBUG: automatontime: %.4f\n", seconds_since(start));
+  return 0;
+}
+
+namespace {
+const char *const kVisUsage[] = {"\nUsage: abw_get_vis_nbw [-h | -n idx]\n", "  -h \t\tPrints the command usage.\n",
+                                 "  -i file reads abw from file \n", "  -d generate deterministic automaton\n"};
+}  // namespace
+
+int ABW_CommandGetVISNBW(TamrixEnv_ptr env, int argc, char **argv)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  CStrHold in_name;
+  bool det = false;
+  util_getopt_reset();
+  int c;
+  while ((c = util_getopt(argc, argv, "hdi:")) != EOF) {
+    switch (c) {
+      case 'h': return usage(env, kVisUsage);
+      case 'i':
+        free(in_name.s);
+        in_name.s = util_strsav(util_optarg);
+        break;
+      case 'd': det = true; break;
+      default: return 0;
+    }
+  }
+  if (argc != util_optind) {
+    StreamMgr_print_error(streams, "You specified one or more invalid options.\n\n");
+    return 0;
+  }
+  if (in_name.s == nullptr) return usage(env, kVisUsage);
+  FileHold in;
+  in.f = std::fopen(in_name.s, "r");
+  if (in.f == nullptr) {
+    StreamMgr_print_error(streams, "Unable to open file %s\n", in_name.s);
+    return 1;
+  }
+  clock_t t0 = clock();
+  AutHold aut;
+  aut.a = ABW_ReadFromFile(env, in.f);
+  if (aut.a == nullptr) return 1;
+  if (verbose(env)) std::fprintf(out_of(env), "\nDEBUG: ABWstructure: %.4f\n", seconds_since(t0));
+  t0 = clock();
+  AutHold x;
+  x.a = Sugar_AutomatonExpand(aut.a);
+  if (verbose(env)) std::fprintf(out_of(env), "\nDEBUG: getVISNBW: %.4f\n", seconds_since(t0));
+  if (det) {
+    AutHold d;
+    d.a = Sugar_AutomatonDeterministic(x.a);
+    Sugar_AutomatonPrint(d.a, streams, 5);
+  } else {
+    Sugar_AutomatonPrint(x.a, streams, 5);
+  }
+  std::fflush(out_of(env));
   return 0;
 }
