@@ -445,5 +445,31 @@ TEST_F(Expand, ComplementOfOneStep)
   Sugar_AutomatonFree(a);
 }
 
+TEST_F(Expand, SubsetConstructionEdgeCases)
+{
+  // {q0} and {q1}: two start nodes, each its own initial term.
+  Sugar_Automaton_ptr a = build({2, {0}, {{0}, {1}}, {{0, {{"a", 0}}, {0}}, {1, {{"b", 0}}, {1}}}});
+  Sugar_Automaton_ptr s = Sugar_AutomatonSubsetConstruction(a);
+  ASSERT_EQ(s->initial.size(), 2u);
+  EXPECT_NE(s->initial[0][0], s->initial[1][0]);
+  EXPECT_EQ(SugarAutomatonLocIsAccepting(s, s->initial[0][0]), 1);
+  EXPECT_EQ(SugarAutomatonLocIsAccepting(s, s->initial[1][0]), 0);
+  Sugar_AutomatonFree(s);
+  Sugar_AutomatonFree(a);
+  // {q1, q0} is sorted in the input; the set accepts only when both do, and
+  // the choice of a and !a adds no edge.
+  for (const std::vector<int> &acc : {std::vector<int>{0}, std::vector<int>{0, 1}}) {
+    Sugar_Automaton_ptr b = build({2, acc, {{1, 0}}, {{0, {{"a", 0}}, {0}}, {1, {{"a", 1}}, {1}}}});
+    Sugar_Automaton_ptr t = Sugar_AutomatonSubsetConstruction(b);
+    EXPECT_EQ(b->initial[0][0]->id, 0);
+    EXPECT_EQ(b->initial[0][1]->id, 1);
+    ASSERT_EQ(t->initial.size(), 1u);
+    EXPECT_EQ(SugarAutomatonLocIsAccepting(t, t->initial[0][0]), acc.size() == 2 ? 1 : 0);
+    EXPECT_TRUE(t->initial[0][0]->out_edges.empty());
+    Sugar_AutomatonFree(t);
+    Sugar_AutomatonFree(b);
+  }
+}
+
 }  // namespace
 }  // namespace sugar_test
