@@ -16,9 +16,9 @@ abw_mh_makegraph; all agree with the BDD check_ltlspec of the SFTS encoding
 that abw_print_smv_new writes (its LTLSPEC holds exactly when no run of the
 model is accepted), and so does the BDD check of the Buchi automaton that
 abw_print_smv -n writes from the expansion; on free models the random
-automata accept some lasso of length up to 6 (the test's own Buchi game on
-the alternating automaton) exactly when the language is not empty.
-Counterexamples of abw_check_bmc replay through
+automata accept some lasso of length up to 5 (6 with QORVY_SWEEPS; the
+test's own Buchi game on the alternating automaton) exactly when the
+language is not empty. Counterexamples of abw_check_bmc replay through
 execute_partial_traces. Ends with "N passed, N failed".
 
 Usage: psl_mh_abw.py --qorvy PATH [--models N] [--seed S]
@@ -237,6 +237,14 @@ def some_lasso_accepted(abw, names, max_len):
                 word.append(letters[c % len(letters)])
                 c //= len(letters)
             for u in range(n):
+                loop = word[u:]
+                # Lassos that spell the same word as a shorter one are skipped:
+                # a last prefix letter equal to the loop's last, or a loop that
+                # repeats a shorter one.
+                if u > 0 and word[u - 1] == word[-1]:
+                    continue
+                if any(len(loop) % p == 0 and loop == loop[:p] * (len(loop) // p) for p in range(1, len(loop))):
+                    continue
                 if lasso_accepted(abw, word, u):
                     return True
     return False
@@ -316,9 +324,10 @@ def abw_part(qorvy, rng, work, res):
                 os.remove(nbw)
                 res.check(got == ref, "%s: Buchi expansion %s, SFTS encoding %s" % (where, got, ref))
             # On a free model the language is empty exactly when no lasso of
-            # length up to 6 is accepted by the test's own game.
+            # length up to 5 (6 with QORVY_SWEEPS) is accepted by the
+            # test's own game.
             if free and abw in texts:
-                found = some_lasso_accepted(parse_abw(texts[abw]), ["a", "b"], 6)
+                found = some_lasso_accepted(parse_abw(texts[abw]), ["a", "b"], 6 if os.environ.get("QORVY_SWEEPS") else 5)
                 res.check(found == (ref == "false"), "%s: explicit lasso search %s, BDD %s" % (where, found, ref))
             cmds = ["go_bmc", "set counter_examples 1", "echo MARK0", "abw_check_bmc -k %d -o %s" % (KMAX, abw),
                     "echo MARK1", "execute_partial_traces", "echo MARK2", "abw_zigzag_inc_bmc -k %d -o %s" %
