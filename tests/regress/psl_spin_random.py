@@ -130,7 +130,8 @@ def formula(rng, m, depth):
         return "(%s %s %s)" % (t1, op, t2), (op, l1, l2)
     if kind in (3, 4):
         t, l = f()
-        return ("always (%s)" % t, ("G", l)) if kind == 3 else ("eventually! (%s)" % t, ("F", l))
+        # Parenthesised whole: a unary temporal operator takes all that follows.
+        return ("(always (%s))" % t, ("G", l)) if kind == 3 else ("(eventually! (%s))" % t, ("F", l))
     if kind == 5:
         (t1, l1), (t2, l2) = f(), f()
         return "(%s until! %s)" % (t1, t2), ("U", l1, l2)
@@ -139,13 +140,13 @@ def formula(rng, m, depth):
         return "(%s until %s)" % (t1, t2), ("W", l1, l2)
     if kind == 7:
         t, l = f()
-        return "G (F (%s))" % t, ("G", ("F", l))
+        return "(G (F (%s)))" % t, ("G", ("F", l))
     if kind == 8:
         (t1, l1), (t2, l2) = f(), f()
         return "(%s <-> %s)" % (t1, t2), ("<->", l1, l2)
     t, l = f()
     at, ae = atom()
-    return "always (%s -> eventually! (%s))" % (at, t), ("G", ("->", ("B", ae), ("F", l)))
+    return "(always (%s -> eventually! (%s)))" % (at, t), ("G", ("->", ("B", ae), ("F", l)))
 
 
 def spin_text(l, props):
