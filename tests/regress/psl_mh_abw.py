@@ -351,6 +351,22 @@ def abw_part(qorvy, rng, work, res):
                 res.check(mh_found == (ref == "false"), "%s: abw_mh_makegraph %s, BDD %s" % (where, mh_found, ref))
 
 
+def zigzag_loop_part(qorvy, work, res):
+    """On next(a) := a, next(b) := !a the only lasso from a & !b is that
+    state again, which cycle.abw (a, then b or a & b) does not accept. A
+    loop that closes on the model's variables alone left the automaton in
+    another state and reported a counterexample."""
+    model = "MODULE main\nVAR\n  a : boolean;\n  b : boolean;\nASSIGN\n  next(a) := a;\n  next(b) := !a;\n"
+    cycle = os.path.join(ABW_DIR, "cycle.abw")
+    out = run(qorvy, model, ["go_bmc", "echo MARK0", "abw_zigzag_inc_bmc -k 6 -o %s" % cycle, "echo MARK1",
+                             "abw_check_bmc -k 6 -o %s" % cycle], work).stdout
+    secs = prb.sections(out, 2)
+    for i, name in enumerate(("abw_zigzag_inc_bmc", "abw_check_bmc")):
+        res.check(not any("is false" in l for l in secs[i]) and
+                  any("no counterexample found with bound 6" in l for l in secs[i]),
+                  "%s reports a run cycle.abw does not accept:\n%s" % (name, "\n".join(secs[i])))
+
+
 def edge_part(qorvy, work, res):
     model = free_model(["a", "b"])
     cycle = os.path.join(ABW_DIR, "cycle.abw")
@@ -401,6 +417,7 @@ def main():
     res = Results()
     with tempfile.TemporaryDirectory() as work:
         edge_part(args.qorvy, work, res)
+        zigzag_loop_part(args.qorvy, work, res)
         mh_part(args.qorvy, rng, args.models, work, res)
         abw_part(args.qorvy, rng, work, res)
     print("%d passed, %d failed" % (res.passed, res.failed))

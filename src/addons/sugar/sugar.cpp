@@ -158,8 +158,9 @@ void SugarTamrix_init_cmd(TamrixEnv_ptr env)
        "COMMAND= abw_zigzag_inc_bmc   Checks an ABW automaton with incremental zigzag bounded\nmodel checking\n\n"
        "Usage: abw_zigzag_inc_bmc [-h | -n idx] [-k max_length]\n"
        "   -o file\tcheck the abw in file: the model with the automaton beside it is\n"
-       "   checked for the LTL property ! G F Rempty up to -k. -N: no virtual\n"
-       "   unrolling; -S is accepted.\n"},
+       "   checked for the LTL property ! G F Rempty up to -k on one incremental\n"
+       "   solver, loops closed on the automaton's state too; -N and -S are\n"
+       "   accepted.\n"},
       {"abw_check_bmc", ABW_CommandCheckPSLSpecBmc,
        "COMMAND= abw_check_bmc   Checks an ABW automaton with bounded model checking\n\n"
        "Usage: abw_check_bmc [-h | -n idx | -p \"formula\"] [-k max_length] [-l loopback]\n"
