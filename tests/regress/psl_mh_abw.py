@@ -14,7 +14,11 @@ ABW automata (fixtures and random ones written here) are checked on random
 models by abw_check_bmc, abw_zigzag_inc_bmc and, on free models,
 abw_mh_makegraph; all agree with the BDD check_ltlspec of the SFTS encoding
 that abw_print_smv_new writes (its LTLSPEC holds exactly when no run of the
-model is accepted). Counterexamples of abw_check_bmc replay through
+model is accepted), and so does the BDD check of the Buchi automaton that
+abw_print_smv -n writes from the expansion; on free models the random
+automata accept some lasso of length up to 5 (6 with QORVY_SWEEPS; the
+test's own Buchi game on the alternating automaton) exactly when the
+language is not empty. Counterexamples of abw_check_bmc replay through
 execute_partial_traces. Ends with "N passed, N failed".
 
 Usage: psl_mh_abw.py --qorvy PATH [--models N] [--seed S]
@@ -169,6 +173,102 @@ def random_abw(rng, names):
     return "\n".join(lines) + "\n"
 
 
+def parse_abw(text):
+    """(initial term, {state: [(label, targets)]}, accepting) of the files
+    random_abw writes."""
+    init, edges, acc = [], {}, set()
+    for line in text.splitlines():
+        if line.startswith("->"):
+            init = [x.strip() for x in line[2:].split("&")]
+        elif line.startswith("AcceptStates"):
+            acc = set(line.split()[1:])
+        else:
+            m = re.match(r'(\w+) -> ([\w,]+) Label "([^"]*)"', line)
+            edges.setdefault(m.group(1), []).append((m.group(3), m.group(2).split(",")))
+    return init, edges, acc
+
+
+def label_holds(lab, letter):
+    if lab == "TRUE":
+        return True
+    if lab.startswith("!"):
+        return not letter[lab[1:]]
+    return letter[lab]
+
+
+def lasso_accepted(abw, word, u):
+    """The alternating automaton accepts word[:u] word[u:]^omega: the Buchi
+    game nu Z. mu Y. (acc & Pre Z) | Pre Y over (state, position), where the
+    automaton picks an enabled edge and the opponent one of its targets."""
+    init, edges, acc = abw
+    n = len(word)
+    nxt = lambda p: p + 1 if p + 1 < n else u
+    states = set(init) | set(edges) | acc
+    for es in edges.values():
+        for _, ts in es:
+            states |= set(ts)
+    moves = {(q, p): [[(t, nxt(p)) for t in ts] for lab, ts in edges.get(q, []) if label_holds(lab, word[p])]
+             for q in states for p in range(n)}
+    pre = lambda X, s: any(all(t in X for t in ts) for ts in moves[s])
+    Z = set(moves)
+    while True:
+        Y = set()
+        grew = True
+        while grew:
+            grew = False
+            for s in moves:
+                if s not in Y and ((s[0] in acc and pre(Z, s)) or pre(Y, s)):
+                    Y.add(s)
+                    grew = True
+        if Y == Z:
+            break
+        Z = Y
+    return all((q, 0) in Z for q in init)
+
+
+def some_lasso_accepted(abw, names, max_len):
+    letters = [dict(zip(names, bits)) for bits in
+               [[bool(i >> k & 1) for k in range(len(names))] for i in range(1 << len(names))]]
+    for n in range(1, max_len + 1):
+        for code in range(len(letters) ** n):
+            word = []
+            c = code
+            for _ in range(n):
+                word.append(letters[c % len(letters)])
+                c //= len(letters)
+            for u in range(n):
+                loop = word[u:]
+                # Lassos that spell the same word as a shorter one are skipped:
+                # a last prefix letter equal to the loop's last, or a loop that
+                # repeats a shorter one.
+                if u > 0 and word[u - 1] == word[-1]:
+                    continue
+                if any(len(loop) % p == 0 and loop == loop[:p] * (len(loop) // p) for p in range(1, len(loop))):
+                    continue
+                if lasso_accepted(abw, word, u):
+                    return True
+    return False
+
+
+def nbw_with_model(model, nbw_text):
+    """The model with the Buchi module abw_print_smv -n wrote beside it (its
+    own MODULE line and symbol declarations dropped: the model has them)."""
+    keep = []
+    skipping = False
+    for line in nbw_text.splitlines():
+        if line.startswith("MODULE main"):
+            continue
+        if line.startswith("--variables for symbols"):
+            skipping = True
+            continue
+        if line.startswith("--variable for states"):
+            skipping = False
+        if skipping and line.startswith("VAR "):
+            continue
+        keep.append(line)
+    return model + "\n".join(keep) + "\n"
+
+
 def abw_model(rng, names, free):
     lines = ["MODULE main", "VAR"] + ["  %s : boolean;" % v for v in names]
     if not free:
@@ -190,6 +290,9 @@ def abw_part(qorvy, rng, work, res):
         with open(path, "w") as f:
             f.write(random_abw(rng, ["a", "b"]))
         written.append(path)
+    texts = {}
+    for path in written:
+        texts[path] = open(path).read()
     for ai, abw in enumerate(fixtures + written):
         for free in (True, False):
             model = abw_model(rng, ["a", "b"], free)
@@ -208,6 +311,24 @@ def abw_part(qorvy, rng, work, res):
             os.remove(sfts)
             if ref == "none":
                 continue
+            # The Buchi automaton of the expansion (abw_print_smv -n) beside
+            # the model: its LTLSPEC holds exactly when the SFTS one does.
+            nbw = os.path.join(work, "nbw.smv")
+            run(qorvy, model, ["go", "abw_print_smv -o %s -n -l -d %s" % (abw, nbw)], work)
+            if not os.path.exists(nbw):
+                res.check(False, "%s: abw_print_smv -n wrote nothing" % where)
+            else:
+                out = run(qorvy, nbw_with_model(model, open(nbw).read()), ["go", "echo MARK0", "check_ltlspec"],
+                          work, "nbw_m.smv").stdout
+                got = prb.verdict(prb.sections(out, 1)[0])[0]
+                os.remove(nbw)
+                res.check(got == ref, "%s: Buchi expansion %s, SFTS encoding %s" % (where, got, ref))
+            # On a free model the language is empty exactly when no lasso of
+            # length up to 5 (6 with QORVY_SWEEPS) is accepted by the
+            # test's own game.
+            if free and abw in texts:
+                found = some_lasso_accepted(parse_abw(texts[abw]), ["a", "b"], 6 if os.environ.get("QORVY_SWEEPS") else 5)
+                res.check(found == (ref == "false"), "%s: explicit lasso search %s, BDD %s" % (where, found, ref))
             cmds = ["go_bmc", "set counter_examples 1", "echo MARK0", "abw_check_bmc -k %d -o %s" % (KMAX, abw),
                     "echo MARK1", "execute_partial_traces", "echo MARK2", "abw_zigzag_inc_bmc -k %d -o %s" %
                     (KMAX, abw), "echo MARK3", "abw_check_bmc -k %d -o %s" % (KMAX, abw)]
@@ -228,6 +349,22 @@ def abw_part(qorvy, rng, work, res):
                 mh_found = any("Found a loop back" in l for l in lines)
                 res.check(any(l.strip().endswith("done") for l in lines), "%s: abw_mh_makegraph did not finish" % where)
                 res.check(mh_found == (ref == "false"), "%s: abw_mh_makegraph %s, BDD %s" % (where, mh_found, ref))
+
+
+def zigzag_loop_part(qorvy, work, res):
+    """On next(a) := a, next(b) := !a the only lasso from a & !b is that
+    state again, which cycle.abw (a, then b or a & b) does not accept. A
+    loop that closes on the model's variables alone left the automaton in
+    another state and reported a counterexample."""
+    model = "MODULE main\nVAR\n  a : boolean;\n  b : boolean;\nASSIGN\n  next(a) := a;\n  next(b) := !a;\n"
+    cycle = os.path.join(ABW_DIR, "cycle.abw")
+    out = run(qorvy, model, ["go_bmc", "echo MARK0", "abw_zigzag_inc_bmc -k 6 -o %s" % cycle, "echo MARK1",
+                             "abw_check_bmc -k 6 -o %s" % cycle], work).stdout
+    secs = prb.sections(out, 2)
+    for i, name in enumerate(("abw_zigzag_inc_bmc", "abw_check_bmc")):
+        res.check(not any("is false" in l for l in secs[i]) and
+                  any("no counterexample found with bound 6" in l for l in secs[i]),
+                  "%s reports a run cycle.abw does not accept:\n%s" % (name, "\n".join(secs[i])))
 
 
 def edge_part(qorvy, work, res):
@@ -280,6 +417,7 @@ def main():
     res = Results()
     with tempfile.TemporaryDirectory() as work:
         edge_part(args.qorvy, work, res)
+        zigzag_loop_part(args.qorvy, work, res)
         mh_part(args.qorvy, rng, args.models, work, res)
         abw_part(args.qorvy, rng, work, res)
     print("%d passed, %d failed" % (res.passed, res.failed))

@@ -99,32 +99,6 @@ void SugarTamrix_Quit(TamrixEnv_ptr env)
   sonf_replace_var_normalize_memoize_quit(env);
 }
 
-namespace {
-
-// Until a command's engine is part of the build it prints its usage for -h
-// and otherwise says that it is not available; both fail.
-int not_available(TamrixEnv_ptr env, int argc, char **argv)
-{
-  StreamMgr_ptr streams = (StreamMgr_ptr)TamrixEnv_get_value(env, ENV_STREAM_MANAGER);
-  for (int i = 1; i < argc; ++i)
-    if (std::string(argv[i]) == "-h") {
-      StreamMgr_print_error(streams, "usage: %s [-h]\n", argv[0]);
-      StreamMgr_print_error(streams, "   -h \t\tPrints the command usage.\n");
-      return 1;
-    }
-  StreamMgr_print_error(streams, "%s: not available in this build\n", argv[0]);
-  return 1;
-}
-
-}  // namespace
-
-#define SUGAR_PENDING_COMMAND(handler) \
-  static int handler(TamrixEnv_ptr env, int argc, char **argv) { return not_available(env, argc, argv); }
-SUGAR_PENDING_COMMAND(ABW_CommandGetVISNBW)
-#undef SUGAR_PENDING_COMMAND
-
-#define SUGAR_PAGE(name, summary) \
-  "COMMAND= " name "   " summary "\n\nusage: " name " [-h]\n   -h \t\tPrints the command usage.\n"
 
 void SugarTamrix_init_cmd(TamrixEnv_ptr env)
 {
@@ -175,13 +149,18 @@ void SugarTamrix_init_cmd(TamrixEnv_ptr env)
        "   -o file reads abw from file; the graph is built over the model's BDD\n"
        "   encoding (build_model first) and searched for one accepting lasso by\n"
        "   nested depth-first search, printed as \"The path is: ...\".\n"},
-      {"abw_vis_get_nbw", ABW_CommandGetVISNBW, SUGAR_PAGE("abw_vis_get_nbw", "Prints the Buchi automaton of an ABW automaton")},
+      {"abw_vis_get_nbw", ABW_CommandGetVISNBW,
+       "COMMAND= abw_vis_get_nbw   Prints the Buchi automaton of an ABW automaton\n\n"
+       "Usage: abw_get_vis_nbw [-h | -n idx]\n"
+       "   -i file reads abw from file and prints its Buchi expansion; -d prints\n"
+       "   the determinised expansion instead.\n"},
       {"abw_zigzag_inc_bmc", ABWBmc_CommandHJLZigzagInc,
        "COMMAND= abw_zigzag_inc_bmc   Checks an ABW automaton with incremental zigzag bounded\nmodel checking\n\n"
        "Usage: abw_zigzag_inc_bmc [-h | -n idx] [-k max_length]\n"
        "   -o file\tcheck the abw in file: the model with the automaton beside it is\n"
-       "   checked for the LTL property ! G F Rempty up to -k. -N: no virtual\n"
-       "   unrolling; -S is accepted.\n"},
+       "   checked for the LTL property ! G F Rempty up to -k on one incremental\n"
+       "   solver, loops closed on the automaton's state too; -N and -S are\n"
+       "   accepted.\n"},
       {"abw_check_bmc", ABW_CommandCheckPSLSpecBmc,
        "COMMAND= abw_check_bmc   Checks an ABW automaton with bounded model checking\n\n"
        "Usage: abw_check_bmc [-h | -n idx | -p \"formula\"] [-k max_length] [-l loopback]\n"
@@ -193,13 +172,14 @@ void SugarTamrix_init_cmd(TamrixEnv_ptr env)
        "COMMAND= abw_print_smv   Prints the SMV encoding of an ABW automaton\n\n"
        "Usage: abw_print_smv -o file_in [-d file_out | -s | -n | -h]\n"
        "   -d file writes the encoding to file, -s splits the obligation relation,\n"
-       "   -l ends with an LTLSPEC. -n (the Buchi form) is not available.\n"},
+       "   -l ends with an LTLSPEC. -n writes the Buchi automaton of the\n"
+       "   expansion with one enumerated state variable q.\n"},
       {"abw_psl_to_aut", ABW_CommandPSLToAut,
        "COMMAND= abw_psl_to_aut   Prints the automaton of a PSL property\n\n"
        "Usage: abw_psl_to_aut [-h | -n idx | -b | -d | -p \"prop\"]\n"
        "   The flushed translation in the compact text form, on the output or\n"
-       "   into the file of -o. -b and -d (expanded and determinised forms) are\n"
-       "   not available.\n"},
+       "   into the file of -o; -b prints its Buchi expansion, -d the\n"
+       "   determinised expansion (overrides -b).\n"},
       {"abw_psl_to_waba", ABW_CommandPSLToWABA,
        "COMMAND= abw_psl_to_waba   Prints the weak alternating automaton of a PSL property\n\n"
        "Usage: abw_psl_to_waba [-h | -n idx | -b | -d | -p \"prop\"]\n"
@@ -231,7 +211,8 @@ void SugarTamrix_init_cmd(TamrixEnv_ptr env)
        "Usage: abw_psl_to_smv [-h | -n idx | -b | -s | -l | -o | -p \"prop\"]\n"
        "   The breakpoint encoding of the automaton: -c adds the MODULE header and\n"
        "   the symbol variables, -l ends with an LTLSPEC instead of FAIRNESS,\n"
-       "   -o appends to a file. -b (the Buchi form) is not available.\n"},
+       "   -o appends to a file. -b writes the Buchi automaton of the expansion\n"
+       "   with one enumerated state variable q.\n"},
       {"psl_printSONFSMV_date07", PSL_CommandPrintSONFSMV_date07,
        "COMMAND= psl_printSONFSMV_date07   Prints PSL properties as SMV in suffix-operator normal\n"
        "form, second scheme\n\n"

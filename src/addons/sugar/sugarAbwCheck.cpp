@@ -15,9 +15,11 @@
 #include "addons/sugar/sugarAbw.h"
 #include "addons/sugar/sugarAutomaton.h"
 #include "addons/sugar/sugarBmc.h"
+#include "addons/sugar/sugarExpand.h"
 #include "addons/sugar/sugarSmv.h"
 #include "core/be/be.h"
 #include "core/bmc/bmc.h"
+#include "core/bmc/bmcBmc.h"
 #include "core/bmc/bmcMachines.h"
 #include "core/bmc/bmcModel.h"
 #include "core/bmc/bmcUtils.h"
@@ -42,6 +44,7 @@
 #include "core/node/printers/MasterPrinter.h"
 #include "core/opt/opt.h"
 #include "core/prop/Prop.h"
+#include "core/sat/SatIncSolver.h"
 #include "core/sat/SatSolver.h"
 #include "core/sat/sat.h"
 #include "core/trace/TraceMgr.h"
@@ -350,11 +353,71 @@ int ABW_BmcGenSolveSBMC(TamrixEnv_ptr env, FILE *file, int k, int virtual_unroll
   Prop_set_bdd_fsm(prop.p, BDD_FSM(TamrixEnv_get_value(env, ENV_BDD_FSM)));
   Prop_set_scalar_sexp_fsm(prop.p, SEXP_FSM(TamrixEnv_get_value(env, ENV_SEXP_FSM)));
   Prop_set_bool_sexp_fsm(prop.p, BOOL_SEXP_FSM(TamrixEnv_get_value(env, ENV_BOOL_FSM)));
+  (void)virtual_unrolling;
+  (void)completeness_check;
+  // The framework's zigzag closes a loop on the model's state variables
+  // only, so a loop could change the automaton's state and report a run it
+  // never accepts. The product is searched here on one incremental solver
+  // with loops over every state variable of the encoding, the automaton's
+  // included; bounds and verdicts are those of abw_check_bmc.
   const clock_t t0 = clock();
-  const int res = Sbmc_zigzag_incr(env, prop.p, k, virtual_unrolling != 0, completeness_check != 0);
+  be_ptr accept = Bmc_Conv_Bexp2Be(enc, b.rempty);
+  const char *name = get_sat_solver(opts_of(env));
+  struct IncHold {
+    SatIncSolver_ptr s = nullptr;
+    ~IncHold()
+    {
+      if (s != nullptr) SatIncSolver_destroy(s);
+    }
+  } solver;
+  solver.s = Sat_CreateIncSolver(env, name);
+  if (solver.s == nullptr) {
+    std::fprintf(err_of(env), "Incremental sat solver '%s' is not available.\n", name != nullptr ? name : "");
+    return 1;
+  }
+  SatSolver_ptr plain = SAT_SOLVER(solver.s);
+  const SatSolverGroup perm = SatSolver_get_permanent_group(plain);
+  auto add = [&](SatSolverGroup g, be_ptr x) {
+    Bmc_Utils_add_be_into_inc_solver_positively(solver.s, g, Bmc_Utils_apply_inlining4inc(mgr, x), enc);
+  };
+  add(perm, Bmc_Model_GetInit0(product));
+  FILE *out = out_of(env);
+  SexpFsm_ptr symbols = SEXP_FSM(TamrixEnv_get_value(env, ENV_BOOL_FSM));
+  for (int i = 0; i <= k; ++i) {
+    if (i > 0) add(perm, Bmc_Model_GetUnrolling(product, i - 1, i));
+    be_ptr loops = Be_Falsity(mgr);
+    for (int l = 0; l < i; ++l)
+      loops = Be_Or(mgr, loops,
+                    Be_And(mgr, Bmc_Tableau_GetLoopCondition(enc, i, l),
+                           Be_And(mgr, Bmc_Model_GetFairness(product, i, l),
+                                  BeEnc_untimed_to_timed_or_interval(enc, accept, l, i - 1))));
+    const SatSolverGroup group = SatIncSolver_create_group(solver.s);
+    add(group, loops);
+    const int result = (int)SatSolver_solve_all_groups(plain);
+    if (result == SAT_SOLVER_SATISFIABLE_PROBLEM) {
+      std::fprintf(out, "-- ");
+      print_spec(out, prop.p, get_prop_print_method(opts_of(env)));
+      std::fprintf(out, "  is false\n");
+      if (opt_counter_examples(opts_of(env)))
+        Bmc_Utils_generate_and_print_cntexample(enc, traces_of(env), plain, nullptr, i, "BMC Counterexample",
+                                                SexpFsm_get_symbols_list(symbols));
+      std::fflush(out);
+      break;
+    }
+    if (result == SAT_SOLVER_UNSATISFIABLE_PROBLEM) {
+      std::fprintf(out, "-- no counterexample found with bound %d\n", i);
+      std::fflush(out);
+      SatIncSolver_destroy_group(solver.s, group);
+      continue;
+    }
+    if (result == SAT_SOLVER_TIMEOUT || result == SAT_SOLVER_MEMOUT)
+      ErrorMgr_internal_error(errmgr_of(env), "Sorry, solver ran out of resources and aborted the execution.\n");
+    ErrorMgr_internal_error(errmgr_of(env),
+                            "Sorry, solver answered with a fatal Internal Failure during problem solving.\n");
+  }
   if (verbose(env)) std::fprintf(out_of(env), "\nDEBUG: solving: %.4f\n", seconds_since(t0));
   if (verbose(env)) std::fprintf(out_of(env), "\nDEBUG: tottime: %.4f\n", seconds_since(start));
-  return res;
+  return 0;
 }
 
 // ---- Commands --------------------------------------------------------------------
@@ -471,11 +534,6 @@ int ABW_CommandPrintSMV(TamrixEnv_ptr env, int argc, char **argv)
     return 0;
   }
   if (in_name.s == nullptr) return usage(env, kPrintUsage);
-  if (nbw) {
-    // The expansion into a Buchi automaton is not part of this build.
-    StreamMgr_print_error(streams, "abw_print_smv: option -n is not available in this build\n");
-    return 1;
-  }
   FileHold in, outf;
   in.f = std::fopen(in_name.s, "r");
   if (out_name.s != nullptr) outf.f = std::fopen(out_name.s, "w");
@@ -490,9 +548,19 @@ int ABW_CommandPrintSMV(TamrixEnv_ptr env, int argc, char **argv)
   Sugar_AutomatonPrint(aut.a, streams, 5);
   SymbTable_ptr st = (SymbTable_ptr)TamrixEnv_get_value(env, ENV_SYMB_TABLE);
   SmvHold smv{env};
-  smv.s = Sugar_AutomatonGetSMV(st, aut.a, split);
   FILE *out = outf.f != nullptr ? outf.f : out_of(env);
-  Sugar_Automaton_SMVPrintModule(out, (MasterPrinter_ptr)TamrixEnv_get_value(env, ENV_WFF_PRINTER), smv.s, ltl, 0);
+  MasterPrinter_ptr printer = (MasterPrinter_ptr)TamrixEnv_get_value(env, ENV_WFF_PRINTER);
+  if (nbw) {
+    AutHold x;
+    x.a = Sugar_AutomatonExpand(aut.a);
+    smv.s = Sugar_AutomatonGetSMV(st, x.a, split);
+    StreamMgr_print_error(streams, "The NBW:\n");
+    Sugar_AutomatonPrint(x.a, streams, 5);
+    Sugar_Automaton_SMVPrintModuleBuchi(out, printer, smv.s, ltl);
+  } else {
+    smv.s = Sugar_AutomatonGetSMV(st, aut.a, split);
+    Sugar_Automaton_SMVPrintModule(out, printer, smv.s, ltl, 0);
+  }
   if (outf.f != nullptr) {
     const bool failed = std::fclose(outf.f) != 0;
     outf.f = nullptr;
@@ -502,5 +570,59 @@ int ABW_CommandPrintSMV(TamrixEnv_ptr env, int argc, char **argv)
     }
   }
   if (verbose(env)) std::fprintf(out_of(env), "\nDEBUG: automatontime: %.4f\n", seconds_since(start));
+  return 0;
+}
+
+namespace {
+const char *const kVisUsage[] = {"\nUsage: abw_get_vis_nbw [-h | -n idx]\n", "  -h \t\tPrints the command usage.\n",
+                                 "  -i file reads abw from file \n", "  -d generate deterministic automaton\n"};
+}  // namespace
+
+int ABW_CommandGetVISNBW(TamrixEnv_ptr env, int argc, char **argv)
+{
+  StreamMgr_ptr streams = streams_of(env);
+  CStrHold in_name;
+  bool det = false;
+  util_getopt_reset();
+  int c;
+  while ((c = util_getopt(argc, argv, "hdi:")) != EOF) {
+    switch (c) {
+      case 'h': return usage(env, kVisUsage);
+      case 'i':
+        free(in_name.s);
+        in_name.s = util_strsav(util_optarg);
+        break;
+      case 'd': det = true; break;
+      default: return 0;
+    }
+  }
+  if (argc != util_optind) {
+    StreamMgr_print_error(streams, "You specified one or more invalid options.\n\n");
+    return 0;
+  }
+  if (in_name.s == nullptr) return usage(env, kVisUsage);
+  FileHold in;
+  in.f = std::fopen(in_name.s, "r");
+  if (in.f == nullptr) {
+    StreamMgr_print_error(streams, "Unable to open file %s\n", in_name.s);
+    return 1;
+  }
+  clock_t t0 = clock();
+  AutHold aut;
+  aut.a = ABW_ReadFromFile(env, in.f);
+  if (aut.a == nullptr) return 1;
+  if (verbose(env)) std::fprintf(out_of(env), "\nDEBUG: ABWstructure: %.4f\n", seconds_since(t0));
+  t0 = clock();
+  AutHold x;
+  x.a = Sugar_AutomatonExpand(aut.a);
+  if (verbose(env)) std::fprintf(out_of(env), "\nDEBUG: getVISNBW: %.4f\n", seconds_since(t0));
+  if (det) {
+    AutHold d;
+    d.a = Sugar_AutomatonDeterministic(x.a);
+    Sugar_AutomatonPrint(d.a, streams, 5);
+  } else {
+    Sugar_AutomatonPrint(x.a, streams, 5);
+  }
+  std::fflush(out_of(env));
   return 0;
 }

@@ -25,5 +25,6 @@ int ABW_BmcGenSolveSBMC(TamrixEnv_ptr env, FILE *file, int k, int virtual_unroll
 int ABW_CommandCheckPSLSpecBmc(TamrixEnv_ptr env, int argc, char **argv);
 int ABWBmc_CommandHJLZigzagInc(TamrixEnv_ptr env, int argc, char **argv);
 int ABW_CommandPrintSMV(TamrixEnv_ptr env, int argc, char **argv);
+int ABW_CommandGetVISNBW(TamrixEnv_ptr env, int argc, char **argv);
 
 #endif

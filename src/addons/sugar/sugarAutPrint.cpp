@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "addons/sugar/sugarAutomaton.h"
+#include "addons/sugar/sugarExpand.h"
 #include "addons/sugar/sugarPsl.h"
 #include "addons/sugar/sugarTranslate.h"
 #include "core/node/node.h"
@@ -145,12 +146,6 @@ int psl_print_command(TamrixEnv_ptr env, int argc, char **argv, bool waba)
     return 0;
   }
   if (!have_prop) return 1;
-  // Expansion and determinisation are not part of this build; refused
-  // before anything is written.
-  if (!waba && (nondet || det)) {
-    StreamMgr_print_error(streams, "abw_psl_to_aut: options -b and -d are not available in this build\n");
-    return 1;
-  }
   node_ptr psl = have_text ? psl_get_formula_from_string(env, text.c_str())
                            : Prop_get_expr(PropDb_get_prop_at_index(db, idx));
   if (psl == nullptr) return 1;
@@ -178,6 +173,16 @@ int psl_print_command(TamrixEnv_ptr env, int argc, char **argv, bool waba)
   if (waba) {
     Sugar_AutomatonTamrixPrint(StreamMgr_get_output_stream(streams), aut.a);
     Sugar_AutomatonTamrixPrintWABA(env, out, aut.a);
+  } else if (det || nondet) {
+    AutHold x;
+    x.a = Sugar_AutomatonExpand(aut.a);
+    if (det) {
+      AutHold d;
+      d.a = Sugar_AutomatonDeterministic(x.a);
+      Sugar_AutomatonTamrixPrint(out, d.a);
+    } else {
+      Sugar_AutomatonTamrixPrint(out, x.a);
+    }
   } else {
     SugarAutomatonFlush(aut.a);
     Sugar_AutomatonTamrixPrint(out, aut.a);

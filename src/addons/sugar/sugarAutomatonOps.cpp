@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <string>
+#include <utility>
 
 #include "addons/sugar/sugarAutomaton.h"
 
@@ -387,10 +389,19 @@ void SugarAutomatonAddAbortEdge(Sugar_Automaton_ptr a, SugarNode *node, SugarNod
 {
   std::vector<SugarLabel> set{SugarLabel{}};
   for (SugarEdge *e : node->out_edges) {
+    // Contradictory and repeated cubes are dropped as they appear: they add
+    // no letter, and keeping them made the set grow with every edge.
     std::vector<SugarLabel> next;
+    std::set<std::vector<std::pair<std::string, int>>> seen;
     for (const SugarLiteral &l : e->label)
-      for (const SugarLabel &c : set)
-        next.push_back(SugarAutomatonMergeLabelArray(SugarLabel{{l.atom, 1 - l.negated}}, c));
+      for (const SugarLabel &c : set) {
+        SugarLabel m = SugarAutomatonMergeLabelArray(SugarLabel{{l.atom, 1 - l.negated}}, c);
+        if (m.size() == 1 && m[0].atom == nullptr && m[0].negated == 1) continue;
+        std::vector<std::pair<std::string, int>> key;
+        for (const SugarLiteral &x : m) key.emplace_back(x.atom != nullptr ? x.atom : "", x.negated);
+        std::sort(key.begin(), key.end());
+        if (seen.insert(std::move(key)).second) next.push_back(std::move(m));
+      }
     set = std::move(next);
   }
   for (const SugarLabel &c : set) SugarAutomatonNewEdge(a, node, SugarTerm{target}, c, 1);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "addons/sugar/sugarExpand.h"
 #include "addons/sugar/sugarPsl.h"
 #include "addons/sugar/sugarTranslate.h"
 #include "core/compile/compile.h"
@@ -485,10 +486,6 @@ int ABW_CommandPSLToSMV(TamrixEnv_ptr env, int argc, char **argv)
     StreamMgr_print_error(streams, "You specified one or more invalid options.\n\n");
     return 0;
   }
-  if (buchi) {
-    StreamMgr_print_error(streams, "abw_psl_to_smv: option -b (the Buchi form) is not available in this build\n");
-    return 1;
-  }
   node_ptr formula = nullptr;
   if (have_text) {
     formula = psl_get_formula_from_string(env, text.c_str());
@@ -514,12 +511,18 @@ int ABW_CommandPSLToSMV(TamrixEnv_ptr env, int argc, char **argv)
   }
   AutHold aut;
   aut.a = Sugar_TamrixAutomatonGenerate(env, formula);
+  if (buchi) {
+    Sugar_Automaton_ptr x = Sugar_AutomatonExpand(aut.a);
+    Sugar_AutomatonFree(aut.a);
+    aut.a = x;
+  }
   SmvHold smv{env};
   smv.s = Sugar_AutomatonGetSMV((SymbTable_ptr)TamrixEnv_get_value(env, ENV_SYMB_TABLE), aut.a, 1);
   Sugar_AutomatonFree(aut.a);
   aut.a = nullptr;
-  Sugar_Automaton_SMVPrintModule(out, (MasterPrinter_ptr)TamrixEnv_get_value(env, ENV_WFF_PRINTER), smv.s,
-                                 ltl ? 1 : 0, header ? 1 : 0);
+  MasterPrinter_ptr printer = (MasterPrinter_ptr)TamrixEnv_get_value(env, ENV_WFF_PRINTER);
+  if (buchi) Sugar_Automaton_SMVPrintModuleBuchi(out, printer, smv.s, ltl ? 1 : 0);
+  else Sugar_Automaton_SMVPrintModule(out, printer, smv.s, ltl ? 1 : 0, header ? 1 : 0);
   std::fflush(out);
   return 0;
 }

@@ -61,6 +61,11 @@ node_ptr build_statevariable(TamrixEnv_ptr env, int id, const char *prefix);
 void Sugar_Automaton_SMVPrintModule(FILE *file, MasterPrinter_ptr printer, Sugar_Automaton_SMV_ptr smv, int ltl,
                                     int header);
 
+// The module text of a nondeterministic automaton's encoding (after
+// expansion): an enumerated q over the L names, each L name a define, Buchi
+// acceptance on F; ltl 1 writes it as LTLSPEC ! G F, else as FAIRNESS.
+void Sugar_Automaton_SMVPrintModuleBuchi(FILE *file, MasterPrinter_ptr printer, Sugar_Automaton_SMV_ptr smv, int ltl);
+
 // The shell command abw_psl_to_smv.
 int ABW_CommandPSLToSMV(TamrixEnv_ptr env, int argc, char **argv);
 
