@@ -460,8 +460,11 @@ def test_pelkor_alone(d):
     text = f"aag {m} 0 {n} 1 {len(ands)}\n" + "".join(f"{lat[k]} {nxt[k]}\n" for k in range(n)) + f"{bad}\n"
     text += "".join(f"{a} {b} {c}\n" for a, b, c in ands)
     p = write(d, "deep.aag", text)
-    r = subprocess.run([PELKOR, "-a", "bmc", "-k", "1", p], capture_output=True, text=True)
-    check(r.returncode == 2, "pelkor -k 1 on a deep property exits 2", str(r.returncode) + r.stderr)
+    # Every engine keeps to the bound, the default one included.
+    for alg in ([], ["-a", "ic3"], ["-a", "bmc"], ["-a", "ind"], ["-a", "aic3"]):
+        r = subprocess.run([PELKOR] + alg + ["-k", "1", p], capture_output=True, text=True, timeout=120)
+        check(r.returncode == 2, f"pelkor {' '.join(alg)} -k 1 on a deep property exits 2",
+              str(r.returncode) + r.stderr)
     r = subprocess.run([PELKOR, "-a", "ic3", "-w", "-o", os.path.join(d, "deep.ctx"), p], capture_output=True,
                        text=True, timeout=300)
     check(r.returncode == 1 and replay_ctx(read_aig(p), os.path.join(d, "deep.ctx")),
@@ -538,23 +541,27 @@ def test_translated(d):
         if want[name] is False:
             check(r.out.count("Trace was successfully completed") == 4, f"{name}: every trace replays",
                   r.out[-1500:])
-    for name, live in (("hwmcc17__culockro", True), ("hwmcc17__cuhanoi4ro", False)):
+    # The two liveness models against the BDD check: cuhanoi4ro is quick
+    # on every route; culockro only through the portfolio (l2s-ic3), its
+    # k-liveness search through -x runs for minutes, so it is the sweep's.
+    for name, routes in (("hwmcc17__cuhanoi4ro", ("-x", "-Y")),
+                         ("hwmcc17__culockro", ("-Y", "-x") if SWEEPS else ())):
         path = os.path.join(root, name + ".aig")
-        # Neither is decided quickly in a sanitized build: the sweep's.
-        if not os.path.exists(path) or not SWEEPS:
+        if not os.path.exists(path):
             continue
-        cmds = [f"read_aiger_model -i {path}", "encode_variables", "build_model", "build_boolean_model", SET_Y,
-                "check_ltlspec_klive -x", "check_ltlspec_klive -Y", "execute_partial_traces -a"]
-        try:
-            r = run(cmds, d, timeout=LIMIT * 3)
-        except subprocess.TimeoutExpired:
-            print(f"skipped: {name} not decided within the limit")
-            continue
-        v = vlist(r.out)
-        check(r.ok and v == [live, live], f"{name}: -x and -Y give {live}", str(v) + r.err[-500:])
-        if not live:
-            check(r.out.count("Trace was successfully completed") == 2 and lassos_ok(r.out),
-                  f"{name}: the lassos replay", r.out[-1500:])
+        for route in routes:
+            cmds = [f"read_aiger_model -i {path}", "encode_variables", "build_model", "build_boolean_model", SET_Y,
+                    "check_ltlspec", f"check_ltlspec_klive {route}", "execute_partial_traces -a"]
+            try:
+                r = run(cmds, d, timeout=LIMIT * 3)
+            except subprocess.TimeoutExpired:
+                print(f"skipped: {name} {route} not decided within the limit")
+                continue
+            v = vlist(r.out)
+            check(r.ok and len(v) == 2 and v[0] == v[1], f"{name}: {route} equals the BDD check", str(v) + r.err[-500:])
+            if v and v[0] is False:
+                check(r.out.count("Trace was successfully completed") == 2 and lassos_ok(r.out),
+                      f"{name} {route}: the lassos replay", r.out[-1500:])
 
 
 def main():
