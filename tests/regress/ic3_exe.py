@@ -179,6 +179,15 @@ def recorded(cwd, cmds, status="0", extra_env=None):
     return r, argv, tmpdir
 
 
+def files_gone(a, tmp):
+    """The model file and the context file the argument vector names lie
+    under TEMPDIR and are gone."""
+    names = [x for x in a[1:] if x.endswith((".aag", ".aig"))]
+    if "-o" in a:
+        names.append(a[a.index("-o") + 1])
+    return bool(names) and all(os.path.dirname(x) == tmp and not os.path.exists(x) for x in names), names
+
+
 def test_argv(d):
     write(d, "counter.smv", COUNTER)
     rec = os.path.join(FIX, "argv_recorder.sh")
@@ -188,7 +197,9 @@ def test_argv(d):
     want = [rec, "-e", "3", "-E", "3000", "-L", "1", "-p", "1", "-m", "1", "-v", "0", "-w", "-o"]
     check(a[:len(want)] == want and len(a) == len(want) + 2, "default LTL argument vector", str(a))
     check(present and a[-1].endswith(".aag"), "the model file is ASCII and exists while the program runs", str(a))
-    check(not temp_leftovers(tmp), "LTL: model and context files gone", str(temp_leftovers(tmp)))
+    ok, names = files_gone(a, tmp)
+    check(ok and len(names) == 2 and not temp_leftovers(tmp), "LTL: model and context files under TEMPDIR, gone",
+          str(names) + str(temp_leftovers(tmp)))
     r, a, tmp = recorded(d, ["check_invar_ic3 -x -a 1 -O 2 -n 1"])
     check(a[1:13] == ["-a", "aic3", "-z", "1", "-p", "1", "-d", "2", "-m", "1", "-v", "0"],
           "invariant -a 1 -O 2 argument vector", str(a))
@@ -198,7 +209,9 @@ def test_argv(d):
     check("-g" in a and a[a.index("-g") + 1] == "1", "-g gives -g 1", str(a))
     r, a, tmp = recorded(d, ["check_invar_ic3 -x -b -n 1"])
     check(a[-1] == "model-present" and a[-2].endswith(".aig"), "-b: a binary model file", str(a))
-    check(not temp_leftovers(tmp), "-b: files gone", str(temp_leftovers(tmp)))
+    ok, names = files_gone(a[:-1], tmp)
+    check(ok and len(names) == 2 and not temp_leftovers(tmp), "-b: files under TEMPDIR, gone",
+          str(names) + str(temp_leftovers(tmp)))
     # The recorder proves everything: the verdict of status 0.
     check(vlist(r.out) == [True], "status 0 is a proof", r.out)
     r, a, tmp = recorded(d, ["check_ltlspec_klive -x -O 2"])
@@ -217,7 +230,9 @@ def test_statuses(d):
         check(text in r.err, f"status {status}: {text}", r.err)
         check("is true" not in r.out and re.search(r"Unchecked", r.out) is not None,
               f"status {status}: no proof, the status unchanged", r.out)
-        check(not temp_leftovers(tmp), f"status {status}: files gone", str(temp_leftovers(tmp)))
+        ok, names = files_gone(a[:-1] if a and a[-1] == "model-present" else a, tmp)
+        check(ok and len(names) == 2 and not temp_leftovers(tmp), f"status {status}: files under TEMPDIR, gone",
+              str(names) + str(temp_leftovers(tmp)))
         r, _, _ = recorded(d, ["check_invar_ic3 -x -n 1"], status=status)
         r2 = run(["read_model -i counter.smv", "go", "build_boolean_model", "check_invar_ic3 -x -n 1"], d,
                  env={"PELKOR": os.path.join(FIX, "argv_recorder.sh"), "ARGV_OUT": os.path.join(d, "a2"),
@@ -524,7 +539,8 @@ def test_translated(d):
                 want[f[0][:-4]] = False
     names = sorted(want)
     if not SWEEPS:
-        names = [n for n in names if n in ("hwmcc08__eijkS208", "hwmcc08__bj08autg3f3", "hwmcc08__visemodel")]
+        # One proved and one violated by default; the rest is the sweep's.
+        names = [n for n in names if n in ("hwmcc08__bj08autg3f3", "hwmcc08__visemodel")]
     for name in names:
         cmds = [f"read_model -i {os.path.join(root, name + '.smv')}", "go", "build_boolean_model", SET_Y,
                 "convert_property_to_invar"]
