@@ -154,6 +154,35 @@ def test_random_ltl(d, n, seed=2108):
         check(lassos_ok(r.out), f"random LTL model {i}: every lasso shows its loop", text + r.out)
 
 
+# Formulas whose tableau declares defines of its own (a repeated
+# subformula, a next-time operand): a counterexample must not name them,
+# they leave with the check and the trace could not be replayed after.
+TABLEAU = """MODULE main
+VAR c : 0..2;
+IVAR i : boolean;
+ASSIGN init(c) := 0; next(c) := case i : (c + 1) mod 3; TRUE : c; esac;
+LTLSPEC F G (c = 0 xor c = 0)
+LTLSPEC G (c = 0 -> X c = 1) & F G (c = 2)
+LTLSPEC F G (c = 1 -> c = 1)
+LTLSPEC G F (c = 1 & X c = 1)
+LTLSPEC (G F c = 2) -> F G (c != 0)
+"""
+
+
+def test_tableau_defines(d):
+    write(d, "m.smv", TABLEAU)
+    for route in ("", "-x", "-x -b", "-Y"):
+        r = run(["read_model -i m.smv", "go", "build_boolean_model", SET_Y, "check_ltlspec",
+                 f"check_ltlspec_klive {route}".rstrip(), "execute_partial_traces -a", "show_traces -a"], d,
+                timeout=300)
+        v = vlist(r.out)
+        k = len(v) // 2
+        check(r.ok and len(v) == 2 * k and k > 0 and v[:k] == v[k:] and False in v[:k],
+              f"tableau defines, klive {route or 'in process'}: equal to BDD", str(v) + r.err[-1500:])
+        check(r.out.count("Trace was successfully completed") == 2 * v[:k].count(False) and "undefined" not in r.err,
+              f"tableau defines, klive {route or 'in process'}: every trace replays", r.err[-1500:])
+
+
 # ---------------------------------------------------------------- argv
 
 COUNTER = """MODULE main
@@ -598,7 +627,7 @@ def main():
              ("portfolio", test_portfolio), ("alone", test_pelkor_alone), ("routes", test_competition_routes),
              ("translated", test_translated),
              ("rand", lambda d: test_random_invariants(d, args.models)),
-             ("ltl", lambda d: test_random_ltl(d, args.models)))
+             ("ltl", lambda d: (test_tableau_defines(d), test_random_ltl(d, args.models))))
     with tempfile.TemporaryDirectory() as tmp:
         for name, fn in tests:
             if only is not None and name not in only:
