@@ -171,16 +171,16 @@ LTLSPEC (G F c = 2) -> F G (c != 0)
 
 def test_tableau_defines(d):
     write(d, "m.smv", TABLEAU)
-    for route in ("", "-x", "-x -b", "-Y"):
-        r = run(["read_model -i m.smv", "go", "build_boolean_model", SET_Y, "check_ltlspec",
-                 f"check_ltlspec_klive {route}".rstrip(), "execute_partial_traces -a", "show_traces -a"], d,
-                timeout=300)
-        v = vlist(r.out)
-        k = len(v) // 2
-        check(r.ok and len(v) == 2 * k and k > 0 and v[:k] == v[k:] and False in v[:k],
-              f"tableau defines, klive {route or 'in process'}: equal to BDD", str(v) + r.err[-1500:])
-        check(r.out.count("Trace was successfully completed") == 2 * v[:k].count(False) and "undefined" not in r.err,
-              f"tableau defines, klive {route or 'in process'}: every trace replays", r.err[-1500:])
+    routes = ["check_ltlspec_klive", "check_ltlspec_klive -x", "check_ltlspec_klive -x -b", "check_ltlspec_klive -Y"]
+    r = run(["read_model -i m.smv", "go", "build_boolean_model", SET_Y, "check_ltlspec"] + routes
+            + ["execute_partial_traces -a", "show_traces -a"], d, timeout=300)
+    v = vlist(r.out)
+    k = len(v) // 5
+    bdd = v[:k]
+    check(r.ok and len(v) == 5 * k and k > 0 and False in bdd and all(v[j * k:(j + 1) * k] == bdd for j in range(5)),
+          "tableau defines: every klive route equals BDD", str(v) + r.err[-1500:])
+    check(r.out.count("Trace was successfully completed") == 5 * bdd.count(False) and "undefined" not in r.err,
+          "tableau defines: every trace replays", r.err[-1500:])
 
 
 # ---------------------------------------------------------------- argv
@@ -618,6 +618,9 @@ def main():
     ap.add_argument("--only", default="")
     args = ap.parse_args()
     QORVY = args.qorvy
+    # The sweep: many more random models.
+    if SWEEPS:
+        args.models = max(args.models, 30)
     PELKOR = os.path.join(args.bin, "pelkor")
     PORTFOLIO = os.path.join(args.bin, "pelkor-portfolio")
     SET_Y = f"set ic3.sat_portfolio_exe {PORTFOLIO}"
