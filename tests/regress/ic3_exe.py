@@ -154,6 +154,35 @@ def test_random_ltl(d, n, seed=2108):
         check(lassos_ok(r.out), f"random LTL model {i}: every lasso shows its loop", text + r.out)
 
 
+# Formulas whose tableau declares defines of its own (a repeated
+# subformula, a next-time operand): a counterexample must not name them,
+# they leave with the check and the trace could not be replayed after.
+TABLEAU = """MODULE main
+VAR c : 0..2;
+IVAR i : boolean;
+ASSIGN init(c) := 0; next(c) := case i : (c + 1) mod 3; TRUE : c; esac;
+LTLSPEC F G (c = 0 xor c = 0)
+LTLSPEC G (c = 0 -> X c = 1) & F G (c = 2)
+LTLSPEC F G (c = 1 -> c = 1)
+LTLSPEC G F (c = 1 & X c = 1)
+LTLSPEC (G F c = 2) -> F G (c != 0)
+"""
+
+
+def test_tableau_defines(d):
+    write(d, "m.smv", TABLEAU)
+    routes = ["check_ltlspec_klive", "check_ltlspec_klive -x", "check_ltlspec_klive -x -b", "check_ltlspec_klive -Y"]
+    r = run(["read_model -i m.smv", "go", "build_boolean_model", SET_Y, "check_ltlspec"] + routes
+            + ["execute_partial_traces -a", "show_traces -a"], d, timeout=300)
+    v = vlist(r.out)
+    k = len(v) // 5
+    bdd = v[:k]
+    check(r.ok and len(v) == 5 * k and k > 0 and False in bdd and all(v[j * k:(j + 1) * k] == bdd for j in range(5)),
+          "tableau defines: every klive route equals BDD", str(v) + r.err[-1500:])
+    check(r.out.count("Trace was successfully completed") == 5 * bdd.count(False) and "undefined" not in r.err,
+          "tableau defines: every trace replays", r.err[-1500:])
+
+
 # ---------------------------------------------------------------- argv
 
 COUNTER = """MODULE main
@@ -179,6 +208,15 @@ def recorded(cwd, cmds, status="0", extra_env=None):
     return r, argv, tmpdir
 
 
+def files_gone(a, tmp):
+    """The model file and the context file the argument vector names lie
+    under TEMPDIR and are gone."""
+    names = [x for x in a[1:] if x.endswith((".aag", ".aig"))]
+    if "-o" in a:
+        names.append(a[a.index("-o") + 1])
+    return bool(names) and all(os.path.dirname(x) == tmp and not os.path.exists(x) for x in names), names
+
+
 def test_argv(d):
     write(d, "counter.smv", COUNTER)
     rec = os.path.join(FIX, "argv_recorder.sh")
@@ -188,7 +226,9 @@ def test_argv(d):
     want = [rec, "-e", "3", "-E", "3000", "-L", "1", "-p", "1", "-m", "1", "-v", "0", "-w", "-o"]
     check(a[:len(want)] == want and len(a) == len(want) + 2, "default LTL argument vector", str(a))
     check(present and a[-1].endswith(".aag"), "the model file is ASCII and exists while the program runs", str(a))
-    check(not temp_leftovers(tmp), "LTL: model and context files gone", str(temp_leftovers(tmp)))
+    ok, names = files_gone(a, tmp)
+    check(ok and len(names) == 2 and not temp_leftovers(tmp), "LTL: model and context files under TEMPDIR, gone",
+          str(names) + str(temp_leftovers(tmp)))
     r, a, tmp = recorded(d, ["check_invar_ic3 -x -a 1 -O 2 -n 1"])
     check(a[1:13] == ["-a", "aic3", "-z", "1", "-p", "1", "-d", "2", "-m", "1", "-v", "0"],
           "invariant -a 1 -O 2 argument vector", str(a))
@@ -198,7 +238,9 @@ def test_argv(d):
     check("-g" in a and a[a.index("-g") + 1] == "1", "-g gives -g 1", str(a))
     r, a, tmp = recorded(d, ["check_invar_ic3 -x -b -n 1"])
     check(a[-1] == "model-present" and a[-2].endswith(".aig"), "-b: a binary model file", str(a))
-    check(not temp_leftovers(tmp), "-b: files gone", str(temp_leftovers(tmp)))
+    ok, names = files_gone(a[:-1], tmp)
+    check(ok and len(names) == 2 and not temp_leftovers(tmp), "-b: files under TEMPDIR, gone",
+          str(names) + str(temp_leftovers(tmp)))
     # The recorder proves everything: the verdict of status 0.
     check(vlist(r.out) == [True], "status 0 is a proof", r.out)
     r, a, tmp = recorded(d, ["check_ltlspec_klive -x -O 2"])
@@ -217,7 +259,9 @@ def test_statuses(d):
         check(text in r.err, f"status {status}: {text}", r.err)
         check("is true" not in r.out and re.search(r"Unchecked", r.out) is not None,
               f"status {status}: no proof, the status unchanged", r.out)
-        check(not temp_leftovers(tmp), f"status {status}: files gone", str(temp_leftovers(tmp)))
+        ok, names = files_gone(a[:-1] if a and a[-1] == "model-present" else a, tmp)
+        check(ok and len(names) == 2 and not temp_leftovers(tmp), f"status {status}: files under TEMPDIR, gone",
+              str(names) + str(temp_leftovers(tmp)))
         r, _, _ = recorded(d, ["check_invar_ic3 -x -n 1"], status=status)
         r2 = run(["read_model -i counter.smv", "go", "build_boolean_model", "check_invar_ic3 -x -n 1"], d,
                  env={"PELKOR": os.path.join(FIX, "argv_recorder.sh"), "ARGV_OUT": os.path.join(d, "a2"),
@@ -460,8 +504,11 @@ def test_pelkor_alone(d):
     text = f"aag {m} 0 {n} 1 {len(ands)}\n" + "".join(f"{lat[k]} {nxt[k]}\n" for k in range(n)) + f"{bad}\n"
     text += "".join(f"{a} {b} {c}\n" for a, b, c in ands)
     p = write(d, "deep.aag", text)
-    r = subprocess.run([PELKOR, "-a", "bmc", "-k", "1", p], capture_output=True, text=True)
-    check(r.returncode == 2, "pelkor -k 1 on a deep property exits 2", str(r.returncode) + r.stderr)
+    # Every engine keeps to the bound, the default one included.
+    for alg in ([], ["-a", "ic3"], ["-a", "bmc"], ["-a", "ind"], ["-a", "aic3"]):
+        r = subprocess.run([PELKOR] + alg + ["-k", "1", p], capture_output=True, text=True, timeout=120)
+        check(r.returncode == 2, f"pelkor {' '.join(alg)} -k 1 on a deep property exits 2",
+              str(r.returncode) + r.stderr)
     r = subprocess.run([PELKOR, "-a", "ic3", "-w", "-o", os.path.join(d, "deep.ctx"), p], capture_output=True,
                        text=True, timeout=300)
     check(r.returncode == 1 and replay_ctx(read_aig(p), os.path.join(d, "deep.ctx")),
@@ -521,7 +568,8 @@ def test_translated(d):
                 want[f[0][:-4]] = False
     names = sorted(want)
     if not SWEEPS:
-        names = [n for n in names if n in ("hwmcc08__eijkS208", "hwmcc08__bj08autg3f3", "hwmcc08__visemodel")]
+        # One proved and one violated by default; the rest is the sweep's.
+        names = [n for n in names if n in ("hwmcc08__bj08autg3f3", "hwmcc08__visemodel")]
     for name in names:
         cmds = [f"read_model -i {os.path.join(root, name + '.smv')}", "go", "build_boolean_model", SET_Y,
                 "convert_property_to_invar"]
@@ -538,23 +586,27 @@ def test_translated(d):
         if want[name] is False:
             check(r.out.count("Trace was successfully completed") == 4, f"{name}: every trace replays",
                   r.out[-1500:])
-    for name, live in (("hwmcc17__culockro", True), ("hwmcc17__cuhanoi4ro", False)):
+    # The two liveness models against the BDD check: cuhanoi4ro is quick
+    # on every route; culockro only through the portfolio (l2s-ic3), its
+    # k-liveness search through -x runs for minutes, so it is the sweep's.
+    for name, routes in (("hwmcc17__cuhanoi4ro", ("-x", "-Y")),
+                         ("hwmcc17__culockro", ("-Y", "-x") if SWEEPS else ())):
         path = os.path.join(root, name + ".aig")
-        # Neither is decided quickly in a sanitized build: the sweep's.
-        if not os.path.exists(path) or not SWEEPS:
+        if not os.path.exists(path):
             continue
-        cmds = [f"read_aiger_model -i {path}", "encode_variables", "build_model", "build_boolean_model", SET_Y,
-                "check_ltlspec_klive -x", "check_ltlspec_klive -Y", "execute_partial_traces -a"]
-        try:
-            r = run(cmds, d, timeout=LIMIT * 3)
-        except subprocess.TimeoutExpired:
-            print(f"skipped: {name} not decided within the limit")
-            continue
-        v = vlist(r.out)
-        check(r.ok and v == [live, live], f"{name}: -x and -Y give {live}", str(v) + r.err[-500:])
-        if not live:
-            check(r.out.count("Trace was successfully completed") == 2 and lassos_ok(r.out),
-                  f"{name}: the lassos replay", r.out[-1500:])
+        for route in routes:
+            cmds = [f"read_aiger_model -i {path}", "encode_variables", "build_model", "build_boolean_model", SET_Y,
+                    "check_ltlspec", f"check_ltlspec_klive {route}", "execute_partial_traces -a"]
+            try:
+                r = run(cmds, d, timeout=LIMIT * 3)
+            except subprocess.TimeoutExpired:
+                print(f"skipped: {name} {route} not decided within the limit")
+                continue
+            v = vlist(r.out)
+            check(r.ok and len(v) == 2 and v[0] == v[1], f"{name}: {route} equals the BDD check", str(v) + r.err[-500:])
+            if v and v[0] is False:
+                check(r.out.count("Trace was successfully completed") == 2 and lassos_ok(r.out),
+                      f"{name} {route}: the lassos replay", r.out[-1500:])
 
 
 def main():
@@ -566,6 +618,9 @@ def main():
     ap.add_argument("--only", default="")
     args = ap.parse_args()
     QORVY = args.qorvy
+    # The sweep: many more random models.
+    if SWEEPS:
+        args.models = max(args.models, 30)
     PELKOR = os.path.join(args.bin, "pelkor")
     PORTFOLIO = os.path.join(args.bin, "pelkor-portfolio")
     SET_Y = f"set ic3.sat_portfolio_exe {PORTFOLIO}"
@@ -575,7 +630,7 @@ def main():
              ("portfolio", test_portfolio), ("alone", test_pelkor_alone), ("routes", test_competition_routes),
              ("translated", test_translated),
              ("rand", lambda d: test_random_invariants(d, args.models)),
-             ("ltl", lambda d: test_random_ltl(d, args.models)))
+             ("ltl", lambda d: (test_tableau_defines(d), test_random_ltl(d, args.models))))
     with tempfile.TemporaryDirectory() as tmp:
         for name, fn in tests:
             if only is not None and name not in only:

@@ -843,3 +843,8 @@ bool Smv2Aig_is_variable_aux(Smv2Aig_ptr self, node_ptr var)
 {
   return var != nullptr && SymbLayer_is_variable_in_layer(self->layer, var);
 }
+
+bool Smv2Aig_is_symbol_aux(Smv2Aig_ptr self, node_ptr sym)
+{
+  return sym != nullptr && SymbLayer_is_symbol_in_layer(self->layer, sym);
+}

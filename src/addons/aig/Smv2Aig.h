@@ -50,5 +50,8 @@ node_ptr Smv2Aig_lit_to_var(Smv2Aig_ptr self, unsigned lit, bool by_index);
 node_ptr Smv2Aig_lit_to_var_internal(Smv2Aig_ptr self, unsigned lit, bool by_index);
 bool Smv2Aig_is_from_aiger(Smv2Aig_ptr self);
 bool Smv2Aig_is_variable_aux(Smv2Aig_ptr self, node_ptr var);
+// Any symbol of the converter's own layer (tableau, monitors), defines too:
+// they are gone once the converter is.
+bool Smv2Aig_is_symbol_aux(Smv2Aig_ptr self, node_ptr sym);
 
 #endif

@@ -64,8 +64,12 @@ Trace_ptr ic3_aiger_create_trace(TamrixEnv_ptr env, const int32_t *witness, cons
     }
   SymbTableIterator iter;
   SymbTable_gen_iter(st, &iter, STT_DEFINE);
-  for (; !SymbTable_iter_is_end(st, &iter); SymbTable_iter_next(st, &iter))
-    NodeList_append(symbols, SymbTable_iter_get_symbol(st, &iter));
+  // The tableau's defines leave with the converter: a trace naming them
+  // could not be replayed or printed afterwards.
+  for (; !SymbTable_iter_is_end(st, &iter); SymbTable_iter_next(st, &iter)) {
+    node_ptr d = SymbTable_iter_get_symbol(st, &iter);
+    if (!Smv2Aig_is_symbol_aux(conv, d)) NodeList_append(symbols, d);
+  }
   SymbTable_iter_release(st, &iter);
   Trace_ptr trace = Trace_create(st, "IC3 counterexample", TRACE_TYPE_CNTEXAMPLE, symbols, false);
   NodeList_destroy(symbols);
