@@ -396,7 +396,9 @@ void interval_mode_against_eager(unsigned seed, int formulas, const IntervalSett
 
 TEST(FpEnvironment, IntervalModeAgreesWithEagerModeAndZ3)
 {
-  interval_mode_against_eager(86, std::getenv("QORVY_SWEEPS") ? 500 : 20, IntervalSetting());
+  // A short run by default (sanitized builds spend seconds per formula); the
+  // 500 formulas under sweeps.
+  interval_mode_against_eager(86, std::getenv("QORVY_SWEEPS") ? 500 : 7, IntervalSetting());
 }
 
 // Every generalisation setting, 500 formulas in all (sweeps only).
