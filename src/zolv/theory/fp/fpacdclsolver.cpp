@@ -141,6 +141,14 @@ proof::Proof* FpAcdclSolver::get_conflict_proof()
   return p;
 }
 
+proof::Proof* FpAcdclSolver::get_lemma_proof(void* id)
+{
+  const Term* t = static_cast<const Term*>(id);
+  std::vector<TheoryLit> eqs;
+  for (int m = 0; m < 5; ++m) eqs.push_back(TheoryLit(d_mgr->make_equal(t, mode_constant(d_mgr, m))));
+  return new FpRoundingLemma(t, eqs);
+}
+
 ExternalProof* FpAcdclSolver::get_external_proof(ProofManager* pm, proof::Proof* root)
 {
   auto term_of = [this](TheoryLit l) { return l.is_negated() ? d_mgr->make_not(l.atom()) : l.atom(); };

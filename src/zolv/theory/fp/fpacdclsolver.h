@@ -73,6 +73,8 @@ class FpAcdclSolver : public TheorySolver {
   // resolution proof over bound literals from assumed literals; the caller
   // takes the reference.
   proof::Proof* get_conflict_proof() override;
+  // The rounding lemma of the term id (see get_lemma).
+  proof::Proof* get_lemma_proof(void* id) override;
   ExternalProof* get_external_proof(ProofManager* manager, proof::Proof* proof) override;
 
   // Told every learnt constraint of the searches, with the rounding modes
