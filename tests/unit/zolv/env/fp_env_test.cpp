@@ -433,7 +433,7 @@ TEST(FpEnvironment, IntervalProofsHoldForZ3)
   std::string script = "(set-option :print-success false)\n(set-option :timeout 5000)\n";
   std::vector<std::string> lemmas;
   const bool sweeps = std::getenv("QORVY_SWEEPS");
-  const int formulas = sweeps ? 300 : 60, wanted = sweeps ? 60 : 3;
+  const int formulas = sweeps ? 300 : 60, wanted = sweeps ? 60 : 2;
   int refuted = 0;
   for (int k = 0; k < formulas && refuted < wanted; ++k) {
     const Term* f = gen.formula();

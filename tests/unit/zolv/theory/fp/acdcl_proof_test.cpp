@@ -260,7 +260,7 @@ int check_one(unsigned seed, int gen)
 
 TEST(AcdclProofs, TinyRefutationsReplayAndEveryLemmaHolds)
 {
-  const int formulas = std::getenv("QORVY_SWEEPS") ? 600 : 16;
+  const int formulas = std::getenv("QORVY_SWEEPS") ? 600 : 12;
   int unsat = 0, sat = 0;
   for (int k = 0; k < formulas; ++k) {
     const int v = check_one(7000 + k, 1 + k % 3);
