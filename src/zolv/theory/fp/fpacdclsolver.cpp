@@ -16,6 +16,7 @@
 
 #include "zolv/rewriting/stdtermsimplifier.h"
 #include "zolv/theory/proofmanager.h"
+#include "zolv/theory/theoryeq.h"
 #include "zolv/theory/fp/fpacdclengine.h"
 #include "zolv/theory/fp/fpintervaldeduction.h"
 #include "zolv/theory/fp/fpterms.h"
@@ -385,9 +386,14 @@ bool FpAcdclSolver::assume(TheoryLit lit)
   return true;
 }
 
-bool FpAcdclSolver::assume(TheoryEq*)
+// The solver takes no interface terms (notify_interface_term refuses), so
+// an equality another solver propagates joins terms whose own equality
+// atoms this solver is told (two rounding-mode variables, say): nothing to
+// add, as in the eager solver without interface terms.
+bool FpAcdclSolver::assume(TheoryEq* eq)
 {
-  throw error("unimplemented: interface equalities of floating-point sort in the interval solver");
+  if (d_logger && d_logger->verbosity() >= 4) log(4, "FP") << "not my problem: " << eq->to_str() << endlog;
+  return true;
 }
 
 void FpAcdclSolver::notify_interface_term(const Term* t)

@@ -571,6 +571,48 @@ TEST(FpEnvironment, IntervalModeTakesRoundingVariables)
   }
 }
 
+// An equality of two rounding-mode variables also reaches the interval
+// solver as an equality between shared terms; it has its own atom, so the
+// verdict must come without a refusal, equal to mode 1's.
+TEST(FpEnvironment, IntervalModeTakesEqualitiesOfRoundingVariables)
+{
+  TermManager tm;
+  const zolv::DataType* F = tm.get_fp_type(8, 24);
+  auto var = [&tm](const char* n, const zolv::DataType* t) { return tm.make_constant(tm.make_symbol(n, t)); };
+  const Term *x0 = var("x0", tm.get_fp_type(3, 5)), *x1 = var("x1", tm.get_fp_type(5, 11));
+  const Term *a = var("a", F), *b = var("b", F), *c = var("c", F);
+  const Term* rm0 = var("rm0", tm.get_fprounding_type());
+  const Term* rm1 = var("rm1", tm.get_fprounding_type());
+  const Term* same = tm.make_not(tm.make_not(tm.make_equal(rm0, rm1)));
+  const Term* left = tm.make_and(tm.make_fp_le(a, c), tm.make_fp_le(tm.make_fp_neg(tm.make_fp_sub(rm0, c, b)),
+                                                                     tm.make_fp_cast(8, 24, tm.make_fprounding_zero(), x1)));
+  const Term* right = tm.make_fp_equal(tm.make_fp_cast(8, 24, rm0, x0), tm.make_fp_neg(tm.make_fp_neg(b)));
+  struct Row {
+    const Term* f;
+  };
+  const Row rows[] = {{tm.make_and(tm.make_or(left, same), right)},
+                      {tm.make_and(tm.make_and(same, tm.make_fp_lt(a, b)), tm.make_not(tm.make_equal(rm1, rm0)))},
+                      {tm.make_and(tm.make_and(same, tm.make_equal(rm0, tm.make_fprounding_even())),
+                                   tm.make_and(tm.make_fp_lt(a, b),
+                                               tm.make_not(tm.make_equal(rm1, tm.make_fprounding_even()))))}};
+  for (const Row& r : rows) {
+    int verdicts[3] = {-1, -1, -1};
+    for (int mode : {1, 2}) {
+      zolv::Configuration cfg;
+      cfg.theory.fp.mode = mode;
+      cfg.preprocessor.simplification = 0;
+      zolv::Environment env(&cfg, &tm);
+      env.assert_formula(r.f);
+      try {
+        verdicts[mode] = env.check();
+      } catch (const zolv::Exception& e) {
+        ADD_FAILURE() << "mode " << mode << ": " << e.what() << "\n" << smt2(tm, r.f);
+      }
+    }
+    EXPECT_EQ(verdicts[1], verdicts[2]) << smt2(tm, r.f);
+  }
+}
+
 TEST(FpEnvironment, IntervalModeRefusesUninterpretedFunctions)
 {
   TermManager tm;
