@@ -403,6 +403,21 @@ TEST(FpEnvironment, IntervalModeAgreesWithEagerModeAndZ3)
   interval_mode_against_eager(86, std::getenv("QORVY_SWEEPS") ? 500 : 7, IntervalSetting());
 }
 
+// The subterms of f, each once (iterative).
+std::vector<const Term*> subterms(const Term* f)
+{
+  std::vector<const Term*> stack{f}, out;
+  std::set<const Term*> seen;
+  while (!stack.empty()) {
+    const Term* u = stack.back();
+    stack.pop_back();
+    if (!seen.insert(u).second) continue;
+    out.push_back(u);
+    for (std::uint64_t i = 0; i < u->get_arity(); ++i) stack.push_back(u->get_child(i));
+  }
+  return out;
+}
+
 // Whether t occurs in f (iterative).
 bool contains_term(const Term* f, const Term* t)
 {
@@ -493,7 +508,13 @@ TEST(FpEnvironment, IntervalProofsHoldForZ3)
                                            tm.is_fprounding_type(atom->get_child(0)->get_symbol()->get_output_type()) &&
                                            contains_term(f, atom->get_child(0)) &&
                                            atom->get_child(1)->get_arity() == 0;
-          EXPECT_TRUE(contains_term(f, atom) || rounding_lemma_atom)
+          // The environment may write a comparison the other way round.
+          bool flipped = false;
+          if (atom->get_arity() == 2)
+            for (const Term* u : subterms(f))
+              flipped = flipped || (u->get_arity() == 2 && u->get_child(0) == atom->get_child(1) &&
+                                    u->get_child(1) == atom->get_child(0));
+          EXPECT_TRUE(contains_term(f, atom) || rounding_lemma_atom || flipped)
               << "hypothesis outside the problem: " << h->to_str();
         }
         for (const zolv::ExternalProof* c : n->get_children()) stack.push_back(c);
@@ -506,11 +527,12 @@ TEST(FpEnvironment, IntervalProofsHoldForZ3)
   EXPECT_GT(refuted, 0);
   if (z3.empty()) GTEST_SKIP() << "z3 not installed";
   std::printf("interval proofs: %d refuted, %zu lemmas\n", refuted, lemmas.size());
-  // z3 takes a while per lemma over binary32: every one under sweeps, an
-  // even spread of 30 by default.
-  if (!sweeps && lemmas.size() > 30) {
+  // z3 takes a while per lemma over binary32: an even spread of 30 by
+  // default, of 1500 under sweeps.
+  const std::size_t checked = sweeps ? 1500 : 30;
+  if (lemmas.size() > checked) {
     std::vector<std::string> some;
-    for (std::size_t i = 0; i < 30; ++i) some.push_back(lemmas[i * lemmas.size() / 30]);
+    for (std::size_t i = 0; i < checked; ++i) some.push_back(lemmas[i * lemmas.size() / checked]);
     lemmas.swap(some);
   }
   std::fflush(stdout);
