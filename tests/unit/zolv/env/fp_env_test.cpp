@@ -460,6 +460,8 @@ TEST(FpEnvironment, IntervalProofsHoldForZ3)
       zolv::Configuration cfg;
       cfg.proof_generation = mode == 2;
       cfg.preprocessor.simplification = 0;
+      // Hypotheses are then literals of f itself.
+      cfg.preprocessor.toplevel_propagation = false;
       cfg.theory.fp.mode = mode;
       zolv::Environment env(&cfg, &tm);
       env.assert_formula(f);
