@@ -101,6 +101,7 @@ void Acdcl::do_add_constraint(FpConstraint* c, InternalProof* proof)
 {
   d_constraints.push_back(c);
   d_proofs[c] = proof;
+  if (d_pm) d_pm->set_proof(c);
   d_deps.register_constraint(c);
   if (log_on(4)) log(4) << "added constraint: " << constr_str(c) << endlog;
 }
@@ -175,7 +176,9 @@ void Acdcl::update_marking(const std::vector<FpBoundElement*>& explanation, std:
     auto it = d_marking.find(k);
     if (it != d_marking.end()) {
       if (log_on(4)) log(4) << "updating marking of " << k << " from " << it->second->to_str() << endlog;
-      if (d_domain.leq(x, it->second)) it->second = x;
+      const bool stronger = d_domain.leq(x, it->second);
+      if (d_pm) d_pm->add_marking_proof(k, stronger ? x : it->second, stronger ? it->second : x);
+      if (stronger) it->second = x;
       if (log_on(4)) log(4) << "   updated to " << it->second->to_str() << endlog;
       continue;
     }
@@ -224,10 +227,16 @@ void Acdcl::resolve_to_root(InternalProof* node, std::size_t from)
     const FpConstraint* r = d_reasons[i];
     if (!r) throw InternalError("fp: a decision left at level 0 of a refutation");
     if (i > 0) {
+      const FpBoundElement p = *d_trail.bounds[i];
       pop_trail();
       expl.clear();
       generalize(i - 1, m, r, true, expl);
+      if (d_pm) d_pm->add_res_proof(i, &p, m, r, expl);
       update_marking(expl, count, backjump);
+    } else if (d_pm) {
+      // The reason alone implies the first position's bound.
+      expl.clear();
+      d_pm->add_res_proof(0, d_trail.bounds[0], m, r, expl);
     }
     if (InternalProof* p = proof_of(r)) node->children.push_back(p);
   }
@@ -239,12 +248,18 @@ Acdcl::InternalProof* Acdcl::build_unsat_proof()
   clear_marking();
   std::vector<FpBoundElement*> expl;
   std::size_t count = 0, backjump = 0;
+  if (d_pm) d_pm->begin_proof();
   generalize(d_trail.bounds.size() - 1, d_domain.bottom(), d_conflict, true, expl);
   update_marking(expl, count, backjump);
+  if (d_pm) d_pm->add_res_proof(d_trail.bounds.size(), d_domain.bottom(), d_domain.bottom(), d_conflict, expl);
   InternalProof* node = new_node();
   if (InternalProof* p = proof_of(d_conflict)) node->children.push_back(p);
   if (!d_trail.bounds.empty()) resolve_to_root(node, d_trail.bounds.size() - 1);
   clear_marking();
+  if (d_pm) {
+    d_pm->end_proof();
+    d_pm->set_unsat_proof();
+  }
   return node;
 }
 
@@ -264,14 +279,17 @@ int Acdcl::analyze(std::vector<FpBoundElement*>& learnt, InternalProof*& proof)
   clear_marking();
   std::vector<FpBoundElement*> expl;
   std::size_t count = 0, backjump = 0;
+  if (d_pm) d_pm->begin_proof();
   generalize(d_trail.bounds.size() - 1, d_domain.bottom(), d_conflict, false, expl);
   update_marking(expl, count, backjump);
   if (count == 0) {
     clear_marking();
     backtrack(backjump);
     backjump = 0;
+    if (d_pm) d_pm->begin_proof();
     update_marking(expl, count, backjump);
   }
+  if (d_pm) d_pm->add_res_proof(d_trail.bounds.size(), d_domain.bottom(), d_domain.bottom(), d_conflict, expl);
   InternalProof* node = new_node();
   proof = node;
   if (InternalProof* p = proof_of(d_conflict)) node->children.push_back(p);
@@ -289,9 +307,11 @@ int Acdcl::analyze(std::vector<FpBoundElement*>& learnt, InternalProof*& proof)
     const FpConstraint* r = d_reasons[i];
     if (!r) throw InternalError("fp: conflict analysis met a decision above the implication point");
     d_marking.erase(it);
+    const FpBoundElement p = *d_trail.bounds[i];
     pop_trail();
     expl.clear();
     generalize(i - 1, m, r, false, expl);
+    if (d_pm) d_pm->add_res_proof(i, &p, m, r, expl);
     update_marking(expl, count, backjump);
     if (InternalProof* p = proof_of(r)) node->children.push_back(p);
   }
@@ -305,9 +325,14 @@ int Acdcl::analyze(std::vector<FpBoundElement*>& learnt, InternalProof*& proof)
     // The conflict holds at level 0: resolve down to the first position.
     if (!d_trail.bounds.empty()) resolve_to_root(node, d_trail.bounds.size() - 1);
     clear_marking();
+    if (d_pm) {
+      d_pm->end_proof();
+      d_pm->set_unsat_proof();
+    }
     return -1;
   }
   clear_marking();
+  if (d_pm) d_pm->end_proof();
   return learnt.size() == 1 ? 0 : static_cast<int>(backjump);
 }
 
@@ -419,7 +444,7 @@ bool Acdcl::run()
       e->value.packed_next(!lower);
       e->lit ^= 1;
     }
-    d_domain.remove_redundant(learnt, nullptr);
+    d_domain.remove_redundant(learnt, d_pm);
     fp::FpBoundsConstraint* c = d_domain.get_constraint(learnt);
     if (log_on(4)) log(4) << "learnt constraint: " << c->to_str() << endlog;
     const FpBoundElement& first = (*c)[0];

@@ -14,6 +14,7 @@
 #include "zolv/theory/fp/fpintervalabduction.h"
 #include "zolv/theory/fp/fpintervaldeduction.h"
 #include "zolv/theory/fp/fpintervaldomain.h"
+#include "zolv/theory/fp/fpintervalproof.h"
 #include "zolv/theory/fp/fpintervalheuristics.h"
 #include "zolv/theory/fp/fpvalueinterval.h"
 #include "zolv/utils/logger.h"
@@ -53,6 +54,9 @@ class Acdcl {
   // dropped and the search decides (cycles such as x < y < x narrow one
   // value per round). 0: none.
   void set_propagation_cap(std::uint64_t n) { d_cap = n; }
+  // Records a proof of every constraint and of the refutation (not owned).
+  // Needs conflict analysis: not with set_no_analysis.
+  void set_proof_manager(fp::FpIntervalProofManager* pm) { d_pm = pm; }
 
   InternalProof* new_leaf(const fp::FpConstraint* c);
   // Owns c from now on.
@@ -115,6 +119,7 @@ class Acdcl {
   std::uint64_t d_counters[5] = {0, 0, 0, 0, 0};
   Hooks d_hooks;
   std::uint64_t d_cap = 0;
+  fp::FpIntervalProofManager* d_pm = nullptr;
   std::uint64_t d_since_decision = 0;
   bool d_truncated = false;
   std::uint64_t d_budget = 10;

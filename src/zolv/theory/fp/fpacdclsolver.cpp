@@ -15,6 +15,8 @@
 #include <string>
 
 #include "zolv/rewriting/stdtermsimplifier.h"
+#include "zolv/theory/proofmanager.h"
+#include "zolv/theory/theoryeq.h"
 #include "zolv/theory/fp/fpacdclengine.h"
 #include "zolv/theory/fp/fpintervaldeduction.h"
 #include "zolv/theory/fp/fpterms.h"
@@ -116,7 +118,82 @@ FpAcdclSolver::FpAcdclSolver(Configuration::Theory::Fp* config, TermManager* tm,
 {
 }
 
-FpAcdclSolver::~FpAcdclSolver() = default;
+FpAcdclSolver::~FpAcdclSolver()
+{
+  if (d_pending_proof) d_pending_proof->decr_ref();
+}
+
+bool FpAcdclSolver::proofs_on() const
+{
+  const Configuration* general = d_config->parent ? d_config->parent->parent : nullptr;
+  return general && general->proof_generation;
+}
+
+void FpAcdclSolver::set_pending(FpIntervalProof* p)
+{
+  if (d_pending_proof) d_pending_proof->decr_ref();
+  d_pending_proof = p;
+}
+
+proof::Proof* FpAcdclSolver::get_conflict_proof()
+{
+  proof::Proof* p = d_pending_proof;
+  d_pending_proof = nullptr;
+  return p;
+}
+
+proof::Proof* FpAcdclSolver::get_lemma_proof(void* id)
+{
+  const Term* t = static_cast<const Term*>(id);
+  std::vector<TheoryLit> eqs;
+  for (int m = 0; m < 5; ++m) eqs.push_back(TheoryLit(d_mgr->make_equal(t, mode_constant(d_mgr, m))));
+  return new FpRoundingLemma(t, eqs);
+}
+
+ExternalProof* FpAcdclSolver::get_external_proof(ProofManager* pm, proof::Proof* root)
+{
+  auto term_of = [this](TheoryLit l) { return l.is_negated() ? d_mgr->make_not(l.atom()) : l.atom(); };
+  // Children first, each node once through the manager's cache.
+  std::vector<std::pair<proof::Proof*, bool>> stack{{root, false}};
+  while (!stack.empty()) {
+    auto [p, expanded] = stack.back();
+    stack.pop_back();
+    if (!p || pm->find_in_cache(p)) continue;
+    std::vector<ExternalProof*> kids;
+    const char* rule = nullptr;
+    if (auto* h = dynamic_cast<FpIntervalHyp*>(p)) {
+      rule = "fp-hyp";
+      kids.push_back(pm->get_term_proof(term_of(h->tlit)));
+    } else if (auto* l = dynamic_cast<FpIntervalLemma*>(p)) {
+      rule = "fp-icp-lemma";
+      for (const FpBoundLit& b : l->lits) kids.push_back(pm->get_term_proof(term_of(b.to_lit(d_mgr))));
+    } else if (auto* r = dynamic_cast<FpIntervalRes*>(p)) {
+      if (!expanded) {
+        stack.push_back({p, true});
+        stack.push_back({r->first, false});
+        for (const auto& st : r->steps) stack.push_back({st.second, false});
+        continue;
+      }
+      rule = "fp-acdcl-res";
+      kids.push_back(pm->find_in_cache(r->first));
+      for (const auto& [pivot, q] : r->steps) {
+        kids.push_back(pm->get_term_proof(term_of(pivot.to_lit(d_mgr))));
+        kids.push_back(pm->find_in_cache(q));
+      }
+    } else if (auto* m = dynamic_cast<FpRoundingLemma*>(p)) {
+      rule = "fp-rounding-lemma";
+      kids.push_back(pm->get_term_proof(m->lemma));
+    } else if (auto* e = dynamic_cast<FpRoundingEqProof*>(p)) {
+      rule = "fp-rounding-eqproof";
+      for (TheoryLit t : e->lits) kids.push_back(pm->get_term_proof(term_of(t.negate())));
+    } else {
+      if (p == root) return nullptr;
+      throw error("fp: not an interval proof node");
+    }
+    pm->store_in_cache(p, pm->new_ExternalProof(rule, kids));
+  }
+  return pm->find_in_cache(root);
+}
 
 bool FpAcdclSolver::should_handle(const Term* atom) const
 {
@@ -229,8 +306,6 @@ void FpAcdclSolver::collect_roundings(const Term* atom, std::vector<const Term*>
 std::pair<bool, bool> FpAcdclSolver::tell_atom(const Term* atom)
 {
   if (!should_handle(atom)) return {false, false};
-  const Configuration* general = d_config->parent ? d_config->parent->parent : nullptr;
-  if (general && general->proof_generation) throw error("can't produce proofs");
   auto it = d_atoms.find(atom);
   if (it != d_atoms.end()) {
     ++it->second.told;
@@ -311,9 +386,14 @@ bool FpAcdclSolver::assume(TheoryLit lit)
   return true;
 }
 
-bool FpAcdclSolver::assume(TheoryEq*)
+// The solver takes no interface terms (notify_interface_term refuses), so
+// an equality another solver propagates joins terms whose own equality
+// atoms this solver is told (two rounding-mode variables, say): nothing to
+// add, as in the eager solver without interface terms.
+bool FpAcdclSolver::assume(TheoryEq* eq)
 {
-  throw error("unimplemented: interface equalities of floating-point sort in the interval solver");
+  if (d_logger && d_logger->verbosity() >= 4) log(4, "FP") << "not my problem: " << eq->to_str() << endlog;
+  return true;
 }
 
 void FpAcdclSolver::notify_interface_term(const Term* t)
@@ -464,7 +544,8 @@ bool FpAcdclSolver::rounding_conflict(const std::vector<TheoryLit>& rm_lits)
 
 bool FpAcdclSolver::search(const std::vector<TheoryLit>& lits, const std::vector<TheoryLit>& orig,
                            const std::vector<const Term*>& rm_vars, const std::vector<IEEEFloat::rounding_mode>& modes,
-                           std::vector<TheoryLit>& used)
+                           std::vector<TheoryLit>& used, const std::vector<TheoryLit>& assumptions,
+                           FpIntervalProof** proof)
 {
   const Configuration::Theory::Fp& cfg = *d_config;
   const int gen = cfg.acdcl_conflict_generalization;
@@ -492,8 +573,21 @@ bool FpAcdclSolver::search(const std::vector<TheoryLit>& lits, const std::vector
     abd.set_rounding_value(rm_vars[i], modes[i]);
   }
   std::uint64_t counters[5] = {0, 0, 0, 0, 0};
+  // Declared before the engine: the engine's constraints key its table.
+  std::unique_ptr<FpIntervalProofManager> pm;
+  hsh::HashMap<std::uintptr_t, TheoryLit> hyp_of;
+  if (proof) {
+    pm = std::make_unique<FpIntervalProofManager>(d_mgr, &dom);
+    for (std::size_t i = 0; i < lits.size(); ++i) hyp_of[lits[i].word()] = orig[i];
+    pm->hyp_literal = [&hyp_of](TheoryLit l) {
+      auto it = hyp_of.find(l.word());
+      return it == hyp_of.end() ? l : it->second;
+    };
+    pm->assumptions = assumptions;
+  }
   acdcl::Acdcl engine(d_logger, dom, ded, trail, deps, decisions, abd, choice, counters);
   engine.set_no_analysis(gen == 0);
+  if (pm) engine.set_proof_manager(pm.get());
   engine.set_propagation_cap(16 * lits.size() + 64);
   acdcl::Acdcl::Hooks hooks;
   hooks.on_conflict = [this]() {
@@ -566,6 +660,12 @@ bool FpAcdclSolver::search(const std::vector<TheoryLit>& lits, const std::vector
         }
       }
       if (all) used = orig;
+      if (proof) {
+        FpIntervalProof* p = pm->get_unsat_proof();
+        if (!p) throw error("fp: the interval search refuted without a proof");
+        p->incr_ref();
+        *proof = p;
+      }
       return false;
     }
     hsh::HashMap<const Term*, IEEEFloat> point;
@@ -596,7 +696,25 @@ bool FpAcdclSolver::search(const std::vector<TheoryLit>& lits, const std::vector
     if (block->empty()) {
       delete block;
       used = orig;
+      if (proof) throw error("fp: no proof for a refuted point without bounds");
       return false;
+    }
+    if (pm) {
+      // Evaluation refuted the point: some literal fails there, so the
+      // lemma "not all literals, or not this point" is valid.
+      std::vector<FpBoundLit> ls;
+      for (TheoryLit l : orig) ls.push_back(FpBoundLit::of(l.negate()));
+      for (const FpBoundElement& e : *block) ls.push_back(pm->make_pivot_lit(&e, false));
+      FpIntervalProof* r = pm->new_lemma(std::move(ls));
+      hsh::HashSet<std::uintptr_t> resolved;
+      for (const FpConstraint* c : engine.get_constraints())
+        if (const auto* t = dynamic_cast<const FpTLitConstraint*>(c)) {
+          if (!resolved.insert(pm->hyp_literal(t->lit).word()).second) continue;
+          FpIntervalProof* h = pm->get_proof(c);
+          h->incr_ref();
+          r = pm->new_res(r, FpBoundLit::of(pm->hyp_literal(t->lit)), h);
+        }
+      pm->set_proof(block, r);
     }
     sat = engine.do_search_with_conflict(block);
   }
@@ -650,19 +768,53 @@ bool FpAcdclSolver::check(bool approx)
       if (rounding_eq(d_mgr, l.atom(), term, mode) && term && !l.is_negated()) fixed[term] = {mode, l};
     }
   }
-  if (rounding_conflict(rm_lits)) return false;
+  const bool proofs = proofs_on();
+  set_pending(nullptr);
+  if (proofs && d_config->acdcl_conflict_generalization == 0)
+    throw error("unimplemented: proofs of the interval solver need conflict analysis "
+                "(theory.fp.acdcl_conflict_generalization 1 to 3)");
+  // Resolves the negated literals of p's clause with their hypotheses.
+  auto close_with_hyps = [](FpIntervalProof* p, const std::vector<TheoryLit>& hyps) {
+    hsh::HashSet<std::uintptr_t> done;
+    for (TheoryLit h : hyps) {
+      if (!done.insert(h.word()).second) continue;
+      auto* r = new FpIntervalRes(p);
+      r->steps.push_back({FpBoundLit::of(h), new FpIntervalHyp(h)});
+      p = r;
+    }
+    return p;
+  };
+  if (rounding_conflict(rm_lits)) {
+    if (proofs) set_pending(close_with_hyps(new FpRoundingEqProof(d_conflict), d_conflict));
+    return false;
+  }
   sort_unique(rm_vars);
   std::vector<const Term*> open;
   for (const Term* r : rm_vars)
     if (fixed.find(r) == fixed.end()) open.push_back(r);
   if (open.size() > 8) throw error("unimplemented: more than 8 rounding-mode variables in the interval solver");
   std::vector<IEEEFloat::rounding_mode> modes(rm_vars.size(), IEEEFloat::RM_NEAREST_EVEN);
+  std::vector<TheoryLit> fixing;
   for (std::size_t i = 0; i < rm_vars.size(); ++i) {
     auto f = fixed.find(rm_vars[i]);
-    if (f != fixed.end()) modes[i] = IEEEFloat::rounding_mode(f->second.first);
+    if (f != fixed.end()) {
+      modes[i] = IEEEFloat::rounding_mode(f->second.first);
+      fixing.push_back(f->second.second);
+    }
   }
   bool sat = false;
   std::vector<TheoryLit> conflict, used;
+  // One refutation per assignment, its clause the negated fixing literals
+  // and equalities of the open terms with their modes.
+  std::vector<FpIntervalProof*> refutations;
+  struct Drop {
+    std::vector<FpIntervalProof*>& v;
+    ~Drop()
+    {
+      for (FpIntervalProof* p : v)
+        if (p) p->decr_ref();
+    }
+  } drop{refutations};
   // Every assignment of the five modes to the open terms, as the digits of
   // code in base 5; the fixed terms keep their mode.
   std::uint64_t n = 1;
@@ -674,22 +826,41 @@ bool FpAcdclSolver::check(bool approx)
       modes[i] = IEEEFloat::rounding_mode(c % 5);
       c /= 5;
     }
+    std::vector<TheoryLit> assumptions;
+    if (proofs) {
+      assumptions = fixing;
+      for (std::size_t i = 0; i < rm_vars.size(); ++i)
+        if (fixed.find(rm_vars[i]) == fixed.end())
+          assumptions.push_back(TheoryLit(d_mgr->make_equal(rm_vars[i], mode_constant(d_mgr, modes[i]))));
+    }
     bool ok = true;
     for (TheoryLit l : rm_lits) {
       const bool eq = rounding_value(l.atom()->get_child(0), rm_vars, modes) ==
                       rounding_value(l.atom()->get_child(1), rm_vars, modes);
       if (eq == l.is_negated()) {
         ok = false;
+        if (proofs) {
+          // l is false under this assignment: a lemma, then l's hypothesis.
+          FpIntervalProofManager pm(d_mgr, nullptr);
+          pm.assumptions = assumptions;
+          FpIntervalProof* lemma = pm.new_lemma({FpBoundLit::of(l.negate())});
+          auto* r = new FpIntervalRes(lemma);
+          r->steps.push_back({FpBoundLit::of(l), new FpIntervalHyp(l)});
+          refutations.push_back(r);
+          conflict.push_back(l);
+        }
         break;
       }
     }
     if (!ok) continue;
     ++d_stats.mode_assignments;
-    sat = search(lits, orig, rm_vars, modes, used);
+    FpIntervalProof* p = nullptr;
+    sat = search(lits, orig, rm_vars, modes, used, assumptions, proofs ? &p : nullptr);
     if (sat) {
       for (std::size_t i = 0; i < rm_vars.size(); ++i) d_rm_model[rm_vars[i]] = modes[i];
     } else {
       conflict.insert(conflict.end(), used.begin(), used.end());
+      if (proofs) refutations.push_back(p);
     }
   }
   if (!sat) {
@@ -708,6 +879,44 @@ bool FpAcdclSolver::check(bool approx)
           if (f != fixed.end()) conflict.push_back(f->second.second);
         }
       }
+    }
+    if (proofs) {
+      // Resolve the open terms away, the last digit first: the
+      // refutations of one prefix with that term's rounding lemma.
+      std::uint64_t stride = n;
+      for (std::size_t j = open.size(); j-- > 0;) {
+        stride /= 5;
+        const Term* t = open[j];
+        std::vector<TheoryLit> eqs;
+        for (int m = 0; m < 5; ++m) eqs.push_back(TheoryLit(d_mgr->make_equal(t, mode_constant(d_mgr, m))));
+        std::vector<FpIntervalProof*> next;
+        for (std::uint64_t prefix = 0; prefix < stride; ++prefix) {
+          auto* r = new FpIntervalRes(new FpRoundingLemma(t, eqs));
+          for (int m = 0; m < 5; ++m) {
+            r->steps.push_back({FpBoundLit::of(eqs[m].negate()), refutations[prefix + m * stride]});
+            refutations[prefix + m * stride] = nullptr;
+          }
+          next.push_back(r);
+        }
+        refutations.swap(next);
+      }
+      if (refutations.size() != 1) throw error("fp: refutations do not cover the rounding assignments");
+      FpIntervalProof* root = close_with_hyps(refutations[0], fixing);
+      refutations.clear();
+      // The conflict holds every literal the proof assumes.
+      std::vector<const FpIntervalProof*> stack{root};
+      hsh::HashSet<const FpIntervalProof*> seen;
+      while (!stack.empty()) {
+        const FpIntervalProof* q = stack.back();
+        stack.pop_back();
+        if (!seen.insert(q).second) continue;
+        if (auto* h = dynamic_cast<const FpIntervalHyp*>(q)) conflict.push_back(h->tlit);
+        if (auto* r = dynamic_cast<const FpIntervalRes*>(q)) {
+          stack.push_back(r->first);
+          for (const auto& st : r->steps) stack.push_back(st.second);
+        }
+      }
+      set_pending(root);
     }
     std::sort(conflict.begin(), conflict.end(), [](TheoryLit x, TheoryLit y) { return x.word() < y.word(); });
     conflict.erase(std::unique(conflict.begin(), conflict.end()), conflict.end());

@@ -19,6 +19,7 @@
 #include "zolv/theory/fp/fpintervalabduction.h"
 #include "zolv/theory/fp/fpintervaldomain.h"
 #include "zolv/theory/fp/fpintervalheuristics.h"
+#include "zolv/theory/fp/fpintervalproof.h"
 #include "zolv/theory/theorysolver.h"
 #include "zolv/utils/configuration.h"
 #include "zolv/utils/hashmap.h"
@@ -68,6 +69,13 @@ class FpAcdclSolver : public TheorySolver {
   bool has_lemmas() override { return !d_pending_lemmas.empty(); }
   LemmaInfo get_lemma(std::vector<TheoryLit>& out) override;
   void retract_lemma(void*) override {}
+  // With "proof_generation": the refutation of the last conflict, a
+  // resolution proof over bound literals from assumed literals; the caller
+  // takes the reference.
+  proof::Proof* get_conflict_proof() override;
+  // The rounding lemma of the term id (see get_lemma).
+  proof::Proof* get_lemma_proof(void* id) override;
+  ExternalProof* get_external_proof(ProofManager* manager, proof::Proof* proof) override;
 
   // Told every learnt constraint of the searches, with the rounding modes
   // they ran under (tests check learnt constraints by other means).
@@ -86,9 +94,13 @@ class FpAcdclSolver : public TheorySolver {
   const Term* prepare(const Term* atom);
   // One assignment of the rounding terms: true with d_model set, false
   // with the assumed literals the refutation used in used.
+  // With proof set (proof generation), *proof receives the refutation
+  // (one reference), whose clause is the negated assumptions.
   bool search(const std::vector<TheoryLit>& lits, const std::vector<TheoryLit>& orig,
               const std::vector<const Term*>& rm_vars, const std::vector<IEEEFloat::rounding_mode>& modes,
-              std::vector<TheoryLit>& used);
+              std::vector<TheoryLit>& used, const std::vector<TheoryLit>& assumptions, FpIntervalProof** proof);
+  bool proofs_on() const;
+  void set_pending(FpIntervalProof* p);
   bool rounding_conflict(const std::vector<TheoryLit>& rm_lits);
   void collect_roundings(const Term* atom, std::vector<const Term*>& out) const;
   bool holds_at_point(const std::vector<TheoryLit>& lits, const hsh::HashMap<const Term*, IEEEFloat>& point,
@@ -120,6 +132,7 @@ class FpAcdclSolver : public TheorySolver {
   hsh::HashMap<const Term*, IEEEFloat> d_model;
   hsh::HashMap<const Term*, int> d_rm_model;
   stats d_stats;
+  FpIntervalProof* d_pending_proof = nullptr;
   std::unique_ptr<TermSimplifier> d_simplifier;
 };
 

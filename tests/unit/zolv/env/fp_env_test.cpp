@@ -13,7 +13,9 @@
 #include "unit/zolv/env/model_check.h"
 #include "unit/zolv/terms/peer_run.h"
 #include "unit/zolv/theory/fp/fp_random.h"
+#include "zolv/dpll/dpllsolver.h"
 #include "zolv/env/environment.h"
+#include "zolv/theory/proofmanager.h"
 #include "zolv/terms/smtlibprinter.h"
 
 namespace {
@@ -396,7 +398,153 @@ void interval_mode_against_eager(unsigned seed, int formulas, const IntervalSett
 
 TEST(FpEnvironment, IntervalModeAgreesWithEagerModeAndZ3)
 {
-  interval_mode_against_eager(86, std::getenv("QORVY_SWEEPS") ? 500 : 20, IntervalSetting());
+  // A short run by default (sanitized builds spend seconds per formula); the
+  // 500 formulas under sweeps.
+  interval_mode_against_eager(86, std::getenv("QORVY_SWEEPS") ? 500 : 7, IntervalSetting());
+}
+
+// The subterms of f, each once (iterative).
+std::vector<const Term*> subterms(const Term* f)
+{
+  std::vector<const Term*> stack{f}, out;
+  std::set<const Term*> seen;
+  while (!stack.empty()) {
+    const Term* u = stack.back();
+    stack.pop_back();
+    if (!seen.insert(u).second) continue;
+    out.push_back(u);
+    for (std::uint64_t i = 0; i < u->get_arity(); ++i) stack.push_back(u->get_child(i));
+  }
+  return out;
+}
+
+// Whether t occurs in f (iterative).
+bool contains_term(const Term* f, const Term* t)
+{
+  std::vector<const Term*> stack{f};
+  std::set<const Term*> seen;
+  while (!stack.empty()) {
+    const Term* u = stack.back();
+    stack.pop_back();
+    if (u == t) return true;
+    if (!seen.insert(u).second) continue;
+    for (std::uint64_t i = 0; i < u->get_arity(); ++i) stack.push_back(u->get_child(i));
+  }
+  return false;
+}
+
+// Interval refutations under "proof_generation": the engine's proof
+// checks, the floating-point nodes use only the interval solver's rules,
+// every interval lemma is valid for z3 (its negation unsat), and every
+// hypothesis is one of the problem's literals. Verdicts against mode 1.
+TEST(FpEnvironment, IntervalProofsHoldForZ3)
+{
+  const std::string z3 = zolv_test::find_program("z3");
+  TermManager tm;
+  FpGen gen(tm, 9301);
+  gen.set_plain(true);
+  const std::set<std::string> fp_rules{"fp-hyp",           "fp-icp-lemma",        "fp-acdcl-res",
+                                       "fp-rounding-lemma", "fp-rounding-eqproof", "fp-rounding-proof"};
+  std::string script = "(set-option :print-success false)\n(set-option :timeout 5000)\n";
+  std::vector<std::string> lemmas;
+  const bool sweeps = std::getenv("QORVY_SWEEPS");
+  const int formulas = sweeps ? 300 : 60, wanted = sweeps ? 60 : 2;
+  int refuted = 0;
+  for (int k = 0; k < formulas && refuted < wanted; ++k) {
+    const Term* f = gen.formula();
+    int verdicts[3] = {-1, -1, -1};
+    // Mode 1 only confirms the refutations (the comparison above covers
+    // the rest).
+    for (int mode : {2, 1}) {
+      if (mode == 1 && verdicts[2] != 0) break;
+      zolv::Configuration cfg;
+      cfg.proof_generation = mode == 2;
+      cfg.preprocessor.simplification = 0;
+      // Hypotheses are then literals of f itself.
+      cfg.preprocessor.toplevel_propagation = false;
+      cfg.theory.fp.mode = mode;
+      zolv::Environment env(&cfg, &tm);
+      env.assert_formula(f);
+      try {
+        verdicts[mode] = env.check();
+      } catch (const zolv::Exception& e) {
+        // Past the work budget mode 2 has no verdict; an interface
+        // equality the theory combination hands it is a named refusal.
+        const std::string what = e.what();
+        const bool interface = what.find("unimplemented: interface equalities") != std::string::npos;
+        EXPECT_TRUE(mode == 2 && (what.find("gave up") != std::string::npos || interface)) << what;
+        if (interface) std::printf("refused (interface equality):\n%s", smt2(tm, f).c_str());
+        continue;
+      }
+      if (mode != 2 || verdicts[2] != 0) continue;
+      ++refuted;
+      zolv::proof::Proof* p = env.get_dpll_solver()->get_unsat_proof();
+      ASSERT_NE(p, nullptr);
+      EXPECT_TRUE(env.get_dpll_solver()->check_unsat_proof(p, nullptr));
+      zolv::ProofManager pm(env.get_theory_manager(), env.get_dpll_solver(), p);
+      std::vector<const zolv::ExternalProof*> stack{pm.get()};
+      std::set<const zolv::ExternalProof*> seen;
+      while (!stack.empty()) {
+        const zolv::ExternalProof* n = stack.back();
+        stack.pop_back();
+        if (!n || !seen.insert(n).second) continue;
+        const std::string& name = n->get_name();
+        if (name.rfind("fp-", 0) == 0) {
+          EXPECT_EQ(fp_rules.count(name), 1u) << name;
+        }
+        if (name == "fp-icp-lemma") {
+          const Term* clause = tm.make_false();
+          for (const zolv::ExternalProof* c : n->get_children()) {
+            ASSERT_TRUE(c->is_term());
+            clause = tm.make_or(clause, c->get_term());
+          }
+          lemmas.push_back(smt2(tm, tm.make_not(clause)));
+        }
+        if (name == "fp-hyp") {
+          ASSERT_EQ(n->get_arity(), 1u);
+          const Term* h = n->get_child(0)->get_term();
+          ASSERT_NE(h, nullptr);
+          const Term* atom = tm.get_tag(h->get_symbol()) == zolv::SymbolTag::NOT ? h->get_child(0) : h;
+          // Or an atom of a rounding lemma: a mode term of f and a constant.
+          const bool rounding_lemma_atom = tm.get_tag(atom->get_symbol()) == zolv::SymbolTag::EQ &&
+                                           tm.is_fprounding_type(atom->get_child(0)->get_symbol()->get_output_type()) &&
+                                           contains_term(f, atom->get_child(0)) &&
+                                           atom->get_child(1)->get_arity() == 0;
+          // The environment may write a comparison the other way round.
+          bool flipped = false;
+          if (atom->get_arity() == 2)
+            for (const Term* u : subterms(f))
+              flipped = flipped || (u->get_arity() == 2 && u->get_child(0) == atom->get_child(1) &&
+                                    u->get_child(1) == atom->get_child(0));
+          EXPECT_TRUE(contains_term(f, atom) || rounding_lemma_atom || flipped)
+              << "hypothesis outside the problem: " << h->to_str();
+        }
+        for (const zolv::ExternalProof* c : n->get_children()) stack.push_back(c);
+      }
+    }
+    if (verdicts[1] != -1 && verdicts[2] != -1) {
+      EXPECT_EQ(verdicts[1], verdicts[2]) << smt2(tm, f);
+    }
+  }
+  EXPECT_GT(refuted, 0);
+  if (z3.empty()) GTEST_SKIP() << "z3 not installed";
+  std::printf("interval proofs: %d refuted, %zu lemmas\n", refuted, lemmas.size());
+  // z3 takes a while per lemma over binary32: an even spread of 30 by
+  // default, of 1500 under sweeps.
+  const std::size_t checked = sweeps ? 1500 : 30;
+  if (lemmas.size() > checked) {
+    std::vector<std::string> some;
+    for (std::size_t i = 0; i < checked; ++i) some.push_back(lemmas[i * lemmas.size() / checked]);
+    lemmas.swap(some);
+  }
+  std::fflush(stdout);
+  for (const std::string& l : lemmas) script += "(push 1)\n" + l + "(check-sat)\n(pop 1)\n";
+  const std::vector<std::string> lines = zolv_test::run_script(z3, {"-smt2"}, script);
+  ASSERT_EQ(lines.size(), lemmas.size()) << "z3 answered too little";
+  for (std::size_t i = 0; i < lemmas.size(); ++i)
+    if (lines[i] != "unknown") {
+      EXPECT_EQ(lines[i], "unsat") << "invalid lemma\n" << lemmas[i];
+    }
 }
 
 // Every generalisation setting, 500 formulas in all (sweeps only).
@@ -444,6 +592,48 @@ TEST(FpEnvironment, IntervalModeTakesRoundingVariables)
     if (r.verdict == 1) {
       EXPECT_EQ(env.get_model_value(rm), tm.make_fprounding_plus_inf());
     }
+  }
+}
+
+// An equality of two rounding-mode variables also reaches the interval
+// solver as an equality between shared terms; it has its own atom, so the
+// verdict must come without a refusal, equal to mode 1's.
+TEST(FpEnvironment, IntervalModeTakesEqualitiesOfRoundingVariables)
+{
+  TermManager tm;
+  const zolv::DataType* F = tm.get_fp_type(8, 24);
+  auto var = [&tm](const char* n, const zolv::DataType* t) { return tm.make_constant(tm.make_symbol(n, t)); };
+  const Term *x0 = var("x0", tm.get_fp_type(3, 5)), *x1 = var("x1", tm.get_fp_type(5, 11));
+  const Term *a = var("a", F), *b = var("b", F), *c = var("c", F);
+  const Term* rm0 = var("rm0", tm.get_fprounding_type());
+  const Term* rm1 = var("rm1", tm.get_fprounding_type());
+  const Term* same = tm.make_not(tm.make_not(tm.make_equal(rm0, rm1)));
+  const Term* left = tm.make_and(tm.make_fp_le(a, c), tm.make_fp_le(tm.make_fp_neg(tm.make_fp_sub(rm0, c, b)),
+                                                                     tm.make_fp_cast(8, 24, tm.make_fprounding_zero(), x1)));
+  const Term* right = tm.make_fp_equal(tm.make_fp_cast(8, 24, rm0, x0), tm.make_fp_neg(tm.make_fp_neg(b)));
+  struct Row {
+    const Term* f;
+  };
+  const Row rows[] = {{tm.make_and(tm.make_or(left, same), right)},
+                      {tm.make_and(tm.make_and(same, tm.make_fp_lt(a, b)), tm.make_not(tm.make_equal(rm1, rm0)))},
+                      {tm.make_and(tm.make_and(same, tm.make_equal(rm0, tm.make_fprounding_even())),
+                                   tm.make_and(tm.make_fp_lt(a, b),
+                                               tm.make_not(tm.make_equal(rm1, tm.make_fprounding_even()))))}};
+  for (const Row& r : rows) {
+    int verdicts[3] = {-1, -1, -1};
+    for (int mode : {1, 2}) {
+      zolv::Configuration cfg;
+      cfg.theory.fp.mode = mode;
+      cfg.preprocessor.simplification = 0;
+      zolv::Environment env(&cfg, &tm);
+      env.assert_formula(r.f);
+      try {
+        verdicts[mode] = env.check();
+      } catch (const zolv::Exception& e) {
+        ADD_FAILURE() << "mode " << mode << ": " << e.what() << "\n" << smt2(tm, r.f);
+      }
+    }
+    EXPECT_EQ(verdicts[1], verdicts[2]) << smt2(tm, r.f);
   }
 }
 
