@@ -613,13 +613,7 @@ class TinyConjunctions {
   const Term *x, *y, *r;
 };
 
-std::vector<IEEEFloat> tiny_values()
-{
-  std::vector<IEEEFloat> values{IEEEFloat::nan({2, 2})};
-  for (unsigned b = 0; b < 32; ++b)
-    if ((b & 0xc) != 0xc || (b & 3) == 0) values.push_back(IEEEFloat::from_bits(zolv::QNumber(b), {2, 2}));
-  return values;
-}
+using fp_test::tiny_values;
 
 bool holds_all(TermManager& tm, const std::vector<TheoryLit>& lits, const Term* r, int mode,
                const zolv::hsh::HashMap<const Term*, IEEEFloat>& point)

@@ -31,14 +31,7 @@ using namespace zolv::fp;
 
 const IEEEFloat::format kTiny{2, 2};
 
-// Every value of the (2, 2) format once: the canonical NaN and the rest.
-std::vector<IEEEFloat> tiny_values()
-{
-  std::vector<IEEEFloat> v{IEEEFloat::nan(kTiny)};
-  for (unsigned b = 0; b < 32; ++b)
-    if ((b & 0xc) != 0xc || (b & 3) == 0) v.push_back(IEEEFloat::from_bits(zolv::QNumber(b), kTiny));
-  return v;
-}
+using fp_test::tiny_values;
 
 struct Env {
   explicit Env(bool proofs, int gen = 1)

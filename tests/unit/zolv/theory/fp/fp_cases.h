@@ -32,6 +32,15 @@ struct Fmt {
   bool operator==(const Fmt&) const = default;
 };
 
+// Every value of the (2, 2) format once: the canonical NaN and the rest.
+inline std::vector<zolv::IEEEFloat> tiny_values()
+{
+  std::vector<zolv::IEEEFloat> v{zolv::IEEEFloat::nan({2, 2})};
+  for (unsigned b = 0; b < 32; ++b)
+    if ((b & 0xc) != 0xc || (b & 3) == 0) v.push_back(zolv::IEEEFloat::from_bits(QNumber(b), {2, 2}));
+  return v;
+}
+
 // The formats of the checks, those outside the usual bounds included.
 inline const std::vector<Fmt>& formats()
 {
