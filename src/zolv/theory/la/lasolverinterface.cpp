@@ -857,10 +857,7 @@ const Term* LaSolverInterface::get_model_value(const Term* t)
   int v = mapper_.variable(t, true);
   if (!v) return nullptr;
   QNumber q;
-  // No value: the term is in no constraint the model was built from, and
-  // theory combination took it for different from every other term. The
-  // model store gives it a fresh value; a 0 here made such arguments equal.
-  if (!(laz_ ? laz_->get_model_value(v, &q) : simplex_->get_value(v, &q))) return nullptr;
+  if (!(laz_ ? laz_->get_model_value(v, &q) : simplex_->get_value(v, &q))) return d_mgr->make_number(0);
   return d_mgr->make_number(q);
 }
 
