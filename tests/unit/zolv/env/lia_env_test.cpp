@@ -501,7 +501,7 @@ TEST(LiaEnvironment, OneSidedFunctionTermsKeepTheirModel)
 {
   std::string z3 = zolv_test::find_program("z3");
   TermManager tm;
-  std::mt19937 rng(8081);
+  std::mt19937 rng;
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   const zolv::DataType* ii = tm.get_function_type({tm.get_int_type()}, tm.get_int_type());
   const zolv::Symbol* fs = tm.make_symbol("f", ii);
@@ -558,7 +558,13 @@ TEST(LiaEnvironment, OneSidedFunctionTermsKeepTheirModel)
     expected.push_back(verdict == 1 ? "sat" : "unsat");
     texts.push_back(smt2(tm, f, "QF_UFLIA"));
   };
-  for (int k = -1; k < 40; ++k) {
+  // The later seeds' formulas have arguments in no arithmetic constraint:
+  // the model gave each 0 while theory combination took them for
+  // different, and f(w0 + 1), f(w1), f(w2) kept apart ended in "Invalid
+  // model".
+  for (unsigned seed : {8081u, 1u, 12u, 17u, 18u, 20u})
+  for (int k = seed == 8081u ? -1 : 0; k < 40; ++k) {
+    if (k <= 0) rng.seed(seed);
     std::vector<const Term*> terms(xs);
     if (k < 0) {
       // w0 >= 3 alone is one-sided and w1 is 4: f(w0) != f(w1) must keep
