@@ -34,6 +34,11 @@ rest (solving), from the shell's time command; then the totals.
 Usage: zolv_invar_bench.py --qorvy BINARY [--data DIR] [--abc berkeley-abc]
          [--timeout 60] [--k 30] [--ke 20] [--kf 40] [--models N]
          [--algs "zolv een,sat een"] [--words 0,1] [--generated 20] [--seed 95] [--part I/N]
+         [--sums 30,45,60,90,120]
+Sums (--sums T,...): b adds 1-3 inputs per step, each counted when in
+1..3, and b = T is the violation (first at depth ceil(T / 3n)); ours with
+falsification -k 90 beside z3 on the dumped problems of bounds 0..depth
+(one time limit for z3's whole row).
 --algs keeps the rows named (a zolv row by its name with or without the
 " w0"/" w1" suffix); a name matching no row runs only the generated part.
 """
@@ -407,6 +412,61 @@ def generated(a, tmp):
     return wrong
 
 
+def sums_model(target, n):
+    """b sums n inputs per step, each counted when in 1..3; b = target is first
+    reachable at depth ceil(target / 3n)."""
+    lines = ["MODULE main", "VAR", "  b : integer;", "IVAR"] + ["  i%d : integer;" % j for j in range(n)]
+    step = " + ".join("(case i%d >= 1 & i%d <= 3 : i%d; TRUE : 0; esac)" % (j, j, j) for j in range(n))
+    if n == 1:
+        step = None
+    lines += ["ASSIGN", "  init(b) := 0;",
+              "  next(b) := case i0 >= 1 & i0 <= 3 : b + i0; TRUE : b; esac;" if step is None
+              else "  next(b) := b + %s;" % step, "INVARSPEC !(b = %d)" % target]
+    return "\n".join(lines) + "\n", -(-target // (3 * n))
+
+
+def sums(a, tmp):
+    """Sums of bounded inputs: ours (falsification) beside z3 on the dumped problems."""
+    if not shutil.which("z3"):
+        print("sums skipped: z3 is absent")
+        return -1
+    wrong = 0
+    print("%-10s %5s %5s %9s %9s  %s" % ("sum", "depth", "ours", "ours s", "z3 s", "z3 bounds solved"))
+    for target in a.sum_targets:
+        for n in (1, 2, 3):
+            text, depth = sums_model(target, n)
+            model = os.path.join(tmp, "s.smv")
+            with open(model, "w") as f:
+                f.write(text)
+            out, t, to = source(a.qorvy, tmp, ["go_zolv", "zolv_check_invar_bmc -a falsification -k 90 -n 0"],
+                                model, a.timeout)
+            ours = depth_of(out) if "is false" in out else None
+            bad = []
+            if not to and ours != depth:
+                bad.append("ours %s, expected depth %d" % (ours, depth))
+            for old in os.listdir(tmp):
+                if old.endswith(".smtlib") or old.endswith(".smt2"):
+                    os.remove(os.path.join(tmp, old))
+            source(a.qorvy, tmp, ["go_zolv", "zolv_check_invar_bmc -a falsification -u -k %d -n 0 -f smtlib -o d_@k"
+                                  % depth], model, a.timeout)
+            zt, solved, left = 0.0, 0, a.timeout
+            for d in range(depth + 1):
+                if left <= 0:
+                    break
+                ans, t1 = z3_solve(os.path.join(tmp, "d_%d_bmc_falsification.smtlib" % d), left)
+                zt += t1
+                left -= t1
+                if ans in ("sat", "unsat"):
+                    solved += 1
+                if ans != ("sat" if d == depth else "unsat") and ans in ("sat", "unsat"):
+                    bad.append("z3 %s at %d" % (ans, d))
+            wrong += len(bad)
+            print("%-10s %5d %5s %9s %9.2f  %d/%d%s" % ("%d/%d" % (target, n), depth, "-" if ours is None else ours,
+                                                      "timeout" if to else "%.2f" % t, zt, solved, depth + 1,
+                                                      ("  WRONG: " + "; ".join(bad)) if bad else ""))
+    return wrong
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--qorvy", required=True)
@@ -422,8 +482,11 @@ def main():
     ap.add_argument("--words", default="0,1", help="settings of zolv_native_word_support for the zolv rows")
     ap.add_argument("--generated", type=int, default=20, help="number of generated models (0: none)")
     ap.add_argument("--seed", type=int, default=95)
+    ap.add_argument("--sums", default="", help="comma-separated target sums of the bounded-input rows "
+                    "(1-3 inputs per step), e.g. 30,45,60,90,120; none by default")
     ap.add_argument("--part", default="0/1", help="I/N: only the generated models whose index is I modulo N")
     a = ap.parse_args()
+    a.sum_targets = [int(x) for x in a.sums.split(",") if x.strip()]
     a.parts = tuple(int(x) for x in a.part.split("/"))
     a.qorvy = os.path.abspath(a.qorvy)
     algs, ratio = rows([int(w) for w in a.words.split(",") if w.strip()])
@@ -439,6 +502,8 @@ def main():
             wrong += max(translated(a, tmp, algs, ratio), 0)
         if a.generated > 0:
             wrong += max(generated(a, tmp), 0)
+        if a.sum_targets:
+            wrong += max(sums(a, tmp), 0)
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
     print("%d disagreements" % wrong)

@@ -894,8 +894,12 @@ bool Solver::get_abstract_model_value(int var, DNumber* value)
 
 bool Solver::equal_in_model(int a, int b)
 {
+  // Without an abstract value the concrete model gives 0 (see
+  // LaSolverInterface::get_model_value): theory combination must compare
+  // that value, or two such arguments end equal unseen.
   DNumber x, y;
-  if (!get_abstract_model_value(a, &x) || !get_abstract_model_value(b, &y)) return false;
+  if (!get_abstract_model_value(a, &x)) x = DNumber();
+  if (!get_abstract_model_value(b, &y)) y = DNumber();
   return la::cmp(x, y, true) == 0;
 }
 

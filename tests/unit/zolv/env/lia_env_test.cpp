@@ -343,6 +343,66 @@ TEST(LiaEnvironment, IncrementalSequencesAgreeWithFreshEnvironments)
   }
 }
 
+// The same "random_seed" on the same problem: the same verdict, model,
+// theory lemmas in the same order and the same theory statistics (branch
+// choices show in all of them); another seed: the same verdict. Each run
+// has an environment of its own over one term manager.
+TEST(LiaEnvironment, SameSeedSameRun)
+{
+  TermManager tm;
+  LiaGen gen(tm, 4242);
+  struct Run {
+    Outcome out;
+    zolv::TheoryManager::Stats stats;
+  };
+  auto run = [&](const Term* f, int seed) {
+    Options o;
+    o.lemmas = true;
+    o.seed = seed;
+    zolv::Configuration cfg = config_for(o);
+    zolv::Environment env(&cfg, &tm);
+    PollLimit limit(5000);
+    env.set_termination_test(&limit);
+    env.assert_formula(f);
+    Run r;
+    try {
+      r.out.verdict = env.check();
+    } catch (const zolv::TerminationTest::terminated&) {
+      return r;
+    }
+    for (auto it = env.theory_lemmas_begin(); it != env.theory_lemmas_end(); ++it) r.out.lemmas.push_back(*it);
+    if (r.out.verdict == 1)
+      for (const Term* v : gen.vars) r.out.model[v] = env.get_model_value(v);
+    for (const auto& g : env.get_stats().theory) {
+      std::vector<std::pair<std::string, std::string>> kept;
+      for (const auto& e : g.second)
+        if (e.first.find("time") == std::string::npos || e.first.find("timeouts") != std::string::npos)
+          kept.push_back(e);
+      r.stats.emplace_back(g.first, kept);
+    }
+    return r;
+  };
+  bool branched = false;
+  for (int k = 0; k < 40; ++k) {
+    const Term* f = gen.problem(k);
+    Run a = run(f, 91648253), b = run(f, 91648253), c = run(f, 17);
+    ASSERT_EQ(a.out.verdict, b.out.verdict) << smt2(tm, f, gen.logic());
+    EXPECT_EQ(a.out.lemmas, b.out.lemmas) << smt2(tm, f, gen.logic());
+    EXPECT_EQ(a.out.model, b.out.model) << smt2(tm, f, gen.logic());
+    EXPECT_EQ(a.stats, b.stats) << smt2(tm, f, gen.logic());
+    if (a.out.verdict >= 0 && c.out.verdict >= 0) {
+      EXPECT_EQ(a.out.verdict, c.out.verdict) << smt2(tm, f, gen.logic());
+    }
+    for (const auto& g : a.stats)
+      for (const auto& [name, value] : g.second)
+        if ((name == "num normal branch and bound lemmas" || name == "num internal branch and bound branches") &&
+            value != "0")
+          branched = true;
+  }
+  // Otherwise nothing above depended on a branch choice.
+  EXPECT_TRUE(branched);
+}
+
 // Uninterpreted functions over Int with linear atoms: verdicts equal z3's,
 // models (variables and applications) are re-checked by z3, and model
 // mutation never makes theory combination generate more interface
@@ -441,7 +501,7 @@ TEST(LiaEnvironment, OneSidedFunctionTermsKeepTheirModel)
 {
   std::string z3 = zolv_test::find_program("z3");
   TermManager tm;
-  std::mt19937 rng(8081);
+  std::mt19937 rng;
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   const zolv::DataType* ii = tm.get_function_type({tm.get_int_type()}, tm.get_int_type());
   const zolv::Symbol* fs = tm.make_symbol("f", ii);
@@ -498,7 +558,13 @@ TEST(LiaEnvironment, OneSidedFunctionTermsKeepTheirModel)
     expected.push_back(verdict == 1 ? "sat" : "unsat");
     texts.push_back(smt2(tm, f, "QF_UFLIA"));
   };
-  for (int k = -1; k < 40; ++k) {
+  // The later seeds' formulas have arguments in no arithmetic constraint:
+  // the model gave each 0 while theory combination took them for
+  // different, and f(w0 + 1), f(w1), f(w2) kept apart ended in "Invalid
+  // model".
+  for (unsigned seed : {8081u, 1u, 12u, 17u, 18u, 20u})
+  for (int k = seed == 8081u ? -1 : 0; k < 40; ++k) {
+    if (k <= 0) rng.seed(seed);
     std::vector<const Term*> terms(xs);
     if (k < 0) {
       // w0 >= 3 alone is one-sided and w1 is 4: f(w0) != f(w1) must keep
@@ -541,6 +607,68 @@ TEST(LiaEnvironment, OneSidedFunctionTermsKeepTheirModel)
   }
   EXPECT_GT(answered, 30);
   EXPECT_GT(searched, 10);
+  if (z3.empty()) GTEST_SKIP() << "z3 is not installed";
+  std::vector<std::string> lines = zolv_test::run_script(z3, {"-smt2", "-T:20"}, script);
+  ASSERT_EQ(lines.size(), expected.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << texts[i];
+}
+
+// Unrolled sums of bounded inputs: b0 = 0, b(i+1) adds each input that
+// lies in 1..3, and bk = T. Satisfiable exactly when T <= 3nk; verdicts
+// are checked against that and z3's, models (b and the inputs) by z3.
+TEST(LiaEnvironment, UnrolledSumsOfBoundedInputs)
+{
+  std::string z3 = zolv_test::find_program("z3");
+  TermManager tm;
+  auto num = [&](long v) { return tm.make_number(v); };
+  auto iv = [&](const std::string& n) { return tm.make_constant(tm.make_symbol(n, tm.get_int_type())); };
+  struct Row {
+    long target;
+    int inputs, depth;
+  };
+  const Row rows[] = {{12, 1, 4}, {12, 1, 3}, {13, 1, 4}, {11, 1, 4}, {18, 2, 3}, {19, 2, 3}, {17, 2, 3},
+                      {27, 3, 3}, {28, 3, 3}, {20, 3, 3}, {30, 1, 10}, {0, 2, 3}};
+  std::string script = "(set-option :print-success false)\n";
+  std::vector<std::string> expected, texts;
+  for (const Row& r : rows) {
+    std::vector<const Term*> vars;
+    const Term* b = iv("b0");
+    vars.push_back(b);
+    const Term* f = tm.make_equal(b, num(0));
+    for (int i = 0; i < r.depth; ++i) {
+      const Term* next = iv("b" + std::to_string(i + 1));
+      const Term* sum = b;
+      for (int j = 0; j < r.inputs; ++j) {
+        const Term* in = iv("i" + std::to_string(i) + "_" + std::to_string(j));
+        vars.push_back(in);
+        const Term* ok = tm.make_and(tm.make_leq(num(1), in), tm.make_leq(in, num(3)));
+        sum = tm.make_plus(sum, tm.make_term_ite(ok, in, num(0)));
+      }
+      f = tm.make_and(f, tm.make_equal(next, sum));
+      b = next;
+      vars.push_back(b);
+    }
+    f = tm.make_and(f, tm.make_equal(b, num(r.target)));
+    const int want = r.target <= 3L * r.inputs * r.depth ? 1 : 0;
+    zolv::Configuration cfg = config_for(Options{});
+    zolv::Environment env(&cfg, &tm);
+    env.assert_formula(f);
+    const int got = env.check();
+    ASSERT_EQ(got, want) << smt2(tm, f, "QF_LIA");
+    script += "(push 1)\n" + body(smt2(tm, f, "QF_LIA")) + "(check-sat)\n(pop 1)\n";
+    expected.push_back(want ? "sat" : "unsat");
+    texts.push_back(smt2(tm, f, "QF_LIA"));
+    if (!got) continue;
+    std::map<const Term*, const Term*> model;
+    for (const Term* v : vars) {
+      const Term* val = env.get_model_value(v);
+      model[v] = val ? val : num(0);
+    }
+    EXPECT_EQ(folded(tm, f, model), tm.make_true()) << smt2(tm, f, "QF_LIA");
+    script += "(push 1)\n" + body(smt2(tm, with_model(tm, f, model), "QF_LIA")) + "(check-sat)\n(pop 1)\n";
+    expected.push_back("sat");
+    texts.push_back("model of " + smt2(tm, f, "QF_LIA"));
+  }
   if (z3.empty()) GTEST_SKIP() << "z3 is not installed";
   std::vector<std::string> lines = zolv_test::run_script(z3, {"-smt2", "-T:20"}, script);
   ASSERT_EQ(lines.size(), expected.size());
