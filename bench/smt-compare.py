@@ -329,7 +329,9 @@ def main():
                             if not ok:
                                 bad.append('%s: %s' % (tool, why))
                         except smt2_eval.Unsupported as e:
-                            bad.append('%s: model not evaluable: %s' % (tool, e))
+                            # Abstract values of declared sorts are left to z3, as the checker does.
+                            if smt2_check.logic_of(text) in smt2_check.EVALUATED_LOGICS:
+                                bad.append('%s: model not evaluable: %s' % (tool, e))
                 name = os.path.relpath(path, seeds) if path.startswith(seeds) else os.path.basename(path)
                 return times, bad, '%-44s' % name[-44:] + ''.join(row) + ('WRONG: ' + '; '.join(bad) if bad else '')
 
