@@ -30,6 +30,16 @@ same files):
           bv-arith-W-S       random arithmetic (add, sub, mul, shifts, and,
                              or, xor, udiv, urem) at width W compared with
                              constants
+  QF_AUFLIA arr-chain-N-sat  a store chain of depth N at symbolic indices
+                             over a; a read of it at j equals a's read at j
+                             and the chain differs from a (j misses every
+                             written index: sat, the model has N entries)
+          arr-chain-N-unsat  the same chain read at its last index gives
+                             another value than the one written there
+          arr-swap-N-S       the same N writes at the indices 0..N-1 in
+                             two orders; the arrays differ: unsat for S 0,
+                             sat for S 1 (one index symbolic, free to
+                             meet another)
 Our bit-vector runs are one tool per "theory.bv.bit_blast_mode"; with
 --bv-lazy also one lazy tool ("theory.bv.eager" false) per mode beside the
 eager one, whose ratio to the eager run of its mode is printed.
@@ -161,6 +171,35 @@ def bv_arith(w, seed):
     return '\n'.join(lines) + '\n'
 
 
+def arr_chain(n, sat):
+    lines = ['(set-logic QF_AUFLIA)', '(declare-fun a () (Array Int Int))', '(declare-fun j () Int)']
+    lines += ['(declare-fun i%d () Int)' % k for k in range(n)]
+    t = 'a'
+    for k in range(n):
+        t = '(store %s i%d %d)' % (t, k, k + 1)
+    lines.append('(define-fun b () (Array Int Int) %s)' % t)
+    if sat:
+        lines += ['(assert (= (select b j) (select a j)))', '(assert (not (= b a)))']
+    else:
+        lines.append('(assert (not (= (select b i%d) %d)))' % (n - 1, n))
+    lines += ['(check-sat)', '(exit)']
+    return '\n'.join(lines) + '\n'
+
+
+def arr_swap(n, sat):
+    lines = ['(set-logic QF_AUFLIA)', '(declare-fun a () (Array Int Int))', '(declare-fun x () Int)']
+    idx = [str(k) for k in range(n)]
+    if sat:
+        idx[n // 2] = 'x'
+    lines += ['(declare-fun v%d () Int)' % k for k in range(n)]
+    first = second = 'a'
+    for k in range(n):
+        first = '(store %s %s v%d)' % (first, idx[k], k)
+        second = '(store %s %s v%d)' % (second, idx[n - 1 - k], n - 1 - k)
+    lines += ['(assert (not (= %s %s)))' % (first, second), '(check-sat)', '(exit)']
+    return '\n'.join(lines) + '\n'
+
+
 def generated(logic, out_dir):
     os.makedirs(out_dir, exist_ok=True)
     files = []
@@ -170,6 +209,10 @@ def generated(logic, out_dir):
     elif logic == 'QF_BV':
         texts = [('bv-distrib-%d' % w, bv_distrib(w)) for w in (8, 12, 16)]
         texts += [('bv-arith-%d-%d' % (w, s), bv_arith(w, s)) for w in (16, 32, 64) for s in (1, 2, 3)]
+    elif logic == 'QF_AUFLIA':
+        texts = [('arr-chain-%d-%s' % (n, v), arr_chain(n, v == 'sat')) for n in (1000, 3000, 10000)
+                 for v in ('sat', 'unsat')]
+        texts += [('arr-swap-%d-%d' % (n, s), arr_swap(n, s == 1)) for n in (100, 300, 1000) for s in (0, 1)]
     else:
         texts = []
     for name, text in texts:
@@ -192,6 +235,7 @@ def main():
     ap.add_argument('-t', type=int, default=60)
     ap.add_argument('--bv-modes', default='0,1,2')
     ap.add_argument('--bv-lazy', action='store_true')
+    ap.add_argument('--arr-modes', default='0,1', help='"theory.arr.mode" values, one tool each on array logics')
     ap.add_argument('--no-generated', action='store_true')
     ap.add_argument('--keep', help='write the generated files here and keep them')
     ap.add_argument('--jobs', type=int, default=1, help='files checked side by side')
@@ -223,6 +267,8 @@ def main():
             if not files:
                 continue
             ours = ['ours'] if 'BV' not in logic else ['ours-m%s' % m for m in a.bv_modes.split(',') if m]
+            if logic.startswith('QF_A'):
+                ours = ['ours-a%s' % m for m in a.arr_modes.split(',') if m]
             if 'BV' in logic and a.bv_lazy:
                 ours += ['ours-lazy-m%s' % m for m in a.bv_modes.split(',') if m]
             peers = ['z3'] + (['boolector'] if btor and 'BV' in logic else [])
@@ -242,6 +288,8 @@ def main():
                         if tool.startswith('ours-lazy-m'):
                             argv += ['-o', 'theory.bv.eager=false',
                                      '-o', 'theory.bv.bit_blast_mode=' + tool[len('ours-lazy-m'):]]
+                        elif tool.startswith('ours-a'):
+                            argv += ['-o', 'theory.arr.mode=' + tool[len('ours-a'):]]
                         elif tool != 'ours':
                             argv += ['-o', 'theory.bv.bit_blast_mode=' + tool[len('ours-m'):]]
                         t, rc, out, err = timed(argv + [path], a.t)
@@ -281,7 +329,9 @@ def main():
                             if not ok:
                                 bad.append('%s: %s' % (tool, why))
                         except smt2_eval.Unsupported as e:
-                            bad.append('%s: model not evaluable: %s' % (tool, e))
+                            # Abstract values of declared sorts are left to z3, as the checker does.
+                            if smt2_check.logic_of(text) in smt2_check.EVALUATED_LOGICS:
+                                bad.append('%s: model not evaluable: %s' % (tool, e))
                 name = os.path.relpath(path, seeds) if path.startswith(seeds) else os.path.basename(path)
                 return times, bad, '%-44s' % name[-44:] + ''.join(row) + ('WRONG: ' + '; '.join(bad) if bad else '')
 

@@ -186,7 +186,35 @@ bool ModelStore::unmergeable_terms(const Term* a, const Term* b)
   return !ok;
 }
 
-bool ModelStore::is_good_model_value(const Term* t) const { return termsimpl::is_value(d_mgr, t, true); }
+bool ModelStore::is_good_model_value(const Term* t) const
+{
+  if (!d_mgr->is_array_type(type_of(t), nullptr, nullptr)) return termsimpl::is_value(d_mgr, t, true);
+  // Down the writes to a suffix already answered, then each suffix up:
+  // asking every suffix of a chain costs its length once.
+  std::vector<const Term*> path;
+  const Term* a = t;
+  bool ok;
+  for (;;) {
+    auto it = d_array_value_memo.find(a->get_id());
+    if (it != d_array_value_memo.end()) {
+      ok = it->second;
+      break;
+    }
+    if (d_mgr->get_tag(a->get_symbol()) != SymbolTag::ARRAY_WRITE) {
+      ok = termsimpl::is_value(d_mgr, a, true);
+      d_array_value_memo[a->get_id()] = ok;
+      break;
+    }
+    path.push_back(a);
+    a = a->get_child(0);
+  }
+  for (std::size_t n = path.size(); n-- > 0;) {
+    const Term* w = path[n];
+    ok = ok && termsimpl::is_value(d_mgr, w->get_child(1), true) && termsimpl::is_value(d_mgr, w->get_child(2), true);
+    d_array_value_memo[w->get_id()] = ok;
+  }
+  return ok;
+}
 
 const Term* ModelStore::make_number(int n, const DataType* type) { return make_number(QNumber(static_cast<long>(n)), type); }
 

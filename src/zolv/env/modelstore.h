@@ -187,6 +187,9 @@ class ModelStore {
   hsh::HashMap<const DataType*, const Term*> d_abstract_values;
   hsh::HashMap<int, adhoccalculator::AdHocCalculator*> d_calculators;
   hsh::HashMap<const Term*, const Term*> d_norm_cache;
+  // Whether an array term is a value (a store chain of values over a
+  // constant array), by term id: asked of every suffix of long chains.
+  mutable hsh::HashMap<std::uint64_t, bool> d_array_value_memo;
   std::vector<const Term*> d_norm_keys;
   // Set only around the loop over rewrite steps: the cache then outlives a
   // call while nothing it was computed from has changed (stale unset).

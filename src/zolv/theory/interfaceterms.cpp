@@ -60,6 +60,8 @@ class TheoryManager::InterfaceTermDetector {
   int visit(const Term* t, bool pre)
   {
     if (!pre) return TV_PROCESS;
+    if (!mgr->d_comb_walked.insert(t).second) return TV_SKIP;
+    mgr->d_comb_undo.push_back({5, t, nullptr, 0});
     const bool eq = is_eq(t);
     if (eq && as_constant(t->get_child(0)) && as_constant(t->get_child(1))) {
       const_eq(t, false);
@@ -232,6 +234,7 @@ void TheoryManager::undo_comb_frame(const TCombUndoFrame& f)
       if (it->second.empty()) d_arg_positions.erase(it);
       break;
     }
+    case 5: d_comb_walked.erase(f.term); break;
     case 4:
       d_const_eqs.erase(f.term);
       for (int i = 0; i < 2; ++i) {
@@ -259,9 +262,6 @@ void TheoryManager::retract_comb_records()
 void TheoryManager::update_interface_terms(const Term* atom)
 {
   InterfaceTermDetector d(this);
-  // The earlier terms are only paired with new ones once the pending list
-  // exists; copying them for every atom before that would be quadratic.
-  if (d_pending_pairs) d.previous = elements(d_interface_terms);
   d.trail_start = d_comb_undo.size();
   for (int s = 0; s < NUM_SLOTS; ++s)
     if (d_enabled[s]) d.groups[d_solvers[s]->is_euf_extension() ? 0 : 1].push_back(d_solvers[s]);
@@ -271,13 +271,29 @@ void TheoryManager::update_interface_terms(const Term* atom)
              << "are not enabled, not collecting interface terms" << endlog;
     return;
   }
+  std::uint32_t groups = 0;
+  for (int s = 0; s < NUM_SLOTS; ++s)
+    if (d_enabled[s]) groups |= (d_solvers[s]->is_euf_extension() ? 1u : 2u) << (2 * s);
+  if (groups != d_comb_walked_groups) {
+    // Other owners see other things in a term: walk everything again.
+    d_comb_walked.clear();
+    d_comb_walked_groups = groups;
+  }
   TermVisitor<InterfaceTermDetector> walker(&d);
+  walker.marks = &d_comb_marks;
   walker.visit(atom, true);
   d.update_const_eqs();
   for (const Term* t : d.fresh)
     for (int s = 0; s < NUM_SLOTS; ++s)
       if (d_enabled[s]) d_solvers[s]->notify_interface_term(t);
-  if (d_pending_pairs) {
+  // The earlier terms are paired with new ones only once the pending list
+  // exists and only when the atom brought new ones; copying them for every
+  // atom would be quadratic.
+  if (d_pending_pairs && !d.fresh.empty()) {
+    hsh::HashSet<const Term*> fresh;
+    for (const Term* t : d.fresh) fresh.insert(t);
+    for (const Term* t : elements(d_interface_terms))
+      if (fresh.find(t) == fresh.end()) d.previous.push_back(t);
     for (std::size_t i = 0; i < d.fresh.size(); ++i) {
       for (std::size_t j = i + 1; j < d.fresh.size(); ++j) do_create_interface_equality(d.fresh[i], d.fresh[j]);
       for (const Term* p : d.previous) do_create_interface_equality(d.fresh[i], p);

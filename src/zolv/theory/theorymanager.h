@@ -221,6 +221,13 @@ class TheoryManager : public DpllTheoryInterface {
   hsh::HashMap<const Term*, hsh::HashSet<const Term*>> d_const_eq_args;
   std::unique_ptr<PairList> d_pending_pairs;
   std::vector<TCombUndoFrame> d_comb_undo;
+  // Subterms the interface detection has walked (undone with the trail):
+  // what a walk records depends on the term alone, so lemma atoms over
+  // long chains walk only their new part. The marks are the walker's,
+  // kept so that a walk costs what it visits.
+  hsh::HashSet<const Term*> d_comb_walked;
+  std::uint32_t d_comb_walked_groups = 0;
+  std::vector<bool> d_comb_marks;
   TManagerModelComputer* d_model_computer = nullptr;
 
  private:

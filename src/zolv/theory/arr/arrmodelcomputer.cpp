@@ -139,18 +139,54 @@ void ModelBuilder::build_structure()
     work.push_back(next);
   }
   // Each read says what its array holds at its index: away from the index
-  // of a class's write it is what the written-into class holds there.
+  // of a class's write it is what the written-into class holds there. A
+  // read of class k reaches the root of k's tree unless a class on the way
+  // (k included) writes at its index value: one walk over the forest with
+  // a count per index value of the writes above, not one walk per read.
+  std::vector<std::vector<std::uint64_t>> children(n);
+  for (std::uint64_t k = 0; k < n; ++k)
+    if (def_write[k]) children[parent[k]].push_back(k);
+  std::vector<std::uint64_t> root_of(n, none);
+  std::vector<std::vector<char>> reaches(n);
+  hsh::HashMap<const Term*, std::uint64_t> writes_above;
+  std::vector<std::pair<std::uint64_t, std::size_t>> walk;  // class, next child
+  for (std::uint64_t r = 0; r < n; ++r) {
+    if (def_write[r]) continue;
+    walk.push_back({r, 0});
+    while (!walk.empty()) {
+      auto& [c, next] = walk.back();
+      if (next == 0) {
+        root_of[c] = r;
+        if (def_write[c]) ++writes_above[def_index[c]];
+        for (const Term* m : classes[c]) {
+          auto rd = reads_of.find(m);
+          if (rd == reads_of.end()) continue;
+          for (const Term* read : rd->second) {
+            const Term* iv = (*computer)(read->get_child(1));
+            auto w = iv ? writes_above.find(iv) : writes_above.end();
+            reaches[c].push_back(iv && (w == writes_above.end() || w->second == 0));
+          }
+        }
+      }
+      if (next < children[c].size()) {
+        std::uint64_t child = children[c][next++];
+        walk.push_back({child, 0});
+        continue;
+      }
+      if (def_write[c]) --writes_above[def_index[c]];
+      walk.pop_back();
+    }
+  }
   std::vector<hsh::HashSet<const Term*>> seen(n);
   for (std::uint64_t k = 0; k < n; ++k) {
+    std::size_t pos = 0;
     for (const Term* m : classes[k]) {
       auto r = reads_of.find(m);
       if (r == reads_of.end()) continue;
       for (const Term* read : r->second) {
+        if (!reaches[k][pos++]) continue;
         const Term* iv = (*computer)(read->get_child(1));
-        if (!iv) continue;
-        std::uint64_t c = k;
-        while (c != none && def_write[c] && def_index[c] != iv) c = parent[c];
-        if (c == none || def_write[c]) continue;
+        std::uint64_t c = root_of[k];
         if (seen[c].insert(iv).second) root_entries[c].push_back({iv, read});
       }
     }

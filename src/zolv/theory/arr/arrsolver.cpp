@@ -52,26 +52,49 @@ unsigned long Solver::cap(int option) const
 
 bool Solver::walk(const Term* atom, bool tell)
 {
-  // Children before parents, each distinct subterm once; nothing below a
-  // term-level if-then-else. Explicit stack: atoms nest as deep as the
-  // store chains of the input.
-  bool found = false;
-  hsh::HashSet<const Term*> seen;
+  // Children before parents; nothing below a term-level if-then-else. A
+  // term is registered while some told atom or registered term holds it,
+  // so only subterms new to the tables are walked. Explicit stack: atoms
+  // nest as deep as the store chains of the input.
+  auto below = [this](const Term* t) { return d_mgr->is_term_ite(t->get_symbol(), nullptr) ? 0 : t->get_arity(); };
   std::vector<std::pair<const Term*, bool>> stack{{atom, false}};
+  if (tell) {
+    while (!stack.empty()) {
+      auto [t, expanded] = stack.back();
+      stack.pop_back();
+      if (expanded) {
+        bool relevant = do_tell_atom(t);
+        for (std::uint64_t i = 0; i < below(t) && !relevant; ++i) relevant = d_walked[t->get_child(i)].relevant;
+        d_walked[t].relevant = relevant;
+        continue;
+      }
+      auto [it, fresh] = d_walked.insert({t, Walked{1, false}});
+      if (!fresh) {
+        ++it->second.count;
+        continue;
+      }
+      stack.push_back({t, true});
+      for (std::uint64_t i = below(t); i-- > 0;) stack.push_back({t->get_child(i), false});
+    }
+    return d_walked[atom].relevant;
+  }
+  auto top = d_walked.find(atom);
+  if (top == d_walked.end()) return false;
+  const bool relevant = top->second.relevant;
   while (!stack.empty()) {
     auto [t, expanded] = stack.back();
     stack.pop_back();
     if (expanded) {
-      found |= tell ? do_tell_atom(t) : do_remove_atom(t);
+      do_remove_atom(t);
+      d_walked.erase(t);
       continue;
     }
-    if (!seen.insert(t).second) continue;
+    auto it = d_walked.find(t);
+    if (it == d_walked.end() || --it->second.count > 0) continue;
     stack.push_back({t, true});
-    if (d_mgr->is_term_ite(t->get_symbol(), nullptr)) continue;
-    for (std::uint64_t i = t->get_arity(); i-- > 0;)
-      if (seen.find(t->get_child(i)) == seen.end()) stack.push_back({t->get_child(i), false});
+    for (std::uint64_t i = below(t); i-- > 0;) stack.push_back({t->get_child(i), false});
   }
-  return found;
+  return relevant;
 }
 
 bool Solver::tell_atom(const Term* atom)

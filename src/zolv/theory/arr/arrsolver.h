@@ -188,6 +188,14 @@ class Solver : public ArrSolverBase {
   const TerminationTest* d_termination = nullptr;
   ModelComputer* d_computer = nullptr;
   ModelBuilder* d_builder = nullptr;
+  // Every subterm of the told atoms once, counted by the atoms and
+  // registered terms that hold it, and whether the theory sees anything in
+  // it: a lemma atom over a long chain walks only what is new.
+  struct Walked {
+    std::uint64_t count;
+    bool relevant;
+  };
+  hsh::HashMap<const Term*, Walked> d_walked;
   InstTable d_arrays;
   InstTable d_writes;
   hsh::HashMap<const Term*, InstTable> d_reads_map;

@@ -24,10 +24,10 @@ std::string part(const Term* t)
 
 std::string ArraySolverLOD::ToCheck::to_str() const
 {
-  static const char* names[] = {"DOWN", "UP", "EQ"};
+  static const char* names[] = {"DOWN", "UP", "EQ", "INIT", "EUF_EQ"};
   std::ostringstream out;
   out << "[r:" << part(read) << " c:" << part(current) << " p:" << part(previous)
-      << " t: " << (type >= 0 && type <= 2 ? names[type] : "INIT") << " ]";
+      << " t: " << (type >= 0 && type <= 4 ? names[type] : "INIT") << " ]";
   return out.str();
 }
 
@@ -569,6 +569,17 @@ bool ArraySolverLOD::check_queue()
       for (const Term* c : members)
         if (c != b) queue.push_back({r, c, b, EQ});
     }
+    // Arrays the equality solver holds equal without an equality of them
+    // on the trail (F(x) and F(y) with x = y): a read passes there too, or
+    // a read of one and a read of the other at equal indices could differ.
+    euf::Solver* g = euf->get_solver();
+    if (g && g->has_node(b)) {
+      std::vector<const Term*> members;
+      g->get_congruence_class(b, members);
+      for (const Term* c : members)
+        if (c != b && (!egraph->has_node(c) || !egraph->has_node(b) || egraph->get_representative(b) != egraph->get_representative(c)))
+          queue.push_back({r, c, b, EUF_EQ});
+    }
   }
   return true;
 }
@@ -580,6 +591,8 @@ void ArraySolverLOD::calculate_reason(ToCheck t, std::vector<const Term*>& eqs, 
       idxs.push_back(t.current->get_child(1));
     else if (t.type == EQ)
       euf::release(egraph->get_congruence_reason(t.current, t.previous, eqs));
+    else if (t.type == EUF_EQ)
+      euf::release(euf->get_solver()->get_congruence_reason(t.current, t.previous, eqs));
     else if (t.type == DOWN)
       idxs.push_back(t.previous->get_child(1));
     const Term* v = compute_model_value(t.read->get_child(1));

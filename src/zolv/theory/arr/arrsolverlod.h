@@ -28,7 +28,7 @@ namespace arr {
 
 class ArraySolverLOD {
  public:
-  enum Type : std::int32_t { DOWN = 0, UP = 1, EQ = 2, INIT = 3 };
+  enum Type : std::int32_t { DOWN = 0, UP = 1, EQ = 2, INIT = 3, EUF_EQ = 4 };
   struct ToCheck {
     const Term* read = nullptr;
     const Term* current = nullptr;

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 
 #include "unit/zolv/env/model_check.h"
 #include "unit/zolv/theory/euf/uf_support.h"
@@ -1148,6 +1149,104 @@ TEST(ArrModel, ReadsOfWritesReachTheArrayWrittenInto)
   for (long k = 0; k < 6; ++k) {
     EXPECT_EQ(read(va, k), m.make_number(want_a[k])) << k;
     EXPECT_EQ(read(vb, k), m.make_number(want_b[k])) << k;
+  }
+}
+
+// Random trees of writes over two arrays (indices 0..3, so writes above
+// hide writes below at the same index) with reads consistent with the
+// theory: every array's value reads, at every index a read reached its
+// root at and at every index written on its way down, what the test's own
+// evaluation of the terms gives.
+TEST(ArrModel, RandomWriteTreesReadWhatTheTermsHold)
+{
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    std::mt19937 rng(seed);
+    TermManager m;
+    const DataType* I = m.get_int_type();
+    const DataType* A = m.get_array_type(I, I);
+    const Term* roots[2] = {m.make_constant(m.make_symbol("a", A)), m.make_constant(m.make_symbol("b", A))};
+    // Per array: its root and the value written at each index on its way down.
+    struct Node {
+      const Term* t;
+      int root;
+      std::map<long, long> written;
+    };
+    std::vector<Node> nodes{{roots[0], 0, {}}, {roots[1], 1, {}}};
+    long base[2][4];
+    for (auto& r : base)
+      for (long& v : r) v = static_cast<long>(rng() % 7);
+    const int writes = 2 + static_cast<int>(rng() % 12);
+    for (int k = 0; k < writes; ++k) {
+      Node n = nodes[rng() % nodes.size()];
+      long idx = static_cast<long>(rng() % 4), val = 10 + static_cast<long>(rng() % 20);
+      n.t = m.make_array_write(n.t, m.make_number(idx), m.make_number(val));
+      n.written[idx] = val;
+      nodes.push_back(n);
+    }
+    auto holds = [&](const Node& n, long k) {
+      auto w = n.written.find(k);
+      return w != n.written.end() ? w->second : base[n.root][k];
+    };
+    zolv::euf::Solver g(&m);
+    for (const Node& n : nodes) g.node_of_term(n.t, true);
+    TableComputer tc(&m);
+    zolv::arr::ModelBuilder builder(&m, &tc, &g);
+    std::set<long> read_at[2];
+    const int reads = 1 + static_cast<int>(rng() % 8);
+    for (int k = 0; k < reads; ++k) {
+      const Node& n = nodes[rng() % nodes.size()];
+      long idx = static_cast<long>(rng() % 4);
+      const Term* r = m.make_array_read(n.t, m.make_number(idx));
+      g.node_of_term(r, true);
+      tc.values[r] = m.make_number(holds(n, idx));
+      builder.add_read(r, n.t);
+      // A read under a write at its index says nothing of the root.
+      if (n.written.find(idx) == n.written.end()) read_at[n.root].insert(idx);
+    }
+    builder.build_model();
+    for (const Node& n : nodes) {
+      const Term* v = builder.get_value(n.t);
+      ASSERT_NE(v, nullptr) << "seed " << seed;
+      std::set<long> ks = read_at[n.root];
+      for (auto& [k, val] : n.written) ks.insert(k);
+      for (long k : ks) {
+        const Term* e = v;
+        while (!m.is_array_const(e->get_symbol(), nullptr, nullptr) && e->get_child(1) != m.make_number(k))
+          e = e->get_child(0);
+        e = m.is_array_const(e->get_symbol(), nullptr, nullptr) ? e->get_child(0) : e->get_child(2);
+        EXPECT_EQ(e, m.make_number(holds(n, k))) << "seed " << seed << " index " << k << " of " << n.t;
+      }
+    }
+  }
+}
+
+// Atoms sharing a chain: the chain's terms stay registered while any atom
+// holding them is told, whichever goes first.
+TEST(ArrScale, SharedChainsStayWhileAnAtomHoldsThem)
+{
+  for (bool first_goes_first : {true, false}) {
+    ArrFixture f(0, false);
+    const Term* w = f.a;
+    std::vector<const Term*> chain;
+    for (int k = 0; k < 50; ++k) {
+      w = f.m.make_array_write(w, f.m.make_number(k), f.m.make_number(k + 1));
+      chain.push_back(w);
+    }
+    const Term* first = f.m.make_equal(f.b, w);
+    const Term* read = f.m.make_array_read(chain[20], f.i);
+    const Term* second = f.m.make_equal(read, f.x);
+    f.assume(first, true);
+    f.assume(second, true);
+    zolv::arr::Solver* inst = f.front->get_inst_solver();
+    f.front->retract_atom(first_goes_first ? first : second);
+    const std::size_t kept = first_goes_first ? 21 : chain.size();
+    for (std::size_t k = 0; k < chain.size(); ++k)
+      EXPECT_EQ(inst->writes().find(chain[k]) != inst->writes().end(), k < kept) << k;
+    auto reads = inst->reads_map().find(chain[20]);
+    EXPECT_EQ(reads != inst->reads_map().end() && reads->second.find(read) != reads->second.end(), first_goes_first);
+    f.front->retract_atom(first_goes_first ? second : first);
+    EXPECT_TRUE(inst->writes().empty());
+    EXPECT_TRUE(inst->arrays().empty());
   }
 }
 

@@ -1,0 +1,16 @@
+; Arrays returned by a function at arguments the arithmetic makes equal
+; are one array: a read passing a write into one reaches the other.
+(set-logic QF_AUFLIA)
+(set-info :status unsat)
+(declare-fun F (Int) (Array Int Int))
+(declare-fun x () Int)
+(declare-fun y () Int)
+(declare-fun i () Int)
+(declare-fun k () Int)
+(declare-fun v () Int)
+(assert (<= x y))
+(assert (<= y x))
+(assert (not (= k i)))
+(assert (not (= (select (store (F x) k v) i) (select (F y) i))))
+(check-sat)
+(exit)
