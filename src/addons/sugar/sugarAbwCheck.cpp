@@ -362,19 +362,8 @@ int ABW_BmcGenSolveSBMC(TamrixEnv_ptr env, FILE *file, int k, int virtual_unroll
   // included; bounds and verdicts are those of abw_check_bmc.
   const clock_t t0 = clock();
   be_ptr accept = Bmc_Conv_Bexp2Be(enc, b.rempty);
-  const char *name = get_sat_solver(opts_of(env));
-  struct IncHold {
-    SatIncSolver_ptr s = nullptr;
-    ~IncHold()
-    {
-      if (s != nullptr) SatIncSolver_destroy(s);
-    }
-  } solver;
-  solver.s = Sat_CreateIncSolver(env, name);
-  if (solver.s == nullptr) {
-    std::fprintf(err_of(env), "Incremental sat solver '%s' is not available.\n", name != nullptr ? name : "");
-    return 1;
-  }
+  SugarIncSolver solver;
+  if (!solver.open(env)) return 1;
   SatSolver_ptr plain = SAT_SOLVER(solver.s);
   const SatSolverGroup perm = SatSolver_get_permanent_group(plain);
   auto add = [&](SatSolverGroup g, be_ptr x) {

@@ -252,6 +252,20 @@ SatSolver_ptr new_solver(TamrixEnv_ptr env)
 
 }  // namespace
 
+SugarIncSolver::~SugarIncSolver()
+{
+  if (s != nullptr) SatIncSolver_destroy(s);
+}
+
+bool SugarIncSolver::open(TamrixEnv_ptr env)
+{
+  const char *name = get_sat_solver(opts_of(env));
+  s = Sat_CreateIncSolver(env, name);
+  if (s == nullptr)
+    std::fprintf(err_of(env), "Incremental sat solver '%s' is not available.\n", name != nullptr ? name : "");
+  return s != nullptr;
+}
+
 // ---- Tableau ----------------------------------------------------------------------
 
 be_ptr SugarBmc_GenABWTableauSingleLoop(BeFsm_ptr be_fsm, be_ptr init, be_ptr trans, be_ptr accept, int k, int l)
@@ -419,19 +433,8 @@ int Sugar_BmcGenSolvePslSBMC(TamrixEnv_ptr env, Prop_ptr property, int bound, in
   be_ptr init = Bmc_Conv_Bexp2Be(enc, p.init);
   be_ptr trans = Bmc_Conv_Bexp2Be(enc, p.trans);
   be_ptr accept = Bmc_Conv_Bexp2Be(enc, p.accept);
-  const char *name = get_sat_solver(opts_of(env));
-  struct IncHold {
-    SatIncSolver_ptr s = nullptr;
-    ~IncHold()
-    {
-      if (s != nullptr) SatIncSolver_destroy(s);
-    }
-  } solver;
-  solver.s = Sat_CreateIncSolver(env, name);
-  if (solver.s == nullptr) {
-    std::fprintf(err_of(env), "Incremental sat solver '%s' is not available.\n", name != nullptr ? name : "");
-    return 1;
-  }
+  SugarIncSolver solver;
+  if (!solver.open(env)) return 1;
   SatSolver_ptr plain = SAT_SOLVER(solver.s);
   const SatSolverGroup perm = SatSolver_get_permanent_group(plain);
   auto add = [&](SatSolverGroup g, be_ptr b) {

@@ -10,6 +10,18 @@
 typedef struct Prop_TAG *Prop_ptr;
 typedef struct BeFsm_TAG *BeFsm_ptr;
 typedef struct BddEnc_TAG *BddEnc_ptr;
+typedef struct SatIncSolver_TAG *SatIncSolver_ptr;
+
+// The incremental solver the "sat_solver" option names, destroyed on every
+// way out of a search; open() prints why it cannot be made.
+struct SugarIncSolver {
+  SatIncSolver_ptr s = nullptr;
+  SugarIncSolver() = default;
+  SugarIncSolver(const SugarIncSolver &) = delete;
+  SugarIncSolver &operator=(const SugarIncSolver &) = delete;
+  ~SugarIncSolver();
+  bool open(TamrixEnv_ptr env);
+};
 
 // Option outcomes.
 #define SUGAR_OPT_ERROR 0
