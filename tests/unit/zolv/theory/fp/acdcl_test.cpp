@@ -211,48 +211,7 @@ TEST(FpAcdcl, RefusesWhatIntervalsCannotDecide)
 
 // Conjunctions of random literals over two variables of the (2, 2) format
 // and one rounding-mode variable: the verdict against every point.
-class TinyGen {
- public:
-  TinyGen(TermManager& tm, unsigned seed) : tm(tm), rng(seed)
-  {
-    F = tm.get_fp_type(2, 2);
-    x = tm.make_constant(tm.make_symbol("x", F));
-    y = tm.make_constant(tm.make_symbol("y", F));
-    r = tm.make_constant(tm.make_symbol("r", tm.get_fprounding_type()));
-  }
-  const Term* mode() { return rng() % 3 == 0 ? r : rounding(tm, static_cast<int>(rng() % fp_test::kModes)); }
-  const Term* term(int d)
-  {
-    if (d == 0 || rng() % 3 == 0) {
-      const unsigned k = rng() % 5;
-      return k == 0 ? fp_const(tm, {2, 2}, rng() % 32) : k % 2 ? x : y;
-    }
-    switch (rng() % 5) {
-      case 0: return tm.make_fp_add(mode(), term(d - 1), term(d - 1));
-      case 1: return tm.make_fp_sub(mode(), term(d - 1), term(d - 1));
-      case 2: return tm.make_fp_mul(mode(), term(d - 1), term(d - 1));
-      case 3: return tm.make_fp_div(mode(), term(d - 1), term(d - 1));
-      default: return tm.make_fp_neg(term(d - 1));
-    }
-  }
-  const Term* atom()
-  {
-    switch (rng() % 8) {
-      case 0: return tm.make_fp_lt(term(2), term(2));
-      case 1: return tm.make_fp_le(term(2), term(2));
-      case 2: return tm.make_fp_equal(term(2), term(2));
-      case 3: return tm.make_equal(term(2), term(2));
-      case 4: return tm.make_fp_isnan(term(2));
-      case 5: return tm.make_fp_isinf(term(2));
-      case 6: return tm.make_fp_iszero(term(2));
-      default: return tm.make_fp_issubnormal(term(2));
-    }
-  }
-  TermManager& tm;
-  std::mt19937 rng;
-  const zolv::DataType* F;
-  const Term *x, *y, *r;
-};
+using TinyGen = fp_test::TinyFormulas;
 
 bool holds(TermManager& tm, const std::vector<std::pair<const Term*, bool>>& lits, const Term* r, int mode,
            const zolv::hsh::HashMap<const Term*, IEEEFloat>& point)
