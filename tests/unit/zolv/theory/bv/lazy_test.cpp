@@ -202,6 +202,7 @@ TEST_P(LazyFixture, StatisticsAndTheFront)
   EXPECT_EQ(front.get_stats(), inner->get_stats());
   // The main engine never sees bit-vector atoms.
   EXPECT_EQ(main.num_vars(), 0);
+  // A proof that is not a bit-vector conflict is refused.
   EXPECT_THROW(front.get_theory_interpolant(nullptr, nullptr), zolv::TheorySolver::error);
 }
 
