@@ -208,11 +208,12 @@ TEST(BvEnvironment, RandomFormulasAgreeAcrossModesAndWithPeers)
 }
 
 // The lazy solver in the three bit-blast modes, with and without delayed
-// interface equalities: verdicts as the eager solver's and z3's, models
-// satisfying the formula by folding and according to z3.
+// interface equalities: verdicts as the eager solver's, z3's and
+// boolector's, models satisfying the formula by folding and according to z3.
 TEST(BvEnvironment, LazySolverAgreesWithTheEagerOneAndPeers)
 {
   std::string z3 = zolv_test::find_program("z3");
+  std::string btor = zolv_test::find_program("boolector");
   TermManager tm;
   BvGen gen(tm, 83);
   const int formulas = 16;
@@ -253,6 +254,12 @@ TEST(BvEnvironment, LazySolverAgreesWithTheEagerOneAndPeers)
   }
   EXPECT_GT(sat, formulas / 10);
   EXPECT_GT(unsat, formulas / 10);
+  if (!btor.empty()) {
+    std::vector<std::string> scripts;
+    for (const std::string& t : texts) scripts.push_back(t + "(check-sat)\n(exit)\n");
+    std::vector<std::string> answers = bv_test::first_lines(btor, {"--smt2"}, scripts);
+    for (std::size_t k = 0; k < texts.size(); ++k) EXPECT_EQ(answers[k], ours[k]) << "boolector\n" << texts[k];
+  }
   if (z3.empty()) return;
   std::string verdicts = "(set-option :print-success false)\n";
   for (const std::string& t : texts) verdicts += "(push 1)\n" + without_header(t) + "(check-sat)\n(pop 1)\n";
@@ -1080,7 +1087,8 @@ std::vector<const Term*> word_terms(TermManager& tm, const Term* f)
 
 // Random formulas with Boolean-conditioned if-then-else words, decided by
 // the eager solver and the lazy one (bit-blast modes 0-2, delayed interface
-// equalities on and off in turn): verdicts equal each other's and z3's; of
+// equalities on and off in turn): verdicts equal each other's, z3's and
+// boolector's; of
 // every lazy model, the values of all the formula's words and Boolean
 // variables, and of new words branching on the Boolean variables that no
 // solver saw, are given to z3 as equations beside the formula, which must
@@ -1088,6 +1096,7 @@ std::vector<const Term*> word_terms(TermManager& tm, const Term* f)
 TEST(BvEnvironment, BooleanConditionedItesAgreeWithZ3)
 {
   std::string z3 = zolv_test::find_program("z3");
+  std::string btor = zolv_test::find_program("boolector");
   TermManager tm;
   BvGen gen(tm, 8383);
   IteWordGen ites(gen, tm);
@@ -1145,6 +1154,12 @@ TEST(BvEnvironment, BooleanConditionedItesAgreeWithZ3)
   }
   EXPECT_GT(sat, formulas / 6);
   EXPECT_GT(unsat, formulas / 10);
+  if (!btor.empty()) {
+    std::vector<std::string> scripts;
+    for (const std::string& t : texts) scripts.push_back(t + "(check-sat)\n(exit)\n");
+    std::vector<std::string> answers = bv_test::first_lines(btor, {"--smt2"}, scripts);
+    for (std::size_t k = 0; k < texts.size(); ++k) EXPECT_EQ(answers[k], ours[k]) << "boolector\n" << texts[k];
+  }
   if (z3.empty()) return;
   std::string verdicts = "(set-option :print-success false)\n", models = verdicts;
   for (const std::string& t : texts) verdicts += "(push 1)\n" + without_header(t) + "(check-sat)\n(pop 1)\n";
