@@ -1088,11 +1088,10 @@ std::vector<const Term*> word_terms(TermManager& tm, const Term* f)
 // Random formulas with Boolean-conditioned if-then-else words, decided by
 // the eager solver and the lazy one (bit-blast modes 0-2, delayed interface
 // equalities on and off in turn): verdicts equal each other's, z3's and
-// boolector's; of
-// every lazy model, the values of all the formula's words and Boolean
-// variables, and of new words branching on the Boolean variables that no
-// solver saw, are given to z3 as equations beside the formula, which must
-// stay satisfiable.
+// boolector's; of every lazy model, the values of all the formula's words
+// and Boolean variables, and of new words branching on the Boolean
+// variables that no solver saw, are given to z3 as equations beside the
+// formula, which must stay satisfiable.
 TEST(BvEnvironment, BooleanConditionedItesAgreeWithZ3)
 {
   std::string z3 = zolv_test::find_program("z3");
