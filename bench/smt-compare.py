@@ -42,7 +42,9 @@ same files):
                              meet another)
 Our bit-vector runs are one tool per "theory.bv.bit_blast_mode"; with
 --bv-lazy also one lazy tool ("theory.bv.eager" false) per mode beside the
-eager one, whose ratio to the eager run of its mode is printed.
+eager one, whose ratio to the eager run of its mode is printed, with the
+inner engine's statistics (variables, clauses, restarts, decisions,
+propagations, conflicts) under each file's row.
 """
 import argparse
 import concurrent.futures
@@ -68,6 +70,31 @@ def timed(argv, limit):
         return time.monotonic() - t0, p.returncode, p.stdout, p.stderr
     except subprocess.TimeoutExpired:
         return time.monotonic() - t0, None, '', 'timeout'
+
+
+INNER_STATS = ('num sat vars', 'num sat clauses', 'dpll restarts', 'dpll decisions', 'dpll propagations',
+               'dpll conflicts')
+
+
+def inner_stats(err):
+    """The lazy bit-vector solver's inner engine figures from the driver's
+    -s statistics (the "bv" theory solver block), as a short text."""
+    block = False
+    found = {}
+    for line in err.splitlines():
+        line = line.strip()
+        if line.startswith('Theory Solver:'):
+            block = line.split(':', 1)[1].strip() == 'bv'
+            continue
+        if block and ':' in line:
+            name, value = line.split(':', 1)
+            if name.strip() in INNER_STATS:
+                found[name.strip()] = value.strip()
+    if not found:
+        return ''
+    short = {'num sat vars': 'vars', 'num sat clauses': 'clauses', 'dpll restarts': 'restarts',
+             'dpll decisions': 'decisions', 'dpll propagations': 'propagations', 'dpll conflicts': 'conflicts'}
+    return ' '.join('%s=%s' % (short[k], found[k]) for k in INNER_STATS if k in found)
 
 
 def first_verdict(out):
@@ -282,11 +309,12 @@ def main():
                 verdicts = {}
                 times = {}
                 row = []
+                inner = []
                 for tool in tools:
                     if tool.startswith('ours'):
                         argv = [a.driver, '-m', '-t', str(a.t)]
                         if tool.startswith('ours-lazy-m'):
-                            argv += ['-o', 'theory.bv.eager=false',
+                            argv += ['-s', '-o', 'theory.bv.eager=false',
                                      '-o', 'theory.bv.bit_blast_mode=' + tool[len('ours-lazy-m'):]]
                         elif tool.startswith('ours-a'):
                             argv += ['-o', 'theory.arr.mode=' + tool[len('ours-a'):]]
@@ -295,6 +323,10 @@ def main():
                         t, rc, out, err = timed(argv + [path], a.t)
                         # Killed past the limit (the driver counts CPU time): no answer, not an error.
                         v = 'timeout' if rc is None else first_verdict(out) if rc == 0 else 'error'
+                        if tool.startswith('ours-lazy-m') and rc == 0:
+                            figures = inner_stats(err)
+                            if figures:
+                                inner.append('    %s inner engine: %s' % (tool, figures))
                     elif tool == 'z3':
                         t, rc, out, err = timed([a.z3, '-T:%d' % a.t, path], a.t)
                         v = first_verdict(out)
@@ -333,7 +365,8 @@ def main():
                             if smt2_check.logic_of(text) in smt2_check.EVALUATED_LOGICS:
                                 bad.append('%s: model not evaluable: %s' % (tool, e))
                 name = os.path.relpath(path, seeds) if path.startswith(seeds) else os.path.basename(path)
-                return times, bad, '%-44s' % name[-44:] + ''.join(row) + ('WRONG: ' + '; '.join(bad) if bad else '')
+                line = '%-44s' % name[-44:] + ''.join(row) + ('WRONG: ' + '; '.join(bad) if bad else '')
+                return times, bad, '\n'.join([line] + inner)
 
             # Files run side by side (--jobs); each tool keeps its own limit.
             with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, a.jobs)) as pool:

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "zolv/theory/bv/eagerclausesink.h"
+#include "zolv/theory/bv/sharedleaves.h"
 #include "zolv/theory/bv/wordclausifierinterface.h"
 #include "zolv/theory/slotsolvers.h"
 #include "zolv/theory/theoryeq.h"
@@ -81,7 +82,6 @@ class EagerBVSolverInterface : public TheorySolver, public FpBvCombListener {
   // Atoms with a leaf of another theory that the equality solver does not
   // share are refused.
   bool has_foreign_leaf(const Term* atom);
-  bool shared_with_euf(const Term* leaf);
   void forget_conflict();
   void new_mark(const Term* t);
 
@@ -101,7 +101,7 @@ class EagerBVSolverInterface : public TheorySolver, public FpBvCombListener {
   const Term* d_last_told = nullptr;
   FpBvCombination* d_combination = nullptr;
   hsh::HashMap<const Term*, char> d_foreign;
-  hsh::HashMap<const Term*, char> d_shared;
+  SharedLeaves d_shared;
   std::unique_ptr<StdTermSimplifier> d_folder;
   // Per open backtrack point, the first term the clausifier cached inside
   // it (null while none): popping the point retracts from there, so that no

@@ -40,7 +40,7 @@ void LazyClauseSink::add_clause()
 }
 
 LazyBVSolverInterface::LazyBVSolverInterface(Configuration::Theory::Bv* config, TermManager* manager)
-    : TheorySolver(manager), d_config(config)
+    : TheorySolver(manager), d_config(config), d_shared(manager, config)
 {
   d_inner_config.dpll = config->lazydpll;
   // The copied record still points into the configuration it came from.
@@ -128,9 +128,8 @@ bool LazyBVSolverInterface::is_alien(const Term* t)
   return !(d_mgr->is_constant(s) || d_mgr->is_term_ite(s, nullptr) || d_mgr->is_number(s, nullptr));
 }
 
-// Atoms over uninterpreted functions or arrays need the congruence of the
-// equality solver, which shares no bit-vector terms yet: they are declined,
-// as the eager solver does.
+// Atoms over terms of another theory are declined unless the equality
+// solver shares those terms, as the eager solver has it.
 bool LazyBVSolverInterface::has_foreign_leaf(const Term* atom)
 {
   std::vector<const Term*> stack{atom};
@@ -153,7 +152,16 @@ bool LazyBVSolverInterface::has_foreign_leaf(const Term* atom)
       stack.pop_back();
       continue;
     }
-    if (is_alien(t)) {
+    // The atom itself is handled (an equality over an application counts
+    // as alien by its sides).
+    if (t != atom && is_alien(t)) {
+      // A word of the equality solver is a leaf of fresh bits here; theory
+      // combination keeps its bits and its congruence class in step.
+      if (d_shared.shared_with_euf(t)) {
+        d_foreign[t] = 0;
+        stack.pop_back();
+        continue;
+      }
       d_foreign[t] = 1;
       foreign = true;
       break;

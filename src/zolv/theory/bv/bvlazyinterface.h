@@ -6,12 +6,15 @@
 // on, each conflict carries a BvProof exported under "bv-conflict".
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "zolv/dpll/dpllsolver.h"
+#include "zolv/rewriting/stdtermsimplifier.h"
 #include "zolv/theory/bv/atommap.h"
 #include "zolv/theory/bv/clausesink.h"
+#include "zolv/theory/bv/sharedleaves.h"
 #include "zolv/theory/bv/wordclausifierinterface.h"
 #include "zolv/theory/slotsolvers.h"
 #include "zolv/theory/theoryeq.h"
@@ -171,6 +174,8 @@ class LazyBVSolverInterface : public TheorySolver, public FpBvCombListener {
   FpBvCombination* d_combination = nullptr;
   const char* d_section = "BV";
   hsh::HashMap<const Term*, char> d_foreign;
+  SharedLeaves d_shared;
+  std::unique_ptr<StdTermSimplifier> d_folder;
   // The atoms added to the map, oldest first, and per open backtrack point
   // the length of that list and the first term the clausifier cached inside
   // it: a pop removes the clauses of the point from the inner engine, so its

@@ -1,6 +1,7 @@
 // Model values of the lazy bit-vector solver: bit-blasted terms read from
 // the inner engine's model, other terms rebuilt from their parts with the
 // term manager's folding.
+#include "zolv/rewriting/stdtermsimplifier.h"
 #include "zolv/terms/termmanager.h"
 #include "zolv/terms/termvisitor.h"
 #include "zolv/theory/bv/bvlazyinterface.h"
@@ -123,6 +124,23 @@ const Term* LazyBVSolverInterface::do_get_model_value(const Term* t, bool evalua
 
 const Term* LazyBVSolverInterface::evaluate_with_current_model(const Term* t)
 {
+  // Values are folded from their parts by the manager's simplifier; a
+  // manager without one (borrowed from the caller) gets ours for the
+  // evaluation, or x - 1 + 1 and x would have different values to theory
+  // combination.
+  struct Folder {
+    TermManager* tm;
+    bool installed;
+    ~Folder()
+    {
+      if (installed) tm->set_simplifier(nullptr);
+    }
+  } folder{d_mgr, false};
+  if (!d_mgr->get_simplifier()) {
+    if (!d_folder) d_folder = std::make_unique<StdTermSimplifier>(d_mgr);
+    d_mgr->set_simplifier(d_folder.get());
+    folder.installed = true;
+  }
   SimplificationsOn on(d_mgr);
   hsh::HashMap<const Term*, const Term*> cache;
   BVEvaluatorVisitor cb(d_mgr, this, cache);
@@ -135,8 +153,9 @@ const Term* LazyBVSolverInterface::evaluate_with_current_model(const Term* t)
 bool LazyBVSolverInterface::equal_in_model(const Term* a, const Term* b)
 {
   const Term* va = do_get_model_value(a, true);
-  if (!va) return false;
-  return va == do_get_model_value(b, true);
+  const Term* vb = va ? do_get_model_value(b, true) : nullptr;
+  if (d_logger->verbosity() >= 4) log(4) << "values in the model: " << a << " = " << va << ", " << b << " = " << vb << endlog;
+  return va && va == vb;
 }
 
 }  // namespace lazy

@@ -137,7 +137,7 @@ bool EufSolverInterface::arithmetic_shared() const
 
 bool EufSolverInterface::words_shared() const
 {
-  return d_finite_sorts && d_config->parent && d_config->parent->bv.enabled && d_config->parent->bv.eager;
+  return d_finite_sorts && d_config->parent && d_config->parent->bv.enabled;
 }
 
 bool EufSolverInterface::floats_shared() const { return d_config->parent && d_config->parent->fp.enabled; }
@@ -193,8 +193,8 @@ bool EufSolverInterface::in_fragment(const Term* atom)
       stack.pop_back();
       continue;
     }
-    // Word operators likewise are the eager bit-vector solver's, which
-    // bit-blasts the atoms over applications too: f(x + 1) meets f(y)
+    // Word operators likewise are the bit-vector solver's (either one),
+    // which bit-blasts the atoms over applications too: f(x + 1) meets f(y)
     // through the interface equality of x + 1 and y.
     if (tag >= SymbolTag::BV_CONCAT && tag <= SymbolTag::BV_SEXT && words_shared()) {
       d_fragment[t] = 1;

@@ -208,11 +208,12 @@ TEST(BvEnvironment, RandomFormulasAgreeAcrossModesAndWithPeers)
 }
 
 // The lazy solver in the three bit-blast modes, with and without delayed
-// interface equalities: verdicts as the eager solver's and z3's, models
-// satisfying the formula by folding and according to z3.
+// interface equalities: verdicts as the eager solver's, z3's and
+// boolector's, models satisfying the formula by folding and according to z3.
 TEST(BvEnvironment, LazySolverAgreesWithTheEagerOneAndPeers)
 {
   std::string z3 = zolv_test::find_program("z3");
+  std::string btor = zolv_test::find_program("boolector");
   TermManager tm;
   BvGen gen(tm, 83);
   const int formulas = 16;
@@ -253,6 +254,12 @@ TEST(BvEnvironment, LazySolverAgreesWithTheEagerOneAndPeers)
   }
   EXPECT_GT(sat, formulas / 10);
   EXPECT_GT(unsat, formulas / 10);
+  if (!btor.empty()) {
+    std::vector<std::string> scripts;
+    for (const std::string& t : texts) scripts.push_back(t + "(check-sat)\n(exit)\n");
+    std::vector<std::string> answers = bv_test::first_lines(btor, {"--smt2"}, scripts);
+    for (std::size_t k = 0; k < texts.size(); ++k) EXPECT_EQ(answers[k], ours[k]) << "boolector\n" << texts[k];
+  }
   if (z3.empty()) return;
   std::string verdicts = "(set-option :print-success false)\n";
   for (const std::string& t : texts) verdicts += "(push 1)\n" + without_header(t) + "(check-sat)\n(pop 1)\n";
@@ -733,9 +740,9 @@ const Term* evaluate(TermManager& tm, const Term* f, const std::map<const Term*,
   return folded(tm, f, value);
 }
 
-zolv::Configuration ufbv_config(int mode)
+zolv::Configuration ufbv_config(int mode, Solver solver = {})
 {
-  zolv::Configuration c = config_for(mode);
+  zolv::Configuration c = config_for(mode, solver);
   c.preprocessor.simplification = 0;
   return c;
 }
@@ -747,9 +754,19 @@ std::string ufbv_smt2(TermManager& tm, const Term* f)
   return out.str();
 }
 
-Outcome decide_ufbv(TermManager& tm, const Term* f, int mode)
+// The solver's name in messages.
+std::string solver_name(Solver s)
 {
-  zolv::Configuration cfg = ufbv_config(mode);
+  return s.eager ? "eager" : s.delay ? "lazy, delayed equalities" : "lazy";
+}
+
+// The eager solver and the lazy one with and without delayed interface
+// equalities.
+const Solver all_solvers[] = {{true, true}, {false, true}, {false, false}};
+
+Outcome decide_ufbv(TermManager& tm, const Term* f, int mode, Solver solver = {})
+{
+  zolv::Configuration cfg = ufbv_config(mode, solver);
   zolv::Environment env(&cfg, &tm);
   env.assert_formula(f);
   Outcome o;
@@ -758,7 +775,7 @@ Outcome decide_ufbv(TermManager& tm, const Term* f, int mode)
     if (o.verdict == 1)
       for (const Term* t : valued_terms(tm, f)) o.model[t] = env.get_model_value(t);
   } catch (const zolv::Exception& e) {
-    ADD_FAILURE() << e.what() << ", mode " << mode << "\n" << ufbv_smt2(tm, f);
+    ADD_FAILURE() << e.what() << ", mode " << mode << ", " << solver_name(solver) << "\n" << ufbv_smt2(tm, f);
     o.verdict = -1;
   }
   return o;
@@ -810,6 +827,10 @@ TEST(BvEnvironment, UninterpretedFunctionsOverWordsCombine)
        all({tm.make_equal(x, tm.make_bv_add(y, n8(1))), tm.make_equal(z, tm.make_bv_sub(x, n8(1))),
             tm.make_not(tm.make_equal(F(y), F(z)))}),
        0},
+      {"an argument equal to a word only by its circuit, both away from 0",
+       all({tm.make_not(tm.make_equal(F(y), F(tm.make_bv_sub(tm.make_bv_add(y, z), z)))), tm.make_bv_ult(n8(5), y),
+            tm.make_bv_ult(n8(7), z)}),
+       0},
       {"congruent applications get equal bits",
        all({tm.make_equal(F(x), tm.make_bv_add(F(y), n8(1))), tm.make_equal(x, y)}), 0},
       {"order atoms over congruent applications",
@@ -839,34 +860,39 @@ TEST(BvEnvironment, UninterpretedFunctionsOverWordsCombine)
   // An application over a floating-point conversion is the equality
   // solver's to decline: the atom is refused, not decided with free bits.
   const Term* q = tm.make_fp_to_bv(8, tm.make_fprounding_zero(), c("q", tm.get_fp_type(8, 23)));
-  for (int mode = 0; mode < 3; ++mode) {
-    zolv::Configuration cfg = ufbv_config(mode);
-    zolv::Environment env(&cfg, &tm);
-    env.push_backtrack_point();
-    env.assert_formula(tm.make_bv_ult(F(q), n8(3)));
-    std::string error;
-    try {
-      env.check();
-    } catch (const zolv::Exception& e) {
-      error = e.what();
-    }
-    EXPECT_NE(error.find("no theory solver for atom"), std::string::npos) << "mode " << mode << ": " << error;
-    env.pop_backtrack_point();
-    env.assert_formula(cases[0].f);
-    EXPECT_EQ(env.check(), 0) << "mode " << mode;
-  }
-  for (int mode = 0; mode < 3; ++mode)
-    for (const Case& k : cases) {
-      Outcome o = decide_ufbv(tm, k.f, mode);
-      EXPECT_EQ(o.verdict, k.verdict) << k.what << ", mode " << mode << "\n" << ufbv_smt2(tm, k.f);
-      if (o.verdict == 1) {
-        EXPECT_EQ(evaluate(tm, k.f, o.model), tm.make_true()) << k.what << ", mode " << mode << ": model refuted";
+  for (Solver solver : all_solvers)
+    for (int mode = 0; mode < 3; ++mode) {
+      const std::string what = "mode " + std::to_string(mode) + ", " + solver_name(solver);
+      zolv::Configuration cfg = ufbv_config(mode, solver);
+      zolv::Environment env(&cfg, &tm);
+      env.push_backtrack_point();
+      env.assert_formula(tm.make_bv_ult(F(q), n8(3)));
+      std::string error;
+      try {
+        env.check();
+      } catch (const zolv::Exception& e) {
+        error = e.what();
       }
+      EXPECT_NE(error.find("no theory solver for atom"), std::string::npos) << what << ": " << error;
+      env.pop_backtrack_point();
+      env.assert_formula(cases[0].f);
+      EXPECT_EQ(env.check(), 0) << what;
     }
+  for (Solver solver : all_solvers)
+    for (int mode = 0; mode < 3; ++mode)
+      for (const Case& k : cases) {
+        const std::string what = std::string(k.what) + ", mode " + std::to_string(mode) + ", " + solver_name(solver);
+        Outcome o = decide_ufbv(tm, k.f, mode, solver);
+        EXPECT_EQ(o.verdict, k.verdict) << what << "\n" << ufbv_smt2(tm, k.f);
+        if (o.verdict == 1) {
+          EXPECT_EQ(evaluate(tm, k.f, o.model), tm.make_true()) << what << ": model refuted";
+        }
+      }
 }
 
 // Random formulas over functions on words and integer atoms, in the three
-// bit-blast modes: verdicts agree with each other and with z3; every model
+// bit-blast modes with the eager and the lazy solver: verdicts agree with
+// each other and with z3; every model
 // satisfies the formula by our evaluation (congruence of the applications'
 // values included) and according to z3, given as equations for the
 // constants and applications.
@@ -884,14 +910,19 @@ TEST(BvEnvironment, RandomUninterpretedWordFormulasAgreeWithZ3)
     const Term* f = tm.make_and(gen.formula(3), gen.formula(2));
     const std::string text = ufbv_smt2(tm, f);
     int n = 0;
-    Outcome o[3];
-    for (int mode = 0; mode < 3; ++mode) {
-      o[mode] = decide_ufbv(tm, f, mode);
-      ASSERT_NE(o[mode].verdict, -1) << "mode " << mode << "\n" << text;
-      EXPECT_EQ(o[mode].verdict, o[0].verdict) << "mode " << mode << "\n" << text;
-      if (o[mode].verdict != 1) continue;
-      EXPECT_EQ(evaluate(tm, f, o[mode].model), tm.make_true()) << "mode " << mode << " model refuted\n" << text;
-      models += "(push 1)\n" + without_header(ufbv_smt2(tm, with_model(tm, f, o[mode].model))) + "(check-sat)\n(pop 1)\n";
+    Outcome o[6];
+    for (int run = 0; run < 6; ++run) {
+      // The eager solver in each mode, then the lazy one, delayed
+      // equalities on every other formula.
+      const int mode = run % 3;
+      const Solver solver = run < 3 ? Solver{} : Solver{false, (k + mode) % 2 == 0};
+      const std::string what = "mode " + std::to_string(mode) + ", " + solver_name(solver);
+      o[run] = decide_ufbv(tm, f, mode, solver);
+      ASSERT_NE(o[run].verdict, -1) << what << "\n" << text;
+      EXPECT_EQ(o[run].verdict, o[0].verdict) << what << "\n" << text;
+      if (o[run].verdict != 1) continue;
+      EXPECT_EQ(evaluate(tm, f, o[run].model), tm.make_true()) << what << " model refuted\n" << text;
+      models += "(push 1)\n" + without_header(ufbv_smt2(tm, with_model(tm, f, o[run].model))) + "(check-sat)\n(pop 1)\n";
       ++n;
     }
     texts.push_back(text);
@@ -922,13 +953,17 @@ TEST(BvEnvironment, RandomUninterpretedWordFormulasAgreeWithZ3)
 TEST(BvEnvironment, IncrementalUninterpretedWordsAgreeWithFreshEnvironments)
 {
   int all_checks = 0, all_sat = 0;
-  for (int mode = 0; mode < 3; ++mode) {
+  for (int run = 0; run < 6; ++run) {
+    // The eager solver in each mode, then the lazy one (delayed equalities
+    // in every other run), checked against fresh eager environments.
+    const int mode = run % 3;
+    const Solver solver = run < 3 ? Solver{} : Solver{false, run % 2 == 0};
     TermManager tm;
-    UfBvGen gen(tm, 900 + static_cast<std::uint64_t>(mode));
-    zolv::Configuration cfg = ufbv_config(mode);
+    UfBvGen gen(tm, 900 + static_cast<std::uint64_t>(run));
+    zolv::Configuration cfg = ufbv_config(mode, solver);
     zolv::Environment env(&cfg, &tm);
     std::vector<std::vector<const Term*>> frames(1);
-    std::mt19937 rng(31 + static_cast<unsigned>(mode));
+    std::mt19937 rng(31 + static_cast<unsigned>(run));
     int checks = 0, sat = 0;
     for (int step = 0; step < 40; ++step) {
       switch (rng() % 5) {
@@ -951,8 +986,8 @@ TEST(BvEnvironment, IncrementalUninterpretedWordsAgreeWithFreshEnvironments)
           const int r = env.check();
           ++checks;
           sat += r == 1;
-          ASSERT_EQ(r, decide_ufbv(tm, conj, mode).verdict) << "mode " << mode << " step " << step << "\n"
-                                                            << ufbv_smt2(tm, conj);
+          ASSERT_EQ(r, decide_ufbv(tm, conj, mode).verdict)
+              << "mode " << mode << ", " << solver_name(solver) << " step " << step << "\n" << ufbv_smt2(tm, conj);
           break;
         }
         default: {
@@ -969,6 +1004,172 @@ TEST(BvEnvironment, IncrementalUninterpretedWordsAgreeWithFreshEnvironments)
   // Both answers met.
   EXPECT_GT(all_sat, 0);
   EXPECT_LT(all_sat, all_checks);
+}
+
+
+// Words that branch on Boolean conditions: if-then-else terms whose
+// conditions are Boolean variables, their negations and their combinations
+// with atoms, nested and under arithmetic, at small widths.
+class IteWordGen {
+ public:
+  IteWordGen(BvGen& g, TermManager& m) : gen(g), tm(m) {}
+
+  const Term* cond(int d)
+  {
+    switch (gen.below(6)) {
+      case 0:
+      case 1: return gen.bool_var();
+      case 2: return tm.make_not(gen.bool_var());
+      case 3: return tm.make_and(gen.bool_var(), atom(d));
+      case 4: return tm.make_or(tm.make_not(gen.bool_var()), gen.bool_var());
+      default: return tm.make_iff(gen.bool_var(), atom(d));
+    }
+  }
+
+  const Term* word(unsigned long w, int d)
+  {
+    if (d <= 0) return gen.leaf(w);
+    switch (gen.below(7)) {
+      case 0:
+      case 1:
+      case 2: return tm.make_term_ite(cond(d - 1), word(w, d - 1), word(w, d - 1));
+      case 3: return tm.make_bv_add(word(w, d - 1), word(w, d - 1));
+      case 4: return tm.make_bv_xor(word(w, d - 1), gen.leaf(w));
+      case 5: return w >= 2 ? tm.make_bv_concat(word(w - 1, d - 1), gen.leaf(1)) : word(w, d - 1);
+      default: return tm.make_bv_mul(word(w, d - 1), gen.leaf(w));
+    }
+  }
+
+  const Term* atom(int d)
+  {
+    static const unsigned long widths[] = {1, 3, 4, 8};
+    const unsigned long w = widths[gen.below(4)];
+    const Term* a = word(w, d);
+    const Term* b = word(w, d);
+    switch (gen.below(4)) {
+      case 0: return tm.make_bv_ult(a, b);
+      case 1: return tm.make_bv_slt(a, b);
+      default: return tm.make_equal(a, b);
+    }
+  }
+
+  // Two or three conjuncts, some of them a Boolean variable equivalent to
+  // an atom (so the variables are tied to words too).
+  const Term* formula()
+  {
+    const Term* f = atom(3);
+    for (std::size_t i = 0, n = 1 + gen.below(2); i < n; ++i) {
+      const Term* g = gen.below(3) == 0 ? tm.make_iff(gen.bool_var(), atom(2)) : tm.make_or(atom(2), atom(3));
+      f = tm.make_and(f, g);
+    }
+    return f;
+  }
+
+  BvGen& gen;
+  TermManager& tm;
+};
+
+// The bit-vector sub-terms of f.
+std::vector<const Term*> word_terms(TermManager& tm, const Term* f)
+{
+  std::vector<const Term*> out, stack{f};
+  std::set<const Term*> seen;
+  while (!stack.empty()) {
+    const Term* t = stack.back();
+    stack.pop_back();
+    if (!seen.insert(t).second) continue;
+    for (std::uint64_t i = 0; i < t->get_arity(); ++i) stack.push_back(t->get_child(i));
+    if (tm.is_bv_type(t->get_symbol()->get_output_type(), nullptr) && !tm.is_number(t->get_symbol(), nullptr))
+      out.push_back(t);
+  }
+  return out;
+}
+
+// Random formulas with Boolean-conditioned if-then-else words, decided by
+// the eager solver and the lazy one (bit-blast modes 0-2, delayed interface
+// equalities on and off in turn): verdicts equal each other's, z3's and
+// boolector's; of every lazy model, the values of all the formula's words
+// and Boolean variables, and of new words branching on the Boolean
+// variables that no solver saw, are given to z3 as equations beside the
+// formula, which must stay satisfiable.
+TEST(BvEnvironment, BooleanConditionedItesAgreeWithZ3)
+{
+  std::string z3 = zolv_test::find_program("z3");
+  std::string btor = zolv_test::find_program("boolector");
+  TermManager tm;
+  BvGen gen(tm, 8383);
+  IteWordGen ites(gen, tm);
+  const int formulas = std::getenv("QORVY_SWEEPS") ? 120 : 18;
+  std::vector<std::string> texts, ours, model_texts;
+  std::vector<std::size_t> model_owner;
+  int sat = 0, unsat = 0;
+  for (int k = 0; k < formulas; ++k) {
+    const Term* f = ites.formula();
+    if (k % 3 == 1) {
+      // Swapping the branches under the negated condition gives the same
+      // word: refuted, unsatisfiable whatever f says.
+      const Term* c = ites.cond(1);
+      const Term* u = ites.word(4, 1);
+      const Term* v = ites.word(4, 1);
+      f = tm.make_and(f, tm.make_not(tm.make_equal(tm.make_term_ite(c, u, v), tm.make_term_ite(tm.make_not(c), v, u))));
+    }
+    if (has_bool_constant(tm, f)) {
+      --k;
+      continue;
+    }
+    const std::string text = smt2(tm, f);
+    const Outcome eager = decide(tm, {f}, k % 3);
+    ASSERT_NE(eager.verdict, -1) << text;
+    std::vector<const Term*> asked = word_terms(tm, f);
+    for (int i = 0; i < 3; ++i) {
+      asked.push_back(gen.bools.empty() ? gen.bool_var() : gen.bools[static_cast<std::size_t>(i) % gen.bools.size()]);
+      // Never bit-blasted: the value must follow the Boolean model.
+      const Term* b = asked.back();
+      asked.push_back(tm.make_bv_add(tm.make_term_ite(b, gen.var(4, 0), gen.var(4, 1)), tm.make_bv_number(1, 4)));
+    }
+    for (int mode = 0; mode < 3; ++mode) {
+      const bool delay = (k + mode) % 2 == 0;
+      zolv::Configuration cfg = config_for(mode, Solver{false, delay});
+      zolv::Environment env(&cfg, &tm);
+      env.assert_formula(f);
+      const int r = env.check();
+      const std::string what = "mode " + std::to_string(mode) + " delay " + std::to_string(delay) + "\n" + text;
+      ASSERT_EQ(r, eager.verdict) << what;
+      if (r != 1) continue;
+      std::map<const Term*, const Term*> model;
+      for (const Term* c : leaves(tm, f)) model[c] = env.get_model_value(c);
+      EXPECT_EQ(folded(tm, f, model), tm.make_true()) << "model refuted\n" << what;
+      for (const Term* t : asked) {
+        const Term* v = env.get_model_value(t);
+        ASSERT_NE(v, nullptr) << t->to_shallow_str() << "\n" << what;
+        model[t] = v;
+      }
+      model_texts.push_back(smt2(tm, with_model(tm, f, model)));
+      model_owner.push_back(texts.size());
+    }
+    texts.push_back(text);
+    ours.push_back(eager.verdict == 1 ? "sat" : "unsat");
+    (eager.verdict == 1 ? sat : unsat)++;
+  }
+  EXPECT_GT(sat, formulas / 6);
+  EXPECT_GT(unsat, formulas / 10);
+  if (!btor.empty()) {
+    std::vector<std::string> scripts;
+    for (const std::string& t : texts) scripts.push_back(t + "(check-sat)\n(exit)\n");
+    std::vector<std::string> answers = bv_test::first_lines(btor, {"--smt2"}, scripts);
+    for (std::size_t k = 0; k < texts.size(); ++k) EXPECT_EQ(answers[k], ours[k]) << "boolector\n" << texts[k];
+  }
+  if (z3.empty()) return;
+  std::string verdicts = "(set-option :print-success false)\n", models = verdicts;
+  for (const std::string& t : texts) verdicts += "(push 1)\n" + without_header(t) + "(check-sat)\n(pop 1)\n";
+  for (const std::string& t : model_texts) models += "(push 1)\n" + without_header(t) + "(check-sat)\n(pop 1)\n";
+  std::vector<std::string> lines = zolv_test::run_script(z3, {"-smt2"}, verdicts);
+  ASSERT_EQ(lines.size(), texts.size());
+  for (std::size_t k = 0; k < texts.size(); ++k) EXPECT_EQ(lines[k], ours[k]) << texts[k];
+  std::vector<std::string> checked = zolv_test::run_script(z3, {"-smt2"}, models);
+  ASSERT_EQ(checked.size(), model_texts.size());
+  for (std::size_t i = 0; i < checked.size(); ++i)
+    EXPECT_EQ(checked[i], "sat") << "z3 refutes a lazy model's values\n" << texts[model_owner[i]];
 }
 
 }  // namespace

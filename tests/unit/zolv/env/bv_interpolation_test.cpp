@@ -259,3 +259,75 @@ TEST(EnvBvInterpolation, RandomPairsEveryModeBothProofSettings)
 }
 
 }  // namespace
+
+namespace {
+
+// Words of uninterpreted functions inside bit-vector atoms (shared with the
+// equality solver): each unsatisfiable pair gets an interpolant that z3
+// finds implied by A, inconsistent with B and over common symbols only, or
+// a clear error of the environment, never a wrong formula.
+TEST(EnvBvInterpolation, WordsOfFunctionsInsideAtoms)
+{
+  Configuration cfg0;
+  Environment owner(&cfg0);
+  TermManager& m = *owner.get_term_manager();
+  const zolv::DataType* w = m.get_bv_type(4);
+  auto c = [&](const char* n) { return m.make_constant(m.make_symbol(n, w)); };
+  const Symbol* f = m.make_symbol("f", m.get_function_type({w}, w));
+  auto F = [&](const Term* t) { return m.make_term(f, {t}); };
+  const Term *s0 = c("s0"), *s1 = c("s1"), *a = c("a"), *b = c("b");
+  auto n = [&](int v) { return m.make_bv_number(v, 4); };
+  struct Case {
+    const char* what;
+    std::vector<const Term*> a, b;
+  };
+  const Case cases[] = {
+      {"congruence across the sides", {m.make_equal(a, s0), m.make_not(m.make_equal(F(a), s1))},
+       {m.make_equal(F(s0), s1)}},
+      {"arithmetic under the application",
+       {m.make_equal(a, m.make_bv_add(s0, n(1))), m.make_bv_ult(F(a), n(3))},
+       {m.make_equal(b, m.make_bv_sub(s0, n(15))), m.make_bv_ult(n(5), F(b))}},
+      {"an order between applications", {m.make_bv_ult(F(s0), F(s1)), m.make_equal(a, F(s1))},
+       {m.make_bv_ule(F(s1), F(s0))}},
+  };
+  for (const Case& k : cases) {
+    std::vector<const Term*> all(k.a);
+    all.insert(all.end(), k.b.begin(), k.b.end());
+    ASSERT_TRUE(unsat(m, all)) << k.what;
+    std::set<const Symbol*> in_a, in_b;
+    for (const Term* t : k.a)
+      for (const Symbol* s : symbols_of(m, t)) in_a.insert(s);
+    for (const Term* t : k.b)
+      for (const Symbol* s : symbols_of(m, t)) in_b.insert(s);
+    Configuration cfg = itp_config(0, false);
+    Environment env(&cfg, &m);
+    ASSERT_EQ(env.new_interpolation_group(), 0);
+    ASSERT_EQ(env.new_interpolation_group(), 1);
+    const Term* itp = nullptr;
+    std::string error;
+    try {
+      env.set_interpolation_group(0);
+      for (const Term* t : k.a) env.assert_formula(t);
+      env.set_interpolation_group(1);
+      for (const Term* t : k.b) env.assert_formula(t);
+      ASSERT_EQ(env.check(), 0) << k.what;
+      itp = env.get_interpolant({0});
+    } catch (const zolv::Exception& e) {
+      error = e.what();
+    }
+    if (!itp) {
+      EXPECT_FALSE(error.empty()) << k.what << ": no interpolant and no error";
+      continue;
+    }
+    std::vector<const Term*> a_not_i(k.a);
+    a_not_i.push_back(m.make_not(itp));
+    EXPECT_TRUE(unsat(m, a_not_i)) << k.what << ": A does not imply I = " << itp->to_shallow_str();
+    std::vector<const Term*> i_b(k.b);
+    i_b.push_back(itp);
+    EXPECT_TRUE(unsat(m, i_b)) << k.what << ": I = " << itp->to_shallow_str() << " is consistent with B";
+    for (const Symbol* s : symbols_of(m, itp))
+      EXPECT_TRUE(in_a.count(s) && in_b.count(s)) << k.what << ": " << s->name << " is not common";
+  }
+}
+
+}  // namespace

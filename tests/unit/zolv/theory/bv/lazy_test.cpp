@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <sstream>
 
 #include "zolv/dpll/dpllsolver.h"
@@ -16,6 +17,7 @@
 #include "zolv/theory/bv/bvsolverinterface.h"
 #include "zolv/theory/proofmanager.h"
 #include "zolv/theory/theoryeq.h"
+#include "zolv/utils/bvnumber.h"
 #include "zolv/utils/configuration.h"
 
 namespace {
@@ -44,6 +46,16 @@ struct LazyFixture : ::testing::TestWithParam<int> {
   }
   const Term* num(int v, unsigned long w) { return tm.make_bv_number(v, w); }
   std::uint64_t inner_checks() const { return bv->get_inner()->get_stats().checks; }
+  // The unsigned value of a numeral of at most 64 bits.
+  std::uint64_t value(const Term* v)
+  {
+    zolv::QNumber n;
+    EXPECT_TRUE(v && tm.is_number(v->get_symbol(), &n));
+    std::uint64_t r = 0;
+    for (std::size_t i = 0; i < 64; ++i)
+      if (zolv::BVNumber::test_bit(n, i)) r |= std::uint64_t(1) << i;
+    return r;
+  }
 };
 
 INSTANTIATE_TEST_SUITE_P(Modes, LazyFixture, ::testing::Values(0, 1, 2));
@@ -190,6 +202,7 @@ TEST_P(LazyFixture, StatisticsAndTheFront)
   EXPECT_EQ(front.get_stats(), inner->get_stats());
   // The main engine never sees bit-vector atoms.
   EXPECT_EQ(main.num_vars(), 0);
+  // A proof that is not a bit-vector conflict is refused.
   EXPECT_THROW(front.get_theory_interpolant(nullptr, nullptr), zolv::TheorySolver::error);
 }
 
@@ -276,6 +289,158 @@ TEST_P(LazyFixture, ModelValues)
     EXPECT_EQ(tm.simplifications_enabled(), simplify);
   }
   tm.set_simplifier(nullptr);
+}
+
+// An interface term whose circuit never got clauses (the AIG modes build it
+// alone) is valued from its parts, as theory combination needs: x + 1 and
+// (x + y) - y beside x, under atoms that keep x and y away from 0.
+TEST_P(LazyFixture, InterfaceTermsWithoutClausesTakeTheValueOfTheirParts)
+{
+  const Term* x = var("x", 4);
+  const Term* y = var("y", 4);
+  const Term* a = tm.make_bv_ult(num(5, 4), x);
+  const Term* b = tm.make_bv_ult(num(2, 4), y);
+  bv->tell_atom(a);
+  bv->tell_atom(b);
+  const Term* inc = tm.make_bv_add(x, num(1, 4));
+  const Term* back = tm.make_bv_sub(tm.make_bv_add(x, y), y);
+  bv->notify_interface_term(inc);
+  bv->notify_interface_term(back);
+  bv->new_decision_level();
+  bv->assume(TheoryLit(a));
+  bv->assume(TheoryLit(b));
+  ASSERT_TRUE(bv->check(false));
+  const std::uint64_t vx = value(bv->get_model_value(x));
+  EXPECT_GT(vx, 5u);
+  EXPECT_GT(value(bv->get_model_value(y)), 2u);
+  EXPECT_EQ(value(bv->get_model_value(inc)), (vx + 1) & 15);
+  EXPECT_EQ(value(bv->get_model_value(back)), vx);
+  EXPECT_TRUE(bv->equal_in_model(x, back));
+  EXPECT_FALSE(bv->equal_in_model(x, inc));
+}
+
+// Boolean variables the inner engine bit-blasts (Boolean connectives handled
+// here, as the floating-point solver has it): told atoms p_i <-> r_i(x, y)
+// and r(x, y), s(x, y) under random polarities, p_0 <-> p_1 in every
+// other round; a satisfiable check gives x and y,
+// and new words branching on the p_i, never bit-blasted, must have the
+// values their conditions pick, each p_i true exactly when r_i holds. An
+// unsatisfiable check is confirmed over all 256 pairs of 4-bit values. A
+// Boolean variable the inner engine never saw leaves its words without a
+// value, never a number of its width.
+TEST_P(LazyFixture, BooleanLeavesTakeTheirValueFromTheInnerModel)
+{
+  // Values of operator terms are folded by the manager's simplifier.
+  zolv::StdTermSimplifier simplifier(&tm);
+  tm.set_simplifier(&simplifier);
+  bv->set_handle_boolean_connectives(true);
+  const Term* x = var("x", 4);
+  const Term* y = var("y", 4);
+  const Term* p[3];
+  for (int i = 0; i < 3; ++i)
+    p[i] = tm.make_constant(tm.make_symbol("p" + std::to_string(i), tm.get_bool_type()));
+  const Term* q = tm.make_constant(tm.make_symbol("q", tm.get_bool_type()));
+  auto sgn = [](unsigned v) { return v >= 8 ? static_cast<int>(v) - 16 : static_cast<int>(v); };
+  // The relations over (x, y), as terms and as numbers.
+  struct Rel {
+    int kind;
+    unsigned c;
+  };
+  auto rel_term = [&](Rel r) -> const Term* {
+    switch (r.kind) {
+      case 0: return tm.make_bv_ult(x, y);
+      case 1: return tm.make_bv_slt(x, y);
+      case 2: return tm.make_equal(tm.make_bv_add(x, y), num(static_cast<int>(r.c), 4));
+      case 3: return tm.make_equal(tm.make_bv_and(x, y), num(static_cast<int>(r.c), 4));
+      default: return tm.make_bv_ule(x, tm.make_bv_xor(y, num(static_cast<int>(r.c), 4)));
+    }
+  };
+  auto rel_holds = [&](Rel r, unsigned a, unsigned b) {
+    switch (r.kind) {
+      case 0: return a < b;
+      case 1: return sgn(a) < sgn(b);
+      case 2: return ((a + b) & 15) == r.c;
+      case 3: return (a & b) == r.c;
+      default: return a <= (b ^ r.c);
+    }
+  };
+  // The words asked for, and their values from x, y and the p_i.
+  const Term* words[] = {
+      tm.make_bv_add(tm.make_term_ite(p[0], tm.make_bv_add(x, num(1, 4)), y), num(0, 4)),
+      tm.make_bv_mul(tm.make_term_ite(tm.make_not(p[1]), x, y), num(3, 4)),
+      tm.make_bv_xor(tm.make_term_ite(tm.make_and(p[0], p[1]), tm.make_bv_xor(x, y),
+                                      tm.make_term_ite(tm.make_iff(p[0], p[2]), x, num(0, 4))),
+                     num(0, 4)),
+      tm.make_bv_sub(tm.make_term_ite(tm.make_or(p[2], tm.make_not(p[0])), y, x), num(2, 4)),
+  };
+  auto word_value = [](int k, unsigned a, unsigned b, const bool* pv) -> unsigned {
+    switch (k) {
+      case 0: return pv[0] ? (a + 1) & 15 : b;
+      case 1: return ((pv[1] ? b : a) * 3) & 15;
+      case 2: return pv[0] && pv[1] ? a ^ b : (pv[0] == pv[2] ? a : 0);
+      default: return ((pv[2] || !pv[0] ? b : a) + 14) & 15;
+    }
+  };
+  std::mt19937 rng(4100 + static_cast<unsigned>(GetParam()));
+  int sats = 0, unsats = 0;
+  for (int round = 0; round < 24; ++round) {
+    Rel r[5];
+    for (Rel& e : r) e = Rel{static_cast<int>(rng() % 5), static_cast<unsigned>(rng() % 16)};
+    bool pol[5];
+    for (bool& b : pol) b = rng() % 3 != 0;
+    // Every other round ties p0 to p1 as well.
+    const bool tie = round % 2 == 1;
+    bv->new_decision_level();
+    for (int i = 0; i < 3; ++i) {
+      const Term* a = tm.make_iff(p[i], rel_term(r[i]));
+      bv->tell_atom(a);
+      bv->assume(TheoryLit(a, !pol[i]));
+    }
+    for (int i = 3; i < 5; ++i) {
+      const Term* c = rel_term(r[i]);
+      bv->tell_atom(c);
+      bv->assume(TheoryLit(c, !pol[i]));
+    }
+    if (tie) {
+      const Term* t = tm.make_iff(p[0], p[1]);
+      bv->tell_atom(t);
+      bv->assume(TheoryLit(t));
+    }
+    // The p_i are free but for their atoms: p_i == (r_i == pol_i).
+    auto fits = [&](unsigned a, unsigned b) {
+      const bool same = (rel_holds(r[0], a, b) == pol[0]) == (rel_holds(r[1], a, b) == pol[1]);
+      return rel_holds(r[3], a, b) == pol[3] && rel_holds(r[4], a, b) == pol[4] && (!tie || same);
+    };
+    const std::string what = "round " + std::to_string(round);
+    if (!bv->check(false)) {
+      ++unsats;
+      for (unsigned a = 0; a < 16; ++a)
+        for (unsigned b = 0; b < 16; ++b) EXPECT_FALSE(fits(a, b)) << what << ": " << a << ", " << b;
+    } else {
+      ++sats;
+      const unsigned a = static_cast<unsigned>(value(bv->get_model_value(x)));
+      const unsigned b = static_cast<unsigned>(value(bv->get_model_value(y)));
+      EXPECT_TRUE(fits(a, b)) << what;
+      bool pv[3];
+      for (int i = 0; i < 3; ++i) pv[i] = rel_holds(r[i], a, b) == pol[i];
+      for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(bv->bool_model_value(p[i]), pv[i] ? tm.make_true() : tm.make_false()) << what << " p" << i;
+      for (bool simplify : {false, true}) {
+        tm.enable_simplifications(simplify);
+        for (int k = 0; k < 4; ++k) {
+          const Term* v = bv->get_model_value(words[k]);
+          ASSERT_NE(v, nullptr) << what << " word " << k;
+          EXPECT_EQ(v, num(static_cast<int>(word_value(k, a, b, pv)), 4)) << what << " word " << k;
+        }
+        EXPECT_EQ(bv->get_model_value(tm.make_bv_add(tm.make_term_ite(q, x, y), num(1, 4))), nullptr) << what;
+        EXPECT_EQ(tm.simplifications_enabled(), simplify);
+      }
+    }
+    bv->cancel_until(0);
+  }
+  tm.set_simplifier(nullptr);
+  EXPECT_GT(sats, 4);
+  EXPECT_GT(unsats, 0);
 }
 
 // The inner search polls the termination test; after it stops a check the
