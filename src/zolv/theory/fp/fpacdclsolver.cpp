@@ -1,10 +1,9 @@
 // The interval floating-point solver: atoms prepared (constant conversions
 // folded, terms the interval engine cannot narrow refused), then per full
-// check a depth-first search over intervals under each assignment of the
-// rounding-mode variables. Propagation is the interval engine run to a fixed
-// point; a point is accepted only after exact evaluation of every literal,
-// and a conflict is the set of all assumed literals, which is sound because
-// the search covered every value.
+// check a conflict-driven search over intervals under each assignment of the
+// rounding-mode variables. A point is accepted only after exact evaluation of
+// every literal; a conflict is the set of assumed literals the refutations
+// rest on, with the equalities that fixed the rounding modes.
 #include "zolv/theory/fp/fpacdclsolver.h"
 
 #include <algorithm>
