@@ -8,7 +8,8 @@ consistency property (AF FALSE on the product) must be false exactly when
 check_ltlspec of NOT(conjunction of P, invariants as G) is false, and
 exactly when reqan_check_consistency -e bdd says consistent; -t must give
 the same verdict. Then the cache, the layer counter, the -o file (read back
-with the same verdict), the CTL warning, PSL refusal and the errors.
+with the same verdict), the CTL warning and the errors (PSL requirements:
+consistency_psl_check.py).
 
   consistency_check.py --qorvy PATH [--models N] [--seed S]
 """
@@ -139,7 +140,7 @@ def main():
         print("verdicts:", tally)
         check(tally["consistent"] > 0 and tally["inconsistent"] > 0, "both verdicts seen %s" % tally)
 
-        # Layers, invariant-only sets, PSL, errors.
+        # Layers, invariant-only sets, errors.
         with open(os.path.join(d, "e.smv"), "w") as f:
             f.write("MODULE main\nVAR a : boolean; b : boolean;\nASSIGN next(a) := !a;\n"
                     "LTLSPEC G F a\nLTLSPEC F G b\nINVARSPEC a | b\nINVARSPEC !b\n")
@@ -179,21 +180,6 @@ def main():
         out, err = run(a.qorvy, ["read_model -i i.smv", "go_consistency", "create_consistency_prop -o inv.smv"], d)
         inv = open(os.path.join(d, "inv.smv")).read() if os.path.exists(os.path.join(d, "inv.smv")) else ""
         check("LTL_" not in inv and "(a | b)" in inv and "AF FALSE" in inv, "invariant-only product\n" + inv)
-        # PSL requirements are refused; nothing is cached, so the retry
-        # fails the same way, and the next command works.
-        with open(os.path.join(d, "p.smv"), "w") as f:
-            f.write("MODULE main\nVAR a : boolean;\nPSLSPEC always (a -> next (!a));\nLTLSPEC G F a\n")
-        out, _ = run(a.qorvy, ["read_model -i p.smv", "go_consistency", "show_property"], d)
-        ltl = [p[0] for p in listing(out) if p[2] == "LTL"]
-        check(len(ltl) == 1 and len(listing(out)) == 2, "PSL model listing\n" + out)
-        out, err = run(a.qorvy, ["read_model -i p.smv", "go_consistency", "build_model",
-                                 "build_consistency_model", "build_consistency_model",
-                                 "build_consistency_model -p %d" % ltl[0], "check_ctlspec -n 2"], d)
-        check(err.count("PSL requirements need the PSL compiler, which is not available in this build") == 2,
-              "PSL refused twice\n" + err)
-        check(err.count("Error: the consistency model could not be built") == 2, "failure reported\n" + err)
-        check("Result of consistency in property 2" in err and ctl_verdicts(out) == ["false"],
-              "the next build works\n" + out + err)
     finally:
         shutil.rmtree(d, ignore_errors=True)
     print("%d passed, %d failed" % (0 if FAIL else 1, len(FAIL)))

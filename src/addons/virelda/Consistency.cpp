@@ -7,9 +7,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "addons/recept/recept.h"
+#include "addons/sugar/sugarSonf.h"
 #include "addons/zolvane/enc/ZolvEnc.h"
 #include "core/cmd/cmd.h"
 #include "core/compile/FlatHierarchy.h"
@@ -31,6 +35,8 @@
 #include "core/node/node.h"
 #include "core/opt/OptsHandler.h"
 #include "core/opt/opt.h"
+#include "core/parser/parser.h"
+#include "core/parser/psl/pslNode.h"
 #include "core/prop/Prop.h"
 #include "core/prop/PropDb.h"
 #include "core/utils/ErrorMgr.h"
@@ -39,6 +45,7 @@
 #include "core/utils/TamrixEnv.h"
 #include "core/utils/array.h"
 #include "core/utils/assoc.h"
+#include "core/utils/ustring.h"
 #include "core/utils/utils.h"
 #include "core/wff/ExprMgr.h"
 
@@ -209,7 +216,75 @@ int consistency_prop_compile_and_add(Consistency_ptr self, node_ptr formula, boo
   return ok ? 0 : 1;
 }
 
-const char *kPslRefusal = "PSL requirements need the PSL compiler, which is not available in this build";
+// The names a compiled PSL module declares (its normalisation symbols,
+// automaton states, their definitions): every compilation uses the same
+// few, so two requirements, or two models of one set, would declare them
+// twice. Each module's get the prefix "PSL_<n>_"; names are only renamed
+// where they start a symbol (the right of a dot is a user name).
+node_ptr rename_module_symbols(TamrixEnv_ptr env, node_ptr module, unsigned int n)
+{
+  NodeMgr_ptr nm = nodes_of(env);
+  // By text: the parser's atoms need not be the shared ones.
+  std::unordered_map<std::string, node_ptr> by_text;
+  const std::string prefix = "PSL_" + std::to_string(n) + "_";
+  for (node_ptr d = cdr(module); d != nullptr; d = cdr(d)) {
+    node_ptr section = car(d);
+    if (section == nullptr) continue;
+    const int t = node_get_type(section);
+    if (t != VAR && t != IVAR && t != FROZENVAR && t != FUN && t != DEFINE) continue;
+    for (node_ptr l = car(section); l != nullptr; l = cdr(l)) {
+      node_ptr decl = car(l);
+      if (decl == nullptr || (node_get_type(decl) != COLON && node_get_type(decl) != EQDEF)) continue;
+      node_ptr name = car(decl);
+      if (name == nullptr || node_get_type(name) != ATOM) continue;
+      const std::string text = UStringMgr_get_string_text((string_ptr)car(name));
+      if (by_text.count(text) == 0) by_text[text] = sym_intern(env, (prefix + text).c_str());
+    }
+  }
+  if (by_text.empty()) return module;
+  // Post-order over the tree with an explicit stack: the module's size
+  // follows the formula's.
+  std::unordered_map<node_ptr, node_ptr> done;
+  struct Frame {
+    node_ptr n;
+    bool expanded;
+  };
+  std::vector<Frame> stack{{module, false}};
+  auto result = [&](node_ptr x) -> node_ptr { return x == nullptr ? nullptr : done.at(x); };
+  while (!stack.empty()) {
+    Frame f = stack.back();
+    node_ptr x = f.n;
+    if (x == nullptr || done.count(x) != 0) {
+      stack.pop_back();
+      continue;
+    }
+    const int t = node_get_type(x);
+    if (t == ATOM) {
+      auto it = by_text.find(UStringMgr_get_string_text((string_ptr)car(x)));
+      done[x] = it != by_text.end() ? it->second : x;
+      stack.pop_back();
+      continue;
+    }
+    if (node_is_leaf(x)) {
+      done[x] = x;
+      stack.pop_back();
+      continue;
+    }
+    // Only the first word of a dotted name or a bit selection is a symbol.
+    const bool left_only = t == DOT || t == BIT;
+    if (!f.expanded) {
+      stack.back().expanded = true;
+      stack.push_back({car(x), false});
+      if (!left_only) stack.push_back({cdr(x), false});
+      continue;
+    }
+    stack.pop_back();
+    node_ptr l = result(car(x));
+    node_ptr r = left_only ? cdr(x) : result(cdr(x));
+    done[x] = l == car(x) && r == cdr(x) ? x : NodeMgr_new_lined_node(nm, t, l, r, node_get_lineno(x));
+  }
+  return done.at(module);
+}
 
 }  // namespace
 
@@ -230,7 +305,7 @@ Consistency_ptr Consistency_create(TamrixEnv_ptr env)
     throw;
   }
   self->ltl2smv = ltl2smv;
-  self->psl2smv = nullptr;
+  self->psl2smv = consistency_psl2smv;
   self->props = Set_MakeEmpty();
   return self;
 }
@@ -276,8 +351,9 @@ int Consistency_create_fsm(Consistency_ptr self, Set_t props, bool optimize_tabl
         break;
       }
       case Prop_Psl:
-        StreamMgr_print_error(streams, "%s\n", kPslRefusal);
-        return fail();
+        if (consistency_prop_compile_and_add(self, Prop_get_expr(p), true) != 0) return fail();
+        self->psl_conj = ExprMgr_and(em, self->psl_conj, Prop_get_expr(p));
+        break;
       case Prop_Invar: {
         node_ptr flat = nullptr;
         if (!ErrorMgr_protect(errors_of(env), [&] { flat = Compile_FlattenSexp(st, Prop_get_expr(p), nullptr); }))
@@ -449,10 +525,116 @@ FlatHierarchy_ptr Consistency_ltlspec_to_hierarchy(TamrixEnv_ptr env, SymbLayer_
   return h;
 }
 
-FlatHierarchy_ptr Consistency_pslspec_to_hierarchy(TamrixEnv_ptr env, SymbLayer_ptr, node_ptr, node_ptr,
-                                                   Consistency_translator, Consistency_translator)
+FlatHierarchy_ptr Consistency_pslspec_to_hierarchy(TamrixEnv_ptr env, SymbLayer_ptr layer, node_ptr formula,
+                                                   node_ptr context, Consistency_translator psl_translator,
+                                                   Consistency_translator ltl_translator)
 {
-  ErrorMgr_rpterr(errors_of(env), "%s", kPslRefusal);
+  ExprMgr_ptr em = exprs_of(env);
+  FlatHierarchy_ptr h = FlatHierarchy_create(symbols_of(env));
+  try {
+    Ltl_spec_to_hierarchy(env, formula, context, psl_translator != nullptr ? psl_translator : consistency_psl2smv,
+                          layer, h);
+    // The compiled text leaves the obligation its automata do not cover as
+    // LTLSPEC entries (negated): their conjunction, negated back, gets an
+    // ordinary tableau.
+    node_ptr entries = FlatHierarchy_get_ltlspec(h);
+    if (entries != nullptr) {
+      node_ptr c = ExprMgr_true(em);
+      for (node_ptr l = entries; l != nullptr; l = cdr(l)) {
+        node_ptr e = car(l);
+        if (e != nullptr && node_get_type(e) == LTLSPEC) e = car(e);
+        node_ptr ctx = nullptr;
+        if (e != nullptr && node_get_type(e) == CONTEXT) {
+          ctx = car(e);
+          e = cdr(e);
+        }
+        // Flat, so that the tableau needs no context: the requirement may
+        // sit in a module instance.
+        c = ExprMgr_and(em, c, Compile_FlattenSexp(symbols_of(env), e, ctx));
+      }
+      FlatHierarchy_set_ltlspec(h, nullptr);
+      Ltl_spec_to_hierarchy(env, ExprMgr_not(em, c), nullptr, ltl_translator != nullptr ? ltl_translator : ltl2smv,
+                            layer, h);
+    }
+    check_no_ctl(env, h);
+  }
+  catch (...) {
+    FlatHierarchy_destroy(h);
+    throw;
+  }
+  return h;
+}
+
+node_ptr consistency_psl2smv(TamrixEnv_ptr env, unsigned int n, node_ptr formula)
+{
+  ErrorMgr_ptr errors = errors_of(env);
+  StreamMgr_ptr streams = streams_of(env);
+  // The error is the requirement's, not a place in the model file.
+  auto fail = [&](const char *message, const char *file) {
+    StreamMgr_print_error(streams, message, file);
+    ErrorMgr_tamrix_exit(errors, 1);
+  };
+  char *name = Utils_get_temp_filename_in_dir(nullptr, "psl2smvXXXXXX");
+  if (name == nullptr) fail("Unable to create a temporary file for a PSL requirement%s\n", "");
+  // The file goes on every way out, a failed read or compilation included.
+  struct TempFile {
+    char *name;
+    FILE *f = nullptr;
+    ~TempFile()
+    {
+      if (f != nullptr) std::fclose(f);
+      std::remove(name);
+      std::free(name);
+    }
+  } tmp{name};
+  // Created exclusively: a file someone made under the name meanwhile is
+  // not ours to overwrite.
+  tmp.f = std::fopen(name, "wx");
+  if (tmp.f == nullptr) fail("Unable to open file \"%s\".\n", name);
+  int refused = 0;
+  {
+    FILE *saved = StreamMgr_reset_output_stream(streams);
+    StreamMgr_set_output_stream(streams, tmp.f);
+    struct Restore {
+      StreamMgr_ptr s;
+      FILE *f;
+      ~Restore()
+      {
+        (void)StreamMgr_reset_output_stream(s);
+        StreamMgr_set_output_stream(s, f);
+      }
+    } restore{streams, saved};
+    std::fprintf(tmp.f, "MODULE %s%u\n", "ltl_spec_", n);
+    node_ptr f = PslNode_convert_to_node_ptr(
+        PslNode_new_context(nodes_of(env), nullptr, PslNode_convert_from_node_ptr(formula)));
+    refused = psl_print_SONF_DATE(env, f, 0, 0, 0, 0);
+  }
+  const bool written = std::fflush(tmp.f) == 0;
+  std::fclose(tmp.f);
+  tmp.f = nullptr;
+  if (refused != 0) fail("The PSL requirement cannot be compiled%s\n", "");
+  if (!written) fail("Unable to write file \"%s\".\n", name);
+  // The model's own tree stays the parser's tree.
+  node_ptr model_tree = parsed_tree;
+  int failed = 1;
+  try {
+    failed = Parser_ReadSMVFromFile(env, name);
+  }
+  catch (...) {
+    parsed_tree = model_tree;
+    throw;
+  }
+  node_ptr tree = parsed_tree;
+  parsed_tree = model_tree;
+  if (failed != 0 || tree == nullptr) fail("The compiled PSL requirement cannot be read%s\n", "");
+  const std::string want = "ltl_spec_" + std::to_string(n);
+  for (node_ptr l = tree; l != nullptr; l = cdr(l)) {
+    node_ptr m = car(l);
+    if (m == nullptr || node_get_type(m) != MODULE || car(m) == nullptr || car(car(m)) == nullptr) continue;
+    if (want == UStringMgr_get_string_text((string_ptr)car(car(car(m))))) return rename_module_symbols(env, m, n);
+  }
+  fail("The compiled PSL requirement cannot be read%s\n", "");
+  return nullptr;
 }
 
 FlatHierarchy_ptr Consistency_spec_to_hierarchy(Consistency_ptr self, node_ptr formula, node_ptr context,

@@ -47,11 +47,17 @@ Prop_ptr Consistency_get_prop(Consistency_ptr self);
 // its variables declared in the layer. A NULL translator is ltl2smv.
 FlatHierarchy_ptr Consistency_ltlspec_to_hierarchy(TamrixEnv_ptr env, SymbLayer_ptr layer, node_ptr formula,
                                                    node_ptr context, Consistency_translator translator);
-// PSL formulas need the PSL compiler to SMV, which this build lacks: a
-// located error.
+// The same for a PSL formula: the module of its compilation in
+// suffix-operator normal form (translator NULL: consistency_psl2smv), and a
+// tableau (ltl translator NULL: ltl2smv) of what its LTLSPEC entries leave.
 FlatHierarchy_ptr Consistency_pslspec_to_hierarchy(TamrixEnv_ptr env, SymbLayer_ptr layer, node_ptr formula,
                                                    node_ptr context, Consistency_translator psl_translator,
                                                    Consistency_translator ltl_translator);
+// The module "ltl_spec_<n>" of the formula's compilation in suffix-operator
+// normal form, printed to a temporary file and read back; errors (a refused
+// formula, a file that cannot be made or read) end through the error
+// manager. The file is gone afterwards in every case.
+node_ptr consistency_psl2smv(TamrixEnv_ptr env, unsigned int n, node_ptr formula);
 FlatHierarchy_ptr Consistency_spec_to_hierarchy(Consistency_ptr self, node_ptr formula, node_ptr context,
                                                 bool is_psl);
 
