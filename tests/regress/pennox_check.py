@@ -272,6 +272,9 @@ ERRORS = [  # command, message on the error stream
      "Specifications with continuous variables or time_until are not decided in this version."),
     ("pennox_check_consistency -h", "usage: pennox_check_consistency [-h] [-i <file>]"),
     ("pennox_check_consistency -i f.pnx -i f.pnx", "usage: pennox_check_consistency"),
+    # A huge object array is refused at once, in the domain and in a
+    # quantifier over it, rather than expanded.
+    ("pennox_check_consistency -i huge.pnx -k 1 -b 0", "Object array size 2000000000 is too large: c"),
 ]
 
 FILES = {
@@ -283,6 +286,8 @@ FILES = {
     "blanks.pnx": "CLASS A\nCONSTRAINT for  all x of type A (x)\n",
     "cont.pnx": "CLASS A\nATTRIBUTE x : continuous;\nSCENARIO\nOBJECT a : A;\nCONSTRAINT [1] G (a.x >= 0)\n",
     "attr.pnx": "CLASS A\nATTRIBUTE x : boolean;\nSCENARIO\nOBJECT\n o : A;\nCONSTRAINT [1] o.z\n",
+    "huge.pnx": "CLASS Cell\nATTRIBUTE v : boolean;\nSCENARIO\nOBJECT\n c : array 2000000000..2000000000 of Cell;\n"
+                "CONSTRAINT [1] forall x in c (F x.v)\n",
 }
 
 

@@ -5,6 +5,7 @@
 // Boolean array per class says which extra objects exist.
 #include "addons/virelda/pennox/pennoxInt.h"
 
+#include <map>
 #include <set>
 
 #include "addons/virelda/hreltl/hreltl.h"
@@ -246,6 +247,7 @@ node_ptr Instantiation::expand(node_ptr q, node_ptr body)
     node_ptr t = type_entry(r);
     types_[x] = cdr(t);
     const int k = number_of(cdr(car(t)), "An object array size");
+    if (k >= kMaxValues) ErrorMgr_rpterr(errors_, "Object array size %d is too large", k);
     for (int i = 1; i <= k; ++i) add(nullptr, find(ARRAY, r, num(i)), false);
     return acc;
   }
@@ -437,20 +439,26 @@ Hreltl_ptr Instantiation::run(bool *exhaustive)
     for (int i = n_; i >= 1; --i) dom.push_back(num(i));
   }
   types_ = spec_->types;
+  // Declared objects go in front of the extra ones, the last declared
+  // first: gathered in declaration order and put in front once, so that
+  // many objects cost linear time.
+  std::map<node_ptr, std::vector<node_ptr>> declared;
   for (node_ptr l = Pennox_get_object(spec_); l != nullptr; l = cdr(l)) {
     node_ptr o = car(l);
     node_ptr t = type_entry(o);
     if (t == nullptr) continue;
     if (node_get_type(t) == ARRAY) {
       const int k = node_get_int(car(car(t)));
-      auto it = domains_.find(cdr(t));
-      if (it == domains_.end()) continue;
-      for (int i = 1; i <= k; ++i) it->second.insert(it->second.begin(), quoted(find(ARRAY, o, num(i))));
+      if (k >= kMaxValues) ErrorMgr_rpterr_node(errors_, o, "Object array size %d is too large: ", k);
+      if (domains_.find(cdr(t)) == domains_.end()) continue;
+      std::vector<node_ptr> &front = declared[cdr(t)];
+      for (int i = 1; i <= k; ++i) front.push_back(quoted(find(ARRAY, o, num(i))));
     }
-    else {
-      auto it = domains_.find(t);
-      if (it != domains_.end()) it->second.insert(it->second.begin(), quoted(o));
-    }
+    else if (domains_.find(t) != domains_.end()) declared[t].push_back(quoted(o));
+  }
+  for (auto &d : declared) {
+    std::vector<node_ptr> &dom = domains_[d.first];
+    dom.insert(dom.begin(), d.second.rbegin(), d.second.rend());
   }
   for (node_ptr l = Pennox_get_constraint_id(spec_); l != nullptr; l = cdr(l))
     ltlspecs_.push_back(Pennox_get_constraint_from_id(spec_, car(l)));
