@@ -13,7 +13,8 @@ LTL by its own translation. For the whole set the consistency property
   - and, for sets without suffix implications, check_pslspec of it too.
 No temporary file of the compilation stays behind. Then fixed cases: a
 requirement inside a module instance, the same formula twice and in two
-models, a branching formula refused without caching.
+models, a branching formula refused without caching, an operator the
+compilation cannot take.
 
   consistency_psl_check.py --qorvy PATH [--models N] [--seed S]
   (QORVY_SWEEPS: ten times N)
@@ -282,6 +283,16 @@ def fixed_part(a, d, tmp):
     check(err.count("Error: the consistency model could not be built") == 2, "failure reported\n" + err)
     check("Result of consistency in property 2" in err and af_false(out) == ["false"],
           "the next build works\n" + out + err)
+    # An operator the compilation cannot take (abort) fails the build, not
+    # the program.
+    with open(os.path.join(d, "ab.smv"), "w") as f:
+        f.write("MODULE main\nVAR a : boolean; b : boolean; c : boolean;\n"
+                "PSLSPEC {a ; b} |-> {c} abort b;\nLTLSPEC G F a\n")
+    out, err = run(a.qorvy, ["read_model -i ab.smv", "go_consistency", "build_model",
+                             "psl_printSONFSMV_date07 -p \"{a ; b} |-> {c} abort b\"",
+                             "build_consistency_model", "build_consistency_model -p 0", "check_ctlspec -n 2"], d, tmp)
+    check(err.count("operator type not supported") == 2 and "Error: the consistency model could not be built" in err and
+          af_false(out) == ["false"], "abort refused, the next build works\n" + out + err)
     left = [f for f in os.listdir(tmp) if f.startswith("psl2smv")]
     check(not left, "temporary files left after the fixed cases: %s" % left)
 

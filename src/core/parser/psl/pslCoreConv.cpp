@@ -337,9 +337,11 @@ PslNode_ptr ltl(const Conv &c, PslNode_ptr e)
     return c.mk(BIT_SELECTION, ltl(c, e->left),
                 c.mk(COLON, ltl(c, e->right->left), ltl(c, e->right->right)));
   default:
+    // Reached by formulas the callers did not screen (abort under a
+    // compilation to SMV): the command fails, the program goes on.
     StreamMgr_print_error(streams_of(c.env),
                           "psl_node_pslltl2ltl: operator type not supported \"%d\"\n", op);
-    error_unreachable_code();
+    ErrorMgr_tamrix_exit(errmgr_of(c.env), 1);
   }
 }
 
