@@ -3,8 +3,10 @@
 
 Each random model has Boolean variables and a set of requirements, most of
 them PSL (with and without suffix implications, starred premises among
-them), some LTL or invariant. The script writes every PSL formula also as
-LTL by its own translation. For the whole set the consistency property
+them), some LTL or invariant. The script writes the PSL formulas also as
+LTL by its own translation, except, in some sets, one with SEREs of every
+kind (intersection, union, goto and non-consecutive repetition), which only
+the other PSL compilation checks. For the whole set the consistency property
 (AF FALSE on the product, plain and with -t) must be false exactly when
   - check_ltlspec of NOT(conjunction of the script's LTL texts) is false,
   - the consistency model of the same set written as LTL is consistent,
@@ -89,6 +91,31 @@ def suffix(rng):
     return psl, ltl
 
 
+def rich_sere(rng, depth):
+    """A SERE with the operators the script does not translate to LTL."""
+    if depth == 0 or rng.random() < 0.3:
+        b = boolean(rng)
+        r = rng.random()
+        if b.startswith("!") or r < 0.6:
+            return b
+        return b + rng.choice(["[=2]", "[->]", "[->2]", "[*2]", "[+]", "[*]"])
+    op = rng.choice([";", ";", "|", "&&", "rep"])
+    x = rich_sere(rng, depth - 1)
+    if op == "rep":
+        return "{%s}%s" % (x, rng.choice(["[*]", "[+]", "[*2]"]))
+    y = rich_sere(rng, depth - 1)
+    if op == ";":
+        return "%s ; %s" % (x, y)
+    return "{%s} %s {%s}" % (x, op, y)
+
+
+def rich(rng):
+    s = rich_sere(rng, 2)
+    t = rich_sere(rng, 1)
+    return rng.choice(["always ({%s} |-> {%s})" % (s, t), "always ({%s} |=> {%s})" % (s, t),
+                       "never {%s}" % s, "eventually! {%s}" % s, "{%s} |-> {%s}" % (s, t)])
+
+
 def fl(rng, depth, sere):
     """(PSL text, LTL text, has a suffix implication)."""
     if depth == 0 or rng.random() < 0.25:
@@ -145,6 +172,10 @@ def requirements(rng):
             if s and rng.random() < 0.5:
                 p, l = "always (%s)" % p, "G (%s)" % l
             reqs.append(("PSL", p, l, s, p))
+    if rng.random() < 0.35:
+        # The compilation's automata on SEREs of every kind: no LTL text.
+        p = rich(rng)
+        reqs[rng.randrange(len(reqs))] = ("PSL", p, None, True, p)
     return reqs
 
 
@@ -190,8 +221,10 @@ def random_part(a, d, tmp, rng, tally):
         text = as_psl_model(head, reqs)
         with open(os.path.join(d, "m.smv"), "w") as f:
             f.write(text)
-        with open(os.path.join(d, "l.smv"), "w") as f:
-            f.write(as_ltl_model(head, reqs))
+        translated = all(r[2] is not None for r in reqs)
+        if translated:
+            with open(os.path.join(d, "l.smv"), "w") as f:
+                f.write(as_ltl_model(head, reqs))
         n = len(reqs)
         out, err = run(a.qorvy, consistency_session("m.smv", n), d, tmp)
         ctx = "\n" + text + out[-2500:] + err[-2000:]
@@ -203,22 +236,26 @@ def random_part(a, d, tmp, rng, tally):
         tally["consistent" if consistent else "inconsistent"] += 1
         want = "false" if consistent else "true"
         psl = [r for r in reqs if r[0] == "PSL"]
-        own = "!(%s)" % " & ".join("(%s)" % r[2] for r in reqs)
         # The PSL checks take the whole set, LTL and invariants as PSL.
         pconj = " & ".join("(%s)" % r[4] for r in reqs)
-        cmds = ["read_model -i m.smv", "go", "echo ==own", "check_ltlspec -p \"%s\"" % own,
-                "echo ==ba", "check_pslspec_ba -a -b -m -p \"!(%s)\"" % pconj]
+        cmds = ["read_model -i m.smv", "go", "echo ==ba", "check_pslspec_ba -a -b -m -p \"!(%s)\"" % pconj]
+        if translated:
+            own = "!(%s)" % " & ".join("(%s)" % r[2] for r in reqs)
+            cmds += ["echo ==own", "check_ltlspec -p \"%s\"" % own]
         plain = not any(r[3] for r in reqs)
         if plain:
             cmds += ["echo ==psl", "check_pslspec -p \"!(%s)\"" % pconj]
         oo, oe = run(a.qorvy, cmds, d, tmp)
-        ctx += "\n" + "\n".join(cmds) + "\n" + oo.split("==own", 1)[-1][-2500:] + oe[-1500:]
-        check(verdicts(sec(oo, "own")) == [want], "check_ltlspec of the own translation says %s" % want + ctx)
+        ctx += "\n" + "\n".join(cmds) + "\n" + oo.split("==ba", 1)[-1][-2500:] + oe[-1500:]
         check(verdicts(sec(oo, "ba")) == [want], "check_pslspec_ba -a -b -m says %s" % want + ctx)
         if plain:
             check(verdicts(sec(oo, "psl")) == [want], "check_pslspec says %s" % want + ctx)
-        ol, el = run(a.qorvy, consistency_session("l.smv", n), d, tmp)
-        check(af_false(ol) == [want], "the LTL route says %s" % want + ctx + ol[-1500:] + el[-1000:])
+        if translated:
+            check(verdicts(sec(oo, "own")) == [want], "check_ltlspec of the own translation says %s" % want + ctx)
+            ol, el = run(a.qorvy, consistency_session("l.smv", n), d, tmp)
+            check(af_false(ol) == [want], "the LTL route says %s" % want + ctx + ol[-1500:] + el[-1000:])
+        else:
+            tally["untranslated"] += 1
         if m % 2 == 0:
             ot, et = run(a.qorvy, consistency_session("m.smv", n, "-t"), d, tmp)
             check(af_false(ot) == [want], "-t says %s" % want + ctx + ot[-1500:] + et[-1000:])
@@ -309,7 +346,7 @@ def main():
     d = tempfile.mkdtemp(prefix="consistency_psl_")
     tmp = os.path.join(d, "tmp")
     os.mkdir(tmp)
-    tally = {"consistent": 0, "inconsistent": 0}
+    tally = {"consistent": 0, "inconsistent": 0, "untranslated": 0}
     try:
         random_part(a, d, tmp, rng, tally)
         print("verdicts:", tally)
