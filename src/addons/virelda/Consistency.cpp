@@ -1,6 +1,7 @@
 // Consistency models of property sets: the synchronous product of the
 // model's scalar FSM with the LTL tableaux (ltl2smv) of the requirements,
-// the invariant requirements as INVAR, and the CTL property AF FALSE, which
+// the modules of the PSL ones compiled in suffix-operator normal form, the
+// invariant requirements as INVAR, and the CTL property AF FALSE, which
 // is false exactly when a fair path satisfies all requirements. Models are
 // cached by requirement set in the environment.
 #include "addons/virelda/Consistency.h"

@@ -1,5 +1,6 @@
 // Consistency models: the product of the model's scalar FSM with one tableau
-// per LTL requirement (or one of their conjunction) and the invariant
+// per LTL requirement (or one of their conjunction), one compiled module per
+// PSL requirement and the invariant
 // requirements as INVAR, with the CTL property AF FALSE added to the
 // property database. AF FALSE is false exactly when the product has a fair
 // path, i.e. when the requirements can hold together on the model.
