@@ -314,6 +314,16 @@ def errors(q, d):
                    ["pennox_check_syntax -p \"CLASS A SCENARIO CONSTRAINT TRUE\"",
                     "pennox_check_syntax -p \"CLASS A\"", "pennox_check_syntax -i f.pnx"], d)
     check(out.count("Syntax OK") == len(good) + 3, "accepted texts\n" + out + err)
+    # With a model read first, a located error names the Pennox file, not
+    # the model and one of its lines; the model's name is back afterwards.
+    with open(os.path.join(d, "m.smv"), "w") as f:
+        f.write("MODULE main\nVAR x : boolean;\n\n\n\n")
+    out, err = run(q, ["read_model -i m.smv", "go", "pennox_check_consistency -i objs.pnx -b 0",
+                       "pennox_check_consistency -i dup.pnx -b 0", "set"], d)
+    check("file objs.pnx: Object defined twice: o" in err and
+          "file dup.pnx: Two constraints are associated with the same id 1" in err and "m.smv: line" not in err,
+          "errors name the Pennox file\n" + err[-1500:])
+    check(re.search(r'^input_file\s+"m\.smv"', out, re.M) is not None, "the model's name is back\n" + out[-2000:])
 
 
 MINIMA = [  # text, -b, first world tried (None: nothing tried)

@@ -183,6 +183,33 @@ int open_input(TamrixEnv_ptr env, FileOwner &file, const char *name)
   return 1;
 }
 
+// While a command reads and checks a Pennox file, located errors name that
+// file (none: standard input or a string), not the model read before, and
+// no line of that model; both come back afterwards. (The compiled nodes
+// keep no lines: the reader's own syntax errors give them.)
+struct ErrorPlace {
+  OptsHandler_ptr opts;
+  bool had;
+  std::string saved;
+  int line;
+  ErrorPlace(TamrixEnv_ptr env, const char *file)
+      : opts(OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER))), had(get_input_file(opts) != nullptr),
+        saved(had ? get_input_file(opts) : ""), line(tamrix_yylineno)
+  {
+    if (file != nullptr) (void)set_input_file(opts, file);
+    else (void)reset_input_file(opts);
+    tamrix_yylineno = 0;
+  }
+  ~ErrorPlace()
+  {
+    if (had) (void)set_input_file(opts, saved.c_str());
+    else (void)reset_input_file(opts);
+    tamrix_yylineno = line;
+  }
+  ErrorPlace(const ErrorPlace &) = delete;
+  ErrorPlace &operator=(const ErrorPlace &) = delete;
+};
+
 enum Kind { CONSISTENCY, POSSIBILITY, ASSERTION };
 
 void print_verdict(TamrixEnv_ptr env, Kind kind, Pennox_ptr s)
@@ -208,6 +235,7 @@ int pennox_check_command(TamrixEnv_ptr env, int argc, char **argv, Kind kind)
                                       : kind == POSSIBILITY ? UsagePennoxCheckPossibility
                                                             : UsagePennoxCheckAssertion;
   FileOwner file;
+  std::string file_name;
   int k = 10, b = 10, assertion = 0;
   bool have_a = false, have_p = false, have_r = false;
   std::string r_text, p_text;
@@ -218,6 +246,7 @@ int pennox_check_command(TamrixEnv_ptr env, int argc, char **argv, Kind kind)
       case 'i':
         if (file.f != nullptr) return usage(env);
         if (open_input(env, file, util_optarg) != 0) return 1;
+        file_name = util_optarg;
         break;
       case 'k':
         if (!parse_decimal(env, util_optarg, &k)) return 1;
@@ -236,6 +265,7 @@ int pennox_check_command(TamrixEnv_ptr env, int argc, char **argv, Kind kind)
   }
   if (util_optind != argc) return usage(env);
   ErrorMgr_ptr em = errors_of(env);
+  ErrorPlace place(env, file.f != nullptr ? file_name.c_str() : nullptr);
   PennoxOwner spec;
   int rc = 0;
   const bool ok = ErrorMgr_protect(em, [&] {
@@ -281,7 +311,7 @@ int CommandPennoxCheckAssertion(TamrixEnv_ptr env, int argc, char **argv)
 int CommandPennoxCheckSyntax(TamrixEnv_ptr env, int argc, char **argv)
 {
   FileOwner file;
-  std::string text;
+  std::string text, file_name;
   bool have_text = false, formula = false;
   util_getopt_reset();
   int c;
@@ -290,6 +320,7 @@ int CommandPennoxCheckSyntax(TamrixEnv_ptr env, int argc, char **argv)
       case 'i':
         if (file.f != nullptr || have_text) return UsagePennoxCheckSyntax(env);
         if (open_input(env, file, util_optarg) != 0) return 1;
+        file_name = util_optarg;
         break;
       case 'p':
         if (have_text) return UsagePennoxCheckSyntax(env);
@@ -301,6 +332,7 @@ int CommandPennoxCheckSyntax(TamrixEnv_ptr env, int argc, char **argv)
     }
   }
   if (util_optind != argc) return UsagePennoxCheckSyntax(env);
+  ErrorPlace place(env, file.f != nullptr ? file_name.c_str() : nullptr);
   int result = 1;
   const bool ok = ErrorMgr_protect(errors_of(env), [&] {
     if (file.f != nullptr) result = Pennox_parse(env, file.f, formula);
