@@ -274,11 +274,8 @@ Sugar_Automaton_ptr sugar_make(TamrixEnv_ptr env, node_ptr s, std::vector<Sugar_
         } else {
           a = held.empty() ? SugarHold(sugar_of_propositional(env, operand)) : std::move(held[0]);
         }
-        // A bare [*] is any word already; the others repeat their operand.
-        if (operand != nullptr) {
-          if (star) SugarAutomatonStar(a.get());
-          else SugarAutomatonPlus(a.get());
-        }
+        if (star) SugarAutomatonStar(a.get());
+        else SugarAutomatonPlus(a.get());
         result = std::move(a);
         break;
       }
