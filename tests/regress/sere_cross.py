@@ -117,7 +117,7 @@ def main():
     ap.add_argument('--seres', type=int, default=0)
     ap.add_argument('--seed', type=int, default=11)
     args = ap.parse_args()
-    sweeps = os.environ.get('QORVY_SWEEPS') == '1'
+    sweeps = bool(os.environ.get('QORVY_SWEEPS'))
     nseres = args.seres or (8 if sweeps else 4)
     rng = random.Random(args.seed)
     failures = []
@@ -200,7 +200,7 @@ def main():
                 cmds.append('automata_print_automaton -p "%s" -o dot_%04d%s' % (L.psl_text(s), num, flag))
                 printed.append(num)
         out, err = run_session(args.qorvy, tmp, cmds)
-        if 'internal error' in err or 'rror' in out:
+        if 'internal error' in err or 'rror' in out or 'Sanitizer' in err or 'runtime error' in err:
             fail('errors in the runs: %s' % (err + out)[-600:])
         results = {}
         for tag, _ in runs:

@@ -146,12 +146,21 @@ void HybridAutomaton_declare_var(HybridAutomaton_ptr self, node_ptr var, SymbTyp
   TamrixEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self->symb_table));
   SymbLayer_ptr layer = hybrid_layer(self, layer_name);
   node_ptr name = CompileFlatten_concat_contexts(env, self->name, var);
+  // The layer refuses a declared name before it owns the type: released then.
+  struct TypeHold {
+    SymbType_ptr type;
+    ~TypeHold()
+    {
+      if (type != nullptr) SymbType_destroy(type);
+    }
+  } hold{type};
   switch (kind) {
     case HYBRID_VAR_STATE: SymbLayer_declare_state_var(layer, name, type); break;
     case HYBRID_VAR_FROZEN: SymbLayer_declare_frozen_var(layer, name, type); break;
     case HYBRID_VAR_INPUT: SymbLayer_declare_input_var(layer, name, type); break;
     default: error_unreachable_code();
   }
+  hold.type = nullptr;
 }
 
 void HybridAutomaton_declare_define(HybridAutomaton_ptr self, node_ptr define, node_ptr context, node_ptr body,
