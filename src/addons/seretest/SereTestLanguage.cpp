@@ -23,6 +23,7 @@ NodeMgr_ptr nodes_of(TamrixEnv_ptr env) { return (NodeMgr_ptr)TamrixEnv_get_valu
 // The parser stack of the grammar holds at most this many entries; nesting
 // (and the right-recursive pattern list) is bounded by it.
 const int kMaxStack = 10000;
+const int kMaxBraces = 1000;
 
 struct Token {
   int kind;
@@ -141,24 +142,36 @@ class Parser {
   }
   node_ptr braces(node_ptr e) { return psl_new_node(nm_, PSL_SERE_BLOCK, e, nullptr); }
 
+  // Chains of "!" and ";" are folded from an explicit list, so that only
+  // braces nest calls (and those are bounded below).
   node_ptr sere()
   {
     const int saved = used_;
+    struct Step {
+      bool negation;
+      node_ptr left;
+    };
+    std::vector<Step> steps;
     node_ptr result;
-    if (tok_.kind == SERE_TEST_TOK_NOT) {
-      advance();
-      charge(2);
-      result = braces(psl_new_node(nm_, NOT, sere(), nullptr));
-    } else {
-      node_ptr left = postfix();
-      if (tok_.kind == SERE_TEST_TOK_SEMI) {
+    for (;;) {
+      if (tok_.kind == SERE_TEST_TOK_NOT) {
         advance();
         charge(2);
-        result = psl_new_node(nm_, PSL_SERE_SEQUENCE, left, sere());
-      } else {
-        result = left;
+        steps.push_back({true, nullptr});
+        continue;
       }
+      node_ptr left = postfix();
+      if (tok_.kind != SERE_TEST_TOK_SEMI) {
+        result = left;
+        break;
+      }
+      advance();
+      charge(2);
+      steps.push_back({false, left});
     }
+    for (size_t i = steps.size(); i-- > 0;)
+      result = steps[i].negation ? braces(psl_new_node(nm_, NOT, result, nullptr))
+                                 : psl_new_node(nm_, PSL_SERE_SEQUENCE, steps[i].left, result);
     used_ = saved;
     return result;
   }
@@ -186,9 +199,13 @@ class Parser {
   {
     expect(SERE_TEST_TOK_LC);
     charge(2);
+    // Each brace level is a few nested calls: deeper than this is refused
+    // as the grammar's stack would be.
+    if (++braces_open_ > kMaxBraces) fail("memory exhausted");
     const int saved = used_;
     node_ptr inner = sere();
     used_ = saved - 2;
+    --braces_open_;
     expect(SERE_TEST_TOK_RC);
     return inner;
   }
@@ -225,6 +242,7 @@ class Parser {
   Scanner &sc_;
   Token tok_;
   int used_ = 0;
+  int braces_open_ = 0;
 
  public:
   const std::string &token_text() const { return tok_.text; }
