@@ -184,7 +184,7 @@ def main():
                     fail('test %04d: ~%s~ bound to %s, expected %s' % (num, h, got['~%s~' % h],
                                                                        L.psl_text(seres[si])))
         runs = [('0', '-e AUT_EMPTY'), ('1', '-e SUGAR_EMPTY'), ('2', '-e CROSS_EMPTY'), ('3', '-e CROSS_TEST'),
-                ('3n', '-e CROSS_TEST -n'), ('2a', '-e CROSS_EMPTY -t alphabet -k -s'), ('0z', '-e AUT_EMPTY -z'),
+                ('3n', '-e CROSS_TEST -n'), ('2a', '-e CROSS_EMPTY -t alphabet -k -c -s'), ('0z', '-e AUT_EMPTY -z'),
                 ('0c', '-e AUT_EMPTY -c -t transitions')]
         cmds = []
         for num in range(len(tests)):

@@ -41,6 +41,10 @@ Automaton_ptr propositional_kleene_star(AutomataManager_ptr m, node_ptr b)
   else
     AutomataLabel_destroy(l);
   Automaton_set_location_final(a, i, true);
+  // The loop leaves the letters outside b: with keep-complete they go to a
+  // sink, or the automaton claims completeness it lacks (and its complement
+  // would skip the completion).
+  automaton_update_complete(a, m, i);
   return a;
 }
 

@@ -179,6 +179,16 @@ TEST_F(SereHarness, NegationFlagsMatchEnumeration)
   }
 }
 
+// The label factory makes hybrid labels for label type 1; they carry no
+// expression and release their lists.
+TEST_F(SereHarness, HybridLabelsFromTheFactory)
+{
+  AutomataLabel_ptr l = automata_create_label(AUTOMATA_LABEL_HYBRID, bdd_enc);
+  EXPECT_EQ(AutomataLabel_get_label_type(l), AUTOMATA_LABEL_HYBRID);
+  EXPECT_EQ(AutomataLabel_get_expr(l), nullptr);
+  AutomataLabel_destroy(l);
+}
+
 // The self-test leaves a model-free symbol table as it found it.
 TEST_F(SereHarness, HybridSelfTestLeavesTheTable)
 {
@@ -190,6 +200,41 @@ TEST_F(SereHarness, HybridSelfTestLeavesTheTable)
     EXPECT_FALSE(SymbTable_is_symbol_declared(st, NodeMgr_find_node(nm, DOT, p1, atom(n)))) << n;
   EXPECT_TRUE(SymbTable_is_symbol_declared(st, NodeMgr_find_node(nm, DOT, nullptr, atom("a"))));
   Automata_quit_cmd(env);
+}
+
+}  // namespace
+}  // namespace sere_harness_test
+
+namespace sere_harness_test {
+namespace {
+
+// Complements under every keep-type and keep-complete setting (the cross-run's
+// -k and -c) accept exactly the words the SERE does not match.
+TEST_F(SereHarness, ComplementsUnderKeepFlags)
+{
+  std::mt19937 rng(1142);
+  std::vector<node_ptr> rows = {rep(PSL_REP_STAR, mk(PSL_SERE_BLOCK, atom("b")), nullptr),
+                                rep(PSL_REP_STAR, nullptr, nullptr)};
+  for (int i = 0; i < 10; ++i) rows.push_back(supported_sere(rng, 1 + i % 3, 2));
+  for (int kt = 0; kt < 2; ++kt)
+    for (int kc = 0; kc < 2; ++kc) {
+      AutomataManager_set_keep_automaton_type(m, kt);
+      AutomataManager_set_keep_complete(m, kc);
+      for (node_ptr r : rows) {
+        Automaton_ptr a = from_sere(r);
+        ASSERT_NE(a, nullptr);
+        Automaton_ptr c = Automaton_complement(m, a);
+        const std::vector<bool> lc = language(c, 4, 4), mean = meaning(r, 4, 4);
+        for (size_t k = 0; k < lc.size(); ++k)
+          if (lc[k] == mean[k]) {
+            ADD_FAILURE() << text(r) << " keep-type " << kt << " keep-complete " << kc << ": complement on "
+                          << word_text(4, 4, k);
+            break;
+          }
+        Automaton_destroy(a);
+        Automaton_destroy(c);
+      }
+    }
 }
 
 }  // namespace
