@@ -80,7 +80,7 @@ def columns(text):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('--qorvy', required=True)
-    q = ap.parse_args().qorvy
+    q = os.path.abspath(ap.parse_args().qorvy)
 
     # ---- Pattern language ----------------------------------------------------
     seres = {'s': '{a}\n'}

@@ -117,6 +117,7 @@ def main():
     ap.add_argument('--seres', type=int, default=0)
     ap.add_argument('--seed', type=int, default=11)
     args = ap.parse_args()
+    args.qorvy = os.path.abspath(args.qorvy)
     sweeps = bool(os.environ.get('QORVY_SWEEPS'))
     nseres = args.seres or (8 if sweeps else 4)
     rng = random.Random(args.seed)
