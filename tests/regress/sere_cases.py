@@ -216,6 +216,8 @@ def main():
          err=['Pattern not found in ~a~ {p}!\n'])
     case(q, 'placeholder without binding', {'pat': '~a~ ; ~b~', 'bind': '~a~;{p}\n'}, [perf + '-e AUT_EMPTY'],
          ok=False, err=['No association found for pattern!\n'])
+    case(q, 'runs on a bad pattern file', {'pat': '~a~ ~b~', 'bind': '~a~;{p}\n'}, [perf + '-e AUT_EMPTY'], ok=False,
+         err=['automata sere test: syntax error: ~b~\n', 'Parsing error of SERE test file.'])
     case(q, 'no test type', base, ['automata_performs_test -i pat -p bind'], ok=False,
          err=['The type of test to perform must be specified!\n'])
     case(q, 'HYBRID labels refused', base, [perf + '-e CROSS_TEST -l HYBRID'], ok=False,

@@ -362,8 +362,12 @@ struct Conversion {
     if (lit.atom == nullptr || lit.atom[0] == '\0')
       return automata_create_label_from_expr(type, enc, lit.negated ? ExprMgr_false(exprs) : ExprMgr_true(exprs));
     node_ptr parsed = nullptr;
-    if (Parser_ReadSimpExprFromString(env, lit.atom, &parsed) != 0 || parsed == nullptr ||
-        node_get_type(parsed) != SIMPWFF) {
+    int status = 1;
+    // The model parser leaves through the error manager on a syntax error;
+    // the label's own message follows it.
+    const bool read = ErrorMgr_protect(errors_of(env),
+                                       [&] { status = Parser_ReadSimpExprFromString(env, lit.atom, &parsed); });
+    if (!read || status != 0 || parsed == nullptr || node_get_type(parsed) != SIMPWFF) {
       StreamMgr_print_error(streams_of(env), "Parsing error: label %s must be \"simple expressions\".\n", lit.atom);
       ErrorMgr_tamrix_exit(errors_of(env), 1);
     }

@@ -179,6 +179,40 @@ TEST_F(SereHarness, NegationFlagsMatchEnumeration)
   }
 }
 
+// The conversion refuses what is no NFA and labels that are no simple
+// expressions, through the error manager.
+TEST_F(SereHarness, ConversionRefusals)
+{
+  Sugar_Automaton_ptr g = Sugar_AutomatonCreate();
+  SugarNode *n0 = SugarAutomatonNewNode(g);
+  SugarNode *n1 = SugarAutomatonNewNode(g);
+  g->initial.push_back({n0, n1});
+  g->accepting.push_back(n1);
+  EXPECT_FALSE(ok([&] { Automaton_destroy(automata_sere_test_convert_tarn_automaton(m, g)); }));
+  EXPECT_NE(err().find("Found two initial location in AND. The automaton is not an NFA, so it cannot be converted!\n"),
+            std::string::npos);
+  g->initial.clear();
+  g->initial.push_back({n0});
+  SugarLabel label{{SugarAutomatonInternSymbol(g, "a ;"), 0}};
+  SugarAutomatonNewEdge(g, n0, {n1}, label, 0);
+  EXPECT_FALSE(ok([&] { Automaton_destroy(automata_sere_test_convert_tarn_automaton(m, g)); }));
+  EXPECT_NE(err().find("Parsing error: label a ; must be \"simple expressions\".\n"), std::string::npos) << err();
+  // A good label converts: the initial node's copy accepts "a" and nothing else.
+  Sugar_AutomatonFree(g);
+  g = Sugar_AutomatonCreate();
+  n0 = SugarAutomatonNewNode(g);
+  n1 = SugarAutomatonNewNode(g);
+  g->initial.push_back({n0});
+  g->accepting.push_back(n1);
+  SugarAutomatonNewEdge(g, n0, {n1}, SugarLabel{{SugarAutomatonInternSymbol(g, "a"), 0}}, 0);
+  Automaton_ptr c = nullptr;
+  ASSERT_TRUE(ok([&] { c = automata_sere_test_convert_tarn_automaton(m, g); })) << err();
+  const std::vector<bool> lc = language(c, 8, 2), want = meaning(mk(PSL_SERE_BLOCK, atom("a")), 8, 2);
+  EXPECT_EQ(lc, want);
+  Automaton_destroy(c);
+  Sugar_AutomatonFree(g);
+}
+
 // The label factory makes hybrid labels for label type 1; they carry no
 // expression and release their lists.
 TEST_F(SereHarness, HybridLabelsFromTheFactory)
