@@ -217,6 +217,7 @@ def main():
             s = L.substitute(PATTERNS[pi][1], {h: seres[si] for h, si in bind.items()})
             empty = 1 if L.is_empty(lang(s)) else 0
             neg = L.has_neg(s)
+            what = '%04d %s' % (num, PATTERNS[pi][0])
             for tag in ('0', '0z', '0c'):
                 cols = results[tag][num]
                 if len(cols) != 5 or int(cols[2]) != empty:

@@ -248,7 +248,11 @@ TEST_F(SereHarness, ComplementsUnderKeepFlags)
 {
   std::mt19937 rng(1142);
   std::vector<node_ptr> rows = {rep(PSL_REP_STAR, mk(PSL_SERE_BLOCK, atom("b")), nullptr),
-                                rep(PSL_REP_STAR, nullptr, nullptr)};
+                                rep(PSL_REP_STAR, nullptr, nullptr),
+                                // An empty fusion and its star.
+                                block(fuse(mk(AND, mk(TRUE, nullptr), atom("a")), mk(FALSE, nullptr))),
+                                rep(PSL_REP_STAR, block(fuse(mk(AND, mk(TRUE, nullptr), atom("a")), mk(FALSE, nullptr))),
+                                    nullptr)};
   for (int i = 0; i < 10; ++i) rows.push_back(supported_sere(rng, 1 + i % 3, 2));
   for (int kt = 0; kt < 2; ++kt)
     for (int kc = 0; kc < 2; ++kc) {
