@@ -252,6 +252,12 @@ def main():
          err=['The variables must be built before. Use the "encode_variables" command.\n'])
 
     # ---- automata_print_automaton ------------------------------------------------
+    # A name the model does not declare: the encoding's error, nothing left
+    # behind (the sanitizers would report it).
+    case(q, 'print an undeclared name', {}, ['automata_print_automaton -p "{x}" -o f'], ok=False,
+         err=['"x" undefined'])
+    case(q, 'runs on an undeclared name', {'pat': '~a~', 'bind': '~a~;{{a} : {x}}\n'}, [perf + '-e CROSS_TEST'],
+         ok=False, err=['"x" undefined'])
     case(q, 'print without -p', {}, ['automata_print_automaton -n'], ok=False,
          err=['No sere formula was specified.\n', 'usage: automata_print_automaton [-h] -p <sere>  [-o <out_file_name>]\n'])
     case(q, 'print into a missing directory', {}, ['automata_print_automaton -p "{a}" -o no/f'], ok=False,

@@ -267,7 +267,12 @@ AutomataLabel_ptr automata_create_label(AutomataLabelType type, BddEnc_ptr bdd_e
 AutomataLabel_ptr automata_create_label_from_expr(AutomataLabelType type, BddEnc_ptr bdd_enc, node_ptr expr)
 {
   AutomataLabel_ptr l = automata_create_label(type, bdd_enc);
-  AutomataLabel_set_expr(l, expr);
+  try {
+    AutomataLabel_set_expr(l, expr);
+  } catch (...) {
+    AutomataLabel_destroy(l);
+    throw;
+  }
   return l;
 }
 

@@ -385,7 +385,13 @@ struct Conversion {
       AutomataLoc_ptr target = find_loc(e->targets.at(0));
       AutomataLabel_ptr label = nullptr;
       for (const SugarLiteral &lit : e->label) {
-        AutomataLabel_ptr one = literal_label(lit);
+        AutomataLabel_ptr one;
+        try {
+          one = literal_label(lit);
+        } catch (...) {
+          if (label != nullptr) AutomataLabel_destroy(label);
+          throw;
+        }
         if (label == nullptr) {
           label = one;
         } else {
