@@ -13,6 +13,7 @@
 #include "addons/recept/recept.h"
 #include "addons/reqan/reqan.h"
 #include "addons/sa/sa.h"
+#include "addons/seretest/SereTest.h"
 #include "addons/sugar/sugar.h"
 #include "addons/testcmd/testcmd.h"
 #include "addons/virelda/virelda.h"
@@ -109,6 +110,7 @@ void Addons_init_cmd(TamrixEnv_ptr env)
   BaPsl_Cmd_init(env);
   Virelda_Cmd_init(env);
   Automata_init_cmd(env);
+  SereTest_init_cmd(env);
   HrcAddon_init_cmd(env);
   Aig_init_cmd(env);
   Ic3_init_cmd(env);
@@ -122,6 +124,7 @@ void Addons_init_cmd(TamrixEnv_ptr env)
 void Addons_quit_cmd(TamrixEnv_ptr env)
 {
   TestCmd_quit_cmd(env);
+  SereTest_quit_cmd(env);
   Automata_quit_cmd(env);
   HrcAddon_quit_cmd(env);
   SugarTamrix_quit_cmd();

@@ -127,10 +127,49 @@ const ToolHelpEntry kToolHelpTable[] = {
     {"pennox_check_syntax", "COMMAND= pennox_check_syntax   Checks the syntax of a set of requirements\n\n"
      "usage: pennox_check_syntax [-h] [-i <file>] [-p <string>] [-c]\n"
      "   -p <string> the text to check   -c the text is one formula\n"},
-    {"automata_print_automaton", TOOL_PAGE("automata_print_automaton", "Prints an automaton")},
+    {"automata_print_automaton",
+     "COMMAND= automata_print_automaton   Prints the automata of a SERE\n\n"
+     "usage: automata_print_automaton [-h] -p <sere>  [-o <out_file_name>]\n"
+     "  -h \t\t Prints the command usage.\n  -p <sere>\t Sere formula to convert to  automaton.\n"
+     "  -o <out_file_name>\t Prints the automaton on  out_file_name .\n\n"
+     "Builds the automaton of the SERE (a braced PSL sequence over Boolean model\n"
+     "variables; the variables must be encoded) with the BDD-labelled automata\n"
+     "library and with the PSL automata library, converts the latter, and prints\n"
+     "both as dot graphs (-o: into the file), with their sizes on the output\n"
+     "stream and \"Empty: N\" lines on the error stream. -n reduces the automata\n"
+     "after each construction.\n"},
     {"_automata_test_hybrid", TOOL_PAGE("_automata_test_hybrid", "Tests the hybrid automata, for debugging")},
-    {"automata_performs_test", TOOL_PAGE("automata_performs_test", "Runs SERE tests against the automata")},
-    {"automata_generate_test", TOOL_PAGE("automata_generate_test", "Generates SERE tests")},
+    {"automata_performs_test",
+     "COMMAND= automata_performs_test   Runs a SERE test with both automata libraries\n\n"
+     "usage: automata_performs_test [-h] -i <fname>  -p <fname> [-t <type>] [-l <label_type>] [-e <test_type>] [-k] "
+     "[-c] [-s] [-a] [-o <fname>] [-z]\n"
+     "  -i <fname>\t Read test patterns from fname.\n  -p <fname>\t Read formulas associated to pattern from fname.\n"
+     "  -t <algo_type>\t heuristic, alphabet or transitions.\n  -l <label_type>\t BDD.\n"
+     "  -k, -c, -s, -a\t Keep the automaton type, completeness, support sets; length abstraction.\n"
+     "  -n \t\t Minimize automaton during construction.\n  -r <minim_algo>\t BISIMULATION or BRZOZOWSKI.\n"
+     "  -e <test_type>\t AUT_EMPTY | SUGAR_EMPTY | CROSS_EMPTY | CROSS_TEST.\n"
+     "  -o <fname>\t Append the result lines to fname.\n  -z \t\t Rewrite input sere\n\n"
+     "Reads a pattern file and its binding file (as automata_generate_test writes\n"
+     "them) and writes one tab-separated line per SERE: construction and\n"
+     "emptiness times, emptiness flags, sizes (types 0, 1), the two libraries'\n"
+     "emptiness (2) or the inclusions of each automaton in the other (3), with\n"
+     "a last column telling whether the two flags agree. Counted repetitions,\n"
+     "[=n] and [->n] are refused (\"Unknown operator in sere\") unless -z\n"
+     "unrolls them; the label type HYBRID is refused.\n"},
+    {"automata_generate_test",
+     "COMMAND= automata_generate_test   Generates SERE tests\n\n"
+     "usage: automata_generate_test [-h] -i <fname>  -p <serefile> [-o <fname> | -d <out_dir-name>]\n"
+     "  -h \t\t Prints the command usage.\n  -i <fname>\t Patterns file name.\n"
+     "  -p <serefile>\t File containing sere formulas.\n"
+     "  -o <fname>\t Output file for generated tests (their binding lines go to <fname>.bindings).\n"
+     "  -d <out_dir-name>\t Output directory for tests. This option split every generated sere in a separated "
+     "file..\n\n"
+     "Combines every pattern (a SERE shape over ~placeholders~, patterns separated\n"
+     "by commas) with every way of binding its placeholders to SEREs of the SERE\n"
+     "file (one per line, \"--\" lines are comments). With -d each test is the\n"
+     "pair dir/NNNN (the pattern) and dir/formula_NNNN (its binding lines), NNNN\n"
+     "counting from 0000; the pattern list is taken in reverse order, patterns\n"
+     "with fewer placeholders first.\n"},
     {"read_smv_automaton",
      "COMMAND= read_smv_automaton   Reads an automaton from the SMV model\n\n"
      "usage: read_smv_automaton [-h] [-p]  -h \t\t Prints the command usage.\n"

@@ -28,8 +28,12 @@ def split_marked(text):
     name = None
     for line in text.splitlines():
         line = line.replace("qorvy > ", "")
-        if line.startswith(MARK):
-            name = line[len(MARK):].strip()
+        if MARK in line:
+            # A usage whose last line has no line end runs into the marker.
+            before, _, after = line.partition(MARK)
+            if name is not None and before:
+                parts[name].append(before)
+            name = after.strip()
             parts[name] = []
         elif name is not None:
             parts[name].append(line)

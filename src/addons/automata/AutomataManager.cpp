@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "addons/automata/AutomataHybrid.h"
 #include "addons/automata/AutomataLabel.h"
 #include "addons/automata/AutomataLoc.h"
 #include "addons/automata/automata_private.h"
@@ -258,7 +259,7 @@ AutomataLabel_ptr automata_create_label(AutomataLabelType type, BddEnc_ptr bdd_e
 {
   switch (type) {
     case AUTOMATA_LABEL_BDD: return AUTOMATA_LABEL(AutomataBddLabel_create(bdd_enc));
-    case AUTOMATA_LABEL_HYBRID:  // the hybrid label is not part of this build
+    case AUTOMATA_LABEL_HYBRID: return AUTOMATA_LABEL(AutomataHybridLabel_create());
     default: automata_error_unknown_label_type(enc_errors(bdd_enc), (int)type);
   }
 }
@@ -266,7 +267,12 @@ AutomataLabel_ptr automata_create_label(AutomataLabelType type, BddEnc_ptr bdd_e
 AutomataLabel_ptr automata_create_label_from_expr(AutomataLabelType type, BddEnc_ptr bdd_enc, node_ptr expr)
 {
   AutomataLabel_ptr l = automata_create_label(type, bdd_enc);
-  AutomataLabel_set_expr(l, expr);
+  try {
+    AutomataLabel_set_expr(l, expr);
+  } catch (...) {
+    AutomataLabel_destroy(l);
+    throw;
+  }
   return l;
 }
 

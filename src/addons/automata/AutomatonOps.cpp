@@ -173,6 +173,15 @@ Automaton_ptr automaton_complement(AutomataManager_ptr m, Automaton_ptr a)
     d = automaton_prune(m, a);
     d->parent.type = a->parent.type;
     d->is_complete = a->is_complete;
+    // The flag kept through the constructions is not proof: a fusion whose
+    // language is empty keeps it with an initial location that has no
+    // transition. Flipping an incomplete automaton loses words, so every
+    // location is completed towards a sink first.
+    if (AutomataManager_is_keep_complete(m)) {
+      std::vector<AutomataLoc_ptr> locations(d->parent.location_list->begin(), d->parent.location_list->end());
+      for (AutomataLoc_ptr l : locations) automaton_update_complete(d, m, l);
+      if (d->parent.sink_location != nullptr) automaton_update_complete(d, m, d->parent.sink_location);
+    }
   }
   d->accepting_list->clear();
   for (AutomataLoc_ptr l : *d->parent.location_list) {

@@ -41,6 +41,10 @@ Automaton_ptr propositional_kleene_star(AutomataManager_ptr m, node_ptr b)
   else
     AutomataLabel_destroy(l);
   Automaton_set_location_final(a, i, true);
+  // The loop leaves the letters outside b: with keep-complete they go to a
+  // sink, or the automaton claims completeness it lacks (and its complement
+  // would skip the completion).
+  automaton_update_complete(a, m, i);
   return a;
 }
 
@@ -66,7 +70,15 @@ Automaton_ptr Automaton_create_from_expr(AutomataManager_ptr manager, node_ptr e
 {
   Automaton_ptr a = Automaton_create_empty(manager);
   ErrorMgr_ptr errmgr = automata_error_manager(manager);
-  AutomataLabel_ptr l = label_of(manager, a, expr);
+  AutomataLabel_ptr l = nullptr;
+  // An expression the encoding refuses (an undeclared name) leaves through
+  // the error manager: the new automaton goes with it.
+  try {
+    l = label_of(manager, a, expr);
+  } catch (...) {
+    Automaton_destroy(a);
+    throw;
+  }
   if (!AutomataLabel_is_sat(l)) {
     AutomataLabel_destroy(l);
     return a;

@@ -1,8 +1,10 @@
-// Entry points of the automata add-on, called by the add-on hubs, and its five
-// shell commands, whose engines come with the SERE test harness and the
-// automata read from SMV models; until then each says it is not available.
+// Entry points of the automata add-on, called by the add-on hubs, and its two
+// shell commands (automata read from SMV models and the hybrid self-test).
+// The SERE test harness's three commands need the PSL automata library too,
+// so they belong to the package above both (addons/seretest).
 #include "addons/automata/automata.h"
 
+#include "addons/automata/AutomataHybrid.h"
 #include "addons/automata/AutomataSmvBuilder.h"
 
 #include <string>
@@ -16,32 +18,11 @@
 
 namespace {
 
-int not_available(TamrixEnv_ptr env, int argc, char **argv)
-{
-  StreamMgr_ptr streams = (StreamMgr_ptr)TamrixEnv_get_value(env, ENV_STREAM_MANAGER);
-  for (int i = 1; i < argc; ++i)
-    if (std::string(argv[i]) == "-h") {
-      StreamMgr_print_error(streams, "usage: %s [-h]\n", argv[0]);
-      StreamMgr_print_error(streams, "   -h \t\tPrints the command usage.\n");
-      return 1;
-    }
-  StreamMgr_print_error(streams, "%s: not available in this build\n", argv[0]);
-  return 1;
-}
-
-int CommandAutomataPrintAutomaton(TamrixEnv_ptr env, int argc, char **argv) { return not_available(env, argc, argv); }
-int CommandAutomataPerformsTest(TamrixEnv_ptr env, int argc, char **argv) { return not_available(env, argc, argv); }
-int CommandAutomataGenerateTest(TamrixEnv_ptr env, int argc, char **argv) { return not_available(env, argc, argv); }
-int CommandAutomataTestHybrid(TamrixEnv_ptr env, int argc, char **argv) { return not_available(env, argc, argv); }
-
 struct Command {
   const char *name;
   PFI handler;
 };
 const Command kCommands[] = {
-    {"automata_print_automaton", CommandAutomataPrintAutomaton},
-    {"automata_performs_test", CommandAutomataPerformsTest},
-    {"automata_generate_test", CommandAutomataGenerateTest},
     {"read_smv_automaton", CommandAutomataReadSmvAutomaton},
     {"_automata_test_hybrid", CommandAutomataTestHybrid},
 };

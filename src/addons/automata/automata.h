@@ -7,7 +7,8 @@ typedef struct TamrixEnv_TAG *TamrixEnv_ptr;
 
 void Automata_init(TamrixEnv_ptr env);
 void Automata_quit(TamrixEnv_ptr env);
-// Registers the five commands of the add-on.
+// Registers the add-on's two commands, read_smv_automaton and
+// _automata_test_hybrid.
 void Automata_init_cmd(TamrixEnv_ptr env);
 // Removes them in registration order, stopping at the first that fails;
 // returns the result of the last removal tried.

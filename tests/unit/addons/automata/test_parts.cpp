@@ -614,7 +614,7 @@ TEST_F(Parts, ErrorReportsLeaveTheLibraryUsable)
          AutomataLoc_create_transition(l, l, lab, errmgr());
        },
        "Different label types used in an operation- old 0 and new 1"},
-      {[&] { automata_create_label(AUTOMATA_LABEL_HYBRID, bdd_enc); }, "Unknown type of label: 1 "},
+      {[&] { automata_create_label((AutomataLabelType)7, bdd_enc); }, "Unknown type of label: 7 "},
       {[&] {
          Automaton_ptr x = keep(from_sere_raw(good));
          Automaton_automa2sere(m, x);

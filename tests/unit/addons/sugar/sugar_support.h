@@ -100,6 +100,7 @@ class SugarEnv : public ::testing::Test {
       case IMPLIES: return !holds(car(e), letter) || holds(cdr(e), letter);
       case IFF: return holds(car(e), letter) == holds(cdr(e), letter);
       case PSL_SERE_BLOCK: return holds(car(e), letter);
+      case CONTEXT: return holds(cdr(e), letter);  // names read back by the model parser
       default: ADD_FAILURE() << "not a Boolean: " << node_get_type(e); return false;
     }
   }
