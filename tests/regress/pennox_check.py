@@ -237,6 +237,29 @@ def random_specs(q, d, count, rng):
     check(all(v > 0 for v in tally.values()), "both verdicts seen %s" % tally)
 
 
+EXPANSION_TOO_LARGE = "Pennox quantifier expansion too large: more than 1000000 instances"
+
+
+def nested_ranges(n, names="ijk"):
+    # Every copy but the one with all three bounds at n simplifies to TRUE,
+    # so the verdict depends on the last copy being made.
+    i, j, k = names
+    return ("forall %s in 1..%d (forall %s in 1..%d (forall %s in 1..%d ((%s + (%s + %s) < %d) | o.x)))"
+            % (i, n, j, n, k, n, i, j, k, 3 * n))
+
+
+# Copies made: c + b(1 + c) + a(1 + b(1 + c)) for sizes a, b, c; 990198 for
+# three ranges of 99, 1010100... for 100, 525040 for 80 (twice: 1050080).
+NEST = ("CLASS A\nATTRIBUTE x : boolean;\nCLASS C\nATTRIBUTE v : boolean;\nSCENARIO\nOBJECT\n o : A;\n"
+        " c : array 10..10 of C;\n"
+        "CONSTRAINT [1] %s\n" % nested_ranges(100) +
+        "CONSTRAINT [2] forall a of type C (forall b of type C (forall d of type C (forall e of type C ("
+        "forall f of type C (forall g of type C (a.v | b.v | d.v | e.v | f.v | g.v))))))\n"
+        "CONSTRAINT [3] %s\n" % nested_ranges(80) +
+        "CONSTRAINT [4] %s\n" % nested_ranges(80, "pqr") +
+        "CONSTRAINT [5] G !o.x\n"
+        "CONSTRAINT [6] %s\n" % nested_ranges(99))
+
 ERRORS = [  # command, message on the error stream
     ("pennox_check_consistency -i f.pnx -k x", "Error: string \"x\" is not valid. An integer was expected."),
     ("pennox_check_consistency -i f.pnx -b y", "Error: string \"y\" is not valid. An integer was expected."),
@@ -275,6 +298,12 @@ ERRORS = [  # command, message on the error stream
     # A huge object array is refused at once, in the domain and in a
     # quantifier over it, rather than expanded.
     ("pennox_check_consistency -i huge.pnx -k 1 -b 0", "Object array size 2000000000 is too large: c"),
+    # Nested quantifiers past a million body copies are refused before the
+    # outer expansion is made: ranges, classes, and two constraints whose
+    # copies only together pass the bound.
+    ("pennox_check_consistency -i nest.pnx -k 1 -b 0 -r 1", EXPANSION_TOO_LARGE),
+    ("pennox_check_consistency -i nest.pnx -k 1 -b 0 -r 2", EXPANSION_TOO_LARGE),
+    ("pennox_check_consistency -i nest.pnx -k 1 -b 0 -r 3,4", EXPANSION_TOO_LARGE),
 ]
 
 FILES = {
@@ -286,6 +315,7 @@ FILES = {
     "blanks.pnx": "CLASS A\nCONSTRAINT for  all x of type A (x)\n",
     "cont.pnx": "CLASS A\nATTRIBUTE x : continuous;\nSCENARIO\nOBJECT a : A;\nCONSTRAINT [1] G (a.x >= 0)\n",
     "attr.pnx": "CLASS A\nATTRIBUTE x : boolean;\nSCENARIO\nOBJECT\n o : A;\nCONSTRAINT [1] o.z\n",
+    "nest.pnx": NEST,
     "huge.pnx": "CLASS Cell\nATTRIBUTE v : boolean;\nSCENARIO\nOBJECT\n c : array 2000000000..2000000000 of Cell;\n"
                 "CONSTRAINT [1] forall x in c (F x.v)\n",
 }
@@ -324,6 +354,22 @@ def errors(q, d):
           "file dup.pnx: Two constraints are associated with the same id 1" in err and "m.smv: line" not in err,
           "errors name the Pennox file\n" + err[-1500:])
     check(re.search(r'^input_file\s+"m\.smv"', out, re.M) is not None, "the model's name is back\n" + out[-2000:])
+
+
+def expansion_bound(q, d):
+    # Just under the bound the expansion is made in full: the one copy that
+    # does not simplify away decides the verdict.
+    with open(os.path.join(d, "nest.pnx"), "w") as f:
+        f.write(NEST)
+    cases = [("6,5", "is not consistent within given bounds"), ("6", "is consistent"),
+             ("3,5", "is not consistent within given bounds"), ("4", "is consistent")]
+    cmds = []
+    for sel, _ in cases:
+        cmds += ["echo ==case", "pennox_check_consistency -i nest.pnx -k 2 -b 0 -r %s" % sel]
+    out, err = run(q, cmds, d)
+    check(EXPANSION_TOO_LARGE not in err, "under the bound nothing is refused\n" + err[-1500:])
+    got = [verdicts(o) for o in out.split("==case")[1:]]
+    check(got == [[want] for _, want in cases], "verdicts under the bound %s\n%s" % (got, err[-1500:]))
 
 
 MINIMA = [  # text, -b, first world tried (None: nothing tried)
@@ -403,6 +449,7 @@ def main():
         user_path(a.qorvy, d)
         fixtures(a.qorvy, d)
         errors(a.qorvy, d)
+        expansion_bound(a.qorvy, d)
         minima(a.qorvy, d)
         cuts(a.qorvy, d)
         random_specs(a.qorvy, d, a.specs, random.Random(a.seed))

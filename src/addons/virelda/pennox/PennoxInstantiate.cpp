@@ -5,6 +5,7 @@
 // Boolean array per class says which extra objects exist.
 #include "addons/virelda/pennox/pennoxInt.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -29,6 +30,10 @@ const int kUnboundedSize = 10;
 // Quantifier ranges and array sizes expand into one copy of the body per
 // value: past this many the expansion is refused.
 const int kMaxValues = 100000;
+// Nested quantifiers multiply: each value of an outer one copies the whole
+// expansion of its body. Past this many body copies in one instantiation
+// the expansion is refused before it is made.
+const long long kMaxInstances = 1000000;
 
 class Instantiation {
  public:
@@ -62,7 +67,7 @@ class Instantiation {
   }
   int number_of(node_ptr n, const char *what);
   node_ptr remove_quantifiers(node_ptr f);
-  node_ptr expand(node_ptr q, node_ptr body);
+  node_ptr expand(node_ptr q, node_ptr body, long long inner, long long *made);
   node_ptr substitute(node_ptr f, node_ptr x, node_ptr v);
   node_ptr remove_objects(node_ptr f);
   node_ptr access(node_ptr written, node_ptr cls, node_ptr key, node_ptr term);
@@ -83,6 +88,7 @@ class Instantiation {
   std::vector<std::pair<node_ptr, node_ptr>> vars_, frozenvars_, defines_;
   std::set<node_ptr> defined_;
   std::vector<node_ptr> ltlspecs_;
+  long long instances_ = 0;
 };
 
 node_ptr Instantiation::quoted(node_ptr n)
@@ -202,19 +208,37 @@ node_ptr Instantiation::substitute(node_ptr f, node_ptr x, node_ptr v)
       });
 }
 
-node_ptr Instantiation::expand(node_ptr q, node_ptr body)
+// The body's quantifiers are already expanded; `inner` is the number of body
+// copies they made. The values are gathered first so that the copies this
+// expansion would make are counted before any is made.
+node_ptr Instantiation::expand(node_ptr q, node_ptr body, long long inner, long long *made)
 {
   const bool all = node_get_type(q) == PENNOX_FORALL;
   node_ptr binding = car(q);
   node_ptr x = car(binding);
   node_ptr acc = all ? ExprMgr_true(em_) : ExprMgr_false(em_);
-  auto add = [&](node_ptr guard, node_ptr value, bool plain) {
-    node_ptr b = substitute(body, x, value);
-    node_ptr item;
-    if (guard == nullptr) item = b;
-    else if (plain) item = find(all ? IMPLIES : AND, guard, b);
-    else item = all ? ExprMgr_implies(em_, guard, b) : ExprMgr_and(em_, guard, b);
-    acc = all ? ExprMgr_and(em_, acc, item) : ExprMgr_or(em_, acc, item);
+  struct Value {
+    node_ptr guard, value;
+    bool plain;
+  };
+  std::vector<Value> values;
+  auto add = [&](node_ptr guard, node_ptr value, bool plain) { values.push_back({guard, value, plain}); };
+  auto make = [&]() {
+    // inner <= kMaxInstances and fewer than kMaxValues values: no overflow.
+    const long long copies = (long long)values.size() * (1 + inner);
+    if (copies > kMaxInstances - instances_)
+      ErrorMgr_rpterr(errors_, "Pennox quantifier expansion too large: more than %lld instances", kMaxInstances);
+    instances_ += copies;
+    *made = copies;
+    for (const Value &v : values) {
+      node_ptr b = substitute(body, x, v.value);
+      node_ptr item;
+      if (v.guard == nullptr) item = b;
+      else if (v.plain) item = find(all ? IMPLIES : AND, v.guard, b);
+      else item = all ? ExprMgr_implies(em_, v.guard, b) : ExprMgr_and(em_, v.guard, b);
+      acc = all ? ExprMgr_and(em_, acc, item) : ExprMgr_or(em_, acc, item);
+    }
+    return acc;
   };
   if (node_get_type(binding) == PENNOX_OF_TYPE) {
     node_ptr cls = cdr(binding);
@@ -222,7 +246,7 @@ node_ptr Instantiation::expand(node_ptr q, node_ptr body)
     auto it = domains_.find(cls);
     if (it != domains_.end())
       for (node_ptr d : it->second) add(find(PENNOX_CLASS_OF, d, cls), find(PENNOX_TYPED_OBJECT, cls, d), false);
-    return acc;
+    return make();
   }
   node_ptr r = cdr(binding);
   if (r != nullptr && node_get_type(r) == TWODOTS) {
@@ -241,7 +265,7 @@ node_ptr Instantiation::expand(node_ptr q, node_ptr body)
       if (hr) g = ExprMgr_and(em_, g, simp(LE, num(v), high));
       add(g, num(v), false);
     }
-    return acc;
+    return make();
   }
   if (is_object_array(r)) {
     node_ptr t = type_entry(r);
@@ -249,7 +273,7 @@ node_ptr Instantiation::expand(node_ptr q, node_ptr body)
     const int k = number_of(cdr(car(t)), "An object array size");
     if (k >= kMaxValues) ErrorMgr_rpterr(errors_, "Object array size %d is too large", k);
     for (int i = 1; i <= k; ++i) add(nullptr, find(ARRAY, r, num(i)), false);
-    return acc;
+    return make();
   }
   node_ptr t = type_of(r);
   if (t == nullptr || node_get_type(t) != ARRAY || car(t) == nullptr || node_get_type(car(t)) != TWODOTS)
@@ -258,11 +282,22 @@ node_ptr Instantiation::expand(node_ptr q, node_ptr body)
   const int k = number_of(cdr(car(t)), "An array size");
   if (k >= kMaxValues) ErrorMgr_rpterr(errors_, "Array size %d is too large", k);
   for (int i = 1; i <= k; ++i) add(find(LE, num(i), find(DOT, r, size_)), find(ARRAY, r, num(i)), true);
-  return acc;
+  return make();
 }
 
 node_ptr Instantiation::remove_quantifiers(node_ptr f)
 {
+  // Body copies made inside each walked node (shared operands counted once
+  // per use: an overestimate, never an underestimate).
+  std::unordered_map<node_ptr, long long> made;
+  auto made_in = [&](node_ptr n) -> long long {
+    auto it = n == nullptr ? made.end() : made.find(n);
+    return it == made.end() ? 0 : it->second;
+  };
+  auto sum = [&](node_ptr n) {
+    const long long m = std::min(made_in(car(n)) + made_in(cdr(n)), kMaxInstances + 1);
+    if (m != 0) made[n] = m;
+  };
   return pennox_rebuild(
       f,
       [&](node_ptr n, std::vector<node_ptr> &out) {
@@ -287,8 +322,14 @@ node_ptr Instantiation::remove_quantifiers(node_ptr f)
           case IMPLIES: case IFF: case OR: case AND: case S: case U: case T: case V: case EQUAL: case NOTEQUAL:
           case LT: case GT: case LE: case GE: case PLUS: case MINUS: case TIMES: case DIVIDE: case NOT: case X:
           case G: case F: case Y: case H: case O: case UMINUS: case NEXT: case FLOOR:
+            sum(n);
             return find(t, get(car(n)), get(cdr(n)));
-          case PENNOX_FORALL: case PENNOX_EXISTS: return expand(n, get(cdr(n)));
+          case PENNOX_FORALL: case PENNOX_EXISTS: {
+            long long m = 0;
+            node_ptr r = expand(n, get(cdr(n)), std::min(made_in(cdr(n)), kMaxInstances), &m);
+            if (m != 0) made[n] = m;
+            return r;
+          }
           default:
             StreamMgr_print_error(streams_, "Warning: a case is not considered in pennox_remove_quantifiers_recur: %s\n",
                                   pennox_sprint(env_, n).c_str());
