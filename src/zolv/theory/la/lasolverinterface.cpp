@@ -757,7 +757,16 @@ TheorySolver::LemmaInfo LaSolverInterface::get_lemma(std::vector<TheoryLit>& out
   out = {TheoryLit(e, false), TheoryLit(le1, true), TheoryLit(le2, true)};
   if (proofs_) last_proof_ = new la::LaEqSplitLemma(e, le1, le2);
   info.id = const_cast<Term*>(e);
-  info.flags = 15;
+  info.flags = LemmaInfo::PERMANENT | LemmaInfo::DEPENDENCY | LemmaInfo::ITP_GROUPS;
+  // An equality of two applications is the equality solver's to the
+  // manager. When one side is shared, the split ties the other to it in
+  // the arithmetic, so the split's atoms are walked for interface terms:
+  // otherwise that side's value would never reach the model (f(w1) !=
+  // f(w0 + 1) with f(w0 + 1) <= 2 ended in "Invalid model"). Between two
+  // unshared sides the split is the arithmetic's private business, and
+  // sharing them would pair every such term with every other.
+  if (iface_terms_.find(a) == iface_terms_.end() && iface_terms_.find(b) == iface_terms_.end())
+    info.flags |= LemmaInfo::NO_INTERFACE_TERMS;
   info.dep = e;
   return info;
 }
@@ -797,6 +806,26 @@ void LaSolverInterface::notify_interface_term(const Term* t)
   bool number = d_mgr->is_number(t->get_symbol(), nullptr);
   if (tag != SymbolTag::PLUS && tag != SymbolTag::TIMES && !number)
     simplex_->interface_vars_.insert(mapper_.variable(t, false));
+  if (tag == SymbolTag::PLUS || tag == SymbolTag::TIMES) {
+    // The constants of a shared sum get variables, so that the model values
+    // them as theory combination compared them (0 without constraints).
+    // Left to the model's fresh values, w0 of an argument w0 + 1 made the
+    // sum equal to another argument w1 unseen.
+    std::vector<const Term*> stack{t};
+    hsh::HashSet<const Term*> seen;
+    while (!stack.empty()) {
+      const Term* u = stack.back();
+      stack.pop_back();
+      if (!seen.insert(u).second) continue;
+      SymbolTag::tag ut = d_mgr->get_tag(u->get_symbol());
+      if (ut == SymbolTag::PLUS || ut == SymbolTag::TIMES) {
+        for (std::uint64_t i = 0; i < u->get_arity(); ++i) stack.push_back(u->get_child(i));
+      } else if (u->get_arity() == 0 && d_mgr->is_constant(u->get_symbol()) && !d_mgr->is_number(u->get_symbol(), nullptr) &&
+                 is_numeric(u)) {
+        mapper_.variable(u, false);
+      }
+    }
+  }
   iface_terms_.insert(t);
   if (euf_fragment_ && !number) {
     euf_fragment_ = false;
