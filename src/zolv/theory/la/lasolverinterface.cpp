@@ -757,16 +757,7 @@ TheorySolver::LemmaInfo LaSolverInterface::get_lemma(std::vector<TheoryLit>& out
   out = {TheoryLit(e, false), TheoryLit(le1, true), TheoryLit(le2, true)};
   if (proofs_) last_proof_ = new la::LaEqSplitLemma(e, le1, le2);
   info.id = const_cast<Term*>(e);
-  info.flags = LemmaInfo::PERMANENT | LemmaInfo::DEPENDENCY | LemmaInfo::ITP_GROUPS;
-  // An equality of two applications is the equality solver's to the
-  // manager. When one side is shared, the split ties the other to it in
-  // the arithmetic, so the split's atoms are walked for interface terms:
-  // otherwise that side's value would never reach the model (f(w1) !=
-  // f(w0 + 1) with f(w0 + 1) <= 2 ended in "Invalid model"). Between two
-  // unshared sides the split is the arithmetic's private business, and
-  // sharing them would pair every such term with every other.
-  if (iface_terms_.find(a) == iface_terms_.end() && iface_terms_.find(b) == iface_terms_.end())
-    info.flags |= LemmaInfo::NO_INTERFACE_TERMS;
+  info.flags = 15;
   info.dep = e;
   return info;
 }
@@ -820,8 +811,8 @@ void LaSolverInterface::notify_interface_term(const Term* t)
       SymbolTag::tag ut = d_mgr->get_tag(u->get_symbol());
       if (ut == SymbolTag::PLUS || ut == SymbolTag::TIMES) {
         for (std::uint64_t i = 0; i < u->get_arity(); ++i) stack.push_back(u->get_child(i));
-      } else if (u->get_arity() == 0 && d_mgr->is_constant(u->get_symbol()) && !d_mgr->is_number(u->get_symbol(), nullptr) &&
-                 is_numeric(u)) {
+      } else if (u->get_arity() == 0 && d_mgr->is_constant(u->get_symbol()) &&
+                 !d_mgr->is_number(u->get_symbol(), nullptr) && is_numeric(u)) {
         mapper_.variable(u, false);
       }
     }
