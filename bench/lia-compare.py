@@ -138,8 +138,8 @@ def main():
         configs = [('ours', []), ('ours-noelim', ['-o', 'theory.la.laz_equality_elimination=false']),
                    ('ours-noibb', ['-o', 'theory.la.laz_internal_branch_and_bound=false']),
                    ('ours-nocuts', ['-o', 'theory.la.laz_cuts_from_proofs_mode=0']),
-                   # Cuts are off by default for now; this is the mode the
-                   # option's help names as the default.
+                   # The default, named: a build whose default differs
+                   # still shows the mode.
                    ('ours-cuts2', ['-o', 'theory.la.laz_cuts_from_proofs_mode=2'])]
         tools = [c[0] for c in configs] + ['z3']
         stats = {t: [0, 0.0] for t in tools}

@@ -150,9 +150,10 @@ class Configuration {
       bool laz_equality_elimination = true;
       bool laz_internal_branch_and_bound = true;
       int laz_internal_branch_and_bound_limit = 1;
-      // 2 decides every seed file, but on the unbounded ones it is heavy-tailed:
-      // over six random seeds 5 of 36 runs stay open at 20 s, none with 0.
-      int laz_cuts_from_proofs_mode = 0;
+      // Cuts are split on only inside a box (every variable bounded on both
+      // sides): along an unbounded direction they drove branch and bound
+      // outward without end.
+      int laz_cuts_from_proofs_mode = 2;
       bool laz_enabled = true;
       Theory* parent;
     };

@@ -797,6 +797,26 @@ void LaSolverInterface::notify_interface_term(const Term* t)
   bool number = d_mgr->is_number(t->get_symbol(), nullptr);
   if (tag != SymbolTag::PLUS && tag != SymbolTag::TIMES && !number)
     simplex_->interface_vars_.insert(mapper_.variable(t, false));
+  if (tag == SymbolTag::PLUS || tag == SymbolTag::TIMES) {
+    // The constants of a shared sum get variables, so that the model values
+    // them as theory combination compared them (0 without constraints).
+    // Left to the model's fresh values, w0 of an argument w0 + 1 made the
+    // sum equal to another argument w1 unseen.
+    std::vector<const Term*> stack{t};
+    hsh::HashSet<const Term*> seen;
+    while (!stack.empty()) {
+      const Term* u = stack.back();
+      stack.pop_back();
+      if (!seen.insert(u).second) continue;
+      SymbolTag::tag ut = d_mgr->get_tag(u->get_symbol());
+      if (ut == SymbolTag::PLUS || ut == SymbolTag::TIMES) {
+        for (std::uint64_t i = 0; i < u->get_arity(); ++i) stack.push_back(u->get_child(i));
+      } else if (u->get_arity() == 0 && d_mgr->is_constant(u->get_symbol()) &&
+                 !d_mgr->is_number(u->get_symbol(), nullptr) && is_numeric(u)) {
+        mapper_.variable(u, false);
+      }
+    }
+  }
   iface_terms_.insert(t);
   if (euf_fragment_ && !number) {
     euf_fragment_ = false;

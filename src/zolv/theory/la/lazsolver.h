@@ -130,6 +130,10 @@ class Solver {
   void identify_defining_constraints(la::Solver* simplex);
   bool defining_constraints_infeasible();
   bool good_unsat_proof();
+  // Whether every variable of the cut is bounded on both sides in the
+  // simplex: a split on a cut along an unbounded direction moves the vertex
+  // outward, and the search follows it without end.
+  bool cut_in_box(la::Solver* simplex) const;
   // classifier: an itp::AtomClassifier, or null without interpolation.
   bool compatible_unsat_proof(itp::GroupTable* classifier);
   // Consumes one reference of p; the rewritten proof has one for the caller.

@@ -145,6 +145,15 @@ bool Solver::good_unsat_proof()
   return true;
 }
 
+bool Solver::cut_in_box(la::Solver* simplex) const
+{
+  for (const la::Equation::VarCoeff& c : cut_eq_.coeffs()) {
+    DNumber lo, hi;
+    if (simplex->get_lower_bound(c.var, &lo)->is_inf() || simplex->get_upper_bound(c.var, &hi)->is_inf()) return false;
+  }
+  return true;
+}
+
 const Term* Solver::sum_term(const la::Equation& e, bool start_with_zero)
 {
   const Term* s = start_with_zero ? get_term(QNumber()) : nullptr;

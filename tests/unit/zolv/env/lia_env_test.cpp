@@ -561,8 +561,11 @@ TEST(LiaEnvironment, OneSidedFunctionTermsKeepTheirModel)
   // The later seeds' formulas have arguments in no arithmetic constraint:
   // the model gave each 0 while theory combination took them for
   // different, and f(w0 + 1), f(w1), f(w2) kept apart ended in "Invalid
-  // model".
-  for (unsigned seed : {8081u, 1u, 12u, 17u, 18u, 20u})
+  // model". Seeds 41, 42, 44 and 58 hold f(w1) != f(w0 + 1) with w0 and
+  // w1 in no arithmetic constraint: w0 had no variable of the arithmetic,
+  // and the model's fresh values (w0 first, then w1 the next number) made
+  // w0 + 1 equal to w1.
+  for (unsigned seed : {8081u, 1u, 12u, 17u, 18u, 20u, 41u, 42u, 44u, 58u})
   for (int k = seed == 8081u ? -1 : 0; k < 40; ++k) {
     if (k <= 0) rng.seed(seed);
     std::vector<const Term*> terms(xs);

@@ -86,7 +86,7 @@ inline std::vector<Field> all_fields()
   ZF(theory.la.laz_equality_elimination, "theory.la.laz_equality_elimination", "true");
   ZF(theory.la.laz_internal_branch_and_bound, "theory.la.laz_internal_branch_and_bound", "true");
   ZF(theory.la.laz_internal_branch_and_bound_limit, "theory.la.laz_internal_branch_and_bound_limit", "1");
-  ZF(theory.la.laz_cuts_from_proofs_mode, "theory.la.laz_cuts_from_proofs_mode", "0");
+  ZF(theory.la.laz_cuts_from_proofs_mode, "theory.la.laz_cuts_from_proofs_mode", "2");
   ZF(theory.la.laz_enabled, "theory.la.laz_enabled", "true");
   ZF(theory.arr.enabled, "theory.arr.enabled", "true");
   ZF(theory.arr.mode, "theory.arr.mode", "0");

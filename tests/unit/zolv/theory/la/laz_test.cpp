@@ -866,6 +866,55 @@ TEST(LazCuts, DefiningConstraintsAndTheCut)
   }
 }
 
+// The lemma path splits on a cut only when each of its variables is
+// bounded on both sides: along an unbounded direction the split moves the
+// vertex outward and branch and bound follows it without end. The same
+// vertex x = y = 1/2 of x + y <= 1, x - y >= 0, with and without a box;
+// each lemma is valid over the integers (z3).
+TEST(LazCuts, LemmasCutOnlyInsideABox)
+{
+  std::string z3 = zolv_test::find_program("z3");
+  std::string script = "(set-option :print-success false)\n";
+  int clauses = 0;
+  for (bool box : {true, false}) {
+    Fixture f;
+    f.cfg.theory.la.laz_cuts_from_proofs_mode = 2;
+    const Term *x = f.ivar("x"), *y = f.ivar("y");
+    f.la->push_backtrack_point();
+    f.assume(f.tm.make_leq(f.tm.make_plus(x, y), f.num(1)));
+    f.assume(f.tm.make_leq(f.num(0), f.tm.make_plus(x, f.times(-1, y))));
+    if (box)
+      for (const Term* v : {x, y}) {
+        f.assume(f.tm.make_leq(f.num(-5), v));
+        f.assume(f.tm.make_leq(v, f.num(5)));
+      }
+    f.check();
+    zolv::laz::Solver* z = f.la->laz_;
+    ASSERT_NE(z, nullptr);
+    cuts::place(f, x, y, QNumber(1, 2), QNumber(1, 2));
+    z->model_state_ = 0;
+    z->cuts_countdown_ = 1;
+    EXPECT_TRUE(z->branch_and_bound(kNoSplits, nullptr));
+    std::vector<const Term*> c;
+    bool ext = false;
+    ASSERT_TRUE(z->get_branch_and_bound_clause(&c, &ext)) << (box ? "box" : "no box");
+    EXPECT_EQ(ext, box) << f.log.str();
+    EXPECT_EQ(z->num_extended_bb_lemmas_, box ? 1u : 0u);
+    const Term* d = f.tm.make_false();
+    for (const Term* t : c) d = f.tm.make_or(d, t);
+    std::ostringstream out;
+    zolv::SmtLib2TermPrinterNoDefines(&f.tm, nullptr, "QF_LIA", "").print_formula(out, f.tm.make_not(d));
+    std::istringstream in(out.str());
+    std::string body;
+    for (std::string l; std::getline(in, l);)
+      if (l.rfind("(set-", 0) != 0) body += l + "\n";
+    script += "(push 1)\n" + body + "(check-sat)\n(pop 1)\n";
+    ++clauses;
+  }
+  if (z3.empty()) GTEST_SKIP() << "z3 is not installed";
+  EXPECT_EQ(zolv_test::run_script(z3, {"-smt2", "-T:20"}, script), std::vector<std::string>(clauses, "unsat"));
+}
+
 TEST(LazCuts, TighteningProofs)
 {
   Fixture f(true);
