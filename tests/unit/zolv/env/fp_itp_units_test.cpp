@@ -400,7 +400,7 @@ TEST(FpLazyItp, EqualitySubstitutionAndTheIntervalFallback)
     zolv::fp::FpLazyBvInterpolator ip(&m, true, 0, &zolv::itp::eqsubst_interpolant);
     zolv::fp::FpBvProof bad;
     bad.lits = proof.lits;
-    const Term* stranger = m.make_fp_isnan(f.s2);
+    const Term* stranger = m.make_fp_iszero(f.s2);
     bad.lits.push_back(TheoryLit(stranger));
     std::string got;
     try {
