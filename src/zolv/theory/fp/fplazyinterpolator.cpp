@@ -48,7 +48,9 @@ const Term* FpLazyBvInterpolator::get_interval_interpolant(FpBvProof* proof)
   config->interpolation = true;
   config->theory.fp.mode = 2;
   config->theory.fp.acdcl_single_propagation_limit = 100;
-  config->theory.fp.interpolation_mode = d_algorithm == 1 ? 2 : d_algorithm == 2 ? 4 : 0;
+  // Labelled interpolation only: equality substitution has had its turn,
+  // and inlining would refuse a literal of both groups outright.
+  config->theory.fp.interpolation_mode = d_algorithm == 1 ? 3 : d_algorithm == 2 ? 5 : 1;
   auto solver = std::make_unique<FpAcdclSolver>(&config->theory.fp, d_tm);
   solver->set_eqsubst_backend(d_eqsubst);
   ++d_interval_solvers;

@@ -327,8 +327,14 @@ TEST(EnvFpInterpolation, ChainsOfEqualitiesOverSharedVariables)
   struct Case {
     const char* what;
     std::vector<const Term*> a, b;
+    bool atom_of_both = false;
   };
+  const Term* two = m.make_fp_bits_number(zolv::QNumber(0x40), 3, 4);
+  const Term* t = m.make_fp_lt(s0, one);
   const Case cases[] = {
+      // The atom t is in both groups and A does not imply it: the theory
+      // part must count it where the Boolean labelling does.
+      {"an atom of both groups", {m.make_or(t, m.make_fp_lt(a0, one))}, {t, m.make_fp_lt(two, s0)}, true},
       {"a chain through A's variables", {m.make_equal(a0, s0), m.make_equal(a1, a0), m.make_equal(s1, a1)},
        {m.make_not(m.make_equal(s0, s1))}},
       {"a chain and two classes", {m.make_equal(a0, s0), m.make_equal(s1, a0)},
@@ -351,6 +357,10 @@ TEST(EnvFpInterpolation, ChainsOfEqualitiesOverSharedVariables)
                                    " interpolation_mode " + std::to_string(itp_mode) + " labelling " +
                                    std::to_string(labelling);
           const Outcome o = interpolate(m, itp_config(fp_mode, itp_mode, labelling), k.a, k.b, what);
+          if (!o.itp && k.atom_of_both && fp_mode == 2 && itp_mode % 2 == 0) {
+            EXPECT_EQ(o.error, "bad status hyp") << what;
+            continue;
+          }
           ASSERT_NE(o.itp, nullptr) << what << ": " << o.error;
           check_interpolant(m, k.a, k.b, o.itp, what);
         }
