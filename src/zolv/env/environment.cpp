@@ -384,7 +384,7 @@ void Environment::init()
   EufSolverFactory euf_solvers(&euf::make_itp_backend);
   LaSolverFactory la_solvers(&euf_solvers, &la::make_itp_backend);
   BvSolverFactory bv_solvers(&la_solvers, &itp::eqsubst_interpolant, &bv_lia_interpolant);
-  FpSolverFactory fp_solvers(&bv_solvers);
+  FpSolverFactory fp_solvers(&bv_solvers, &itp::eqsubst_interpolant);
   ArrSolverFactory solvers(&fp_solvers);
   theory_manager = new TheoryManager(&config.theory, term_manager, dpll,
                                      theory_factory ? theory_factory : &solvers);

@@ -149,6 +149,19 @@ proof::Proof* FpAcdclSolver::get_lemma_proof(void* id)
   return new FpRoundingLemma(t, eqs);
 }
 
+const Term* FpAcdclSolver::get_theory_interpolant(itp::TheoryAtomClassifier* classifier, proof::Proof* proof)
+{
+  auto* p = dynamic_cast<FpIntervalProof*>(proof);
+  if (!p) throw FpIntervalInterpolator::error("fp: not an interval proof");
+  if (!d_interpolator) {
+    bool eq = false;
+    int algorithm = 0;
+    FpIntervalInterpolator::settings_of_mode(d_config->interpolation_mode, eq, algorithm);
+    d_interpolator = std::make_unique<FpIntervalInterpolator>(d_mgr, eq, algorithm, d_eqsubst);
+  }
+  return d_interpolator->get_interpolant(classifier, p);
+}
+
 ExternalProof* FpAcdclSolver::get_external_proof(ProofManager* pm, proof::Proof* root)
 {
   auto term_of = [this](TheoryLit l) { return l.is_negated() ? d_mgr->make_not(l.atom()) : l.atom(); };
@@ -672,7 +685,8 @@ bool FpAcdclSolver::search(const std::vector<TheoryLit>& lits, const std::vector
       const Term* t = it->first;
       if (is_fp_var(d_mgr, t) && it->second.is_set() && !it->second.is_empty()) point[t] = it->second.get_lower();
     }
-    if (holds_at_point(lits, point, rm_vars, modes)) {
+    std::size_t failing = lits.size();
+    if (holds_at_point(lits, point, rm_vars, modes, &failing)) {
       d_model = point;
       return true;
     }
@@ -704,7 +718,23 @@ bool FpAcdclSolver::search(const std::vector<TheoryLit>& lits, const std::vector
       std::vector<FpBoundLit> ls;
       for (TheoryLit l : orig) ls.push_back(FpBoundLit::of(l.negate()));
       for (const FpBoundElement& e : *block) ls.push_back(pm->make_pivot_lit(&e, false));
-      FpIntervalProof* r = pm->new_lemma(std::move(ls));
+      FpIntervalLemma* lemma = pm->new_lemma(std::move(ls));
+      if (lemma->core.empty() && failing < lits.size()) {
+        // The failing literal with the point's values of its variables
+        // and the modes of its rounding terms: valid alone.
+        std::vector<const Term*> vs, rs;
+        collect_vars(d_mgr, lits[failing].atom(), vs, rs);
+        hsh::HashSet<const Term*> mine;
+        for (const Term* v : vs) mine.insert(v);
+        std::vector<FpBoundLit> core{FpBoundLit::of(orig[failing].negate())};
+        for (const FpBoundElement& e : *block)
+          if (mine.find(e.term()) != mine.end()) core.push_back(pm->make_pivot_lit(&e, false));
+        for (TheoryLit a : pm->assumptions_for({lits[failing].atom(), orig[failing].atom()}))
+          core.push_back(FpBoundLit::of(a.negate()));
+        FpIntervalProofManager::debug_sort_for_check(core);
+        lemma->core = std::move(core);
+      }
+      FpIntervalProof* r = lemma;
       hsh::HashSet<std::uintptr_t> resolved;
       for (const FpConstraint* c : engine.get_constraints())
         if (const auto* t = dynamic_cast<const FpTLitConstraint*>(c)) {
@@ -721,19 +751,22 @@ bool FpAcdclSolver::search(const std::vector<TheoryLit>& lits, const std::vector
 
 bool FpAcdclSolver::holds_at_point(const std::vector<TheoryLit>& lits, const hsh::HashMap<const Term*, IEEEFloat>& point,
                                    const std::vector<const Term*>& rm_vars,
-                                   const std::vector<IEEEFloat::rounding_mode>& modes)
+                                   const std::vector<IEEEFloat::rounding_mode>& modes, std::size_t* failing)
 {
   SimplifierScope scope(this);
   std::vector<const Term*> to;
   for (IEEEFloat::rounding_mode m : modes) to.push_back(mode_constant(d_mgr, m));
-  for (TheoryLit l : lits) {
+  for (const TheoryLit& l : lits) {
     const Term* t = rm_vars.empty() ? l.atom() : d_mgr->substitute(l.atom(), rm_vars, to);
     // Fixed modes may fold the atom to a truth value on their own.
     const bool folded = t == d_mgr->make_true() || t == d_mgr->make_false();
     const Term* v = folded ? t : evaluate_with_model(d_mgr, point, t);
     if (!v || (v != d_mgr->make_true() && v != d_mgr->make_false()))
       throw error("fp: cannot evaluate ") << l.atom()->to_shallow_str();
-    if ((v == d_mgr->make_true()) == l.is_negated()) return false;
+    if ((v == d_mgr->make_true()) == l.is_negated()) {
+      if (failing) *failing = static_cast<std::size_t>(&l - lits.data());
+      return false;
+    }
   }
   return true;
 }
@@ -880,8 +913,30 @@ bool FpAcdclSolver::check(bool approx)
       }
     }
     if (proofs) {
+      // The negated assumptions a refutation's clause holds: lemmas name
+      // only the modes of the terms they mention, and the search never
+      // resolves on them.
+      auto clause_of = [](const FpIntervalProof* root) {
+        hsh::HashSet<std::uintptr_t> out;
+        std::vector<const FpIntervalProof*> stack{root};
+        hsh::HashSet<const FpIntervalProof*> seen;
+        while (!stack.empty()) {
+          const FpIntervalProof* q = stack.back();
+          stack.pop_back();
+          if (!q || !seen.insert(q).second) continue;
+          if (auto* l = dynamic_cast<const FpIntervalLemma*>(q))
+            for (const FpBoundLit& b : l->lits)
+              if (!b.var && b.negated()) out.insert(b.lit);
+          if (auto* r = dynamic_cast<const FpIntervalRes*>(q)) {
+            stack.push_back(r->first);
+            for (const auto& st : r->steps) stack.push_back(st.second);
+          }
+        }
+        return out;
+      };
       // Resolve the open terms away, the last digit first: the
-      // refutations of one prefix with that term's rounding lemma.
+      // refutations of one prefix with that term's rounding lemma, or the
+      // one refutation among them that does not rest on the term's mode.
       std::uint64_t stride = n;
       for (std::size_t j = open.size(); j-- > 0;) {
         stride /= 5;
@@ -890,6 +945,24 @@ bool FpAcdclSolver::check(bool approx)
         for (int m = 0; m < 5; ++m) eqs.push_back(TheoryLit(d_mgr->make_equal(t, mode_constant(d_mgr, m))));
         std::vector<FpIntervalProof*> next;
         for (std::uint64_t prefix = 0; prefix < stride; ++prefix) {
+          FpIntervalProof* free_of_t = nullptr;
+          for (int m = 0; m < 5 && !free_of_t; ++m) {
+            FpIntervalProof*& q = refutations[prefix + m * stride];
+            const hsh::HashSet<std::uintptr_t> c = clause_of(q);
+            if (c.find(FpBoundLit::of(eqs[m].negate()).lit) == c.end()) {
+              free_of_t = q;
+              q = nullptr;
+            }
+          }
+          if (free_of_t) {
+            for (int m = 0; m < 5; ++m) {
+              FpIntervalProof*& q = refutations[prefix + m * stride];
+              if (q) q->decr_ref();
+              q = nullptr;
+            }
+            next.push_back(free_of_t);
+            continue;
+          }
           auto* r = new FpIntervalRes(new FpRoundingLemma(t, eqs));
           for (int m = 0; m < 5; ++m) {
             r->steps.push_back({FpBoundLit::of(eqs[m].negate()), refutations[prefix + m * stride]});
@@ -900,7 +973,11 @@ bool FpAcdclSolver::check(bool approx)
         refutations.swap(next);
       }
       if (refutations.size() != 1) throw error("fp: refutations do not cover the rounding assignments");
-      FpIntervalProof* root = close_with_hyps(refutations[0], fixing);
+      const hsh::HashSet<std::uintptr_t> rest = clause_of(refutations[0]);
+      std::vector<TheoryLit> used_fixing;
+      for (TheoryLit f : fixing)
+        if (rest.find(FpBoundLit::of(f.negate()).lit) != rest.end()) used_fixing.push_back(f);
+      FpIntervalProof* root = close_with_hyps(refutations[0], used_fixing);
       refutations.clear();
       // The conflict holds every literal the proof assumes.
       std::vector<const FpIntervalProof*> stack{root};

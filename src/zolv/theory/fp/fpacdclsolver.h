@@ -19,6 +19,7 @@
 #include "zolv/theory/fp/fpintervalabduction.h"
 #include "zolv/theory/fp/fpintervaldomain.h"
 #include "zolv/theory/fp/fpintervalheuristics.h"
+#include "zolv/theory/fp/fpintervalinterpolator.h"
 #include "zolv/theory/fp/fpintervalproof.h"
 #include "zolv/theory/theorysolver.h"
 #include "zolv/utils/configuration.h"
@@ -76,6 +77,13 @@ class FpAcdclSolver : public TheorySolver {
   // The rounding lemma of the term id (see get_lemma).
   proof::Proof* get_lemma_proof(void* id) override;
   ExternalProof* get_external_proof(ProofManager* manager, proof::Proof* proof) override;
+  // The interpolant of an interval proof (a conflict or rounding lemma
+  // proof of this solver) by "theory.fp.interpolation_mode"; raises
+  // FpIntervalInterpolator::error when it cannot make one.
+  const Term* get_theory_interpolant(itp::TheoryAtomClassifier* classifier, proof::Proof* proof) override;
+  // Lets equality inlining use the framework's equality substitution.
+  void set_eqsubst_backend(bv::lazy::EqSubstBackend b) { d_eqsubst = b; }
+  FpIntervalInterpolator* get_interpolator() const { return d_interpolator.get(); }
 
   // Told every learnt constraint of the searches, with the rounding modes
   // they ran under (tests check learnt constraints by other means).
@@ -104,7 +112,8 @@ class FpAcdclSolver : public TheorySolver {
   bool rounding_conflict(const std::vector<TheoryLit>& rm_lits);
   void collect_roundings(const Term* atom, std::vector<const Term*>& out) const;
   bool holds_at_point(const std::vector<TheoryLit>& lits, const hsh::HashMap<const Term*, IEEEFloat>& point,
-                      const std::vector<const Term*>& rm_vars, const std::vector<IEEEFloat::rounding_mode>& modes);
+                      const std::vector<const Term*>& rm_vars, const std::vector<IEEEFloat::rounding_mode>& modes,
+                      std::size_t* failing = nullptr);
   int rounding_value(const Term* t, const std::vector<const Term*>& rm_vars,
                      const std::vector<IEEEFloat::rounding_mode>& modes) const;
   void poll();
@@ -134,6 +143,8 @@ class FpAcdclSolver : public TheorySolver {
   stats d_stats;
   FpIntervalProof* d_pending_proof = nullptr;
   std::unique_ptr<TermSimplifier> d_simplifier;
+  bv::lazy::EqSubstBackend d_eqsubst = nullptr;
+  std::unique_ptr<FpIntervalInterpolator> d_interpolator;
 };
 
 }  // namespace fp

@@ -2,6 +2,9 @@
 // the trail in the inner bit-vector solver, conflicts read back.
 #include "zolv/theory/fp/fpbvlazysolver.h"
 
+#include "zolv/theory/fp/fpintervalinterpolator.h"
+#include "zolv/theory/fp/fplazyinterpolator.h"
+
 #include "zolv/dpll/dpllproof.h"
 #include "zolv/theory/eqpropagator.h"
 #include "zolv/theory/fp/fpterms.h"
@@ -466,9 +469,17 @@ ExternalProof* FpBvLazySolver::get_external_proof(ProofManager* pm, proof::Proof
   return out;
 }
 
-const Term* FpBvLazySolver::get_theory_interpolant(itp::TheoryAtomClassifier*, proof::Proof*)
+const Term* FpBvLazySolver::get_theory_interpolant(itp::TheoryAtomClassifier* classifier, proof::Proof* proof)
 {
-  throw error("floating-point interpolation is not available in theory.fp.mode 0");
+  auto* p = dynamic_cast<FpBvProof*>(proof);
+  if (!p) throw error("FpBvLazySolver: not a floating-point conflict proof");
+  if (!d_interpolator) {
+    bool eq = false;
+    int algorithm = 0;
+    FpIntervalInterpolator::settings_of_mode(d_config->interpolation_mode, eq, algorithm);
+    d_interpolator = std::make_unique<FpLazyBvInterpolator>(d_mgr, eq, algorithm, d_eqsubst);
+  }
+  return d_interpolator->get_interpolant(classifier, p);
 }
 
 std::pair<proof::Proof*, proof::Proof*> FpBvLazySolver::split_mixed_proof(itp::TheoryAtomClassifier*, proof::Proof*,

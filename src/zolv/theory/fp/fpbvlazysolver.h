@@ -32,6 +32,8 @@ class FpBvProof : public proof::Proof {
   std::vector<TheoryLit> lits;
 };
 
+class FpLazyBvInterpolator;
+
 class FpBvLazySolver : public TheorySolver, public FpBvCombListener {
  public:
   // The inner bit-vector solver shows the outer FP/BV combination the outer
@@ -80,7 +82,11 @@ class FpBvLazySolver : public TheorySolver, public FpBvCombListener {
   void notify_interface_term(const Term* t) override;
   void retract_interface_term(const Term*) override {}
   Stats get_stats() const override;
+  // By "theory.fp.interpolation_mode"; raises FpLazyBvInterpolator::error
+  // when no interpolant can be made (the solver stays as it was).
   const Term* get_theory_interpolant(itp::TheoryAtomClassifier* classifier, proof::Proof* proof) override;
+  void set_eqsubst_backend(bv::lazy::EqSubstBackend b) { d_eqsubst = b; }
+  FpLazyBvInterpolator* get_interpolator() const { return d_interpolator.get(); }
   std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(itp::TheoryAtomClassifier* classifier,
                                                             proof::Proof* proof, itp::EqItpMap* map) override;
   ExternalProof* get_external_proof(ProofManager* manager, proof::Proof* proof) override;
@@ -162,6 +168,8 @@ class FpBvLazySolver : public TheorySolver, public FpBvCombListener {
   std::uint64_t d_calls = 0;
   FpBvCombination* d_combination = nullptr;
   FpBvEncCombination d_enc_combination;
+  bv::lazy::EqSubstBackend d_eqsubst = nullptr;
+  std::unique_ptr<FpLazyBvInterpolator> d_interpolator;
 };
 
 }  // namespace fp

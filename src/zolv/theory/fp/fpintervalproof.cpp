@@ -305,9 +305,42 @@ FpIntervalRes* FpIntervalProofManager::new_res(FpIntervalProof* first, FpBoundLi
   return r;
 }
 
+std::vector<TheoryLit> FpIntervalProofManager::assumptions_for(const std::vector<const Term*>& atoms) const
+{
+  std::vector<TheoryLit> out;
+  if (assumptions.empty() || atoms.empty()) return out;
+  hsh::HashSet<const Term*> seen;
+  std::vector<const Term*> stack(atoms);
+  while (!stack.empty()) {
+    const Term* t = stack.back();
+    stack.pop_back();
+    if (!seen.insert(t).second) continue;
+    for (std::uint64_t i = 0; i < t->get_arity(); ++i) stack.push_back(t->get_child(i));
+  }
+  // An assumption is an equality of a rounding term with a constant.
+  for (TheoryLit a : assumptions) {
+    const Term* eq = a.atom();
+    bool used = false;
+    for (std::uint64_t i = 0; i < eq->get_arity() && !used; ++i)
+      used = eq->get_child(i)->get_arity() == 0 && seen.find(eq->get_child(i)) != seen.end() &&
+             !d_tm->is_fprounding_even(eq->get_child(i)->get_symbol()) &&
+             !d_tm->is_fprounding_zero(eq->get_child(i)->get_symbol()) &&
+             !d_tm->is_fprounding_plus_inf(eq->get_child(i)->get_symbol()) &&
+             !d_tm->is_fprounding_minus_inf(eq->get_child(i)->get_symbol()) &&
+             !d_tm->is_fprounding_away(eq->get_child(i)->get_symbol());
+    if (used) out.push_back(a);
+  }
+  return out;
+}
+
 FpIntervalLemma* FpIntervalProofManager::new_lemma(std::vector<FpBoundLit> lits)
 {
-  for (TheoryLit a : assumptions) lits.push_back(FpBoundLit::of(a.negate()));
+  // Only the modes of the rounding terms its atoms mention: a lemma of one
+  // side's constraint stays free of the other side's rounding terms.
+  std::vector<const Term*> atoms;
+  for (const FpBoundLit& l : lits)
+    if (!l.var && l.lit) atoms.push_back(l.tlit().atom());
+  for (TheoryLit a : assumptions_for(atoms)) lits.push_back(FpBoundLit::of(a.negate()));
   debug_sort_for_check(lits);
   return share(new FpIntervalLemma(std::move(lits)));
 }

@@ -71,6 +71,9 @@ class FpIntervalLemma : public FpIntervalProof {
   explicit FpIntervalLemma(std::vector<FpBoundLit> l) : lits(std::move(l)) {}
   void debug_dump_rec(std::ostream& out, int depth, bool terms) const override;
   std::vector<FpBoundLit> lits;
+  // When not empty: a part of lits that is valid on its own (the lemma of
+  // a refuted point names every literal, one of which already fails).
+  std::vector<FpBoundLit> core;
 };
 
 class FpIntervalRes : public FpIntervalProof {
@@ -115,8 +118,9 @@ class FpIntervalProofManager : public FpRedundancyListener {
   // Hypotheses of theory-literal constraints name this literal instead of
   // the constraint's own (the atom the search sees may be a prepared copy).
   std::function<TheoryLit(TheoryLit)> hyp_literal;
-  // Negated into every theory lemma: literals the search took for granted
-  // (rounding modes fixed by equalities).
+  // Negated into the theory lemmas whose plain literals mention their
+  // rounding term: literals the search took for granted (rounding modes
+  // fixed by equalities or enumerated).
   std::vector<TheoryLit> assumptions;
 
   void begin_proof();
@@ -137,8 +141,11 @@ class FpIntervalProofManager : public FpRedundancyListener {
   FpIntervalLemma* new_tlemma(const FpBoundElement* p, const FpBoundElement* q);
   FpIntervalLemma* new_tlemma(const FpBoundElement* q, const std::vector<FpBoundElement*>& antecedents,
                               const FpConstraint* c);
-  // A shared lemma of lits (the assumptions are added); a new reference.
+  // A shared lemma of lits (the assumptions it rests on are added); a new
+  // reference.
   FpIntervalLemma* new_lemma(std::vector<FpBoundLit> lits);
+  // The assumptions whose rounding term occurs in one of the atoms.
+  std::vector<TheoryLit> assumptions_for(const std::vector<const Term*>& atoms) const;
 
   void debug_dump_proof(const FpIntervalProof* p) const;
   void debug_dump_proof(const FpIntervalProof* p, std::ostream& out, int depth) const;

@@ -10,7 +10,8 @@
 
 namespace zolv {
 
-FPSolverInterface::FPSolverInterface(Configuration::Theory::Fp* config, TermManager* manager, DpllSolver* dpll)
+FPSolverInterface::FPSolverInterface(Configuration::Theory::Fp* config, TermManager* manager, DpllSolver* dpll,
+                                     bv::lazy::EqSubstBackend eqsubst)
     : FpSolverBase(manager)
 {
   switch (config->mode) {
@@ -22,11 +23,17 @@ FPSolverInterface::FPSolverInterface(Configuration::Theory::Fp* config, TermMana
     }
     case 0: {
       auto* s = new fp::FpBvLazySolver(config, manager);
+      s->set_eqsubst_backend(eqsubst);
       d_solver.reset(s);
       d_listener = s;
       break;
     }
-    case 2: d_solver.reset(new fp::FpAcdclSolver(config, manager)); break;
+    case 2: {
+      auto* s = new fp::FpAcdclSolver(config, manager);
+      s->set_eqsubst_backend(eqsubst);
+      d_solver.reset(s);
+      break;
+    }
     default:
       throw error("theory.fp.mode " + std::to_string(config->mode) + " is not a floating-point mode (0, 1 or 2)");
   }
@@ -71,7 +78,7 @@ void FPSolverInterface::fp_bv_comb_get_bits_value(const Term* t, std::vector<lbo
 TheorySolver* FpSolverFactory::make(int slot, Configuration::Theory* config, TermManager* manager, DpllSolver* dpll,
                                     TheorySolver* euf) const
 {
-  if (slot == TheoryManager::FP) return new FPSolverInterface(&config->fp, manager, dpll);
+  if (slot == TheoryManager::FP) return new FPSolverInterface(&config->fp, manager, dpll, d_eqsubst);
   return d_base ? d_base->make(slot, config, manager, dpll, euf) : SolverFactory::make(slot, config, manager, dpll, euf);
 }
 

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "zolv/theory/bv/bvlazyinterface.h"
 #include "zolv/theory/slotsolvers.h"
 #include "zolv/theory/theorymanager.h"
 
@@ -15,7 +16,9 @@ class FPSolverInterface : public FpSolverBase, public FpBvCombListener {
   // Mode 0 makes the lazy bit-blasting solver, mode 1 the eager one, mode
   // 2 the interval one; any other mode raises TheorySolver::error naming
   // the mode.
-  FPSolverInterface(Configuration::Theory::Fp* config, TermManager* manager, DpllSolver* dpll);
+  // eqsubst (may be null) is handed to the interpolators of modes 0 and 2.
+  FPSolverInterface(Configuration::Theory::Fp* config, TermManager* manager, DpllSolver* dpll,
+                    bv::lazy::EqSubstBackend eqsubst = nullptr);
   ~FPSolverInterface() override;
 
   const char* get_name() const override { return "fp"; }
@@ -85,12 +88,16 @@ class FPSolverInterface : public FpSolverBase, public FpBvCombListener {
 // every other slot left to the factory it wraps.
 class FpSolverFactory : public TheoryManager::SolverFactory {
  public:
-  explicit FpSolverFactory(const TheoryManager::SolverFactory* base) : d_base(base) {}
+  explicit FpSolverFactory(const TheoryManager::SolverFactory* base, bv::lazy::EqSubstBackend eqsubst = nullptr)
+      : d_base(base), d_eqsubst(eqsubst)
+  {
+  }
   TheorySolver* make(int slot, Configuration::Theory* config, TermManager* manager, DpllSolver* dpll,
                      TheorySolver* euf) const override;
 
  private:
   const TheoryManager::SolverFactory* d_base;
+  bv::lazy::EqSubstBackend d_eqsubst;
 };
 
 }  // namespace zolv
