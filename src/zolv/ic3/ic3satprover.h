@@ -38,7 +38,9 @@ class IC3SatInitializer : public IC3Initializer {
 
   // Set when every graph leaf is a free Boolean variable of the back end:
   // initial-state checks of a cube-shaped init then look for a clash
-  // instead of querying.
+  // instead of querying, and both back ends branch on leaves only (a
+  // satisfiable query then assigns a few hundred variables by decision
+  // instead of every gate of the system).
   bool boolean_leaves = false;
 
  protected:
