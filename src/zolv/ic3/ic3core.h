@@ -78,9 +78,9 @@ struct IC3State {
   // Whether the cube meets the initial states.
   bool is_initial(const Cube& c);
   // Records that the initial states are exactly the conjunction of the
-  // given literals over independent Boolean state variables, or that they
-  // are not (false): is_initial then looks for a clash instead of asking
-  // the back end. False when the literals clash among themselves.
+  // given literals over independent Boolean state variables: is_initial
+  // then looks for a clash instead of asking the back end. False (and
+  // nothing recorded) when the literals clash among themselves.
   bool set_init_cube(const Cube& lits);
   // One more state variable with a constant initial value (true/false).
   void add_init_literal(Expr lit);

@@ -25,10 +25,12 @@ bool init_as_literals(ModelManager* model, Expr init, Cube* out)
 {
   AigManager* aig = model->get_aig_manager();
   std::vector<Expr> stack{init};
+  // Shared conjuncts are walked once.
+  hsh::HashSet<Expr> seen;
   while (!stack.empty()) {
     const Expr e = stack.back();
     stack.pop_back();
-    if (e == aig->aig_true()) continue;
+    if (!seen.insert(e).second || e == aig->aig_true()) continue;
     if (e == aig->aig_false()) return false;
     if (AigManager::aig_is_leaf(e)) {
       if (!model->is_statevar(e & ~Expr(1))) return false;
