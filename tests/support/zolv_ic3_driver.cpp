@@ -5,7 +5,7 @@
 // clauses checked on the record's own encoding by a fresh SAT solver), for
 // a counterexample "depth D" and the replay verdict, and the engine's
 // statistics as "stat NAME VALUE".
-//   zolv_ic3_driver FILE
+//   zolv_ic3_driver FILE [NAME=VALUE ...]   (options of the configuration)
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -60,7 +60,7 @@ bool witness_clauses(zolv_ic3 h, const aiger *r, std::vector<std::vector<unsigne
 int main(int argc, char **argv)
 {
   if (argc < 2) {
-    std::cerr << "usage: zolv_ic3_driver FILE\n";
+    std::cerr << "usage: zolv_ic3_driver FILE [NAME=VALUE ...]\n";
     return 2;
   }
   std::unique_ptr<aiger, void (*)(aiger *)> rec(aiger_init(), aiger_reset);
@@ -72,6 +72,14 @@ int main(int argc, char **argv)
   zolv_env env = zolv_create_env(cfg);
   zolv_ic3 h = zolv_create_ic3(env);
   int status = 0;
+  for (int i = 2; i < argc; ++i) {
+    const std::string kv = argv[i];
+    const std::size_t eq = kv.find('=');
+    if (eq == std::string::npos || zolv_ic3_setopt(h, kv.substr(0, eq).c_str(), kv.c_str() + eq + 1) != 0) {
+      std::cerr << "zolv_ic3_driver: bad option " << kv << "\n";
+      return 2;
+    }
+  }
   std::string err = qorvy_test::declare_aiger(env, h, rec.get());
   if (err.empty()) zolv_ic3_set_search_bound_callback(h, on_bound, nullptr);
   if (err.empty() && zolv_ic3_init(h, 0) != 0) err = zolv_ic3_last_error_message(h);

@@ -489,7 +489,8 @@ void DpllSolver::reset_var_order()
   order_heap.clear();
   for (int v = 0; v < num_vars(); ++v) {
     activity[static_cast<std::size_t>(v)] = 0.0;
-    order_heap.insert(v);
+    // Variables never branched on stay out: the search would only pop them.
+    if (decision[static_cast<std::size_t>(v)]) order_heap.insert(v);
   }
 }
 

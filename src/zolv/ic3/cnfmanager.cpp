@@ -13,7 +13,9 @@ CnfManager::CnfManager(ModelManager* model, IC3SatSolver* solver, bool dual_rail
   SatLit t = d_solver->new_var();
   d_labels[d_aig->aig_true()] = t;
   d_solver->add_clause(t);
-  if (d_dual) d_solver->new_var();
+  // In dual rail the next variable is the false rail of true: a search free
+  // to set it would read the constant false as true.
+  if (d_dual) d_solver->add_clause(-d_solver->new_var());
 }
 
 SatLit CnfManager::lookup(Expr e) const
@@ -40,8 +42,11 @@ SatLit CnfManager::clausify(Expr e)
 int CnfManager::label_gate(Expr node)
 {
   int a = d_solver->new_var();
+  const bool gate = !d_gate_decisions && !AigManager::aig_is_leaf(node);
+  if (gate) d_solver->set_decision_var(a, false);
   if (d_dual) {
     int b = d_solver->new_var();
+    if (gate) d_solver->set_decision_var(b, false);
     // The two rails are never both true.
     d_solver->add_clause(-a, -b);
   }

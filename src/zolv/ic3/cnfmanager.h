@@ -17,7 +17,7 @@ namespace zolv::ic3 {
 class CnfManager {
  public:
   // Labels the constant true with a new variable forced true (in dual
-  // rail, the next variable is its false rail, left free).
+  // rail, the next variable is its false rail, forced false).
   CnfManager(ModelManager* model, IC3SatSolver* solver, bool dual_rail);
   virtual ~CnfManager() = default;
   CnfManager(const CnfManager&) = delete;
@@ -32,6 +32,10 @@ class CnfManager {
   // Drops the node's label; its clauses stay in the solver.
   void forget(Expr e) { d_labels.erase(e & ~Expr(1)); }
   bool dual_rail() const { return d_dual; }
+  // With false, the variables of and-gates made from now on are never
+  // branched on: every gate clause set here defines the gate both ways, so
+  // deciding the leaves assigns every gate by propagation.
+  void set_gate_decisions(bool yes) { d_gate_decisions = yes; }
 
   // The receiver of the graph's conversions.
   struct ClauseSink {
@@ -60,6 +64,7 @@ class CnfManager {
   AigManager* d_aig;
   IC3SatSolver* d_solver;
   bool d_dual;
+  bool d_gate_decisions = true;
   hsh::HashMap<Expr, int> d_labels;
   std::vector<SatLit> d_clause, d_second;
 };

@@ -124,8 +124,38 @@ const void* IC3State::add_cube_as_clause(const Cube& c, SatLit label)
   return solver->add_clause(cl);
 }
 
+bool IC3State::set_init_cube(const Cube& lits)
+{
+  clear_init_cube();
+  for (Expr l : lits) {
+    auto [it, fresh] = init_values.insert({l & ~Expr(1), l});
+    if (!fresh && it->second != l) {
+      clear_init_cube();
+      return false;
+    }
+  }
+  init_is_cube = true;
+  return true;
+}
+
+void IC3State::add_init_literal(Expr lit)
+{
+  if (!init_is_cube) return;
+  auto [it, fresh] = init_values.insert({lit & ~Expr(1), lit});
+  if (!fresh && it->second != lit) clear_init_cube();
+}
+
 bool IC3State::is_initial(const Cube& c)
 {
+  if (init_is_cube) {
+    // Independent variables: the cube meets the initial states unless one
+    // of its literals contradicts an initial value.
+    for (Expr l : c) {
+      auto it = init_values.find(l & ~Expr(1));
+      if (it != init_values.end() && it->second != l) return false;
+    }
+    return true;
+  }
   assumptions.clear();
   assumptions.push_back(init_label);
   assumptions.push_back(-trans_label);
@@ -187,6 +217,7 @@ void IC3Core::initialize(int prop)
   state.frame_inactive.clear();
   state.cex.clear();
   state.live_reached_k = 0;
+  state.clear_init_cube();
   IC3Module* mods[] = {initializer, model_extractor, model_generalizer, cube_generalizer, cex_handler,
                        cube_blocker, klive_handler, po_manager, debugger};
   for (IC3Module* m : mods)
@@ -601,23 +632,29 @@ lbool IC3Core::try_blocking(const Cube& c, int k, Cube* out, int* out_level, boo
   for (SatLit l : state.frame_labels) a.push_back(-l);
   a.push_back(state.init_label);
   const std::size_t base = a.size();
-  for (Expr l : r) a.push_back(cnf->lookup(l));
-  if (state.solve(a, true)) {
+  auto meets_init = [&](const Cube& q) {
+    if (state.init_is_cube) return state.is_initial(q);
+    a.resize(base);
+    for (Expr l : q) a.push_back(cnf->lookup(l));
+    const bool sat = state.solve(a, true);
+    a.resize(base);
+    return sat;
+  };
+  if (meets_init(r)) {
     // Repair: literals of the input cube come back until the initial
     // states are missed; the cube is then blocked exactly at k.
-    a.resize(base);
     std::vector<bool> kept(cc.size(), true);
+    Cube q;
     std::size_t j = 0;
     while (j < cc.size()) {
       if (!kept[j] || in_core[j]) {
         ++j;
         continue;
       }
+      q.clear();
       for (std::size_t x = 0; x < cc.size(); ++x)
-        if (kept[x] && x != j) a.push_back(cnf->lookup(cc[x]));
-      const bool sat = state.solve(a, true);
-      a.resize(base);
-      if (!sat) {
+        if (kept[x] && x != j) q.push_back(cc[x]);
+      if (!meets_init(q)) {
         kept[j] = false;
         j = 0;
       } else {

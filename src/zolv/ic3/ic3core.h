@@ -77,6 +77,14 @@ struct IC3State {
   const void* add_cube_as_clause(const Cube& c, SatLit label);
   // Whether the cube meets the initial states.
   bool is_initial(const Cube& c);
+  // Records that the initial states are exactly the conjunction of the
+  // given literals over independent Boolean state variables: is_initial
+  // then looks for a clash instead of asking the back end. False (and
+  // nothing recorded) when the literals clash among themselves.
+  bool set_init_cube(const Cube& lits);
+  // One more state variable with a constant initial value (true/false).
+  void add_init_literal(Expr lit);
+  void clear_init_cube() { init_is_cube = false; init_values.clear(); }
   std::string cube2str(const Cube& c) const;
 
   std::uint64_t rng_state = 42;
@@ -95,6 +103,8 @@ struct IC3State {
   SatLit gen_noinit_label = satLit_Undef, gen_trans_label = satLit_Undef, gen_bad_label = satLit_Undef,
          gen_init_label = satLit_Undef;
   std::vector<SatLit> assumptions;
+  bool init_is_cube = false;
+  hsh::HashMap<Expr, Expr> init_values;
   std::uint64_t num_temp_clauses = 0;
   std::uint64_t num_block_iters = 0;
   std::uint64_t reset_frequency = 0;

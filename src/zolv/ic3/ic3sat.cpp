@@ -20,6 +20,31 @@ IC3SolverFactory* checked_factory(OptionsManager* options)
   return f;
 }
 
+// The literals of init when it is a conjunction of state-variable literals.
+bool init_as_literals(ModelManager* model, Expr init, Cube* out)
+{
+  AigManager* aig = model->get_aig_manager();
+  std::vector<Expr> stack{init};
+  // Shared conjuncts are walked once.
+  hsh::HashSet<Expr> seen;
+  while (!stack.empty()) {
+    const Expr e = stack.back();
+    stack.pop_back();
+    if (!seen.insert(e).second || e == aig->aig_true()) continue;
+    if (e == aig->aig_false()) return false;
+    if (AigManager::aig_is_leaf(e)) {
+      if (!model->is_statevar(e & ~Expr(1))) return false;
+      out->push_back(e);
+      continue;
+    }
+    if (AigManager::aig_is_negated(e)) return false;
+    const Aig_* n = AigManager::aig_node(e);
+    stack.push_back(n->left);
+    stack.push_back(n->right);
+  }
+  return true;
+}
+
 Expr prop_expr(IC3State* state)
 {
   return state->model->properties().at(static_cast<std::size_t>(state->prop_idx)).expr;
@@ -37,6 +62,8 @@ IC3Sat::IC3Sat(Logger* logger, ModelManager* model, OptionsManager* options)
       core(logger, model, options, &initializer, &model_extractor, &model_generalizer, &cube_generalizer,
            &cex_handler, &cube_blocker, &klive_handler, nullptr, nullptr, &debugger)
 {
+  // Graph leaves are free Boolean variables only on the Boolean back end.
+  initializer.boolean_leaves = factory == IC3SolverFactory::get("zolvane");
 }
 
 IC3Sat::~IC3Sat() = default;
@@ -59,15 +86,21 @@ void IC3SatInitializer::operator()()
   st->solver = owned.solver.get();
   st->cnf = owned.cnf.get();
   st->reset_frequency = static_cast<std::uint64_t>(factory->get_solveropts(options)->reset_frequency);
+  if (boolean_leaves) owned.cnf->set_gate_decisions(false);
   st->init_label = st->solver->new_var();
   st->trans_label = st->solver->new_var();
   st->bad_label = st->solver->new_var();
   st->cex.clear();
   do_initialize(st->solver, st->cnf, st->init_label, st->trans_label, st->bad_label, satLit_Undef);
+  if (boolean_leaves) {
+    Cube lits;
+    if (init_as_literals(model, model->init_relation(), &lits)) st->set_init_cube(lits);
+  }
   owned.gen_solver.reset(factory->new_satsolver(model, options, true));
   owned.gen_cnf.reset(factory->new_cnfmanager(model, owned.gen_solver.get(), true));
   st->gen_solver = owned.gen_solver.get();
   st->gen_cnf = owned.gen_cnf.get();
+  if (boolean_leaves) owned.gen_cnf->set_gate_decisions(false);
   st->gen_noinit_label = st->gen_solver->new_var();
   st->gen_trans_label = st->gen_solver->new_var();
   st->gen_bad_label = st->gen_solver->new_var();
@@ -407,6 +440,12 @@ void IC3SatKLiveHandler::add(Expr s, Expr s_next, Expr init, Expr next)
   st->cnf->clausify(s_next);
   st->gen_cnf->clausify(s);
   st->gen_cnf->clausify(s_next);
+  if (init == aig->aig_true())
+    st->add_init_literal(s);
+  else if (init == aig->aig_false())
+    st->add_init_literal(AigManager::aig_not(s));
+  else
+    st->clear_init_cube();
   const Expr I = aig->aig_iff(s, init);
   st->solver->add_clause(-st->init_label, st->cnf->clausify(I));
   st->gen_solver->add_clause(-st->gen_init_label, st->gen_cnf->clausify(I));

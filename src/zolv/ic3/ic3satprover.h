@@ -36,6 +36,13 @@ class IC3SatInitializer : public IC3Initializer {
   // noinit satLit_Undef: no clause for the complement of init.
   virtual void do_initialize(IC3SatSolver* s, CnfManager* c, SatLit init, SatLit trans, SatLit bad, SatLit noinit);
 
+  // Set when every graph leaf is a free Boolean variable of the back end:
+  // initial-state checks of a cube-shaped init then look for a clash
+  // instead of querying, and both back ends branch on leaves only (a
+  // satisfiable query then assigns a few hundred variables by decision
+  // instead of every gate of the system).
+  bool boolean_leaves = false;
+
  protected:
   IC3SolverFactory* factory;
   // The back ends of the last prove: kept for the witness, replaced by the

@@ -396,3 +396,73 @@ TEST(Ic3Backend, AbstractorTimesDeepChainsWithoutRecursion)
   EXPECT_NE(t, chain);
   EXPECT_EQ(abs.untime(t), chain);
 }
+
+TEST(Ic3Backend, LeafOnlyBranchingGivesWholeModels)
+{
+  // Without decisions on gates, a satisfiable answer must still assign every
+  // edge the graph's value under the leaves the model gives (both rails in
+  // dual rail), and the answer must match enumeration over the leaves.
+  Fixture f;
+  f.load();
+  AigManager* aig = f.model.get_aig_manager();
+  std::mt19937 rng(11);
+  for (int round = 0; round < 8; ++round) {
+    const int n = 3 + round % 4;
+    std::vector<Expr> edges = random_graph(aig, rng, n, 25);
+    for (int dual = 0; dual < 2; ++dual) {
+      SCOPED_TRACE(dual ? "dual rail" : "single rail");
+      std::unique_ptr<IC3SatSolver> s(
+          IC3SolverFactory::get("zolvane")->new_satsolver(&f.model, &f.options, dual != 0));
+      CnfManager cnf(&f.model, s.get(), dual != 0);
+      cnf.set_gate_decisions(false);
+      std::vector<SatLit> lits;
+      for (Expr e : edges) lits.push_back(cnf.clausify(e));
+      // Leaf values read from a model: 0, 1, or 2 (unknown, dual rail only).
+      auto leaf_values = [&](std::map<int, int>& in) {
+        for (int v = 1; v <= n; ++v) {
+          const SatLit t = lits[static_cast<std::size_t>(v - 1)];
+          if (!dual) {
+            in[v] = s->get_model_value(t) == l_True ? 1 : 0;
+          } else {
+            const bool tt = s->get_model_value(t) == l_True, ff = s->get_model_value(t + 1) == l_True;
+            in[v] = tt ? 1 : ff ? 0 : 2;
+          }
+        }
+      };
+      for (std::size_t k = static_cast<std::size_t>(n); k < edges.size(); k += 3) {
+        for (int want = 0; want < 2; ++want) {
+          bool possible = false;
+          for (unsigned bits = 0; bits < (1u << n); ++bits) {
+            std::map<int, int> in;
+            for (int v = 1; v <= n; ++v) in[v] = (bits >> (v - 1)) & 1;
+            possible = possible || eval(edges[k], in) == want;
+          }
+          // Single rail: the edge's literal (or its negation); dual rail:
+          // the rail that says the edge has the wanted value.
+          SatLit goal;
+          if (!dual)
+            goal = want ? lits[k] : -lits[k];
+          else
+            goal = cnf.clausify(want ? edges[k] : AigManager::aig_not(edges[k]));
+          const bool sat = s->solve({goal});
+          // Three-valued values are not needed for satisfiability: a rail
+          // set true implies a Boolean completion with that value.
+          EXPECT_EQ(sat, possible) << "edge " << k << " value " << want;
+          if (!sat) continue;
+          std::map<int, int> in;
+          leaf_values(in);
+          for (std::size_t j = 0; j < edges.size(); ++j) {
+            const int v = eval(edges[j], in);
+            if (!dual) {
+              ASSERT_EQ(s->get_model_value(lits[j]), v ? l_True : l_False) << j;
+            } else {
+              const SatLit t = cnf.lookup(edges[j]), fr = cnf.lookup(AigManager::aig_not(edges[j]));
+              ASSERT_EQ(s->get_model_value(t), v == 1 ? l_True : l_False) << j;
+              ASSERT_EQ(s->get_model_value(fr), v == 0 ? l_True : l_False) << j;
+            }
+          }
+        }
+      }
+    }
+  }
+}

@@ -1101,3 +1101,51 @@ TEST(Ic3Sat, FramesPropagationAndBlockingLevels)
     EXPECT_EQ(dl, 1);
   }
 }
+
+TEST(Ic3Sat, InitialStateChecksAgainstEnumeration)
+{
+  // Every cube over a, b, c (each absent, positive or negative) asked of
+  // is_initial, against the initial states enumerated here; cube-shaped
+  // initial relations are answered without the back end, the others by it.
+  struct InitRow {
+    const char* text;
+    bool cube_shaped;
+    bool (*holds)(bool a, bool b, bool c);
+  };
+  const InitRow rows[] = {
+      {"(and (not a) b)", true, [](bool a, bool b, bool) { return !a && b; }},
+      {"(and a (not b) (not c))", true, [](bool a, bool b, bool c) { return a && !b && !c; }},
+      {"(not c)", true, [](bool, bool, bool c) { return !c; }},
+      {"true", true, [](bool, bool, bool) { return true; }},
+      {"(or a b)", false, [](bool a, bool b, bool) { return a || b; }},
+      {"(and a (= b c))", false, [](bool a, bool b, bool c) { return a && b == c; }},
+  };
+  for (const InitRow& row : rows) {
+    SCOPED_TRACE(row.text);
+    TestEngine en(std::string(kThree) + "(assert (! " + row.text + " :init true))" +
+                  "(assert (! (and (= a.next b) (= b.next c) (= c.next i)) :trans true))"
+                  "(assert (! (not c) :invar-property 0))");
+    IC3Core& core = en.ic3->get_core();
+    core.initialize(0);
+    EXPECT_EQ(core.get_state().init_is_cube, row.cube_shaped);
+    const Expr vars[3] = {en.var("a"), en.var("b"), en.var("c")};
+    for (int code = 0; code < 27; ++code) {
+      Cube cube;
+      int want[3];
+      for (int k = 0, x = code; k < 3; ++k, x /= 3) {
+        want[k] = x % 3;  // 0 absent, 1 true, 2 false
+        if (want[k] == 1) cube.push_back(vars[k]);
+        if (want[k] == 2) cube.push_back(AigManager::aig_not(vars[k]));
+      }
+      bool meets = false;
+      for (int s = 0; s < 8; ++s) {
+        bool v[3] = {(s & 1) != 0, (s & 2) != 0, (s & 4) != 0};
+        bool in_cube = true;
+        for (int k = 0; k < 3; ++k)
+          if ((want[k] == 1 && !v[k]) || (want[k] == 2 && v[k])) in_cube = false;
+        meets = meets || (in_cube && row.holds(v[0], v[1], v[2]));
+      }
+      EXPECT_EQ(core.is_initial(cube), meets) << "cube code " << code;
+    }
+  }
+}
