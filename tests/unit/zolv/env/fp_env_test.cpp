@@ -311,6 +311,9 @@ struct IntervalSetting {
   bool fair = true;
   int propagation_limit = 0;
   int generalization_limit = 0;
+  // Uninterpreted functions of floating-point terms (QF_UFFP), applied
+  // to operator terms too.
+  bool functions = false;
 };
 
 void interval_mode_against_eager(unsigned seed, int formulas, const IntervalSetting& st)
@@ -318,7 +321,8 @@ void interval_mode_against_eager(unsigned seed, int formulas, const IntervalSett
   const std::string z3 = zolv_test::find_program("z3");
   TermManager tm;
   FpGen gen(tm, seed);
-  gen.set_plain(true);
+  gen.set_plain(!st.functions);
+  gen.set_operator_arguments(st.functions);
   std::vector<std::string> texts, ours;
   std::string script = "(set-option :print-success false)\n(set-option :timeout 3000)\n";
   int decided = 0, refused = 0, undecided = 0;
@@ -345,7 +349,7 @@ void interval_mode_against_eager(unsigned seed, int formulas, const IntervalSett
         const std::string what = e.what();
         if (mode == 2 && what.find("unimplemented") != std::string::npos) {
           refusal = true;
-          std::printf("refused: %s\n", what.c_str());
+          std::printf("refused: %s\n%s", what.c_str(), text.c_str());
         } else if (mode == 2 && what.find("gave up") != std::string::npos) {
           ++undecided;
         } else {
@@ -401,6 +405,18 @@ TEST(FpEnvironment, IntervalModeAgreesWithEagerModeAndZ3)
   // A short run by default (sanitized builds spend seconds per formula); the
   // 500 formulas under sweeps.
   interval_mode_against_eager(86, std::getenv("QORVY_SWEEPS") ? 500 : 7, IntervalSetting());
+}
+
+// Formulas with uninterpreted functions of floating-point terms: the
+// interval solver shares the function applications and the operator terms
+// under them with the equality solver; verdicts equal to mode 1 and z3,
+// every model (function values included) asserted back into z3.
+TEST(FpEnvironment, IntervalModeCombinesWithFunctions)
+{
+  IntervalSetting st;
+  st.functions = true;
+  const char* n = std::getenv("QORVY_FP_FORMULAS");
+  interval_mode_against_eager(8601, n ? std::atoi(n) : std::getenv("QORVY_SWEEPS") ? 500 : 12, st);
 }
 
 // The subterms of f, each once (iterative).
