@@ -896,6 +896,104 @@ bool FpAcdclSolver::check(bool approx)
     }
   }
   const bool proofs = proofs_on();
+  // Positive equalities of two variables (function applications the
+  // equality solver joined, say) merge them: intervals alone would narrow
+  // x < y with x = y one value per round. The literals that mention a
+  // merged variable then rest on its class's equalities too.
+  hsh::HashMap<const Term*, const Term*> merged;
+  hsh::HashMap<std::uintptr_t, std::vector<TheoryLit>> merge_reasons;
+  if (!proofs) {
+    auto find = [&merged](const Term* t) {
+      for (auto it = merged.find(t); it != merged.end(); it = merged.find(t)) t = it->second;
+      return t;
+    };
+    std::vector<std::size_t> joins;
+    for (std::size_t i = 0; i < lits.size(); ++i) {
+      const Term* a = lits[i].atom();
+      if (lits[i].is_negated() || d_mgr->get_tag(a->get_symbol()) != SymbolTag::EQ || a->get_arity() != 2 ||
+          !is_fp_var(d_mgr, a->get_child(0)) || !is_fp_var(d_mgr, a->get_child(1)))
+        continue;
+      joins.push_back(i);
+      const Term *r0 = find(a->get_child(0)), *r1 = find(a->get_child(1));
+      if (r0 == r1) continue;
+      if (r1->get_id() < r0->get_id()) std::swap(r0, r1);
+      merged[r1] = r0;
+    }
+    if (!joins.empty()) {
+      std::vector<const Term*> from, to;
+      for (auto it = merged.begin(); it != merged.end(); ++it) {
+        from.push_back(it->first);
+        to.push_back(find(it->first));
+      }
+      for (std::size_t k = 0; k < from.size(); ++k) merged[from[k]] = to[k];
+      hsh::HashMap<const Term*, std::vector<TheoryLit>> class_lits;
+      for (std::size_t i : joins) class_lits[find(lits[i].atom()->get_child(0))].push_back(orig[i]);
+      std::vector<TheoryLit> lits2, orig2;
+      std::size_t next_join = 0;
+      SimplifierScope scope(this);
+      for (std::size_t i = 0; i < lits.size(); ++i) {
+        if (next_join < joins.size() && joins[next_join] == i) {
+          ++next_join;
+          continue;
+        }
+        const Term* w = d_mgr->substitute(lits[i].atom(), from, to);
+        bool negated = lits[i].is_negated();
+        // A comparison of a term with itself: x < x never holds, x <= x
+        // and x fp.eq x unless x is NaN.
+        if (w->get_arity() == 2 && w->get_child(0) == w->get_child(1)) {
+          switch (d_mgr->get_tag(w->get_symbol())) {
+            case SymbolTag::FP_LT: w = d_mgr->make_false(); break;
+            case SymbolTag::FP_LE:
+            case SymbolTag::FP_EQ:
+              w = d_mgr->make_fp_isnan(w->get_child(0));
+              negated = !negated;
+              break;
+            case SymbolTag::EQ: w = d_mgr->make_true(); break;
+            default: break;
+          }
+        }
+        if (w == lits[i].atom()) {
+          lits2.push_back(lits[i]);
+          orig2.push_back(orig[i]);
+          continue;
+        }
+        std::vector<TheoryLit> why{orig[i]};
+        std::vector<const Term*> vs, rs;
+        collect_vars(d_mgr, lits[i].atom(), vs, rs);
+        hsh::HashSet<const Term*> classes;
+        for (const Term* v : vs)
+          if (merged.find(v) != merged.end() || class_lits.find(v) != class_lits.end()) classes.insert(find(v));
+        for (const Term* c : classes) why.insert(why.end(), class_lits[c].begin(), class_lits[c].end());
+        if (w == d_mgr->make_true() || w == d_mgr->make_false()) {
+          if ((w == d_mgr->make_true()) != negated) continue;
+          // The merge alone refutes the literal.
+          d_conflict = why;
+          std::sort(d_conflict.begin(), d_conflict.end(), [](TheoryLit x, TheoryLit y) { return x.word() < y.word(); });
+          d_conflict.erase(std::unique(d_conflict.begin(), d_conflict.end()), d_conflict.end());
+          explain_equalities(d_conflict);
+          d_checked = d_assumed;
+          d_have_answer = true;
+          d_answer = false;
+          return false;
+        }
+        lits2.push_back(TheoryLit(w, negated));
+        orig2.push_back(orig[i]);
+        why.erase(why.begin());
+        merge_reasons[orig[i].word()] = why;
+      }
+      lits.swap(lits2);
+      orig.swap(orig2);
+    }
+  }
+  // A refutation that used a rewritten literal used its merges.
+  auto with_merges = [&merge_reasons](std::vector<TheoryLit>& used) {
+    if (merge_reasons.empty()) return;
+    const std::size_t n = used.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      auto it = merge_reasons.find(used[i].word());
+      if (it != merge_reasons.end()) used.insert(used.end(), it->second.begin(), it->second.end());
+    }
+  };
   set_pending(nullptr);
   if (proofs && d_config->acdcl_conflict_generalization == 0)
     throw error("unimplemented: proofs of the interval solver need conflict analysis "
@@ -986,7 +1084,14 @@ bool FpAcdclSolver::check(bool approx)
     sat = search(lits, orig, rm_vars, modes, used, assumptions, proofs ? &p : nullptr);
     if (sat) {
       for (std::size_t i = 0; i < rm_vars.size(); ++i) d_rm_model[rm_vars[i]] = modes[i];
+      for (auto it = merged.begin(); it != merged.end(); ++it) {
+        auto v = d_model.find(it->second);
+        if (v == d_model.end()) continue;
+        const IEEEFloat value = v->second;
+        d_model[it->first] = value;
+      }
     } else {
+      with_merges(used);
       conflict.insert(conflict.end(), used.begin(), used.end());
       if (proofs) refutations.push_back(p);
     }
@@ -1113,6 +1218,9 @@ const Term* FpAcdclSolver::get_model_value(const Term* t)
     return d_mgr->make_fp_bits_number(z.get_bits(), z.get_format().exponent_width, z.get_format().significand_width);
   }
   if (is_rm_var(d_mgr, t)) return mode_constant(d_mgr, IEEEFloat::RM_NEAREST_EVEN);
+  // Numerals and rounding constants are their own values (shared ones
+  // are compared with the rest).
+  if ((is_fp_sort(d_mgr, t) && d_mgr->is_number(t->get_symbol(), nullptr)) || is_concrete_rounding(d_mgr, t)) return t;
   if (t->get_arity() == 0) return nullptr;
   if (!is_fp_sort(d_mgr, t)) {
     // A rounding-mode or Boolean term over known leaves.
