@@ -516,7 +516,7 @@ void FpAcdclSolver::explain_equalities(std::vector<TheoryLit>& conflict)
     }
     // The proof would rest on a literal the engine never assumed.
     if (proofs_on())
-      throw error("unimplemented: proofs of the interval solver over equalities of the equality solver");
+      throw error("unimplemented: interface equalities in proofs of the interval solver");
     reasons.clear();
     if (!e->second->explain(reasons, nullptr))
       throw error("fp: no explanation for the propagated equality ") << e->second->to_str();
@@ -1166,7 +1166,7 @@ void FpAcdclSolver::get_conflict(std::vector<TheoryLit>& out)
   if (d_conflict_eq) {
     // Two distinct numerals equal: the equality's reasons contradict.
     if (proofs_on())
-      throw error("unimplemented: proofs of the interval solver over equalities of the equality solver");
+      throw error("unimplemented: interface equalities in proofs of the interval solver");
     out.clear();
     const bool explained = d_conflict_eq->explain(out, nullptr);
     const std::string text = d_conflict_eq->to_str();

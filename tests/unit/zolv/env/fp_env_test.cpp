@@ -437,7 +437,7 @@ TEST(FpEnvironment, IntervalModeCombinesWithFunctions)
 {
   IntervalSetting st;
   st.functions = true;
-  interval_mode_against_eager(8601, std::getenv("QORVY_SWEEPS") ? 500 : 6, st);
+  interval_mode_against_eager(8602, std::getenv("QORVY_SWEEPS") ? 500 : 8, st);
 }
 
 // The subterms of f, each once (iterative).
