@@ -382,6 +382,7 @@ std::pair<bool, bool> FpAcdclSolver::tell_atom(const Term* atom)
       info.work = prepare(atom);
       d_decdep.tell_atom(info.work);
     }
+    know_vars(info.work ? info.work : atom);
     info.told = 1;
     d_atoms[atom] = info;
     std::vector<const Term*> rms;
@@ -491,7 +492,19 @@ void FpAcdclSolver::notify_interface_term(const Term* t)
       throw error("unimplemented: the interval floating-point solver does not handle ") << t->to_shallow_str();
     return;
   }
-  if (d_prepared.find(t) == d_prepared.end()) d_prepared[t] = prepare(t, true);
+  if (d_prepared.find(t) == d_prepared.end()) {
+    const Term* w = prepare(t, true);
+    d_prepared[t] = w;
+    know_vars(w);
+  }
+}
+
+void FpAcdclSolver::know_vars(const Term* work)
+{
+  std::vector<const Term*> vs, rs;
+  collect_vars(d_mgr, work, vs, rs);
+  for (const Term* v : vs) d_known_vars.insert(v);
+  for (const Term* r : rs) d_known_vars.insert(r);
 }
 
 void FpAcdclSolver::explain_equalities(std::vector<TheoryLit>& conflict)
@@ -1212,7 +1225,9 @@ const Term* FpAcdclSolver::get_model_value(const Term* t)
   }
   auto r = d_rm_model.find(t);
   if (r != d_rm_model.end()) return mode_constant(d_mgr, r->second);
-  // A variable no assumed literal mentions is free: any value will do.
+  // A variable no assumed literal mentions is free: any value will do,
+  // when it is ours (one only under functions gets its value elsewhere).
+  if ((is_fp_var(d_mgr, t) || is_rm_var(d_mgr, t)) && d_known_vars.find(t) == d_known_vars.end()) return nullptr;
   if (is_fp_var(d_mgr, t)) {
     const IEEEFloat z = IEEEFloat::zero(term_format(d_mgr, t));
     return d_mgr->make_fp_bits_number(z.get_bits(), z.get_format().exponent_width, z.get_format().significand_width);
@@ -1245,6 +1260,12 @@ const Term* FpAcdclSolver::get_model_value(const Term* t)
     } catch (const error&) {
       return nullptr;
     }
+    std::vector<const Term*> vs, rs;
+    collect_vars(d_mgr, w, vs, rs);
+    for (const Term* v : vs)
+      if (d_known_vars.find(v) == d_known_vars.end()) return nullptr;
+    for (const Term* r : rs)
+      if (d_known_vars.find(r) == d_known_vars.end()) return nullptr;
     d_prepared[t] = w;
   }
   return value_of_work(w);

@@ -151,6 +151,10 @@ class FpAcdclSolver : public TheorySolver {
   hsh::HashMap<const Term*, const Term*> d_prepared;
   // Atoms of propagated equalities, told once and kept.
   hsh::HashSet<const Term*> d_eq_atoms;
+  // The variables of told atoms and shared terms: others have their
+  // values elsewhere (only the equality solver may know them).
+  hsh::HashSet<const Term*> d_known_vars;
+  void know_vars(const Term* work);
   std::vector<std::size_t> d_level_marks;
   // The answer of the last full check and the literals it was given.
   std::vector<TheoryLit> d_checked;

@@ -678,7 +678,7 @@ TEST(FpEnvironment, IntervalModeTakesEqualitiesOfRoundingVariables)
 // solver must learn from the interval model (equal values, every NaN equal
 // to every NaN), equalities it propagates back (x = y gives f x = f y),
 // operator terms under functions, signed zeros that fp.eq joins and the
-// equality keeps apart. Each verdict is also mode 1's and z3's, each model
+// equality keeps apart, arguments only the equality solver constrains. Each verdict is also mode 1's and z3's, each model
 // z3's (function values included).
 TEST(FpEnvironment, IntervalModeSharesTermsWithTheEqualitySolver)
 {
@@ -735,6 +735,8 @@ TEST(FpEnvironment, IntervalModeSharesTermsWithTheEqualitySolver)
             tm.make_fp_lt(f(tm.make_fp_cast(3, 4, rne, z)), h(z))}),
        0, false},
       {"satisfiable with functions", all({tm.make_fp_lt(f(x), f(y)), tm.make_fp_lt(g(x), f(x))}), 1},
+      // No floating-point atom: the arguments' values are not ours to give.
+      {"applications the equality solver alone keeps apart", tm.make_not(tm.make_equal(f(y), f(x))), 1},
   };
   for (bool judged : {true, false}) {
     std::vector<const Term*> formulas;
