@@ -450,6 +450,11 @@ proof::Proof* EufSolverInterface::get_implied_proof(TheoryLit)
   return d_last_proof;
 }
 
+const Term* EufSolverInterface::get_class_representative(const Term* term) const
+{
+  return d_egraph->get_representative(term);
+}
+
 bool EufSolverInterface::equal_in_model(const Term* a, const Term* b)
 {
   const Term* ra = d_egraph->get_representative(a);
