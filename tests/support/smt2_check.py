@@ -245,7 +245,10 @@ class Checker:
         status = expected or status_of(text)
         folder = folder_status(path)
         t0 = time.monotonic()
-        rc, out, err = self.driver('-m', '-t', str(self.a.t), path)
+        # Without models the engine's verdict stands alone: no model check
+        # refuses a wrong sat answer there.
+        models = [] if self.a.no_models else ['-m']
+        rc, out, err = self.driver(*models, '-t', str(self.a.t), path)
         elapsed = time.monotonic() - t0
         if rc is None:
             self.result(False, '%s: driver ran past its own limit' % path)
@@ -741,6 +744,7 @@ def main():
                     help='an option of the driver, for every file')
     ap.add_argument('-t', type=int, default=10)
     ap.add_argument('--refusals')
+    ap.add_argument('--no-models', action='store_true', help='verdicts only, "model_generation" off')
     ap.add_argument('--allow-timeouts', action='store_true',
                     help='an unknown at the time limit on a file of known status is listed, not failed')
     ap.add_argument('--equiv', action='store_true')
