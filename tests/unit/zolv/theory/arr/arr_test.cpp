@@ -5,6 +5,7 @@
 // chains.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -849,6 +850,51 @@ TEST(ArrLod, RegistrationWitnessAndLemmaOrder)
   EXPECT_TRUE(lod->get_trail().empty());
 }
 
+
+// Without an equality solver to share, the lemmas-on-demand solver decides
+// array equalities in an E-graph of its own: a = b, b = c and a != c is a
+// conflict of that E-graph, counted once per check that meets it, with
+// a clause made of the three literals.
+TEST(ArrLod, OwnEGraphConflictsAreCounted)
+{
+  Configuration cfg;
+  cfg.theory.arr.mode = 1;
+  TermManager m;
+  const DataType* I = m.get_int_type();
+  const DataType* A = m.get_array_type(I, I);
+  const Term* a = m.make_constant(m.make_symbol("a", A));
+  const Term* b = m.make_constant(m.make_symbol("b", A));
+  const Term* c = m.make_constant(m.make_symbol("c", A));
+  ArrSolverInterface front(&cfg.theory.arr, &m, nullptr);
+  auto conflicts = [&]() {
+    for (const auto& p : front.get_stats())
+      if (p.first == "euf conflicts") return p.second;
+    return std::string("missing");
+  };
+  const Term* ab = m.make_equal(a, b);
+  const Term* bc = m.make_equal(b, c);
+  const Term* ac = m.make_equal(a, c);
+  for (const Term* e : {ab, bc, ac}) front.tell_atom(e);
+  front.assume(TheoryLit(ab, false));
+  front.assume(TheoryLit(bc, false));
+  EXPECT_TRUE(front.check(true));
+  EXPECT_EQ(conflicts(), "0");
+  front.assume(TheoryLit(ac, true));
+  EXPECT_FALSE(front.check(true));
+  EXPECT_EQ(conflicts(), "1");
+  EXPECT_FALSE(front.check(false));
+  EXPECT_EQ(conflicts(), "2");
+  std::vector<TheoryLit> clause;
+  front.get_conflict(clause);
+  std::vector<TheoryLit> want{TheoryLit(ab, false), TheoryLit(bc, false), TheoryLit(ac, true)};
+  auto lt = [](const TheoryLit& x, const TheoryLit& y) {
+    return x.atom()->get_id() != y.atom()->get_id() ? x.atom()->get_id() < y.atom()->get_id()
+                                                    : x.is_negated() < y.is_negated();
+  };
+  std::sort(clause.begin(), clause.end(), lt);
+  std::sort(want.begin(), want.end(), lt);
+  EXPECT_EQ(clause, want);
+}
 
 // The strategies of the axiom instantiation, on the solver behind the
 // front: bowtie groups, the ext_arg and foreign conditions on speculative
