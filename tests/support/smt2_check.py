@@ -298,7 +298,9 @@ class Checker:
             if zv in ('sat', 'unsat'):
                 self.result(zv == verdict, '%s: %s against z3 %s' % (path, verdict, zv))
         logic = logic_of(text)
-        if self.btor and logic == 'QF_BV':
+        # Boolector reads the array seeds too (not the 2023 files: their
+        # quoted symbols are not ASCII, and they are QF_ABV as well).
+        if self.btor and (logic == 'QF_BV' or (logic == 'QF_ABV' and text.isascii())):
             bv = boolector_verdict(self.btor, path, self.a.t)
             if bv in ('sat', 'unsat'):
                 self.result(bv == verdict, '%s: %s against boolector %s' % (path, verdict, bv))

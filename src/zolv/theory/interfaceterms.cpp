@@ -337,8 +337,12 @@ void TheoryManager::collect_class_arg_positions(ClassArgPositions& out) const
     const Term* r = eg->get_class_representative(t);
     if (!r) continue;
     ArgPosSet* u = nullptr;
+    // Only functions the equality solver alone decides: array reads and
+    // writes have their index equalities from the array lemmas, and
+    // counting their positions too lets nearly every pair of an array
+    // problem through (five times the search on the swap seeds).
     for (const auto& p : positions) {
-      if (p.second < 0) continue;
+      if (p.second < 0 || !d_mgr->is_uninterpreted_function(p.first)) continue;
       if (!u) u = &out[r];
       u->insert(p);
     }
