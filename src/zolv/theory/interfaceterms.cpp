@@ -334,16 +334,19 @@ void TheoryManager::collect_class_arg_positions(ClassArgPositions& out) const
   auto* eg = dynamic_cast<const EufSolverBase*>(d_solvers[EUF]);
   if (!eg) return;
   for (const auto& [t, positions] : d_arg_positions) {
-    const Term* r = eg->get_class_representative(t);
-    if (!r) continue;
     ArgPosSet* u = nullptr;
     // Only functions the equality solver alone decides: array reads and
     // writes have their index equalities from the array lemmas, and
     // counting their positions too lets nearly every pair of an array
-    // problem through (five times the search on the swap seeds).
+    // problem through (five times the search on the swap seeds). The
+    // class is looked up only for a term that has such a position.
     for (const auto& p : positions) {
       if (p.second < 0 || !d_mgr->is_uninterpreted_function(p.first)) continue;
-      if (!u) u = &out[r];
+      if (!u) {
+        const Term* r = eg->get_class_representative(t);
+        if (!r) break;
+        u = &out[r];
+      }
       u->insert(p);
     }
   }
