@@ -245,7 +245,10 @@ class Checker:
         status = expected or status_of(text)
         folder = folder_status(path)
         t0 = time.monotonic()
-        rc, out, err = self.driver('-m', '-t', str(self.a.t), path)
+        # Without models the engine's verdict stands alone: no model check
+        # refuses a wrong sat answer there.
+        models = [] if self.a.no_models else ['-m']
+        rc, out, err = self.driver(*models, '-t', str(self.a.t), path)
         elapsed = time.monotonic() - t0
         if rc is None:
             self.result(False, '%s: driver ran past its own limit' % path)
@@ -295,7 +298,9 @@ class Checker:
             if zv in ('sat', 'unsat'):
                 self.result(zv == verdict, '%s: %s against z3 %s' % (path, verdict, zv))
         logic = logic_of(text)
-        if self.btor and logic == 'QF_BV':
+        # Boolector reads the array seeds too (not the 2023 files: their
+        # quoted symbols are not ASCII, and they are QF_ABV as well).
+        if self.btor and (logic == 'QF_BV' or (logic == 'QF_ABV' and text.isascii())):
             bv = boolector_verdict(self.btor, path, self.a.t)
             if bv in ('sat', 'unsat'):
                 self.result(bv == verdict, '%s: %s against boolector %s' % (path, verdict, bv))
@@ -741,6 +746,7 @@ def main():
                     help='an option of the driver, for every file')
     ap.add_argument('-t', type=int, default=10)
     ap.add_argument('--refusals')
+    ap.add_argument('--no-models', action='store_true', help='verdicts only, "model_generation" off')
     ap.add_argument('--allow-timeouts', action='store_true',
                     help='an unknown at the time limit on a file of known status is listed, not failed')
     ap.add_argument('--equiv', action='store_true')

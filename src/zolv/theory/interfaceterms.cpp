@@ -10,6 +10,7 @@
 #include "zolv/theory/interfaceeq.h"
 #include "zolv/theory/itpclassifier.h"
 #include "zolv/theory/polaritychecker.h"
+#include "zolv/theory/slotsolvers.h"
 #include "zolv/theory/theorymanager.h"
 
 namespace zolv {
@@ -327,6 +328,53 @@ bool TheoryManager::check_same_args(const Term* a, const Term* b)
   return false;
 }
 
+void TheoryManager::collect_class_arg_positions(ClassArgPositions& out) const
+{
+  out.clear();
+  auto* eg = dynamic_cast<const EufSolverBase*>(d_solvers[EUF]);
+  if (!eg) return;
+  for (const auto& [t, positions] : d_arg_positions) {
+    ArgPosSet* u = nullptr;
+    // Only functions the equality solver alone decides: array reads and
+    // writes have their index equalities from the array lemmas, and
+    // counting their positions too lets nearly every pair of an array
+    // problem through (five times the search on the swap seeds). The
+    // class is looked up only for a term that has such a position.
+    for (const auto& p : positions) {
+      if (p.second < 0 || !d_mgr->is_uninterpreted_function(p.first)) continue;
+      if (!u) {
+        const Term* r = eg->get_class_representative(t);
+        if (!r) break;
+        u = &out[r];
+      }
+      u->insert(p);
+    }
+  }
+}
+
+bool TheoryManager::check_same_class_args(const Term* a, const Term* b, const ClassArgPositions& classes)
+{
+  if (check_same_args(a, b)) return true;
+  if (classes.empty()) return false;
+  auto* eg = dynamic_cast<const EufSolverBase*>(d_solvers[EUF]);
+  if (!eg) return false;
+  // A term the equality solver joined to a function argument decides that
+  // argument's value though it is no argument itself (z = f(x) beside
+  // g(z), g(y)): the positions of the pair's classes count.
+  auto positions_of = [&](const Term* t) -> const ArgPosSet* {
+    const Term* r = eg->get_class_representative(t);
+    if (!r) return get_arg_positions(t);
+    auto it = classes.find(r);
+    return it == classes.end() ? nullptr : &it->second;
+  };
+  const ArgPosSet* pa = positions_of(a);
+  const ArgPosSet* pb = positions_of(b);
+  if (!pa || !pb) return false;
+  for (const auto& p : *pa)
+    if (p.second >= 0 && pb->find(p) != pb->end()) return true;
+  return false;
+}
+
 bool TheoryManager::tell_interface_equality_to_classifier(int var, const Term* eq)
 {
   std::vector<int> g1 = d_classifier->get_compatible_groups(eq->get_child(0), false);
@@ -379,6 +427,8 @@ int TheoryManager::generate_interface_equalities(bool* added)
   }
   TheorySolver* euf = d_solvers[EUF];
   std::vector<const Term*> candidates;
+  ClassArgPositions class_positions;
+  if (d_config->eq_propagation && d_config->pairwise_interface_eq) collect_class_arg_positions(class_positions);
   // A read inside a sum is a term of the arithmetic: reads the array
   // lemmas make congruent (a[i], a[j] with i = j) are equal for the
   // equality solver before the arithmetic hears of it, so such pairs are
@@ -391,7 +441,7 @@ int TheoryManager::generate_interface_equalities(bool* added)
       candidates.push_back(make_interface_equality(d_mgr, a, b));
       continue;
     }
-    if (d_config->eq_propagation && !check_same_args(a, b)) continue;
+    if (d_config->eq_propagation && !check_same_class_args(a, b, class_positions)) continue;
     int euf_says = -1;
     for (int s = LA; s < NUM_SLOTS; ++s) {
       if (!d_enabled[s] || !d_solvers[s]->equal_in_model(a, b)) continue;

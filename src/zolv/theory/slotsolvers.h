@@ -80,6 +80,13 @@ class EufSolverBase : public TheorySolver {
   // manager's interface terms.
   virtual void build_model(const hsh::HashSet<const Term*>& interface_terms) = 0;
   using TheorySolver::build_model;
+  // The representative of term's class in the current state, or null when
+  // the solver holds no class of it.
+  virtual const Term* get_class_representative(const Term* term) const
+  {
+    (void)term;
+    return nullptr;
+  }
   // The terms of term's class in the model, or null.
   virtual const std::vector<const Term*>* get_model_congruence_class(const Term* term) const = 0;
   // Told by the manager after construction: which neighbours exist that

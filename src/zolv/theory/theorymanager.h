@@ -172,6 +172,12 @@ class TheoryManager : public DpllTheoryInterface {
   void update_interface_terms(const Term* atom);
   void do_create_interface_equality(const Term* a, const Term* b);
   bool check_same_args(const Term* a, const Term* b);
+  // The argument positions (0 and up) of the terms of each equality class,
+  // by the class's representative.
+  typedef hsh::HashMap<const Term*, ArgPosSet> ClassArgPositions;
+  void collect_class_arg_positions(ClassArgPositions& out) const;
+  // check_same_args, or some positions of a's class and b's class meet.
+  bool check_same_class_args(const Term* a, const Term* b, const ClassArgPositions& classes);
   int generate_interface_equalities(bool* added);
   bool tell_interface_equality_to_classifier(int var, const Term* eq);
   const hsh::HashSet<const Term*>& get_interface_terms() const { return d_interface_terms; }

@@ -93,62 +93,72 @@ void ModelBuilder::build_structure()
   def_write.assign(n, nullptr);
   parent.assign(n, none);
   def_index.assign(n, nullptr);
+  reverse_edge.assign(n, 0);
+  edge_read.assign(n, nullptr);
   root_entries.assign(n, {});
-  // A class on a constant array is a root; so is one whose writes all
-  // write into itself or into nothing known. The others hang on the class
-  // their write writes into, once that one is placed (worklist, so long
-  // chains cost linear time); classes left over lie on cycles of writes,
-  // one of them becomes a root and the rest follow.
-  std::vector<std::vector<std::pair<std::uint64_t, const Term*>>> dependents(n);
+  // A write w = write(a, i, v) ties the class of a and the class of w: they
+  // agree away from i, whichever of the two is known first. So each class
+  // hangs on a neighbour by one such write, in either direction: below
+  // the class it writes into (w's class is a's value written at i), or
+  // below the class that writes into it (a's class is w's value, with
+  // what a holds at i). A class on a constant array is a root, and the
+  // classes reached from it take its default; the classes left over
+  // (no constant array among them) get roots of their own. Breadth
+  // first over a worklist, so long chains cost linear time.
+  struct Edge {
+    std::uint64_t to;
+    const Term* write;
+    const Term* index;
+    bool reverse;
+  };
+  std::vector<std::vector<Edge>> edges(n);
+  for (std::uint64_t k = 0; k < n; ++k)
+    for (const Term* m : classes[k]) {
+      if (!mgr->is_array_write(m->get_symbol(), nullptr, nullptr)) continue;
+      auto b = class_of.find(m->get_child(0));
+      if (b == class_of.end() || b->second == k) continue;
+      const Term* iv = (*computer)(m->get_child(1));
+      if (!iv) continue;
+      edges[b->second].push_back({k, m, iv, false});
+      edges[k].push_back({b->second, m, iv, true});
+    }
   std::vector<char> placed(n, 0);
   std::vector<std::uint64_t> work;
-  for (std::uint64_t k = 0; k < n; ++k) {
-    bool has_edge = false;
-    if (!base_values[k]) {
-      for (const Term* m : classes[k]) {
-        if (!mgr->is_array_write(m->get_symbol(), nullptr, nullptr)) continue;
-        auto b = class_of.find(m->get_child(0));
-        if (b == class_of.end() || b->second == k) continue;
-        const Term* iv = (*computer)(m->get_child(1));
-        if (!iv) continue;
-        dependents[b->second].push_back({k, m});
-        has_edge = true;
+  auto grow = [&](std::uint64_t root) {
+    placed[root] = 1;
+    work.assign(1, root);
+    for (std::size_t at = 0; at < work.size(); ++at) {
+      std::uint64_t b = work[at];
+      for (const Edge& e : edges[b]) {
+        if (placed[e.to] || base_values[e.to]) continue;
+        placed[e.to] = 1;
+        def_write[e.to] = e.write;
+        parent[e.to] = b;
+        def_index[e.to] = e.index;
+        reverse_edge[e.to] = e.reverse;
+        work.push_back(e.to);
       }
     }
-    if (!has_edge) {
-      placed[k] = 1;
-      work.push_back(k);
-    }
-  }
-  for (std::uint64_t next = 0;;) {
-    while (!work.empty()) {
-      std::uint64_t b = work.back();
-      work.pop_back();
-      for (auto& [k, m] : dependents[b]) {
-        if (placed[k]) continue;
-        placed[k] = 1;
-        def_write[k] = m;
-        parent[k] = b;
-        def_index[k] = (*computer)(m->get_child(1));
-        work.push_back(k);
-      }
-    }
-    while (next < n && placed[next]) ++next;
-    if (next == n) break;
-    placed[next] = 1;
-    work.push_back(next);
-  }
+  };
+  for (std::uint64_t k = 0; k < n; ++k)
+    if (base_values[k] && !placed[k]) grow(k);
+  for (std::uint64_t k = 0; k < n; ++k)
+    if (!placed[k]) grow(k);
   // Each read says what its array holds at its index: away from the index
-  // of a class's write it is what the written-into class holds there. A
-  // read of class k reaches the root of k's tree unless a class on the way
-  // (k included) writes at its index value: one walk over the forest with
-  // a count per index value of the writes above, not one walk per read.
+  // of the write that ties a class to its parent it is what the parent
+  // holds there. A read of class k reaches the root of k's tree unless a
+  // tie on the way (k's included) is at its index value; the nearest such
+  // tie takes it, as what the class below holds there when the tie is a
+  // write into that class (a write's own element says it otherwise). One
+  // walk over the forest with, per index value, the ties above that are
+  // at it, not one walk per read.
   std::vector<std::vector<std::uint64_t>> children(n);
   for (std::uint64_t k = 0; k < n; ++k)
     if (def_write[k]) children[parent[k]].push_back(k);
   std::vector<std::uint64_t> root_of(n, none);
+  // Per class and read: the root it reaches, none when a tie stops it.
   std::vector<std::vector<char>> reaches(n);
-  hsh::HashMap<const Term*, std::uint64_t> writes_above;
+  hsh::HashMap<const Term*, std::vector<std::uint64_t>> ties_above;
   std::vector<std::pair<std::uint64_t, std::size_t>> walk;  // class, next child
   for (std::uint64_t r = 0; r < n; ++r) {
     if (def_write[r]) continue;
@@ -157,14 +167,18 @@ void ModelBuilder::build_structure()
       auto& [c, next] = walk.back();
       if (next == 0) {
         root_of[c] = r;
-        if (def_write[c]) ++writes_above[def_index[c]];
+        if (def_write[c]) ties_above[def_index[c]].push_back(c);
         for (const Term* m : classes[c]) {
           auto rd = reads_of.find(m);
           if (rd == reads_of.end()) continue;
           for (const Term* read : rd->second) {
             const Term* iv = (*computer)(read->get_child(1));
-            auto w = iv ? writes_above.find(iv) : writes_above.end();
-            reaches[c].push_back(iv && (w == writes_above.end() || w->second == 0));
+            auto w = iv ? ties_above.find(iv) : ties_above.end();
+            bool free = iv && (w == ties_above.end() || w->second.empty());
+            reaches[c].push_back(free);
+            if (free || !iv) continue;
+            std::uint64_t t = w->second.back();
+            if (reverse_edge[t] && !edge_read[t]) edge_read[t] = read;
           }
         }
       }
@@ -173,7 +187,7 @@ void ModelBuilder::build_structure()
         walk.push_back({child, 0});
         continue;
       }
-      if (def_write[c]) --writes_above[def_index[c]];
+      if (def_write[c]) ties_above[def_index[c]].pop_back();
       walk.pop_back();
     }
   }
@@ -228,7 +242,8 @@ const Term* ModelBuilder::class_value(std::size_t k)
     parts.clear();
     if (def_write[top]) {
       parts.push_back(nullptr);
-      parts.push_back(def_write[top]->get_child(2));
+      if (!reverse_edge[top]) parts.push_back(def_write[top]->get_child(2));
+      else if (edge_read[top]) parts.push_back(edge_read[top]);
     } else {
       for (auto& [iv, read] : root_entries[top]) parts.push_back(read);
     }
@@ -259,7 +274,10 @@ const Term* ModelBuilder::assemble(std::size_t k, hsh::HashMap<std::uint64_t, co
 {
   if (def_write[k]) {
     const Term* below = done[parent[k]];
-    const Term* ev = element_value(def_write[k]->get_child(2), done);
+    // Written into by its parent: the parent's value, with what this class
+    // holds at the write's index when a read says it.
+    const Term* e = reverse_edge[k] ? edge_read[k] : def_write[k]->get_child(2);
+    const Term* ev = e ? element_value(e, done) : nullptr;
     if (!below || !ev) return below;
     return mgr->make_array_write(below, def_index[k], ev);
   }

@@ -1,6 +1,7 @@
-// Array values of a model: each E-graph class of arrays is either a write
-// into the value of another class or a base value (a constant array) with
-// one write per index value the reads carried down to it give.
+// Array values of a model: each E-graph class of arrays is either another
+// class's value written at one index (the class writes into that class, or
+// that class writes into it) or a base value (a constant array) with one
+// write per index value the reads carried down to it give.
 #pragma once
 
 #include <utility>
@@ -53,11 +54,15 @@ class ModelBuilder {
   std::vector<std::vector<const Term*>> classes;
   std::vector<const Term*> base_values;
   bool structured = false;
-  // Per class: the write it is defined by (null for a root), the class it
-  // writes into, the value of its index; per root its entries in order.
+  // Per class: the write that ties it to its parent (null for a root),
+  // the parent, the value of the write's index, whether the write is the
+  // parent's (into this class) and then the read that says what this
+  // class holds at the index, or null; per root its entries in order.
   std::vector<const Term*> def_write;
   std::vector<std::uint64_t> parent;
   std::vector<const Term*> def_index;
+  std::vector<char> reverse_edge;
+  std::vector<const Term*> edge_read;
   std::vector<std::vector<std::pair<const Term*, const Term*>>> root_entries;
   hsh::HashMap<const Term*, std::vector<const Term*>> reads_of;
   std::vector<const Term*> read_arrays;  // keys of reads_of in registration order

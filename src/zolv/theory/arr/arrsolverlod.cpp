@@ -374,6 +374,21 @@ const Term* ArraySolverLOD::compute_model_value(const Term* term)
         }
       }
       if (!v) v = (*model_computer)(t);
+      // Where no theory values t the answer is the equality solver's
+      // representative, which may be an application (the witness of an
+      // array equality joined to a sum): its value is that term's, else
+      // the witness would never meet the index it equals and the same
+      // lemma would come back at every check. A representative already
+      // being evaluated stands for itself (classes can refer to each
+      // other through their arguments).
+      if (v && v != t && v->get_arity() > 0 && !mgr->is_number(v->get_symbol(), nullptr) &&
+          !mgr->is_array_read(v->get_symbol(), nullptr, nullptr) && !mgr->is_term_ite(v->get_symbol(), nullptr) &&
+          !mgr->is_array_type(v->get_symbol()->get_output_type(), nullptr, nullptr) && v != T && v != F &&
+          evaluating.insert(v).second) {
+        const Term* rep = v;
+        v = compute_model_value(rep);
+        evaluating.erase(rep);
+      }
       if (v == t && !mgr->is_array_read(s, nullptr, nullptr)) v = nullptr;
       if (!v) {
         if (ite || t->get_arity() == 0) {

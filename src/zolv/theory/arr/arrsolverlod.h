@@ -104,6 +104,8 @@ class ArraySolverLOD {
   std::vector<const Term*> pending_write_lemmas;
   hsh::HashSet<const Term*> array_eqs;
   hsh::HashMap<const Term*, const Term*> model_cache;
+  // Representatives whose value compute_model_value is working out.
+  hsh::HashSet<const Term*> evaluating;
   hsh::HashSet<const Term*> lemma_index_atoms;
   hsh::HashSet<const Term*> known_atoms;
   hsh::HashMap<const Term*, std::uint64_t> const_refs;

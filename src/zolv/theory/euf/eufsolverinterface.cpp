@@ -184,11 +184,13 @@ bool EufSolverInterface::in_fragment(const Term* atom)
       stack.pop_back();
       continue;
     }
-    // Sums and products are the arithmetic solver's: to EUF they are opaque
-    // terms shared with it, whose equalities reach EUF through theory
-    // combination (an equality a = 1 - b must merge f(a) with f(1 - b)).
+    // Sums, products and floors are the arithmetic solver's: to EUF they
+    // are opaque terms shared with it, whose equalities reach EUF through
+    // theory combination (an equality a = 1 - b must merge f(a) with
+    // f(1 - b); declined, f(floor(x)) = 2 would go to the arithmetic alone
+    // with f(floor(x)) a free variable).
     SymbolTag::tag tag = d_mgr->get_tag(s);
-    if ((tag == SymbolTag::PLUS || tag == SymbolTag::TIMES) && arithmetic_shared()) {
+    if ((tag == SymbolTag::PLUS || tag == SymbolTag::TIMES || tag == SymbolTag::FLOOR) && arithmetic_shared()) {
       d_fragment[t] = 1;
       stack.pop_back();
       continue;
@@ -448,6 +450,11 @@ proof::Proof* EufSolverInterface::get_implied_proof(TheoryLit)
 {
   if (d_last_proof) d_last_proof->incr_ref();
   return d_last_proof;
+}
+
+const Term* EufSolverInterface::get_class_representative(const Term* term) const
+{
+  return d_egraph->get_representative(term);
 }
 
 bool EufSolverInterface::equal_in_model(const Term* a, const Term* b)

@@ -67,6 +67,7 @@ class EufSolverInterface : public EufSolverBase {
   ExternalProof* get_external_proof(ProofManager* manager, proof::Proof* proof) override;
 
   euf::Solver* get_solver() const override { return d_egraph; }
+  const Term* get_class_representative(const Term* term) const override;
   void add_dyn_ack_tag(SymbolTag::tag tag) override { d_dyn_ack_tags.insert(static_cast<int>(tag)); }
   void build_model(const hsh::HashSet<const Term*>& relevant) override;
   using TheorySolver::build_model;

@@ -5,6 +5,7 @@
 // chains.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -850,6 +851,51 @@ TEST(ArrLod, RegistrationWitnessAndLemmaOrder)
 }
 
 
+// Without an equality solver to share, the lemmas-on-demand solver decides
+// array equalities in an E-graph of its own: a = b, b = c and a != c is a
+// conflict of that E-graph, counted once per check that meets it, with
+// a clause made of the three literals.
+TEST(ArrLod, OwnEGraphConflictsAreCounted)
+{
+  Configuration cfg;
+  cfg.theory.arr.mode = 1;
+  TermManager m;
+  const DataType* I = m.get_int_type();
+  const DataType* A = m.get_array_type(I, I);
+  const Term* a = m.make_constant(m.make_symbol("a", A));
+  const Term* b = m.make_constant(m.make_symbol("b", A));
+  const Term* c = m.make_constant(m.make_symbol("c", A));
+  ArrSolverInterface front(&cfg.theory.arr, &m, nullptr);
+  auto conflicts = [&]() {
+    for (const auto& p : front.get_stats())
+      if (p.first == "euf conflicts") return p.second;
+    return std::string("missing");
+  };
+  const Term* ab = m.make_equal(a, b);
+  const Term* bc = m.make_equal(b, c);
+  const Term* ac = m.make_equal(a, c);
+  for (const Term* e : {ab, bc, ac}) front.tell_atom(e);
+  front.assume(TheoryLit(ab, false));
+  front.assume(TheoryLit(bc, false));
+  EXPECT_TRUE(front.check(true));
+  EXPECT_EQ(conflicts(), "0");
+  front.assume(TheoryLit(ac, true));
+  EXPECT_FALSE(front.check(true));
+  EXPECT_EQ(conflicts(), "1");
+  EXPECT_FALSE(front.check(false));
+  EXPECT_EQ(conflicts(), "2");
+  std::vector<TheoryLit> clause;
+  front.get_conflict(clause);
+  std::vector<TheoryLit> want{TheoryLit(ab, false), TheoryLit(bc, false), TheoryLit(ac, true)};
+  auto lt = [](const TheoryLit& x, const TheoryLit& y) {
+    return x.atom()->get_id() != y.atom()->get_id() ? x.atom()->get_id() < y.atom()->get_id()
+                                                    : x.is_negated() < y.is_negated();
+  };
+  std::sort(clause.begin(), clause.end(), lt);
+  std::sort(want.begin(), want.end(), lt);
+  EXPECT_EQ(clause, want);
+}
+
 // The strategies of the axiom instantiation, on the solver behind the
 // front: bowtie groups, the ext_arg and foreign conditions on speculative
 // extensionality lemmas, witnesses, nonlinear marking and the sort order.
@@ -1147,6 +1193,58 @@ TEST(ArrModel, ReadsOfWritesReachTheArrayWrittenInto)
   const long want_a[] = {0, 0, 0, 8, 9, 0};
   const long want_b[] = {0, 5, 6, 8, 9, 0};
   for (long k = 0; k < 6; ++k) {
+    EXPECT_EQ(read(va, k), m.make_number(want_a[k])) << k;
+    EXPECT_EQ(read(vb, k), m.make_number(want_b[k])) << k;
+  }
+}
+
+// store(a, 1, 5) = const(7) and store(b, 2, 7) = a, reads a[1] = 3, b[2] = 4
+// and b[6] = 7: a holds 7 away from 1 and b away from 1 and 2, though
+// neither class has a write standing on a constant array of its own.
+TEST(ArrModel, ArraysWrittenIntoAConstantClassTakeItsDefault)
+{
+  TermManager m;
+  const DataType* I = m.get_int_type();
+  const DataType* A = m.get_array_type(I, I);
+  const Term* a = m.make_constant(m.make_symbol("a", A));
+  const Term* b = m.make_constant(m.make_symbol("b", A));
+  const Term* c7 = m.make_array_const(A, m.make_number(7));
+  const Term* wa = m.make_array_write(a, m.make_number(1), m.make_number(7));
+  const Term* wb = m.make_array_write(b, m.make_number(2), m.make_number(7));
+  zolv::euf::Solver g(&m);
+  for (const Term* eq : {m.make_equal(wa, c7), m.make_equal(wb, a)}) {
+    g.tell_atom(eq);
+    ASSERT_TRUE(g.push_constraint(eq, true));
+  }
+  const Term* ra = m.make_array_read(a, m.make_number(1));
+  const Term* rb2 = m.make_array_read(b, m.make_number(2));
+  const Term* rb6 = m.make_array_read(b, m.make_number(6));
+  for (const Term* r : {ra, rb2, rb6}) g.node_of_term(r, true);
+  TableComputer tc(&m);
+  tc.values[ra] = m.make_number(3);
+  tc.values[rb2] = m.make_number(4);
+  tc.values[rb6] = m.make_number(7);
+  zolv::arr::ModelBuilder builder(&m, &tc, &g);
+  builder.add_read(ra, a);
+  builder.add_read(rb2, b);
+  builder.add_read(rb6, b);
+  builder.build_model();
+  auto read = [&](const Term* v, long k) {
+    for (;;) {
+      if (m.is_array_const(v->get_symbol(), nullptr, nullptr)) return v->get_child(0);
+      if (v->get_child(1) == m.make_number(k)) return v->get_child(2);
+      v = v->get_child(0);
+    }
+  };
+  const Term* va = builder.get_value(a);
+  const Term* vb = builder.get_value(b);
+  ASSERT_NE(va, nullptr);
+  ASSERT_NE(vb, nullptr);
+  EXPECT_EQ(builder.get_value(wa), c7);
+  EXPECT_EQ(builder.get_value(wb), va);
+  const long want_a[] = {7, 3, 7, 7, 7, 7, 7};
+  const long want_b[] = {7, 3, 4, 7, 7, 7, 7};
+  for (long k = 0; k < 7; ++k) {
     EXPECT_EQ(read(va, k), m.make_number(want_a[k])) << k;
     EXPECT_EQ(read(vb, k), m.make_number(want_b[k])) << k;
   }

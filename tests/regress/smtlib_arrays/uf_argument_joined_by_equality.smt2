@@ -1,0 +1,17 @@
+; z = f(x) in the equality solver, f(x) = y in the arithmetic: g(z) and
+; g(y) are one value, though f(x) is no argument of g.
+(set-logic QF_UFLIA)
+(set-info :status unsat)
+(declare-fun f (Int) Int)
+(declare-fun g (Int) Int)
+(declare-fun x () Int)
+(declare-fun y () Int)
+(declare-fun z () Int)
+(declare-fun p () Bool)
+(assert (or p (= z (f x))))
+(assert (or (not p) (= z (f x))))
+(assert (<= (f x) y))
+(assert (>= (f x) y))
+(assert (not (= (g z) (g y))))
+(check-sat)
+(exit)

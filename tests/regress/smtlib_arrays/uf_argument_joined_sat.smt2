@@ -1,0 +1,16 @@
+; As argument_joined_to_application with room between f(x) and y: a model
+; must give g different values at h(x) and y.
+(set-logic QF_UFLIA)
+(set-info :status sat)
+(declare-fun f (Int) Int)
+(declare-fun g (Int) Int)
+(declare-fun h (Int) Int)
+(declare-fun x () Int)
+(declare-fun y () Int)
+(assert (= (g (h x)) 3))
+(assert (= (g y) 4))
+(assert (= (h x) (f x)))
+(assert (<= (f x) (+ y 1)))
+(assert (>= (f x) y))
+(check-sat)
+(exit)

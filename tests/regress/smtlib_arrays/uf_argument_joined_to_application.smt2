@@ -1,0 +1,16 @@
+; h(x) is an argument of g and equal to f(x), which the arithmetic makes
+; equal to y, another argument of g.
+(set-logic QF_UFLIA)
+(set-info :status unsat)
+(declare-fun f (Int) Int)
+(declare-fun g (Int) Int)
+(declare-fun h (Int) Int)
+(declare-fun x () Int)
+(declare-fun y () Int)
+(assert (= (g (h x)) 3))
+(assert (= (g y) 4))
+(assert (= (h x) (f x)))
+(assert (<= (f x) y))
+(assert (>= (f x) y))
+(check-sat)
+(exit)

@@ -1,0 +1,11 @@
+; A function applied at a floor: f(to_int(x / 3)) meets f(0) once x is 1.
+(set-logic ALL)
+(set-info :status unsat)
+(declare-fun f (Int) Int)
+(declare-fun x () Int)
+(assert (= (f 0) 0))
+(assert (= (f (to_int (/ (to_real x) 3.0))) 2))
+(assert (<= x 1))
+(assert (>= x 1))
+(check-sat)
+(exit)
