@@ -83,7 +83,12 @@ struct Replayer {
   TermManager& m;
   const std::set<const Term*>& ints;
   std::string why;
-  std::vector<const Term*> eq_atoms;  // orientation bit i for atom i
+  // Orientation bit i for entry i: an equality atom as a half (la-hyp-eq,
+  // node null) or as a source of one rounded bound (its la-tight node).
+  // The exported literal does not say which of the atom's constraints, and
+  // so which orientation, a multiplier applies to; since an equality holds
+  // both ways, every choice is sound.
+  std::vector<std::pair<const Term*, const ExternalProof*>> eq_atoms;
   unsigned choice = 0;
 
   const Term* atom_of(const Term* lit) const
@@ -96,20 +101,20 @@ struct Replayer {
     const zolv::DataType* type = nullptr;
     return a->get_arity() == 2 && m.is_equality(a->symbol, &type) && type != m.get_bool_type();
   }
-  void note_eq(const Term* lit)
+  void note_eq(const Term* lit, const ExternalProof* tight)
   {
-    const Term* a = atom_of(lit);
-    for (const Term* e : eq_atoms)
-      if (e == a) return;
-    eq_atoms.push_back(a);
+    std::pair<const Term*, const ExternalProof*> key{atom_of(lit), tight};
+    for (auto& e : eq_atoms)
+      if (e == key) return;
+    eq_atoms.push_back(key);
   }
   // a - b of an equality atom, in the orientation of the current choice.
-  bool eq_form(const Term* lit, Form& f)
+  bool eq_form(const Term* lit, const ExternalProof* tight, Form& f)
   {
     const Term* a = atom_of(lit);
     int o = 1;
     for (std::size_t i = 0; i < eq_atoms.size(); ++i)
-      if (eq_atoms[i] == a && (choice >> i & 1)) o = -1;
+      if (eq_atoms[i] == std::make_pair(a, tight) && (choice >> i & 1)) o = -1;
     return term_form(m, a->get_child(0), QNumber(static_cast<long>(o)), f) &&
            term_form(m, a->get_child(1), QNumber(static_cast<long>(-o)), f);
   }
@@ -156,7 +161,7 @@ struct Replayer {
       if (last) {
         if (!(c == 1l) || is_eq(l->get_term()) || !ineq_form(l->get_term(), g))
           return fail("la-tight of no inequality");
-      } else if (!is_eq(l->get_term()) || !eq_form(l->get_term(), g)) {
+      } else if (!is_eq(l->get_term()) || !eq_form(l->get_term(), n, g)) {
         return fail("la-tight source that is no equality");
       }
       s.add(g, c);
@@ -183,7 +188,7 @@ struct Replayer {
       QNumber c;
       const ExternalProof* l = n->get_child(i + 1);
       Form g;
-      if (!number(n->get_child(i), c) || !l->is_term() || !is_eq(l->get_term()) || !eq_form(l->get_term(), g))
+      if (!number(n->get_child(i), c) || !l->is_term() || !is_eq(l->get_term()) || !eq_form(l->get_term(), nullptr, g))
         return fail("la-dioph of a wrong shape");
       s.add(g, c);
     }
@@ -215,10 +220,8 @@ struct Replayer {
         if (n->get_arity() != 2 || !number(n->get_child(0), sgn) || !is_eq(n->get_child(1)->get_term()))
           return fail("la-hyp-eq of no equality");
         Form e;
-        if (!eq_form(n->get_child(1)->get_term(), e)) return fail("la-hyp-eq of no linear equality");
-        // Against the multipliers of equalities elsewhere, the sign of a
-        // half counts the other way round.
-        f.add(e, -sgn);
+        if (!eq_form(n->get_child(1)->get_term(), nullptr, e)) return fail("la-hyp-eq of no linear equality");
+        f.add(e, sgn);
       } else if (name == "la-comb") {
         if (n->get_arity() != 4) return fail("la-comb of a wrong shape");
         if (!expanded) {
@@ -261,6 +264,21 @@ struct Replayer {
   }
 };
 
+// The tree as indented text, for failure messages.
+std::string tree_text(const ExternalProof* root)
+{
+  std::string out;
+  std::vector<std::pair<const ExternalProof*, int>> st{{root, 0}};
+  while (!st.empty()) {
+    auto [n, d] = st.back();
+    st.pop_back();
+    out += std::string(2 * static_cast<std::size_t>(d), ' ') + (n->is_term() ? n->get_term()->to_str() : n->get_name()) + "\n";
+    if (!n->is_term())
+      for (std::size_t i = n->get_arity(); i-- > 0;) st.push_back({n->get_child(i), d + 1});
+  }
+  return out;
+}
+
 // Replays one arithmetic tree; "" when it refutes, else why not.
 std::string replay(TermManager& m, const std::set<const Term*>& ints, const ExternalProof* root)
 {
@@ -270,12 +288,11 @@ std::string replay(TermManager& m, const std::set<const Term*>& ints, const Exte
   while (!walk.empty()) {
     const ExternalProof* n = walk.back();
     walk.pop_back();
-    if (!seen.insert(n).second) continue;
-    if (n->is_term()) {
-      if (r.is_eq(n->get_term())) r.note_eq(n->get_term());
-      continue;
+    if (!seen.insert(n).second || n->is_term()) continue;
+    for (const ExternalProof* k : n->get_children()) {
+      if (k->is_term() && r.is_eq(k->get_term())) r.note_eq(k->get_term(), n->get_name() == "la-tight" ? n : nullptr);
+      walk.push_back(k);
     }
-    for (const ExternalProof* k : n->get_children()) walk.push_back(k);
   }
   if (r.eq_atoms.size() > 14) return "too many equalities to orient";
   std::string first;
@@ -431,7 +448,8 @@ TEST(LiaProofReplay, TighteningAndConflictProofsReplayAndVerdictsAgreeWithZ3)
           }
           tight_trees += has_tight;
           std::string why = replay(tm, ints, t);
-          EXPECT_EQ(why, "") << "problem " << k << ", a " << rule << " tree does not refute\n" << text;
+          EXPECT_EQ(why, "") << "problem " << k << ", a " << rule << " tree does not refute\n"
+                             << tree_text(t) << text;
         }
       }
       for (ExternalProof* c : n->get_children()) walk.push_back(c);
