@@ -19,6 +19,7 @@
 #include "zolv/theory/fp/fpsolverinterface.h"
 #include "zolv/theory/fp/fpterms.h"
 #include "zolv/theory/interfaceeq.h"
+#include "zolv/theory/itpclassifier.h"
 
 namespace {
 
@@ -281,6 +282,43 @@ TEST_F(Lazy, ModelsAndRefusals)
   } catch (const zolv::TheorySolver::error& e) {
     EXPECT_STREQ(e.what(), "FpBvLazySolver::split_mixed_proof unimplemented");
   }
+}
+
+// A request the interval solver cannot prove (its literals are consistent)
+// ends with its message and leaves the solver as it was: the trail and the
+// next checks answer as on a solver that was never asked.
+TEST_F(Lazy, FailedInterpolationRequestLeavesTheSolverUnchanged)
+{
+  cfg.theory.fp.interpolation_mode = 1;
+  make();
+  const Term* lt = tm.make_fp_lt(x, y);
+  const Term* gt = tm.make_fp_lt(y, x);
+  push_lit(lt);
+  ASSERT_TRUE(solver->check(false));
+  zolv::itp::TheoryAtomClassifier cls;
+  cls.status[lt] = zolv::itp::TheoryAtomClassifier::A_LOCAL;
+  cls.term_status[lt] = zolv::itp::TheoryAtomClassifier::A_LOCAL;
+  zolv::fp::FpBvProof consistent;
+  consistent.lits = {TheoryLit(lt)};
+  std::string got;
+  try {
+    solver->get_theory_interpolant(&cls, &consistent);
+  } catch (const zolv::Exception& e) {
+    got = e.what();
+  }
+  EXPECT_EQ(got, "Impossible to get an unsat proof with ACDCL");
+  EXPECT_EQ(solver->trail_size(), 1u);
+  EXPECT_TRUE(solver->check(false));
+  push_lit(gt);
+  EXPECT_FALSE(solver->check(false));
+  std::vector<TheoryLit> out;
+  solver->get_conflict(out);
+  sort_lits(out);
+  std::vector<TheoryLit> want{TheoryLit(lt), TheoryLit(gt)};
+  sort_lits(want);
+  EXPECT_EQ(out, want);
+  solver->cancel_until_last();
+  EXPECT_TRUE(solver->check(false));
 }
 
 // The combination as the inner solver sees it: each inner term is asked
