@@ -391,9 +391,10 @@ TheoryLit FpBvLazySolver::to_outer(TheoryLit l) const
 {
   auto it = d_assumed.find(l);
   if (it != d_assumed.end()) return it->second;
-  // An inner literal the outer solver never gave would leak an inner term
-  // into an outer conflict.
-  return TheoryLit(outer_of(l.atom()), l.is_negated());
+  auto m = d_term_map.find(l.atom());
+  if (m != d_term_map.end()) return TheoryLit(m->second.outer, l.is_negated());
+  // Bits the inner solver took from the outer combination are outer terms.
+  return l;
 }
 
 bool FpBvLazySolver::conflict_intersects(const hsh::HashSet<TheoryLit>& set) const
