@@ -130,4 +130,10 @@ class CApiTracer : public ApiTracer {
 ApiTracer* make_api_tracer(int mode, const Configuration* config, TermManager* manager, std::ostream& out,
                            bool dump_config);
 
+// An interpolation query as a global-declaration SMT-LIB 2 trace without a
+// configuration: group 1 asserts a, group 2 b, then a check and the request
+// for the interpolant of group 1.
+void write_interpolation_query(TermManager* manager, const std::vector<const Term*>& a,
+                               const std::vector<const Term*>& b, const std::string& file);
+
 }  // namespace zolv

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <fstream>
 
 #include "zolv/terms/termmanager.h"
 #include "zolv/utils/configsetter.h"
@@ -347,6 +348,24 @@ ApiTracer* make_api_tracer(int mode, const Configuration* config, TermManager* m
     case 2: return new CApiTracer(config, manager, out, dump_config);
     default: return nullptr;
   }
+}
+
+void write_interpolation_query(TermManager* manager, const std::vector<const Term*>& a,
+                               const std::vector<const Term*>& b, const std::string& file)
+{
+  std::ofstream out(file);
+  if (!out) throw Exception("cannot write the interpolation query to " + file);
+  const Configuration plain;
+  SmtLib2ApiTracer tracer(&plain, manager, out, true, false);
+  tracer.trace_new_interpolation_group();
+  tracer.trace_new_interpolation_group();
+  tracer.trace_set_interpolation_group(1);
+  for (const Term* t : a) tracer.trace_assert_formula(t);
+  tracer.trace_set_interpolation_group(2);
+  for (const Term* t : b) tracer.trace_assert_formula(t);
+  tracer.trace_check();
+  tracer.trace_get_interpolant({1});
+  if (!out) throw Exception("cannot write the interpolation query to " + file);
 }
 
 }  // namespace zolv

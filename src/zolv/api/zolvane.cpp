@@ -10,6 +10,7 @@
 
 #include "zolv/api/apitracers.h"
 #include "zolv/api/zolvane_internal.h"
+#include "zolv/theory/fp/fpintervalinterpolator.h"
 
 using namespace zolv;
 using namespace zolv::api;
@@ -83,6 +84,7 @@ zolv_env_record* new_env_record(zolv_config cfg, TermManager* borrowed)
   if (!c) return nullptr;
   c->setter.update_config(&c->config);
   set_api_tracer_factory(&make_api_tracer);
+  fp::FpIntervalInterpolator::set_query_writer(&write_interpolation_query);
   auto* r = new zolv_env_record();
   try {
     r->env = borrowed ? new Environment(&c->config, borrowed) : new Environment(&c->config);

@@ -393,6 +393,7 @@ TheoryLit FpBvLazySolver::to_outer(TheoryLit l) const
   if (it != d_assumed.end()) return it->second;
   auto m = d_term_map.find(l.atom());
   if (m != d_term_map.end()) return TheoryLit(m->second.outer, l.is_negated());
+  // Bits the inner solver took from the outer combination are outer terms.
   return l;
 }
 

@@ -427,6 +427,37 @@ const Term* FpIntervalInterpolator::rounding_eq_interpolant(const FpRoundingEqPr
   return closing_a ? d_tm->make_not(out) : out;
 }
 
+namespace {
+FpIntervalInterpolator::QueryWriter s_query_writer = nullptr;
+}
+
+void FpIntervalInterpolator::set_query_writer(QueryWriter writer) { s_query_writer = writer; }
+
+void FpIntervalInterpolator::debug_dump_interpolation_query(FpIntervalProof* proof, const std::string& file)
+{
+  if (!d_classifier) throw error("no classifier");
+  if (!s_query_writer) throw error("no interpolation query writer");
+  std::vector<const Term*> a, b;
+  hsh::HashSet<const Term*> seen;
+  walk_proof(proof, d_work_stack, [&](FpIntervalProof* n) {
+    auto* h = dynamic_cast<FpIntervalHyp*>(n);
+    if (!h) return;
+    const Term* t = term_of(h->tlit);
+    if (!seen.insert(t).second) return;
+    const int s = d_classifier->classify_atom(h->tlit.atom());
+    if (s == Status::A_LOCAL)
+      a.push_back(t);
+    else if (s == Status::B_LOCAL)
+      b.push_back(t);
+    else if (s == Status::AB_COMMON) {
+      a.push_back(t);
+      b.push_back(t);
+    } else
+      throw error("bad status hyp");
+  });
+  s_query_writer(d_tm, a, b, file);
+}
+
 void FpIntervalInterpolator::debug_dump_interpolation_check(FpIntervalProof* proof, const Term* interpolant)
 {
   static int counter = 0;

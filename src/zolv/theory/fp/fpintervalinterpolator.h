@@ -47,6 +47,15 @@ class FpIntervalInterpolator {
   // Debugging: the files a_impl_itp_N.smt2 and b_and__itp_N.smt2 (A and not
   // I, B and I), both unsatisfiable when I is an interpolant.
   void debug_dump_interpolation_check(FpIntervalProof* proof, const Term* interpolant);
+  // Writes the hypotheses of proof, by the classifier of the last request,
+  // as an interpolation query (group 1 A, group 2 B, shared ones in both)
+  // to file through the registered writer.
+  void debug_dump_interpolation_query(FpIntervalProof* proof, const std::string& file);
+  // The exported interface registers its SMT-LIB 2 tracer here: this
+  // package lies below it.
+  typedef void (*QueryWriter)(TermManager* tm, const std::vector<const Term*>& a,
+                              const std::vector<const Term*>& b, const std::string& file);
+  static void set_query_writer(QueryWriter writer);
 
   bool eq_inlining() const { return d_eq_inlining; }
   int algorithm() const { return d_algorithm; }

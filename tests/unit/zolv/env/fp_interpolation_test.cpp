@@ -367,4 +367,76 @@ TEST(EnvFpInterpolation, ChainsOfEqualitiesOverSharedVariables)
   }
 }
 
+// A request that fails ends with its message and leaves the environment
+// as it was: asked again it fails alike, and the next problem on it gets
+// the verdict and a valid interpolant as on a fresh environment.
+TEST(EnvFpInterpolation, FailedRequestLeavesTheEnvironmentUsable)
+{
+  env_test::PeerAtEnd peers;
+  Configuration cfg0;
+  Environment owner(&cfg0);
+  TermManager& m = *owner.get_term_manager();
+  const zolv::DataType* F = m.get_fp_type(3, 4);
+  auto v = [&](const char* n) { return m.make_constant(m.make_symbol(std::string("fl_") + n, F)); };
+  const Term *s0 = v("s0"), *s1 = v("s1"), *a0 = v("a0"), *a1 = v("a1");
+  const Term* one = m.make_fp_bits_number(zolv::QNumber(0x30), 3, 4);
+  const Term* two = m.make_fp_bits_number(zolv::QNumber(0x40), 3, 4);
+  const Term* t = m.make_fp_lt(s0, one);
+  // An atom of both groups: equality inlining refuses it.
+  const std::vector<const Term*> fail_a{m.make_or(t, m.make_fp_lt(a0, one))}, fail_b{t, m.make_fp_lt(two, s0)};
+  const std::vector<const Term*> next_a{m.make_equal(a0, s0), m.make_equal(a1, a0), m.make_equal(s1, a1)};
+  const std::vector<const Term*> next_b{m.make_not(m.make_equal(s0, s1))};
+  const std::vector<const Term*> sat_a{m.make_fp_lt(a0, s0)}, sat_b{m.make_fp_lt(s0, two)};
+  for (int labelling : {0, 2}) {
+    const std::string what = "labelling " + std::to_string(labelling);
+    Configuration cfg = itp_config(2, 0, labelling);
+    Environment env(&cfg, &m);
+    ASSERT_EQ(env.new_interpolation_group(), 0);
+    ASSERT_EQ(env.new_interpolation_group(), 1);
+    auto assert_pair = [&](const std::vector<const Term*>& a, const std::vector<const Term*>& b) {
+      env.set_interpolation_group(0);
+      for (const Term* f : a) env.assert_formula(f);
+      env.set_interpolation_group(1);
+      for (const Term* f : b) env.assert_formula(f);
+    };
+    auto request = [&]() -> Outcome {
+      Outcome o;
+      try {
+        o.itp = env.get_interpolant({0});
+      } catch (const zolv::Exception& e) {
+        o.error = e.what();
+      }
+      return o;
+    };
+    env.push_backtrack_point();
+    assert_pair(fail_a, fail_b);
+    ASSERT_EQ(env.check(), 0) << what;
+    const Outcome failed = request();
+    ASSERT_EQ(failed.itp, nullptr) << what;
+    EXPECT_EQ(failed.error, "bad status hyp") << what;
+    // As a fresh environment on the same problem.
+    EXPECT_EQ(interpolate(m, cfg, fail_a, fail_b, what).error, failed.error) << what;
+    EXPECT_EQ(request().error, failed.error) << what << ": asked again";
+    EXPECT_EQ(env.check(), 0) << what << ": checked again";
+    env.pop_backtrack_point();
+
+    env.push_backtrack_point();
+    assert_pair(next_a, next_b);
+    EXPECT_EQ(env.check(), 0) << what << ": the next problem";
+    const Outcome next = request();
+    ASSERT_NE(next.itp, nullptr) << what << ": " << next.error;
+    check_interpolant(m, next_a, next_b, next.itp, what + ": after a failed request");
+    EXPECT_NE(interpolate(m, cfg, next_a, next_b, what).itp, nullptr) << what << ": fresh";
+    env.pop_backtrack_point();
+
+    assert_pair(sat_a, sat_b);
+    EXPECT_EQ(env.check(), 1) << what << ": a satisfiable problem after a failed request";
+    Configuration plain;
+    Environment fresh(&plain, &m);
+    for (const auto* side : {&sat_a, &sat_b})
+      for (const Term* f : *side) fresh.assert_formula(f);
+    env_test::peer_batch().add(fresh, "sat", what + ": the satisfiable problem");
+  }
+}
+
 }  // namespace fp_itp_env

@@ -267,6 +267,51 @@ TEST(FpIntervalItp, MalformedProofsRaiseTheirTexts)
   auto* h = hyp(ps);
   EXPECT_EQ(f.itp(1, h), m.make_true());
   h->decr_ref();
+  // One interpolator through every failure answers the next request as a
+  // fresh one does.
+  for (int mode : {0, 1, 4, 5}) {
+    bool eq;
+    int alg;
+    FpIntervalInterpolator::settings_of_mode(mode, eq, alg);
+    FpIntervalInterpolator reused(&m, eq, alg, &zolv::itp::eqsubst_interpolant);
+    std::vector<Case> again;
+    if (eq) {
+      again.push_back({"hypothesis of both sides", mode, hyp(ps), "bad status hyp"});
+    } else {
+      again.push_back({"mixed lemma", mode,
+                       new FpIntervalLemma({FpBoundLit::of(TheoryLit(pa, true)), FpBoundLit::of(TheoryLit(pb, true))}),
+                       "mixed lemma"});
+      again.push_back({"missing premise", mode, res(hyp(pa), FpBoundLit::of(TheoryLit(pa, false)), nullptr),
+                       "unknown proof step"});
+      again.push_back({"uncolorable", mode, hyp(mixed), "uncolorable atom in hyp"});
+    }
+    for (const Case& c : again) {
+      std::string got;
+      try {
+        reused.get_interpolant(&f.cls, c.proof);
+      } catch (const FpIntervalInterpolator::error& e) {
+        got = e.what();
+      }
+      c.proof->decr_ref();
+      EXPECT_EQ(got, c.text) << c.what << " mode " << mode;
+    }
+    // The symmetric-rule proof: A lemma {!pa, !x, y} resolved on x with
+    // B lemma {!pb, x}.
+    const FpBoundLit x = f.bound(f.s, f.one), y = f.bound(f.s2, f.one);
+    auto make = [&]() {
+      auto* r = new FpIntervalRes(new FpIntervalLemma({FpBoundLit::of(TheoryLit(pa, true)), x.negate(), y}));
+      r->steps.push_back({x, new FpIntervalLemma({FpBoundLit::of(TheoryLit(pb, true)), x})});
+      return r;
+    };
+    auto* p1 = make();
+    auto* p2 = make();
+    const Term* after = reused.get_interpolant(&f.cls, p1);
+    FpIntervalInterpolator fresh(&m, eq, alg, &zolv::itp::eqsubst_interpolant);
+    const Term* first = fresh.get_interpolant(&f.cls, p2);
+    EXPECT_EQ(after, first) << "mode " << mode << ": " << after->to_str() << " vs " << first->to_str();
+    p1->decr_ref();
+    p2->decr_ref();
+  }
 }
 
 TEST(FpIntervalItp, RoundingLemmasAndConflicts)
@@ -422,6 +467,32 @@ TEST(FpLazyItp, EqualitySubstitutionAndTheIntervalFallback)
       got = e.what();
     }
     EXPECT_EQ(got, "Impossible to get an unsat proof with ACDCL");
+  }
+  // Failed requests leave an interpolator as a fresh one: the next request
+  // answers alike.
+  for (int mode = 0; mode <= 5; ++mode) {
+    bool eq;
+    int alg;
+    FpIntervalInterpolator::settings_of_mode(mode, eq, alg);
+    zolv::fp::FpLazyBvInterpolator reused(&m, eq, alg, &zolv::itp::eqsubst_interpolant);
+    zolv::fp::FpLazyBvInterpolator fresh(&m, eq, alg, &zolv::itp::eqsubst_interpolant);
+    const std::string what = "mode " + std::to_string(mode) + " after failures";
+    zolv::fp::FpBvProof bad, sat;
+    bad.lits = proof.lits;
+    bad.lits.push_back(TheoryLit(m.make_fp_iszero(f.s2)));
+    sat.lits = {TheoryLit(m.make_fp_lt(f.s, f.s2))};
+    for (zolv::fp::FpBvProof* p : {&bad, &sat, &bad}) {
+      std::string got;
+      try {
+        reused.get_interpolant(&f.cls, p);
+      } catch (const zolv::fp::FpLazyBvInterpolator::error& e) {
+        got = e.what();
+      }
+      EXPECT_NE(got, "") << what;
+    }
+    const Term* after = reused.get_interpolant(&f.cls, &proof);
+    check(after, what);
+    EXPECT_TRUE(equivalent(m, after, fresh.get_interpolant(&f.cls, &proof))) << what << ": " << after->to_str();
   }
 }
 

@@ -19,6 +19,7 @@
 #include "zolv/theory/fp/fpsolverinterface.h"
 #include "zolv/theory/fp/fpterms.h"
 #include "zolv/theory/interfaceeq.h"
+#include "zolv/theory/itpclassifier.h"
 
 namespace {
 
@@ -281,6 +282,114 @@ TEST_F(Lazy, ModelsAndRefusals)
   } catch (const zolv::TheorySolver::error& e) {
     EXPECT_STREQ(e.what(), "FpBvLazySolver::split_mixed_proof unimplemented");
   }
+}
+
+// A request the interval solver cannot prove (its literals are consistent)
+// ends with its message and leaves the solver as it was: the trail and the
+// next checks answer as on a solver that was never asked.
+TEST_F(Lazy, FailedInterpolationRequestLeavesTheSolverUnchanged)
+{
+  cfg.theory.fp.interpolation_mode = 1;
+  make();
+  const Term* lt = tm.make_fp_lt(x, y);
+  const Term* gt = tm.make_fp_lt(y, x);
+  push_lit(lt);
+  ASSERT_TRUE(solver->check(false));
+  zolv::itp::TheoryAtomClassifier cls;
+  cls.status[lt] = zolv::itp::TheoryAtomClassifier::A_LOCAL;
+  cls.term_status[lt] = zolv::itp::TheoryAtomClassifier::A_LOCAL;
+  zolv::fp::FpBvProof consistent;
+  consistent.lits = {TheoryLit(lt)};
+  std::string got;
+  try {
+    solver->get_theory_interpolant(&cls, &consistent);
+  } catch (const zolv::Exception& e) {
+    got = e.what();
+  }
+  EXPECT_EQ(got, "Impossible to get an unsat proof with ACDCL");
+  EXPECT_EQ(solver->trail_size(), 1u);
+  EXPECT_TRUE(solver->check(false));
+  push_lit(gt);
+  EXPECT_FALSE(solver->check(false));
+  std::vector<TheoryLit> out;
+  solver->get_conflict(out);
+  sort_lits(out);
+  std::vector<TheoryLit> want{TheoryLit(lt), TheoryLit(gt)};
+  sort_lits(want);
+  EXPECT_EQ(out, want);
+  solver->cancel_until_last();
+  EXPECT_TRUE(solver->check(false));
+}
+
+// The combination as the inner solver sees it: each inner term is asked
+// back under the outer term it was made for.
+struct LazyTestRecordingCombination : zolv::FpBvCombination {
+  void tell_term(const Term*) override {}
+  void retract_term(const Term*) override {}
+  void get_bits_value(const Term* t, std::vector<zolv::lbool>& values) override
+  {
+    asked.push_back(t);
+    values.clear();
+  }
+  void get_bits(const Term* t, std::vector<const Term*>& bits) override
+  {
+    asked.push_back(t);
+    bits.clear();
+  }
+  const Term* get_bit(const Term* t, std::size_t) override
+  {
+    asked.push_back(t);
+    return nullptr;
+  }
+  bool debug_has_bit(const Term*) override { return false; }
+  std::vector<const Term*> asked;
+};
+
+// An inner term the outer solver never told has no outer term: asking the
+// combination for it is an error that names it, not a lookup past the map.
+TEST_F(Lazy, InnerTermsWithoutAnOuterOneAreRefused)
+{
+  LazyTestRecordingCombination comb;
+  solver->set_fp_bv_combination(&comb);
+  const Term* atom = tm.make_fp_lt(x, y);
+  push_lit(atom);
+  EXPECT_TRUE(solver->check(false));
+  const Term* inner = solver->get_encoder().get_cached(atom);
+  ASSERT_NE(inner, nullptr);
+  FpBvLazySolver::FpBvEncCombination view(solver.get());
+  std::vector<const Term*> bits;
+  view.get_bits(inner, bits);
+  ASSERT_EQ(comb.asked, std::vector<const Term*>{atom});
+
+  TermManager* bm = solver->get_bv_manager();
+  const Term* stray = bm->make_constant(bm->make_symbol("stray_word", bm->get_bv_type(7)));
+  struct Ask {
+    const char* what;
+    void (*run)(FpBvLazySolver::FpBvEncCombination&, const Term*);
+  };
+  const Ask asks[] = {
+      {"get_bits",
+       [](FpBvLazySolver::FpBvEncCombination& v, const Term* t) {
+         std::vector<const Term*> b;
+         v.get_bits(t, b);
+       }},
+      {"get_bits_value",
+       [](FpBvLazySolver::FpBvEncCombination& v, const Term* t) {
+         std::vector<zolv::lbool> b;
+         v.get_bits_value(t, b);
+       }},
+      {"get_bit", [](FpBvLazySolver::FpBvEncCombination& v, const Term* t) { v.get_bit(t, 0); }},
+  };
+  for (const Ask& a : asks) {
+    try {
+      a.run(view, stray);
+      ADD_FAILURE() << a.what << " took an inner term without an outer one";
+    } catch (const zolv::TheorySolver::error& e) {
+      EXPECT_NE(std::string(e.what()).find("stray_word"), std::string::npos) << a.what << ": " << e.what();
+    }
+  }
+  EXPECT_EQ(comb.asked, std::vector<const Term*>{atom});
+  solver->set_fp_bv_combination(nullptr);
 }
 
 // An atom whose encoding folds to a constant still counts: not x = x is a
