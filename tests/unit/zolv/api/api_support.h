@@ -16,6 +16,16 @@ namespace api_test {
 
 typedef std::vector<std::pair<const char*, const char*>> Options;
 
+// A string the interface hands out, copied and given back.
+inline std::string take(char* s)
+{
+  std::string r = s ? s : "<null>";
+  zolv_free(s);
+  return r;
+}
+
+inline bool same(zolv_term a, zolv_term b) { return a.repr == b.repr; }
+
 // A configuration and an environment over it, destroyed in that order's
 // reverse.
 struct Env {

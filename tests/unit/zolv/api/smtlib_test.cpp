@@ -11,17 +11,10 @@
 #include "zolv/api/zolvane.h"
 
 using api_test::Env;
+using api_test::same;
+using api_test::take;
 
 namespace {
-
-std::string take(char* s)
-{
-  std::string r = s ? s : "<null>";
-  zolv_free(s);
-  return r;
-}
-
-bool same(zolv_term a, zolv_term b) { return a.repr == b.repr; }
 
 TEST(ApiSmtlib, ReadsScriptsAndTermStrings)
 {

@@ -20,15 +20,9 @@
 #endif
 
 using api_test::Env;
+using api_test::take;
 
 namespace {
-
-std::string take(char* s)
-{
-  std::string r = s ? s : "<null>";
-  zolv_free(s);
-  return r;
-}
 
 TEST(ApiTypes, TypesAndDeclarations)
 {

@@ -12,17 +12,10 @@
 #include "zolv/api/zolvane.h"
 
 using api_test::Env;
+using api_test::same;
+using api_test::take;
 
 namespace {
-
-std::string take(char* s)
-{
-  std::string r = s ? s : "<null>";
-  zolv_free(s);
-  return r;
-}
-
-bool same(zolv_term a, zolv_term b) { return a.repr == b.repr; }
 
 // Constants of the formats (3,5) and (5,11).
 const std::string kOne = "(fp #b0 #b011 #b0000)";      // 1
