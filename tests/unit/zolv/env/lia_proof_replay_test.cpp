@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <cstdlib>
 #include <map>
 #include <random>
@@ -593,6 +595,86 @@ TEST(LiaProofReplay, TighteningAndConflictProofsReplayAndVerdictsAgreeWithZ3)
   std::vector<std::string> lines = zolv_test::run_script(z3, {"-smt2", "-T:20"}, script);
   ASSERT_EQ(lines.size(), texts.size());
   for (std::size_t k = 0; k < texts.size(); ++k) EXPECT_EQ(lines[k], ours[k]) << texts[k];
+}
+
+}  // namespace lia_proof_replay
+
+namespace lia_proof_replay {
+
+// Hand-built trees over 1 <= 2x <= 1 (branch on x) and 0 <= x <= 0 with
+// x != 0 (split the disequality): the sound ones replay, each alteration
+// is refused.
+struct HandTrees {
+  TermManager tm;
+  std::vector<std::unique_ptr<ExternalProof>> store;
+  const Term* x = tm.make_constant(tm.make_symbol("x", tm.get_int_type()));
+  const Term* num(long v) { return tm.make_number(QNumber(v)); }
+  ExternalProof* leaf(const Term* t) { return keep("", {}, t); }
+  ExternalProof* keep(const std::string& n, std::vector<ExternalProof*> c, const Term* t = nullptr)
+  {
+    store.push_back(std::make_unique<ExternalProof>(store.size(), n, std::move(c), t));
+    return store.back().get();
+  }
+  ExternalProof* hyp(const Term* l) { return keep("la-hyp", {leaf(l)}); }
+  ExternalProof* half(long sign, const Term* l) { return keep("la-hyp-eq", {leaf(num(sign)), leaf(l)}); }
+  ExternalProof* comb(long c1, ExternalProof* a, long c2, ExternalProof* b)
+  {
+    return keep("la-comb", {leaf(num(c1)), a, leaf(num(c2)), b});
+  }
+  const Term* two_x() { return tm.make_times(num(2), x); }
+  // right_bound is k in k <= x for the right branch; 1 is sound.
+  ExternalProof* branch(long right_bound, bool right_uses_left, const std::string& name = "la-branch-and-bound")
+  {
+    const Term* le = tm.make_leq(x, num(0));
+    const Term* ge = tm.make_leq(num(right_bound), x);
+    ExternalProof* left = comb(1, hyp(tm.make_leq(num(1), two_x())), 2, hyp(le));
+    ExternalProof* right = right_uses_left ? left : comb(1, hyp(tm.make_leq(two_x(), num(1))), 2, hyp(ge));
+    return keep(name, {leaf(le), left, leaf(ge), right});
+  }
+  // second_sign is the sign of the second child's half; -1 is sound.
+  ExternalProof* neq(long second_sign, bool same_child)
+  {
+    const Term* d = tm.make_not(tm.make_equal(x, num(0)));
+    ExternalProof* a = comb(1, half(1, d), 1, hyp(tm.make_leq(x, num(0))));
+    ExternalProof* b = comb(1, half(second_sign, d), 1, hyp(tm.make_leq(num(0), x)));
+    return keep("la-neq", {leaf(d), a, same_child ? a : b});
+  }
+};
+
+TEST(LiaProofReplay, HandAlteredBranchAndDisequalityTreesAreRefused)
+{
+  struct Case {
+    const char* what;
+    bool sound;
+    bool integers;
+    std::function<ExternalProof*(HandTrees&)> tree;
+  };
+  const std::vector<Case> cases = {
+      {"sound branch", true, true, [](HandTrees& h) { return h.branch(1, false); }},
+      {"branch leaving x = 1 uncovered", false, true, [](HandTrees& h) { return h.branch(2, false); }},
+      {"left bound used in the right branch", false, true, [](HandTrees& h) { return h.branch(1, true); }},
+      {"branch over a rational", false, false, [](HandTrees& h) { return h.branch(1, false); }},
+      {"unknown rule", false, true, [](HandTrees& h) { return h.branch(1, false, "la-branch"); }},
+      {"sound disequality split", true, true, [](HandTrees& h) { return h.neq(-1, false); }},
+      {"both children on one half", false, true, [](HandTrees& h) { return h.neq(1, false); }},
+      {"one child for both halves", false, true, [](HandTrees& h) { return h.neq(-1, true); }},
+      {"half outside its split", false, true,
+       [](HandTrees& h) {
+         const Term* d = h.tm.make_not(h.tm.make_equal(h.x, h.num(0)));
+         return h.comb(1, h.half(1, d), 1, h.hyp(h.tm.make_leq(h.x, h.num(0))));
+       }},
+  };
+  for (const Case& c : cases) {
+    HandTrees h;
+    ExternalProof* t = c.tree(h);
+    std::set<const Term*> ints;
+    if (c.integers) ints.insert(h.x);
+    std::string why = replay(h.tm, ints, t);
+    if (c.sound)
+      EXPECT_EQ(why, "") << c.what << "\n" << tree_text(t);
+    else
+      EXPECT_NE(why, "") << c.what << "\n" << tree_text(t);
+  }
 }
 
 }  // namespace lia_proof_replay
