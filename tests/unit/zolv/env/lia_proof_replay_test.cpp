@@ -531,6 +531,8 @@ TEST(LiaProofReplay, TighteningAndConflictProofsReplayAndVerdictsAgreeWithZ3)
     if (k % 3 != 2) ints.insert(gen.vars.begin(), gen.vars.end());
     zolv::Configuration cfg;
     cfg.theory.la.split_rat_eq = false;
+    // Deeper internal branching every other round.
+    if (k / 3 % 2) cfg.theory.la.laz_internal_branch_and_bound_limit = 4;
     cfg.proof_generation = true;
     cfg.random_seed = 17 + k;
     // Left to the arithmetic: the top level would solve the equalities.
