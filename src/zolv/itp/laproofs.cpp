@@ -106,7 +106,8 @@ ExternalProof* Interpolator::get_external_proof(ProofManager* pm, proof::Proof* 
     } else if (auto* t = dynamic_cast<laz::LaZTighteningProof*>(p)) {
       kids.push_back(num(&t->divisor));
       for (std::size_t i = 0; i < t->sources.size(); ++i) {
-        // The tightened constraint, last, enters the sum with 1.
+        // The tightened constraint has no multiplier of its own: it
+        // enters the sum with 1.
         kids.push_back(num(i < t->multipliers.size() ? &t->multipliers[i] : nullptr));
         if (!lit(t->sources[i])) return nullptr;
       }
