@@ -3,9 +3,7 @@
 // check a conflict-driven search over intervals under each assignment of the
 // rounding-mode variables. A point is accepted only after exact evaluation of
 // every literal; a conflict is the set of assumed literals the refutations
-// rest on, with the equalities that fixed the rounding modes. Terms of other
-// theories are variables of the search under aliases; equalities the
-// equality solver propagates are constraints, explained by it in conflicts.
+// rest on, with the equalities that fixed the rounding modes.
 #include "zolv/theory/fp/fpacdclsolver.h"
 
 #include <algorithm>
@@ -16,7 +14,6 @@
 #include <string>
 
 #include "zolv/rewriting/stdtermsimplifier.h"
-#include "zolv/theory/interfaceeq.h"
 #include "zolv/theory/proofmanager.h"
 #include "zolv/theory/theoryeq.h"
 #include "zolv/theory/fp/fpacdclengine.h"
@@ -74,46 +71,15 @@ void collect_vars(const TermManager* tm, const Term* t, std::vector<const Term*>
                   std::vector<const Term*>& rm_vars)
 {
   std::vector<const Term*> stack{t};
-  // Shared subterms once: terms are DAGs.
-  hsh::HashSet<const Term*> seen;
   while (!stack.empty()) {
     const Term* u = stack.back();
     stack.pop_back();
-    if (!seen.insert(u).second) continue;
     if (is_fp_var(tm, u))
       fp_vars.push_back(u);
     else if (is_rm_var(tm, u))
       rm_vars.push_back(u);
     for (std::uint64_t i = 0; i < u->get_arity(); ++i) stack.push_back(u->get_child(i));
   }
-}
-
-// A conversion of a constant integer word as a rounding cast of the word's
-// exact value (in a format wide enough to hold it): a cast the engine
-// narrows under every mode, and evaluation folds (it takes conversions of
-// words for leaves). Null for anything else.
-const Term* exact_conversion(TermManager* tm, const Term* t)
-{
-  const auto tag = tm->get_tag(t->get_symbol());
-  if ((tag != SymbolTag::FP_FROM_SBV && tag != SymbolTag::FP_FROM_UBV) || t->get_arity() != 2) return nullptr;
-  const Term* rm = t->get_child(0);
-  const Term* word = t->get_child(1);
-  QNumber v;
-  unsigned long w = 0;
-  if (!is_rm_sort(tm, rm) || !tm->is_number(word->get_symbol(), &v) ||
-      !tm->is_bv_type(word->get_symbol()->get_output_type(), &w) || w == 0 || w > 4096)
-    return nullptr;
-  QNumber half(1L);
-  for (unsigned long i = 1; i < w; ++i) half = half * QNumber(2L);
-  if (tag == SymbolTag::FP_FROM_SBV && v >= half) v = v - half * QNumber(2L);
-  // Precision w holds every w-bit integer; a bias of at least w its
-  // magnitude.
-  unsigned long e = 2;
-  while ((std::uint64_t(1) << (e - 1)) - 1 < w + 1) ++e;
-  const unsigned long s = std::max(w, 2ul);
-  const IEEEFloat exact = IEEEFloat::from_number(v, IEEEFloat::format{e, s}, IEEEFloat::RM_NEAREST_EVEN);
-  const IEEEFloat::format f = term_format(tm, t);
-  return tm->make_fp_cast(f.exponent_width, f.significand_width, rm, tm->make_fp_bits_number(exact.get_bits(), e, s));
 }
 
 void sort_unique(std::vector<const Term*>& v)
@@ -154,9 +120,6 @@ FpAcdclSolver::FpAcdclSolver(Configuration::Theory::Fp* config, TermManager* tm,
 FpAcdclSolver::~FpAcdclSolver()
 {
   if (d_pending_proof) d_pending_proof->decr_ref();
-  for (TheoryEq* e : d_assumed_eq)
-    if (e) e->destroy();
-  if (d_conflict_eq) d_conflict_eq->destroy();
 }
 
 bool FpAcdclSolver::proofs_on() const
@@ -262,24 +225,10 @@ bool FpAcdclSolver::should_handle(const Term* atom) const
   }
 }
 
-// A fresh variable stands for a term of another theory (a function
-// application, an array read): the search narrows it like any variable, and
-// the equality solver keeps the applications congruent.
-const Term* FpAcdclSolver::alias_of(const Term* alien)
-{
-  auto it = d_alias.find(alien);
-  if (it != d_alias.end()) return it->second;
-  const Term* v = d_mgr->make_constant(d_mgr->make_unique_symbol(
-      ".fpacdcl.a" + std::to_string(alien->get_id()), alien->get_symbol()->get_output_type()));
-  d_alias[alien] = v;
-  return v;
-}
-
 // The atom as the interval engine sees it: conversions of constant words
-// folded into numerals, terms of other theories replaced by their aliases.
-// Raises "unimplemented" for anything the engine would treat as a free
-// variable although it is not one.
-const Term* FpAcdclSolver::prepare(const Term* atom, bool as_term, bool may_alias)
+// folded into numerals. Raises "unimplemented" for anything the engine
+// would treat as a free variable although it is not one.
+const Term* FpAcdclSolver::prepare(const Term* atom)
 {
   SimplifierScope scope(this);
   hsh::HashMap<const Term*, const Term*> done;
@@ -293,11 +242,6 @@ const Term* FpAcdclSolver::prepare(const Term* atom, bool as_term, bool may_alia
     stack.pop_back();
     if (done.find(t) != done.end()) continue;
     const auto tag = d_mgr->get_tag(t->get_symbol());
-    if (t->get_arity() > 0 && (as_term || t != atom) && is_fp_sort(d_mgr, t) && fp::is_alien(d_mgr, t)) {
-      if (!may_alias && d_alias.find(t) == d_alias.end()) refuse(t);
-      done[t] = alias_of(t);
-      continue;
-    }
     if (t->get_arity() == 0) {
       const bool ok = (is_fp_sort(d_mgr, t) && (d_mgr->is_number(t->get_symbol(), nullptr) || is_fp_var(d_mgr, t))) ||
                       (is_rm_sort(d_mgr, t) && (is_concrete_rounding(d_mgr, t) || is_rm_var(d_mgr, t)));
@@ -309,12 +253,6 @@ const Term* FpAcdclSolver::prepare(const Term* atom, bool as_term, bool may_alia
       case SymbolTag::FP_FROM_SBV:
       case SymbolTag::FP_FROM_UBV:
       case SymbolTag::FP_FROM_IEEEBV: {
-        if (const Term* c = exact_conversion(d_mgr, t)) {
-          const hsh::HashMap<const Term*, IEEEFloat> none;
-          const Term* v = is_concrete_rounding(d_mgr, t->get_child(0)) ? evaluate_with_model(d_mgr, none, c) : nullptr;
-          done[t] = v && d_mgr->is_number(v->get_symbol(), nullptr) ? v : c;
-          continue;
-        }
         for (std::uint64_t i = 0; i < t->get_arity(); ++i) {
           const Term* c = t->get_child(i);
           if (!(d_mgr->is_number(c->get_symbol(), nullptr) || is_concrete_rounding(d_mgr, c))) refuse(t);
@@ -331,7 +269,7 @@ const Term* FpAcdclSolver::prepare(const Term* atom, bool as_term, bool may_alia
       case SymbolTag::FP_DIV:
       case SymbolTag::FP_NEG:
       case SymbolTag::FP_CAST:
-        if (t == atom && !as_term) refuse(t);
+        if (t == atom) refuse(t);
         break;
       case SymbolTag::FP_EQ:
       case SymbolTag::FP_LT:
@@ -341,7 +279,7 @@ const Term* FpAcdclSolver::prepare(const Term* atom, bool as_term, bool may_alia
       case SymbolTag::FP_ISZERO:
       case SymbolTag::FP_ISSUBNORMAL:
       case SymbolTag::EQ:
-        if (t != atom || as_term) refuse(t);
+        if (t != atom) refuse(t);
         break;
       default: refuse(t);
     }
@@ -395,7 +333,6 @@ std::pair<bool, bool> FpAcdclSolver::tell_atom(const Term* atom)
       info.work = prepare(atom);
       d_decdep.tell_atom(info.work);
     }
-    know_vars(info.work ? info.work : atom);
     info.told = 1;
     d_atoms[atom] = info;
     std::vector<const Term*> rms;
@@ -449,108 +386,31 @@ void FpAcdclSolver::new_decision_level() { d_level_marks.push_back(d_assumed.siz
 void FpAcdclSolver::cancel_until(int level)
 {
   while (static_cast<std::size_t>(level) < d_level_marks.size()) {
-    const std::size_t keep = d_level_marks.back();
-    for (std::size_t i = keep; i < d_assumed_eq.size(); ++i)
-      if (d_assumed_eq[i]) d_assumed_eq[i]->destroy();
-    d_assumed_eq.resize(keep);
-    d_assumed.resize(keep);
+    d_assumed.resize(d_level_marks.back());
     d_level_marks.pop_back();
   }
-  if (d_conflict_eq) d_conflict_eq->destroy();
-  d_conflict_eq = nullptr;
 }
 
 bool FpAcdclSolver::assume(TheoryLit lit)
 {
   if (d_atoms.find(lit.atom()) == d_atoms.end()) return true;
   d_assumed.push_back(lit);
-  d_assumed_eq.push_back(nullptr);
   return true;
 }
 
-// An equality the equality solver derived between two shared terms: its
-// atom joins the search like an assumed literal, and a conflict that uses
-// it names the literals the equality solver gives as its reasons.
+// The solver takes no interface terms (notify_interface_term refuses), so
+// an equality another solver propagates joins terms whose own equality
+// atoms this solver is told (two rounding-mode variables, say): nothing to
+// add, as in the eager solver without interface terms.
 bool FpAcdclSolver::assume(TheoryEq* eq)
 {
-  const Term* a = eq->left;
-  if (!is_fp_sort(d_mgr, a) && !is_rm_sort(d_mgr, a)) {
-    if (d_logger && d_logger->verbosity() >= 4) log(4, "FP") << "not my problem: " << eq->to_str() << endlog;
-    return true;
-  }
-  const Term* e = make_interface_equality(d_mgr, eq->left, eq->right);
-  if (e == d_mgr->make_true()) return true;
-  if (e == d_mgr->make_false()) {
-    if (d_conflict_eq) d_conflict_eq->destroy();
-    d_conflict_eq = eq->new_copy();
-    return false;
-  }
-  // Told once and never retracted: the literal may outlive the atom's own
-  // telling by the engine.
-  if (d_eq_atoms.find(e) == d_eq_atoms.end()) {
-    tell_atom(e);
-    d_eq_atoms.insert(e);
-  }
-  d_assumed.push_back(TheoryLit(e));
-  d_assumed_eq.push_back(eq->new_copy());
+  if (d_logger && d_logger->verbosity() >= 4) log(4, "FP") << "not my problem: " << eq->to_str() << endlog;
   return true;
 }
 
 void FpAcdclSolver::notify_interface_term(const Term* t)
 {
-  const bool fp_sort = is_fp_sort(d_mgr, t);
-  if (!fp_sort && !is_rm_sort(d_mgr, t)) return;
-  if (!fp_sort) {
-    if (!(is_concrete_rounding(d_mgr, t) || is_rm_var(d_mgr, t)))
-      throw error("unimplemented: the interval floating-point solver does not handle ") << t->to_shallow_str();
-    return;
-  }
-  if (d_prepared.find(t) == d_prepared.end()) {
-    const Term* w = prepare(t, true);
-    d_prepared[t] = w;
-    know_vars(w);
-  }
-}
-
-void FpAcdclSolver::know_vars(const Term* work)
-{
-  std::vector<const Term*> vs, rs;
-  collect_vars(d_mgr, work, vs, rs);
-  for (const Term* v : vs) d_known_vars.insert(v);
-  for (const Term* r : rs) d_known_vars.insert(r);
-}
-
-void FpAcdclSolver::explain_equalities(std::vector<TheoryLit>& conflict)
-{
-  bool any = false;
-  for (const TheoryEq* e : d_assumed_eq) any = any || e;
-  if (!any) return;
-  hsh::HashSet<std::uintptr_t> plain;
-  hsh::HashMap<std::uintptr_t, TheoryEq*> eqs;
-  for (std::size_t i = 0; i < d_assumed.size(); ++i) {
-    if (!d_assumed_eq[i])
-      plain.insert(d_assumed[i].word());
-    else if (eqs.find(d_assumed[i].word()) == eqs.end())
-      eqs[d_assumed[i].word()] = d_assumed_eq[i];
-  }
-  std::vector<TheoryLit> out, reasons;
-  for (TheoryLit l : conflict) {
-    auto e = eqs.find(l.word());
-    if (plain.find(l.word()) != plain.end() || e == eqs.end()) {
-      out.push_back(l);
-      continue;
-    }
-    // The proof would rest on a literal the engine never assumed.
-    if (proofs_on())
-      throw error("unimplemented: interface equalities in proofs of the interval solver");
-    reasons.clear();
-    if (!e->second->explain(reasons, nullptr))
-      throw error("fp: no explanation for the propagated equality ") << e->second->to_str();
-    out.insert(out.end(), reasons.begin(), reasons.end());
-  }
-  std::sort(out.begin(), out.end(), [](TheoryLit x, TheoryLit y) { return x.word() < y.word(); });
-  out.erase(std::unique(out.begin(), out.end()), out.end());
-  conflict.swap(out);
+  throw error("unimplemented: interface terms of floating-point sort in the interval solver: ") << t->to_shallow_str();
 }
 
 bool FpAcdclSolver::is_alien(const Term* t) { return fp::is_alien(d_mgr, t); }
@@ -913,7 +773,6 @@ bool FpAcdclSolver::holds_at_point(const std::vector<TheoryLit>& lits, const hsh
 
 bool FpAcdclSolver::check(bool approx)
 {
-  if (d_conflict_eq) return false;
   if (approx) return true;
   if (d_have_answer && d_checked == d_assumed) return d_answer;
   ++d_stats.checks;
@@ -942,104 +801,6 @@ bool FpAcdclSolver::check(bool approx)
     }
   }
   const bool proofs = proofs_on();
-  // Positive equalities of two variables (function applications the
-  // equality solver joined, say) merge them: intervals alone would narrow
-  // x < y with x = y one value per round. The literals that mention a
-  // merged variable then rest on its class's equalities too.
-  hsh::HashMap<const Term*, const Term*> merged;
-  hsh::HashMap<std::uintptr_t, std::vector<TheoryLit>> merge_reasons;
-  if (!proofs) {
-    auto find = [&merged](const Term* t) {
-      for (auto it = merged.find(t); it != merged.end(); it = merged.find(t)) t = it->second;
-      return t;
-    };
-    std::vector<std::size_t> joins;
-    for (std::size_t i = 0; i < lits.size(); ++i) {
-      const Term* a = lits[i].atom();
-      if (lits[i].is_negated() || d_mgr->get_tag(a->get_symbol()) != SymbolTag::EQ || a->get_arity() != 2 ||
-          !is_fp_var(d_mgr, a->get_child(0)) || !is_fp_var(d_mgr, a->get_child(1)))
-        continue;
-      joins.push_back(i);
-      const Term *r0 = find(a->get_child(0)), *r1 = find(a->get_child(1));
-      if (r0 == r1) continue;
-      if (r1->get_id() < r0->get_id()) std::swap(r0, r1);
-      merged[r1] = r0;
-    }
-    if (!joins.empty()) {
-      std::vector<const Term*> from, to;
-      for (auto it = merged.begin(); it != merged.end(); ++it) {
-        from.push_back(it->first);
-        to.push_back(find(it->first));
-      }
-      for (std::size_t k = 0; k < from.size(); ++k) merged[from[k]] = to[k];
-      hsh::HashMap<const Term*, std::vector<TheoryLit>> class_lits;
-      for (std::size_t i : joins) class_lits[find(lits[i].atom()->get_child(0))].push_back(orig[i]);
-      std::vector<TheoryLit> lits2, orig2;
-      std::size_t next_join = 0;
-      SimplifierScope scope(this);
-      for (std::size_t i = 0; i < lits.size(); ++i) {
-        if (next_join < joins.size() && joins[next_join] == i) {
-          ++next_join;
-          continue;
-        }
-        const Term* w = d_mgr->substitute(lits[i].atom(), from, to);
-        bool negated = lits[i].is_negated();
-        // A comparison of a term with itself: x < x never holds, x <= x
-        // and x fp.eq x unless x is NaN.
-        if (w->get_arity() == 2 && w->get_child(0) == w->get_child(1)) {
-          switch (d_mgr->get_tag(w->get_symbol())) {
-            case SymbolTag::FP_LT: w = d_mgr->make_false(); break;
-            case SymbolTag::FP_LE:
-            case SymbolTag::FP_EQ:
-              w = d_mgr->make_fp_isnan(w->get_child(0));
-              negated = !negated;
-              break;
-            case SymbolTag::EQ: w = d_mgr->make_true(); break;
-            default: break;
-          }
-        }
-        if (w == lits[i].atom()) {
-          lits2.push_back(lits[i]);
-          orig2.push_back(orig[i]);
-          continue;
-        }
-        std::vector<TheoryLit> why{orig[i]};
-        std::vector<const Term*> vs, rs;
-        collect_vars(d_mgr, lits[i].atom(), vs, rs);
-        hsh::HashSet<const Term*> classes;
-        for (const Term* v : vs)
-          if (merged.find(v) != merged.end() || class_lits.find(v) != class_lits.end()) classes.insert(find(v));
-        for (const Term* c : classes) why.insert(why.end(), class_lits[c].begin(), class_lits[c].end());
-        if (w == d_mgr->make_true() || w == d_mgr->make_false()) {
-          if ((w == d_mgr->make_true()) != negated) continue;
-          // The merge alone refutes the literal.
-          d_conflict = why;
-          std::sort(d_conflict.begin(), d_conflict.end(), [](TheoryLit x, TheoryLit y) { return x.word() < y.word(); });
-          d_conflict.erase(std::unique(d_conflict.begin(), d_conflict.end()), d_conflict.end());
-          explain_equalities(d_conflict);
-          d_checked = d_assumed;
-          d_have_answer = true;
-          d_answer = false;
-          return false;
-        }
-        lits2.push_back(TheoryLit(w, negated));
-        orig2.push_back(orig[i]);
-        why.erase(why.begin());
-        merge_reasons[orig[i].word()] = why;
-      }
-      lits.swap(lits2);
-      orig.swap(orig2);
-    }
-  }
-  // A refutation that used a rewritten literal used its merges.
-  auto with_merges = [&merge_reasons](std::vector<TheoryLit>& used) {
-    if (merge_reasons.empty()) return;
-    const std::size_t n = used.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      auto it = merge_reasons.find(used[i].word());
-      if (it != merge_reasons.end()) used.insert(used.end(), it->second.begin(), it->second.end());
-    }
-  };
   set_pending(nullptr);
   if (proofs && d_config->acdcl_conflict_generalization == 0)
     throw error("unimplemented: proofs of the interval solver need conflict analysis "
@@ -1057,7 +818,6 @@ bool FpAcdclSolver::check(bool approx)
   };
   if (rounding_conflict(rm_lits)) {
     if (proofs) set_pending(close_with_hyps(new FpRoundingEqProof(d_conflict), d_conflict));
-    explain_equalities(d_conflict);
     return false;
   }
   sort_unique(rm_vars);
@@ -1130,14 +890,7 @@ bool FpAcdclSolver::check(bool approx)
     sat = search(lits, orig, rm_vars, modes, used, assumptions, proofs ? &p : nullptr);
     if (sat) {
       for (std::size_t i = 0; i < rm_vars.size(); ++i) d_rm_model[rm_vars[i]] = modes[i];
-      for (auto it = merged.begin(); it != merged.end(); ++it) {
-        auto v = d_model.find(it->second);
-        if (v == d_model.end()) continue;
-        const IEEEFloat value = v->second;
-        d_model[it->first] = value;
-      }
     } else {
-      with_merges(used);
       conflict.insert(conflict.end(), used.begin(), used.end());
       if (proofs) refutations.push_back(p);
     }
@@ -1248,23 +1001,10 @@ bool FpAcdclSolver::check(bool approx)
   d_have_answer = true;
   d_answer = sat;
   d_conflict = sat ? std::vector<TheoryLit>() : conflict;
-  explain_equalities(d_conflict);
   return sat;
 }
 void FpAcdclSolver::get_conflict(std::vector<TheoryLit>& out)
 {
-  if (d_conflict_eq) {
-    // Two distinct numerals equal: the equality's reasons contradict.
-    if (proofs_on())
-      throw error("unimplemented: interface equalities in proofs of the interval solver");
-    out.clear();
-    const bool explained = d_conflict_eq->explain(out, nullptr);
-    const std::string text = d_conflict_eq->to_str();
-    d_conflict_eq->destroy();
-    d_conflict_eq = nullptr;
-    if (!explained) throw error("fp: no explanation for the propagated equality ") << text;
-    return;
-  }
   out = d_conflict;
   if (d_logger && d_logger->verbosity() >= 2) {
     std::string text;
@@ -1273,28 +1013,8 @@ void FpAcdclSolver::get_conflict(std::vector<TheoryLit>& out)
   }
 }
 
-const Term* FpAcdclSolver::value_of_work(const Term* w)
-{
-  std::vector<const Term*> vars, rms;
-  collect_vars(d_mgr, w, vars, rms);
-  for (const Term* v : vars)
-    if (d_model.find(v) == d_model.end()) d_model[v] = IEEEFloat::zero(term_format(d_mgr, v));
-  std::vector<const Term*> from, to;
-  for (const Term* r : rms) {
-    auto it = d_rm_model.find(r);
-    if (it == d_rm_model.end()) it = d_rm_model.insert({r, IEEEFloat::RM_NEAREST_EVEN}).first;
-    from.push_back(r);
-    to.push_back(mode_constant(d_mgr, it->second));
-  }
-  SimplifierScope scope(this);
-  const Term* u = from.empty() ? w : d_mgr->substitute(w, from, to);
-  return evaluate_with_model(d_mgr, d_model, u);
-}
-
 const Term* FpAcdclSolver::get_model_value(const Term* t)
 {
-  auto al = d_alias.find(t);
-  if (al != d_alias.end()) t = al->second;
   auto m = d_model.find(t);
   if (m != d_model.end()) {
     const IEEEFloat::format& f = m->second.get_format();
@@ -1302,65 +1022,28 @@ const Term* FpAcdclSolver::get_model_value(const Term* t)
   }
   auto r = d_rm_model.find(t);
   if (r != d_rm_model.end()) return mode_constant(d_mgr, r->second);
-  // A variable no assumed literal mentions is free: any value will do,
-  // when it is ours (one only under functions gets its value elsewhere).
-  if ((is_fp_var(d_mgr, t) || is_rm_var(d_mgr, t)) && d_known_vars.find(t) == d_known_vars.end()) return nullptr;
+  // A variable no assumed literal mentions is free: any value will do.
   if (is_fp_var(d_mgr, t)) {
     const IEEEFloat z = IEEEFloat::zero(term_format(d_mgr, t));
     return d_mgr->make_fp_bits_number(z.get_bits(), z.get_format().exponent_width, z.get_format().significand_width);
   }
   if (is_rm_var(d_mgr, t)) return mode_constant(d_mgr, IEEEFloat::RM_NEAREST_EVEN);
-  // Numerals and rounding constants are their own values (shared ones
-  // are compared with the rest).
-  if ((is_fp_sort(d_mgr, t) && d_mgr->is_number(t->get_symbol(), nullptr)) || is_concrete_rounding(d_mgr, t)) return t;
   if (t->get_arity() == 0) return nullptr;
-  if (!is_fp_sort(d_mgr, t)) {
-    // A rounding-mode or Boolean term over known leaves.
-    std::vector<const Term*> from, to;
-    for (auto it = d_rm_model.begin(); it != d_rm_model.end(); ++it) {
-      from.push_back(it->first);
-      to.push_back(mode_constant(d_mgr, it->second));
-    }
-    SimplifierScope scope(this);
-    const Term* u = from.empty() ? t : d_mgr->substitute(t, from, to);
-    return evaluate_with_model(d_mgr, d_model, u);
+  std::vector<const Term*> from, to;
+  for (auto it = d_rm_model.begin(); it != d_rm_model.end(); ++it) {
+    from.push_back(it->first);
+    to.push_back(mode_constant(d_mgr, it->second));
   }
-  auto p = d_prepared.find(t);
-  const Term* w = nullptr;
-  if (p != d_prepared.end()) {
-    w = p->second;
-  } else {
-    // A term no atom or sharing made known: only over known foreign terms,
-    // whose values are ours.
-    try {
-      w = prepare(t, true, false);
-    } catch (const error&) {
-      return nullptr;
-    }
-    std::vector<const Term*> vs, rs;
-    collect_vars(d_mgr, w, vs, rs);
-    for (const Term* v : vs)
-      if (d_known_vars.find(v) == d_known_vars.end()) return nullptr;
-    for (const Term* r : rs)
-      if (d_known_vars.find(r) == d_known_vars.end()) return nullptr;
-    d_prepared[t] = w;
-  }
-  return value_of_work(w);
+  SimplifierScope scope(this);
+  const Term* u = from.empty() ? t : d_mgr->substitute(t, from, to);
+  return evaluate_with_model(d_mgr, d_model, u);
 }
 
-// SMT equality: the same value, every NaN equal to every NaN.
 bool FpAcdclSolver::equal_in_model(const Term* a, const Term* b)
 {
   const Term* va = get_model_value(a);
   const Term* vb = get_model_value(b);
-  if (!va || !vb) return false;
-  if (va == vb) return true;
-  QNumber ba, bb;
-  if (!is_fp_sort(d_mgr, va) || !d_mgr->is_number(va->get_symbol(), &ba) || !d_mgr->is_number(vb->get_symbol(), &bb))
-    return false;
-  const IEEEFloat::format f = term_format(d_mgr, va);
-  if (!(f == term_format(d_mgr, vb))) return false;
-  return IEEEFloat::from_bits(ba, f).is_nan() && IEEEFloat::from_bits(bb, f).is_nan();
+  return va && va == vb;
 }
 
 TheorySolver::Stats FpAcdclSolver::get_stats() const

@@ -5,12 +5,7 @@
 // the interval reasoning, and terms left symbolic are enumerated over the
 // five modes. A point that every interval narrows to is checked by exact
 // evaluation, so a sat answer always comes with a model that satisfies
-// every assumed literal. Terms of floating-point sort that belong to other
-// theories (function applications, array reads) are free variables of the
-// search, each under an alias; their values and those of interface terms
-// answer the theory combination's model queries, and equalities the
-// equality solver propagates join the search as constraints, explained by
-// that solver in conflicts.
+// every assumed literal.
 #pragma once
 
 #include <cstdint>
@@ -56,8 +51,8 @@ class FpAcdclSolver : public TheorySolver {
 
   const char* get_name() const override { return "fp"; }
   // Raises "unimplemented" for atoms over terms the interval engine cannot
-  // narrow (bit-vector conversions of non-constant words, to-bit-vector
-  // conversions, if-then-else, functions of rounding-mode sort).
+  // narrow (uninterpreted functions, bit-vector conversions of non-constant
+  // words, to-bit-vector conversions, if-then-else, arrays).
   std::pair<bool, bool> tell_atom(const Term* atom) override;
   void retract_atom(const Term* atom) override;
   void new_decision_level() override;
@@ -67,12 +62,9 @@ class FpAcdclSolver : public TheorySolver {
   bool check(bool approx) override;
   void get_conflict(std::vector<TheoryLit>& out) override;
   void build_model() override {}
-  void build_abstract_model() override {}
   const Term* get_model_value(const Term* t) override;
   bool equal_in_model(const Term* a, const Term* b) override;
   bool is_alien(const Term* t) override;
-  // A shared term of floating-point or rounding-mode sort gets a model
-  // value; one the engine could not evaluate raises "unimplemented".
   void notify_interface_term(const Term* t) override;
   Stats get_stats() const override;
   bool has_lemmas() override { return !d_pending_lemmas.empty(); }
@@ -107,16 +99,7 @@ class FpAcdclSolver : public TheorySolver {
     int told = 0;
   };
 
-  // The atom (or, with as_term, a shared term) as the engine sees it.
-  // Without may_alias a foreign term without an alias is refused.
-  const Term* prepare(const Term* atom, bool as_term = false, bool may_alias = true);
-  const Term* alias_of(const Term* alien);
-  // The value of a prepared term: its free leaves without a value get
-  // one here (zero, nearest-even) and keep it until the next check.
-  const Term* value_of_work(const Term* work);
-  // Replaces literals that stand for propagated equalities by their
-  // explanations.
-  void explain_equalities(std::vector<TheoryLit>& conflict);
+  const Term* prepare(const Term* atom);
   // One assignment of the rounding terms: true with d_model set, false
   // with the assumed literals the refutation used in used.
   // With proof set (proof generation), *proof receives the refutation
@@ -149,21 +132,6 @@ class FpAcdclSolver : public TheorySolver {
   FpIcp::stats d_icp_stats;
   FpIntervalAbductionManager::stats d_gen_stats;
   std::vector<TheoryLit> d_assumed;
-  // Per assumed literal, the propagated equality it stands for (owned
-  // copies), or null for a literal the engine assumed.
-  std::vector<TheoryEq*> d_assumed_eq;
-  // An equality of two distinct numerals, propagated: the next conflict.
-  TheoryEq* d_conflict_eq = nullptr;
-  // Foreign terms of floating-point sort and their aliases (fresh
-  // variables), both ways; shared terms as prepared.
-  hsh::HashMap<const Term*, const Term*> d_alias;
-  hsh::HashMap<const Term*, const Term*> d_prepared;
-  // Atoms of propagated equalities, told once and kept.
-  hsh::HashSet<const Term*> d_eq_atoms;
-  // The variables of told atoms and shared terms: others have their
-  // values elsewhere (only the equality solver may know them).
-  hsh::HashSet<const Term*> d_known_vars;
-  void know_vars(const Term* work);
   std::vector<std::size_t> d_level_marks;
   // The answer of the last full check and the literals it was given.
   std::vector<TheoryLit> d_checked;

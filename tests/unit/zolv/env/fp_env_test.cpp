@@ -302,34 +302,28 @@ TEST(FpEnvironment, FunctionsOfOperatorTerms)
 }
 
 // The interval mode against the eager one and z3: the same verdict
-// wherever it gives one, every model checked by z3; a formula it refuses
-// (shared bit-vector terms) raises "unimplemented" and fails here, and a
-// search past its budget raises instead of guessing.
+// wherever it gives one, every model checked by z3; formulas it refuses
+// (uninterpreted functions, shared bit-vector terms) raise "unimplemented",
+// and a search past its budget raises instead of guessing.
 // The interval search's settings for one run of the comparison below.
 struct IntervalSetting {
   int generalization = 2;
   bool fair = true;
   int propagation_limit = 0;
   int generalization_limit = 0;
-  // Uninterpreted functions of floating-point terms (QF_UFFP), applied
-  // to operator terms too.
-  bool functions = false;
-  // Whether z3 judges the verdicts and models too (it tells NaNs apart
-  // under functions and answers sat for a cast under one function).
-  bool z3 = true;
 };
 
-// The formulas decided in modes 1 and 2; per formula the verdict of mode 2
-// (-1 undecided) goes to verdicts when given.
-void interval_against_eager_on(TermManager& tm, const std::vector<const Term*>& formulas, const IntervalSetting& st,
-                               std::vector<int>* verdicts_out = nullptr)
+void interval_mode_against_eager(unsigned seed, int formulas, const IntervalSetting& st)
 {
   const std::string z3 = zolv_test::find_program("z3");
+  TermManager tm;
+  FpGen gen(tm, seed);
+  gen.set_plain(true);
   std::vector<std::string> texts, ours;
   std::string script = "(set-option :print-success false)\n(set-option :timeout 3000)\n";
   int decided = 0, refused = 0, undecided = 0;
-  const int n = static_cast<int>(formulas.size());
-  for (const Term* f : formulas) {
+  for (int k = 0; k < formulas; ++k) {
+    const Term* f = gen.formula();
     const std::string text = smt2(tm, f);
     int verdicts[3] = {-1, -1, -1};
     std::map<const Term*, const Term*> model;
@@ -351,7 +345,7 @@ void interval_against_eager_on(TermManager& tm, const std::vector<const Term*>& 
         const std::string what = e.what();
         if (mode == 2 && what.find("unimplemented") != std::string::npos) {
           refusal = true;
-          std::printf("refused: %s\n%s", what.c_str(), text.c_str());
+          std::printf("refused: %s\n", what.c_str());
         } else if (mode == 2 && what.find("gave up") != std::string::npos) {
           ++undecided;
         } else {
@@ -361,19 +355,12 @@ void interval_against_eager_on(TermManager& tm, const std::vector<const Term*>& 
       }
       if (mode == 2 && verdicts[2] == 1) {
         for (const Term* c : leaves(tm, f)) {
-          const Term* v = nullptr;
-          try {
-            v = env.get_model_value(c);
-          } catch (const zolv::Exception& e) {
-            ADD_FAILURE() << "model of mode 2: " << e.what() << "\n" << text;
-            return;
-          }
+          const Term* v = env.get_model_value(c);
           ASSERT_NE(v, nullptr) << c->to_shallow_str() << "\n" << text;
           model[c] = v;
         }
       }
     }
-    if (verdicts_out) verdicts_out->push_back(verdicts[2]);
     if (refusal) {
       ++refused;
       continue;
@@ -388,9 +375,8 @@ void interval_against_eager_on(TermManager& tm, const std::vector<const Term*>& 
     if (verdicts[2] == 1) script += "(push 1)\n" + smt2(tm, with_model(tm, f, model)) + "(check-sat)\n(pop 1)\n";
   }
   EXPECT_EQ(refused, 0);
-  EXPECT_GT(decided, n / 2) << undecided << " undecided";
-  std::printf("interval mode: %d decided, %d undecided of %d\n", decided, undecided, n);
-  if (!st.z3) return;
+  EXPECT_GT(decided, formulas / 2) << undecided << " undecided";
+  std::printf("interval mode: %d decided, %d undecided of %d\n", decided, undecided, formulas);
   if (z3.empty()) GTEST_SKIP() << "z3 not installed";
   const std::vector<std::string> lines = zolv_test::run_script(z3, {"-smt2"}, script);
   std::size_t at = 0;
@@ -410,34 +396,11 @@ void interval_against_eager_on(TermManager& tm, const std::vector<const Term*>& 
   }
 }
 
-void interval_mode_against_eager(unsigned seed, int formulas, const IntervalSetting& st)
-{
-  TermManager tm;
-  FpGen gen(tm, seed);
-  gen.set_plain(!st.functions);
-  gen.set_operator_arguments(st.functions);
-  gen.set_hidden_congruence(st.functions);
-  std::vector<const Term*> fs;
-  for (int k = 0; k < formulas; ++k) fs.push_back(gen.formula());
-  interval_against_eager_on(tm, fs, st);
-}
-
 TEST(FpEnvironment, IntervalModeAgreesWithEagerModeAndZ3)
 {
   // A short run by default (sanitized builds spend seconds per formula); the
   // 500 formulas under sweeps.
   interval_mode_against_eager(86, std::getenv("QORVY_SWEEPS") ? 500 : 7, IntervalSetting());
-}
-
-// Formulas with uninterpreted functions of floating-point terms: the
-// interval solver shares the function applications and the operator terms
-// under them with the equality solver; verdicts equal to mode 1 and z3,
-// every model (function values included) asserted back into z3.
-TEST(FpEnvironment, IntervalModeCombinesWithFunctions)
-{
-  IntervalSetting st;
-  st.functions = true;
-  interval_mode_against_eager(8602, std::getenv("QORVY_SWEEPS") ? 500 : 8, st);
 }
 
 // The subterms of f, each once (iterative).
@@ -674,104 +637,25 @@ TEST(FpEnvironment, IntervalModeTakesEqualitiesOfRoundingVariables)
   }
 }
 
-// Function applications in the interval mode: congruence the equality
-// solver must learn from the interval model (equal values, every NaN equal
-// to every NaN), equalities it propagates back (x = y gives f x = f y),
-// operator terms under functions, signed zeros that fp.eq joins and the
-// equality keeps apart, arguments only the equality solver constrains. Each verdict is also mode 1's and z3's, each model
-// z3's (function values included).
-TEST(FpEnvironment, IntervalModeSharesTermsWithTheEqualitySolver)
+TEST(FpEnvironment, IntervalModeRefusesUninterpretedFunctions)
 {
   TermManager tm;
-  const zolv::DataType* F = tm.get_fp_type(3, 4);
-  const zolv::DataType* G = tm.get_fp_type(8, 23);
-  auto var = [&tm](const char* n, const zolv::DataType* t) { return tm.make_constant(tm.make_symbol(n, t)); };
-  const Term *x = var("x", F), *y = var("y", F), *z = var("z", G);
-  const zolv::Symbol* fs = tm.make_symbol("f", tm.get_function_type({F}, F));
-  const zolv::Symbol* gs = tm.make_symbol("g", tm.get_function_type({F}, F));
-  const zolv::Symbol* hs = tm.make_symbol("h", tm.get_function_type({G}, F));
-  auto f = [&](const Term* a) { return tm.make_uninterpreted_function(fs, {a}); };
-  auto g = [&](const Term* a) { return tm.make_uninterpreted_function(gs, {a}); };
-  auto h = [&](const Term* a) { return tm.make_uninterpreted_function(hs, {a}); };
-  const Term* one = tm.make_fp_bits_number(zolv::QNumber(0x30), 3, 4);
-  const Term* two = tm.make_fp_bits_number(zolv::QNumber(0x40), 3, 4);
-  const Term* pzero = tm.make_fp_bits_number(zolv::QNumber(0), 3, 4);
-  const Term* nzero = tm.make_fp_bits_number(zolv::QNumber(0x80), 3, 4);
-  const Term* rne = tm.make_fprounding_even();
-  auto all = [&tm](std::initializer_list<const Term*> ts) {
-    const Term* r = nullptr;
-    for (const Term* t : ts) r = r ? tm.make_and(r, t) : t;
-    return r;
-  };
-  struct Row {
-    const char* what;
-    const Term* f;
-    int verdict;
-    // z3 answers sat for these two, with a model that breaks the
-    // formula or that tells two NaNs apart.
-    bool z3 = true;
-  };
-  const Row rows[] = {
-      {"equal values, different applications",
-       all({tm.make_fp_equal(x, one), tm.make_fp_equal(y, one), tm.make_not(tm.make_equal(f(x), f(y)))}), 0},
-      {"a propagated equality", all({tm.make_equal(x, y), tm.make_fp_lt(f(x), f(y))}), 0},
-      {"operator terms under a function",
-       all({tm.make_fp_equal(x, one), tm.make_fp_equal(tm.make_fp_add(rne, x, x), y),
-            tm.make_not(tm.make_equal(f(tm.make_fp_mul(rne, x, two)), f(y)))}),
-       0},
-      {"signed zeros", all({tm.make_fp_equal(x, y), tm.make_not(tm.make_equal(x, y)), tm.make_fp_lt(f(x), f(y))}), 1},
-      {"fp.eq away from zero",
-       all({tm.make_fp_equal(x, y), tm.make_not(tm.make_fp_iszero(x)), tm.make_fp_lt(f(x), f(y))}), 0},
-      {"a fixed point", all({tm.make_equal(f(x), x), tm.make_fp_lt(f(f(x)), x)}), 0},
-      {"congruence over values of a function",
-       all({tm.make_fp_lt(x, y), tm.make_fp_equal(f(x), f(y)), tm.make_not(tm.make_fp_iszero(f(x))),
-            tm.make_fp_lt(g(f(x)), g(f(y)))}),
-       0},
-      {"NaN equals NaN",
-       all({tm.make_fp_isnan(f(x)), tm.make_fp_isnan(f(y)), tm.make_not(tm.make_equal(g(f(x)), g(f(y))))}), 0, false},
-      {"zeros apart", all({tm.make_equal(x, pzero), tm.make_equal(y, nzero), tm.make_fp_lt(f(x), f(y))}), 1},
-      {"a function across formats",
-       all({tm.make_fp_equal(tm.make_fp_cast(3, 4, rne, z), one), tm.make_fp_lt(h(z), f(one)),
-            tm.make_fp_lt(f(tm.make_fp_cast(3, 4, rne, z)), h(z))}),
-       0, false},
-      {"satisfiable with functions", all({tm.make_fp_lt(f(x), f(y)), tm.make_fp_lt(g(x), f(x))}), 1},
-      // No floating-point atom: the arguments' values are not ours to give.
-      {"applications the equality solver alone keeps apart", tm.make_not(tm.make_equal(f(y), f(x))), 1},
-  };
-  for (bool judged : {true, false}) {
-    std::vector<const Term*> formulas;
-    std::vector<const Row*> picked;
-    for (const Row& r : rows)
-      if (r.z3 == judged) {
-        formulas.push_back(r.f);
-        picked.push_back(&r);
-      }
-    std::vector<int> verdicts;
-    IntervalSetting st;
-    st.z3 = judged;
-    interval_against_eager_on(tm, formulas, st, &verdicts);
-    ASSERT_EQ(verdicts.size(), formulas.size());
-    for (std::size_t i = 0; i < formulas.size(); ++i) EXPECT_EQ(verdicts[i], picked[i]->verdict) << picked[i]->what;
-  }
-}
-
-// A bit-vector term shared with the floating-point side stays refused in
-// the interval mode: it has no link to the bit-vector solver.
-TEST(FpEnvironment, IntervalModeRefusesSharedBitVectorTerms)
-{
-  TermManager tm;
-  const Term* x = tm.make_constant(tm.make_symbol("x", tm.get_fp_type(8, 23)));
+  const zolv::DataType* F = tm.get_fp_type(8, 23);
+  const Term* x = tm.make_constant(tm.make_symbol("x", F));
+  const Term* fx = tm.make_uninterpreted_function(tm.make_symbol("f", tm.get_function_type({F}, F)), {x});
   const Term* sbv = tm.make_fp_to_bv(8, tm.make_fprounding_even(), x);
-  zolv::Configuration cfg;
-  cfg.theory.fp.mode = 2;
-  cfg.preprocessor.simplification = 0;
-  zolv::Environment env(&cfg, &tm);
-  env.assert_formula(tm.make_equal(sbv, tm.make_bv_number(zolv::QNumber(3), 8)));
-  try {
-    const int v = env.check();
-    ADD_FAILURE() << "verdict " << v;
-  } catch (const zolv::Exception& e) {
-    EXPECT_NE(std::string(e.what()).find("unimplemented"), std::string::npos) << e.what();
+  for (const Term* f : {tm.make_fp_lt(fx, x), tm.make_equal(sbv, tm.make_bv_number(zolv::QNumber(3), 8))}) {
+    zolv::Configuration cfg;
+    cfg.theory.fp.mode = 2;
+    cfg.preprocessor.simplification = 0;
+    zolv::Environment env(&cfg, &tm);
+    env.assert_formula(f);
+    try {
+      const int v = env.check();
+      ADD_FAILURE() << "verdict " << v << " for " << f->to_str();
+    } catch (const zolv::Exception& e) {
+      EXPECT_NE(std::string(e.what()).find("unimplemented"), std::string::npos) << e.what();
+    }
   }
 }
 

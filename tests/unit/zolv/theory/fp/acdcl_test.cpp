@@ -1,6 +1,5 @@
 // The interval floating-point solver on its own: the contract (cached and
-// approximate checks, conflicts, counted retraction, refusals, shared
-// function applications and propagated equalities), rounding-mode
+// approximate checks, conflicts, counted retraction, refusals), rounding-mode
 // equalities, and random conjunctions over a tiny format judged by
 // enumerating every point.
 #include <gtest/gtest.h>
@@ -12,7 +11,6 @@
 #include "zolv/rewriting/stdtermsimplifier.h"
 #include "zolv/theory/fp/fpacdclsolver.h"
 #include "zolv/theory/fp/fpterms.h"
-#include "zolv/theory/theoryeq.h"
 #include "zolv/utils/configuration.h"
 
 namespace {
@@ -194,99 +192,21 @@ TEST(FpAcdcl, RoundingModeEqualities)
   EXPECT_FALSE(a.solver.check(false)) << "RNE with 1 + 2^-12 gives 1";
 }
 
-// An equality whose reasons are given literals, as the equality solver's
-// are.
-class AcdclTestEq : public zolv::TheoryEq {
- public:
-  AcdclTestEq(const Term* a, const Term* b, std::vector<TheoryLit> why) : TheoryEq(a, b), d_why(std::move(why)) {}
-  bool explain(std::vector<TheoryLit>& out, zolv::dpll::proof::TheoryProof**) override
-  {
-    out.insert(out.end(), d_why.begin(), d_why.end());
-    return true;
-  }
-  zolv::TheoryEq* new_copy() const override { return new AcdclTestEq(*this); }
-
- private:
-  std::vector<TheoryLit> d_why;
-};
-
-// Function applications are variables of the search; an equality the
-// equality solver propagates joins it and is replaced by its reasons in
-// the conflict; after backtracking the model keeps the applications
-// apart, and the model answers equalities of shared terms (NaN = NaN).
-TEST(FpAcdcl, SharesFunctionApplications)
-{
-  AcdclRig a;
-  TermManager& tm = a.tm;
-  const zolv::DataType* F = tm.get_fp_type(8, 23);
-  const Term* x = a.var("x", F);
-  const Term* y = a.var("y", F);
-  const zolv::Symbol* f = tm.make_symbol("f", tm.get_function_type({F}, F));
-  const Term* fx = tm.make_uninterpreted_function(f, {x});
-  const Term* fy = tm.make_uninterpreted_function(f, {y});
-  const TheoryLit lt = a.lit(tm.make_fp_lt(fx, fy));
-  for (const Term* t : {fx, fy, x, y}) a.solver.notify_interface_term(t);
-  const TheoryLit why(tm.make_equal(x, y));
-  a.solver.new_decision_level();
-  AcdclTestEq eq(fx, fy, {why});
-  EXPECT_TRUE(a.solver.assume(&eq));
-  EXPECT_FALSE(a.solver.check(false));
-  std::vector<TheoryLit> want{lt, why};
-  std::sort(want.begin(), want.end(), [](TheoryLit p, TheoryLit q) { return p.word() < q.word(); });
-  EXPECT_EQ(conflict_of(a.solver), want);
-  a.solver.cancel_until(0);
-  ASSERT_TRUE(a.solver.check(false));
-  const zolv::hsh::HashMap<const Term*, IEEEFloat> none;
-  const Term* lt_value = zolv::fp::evaluate_with_model(
-      &tm, none, tm.make_fp_lt(a.solver.get_model_value(fx), a.solver.get_model_value(fy)));
-  EXPECT_EQ(lt_value, tm.make_true());
-  EXPECT_FALSE(a.solver.equal_in_model(fx, fy));
-  EXPECT_TRUE(a.solver.equal_in_model(x, y)) << "neither is constrained: both keep the default";
-  // Two NaNs the search found: equal values.
-  a.solver.new_decision_level();
-  a.lit(tm.make_fp_isnan(x));
-  a.lit(tm.make_fp_isnan(y));
-  a.lit(tm.make_fp_isnan(fx), false);
-  ASSERT_TRUE(a.solver.check(false));
-  EXPECT_TRUE(a.solver.equal_in_model(x, y));
-  EXPECT_FALSE(a.solver.equal_in_model(x, fx));
-  const Term* nan1 = tm.make_fp_nan(8, 23);
-  // An equality of two distinct numerals is a conflict of its reasons.
-  a.solver.cancel_until(0);
-  a.solver.new_decision_level();
-  const Term* one = tm.make_fp_bits_number(zolv::QNumber(0x3F800000L), 8, 23);
-  const TheoryLit why2(tm.make_equal(fx, one));
-  AcdclTestEq bad(one, nan1, {why, why2});
-  EXPECT_FALSE(a.solver.assume(&bad));
-  want = {why, why2};
-  std::sort(want.begin(), want.end(), [](TheoryLit p, TheoryLit q) { return p.word() < q.word(); });
-  EXPECT_EQ(conflict_of(a.solver), want);
-  a.solver.cancel_until(0);
-  EXPECT_TRUE(a.solver.check(false));
-}
-
-// What the intervals cannot narrow is refused by name: conversions to
-// bit-vectors and of bit-vector variables, functions of rounding-mode sort.
 TEST(FpAcdcl, RefusesWhatIntervalsCannotDecide)
 {
   AcdclRig a;
   TermManager& tm = a.tm;
   const zolv::DataType* F = tm.get_fp_type(8, 23);
   const Term* x = a.var("x", F);
-  const Term* b = a.var("b", tm.get_bv_type(8));
-  const zolv::Symbol* r = tm.make_symbol("r", tm.get_function_type({F}, tm.get_fprounding_type()));
-  const Term* rx = tm.make_uninterpreted_function(r, {x});
-  const Term* from_b = tm.make_fp_from_sbv(8, 23, tm.make_fprounding_even(), b);
-  for (const Term* atom : {tm.make_fp_lt(from_b, x), tm.make_fp_lt(tm.make_fp_add(rx, x, x), x)}) {
-    try {
-      a.solver.tell_atom(atom);
-      ADD_FAILURE() << "taken: " << atom->to_str();
-    } catch (const zolv::TheorySolver::error& e) {
-      EXPECT_NE(std::string(e.what()).find("unimplemented"), std::string::npos) << e.what();
-    }
+  const zolv::Symbol* f = tm.make_symbol("f", tm.get_function_type({F}, F));
+  const Term* fx = tm.make_uninterpreted_function(f, {x});
+  try {
+    a.solver.tell_atom(tm.make_fp_lt(fx, x));
+    ADD_FAILURE() << "an uninterpreted function was taken";
+  } catch (const zolv::TheorySolver::error& e) {
+    EXPECT_NE(std::string(e.what()).find("unimplemented"), std::string::npos) << e.what();
   }
-  EXPECT_THROW(a.solver.notify_interface_term(rx), zolv::TheorySolver::error);
-  EXPECT_THROW(a.solver.notify_interface_term(from_b), zolv::TheorySolver::error);
+  EXPECT_THROW(a.solver.notify_interface_term(x), zolv::TheorySolver::error);
 }
 
 // Conjunctions of random literals over two variables of the (2, 2) format

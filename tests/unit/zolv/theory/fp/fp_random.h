@@ -46,10 +46,6 @@ class FpGen {
   void set_plain(bool plain) { d_plain = plain; }
   void set_mixed(bool mixed) { d_mixed = mixed; }
   void set_operator_arguments(bool on) { d_operator_arguments = on; }
-  // Adds to some formulas a comparison of two applications of a function
-  // without the equality of their arguments, so that congruence must come
-  // from the theory combination (values equal in the floating-point model).
-  void set_hidden_congruence(bool on) { d_hidden_congruence = on; }
 
   // A formula of a few atoms over one format (chosen at random), small
   // formats more often.
@@ -65,12 +61,6 @@ class FpGen {
     }
     // Out of range fp.to_sbv is unspecified: every one used is kept in range
     // at the top, whatever the polarity of its atom.
-    if (d_hidden_congruence && pick(2)) {
-      const Term* fx = d_tm.make_uninterpreted_function(d_funs[d_k], {argument(2)});
-      const Term* fy = d_tm.make_uninterpreted_function(d_funs[d_k], {argument(2)});
-      const Term* c = pick(2) ? d_tm.make_fp_lt(fx, fy) : d_tm.make_not(d_tm.make_equal(fx, fy));
-      f = d_tm.make_and(f, c);
-    }
     for (const Term* g : d_guards) f = d_tm.make_and(f, g);
     return f;
   }
@@ -217,7 +207,6 @@ class FpGen {
   bool d_plain = false;
   bool d_mixed = false;
   bool d_operator_arguments = false;
-  bool d_hidden_congruence = false;
 };
 
 }  // namespace fp_test
