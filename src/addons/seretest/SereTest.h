@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <unordered_map>
+#include <vector>
 
 #include "addons/automata/AutomataTypes.h"
 #include "addons/sugar/sugarAutomaton.h"
@@ -61,6 +62,9 @@ int AutomataTestGenerator_generate(TamrixEnv_ptr env, FILE *pattern_file, FILE *
 // "dir/prefix" then the number padded with zeros to four digits (released
 // with free).
 char *build_out_file_name(int number, const char *directory, const char *prefix);
+
+// The items of a comma list, left child before right child (iterative).
+std::vector<node_ptr> sere_test_list_items(node_ptr list);
 
 // ---- Runs ------------------------------------------------------------------
 enum AutomataTestType { AUT_EMPTY = 0, SUGAR_EMPTY = 1, CROSS_EMPTY = 2, CROSS_TEST = 3 };

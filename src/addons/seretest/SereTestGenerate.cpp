@@ -50,25 +50,6 @@ std::vector<node_ptr> placeholders_in_walk_order(node_ptr pattern)
   return order;
 }
 
-// The patterns of a list, left child before right child.
-std::vector<node_ptr> patterns_of_list(node_ptr list)
-{
-  std::vector<node_ptr> out;
-  std::vector<node_ptr> stack{list};
-  while (!stack.empty()) {
-    node_ptr n = stack.back();
-    stack.pop_back();
-    if (n == nullptr) continue;
-    if (node_get_type(n) == COMMA) {
-      stack.push_back(cdr(n));
-      stack.push_back(car(n));
-    } else {
-      out.push_back(n);
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 char *build_out_file_name(int number, const char *directory, const char *prefix)
@@ -102,7 +83,7 @@ int AutomataTestGenerator_generate(TamrixEnv_ptr env, FILE *pattern_file, FILE *
   // Group k holds the patterns with k distinct placeholders (none counts
   // as one).
   std::vector<std::vector<std::pair<node_ptr, std::vector<node_ptr>>>> groups;
-  for (node_ptr p : patterns_of_list(patterns)) {
+  for (node_ptr p : sere_test_list_items(patterns)) {
     std::vector<node_ptr> holes = placeholders_in_walk_order(p);
     const size_t k = holes.empty() ? 1 : holes.size();
     if (groups.size() < k) groups.resize(k);

@@ -321,3 +321,21 @@ char *automata_sere_test_util_read_line(FILE *file)
     return strdup(line.c_str());
   }
 }
+
+std::vector<node_ptr> sere_test_list_items(node_ptr list)
+{
+  std::vector<node_ptr> out;
+  std::vector<node_ptr> stack{list};
+  while (!stack.empty()) {
+    node_ptr n = stack.back();
+    stack.pop_back();
+    if (n == nullptr) continue;
+    if (node_get_type(n) == COMMA) {
+      stack.push_back(cdr(n));
+      stack.push_back(car(n));
+    } else {
+      out.push_back(n);
+    }
+  }
+  return out;
+}

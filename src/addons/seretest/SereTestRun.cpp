@@ -315,25 +315,6 @@ node_ptr substitute_atoms(TamrixEnv_ptr env, node_ptr tree, const std::unordered
   return evaluate<node_ptr>(tree, kids, make, release);
 }
 
-// The test SEREs of a list, left child before right child.
-std::vector<node_ptr> seres_of_list(node_ptr list)
-{
-  std::vector<node_ptr> out;
-  std::vector<node_ptr> stack{list};
-  while (!stack.empty()) {
-    node_ptr n = stack.back();
-    stack.pop_back();
-    if (n == nullptr) continue;
-    if (node_get_type(n) == COMMA) {
-      stack.push_back(cdr(n));
-      stack.push_back(car(n));
-    } else {
-      out.push_back(n);
-    }
-  }
-  return out;
-}
-
 // ---- Conversion --------------------------------------------------------------
 
 struct Conversion {
@@ -606,7 +587,7 @@ node_ptr AutomataTestRun_read_test_sere(TamrixEnv_ptr env, FILE *pattern_file, F
   node_ptr result = substitute_atoms(env, pattern, bindings);
   if (!rewrite) return result;
   // Each SERE of a list is rewritten on its own; the list stays a list.
-  std::vector<node_ptr> seres = seres_of_list(result);
+  std::vector<node_ptr> seres = sere_test_list_items(result);
   node_ptr t = nullptr;
   for (size_t i = seres.size(); i-- > 0;) {
     node_ptr r = PSL_rewrite_sere(env, seres[i]);
@@ -621,7 +602,7 @@ int AutomataTestRun_check_correctness(FILE *pattern_file, FILE *binding_file, FI
   TamrixEnv_ptr env = AutomataManager_get_environment(manager);
   node_ptr sere = AutomataTestRun_read_test_sere(env, pattern_file, binding_file, rewrite);
   int result = 0;
-  for (node_ptr s : seres_of_list(sere))
+  for (node_ptr s : sere_test_list_items(sere))
     if (run_one(s, out, manager, test_type) != 0) result = 1;
   fflush(out);
   return result;
