@@ -86,7 +86,6 @@ void IC3SatInitializer::operator()()
   st->solver = owned.solver.get();
   st->cnf = owned.cnf.get();
   st->reset_frequency = static_cast<std::uint64_t>(factory->get_solveropts(options)->reset_frequency);
-  if (boolean_leaves) owned.cnf->set_gate_decisions(false);
   st->init_label = st->solver->new_var();
   st->trans_label = st->solver->new_var();
   st->bad_label = st->solver->new_var();
@@ -100,6 +99,9 @@ void IC3SatInitializer::operator()()
   owned.gen_cnf.reset(factory->new_cnfmanager(model, owned.gen_solver.get(), true));
   st->gen_solver = owned.gen_solver.get();
   st->gen_cnf = owned.gen_cnf.get();
+  // The generalising (dual-rail) solver branches on the graph's leaves only:
+  // its gate clauses set every gate. The main solver keeps gate decisions —
+  // without them some small systems need ten times the frames (cal21).
   if (boolean_leaves) owned.gen_cnf->set_gate_decisions(false);
   st->gen_noinit_label = st->gen_solver->new_var();
   st->gen_trans_label = st->gen_solver->new_var();
