@@ -355,20 +355,23 @@ Sugar_Automaton_SMV_ptr Sugar_AutomatonGetSMVD(TamrixEnv_ptr env, Sugar_Automato
   return s;
 }
 
+void Sugar_Automaton_SMVPrintMainHeader(FILE *file, MasterPrinter_ptr printer, Sugar_Automaton_SMV_ptr smv)
+{
+  std::fprintf(file, "MODULE main \n\n");
+  std::fprintf(file, "--variables for symbols: \n");
+  for (ListIter_ptr it = NodeList_get_first_iter(smv->symbols); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    std::fprintf(file, "VAR ");
+    print_node(printer, file, NodeList_get_elem_at(smv->symbols, it));
+    std::fprintf(file, " : boolean;\n");
+  }
+}
+
 void Sugar_Automaton_SMVPrintModule(FILE *file, MasterPrinter_ptr printer, Sugar_Automaton_SMV_ptr smv, int ltl,
                                     int header)
 {
   if (smv == nullptr) return;
   auto pr = [&](node_ptr n) { print_node(printer, file, n); };
-  if (header == 1) {
-    std::fprintf(file, "MODULE main \n\n");
-    std::fprintf(file, "--variables for symbols: \n");
-    for (ListIter_ptr it = NodeList_get_first_iter(smv->symbols); !ListIter_is_end(it); it = ListIter_get_next(it)) {
-      std::fprintf(file, "VAR ");
-      pr(NodeList_get_elem_at(smv->symbols, it));
-      std::fprintf(file, " : boolean;\n");
-    }
-  }
+  if (header == 1) Sugar_Automaton_SMVPrintMainHeader(file, printer, smv);
   std::fprintf(file, "\n--variables for L and R: \n");
   for (node_ptr l = smv->LR; l != nullptr; l = cdr(l)) {
     std::fprintf(file, "VAR ");

@@ -56,6 +56,9 @@ Sugar_Automaton_SMV_ptr Sugar_AutomatonGetSMVD(TamrixEnv_ptr env, Sugar_Automato
 
 node_ptr build_statevariable(TamrixEnv_ptr env, int id, const char *prefix);
 
+// "MODULE main" and a Boolean variable for each symbol of the automaton.
+void Sugar_Automaton_SMVPrintMainHeader(FILE *file, MasterPrinter_ptr printer, Sugar_Automaton_SMV_ptr smv);
+
 // The module text of the breakpoint encoding: header 1 writes "MODULE main"
 // and the symbol variables; ltl 1 ends with an LTLSPEC, else with FAIRNESS.
 void Sugar_Automaton_SMVPrintModule(FILE *file, MasterPrinter_ptr printer, Sugar_Automaton_SMV_ptr smv, int ltl,

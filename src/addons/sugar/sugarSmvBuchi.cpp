@@ -12,13 +12,7 @@ void Sugar_Automaton_SMVPrintModuleBuchi(FILE *file, MasterPrinter_ptr printer, 
 {
   if (smv == nullptr) return;
   auto pr = [&](node_ptr n) { print_node(printer, file, n); };
-  std::fprintf(file, "MODULE main \n\n");
-  std::fprintf(file, "--variables for symbols: \n");
-  for (ListIter_ptr it = NodeList_get_first_iter(smv->symbols); !ListIter_is_end(it); it = ListIter_get_next(it)) {
-    std::fprintf(file, "VAR ");
-    pr(NodeList_get_elem_at(smv->symbols, it));
-    std::fprintf(file, " : boolean;\n");
-  }
+  Sugar_Automaton_SMVPrintMainHeader(file, printer, smv);
   std::fprintf(file, "--variable for states: \n");
   std::fprintf(file, "VAR q : { ");
   // An automaton without nodes still gets a well-formed declaration; its
