@@ -64,13 +64,17 @@ typedef std::unique_ptr<Sugar_Automaton, SugarDeleter> SugarHold;
 // connectives over them).
 bool is_propositional_leaf(node_ptr e)
 {
-  if (e == nullptr) return false;
-  const int t = node_get_type(e);
-  if (t == PSL_SERE_BLOCK || t == PSL_SERE_SEQUENCE || t == PSL_SERE_FUSE || t == PSL_SERE_COMBINE ||
-      t == PSL_SERE_REPEAT)
-    return false;
-  if (t == NOT) return is_propositional_leaf(car(e)) && PslNode_is_propositional(e);
-  return PslNode_is_propositional(e);
+  // A loop down a chain of negations (its length is the user's).
+  for (;;) {
+    if (e == nullptr) return false;
+    const int t = node_get_type(e);
+    if (t == PSL_SERE_BLOCK || t == PSL_SERE_SEQUENCE || t == PSL_SERE_FUSE || t == PSL_SERE_COMBINE ||
+        t == PSL_SERE_REPEAT)
+      return false;
+    if (!PslNode_is_propositional(e)) return false;
+    if (t != NOT) return true;
+    e = car(e);
+  }
 }
 
 // Post-order evaluation over an explicit stack (SERE trees are user-sized).
