@@ -14,6 +14,12 @@
 
 namespace zolv::ic3 {
 
+// Whether t holds a floor or a modular congruence. Integer interpolants may
+// hold both, and only an environment's preprocessing gives them their
+// definitions: an engine's back end takes atoms as they stand, so a floor
+// there would be a free integer and a congruence an atom no theory decides.
+bool has_preprocessed_terms(TermManager* tm, const Term* t);
+
 class SmtGeneralizer {
  public:
   // Loads the transition relation into an environment of the
@@ -36,7 +42,7 @@ class SmtGeneralizer {
 
   const Term* cube2term(const Cube& c, bool negate, bool primed);
   // False (out keeps what was converted) when t is not a conjunction of
-  // atoms, true or false included.
+  // atoms, true or false included, or holds a floor or a congruence.
   bool term2cube(const Term* t, bool unprime, Cube* out);
 
   Environment* get_environment() const { return d_env.get(); }

@@ -207,7 +207,40 @@ Problem make_problem(TermManager& m, std::mt19937& rng, int round, bool integers
   return p;
 }
 
-void run(bool integers, unsigned seed, int rounds, bool shallow = false)
+// Shared x_i defined on the A side as g*(a + a') + c, narrow bounds on sums
+// of them on the B side: the integer conflicts round bounds that B states
+// over what A defines.
+Problem make_gcd_problem(TermManager& m, std::mt19937& rng, int round)
+{
+  Problem p;
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  auto var = [&](const char* kind, int i) {
+    return m.make_constant(m.make_symbol("lg" + std::to_string(round) + kind + std::to_string(i), m.get_int_type()));
+  };
+  int ns = pick(1, 3), na = pick(2, 4);
+  std::vector<const Term*> xs, as;
+  for (int i = 0; i < ns; ++i) xs.push_back(var("x", i));
+  for (int i = 0; i < na; ++i) as.push_back(var("a", i));
+  long g = pick(2, 3);
+  auto local = [&]() { return as[static_cast<std::size_t>(pick(0, na - 1))]; };
+  for (const Term* x : xs) {
+    const Term* rhs = m.make_plus(m.make_times(m.make_number(-g), local()), m.make_times(m.make_number(-g), local()));
+    p.formulas.push_back(m.make_equal(m.make_plus(x, rhs), m.make_number(pick(-4, 4))));
+    p.groups.push_back(0);
+  }
+  for (int i = 0, c = pick(1, 2); i < c; ++i) {
+    const Term* sum = xs[static_cast<std::size_t>(pick(0, ns - 1))];
+    if (pick(0, 1)) sum = m.make_plus(sum, xs[static_cast<std::size_t>(pick(0, ns - 1))]);
+    long lo = pick(-6, 6);
+    p.formulas.push_back(m.make_leq(m.make_number(lo), sum));
+    p.groups.push_back(1);
+    p.formulas.push_back(m.make_leq(sum, m.make_number(lo + pick(0, 1))));
+    p.groups.push_back(1);
+  }
+  return p;
+}
+
+void run(bool integers, unsigned seed, int rounds, bool shallow = false, bool gcd = false)
 {
   std::mt19937 rng(seed);
   int checked = 0;
@@ -215,14 +248,16 @@ void run(bool integers, unsigned seed, int rounds, bool shallow = false)
     Configuration owner_cfg;
     Environment owner(&owner_cfg);
     TermManager& m = *owner.get_term_manager();
-    Problem p = make_problem(m, rng, round, integers);
-    for (int again = 0; again < 40 && !unsat(m, p.formulas, "problem", false); ++again)
-      p = make_problem(m, rng, round, integers);
+    auto make = [&]() { return gcd ? make_gcd_problem(m, rng, round) : make_problem(m, rng, round, integers); };
+    Problem p = make();
+    for (int again = 0; again < 40 && !unsat(m, p.formulas, "problem", false); ++again) p = make();
     ASSERT_TRUE(unsat(m, p.formulas, "problem", false));
     for (int mode : {0, 1, 2}) {
       // Both floor settings under McMillan's labelling; the others keep
       // the default.
-      for (int floor = integers && mode != 0; floor < (integers ? 2 : 1); ++floor) {
+      // Floor interpolants over rounded definitions take z3 minutes: the
+      // definitions family keeps the plain rule.
+      for (int floor = integers && mode != 0 && !gcd; floor < (integers && !gcd ? 2 : 1); ++floor) {
         Configuration cfg;
         cfg.interpolation = true;
         cfg.proof_generation = true;
@@ -283,6 +318,9 @@ TEST(EnvLaInterpolation, RandomRationalProblems) { run(false, 9001, rounds(5)); 
 namespace {
 
 TEST(EnvLaInterpolation, RandomIntegerProblems) { run(true, 9002, rounds(4)); }
+// Conflicts found by rounding substituted bounds, with A's definitions
+// among the sources of B's rounded bounds.
+TEST(EnvLaInterpolation, RoundedBoundsOverDefinitions) { run(true, 9004, rounds(5), false, true); }
 // Shallow mode: levels of negated formulas in random groups, checked and
 // popped, leave their lemmas with the engine and nothing in the groups.
 TEST(EnvLaInterpolation, ShallowModeAfterPops) { run(false, 9011, 3, true); run(true, 9012, 2, true); }
