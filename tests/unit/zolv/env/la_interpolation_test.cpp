@@ -17,6 +17,8 @@
 #include "env_support.h"
 #include "zolv/terms/smtlibprinter.h"
 #include "zolv/terms/termmanager.h"
+#include "zolv/dpll/dpllsolver.h"
+#include "zolv/theory/proofmanager.h"
 
 namespace {
 
@@ -71,10 +73,46 @@ std::string without_divisible(const std::string& text)
   return out;
 }
 
-// z3's answer on the formulas, each written as a term by the SMT-LIB 2
-// printer (floor as to_int, congruences as divisible); empty without z3.
-std::string z3_answer(TermManager& m, const std::vector<const Term*>& fs)
+// The formulas with every floor term replaced by a fresh integer k and the
+// constraints k <= t < k + 1 of its argument t (inner floors first).
+std::vector<const Term*> without_floors(TermManager& m, const std::vector<const Term*>& fs)
 {
+  std::vector<const Term*> floors;
+  std::set<const Term*> seen;
+  for (const Term* f : fs) {
+    std::vector<std::pair<const Term*, bool>> stack{{f, false}};
+    while (!stack.empty()) {
+      auto [t, done] = stack.back();
+      stack.pop_back();
+      if (done) {
+        if (m.get_tag(t->symbol) == zolv::SymbolTag::FLOOR) floors.push_back(t);
+        continue;
+      }
+      if (!seen.insert(t).second) continue;
+      stack.emplace_back(t, true);
+      for (std::uint64_t i = 0; i < t->get_arity(); ++i) stack.emplace_back(t->get_child(i), false);
+    }
+  }
+  std::vector<const Term*> from, to, out;
+  for (const Term* fl : floors) {
+    const Term* arg = m.substitute(fl->get_child(0), from, to);
+    const Term* k = m.make_constant(m.make_symbol("floor.k" + std::to_string(fl->get_id()), m.get_int_type()));
+    out.push_back(m.make_leq(k, arg));
+    out.push_back(m.make_not(m.make_leq(m.make_plus(k, m.make_number(1)), arg)));
+    from.push_back(fl);
+    to.push_back(k);
+  }
+  for (const Term* f : fs) out.push_back(from.empty() ? f : m.substitute(f, from, to));
+  return out;
+}
+
+// z3's answer on the formulas, each written as a term by the SMT-LIB 2
+// printer (floor as to_int, congruences as divisible), within limit
+// seconds; empty without z3.
+std::string z3_answer(TermManager& m, const std::vector<const Term*>& fs, int limit = 60, bool retry = true)
+{
+  static const std::string z3 = zolv_test::find_program("z3");
+  if (z3.empty()) return "";
   std::set<const Term*> consts;
   for (const Term* f : fs)
     for (const Term* c : symbols_of(m, f))
@@ -92,7 +130,14 @@ std::string z3_answer(TermManager& m, const std::vector<const Term*>& fs)
   }
   script << "(check-sat)\n";
   std::string all;
-  for (const std::string& l : env_test::z3_answers(without_divisible(script.str()))) all += (all.empty() ? "" : "\n") + l;
+  for (const std::string& l : zolv_test::run_script(z3, {"-smt2", "-T:" + std::to_string(limit)}, without_divisible(script.str())))
+    all += (all.empty() ? "" : "\n") + l;
+  // z3 may take minutes over to_int where the same question with each floor
+  // defined by its bounds takes it milliseconds.
+  if (all != "sat" && all != "unsat" && retry) {
+    std::vector<const Term*> plain = without_floors(m, fs);
+    if (plain != fs) return z3_answer(m, plain, 60, false);
+  }
   return all;
 }
 
@@ -103,7 +148,7 @@ bool unsat(TermManager& m, const std::vector<const Term*>& fs, const std::string
   Configuration plain;
   Environment fresh(&plain, &m);
   for (const Term* f : fs) fresh.assert_formula(f);
-  std::string z3 = peer ? z3_answer(m, fs) : "";
+  std::string z3 = peer ? z3_answer(m, fs, 5) : "";
   int r;
   try {
     r = fresh.check();
@@ -240,10 +285,28 @@ Problem make_gcd_problem(TermManager& m, std::mt19937& rng, int round)
   return p;
 }
 
+// Whether the exported proof of the last check rounds a tightened bound.
+bool has_tightening(Environment& env)
+{
+  zolv::proof::Proof* p = env.get_dpll_solver()->get_unsat_proof();
+  if (!p) return false;
+  zolv::ProofManager pm(env.get_theory_manager(), env.get_dpll_solver(), p);
+  std::vector<zolv::ExternalProof*> walk{pm.get()};
+  std::set<zolv::ExternalProof*> seen;
+  while (!walk.empty()) {
+    zolv::ExternalProof* n = walk.back();
+    walk.pop_back();
+    if (!n || n->is_term() || !seen.insert(n).second) continue;
+    if (n->get_name() == "la-tight") return true;
+    for (zolv::ExternalProof* c : n->get_children()) walk.push_back(c);
+  }
+  return false;
+}
+
 void run(bool integers, unsigned seed, int rounds, bool shallow = false, bool gcd = false)
 {
   std::mt19937 rng(seed);
-  int checked = 0;
+  int checked = 0, tight_proofs = 0;
   for (int round = 0; round < rounds; ++round) {
     Configuration owner_cfg;
     Environment owner(&owner_cfg);
@@ -253,11 +316,9 @@ void run(bool integers, unsigned seed, int rounds, bool shallow = false, bool gc
     for (int again = 0; again < 40 && !unsat(m, p.formulas, "problem", false); ++again) p = make();
     ASSERT_TRUE(unsat(m, p.formulas, "problem", false));
     for (int mode : {0, 1, 2}) {
-      // Both floor settings under McMillan's labelling; the others keep
-      // the default.
-      // Floor interpolants over rounded definitions take z3 minutes: the
-      // definitions family keeps the plain rule.
-      for (int floor = integers && mode != 0 && !gcd; floor < (integers && !gcd ? 2 : 1); ++floor) {
+      // Both floor settings under McMillan's labelling (and every labelling
+      // for the rounded definitions); the others keep the default.
+      for (int floor = integers && mode != 0 && !gcd; floor < (integers ? 2 : 1); ++floor) {
         Configuration cfg;
         cfg.interpolation = true;
         cfg.proof_generation = true;
@@ -283,6 +344,7 @@ void run(bool integers, unsigned seed, int rounds, bool shallow = false, bool gc
           env.assert_formula(p.formulas[i]);
         }
         ASSERT_EQ(env.check(), 0);
+        tight_proofs += has_tightening(env);
         for (int mask = 1; mask + 1 < (1 << p.num_groups); ++mask) {
           std::vector<int> a_groups;
           std::vector<const Term*> a, b;
@@ -306,6 +368,10 @@ void run(bool integers, unsigned seed, int rounds, bool shallow = false, bool gc
     }
   }
   EXPECT_GT(checked, rounds);
+  // The rounded definitions are refuted through tightened bounds.
+  if (gcd) {
+    EXPECT_GT(tight_proofs, rounds);
+  }
 }
 
 // More rounds under QORVY_SWEEPS.
