@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
@@ -74,45 +75,72 @@ std::string without_divisible(const std::string& text)
 }
 
 // The formulas with every floor term replaced by a fresh integer k and the
-// constraints k <= t < k + 1 of its argument t (inner floors first).
+// constraints k <= t < k + 1 of its argument t (as l k <= e < l k + l over
+// the integers for t = e / l), every comparison of integer terms rebuilt
+// as an integer one: z3 decides these at once.
 std::vector<const Term*> without_floors(TermManager& m, const std::vector<const Term*>& fs)
 {
-  std::vector<const Term*> floors;
-  std::set<const Term*> seen;
+  std::map<const Term*, const Term*> image;
+  std::vector<const Term*> bounds;
   for (const Term* f : fs) {
     std::vector<std::pair<const Term*, bool>> stack{{f, false}};
     while (!stack.empty()) {
       auto [t, done] = stack.back();
       stack.pop_back();
-      if (done) {
-        if (m.get_tag(t->symbol) == zolv::SymbolTag::FLOOR) floors.push_back(t);
+      if (image.count(t)) continue;
+      if (!done) {
+        stack.emplace_back(t, true);
+        for (std::uint64_t i = 0; i < t->get_arity(); ++i) stack.emplace_back(t->get_child(i), false);
         continue;
       }
-      if (!seen.insert(t).second) continue;
-      stack.emplace_back(t, true);
-      for (std::uint64_t i = 0; i < t->get_arity(); ++i) stack.emplace_back(t->get_child(i), false);
+      std::vector<const Term*> kids;
+      for (std::uint64_t i = 0; i < t->get_arity(); ++i) kids.push_back(image.at(t->get_child(i)));
+      const Term* r = t;
+      QNumber q;
+      switch (m.get_tag(t->symbol)) {
+        case zolv::SymbolTag::FLOOR: {
+          r = m.make_constant(m.make_symbol("floor.k" + std::to_string(t->get_id()), m.get_int_type()));
+          const Term* arg = kids[0];
+          const Term* lo = r;
+          // e / l: l k <= e < l k + l.
+          if (m.get_tag(arg->symbol) == zolv::SymbolTag::TIMES && m.is_number(arg->get_child(0)->symbol, &q) &&
+              QNumber(0l) < q && image.count(t->get_child(0)) &&
+              arg->get_child(1)->symbol->get_output_type() == m.get_int_type() && q.inv().is_integer()) {
+            lo = m.make_times(m.make_number(q.inv()), r);
+            q = q.inv();
+            arg = arg->get_child(1);
+          } else {
+            q = QNumber(1l);
+          }
+          bounds.push_back(m.make_leq(lo, arg));
+          bounds.push_back(m.make_not(m.make_leq(m.make_plus(lo, m.make_number(q)), arg)));
+          break;
+        }
+        case zolv::SymbolTag::PLUS: r = m.make_plus(kids[0], kids[1]); break;
+        case zolv::SymbolTag::TIMES: r = m.make_times(kids[0], kids[1]); break;
+        case zolv::SymbolTag::LEQ: r = m.make_leq(kids[0], kids[1]); break;
+        case zolv::SymbolTag::NOT: r = m.make_not(kids[0]); break;
+        case zolv::SymbolTag::AND: r = m.make_and(kids[0], kids[1]); break;
+        case zolv::SymbolTag::OR: r = m.make_or(kids[0], kids[1]); break;
+        default:
+          if (!kids.empty()) r = m.make_term(t->symbol, kids);
+      }
+      image[t] = r;
     }
   }
-  std::vector<const Term*> from, to, out;
-  for (const Term* fl : floors) {
-    const Term* arg = m.substitute(fl->get_child(0), from, to);
-    const Term* k = m.make_constant(m.make_symbol("floor.k" + std::to_string(fl->get_id()), m.get_int_type()));
-    out.push_back(m.make_leq(k, arg));
-    out.push_back(m.make_not(m.make_leq(m.make_plus(k, m.make_number(1)), arg)));
-    from.push_back(fl);
-    to.push_back(k);
-  }
-  for (const Term* f : fs) out.push_back(from.empty() ? f : m.substitute(f, from, to));
+  std::vector<const Term*> out = bounds;
+  for (const Term* f : fs) out.push_back(image.at(f));
   return out;
 }
 
 // z3's answer on the formulas, each written as a term by the SMT-LIB 2
-// printer (floor as to_int, congruences as divisible), within limit
-// seconds; empty without z3.
-std::string z3_answer(TermManager& m, const std::vector<const Term*>& fs, int limit = 60, bool retry = true)
+// printer (congruences as divisible); empty without z3. Over to_int z3 may
+// take minutes where the same question with each floor defined by its
+// bounds (without_floors) takes it milliseconds: floors are asked so.
+std::string z3_answer(TermManager& m, std::vector<const Term*> fs)
 {
-  static const std::string z3 = zolv_test::find_program("z3");
-  if (z3.empty()) return "";
+  std::vector<const Term*> plain = without_floors(m, fs);
+  if (plain.size() > fs.size()) fs = plain;
   std::set<const Term*> consts;
   for (const Term* f : fs)
     for (const Term* c : symbols_of(m, f))
@@ -130,14 +158,7 @@ std::string z3_answer(TermManager& m, const std::vector<const Term*>& fs, int li
   }
   script << "(check-sat)\n";
   std::string all;
-  for (const std::string& l : zolv_test::run_script(z3, {"-smt2", "-T:" + std::to_string(limit)}, without_divisible(script.str())))
-    all += (all.empty() ? "" : "\n") + l;
-  // z3 may take minutes over to_int where the same question with each floor
-  // defined by its bounds takes it milliseconds.
-  if (all != "sat" && all != "unsat" && retry) {
-    std::vector<const Term*> plain = without_floors(m, fs);
-    if (plain != fs) return z3_answer(m, plain, 60, false);
-  }
+  for (const std::string& l : env_test::z3_answers(without_divisible(script.str()))) all += (all.empty() ? "" : "\n") + l;
   return all;
 }
 
@@ -148,7 +169,7 @@ bool unsat(TermManager& m, const std::vector<const Term*>& fs, const std::string
   Configuration plain;
   Environment fresh(&plain, &m);
   for (const Term* f : fs) fresh.assert_formula(f);
-  std::string z3 = peer ? z3_answer(m, fs, 5) : "";
+  std::string z3 = peer ? z3_answer(m, fs) : "";
   int r;
   try {
     r = fresh.check();
@@ -254,7 +275,8 @@ Problem make_problem(TermManager& m, std::mt19937& rng, int round, bool integers
 
 // Shared x_i defined on the A side as g*(a + a') + c, narrow bounds on sums
 // of them on the B side: the integer conflicts round bounds that B states
-// over what A defines.
+// over what A defines (with three groups, the bounds' group with one of
+// the definitions' is A too).
 Problem make_gcd_problem(TermManager& m, std::mt19937& rng, int round)
 {
   Problem p;
@@ -268,14 +290,19 @@ Problem make_gcd_problem(TermManager& m, std::mt19937& rng, int round)
   for (int i = 0; i < na; ++i) as.push_back(var("a", i));
   long g = pick(2, 3);
   auto local = [&]() { return as[static_cast<std::size_t>(pick(0, na - 1))]; };
-  for (const Term* x : xs) {
+  // Every third round the definitions alternate between groups 0 and 2, so
+  // that some partitions hold a rounded bound's sources all on one side.
+  p.num_groups = round % 3 == 2 ? 3 : 2;
+  for (std::size_t i = 0; i < xs.size(); ++i) {
     const Term* rhs = m.make_plus(m.make_times(m.make_number(-g), local()), m.make_times(m.make_number(-g), local()));
-    p.formulas.push_back(m.make_equal(m.make_plus(x, rhs), m.make_number(pick(-4, 4))));
-    p.groups.push_back(0);
+    p.formulas.push_back(m.make_equal(m.make_plus(xs[i], rhs), m.make_number(pick(-4, 4))));
+    p.groups.push_back(p.num_groups == 3 && i % 2 ? 2 : 0);
   }
-  for (int i = 0, c = pick(1, 2); i < c; ++i) {
-    const Term* sum = xs[static_cast<std::size_t>(pick(0, ns - 1))];
-    if (pick(0, 1)) sum = m.make_plus(sum, xs[static_cast<std::size_t>(pick(0, ns - 1))]);
+  // Each pair of bounds leads with a variable of its own, so that the
+  // bounds never conflict over the rationals: only rounding refutes them.
+  for (int i = 0, c = std::min(ns, pick(1, 2)); i < c; ++i) {
+    const Term* sum = xs[static_cast<std::size_t>(i)];
+    if (pick(0, 1)) sum = m.make_plus(sum, xs[static_cast<std::size_t>(pick(i, ns - 1))]);
     long lo = pick(-6, 6);
     p.formulas.push_back(m.make_leq(m.make_number(lo), sum));
     p.groups.push_back(1);
@@ -285,11 +312,13 @@ Problem make_gcd_problem(TermManager& m, std::mt19937& rng, int round)
   return p;
 }
 
-// Whether the exported proof of the last check rounds a tightened bound.
-bool has_tightening(Environment& env)
+// The groups of the sources of each tightened bound in the exported proof
+// of the last check (-1 for a source that is no input formula).
+std::vector<std::set<int>> tightening_sources(Environment& env, TermManager& m, const Problem& pr)
 {
+  std::vector<std::set<int>> out;
   zolv::proof::Proof* p = env.get_dpll_solver()->get_unsat_proof();
-  if (!p) return false;
+  if (!p) return out;
   zolv::ProofManager pm(env.get_theory_manager(), env.get_dpll_solver(), p);
   std::vector<zolv::ExternalProof*> walk{pm.get()};
   std::set<zolv::ExternalProof*> seen;
@@ -297,16 +326,30 @@ bool has_tightening(Environment& env)
     zolv::ExternalProof* n = walk.back();
     walk.pop_back();
     if (!n || n->is_term() || !seen.insert(n).second) continue;
-    if (n->get_name() == "la-tight") return true;
+    if (n->get_name() == "la-tight") {
+      std::set<int> groups;
+      for (std::size_t i = 2; i < n->get_arity(); i += 2) {
+        const Term* l = n->get_child(i)->get_term();
+        if (m.get_tag(l->symbol) == zolv::SymbolTag::NOT) l = l->get_child(0);
+        int g = -1;
+        for (std::size_t k = 0; k < pr.formulas.size(); ++k)
+          if (pr.formulas[k] == l) g = pr.groups[k];
+        groups.insert(g);
+      }
+      out.push_back(groups);
+    }
     for (zolv::ExternalProof* c : n->get_children()) walk.push_back(c);
   }
-  return false;
+  return out;
 }
 
 void run(bool integers, unsigned seed, int rounds, bool shallow = false, bool gcd = false)
 {
   std::mt19937 rng(seed);
   int checked = 0, tight_proofs = 0;
+  // Tightened bounds whose sources are all in A, all in B, or on both
+  // sides, under each floor setting.
+  int kinds[2][3] = {{0, 0, 0}, {0, 0, 0}};
   for (int round = 0; round < rounds; ++round) {
     Configuration owner_cfg;
     Environment owner(&owner_cfg);
@@ -316,9 +359,8 @@ void run(bool integers, unsigned seed, int rounds, bool shallow = false, bool gc
     for (int again = 0; again < 40 && !unsat(m, p.formulas, "problem", false); ++again) p = make();
     ASSERT_TRUE(unsat(m, p.formulas, "problem", false));
     for (int mode : {0, 1, 2}) {
-      // Both floor settings under McMillan's labelling (and every labelling
-      // for the rounded definitions); the others keep the default.
-      for (int floor = integers && mode != 0 && !gcd; floor < (integers ? 2 : 1); ++floor) {
+      // Both floor settings on integer problems.
+      for (int floor = 0; floor < (integers ? 2 : 1); ++floor) {
         Configuration cfg;
         cfg.interpolation = true;
         cfg.proof_generation = true;
@@ -344,13 +386,20 @@ void run(bool integers, unsigned seed, int rounds, bool shallow = false, bool gc
           env.assert_formula(p.formulas[i]);
         }
         ASSERT_EQ(env.check(), 0);
-        tight_proofs += has_tightening(env);
+        const std::vector<std::set<int>> tights = gcd ? tightening_sources(env, m, p) : std::vector<std::set<int>>();
+        tight_proofs += !tights.empty();
         for (int mask = 1; mask + 1 < (1 << p.num_groups); ++mask) {
           std::vector<int> a_groups;
           std::vector<const Term*> a, b;
           for (int g = 0; g < p.num_groups; ++g)
             if (mask >> g & 1) a_groups.push_back(g);
           for (std::size_t i = 0; i < p.formulas.size(); ++i) (mask >> p.groups[i] & 1 ? a : b).push_back(p.formulas[i]);
+          for (const std::set<int>& t : tights) {
+            if (t.count(-1)) continue;
+            int in_a = 0;
+            for (int g : t) in_a += mask >> g & 1;
+            ++kinds[floor][in_a == static_cast<int>(t.size()) ? 0 : in_a == 0 ? 1 : 2];
+          }
           std::string what = std::string(integers ? "LIA" : "LRA") + " round " + std::to_string(round) + " mode " +
                              std::to_string(mode) + " floor " + std::to_string(floor) + " A mask " +
                              std::to_string(mask);
@@ -368,9 +417,13 @@ void run(bool integers, unsigned seed, int rounds, bool shallow = false, bool gc
     }
   }
   EXPECT_GT(checked, rounds);
-  // The rounded definitions are refuted through tightened bounds.
+  // The rounded definitions are refuted through tightened bounds, which
+  // are interpolated all in A, all in B and across the partition with
+  // either floor setting.
   if (gcd) {
     EXPECT_GT(tight_proofs, rounds);
+    for (int floor = 0; floor < 2; ++floor)
+      for (int kind = 0; kind < 3; ++kind) EXPECT_GT(kinds[floor][kind], 0) << "floor " << floor << " kind " << kind;
   }
 }
 
