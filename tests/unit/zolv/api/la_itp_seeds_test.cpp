@@ -293,20 +293,15 @@ void run_file(const std::string& path, bool integers, int index, bool sweep)
               ++la_nodes;
               EXPECT_TRUE(la_rules.count(n->get_name())) << path << ": rule " << n->get_name();
             }
-            if (n->get_name() == "theory-lemma" && !n->get_children().empty()) {
-              zolv::ExternalProof* t = n->get_children().back();
-              const std::string rule = t->is_term() ? std::string() : t->get_name();
-              if (rule.rfind("la-", 0) == 0 && !la_replay::is_lemma_rule(rule)) {
-                // Summed, rounded and split by the test's own checker.
-                la_replay::Used used;
-                std::string why = la_replay::replay(m, t, &used);
-                EXPECT_EQ(why, "") << path << ": a " << rule << " tree does not refute\n" << la_replay::tree_text(t);
-                ++replayed_trees;
-                tight_trees += used.tightenings > 0;
-              }
-            }
             for (zolv::ExternalProof* k : n->get_children()) walk.push_back(k);
           }
+          // Each conflict tree summed, rounded and split by the test's own
+          // checker.
+          la_replay::ProofReport report;
+          la_replay::replay_proof(m, root, report);
+          for (const std::string& f : report.failures) ADD_FAILURE() << path << ": " << f;
+          replayed_trees += report.trees;
+          tight_trees += report.tight;
           check_sharing(fresh.get_dpll_solver(), pm, path);
           total_la_nodes += la_nodes;
         }
@@ -337,6 +332,64 @@ void run_set(const char* logic, bool integers, bool arithmetic = true)
 
 TEST(ApiLaInterpolation, RationalSeedFiles) { run_set("QF_LRA", false); }
 TEST(ApiLaInterpolation, IntegerSeedFiles) { run_set("QF_LIA", true); }
+// The unsatisfiable integer seeds with proofs on under each integer option
+// (one option per file by default, every one in the sweeps): every
+// arithmetic conflict of the exported proof replays.
+TEST(ApiLaProofs, IntegerSeedConflictsReplayUnderEachOption)
+{
+  struct Variant {
+    const char* name;
+    bool internal_bb;
+    int limit;
+    int cuts;
+  };
+  const Variant variants[] = {{"defaults", true, 1, 2}, {"internal search off", false, 1, 2},
+                              {"no branch limit", true, 0, 2}, {"branch limit 5", true, 5, 2},
+                              {"cuts off", true, 1, 0}, {"cuts everywhere", true, 1, 1}};
+  std::vector<std::string> files = files_of(qorvy_test::shared_data_dir() + "/smtlib-seeds/QF_LIA/unsat");
+  if (files.empty()) GTEST_SKIP() << "no QF_LIA seed files";
+  const bool sweep = std::getenv("QORVY_SWEEPS") != nullptr;
+  la_replay::ProofReport report;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    std::string text = read_file(files[i]);
+    zolv_config cfg = zolv_create_config();
+    zolv_env env = zolv_create_env(cfg);
+    struct Release {
+      zolv_config c;
+      zolv_env e;
+      ~Release()
+      {
+        zolv_destroy_env(e);
+        zolv_destroy_config(c);
+      }
+    } release{cfg, env};
+    zolv_term all = zolv_from_smtlib2(env, text.c_str());
+    ASSERT_FALSE(ZOLV_ERROR_TERM(all)) << files[i];
+    zolv::TermManager& m = *zolv::api::env_of(env)->get_term_manager();
+    for (std::size_t v = 0; v < std::size(variants); ++v) {
+      if (!sweep && v != i % std::size(variants)) continue;
+      zolv::Configuration c;
+      c.proof_generation = true;
+      c.theory.la.laz_internal_branch_and_bound = variants[v].internal_bb;
+      c.theory.la.laz_internal_branch_and_bound_limit = variants[v].limit;
+      c.theory.la.laz_cuts_from_proofs_mode = variants[v].cuts;
+      zolv::Environment fresh(&c, &m);
+      fresh.assert_formula(static_cast<const Term*>(all.repr));
+      ASSERT_EQ(fresh.check(), 0) << files[i] << " [" << variants[v].name << "]";
+      zolv::proof::Proof* p = fresh.get_dpll_solver()->get_unsat_proof();
+      if (!p) continue;  // decided without a search
+      zolv::ProofManager pm(fresh.get_theory_manager(), fresh.get_dpll_solver(), p);
+      std::size_t failed = report.failures.size();
+      la_replay::replay_proof(m, pm.get(), report);
+      for (std::size_t k = failed; k < report.failures.size(); ++k)
+        ADD_FAILURE() << files[i] << " [" << variants[v].name << "]: " << report.failures[k];
+    }
+  }
+  EXPECT_GT(report.trees, 0);
+  std::cout << "QF_LIA seeds: " << report.trees << " arithmetic trees replayed (" << report.tight
+            << " with tightening, " << report.branch << " with branches, " << report.dioph << " Diophantine)\n";
+}
+
 // Arrays over the equality interpolator: the array solver has no
 // interpolants, so most queries are refused by it; every other answer is
 // checked.

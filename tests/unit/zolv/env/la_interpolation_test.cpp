@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "env_support.h"
+#include "unit/zolv/env/peer_forms.h"
 #include "zolv/terms/smtlibprinter.h"
 #include "zolv/terms/termmanager.h"
 #include "zolv/dpll/dpllsolver.h"
@@ -43,103 +44,13 @@ std::set<const Term*> symbols_of(TermManager& m, const Term* f)
   return out;
 }
 
-// z3 4.8 has no (_ divisible k): ((_ divisible k) x) becomes (= (mod x k) 0).
-std::string without_divisible(const std::string& text)
-{
-  const std::string head = "((_ divisible ";
-  std::string out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    std::size_t at = text.find(head, i);
-    if (at == std::string::npos) {
-      out += text.substr(i);
-      break;
-    }
-    out += text.substr(i, at - i);
-    std::size_t k_end = text.find(')', at + head.size());
-    std::string k = text.substr(at + head.size(), k_end - at - head.size());
-    std::size_t x = k_end + 1;
-    while (x < text.size() && text[x] == ' ') ++x;
-    std::size_t e = x;
-    int depth = 0;
-    do {
-      if (text[e] == '(') ++depth;
-      if (text[e] == ')') --depth;
-      ++e;
-    } while (e < text.size() && (depth > 0 || (text[e] != ' ' && text[e] != ')' && depth == 0 && text[x] != '(')));
-    std::string arg = without_divisible(text.substr(x, e - x));
-    out += "(= (mod " + arg + " " + k + ") 0)";
-    i = e + 1;  // the application's closing parenthesis
-  }
-  return out;
-}
-
-// The formulas with every floor term replaced by a fresh integer k and the
-// constraints k <= t < k + 1 of its argument t (as l k <= e < l k + l over
-// the integers for t = e / l), every comparison of integer terms rebuilt
-// as an integer one: z3 decides these at once.
-std::vector<const Term*> without_floors(TermManager& m, const std::vector<const Term*>& fs)
-{
-  std::map<const Term*, const Term*> image;
-  std::vector<const Term*> bounds;
-  for (const Term* f : fs) {
-    std::vector<std::pair<const Term*, bool>> stack{{f, false}};
-    while (!stack.empty()) {
-      auto [t, done] = stack.back();
-      stack.pop_back();
-      if (image.count(t)) continue;
-      if (!done) {
-        stack.emplace_back(t, true);
-        for (std::uint64_t i = 0; i < t->get_arity(); ++i) stack.emplace_back(t->get_child(i), false);
-        continue;
-      }
-      std::vector<const Term*> kids;
-      for (std::uint64_t i = 0; i < t->get_arity(); ++i) kids.push_back(image.at(t->get_child(i)));
-      const Term* r = t;
-      QNumber q;
-      switch (m.get_tag(t->symbol)) {
-        case zolv::SymbolTag::FLOOR: {
-          r = m.make_constant(m.make_symbol("floor.k" + std::to_string(t->get_id()), m.get_int_type()));
-          const Term* arg = kids[0];
-          const Term* lo = r;
-          // e / l: l k <= e < l k + l.
-          if (m.get_tag(arg->symbol) == zolv::SymbolTag::TIMES && m.is_number(arg->get_child(0)->symbol, &q) &&
-              QNumber(0l) < q && image.count(t->get_child(0)) &&
-              arg->get_child(1)->symbol->get_output_type() == m.get_int_type() && q.inv().is_integer()) {
-            lo = m.make_times(m.make_number(q.inv()), r);
-            q = q.inv();
-            arg = arg->get_child(1);
-          } else {
-            q = QNumber(1l);
-          }
-          bounds.push_back(m.make_leq(lo, arg));
-          bounds.push_back(m.make_not(m.make_leq(m.make_plus(lo, m.make_number(q)), arg)));
-          break;
-        }
-        case zolv::SymbolTag::PLUS: r = m.make_plus(kids[0], kids[1]); break;
-        case zolv::SymbolTag::TIMES: r = m.make_times(kids[0], kids[1]); break;
-        case zolv::SymbolTag::LEQ: r = m.make_leq(kids[0], kids[1]); break;
-        case zolv::SymbolTag::NOT: r = m.make_not(kids[0]); break;
-        case zolv::SymbolTag::AND: r = m.make_and(kids[0], kids[1]); break;
-        case zolv::SymbolTag::OR: r = m.make_or(kids[0], kids[1]); break;
-        default:
-          if (!kids.empty()) r = m.make_term(t->symbol, kids);
-      }
-      image[t] = r;
-    }
-  }
-  std::vector<const Term*> out = bounds;
-  for (const Term* f : fs) out.push_back(image.at(f));
-  return out;
-}
-
 // z3's answer on the formulas, each written as a term by the SMT-LIB 2
 // printer (congruences as divisible); empty without z3. Over to_int z3 may
 // take minutes where the same question with each floor defined by its
 // bounds (without_floors) takes it milliseconds: floors are asked so.
 std::string z3_answer(TermManager& m, std::vector<const Term*> fs)
 {
-  std::vector<const Term*> plain = without_floors(m, fs);
+  std::vector<const Term*> plain = zolv_test::without_floors(m, fs);
   if (plain.size() > fs.size()) fs = plain;
   std::set<const Term*> consts;
   for (const Term* f : fs)
@@ -158,7 +69,7 @@ std::string z3_answer(TermManager& m, std::vector<const Term*> fs)
   }
   script << "(check-sat)\n";
   std::string all;
-  for (const std::string& l : env_test::z3_answers(without_divisible(script.str()))) all += (all.empty() ? "" : "\n") + l;
+  for (const std::string& l : env_test::z3_answers(zolv_test::without_divisible(script.str()))) all += (all.empty() ? "" : "\n") + l;
   return all;
 }
 

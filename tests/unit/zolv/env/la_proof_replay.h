@@ -411,4 +411,38 @@ inline bool is_lemma_rule(const std::string& rule)
   return rule == "la-spliteq" || rule == "la-unit" || rule == "la-branch-and-bound-lemma";
 }
 
+// What the arithmetic conflict trees of an exported proof used, and each
+// tree that does not replay (its text and why).
+struct ProofReport {
+  int trees = 0, tight = 0, dioph = 0, branch = 0, neq = 0;
+  std::vector<std::string> failures;
+};
+
+// Replays every arithmetic conflict tree under the theory lemmas of root.
+inline void replay_proof(TermManager& m, const ExternalProof* root, ProofReport& report)
+{
+  std::vector<const ExternalProof*> walk{root};
+  std::set<const ExternalProof*> seen;
+  while (!walk.empty()) {
+    const ExternalProof* n = walk.back();
+    walk.pop_back();
+    if (!n || !seen.insert(n).second || n->is_term()) continue;
+    if (n->get_name() == "theory-lemma" && !n->get_children().empty()) {
+      const ExternalProof* t = n->get_children().back();
+      const std::string rule = t->is_term() ? std::string() : t->get_name();
+      if (rule.rfind("la-", 0) == 0 && !is_lemma_rule(rule)) {
+        Used used;
+        std::string why = replay(m, t, &used);
+        if (!why.empty()) report.failures.push_back("a " + rule + " tree does not refute (" + why + ")\n" + tree_text(t));
+        ++report.trees;
+        report.tight += used.tightenings > 0;
+        report.dioph += used.diophs > 0;
+        report.branch += used.branches > 0;
+        report.neq += used.neqs > 0;
+      }
+    }
+    for (const ExternalProof* c : n->get_children()) walk.push_back(c);
+  }
+}
+
 }  // namespace la_replay

@@ -179,38 +179,6 @@ struct PollLimit : zolv::TerminationTest {
   mutable long left;
 };
 
-// Every arithmetic conflict tree of the exported proof replays; counts what
-// the trees used.
-struct TreeCounts {
-  int trees = 0, tight = 0, dioph = 0, branch = 0, neq = 0;
-};
-void replay_proof(TermManager& tm, ExternalProof* root, TreeCounts& counts,
-                  const std::string& where)
-{
-  std::vector<ExternalProof*> walk{root};
-  std::set<ExternalProof*> seen;
-  while (!walk.empty()) {
-    ExternalProof* n = walk.back();
-    walk.pop_back();
-    if (!n || !seen.insert(n).second || n->is_term()) continue;
-    if (n->get_name() == "theory-lemma" && !n->get_children().empty()) {
-      ExternalProof* t = n->get_children().back();
-      const std::string rule = t->is_term() ? std::string() : t->get_name();
-      if (rule.rfind("la-", 0) == 0 && !la_replay::is_lemma_rule(rule)) {
-        la_replay::Used used;
-        std::string why = replay(tm, t, &used);
-        EXPECT_EQ(why, "") << where << ": a " << rule << " tree does not refute\n" << tree_text(t);
-        ++counts.trees;
-        counts.tight += used.tightenings > 0;
-        counts.dioph += used.diophs > 0;
-        counts.branch += used.branches > 0;
-        counts.neq += used.neqs > 0;
-      }
-    }
-    for (ExternalProof* c : n->get_children()) walk.push_back(c);
-  }
-}
-
 TEST(LiaProofReplay, IntegerConflictsReplayUnderEachOptionAndAgreeWithZ3)
 {
   std::string z3 = zolv_test::find_program("z3");
@@ -221,7 +189,7 @@ TEST(LiaProofReplay, IntegerConflictsReplayUnderEachOptionAndAgreeWithZ3)
   const int nv = static_cast<int>(std::size(k_variants));
   std::string script = "(set-option :print-success false)\n";
   std::vector<std::string> texts, ours;
-  std::vector<TreeCounts> counts(std::size(k_variants));
+  std::vector<la_replay::ProofReport> counts(std::size(k_variants));
   int stopped = 0, models = 0;
   for (int k = 0; k < problems; ++k) {
     const Term* f = k % 3 == 2 ? gen.neq_problem() : k % 3 ? gen.gcd_problem() : gen.problem(k / 3 % 2);
@@ -282,15 +250,18 @@ TEST(LiaProofReplay, IntegerConflictsReplayUnderEachOptionAndAgreeWithZ3)
       zolv::ProofManager pm(env.get_theory_manager(), env.get_dpll_solver(), p);
       ExternalProof* root = pm.get();
       ASSERT_NE(root, nullptr) << where << "\n" << text;
-      replay_proof(tm, root, counts[static_cast<std::size_t>(v)], where + "\n" + text);
+      la_replay::ProofReport& report = counts[static_cast<std::size_t>(v)];
+      std::size_t failed = report.failures.size();
+      la_replay::replay_proof(tm, root, report);
+      for (std::size_t i = failed; i < report.failures.size(); ++i) ADD_FAILURE() << where << ": " << report.failures[i] << text;
     }
   }
   // Tightening, Diophantine conflicts, disequality splits and branches took
   // part in real conflicts; branches also under the variants that branch
   // inside the arithmetic.
-  TreeCounts all;
+  la_replay::ProofReport all;
   for (std::size_t v = 0; v < counts.size(); ++v) {
-    const TreeCounts& c = counts[v];
+    const la_replay::ProofReport& c = counts[v];
     std::printf("%-20s trees %4d: tightening %3d, Diophantine %3d, branches %3d, disequality splits %3d\n",
                 k_variants[v].name, c.trees, c.tight, c.dioph, c.branch, c.neq);
     EXPECT_GT(c.tight, 0) << k_variants[v].name;
