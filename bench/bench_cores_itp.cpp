@@ -13,7 +13,8 @@
 // variables and integer problems refuted by rounding (both floor settings
 // on integers); then the same on generated unsatisfiable QF_UF problems
 // (equality interpolants).
-//   bench_cores_itp [limit_seconds]   (QORVY_BENCH_FILES=0 skips the files)
+//   bench_cores_itp [limit_seconds]   (QORVY_BENCH_FILES=0 skips the files;
+//   QORVY_BENCH_VERBOSE=1 prints the z3 questions of a failed check)
 #include <chrono>
 #include <ctime>
 #include <cstdio>
@@ -210,7 +211,7 @@ std::string show(double t)
 {
   char b[32];
   if (t < 0) return "-";
-  std::snprintf(b, sizeof b, "%.3f", t);
+  std::snprintf(b, sizeof b, "%.6f", t);
   return b;
 }
 
@@ -414,18 +415,32 @@ void run_text(const std::string& name, const std::string& text, const std::strin
     }
   }
   Deadline deadline;
+  // Times below a millisecond are the mean of repetitions (fresh
+  // environments for the check, the same proof for the interpolant) that
+  // add up to 50 ms.
+  const double enough = 0.05;
+  const int most = 200;
   double plain = -1;
   {
-    zolv::Configuration c;
-    zolv::Environment env(&c, &m);
-    deadline.end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit_seconds));
-    env.set_termination_test(&deadline);
-    for (const zolv::Term* f : parts) env.assert_formula(f);
-    try {
-      double t0 = cpu_seconds();
-      if (env.check() == 0) plain = cpu_seconds() - t0;
-    } catch (const zolv::TerminationTest::terminated&) {
-    }
+    double total = 0;
+    int reps = 0;
+    bool unsat = true;
+    do {
+      zolv::Configuration c;
+      zolv::Environment env(&c, &m);
+      deadline.end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit_seconds));
+      env.set_termination_test(&deadline);
+      for (const zolv::Term* f : parts) env.assert_formula(f);
+      try {
+        double t0 = cpu_seconds();
+        unsat = env.check() == 0;
+        total += cpu_seconds() - t0;
+      } catch (const zolv::TerminationTest::terminated&) {
+        unsat = false;
+      }
+      ++reps;
+    } while (unsat && total < enough && reps < most);
+    if (unsat) plain = total / reps;
   }
   std::printf("%-44s %6zu %9s", name.substr(0, 44).c_str(), parts.size(), show(plain).c_str());
   std::vector<std::size_t> file_sizes;
@@ -453,6 +468,13 @@ void run_text(const std::string& name, const std::string& text, const std::strin
         double t0 = cpu_seconds();
         const zolv::Term* itp = env.get_interpolant({a});
         t_itp = cpu_seconds() - t0;
+        int reps = 1;
+        for (double total = t_itp; total < enough && reps < most; ++reps) {
+          double t1 = cpu_seconds();
+          env.get_interpolant({a});
+          total += cpu_seconds() - t1;
+          t_itp = total / (reps + 1);
+        }
         size = dag_size(itp);
         if (!z3.empty()) {
           // Floors go to z3 as fresh integers bounded by their arguments,
@@ -475,7 +497,7 @@ void run_text(const std::string& name, const std::string& text, const std::strin
           auto r2 = zolv_test::run_script(z3, {"-smt2"}, script(qb));
           bool ok = !r1.empty() && r1[0] == "unsat" && !r2.empty() && r2[0] == "unsat";
           verdict = ok ? "ok" : "WRONG";
-          if (!ok && std::getenv("DBG_B")) {
+          if (!ok && std::getenv("QORVY_BENCH_VERBOSE")) {
             std::fprintf(stderr, "A:\n%s\n", script(qa).c_str());
             for (auto& l : r1) std::fprintf(stderr, "  r1 %s\n", l.c_str());
             std::fprintf(stderr, "B:\n%s\n", script(qb).c_str());
@@ -523,43 +545,36 @@ void summary(const char* set, std::vector<double> ratios, const std::vector<std:
   }
 }
 
+// The unsatisfiable seed files of a logic, sorted.
+std::vector<std::string> unsat_seeds(const std::string& base, const char* logic)
+{
+  std::vector<std::string> files;
+  std::string dir = base + "/" + logic + "/unsat";
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n.size() > 5 && n.substr(n.size() - 5) == ".smt2") files.push_back(dir + "/" + n);
+    }
+    closedir(d);
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
 void run_seeds(const std::string& z3)
 {
   std::string base = qorvy_test::shared_data_dir() + "/smtlib-seeds";
   std::printf("\n%-44s %6s %9s  per algorithm: interpolation s, size, z3 check\n", "seed file", "parts", "solve s");
   std::vector<double> ratios;
   std::vector<std::vector<std::size_t>> sizes;
-  for (const char* logic : {"QF_LRA", "QF_LIA", "QF_AX"}) {
-    std::vector<std::string> files;
-    std::string dir = base + "/" + logic + "/unsat";
-    if (DIR* d = opendir(dir.c_str())) {
-      while (dirent* e = readdir(d)) {
-        std::string n = e->d_name;
-        if (n.size() > 5 && n.substr(n.size() - 5) == ".smt2") files.push_back(dir + "/" + n);
-      }
-      closedir(d);
-    }
-    std::sort(files.begin(), files.end());
-    for (const std::string& f : files) run_seed(f, z3, ratios, sizes);
-  }
+  for (const char* logic : {"QF_LRA", "QF_LIA", "QF_AX"})
+    for (const std::string& f : unsat_seeds(base, logic)) run_seed(f, z3, ratios, sizes);
   // Where each set starts in ratios and sizes.
   std::vector<std::pair<std::size_t, std::size_t>> marks{{ratios.size(), sizes.size()}};
   summary("seed files", ratios, sizes);
   // The integer seeds again without floor terms in the interpolants.
-  {
-    std::vector<std::string> files;
-    std::string dir = base + "/QF_LIA/unsat";
-    if (DIR* d = opendir(dir.c_str())) {
-      while (dirent* e = readdir(d)) {
-        std::string n = e->d_name;
-        if (n.size() > 5 && n.substr(n.size() - 5) == ".smt2") files.push_back(dir + "/" + n);
-      }
-      closedir(d);
-    }
-    std::sort(files.begin(), files.end());
-    for (const std::string& f : files)
-      run_text("no floor " + f.substr(f.rfind('/') + 1), read_text(f), z3, ratios, sizes, false);
-  }
+  for (const std::string& f : unsat_seeds(base, "QF_LIA"))
+    run_text("no floor " + f.substr(f.rfind('/') + 1), read_text(f), z3, ratios, sizes, false);
   // Generated unsatisfiable conjunctions over 3 to 12 variables, and the
   // rounded definitions, whose conflicts go through tightened bounds.
   std::mt19937 lrng(9107);

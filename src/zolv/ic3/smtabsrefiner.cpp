@@ -9,7 +9,6 @@
 
 #include "zolv/ic3/cnfmanager.h"
 #include "zolv/ic3/prover.h"
-#include "zolv/ic3/smtgeneralizer.h"
 #include "zolv/terms/symboltag.h"
 #include "zolv/utils/sort.h"
 
@@ -380,7 +379,7 @@ void SmtItpAbsRefiner::extract_new_predicates(int m, int g)
   if (const Term* last = env->get_interpolant(prefix)) ex(d_smt->term(abstractor->untime(d_smt->expr(last))));
   new_predicates.clear();
   for (Expr a : atom_set)
-    if (predicate_set.find(a) == predicate_set.end() && !has_preprocessed_terms(d_smt->get_term_manager(), d_smt->term(a)))
+    if (predicate_set.find(a) == predicate_set.end() && !d_smt->has_preprocessed_terms(d_smt->term(a)))
       new_predicates.push_back(a);
   zolv::sort(new_predicates, expr_lt);
 }

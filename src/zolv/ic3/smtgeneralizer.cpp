@@ -9,21 +9,6 @@
 
 namespace zolv::ic3 {
 
-bool has_preprocessed_terms(TermManager* tm, const Term* root)
-{
-  std::unordered_set<const Term*> seen;
-  std::vector<const Term*> stack{root};
-  while (!stack.empty()) {
-    const Term* t = stack.back();
-    stack.pop_back();
-    if (!seen.insert(t).second) continue;
-    const SymbolTag::tag tag = tm->get_tag(t->get_symbol());
-    if (tag == SymbolTag::FLOOR || tag == SymbolTag::INT_MOD_CONGR) return true;
-    for (std::size_t i = t->get_arity(); i-- > 0;) stack.push_back(t->get_child(i));
-  }
-  return false;
-}
-
 SmtGeneralizer::SmtGeneralizer(SmtModelManager* model, OptionsManager* options) : d_model(model), d_options(options)
 {
   options->zolvaneopts(OptionsManager::ZOLVANE_ITPGEN)->config.copy_to(&d_config);
@@ -86,7 +71,7 @@ bool SmtGeneralizer::term2cube(const Term* t, bool unprime, Cube* out)
 {
   TermManager* tm = d_model->get_term_manager();
   out->clear();
-  if (has_preprocessed_terms(tm, t)) return false;
+  if (d_model->has_preprocessed_terms(t)) return false;
   std::vector<const Term*> stack{t};
   std::unordered_set<const Term*> taken;
   while (!stack.empty()) {

@@ -14,12 +14,6 @@
 
 namespace zolv::ic3 {
 
-// Whether t holds a floor or a modular congruence. Integer interpolants may
-// hold both, and only an environment's preprocessing gives them their
-// definitions: an engine's back end takes atoms as they stand, so a floor
-// there would be a free integer and a congruence an atom no theory decides.
-bool has_preprocessed_terms(TermManager* tm, const Term* t);
-
 class SmtGeneralizer {
  public:
   // Loads the transition relation into an environment of the

@@ -169,6 +169,26 @@ void check_sharing(zolv::DpllSolver* dpll, zolv::ProofManager& pm, const std::st
   }
 }
 
+// An environment of the C interface, with interpolation and proofs when
+// asked, released at the end of the scope.
+struct ApiEnv {
+  explicit ApiEnv(bool interpolation)
+  {
+    if (interpolation) {
+      EXPECT_EQ(zolv_set_option(cfg, "interpolation", "true"), 0);
+      EXPECT_EQ(zolv_set_option(cfg, "proof_generation", "true"), 0);
+    }
+    env = zolv_create_env(cfg);
+  }
+  ~ApiEnv()
+  {
+    zolv_destroy_env(env);
+    zolv_destroy_config(cfg);
+  }
+  zolv_config cfg = zolv_create_config();
+  zolv_env env;
+};
+
 // Called on each environment after its unsatisfiable check, when set.
 std::function<void(zolv::Environment&)> after_check;
 
@@ -176,19 +196,8 @@ void run_file(const std::string& path, bool integers, int index, bool sweep)
 {
   std::string text = read_file(path);
   std::string decls = declarations(text);
-  zolv_config cfg = zolv_create_config();
-  ASSERT_EQ(zolv_set_option(cfg, "interpolation", "true"), 0);
-  ASSERT_EQ(zolv_set_option(cfg, "proof_generation", "true"), 0);
-  zolv_env env = zolv_create_env(cfg);
-  struct Release {
-    zolv_config c;
-    zolv_env e;
-    ~Release()
-    {
-      zolv_destroy_env(e);
-      zolv_destroy_config(c);
-    }
-  } release{cfg, env};
+  ApiEnv api(true);
+  zolv_env env = api.env;
   zolv_term all = zolv_from_smtlib2(env, text.c_str());
   ASSERT_FALSE(ZOLV_ERROR_TERM(all)) << path;
   zolv::Environment* e = zolv::api::env_of(env);
@@ -352,17 +361,8 @@ TEST(ApiLaProofs, IntegerSeedConflictsReplayUnderEachOption)
   la_replay::ProofReport report;
   for (std::size_t i = 0; i < files.size(); ++i) {
     std::string text = read_file(files[i]);
-    zolv_config cfg = zolv_create_config();
-    zolv_env env = zolv_create_env(cfg);
-    struct Release {
-      zolv_config c;
-      zolv_env e;
-      ~Release()
-      {
-        zolv_destroy_env(e);
-        zolv_destroy_config(c);
-      }
-    } release{cfg, env};
+    ApiEnv api(false);
+    zolv_env env = api.env;
     zolv_term all = zolv_from_smtlib2(env, text.c_str());
     ASSERT_FALSE(ZOLV_ERROR_TERM(all)) << files[i];
     zolv::TermManager& m = *zolv::api::env_of(env)->get_term_manager();
