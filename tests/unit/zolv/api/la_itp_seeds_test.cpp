@@ -346,15 +346,7 @@ TEST(ApiLaInterpolation, IntegerSeedFiles) { run_set("QF_LIA", true); }
 // arithmetic conflict of the exported proof replays.
 TEST(ApiLaProofs, IntegerSeedConflictsReplayUnderEachOption)
 {
-  struct Variant {
-    const char* name;
-    bool internal_bb;
-    int limit;
-    int cuts;
-  };
-  const Variant variants[] = {{"defaults", true, 1, 2}, {"internal search off", false, 1, 2},
-                              {"no branch limit", true, 0, 2}, {"branch limit 5", true, 5, 2},
-                              {"cuts off", true, 1, 0}, {"cuts everywhere", true, 1, 1}};
+  const std::vector<la_replay::Variant>& variants = la_replay::integer_variants();
   std::vector<std::string> files = files_of(qorvy_test::shared_data_dir() + "/smtlib-seeds/QF_LIA/unsat");
   if (files.empty()) GTEST_SKIP() << "no QF_LIA seed files";
   const bool sweep = std::getenv("QORVY_SWEEPS") != nullptr;
@@ -366,13 +358,11 @@ TEST(ApiLaProofs, IntegerSeedConflictsReplayUnderEachOption)
     zolv_term all = zolv_from_smtlib2(env, text.c_str());
     ASSERT_FALSE(ZOLV_ERROR_TERM(all)) << files[i];
     zolv::TermManager& m = *zolv::api::env_of(env)->get_term_manager();
-    for (std::size_t v = 0; v < std::size(variants); ++v) {
-      if (!sweep && v != i % std::size(variants)) continue;
+    for (std::size_t v = 0; v < variants.size(); ++v) {
+      if (!sweep && v != i % variants.size()) continue;
       zolv::Configuration c;
       c.proof_generation = true;
-      c.theory.la.laz_internal_branch_and_bound = variants[v].internal_bb;
-      c.theory.la.laz_internal_branch_and_bound_limit = variants[v].limit;
-      c.theory.la.laz_cuts_from_proofs_mode = variants[v].cuts;
+      variants[v].apply(c);
       zolv::Environment fresh(&c, &m);
       fresh.assert_formula(static_cast<const Term*>(all.repr));
       ASSERT_EQ(fresh.check(), 0) << files[i] << " [" << variants[v].name << "]";

@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "zolv/terms/symboltag.h"
+#include "zolv/utils/configuration.h"
+#include "zolv/utils/termination.h"
 #include "zolv/terms/termmanager.h"
 #include "zolv/theory/proofmanager.h"
 #include "zolv/utils/qnumber.h"
@@ -444,5 +446,38 @@ inline void replay_proof(TermManager& m, const ExternalProof* root, ProofReport&
     for (const ExternalProof* c : n->get_children()) walk.push_back(c);
   }
 }
+
+// The integer options one at a time (the rest at their defaults), for the
+// tests that replay conflicts under each.
+struct Variant {
+  const char* name;
+  bool internal_bb;
+  int limit;
+  int cuts;
+  void apply(zolv::Configuration& c) const
+  {
+    c.theory.la.laz_internal_branch_and_bound = internal_bb;
+    c.theory.la.laz_internal_branch_and_bound_limit = limit;
+    c.theory.la.laz_cuts_from_proofs_mode = cuts;
+  }
+};
+inline const std::vector<Variant>& integer_variants()
+{
+  static const std::vector<Variant> v = {{"defaults", true, 1, 2},       {"internal search off", false, 1, 2},
+                                         {"no branch limit", true, 0, 2}, {"branch limit 5", true, 5, 2},
+                                         {"cuts off", true, 1, 0},       {"cuts everywhere", true, 1, 1}};
+  return v;
+}
+
+// Stops a check after a number of polls: without a branch limit, branching
+// along an unbounded direction need not end.
+struct PollLimit : zolv::TerminationTest {
+  explicit PollLimit(long n) : left(n) {}
+  void operator()() const override
+  {
+    if (--left < 0) throw terminated("poll limit");
+  }
+  mutable long left;
+};
 
 }  // namespace la_replay

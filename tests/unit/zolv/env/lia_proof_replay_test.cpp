@@ -157,28 +157,6 @@ std::string smt2_of(TermManager& tm, const Term* f)
   return body;
 }
 
-// The integer options one at a time (the rest at their defaults).
-struct Variant {
-  const char* name;
-  bool internal_bb;
-  int limit;
-  int cuts;
-};
-const Variant k_variants[] = {{"defaults", true, 1, 2}, {"internal search off", false, 1, 2},
-                              {"no branch limit", true, 0, 2}, {"branch limit 5", true, 5, 2},
-                              {"cuts off", true, 1, 0}, {"cuts everywhere", true, 1, 1}};
-
-// Stops a check after a number of polls: without a limit, branching along
-// an unbounded direction need not end.
-struct PollLimit : zolv::TerminationTest {
-  explicit PollLimit(long n) : left(n) {}
-  void operator()() const override
-  {
-    if (--left < 0) throw terminated("poll limit");
-  }
-  mutable long left;
-};
-
 TEST(LiaProofReplay, IntegerConflictsReplayUnderEachOptionAndAgreeWithZ3)
 {
   std::string z3 = zolv_test::find_program("z3");
@@ -186,10 +164,11 @@ TEST(LiaProofReplay, IntegerConflictsReplayUnderEachOptionAndAgreeWithZ3)
   ReplayGen gen(tm, 8011);
   const bool sweep = std::getenv("QORVY_SWEEPS") != nullptr;
   const int problems = sweep ? 2250 : 240;
-  const int nv = static_cast<int>(std::size(k_variants));
+  const std::vector<la_replay::Variant>& variants = la_replay::integer_variants();
+  const int nv = static_cast<int>(variants.size());
   std::string script = "(set-option :print-success false)\n";
   std::vector<std::string> texts, ours;
-  std::vector<la_replay::ProofReport> counts(std::size(k_variants));
+  std::vector<la_replay::ProofReport> counts(variants.size());
   int stopped = 0, models = 0;
   for (int k = 0; k < problems; ++k) {
     const Term* f = k % 3 == 2 ? gen.neq_problem() : k % 3 ? gen.gcd_problem() : gen.problem(k / 3 % 2);
@@ -200,12 +179,10 @@ TEST(LiaProofReplay, IntegerConflictsReplayUnderEachOptionAndAgreeWithZ3)
     // variants go round over the problem kinds and both shapes of the first.
     for (int v = 0; v < nv; ++v) {
       if (!sweep && v != (k / 3 + k / (3 * nv)) % nv) continue;
-      const Variant& var = k_variants[v];
+      const la_replay::Variant& var = variants[static_cast<std::size_t>(v)];
       zolv::Configuration cfg;
       cfg.theory.la.split_rat_eq = false;
-      cfg.theory.la.laz_internal_branch_and_bound = var.internal_bb;
-      cfg.theory.la.laz_internal_branch_and_bound_limit = var.limit;
-      cfg.theory.la.laz_cuts_from_proofs_mode = var.cuts;
+      var.apply(cfg);
       cfg.proof_generation = true;
       cfg.model_generation = true;
       cfg.random_seed = 17 + k;
@@ -213,7 +190,7 @@ TEST(LiaProofReplay, IntegerConflictsReplayUnderEachOptionAndAgreeWithZ3)
       cfg.preprocessor.simplification = 0;
       cfg.preprocessor.toplevel_propagation = false;
       zolv::Environment env(&cfg, &tm);
-      PollLimit limit(20000);
+      la_replay::PollLimit limit(20000);
       env.set_termination_test(&limit);
       env.assert_formula(f);
       int r;
@@ -263,8 +240,8 @@ TEST(LiaProofReplay, IntegerConflictsReplayUnderEachOptionAndAgreeWithZ3)
   for (std::size_t v = 0; v < counts.size(); ++v) {
     const la_replay::ProofReport& c = counts[v];
     std::printf("%-20s trees %4d: tightening %3d, Diophantine %3d, branches %3d, disequality splits %3d\n",
-                k_variants[v].name, c.trees, c.tight, c.dioph, c.branch, c.neq);
-    EXPECT_GT(c.tight, 0) << k_variants[v].name;
+                variants[v].name, c.trees, c.tight, c.dioph, c.branch, c.neq);
+    EXPECT_GT(c.tight, 0) << variants[v].name;
     all.tight += c.tight;
     all.dioph += c.dioph;
     all.branch += c.branch;
