@@ -6,12 +6,17 @@
 // run). Interpolants: time and size after AIG simplification per algorithm,
 // A = the first half of the clauses. The unsatisfiable QF_LRA and QF_LIA
 // seed files (top-level conjuncts, A = the first half): the solve time
-// without interpolation, per algorithm the interpolation time and the
+// without interpolation (CPU time of this process), per algorithm the interpolation time and the
 // interpolant's size, every interpolant checked by z3 (A => I, I and B
-// unsatisfiable; a failed check fails the run); then the same on generated
-// unsatisfiable QF_UF problems (equality interpolants).
-//   bench_cores_itp [limit_seconds]   (QORVY_BENCH_FILES=0 skips the files)
+// unsatisfiable; a failed check fails the run), the integer seeds also
+// without floor terms, generated unsatisfiable conjunctions over 3 to 12
+// variables and integer problems refuted by rounding (both floor settings
+// on integers); then the same on generated unsatisfiable QF_UF problems
+// (equality interpolants).
+//   bench_cores_itp [limit_seconds]   (QORVY_BENCH_FILES=0 skips the files;
+//   QORVY_BENCH_VERBOSE=1 prints the z3 questions of a failed check)
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -30,6 +35,7 @@
 #include "unit/rimsat/cnf_support.h"
 #include "zolv/api/zolvane.h"
 #include "zolv/api/zolvane_internal.h"
+#include "unit/zolv/env/peer_forms.h"
 #include "unit/zolv/terms/peer_run.h"
 #include "zolv/env/environment.h"
 #include "zolv/terms/termmanager.h"
@@ -50,6 +56,15 @@ struct Deadline : zolv::TerminationTest {
 double limit_seconds = 60;
 
 double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+// This process's CPU seconds: the solve and interpolation times of one
+// problem are compared on a loaded machine.
+double cpu_seconds()
+{
+  timespec ts;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
+}
 
 std::vector<const zolv::Term*> clause_terms(zolv::TermManager& m, const Cnf& cnf, int vars)
 {
@@ -196,7 +211,7 @@ std::string show(double t)
 {
   char b[32];
   if (t < 0) return "-";
-  std::snprintf(b, sizeof b, "%.3f", t);
+  std::snprintf(b, sizeof b, "%.6f", t);
   return b;
 }
 
@@ -219,7 +234,7 @@ std::string term_text(zolv_env env, const zolv::Term* t)
 // One seed file: solve without interpolation, then per algorithm the
 // interpolant of the first half of its conjuncts, checked by z3.
 void run_text(const std::string& name, const std::string& text, const std::string& z3, std::vector<double>& ratios,
-              std::vector<std::vector<std::size_t>>& sizes);
+              std::vector<std::vector<std::size_t>>& sizes, bool floor = true);
 
 void run_seed(const std::string& path, const std::string& z3, std::vector<double>& ratios,
               std::vector<std::vector<std::size_t>>& sizes)
@@ -273,6 +288,88 @@ std::string diamonds(int n)
   return out.str();
 }
 
+// The constants without_floors made in f.
+std::vector<const zolv::Term*> floor_constants(zolv::TermManager& m, const zolv::Term* f)
+{
+  std::vector<const zolv::Term*> out;
+  std::set<const zolv::Term*> seen;
+  std::vector<const zolv::Term*> stack{f};
+  while (!stack.empty()) {
+    const zolv::Term* t = stack.back();
+    stack.pop_back();
+    if (!seen.insert(t).second) continue;
+    if (t->get_arity() == 0 && !m.is_interpreted(t->symbol) && t->to_str().rfind("floor.k", 0) == 0) out.push_back(t);
+    for (std::uint64_t i = 0; i < t->get_arity(); ++i) stack.push_back(t->get_child(i));
+  }
+  return out;
+}
+
+// Random linear constraints over n variables of one type, a few shared and
+// the others local to A or B, A's first: kept by the caller when
+// unsatisfiable. Integer problems get even coefficients often.
+std::string linear_problem(std::mt19937& rng, bool integers, int n)
+{
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  const char* sort = integers ? "Int" : "Real";
+  std::ostringstream out;
+  out << "(set-logic " << (integers ? "QF_LIA" : "QF_LRA") << ")\n";
+  for (int i = 0; i < n; ++i) out << "(declare-fun v" << i << " () " << sort << ")\n";
+  int shared = pick(1, std::max(1, n / 3));
+  std::vector<int> side[2];
+  for (int i = 0; i < n; ++i) {
+    if (i < shared) {
+      side[0].push_back(i);
+      side[1].push_back(i);
+    } else {
+      side[(i - shared) % 2].push_back(i);
+    }
+  }
+  auto constraint = [&](int s) {
+    std::string sum = "(+ 0";
+    for (int j = 0, k = pick(1, 3); j < k; ++j) {
+      int c = pick(-3, 3);
+      if (c == 0) c = 1;
+      if (integers && pick(0, 1)) c *= 2;
+      sum += " (* " + (c < 0 ? "(- " + std::to_string(-c) + ")" : std::to_string(c)) + " v" +
+             std::to_string(side[s][static_cast<std::size_t>(pick(0, static_cast<int>(side[s].size()) - 1))]) + ")";
+    }
+    sum += ")";
+    int k = pick(-4, 4);
+    std::string rhs = k < 0 ? "(- " + std::to_string(-k) + ")" : std::to_string(k);
+    switch (pick(0, 6)) {
+      case 0: return "(= " + sum + " " + rhs + ")";
+      case 1: return "(< " + sum + " " + rhs + ")";
+      default: return "(<= " + sum + " " + rhs + ")";
+    }
+  };
+  for (int s = 0; s < 2; ++s)
+    for (int i = 0, m = pick(4, 10); i < m; ++i) out << "(assert " << constraint(s) << ")\n";
+  return out.str();
+}
+
+// Shared x_i defined in A as g*(a + a') + c, narrow bounds on sums of them
+// in B: refuted by rounding the bounds over the definitions.
+std::string rounded_definitions(std::mt19937& rng)
+{
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  auto num = [](long v) { return v < 0 ? "(- " + std::to_string(-v) + ")" : std::to_string(v); };
+  int ns = pick(2, 4), na = pick(2, 5);
+  long g = pick(2, 4);
+  std::ostringstream out;
+  out << "(set-logic QF_LIA)\n";
+  for (int i = 0; i < ns; ++i) out << "(declare-fun x" << i << " () Int)\n";
+  for (int i = 0; i < na; ++i) out << "(declare-fun a" << i << " () Int)\n";
+  for (int i = 0; i < ns; ++i)
+    out << "(assert (= x" << i << " (+ (* " << g << " a" << pick(0, na - 1) << ") (* " << g << " a" << pick(0, na - 1)
+        << ") " << num(pick(-4, 4)) << ")))\n";
+  for (int i = 0; i < ns; ++i) {
+    std::string sum = "(+ x" + std::to_string(i) + (pick(0, 1) ? " x" + std::to_string(pick(i, ns - 1)) : "") + ")";
+    long lo = pick(-6, 6);
+    out << "(assert (<= " << num(lo) << " " << sum << "))\n(assert (<= " << sum << " " << num(lo + pick(0, 1)) << "))\n";
+  }
+  return out.str();
+}
+
 // Our verdict on a script (1 sat, 0 unsat, -1 otherwise).
 int verdict_of(const std::string& text)
 {
@@ -287,7 +384,7 @@ int verdict_of(const std::string& text)
 }
 
 void run_text(const std::string& name, const std::string& text, const std::string& z3, std::vector<double>& ratios,
-              std::vector<std::vector<std::size_t>>& sizes)
+              std::vector<std::vector<std::size_t>>& sizes, bool floor)
 {
   const std::string& path = name;
   std::string decls;
@@ -318,18 +415,32 @@ void run_text(const std::string& name, const std::string& text, const std::strin
     }
   }
   Deadline deadline;
+  // Times below a millisecond are the mean of repetitions (fresh
+  // environments for the check, the same proof for the interpolant) that
+  // add up to 50 ms.
+  const double enough = 0.05;
+  const int most = 200;
   double plain = -1;
   {
-    zolv::Configuration c;
-    zolv::Environment env(&c, &m);
-    deadline.end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit_seconds));
-    env.set_termination_test(&deadline);
-    for (const zolv::Term* f : parts) env.assert_formula(f);
-    try {
-      auto t0 = Clock::now();
-      if (env.check() == 0) plain = since(t0);
-    } catch (const zolv::TerminationTest::terminated&) {
-    }
+    double total = 0;
+    int reps = 0;
+    bool unsat = true;
+    do {
+      zolv::Configuration c;
+      zolv::Environment env(&c, &m);
+      deadline.end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit_seconds));
+      env.set_termination_test(&deadline);
+      for (const zolv::Term* f : parts) env.assert_formula(f);
+      try {
+        double t0 = cpu_seconds();
+        unsat = env.check() == 0;
+        total += cpu_seconds() - t0;
+      } catch (const zolv::TerminationTest::terminated&) {
+        unsat = false;
+      }
+      ++reps;
+    } while (unsat && total < enough && reps < most);
+    if (unsat) plain = total / reps;
   }
   std::printf("%-44s %6zu %9s", name.substr(0, 44).c_str(), parts.size(), show(plain).c_str());
   std::vector<std::size_t> file_sizes;
@@ -340,6 +451,7 @@ void run_text(const std::string& name, const std::string& text, const std::strin
     c.proof_generation = true;
     c.preprocessor.toplevel_propagation = false;
     c.dpll.interpolation_mode = alg;
+    c.theory.la.interpolation_laz_use_floor = floor;
     zolv::Environment env(&c, &m);
     deadline.end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit_seconds));
     env.set_termination_test(&deadline);
@@ -353,18 +465,44 @@ void run_text(const std::string& name, const std::string& text, const std::strin
     std::string verdict = "-";
     try {
       if (env.check() == 0) {
-        auto t0 = Clock::now();
+        double t0 = cpu_seconds();
         const zolv::Term* itp = env.get_interpolant({a});
-        t_itp = since(t0);
+        t_itp = cpu_seconds() - t0;
+        int reps = 1;
+        for (double total = t_itp; total < enough && reps < most; ++reps) {
+          double t1 = cpu_seconds();
+          env.get_interpolant({a});
+          total += cpu_seconds() - t1;
+          t_itp = total / (reps + 1);
+        }
         size = dag_size(itp);
         if (!z3.empty()) {
-          std::string sa, sb, it = term_text(api, itp);
-          for (std::size_t i = 0; i < parts.size(); ++i)
-            (2 * i < parts.size() ? sa : sb) += "(assert " + term_text(api, parts[i]) + ")\n";
-          auto r1 = zolv_test::run_script(z3, {"-smt2"}, decls + sa + "(assert (not " + it + "))\n(check-sat)\n");
-          auto r2 = zolv_test::run_script(z3, {"-smt2"}, decls + sb + "(assert " + it + ")\n(check-sat)\n");
+          // Floors go to z3 as fresh integers bounded by their arguments,
+          // congruences as remainders.
+          std::vector<const zolv::Term*> qa, qb;
+          for (std::size_t i = 0; i < parts.size(); ++i) (2 * i < parts.size() ? qa : qb).push_back(parts[i]);
+          qa.push_back(m.make_not(itp));
+          qb.push_back(itp);
+          auto script = [&](const std::vector<const zolv::Term*>& q) {
+            std::vector<const zolv::Term*> plain = zolv_test::without_floors(m, q);
+            std::string out = decls;
+            std::set<std::string> declared;
+            for (const zolv::Term* f : plain)
+              for (const zolv::Term* k : floor_constants(m, f))
+                if (declared.insert(k->to_str()).second) out += "(declare-fun " + k->to_str() + " () Int)\n";
+            for (const zolv::Term* f : plain) out += "(assert " + zolv_test::without_divisible(term_text(api, f)) + ")\n";
+            return out + "(check-sat)\n";
+          };
+          auto r1 = zolv_test::run_script(z3, {"-smt2"}, script(qa));
+          auto r2 = zolv_test::run_script(z3, {"-smt2"}, script(qb));
           bool ok = !r1.empty() && r1[0] == "unsat" && !r2.empty() && r2[0] == "unsat";
           verdict = ok ? "ok" : "WRONG";
+          if (!ok && std::getenv("QORVY_BENCH_VERBOSE")) {
+            std::fprintf(stderr, "A:\n%s\n", script(qa).c_str());
+            for (auto& l : r1) std::fprintf(stderr, "  r1 %s\n", l.c_str());
+            std::fprintf(stderr, "B:\n%s\n", script(qb).c_str());
+            for (auto& l : r2) std::fprintf(stderr, "  r2 %s\n", l.c_str());
+          }
           if (!ok) wrong = true;
         }
       }
@@ -387,25 +525,81 @@ void run_text(const std::string& name, const std::string& text, const std::strin
   zolv_destroy_config(cfg);
 }
 
+// Per set: the worst interpolation time over the solve time of each
+// problem, and per algorithm the median of its size over the smallest of
+// the three.
+void summary(const char* set, std::vector<double> ratios, const std::vector<std::vector<std::size_t>>& sizes)
+{
+  if (ratios.empty()) return;
+  std::sort(ratios.begin(), ratios.end());
+  std::printf("%s: interpolation / solve time: median %.2f, worst %.2f\n", set, ratios[ratios.size() / 2], ratios.back());
+  for (int alg = 0; alg < 3; ++alg) {
+    std::vector<double> r;
+    for (const auto& s : sizes) {
+      std::size_t least = std::min({s[0], s[1], s[2]});
+      r.push_back(least ? static_cast<double>(s[alg]) / static_cast<double>(least) : 1.0);
+    }
+    std::sort(r.begin(), r.end());
+    if (!r.empty())
+      std::printf("%s: algorithm %d: median size over the smallest of the three %.2f\n", set, alg, r[r.size() / 2]);
+  }
+}
+
+// The unsatisfiable seed files of a logic, sorted.
+std::vector<std::string> unsat_seeds(const std::string& base, const char* logic)
+{
+  std::vector<std::string> files;
+  std::string dir = base + "/" + logic + "/unsat";
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n.size() > 5 && n.substr(n.size() - 5) == ".smt2") files.push_back(dir + "/" + n);
+    }
+    closedir(d);
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
 void run_seeds(const std::string& z3)
 {
   std::string base = qorvy_test::shared_data_dir() + "/smtlib-seeds";
   std::printf("\n%-44s %6s %9s  per algorithm: interpolation s, size, z3 check\n", "seed file", "parts", "solve s");
   std::vector<double> ratios;
   std::vector<std::vector<std::size_t>> sizes;
-  for (const char* logic : {"QF_LRA", "QF_LIA", "QF_AX"}) {
-    std::vector<std::string> files;
-    std::string dir = base + "/" + logic + "/unsat";
-    if (DIR* d = opendir(dir.c_str())) {
-      while (dirent* e = readdir(d)) {
-        std::string n = e->d_name;
-        if (n.size() > 5 && n.substr(n.size() - 5) == ".smt2") files.push_back(dir + "/" + n);
-      }
-      closedir(d);
+  for (const char* logic : {"QF_LRA", "QF_LIA", "QF_AX"})
+    for (const std::string& f : unsat_seeds(base, logic)) run_seed(f, z3, ratios, sizes);
+  // Where each set starts in ratios and sizes.
+  std::vector<std::pair<std::size_t, std::size_t>> marks{{ratios.size(), sizes.size()}};
+  summary("seed files", ratios, sizes);
+  // The integer seeds again without floor terms in the interpolants.
+  for (const std::string& f : unsat_seeds(base, "QF_LIA"))
+    run_text("no floor " + f.substr(f.rfind('/') + 1), read_text(f), z3, ratios, sizes, false);
+  // Generated unsatisfiable conjunctions over 3 to 12 variables, and the
+  // rounded definitions, whose conflicts go through tightened bounds.
+  std::mt19937 lrng(9107);
+  for (int integers = 0; integers < 2; ++integers) {
+    int kept = 0;
+    for (int tries = 0; tries < 600 && kept < 12; ++tries) {
+      int n = 3 + kept % 10;
+      std::string text = linear_problem(lrng, integers == 1, n);
+      if (verdict_of(text) != 0) continue;
+      ++kept;
+      std::string name = std::string(integers ? "QF_LIA" : "QF_LRA") + " generated " + std::to_string(n) + " vars";
+      for (int floor = 1; floor >= (integers ? 0 : 1); --floor)
+        run_text(name + (floor ? "" : " no floor"), text, z3, ratios, sizes, floor == 1);
     }
-    std::sort(files.begin(), files.end());
-    for (const std::string& f : files) run_seed(f, z3, ratios, sizes);
   }
+  for (int kept = 0, tries = 0; tries < 200 && kept < 12; ++tries) {
+    std::string text = rounded_definitions(lrng);
+    if (verdict_of(text) != 0) continue;
+    ++kept;
+    for (int floor = 1; floor >= 0; --floor)
+      run_text("rounded definitions " + std::to_string(kept) + (floor ? "" : " no floor"), text, z3, ratios, sizes, floor == 1);
+  }
+  summary("integer seeds without floor, generated arithmetic", std::vector<double>(ratios.begin() + static_cast<long>(marks[0].first), ratios.end()),
+          std::vector<std::vector<std::size_t>>(sizes.begin() + static_cast<long>(marks[0].second), sizes.end()));
+  marks.emplace_back(ratios.size(), sizes.size());
   for (int n : {4, 6, 8, 10, 12, 14}) run_text("QF_UF diamonds " + std::to_string(n), diamonds(n), z3, ratios, sizes);
   // Generated QF_UF problems, kept when unsatisfiable, growing in size.
   std::mt19937 rng(9105);
@@ -418,18 +612,8 @@ void run_seeds(const std::string& z3)
     ++kept;
     run_text("QF_UF generated " + std::to_string(constants) + "x" + std::to_string(formulas), text, z3, ratios, sizes);
   }
-  if (ratios.empty()) return;
-  std::sort(ratios.begin(), ratios.end());
-  std::printf("interpolation / solve time: median %.2f, worst %.2f\n", ratios[ratios.size() / 2], ratios.back());
-  for (int alg = 0; alg < 3; ++alg) {
-    std::vector<double> r;
-    for (const auto& s : sizes) {
-      std::size_t least = std::min({s[0], s[1], s[2]});
-      r.push_back(least ? static_cast<double>(s[alg]) / static_cast<double>(least) : 1.0);
-    }
-    std::sort(r.begin(), r.end());
-    if (!r.empty()) std::printf("algorithm %d: median size over the smallest of the three %.2f\n", alg, r[r.size() / 2]);
-  }
+  summary("QF_UF", std::vector<double>(ratios.begin() + static_cast<long>(marks[1].first), ratios.end()),
+          std::vector<std::vector<std::size_t>>(sizes.begin() + static_cast<long>(marks[1].second), sizes.end()));
 }
 
 }  // namespace

@@ -455,14 +455,15 @@ bool CTIGARCexHandler::refine_step(const Cube& cc, int level, Cube* preds, Cube*
       for (std::size_t i = t->get_arity(); i-- > 0;) stack.push_back(t->get_child(i));
       continue;
     }
-    if (t == tm->make_true()) continue;
+    if (t == tm->make_true() || model->has_preprocessed_terms(t)) continue;
     if (const Expr c = to_cur(model->expr(t))) preds->push_back(c);
   }
   if (extra && state->options->ctigar.refine_add_extra_preds) {
     hsh::HashSet<Expr> atoms;
     PredExtractor(model, &atoms)(itp);
     for (Expr e : atoms)
-      if (const Expr c = to_cur(e)) extra->push_back(c);
+      if (!model->has_preprocessed_terms(model->term(e)))
+        if (const Expr c = to_cur(e)) extra->push_back(c);
     zolv::sort(*extra, expr_lt);
   }
   zolv::sort(*preds, expr_lt);

@@ -148,24 +148,6 @@ void SmtAbsRefiner::advance_rng(std::size_t draws)
 
 namespace {
 
-// Integer interpolants may hold congruences, which only an environment's
-// preprocessing understands: the engine's back ends have no theory solver
-// for them, so they are never made predicates.
-bool has_congruence(SmtModelManager* model, const Term* root)
-{
-  TermManager* tm = model->get_term_manager();
-  std::unordered_set<const Term*> seen;
-  std::vector<const Term*> stack{root};
-  while (!stack.empty()) {
-    const Term* t = stack.back();
-    stack.pop_back();
-    if (!seen.insert(t).second) continue;
-    if (tm->get_tag(t->get_symbol()) == SymbolTag::INT_MOD_CONGR) return true;
-    for (std::size_t i = t->get_arity(); i-- > 0;) stack.push_back(t->get_child(i));
-  }
-  return false;
-}
-
 IC3SolverFactory* sat_factory(OptionsManager* o)
 {
   IC3SolverFactory* f = IC3SolverFactory::get(o->ic3core.sat_solver);
@@ -397,7 +379,7 @@ void SmtItpAbsRefiner::extract_new_predicates(int m, int g)
   if (const Term* last = env->get_interpolant(prefix)) ex(d_smt->term(abstractor->untime(d_smt->expr(last))));
   new_predicates.clear();
   for (Expr a : atom_set)
-    if (predicate_set.find(a) == predicate_set.end() && !has_congruence(d_smt, d_smt->term(a)))
+    if (predicate_set.find(a) == predicate_set.end() && !d_smt->has_preprocessed_terms(d_smt->term(a)))
       new_predicates.push_back(a);
   zolv::sort(new_predicates, expr_lt);
 }

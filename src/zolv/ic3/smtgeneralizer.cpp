@@ -71,6 +71,7 @@ bool SmtGeneralizer::term2cube(const Term* t, bool unprime, Cube* out)
 {
   TermManager* tm = d_model->get_term_manager();
   out->clear();
+  if (d_model->has_preprocessed_terms(t)) return false;
   std::vector<const Term*> stack{t};
   std::unordered_set<const Term*> taken;
   while (!stack.empty()) {

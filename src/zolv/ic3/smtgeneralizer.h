@@ -36,7 +36,7 @@ class SmtGeneralizer {
 
   const Term* cube2term(const Cube& c, bool negate, bool primed);
   // False (out keeps what was converted) when t is not a conjunction of
-  // atoms, true or false included.
+  // atoms, true or false included, or holds a floor or a congruence.
   bool term2cube(const Term* t, bool unprime, Cube* out);
 
   Environment* get_environment() const { return d_env.get(); }

@@ -36,6 +36,17 @@ SmtModelManager::SmtModelManager(TermManager* tm) : ModelManager(tm) {}
 
 SmtModelManager::~SmtModelManager() = default;
 
+bool SmtModelManager::has_preprocessed_terms(const Term* t) const
+{
+  bool found = false;
+  each_subterm(t, [&](const Term* s) {
+    const SymbolTag::tag tag = d_tm->get_tag(s->get_symbol());
+    found = tag == SymbolTag::FLOOR || tag == SymbolTag::INT_MOD_CONGR;
+    return !found;
+  });
+  return found;
+}
+
 bool SmtModelManager::check_ite(const Term* t) const
 {
   bool ok = true;

@@ -38,6 +38,12 @@ class SmtModelManager : public ModelManager {
   void init_from_smt2(const TermMap& statevars, const Term* init, const Term* trans,
                       const std::vector<TermProperty>& props) override;
   bool is_boolean() const override { return d_boolean; }
+  // Whether t holds a floor or a modular congruence. Integer interpolants
+  // may hold both, and only an environment's preprocessing gives them their
+  // definitions: the engines' back ends take atoms as they stand, so a
+  // floor there would be a free integer and a congruence an atom no theory
+  // decides.
+  bool has_preprocessed_terms(const Term* t) const;
   bool is_statevar(Expr e) const override;
   Expr next(Expr e) const override;
   Expr cur(Expr e) const override;

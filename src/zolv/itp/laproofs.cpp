@@ -19,6 +19,9 @@ namespace zolv::la {
 ExternalProof* Interpolator::get_external_proof(ProofManager* pm, proof::Proof* root)
 {
   in_bb_proof = dynamic_cast<laz::LaZInternalBBProof*>(root) != nullptr;
+  // Branch ids are reused by later constraints: a bound left from an
+  // earlier tree would shadow the atom of the constraint now holding its id.
+  bb_tlits.clear();
   auto lit_term = [this](TheoryLit l) { return l.is_negated() ? mgr->make_not(l.atom()) : l.atom(); };
   auto num = [&](const QNumber* q) { return pm->get_term_proof(mgr->make_number(q ? *q : QNumber(1l))); };
   std::vector<proof::Proof*> stack{root};

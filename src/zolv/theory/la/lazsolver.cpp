@@ -117,11 +117,52 @@ void Solver::retract_constraint(int id)
   extended_bb_constraints_.erase(id);
   linear_terms_.erase(id);
   tightening_cache_.erase(id);
+  tightening_data_.erase(id);
   // A cached tightening may name the retracted constraint: start over.
   if (derived_sources_.erase(id) != 0) {
     tightening_cache_.clear();
     substitution_cursor_ = -1;
   }
+}
+
+QNumber Solver::equation_scale(int c)
+{
+  const Equation* e = get_equation(c);
+  if (!e) return QNumber();
+  const la::LinearTerm& lt = get_linear_term(c);
+  QNumber scale;
+  for (const la::Equation::VarCoeff& a : lt.eq_.coeffs()) {
+    if (sgn(a.coeff) == 0) continue;
+    for (const la::Equation::VarCoeff& b : e->coeffs())
+      if (b.var == a.var) scale = b.coeff / a.coeff;
+    break;
+  }
+  if (sgn(scale) == 0) return scale;
+  QNumber k = e->get_constant() ? -*e->get_constant() : QNumber();
+  QNumber bound = lt.constant_;
+  if (!(k / scale == bound)) return QNumber();
+  return scale;
+}
+
+void Solver::set_conflict_proof(proof::Proof* p)
+{
+  la::release_proof(conflict_proof_);
+  conflict_proof_ = p;
+  conflict_proof_ready_ = true;
+}
+
+proof::Proof* Solver::false_tightening_proof()
+{
+  auto* t = new LaZTighteningProof();
+  t->sources = derived_sources_[0];
+  auto td = tightening_data_.find(0);
+  if (td != tightening_data_.end()) {
+    t->divisor = td->second.first;
+    t->multipliers = td->second.second;
+  }
+  // Taken and given back at once, as get_tightening_proof does.
+  t->fresh_var = mapper_->next_var_id_;
+  return t;
 }
 
 bool Solver::get_conflict(std::vector<int>* out)
@@ -503,16 +544,15 @@ lbool Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& split_a
   if (model_state_ != 0) return l_True;
   substitution_round_ok_ = false;
   substitution_checked_.clear();
-  // Constraints derived through the substitutions have no proof from
-  // their sources yet; with proofs on, conflicts come from the steps that
-  // can be proved (simplex, Diophantine, branch and bound).
-  if (!config_->laz_equality_elimination || proofs_enabled_) return run_internal_bb(split_atoms, allow_internal_bb);
+  if (!config_->laz_equality_elimination) return run_internal_bb(split_atoms, allow_internal_bb);
   std::vector<int> ids;
   std::vector<QNumber> coeffs;
   QNumber g;
   std::vector<int> derived;
   const auto& stack = la_solver_->constraint_stack_;
   auto conflict_found = [&]() {
+    // A tightening false by itself is its own proof.
+    if (proofs_enabled_) set_conflict_proof(false_tightening_proof());
     ++num_eq_elim_conflicts_;
     log(4) << "conflict found while substituting equalities" << endlog;
     return l_False;
@@ -536,6 +576,24 @@ lbool Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& split_a
       bool changed = dioph_.apply_substitution(*e, &dst, &ids, proofs_enabled_ ? &g : nullptr,
                                                proofs_enabled_ ? &coeffs : nullptr);
       if (!changed) continue;
+      if (proofs_enabled_) {
+        // The proof sums the constraint itself with multiplier 1, so the
+        // equation's scaling moves into the multipliers and the divisor. A
+        // strict bound rounded inside the equation has no such proof: it
+        // is left as it is.
+        QNumber scale = equation_scale(c);
+        if (sgn(scale) <= 0) continue;
+        // The multipliers of the equations used apply to their constraints.
+        bool scaled = true;
+        for (std::size_t j = 0; j < coeffs.size() && scaled; ++j) {
+          QNumber sj = equation_scale(ids[j]);
+          scaled = sgn(sj) > 0;
+          coeffs[j] = coeffs[j] * sj / scale;
+        }
+        if (!scaled) continue;
+        g /= scale;
+        coeffs.push_back(QNumber(1l));
+      }
       ids.push_back(c);
       log(4) << "substitution: " << *e << " --> " << dst << endlog;
       la::LinearTerm t;
@@ -551,12 +609,14 @@ lbool Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& split_a
       if (t.is_false()) {
         conflict_ = ids;
         derived_sources_[0] = ids;
+        if (proofs_enabled_) tightening_data_[0] = {g, coeffs};
         tightening_cache_[c] = 0;
         return conflict_found();
       }
       int n = mapper_->next_constraint_id_++;
       linear_terms_[n] = t;
       derived_sources_[n] = ids;
+      if (proofs_enabled_) tightening_data_[n] = {g, coeffs};
       if (!t.is_true()) {
         constraint_mapper_->tell_constraint(la_solver_, n, linear_terms_[n], true);
         la_solver_->set_constraint_never_deducible(n, true);
@@ -600,11 +660,7 @@ lbool Solver::check_substitute_equalities(const hsh::HashSet<TheoryLit>& split_a
     ++num_eq_elim_conflicts_;
     std::vector<int> simplex_conflict;
     simplex_conflict.swap(la_solver_->conflict_);
-    if (proofs_enabled_) {
-      // Tightening proofs come with cuts from proofs; the conflict is
-      // proved by its constraint ids.
-      la::release_proof(la_solver_->get_conflict_proof());
-    }
+    if (proofs_enabled_) set_conflict_proof(get_tightening_proof(la_solver_->get_conflict_proof()));
     conflict_.clear();
     for (int q : simplex_conflict) {
       auto d = derived_sources_.find(q);

@@ -139,6 +139,13 @@ class Solver {
   // Consumes one reference of p; the rewritten proof has one for the caller.
   // Throws zolv::Exception on a node kind it does not know.
   proof::Proof* get_tightening_proof(proof::Proof* p);
+  // The tightening node of the false tightening under key 0.
+  proof::Proof* false_tightening_proof();
+  // The factor by which the equation of c multiplies its linear term, or 0
+  // when the equation is no multiple of it (a strict bound rounded).
+  QNumber equation_scale(int c);
+  // Takes over p as the proof of the current conflict.
+  void set_conflict_proof(proof::Proof* p);
   void store_in_tightening_cache(int source, int tightened) { tightening_cache_[source] = tightened; }
 
   // Internal branch and bound: 1 integral model (kept in bb_simplex_),

@@ -511,6 +511,7 @@ void Solver::internal_bb_deinit()
     if (bb_cmapper_) bb_cmapper_->retract_constraint(nullptr, c);
     mapper_->free_constraint(c);
     derived_sources_.erase(c);
+    tightening_data_.erase(c);
   }
   bb_fresh_constraints_.clear();
   bb_frames_.clear();

@@ -5,7 +5,10 @@
 // that I and B are unsatisfiable, I is written with zolv_to_smtlib2_term,
 // and a walk over I finds only symbols of both sides (floor terms are
 // allowed). The exported proof's arithmetic trees use only the ten rule
-// names.
+// names, each conflict tree is replayed by the checker of
+// la_proof_replay.h (combinations summed, tightenings rounded, branches and
+// splits), and a sub-proof shared in the solver's proof is one exported
+// node with two parents.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -28,7 +31,10 @@
 #include "zolv/env/environment.h"
 #include "zolv/itp/ielocalproofbuilder.h"
 #include "zolv/terms/termmanager.h"
+#include "zolv/theory/la/laproof.h"
+#include "zolv/theory/la/lazproof.h"
 #include "zolv/theory/proofmanager.h"
+#include "unit/zolv/env/la_proof_replay.h"
 
 namespace {
 
@@ -105,145 +111,83 @@ const std::set<std::string> la_rules = {"la-hyp",       "la-hyp-eq", "la-comb", 
                                         "la-unit",      "la-tight",  "la-spliteq", "la-dioph",
                                         "la-branch-and-bound", "la-branch-and-bound-lemma"};
 
-int total_la_nodes = 0;
+int total_la_nodes = 0, replayed_trees = 0, tight_trees = 0, shared_la_nodes = 0;
 bool array_refusals_allowed = false;
 int array_refusals = 0, interpolants_checked = 0;
 
-// 0 <= sum + k (strict: 0 < ...), over the constants of the terms.
-struct Form {
-  std::map<const Term*, QNumber> coeffs;
-  QNumber k;
-  bool strict = false;
-  void add(const Form& o, const QNumber& c)
-  {
-    for (auto& [t, a] : o.coeffs) {
-      QNumber& x = coeffs[t];
-      x += c * a;
-    }
-    k += c * o.k;
-    if (o.strict && QNumber(0l) < c) strict = true;
-  }
-};
-
-// The linear form of an arithmetic term, times m, added to f.
-bool add_term(zolv::TermManager& m, const Term* t, const QNumber& mult, Form& f)
+// The arithmetic proof nodes of a theory lemma's proof and their children.
+std::vector<zolv::proof::Proof*> la_children(zolv::proof::Proof* p)
 {
-  std::vector<std::pair<const Term*, QNumber>> stack{{t, mult}};
+  if (auto* c = dynamic_cast<zolv::la::LaComb*>(p)) return {c->proof1_, c->proof2_};
+  if (auto* n = dynamic_cast<zolv::la::LaNeq*>(p)) return {n->proof1_, n->proof2_};
+  if (auto* i = dynamic_cast<zolv::la::LaCombImp*>(p)) return {i->proof_};
+  if (auto* b = dynamic_cast<zolv::laz::LaZInternalBBProof*>(p)) return {b->left_proof, b->right_proof};
+  return {};
+}
+
+// Every arithmetic node that two nodes of the solver's proof share is one
+// exported node under (at least) two parents.
+void check_sharing(zolv::DpllSolver* dpll, zolv::ProofManager& pm, const std::string& path)
+{
+  std::map<zolv::proof::Proof*, std::set<zolv::proof::Proof*>> parents;
+  std::set<zolv::proof::Proof*> seen;
+  std::vector<zolv::proof::Proof*> stack{dpll->get_unsat_proof()};
   while (!stack.empty()) {
-    auto [u, c] = stack.back();
+    zolv::proof::Proof* p = stack.back();
     stack.pop_back();
-    QNumber v;
-    auto tag = m.get_tag(u->symbol);
-    if (m.is_number(u->symbol, &v)) {
-      f.k += c * v;
-    } else if (tag == zolv::SymbolTag::PLUS) {
-      for (std::uint64_t i = 0; i < u->get_arity(); ++i) stack.emplace_back(u->get_child(i), c);
-    } else if (tag == zolv::SymbolTag::TIMES && u->get_arity() == 2) {
-      if (m.is_number(u->get_child(0)->symbol, &v))
-        stack.emplace_back(u->get_child(1), c * v);
-      else if (m.is_number(u->get_child(1)->symbol, &v))
-        stack.emplace_back(u->get_child(0), c * v);
-      else
-        return false;
+    if (!p || !seen.insert(p).second) continue;
+    if (auto* ch = dynamic_cast<zolv::dpll::proof::BooleanResolutionChain*>(p)) {
+      stack.push_back(ch->get_first());
+      for (const auto& st : ch->get_steps()) stack.push_back(st.second);
+    } else if (auto* l = dynamic_cast<zolv::dpll::proof::TheoryLemma*>(p)) {
+      if (l->get_proof()) stack.push_back(l->get_proof());
     } else {
-      // Constants, applications and if-then-else terms are the solver's
-      // variables.
-      f.coeffs[u] += c;
+      for (zolv::proof::Proof* c : la_children(p)) {
+        parents[c].insert(p);
+        stack.push_back(c);
+      }
     }
   }
-  return true;
-}
-
-// The form of a literal: (<= a b) is 0 <= b - a, its negation 0 < a - b;
-// an equality's half is chosen by flip (its orientation is the mapper's).
-bool literal_form(zolv::TermManager& m, const Term* lit, bool flip, bool integers, Form& f)
-{
-  bool neg = m.get_tag(lit->symbol) == zolv::SymbolTag::NOT;
-  const Term* a = neg ? lit->get_child(0) : lit;
-  if (a->get_arity() != 2) return false;
-  bool eq = m.is_equality(a->symbol, nullptr);
-  const Term* l = a->get_child(0);
-  const Term* r = a->get_child(1);
-  bool swap = eq ? flip : neg;
-  if (!add_term(m, swap ? l : r, QNumber(1l), f) || !add_term(m, swap ? r : l, QNumber(-1l), f)) return false;
-  f.strict = neg;
-  if (f.strict && integers) {
-    f.strict = false;
-    f.k -= 1l;
-  }
-  return true;
-}
-
-// Whether the combination in the tree is a contradiction for some choice
-// of the equalities' halves.
-bool refutes(zolv::TermManager& m, zolv::ExternalProof* root, bool integers)
-{
-  std::vector<zolv::ExternalProof*> eq_leaves;
-  std::set<zolv::ExternalProof*> seen;
-  std::vector<zolv::ExternalProof*> walk{root};
+  std::map<const zolv::ExternalProof*, std::set<const zolv::ExternalProof*>> eparents;
+  std::set<const zolv::ExternalProof*> eseen;
+  std::vector<const zolv::ExternalProof*> walk{pm.get()};
   while (!walk.empty()) {
-    auto* n = walk.back();
+    const zolv::ExternalProof* n = walk.back();
     walk.pop_back();
-    if (!seen.insert(n).second) continue;
-    if (n->get_name() == "la-hyp-eq" &&
-        m.is_equality((m.get_tag(n->get_child(1)->get_term()->symbol) == zolv::SymbolTag::NOT
-                           ? n->get_child(1)->get_term()->get_child(0)
-                           : n->get_child(1)->get_term())
-                          ->symbol,
-                      nullptr))
-      eq_leaves.push_back(n);
-    if (n->get_name() == "la-comb") {
-      walk.push_back(n->get_child(1));
-      walk.push_back(n->get_child(3));
+    if (!n || n->is_term() || !eseen.insert(n).second) continue;
+    for (const zolv::ExternalProof* c : n->get_children()) {
+      if (n->get_name().rfind("la-", 0) == 0) eparents[c].insert(n);
+      walk.push_back(c);
     }
   }
-  if (eq_leaves.size() > 12) return true;  // too many halves to try
-  for (unsigned choice = 0; choice < (1u << eq_leaves.size()); ++choice) {
-    std::map<zolv::ExternalProof*, Form> forms;
-    bool ok = true;
-    std::vector<std::pair<zolv::ExternalProof*, bool>> stack{{root, false}};
-    while (ok && !stack.empty()) {
-      auto [n, expanded] = stack.back();
-      if (forms.count(n)) {
-        stack.pop_back();
-        continue;
-      }
-      const std::string& name = n->get_name();
-      Form f;
-      if (name == "la-hyp" || name == "la-hyp-eq") {
-        stack.pop_back();
-        bool flip = false;
-        for (std::size_t i = 0; i < eq_leaves.size(); ++i)
-          if (eq_leaves[i] == n) flip = choice >> i & 1;
-        ok = literal_form(m, n->get_children().back()->get_term(), flip, integers, f);
-        forms[n] = f;
-      } else if (name == "la-comb") {
-        if (!expanded) {
-          stack.back().second = true;
-          stack.emplace_back(n->get_child(1), false);
-          stack.emplace_back(n->get_child(3), false);
-          continue;
-        }
-        stack.pop_back();
-        QNumber c1, c2;
-        ok = m.is_number(n->get_child(0)->get_term()->symbol, &c1) && m.is_number(n->get_child(2)->get_term()->symbol, &c2);
-        if (ok) {
-          f.add(forms[n->get_child(1)], c1);
-          f.add(forms[n->get_child(3)], c2);
-        }
-        forms[n] = f;
-      } else {
-        return true;  // integer rules are not summed here
-      }
-    }
-    if (!ok) return false;
-    const Form& r = forms[root];
-    bool zero = true;
-    for (auto& [t, a] : r.coeffs) zero = zero && a == 0l;
-    if (zero && (r.k < QNumber(0l) || (r.strict && r.k == 0l))) return true;
+  for (auto& [node, ps] : parents) {
+    if (ps.size() < 2) continue;
+    ++shared_la_nodes;
+    const zolv::ExternalProof* e = pm.find_in_cache(node);
+    ASSERT_NE(e, nullptr) << path << ": a shared arithmetic node was not exported";
+    EXPECT_GE(eparents[e].size(), 2u) << path << ": a shared sub-proof exported as a copy";
   }
-  return false;
 }
+
+// An environment of the C interface, with interpolation and proofs when
+// asked, released at the end of the scope.
+struct ApiEnv {
+  explicit ApiEnv(bool interpolation)
+  {
+    if (interpolation) {
+      EXPECT_EQ(zolv_set_option(cfg, "interpolation", "true"), 0);
+      EXPECT_EQ(zolv_set_option(cfg, "proof_generation", "true"), 0);
+    }
+    env = zolv_create_env(cfg);
+  }
+  ~ApiEnv()
+  {
+    zolv_destroy_env(env);
+    zolv_destroy_config(cfg);
+  }
+  zolv_config cfg = zolv_create_config();
+  zolv_env env;
+};
 
 // Called on each environment after its unsatisfiable check, when set.
 std::function<void(zolv::Environment&)> after_check;
@@ -252,19 +196,8 @@ void run_file(const std::string& path, bool integers, int index, bool sweep)
 {
   std::string text = read_file(path);
   std::string decls = declarations(text);
-  zolv_config cfg = zolv_create_config();
-  ASSERT_EQ(zolv_set_option(cfg, "interpolation", "true"), 0);
-  ASSERT_EQ(zolv_set_option(cfg, "proof_generation", "true"), 0);
-  zolv_env env = zolv_create_env(cfg);
-  struct Release {
-    zolv_config c;
-    zolv_env e;
-    ~Release()
-    {
-      zolv_destroy_env(e);
-      zolv_destroy_config(c);
-    }
-  } release{cfg, env};
+  ApiEnv api(true);
+  zolv_env env = api.env;
   zolv_term all = zolv_from_smtlib2(env, text.c_str());
   ASSERT_FALSE(ZOLV_ERROR_TERM(all)) << path;
   zolv::Environment* e = zolv::api::env_of(env);
@@ -369,14 +302,16 @@ void run_file(const std::string& path, bool integers, int index, bool sweep)
               ++la_nodes;
               EXPECT_TRUE(la_rules.count(n->get_name())) << path << ": rule " << n->get_name();
             }
-            if (n->get_name() == "theory-lemma" && !n->get_children().empty()) {
-              zolv::ExternalProof* t = n->get_children().back();
-              if (!t->is_term() && t->get_name() == "la-comb") {
-                EXPECT_TRUE(refutes(m, t, integers)) << path << ": an la-comb tree sums to no contradiction";
-              }
-            }
             for (zolv::ExternalProof* k : n->get_children()) walk.push_back(k);
           }
+          // Each conflict tree summed, rounded and split by the test's own
+          // checker.
+          la_replay::ProofReport report;
+          la_replay::replay_proof(m, root, report);
+          for (const std::string& f : report.failures) ADD_FAILURE() << path << ": " << f;
+          replayed_trees += report.trees;
+          tight_trees += report.tight;
+          check_sharing(fresh.get_dpll_solver(), pm, path);
           total_la_nodes += la_nodes;
         }
       }
@@ -389,13 +324,16 @@ void run_set(const char* logic, bool integers, bool arithmetic = true)
   std::vector<std::string> files = files_of(qorvy_test::shared_data_dir() + "/smtlib-seeds/" + logic + "/unsat");
   if (files.empty()) GTEST_SKIP() << "no " << logic << " seed files";
   bool sweep = std::getenv("QORVY_SWEEPS") != nullptr;
-  total_la_nodes = 0;
+  total_la_nodes = replayed_trees = tight_trees = shared_la_nodes = 0;
   array_refusals_allowed = !arithmetic;
   array_refusals = interpolants_checked = 0;
   for (std::size_t i = 0; i < files.size(); ++i) run_file(files[i], integers, static_cast<int>(i), sweep);
   if (arithmetic) {
     EXPECT_GT(total_la_nodes, 0);
+    EXPECT_GT(replayed_trees, 0);
   }
+  std::cout << logic << ": " << replayed_trees << " arithmetic trees replayed (" << tight_trees
+            << " with tightening), " << shared_la_nodes << " shared nodes\n";
   if (array_refusals)
     std::cout << logic << ": " << interpolants_checked << " interpolants checked, " << array_refusals
               << " refused by the array solver (no array interpolants yet)\n";
@@ -403,6 +341,45 @@ void run_set(const char* logic, bool integers, bool arithmetic = true)
 
 TEST(ApiLaInterpolation, RationalSeedFiles) { run_set("QF_LRA", false); }
 TEST(ApiLaInterpolation, IntegerSeedFiles) { run_set("QF_LIA", true); }
+// The unsatisfiable integer seeds with proofs on under each integer option
+// (one option per file by default, every one in the sweeps): every
+// arithmetic conflict of the exported proof replays.
+TEST(ApiLaProofs, IntegerSeedConflictsReplayUnderEachOption)
+{
+  const std::vector<la_replay::Variant>& variants = la_replay::integer_variants();
+  std::vector<std::string> files = files_of(qorvy_test::shared_data_dir() + "/smtlib-seeds/QF_LIA/unsat");
+  if (files.empty()) GTEST_SKIP() << "no QF_LIA seed files";
+  const bool sweep = std::getenv("QORVY_SWEEPS") != nullptr;
+  la_replay::ProofReport report;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    std::string text = read_file(files[i]);
+    ApiEnv api(false);
+    zolv_env env = api.env;
+    zolv_term all = zolv_from_smtlib2(env, text.c_str());
+    ASSERT_FALSE(ZOLV_ERROR_TERM(all)) << files[i];
+    zolv::TermManager& m = *zolv::api::env_of(env)->get_term_manager();
+    for (std::size_t v = 0; v < variants.size(); ++v) {
+      if (!sweep && v != i % variants.size()) continue;
+      zolv::Configuration c;
+      c.proof_generation = true;
+      variants[v].apply(c);
+      zolv::Environment fresh(&c, &m);
+      fresh.assert_formula(static_cast<const Term*>(all.repr));
+      ASSERT_EQ(fresh.check(), 0) << files[i] << " [" << variants[v].name << "]";
+      zolv::proof::Proof* p = fresh.get_dpll_solver()->get_unsat_proof();
+      if (!p) continue;  // decided without a search
+      zolv::ProofManager pm(fresh.get_theory_manager(), fresh.get_dpll_solver(), p);
+      std::size_t failed = report.failures.size();
+      la_replay::replay_proof(m, pm.get(), report);
+      for (std::size_t k = failed; k < report.failures.size(); ++k)
+        ADD_FAILURE() << files[i] << " [" << variants[v].name << "]: " << report.failures[k];
+    }
+  }
+  EXPECT_GT(report.trees, 0);
+  std::cout << "QF_LIA seeds: " << report.trees << " arithmetic trees replayed (" << report.tight
+            << " with tightening, " << report.branch << " with branches, " << report.dioph << " Diophantine)\n";
+}
+
 // Arrays over the equality interpolator: the array solver has no
 // interpolants, so most queries are refused by it; every other answer is
 // checked.

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
@@ -15,8 +16,11 @@
 #include <utility>
 
 #include "env_support.h"
+#include "unit/zolv/env/peer_forms.h"
 #include "zolv/terms/smtlibprinter.h"
 #include "zolv/terms/termmanager.h"
+#include "zolv/dpll/dpllsolver.h"
+#include "zolv/theory/proofmanager.h"
 
 namespace {
 
@@ -40,41 +44,14 @@ std::set<const Term*> symbols_of(TermManager& m, const Term* f)
   return out;
 }
 
-// z3 4.8 has no (_ divisible k): ((_ divisible k) x) becomes (= (mod x k) 0).
-std::string without_divisible(const std::string& text)
-{
-  const std::string head = "((_ divisible ";
-  std::string out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    std::size_t at = text.find(head, i);
-    if (at == std::string::npos) {
-      out += text.substr(i);
-      break;
-    }
-    out += text.substr(i, at - i);
-    std::size_t k_end = text.find(')', at + head.size());
-    std::string k = text.substr(at + head.size(), k_end - at - head.size());
-    std::size_t x = k_end + 1;
-    while (x < text.size() && text[x] == ' ') ++x;
-    std::size_t e = x;
-    int depth = 0;
-    do {
-      if (text[e] == '(') ++depth;
-      if (text[e] == ')') --depth;
-      ++e;
-    } while (e < text.size() && (depth > 0 || (text[e] != ' ' && text[e] != ')' && depth == 0 && text[x] != '(')));
-    std::string arg = without_divisible(text.substr(x, e - x));
-    out += "(= (mod " + arg + " " + k + ") 0)";
-    i = e + 1;  // the application's closing parenthesis
-  }
-  return out;
-}
-
 // z3's answer on the formulas, each written as a term by the SMT-LIB 2
-// printer (floor as to_int, congruences as divisible); empty without z3.
-std::string z3_answer(TermManager& m, const std::vector<const Term*>& fs)
+// printer (congruences as divisible); empty without z3. Over to_int z3 may
+// take minutes where the same question with each floor defined by its
+// bounds (without_floors) takes it milliseconds: floors are asked so.
+std::string z3_answer(TermManager& m, std::vector<const Term*> fs)
 {
+  std::vector<const Term*> plain = zolv_test::without_floors(m, fs);
+  if (plain.size() > fs.size()) fs = plain;
   std::set<const Term*> consts;
   for (const Term* f : fs)
     for (const Term* c : symbols_of(m, f))
@@ -92,7 +69,7 @@ std::string z3_answer(TermManager& m, const std::vector<const Term*>& fs)
   }
   script << "(check-sat)\n";
   std::string all;
-  for (const std::string& l : env_test::z3_answers(without_divisible(script.str()))) all += (all.empty() ? "" : "\n") + l;
+  for (const std::string& l : env_test::z3_answers(zolv_test::without_divisible(script.str()))) all += (all.empty() ? "" : "\n") + l;
   return all;
 }
 
@@ -207,22 +184,94 @@ Problem make_problem(TermManager& m, std::mt19937& rng, int round, bool integers
   return p;
 }
 
-void run(bool integers, unsigned seed, int rounds, bool shallow = false)
+// Shared x_i defined on the A side as g*(a + a') + c, narrow bounds on sums
+// of them on the B side: the integer conflicts round bounds that B states
+// over what A defines (with three groups, the bounds' group with one of
+// the definitions' is A too).
+Problem make_gcd_problem(TermManager& m, std::mt19937& rng, int round)
+{
+  Problem p;
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  auto var = [&](const char* kind, int i) {
+    return m.make_constant(m.make_symbol("lg" + std::to_string(round) + kind + std::to_string(i), m.get_int_type()));
+  };
+  int ns = pick(1, 3), na = pick(2, 4);
+  std::vector<const Term*> xs, as;
+  for (int i = 0; i < ns; ++i) xs.push_back(var("x", i));
+  for (int i = 0; i < na; ++i) as.push_back(var("a", i));
+  long g = pick(2, 3);
+  auto local = [&]() { return as[static_cast<std::size_t>(pick(0, na - 1))]; };
+  // Every third round the definitions alternate between groups 0 and 2, so
+  // that some partitions hold a rounded bound's sources all on one side.
+  p.num_groups = round % 3 == 2 ? 3 : 2;
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    const Term* rhs = m.make_plus(m.make_times(m.make_number(-g), local()), m.make_times(m.make_number(-g), local()));
+    p.formulas.push_back(m.make_equal(m.make_plus(xs[i], rhs), m.make_number(pick(-4, 4))));
+    p.groups.push_back(p.num_groups == 3 && i % 2 ? 2 : 0);
+  }
+  // Each pair of bounds leads with a variable of its own, so that the
+  // bounds never conflict over the rationals: only rounding refutes them.
+  for (int i = 0, c = std::min(ns, pick(1, 2)); i < c; ++i) {
+    const Term* sum = xs[static_cast<std::size_t>(i)];
+    if (pick(0, 1)) sum = m.make_plus(sum, xs[static_cast<std::size_t>(pick(i, ns - 1))]);
+    long lo = pick(-6, 6);
+    p.formulas.push_back(m.make_leq(m.make_number(lo), sum));
+    p.groups.push_back(1);
+    p.formulas.push_back(m.make_leq(sum, m.make_number(lo + pick(0, 1))));
+    p.groups.push_back(1);
+  }
+  return p;
+}
+
+// The groups of the sources of each tightened bound in the exported proof
+// of the last check (-1 for a source that is no input formula).
+std::vector<std::set<int>> tightening_sources(Environment& env, TermManager& m, const Problem& pr)
+{
+  std::vector<std::set<int>> out;
+  zolv::proof::Proof* p = env.get_dpll_solver()->get_unsat_proof();
+  if (!p) return out;
+  zolv::ProofManager pm(env.get_theory_manager(), env.get_dpll_solver(), p);
+  std::vector<zolv::ExternalProof*> walk{pm.get()};
+  std::set<zolv::ExternalProof*> seen;
+  while (!walk.empty()) {
+    zolv::ExternalProof* n = walk.back();
+    walk.pop_back();
+    if (!n || n->is_term() || !seen.insert(n).second) continue;
+    if (n->get_name() == "la-tight") {
+      std::set<int> groups;
+      for (std::size_t i = 2; i < n->get_arity(); i += 2) {
+        const Term* l = n->get_child(i)->get_term();
+        if (m.get_tag(l->symbol) == zolv::SymbolTag::NOT) l = l->get_child(0);
+        int g = -1;
+        for (std::size_t k = 0; k < pr.formulas.size(); ++k)
+          if (pr.formulas[k] == l) g = pr.groups[k];
+        groups.insert(g);
+      }
+      out.push_back(groups);
+    }
+    for (zolv::ExternalProof* c : n->get_children()) walk.push_back(c);
+  }
+  return out;
+}
+
+void run(bool integers, unsigned seed, int rounds, bool shallow = false, bool gcd = false)
 {
   std::mt19937 rng(seed);
-  int checked = 0;
+  int checked = 0, tight_proofs = 0;
+  // Tightened bounds whose sources are all in A, all in B, or on both
+  // sides, under each floor setting.
+  int kinds[2][3] = {{0, 0, 0}, {0, 0, 0}};
   for (int round = 0; round < rounds; ++round) {
     Configuration owner_cfg;
     Environment owner(&owner_cfg);
     TermManager& m = *owner.get_term_manager();
-    Problem p = make_problem(m, rng, round, integers);
-    for (int again = 0; again < 40 && !unsat(m, p.formulas, "problem", false); ++again)
-      p = make_problem(m, rng, round, integers);
+    auto make = [&]() { return gcd ? make_gcd_problem(m, rng, round) : make_problem(m, rng, round, integers); };
+    Problem p = make();
+    for (int again = 0; again < 40 && !unsat(m, p.formulas, "problem", false); ++again) p = make();
     ASSERT_TRUE(unsat(m, p.formulas, "problem", false));
     for (int mode : {0, 1, 2}) {
-      // Both floor settings under McMillan's labelling; the others keep
-      // the default.
-      for (int floor = integers && mode != 0; floor < (integers ? 2 : 1); ++floor) {
+      // Both floor settings on integer problems.
+      for (int floor = 0; floor < (integers ? 2 : 1); ++floor) {
         Configuration cfg;
         cfg.interpolation = true;
         cfg.proof_generation = true;
@@ -248,12 +297,20 @@ void run(bool integers, unsigned seed, int rounds, bool shallow = false)
           env.assert_formula(p.formulas[i]);
         }
         ASSERT_EQ(env.check(), 0);
+        const std::vector<std::set<int>> tights = gcd ? tightening_sources(env, m, p) : std::vector<std::set<int>>();
+        tight_proofs += !tights.empty();
         for (int mask = 1; mask + 1 < (1 << p.num_groups); ++mask) {
           std::vector<int> a_groups;
           std::vector<const Term*> a, b;
           for (int g = 0; g < p.num_groups; ++g)
             if (mask >> g & 1) a_groups.push_back(g);
           for (std::size_t i = 0; i < p.formulas.size(); ++i) (mask >> p.groups[i] & 1 ? a : b).push_back(p.formulas[i]);
+          for (const std::set<int>& t : tights) {
+            if (t.count(-1)) continue;
+            int in_a = 0;
+            for (int g : t) in_a += mask >> g & 1;
+            ++kinds[floor][in_a == static_cast<int>(t.size()) ? 0 : in_a == 0 ? 1 : 2];
+          }
           std::string what = std::string(integers ? "LIA" : "LRA") + " round " + std::to_string(round) + " mode " +
                              std::to_string(mode) + " floor " + std::to_string(floor) + " A mask " +
                              std::to_string(mask);
@@ -271,6 +328,14 @@ void run(bool integers, unsigned seed, int rounds, bool shallow = false)
     }
   }
   EXPECT_GT(checked, rounds);
+  // The rounded definitions are refuted through tightened bounds, which
+  // are interpolated all in A, all in B and across the partition with
+  // either floor setting.
+  if (gcd) {
+    EXPECT_GT(tight_proofs, rounds);
+    for (int floor = 0; floor < 2; ++floor)
+      for (int kind = 0; kind < 3; ++kind) EXPECT_GT(kinds[floor][kind], 0) << "floor " << floor << " kind " << kind;
+  }
 }
 
 // More rounds under QORVY_SWEEPS.
@@ -283,6 +348,9 @@ TEST(EnvLaInterpolation, RandomRationalProblems) { run(false, 9001, rounds(5)); 
 namespace {
 
 TEST(EnvLaInterpolation, RandomIntegerProblems) { run(true, 9002, rounds(4)); }
+// Conflicts found by rounding substituted bounds, with A's definitions
+// among the sources of B's rounded bounds.
+TEST(EnvLaInterpolation, RoundedBoundsOverDefinitions) { run(true, 9004, rounds(5), false, true); }
 // Shallow mode: levels of negated formulas in random groups, checked and
 // popped, leave their lemmas with the engine and nothing in the groups.
 TEST(EnvLaInterpolation, ShallowModeAfterPops) { run(false, 9011, 3, true); run(true, 9012, 2, true); }

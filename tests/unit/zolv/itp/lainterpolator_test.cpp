@@ -402,6 +402,33 @@ TEST(LaInterpolator, IntegerRules)
   EXPECT_NE(s.find("floor"), std::string::npos) << s;
   EXPECT_EQ(s.find(" k"), std::string::npos) << s;
   zolv::la::release_proof(t);
+  // Without floor the same mixed sources get a tightening variable x for
+  // the A part, bounded by r = |d floor(k / d) - k| for the total's
+  // constant k: with 2i + j <= 2 (r = 0) x takes the one value 0 and no
+  // congruence is emitted; with 2i + j <= 1 (r = 1) the value 0 brings a
+  // congruence and 1 a disjunct without one; with divisor 0 no variable is
+  // recorded and the A part is the bound; an A part without common variable
+  // (2i <= 1) relates no term.
+  auto no_floor = [&](const Term* a_atom, long d) {
+    int ca = f.a_atom(a_atom);
+    auto* tp = tight({cbj, ca}, {1}, d);
+    tp->fresh_var = 900;
+    std::string r = f.itp(tp, Interpolator::MODE_SUM, false);
+    zolv::la::release_proof(tp);
+    return r;
+  };
+  std::string bound0 = no_floor(f.tm.make_leq(f.tm.make_plus(f.times(2, i), j), f.num(2)), 2);
+  std::string bound1 = no_floor(f.tm.make_leq(f.tm.make_plus(f.times(2, i), j), f.num(1)), 2);
+  std::string undivided = no_floor(f.tm.make_leq(f.tm.make_plus(f.times(2, i), j), f.num(1)), 0);
+  std::string no_common = no_floor(f.tm.make_leq(f.times(2, i), f.num(1)), 2);
+  for (const std::string* r : {&bound0, &undivided, &no_common}) {
+    EXPECT_EQ(r->find("mod"), std::string::npos) << *r;
+    EXPECT_EQ(r->find("`or`"), std::string::npos) << *r;
+  }
+  EXPECT_NE(bound1.find("mod"), std::string::npos) << bound1;
+  EXPECT_NE(bound1.find("`or`"), std::string::npos) << bound1;
+  EXPECT_EQ(no_common.find("`=_int`"), std::string::npos) << no_common;
+  EXPECT_EQ(bound0, "(`<=_int` 0 (`+_int` (`+_int` (`*_int` -2 i) (`*_int` -1 j)) 2))");
   f.cls.b = {j};
   // With floor on, a total without variables: no division by g = 0, the
   // constant bound decides (0 <= -1 is false).

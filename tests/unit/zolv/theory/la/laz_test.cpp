@@ -28,6 +28,7 @@
 #include "zolv/terms/smtlibprinter.h"
 #include "unit/zolv/terms/peer_run.h"
 #include "zolv/theory/la/laproof.h"
+#include "zolv/theory/la/lazproof.h"
 
 namespace {
 
@@ -447,6 +448,77 @@ TEST(LazSolver, EqualityConflictsAndTightening)
     EXPECT_EQ(z->dioph_.size(), 0u);
     EXPECT_EQ(z->check_substitute_equalities(kNoSplits, false), zolv::l_Undef);
     EXPECT_EQ(f.stat("num equational conflicts"), "0");
+  }
+}
+
+// With proofs the substitution step still runs: x = 2y with x in [1, 1]
+// (and x/2 = y + 1/2 with x in [2, 2], whose equation get_equation scales
+// by 2) ends in a conflict through a tightened bound, and each tightening
+// node's sources, multipliers and divisor give back that bound: the
+// inequality plus the multiples of the equalities' linear terms, divided,
+// leaves integral coefficients over y alone and a fractional bound.
+TEST(LazSolver, TighteningProofsOfTheSubstitutionStep)
+{
+  for (int shape = 0; shape < 2; ++shape) {
+    Fixture f(true);
+    const Term *x = f.ivar("x"), *y = f.ivar("y");
+    f.la->push_backtrack_point();
+    TheoryLit e = f.assume(shape == 0 ? f.tm.make_equal(x, f.times(2, y))
+                                      : f.tm.make_equal(f.tm.make_times(f.num(1, 2), x), f.tm.make_plus(y, f.num(1, 2))));
+    TheoryLit lo = f.assume(f.tm.make_leq(f.num(shape + 1), x));
+    TheoryLit hi = f.assume(f.tm.make_leq(x, f.num(shape + 1)));
+    ASSERT_FALSE(f.check());
+    EXPECT_EQ(atoms_of(f.conflict()), (std::set<const Term*>{e.atom(), lo.atom(), hi.atom()}));
+    EXPECT_EQ(f.stat("num equality elimination + tightening conflicts"), "1");
+    zolv::laz::Solver* zs = f.la->laz_;
+    zolv::proof::Proof* p = f.la->get_conflict_proof();
+    ASSERT_NE(p, nullptr);
+    struct Release {
+      zolv::proof::Proof* p;
+      ~Release() { zolv::la::release_proof(p); }
+    } release{p};
+    std::vector<zolv::proof::Proof*> stack{p};
+    int tightenings = 0;
+    const int xv = f.la->mapper_.variable(x, true);
+    while (!stack.empty()) {
+      zolv::proof::Proof* n = stack.back();
+      stack.pop_back();
+      if (auto* c = dynamic_cast<zolv::la::LaComb*>(n)) {
+        stack.push_back(c->proof1_);
+        stack.push_back(c->proof2_);
+      }
+      auto* t = dynamic_cast<zolv::laz::LaZTighteningProof*>(n);
+      if (!t) continue;
+      ++tightenings;
+      // One multiplier per source; the inequality's is 1.
+      ASSERT_EQ(t->multipliers.size(), t->sources.size());
+      EXPECT_EQ(t->multipliers.back(), QNumber(1l));
+      EXPECT_TRUE(QNumber(0l) < t->divisor);
+      // The inequality last, the equalities before it.
+      zolv::la::Equation sum;
+      QNumber k;
+      for (std::size_t i = 0; i < t->sources.size(); ++i) {
+        const zolv::la::LinearTerm& lt = zs->get_linear_term(t->sources[i]);
+        const bool last = i + 1 == t->sources.size();
+        EXPECT_EQ(lt.op_ == zolv::la::LinearTerm::EQ, !last);
+        const QNumber& m = t->multipliers[i];
+        for (const auto& vc : lt.eq_.coeffs()) sum.add_var(m * vc.coeff, vc.var);
+        k += m * lt.constant_;
+      }
+      int left = 0;
+      for (const auto& vc : sum.coeffs()) {
+        if (zolv::la::sgn(vc.coeff) == 0) continue;
+        EXPECT_NE(vc.var, xv) << "x is not eliminated";
+        EXPECT_TRUE((vc.coeff / t->divisor).is_integer()) << vc.coeff.to_str() << " / " << t->divisor.to_str();
+        ++left;
+      }
+      EXPECT_GT(left, 0);
+      // The bound itself is rounded: the divided constant is fractional.
+      EXPECT_FALSE((k / t->divisor).is_integer());
+      // The index the rewriting took for the node is given back.
+      EXPECT_GE(t->fresh_var, f.la->mapper_.next_var_id_);
+    }
+    EXPECT_GT(tightenings, 0);
   }
 }
 
