@@ -190,22 +190,23 @@ struct FailureNames {
   }
 };
 
-// The variables a minterm sets TRUE (by BDD index).
+// The variables a minterm sets TRUE (by BDD index): one walk down its
+// path, the complement marks carried along (no cofactor per variable).
 std::vector<int> true_indices(DDMgr_ptr dd, bdd_ptr minterm)
 {
   std::vector<int> out;
-  Bdd f(dd, bdd_dup(minterm));
-  while (!bdd_isleaf(f.f)) {
-    const int i = bdd_index(dd, f.f);
-    Bdd x(dd, bdd_new_var_with_index(dd, i));
-    Bdd hi(dd, bdd_cofactor(dd, f.f, x.f));
-    if (!bdd_is_false(dd, hi.f)) {
-      out.push_back(i);
-      f.reset(hi.take());
+  bdd_ptr f = minterm;
+  bool negated = false;  // the function here is f, negated when set
+  while (!bdd_isleaf(f)) {
+    negated = negated != bdd_iscomplement(dd, f);
+    bdd_ptr t = bdd_then(dd, f);
+    const bool t_false = negated ? bdd_is_true(dd, t) : bdd_is_false(dd, t);
+    if (!t_false) {
+      out.push_back(bdd_index(dd, f));
+      f = t;
     }
     else {
-      Bdd nx(dd, bdd_not(dd, x.f));
-      f.reset(bdd_cofactor(dd, f.f, nx.f));
+      f = bdd_else(dd, f);
     }
   }
   return out;
@@ -454,16 +455,24 @@ ft_ptr ArrayOfStates2FaultTree(TamrixEnv_ptr env, BddEnc_ptr enc, const std::vec
   bool true_flag = false;
   int gate = 0;
   FailureNames fn(env, dd, enc, failures);
+  // What the task file says of each failure variable, read once.
+  const TridexTaskInfo *task = SA_task_info(env);
+  std::vector<char> is_failure(failures.size());
+  std::vector<std::string> event(failures.size());
+  std::vector<const char *> mode(failures.size());
+  for (size_t k = 0; k < failures.size(); ++k) {
+    const std::string &name = fn.names[k];
+    is_failure[k] = TRIDEX_get_nominal_value_from_history(task, name) != nullptr;
+    event[k] = "E" + std::to_string(TRIDEX_get_number_from_history(task, name));
+    const char *fm = TRIDEX_get_name_from_history(task, name);
+    mode[k] = fm != nullptr ? fm : "";
+  }
   for (bdd_ptr c : configs) {
     ft_list *events = ft_list_init();
     const std::vector<int> on = true_indices(dd, c);
     for (size_t k = 0; k < failures.size(); ++k) {
-      const std::string &name = fn.names[k];
-      if (!is_failure_var(env, name.c_str()) || !is_set(fn, on, k, dd, enc, c, failures[k])) continue;
-      std::string ev = "E";
-      ev += std::to_string(TRIDEX_get_number_from_history(SA_task_info(env), name));
-      const char *fm = TRIDEX_get_name_from_history(SA_task_info(env), name);
-      ft_list_cons(ft_make_leaf(env, ev.c_str(), fm != nullptr ? fm : "", name.c_str(), "TRUE"), events);
+      if (!is_failure[k] || !is_set(fn, on, k, dd, enc, c, failures[k])) continue;
+      ft_list_cons(ft_make_leaf(env, event[k].c_str(), mode[k], fn.names[k].c_str(), "TRUE"), events);
     }
     const int k = ft_list_get_size(events);
     if (k == 0) {

@@ -37,9 +37,14 @@ struct ProbData {
   // Keyed by node: each key holds a reference, so a node freed by the tree
   // walk cannot come back at the same address with another function.
   std::map<bdd_ptr, double> cache;
+  // A tree repeats its basic events: the BDD of each (name, value) and the
+  // failure mode of each variable index are looked up once.
+  std::map<std::pair<std::string, bool>, bdd_ptr> leaves;
+  std::map<int, const TridexFailureMode *> modes;
   ~ProbData()
   {
     for (auto &entry : cache) bdd_free(dd, entry.first);
+    for (auto &entry : leaves) bdd_free(dd, entry.second);
   }
 };
 
@@ -50,7 +55,11 @@ std::string var_name_at(TamrixEnv_ptr env, BddEnc_ptr enc, int index)
 
 const TridexFailureMode *fm_of_index(ProbData &d, int index)
 {
-  return TRIDEX_get_fm_struct_from_history(d.task, var_name_at(d.env, d.enc, index));
+  auto it = d.modes.find(index);
+  if (it != d.modes.end()) return it->second;
+  const TridexFailureMode *fm = TRIDEX_get_fm_struct_from_history(d.task, var_name_at(d.env, d.enc, index));
+  d.modes.emplace(index, fm);
+  return fm;
 }
 
 double bdd_prob(ProbData &d, bdd_ptr f)
@@ -100,18 +109,24 @@ bdd_ptr tree_bdd(ProbData &d, ft_ptr n)
       n->probability = 0.0;
       return bdd_false(d.dd);
     }
-    node_ptr v = get_var_from_string(d.env, n->tamrix_node.c_str());
-    if (v == nullptr || !(SymbTable_is_symbol_state_var(st, v) || SymbTable_is_symbol_frozen_var(st, v))) {
-      StreamMgr_print_error(streams_of(d.env), "\nSymbol \"%s\" not found\n", n->tamrix_node.c_str());
-      d.failed = true;
-      return nullptr;
+    const std::pair<std::string, bool> key(n->tamrix_node, n->tamrix_value == "FALSE");
+    auto known = d.leaves.find(key);
+    if (known == d.leaves.end()) {
+      node_ptr v = get_var_from_string(d.env, n->tamrix_node.c_str());
+      if (v == nullptr || !(SymbTable_is_symbol_state_var(st, v) || SymbTable_is_symbol_frozen_var(st, v))) {
+        StreamMgr_print_error(streams_of(d.env), "\nSymbol \"%s\" not found\n", n->tamrix_node.c_str());
+        d.failed = true;
+        return nullptr;
+      }
+      bdd_ptr b = BddEnc_expr_to_bdd(d.enc, v, nullptr);
+      if (key.second) {
+        bdd_ptr nb = bdd_not(d.dd, b);
+        bdd_free(d.dd, b);
+        b = nb;
+      }
+      known = d.leaves.emplace(key, b).first;
     }
-    bdd_ptr b = BddEnc_expr_to_bdd(d.enc, v, nullptr);
-    if (n->tamrix_value == "FALSE") {
-      bdd_ptr nb = bdd_not(d.dd, b);
-      bdd_free(d.dd, b);
-      b = nb;
-    }
+    bdd_ptr b = bdd_dup(known->second);
     if (!d.top_only) n->probability = bdd_prob(d, b);
     return b;
   }
@@ -244,7 +259,7 @@ double compute_ft_probability(TamrixEnv_ptr env, const TridexTaskInfo *task, ft_
                               bdd_ptr *out)
 {
   BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
-  ProbData d{env, task, enc, BddEnc_get_dd_manager(enc), top_only, false, {}};
+  ProbData d{env, task, enc, BddEnc_get_dd_manager(enc), top_only, false, {}, {}, {}};
   bdd_ptr b = tree_bdd(d, tree);
   if (b == nullptr) {
     if (out != nullptr) *out = nullptr;
