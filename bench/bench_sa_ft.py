@@ -24,6 +24,7 @@ and the event's probability is sum_{j<k} C(n,j) (1-p)^j p^(n-j). A wrong
 count or probability fails the run (exit status 1).
 
   bench_sa_ft.py --qorvy RELEASE_BINARY [--sizes 8,12,16,20] [--gap 2] [--bmc] [--zolv] [--param]
+                 [--repeat 5] [--icount]
 
 Times are CPU seconds (user + system) of the qorvy process, less those of
 read_model and go alone. Figures at n = 12 (k = 10, -k 7), Release build, on
@@ -114,11 +115,30 @@ def diameter(n):
     return d
 
 
-def timed(cmd, stdin, cwd, repeat=3):
+def instructions(cmd, stdin, cwd, only_marked=False):
+    """Instructions the command executes, counted by valgrind's callgrind
+    (only between the program's start and stop marks with only_marked)."""
+    out = os.path.join(cwd, "callgrind.out")
+    vg = ["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out]
+    if only_marked:
+        vg.append("--instr-atstart=no")
+    subprocess.run(vg + cmd, input=stdin, capture_output=True, text=True, cwd=cwd)
+    with open(out) as f:
+        for line in f:
+            if line.startswith("totals:"):
+                os.unlink(out)
+                return int(line.split()[1])
+    return None
+
+
+REPEAT = 5
+
+
+def timed(cmd, stdin, cwd, repeat=None):
     """The best of a few runs, in CPU seconds (user + system) of the child:
     the machine is shared, and wall time counts the other users too."""
     best, res = None, None
-    for _ in range(repeat):
+    for _ in range(repeat or REPEAT):
         before = resource.getrusage(resource.RUSAGE_CHILDREN)
         r = subprocess.run(cmd, input=stdin, capture_output=True, text=True, cwd=cwd)
         after = resource.getrusage(resource.RUSAGE_CHILDREN)
@@ -137,7 +157,12 @@ def main():
     ap.add_argument("--bmc", action="store_true", help="also the SAT routes")
     ap.add_argument("--zolv", action="store_true", help="also the SMT route and the integer variant")
     ap.add_argument("--param", action="store_true", help="also the parametric routes (IC3, SMT IC3)")
+    ap.add_argument("--repeat", type=int, default=5, help="runs of each timing; the best counts")
+    ap.add_argument("--icount", action="store_true",
+                    help="also instruction counts (valgrind): -t -p against BuDDy, and with --bmc sbmc/BDD and bmc/bmc_inc")
     a = ap.parse_args()
+    global REPEAT
+    REPEAT = a.repeat
     # The diameter is that of the counters and the freezing times; equal
     # for 4 and 5 channels, so taken from 5.
     dia = diameter(5)
@@ -186,13 +211,31 @@ def main():
                 bad = 1
         tb = None
         if buddy:
-            r = subprocess.run([buddy, str(n), str(k), a.p], capture_output=True, text=True)
-            m = re.match(r"mcs (\d+) prob (\S+) seconds (\S+)", r.stdout)
-            if not m or int(m.group(1)) != want_mcs or abs(float(m.group(2)) - want_p) > 1e-9 * want_p:
-                print("WRONG (buddy, n=%d): %s" % (n, r.stdout.strip()))
-                bad = 1
-            else:
-                tb = max(float(m.group(3)), 1e-3)
+            for _ in range(a.repeat):
+                r = subprocess.run([buddy, str(n), str(k), a.p], capture_output=True, text=True)
+                m = re.match(r"mcs (\d+) prob (\S+) seconds (\S+)", r.stdout)
+                if not m or int(m.group(1)) != want_mcs or abs(float(m.group(2)) - want_p) > 1e-9 * want_p:
+                    print("WRONG (buddy, n=%d): %s" % (n, r.stdout.strip()))
+                    bad = 1
+                    break
+                tb = min(tb or 1e9, max(float(m.group(3)), 1e-3))
+        if a.icount:
+            q = [a.qorvy, "-int", "-quiet", "-sa_tridex_task", "m.xml"]
+            i0 = instructions(q, base_cmds + "quit\n", work)
+            ip = instructions(q, base_cmds + ft + "quit\n", work) - i0
+            ib = instructions([buddy, str(n), str(k), a.p], "", work, only_marked=True) if buddy else None
+            print("     instructions: -t -p %.1fM%s" % (ip / 1e6, ", BuDDy %.1fM, plain/bd %.2f" % (ib / 1e6, ip / ib)
+                                                    if ib else ""))
+            if a.bmc:
+                ig = instructions(q, base_cmds + "go_bmc\nquit\n", work)
+                cnt = {}
+                for name, cmd in (("bmc", "compute_fault_tree_bmc"), ("bmc_inc", "compute_fault_tree_bmc_inc"),
+                                  ("sbmc_inc -c", "compute_fault_tree_sbmc_inc -c")):
+                    line = '%s -k %d -t -p -x out_ "working < %d"\n' % (cmd, dia, k)
+                    cnt[name] = instructions(q, base_cmds + "go_bmc\n" + line + "quit\n", work) - ig
+                print("     instructions, -k %d: %s; sbmc/BDD %.2f, bmc/bmc_inc %.2f" % (
+                    dia, ", ".join("%s %.1fM" % (x, y / 1e6) for x, y in cnt.items()), cnt["sbmc_inc -c"] / ip,
+                    cnt["bmc"] / cnt["bmc_inc"]))
         if a.bmc:
             bmc = {}
             for name, pre, cmd in (("bmc", "", "compute_fault_tree_bmc"), ("bmc_inc", "", "compute_fault_tree_bmc_inc"),
@@ -200,7 +243,7 @@ def main():
                                    ("bmc_inc_bdd", "set sa_ft_layering 1\n", "compute_fault_tree_bmc_inc_bdd")):
                 line = '%s -k %d -t -p -x out_ "working < %d"\n' % (cmd, dia, k)
                 t, r = timed([a.qorvy, "-int", "-quiet", "-sa_tridex_task", "m.xml"],
-                             pre + base_cmds + "go_bmc\n" + line + "quit\n", work, repeat=3)
+                             pre + base_cmds + "go_bmc\n" + line + "quit\n", work)
                 bmc[name] = max(t - t0, 1e-3)
                 stats = re.findall(r"^\s+(\d+)\s+(\d+)\s+(\d+)$", r.stdout, re.M)
                 got_mcs = int(stats[-1][2]) if stats else -1
@@ -219,15 +262,14 @@ def main():
             for name, pre, cmd in (("bmc_inc", "go_bmc\n", "compute_fault_tree_bmc_inc "),
                                    ("zolv", "go_zolv\n", "compute_fault_tree_zolv_bmc ")):
                 t, r = timed([a.qorvy, "-int", "-quiet", "-sa_tridex_task", "m.xml"],
-                             base_cmds + pre + cmd + line + "quit\n", work, repeat=3)
+                             base_cmds + pre + cmd + line + "quit\n", work)
                 z[name] = max(t - t0, 1e-3)
                 bad |= check_run(name, n, r, want_mcs, want_p)
             with open(os.path.join(work, "mi.smv"), "w") as f:
                 f.write(int_model(n, k))
-            t1, _ = timed([a.qorvy, "-int", "-quiet"], "read_model -i mi.smv\ngo_zolv\nquit\n", work, repeat=3)
+            t1, _ = timed([a.qorvy, "-int", "-quiet"], "read_model -i mi.smv\ngo_zolv\nquit\n", work)
             t, r = timed([a.qorvy, "-int", "-quiet", "-sa_tridex_task", "m.xml"],
-                         "read_model -i mi.smv\ngo_zolv\ncompute_fault_tree_zolv_bmc " + line + "quit\n", work,
-                         repeat=3)
+                         "read_model -i mi.smv\ngo_zolv\ncompute_fault_tree_zolv_bmc " + line + "quit\n", work)
             z["zolv integer"] = max(t - t1, 1e-3)
             bad |= check_run("zolv integer", n, r, want_mcs, want_p)
             print("     SMT route, -k %d: %s; zolv/bmc_inc %.2f, zolv/BDD %.2f" % (
@@ -238,7 +280,7 @@ def main():
             for name, pre, cmd in (("param", "go_bmc\n", "compute_fault_tree_param "),
                                    ("param -i", "go_zolv\n", "compute_fault_tree_param -i ")):
                 t, r = timed([a.qorvy, "-int", "-quiet", "-sa_tridex_task", "m.xml"],
-                             base_cmds + pre + cmd + line + "quit\n", work, repeat=3)
+                             base_cmds + pre + cmd + line + "quit\n", work)
                 pr[name] = max(t - t0, 1e-3)
                 bad |= check_run(name, n, r, want_mcs, want_p)
             print("     parametric routes: %s; param/BDD %.2f, param -i/BDD %.2f" % (

@@ -367,6 +367,34 @@ inline KddNode* kddCacheLookup2Fast(KddManager* m, const void* op, KddNode* f, K
   kddCacheMissed(m);
   return nullptr;
 }
+// The 32-bit key hash of a two-operand entry; its slot is the hash shifted
+// by the table's current shift, so one hash serves a lookup and the
+// insertion after the recursion even when the table grew in between.
+inline uint32_t kddCacheHash2(const void* op, KddNode* f, KddNode* g) {
+  return ((kddLo(f) + kddLo(op)) * KDD_P1 + kddLo(g)) * KDD_P2;
+}
+inline KddNode* kddCacheLookup2Hashed(KddManager* m, uint32_t hash, const void* op, KddNode* f, KddNode* g) {
+  KddCacheEntry* e = &m->cache[hash >> m->cacheShift];
+  KddNode* data = e->data;
+  if (data != nullptr && e->f == reinterpret_cast<uintptr_t>(f) && e->g == reinterpret_cast<uintptr_t>(g) &&
+      e->h == reinterpret_cast<uintptr_t>(op)) {
+    m->cacheHits++;
+    if (data != kddNonConstant() && Kdd_Regular(data)->ref == 0) kddReclaim(m, Kdd_Regular(data));
+    return data;
+  }
+  kddCacheMissed(m);
+  return nullptr;
+}
+inline void kddCacheInsert2Hashed(KddManager* m, uint32_t hash, const void* op, KddNode* f, KddNode* g,
+                                  KddNode* data) {
+  KddCacheEntry* e = &m->cache[hash >> m->cacheShift];
+  if (e->data != nullptr) m->cacheCollisions++;
+  m->cacheInserts++;
+  e->f = reinterpret_cast<uintptr_t>(f);
+  e->g = reinterpret_cast<uintptr_t>(g);
+  e->h = reinterpret_cast<uintptr_t>(op);
+  e->data = data;
+}
 inline void kddCacheInsert2Fast(KddManager* m, const void* op, KddNode* f, KddNode* g, KddNode* data) {
   KddCacheEntry* e = kddCacheSlot2(m, op, f, g);
   if (e->data != nullptr) m->cacheCollisions++;
