@@ -229,7 +229,8 @@ int write_trace_file(TamrixEnv_ptr env, int index, int i, const std::string &pre
 
 int show_failure_states(TamrixEnv_ptr env, node_ptr tle, bdd_ptr states, const std::vector<bdd_ptr> &vars,
                         const std::vector<node_ptr> *failures, const char *title, int trace_kind,
-                        const std::string &prefix, std::vector<int> &stats, const SaTraceReuse *reuse)
+                        const std::string &prefix, std::vector<int> &stats, const SaTraceReuse *reuse,
+                        std::vector<bdd_ptr> *picked_out)
 {
   StreamMgr_ptr streams = streams_of(env);
   BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
@@ -313,6 +314,7 @@ int show_failure_states(TamrixEnv_ptr env, node_ptr tle, bdd_ptr states, const s
     }
   }
   StreamMgr_print_output(streams, "\n");
+  if (result == 0 && picked_out != nullptr) picked_out->swap(picked);
   return result;
 }
 
@@ -709,22 +711,15 @@ int sa_ft_present_cut_sets(TamrixEnv_ptr env, BddEnc_ptr enc, node_ptr tle, bdd_
   else {
     mcs.reset(bdd_dup(set));
   }
+  // The tree's configurations are the listed ones.
+  std::vector<bdd_ptr> configs;
   const int r = show_failure_states(env, tle, mcs.f, vars, &failures,
                                     "\n***************  MINIMAL CUT SETS  *************\n", trace_kind,
-                                    prefix, stats, reuse);
+                                    prefix, stats, reuse, gen_tree ? &configs : nullptr);
   if (r != 0) return r;
   print_pi_order(env, stats);
 
   if (gen_tree) {
-    std::vector<bdd_ptr> configs;
-    const double k = bdd_count_minterm(dd, mcs.f, n);
-    if (failures.empty()) {
-      if (k >= 1) configs.push_back(bdd_dup(mcs.f));
-    }
-    else if (k >= 1) {
-      configs.assign(static_cast<size_t>(k), nullptr);
-      if (bdd_pick_all_terms(dd, mcs.f, vars.data(), n, configs.data(), static_cast<int>(k)) != 0) return 1;
-    }
     *tree = ArrayOfStates2FaultTree(env, enc, configs, failures, tle);
     for (bdd_ptr c : configs) bdd_free(dd, c);
     if (ordered && opt_sa_tridex_or_default(opts)) ft_order(*tree);
