@@ -249,20 +249,30 @@ ft_ptr ft_search_by_name(ft_ptr tree, const char *name)
 
 // ---- Writers ------------------------------------------------------------------
 
+// The entity of a character escaped in attribute values, or none.
+static const char *xml_entity(char c)
+{
+  switch (c) {
+    case '\t': return "&#9;";
+    case '\n': return "&#10;";
+    case '\r': return "&#13;";
+    case '"': return "&quot;";
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    default: return nullptr;
+  }
+}
+
 std::string ft_xml_escape(const std::string &text)
 {
   std::string r;
   for (char c : text) {
-    switch (c) {
-      case '\t': r += "&#9;"; break;
-      case '\n': r += "&#10;"; break;
-      case '\r': r += "&#13;"; break;
-      case '"': r += "&quot;"; break;
-      case '&': r += "&amp;"; break;
-      case '<': r += "&lt;"; break;
-      case '>': r += "&gt;"; break;
-      default: r += c;
-    }
+    const char *e = xml_entity(c);
+    if (e != nullptr)
+      r += e;
+    else
+      r += c;
   }
   return r;
 }
@@ -276,21 +286,47 @@ void unable(TamrixEnv_ptr env, const std::string &file)
   StreamMgr_print_output(streams_of(env), "Unable to open file \"%s\".\n", file.c_str());
 }
 
+// The writers put their texts with fputs and fputc: a tree of thousands of
+// nodes is written in a few calls per node, not a formatted print per field.
+void put_escaped(FILE *f, const std::string &text)
+{
+  for (char c : text) {
+    const char *e = xml_entity(c);
+    if (e != nullptr)
+      std::fputs(e, f);
+    else
+      std::fputc(c, f);
+  }
+}
+
+void put_indent(FILE *f, int depth)
+{
+  for (int i = 0; i < 2 * (depth + 1); ++i) std::fputc(' ', f);
+}
+
 void element2xml(FILE *f, ft_ptr n, int depth)
 {
   check_type(n->type);
-  std::string indent(2 * (depth + 1), ' ');
+  put_indent(f, depth);
   if (n->type == FT_BASIC) {
-    std::fprintf(f, "%s<event name=\"%s\" description=\"%s\"/>\n", indent.c_str(), ft_xml_escape(n->name).c_str(),
-                 ft_xml_escape(n->description).c_str());
+    std::fputs("<event name=\"", f);
+    put_escaped(f, n->name);
+    std::fputs("\" description=\"", f);
+    put_escaped(f, n->description);
+    std::fputs("\"/>\n", f);
     return;
   }
-  std::fprintf(f, "%s<gate type=\"%s\" name=\"%s\" description=\"%s\" page=\"%s\">\n", indent.c_str(),
-               ft_type2string(n->type), ft_xml_escape(n->name).c_str(), ft_xml_escape(n->description).c_str(),
-               n->page == 2 ? "On" : "Off");
+  std::fputs("<gate type=\"", f);
+  std::fputs(ft_type2string(n->type), f);
+  std::fputs("\" name=\"", f);
+  put_escaped(f, n->name);
+  std::fputs("\" description=\"", f);
+  put_escaped(f, n->description);
+  std::fputs(n->page == 2 ? "\" page=\"On\">\n" : "\" page=\"Off\">\n", f);
   const int k = ft_list_get_size(n->children);
   for (int i = 0; i < k; ++i) element2xml(f, ft_list_get(n->children, i), depth + 1);
-  std::fprintf(f, "%s</gate>\n", indent.c_str());
+  put_indent(f, depth);
+  std::fputs("</gate>\n", f);
 }
 
 struct GatesWriter {
@@ -302,34 +338,47 @@ struct GatesWriter {
   {
     if (!with_prob) return;
     if (gate->probability == -1.0)
-      std::fprintf(f, "\tOn\tTamrix-SA probability: NA");
+      std::fputs("\tOn\tTamrix-SA probability: NA", f);
     else
       std::fprintf(f, "\tOn\tTamrix-SA probability: %.2e", gate->probability);
   }
 
   void gate(ft_ptr g)
   {
-    std::fprintf(f, "%s\t%s\t\"%s\"", g->name.c_str(), ft_type2string(g->type), g->description.c_str());
+    const char *type = ft_type2string(g->type);
+    std::fputs(g->name.c_str(), f);
+    std::fputc('\t', f);
+    std::fputs(type, f);
+    std::fputs("\t\"", f);
+    std::fputs(g->description.c_str(), f);
+    std::fputc('"', f);
     const int n = ft_list_get_size(g->children);
     bool continuation = false;
     int in_row = 0;
     for (int i = 0; i < n; ++i) {
       ft_ptr c = ft_list_get(g->children, i);
-      std::fprintf(f, "\t%s%s", c->type == FT_BASIC ? "E:" : "G:", c->name.c_str());
+      std::fputs(c->type == FT_BASIC ? "\tE:" : "\tG:", f);
+      std::fputs(c->name.c_str(), f);
       ++in_row;
       if (in_row == 17 && i + 1 < n) {
         const std::string cont = "gate_" + std::to_string(internal_gate_id++);
-        std::fprintf(f, "\tG:%s\t%s", cont.c_str(), continuation ? "On" : "Off");
+        std::fputs("\tG:", f);
+        std::fputs(cont.c_str(), f);
+        std::fputs(continuation ? "\tOn" : "\tOff", f);
         prob_columns(g);
-        std::fprintf(f, "\r\n%s\t%s\t", cont.c_str(), ft_type2string(g->type));
+        std::fputs("\r\n", f);
+        std::fputs(cont.c_str(), f);
+        std::fputc('\t', f);
+        std::fputs(type, f);
+        std::fputc('\t', f);
         continuation = true;
         in_row = 0;
       }
     }
-    for (int i = in_row; i < 18; ++i) std::fprintf(f, "\t");
-    std::fprintf(f, "\t%s", continuation ? "On" : "Off");
+    for (int i = in_row; i < 18; ++i) std::fputc('\t', f);
+    std::fputs(continuation ? "\tOn" : "\tOff", f);
     prob_columns(g);
-    std::fprintf(f, "\r\n");
+    std::fputs("\r\n", f);
     for (int i = 0; i < n; ++i) {
       ft_ptr c = ft_list_get(g->children, i);
       if (c->type != FT_BASIC) gate(c);
