@@ -340,38 +340,24 @@ void kddCacheInsert2(KddManager* m, const void* op, KddNode* f, KddNode* g, KddN
 void kddCacheInsert1(KddManager* m, const void* op, KddNode* f, KddNode* data);
 void kddCacheResize(KddManager* m);
 // Brings the entry a two-operand lookup of (f, g) will read into the cache.
-inline void kddCachePrefetch2(KddManager* m, const void* op, KddNode* f, KddNode* g) {
-  uint32_t pos = (((kddLo(f) + kddLo(op)) * KDD_P1 + kddLo(g)) * KDD_P2) >> m->cacheShift;
-  __builtin_prefetch(&m->cache[pos]);
-}
-// Inline forms of the two-operand lookup and insertion for the hottest
-// recursions: the same entries, revival and statistics as the functions.
-inline KddCacheEntry* kddCacheSlot2(KddManager* m, const void* op, KddNode* f, KddNode* g) {
-  uint32_t pos = (((kddLo(f) + kddLo(op)) * KDD_P1 + kddLo(g)) * KDD_P2) >> m->cacheShift;
-  return &m->cache[pos];
-}
-// Counts a miss and grows the table when its hit rate asks for it.
-inline void kddCacheMissed(KddManager* m) {
-  m->cacheMisses++;
-  if (m->cacheSlack >= 0 && m->cacheHits > m->cacheMisses * m->minHit) kddCacheResize(m);
-}
-inline KddNode* kddCacheLookup2Fast(KddManager* m, const void* op, KddNode* f, KddNode* g) {
-  KddCacheEntry* e = kddCacheSlot2(m, op, f, g);
-  KddNode* data = e->data;
-  if (data != nullptr && e->f == reinterpret_cast<uintptr_t>(f) && e->g == reinterpret_cast<uintptr_t>(g) &&
-      e->h == reinterpret_cast<uintptr_t>(op)) {
-    m->cacheHits++;
-    if (data != kddNonConstant() && Kdd_Regular(data)->ref == 0) kddReclaim(m, Kdd_Regular(data));
-    return data;
-  }
-  kddCacheMissed(m);
-  return nullptr;
-}
 // The 32-bit key hash of a two-operand entry; its slot is the hash shifted
 // by the table's current shift, so one hash serves a lookup and the
 // insertion after the recursion even when the table grew in between.
 inline uint32_t kddCacheHash2(const void* op, KddNode* f, KddNode* g) {
   return ((kddLo(f) + kddLo(op)) * KDD_P1 + kddLo(g)) * KDD_P2;
+}
+inline KddCacheEntry* kddCacheSlot2(KddManager* m, const void* op, KddNode* f, KddNode* g) {
+  return &m->cache[kddCacheHash2(op, f, g) >> m->cacheShift];
+}
+inline void kddCachePrefetch2(KddManager* m, const void* op, KddNode* f, KddNode* g) {
+  __builtin_prefetch(kddCacheSlot2(m, op, f, g));
+}
+// Inline forms of the two-operand lookup and insertion for the hottest
+// recursions: the same entries, revival and statistics as the functions.
+// Counts a miss and grows the table when its hit rate asks for it.
+inline void kddCacheMissed(KddManager* m) {
+  m->cacheMisses++;
+  if (m->cacheSlack >= 0 && m->cacheHits > m->cacheMisses * m->minHit) kddCacheResize(m);
 }
 inline KddNode* kddCacheLookup2Hashed(KddManager* m, uint32_t hash, const void* op, KddNode* f, KddNode* g) {
   KddCacheEntry* e = &m->cache[hash >> m->cacheShift];
@@ -395,14 +381,11 @@ inline void kddCacheInsert2Hashed(KddManager* m, uint32_t hash, const void* op, 
   e->h = reinterpret_cast<uintptr_t>(op);
   e->data = data;
 }
+inline KddNode* kddCacheLookup2Fast(KddManager* m, const void* op, KddNode* f, KddNode* g) {
+  return kddCacheLookup2Hashed(m, kddCacheHash2(op, f, g), op, f, g);
+}
 inline void kddCacheInsert2Fast(KddManager* m, const void* op, KddNode* f, KddNode* g, KddNode* data) {
-  KddCacheEntry* e = kddCacheSlot2(m, op, f, g);
-  if (e->data != nullptr) m->cacheCollisions++;
-  m->cacheInserts++;
-  e->f = reinterpret_cast<uintptr_t>(f);
-  e->g = reinterpret_cast<uintptr_t>(g);
-  e->h = reinterpret_cast<uintptr_t>(op);
-  e->data = data;
+  kddCacheInsert2Hashed(m, kddCacheHash2(op, f, g), op, f, g, data);
 }
 // Three-operand forms (operation tag op).
 inline KddCacheEntry* kddCacheSlot3(KddManager* m, uintptr_t uf, uintptr_t ug, uintptr_t uh) {

@@ -19,6 +19,17 @@ namespace {
 
 class SwapTest : public ReorderTest {};
 
+// Every node of the tables with its address, index and children.
+std::vector<std::tuple<KddNode*, unsigned, KddNode*, KddNode*>> node_snapshot(KddManager* m) {
+  std::vector<std::tuple<KddNode*, unsigned, KddNode*, KddNode*>> s;
+  for (int l = 0; l < m->size; l++)
+    for (unsigned j = 0; j < m->subtables[l].slots; j++)
+      for (KddNode* n = m->subtables[l].buckets[j]; n != &m->sentinel; n = n->next)
+        s.emplace_back(n, n->index, n->thenChild, n->elseChild);
+  std::sort(s.begin(), s.end());
+  return s;
+}
+
 TEST_F(SwapTest, SwappingTwiceRestoresOrderAndNodes) {
   KddNode* f = sum_of_pairs({{0, 4}, {1, 5}, {2, 6}, {3, 7}});
   auto before = truth(m, f, 8);
@@ -40,21 +51,12 @@ TEST_F(SwapTest, IndependentVariablesSwapWithoutTouchingNodes) {
   KddNode* f = keep(Kdd_bddAnd(m, var(0), var(1)));
   KddNode* g = keep(Kdd_bddXor(m, var(2), var(3)));
   prepare();
-  auto snapshot = [&] {
-    std::vector<std::tuple<KddNode*, unsigned, KddNode*, KddNode*>> s;
-    for (int l = 0; l < m->size; l++)
-      for (unsigned j = 0; j < m->subtables[l].slots; j++)
-        for (KddNode* n = m->subtables[l].buckets[j]; n != &m->sentinel; n = n->next)
-          s.emplace_back(n, n->index, n->thenChild, n->elseChild);
-    std::sort(s.begin(), s.end());
-    return s;
-  };
-  auto nodes = snapshot();
+  auto nodes = node_snapshot(m);
   unsigned keys = m->keys;
   int size = kddSwapInPlace(m, 1, 2);
   EXPECT_EQ(size, static_cast<int>(m->keys) - m->isolated);
   EXPECT_EQ(m->keys, keys);
-  EXPECT_EQ(snapshot(), nodes);
+  EXPECT_EQ(node_snapshot(m), nodes);
   EXPECT_EQ(m->invperm[1], 2);
   EXPECT_EQ(m->invperm[2], 1);
   EXPECT_EQ(m->perm[1], 2);
@@ -435,16 +437,7 @@ TEST_F(SiftTest, ShuffleOfUnlinkedVariablesMovesOnlyTables) {
   Kdd_Ref(dead);
   Kdd_RecursiveDeref(m, dead);
   ASSERT_GT(m->dead, 0u);
-  auto snapshot = [&] {
-    std::vector<std::tuple<KddNode*, unsigned, KddNode*, KddNode*>> s;
-    for (int l = 0; l < m->size; l++)
-      for (unsigned j = 0; j < m->subtables[l].slots; j++)
-        for (KddNode* n = m->subtables[l].buckets[j]; n != &m->sentinel; n = n->next)
-          s.emplace_back(n, n->index, n->thenChild, n->elseChild);
-    std::sort(s.begin(), s.end());
-    return s;
-  };
-  auto nodes = snapshot();
+  auto nodes = node_snapshot(m);
   const unsigned dead_before = m->dead;
   const int gcs = Kdd_ReadGarbageCollections(m);
   // The unused variables 10..15 go between the used ones, and 5 and 7 (no
@@ -452,7 +445,7 @@ TEST_F(SiftTest, ShuffleOfUnlinkedVariablesMovesOnlyTables) {
   int perm[16] = {10, 0, 11, 1, 12, 2, 13, 3, 5, 7, 14, 4, 6, 15, 8, 9};
   ASSERT_EQ(Kdd_ShuffleHeap(m, perm), 1);
   for (int l = 0; l < 16; l++) EXPECT_EQ(Kdd_ReadInvPerm(m, l), perm[l]) << l;
-  EXPECT_EQ(snapshot(), nodes);
+  EXPECT_EQ(node_snapshot(m), nodes);
   EXPECT_EQ(m->dead, dead_before);
   EXPECT_EQ(Kdd_ReadGarbageCollections(m), gcs);
   EXPECT_EQ(table_problems(m), "");
