@@ -122,6 +122,9 @@ struct KddManager {
   int cacheShift;
   double cacheMisses;
   double cacheHits;
+  // Set when an operation whose result depends on the variable order
+  // (constrain, restrict) has filed an entry since the last flush.
+  bool cacheHoldsOrderDependent;
   double minHit;
   int cacheSlack;
   unsigned maxCacheHard;

@@ -874,8 +874,9 @@ int Kdd_ShuffleHeap(KddManager* m, int* permutation) {
     only_tables = false;
   }
   if (only_tables) {
-    // Cached results of order-dependent operations go as in any shuffle.
-    kddCacheFlush(m);
+    // The nodes keep their functions, so cached results stay right, save
+    // those of operations whose result depends on the order.
+    if (m->cacheHoldsOrderDependent) kddCacheFlush(m);
     kddLocalCacheClearAll(m);
     if (m->keys > m->peakLiveNodes) m->peakLiveNodes = m->keys;
     if (m->tree != nullptr && !ddUpdateMtrTree(m, m->tree, newLevel.data())) return 0;

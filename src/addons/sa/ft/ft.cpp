@@ -290,18 +290,22 @@ void unable(TamrixEnv_ptr env, const std::string &file)
 // nodes is written in a few calls per node, not a formatted print per field.
 void put_escaped(FILE *f, const std::string &text)
 {
-  for (char c : text) {
-    const char *e = xml_entity(c);
-    if (e != nullptr)
-      std::fputs(e, f);
-    else
-      std::fputc(c, f);
+  size_t run = 0;  // start of the characters not yet written
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char *e = xml_entity(text[i]);
+    if (e == nullptr) continue;
+    std::fwrite(text.data() + run, 1, i - run, f);
+    std::fputs(e, f);
+    run = i + 1;
   }
+  std::fwrite(text.data() + run, 1, text.size() - run, f);
 }
 
 void put_indent(FILE *f, int depth)
 {
-  for (int i = 0; i < 2 * (depth + 1); ++i) std::fputc(' ', f);
+  static const char spaces[] = "                                                                ";
+  for (int left = 2 * (depth + 1); left > 0; left -= static_cast<int>(sizeof spaces - 1))
+    std::fwrite(spaces, 1, std::min<size_t>(static_cast<size_t>(left), sizeof spaces - 1), f);
 }
 
 void element2xml(FILE *f, ft_ptr n, int depth)
@@ -375,7 +379,8 @@ struct GatesWriter {
         in_row = 0;
       }
     }
-    for (int i = in_row; i < 18; ++i) std::fputc('\t', f);
+    static const char tabs[] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+    if (in_row < 18) std::fwrite(tabs, 1, static_cast<size_t>(18 - in_row), f);
     std::fputs(continuation ? "\tOn" : "\tOff", f);
     prob_columns(g);
     std::fputs("\r\n", f);
