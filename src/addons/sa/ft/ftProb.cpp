@@ -131,20 +131,30 @@ bdd_ptr tree_bdd(ProbData &d, ft_ptr n)
     return b;
   }
   const bool is_or = n->type == FT_OR;
-  bdd_ptr acc = is_or ? bdd_false(d.dd) : bdd_true(d.dd);
   const int k = ft_list_get_size(n->children);
+  std::vector<bdd_ptr> parts;
   for (int i = 0; i < k; ++i) {
     bdd_ptr c = tree_bdd(d, ft_list_get(n->children, i));
     if (c == nullptr) {
-      bdd_free(d.dd, acc);
+      for (bdd_ptr p : parts) bdd_free(d.dd, p);
       return nullptr;
     }
-    if (is_or)
-      bdd_or_accumulate(d.dd, &acc, c);
-    else
-      bdd_and_accumulate(d.dd, &acc, c);
-    bdd_free(d.dd, c);
+    parts.push_back(c);
   }
+  // Combined pairwise: a gate over hundreds of cut sets does not grow one
+  // diagram child by child.
+  if (parts.empty()) parts.push_back(is_or ? bdd_false(d.dd) : bdd_true(d.dd));
+  while (parts.size() > 1) {
+    std::vector<bdd_ptr> next;
+    for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+      next.push_back(is_or ? bdd_or(d.dd, parts[i], parts[i + 1]) : bdd_and(d.dd, parts[i], parts[i + 1]));
+      bdd_free(d.dd, parts[i]);
+      bdd_free(d.dd, parts[i + 1]);
+    }
+    if (parts.size() % 2 == 1) next.push_back(parts.back());
+    parts.swap(next);
+  }
+  bdd_ptr acc = parts[0];
   if (!d.top_only) n->probability = bdd_prob(d, acc);
   return acc;
 }
