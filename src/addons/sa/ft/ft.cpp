@@ -286,104 +286,97 @@ void unable(TamrixEnv_ptr env, const std::string &file)
   StreamMgr_print_output(streams_of(env), "Unable to open file \"%s\".\n", file.c_str());
 }
 
-// The writers put their texts with fputs and fputc: a tree of thousands of
-// nodes is written in a few calls per node, not a formatted print per field.
-void put_escaped(FILE *f, const std::string &text)
+// The writers build each file's text in memory and write it at once: a tree
+// of thousands of nodes costs no formatted print per field.
+void put_escaped(std::string &out, const std::string &text)
 {
-  size_t run = 0;  // start of the characters not yet written
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char *e = xml_entity(text[i]);
-    if (e == nullptr) continue;
-    std::fwrite(text.data() + run, 1, i - run, f);
-    std::fputs(e, f);
-    run = i + 1;
+  for (char c : text) {
+    const char *e = xml_entity(c);
+    if (e != nullptr)
+      out += e;
+    else
+      out += c;
   }
-  std::fwrite(text.data() + run, 1, text.size() - run, f);
 }
 
-void put_indent(FILE *f, int depth)
-{
-  static const char spaces[] = "                                                                ";
-  for (int left = 2 * (depth + 1); left > 0; left -= static_cast<int>(sizeof spaces - 1))
-    std::fwrite(spaces, 1, std::min<size_t>(static_cast<size_t>(left), sizeof spaces - 1), f);
-}
-
-void element2xml(FILE *f, ft_ptr n, int depth)
+void element2xml(std::string &out, ft_ptr n, int depth)
 {
   check_type(n->type);
-  put_indent(f, depth);
+  out.append(static_cast<size_t>(2 * (depth + 1)), ' ');
   if (n->type == FT_BASIC) {
-    std::fputs("<event name=\"", f);
-    put_escaped(f, n->name);
-    std::fputs("\" description=\"", f);
-    put_escaped(f, n->description);
-    std::fputs("\"/>\n", f);
+    out += "<event name=\"";
+    put_escaped(out, n->name);
+    out += "\" description=\"";
+    put_escaped(out, n->description);
+    out += "\"/>\n";
     return;
   }
-  std::fputs("<gate type=\"", f);
-  std::fputs(ft_type2string(n->type), f);
-  std::fputs("\" name=\"", f);
-  put_escaped(f, n->name);
-  std::fputs("\" description=\"", f);
-  put_escaped(f, n->description);
-  std::fputs(n->page == 2 ? "\" page=\"On\">\n" : "\" page=\"Off\">\n", f);
+  out += "<gate type=\"";
+  out += ft_type2string(n->type);
+  out += "\" name=\"";
+  put_escaped(out, n->name);
+  out += "\" description=\"";
+  put_escaped(out, n->description);
+  out += n->page == 2 ? "\" page=\"On\">\n" : "\" page=\"Off\">\n";
   const int k = ft_list_get_size(n->children);
-  for (int i = 0; i < k; ++i) element2xml(f, ft_list_get(n->children, i), depth + 1);
-  put_indent(f, depth);
-  std::fputs("</gate>\n", f);
+  for (int i = 0; i < k; ++i) element2xml(out, ft_list_get(n->children, i), depth + 1);
+  out.append(static_cast<size_t>(2 * (depth + 1)), ' ');
+  out += "</gate>\n";
 }
 
 struct GatesWriter {
-  FILE *f;
+  std::string &out;
   bool with_prob;
   int internal_gate_id = 0;
 
   void prob_columns(ft_ptr gate)
   {
     if (!with_prob) return;
-    if (gate->probability == -1.0)
-      std::fputs("\tOn\tTamrix-SA probability: NA", f);
-    else
-      std::fprintf(f, "\tOn\tTamrix-SA probability: %.2e", gate->probability);
+    if (gate->probability == -1.0) {
+      out += "\tOn\tTamrix-SA probability: NA";
+      return;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "\tOn\tTamrix-SA probability: %.2e", gate->probability);
+    out += text;
   }
 
   void gate(ft_ptr g)
   {
     const char *type = ft_type2string(g->type);
-    std::fputs(g->name.c_str(), f);
-    std::fputc('\t', f);
-    std::fputs(type, f);
-    std::fputs("\t\"", f);
-    std::fputs(g->description.c_str(), f);
-    std::fputc('"', f);
+    out += g->name;
+    out += '\t';
+    out += type;
+    out += "\t\"";
+    out += g->description;
+    out += '"';
     const int n = ft_list_get_size(g->children);
     bool continuation = false;
     int in_row = 0;
     for (int i = 0; i < n; ++i) {
       ft_ptr c = ft_list_get(g->children, i);
-      std::fputs(c->type == FT_BASIC ? "\tE:" : "\tG:", f);
-      std::fputs(c->name.c_str(), f);
+      out += c->type == FT_BASIC ? "\tE:" : "\tG:";
+      out += c->name;
       ++in_row;
       if (in_row == 17 && i + 1 < n) {
         const std::string cont = "gate_" + std::to_string(internal_gate_id++);
-        std::fputs("\tG:", f);
-        std::fputs(cont.c_str(), f);
-        std::fputs(continuation ? "\tOn" : "\tOff", f);
+        out += "\tG:";
+        out += cont;
+        out += continuation ? "\tOn" : "\tOff";
         prob_columns(g);
-        std::fputs("\r\n", f);
-        std::fputs(cont.c_str(), f);
-        std::fputc('\t', f);
-        std::fputs(type, f);
-        std::fputc('\t', f);
+        out += "\r\n";
+        out += cont;
+        out += '\t';
+        out += type;
+        out += '\t';
         continuation = true;
         in_row = 0;
       }
     }
-    static const char tabs[] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
-    if (in_row < 18) std::fwrite(tabs, 1, static_cast<size_t>(18 - in_row), f);
-    std::fputs(continuation ? "\tOn" : "\tOff", f);
+    if (in_row < 18) out.append(static_cast<size_t>(18 - in_row), '\t');
+    out += continuation ? "\tOn" : "\tOff";
     prob_columns(g);
-    std::fputs("\r\n", f);
+    out += "\r\n";
     for (int i = 0; i < n; ++i) {
       ft_ptr c = ft_list_get(g->children, i);
       if (c->type != FT_BASIC) gate(c);
@@ -401,9 +394,10 @@ int fault_tree2xml(TamrixEnv_ptr env, const std::string &prefix, ft_ptr tree)
     unable(env, file);
     return 1;
   }
-  std::fprintf(f, "<fault-tree>\n");
-  element2xml(f, tree, 1);
-  std::fprintf(f, "</fault-tree>\n");
+  std::string out = "<fault-tree>\n";
+  element2xml(out, tree, 1);
+  out += "</fault-tree>\n";
+  std::fwrite(out.data(), 1, out.size(), f);
   if (std::fclose(f) != 0) {
     unable(env, file);
     return 1;
@@ -433,8 +427,10 @@ int fault_tree2FTPlus(TamrixEnv_ptr env, const TridexTaskInfo *task, const std::
     std::fprintf(f, "\tPage Flag");
     if (with_probabilities) std::fprintf(f, "\tRetain Results\tNotes1");
     std::fprintf(f, "\r\n");
-    GatesWriter w{f, with_probabilities};
+    std::string out;
+    GatesWriter w{out, with_probabilities};
     if (tree->type != FT_BASIC) w.gate(tree);
+    std::fwrite(out.data(), 1, out.size(), f);
     if (std::fclose(f) != 0) {
       unable(env, gates);
       result = 1;

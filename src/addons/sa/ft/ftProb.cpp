@@ -39,12 +39,13 @@ struct ProbData {
   std::map<bdd_ptr, double> cache;
   // A tree repeats its basic events: the BDD of each (name, value) and the
   // failure mode of each variable index are looked up once.
-  std::map<std::pair<std::string, bool>, bdd_ptr> leaves;
+  std::map<std::string, bdd_ptr> leaves[2];  // by name, for the values TRUE and FALSE
   std::map<int, const TridexFailureMode *> modes;
   ~ProbData()
   {
     for (auto &entry : cache) bdd_free(dd, entry.first);
-    for (auto &entry : leaves) bdd_free(dd, entry.second);
+    for (auto &values : leaves)
+      for (auto &entry : values) bdd_free(dd, entry.second);
   }
 };
 
@@ -109,9 +110,10 @@ bdd_ptr tree_bdd(ProbData &d, ft_ptr n)
       n->probability = 0.0;
       return bdd_false(d.dd);
     }
-    const std::pair<std::string, bool> key(n->tamrix_node, n->tamrix_value == "FALSE");
-    auto known = d.leaves.find(key);
-    if (known == d.leaves.end()) {
+    const bool negated = n->tamrix_value == "FALSE";
+    std::map<std::string, bdd_ptr> &leaves = d.leaves[negated ? 1 : 0];
+    auto known = leaves.find(n->tamrix_node);
+    if (known == leaves.end()) {
       node_ptr v = get_var_from_string(d.env, n->tamrix_node.c_str());
       if (v == nullptr || !(SymbTable_is_symbol_state_var(st, v) || SymbTable_is_symbol_frozen_var(st, v))) {
         StreamMgr_print_error(streams_of(d.env), "\nSymbol \"%s\" not found\n", n->tamrix_node.c_str());
@@ -119,12 +121,12 @@ bdd_ptr tree_bdd(ProbData &d, ft_ptr n)
         return nullptr;
       }
       bdd_ptr b = BddEnc_expr_to_bdd(d.enc, v, nullptr);
-      if (key.second) {
+      if (negated) {
         bdd_ptr nb = bdd_not(d.dd, b);
         bdd_free(d.dd, b);
         b = nb;
       }
-      known = d.leaves.emplace(key, b).first;
+      known = leaves.emplace(n->tamrix_node, b).first;
     }
     bdd_ptr b = bdd_dup(known->second);
     if (!d.top_only) n->probability = bdd_prob(d, b);
