@@ -124,21 +124,50 @@ bdd_ptr ComputeMinimalCutSets(BddEnc_ptr enc, bdd_ptr f, const std::vector<node_
   return bdd_and(dd, f, nx.f);
 }
 
-bdd_ptr WidenedCutSets(BddEnc_ptr enc, const std::vector<node_ptr> &failures, bdd_ptr f)
+namespace {
+
+// Each failure variable's BDD, its support and its negation, for widening
+// the same variables many times.
+struct FailureLiterals {
+  DDMgr_ptr dd;
+  std::vector<bdd_ptr> x, sup, nx;
+  FailureLiterals(BddEnc_ptr enc, const std::vector<node_ptr> &failures) : dd(BddEnc_get_dd_manager(enc))
+  {
+    for (node_ptr v : failures) {
+      x.push_back(var_bdd(enc, v));
+      sup.push_back(bdd_support(dd, x.back()));
+      nx.push_back(bdd_not(dd, x.back()));
+    }
+  }
+  ~FailureLiterals()
+  {
+    for (auto *list : {&x, &sup, &nx})
+      for (bdd_ptr b : *list) bdd_free(dd, b);
+  }
+  FailureLiterals(const FailureLiterals &) = delete;
+  FailureLiterals &operator=(const FailureLiterals &) = delete;
+};
+
+bdd_ptr widen(const FailureLiterals &lits, bdd_ptr f)
 {
-  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  DDMgr_ptr dd = lits.dd;
   bdd_ptr r = bdd_dup(f);
-  for (node_ptr v : failures) {
-    Bdd x(dd, var_bdd(enc, v));
-    Bdd sup(dd, bdd_support(dd, x.f));
-    Bdd nx(dd, bdd_not(dd, x.f));
-    Bdd low(dd, bdd_and(dd, r, nx.f));
-    Bdd up(dd, bdd_forsome(dd, low.f, sup.f));
-    Bdd high(dd, bdd_and(dd, r, x.f));
+  for (size_t i = 0; i < lits.x.size(); ++i) {
+    Bdd low(dd, bdd_and(dd, r, lits.nx[i]));
+    Bdd up(dd, bdd_forsome(dd, low.f, lits.sup[i]));
+    Bdd high(dd, bdd_and(dd, r, lits.x[i]));
     bdd_free(dd, r);
     r = bdd_or(dd, high.f, up.f);
   }
   return r;
+}
+
+}  // namespace
+
+bdd_ptr WidenedCutSets(BddEnc_ptr enc, const std::vector<node_ptr> &failures, bdd_ptr f)
+{
+  const FailureLiterals lits(enc, failures);
+  return widen(lits, f);
 }
 
 bdd_ptr sa_bound_failures(BddEnc_ptr enc, bdd_ptr f, const std::vector<node_ptr> &failures, int n)
@@ -508,9 +537,13 @@ bdd_ptr EvaluateSpecLayered(TamrixEnv_ptr env, BddEnc_ptr enc, BddFsm_ptr fsm, n
   Bdd reach(dd, bdd_and(dd, init.f, constraints.f));
   Bdd frontier(dd, bdd_dup(reach.f));
   Bdd set(dd, start != nullptr ? bdd_dup(start) : bdd_false(dd));
+  // The states reached since the last abstraction: the configurations of
+  // the older ones are in the set already.
+  Bdd added(dd, bdd_dup(reach.f));
+  const FailureLiterals lits(enc, failures);
   if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "\ncomputing reachable state space\n");
   for (int iter = 0; bdd_isnot_false(dd, frontier.f); ++iter) {
-    Bdd c0(dd, bdd_and(dd, t.f, reach.f));
+    Bdd c0(dd, bdd_and(dd, t.f, added.f));
     Bdd c(dd, BddEnc_apply_state_frozen_input_vars_mask_bdd(enc, c0.f));
     StreamMgr_print_output(streams, "\nAbstracting non-failure variables ... ");
     StreamMgr_flush_streams(streams);
@@ -526,11 +559,12 @@ bdd_ptr EvaluateSpecLayered(TamrixEnv_ptr env, BddEnc_ptr enc, BddFsm_ptr fsm, n
     bdd_or_accumulate(dd, &reach.f, img.f);
     if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "  forward step done, size = %d\n", bdd_size(dd, reach.f));
     // States whose configuration holds a known cut set give no new minimal one.
-    Bdd w(dd, WidenedCutSets(enc, failures, set.f));
+    Bdd w(dd, widen(lits, set.f));
     Bdd nold(dd, bdd_not(dd, old.f));
     Bdd nw(dd, bdd_not(dd, w.f));
     Bdd fresh(dd, bdd_and(dd, reach.f, nold.f));
     frontier.reset(bdd_and(dd, fresh.f, nw.f));
+    added.reset(fresh.take());
     if (opt_verbose_level_gt(opts, 1))
       Logger_log(logger, "  new frontier computed, size = %d\n", bdd_size(dd, frontier.f));
   }
