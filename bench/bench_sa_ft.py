@@ -27,25 +27,33 @@ count or probability fails the run (exit status 1).
                  [--repeat 5] [--icount]
 
 Times are CPU seconds (user + system) of the qorvy process, less those of
-read_model and go alone. Figures at n = 12 (k = 10, -k 7), Release build, on
-a shared machine: the CPU times of single runs vary by 20 % and more (the
-BDD route's 0.006-0.017 s most of all); the instruction counts, from
-valgrind --tool=callgrind over the whole run less read_model, go and
-go_bmc or go_zolv, do not:
+read_model and go alone, the best of --repeat runs; the BuDDy program
+reports its own CPU time of the method (best of as many runs). On this
+shared machine single CPU times vary by half and more, so --icount also
+counts instructions with valgrind's callgrind: the qorvy run less
+read_model and go (and go_bmc for the SAT routes), and the BuDDy program's
+method alone. Figures at load 22-35, before -> after this round of work:
 
-                         CPU before   CPU after    instructions before -> after
-  bmc / bmc_inc          1.72-1.84    1.97-2.54    2.12 -> 2.47  (1283M/605M -> 1143M/463M)
-  sbmc_inc -c / BDD      18-35        8-26         17.4 -> 13.1  (767M/44M -> 578M/44M)
-  zolv / bmc_inc         1.55-1.97    1.35-2.71    2.38 -> 2.55  (1438M -> 1181M)
+                          n = 12                  n = 16
+  -t -p instructions      39.7M -> 17.4M          92.2M -> 34.4M
+    / BuDDy (4.8M, 7.4M)  8.3x -> 3.6x            12.4x -> 4.6x
+  -t -p CPU / BuDDy       3.3x -> 0.9-2.2x        3.7-4.2x -> 1.4-2.3x
+  layering / plain        1.10 -> 1.17 (instr.)   1.06 -> 1.13 (instr.)
+  bmc / bmc_inc           2.48 -> 2.56 (instr.)   2.56 -> 2.61 (instr.)
+  sbmc_inc -c             572.5M -> 526.8M        2283.4M -> 2021.8M
 
-The SAT routes got faster (bmc_inc 0.16-0.21 s -> 0.09-0.14 s) by sharing
-one copy of the symbol table among the counterexample traces and by reading
-each cut set from the trace over the variables the event and the failures
-use; the SMT route by keeping the terms of the constraints it asserts again
-before every solve. What is left in sbmc_inc -c is mostly the SAT solver
-(nearly a third, 60 % of it the subsumption run before each call), building
-and printing 220 traces, and the CNF of the unrolling: no one of these
-brings it within 3x of the BDD route.
+The -t -p route lost the task-file lookups per failure variable and per
+gate, per-variable cofactors for reading minterms, a second listing of the
+minimal configurations, parsing and encoding each basic event again for the
+probability, two BDD reshuffles' collections and interaction matrices (the
+monitors are moved by their tables alone), and formatted prints per field
+in the writers. sbmc_inc -c no longer commits its translation variables to
+the BDD encoding. What is left of sbmc_inc -c against the BDD route (30x by
+instructions at n = 12, the BDD route having become twice as fast) is the
+SAT solver (a third, most of it the subsumption pass before each call),
+building and printing the 220 traces (37 %) and the CNF of the unrolling
+(15 %): none of these is overhead that can go without changing the search
+or the printed traces.
 """
 
 import argparse
