@@ -24,27 +24,36 @@ and the event's probability is sum_{j<k} C(n,j) (1-p)^j p^(n-j). A wrong
 count or probability fails the run (exit status 1).
 
   bench_sa_ft.py --qorvy RELEASE_BINARY [--sizes 8,12,16,20] [--gap 2] [--bmc] [--zolv] [--param]
+                 [--repeat 5] [--icount]
 
 Times are CPU seconds (user + system) of the qorvy process, less those of
-read_model and go alone. Figures at n = 12 (k = 10, -k 7), Release build, on
-a shared machine: the CPU times of single runs vary by 20 % and more (the
-BDD route's 0.006-0.017 s most of all); the instruction counts, from
-valgrind --tool=callgrind over the whole run less read_model, go and
-go_bmc or go_zolv, do not:
+read_model and go alone, the best of --repeat runs; the BuDDy program
+reports its own CPU time of the method (best of as many runs). On this
+shared machine single CPU times vary by half and more, so --icount also
+counts instructions with valgrind's callgrind: the qorvy run less
+read_model and go (and go_bmc for the SAT routes), and the BuDDy program's
+method alone. Figures at load 22-35, before -> after this round of work:
 
-                         CPU before   CPU after    instructions before -> after
-  bmc / bmc_inc          1.72-1.84    1.97-2.54    2.12 -> 2.47  (1283M/605M -> 1143M/463M)
-  sbmc_inc -c / BDD      18-35        8-26         17.4 -> 13.1  (767M/44M -> 578M/44M)
-  zolv / bmc_inc         1.55-1.97    1.35-2.71    2.38 -> 2.55  (1438M -> 1181M)
+                          n = 12                  n = 16
+  -t -p instructions      39.7M -> 17.4M          92.2M -> 34.4M
+    / BuDDy (4.8M, 7.4M)  8.3x -> 3.6x            12.4x -> 4.6x
+  -t -p CPU / BuDDy       3.3x -> 0.9-2.2x        3.7-4.2x -> 1.4-2.3x
+  layering / plain        1.10 -> 1.17 (instr.)   1.06 -> 1.13 (instr.)
+  bmc / bmc_inc           2.48 -> 2.56 (instr.)   2.56 -> 2.61 (instr.)
+  sbmc_inc -c             572.5M -> 526.8M        2283.4M -> 2021.8M
 
-The SAT routes got faster (bmc_inc 0.16-0.21 s -> 0.09-0.14 s) by sharing
-one copy of the symbol table among the counterexample traces and by reading
-each cut set from the trace over the variables the event and the failures
-use; the SMT route by keeping the terms of the constraints it asserts again
-before every solve. What is left in sbmc_inc -c is mostly the SAT solver
-(nearly a third, 60 % of it the subsumption run before each call), building
-and printing 220 traces, and the CNF of the unrolling: no one of these
-brings it within 3x of the BDD route.
+The -t -p route lost the task-file lookups per failure variable and per
+gate, per-variable cofactors for reading minterms, a second listing of the
+minimal configurations, parsing and encoding each basic event again for the
+probability, two BDD reshuffles' collections and interaction matrices (the
+monitors are moved by their tables alone), and formatted prints per field
+in the writers. sbmc_inc -c no longer commits its translation variables to
+the BDD encoding. What is left of sbmc_inc -c against the BDD route (30x by
+instructions at n = 12, the BDD route having become twice as fast) is the
+SAT solver (a third, most of it the subsumption pass before each call),
+building and printing the 220 traces (37 %) and the CNF of the unrolling
+(15 %): none of these is overhead that can go without changing the search
+or the printed traces.
 """
 
 import argparse
@@ -114,11 +123,30 @@ def diameter(n):
     return d
 
 
-def timed(cmd, stdin, cwd, repeat=3):
+def instructions(cmd, stdin, cwd, only_marked=False):
+    """Instructions the command executes, counted by valgrind's callgrind
+    (only between the program's start and stop marks with only_marked)."""
+    out = os.path.join(cwd, "callgrind.out")
+    vg = ["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out]
+    if only_marked:
+        vg.append("--instr-atstart=no")
+    subprocess.run(vg + cmd, input=stdin, capture_output=True, text=True, cwd=cwd)
+    with open(out) as f:
+        for line in f:
+            if line.startswith("totals:"):
+                os.unlink(out)
+                return int(line.split()[1])
+    return None
+
+
+REPEAT = 5
+
+
+def timed(cmd, stdin, cwd, repeat=None):
     """The best of a few runs, in CPU seconds (user + system) of the child:
     the machine is shared, and wall time counts the other users too."""
     best, res = None, None
-    for _ in range(repeat):
+    for _ in range(repeat or REPEAT):
         before = resource.getrusage(resource.RUSAGE_CHILDREN)
         r = subprocess.run(cmd, input=stdin, capture_output=True, text=True, cwd=cwd)
         after = resource.getrusage(resource.RUSAGE_CHILDREN)
@@ -137,7 +165,12 @@ def main():
     ap.add_argument("--bmc", action="store_true", help="also the SAT routes")
     ap.add_argument("--zolv", action="store_true", help="also the SMT route and the integer variant")
     ap.add_argument("--param", action="store_true", help="also the parametric routes (IC3, SMT IC3)")
+    ap.add_argument("--repeat", type=int, default=5, help="runs of each timing; the best counts")
+    ap.add_argument("--icount", action="store_true",
+                    help="also instruction counts (valgrind): -t -p against BuDDy, and with --bmc sbmc/BDD and bmc/bmc_inc")
     a = ap.parse_args()
+    global REPEAT
+    REPEAT = a.repeat
     # The diameter is that of the counters and the freezing times; equal
     # for 4 and 5 channels, so taken from 5.
     dia = diameter(5)
@@ -186,13 +219,31 @@ def main():
                 bad = 1
         tb = None
         if buddy:
-            r = subprocess.run([buddy, str(n), str(k), a.p], capture_output=True, text=True)
-            m = re.match(r"mcs (\d+) prob (\S+) seconds (\S+)", r.stdout)
-            if not m or int(m.group(1)) != want_mcs or abs(float(m.group(2)) - want_p) > 1e-9 * want_p:
-                print("WRONG (buddy, n=%d): %s" % (n, r.stdout.strip()))
-                bad = 1
-            else:
-                tb = max(float(m.group(3)), 1e-3)
+            for _ in range(a.repeat):
+                r = subprocess.run([buddy, str(n), str(k), a.p], capture_output=True, text=True)
+                m = re.match(r"mcs (\d+) prob (\S+) seconds (\S+)", r.stdout)
+                if not m or int(m.group(1)) != want_mcs or abs(float(m.group(2)) - want_p) > 1e-9 * want_p:
+                    print("WRONG (buddy, n=%d): %s" % (n, r.stdout.strip()))
+                    bad = 1
+                    break
+                tb = min(tb or 1e9, max(float(m.group(3)), 1e-3))
+        if a.icount:
+            q = [a.qorvy, "-int", "-quiet", "-sa_tridex_task", "m.xml"]
+            i0 = instructions(q, base_cmds + "quit\n", work)
+            ip = instructions(q, base_cmds + ft + "quit\n", work) - i0
+            ib = instructions([buddy, str(n), str(k), a.p], "", work, only_marked=True) if buddy else None
+            print("     instructions: -t -p %.1fM%s" % (ip / 1e6, ", BuDDy %.1fM, plain/bd %.2f" % (ib / 1e6, ip / ib)
+                                                    if ib else ""))
+            if a.bmc:
+                ig = instructions(q, base_cmds + "go_bmc\nquit\n", work)
+                cnt = {}
+                for name, cmd in (("bmc", "compute_fault_tree_bmc"), ("bmc_inc", "compute_fault_tree_bmc_inc"),
+                                  ("sbmc_inc -c", "compute_fault_tree_sbmc_inc -c")):
+                    line = '%s -k %d -t -p -x out_ "working < %d"\n' % (cmd, dia, k)
+                    cnt[name] = instructions(q, base_cmds + "go_bmc\n" + line + "quit\n", work) - ig
+                print("     instructions, -k %d: %s; sbmc/BDD %.2f, bmc/bmc_inc %.2f" % (
+                    dia, ", ".join("%s %.1fM" % (x, y / 1e6) for x, y in cnt.items()), cnt["sbmc_inc -c"] / ip,
+                    cnt["bmc"] / cnt["bmc_inc"]))
         if a.bmc:
             bmc = {}
             for name, pre, cmd in (("bmc", "", "compute_fault_tree_bmc"), ("bmc_inc", "", "compute_fault_tree_bmc_inc"),
@@ -200,7 +251,7 @@ def main():
                                    ("bmc_inc_bdd", "set sa_ft_layering 1\n", "compute_fault_tree_bmc_inc_bdd")):
                 line = '%s -k %d -t -p -x out_ "working < %d"\n' % (cmd, dia, k)
                 t, r = timed([a.qorvy, "-int", "-quiet", "-sa_tridex_task", "m.xml"],
-                             pre + base_cmds + "go_bmc\n" + line + "quit\n", work, repeat=3)
+                             pre + base_cmds + "go_bmc\n" + line + "quit\n", work)
                 bmc[name] = max(t - t0, 1e-3)
                 stats = re.findall(r"^\s+(\d+)\s+(\d+)\s+(\d+)$", r.stdout, re.M)
                 got_mcs = int(stats[-1][2]) if stats else -1
@@ -219,15 +270,14 @@ def main():
             for name, pre, cmd in (("bmc_inc", "go_bmc\n", "compute_fault_tree_bmc_inc "),
                                    ("zolv", "go_zolv\n", "compute_fault_tree_zolv_bmc ")):
                 t, r = timed([a.qorvy, "-int", "-quiet", "-sa_tridex_task", "m.xml"],
-                             base_cmds + pre + cmd + line + "quit\n", work, repeat=3)
+                             base_cmds + pre + cmd + line + "quit\n", work)
                 z[name] = max(t - t0, 1e-3)
                 bad |= check_run(name, n, r, want_mcs, want_p)
             with open(os.path.join(work, "mi.smv"), "w") as f:
                 f.write(int_model(n, k))
-            t1, _ = timed([a.qorvy, "-int", "-quiet"], "read_model -i mi.smv\ngo_zolv\nquit\n", work, repeat=3)
+            t1, _ = timed([a.qorvy, "-int", "-quiet"], "read_model -i mi.smv\ngo_zolv\nquit\n", work)
             t, r = timed([a.qorvy, "-int", "-quiet", "-sa_tridex_task", "m.xml"],
-                         "read_model -i mi.smv\ngo_zolv\ncompute_fault_tree_zolv_bmc " + line + "quit\n", work,
-                         repeat=3)
+                         "read_model -i mi.smv\ngo_zolv\ncompute_fault_tree_zolv_bmc " + line + "quit\n", work)
             z["zolv integer"] = max(t - t1, 1e-3)
             bad |= check_run("zolv integer", n, r, want_mcs, want_p)
             print("     SMT route, -k %d: %s; zolv/bmc_inc %.2f, zolv/BDD %.2f" % (
@@ -238,7 +288,7 @@ def main():
             for name, pre, cmd in (("param", "go_bmc\n", "compute_fault_tree_param "),
                                    ("param -i", "go_zolv\n", "compute_fault_tree_param -i ")):
                 t, r = timed([a.qorvy, "-int", "-quiet", "-sa_tridex_task", "m.xml"],
-                             base_cmds + pre + cmd + line + "quit\n", work, repeat=3)
+                             base_cmds + pre + cmd + line + "quit\n", work)
                 pr[name] = max(t - t0, 1e-3)
                 bad |= check_run(name, n, r, want_mcs, want_p)
             print("     parametric routes: %s; param/BDD %.2f, param -i/BDD %.2f" % (

@@ -5,14 +5,29 @@
 // abstraction of everything but the monitors, and the minimal elements by
 // one relational step over a primed copy of the monitors.
 //   sa_ft_buddy N K P   prints "mcs <count> prob <value> seconds <time>"
+// The time is the process's CPU time of the method (the machine is shared);
+// under valgrind's callgrind only the method is counted.
 #include <bdd.h>
+#include <time.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 namespace {
+
+double cpu_seconds()
+{
+  timespec ts;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
+}
 
 int n;
 // Variable layout per channel i (interleaved current/next): f, c0, c1, h,
@@ -44,7 +59,8 @@ int main(int argc, char **argv)
   bdd_setcacheratio(8);
   bdd_gbc_hook(nullptr);
   bdd_setvarnum(n * 10);
-  const auto t0 = std::chrono::steady_clock::now();
+  CALLGRIND_START_INSTRUMENTATION;
+  const double t0 = cpu_seconds();
 
   bdd init = bddtrue, trans = bddtrue;
   std::vector<int> cur, nxt;
@@ -100,7 +116,8 @@ int main(int argc, char **argv)
   const double count = bdd_satcountset(mcs, bdd_makeset(h.data(), n));
   std::vector<std::pair<int, double>> memo;
   const double pr = prob(conf, p, memo);
-  const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const double secs = cpu_seconds() - t0;
+  CALLGRIND_STOP_INSTRUMENTATION;
   std::printf("mcs %.0f prob %.17g seconds %.3f\n", count, pr, secs);
   bdd_done();
   return 0;

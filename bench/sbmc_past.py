@@ -9,6 +9,14 @@ children's maximum resident set) and checks every verdict line against
 the one of -N: a different answer fails the run (exit 1). The peak memory
 is ru_maxrss of each child, reaped by wait4.
 
+The encoding's size is what the virtual unrolling specifies: a past
+operator nested d deep gets d + 1 translation variables per state vector,
+so Y^n has about n^2/2 of them (n + 1 with -N), in each of the k + 4 state
+vectors (the loop and extra states and times 0 .. k + 1). The columns
+"inc us/var" and "-N us/var" divide each run's time, less that of a run
+with a one-level formula, by that count: equal figures mean the check
+costs the same per element of its encoding in both modes.
+
   sbmc_past.py --qorvy PATH [--before PATH] [--sizes 30,90,120,200,1000,3000] [--timeout 300]
 """
 
@@ -77,8 +85,12 @@ def main():
     cases = [(n, 0, "Y " * n + "x = 0") for n in map(int, args.sizes.split(","))]
     cases.append((40, 10, "G (" + "Y " * 40 + "x = 0 -> x = 0)"))
     bad = 0
-    print("%-6s %-3s %12s %10s %12s %10s %12s %10s  verdict" % (
-        "n", "k", "before s", "before MiB", "inc s", "inc MiB", "-N s", "-N MiB"))
+    print("%-6s %-3s %12s %10s %12s %10s %12s %10s %10s %10s %10s  verdict" % (
+        "n", "k", "before s", "before MiB", "inc s", "inc MiB", "-N s", "-N MiB", "vars", "inc us/var",
+        "-N us/var"))
+    # The fixed cost of a check: the same command on Y x = 0.
+    base_n, _, _ = run(args.qorvy, model, 0, "Y x = 0", True, args.timeout)
+    base_i, _, _ = run(args.qorvy, model, 0, "Y x = 0", False, args.timeout)
     for n, k, prop in cases:
         ns, nm, nv = run(args.qorvy, model, k, prop, True, args.timeout)
         s, m, v = run(args.qorvy, model, k, prop, False, args.timeout)
@@ -97,8 +109,16 @@ def main():
         elif s is not None and not v:
             verdict = "NO VERDICT"
             bad = 1
-        print("%-6d %-3d %12s %10s %12s %10s %12s %10s  %s" % (
-            n, k, fmt(bs) if args.before else "-", mib(bm), fmt(s), mib(m), fmt(ns), mib(nm), verdict[:60]))
+        # Translation variables of all state vectors: depth d gets d + 1
+        # (the atom under the innermost operator one), -N one per level.
+        depth = n
+        vectors = k + 4
+        inc_vars = vectors * (1 + sum(d + 1 for d in range(1, depth + 1)))
+        n_vars = vectors * (depth + 1)
+        per = lambda t, b, v: "-" if t is None or b is None else "%.2f" % (1e6 * max(t - b, 0.0) / v)
+        print("%-6d %-3d %12s %10s %12s %10s %12s %10s %10d %10s %10s  %s" % (
+            n, k, fmt(bs) if args.before else "-", mib(bm), fmt(s), mib(m), fmt(ns), mib(nm), inc_vars,
+            per(s, base_i, inc_vars), per(ns, base_n, n_vars), verdict[:60]))
         sys.stdout.flush()
     return bad
 

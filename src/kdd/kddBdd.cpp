@@ -72,8 +72,9 @@ static KddNode* kdd_and_step(KddManager* m, KddNode* f, KddNode* g) {
   const void* id = reinterpret_cast<const void*>(Kdd_bddAnd);
   // Nodes referenced once are unlikely to be met again: skip the table.
   bool useCache = F->ref != 1 || G->ref != 1;
+  const uint32_t hash = kddCacheHash2(id, f, g);
   if (useCache) {
-    KddNode* r = kddCacheLookup2Fast(m, id, f, g);
+    KddNode* r = kddCacheLookup2Hashed(m, hash, id, f, g);
     if (r != nullptr) return r;
   }
   KDD_CHECK_BDD_NODE(m, F);
@@ -122,7 +123,7 @@ static KddNode* kdd_and_step(KddManager* m, KddNode* f, KddNode* g) {
     kddSatDec(Kdd_Regular(e));
   }
   kddSatDec(Kdd_Regular(t));
-  if (useCache) kddCacheInsert2Fast(m, id, f, g, r);
+  if (useCache) kddCacheInsert2Hashed(m, hash, id, f, g, r);
   return r;
 }
 

@@ -54,6 +54,7 @@ int kddInitCache(KddManager* m, unsigned cacheSize, unsigned maxCacheSize) {
   double seed = kdd_seed(slots, m->minHit);
   m->cacheMisses = seed;
   m->cacheHits = 0;
+  m->cacheHoldsOrderDependent = false;
   m->totalCacheHits = 0;
   m->totalCacheMisses = -seed;
   m->cacheCollisions = 0;
@@ -203,6 +204,7 @@ void kddCacheFlush(KddManager* m) {
     }
   }
   m->cacheLastInserts = m->cacheInserts;
+  m->cacheHoldsOrderDependent = false;
 }
 
 int kddCacheProfile(KddManager* m, FILE* fp) {

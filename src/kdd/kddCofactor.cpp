@@ -67,6 +67,7 @@ static KddNode* kdd_cofactor_rec(KddManager* m, KddNode* f, KddNode* c, bool res
     hd.drop();
     Kdd_Deref(r);
     kddCacheInsert2(m, id, f, c, r);
+    m->cacheHoldsOrderDependent = true;
     return Kdd_NotCond(r, comple);
   }
   unsigned top = topf < topc ? topf : topc;
@@ -104,6 +105,7 @@ static KddNode* kdd_cofactor_rec(KddManager* m, KddNode* f, KddNode* c, bool res
   Kdd_Deref(t);
   Kdd_Deref(e);
   kddCacheInsert2(m, id, f, c, r);
+  m->cacheHoldsOrderDependent = true;
   return Kdd_NotCond(r, comple);
 }
 
@@ -178,6 +180,7 @@ static KddNode* kdd_add_restrict_rec(KddManager* m, KddNode* f, KddNode* c) {
     hd.drop();
     Kdd_Deref(r);
     kddCacheInsert2(m, id, f, c, r);
+    m->cacheHoldsOrderDependent = true;
     return r;
   }
   KddNode* fv = f->thenChild;
@@ -227,6 +230,7 @@ static KddNode* kdd_add_restrict_rec(KddManager* m, KddNode* f, KddNode* c) {
   Kdd_Deref(t);
   Kdd_Deref(e);
   kddCacheInsert2(m, id, f, c, r);
+  m->cacheHoldsOrderDependent = true;
   return r;
 }
 

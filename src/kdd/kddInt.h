@@ -122,6 +122,9 @@ struct KddManager {
   int cacheShift;
   double cacheMisses;
   double cacheHits;
+  // Set when an operation whose result depends on the variable order
+  // (constrain, restrict) has filed an entry since the last flush.
+  bool cacheHoldsOrderDependent;
   double minHit;
   int cacheSlack;
   unsigned maxCacheHard;
@@ -340,23 +343,27 @@ void kddCacheInsert2(KddManager* m, const void* op, KddNode* f, KddNode* g, KddN
 void kddCacheInsert1(KddManager* m, const void* op, KddNode* f, KddNode* data);
 void kddCacheResize(KddManager* m);
 // Brings the entry a two-operand lookup of (f, g) will read into the cache.
+// The 32-bit key hash of a two-operand entry; its slot is the hash shifted
+// by the table's current shift, so one hash serves a lookup and the
+// insertion after the recursion even when the table grew in between.
+inline uint32_t kddCacheHash2(const void* op, KddNode* f, KddNode* g) {
+  return ((kddLo(f) + kddLo(op)) * KDD_P1 + kddLo(g)) * KDD_P2;
+}
+inline KddCacheEntry* kddCacheSlot2(KddManager* m, const void* op, KddNode* f, KddNode* g) {
+  return &m->cache[kddCacheHash2(op, f, g) >> m->cacheShift];
+}
 inline void kddCachePrefetch2(KddManager* m, const void* op, KddNode* f, KddNode* g) {
-  uint32_t pos = (((kddLo(f) + kddLo(op)) * KDD_P1 + kddLo(g)) * KDD_P2) >> m->cacheShift;
-  __builtin_prefetch(&m->cache[pos]);
+  __builtin_prefetch(kddCacheSlot2(m, op, f, g));
 }
 // Inline forms of the two-operand lookup and insertion for the hottest
 // recursions: the same entries, revival and statistics as the functions.
-inline KddCacheEntry* kddCacheSlot2(KddManager* m, const void* op, KddNode* f, KddNode* g) {
-  uint32_t pos = (((kddLo(f) + kddLo(op)) * KDD_P1 + kddLo(g)) * KDD_P2) >> m->cacheShift;
-  return &m->cache[pos];
-}
 // Counts a miss and grows the table when its hit rate asks for it.
 inline void kddCacheMissed(KddManager* m) {
   m->cacheMisses++;
   if (m->cacheSlack >= 0 && m->cacheHits > m->cacheMisses * m->minHit) kddCacheResize(m);
 }
-inline KddNode* kddCacheLookup2Fast(KddManager* m, const void* op, KddNode* f, KddNode* g) {
-  KddCacheEntry* e = kddCacheSlot2(m, op, f, g);
+inline KddNode* kddCacheLookup2Hashed(KddManager* m, uint32_t hash, const void* op, KddNode* f, KddNode* g) {
+  KddCacheEntry* e = &m->cache[hash >> m->cacheShift];
   KddNode* data = e->data;
   if (data != nullptr && e->f == reinterpret_cast<uintptr_t>(f) && e->g == reinterpret_cast<uintptr_t>(g) &&
       e->h == reinterpret_cast<uintptr_t>(op)) {
@@ -367,14 +374,21 @@ inline KddNode* kddCacheLookup2Fast(KddManager* m, const void* op, KddNode* f, K
   kddCacheMissed(m);
   return nullptr;
 }
-inline void kddCacheInsert2Fast(KddManager* m, const void* op, KddNode* f, KddNode* g, KddNode* data) {
-  KddCacheEntry* e = kddCacheSlot2(m, op, f, g);
+inline void kddCacheInsert2Hashed(KddManager* m, uint32_t hash, const void* op, KddNode* f, KddNode* g,
+                                  KddNode* data) {
+  KddCacheEntry* e = &m->cache[hash >> m->cacheShift];
   if (e->data != nullptr) m->cacheCollisions++;
   m->cacheInserts++;
   e->f = reinterpret_cast<uintptr_t>(f);
   e->g = reinterpret_cast<uintptr_t>(g);
   e->h = reinterpret_cast<uintptr_t>(op);
   e->data = data;
+}
+inline KddNode* kddCacheLookup2Fast(KddManager* m, const void* op, KddNode* f, KddNode* g) {
+  return kddCacheLookup2Hashed(m, kddCacheHash2(op, f, g), op, f, g);
+}
+inline void kddCacheInsert2Fast(KddManager* m, const void* op, KddNode* f, KddNode* g, KddNode* data) {
+  kddCacheInsert2Hashed(m, kddCacheHash2(op, f, g), op, f, g, data);
 }
 // Three-operand forms (operation tag op).
 inline KddCacheEntry* kddCacheSlot3(KddManager* m, uintptr_t uf, uintptr_t ug, uintptr_t uh) {

@@ -781,6 +781,62 @@ int ddUpdateMtrTree(KddManager* m, MtrGroupNode* node, int* newLevel) {
   return 1;
 }
 
+// Whether every adjacent swap of the shuffle to the permutation exchanges
+// two variables no node links (no node of the upper one has a child
+// labelled by the lower one), as when new variables are moved to their
+// places. Such a swap only exchanges the two levels' tables, so the shuffle
+// needs neither a collection nor the interaction matrix.
+static bool kdd_shuffle_swaps_only_tables(KddManager* m, const int* permutation) {
+  int n = m->size;
+  std::vector<int> perm(m->perm, m->perm + n), invperm(m->invperm, m->invperm + n);
+  // The indices labelling the children of each variable's nodes, gathered
+  // when first asked (dead nodes too: they may come back).
+  std::vector<std::vector<int>> children(static_cast<size_t>(n));
+  std::vector<char> gathered(static_cast<size_t>(n), 0);
+  KddNode* sentinel = &m->sentinel;
+  auto links = [&](int a, int b) {
+    std::vector<int>& c = children[static_cast<size_t>(a)];
+    if (!gathered[static_cast<size_t>(a)]) {
+      gathered[static_cast<size_t>(a)] = 1;
+      const KddSubtable* sub = &m->subtables[m->perm[a]];
+      for (unsigned j = 0; j < sub->slots; j++)
+        for (KddNode* f = sub->buckets[j]; f != sentinel; f = f->next)
+          for (KddNode* child : {f->thenChild, Kdd_Regular(f->elseChild)})
+            if (!kddIsConstant(child)) c.push_back(static_cast<int>(kddIndex(child)));
+      std::sort(c.begin(), c.end());
+      c.erase(std::unique(c.begin(), c.end()), c.end());
+    }
+    return std::binary_search(c.begin(), c.end(), b);
+  };
+  for (int level = 0; level < n; level++) {
+    for (int x = perm[permutation[level]] - 1; x >= level; x--) {
+      int upper = invperm[x], lower = invperm[x + 1];
+      if (links(upper, lower)) return false;
+      invperm[x] = lower;
+      invperm[x + 1] = upper;
+      perm[lower] = x;
+      perm[upper] = x + 1;
+    }
+  }
+  return true;
+}
+
+// The result of those swaps: every table goes with its variable, the group
+// links stay with the levels.
+static void kdd_shuffle_tables(KddManager* m, const int* permutation, const std::vector<KddSubtable>& old) {
+  int n = m->size;
+  for (int level = 0; level < n; level++) {
+    KddSubtable& to = m->subtables[level];
+    const unsigned next = to.next;
+    to = old[static_cast<size_t>(m->perm[permutation[level]])];
+    to.next = next;
+  }
+  for (int level = 0; level < n; level++) {
+    m->perm[permutation[level]] = level;
+    m->invperm[level] = permutation[level];
+  }
+}
+
 int Kdd_ShuffleHeap(KddManager* m, int* permutation) {
   int n = m->size;
   if (n == 0) return 1;
@@ -809,6 +865,25 @@ int Kdd_ShuffleHeap(KddManager* m, int* permutation) {
   if (same) return 1;
   // The tree is checked whole before anything changes.
   if (m->tree != nullptr && !ddCheckPermuation(m, m->tree, newLevel.data())) return 0;
+  bool only_tables = false;
+  std::vector<KddSubtable> tables;
+  try {
+    only_tables = kdd_shuffle_swaps_only_tables(m, permutation);
+    if (only_tables) tables.assign(m->subtables, m->subtables + n);
+  } catch (const std::bad_alloc&) {
+    only_tables = false;
+  }
+  if (only_tables) {
+    // The nodes keep their functions, so cached results stay right, save
+    // those of operations whose result depends on the order.
+    if (m->cacheHoldsOrderDependent) kddCacheFlush(m);
+    kddLocalCacheClearAll(m);
+    if (m->keys > m->peakLiveNodes) m->peakLiveNodes = m->keys;
+    if (m->tree != nullptr && !ddUpdateMtrTree(m, m->tree, newLevel.data())) return 0;
+    kdd_shuffle_tables(m, permutation, tables);
+    bddFixTree(m, m->tree);
+    return 1;
+  }
   if (!kdd_reorder_preprocess(m)) return 0;
   if (m->keys > m->peakLiveNodes) m->peakLiveNodes = m->keys;
   if (m->tree != nullptr && !ddUpdateMtrTree(m, m->tree, newLevel.data())) {

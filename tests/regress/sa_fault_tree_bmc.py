@@ -470,6 +470,50 @@ def test_sbmc_completeness():
     check("REACHED" not in out, "sbmc: -l is not a switch of the SBMC commands", out + err)
 
 
+CHANNELS = """MODULE main
+VAR
+  f0 : boolean;
+  c0 : 0..3;
+  f1 : boolean;
+  c1 : 0..3;
+ASSIGN
+  init(f0) := FALSE;
+  next(f0) := f0 ? TRUE : {FALSE, TRUE};
+  init(c0) := 0;
+  next(c0) := f0 ? c0 : (c0 + 1) mod 4;
+  init(f1) := FALSE;
+  next(f1) := f1 ? TRUE : {FALSE, TRUE};
+  init(c1) := 0;
+  next(c1) := f1 ? c1 : (c1 + 1) mod 4;
+DEFINE
+  working := count(!f0, !f1);
+"""
+
+
+def test_sbmc_keeps_order():
+    """An SBMC route leaves the BDD variable order as it found it: each
+    monitor stays next to its failure mode (the translation variables once
+    went through the BDD encoding, whose commit put the order back to the
+    layers' order, the monitors last)."""
+    write("channels.smv", CHANNELS)
+    write("channels.xml", task_xml([("f0", "0.01"), ("f1", "0.02")]))
+    tle = '"working < 1"'
+    out, err, _ = run(["read_model -i channels.smv", "go", "go_bmc", "compute_fault_tree " + tle,
+                       "write_order -o out/order1.txt", "compute_fault_tree_sbmc_inc -k 3 -c " + tle,
+                       "write_order -o out/order2.txt", "set sa_ft_layering 1",
+                       "compute_fault_tree_sbmc_inc_bdd -k 3 " + tle,
+                       "write_order -o out/order3.txt"], ["-sa_tridex_task", "channels.xml"])
+    orders = []
+    for i in (1, 2, 3):
+        path = os.path.join(base.WORK, "out", "order%d.txt" % i)
+        orders.append(open(path).read().split() if os.path.exists(path) else [])
+    first = orders[0]
+    monitors = [("f0", "_hist_var_1_f0_TRUE"), ("f1", "_hist_var_2_f1_TRUE")]
+    placed = all(f in first and m in first and first.index(m) == first.index(f) + 1 for f, m in monitors)
+    check(placed and orders[1] == first and orders[2] == first, "sbmc keeps the order",
+          "%s\n%s" % (orders, out[-1500:] + err[-500:]))
+
+
 def brute_primes(names, onset):
     """The prime implicants of the function whose true points are the sets
     in onset, by enumeration: terms are dicts name -> value."""
@@ -806,6 +850,7 @@ def main():
         test_traces()
         test_step_event_traces()
         test_sbmc_completeness()
+        test_sbmc_keeps_order()
         test_large_cut_set()
         test_random(a.models, a.seed)
         test_primes(2 * a.models, a.seed + 1)

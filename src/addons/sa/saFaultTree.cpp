@@ -124,21 +124,50 @@ bdd_ptr ComputeMinimalCutSets(BddEnc_ptr enc, bdd_ptr f, const std::vector<node_
   return bdd_and(dd, f, nx.f);
 }
 
-bdd_ptr WidenedCutSets(BddEnc_ptr enc, const std::vector<node_ptr> &failures, bdd_ptr f)
+namespace {
+
+// Each failure variable's BDD, its support and its negation, for widening
+// the same variables many times.
+struct FailureLiterals {
+  DDMgr_ptr dd;
+  std::vector<bdd_ptr> x, sup, nx;
+  FailureLiterals(BddEnc_ptr enc, const std::vector<node_ptr> &failures) : dd(BddEnc_get_dd_manager(enc))
+  {
+    for (node_ptr v : failures) {
+      x.push_back(var_bdd(enc, v));
+      sup.push_back(bdd_support(dd, x.back()));
+      nx.push_back(bdd_not(dd, x.back()));
+    }
+  }
+  ~FailureLiterals()
+  {
+    for (auto *list : {&x, &sup, &nx})
+      for (bdd_ptr b : *list) bdd_free(dd, b);
+  }
+  FailureLiterals(const FailureLiterals &) = delete;
+  FailureLiterals &operator=(const FailureLiterals &) = delete;
+};
+
+bdd_ptr widen(const FailureLiterals &lits, bdd_ptr f)
 {
-  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  DDMgr_ptr dd = lits.dd;
   bdd_ptr r = bdd_dup(f);
-  for (node_ptr v : failures) {
-    Bdd x(dd, var_bdd(enc, v));
-    Bdd sup(dd, bdd_support(dd, x.f));
-    Bdd nx(dd, bdd_not(dd, x.f));
-    Bdd low(dd, bdd_and(dd, r, nx.f));
-    Bdd up(dd, bdd_forsome(dd, low.f, sup.f));
-    Bdd high(dd, bdd_and(dd, r, x.f));
+  for (size_t i = 0; i < lits.x.size(); ++i) {
+    Bdd low(dd, bdd_and(dd, r, lits.nx[i]));
+    Bdd up(dd, bdd_forsome(dd, low.f, lits.sup[i]));
+    Bdd high(dd, bdd_and(dd, r, lits.x[i]));
     bdd_free(dd, r);
     r = bdd_or(dd, high.f, up.f);
   }
   return r;
+}
+
+}  // namespace
+
+bdd_ptr WidenedCutSets(BddEnc_ptr enc, const std::vector<node_ptr> &failures, bdd_ptr f)
+{
+  const FailureLiterals lits(enc, failures);
+  return widen(lits, f);
 }
 
 bdd_ptr sa_bound_failures(BddEnc_ptr enc, bdd_ptr f, const std::vector<node_ptr> &failures, int n)
@@ -190,22 +219,23 @@ struct FailureNames {
   }
 };
 
-// The variables a minterm sets TRUE (by BDD index).
+// The variables a minterm sets TRUE (by BDD index): one walk down its
+// path, the complement marks carried along (no cofactor per variable).
 std::vector<int> true_indices(DDMgr_ptr dd, bdd_ptr minterm)
 {
   std::vector<int> out;
-  Bdd f(dd, bdd_dup(minterm));
-  while (!bdd_isleaf(f.f)) {
-    const int i = bdd_index(dd, f.f);
-    Bdd x(dd, bdd_new_var_with_index(dd, i));
-    Bdd hi(dd, bdd_cofactor(dd, f.f, x.f));
-    if (!bdd_is_false(dd, hi.f)) {
-      out.push_back(i);
-      f.reset(hi.take());
+  bdd_ptr f = minterm;
+  bool negated = false;  // the function here is f, negated when set
+  while (!bdd_isleaf(f)) {
+    negated = negated != bdd_iscomplement(dd, f);
+    bdd_ptr t = bdd_then(dd, f);
+    const bool t_false = negated ? bdd_is_true(dd, t) : bdd_is_false(dd, t);
+    if (!t_false) {
+      out.push_back(bdd_index(dd, f));
+      f = t;
     }
     else {
-      Bdd nx(dd, bdd_not(dd, x.f));
-      f.reset(bdd_cofactor(dd, f.f, nx.f));
+      f = bdd_else(dd, f);
     }
   }
   return out;
@@ -228,7 +258,8 @@ int write_trace_file(TamrixEnv_ptr env, int index, int i, const std::string &pre
 
 int show_failure_states(TamrixEnv_ptr env, node_ptr tle, bdd_ptr states, const std::vector<bdd_ptr> &vars,
                         const std::vector<node_ptr> *failures, const char *title, int trace_kind,
-                        const std::string &prefix, std::vector<int> &stats, const SaTraceReuse *reuse)
+                        const std::string &prefix, std::vector<int> &stats, const SaTraceReuse *reuse,
+                        std::vector<bdd_ptr> *picked_out)
 {
   StreamMgr_ptr streams = streams_of(env);
   BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
@@ -312,6 +343,7 @@ int show_failure_states(TamrixEnv_ptr env, node_ptr tle, bdd_ptr states, const s
     }
   }
   StreamMgr_print_output(streams, "\n");
+  if (result == 0 && picked_out != nullptr) picked_out->swap(picked);
   return result;
 }
 
@@ -454,16 +486,24 @@ ft_ptr ArrayOfStates2FaultTree(TamrixEnv_ptr env, BddEnc_ptr enc, const std::vec
   bool true_flag = false;
   int gate = 0;
   FailureNames fn(env, dd, enc, failures);
+  // What the task file says of each failure variable, read once.
+  const TridexTaskInfo *task = SA_task_info(env);
+  std::vector<char> is_failure(failures.size());
+  std::vector<std::string> event(failures.size());
+  std::vector<const char *> mode(failures.size());
+  for (size_t k = 0; k < failures.size(); ++k) {
+    const std::string &name = fn.names[k];
+    is_failure[k] = TRIDEX_get_nominal_value_from_history(task, name) != nullptr;
+    event[k] = "E" + std::to_string(TRIDEX_get_number_from_history(task, name));
+    const char *fm = TRIDEX_get_name_from_history(task, name);
+    mode[k] = fm != nullptr ? fm : "";
+  }
   for (bdd_ptr c : configs) {
     ft_list *events = ft_list_init();
     const std::vector<int> on = true_indices(dd, c);
     for (size_t k = 0; k < failures.size(); ++k) {
-      const std::string &name = fn.names[k];
-      if (!is_failure_var(env, name.c_str()) || !is_set(fn, on, k, dd, enc, c, failures[k])) continue;
-      std::string ev = "E";
-      ev += std::to_string(TRIDEX_get_number_from_history(SA_task_info(env), name));
-      const char *fm = TRIDEX_get_name_from_history(SA_task_info(env), name);
-      ft_list_cons(ft_make_leaf(env, ev.c_str(), fm != nullptr ? fm : "", name.c_str(), "TRUE"), events);
+      if (!is_failure[k] || !is_set(fn, on, k, dd, enc, c, failures[k])) continue;
+      ft_list_cons(ft_make_leaf(env, event[k].c_str(), mode[k], fn.names[k].c_str(), "TRUE"), events);
     }
     const int k = ft_list_get_size(events);
     if (k == 0) {
@@ -497,9 +537,13 @@ bdd_ptr EvaluateSpecLayered(TamrixEnv_ptr env, BddEnc_ptr enc, BddFsm_ptr fsm, n
   Bdd reach(dd, bdd_and(dd, init.f, constraints.f));
   Bdd frontier(dd, bdd_dup(reach.f));
   Bdd set(dd, start != nullptr ? bdd_dup(start) : bdd_false(dd));
+  // The states reached since the last abstraction: the configurations of
+  // the older ones are in the set already.
+  Bdd added(dd, bdd_dup(reach.f));
+  const FailureLiterals lits(enc, failures);
   if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "\ncomputing reachable state space\n");
   for (int iter = 0; bdd_isnot_false(dd, frontier.f); ++iter) {
-    Bdd c0(dd, bdd_and(dd, t.f, reach.f));
+    Bdd c0(dd, bdd_and(dd, t.f, added.f));
     Bdd c(dd, BddEnc_apply_state_frozen_input_vars_mask_bdd(enc, c0.f));
     StreamMgr_print_output(streams, "\nAbstracting non-failure variables ... ");
     StreamMgr_flush_streams(streams);
@@ -515,11 +559,12 @@ bdd_ptr EvaluateSpecLayered(TamrixEnv_ptr env, BddEnc_ptr enc, BddFsm_ptr fsm, n
     bdd_or_accumulate(dd, &reach.f, img.f);
     if (opt_verbose_level_gt(opts, 1)) Logger_log(logger, "  forward step done, size = %d\n", bdd_size(dd, reach.f));
     // States whose configuration holds a known cut set give no new minimal one.
-    Bdd w(dd, WidenedCutSets(enc, failures, set.f));
+    Bdd w(dd, widen(lits, set.f));
     Bdd nold(dd, bdd_not(dd, old.f));
     Bdd nw(dd, bdd_not(dd, w.f));
     Bdd fresh(dd, bdd_and(dd, reach.f, nold.f));
     frontier.reset(bdd_and(dd, fresh.f, nw.f));
+    added.reset(fresh.take());
     if (opt_verbose_level_gt(opts, 1))
       Logger_log(logger, "  new frontier computed, size = %d\n", bdd_size(dd, frontier.f));
   }
@@ -700,22 +745,15 @@ int sa_ft_present_cut_sets(TamrixEnv_ptr env, BddEnc_ptr enc, node_ptr tle, bdd_
   else {
     mcs.reset(bdd_dup(set));
   }
+  // The tree's configurations are the listed ones.
+  std::vector<bdd_ptr> configs;
   const int r = show_failure_states(env, tle, mcs.f, vars, &failures,
                                     "\n***************  MINIMAL CUT SETS  *************\n", trace_kind,
-                                    prefix, stats, reuse);
+                                    prefix, stats, reuse, gen_tree ? &configs : nullptr);
   if (r != 0) return r;
   print_pi_order(env, stats);
 
   if (gen_tree) {
-    std::vector<bdd_ptr> configs;
-    const double k = bdd_count_minterm(dd, mcs.f, n);
-    if (failures.empty()) {
-      if (k >= 1) configs.push_back(bdd_dup(mcs.f));
-    }
-    else if (k >= 1) {
-      configs.assign(static_cast<size_t>(k), nullptr);
-      if (bdd_pick_all_terms(dd, mcs.f, vars.data(), n, configs.data(), static_cast<int>(k)) != 0) return 1;
-    }
     *tree = ArrayOfStates2FaultTree(env, enc, configs, failures, tle);
     for (bdd_ptr c : configs) bdd_free(dd, c);
     if (ordered && opt_sa_tridex_or_default(opts)) ft_order(*tree);

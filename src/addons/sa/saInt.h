@@ -198,10 +198,12 @@ struct SaTraceReuse {
 // Display of failure states; stats has 1001 entries. Trace kinds: 0 none,
 // 1 a new trace by a BDD check, 4 and 5 a trace of reuse when one fits,
 // else a new one by a BDD check; 3 and 6 the same by SMT checks; 7 a lasso
-// of an LTL event by an SMT check.
+// of an LTL event by an SMT check. With picked_out, the listed
+// configurations go there on success (the caller frees them).
 int show_failure_states(TamrixEnv_ptr env, node_ptr tle, bdd_ptr states, const std::vector<bdd_ptr> &vars,
                         const std::vector<node_ptr> *failures, const char *title, int trace_kind,
-                        const std::string &prefix, std::vector<int> &stats, const SaTraceReuse *reuse = nullptr);
+                        const std::string &prefix, std::vector<int> &stats, const SaTraceReuse *reuse = nullptr,
+                        std::vector<bdd_ptr> *picked_out = nullptr);
 // The CUT SETS, MINIMAL CUT SETS and STATISTICS prints of the configuration
 // set over the failure cube, and the tree with gen_tree. The minimal cut
 // sets go to mcs_out when given (the caller frees them). 0 on success.

@@ -263,10 +263,17 @@ static void ostream_print(OStream_ptr self, MasterPrinter_ptr printer,
       if (modifier != UTILS_IO_MOD_NONE) error_unreachable_code();
       ostream_emit(file, spec, stars, star_values, va_arg(ap, int));
       break;
-    case UTILS_IO_CLASS_STRING:
+    case UTILS_IO_CLASS_STRING: {
       if (modifier != UTILS_IO_MOD_NONE) error_unreachable_code();
-      ostream_emit(file, spec, stars, star_values, va_arg(ap, const char *));
+      const char *text = va_arg(ap, const char *);
+      // A bare %s is the text itself (the formatted print of a null one
+      // has its own spelling).
+      if (len == 2 && text != NULL)
+        std::fputs(text, file);
+      else
+        ostream_emit(file, spec, stars, star_values, text);
       break;
+    }
     case UTILS_IO_CLASS_POINTER:
       if (modifier != UTILS_IO_MOD_NONE) error_unreachable_code();
       ostream_emit(file, spec, stars, star_values, va_arg(ap, void *));

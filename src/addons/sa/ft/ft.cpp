@@ -249,20 +249,30 @@ ft_ptr ft_search_by_name(ft_ptr tree, const char *name)
 
 // ---- Writers ------------------------------------------------------------------
 
+// The entity of a character escaped in attribute values, or none.
+static const char *xml_entity(char c)
+{
+  switch (c) {
+    case '\t': return "&#9;";
+    case '\n': return "&#10;";
+    case '\r': return "&#13;";
+    case '"': return "&quot;";
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    default: return nullptr;
+  }
+}
+
 std::string ft_xml_escape(const std::string &text)
 {
   std::string r;
   for (char c : text) {
-    switch (c) {
-      case '\t': r += "&#9;"; break;
-      case '\n': r += "&#10;"; break;
-      case '\r': r += "&#13;"; break;
-      case '"': r += "&quot;"; break;
-      case '&': r += "&amp;"; break;
-      case '<': r += "&lt;"; break;
-      case '>': r += "&gt;"; break;
-      default: r += c;
-    }
+    const char *e = xml_entity(c);
+    if (e != nullptr)
+      r += e;
+    else
+      r += c;
   }
   return r;
 }
@@ -276,60 +286,97 @@ void unable(TamrixEnv_ptr env, const std::string &file)
   StreamMgr_print_output(streams_of(env), "Unable to open file \"%s\".\n", file.c_str());
 }
 
-void element2xml(FILE *f, ft_ptr n, int depth)
+// The writers build each file's text in memory and write it at once: a tree
+// of thousands of nodes costs no formatted print per field.
+void put_escaped(std::string &out, const std::string &text)
+{
+  for (char c : text) {
+    const char *e = xml_entity(c);
+    if (e != nullptr)
+      out += e;
+    else
+      out += c;
+  }
+}
+
+void element2xml(std::string &out, ft_ptr n, int depth)
 {
   check_type(n->type);
-  std::string indent(2 * (depth + 1), ' ');
+  out.append(static_cast<size_t>(2 * (depth + 1)), ' ');
   if (n->type == FT_BASIC) {
-    std::fprintf(f, "%s<event name=\"%s\" description=\"%s\"/>\n", indent.c_str(), ft_xml_escape(n->name).c_str(),
-                 ft_xml_escape(n->description).c_str());
+    out += "<event name=\"";
+    put_escaped(out, n->name);
+    out += "\" description=\"";
+    put_escaped(out, n->description);
+    out += "\"/>\n";
     return;
   }
-  std::fprintf(f, "%s<gate type=\"%s\" name=\"%s\" description=\"%s\" page=\"%s\">\n", indent.c_str(),
-               ft_type2string(n->type), ft_xml_escape(n->name).c_str(), ft_xml_escape(n->description).c_str(),
-               n->page == 2 ? "On" : "Off");
+  out += "<gate type=\"";
+  out += ft_type2string(n->type);
+  out += "\" name=\"";
+  put_escaped(out, n->name);
+  out += "\" description=\"";
+  put_escaped(out, n->description);
+  out += n->page == 2 ? "\" page=\"On\">\n" : "\" page=\"Off\">\n";
   const int k = ft_list_get_size(n->children);
-  for (int i = 0; i < k; ++i) element2xml(f, ft_list_get(n->children, i), depth + 1);
-  std::fprintf(f, "%s</gate>\n", indent.c_str());
+  for (int i = 0; i < k; ++i) element2xml(out, ft_list_get(n->children, i), depth + 1);
+  out.append(static_cast<size_t>(2 * (depth + 1)), ' ');
+  out += "</gate>\n";
 }
 
 struct GatesWriter {
-  FILE *f;
+  std::string &out;
   bool with_prob;
   int internal_gate_id = 0;
 
   void prob_columns(ft_ptr gate)
   {
     if (!with_prob) return;
-    if (gate->probability == -1.0)
-      std::fprintf(f, "\tOn\tTamrix-SA probability: NA");
-    else
-      std::fprintf(f, "\tOn\tTamrix-SA probability: %.2e", gate->probability);
+    if (gate->probability == -1.0) {
+      out += "\tOn\tTamrix-SA probability: NA";
+      return;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "\tOn\tTamrix-SA probability: %.2e", gate->probability);
+    out += text;
   }
 
   void gate(ft_ptr g)
   {
-    std::fprintf(f, "%s\t%s\t\"%s\"", g->name.c_str(), ft_type2string(g->type), g->description.c_str());
+    const char *type = ft_type2string(g->type);
+    out += g->name;
+    out += '\t';
+    out += type;
+    out += "\t\"";
+    out += g->description;
+    out += '"';
     const int n = ft_list_get_size(g->children);
     bool continuation = false;
     int in_row = 0;
     for (int i = 0; i < n; ++i) {
       ft_ptr c = ft_list_get(g->children, i);
-      std::fprintf(f, "\t%s%s", c->type == FT_BASIC ? "E:" : "G:", c->name.c_str());
+      out += c->type == FT_BASIC ? "\tE:" : "\tG:";
+      out += c->name;
       ++in_row;
       if (in_row == 17 && i + 1 < n) {
         const std::string cont = "gate_" + std::to_string(internal_gate_id++);
-        std::fprintf(f, "\tG:%s\t%s", cont.c_str(), continuation ? "On" : "Off");
+        out += "\tG:";
+        out += cont;
+        out += continuation ? "\tOn" : "\tOff";
         prob_columns(g);
-        std::fprintf(f, "\r\n%s\t%s\t", cont.c_str(), ft_type2string(g->type));
+        out += "\r\n";
+        out += cont;
+        out += '\t';
+        out += type;
+        out += '\t';
         continuation = true;
         in_row = 0;
       }
     }
-    for (int i = in_row; i < 18; ++i) std::fprintf(f, "\t");
-    std::fprintf(f, "\t%s", continuation ? "On" : "Off");
+    if (in_row < 18) out.append(static_cast<size_t>(18 - in_row), '\t');
+    out += continuation ? "\tOn" : "\tOff";
     prob_columns(g);
-    std::fprintf(f, "\r\n");
+    out += "\r\n";
     for (int i = 0; i < n; ++i) {
       ft_ptr c = ft_list_get(g->children, i);
       if (c->type != FT_BASIC) gate(c);
@@ -347,9 +394,10 @@ int fault_tree2xml(TamrixEnv_ptr env, const std::string &prefix, ft_ptr tree)
     unable(env, file);
     return 1;
   }
-  std::fprintf(f, "<fault-tree>\n");
-  element2xml(f, tree, 1);
-  std::fprintf(f, "</fault-tree>\n");
+  std::string out = "<fault-tree>\n";
+  element2xml(out, tree, 1);
+  out += "</fault-tree>\n";
+  std::fwrite(out.data(), 1, out.size(), f);
   if (std::fclose(f) != 0) {
     unable(env, file);
     return 1;
@@ -379,8 +427,10 @@ int fault_tree2FTPlus(TamrixEnv_ptr env, const TridexTaskInfo *task, const std::
     std::fprintf(f, "\tPage Flag");
     if (with_probabilities) std::fprintf(f, "\tRetain Results\tNotes1");
     std::fprintf(f, "\r\n");
-    GatesWriter w{f, with_probabilities};
+    std::string out;
+    GatesWriter w{out, with_probabilities};
     if (tree->type != FT_BASIC) w.gate(tree);
+    std::fwrite(out.data(), 1, out.size(), f);
     if (std::fclose(f) != 0) {
       unable(env, gates);
       result = 1;

@@ -37,9 +37,15 @@ struct ProbData {
   // Keyed by node: each key holds a reference, so a node freed by the tree
   // walk cannot come back at the same address with another function.
   std::map<bdd_ptr, double> cache;
+  // A tree repeats its basic events: the BDD of each (name, value) and the
+  // failure mode of each variable index are looked up once.
+  std::map<std::string, bdd_ptr> leaves[2];  // by name, for the values TRUE and FALSE
+  std::map<int, const TridexFailureMode *> modes;
   ~ProbData()
   {
     for (auto &entry : cache) bdd_free(dd, entry.first);
+    for (auto &values : leaves)
+      for (auto &entry : values) bdd_free(dd, entry.second);
   }
 };
 
@@ -50,7 +56,11 @@ std::string var_name_at(TamrixEnv_ptr env, BddEnc_ptr enc, int index)
 
 const TridexFailureMode *fm_of_index(ProbData &d, int index)
 {
-  return TRIDEX_get_fm_struct_from_history(d.task, var_name_at(d.env, d.enc, index));
+  auto it = d.modes.find(index);
+  if (it != d.modes.end()) return it->second;
+  const TridexFailureMode *fm = TRIDEX_get_fm_struct_from_history(d.task, var_name_at(d.env, d.enc, index));
+  d.modes.emplace(index, fm);
+  return fm;
 }
 
 double bdd_prob(ProbData &d, bdd_ptr f)
@@ -100,36 +110,53 @@ bdd_ptr tree_bdd(ProbData &d, ft_ptr n)
       n->probability = 0.0;
       return bdd_false(d.dd);
     }
-    node_ptr v = get_var_from_string(d.env, n->tamrix_node.c_str());
-    if (v == nullptr || !(SymbTable_is_symbol_state_var(st, v) || SymbTable_is_symbol_frozen_var(st, v))) {
-      StreamMgr_print_error(streams_of(d.env), "\nSymbol \"%s\" not found\n", n->tamrix_node.c_str());
-      d.failed = true;
-      return nullptr;
+    const bool negated = n->tamrix_value == "FALSE";
+    std::map<std::string, bdd_ptr> &leaves = d.leaves[negated ? 1 : 0];
+    auto known = leaves.find(n->tamrix_node);
+    if (known == leaves.end()) {
+      node_ptr v = get_var_from_string(d.env, n->tamrix_node.c_str());
+      if (v == nullptr || !(SymbTable_is_symbol_state_var(st, v) || SymbTable_is_symbol_frozen_var(st, v))) {
+        StreamMgr_print_error(streams_of(d.env), "\nSymbol \"%s\" not found\n", n->tamrix_node.c_str());
+        d.failed = true;
+        return nullptr;
+      }
+      bdd_ptr b = BddEnc_expr_to_bdd(d.enc, v, nullptr);
+      if (negated) {
+        bdd_ptr nb = bdd_not(d.dd, b);
+        bdd_free(d.dd, b);
+        b = nb;
+      }
+      known = leaves.emplace(n->tamrix_node, b).first;
     }
-    bdd_ptr b = BddEnc_expr_to_bdd(d.enc, v, nullptr);
-    if (n->tamrix_value == "FALSE") {
-      bdd_ptr nb = bdd_not(d.dd, b);
-      bdd_free(d.dd, b);
-      b = nb;
-    }
+    bdd_ptr b = bdd_dup(known->second);
     if (!d.top_only) n->probability = bdd_prob(d, b);
     return b;
   }
   const bool is_or = n->type == FT_OR;
-  bdd_ptr acc = is_or ? bdd_false(d.dd) : bdd_true(d.dd);
   const int k = ft_list_get_size(n->children);
+  std::vector<bdd_ptr> parts;
   for (int i = 0; i < k; ++i) {
     bdd_ptr c = tree_bdd(d, ft_list_get(n->children, i));
     if (c == nullptr) {
-      bdd_free(d.dd, acc);
+      for (bdd_ptr p : parts) bdd_free(d.dd, p);
       return nullptr;
     }
-    if (is_or)
-      bdd_or_accumulate(d.dd, &acc, c);
-    else
-      bdd_and_accumulate(d.dd, &acc, c);
-    bdd_free(d.dd, c);
+    parts.push_back(c);
   }
+  // Combined pairwise: a gate over hundreds of cut sets does not grow one
+  // diagram child by child.
+  if (parts.empty()) parts.push_back(is_or ? bdd_false(d.dd) : bdd_true(d.dd));
+  while (parts.size() > 1) {
+    std::vector<bdd_ptr> next;
+    for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+      next.push_back(is_or ? bdd_or(d.dd, parts[i], parts[i + 1]) : bdd_and(d.dd, parts[i], parts[i + 1]));
+      bdd_free(d.dd, parts[i]);
+      bdd_free(d.dd, parts[i + 1]);
+    }
+    if (parts.size() % 2 == 1) next.push_back(parts.back());
+    parts.swap(next);
+  }
+  bdd_ptr acc = parts[0];
   if (!d.top_only) n->probability = bdd_prob(d, acc);
   return acc;
 }
@@ -244,7 +271,7 @@ double compute_ft_probability(TamrixEnv_ptr env, const TridexTaskInfo *task, ft_
                               bdd_ptr *out)
 {
   BddEnc_ptr enc = BDD_ENC(TamrixEnv_get_value(env, ENV_BDD_ENCODER));
-  ProbData d{env, task, enc, BddEnc_get_dd_manager(enc), top_only, false, {}};
+  ProbData d{env, task, enc, BddEnc_get_dd_manager(enc), top_only, false, {}, {}, {}};
   bdd_ptr b = tree_bdd(d, tree);
   if (b == nullptr) {
     if (out != nullptr) *out = nullptr;

@@ -167,9 +167,13 @@ hashPtr sbmc_bmc_inc_setup_layer(TamrixEnv_ptr env, BeFsm_ptr be_fsm, BddEnc_ptr
       if (map != nullptr) sbmc_node_info_assoc_free(&map);
     }
   } guard{map};
+  // Not committed to the BDD encoding: the check reads its variables only
+  // as Boolean expressions and SAT literals, and the BDD commit (two
+  // diagram variables per translation variable, placed in the order) was
+  // most of the set-up's time and memory where past operators nest.
+  (void)bdd_enc;
   BaseEnc_commit_layer(bool_enc, SBMC_LTL_LAYER_NAME);
   BaseEnc_commit_layer(BASE_ENC(be_enc), SBMC_LTL_LAYER_NAME);
-  BaseEnc_commit_layer(BASE_ENC(bdd_enc), SBMC_LTL_LAYER_NAME);
   guard.map = nullptr;
   return map;
 }

@@ -19,6 +19,17 @@ namespace {
 
 class SwapTest : public ReorderTest {};
 
+// Every node of the tables with its address, index and children.
+std::vector<std::tuple<KddNode*, unsigned, KddNode*, KddNode*>> node_snapshot(KddManager* m) {
+  std::vector<std::tuple<KddNode*, unsigned, KddNode*, KddNode*>> s;
+  for (int l = 0; l < m->size; l++)
+    for (unsigned j = 0; j < m->subtables[l].slots; j++)
+      for (KddNode* n = m->subtables[l].buckets[j]; n != &m->sentinel; n = n->next)
+        s.emplace_back(n, n->index, n->thenChild, n->elseChild);
+  std::sort(s.begin(), s.end());
+  return s;
+}
+
 TEST_F(SwapTest, SwappingTwiceRestoresOrderAndNodes) {
   KddNode* f = sum_of_pairs({{0, 4}, {1, 5}, {2, 6}, {3, 7}});
   auto before = truth(m, f, 8);
@@ -40,21 +51,12 @@ TEST_F(SwapTest, IndependentVariablesSwapWithoutTouchingNodes) {
   KddNode* f = keep(Kdd_bddAnd(m, var(0), var(1)));
   KddNode* g = keep(Kdd_bddXor(m, var(2), var(3)));
   prepare();
-  auto snapshot = [&] {
-    std::vector<std::tuple<KddNode*, unsigned, KddNode*, KddNode*>> s;
-    for (int l = 0; l < m->size; l++)
-      for (unsigned j = 0; j < m->subtables[l].slots; j++)
-        for (KddNode* n = m->subtables[l].buckets[j]; n != &m->sentinel; n = n->next)
-          s.emplace_back(n, n->index, n->thenChild, n->elseChild);
-    std::sort(s.begin(), s.end());
-    return s;
-  };
-  auto nodes = snapshot();
+  auto nodes = node_snapshot(m);
   unsigned keys = m->keys;
   int size = kddSwapInPlace(m, 1, 2);
   EXPECT_EQ(size, static_cast<int>(m->keys) - m->isolated);
   EXPECT_EQ(m->keys, keys);
-  EXPECT_EQ(snapshot(), nodes);
+  EXPECT_EQ(node_snapshot(m), nodes);
   EXPECT_EQ(m->invperm[1], 2);
   EXPECT_EQ(m->invperm[2], 1);
   EXPECT_EQ(m->perm[1], 2);
@@ -419,6 +421,50 @@ TEST_F(SiftTest, ShuffleInstallsPermutationAndRefusesOthers) {
   EXPECT_EQ(Kdd_ShuffleHeap(m, dup), 0);
   EXPECT_EQ(Kdd_ShuffleHeap(m, range), 0);
   EXPECT_EQ(order(), start);
+}
+
+// Variables no node links move by their tables alone: the nodes stay where
+// they are (dead ones too, no collection), and the order and every function
+// are as the full shuffle leaves them. A dead node linking two variables
+// forbids it: that pair is swapped node by node, and the node, made again,
+// is a sound node of the new order.
+TEST_F(SiftTest, ShuffleOfUnlinkedVariablesMovesOnlyTables) {
+  KddNode* f = sum_of_pairs({{0, 1}, {2, 3}, {1, 2}});
+  KddNode* g = keep(Kdd_bddXor(m, var(4), var(6)));
+  auto tf = truth(m, f, 16), tg = truth(m, g, 16);
+  // A dead node over 8 and 9 (8 above 9).
+  KddNode* dead = Kdd_bddAnd(m, var(8), var(9));
+  Kdd_Ref(dead);
+  Kdd_RecursiveDeref(m, dead);
+  ASSERT_GT(m->dead, 0u);
+  auto nodes = node_snapshot(m);
+  const unsigned dead_before = m->dead;
+  const int gcs = Kdd_ReadGarbageCollections(m);
+  // The unused variables 10..15 go between the used ones, and 5 and 7 (no
+  // node) above 4 and 6.
+  int perm[16] = {10, 0, 11, 1, 12, 2, 13, 3, 5, 7, 14, 4, 6, 15, 8, 9};
+  ASSERT_EQ(Kdd_ShuffleHeap(m, perm), 1);
+  for (int l = 0; l < 16; l++) EXPECT_EQ(Kdd_ReadInvPerm(m, l), perm[l]) << l;
+  EXPECT_EQ(node_snapshot(m), nodes);
+  EXPECT_EQ(m->dead, dead_before);
+  EXPECT_EQ(Kdd_ReadGarbageCollections(m), gcs);
+  EXPECT_EQ(table_problems(m), "");
+  EXPECT_EQ(Kdd_DebugCheck(m), 0);
+  EXPECT_EQ(truth(m, f, 16), tf);
+  EXPECT_EQ(truth(m, g, 16), tg);
+  EXPECT_EQ(f, sum_of_pairs({{0, 1}, {2, 3}, {1, 2}}));
+
+  // 9 above 8: the dead node links them.
+  std::swap(perm[14], perm[15]);
+  ASSERT_EQ(Kdd_ShuffleHeap(m, perm), 1);
+  for (int l = 0; l < 16; l++) EXPECT_EQ(Kdd_ReadInvPerm(m, l), perm[l]) << l;
+  EXPECT_EQ(table_problems(m), "");
+  EXPECT_EQ(Kdd_DebugCheck(m), 0);
+  KddNode* again = keep(Kdd_bddAnd(m, var(8), var(9)));
+  EXPECT_EQ(static_cast<int>(Kdd_Regular(again)->index), 9);
+  EXPECT_EQ(table_problems(m), "");
+  EXPECT_EQ(truth(m, f, 16), tf);
+  EXPECT_EQ(truth(m, g, 16), tg);
 }
 
 TEST_F(SiftTest, FixedGroupMovesAsBlock) {
