@@ -425,13 +425,13 @@ bool Solver::try_range_implications(int x)
       if (for_upper.is_inf())
         up_inf = true;
       else
-        x_upper += for_upper * e.coeff;
+        x_upper.add_mul(for_upper, e.coeff);
     }
     if (!lo_inf) {
       if (for_lower.is_inf())
         lo_inf = true;
       else
-        x_lower += for_lower * e.coeff;
+        x_lower.add_mul(for_lower, e.coeff);
     }
     if (up_inf && lo_inf) break;
   }
