@@ -141,6 +141,32 @@ def run(argv, timeout, stdin=None):
         return None, '', 'timeout'
 
 
+def cpu_timed(argv, limit):
+    """Runs argv for the benchmarks; returns (CPU seconds of the child, user
+    + system, return code or None when it ran past the limit, stdout,
+    stderr). CPU time is what the machine's other load changes least; a
+    child still running at twice the limit (wall clock) is killed."""
+    with tempfile.TemporaryFile('w+') as out, tempfile.TemporaryFile('w+') as err:
+        p = subprocess.Popen(argv, stdout=out, stderr=err, text=True)
+        t0 = time.monotonic()
+        killed = False
+        while True:
+            pid, status, ru = os.wait4(p.pid, os.WNOHANG)
+            if pid == p.pid:
+                break
+            if not killed and time.monotonic() - t0 > 2 * limit + 5:
+                p.kill()
+                killed = True
+            time.sleep(0.005)
+        p.returncode = os.waitstatus_to_exitcode(status)
+        cpu = ru.ru_utime + ru.ru_stime
+        if killed or cpu > limit + 1:
+            return max(cpu, limit + 1), None, '', 'timeout'
+        out.seek(0)
+        err.seek(0)
+        return cpu, p.returncode, out.read(), err.read()
+
+
 def z3_verdict(z3, script, limit):
     rc, out, _ = run([z3, '-in', '-T:%d' % max(1, int(limit))], limit + 5, stdin=script)
     lines = [l.strip() for l in out.splitlines() if l.strip()]

@@ -189,6 +189,24 @@ TEST(VarContainers, VarSetTombstonesAndRebuilds)
   g.erase(2);
   g.erase(4);
   EXPECT_TRUE(g.begin() == g.end());
+  // A union with sorted ids drops the tombstones; ids already live, erased
+  // or beyond either end all end up once.
+  zolv::la::VarSet m;
+  for (int i : {2, 4, 6, 8, 10}) m.insert(i);
+  m.erase(4);
+  m.erase(10);
+  std::vector<zolv::la::VarSet::VarFlag> scratch;
+  m.merge_sorted({1, 4, 6, 7, 12}, scratch);
+  EXPECT_EQ(std::vector<int>(m.begin(), m.end()), (std::vector<int>{1, 2, 4, 6, 7, 8, 12}));
+  EXPECT_EQ(m.size(), 7u);
+  EXPECT_EQ(m.num_words(), 7u);
+  EXPECT_TRUE(m.contains(4));
+  EXPECT_FALSE(m.contains(10));
+  m.merge_sorted({}, scratch);
+  EXPECT_EQ(m.size(), 7u);
+  zolv::la::VarSet n;
+  n.merge_sorted({3, 5}, scratch);
+  EXPECT_EQ(std::vector<int>(n.begin(), n.end()), (std::vector<int>{3, 5}));
 }
 
 TEST(VarContainers, VarMapGrowthAndPresence)
