@@ -683,8 +683,17 @@ QNumber& QNumber::operator+=(const QNumber& y)
 
 QNumber& QNumber::add_mul(const QNumber& a, const QNumber& b)
 {
-  if (den != 0 && a.den != 0 && b.den != 0 && add_mul_small(a.num, a.den, b.num, b.den)) return *this;
-  return *this += a * b;
+  if (a.den != 0 && b.den != 0) {
+    if (den != 0 && add_mul_small(a.num, a.den, b.num, b.den)) return *this;
+    return *this += a * b;
+  }
+  // A big product goes through one kept value, whose pair and limbs are
+  // reused, instead of a temporary allocated and freed per step. Numbers
+  // are single-threaded and this is never re-entered.
+  static QNumber product;
+  product = a;
+  product *= b;
+  return *this += product;
 }
 
 bool QNumber::add_mul_small(long p, long q, long r, long s)
