@@ -6,8 +6,9 @@
 // text; answers are compared and every model of ours is checked by z3 on the
 // file. Prints per problem answers and times, then per tool solved count and
 // PAR-2 and the ratio to z3. A disagreement fails the run. Times are CPU
-// times (ours: this process, z3: its child processes), which the machine's
-// other load changes least. --dense and --clauses give other sizes (lists of
+// times (ours: this process, z3: its child processes, limited in CPU time
+// through prlimit where it is installed), which the machine's other load
+// changes least. --dense and --clauses give other sizes (lists of
 // n, two seeds each); --scaled takes the sizes at which z3 needs about 1 to
 // 30 s.
 //   bench_lra [--limit SECONDS] [--quick | --scaled] [--dense N,..] [--clauses N,..]
@@ -157,6 +158,16 @@ int main(int argc, char** argv)
   double par_ours = 0, par_z3 = 0;
   int solved_ours = 0, solved_z3 = 0, wrong = 0;
   const std::string tl = "-T:" + std::to_string(static_cast<int>(limit + 0.999));
+  // z3's own limit is wall-clock time; under prlimit its CPU time is bounded
+  // like ours, with four times the wall-clock allowance of a loaded machine.
+  const std::string prlimit = zolv_test::find_program("prlimit");
+  auto run_z3 = [&](const std::string& script) {
+    if (prlimit.empty()) return zolv_test::run_script(z3, {"-smt2", tl}, script);
+    return zolv_test::run_script(prlimit,
+                                 {"--cpu=" + std::to_string(static_cast<int>(limit + 0.999)), z3, "-smt2",
+                                  "-T:" + std::to_string(4 * static_cast<int>(limit + 0.999))},
+                                 script);
+  };
   for (const Problem& p : ps) {
     std::string text = smt2(tm, p.f);
     if (getenv("LRA_DUMP")) std::fputs(text.c_str(), stderr);
@@ -186,7 +197,7 @@ int main(int argc, char** argv)
     double z3_s = 0;
     if (!z3.empty()) {
       double t1 = cpu_seconds(RUSAGE_CHILDREN);
-      std::vector<std::string> lines = zolv_test::run_script(z3, {"-smt2", tl}, text + "(check-sat)\n");
+      std::vector<std::string> lines = run_z3(text + "(check-sat)\n");
       z3_s = cpu_seconds(RUSAGE_CHILDREN) - t1;
       theirs = lines.empty() ? "unknown" : lines[0];
       if ((theirs == "sat" || theirs == "unsat") && (ours == "sat" || ours == "unsat") && theirs != ours) ++wrong;

@@ -145,7 +145,7 @@ def main():
         for path in files:
             text = open(path).read()
             status = smt2_check.status_of(text)
-            zt, _, zout = timed([a.z3, '-T:%d' % a.t, path], a.t)
+            zt, _, zout = timed([a.z3, '-T:%d' % (smt2_check.WALL_FACTOR * a.t), path], a.t)
             zv = first_verdict(zout)
             row = {'z3': (zv, zt)}
             bad = []

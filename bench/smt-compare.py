@@ -324,7 +324,8 @@ def main():
                             if figures:
                                 inner.append('    %s inner engine: %s' % (tool, figures))
                     elif tool == 'z3':
-                        t, rc, out, err = timed([a.z3, '-T:%d' % a.t, path], a.t)
+                        # z3's own limit is wall-clock time: the CPU limit binds.
+                        t, rc, out, err = timed([a.z3, '-T:%d' % (smt2_check.WALL_FACTOR * a.t), path], a.t)
                         v = first_verdict(out)
                     else:
                         t, rc, out, err = timed([btor, '-t', str(a.t), path], a.t)

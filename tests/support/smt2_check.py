@@ -141,20 +141,32 @@ def run(argv, timeout, stdin=None):
         return None, '', 'timeout'
 
 
+# Wall-clock allowance of cpu_timed, as a multiple of the CPU limit: on a
+# loaded machine a child gets only part of a core.
+WALL_FACTOR = 4
+
+
 def cpu_timed(argv, limit):
     """Runs argv for the benchmarks; returns (CPU seconds of the child, user
     + system, return code or None when it ran past the limit, stdout,
-    stderr). CPU time is what the machine's other load changes least; a
-    child still running at twice the limit (wall clock) is killed."""
+    stderr). CPU time is what the machine's other load changes least, so the
+    limit is one of CPU time for every tool alike (the child's CPU limit is
+    set just above it); a child still running at WALL_FACTOR times the limit
+    of wall-clock time is killed."""
+    import resource
+
+    def cpu_limit():
+        resource.setrlimit(resource.RLIMIT_CPU, (int(limit) + 1, int(limit) + 2))
+
     with tempfile.TemporaryFile('w+') as out, tempfile.TemporaryFile('w+') as err:
-        p = subprocess.Popen(argv, stdout=out, stderr=err, text=True)
+        p = subprocess.Popen(argv, stdout=out, stderr=err, text=True, preexec_fn=cpu_limit)
         t0 = time.monotonic()
         killed = False
         while True:
             pid, status, ru = os.wait4(p.pid, os.WNOHANG)
             if pid == p.pid:
                 break
-            if not killed and time.monotonic() - t0 > 2 * limit + 5:
+            if not killed and time.monotonic() - t0 > WALL_FACTOR * limit + 10:
                 p.kill()
                 killed = True
             time.sleep(0.005)
