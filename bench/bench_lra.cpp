@@ -46,6 +46,10 @@ std::vector<int> sizes(const char* text)
   std::vector<int> r;
   for (const char* p = text; *p;) {
     r.push_back(std::atoi(p));
+    if (r.back() < 1) {
+      std::fprintf(stderr, "bench_lra: sizes must be positive numbers: %s\n", text);
+      std::exit(2);
+    }
     while (*p && *p != ',') ++p;
     if (*p) ++p;
   }

@@ -688,9 +688,9 @@ QNumber& QNumber::add_mul(const QNumber& a, const QNumber& b)
     return *this += a * b;
   }
   // A big product goes through one kept value, whose pair and limbs are
-  // reused, instead of a temporary allocated and freed per step. Numbers
-  // are single-threaded and this is never re-entered.
-  static QNumber product;
+  // reused, instead of a temporary allocated and freed per step. It is kept
+  // per thread (solvers may run on a big-stack thread) and never re-entered.
+  thread_local QNumber product;
   product = a;
   product *= b;
   return *this += product;
