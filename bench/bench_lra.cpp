@@ -5,13 +5,18 @@
 // decided by us in this process and by z3 (a black box, -T limit) on the
 // text; answers are compared and every model of ours is checked by z3 on the
 // file. Prints per problem answers and times, then per tool solved count and
-// PAR-2 and the ratio to z3. A disagreement fails the run.
-//   bench_lra [--limit SECONDS] [--quick]
-#include <chrono>
+// PAR-2 and the ratio to z3. A disagreement fails the run. Times are CPU
+// times (ours: this process, z3: its child processes, limited in CPU time
+// through prlimit where it is installed), which the machine's other load
+// changes least. --dense and --clauses give other sizes (lists of
+// n, two seeds each); --scaled takes the sizes at which z3 needs about 1 to
+// 30 s.
+//   bench_lra [--limit SECONDS] [--quick | --scaled] [--dense N,..] [--clauses N,..]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <sys/resource.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,7 +31,30 @@ namespace {
 using zolv::QNumber;
 using zolv::Term;
 using zolv::TermManager;
-using Clock = std::chrono::steady_clock;
+
+// User plus system time of this process or of its waited-for children.
+double cpu_seconds(int who)
+{
+  rusage ru{};
+  getrusage(who, &ru);
+  return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+         1e-6 * static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec);
+}
+
+std::vector<int> sizes(const char* text)
+{
+  std::vector<int> r;
+  for (const char* p = text; *p;) {
+    r.push_back(std::atoi(p));
+    if (r.back() < 1) {
+      std::fprintf(stderr, "bench_lra: sizes must be positive numbers: %s\n", text);
+      std::exit(2);
+    }
+    while (*p && *p != ',') ++p;
+    if (*p) ++p;
+  }
+  return r;
+}
 
 std::string smt2(TermManager& tm, const Term* f)
 {
@@ -101,23 +129,32 @@ Problem clauses(TermManager& tm, int n, unsigned seed)
 int main(int argc, char** argv)
 {
   double limit = 60;
-  bool quick = false;
+  std::vector<int> dense_n{10, 20, 30, 40}, clause_n{10, 15, 20};
   for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--limit") && i + 1 < argc)
+    if (!std::strcmp(argv[i], "--limit") && i + 1 < argc) {
       limit = std::atof(argv[++i]);
-    else if (!std::strcmp(argv[i], "--quick"))
-      quick = true;
-    else {
-      std::fprintf(stderr, "usage: %s [--limit SECONDS] [--quick]\n", argv[0]);
+    } else if (!std::strcmp(argv[i], "--quick")) {
+      dense_n = {10};
+      clause_n = {10};
+    } else if (!std::strcmp(argv[i], "--scaled")) {
+      dense_n = {45, 50};
+      clause_n = {25, 30};
+    } else if (!std::strcmp(argv[i], "--dense") && i + 1 < argc) {
+      dense_n = sizes(argv[++i]);
+    } else if (!std::strcmp(argv[i], "--clauses") && i + 1 < argc) {
+      clause_n = sizes(argv[++i]);
+    } else {
+      std::fprintf(stderr, "usage: %s [--limit SECONDS] [--quick | --scaled] [--dense N,..] [--clauses N,..]\n",
+                   argv[0]);
       return 2;
     }
   }
   std::string z3 = zolv_test::find_program("z3");
   TermManager tm;
   std::vector<Problem> ps;
-  for (int n : quick ? std::vector<int>{10} : std::vector<int>{10, 20, 30, 40})
+  for (int n : dense_n)
     for (unsigned s = 1; s <= 2; ++s) ps.push_back(dense(tm, n, s));
-  for (int n : quick ? std::vector<int>{10} : std::vector<int>{10, 15, 20})
+  for (int n : clause_n)
     for (unsigned s = 1; s <= 2; ++s) ps.push_back(clauses(tm, n, s));
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   std::printf("linear real arithmetic benchmark, limit %.0f s; z3: %s\n", limit, z3.empty() ? "absent" : z3.c_str());
@@ -125,6 +162,16 @@ int main(int argc, char** argv)
   double par_ours = 0, par_z3 = 0;
   int solved_ours = 0, solved_z3 = 0, wrong = 0;
   const std::string tl = "-T:" + std::to_string(static_cast<int>(limit + 0.999));
+  // z3's own limit is wall-clock time; under prlimit its CPU time is bounded
+  // like ours, with four times the wall-clock allowance of a loaded machine.
+  const std::string prlimit = zolv_test::find_program("prlimit");
+  auto run_z3 = [&](const std::string& script) {
+    if (prlimit.empty()) return zolv_test::run_script(z3, {"-smt2", tl}, script);
+    return zolv_test::run_script(prlimit,
+                                 {"--cpu=" + std::to_string(static_cast<int>(limit + 0.999)), z3, "-smt2",
+                                  "-T:" + std::to_string(4 * static_cast<int>(limit + 0.999))},
+                                 script);
+  };
   for (const Problem& p : ps) {
     std::string text = smt2(tm, p.f);
     if (getenv("LRA_DUMP")) std::fputs(text.c_str(), stderr);
@@ -132,7 +179,7 @@ int main(int argc, char** argv)
     cfg.model_generation = true;
     // The shared term manager builds without simplification.
     cfg.preprocessor.simplification = 0;
-    auto t0 = Clock::now();
+    double t0 = cpu_seconds(RUSAGE_SELF);
     std::string ours;
     std::string model_check;
     {
@@ -149,13 +196,13 @@ int main(int argc, char** argv)
         model_check = smt2(tm, m) + "(check-sat)\n";
       }
     }
-    double ours_s = std::chrono::duration<double>(Clock::now() - t0).count();
+    double ours_s = cpu_seconds(RUSAGE_SELF) - t0;
     std::string theirs = "-";
     double z3_s = 0;
     if (!z3.empty()) {
-      auto t1 = Clock::now();
-      std::vector<std::string> lines = zolv_test::run_script(z3, {"-smt2", tl}, text + "(check-sat)\n");
-      z3_s = std::chrono::duration<double>(Clock::now() - t1).count();
+      double t1 = cpu_seconds(RUSAGE_CHILDREN);
+      std::vector<std::string> lines = run_z3(text + "(check-sat)\n");
+      z3_s = cpu_seconds(RUSAGE_CHILDREN) - t1;
       theirs = lines.empty() ? "unknown" : lines[0];
       if ((theirs == "sat" || theirs == "unsat") && (ours == "sat" || ours == "unsat") && theirs != ours) ++wrong;
       if (!model_check.empty()) {

@@ -24,21 +24,18 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'support'))
 import smt2_check  # noqa: E402
 
 
 def timed(argv, limit, err=None):
-    t0 = time.monotonic()
-    try:
-        p = subprocess.run(argv, capture_output=True, text=True, timeout=limit + 5)
-        if err is not None:
-            err.append(p.stderr)
-        return time.monotonic() - t0, p.returncode, p.stdout
-    except subprocess.TimeoutExpired:
-        return time.monotonic() - t0, None, ''
+    """CPU time of the child (user + system), its return code (None past the
+    limit) and its output."""
+    t, rc, out, stderr = smt2_check.cpu_timed(argv, limit)
+    if err is not None and rc is not None:
+        err.append(stderr)
+    return t, rc, out
 
 
 # The integer layer's statistics of one run (printed by -s on stderr).
@@ -148,7 +145,7 @@ def main():
         for path in files:
             text = open(path).read()
             status = smt2_check.status_of(text)
-            zt, _, zout = timed([a.z3, '-T:%d' % a.t, path], a.t)
+            zt, _, zout = timed([a.z3, '-T:%d' % (smt2_check.WALL_FACTOR * a.t), path], a.t)
             zv = first_verdict(zout)
             row = {'z3': (zv, zt)}
             bad = []

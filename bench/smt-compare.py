@@ -44,7 +44,9 @@ Our bit-vector runs are one tool per "theory.bv.bit_blast_mode"; with
 --bv-lazy also one lazy tool ("theory.bv.eager" false) per mode beside the
 eager one, whose ratio to the eager run of its mode is printed, with the
 inner engine's statistics (variables, clauses, restarts, decisions,
-propagations, conflicts) under each file's row.
+propagations, conflicts) under each file's row. Times are the CPU time
+(user + system) of each child process, which the machine's other load
+changes least.
 """
 import argparse
 import concurrent.futures
@@ -54,7 +56,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 from fractions import Fraction
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -64,12 +65,7 @@ import smt2_eval  # noqa: E402
 
 
 def timed(argv, limit):
-    t0 = time.monotonic()
-    try:
-        p = subprocess.run(argv, capture_output=True, text=True, timeout=limit + 5)
-        return time.monotonic() - t0, p.returncode, p.stdout, p.stderr
-    except subprocess.TimeoutExpired:
-        return time.monotonic() - t0, None, '', 'timeout'
+    return smt2_check.cpu_timed(argv, limit)
 
 
 INNER_STATS = ('num sat vars', 'num sat clauses', 'dpll restarts', 'dpll decisions', 'dpll propagations',
@@ -328,7 +324,8 @@ def main():
                             if figures:
                                 inner.append('    %s inner engine: %s' % (tool, figures))
                     elif tool == 'z3':
-                        t, rc, out, err = timed([a.z3, '-T:%d' % a.t, path], a.t)
+                        # z3's own limit is wall-clock time: the CPU limit binds.
+                        t, rc, out, err = timed([a.z3, '-T:%d' % (smt2_check.WALL_FACTOR * a.t), path], a.t)
                         v = first_verdict(out)
                     else:
                         t, rc, out, err = timed([btor, '-t', str(a.t), path], a.t)

@@ -141,6 +141,44 @@ def run(argv, timeout, stdin=None):
         return None, '', 'timeout'
 
 
+# Wall-clock allowance of cpu_timed, as a multiple of the CPU limit: on a
+# loaded machine a child gets only part of a core.
+WALL_FACTOR = 4
+
+
+def cpu_timed(argv, limit):
+    """Runs argv for the benchmarks; returns (CPU seconds of the child, user
+    + system, return code or None when it ran past the limit, stdout,
+    stderr). CPU time is what the machine's other load changes least, so the
+    limit is one of CPU time for every tool alike (the child's CPU limit is
+    set just above it); a child still running at WALL_FACTOR times the limit
+    of wall-clock time is killed."""
+    import resource
+
+    def cpu_limit():
+        resource.setrlimit(resource.RLIMIT_CPU, (int(limit) + 1, int(limit) + 2))
+
+    with tempfile.TemporaryFile('w+') as out, tempfile.TemporaryFile('w+') as err:
+        p = subprocess.Popen(argv, stdout=out, stderr=err, text=True, preexec_fn=cpu_limit)
+        t0 = time.monotonic()
+        killed = False
+        while True:
+            pid, status, ru = os.wait4(p.pid, os.WNOHANG)
+            if pid == p.pid:
+                break
+            if not killed and time.monotonic() - t0 > WALL_FACTOR * limit + 10:
+                p.kill()
+                killed = True
+            time.sleep(0.005)
+        p.returncode = os.waitstatus_to_exitcode(status)
+        cpu = ru.ru_utime + ru.ru_stime
+        if killed or cpu > limit + 1:
+            return max(cpu, limit + 1), None, '', 'timeout'
+        out.seek(0)
+        err.seek(0)
+        return cpu, p.returncode, out.read(), err.read()
+
+
 def z3_verdict(z3, script, limit):
     rc, out, _ = run([z3, '-in', '-T:%d' % max(1, int(limit))], limit + 5, stdin=script)
     lines = [l.strip() for l in out.splitlines() if l.strip()]

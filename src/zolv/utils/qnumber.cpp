@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ostream>
 #include <sstream>
+#include <utility>
 
 #include "zolv/utils/exception.h"
 
@@ -79,20 +80,23 @@ long euclid(unsigned long x, unsigned long y)
 }
 
 // Stein's binary gcd, for pairs that the memo table cannot hold: it avoids
-// the long chains of hardware divisions of Euclid's loop.
+// the long chains of hardware divisions of Euclid's loop. Both operands are
+// below 2^63, so their difference is a signed word; its trailing zeros are
+// counted while the minimum is taken, which keeps the loop's dependency
+// chain short.
 unsigned long binary_gcd(unsigned long x, unsigned long y)
 {
-  int k = __builtin_ctzl(x | y);
-  x >>= __builtin_ctzl(x);
-  do {
-    y >>= __builtin_ctzl(y);
-    // min and difference without a branch: the comparison is a coin flip
-    // that a branch predictor loses half of the time.
-    unsigned long m = x < y ? x : y;
-    y = x < y ? y - x : x - y;
-    x = m;
-  } while (y);
-  return x << k;
+  int zx = __builtin_ctzl(x), zy = __builtin_ctzl(y);
+  int k = zx < zy ? zx : zy;
+  y >>= zy;
+  while (x != 0) {
+    x >>= zx;
+    long d = static_cast<long>(y) - static_cast<long>(x);
+    zx = __builtin_ctzl(static_cast<unsigned long>(d) | (1ul << 63));
+    y = x < y ? x : y;
+    x = static_cast<unsigned long>(d < 0 ? -d : d);
+  }
+  return y << k;
 }
 
 bool fits_long(mpz_srcptr z)
@@ -111,7 +115,17 @@ long gcd(long a, long b)
 {
   unsigned long x = uabs(a), y = uabs(b);
   if (y == 0) return static_cast<long>(x);
-  if (x > 1023 && y > 1023) return static_cast<long>(binary_gcd(x, y));
+  if (x > 1023 && y > 1023) {
+    // One remainder step first: a multiple ends here, an unbalanced pair
+    // shrinks to the size of the smaller operand, for which Stein's loop
+    // (or the table) is short.
+    if (x < y) std::swap(x, y);
+    unsigned long r = umod(x, y);
+    if (r == 0) return static_cast<long>(y);
+    if (r > 1023) return static_cast<long>(binary_gcd(y, r));
+    x = y;
+    y = r;
+  }
   while (y != 0) {
     if (x <= 1023 && y <= 1023) {
       long& e = gcd_cache[x * 1024 + y];
@@ -128,6 +142,22 @@ long gcd(long a, long b)
   }
   return static_cast<long>(x);
 }
+
+namespace {
+
+// gcd(a, b) for the arithmetic below: the answers that need neither the
+// remainder loop nor the table (a unit, equal or zero operand) come at once.
+// In the simplex's rows most denominators are 1 or shared.
+inline long gcd_of(long a, long b)
+{
+  unsigned long x = uabs(a), y = uabs(b);
+  if (x == 1 || y == 1) return 1;
+  if (x == y || y == 0) return static_cast<long>(x);
+  if (x == 0) return static_cast<long>(y);
+  return gcd(a, b);
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Construction and forms
@@ -171,7 +201,7 @@ void QNumber::normalize()
       den = 1;
       return;
     }
-    long g = gcd(num, den);
+    long g = gcd_of(num, den);
     if (g != 1) {
       num /= g;
       den /= g;
@@ -200,9 +230,8 @@ void QNumber::normalize()
   }
 }
 
-bool QNumber::shrink()
+bool QNumber::shrink_big()
 {
-  if (den != 0) return false;
   BigPair* p = pair();
   // The pair is reduced with a positive denominator: its words, when they
   // fit, are the two-word form's.
@@ -328,11 +357,7 @@ bool operator==(const QNumber& x, const QNumber& y)
   return mpz_cmp(x.pair()->n, y.pair()->n) == 0 && mpz_cmp(x.pair()->d, y.pair()->d) == 0;
 }
 
-bool operator==(const QNumber& x, int n)
-{
-  if (x.den != 0) return x.den == 1 && x.num == n;
-  return x.is_int_big() && mpz_cmp_si(x.pair()->n, n) == 0;
-}
+bool equals_int_big(const QNumber& x, int n) { return x.is_int_big() && mpz_cmp_si(x.pair()->n, n) == 0; }
 
 namespace {
 
@@ -521,7 +546,7 @@ QNumber QNumber::from_str(const std::string& text)
 bool QNumber::add_small(long c, long d, bool subtract)
 {
   long a = num, b = den;
-  long g = gcd(b, d);
+  long g = gcd_of(b, d);
   long b1 = quot(b, g), d1 = quot(d, g);
   long u, t, s;
   if (mul_overflow(u, c, b1) || mul_overflow(t, d1, a)) return false;
@@ -532,7 +557,8 @@ bool QNumber::add_small(long c, long d, bool subtract)
     den = 1;
     return true;
   }
-  long g2 = gcd(s, g);
+  // Coprime denominators give a reduced sum (Knuth, 4.5.1): no second gcd.
+  long g2 = g == 1 ? 1 : gcd_of(s, g);
   long nd;
   if (mul_overflow(nd, b1, quot(d, g2))) return false;
   num = quot(s, g2);
@@ -551,7 +577,7 @@ bool QNumber::mul_small(long c, long d)
     return true;
   }
   if (b == 1 && d == 1) return !mul_overflow(num, a, c);
-  long g1 = gcd(a, d), g2 = gcd(c, b);
+  long g1 = gcd_of(a, d), g2 = gcd_of(c, b);
   long n, nd;
   if (mul_overflow(n, quot(a, g1), quot(c, g2)) || mul_overflow(nd, quot(b, g2), quot(d, g1))) return false;
   num = n;
@@ -653,6 +679,69 @@ QNumber& QNumber::operator+=(const QNumber& y)
   }
   big_add(y, false);
   return *this;
+}
+
+QNumber& QNumber::add_mul(const QNumber& a, const QNumber& b)
+{
+  if (a.den != 0 && b.den != 0) {
+    if (den != 0 && add_mul_small(a.num, a.den, b.num, b.den)) return *this;
+    return *this += a * b;
+  }
+  // A big product goes through one kept value, whose pair and limbs are
+  // reused, instead of a temporary allocated and freed per step. It is kept
+  // per thread (solvers may run on a big-stack thread) and never re-entered.
+  thread_local QNumber product;
+  product = a;
+  product *= b;
+  return *this += product;
+}
+
+bool QNumber::add_mul_small(long p, long q, long r, long s)
+{
+  if (p == 0 || r == 0) return true;
+  // The product is left unreduced and the sum reduced once: in the simplex's
+  // rows the factors are mostly coprime, so the two cross gcds of a reduced
+  // product would cost their full loops only to find 1, while the product's
+  // denominator is mostly a multiple of this one's, which the first gcd
+  // finds with one remainder.
+  long P, D;
+  if (mul_overflow(P, p, r) || mul_overflow(D, q, s)) return add_mul_reduced(p, q, r, s);
+  if (den == 1 && D == 1) {
+    long sum;
+    if (__builtin_add_overflow(num, P, &sum) || sum == LONG_MIN) return add_mul_reduced(p, q, r, s);
+    num = sum;
+    return true;
+  }
+  long g = gcd_of(den, D);
+  long u1 = quot(den, g), D1 = quot(D, g);
+  long s1, s2, S, nd;
+  if (mul_overflow(s1, num, D1) || mul_overflow(s2, P, u1) || __builtin_add_overflow(s1, s2, &S) || S == LONG_MIN ||
+      mul_overflow(nd, u1, D))
+    return add_mul_reduced(p, q, r, s);
+  if (S == 0) {
+    num = 0;
+    den = 1;
+    return true;
+  }
+  long h = gcd_of(S, nd);
+  num = quot(S, h);
+  den = quot(nd, h);
+  return true;
+}
+
+bool QNumber::add_mul_reduced(long p, long q, long r, long s)
+{
+  QNumber prod;
+  prod.num = p;
+  prod.den = q;
+  if (!prod.mul_small(r, s)) return false;
+  if (den == 1 && prod.den == 1) {
+    long sum;
+    if (__builtin_add_overflow(num, prod.num, &sum) || sum == LONG_MIN) return false;
+    num = sum;
+    return true;
+  }
+  return add_small(prod.num, prod.den, false);
 }
 
 QNumber& QNumber::operator-=(const QNumber& y)

@@ -87,7 +87,7 @@ class QNumber {
   // itself: callers that keep values for long (the simplex's rows and
   // assignments) call it, so that one transient overflow does not leave
   // every later step in GMP.
-  bool shrink();
+  bool shrink() { return den == 0 && shrink_big(); }
   // A copy in the two-word form where the value fits it, else in the big
   // form.
   QNumber shrunk() const
@@ -124,6 +124,10 @@ class QNumber {
   QNumber& operator*=(long n) { return *this *= QNumber(n); }
   QNumber& operator/=(long n) { return *this /= QNumber(n); }
   QNumber& self_neg();
+  // this += a * b, exactly. With every number in the two-word form the sum
+  // is made in one pass without a temporary and stays in that form unless a
+  // word overflows (then it is big, as after the two steps).
+  QNumber& add_mul(const QNumber& a, const QNumber& b);
 
   QNumber neg() const;
   QNumber abs() const;
@@ -156,6 +160,11 @@ class QNumber {
   std::size_t hash() const;
 
  private:
+  bool shrink_big();
+  // this += (p/q) * (r/s) in the two-word form; false, with nothing
+  // written, when a word would overflow.
+  bool add_mul_small(long p, long q, long r, long s);
+  bool add_mul_reduced(long p, long q, long r, long s);
   void free_big();
   BigPair* new_pair();
   bool add_small(long c, long d, bool subtract);
@@ -171,7 +180,12 @@ inline bool operator!=(const QNumber& x, const QNumber& y) { return !(x == y); }
 inline bool operator>(const QNumber& x, const QNumber& y) { return y < x; }
 inline bool operator<=(const QNumber& x, const QNumber& y) { return !(y < x); }
 inline bool operator>=(const QNumber& x, const QNumber& y) { return !(x < y); }
-bool operator==(const QNumber& x, int n);
+bool equals_int_big(const QNumber& x, int n);
+inline bool operator==(const QNumber& x, int n)
+{
+  if (x.den != 0) return x.den == 1 && x.num == n;
+  return equals_int_big(x, n);
+}
 inline bool operator==(const QNumber& x, long n) { return QNumber(n) == x; }
 inline bool operator>(const QNumber& x, long n) { return QNumber(n) < x; }
 inline bool operator>=(const QNumber& x, long n) { return !(x < QNumber(n)); }

@@ -111,6 +111,29 @@ DNumber DNumber::operator*(const QNumber& c) const
   return DNumber(alloc_shrunk(q() * c, k() * c));
 }
 
+DNumber& DNumber::add_mul(const DNumber& t, const QNumber& c)
+{
+  if (is_inf() || t.is_inf()) return *this += t * c;
+  num_repr* r = repr();
+  const bool delta = sgn(t.k()) != 0;
+  if (r->count < 2) {
+    r->value.add_mul(t.q(), c);
+    r->value.shrink();
+    if (delta) {
+      r->delta.add_mul(t.k(), c);
+      r->delta.shrink();
+    }
+    return *this;
+  }
+  QNumber q(r->value), k(r->delta);
+  q.add_mul(t.q(), c);
+  if (delta) k.add_mul(t.k(), c);
+  num_repr* n = alloc_shrunk(std::move(q), std::move(k));
+  drop();
+  repr_ = reinterpret_cast<std::uintptr_t>(n);
+  return *this;
+}
+
 QNumber DNumber::floor() const
 {
   const QNumber& v = q();

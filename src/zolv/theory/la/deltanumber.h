@@ -52,6 +52,9 @@ class DNumber : public DNumberPayload {
   // Subtracts b in place (finite b only, as operator-).
   DNumber& operator-=(const DNumber& b);
   DNumber operator*(const QNumber& c) const;
+  // this += t * c (the value of the two steps), in place when the payload
+  // is not shared.
+  DNumber& add_mul(const DNumber& t, const QNumber& c);
   // The greatest integer not above q + k*delta.
   QNumber floor() const;
   std::string to_str() const;

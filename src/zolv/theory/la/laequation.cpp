@@ -172,7 +172,7 @@ void Equation::substitute_var(int v, const Equation& def, std::vector<int>* remo
         else if (mode == -1)
           c -= j->coeff;
         else
-          c += a * j->coeff;
+          c.add_mul(a, j->coeff);
         if (c == 0) {
           if (removed) removed->push_back(i->var);
         } else {

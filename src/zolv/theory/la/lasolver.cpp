@@ -135,7 +135,7 @@ DNumber Solver::eval_equation(const Equation& row, Values& values)
   DNumber sum;
   for (const Equation::VarCoeff& e : row.coeffs()) {
     if (e.var == b) continue;
-    sum += values[e.var] * e.coeff;
+    sum.add_mul(values[e.var], e.coeff);
   }
   return sum;
 }
@@ -651,7 +651,7 @@ void Solver::update(int x, const DNumber& v, Values& values)
   const DNumber diff = v - values[x];
   for (auto it = tableau_.basics_of_begin(x), end = tableau_.basics_of_end(x); it != end; ++it) {
     int y = *it;
-    values[y] += diff * tableau_.row(y)->get_coeff(x);
+    values[y].add_mul(diff, tableau_.row(y)->get_coeff(x));
     touched_vars_.push_back(y);
     if (violates(y, values))
       violated_basics_.insert(y);
@@ -675,7 +675,7 @@ void Solver::pivot_and_update(int b, int e, const DNumber& v, Values& values)
   for (auto it = tableau_.basics_of_begin(e), end = tableau_.basics_of_end(e); it != end; ++it) {
     int y = *it;
     if (y == b) continue;
-    values[y] += theta * tableau_.row(y)->get_coeff(e);
+    values[y].add_mul(theta, tableau_.row(y)->get_coeff(e));
     touched_vars_.push_back(y);
     if (violates(y, values))
       violated_basics_.insert(y);

@@ -308,7 +308,7 @@ void Solver::try_trivial_implications(int c, const RangeConstraint& rc, bool fro
   const DNumber b = rc.bound;
   const int x = rc.var;
   if (e == RangeConstraint::DISEQ) return;
-  std::vector<int> ids = var_constraints_[x];
+  const std::vector<int>& ids = var_constraints_[x];
   for (int d : ids) {
     if (d == c) continue;
     RangeConstraint& rd = record(d);
@@ -409,6 +409,17 @@ void Solver::build_range_implication_reason(const Equation& row, int kind, std::
 bool Solver::try_range_implications(int x)
 {
   const Equation& row = *tableau_.row(x);
+  const std::vector<int>& ids = var_constraints_[x];
+  // Without a candidate constraint on x the row can imply nothing and find
+  // no conflict: its sums are not needed (most rows once their atoms are
+  // assigned). Debug output and the report of a row without other
+  // variables stay as they are.
+  if (verbosity_ == 0 && !std::any_of(ids.begin(), ids.end(), [&](int d) { return candidate_for_deduction(record(d)); })) {
+    const auto& cs = row.coeffs();
+    if (cs.empty() || (cs.size() == 1 && cs[0].var == x))
+      std::printf("ERROR: Equation is: %s\n", row.to_str(true).c_str());
+    return true;
+  }
   DNumber x_upper, x_lower;
   bool up_inf = false, lo_inf = false;
   bool others = false;
@@ -425,13 +436,13 @@ bool Solver::try_range_implications(int x)
       if (for_upper.is_inf())
         up_inf = true;
       else
-        x_upper += for_upper * e.coeff;
+        x_upper.add_mul(for_upper, e.coeff);
     }
     if (!lo_inf) {
       if (for_lower.is_inf())
         lo_inf = true;
       else
-        x_lower += for_lower * e.coeff;
+        x_lower.add_mul(for_lower, e.coeff);
     }
     if (up_inf && lo_inf) break;
   }
@@ -448,7 +459,6 @@ bool Solver::try_range_implications(int x)
                 x_upper.to_str().c_str());
   const DNumber cur_l = var_bounds_[x].lower();
   const DNumber cur_u = var_bounds_[x].upper();
-  std::vector<int> ids = var_constraints_[x];
   for (int d : ids) {
     RangeConstraint& rd = record(d);
     if (!candidate_for_deduction(rd)) continue;

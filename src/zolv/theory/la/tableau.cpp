@@ -177,14 +177,10 @@ void Tableau::substitute_var(int x, const Equation& def)
   VarSet* colx = cols_.find(x);
   if (!colx) return;
   std::vector<int> rows_of_x(colx->begin(), colx->end());
-  std::vector<int> merged;
   for (const Equation::VarCoeff& e : def.coeffs()) {
     int y = e.var;
     if (y <= 0 || y == x) continue;
-    VarSet& coly = cols_[y];
-    merged.clear();
-    std::set_union(coly.begin(), coly.end(), rows_of_x.begin(), rows_of_x.end(), std::back_inserter(merged));
-    coly.assign_sorted(merged);
+    cols_[y].merge_sorted(rows_of_x, scratch_column_);
   }
   for (int r : rows_of_x) {
     removed_vars_.clear();

@@ -81,6 +81,8 @@ class Tableau {
   bool initial_matrix_built_ = false;
   std::vector<int> removed_vars_;
   std::vector<Equation::VarCoeff> scratch_coeffs_;
+  // Scratch words of the column unions of substitute_var.
+  std::vector<VarSet::VarFlag> scratch_column_;
   VarSet empty_set_;
 };
 

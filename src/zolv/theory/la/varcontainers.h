@@ -101,6 +101,29 @@ class VarSet {
   bool empty() const { return size_ == 0; }
   // Words held, tombstones included.
   std::size_t num_words() const { return items_.size(); }
+  // Adds the ascending ids, compactly: the union is merged into scratch,
+  // which then holds the old words.
+  void merge_sorted(const std::vector<int>& ids, std::vector<VarFlag>& scratch)
+  {
+    scratch.clear();
+    scratch.reserve(size_ + ids.size());
+    auto i = items_.begin(), ie = items_.end();
+    auto j = ids.begin(), je = ids.end();
+    while (i != ie || j != je) {
+      if (i != ie && (*i & 1)) {
+        ++i;
+        continue;
+      }
+      if (j == je || (i != ie && (*i >> 1) < *j)) {
+        scratch.push_back(*i++);
+      } else {
+        if (i != ie && (*i >> 1) == *j) ++i;
+        scratch.push_back(VarFlag(*j++) << 1);
+      }
+    }
+    items_.swap(scratch);
+    size_ = items_.size();
+  }
   // Replaces the set by the given ascending ids, compactly.
   void assign_sorted(const std::vector<int>& ids)
   {

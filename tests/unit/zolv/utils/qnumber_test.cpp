@@ -498,6 +498,108 @@ TEST(ZolvQNumber, ShrunkChainsAgreeWithGmp)
   }
 }
 
+// c += a*b in one step (the simplex's row and value update) against GMP, in
+// every mix of forms and with the operands aliased to c: the unreduced
+// product and the single reduction must give the canonical value, and
+// overflows in the words must fall back exactly.
+TEST(ZolvQNumber, FusedMultiplyAddAgreesWithGmp)
+{
+  std::mt19937_64 rng(7878);
+  auto canonical = [](const QNumber& q, const mpq_class& v) {
+    // The words are compared, not only the value: the result must be
+    // reduced with a positive denominator.
+    return q.to_str() == v.get_str();
+  };
+  for (int iter = 0; iter < 4000; ++iter) {
+    mpq_class c = random_value(rng), a = random_value(rng), b = random_value(rng);
+    if (iter % 3 == 0) {
+      // Denominators with shared factors, as pivoting makes them.
+      mpz_class f = static_cast<long>(rng() % 5000) + 2;
+      a = mpq_class(mpz_class(long(rng() % 20001) - 10000), f * (long(rng() % 50) + 1));
+      b = mpq_class(mpz_class(long(rng() % 20001) - 10000), f);
+      c = mpq_class(mpz_class(long(rng() % 20001) - 10000), f * (long(rng() % 50) + 1) * (long(rng() % 3) + 1));
+      a.canonicalize();
+      b.canonicalize();
+      c.canonicalize();
+    }
+    mpq_class want = c + a * b;
+    for (int forms = 0; forms < 8; ++forms) {
+      QNumber x = as_form(c, forms & 1), qa = as_form(a, forms & 2), qb = as_form(b, forms & 4);
+      x.add_mul(qa, qb);
+      ASSERT_TRUE(canonical(x, want)) << c << " + " << a << " * " << b << " gave " << x;
+      x.shrink();
+      ASSERT_EQ(x.is_big(), !fits_two_words(want)) << want;
+    }
+    QNumber s = as_form(c, false);
+    s.add_mul(s, as_form(b, false));
+    ASSERT_TRUE(canonical(s, mpq_class(c + c * b))) << "aliased factor: " << c << ", " << b;
+    s = as_form(c, false);
+    s.add_mul(s, s);
+    ASSERT_TRUE(canonical(s, mpq_class(c + c * c))) << "aliased square: " << c;
+  }
+  // Word edges of the product and of the sum.
+  const long edge = 3037000499l;  // floor(sqrt(2^63 - 1))
+  struct Row {
+    QNumber c, a, b;
+  } rows[] = {
+      {QNumber(0l), QNumber(edge), QNumber(edge)},
+      {QNumber(0l), QNumber(edge + 1), QNumber(edge)},
+      {QNumber(LONG_MAX), QNumber(1l), QNumber(1l)},
+      {QNumber(-LONG_MAX), QNumber(-1l), QNumber(1l)},
+      {QNumber(1, edge), QNumber(1, edge), QNumber(1l)},
+      {QNumber(1, edge), QNumber(1, edge + 2), QNumber(1, 3)},
+      {QNumber(5, 6), QNumber(-5, 4), QNumber(2, 3)},
+      {QNumber(1, 4294967296l), QNumber(4294967297l, 2147483648l), QNumber(2147483648l, 4294967295l)},
+  };
+  for (const Row& r : rows) {
+    mpq_class want = r.c.to_mpq() + r.a.to_mpq() * r.b.to_mpq();
+    QNumber x = r.c;
+    x.add_mul(r.a, r.b);
+    EXPECT_TRUE(canonical(x, want)) << r.c << " + " << r.a << " * " << r.b << " gave " << x;
+  }
+}
+
+// The machine gcd against GMP's on the memo table's edge, the 32-bit
+// division's, exact multiples (one remainder step), unbalanced pairs whose
+// remainder drops into the table and large common powers of two.
+TEST(ZolvQNumber, GcdAgreesWithGmp)
+{
+  std::mt19937_64 rng(1024);
+  auto pick = [&]() -> long {
+    switch (rng() % 6) {
+      case 0:
+        return long(rng() % 2048);
+      case 1:
+        return long(rng() >> (1 + rng() % 63));
+      case 2:
+        return long((rng() % 64 + 1) << (rng() % 56));
+      case 3:
+        return 4294967296l + long(rng() % 7) - 3;
+      case 4:
+        return 1020 + long(rng() % 8);
+      default:
+        return long(rng() >> 1);
+    }
+  };
+  for (int i = 0; i < 200000; ++i) {
+    long x = pick(), y = pick();
+    switch (i % 4) {
+      case 1:
+        if (y != 0 && y < (LONG_MAX >> 20)) x = y * long(rng() % 1000000 + 1);
+        break;
+      case 2:
+        if (y > 1023 && y < LONG_MAX / 1002) x = y * long(rng() % 1000 + 1) + long(rng() % 1023);
+        break;
+      default:
+        break;
+    }
+    mpz_class g;
+    mpz_gcd(g.get_mpz_t(), mpz_class(x).get_mpz_t(), mpz_class(y).get_mpz_t());
+    ASSERT_EQ(zolv::gcd(x, y), g.get_si()) << x << ", " << y;
+    ASSERT_EQ(zolv::gcd(-y, x), g.get_si()) << -y << ", " << x;
+  }
+}
+
 // ---------------------------------------------------------------------------
 
 TEST(ZolvBVNumber, Table)

@@ -3,6 +3,8 @@
 // VarSet and the growth of VarMap.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "zolv/theory/la/deltanumber.h"
 #include "zolv/theory/la/lasolver.h"
 #include "zolv/theory/la/varcontainers.h"
@@ -84,6 +86,42 @@ TEST(DeltaNumbers, ArithmeticSharingAndInfinities)
   EXPECT_EQ((DNumber::plus_inf - a).to_str(), "+INF");
 }
 
+// The fused step of the value updates: in place on an unshared payload, a
+// new payload when shared (the copy keeps its value), the delta part taken
+// along or left, infinities as the two-step form gives them.
+TEST(DeltaNumbers, FusedMultiplyAdd)
+{
+  struct Row {
+    DNumber v, t;
+    QNumber c;
+    const char* want;
+  } rows[] = {
+      {DNumber(1, 2), DNumber(3, 0), QNumber(1, 2), "<5/2,2>"},
+      {DNumber(QNumber(1, 3), 0), DNumber(QNumber(2, 3), -1), QNumber(-3, 4), "<-1/6,3/4>"},
+      {DNumber(), DNumber(QNumber(7, 5), QNumber(1, 5)), QNumber(5), "<7,1>"},
+      {DNumber(QNumber(1, 6), QNumber(1, 10)), DNumber(QNumber(1, 4), QNumber(1, 15)), QNumber(2, 3), "<1/3,13/90>"},
+      {DNumber(QNumber::from_str("9223372036854775807"), 0), DNumber(1, 0), QNumber(1), "<9223372036854775808,0>"},
+  };
+  for (Row& r : rows) {
+    DNumber unshared(r.v.q(), r.v.k());
+    unshared.add_mul(r.t, r.c);
+    EXPECT_EQ(unshared.to_str(), r.want);
+    EXPECT_EQ(unshared.to_str(), (r.v + r.t * r.c).to_str());
+    DNumber keep(r.v), shared(r.v);
+    std::string before = keep.to_str();
+    shared.add_mul(r.t, r.c);
+    EXPECT_EQ(shared.to_str(), r.want);
+    EXPECT_EQ(keep.to_str(), before) << "a shared payload changed";
+    EXPECT_EQ(r.v.to_str(), before);
+  }
+  DNumber inf(DNumber::plus_inf);
+  inf.add_mul(DNumber(4, 1), QNumber(-2));
+  EXPECT_EQ(inf.to_str(), "+INF");
+  DNumber fin(1, 0);
+  fin.add_mul(DNumber::minus_inf, QNumber(3));
+  EXPECT_EQ(fin.to_str(), "-INF");
+}
+
 TEST(DeltaNumbers, PoolTakesChunksOf16384AndReusesFreedPayloads)
 {
   auto chunks = [] {
@@ -151,6 +189,24 @@ TEST(VarContainers, VarSetTombstonesAndRebuilds)
   g.erase(2);
   g.erase(4);
   EXPECT_TRUE(g.begin() == g.end());
+  // A union with sorted ids drops the tombstones; ids already live, erased
+  // or beyond either end all end up once.
+  zolv::la::VarSet m;
+  for (int i : {2, 4, 6, 8, 10}) m.insert(i);
+  m.erase(4);
+  m.erase(10);
+  std::vector<zolv::la::VarSet::VarFlag> scratch;
+  m.merge_sorted({1, 4, 6, 7, 12}, scratch);
+  EXPECT_EQ(std::vector<int>(m.begin(), m.end()), (std::vector<int>{1, 2, 4, 6, 7, 8, 12}));
+  EXPECT_EQ(m.size(), 7u);
+  EXPECT_EQ(m.num_words(), 7u);
+  EXPECT_TRUE(m.contains(4));
+  EXPECT_FALSE(m.contains(10));
+  m.merge_sorted({}, scratch);
+  EXPECT_EQ(m.size(), 7u);
+  zolv::la::VarSet n;
+  n.merge_sorted({3, 5}, scratch);
+  EXPECT_EQ(std::vector<int>(n.begin(), n.end()), (std::vector<int>{3, 5}));
 }
 
 TEST(VarContainers, VarMapGrowthAndPresence)
