@@ -1,6 +1,7 @@
 // The HRELTL specification record, its compilation from a parse tree, the
 // type classes of declarations and the SMV writer.
 #include "addons/virelda/hreltl/hreltl.h"
+#include "addons/virelda/hreltl/hreltlInt.h"
 
 #include <deque>
 #include <string>
@@ -15,15 +16,6 @@
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/TamrixEnv.h"
-
-struct Hreltl_TAG {
-  TamrixEnv_ptr env;
-  std::deque<node_ptr> state_vars, input_vars, frozen_vars, defines;
-  std::deque<node_ptr> inits, trans, invars, fairness, constraints;
-  std::unordered_map<node_ptr, node_ptr> types;    // normalised name -> type
-  std::unordered_map<node_ptr, node_ptr> bodies;   // normalised define name -> body
-  HreltlStatus status = HRELTL_STATUS_NOT_CHECKED;
-};
 
 namespace {
 
