@@ -393,6 +393,7 @@ Hreltl_ptr prepare(TamrixEnv_ptr env, Hreltl_ptr &work, HreltlFragment frag, boo
       }
       work = hreltl_translate_ltl_smt_to_bool_ltl(work, exact);
       Hreltl_reset_model_state(env);
+      dump(env, "Translated SMT-LTL predicates:", work);
       return work;
     case HRELTL_FRAG_TIME_UNTIL:
     case HRELTL_FRAG_HRELTL: {

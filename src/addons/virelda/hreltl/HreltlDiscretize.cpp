@@ -170,6 +170,17 @@ void hreltlDiscretize(Hreltl_ptr spec)
   tr.zero_step = sym_intern(env, "\"delta_time=0\"");
   tr.elapse = sym_intern(env, "\"delta_time>0\"");
   node_ptr Z = tr.zero_step, P = tr.elapse;
+  // Only the sign of delta_time matters when no real quantity evolves
+  // with it: over integer variables it is an integer too, so that the
+  // system stays in one arithmetic (the interpolating engines take no mix).
+  bool reals = false, integers = false;
+  for (const auto &[name, t] : spec->types) {
+    if (t == nullptr) continue;
+    const int k = node_get_type(t) == ARRAY && cdr(t) != nullptr ? node_get_type(cdr(t)) : node_get_type(t);
+    reals = reals || k == REAL || k == CONTINUOUS;
+    integers = integers || k == INTEGER;
+  }
+  node_ptr time_type = integers && !reals ? shared(env, INTEGER) : real;
   // 1, 2: continuous quantities are reals sampled at the steps.
   for (node_ptr v : spec->state_vars) {
     node_ptr t = spec->types[v];
@@ -237,7 +248,7 @@ void hreltlDiscretize(Hreltl_ptr spec)
   }
   // 9.
   ExprMgr_ptr em = exprs(env);
-  Hreltl_add_input_var(spec, tr.delta, real);
+  Hreltl_add_input_var(spec, tr.delta, time_type);
   Hreltl_add_define(spec, Z, mk(env, EQUAL, tr.delta, ExprMgr_number(em, 0)));
   Hreltl_add_define(spec, P, mk(env, GT, tr.delta, ExprMgr_number(em, 0)));
   Hreltl_add_init(spec, tp);

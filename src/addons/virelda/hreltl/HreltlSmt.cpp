@@ -215,8 +215,9 @@ void hreltl_compute_split_constants(node_ptr var, node_ptr expr, std::vector<nod
       else if (cdr(n) == var && car(n) != nullptr && is_number_constant(car(n))) c = car(n);
       if (c != nullptr && seen.insert(c).second) constants.push_back(c);
     }
-    todo.push_back(car(n));
+    // Left operands first: constants in the order of the text.
     todo.push_back(cdr(n));
+    todo.push_back(car(n));
   }
 }
 

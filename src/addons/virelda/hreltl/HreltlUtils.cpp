@@ -284,6 +284,8 @@ int Hreltl_expr_get_type(Hreltl_ptr self, node_ptr expr)
       }
       default: break;
     }
+    // Other leaves (word constants) are their own class.
+    if (r == -2 && !walkable(n)) r = k;
     if (r != -2) {
       done[n] = r;
       continue;
