@@ -486,7 +486,7 @@ int hreltl_check_satisfiability_witness(TamrixEnv_ptr env, Hreltl_ptr spec, bool
   }
   const int bound = get_bmc_pb_length(opts(env));
   Outcome out;
-  bool quadratic = false;
+  bool quadratic = false, reorder_was_off = false;
   // Steps 4 to 9 under one error frame: the clean-up below runs on every
   // path, an error of a rewriting or of an engine included.
   const bool ran = ErrorMgr_protect(errmgr(env), [&] {
@@ -539,6 +539,12 @@ int hreltl_check_satisfiability_witness(TamrixEnv_ptr env, Hreltl_ptr spec, bool
         if (st == Prop_True) out.status = consistent(frag);
         else if (st == Prop_False) out.status = HRELTL_STATUS_UNSAT;
         return;
+      }
+      // The BDD check reorders its variables dynamically, as asked of the
+      // BDD engine; the option is given back with the clean-up.
+      if (!opt_dynamic_reorder(opts(env))) {
+        reorder_was_off = true;
+        (void)OptsHandler_set_bool_option_value(opts(env), "dynamic_reorder", true);
       }
       if (build_model(env, model, ExprMgr_not(em, c), {"go"}) != 0 || run_quiet(env, {{"check_ltlspec"}}) != 0) {
         out.result = 1;
@@ -628,6 +634,7 @@ int hreltl_check_satisfiability_witness(TamrixEnv_ptr env, Hreltl_ptr spec, bool
     if (t != nullptr && witness != nullptr && out.status == HRELTL_STATUS_SAT) witness(env, t, data);
   }
   // 10. The clean-up, on every path.
+  if (reorder_was_off) (void)OptsHandler_set_bool_option_value(opts(env), "dynamic_reorder", false);
   release_models();
   if (TamrixEnv_has_value(env, kWorkKey)) (void)TamrixEnv_remove_value(env, kWorkKey);
   Hreltl_destroy(work);
