@@ -104,11 +104,12 @@ namespace {
 std::vector<FILE *> s_models;
 }
 
-int run_quiet(TamrixEnv_ptr env, std::initializer_list<std::initializer_list<const char *>> commands)
+// Runs fn with the output and error streams out of sight; the error text
+// is shown when fn answers non-zero.
+int sunk(TamrixEnv_ptr env, const std::function<int()> &fn)
 {
   StreamMgr_ptr s = streams(env);
-  FILE *sink = std::tmpfile();
-  FILE *err_sink = std::tmpfile();
+  FILE *sink = std::tmpfile(), *err_sink = std::tmpfile();
   FILE *saved_out = nullptr, *saved_err = nullptr;
   if (sink != nullptr) {
     saved_out = StreamMgr_reset_output_stream(s);
@@ -118,33 +119,48 @@ int run_quiet(TamrixEnv_ptr env, std::initializer_list<std::initializer_list<con
     saved_err = StreamMgr_reset_error_stream(s);
     StreamMgr_set_error_stream(s, err_sink);
   }
-  int rc = 0;
-  const bool ran = ErrorMgr_protect(errmgr(env), [&] {
-    for (const auto &c : commands) {
-      std::vector<const char *> argv(c);
-      rc = Cmd_CommandExecuteArgv(env, (int)argv.size(), argv.data());
-      if (rc != 0) return;
+  struct Restore {
+    StreamMgr_ptr s;
+    FILE *sink, *err_sink, *saved_out, *saved_err;
+    int rc = 1;
+    ~Restore()
+    {
+      if (sink != nullptr) {
+        (void)StreamMgr_reset_output_stream(s);
+        StreamMgr_set_output_stream(s, saved_out);
+        std::fclose(sink);
+      }
+      if (err_sink != nullptr) {
+        (void)StreamMgr_reset_error_stream(s);
+        StreamMgr_set_error_stream(s, saved_err);
+        if (rc != 0) {
+          std::rewind(err_sink);
+          char buf[4096];
+          std::size_t n;
+          FILE *err = StreamMgr_get_error_stream(s);
+          while ((n = std::fread(buf, 1, sizeof buf, err_sink)) > 0) std::fwrite(buf, 1, n, err);
+        }
+        std::fclose(err_sink);
+      }
     }
+  } restore{s, sink, err_sink, saved_out, saved_err};
+  restore.rc = fn();
+  return restore.rc;
+}
+
+int run_quiet(TamrixEnv_ptr env, std::initializer_list<std::initializer_list<const char *>> commands)
+{
+  return sunk(env, [&] {
+    int rc = 0;
+    const bool ran = ErrorMgr_protect(errmgr(env), [&] {
+      for (const auto &c : commands) {
+        std::vector<const char *> argv(c);
+        rc = Cmd_CommandExecuteArgv(env, (int)argv.size(), argv.data());
+        if (rc != 0) return;
+      }
+    });
+    return ran && rc == 0 ? 0 : 1;
   });
-  // Setting a stream closes the one it replaces: ours are taken back first.
-  if (sink != nullptr) {
-    (void)StreamMgr_reset_output_stream(s);
-    StreamMgr_set_output_stream(s, saved_out);
-    std::fclose(sink);
-  }
-  if (err_sink != nullptr) {
-    (void)StreamMgr_reset_error_stream(s);
-    StreamMgr_set_error_stream(s, saved_err);
-    if (!ran || rc != 0) {
-      std::rewind(err_sink);
-      char buf[4096];
-      std::size_t n;
-      FILE *err = StreamMgr_get_error_stream(s);
-      while ((n = std::fread(buf, 1, sizeof buf, err_sink)) > 0) std::fwrite(buf, 1, n, err);
-    }
-    std::fclose(err_sink);
-  }
-  return ran && rc == 0 ? 0 : 1;
 }
 
 int build_model(TamrixEnv_ptr env, Hreltl_ptr spec, node_ptr property, std::initializer_list<const char *> commands)
@@ -197,6 +213,11 @@ void release_models()
 
 using namespace hreltl;
 
+int Hreltl_run_quiet(TamrixEnv_ptr env, std::initializer_list<std::initializer_list<const char *>> commands)
+{
+  return run_quiet(env, commands);
+}
+
 namespace {
 
 const char *const kWorkKey = "ehreltlduringchecksatisfiability";
@@ -246,50 +267,6 @@ Prop_ptr last_property(TamrixEnv_ptr env)
   PropDb_ptr db = PROP_DB(TamrixEnv_get_value(env, ENV_PROP_DB));
   if (PropDb_get_size(db) < 1) ErrorMgr_internal_error(errmgr(env), "the property of the check was not read");
   return PropDb_get_last(db);
-}
-
-// Runs fn with the output and error streams out of sight; the error text
-// is shown when fn answers non-zero.
-int sunk(TamrixEnv_ptr env, const std::function<int()> &fn)
-{
-  StreamMgr_ptr s = streams(env);
-  FILE *sink = std::tmpfile(), *err_sink = std::tmpfile();
-  FILE *saved_out = nullptr, *saved_err = nullptr;
-  if (sink != nullptr) {
-    saved_out = StreamMgr_reset_output_stream(s);
-    StreamMgr_set_output_stream(s, sink);
-  }
-  if (err_sink != nullptr) {
-    saved_err = StreamMgr_reset_error_stream(s);
-    StreamMgr_set_error_stream(s, err_sink);
-  }
-  struct Restore {
-    StreamMgr_ptr s;
-    FILE *sink, *err_sink, *saved_out, *saved_err;
-    int rc = 1;
-    ~Restore()
-    {
-      if (sink != nullptr) {
-        (void)StreamMgr_reset_output_stream(s);
-        StreamMgr_set_output_stream(s, saved_out);
-        std::fclose(sink);
-      }
-      if (err_sink != nullptr) {
-        (void)StreamMgr_reset_error_stream(s);
-        StreamMgr_set_error_stream(s, saved_err);
-        if (rc != 0) {
-          std::rewind(err_sink);
-          char buf[4096];
-          std::size_t n;
-          FILE *err = StreamMgr_get_error_stream(s);
-          while ((n = std::fread(buf, 1, sizeof buf, err_sink)) > 0) std::fwrite(buf, 1, n, err);
-        }
-        std::fclose(err_sink);
-      }
-    }
-  } restore{s, sink, err_sink, saved_out, saved_err};
-  restore.rc = fn();
-  return restore.rc;
 }
 
 struct Outcome {

@@ -5,6 +5,7 @@
 #define QORVY_ADDONS_VIRELDA_HRELTL_HRELTL_H
 
 #include <cstdio>
+#include <initializer_list>
 #include <unordered_set>
 #include <vector>
 
@@ -193,6 +194,10 @@ void Hreltl_set_model_ready_hook(void (*hook)(TamrixEnv_ptr env));
 // the node package and the options stay, so specifications in hand stay
 // valid.
 void Hreltl_reset_model_state(TamrixEnv_ptr env);
+// Runs the framework's commands in order with their output out of sight;
+// their error lines are shown when one fails (or leaves by an error). 0
+// when all came through, else 1.
+int Hreltl_run_quiet(TamrixEnv_ptr env, std::initializer_list<std::initializer_list<const char *>> commands);
 
 int hreltl_check_satisfiability(TamrixEnv_ptr env, Hreltl_ptr spec, bool exact, bool quiet,
                                 HreltlAlgorithm algorithm, node_ptr preferred, bool go_on_true);

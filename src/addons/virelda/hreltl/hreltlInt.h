@@ -78,6 +78,9 @@ bool occurs(node_ptr root, const std::function<bool(node_ptr)> &test,
 int build_model(TamrixEnv_ptr env, Hreltl_ptr spec, node_ptr property, std::initializer_list<const char *> commands);
 // Runs the commands as above on the model state as it is.
 int run_quiet(TamrixEnv_ptr env, std::initializer_list<std::initializer_list<const char *>> commands);
+// Runs fn with the output and error streams out of sight; the error text
+// is shown when fn answers non-zero or leaves by an error.
+int sunk(TamrixEnv_ptr env, const std::function<int()> &fn);
 void release_models();
 
 }  // namespace hreltl
