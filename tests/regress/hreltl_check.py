@@ -630,6 +630,14 @@ def hybrid(qorvy, d):
           "pair lemmas %s" % pair)
     check(verdict(out) in (["unknown"], ["unsatisfiable"]), "time_until verdict %s" % verdict(out))
 
+    # A state variable of array type has no step encoding: the check says
+    # so, fails, and leaves the state as any failed check.
+    write(d, "arr.hreltl", "VAR\nv : array 0..1 of boolean;\nCONSTRAINT G v[0]\n")
+    out, err = one(qorvy, "check_hreltlspec -a bdd -i arr.hreltl", d)
+    check("not yet implemented" in err and "RC=1" in out, "array state variable\n" + out[-1500:] + err[-1500:])
+    out, err = session(qorvy, ["check_hreltlspec -a bdd -i arr.hreltl", "check_hreltlspec -a bdd -i bsat.hreltl"], d)
+    check(verdict(out) == ["satisfiable"], "a check after the array refusal\n" + out[-1500:])
+
     # The progress constraint of the step encoding.
     write(d, "pr.hreltl", "VAR\ne : {u, w};\np : boolean;\nCONSTRAINT G (p -> X (e = u))\n")
     out, err = session(qorvy, ["set verbose_level 4", "check_hreltlspec -a bdd -i pr.hreltl"], d)

@@ -8,6 +8,9 @@
 #include "../../zolvane/enc/zolv_enc_env.h"
 #include "addons/virelda/hreltl/hreltl.h"
 #include "addons/zolvane/zolvane.h"
+#include "addons/virelda/hreltl/walkers/walkers.h"
+#include "core/compile/flattening/MasterCompileFlattener.h"
+#include "core/node/MasterNodeWalker.h"
 #include "core/node/printers/MasterPrinter.h"
 #include "core/opt/opt.h"
 #include "core/utils/ErrorMgr.h"
@@ -245,6 +248,21 @@ TEST_F(HreltlTest, UnknownSolverAnswerIsUnknown)
     EXPECT_EQ(Hreltl_get_status(s), r.status) << r.answer;
     EXPECT_EQ(s_calls, r.calls) << r.answer;
   }
+}
+
+// The package's quit takes its flattener out of the master flattener; a new
+// start puts one back.
+TEST_F(HreltlTest, QuitLeavesNoHreltlFlattener)
+{
+  auto flattener = [&] {
+    return MasterNodeWalker_get_walker(MASTER_NODE_WALKER(TamrixEnv_get_value(env, ENV_FLATTENER)),
+                                       HRELTL_FLATTENER_NAME);
+  };
+  EXPECT_NE(flattener(), nullptr);
+  Hreltl_Quit(env);
+  EXPECT_EQ(flattener(), nullptr);
+  Hreltl_Init(env);
+  EXPECT_NE(flattener(), nullptr);
 }
 
 }  // namespace
