@@ -630,6 +630,19 @@ def hybrid(qorvy, d):
           "pair lemmas %s" % pair)
     check(verdict(out) in (["unknown"], ["unsatisfiable"]), "time_until verdict %s" % verdict(out))
 
+    # The bounded search's lines: every length up to the bound, or only the
+    # bound with -1; quiet checks (gencon) show witnesses without the
+    # header and the found line.
+    out, err = session(qorvy, ["set verbose_level 1", "check_hreltlspec -a bmc -k 3 -i bunsat.hreltl",
+                               "echo ==exact", "check_hreltlspec -a bmc -k 3 -1 -i bunsat.hreltl"], d)
+    first, _, second = out.partition("==exact")
+    check(re.findall(r"Considering path of length = (\d) \(over 3\)", first) == ["1", "2", "3"] and
+          re.findall(r"Considering path of length = (\d) \(over 3\)", second) == ["3"], "search lines\n" + out)
+    write(d, "gq.hreltl", "VAR\na : boolean;\nb : boolean;\nCONSTRAINT G (a -> b)\n")
+    out, err = session(qorvy, ["gencon_hreltlspec -i gq.hreltl"], d)
+    check(out.count("Trace Description: ZOLV BMC Counterexample") == 5 and "as demonstrated" not in out and
+          "fair path" not in out, "quiet witnesses\n" + out[-2000:])
+
     # A state variable of array type has no step encoding: the check says
     # so, fails, and leaves the state as any failed check.
     write(d, "arr.hreltl", "VAR\nv : array 0..1 of boolean;\nCONSTRAINT G v[0]\n")
@@ -712,6 +725,12 @@ def gencon_fundep(qorvy, d):
     check(len(row) == 1 and row[0].endswith("NO "), "F a is NO in the table\n" + table)
     row = [l for l in table.splitlines() if "F b = FALSE" in l]
     check(len(row) == 1 and row[0].endswith("yes"), "F b = FALSE is yes\n" + table)
+    # A continuous state variable gives G (c > 0): here c must stay below 1.
+    write(d, "gcc.hreltl", "VAR\nc : continuous;\nCONSTRAINT G (c < 1)\n")
+    out, log = session(qorvy, ["gencon_hreltlspec -i gcc.hreltl"], d)
+    check(re.search(r"Checking:\s+G c > 0 \nGenerated from: c 1\n", log) is not None and
+          re.search(r"Result:\s*G c > 0 is consistent with the specification", log) is not None,
+          "continuous rule 1\n" + log[-1500:])
     o, out = session(qorvy, ["fundep_hreltlspec -e i -c o -i fd.hreltl",
                              "fundep_hreltlspec -e i -c u -i fd.hreltl"], d)
     check("\no is deterministically determined with i\n" in out, "o determined by i\n" + out)
