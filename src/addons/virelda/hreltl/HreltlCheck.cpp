@@ -269,6 +269,18 @@ Prop_ptr last_property(TamrixEnv_ptr env)
   return PropDb_get_last(db);
 }
 
+// Whether some variable (or array element) has a type of these kinds.
+bool has_type(Hreltl_ptr spec, std::initializer_list<int> kinds)
+{
+  for (const auto &[name, t] : spec->types) {
+    if (t == nullptr) continue;
+    const int k = node_get_type(t) == ARRAY && cdr(t) != nullptr ? node_get_type(cdr(t)) : node_get_type(t);
+    for (int x : kinds)
+      if (k == x) return true;
+  }
+  return false;
+}
+
 struct Outcome {
   HreltlStatus status = HRELTL_STATUS_UNKNOWN;
   int result = 0;    // 1: the check could not run
@@ -499,6 +511,12 @@ int hreltl_check_satisfiability_witness(TamrixEnv_ptr env, Hreltl_ptr spec, bool
     if (frag != HRELTL_FRAG_UNDECIDED) {
       // Boolean LTL.
       if (algorithm == HRELTL_ALG_FAIR_BDD) {
+        // The BDD fair-path search reads values of scalar variables only.
+        if (has_type(model, {UNSIGNED_WORD, SIGNED_WORD})) {
+          StreamMgr_print_error(s, "The algorithm fair_bdd does not take word variables.\n");
+          out.result = 1;
+          return;
+        }
         if (build_model(env, model, c, {"go", "go_zolv"}) != 0) {
           out.result = 1;
           return;
@@ -560,11 +578,11 @@ int hreltl_check_satisfiability_witness(TamrixEnv_ptr env, Hreltl_ptr spec, bool
         out.status = own == HRELTL_FRAG_LTL || own == HRELTL_FRAG_LTL_SMT ? HRELTL_STATUS_SAT : HRELTL_STATUS_UNKNOWN;
         with_witness(prop);
       } else if (st == Prop_True) {
-        // Integer systems are proved under implicit abstraction, whose
-        // k-liveness proofs are not trusted.
-        bool integers = false;
-        for (const auto &[name, type] : model->types) integers = integers || node_get_type(type) == INTEGER;
-        out.status = integers ? HRELTL_STATUS_UNKNOWN : HRELTL_STATUS_UNSAT;
+        // Integer and word systems are proved under implicit abstraction,
+        // whose k-liveness proofs are not trusted (it proves eventually
+        // always !m of an m that copies a free integer's sign).
+        out.status = has_type(model, {INTEGER, UNSIGNED_WORD, SIGNED_WORD}) ? HRELTL_STATUS_UNKNOWN
+                                                                           : HRELTL_STATUS_UNSAT;
       }
       return;
     }
