@@ -685,6 +685,43 @@ def hybrid(qorvy, d):
     check(verdict(out) in (["unknown"], ["unsatisfiable"]), "abstraction with X %s" % verdict(out))
 
 
+# ---- the engines on the other kinds of variables -----------------------------------
+
+# (name, text, the verdict where decided): conclusive answers of all five
+# engines must be this one (bmc's bounded one counts for unsatisfiable).
+KINDS = [
+    ("word", "VAR w : word[4];\nCONSTRAINT G (w = 0ub4_1)\n", "satisfiable"),
+    ("real", "VAR r : real;\nCONSTRAINT G (r > 0.5) & F (r < 0.7)\n", "satisfiable"),
+    ("realneg", "VAR r : real;\nCONSTRAINT G (r > 0.5) & F (r < 0.2)\n", "unsatisfiable"),
+    ("frozen", "FROZENVAR f : integer;\nVAR i : integer;\nCONSTRAINT G (i > f) & F (i < 0)\n", "satisfiable"),
+    ("event", "VAR e : event; c : continuous;\nCONSTRAINT G (e -> c = 0) & G F e\n", "satisfiable"),
+    ("step", "VAR p : boolean;\nCONSTRAINT G (STEP -> p) & F !p\n", "satisfiable"),
+    ("past", "VAR p : boolean;\nCONSTRAINT G (p -> Y !p) & G F p\n", "satisfiable"),
+    ("nextbool", "VAR p : boolean; q : boolean;\nCONSTRAINT G (next(p) = q) & G F p\n", "unsatisfiable"),
+    ("enum", "VAR e : {s, t, u};\nCONSTRAINT G (e = s -> X (e = t)) & G F (e = s)\n", "satisfiable"),
+    ("array", "IVAR v : array 0..1 of boolean;\nCONSTRAINT G (v[0] -> F v[1])\n", "satisfiable"),
+    ("defder", "VAR c : continuous;\nDEFINE d := der(c) <= 1;\nCONSTRAINT G (d & c < 3)\n", "satisfiable"),
+    ("tu", "VAR a : boolean; b : boolean;\nCONSTRAINT G (time_until(a & b) < 2)\nCONSTRAINT G F a\n",
+     "satisfiable"),
+]
+
+
+def kinds(qorvy, d):
+    engines = ["bdd", "fair_bdd", "bmc", "fair_bmc", "ic3"]
+    for name, src, want in KINDS:
+        write(d, "k_%s.hreltl" % name, src)
+        cmds = []
+        for e in engines:
+            cmds += ["echo ==%s" % e, "check_hreltlspec -k 8 -a %s -i k_%s.hreltl" % (e, name)]
+        out, err = session(qorvy, cmds, d)
+        parts = dict(re.findall(r"==(\w+)\s*\n(.*?)(?=qorvy > ==|\Z)", out, re.S))
+        got = {e: (verdict(parts.get(e, "")) or ["none"])[0] for e in engines}
+        for e, v in got.items():
+            ok = v in (want, "unknown", "none") or (v == "bounded unsatisfiable" and want == "unsatisfiable")
+            check(ok, "%s on %s: %s (expected %s)\n%s" % (e, name, v, want, src))
+        check(got["bmc"] != "none", "bmc answers on %s" % name)
+
+
 # ---- 4. state ----------------------------------------------------------------------
 
 def state(qorvy, d):
@@ -755,6 +792,7 @@ def main():
     try:
         user_path(a.qorvy, d)
         hybrid(a.qorvy, d)
+        kinds(a.qorvy, d)
         language(a.qorvy, d)
         state(a.qorvy, d)
         gencon_fundep(a.qorvy, d)
