@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <unordered_set>
 #include <vector>
 
 #include "addons/virelda/hreltl/hreltl.h"
@@ -34,6 +35,9 @@
 #include "core/simulate/simulate.h"
 #include "core/trace/TraceMgr.h"
 #include "core/trace/trace.h"
+#include "core/trace/Trace.h"
+#include "core/utils/NodeList.h"
+#include "core/utils/utils.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/Logger.h"
 #include "core/utils/StreamMgr.h"
@@ -281,6 +285,26 @@ bool has_type(Hreltl_ptr spec, std::initializer_list<int> kinds)
   return false;
 }
 
+std::string printed(TamrixEnv_ptr env, node_ptr n)
+{
+  char *t = sprint_node(printer(env), n);
+  std::string r = t != nullptr ? t : "";
+  FREE(t);
+  return r;
+}
+
+// The names a witness shows: the specification's own variables and
+// defines, the event clocks and the time symbols; predicates, frame inputs,
+// abstraction and tableau variables stay out of sight.
+struct Shown {
+  std::unordered_set<std::string> names;
+  bool operator()(TamrixEnv_ptr env, node_ptr symbol) const
+  {
+    const std::string n = printed(env, symbol);
+    return names.count(n) != 0 || n.rfind("\"clock of (", 0) == 0;
+  }
+};
+
 struct Outcome {
   HreltlStatus status = HRELTL_STATUS_UNKNOWN;
   int result = 0;    // 1: the check could not run
@@ -463,6 +487,11 @@ int hreltl_check_satisfiability_witness(TamrixEnv_ptr env, Hreltl_ptr spec, bool
   TamrixEnv_set_value(env, kWorkKey, work);
   dump(env, "Input hreltl specification:", work);
 
+  Shown shown;
+  for (const auto *l : {&work->state_vars, &work->input_vars, &work->frozen_vars, &work->defines})
+    for (node_ptr n : *l) shown.names.insert(printed(env, n));
+  for (const char *n : {"delta_time", "time_point", "step"}) shown.names.insert(n);
+
   // 3. The fragment decides the way to an engine.
   const HreltlFragment own = hreltl_decide_fragment(work);
   HreltlFragment frag = HRELTL_FRAG_UNDECIDED;
@@ -608,7 +637,8 @@ int hreltl_check_satisfiability_witness(TamrixEnv_ptr env, Hreltl_ptr spec, bool
     SexpFsm_ptr fsm = SEXP_FSM(TamrixEnv_get_value(env, ENV_SEXP_FSM));
     NodeList_ptr symbols = SexpFsm_get_symbols_list(fsm);
     const int r = ZolvFair_with_ltl_product(env, enc, prop, [&](SexpFsm_ptr product, Prop_ptr) {
-      return hreltl_zolv_solve(env, enc, product, symbols, bound, exact, preferred, quiet);
+      return hreltl_zolv_solve(env, enc, product, symbols, bound, exact, preferred, quiet,
+                               [&](node_ptr sym) { return shown(env, sym); });
     });
     if (r == -1) {
       out.result = 1;
@@ -623,10 +653,25 @@ int hreltl_check_satisfiability_witness(TamrixEnv_ptr env, Hreltl_ptr spec, bool
     out.status = HRELTL_STATUS_UNKNOWN;
   if (ran && out.result == 0 && out.trace >= 0) {
     Trace_ptr t = registered_trace(env, out.trace);
-    // The search shows its own witness; the model checkers' go out of sight.
-    const bool shown = frag == HRELTL_FRAG_UNDECIDED && algorithm != HRELTL_ALG_IC3;
-    if (t != nullptr && !shown && !quiet) Hreltl_Sat_print_trace(env, out.trace, false);
-    if (t != nullptr && witness != nullptr && out.status == HRELTL_STATUS_SAT) witness(env, t, data);
+    // The search shows its own witness over the shown symbols; the model
+    // checkers' traces are copied onto them.
+    const bool searched = frag == HRELTL_FRAG_UNDECIDED && algorithm != HRELTL_ALG_IC3;
+    Trace_ptr view = nullptr;
+    if (t != nullptr && !searched) {
+      // Shown under the number of the trace it copies; not registered, it
+      // goes after the witness has seen it.
+      (void)ErrorMgr_protect(errmgr(env), [&] {
+        view = Hreltl_trace_view(env, t, [&](node_ptr sym) { return shown(env, sym); });
+        Trace_register(view, Trace_get_id(t));
+      });
+      if (!quiet) {
+        if (view != nullptr) Hreltl_print_trace_view(env, view, false);
+        else Hreltl_Sat_print_trace(env, out.trace, false);
+      }
+    }
+    Trace_ptr w = view != nullptr ? view : t;
+    if (w != nullptr && witness != nullptr && out.status == HRELTL_STATUS_SAT) witness(env, w, data);
+    if (view != nullptr) Trace_destroy(view);
   }
   // 10. The clean-up, on every path.
   if (reorder_was_off) (void)OptsHandler_set_bool_option_value(opts(env), "dynamic_reorder", false);

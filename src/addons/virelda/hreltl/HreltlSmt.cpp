@@ -22,7 +22,11 @@
 #include "core/enc/BaseEnc.h"
 #include "core/enc/BoolEncClient.h"
 #include "core/node/printers/MasterPrinter.h"
+#include "core/trace/Trace.h"
 #include "core/trace/TraceMgr.h"
+#include "core/trace/TraceOpt.h"
+#include "core/trace/plugins/TracePlugin.h"
+#include "core/utils/NodeList.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/TamrixEnv.h"
@@ -275,8 +279,36 @@ node_ptr hreltl_remove_quadratic_constraints(TamrixEnv_ptr env, node_ptr expr, n
   return rewrite(expr, 0, pre, post);
 }
 
+Trace_ptr Hreltl_trace_view(TamrixEnv_ptr, Trace_ptr t, const std::function<bool(node_ptr)> &shown)
+{
+  NodeList_ptr keep = NodeList_create();
+  TraceSymbolIterator it;
+  node_ptr sym;
+  Trace_symbols_iter(&it, t, TRACE_ITER_ALL);
+  while (Trace_symbols_iter_fetch(&it, &sym))
+    if (shown(sym)) NodeList_append(keep, sym);
+  Trace_ptr r = Trace_create(Trace_get_symb_table(t), Trace_get_desc(t), Trace_get_type(t), keep, false);
+  NodeList_destroy(keep);
+  // The loops are the full trace's: equal shown values alone make no loop
+  // of the run.
+  std::vector<TraceIter> loops;
+  TraceIter to = Trace_first_iter(r);
+  for (TraceIter from = Trace_first_iter(t); from != TRACE_END_ITER; from = TraceIter_get_next(from)) {
+    if (from != Trace_first_iter(t)) to = Trace_append_step(r);
+    TraceStepIterator si;
+    node_ptr value;
+    Trace_step_iter(&si, t, from, TRACE_ITER_ALL);
+    while (Trace_step_iter_fetch(&si, &sym, &value))
+      if (Trace_symbol_in_language(r, sym)) (void)Trace_step_put_value(r, to, sym, value);
+    if (Trace_step_is_loopback(t, from)) loops.push_back(to);
+  }
+  Trace_freeze(r);
+  for (TraceIter l : loops) Trace_step_force_loopback(r, l);
+  return r;
+}
+
 int hreltl_zolv_solve(TamrixEnv_ptr env, ZolvEnc_ptr enc, SexpFsm_ptr fsm, NodeList_ptr symbols, int bound,
-                      bool exact, node_ptr preferred, bool quiet)
+                      bool exact, node_ptr preferred, bool quiet, const std::function<bool(node_ptr)> &shown)
 {
   StreamMgr_ptr s = streams(env);
   ExprMgr_ptr em = exprs(env);
@@ -315,6 +347,11 @@ int hreltl_zolv_solve(TamrixEnv_ptr env, ZolvEnc_ptr enc, SexpFsm_ptr fsm, NodeL
       const int max = ZolvEnc_get_max_time(enc);
       Trace_ptr trace = Zolv_create_trace_from_zolv_model(enc, symbols, TRACE_TYPE_CNTEXAMPLE,
                                                           "ZOLV BMC Counterexample", max <= i ? max : i);
+      if (shown) {
+        Trace_ptr full = trace;
+        trace = Hreltl_trace_view(env, full, shown);
+        Trace_destroy(full);
+      }
       (void)TraceMgr_register_trace(traces, trace);
       if (loud) StreamMgr_print_output(s, "-- the model has a fair path of length %d (over %d)\n", i, bound);
       Hreltl_Sat_print_trace(env, -1, quiet);
@@ -324,6 +361,15 @@ int hreltl_zolv_solve(TamrixEnv_ptr env, ZolvEnc_ptr enc, SexpFsm_ptr fsm, NodeL
     if (verbose(env, 1)) StreamMgr_print_output(s, "-- the model has no fair path up to %d (over %d)\n", i, bound);
   }
   return 0;
+}
+
+void Hreltl_print_trace_view(TamrixEnv_ptr env, Trace_ptr trace, bool quiet)
+{
+  if (!quiet) StreamMgr_print_output(streams(env), "-- as demonstrated by the following execution sequence\n");
+  TraceMgr_ptr traces = TRACE_MGR(TamrixEnv_get_value(env, ENV_TRACE_MGR));
+  TraceOpt_ptr opt = TraceOpt_create_from_env(env);
+  (void)TracePlugin_action(TraceMgr_get_plugin_at_index(traces, TraceMgr_get_default_plugin(traces)), trace, opt);
+  TraceOpt_destroy(opt);
 }
 
 void Hreltl_Sat_print_trace(TamrixEnv_ptr env, int trace, bool quiet)

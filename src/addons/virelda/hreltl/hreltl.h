@@ -5,6 +5,7 @@
 #define QORVY_ADDONS_VIRELDA_HRELTL_HRELTL_H
 
 #include <cstdio>
+#include <functional>
 #include <initializer_list>
 #include <unordered_set>
 #include <vector>
@@ -131,8 +132,17 @@ void hreltl_compute_split_constants(node_ptr var, node_ptr expr, std::vector<nod
 typedef struct ZolvEnc_TAG *ZolvEnc_ptr;
 typedef struct SexpFsm_TAG *SexpFsm_ptr;
 typedef struct NodeList_TAG *NodeList_ptr;
+// With shown, the trace holds only the symbols it accepts (the loops
+// stay those of the full trace).
+typedef struct Trace_TAG *Trace_ptr;
 int hreltl_zolv_solve(TamrixEnv_ptr env, ZolvEnc_ptr enc, SexpFsm_ptr fsm, NodeList_ptr symbols, int bound,
-                      bool exact, node_ptr preferred, bool quiet);
+                      bool exact, node_ptr preferred, bool quiet,
+                      const std::function<bool(node_ptr)> &shown = nullptr);
+// A new unregistered, frozen copy of a trace over the symbols shown accepts,
+// looping where the trace loops.
+Trace_ptr Hreltl_trace_view(TamrixEnv_ptr env, Trace_ptr trace, const std::function<bool(node_ptr)> &shown);
+// Shows an unregistered trace the same way, under its own number.
+void Hreltl_print_trace_view(TamrixEnv_ptr env, Trace_ptr trace, bool quiet);
 // Shows a registered trace (-1: the last), with the header unless quiet.
 void Hreltl_Sat_print_trace(TamrixEnv_ptr env, int trace, bool quiet);
 // Test seam: when set, its answer (1 sat, 0 unsat, -1 unknown) replaces
@@ -204,7 +214,6 @@ int hreltl_check_satisfiability(TamrixEnv_ptr env, Hreltl_ptr spec, bool exact, 
 // The same; on a satisfiable answer with a witness trace, witness is
 // called with it before the model state is emptied (the trace and the
 // model's encodings die with that state).
-typedef struct Trace_TAG *Trace_ptr;
 typedef void (*HreltlWitnessCallback)(TamrixEnv_ptr env, Trace_ptr trace, void *data);
 int hreltl_check_satisfiability_witness(TamrixEnv_ptr env, Hreltl_ptr spec, bool exact, bool quiet,
                                         HreltlAlgorithm algorithm, node_ptr preferred, bool go_on_true,
