@@ -379,6 +379,13 @@ void fairness_on_states(Hreltl_ptr work)
 Hreltl_ptr prepare(TamrixEnv_ptr env, Hreltl_ptr &work, HreltlFragment frag, bool state_fairness, bool *exact,
                    bool *failed)
 {
+  auto discretize = [&] {
+    log_at(env, 1, "\nDiscretizing ...\n");
+    hreltlDiscretize(work);
+    if (state_fairness) fairness_on_states(work);
+    log_at(env, 1, "\nThe hreltl specification has been discretized.\n");
+    dump(env, "Discretized Hreltl specification:", work);
+  };
   switch (frag) {
     case HRELTL_FRAG_LTL:
       log_at(env, 2, "\nRewriting the time_until operator...\n");
@@ -415,11 +422,7 @@ Hreltl_ptr prepare(TamrixEnv_ptr env, Hreltl_ptr &work, HreltlFragment frag, boo
       dump(env, "Added the time_until lemmas in the hreltl specification:", work);
       hreltl_rewrite_event_clock_operators(work, false);
       dump(env, "Rewritten the time_until operator in the hreltl specification:", work);
-      log_at(env, 1, "\nDiscretizing ...\n");
-      hreltlDiscretize(work);
-      if (state_fairness) fairness_on_states(work);
-      log_at(env, 1, "\nThe hreltl specification has been discretized.\n");
-      dump(env, "Discretized Hreltl specification:", work);
+      discretize();
       log_at(env, 1, "\nFiltering out the LTL SMT part ...\n");
       work = hreltl_get_smtltl_subset(work, false);
       log_at(env, 1, "\nFiltering done.\n");
@@ -436,11 +439,7 @@ Hreltl_ptr prepare(TamrixEnv_ptr env, Hreltl_ptr &work, HreltlFragment frag, boo
       log_at(env, 1, "\nRewriting the time_until operator...\n");
       hreltl_rewrite_event_clock_operators(work, true);
       dump(env, "Rewritten the time_until operator in the hreltl specification:", work);
-      log_at(env, 1, "\nDiscretizing ...\n");
-      hreltlDiscretize(work);
-      if (state_fairness) fairness_on_states(work);
-      log_at(env, 1, "\nThe hreltl specification has been discretized.\n");
-      dump(env, "Discretized Hreltl specification:", work);
+      discretize();
       return work;
   }
   return work;
