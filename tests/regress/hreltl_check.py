@@ -722,6 +722,55 @@ def kinds(qorvy, d):
         check(got["bmc"] != "none", "bmc answers on %s" % name)
 
 
+def hybrid_random(qorvy, d, count, seed):
+    """Random continuous specifications (derivatives, time_until, next of a
+    continuous variable): the engines' conclusive answers never contradict
+    each other. A search that runs past its time counts as undecided (the
+    proofs over real time need not end)."""
+    rng = random.Random(seed)
+
+    def atom():
+        r = rng.random()
+        if r < 0.3:
+            return rng.choice(["p", "q"])
+        if r < 0.55:
+            return "c %s %d" % (rng.choice(["<", ">", "<=", ">="]), rng.randint(-2, 5))
+        if r < 0.75:
+            return "der(c) %s %d" % (rng.choice(["<=", ">=", "="]), rng.randint(-2, 2))
+        if r < 0.9:
+            return "time_until(p) %s %d" % (rng.choice(["<", ">", "<=", ">="]), rng.randint(0, 4))
+        return "c = next(c)"
+
+    def form(depth):
+        if depth == 0 or rng.random() < 0.3:
+            return "(%s)" % atom()
+        op = rng.choice(["!", "&", "|", "->", "G", "F", "U", "X"])
+        if op in ("!", "G", "F", "X"):
+            return "%s (%s)" % (op, form(depth - 1))
+        return "((%s) %s (%s))" % (form(depth - 1), op, form(depth - 1))
+
+    for n in range(count):
+        src = "VAR\nc : continuous;\np : boolean;\nq : boolean;\n" + "".join(
+            "CONSTRAINT %s\n" % form(2) for _ in range(rng.randint(1, 3)))
+        write(d, "hr%d.hreltl" % n, src)
+        got = {}
+        for e in ("bdd", "fair_bdd", "bmc", "fair_bmc", "ic3"):
+            try:
+                p = subprocess.run([qorvy, "-int"], input="check_hreltlspec -k 8 -a %s -i hr%d.hreltl\nquit\n" % (e, n),
+                                   capture_output=True, text=True, cwd=d, timeout=60)
+            except subprocess.TimeoutExpired:
+                got[e] = "timeout"
+                continue
+            check("Sanitizer" not in p.stderr and "internal error" not in p.stderr.lower(),
+                  "%s on hr%d crashed\n%s" % (e, n, p.stderr[-1500:]))
+            got[e] = (verdict(p.stdout) or ["none"])[0]
+        sat = [e for e, v in got.items() if v == "satisfiable"]
+        unsat = [e for e, v in got.items() if v in ("unsatisfiable", "valid")]
+        check(not (sat and unsat), "hybrid engines contradict each other %s\n%s" % (got, src))
+        check(got["bmc"] in ("satisfiable", "bounded unsatisfiable", "unsatisfiable", "unknown", "valid"),
+              "bmc on hr%d: %s" % (n, got["bmc"]))
+
+
 # ---- 4. state ----------------------------------------------------------------------
 
 def state(qorvy, d):
@@ -797,6 +846,7 @@ def main():
         state(a.qorvy, d)
         gencon_fundep(a.qorvy, d)
         random_specs(a.qorvy, d, a.specs, a.seed)
+        hybrid_random(a.qorvy, d, max(2, a.specs // 3), 4)
     finally:
         shutil.rmtree(d, ignore_errors=True)
     print("%d failed" % len(FAIL))
