@@ -244,7 +244,10 @@ static void check_define_cycles(Hreltl_ptr self)
 {
   enum { kNew = 0, kOpen, kDone };
   std::unordered_map<node_ptr, int> mark;
-  for (node_ptr d : self->defines) {
+  // In text order (the list has the last define first), so the cycle is
+  // named after the define written first.
+  for (auto it = self->defines.rbegin(); it != self->defines.rend(); ++it) {
+    node_ptr d = *it;
     if (mark[d] == kDone) continue;
     // Iterative depth-first search; each frame is a define and the atoms of
     // its body still to visit.
@@ -282,9 +285,12 @@ static void check_define_cycles(Hreltl_ptr self)
       top.second.pop_back();
       if (mark[next] == kOpen) {
         node_ptr body = self->bodies[next];
-        tamrix_yylineno = body != nullptr ? node_get_lineno(body) : 0;
+        // Located as the reader's errors are, by the line in the HRELTL text.
+        const int line = body != nullptr ? node_get_lineno(body) : 0;
         ErrorMgr_ptr em = errmgr_of(self->env);
-        ErrorMgr_start_parsing_err(em);
+        StreamMgr_flush_streams(streams_of(self->env));
+        StreamMgr_print_error(streams_of(self->env), "\n");
+        if (line != 0) StreamMgr_print_error(streams_of(self->env), "line %d: ", line);
         StreamMgr_nprint_error(streams_of(self->env), printer_of(self->env),
                                "circular definition of %N\n", next);
         ErrorMgr_tamrix_exit(em, 1);
