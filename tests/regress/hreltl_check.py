@@ -781,10 +781,13 @@ def state(qorvy, d):
     check("must be read" in err or "read_model" in err, "model gone after the check\n" + err)
     out, err = session(qorvy, ["read_model -i m.smv", "go", "check_hreltlspec -i bsat.hreltl",
                                "check_hreltlspec -i bsat.hreltl", "check_hreltlspec -i bad.hreltl",
-                               "check_hreltlspec -i bunsat.hreltl"], d)
+                               "check_hreltlspec -i bunsat.hreltl", "echo ==after", "check_ltlspec"], d)
     check(verdict(out) == ["satisfiable", "satisfiable", "unsatisfiable"],
           "checks in a row %s" % verdict(out))
-    check("The variables appear to be already built." in err, "built-state message\n" + err)
+    check("The hierarchy has already been flattened.\nThe variables appear to be already built." in err,
+          "built-state messages\n" + err)
+    tail = err.split("Type Checking Error")[-1]
+    check("must be read" in tail or "read_model" in tail, "model gone after the checks that followed go\n" + err[-1500:])
 
 
 # ---- 5. generated constraints and functional dependency -------------------------
