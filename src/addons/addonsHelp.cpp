@@ -29,10 +29,13 @@ const ToolHelpEntry kToolHelpTable[] = {
      "-k <int>\tbound on length of path\n-1\t\tlook only for a path of given length\n"
      "-a bdd|bmc\tUse the specified algorithm for the verification\n\n"
      "Prints \"The hreltl problem is satisfiable\" (with a witness run), \"unsatisfiable\",\n"
-     "\"bounded unsatisfiable\" (no lasso up to the bound) or \"valid\". Algorithms: bdd,\n"
-     "fair_bdd, bmc, fair_bmc, ic3; by default bdd for finite variables, bmc otherwise.\n"
-     "-o writes the requirements as an SMV model instead of checking them. The\n"
-     "model read before the check is gone after it.\n"},
+     "\"bounded unsatisfiable\" (no lasso up to the bound), \"unknown\" (consistent on an\n"
+     "abstraction only, or undecided) or \"valid\". Time is hybrid: X and next speak of\n"
+     "the state after a discrete step, and time must elapse infinitely often.\n"
+     "Algorithms: bdd, fair_bdd, bmc, fair_bmc, ic3; by default bdd for finite\n"
+     "variables, bmc otherwise. -o writes the discretised requirements as an SMV\n"
+     "model instead of checking them. The model read before the check is gone after\n"
+     "it.\n"},
     {"gencon_hreltlspec", "COMMAND= gencon_hreltlspec   Checks the generated constraints of HRELTL specifications\n\n"
      "usage: gencon_hreltlspec [-h] -i <file> [-o <file>] [-v <int>] [-k <int>] [-1]\n"
      "   -h Prints the command usage\n   -i <file> input file\n   -o <file> output file\n"

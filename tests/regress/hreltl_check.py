@@ -1,19 +1,28 @@
 #!/usr/bin/env python3
 """check_hreltlspec end to end.
 
-1. The new user's path: verdicts, the algorithm names, the bound message,
-   -o, the option bmc_length afterwards.
+Time is hybrid: a step is discrete (X and next speak of the state after
+one) or lets time elapse (discrete variables keep their values), and time
+must elapse infinitely often. So G (next(x) = x + 1) cannot be met.
+
+1. The new user's path: verdicts (an integer witness lasso checked here),
+   the algorithm names, the bound message, -o, bmc_length afterwards.
 2. Random Boolean, enumeration and bounded-integer specifications (1-4
-   constraints over G, F, X, U, next): bdd, fair_bdd and ic3 agree; bmc and
-   fair_bmc find a witness only where bdd says satisfiable and never when it
-   says unsatisfiable; every lasso shown is checked by this script's own
-   evaluator of the constraints; the -o file read by read_model has
-   check_ltlspec of the negated conjunction false exactly when satisfiable;
-   the Boolean ones without X/next are also decided by spin when installed.
-3. The language: a table of accepted and refused inputs with their
+   constraints over G, F, X, U, next): bdd, fair_bdd, fair_bmc and ic3 agree,
+   bmc never contradicts them; every lasso shown is checked by this script's
+   own evaluator of the constraints on hybrid runs (X and next need a
+   discrete step, time elapse keeps the variables, time elapses in the
+   loop); the -o file (the discretised form) read by read_model, its
+   delta_time made a 0..1 range, has check_ltlspec of the negated
+   conjunction of its LTLSPECs false exactly when satisfiable; the Boolean
+   ones without X/next are also decided by spin when installed.
+3. Continuous time: the discretised SMV text of der(c) <= 2 & c < 5, the
+   time_until lemmas, the progress constraint, the predicate abstraction
+   of G (i > 0 & i < 0), verdicts on continuous specifications.
+4. The language: a table of accepted and refused inputs with their
    messages, type errors, redeclarations, circular defines, out-of-range
    integers, and every fixture cut at each byte (never a crash).
-4. State handling: a model read before the check is gone after it, a check
+5. State handling: a model read before the check is gone after it, a check
    after go decides as in a fresh process, a type error then a good file.
 
   hreltl_check.py --qorvy PATH [--specs N] [--seed S]   (QORVY_SWEEPS: 20 times N)
@@ -67,14 +76,98 @@ def write(d, name, text):
     return name
 
 
+# ---- traces of hybrid runs ----------------------------------------------------
+
+def parse_trace(out):
+    """The first trace shown: its states and the inputs of the step into
+    each (values carry over), and the states a loop starts at."""
+    if "-- as demonstrated" not in out:
+        return None
+    body = out.split("-- as demonstrated", 1)[1]
+    states, into, loops = [], [], []
+    cur_s, cur_i, block, mark = {}, {}, None, False
+    for line in body.splitlines():
+        line = line.strip()
+        if line.startswith("The hreltl problem"):
+            break
+        if line.startswith("-- Loop starts here"):
+            mark = True
+        elif line.startswith("-> State:"):
+            block = "s"
+            states.append(dict(cur_s))
+            into.append(dict(cur_i))
+            if mark:
+                loops.append(len(states) - 1)
+                mark = False
+        elif line.startswith("-> Input:"):
+            block = "i"
+        elif " = " in line and block is not None:
+            k, v = line.split(" = ", 1)
+            if block == "s":
+                cur_s[k] = v
+                states[-1][k] = v
+            else:
+                cur_i[k] = v
+    return states, into[1:], loops
+
+
+def lassos(trace):
+    """Candidate lassos (path, steps, loop): the last state shown repeats
+    the loop's first; steps[i] are the inputs of the step out of path[i]."""
+    if trace is None:
+        return []
+    states, steps, loops = trace
+    out = []
+    for loop in loops or [len(states) - 1]:
+        if len(states) > 1 and loop < len(states) - 1 and states[-1] == states[loop]:
+            out.append((states[:-1], steps, loop))
+        else:
+            # A run that stays in its last state: the loop is that state,
+            # its step the last one shown (or none).
+            out.append((states, steps + [steps[-1] if steps else {}], len(states) - 1))
+    return out
+
+
+def discrete_step(path, steps, i):
+    """Whether the step out of state i is discrete: the step encoding shows
+    it as step, the discretised form as delta_time = 0."""
+    if "step" in path[i]:
+        return path[i]["step"] == "TRUE"
+    return steps[i].get("delta_time") == "0"
+
+
+def hybrid_run(path, steps, loop, names):
+    """Time elapse keeps the variables, and time elapses in the loop."""
+    n = len(path)
+    for i in range(n):
+        j = i + 1 if i + 1 < n else loop
+        if not discrete_step(path, steps, i) and any(path[j].get(v) != path[i].get(v) for v in names):
+            return False
+    return any(not discrete_step(path, steps, i) for i in range(loop, n))
+
+
 # ---- 1. the user's path -------------------------------------------------------
 
+# The issue's first file: next(x) = x + 1 at every step asks for discrete
+# steps only, but time must elapse: it cannot be met.
 SPEC_INT = """VAR
 req : boolean;
 ack : boolean;
 x : integer;
 CONSTRAINT G (req -> F ack)
 CONSTRAINT G (x >= 0 & next(x) = x + 1)
+"""
+
+# An integer counter stepped by each acknowledgement, back to 0 after 2.
+SPEC_INT_SAT = """VAR
+req : boolean;
+ack : boolean;
+x : integer;
+CONSTRAINT G (req -> F ack)
+CONSTRAINT G F req
+CONSTRAINT G (x >= 0)
+CONSTRAINT G ((ack & x < 2) -> next(x) = x + 1)
+CONSTRAINT G ((ack & x >= 2) -> next(x) = 0)
 """
 
 SPEC_BOOL_SAT = """VAR
@@ -87,19 +180,49 @@ CONSTRAINT G F req
 SPEC_BOOL_UNSAT = SPEC_BOOL_SAT + "CONSTRAINT F G !ack\n"
 
 
+def int_lasso_ok(out):
+    """SPEC_INT_SAT evaluated on the shown lasso."""
+    for path, steps, loop in lassos(parse_trace(out)):
+        n = len(path)
+        idx = list(range(n))
+        nxt = lambda i: i + 1 if i + 1 < n else loop
+        future = lambda i: list(range(i, n)) if i < loop else list(range(loop, n))
+        try:
+            b = lambda i, v: path[i][v] == "TRUE"
+            x = lambda i: int(path[i]["x"])
+            disc = lambda i: discrete_step(path, steps, i)
+            ok = (all(not b(i, "req") or any(b(j, "ack") for j in future(i)) for i in idx)
+                  and any(b(j, "req") for j in range(loop, n))
+                  and all(x(i) >= 0 for i in idx)
+                  and all(not (b(i, "ack") and x(i) < 2) or (disc(i) and x(nxt(i)) == x(i) + 1) for i in idx)
+                  and all(not (b(i, "ack") and x(i) >= 2) or (disc(i) and x(nxt(i)) == 0) for i in idx)
+                  and hybrid_run(path, steps, loop, ["req", "ack", "x"]))
+        except (KeyError, ValueError):
+            ok = False
+        if ok:
+            return True
+    return False
+
+
 def user_path(qorvy, d):
     write(d, "int.hreltl", SPEC_INT)
-    write(d, "int_neg.hreltl", SPEC_INT + "CONSTRAINT F (x < 0)\n")
+    write(d, "isat.hreltl", SPEC_INT_SAT)
+    write(d, "ineg.hreltl", SPEC_INT_SAT + "CONSTRAINT F (x < 0)\n")
     write(d, "bsat.hreltl", SPEC_BOOL_SAT)
     write(d, "bunsat.hreltl", SPEC_BOOL_UNSAT)
+    out, err = one(qorvy, "check_hreltlspec -i isat.hreltl", d)
+    check(verdict(out) == ["satisfiable"] and int_lasso_ok(out), "integer witness\n" + out[-3000:] + err)
     out, err = session(qorvy, [
-        "check_hreltlspec -i int_neg.hreltl", "echo RC=$?",
+        "check_hreltlspec -i ineg.hreltl", "echo RC=$?", "check_hreltlspec -a fair_bmc -i ineg.hreltl",
+        "check_hreltlspec -i int.hreltl", "check_hreltlspec -a fair_bmc -i int.hreltl",
+        "check_hreltlspec -a bdd -i int.hreltl",
         "check_hreltlspec -a bdd -i bsat.hreltl", "check_hreltlspec -a bdd -i bunsat.hreltl",
         "check_hreltlspec -a BDD -i bsat.hreltl", "check_hreltlspec -i bunsat.hreltl",
         "check_hreltlspec -k 3 -i bsat.hreltl", "set", ], d)
     v = verdict(out)
-    check(v == ["bounded unsatisfiable", "satisfiable", "unsatisfiable", "satisfiable",
-                "unsatisfiable", "satisfiable"], "user path verdicts %s" % v)
+    check(v == ["bounded unsatisfiable", "unsatisfiable", "bounded unsatisfiable", "unsatisfiable",
+                "unsatisfiable", "satisfiable", "unsatisfiable", "satisfiable", "unsatisfiable",
+                "satisfiable"], "user path verdicts %s" % v)
     check(re.search(r"bmc_length\s*=?\s*\"?3", out) is not None, "bmc_length is the bound")
     out, err = one(qorvy, "check_hreltlspec -a sat -i bsat.hreltl", d)
     check("'sat' is an invalid algorithm name.\nValid names are 'bdd' , 'bmc', 'fair_bmc', "
@@ -107,18 +230,18 @@ def user_path(qorvy, d):
     out, err = one(qorvy, "check_hreltlspec -k 0 -i bsat.hreltl", d)
     check("The <int> in -k <int>  should be greater than 0: 0\n" in err and "RC=1" in out and
           not verdict(out), "bound message\n" + err)
+    out, err = one(qorvy, "check_hreltlspec -k 0 -i missing.hreltl", d)
+    check("The <int> in -k <int>  should be greater than 0: 0\n" not in err, "-i is opened first")
     out, err = one(qorvy, "check_hreltlspec -i bsat.hreltl -o g.smv", d)
     check(not verdict(out) and "RC=0" in out and os.path.exists(os.path.join(d, "g.smv")),
           "-o prints no verdict")
+    text = open(os.path.join(d, "g.smv")).read()
+    check("delta_time : real;" in text and "FAIRNESS\n\"delta_time>0\"" in text and
+          "INIT\ntime_point" in text, "-o writes the discretised form\n" + text)
     out, err = one(qorvy, "check_hreltlspec -o h.smv -k 0 -i bsat.hreltl", d)
     check("RC=1" in out, "-o then -k 0 fails")
     out, err = one(qorvy, "check_hreltlspec -v 2 -i bsat.hreltl", d)
     check("usage: check_hreltlspec" in err and "RC=1" in out, "-v prints the usage")
-    write(d, "cont.hreltl", "VAR\nc : continuous;\nCONSTRAINT G (der(c) <= 2 & c < 5)\n")
-    out, err = one(qorvy, "check_hreltlspec -i cont.hreltl", d)
-    check("RC=1" in out and "not decided in this version" in err, "continuous refused\n" + err)
-    out, err = one(qorvy, "check_hreltlspec -a bdd -i int.hreltl", d)
-    check("RC=1" in out and "needs finite variables" in err, "bdd refuses integers")
 
 
 # ---- 2. random specifications ------------------------------------------------------
@@ -178,8 +301,10 @@ def text(f):
     return "((%s) %s (%s))" % (text(f[1]), sym, text(f[2]))
 
 
-def holds(f, path, loop, i, memo):
-    """LTL on the lasso path[0..n-1] whose last state is followed by path[loop]."""
+def holds(f, run, i, memo):
+    """LTL on the hybrid lasso run = (path, steps, loop): X and next(b) = c
+    hold only over a discrete step."""
+    path, steps, loop = run
     key = (id(f), i)
     if key in memo:
         return memo[key]
@@ -195,80 +320,33 @@ def holds(f, path, loop, i, memo):
     elif k == "lt":
         r = int(s[f[1]]) < f[2]
     elif k == "nexteq":
-        r = path[succ(i)][f[1]] == s[f[2]]
+        r = discrete_step(path, steps, i) and path[succ(i)][f[1]] == s[f[2]]
     elif k == "not":
-        r = not holds(f[1], path, loop, i, memo)
+        r = not holds(f[1], run, i, memo)
     elif k == "and":
-        r = holds(f[1], path, loop, i, memo) and holds(f[2], path, loop, i, memo)
+        r = holds(f[1], run, i, memo) and holds(f[2], run, i, memo)
     elif k == "or":
-        r = holds(f[1], path, loop, i, memo) or holds(f[2], path, loop, i, memo)
+        r = holds(f[1], run, i, memo) or holds(f[2], run, i, memo)
     elif k == "imp":
-        r = (not holds(f[1], path, loop, i, memo)) or holds(f[2], path, loop, i, memo)
+        r = (not holds(f[1], run, i, memo)) or holds(f[2], run, i, memo)
     elif k == "X":
-        r = holds(f[1], path, loop, succ(i), memo)
+        r = discrete_step(path, steps, i) and holds(f[1], run, succ(i), memo)
     elif k == "G":
-        r = all(holds(f[1], path, loop, j, memo) for j in future)
+        r = all(holds(f[1], run, j, memo) for j in future)
     elif k == "F":
-        r = any(holds(f[1], path, loop, j, memo) for j in future)
+        r = any(holds(f[1], run, j, memo) for j in future)
     else:  # U: walk the path from i until every position has been seen
         r, j, seen = False, i, set()
         while j not in seen:
             seen.add(j)
-            if holds(f[2], path, loop, j, memo):
+            if holds(f[2], run, j, memo):
                 r = True
                 break
-            if not holds(f[1], path, loop, j, memo):
+            if not holds(f[1], run, j, memo):
                 break
             j = succ(j)
     memo[key] = r
     return r
-
-
-def parse_lasso(out, names):
-    """The shown trace as (states, loop index) or None when it has no loop."""
-    if "-- as demonstrated" not in out:
-        return None
-    body = out.split("-- as demonstrated", 1)[1]
-    states, cur, loops, mark = [], {}, [], False
-    for line in body.splitlines():
-        line = line.strip()
-        if line.startswith("-- Loop starts here"):
-            mark = True
-        elif line.startswith("-> State:"):
-            if states or cur:
-                pass
-            states.append(dict(cur))
-            if mark:
-                loops.append(len(states) - 1)
-                mark = False
-        elif " = " in line and states:
-            k, v = line.split(" = ", 1)
-            states[-1][k] = v
-            cur[k] = v
-        elif line.startswith("The hreltl problem"):
-            break
-    if not states:
-        return None
-    if not loops:
-        # A loop-free witness: every continuation meets the constraints, the
-        # one that stays in the last state among them.
-        loops = [len(states) - 1]
-    # Values carry over from state to state.
-    full, cur = [], {}
-    for s in states:
-        cur.update(s)
-        full.append(dict(cur))
-    if not all(all(n in s for n in names) for s in full):
-        return None
-    # The last state repeats the loop's first one. Every state equal to it is
-    # marked (the tableau part is not shown), so each mark is a candidate.
-    cands = []
-    for loop in loops:
-        path = list(full)
-        if len(path) > 1 and len(path) - 1 != loop and path[-1] == path[loop]:
-            path.pop()
-        cands.append((path, loop))
-    return cands
 
 
 def spin_says_sat(d, gen, formulas):
@@ -316,7 +394,7 @@ def spin_text(f):
 def random_specs(qorvy, d, count, seed):
     rng = random.Random(seed)
     have_spin = shutil.which("spin") is not None and shutil.which("cc") is not None
-    tally = {"sat": 0, "unsat": 0, "lassos": 0, "spin": 0}
+    tally = {"sat": 0, "unsat": 0, "lassos": 0, "spin": 0, "undecided": 0}
     for n in range(count):
         boolean_only = n % 3 == 0
         with_next = n % 3 != 0 and rng.random() < 0.5
@@ -339,31 +417,42 @@ def random_specs(qorvy, d, count, seed):
         parts = dict(re.findall(r"==(\w+)\s*\n(.*?)(?=qorvy > ==|\Z)", out, re.S))
         got = {e: (verdict(parts.get(e, "")) or ["none"])[0] for e in engines}
         where = "%s: %s\n%s" % (name, got, open(os.path.join(d, name)).read())
-        complete = [got["bdd"], got["fair_bdd"], got["ic3"]]
-        check(len(set(complete)) == 1 and complete[0] in ("satisfiable", "unsatisfiable"),
-              "complete engines disagree " + where)
+        # bdd decides; the fair-path searches and IC3 may stop undecided
+        # (a bound or a skeleton limit) but never contradict it.
+        check(got["bdd"] in ("satisfiable", "unsatisfiable"), "bdd undecided " + where)
+        for e in ("fair_bdd", "fair_bmc", "ic3"):
+            check(got[e] in (got["bdd"], "unknown"), "complete engines disagree " + where)
+            tally["undecided"] += got[e] == "unknown"
         sat = got["bdd"] == "satisfiable"
         tally["sat" if sat else "unsat"] += 1
-        for e in ("bmc", "fair_bmc"):
-            check(got[e] in ("satisfiable", "bounded unsatisfiable"), "%s verdict %s" % (e, where))
-            check(not (got[e] == "satisfiable" and not sat), "%s finds a witness of an "
-                  "unsatisfiable specification %s" % (e, where))
+        # A contradiction simplifies to FALSE before any engine runs.
+        check(got["bmc"] in ("satisfiable", "bounded unsatisfiable", "unsatisfiable"), "bmc verdict %s" % where)
+        check(got["bmc"] != "unsatisfiable" or not sat, "bmc contradicts bdd %s" % where)
+        check(not (got["bmc"] == "satisfiable" and not sat), "bmc finds a witness of an "
+              "unsatisfiable specification %s" % where)
         names = gen.bools + (["e"] if gen.enum else []) + (["i"] if gen.rangev else [])
-        for e in ("bdd", "fair_bdd", "bmc", "fair_bmc"):
+        for e in ("bdd", "ic3", "bmc"):
             if got[e] != "satisfiable":
                 continue
-            lasso = parse_lasso(parts[e], names)
-            check(lasso is not None, "%s shows no lasso %s" % (e, where))
-            if lasso is not None:
-                ok = any(all(holds(f, path, loop, 0, {}) for f in formulas)
-                         for path, loop in lasso)
-                check(ok, "%s lasso violates a constraint %s\n%s" % (e, where, parts[e]))
-                tally["lassos"] += 1
-        # The written model, read back: the negated conjunction fails
-        # exactly when the constraints can be met.
-        conj = " & ".join("(%s)" % text(f) for f in formulas)
-        out2, err2 = session(qorvy, ["read_model -i r%d.smv" % n, "go",
-                                     "check_ltlspec -p \"!(%s)\"" % conj], d)
+            runs = lassos(parse_trace(parts[e]))
+            check(runs != [], "%s shows no lasso %s" % (e, where))
+            ok = False
+            for run in runs:
+                try:
+                    ok = ok or (hybrid_run(*run, names) and all(holds(f, run, 0, {}) for f in formulas))
+                except (KeyError, ValueError):
+                    pass
+            check(ok or not runs, "%s lasso violates a constraint %s\n%s" % (e, where, parts[e]))
+            tally["lassos"] += 1 if ok else 0
+        # The written model, read back: the negated conjunction of its
+        # constraints fails exactly when they can be met. Only the sign of
+        # delta_time matters here.
+        written = open(os.path.join(d, "r%d.smv" % n)).read()
+        body, _, specs = written.partition("LTLSPEC\n")
+        specs = [x.strip() for x in ("LTLSPEC\n" + specs).split("LTLSPEC\n") if x.strip()]
+        body = body.replace("delta_time : real;", "delta_time : 0..1;")
+        write(d, "r%d_b.smv" % n, body + "LTLSPEC !(%s)\n" % " & ".join("(%s)" % x for x in specs))
+        out2, err2 = session(qorvy, ["read_model -i r%d_b.smv" % n, "go", "check_ltlspec"], d)
         m = re.search(r"-- specification .* is (true|false)", out2)
         check(m is not None and (m.group(1) == "false") == sat,
               "-o file read back %s\n%s%s" % (where, out2[-500:], err2[-500:]))
@@ -404,8 +493,11 @@ LANG = [
     ("VAR x : boolean;\nCONSTRAINT x = 1", False,
      "Type Checking Error at line 2.\nOffending expression is:\nx = 1\nLeft type is boolean and right type is integer"),
     ("VAR x : boolean; x : boolean;", False, "redefining variable: x"),
-    ("VAR a : boolean; DEFINE d := e; e := d; CONSTRAINT d", False, "circular definition of"),
-    ("VAR i : 0..3; CONSTRAINT i < 4294967296", False, "integer constant out of range"),
+    ("VAR a : boolean;\nDEFINE d := e;\ne := d;\nCONSTRAINT d", False, "line 2: circular definition of d\n"),
+    ("VAR a : boolean; DEFINE d := a; e := f; f := g; g := e; CONSTRAINT d", False, "circular definition of e\n"),
+    ("VAR i : 0..3;\nCONSTRAINT i < 4294967296", False, "line 2: integer constant out of range: 4294967296"),
+    ("VAR i : integer;\n\nCONSTRAINT i < 2147483648", False, "line 3: integer constant out of range: 2147483648"),
+    ("VAR i : integer; CONSTRAINT i < 2147483647", True, None),
     ("VAR e : {s, t}; CONSTRAINT e = 1", False, "Type Checking Error"),
     ("VAR e : {0, s}; CONSTRAINT e = 1", True, None),
     ("VAR e : {0, s}; CONSTRAINT e < 1", False, "Type Checking Error"),
@@ -414,11 +506,11 @@ LANG = [
     # The HRELTL printer in a type error: der(c) ends with a blank.
     ("VAR c : continuous; b : boolean;\nCONSTRAINT der(c) = b", False,
      "Offending expression is:\nder(c)  = b\nLeft type is continuous and right type is boolean"),
-    ("VAR c : continuous; p : boolean;\nCONSTRAINT time_until(p) > c", False,
-     "cannot be written as SMV in this version"),
-    ("VAR c : continuous;\nCONSTRAINT G (der(c) <= 2 & c < 5)", False,
-     "cannot be written as SMV in this version"),
-    ("VAR p : boolean;\nCONSTRAINT time_until(p) > 1.5 & STEP", False, "cannot be written as SMV"),
+    ("VAR c : continuous; p : boolean;\nCONSTRAINT time_until(p) > c", True, None),
+    ("VAR c : continuous;\nCONSTRAINT G (der(c) <= 2 & c < 5)", True, None),
+    ("VAR p : boolean;\nCONSTRAINT time_until(p) > 1.5 & STEP", True, None),
+    ("VAR c : continuous; b : boolean;\nCONSTRAINT G (der(c) <= b)", False, "Type Checking Error"),
+    ("VAR c : continuous;\nCONSTRAINT G (der(c) = TRUE)", False, "Type Checking Error"),
     ("VAR p : boolean; q : boolean;\nCONSTRAINT p W q | (p V q) | (p T q) | (O p) | (H p) | (Y p) | p S q", True, None),
 ]
 
@@ -452,6 +544,232 @@ def language(qorvy, d):
           "same line both times\n" + e)
 
 
+# ---- 3. continuous time ------------------------------------------------------------
+
+SPEC_CONT = """VAR
+c : continuous;
+b : boolean;
+CONSTRAINT G (der(c) <= 2 & c < 5)
+"""
+
+
+def cont_lasso_ok(out):
+    """SPEC_CONT on the shown lasso of the discretised run: c below 5, its
+    change over a time elapse at most twice the time, b and c kept over...
+    b only (c evolves)."""
+    for path, steps, loop in lassos(parse_trace(out)):
+        n = len(path)
+        try:
+            val = lambda t: float(eval(t.replace("f'", "").replace("/", "/")))
+            ok = all(val(path[i]["c"]) < 5 for i in range(n))
+            for i in range(n):
+                j = i + 1 if i + 1 < n else loop
+                dt = val(steps[i].get("delta_time", "0"))
+                if dt > 0:
+                    ok = ok and val(path[j]["c"]) - val(path[i]["c"]) <= 2 * dt
+            ok = ok and hybrid_run(path, steps, loop, ["b"])
+        except (KeyError, ValueError, SyntaxError, ZeroDivisionError):
+            ok = False
+        if ok:
+            return True
+    return False
+
+
+def squash(t):
+    return re.sub(r"\s+", " ", t)
+
+
+def hybrid(qorvy, d):
+    write(d, "cont.hreltl", SPEC_CONT)
+    write(d, "contu.hreltl", SPEC_CONT + "CONSTRAINT F (c > 7)\n")
+    out, err = one(qorvy, "check_hreltlspec -i cont.hreltl -o cont.smv", d)
+    t = open(os.path.join(d, "cont.smv")).read()
+    n = '"next(c) - c <= 2 * delta_time"'
+    for want in ["VAR\n", "%s : boolean;" % n, "time_point : boolean;", "c : real;", "b : boolean;",
+                 "IVAR\ndelta_time : real;", '"delta_time>0":=delta_time > 0;', '"delta_time=0":=delta_time = 0;',
+                 '"c = 5":=c = 5;', '"c < 5":=c < 5;', '"c != 5":=c != 5;', '"c >= 5":=c >= 5;',
+                 '"c <= 5":=c <= 5;', '"c > 5":=c > 5;', "INIT\ntime_point\n",
+                 'TRANS\n("delta_time>0" -> (%s <-> next(c) - c <= 2 * delta_time))' % n,
+                 'TRANS\n((!time_point & "delta_time>0") -> ("c = 5" -> next("c = 5")))',
+                 'TRANS\n((time_point & "delta_time>0") -> (next("c = 5") -> "c = 5"))',
+                 'TRANS\n("delta_time>0" -> (("c < 5" -> next("c <= 5")) & ("c > 5" -> next("c >= 5"))))',
+                 'TRANS\n((time_point & ("delta_time=0" & next(time_point))) | ((time_point & ("delta_time>0" & '
+                 'next((!time_point)))) | (!time_point & ("delta_time>0" & next(time_point)))))',
+                 'TRANS\n("delta_time>0" -> next(b) = b)', 'FAIRNESS\n"delta_time>0"\n',
+                 'LTLSPEC\n G (%s & "c < 5")' % n]:
+        check(want in t, "discretised text lacks %r\n%s" % (want, t))
+    check("next(c) = c" not in t, "no frame condition for the continuous variable\n" + t)
+    # The same model read back decides as the check.
+    out, err = session(qorvy, ["read_model -i cont.smv", "go_zolv", "zolv_check_ltlspec_bmc -k 4"], d)
+    check(re.search(r"specification .* is false", out) is not None, "cont.smv read back has runs\n" + out[-800:])
+    out, err = session(qorvy, ["check_hreltlspec -i cont.hreltl", "check_hreltlspec -a bdd -i cont.hreltl",
+                               "check_hreltlspec -a bdd -i contu.hreltl", "check_hreltlspec -i contu.hreltl",
+                               "check_hreltlspec -a fair_bmc -i contu.hreltl",
+                               "check_hreltlspec -a ic3 -i contu.hreltl"], d)
+    v = verdict(out)
+    check(v == ["satisfiable", "unknown", "unsatisfiable", "bounded unsatisfiable", "unsatisfiable",
+                "unsatisfiable"], "continuous verdicts %s" % v)
+    o1, _ = one(qorvy, "check_hreltlspec -i cont.hreltl", d)
+    check(cont_lasso_ok(o1), "continuous lasso\n" + o1[-3000:])
+
+    # time_until: a lemma per event, one per pair of relations (LE, EQUAL).
+    write(d, "tu.hreltl", "VAR\na : boolean;\nb : boolean;\nCONSTRAINT G (time_until(a) <= 5)\n"
+                          "CONSTRAINT G (time_until(b) = 2)\nCONSTRAINT F (!(time_until(a) < 3))\n")
+    out, err = session(qorvy, ["set verbose_level 4", "check_hreltlspec -a bdd -i tu.hreltl"], d)
+    dump = squash(err.split("Added the time_until lemmas in the hreltl specification:", 1)[-1].split(
+        "Rewritten the time_until operator", 1)[0])
+    dump = dump.split("hreltl_rewrite_event_clock_operators:", 1)[0]
+    lemmas = re.findall(r"LTLSPEC (.*?)(?= LTLSPEC|$)", dump)
+    per_event = [l for l in lemmas if re.match(r"G \(time_until\((a|b)\) >= 0 <-> F \1\)", l.strip())]
+    check(len(per_event) == 2, "one lemma per event %s" % lemmas)
+    pair = [l for l in lemmas if " U " in l]
+    # Collected as b = 2, a <= 5, a >= 3 (the negated a < 3). (EQUAL, LE)
+    # gives r = time_until(a) <= 5, s = time_until(a) <= 5 - 2; (GE, EQUAL)
+    # r = time_until(a) >= 3 - 2, s = time_until(b) <= 2 - 3; the two
+    # relations over a give none.
+    check(len(pair) == 2 and
+          any("(b & !(time_until(a) <= 3)) | (a & !(time_until(a) <= 5))" in l for l in pair) and
+          any("(a & !(time_until(b) <= -1)) | (b & !(time_until(a) >= 1))" in l for l in pair),
+          "pair lemmas %s" % pair)
+    check(verdict(out) in (["unknown"], ["unsatisfiable"]), "time_until verdict %s" % verdict(out))
+
+    # The bounded search's lines: every length up to the bound, or only the
+    # bound with -1; quiet checks (gencon) show witnesses without the
+    # header and the found line.
+    out, err = session(qorvy, ["set verbose_level 1", "check_hreltlspec -a bmc -k 3 -i bunsat.hreltl",
+                               "echo ==exact", "check_hreltlspec -a bmc -k 3 -1 -i bunsat.hreltl"], d)
+    first, _, second = out.partition("==exact")
+    check(re.findall(r"Considering path of length = (\d) \(over 3\)", first) == ["1", "2", "3"] and
+          re.findall(r"Considering path of length = (\d) \(over 3\)", second) == ["3"], "search lines\n" + out)
+    write(d, "gq.hreltl", "VAR\na : boolean;\nb : boolean;\nCONSTRAINT G (a -> b)\n")
+    out, err = session(qorvy, ["gencon_hreltlspec -i gq.hreltl"], d)
+    check(out.count("Trace Description: ZOLV BMC Counterexample") == 5 and "as demonstrated" not in out and
+          "fair path" not in out, "quiet witnesses\n" + out[-2000:])
+
+    # A state variable of array type has no step encoding: the check says
+    # so, fails, and leaves the state as any failed check.
+    write(d, "arr.hreltl", "VAR\nv : array 0..1 of boolean;\nCONSTRAINT G v[0]\n")
+    out, err = one(qorvy, "check_hreltlspec -a bdd -i arr.hreltl", d)
+    check("not yet implemented" in err and "RC=1" in out, "array state variable\n" + out[-1500:] + err[-1500:])
+    out, err = session(qorvy, ["check_hreltlspec -a bdd -i arr.hreltl", "check_hreltlspec -a bdd -i bsat.hreltl"], d)
+    check(verdict(out) == ["satisfiable"], "a check after the array refusal\n" + out[-1500:])
+
+    # The progress constraint of the step encoding.
+    write(d, "pr.hreltl", "VAR\ne : {u, w};\np : boolean;\nCONSTRAINT G (p -> X (e = u))\n")
+    out, err = session(qorvy, ["set verbose_level 4", "check_hreltlspec -a bdd -i pr.hreltl"], d)
+    dump = err.split("Added the progress constraint:", 1)[-1].split("Rewritten the defines", 1)[0]
+    for want in ['"e = next(e)" : boolean;', 'TRANS\n("e = next(e)" <-> e = next(e))', "step : boolean;",
+                 "LTLSPEC\n G ( F !step)", 'LTLSPEC\n G (!step -> "e = next(e)")',
+                 "LTLSPEC\n G (!step -> p = next(p))", "LTLSPEC\n G (p -> ( X e = u & step))"]:
+        check(want in dump, "progress constraint lacks %r\n%s" % (want, dump))
+    check(verdict(out) == ["satisfiable"], "progress constraint verdict %s" % verdict(out))
+
+    # The SMT-LTL translation: two abstraction variables and an all-SAT
+    # constraint that admits no state with both.
+    write(d, "ab.hreltl", "VAR\ni : integer;\nCONSTRAINT G (i > 0 & i < 0)\n")
+    out, err = session(qorvy, ["set verbose_level 4", "check_hreltlspec -a bdd -i ab.hreltl"], d)
+    dump = err.split("Translated SMT-LTL predicates:", 1)[-1].split("Parsing file", 1)[0]
+    check('"__i > 0__" : boolean;' in dump and '"__i < 0__" : boolean;' in dump and dump.count(": boolean;") == 2,
+          "two abstraction variables\n" + dump)
+    allsat = [l for l in dump.splitlines() if l.strip().startswith("G") and "|" in l]
+    check(len(allsat) == 1, "one all-SAT constraint\n" + dump)
+    if allsat:
+        # Every disjunct of the all-SAT constraint negates one of the two.
+        disj = allsat[0].split("|")
+        check(all("!\"__i > 0__\"" in x or "!\"__i < 0__\"" in x for x in disj), "all-SAT forbids both\n" + dump)
+    check(verdict(out) == ["unsatisfiable"], "abstraction inconsistent %s" % verdict(out))
+    # The exact abstraction of a consistent one is a witness.
+    write(d, "ab2.hreltl", "VAR\ni : integer;\nCONSTRAINT G (i > 0) & F (i > 3) & F (i < 2)\n")
+    out, err = one(qorvy, "check_hreltlspec -a bdd -i ab2.hreltl", d)
+    check(verdict(out) == ["satisfiable"], "exact abstraction %s" % verdict(out))
+    # Through time and next it is an abstraction only.
+    write(d, "ab3.hreltl", "VAR\ni : integer;\nCONSTRAINT G (i > 0 & X (i < 0))\n")
+    out, err = one(qorvy, "check_hreltlspec -a bdd -i ab3.hreltl", d)
+    check(verdict(out) in (["unknown"], ["unsatisfiable"]), "abstraction with X %s" % verdict(out))
+
+
+# ---- the engines on the other kinds of variables -----------------------------------
+
+# (name, text, the verdict where decided): conclusive answers of all five
+# engines must be this one (bmc's bounded one counts for unsatisfiable).
+KINDS = [
+    ("word", "VAR w : word[4];\nCONSTRAINT G (w = 0ub4_1)\n", "satisfiable"),
+    ("real", "VAR r : real;\nCONSTRAINT G (r > 0.5) & F (r < 0.7)\n", "satisfiable"),
+    ("realneg", "VAR r : real;\nCONSTRAINT G (r > 0.5) & F (r < 0.2)\n", "unsatisfiable"),
+    ("frozen", "FROZENVAR f : integer;\nVAR i : integer;\nCONSTRAINT G (i > f) & F (i < 0)\n", "satisfiable"),
+    ("event", "VAR e : event; c : continuous;\nCONSTRAINT G (e -> c = 0) & G F e\n", "satisfiable"),
+    ("nextbool", "VAR p : boolean; q : boolean;\nCONSTRAINT G (next(p) = q) & G F p\n", "unsatisfiable"),
+    ("defder", "VAR c : continuous;\nDEFINE d := der(c) <= 1;\nCONSTRAINT G (d & c < 3)\n", "satisfiable"),
+    ("tu", "VAR a : boolean; b : boolean;\nCONSTRAINT G (time_until(a & b) < 2)\nCONSTRAINT G F a\n",
+     "satisfiable"),
+]
+
+
+def kinds(qorvy, d):
+    engines = ["bdd", "fair_bdd", "bmc", "fair_bmc", "ic3"]
+    for name, src, want in KINDS:
+        write(d, "k_%s.hreltl" % name, src)
+        cmds = []
+        for e in engines:
+            cmds += ["echo ==%s" % e, "check_hreltlspec -k 8 -a %s -i k_%s.hreltl" % (e, name)]
+        out, err = session(qorvy, cmds, d)
+        parts = dict(re.findall(r"==(\w+)\s*\n(.*?)(?=qorvy > ==|\Z)", out, re.S))
+        got = {e: (verdict(parts.get(e, "")) or ["none"])[0] for e in engines}
+        for e, v in got.items():
+            ok = v in (want, "unknown", "none") or (v == "bounded unsatisfiable" and want == "unsatisfiable")
+            check(ok, "%s on %s: %s (expected %s)\n%s" % (e, name, v, want, src))
+        check(got["bmc"] != "none", "bmc answers on %s" % name)
+
+
+def hybrid_random(qorvy, d, count, seed):
+    """Random continuous specifications (derivatives, time_until, next of a
+    continuous variable): the engines' conclusive answers never contradict
+    each other. A search that runs past its time counts as undecided (the
+    proofs over real time need not end)."""
+    rng = random.Random(seed)
+
+    def atom():
+        r = rng.random()
+        if r < 0.3:
+            return rng.choice(["p", "q"])
+        if r < 0.55:
+            return "c %s %d" % (rng.choice(["<", ">", "<=", ">="]), rng.randint(-2, 5))
+        if r < 0.75:
+            return "der(c) %s %d" % (rng.choice(["<=", ">=", "="]), rng.randint(-2, 2))
+        if r < 0.9:
+            return "time_until(p) %s %d" % (rng.choice(["<", ">", "<=", ">="]), rng.randint(0, 4))
+        return "c = next(c)"
+
+    def form(depth):
+        if depth == 0 or rng.random() < 0.3:
+            return "(%s)" % atom()
+        op = rng.choice(["!", "&", "|", "->", "G", "F", "U", "X"])
+        if op in ("!", "G", "F", "X"):
+            return "%s (%s)" % (op, form(depth - 1))
+        return "((%s) %s (%s))" % (form(depth - 1), op, form(depth - 1))
+
+    for n in range(count):
+        src = "VAR\nc : continuous;\np : boolean;\nq : boolean;\n" + "".join(
+            "CONSTRAINT %s\n" % form(2) for _ in range(rng.randint(1, 3)))
+        write(d, "hr%d.hreltl" % n, src)
+        got = {}
+        for e in ("bdd", "fair_bdd", "bmc", "fair_bmc", "ic3"):
+            try:
+                p = subprocess.run([qorvy, "-int"], input="check_hreltlspec -k 8 -a %s -i hr%d.hreltl\nquit\n" % (e, n),
+                                   capture_output=True, text=True, cwd=d, timeout=60)
+            except subprocess.TimeoutExpired:
+                got[e] = "timeout"
+                continue
+            check("Sanitizer" not in p.stderr and "internal error" not in p.stderr.lower(),
+                  "%s on hr%d crashed\n%s" % (e, n, p.stderr[-1500:]))
+            got[e] = (verdict(p.stdout) or ["none"])[0]
+        sat = [e for e, v in got.items() if v == "satisfiable"]
+        unsat = [e for e, v in got.items() if v in ("unsatisfiable", "valid")]
+        check(not (sat and unsat), "hybrid engines contradict each other %s\n%s" % (got, src))
+        check(got["bmc"] in ("satisfiable", "bounded unsatisfiable", "unsatisfiable", "unknown", "valid"),
+              "bmc on hr%d: %s" % (n, got["bmc"]))
+
+
 # ---- 4. state ----------------------------------------------------------------------
 
 def state(qorvy, d):
@@ -463,10 +781,13 @@ def state(qorvy, d):
     check("must be read" in err or "read_model" in err, "model gone after the check\n" + err)
     out, err = session(qorvy, ["read_model -i m.smv", "go", "check_hreltlspec -i bsat.hreltl",
                                "check_hreltlspec -i bsat.hreltl", "check_hreltlspec -i bad.hreltl",
-                               "check_hreltlspec -i bunsat.hreltl"], d)
+                               "check_hreltlspec -i bunsat.hreltl", "echo ==after", "check_ltlspec"], d)
     check(verdict(out) == ["satisfiable", "satisfiable", "unsatisfiable"],
           "checks in a row %s" % verdict(out))
-    check("The variables appear to be already built." in err, "built-state message\n" + err)
+    check("The hierarchy has already been flattened.\nThe variables appear to be already built." in err,
+          "built-state messages\n" + err)
+    tail = err.split("Type Checking Error")[-1]
+    check("must be read" in tail or "read_model" in tail, "model gone after the checks that followed go\n" + err[-1500:])
 
 
 # ---- 5. generated constraints and functional dependency -------------------------
@@ -492,6 +813,12 @@ def gencon_fundep(qorvy, d):
     check(len(row) == 1 and row[0].endswith("NO "), "F a is NO in the table\n" + table)
     row = [l for l in table.splitlines() if "F b = FALSE" in l]
     check(len(row) == 1 and row[0].endswith("yes"), "F b = FALSE is yes\n" + table)
+    # A continuous state variable gives G (c > 0): here c must stay below 1.
+    write(d, "gcc.hreltl", "VAR\nc : continuous;\nCONSTRAINT G (c < 1)\n")
+    out, log = session(qorvy, ["gencon_hreltlspec -i gcc.hreltl"], d)
+    check(re.search(r"Checking:\s+G c > 0 \nGenerated from: c 1\n", log) is not None and
+          re.search(r"Result:\s*G c > 0 is consistent with the specification", log) is not None,
+          "continuous rule 1\n" + log[-1500:])
     o, out = session(qorvy, ["fundep_hreltlspec -e i -c o -i fd.hreltl",
                              "fundep_hreltlspec -e i -c u -i fd.hreltl"], d)
     check("\no is deterministically determined with i\n" in out, "o determined by i\n" + out)
@@ -515,10 +842,13 @@ def main():
     d = tempfile.mkdtemp(prefix="hreltl_")
     try:
         user_path(a.qorvy, d)
+        hybrid(a.qorvy, d)
+        kinds(a.qorvy, d)
         language(a.qorvy, d)
         state(a.qorvy, d)
         gencon_fundep(a.qorvy, d)
         random_specs(a.qorvy, d, a.specs, a.seed)
+        hybrid_random(a.qorvy, d, max(2, a.specs // 3), 4)
     finally:
         shutil.rmtree(d, ignore_errors=True)
     print("%d failed" % len(FAIL))

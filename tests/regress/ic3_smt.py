@@ -96,6 +96,18 @@ LTLSPEC G F b
 LTLSPEC G F (b & c)
 """
 
+# m copies whether a free real (state or input) was positive: a lasso keeps
+# it positive, so F G !m fails, and so does the implication from a
+# fairness over the input. K-liveness under implicit abstraction claimed
+# both true; these real models are proved concretely.
+FREE_REAL = """MODULE main
+VAR x : real; m : boolean; b : boolean;
+IVAR i : real;
+TRANS next(m) <-> x > 0
+LTLSPEC F G !m
+LTLSPEC (G F (i > 0)) -> G !b
+"""
+
 WORDS = """MODULE main
 VAR w : unsigned word[4];
 INIT w = 0ud4_0
@@ -176,6 +188,10 @@ def shell_texts(d):
     vs = [b for _, b in verdicts(r.out)]
     check(vs == [False, True, False] * 2, "justice model verdicts", r.out + r.err)
     check("SPECF" not in r.out and "b : boolean" in r.out, "no tableau variable left", r.out)
+
+    write(d, "free.smv", FREE_REAL)
+    r = run(["read_model -i free.smv", "go_zolv", "check_ltlspec_klive -i"], d)
+    check([b for _, b in verdicts(r.out)] == [False, False], "free real lassos found", r.out + r.err)
 
     # Theory check: words need abstraction.
     write(d, "words.smv", WORDS)

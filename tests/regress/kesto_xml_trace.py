@@ -91,7 +91,9 @@ def main():
             for k, sec in enumerate(secs):
                 if "e" in sec.get("State Ports", {}):
                     failures.append("event e among the state ports of state %d" % (k + 1))
-                if set(sec.get("State Ports", {})) != {"s.y"}:
+                # The HRELTL check's own step marker of discrete steps
+                # is a model symbol too.
+                if set(sec.get("State Ports", {})) - {"step"} != {"s.y"}:
                     failures.append("state %d ports %r" % (k + 1, sec.get("State Ports")))
                 if k > 0 and "e" not in sec.get("Transition Events", {}):
                     failures.append("state %d without the event" % (k + 1))

@@ -291,8 +291,6 @@ ERRORS = [  # command, message on the error stream
     # Two blanks make two identifiers (a file: the shell joins words).
     ("pennox_check_syntax -i blanks.pnx", "line 2: at token \"all\": syntax error"),
     # The continuous-time part of HRELTL is not decided: refused, no verdict.
-    ("pennox_check_consistency -i cont.pnx -k 3 -b 0",
-     "Specifications with continuous variables or time_until are not decided in this version."),
     ("pennox_check_consistency -h", "usage: pennox_check_consistency [-h] [-i <file>]"),
     ("pennox_check_consistency -i f.pnx -i f.pnx", "usage: pennox_check_consistency"),
     # A huge object array is refused at once, in the domain and in a
@@ -356,6 +354,20 @@ def errors(q, d):
     check(re.search(r'^input_file\s+"m\.smv"', out, re.M) is not None, "the model's name is back\n" + out[-2000:])
 
 
+def continuous(q, d):
+    """Continuous attributes are decided by the HRELTL check in hybrid
+    time: a value kept non-negative is consistent; one that must also turn
+    negative is not, within the bound."""
+    with open(os.path.join(d, "cont.pnx"), "w") as f:
+        f.write(FILES["cont.pnx"])
+    with open(os.path.join(d, "cont2.pnx"), "w") as f:
+        f.write(FILES["cont.pnx"] + "CONSTRAINT [2] F (a.x < 0)\n")
+    out, err = run(q, ["pennox_check_consistency -i cont.pnx -k 3 -b 0",
+                       "pennox_check_consistency -i cont2.pnx -k 3 -b 0"], d)
+    check(verdicts(out) == ["is consistent", "is not consistent within given bounds"],
+          "continuous attributes\n" + out[-2000:] + err[-1500:])
+
+
 def expansion_bound(q, d):
     # Just under the bound the expansion is made in full: the one copy that
     # does not simplify away decides the verdict.
@@ -411,9 +423,10 @@ def minima(q, d):
           '(!(10 <= "A.xs.size(a)") | "A.xs(a)"[10])' in block and verdicts(out) == ["is consistent"],
           "unbounded array attribute\n" + block)
     # The assertion among the requirements: the constraints contradict
-    # each other in every world.
+    # each other in every world. A witness of the scenario takes a discrete
+    # step, two time elapses (into an open interval and out) and the loop.
     out, err = run(q, ["pennox_check_assertion -i f.pnx -k 3 -b 1 -r 3 -a 3",
-                       "pennox_check_possibility -i f.pnx -k 3 -b 0 -p 3,4"], d)
+                       "pennox_check_possibility -i f.pnx -k 6 -b 0 -p 3,4"], d)
     check(verdicts(out) == ["satisfies the assertion within given bounds", "allows the possibility"],
           "assertion among the requirements, scenario alone\n" + out)
 
@@ -449,6 +462,7 @@ def main():
         user_path(a.qorvy, d)
         fixtures(a.qorvy, d)
         errors(a.qorvy, d)
+        continuous(a.qorvy, d)
         expansion_bound(a.qorvy, d)
         minima(a.qorvy, d)
         cuts(a.qorvy, d)

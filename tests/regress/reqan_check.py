@@ -179,6 +179,18 @@ def main():
         check(err.count("Invalid engine 'ic3'") == 2, "ic3 refused by both commands")
         out, err = run(a.qorvy, ["read_model -i e.smv", "go_zolv", "reqan_check_consistency -e sat -r 0"], d)
         check("Infinite domain requires zolv engine." in err, "infinite domain\n" + err)
+        # Without recorded traces the answer still follows the property's
+        # status: a failed assertion does not hold, a found path is possible.
+        with open(os.path.join(d, "t.smv"), "w") as f:
+            f.write("MODULE main\nVAR a : boolean; b : boolean;\nASSIGN init(a) := FALSE; next(a) := b;\n"
+                    "LTLSPEC G (b -> X a)\nLTLSPEC G a\nLTLSPEC F !a\n")
+        for e in ("bdd", "sat", "zolv"):
+            out, err = run(a.qorvy, ["read_model -i t.smv", "go", "go_bmc", "go_zolv", "unset counter_examples",
+                                     "reqan_check_assertion -e %s -r 0 -p 1" % e,
+                                     "reqan_check_possibility -e %s -r 0 -p 2" % e], d)
+            got = [l for l in out.splitlines() if l.startswith("ReqAn:")]
+            check(got == ["ReqAn: assertion does not hold", "ReqAn: possibility exists"],
+                  "no traces with %s: %s\n%s" % (e, got, err[-2000:]))
     finally:
         shutil.rmtree(d, ignore_errors=True)
     print("%d failed" % len(FAIL))

@@ -469,7 +469,13 @@ int Ic3_smt_check_ltl_property(TamrixEnv_ptr env, Prop_ptr prop, const Ic3_zolvi
     return 1;
   }
   if (setup_data != nullptr && setup != nullptr) (void)setup(&c.handle, c.enc, index, setup_data);
-  if (init_engine(env, c, opts->abstraction ? 1 : 0) != 0) return 1;
+  // K-liveness under implicit abstraction loses behaviours (it proved
+  // F G !m where m copies whether a free real is positive): a model that
+  // concrete IC3 takes is proved concretely.
+  Ic3_zolvic3_opts concrete = *opts;
+  concrete.abstraction = false;
+  const bool abstraction = opts->abstraction && !Ic3_smt_check_theory_fsm_constraints(env, prop_fsm(env, prop), &concrete, false);
+  if (init_engine(env, c, abstraction ? 1 : 0) != 0) return 1;
   const int res = prove(env, c, index);
   const int out = handle_result(env, c, prop, res, opts, SymbTable_get_layer(c.layer_st, IC3_SMT_LTL_LAYER_NAME));
   return out < 0 ? no_witness(env) : out;

@@ -1,6 +1,7 @@
 // The HRELTL specification record, its compilation from a parse tree, the
 // type classes of declarations and the SMV writer.
 #include "addons/virelda/hreltl/hreltl.h"
+#include "addons/virelda/hreltl/hreltlInt.h"
 
 #include <deque>
 #include <string>
@@ -15,15 +16,6 @@
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/StreamMgr.h"
 #include "core/utils/TamrixEnv.h"
-
-struct Hreltl_TAG {
-  TamrixEnv_ptr env;
-  std::deque<node_ptr> state_vars, input_vars, frozen_vars, defines;
-  std::deque<node_ptr> inits, trans, invars, fairness, constraints;
-  std::unordered_map<node_ptr, node_ptr> types;    // normalised name -> type
-  std::unordered_map<node_ptr, node_ptr> bodies;   // normalised define name -> body
-  HreltlStatus status = HRELTL_STATUS_NOT_CHECKED;
-};
 
 namespace {
 
@@ -252,7 +244,10 @@ static void check_define_cycles(Hreltl_ptr self)
 {
   enum { kNew = 0, kOpen, kDone };
   std::unordered_map<node_ptr, int> mark;
-  for (node_ptr d : self->defines) {
+  // In text order (the list has the last define first), so the cycle is
+  // named after the define written first.
+  for (auto it = self->defines.rbegin(); it != self->defines.rend(); ++it) {
+    node_ptr d = *it;
     if (mark[d] == kDone) continue;
     // Iterative depth-first search; each frame is a define and the atoms of
     // its body still to visit.
@@ -290,9 +285,12 @@ static void check_define_cycles(Hreltl_ptr self)
       top.second.pop_back();
       if (mark[next] == kOpen) {
         node_ptr body = self->bodies[next];
-        tamrix_yylineno = body != nullptr ? node_get_lineno(body) : 0;
+        // Located as the reader's errors are, by the line in the HRELTL text.
+        const int line = body != nullptr ? node_get_lineno(body) : 0;
         ErrorMgr_ptr em = errmgr_of(self->env);
-        ErrorMgr_start_parsing_err(em);
+        StreamMgr_flush_streams(streams_of(self->env));
+        StreamMgr_print_error(streams_of(self->env), "\n");
+        if (line != 0) StreamMgr_print_error(streams_of(self->env), "line %d: ", line);
         StreamMgr_nprint_error(streams_of(self->env), printer_of(self->env),
                                "circular definition of %N\n", next);
         ErrorMgr_tamrix_exit(em, 1);

@@ -153,15 +153,17 @@ int parse_common(TamrixEnv_ptr env, int argc, char **argv, bool fundep, Files &f
   return 0;
 }
 
-int write_smv(TamrixEnv_ptr env, Hreltl_ptr spec, Files &files)
+// The discretised form of the specification as SMV (for check_hreltlspec
+// after the event clocks are in); 0, or 1 after the message.
+int write_smv(TamrixEnv_ptr env, Hreltl_ptr spec, Files &files, bool event_clocks)
 {
   StreamMgr_ptr s = streams_of(env);
-  const HreltlFragment frag = hreltl_decide_fragment(spec);
-  if (frag == HRELTL_FRAG_HRELTL || frag == HRELTL_FRAG_TIME_UNTIL) {
-    StreamMgr_print_error(s, "Specifications with continuous variables or time_until cannot "
-                             "be written as SMV in this version.\n");
+  ErrorMgr_ptr errmgr = (ErrorMgr_ptr)TamrixEnv_get_value(env, ENV_ERROR_MANAGER);
+  if (!ErrorMgr_protect(errmgr, [&] {
+        if (event_clocks) hreltl_rewrite_event_clock_operators(spec, true);
+        hreltlDiscretize(spec);
+      }))
     return 1;
-  }
   Hreltl_print(spec, files.out);
   const bool failed = std::fflush(files.out) != 0 || std::ferror(files.out) != 0;
   const bool closed = std::fclose(files.out) == 0;
@@ -198,7 +200,7 @@ int Hreltl_Cmd_fundep_hreltlspec(TamrixEnv_ptr env, int argc, char **argv)
   SpecHolder holder;
   holder.spec = read_spec(env, files);
   if (holder.spec == nullptr) return 1;
-  if (files.out != nullptr) return write_smv(env, holder.spec, files);
+  if (files.out != nullptr) return write_smv(env, holder.spec, files, false);
   return hreltl_check_fundep(holder.spec, bound, exact, events, controls) != 0 ? 1 : 0;
 }
 
@@ -261,7 +263,7 @@ int Hreltl_Cmd_check_hreltlspec(TamrixEnv_ptr env, int argc, char **argv)
   SpecHolder holder;
   holder.spec = read_spec(env, files);
   if (holder.spec == nullptr) return 1;
-  if (files.out != nullptr) return write_smv(env, holder.spec, files);
+  if (files.out != nullptr) return write_smv(env, holder.spec, files, true);
   set_bmc_pb_length(opts, bound);
   if (hreltl_check_satisfiability(env, holder.spec, exact, false, algorithm, nullptr, false) != 0)
     return 1;

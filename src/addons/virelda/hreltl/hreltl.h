@@ -5,6 +5,10 @@
 #define QORVY_ADDONS_VIRELDA_HRELTL_HRELTL_H
 
 #include <cstdio>
+#include <functional>
+#include <initializer_list>
+#include <unordered_set>
+#include <vector>
 
 #include "core/node/node.h"
 
@@ -63,6 +67,89 @@ HreltlStatus Hreltl_get_status(Hreltl_ptr self);
 void Hreltl_set_status(Hreltl_ptr self, HreltlStatus status);
 TamrixEnv_ptr Hreltl_get_environment(Hreltl_ptr self);
 
+void Hreltl_add_invar(Hreltl_ptr self, node_ptr expr);
+node_ptr Hreltl_get_init(Hreltl_ptr self);
+node_ptr Hreltl_get_trans(Hreltl_ptr self);
+node_ptr Hreltl_get_invar(Hreltl_ptr self);
+node_ptr Hreltl_get_fairness(Hreltl_ptr self);
+void Hreltl_remove_ivar(Hreltl_ptr self, node_ptr name);
+void Hreltl_set_type(Hreltl_ptr self, node_ptr name, node_ptr type);
+// Replaces the body of an existing define.
+void Hreltl_set_define(Hreltl_ptr self, node_ptr name, node_ptr body);
+// Names that witness traces show: false when already there.
+bool Hreltl_set_symbol_as_model_symbol(Hreltl_ptr self, node_ptr name);
+bool Hreltl_is_symbol_model_symbol(Hreltl_ptr self, node_ptr name);
+void Hreltl_set_all_symbols_as_model_symbol(Hreltl_ptr self);
+bool Hreltl_contains_continuous_variables(Hreltl_ptr self);
+bool Hreltl_contains_event_variables(Hreltl_ptr self);
+bool Hreltl_contains_infinite_precision_variables(Hreltl_ptr self);
+// No INIT, TRANS, INVAR or FAIRNESS constraint.
+bool Hreltl_is_not_discretized(Hreltl_ptr self);
+// The expression with every define replaced by its expanded body.
+node_ptr Hreltl_expand_define(Hreltl_ptr self, node_ptr expr);
+// The type class (a node kind) of an expression after define expansion;
+// an undeclared identifier is a symbolic constant (HRELTL_CONSTANT).
+int Hreltl_expr_get_type(Hreltl_ptr self, node_ptr expr);
+bool hreltl_is_next_present(node_ptr expr);
+bool hreltl_utils_contains_time_until(Hreltl_ptr spec, node_ptr expr);
+// The clock of an event: the quoted identifier "clock of (e)".
+node_ptr hreltl_continuous_name_from_event_name(TamrixEnv_ptr env, node_ptr event);
+
+// Rewritings (each on the specification in place unless said).
+// The time-until relations of the constraints, negated under a NOT.
+std::vector<node_ptr> hreltl_collect_time_untils(Hreltl_ptr spec);
+void hreltl_add_time_until_lemmas(Hreltl_ptr spec);
+// Time-until relations become relations over event clocks; event variables
+// become Boolean inputs.
+void hreltl_rewrite_event_clock_operators(Hreltl_ptr spec, bool with_clock_constraints);
+node_ptr hreltl_add_step_to_next_pred(Hreltl_ptr spec, node_ptr expr, bool in_relation);
+// The step encoding, G F !step and the frame conditions; false (after
+// "not yet implemented") for a state variable of array type.
+bool hreltl_preltl_add_progress_constraint(Hreltl_ptr spec);
+void hreltl_rewrite_defines(Hreltl_ptr spec);
+bool hreltl_utils_can_rewrite_next_to_X(Hreltl_ptr spec, node_ptr expr);
+bool Hreltl_contains_unrewritable_next(Hreltl_ptr spec);
+// All or nothing: false and no change when some next is not Boolean.
+bool hreltl_rewrite_next_to_X(Hreltl_ptr spec);
+// A new specification of the constraints with Boolean next only (TRANS
+// too unless drop_trans); spec is destroyed.
+Hreltl_ptr hreltl_get_smtltl_subset(Hreltl_ptr spec, bool drop_trans);
+// Discretises in place (delta_time, time_point, predicate identifiers).
+void hreltlDiscretize(Hreltl_ptr spec);
+// The Boolean specification of the predicate abstraction; spec is
+// destroyed. *exact tells whether every abstract behaviour is one of the
+// specification (no predicate ties two time points together and there is
+// no transition constraint). Builds and leaves a model in the environment.
+Hreltl_ptr hreltl_translate_ltl_smt_to_bool_ltl(Hreltl_ptr spec, bool *exact);
+// Products of two variables replaced by case splits over the constants
+// the context compares them with; *changed set when one was replaced.
+node_ptr hreltl_remove_quadratic_constraints(TamrixEnv_ptr env, node_ptr expr, node_ptr context, bool *changed);
+void hreltl_compute_split_constants(node_ptr var, node_ptr expr, std::vector<node_ptr> &constants,
+                                    std::unordered_set<node_ptr> &seen);
+// Fair paths of fsm of lengths 1 .. bound (only bound when exact): 1 found
+// (a trace over symbols registered and shown), 0 none, 2 the solver could
+// not decide, -1 an error (after its message).
+typedef struct ZolvEnc_TAG *ZolvEnc_ptr;
+typedef struct SexpFsm_TAG *SexpFsm_ptr;
+typedef struct NodeList_TAG *NodeList_ptr;
+// With shown, the trace holds only the symbols it accepts (the loops
+// stay those of the full trace).
+typedef struct Trace_TAG *Trace_ptr;
+int hreltl_zolv_solve(TamrixEnv_ptr env, ZolvEnc_ptr enc, SexpFsm_ptr fsm, NodeList_ptr symbols, int bound,
+                      bool exact, node_ptr preferred, bool quiet,
+                      const std::function<bool(node_ptr)> &shown = nullptr);
+// A new unregistered, frozen copy of a trace over the symbols shown accepts,
+// looping where the trace loops.
+Trace_ptr Hreltl_trace_view(TamrixEnv_ptr env, Trace_ptr trace, const std::function<bool(node_ptr)> &shown);
+// Shows an unregistered trace the same way, under its own number.
+void Hreltl_print_trace_view(TamrixEnv_ptr env, Trace_ptr trace, bool quiet);
+// Shows a registered trace (-1: the last), with the header unless quiet.
+void Hreltl_Sat_print_trace(TamrixEnv_ptr env, int trace, bool quiet);
+// Test seam: when set, its answer (1 sat, 0 unsat, -1 unknown) replaces
+// the solver's in the bounded search.
+typedef int (*HreltlSolveHook)(void);
+void hreltl_set_solve_hook(HreltlSolveHook hook);
+
 // Compiles a parse tree (hreltl_parsed) into a new specification. Errors
 // (redeclarations, circular defines, bad trees) end through the error
 // manager after their message.
@@ -96,6 +183,7 @@ void Hreltl_print_result(Hreltl_ptr self);
 const char *Hreltl_status_text(HreltlStatus status);
 
 HreltlFragment hreltl_decide_fragment(Hreltl_ptr spec);
+const char *Hreltl_fragment_to_string(HreltlFragment fragment);
 // The expression with every next of a Boolean expression as X (an equality
 // with a next operand as <->). A next over anything else clears *ok and
 // the expression is returned unchanged; with *ok clear on entry likewise.
@@ -116,13 +204,16 @@ void Hreltl_set_model_ready_hook(void (*hook)(TamrixEnv_ptr env));
 // the node package and the options stay, so specifications in hand stay
 // valid.
 void Hreltl_reset_model_state(TamrixEnv_ptr env);
+// Runs the framework's commands in order with their output out of sight;
+// their error lines are shown when one fails (or leaves by an error). 0
+// when all came through, else 1.
+int Hreltl_run_quiet(TamrixEnv_ptr env, std::initializer_list<std::initializer_list<const char *>> commands);
 
 int hreltl_check_satisfiability(TamrixEnv_ptr env, Hreltl_ptr spec, bool exact, bool quiet,
                                 HreltlAlgorithm algorithm, node_ptr preferred, bool go_on_true);
 // The same; on a satisfiable answer with a witness trace, witness is
 // called with it before the model state is emptied (the trace and the
 // model's encodings die with that state).
-typedef struct Trace_TAG *Trace_ptr;
 typedef void (*HreltlWitnessCallback)(TamrixEnv_ptr env, Trace_ptr trace, void *data);
 int hreltl_check_satisfiability_witness(TamrixEnv_ptr env, Hreltl_ptr spec, bool exact, bool quiet,
                                         HreltlAlgorithm algorithm, node_ptr preferred, bool go_on_true,

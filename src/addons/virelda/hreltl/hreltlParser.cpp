@@ -36,6 +36,18 @@ node_ptr hreltl_atom_of(int type, const char *text)
 }
 void hreltl_scanner_fatal(const char *msg) { ErrorMgr_rpterr(hreltl_errmgr(), "%s", msg); }
 
+// Located as the syntax errors are: the framework's prefix would name the
+// model's file and line.
+void hreltl_scanner_error(const char *msg, const char *text)
+{
+  StreamMgr_ptr streams = (StreamMgr_ptr)TamrixEnv_get_value(__hreltl_parser_env__, ENV_STREAM_MANAGER);
+  StreamMgr_flush_streams(streams);
+  StreamMgr_print_error(streams, "\n");
+  if (hreltl_yylineno != 0) StreamMgr_print_error(streams, "line %d: ", hreltl_yylineno);
+  StreamMgr_print_error(streams, "%s: %s\n", msg, text);
+  ErrorMgr_tamrix_exit(hreltl_errmgr(), 1);
+}
+
 static OptsHandler_ptr opts(void)
 {
   return OPTS_HANDLER(TamrixEnv_get_value(__hreltl_parser_env__, ENV_OPTS_HANDLER));

@@ -17,6 +17,8 @@ NodeMgr_ptr hreltl_nodemgr(void);
 ErrorMgr_ptr hreltl_errmgr(void);
 node_ptr hreltl_atom_of(int type, const char *text);
 [[noreturn]] void hreltl_scanner_fatal(const char *msg);
+// "line N: msg: text", at the scanner's line; the parse ends with result 1.
+[[noreturn]] void hreltl_scanner_error(const char *msg, const char *text);
 
 int hreltl_yyerror(const char *msg);
 int hreltl_yyerror_lined(const char *msg, int line);

@@ -56,53 +56,8 @@ OmwtcSolveHook s_solve_hook = nullptr;
 
 StreamMgr_ptr streams_of(TamrixEnv_ptr env) { return (StreamMgr_ptr)TamrixEnv_get_value(env, ENV_STREAM_MANAGER); }
 FILE *out_of(TamrixEnv_ptr env) { return StreamMgr_get_output_stream(streams_of(env)); }
-FILE *err_of(TamrixEnv_ptr env) { return StreamMgr_get_error_stream(streams_of(env)); }
 ErrorMgr_ptr errmgr_of(TamrixEnv_ptr env) { return (ErrorMgr_ptr)TamrixEnv_get_value(env, ENV_ERROR_MANAGER); }
 
-
-// Runs the framework's commands with their own output out of sight; their
-// error lines are shown only when a command failed.
-int run_quiet(TamrixEnv_ptr env, const std::vector<std::vector<const char *>> &commands)
-{
-  StreamMgr_ptr streams = streams_of(env);
-  FILE *sink = std::tmpfile();
-  FILE *err_sink = std::tmpfile();
-  FILE *saved_out = nullptr, *saved_err = nullptr;
-  if (sink != nullptr) {
-    saved_out = StreamMgr_reset_output_stream(streams);
-    StreamMgr_set_output_stream(streams, sink);
-  }
-  if (err_sink != nullptr) {
-    saved_err = StreamMgr_reset_error_stream(streams);
-    StreamMgr_set_error_stream(streams, err_sink);
-  }
-  int rc = 0;
-  const bool ran = ErrorMgr_protect(errmgr_of(env), [&] {
-    for (const auto &c : commands) {
-      std::vector<const char *> argv(c);
-      rc = Cmd_CommandExecuteArgv(env, (int)argv.size(), argv.data());
-      if (rc != 0) return;
-    }
-  });
-  // Setting a stream closes the one it replaces: take ours back first.
-  if (sink != nullptr) {
-    (void)StreamMgr_reset_output_stream(streams);
-    StreamMgr_set_output_stream(streams, saved_out);
-    std::fclose(sink);
-  }
-  if (err_sink != nullptr) {
-    (void)StreamMgr_reset_error_stream(streams);
-    StreamMgr_set_error_stream(streams, saved_err);
-    if (!ran || rc != 0) {
-      std::rewind(err_sink);
-      char buf[4096];
-      std::size_t n;
-      while ((n = std::fread(buf, 1, sizeof buf, err_sink)) > 0) std::fwrite(buf, 1, n, err_of(env));
-    }
-    std::fclose(err_sink);
-  }
-  return ran && rc == 0 ? 0 : 1;
-}
 
 bool model_state_empty(void) { return cmps == nullptr || cmp_struct_get_read_model(cmps) == 0; }
 
@@ -195,7 +150,7 @@ int iteration(TamrixEnv_ptr env, Omwtc_ptr spec, int k, bool exact, bool model_f
   }
   std::fflush(file);
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
-  const int built = run_quiet(env, {{"read_model", "-i", path.c_str()}, {"go_zolv"}});
+  const int built = Hreltl_run_quiet(env, {{"read_model", "-i", path.c_str()}, {"go_zolv"}});
   std::fclose(file);
   if (built != 0) return -1;
 

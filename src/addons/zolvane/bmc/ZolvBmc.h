@@ -5,6 +5,7 @@
 #ifndef QORVY_ADDONS_ZOLVANE_BMC_ZOLVBMC_H
 #define QORVY_ADDONS_ZOLVANE_BMC_ZOLVBMC_H
 
+#include <functional>
 #include <string>
 
 #include "addons/zolvane/enc/ZolvEnc.h"
@@ -135,6 +136,13 @@ int ZolvFair_GenSolve(TamrixEnv_ptr env, SexpFsm_ptr fsm, ZolvEnc_ptr enc, int K
 // result. The tableau layer stays in the encodings.
 int ZolvFair_GenSolveLtl(TamrixEnv_ptr env, ZolvEnc_ptr enc, Prop_ptr prop, int algorithm, int K, int k,
                          const char *output_file, int dump_format);
+// Calls body with the synchronous product of the rewritten property's scalar
+// machine and the tableau of its own formula (the product's fair paths are
+// the model's paths that satisfy the formula) and answers body's answer.
+// The rewritten property's status is copied to prop afterwards; the
+// product dies with the call, the tableau layer stays in the encodings.
+int ZolvFair_with_ltl_product(TamrixEnv_ptr env, ZolvEnc_ptr enc, Prop_ptr prop,
+                              const std::function<int(SexpFsm_ptr product, Prop_ptr rewritten)> &body);
 void zolv_fair_init_cmd(TamrixEnv_ptr env);
 
 // SERE witnesses. The length range of a sequence is TWODOTS(NUMBER low,

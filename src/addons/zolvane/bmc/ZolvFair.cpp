@@ -447,10 +447,9 @@ void drop_ltl_layer(ZolvEnc_ptr enc, SymbTable_ptr st)
 
 }  // namespace
 
-int ZolvFair_GenSolveLtl(TamrixEnv_ptr env, ZolvEnc_ptr enc, Prop_ptr prop, int algorithm, int K, int k,
-                         const char *output_file, int dump_format)
+int ZolvFair_with_ltl_product(TamrixEnv_ptr env, ZolvEnc_ptr enc, Prop_ptr prop,
+                              const std::function<int(SexpFsm_ptr product, Prop_ptr rewritten)> &body)
 {
-  if (Prop_get_status(prop) != Prop_Unchecked) return 0;
   ZolvEnc_reset_assertions(enc);
   (void)Prop_compute_ground_sexp_fsm(env, prop);
   PropRewriterGuard rewriter(ZolvPropRewriter_create(env, prop, WFF_REWRITE_METHOD_NEXT_STEP,
@@ -463,7 +462,6 @@ int ZolvFair_GenSolveLtl(TamrixEnv_ptr env, ZolvEnc_ptr enc, Prop_ptr prop, int 
   SymbLayer_ptr layer = SymbTable_create_layer(st, k_ltl_layer, SYMB_LAYER_POS_BOTTOM);
   if (!SymbTable_layer_class_exists(st, ARTIFACTS_LAYERS_CLASS)) (void)SymbTable_create_layer_class(st, ARTIFACTS_LAYERS_CLASS);
   SymbTable_layer_add_to_class(st, k_ltl_layer, ARTIFACTS_LAYERS_CLASS);
-
   // The tableau of the formula itself (its INIT says the formula holds).
   node_ptr phi = Compile_FlattenSexpExpandDefine(st, Prop_get_expr_core(rp), nullptr);
   FlatHierarchy_ptr h = FlatHierarchy_create(st);
@@ -506,10 +504,18 @@ int ZolvFair_GenSolveLtl(TamrixEnv_ptr env, ZolvEnc_ptr enc, Prop_ptr prop, int 
     SexpFsm_ptr m;
     ~FsmGuard() { SexpFsm_destroy(m); }
   } pguard{product};
-  const int r = ZolvFair_GenSolve(env, product, enc, K, k, output_file, dump_format, algorithm);
-  Prop_set_status(rp, r == 0 ? Prop_False : r == 1 ? Prop_True : Prop_Unchecked);
-  Prop_Rewriter_update_original_property(rewriter.get());
-  return r;
+  return body(product, rp);
+}
+
+int ZolvFair_GenSolveLtl(TamrixEnv_ptr env, ZolvEnc_ptr enc, Prop_ptr prop, int algorithm, int K, int k,
+                         const char *output_file, int dump_format)
+{
+  if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+  return ZolvFair_with_ltl_product(env, enc, prop, [&](SexpFsm_ptr product, Prop_ptr rp) {
+    const int r = ZolvFair_GenSolve(env, product, enc, K, k, output_file, dump_format, algorithm);
+    Prop_set_status(rp, r == 0 ? Prop_False : r == 1 ? Prop_True : Prop_Unchecked);
+    return r;
+  });
 }
 
 namespace {

@@ -147,11 +147,15 @@ node_ptr ZolvLtlSat_translator_get_var(TamrixEnv_ptr env, ZolvLtlSat_translator_
     else if (*c != '"') text += *c;
   }
   FREE(printed);
-  const std::string name = "\"__" + text + "__\"";
   SymbTable_ptr st = st_of(self->enc);
-  node_ptr var = NodeMgr_find_node(nodes_of(env), DOT, nullptr, sym_intern(env, name.c_str()));
-  if (SymbTable_is_symbol_declared(st, var) || !SymbLayer_can_declare_var(self->layer, var))
-    var = SymbTable_get_fresh_symbol_name(st, name.c_str());
+  // A name taken already gets a number inside the quotes, so that it stays
+  // one identifier when written out.
+  node_ptr var = nullptr;
+  for (unsigned n = 0;; ++n) {
+    const std::string name = "\"__" + text + "__" + (n == 0 ? std::string() : std::to_string(n)) + "\"";
+    var = NodeMgr_find_node(nodes_of(env), DOT, nullptr, sym_intern(env, name.c_str()));
+    if (!SymbTable_is_symbol_declared(st, var) && SymbLayer_can_declare_var(self->layer, var)) break;
+  }
   SymbLayer_declare_state_var(self->layer, var, SymbTablePkg_boolean_type(env));
   insert_assoc(self->pred_to_var, pred, var);
   insert_assoc(self->var_to_pred, var, pred);

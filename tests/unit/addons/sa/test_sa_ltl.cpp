@@ -580,11 +580,12 @@ void hbmc_sink(TamrixEnv_ptr env, Trace_ptr t, int step, void *data)
 }
 
 // The same formulas as an HRELTL specification over the four Boolean
-// variables, bound 4; each witness evaluated while the check holds it.
+// variables, bound 8 (a hybrid run spends steps on letting time elapse);
+// each witness evaluated while the check holds it.
 TEST_F(SaLtlDepsTest, HreltlSearchAgreesWithLassoEnumeration)
 {
   OptsHandler_ptr opts = OPTS_HANDLER(TamrixEnv_get_value(env, ENV_OPTS_HANDLER));
-  ASSERT_TRUE(OptsHandler_set_option_value(opts, "bmc_length", "4"));
+  ASSERT_TRUE(OptsHandler_set_option_value(opts, "bmc_length", "8"));
   NodeMgr_ptr nodes = static_cast<NodeMgr_ptr>(TamrixEnv_get_value(env, ENV_NODE_MGR));
   std::function<node_ptr(const Ltl &)> build = [&](const Ltl &f) -> node_ptr {
     switch (f.op) {
