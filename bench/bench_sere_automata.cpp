@@ -188,7 +188,7 @@ class Bench : public sugar_test::SugarEnv {
   {
     printf("\n%-8s %12s %8s\n", "nodes", "reduce ms", "after");
     bool ok = true;
-    for (int n : {1000, 10000, 100000}) {
+    for (int n : {1000, 10000, 100000, 1000000}) {
       Sugar_Automaton_ptr a = Sugar_AutomatonCreate();
       const char *x = SugarAutomatonInternSymbol(a, "a");
       std::vector<SugarNode *> first, second;
