@@ -113,6 +113,11 @@ struct Expansion {
     return true;
   }
 
+  bool is_accepting_state(const SugarNode *n) const
+  {
+    return std::find(out->accepting.begin(), out->accepting.end(), n) != out->accepting.end();
+  }
+
   bool is_initial_node(const SugarNode *n) const
   {
     for (const SugarTerm &t : out->initial)
@@ -176,9 +181,14 @@ struct Expansion {
       if (!bgone[i]) B2.push_back(B[i]);
     std::sort(A2.begin(), A2.end(), by_id);
     std::sort(B2.begin(), B2.end(), by_id);
-    // e. Covered by a transition already built.
+    // e. Covered by a transition already built. A target that is not
+    // accepting never stands in for one that is: the accepting one has just
+    // met every obligation, which asking for fewer later does not make up for.
+    const bool accepting_target = A2.empty();
     for (SugarEdge *e : N->out_edges)
-      if (literals_within(e->label, L) && asks_no_more(states[e->targets[0]], A2, B2)) return;
+      if (literals_within(e->label, L) && (!accepting_target || is_accepting_state(e->targets[0])) &&
+          asks_no_more(states[e->targets[0]], A2, B2))
+        return;
     // f. The target state.
     const std::string name = state_name(A2, B2);
     SugarNode *target = nullptr;
@@ -197,6 +207,7 @@ struct Expansion {
     for (SugarEdge *e : N->out_edges) {
       if (e == E) continue;
       if (e->label.size() < L.size() || !literals_within(E->label, e->label)) continue;
+      if (is_accepting_state(e->targets[0]) && !is_accepting_state(target)) continue;
       const State &other = states[e->targets[0]];
       if (asks_no_more(te, other.work_set, other.work_groups)) covered.push_back(e);
     }

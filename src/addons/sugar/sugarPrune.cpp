@@ -5,9 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <deque>
+#include <functional>
 #include <map>
-#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -47,6 +46,23 @@ bool forward_subset(const SugarLabel &small, const SugarLabel &big)
   return true;
 }
 
+// A stable sort without the buffer of std::stable_sort for the short arrays
+// of labels and targets.
+template <typename T, typename Less>
+void stable_sort_small(std::vector<T> &v, Less less)
+{
+  if (v.size() > 16) {
+    std::stable_sort(v.begin(), v.end(), less);
+    return;
+  }
+  for (size_t i = 1; i < v.size(); ++i) {
+    T x = v[i];
+    size_t j = i;
+    for (; j > 0 && less(x, v[j - 1]); --j) v[j] = v[j - 1];
+    v[j] = x;
+  }
+}
+
 bool term_has(const SugarTerm &t, const SugarNode *n)
 {
   return std::find(t.begin(), t.end(), n) != t.end();
@@ -66,8 +82,6 @@ void release_node(Sugar_Automaton_ptr a, SugarNode *n)
   n->aux = nullptr;
   SugarAutomatonFreeNode(n);
 }
-
-typedef std::set<std::pair<SugarNode *, SugarNode *>> PairSet;
 
 }  // namespace
 
@@ -105,73 +119,228 @@ SugarLabel SugarAutomatonMergeLabelArray(const SugarLabel &p, const SugarLabel &
   return r;
 }
 
-SugarSimRel SugarAutomatonComputeSimRel(Sugar_Automaton_ptr a)
+
+namespace {
+
+// Flags per ordered pair of node indices: a byte table while it is small, a
+// hash table beyond (the pairs touched are then far fewer than all pairs).
+class PairFlags {
+ public:
+  explicit PairFlags(size_t n) : n_(n), dense_(n <= kDenseNodes)
+  {
+    if (dense_) bytes_.assign(n * n, 0);
+  }
+  std::uint8_t get(size_t x, size_t y) const
+  {
+    if (dense_) return bytes_[x * n_ + y];
+    auto it = sparse_.find((std::uint64_t)x * n_ + y);
+    return it == sparse_.end() ? 0 : it->second;
+  }
+  void set(size_t x, size_t y, std::uint8_t bit)
+  {
+    if (dense_)
+      bytes_[x * n_ + y] |= bit;
+    else
+      sparse_[(std::uint64_t)x * n_ + y] |= bit;
+  }
+  void clear(size_t x, size_t y, std::uint8_t bit)
+  {
+    if (dense_) {
+      bytes_[x * n_ + y] &= (std::uint8_t)~bit;
+      return;
+    }
+    auto it = sparse_.find((std::uint64_t)x * n_ + y);
+    if (it != sparse_.end()) it->second &= (std::uint8_t)~bit;
+  }
+
+ private:
+  static constexpr size_t kDenseNodes = 2048;
+  size_t n_;
+  bool dense_;
+  std::vector<std::uint8_t> bytes_;
+  std::unordered_map<std::uint64_t, std::uint8_t> sparse_;
+};
+
+// Node indices of an automaton: by id through a table when the ids are
+// unique and not too sparse, else through a hash table.
+class NodeIndex {
+ public:
+  void build(const std::vector<SugarNode *> &nodes)
+  {
+    nodes_ = &nodes;
+    int top = -1;
+    bool usable = true;
+    for (SugarNode *x : nodes) {
+      usable = usable && x->id >= 0;
+      top = std::max(top, x->id);
+    }
+    usable = usable && (size_t)top + 1 <= 8 * nodes.size() + 1024;
+    if (usable) {
+      by_id_.assign((size_t)top + 1, kNone);
+      for (size_t i = 0; i < nodes.size() && usable; ++i) {
+        size_t &slot = by_id_[(size_t)nodes[i]->id];
+        usable = slot == kNone;
+        slot = i;
+      }
+    }
+    if (!usable) {
+      by_id_.clear();
+      hashed_ = true;
+      for (size_t i = 0; i < nodes.size(); ++i) by_ptr_[nodes[i]] = i;
+    }
+  }
+  // kNone for a node not in the list.
+  size_t find(const SugarNode *x) const
+  {
+    if (hashed_) {
+      auto it = by_ptr_.find(x);
+      return it == by_ptr_.end() ? kNone : it->second;
+    }
+    if (x->id < 0 || (size_t)x->id >= by_id_.size()) return kNone;
+    const size_t i = by_id_[(size_t)x->id];
+    return i != kNone && (*nodes_)[i] == x ? i : kNone;
+  }
+  static constexpr size_t kNone = SIZE_MAX;
+
+ private:
+  const std::vector<SugarNode *> *nodes_ = nullptr;
+  bool hashed_ = false;
+  std::vector<size_t> by_id_;
+  std::unordered_map<const SugarNode *, size_t> by_ptr_;
+};
+
+// The simulation relation over node indices, its pairs in the order found.
+struct SimRelation {
+  SimRelation() = default;
+  SimRelation(const SimRelation &) = delete;  // index points into nodes
+  SimRelation &operator=(const SimRelation &) = delete;
+  std::vector<SugarNode *> nodes;
+  NodeIndex index;
+  std::vector<std::pair<size_t, size_t>> pairs;
+  PairFlags flags{0};
+  // kPending: due in the current pass; kQueued: due in the next one.
+  static constexpr std::uint8_t kHolds = 1, kQueued = 2, kPending = 4;
+  bool holds(size_t x, size_t y) const { return (flags.get(x, y) & kHolds) != 0; }
+};
+
+// The least fixpoint: (a, b) holds when b is not accepting unless a is, and
+// every edge of b is matched by an edge of a whose label is weaker and each of
+// whose targets is a target of b's edge or simulates one by a pair found
+// earlier. It is grown by passes over every pair (a, b), a outer and b inner
+// in node order, until a pass adds nothing; the pairs keep the order in which
+// they were found, which the merges follow. A pass checks only the pairs that
+// may hold: in the first, those that hold with no pair at all (an edge of a
+// ends among the targets of one of b's, or b has no edge); in every pass,
+// those with a pair of successors found since their last check. Every other
+// pair fails its check again, so skipping it changes neither the relation nor
+// its order, and the cost follows the pairs that share successors instead of
+// all pairs.
+void compute_simulation(Sugar_Automaton_ptr a, SimRelation &sim)
 {
-  std::vector<SugarNode *> nodes(a->nodes.begin(), a->nodes.end());
+  sim.nodes.assign(a->nodes.begin(), a->nodes.end());
+  const std::vector<SugarNode *> &nodes = sim.nodes;
   const size_t n = nodes.size();
-  std::unordered_map<const SugarNode *, size_t> index;
-  for (size_t i = 0; i < n; ++i) index[nodes[i]] = i;
+  sim.index.build(nodes);
+  sim.flags = PairFlags(n);
   std::vector<char> acc(n, 0);
   for (SugarNode *x : a->accepting) {
-    auto it = index.find(x);
-    if (it != index.end()) acc[it->second] = 1;
+    const size_t i = sim.index.find(x);
+    if (i != NodeIndex::kNone) acc[i] = 1;
   }
-  // Edges by node with their targets as indices (a target outside the node
-  // list, which no live automaton has, is kept as n and simulates only itself).
-  // Labels as literal codes (atom number, sign), the atoms numbered by text
-  // once, so the many label comparisons below compare integers.
+  // Edges by node (node i's are first_out[i] .. first_out[i + 1]) with their
+  // targets as indices (a target outside the node list, which no live
+  // automaton has, is kept as n and simulates only itself). Labels as sorted
+  // literal codes (atom number, sign), numbered, so that the many label
+  // comparisons below compare numbers; atoms are numbered by text, looked up
+  // by address first.
   struct Out {
     size_t label;  // number of the distinct label
-    std::vector<size_t> targets;
+    size_t first, last;  // its targets in targets
   };
-  std::unordered_map<std::string, int> atom_number;
+  std::vector<Out> outs;
+  std::vector<size_t> first_out(n + 1, 0), targets;
+  std::unordered_map<const char *, int> atom_by_address;
+  std::unordered_map<std::string, int> atom_by_text;
   auto code = [&](const SugarLiteral &l) {
-    int atom = l.atom == nullptr ? 0 : atom_number.emplace(l.atom, (int)atom_number.size() + 1).first->second;
-    return 2 * atom + (l.negated != 0 ? 1 : 0);
+    if (l.atom == nullptr) return l.negated != 0 ? 1 : 0;
+    auto it = atom_by_address.find(l.atom);
+    if (it == atom_by_address.end()) {
+      const int fresh = (int)atom_by_text.size() + 1;
+      it = atom_by_address.emplace(l.atom, atom_by_text.emplace(l.atom, fresh).first->second).first;
+    }
+    return 2 * it->second + (l.negated != 0 ? 1 : 0);
   };
+  const size_t kFewLabels = 16;  // searched in turn; beyond, through a map
   std::map<std::vector<int>, size_t> label_number;
   std::vector<std::vector<int>> labels;  // by number; empty is TRUE
-  std::vector<std::vector<Out>> outs(n);
-  for (size_t i = 0; i < n; ++i)
+  std::vector<int> lits;
+  bool outside = false;
+  std::vector<size_t> open_ended;  // nodes with an edge to no target
+  for (size_t i = 0; i < n; ++i) {
+    first_out[i] = outs.size();
     for (SugarEdge *e : nodes[i]->out_edges) {
-      std::vector<int> lits;
+      lits.clear();
       if (!is_true_label(e->label))
         for (const SugarLiteral &l : e->label) lits.push_back(code(l));
       std::sort(lits.begin(), lits.end());
-      auto [it, fresh] = label_number.emplace(lits, labels.size());
-      if (fresh) labels.push_back(lits);
-      Out o{it->second, {}};
-      for (SugarNode *t : e->targets) {
-        auto ti = index.find(t);
-        o.targets.push_back(ti == index.end() ? n : ti->second);
+      lits.erase(std::unique(lits.begin(), lits.end()), lits.end());  // a literal written twice is one
+      size_t number = 0;
+      if (labels.size() <= kFewLabels) {
+        while (number < labels.size() && labels[number] != lits) ++number;
+      } else {
+        if (label_number.empty())
+          for (size_t k = 0; k < labels.size(); ++k) label_number.emplace(labels[k], k);
+        number = label_number.emplace(lits, labels.size()).first->second;
       }
-      outs[i].push_back(std::move(o));
+      if (number == labels.size()) labels.push_back(lits);
+      Out o{number, targets.size(), 0};
+      for (SugarNode *t : e->targets) {
+        const size_t ti = sim.index.find(t);
+        targets.push_back(ti == NodeIndex::kNone ? n : ti);
+        outside = outside || ti == NodeIndex::kNone;
+      }
+      o.last = targets.size();
+      if (o.first == o.last && (open_ended.empty() || open_ended.back() != i)) open_ended.push_back(i);
+      outs.push_back(o);
     }
+  }
+  first_out[n] = outs.size();
   // weaker[a * L + b]: label a holds wherever b does (a's literals are among
   // b's). Automata here have few distinct labels; the table is skipped, and
   // labels compared directly, when they have many.
   const size_t L = labels.size();
-  auto weaker_direct = [&](size_t a, size_t b) {
-    return std::includes(labels[b].begin(), labels[b].end(), labels[a].begin(), labels[a].end());
+  auto weaker_direct = [&](size_t x, size_t y) {
+    return std::includes(labels[y].begin(), labels[y].end(), labels[x].begin(), labels[x].end());
   };
   const bool tabled = L <= 1024;
   std::vector<char> weaker;
   if (tabled) {
     weaker.resize(L * L);
-    for (size_t a = 0; a < L; ++a)
-      for (size_t b = 0; b < L; ++b) weaker[a * L + b] = weaker_direct(a, b) ? 1 : 0;
+    for (size_t x = 0; x < L; ++x)
+      for (size_t y = 0; y < L; ++y) weaker[x * L + y] = weaker_direct(x, y) ? 1 : 0;
   }
-  auto is_weaker = [&](size_t a, size_t b) { return tabled ? weaker[a * L + b] != 0 : weaker_direct(a, b); };
-  std::vector<char> rel(n * n, 0);
-  auto holds = [&](size_t x, size_t y) { return x == y || (x < n && y < n && rel[x * n + y] != 0); };
+  auto is_weaker = [&](size_t x, size_t y) { return tabled ? weaker[x * L + y] != 0 : weaker_direct(x, y); };
+  auto holds = [&](size_t x, size_t y) { return x == y || (x < n && y < n && sim.holds(x, y)); };
   // ea offers what eb offers: its label is weaker and its conjunction of
   // targets accepts at least what eb's does.
   auto matches = [&](const Out &ea, const Out &eb) {
     if (!is_weaker(ea.label, eb.label)) return false;
-    for (size_t ta : ea.targets) {
+    for (size_t u = ea.first; u < ea.last; ++u) {
       bool found = false;
-      for (size_t tb : eb.targets)
-        if (holds(ta, tb)) {
+      for (size_t v = eb.first; v < eb.last; ++v)
+        if (holds(targets[u], targets[v])) {
+          found = true;
+          break;
+        }
+      if (!found) return false;
+    }
+    return true;
+  };
+  auto check = [&](size_t i, size_t j) {
+    for (size_t y = first_out[j]; y < first_out[j + 1]; ++y) {
+      bool found = false;
+      for (size_t x = first_out[i]; x < first_out[i + 1]; ++x)
+        if (matches(outs[x], outs[y])) {
           found = true;
           break;
         }
@@ -186,92 +355,147 @@ SugarSimRel SugarAutomatonComputeSimRel(Sugar_Automaton_ptr a)
   std::vector<std::uint64_t> label_set(n, 0), covered_by(masked ? L : 0, 0);
   if (masked) {
     for (size_t i = 0; i < n; ++i)
-      for (const Out &o : outs[i]) label_set[i] |= std::uint64_t{1} << o.label;
-    for (size_t b = 0; b < L; ++b)
-      for (size_t a = 0; a < L; ++a)
-        if (is_weaker(a, b)) covered_by[b] |= std::uint64_t{1} << a;
+      for (size_t x = first_out[i]; x < first_out[i + 1]; ++x) label_set[i] |= std::uint64_t{1} << outs[x].label;
+    for (size_t y = 0; y < L; ++y)
+      for (size_t x = 0; x < L; ++x)
+        if (is_weaker(x, y)) covered_by[y] |= std::uint64_t{1} << x;
   }
   auto labels_fit = [&](size_t i, size_t j) {
     if (!masked) return true;
-    for (const Out &eb : outs[j])
-      if ((covered_by[eb.label] & label_set[i]) == 0) return false;
+    for (size_t y = first_out[j]; y < first_out[j + 1]; ++y)
+      if ((covered_by[outs[y].label] & label_set[i]) == 0) return false;
     return true;
   };
-  // The least fixpoint by a worklist: a pair is checked again only when a pair
-  // of successors it may rest on has been added.
-  std::vector<std::vector<size_t>> preds(n);
-  for (size_t i = 0; i < n; ++i)
-    for (SugarEdge *e : nodes[i]->in_edges) {
-      auto it = index.find(e->source);
-      if (it == index.end()) continue;
-      size_t p = it->second;
-      if (std::find(preds[i].begin(), preds[i].end(), p) == preds[i].end()) preds[i].push_back(p);
-    }
-  std::vector<char> queued(n * n, 0);
   // Pairs that can never hold (a node by itself, an accepting node simulated
-  // by a rejecting one) are not queued; the order of the rest decides the
-  // order of the result, which the merges follow.
-  std::deque<std::pair<size_t, size_t>> work;
-  for (size_t i = 0; i < n; ++i)
-    for (size_t j = 0; j < n; ++j)
-      if (i != j && (!acc[j] || acc[i]) && labels_fit(i, j)) {
-        queued[i * n + j] = 1;
-        work.emplace_back(i, j);
-      }
-  SugarSimRel result;
-  while (!work.empty()) {
-    auto [i, j] = work.front();
-    work.pop_front();
-    queued[i * n + j] = 0;
-    if (rel[i * n + j] != 0) continue;
-    bool all = true;
-    for (const Out &eb : outs[j]) {
-      bool found = false;
-      for (const Out &ea : outs[i])
-        if (matches(ea, eb)) {
-          found = true;
-          break;
-        }
-      if (!found) {
-        all = false;
-        break;
-      }
+  // by a rejecting one) are never queued.
+  auto candidate = [&](size_t i, size_t j) { return i != j && (!acc[j] || acc[i]) && labels_fit(i, j); };
+  // Predecessors of node i, each once, in the order of i's incoming edges:
+  // preds[first_pred[i] .. first_pred[i + 1]].
+  std::vector<size_t> first_pred(n + 1, 0), preds;
+  for (size_t i = 0; i < n; ++i) {
+    first_pred[i] = preds.size();
+    for (SugarEdge *e : nodes[i]->in_edges) {
+      const size_t p = sim.index.find(e->source);
+      if (p == NodeIndex::kNone) continue;
+      if (std::find(preds.begin() + (std::ptrdiff_t)first_pred[i], preds.end(), p) == preds.end()) preds.push_back(p);
     }
-    if (!all) continue;
-    rel[i * n + j] = 1;
-    result.push_back({nodes[i], nodes[j]});
-    for (size_t p : preds[i])
-      for (size_t q : preds[j])
-        if (p != q && rel[p * n + q] == 0 && queued[p * n + q] == 0 && (!acc[q] || acc[p]) && labels_fit(p, q)) {
-          queued[p * n + q] = 1;
-          work.emplace_back(p, q);
-        }
   }
+  first_pred[n] = preds.size();
+  // First round: the pairs due, by position (a * n + b) in the full order.
+  std::vector<std::uint64_t> due;
+  auto make_due = [&](size_t i, size_t j) {
+    if ((sim.flags.get(i, j) & SimRelation::kPending) != 0 || !candidate(i, j)) return;
+    sim.flags.set(i, j, SimRelation::kPending);
+    due.push_back((std::uint64_t)i * n + j);
+  };
+  if (outside) {
+    // Unseen targets all read as one index; no shortcut then.
+    for (size_t i = 0; i < n; ++i)
+      for (size_t j = 0; j < n; ++j) make_due(i, j);
+  } else {
+    for (size_t j = 0; j < n; ++j) {
+      if (first_out[j] == first_out[j + 1]) {
+        for (size_t i = 0; i < n; ++i) make_due(i, j);
+        continue;
+      }
+      // A matching edge of i ends in a target of this edge of j (or nowhere).
+      size_t cheapest = first_out[j], cost = SIZE_MAX;
+      for (size_t y = first_out[j]; y < first_out[j + 1]; ++y) {
+        size_t c = 0;
+        for (size_t v = outs[y].first; v < outs[y].last; ++v) c += first_pred[targets[v] + 1] - first_pred[targets[v]];
+        if (c < cost) {
+          cheapest = y;
+          cost = c;
+        }
+      }
+      for (size_t v = outs[cheapest].first; v < outs[cheapest].last; ++v)
+        for (size_t k = first_pred[targets[v]]; k < first_pred[targets[v] + 1]; ++k) make_due(preds[k], j);
+      for (size_t i : open_ended) make_due(i, j);
+    }
+  }
+  // Passes over the pairs in position order, each pass checking only the
+  // pairs due in it: a pair found makes its predecessor pairs due, later in
+  // the same pass when they lie ahead of it, else in the next pass.
+  std::make_heap(due.begin(), due.end(), std::greater<std::uint64_t>());
+  std::uint64_t at = 0;  // position of the pair being checked
+  std::vector<std::uint64_t> next_pass;
+  auto found = [&](size_t i, size_t j) {
+    sim.flags.set(i, j, SimRelation::kHolds);
+    sim.pairs.emplace_back(i, j);
+    for (size_t k = first_pred[i]; k < first_pred[i + 1]; ++k)
+      for (size_t l = first_pred[j]; l < first_pred[j + 1]; ++l) {
+        const size_t p = preds[k], q = preds[l];
+        if (p == q) continue;
+        const std::uint8_t f = sim.flags.get(p, q);
+        if ((f & SimRelation::kHolds) != 0) continue;
+        const std::uint64_t pos = (std::uint64_t)p * n + q;
+        if (pos > at) {
+          if ((f & SimRelation::kPending) == 0 && candidate(p, q)) {
+            sim.flags.set(p, q, SimRelation::kPending);
+            due.push_back(pos);
+            std::push_heap(due.begin(), due.end(), std::greater<std::uint64_t>());
+          }
+        } else if ((f & SimRelation::kQueued) == 0 && candidate(p, q)) {
+          sim.flags.set(p, q, SimRelation::kQueued);
+          next_pass.push_back(pos);
+        }
+      }
+  };
+  for (;;) {
+    while (!due.empty()) {
+      std::pop_heap(due.begin(), due.end(), std::greater<std::uint64_t>());
+      at = due.back();
+      due.pop_back();
+      const size_t i = (size_t)(at / n), j = (size_t)(at % n);
+      sim.flags.clear(i, j, SimRelation::kPending);
+      if (!sim.holds(i, j) && check(i, j)) found(i, j);
+    }
+    if (next_pass.empty()) break;
+    for (std::uint64_t pos : next_pass) {
+      const size_t i = (size_t)(pos / n), j = (size_t)(pos % n);
+      sim.flags.clear(i, j, SimRelation::kQueued);
+      sim.flags.set(i, j, SimRelation::kPending);
+    }
+    due.swap(next_pass);
+    next_pass.clear();
+    std::make_heap(due.begin(), due.end(), std::greater<std::uint64_t>());
+  }
+}
+
+}  // namespace
+
+SugarSimRel SugarAutomatonComputeSimRel(Sugar_Automaton_ptr a)
+{
+  SimRelation sim;
+  compute_simulation(a, sim);
+  SugarSimRel result;
+  for (const auto &[i, j] : sim.pairs) result.push_back({sim.nodes[i], sim.nodes[j]});
   return result;
 }
 
 void SugarAutomatonPruneLocsOptMethod4(Sugar_Automaton_ptr a)
 {
+  // Which nodes are reached is all that counts, so one work stack serves for
+  // the levels of the search.
   for (SugarNode *n : a->nodes) n->aux = nullptr;
-  std::vector<SugarNode *> frontier;
+  std::vector<SugarNode *> work;
   for (const SugarTerm &t : a->initial)
     for (SugarNode *n : t)
       if (n->aux == nullptr) {
         n->aux = &s_mark;
-        frontier.push_back(n);
+        work.push_back(n);
       }
-  while (!frontier.empty()) {
-    std::vector<SugarNode *> next;
-    for (SugarNode *n : frontier)
-      for (SugarEdge *e : n->out_edges)
-        for (SugarNode *t : e->targets)
-          if (t->aux == nullptr) {
-            t->aux = &s_mark;
-            next.push_back(t);
-          }
-    frontier = std::move(next);
+  while (!work.empty()) {
+    SugarNode *n = work.back();
+    work.pop_back();
+    for (SugarEdge *e : n->out_edges)
+      for (SugarNode *t : e->targets)
+        if (t->aux == nullptr) {
+          t->aux = &s_mark;
+          work.push_back(t);
+        }
   }
-  std::vector<SugarNode *> dead;
+  std::vector<SugarNode *> &dead = work;
   for (SugarNode *n : a->nodes)
     if (n->aux == nullptr) dead.push_back(n);
   for (SugarNode *n : dead) release_node(a, n);
@@ -281,34 +505,39 @@ void SugarAutomatonPruneLocsOptMethod4(Sugar_Automaton_ptr a)
 void SugarAutomatonPruneLocsOptMethod5(Sugar_Automaton_ptr a)
 {
   std::vector<SugarNode *> nodes(a->nodes.begin(), a->nodes.end());
+  // Scratch kept from node to node: the edges of the node and its groups of
+  // edges with one target set (the set is that of the group's first edge).
+  std::vector<SugarEdge *> outs;
+  std::vector<std::vector<SugarEdge *>> group_store;
   for (SugarNode *n : nodes) {
-    std::vector<SugarTerm> sets;
-    std::vector<std::vector<SugarEdge *>> groups;
-    std::vector<SugarEdge *> outs = n->out_edges;
+    size_t used = 0;
+    outs.assign(n->out_edges.begin(), n->out_edges.end());
     for (SugarEdge *e : outs) {
-      std::stable_sort(e->targets.begin(), e->targets.end(),
-                       [](const SugarNode *x, const SugarNode *y) { return x->id < y->id; });
-      SugarTerm uniq;
-      for (SugarNode *t : e->targets) {
-        if (!uniq.empty() && uniq.back() == t) {
+      SugarTerm &targets = e->targets;
+      stable_sort_small(targets, [](const SugarNode *x, const SugarNode *y) { return x->id < y->id; });
+      size_t kept = targets.empty() ? 0 : 1;
+      for (size_t k = 1; k < targets.size(); ++k) {
+        SugarNode *t = targets[k];
+        if (targets[kept - 1] == t) {
           auto it = std::find(t->in_edges.begin(), t->in_edges.end(), e);
           if (it != t->in_edges.end()) t->in_edges.erase(it);
         } else {
-          uniq.push_back(t);
+          targets[kept++] = t;
         }
       }
-      e->targets = uniq;
+      targets.resize(kept);
       size_t g = 0;
-      while (g < sets.size() && sets[g] != uniq) ++g;
-      if (g == sets.size()) {
-        sets.push_back(uniq);
-        groups.emplace_back();
+      while (g < used && group_store[g].front()->targets != targets) ++g;
+      if (g == used) {
+        if (group_store.size() == used) group_store.emplace_back();
+        group_store[used++].clear();
       }
-      groups[g].push_back(e);
+      group_store[g].push_back(e);
     }
-    for (size_t g = 0; g < groups.size(); ++g) {
-      std::vector<SugarEdge *> &slots = groups[g];
-      const SugarTerm &T = sets[g];
+    for (size_t g = 0; g < used; ++g) {
+      std::vector<SugarEdge *> &slots = group_store[g];
+      if (slots.size() < 2) continue;  // nothing to merge with
+      const SugarTerm T = slots.front()->targets;
       SugarEdge *true_edge = nullptr;
       for (SugarEdge *e : slots)
         if (is_true_label(e->label)) {
@@ -395,9 +624,7 @@ void SugarAutomatonPruneLocs(Sugar_Automaton_ptr a)
     std::vector<SugarEdge *> dead;
     for (SugarEdge *e : a->edges) {
       SugarLabel &l = e->label;
-      std::stable_sort(l.begin(), l.end(), [](const SugarLiteral &x, const SugarLiteral &y) {
-        return compareLabelNew(x, y) < 0;
-      });
+      stable_sort_small(l, [](const SugarLiteral &x, const SugarLiteral &y) { return compareLabelNew(x, y) < 0; });
       l.erase(std::unique(l.begin(), l.end(),
                           [](const SugarLiteral &x, const SugarLiteral &y) {
                             return compareLabelNew(x, y) == 0;
@@ -419,7 +646,9 @@ void SugarAutomatonPruneLocs(Sugar_Automaton_ptr a)
   // B. An edge from a non-accepting node back to a conjunction holding itself
   // is kept: a run may take it finitely often and leave later (the loop of a
   // strong until), so dropping it would lose accepted words.
-  // C. Nodes from which no accepting node is reached.
+  // C. Nodes from which no accepting node is reached. An edge to no target
+  // (the empty conjunction) accepts whatever follows, so its source counts as
+  // reaching one.
   {
     for (SugarNode *n : a->nodes) n->aux = nullptr;
     std::vector<SugarNode *> level;
@@ -427,6 +656,11 @@ void SugarAutomatonPruneLocs(Sugar_Automaton_ptr a)
       if (n->aux == nullptr) {
         n->aux = &s_mark;
         level.push_back(n);
+      }
+    for (SugarEdge *e : a->edges)
+      if (e->targets.empty() && e->source->aux == nullptr) {
+        e->source->aux = &s_mark;
+        level.push_back(e->source);
       }
     while (!level.empty()) {
       std::vector<SugarNode *> next;
@@ -466,15 +700,14 @@ void SugarAutomatonPruneLocs(Sugar_Automaton_ptr a)
   SugarAutomatonPruneLocsOptMethod5(a);
   // E. Nodes that simulate each other accept the same words: merge the smaller
   // id into the larger.
-  SugarSimRel rel = SugarAutomatonComputeSimRel(a);
-  PairSet in_rel;
-  for (const SugarSimPair &p : rel) in_rel.insert({p.first, p.second});
-  std::set<SugarNode *> merged;
-  for (const SugarSimPair &p : rel) {
-    SugarNode *x = p.first, *y = p.second;
-    if (x->id >= y->id || merged.count(x) != 0 || merged.count(y) != 0) continue;
-    if (in_rel.count({y, x}) == 0) continue;
-    merged.insert(x);
+  SimRelation sim;
+  compute_simulation(a, sim);
+  std::vector<char> merged(sim.nodes.size(), 0);
+  for (const auto &[xi, yi] : sim.pairs) {
+    SugarNode *x = sim.nodes[xi], *y = sim.nodes[yi];
+    if (x->id >= y->id || merged[xi] != 0 || merged[yi] != 0) continue;
+    if (!sim.holds(yi, xi)) continue;
+    merged[xi] = 1;
     std::vector<SugarEdge *> ins = x->in_edges;
     std::vector<SugarEdge *> unique_ins;
     for (SugarEdge *e : ins)
@@ -519,31 +752,45 @@ void SugarAutomatonPruneLocs(Sugar_Automaton_ptr a)
   // F.
   SugarAutomatonPruneLocsOptMethod4(a);
   SugarAutomatonPruneLocsOptMethod5(a);
-  // The relation still speaks of nodes released above; keep only live pairs.
-  std::set<SugarNode *> alive(a->nodes.begin(), a->nodes.end());
-  SugarSimRel live;
-  for (const SugarSimPair &p : rel)
-    if (alive.count(p.first) != 0 && alive.count(p.second) != 0) live.push_back(p);
-  PairSet live_set;
-  for (const SugarSimPair &p : live) live_set.insert({p.first, p.second});
+  // The relation still speaks of nodes released above; only pairs of live
+  // nodes count. No node was made since the relation was computed.
+  std::vector<char> alive(sim.nodes.size(), 0);
+  for (SugarNode *x : a->nodes) {
+    const size_t i = sim.index.find(x);
+    if (i != NodeIndex::kNone) alive[i] = 1;
+  }
+  auto index_of = [&](SugarNode *x) {
+    const size_t i = sim.index.find(x);
+    return i == NodeIndex::kNone || alive[i] == 0 ? SIZE_MAX : i;
+  };
+  auto live_holds = [&](size_t x, size_t y) { return x != SIZE_MAX && y != SIZE_MAX && sim.holds(x, y); };
   // G. In a conjunction holding x and a node y that x simulates, x is implied.
   // Edges are independent of each other here, so each edge takes the pairs
   // among its own targets, in the relation's order.
   {
-    std::map<std::pair<SugarNode *, SugarNode *>, size_t> position;
-    size_t k = 0;
-    for (const SugarSimPair &p : live) position.emplace(std::make_pair(p.first, p.second), k++);
+    std::unordered_map<std::uint64_t, size_t> position;  // of a live pair among the live pairs
+    bool positioned = false;
+    const std::uint64_t n = sim.nodes.size();
     std::vector<std::pair<size_t, std::pair<SugarNode *, SugarNode *>>> pairs;
+    std::vector<size_t> idx;
     for (SugarEdge *e : a->edges) {
       if (e->targets.size() < 2) continue;
+      if (!positioned) {
+        size_t k = 0;
+        for (const auto &[x, y] : sim.pairs)
+          if (alive[x] != 0 && alive[y] != 0) position.emplace(x * n + y, k++);
+        positioned = true;
+      }
+      idx.clear();
+      for (SugarNode *x : e->targets) idx.push_back(index_of(x));
       pairs.clear();
-      for (SugarNode *x : e->targets)
-        for (SugarNode *y : e->targets) {
-          if (x == y) continue;
-          auto it = position.find({x, y});
-          if (it != position.end()) pairs.push_back({it->second, it->first});
+      for (size_t u = 0; u < idx.size(); ++u)
+        for (size_t v = 0; v < idx.size(); ++v) {
+          if (e->targets[u] == e->targets[v] || !live_holds(idx[u], idx[v])) continue;
+          pairs.push_back({position.at(idx[u] * n + idx[v]), {e->targets[u], e->targets[v]}});
         }
       std::sort(pairs.begin(), pairs.end());
+      pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
       for (const auto &[pos, p] : pairs) {
         (void)pos;
         SugarNode *x = p.first, *y = p.second;
@@ -568,9 +815,10 @@ void SugarAutomatonPruneLocs(Sugar_Automaton_ptr a)
         if (!stronger) continue;
         bool covered = false;
         for (SugarNode *t1 : e1->targets) {
+          const size_t i1 = index_of(t1);
           bool all = true;
           for (SugarNode *t2 : e2->targets)
-            if (live_set.count({t2, t1}) == 0) {
+            if (!live_holds(index_of(t2), i1)) {
               all = false;
               break;
             }

@@ -343,7 +343,10 @@ static PslNode_ptr remove_star(TamrixEnv_ptr env, PslNode_ptr e, bool toplevel,
     PslNode_ptr inner = e->left;
     PslNode_ptr x = psl_node_sere_remove_star(env, inner->left, toplevel, &cl);
     PslNode_ptr y = psl_node_sere_remove_star(env, inner->right, toplevel, &cr);
-    if (x == nullptr) res = y;
+    // At the end of the property an alternative left empty matches the empty
+    // tail, so the whole union does: it goes, not just that alternative.
+    if ((x == nullptr || y == nullptr) && is(inner, OR)) res = nullptr;
+    else if (x == nullptr) res = y;
     else if (y == nullptr) res = x;
     else res = rebuild(env, e, rebuild(env, inner, x, y), e->right);
   }

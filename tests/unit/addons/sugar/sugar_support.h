@@ -403,7 +403,7 @@ class SugarEnv : public ::testing::Test {
     std::map<std::vector<SugarNode *>, SugarNode *> made;
     std::vector<std::vector<SugarNode *>> todo;
     auto node_of = [&](std::vector<SugarNode *> c) {
-      std::sort(c.begin(), c.end());
+      std::sort(c.begin(), c.end(), [](const SugarNode *x, const SugarNode *y) { return x->id < y->id; });
       c.erase(std::unique(c.begin(), c.end()), c.end());
       auto it = made.find(c);
       if (it != made.end()) return it->second;

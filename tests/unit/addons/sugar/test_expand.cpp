@@ -409,6 +409,33 @@ TEST_F(Expand, ChoicesAndLabels)
   }
 }
 
+// A state that owes a node and an accepting state with the same nodes are
+// both reached on one letter; the accepting one met the obligation and must
+// not give way to the one that still owes it. Node 0 loops on b and goes to
+// the accepting node 1 on !a; node 1 goes to both on b: (!a & b)^omega is
+// accepted.
+TEST_F(Expand, AnAcceptingTargetIsNotCoveredByOneThatOwes)
+{
+  const std::vector<Spec> table = {
+      {2, {1}, {{0}}, {{0, {{"a", 1}}, {1}}, {0, {{"b", 0}}, {0}}, {1, {{"b", 0}}, {0, 1}}}},
+      // The same with the two edges of node 0 the other way round.
+      {2, {1}, {{0}}, {{0, {{"b", 0}}, {0}}, {0, {{"a", 1}}, {1}}, {1, {{"b", 0}}, {0, 1}}}},
+  };
+  for (size_t k = 0; k < table.size(); ++k) {
+    Sugar_Automaton_ptr a = build(table[k]);
+    Sugar_Automaton_ptr e = Sugar_AutomatonExpand(a);
+    int accepted = 0;
+    lassos(4, 2, 3, [&](const std::vector<unsigned> &w, size_t u) {
+      const bool want = accepts_lasso(a, w, u);
+      accepted += want ? 1 : 0;
+      EXPECT_EQ(accepts_lasso(e, w, u), want) << k << " on " << show(w, u);
+    });
+    EXPECT_GT(accepted, 0) << k;
+    Sugar_AutomatonFree(e);
+    Sugar_AutomatonFree(a);
+  }
+}
+
 TEST_F(Expand, DeterminisationPiecesInOrder)
 {
   // q0 goes to q1 on a and to q2 on b; the expansion's start state keeps the

@@ -361,5 +361,184 @@ TEST_F(Graph, CompactTextOfAConjunction)
   Sugar_AutomatonFree(a);
 }
 
+// Random automata over a and b for the relation and the whole reduction: up
+// to n nodes, edges to one or two targets (or none), labels of up to two
+// literals, some of them contradictory.
+class RandomGraph : public Graph {
+ protected:
+  Sugar_Automaton_ptr random_automaton(std::mt19937 &rng, int n)
+  {
+    q.clear();
+    Sugar_Automaton_ptr a = make(n);
+    const char *atoms[] = {sym(a, "a"), sym(a, "b")};
+    auto literal = [&]() { return SugarLiteral{atoms[rng() % 2], (int)(rng() % 2)}; };
+    for (int i = 0; i < n; ++i) {
+      const int edges = (int)(rng() % 4);
+      for (int k = 0; k < edges; ++k) {
+        SugarLabel label;
+        switch (rng() % 4) {
+          case 0: label = {{nullptr, 0}}; break;
+          case 1: label = {literal()}; break;
+          default: label = {literal(), literal()}; break;
+        }
+        SugarTerm targets;
+        const int count = rng() % 8 == 0 ? 0 : 1 + (int)(rng() % 2);
+        for (int t = 0; t < count; ++t) targets.push_back(q[rng() % n]);
+        SugarAutomatonNewEdge(a, q[i], targets, label, 0);
+      }
+      if (rng() % 3 == 0) a->accepting.push_back(q[i]);
+    }
+    if (rng() % 3 == 0) a->initial.push_back(SugarTerm{q[rng() % n], q[rng() % n]});
+    return a;
+  }
+  // The relation by its definition, in the order its pairs are found: passes
+  // over every pair of nodes until one adds nothing. A label is weaker when
+  // its literals are among the other's.
+  std::vector<std::pair<SugarNode *, SugarNode *>> by_passes(Sugar_Automaton_ptr a)
+  {
+    std::vector<SugarNode *> nodes(a->nodes.begin(), a->nodes.end());
+    auto accepting = [&](SugarNode *x) {
+      return std::find(a->accepting.begin(), a->accepting.end(), x) != a->accepting.end();
+    };
+    auto literals = [](const SugarLabel &l) {
+      std::set<std::pair<std::string, int>> out;
+      if (l.size() == 1 && l[0].atom == nullptr && l[0].negated == 0) return out;
+      for (const SugarLiteral &x : l) out.insert({x.atom == nullptr ? "" : x.atom, x.negated});
+      return out;
+    };
+    std::set<std::pair<SugarNode *, SugarNode *>> rel;
+    std::vector<std::pair<SugarNode *, SugarNode *>> order;
+    auto holds = [&](SugarNode *x, SugarNode *y) { return x == y || rel.count({x, y}) != 0; };
+    auto matches = [&](SugarEdge *ea, SugarEdge *eb) {
+      const auto la = literals(ea->label), lb = literals(eb->label);
+      if (!std::includes(lb.begin(), lb.end(), la.begin(), la.end())) return false;
+      for (SugarNode *ta : ea->targets) {
+        bool found = false;
+        for (SugarNode *tb : eb->targets) found = found || holds(ta, tb);
+        if (!found) return false;
+      }
+      return true;
+    };
+    for (bool added = true; added;) {
+      added = false;
+      for (SugarNode *x : nodes)
+        for (SugarNode *y : nodes) {
+          if (x == y || rel.count({x, y}) != 0 || (accepting(y) && !accepting(x))) continue;
+          bool all = true;
+          for (SugarEdge *eb : y->out_edges) {
+            bool found = false;
+            for (SugarEdge *ea : x->out_edges) found = found || matches(ea, eb);
+            all = all && found;
+          }
+          if (all) {
+            rel.insert({x, y});
+            order.push_back({x, y});
+            added = true;
+          }
+        }
+    }
+    return order;
+  }
+  // Every word over the four letters of a and b up to max_len.
+  std::vector<std::vector<unsigned>> words(size_t max_len)
+  {
+    std::vector<std::vector<unsigned>> out{{}};
+    for (size_t k = 0; k < out.size(); ++k)
+      if (out[k].size() < max_len)
+        for (unsigned x = 0; x < 4; ++x) {
+          std::vector<unsigned> w = out[k];
+          w.push_back(x);
+          out.push_back(w);
+        }
+    return out;
+  }
+};
+
+TEST_F(RandomGraph, SimulationIsTheLeastFixpointAndSound)
+{
+  std::mt19937 rng(1111);
+  const auto all_words = words(3);
+  for (int round = 0; round < 200; ++round) {
+    Sugar_Automaton_ptr a = random_automaton(rng, 2 + round % 9);
+    const SugarSimRel rel = SugarAutomatonComputeSimRel(a);
+    std::vector<std::pair<SugarNode *, SugarNode *>> got;
+    for (const SugarSimPair &p : rel) got.push_back({p.first, p.second});
+    ASSERT_EQ(got, by_passes(a)) << "round " << round;  // same pairs, in the same order
+    // x simulating y accepts every word y accepts, from that node alone.
+    Runner r = runner(a);
+    for (const auto &[x, y] : got) {
+      Runner from_x = r, from_y = r;
+      from_x.start = {{r.index.at(x)}};
+      from_y.start = {{r.index.at(y)}};
+      for (const auto &w : all_words)
+        if (accepts_word(from_y, w)) {
+          ASSERT_TRUE(accepts_word(from_x, w)) << "round " << round;
+        }
+    }
+    Sugar_AutomatonFree(a);
+  }
+}
+
+TEST_F(RandomGraph, ReductionKeepsTheWords)
+{
+  std::mt19937 rng(1112);
+  const auto all_words = words(4);
+  for (int round = 0; round < 200; ++round) {
+    Sugar_Automaton_ptr a = random_automaton(rng, 2 + round % 9);
+    std::vector<bool> before;
+    Runner r = runner(a);
+    for (const auto &w : all_words) before.push_back(accepts_word(r, w));
+    const size_t nodes = a->nodes.size();
+    SugarAutomatonPruneLocs(a);
+    const bool empty = std::find(before.begin(), before.end(), true) == before.end();
+    // Only the canonical automaton of the empty language may have more nodes.
+    if (!(empty && a->accepting.empty() && a->nodes.size() == 2)) {
+      EXPECT_LE(a->nodes.size(), nodes);
+    }
+    r = runner(a);
+    for (size_t k = 0; k < all_words.size(); ++k)
+      ASSERT_EQ(accepts_word(r, all_words[k]), before[k]) << "round " << round << ", word " << k;
+    Sugar_AutomatonFree(a);
+  }
+}
+
+// Two chains of a's, each accepting after n - 1 letters: the k-th nodes of the
+// chains simulate each other and nothing else holds, so the reduction keeps
+// one chain. Large enough for the relation's pair table to be hashed; a run
+// of released nodes before makes the ids sparse.
+TEST_F(Graph, SimulationOfLongChains)
+{
+  for (const auto &[length, released] : {std::pair<int, int>{1100, 0}, {30, 5000}}) {
+    Sugar_Automaton_ptr a = Sugar_AutomatonCreate();
+    for (int i = 0; i < released; ++i) SugarAutomatonFreeNode(SugarAutomatonNewNode(a));
+    const char *x = sym(a, "a");
+    std::vector<SugarNode *> first, second;
+    for (int i = 0; i < length; ++i) {
+      first.push_back(SugarAutomatonNewNode(a));
+      second.push_back(SugarAutomatonNewNode(a));
+    }
+    for (int i = 0; i + 1 < length; ++i) {
+      SugarAutomatonNewEdge(a, first[i], {first[i + 1]}, {{x, 0}}, 0);
+      SugarAutomatonNewEdge(a, second[i], {second[i + 1]}, {{x, 0}}, 0);
+    }
+    a->initial = {{first[0]}, {second[0]}};
+    a->accepting = {first.back(), second.back()};
+    std::set<std::pair<SugarNode *, SugarNode *>> want, got;
+    for (int i = 0; i < length; ++i) {
+      want.insert({first[i], second[i]});
+      want.insert({second[i], first[i]});
+    }
+    for (const SugarSimPair &p : SugarAutomatonComputeSimRel(a)) got.insert({p.first, p.second});
+    EXPECT_EQ(got, want) << length;
+    SugarAutomatonPruneLocs(a);
+    EXPECT_EQ(a->nodes.size(), (size_t)length);
+    EXPECT_EQ(a->initial, (SugarTermArray{{second[0]}}));
+    Runner r = runner(a);
+    for (int len = length - 2; len <= length; ++len)
+      EXPECT_EQ(accepts_word(r, std::vector<unsigned>((size_t)len, 1u)), len == length - 1) << len;
+    Sugar_AutomatonFree(a);
+  }
+}
+
 }  // namespace
 }  // namespace sugar_test
