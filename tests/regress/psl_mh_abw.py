@@ -283,7 +283,12 @@ def abw_model(rng, names, free):
 
 
 def abw_part(qorvy, rng, work, res):
-    fixtures = [os.path.join(ABW_DIR, f) for f in ("cycle.abw", "cycle_na.abw", "selfloop.abw", "absorb.abw")]
+    # choice.abw: from s0 and s1 together, the letter !a & b lets s0 take
+    # either edge while the successor locations stay s0, s1; the obligation
+    # of s0 is discharged only by the edge to s1, so the graph must split
+    # the letter on the choice that the locations do not see.
+    fixtures = [os.path.join(ABW_DIR, f)
+                for f in ("cycle.abw", "cycle_na.abw", "selfloop.abw", "absorb.abw", "choice.abw")]
     written = []
     for j in range(10):
         path = os.path.join(work, "r%d.abw" % j)

@@ -162,42 +162,52 @@ void mh_node_get_expansion(DDMgr_ptr dd, bdd_ptr s_next, bdd_ptr lcube, bdd_ptr 
   Bdd fcube(dd, bdd_support(dd, f));
   std::set<std::pair<bdd_ptr, bdd_ptr>> produced;
   std::vector<Bdd> keep;  // holds the references of produced keys
+  // Each item pairs the successor locations X with the successor
+  // obligations for the same partial letter. The obligations of one letter
+  // are a set only when every letter variable they depend on is fixed: the
+  // choice bits of a node select one edge for all its copies, and a letter
+  // that S' does not split on may still split O'. So the walk splits on the
+  // letter variables of both.
   struct Item {
-    Bdd x, path;
+    Bdd x, o;
   };
-  // The letter variables are those of X that are not locations; the
-  // encoding may put some (the choice bits) below the locations, so the
-  // walk splits on the highest letter variable of X's support rather than
-  // on X's top variable. Iterative: the depth is the number of letters.
-  auto top_letter = [&](bdd_ptr x) -> int {
+  // The letter variables are those that are not locations; the encoding
+  // may put some (the choice bits) below the locations, so the walk splits
+  // on the highest letter variable of the supports rather than on a top
+  // variable. Iterative: the depth is the number of letters.
+  auto top_letter = [&](bdd_ptr x, bdd_ptr o) -> int {
     Bdd support(dd, bdd_support(dd, x));
+    if (o != nullptr) {
+      Bdd so(dd, bdd_support(dd, o));
+      support = Bdd(dd, bdd_and(dd, support.get(), so.get()));
+    }
     Bdd letters(dd, bdd_forsome(dd, support.get(), lcube));
     // A positive cube: its top node is the highest letter variable.
     return bdd_isleaf(letters.get()) ? -1 : bdd_index(dd, letters.get());
   };
   std::vector<Item> stack;
-  stack.push_back({Bdd(dd, bdd_dup(s_next)), Bdd(dd, bdd_true(dd))});
+  stack.push_back({Bdd(dd, bdd_dup(s_next)), o_next != nullptr ? Bdd(dd, bdd_dup(o_next)) : Bdd()});
   while (!stack.empty()) {
     Item it = stack.back();
     stack.pop_back();
     bdd_ptr x = it.x.get();
     if (bdd_is_false(dd, x)) continue;
-    const int letter = top_letter(x);
+    const int letter = top_letter(x, it.o.get());
     if (letter >= 0) {
       Bdd v(dd, bdd_new_var_with_index(dd, letter));
       Bdd nv(dd, bdd_not(dd, v.get()));
-      Bdd hi(dd, bdd_and_abstract(dd, x, v.get(), v.get()));
-      Bdd lo(dd, bdd_and_abstract(dd, x, nv.get(), v.get()));
-      Bdd phi(dd, bdd_and(dd, it.path.get(), v.get()));
-      Bdd plo(dd, bdd_and(dd, it.path.get(), nv.get()));
-      stack.push_back({lo, plo});
-      stack.push_back({hi, phi});
+      auto cofactor = [&](const Bdd &f, const Bdd &lit) {
+        return f.get() == nullptr ? Bdd() : Bdd(dd, bdd_and_abstract(dd, f.get(), lit.get(), v.get()));
+      };
+      stack.push_back({cofactor(it.x, nv), cofactor(it.o, nv)});
+      stack.push_back({cofactor(it.x, v), cofactor(it.o, v)});
       continue;
     }
     Bdd c;
     if (o_next != nullptr) {
-      Bdd conj(dd, bdd_and(dd, o_next, it.path.get()));
-      c = forsome_letters(dd, conj.get(), lcube);
+      // Every letter variable is fixed here; the quantification only
+      // guards against an encoding that leaves some outside the supports.
+      c = forsome_letters(dd, it.o.get(), lcube);
     } else {
       c = it.x;
     }
