@@ -939,10 +939,16 @@ const Term* Environment::get_interpolant(const std::vector<int>& a_groups)
                                : itp::Interpolator::MCMILLAN;
   TheoryInterpolants theories(term_manager, theory_manager, dpll, classifier, mode);
   itp::Interpolator interpolator(dpll, &theories, classifier);
-  const Term* itp = interpolator.get_interpolant(itp_proof, algorithm);
-  if (config.shallow_incrementality) itp = substitute_labels(itp);
+  // The partial interpolants live in the simplifier's graph, so the result
+  // comes simplified; the substitution of shallow labels needs one more
+  // pass.
   TermAigSimplifier simplify(term_manager, nullptr);
-  return simplify(itp);
+  simplify.set_plain_terms(true);
+  interpolator.set_simplifier(&simplify);
+  const Term* itp = interpolator.get_interpolant(itp_proof, algorithm);
+  if (!config.shallow_incrementality) return itp;
+  TermAigSimplifier again(term_manager, nullptr);
+  return again(substitute_labels(itp));
 }
 
 int Environment::check()

@@ -1,9 +1,42 @@
 #include "zolv/itp/interpolator.h"
 
 #include "zolv/dpll/dpllsolver.h"
+#include "zolv/rewriting/aigsimplifier.h"
 #include "zolv/terms/termmanager.h"
 
 namespace zolv::itp {
+
+// Partial interpolants as terms, built with the term manager's builders.
+struct Interpolator::TermOps {
+  typedef const Term* Value;
+  TermManager* m;
+  Value no_value() const { return nullptr; }
+  Value f() const { return m->make_false(); }
+  Value lnot(Value a) const { return m->make_not(a); }
+  Value lor(Value a, Value b) const { return m->make_or(a, b); }
+  Value land(Value a, Value b) const { return m->make_and(a, b); }
+  Value of_atom(const Term* atom) const { return atom; }
+  Value of_term(const Term* t) const { return t; }
+  const Term* result(Value v) const { return v; }
+};
+
+// Partial interpolants as literals of the simplifier's graph. Atoms are
+// translated once per query (labels of subformulas with their structure).
+struct Interpolator::AigOps {
+  typedef AigManager::Lit Value;
+  explicit AigOps(TermAigSimplifier* s) : s(s), g(s->get_aig_manager()) {}
+  TermAigSimplifier* s;
+  AigManager* g;
+  hsh::HashMap<const Term*, AigManager::Lit> terms;
+  Value no_value() const { return 0; }
+  Value f() const { return g->aig_false(); }
+  Value lnot(Value a) const { return AigManager::aig_not(a); }
+  Value lor(Value a, Value b) const { return g->aig_or(a, b); }
+  Value land(Value a, Value b) const { return g->aig_and(a, b); }
+  Value of_atom(const Term* atom) { return s->term2aig(atom, terms); }
+  Value of_term(const Term* t) { return s->term2aig(t, terms); }
+  const Term* result(Value v) const { return s->aig2term(v); }
+};
 
 Interpolator::Interpolator(DpllSolver* d, TheoryInterpolantSource* t, AtomClassifier* c)
     : dpll(d), theories(t), classifier(c)
@@ -24,102 +57,117 @@ Interpolator::Color Interpolator::color(int v) const
   return COLOR_NONE;
 }
 
-const Term* Interpolator::term_of_lit(dpll::Lit l) const
+template <class Ops>
+typename Ops::Value Interpolator::projection(Ops& ops, const dpll::proof::ClauseHyp* hyp, Color c)
 {
-  const Term* a = dpll->get_proxy_term(dpll::var(l));
-  if (!a) return nullptr;
-  return dpll::sign(l) ? dpll->get_term_manager()->make_not(a) : a;
+  const dpll::Clause* cl = hyp->get_clause();
+  typename Ops::Value out = ops.no_value();
+  bool any = false;
+  for (std::uint32_t i = 0; i < cl->size(); ++i) {
+    dpll::Lit l = (*cl)[i];
+    if (!leq(color(dpll::var(l)), c)) continue;
+    const Term* a = dpll->get_proxy_term(dpll::var(l));
+    if (!a) {
+      if (classifier->atom_is_btpoint(dpll::var(l))) continue;
+      throw error("Invalid proxy for global atom");
+    }
+    typename Ops::Value t = ops.of_atom(a);
+    if (dpll::sign(l)) t = ops.lnot(t);
+    out = any ? ops.lor(out, t) : t;
+    any = true;
+  }
+  return any ? out : ops.f();
 }
 
 const Term* Interpolator::get_projection(const dpll::proof::ClauseHyp* hyp, Color c)
 {
-  TermManager* m = dpll->get_term_manager();
-  const dpll::Clause* cl = hyp->get_clause();
-  const Term* out = nullptr;
-  for (std::uint32_t i = 0; i < cl->size(); ++i) {
-    dpll::Lit l = (*cl)[i];
-    if (!leq(color(dpll::var(l)), c)) continue;
-    const Term* t = term_of_lit(l);
-    if (!t) {
-      if (classifier->atom_is_btpoint(dpll::var(l))) continue;
-      throw error("Invalid proxy for global atom");
-    }
-    out = out ? m->make_or(out, t) : t;
-  }
-  return out ? out : m->make_false();
+  TermOps ops{dpll->get_term_manager()};
+  return projection(ops, hyp, c);
 }
 
-const Term* Interpolator::hyp_interpolant(const dpll::proof::ClauseHyp* hyp)
+template <class Ops>
+typename Ops::Value Interpolator::hyp_interpolant(Ops& ops, const dpll::proof::ClauseHyp* hyp)
 {
   const dpll::Clause* c = hyp->get_clause();
-  if (classifier->is_of_A(c)) return get_projection(hyp, COLOR_B);
-  if (classifier->is_of_B(c)) return dpll->get_term_manager()->make_not(get_projection(hyp, COLOR_A));
-  if (c->size() == 1 && classifier->atom_is_btpoint(dpll::var((*c)[0]))) return dpll->get_term_manager()->make_false();
+  if (classifier->is_of_A(c)) return projection(ops, hyp, COLOR_B);
+  if (classifier->is_of_B(c)) return ops.lnot(projection(ops, hyp, COLOR_A));
+  if (c->size() == 1 && classifier->atom_is_btpoint(dpll::var((*c)[0]))) return ops.f();
   throw error("Hypothesis belongs neither to A nor to B");
 }
 
-const Term* Interpolator::step(const Term* I, dpll::Lit pivot, const Term* T)
+template <class Ops>
+typename Ops::Value Interpolator::step(Ops& ops, typename Ops::Value I, dpll::Lit pivot, typename Ops::Value T)
 {
-  TermManager* m = dpll->get_term_manager();
   int v = dpll::var(pivot);
-  if (classifier->atom_is_btpoint(v)) return m->make_or(I, T);
+  if (classifier->atom_is_btpoint(v)) return ops.lor(I, T);
   switch (color(v)) {
-    case COLOR_A: return m->make_or(I, T);
-    case COLOR_B: return m->make_and(I, T);
+    case COLOR_A: return ops.lor(I, T);
+    case COLOR_B: return ops.land(I, T);
     case COLOR_AB: {
-      const Term* l = term_of_lit(pivot);
-      if (!l) throw error("Invalid proxy for global atom");
-      const Term* x = m->make_not(l);
-      return m->make_and(m->make_or(x, I), m->make_or(m->make_not(x), T));
+      const Term* a = dpll->get_proxy_term(v);
+      if (!a) throw error("Invalid proxy for global atom");
+      typename Ops::Value l = ops.of_atom(a);
+      if (dpll::sign(pivot)) l = ops.lnot(l);
+      typename Ops::Value x = ops.lnot(l);
+      return ops.land(ops.lor(x, I), ops.lor(ops.lnot(x), T));
     }
     default: throw error("Unclassified pivot variable");
   }
 }
 
-const Term* Interpolator::get_interpolant(proof::Proof* root, Algorithm alg)
+template <class Ops>
+typename Ops::Value Interpolator::walk(Ops& ops, proof::Proof* root)
 {
-  algorithm = alg;
-  auto cached = [this](const proof::Proof* p) -> const Term* {
+  typedef typename Ops::Value Value;
+  hsh::HashMap<const proof::Proof*, Value> cache;
+  auto cached = [&cache](const proof::Proof* p, Value& out) {
     auto it = cache.find(p);
-    return it == cache.end() ? nullptr : (*it).second;
+    if (it == cache.end()) return false;
+    out = (*it).second;
+    return true;
   };
+  Value v = ops.no_value();
   std::vector<proof::Proof*> stack{root};
   while (!stack.empty()) {
     proof::Proof* n = stack.back();
-    if (cached(n)) {
+    if (cached(n, v)) {
       stack.pop_back();
       continue;
     }
     if (auto* h = dynamic_cast<dpll::proof::ClauseHyp*>(n)) {
       stack.pop_back();
-      cache[n] = hyp_interpolant(h);
+      cache[n] = hyp_interpolant(ops, h);
       continue;
     }
     if (auto* ch = dynamic_cast<dpll::proof::BooleanResolutionChain*>(n)) {
       const auto& steps = ch->get_steps();
       if (!steps.empty()) {
-        int v = dpll::var(steps.front().first);
-        if (!classifier->has_atom(v) && !classifier->atom_is_btpoint(v)) {
+        int var = dpll::var(steps.front().first);
+        if (!classifier->has_atom(var) && !classifier->atom_is_btpoint(var)) {
           stack.pop_back();
           if (!theories) throw error("no theory interpolant available");
-          cache[n] = theories->ie_local_interpolant(classifier, ch);
+          cache[n] = ops.of_term(theories->ie_local_interpolant(classifier, ch));
           continue;
         }
       }
       bool ready = true;
-      if (!cached(ch->get_first())) {
+      if (!cached(ch->get_first(), v)) {
         stack.push_back(ch->get_first());
         ready = false;
       }
       for (const auto& s : steps)
-        if (!cached(s.second)) {
+        if (!cached(s.second, v)) {
           stack.push_back(s.second);
           ready = false;
         }
       if (!ready) continue;
       stack.pop_back();
-      const Term* I = cached(ch->get_first());
-      for (const auto& s : steps) I = step(I, s.first, cached(s.second));
+      Value I = ops.no_value();
+      cached(ch->get_first(), I);
+      for (const auto& s : steps) {
+        cached(s.second, v);
+        I = step(ops, I, s.first, v);
+      }
       cache[n] = I;
       continue;
     }
@@ -127,11 +175,21 @@ const Term* Interpolator::get_interpolant(proof::Proof* root, Algorithm alg)
     auto* lemma = dynamic_cast<dpll::proof::TheoryLemma*>(n);
     if (!lemma) throw error("unrecognized proof node");
     if (!theories) throw error("no theory interpolant available");
-    cache[n] = theories->theory_interpolant(classifier, lemma);
+    cache[n] = ops.of_term(theories->theory_interpolant(classifier, lemma));
   }
-  const Term* result = cached(root);
-  cache.clear();
-  return result;
+  cached(root, v);
+  return v;
+}
+
+const Term* Interpolator::get_interpolant(proof::Proof* root, Algorithm alg)
+{
+  algorithm = alg;
+  if (simplifier) {
+    AigOps ops(simplifier);
+    return ops.result(walk(ops, root));
+  }
+  TermOps ops{dpll->get_term_manager()};
+  return walk(ops, root);
 }
 
 }  // namespace zolv::itp

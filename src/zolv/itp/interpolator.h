@@ -17,6 +17,7 @@ namespace zolv {
 
 class DpllSolver;
 class Term;
+class TermAigSimplifier;
 
 namespace itp {
 
@@ -43,6 +44,12 @@ class Interpolator {
   // raises error "no theory interpolant available".
   Interpolator(DpllSolver* dpll, TheoryInterpolantSource* theories, AtomClassifier* classifier);
 
+  // With a simplifier, partial interpolants are literals of its graph
+  // (hashed and simplified as they are made, no term per resolution step)
+  // and the interpolant is its term of the root's literal: the simplified
+  // form the environment returns. Without one they are terms.
+  void set_simplifier(TermAigSimplifier* s) { simplifier = s; }
+
   // The interpolant of the proof for the partition the classifier holds.
   const Term* get_interpolant(proof::Proof* root, Algorithm algorithm);
 
@@ -53,15 +60,22 @@ class Interpolator {
   const Term* get_projection(const dpll::proof::ClauseHyp* hyp, Color c);
 
  private:
-  const Term* term_of_lit(dpll::Lit l) const;
-  const Term* hyp_interpolant(const dpll::proof::ClauseHyp* hyp);
-  const Term* step(const Term* I, dpll::Lit pivot, const Term* T);
+  struct TermOps;
+  struct AigOps;
+  template <class Ops>
+  typename Ops::Value walk(Ops& ops, proof::Proof* root);
+  template <class Ops>
+  typename Ops::Value projection(Ops& ops, const dpll::proof::ClauseHyp* hyp, Color c);
+  template <class Ops>
+  typename Ops::Value hyp_interpolant(Ops& ops, const dpll::proof::ClauseHyp* hyp);
+  template <class Ops>
+  typename Ops::Value step(Ops& ops, typename Ops::Value I, dpll::Lit pivot, typename Ops::Value T);
 
   DpllSolver* dpll;
   TheoryInterpolantSource* theories;
   AtomClassifier* classifier;
+  TermAigSimplifier* simplifier = nullptr;
   Algorithm algorithm = MCMILLAN;
-  hsh::HashMap<const proof::Proof*, const Term*> cache;
 };
 
 }  // namespace itp
