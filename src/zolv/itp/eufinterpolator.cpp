@@ -14,7 +14,7 @@
 
 namespace zolv::euf {
 
-typedef itp::TheoryAtomClassifier Cls;
+typedef itp::TheoryClassifier Cls;
 
 void Interpolator::EufItpGraph::clear()
 {

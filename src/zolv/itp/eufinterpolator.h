@@ -77,14 +77,14 @@ class Interpolator {
   Interpolator(const Interpolator&) = delete;
   Interpolator& operator=(const Interpolator&) = delete;
 
-  void set_classifier(itp::TheoryAtomClassifier* c) { classifier = c; }
+  void set_classifier(itp::TheoryClassifier* c) { classifier = c; }
 
   // The interpolant of an EqNeq or EqNumericNeq conflict; a term of the
   // manager. Errors: the texts of the error tables.
-  const Term* get_interpolant(itp::TheoryAtomClassifier* c, EqProof* proof);
+  const Term* get_interpolant(itp::TheoryClassifier* c, EqProof* proof);
   // The conflict split at its AB-mixed equalities; each non-null proof
   // returned carries one reference for the caller.
-  std::pair<EqProof*, EqProof*> split_mixed_proof(itp::TheoryAtomClassifier* c, EqProof* proof,
+  std::pair<EqProof*, EqProof*> split_mixed_proof(itp::TheoryClassifier* c, EqProof* proof,
                                                   itp::EqItpMap& map);
 
   // The graph and its colouring.
@@ -148,7 +148,7 @@ class Interpolator {
   hsh::HashMap<Path*, PremiseSet*> premise_cache;
   TermManager* mgr;
   Solver* owner_solver;
-  itp::TheoryAtomClassifier* classifier = nullptr;
+  itp::TheoryClassifier* classifier = nullptr;
   Solver* own_solver;
   hsh::HashMap<const Term*, const Term*> nosimpl_terms;
   std::vector<const Term*> explanation;

@@ -1,8 +1,15 @@
 #include "zolv/itp/interpolator.h"
 
+#include <map>
+#include <utility>
+
 #include "zolv/dpll/dpllsolver.h"
+#include "zolv/itp/tclassifier.h"
 #include "zolv/rewriting/aigsimplifier.h"
 #include "zolv/terms/termmanager.h"
+#include "zolv/theory/eqitpmap.h"
+#include "zolv/theory/interfaceeq.h"
+#include "zolv/theory/theorymanager.h"
 
 namespace zolv::itp {
 
@@ -38,7 +45,7 @@ struct Interpolator::AigOps {
   const Term* result(Value v) const { return s->aig2term(v); }
 };
 
-Interpolator::Interpolator(DpllSolver* d, TheoryInterpolantSource* t, AtomClassifier* c)
+Interpolator::Interpolator(DpllSolver* d, TheoryManager* t, AtomClassifier* c)
     : dpll(d), theories(t), classifier(c)
 {
 }
@@ -145,8 +152,7 @@ typename Ops::Value Interpolator::walk(Ops& ops, proof::Proof* root)
         int var = dpll::var(steps.front().first);
         if (!classifier->has_atom(var) && !classifier->atom_is_btpoint(var)) {
           stack.pop_back();
-          if (!theories) throw error("no theory interpolant available");
-          cache[n] = ops.of_term(theories->ie_local_interpolant(classifier, ch));
+          cache[n] = ops.of_term(get_ie_local_interpolant(ch));
           continue;
         }
       }
@@ -174,11 +180,99 @@ typename Ops::Value Interpolator::walk(Ops& ops, proof::Proof* root)
     stack.pop_back();
     auto* lemma = dynamic_cast<dpll::proof::TheoryLemma*>(n);
     if (!lemma) throw error("unrecognized proof node");
-    if (!theories) throw error("no theory interpolant available");
-    cache[n] = ops.of_term(theories->theory_interpolant(classifier, lemma));
+    cache[n] = ops.of_term(theory_interpolant(lemma));
   }
   cached(root, v);
   return v;
+}
+
+const Term* Interpolator::theory_interpolant(dpll::proof::TheoryLemma* lemma)
+{
+  if (!theories || !lemma->get_proof()) throw error("no theory interpolant available");
+  TheoryAtomClassifier cls(classifier);
+  cls.labelling = algorithm;
+  cls.add_clause(*lemma->get_clause(), false);
+  const Term* r = theories->get_theory_interpolant(&cls, lemma->get_proof());
+  if (!r) throw error("no theory interpolant available");
+  return r;
+}
+
+const Term* Interpolator::get_ie_local_interpolant(dpll::proof::BooleanResolutionChain* root)
+{
+  if (!theories) throw error("no theory interpolant available");
+  TermManager* m = dpll->get_term_manager();
+  typedef std::pair<const Term*, const Term*> Pair;
+  std::map<proof::Proof*, Pair> pairs;
+  EqItpMap map(m);
+  std::vector<dpll::proof::TheoryProof*> kept;
+  struct Release {
+    std::vector<dpll::proof::TheoryProof*>& list;
+    ~Release()
+    {
+      for (dpll::proof::TheoryProof* p : list) p->decr_ref();
+    }
+  } release{kept};
+  std::vector<proof::Proof*> stack{root};
+  while (!stack.empty()) {
+    proof::Proof* n = stack.back();
+    if (pairs.count(n)) {
+      stack.pop_back();
+      continue;
+    }
+    if (auto* ch = dynamic_cast<dpll::proof::BooleanResolutionChain*>(n)) {
+      bool ready = true;
+      if (!pairs.count(ch->get_first())) {
+        stack.push_back(ch->get_first());
+        ready = false;
+      }
+      for (const auto& st : ch->get_steps())
+        if (!pairs.count(st.second)) {
+          stack.push_back(st.second);
+          ready = false;
+        }
+      if (!ready) continue;
+      stack.pop_back();
+      const Term* itp = pairs[ch->get_first()].first;
+      for (const auto& st : ch->get_steps()) {
+        Pair tp = pairs[st.second];
+        const Term* a = dpll->get_proxy_term(dpll::var(st.first));
+        const Term* t = tp.first;
+        if (const EqItpInfo* info = a ? map.find(a) : nullptr) {
+          if (tp.second) t = m->make_or(tp.first, tp.second);
+          a = make_interface_equality(m, info->b_term, info->common_term);
+        }
+        if (a && classifier->term_is_B_pure(a))
+          itp = m->make_and(itp, t);
+        else if (a && classifier->term_is_A_pure(a))
+          itp = m->make_or(itp, t);
+        else
+          throw error("cur_eq unknown to the classifier");
+      }
+      pairs[n] = Pair(itp, nullptr);
+    } else if (auto* lemma = dynamic_cast<dpll::proof::TheoryLemma*>(n)) {
+      stack.pop_back();
+      if (!lemma->get_proof()) throw error("no theory interpolant available");
+      TheoryAtomClassifier cls(classifier);
+      cls.labelling = MCMILLAN;
+      cls.add_clause(*lemma->get_clause(), true);
+      struct Detach {
+        EqItpMap& map;
+        ~Detach() { map.set_classifier(nullptr); }
+      } detach{map};
+      map.set_classifier(&cls);
+      auto parts = theories->split_mixed_proof(&cls, lemma->get_proof(), map);
+      if (parts.first) kept.push_back(parts.first);
+      if (parts.second) kept.push_back(parts.second);
+      if (!parts.first) throw error("no theory interpolant available");
+      const Term* t1 = theories->get_theory_interpolant(&cls, parts.first);
+      const Term* t2 = parts.second ? theories->get_theory_interpolant(&cls, parts.second) : nullptr;
+      if (!t1 || (parts.second && !t2)) throw error("no theory interpolant available");
+      pairs[n] = Pair(t1, t2);
+    } else {
+      throw error("Unexpected proof node in a ie-local subproof");
+    }
+  }
+  return pairs[root].first;
 }
 
 const Term* Interpolator::get_interpolant(proof::Proof* root, Algorithm alg)

@@ -18,18 +18,9 @@ namespace zolv {
 class DpllSolver;
 class Term;
 class TermAigSimplifier;
+class TheoryManager;
 
 namespace itp {
-
-// Where theory lemmas and ie-local subproofs (chains whose first pivot is
-// an atom of no group) get their interpolants; the theory side implements
-// it.
-class TheoryInterpolantSource {
- public:
-  virtual ~TheoryInterpolantSource() = default;
-  virtual const Term* theory_interpolant(AtomClassifier* classifier, dpll::proof::TheoryLemma* lemma) = 0;
-  virtual const Term* ie_local_interpolant(AtomClassifier* classifier, dpll::proof::BooleanResolutionChain* chain) = 0;
-};
 
 class Interpolator {
  public:
@@ -41,8 +32,10 @@ class Interpolator {
   enum Algorithm : int { MCMILLAN = 0, SYMMETRIC = 1, MCMILLAN_PRIME = 2 };
 
   // theories may be null: then a theory lemma or an ie-local subproof
-  // raises error "no theory interpolant available".
-  Interpolator(DpllSolver* dpll, TheoryInterpolantSource* theories, AtomClassifier* classifier);
+  // raises error "no theory interpolant available". Theory lemmas get the
+  // theory manager's interpolant over a theory atom classifier of the
+  // lemma's clause whose labelling is the algorithm's.
+  Interpolator(DpllSolver* dpll, TheoryManager* theories, AtomClassifier* classifier);
 
   // With a simplifier, partial interpolants are literals of its graph
   // (hashed and simplified as they are made, no term per resolution step)
@@ -58,6 +51,12 @@ class Interpolator {
   static Color meet(Color c, Color d) { return leq(c, d) ? c : leq(d, c) ? d : COLOR_NONE; }
   static Color join(Color c, Color d) { return leq(c, d) ? d : leq(d, c) ? c : COLOR_AB; }
   const Term* get_projection(const dpll::proof::ClauseHyp* hyp, Color c);
+  // A DAG of chains over theory lemmas that resolves on interface
+  // equalities of no group: each lemma's theory proof is split at its mixed
+  // equalities (both parts interpolated); a pivot contributes by conjunction
+  // when B-pure, by disjunction when A-pure (a split pivot counts as its B
+  // part, whatever the labelling).
+  const Term* get_ie_local_interpolant(dpll::proof::BooleanResolutionChain* chain);
 
  private:
   struct TermOps;
@@ -71,8 +70,10 @@ class Interpolator {
   template <class Ops>
   typename Ops::Value step(Ops& ops, typename Ops::Value I, dpll::Lit pivot, typename Ops::Value T);
 
+  const Term* theory_interpolant(dpll::proof::TheoryLemma* lemma);
+
   DpllSolver* dpll;
-  TheoryInterpolantSource* theories;
+  TheoryManager* theories;
   AtomClassifier* classifier;
   TermAigSimplifier* simplifier = nullptr;
   Algorithm algorithm = MCMILLAN;

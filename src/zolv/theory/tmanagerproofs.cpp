@@ -8,6 +8,7 @@
 #include "zolv/dpll/dpllsolver.h"
 #include "zolv/terms/termmanager.h"
 #include "zolv/theory/eqpropagator.h"
+#include "zolv/theory/eqitpmap.h"
 #include "zolv/theory/interfaceeq.h"
 #include "zolv/theory/itpclassifier.h"
 #include "zolv/theory/proofmanager.h"
@@ -113,7 +114,7 @@ TheorySolver* solver_of(const dpll::proof::TheoryProof* tp) { return tp ? tp->ge
 
 }  // namespace
 
-void TheoryManager::register_step_equality(itp::TheoryAtomClassifier* c, const Term* e)
+void TheoryManager::register_step_equality(itp::TheoryClassifier* c, const Term* e)
 {
   int v = d_dpll->proxy_for_term(e);
   if (v != -1) {
@@ -155,7 +156,7 @@ ExternalProof* TheoryManager::get_external_proof(ProofManager* pm, dpll::proof::
   return out;
 }
 
-const Term* TheoryManager::get_theory_interpolant(itp::TheoryAtomClassifier* c, dpll::proof::TheoryProof* tp)
+const Term* TheoryManager::get_theory_interpolant(itp::TheoryClassifier* c, dpll::proof::TheoryProof* tp)
 {
   if (!d_classifier) throw error("no AtomClassifier available");
   if (auto* chain = dynamic_cast<proof::TheoryCombinationChain*>(tp->get_proof()))
@@ -165,7 +166,7 @@ const Term* TheoryManager::get_theory_interpolant(itp::TheoryAtomClassifier* c, 
 }
 
 std::pair<dpll::proof::TheoryProof*, dpll::proof::TheoryProof*> TheoryManager::split_mixed_proof(
-    itp::TheoryAtomClassifier* c, dpll::proof::TheoryProof* tp, itp::EqItpMap& map)
+    itp::TheoryClassifier* c, dpll::proof::TheoryProof* tp, itp::EqItpMap& map)
 {
   if (!d_classifier) throw error("no AtomClassifier available");
   TheorySolver* s = solver_of(tp);
@@ -184,7 +185,7 @@ std::pair<dpll::proof::TheoryProof*, dpll::proof::TheoryProof*> TheoryManager::s
   return {a ? new dpll::proof::TheoryProof(s, a) : nullptr, b ? new dpll::proof::TheoryProof(s, b) : nullptr};
 }
 
-const Term* TheoryManager::get_theory_combination_interpolant(itp::TheoryAtomClassifier* c,
+const Term* TheoryManager::get_theory_combination_interpolant(itp::TheoryClassifier* c,
                                                               proof::TheoryCombinationChain* chain)
 {
   itp::EqItpMap map(d_mgr);
@@ -206,9 +207,9 @@ const Term* TheoryManager::get_theory_combination_interpolant(itp::TheoryAtomCla
     if (b) parts.push_back(b);
     const Term* ia = a ? get_theory_interpolant(c, a) : nullptr;
     if (const itp::EqItpInfo* info = map.find(e)) {
-      recorded.emplace_back(make_interface_equality(d_mgr, info->first, info->middle), ia);
+      recorded.emplace_back(make_interface_equality(d_mgr, info->a_term, info->common_term), ia);
       if (b)
-        recorded.emplace_back(make_interface_equality(d_mgr, info->second, info->middle),
+        recorded.emplace_back(make_interface_equality(d_mgr, info->b_term, info->common_term),
                               get_theory_interpolant(c, b));
     } else {
       recorded.emplace_back(e, ia);
@@ -220,9 +221,9 @@ const Term* TheoryManager::get_theory_combination_interpolant(itp::TheoryAtomCla
   const Term* result = h ? get_theory_interpolant(c, h) : nullptr;
   for (const auto& [e, itp] : recorded) {
     int status = c->classify_atom(e);
-    if (itp::TheoryAtomClassifier::is_B_colorable(status))
+    if (itp::TheoryClassifier::is_B_colorable(status))
       result = result && itp ? d_mgr->make_and(result, itp) : (result ? result : itp);
-    else if (itp::TheoryAtomClassifier::is_A_colorable(status))
+    else if (itp::TheoryClassifier::is_A_colorable(status))
       result = result && itp ? d_mgr->make_or(result, itp) : (result ? result : itp);
     else
       throw error("AB-mixed TheoryEq has not been split");
@@ -231,7 +232,7 @@ const Term* TheoryManager::get_theory_combination_interpolant(itp::TheoryAtomCla
 }
 
 std::pair<proof::TheoryCombinationChain*, proof::TheoryCombinationChain*>
-TheoryManager::split_theory_combination_mixed_proof(itp::TheoryAtomClassifier* c, proof::TheoryCombinationChain* chain,
+TheoryManager::split_theory_combination_mixed_proof(itp::TheoryClassifier* c, proof::TheoryCombinationChain* chain,
                                                     itp::EqItpMap& map)
 {
   itp::EqItpMap local(d_mgr);
@@ -249,8 +250,8 @@ TheoryManager::split_theory_combination_mixed_proof(itp::TheoryAtomClassifier* c
       auto [a, b] = split_mixed_proof(c, sp, local);
       const itp::EqItpInfo* info = local.find(e);
       if (b && info) {
-        steps.emplace_back(new TheoryEq(info->first, info->middle), a);
-        steps.emplace_back(new TheoryEq(info->second, info->middle), b);
+        steps.emplace_back(new TheoryEq(info->a_term, info->common_term), a);
+        steps.emplace_back(new TheoryEq(info->b_term, info->common_term), b);
       } else {
         steps.emplace_back(eq->new_copy(), a);
         dpll::proof::release(b);

@@ -579,14 +579,14 @@ Interpolator* LazyBVSolverInterface::interpolator()
   return d_interpolator;
 }
 
-const Term* LazyBVSolverInterface::get_theory_interpolant(itp::TheoryAtomClassifier* classifier, proof::Proof* proof)
+const Term* LazyBVSolverInterface::get_theory_interpolant(itp::TheoryClassifier* classifier, proof::Proof* proof)
 {
   auto* bp = dynamic_cast<BvProof*>(proof);
   if (!bp) throw error("lazy bit-vector solver: not a bit-vector conflict proof");
   return interpolator()->get_interpolant(classifier, bp);
 }
 
-std::pair<proof::Proof*, proof::Proof*> LazyBVSolverInterface::split_mixed_proof(itp::TheoryAtomClassifier* classifier,
+std::pair<proof::Proof*, proof::Proof*> LazyBVSolverInterface::split_mixed_proof(itp::TheoryClassifier* classifier,
                                                                                  proof::Proof* proof,
                                                                                  itp::EqItpMap* map)
 {
