@@ -13,6 +13,7 @@
 #include "zolv/preprocessing/constraintencoder.h"
 #include "zolv/preprocessing/freecoder.h"
 #include "zolv/preprocessing/normalizer.h"
+#include "zolv/proof/proofsimplifier.h"
 #include "zolv/proof/unsatcore.h"
 #include "zolv/itp/classifier.h"
 #include "zolv/itp/eqsubstinterpolator.h"
@@ -215,6 +216,7 @@ const Term* bv_lia_interpolant(TermManager* tm, const Term* a, const Term* b)
 
 void Environment::init()
 {
+  proof::install_proof_simplifier();
   false_level = false_group = last_result = -1;
   interrupted = false;
   processed_count = 0;

@@ -13,6 +13,7 @@
 
 #include "zolv/dpll/dpllproof.h"
 #include "zolv/dpll/theoryinterface.h"
+#include "zolv/proof/externalproof.h"
 #include "zolv/terms/term.h"
 #include "zolv/theory/slotsolvers.h"
 #include "zolv/theory/theorysolver.h"
@@ -26,8 +27,6 @@
 namespace zolv {
 
 class DpllSolver;
-class ProofManager;
-class ExternalProof;
 class Symbol;
 class PolarityChecker;
 class TermManager;
@@ -41,7 +40,7 @@ namespace proof {
 class TheoryCombinationChain;
 }  // namespace proof
 
-class TheoryManager : public DpllTheoryInterface {
+class TheoryManager : public DpllTheoryInterface, public TheoryProofExporter {
  public:
   class error : public Exception {
    public:
@@ -202,7 +201,7 @@ class TheoryManager : public DpllTheoryInterface {
   void model_needs_rebuild();
 
   // Theory-combination proofs (tmanagerproofs.cpp).
-  ExternalProof* get_external_proof(ProofManager* pm, dpll::proof::TheoryProof* tp);
+  ExternalProof* get_external_proof(ProofManager* pm, dpll::proof::TheoryProof* tp) override;
   const Term* get_theory_interpolant(itp::TheoryClassifier* c, dpll::proof::TheoryProof* tp);
   std::pair<dpll::proof::TheoryProof*, dpll::proof::TheoryProof*> split_mixed_proof(
       itp::TheoryClassifier* c, dpll::proof::TheoryProof* tp, itp::EqItpMap& map);

@@ -15,6 +15,7 @@
 #include "zolv/theory/eqitpmap.h"
 #include "zolv/theory/interfaceeq.h"
 #include "zolv/utils/configuration.h"
+#include "zolv/proof/proofsimplifier.h"
 
 namespace zolv {
 namespace bv {
@@ -154,6 +155,7 @@ const Term* BitInterpolator::get_interpolant(itp::TheoryClassifier* classifier, 
   config.proof_generation = true;
   config.interpolation = true;
   config.dpll.proof_simplification = d_proof_simplification;
+  proof::install_proof_simplifier();
   // The sides hold clause references: they go before the engine.
   auto solver = std::make_unique<DpllSolver>(&config.dpll, d_tm);
   auto cls = std::make_unique<Sides>();

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "zolv/rewriting/stdtermsimplifier.h"
-#include "zolv/theory/proofmanager.h"
+#include "zolv/proof/externalproof.h"
 #include "zolv/theory/theoryeq.h"
 #include "zolv/theory/fp/fpacdclengine.h"
 #include "zolv/theory/fp/fpintervaldeduction.h"

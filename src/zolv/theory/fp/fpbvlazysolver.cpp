@@ -9,7 +9,7 @@
 #include "zolv/theory/eqpropagator.h"
 #include "zolv/theory/fp/fpterms.h"
 #include "zolv/theory/interfaceeq.h"
-#include "zolv/theory/proofmanager.h"
+#include "zolv/proof/externalproof.h"
 #include "zolv/utils/ieeefloat.h"
 
 namespace zolv {

@@ -28,7 +28,7 @@
 #include "zolv/env/environment.h"
 #include "zolv/itp/ielocalproofbuilder.h"
 #include "zolv/terms/termmanager.h"
-#include "zolv/theory/proofmanager.h"
+#include "zolv/proof/externalproof.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "zolv/theory/eqitpmap.h"
 #include "zolv/theory/la/lasolverinterface.h"
 #include "zolv/theory/la/lazproof.h"
-#include "zolv/theory/proofmanager.h"
+#include "zolv/proof/externalproof.h"
 #include "unit/zolv/theory/table_classifier.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "zolv/theory/eqpropagator.h"
 #include "zolv/theory/interfaceeq.h"
 #include "zolv/theory/eqitpmap.h"
-#include "zolv/theory/proofmanager.h"
+#include "zolv/proof/externalproof.h"
 #include "zolv/theory/theorymanager.h"
 #include "unit/zolv/theory/table_classifier.h"
 
