@@ -40,7 +40,7 @@ Interpolator::Factorization* Interpolator::store_in_factorization_cache(Path* p)
 void Interpolator::clear_factorization_cache()
 {
   for (auto& e : factorization_cache) {
-    for (auto& run : *e.second) delete run.first;
+    for (auto& run : *e.second) path_pool.drop(run.first);
     delete e.second;
   }
   factorization_cache.clear();
@@ -87,15 +87,19 @@ Interpolator::Factorization* Interpolator::get_factorization(EufItpGraph& g, Pat
     bool c = color_of(g, (*p)[i]);
     if (c == color) continue;
     changed = true;
-    f->push_back({new Path(p->begin() + static_cast<std::ptrdiff_t>(start), p->begin() + static_cast<std::ptrdiff_t>(i)),
-                  color});
+    Path* run = path_pool.make();
+    run->assign(p->begin() + static_cast<std::ptrdiff_t>(start), p->begin() + static_cast<std::ptrdiff_t>(i));
+    f->push_back({run, color});
     start = i;
     color = c;
   }
-  if (!changed)
+  if (!changed) {
     f->push_back({nullptr, color});
-  else
-    f->push_back({new Path(p->begin() + static_cast<std::ptrdiff_t>(start), p->end()), color});
+  } else {
+    Path* run = path_pool.make();
+    run->assign(p->begin() + static_cast<std::ptrdiff_t>(start), p->end());
+    f->push_back({run, color});
+  }
   return f;
 }
 
@@ -255,9 +259,11 @@ const Term* Interpolator::get_interpolant(itp::TheoryClassifier* c, EqProof* pro
   } else {
     throw error("unrecognized proof");
   }
-  EufItpGraph graph, colored;
+  EufItpGraph graph, cut;
+  graph.pool = cut.pool = &path_pool;
   make_graph(extra, sub, graph);
-  make_colored(graph, colored);
+  EufItpGraph& colored = color_in_place(graph) ? graph : cut;
+  if (&colored == &cut) make_colored(graph, cut);
   clear_factorization_cache();
   clear_premise_cache();
   const Term* itp;

@@ -50,6 +50,8 @@ Interpolator::Interpolator(DpllSolver* d, TheoryManager* t, AtomClassifier* c)
 {
 }
 
+Interpolator::~Interpolator() = default;
+
 Interpolator::Color Interpolator::color(int v) const
 {
   const bool in_a = classifier->atom_is_of_A(v);
@@ -189,7 +191,11 @@ typename Ops::Value Interpolator::walk(Ops& ops, proof::Proof* root)
 const Term* Interpolator::theory_interpolant(dpll::proof::TheoryLemma* lemma)
 {
   if (!theories || !lemma->get_proof()) throw error("no theory interpolant available");
-  TheoryAtomClassifier cls(classifier);
+  if (lemma_classifier)
+    lemma_classifier->reset();
+  else
+    lemma_classifier = std::make_unique<TheoryAtomClassifier>(classifier);
+  TheoryAtomClassifier& cls = *lemma_classifier;
   cls.labelling = algorithm;
   cls.add_clause(*lemma->get_clause(), false);
   const Term* r = theories->get_theory_interpolant(&cls, lemma->get_proof());

@@ -5,6 +5,7 @@
 // lemmas get the theory's interpolant.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ class TheoryManager;
 
 namespace itp {
 
+class TheoryAtomClassifier;
+
 class Interpolator {
  public:
   class error : public Exception {
@@ -36,6 +39,7 @@ class Interpolator {
   // theory manager's interpolant over a theory atom classifier of the
   // lemma's clause whose labelling is the algorithm's.
   Interpolator(DpllSolver* dpll, TheoryManager* theories, AtomClassifier* classifier);
+  ~Interpolator();
 
   // With a simplifier, partial interpolants are literals of its graph
   // (hashed and simplified as they are made, no term per resolution step)
@@ -77,6 +81,8 @@ class Interpolator {
   AtomClassifier* classifier;
   TermAigSimplifier* simplifier = nullptr;
   Algorithm algorithm = MCMILLAN;
+  // The theory atom classifier of the lemma at hand, reset for each.
+  std::unique_ptr<TheoryAtomClassifier> lemma_classifier;
 };
 
 }  // namespace itp

@@ -16,19 +16,32 @@ TheoryAtomClassifier::TheoryAtomClassifier(AtomClassifier* c) : classifier(c)
   add_B_atom(t);
 }
 
+void TheoryAtomClassifier::reset()
+{
+  A_symbols.clear();
+  A_terms.clear();
+  B_symbols.clear();
+  B_terms.clear();
+  labelling = -1;
+  const Term* t = manager()->make_true();
+  add_A_atom(t);
+  add_B_atom(t);
+}
+
 TermManager* TheoryAtomClassifier::manager() const { return classifier->solver->get_term_manager(); }
 
 void TheoryAtomClassifier::do_add_term(const Term* t, hsh::HashSet<const Symbol*>& symbols,
                                        hsh::HashSet<const Term*>& terms)
 {
+  // A recorded term was recorded with everything below it, so the set of
+  // the part is the walk's visited set (one lookup per term, and nothing to
+  // empty between the many small walks of a lemma).
   TermManager* m = manager();
-  visited.clear();
   term_stack.assign(1, t);
   while (!term_stack.empty()) {
     const Term* u = term_stack.back();
     term_stack.pop_back();
-    if (!visited.insert(u).second) continue;
-    terms.insert(u);
+    if (!terms.insert(u).second) continue;
     if (m->is_term_ite(u->get_symbol(), nullptr)) continue;
     symbols.insert(u->get_symbol());
     for (std::uint64_t i = 0; i < u->get_arity(); ++i) term_stack.push_back(u->get_child(i));
@@ -86,7 +99,7 @@ void TheoryAtomClassifier::do_add_atom(int atom, std::vector<const Term*>* pendi
 
 void TheoryAtomClassifier::add_clause(const dpll::Clause& c, bool with_interface_equalities)
 {
-  std::vector<const Term*> pending;
+  pending.clear();
   for (std::uint32_t i = 0; i < c.size(); ++i) {
     int v = dpll::var(c[i]);
     if (classifier->atom_is_btpoint(v)) continue;

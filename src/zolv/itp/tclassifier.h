@@ -28,6 +28,9 @@ class TheoryAtomClassifier : public TheoryClassifier {
  public:
   // Records true in both parts.
   explicit TheoryAtomClassifier(AtomClassifier* c);
+  // As freshly made (the storage is kept: one classifier serves the lemmas
+  // of a query in turn).
+  void reset();
 
   // Records the term in A (B); an engine atom of it becomes a temporary A
   // (B) atom of the atom classifier until its next rebuild.
@@ -68,6 +71,7 @@ class TheoryAtomClassifier : public TheoryClassifier {
   hsh::HashSet<const Term*> B_terms;
   std::vector<const Term*> term_stack;
   hsh::HashSet<const Term*> visited;
+  std::vector<const Term*> pending;
 };
 
 }  // namespace itp
