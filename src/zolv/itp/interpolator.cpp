@@ -136,6 +136,7 @@ typename Ops::Value Interpolator::walk(Ops& ops, proof::Proof* root)
     return true;
   };
   Value v = ops.no_value();
+  std::vector<Value> premises;
   std::vector<proof::Proof*> stack{root};
   while (!stack.empty()) {
     proof::Proof* n = stack.back();
@@ -143,12 +144,15 @@ typename Ops::Value Interpolator::walk(Ops& ops, proof::Proof* root)
       stack.pop_back();
       continue;
     }
-    if (auto* h = dynamic_cast<dpll::proof::ClauseHyp*>(n)) {
-      stack.pop_back();
-      cache[n] = hyp_interpolant(ops, h);
-      continue;
+    auto* ch = dynamic_cast<dpll::proof::BooleanResolutionChain*>(n);
+    if (!ch) {
+      if (auto* h = dynamic_cast<dpll::proof::ClauseHyp*>(n)) {
+        stack.pop_back();
+        cache[n] = hyp_interpolant(ops, h);
+        continue;
+      }
     }
-    if (auto* ch = dynamic_cast<dpll::proof::BooleanResolutionChain*>(n)) {
+    if (ch) {
       const auto& steps = ch->get_steps();
       if (!steps.empty()) {
         int var = dpll::var(steps.front().first);
@@ -158,24 +162,27 @@ typename Ops::Value Interpolator::walk(Ops& ops, proof::Proof* root)
           continue;
         }
       }
+      // The premises' interpolants, read once: when all are there the
+      // chain is computed from them.
       bool ready = true;
-      if (!cached(ch->get_first(), v)) {
+      premises.clear();
+      if (cached(ch->get_first(), v)) {
+        premises.push_back(v);
+      } else {
         stack.push_back(ch->get_first());
         ready = false;
       }
       for (const auto& s : steps)
-        if (!cached(s.second, v)) {
+        if (cached(s.second, v)) {
+          if (ready) premises.push_back(v);
+        } else {
           stack.push_back(s.second);
           ready = false;
         }
       if (!ready) continue;
       stack.pop_back();
-      Value I = ops.no_value();
-      cached(ch->get_first(), I);
-      for (const auto& s : steps) {
-        cached(s.second, v);
-        I = step(ops, I, s.first, v);
-      }
+      Value I = premises[0];
+      for (std::size_t i = 0; i < steps.size(); ++i) I = step(ops, I, steps[i].first, premises[i + 1]);
       cache[n] = I;
       continue;
     }
