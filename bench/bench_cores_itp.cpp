@@ -13,8 +13,9 @@
 // variables and integer problems refuted by rounding (both floor settings
 // on integers); then the same on generated unsatisfiable QF_UF problems
 // (equality interpolants).
-//   bench_cores_itp [limit_seconds]   (QORVY_BENCH_FILES=0 skips the files;
-//   QORVY_BENCH_VERBOSE=1 prints the z3 questions of a failed check)
+//   bench_cores_itp [limit_seconds]   (QORVY_BENCH_FILES=0 skips the CNF files,
+//   QORVY_BENCH_SEEDS=0 the SMT-LIB seeds and the QF_UF problems, QORVY_BENCH_Z3=0 z3 and every check (for profiling),
+//   QORVY_BENCH_ONLY=text the problems whose name contains text; QORVY_BENCH_VERBOSE=1 prints the z3 questions of a failed check)
 #include <chrono>
 #include <ctime>
 #include <cstdio>
@@ -25,9 +26,11 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include <dirent.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 
@@ -55,7 +58,26 @@ struct Deadline : zolv::TerminationTest {
 
 double limit_seconds = 60;
 
-double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+// Times are CPU seconds of this process (z3's: of the finished child), so
+// that ratios measured in one run stay meaningful on a loaded machine.
+struct CpuTime {
+  double self = 0, children = 0;
+};
+
+CpuTime cpu_now()
+{
+  rusage s{}, c{};
+  getrusage(RUSAGE_SELF, &s);
+  getrusage(RUSAGE_CHILDREN, &c);
+  auto sec = [](const rusage& r) {
+    return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+           1e-6 * static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec);
+  };
+  return {sec(s), sec(c)};
+}
+
+double since(const CpuTime& t0) { return cpu_now().self - t0.self; }
+double child_since(const CpuTime& t0) { return cpu_now().children - t0.children; }
 
 // This process's CPU seconds: the solve and interpolation times of one
 // problem are compared on a loaded machine.
@@ -111,9 +133,61 @@ std::size_t dag_size(const zolv::Term* t)
 }
 
 bool wrong = false;
+bool checks = true;
+
+// A Boolean term over the x_i as SMT-LIB 2: one define-fun per shared inner
+// node (appended to defs), the root's name returned.
+std::string bool_dag_text(zolv::TermManager& m, const zolv::Term* root, std::string& defs)
+{
+  std::map<const zolv::Term*, std::string> name;
+  std::ostringstream out;
+  std::vector<std::pair<const zolv::Term*, bool>> stack{{root, false}};
+  while (!stack.empty()) {
+    auto [t, expanded] = stack.back();
+    if (name.count(t)) {
+      stack.pop_back();
+      continue;
+    }
+    if (!expanded && t->get_arity() > 0) {
+      stack.back().second = true;
+      for (std::uint64_t i = 0; i < t->get_arity(); ++i) stack.emplace_back(t->get_child(i), false);
+      continue;
+    }
+    stack.pop_back();
+    const char* op = nullptr;
+    switch (m.get_tag(t->symbol)) {
+      case zolv::SymbolTag::TRUE: name[t] = "true"; continue;
+      case zolv::SymbolTag::FALSE: name[t] = "false"; continue;
+      case zolv::SymbolTag::AND: op = "and"; break;
+      case zolv::SymbolTag::OR: op = "or"; break;
+      case zolv::SymbolTag::NOT: op = "not"; break;
+      case zolv::SymbolTag::IFF: op = "="; break;
+      case zolv::SymbolTag::ITE: op = "ite"; break;
+      default:
+        if (t->get_arity() != 0) throw std::runtime_error("unexpected operator in a Boolean interpolant");
+        name[t] = t->symbol->name;
+        continue;
+    }
+    std::string n = "i" + std::to_string(name.size());
+    out << "(define-fun " << n << " () Bool (" << op;
+    for (std::uint64_t i = 0; i < t->get_arity(); ++i) out << " " << name[t->get_child(i)];
+    out << "))\n";
+    name[t] = n;
+  }
+  defs += out.str();
+  return name[root];
+}
+
+// QORVY_BENCH_ONLY=text runs only the problems whose name contains it.
+bool selected(const std::string& name)
+{
+  const char* only = std::getenv("QORVY_BENCH_ONLY");
+  return !only || name.find(only) != std::string::npos;
+}
 
 void run(const std::string& name, const Cnf& cnf, int vars, const std::string& z3)
 {
+  if (!selected(name)) return;
   zolv::Configuration base;
   zolv::Environment owner(&base);
   zolv::TermManager& m = *owner.get_term_manager();
@@ -126,7 +200,7 @@ void run(const std::string& name, const Cnf& cnf, int vars, const std::string& z
     deadline.end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit_seconds));
     env.set_termination_test(&deadline);
     for (const zolv::Term* c : clauses) env.assert_formula(c);
-    auto t0 = Clock::now();
+    CpuTime t0 = cpu_now();
     try {
       if (env.check() != 0) return -2;
       after(env);
@@ -154,10 +228,10 @@ void run(const std::string& name, const Cnf& cnf, int vars, const std::string& z
   });
   std::string z3_time = "-", z3_size = "-", checked = "-";
   if (!z3.empty()) {
-    auto t0 = Clock::now();
+    CpuTime t0 = cpu_now();
     std::vector<std::string> out =
         zolv_test::run_script(z3, {"-smt2", "-T:" + std::to_string(static_cast<int>(limit_seconds))}, smt_script(cnf, vars, nullptr, true));
-    double t = since(t0);
+    double t = child_since(t0);
     if (!out.empty() && out[0] == "unsat" && out.size() > 1) {
       z3_time = show(t);
       std::size_t n = 0;
@@ -175,34 +249,75 @@ void run(const std::string& name, const Cnf& cnf, int vars, const std::string& z
   }
   std::printf("%-44s %6zu %9s %9s %6zu %9s %6s  %s\n", name.substr(0, 44).c_str(), cnf.size(), show(t_plain).c_str(),
               show(t_core).c_str(), core.size(), z3_time.c_str(), z3_size.c_str(), checked.c_str());
+  // Per algorithm the best of three runs (solve, interpolant); the first
+  // interpolant is checked by z3: A => I and I & B unsatisfiable.
   for (int alg = 0; alg < 3; ++alg) {
-    zolv::Configuration itp;
-    itp.interpolation = true;
-    itp.proof_generation = true;
-    itp.preprocessor.toplevel_propagation = false;
-    itp.dpll.interpolation_mode = alg;
-    std::size_t size = 0;
-    zolv::Environment env(&itp, &m);
-    deadline.end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit_seconds));
-    env.set_termination_test(&deadline);
-    int a = env.new_interpolation_group(), b = env.new_interpolation_group();
-    for (std::size_t i = 0; i < clauses.size(); ++i) {
-      env.set_interpolation_group(i < clauses.size() / 2 ? a : b);
-      env.assert_formula(clauses[i]);
-    }
     double solve = -1, interpolate = -1;
-    try {
-      auto t0 = Clock::now();
-      if (env.check() == 0) {
-        solve = since(t0);
-        t0 = Clock::now();
-        size = dag_size(env.get_interpolant({a}));
-        interpolate = since(t0);
+    std::size_t size = 0;
+    std::string verdict = "-";
+    for (int round = 0; round < 3; ++round) {
+      zolv::Configuration itp;
+      itp.interpolation = true;
+      itp.proof_generation = true;
+      itp.preprocessor.toplevel_propagation = false;
+      itp.dpll.interpolation_mode = alg;
+      zolv::Environment env(&itp, &m);
+      deadline.end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit_seconds));
+      env.set_termination_test(&deadline);
+      int a = env.new_interpolation_group(), b = env.new_interpolation_group();
+      for (std::size_t i = 0; i < clauses.size(); ++i) {
+        env.set_interpolation_group(i < clauses.size() / 2 ? a : b);
+        env.assert_formula(clauses[i]);
       }
-    } catch (const zolv::TerminationTest::terminated&) {
+      try {
+        CpuTime t0 = cpu_now();
+        if (env.check() != 0) break;
+        double s = since(t0);
+        t0 = cpu_now();
+        const zolv::Term* I = env.get_interpolant({a});
+        double t = since(t0);
+        solve = solve < 0 ? s : std::min(solve, s);
+        interpolate = interpolate < 0 ? t : std::min(interpolate, t);
+        if (round > 0) continue;
+        size = dag_size(I);
+        if (!z3.empty()) {
+          std::vector<std::size_t> half_a, half_b;
+          for (std::size_t i = 0; i < clauses.size(); ++i) (i < clauses.size() / 2 ? half_a : half_b).push_back(i);
+          std::string defs;
+          std::string it = bool_dag_text(m, I, defs);
+          auto body = [&](const std::vector<std::size_t>& part) {
+            std::string sc = smt_script(cnf, vars, &part, false);
+            return sc.substr(0, sc.rfind("(check-sat)"));
+          };
+          // z3 rarely decides the pigeonhole halves: a short limit.
+          std::string limit = "-T:" + std::to_string(static_cast<int>(std::min(limit_seconds, 5.0)));
+          auto r1 = zolv_test::run_script(z3, {"-smt2", limit}, body(half_a) + defs + "(assert (not " + it + "))\n(check-sat)\n");
+          auto r2 = zolv_test::run_script(z3, {"-smt2", limit}, body(half_b) + defs + "(assert " + it + ")\n(check-sat)\n");
+          auto answer = [](const std::vector<std::string>& r) { return r.empty() ? std::string("?") : r[0]; };
+          bool ok = answer(r1) == "unsat" && answer(r2) == "unsat";
+          bool refuted = answer(r1) == "sat" || answer(r2) == "sat";
+          verdict = ok ? "z3 ok" : refuted ? "z3 WRONG" : "z3 " + answer(r1) + "/" + answer(r2);
+          if (refuted) wrong = true;
+        }
+        // Our own plain check as well (z3 may not decide the pigeonhole halves).
+        auto unsat_with = [&](std::size_t from, std::size_t to, const zolv::Term* extra) {
+          zolv::Configuration c;
+          zolv::Environment check(&c, &m);
+          for (std::size_t i = from; i < to; ++i) check.assert_formula(clauses[i]);
+          check.assert_formula(extra);
+          return check.check() == 0;
+        };
+        if (!checks) continue;
+        bool own = unsat_with(0, clauses.size() / 2, m.make_not(I)) && unsat_with(clauses.size() / 2, clauses.size(), I);
+        verdict += own ? ", ours ok" : ", ours WRONG";
+        if (!own) wrong = true;
+      } catch (const zolv::TerminationTest::terminated&) {
+        break;
+      }
     }
-    std::printf("    interpolation mode %d: solve %s, interpolant %s, size %zu\n", alg, show(solve).c_str(),
-                show(interpolate).c_str(), size);
+    std::printf("    interpolation mode %d: solve %s, interpolant %s (%.2fx), size %zu, %s\n", alg, show(solve).c_str(),
+                show(interpolate).c_str(), solve > 0 && interpolate >= 0 ? interpolate / solve : 0.0, size,
+                verdict.c_str());
   }
   std::fflush(stdout);
 }
@@ -386,6 +501,7 @@ int verdict_of(const std::string& text)
 void run_text(const std::string& name, const std::string& text, const std::string& z3, std::vector<double>& ratios,
               std::vector<std::vector<std::size_t>>& sizes, bool floor)
 {
+  if (!selected(name)) return;
   const std::string& path = name;
   std::string decls;
   {
@@ -505,11 +621,15 @@ void run_text(const std::string& name, const std::string& text, const std::strin
           }
           if (!ok) wrong = true;
         }
+      } catch (const zolv::TerminationTest::terminated&) {
+        verdict = "limit";
+        t_itp = -1;
+        break;
+      } catch (const std::exception& e) {
+        verdict = e.what();
+        t_itp = -1;
+        break;
       }
-    } catch (const zolv::TerminationTest::terminated&) {
-      verdict = "limit";
-    } catch (const std::exception& e) {
-      verdict = e.what();
     }
     std::printf("  m%d %9s %5zu %s", alg, show(t_itp).c_str(), size, verdict.c_str());
     if (t_itp >= 0) {
@@ -517,9 +637,11 @@ void run_text(const std::string& name, const std::string& text, const std::strin
       if (plain > 0) worst = std::max(worst, t_itp / plain);
     }
   }
+  // Ratios of problems solved in under 5 ms measure fixed costs only.
+  if (plain >= 0.005) std::printf("  worst %.2fx", worst);
   std::printf("\n");
   if (file_sizes.size() == 3) sizes.push_back(file_sizes);
-  if (plain > 0) ratios.push_back(worst);
+  if (plain >= 0.005) ratios.push_back(worst);
   std::fflush(stdout);
   zolv_destroy_env(api);
   zolv_destroy_config(cfg);
@@ -621,7 +743,9 @@ void run_seeds(const std::string& z3)
 int main(int argc, char** argv)
 {
   if (argc > 1) limit_seconds = std::atof(argv[1]);
-  std::string z3 = zolv_test::find_program("z3");
+  const char* use_z3 = std::getenv("QORVY_BENCH_Z3");
+  checks = !(use_z3 && std::string(use_z3) == "0");
+  std::string z3 = checks ? zolv_test::find_program("z3") : "";
   std::printf("limit %.0f s; z3: %s\n", limit_seconds, z3.empty() ? "not installed" : z3.c_str());
   std::printf("%-44s %6s %9s %9s %6s %9s %6s  %s\n", "problem", "cls", "plain s", "core s", "core", "z3 s", "z3core",
               "z3 on ours");
@@ -648,7 +772,8 @@ int main(int argc, char** argv)
       run(file, cnf.clauses, cnf.vars, z3);
     }
   }
-  run_seeds(z3);
+  const char* seeds = std::getenv("QORVY_BENCH_SEEDS");
+  if (!(seeds && std::string(seeds) == "0")) run_seeds(z3);
   if (wrong) std::printf("WRONG: a core or an interpolant of ours failed its z3 check\n");
   return wrong ? 1 : 0;
 }

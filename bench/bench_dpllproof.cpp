@@ -6,7 +6,7 @@
 
 #include "cnf_support.h"
 #include "zolv/dpll/dpllsolver.h"
-#include "zolv/dpll/proofsimplifier.h"
+#include "zolv/proof/proofsimplifier.h"
 #include "zolv/terms/termmanager.h"
 #include "zolv/theory/theorymanager.h"
 

@@ -8,7 +8,7 @@
 #include "zolv/api/zolvane.h"
 #include "zolv/api/zolvane_internal.h"
 #include "zolv/proof/unsatcore.h"
-#include "zolv/theory/proofmanager.h"
+#include "zolv/proof/externalproof.h"
 
 using namespace zolv;
 using namespace zolv::api;

@@ -7,7 +7,6 @@
 #include <unordered_map>
 
 #include "zolv/dpll/dpllsolver.h"
-#include "zolv/dpll/proofsimplifier.h"
 
 namespace zolv {
 
@@ -285,11 +284,15 @@ void DpllSolver::build_toplevel_conflict_proof(Lit l)
   if (!proof_logging) Clause::release(c);
 }
 
+namespace dpll {
+zolv::proof::Proof* (*proof_simplifier)(zolv::proof::Proof*) = nullptr;
+}
+
 proof::Proof* DpllSolver::get_unsat_proof()
 {
   if (unsat_proof && config->proof_simplification && !proof_simplified) {
-    proof::ProofSimplifier simplifier;
-    proof::Proof* simplified = simplifier.simplify(unsat_proof);
+    if (!dpll::proof_simplifier) throw Exception("proof simplification is not installed");
+    proof::Proof* simplified = dpll::proof_simplifier(unsat_proof);
     dpll::proof::release(unsat_proof);
     unsat_proof = simplified;
     proof_simplified = true;

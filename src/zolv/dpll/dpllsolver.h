@@ -34,6 +34,16 @@ class DpllTheoryInterface;
 class DpllPreprocessor;
 class ExternalDpllEngineHook;
 
+namespace dpll {
+
+// The compression of "dpll.proof_simplification" lives above the engine
+// (zolv/proof): proof::install_proof_simplifier() sets this, the same for
+// every engine, before an engine with the option runs. It returns a proof
+// of the same clause with one reference for the caller.
+extern zolv::proof::Proof* (*proof_simplifier)(zolv::proof::Proof* root);
+
+}  // namespace dpll
+
 class DpllSolver {
  public:
   typedef dpll::Lit Lit;

@@ -13,6 +13,7 @@
 #include "zolv/preprocessing/constraintencoder.h"
 #include "zolv/preprocessing/freecoder.h"
 #include "zolv/preprocessing/normalizer.h"
+#include "zolv/proof/proofsimplifier.h"
 #include "zolv/proof/unsatcore.h"
 #include "zolv/itp/classifier.h"
 #include "zolv/itp/eqsubstinterpolator.h"
@@ -21,7 +22,6 @@
 #include "zolv/itp/interpolator.h"
 #include "zolv/itp/lainterpolator.h"
 #include "zolv/theory/interfaceeq.h"
-#include "zolv/theory/itpclassifier.h"
 #include "zolv/rewriting/aigsimplifier.h"
 #include "zolv/preprocessing/rewritestack.h"
 #include "zolv/preprocessing/toplevelpropagator.h"
@@ -37,161 +37,6 @@
 #include "zolv/theory/polaritychecker.h"
 
 namespace zolv {
-
-namespace {
-
-// The groups of the interpolation classifier as the theories see them.
-class ClassifierGroups : public itp::GroupTable {
- public:
-  explicit ClassifierGroups(itp::AtomClassifier* c) : c(c) {}
-  std::vector<int> get_compatible_groups(const Term* t, bool strict) override
-  {
-    return c->get_compatible_groups(t, strict);
-  }
-  void add_atom(int var, int group) override { c->add_atom(var, group); }
-  void add_atom_to_same_groups(int var, int other) override { c->add_atom_to_same_groups(var, other); }
-  int get_term_status(const Term* t) override { return c->get_term_status(t); }
-
- private:
-  itp::AtomClassifier* c;
-};
-
-// Theory atoms by the groups of their engine atoms, terms by their
-// symbols, for the A groups of the current query.
-class TheoryClassifier : public itp::TheoryAtomClassifier {
- public:
-  TheoryClassifier(itp::AtomClassifier* c, DpllSolver* d, int mode) : c(c), dpll(d) { labelling = mode; }
-  void add_A_atom(const Term* t) override { status.insert({t, A_LOCAL}); }
-  void add_B_atom(const Term* t) override { status.insert({t, B_LOCAL}); }
-  int classify_atom(const Term* t) override
-  {
-    auto it = status.find(t);
-    if (it != status.end()) return it->second;
-    int v = dpll->proxy_for_term(t);
-    if (v >= 0 && c->has_atom(v)) {
-      bool a = c->atom_is_of_A(v), b = c->atom_is_of_B(v);
-      if (a || b) return a && b ? AB_COMMON : a ? A_LOCAL : B_LOCAL;
-    }
-    // An atom of no group (an interface equality of theory combination)
-    // goes by its symbols; a common one to B.
-    if (c->term_is_B_pure(t)) return B_LOCAL;
-    if (c->term_is_A_pure(t)) return A_LOCAL;
-    return UNKNOWN;
-  }
-  int classify(const Term* t, bool) override
-  {
-    bool a = c->term_is_A_pure(t), b = c->term_is_B_pure(t);
-    return a && b ? AB_COMMON : a ? A_LOCAL : b ? B_LOCAL : AB_MIXED;
-  }
-
- private:
-  itp::AtomClassifier* c;
-  DpllSolver* dpll;
-};
-
-// Theory lemmas of a proof get the interpolant of the theory that made
-// them, over the same labelling of common atoms.
-class TheoryInterpolants : public itp::TheoryInterpolantSource {
- public:
-  TheoryInterpolants(TermManager* m, TheoryManager* tm, DpllSolver* d, itp::AtomClassifier* c, int mode)
-      : mgr(m), tm(tm), dpll(d), c(c), classifier(c, d, mode)
-  {
-  }
-  const Term* theory_interpolant(itp::AtomClassifier*, dpll::proof::TheoryLemma* lemma) override
-  {
-    const Term* r = lemma->get_proof() ? tm->get_theory_interpolant(&classifier, lemma->get_proof()) : nullptr;
-    if (!r) throw itp::Interpolator::error("no theory interpolant available");
-    return r;
-  }
-  // A DAG of chains over theory lemmas that resolves on interface
-  // equalities of no group: each lemma's proof is split at its mixed
-  // equalities (both parts interpolated), and a pivot contributes by
-  // conjunction when B-pure, by disjunction when A-pure (McMillan's rule;
-  // a split pivot counts as its B part).
-  const Term* ie_local_interpolant(itp::AtomClassifier* ac, dpll::proof::BooleanResolutionChain* root) override
-  {
-    TermManager* m = mgr;
-    typedef std::pair<const Term*, const Term*> Pair;
-    std::map<proof::Proof*, Pair> pairs;
-    itp::EqItpMap map(m);
-    std::vector<dpll::proof::TheoryProof*> kept;
-    struct Release {
-      std::vector<dpll::proof::TheoryProof*>& list;
-      ~Release()
-      {
-        for (dpll::proof::TheoryProof* p : list) p->decr_ref();
-      }
-    } release{kept};
-    std::vector<proof::Proof*> stack{root};
-    while (!stack.empty()) {
-      proof::Proof* n = stack.back();
-      if (pairs.count(n)) {
-        stack.pop_back();
-        continue;
-      }
-      if (auto* ch = dynamic_cast<dpll::proof::BooleanResolutionChain*>(n)) {
-        bool ready = true;
-        if (!pairs.count(ch->get_first())) {
-          stack.push_back(ch->get_first());
-          ready = false;
-        }
-        for (const auto& st : ch->get_steps())
-          if (!pairs.count(st.second)) {
-            stack.push_back(st.second);
-            ready = false;
-          }
-        if (!ready) continue;
-        stack.pop_back();
-        const Term* itp = pairs[ch->get_first()].first;
-        for (const auto& st : ch->get_steps()) {
-          Pair tp = pairs[st.second];
-          const Term* a = dpll->get_proxy_term(dpll::var(st.first));
-          const Term* t = tp.first;
-          if (const itp::EqItpInfo* info = a ? map.find(a) : nullptr) {
-            if (tp.second) t = m->make_or(tp.first, tp.second);
-            a = make_interface_equality(m, info->second, info->middle);
-          }
-          if (a && c->term_is_B_pure(a))
-            itp = m->make_and(itp, t);
-          else if (a && c->term_is_A_pure(a))
-            itp = m->make_or(itp, t);
-          else
-            throw itp::Interpolator::error("cur_eq unknown to the classifier");
-        }
-        pairs[n] = Pair(itp, nullptr);
-      } else if (auto* lemma = dynamic_cast<dpll::proof::TheoryLemma*>(n)) {
-        stack.pop_back();
-        if (!lemma->get_proof()) throw itp::Interpolator::error("no theory interpolant available");
-        TheoryClassifier cls(ac, dpll, 0);
-        map.set_classifier(&cls);
-        auto parts = tm->split_mixed_proof(&cls, lemma->get_proof(), map);
-        if (parts.first) kept.push_back(parts.first);
-        if (parts.second) kept.push_back(parts.second);
-        if (!parts.first) {
-          map.set_classifier(nullptr);
-          throw itp::Interpolator::error("no theory interpolant available");
-        }
-        const Term* t1 = tm->get_theory_interpolant(&cls, parts.first);
-        const Term* t2 = parts.second ? tm->get_theory_interpolant(&cls, parts.second) : nullptr;
-        map.set_classifier(nullptr);
-        if (!t1 || (parts.second && !t2)) throw itp::Interpolator::error("no theory interpolant available");
-        pairs[n] = Pair(t1, t2);
-      } else {
-        throw itp::Interpolator::error("Unexpected proof node in a ie-local subproof");
-      }
-    }
-    return pairs[root].first;
-  }
-
- private:
-  TermManager* mgr;
-  TheoryManager* tm;
-  DpllSolver* dpll;
-  itp::AtomClassifier* c;
-  TheoryClassifier classifier;
-};
-
-}  // namespace
 
 namespace {
 
@@ -371,6 +216,7 @@ const Term* bv_lia_interpolant(TermManager* tm, const Term* a, const Term* b)
 
 void Environment::init()
 {
+  proof::install_proof_simplifier();
   false_level = false_group = last_result = -1;
   interrupted = false;
   processed_count = 0;
@@ -419,8 +265,7 @@ void Environment::init()
     classifier->solver = dpll;
     for (int g = 0; g < itp_group_count; ++g) classifier->new_group_index();
     classifier->current_group = itp_current_group;
-    group_table = new ClassifierGroups(classifier);
-    theory_manager->set_classifier(group_table);
+    theory_manager->set_classifier(classifier);
   }
   if (config.unsat_core_generation != 0) core_store = new UnsatCoreStore(dpll);
   classifier_sink = new ClassifierSink(term_manager, classifier, core_store, dpll_sink);
@@ -477,8 +322,6 @@ void Environment::delete_parts()
   polarity_checker = nullptr;
   delete theory_manager;
   theory_manager = nullptr;
-  delete group_table;
-  group_table = nullptr;
   delete dpll;
   dpll = nullptr;
 }
@@ -937,12 +780,17 @@ const Term* Environment::get_interpolant(const std::vector<int>& a_groups)
   auto algorithm = mode == 1 ? itp::Interpolator::SYMMETRIC
                    : mode == 2 ? itp::Interpolator::MCMILLAN_PRIME
                                : itp::Interpolator::MCMILLAN;
-  TheoryInterpolants theories(term_manager, theory_manager, dpll, classifier, mode);
-  itp::Interpolator interpolator(dpll, &theories, classifier);
-  const Term* itp = interpolator.get_interpolant(itp_proof, algorithm);
-  if (config.shallow_incrementality) itp = substitute_labels(itp);
+  itp::Interpolator interpolator(dpll, theory_manager, classifier);
+  // The partial interpolants live in the simplifier's graph, so the result
+  // comes simplified; the substitution of shallow labels needs one more
+  // pass.
   TermAigSimplifier simplify(term_manager, nullptr);
-  return simplify(itp);
+  simplify.set_plain_terms(true);
+  interpolator.set_simplifier(&simplify);
+  const Term* itp = interpolator.get_interpolant(itp_proof, algorithm);
+  if (!config.shallow_incrementality) return itp;
+  TermAigSimplifier again(term_manager, nullptr);
+  return again(substitute_labels(itp));
 }
 
 int Environment::check()

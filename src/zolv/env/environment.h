@@ -47,7 +47,6 @@ class Proof;
 }
 namespace itp {
 class AtomClassifier;
-class GroupTable;
 }
 
 // The interpolant of two integer formulas of one manager (A first) by a
@@ -352,7 +351,6 @@ class Environment {
   itp::AtomClassifier* classifier = nullptr;
   // The theories' view of the classifier's groups (lemma atoms join the
   // groups their symbols fit).
-  itp::GroupTable* group_table = nullptr;
   // Survive rebuilds of the classifier.
   int itp_group_count = 0;
   int itp_current_group = -1;

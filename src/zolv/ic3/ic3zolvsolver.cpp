@@ -9,12 +9,14 @@
 #include "zolv/theory/euf/eufsolverinterface.h"
 #include "zolv/theory/la/lasolverinterface.h"
 #include "zolv/theory/theorymanager.h"
+#include "zolv/proof/proofsimplifier.h"
 
 namespace zolv::ic3 {
 
 IC3ZolvSolver::IC3ZolvSolver(ModelManager* model, const Configuration* config, bool boolean_only)
     : d_model(model), d_config(*config), d_tm(model->get_term_manager())
 {
+  proof::install_proof_simplifier();
   d_dpll = std::make_unique<DpllSolver>(&d_config.dpll, d_tm);
   if (!boolean_only) {
     // The solver factories are read while the manager is built.

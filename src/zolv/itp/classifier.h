@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "zolv/dpll/clause.h"
+#include "zolv/theory/itpclassifier.h"
 #include "zolv/utils/exception.h"
 #include "zolv/utils/hashmap.h"
 
@@ -19,7 +20,7 @@ class Term;
 
 namespace itp {
 
-class AtomClassifier {
+class AtomClassifier : public GroupClassifier {
  public:
   class error : public Exception {
    public:
@@ -35,7 +36,7 @@ class AtomClassifier {
   };
 
   AtomClassifier() = default;
-  ~AtomClassifier();
+  ~AtomClassifier() override;
   AtomClassifier(const AtomClassifier&) = delete;
   AtomClassifier& operator=(const AtomClassifier&) = delete;
 
@@ -50,8 +51,8 @@ class AtomClassifier {
 
   // Atoms and clauses; a negative group means current_group, and an error
   // when that is negative too.
-  void add_atom(int atom, int group);
-  void add_atom_to_same_groups(int atom, int other);
+  void add_atom(int atom, int group) override;
+  void add_atom_to_same_groups(int atom, int other) override;
   void add_clause(const dpll::Clause* c, int group);
   void add_btpoint_atom(int atom) { btpoint_atoms.insert(atom); }
   void add_temporary_A_atom(int atom) { temporary_A_atoms.insert(atom); }
@@ -78,11 +79,11 @@ class AtomClassifier {
   bool term_is_A_pure(const Term* t) { return term_is_pure(t, A_symbols, false); }
   bool term_is_B_pure(const Term* t) { return term_is_pure(t, B_symbols, false); }
   // 1 B-pure (also when A-pure), 0 A-pure, 2 neither.
-  int get_term_status(const Term* t);
+  int get_term_status(const Term* t) override;
   bool term_is_AB_mixed(const Term* t) { return !term_is_A_pure(t) && !term_is_B_pure(t); }
   bool symbol_is_common(const Symbol* s, bool strict) const;
   bool term_is_mixed(const Term* t);
-  std::vector<int> get_compatible_groups(const Term* t, bool strict);
+  std::vector<int> get_compatible_groups(const Term* t, bool strict) override;
   void debug_dump() const;
 
   int current_group = -1;

@@ -13,7 +13,7 @@ namespace {
 // Numerals first, then common terms, then the larger class.
 class EqSubstItpRootSelector : public euf::EqRootSelector {
  public:
-  EqSubstItpRootSelector(TermManager* m, TheoryAtomClassifier* c) : mgr(m), classifier(c) {}
+  EqSubstItpRootSelector(TermManager* m, TheoryClassifier* c) : mgr(m), classifier(c) {}
   void operator()(euf::EqNode*& first, euf::EqNode*& second) override
   {
     if (first->kind == euf::EqNode::TERM && second->kind == euf::EqNode::TERM) {
@@ -22,8 +22,8 @@ class EqSubstItpRootSelector : public euf::EqRootSelector {
         std::swap(first, second);
         return;
       }
-      bool c1 = classifier->classify(first->term, false) == TheoryAtomClassifier::AB_COMMON;
-      bool c2 = classifier->classify(second->term, false) == TheoryAtomClassifier::AB_COMMON;
+      bool c1 = classifier->classify(first->term, false) == TheoryClassifier::AB_COMMON;
+      bool c2 = classifier->classify(second->term, false) == TheoryClassifier::AB_COMMON;
       if (c1 != c2) {
         if (c2) std::swap(first, second);
         return;
@@ -34,7 +34,7 @@ class EqSubstItpRootSelector : public euf::EqRootSelector {
 
  private:
   TermManager* mgr;
-  TheoryAtomClassifier* classifier;
+  TheoryClassifier* classifier;
 };
 
 // Whether x occurs in t (an explicit walk: terms nest arbitrarily deep).
@@ -134,7 +134,7 @@ const Term* EqSubstInterpolator::inline_equalities(const std::vector<TheoryLit>&
   }
 }
 
-const Term* eqsubst_interpolant(TermManager* mgr, TheoryAtomClassifier* classifier,
+const Term* eqsubst_interpolant(TermManager* mgr, TheoryClassifier* classifier,
                                 const std::vector<TheoryLit>& a_lits, const std::vector<TheoryLit>& b_lits)
 {
   EqSubstInterpolator e(mgr, classifier);

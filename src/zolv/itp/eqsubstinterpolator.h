@@ -19,12 +19,12 @@ class TermManager;
 namespace itp {
 
 // The free-function form handed to the lazy bit-vector solver.
-const Term* eqsubst_interpolant(TermManager* mgr, TheoryAtomClassifier* classifier,
+const Term* eqsubst_interpolant(TermManager* mgr, TheoryClassifier* classifier,
                                 const std::vector<TheoryLit>& a_lits, const std::vector<TheoryLit>& b_lits);
 
 class EqSubstInterpolator {
  public:
-  EqSubstInterpolator(TermManager* mgr, TheoryAtomClassifier* classifier) : mgr(mgr), classifier(classifier) {}
+  EqSubstInterpolator(TermManager* mgr, TheoryClassifier* classifier) : mgr(mgr), classifier(classifier) {}
 
   // An interpolant of (a_lits, b_lits) over common symbols, or null when
   // substitution reaches a common formula on neither side.
@@ -35,10 +35,10 @@ class EqSubstInterpolator {
   bool as_constant(const Term* t) const;
 
  private:
-  bool common(const Term* t) const { return classifier->classify(t, false) == TheoryAtomClassifier::AB_COMMON; }
+  bool common(const Term* t) const { return classifier->classify(t, false) == TheoryClassifier::AB_COMMON; }
 
   TermManager* mgr;
-  TheoryAtomClassifier* classifier;
+  TheoryClassifier* classifier;
 };
 
 }  // namespace itp

@@ -8,11 +8,12 @@
 #include "zolv/itp/eufinterpolator.h"
 #include "zolv/terms/smtlibprinter.h"
 #include "zolv/terms/termmanager.h"
+#include "zolv/theory/eqitpmap.h"
 #include "zolv/theory/interfaceeq.h"
 
 namespace zolv::euf {
 
-typedef itp::TheoryAtomClassifier Cls;
+typedef itp::TheoryClassifier Cls;
 
 const Term* Interpolator::path_to_term(const Path* p)
 {
@@ -39,7 +40,7 @@ Interpolator::Factorization* Interpolator::store_in_factorization_cache(Path* p)
 void Interpolator::clear_factorization_cache()
 {
   for (auto& e : factorization_cache) {
-    for (auto& run : *e.second) delete run.first;
+    for (auto& run : *e.second) path_pool.drop(run.first);
     delete e.second;
   }
   factorization_cache.clear();
@@ -86,15 +87,19 @@ Interpolator::Factorization* Interpolator::get_factorization(EufItpGraph& g, Pat
     bool c = color_of(g, (*p)[i]);
     if (c == color) continue;
     changed = true;
-    f->push_back({new Path(p->begin() + static_cast<std::ptrdiff_t>(start), p->begin() + static_cast<std::ptrdiff_t>(i)),
-                  color});
+    Path* run = path_pool.make();
+    run->assign(p->begin() + static_cast<std::ptrdiff_t>(start), p->begin() + static_cast<std::ptrdiff_t>(i));
+    f->push_back({run, color});
     start = i;
     color = c;
   }
-  if (!changed)
+  if (!changed) {
     f->push_back({nullptr, color});
-  else
-    f->push_back({new Path(p->begin() + static_cast<std::ptrdiff_t>(start), p->end()), color});
+  } else {
+    Path* run = path_pool.make();
+    run->assign(p->begin() + static_cast<std::ptrdiff_t>(start), p->end());
+    f->push_back({run, color});
+  }
   return f;
 }
 
@@ -233,7 +238,7 @@ const Term* Interpolator::get_A_interpolant(EufItpGraph& g)
   return result;
 }
 
-const Term* Interpolator::get_interpolant(itp::TheoryAtomClassifier* c, EqProof* proof)
+const Term* Interpolator::get_interpolant(itp::TheoryClassifier* c, EqProof* proof)
 {
   set_classifier(c);
   nosimpl_terms.clear();
@@ -254,9 +259,11 @@ const Term* Interpolator::get_interpolant(itp::TheoryAtomClassifier* c, EqProof*
   } else {
     throw error("unrecognized proof");
   }
-  EufItpGraph graph, colored;
+  EufItpGraph graph, cut;
+  graph.pool = cut.pool = &path_pool;
   make_graph(extra, sub, graph);
-  make_colored(graph, colored);
+  EufItpGraph& colored = color_in_place(graph) ? graph : cut;
+  if (&colored == &cut) make_colored(graph, cut);
   clear_factorization_cache();
   clear_premise_cache();
   const Term* itp;
@@ -318,7 +325,7 @@ void Interpolator::debug_dump_interpolation_check(EqProof* proof, const Term* it
 // ---------------------------------------------------------------------------
 // Splitting at AB-mixed equalities
 
-std::pair<EqProof*, EqProof*> Interpolator::split_mixed_proof(itp::TheoryAtomClassifier* c, EqProof* proof,
+std::pair<EqProof*, EqProof*> Interpolator::split_mixed_proof(itp::TheoryClassifier* c, EqProof* proof,
                                                               itp::EqItpMap& map)
 {
   set_classifier(c);
@@ -372,9 +379,9 @@ std::pair<EqProof*, EqProof*> Interpolator::split_mixed_proof(itp::TheoryAtomCla
     bool v;
     const Term* atom = strip(k, v);
     if (const itp::EqItpInfo* info = map.find(atom)) {
-      know(info->first);
-      know(info->second);
-      know(info->middle);
+      know(info->a_term);
+      know(info->b_term);
+      know(info->common_term);
     } else {
       know(atom);
     }
@@ -384,8 +391,8 @@ std::pair<EqProof*, EqProof*> Interpolator::split_mixed_proof(itp::TheoryAtomCla
     const Term* atom = strip(k, v);
     if (const itp::EqItpInfo* info = map.find(atom)) {
       // A split equality hypothesis is always asserted positive.
-      own_solver->push_constraint(info->first, info->middle, true);
-      own_solver->push_constraint(info->second, info->middle, true);
+      own_solver->push_constraint(info->a_term, info->common_term, true);
+      own_solver->push_constraint(info->b_term, info->common_term, true);
     } else {
       own_solver->push_constraint(atom, v);
     }
@@ -449,32 +456,16 @@ namespace zolv::euf {
 
 namespace {
 
-// A and B exchanged: with the inverse labelling common atoms belong to A,
-// so the interpolant is the negation of the one of (B, A).
-class FlippedClassifier : public itp::TheoryAtomClassifier {
- public:
-  explicit FlippedClassifier(itp::TheoryAtomClassifier* c) : inner(c) { labelling = c->labelling; }
-  static int flip(int s) { return s == A_LOCAL ? B_LOCAL : s == B_LOCAL ? A_LOCAL : s; }
-  void add_atom(int var) override { inner->add_atom(var); }
-  void add_A_atom(const Term* t) override { inner->add_B_atom(t); }
-  void add_B_atom(const Term* t) override { inner->add_A_atom(t); }
-  int classify_atom(const Term* t) override { return flip(inner->classify_atom(t)); }
-  int classify(const Term* t, bool atom) override { return flip(inner->classify(t, atom)); }
-
- private:
-  itp::TheoryAtomClassifier* inner;
-};
-
 class Backend : public ItpBackend {
  public:
   Backend(TermManager* m, Solver* s) : mgr(m), itp(m, s) {}
-  const Term* get_interpolant(itp::TheoryAtomClassifier* c, proof::Proof* p) override
+  const Term* get_interpolant(itp::TheoryClassifier* c, proof::Proof* p) override
   {
     if (c->labelling != 2) return itp.get_interpolant(c, dynamic_cast<EqProof*>(p));
-    FlippedClassifier flipped(c);
+    itp::FlippedClassifier flipped(c);
     return mgr->make_not(itp.get_interpolant(&flipped, dynamic_cast<EqProof*>(p)));
   }
-  std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(itp::TheoryAtomClassifier* c, proof::Proof* p,
+  std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(itp::TheoryClassifier* c, proof::Proof* p,
                                                             itp::EqItpMap* map) override
   {
     return itp.split_mixed_proof(c, dynamic_cast<EqProof*>(p), *map);

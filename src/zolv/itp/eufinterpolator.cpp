@@ -4,6 +4,7 @@
 // diagnostic dumps. Every walk uses an explicit stack.
 #include "zolv/itp/eufinterpolator.h"
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -14,16 +15,23 @@
 
 namespace zolv::euf {
 
-typedef itp::TheoryAtomClassifier Cls;
+typedef itp::TheoryClassifier Cls;
 
 void Interpolator::EufItpGraph::clear()
 {
-  hsh::HashSet<Path*> owned;
-  if (path) owned.insert(path);
+  // A path referenced twice is destroyed once.
+  std::vector<Path*> owned;
+  if (path) owned.push_back(path);
   for (auto& e : parents)
     for (Path* p : e.second)
-      if (p) owned.insert(p);
-  for (Path* p : owned) delete p;
+      if (p) owned.push_back(p);
+  std::sort(owned.begin(), owned.end());
+  owned.erase(std::unique(owned.begin(), owned.end()), owned.end());
+  for (Path* p : owned)
+    if (pool)
+      pool->drop(p);
+    else
+      delete p;
   path = nullptr;
   parents.clear();
   colors.clear();
@@ -47,6 +55,17 @@ int Interpolator::atom_status(const Term* t) { return classifier->classify_atom(
 
 namespace {
 
+// Empties a container kept for reuse; one a large conflict grew is made
+// anew, so that emptying stays cheap for the small ones after it.
+template <class C>
+void reuse(C& c)
+{
+  if (c.bucket_count() > 1024)
+    c = C();
+  else
+    c.clear();
+}
+
 // A hypothesis whose edge leads to the false node was asserted false.
 bool hyp_is_negative(TermManager* mgr, const EqHyp* h)
 {
@@ -60,14 +79,21 @@ bool Interpolator::do_make_graph(const Term* t, EqProof* proof, EufItpGraph& gra
 {
   graph.clear();
   // The hypotheses' atoms are walked for allowed terms only when a
-  // congruence needs them (most conflicts have few congruences).
-  std::vector<const Term*> hyp_atoms;
-  hsh::HashMap<EqProof*, Path*> paths;
-  hsh::HashSet<Path*> used;
-  std::vector<const Term*> congruence_terms;
+  // congruence needs them (most conflicts have few congruences). The
+  // containers are the interpolator's, emptied here: a conflict is small,
+  // and making them anew for each of many conflicts cost more than the
+  // walk.
+  std::vector<const Term*>& hyp_atoms = graph_scratch.hyp_atoms;
+  hsh::HashMap<EqProof*, Path*>& paths = graph_scratch.paths;
+  hsh::HashSet<Path*>& used = graph_scratch.used;
+  std::vector<const Term*>& congruence_terms = graph_scratch.congruence_terms;
+  hyp_atoms.clear();
+  reuse(paths);
+  reuse(used);
+  congruence_terms.clear();
   auto destroy_unused = [&] {
     for (auto& e : paths)
-      if ((used.find(e.second) == used.end())) delete e.second;
+      if ((used.find(e.second) == used.end())) path_pool.drop(e.second);
   };
   try {
     std::vector<EqProof*> stack{proof};
@@ -81,7 +107,9 @@ bool Interpolator::do_make_graph(const Term* t, EqProof* proof, EufItpGraph& gra
       if (auto* h = dynamic_cast<EqHyp*>(p)) {
         stack.pop_back();
         EufItpEdge e{h->get_left(), h->get_right()};
-        paths.insert({p, new Path{e}});
+        Path* hp = path_pool.make();
+        hp->push_back(e);
+        paths.insert({p, hp});
         if (!allowed_atoms) hyp_atoms.push_back(h->get_atom());
         int s = atom_status(h->get_atom());
         if (s == Cls::AB_MIXED || s == Cls::UNKNOWN) throw error("AB-mixed or UNKNOWN basic edge");
@@ -102,7 +130,7 @@ bool Interpolator::do_make_graph(const Term* t, EqProof* proof, EufItpGraph& gra
         }
         if (pushed) continue;
         stack.pop_back();
-        auto* out = new Path;
+        Path* out = path_pool.make();
         paths.insert({p, out});
         const Term* end = tr->get_left();
         for (EqProof* q : tr->get_steps()) {
@@ -125,7 +153,9 @@ bool Interpolator::do_make_graph(const Term* t, EqProof* proof, EufItpGraph& gra
         if (pushed) continue;
         stack.pop_back();
         EufItpEdge e{c->get_left(), c->get_right()};
-        paths.insert({p, new Path{e}});
+        Path* cp = path_pool.make();
+        cp->push_back(e);
+        paths.insert({p, cp});
         congruence_terms.push_back(e.lhs);
         congruence_terms.push_back(e.rhs);
         // One congruence met through two proofs keeps the first argument
@@ -148,13 +178,16 @@ bool Interpolator::do_make_graph(const Term* t, EqProof* proof, EufItpGraph& gra
     graph.path = nullptr;
     graph.parents.clear();
     graph.colors.clear();
-    for (auto& e : paths) delete e.second;
+    for (auto& e : paths) path_pool.drop(e.second);
     throw;
   }
   // Suitable when every congruence term is a subterm of t or of a
   // hypothesis (of the allowed atoms when given); the walk stops once all
   // are found.
-  hsh::HashSet<const Term*> pending, seen;
+  hsh::HashSet<const Term*>& pending = graph_scratch.pending;
+  hsh::HashSet<const Term*>& seen = graph_scratch.seen;
+  reuse(pending);
+  reuse(seen);
   for (const Term* ct : congruence_terms) pending.insert(ct);
   auto walk = [&](const Term* root) {
     std::vector<const Term*> stack{root};
@@ -337,6 +370,15 @@ const Term* Interpolator::make_term_nosimpl(const Symbol* s, const std::vector<c
   mgr->enable_simplifications(was);
   if (plain != simplified) nosimpl_terms[plain] = simplified;
   return plain;
+}
+
+bool Interpolator::color_in_place(EufItpGraph& g)
+{
+  for (auto& e : g.parents)
+    if (!are_compatible(e.first.lhs, e.first.rhs)) return false;
+  for (auto& e : g.parents)
+    g.colors[e.first] = Cls::is_B_colorable(status(e.first.lhs)) && Cls::is_B_colorable(status(e.first.rhs));
+  return true;
 }
 
 bool Interpolator::make_colored(EufItpGraph& in, EufItpGraph& out)

@@ -56,12 +56,48 @@ class Interpolator {
   typedef hsh::HashMap<EufItpEdge, PathList, EdgeHash, EdgeHash> ParentMap;
   typedef hsh::HashMap<EufItpEdge, bool, EdgeHash, EdgeHash> ColorMap;
 
+  // Paths made and dropped by the thousand (one per hypothesis of every
+  // conflict) are recycled; a path of the pool is an empty vector that kept
+  // its storage.
+  class PathPool {
+   public:
+    PathPool() = default;
+    PathPool(const PathPool&) = delete;
+    PathPool& operator=(const PathPool&) = delete;
+    ~PathPool()
+    {
+      for (Path* p : d_free) delete p;
+    }
+    Path* make()
+    {
+      if (d_free.empty()) return new Path;
+      Path* p = d_free.back();
+      d_free.pop_back();
+      return p;
+    }
+    void drop(Path* p)
+    {
+      if (!p) return;
+      if (d_free.size() >= 4096 || p->capacity() > 64) {
+        delete p;
+        return;
+      }
+      p->clear();
+      d_free.push_back(p);
+    }
+
+   private:
+    std::vector<Path*> d_free;
+  };
+
   // The congruence graph of one conflict. It owns its main path and every
-  // argument path; a path referenced twice is destroyed once.
+  // argument path; a path referenced twice is destroyed once (into pool
+  // when one is given).
   struct EufItpGraph {
     Path* path = nullptr;
     ParentMap parents;
     ColorMap colors;  // true: B
+    PathPool* pool = nullptr;
     EufItpGraph() = default;
     EufItpGraph(const EufItpGraph&) = delete;
     EufItpGraph& operator=(const EufItpGraph&) = delete;
@@ -77,14 +113,14 @@ class Interpolator {
   Interpolator(const Interpolator&) = delete;
   Interpolator& operator=(const Interpolator&) = delete;
 
-  void set_classifier(itp::TheoryAtomClassifier* c) { classifier = c; }
+  void set_classifier(itp::TheoryClassifier* c) { classifier = c; }
 
   // The interpolant of an EqNeq or EqNumericNeq conflict; a term of the
   // manager. Errors: the texts of the error tables.
-  const Term* get_interpolant(itp::TheoryAtomClassifier* c, EqProof* proof);
+  const Term* get_interpolant(itp::TheoryClassifier* c, EqProof* proof);
   // The conflict split at its AB-mixed equalities; each non-null proof
   // returned carries one reference for the caller.
-  std::pair<EqProof*, EqProof*> split_mixed_proof(itp::TheoryAtomClassifier* c, EqProof* proof,
+  std::pair<EqProof*, EqProof*> split_mixed_proof(itp::TheoryClassifier* c, EqProof* proof,
                                                   itp::EqItpMap& map);
 
   // The graph and its colouring.
@@ -93,6 +129,10 @@ class Interpolator {
   EqProof* recompute_proof(const Term* t, EqProof* proof, hsh::HashSet<const Term*>& hyps);
   void extract_constraints(EqProof* proof, hsh::HashSet<const Term*>& out);
   bool make_colored(EufItpGraph& in, EufItpGraph& out);
+  // make_colored's result in g itself when no congruence needs a cut (the
+  // common case): colours of the congruence edges by their terms; false,
+  // g unchanged, otherwise.
+  bool color_in_place(EufItpGraph& g);
   bool are_compatible(const Term* a, const Term* b);
   const Term* split_AB_mixed_path(const Path* p, Path*& first, Path*& second);
   const Term* make_term_nosimpl(const Symbol* s, const std::vector<const Term*>& args);
@@ -144,11 +184,18 @@ class Interpolator {
     Solver* d_solver;
   };
 
+  PathPool path_pool;
+  struct GraphScratch {
+    std::vector<const Term*> hyp_atoms, congruence_terms;
+    hsh::HashMap<EqProof*, Path*> paths;
+    hsh::HashSet<Path*> used;
+    hsh::HashSet<const Term*> pending, seen;
+  } graph_scratch;
   hsh::HashMap<Path*, Factorization*> factorization_cache;
   hsh::HashMap<Path*, PremiseSet*> premise_cache;
   TermManager* mgr;
   Solver* owner_solver;
-  itp::TheoryAtomClassifier* classifier = nullptr;
+  itp::TheoryClassifier* classifier = nullptr;
   Solver* own_solver;
   hsh::HashMap<const Term*, const Term*> nosimpl_terms;
   std::vector<const Term*> explanation;

@@ -517,7 +517,13 @@ IeLocalProofBuilder::Proof* IeLocalProofBuilder::make_ie_local(Chain* root)
 {
   reset();
   std::vector<Chain*> list;
-  find_subproofs_to_rewrite(root, list);
+  // Only atoms of no group can be mixed: when no variable of the engine is
+  // one, no step needs raising and the proof walk is spared.
+  bool any = false;
+  if (classifier->solver)
+    for (int v = 0, n = classifier->solver->num_vars(); v < n && !any; ++v)
+      any = !classifier->has_atom(v) && must_raise(dpll::make_lit(v, false));
+  if (any) find_subproofs_to_rewrite(root, list);
   if (list.empty()) {
     root->incr_ref();
     return root;

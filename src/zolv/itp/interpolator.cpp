@@ -1,14 +1,56 @@
 #include "zolv/itp/interpolator.h"
 
+#include <map>
+#include <utility>
+
 #include "zolv/dpll/dpllsolver.h"
+#include "zolv/itp/tclassifier.h"
+#include "zolv/rewriting/aigsimplifier.h"
 #include "zolv/terms/termmanager.h"
+#include "zolv/theory/eqitpmap.h"
+#include "zolv/theory/interfaceeq.h"
+#include "zolv/theory/theorymanager.h"
 
 namespace zolv::itp {
 
-Interpolator::Interpolator(DpllSolver* d, TheoryInterpolantSource* t, AtomClassifier* c)
+// Partial interpolants as terms, built with the term manager's builders.
+struct Interpolator::TermOps {
+  typedef const Term* Value;
+  TermManager* m;
+  Value no_value() const { return nullptr; }
+  Value f() const { return m->make_false(); }
+  Value lnot(Value a) const { return m->make_not(a); }
+  Value lor(Value a, Value b) const { return m->make_or(a, b); }
+  Value land(Value a, Value b) const { return m->make_and(a, b); }
+  Value of_atom(const Term* atom) const { return atom; }
+  Value of_term(const Term* t) const { return t; }
+  const Term* result(Value v) const { return v; }
+};
+
+// Partial interpolants as literals of the simplifier's graph. Atoms are
+// translated once per query (labels of subformulas with their structure).
+struct Interpolator::AigOps {
+  typedef AigManager::Lit Value;
+  explicit AigOps(TermAigSimplifier* s) : s(s), g(s->get_aig_manager()) {}
+  TermAigSimplifier* s;
+  AigManager* g;
+  hsh::HashMap<const Term*, AigManager::Lit> terms;
+  Value no_value() const { return 0; }
+  Value f() const { return g->aig_false(); }
+  Value lnot(Value a) const { return AigManager::aig_not(a); }
+  Value lor(Value a, Value b) const { return g->aig_or(a, b); }
+  Value land(Value a, Value b) const { return g->aig_and(a, b); }
+  Value of_atom(const Term* atom) { return s->term2aig(atom, terms); }
+  Value of_term(const Term* t) { return s->term2aig(t, terms); }
+  const Term* result(Value v) const { return s->aig2term(v); }
+};
+
+Interpolator::Interpolator(DpllSolver* d, TheoryManager* t, AtomClassifier* c)
     : dpll(d), theories(t), classifier(c)
 {
 }
+
+Interpolator::~Interpolator() = default;
 
 Interpolator::Color Interpolator::color(int v) const
 {
@@ -24,114 +66,237 @@ Interpolator::Color Interpolator::color(int v) const
   return COLOR_NONE;
 }
 
-const Term* Interpolator::term_of_lit(dpll::Lit l) const
+template <class Ops>
+typename Ops::Value Interpolator::projection(Ops& ops, const dpll::proof::ClauseHyp* hyp, Color c)
 {
-  const Term* a = dpll->get_proxy_term(dpll::var(l));
-  if (!a) return nullptr;
-  return dpll::sign(l) ? dpll->get_term_manager()->make_not(a) : a;
+  const dpll::Clause* cl = hyp->get_clause();
+  typename Ops::Value out = ops.no_value();
+  bool any = false;
+  for (std::uint32_t i = 0; i < cl->size(); ++i) {
+    dpll::Lit l = (*cl)[i];
+    if (!leq(color(dpll::var(l)), c)) continue;
+    const Term* a = dpll->get_proxy_term(dpll::var(l));
+    if (!a) {
+      if (classifier->atom_is_btpoint(dpll::var(l))) continue;
+      throw error("Invalid proxy for global atom");
+    }
+    typename Ops::Value t = ops.of_atom(a);
+    if (dpll::sign(l)) t = ops.lnot(t);
+    out = any ? ops.lor(out, t) : t;
+    any = true;
+  }
+  return any ? out : ops.f();
 }
 
 const Term* Interpolator::get_projection(const dpll::proof::ClauseHyp* hyp, Color c)
 {
-  TermManager* m = dpll->get_term_manager();
-  const dpll::Clause* cl = hyp->get_clause();
-  const Term* out = nullptr;
-  for (std::uint32_t i = 0; i < cl->size(); ++i) {
-    dpll::Lit l = (*cl)[i];
-    if (!leq(color(dpll::var(l)), c)) continue;
-    const Term* t = term_of_lit(l);
-    if (!t) {
-      if (classifier->atom_is_btpoint(dpll::var(l))) continue;
-      throw error("Invalid proxy for global atom");
-    }
-    out = out ? m->make_or(out, t) : t;
-  }
-  return out ? out : m->make_false();
+  TermOps ops{dpll->get_term_manager()};
+  return projection(ops, hyp, c);
 }
 
-const Term* Interpolator::hyp_interpolant(const dpll::proof::ClauseHyp* hyp)
+template <class Ops>
+typename Ops::Value Interpolator::hyp_interpolant(Ops& ops, const dpll::proof::ClauseHyp* hyp)
 {
   const dpll::Clause* c = hyp->get_clause();
-  if (classifier->is_of_A(c)) return get_projection(hyp, COLOR_B);
-  if (classifier->is_of_B(c)) return dpll->get_term_manager()->make_not(get_projection(hyp, COLOR_A));
-  if (c->size() == 1 && classifier->atom_is_btpoint(dpll::var((*c)[0]))) return dpll->get_term_manager()->make_false();
+  if (classifier->is_of_A(c)) return projection(ops, hyp, COLOR_B);
+  if (classifier->is_of_B(c)) return ops.lnot(projection(ops, hyp, COLOR_A));
+  if (c->size() == 1 && classifier->atom_is_btpoint(dpll::var((*c)[0]))) return ops.f();
   throw error("Hypothesis belongs neither to A nor to B");
 }
 
-const Term* Interpolator::step(const Term* I, dpll::Lit pivot, const Term* T)
+template <class Ops>
+typename Ops::Value Interpolator::step(Ops& ops, typename Ops::Value I, dpll::Lit pivot, typename Ops::Value T)
 {
-  TermManager* m = dpll->get_term_manager();
   int v = dpll::var(pivot);
-  if (classifier->atom_is_btpoint(v)) return m->make_or(I, T);
+  if (classifier->atom_is_btpoint(v)) return ops.lor(I, T);
   switch (color(v)) {
-    case COLOR_A: return m->make_or(I, T);
-    case COLOR_B: return m->make_and(I, T);
+    case COLOR_A: return ops.lor(I, T);
+    case COLOR_B: return ops.land(I, T);
     case COLOR_AB: {
-      const Term* l = term_of_lit(pivot);
-      if (!l) throw error("Invalid proxy for global atom");
-      const Term* x = m->make_not(l);
-      return m->make_and(m->make_or(x, I), m->make_or(m->make_not(x), T));
+      const Term* a = dpll->get_proxy_term(v);
+      if (!a) throw error("Invalid proxy for global atom");
+      typename Ops::Value l = ops.of_atom(a);
+      if (dpll::sign(pivot)) l = ops.lnot(l);
+      typename Ops::Value x = ops.lnot(l);
+      return ops.land(ops.lor(x, I), ops.lor(ops.lnot(x), T));
     }
     default: throw error("Unclassified pivot variable");
   }
 }
 
-const Term* Interpolator::get_interpolant(proof::Proof* root, Algorithm alg)
+template <class Ops>
+typename Ops::Value Interpolator::walk(Ops& ops, proof::Proof* root)
 {
-  algorithm = alg;
-  auto cached = [this](const proof::Proof* p) -> const Term* {
+  typedef typename Ops::Value Value;
+  hsh::HashMap<const proof::Proof*, Value> cache;
+  auto cached = [&cache](const proof::Proof* p, Value& out) {
     auto it = cache.find(p);
-    return it == cache.end() ? nullptr : (*it).second;
+    if (it == cache.end()) return false;
+    out = (*it).second;
+    return true;
   };
+  Value v = ops.no_value();
+  std::vector<Value> premises;
   std::vector<proof::Proof*> stack{root};
   while (!stack.empty()) {
     proof::Proof* n = stack.back();
-    if (cached(n)) {
+    if (cached(n, v)) {
       stack.pop_back();
       continue;
     }
-    if (auto* h = dynamic_cast<dpll::proof::ClauseHyp*>(n)) {
-      stack.pop_back();
-      cache[n] = hyp_interpolant(h);
-      continue;
+    auto* ch = dynamic_cast<dpll::proof::BooleanResolutionChain*>(n);
+    if (!ch) {
+      if (auto* h = dynamic_cast<dpll::proof::ClauseHyp*>(n)) {
+        stack.pop_back();
+        cache[n] = hyp_interpolant(ops, h);
+        continue;
+      }
     }
-    if (auto* ch = dynamic_cast<dpll::proof::BooleanResolutionChain*>(n)) {
+    if (ch) {
       const auto& steps = ch->get_steps();
       if (!steps.empty()) {
-        int v = dpll::var(steps.front().first);
-        if (!classifier->has_atom(v) && !classifier->atom_is_btpoint(v)) {
+        int var = dpll::var(steps.front().first);
+        if (!classifier->has_atom(var) && !classifier->atom_is_btpoint(var)) {
           stack.pop_back();
-          if (!theories) throw error("no theory interpolant available");
-          cache[n] = theories->ie_local_interpolant(classifier, ch);
+          cache[n] = ops.of_term(get_ie_local_interpolant(ch));
           continue;
         }
       }
+      // The premises' interpolants, read once: when all are there the
+      // chain is computed from them.
       bool ready = true;
-      if (!cached(ch->get_first())) {
+      premises.clear();
+      if (cached(ch->get_first(), v)) {
+        premises.push_back(v);
+      } else {
         stack.push_back(ch->get_first());
         ready = false;
       }
       for (const auto& s : steps)
-        if (!cached(s.second)) {
+        if (cached(s.second, v)) {
+          if (ready) premises.push_back(v);
+        } else {
           stack.push_back(s.second);
           ready = false;
         }
       if (!ready) continue;
       stack.pop_back();
-      const Term* I = cached(ch->get_first());
-      for (const auto& s : steps) I = step(I, s.first, cached(s.second));
+      Value I = premises[0];
+      for (std::size_t i = 0; i < steps.size(); ++i) I = step(ops, I, steps[i].first, premises[i + 1]);
       cache[n] = I;
       continue;
     }
     stack.pop_back();
     auto* lemma = dynamic_cast<dpll::proof::TheoryLemma*>(n);
     if (!lemma) throw error("unrecognized proof node");
-    if (!theories) throw error("no theory interpolant available");
-    cache[n] = theories->theory_interpolant(classifier, lemma);
+    cache[n] = ops.of_term(theory_interpolant(lemma));
   }
-  const Term* result = cached(root);
-  cache.clear();
-  return result;
+  cached(root, v);
+  return v;
+}
+
+const Term* Interpolator::theory_interpolant(dpll::proof::TheoryLemma* lemma)
+{
+  if (!theories || !lemma->get_proof()) throw error("no theory interpolant available");
+  if (lemma_classifier)
+    lemma_classifier->reset();
+  else
+    lemma_classifier = std::make_unique<TheoryAtomClassifier>(classifier);
+  TheoryAtomClassifier& cls = *lemma_classifier;
+  cls.labelling = algorithm;
+  cls.add_clause(*lemma->get_clause(), false);
+  const Term* r = theories->get_theory_interpolant(&cls, lemma->get_proof());
+  if (!r) throw error("no theory interpolant available");
+  return r;
+}
+
+const Term* Interpolator::get_ie_local_interpolant(dpll::proof::BooleanResolutionChain* root)
+{
+  if (!theories) throw error("no theory interpolant available");
+  TermManager* m = dpll->get_term_manager();
+  typedef std::pair<const Term*, const Term*> Pair;
+  std::map<proof::Proof*, Pair> pairs;
+  EqItpMap map(m);
+  std::vector<dpll::proof::TheoryProof*> kept;
+  struct Release {
+    std::vector<dpll::proof::TheoryProof*>& list;
+    ~Release()
+    {
+      for (dpll::proof::TheoryProof* p : list) p->decr_ref();
+    }
+  } release{kept};
+  std::vector<proof::Proof*> stack{root};
+  while (!stack.empty()) {
+    proof::Proof* n = stack.back();
+    if (pairs.count(n)) {
+      stack.pop_back();
+      continue;
+    }
+    if (auto* ch = dynamic_cast<dpll::proof::BooleanResolutionChain*>(n)) {
+      bool ready = true;
+      if (!pairs.count(ch->get_first())) {
+        stack.push_back(ch->get_first());
+        ready = false;
+      }
+      for (const auto& st : ch->get_steps())
+        if (!pairs.count(st.second)) {
+          stack.push_back(st.second);
+          ready = false;
+        }
+      if (!ready) continue;
+      stack.pop_back();
+      const Term* itp = pairs[ch->get_first()].first;
+      for (const auto& st : ch->get_steps()) {
+        Pair tp = pairs[st.second];
+        const Term* a = dpll->get_proxy_term(dpll::var(st.first));
+        const Term* t = tp.first;
+        if (const EqItpInfo* info = a ? map.find(a) : nullptr) {
+          if (tp.second) t = m->make_or(tp.first, tp.second);
+          a = make_interface_equality(m, info->b_term, info->common_term);
+        }
+        if (a && classifier->term_is_B_pure(a))
+          itp = m->make_and(itp, t);
+        else if (a && classifier->term_is_A_pure(a))
+          itp = m->make_or(itp, t);
+        else
+          throw error("cur_eq unknown to the classifier");
+      }
+      pairs[n] = Pair(itp, nullptr);
+    } else if (auto* lemma = dynamic_cast<dpll::proof::TheoryLemma*>(n)) {
+      stack.pop_back();
+      if (!lemma->get_proof()) throw error("no theory interpolant available");
+      TheoryAtomClassifier cls(classifier);
+      cls.labelling = MCMILLAN;
+      cls.add_clause(*lemma->get_clause(), true);
+      struct Detach {
+        EqItpMap& map;
+        ~Detach() { map.set_classifier(nullptr); }
+      } detach{map};
+      map.set_classifier(&cls);
+      auto parts = theories->split_mixed_proof(&cls, lemma->get_proof(), map);
+      if (parts.first) kept.push_back(parts.first);
+      if (parts.second) kept.push_back(parts.second);
+      if (!parts.first) throw error("no theory interpolant available");
+      const Term* t1 = theories->get_theory_interpolant(&cls, parts.first);
+      const Term* t2 = parts.second ? theories->get_theory_interpolant(&cls, parts.second) : nullptr;
+      if (!t1 || (parts.second && !t2)) throw error("no theory interpolant available");
+      pairs[n] = Pair(t1, t2);
+    } else {
+      throw error("Unexpected proof node in a ie-local subproof");
+    }
+  }
+  return pairs[root].first;
+}
+
+const Term* Interpolator::get_interpolant(proof::Proof* root, Algorithm alg)
+{
+  algorithm = alg;
+  if (simplifier) {
+    AigOps ops(simplifier);
+    return ops.result(walk(ops, root));
+  }
+  TermOps ops{dpll->get_term_manager()};
+  return walk(ops, root);
 }
 
 }  // namespace zolv::itp

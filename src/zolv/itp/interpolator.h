@@ -5,6 +5,7 @@
 // lemmas get the theory's interpolant.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,18 +18,12 @@ namespace zolv {
 
 class DpllSolver;
 class Term;
+class TermAigSimplifier;
+class TheoryManager;
 
 namespace itp {
 
-// Where theory lemmas and ie-local subproofs (chains whose first pivot is
-// an atom of no group) get their interpolants; the theory side implements
-// it.
-class TheoryInterpolantSource {
- public:
-  virtual ~TheoryInterpolantSource() = default;
-  virtual const Term* theory_interpolant(AtomClassifier* classifier, dpll::proof::TheoryLemma* lemma) = 0;
-  virtual const Term* ie_local_interpolant(AtomClassifier* classifier, dpll::proof::BooleanResolutionChain* chain) = 0;
-};
+class TheoryAtomClassifier;
 
 class Interpolator {
  public:
@@ -40,8 +35,17 @@ class Interpolator {
   enum Algorithm : int { MCMILLAN = 0, SYMMETRIC = 1, MCMILLAN_PRIME = 2 };
 
   // theories may be null: then a theory lemma or an ie-local subproof
-  // raises error "no theory interpolant available".
-  Interpolator(DpllSolver* dpll, TheoryInterpolantSource* theories, AtomClassifier* classifier);
+  // raises error "no theory interpolant available". Theory lemmas get the
+  // theory manager's interpolant over a theory atom classifier of the
+  // lemma's clause whose labelling is the algorithm's.
+  Interpolator(DpllSolver* dpll, TheoryManager* theories, AtomClassifier* classifier);
+  ~Interpolator();
+
+  // With a simplifier, partial interpolants are literals of its graph
+  // (hashed and simplified as they are made, no term per resolution step)
+  // and the interpolant is its term of the root's literal: the simplified
+  // form the environment returns. Without one they are terms.
+  void set_simplifier(TermAigSimplifier* s) { simplifier = s; }
 
   // The interpolant of the proof for the partition the classifier holds.
   const Term* get_interpolant(proof::Proof* root, Algorithm algorithm);
@@ -51,17 +55,34 @@ class Interpolator {
   static Color meet(Color c, Color d) { return leq(c, d) ? c : leq(d, c) ? d : COLOR_NONE; }
   static Color join(Color c, Color d) { return leq(c, d) ? d : leq(d, c) ? c : COLOR_AB; }
   const Term* get_projection(const dpll::proof::ClauseHyp* hyp, Color c);
+  // A DAG of chains over theory lemmas that resolves on interface
+  // equalities of no group: each lemma's theory proof is split at its mixed
+  // equalities (both parts interpolated); a pivot contributes by conjunction
+  // when B-pure, by disjunction when A-pure (a split pivot counts as its B
+  // part, whatever the labelling).
+  const Term* get_ie_local_interpolant(dpll::proof::BooleanResolutionChain* chain);
 
  private:
-  const Term* term_of_lit(dpll::Lit l) const;
-  const Term* hyp_interpolant(const dpll::proof::ClauseHyp* hyp);
-  const Term* step(const Term* I, dpll::Lit pivot, const Term* T);
+  struct TermOps;
+  struct AigOps;
+  template <class Ops>
+  typename Ops::Value walk(Ops& ops, proof::Proof* root);
+  template <class Ops>
+  typename Ops::Value projection(Ops& ops, const dpll::proof::ClauseHyp* hyp, Color c);
+  template <class Ops>
+  typename Ops::Value hyp_interpolant(Ops& ops, const dpll::proof::ClauseHyp* hyp);
+  template <class Ops>
+  typename Ops::Value step(Ops& ops, typename Ops::Value I, dpll::Lit pivot, typename Ops::Value T);
+
+  const Term* theory_interpolant(dpll::proof::TheoryLemma* lemma);
 
   DpllSolver* dpll;
-  TheoryInterpolantSource* theories;
+  TheoryManager* theories;
   AtomClassifier* classifier;
+  TermAigSimplifier* simplifier = nullptr;
   Algorithm algorithm = MCMILLAN;
-  hsh::HashMap<const proof::Proof*, const Term*> cache;
+  // The theory atom classifier of the lemma at hand, reset for each.
+  std::unique_ptr<TheoryAtomClassifier> lemma_classifier;
 };
 
 }  // namespace itp

@@ -90,25 +90,10 @@ int LaItpMapper::get_fake_variable(const Term* t)
 
 namespace {
 
-using Status = itp::TheoryAtomClassifier;
+using Status = itp::TheoryClassifier;
 
-bool b_colorable(int s) { return itp::TheoryAtomClassifier::is_B_colorable(s); }
-bool a_colorable(int s) { return itp::TheoryAtomClassifier::is_A_colorable(s); }
-
-// The classification with A and B exchanged, for the inverse mode.
-class FlippedClassifier : public itp::TheoryAtomClassifier {
- public:
-  explicit FlippedClassifier(itp::TheoryAtomClassifier* c) : inner(c) { labelling = c->labelling; }
-  static int flip(int s) { return s == A_LOCAL ? B_LOCAL : s == B_LOCAL ? A_LOCAL : s; }
-  void add_atom(int var) override { inner->add_atom(var); }
-  void add_A_atom(const Term* t) override { inner->add_B_atom(t); }
-  void add_B_atom(const Term* t) override { inner->add_A_atom(t); }
-  int classify_atom(const Term* t) override { return flip(inner->classify_atom(t)); }
-  int classify(const Term* t, bool atom) override { return flip(inner->classify(t, atom)); }
-
- private:
-  itp::TheoryAtomClassifier* inner;
-};
+bool b_colorable(int s) { return itp::TheoryClassifier::is_B_colorable(s); }
+bool a_colorable(int s) { return itp::TheoryClassifier::is_A_colorable(s); }
 
 class SimplificationsOff {
  public:
@@ -567,7 +552,7 @@ const Term* Interpolator::do_get_interpolant(proof::Proof* root)
   return result;
 }
 
-const Term* Interpolator::get_interpolant(itp::TheoryAtomClassifier* c, proof::Proof* proof)
+const Term* Interpolator::get_interpolant(itp::TheoryClassifier* c, proof::Proof* proof)
 {
   // The propositional labelling decides the side of common atoms; the
   // theory interpolant must put them on the same side.
@@ -579,7 +564,7 @@ const Term* Interpolator::get_interpolant(itp::TheoryAtomClassifier* c, proof::P
     Mode m;
     ~Restore() { self->mode = m; }
   } restore{this, saved};
-  FlippedClassifier flipped(c);
+  itp::FlippedClassifier flipped(c);
   classifier = mode == MODE_INVERSE ? &flipped : c;
   const Term* r;
   try {
@@ -616,11 +601,11 @@ class Backend : public ItpBackend {
             s->config_->interpolation_laz_use_floor)
   {
   }
-  const Term* get_interpolant(itp::TheoryAtomClassifier* c, proof::Proof* p) override
+  const Term* get_interpolant(itp::TheoryClassifier* c, proof::Proof* p) override
   {
     return itp.get_interpolant(c, p);
   }
-  std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(itp::TheoryAtomClassifier* c, proof::Proof* p,
+  std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(itp::TheoryClassifier* c, proof::Proof* p,
                                                             itp::EqItpMap* map) override
   {
     return itp.split_mixed_proof(c, p, map);

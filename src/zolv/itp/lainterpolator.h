@@ -124,8 +124,8 @@ class Interpolator {
   Interpolator(const Interpolator&) = delete;
   Interpolator& operator=(const Interpolator&) = delete;
 
-  const Term* get_interpolant(itp::TheoryAtomClassifier* classifier, proof::Proof* proof);
-  std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(itp::TheoryAtomClassifier* classifier,
+  const Term* get_interpolant(itp::TheoryClassifier* classifier, proof::Proof* proof);
+  std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(itp::TheoryClassifier* classifier,
                                                             proof::Proof* proof, itp::EqItpMap* map);
   ExternalProof* get_external_proof(ProofManager* pm, proof::Proof* proof);
 
@@ -214,7 +214,7 @@ class Interpolator {
   TermManager* mgr;
   Solver* solver;
   ItpLinearTermMapper* mapper;
-  itp::TheoryAtomClassifier* classifier = nullptr;
+  itp::TheoryClassifier* classifier = nullptr;
   Mode mode;
   bool laz_use_floor;
   hsh::HashMap<const proof::Proof*, CoeffList*> cache;

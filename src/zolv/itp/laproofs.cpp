@@ -9,7 +9,7 @@
 #include "zolv/theory/interfaceeq.h"
 #include "zolv/theory/la/lasolverinterface.h"
 #include "zolv/theory/la/lazproof.h"
-#include "zolv/theory/proofmanager.h"
+#include "zolv/proof/externalproof.h"
 
 namespace zolv::la {
 

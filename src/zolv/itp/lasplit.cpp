@@ -8,6 +8,7 @@
 #include "zolv/itp/lainterpolator.h"
 #include "zolv/terms/smtlibprinter.h"
 #include "zolv/terms/termmanager.h"
+#include "zolv/theory/eqitpmap.h"
 #include "zolv/theory/interfaceeq.h"
 #include "zolv/theory/la/lasolverinterface.h"
 #include "zolv/theory/la/lazproof.h"
@@ -16,8 +17,8 @@ namespace zolv::la {
 
 namespace {
 
-bool b_colorable(int s) { return itp::TheoryAtomClassifier::is_B_colorable(s); }
-bool a_colorable(int s) { return itp::TheoryAtomClassifier::is_A_colorable(s); }
+bool b_colorable(int s) { return itp::TheoryClassifier::is_B_colorable(s); }
+bool a_colorable(int s) { return itp::TheoryClassifier::is_A_colorable(s); }
 
 proof::Proof* ref(proof::Proof* p)
 {
@@ -83,8 +84,8 @@ void Interpolator::split_handle_hyp(LaHyp* h, TheoryLit mixed, bool both, itp::E
   if (info && !is_root_eq) {
     if (l.is_negated()) throw error("can't handle negated AB-mixed equality");
     Equation x;
-    x.add_var(QNumber(1l), mapper->get_fake_variable(info->middle));
-    auto [fa, fb] = make_fake_hyp(info->first, info->second, info->middle, h, x, x);
+    x.add_var(QNumber(1l), mapper->get_fake_variable(info->common_term));
+    auto [fa, fb] = make_fake_hyp(info->a_term, info->b_term, info->common_term, h, x, x);
     if (both) {
       p.a_proof = fa;
       p.b_proof = fb;
@@ -119,7 +120,7 @@ void Interpolator::split_handle_hyp(LaHyp* h, TheoryLit mixed, bool both, itp::E
     }
     return;
   }
-  if (s == itp::TheoryAtomClassifier::AB_MIXED || s == itp::TheoryAtomClassifier::UNKNOWN)
+  if (s == itp::TheoryClassifier::AB_MIXED || s == itp::TheoryClassifier::UNKNOWN)
     throw error("AB-mixed term not found in eq_itp map");
   p.a_proof = ref(h);
   p.a_sum = get_as_rhs(h->constraint_, h->sign_);
@@ -167,7 +168,7 @@ void Interpolator::split_handle_fakehyp(LaFakeHyp* h, bool both)
   proof_stack.pop_back();
   SplitData& p = split_cache[h];
   TheoryLit l = to_lit(h->constraint_);
-  int s = l == tlit_Undef ? itp::TheoryAtomClassifier::UNKNOWN : classify(l.atom());
+  int s = l == tlit_Undef ? itp::TheoryClassifier::UNKNOWN : classify(l.atom());
   if (both) {
     if (b_colorable(s)) {
       p.a_proof = ref(get_zero_proof());
@@ -184,13 +185,13 @@ void Interpolator::split_handle_fakehyp(LaFakeHyp* h, bool both)
     }
     return;
   }
-  if (s == itp::TheoryAtomClassifier::AB_MIXED || s == itp::TheoryAtomClassifier::UNKNOWN)
+  if (s == itp::TheoryClassifier::AB_MIXED || s == itp::TheoryClassifier::UNKNOWN)
     throw error("AB-mixed term in a LaFakeHyp");
   p.a_proof = ref(h);
   p.a_sum = h->equation_;
 }
 
-std::pair<proof::Proof*, proof::Proof*> Interpolator::split_mixed_proof(itp::TheoryAtomClassifier* c,
+std::pair<proof::Proof*, proof::Proof*> Interpolator::split_mixed_proof(itp::TheoryClassifier* c,
                                                                         proof::Proof* root, itp::EqItpMap* map)
 {
   classifier = c;
@@ -205,12 +206,12 @@ std::pair<proof::Proof*, proof::Proof*> Interpolator::split_mixed_proof(itp::The
     TheoryLit l = to_lit(neq->constraint_);
     if (l == tlit_Undef) throw error("unmapped neq in a LaNeq rule");
     int s = classify(l.atom());
-    if (s == itp::TheoryAtomClassifier::UNKNOWN) throw error("atom unknown to the classifier");
-    if (s == itp::TheoryAtomClassifier::AB_MIXED) {
+    if (s == itp::TheoryClassifier::UNKNOWN) throw error("atom unknown to the classifier");
+    if (s == itp::TheoryClassifier::AB_MIXED) {
       both = true;
       if (!mgr->is_equality(l.atom()->get_symbol(), nullptr)) throw error("Only AB-mixed equalities can be split");
       mixed = l;
-    } else if (c->classify_atom(l.atom()) == itp::TheoryAtomClassifier::UNKNOWN) {
+    } else if (c->classify_atom(l.atom()) == itp::TheoryClassifier::UNKNOWN) {
       if (b_colorable(s))
         c->add_B_atom(l.atom());
       else

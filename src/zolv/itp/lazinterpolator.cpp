@@ -11,8 +11,8 @@ namespace zolv::la {
 
 namespace {
 
-bool b_colorable(int s) { return itp::TheoryAtomClassifier::is_B_colorable(s); }
-bool a_colorable(int s) { return itp::TheoryAtomClassifier::is_A_colorable(s); }
+bool b_colorable(int s) { return itp::TheoryClassifier::is_B_colorable(s); }
+bool a_colorable(int s) { return itp::TheoryClassifier::is_A_colorable(s); }
 
 class SimplificationsOff {
  public:
@@ -474,7 +474,7 @@ const Term* Interpolator::do_get_laz_bb_interpolant(laz::LaZInternalBBProof* roo
     const Term* i1 = done[bb->left_proof];
     const Term* i2 = done[bb->right_proof];
     bool use_and;
-    const int U = itp::TheoryAtomClassifier::UNKNOWN;
+    const int U = itp::TheoryClassifier::UNKNOWN;
     if ((sa == U) != (sb == U)) {
       use_and = b_colorable(sa == U ? sb : sa);
     } else {

@@ -48,8 +48,16 @@ const Term* TermAigSimplifier::aig_term(int index) const
 unsigned long TermAigSimplifier::term2aig(const Term* formula)
 {
   hsh::HashMap<const Term*, Lit> cache;
-  cache[d_tm->make_true()] = d_aig->aig_true();
-  cache[d_tm->make_false()] = d_aig->aig_false();
+  return term2aig(formula, cache);
+}
+
+unsigned long TermAigSimplifier::term2aig(const Term* formula, hsh::HashMap<const Term*, Lit>& cache)
+{
+  if (cache.empty()) {
+    cache[d_tm->make_true()] = d_aig->aig_true();
+    cache[d_tm->make_false()] = d_aig->aig_false();
+  }
+  if (auto it = cache.find(formula); it != cache.end()) return it->second;
   std::vector<const Term*> stack{formula};
   std::vector<Lit> args;
   while (!stack.empty()) {
@@ -105,52 +113,96 @@ unsigned long TermAigSimplifier::term2aig(const Term* formula)
 
 const Term* TermAigSimplifier::aig2term(unsigned long literal)
 {
-  hsh::HashMap<Lit, const Term*> cache;
-  cache[d_aig->aig_true()] = d_tm->make_true();
-  cache[d_aig->aig_false()] = d_tm->make_false();
+  if (d_memo.size() < 2 * (d_aig->num_nodes() + 1)) d_memo.resize(2 * (d_aig->num_nodes() + 1), nullptr);
+  auto slot = [](Lit o) { return 2 * AigManager::aig_node(o)->id + (AigManager::aig_is_negated(o) ? 1 : 0); };
+  struct Clear {
+    std::vector<const Term*>& memo;
+    std::vector<std::size_t>& touched;
+    ~Clear()
+    {
+      for (std::size_t i : touched) memo[i] = nullptr;
+      touched.clear();
+    }
+  } clear{d_memo, d_touched};
+  struct Plain {
+    TermManager* m;
+    bool s, t;
+    Plain(TermManager* m, bool on) : m(on ? m : nullptr), s(m->simplifications_enabled()), t(m->typechecking_enabled())
+    {
+      if (!on) return;
+      m->enable_simplifications(false);
+      m->enable_typechecking(false);
+    }
+    ~Plain()
+    {
+      if (!m) return;
+      m->enable_simplifications(s);
+      m->enable_typechecking(t);
+    }
+  } plain(d_tm, d_plain_terms);
+  auto set = [&](Lit o, const Term* t) {
+    d_memo[slot(o)] = t;
+    d_touched.push_back(slot(o));
+  };
+  set(d_aig->aig_true(), d_tm->make_true());
+  set(d_aig->aig_false(), d_tm->make_false());
+  // Each literal's term is made for the polarity asked: a negated AND of
+  // two negated literals is the OR of their nodes' terms (De Morgan),
+  // without making the AND itself.
   std::vector<Lit> stack{literal};
   while (!stack.empty()) {
     const Lit o = stack.back();
-    if (cache.find(o) != cache.end()) {
+    if (d_memo[slot(o)]) {
       stack.pop_back();
       continue;
     }
+    const Aig_* n = AigManager::aig_node(o);
+    const bool neg = AigManager::aig_is_negated(o);
     const Term* r;
-    if (AigManager::aig_is_negated(o)) {
+    if (!n->right) {
       const Lit p = AigManager::aig_not(o);
-      auto it = cache.find(p);
-      if (it == cache.end()) {
-        stack.push_back(p);
-        continue;
-      }
-      const Term* z = it->second;
-      if (d_tm->get_tag(z->get_symbol()) == SymbolTag::AND && z->get_arity() == 2 &&
-          d_tm->get_tag(z->get_child(0)->get_symbol()) == SymbolTag::NOT &&
-          d_tm->get_tag(z->get_child(1)->get_symbol()) == SymbolTag::NOT) {
-        // De Morgan: not(not a and not b) is a or b.
-        r = d_tm->make_or(z->get_child(0)->get_child(0), z->get_child(1)->get_child(0));
-      } else {
-        r = d_tm->make_not(z);
-      }
-    } else {
-      const Aig_* n = AigManager::aig_node(o);
-      if (n->right) {
-        auto l = cache.find(n->left), rr = cache.find(n->right);
-        const bool hl = l != cache.end(), hr = rr != cache.end();
-        if (!hl || !hr) {
-          if (!hl) stack.push_back(n->left);
-          if (!hr) stack.push_back(n->right);
+      if (neg) {
+        const Term* z = d_memo[slot(p)];
+        if (!z) {
+          stack.push_back(p);
           continue;
         }
-        r = d_tm->make_and(l->second, rr->second);
+        r = d_tm->make_not(z);
       } else {
         r = aig_term(AigManager::aig_var_index(o));
       }
+    } else if (!neg) {
+      const Term* l = d_memo[slot(n->left)];
+      const Term* rr = d_memo[slot(n->right)];
+      if (!l || !rr) {
+        if (!l) stack.push_back(n->left);
+        if (!rr) stack.push_back(n->right);
+        continue;
+      }
+      r = d_tm->make_and(l, rr);
+    } else if (AigManager::aig_is_negated(n->left) && AigManager::aig_is_negated(n->right)) {
+      const Lit a = AigManager::aig_not(n->left), b = AigManager::aig_not(n->right);
+      const Term* l = d_memo[slot(a)];
+      const Term* rr = d_memo[slot(b)];
+      if (!l || !rr) {
+        if (!l) stack.push_back(a);
+        if (!rr) stack.push_back(b);
+        continue;
+      }
+      r = d_tm->make_or(l, rr);
+    } else {
+      const Lit p = AigManager::aig_not(o);
+      const Term* z = d_memo[slot(p)];
+      if (!z) {
+        stack.push_back(p);
+        continue;
+      }
+      r = d_tm->make_not(z);
     }
     stack.pop_back();
-    cache[o] = r;
+    set(o, r);
   }
-  return cache.find(literal)->second;
+  return d_memo[slot(literal)];
 }
 
 std::string TermAigSimplifier::aig2str(unsigned long literal) const

@@ -2,6 +2,7 @@
 // sum-of-products table and the writers.
 #include "zolv/terms/aigmanager.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -82,6 +83,7 @@ struct RevAigId_lt {
 
 AigManager::AigManager() : d_next_id(1), d_true(0), d_false(0)
 {
+  d_slots.assign(64, Slot{0, nullptr});
   Aig_ c{0, 0, 0};
   d_true = insert(&c);
   d_false = aig_not(d_true);
@@ -89,13 +91,54 @@ AigManager::AigManager() : d_next_id(1), d_true(0), d_false(0)
 
 AigManager::~AigManager() = default;
 
+namespace {
+
+// Chunks grow from small (many managers hold a few nodes) to a fixed size.
+constexpr std::size_t kFirstChunk = 64;
+constexpr std::size_t kMaxChunk = 4096;
+
+std::uint64_t node_hash(const Aig_* n)
+{
+  std::uint64_t h = (n->left + (n->right << 32)) * 0x9E3779B97F4A7C15ull;
+  return h ^ (h >> 29);
+}
+
+}  // namespace
+
+void AigManager::place(std::uint64_t h, const Aig_* n)
+{
+  const std::size_t mask = d_slots.size() - 1;
+  std::size_t i = static_cast<std::size_t>(h) & mask;
+  while (d_slots[i].node) i = (i + 1) & mask;
+  d_slots[i] = Slot{h, n};
+}
+
 Lit AigManager::insert(const Aig_* n)
 {
-  Aig_ key{d_next_id, n->left, n->right};
-  std::size_t idx;
-  NodeStore::Bucket* b;
-  if (d_store.do_insert(key, idx, b)) ++d_next_id;
-  return reinterpret_cast<Lit>(&b->elem);
+  const std::uint64_t h = node_hash(n);
+  const std::size_t mask = d_slots.size() - 1;
+  for (std::size_t i = static_cast<std::size_t>(h) & mask; d_slots[i].node; i = (i + 1) & mask) {
+    const Aig_* m = d_slots[i].node;
+    if (d_slots[i].hash == h && m->left == n->left && m->right == n->right) return reinterpret_cast<Lit>(m);
+  }
+  // Room first, so that a failed allocation leaves the graph as it was.
+  if (8 * (d_count + 1) > 5 * d_slots.size()) {
+    std::vector<Slot> old(2 * d_slots.size(), Slot{0, nullptr});
+    old.swap(d_slots);
+    for (const Slot& sl : old)
+      if (sl.node) place(sl.hash, sl.node);
+  }
+  if (d_chunks.empty() || d_chunk_used == d_chunk_size) {
+    const std::size_t size = d_chunks.empty() ? kFirstChunk : std::min(2 * d_chunk_size, kMaxChunk);
+    d_chunks.push_back(std::make_unique<Aig_[]>(size));
+    d_chunk_size = size;
+    d_chunk_used = 0;
+  }
+  Aig_* node = &d_chunks.back()[d_chunk_used++];
+  *node = Aig_{d_next_id++, n->left, n->right};
+  place(h, node);
+  ++d_count;
+  return reinterpret_cast<Lit>(node);
 }
 
 Lit AigManager::aig_var(int v)

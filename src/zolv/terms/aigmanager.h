@@ -39,11 +39,6 @@ class AigManager {
   // A literal: the address of a node with the negation in bit 0.
   typedef std::uint64_t Lit;
 
-  struct AigStore_HashEq {
-    std::uint64_t operator()(const Aig_& n) const { return n.left + (n.right << 32); }
-    bool operator()(const Aig_& a, const Aig_& b) const { return a.left == b.left && a.right == b.right; }
-  };
-  typedef hsh::HashSet<Aig_, AigStore_HashEq, AigStore_HashEq> NodeStore;
   typedef hsh::HashMap<std::uint64_t, std::int32_t> ParentMap;
   typedef hsh::HashMap<std::uint64_t, std::vector<Cut>> CutMap;
   // Entry t: the cube codes of a sum-of-products cover of the 4-input
@@ -136,10 +131,22 @@ class AigManager {
   // written as the AIGER constant, never as an input.
   void aig2aiger(Lit a, std::ostream& out) const;
 
-  std::uint64_t num_nodes() const { return d_store.size(); }
+  std::uint64_t num_nodes() const { return d_count; }
 
  private:
-  NodeStore d_store;
+  // The nodes live in chunks (a literal is a node's address, so nodes never
+  // move); an open-addressed table of (hash, node) slots finds them, so
+  // that a lookup touches one slot line and the node only on a hash match.
+  struct Slot {
+    std::uint64_t hash;
+    const Aig_* node;  // null: empty
+  };
+  void place(std::uint64_t h, const Aig_* n);
+  std::vector<Slot> d_slots;
+  std::vector<std::unique_ptr<Aig_[]>> d_chunks;
+  std::size_t d_chunk_size = 0;
+  std::size_t d_chunk_used = 0;
+  std::uint64_t d_count = 0;
   std::uint64_t d_next_id;
   Lit d_true, d_false;
   std::unique_ptr<SopTable> d_sop;

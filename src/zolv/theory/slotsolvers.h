@@ -254,7 +254,7 @@ class CardinalityCheckerBase {
   virtual TheorySolver::LemmaInfo get_lemma(std::vector<TheoryLit>& out);
   virtual void retract_lemma(void*) {}
   virtual proof::Proof* get_lemma_proof(void*) { return nullptr; }
-  virtual const Term* get_theory_interpolant(itp::TheoryAtomClassifier*, proof::Proof*) { return nullptr; }
+  virtual const Term* get_theory_interpolant(itp::TheoryClassifier*, proof::Proof*) { return nullptr; }
   virtual void set_logger(Logger* l) { d_logger = l; }
   virtual void begin_build_model() {}
   virtual void end_build_model() {}

@@ -129,7 +129,7 @@ void TheoryManager::set_polarity_checker(PolarityChecker* checker)
   for (TheorySolver* s : d_solvers) s->set_polarity_checker(checker);
 }
 
-void TheoryManager::set_classifier(itp::GroupTable* classifier)
+void TheoryManager::set_classifier(itp::GroupClassifier* classifier)
 {
   d_classifier = classifier;
   for (TheorySolver* s : d_solvers) s->set_classifier(classifier);

@@ -13,6 +13,7 @@
 
 #include "zolv/dpll/dpllproof.h"
 #include "zolv/dpll/theoryinterface.h"
+#include "zolv/proof/externalproof.h"
 #include "zolv/terms/term.h"
 #include "zolv/theory/slotsolvers.h"
 #include "zolv/theory/theorysolver.h"
@@ -26,22 +27,20 @@
 namespace zolv {
 
 class DpllSolver;
-class ProofManager;
-class ExternalProof;
 class Symbol;
 class PolarityChecker;
 class TermManager;
 class TheoryEqPropagator;
 class TManagerModelComputer;
 namespace itp {
-class TheoryAtomClassifier;
+class TheoryClassifier;
 class EqItpMap;
 }  // namespace itp
 namespace proof {
 class TheoryCombinationChain;
 }  // namespace proof
 
-class TheoryManager : public DpllTheoryInterface {
+class TheoryManager : public DpllTheoryInterface, public TheoryProofExporter {
  public:
   class error : public Exception {
    public:
@@ -115,7 +114,7 @@ class TheoryManager : public DpllTheoryInterface {
   void set_logger(Logger* logger);
   void set_termination_test(const TerminationTest* test);
   void set_polarity_checker(PolarityChecker* checker);
-  void set_classifier(itp::GroupTable* classifier);
+  void set_classifier(itp::GroupClassifier* classifier);
   Stats get_stats() const;
 
   // Literal conversions.
@@ -202,13 +201,13 @@ class TheoryManager : public DpllTheoryInterface {
   void model_needs_rebuild();
 
   // Theory-combination proofs (tmanagerproofs.cpp).
-  ExternalProof* get_external_proof(ProofManager* pm, dpll::proof::TheoryProof* tp);
-  const Term* get_theory_interpolant(itp::TheoryAtomClassifier* c, dpll::proof::TheoryProof* tp);
+  ExternalProof* get_external_proof(ProofManager* pm, dpll::proof::TheoryProof* tp) override;
+  const Term* get_theory_interpolant(itp::TheoryClassifier* c, dpll::proof::TheoryProof* tp);
   std::pair<dpll::proof::TheoryProof*, dpll::proof::TheoryProof*> split_mixed_proof(
-      itp::TheoryAtomClassifier* c, dpll::proof::TheoryProof* tp, itp::EqItpMap& map);
-  const Term* get_theory_combination_interpolant(itp::TheoryAtomClassifier* c, proof::TheoryCombinationChain* chain);
+      itp::TheoryClassifier* c, dpll::proof::TheoryProof* tp, itp::EqItpMap& map);
+  const Term* get_theory_combination_interpolant(itp::TheoryClassifier* c, proof::TheoryCombinationChain* chain);
   std::pair<proof::TheoryCombinationChain*, proof::TheoryCombinationChain*> split_theory_combination_mixed_proof(
-      itp::TheoryAtomClassifier* c, proof::TheoryCombinationChain* chain, itp::EqItpMap& map);
+      itp::TheoryClassifier* c, proof::TheoryCombinationChain* chain, itp::EqItpMap& map);
 
  private:
   friend class InterfaceTermDetector;
@@ -219,7 +218,7 @@ class TheoryManager : public DpllTheoryInterface {
   bool set_owner_bit(const Term* t, int bit);
   void add_arg_position(const Term* t, const Symbol* s, int pos);
   bool record_const_eq(const Term* eq);
-  void register_step_equality(itp::TheoryAtomClassifier* c, const Term* e);
+  void register_step_equality(itp::TheoryClassifier* c, const Term* e);
   hsh::HashSet<const Term*> d_interface_terms;
   hsh::HashMap<const Term*, TSolverIndexSet> d_owner_groups;
   hsh::HashMap<const Term*, ArgPosSet> d_arg_positions;
@@ -271,7 +270,7 @@ class TheoryManager : public DpllTheoryInterface {
   bool d_collection_suspended = false;
   TSBasicStats d_stats[NUM_SLOTS];
   std::uint64_t d_necessary_ieqs = 0, d_extra_ieqs = 0;
-  itp::GroupTable* d_classifier = nullptr;
+  itp::GroupClassifier* d_classifier = nullptr;
   CardinalityCheckerBase* d_cardinality = nullptr;
   FpBvDpllCombination* d_fp_bv = nullptr;
 };

@@ -91,14 +91,14 @@ bool TheorySolver::is_interesting_interface_equality(const Term*, const Term*) {
 
 TheorySolver::Stats TheorySolver::get_stats() const { return Stats(); }
 
-void TheorySolver::set_classifier(itp::GroupTable* classifier) { d_classifier = classifier; }
+void TheorySolver::set_classifier(itp::GroupClassifier* classifier) { d_classifier = classifier; }
 
-const Term* TheorySolver::get_theory_interpolant(itp::TheoryAtomClassifier*, proof::Proof*)
+const Term* TheorySolver::get_theory_interpolant(itp::TheoryClassifier*, proof::Proof*)
 {
   throw error(get_name()) << ": interpolation not supported";
 }
 
-std::pair<proof::Proof*, proof::Proof*> TheorySolver::split_mixed_proof(itp::TheoryAtomClassifier*, proof::Proof*,
+std::pair<proof::Proof*, proof::Proof*> TheorySolver::split_mixed_proof(itp::TheoryClassifier*, proof::Proof*,
                                                                         itp::EqItpMap*)
 {
   throw error(get_name()) << ": proof splitting not supported";

@@ -24,8 +24,8 @@ class ProofManager;
 class ExternalProof;
 
 namespace itp {
-class GroupTable;
-class TheoryAtomClassifier;
+class GroupClassifier;
+class TheoryClassifier;
 class EqItpMap;
 }  // namespace itp
 
@@ -107,9 +107,9 @@ class TheorySolver {
   virtual void retract_interface_term(const Term* term);
   virtual bool is_interesting_interface_equality(const Term* a, const Term* b);
   virtual Stats get_stats() const;
-  virtual void set_classifier(itp::GroupTable* classifier);
-  virtual const Term* get_theory_interpolant(itp::TheoryAtomClassifier* classifier, proof::Proof* proof);
-  virtual std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(itp::TheoryAtomClassifier* classifier,
+  virtual void set_classifier(itp::GroupClassifier* classifier);
+  virtual const Term* get_theory_interpolant(itp::TheoryClassifier* classifier, proof::Proof* proof);
+  virtual std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(itp::TheoryClassifier* classifier,
                                                                     proof::Proof* proof, itp::EqItpMap* map);
   virtual ExternalProof* get_external_proof(ProofManager* manager, proof::Proof* proof);
 
@@ -121,7 +121,7 @@ class TheorySolver {
   Logger* get_logger() const { return d_logger; }
   const TerminationTest* get_termination_test() const { return d_termination; }
   const PolarityChecker* get_polarity_checker() const { return d_polarity; }
-  itp::GroupTable* get_classifier() const { return d_classifier; }
+  itp::GroupClassifier* get_classifier() const { return d_classifier; }
 
  protected:
   TermManager* const d_mgr;
@@ -129,7 +129,7 @@ class TheorySolver {
   bool d_owns_logger = true;
   const TerminationTest* d_termination = nullptr;
   const PolarityChecker* d_polarity = nullptr;
-  itp::GroupTable* d_classifier = nullptr;
+  itp::GroupClassifier* d_classifier = nullptr;
 };
 
 }  // namespace zolv

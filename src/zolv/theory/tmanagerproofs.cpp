@@ -1,111 +1,19 @@
 // Theory-combination proofs: export, interpolants and splitting of the
 // proofs of theory steps, combination chains handled here and every other
-// proof by the solver that produced it; plus the least proof export the
-// manager needs.
+// proof by the solver that produced it.
 #include <unordered_map>
 
 #include "zolv/dpll/dpllproof.h"
 #include "zolv/dpll/dpllsolver.h"
 #include "zolv/terms/termmanager.h"
 #include "zolv/theory/eqpropagator.h"
+#include "zolv/theory/eqitpmap.h"
 #include "zolv/theory/interfaceeq.h"
 #include "zolv/theory/itpclassifier.h"
-#include "zolv/theory/proofmanager.h"
+#include "zolv/proof/externalproof.h"
 #include "zolv/theory/theorymanager.h"
 
 namespace zolv {
-
-ProofManager::ProofManager(TheoryManager* tm, DpllSolver* d, proof::Proof* r) : theories(tm), dpll(d), root(r)
-{
-  if (root) root->incr_ref();
-}
-
-ProofManager::~ProofManager()
-{
-  for (proof::Proof* p : referenced) dpll::proof::release(p);
-  dpll::proof::release(root);
-}
-
-void ProofManager::store_in_cache(proof::Proof* p, ExternalProof* e)
-{
-  if (cache.insert({p, e}).second) {
-    p->incr_ref();
-    referenced.push_back(p);
-  } else {
-    cache[p] = e;
-  }
-}
-
-ExternalProof* ProofManager::get_term_proof(const Term* t)
-{
-  auto it = terms.find(t);
-  if (it != terms.end()) return it->second;
-  nodes.push_back(std::make_unique<ExternalProof>(next_id++, "", std::vector<ExternalProof*>(), t));
-  terms[t] = nodes.back().get();
-  return nodes.back().get();
-}
-
-ExternalProof* ProofManager::new_ExternalProof(const std::string& name, std::size_t count,
-                                               ExternalProof* const* children)
-{
-  nodes.push_back(
-      std::make_unique<ExternalProof>(next_id++, name, std::vector<ExternalProof*>(children, children + count)));
-  return nodes.back().get();
-}
-
-const Term* ProofManager::atom_of_var(int v) const { return dpll ? dpll->get_proxy_term(v) : nullptr; }
-
-ExternalProof* ProofManager::export_proof(proof::Proof* top)
-{
-  using namespace dpll::proof;
-  auto literals = [this](const dpll::Clause* c, std::vector<ExternalProof*>& kids) {
-    for (std::uint32_t i = 0; i < c->size(); ++i) {
-      dpll::Lit l = (*c)[i];
-      const Term* a = atom_of_var(dpll::var(l));
-      if (!a) continue;
-      kids.push_back(get_term_proof(dpll::sign(l) ? dpll->get_term_manager()->make_not(a) : a));
-    }
-  };
-  std::vector<proof::Proof*> stack{top};
-  while (!stack.empty()) {
-    proof::Proof* p = stack.back();
-    if (!p || find_in_cache(p)) {
-      stack.pop_back();
-      continue;
-    }
-    std::vector<ExternalProof*> kids;
-    if (auto* h = dynamic_cast<ClauseHyp*>(p)) {
-      stack.pop_back();
-      literals(h->get_clause(), kids);
-      store_in_cache(p, new_ExternalProof("clause-hyp", kids));
-    } else if (auto* c = dynamic_cast<BooleanResolutionChain*>(p)) {
-      bool pushed = false;
-      if (!find_in_cache(c->get_first())) stack.push_back(c->get_first()), pushed = true;
-      for (const auto& s : c->get_steps())
-        if (!find_in_cache(s.second)) stack.push_back(s.second), pushed = true;
-      if (pushed) continue;
-      stack.pop_back();
-      kids.push_back(find_in_cache(c->get_first()));
-      for (const auto& [pivot, premise] : c->get_steps()) {
-        // The positive atom, whatever the step literal's sign.
-        const Term* a = atom_of_var(dpll::var(pivot));
-        if (!a) continue;
-        kids.push_back(get_term_proof(a));
-        kids.push_back(find_in_cache(premise));
-      }
-      store_in_cache(p, new_ExternalProof("res-chain", kids));
-    } else if (auto* l = dynamic_cast<TheoryLemma*>(p)) {
-      stack.pop_back();
-      literals(l->get_clause(), kids);
-      ExternalProof* sub = theories && l->get_proof() ? theories->get_external_proof(this, l->get_proof()) : nullptr;
-      if (sub) kids.push_back(sub);
-      store_in_cache(p, new_ExternalProof("theory-lemma", kids));
-    } else {
-      throw Exception("unknown proof node");
-    }
-  }
-  return find_in_cache(top);
-}
 
 namespace {
 
@@ -113,7 +21,7 @@ TheorySolver* solver_of(const dpll::proof::TheoryProof* tp) { return tp ? tp->ge
 
 }  // namespace
 
-void TheoryManager::register_step_equality(itp::TheoryAtomClassifier* c, const Term* e)
+void TheoryManager::register_step_equality(itp::TheoryClassifier* c, const Term* e)
 {
   int v = d_dpll->proxy_for_term(e);
   if (v != -1) {
@@ -155,7 +63,7 @@ ExternalProof* TheoryManager::get_external_proof(ProofManager* pm, dpll::proof::
   return out;
 }
 
-const Term* TheoryManager::get_theory_interpolant(itp::TheoryAtomClassifier* c, dpll::proof::TheoryProof* tp)
+const Term* TheoryManager::get_theory_interpolant(itp::TheoryClassifier* c, dpll::proof::TheoryProof* tp)
 {
   if (!d_classifier) throw error("no AtomClassifier available");
   if (auto* chain = dynamic_cast<proof::TheoryCombinationChain*>(tp->get_proof()))
@@ -165,7 +73,7 @@ const Term* TheoryManager::get_theory_interpolant(itp::TheoryAtomClassifier* c, 
 }
 
 std::pair<dpll::proof::TheoryProof*, dpll::proof::TheoryProof*> TheoryManager::split_mixed_proof(
-    itp::TheoryAtomClassifier* c, dpll::proof::TheoryProof* tp, itp::EqItpMap& map)
+    itp::TheoryClassifier* c, dpll::proof::TheoryProof* tp, itp::EqItpMap& map)
 {
   if (!d_classifier) throw error("no AtomClassifier available");
   TheorySolver* s = solver_of(tp);
@@ -184,7 +92,7 @@ std::pair<dpll::proof::TheoryProof*, dpll::proof::TheoryProof*> TheoryManager::s
   return {a ? new dpll::proof::TheoryProof(s, a) : nullptr, b ? new dpll::proof::TheoryProof(s, b) : nullptr};
 }
 
-const Term* TheoryManager::get_theory_combination_interpolant(itp::TheoryAtomClassifier* c,
+const Term* TheoryManager::get_theory_combination_interpolant(itp::TheoryClassifier* c,
                                                               proof::TheoryCombinationChain* chain)
 {
   itp::EqItpMap map(d_mgr);
@@ -206,9 +114,9 @@ const Term* TheoryManager::get_theory_combination_interpolant(itp::TheoryAtomCla
     if (b) parts.push_back(b);
     const Term* ia = a ? get_theory_interpolant(c, a) : nullptr;
     if (const itp::EqItpInfo* info = map.find(e)) {
-      recorded.emplace_back(make_interface_equality(d_mgr, info->first, info->middle), ia);
+      recorded.emplace_back(make_interface_equality(d_mgr, info->a_term, info->common_term), ia);
       if (b)
-        recorded.emplace_back(make_interface_equality(d_mgr, info->second, info->middle),
+        recorded.emplace_back(make_interface_equality(d_mgr, info->b_term, info->common_term),
                               get_theory_interpolant(c, b));
     } else {
       recorded.emplace_back(e, ia);
@@ -220,9 +128,9 @@ const Term* TheoryManager::get_theory_combination_interpolant(itp::TheoryAtomCla
   const Term* result = h ? get_theory_interpolant(c, h) : nullptr;
   for (const auto& [e, itp] : recorded) {
     int status = c->classify_atom(e);
-    if (itp::TheoryAtomClassifier::is_B_colorable(status))
+    if (itp::TheoryClassifier::is_B_colorable(status))
       result = result && itp ? d_mgr->make_and(result, itp) : (result ? result : itp);
-    else if (itp::TheoryAtomClassifier::is_A_colorable(status))
+    else if (itp::TheoryClassifier::is_A_colorable(status))
       result = result && itp ? d_mgr->make_or(result, itp) : (result ? result : itp);
     else
       throw error("AB-mixed TheoryEq has not been split");
@@ -231,7 +139,7 @@ const Term* TheoryManager::get_theory_combination_interpolant(itp::TheoryAtomCla
 }
 
 std::pair<proof::TheoryCombinationChain*, proof::TheoryCombinationChain*>
-TheoryManager::split_theory_combination_mixed_proof(itp::TheoryAtomClassifier* c, proof::TheoryCombinationChain* chain,
+TheoryManager::split_theory_combination_mixed_proof(itp::TheoryClassifier* c, proof::TheoryCombinationChain* chain,
                                                     itp::EqItpMap& map)
 {
   itp::EqItpMap local(d_mgr);
@@ -249,8 +157,8 @@ TheoryManager::split_theory_combination_mixed_proof(itp::TheoryAtomClassifier* c
       auto [a, b] = split_mixed_proof(c, sp, local);
       const itp::EqItpInfo* info = local.find(e);
       if (b && info) {
-        steps.emplace_back(new TheoryEq(info->first, info->middle), a);
-        steps.emplace_back(new TheoryEq(info->second, info->middle), b);
+        steps.emplace_back(new TheoryEq(info->a_term, info->common_term), a);
+        steps.emplace_back(new TheoryEq(info->b_term, info->common_term), b);
       } else {
         steps.emplace_back(eq->new_copy(), a);
         dpll::proof::release(b);

@@ -12,8 +12,10 @@
 #include "zolv/terms/termmanager.h"
 #include "zolv/theory/bv/clausesink.h"
 #include "zolv/theory/bv/wordclausifier.h"
+#include "zolv/theory/eqitpmap.h"
 #include "zolv/theory/interfaceeq.h"
 #include "zolv/utils/configuration.h"
+#include "zolv/proof/proofsimplifier.h"
 
 namespace zolv {
 namespace bv {
@@ -24,20 +26,20 @@ namespace {
 const char* status_name(int s)
 {
   switch (s) {
-    case itp::TheoryAtomClassifier::A_LOCAL: return "A_LOCAL";
-    case itp::TheoryAtomClassifier::B_LOCAL: return "B_LOCAL";
-    case itp::TheoryAtomClassifier::AB_COMMON: return "AB_COMMON";
-    case itp::TheoryAtomClassifier::AB_MIXED: return "AB_MIXED";
+    case itp::TheoryClassifier::A_LOCAL: return "A_LOCAL";
+    case itp::TheoryClassifier::B_LOCAL: return "B_LOCAL";
+    case itp::TheoryClassifier::AB_COMMON: return "AB_COMMON";
+    case itp::TheoryClassifier::AB_MIXED: return "AB_MIXED";
     default: return "UNKNOWN";
   }
 }
 
 // 1 for B (also when common), 0 for A; raises for anything else.
-int side_of(TermManager* tm, itp::TheoryAtomClassifier* c, TheoryLit l)
+int side_of(TermManager* tm, itp::TheoryClassifier* c, TheoryLit l)
 {
   int s = c->classify_atom(l.atom());
-  if (itp::TheoryAtomClassifier::is_B_colorable(s)) return 1;
-  if (itp::TheoryAtomClassifier::is_A_colorable(s)) return 0;
+  if (itp::TheoryClassifier::is_B_colorable(s)) return 1;
+  if (itp::TheoryClassifier::is_A_colorable(s)) return 0;
   throw Exception("Bad classification for lit " + tlit_to_str(tm, l) + ": " + status_name(s));
 }
 
@@ -147,12 +149,13 @@ void BitInterpolator::Sides::add_clause(const dpll::Clause* c)
   if (clauses[current].insert(c).second) const_cast<dpll::Clause*>(c)->retain();
 }
 
-const Term* BitInterpolator::get_interpolant(itp::TheoryAtomClassifier* classifier, BvProof* proof)
+const Term* BitInterpolator::get_interpolant(itp::TheoryClassifier* classifier, BvProof* proof)
 {
   Configuration config;
   config.proof_generation = true;
   config.interpolation = true;
   config.dpll.proof_simplification = d_proof_simplification;
+  proof::install_proof_simplifier();
   // The sides hold clause references: they go before the engine.
   auto solver = std::make_unique<DpllSolver>(&config.dpll, d_tm);
   auto cls = std::make_unique<Sides>();
@@ -423,7 +426,7 @@ void BitInterpolator::extract_toplevel_conjuncts(const Term* t, std::vector<cons
 
 // ------------------------------------------------------ equality substitution
 
-void EqSubstInterpolator::partition(itp::TheoryAtomClassifier* classifier, BvProof* proof,
+void EqSubstInterpolator::partition(itp::TheoryClassifier* classifier, BvProof* proof,
                                     std::vector<TheoryLit>& a_lits, std::vector<TheoryLit>& b_lits)
 {
   const bool logging = d_logger && d_logger->verbosity() >= 4 && d_logger->section_enabled("BV");
@@ -434,7 +437,7 @@ void EqSubstInterpolator::partition(itp::TheoryAtomClassifier* classifier, BvPro
   }
 }
 
-const Term* EqSubstInterpolator::get_interpolant(itp::TheoryAtomClassifier* classifier, BvProof* proof)
+const Term* EqSubstInterpolator::get_interpolant(itp::TheoryClassifier* classifier, BvProof* proof)
 {
   std::vector<TheoryLit> a, b;
   partition(classifier, proof, a, b);
@@ -483,7 +486,7 @@ void Interpolator::set_logger(Logger* logger)
   if (d_lia) d_lia->set_logger(logger);
 }
 
-const Term* Interpolator::get_interpolant(itp::TheoryAtomClassifier* classifier, BvProof* proof)
+const Term* Interpolator::get_interpolant(itp::TheoryClassifier* classifier, BvProof* proof)
 {
   const Term* t = nullptr;
   if (d_eqsubst && (d_mode == EQSUBST_LIA_BIT || d_mode == EQSUBST_BIT)) {
@@ -508,26 +511,26 @@ const Term* Interpolator::get_interpolant(itp::TheoryAtomClassifier* classifier,
   return t;
 }
 
-BvProof* Interpolator::split_mixed_proof(itp::TheoryAtomClassifier* classifier, BvProof* proof,
+BvProof* Interpolator::split_mixed_proof(itp::TheoryClassifier* classifier, BvProof* proof,
                                          const itp::EqItpMap& map)
 {
   std::vector<TheoryLit> out;
   for (TheoryLit l : proof->get_lits()) {
     if (const itp::EqItpInfo* info = map.find(l.atom())) {
       if (l.is_negated()) throw error("can't handle negated AB-mixed equality");
-      out.emplace_back(make_interface_equality(d_tm, info->first, info->middle));
-      out.emplace_back(make_interface_equality(d_tm, info->second, info->middle));
+      out.emplace_back(make_interface_equality(d_tm, info->a_term, info->common_term));
+      out.emplace_back(make_interface_equality(d_tm, info->b_term, info->common_term));
       continue;
     }
     const int s = classifier->classify(l.atom(), false);
-    if (!itp::TheoryAtomClassifier::is_A_colorable(s) && !itp::TheoryAtomClassifier::is_B_colorable(s))
+    if (!itp::TheoryClassifier::is_A_colorable(s) && !itp::TheoryClassifier::is_B_colorable(s))
       throw error("splitting of AB-mixed terms not supported");
     out.push_back(l);
   }
   return new BvProof(std::move(out));
 }
 
-void Interpolator::split_lits(itp::TheoryAtomClassifier* classifier, BvProof* proof, std::vector<const Term*>& a,
+void Interpolator::split_lits(itp::TheoryClassifier* classifier, BvProof* proof, std::vector<const Term*>& a,
                               std::vector<const Term*>& b)
 {
   for (TheoryLit l : proof->get_lits()) (side_of(d_tm, classifier, l) ? b : a).push_back(lit_term(d_tm, l));
@@ -566,7 +569,7 @@ const Term* conj(TermManager* tm, const std::vector<const Term*>& ts)
 
 }  // namespace
 
-void Interpolator::dump_interpolation_problem(itp::TheoryAtomClassifier* classifier, BvProof* proof)
+void Interpolator::dump_interpolation_problem(itp::TheoryClassifier* classifier, BvProof* proof)
 {
   std::vector<const Term*> a, b;
   split_lits(classifier, proof, a, b);
@@ -590,7 +593,7 @@ void Interpolator::dump_interpolation_problem(itp::TheoryAtomClassifier* classif
   out << "\n(check-sat)\n(get-interpolant (gA))\n";
 }
 
-void Interpolator::dump_interpolation_check(itp::TheoryAtomClassifier* classifier, BvProof* proof,
+void Interpolator::dump_interpolation_check(itp::TheoryClassifier* classifier, BvProof* proof,
                                             const Term* interpolant)
 {
   std::vector<const Term*> a, b;

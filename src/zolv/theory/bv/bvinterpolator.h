@@ -47,7 +47,7 @@ class BitInterpolator {
 
   void set_logger(Logger* logger) { d_logger = logger; }
   // Never null.
-  const Term* get_interpolant(itp::TheoryAtomClassifier* classifier, BvProof* proof);
+  const Term* get_interpolant(itp::TheoryClassifier* classifier, BvProof* proof);
 
   // Over the request's classifier and bit map; public for tests.
   const Term* get_bit_interpolant(proof::Proof* root);
@@ -92,9 +92,9 @@ class EqSubstInterpolator {
  public:
   EqSubstInterpolator(TermManager* tm, EqSubstBackend backend) : d_tm(tm), d_backend(backend) {}
   void set_logger(Logger* logger) { d_logger = logger; }
-  void partition(itp::TheoryAtomClassifier* classifier, BvProof* proof, std::vector<TheoryLit>& a_lits,
+  void partition(itp::TheoryClassifier* classifier, BvProof* proof, std::vector<TheoryLit>& a_lits,
                  std::vector<TheoryLit>& b_lits);
-  const Term* get_interpolant(itp::TheoryAtomClassifier* classifier, BvProof* proof);
+  const Term* get_interpolant(itp::TheoryClassifier* classifier, BvProof* proof);
 
  private:
   TermManager* d_tm;
@@ -114,7 +114,7 @@ class LiaInterpolator {
 
   void set_logger(Logger* logger) { d_logger = logger; }
   unsigned long get_width(const Term* t) const;
-  void init(itp::TheoryAtomClassifier* classifier, BvProof* proof);
+  void init(itp::TheoryClassifier* classifier, BvProof* proof);
   // Null when the integer route has no confirmed answer.
   const Term* get_interpolant(bool);
   void encode_into_lia(const Term* a, const Term* b);
@@ -133,7 +133,7 @@ class LiaInterpolator {
   TermManager* d_tm;
   LiaItpBackend d_backend;
   Logger* d_logger = nullptr;
-  itp::TheoryAtomClassifier* d_classifier = nullptr;
+  itp::TheoryClassifier* d_classifier = nullptr;
   TermManager* d_lia_tm = nullptr;
   TermSimplifier* d_simplifier = nullptr;
   BvLiaEncoder* d_encoder = nullptr;
@@ -164,15 +164,15 @@ class Interpolator {
   Interpolator& operator=(const Interpolator&) = delete;
 
   void set_logger(Logger* logger);
-  const Term* get_interpolant(itp::TheoryAtomClassifier* classifier, BvProof* proof);
+  const Term* get_interpolant(itp::TheoryClassifier* classifier, BvProof* proof);
   // A new proof (one reference, the caller's) with every AB-mixed equality
   // of the map replaced by its two halves.
-  BvProof* split_mixed_proof(itp::TheoryAtomClassifier* classifier, BvProof* proof, const itp::EqItpMap& map);
+  BvProof* split_mixed_proof(itp::TheoryClassifier* classifier, BvProof* proof, const itp::EqItpMap& map);
 
   // Debugging dumps into the current directory; a file that cannot be
   // opened is reported on the log and skipped.
-  void dump_interpolation_problem(itp::TheoryAtomClassifier* classifier, BvProof* proof);
-  void dump_interpolation_check(itp::TheoryAtomClassifier* classifier, BvProof* proof, const Term* interpolant);
+  void dump_interpolation_problem(itp::TheoryClassifier* classifier, BvProof* proof);
+  void dump_interpolation_check(itp::TheoryClassifier* classifier, BvProof* proof, const Term* interpolant);
 
   Mode get_mode() const { return d_mode; }
   bool has_eqsubst() const { return d_eqsubst != nullptr; }
@@ -188,7 +188,7 @@ class Interpolator {
   const char* last_engine() const { return d_last; }
 
  private:
-  void split_lits(itp::TheoryAtomClassifier* classifier, BvProof* proof, std::vector<const Term*>& a,
+  void split_lits(itp::TheoryClassifier* classifier, BvProof* proof, std::vector<const Term*>& a,
                   std::vector<const Term*>& b);
 
   TermManager* d_tm;

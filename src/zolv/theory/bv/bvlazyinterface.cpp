@@ -8,9 +8,10 @@
 #include "zolv/theory/bv/aigwordclausifier.h"
 #include "zolv/theory/bv/wordclausifier.h"
 #include "zolv/theory/interfaceeq.h"
-#include "zolv/theory/proofmanager.h"
+#include "zolv/proof/externalproof.h"
 #include "zolv/dpll/dpllproof.h"
 #include "zolv/theory/eqpropagator.h"
+#include "zolv/proof/proofsimplifier.h"
 
 namespace zolv {
 namespace bv {
@@ -46,6 +47,7 @@ LazyBVSolverInterface::LazyBVSolverInterface(Configuration::Theory::Bv* config, 
   // The copied record still points into the configuration it came from.
   d_inner_config.dpll.parent = &d_inner_config;
   d_inner_config.dpll.preprocessor.parent = &d_inner_config.dpll;
+  proof::install_proof_simplifier();
   if (config->bit_blast_mode == 0)
     d_clausifier = new WordClausifier(manager);
   else
@@ -579,14 +581,14 @@ Interpolator* LazyBVSolverInterface::interpolator()
   return d_interpolator;
 }
 
-const Term* LazyBVSolverInterface::get_theory_interpolant(itp::TheoryAtomClassifier* classifier, proof::Proof* proof)
+const Term* LazyBVSolverInterface::get_theory_interpolant(itp::TheoryClassifier* classifier, proof::Proof* proof)
 {
   auto* bp = dynamic_cast<BvProof*>(proof);
   if (!bp) throw error("lazy bit-vector solver: not a bit-vector conflict proof");
   return interpolator()->get_interpolant(classifier, bp);
 }
 
-std::pair<proof::Proof*, proof::Proof*> LazyBVSolverInterface::split_mixed_proof(itp::TheoryAtomClassifier* classifier,
+std::pair<proof::Proof*, proof::Proof*> LazyBVSolverInterface::split_mixed_proof(itp::TheoryClassifier* classifier,
                                                                                  proof::Proof* proof,
                                                                                  itp::EqItpMap* map)
 {

@@ -58,7 +58,7 @@ class BvProof : public proof::Proof {
 class Interpolator;
 // The equality-substitution interpolant of A and B literal lists, or null;
 // it lives with the interpolation framework, which hands it down.
-typedef const Term* (*EqSubstBackend)(TermManager*, itp::TheoryAtomClassifier*, const std::vector<TheoryLit>&,
+typedef const Term* (*EqSubstBackend)(TermManager*, itp::TheoryClassifier*, const std::vector<TheoryLit>&,
                                       const std::vector<TheoryLit>&);
 
 // The interpolant of two integer formulas of one manager (A first), or null
@@ -97,8 +97,8 @@ class LazyBVSolverInterface : public TheorySolver, public FpBvCombListener {
   void notify_interface_term(const Term* t) override;
   Stats get_stats() const override;
   // Through the interpolation driver, made on first use.
-  const Term* get_theory_interpolant(itp::TheoryAtomClassifier* classifier, proof::Proof* proof) override;
-  std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(itp::TheoryAtomClassifier* classifier,
+  const Term* get_theory_interpolant(itp::TheoryClassifier* classifier, proof::Proof* proof) override;
+  std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(itp::TheoryClassifier* classifier,
                                                             proof::Proof* proof, itp::EqItpMap* map) override;
   ExternalProof* get_external_proof(ProofManager* manager, proof::Proof* proof) override;
 

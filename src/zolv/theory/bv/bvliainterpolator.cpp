@@ -19,10 +19,10 @@ namespace {
 const char* status_text(int s)
 {
   switch (s) {
-    case itp::TheoryAtomClassifier::A_LOCAL: return "A_LOCAL";
-    case itp::TheoryAtomClassifier::B_LOCAL: return "B_LOCAL";
-    case itp::TheoryAtomClassifier::AB_COMMON: return "AB_COMMON";
-    case itp::TheoryAtomClassifier::AB_MIXED: return "AB_MIXED";
+    case itp::TheoryClassifier::A_LOCAL: return "A_LOCAL";
+    case itp::TheoryClassifier::B_LOCAL: return "B_LOCAL";
+    case itp::TheoryClassifier::AB_COMMON: return "AB_COMMON";
+    case itp::TheoryClassifier::AB_MIXED: return "AB_MIXED";
     default: return "UNKNOWN";
   }
 }
@@ -132,7 +132,7 @@ unsigned long LiaInterpolator::get_width(const Term* t) const
   return w;
 }
 
-void LiaInterpolator::init(itp::TheoryAtomClassifier* classifier, BvProof* proof)
+void LiaInterpolator::init(itp::TheoryClassifier* classifier, BvProof* proof)
 {
   delete d_encoder;
   d_encoder = nullptr;
@@ -150,9 +150,9 @@ void LiaInterpolator::init(itp::TheoryAtomClassifier* classifier, BvProof* proof
   for (TheoryLit l : proof->get_lits()) {
     const Term* t = l.is_negated() ? d_tm->make_not(l.atom()) : l.atom();
     const int s = classifier->classify_atom(l.atom());
-    if (itp::TheoryAtomClassifier::is_B_colorable(s))
+    if (itp::TheoryClassifier::is_B_colorable(s))
       b = d_tm->make_and(b, t);
-    else if (itp::TheoryAtomClassifier::is_A_colorable(s))
+    else if (itp::TheoryClassifier::is_A_colorable(s))
       a = d_tm->make_and(a, t);
     else
       throw Exception("Bad classification for lit " + tlit_to_str(d_tm, l) + ": " + status_text(s));
@@ -161,9 +161,9 @@ void LiaInterpolator::init(itp::TheoryAtomClassifier* classifier, BvProof* proof
     d_ready = d_tm->make_true();
   } else if (b == d_tm->make_true()) {
     d_ready = d_tm->make_false();
-  } else if (itp::TheoryAtomClassifier::is_B_colorable(classifier->classify(a, false))) {
+  } else if (itp::TheoryClassifier::is_B_colorable(classifier->classify(a, false))) {
     d_ready = a;
-  } else if (itp::TheoryAtomClassifier::is_A_colorable(classifier->classify(b, false))) {
+  } else if (itp::TheoryClassifier::is_A_colorable(classifier->classify(b, false))) {
     d_ready = d_tm->make_not(b);
   }
   if (d_ready) return;
@@ -186,7 +186,7 @@ void LiaInterpolator::encode_into_lia(const Term* a, const Term* b)
   std::vector<std::pair<const Term*, const Term*>> shared;
   for (auto& [t, e] : enc.cache()) {
     if (t->get_arity() < 1 || get_width(t) == 0) continue;
-    if (d_classifier->classify(t, false) != itp::TheoryAtomClassifier::AB_COMMON) continue;
+    if (d_classifier->classify(t, false) != itp::TheoryClassifier::AB_COMMON) continue;
     const Term* v = d_lia_tm->make_constant(d_lia_tm->make_unique_symbol(".shared", d_lia_tm->get_int_type()));
     shared.push_back({t, v});
     d_enc_a = d_lia_tm->make_and(d_enc_a, d_lia_tm->make_equal(v, e));

@@ -64,12 +64,12 @@ bool BVSolverInterface::is_interesting_interface_equality(const Term* a, const T
   return d_inner->is_interesting_interface_equality(a, b);
 }
 TheorySolver::Stats BVSolverInterface::get_stats() const { return d_inner->get_stats(); }
-void BVSolverInterface::set_classifier(itp::GroupTable* classifier) { d_inner->set_classifier(classifier); }
-const Term* BVSolverInterface::get_theory_interpolant(itp::TheoryAtomClassifier* classifier, proof::Proof* proof)
+void BVSolverInterface::set_classifier(itp::GroupClassifier* classifier) { d_inner->set_classifier(classifier); }
+const Term* BVSolverInterface::get_theory_interpolant(itp::TheoryClassifier* classifier, proof::Proof* proof)
 {
   return d_inner->get_theory_interpolant(classifier, proof);
 }
-std::pair<proof::Proof*, proof::Proof*> BVSolverInterface::split_mixed_proof(itp::TheoryAtomClassifier* classifier,
+std::pair<proof::Proof*, proof::Proof*> BVSolverInterface::split_mixed_proof(itp::TheoryClassifier* classifier,
                                                                              proof::Proof* proof, itp::EqItpMap* map)
 {
   return d_inner->split_mixed_proof(classifier, proof, map);

@@ -12,10 +12,10 @@
 namespace zolv {
 
 namespace itp {
-class TheoryAtomClassifier;
+class TheoryClassifier;
 }
 namespace bv::lazy {
-typedef const Term* (*EqSubstBackend)(TermManager*, itp::TheoryAtomClassifier*, const std::vector<TheoryLit>&,
+typedef const Term* (*EqSubstBackend)(TermManager*, itp::TheoryClassifier*, const std::vector<TheoryLit>&,
                                       const std::vector<TheoryLit>&);
 typedef const Term* (*LiaItpBackend)(TermManager*, const Term*, const Term*);
 }
@@ -62,9 +62,9 @@ class BVSolverInterface : public BvSolverBase {
   void retract_interface_term(const Term* term) override;
   bool is_interesting_interface_equality(const Term* a, const Term* b) override;
   Stats get_stats() const override;
-  void set_classifier(itp::GroupTable* classifier) override;
-  const Term* get_theory_interpolant(itp::TheoryAtomClassifier* classifier, proof::Proof* proof) override;
-  std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(itp::TheoryAtomClassifier* classifier,
+  void set_classifier(itp::GroupClassifier* classifier) override;
+  const Term* get_theory_interpolant(itp::TheoryClassifier* classifier, proof::Proof* proof) override;
+  std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(itp::TheoryClassifier* classifier,
                                                             proof::Proof* proof, itp::EqItpMap* map) override;
   ExternalProof* get_external_proof(ProofManager* manager, proof::Proof* proof) override;
 

@@ -259,7 +259,7 @@ TheorySolver::LemmaInfo CardinalityChecker::get_lemma(std::vector<TheoryLit>& ou
 
 proof::Proof* CardinalityChecker::get_lemma_proof(void*) { return new proof::Proof(); }
 
-const Term* CardinalityChecker::get_theory_interpolant(itp::TheoryAtomClassifier*, proof::Proof*)
+const Term* CardinalityChecker::get_theory_interpolant(itp::TheoryClassifier*, proof::Proof*)
 {
   throw error("interpolation not supported for cardinality constraints");
 }

@@ -47,7 +47,7 @@ class CardinalityChecker : public CardinalityCheckerBase {
   proof::Proof* get_lemma_proof(void*) override;
   void retract_lemma(void*) override {}
   // Always raises error.
-  const Term* get_theory_interpolant(itp::TheoryAtomClassifier*, proof::Proof*) override;
+  const Term* get_theory_interpolant(itp::TheoryClassifier*, proof::Proof*) override;
   void begin_build_model() override;
   void end_build_model() override;
 

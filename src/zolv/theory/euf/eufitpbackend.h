@@ -17,7 +17,7 @@ class Proof;
 
 namespace itp {
 class EqItpMap;
-class TheoryAtomClassifier;
+class TheoryClassifier;
 }  // namespace itp
 
 namespace euf {
@@ -27,9 +27,9 @@ class Solver;
 class ItpBackend {
  public:
   virtual ~ItpBackend() = default;
-  virtual const Term* get_interpolant(itp::TheoryAtomClassifier* classifier, proof::Proof* proof) = 0;
+  virtual const Term* get_interpolant(itp::TheoryClassifier* classifier, proof::Proof* proof) = 0;
   // Each non-null proof returned carries one reference for the caller.
-  virtual std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(itp::TheoryAtomClassifier* classifier,
+  virtual std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(itp::TheoryClassifier* classifier,
                                                                     proof::Proof* proof, itp::EqItpMap* map) = 0;
 };
 

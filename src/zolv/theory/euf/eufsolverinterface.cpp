@@ -489,12 +489,12 @@ euf::ItpBackend* EufSolverInterface::itp_backend()
   return d_itp;
 }
 
-const Term* EufSolverInterface::get_theory_interpolant(itp::TheoryAtomClassifier* classifier, proof::Proof* proof)
+const Term* EufSolverInterface::get_theory_interpolant(itp::TheoryClassifier* classifier, proof::Proof* proof)
 {
   return itp_backend()->get_interpolant(classifier, proof);
 }
 
-std::pair<proof::Proof*, proof::Proof*> EufSolverInterface::split_mixed_proof(itp::TheoryAtomClassifier* classifier,
+std::pair<proof::Proof*, proof::Proof*> EufSolverInterface::split_mixed_proof(itp::TheoryClassifier* classifier,
                                                                               proof::Proof* proof, itp::EqItpMap* map)
 {
   return itp_backend()->split_mixed_proof(classifier, proof, map);

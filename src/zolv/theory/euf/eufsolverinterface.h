@@ -61,8 +61,8 @@ class EufSolverInterface : public EufSolverBase {
   Stats get_stats() const override;
   // Forwarded to the equality interpolator, made on the first request;
   // without a maker both raise TheorySolver::error.
-  const Term* get_theory_interpolant(itp::TheoryAtomClassifier* classifier, proof::Proof* proof) override;
-  std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(itp::TheoryAtomClassifier* classifier,
+  const Term* get_theory_interpolant(itp::TheoryClassifier* classifier, proof::Proof* proof) override;
+  std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(itp::TheoryClassifier* classifier,
                                                             proof::Proof* proof, itp::EqItpMap* map) override;
   ExternalProof* get_external_proof(ProofManager* manager, proof::Proof* proof) override;
 

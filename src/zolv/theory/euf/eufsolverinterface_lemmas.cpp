@@ -3,7 +3,7 @@
 // E-graph proofs.
 #include "zolv/terms/termmanager.h"
 #include "zolv/theory/euf/eufsolverinterface.h"
-#include "zolv/theory/proofmanager.h"
+#include "zolv/proof/externalproof.h"
 
 namespace zolv {
 

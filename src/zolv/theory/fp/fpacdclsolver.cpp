@@ -14,7 +14,7 @@
 #include <string>
 
 #include "zolv/rewriting/stdtermsimplifier.h"
-#include "zolv/theory/proofmanager.h"
+#include "zolv/proof/externalproof.h"
 #include "zolv/theory/theoryeq.h"
 #include "zolv/theory/fp/fpacdclengine.h"
 #include "zolv/theory/fp/fpintervaldeduction.h"
@@ -149,7 +149,7 @@ proof::Proof* FpAcdclSolver::get_lemma_proof(void* id)
   return new FpRoundingLemma(t, eqs);
 }
 
-const Term* FpAcdclSolver::get_theory_interpolant(itp::TheoryAtomClassifier* classifier, proof::Proof* proof)
+const Term* FpAcdclSolver::get_theory_interpolant(itp::TheoryClassifier* classifier, proof::Proof* proof)
 {
   auto* p = dynamic_cast<FpIntervalProof*>(proof);
   if (!p) throw FpIntervalInterpolator::error("fp: not an interval proof");

@@ -80,7 +80,7 @@ class FpAcdclSolver : public TheorySolver {
   // The interpolant of an interval proof (a conflict or rounding lemma
   // proof of this solver) by "theory.fp.interpolation_mode"; raises
   // FpIntervalInterpolator::error when it cannot make one.
-  const Term* get_theory_interpolant(itp::TheoryAtomClassifier* classifier, proof::Proof* proof) override;
+  const Term* get_theory_interpolant(itp::TheoryClassifier* classifier, proof::Proof* proof) override;
   // Lets equality inlining use the framework's equality substitution.
   void set_eqsubst_backend(bv::lazy::EqSubstBackend b) { d_eqsubst = b; }
   FpIntervalInterpolator* get_interpolator() const { return d_interpolator.get(); }

@@ -9,7 +9,7 @@
 #include "zolv/theory/eqpropagator.h"
 #include "zolv/theory/fp/fpterms.h"
 #include "zolv/theory/interfaceeq.h"
-#include "zolv/theory/proofmanager.h"
+#include "zolv/proof/externalproof.h"
 #include "zolv/utils/ieeefloat.h"
 
 namespace zolv {
@@ -470,7 +470,7 @@ ExternalProof* FpBvLazySolver::get_external_proof(ProofManager* pm, proof::Proof
   return out;
 }
 
-const Term* FpBvLazySolver::get_theory_interpolant(itp::TheoryAtomClassifier* classifier, proof::Proof* proof)
+const Term* FpBvLazySolver::get_theory_interpolant(itp::TheoryClassifier* classifier, proof::Proof* proof)
 {
   auto* p = dynamic_cast<FpBvProof*>(proof);
   if (!p) throw error("FpBvLazySolver: not a floating-point conflict proof");
@@ -483,7 +483,7 @@ const Term* FpBvLazySolver::get_theory_interpolant(itp::TheoryAtomClassifier* cl
   return d_interpolator->get_interpolant(classifier, p);
 }
 
-std::pair<proof::Proof*, proof::Proof*> FpBvLazySolver::split_mixed_proof(itp::TheoryAtomClassifier*, proof::Proof*,
+std::pair<proof::Proof*, proof::Proof*> FpBvLazySolver::split_mixed_proof(itp::TheoryClassifier*, proof::Proof*,
                                                                           itp::EqItpMap*)
 {
   throw error("FpBvLazySolver::split_mixed_proof unimplemented");

@@ -84,10 +84,10 @@ class FpBvLazySolver : public TheorySolver, public FpBvCombListener {
   Stats get_stats() const override;
   // By "theory.fp.interpolation_mode"; raises FpLazyBvInterpolator::error
   // when no interpolant can be made (the solver stays as it was).
-  const Term* get_theory_interpolant(itp::TheoryAtomClassifier* classifier, proof::Proof* proof) override;
+  const Term* get_theory_interpolant(itp::TheoryClassifier* classifier, proof::Proof* proof) override;
   void set_eqsubst_backend(bv::lazy::EqSubstBackend b) { d_eqsubst = b; }
   FpLazyBvInterpolator* get_interpolator() const { return d_interpolator.get(); }
-  std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(itp::TheoryAtomClassifier* classifier,
+  std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(itp::TheoryClassifier* classifier,
                                                             proof::Proof* proof, itp::EqItpMap* map) override;
   ExternalProof* get_external_proof(ProofManager* manager, proof::Proof* proof) override;
 

@@ -13,7 +13,7 @@
 namespace zolv {
 namespace fp {
 
-using Status = itp::TheoryAtomClassifier::Status;
+using Status = itp::TheoryClassifier::Status;
 
 void FpIntervalInterpolator::settings_of_mode(int mode, bool& eq_inlining, int& algorithm)
 {
@@ -111,7 +111,7 @@ FpIntervalInterpolator::Color FpIntervalInterpolator::lit_color(const FpBoundLit
   return effective_lit_color(stored_lit_color(l));
 }
 
-const Term* FpIntervalInterpolator::get_interpolant(itp::TheoryAtomClassifier* classifier, FpIntervalProof* proof)
+const Term* FpIntervalInterpolator::get_interpolant(itp::TheoryClassifier* classifier, FpIntervalProof* proof)
 {
   reset();
   d_classifier = classifier;

@@ -36,7 +36,7 @@ class FpIntervalInterpolator {
   FpIntervalInterpolator(TermManager* tm, bool eq_inlining, int algorithm,
                          bv::lazy::EqSubstBackend eqsubst = nullptr);
 
-  const Term* get_interpolant(itp::TheoryAtomClassifier* classifier, FpIntervalProof* proof);
+  const Term* get_interpolant(itp::TheoryClassifier* classifier, FpIntervalProof* proof);
 
   // Inner steps, public for tests.
   const Term* get_eq_interpolant(FpIntervalProof* proof);
@@ -84,7 +84,7 @@ class FpIntervalInterpolator {
   bool d_eq_inlining;
   int d_algorithm;
   bv::lazy::EqSubstBackend d_eqsubst;
-  itp::TheoryAtomClassifier* d_classifier = nullptr;
+  itp::TheoryClassifier* d_classifier = nullptr;
   hsh::HashMap<const FpIntervalProof*, const Term*> d_cache;
   std::vector<FpIntervalProof*> d_work_stack;
   hsh::HashMap<const Term*, Color> d_atom_colors;

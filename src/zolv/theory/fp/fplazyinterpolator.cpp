@@ -11,7 +11,7 @@
 namespace zolv {
 namespace fp {
 
-using Status = itp::TheoryAtomClassifier::Status;
+using Status = itp::TheoryClassifier::Status;
 
 FpLazyBvInterpolator::FpLazyBvInterpolator(TermManager* tm, bool eq_subst, int algorithm,
                                            bv::lazy::EqSubstBackend eqsubst)
@@ -19,7 +19,7 @@ FpLazyBvInterpolator::FpLazyBvInterpolator(TermManager* tm, bool eq_subst, int a
 {
 }
 
-const Term* FpLazyBvInterpolator::get_interpolant(itp::TheoryAtomClassifier* classifier, FpBvProof* proof)
+const Term* FpLazyBvInterpolator::get_interpolant(itp::TheoryClassifier* classifier, FpBvProof* proof)
 {
   d_classifier = classifier;
   if (d_eq_subst)

@@ -27,7 +27,7 @@ class FpLazyBvInterpolator {
   // equality substitution gives nothing.
   FpLazyBvInterpolator(TermManager* tm, bool eq_subst, int algorithm, bv::lazy::EqSubstBackend eqsubst = nullptr);
 
-  const Term* get_interpolant(itp::TheoryAtomClassifier* classifier, FpBvProof* proof);
+  const Term* get_interpolant(itp::TheoryClassifier* classifier, FpBvProof* proof);
   const Term* get_eq_interpolant(FpBvProof* proof);
   const Term* get_interval_interpolant(FpBvProof* proof);
 
@@ -39,7 +39,7 @@ class FpLazyBvInterpolator {
   bool d_eq_subst;
   int d_algorithm;
   bv::lazy::EqSubstBackend d_eqsubst;
-  itp::TheoryAtomClassifier* d_classifier = nullptr;
+  itp::TheoryClassifier* d_classifier = nullptr;
   std::uint64_t d_interval_solvers = 0;
 };
 

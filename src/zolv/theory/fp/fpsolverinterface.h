@@ -57,12 +57,12 @@ class FPSolverInterface : public FpSolverBase, public FpBvCombListener {
     return d_solver->is_interesting_interface_equality(a, b);
   }
   Stats get_stats() const override { return d_solver->get_stats(); }
-  void set_classifier(itp::GroupTable* c) override { d_solver->set_classifier(c); }
-  const Term* get_theory_interpolant(itp::TheoryAtomClassifier* c, proof::Proof* p) override
+  void set_classifier(itp::GroupClassifier* c) override { d_solver->set_classifier(c); }
+  const Term* get_theory_interpolant(itp::TheoryClassifier* c, proof::Proof* p) override
   {
     return d_solver->get_theory_interpolant(c, p);
   }
-  std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(itp::TheoryAtomClassifier* c, proof::Proof* p,
+  std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(itp::TheoryClassifier* c, proof::Proof* p,
                                                             itp::EqItpMap* m) override
   {
     return d_solver->split_mixed_proof(c, p, m);

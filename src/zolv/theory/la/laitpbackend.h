@@ -19,7 +19,7 @@ class Proof;
 
 namespace itp {
 class EqItpMap;
-class TheoryAtomClassifier;
+class TheoryClassifier;
 }  // namespace itp
 
 namespace la {
@@ -27,8 +27,8 @@ namespace la {
 class ItpBackend {
  public:
   virtual ~ItpBackend() = default;
-  virtual const Term* get_interpolant(itp::TheoryAtomClassifier* classifier, proof::Proof* proof) = 0;
-  virtual std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(itp::TheoryAtomClassifier* classifier,
+  virtual const Term* get_interpolant(itp::TheoryClassifier* classifier, proof::Proof* proof) = 0;
+  virtual std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(itp::TheoryClassifier* classifier,
                                                                     proof::Proof* proof, itp::EqItpMap* map) = 0;
   virtual ExternalProof* get_external_proof(ProofManager* manager, proof::Proof* proof) = 0;
 };

@@ -1008,12 +1008,12 @@ la::ItpBackend* LaSolverInterface::itp_backend()
   return itp_;
 }
 
-const Term* LaSolverInterface::get_theory_interpolant(itp::TheoryAtomClassifier* classifier, proof::Proof* proof)
+const Term* LaSolverInterface::get_theory_interpolant(itp::TheoryClassifier* classifier, proof::Proof* proof)
 {
   return itp_backend()->get_interpolant(classifier, proof);
 }
 
-std::pair<proof::Proof*, proof::Proof*> LaSolverInterface::split_mixed_proof(itp::TheoryAtomClassifier* classifier,
+std::pair<proof::Proof*, proof::Proof*> LaSolverInterface::split_mixed_proof(itp::TheoryClassifier* classifier,
                                                                              proof::Proof* proof, itp::EqItpMap* map)
 {
   return itp_backend()->split_mixed_proof(classifier, proof, map);

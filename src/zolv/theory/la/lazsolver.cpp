@@ -310,7 +310,7 @@ bool Solver::model_is_integral(bool include_substituted)
   return true;
 }
 
-bool Solver::branch_and_bound(const hsh::HashSet<TheoryLit>&, itp::GroupTable* classifier)
+bool Solver::branch_and_bound(const hsh::HashSet<TheoryLit>&, itp::GroupClassifier* classifier)
 {
   if (model_is_integral(false)) {
     log(4) << "found integral model" << endlog;

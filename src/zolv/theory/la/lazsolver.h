@@ -35,7 +35,7 @@ namespace zolv {
 class Term;
 class TermManager;
 namespace itp {
-class GroupTable;
+class GroupClassifier;
 }
 }  // namespace zolv
 
@@ -118,7 +118,7 @@ class Solver {
   // Branch and bound.
   bool model_is_integral();
   bool model_is_integral(bool include_substituted);
-  bool branch_and_bound(const hsh::HashSet<TheoryLit>& split_atoms, itp::GroupTable* classifier);
+  bool branch_and_bound(const hsh::HashSet<TheoryLit>& split_atoms, itp::GroupClassifier* classifier);
   bool get_branch_and_bound_clause(std::vector<const Term*>* out, bool* extended);
   void build_branch_and_bound_clause_from_var();
   void build_branch_and_bound_clause_from_unsat_proof();
@@ -135,7 +135,7 @@ class Solver {
   // outward, and the search follows it without end.
   bool cut_in_box(la::Solver* simplex) const;
   // classifier: an itp::AtomClassifier, or null without interpolation.
-  bool compatible_unsat_proof(itp::GroupTable* classifier);
+  bool compatible_unsat_proof(itp::GroupClassifier* classifier);
   // Consumes one reference of p; the rewritten proof has one for the caller.
   // Throws zolv::Exception on a node kind it does not know.
   proof::Proof* get_tightening_proof(proof::Proof* p);

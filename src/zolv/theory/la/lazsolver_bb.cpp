@@ -164,7 +164,7 @@ const Term* Solver::sum_term(const la::Equation& e, bool start_with_zero)
   return s;
 }
 
-bool Solver::compatible_unsat_proof(itp::GroupTable* classifier)
+bool Solver::compatible_unsat_proof(itp::GroupClassifier* classifier)
 {
   if (!classifier) return true;
   return !classifier->get_compatible_groups(sum_term(cut_eq_, false), false).empty();

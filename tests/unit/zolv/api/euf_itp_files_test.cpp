@@ -17,12 +17,13 @@
 #include "zolv/env/environment.h"
 #include "zolv/itp/eufinterpolator.h"
 #include "zolv/terms/termmanager.h"
+#include "unit/zolv/theory/table_classifier.h"
 
 namespace {
 
 using zolv::Term;
 
-class SetClassifier : public zolv::itp::TheoryAtomClassifier {
+class SetClassifier : public zolv_test::TableClassifier {
  public:
   std::set<const Term*> a, b;
   zolv::TermManager* mgr = nullptr;

@@ -21,6 +21,7 @@
 #include "zolv/terms/termmanager.h"
 #include "zolv/theory/fp/fpintervalinterpolator.h"
 #include "zolv/theory/fp/fpintervalproof.h"
+#include "unit/zolv/theory/table_classifier.h"
 
 namespace fp_itp_query {
 
@@ -30,7 +31,7 @@ using zolv::fp::FpBoundLit;
 using zolv::fp::FpIntervalHyp;
 using zolv::fp::FpIntervalInterpolator;
 using zolv::fp::FpIntervalRes;
-using Status = zolv::itp::TheoryAtomClassifier::Status;
+using Status = zolv::itp::TheoryClassifier::Status;
 
 // Our reader, recording each command and the group of each assertion.
 class QueryReader : public zolv::SmtLib2Parser {
@@ -80,7 +81,7 @@ TEST(FpItpQuery, DumpReadsBackAsTheQuery)
   const Term* pb = m.make_fp_lt(b, one);
   const Term* ps = m.make_fp_lt(s, one);
   const Term* mixed = m.make_fp_lt(a, b);
-  zolv::itp::TheoryAtomClassifier cls;
+  zolv_test::TableClassifier cls;
   cls.status[pa] = Status::A_LOCAL;
   cls.status[pb] = Status::B_LOCAL;
   cls.status[ps] = Status::AB_COMMON;

@@ -33,7 +33,7 @@
 #include "zolv/terms/termmanager.h"
 #include "zolv/theory/la/laproof.h"
 #include "zolv/theory/la/lazproof.h"
-#include "zolv/theory/proofmanager.h"
+#include "zolv/proof/externalproof.h"
 #include "unit/zolv/env/la_proof_replay.h"
 
 namespace {

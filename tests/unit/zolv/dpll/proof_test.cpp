@@ -7,7 +7,7 @@
 
 #include "dpll_support.h"
 #include "proof_check.h"
-#include "zolv/dpll/proofsimplifier.h"
+#include "zolv/proof/proofsimplifier.h"
 
 namespace zolv {
 namespace {
@@ -63,6 +63,7 @@ TEST(DpllProofs, EveryUnsatisfiableAnswerReplaysToTheEmptyClause)
       cfg.dpll.restart_strategy = st.strategy;
       cfg.dpll.restart_initial = 8;
       cfg.dpll.proof_simplification = st.simplification;
+      zolv::proof::install_proof_simplifier();
       cfg.dpll.glucose_learnt_minimization = st.simplification;
       cfg.dpll.glucose_var_activity = st.simplification;
       DpllSolver e(&cfg.dpll, nullptr);

@@ -8,7 +8,7 @@
 #include "dpll_support.h"
 #include "proof_check.h"
 #include "proof_theory.h"
-#include "zolv/dpll/proofsimplifier.h"
+#include "zolv/proof/proofsimplifier.h"
 #include "unit/zolv/terms/peer_run.h"
 
 namespace zolv {

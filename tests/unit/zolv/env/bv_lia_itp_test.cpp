@@ -21,6 +21,7 @@
 #include "zolv/terms/termmanager.h"
 #include "zolv/theory/bv/bvinterpolator.h"
 #include "zolv/theory/bv/bvliaencoder.h"
+#include "unit/zolv/theory/table_classifier.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ using zolv::TheoryLit;
 using zolv::bv::lazy::BvLiaEncoder;
 using zolv::bv::lazy::BvProof;
 using zolv::bv::lazy::Interpolator;
-using Cls = zolv::itp::TheoryAtomClassifier;
+using Cls = zolv::itp::TheoryClassifier;
 
 std::vector<const Term*> conjuncts(TermManager& m, const Term* f)
 {
@@ -346,7 +347,7 @@ TEST(BvLiaEncoding, ImageAgreesWithTheWordsUnderEveryAssignment)
 struct LiaRoute : ::testing::Test {
   TermManager tm;
   zolv::StdTermSimplifier simp{&tm};
-  Cls cls;
+  zolv_test::TableClassifier cls;
   const Term* x = var("x");  // A-local
   const Term* s = var("s");  // shared
   const Term* t = var("t");  // shared

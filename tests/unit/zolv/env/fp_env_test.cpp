@@ -15,7 +15,7 @@
 #include "unit/zolv/theory/fp/fp_random.h"
 #include "zolv/dpll/dpllsolver.h"
 #include "zolv/env/environment.h"
-#include "zolv/theory/proofmanager.h"
+#include "zolv/proof/externalproof.h"
 #include "zolv/terms/smtlibprinter.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include "zolv/theory/fp/fpintervalinterpolator.h"
 #include "zolv/theory/fp/fpintervalproof.h"
 #include "zolv/theory/fp/fplazyinterpolator.h"
+#include "unit/zolv/theory/table_classifier.h"
 
 namespace fp_itp_units {
 
@@ -31,11 +32,11 @@ using zolv::fp::FpIntervalInterpolator;
 using zolv::fp::FpIntervalLemma;
 using zolv::fp::FpIntervalProof;
 using zolv::fp::FpIntervalRes;
-using Status = zolv::itp::TheoryAtomClassifier::Status;
+using Status = zolv::itp::TheoryClassifier::Status;
 
 // Terms by their symbols: only shared ones AB_COMMON, only A's (B's) ones
 // A_LOCAL (B_LOCAL), anything else AB_MIXED; atoms by the table.
-class SymbolClassifier : public zolv::itp::TheoryAtomClassifier {
+class SymbolClassifier : public zolv_test::TableClassifier {
  public:
   SymbolClassifier(TermManager& m) : m(m) {}
   int classify(const Term* t, bool) override

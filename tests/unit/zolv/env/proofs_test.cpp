@@ -13,9 +13,9 @@
 #include "env_support.h"
 #include "zolv/dpll/dpllproof.h"
 #include "zolv/dpll/dpllsolver.h"
-#include "zolv/dpll/proofsimplifier.h"
+#include "zolv/proof/proofsimplifier.h"
 #include "zolv/terms/termmanager.h"
-#include "zolv/theory/proofmanager.h"
+#include "zolv/proof/externalproof.h"
 
 namespace {
 

@@ -24,7 +24,9 @@
 #include "zolv/itp/eufinterpolator.h"
 #include "zolv/terms/smtlibprinter.h"
 #include "zolv/terms/termmanager.h"
+#include "zolv/theory/eqitpmap.h"
 #include "zolv/theory/interfaceeq.h"
+#include "unit/zolv/theory/table_classifier.h"
 
 namespace {
 
@@ -34,7 +36,7 @@ using zolv::TheoryLit;
 using namespace zolv::euf;
 using Itp = zolv::euf::Interpolator;
 
-class TestClassifier : public zolv::itp::TheoryAtomClassifier {
+class TestClassifier : public zolv_test::TableClassifier {
  public:
   std::set<const Term*> a, b, forced_common;
   void add_A_atom(const Term* t) override { status[t] = A_LOCAL; }
@@ -451,10 +453,10 @@ TEST(EufInterpolator, SplitMixedEquality)
     f.keep(static_cast<EqProof*>(second));
     const zolv::itp::EqItpInfo* info = map.find(e);
     ASSERT_NE(info, nullptr);
-    EXPECT_EQ(info->first, a);
-    EXPECT_EQ(info->second, b);
-    EXPECT_EQ(info->middle, t2);
-    EXPECT_EQ(f.cls.classify(info->middle, true), TestClassifier::AB_COMMON);
+    EXPECT_EQ(info->a_term, a);
+    EXPECT_EQ(info->b_term, b);
+    EXPECT_EQ(info->common_term, t2);
+    EXPECT_EQ(f.cls.classify(info->common_term, true), TestClassifier::AB_COMMON);
     auto* fa = dynamic_cast<EqNeq*>(first);
     auto* fb = dynamic_cast<EqNeq*>(second);
     ASSERT_TRUE(fa && fb);

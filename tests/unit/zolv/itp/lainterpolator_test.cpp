@@ -14,10 +14,11 @@
 #include "zolv/itp/lainterpolator.h"
 #include "zolv/terms/termmanager.h"
 #include "zolv/theory/interfaceeq.h"
-#include "zolv/theory/itpclassifier.h"
+#include "zolv/theory/eqitpmap.h"
 #include "zolv/theory/la/lasolverinterface.h"
 #include "zolv/theory/la/lazproof.h"
-#include "zolv/theory/proofmanager.h"
+#include "zolv/proof/externalproof.h"
+#include "unit/zolv/theory/table_classifier.h"
 
 namespace {
 
@@ -31,11 +32,11 @@ using zolv::la::LaComb;
 using zolv::la::LaCombImp;
 using zolv::la::LaHyp;
 using zolv::la::LaNeq;
-using Status = zolv::itp::TheoryAtomClassifier;
+using Status = zolv::itp::TheoryClassifier;
 
 // A term is A when all its constants are A symbols, B when all are B
 // symbols (both: common), mixed otherwise.
-class TestClassifier : public zolv::itp::TheoryAtomClassifier {
+class TestClassifier : public zolv_test::TableClassifier {
  public:
   std::set<const Term*> a, b;
   void add_A_atom(const Term* t) override { status.insert({t, A_LOCAL}); }
@@ -652,12 +653,12 @@ TEST(LaInterpolator, SplitMiddleTermOverCommonSymbols)
     ASSERT_NE(pb, nullptr);
     const zolv::itp::EqItpInfo* info = map.find(e);
     ASSERT_NE(info, nullptr);
-    EXPECT_EQ(info->first, f.x);
-    EXPECT_EQ(info->second, f.y);
-    EXPECT_EQ(constants_of(f.tm, info->middle), std::set<const Term*>{f.z}) << info->middle->to_str();
+    EXPECT_EQ(info->a_term, f.x);
+    EXPECT_EQ(info->b_term, f.y);
+    EXPECT_EQ(constants_of(f.tm, info->common_term), std::set<const Term*>{f.z}) << info->common_term->to_str();
     // Each part speaks of its side only: all-A gives false, all-B true.
-    EXPECT_EQ(f.cls.classify_atom(f.tm.make_equal(f.x, info->middle)), Status::A_LOCAL);
-    EXPECT_EQ(f.cls.classify_atom(f.tm.make_equal(f.y, info->middle)), Status::B_LOCAL);
+    EXPECT_EQ(f.cls.classify_atom(f.tm.make_equal(f.x, info->common_term)), Status::A_LOCAL);
+    EXPECT_EQ(f.cls.classify_atom(f.tm.make_equal(f.y, info->common_term)), Status::B_LOCAL);
     zolv::la::release_proof(pa);
     zolv::la::release_proof(pb);
   }

@@ -152,6 +152,53 @@ TEST(AigManager, ComponentsAndIds)
   EXPECT_EQ(m.num_nodes(), 4u);
 }
 
+// Hash-consing across many growths of the node table and of the node
+// chunks: asking again for any node, in either operand order, gives the
+// literal first returned (a literal is an address, so nodes never move);
+// new nodes take consecutive ids; leaves and negated children are keys too.
+TEST(AigManager, NodesStayUniqueAndInPlaceWhileTheStoreGrows)
+{
+  AigManager m;
+  std::vector<Lit> vars;
+  for (int v = 1; v <= 300; ++v) vars.push_back(m.aig_var(v));
+  struct Made {
+    Lit a, b, g;
+  };
+  std::vector<Made> made;
+  std::mt19937 rng(3);
+  std::vector<Lit> pool = vars;
+  for (int i = 0; i < 60000; ++i) {
+    Lit a = pool[rng() % pool.size()], b = pool[rng() % pool.size()];
+    if (rng() & 1) a = AigManager::aig_not(a);
+    if (rng() & 1) b = AigManager::aig_not(b);
+    if ((a | 1) == (b | 1)) continue;
+    const std::uint64_t before = m.num_nodes();
+    Lit g = m.aig_nosimpl_and(a, b);
+    if (m.num_nodes() != before) {
+      ASSERT_EQ(m.num_nodes(), before + 1);
+      ASSERT_EQ(AigManager::aig_node(g)->id, before + 1);
+    }
+    made.push_back({a, b, g});
+    pool.push_back(g);
+  }
+  const std::uint64_t nodes = m.num_nodes();
+  EXPECT_GT(nodes, 50000u);
+  for (int v = 1; v <= 300; ++v) ASSERT_EQ(m.aig_var(v), vars[static_cast<std::size_t>(v - 1)]);
+  for (const Made& x : made) {
+    ASSERT_EQ(m.aig_nosimpl_and(x.a, x.b), x.g);
+    ASSERT_EQ(m.aig_nosimpl_and(x.b, x.a), x.g);
+  }
+  EXPECT_EQ(m.num_nodes(), nodes);
+  // Every node is distinct: no two made literals of different keys agree.
+  std::set<std::pair<Lit, Lit>> keys;
+  std::set<Lit> lits;
+  for (const Made& x : made) {
+    if (keys.insert({std::min(x.a, x.b), std::max(x.a, x.b)}).second) {
+      ASSERT_TRUE(lits.insert(x.g).second);
+    }
+  }
+}
+
 // Every conjunction, disjunction and equivalence of random graphs has the
 // function of its operands (simulated here), and no two nodes share a key.
 TEST(AigManager, RandomGraphsKeepTheirFunctions)

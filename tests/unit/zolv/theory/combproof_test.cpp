@@ -12,9 +12,10 @@
 #include "zolv/terms/termmanager.h"
 #include "zolv/theory/eqpropagator.h"
 #include "zolv/theory/interfaceeq.h"
-#include "zolv/theory/itpclassifier.h"
-#include "zolv/theory/proofmanager.h"
+#include "zolv/theory/eqitpmap.h"
+#include "zolv/proof/externalproof.h"
 #include "zolv/theory/theorymanager.h"
+#include "unit/zolv/theory/table_classifier.h"
 
 namespace zolv {
 namespace {
@@ -34,8 +35,8 @@ struct ItpSolver : TheorySolver {
     ++exports;
     return pm->new_ExternalProof("leaf", 0, nullptr);
   }
-  const Term* get_theory_interpolant(itp::TheoryAtomClassifier*, proof::Proof* p) override { return itps.at(p); }
-  std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(itp::TheoryAtomClassifier*, proof::Proof* p,
+  const Term* get_theory_interpolant(itp::TheoryClassifier*, proof::Proof* p) override { return itps.at(p); }
+  std::pair<proof::Proof*, proof::Proof*> split_mixed_proof(itp::TheoryClassifier*, proof::Proof* p,
                                                             itp::EqItpMap*) override
   {
     p->incr_ref();
@@ -59,8 +60,8 @@ struct CombProofs : ::testing::Test, comb_test::IntTerms {
   DpllSolver e{&cfg.dpll, &tm};
   ItpFactory factory;
   TheoryManager m{&cfg.theory, &tm, &e, &factory};
-  itp::GroupTable groups;
-  itp::TheoryAtomClassifier colours;
+  zolv_test::TableGroups groups;
+  zolv_test::TableClassifier colours;
 
   ItpSolver& la() { return *factory.made[1]; }
   // A theory proof of the LA solver whose interpolant is itp.

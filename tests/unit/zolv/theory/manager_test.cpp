@@ -11,6 +11,7 @@
 #include "zolv/terms/termmanager.h"
 #include "zolv/theory/polaritychecker.h"
 #include "zolv/theory/theorymanager.h"
+#include "unit/zolv/theory/table_classifier.h"
 
 namespace {
 
@@ -343,7 +344,7 @@ TEST_F(ManagerFixture, InterpolationGroupsOfNewLemmaVariables)
 {
   enable_only({1});
   make();
-  zolv::itp::GroupTable classifier;
+  zolv_test::TableGroups classifier;
   tm->set_classifier(&classifier);
   typedef TheorySolver::LemmaInfo LI;
   const Term* dep = le(0);

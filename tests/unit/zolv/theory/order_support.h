@@ -18,7 +18,7 @@
 
 #include "combination_support.h"
 #include "zolv/theory/interfaceeq.h"
-#include "zolv/theory/itpclassifier.h"
+#include "zolv/theory/eqitpmap.h"
 #include "zolv/utils/proof.h"
 
 namespace comb_test {
@@ -246,11 +246,11 @@ class OrderSolver : public TableSolver {
   // A conflict with a mixed x != y (x of A, y of B) splits at a common
   // constant c the other literals equate with both: x != c for A, c != y
   // for B. A conflict that assumes a split x = y assumes x = c and c = y.
-  std::pair<zolv::proof::Proof*, zolv::proof::Proof*> split_mixed_proof(zolv::itp::TheoryAtomClassifier* c,
+  std::pair<zolv::proof::Proof*, zolv::proof::Proof*> split_mixed_proof(zolv::itp::TheoryClassifier* c,
                                                                         zolv::proof::Proof* p,
                                                                         zolv::itp::EqItpMap* map) override
   {
-    using Cls = zolv::itp::TheoryAtomClassifier;
+    using Cls = zolv::itp::TheoryClassifier;
     auto* op = dynamic_cast<OrderProof*>(p);
     if (!op) throw error("not an order proof");
     std::vector<OrderLit> rest;
@@ -260,10 +260,10 @@ class OrderSolver : public TableSolver {
       const Term* atom = atom_of(l);
       const zolv::itp::EqItpInfo* info = l.eq ? map->find(atom) : nullptr;
       if (info && !l.neg) {
-        rest.push_back({info->first, info->middle, true, false});
-        rest.push_back({info->second, info->middle, true, false});
+        rest.push_back({info->a_term, info->common_term, true, false});
+        rest.push_back({info->b_term, info->common_term, true, false});
         changed = true;
-      } else if (l.eq && c->classify(atom, true) == Cls::AB_MIXED) {
+      } else if (l.eq && c->classify(atom, false) == Cls::AB_MIXED) {  // its equality symbol is interpreted
         if (!l.neg) throw error("a mixed equality assumed before it was split");
         if (mixed) throw error("two mixed disequalities in one conflict");
         mixed = &l;
@@ -305,9 +305,9 @@ class OrderSolver : public TableSolver {
   // The A literals projected onto the common constants among them: the
   // disjunction of the orders of those constants that the A literals
   // allow. Common literals count as B, as A with the inverse labelling.
-  const Term* get_theory_interpolant(zolv::itp::TheoryAtomClassifier* c, zolv::proof::Proof* p) override
+  const Term* get_theory_interpolant(zolv::itp::TheoryClassifier* c, zolv::proof::Proof* p) override
   {
-    using Cls = zolv::itp::TheoryAtomClassifier;
+    using Cls = zolv::itp::TheoryClassifier;
     auto* op = dynamic_cast<OrderProof*>(p);
     if (!op) throw error("not an order proof");
     zolv::TermManager* m = get_term_manager();

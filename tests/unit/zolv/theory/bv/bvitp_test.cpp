@@ -22,6 +22,8 @@
 #include "zolv/theory/bv/bvinterpolator.h"
 #include "zolv/theory/interfaceeq.h"
 #include "zolv/utils/configuration.h"
+#include "unit/zolv/theory/table_classifier.h"
+#include "zolv/theory/eqitpmap.h"
 
 namespace {
 
@@ -30,12 +32,12 @@ using zolv::TheoryLit;
 using zolv::bv::lazy::BitInterpolator;
 using zolv::bv::lazy::BvProof;
 using zolv::bv::lazy::Interpolator;
-using Cls = zolv::itp::TheoryAtomClassifier;
+using Cls = zolv::itp::TheoryClassifier;
 
 struct ItpFixture : ::testing::Test {
   zolv::TermManager tm;
   zolv::StdTermSimplifier simp{&tm};
-  Cls cls;
+  zolv_test::TableClassifier cls;
   const Term* x = var("x");  // A-local
   const Term* s = var("s");  // shared
   const Term* y = var("y");  // B-local
@@ -65,7 +67,7 @@ struct ItpFixture : ::testing::Test {
   {
     const Term* f = tm.make_true();
     for (TheoryLit l : ls)
-      if (zolv::itp::TheoryAtomClassifier::is_B_colorable(cls.status[l.atom()]) == (status == Cls::B_LOCAL))
+      if (zolv::itp::TheoryClassifier::is_B_colorable(cls.status[l.atom()]) == (status == Cls::B_LOCAL))
         f = tm.make_and(f, l.is_negated() ? tm.make_not(l.atom()) : l.atom());
     return f;
   }

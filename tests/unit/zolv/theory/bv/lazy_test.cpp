@@ -15,7 +15,7 @@
 #include "zolv/theory/bv/atommap.h"
 #include "zolv/theory/bv/bvlazyinterface.h"
 #include "zolv/theory/bv/bvsolverinterface.h"
-#include "zolv/theory/proofmanager.h"
+#include "zolv/proof/externalproof.h"
 #include "zolv/theory/theoryeq.h"
 #include "zolv/utils/bvnumber.h"
 #include "zolv/utils/configuration.h"

@@ -9,7 +9,7 @@
 #include <set>
 
 #include "unit/zolv/theory/euf/uf_support.h"
-#include "zolv/theory/proofmanager.h"
+#include "zolv/proof/externalproof.h"
 
 namespace {
 

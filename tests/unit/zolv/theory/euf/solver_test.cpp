@@ -7,7 +7,7 @@
 
 #include "zolv/terms/termmanager.h"
 #include "zolv/theory/euf/eufsolverinterface.h"
-#include "zolv/theory/proofmanager.h"
+#include "zolv/proof/externalproof.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "zolv/theory/fp/fpacdclsolver.h"
 #include "zolv/theory/fp/fpintervalproof.h"
 #include "zolv/theory/fp/fpterms.h"
-#include "zolv/theory/proofmanager.h"
+#include "zolv/proof/externalproof.h"
 #include "zolv/utils/configuration.h"
 
 namespace {

@@ -20,6 +20,7 @@
 #include "zolv/theory/fp/fpterms.h"
 #include "zolv/theory/interfaceeq.h"
 #include "zolv/theory/itpclassifier.h"
+#include "unit/zolv/theory/table_classifier.h"
 
 namespace {
 
@@ -295,9 +296,9 @@ TEST_F(Lazy, FailedInterpolationRequestLeavesTheSolverUnchanged)
   const Term* gt = tm.make_fp_lt(y, x);
   push_lit(lt);
   ASSERT_TRUE(solver->check(false));
-  zolv::itp::TheoryAtomClassifier cls;
-  cls.status[lt] = zolv::itp::TheoryAtomClassifier::A_LOCAL;
-  cls.term_status[lt] = zolv::itp::TheoryAtomClassifier::A_LOCAL;
+  zolv_test::TableClassifier cls;
+  cls.status[lt] = zolv::itp::TheoryClassifier::A_LOCAL;
+  cls.term_status[lt] = zolv::itp::TheoryClassifier::A_LOCAL;
   zolv::fp::FpBvProof consistent;
   consistent.lits = {TheoryLit(lt)};
   std::string got;

@@ -13,7 +13,7 @@
 
 #include "zolv/dpll/dpllproof.h"
 #include "zolv/utils/hashmap.h"
-#include "zolv/utils/prooflitset.h"
+#include "zolv/proof/prooflitset.h"
 
 namespace zolv::proof {
 
@@ -88,5 +88,8 @@ class ProofSimplifier {
   hsh::HashMap<const Proof*, Proof*> d_rebuilt;
   bool d_changed = false;
 };
+
+// Makes the engine's "dpll.proof_simplification" run this simplifier.
+void install_proof_simplifier();
 
 }  // namespace zolv::proof

@@ -3,8 +3,9 @@
 // export as "clause-hyp" (the literals of an input clause), "res-chain"
 // (the first premise, then per step the pivot's atom and the premise) and
 // "theory-lemma" (the literals, then the theory's node when it exports
-// one); the theory manager and the theory solvers add their own rules
-// through the same building operations.
+// one); the theory manager and the theory solvers (above this package,
+// reached through TheoryProofExporter) add their own rules through the same
+// building operations.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +19,12 @@
 namespace zolv {
 
 class DpllSolver;
+class ProofManager;
 class Term;
-class TheoryManager;
+
+namespace dpll::proof {
+class TheoryProof;
+}
 
 class ExternalProof {
  public:
@@ -43,11 +48,19 @@ class ExternalProof {
   const Term* term;
 };
 
+// Who exports the theory proofs of lemmas (the theory manager); null when
+// it exports none.
+class TheoryProofExporter {
+ public:
+  virtual ~TheoryProofExporter() = default;
+  virtual ExternalProof* get_external_proof(ProofManager* pm, dpll::proof::TheoryProof* tp) = 0;
+};
+
 class ProofManager {
  public:
   // Takes a reference on root (may be null). Without an engine, literals
   // have no terms and clauses export without children.
-  explicit ProofManager(TheoryManager* tm = nullptr, DpllSolver* dpll = nullptr, proof::Proof* root = nullptr);
+  explicit ProofManager(TheoryProofExporter* tm = nullptr, DpllSolver* dpll = nullptr, proof::Proof* root = nullptr);
   ~ProofManager();
   ProofManager(const ProofManager&) = delete;
   ProofManager& operator=(const ProofManager&) = delete;
@@ -78,7 +91,7 @@ class ProofManager {
  private:
   const Term* atom_of_var(int v) const;
 
-  TheoryManager* theories;
+  TheoryProofExporter* theories;
   DpllSolver* dpll;
   proof::Proof* root;
   std::uint64_t next_id = 1;

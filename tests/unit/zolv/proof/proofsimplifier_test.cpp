@@ -1,7 +1,7 @@
 // Proof compression by pivot recycling: constructed proofs with their
 // expected shapes, engine proofs of random problems replayed by the test's
 // own checker after compression, and a proof too deep for any recursion.
-#include "zolv/dpll/proofsimplifier.h"
+#include "zolv/proof/proofsimplifier.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include "dpll_support.h"
-#include "proof_check.h"
+#include "unit/zolv/dpll/dpll_support.h"
+#include "unit/zolv/dpll/proof_check.h"
 #include "zolv/utils/exception.h"
 
 namespace zolv {
@@ -364,6 +364,7 @@ TEST(ProofSimplifier, EngineProofsOfRandomProblems)
       Configuration cfg;
       cfg.proof_generation = true;
       cfg.dpll.proof_simplification = option;
+      zolv::proof::install_proof_simplifier();
       DpllSolver e(&cfg.dpll, nullptr);
       dpll_test::load(e, problems[i]);
       if (e.solve()) break;

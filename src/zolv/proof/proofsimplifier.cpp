@@ -2,12 +2,13 @@
 // iterative walks: binarisation of the chains, regularisation from the root
 // down (each node visited once all its parents have passed it their safe
 // literals) and reconstruction from the leaves up.
-#include "zolv/dpll/proofsimplifier.h"
+#include "zolv/proof/proofsimplifier.h"
 
 #include <algorithm>
 #include <iostream>
 #include <string>
 
+#include "zolv/dpll/dpllsolver.h"
 #include "zolv/utils/exception.h"
 
 namespace zolv::proof {
@@ -431,5 +432,17 @@ void ProofSimplifier::debug_dump(const Proof* p, std::ostream& out)
   }
   out << std::endl;
 }
+
+namespace {
+
+Proof* simplify_once(Proof* root)
+{
+  ProofSimplifier s;
+  return s.simplify(root);
+}
+
+}  // namespace
+
+void install_proof_simplifier() { dpll::proof_simplifier = &simplify_once; }
 
 }  // namespace zolv::proof

@@ -1,5 +1,5 @@
 // Copy-on-write literal sets of proof walks.
-#include "zolv/utils/prooflitset.h"
+#include "zolv/proof/prooflitset.h"
 
 #include <algorithm>
 #include <iterator>

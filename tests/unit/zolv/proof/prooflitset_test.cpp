@@ -1,6 +1,6 @@
 // Copy-on-write literal sets: every change against a std::set model, and
 // the sharing rules (who copies, who shares).
-#include "zolv/utils/prooflitset.h"
+#include "zolv/proof/prooflitset.h"
 
 #include <gtest/gtest.h>
 

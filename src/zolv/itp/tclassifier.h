@@ -1,0 +1,78 @@
+// The A/B status of the terms of one theory lemma, for the theory
+// interpolators: the lemma's atoms are recorded in A or B (by their groups,
+// else by their symbols) with every sub-term down to term if-then-else
+// terms, which are recorded whole, and the symbols of all but those; the
+// interpolators add the atoms they make (split equalities, middle terms).
+// A term is classified by the parts its symbols (and if-then-else terms)
+// were recorded in.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "zolv/dpll/clause.h"
+#include "zolv/theory/itpclassifier.h"
+#include "zolv/utils/hashmap.h"
+
+namespace zolv {
+
+class Symbol;
+class Term;
+class TermManager;
+
+namespace itp {
+
+class AtomClassifier;
+
+class TheoryAtomClassifier : public TheoryClassifier {
+ public:
+  // Records true in both parts.
+  explicit TheoryAtomClassifier(AtomClassifier* c);
+  // As freshly made (the storage is kept: one classifier serves the lemmas
+  // of a query in turn).
+  void reset();
+
+  // Records the term in A (B); an engine atom of it becomes a temporary A
+  // (B) atom of the atom classifier until its next rebuild.
+  void add_A_atom(const Term* t) override;
+  void add_B_atom(const Term* t) override;
+  void add_atom(int atom) override { do_add_atom(atom, nullptr); }
+  // The atoms of the clause but backtrack-point ones; shared sub-terms of
+  // its mixed atoms in both parts; with interface equalities, the two sides
+  // of each mixed positive equality.
+  void add_clause(const dpll::Clause& c, bool with_interface_equalities);
+  // A mixed equality of no group: its A-pure side in A, the other in B.
+  bool add_mixed_interface_equality(int atom);
+
+  int classify(const Term* t, bool strict) override;
+  int classify_atom(const Term* t) override;
+  int classify_symbol(const Symbol* s) const;
+
+  // A new classifier over the same atom classifier with the parts
+  // exchanged.
+  std::unique_ptr<TheoryAtomClassifier> flip() const;
+  void debug_dump() const;
+
+  // Read by tests.
+  const hsh::HashSet<const Term*>& get_A_terms() const { return A_terms; }
+  const hsh::HashSet<const Term*>& get_B_terms() const { return B_terms; }
+  const hsh::HashSet<const Symbol*>& get_A_symbols() const { return A_symbols; }
+  const hsh::HashSet<const Symbol*>& get_B_symbols() const { return B_symbols; }
+
+ private:
+  void do_add_term(const Term* t, hsh::HashSet<const Symbol*>& symbols, hsh::HashSet<const Term*>& terms);
+  void do_add_atom(int atom, std::vector<const Term*>* pending);
+  TermManager* manager() const;
+
+  AtomClassifier* classifier;
+  hsh::HashSet<const Symbol*> A_symbols;
+  hsh::HashSet<const Term*> A_terms;
+  hsh::HashSet<const Symbol*> B_symbols;
+  hsh::HashSet<const Term*> B_terms;
+  std::vector<const Term*> term_stack;
+  hsh::HashSet<const Term*> visited;
+  std::vector<const Term*> pending;
+};
+
+}  // namespace itp
+}  // namespace zolv
