@@ -20,7 +20,7 @@
 #include "zolv/terms/smtlibprinter.h"
 #include "zolv/terms/termmanager.h"
 #include "zolv/dpll/dpllsolver.h"
-#include "zolv/theory/proofmanager.h"
+#include "zolv/proof/externalproof.h"
 
 namespace {
 

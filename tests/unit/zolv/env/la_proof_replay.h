@@ -25,7 +25,7 @@
 #include "zolv/utils/configuration.h"
 #include "zolv/utils/termination.h"
 #include "zolv/terms/termmanager.h"
-#include "zolv/theory/proofmanager.h"
+#include "zolv/proof/externalproof.h"
 #include "zolv/utils/qnumber.h"
 
 namespace la_replay {

@@ -25,7 +25,7 @@
 #include "zolv/env/environment.h"
 #include "zolv/terms/smtlibprinter.h"
 #include "zolv/terms/termmanager.h"
-#include "zolv/theory/proofmanager.h"
+#include "zolv/proof/externalproof.h"
 
 namespace lia_proof_replay {
 
