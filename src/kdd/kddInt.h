@@ -233,8 +233,11 @@ constexpr uint32_t KDD_P2 = 4256249u;
 // chains: a lookup walks its chain through nodes at random addresses.
 constexpr unsigned KDD_MAX_CHAIN = 2;
 // Dead nodes per slot that make a collection worth it while memory is loose:
-// one table's worth, so that tables do not grow only to hold the dead.
-constexpr double KDD_GC_FRAC_HI = KDD_MAX_CHAIN;
+// less than a full table's worth, so that tables do not grow only to hold
+// the dead and the live nodes stay close together. Distinct from the
+// fractions of tight memory (1.0 and 0.2), which are told apart by value.
+constexpr double KDD_GC_FRAC_HI = 1.2;
+static_assert(KDD_GC_FRAC_HI != 1.0 && KDD_GC_FRAC_HI != 0.2, "loose-memory fraction taken for a tight one");
 // Nodes per block (the block is one node record more, for its link word).
 constexpr int KDD_MEM_CHUNK = 1022;
 // Largest reference count: a node that reaches it stays alive for good.
