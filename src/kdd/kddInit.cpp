@@ -170,8 +170,8 @@ static KddManager* kdd_init_table(int numVars, int numVarsZ, unsigned numSlots, 
   unsigned log2Init = kdd_floor_log2_or_zero(m->initSlots);
   m->slots = m->initSlots * static_cast<unsigned>(numVars + numVarsZ + 1);
   m->looseUpTo = looseUpTo;
-  m->gcFrac = 4.0;
-  m->minDead = static_cast<unsigned>(4.0 * m->slots);
+  m->gcFrac = KDD_GC_FRAC_HI;
+  m->minDead = static_cast<unsigned>(KDD_GC_FRAC_HI * m->slots);
   uint64_t quarter = looseUpTo / 4;
   m->deathRowDepth = 1 << kdd_floor_log2_or_zero(quarter);
   m->deadMask = static_cast<unsigned>(m->deathRowDepth - 1);

@@ -229,8 +229,15 @@ struct KddManager {
 // Hash primes of the whole package (32-bit unsigned arithmetic).
 constexpr uint32_t KDD_P1 = 12582917u;
 constexpr uint32_t KDD_P2 = 4256249u;
-// Nodes per bucket beyond which a subtable is collected or doubled.
-constexpr unsigned KDD_MAX_CHAIN = 4;
+// Nodes per bucket beyond which a subtable is collected or doubled. Short
+// chains: a lookup walks its chain through nodes at random addresses.
+constexpr unsigned KDD_MAX_CHAIN = 2;
+// Dead nodes per slot that make a collection worth it while memory is loose:
+// less than a full table's worth, so that tables do not grow only to hold
+// the dead and the live nodes stay close together. Distinct from the
+// fractions of tight memory (1.0 and 0.2), which are told apart by value.
+constexpr double KDD_GC_FRAC_HI = 1.2;
+static_assert(KDD_GC_FRAC_HI != 1.0 && KDD_GC_FRAC_HI != 0.2, "loose-memory fraction taken for a tight one");
 // Nodes per block (the block is one node record more, for its link word).
 constexpr int KDD_MEM_CHUNK = 1022;
 // Largest reference count: a node that reaches it stays alive for good.

@@ -328,7 +328,7 @@ KddNode* kddUniqueConst(KddManager* m, node_ptr value) {
 constexpr unsigned kChainsAhead = 8;
 
 void kddRehash(KddManager* m, int level) {
-  if (m->gcFrac == 4.0 && m->slots > m->looseUpTo) {
+  if (m->gcFrac == KDD_GC_FRAC_HI && m->slots > m->looseUpTo) {
     m->gcFrac = 1.0;
     m->minDead = m->slots;
   }
@@ -467,8 +467,8 @@ int kddGarbageCollect(KddManager* m, int clearCache) {
     return 0;
   }
   if (clearCache && m->gcFrac == 1.0 && m->slots <= m->looseUpTo && m->reserve != nullptr) {
-    m->gcFrac = 4.0;
-    m->minDead = static_cast<unsigned>(4.0 * m->slots);
+    m->gcFrac = KDD_GC_FRAC_HI;
+    m->minDead = static_cast<unsigned>(KDD_GC_FRAC_HI * m->slots);
     return 0;
   }
   int64_t start = kddCpuTime();

@@ -56,7 +56,7 @@ TEST(KddInit, SystemDefaultsWithUnlimitedDataLimit) {
   EXPECT_EQ(m->initSlots, 256u);
   EXPECT_EQ(m->constants.shift, 24);
   EXPECT_EQ(m->slots, 256u);
-  EXPECT_EQ(m->minDead, 1024u);
+  EXPECT_EQ(m->minDead, static_cast<unsigned>(KDD_GC_FRAC_HI * 256));
   EXPECT_EQ(Kdd_ReadMinHit(m), 30u);
   EXPECT_EQ(m->nextReordering, 4004u);
   EXPECT_EQ(m->maxLive, 0xffffffffu);
@@ -70,13 +70,13 @@ TEST(KddInit, InitialSlotsArePowersOfTwoOfAtLeastEight) {
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->initSlots, expected) << given;
     EXPECT_EQ(m->slots, expected * 3) << given;
-    EXPECT_EQ(m->subtables[0].maxKeys, expected * 4);
+    EXPECT_EQ(m->subtables[0].maxKeys, expected * KDD_MAX_CHAIN);
     Kdd_Quit(m);
   }
 }
 
-// A subtable doubles on the insertion after it holds four nodes per
-// bucket (none dead); each old chain splits into two sorted chains and
+// A subtable doubles on the insertion after it holds KDD_MAX_CHAIN nodes
+// per bucket (none dead); each old chain splits into two sorted chains and
 // every node is found again.
 TEST(KddTable, FullSubtableDoublesAndKeepsChainsSorted) {
   KddManager* m = make_manager(12, 1 << 24, 256);
@@ -103,7 +103,7 @@ TEST(KddTable, FullSubtableDoublesAndKeepsChainsSorted) {
   }
   KddSubtable* sub = &m->subtables[0];
   std::vector<KddNode*> made;
-  unsigned limit = 4 * 256;
+  unsigned limit = KDD_MAX_CHAIN * 256;
   for (size_t a = 0; a < g.size() && sub->slots == 256; a++)
     for (size_t b = 0; b < g.size() && sub->slots == 256; b++) {
       if (a == b) continue;
@@ -117,7 +117,7 @@ TEST(KddTable, FullSubtableDoublesAndKeepsChainsSorted) {
       }
     }
   ASSERT_EQ(sub->slots, 512u);
-  EXPECT_EQ(sub->maxKeys, 4u * 512);
+  EXPECT_EQ(sub->maxKeys, KDD_MAX_CHAIN * 512);
   for (KddNode* n : made) EXPECT_EQ(kddUniqueInter(m, 0, n->thenChild, n->elseChild), n);
   unsigned count = 0;
   for (unsigned j = 0; j < sub->slots; j++) {
