@@ -1005,6 +1005,62 @@ TEST(Ic3Sat, BooleanModulesSingleCalls)
   EXPECT_EQ(one, Cube{c});
 }
 
+// Which relations the Boolean lifting reads as functions: definitions of
+// next values from the current state and inputs, and constraints without
+// next values; anything else is lifted by the dual-rail copy. On a defining
+// relation a predecessor keeps what the constraints read, and a target over
+// next values no definition fixes keeps the whole state.
+TEST(Ic3Sat, LiftingFollowsTheShapeOfTheRelation)
+{
+  struct Row {
+    const char* trans;
+    bool relational;
+  };
+  const Row rows[] = {
+      {"(and (= a.next (and a b)) (= b.next i) (= c.next (not b)))", false},
+      {"(and (= a.next i) (= b.next a) (or a b))", false},
+      {"(and (= a.next true) (= b.next a))", false},
+      {"(or a.next b.next)", true},
+      {"(and (= a.next b) (= a.next c))", true},
+      {"(and (= a.next (and a b.next)) (= b.next a))", true},
+      {"(and (=> a.next b) (= b.next a))", true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.trans);
+    TestEngine en(std::string(kThree) + "(assert (! (and (not a) (not b) (not c)) :init true))(assert (! " + r.trans +
+                  " :trans true))(assert (! (not c) :invar-property 0))");
+    IC3Core& core = en.ic3->get_core();
+    core.initialize(0);
+    IC3SatModelGeneralizer& g = en.ic3->get_model_generalizer();
+    EXPECT_EQ(g.assume_relational_model(), r.relational);
+  }
+  // a' = i under the constraint (a or b): with i fixed nothing of the state
+  // forces a', but a and b stay (without them the cube would hold states
+  // the constraint allows no step from); c is free, so a target on c' alone
+  // keeps the whole state.
+  TestEngine en(std::string(kThree) +
+                "(assert (! (and (not a) (not b) (not c)) :init true))"
+                "(assert (! (and (= a.next i) (= b.next a) (or a b)) :trans true))"
+                "(assert (! (not c) :invar-property 0))");
+  IC3Core& core = en.ic3->get_core();
+  core.initialize(0);
+  IC3SatModelGeneralizer& g = en.ic3->get_model_generalizer();
+  const Expr a = en.var("a"), b = en.var("b"), c = en.var("c");
+  const Cube st = {a, AigManager::aig_not(b), c};
+  auto sorted = [](Cube x) {
+    zolv::sort(x, zolv::ic3::expr_lt);
+    return x;
+  };
+  const Cube on_a = {en.model().next(a)};
+  Cube out;
+  g.generalize_model_uc(1, st, {en.var("i")}, &on_a, &out);
+  EXPECT_EQ(out, sorted({a, AigManager::aig_not(b)}));
+  const Cube on_c = {en.model().next(c)};
+  out.clear();
+  g.generalize_model_uc(1, st, {en.var("i")}, &on_c, &out);
+  EXPECT_EQ(out, sorted(st));
+}
+
 TEST(Ic3Sat, KLiveHandlerRaisesTheBound)
 {
   TestEngine en(std::string(kThree) +
