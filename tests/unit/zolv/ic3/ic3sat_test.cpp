@@ -22,6 +22,7 @@
 #include "support/aiger_ic3.h"
 #include "support/aiger_invariant.h"
 #include "support/hwmcc_files.h"
+#include "support/pelkor_driver.h"
 #include "unit/zolv/ic3/ic3_support.h"
 #include "zolv/ic3/ic3satprover.h"
 #include "zolv/utils/sort.h"
@@ -1117,15 +1118,16 @@ std::vector<std::vector<unsigned>> aiger_clauses(const aiger* r, const Lists& w)
 // Competition files through the AIGER translator, mode 0 with defaults, on
 // the files ABC's pdr decides within 10 seconds: verdicts against
 // expected.csv (the official column for hwmcc20), every invariant checked
-// on the record's own encoding by a fresh SAT solver, every trace replayed.
-// The default run takes the small files ABC decides at once; QORVY_SWEEPS
-// takes all of them.
+// on the record's own encoding by a fresh SAT solver, every trace replayed,
+// and the AIG library's ic3 on the same file gives the same verdict. The
+// default run takes the small files ABC decides at once; QORVY_SWEEPS takes
+// all of them.
 TEST(Ic3SatHwmcc, VerdictsInvariantsAndTraces)
 {
   std::vector<qorvy_test::HwmccFile> files = qorvy_test::hwmcc_files();
   if (files.empty()) GTEST_SKIP() << "no competition files under " << qorvy_test::shared_data_dir();
   const bool sweep = std::getenv("QORVY_SWEEPS") != nullptr;
-  int checked = 0, unknown = 0;
+  int checked = 0, unknown = 0, compared = 0;
   for (const qorvy_test::HwmccFile& f : files) {
     if (f.verdict.empty() || f.verdict == "undecided" || f.abc_seconds < 0 || f.abc_seconds > 10) continue;
     std::ifstream file(f.path, std::ios::binary | std::ios::ate);
@@ -1171,10 +1173,24 @@ TEST(Ic3SatHwmcc, VerdictsInvariantsAndTraces)
       std::string why;
       EXPECT_TRUE(qorvy_test::check_invariant(r, 0, aiger_clauses(r, lw), &why)) << why;
     }
+    // The AIG library's ic3, bounded like the sweep: a verdict it gives is
+    // ours. The default run leaves it out on the larger records (its
+    // preprocessing takes seconds under the sanitizers).
+    if (sweep || r->num_latches + r->num_inputs <= 200) {
+      qorvy_test::DriverResult lib = qorvy_test::run_pelkor_driver({"-a", "ic3", "-maxdepth", "25", f.path}, nullptr);
+      ASSERT_EQ(lib.status, 0) << lib.error;
+      if (lib.result == 0 || lib.result == 1) {
+        EXPECT_EQ(lib.result, rc == 0 ? 0 : 1);
+        ++compared;
+      }
+    }
     ++checked;
   }
   EXPECT_GT(checked, 0);
-  if (sweep) std::cout << checked << " decided, " << unknown << " unknown within 25 frames\n";
+  EXPECT_GT(compared, 0);
+  if (sweep)
+    std::cout << checked << " decided, " << unknown << " unknown within 25 frames; the AIG library's ic3 decided "
+              << compared << " of the decided ones alike\n";
 }
 
 TEST(Ic3Sat, FramesPropagationAndBlockingLevels)
