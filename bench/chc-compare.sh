@@ -3,7 +3,8 @@
 # where the file has no arrays; else mode 1, or mode 4 with bmc.max_k 30
 # while mode 1 is not available) through zolv_ic3_from_smtlib2_file,
 # against z3's Horn engine (z3 -T:LIMIT), in one run with the same time
-# limit. Prints per file our verdict, mode, seconds and rewritten clause
+# limit (CPU seconds of each child, which are also what is printed: the
+# machine is shared). Prints per file our verdict, mode, seconds and rewritten clause
 # count and z3's verdict and seconds; per folder the solved counts and
 # PAR-2 of both and the ratio. Fails when a verdict contradicts
 # expected.csv or z3's, or a witness does not check (z3 on the handle's

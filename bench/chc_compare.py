@@ -2,9 +2,11 @@
 import concurrent.futures
 import csv
 import os
+import resource
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 LIMIT = int(os.environ.get("CHC_BENCH_LIMIT", "60"))
@@ -21,16 +23,29 @@ FOLDERS = os.environ.get("CHC_BENCH_FOLDERS", "").split()
 
 
 def run(cmd, limit):
-    start = time.monotonic()
-    try:
-        p = subprocess.run(cmd, capture_output=True, text=True, timeout=limit + 5)
-        out = p.stdout
-    except subprocess.TimeoutExpired as e:
+    """Runs cmd under a CPU-time limit; (stdout, CPU seconds of the child).
+    CPU time, not wall time: the machine is shared, and a loaded one
+    stretches wall times. A wall-clock bound of four times the limit only
+    catches a child that sleeps."""
+    def cap():
+        resource.setrlimit(resource.RLIMIT_CPU, (limit, limit + 1))
+    with tempfile.TemporaryFile() as buf:
+        p = subprocess.Popen(cmd, stdout=buf, stderr=subprocess.DEVNULL, preexec_fn=cap)
+        deadline = time.monotonic() + 4 * limit + 5
+        while True:
+            pid, status, usage = os.wait4(p.pid, os.WNOHANG)
+            if pid:
+                break
+            if time.monotonic() > deadline:
+                p.kill()
+                pid, status, usage = os.wait4(p.pid, 0)
+                break
+            time.sleep(0.02)
+        p.returncode = status
+        buf.seek(0)
         # Keep what was printed (the clause count) before the limit.
-        out = e.stdout or ""
-        if isinstance(out, bytes):
-            out = out.decode(errors="replace")
-    return out, time.monotonic() - start
+        out = buf.read().decode(errors="replace")
+    return out, usage.ru_utime + usage.ru_stime
 
 
 def ours(driver, path, has_arrays):

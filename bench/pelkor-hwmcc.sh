@@ -3,7 +3,8 @@
 # the solver's transition-system BMC ("zolv-bmc": the AIGER translator of the
 # tests and mode 4, every trace replayed, every depth compared with
 # expected.csv and with bmc3's frame), the solver's IC3 ("zolv-ic3": the same
-# translator and mode 0, every invariant checked on the record by a fresh SAT
+# translator, with the inputs the property does not read declared as plain
+# inputs, and mode 0, every invariant checked on the record by a fresh SAT
 # solver, every trace replayed; its time split and ratios to ic3) and
 # ABC's pdr and bmc3 (a peer, run as a black box on our binary rewrite of
 # each file, which also exercises our writer) on every competition AIGER

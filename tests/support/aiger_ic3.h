@@ -4,14 +4,18 @@
 // variable I<j> whose next value is free (the library's properties range
 // over state variables only, and a bad literal reads inputs), invariant
 // constraints in trans and in the property, and the first bad literal (or
-// output) as the negated property. Gates become terms in one pass over the
-// record's gates, each built after its inputs.
+// output) as the negated property. With plain_inputs only the inputs that
+// the bad literal or a constraint reads are state variables; the others
+// are inputs of trans (an engine then never keeps their values in cubes).
+// Gates become terms in one pass over the record's gates, each built after
+// its inputs.
 #ifndef QORVY_TESTS_SUPPORT_AIGER_IC3_H
 #define QORVY_TESTS_SUPPORT_AIGER_IC3_H
 
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "aiger/aiger.h"
@@ -31,16 +35,38 @@ inline std::string aiger_ic3_name(char kind, unsigned i)
 }
 
 // Empty on success, else what went wrong.
-inline std::string declare_aiger(zolv_env env, zolv_ic3 h, const aiger *r)
+inline std::string declare_aiger(zolv_env env, zolv_ic3 h, const aiger *r, bool plain_inputs = false)
 {
   zolv_type b = zolv_get_bool_type(env);
   std::unordered_map<unsigned, zolv_term> var;  // AIGER variable -> term
   auto fresh = [&](const std::string &name) { return zolv_make_constant(env, zolv_declare_function(env, name.c_str(), b)); };
   std::vector<zolv_term> latch_next_vars;
+  // The AIGER variables the property reads through gates.
+  std::unordered_set<unsigned> read;
+  if (plain_inputs) {
+    std::unordered_map<unsigned, unsigned> gate;
+    for (unsigned g = 0; g < r->num_ands; g++) gate[r->ands[g].lit >> 1] = g;
+    std::vector<unsigned> stack;
+    if (r->num_bad > 0)
+      stack.push_back(r->bad[0].literal >> 1);
+    else if (r->num_outputs > 0)
+      stack.push_back(r->outputs[0].literal >> 1);
+    for (unsigned i = 0; i < r->num_constraints; i++) stack.push_back(r->constraints[i].literal >> 1);
+    while (!stack.empty()) {
+      const unsigned v = stack.back();
+      stack.pop_back();
+      if (!read.insert(v).second) continue;
+      auto g = gate.find(v);
+      if (g == gate.end()) continue;
+      stack.push_back(r->ands[g->second].in0 >> 1);
+      stack.push_back(r->ands[g->second].in1 >> 1);
+    }
+  }
   for (unsigned i = 0; i < r->num_inputs; i++) {
     std::string n = aiger_ic3_name('I', i);
     zolv_term c = fresh(n), nx = fresh(n + ".next");
     var[r->inputs[i].literal >> 1] = c;
+    if (plain_inputs && !read.count(r->inputs[i].literal >> 1)) continue;
     if (zolv_ic3_add_state_var(h, c, nx) != 0) return zolv_ic3_last_error_message(h);
   }
   for (unsigned i = 0; i < r->num_latches; i++) {

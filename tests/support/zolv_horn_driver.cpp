@@ -7,6 +7,10 @@
 // conditions, a counterexample's replay, or a bounded search when the
 // trace has no cubes).
 //   zolv_horn_driver FILE MODE [KEY=VALUE ...]
+//   ZOLV_IC3_VERBOSITY  the handle's verbosity (progress lines on stderr)
+//   ZOLV_IC3_STATS      set: every statistic as "stat NAME VALUE"
+//   ZOLV_IC3_WRITE      a file to write the system to, as an annotated
+//                       transition system, before the proof
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -72,6 +76,12 @@ int main(int argc, char** argv)
     return 0;
   }
   std::fclose(f);
+  if (const char* w = std::getenv("ZOLV_IC3_WRITE")) {
+    FILE* out = std::fopen(w, "w");
+    if (!out || zolv_ic3_to_smtlib2_file(h, out) != 0) std::cerr << "cannot write " << w << "\n";
+    if (out) std::fclose(out);
+  }
+  if (const char* v = std::getenv("ZOLV_IC3_VERBOSITY")) zolv_ic3_set_verbosity(h, std::atoi(v));
   int max_k = 0;
   for (int i = 3; i < argc; ++i) {
     std::string kv = argv[i];
@@ -98,6 +108,8 @@ int main(int argc, char** argv)
       const std::string k = st[i];
       if (k == "prove_time" || k == "refinement_time" || k == "num_refinements" || k == "num_predicates")
         std::cout << k << " " << st[i + 1] << std::endl;
+      else if (std::getenv("ZOLV_IC3_STATS"))
+        std::cout << "stat " << k << " " << st[i + 1] << std::endl;
       zolv_free(st[i]);
       zolv_free(st[i + 1]);
     }

@@ -1,11 +1,13 @@
 // IC3 (mode 0 of the transition-system interface) on an AIGER file
-// declared by the test translator, for the competition benchmark: prints
+// declared by the test translator (inputs the property does not read as
+// inputs), for the competition benchmark: prints
 // "frame K" as each frame closes, then "result R" (0 safe, 1 unsafe, 2
 // undecided), for a proof "invariant ok" or "invariant failed: WHY" (the
 // clauses checked on the record's own encoding by a fresh SAT solver), for
 // a counterexample "depth D" and the replay verdict, and the engine's
 // statistics as "stat NAME VALUE".
 //   zolv_ic3_driver FILE [NAME=VALUE ...]   (options of the configuration)
+//   ZOLV_IC3_VERBOSITY  the handle's verbosity (progress lines on stderr)
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -72,6 +74,7 @@ int main(int argc, char **argv)
   zolv_env env = zolv_create_env(cfg);
   zolv_ic3 h = zolv_create_ic3(env);
   int status = 0;
+  if (const char *v = std::getenv("ZOLV_IC3_VERBOSITY")) zolv_ic3_set_verbosity(h, std::atoi(v));
   for (int i = 2; i < argc; ++i) {
     const std::string kv = argv[i];
     const std::size_t eq = kv.find('=');
@@ -80,7 +83,7 @@ int main(int argc, char **argv)
       return 2;
     }
   }
-  std::string err = qorvy_test::declare_aiger(env, h, rec.get());
+  std::string err = qorvy_test::declare_aiger(env, h, rec.get(), true);
   if (err.empty()) zolv_ic3_set_search_bound_callback(h, on_bound, nullptr);
   if (err.empty() && zolv_ic3_init(h, 0) != 0) err = zolv_ic3_last_error_message(h);
   if (err.empty()) {

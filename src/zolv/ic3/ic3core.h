@@ -98,6 +98,9 @@ struct IC3State {
   std::vector<SatLit> frame_labels;
   std::vector<std::uint64_t> frame_inactive;
   SatLit init_label = satLit_Undef, trans_label = satLit_Undef, bad_label = satLit_Undef;
+  // The condition under bad_label: the negated property, widened by each
+  // k-liveness bound raise.
+  Expr bad_expr = 0;
   IC3SatSolver* gen_solver = nullptr;
   CnfManager* gen_cnf = nullptr;
   SatLit gen_noinit_label = satLit_Undef, gen_trans_label = satLit_Undef, gen_bad_label = satLit_Undef,

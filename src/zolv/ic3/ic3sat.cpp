@@ -124,7 +124,8 @@ void IC3SatInitializer::do_initialize(IC3SatSolver* s, CnfManager* c, SatLit ini
   if (noinit != satLit_Undef) s->add_clause(-noinit, c->clausify(AigManager::aig_not(ini)));
   for (Expr x : model->inputs()) c->clausify(x);
   s->add_clause(-trans, c->clausify(model->trans_relation()));
-  s->add_clause(-bad, c->clausify(AigManager::aig_not(prop_expr(state))));
+  state->bad_expr = AigManager::aig_not(prop_expr(state));
+  s->add_clause(-bad, c->clausify(state->bad_expr));
 }
 
 // Model extraction
@@ -157,7 +158,129 @@ void IC3SatModelGeneralizer::init(IC3State* s)
   maxiter = static_cast<unsigned long>(s->options->ic3core.genmodel_maxiter);
 }
 
-bool IC3SatModelGeneralizer::assume_relational_model() { return !state->model->is_functional(); }
+// A relation that defines every next value it mentions is read as a
+// function: the core-based lifting then holds for it as for the functional
+// form, and its cubes are far smaller than the ternary ones (a ternary
+// model must make every definition definitely true, so it fixes every
+// latch that any next-state function reads).
+bool IC3SatModelGeneralizer::assume_relational_model()
+{
+  if (state->model->is_functional()) return false;
+  analyse_trans();
+  return !d_defining;
+}
+
+void IC3SatModelGeneralizer::analyse_trans()
+{
+  ModelManager* model = state->model;
+  const Expr trans = model->trans_relation();
+  if (trans == d_trans && d_trans != 0) return;
+  d_trans = trans;
+  d_defining = false;
+  d_defined.clear();
+  d_constraint_support.clear();
+  AigManager* aig = model->get_aig_manager();
+  const Expr t_true = aig->aig_true();
+  // Whether a node's cone holds a next-state variable, bottom-up without
+  // recursion.
+  hsh::HashMap<Expr, bool> has_next;
+  auto reads_next = [&](Expr root) {
+    std::vector<Expr> stack{root & ~Expr(1)};
+    while (!stack.empty()) {
+      const Expr n = stack.back();
+      if (has_next.find(n) != has_next.end()) {
+        stack.pop_back();
+        continue;
+      }
+      if (AigManager::aig_is_leaf(n)) {
+        has_next[n] = n != t_true && model->is_nextstatevar(n);
+        stack.pop_back();
+        continue;
+      }
+      const Aig_* a = AigManager::aig_node(n);
+      const Expr l = a->left & ~Expr(1), r = a->right & ~Expr(1);
+      auto il = has_next.find(l), ir = has_next.find(r);
+      if (il == has_next.end() || ir == has_next.end()) {
+        if (il == has_next.end()) stack.push_back(l);
+        if (ir == has_next.end()) stack.push_back(r);
+        continue;
+      }
+      has_next[n] = il->second || ir->second;
+      stack.pop_back();
+    }
+    return has_next[root & ~Expr(1)];
+  };
+  auto is_next_leaf = [&](Expr e) { return AigManager::aig_is_leaf(e) && model->is_nextstatevar(e & ~Expr(1)); };
+  // x' <-> g as built for an equivalence: not(not(p and q) and not(not p
+  // and not q)), p and q in either order; a bare literal x' or not x' is
+  // the definition by a constant.
+  auto defines = [&](Expr e, Expr* var) {
+    if (is_next_leaf(e)) {
+      *var = e & ~Expr(1);
+      return true;
+    }
+    if (AigManager::aig_is_leaf(e) || !AigManager::aig_is_negated(e)) return false;
+    const Aig_* n = AigManager::aig_node(e);
+    const Expr c1 = n->left, c2 = n->right;
+    if (!AigManager::aig_is_negated(c1) || !AigManager::aig_is_negated(c2) || AigManager::aig_is_leaf(c1) ||
+        AigManager::aig_is_leaf(c2))
+      return false;
+    const Aig_* u = AigManager::aig_node(c1);
+    const Aig_* v = AigManager::aig_node(c2);
+    const bool pair = (u->left == AigManager::aig_not(v->left) && u->right == AigManager::aig_not(v->right)) ||
+                      (u->left == AigManager::aig_not(v->right) && u->right == AigManager::aig_not(v->left));
+    if (!pair) return false;
+    for (int side = 0; side < 2; ++side) {
+      const Expr p = side ? u->right : u->left, q = side ? u->left : u->right;
+      if (is_next_leaf(p) && !reads_next(q)) {
+        *var = p & ~Expr(1);
+        return true;
+      }
+    }
+    return false;
+  };
+  // The conjuncts: the relation split at plain conjunctions.
+  std::vector<Expr> stack{trans};
+  hsh::HashSet<Expr> seen;
+  std::vector<Expr> constraints;
+  while (!stack.empty()) {
+    const Expr e = stack.back();
+    stack.pop_back();
+    if (!seen.insert(e).second || e == t_true) continue;
+    if (!AigManager::aig_is_leaf(e) && !AigManager::aig_is_negated(e)) {
+      const Aig_* n = AigManager::aig_node(e);
+      stack.push_back(n->left);
+      stack.push_back(n->right);
+      continue;
+    }
+    if (!reads_next(e)) {
+      constraints.push_back(e);
+      continue;
+    }
+    Expr var = 0;
+    // A second definition of one variable constrains the current state.
+    if (!defines(e, &var) || !d_defined.insert(var).second) {
+      d_defined.clear();
+      return;
+    }
+  }
+  // The state variables the constraints read.
+  hsh::HashSet<Expr> visited;
+  for (Expr c : constraints) stack.push_back(c & ~Expr(1));
+  while (!stack.empty()) {
+    const Expr n = stack.back();
+    stack.pop_back();
+    if (!visited.insert(n).second) continue;
+    if (AigManager::aig_is_leaf(n)) {
+      if (n != t_true && model->is_statevar(n)) d_constraint_support.insert(n);
+      continue;
+    }
+    const Aig_* a = AigManager::aig_node(n);
+    stack.push_back(a->left & ~Expr(1));
+    stack.push_back(a->right & ~Expr(1));
+  }
+  d_defining = true;
+}
 
 void IC3SatModelGeneralizer::operator()(int frame, const Cube& st, const Cube& inputs, const Cube* target, Cube* out)
 {
@@ -175,13 +298,34 @@ void IC3SatModelGeneralizer::generalize_model_uc(int frame, const Cube& st, cons
   CnfManager* cnf = state->cnf;
   SatLit a = satLit_Undef, p = satLit_Undef;
   Cube in;
+  // On a relation read as a function the target's literals over next-state
+  // variables it leaves free are met by any successor: only the defined
+  // ones are asked for. Nothing defined to ask for keeps the whole cube.
+  Cube defined_target;
+  if (target && !state->model->is_functional()) {
+    analyse_trans();
+    if (d_defining) {
+      for (Expr t : *target)
+        if (d_defined.find(t & ~Expr(1)) != d_defined.end()) defined_target.push_back(t);
+      if (defined_target.empty()) {
+        *out = st;
+        zolv::sort(*out, expr_lt);
+        return;
+      }
+      target = &defined_target;
+    }
+  }
   if (target) {
     a = s->new_var();
     state->add_cube_as_clause(*target, -a);
     ++state->num_temp_clauses;
     in = inputs;
   } else {
-    p = cnf->lookup(prop_expr(state));
+    // The states must fix the bad condition, which after k-liveness bound
+    // raises is more than the negated property (reading the property alone
+    // lifted the counter latches away, and every bound was refuted at once
+    // by a chain that is no run).
+    p = state->bad_expr ? -cnf->lookup(state->bad_expr) : cnf->lookup(prop_expr(state));
   }
   *out = st;
   zolv::sort(*out, expr_lt);
@@ -214,6 +358,15 @@ void IC3SatModelGeneralizer::generalize_model_uc(int frame, const Cube& st, cons
     }
   }
   if (target) s->add_clause(-a);
+  // States on which a constraint fails under these inputs have no successor:
+  // the model's values of the variables the constraints read stay.
+  if (target && d_defining && !d_constraint_support.empty() && !state->model->is_functional()) {
+    hsh::HashSet<Expr> have;
+    for (Expr l : *out) have.insert(l & ~Expr(1));
+    for (Expr l : st)
+      if (d_constraint_support.find(l & ~Expr(1)) != d_constraint_support.end() && have.find(l & ~Expr(1)) == have.end())
+        out->push_back(l);
+  }
   zolv::sort(*out, expr_lt);
 }
 
@@ -466,6 +619,7 @@ void IC3SatKLiveHandler::add_new_bad(Expr b)
   st->solver->add_clause(-st->bad_label);
   st->bad_label = st->solver->new_var();
   st->solver->add_clause(-st->bad_label, st->cnf->clausify(b));
+  st->bad_expr = b;
   st->gen_solver->add_clause(-st->gen_bad_label);
   st->gen_bad_label = st->gen_solver->new_var();
   st->gen_solver->add_clause(-st->gen_bad_label, st->gen_cnf->clausify(b));

@@ -68,6 +68,21 @@ class IC3SatModelGeneralizer : public IC3ModelGeneralizer {
  protected:
   unsigned long maxfail = 0, maxiter = 0;
   hsh::HashSet<SatLit> d_core;
+
+ private:
+  // Reads the shape of the transition relation when it changed (k-liveness
+  // adds latches to it).
+  void analyse_trans();
+  // The relation analysed; whether it is a conjunction of next-state
+  // definitions x' <-> g(current, inputs), one per next-state variable, and
+  // of constraints over the current state and inputs. Then every state and
+  // input have a successor once the constraints hold, so a cube lifted by
+  // the unsat core holds only real predecessors when it keeps the state
+  // variables the constraints read.
+  Expr d_trans = 0;
+  bool d_defining = false;
+  hsh::HashSet<Expr> d_defined;
+  hsh::HashSet<Expr> d_constraint_support;
 };
 
 class IC3SatCubeGeneralizer : public IC3CubeGeneralizer {

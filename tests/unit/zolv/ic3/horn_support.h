@@ -244,6 +244,7 @@ inline std::string bounded_reach(const SysText& s, int K)
   std::vector<std::string> out = zolv_test::run_script(path, {"-smt2", "-T:60"}, q.str());
   for (const std::string& line : out)
     if (line == "sat") return "sat";
+  if (std::getenv("QORVY_HORN_DUMP")) std::cerr << q.str();
   return out.empty() ? "" : out.back();
 }
 

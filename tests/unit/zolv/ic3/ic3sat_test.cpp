@@ -22,6 +22,7 @@
 #include "support/aiger_ic3.h"
 #include "support/aiger_invariant.h"
 #include "support/hwmcc_files.h"
+#include "support/pelkor_driver.h"
 #include "unit/zolv/ic3/ic3_support.h"
 #include "zolv/ic3/ic3satprover.h"
 #include "zolv/utils/sort.h"
@@ -122,7 +123,9 @@ Ic3Run run_ic3(const std::string& script, int prop, const std::vector<std::pair<
 
 // Random Boolean systems: latches x0.., inputs i0.. declared as state
 // variables with a free next value (so that properties may read them),
-// latch next values random formulas, some latches uninitialised.
+// latch next values random formulas, some latches uninitialised; some
+// also have plain inputs j0.. (variables of trans only) and a constraint
+// over the state and the plain inputs that every transition must meet.
 struct Node {
   int op;  // 0 var, 1 not, 2 and, 3 or, 4 xor
   int var, a, b;
@@ -180,12 +183,16 @@ Formula random_formula(std::mt19937& rng, int nvars, int size)
   return f;
 }
 
-// A state is a bit vector: latches in bits 0..n-1, inputs in n..n+m-1.
+// A state is a bit vector: latches in bits 0..n-1, inputs in n..n+m-1;
+// the plain inputs of a transition follow in bits n+m.. of the values the
+// next-state functions and the constraint read.
 struct System {
-  int n = 0, m = 0;
+  int n = 0, m = 0, q = 0;
   std::vector<int> init;  // per latch: 0, 1 or -1 (free)
   std::vector<Formula> next;
   Formula prop;
+  bool constrained = false;
+  Formula constraint;
 
   int bits() const { return n + m; }
   std::vector<std::string> names() const
@@ -193,31 +200,41 @@ struct System {
     std::vector<std::string> v;
     for (int i = 0; i < n; ++i) v.push_back("x" + std::to_string(i));
     for (int i = 0; i < m; ++i) v.push_back("i" + std::to_string(i));
+    for (int i = 0; i < q; ++i) v.push_back("j" + std::to_string(i));
     return v;
   }
   std::string script(bool live, const std::string& extra_prop = "") const
   {
     std::ostringstream s;
-    for (const std::string& v : names())
-      s << "(declare-fun " << v << " () Bool)(declare-fun " << v << ".next () Bool)(define-fun .s" << v
-        << " () Bool (! " << v << " :next " << v << ".next))";
+    const std::vector<std::string> all = names();
+    for (std::size_t k = 0; k < all.size(); ++k) {
+      const std::string& v = all[k];
+      s << "(declare-fun " << v << " () Bool)";
+      if (static_cast<int>(k) < bits())
+        s << "(declare-fun " << v << ".next () Bool)(define-fun .s" << v << " () Bool (! " << v << " :next " << v
+          << ".next))";
+    }
     s << "(assert (! (and true";
     for (int i = 0; i < n; ++i)
       if (init[static_cast<std::size_t>(i)] >= 0) s << (init[static_cast<std::size_t>(i)] ? " x" : " (not x") << i << (init[static_cast<std::size_t>(i)] ? "" : ")");
     s << ") :init true))(assert (! (and true";
     for (int i = 0; i < n; ++i) s << " (= x" << i << ".next " << next[static_cast<std::size_t>(i)].text(names()) << ")";
+    if (constrained) s << " " << constraint.text(names());
     s << ") :trans true))";
     s << "(assert (! " << prop.text(names()) << (live ? " :live-property 0))" : " :invar-property 0))");
     if (!extra_prop.empty()) s << "(assert (! " << extra_prop << " :invar-property 1))";
     return s.str();
   }
-  unsigned latch_succ(unsigned st) const
+  // The latches after st under plain inputs j.
+  unsigned latch_succ(unsigned st, unsigned j = 0) const
   {
+    const unsigned vals = st | (j << bits());
     unsigned r = 0;
     for (int i = 0; i < n; ++i)
-      if (next[static_cast<std::size_t>(i)].eval(st)) r |= 1u << i;
+      if (next[static_cast<std::size_t>(i)].eval(vals)) r |= 1u << i;
     return r;
   }
+  bool allows(unsigned st, unsigned j) const { return !constrained || constraint.eval(st | (j << bits())); }
   bool initial(unsigned st) const
   {
     for (int i = 0; i < n; ++i)
@@ -225,12 +242,16 @@ struct System {
         return false;
     return true;
   }
-  // Successors: latches by their functions, inputs free.
+  // Successors: latches by their functions under every plain input the
+  // constraint allows, inputs free.
   template <class F>
   void each_succ(unsigned st, F f) const
   {
-    const unsigned l = latch_succ(st);
-    for (unsigned in = 0; in < (1u << m); ++in) f(l | (in << n));
+    for (unsigned j = 0; j < (1u << q); ++j) {
+      if (!allows(st, j)) continue;
+      const unsigned l = latch_succ(st, j);
+      for (unsigned in = 0; in < (1u << m); ++in) f(l | (in << n));
+    }
   }
   std::vector<char> reachable() const
   {
@@ -309,6 +330,7 @@ struct System {
     }
     return false;
   }
+  // The bit of a state variable; plain inputs are no state bits.
   int var_index(const std::string& name) const
   {
     if (name.size() < 2 || (name[0] != 'x' && name[0] != 'i')) return -1;
@@ -317,16 +339,23 @@ struct System {
   }
 };
 
-System random_system(std::mt19937& rng, int n, int m, bool prop_inputs)
+// q plain inputs, read by the next-state functions and, when constrained,
+// by a constraint that also reads the state.
+System random_system(std::mt19937& rng, int n, int m, bool prop_inputs, int q = 0, bool constrained = false)
 {
   System b;
   b.n = n;
   b.m = m;
+  b.q = q;
   for (int i = 0; i < n; ++i) {
     b.init.push_back(static_cast<int>(rng() % 4) - 1 > 0 ? 1 : static_cast<int>(rng() % 3) - 1);
-    b.next.push_back(random_formula(rng, n + m, 2 + static_cast<int>(rng() % 6)));
+    b.next.push_back(random_formula(rng, n + m + q, 2 + static_cast<int>(rng() % 6)));
   }
   b.prop = random_formula(rng, prop_inputs ? n + m : n, 3 + static_cast<int>(rng() % 5));
+  if (constrained) {
+    b.constrained = true;
+    b.constraint = random_formula(rng, n + m + q, 2 + static_cast<int>(rng() % 4));
+  }
   return b;
 }
 
@@ -409,13 +438,30 @@ std::vector<unsigned> trace_states(const System& sys, const Lists& w)
   return out;
 }
 
+// The plain inputs of every step of a trace; one the trace leaves out is
+// false (an input that trans never reads has no value in the model).
+std::vector<unsigned> trace_inputs(const Lists& w)
+{
+  std::vector<unsigned> out;
+  for (const auto& cube : w) {
+    unsigned j = 0;
+    for (const auto& [name, v] : cube)
+      if (name.size() >= 2 && name[0] == 'j' && v) j |= 1u << std::atoi(name.c_str() + 1);
+    out.push_back(j);
+  }
+  return out;
+}
+
 void check_trace(const System& sys, const Lists& w)
 {
   std::vector<unsigned> st = trace_states(sys, w);
+  std::vector<unsigned> in = trace_inputs(w);
   ASSERT_FALSE(st.empty());
   EXPECT_TRUE(sys.initial(st[0]));
-  for (std::size_t k = 0; k + 1 < st.size(); ++k)
-    EXPECT_EQ(sys.latch_succ(st[k]), st[k + 1] & ((1u << sys.n) - 1)) << "step " << k;
+  for (std::size_t k = 0; k + 1 < st.size(); ++k) {
+    EXPECT_TRUE(sys.allows(st[k], in[k])) << "the constraint fails at step " << k;
+    EXPECT_EQ(sys.latch_succ(st[k], in[k]), st[k + 1] & ((1u << sys.n) - 1)) << "step " << k;
+  }
   EXPECT_FALSE(sys.prop.eval(st.back()));
 }
 
@@ -454,10 +500,14 @@ TEST(Ic3Sat, RandomSystemsAgreeWithExplicitSearch)
     for (int round = 0; round < rounds; ++round) {
       const int n = 1 + (round * 3) % 10, m = round % 5;
       const bool prop_inputs = round % 3 == 1 && m > 0;
+      // Plain inputs in every second pair of rounds, a constraint in every
+      // other of those.
+      const int q = round % 4 >= 2 ? 1 + round % 2 : 0;
+      const bool constrained = q > 0 && round % 8 >= 4;
       // Alternately a safe and an unsafe system, drawn until one comes.
-      System sys = random_system(rng, std::min(n, 10 - m), m, prop_inputs);
+      System sys = random_system(rng, std::min(n, 10 - m), m, prop_inputs, q, constrained);
       for (int tries = 0; tries < 200 && sys.safe() != (round % 2 == 0); ++tries)
-        sys = random_system(rng, std::min(n, 10 - m), m, prop_inputs);
+        sys = random_system(rng, std::min(n, 10 - m), m, prop_inputs, q, constrained);
       const std::string script = sys.script(false);
       SCOPED_TRACE(script);
       const bool holds = sys.safe();
@@ -488,6 +538,61 @@ TEST(Ic3Sat, RandomSystemsAgreeWithExplicitSearch)
     EXPECT_GT(safe, 0);
     EXPECT_GT(unsafe, 0);
     (void)unknown;
+  }
+}
+
+// Systems with plain inputs and a constraint on every transition: the
+// core-based lifting that the engine uses on them must keep the state
+// variables the constraint reads, or lifted cubes hold states without a
+// successor and chains of them are no runs. Each verdict against the
+// explicit search, every answer checked; dual-rail lifting beside.
+TEST(Ic3Sat, ConstrainedSystemsWithPlainInputs)
+{
+  // The initial state breaks the constraint x0, so nothing follows it; x1
+  // next is the input alone. A lifting that forgets x0 lifts a predecessor
+  // of not x1 to every state, and blocking that empty cube empties frame 1
+  // and the invariant with it.
+  {
+    System fixed;
+    fixed.n = 2;
+    fixed.q = 1;
+    fixed.init = {0, 1};
+    fixed.next = {Formula{{{0, 1, 0, 0}, {0, 0, 0, 0}, {2, 0, 0, 1}}}, Formula{{{0, 2, 0, 0}}}};
+    fixed.prop = Formula{{{0, 1, 0, 0}}};
+    fixed.constrained = true;
+    fixed.constraint = Formula{{{0, 0, 0, 0}}};
+    ASSERT_TRUE(fixed.safe());
+    for (const char* dr : {"false", "true"}) {
+      Ic3Run r = run_ic3(fixed.script(false), 0, {{"ic3core.genmodel_dr", dr}});
+      ASSERT_EQ(r.rc, 0) << r.error;
+      check_invariant_explicit(fixed, r.witness);
+    }
+  }
+  const int rounds = std::getenv("QORVY_SWEEPS") ? 200 : 40;
+  for (const char* dr : {"false", "true"}) {
+    SCOPED_TRACE(std::string("genmodel_dr ") + dr);
+    std::mt19937 rng(515);
+    int safe = 0, unsafe = 0;
+    for (int round = 0; round < rounds; ++round) {
+      const int n = 2 + round % 5, m = round % 3 == 2 ? 1 : 0, q = 1 + round % 2;
+      System sys = random_system(rng, n, m, false, q, true);
+      for (int tries = 0; tries < 200 && sys.safe() != (round % 2 == 0); ++tries)
+        sys = random_system(rng, n, m, false, q, true);
+      const std::string script = sys.script(false);
+      SCOPED_TRACE(script);
+      Ic3Run r = run_ic3(script, 0, {{"ic3core.genmodel_dr", dr}});
+      ASSERT_EQ(r.rc, sys.safe() ? 0 : 1) << r.error;
+      if (r.rc == 0) {
+        ++safe;
+        check_invariant_explicit(sys, r.witness);
+      } else {
+        ++unsafe;
+        check_trace(sys, r.witness);
+      }
+      if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(safe, 5);
+    EXPECT_GT(unsafe, 5);
   }
 }
 
@@ -901,6 +1006,62 @@ TEST(Ic3Sat, BooleanModulesSingleCalls)
   EXPECT_EQ(one, Cube{c});
 }
 
+// Which relations the Boolean lifting reads as functions: definitions of
+// next values from the current state and inputs, and constraints without
+// next values; anything else is lifted by the dual-rail copy. On a defining
+// relation a predecessor keeps what the constraints read, and a target over
+// next values no definition fixes keeps the whole state.
+TEST(Ic3Sat, LiftingFollowsTheShapeOfTheRelation)
+{
+  struct Row {
+    const char* trans;
+    bool relational;
+  };
+  const Row rows[] = {
+      {"(and (= a.next (and a b)) (= b.next i) (= c.next (not b)))", false},
+      {"(and (= a.next i) (= b.next a) (or a b))", false},
+      {"(and (= a.next true) (= b.next a))", false},
+      {"(or a.next b.next)", true},
+      {"(and (= a.next b) (= a.next c))", true},
+      {"(and (= a.next (and a b.next)) (= b.next a))", true},
+      {"(and (=> a.next b) (= b.next a))", true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.trans);
+    TestEngine en(std::string(kThree) + "(assert (! (and (not a) (not b) (not c)) :init true))(assert (! " + r.trans +
+                  " :trans true))(assert (! (not c) :invar-property 0))");
+    IC3Core& core = en.ic3->get_core();
+    core.initialize(0);
+    IC3SatModelGeneralizer& g = en.ic3->get_model_generalizer();
+    EXPECT_EQ(g.assume_relational_model(), r.relational);
+  }
+  // a' = i under the constraint (a or b): with i fixed nothing of the state
+  // forces a', but a and b stay (without them the cube would hold states
+  // the constraint allows no step from); c is free, so a target on c' alone
+  // keeps the whole state.
+  TestEngine en(std::string(kThree) +
+                "(assert (! (and (not a) (not b) (not c)) :init true))"
+                "(assert (! (and (= a.next i) (= b.next a) (or a b)) :trans true))"
+                "(assert (! (not c) :invar-property 0))");
+  IC3Core& core = en.ic3->get_core();
+  core.initialize(0);
+  IC3SatModelGeneralizer& g = en.ic3->get_model_generalizer();
+  const Expr a = en.var("a"), b = en.var("b"), c = en.var("c");
+  const Cube st = {a, AigManager::aig_not(b), c};
+  auto sorted = [](Cube x) {
+    zolv::sort(x, zolv::ic3::expr_lt);
+    return x;
+  };
+  const Cube on_a = {en.model().next(a)};
+  Cube out;
+  g.generalize_model_uc(1, st, {en.var("i")}, &on_a, &out);
+  EXPECT_EQ(out, sorted({a, AigManager::aig_not(b)}));
+  const Cube on_c = {en.model().next(c)};
+  out.clear();
+  g.generalize_model_uc(1, st, {en.var("i")}, &on_c, &out);
+  EXPECT_EQ(out, sorted(st));
+}
+
 TEST(Ic3Sat, KLiveHandlerRaisesTheBound)
 {
   TestEngine en(std::string(kThree) +
@@ -957,15 +1118,16 @@ std::vector<std::vector<unsigned>> aiger_clauses(const aiger* r, const Lists& w)
 // Competition files through the AIGER translator, mode 0 with defaults, on
 // the files ABC's pdr decides within 10 seconds: verdicts against
 // expected.csv (the official column for hwmcc20), every invariant checked
-// on the record's own encoding by a fresh SAT solver, every trace replayed.
-// The default run takes the small files ABC decides at once; QORVY_SWEEPS
-// takes all of them.
+// on the record's own encoding by a fresh SAT solver, every trace replayed,
+// and the AIG library's ic3 on the same file gives the same verdict. The
+// default run takes the small files ABC decides at once; QORVY_SWEEPS takes
+// all of them.
 TEST(Ic3SatHwmcc, VerdictsInvariantsAndTraces)
 {
   std::vector<qorvy_test::HwmccFile> files = qorvy_test::hwmcc_files();
   if (files.empty()) GTEST_SKIP() << "no competition files under " << qorvy_test::shared_data_dir();
   const bool sweep = std::getenv("QORVY_SWEEPS") != nullptr;
-  int checked = 0, unknown = 0;
+  int checked = 0, unknown = 0, compared = 0;
   for (const qorvy_test::HwmccFile& f : files) {
     if (f.verdict.empty() || f.verdict == "undecided" || f.abc_seconds < 0 || f.abc_seconds > 10) continue;
     std::ifstream file(f.path, std::ios::binary | std::ios::ate);
@@ -987,7 +1149,7 @@ TEST(Ic3SatHwmcc, VerdictsInvariantsAndTraces)
     ASSERT_EQ(aiger_open_and_read_from_file(r, f.path.c_str()), nullptr);
     Env e;
     Handle h(e);
-    ASSERT_EQ(qorvy_test::declare_aiger(e.env, h, r), "");
+    ASSERT_EQ(qorvy_test::declare_aiger(e.env, h, r, true), "");
     // The sweep bounds each run by frames (the timed run over every file
     // is bench/pelkor-hwmcc.sh): an unknown answer is counted, never a
     // wrong one.
@@ -1011,10 +1173,24 @@ TEST(Ic3SatHwmcc, VerdictsInvariantsAndTraces)
       std::string why;
       EXPECT_TRUE(qorvy_test::check_invariant(r, 0, aiger_clauses(r, lw), &why)) << why;
     }
+    // The AIG library's ic3, bounded like the sweep: a verdict it gives is
+    // ours. The default run leaves it out on the larger records (its
+    // preprocessing takes seconds under the sanitizers).
+    if (sweep || r->num_latches + r->num_inputs <= 200) {
+      qorvy_test::DriverResult lib = qorvy_test::run_pelkor_driver({"-a", "ic3", "-maxdepth", "25", f.path}, nullptr);
+      ASSERT_EQ(lib.status, 0) << lib.error;
+      if (lib.result == 0 || lib.result == 1) {
+        EXPECT_EQ(lib.result, rc == 0 ? 0 : 1);
+        ++compared;
+      }
+    }
     ++checked;
   }
   EXPECT_GT(checked, 0);
-  if (sweep) std::cout << checked << " decided, " << unknown << " unknown within 25 frames\n";
+  EXPECT_GT(compared, 0);
+  if (sweep)
+    std::cout << checked << " decided, " << unknown << " unknown within 25 frames; the AIG library's ic3 decided "
+              << compared << " of the decided ones alike\n";
 }
 
 TEST(Ic3Sat, FramesPropagationAndBlockingLevels)
