@@ -50,6 +50,7 @@ import argparse
 import concurrent.futures
 import os
 import random
+import resource
 import shutil
 import subprocess
 import sys
@@ -64,12 +65,34 @@ import smt2_eval  # noqa: E402
 
 
 def timed(argv, limit):
-    t0 = time.monotonic()
-    try:
-        p = subprocess.run(argv, capture_output=True, text=True, timeout=limit + 5)
-        return time.monotonic() - t0, p.returncode, p.stdout, p.stderr
-    except subprocess.TimeoutExpired:
-        return time.monotonic() - t0, None, '', 'timeout'
+    """Runs argv; (user+sys CPU seconds of the child, return code or None
+    when killed, stdout, stderr). The machine is shared, so the CPU time of
+    the child itself (wait4, safe beside other jobs) is the figure; the
+    child gets a CPU limit just past the limit (and is killed well past it
+    in wall time); a run counts as solved only within the limit in CPU
+    time."""
+    with tempfile.TemporaryFile('w+') as out, tempfile.TemporaryFile('w+') as err:
+        p = subprocess.Popen(argv, stdout=out, stderr=err, text=True)
+        try:
+            resource.prlimit(p.pid, resource.RLIMIT_CPU, (limit + 2, limit + 3))
+        except (ProcessLookupError, PermissionError):
+            pass  # already gone
+        deadline = time.monotonic() + 3 * limit + 10
+        killed = False
+        while True:
+            pid, status, usage = os.wait4(p.pid, os.WNOHANG)
+            if pid:
+                break
+            if time.monotonic() > deadline and not killed:
+                p.kill()
+                killed = True
+            time.sleep(0.02)
+        p.returncode = os.waitstatus_to_exitcode(status)
+        killed = killed or p.returncode < 0
+        out.seek(0)
+        err.seek(0)
+        cpu = usage.ru_utime + usage.ru_stime
+        return cpu, None if killed else p.returncode, out.read(), err.read()
 
 
 INNER_STATS = ('num sat vars', 'num sat clauses', 'dpll restarts', 'dpll decisions', 'dpll propagations',
@@ -328,10 +351,10 @@ def main():
                             if figures:
                                 inner.append('    %s inner engine: %s' % (tool, figures))
                     elif tool == 'z3':
-                        t, rc, out, err = timed([a.z3, '-T:%d' % a.t, path], a.t)
+                        t, rc, out, err = timed([a.z3, '-T:%d' % (3 * a.t), path], a.t)
                         v = first_verdict(out)
                     else:
-                        t, rc, out, err = timed([btor, '-t', str(a.t), path], a.t)
+                        t, rc, out, err = timed([btor, '-t', str(3 * a.t), path], a.t)
                         v = first_verdict(out)
                     verdicts[tool] = (v, out)
                     solved = v in ('sat', 'unsat') and t <= a.t
@@ -340,6 +363,7 @@ def main():
                 decided = {v for v, _ in verdicts.values() if v in ('sat', 'unsat')}
                 truth = known if known in ('sat', 'unsat') else (decided.pop() if len(decided) == 1 else None)
                 bad = []
+                notes = []
                 for tool in ours:
                     v, out = verdicts[tool]
                     if v == 'error':
@@ -354,19 +378,29 @@ def main():
                             bad.append('%s says %s, %s %s' % (tool, v, p, pv))
                     if v == 'sat':
                         pairs = out.splitlines()[1:]
-                        if not checker.model_ok(text, pairs):
+                        z3_says = checker.model_verdict(text, pairs)
+                        if z3_says == 'unsat':
                             bad.append('%s: z3 rejects the model' % tool)
+                        evaluated = False
                         try:
                             ok, why = smt2_eval.evaluate_script(text, pairs)
+                            evaluated = ok
                             if not ok:
                                 bad.append('%s: %s' % (tool, why))
                         except smt2_eval.Unsupported as e:
                             # Abstract values of declared sorts are left to z3, as the checker does.
                             if smt2_check.logic_of(text) in smt2_check.EVALUATED_LOGICS:
                                 bad.append('%s: model not evaluable: %s' % (tool, e))
+                        if z3_says != 'sat' and z3_says != 'unsat':
+                            # z3 could not decide the pinned script in the limit (long
+                            # store chains): the model stands on our evaluator alone.
+                            if evaluated:
+                                notes.append('%s: model confirmed by our evaluator, z3 %s on it' % (tool, z3_says))
+                            else:
+                                bad.append('%s: model unchecked (z3 %s)' % (tool, z3_says))
                 name = os.path.relpath(path, seeds) if path.startswith(seeds) else os.path.basename(path)
                 line = '%-44s' % name[-44:] + ''.join(row) + ('WRONG: ' + '; '.join(bad) if bad else '')
-                return times, bad, '\n'.join([line] + inner)
+                return times, bad, '\n'.join([line] + ['    ' + n for n in notes] + inner)
 
             # Files run side by side (--jobs); each tool keeps its own limit.
             with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, a.jobs)) as pool:
