@@ -331,7 +331,29 @@ const Term* ArraySolverLOD::get_model_value(const Term* t)
 bool ArraySolverLOD::build_internal_model()
 {
   model_cache.clear();
+  read_class_member.clear();
   return model_computer && model_computer->compute();
+}
+
+const Term* ArraySolverLOD::non_read_member(const Term* t)
+{
+  euf::Solver* g = euf->get_solver();
+  if (!g || !g->has_node(t)) return nullptr;
+  const Term* r = g->get_representative(t);
+  auto known = read_class_member.find(r);
+  if (known != read_class_member.end()) return known->second;
+  std::vector<const Term*> members;
+  g->get_congruence_class(r, members);
+  const Term* found = nullptr;
+  for (const Term* m : members) {
+    const Symbol* ms = m->get_symbol();
+    if (mgr->is_array_read(ms, nullptr, nullptr) || mgr->is_term_ite(ms, nullptr)) continue;
+    found = m;
+    // A number is the value itself.
+    if (mgr->is_number(ms, nullptr)) break;
+  }
+  read_class_member[r] = found;
+  return found;
 }
 
 const Term* ArraySolverLOD::compute_model_value(const Term* term)
@@ -366,6 +388,12 @@ const Term* ArraySolverLOD::compute_model_value(const Term* term)
       // disequalities between reads, so their own value of it is not used.
       if (mgr->is_array_read(s, nullptr, nullptr)) {
         const Term* e = euf->get_model_value(t);
+        // The chosen member may be a read while the class also holds a term
+        // the other theories value (w with a[x] = w true): reads at w and
+        // at a[x] then looked apart, and the lemma saying they are not came
+        // back at every check.
+        if (e && mgr->is_array_read(e->get_symbol(), nullptr, nullptr))
+          if (const Term* m = non_read_member(t)) e = m;
         if (e && !mgr->is_array_read(e->get_symbol(), nullptr, nullptr)) {
           const Term* ev = (*model_computer)(e);
           v = ev ? ev : e;
@@ -534,7 +562,9 @@ bool ArraySolverLOD::check_queue()
   while (!queue.empty()) {
     ToCheck t = queue.front();
     queue.pop_front();
-    log(4) << "Handling " << t.to_str() << " .." << endlog;
+    // Built only when printed: the record's text was a fifth of a long check.
+    if (logger->verbosity() >= 4 && logger->section_enabled("ARR"))
+      log(4) << "Handling " << t.to_str() << " .." << endlog;
     if (is_array_eq(t.read)) {
       const Term* q = t.read;
       if (!egraph->has_node(q)) egraph->tell_atom(q);
