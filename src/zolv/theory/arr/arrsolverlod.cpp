@@ -133,8 +133,11 @@ bool ArraySolverLOD::do_tell_array_term(const Term* t, const Term* atom)
     const Term* r1 = mgr->make_array_read(t->get_child(0), w);
     const Term* r2 = mgr->make_array_read(t->get_child(1), w);
     const Term* e = mgr->make_equal(r2, r1);
-    witness_reads[r2] = t;
-    witness_reads[r1] = t;
+    // Only reads at the witness are its own: a read of a constant array
+    // folds to the default, which may be a read the formula has (const(a[x])
+    // gave a[x]), and skipping that one lost its entry in a's model.
+    for (const Term* r : {r1, r2})
+      if (mgr->is_array_read(r->get_symbol(), nullptr, nullptr) && r->get_child(1) == w) witness_reads[r] = t;
     pending_ext_lemmas.push_back({e, t});
     if (model_computer) model_computer->notify(w);
     return true;
@@ -171,8 +174,10 @@ void ArraySolverLOD::do_remove_array_term(const Term* t, const Term* atom)
   if (is_array_eq(t)) {
     if (array_eqs.find(t) == array_eqs.end()) return;
     const Term* w = witness_of(t);
-    witness_reads.erase(mgr->make_array_read(t->get_child(0), w));
-    witness_reads.erase(mgr->make_array_read(t->get_child(1), w));
+    for (const Term* r : {mgr->make_array_read(t->get_child(0), w), mgr->make_array_read(t->get_child(1), w)}) {
+      auto it = witness_reads.find(r);
+      if (it != witness_reads.end() && it->second == t) witness_reads.erase(it);
+    }
     array_eqs.erase(t);
     return;
   }
