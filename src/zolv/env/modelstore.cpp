@@ -548,13 +548,16 @@ const Term* ModelStore::get_normalized(const Term* t)
         args.push_back(c->second);
       } else if (open.find(a) != open.end()) {
         // The child's class is under evaluation (the walk came back into
-        // it): the child is evaluated by its own parts where it has any, or
-        // ite(p, 3, i) joined to i + ite(p, 3, i) took a free value that
-        // contradicted p and i.
+        // it): a child of a scalar sort is evaluated by its own parts where
+        // it has any, or ite(p, 3, i) joined to i + ite(p, 3, i) took a free
+        // value that contradicted p and i. (An array class is a store chain
+        // over its own members; evaluating those by their parts makes new
+        // chains without end.)
         auto own = d_norm_cache.find(child);
         if (own != d_norm_cache.end()) {
           args.push_back(own->second);
-        } else if (child != a && child->get_arity() > 0 && open.find(child) == open.end()) {
+        } else if (child != a && child->get_arity() > 0 && open.find(child) == open.end() &&
+                   !d_mgr->is_array_type(type_of(child), nullptr, nullptr)) {
           d_norm_stack.push_back(child);
           pushed = true;
         } else {
