@@ -14,6 +14,12 @@ each tool and its ratio to z3.
   smt-compare.py --driver build/release/tests/unit/zolv/api/smt2_driver
                  [--logics QF_LRA,QF_BV,QF_ABV] [-t SECONDS] [--no-generated]
                  [--bv-modes 0,1,2] [--bv-lazy] [--keep DIR] [--jobs N]
+                 [--base-driver OLD]
+
+With --base-driver every one of our tools runs a second time with that
+driver (tools "base-..."), in the same run, so that before/after figures
+come from one run; its answers are checked and reported, but only our
+driver's wrong answers fail the run.
 
 Files: the seeds of each logic (shared data smtlib-seeds/LOGIC; for QF_ABV
 also the smtlib-2023-qfabv files) and the
@@ -52,6 +58,7 @@ import argparse
 import concurrent.futures
 import os
 import random
+import resource
 import shutil
 import subprocess
 import sys
@@ -262,6 +269,7 @@ def main():
     ap.add_argument('--no-generated', action='store_true')
     ap.add_argument('--keep', help='write the generated files here and keep them')
     ap.add_argument('--jobs', type=int, default=1, help='files checked side by side')
+    ap.add_argument('--base-driver', help='an earlier driver run beside ours (tools "base-...")')
     a = ap.parse_args()
     if not shutil.which(a.z3):
         print('z3 not installed: nothing to compare')
@@ -295,7 +303,8 @@ def main():
             if 'BV' in logic and a.bv_lazy:
                 ours += ['ours-lazy-m%s' % m for m in a.bv_modes.split(',') if m]
             peers = ['z3'] + (['boolector'] if btor and 'BV' in logic else [])
-            tools = ours + peers
+            base = ['base' + t[len('ours'):] for t in ours] if a.base_driver else []
+            tools = ours + base + peers
             stats = {t: [0, 0.0] for t in tools}
             print('\n%s: %d files, limit %d s' % (logic, len(files), a.t))
             print('%-44s' % 'file' + ''.join('%18s' % t for t in tools))
@@ -307,19 +316,21 @@ def main():
                 row = []
                 inner = []
                 for tool in tools:
-                    if tool.startswith('ours'):
-                        argv = [a.driver, '-m', '-t', str(a.t)]
-                        if tool.startswith('ours-lazy-m'):
+                    if tool.startswith('ours') or tool.startswith('base'):
+                        argv = [a.driver if tool.startswith('ours') else a.base_driver, '-m', '-t', str(a.t)]
+                        # The options by the tool's kind, the same for both drivers.
+                        kind = 'ours' + tool[len('base'):] if tool.startswith('base') else tool
+                        if kind.startswith('ours-lazy-m'):
                             argv += ['-s', '-o', 'theory.bv.eager=false',
-                                     '-o', 'theory.bv.bit_blast_mode=' + tool[len('ours-lazy-m'):]]
-                        elif tool.startswith('ours-a'):
-                            argv += ['-o', 'theory.arr.mode=' + tool[len('ours-a'):]]
-                        elif tool != 'ours':
-                            argv += ['-o', 'theory.bv.bit_blast_mode=' + tool[len('ours-m'):]]
+                                     '-o', 'theory.bv.bit_blast_mode=' + kind[len('ours-lazy-m'):]]
+                        elif kind.startswith('ours-a'):
+                            argv += ['-o', 'theory.arr.mode=' + kind[len('ours-a'):]]
+                        elif kind != 'ours':
+                            argv += ['-o', 'theory.bv.bit_blast_mode=' + kind[len('ours-m'):]]
                         t, rc, out, err = timed(argv + [path], a.t)
                         # Killed past the limit (the driver counts CPU time): no answer, not an error.
                         v = 'timeout' if rc is None else first_verdict(out) if rc == 0 else 'error'
-                        if tool.startswith('ours-lazy-m') and rc == 0:
+                        if kind.startswith('ours-lazy-m') and rc == 0:
                             figures = inner_stats(err)
                             if figures:
                                 inner.append('    %s inner engine: %s' % (tool, figures))
@@ -328,17 +339,21 @@ def main():
                         t, rc, out, err = timed([a.z3, '-T:%d' % (smt2_check.WALL_FACTOR * a.t), path], a.t)
                         v = first_verdict(out)
                     else:
-                        t, rc, out, err = timed([btor, '-t', str(a.t), path], a.t)
+                        t, rc, out, err = timed([btor, '-t', str(3 * a.t), path], a.t)
                         v = first_verdict(out)
                     verdicts[tool] = (v, out)
                     solved = v in ('sat', 'unsat') and t <= a.t
                     times[tool] = (solved, t if solved else 2 * a.t)
                     row.append('%7s %8.2fs ' % (v, t))
-                decided = {v for v, _ in verdicts.values() if v in ('sat', 'unsat')}
+                # The earlier driver does not vote: its answers are judged like ours.
+                decided = {v for k, (v, _) in verdicts.items() if v in ('sat', 'unsat') and k not in base}
                 truth = known if known in ('sat', 'unsat') else (decided.pop() if len(decided) == 1 else None)
-                bad = []
-                for tool in ours:
+                bad_ours = []
+                notes = []
+                before = []
+                for tool in ours + base:
                     v, out = verdicts[tool]
+                    bad = bad_ours if tool in ours else before
                     if v == 'error':
                         bad.append('%s error' % tool)
                     if v not in ('sat', 'unsat'):
@@ -351,19 +366,32 @@ def main():
                             bad.append('%s says %s, %s %s' % (tool, v, p, pv))
                     if v == 'sat':
                         pairs = out.splitlines()[1:]
-                        if not checker.model_ok(text, pairs):
+                        z3_says = checker.model_verdict(text, pairs)
+                        if z3_says == 'unsat':
                             bad.append('%s: z3 rejects the model' % tool)
+                        evaluated = False
                         try:
                             ok, why = smt2_eval.evaluate_script(text, pairs)
+                            evaluated = ok
                             if not ok:
                                 bad.append('%s: %s' % (tool, why))
                         except smt2_eval.Unsupported as e:
                             # Abstract values of declared sorts are left to z3, as the checker does.
                             if smt2_check.logic_of(text) in smt2_check.EVALUATED_LOGICS:
                                 bad.append('%s: model not evaluable: %s' % (tool, e))
+                        if z3_says != 'sat' and z3_says != 'unsat':
+                            # z3 could not decide the pinned script in the limit (long
+                            # store chains): the model stands on our evaluator alone.
+                            if evaluated:
+                                notes.append('%s: model confirmed by our evaluator, z3 %s on it' % (tool, z3_says))
+                            else:
+                                bad.append('%s: model unchecked (z3 %s)' % (tool, z3_says))
                 name = os.path.relpath(path, seeds) if path.startswith(seeds) else os.path.basename(path)
+                bad = bad_ours
                 line = '%-44s' % name[-44:] + ''.join(row) + ('WRONG: ' + '; '.join(bad) if bad else '')
-                return times, bad, '\n'.join([line] + inner)
+                if before:
+                    line += '  (before: ' + '; '.join(before) + ')'
+                return times, bad, '\n'.join([line] + ['    ' + n for n in notes] + inner)
 
             # Files run side by side (--jobs); each tool keeps its own limit.
             with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, a.jobs)) as pool:
@@ -380,6 +408,9 @@ def main():
                 ratio = stats[tool][1] / stats['z3'][1] if stats['z3'][1] > 0 else 0.0
                 line = '  %-12s solved %3d/%d  PAR-2 %9.2f s  ratio to z3 %6.2f' % (
                     tool, stats[tool][0], len(files), stats[tool][1], ratio)
+                was = 'base' + tool[len('ours'):]
+                if tool.startswith('ours') and was in stats and stats[was][1] > 0:
+                    line += '  ratio to %s %6.2f' % (was, stats[tool][1] / stats[was][1])
                 if tool.startswith('ours-lazy-m'):
                     eager = 'ours-m' + tool[len('ours-lazy-m'):]
                     if stats[eager][1] > 0:

@@ -355,6 +355,11 @@ class Checker:
         print('decided', path, verdict)
 
     def model_ok(self, text, pairs):
+        return self.model_verdict(text, pairs) == 'sat'
+
+    def model_verdict(self, text, pairs):
+        """z3's verdict on the script with the model's pairs: 'sat' confirms
+        the model, 'unsat' refutes it, anything else leaves it unchecked."""
         # Without the logic: array values are written over constant arrays,
         # which z3 refuses under the array logics of the files.
         cmds = [c for c in split_commands(text)
@@ -401,7 +406,7 @@ class Checker:
                 decls.append('(assert (distinct %s))' % ' '.join('|%s|' % k for k in values))
         body = [re.sub(r'(@[A-Za-z0-9_]+)', r'|\1|', p) for p in pairs]
         script = '\n'.join(cmds + decls + ['(assert %s)' % p for p in body] + ['(check-sat)'])
-        return z3_verdict(self.z3, script, self.a.t) == 'sat'
+        return z3_verdict(self.z3, script, self.a.t)
 
     @staticmethod
     def sort_of(cmds, term, result=False):

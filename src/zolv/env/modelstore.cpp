@@ -540,16 +540,32 @@ const Term* ModelStore::get_normalized(const Term* t)
     args.clear();
     bool pushed = false;
     for (std::uint64_t i = 0, n = y->get_arity(); i < n; ++i) {
-      note(y->get_child(i));
-      const Term* a = lookup(y->get_child(i));
+      const Term* child = y->get_child(i);
+      note(child);
+      const Term* a = lookup(child);
       auto c = d_norm_cache.find(a);
       if (c != d_norm_cache.end()) {
         args.push_back(c->second);
       } else if (open.find(a) != open.end()) {
-        // A representative whose evaluation leads back into itself stands
-        // for its own value.
-        d_norm_stale = true;
-        args.push_back(a);
+        // The child's class is under evaluation (the walk came back into
+        // it): a child of a scalar sort is evaluated by its own parts where
+        // it has any, or ite(p, 3, i) joined to i + ite(p, 3, i) took a free
+        // value that contradicted p and i. (An array class is a store chain
+        // over its own members; evaluating those by their parts makes new
+        // chains without end.)
+        auto own = d_norm_cache.find(child);
+        if (own != d_norm_cache.end()) {
+          args.push_back(own->second);
+        } else if (child != a && child->get_arity() > 0 && open.find(child) == open.end() &&
+                   !d_mgr->is_array_type(type_of(child), nullptr, nullptr)) {
+          d_norm_stack.push_back(child);
+          pushed = true;
+        } else {
+          // A representative whose evaluation leads back into itself stands
+          // for its own value.
+          d_norm_stale = true;
+          args.push_back(a);
+        }
       } else {
         d_norm_stack.push_back(a);
         pushed = true;
@@ -594,6 +610,19 @@ const Term* ModelStore::assign_free_constants(const Term* t, int* counter)
   std::vector<const Term*> terms;
   collect_terminals(t, 0, false, seen, terms);
   for (const Term* x : terms) {
+    // A Boolean constant without a value takes its default here, before the
+    // terms above it: an if-then-else on it then folds to a branch instead of
+    // taking a free value of its own (which contradicted the condition's
+    // value chosen later).
+    if (is_bool_constant(x) && d_values.find(x) == d_values.end()) {
+      const Term* n = get_normalized(x);
+      if (!is_good_model_value(n)) {
+        n = default_value(type_of(x));
+        settle(x, n);
+      }
+      d_values[x] = n;
+      continue;
+    }
     if (d_eq->has_node(x)) {
       const Term* r = get_normalized(d_eq->get_representative(x));
       if (!is_good_model_value(r)) {

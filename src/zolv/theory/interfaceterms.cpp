@@ -137,7 +137,16 @@ class TheoryManager::InterfaceTermDetector {
     if (!owned && eq) {
       const Term* a = t->get_child(0);
       const Term* b = t->get_child(1);
-      if (as_constant(a) || as_constant(b)) return TV_PROCESS;
+      // An if-then-else beside a term no theory owns alone (a read) is
+      // shared too: the equality solver joins the two, and the theory
+      // valuing the if-then-else must hear of it, else f(a[i]) and f(1) with
+      // a[i] = ite = 1 got two values. (Declared constants beside reads are
+      // left as they were: sharing them all made array seeds 60 times
+      // slower by lemmas on demand.)
+      const bool ite_a = tm->is_term_ite(a->get_symbol(), nullptr);
+      const bool ite_b = tm->is_term_ite(b->get_symbol(), nullptr);
+      if (as_constant(a) && as_constant(b)) return TV_PROCESS;
+      if ((as_constant(a) && !ite_a) || (as_constant(b) && !ite_b)) return TV_PROCESS;
       if (mgr->d_logger->verbosity() >= 4)
         mgr->log(4) << t << " is a mixed equality, so both children " << "are interface terms" << endlog;
       add(a);

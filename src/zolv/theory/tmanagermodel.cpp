@@ -88,6 +88,11 @@ const Term* TheoryManager::get_model_value(const Term* t)
   const Term* r = d_solvers[EUF]->get_model_value(t);
   if (!r) r = t;
   if (const Term* v = do_get_model_value(r)) return v;
+  // The class's representative may be a term no theory values (a sum the
+  // arithmetic sees only through its variables) while t has a value: the
+  // representative is no value, and i1 = 3 * i1 left i1 without one.
+  if (r != t)
+    if (const Term* v = do_get_model_value(t)) return v;
   if (auto* euf = dynamic_cast<EufSolverBase*>(d_solvers[EUF]))
     if (const std::vector<const Term*>* cls = euf->get_model_congruence_class(r))
       for (const Term* m : *cls)

@@ -605,7 +605,7 @@ void Solver::model_root_writes(hsh::HashSet<const Term*>& out)
   }
 }
 
-bool Solver::generate_ext_lemmas(std::vector<ExtLemma>& out)
+bool Solver::generate_ext_lemmas(std::vector<ExtLemma>& out, const std::function<bool(const ExtLemma&)>& dropped)
 {
   poll();
   out.clear();
@@ -618,8 +618,11 @@ bool Solver::generate_ext_lemmas(std::vector<ExtLemma>& out)
     if (r2->get_id() < r1->get_id()) std::swap(r1, r2);
     seen.insert(ExtLemma{r1, r2, {}});
   }
-  if (do_generate_ext_lemmas(out, seen, false)) return true;
-  return do_generate_ext_lemmas(out, seen, true);
+  const bool first = do_generate_ext_lemmas(out, seen, false);
+  if (first && (!dropped || !std::all_of(out.begin(), out.end(), dropped))) return true;
+  // The second pass appends; the dropped records of the first stay in out
+  // for the caller to forget.
+  return do_generate_ext_lemmas(out, seen, true) || first;
 }
 
 bool Solver::do_generate_ext_lemmas(std::vector<ExtLemma>& out, hsh::HashSet<ExtLemma, ArrLemma_hasher>& seen,

@@ -6,6 +6,7 @@
 // never decides anything itself; the front turns the records into clauses.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -110,7 +111,11 @@ class Solver : public ArrSolverBase {
   bool generate_write_lemmas(std::vector<WriteLemma>& out);
   // complete: a complete check, where a wanted model takes its extra lemmas.
   bool generate_row_lemmas(std::vector<RoWLemma>& out, bool complete = true);
-  bool generate_ext_lemmas(std::vector<ExtLemma>& out);
+  // dropped: records the caller will not instantiate (the front's
+  // pure-literal test); a first pass of only such records counts as empty,
+  // or pairs across bowtie groups would never be looked at.
+  bool generate_ext_lemmas(std::vector<ExtLemma>& out,
+                           const std::function<bool(const ExtLemma&)>& dropped = nullptr);
   bool generate_const_lemmas(std::vector<ConstLemma>& out);
   // Forget an instance, so that it may be generated again.
   void remove_write_lemma(const WriteLemma& l) { d_write_lemmas.erase(l); }

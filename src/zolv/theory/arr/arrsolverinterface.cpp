@@ -209,7 +209,8 @@ bool ArrSolverInterface::do_check_normal(bool approx)
   if (config->enable_wr_lemmas) got |= inst_solver->generate_write_lemmas(wr);
   if (!(lazy && got)) got |= inst_solver->generate_const_lemmas(cst);
   if (!(lazy && got) && config->enable_row_lemmas) got |= inst_solver->generate_row_lemmas(row, !approx);
-  if (!(lazy && got) && !approx && config->enable_ext_lemmas) got |= inst_solver->generate_ext_lemmas(ext);
+  if (!(lazy && got) && !approx && config->enable_ext_lemmas)
+    got |= inst_solver->generate_ext_lemmas(ext, [this](const arr::Solver::ExtLemma& l) { return ext_only_positive(l); });
   if (got)
     log(log_levels[1]) << "gen(" << wr.size() << "/" << row.size() << "/" << ext.size() << "/" << cst.size() << ")"
                        << endlog;
@@ -292,24 +293,24 @@ bool ArrSolverInterface::create_row_lemmas(const std::vector<arr::Solver::RoWLem
   return queued;
 }
 
+bool ArrSolverInterface::ext_only_positive(const arr::Solver::ExtLemma& l) const
+{
+  if (!config->enable_ext_polarity || !d_polarity || l.diseqs.empty()) return false;
+  for (const Term* d : l.diseqs)
+    if ((*d_polarity)(d) != POL_POSITIVE) return false;
+  return true;
+}
+
 bool ArrSolverInterface::create_ext_lemmas(const std::vector<arr::Solver::ExtLemma>& v, unsigned flags,
                                            arr::Solver::ArrayStats& st)
 {
   bool queued = false;
   for (const auto& l : v) {
-    if (config->enable_ext_polarity && d_polarity && !l.diseqs.empty()) {
-      bool all_positive = true;
-      for (const Term* d : l.diseqs)
-        if ((*d_polarity)(d) != POL_POSITIVE) {
-          all_positive = false;
-          break;
-        }
-      if (all_positive) {
-        log(log_levels[1]) << "IGNORING Ext LEMMA for: (" << outshallowterm{d_mgr, l.first} << " = "
-                           << outshallowterm{d_mgr, l.second} << ") BECAUSE ALL NEQS OCCUR ONLY POSITIVELY" << endlog;
-        inst_solver->remove_ext_lemma(l);
-        continue;
-      }
+    if (ext_only_positive(l)) {
+      log(log_levels[1]) << "IGNORING Ext LEMMA for: (" << outshallowterm{d_mgr, l.first} << " = "
+                         << outshallowterm{d_mgr, l.second} << ") BECAUSE ALL NEQS OCCUR ONLY POSITIVELY" << endlog;
+      inst_solver->remove_ext_lemma(l);
+      continue;
     }
     std::uint64_t skipped = lemma_counter;
     std::uint64_t id = lemma_counter + 1;

@@ -102,6 +102,9 @@ class ArrSolverInterface : public arr::ArrSolverBase, public ArrSolverFront {
                            arr::Solver::ArrayStats& st);
   bool create_row_lemmas(const std::vector<arr::Solver::RoWLemma>& v, unsigned flags, arr::Solver::ArrayStats& st);
   bool create_ext_lemmas(const std::vector<arr::Solver::ExtLemma>& v, unsigned flags, arr::Solver::ArrayStats& st);
+  // The pure-literal test: every disequality the record stands for occurs
+  // only positively, so the record is not instantiated.
+  bool ext_only_positive(const arr::Solver::ExtLemma& l) const;
   bool create_const_lemmas(const std::vector<arr::Solver::ConstLemma>& v, unsigned flags,
                            arr::Solver::ArrayStats& st);
   Logger& log(int level);

@@ -133,8 +133,11 @@ bool ArraySolverLOD::do_tell_array_term(const Term* t, const Term* atom)
     const Term* r1 = mgr->make_array_read(t->get_child(0), w);
     const Term* r2 = mgr->make_array_read(t->get_child(1), w);
     const Term* e = mgr->make_equal(r2, r1);
-    witness_reads[r2] = t;
-    witness_reads[r1] = t;
+    // Only reads at the witness are its own: a read of a constant array
+    // folds to the default, which may be a read the formula has (const(a[x])
+    // gave a[x]), and skipping that one lost its entry in a's model.
+    for (const Term* r : {r1, r2})
+      if (mgr->is_array_read(r->get_symbol(), nullptr, nullptr) && r->get_child(1) == w) witness_reads[r] = t;
     pending_ext_lemmas.push_back({e, t});
     if (model_computer) model_computer->notify(w);
     return true;
@@ -171,8 +174,10 @@ void ArraySolverLOD::do_remove_array_term(const Term* t, const Term* atom)
   if (is_array_eq(t)) {
     if (array_eqs.find(t) == array_eqs.end()) return;
     const Term* w = witness_of(t);
-    witness_reads.erase(mgr->make_array_read(t->get_child(0), w));
-    witness_reads.erase(mgr->make_array_read(t->get_child(1), w));
+    for (const Term* r : {mgr->make_array_read(t->get_child(0), w), mgr->make_array_read(t->get_child(1), w)}) {
+      auto it = witness_reads.find(r);
+      if (it != witness_reads.end() && it->second == t) witness_reads.erase(it);
+    }
     array_eqs.erase(t);
     return;
   }
@@ -331,7 +336,29 @@ const Term* ArraySolverLOD::get_model_value(const Term* t)
 bool ArraySolverLOD::build_internal_model()
 {
   model_cache.clear();
+  read_class_member.clear();
   return model_computer && model_computer->compute();
+}
+
+const Term* ArraySolverLOD::non_read_member(const Term* t)
+{
+  euf::Solver* g = euf->get_solver();
+  if (!g || !g->has_node(t)) return nullptr;
+  const Term* r = g->get_representative(t);
+  auto known = read_class_member.find(r);
+  if (known != read_class_member.end()) return known->second;
+  std::vector<const Term*> members;
+  g->get_congruence_class(r, members);
+  const Term* found = nullptr;
+  for (const Term* m : members) {
+    const Symbol* ms = m->get_symbol();
+    if (mgr->is_array_read(ms, nullptr, nullptr) || mgr->is_term_ite(ms, nullptr)) continue;
+    found = m;
+    // A number is the value itself.
+    if (mgr->is_number(ms, nullptr)) break;
+  }
+  read_class_member[r] = found;
+  return found;
 }
 
 const Term* ArraySolverLOD::compute_model_value(const Term* term)
@@ -366,6 +393,12 @@ const Term* ArraySolverLOD::compute_model_value(const Term* term)
       // disequalities between reads, so their own value of it is not used.
       if (mgr->is_array_read(s, nullptr, nullptr)) {
         const Term* e = euf->get_model_value(t);
+        // The chosen member may be a read while the class also holds a term
+        // the other theories value (w with a[x] = w true): reads at w and
+        // at a[x] then looked apart, and the lemma saying they are not came
+        // back at every check.
+        if (e && mgr->is_array_read(e->get_symbol(), nullptr, nullptr))
+          if (const Term* m = non_read_member(t)) e = m;
         if (e && !mgr->is_array_read(e->get_symbol(), nullptr, nullptr)) {
           const Term* ev = (*model_computer)(e);
           v = ev ? ev : e;
@@ -534,7 +567,9 @@ bool ArraySolverLOD::check_queue()
   while (!queue.empty()) {
     ToCheck t = queue.front();
     queue.pop_front();
-    log(4) << "Handling " << t.to_str() << " .." << endlog;
+    // Built only when printed: the record's text was a fifth of a long check.
+    if (logger->verbosity() >= 4 && logger->section_enabled("ARR"))
+      log(4) << "Handling " << t.to_str() << " .." << endlog;
     if (is_array_eq(t.read)) {
       const Term* q = t.read;
       if (!egraph->has_node(q)) egraph->tell_atom(q);

@@ -81,6 +81,7 @@ class ArraySolverLOD {
   const Term* witness_of(const Term* eq);
   bool build_internal_model();
   const Term* compute_model_value(const Term* t);
+  const Term* non_read_member(const Term* t);
   void assign_term_levels(const std::vector<const Term*>& reads);
   bool check_queue();
   void calculate_reason(ToCheck t, std::vector<const Term*>& eqs, std::vector<const Term*>& idxs);
@@ -104,6 +105,9 @@ class ArraySolverLOD {
   std::vector<const Term*> pending_write_lemmas;
   hsh::HashSet<const Term*> array_eqs;
   hsh::HashMap<const Term*, const Term*> model_cache;
+  // Per check: for a class of the equality solver holding reads, the member
+  // that is no read (null when there is none), by representative.
+  hsh::HashMap<const Term*, const Term*> read_class_member;
   // Representatives whose value compute_model_value is working out.
   hsh::HashSet<const Term*> evaluating;
   hsh::HashSet<const Term*> lemma_index_atoms;

@@ -204,6 +204,16 @@ void EagerBVSolverInterface::pop_backtrack_point()
   for (TheoryLit l : d_lemmas)
     if (d_dpll->proxy_for_term(l.atom()) != -1) kept.push_back(l);
   d_lemmas.swap(kept);
+  // So do implied proxies the engine no longer has.
+  std::deque<TheoryLit> implied;
+  std::deque<int> levels;
+  for (std::size_t i = 0; i < d_implied.size(); ++i)
+    if (d_dpll->proxy_for_term(d_implied[i].atom()) != -1) {
+      implied.push_back(d_implied[i]);
+      levels.push_back(d_implied_levels[i]);
+    }
+  d_implied.swap(implied);
+  d_implied_levels.swap(levels);
 }
 
 // ---------------------------------------------------------------------------
@@ -230,6 +240,7 @@ bool EagerBVSolverInterface::assume(TheoryEq* eq)
   if (simple == d_mgr->make_false()) {
     forget_conflict();
     d_conflict_eq = eq->new_copy();
+    d_conflict_level = d_level;
     return false;
   }
   const Term* e = make_interface_equality(d_mgr, a, b);
@@ -255,6 +266,7 @@ bool EagerBVSolverInterface::assume(TheoryEq* eq)
     if (!d_clausifier->bit_blast_theory_eq(lit, a, b, &d_sink)) {
       forget_conflict();
       d_conflict_eq = eq->new_copy();
+      d_conflict_level = d_level;
       return false;
     }
     d_dpll->set_decision_var(lit.var(), false);
@@ -269,10 +281,12 @@ bool EagerBVSolverInterface::assume(TheoryEq* eq)
   if (d_dpll->var_value(v) != l_False) {
     d_eq_by_proxy[pl] = eq->new_copy();
     d_implied.push_back(pl);
+    d_implied_levels.push_back(d_level);
     return true;
   }
   forget_conflict();
   d_conflict_eq = eq->new_copy();
+  d_conflict_level = d_level;
   d_conflict_lit = pl;
   return true;
 }
@@ -300,6 +314,7 @@ TheoryLit EagerBVSolverInterface::get_next_implied()
   if (d_implied.empty()) return tlit_Undef;
   const TheoryLit l = d_implied.front();
   d_implied.pop_front();
+  d_implied_levels.pop_front();
   auto it = d_eq_by_proxy.find(l);
   std::vector<TheoryLit>& entry = d_explanations[l];
   entry.clear();
@@ -321,10 +336,22 @@ bool EagerBVSolverInterface::get_explanation(TheoryLit lit, bool now, std::vecto
   return true;
 }
 
-void EagerBVSolverInterface::cancel_until(int)
+void EagerBVSolverInterface::cancel_until(int level)
 {
-  d_implied.clear();
-  forget_conflict();
+  // Only what came above the level goes: an equality that came at or below
+  // it stays merged in the equality solver, which would not send it again
+  // (dropping it let the words of two congruent reads differ).
+  std::deque<TheoryLit> kept;
+  std::deque<int> kept_levels;
+  for (std::size_t i = 0; i < d_implied.size(); ++i)
+    if (d_implied_levels[i] <= level) {
+      kept.push_back(d_implied[i]);
+      kept_levels.push_back(d_implied_levels[i]);
+    }
+  d_implied.swap(kept);
+  d_implied_levels.swap(kept_levels);
+  if (d_conflict_eq && d_conflict_level > level) forget_conflict();
+  if (level < d_level) d_level = level < 0 ? 0 : level;
 }
 
 TheorySolver::LemmaInfo EagerBVSolverInterface::get_lemma(std::vector<TheoryLit>& out)

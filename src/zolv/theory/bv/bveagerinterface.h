@@ -45,6 +45,7 @@ class EagerBVSolverInterface : public TheorySolver, public FpBvCombListener {
   // proofs on, the first atom raises TheorySolver::error.
   std::pair<bool, bool> tell_atom(const Term* atom) override;
   void retract_atom(const Term* atom) override;
+  void new_decision_level() override { ++d_level; }
   void cancel_until(int level) override;
   void push_backtrack_point() override;
   void pop_backtrack_point() override;
@@ -91,6 +92,12 @@ class EagerBVSolverInterface : public TheorySolver, public FpBvCombListener {
   EagerClauseSink d_sink;
   hsh::HashMap<TheoryLit, TheoryEq*> d_eq_by_proxy;
   std::deque<TheoryLit> d_implied;
+  // The decision level each implied proxy (and the conflict equality) came
+  // at: backtracking keeps what came at or below its target level, since
+  // the equality solver keeps the merge behind it and never sends it again.
+  std::deque<int> d_implied_levels;
+  int d_level = 0;
+  int d_conflict_level = 0;
   TheoryEq* d_conflict_eq = nullptr;
   hsh::HashMap<const Term*, const Term*> d_proxy_by_eq;
   hsh::HashMap<TheoryLit, std::vector<TheoryLit>> d_explanations;

@@ -243,6 +243,7 @@ void LazyBVSolverInterface::retract_atom(const Term* atom)
 {
   if (d_logger->verbosity() >= 4) log(4) << "retract_atom: " << d_mgr->to_shallow_str_literal(atom) << endlog;
   if (!d_atoms.has_atom(atom)) return;
+  d_sat_valid = false;
   d_atoms.remove_atom(atom);
   // An atom no longer cached (a popped point took it) must not reach
   // retract_upto, which would then empty the whole cache.
@@ -267,6 +268,7 @@ void LazyBVSolverInterface::notify_interface_term(const Term* t)
 
 void LazyBVSolverInterface::push_backtrack_point()
 {
+  d_sat_valid = false;
   d_inner->push_backtrack_point();
   d_point_atoms.push_back(d_atom_trail.size());
   d_point_shared.push_back(d_shared_trail.size());
@@ -276,6 +278,7 @@ void LazyBVSolverInterface::push_backtrack_point()
 
 void LazyBVSolverInterface::pop_backtrack_point()
 {
+  d_sat_valid = false;
   d_inner->pop_backtrack_point();
   if (!d_point_marks.empty()) {
     const Term* mark = d_point_marks.back();
@@ -425,6 +428,19 @@ bool LazyBVSolverInterface::force_shared_bits(bool with_log)
   return true;
 }
 
+bool LazyBVSolverInterface::solve_inner()
+{
+  if (d_sat_valid && d_sink->num_clauses() == d_sat_clauses && d_assumptions == d_sat_assumptions) return true;
+  // Invalid while searching: a search ended by the termination test leaves
+  // no answer behind.
+  d_sat_valid = false;
+  if (!d_inner->solve(d_assumptions)) return false;
+  d_sat_assumptions = d_assumptions;
+  d_sat_clauses = d_sink->num_clauses();
+  d_sat_valid = true;
+  return true;
+}
+
 bool LazyBVSolverInterface::check(bool approx)
 {
   if (d_logger->verbosity() >= 2) log(2) << "Checking theory, approximation:" << approx << endlog;
@@ -458,7 +474,7 @@ bool LazyBVSolverInterface::check(bool approx)
   }
   if (!found_false) {
     if (!delay && !force_shared_bits(true)) found_false = true;
-    if (!found_false && d_inner->solve(d_assumptions)) {
+    if (!found_false && solve_inner()) {
       if (!delay) return true;
       if (!force_shared_bits(false)) found_false = true;
       eq_index = 0;
@@ -477,7 +493,7 @@ bool LazyBVSolverInterface::check(bool approx)
         }
         d_assumptions.push_back(LazyClauseSink::to_dpll(x));
       }
-      if (!found_false && d_inner->solve(d_assumptions)) return true;
+      if (!found_false && solve_inner()) return true;
     }
   }
   if (d_logger->verbosity() >= 2) log(2) << "Found conflict" << endlog;

@@ -143,6 +143,11 @@ class LazyBVSolverInterface : public TheorySolver, public FpBvCombListener {
   // main engine's values; false, with the conflict set, when a circuit fixes
   // a bit against the main engine.
   bool force_shared_bits(bool with_log);
+  // The inner engine's answer under d_assumptions: a satisfiable answer is
+  // kept, and asked again under the same assumptions with no clause added
+  // since, it is given without searching (the main engine asks a complete
+  // check again once it has found its model).
+  bool solve_inner();
   void link_new_fp_terms();
   void record_shared(const Term* t);
   BvLit bit_of(const Term* t, std::size_t i) const;
@@ -160,6 +165,11 @@ class LazyBVSolverInterface : public TheorySolver, public FpBvCombListener {
   Configuration d_inner_config;
   DpllSolver* d_inner = nullptr;
   std::vector<dpll::Lit> d_assumptions;
+  // The assumptions of the last inner search, when it answered satisfiable
+  // and no clause or backtrack point has changed the inner problem since.
+  std::vector<dpll::Lit> d_sat_assumptions;
+  bool d_sat_valid = false;
+  std::uint64_t d_sat_clauses = 0;
   std::vector<TheoryLit> d_conflict;
   TheoryEq* d_conflict_eq = nullptr;
   proof::Proof* d_conflict_proof = nullptr;

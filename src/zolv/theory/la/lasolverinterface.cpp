@@ -884,11 +884,30 @@ const Term* LaSolverInterface::get_model_value(const Term* t)
 void LaSolverInterface::build_model()
 {
   if (euf_fragment_) return;
+  // The pairs the combination found apart stay apart in every model built
+  // until the search moves on: the array solver's model computer builds one
+  // first, and a second build without them could give two arguments of a
+  // function that the equality solver holds apart one value. Only those
+  // still apart in the abstract model are kept.
+  std::vector<la::Equation> apart;
+  for (const la::Equation& eq : model_diseqs_) {
+    DNumber sum;
+    bool known = true;
+    for (const la::Equation::VarCoeff& vc : eq.coeffs()) {
+      DNumber v;
+      if (!(laz_ ? laz_->get_abstract_model_value(vc.var, &v) : simplex_->get_abstract_value(vc.var, &v))) {
+        known = false;
+        break;
+      }
+      sum += v * vc.coeff;
+    }
+    const QNumber* k = eq.get_constant();
+    if (known && la::cmp(sum, DNumber(k ? *k : QNumber(0l), QNumber(0l)), true) != 0) apart.push_back(eq);
+  }
   if (laz_)
-    laz_->build_model(model_diseqs_);
+    laz_->build_model(apart);
   else
-    simplex_->build_model(model_diseqs_);
-  model_diseqs_.clear();
+    simplex_->build_model(apart);
 }
 
 void LaSolverInterface::build_abstract_model()

@@ -151,6 +151,16 @@ TEST_P(EagerFixture, InterfaceEqualitiesBecomeImpliedProxies)
   const int vars = dpll.num_vars();
   EXPECT_TRUE(bv->assume(&eq));
   EXPECT_EQ(dpll.num_vars(), vars);
+  // Backtracking drops only what came above its level: the equality solver
+  // keeps a merge made at or below it and never sends it again.
+  bv->cancel_until(0);
+  EXPECT_EQ(bv->get_next_implied(), p);
+  bv->new_decision_level();
+  EXPECT_TRUE(bv->assume(&eq));
+  bv->new_decision_level();
+  bv->cancel_until(1);
+  EXPECT_EQ(bv->get_next_implied(), p);
+  EXPECT_TRUE(bv->assume(&eq));
   bv->cancel_until(0);
   EXPECT_EQ(bv->get_next_implied(), zolv::tlit_Undef);
   // Two different numerals can never be equal: a conflict of the

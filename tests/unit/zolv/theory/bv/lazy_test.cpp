@@ -95,6 +95,53 @@ TEST_P(LazyFixture, ChecksFollowTheAssumedLiterals)
   EXPECT_TRUE(n < zolv::QNumber(3));
 }
 
+// The main engine asks a complete check again once its model is found: the
+// inner answer under the same assumptions is kept, and any change of the
+// inner problem (a new atom's clauses, a popped point, other assumptions)
+// searches again, with the right answer.
+TEST_P(LazyFixture, RepeatedCheckKeepsTheInnerAnswer)
+{
+  const Term* x = var("x", 6);
+  const Term* y = var("y", 6);
+  const Term* lt = tm.make_bv_ult(tm.make_bv_mul(x, y), num(7, 6));
+  const Term* gt = tm.make_bv_ult(num(2, 6), x);
+  ASSERT_EQ(bv->tell_atom(lt), std::make_pair(true, true));
+  ASSERT_EQ(bv->tell_atom(gt), std::make_pair(true, true));
+  bv->new_decision_level();
+  bv->assume(TheoryLit(lt));
+  bv->assume(TheoryLit(gt));
+  ASSERT_TRUE(bv->check(false));
+  const std::uint64_t once = inner_checks();
+  const Term* vx = bv->get_model_value(x);
+  EXPECT_TRUE(bv->check(false));
+  EXPECT_EQ(inner_checks(), once);
+  EXPECT_EQ(bv->get_model_value(x), vx);
+  // Another assumption set: a search, and a conflict where one is due.
+  const Term* eq = tm.make_equal(y, num(0, 6));
+  ASSERT_EQ(bv->tell_atom(eq), std::make_pair(true, true));
+  bv->new_decision_level();
+  bv->assume(TheoryLit(eq, true));
+  const Term* big = tm.make_bv_ult(num(60, 6), tm.make_bv_mul(x, y));
+  ASSERT_EQ(bv->tell_atom(big), std::make_pair(true, true));
+  bv->assume(TheoryLit(big));
+  const std::uint64_t before = inner_checks();
+  // x > 2 and 60 < x * y < 7 cannot hold (x * y is one number).
+  EXPECT_FALSE(bv->check(false));
+  EXPECT_GT(inner_checks(), before);
+  bv->cancel_until(1);
+  // Back to the first assumptions: the last answer was the conflict, so a
+  // search again, satisfiable.
+  const std::uint64_t again = inner_checks();
+  EXPECT_TRUE(bv->check(false));
+  EXPECT_GT(inner_checks(), again);
+  // A popped point changes the inner problem too.
+  bv->push_backtrack_point();
+  bv->pop_backtrack_point();
+  const std::uint64_t popped = inner_checks();
+  EXPECT_TRUE(bv->check(false));
+  EXPECT_GT(inner_checks(), popped);
+}
+
 TEST_P(LazyFixture, LogLinesOfAssumptionsAndChecks)
 {
   zolv::Logger logger;

@@ -332,12 +332,19 @@ TEST(LaInterface, EqualInModelRecordsModelEquations)
   EXPECT_TRUE(f.la->equal_in_model(x, y)) << "both at 0";
   EXPECT_FALSE(f.la->equal_in_model(x, f.tm.make_plus(y, f.num(1))));
   EXPECT_EQ(f.la->model_diseqs_.size(), 1u);
-  f.la->build_model();
+  // Every model built before the search moves on keeps the recorded pair
+  // apart (the array solver's model computer builds one before the final
+  // model); backtracking forgets the record.
+  for (int build = 0; build < 2; ++build) {
+    f.la->build_model();
+    EXPECT_EQ(f.la->model_diseqs_.size(), 1u) << "build " << build;
+    QNumber vx, vy;
+    ASSERT_TRUE(f.la->simplex_->get_value(f.la->mapper_.variable(x, true), &vx));
+    ASSERT_TRUE(f.la->simplex_->get_value(f.la->mapper_.variable(y, true), &vy));
+    EXPECT_FALSE(vx == vy + QNumber(1l)) << "build " << build;
+  }
+  f.la->cancel_until(0);
   EXPECT_TRUE(f.la->model_diseqs_.empty());
-  QNumber vx, vy;
-  ASSERT_TRUE(f.la->simplex_->get_value(f.la->mapper_.variable(x, true), &vx));
-  ASSERT_TRUE(f.la->simplex_->get_value(f.la->mapper_.variable(y, true), &vy));
-  EXPECT_FALSE(vx == vy + QNumber(1l));
   EXPECT_FALSE(f.la->equal_in_model(f.tm.make_leq(x, y), f.tm.make_leq(y, x))) << "Boolean terms";
   EXPECT_TRUE(f.la->equal_in_model(f.var("u"), f.var("v"))) << "terms the mapper never saw";
 }
