@@ -14,7 +14,7 @@ SmtModelConstraintEncoder::SmtModelConstraintEncoder(TermManager* m, const TermM
     : tm(m), init(i), trans(t), statevars(sv), props(p)
 {
   std::vector<const Term*> found;
-  std::unordered_map<const Term*, bool> seen;
+  TermIdSet seen;
   collect_vars(tm, init, found, seen);
   collect_vars(tm, trans, found, seen);
   for (const TermProperty& q : props) collect_vars(tm, q.term, found, seen);
@@ -42,7 +42,7 @@ void SmtModelConstraintEncoder::operator()()
   if (all.empty()) return;
 
   std::vector<const Term*> found;
-  std::unordered_map<const Term*, bool> seen;
+  TermIdSet seen;
   for (const Term* c : all) collect_vars(tm, c, found, seen);
   for (const Term* v : found) {
     if (statevars->count(v)) continue;
