@@ -284,6 +284,14 @@ bool classify(Back &b, Job &j, node_ptr *out)
   mpz_t k;
   mpz_init(k);
   if (zolv_term_is_int_modular_congruence(z, t, k) == 1) {
+    // A modulus past the expressions' integers would come back as a real
+    // number, and over the reals the division makes the congruence true:
+    // a weaker formula than the interpolant, which a fixpoint test must not see.
+    if (mpz_cmp_ui(k, 1) < 0 || mpz_cmp_ui(k, 2147483646UL) > 0) {
+      mpz_clear(k);
+      ErrorMgr_internal_error(b.errmgr, "%s:%d:%s the modulus of the congruence (%s) cannot be written back\n", kFile,
+                              __LINE__, "zolv_enc_term_to_expr_recur", take(zolv_term_repr(t)).c_str());
+    }
     char *text = mpz_get_str(nullptr, 10, k);
     j.modulus = zolv_make_number(z, text);
     void (*release)(void *, size_t);
