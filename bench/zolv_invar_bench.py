@@ -14,7 +14,7 @@ falsification (--kf) and check_invar_bmc -a een-sorensson (--ke); and
 ABC's pdr on the <name>.aig twin (skipped when absent). A verdict that
 contradicts abc.txt, shortest counterexamples (een-sorensson,
 falsification) of different depths, or one deeper than abc's frame fail
-the run (exit status 1). It prints per model verdict@depth and seconds (t, f, o for
+the run (exit status 1). It prints per model verdict@depth and CPU seconds (t, f, o for
 finished without a verdict, - for the time limit),
 the decided count and PAR-2 per row, and per SMT/SAT pair the time ratio
 over the models both finish (total and worst model).
@@ -34,11 +34,15 @@ rest (solving), from the shell's time command; then the totals.
 Usage: zolv_invar_bench.py --qorvy BINARY [--data DIR] [--abc berkeley-abc]
          [--timeout 60] [--k 30] [--ke 20] [--kf 40] [--models N]
          [--algs "zolv een,sat een"] [--words 0,1] [--generated 20] [--seed 95] [--part I/N]
-         [--sums 30,45,60,90,120]
+         [--sums 30,45,60,90,120] [--incr-bounds 20,30,40] [--incr-generated 20]
 Sums (--sums T,...): b adds 1-3 inputs per step, each counted when in
 1..3, and b = T is the violation (first at depth ceil(T / 3n)); ours with
 falsification -k 90 beside z3 on the dumped problems of bounds 0..depth
 (one time limit for z3's whole row).
+Incremental depths (--incr-bounds K,...): -a falsification -i beside -a
+falsification with -k K, on the translated models without a counterexample
+up to the largest K and on the generated models violated deeper (drawn
+from --incr-generated, seed --seed); CPU seconds per bound and the ratio.
 --algs keeps the rows named (a zolv row by its name with or without the
 " w0"/" w1" suffix); a name matching no row runs only the generated part.
 """
@@ -47,11 +51,11 @@ import argparse
 import os
 import random
 import re
+import resource
 import shutil
 import subprocess
 import sys
 import tempfile
-import time
 from fractions import Fraction
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
@@ -120,10 +124,14 @@ def abc_verdicts(path):
 
 
 def timed(cmd, timeout, cwd=None):
-    start = time.monotonic()
+    """Output, the child's CPU seconds (user + sys: the machine is shared, wall
+    time is noise) and whether the wall-clock limit ended it."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = lambda: (lambda r: r.ru_utime + r.ru_stime - before.ru_utime - before.ru_stime)(
+        resource.getrusage(resource.RUSAGE_CHILDREN))
     try:
         p = subprocess.run(cmd, capture_output=True, text=True, timeout=timeout, stdin=subprocess.DEVNULL, cwd=cwd)
-        return p.stdout + p.stderr, time.monotonic() - start, False
+        return p.stdout + p.stderr, cpu(), False
     except subprocess.TimeoutExpired as e:
         # What was printed before the limit (line-buffered through stdbuf when present).
         part = e.stdout or ""
@@ -467,6 +475,56 @@ def sums(a, tmp):
     return wrong
 
 
+def incremental_depths(a, tmp):
+    """Incremental falsification (-i) against the non-incremental one at
+    growing bounds, on the models where neither stops early: the translated
+    ones without a counterexample up to the largest bound and the generated
+    ones violated deeper. The verdict lines must agree."""
+    bounds = a.incr_bounds
+    models = []
+    table = os.path.join(a.data, "abc.txt")
+    if os.path.exists(table):
+        for aig, (want, frame) in sorted(abc_verdicts(table).items()):
+            smv = os.path.join(a.data, aig[:-4] + ".smv")
+            if not os.path.exists(smv) or (want == "false" and (frame is None or frame <= max(bounds))):
+                continue
+            with open(smv) as f:
+                m = re.search(r"^SPEC AG (\S+)", f.read(), re.M)
+            if m:
+                models.append((aig[:-4], smv, m.group(1)))
+    rng = random.Random(a.seed)
+    for idx in range(a.incr_generated):
+        text, depth = gen_model(rng, idx % 2 == 1)
+        if depth > max(bounds):
+            path = os.path.join(tmp, "i%d.smv" % idx)
+            with open(path, "w") as f:
+                f.write(text)
+            models.append(("g%d" % idx, path, None))
+    wrong = 0
+    tot = {k: [0.0, 0.0] for k in bounds}
+    print("%-40s " % "model" + " ".join("%8s %8s %6s" % ("k=%d" % k, "-i", "ratio") for k in bounds))
+    for name, path, p in models:
+        cells = []
+        for k in bounds:
+            prop = " -p \"%s\"" % p if p else " -n 0"
+            t = []
+            lines = []
+            for alg in ("-a falsification", "-a falsification -i"):
+                out, sec, to = source(a.qorvy, tmp, ["go_zolv", "zolv_check_invar_bmc %s -k %d%s" % (alg, k, prop)],
+                                      path, a.timeout)
+                t.append(a.timeout if to else sec)
+                lines.append("timeout" if to else ("false" if VERDICT.findall(out) else "open"))
+            if "timeout" not in lines and lines[0] != lines[1]:
+                wrong += 1
+            tot[k][0] += t[0]
+            tot[k][1] += t[1]
+            cells.append("%8.2f %8.2f %6.2f" % (t[0], t[1], t[1] / max(t[0], 1e-3)))
+        print("%-40s " % name[:40] + " ".join(cells), flush=True)
+    print("total " + "; ".join("k=%d: falsification %.2f s, -i %.2f s, ratio %.2f" %
+                               (k, tot[k][0], tot[k][1], tot[k][1] / max(tot[k][0], 1e-3)) for k in bounds))
+    return wrong
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--qorvy", required=True)
@@ -485,8 +543,12 @@ def main():
     ap.add_argument("--sums", default="", help="comma-separated target sums of the bounded-input rows "
                     "(1-3 inputs per step), e.g. 30,45,60,90,120; none by default")
     ap.add_argument("--part", default="0/1", help="I/N: only the generated models whose index is I modulo N")
+    ap.add_argument("--incr-bounds", default="", help="comma-separated bounds, e.g. 20,30,40: falsification -i "
+                    "against falsification on the models deeper than the largest (none by default)")
+    ap.add_argument("--incr-generated", type=int, default=20, help="generated models drawn for --incr-bounds")
     a = ap.parse_args()
     a.sum_targets = [int(x) for x in a.sums.split(",") if x.strip()]
+    a.incr_bounds = [int(x) for x in a.incr_bounds.split(",") if x.strip()]
     a.parts = tuple(int(x) for x in a.part.split("/"))
     a.qorvy = os.path.abspath(a.qorvy)
     algs, ratio = rows([int(w) for w in a.words.split(",") if w.strip()])
@@ -504,6 +566,8 @@ def main():
             wrong += max(generated(a, tmp), 0)
         if a.sum_targets:
             wrong += max(sums(a, tmp), 0)
+        if a.incr_bounds:
+            wrong += max(incremental_depths(a, tmp), 0)
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
     print("%d disagreements" % wrong)

@@ -196,8 +196,11 @@ def run_model(rng, qorvy, tmp, index):
         tp = re.split(r"^@@ traces", p2.stdout, flags=re.M)[-1]
         tparts = re.split(r"^@@ \d+", tp, flags=re.M)[1:]
         # The SMT executor does not evaluate some array reads of these
-        # models (noticed, not ours): their witnesses go unchecked.
-        if "Unexpected symbol in Compile_is_expr_booleanizable" in p2.stderr:
+        # models (noticed, not ours), and it encodes every define, so an
+        # integer "mod" the check never met is refused there: their
+        # witnesses go unchecked.
+        if "Unexpected symbol in Compile_is_expr_booleanizable" in p2.stderr or \
+                "operator is only supported among words" in p2.stderr:
             tally("executor refused the model")
             return None
         if len(tparts) != len(witnesses):

@@ -95,6 +95,22 @@ DpllSolver::Clause* DpllSolver::propagate()
   // The assignment does not grow during propagation.
   const lbool* const val = assigns.data();
   auto value_of = [val](Lit l) { return static_cast<lbool>(val[l >> 1] ^ (l & 1)); };
+  // unchecked_enqueue without a preprocessor, in place: the level does not
+  // change during propagation.
+  const bool plain = preprocessor == nullptr;
+  const int level = static_cast<int>(level_starts.size());
+  auto enqueue = [&](Lit p, Clause* reason) {
+    if (!plain) {
+      unchecked_enqueue(p, reason);
+      return;
+    }
+    std::size_t v = uv(p);
+    assigns[v] = static_cast<lbool>(sign(p));
+    levels[v] = level;
+    reasons[v] = reason;
+    trail_pos[v] = static_cast<int>(trail.size());
+    trail.push_back(p);
+  };
   while (qhead < trail.size()) {
     Lit p = trail[qhead++];
     ++props;
@@ -120,7 +136,7 @@ DpllSolver::Clause* DpllSolver::propagate()
           conflict = c;
           break;
         }
-        unchecked_enqueue(blocker, c);
+        enqueue(blocker, c);
         if (agile) update_agility(blocker);
         continue;
       }
@@ -159,7 +175,7 @@ DpllSolver::Clause* DpllSolver::propagate()
         conflict = &c;
         break;
       }
-      unchecked_enqueue(first, &c);
+      enqueue(first, &c);
       if (agile) update_agility(first);
     }
     if (conflict) {

@@ -93,8 +93,14 @@ Logger& DpllSolver::log(int level, bool with_prefix)
 int DpllSolver::new_var()
 {
   int v = num_vars();
-  watches.emplace_back();
-  watches.emplace_back();
+  for (int k = 0; k < 2; ++k) {
+    if (spare_watches.empty()) {
+      watches.emplace_back();
+    } else {
+      watches.push_back(std::move(spare_watches.back()));
+      spare_watches.pop_back();
+    }
+  }
   reasons.push_back(nullptr);
   assigns.push_back(l_Undef);
   saved_phase.push_back(config->branching_initial_phase == 1 ? l_True : l_False);
@@ -120,8 +126,13 @@ int DpllSolver::pop_var()
 {
   // The heap keeps the variable; whoever takes it out skips it.
   if (preprocessor) preprocessor->pop_var();
-  watches.pop_back();
-  watches.pop_back();
+  // The lists keep their room for the variable made next in this place (a
+  // bound's unrolling is popped and made again, list for list).
+  for (int k = 0; k < 2; ++k) {
+    watches.back().clear();
+    spare_watches.push_back(std::move(watches.back()));
+    watches.pop_back();
+  }
   reasons.pop_back();
   assigns.pop_back();
   saved_phase.pop_back();

@@ -351,6 +351,8 @@ class DpllSolver {
   std::vector<double> activity;
   double var_inc = 1.0;
   std::vector<WatchList> watches;
+  // Emptied lists of popped variables, reused by new ones.
+  std::vector<WatchList> spare_watches;
   std::vector<lbool> assigns;
   std::vector<std::uint8_t> saved_phase;
   std::vector<lbool> forced_phase;

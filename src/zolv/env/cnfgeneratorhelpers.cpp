@@ -14,32 +14,39 @@
 namespace zolv {
 
 CnfHelper::CnfHelper(TermManager* manager)
-    : d_mgr(manager), d_checker{true, manager, nullptr, {}}, d_check_visitor(&d_checker),
-      d_finder{manager, nullptr, 1}, d_find_visitor(&d_finder)
+    : d_mgr(manager), d_checker{true, manager, nullptr, {}}, d_check_visitor(&d_checker)
 {
   d_check_visitor.marks = &manager->shared_marks;
-  d_find_visitor.marks = &manager->shared_marks;
 }
 
-int CnfHelper::ParentFinder::visit(const Term* x, bool first_visit)
-{
-  if (!first_visit) return TV_PROCESS;
-  if (mgr->is_atom(x)) return TV_SKIP;
-  for (std::uint64_t i = 0; i < x->get_arity(); ++i) {
-    const Term* y = x->get_child(i);
-    int& c = (*counts)[y];
-    c += step;
-    if (c == 0) counts->erase(y);
-  }
-  return TV_PROCESS;
-}
-
-void CnfHelper::find_parents(const Term* formula, hsh::HashMap<const Term*, int>& counts, bool add)
+// Each distinct term once; the counts are sums, so the order of the walk
+// does not matter.
+void CnfHelper::find_parents(const Term* formula, TermCounts& counts, bool add)
 {
   TermManager::WalkScope scope(*d_mgr);
-  d_finder.step = add ? 1 : -1;
-  d_finder.counts = &counts;
-  d_find_visitor.visit(formula, true);
+  const int step = add ? 1 : -1;
+  if (++d_walk == 0) {
+    std::fill(d_walk_of.begin(), d_walk_of.end(), 0);
+    d_walk = 1;
+  }
+  auto meet = [this](const Term* t) {
+    if (t->id >= d_walk_of.size()) d_walk_of.resize(std::max<std::size_t>(2 * d_walk_of.size(), t->id + 1), 0);
+    if (d_walk_of[t->id] == d_walk) return false;
+    d_walk_of[t->id] = d_walk;
+    return true;
+  };
+  d_stack.clear();
+  if (meet(formula)) d_stack.push_back(formula);
+  while (!d_stack.empty()) {
+    const Term* x = d_stack.back();
+    d_stack.pop_back();
+    if (d_mgr->is_atom(x)) continue;
+    const Term* const* c = x->get_children();
+    for (std::uint64_t i = 0, n = x->symbol->arity; i < n; ++i) {
+      counts.add(c[i], step);
+      if (meet(c[i])) d_stack.push_back(c[i]);
+    }
+  }
 }
 
 bool CnfHelper::ClauseChecker::accept_cached(const Term* x, bool value) const

@@ -7,6 +7,7 @@
 // the clauses go; CnfHelper gives the parent counts and clause checks.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -42,6 +43,20 @@ class CNFGenerator {
   const TerminationTest* termination = nullptr;
 };
 
+// Counts indexed by term id (absent terms count 0).
+class TermCounts {
+ public:
+  int get(const Term* t) const { return t->id < d_counts.size() ? d_counts[t->id] : 0; }
+  void add(const Term* t, int step)
+  {
+    if (t->id >= d_counts.size()) d_counts.resize(std::max<std::size_t>(2 * d_counts.size(), t->id + 1), 0);
+    d_counts[t->id] += step;
+  }
+
+ private:
+  std::vector<int> d_counts;
+};
+
 // Parent counts and clause checks, each a walk over the distinct terms of a
 // formula with the term manager's shared marks (cleared on every way out).
 class CnfHelper {
@@ -51,9 +66,8 @@ class CnfHelper {
   CnfHelper& operator=(const CnfHelper&) = delete;
 
   // Adds (add) or subtracts the number of connective parents of every
-  // subterm below formula; an entry at 0 is erased. Inside atoms nothing
-  // is counted.
-  void find_parents(const Term* formula, hsh::HashMap<const Term*, int>& counts, bool add);
+  // subterm below formula. Inside atoms nothing is counted.
+  void find_parents(const Term* formula, TermCounts& counts, bool add);
   // Makes cache hold whether formula is a clause.
   void check_clause(const Term* formula, hsh::HashMap<const Term*, bool>& cache);
 
@@ -65,19 +79,15 @@ class CnfHelper {
     int visit(const Term* t, bool first_visit);
     bool accept_cached(const Term* t, bool value) const;
   };
-  struct ParentFinder {
-    TermManager* mgr;
-    hsh::HashMap<const Term*, int>* counts = nullptr;
-    int step = 1;
-    int visit(const Term* t, bool first_visit);
-  };
 
  private:
   TermManager* d_mgr;
   ClauseChecker d_checker;
   TermVisitor<ClauseChecker> d_check_visitor;
-  ParentFinder d_finder;
-  TermVisitor<ParentFinder> d_find_visitor;
+  // The parent walk's own marks: the walk number at which a term was met.
+  std::vector<std::uint32_t> d_walk_of;
+  std::uint32_t d_walk = 0;
+  std::vector<const Term*> d_stack;
 };
 
 // The sink straight into the DPLL engine.
@@ -171,11 +181,7 @@ class TseitinCNFGenerator : public CNFGenerator {
   void pop_backtrack_point() override;
 
   bool is_shared(const Term* t) const { return parent_count(t) > 1; }
-  int parent_count(const Term* t) const
-  {
-    auto it = d_parents.find(t);
-    return it == d_parents.end() ? 0 : it->second;
-  }
+  int parent_count(const Term* t) const { return d_parents.get(t); }
 
   // The steps of the conversion.
   void make_cnf(const Term* formula);
@@ -197,7 +203,7 @@ class TseitinCNFGenerator : public CNFGenerator {
 
   TermManager* d_mgr;
   Sink* d_sink;
-  hsh::HashMap<const Term*, int> d_parents;
+  TermCounts d_parents;
   hsh::HashMap<const Term*, bool> d_clause_cache;
   CnfHelper d_helper;
   TermBits d_converted;

@@ -285,7 +285,8 @@ void Environment::init_aux()
   c.term_ite_simplifications = (config.preprocessor.simplification & 1) != 0;
   c.ite_minimization = config.preprocessor.ite_minimization;
   c.ite_minimization_call_limit = static_cast<std::uint64_t>(config.preprocessor.ite_minimization_call_limit);
-  constraint_encoder = new ConstraintEncoder(term_manager, c);
+  if (!encoder_marks) encoder_marks = new EncoderTermMarks();
+  constraint_encoder = new ConstraintEncoder(term_manager, c, encoder_marks);
   constraint_encoder->set_termination_test(termination_test);
 }
 
@@ -298,6 +299,8 @@ void Environment::reset_aux()
 void Environment::delete_parts()
 {
   reset_aux();
+  delete encoder_marks;
+  encoder_marks = nullptr;
   release_itp_proof();
   delete toplevel_propagator;
   toplevel_propagator = nullptr;

@@ -29,6 +29,7 @@
 namespace zolv {
 
 class ConstraintEncoder;
+struct EncoderTermMarks;
 class PolarityChecker;
 class StdTermSimplifier;
 class TermNormalizer;
@@ -336,6 +337,9 @@ class Environment {
   TermNormalizer* normalizer = nullptr;
   FreeCoder* free_coder = nullptr;
   ConstraintEncoder* constraint_encoder = nullptr;
+  // Outlive the encoder, which a pop deletes; dropped with the parts (a
+  // collection reuses term ids).
+  EncoderTermMarks* encoder_marks = nullptr;
   PolarityChecker* polarity_checker = nullptr;
   DpllClauseSink* dpll_sink = nullptr;
   ClassifierSink* classifier_sink = nullptr;

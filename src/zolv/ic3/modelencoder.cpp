@@ -14,7 +14,7 @@ SmtModelConstraintEncoder::SmtModelConstraintEncoder(TermManager* m, const TermM
     : tm(m), init(i), trans(t), statevars(sv), props(p)
 {
   std::vector<const Term*> found;
-  std::unordered_map<const Term*, bool> seen;
+  TermIdSet seen;
   collect_vars(tm, init, found, seen);
   collect_vars(tm, trans, found, seen);
   for (const TermProperty& q : props) collect_vars(tm, q.term, found, seen);
@@ -22,8 +22,48 @@ SmtModelConstraintEncoder::SmtModelConstraintEncoder(TermManager* m, const TermM
   for (const auto& [c, n] : *statevars) vars.insert(c);
 }
 
+namespace {
+
+// Whether the constraint encoder can change anything under the roots: an
+// operator it has axioms or a rewrite for, or a predicate between two
+// constants (the simplifier's special case). Without one every formula
+// comes out as it went in and there are no axioms.
+bool needs_encoding(TermManager* tm, const std::vector<const Term*>& roots)
+{
+  auto constant = [tm](const Term* x) {
+    return x == tm->make_true() || x == tm->make_false() || tm->is_number(x->symbol, nullptr);
+  };
+  TermIdSet seen;
+  std::vector<const Term*> stack(roots.begin(), roots.end());
+  while (!stack.empty()) {
+    const Term* t = stack.back();
+    stack.pop_back();
+    if (!seen.insert(t)) continue;
+    switch (tm->get_tag(t->symbol)) {
+      case SymbolTag::ITE:
+      case SymbolTag::TIMES:
+      case SymbolTag::FLOOR:
+      case SymbolTag::INT_MOD_CONGR:
+      case SymbolTag::INT_FROM_UBV:
+      case SymbolTag::INT_FROM_SBV:
+      case SymbolTag::INT_TO_BV: return true;
+      default: break;
+    }
+    if (tm->is_term_ite(t->symbol, nullptr)) return true;
+    if (t->get_arity() == 2 && tm->is_atom(t) && constant(t->get_child(0)) && constant(t->get_child(1))) return true;
+    for (std::uint64_t i = 0, n = t->get_arity(); i < n; ++i)
+      if (!seen.contains(t->get_child(i))) stack.push_back(t->get_child(i));
+  }
+  return false;
+}
+
+}  // namespace
+
 void SmtModelConstraintEncoder::operator()()
 {
+  std::vector<const Term*> roots{init, trans};
+  for (const TermProperty& p : props) roots.push_back(p.term);
+  if (!needs_encoding(tm, roots)) return;
   ConstraintEncoder::config cfg;
   cfg.ite_removal = true;
   cfg.term_ite_simplifications = true;
@@ -42,7 +82,7 @@ void SmtModelConstraintEncoder::operator()()
   if (all.empty()) return;
 
   std::vector<const Term*> found;
-  std::unordered_map<const Term*, bool> seen;
+  TermIdSet seen;
   for (const Term* c : all) collect_vars(tm, c, found, seen);
   for (const Term* v : found) {
     if (statevars->count(v)) continue;

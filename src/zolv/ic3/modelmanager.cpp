@@ -34,14 +34,58 @@ void Property::set_witness(const Witness& w)
 
 bool aig_lt(Expr a, Expr b) { return AigManager::aig_node(a)->id < AigManager::aig_node(b)->id; }
 
-void collect_vars(const TermManager* tm, const Term* root, std::vector<const Term*>& out,
-                  std::unordered_map<const Term*, bool>& seen)
+namespace {
+
+std::size_t slot_of(std::uint64_t id, std::size_t mask) { return static_cast<std::size_t>(id * 0x9E3779B97F4A7C15ull >> 20) & mask; }
+
+}  // namespace
+
+bool TermIdSet::insert(const Term* t)
+{
+  if (2 * (d_count + 1) > d_slots.size()) {
+    std::vector<std::uint64_t> old(d_slots.empty() ? 32 : 2 * d_slots.size(), 0);
+    old.swap(d_slots);
+    const std::size_t mask = d_slots.size() - 1;
+    for (std::uint64_t k : old)
+      if (k) {
+        std::size_t i = slot_of(k - 1, mask);
+        while (d_slots[i]) i = (i + 1) & mask;
+        d_slots[i] = k;
+      }
+  }
+  const std::size_t mask = d_slots.size() - 1;
+  for (std::size_t i = slot_of(t->id, mask);; i = (i + 1) & mask) {
+    if (d_slots[i] == t->id + 1) return false;
+    if (!d_slots[i]) {
+      d_slots[i] = t->id + 1;
+      ++d_count;
+      return true;
+    }
+  }
+}
+
+bool TermIdSet::contains(const Term* t) const
+{
+  if (d_slots.empty()) return false;
+  const std::size_t mask = d_slots.size() - 1;
+  for (std::size_t i = slot_of(t->id, mask); d_slots[i]; i = (i + 1) & mask)
+    if (d_slots[i] == t->id + 1) return true;
+  return false;
+}
+
+void TermIdSet::clear()
+{
+  d_slots.clear();
+  d_count = 0;
+}
+
+void collect_vars(const TermManager* tm, const Term* root, std::vector<const Term*>& out, TermIdSet& seen)
 {
   std::vector<const Term*> stack{root};
   while (!stack.empty()) {
     const Term* t = stack.back();
     stack.pop_back();
-    if (!seen.emplace(t, true).second) continue;
+    if (!seen.insert(t)) continue;
     const Symbol* s = t->get_symbol();
     if (t->get_arity() == 0) {
       if (tm->is_constant(s)) out.push_back(t);
@@ -49,7 +93,7 @@ void collect_vars(const TermManager* tm, const Term* root, std::vector<const Ter
     }
     for (std::size_t i = t->get_arity(); i-- > 0;) {
       const Term* c = t->get_child(i);
-      if (!seen.count(c)) stack.push_back(c);
+      if (!seen.contains(c)) stack.push_back(c);
     }
   }
 }
@@ -74,7 +118,7 @@ void ModelManager::init_from_smt2(const TermMap& statevars, const Term* init, co
   for (const TermProperty& p : props) d_properties.emplace_back(d_simpl.term2aig(p.term), p.kind);
 
   std::vector<const Term*> trans_vars;
-  std::unordered_map<const Term*, bool> seen;
+  TermIdSet seen;
   collect_vars(d_tm, trans, trans_vars, seen);
   std::unordered_set<const Term*> cur_terms, next_terms, input_terms;
   for (const auto& [c, n] : statevars) {

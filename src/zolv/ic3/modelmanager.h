@@ -135,9 +135,23 @@ class ModelManager {
   PropertyWitnessBuilder* d_builders = nullptr;
 };
 
+// A set of terms keyed by id (open addressing): the walks over whole
+// transition relations meet every term once, and a node-based set would
+// allocate per term.
+class TermIdSet {
+ public:
+  // True when t was not in the set.
+  bool insert(const Term* t);
+  bool contains(const Term* t) const;
+  void clear();
+
+ private:
+  std::vector<std::uint64_t> d_slots;  // id + 1; 0 is free
+  std::size_t d_count = 0;
+};
+
 // The uninterpreted constants under the roots, each once, in order of first
 // visit (depth first, arguments left to right); seen is shared across calls.
-void collect_vars(const TermManager* tm, const Term* root, std::vector<const Term*>& out,
-                  std::unordered_map<const Term*, bool>& seen);
+void collect_vars(const TermManager* tm, const Term* root, std::vector<const Term*>& out, TermIdSet& seen);
 
 }  // namespace zolv::ic3

@@ -18,15 +18,15 @@ bool by_id(const Term* a, const Term* b) { return a->id < b->id; }
 template <class F>
 void each_subterm(const Term* root, F&& f)
 {
-  std::unordered_set<const Term*> seen;
+  TermIdSet seen;
   std::vector<const Term*> stack{root};
   while (!stack.empty()) {
     const Term* t = stack.back();
     stack.pop_back();
-    if (!seen.insert(t).second) continue;
+    if (!seen.insert(t)) continue;
     if (!f(t)) return;
     for (std::size_t i = t->get_arity(); i-- > 0;)
-      if (!seen.count(t->get_child(i))) stack.push_back(t->get_child(i));
+      if (!seen.contains(t->get_child(i))) stack.push_back(t->get_child(i));
   }
 }
 
@@ -158,7 +158,7 @@ void SmtModelManager::init_from_smt2(const TermMap& statevars, const Term* init,
   d_klive.assign(props.size(), KLiveData());
 
   std::vector<const Term*> trans_vars;
-  std::unordered_map<const Term*, bool> seen;
+  TermIdSet seen;
   collect_vars(d_tm, trans, trans_vars, seen);
   for (const auto& [c, n] : statevars) {
     d_state_set.insert(c);
@@ -397,7 +397,7 @@ void SmtModelManager::setup_klive(std::size_t index, bool use_kzeno, bool fixed_
       B = theory_newvar(ttype, piece("{kz-B}"), true);
     }
     std::vector<const Term*> vars;
-    std::unordered_map<const Term*, bool> seen;
+    TermIdSet seen;
     collect_vars(d_tm, d_klive[index].bound, vars, seen);
     for (const Term* v : vars) {
       if (!is_theory_statevar(v)) throw error("non-state var found in kzeno bound");

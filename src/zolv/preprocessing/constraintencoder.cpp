@@ -10,15 +10,17 @@
 
 namespace zolv {
 
-ConstraintEncoder::ConstraintEncoder(TermManager* manager, const config& cfg)
+ConstraintEncoder::ConstraintEncoder(TermManager* manager, const config& cfg, EncoderTermMarks* marks)
     : d_mgr(manager),
       d_ite(nullptr),
       d_ite_removal(cfg.ite_removal),
       d_visitor(this),
-      d_private_visitor(this)
+      d_private_visitor(this),
+      d_marks(marks ? marks : &d_own_marks)
 {
   d_visitor.marks = &manager->shared_marks;
   d_ite = new TermIteEncoder(manager, cfg.ite_minimization, 0, cfg.term_ite_simplifications);
+  d_ite->set_unchanged_marks(&d_marks->unchanged);
   d_ite->set_call_limit(cfg.ite_minimization_call_limit);
   d_registry[SymbolTag::ITE] = d_ite;
   try {
@@ -39,6 +41,8 @@ ConstraintEncoder::ConstraintEncoder(TermManager* manager, const config& cfg)
     delete d_ite;
     throw;
   }
+  for (auto& entry : d_registry)
+    if (entry.first >= 0 && entry.first < SymbolTag::NUM_TAGS) d_by_tag[entry.first] = entry.second;
 }
 
 ConstraintEncoder::~ConstraintEncoder()
@@ -54,13 +58,19 @@ void ConstraintEncoder::set_termination_test(const TerminationTest* test)
 
 int ConstraintEncoder::visit(const Term* t, bool first_visit)
 {
-  if (!first_visit) return TV_PROCESS;
+  if (is_clean(t)) return first_visit ? TV_SKIP : TV_PROCESS;
   SymbolTag::tag tag = d_mgr->get_tag(t->symbol);
-  if (tag == SymbolTag::UNKNOWN) return TV_PROCESS;
-  auto it = d_registry.find(tag);
-  if (it == d_registry.end()) return TV_PROCESS;
+  enc_fun* enc = tag == SymbolTag::UNKNOWN ? nullptr : d_by_tag[tag];
+  if (!first_visit) {
+    if (enc) return TV_PROCESS;
+    for (std::uint64_t i = 0, n = t->get_arity(); i < n; ++i)
+      if (!is_clean(t->get_child(i))) return TV_PROCESS;
+    set_term_bit(d_marks->clean, t);
+    return TV_PROCESS;
+  }
+  if (!enc) return TV_PROCESS;
   if (d_termination) (*d_termination)();
-  (*it->second)(d_mgr, t, d_side);
+  (*enc)(d_mgr, t, d_side);
   return TV_PROCESS;
 }
 

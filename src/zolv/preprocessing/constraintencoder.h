@@ -7,6 +7,7 @@
 // trees of constants become Boolean structure over the conditions.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -23,6 +24,15 @@
 namespace zolv {
 
 class TermIteEncoder;
+
+// Facts about terms that stay true while their ids do (until the term
+// manager collects): no registered operator below a term, and the basic
+// ite simplifications leaving a term as it is. Encoders made one after the
+// other (an environment makes one per backtrack level) can share them.
+struct EncoderTermMarks {
+  std::vector<bool> clean;
+  std::vector<bool> unchanged;
+};
 
 class ConstraintEncoder {
  public:
@@ -49,7 +59,8 @@ class ConstraintEncoder {
     virtual bool operator()(TermManager* mgr, const Term* t, std::vector<const Term*>& out) = 0;
   };
 
-  ConstraintEncoder(TermManager* manager, const config& cfg);
+  // Without shared marks the encoder keeps its own.
+  ConstraintEncoder(TermManager* manager, const config& cfg, EncoderTermMarks* marks = nullptr);
   ~ConstraintEncoder();
   ConstraintEncoder(const ConstraintEncoder&) = delete;
   ConstraintEncoder& operator=(const ConstraintEncoder&) = delete;
@@ -81,11 +92,17 @@ class ConstraintEncoder {
   const TerminationTest* d_termination = nullptr;
   std::vector<const Term*> d_side;
   hsh::HashMap<SymbolTag::tag, enc_fun*> d_registry;
+  // The same encoders by tag number, read at every term of a walk.
+  enc_fun* d_by_tag[SymbolTag::NUM_TAGS] = {};
   TermIteEncoder* d_ite;
   bool d_ite_removal;
   TermVisitor<ConstraintEncoder> d_visitor;
   TermVisitor<ConstraintEncoder> d_private_visitor;
   std::vector<const Term*> d_scratch;
+  EncoderTermMarks d_own_marks;
+  EncoderTermMarks* d_marks;
+  // By term id: no registered operator below (the walk adds nothing there).
+  bool is_clean(const Term* t) const { return t->id < d_marks->clean.size() && d_marks->clean[t->id]; }
 };
 
 // Term-level if-then-else: its two axioms, and the simplifications run on
@@ -94,6 +111,9 @@ class ConstraintEncoder {
 class TermIteEncoder : public ConstraintEncoder::enc_fun {
  public:
   TermIteEncoder(TermManager* manager, bool ite_minimization, int call_limit, bool term_ite_simplifications);
+  // The bits of the terms the basic simplifications leave as they are; by
+  // default the encoder's own.
+  void set_unchanged_marks(std::vector<bool>* marks) { d_unchanged = marks; }
 
   SymbolTag::tag get_tag() const override { return SymbolTag::ITE; }
   bool operator()(TermManager* mgr, const Term* t, std::vector<const Term*>& out) override;
@@ -155,7 +175,20 @@ class TermIteEncoder : public ConstraintEncoder::enc_fun {
   TermVisitor<TermIteEncoder> d_visitor;
   TermVisitor<TermIteEncoder> d_conv_visitor;
   std::vector<const Term*> d_args;
+  // By term id: the basic simplifications left the term as it is. Every
+  // formula reaches the terms of the earlier ones (an unrolling shares its
+  // frames), and those need no second walk.
+  std::vector<bool> d_own_unchanged;
+  std::vector<bool>* d_unchanged = &d_own_unchanged;
+  bool is_unchanged(const Term* t) const { return t->id < d_unchanged->size() && (*d_unchanged)[t->id]; }
 };
+
+// Sets bit id of a growable bit set.
+inline void set_term_bit(std::vector<bool>& bits, const Term* t)
+{
+  if (t->id >= bits.size()) bits.resize(std::max<std::size_t>(2 * bits.size(), t->id + 1), false);
+  bits[t->id] = true;
+}
 
 // Products with a factor that is an ite tree over numerals.
 class TimesIteEncoder : public ConstraintEncoder::enc_fun {

@@ -185,8 +185,8 @@ const Term* TermIteEncoder::do_basic_simplifications(const Term* t)
 
 int TermIteEncoder::visit_simpl_1(const Term* t, bool first_visit)
 {
-  if (first_visit) return d_basic_cache.find(t) != d_basic_cache.end() ? TV_SKIP : TV_PROCESS;
-  if (d_basic_cache.find(t) != d_basic_cache.end()) return TV_PROCESS;
+  if (first_visit) return is_unchanged(t) || d_basic_cache.find(t) != d_basic_cache.end() ? TV_SKIP : TV_PROCESS;
+  if (is_unchanged(t) || d_basic_cache.find(t) != d_basic_cache.end()) return TV_PROCESS;
   poll();
   const Term* rebuilt = t;
   std::uint64_t n = t->get_arity();
@@ -217,7 +217,10 @@ int TermIteEncoder::visit_simpl_1(const Term* t, bool first_visit)
   }
   // Terms that stay as they are get no entry: most of a formula, and
   // image_of answers the term itself for them.
-  if (result != t) d_basic_cache[t] = result;
+  if (result != t)
+    d_basic_cache[t] = result;
+  else
+    set_term_bit(*d_unchanged, t);
   return TV_PROCESS;
 }
 

@@ -84,9 +84,8 @@ const Term* ToplevelPropagator::get_substitution(const Term* t)
   auto it = d_subst.find(t);
   if (it == d_subst.end()) return nullptr;
   const Term* v = it->second;
-  clear_memo();
   TypecheckOff off(d_mgr);
-  return perform_substitutions_fixpoint(v, d_subst);
+  return apply_subst_fixpoint(v);
 }
 
 void ToplevelPropagator::pop_backtrack_point()
@@ -101,6 +100,7 @@ void ToplevelPropagator::pop_backtrack_point()
 
 void ToplevelPropagator::reset_tables()
 {
+  forget_subst_images();
   reset(d_iter);
   clear_memo();
   d_kept.clear();
@@ -117,23 +117,11 @@ void ToplevelPropagator::reset_tables()
 // Maps
 
 // The memo is emptied many times per call (every candidate search, every
-// fixpoint round, every get_substitution): erasing what was put in keeps
-// that proportional to the work done since, not to the bucket array that
-// one large formula left behind.
-void ToplevelPropagator::clear_memo()
-{
-  if (d_memo.size() * 8 < d_memo.bucket_count())
-    for (const Term* t : d_memo_keys) d_memo.erase(t);
-  else
-    d_memo.clear();
-  d_memo_keys.clear();
-}
+// fixpoint round, every get_substitution): by id, in time proportional to
+// the work done since.
+void ToplevelPropagator::clear_memo() { d_memo.clear(); }
 
-void ToplevelPropagator::memo_put(const Term* t, const Term* v)
-{
-  d_memo[t] = v;
-  d_memo_keys.push_back(t);
-}
+void ToplevelPropagator::memo_put(const Term* t, const Term* v) { d_memo.put(t, v); }
 
 const Term* ToplevelPropagator::perform_substitutions(const Term* t, TermMap& map)
 {
@@ -144,29 +132,35 @@ const Term* ToplevelPropagator::perform_substitutions(const Term* t, TermMap& ma
 // smallest id that any key of the map can have, a term is its own image.
 const Term* ToplevelPropagator::perform_substitutions_above(const Term* t, TermMap& map, std::uint64_t min_key_id)
 {
+  return substitute_above(t, map, min_key_id, d_memo);
+}
+
+const Term* ToplevelPropagator::substitute_above(const Term* t, TermMap& map, std::uint64_t min_key_id,
+                                                 DenseTermMap& memo)
+{
   std::vector<const Term*> stack{t};
   std::vector<const Term*> args;
   while (!stack.empty()) {
     const Term* u = stack.back();
-    if (d_memo.find(u) != d_memo.end()) {
+    if (memo.get(u)) {
       stack.pop_back();
       continue;
     }
     if (u->id < min_key_id) {
-      memo_put(u, u);
+      memo.put(u, u);
       stack.pop_back();
       continue;
     }
     auto m = map.find(u);
     if (m != map.end()) {
-      memo_put(u, m->second);
+      memo.put(u, m->second);
       stack.pop_back();
       continue;
     }
     bool pushed = false;
     for (std::uint64_t i = 0, n = u->get_arity(); i < n; ++i) {
       const Term* c = u->get_child(i);
-      if (d_memo.find(c) == d_memo.end()) {
+      if (!memo.get(c)) {
         stack.push_back(c);
         pushed = true;
       }
@@ -178,13 +172,44 @@ const Term* ToplevelPropagator::perform_substitutions_above(const Term* t, TermM
     bool changed = false;
     for (std::uint64_t i = 0, n = u->get_arity(); i < n; ++i) {
       const Term* c = u->get_child(i);
-      const Term* r = d_memo.find(c)->second;
+      const Term* r = memo.get(c);
       changed |= r != c;
       args.push_back(r);
     }
-    memo_put(u, changed ? rebuild(u, args) : u);
+    memo.put(u, changed ? rebuild(u, args) : u);
   }
-  return d_memo.find(t)->second;
+  return memo.get(t);
+}
+
+// The rounds of apply_subst_fixpoint apply one fixed map, so an image found
+// in one round (or one call) is the image in every later one while the map
+// keeps its entries for the terms already seen.
+const Term* ToplevelPropagator::apply_subst_fixpoint(const Term* t)
+{
+  for (;;) {
+    const Term* r = substitute_above(t, d_subst, 0, d_subst_images);
+    if (r == t) return r;
+    t = r;
+  }
+}
+
+void ToplevelPropagator::record_subst(const Term* t, const Term* v)
+{
+  auto it = d_subst.find(t);
+  if (it != d_subst.end()) {
+    report_resubstitution(t);
+    it->second = v;
+    forget_subst_images();
+    return;
+  }
+  // Only the images of t and of the terms above it change.
+  if (d_subst_images.get(t)) forget_subst_images();
+  d_subst[t] = v;
+}
+
+void ToplevelPropagator::forget_subst_images()
+{
+  d_subst_images.clear();
 }
 
 const Term* ToplevelPropagator::conjoin(const Term* a, const Term* b)
@@ -255,8 +280,11 @@ const Term* ToplevelPropagator::rebuild(const Term* u, const std::vector<const T
 
 const Term* ToplevelPropagator::perform_substitutions_fixpoint(const Term* t, TermMap& map)
 {
+  // The map is fixed during the rounds, so an image found in one round is
+  // the image in every later one: the memo is kept, and each distinct term
+  // is rebuilt once over all rounds.
+  clear_memo();
   for (;;) {
-    clear_memo();
     const Term* r = perform_substitutions(t, map);
     if (r == t) return r;
     t = r;
@@ -268,17 +296,63 @@ const Term* ToplevelPropagator::perform_substitutions_fixpoint(const Term* t, Te
 
 // With a filter, terms older than its youngest-possible member (ids below
 // min_id) hold none of its members and are not entered.
+void ToplevelPropagator::new_walk()
+{
+  if (++d_walk == 0) {
+    std::fill(d_walk_of.begin(), d_walk_of.end(), 0);
+    d_walk = 1;
+  }
+}
+
+// reach(t): 2 when a candidate term is t or below it, 1 when none is.
+void ToplevelPropagator::mark_candidate_reach(const std::vector<TermPair>& cands, std::uint64_t min_id)
+{
+  std::vector<std::pair<const Term*, bool>> stack;
+  for (const TermPair& c : cands) {
+    stack.assign(1, {c.value(), false});
+    while (!stack.empty()) {
+      auto [u, expanded] = stack.back();
+      if (u->id < min_id || reach(u) != 0) {
+        stack.pop_back();
+        continue;
+      }
+      const Term* const* ch = u->get_children();
+      const std::uint64_t n = u->get_arity();
+      if (!expanded) {
+        stack.back().second = true;
+        for (std::uint64_t i = 0; i < n; ++i)
+          if (ch[i]->id >= min_id && reach(ch[i]) == 0) stack.push_back({ch[i], false});
+        continue;
+      }
+      stack.pop_back();
+      bool below = is_candidate(u);
+      for (std::uint64_t i = 0; i < n && !below; ++i) below = reach(ch[i]) == 2;
+      if (u->id >= d_reach.size()) d_reach.resize(std::max<std::size_t>(2 * d_reach.size(), u->id + 1), 0);
+      d_reach[u->id] = below ? 2 : 1;
+      d_reach_touched.push_back(u);
+    }
+  }
+}
+
+// A child that the walk met already, or one below min_id, would be dropped
+// when popped: it is not pushed. With the candidate filter, neither is one
+// with no candidate below it.
 void ToplevelPropagator::collect_vars(const Term* t, TermSet& out, const TermSet* filter, std::uint64_t min_id)
 {
-  TermSet seen;
-  std::vector<const Term*> stack{t};
+  new_walk();
+  std::vector<const Term*>& stack = d_walk_stack;
+  stack.assign(1, t);
   while (!stack.empty()) {
     const Term* u = stack.back();
     stack.pop_back();
     if (u->id < min_id) continue;
-    if (!seen.insert(u).second) continue;
-    if (filter ? filter->find(u) != filter->end() : as_constant(u)) out.insert(u);
-    for (std::uint64_t i = 0, n = u->get_arity(); i < n; ++i) stack.push_back(u->get_child(i));
+    if (!first_meeting(u)) continue;
+    if (filter ? (filter == &d_candidate_terms ? is_candidate(u) : filter->find(u) != filter->end()) : as_constant(u))
+      out.insert(u);
+    const Term* const* c = u->get_children();
+    const bool pruned = filter == &d_candidate_terms;
+    for (std::uint64_t i = 0, n = u->get_arity(); i < n; ++i)
+      if (c[i]->id >= min_id && !met(c[i]) && (!pruned || reach(c[i]) == 2)) stack.push_back(c[i]);
   }
 }
 
@@ -367,6 +441,7 @@ void ToplevelPropagator::candidate_search(const Term* f, std::vector<TermPair>& 
       bool keep = false;
       if (!(*rule)(this, d_mgr, a, t, v, keep)) continue;
       if (d_candidate_terms.insert(t).second) {
+        set_candidate(t);
         cands.emplace_back(t, v, keep);
         log() << "candidate: " << outshallowterm{d_mgr, t} << " --> " << outshallowterm{d_mgr, v} << endlog;
       }
@@ -375,10 +450,18 @@ void ToplevelPropagator::candidate_search(const Term* f, std::vector<TermPair>& 
   }
   std::uint64_t min_id = UINT64_MAX;
   for (const TermPair& c : cands) min_id = std::min(min_id, c.term->id);
+  // The values share most of their terms: each walk enters only the terms
+  // with a candidate below them (the others add nothing to a set, and
+  // marking them met only skips them later), so the sets come out as the
+  // full walks make them, in the same order.
+  mark_candidate_reach(cands, min_id);
   for (const TermPair& c : cands) {
     TermSet& s = deps[c.term];
     collect_vars(c.value(), s, &d_candidate_terms, min_id);
   }
+  for (const Term* t : d_reach_touched) d_reach[t->id] = 0;
+  d_reach_touched.clear();
+  for (const TermPair& c : cands) d_candidate_bits[c.term->id] = false;
 }
 
 void ToplevelPropagator::topo_prepare(std::vector<TermPair>& cands, hsh::HashMap<const Term*, TermSet>& deps)
@@ -454,7 +537,7 @@ const Term* ToplevelPropagator::operator()(const Term* formula, std::int32_t lim
   TypecheckOff off(d_mgr);
   const Term* f = formula;
   reset(d_formula_vars);
-  f = perform_substitutions_fixpoint(f, d_subst);
+  f = apply_subst_fixpoint(f);
   collect_vars(f, d_formula_vars, nullptr, 0);
   d_allow_expensive = true;
   std::vector<const Term*> old_vars;
@@ -481,15 +564,14 @@ const Term* ToplevelPropagator::operator()(const Term* formula, std::int32_t lim
     d_allow_expensive = false;
     for (const auto& e : d_iter) {
       if (d_known_vars.find(e.first) != d_known_vars.end()) old_vars.push_back(e.first);
-      if (d_subst.find(e.first) != d_subst.end()) report_resubstitution(e.first);
-      d_subst[e.first] = e.second;
+      record_subst(e.first, e.second);
     }
     if (g == f) break;
     ++i;
     f = g;
   }
   for (const Term* x : old_vars) {
-    const Term* v = perform_substitutions_fixpoint(d_subst.find(x)->second, d_subst);
+    const Term* v = apply_subst_fixpoint(d_subst.find(x)->second);
     f = conjoin(f, equate(x, v));
   }
   reset(d_iter);

@@ -5,12 +5,14 @@
 // rules that recognise defining atoms are registered per operator tag.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "zolv/preprocessing/rewritestack.h"
+#include "zolv/terms/term.h"
 #include "zolv/terms/symboltag.h"
 #include "zolv/utils/hashmap.h"
 #include "zolv/utils/logger.h"
@@ -20,6 +22,30 @@ namespace zolv {
 
 class Term;
 class TermManager;
+
+// A map from terms to terms by term id, emptied in time proportional to
+// what was put in since.
+class DenseTermMap {
+ public:
+  const Term* get(const Term* t) const { return t->id < d_values.size() ? d_values[t->id] : nullptr; }
+  void put(const Term* t, const Term* v)
+  {
+    if (t->id >= d_values.size()) d_values.resize(std::max<std::size_t>(2 * d_values.size(), t->id + 1), nullptr);
+    if (!d_values[t->id]) d_keys.push_back(t);
+    d_values[t->id] = v;
+  }
+  bool empty() const { return d_keys.empty(); }
+  std::size_t size() const { return d_keys.size(); }
+  void clear()
+  {
+    for (const Term* t : d_keys) d_values[t->id] = nullptr;
+    d_keys.clear();
+  }
+
+ private:
+  std::vector<const Term*> d_values;
+  std::vector<const Term*> d_keys;
+};
 
 class ToplevelPropagator {
  public:
@@ -94,7 +120,11 @@ class ToplevelPropagator {
   // The value recorded for t, as recorded; t itself when absent.
   const Term* get_subst_value(const Term* t) const;
   bool is_substituted(const Term* t) const { return d_subst.find(t) != d_subst.end(); }
-  void undo_subst(const Term* t) { d_subst.erase(t); }
+  void undo_subst(const Term* t)
+  {
+    d_subst.erase(t);
+    forget_subst_images();
+  }
   const TermMap& get_substitution_map() const { return d_subst; }
 
   void push_backtrack_point() { d_known_trail.push_back(nullptr); }
@@ -119,11 +149,37 @@ class ToplevelPropagator {
  private:
   Logger& log();
   void collect_vars(const Term* t, TermSet& out, const TermSet* filter, std::uint64_t min_id);
+  // Marks of one walk: the walk number at which a term was met.
+  void new_walk();
+  bool met(const Term* t) const { return t->id < d_walk_of.size() && d_walk_of[t->id] == d_walk; }
+  bool first_meeting(const Term* t)
+  {
+    if (t->id >= d_walk_of.size()) d_walk_of.resize(std::max<std::size_t>(2 * d_walk_of.size(), t->id + 1), 0);
+    if (d_walk_of[t->id] == d_walk) return false;
+    d_walk_of[t->id] = d_walk;
+    return true;
+  }
+  void mark_candidate_reach(const std::vector<TermPair>& cands, std::uint64_t min_id);
+  int reach(const Term* t) const { return t->id < d_reach.size() ? d_reach[t->id] : 0; }
+  // The candidate terms of a search, by id (as d_candidate_terms).
+  bool is_candidate(const Term* t) const { return t->id < d_candidate_bits.size() && d_candidate_bits[t->id]; }
+  void set_candidate(const Term* t)
+  {
+    if (t->id >= d_candidate_bits.size())
+      d_candidate_bits.resize(std::max<std::size_t>(2 * d_candidate_bits.size(), t->id + 1), false);
+    d_candidate_bits[t->id] = true;
+  }
   void candidate_search(const Term* f, std::vector<TermPair>& cands, hsh::HashMap<const Term*, TermSet>& deps);
   void topo_prepare(std::vector<TermPair>& cands, hsh::HashMap<const Term*, TermSet>& deps);
   void report_resubstitution(const Term* x);
   void clear_memo();
   void memo_put(const Term* t, const Term* v);
+  // The formula with the recorded substitutions applied to a fixpoint,
+  // through the images kept across calls.
+  const Term* apply_subst_fixpoint(const Term* t);
+  void record_subst(const Term* t, const Term* v);
+  void forget_subst_images();
+  const Term* substitute_above(const Term* t, TermMap& map, std::uint64_t min_key_id, DenseTermMap& memo);
 
   TermManager* d_mgr;
   RewriteStack* d_stack;
@@ -133,8 +189,18 @@ class ToplevelPropagator {
   const TerminationTest* d_termination = nullptr;
   TermMap d_iter;
   TermMap d_subst;
-  TermMap d_memo;
-  std::vector<const Term*> d_memo_keys;
+  DenseTermMap d_memo;
+  // One-step images under d_subst, kept across calls: an image stays right
+  // while no term it was computed for gains or loses a substitution, so a
+  // new substitution of a term not in the table keeps it and any other
+  // change of d_subst empties it.
+  DenseTermMap d_subst_images;
+  std::vector<bool> d_candidate_bits;
+  std::vector<std::uint8_t> d_reach;
+  std::vector<const Term*> d_reach_touched;
+  std::vector<std::uint32_t> d_walk_of;
+  std::uint32_t d_walk = 0;
+  std::vector<const Term*> d_walk_stack;
   TermSet d_forbidden;
   std::vector<std::pair<const Term*, const Term*>> d_kept;
   TermSet d_protected;

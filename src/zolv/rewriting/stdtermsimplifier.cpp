@@ -30,6 +30,7 @@ void StdTermSimplifier::register_simplification(SymbolTag::tag tag, simpl_fun* f
   if (d_registry.find(tag) != d_registry.end())
     throw Exception("simplification for ") << SymbolTag::to_str(tag) << " already registered";
   d_registry[tag] = fun;
+  if (tag >= 0 && tag < SymbolTag::NUM_TAGS) d_by_tag[tag] = fun;
 }
 
 void StdTermSimplifier::register_normalization(TermNormalizer::norm_fun* rule)
@@ -55,8 +56,15 @@ const Term* StdTermSimplifier::operator()(const Symbol* symbol, const std::vecto
     unsigned& depth;
     ~Nest() { --depth; }
   } nest{++d_depth};
-  auto it = d_registry.find(d_mgr->get_tag(symbol));
-  const Term* r = it != d_registry.end() ? (*it->second)(d_mgr, symbol, args) : d_mgr->do_make_term(symbol, args);
+  const SymbolTag::tag tag = d_mgr->get_tag(symbol);
+  simpl_fun* fun = nullptr;
+  if (tag >= 0 && tag < SymbolTag::NUM_TAGS) {
+    fun = d_by_tag[tag];
+  } else {
+    auto it = d_registry.find(tag);
+    if (it != d_registry.end()) fun = it->second;
+  }
+  const Term* r = fun ? (*fun)(d_mgr, symbol, args) : d_mgr->do_make_term(symbol, args);
   // A rule builds its result through the builders, which come back here, so
   // a chain of rewrites as long as the input (a left-nested concatenation
   // re-nested to the right, a rotation reduced one width at a time) would

@@ -51,6 +51,8 @@ class StdTermSimplifier : public TermSimplifier {
  private:
   TermManager* d_mgr;
   hsh::HashMap<SymbolTag::tag, simpl_fun*> d_registry;
+  // The same functors by tag number, read on every build.
+  simpl_fun* d_by_tag[SymbolTag::NUM_TAGS] = {};
   TermNormalizer d_normalizer;
   // Nesting of calls: the builders that functors and rules call re-enter.
   unsigned d_depth = 0;

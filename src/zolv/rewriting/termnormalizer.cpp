@@ -22,6 +22,8 @@ void TermNormalizer::set_logger(Logger* logger)
 void TermNormalizer::register_rule(norm_fun* rule)
 {
   d_rules[rule->get_applicant()].push_back(rule);
+  const int tag = rule->get_applicant();
+  if (tag >= 0 && tag < SymbolTag::NUM_TAGS) d_rules_by_tag[tag].push_back(rule);
 }
 
 void TermNormalizer::register_global_rule(global_norm_fun* rule)
@@ -37,9 +39,16 @@ Logger& TermNormalizer::log(int level)
 const Term* TermNormalizer::normalize(const Term* t)
 {
   if (t->symbol->arity == 0) return t;
-  auto it = d_rules.find(d_mgr->get_tag(t->symbol));
-  if (it == d_rules.end()) return t;
-  for (norm_fun* rule : it->second) {
+  const int tag = d_mgr->get_tag(t->symbol);
+  const RuleList* rules = nullptr;
+  if (tag >= 0 && tag < SymbolTag::NUM_TAGS) {
+    rules = &d_rules_by_tag[tag];
+  } else {
+    auto it = d_rules.find(static_cast<SymbolTag::tag>(tag));
+    if (it != d_rules.end()) rules = &it->second;
+  }
+  if (!rules) return t;
+  for (norm_fun* rule : *rules) {
     const Term* out = nullptr;
     if (!(*rule)(d_mgr, t, &out) || out == t) continue;
     // The rule text is made only when the line will be printed.

@@ -61,6 +61,8 @@ class TermNormalizer {
   Logger* d_logger;
   bool d_own_logger;
   hsh::HashMap<SymbolTag::tag, RuleList> d_rules;
+  // The same lists by tag number, read on every normalisation step.
+  RuleList d_rules_by_tag[SymbolTag::NUM_TAGS];
   std::vector<global_norm_fun*> d_global_rules;
   hsh::HashMap<const Term*, const Term*> d_cache;
   std::vector<const Term*> d_stack;

@@ -21,13 +21,20 @@ class Symbol {
 
   const DataType* get_output_type() const
   {
-    return arity == 0 ? type : type->get_component(type->get_components().size() - 1);
+    if (arity == 0) return type;
+    const std::vector<const DataType*>& c = type->get_components();
+    // The checked accessor raises the errors of a malformed type.
+    return type->is_simple() || c.empty() ? type->get_component(c.size() - 1) : c.back();
   }
 
   std::uint64_t id;
   char* name;
   std::uint64_t arity;
   const DataType* type;
+  // The tag an interpreted symbol has in the manager that made it (its
+  // table stays the reference; this is its copy, read without a lookup).
+  mutable const void* tag_owner = nullptr;
+  mutable std::int32_t tag = 0;
 };
 
 // A term is a header (id, symbol) followed inline by its children; only the
@@ -104,10 +111,13 @@ class TermBank {
   struct Term_hash {
     std::uint64_t operator()(const Term* t) const
     {
-      std::uint64_t h = t->symbol->id;
+      // Multiplicative mixing: children of a node have nearby ids, and a
+      // shift-and-add combination maps whole families of nearby id tuples
+      // to one value (long chains in the table).
+      std::uint64_t h = t->symbol->id * 0x9E3779B97F4A7C15ull;
       const Term* const* c = t->get_children();
-      for (std::uint64_t i = 0, n = t->symbol->arity; i < n; ++i) h ^= (h << 6) + (h >> 2) + c[i]->id;
-      return h;
+      for (std::uint64_t i = 0, n = t->symbol->arity; i < n; ++i) h = (h ^ c[i]->id) * 0xFF51AFD7ED558CCDull;
+      return h ^ (h >> 29);
     }
   };
   struct Term_eq {

@@ -77,14 +77,11 @@ const Symbol* TermManager::add_interpreted_symbol(const char* name, const DataTy
   scratch_name << '`' << name << '`';
   const Symbol* s = signature->add_symbol(scratch_name.str(), type);
   tags[s] = tag;
+  s->tag_owner = this;
+  s->tag = tag;
   return s;
 }
 
-SymbolTag::tag TermManager::get_tag(const Symbol* s) const
-{
-  auto it = tags.find(s);
-  return it == tags.end() ? SymbolTag::UNKNOWN : it->second;
-}
 
 const Term* TermManager::make_term(const Symbol* symbol, const std::vector<const Term*>& args)
 {
@@ -112,7 +109,13 @@ void TermManager::typecheck(const Symbol* symbol, const std::vector<const Term*>
   }
   if (!typechecking) return;
   if (!*current_builder) current_builder = symbol->name;
-  for (std::size_t i = 0; i < args.size(); ++i) typecheck(args[i], symbol->type->get_component(i + 1), current_builder);
+  const std::vector<const DataType*>& parts = symbol->type->get_components();
+  const bool compound = !symbol->type->is_simple() && parts.size() > args.size();
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    // An argument of exactly the expected type needs no subtype search.
+    if (compound && args[i]->symbol->get_output_type() == parts[i + 1]) continue;
+    typecheck(args[i], symbol->type->get_component(i + 1), current_builder);
+  }
 }
 
 void TermManager::typecheck(const Term* t, const DataType* expected, const char* context)

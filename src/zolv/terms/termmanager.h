@@ -72,7 +72,10 @@ class TermManager {
   void typecheck(const Term* t, const DataType* expected, const char* context);
 
   const Symbol* add_interpreted_symbol(const char* name, const DataType* type, SymbolTag::tag tag);
-  SymbolTag::tag get_tag(const Symbol* s) const;
+  SymbolTag::tag get_tag(const Symbol* s) const
+  {
+    return s->tag_owner == this ? static_cast<SymbolTag::tag>(s->tag) : SymbolTag::UNKNOWN;
+  }
 
   void enable_typechecking(bool yes) { typechecking = yes; }
   void enable_simplifications(bool yes) { simplifications = yes; }

@@ -179,7 +179,7 @@ node_ptr array_type_node(Back &b, zolv_type ty)
 enum Kind {
   K_LEAF, K_AWRITE, K_AREAD, K_ACONST, K_AND, K_BVAND, K_OR, K_BVOR, K_NOT, K_IFF, K_BVXOR, K_ITE, K_UF, K_EQ,
   K_LT, K_LE, K_PLUS, K_TIMES, K_BVPLUS, K_BVMINUS, K_BVTIMES, K_NEG, K_CONCAT, K_EXTRACT, K_LSL, K_LSR, K_EXT,
-  K_DIV, K_REM, K_FLOOR, K_INT2BV
+  K_DIV, K_REM, K_FLOOR, K_INT2BV, K_CONGR
 };
 
 struct Job {
@@ -190,6 +190,7 @@ struct Job {
   bool op_signed;  // the signed form of a comparison, division or remainder
   size_t p1, p2;   // extract bounds, extension amount
   std::vector<std::pair<zolv_term, bool>> kids;
+  zolv_term modulus{nullptr};  // of a congruence, as a number term
 };
 
 uint64_t back_key(Back &b, zolv_term t, bool sgn)
@@ -279,6 +280,27 @@ bool classify(Back &b, Job &j, node_ptr *out)
   }
   if (zolv_term_is_floor(z, t)) return args(K_FLOOR, j.sgn);
   if (zolv_term_is_int_to_bv(z, t)) return args(K_INT2BV, j.sgn);
+  // An integer interpolant may say a = b modulo k.
+  mpz_t k;
+  mpz_init(k);
+  if (zolv_term_is_int_modular_congruence(z, t, k) == 1) {
+    // A modulus past the expressions' integers would come back as a real
+    // number, and over the reals the division makes the congruence true:
+    // a weaker formula than the interpolant, which a fixpoint test must not see.
+    if (mpz_cmp_ui(k, 1) < 0 || mpz_cmp_ui(k, 2147483646UL) > 0) {
+      mpz_clear(k);
+      ErrorMgr_internal_error(b.errmgr, "%s:%d:%s the modulus of the congruence (%s) cannot be written back\n", kFile,
+                              __LINE__, "zolv_enc_term_to_expr_recur", take(zolv_term_repr(t)).c_str());
+    }
+    char *text = mpz_get_str(nullptr, 10, k);
+    j.modulus = zolv_make_number(z, text);
+    void (*release)(void *, size_t);
+    mp_get_memory_functions(nullptr, nullptr, &release);
+    release(text, std::strlen(text) + 1);
+    mpz_clear(k);
+    return args(K_CONGR, j.sgn);
+  }
+  mpz_clear(k);
   zolv_decl d = zolv_term_get_decl(t);
   ErrorMgr_internal_error(b.errmgr, "%s:%d:%s unsupported term (%s)\nThe TAG for the term is: %d\n", kFile, __LINE__,
                           "zolv_enc_term_to_expr_recur", take(zolv_term_repr(t)).c_str(),
@@ -376,6 +398,13 @@ node_ptr build(Back &b, Job &j, std::vector<node_ptr> &x)
     case K_INT2BV:
       zolv_is_bv_type(b.z, zolv_term_get_type(j.t), &w);
       return ExprMgr_cast_to_unsigned_word(b.exprs, num(b, (int)w), a);
+    case K_CONGR: {
+      // k divides a - b: the integer division (toward zero) is exact. The
+      // expressions have no integer "mod", and this form encodes back.
+      node_ptr k = number_to_expr(b, j.modulus, false);
+      node_ptr d = mk(b, MINUS, a, c);
+      return mk(b, EQUAL, d, mk(b, TIMES, mk(b, DIVIDE, d, k), k));
+    }
     case K_LEAF: break;
   }
   return nullptr;

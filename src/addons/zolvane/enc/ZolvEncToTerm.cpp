@@ -254,7 +254,12 @@ node_ptr prepass(Ctx &c, node_ptr e, int time)
   // table holds: their variables have no terms of their own then.
   // A set membership has no direct translation: booleanised whenever its
   // operands are finite.
-  const bool finite_table = SymbTable_contains_enum_variables(c.st) || SymbTable_get_constants_num(c.st) > 0 ||
+  if (self->enum_vars_table != c.st || self->enum_vars_stamp != SymbTable_get_stamp(c.st)) {
+    self->enum_vars = SymbTable_contains_enum_variables(c.st);
+    self->enum_vars_table = c.st;
+    self->enum_vars_stamp = SymbTable_get_stamp(c.st);
+  }
+  const bool finite_table = self->enum_vars || SymbTable_get_constants_num(c.st) > 0 ||
                             !self->native_words || k == SETIN;
   ExprMgr_ptr exprs = EXPR_MGR(TamrixEnv_get_value(c.tenv, ENV_EXPR_MANAGER));
   if (finite_table && !holds_int_to_word(e) &&

@@ -45,6 +45,12 @@ struct ZolvEnc_TAG {
   PredicateNormaliser_ptr normaliser;
   hash_ptr booleanizable_memo;
   std::unordered_map<node_ptr, node_ptr> function_norm_memo;
+  // Whether the table held enumerative variables when its stamp was
+  // enum_vars_stamp (asked for every predicate; the answer is a walk over
+  // all variables).
+  SymbTable_ptr enum_vars_table = nullptr;
+  uint64_t enum_vars_stamp = 0;
+  bool enum_vars = false;
 };
 
 // Declares var at frame t (frame 0 for frozen variables under the

@@ -216,16 +216,13 @@ TEST_F(CnfFixture, ClauseChecksAndParentCounts)
   EXPECT_TRUE(clause(d, cache));
   EXPECT_FALSE(clause(m->make_or(c, m->make_not(d)), cache));
 
-  zolv::hsh::HashMap<const Term*, int> counts;
+  zolv::TermCounts counts;
   const Term* qr = m->make_and(q, r);
   const Term* f = m->make_or(v[1], qr);
   const Term* x = m->make_constant(m->make_symbol("xi", m->get_int_type()));
   const Term* atom = m->make_leq(x, m->make_number(3));
   const Term* g = m->make_or(v[2], atom);
-  auto count = [&](const Term* t) {
-    auto it = counts.find(t);
-    return it == counts.end() ? 0 : it->second;
-  };
+  auto count = [&](const Term* t) { return counts.get(t); };
   helper.find_parents(f, counts, true);
   EXPECT_EQ(count(v[1]), 1);
   EXPECT_EQ(count(qr), 1);
@@ -239,7 +236,7 @@ TEST_F(CnfFixture, ClauseChecksAndParentCounts)
   helper.find_parents(g, counts, false);
   helper.find_parents(f, counts, false);
   helper.find_parents(f, counts, false);
-  EXPECT_TRUE(counts.empty());
+  for (const Term* t : {v[1], v[2], qr, q, r, f, g, atom, x}) EXPECT_EQ(count(t), 0);
 }
 
 TEST(CnfPhases, ByPolarityWithInitialPhaseTwo)

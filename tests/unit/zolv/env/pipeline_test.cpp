@@ -699,6 +699,36 @@ TEST_F(EnvFixture, GarbageCollectionKeepsTheAssertions)
   EXPECT_EQ(env->check(), 1);
 }
 
+// The encoder's facts about terms live across pops; a collection reuses
+// the ids of what it frees, so they must go with it. Here the ids of a
+// large Boolean formula (no operator with axioms) come back as the terms
+// of a term-ite, whose axioms alone make the query unsatisfiable.
+TEST_F(EnvFixture, EncoderFactsAboutTermsDoNotSurviveACollection)
+{
+  make();
+  env->push_backtrack_point();
+  const Term* big = m->make_true();
+  for (int i = 0; i < 3000; ++i) {
+    const Term* v = m->make_constant(m->make_symbol("c" + std::to_string(i), m->get_bool_type()));
+    big = m->make_and(big, m->make_or(v, b[i % 6]));
+  }
+  env->assert_formula(big);
+  EXPECT_EQ(env->check(), 1);
+  env->pop_backtrack_point();
+  const std::uint64_t old_next = m->get_term_bank()->get_next_id();
+  env->gc(zolv::hsh::HashSet<const Term*>());
+  ASSERT_LT(m->get_term_bank()->get_next_id() + 100, old_next) << "the ids of the formula are free again";
+  env->declare_simple_type("U");
+  const zolv::DataType* U = env->get_simple_type("U");
+  auto u = [&](const char* n) { return m->make_constant(env->declare_function(n, U)); };
+  const Term *x = u("x"), *a = u("a"), *bb = u("bb");
+  const Term* c = m->make_constant(env->declare_function("c", m->get_bool_type()));
+  env->assert_formula(m->make_equal(x, m->make_term_ite(c, a, bb)));
+  env->assert_formula(m->make_not(m->make_equal(x, a)));
+  env->assert_formula(m->make_not(m->make_equal(x, bb)));
+  EXPECT_EQ(env->check(), 0);
+}
+
 TEST(EnvGc, ABorrowedTermManagerLosesNoTerm)
 {
   Configuration cfg;

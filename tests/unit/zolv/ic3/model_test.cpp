@@ -154,6 +154,28 @@ TEST(Ic3Encoding, RefusedModeComesAfterTheEncodingAndAFreshInitStillWorks)
   register_prover(Engine::IC3Smt, new_ic3smt_prover);
 }
 
+// The set behind the walks: answers as a node-based set does through its
+// growth, for ids that collide in the low bits and ids far apart.
+TEST(Ic3Models, TermIdSetAnswersAsAStandardSet)
+{
+  Manager mgr;
+  std::vector<const Term*> terms;
+  for (int i = 0; i < 3000; ++i)
+    terms.push_back(mgr.tm.make_constant(mgr.tm.make_symbol("t" + std::to_string(i), mgr.tm.get_bool_type())));
+  TermIdSet set;
+  std::set<const Term*> ref;
+  std::uint64_t r = 12345;
+  for (int step = 0; step < 20000; ++step) {
+    r = r * 6364136223846793005ull + 1442695040888963407ull;
+    const Term* t = terms[(r >> 33) % (step < 10000 ? 64 : terms.size())];
+    ASSERT_EQ(set.contains(t), ref.count(t) == 1) << step;
+    ASSERT_EQ(set.insert(t), ref.insert(t).second) << step;
+    ASSERT_TRUE(set.contains(t));
+  }
+  set.clear();
+  for (const Term* t : terms) EXPECT_FALSE(set.contains(t));
+}
+
 TEST(Ic3Models, FeatureBitsAndErrors)
 {
   struct Row {

@@ -226,6 +226,12 @@ TEST(TermManagerTest, RecognisersTable)
     EXPECT_FALSE(f.m.is_fprounding_zero(r.s));
     EXPECT_EQ(f.m.get_tag(r.s), r.equality ? SymbolTag::EQ : r.term_ite ? SymbolTag::ITE : SymbolTag::UNKNOWN);
   }
+  // A symbol answers its tag in the manager that made it only.
+  TermManager other;
+  EXPECT_EQ(other.get_tag(eq->symbol), SymbolTag::UNKNOWN);
+  EXPECT_EQ(f.m.get_tag(other.make_and(other.make_true(), other.make_constant(other.make_symbol("z", other.get_bool_type())))->symbol),
+            SymbolTag::UNKNOWN);
+  EXPECT_EQ(other.get_tag(other.get_signature()->get_symbol("`and`")), SymbolTag::AND);
   EXPECT_TRUE(f.m.is_atom(x));
   EXPECT_TRUE(f.m.is_atom(gi));
   EXPECT_TRUE(f.m.is_atom(eq));

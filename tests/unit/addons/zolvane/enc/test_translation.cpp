@@ -380,6 +380,47 @@ TEST_F(TranslationTest, TheoryLemmasComeBackLastFirst)
   EXPECT_EQ(list, nullptr);
 }
 
+TEST_F(TranslationTest, CongruencesComeBackWithTheirMeaning)
+{
+  // An integer interpolant may say i = j modulo k. Its expression must hold
+  // exactly where k divides i - j (checked against the arithmetic here, value
+  // by value); a modulus the expressions cannot hold is refused, since a
+  // weaker formula in place of an interpolant would make a fixpoint test pass.
+  zolv_term i = ZolvEnc_expr_to_term(enc, ZolvEnc_expr_to_timed_expr(enc, parse("i"), 0));
+  zolv_term j = ZolvEnc_expr_to_term(enc, ZolvEnc_expr_to_timed_expr(enc, parse("j"), 0));
+  ASSERT_NE(i.repr, nullptr) << err();
+  ASSERT_NE(j.repr, nullptr) << err();
+  for (const long k : {1L, 2L, 3L, 7L}) {
+    mpz_t m;
+    mpz_init_set_si(m, k);
+    const zolv_term congr = zolv_make_int_modular_congruence(z, m, i, j);
+    mpz_clear(m);
+    ASSERT_NE(congr.repr, nullptr) << k;
+    node_ptr back = nullptr;
+    ASSERT_FALSE(fails([&] { back = ZolvEnc_term_to_timed_expr(enc, congr); })) << k << "\n" << err();
+    for (int a = -7; a <= 7; ++a) {
+      for (int b = -3; b <= 3; ++b) {
+        ZolvEnc_push_backtrack_point(enc);
+        node_ptr at = ZolvEnc_expr_to_timed_expr(
+            enc, parse("i = " + std::to_string(a) + " & j = " + std::to_string(b)), 0);
+        ZolvEnc_assert_expr(enc, node(AND, at, back));
+        const bool divides = (a - b) % k == 0;
+        EXPECT_EQ(ZolvEnc_solve(enc), divides ? 1 : 0) << print(back) << " at i = " << a << ", j = " << b;
+        ZolvEnc_pop_backtrack_point(enc);
+      }
+    }
+  }
+  mpz_t big;
+  mpz_init_set_str(big, "4294967296", 10);
+  const zolv_term wide = zolv_make_int_modular_congruence(z, big, i, j);
+  mpz_clear(big);
+  ASSERT_NE(wide.repr, nullptr);
+  std::fseek(errors, 0, SEEK_END);
+  const size_t before = err().size();
+  EXPECT_TRUE(fails([&] { ZolvEnc_term_to_timed_expr(enc, wide); }));
+  EXPECT_NE(err().substr(before).find("cannot be written back"), std::string::npos) << err();
+}
+
 TEST_F(TranslationTest, UnknownAnswerIsAnError)
 {
   const ZolvEncOption off[] = {{"debug.solver_enabled", "false"}, {nullptr, nullptr}};
