@@ -621,15 +621,13 @@ void run_text(const std::string& name, const std::string& text, const std::strin
           }
           if (!ok) wrong = true;
         }
-      } catch (const zolv::TerminationTest::terminated&) {
-        verdict = "limit";
-        t_itp = -1;
-        break;
-      } catch (const std::exception& e) {
-        verdict = e.what();
-        t_itp = -1;
-        break;
       }
+    } catch (const zolv::TerminationTest::terminated&) {
+      verdict = "limit";
+      t_itp = -1;
+    } catch (const std::exception& e) {
+      verdict = e.what();
+      t_itp = -1;
     }
     std::printf("  m%d %9s %5zu %s", alg, show(t_itp).c_str(), size, verdict.c_str());
     if (t_itp >= 0) {
