@@ -147,6 +147,12 @@ int TheoryAtomClassifier::classify(const Term* t, bool strict)
 {
   TermManager* m = manager();
   bool a = true, b = true;
+  // A leaf known to neither side makes the term unknown.
+  auto side = [&](bool in_a, bool in_b) {
+    a = a && in_a;
+    b = b && in_b;
+    return in_a || in_b;
+  };
   visited.clear();
   term_stack.assign(1, t);
   while (!term_stack.empty()) {
@@ -154,25 +160,17 @@ int TheoryAtomClassifier::classify(const Term* t, bool strict)
     term_stack.pop_back();
     if (!visited.insert(u).second) continue;
     const Symbol* s = u->get_symbol();
-    if (m->is_term_ite(s, nullptr)) {
-      const bool in_a = A_terms.find(u) != A_terms.end(), in_b = B_terms.find(u) != B_terms.end();
-      if (!in_a && !in_b) {
-        term_stack.clear();
-        return UNKNOWN;
-      }
-      a = a && in_a;
-      b = b && in_b;
-      continue;
+    const bool ite = m->is_term_ite(s, nullptr);
+    bool known = true;
+    if (ite)
+      known = side(A_terms.find(u) != A_terms.end(), B_terms.find(u) != B_terms.end());
+    else if (strict || !m->is_interpreted(s))
+      known = side(A_symbols.find(s) != A_symbols.end(), B_symbols.find(s) != B_symbols.end());
+    if (!known) {
+      term_stack.clear();
+      return UNKNOWN;
     }
-    if (strict || !m->is_interpreted(s)) {
-      const bool in_a = A_symbols.find(s) != A_symbols.end(), in_b = B_symbols.find(s) != B_symbols.end();
-      if (!in_a && !in_b) {
-        term_stack.clear();
-        return UNKNOWN;
-      }
-      a = a && in_a;
-      b = b && in_b;
-    }
+    if (ite) continue;
     for (std::uint64_t i = 0; i < u->get_arity(); ++i) term_stack.push_back(u->get_child(i));
   }
   return a && b ? AB_COMMON : a ? A_LOCAL : b ? B_LOCAL : AB_MIXED;
