@@ -5,20 +5,29 @@
 // the formula over the model's values, and according to z3; the options of
 // the arithmetic solver leave the verdicts alone; incremental push, assert,
 // check and pop sequences answer as a fresh environment; a refused atom
-// leaves the environment usable.
+// leaves the environment usable. With proofs on, every unsatisfiable
+// answer's refutation is exported and each arithmetic conflict tree in it
+// is replayed by the independent checker of la_proof_replay.h; every theory
+// lemma of the refutation must carry its tree.
 #include <gtest/gtest.h>
 
 #include <gmpxx.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <memory>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "unit/zolv/terms/peer_run.h"
+#include "unit/zolv/env/la_proof_replay.h"
 #include "unit/zolv/env/model_check.h"
 #include "zolv/env/environment.h"
+#include "zolv/proof/externalproof.h"
 #include "zolv/rewriting/stdtermsimplifier.h"
 #include "zolv/terms/smtlibprinter.h"
 #include "zolv/terms/termmanager.h"
@@ -187,7 +196,49 @@ struct Outcome {
   int verdict = -1;
   std::map<const Term*, const Term*> model;
   std::vector<const Term*> lemmas;  // with Options::lemmas
+  // With proofs on and an unsatisfiable answer: the replayed arithmetic
+  // trees, those that do not refute, and theory lemmas without a tree.
+  la_replay::ProofReport proofs;
+  int proofless = 0;
 };
+
+// The theory proofs under the theory lemmas of an exported proof; returns
+// the number of lemmas without one.
+int lemma_trees(const zolv::ExternalProof* root, std::vector<const zolv::ExternalProof*>& trees)
+{
+  int proofless = 0;
+  std::vector<const zolv::ExternalProof*> walk{root};
+  std::set<const zolv::ExternalProof*> seen;
+  while (!walk.empty()) {
+    const zolv::ExternalProof* n = walk.back();
+    walk.pop_back();
+    if (!n || !seen.insert(n).second || n->is_term()) continue;
+    if (n->get_name() == "theory-lemma") {
+      if (n->get_children().empty() || n->get_children().back()->is_term())
+        ++proofless;
+      else
+        trees.push_back(n->get_children().back());
+    }
+    for (const zolv::ExternalProof* c : n->get_children()) walk.push_back(c);
+  }
+  return proofless;
+}
+
+// Replays the arithmetic conflict trees of the environment's refutation.
+void replay_refutation(TermManager& tm, zolv::Environment& env, Outcome& out)
+{
+  zolv::proof::Proof* p = env.get_dpll_solver()->get_unsat_proof();
+  if (!p) return;  // decided without a search
+  zolv::ProofManager pm(env.get_theory_manager(), env.get_dpll_solver(), p);
+  const zolv::ExternalProof* root = pm.get();
+  if (!root) {
+    out.proofs.failures.push_back("no exported refutation");
+    return;
+  }
+  la_replay::replay_proof(tm, root, out.proofs);
+  std::vector<const zolv::ExternalProof*> trees;
+  out.proofless = lemma_trees(root, trees);
+}
 
 Outcome decide(TermManager& tm, const std::vector<const Term*>& fs, const std::vector<const Term*>& vars,
                const Options& o)
@@ -199,6 +250,7 @@ Outcome decide(TermManager& tm, const std::vector<const Term*>& fs, const std::v
   out.verdict = env.check();
   if (o.lemmas)
     for (auto it = env.theory_lemmas_begin(); it != env.theory_lemmas_end(); ++it) out.lemmas.push_back(*it);
+  if (out.verdict == 0 && o.proofs) replay_refutation(tm, env, out);
   if (out.verdict == 1)
     for (const Term* v : vars) {
       const Term* val = env.get_model_value(v);
@@ -219,8 +271,9 @@ TEST(LraEnvironment, RandomFormulasAgreeWithZ3AndTheirModelsHold)
   };
   std::string lemma_script = "(set-option :print-success false)\n";
   std::vector<std::string> lemma_texts;
-  const int formulas = 120;
+  const int formulas = std::getenv("QORVY_SWEEPS") ? 1200 : 120;
   std::vector<std::string> texts, ours;
+  int trees = 0, neqs = 0, refutations = 0;
   std::string z3_script = "(set-option :print-success false)\n";
   int sat = 0, unsat = 0;
   for (int k = 0; k < formulas; ++k) {
@@ -239,6 +292,11 @@ TEST(LraEnvironment, RandomFormulasAgreeWithZ3AndTheirModelsHold)
         lemma_script += "(push 1)\n" + without_header(t) + "(check-sat)\n(pop 1)\n";
       }
       EXPECT_EQ(o.verdict, first.verdict) << "variant " << v << "\n" << text;
+      for (const std::string& why : o.proofs.failures) ADD_FAILURE() << "variant " << v << ": " << why << text;
+      EXPECT_EQ(o.proofless, 0) << "variant " << v << ": a theory lemma without its proof\n" << text;
+      trees += o.proofs.trees;
+      neqs += o.proofs.neq;
+      refutations += o.verdict == 0 && variants[v].proofs;
       if (o.verdict == 1) {
         EXPECT_EQ(folded(tm, f, o.model), tm.make_true()) << "variant " << v << " model refuted\n" << text;
         if (v == 0 || v == 3) z3_script += "(push 1)\n" + without_header(smt2(tm, with_model(tm, f, o.model))) +
@@ -252,6 +310,10 @@ TEST(LraEnvironment, RandomFormulasAgreeWithZ3AndTheirModelsHold)
   }
   EXPECT_GT(sat, formulas / 10);
   EXPECT_GT(unsat, formulas / 10);
+  // The refutations rest on arithmetic conflicts, one or more each.
+  std::printf("arithmetic conflict trees replayed: %d (%d with disequality splits) in %d refutations\n", trees, neqs,
+              refutations);
+  EXPECT_GE(trees, refutations);
   if (z3.empty()) GTEST_SKIP() << "z3 is not installed";
   std::vector<std::string> lines = zolv_test::run_script(z3, {"-smt2"}, z3_script);
   std::size_t at = 0;
@@ -303,8 +365,16 @@ TEST(LraEnvironment, IncrementalSequencesAgreeWithFreshEnvironments)
           int r = env.check();
           ++checks;
           sat += r == 1;
+          if (r == 0 && o.proofs) {
+            Outcome here;
+            replay_refutation(tm, env, here);
+            for (const std::string& why : here.proofs.failures) ADD_FAILURE() << "step " << step << ": " << why;
+            EXPECT_EQ(here.proofless, 0) << "step " << step;
+          }
           Outcome fresh = decide(tm, all, gen.vars, o);
           ASSERT_EQ(r, fresh.verdict) << "variant " << variant << " step " << step;
+          for (const std::string& why : fresh.proofs.failures) ADD_FAILURE() << "step " << step << ": " << why;
+          EXPECT_EQ(fresh.proofless, 0) << "step " << step;
           if (r == 1) {
             std::map<const Term*, const Term*> model;
             for (const Term* v : gen.vars) {
@@ -560,6 +630,92 @@ TEST(LraEnvironment, MapperErrorsLeaveTheEnvironmentUsable)
   EXPECT_TRUE(QNumber(2l) < q);
   env.assert_formula(tm.make_leq(y, tm.make_number(2)));
   EXPECT_EQ(env.check(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A copy of a tree in which the multiplier at position which (in the order
+// of a depth-first walk over the la-comb nodes) is scaled by factor.
+const zolv::ExternalProof* scaled(TermManager& tm, const zolv::ExternalProof* n, int& which, const QNumber& factor,
+                                  std::vector<std::unique_ptr<zolv::ExternalProof>>& store)
+{
+  if (n->is_term()) return n;
+  std::vector<zolv::ExternalProof*> kids;
+  for (std::size_t i = 0; i < n->get_arity(); ++i) {
+    const zolv::ExternalProof* k = n->get_child(i);
+    QNumber c;
+    if (n->get_name() == "la-comb" && i % 2 == 0 && k->is_term() && tm.is_number(k->get_term()->symbol, &c) &&
+        which-- == 0) {
+      store.push_back(std::make_unique<zolv::ExternalProof>(0, "", std::vector<zolv::ExternalProof*>{},
+                                                            tm.make_number(c * factor)));
+      k = store.back().get();
+    } else {
+      k = scaled(tm, k, which, factor, store);
+    }
+    kids.push_back(const_cast<zolv::ExternalProof*>(k));
+  }
+  store.push_back(std::make_unique<zolv::ExternalProof>(0, n->get_name(), kids));
+  return store.back().get();
+}
+
+// The rational conflict trees the environment exports for small
+// contradictions replay; the same trees with one multiplier changed are
+// refused, so the replay in the random test can fail.
+TEST(LraEnvironment, AlteredConflictMultipliersAreRefused)
+{
+  TermManager tm;
+  const Term* x = tm.make_constant(tm.make_symbol("x", tm.get_real_type()));
+  const Term* y = tm.make_constant(tm.make_symbol("y", tm.get_real_type()));
+  auto num = [&](long n, long d = 1) { return tm.make_number(QNumber(n, d)); };
+  auto lt = [&](const Term* a, const Term* b) { return tm.make_not(tm.make_leq(b, a)); };
+  auto times = [&](long c, const Term* t) { return tm.make_times(num(c), t); };
+  struct Case {
+    const char* what;
+    std::vector<const Term*> fs;
+  };
+  const Case cases[] = {
+      {"x + y >= 3 over x, y <= 1", {tm.make_leq(x, num(1)), tm.make_leq(y, num(1)),
+                                    tm.make_leq(num(3), tm.make_plus(x, y))}},
+      {"2x < y, y < 2x (strict)", {lt(times(2, x), y), lt(y, times(2, x))}},
+      {"x + y = 3 over x, y <= 1", {tm.make_equal(tm.make_plus(x, y), num(3)), tm.make_leq(x, num(1)),
+                                   tm.make_leq(y, num(1))}},
+      {"x - 3y <= -1/2, 3y <= x", {tm.make_leq(tm.make_plus(x, times(-3, y)), num(-1, 2)),
+                                   tm.make_leq(times(3, y), x)}},
+  };
+  for (const Case& c : cases) {
+    Options o;
+    o.proofs = true;
+    zolv::Configuration cfg = config_for(o);
+    zolv::Environment env(&cfg, &tm);
+    for (const Term* f : c.fs) env.assert_formula(f);
+    ASSERT_EQ(env.check(), 0) << c.what;
+    zolv::proof::Proof* p = env.get_dpll_solver()->get_unsat_proof();
+    ASSERT_NE(p, nullptr) << c.what;
+    zolv::ProofManager pm(env.get_theory_manager(), env.get_dpll_solver(), p);
+    std::vector<const zolv::ExternalProof*> trees;
+    EXPECT_EQ(lemma_trees(pm.get(), trees), 0) << c.what;
+    ASSERT_FALSE(trees.empty()) << c.what;
+    for (const zolv::ExternalProof* t : trees) {
+      ASSERT_EQ(t->get_name(), "la-comb") << c.what;
+      EXPECT_EQ(la_replay::replay(tm, t), "") << c.what << "\n" << la_replay::tree_text(t);
+      int tried = 0;
+      for (const QNumber& factor : {QNumber(2l), QNumber(1l, 3l), QNumber(0l)}) {
+        std::vector<std::unique_ptr<zolv::ExternalProof>> store;
+        for (int at = 0;; ++at) {
+          int which = at;
+          const zolv::ExternalProof* alt = scaled(tm, t, which, factor, store);
+          if (which >= 0) break;  // no multiplier at this position
+          ++tried;
+          std::string why = la_replay::replay(tm, alt);
+          EXPECT_NE(why, "") << c.what << ": multiplier " << at << " scaled by " << factor.to_str()
+                             << " still refutes\n" << la_replay::tree_text(alt);
+        }
+      }
+      EXPECT_GT(tried, 0) << c.what;
+    }
+  }
 }
 
 }  // namespace
