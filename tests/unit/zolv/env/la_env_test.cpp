@@ -30,7 +30,11 @@
 #include "zolv/proof/externalproof.h"
 #include "zolv/rewriting/stdtermsimplifier.h"
 #include "zolv/terms/smtlibprinter.h"
+#include "zolv/itp/eufinterpolator.h"
+#include "zolv/itp/lainterpolator.h"
 #include "zolv/terms/termmanager.h"
+#include "zolv/theory/euf/eufsolverinterface.h"
+#include "zolv/theory/la/lasolverinterface.h"
 
 namespace {
 
@@ -192,6 +196,72 @@ zolv::Configuration config_for(const Options& o)
   return c;
 }
 
+// Every conflict proof the arithmetic solver hands out, exported and
+// replayed the moment it is asked for, sat answers included.
+struct ConflictSink {
+  la_replay::ProofReport report;
+  // Failed checks without a proof, and proofs that do not export.
+  int missing = 0, unexported = 0;
+};
+
+class ReplayingLa : public zolv::LaSolverInterface {
+ public:
+  ReplayingLa(zolv::Configuration::Theory::La* c, TermManager* m, ConflictSink* sink)
+      : LaSolverInterface(c, m), tm_(*m), sink_(sink)
+  {
+    // Proofs export through the interpolator.
+    itp_maker_ = &zolv::la::make_itp_backend;
+  }
+  zolv::proof::Proof* get_conflict_proof() override
+  {
+    zolv::proof::Proof* p = LaSolverInterface::get_conflict_proof();
+    if (!p) {
+      ++sink_->missing;
+      return p;
+    }
+    zolv::ProofManager pm;
+    const zolv::ExternalProof* e = get_external_proof(&pm, p);
+    if (!e) {
+      ++sink_->unexported;
+      return p;
+    }
+    ++sink_->report.trees;
+    la_replay::Used used;
+    std::string why = la_replay::replay(tm_, e, &used);
+    sink_->report.neq += used.neqs > 0;
+    if (!why.empty()) sink_->report.failures.push_back("a conflict tree does not refute (" + why + ")\n" + la_replay::tree_text(e));
+    return p;
+  }
+
+ private:
+  TermManager& tm_;
+  ConflictSink* sink_;
+};
+
+struct ReplayingFactory : zolv::LaSolverFactory {
+  explicit ReplayingFactory(ConflictSink* sink) : LaSolverFactory(&euf), euf(&zolv::euf::make_itp_backend), sink(sink) {}
+  zolv::TheorySolver* make(int slot, zolv::Configuration::Theory* config, TermManager* manager, zolv::DpllSolver* dpll,
+                           zolv::TheorySolver* e) const override
+  {
+    if (slot == zolv::TheoryManager::LA) return new ReplayingLa(&config->la, manager, sink);
+    return LaSolverFactory::make(slot, config, manager, dpll, e);
+  }
+  zolv::EufSolverFactory euf;
+  ConflictSink* sink;
+};
+
+// An environment whose arithmetic solver replays its conflicts.
+class ReplayingEnvironment : public zolv::Environment {
+ public:
+  ReplayingEnvironment(const zolv::Configuration* c, TermManager* m) : Environment(c, m), factory(&sink)
+  {
+    theory_factory = &factory;
+    reset_assertions();
+  }
+  ConflictSink sink;
+  ReplayingFactory factory;
+};
+
 struct Outcome {
   int verdict = -1;
   std::map<const Term*, const Term*> model;
@@ -200,6 +270,8 @@ struct Outcome {
   // trees, those that do not refute, and theory lemmas without a tree.
   la_replay::ProofReport proofs;
   int proofless = 0;
+  // With proofs on: every conflict the arithmetic handed out.
+  ConflictSink conflicts;
 };
 
 // The theory proofs under the theory lemmas of an exported proof; returns
@@ -240,14 +312,30 @@ void replay_refutation(TermManager& tm, zolv::Environment& env, Outcome& out)
   out.proofless = lemma_trees(root, trees);
 }
 
+// The replay failures of an outcome, and the lemmas and failed checks
+// that came without their proof; empty when all is well.
+std::string proof_faults(const Outcome& o)
+{
+  std::string out;
+  for (const std::string& why : o.proofs.failures) out += why;
+  for (const std::string& why : o.conflicts.report.failures) out += why;
+  if (o.proofless) out += std::to_string(o.proofless) + " theory lemmas without a proof\n";
+  if (o.conflicts.missing) out += std::to_string(o.conflicts.missing) + " failed checks without a conflict proof\n";
+  if (o.conflicts.unexported) out += std::to_string(o.conflicts.unexported) + " conflict proofs that do not export\n";
+  return out;
+}
+
 Outcome decide(TermManager& tm, const std::vector<const Term*>& fs, const std::vector<const Term*>& vars,
                const Options& o)
 {
   zolv::Configuration cfg = config_for(o);
-  zolv::Environment env(&cfg, &tm);
+  std::unique_ptr<zolv::Environment> owned(o.proofs ? new ReplayingEnvironment(&cfg, &tm)
+                                                    : new zolv::Environment(&cfg, &tm));
+  zolv::Environment& env = *owned;
   for (const Term* f : fs) env.assert_formula(f);
   Outcome out;
   out.verdict = env.check();
+  if (o.proofs) out.conflicts = static_cast<ReplayingEnvironment&>(env).sink;
   if (o.lemmas)
     for (auto it = env.theory_lemmas_begin(); it != env.theory_lemmas_end(); ++it) out.lemmas.push_back(*it);
   if (out.verdict == 0 && o.proofs) replay_refutation(tm, env, out);
@@ -273,7 +361,7 @@ TEST(LraEnvironment, RandomFormulasAgreeWithZ3AndTheirModelsHold)
   std::vector<std::string> lemma_texts;
   const int formulas = std::getenv("QORVY_SWEEPS") ? 1200 : 120;
   std::vector<std::string> texts, ours;
-  int trees = 0, neqs = 0, refutations = 0;
+  int trees = 0, neqs = 0, refutations = 0, conflicts = 0, conflict_neqs = 0;
   std::string z3_script = "(set-option :print-success false)\n";
   int sat = 0, unsat = 0;
   for (int k = 0; k < formulas; ++k) {
@@ -292,10 +380,11 @@ TEST(LraEnvironment, RandomFormulasAgreeWithZ3AndTheirModelsHold)
         lemma_script += "(push 1)\n" + without_header(t) + "(check-sat)\n(pop 1)\n";
       }
       EXPECT_EQ(o.verdict, first.verdict) << "variant " << v << "\n" << text;
-      for (const std::string& why : o.proofs.failures) ADD_FAILURE() << "variant " << v << ": " << why << text;
-      EXPECT_EQ(o.proofless, 0) << "variant " << v << ": a theory lemma without its proof\n" << text;
+      EXPECT_EQ(proof_faults(o), "") << "variant " << v << "\n" << text;
       trees += o.proofs.trees;
       neqs += o.proofs.neq;
+      conflicts += o.conflicts.report.trees;
+      conflict_neqs += o.conflicts.report.neq;
       refutations += o.verdict == 0 && variants[v].proofs;
       if (o.verdict == 1) {
         EXPECT_EQ(folded(tm, f, o.model), tm.make_true()) << "variant " << v << " model refuted\n" << text;
@@ -314,6 +403,8 @@ TEST(LraEnvironment, RandomFormulasAgreeWithZ3AndTheirModelsHold)
   std::printf("arithmetic conflict trees replayed: %d (%d with disequality splits) in %d refutations\n", trees, neqs,
               refutations);
   EXPECT_GE(trees, refutations);
+  std::printf("conflicts replayed as handed out: %d (%d with disequality splits)\n", conflicts, conflict_neqs);
+  EXPECT_GT(conflicts, trees);
   if (z3.empty()) GTEST_SKIP() << "z3 is not installed";
   std::vector<std::string> lines = zolv_test::run_script(z3, {"-smt2"}, z3_script);
   std::size_t at = 0;
@@ -346,7 +437,7 @@ TEST(LraEnvironment, IncrementalSequencesAgreeWithFreshEnvironments)
     zolv::Environment env(&cfg, &tm);
     std::vector<std::vector<const Term*>> frames(1);
     std::mt19937 rng(17 + static_cast<unsigned>(variant));
-    int checks = 0, sat = 0;
+    int checks = 0, sat = 0, fresh_trees = 0;
     for (int step = 0; step < 80; ++step) {
       switch (rng() % 5) {
         case 0:
@@ -368,13 +459,12 @@ TEST(LraEnvironment, IncrementalSequencesAgreeWithFreshEnvironments)
           if (r == 0 && o.proofs) {
             Outcome here;
             replay_refutation(tm, env, here);
-            for (const std::string& why : here.proofs.failures) ADD_FAILURE() << "step " << step << ": " << why;
-            EXPECT_EQ(here.proofless, 0) << "step " << step;
+            EXPECT_EQ(proof_faults(here), "") << "step " << step;
           }
           Outcome fresh = decide(tm, all, gen.vars, o);
           ASSERT_EQ(r, fresh.verdict) << "variant " << variant << " step " << step;
-          for (const std::string& why : fresh.proofs.failures) ADD_FAILURE() << "step " << step << ": " << why;
-          EXPECT_EQ(fresh.proofless, 0) << "step " << step;
+          EXPECT_EQ(proof_faults(fresh), "") << "step " << step;
+          fresh_trees += fresh.conflicts.report.trees;
           if (r == 1) {
             std::map<const Term*, const Term*> model;
             for (const Term* v : gen.vars) {
@@ -394,6 +484,9 @@ TEST(LraEnvironment, IncrementalSequencesAgreeWithFreshEnvironments)
     }
     EXPECT_GT(checks, 5);
     EXPECT_GT(sat, 0);
+    if (o.proofs) {
+      EXPECT_GT(fresh_trees, 0);
+    }
   }
 }
 
@@ -431,6 +524,7 @@ TEST(LraEnvironment, SmallProblems)
       for (const Case& c : cases) {
         Outcome r = decide(tm, c.fs, {x, y}, o);
         EXPECT_EQ(r.verdict, c.verdict) << c.what << " split " << split << " proofs " << proofs;
+        EXPECT_EQ(proof_faults(r), "") << c.what << " split " << split;
         for (auto& [v, val] : c.model) EXPECT_EQ(r.model[v], val) << c.what << " " << v->to_str();
       }
     }
@@ -524,6 +618,10 @@ TEST(LraEnvironment, CombinationWithUninterpretedFunctions)
       o.delay_alien = variant == 3;
       Outcome r = decide(tm, {f}, consts, o);
       ASSERT_NE(r.verdict, -1) << text;
+      // A conflict over an equality the equality solver passed on exports
+      // only inside the theory manager's combination chain.
+      r.conflicts.unexported = 0;
+      EXPECT_EQ(proof_faults(r), "") << "variant " << variant << "\n" << text;
       if (variant == 0) {
         texts.push_back(text);
         ours.push_back(r.verdict == 1 ? "sat" : "unsat");
