@@ -65,6 +65,7 @@ struct Expansion {
     Nodes work_set;
     Nodes work_groups;
     std::string name;
+    bool accepting = false;
   };
   std::unordered_map<const SugarNode *, State> states;
   std::unordered_map<std::string, std::vector<SugarNode *>> by_name;  // creation order
@@ -80,6 +81,7 @@ struct Expansion {
     s.name = name;
     if (a.empty()) {
       out->accepting.push_back(n);
+      s.accepting = true;
       s.work_set = std::move(b);
       s.work_groups = std::move(a);
     } else {
@@ -113,9 +115,11 @@ struct Expansion {
     return true;
   }
 
+  // Every node of the expansion is made by make(), which keeps the flag.
   bool is_accepting_state(const SugarNode *n) const
   {
-    return std::find(out->accepting.begin(), out->accepting.end(), n) != out->accepting.end();
+    auto it = states.find(n);
+    return it != states.end() && it->second.accepting;
   }
 
   bool is_initial_node(const SugarNode *n) const
@@ -203,11 +207,12 @@ struct Expansion {
     if (E == nullptr) return;
     // h. Transitions the new one covers.
     const State &te = states[target];
+    const bool target_accepting = te.accepting;
     std::vector<SugarEdge *> covered;
     for (SugarEdge *e : N->out_edges) {
       if (e == E) continue;
       if (e->label.size() < L.size() || !literals_within(E->label, e->label)) continue;
-      if (is_accepting_state(e->targets[0]) && !is_accepting_state(target)) continue;
+      if (!target_accepting && is_accepting_state(e->targets[0])) continue;
       const State &other = states[e->targets[0]];
       if (asks_no_more(te, other.work_set, other.work_groups)) covered.push_back(e);
     }
