@@ -72,7 +72,7 @@ static KddNode* kdd_and_step(KddManager* m, KddNode* f, KddNode* g) {
   const void* id = reinterpret_cast<const void*>(Kdd_bddAnd);
   // Nodes referenced once are unlikely to be met again: skip the table.
   bool useCache = F->ref != 1 || G->ref != 1;
-  const uint32_t hash = kddCacheHash2(id, f, g);
+  const uint32_t hash = useCache ? kddCacheHash2(id, f, g) : 0;
   if (useCache) {
     KddNode* r = kddCacheLookup2Hashed(m, hash, id, f, g);
     if (r != nullptr) return r;

@@ -23,7 +23,6 @@ CnfHelper::CnfHelper(TermManager* manager)
 // does not matter.
 void CnfHelper::find_parents(const Term* formula, TermCounts& counts, bool add)
 {
-  TermManager::WalkScope scope(*d_mgr);
   const int step = add ? 1 : -1;
   if (++d_walk == 0) {
     std::fill(d_walk_of.begin(), d_walk_of.end(), 0);

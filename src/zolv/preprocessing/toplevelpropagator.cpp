@@ -100,6 +100,9 @@ void ToplevelPropagator::pop_backtrack_point()
 
 void ToplevelPropagator::reset_tables()
 {
+  // A candidate search stopped by the termination test leaves its marks.
+  for (const Term* t : d_candidate_terms)
+    if (t->id < d_candidate_bits.size()) d_candidate_bits[t->id] = false;
   forget_subst_images();
   reset(d_iter);
   clear_memo();

@@ -264,16 +264,25 @@ static const char *xml_entity(char c)
   }
 }
 
-std::string ft_xml_escape(const std::string &text)
+namespace {
+
+void put_escaped(std::string &out, const std::string &text)
 {
-  std::string r;
   for (char c : text) {
     const char *e = xml_entity(c);
     if (e != nullptr)
-      r += e;
+      out += e;
     else
-      r += c;
+      out += c;
   }
+}
+
+}  // namespace
+
+std::string ft_xml_escape(const std::string &text)
+{
+  std::string r;
+  put_escaped(r, text);
   return r;
 }
 
@@ -288,16 +297,6 @@ void unable(TamrixEnv_ptr env, const std::string &file)
 
 // The writers build each file's text in memory and write it at once: a tree
 // of thousands of nodes costs no formatted print per field.
-void put_escaped(std::string &out, const std::string &text)
-{
-  for (char c : text) {
-    const char *e = xml_entity(c);
-    if (e != nullptr)
-      out += e;
-    else
-      out += c;
-  }
-}
 
 void element2xml(std::string &out, ft_ptr n, int depth)
 {

@@ -61,7 +61,7 @@ node_ptr Translator::expr(node_ptr root)
     const int k = node_get_type(n);
     switch (k) {
       case NOT: case G: case F: case H: case O: case VAR: case CONS: case IFTHENELSE: case IMPLIES: case IFF:
-      case OR: case AND: case S: case U: case T: case V: case 7007: case 7008: case X: case Y: case NEXT:
+      case OR: case AND: case S: case U: case T: case V: case X: case Y: case NEXT:
       case HRELTL_CONSTRAINT:
         return {false, nullptr, 0, 0};
       case CONTINUOUS: return {true, shared(env, REAL), 0, 0};
