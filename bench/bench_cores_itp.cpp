@@ -15,7 +15,8 @@
 // (equality interpolants).
 //   bench_cores_itp [limit_seconds]   (QORVY_BENCH_FILES=0 skips the CNF files,
 //   QORVY_BENCH_SEEDS=0 the SMT-LIB seeds and the QF_UF problems, QORVY_BENCH_Z3=0 z3 and every check (for profiling),
-//   QORVY_BENCH_ONLY=text the problems whose name contains text; QORVY_BENCH_VERBOSE=1 prints the z3 questions of a failed check)
+//   QORVY_BENCH_ONLY=text the problems whose name contains text, QORVY_BENCH_MODE=k only interpolation mode k on the
+//   CNF problems; QORVY_BENCH_VERBOSE=1 prints the z3 questions of a failed check)
 #include <chrono>
 #include <ctime>
 #include <cstdio>
@@ -251,7 +252,9 @@ void run(const std::string& name, const Cnf& cnf, int vars, const std::string& z
               show(t_core).c_str(), core.size(), z3_time.c_str(), z3_size.c_str(), checked.c_str());
   // Per algorithm the best of three runs (solve, interpolant); the first
   // interpolant is checked by z3: A => I and I & B unsatisfiable.
+  const char* only_mode = std::getenv("QORVY_BENCH_MODE");
   for (int alg = 0; alg < 3; ++alg) {
+    if (only_mode && std::atoi(only_mode) != alg) continue;
     double solve = -1, interpolate = -1;
     std::size_t size = 0;
     std::string verdict = "-";

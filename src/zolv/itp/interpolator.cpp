@@ -118,6 +118,15 @@ typename Ops::Value Interpolator::step(Ops& ops, typename Ops::Value I, dpll::Li
       typename Ops::Value l = ops.of_atom(a);
       if (dpll::sign(pivot)) l = ops.lnot(l);
       typename Ops::Value x = ops.lnot(l);
+      // (x | I) & (!x | T). Premises of input clauses mostly have constant
+      // interpolants: the case split then needs one node, not three of
+      // which the simplifier drops two.
+      const typename Ops::Value f = ops.f(), t = ops.lnot(f);
+      if (I == T) return I;
+      if (I == f) return ops.land(x, T);
+      if (I == t) return ops.lor(ops.lnot(x), T);
+      if (T == f) return ops.land(ops.lnot(x), I);
+      if (T == t) return ops.lor(x, I);
       return ops.land(ops.lor(x, I), ops.lor(ops.lnot(x), T));
     }
     default: throw error("Unclassified pivot variable");

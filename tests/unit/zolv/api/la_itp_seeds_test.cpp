@@ -33,6 +33,7 @@
 #include "zolv/terms/termmanager.h"
 #include "zolv/theory/la/laproof.h"
 #include "zolv/theory/la/lazproof.h"
+#include "zolv/theory/theorysolver.h"
 #include "zolv/proof/externalproof.h"
 #include "unit/zolv/env/la_proof_replay.h"
 
@@ -189,6 +190,31 @@ struct ApiEnv {
   zolv_env env;
 };
 
+// Whether the engine's proof has a lemma of the array solver: array lemmas
+// have no interpolants, and the atoms they bring in belong to no
+// interpolation group, so a chain resolving on them is taken as an ie-local
+// part, which then meets the input clauses below it. A refusal of a proof
+// without array lemmas is a fault.
+bool has_array_lemma(zolv::Environment& env)
+{
+  std::set<const zolv::proof::Proof*> seen;
+  std::vector<const zolv::proof::Proof*> stack{env.get_dpll_solver()->get_unsat_proof()};
+  while (!stack.empty()) {
+    const zolv::proof::Proof* p = stack.back();
+    stack.pop_back();
+    if (!p || !seen.insert(p).second) continue;
+    if (auto* ch = dynamic_cast<const zolv::dpll::proof::BooleanResolutionChain*>(p)) {
+      stack.push_back(ch->get_first());
+      for (const auto& st : ch->get_steps()) stack.push_back(st.second);
+    } else if (auto* l = dynamic_cast<const zolv::dpll::proof::TheoryLemma*>(p)) {
+      if (l->get_proof() && l->get_proof()->get_solver() &&
+          std::string(l->get_proof()->get_solver()->get_name()) == "arr")
+        return true;
+    }
+  }
+  return false;
+}
+
 // Called on each environment after its unsatisfiable check, when set.
 std::function<void(zolv::Environment&)> after_check;
 
@@ -251,13 +277,13 @@ void run_file(const std::string& path, bool integers, int index, bool sweep)
             itp = fresh.get_interpolant(a_groups);
           } catch (const std::exception& ex) {
             // Array lemmas have no interpolants (the array solver refuses
-            // with "arr: ..."), and on these proofs an ie-local part may
-            // keep an input clause resolved on a plain pivot, which the
-            // ie-local interpolation refuses: counted and reported, not
-            // failed.
+            // with "arr: ..."), and a chain on the atoms of array lemmas is
+            // refused as an ie-local part (see has_array_lemma): counted
+            // and reported, not failed.
             std::string why = ex.what();
             if (array_refusals_allowed &&
-                (why.rfind("arr: ", 0) == 0 || why == "Unexpected proof node in a ie-local subproof")) {
+                (why.rfind("arr: ", 0) == 0 ||
+                 (why == "Unexpected proof node in a ie-local subproof" && has_array_lemma(fresh)))) {
               ++array_refusals;
               continue;
             }
