@@ -138,6 +138,66 @@ TEST(KddTable, FullSubtableDoublesAndKeepsChainsSorted) {
   Kdd_Quit(m);
 }
 
+// Variables made after the manager (at the bottom or at a level) start with
+// small subtables, counted in the total as full ones (the collection
+// threshold follows the total); one that fills doubles as often as it needs
+// and every node is found again.
+TEST(KddTable, LaterVariablesStartSmallAndGrow) {
+  KddManager* m = make_manager(0, 1 << 24, 256);
+  ASSERT_NE(m, nullptr);
+  ASSERT_NE(Kdd_bddIthVar(m, 10), nullptr);
+  ASSERT_NE(Kdd_bddNewVarAtLevel(m, 0), nullptr);
+  auto total = [&] {
+    unsigned s = m->constants.slots;
+    for (int l = 0; l < m->size; l++) s += std::max(m->subtables[l].slots, m->initSlots);
+    return s;
+  };
+  for (int l = 0; l < m->size; l++) EXPECT_EQ(m->subtables[l].slots, KDD_FRESH_SLOTS) << l;
+  EXPECT_EQ(Kdd_ReadSlots(m), 256u + 12 * 256u);
+  EXPECT_EQ(Kdd_ReadSlots(m), total());
+
+  // Distinct functions of the variables below index 0 (index 11 sits above
+  // it) as children of index 0's nodes.
+  std::vector<KddNode*> g;
+  for (unsigned k = 1; g.size() < 30; k++) {
+    KddNode* f = Kdd_ReadLogicFalse(m);
+    Kdd_Ref(f);
+    for (int v = 1; v <= 10; v++) {
+      if (((k * 2654435761u) >> v) & 1) {
+        KddNode* h = Kdd_bddXor(m, f, Kdd_bddIthVar(m, v));
+        Kdd_Ref(h);
+        Kdd_RecursiveDeref(m, f);
+        f = h;
+      }
+    }
+    if (Kdd_IsComplement(f) || Kdd_Regular(f)->index == KDD_CONST_INDEX ||
+        std::find(g.begin(), g.end(), f) != g.end()) {
+      Kdd_RecursiveDeref(m, f);
+      continue;
+    }
+    g.push_back(f);
+  }
+  std::vector<KddNode*> made;
+  for (KddNode* a : g)
+    for (KddNode* b : g) {
+      if (a == b) continue;
+      KddNode* n = kddUniqueInter(m, 0, a, Kdd_Not(b));
+      ASSERT_NE(n, nullptr);
+      Kdd_Ref(n);
+      made.push_back(n);
+    }
+  KddSubtable* sub = &m->subtables[m->perm[0]];
+  EXPECT_GE(sub->slots * KDD_MAX_CHAIN + 1, sub->keys);
+  EXPECT_GT(sub->slots, 16 * KDD_FRESH_SLOTS);
+  EXPECT_EQ(sub->maxKeys, KDD_MAX_CHAIN * sub->slots);
+  EXPECT_EQ(Kdd_ReadSlots(m), total());
+  for (KddNode* n : made) EXPECT_EQ(kddUniqueInter(m, 0, n->thenChild, n->elseChild), n);
+  for (KddNode* n : made) Kdd_RecursiveDeref(m, n);
+  for (KddNode* f : g) Kdd_RecursiveDeref(m, f);
+  EXPECT_EQ(Kdd_CheckZeroRef(m), 0);
+  Kdd_Quit(m);
+}
+
 TEST(KddInit, LeavesAndProjectionFunctions) {
   const int n = 5;
   KddManager* m = make_manager(n, 1 << 22);
