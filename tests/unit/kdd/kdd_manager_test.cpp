@@ -75,18 +75,14 @@ TEST(KddInit, InitialSlotsArePowersOfTwoOfAtLeastEight) {
   }
 }
 
-// A subtable doubles on the insertion after it holds KDD_MAX_CHAIN nodes
-// per bucket (none dead); each old chain splits into two sorted chains and
-// every node is found again.
-TEST(KddTable, FullSubtableDoublesAndKeepsChainsSorted) {
-  KddManager* m = make_manager(12, 1 << 24, 256);
-  ASSERT_NE(m, nullptr);
-  // Distinct functions of the variables below level 0 as children.
+// count distinct referenced functions (regular, not constant) of the
+// variables 1..last, as children for nodes of index 0.
+std::vector<KddNode*> distinct_functions(KddManager* m, size_t count, int last) {
   std::vector<KddNode*> g;
-  for (unsigned k = 1; g.size() < 40; k++) {
+  for (unsigned k = 1; g.size() < count; k++) {
     KddNode* f = Kdd_ReadLogicFalse(m);
     Kdd_Ref(f);
-    for (int v = 1; v < 12; v++) {
+    for (int v = 1; v <= last; v++) {
       if (((k * 2654435761u) >> v) & 1) {
         KddNode* h = Kdd_bddXor(m, f, Kdd_bddIthVar(m, v));
         Kdd_Ref(h);
@@ -101,6 +97,17 @@ TEST(KddTable, FullSubtableDoublesAndKeepsChainsSorted) {
     }
     g.push_back(f);
   }
+  return g;
+}
+
+// A subtable doubles on the insertion after it holds KDD_MAX_CHAIN nodes
+// per bucket (none dead); each old chain splits into two sorted chains and
+// every node is found again.
+TEST(KddTable, FullSubtableDoublesAndKeepsChainsSorted) {
+  KddManager* m = make_manager(12, 1 << 24, 256);
+  ASSERT_NE(m, nullptr);
+  // Distinct functions of the variables below level 0 as children.
+  std::vector<KddNode*> g = distinct_functions(m, 40, 11);
   KddSubtable* sub = &m->subtables[0];
   std::vector<KddNode*> made;
   unsigned limit = KDD_MAX_CHAIN * 256;
@@ -158,25 +165,7 @@ TEST(KddTable, LaterVariablesStartSmallAndGrow) {
 
   // Distinct functions of the variables below index 0 (index 11 sits above
   // it) as children of index 0's nodes.
-  std::vector<KddNode*> g;
-  for (unsigned k = 1; g.size() < 30; k++) {
-    KddNode* f = Kdd_ReadLogicFalse(m);
-    Kdd_Ref(f);
-    for (int v = 1; v <= 10; v++) {
-      if (((k * 2654435761u) >> v) & 1) {
-        KddNode* h = Kdd_bddXor(m, f, Kdd_bddIthVar(m, v));
-        Kdd_Ref(h);
-        Kdd_RecursiveDeref(m, f);
-        f = h;
-      }
-    }
-    if (Kdd_IsComplement(f) || Kdd_Regular(f)->index == KDD_CONST_INDEX ||
-        std::find(g.begin(), g.end(), f) != g.end()) {
-      Kdd_RecursiveDeref(m, f);
-      continue;
-    }
-    g.push_back(f);
-  }
+  std::vector<KddNode*> g = distinct_functions(m, 30, 10);
   std::vector<KddNode*> made;
   for (KddNode* a : g)
     for (KddNode* b : g) {
