@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "kdd_test_util.h"
@@ -162,6 +163,14 @@ TEST(KddTable, LaterVariablesStartSmallAndGrow) {
   for (int l = 0; l < m->size; l++) EXPECT_EQ(m->subtables[l].slots, KDD_FRESH_SLOTS) << l;
   EXPECT_EQ(Kdd_ReadSlots(m), 256u + 12 * 256u);
   EXPECT_EQ(Kdd_ReadSlots(m), total());
+  // One projection node per variable: the bucket statistics read the
+  // counted total (the lacking slots are empty).
+  unsigned used = 0;
+  for (unsigned j = 0; j < m->constants.slots; j++) used += m->constants.buckets[j] != nullptr;
+  EXPECT_DOUBLE_EQ(Kdd_ReadUsedSlots(m), (used + 12.0) / Kdd_ReadSlots(m));
+  double empty = 256.0 * std::exp(-static_cast<double>(m->constants.keys) / 256);
+  for (int l = 0; l < m->size; l++) empty += 16.0 * std::exp(-1.0 / 16) + (256 - 16);
+  EXPECT_NEAR(Kdd_ExpectedUsedSlots(m), 1 - empty / Kdd_ReadSlots(m), 1e-12);
 
   // Distinct functions of the variables below index 0 (index 11 sits above
   // it) as children of index 0's nodes.
