@@ -129,6 +129,49 @@ TEST_F(KddCubeTest, PickAllTerms) {
   EXPECT_EQ(written, static_cast<int>(Kdd_CountMinterm(m, f, 3)));
 }
 
+// Variables given out of level order (levels shuffled too): the same
+// minterms, each exactly once, each a full minterm of f.
+TEST_F(KddCubeTest, PickAllTermsInAnyVariableOrder) {
+  int perm[] = {3, 0, 5, 1, 4, 2};
+  ASSERT_EQ(Kdd_ShuffleHeap(m, perm), 1);
+  KddNode* f = OR(AND(x(0), nx(3)), AND(x(5), OR(x(1), nx(4))));
+  struct Case {
+    std::vector<KddNode*> vars;
+  } cases[] = {
+      {{x(4), x(0), x(5), x(1), x(3)}},
+      {{x(5), x(4), x(3), x(1), x(0)}},
+      {{x(1), x(0), x(3), x(5), x(4)}},
+  };
+  const int over[] = {0, 1, 3, 4, 5};
+  auto truth = kddtest::table(m, f, 6);
+  for (const Case& c : cases) {
+    std::vector<KddNode*> out(32, nullptr);
+    ASSERT_EQ(Kdd_PickAllTerms(m, f, const_cast<KddNode**>(c.vars.data()), 5, out.data(), 32), 0);
+    std::vector<bool> seen(32, false);
+    int written = 0;
+    for (KddNode* r : out) {
+      if (r == nullptr) break;
+      held.push_back(r);
+      written++;
+      EXPECT_TRUE(Kdd_bddLeq(m, r, f));
+      auto t = kddtest::table(m, r, 6);
+      int ones = 0, code = -1;
+      for (int a = 0; a < 64; a++) {
+        if (!t[a] || (a >> 2 & 1)) continue;  // variable 2 is outside the array
+        ones++;
+        code = 0;
+        for (int k = 0; k < 5; k++) code |= ((a >> over[k]) & 1) << k;
+      }
+      ASSERT_EQ(ones, 1);
+      EXPECT_FALSE(seen[code]);
+      seen[code] = true;
+    }
+    int want = 0;
+    for (int a = 0; a < 64; a++) want += truth[a] && !(a >> 2 & 1);
+    EXPECT_EQ(written, want);
+  }
+}
+
 TEST_F(KddCubeTest, PickAllTermsErrors) {
   KddNode* vars[] = {x(0), x(1), x(2)};
   EXPECT_EQ(capture_err([&] { EXPECT_EQ(Kdd_PickAllTerms(m, x(0), vars, 2, nullptr, 4), 1); }),
