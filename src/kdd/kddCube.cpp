@@ -324,67 +324,50 @@ int Kdd_PickAllTerms(KddManager* m, KddNode* f, KddNode** vars, int n, KddNode**
     // Rank of each absent variable among the absent ones of vars[0..j].
     for (int j = 0, c = 0; j < n; j++)
       if (cube[Kdd_Regular(vars[j])->index] == 2) rank[j] = ++c;
-    if (direct) {
-      KddNode* one = m->trueLeaf;
-      for (long r = 0; r < rows && status == 0; r++) {
-        KddNode* acc = one;
-        Kdd_Ref(acc);
-        for (int j : bottomUp) {
-          KddNode* x = Kdd_Regular(vars[j]);
-          int v = cube[x->index];
-          int bit = v == 2 ? (((r >> (rank[j] - 1)) & 1) == 0 ? 1 : 0) : v;
-          // x & acc or !x & acc, with a regular then child.
-          const bool positive = (bit == 1) != Kdd_IsComplement(vars[j]);
-          KddNode* next;
-          if (positive && !Kdd_IsComplement(acc))
-            next = kddUniqueInter(m, static_cast<int>(x->index), acc, Kdd_Not(one));
-          else if (positive)
-            next = kddUniqueInter(m, static_cast<int>(x->index), Kdd_Not(acc), one);
-          else
-            next = kddUniqueInter(m, static_cast<int>(x->index), one, Kdd_Not(acc));
-          if (next == nullptr) {
-            Kdd_RecursiveDeref(m, acc);
-            status = 1;
-            break;
-          }
-          if (!positive || Kdd_IsComplement(acc)) next = Kdd_Not(next);
-          Kdd_Ref(next);
-          Kdd_RecursiveDeref(m, acc);
-          acc = next;
-        }
-        if (status != 0) {
-          releaseAll(p + static_cast<int>(r));
-          break;
-        }
-        result[p + r] = acc;
+    // Bit c-1 of r (the c-th absent variable) is 0 for a positive literal.
+    auto bit_of = [&](int j, long r) {
+      int v = cube[Kdd_Regular(vars[j])->index];
+      return v == 2 ? (((r >> (rank[j] - 1)) & 1) == 0 ? 1 : 0) : v;
+    };
+    KddNode* one = m->trueLeaf;
+    // Conjoins the literal of vars[j] to acc (referenced; released, also on
+    // failure, which returns NULL).
+    auto add_literal = [&](KddNode* acc, int j, int bit) -> KddNode* {
+      KddNode* next;
+      bool negate = false;
+      if (direct) {
+        // x & acc or !x & acc, with a regular then child.
+        KddNode* x = Kdd_Regular(vars[j]);
+        const bool positive = (bit == 1) != Kdd_IsComplement(vars[j]);
+        if (positive && !Kdd_IsComplement(acc))
+          next = kddUniqueInter(m, static_cast<int>(x->index), acc, Kdd_Not(one));
+        else if (positive)
+          next = kddUniqueInter(m, static_cast<int>(x->index), Kdd_Not(acc), one);
+        else
+          next = kddUniqueInter(m, static_cast<int>(x->index), one, Kdd_Not(acc));
+        negate = !positive || Kdd_IsComplement(acc);
+      } else {
+        next = Kdd_bddAnd(m, acc, Kdd_NotCond(vars[j], bit == 0));
       }
-      if (status != 0) break;
-      p += static_cast<int>(rows);
-      continue;
-    }
-    for (long r = 0; r < rows && status == 0; r++) {
-      KddNode* acc = m->trueLeaf;
-      Kdd_Ref(acc);
-      // Bit c-1 of r (the c-th absent variable) is 0 for a positive literal.
-      for (int j = n - 1; j >= 0; j--) {
-        int v = cube[Kdd_Regular(vars[j])->index];
-        int bit;
-        if (v == 2) {
-          bit = ((r >> (rank[j] - 1)) & 1) == 0 ? 1 : 0;
-        } else {
-          bit = v;
-        }
-        KddNode* next = Kdd_bddAnd(m, acc, Kdd_NotCond(vars[j], bit == 0));
-        if (next == nullptr) {
-          Kdd_RecursiveDeref(m, acc);
-          status = 1;
-          break;
-        }
+      if (next != nullptr) {
+        next = Kdd_NotCond(next, negate);
         Kdd_Ref(next);
-        Kdd_RecursiveDeref(m, acc);
-        acc = next;
       }
-      if (status != 0) {
+      Kdd_RecursiveDeref(m, acc);
+      return next;
+    };
+    for (long r = 0; r < rows && status == 0; r++) {
+      KddNode* acc = one;
+      Kdd_Ref(acc);
+      if (direct) {
+        for (int j : bottomUp)
+          if ((acc = add_literal(acc, j, bit_of(j, r))) == nullptr) break;
+      } else {
+        for (int j = n - 1; j >= 0; j--)
+          if ((acc = add_literal(acc, j, bit_of(j, r))) == nullptr) break;
+      }
+      if (acc == nullptr) {
+        status = 1;
         releaseAll(p + static_cast<int>(r));
         break;
       }
