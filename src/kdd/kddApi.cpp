@@ -192,7 +192,8 @@ double Kdd_ExpectedUsedSlots(KddManager* m) {
   double empty = 0;
   auto add = [&](const KddSubtable* s) {
     double slots = s->slots;
-    empty += slots * std::exp(-static_cast<double>(s->keys) / slots);
+    // Slots a small table is counted for but lacks are empty.
+    empty += slots * std::exp(-static_cast<double>(s->keys) / slots) + (kddCountedSlots(m, s->slots) - s->slots);
   };
   for (int i = 0; i < m->size; i++) add(&m->subtables[i]);
   for (int i = 0; i < m->sizeZ; i++) add(&m->subtablesZ[i]);

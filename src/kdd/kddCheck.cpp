@@ -197,7 +197,7 @@ int Kdd_CheckKeys(KddManager* m) {
       }
     }
     totalKeys += sub->keys;
-    totalSlots += sub->slots;
+    totalSlots += kddCountedSlots(m, sub->slots);
     totalDead += sub->dead;
   };
   for (int i = 0; i < m->size; i++) {

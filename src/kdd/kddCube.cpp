@@ -279,6 +279,23 @@ int Kdd_PickAllTerms(KddManager* m, KddNode* f, KddNode** vars, int n, KddNode**
       result[i] = nullptr;
     }
   };
+  // Projection functions of distinct variables (the usual call) have their
+  // minterms built directly, bottom variable first, one node per literal;
+  // other arrays go through conjunctions.
+  std::vector<int> bottomUp;
+  bool direct = true;
+  for (int j = 0; j < n && direct; j++) {
+    KddNode* v = Kdd_Regular(vars[j]);
+    direct = !kddIsConstant(v) && v->thenChild == m->trueLeaf && v->elseChild == Kdd_Not(m->trueLeaf);
+    bottomUp.push_back(j);
+  }
+  if (direct) {
+    std::sort(bottomUp.begin(), bottomUp.end(),
+              [&](int a, int b) { return m->perm[Kdd_Regular(vars[a])->index] > m->perm[Kdd_Regular(vars[b])->index]; });
+    for (int j = 1; j < n && direct; j++)
+      direct = Kdd_Regular(vars[bottomUp[j - 1]])->index != Kdd_Regular(vars[bottomUp[j]])->index;
+  }
+  std::vector<int> rank(static_cast<size_t>(n));
   int* cube = nullptr;
   node_ptr value = nullptr;
   KddGen* gen = Kdd_FirstCube(m, f, &cube, &value);
@@ -304,32 +321,53 @@ int Kdd_PickAllTerms(KddManager* m, KddNode* f, KddNode** vars, int n, KddNode**
       break;
     }
     long rows = 1L << k;
-    for (long r = 0; r < rows && status == 0; r++) {
-      KddNode* acc = m->trueLeaf;
-      Kdd_Ref(acc);
-      // Bit c-1 of r (the c-th absent variable) is 0 for a positive literal.
-      for (int j = n - 1; j >= 0; j--) {
-        int v = cube[Kdd_Regular(vars[j])->index];
-        int bit;
-        if (v == 2) {
-          int c = 0;
-          for (int q = 0; q <= j; q++)
-            if (cube[Kdd_Regular(vars[q])->index] == 2) c++;
-          bit = ((r >> (c - 1)) & 1) == 0 ? 1 : 0;
-        } else {
-          bit = v;
-        }
-        KddNode* next = Kdd_bddAnd(m, acc, Kdd_NotCond(vars[j], bit == 0));
-        if (next == nullptr) {
-          Kdd_RecursiveDeref(m, acc);
-          status = 1;
-          break;
-        }
-        Kdd_Ref(next);
-        Kdd_RecursiveDeref(m, acc);
-        acc = next;
+    // Rank of each absent variable among the absent ones of vars[0..j].
+    for (int j = 0, c = 0; j < n; j++)
+      if (cube[Kdd_Regular(vars[j])->index] == 2) rank[j] = ++c;
+    // Bit c-1 of r (the c-th absent variable) is 0 for a positive literal.
+    auto bit_of = [&](int j, long r) {
+      int v = cube[Kdd_Regular(vars[j])->index];
+      return v == 2 ? (((r >> (rank[j] - 1)) & 1) == 0 ? 1 : 0) : v;
+    };
+    KddNode* one = m->trueLeaf;
+    // Conjoins the literal of vars[j] to acc (referenced; released, also on
+    // failure, which returns NULL).
+    auto add_literal = [&](KddNode* acc, int j, int bit) -> KddNode* {
+      KddNode* next;
+      bool negate = false;
+      if (direct) {
+        // x & acc or !x & acc, with a regular then child.
+        KddNode* x = Kdd_Regular(vars[j]);
+        const bool positive = (bit == 1) != Kdd_IsComplement(vars[j]);
+        if (positive && !Kdd_IsComplement(acc))
+          next = kddUniqueInter(m, static_cast<int>(x->index), acc, Kdd_Not(one));
+        else if (positive)
+          next = kddUniqueInter(m, static_cast<int>(x->index), Kdd_Not(acc), one);
+        else
+          next = kddUniqueInter(m, static_cast<int>(x->index), one, Kdd_Not(acc));
+        negate = !positive || Kdd_IsComplement(acc);
+      } else {
+        next = Kdd_bddAnd(m, acc, Kdd_NotCond(vars[j], bit == 0));
       }
-      if (status != 0) {
+      if (next != nullptr) {
+        next = Kdd_NotCond(next, negate);
+        Kdd_Ref(next);
+      }
+      Kdd_RecursiveDeref(m, acc);
+      return next;
+    };
+    for (long r = 0; r < rows && status == 0; r++) {
+      KddNode* acc = one;
+      Kdd_Ref(acc);
+      if (direct) {
+        for (int j : bottomUp)
+          if ((acc = add_literal(acc, j, bit_of(j, r))) == nullptr) break;
+      } else {
+        for (int j = n - 1; j >= 0; j--)
+          if ((acc = add_literal(acc, j, bit_of(j, r))) == nullptr) break;
+      }
+      if (acc == nullptr) {
+        status = 1;
         releaseAll(p + static_cast<int>(r));
         break;
       }

@@ -196,20 +196,20 @@ static KddManager* kdd_init_table(int numVars, int numVarsZ, unsigned numSlots, 
   for (int i = 0; i < m->deathRowDepth; i++) m->deathRow[i] = nullptr;
 
   for (int i = 0; i < numVars; i++) {
-    if (!kddInitSubtable(m, &m->subtables[i], false)) {
+    if (!kddInitSubtable(m, &m->subtables[i], false, m->initSlots)) {
       kdd_free_manager(m);
       return nullptr;
     }
     m->perm[i] = m->invperm[i] = i;
   }
   for (int i = 0; i < numVarsZ; i++) {
-    if (!kddInitSubtable(m, &m->subtablesZ[i], true)) {
+    if (!kddInitSubtable(m, &m->subtablesZ[i], true, m->initSlots)) {
       kdd_free_manager(m);
       return nullptr;
     }
     m->permZ[i] = m->invpermZ[i] = i;
   }
-  if (!kddInitSubtable(m, &m->constants, true)) {
+  if (!kddInitSubtable(m, &m->constants, true, m->initSlots)) {
     kdd_free_manager(m);
     return nullptr;
   }

@@ -237,6 +237,20 @@ constexpr unsigned KDD_MAX_CHAIN = 2;
 // the dead and the live nodes stay close together. Distinct from the
 // fractions of tight memory (1.0 and 0.2), which are told apart by value.
 constexpr double KDD_GC_FRAC_HI = 1.2;
+// Slots of the subtable of a variable made after the manager: small, and
+// doubled at KDD_MAX_CHAIN nodes per slot like any other, so that a model
+// with many variables little used does not pay a full table for each.
+constexpr unsigned KDD_FRESH_SLOTS = 16;
+inline unsigned kddFreshSlots(const KddManager* m) {
+  return m->initSlots < KDD_FRESH_SLOTS ? m->initSlots : KDD_FRESH_SLOTS;
+}
+// Slots a subtable adds to the manager's total, from which the collection
+// threshold and the computed table's size follow: at least initSlots, so
+// that small tables do not make collections (which clear the computed
+// table) more frequent than full ones would.
+inline unsigned kddCountedSlots(const KddManager* m, unsigned slots) {
+  return slots < m->initSlots ? m->initSlots : slots;
+}
 static_assert(KDD_GC_FRAC_HI != 1.0 && KDD_GC_FRAC_HI != 0.2, "loose-memory fraction taken for a tight one");
 // Nodes per block (the block is one node record more, for its link word).
 constexpr int KDD_MEM_CHUNK = 1022;
@@ -320,7 +334,7 @@ int kddGarbageCollect(KddManager* m, int clearCache);
 void kddRehash(KddManager* m, int level);
 void kddSlowTableGrowth(KddManager* m);
 void kddUpdateLimits(KddManager* m);
-int kddInitSubtable(KddManager* m, KddSubtable* sub, bool zdd);
+int kddInitSubtable(KddManager* m, KddSubtable* sub, bool zdd, unsigned slots);
 int kddResizeTable(KddManager* m, int index);
 int kddResizeTableZdd(KddManager* m, int index);
 int kddInsertSubtables(KddManager* m, int n, int level);

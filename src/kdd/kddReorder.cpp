@@ -471,7 +471,7 @@ static void kdd_grow_subtable(KddManager* m, KddSubtable* sub, int level, unsign
       f = next;
     }
   }
-  m->slots += slots - sub->slots;
+  m->slots += kddCountedSlots(m, slots) - kddCountedSlots(m, sub->slots);
   m->minDead = static_cast<unsigned>(m->gcFrac * static_cast<double>(m->slots));
   uint64_t four = 4ull * m->slots;
   uint64_t lim = m->maxCacheHard < four ? m->maxCacheHard : four;
@@ -521,7 +521,7 @@ int kddSwapInPlace(KddManager* m, int x, int y) {
     KddNode** xbuckets = xs->buckets;
     unsigned xslots = xs->slots;
     int xshift = xs->shift;
-    bool inPlace = (oldxkeys >= xslots || xslots == m->initSlots) && oldxkeys <= 4 * xslots;
+    bool inPlace = (oldxkeys >= xslots || xslots <= m->initSlots) && oldxkeys <= 4 * xslots;
     for (unsigned j = 0; j < xslots; j++) {
       KddNode** previousP = &xbuckets[j];
       KddNode* f = *previousP;
@@ -564,7 +564,7 @@ int kddSwapInPlace(KddManager* m, int x, int y) {
       if (nb == nullptr) {
         std::fprintf(m->err, "Unable to resize subtable %d for lack of memory\n", x);
       } else {
-        m->slots += slots - xslots;
+        m->slots += kddCountedSlots(m, slots) - kddCountedSlots(m, xslots);
         m->minDead = static_cast<unsigned>(m->gcFrac * static_cast<double>(m->slots));
         uint64_t four = 4ull * m->slots;
         uint64_t lim = m->maxCacheHard < four ? m->maxCacheHard : four;

@@ -47,19 +47,19 @@ static inline KddNode* kdd_block_nodes(KddNode** block) {
   return reinterpret_cast<KddNode*>(p);
 }
 
-int kddInitSubtable(KddManager* m, KddSubtable* sub, bool zdd) {
-  KddNode** b = static_cast<KddNode**>(kddMMalloc(sizeof(KddNode*) * m->initSlots));
+int kddInitSubtable(KddManager* m, KddSubtable* sub, bool zdd, unsigned slots) {
+  KddNode** b = static_cast<KddNode**>(kddMMalloc(sizeof(KddNode*) * slots));
   if (b == nullptr) {
     m->errorCode = KDD_MEMORY_OUT;
     return 0;
   }
   KddNode* end = zdd ? nullptr : &m->sentinel;
-  for (unsigned j = 0; j < m->initSlots; j++) b[j] = end;
+  for (unsigned j = 0; j < slots; j++) b[j] = end;
   std::memset(static_cast<void*>(sub), 0, sizeof(KddSubtable));
   sub->buckets = b;
-  sub->slots = m->initSlots;
-  sub->shift = 32 - kddComputeFloorLog2(m->initSlots);
-  sub->maxKeys = KDD_MAX_CHAIN * m->initSlots;
+  sub->slots = slots;
+  sub->shift = 32 - kddComputeFloorLog2(slots);
+  sub->maxKeys = KDD_MAX_CHAIN * slots;
   return 1;
 }
 
@@ -384,7 +384,7 @@ void kddRehash(KddManager* m, int level) {
     sub->shift = shift;
     sub->maxKeys = slots * KDD_MAX_CHAIN;
     m->memoryInUse += (slots - oldslots) * sizeof(KddNode*);
-    m->slots += slots - oldslots;
+    m->slots += kddCountedSlots(m, slots) - kddCountedSlots(m, oldslots);
   } else {
     KddSubtable* c = &m->constants;
     unsigned oldslots = c->slots;

@@ -51,7 +51,7 @@ int grown_size(const KddManager* m, int need) {
 void account_growth(KddManager* m, int newSize) {
   int oldMax = m->maxSize;
   m->memoryInUse += static_cast<uint64_t>(newSize - oldMax) *
-                    ((m->initSlots + 1) * sizeof(KddNode*) + sizeof(KddSubtable) + 2 * sizeof(int));
+                    ((kddFreshSlots(m) + 1) * sizeof(KddNode*) + sizeof(KddSubtable) + 2 * sizeof(int));
   if (m->map != nullptr) m->memoryInUse += 4ull * (newSize - oldMax);
   int biggest = m->maxSize > m->maxSizeZ ? m->maxSize : m->maxSizeZ;
   if (m->maxSizeZ < newSize) m->memoryInUse += static_cast<uint64_t>(newSize - biggest) * sizeof(KddNode*);
@@ -117,7 +117,7 @@ int kddResizeTable(KddManager* m, int index) {
     return 0;
   }
   for (int k = 0; k < count; k++) {
-    if (!kddInitSubtable(m, &fresh[k], false)) {
+    if (!kddInitSubtable(m, &fresh[k], false, kddFreshSlots(m))) {
       for (int j = 0; j < k; j++) kddMMfree(fresh[j].buckets);
       kddMMfree(fresh);
       m->errorCode = KDD_MEMORY_OUT;
@@ -188,7 +188,7 @@ int kddInsertSubtables(KddManager* m, int n, int level) {
     return 0;
   }
   for (int k = 0; k < n; k++) {
-    if (!kddInitSubtable(m, &fresh[k], false)) {
+    if (!kddInitSubtable(m, &fresh[k], false, kddFreshSlots(m))) {
       for (int j = 0; j < k; j++) kddMMfree(fresh[j].buckets);
       kddMMfree(fresh);
       m->errorCode = KDD_MEMORY_OUT;
@@ -309,7 +309,7 @@ int kddResizeTableZdd(KddManager* m, int index) {
     return 0;
   }
   for (int k = 0; k < count; k++) {
-    if (!kddInitSubtable(m, &fresh[k], true)) {
+    if (!kddInitSubtable(m, &fresh[k], true, m->initSlots)) {
       for (int j = 0; j < k; j++) kddMMfree(fresh[j].buckets);
       kddMMfree(fresh);
       m->errorCode = KDD_MEMORY_OUT;

@@ -304,21 +304,54 @@ int show_failure_states(TamrixEnv_ptr env, node_ptr tle, bdd_ptr states, const s
   int result = 0;
   const std::vector<node_ptr> none;
   FailureNames fn(env, dd, enc, failures != nullptr ? *failures : none);
+  // The listing is built here and written in one piece before each trace
+  // and at the end (hundreds of short formatted prints otherwise). An
+  // indented stream indents each line of a format, not of an argument: there
+  // every line is printed by itself.
+  const bool batch = StreamMgr_get_indent_size(streams) == 0;
+  std::string text;
+  auto flush = [&] {
+    if (text.empty()) return;
+    StreamMgr_print_output(streams, "%s", text.c_str());
+    text.clear();
+  };
   for (size_t i = 0; i < picked.size(); ++i) {
-    StreamMgr_print_output(streams, "\n%d) -------------------------\n", static_cast<int>(i + 1));
+    if (batch) {
+      text += "\n";
+      text += std::to_string(i + 1);
+      text += ") -------------------------\n";
+    }
+    else {
+      StreamMgr_print_output(streams, "\n%d) -------------------------\n", static_cast<int>(i + 1));
+    }
     int order = 0;
     const std::vector<int> on = true_indices(dd, picked[i]);
     if (failures != nullptr)
       for (size_t k = 0; k < failures->size(); ++k) {
         if (!is_set(fn, on, k, dd, enc, picked[i], (*failures)[k])) continue;
-        StreamMgr_print_output(streams, "    %s = %s\n", fn.names[k].c_str(), "TRUE");
+        if (batch) {
+          text += "    ";
+          text += fn.names[k];
+          text += " = TRUE\n";
+        }
+        else {
+          StreamMgr_print_output(streams, "    %s = %s\n", fn.names[k].c_str(), "TRUE");
+        }
         ++order;
       }
-    if (order == 0) StreamMgr_print_output(streams, "    [cut set with no variables]\n");
-    if (order > 1000)
+    if (order == 0) {
+      if (batch)
+        text += "    [cut set with no variables]\n";
+      else
+        StreamMgr_print_output(streams, "    [cut set with no variables]\n");
+    }
+    if (order > 1000) {
+      flush();
       StreamMgr_print_output(streams, "\nWarning: prime implicants with order > %d\n\n", 1000);
+    }
     else
       ++stats[order];
+    if (trace_kind != 0 && failures != nullptr) flush();
     if (trace_kind == 7 && failures != nullptr) {
       if (sa_zolv_trace_for_ltl_event(env, tle, picked[i], *failures, static_cast<int>(i + 1), prefix) != 0)
         result = 1;
@@ -342,6 +375,7 @@ int show_failure_states(TamrixEnv_ptr env, node_ptr tle, bdd_ptr states, const s
         result = 1;
     }
   }
+  flush();
   StreamMgr_print_output(streams, "\n");
   if (result == 0 && picked_out != nullptr) picked_out->swap(picked);
   return result;

@@ -2,6 +2,7 @@
 // against truth tables of the operands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -19,6 +20,24 @@ class KddCubeTest : public kddtest::KddTest {
   KddNode* x(int i) { return var(i); }
   KddNode* nx(int i) { return Kdd_Not(var(i)); }
   KddNode* AND(KddNode* a, KddNode* b) { return keep(Kdd_bddAnd(m, a, b)); }
+  // Kdd_PickAllTerms of f over vars (its support among them) lists each
+  // minterm of f over vars once: distinct, single minterms in f, all of them.
+  void expect_all_minterms(KddNode* f, std::vector<KddNode*> vars) {
+    const int n = static_cast<int>(vars.size());
+    const double want = Kdd_CountMinterm(m, f, n);
+    std::vector<KddNode*> out(static_cast<size_t>(want) + 1, nullptr);
+    ASSERT_EQ(Kdd_PickAllTerms(m, f, vars.data(), n, out.data(), static_cast<int>(want)), 0);
+    std::vector<KddNode*> seen;
+    for (KddNode* r : out) {
+      if (r == nullptr) break;
+      held.push_back(r);
+      EXPECT_TRUE(Kdd_bddLeq(m, r, f));
+      EXPECT_EQ(Kdd_CountMinterm(m, r, n), 1.0);
+      EXPECT_EQ(std::find(seen.begin(), seen.end(), r), seen.end());
+      seen.push_back(r);
+    }
+    EXPECT_EQ(static_cast<double>(seen.size()), want);
+  }
   KddNode* OR(KddNode* a, KddNode* b) { return keep(Kdd_bddOr(m, a, b)); }
   std::string capture_err(const std::function<void()>& body) {
     char* buf = nullptr;
@@ -107,26 +126,18 @@ TEST_F(KddCubeTest, PickAllTerms) {
   EXPECT_EQ(result[1], Kdd_bddAnd(m, x(0), nx(1)));
   for (int i = 0; i < 2; i++) held.push_back(result[i]);
   // All minterms of f over three variables, each exactly once, all in f.
-  KddNode* f = OR(AND(x(0), x(2)), nx(1));
-  KddNode* v3[] = {x(0), x(1), x(2)};
-  KddNode* out[8] = {};
-  ASSERT_EQ(Kdd_PickAllTerms(m, f, v3, 3, out, 8), 0);
-  std::vector<bool> seen(8, false);
-  int written = 0;
-  for (KddNode* r : out) {
-    if (r == nullptr) break;
-    held.push_back(r);
-    written++;
-    EXPECT_TRUE(Kdd_bddLeq(m, r, f));
-    EXPECT_EQ(Kdd_CountMinterm(m, r, 3), 1.0);
-    auto t = kddtest::table(m, r, 3);
-    for (int a = 0; a < 8; a++)
-      if (t[a]) {
-        EXPECT_FALSE(seen[a]);
-        seen[a] = true;
-      }
-  }
-  EXPECT_EQ(written, static_cast<int>(Kdd_CountMinterm(m, f, 3)));
+  expect_all_minterms(OR(AND(x(0), x(2)), nx(1)), {x(0), x(1), x(2)});
+}
+
+// Variables given out of level order (levels shuffled too): the same
+// minterms, each exactly once, each a full minterm of f.
+TEST_F(KddCubeTest, PickAllTermsInAnyVariableOrder) {
+  int perm[] = {3, 0, 5, 1, 4, 2};
+  ASSERT_EQ(Kdd_ShuffleHeap(m, perm), 1);
+  KddNode* f = OR(AND(x(0), nx(3)), AND(x(5), OR(x(1), nx(4))));
+  expect_all_minterms(f, {x(4), x(0), x(5), x(1), x(3)});
+  expect_all_minterms(f, {x(5), x(4), x(3), x(1), x(0)});
+  expect_all_minterms(f, {x(1), x(0), x(3), x(5), x(4)});
 }
 
 TEST_F(KddCubeTest, PickAllTermsErrors) {

@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "kdd_test_util.h"
@@ -75,18 +76,14 @@ TEST(KddInit, InitialSlotsArePowersOfTwoOfAtLeastEight) {
   }
 }
 
-// A subtable doubles on the insertion after it holds KDD_MAX_CHAIN nodes
-// per bucket (none dead); each old chain splits into two sorted chains and
-// every node is found again.
-TEST(KddTable, FullSubtableDoublesAndKeepsChainsSorted) {
-  KddManager* m = make_manager(12, 1 << 24, 256);
-  ASSERT_NE(m, nullptr);
-  // Distinct functions of the variables below level 0 as children.
+// count distinct referenced functions (regular, not constant) of the
+// variables 1..last, as children for nodes of index 0.
+std::vector<KddNode*> distinct_functions(KddManager* m, size_t count, int last) {
   std::vector<KddNode*> g;
-  for (unsigned k = 1; g.size() < 40; k++) {
+  for (unsigned k = 1; g.size() < count; k++) {
     KddNode* f = Kdd_ReadLogicFalse(m);
     Kdd_Ref(f);
-    for (int v = 1; v < 12; v++) {
+    for (int v = 1; v <= last; v++) {
       if (((k * 2654435761u) >> v) & 1) {
         KddNode* h = Kdd_bddXor(m, f, Kdd_bddIthVar(m, v));
         Kdd_Ref(h);
@@ -101,6 +98,17 @@ TEST(KddTable, FullSubtableDoublesAndKeepsChainsSorted) {
     }
     g.push_back(f);
   }
+  return g;
+}
+
+// A subtable doubles on the insertion after it holds KDD_MAX_CHAIN nodes
+// per bucket (none dead); each old chain splits into two sorted chains and
+// every node is found again.
+TEST(KddTable, FullSubtableDoublesAndKeepsChainsSorted) {
+  KddManager* m = make_manager(12, 1 << 24, 256);
+  ASSERT_NE(m, nullptr);
+  // Distinct functions of the variables below level 0 as children.
+  std::vector<KddNode*> g = distinct_functions(m, 40, 11);
   KddSubtable* sub = &m->subtables[0];
   std::vector<KddNode*> made;
   unsigned limit = KDD_MAX_CHAIN * 256;
@@ -132,6 +140,56 @@ TEST(KddTable, FullSubtableDoublesAndKeepsChainsSorted) {
     }
   }
   EXPECT_EQ(count, sub->keys);
+  for (KddNode* n : made) Kdd_RecursiveDeref(m, n);
+  for (KddNode* f : g) Kdd_RecursiveDeref(m, f);
+  EXPECT_EQ(Kdd_CheckZeroRef(m), 0);
+  Kdd_Quit(m);
+}
+
+// Variables made after the manager (at the bottom or at a level) start with
+// small subtables, counted in the total as full ones (the collection
+// threshold follows the total); one that fills doubles as often as it needs
+// and every node is found again.
+TEST(KddTable, LaterVariablesStartSmallAndGrow) {
+  KddManager* m = make_manager(0, 1 << 24, 256);
+  ASSERT_NE(m, nullptr);
+  ASSERT_NE(Kdd_bddIthVar(m, 10), nullptr);
+  ASSERT_NE(Kdd_bddNewVarAtLevel(m, 0), nullptr);
+  auto total = [&] {
+    unsigned s = m->constants.slots;
+    for (int l = 0; l < m->size; l++) s += std::max(m->subtables[l].slots, m->initSlots);
+    return s;
+  };
+  for (int l = 0; l < m->size; l++) EXPECT_EQ(m->subtables[l].slots, KDD_FRESH_SLOTS) << l;
+  EXPECT_EQ(Kdd_ReadSlots(m), 256u + 12 * 256u);
+  EXPECT_EQ(Kdd_ReadSlots(m), total());
+  // One projection node per variable: the bucket statistics read the
+  // counted total (the lacking slots are empty).
+  unsigned used = 0;
+  for (unsigned j = 0; j < m->constants.slots; j++) used += m->constants.buckets[j] != nullptr;
+  EXPECT_DOUBLE_EQ(Kdd_ReadUsedSlots(m), (used + 12.0) / Kdd_ReadSlots(m));
+  double empty = 256.0 * std::exp(-static_cast<double>(m->constants.keys) / 256);
+  for (int l = 0; l < m->size; l++) empty += 16.0 * std::exp(-1.0 / 16) + (256 - 16);
+  EXPECT_NEAR(Kdd_ExpectedUsedSlots(m), 1 - empty / Kdd_ReadSlots(m), 1e-12);
+
+  // Distinct functions of the variables below index 0 (index 11 sits above
+  // it) as children of index 0's nodes.
+  std::vector<KddNode*> g = distinct_functions(m, 30, 10);
+  std::vector<KddNode*> made;
+  for (KddNode* a : g)
+    for (KddNode* b : g) {
+      if (a == b) continue;
+      KddNode* n = kddUniqueInter(m, 0, a, Kdd_Not(b));
+      ASSERT_NE(n, nullptr);
+      Kdd_Ref(n);
+      made.push_back(n);
+    }
+  KddSubtable* sub = &m->subtables[m->perm[0]];
+  EXPECT_GE(sub->slots * KDD_MAX_CHAIN + 1, sub->keys);
+  EXPECT_GT(sub->slots, 16 * KDD_FRESH_SLOTS);
+  EXPECT_EQ(sub->maxKeys, KDD_MAX_CHAIN * sub->slots);
+  EXPECT_EQ(Kdd_ReadSlots(m), total());
+  for (KddNode* n : made) EXPECT_EQ(kddUniqueInter(m, 0, n->thenChild, n->elseChild), n);
   for (KddNode* n : made) Kdd_RecursiveDeref(m, n);
   for (KddNode* f : g) Kdd_RecursiveDeref(m, f);
   EXPECT_EQ(Kdd_CheckZeroRef(m), 0);
