@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <iosfwd>
 #include <map>
 #include <string>
@@ -179,8 +180,11 @@ class Solver {
   void build_range_implication_reason(const Equation& row, int kind, std::vector<int>* reason, proof::Proof** proof);
 
   // Models: the concrete rational values of a successful check, keeping
-  // apart what differs as delta-rationals and every model equation.
-  void build_model(const std::vector<Equation>& eqs);
+  // apart what differs as delta-rationals and every model equation. The
+  // variables `held` names keep their current values (the integer ones of
+  // the integer layer: the placement's infinitesimal steps would move them
+  // off the integers).
+  void build_model(const std::vector<Equation>& eqs, const std::function<bool(int)>& held = nullptr);
   void adjust_model_for_disequalities(const std::vector<Equation>& eqs, std::vector<int>& pushed);
   void adjust_model_for_disequalities(std::vector<int>& pushed, const DNumber& step);
   bool get_value(int x, QNumber* out) const;

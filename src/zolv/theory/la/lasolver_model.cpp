@@ -2,6 +2,7 @@
 // model equations kept apart), abstract values, and bound deduction.
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <cstdio>
 #include <map>
 
@@ -209,13 +210,36 @@ void Solver::adjust_model_for_disequalities(const std::vector<Equation>& eqs, st
   }
 }
 
-void Solver::build_model(const std::vector<Equation>& eqs)
+void Solver::build_model(const std::vector<Equation>& eqs, const std::function<bool(int)>& held)
 {
   model_values_.clear();
   scratch_vars_.clear();
-  adjust_model_for_disequalities(eqs, scratch_vars_);
   std::size_t n = var_bounds_.size();
   if (cur_beta_.size() < n) cur_beta_.resize(n);
+  // A held variable gets both bounds at its value for the placement, in an
+  // element of no constraint. The placement's failed checks build no
+  // proofs: their conflicts are dropped, and a cached proof must not stand
+  // for a bound that was never asserted.
+  std::vector<int> held_vars;
+  if (held) {
+    for (std::size_t i = 0; i < n; ++i) {
+      int v = static_cast<int>(i);
+      if (tableau_.is_eliminated(v) || !held(v)) continue;
+      var_bounds_[v].push_bounds(-1, true, cur_beta_[v], cur_beta_[v]);
+      held_vars.push_back(v);
+    }
+  }
+  const bool saved_proofs = proofs_enabled_;
+  if (!held_vars.empty()) proofs_enabled_ = false;
+  try {
+    adjust_model_for_disequalities(eqs, scratch_vars_);
+  } catch (...) {
+    proofs_enabled_ = saved_proofs;
+    for (int v : scratch_vars_) var_bounds_[v].pop_top();
+    for (int v : held_vars) var_bounds_[v].pop_top();
+    throw;
+  }
+  proofs_enabled_ = saved_proofs;
   QNumber delta;
   bool have_delta = false;
   auto candidate = [&](const QNumber& c) {
@@ -236,6 +260,7 @@ void Solver::build_model(const std::vector<Equation>& eqs)
   if (!have_delta) delta = QNumber(1l);
   for (int v : scratch_vars_) var_bounds_[v].pop_top();
   scratch_vars_.clear();
+  for (int v : held_vars) var_bounds_[v].pop_top();
 
   std::map<DNumber, int, DLess> groups;
   for (std::size_t i = 0; i < n; ++i) groups.emplace(cur_beta_[static_cast<int>(i)], static_cast<int>(i));
@@ -412,14 +437,9 @@ bool Solver::try_range_implications(int x)
   const std::vector<int>& ids = var_constraints_[x];
   // Without a candidate constraint on x the row can imply nothing and find
   // no conflict: its sums are not needed (most rows once their atoms are
-  // assigned). Debug output and the report of a row without other
-  // variables stay as they are.
-  if (verbosity_ == 0 && !std::any_of(ids.begin(), ids.end(), [&](int d) { return candidate_for_deduction(record(d)); })) {
-    const auto& cs = row.coeffs();
-    if (cs.empty() || (cs.size() == 1 && cs[0].var == x))
-      std::printf("ERROR: Equation is: %s\n", row.to_str(true).c_str());
+  // assigned). Debug output stays as it is.
+  if (verbosity_ == 0 && !std::any_of(ids.begin(), ids.end(), [&](int d) { return candidate_for_deduction(record(d)); }))
     return true;
-  }
   DNumber x_upper, x_lower;
   bool up_inf = false, lo_inf = false;
   bool others = false;
@@ -446,11 +466,10 @@ bool Solver::try_range_implications(int x)
     }
     if (up_inf && lo_inf) break;
   }
-  if (!others) {
-    std::printf("ERROR: Equation is: %s\n", row.to_str(true).c_str());
-    // No reason can carry a proof of an implication from such a row.
-    if (proofs_enabled_) return true;
-  }
+  // A row of x alone fixes x at 0, and an implication from it would have no
+  // reason at all (nor a proof): the check meets x's bounds against the row
+  // by itself, so nothing is deduced here.
+  if (!others) return true;
   if (up_inf && lo_inf) return true;
   if (up_inf) x_upper = DNumber::plus_inf;
   if (lo_inf) x_lower = DNumber::minus_inf;

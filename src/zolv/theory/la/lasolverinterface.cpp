@@ -541,6 +541,20 @@ bool LaSolverInterface::check(bool approx)
         }
       }
     }
+    // An integral model that meets an unsplit disequality exactly is no
+    // model: the equality is split, and its lemma sends the search to one
+    // strict side, where the integer layer sees the step.
+    if (r && !approx && laz_ && !has_lemmas()) {
+      for (int d : laz_->unplaced_disequalities()) {
+        const Term* e = mapper_.constraint_to_lit(d).atom();
+        if (!e || !d_mgr->is_equality(e->get_symbol(), nullptr) || !is_numeric(e->get_child(0))) continue;
+        // Each once: the split lemma stays, and its sides are seen.
+        if (!strict_splits_.insert(e).second) continue;
+        split_info_[e] = SPLIT;
+        eqs_to_split_.push_back(e);
+        break;
+      }
+    }
     if (r && !approx && nonlinear_check && !mapper_.nonlinear_vars_.empty()) {
       // The model of the integer layer exists only once it is integral; a
       // final answer whose products cannot be checked is no answer either.
@@ -749,9 +763,12 @@ TheorySolver::LemmaInfo LaSolverInterface::get_lemma(std::vector<TheoryLit>& out
   const Term* le1 = d_mgr->make_leq(a, b);
   const Term* le2 = d_mgr->make_leq(b, a);
   d_mgr->enable_simplifications(simp);
+  // The sides of a split the integer layer asked for are constraints of
+  // their own there: it must see the strict side.
+  const bool strict = strict_splits_.find(e) != strict_splits_.end();
   for (const Term* le : {le1, le2})
     if (!mapper_.is_mapped(le)) {
-      split_atoms_.insert(TheoryLit(le, false));
+      if (!strict) split_atoms_.insert(TheoryLit(le, false));
       split_info_[le] = reinterpret_cast<SplitInfo>(e);
     }
   out = {TheoryLit(e, false), TheoryLit(le1, true), TheoryLit(le2, true)};

@@ -130,6 +130,8 @@ class LaSolverInterface : public TheorySolver {
   std::vector<int> level_sizes_;
   int level_size_ = 0;
   hsh::HashMap<const Term*, SplitInfo> split_info_;
+  // Equalities split because an integral model met their disequality.
+  hsh::HashSet<const Term*> strict_splits_;
   bool has_int_ = false;
   bool last_check_sat_ = true;
   hsh::HashMap<int, Expl> expls_;

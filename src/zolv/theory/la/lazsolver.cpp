@@ -701,8 +701,19 @@ lbool Solver::run_internal_bb(const hsh::HashSet<TheoryLit>& split_atoms, bool a
 void Solver::build_model(const std::vector<la::Equation>& eqs)
 {
   if (model_state_ == 0) throw Exception("unexpected call to laz::Solver::build_model()");
+  // The integer variables keep the integral values the check found: the
+  // rational model moves values by infinitesimal steps to place the
+  // disequalities and keep the model equations apart.
+  auto held_in = [&](la::Solver* s, int limit) {
+    return [this, s, limit](int v) {
+      if (limit >= 0 && v >= limit) return false;
+      if (!is_int_var(v) && !dioph_.is_artificial_var(v)) return false;
+      const la::DNumber d = s->value(v);
+      return sgn(d.k()) == 0 && d.q().is_integer();
+    };
+  };
   if (model_state_ == 2) {
-    la_solver_->build_model(eqs);
+    la_solver_->build_model(eqs, held_in(la_solver_, -1));
     return;
   }
   // State 1 keeps the substitutions its check took.
@@ -748,10 +759,10 @@ void Solver::build_model(const std::vector<la::Equation>& eqs)
     model_eqs.push_back(std::move(r));
   }
   if (!private_model) {
-    la_solver_->build_model(model_eqs);
+    la_solver_->build_model(model_eqs, held_in(la_solver_, -1));
     return;
   }
-  bb_simplex_->build_model(model_eqs);
+  bb_simplex_->build_model(model_eqs, held_in(bb_simplex_, bb_var_limit_));
   compute_redundancy_values([&](int w, DNumber* d) {
     QNumber q;
     if (!bb_model_value(w, &q)) return false;
@@ -946,6 +957,39 @@ bool Solver::get_abstract_model_value(int var, DNumber* value)
   }
   *value = v;
   return true;
+}
+
+std::vector<int> Solver::unplaced_disequalities()
+{
+  std::vector<int> out;
+  if (model_state_ == 0 || la_solver_->asserted_diseqs_.empty()) return out;
+  auto met = [](la::Solver* s, int d, const la::DNumber& v) { return la::cmp(v, s->constraint(d)->bound, true) == 0; };
+  if (model_state_ == 3) {
+    // The private simplex builds the model from its own (simplified)
+    // constraints: one of its disequalities met exactly names no atom, so
+    // every disequality of the main simplex is a candidate, the ones met in
+    // its own values first.
+    bool any = false;
+    for (int d : bb_simplex_->asserted_diseqs_) {
+      la::DNumber v;
+      int x = bb_simplex_->constraint(d)->var;
+      if (bb_simplex_->get_abstract_value(x, &v) && met(bb_simplex_, d, v)) any = true;
+    }
+    if (!any) return out;
+    for (int pass = 0; pass < 2; ++pass)
+      for (int d : la_solver_->asserted_diseqs_) {
+        la::DNumber v;
+        bool m = la_solver_->get_abstract_value(la_solver_->constraint(d)->var, &v) && met(la_solver_, d, v);
+        if (m == (pass == 0)) out.push_back(d);
+      }
+    return out;
+  }
+  for (int d : la_solver_->asserted_diseqs_) {
+    la::DNumber v;
+    if (!get_abstract_model_value(la_solver_->constraint(d)->var, &v)) v = la::DNumber();
+    if (met(la_solver_, d, v)) out.push_back(d);
+  }
+  return out;
 }
 
 bool Solver::equal_in_model(int a, int b)

@@ -175,6 +175,11 @@ class Solver {
   void build_abstract_model(const hsh::HashSet<const Term*>& interface_terms, bool allow_mutation = true);
   bool get_abstract_model_value(int var, la::DNumber* value);
   bool equal_in_model(int a, int b);
+  // The main simplex's disequalities that the integral model meets exactly.
+  // The rational model would keep them apart by an infinitesimal step, which
+  // moves the integer variables behind them off the integers: such a
+  // disequality needs its split into two strict sides.
+  std::vector<int> unplaced_disequalities();
 
   bool is_int_var(int var) const;
   std::uint64_t next_random();

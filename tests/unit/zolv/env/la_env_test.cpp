@@ -697,6 +697,51 @@ TEST(LraEnvironment, IntegerAtomsOverTheRationals)
   EXPECT_EQ(decide(tm, {tm.make_leq(tm.make_number(3), i), tm.make_leq(i, tm.make_number(2))}, {i}, o).verdict, 0);
 }
 
+// A rational disequality kept whole (no split) over a variable tied to an
+// integer: the rational model keeps it apart by an infinitesimal step, which
+// an integer cannot take. With lo <= 2i <= hi the relaxation starts off the
+// integers, and the integer search's model may meet the disequality: the
+// answer must still give i an integral value that avoids it, or be unsat.
+TEST(LraEnvironment, WholeDisequalityOverAnIntegerGetsAnIntegralModel)
+{
+  TermManager tm;
+  const Term* i = tm.make_constant(tm.make_symbol("i", tm.get_int_type()));
+  const Term* x = tm.make_constant(tm.make_symbol("x", tm.get_real_type()));
+  auto n = [&](long k) { return tm.make_number(k); };
+  const Term* two_i = tm.make_times(n(2), i);
+  struct Case {
+    long lo, hi, avoid;
+    bool sat;
+  } cases[] = {{-1, 3, 0, true}, {-3, 1, 0, true}, {1, 5, 1, true}, {-1, 1, 0, false}, {-5, 5, 0, true}};
+  for (bool proofs : {false, true})
+    for (const Case& c : cases) {
+      Options o;
+      o.split = false;
+      o.proofs = proofs;
+      const std::string what = std::to_string(c.lo) + " <= 2i <= " + std::to_string(c.hi) + ", x = i, x != " +
+                               std::to_string(c.avoid) + (proofs ? ", proofs" : "");
+      Outcome r;
+      try {
+        r = decide(tm,
+                   {tm.make_leq(x, i), tm.make_leq(i, x), tm.make_not(tm.make_equal(x, n(c.avoid))),
+                    tm.make_leq(n(c.lo), two_i), tm.make_leq(two_i, n(c.hi))},
+                   {i, x}, o);
+      } catch (const zolv::Exception& e) {
+        ADD_FAILURE() << what << ": " << e.what();
+        continue;
+      }
+      ASSERT_EQ(r.verdict, c.sat ? 1 : 0) << what;
+      if (!c.sat) continue;
+      QNumber vi, vx;
+      ASSERT_TRUE(tm.is_number(r.model[i]->get_symbol(), &vi)) << what;
+      ASSERT_TRUE(tm.is_number(r.model[x]->get_symbol(), &vx)) << what;
+      EXPECT_TRUE(vi.is_integer()) << what << ": i = " << vi.to_str();
+      EXPECT_EQ(vi, vx) << what;
+      EXPECT_NE(vx, QNumber(c.avoid)) << what;
+      EXPECT_TRUE(QNumber(c.lo) <= vi * QNumber(2l) && vi * QNumber(2l) <= QNumber(c.hi)) << what;
+    }
+}
+
 // An atom the mapper cannot read ends the check with the mapper's message;
 // the environment then answers the next problem as a fresh one.
 TEST(LraEnvironment, MapperErrorsLeaveTheEnvironmentUsable)

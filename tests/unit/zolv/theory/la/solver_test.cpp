@@ -315,6 +315,35 @@ TEST(SimplexCheck, DisequalitiesOnlyInTheCompleteCheck)
   EXPECT_EQ(q.s.var_bounds_[1].depth(), 3u);
 }
 
+// A row of its basic variable alone (s = 0): range deduction takes nothing
+// from it and prints nothing; the check itself meets s's bounds against 0.
+TEST(SimplexDeduction, RowWithoutOtherVariables)
+{
+  for (bool proofs : {false, true}) {
+    for (bool feasible : {true, false}) {
+      Rig r(proofs);
+      r.s.deduction_level_ = 2;
+      r.slack(5, {});
+      r.bound(1, 5, L, DNumber(feasible ? -1 : 1, 0));
+      r.bound(2, 5, U, DNumber(3, 0));
+      r.bound(3, 5, L, DNumber(2, 0));
+      ASSERT_TRUE(r.s.push_constraint(2));
+      testing::internal::CaptureStdout();
+      EXPECT_TRUE(r.s.try_range_implications(5));
+      EXPECT_EQ(r.s.num_implications_, 0u);
+      bool ok = r.s.push_constraint(1) && r.s.check(false);
+      EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "proofs " << proofs;
+      EXPECT_EQ(ok, feasible) << "proofs " << proofs;
+      if (feasible) {
+        EXPECT_EQ(r.s.value(5), DNumber(0, 0));
+      } else {
+        EXPECT_EQ(r.s.conflict_, (std::vector<int>{1}));
+        if (proofs) r.expect_refuted();
+      }
+    }
+  }
+}
+
 TEST(SimplexStats, EmptyTableauAndTwoRows)
 {
   Solver empty(false, 0);
