@@ -507,6 +507,8 @@ bool ArraySolverLOD::check(bool approx)
   }
   egraph->push_checkpoint();
   reached.clear();
+  joined_classes.clear();
+  lifting_writes.clear();
   queue.clear();
   read_terms.clear();
   for (auto& [r, atoms] : read_atoms) read_terms.push_back(r);
@@ -562,6 +564,68 @@ bool ArraySolverLOD::check(bool approx)
   return true;
 }
 
+bool ArraySolverLOD::joined(const Term* t)
+{
+  // Some other array shares t's class in either E-graph, so a read at t
+  // passes on to it.
+  auto in_class = [&](euf::Solver* g) {
+    if (!g || !g->has_node(t)) return false;
+    const Term* r = g->get_representative(t);
+    if (r != t) return true;
+    auto k = joined_classes.find(r);
+    if (k != joined_classes.end()) return k->second;
+    std::vector<const Term*> members;
+    g->get_congruence_class(r, members);
+    bool many = members.size() > 1;
+    joined_classes[r] = many;
+    return many;
+  };
+  return in_class(egraph) || in_class(euf->get_solver());
+}
+
+bool ArraySolverLOD::lifts_reads(const Term* w)
+{
+  // A read of b passed up to w = write(b, i, v) at another index meets
+  // there only reads that go down to b at that index and meet it at b
+  // anyway; it matters only when w, or a write above it, shares a class
+  // with another array. Lifting every read regardless cost quadratic time
+  // and memory on long store chains. Worked out once per term and check
+  // (the classes are fixed once the array equalities are in).
+  auto known = lifting_writes.find(w);
+  if (known != lifting_writes.end()) return known->second;
+  std::vector<std::pair<const Term*, bool>> stack{{w, false}};
+  while (!stack.empty()) {
+    auto [x, expanded] = stack.back();
+    if (lifting_writes.find(x) != lifting_writes.end()) {
+      stack.pop_back();
+      continue;
+    }
+    auto parents = write_parents.find(x);
+    if (!expanded) {
+      stack.back().second = true;
+      if (joined(x)) {
+        lifting_writes[x] = true;
+        stack.pop_back();
+        continue;
+      }
+      if (parents != write_parents.end())
+        for (const Term* p : parents->second)
+          if (lifting_writes.find(p) == lifting_writes.end()) stack.push_back({p, false});
+      continue;
+    }
+    stack.pop_back();
+    bool any = false;
+    if (parents != write_parents.end())
+      for (const Term* p : parents->second) {
+        auto k = lifting_writes.find(p);
+        // A parent still open is on a cycle through x: counted as lifting.
+        if (k == lifting_writes.end() || k->second) any = true;
+      }
+    lifting_writes[x] = any;
+  }
+  return lifting_writes[w];
+}
+
 bool ArraySolverLOD::check_queue()
 {
   while (!queue.empty()) {
@@ -575,6 +639,8 @@ bool ArraySolverLOD::check_queue()
       if (!egraph->has_node(q)) egraph->tell_atom(q);
       egraph->push_constraint(q, true);
       egraph->check();
+      joined_classes.clear();
+      lifting_writes.clear();
       const Term* b = q->get_child(0);
       const Term* c = q->get_child(1);
       for (int side = 0; side < 2; ++side) {
@@ -612,7 +678,7 @@ bool ArraySolverLOD::check_queue()
     auto parents = write_parents.find(b);
     if (parents != write_parents.end())
       for (const Term* w2 : parents->second)
-        if (compute_model_value(w2->get_child(1)) != v) queue.push_back({r, w2, b, UP});
+        if (compute_model_value(w2->get_child(1)) != v && lifts_reads(w2)) queue.push_back({r, w2, b, UP});
     if (egraph->has_node(b)) {
       std::vector<const Term*> members;
       egraph->get_congruence_class(b, members);

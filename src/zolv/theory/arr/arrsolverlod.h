@@ -84,6 +84,8 @@ class ArraySolverLOD {
   const Term* non_read_member(const Term* t);
   void assign_term_levels(const std::vector<const Term*>& reads);
   bool check_queue();
+  bool joined(const Term* t);
+  bool lifts_reads(const Term* w);
   void calculate_reason(ToCheck t, std::vector<const Term*>& eqs, std::vector<const Term*>& idxs);
   void read_over_read_lemma(const ToCheck& x, const ToCheck& t);
   void const_lemma(const ToCheck& t);
@@ -115,6 +117,10 @@ class ArraySolverLOD {
   hsh::HashMap<const Term*, std::uint64_t> const_refs;
   hsh::HashMap<const Term*, const Term*> const_roots;
   hsh::HashMap<const Term*, std::int32_t> term_levels;
+  // Per check: classes holding more than one array, by representative;
+  // writes a read of their base must be passed up to.
+  hsh::HashMap<const Term*, bool> joined_classes;
+  hsh::HashMap<const Term*, bool> lifting_writes;
   std::vector<std::pair<const Term*, const Term*>> pending_ext_lemmas;
   std::vector<TheoryLit> trail;
   unsigned long num_levels = 0;

@@ -624,6 +624,88 @@ TEST(ArrayModels, SumsOverReadsAreDecidedInBothModes)
     EXPECT_EQ(z3[k], labels[k].substr(labels[k].rfind(' ') + 1)) << labels[k];
 }
 
+// Reads of a base reach the write above it only where that write, or one
+// above it, is equal to another array: the cases that need the upward
+// pass, and those that meet without it.
+TEST(ArrayModels, ReadsPassUpToWritesHeldEqual)
+{
+  struct Case {
+    const char* label;
+    int want;
+  };
+  const Case cases[] = {
+      {"store(a, i, 5) = store(b, i, 5), a[j] != b[j], j != i", 0},
+      {"store(store(a, i, 5), k, 6) = store(store(b, i, 5), k, 6), a[j] != b[j], j != i, j != k", 0},
+      {"store(store(a, i, 5), k, 6) = store(store(b, i, 5), k, 6), a[j] != b[j], j != i", 1},
+      {"c = store(store(a, i, 5), k, 6), c[j] != a[j], j != i, j != k", 0},
+      {"f(store(a, i, 5)) != f(store(b, i, 5)), a[j] = b[j] for j != i, a[i] != b[i]", 1},
+      {"p ? store(a, i, 5) : b = store(b, i, 5), p, a[j] != b[j], j != i", 0},
+  };
+  std::string script;
+  std::vector<std::string> want;
+  for (int mode : {0, 1}) {
+    for (std::size_t c = 0; c < sizeof(cases) / sizeof(cases[0]); ++c) {
+      Configuration cfg;
+      cfg.theory.arr.mode = mode;
+      cfg.model_generation = true;
+      Environment env(&cfg);
+      TermManager* m = env.get_term_manager();
+      const DataType* I = m->get_int_type();
+      const DataType* A = m->get_array_type(I, I);
+      auto var = [&](const char* n, const DataType* t) { return m->make_constant(m->make_symbol(n, t)); };
+      const Term *a = var("a", A), *b = var("b", A), *cc = var("c", A);
+      const Term *i = var("i", I), *j = var("j", I), *k = var("k", I);
+      const Term* p = var("p", m->get_bool_type());
+      auto num = [&](long n) { return m->make_number(n); };
+      auto rd = [&](const Term* x, const Term* y) { return m->make_array_read(x, y); };
+      auto wr = [&](const Term* x, const Term* y, const Term* v) { return m->make_array_write(x, y, v); };
+      auto eq = [&](const Term* x, const Term* y) { return m->make_equal(x, y); };
+      auto ne = [&](const Term* x, const Term* y) { return m->make_not(eq(x, y)); };
+      const Symbol* f = m->make_symbol("f", m->get_function_type({A}, I));
+      std::vector<const Term*> parts;
+      switch (c) {
+        case 0: parts = {eq(wr(a, i, num(5)), wr(b, i, num(5))), ne(rd(a, j), rd(b, j)), ne(j, i)}; break;
+        case 1:
+        case 2:
+          parts = {eq(wr(wr(a, i, num(5)), k, num(6)), wr(wr(b, i, num(5)), k, num(6))), ne(rd(a, j), rd(b, j)),
+                   ne(j, i)};
+          if (c == 1) parts.push_back(ne(j, k));
+          break;
+        case 3: parts = {eq(cc, wr(wr(a, i, num(5)), k, num(6))), ne(rd(cc, j), rd(a, j)), ne(j, i), ne(j, k)}; break;
+        case 4: {
+          const Term* fa = m->make_term(f, {wr(a, i, num(5))});
+          const Term* fb = m->make_term(f, {wr(b, i, num(5))});
+          parts = {ne(fa, fb), ne(rd(a, i), rd(b, i)), eq(rd(a, j), rd(b, j))};
+          break;
+        }
+        default:
+          parts = {eq(m->make_term_ite(p, wr(a, i, num(5)), b), wr(b, i, num(5))), p, ne(rd(a, j), rd(b, j)),
+                   ne(j, i)};
+          break;
+      }
+      const Term* g = parts[0];
+      for (std::size_t n = 1; n < parts.size(); ++n) g = m->make_and(g, parts[n]);
+      env.assert_formula(g);
+      std::string label = std::string(cases[c].label) + " mode " + std::to_string(mode);
+      int answer = env.check();
+      EXPECT_EQ(answer, cases[c].want) << label;
+      // The evaluator has no functions: case 4 only by its verdict.
+      if (answer == 1 && c != 4) {
+        std::map<const Term*, const Term*> model;
+        for (const Term* v : {a, b, cc, i, j, k, p}) model[v] = env.get_model_value(v);
+        Val holds = eval(m, g, model);
+        EXPECT_TRUE(holds.kind == Val::BOOL && holds.b) << label;
+      }
+      script += env_test::dump_text(env) + "(check-sat)\n(reset)\n";
+      want.push_back(cases[c].want ? "sat" : "unsat");
+    }
+  }
+  if (z3_path().empty()) GTEST_SKIP() << "z3 is not installed";
+  std::vector<std::string> z3 = env_test::z3_answers(script);
+  ASSERT_EQ(z3.size(), want.size());
+  for (std::size_t n = 0; n < z3.size(); ++n) EXPECT_EQ(z3[n], want[n]) << cases[n % (sizeof(cases) / sizeof(cases[0]))].label;
+}
+
 // ---------------------------------------------------------------------------
 // Fixtures over one term manager, the equality solver and the front.
 
