@@ -14,7 +14,7 @@ each tool and its ratio to z3.
   smt-compare.py --driver build/release/tests/unit/zolv/api/smt2_driver
                  [--logics QF_LRA,QF_BV,QF_ABV] [-t SECONDS] [--no-generated]
                  [--bv-modes 0,1,2] [--bv-lazy] [--keep DIR] [--jobs N]
-                 [--base-driver OLD]
+                 [--base-driver OLD] [--bv-arith-seeds K]
 
 With --base-driver every one of our tools runs a second time with that
 driver (tools "base-..."), in the same run, so that before/after figures
@@ -35,7 +35,10 @@ same files):
   QF_BV   bv-distrib-W       a*(b+c) = a*b + a*c at width W (unsat negation)
           bv-arith-W-S       random arithmetic (add, sub, mul, shifts, and,
                              or, xor, udiv, urem) at width W compared with
-                             constants
+                             constants; S runs 1..3, or 1..K with
+                             --bv-arith-seeds K (one heavy-tailed search
+                             in nine files can decide a ratio: more seeds
+                             show whether a gap is the solver's or luck)
   QF_AUFLIA arr-chain-N-sat  a store chain of depth N at symbolic indices
                              over a; a read of it at j equals a's read at j
                              and the chain differs from a (j misses every
@@ -230,7 +233,7 @@ def arr_swap(n, sat):
     return '\n'.join(lines) + '\n'
 
 
-def generated(logic, out_dir):
+def generated(logic, out_dir, arith_seeds=3):
     os.makedirs(out_dir, exist_ok=True)
     files = []
     if logic == 'QF_LRA':
@@ -238,7 +241,8 @@ def generated(logic, out_dir):
         texts += [('lra-clauses-%d-%d' % (n, s), lra_clauses(n, s)) for n in (10, 15, 20) for s in (1, 2)]
     elif logic == 'QF_BV':
         texts = [('bv-distrib-%d' % w, bv_distrib(w)) for w in (8, 12, 16)]
-        texts += [('bv-arith-%d-%d' % (w, s), bv_arith(w, s)) for w in (16, 32, 64) for s in (1, 2, 3)]
+        texts += [('bv-arith-%d-%d' % (w, s), bv_arith(w, s)) for w in (16, 32, 64)
+                  for s in range(1, arith_seeds + 1)]
     elif logic == 'QF_AUFLIA':
         texts = [('arr-chain-%d-%s' % (n, v), arr_chain(n, v == 'sat')) for n in (1000, 3000, 10000)
                  for v in ('sat', 'unsat')]
@@ -265,6 +269,7 @@ def main():
     ap.add_argument('-t', type=int, default=60)
     ap.add_argument('--bv-modes', default='0,1,2')
     ap.add_argument('--bv-lazy', action='store_true')
+    ap.add_argument('--bv-arith-seeds', type=int, default=3, help='seeds per width of the bv-arith family')
     ap.add_argument('--arr-modes', default='0,1', help='"theory.arr.mode" values, one tool each on array logics')
     ap.add_argument('--no-generated', action='store_true')
     ap.add_argument('--keep', help='write the generated files here and keep them')
@@ -294,7 +299,7 @@ def main():
                 if os.path.isdir(extra):
                     files += [os.path.join(extra, n) for n in sorted(os.listdir(extra)) if n.endswith('.smt2')]
             if not a.no_generated:
-                files += generated(logic, os.path.join(tmp, logic))
+                files += generated(logic, os.path.join(tmp, logic), a.bv_arith_seeds)
             if not files:
                 continue
             ours = ['ours'] if 'BV' not in logic else ['ours-m%s' % m for m in a.bv_modes.split(',') if m]
@@ -413,7 +418,8 @@ def main():
                     line += '  ratio to %s %6.2f' % (was, stats[tool][1] / stats[was][1])
                 if tool.startswith('ours-lazy-m'):
                     eager = 'ours-m' + tool[len('ours-lazy-m'):]
-                    if stats[eager][1] > 0:
+                    # Array logics run no eager tool of that name.
+                    if eager in stats and stats[eager][1] > 0:
                         line += '  ratio to %s %6.2f' % (eager, stats[tool][1] / stats[eager][1])
                 print(line)
                 summary.append('%-7s %s' % (logic, line.strip()))

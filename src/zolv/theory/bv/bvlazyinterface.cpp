@@ -430,12 +430,22 @@ bool LazyBVSolverInterface::force_shared_bits(bool with_log)
 
 bool LazyBVSolverInterface::solve_inner()
 {
-  if (d_sat_valid && d_sink->num_clauses() == d_sat_clauses && d_assumptions == d_sat_assumptions) return true;
+  // The last inner model still satisfies every clause: when it also makes
+  // every assumption true it answers this check, which spares a search
+  // that would assign every inner variable again.
+  if (d_sat_valid && d_sink->num_clauses() == d_sat_clauses) {
+    bool holds = true;
+    for (dpll::Lit a : d_assumptions)
+      if (d_inner->get_model_value(dpll::var(a)) != (dpll::sign(a) ? l_False : l_True)) {
+        holds = false;
+        break;
+      }
+    if (holds) return true;
+  }
   // Invalid while searching: a search ended by the termination test leaves
   // no answer behind.
   d_sat_valid = false;
   if (!d_inner->solve(d_assumptions)) return false;
-  d_sat_assumptions = d_assumptions;
   d_sat_clauses = d_sink->num_clauses();
   d_sat_valid = true;
   return true;

@@ -165,9 +165,9 @@ class LazyBVSolverInterface : public TheorySolver, public FpBvCombListener {
   Configuration d_inner_config;
   DpllSolver* d_inner = nullptr;
   std::vector<dpll::Lit> d_assumptions;
-  // The assumptions of the last inner search, when it answered satisfiable
-  // and no clause or backtrack point has changed the inner problem since.
-  std::vector<dpll::Lit> d_sat_assumptions;
+  // The last inner search answered satisfiable and no clause, retraction
+  // or backtrack point has changed the inner problem since: its model is
+  // still a model of the clauses.
   bool d_sat_valid = false;
   std::uint64_t d_sat_clauses = 0;
   std::vector<TheoryLit> d_conflict;

@@ -142,6 +142,52 @@ TEST_P(LazyFixture, RepeatedCheckKeepsTheInnerAnswer)
   EXPECT_GT(inner_checks(), popped);
 }
 
+// A check whose assumptions the last inner model already makes true is
+// answered by that model; one that the model contradicts searches and gets
+// the right answer.
+TEST_P(LazyFixture, CheckAnsweredByTheLastModel)
+{
+  const Term* x = var("x", 5);
+  const Term* y = var("y", 5);
+  const Term* small = tm.make_bv_ult(x, num(10, 5));
+  ASSERT_EQ(bv->tell_atom(small), std::make_pair(true, true));
+  const Term* prod = tm.make_bv_mul(x, y);
+  const Term* odd = tm.make_equal(tm.make_bv_and(prod, num(1, 5)), num(1, 5));
+  ASSERT_EQ(bv->tell_atom(odd), std::make_pair(true, true));
+  bv->new_decision_level();
+  bv->assume(TheoryLit(small));
+  ASSERT_TRUE(bv->check(false));
+  const std::uint64_t vx = value(bv->get_model_value(x));
+  const std::uint64_t vy = value(bv->get_model_value(y));
+  ASSERT_LT(vx, 10u);
+  const bool model_odd = ((vx * vy) & 1) == 1;
+  // The model's own side of the second atom: no search, the same model.
+  bv->new_decision_level();
+  bv->assume(TheoryLit(odd, !model_odd));
+  const std::uint64_t once = inner_checks();
+  EXPECT_TRUE(bv->check(false));
+  EXPECT_EQ(inner_checks(), once);
+  EXPECT_EQ(value(bv->get_model_value(x)), vx);
+  // The other side: a search, and a model on that side.
+  bv->cancel_until(1);
+  bv->new_decision_level();
+  bv->assume(TheoryLit(odd, model_odd));
+  EXPECT_TRUE(bv->check(false));
+  EXPECT_GT(inner_checks(), once);
+  const std::uint64_t wx = value(bv->get_model_value(x));
+  const std::uint64_t wy = value(bv->get_model_value(y));
+  EXPECT_LT(wx, 10u);
+  EXPECT_EQ(((wx * wy) & 1) == 1, !model_odd);
+  // Against the first level's own literal: a conflict, never the old model.
+  bv->cancel_until(1);
+  bv->new_decision_level();
+  bv->assume(TheoryLit(small, true));
+  EXPECT_FALSE(bv->check(false));
+  std::vector<TheoryLit> conflict;
+  bv->get_conflict(conflict);
+  EXPECT_EQ(conflict.size(), 2u);
+}
+
 TEST_P(LazyFixture, LogLinesOfAssumptionsAndChecks)
 {
   zolv::Logger logger;
