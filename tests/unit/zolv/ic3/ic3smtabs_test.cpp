@@ -14,6 +14,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -374,6 +375,39 @@ TEST(Ic3SmtAbs, ParityThroughFloorPredicates)
       EXPECT_EQ(o.stats.at("num_refinements"), "0") << where;
     }
   }
+}
+
+// The floor form of a congruence means the congruence (z3 finds no x
+// telling them apart), and each of its floors gets its two bounds once.
+TEST(Ic3SmtAbs, CongruenceFloorFormAndItsBounds)
+{
+  AbsEngine en(kStep);
+  SmtModelManager& m = en.model();
+  TermManager* tm = en.tm();
+  const Term* x = en.var("x");
+  auto text = [&](const Term* t) { return sm(en.e, zolv_term{const_cast<Term*>(t)}); };
+  for (long k : {2L, 3L, 7L})
+    for (int b : {0, 1, -4}) {
+      const std::string where = "x = " + std::to_string(b) + " mod " + std::to_string(k);
+      const Term* c = tm->make_int_modular_congruence(QNumber(k), x, tm->make_number(b));
+      const Term* f = m.congruence_as_floor(c);
+      ASSERT_TRUE(tm->is_atom(f)) << where;
+      EXPECT_FALSE(m.has_congruences(f)) << where;
+      std::unordered_set<const Term*> done;
+      std::vector<Expr> bounds;
+      m.floor_bounds(f, &done, &bounds);
+      EXPECT_EQ(bounds.size(), 2u) << where;
+      m.floor_bounds(f, &done, &bounds);
+      EXPECT_EQ(bounds.size(), 2u) << where << ": bounds given twice";
+      if (!have_z3()) continue;
+      const std::string q = "(declare-fun x () Int)(assert (not (= " + text(f) + " (= (mod (- x " + std::to_string(b) +
+                            ") " + std::to_string(k) + ") 0))))(check-sat)";
+      EXPECT_EQ(z3(q), std::vector<std::string>{"unsat"}) << where << ": " << q;
+      std::string all = "true";
+      for (Expr e : bounds) all = "(and " + all + " " + text(m.term(e)) + ")";
+      const std::string v = "(declare-fun x () Int)(assert (not " + all + "))(check-sat)";
+      EXPECT_EQ(z3(v), std::vector<std::string>{"unsat"}) << where << ": bounds not valid: " << v;
+    }
 }
 
 TEST(Ic3SmtAbs, RefinementEmptiesTheQueueAndKeepsTheFrames)
