@@ -66,6 +66,7 @@ void IC3SmtAbsInitializer::init(IC3State* s)
   delete abstractor;
   abstractor = nullptr;
   known_predicates.clear();
+  floors_bounded.clear();
   num_predicates = 0;
   abstractor = new SmtAbstractor(model, false);
   refiner = make_refiner();
@@ -95,9 +96,17 @@ void IC3SmtAbsInitializer::add_abstraction_predicates(IC3SatSolver* s, CnfManage
 {
   SmtModelManager* model = smt_of(state);
   num_predicates += static_cast<unsigned>(predicates.size());
+  std::unordered_set<const Term*>& bounded = floors_bounded[s];
+  std::vector<Expr> bounds;
   for (Expr p : predicates) {
     const Expr ph = abstractor->abstract(p, false);
     known_predicates.insert(p);
+    // The back end takes a floor as an integer of its own: its bounds
+    // define it, in every copy the predicate has.
+    bounds.clear();
+    for (Expr f : {p, ph, model->next(p), model->next(p) ? abstractor->abstract(model->next(p), true) : Expr(0)})
+      if (f) model->floor_bounds(model->term(f), &bounded, &bounds);
+    for (Expr b : bounds) s->add_clause(c->clausify(b));
     const SatLit np = c->clausify(AigManager::aig_not(p));
     s->set_important_var(np < 0 ? -np : np, true);
     const SatLit pp = c->clausify(p);

@@ -9,7 +9,9 @@
 // abstraction", TACAS 2014).
 #pragma once
 
+#include <map>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "zolv/ic3/ic3smt.h"
@@ -32,6 +34,8 @@ class IC3SmtAbsInitializer : public IC3SatInitializer {
   SmtAbstractor* abstractor = nullptr;
   SmtAbsRefiner* refiner = nullptr;
   hsh::HashSet<Expr> known_predicates;
+  // Per back end, the floors of predicates whose bounds it was given.
+  std::map<const IC3SatSolver*, std::unordered_set<const Term*>> floors_bounded;
 
  protected:
   // The refiner this engine checks counterexamples with.

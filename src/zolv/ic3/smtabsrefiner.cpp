@@ -377,11 +377,19 @@ void SmtItpAbsRefiner::extract_new_predicates(int m, int g)
   prefix.assign(groups.begin(), groups.end());
   prefix.push_back(g);
   if (const Term* last = env->get_interpolant(prefix)) ex(d_smt->term(abstractor->untime(d_smt->expr(last))));
+  // Integer interpolants may hold floors and congruences: a congruence
+  // is taken in its floor form, and the engine gives the back ends the
+  // bounds that define each floor. A congruence nested elsewhere is left
+  // out: no back end decides it.
   new_predicates.clear();
-  for (Expr a : atom_set)
-    if (predicate_set.find(a) == predicate_set.end() && !d_smt->has_preprocessed_terms(d_smt->term(a)))
-      new_predicates.push_back(a);
+  for (Expr a : atom_set) {
+    const Term* t = d_smt->congruence_as_floor(d_smt->term(a));
+    if (!d_smt->get_term_manager()->is_atom(t) || d_smt->has_congruences(t)) continue;
+    const Expr p = d_smt->expr(t);
+    if (predicate_set.find(p) == predicate_set.end()) new_predicates.push_back(p);
+  }
   zolv::sort(new_predicates, expr_lt);
+  new_predicates.erase(std::unique(new_predicates.begin(), new_predicates.end()), new_predicates.end());
 }
 
 const Term* SmtItpAbsRefiner::create_assumption_label(int k)

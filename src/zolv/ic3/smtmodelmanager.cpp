@@ -36,15 +36,38 @@ SmtModelManager::SmtModelManager(TermManager* tm) : ModelManager(tm) {}
 
 SmtModelManager::~SmtModelManager() = default;
 
-bool SmtModelManager::has_preprocessed_terms(const Term* t) const
+bool SmtModelManager::has_tag(const Term* t, bool floors) const
 {
   bool found = false;
   each_subterm(t, [&](const Term* s) {
     const SymbolTag::tag tag = d_tm->get_tag(s->get_symbol());
-    found = tag == SymbolTag::FLOOR || tag == SymbolTag::INT_MOD_CONGR;
+    found = (floors && tag == SymbolTag::FLOOR) || tag == SymbolTag::INT_MOD_CONGR;
     return !found;
   });
   return found;
+}
+
+const Term* SmtModelManager::congruence_as_floor(const Term* t)
+{
+  QNumber m;
+  if (!d_tm->is_int_modular_congruence(t->get_symbol(), &m)) return t;
+  const Term* d = d_tm->make_plus(t->get_child(0), d_tm->make_times(d_tm->make_number(-1), t->get_child(1)));
+  const Term* q = d_tm->make_floor(d_tm->make_times(d_tm->make_number(QNumber(1L) / m), d));
+  return d_tm->make_equal(d, d_tm->make_times(d_tm->make_number(m), q));
+}
+
+void SmtModelManager::floor_bounds(const Term* t, std::unordered_set<const Term*>* done, std::vector<Expr>* out)
+{
+  std::vector<const Term*> floors;
+  each_subterm(t, [&](const Term* s) {
+    if (d_tm->get_tag(s->get_symbol()) == SymbolTag::FLOOR && done->insert(s).second) floors.push_back(s);
+    return true;
+  });
+  for (const Term* f : floors) {
+    const Term* u = f->get_child(0);
+    out->push_back(expr(d_tm->make_leq(f, u)));
+    out->push_back(AigManager::aig_not(expr(d_tm->make_leq(d_tm->make_plus(f, d_tm->make_number(1)), u))));
+  }
 }
 
 bool SmtModelManager::check_ite(const Term* t) const

@@ -43,7 +43,15 @@ class SmtModelManager : public ModelManager {
   // definitions: the engines' back ends take atoms as they stand, so a
   // floor there would be a free integer and a congruence an atom no theory
   // decides.
-  bool has_preprocessed_terms(const Term* t) const;
+  bool has_preprocessed_terms(const Term* t) const { return has_tag(t, true); }
+  bool has_congruences(const Term* t) const { return has_tag(t, false); }
+  // A congruence atom a = b (mod m) as a - b = m * floor((a - b) / m), which
+  // holds only floors; any other term as it is.
+  const Term* congruence_as_floor(const Term* t);
+  // The bounds floor(u) <= u and not (floor(u) + 1 <= u) of each floor in t
+  // that is not in done (which gains it): a back end given them reads the
+  // floor exactly. They are valid, so they may be asserted anywhere.
+  void floor_bounds(const Term* t, std::unordered_set<const Term*>* done, std::vector<Expr>* out);
   bool is_statevar(Expr e) const override;
   Expr next(Expr e) const override;
   Expr cur(Expr e) const override;
@@ -109,6 +117,8 @@ class SmtModelManager : public ModelManager {
   const Term* kzeno_time_var = nullptr;
 
  protected:
+  // Whether t holds a congruence, or (with floors) a floor.
+  bool has_tag(const Term* t, bool floors) const;
   TermAigSimplifier& d_simpl_mut() const { return const_cast<TermAigSimplifier&>(d_simpl); }
   Expr image(Expr v, bool to_next) const;
   const Term* next_image(const Term* t) const;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -107,7 +108,7 @@ void run_fixture(const System& s, const Row& row, bool rich, std::map<std::strin
     if (row.user_preds) add_user_predicates(e, h);
     ASSERT_EQ(zolv_ic3_init(h, 1), 0) << where << ": " << h.error();
     Outcome o = run(e, h, p);
-    if ((rich || s.name == "even_steps.smt2") && (o.rc == -5 || o.rc == -1)) {
+    if (rich && (o.rc == -5 || o.rc == -1)) {
       (*notes)[s.name + " [" + row.name + "]"] = o.error;
       continue;
     }
@@ -145,12 +146,6 @@ TEST(Ic3SmtAbs, VerdictsEqualModeZeroAndZ3Horn)
     for (auto& [p, want] : s.expect) {
       const std::string where = s.name + " property " + std::to_string(p);
       const int r0 = zolv_ic3_prove(h0, p), r1 = zolv_ic3_prove(h1, p);
-      // Parity needs congruence predicates, which the back ends cannot
-      // take: a refinement failure, never a wrong verdict.
-      if (s.name == "even_steps.smt2" && r1 == -5) {
-        std::printf("note: %s: %s\n", where.c_str(), h1.error().c_str());
-        continue;
-      }
       EXPECT_EQ(r1, r0) << where << ": " << h1.error();
       EXPECT_EQ(r1, want) << where;
       if (!have_z3()) continue;
@@ -348,6 +343,71 @@ TEST(Ic3SmtAbs, UserPredicatesAreChecked)
       EXPECT_NE(h.error().find("predicate is not a Boolean formula over state variables"), std::string::npos);
     }
   }
+}
+
+// Parity is no linear predicate: the refiner meets it as a congruence of
+// an integer interpolant and takes it in floor form, and the back ends get
+// the bounds that define each floor. A user's parity predicate (a floor
+// through mod) proves the system with no refinement; without the bounds
+// the floor is a free integer and the same abstract counterexample comes
+// back. Every invariant is re-checked by z3.
+TEST(Ic3SmtAbs, ParityThroughFloorPredicates)
+{
+  const System s = read_system("even_steps.smt2");
+  for (const char* pred : {"", "(= (mod x 2) 0)"}) {
+    const std::string where = std::string("even_steps with user predicate '") + pred + "'";
+    Env e;
+    Handle plain(e), h(e);
+    ASSERT_EQ(zolv_ic3_from_smtlib2(plain, s.text.c_str()), 0);
+    ASSERT_EQ(zolv_ic3_from_smtlib2(h, s.text.c_str()), 0);
+    if (*pred) {
+      ASSERT_EQ(zolv_ic3_add_predicate(h, e.term(pred)), 0) << h.error();
+    }
+    ASSERT_EQ(zolv_ic3_init(h, 1), 0) << h.error();
+    const Outcome o = run(e, h, 0);
+    ASSERT_EQ(o.rc, 0) << where << ": " << o.error;
+    check_answer(e, plain, s, 0, o, where);
+    bool floor = false;
+    for (const auto& clause : o.witness)
+      for (const std::string& l : clause) floor = floor || l.find("to_int") != std::string::npos;
+    EXPECT_TRUE(floor) << where << ": the invariant needs the parity of x";
+    if (*pred) {
+      EXPECT_EQ(o.stats.at("num_refinements"), "0") << where;
+    }
+  }
+}
+
+// The floor form of a congruence means the congruence (z3 finds no x
+// telling them apart), and each of its floors gets its two bounds once.
+TEST(Ic3SmtAbs, CongruenceFloorFormAndItsBounds)
+{
+  AbsEngine en(kStep);
+  SmtModelManager& m = en.model();
+  TermManager* tm = en.tm();
+  const Term* x = en.var("x");
+  auto text = [&](const Term* t) { return sm(en.e, zolv_term{const_cast<Term*>(t)}); };
+  for (long k : {2L, 3L, 7L})
+    for (int b : {0, 1, -4}) {
+      const std::string where = "x = " + std::to_string(b) + " mod " + std::to_string(k);
+      const Term* c = tm->make_int_modular_congruence(QNumber(k), x, tm->make_number(b));
+      const Term* f = m.congruence_as_floor(c);
+      ASSERT_TRUE(tm->is_atom(f)) << where;
+      EXPECT_FALSE(m.has_congruences(f)) << where;
+      std::unordered_set<const Term*> done;
+      std::vector<Expr> bounds;
+      m.floor_bounds(f, &done, &bounds);
+      EXPECT_EQ(bounds.size(), 2u) << where;
+      m.floor_bounds(f, &done, &bounds);
+      EXPECT_EQ(bounds.size(), 2u) << where << ": bounds given twice";
+      if (!have_z3()) continue;
+      const std::string q = "(declare-fun x () Int)(assert (not (= " + text(f) + " (= (mod (- x " + std::to_string(b) +
+                            ") " + std::to_string(k) + ") 0))))(check-sat)";
+      EXPECT_EQ(z3(q), std::vector<std::string>{"unsat"}) << where << ": " << q;
+      std::string all = "true";
+      for (Expr e : bounds) all = "(and " + all + " " + text(m.term(e)) + ")";
+      const std::string v = "(declare-fun x () Int)(assert (not " + all + "))(check-sat)";
+      EXPECT_EQ(z3(v), std::vector<std::string>{"unsat"}) << where << ": bounds not valid: " << v;
+    }
 }
 
 TEST(Ic3SmtAbs, RefinementEmptiesTheQueueAndKeepsTheFrames)
