@@ -3,6 +3,7 @@
 // running sum of the LBD restart strategy. All grow through ReallocVector.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -11,9 +12,17 @@
 namespace zolv::dpll {
 
 // x before y when its activity is higher, ties to the smaller index.
+// Activities are finite and never below +0.0 (they start at zero and only
+// grow or get scaled down), and such doubles order as their bit patterns:
+// integer compares, cheaper than the floating-point ones with their
+// unordered case.
 struct VarOrderLt {
   const double* activity;
-  bool operator()(int x, int y) const { return activity[x] > activity[y] || (activity[x] == activity[y] && x < y); }
+  bool operator()(int x, int y) const
+  {
+    std::uint64_t ax = std::bit_cast<std::uint64_t>(activity[x]), ay = std::bit_cast<std::uint64_t>(activity[y]);
+    return ax > ay || (ax == ay && x < y);
+  }
 };
 
 // A binary heap of variables whose root comes first under Lt.

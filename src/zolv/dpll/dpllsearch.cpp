@@ -29,7 +29,7 @@ void DpllSolver::unchecked_enqueue(Lit p, Clause* reason)
 {
   std::size_t v = uv(p);
   if (preprocessor && !preprocessor->reelimination_pending() && eliminated(static_cast<int>(v))) return;
-  assigns[v] = static_cast<lbool>(sign(p));
+  set_assign(v, static_cast<lbool>(sign(p)));
   levels[v] = static_cast<int>(level_starts.size());
   reasons[v] = reason;
   trail_pos[v] = static_cast<int>(trail.size());
@@ -60,13 +60,26 @@ void DpllSolver::cancel_until(unsigned level)
     std::size_t deepest = static_cast<std::size_t>(level_starts.back());
     int cache = config->branching_cache_phase;
     std::uint8_t initial = config->branching_initial_phase == 1 ? l_True : l_False;
+    // Saved phases from this point down; none when the cache is off.
+    std::size_t phase_from = cache == 2 ? start : cache == 1 ? deepest + 1 : trail.size();
+    // The arrays in locals: the byte stores below would otherwise make the
+    // compiler reload every member pointer on each literal.
+    const Lit* const tr = trail.data();
+    lbool* const as = assigns.data();
+    lbool* const lv = lit_values.data();
+    std::uint8_t* const phase = saved_phase.data();
+    int* const pos = trail_pos.data();
+    Clause** const rs = reasons.data();
+    const std::uint8_t* const dec = decision.data();
     for (std::size_t c = trail.size(); c-- > start;) {
-      std::size_t v = uv(trail[c]);
-      if (cache == 2 || (cache == 1 && c > deepest)) saved_phase[v] = saved_phase[v] == 4 ? initial : assigns[v];
-      assigns[v] = l_Undef;
-      trail_pos[v] = -1;
-      reasons[v] = nullptr;
-      if (decision[v] && !order_heap.in_heap(static_cast<int>(v)) && !eliminated(static_cast<int>(v)))
+      std::size_t v = uv(tr[c]);
+      if (c >= phase_from) phase[v] = phase[v] == 4 ? initial : as[v];
+      as[v] = l_Undef;
+      lv[2 * v] = l_Undef;
+      lv[2 * v + 1] = static_cast<lbool>(l_Undef ^ 1);
+      pos[v] = -1;
+      rs[v] = nullptr;
+      if (dec[v] && !order_heap.in_heap(static_cast<int>(v)) && !eliminated(static_cast<int>(v)))
         order_heap.insert(static_cast<int>(v));
     }
     qhead = start;
@@ -92,9 +105,9 @@ DpllSolver::Clause* DpllSolver::propagate()
   Clause* conflict = nullptr;
   std::uint64_t props = 0, visited = 0, binary = 0;
   const bool agile = restart_strategy == 2;
-  // The assignment does not grow during propagation.
-  const lbool* const val = assigns.data();
-  auto value_of = [val](Lit l) { return static_cast<lbool>(val[l >> 1] ^ (l & 1)); };
+  // The assignment does not grow during propagation; values by literal.
+  const lbool* const val = lit_values.data();
+  auto value_of = [val](Lit l) { return val[l]; };
   // unchecked_enqueue without a preprocessor, in place: the level does not
   // change during propagation.
   const bool plain = preprocessor == nullptr;
@@ -105,7 +118,7 @@ DpllSolver::Clause* DpllSolver::propagate()
       return;
     }
     std::size_t v = uv(p);
-    assigns[v] = static_cast<lbool>(sign(p));
+    set_assign(v, static_cast<lbool>(sign(p)));
     levels[v] = level;
     reasons[v] = reason;
     trail_pos[v] = static_cast<int>(trail.size());

@@ -103,6 +103,8 @@ int DpllSolver::new_var()
   }
   reasons.push_back(nullptr);
   assigns.push_back(l_Undef);
+  lit_values.push_back(l_Undef);
+  lit_values.push_back(static_cast<lbool>(l_Undef ^ 1));
   saved_phase.push_back(config->branching_initial_phase == 1 ? l_True : l_False);
   levels.push_back(-1);
   activity.push_back(0.0);
@@ -135,6 +137,8 @@ int DpllSolver::pop_var()
   }
   reasons.pop_back();
   assigns.pop_back();
+  lit_values.pop_back();
+  lit_values.pop_back();
   saved_phase.pop_back();
   levels.pop_back();
   activity.pop_back();

@@ -166,10 +166,7 @@ class DpllSolver {
   DpllPreprocessor* get_preprocessor() const { return preprocessor; }
 
   // Read-only views of the state.
-  lbool value(Lit l) const
-  {
-    return assigns[static_cast<std::size_t>(dpll::var(l))] ^ static_cast<lbool>(dpll::sign(l));
-  }
+  lbool value(Lit l) const { return lit_values[static_cast<std::size_t>(l)]; }
   lbool var_value(int v) const { return assigns[static_cast<std::size_t>(v)]; }
   int level_of(int v) const { return levels[static_cast<std::size_t>(v)]; }
   const Clause* reason_of(int v) const { return reasons[static_cast<std::size_t>(v)]; }
@@ -327,6 +324,12 @@ class DpllSolver {
   // literal shows up.
   void redecide_btpoints();
   void repoint_heap() { order_heap.order().activity = activity.data(); }
+  void set_assign(std::size_t v, lbool a)
+  {
+    assigns[v] = a;
+    lit_values[2 * v] = a;
+    lit_values[2 * v + 1] = static_cast<lbool>(a ^ 1);
+  }
   void literal_line(std::ostream& out, Lit l) const;
 
   Configuration::Dpll* config;
@@ -354,6 +357,9 @@ class DpllSolver {
   // Emptied lists of popped variables, reused by new ones.
   std::vector<WatchList> spare_watches;
   std::vector<lbool> assigns;
+  // The value of each literal, indexed by the literal (assigns[v] XOR its
+  // sign), for propagation's reads; set with assigns through set_assign.
+  std::vector<lbool> lit_values;
   std::vector<std::uint8_t> saved_phase;
   std::vector<lbool> forced_phase;
   std::vector<std::uint8_t> decision;

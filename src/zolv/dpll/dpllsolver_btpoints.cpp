@@ -187,7 +187,7 @@ void DpllSolver::rebuild_level0(std::size_t from)
   for (std::size_t i = trail.size(); i-- > from;) {
     std::size_t x = static_cast<std::size_t>(var(trail[i]));
     pop_bookkeeping.emplace_back(trail[i], reasons[x]);
-    assigns[x] = l_Undef;
+    set_assign(x, l_Undef);
     trail_pos[x] = -1;
     reasons[x] = nullptr;
     if (decision[x] && !order_heap.in_heap(static_cast<int>(x))) order_heap.insert(static_cast<int>(x));

@@ -30,8 +30,19 @@ bool DpllSolver::check_theory(bool approx)
   if (!theory_manager) return false;
   DpllTheoryInterface& tm = *theory_manager;
   for (std::size_t i = theory_trail_size; i < trail.size(); ++i) {
-    int v = var(trail[i]);
-    if (!tm.is_non_theory_var(v)) tm.do_assume(trail[i], true);
+    // Skip the run of literals without a theory atom with the arrays in
+    // locals; they are read again after each call into the manager.
+    const Lit* const tr = trail.data();
+    const std::size_t end = trail.size();
+    const std::uint8_t* const mask = tm.theory_mask();
+    const std::size_t mask_size = tm.theory_mask_size();
+    while (i < end) {
+      std::size_t v = static_cast<std::size_t>(var(tr[i]));
+      if (v < mask_size && !mask[v]) break;
+      ++i;
+    }
+    if (i == end) break;
+    tm.do_assume(trail[i], true);
   }
   theory_trail_size = trail.size();
   if (approx)

@@ -246,7 +246,7 @@ void ExternalDpllEngineHook::cancel_until(unsigned level)
     std::size_t start = static_cast<std::size_t>(level_starts[level]);
     for (std::size_t c = trail.size(); c-- > start;) {
       std::size_t x = static_cast<std::size_t>(var(trail[c]));
-      assigns[x] = l_Undef;
+      set_assign(x, l_Undef);
       trail_pos[x] = -1;
     }
     trail.resize(start);

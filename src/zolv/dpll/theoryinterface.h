@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "zolv/dpll/dpllproof.h"
@@ -48,13 +49,17 @@ class DpllTheoryInterface {
   // Asked for every assigned literal, so it reads the mask inline.
   bool is_non_theory_var(int var) const
   {
-    return static_cast<std::size_t>(var) >= d_non_theory.size() || d_non_theory[static_cast<std::size_t>(var)];
+    return static_cast<std::size_t>(var) >= d_non_theory.size() || d_non_theory[static_cast<std::size_t>(var)] != 0;
   }
   std::size_t theory_mask_size() const { return d_non_theory.size(); }
+  // The mask itself (theory_mask_size() bytes); valid until the next call
+  // that may tell the manager an atom.
+  const std::uint8_t* theory_mask() const { return d_non_theory.data(); }
 
  protected:
-  // Kept by the implementation: false for the variables of theory atoms.
-  std::vector<bool> d_non_theory;
+  // Kept by the implementation: 0 for the variables of theory atoms, else
+  // 1 (bytes, not bits: the engine reads it for every assigned literal).
+  std::vector<std::uint8_t> d_non_theory;
 };
 
 }  // namespace zolv

@@ -287,6 +287,13 @@ TEST(DpllBtpoints, RandomPushAddSolvePopSequencesAnswerAsFreshEngines)
     Pool pool(e.terms);
     std::vector<std::vector<std::vector<TLit>>> scopes(1);
     for (int step = 0; step < 14; ++step) {
+      // The literal values propagation reads stay those of the assignment
+      // through pushes, pops (which unassign and drop variables) and solves.
+      for (int v = 0; v < e.dpll->num_vars(); ++v) {
+        zolv::lbool a = e.dpll->var_value(v);
+        ASSERT_EQ(e.dpll->value(make_lit(v, false)), a) << "round seed " << round_seeds[round] << " step " << step;
+        ASSERT_EQ(e.dpll->value(make_lit(v, true)), a ^ 1) << "round seed " << round_seeds[round] << " step " << step;
+      }
       unsigned op = g() % 6;
       if (op == 0 && scopes.size() < 4) {
         e.dpll->push_backtrack_point();

@@ -137,6 +137,21 @@ TEST(ReallocVector, GrowthRuleAndFailureKeepsContents)
   EXPECT_EQ(v.data(), nullptr);
 }
 
+// The order compares activities as bit patterns: on every value the
+// engine can reach (zero, subnormals, scaled-down and large finite ones)
+// it must agree with the floating-point comparison, ties to the index.
+TEST(Heap, OrderAgreesWithTheActivityValues)
+{
+  std::vector<double> act{0.0,     4.9e-324, 2.2250738585072014e-308, 1e-300, 1e-100, 0.5, 1.0, 1.0, 1.0000000000000002,
+                          1.0526, 3.0,      1e20,                    1e100,  1.9e100, 0.0, 1e-300};
+  VarOrderLt lt{act.data()};
+  for (int x = 0; x < static_cast<int>(act.size()); ++x)
+    for (int y = 0; y < static_cast<int>(act.size()); ++y) {
+      double ax = act[static_cast<std::size_t>(x)], ay = act[static_cast<std::size_t>(y)];
+      EXPECT_EQ(lt(x, y), ax > ay || (ax == ay && x < y)) << x << " " << y;
+    }
+}
+
 TEST(Heap, ActivityOrderTiesToSmallerIndex)
 {
   std::mt19937 rng(3);
