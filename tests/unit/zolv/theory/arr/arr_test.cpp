@@ -541,19 +541,67 @@ TEST(RandomArrays, SatModelsHoldByEvaluationAndInZ3)
   for (std::size_t k = 0; k < z3.size(); ++k) EXPECT_EQ(z3[k], "sat") << labels[k];
 }
 
+// One formula of a table decided in both array modes with models.
+struct ModelCase {
+  const char* label;
+  int want;
+};
+
+// What a case builds over its environment's term manager: the conjuncts,
+// the free symbols the model must give, and whether the test's evaluator
+// can read the formula (it has no functions).
+struct ModelFormula {
+  std::vector<const Term*> parts;
+  std::vector<const Term*> vars;
+  bool evaluate = true;
+};
+
+// Each case in both modes: the verdict the table gives, every sat model
+// evaluated on the formula, and every verdict again by z3 on the dump.
+template <std::size_t N, class Build>
+void decide_in_both_modes(const ModelCase (&cases)[N], Build build)
+{
+  std::string script;
+  std::vector<std::string> labels, want;
+  for (int mode : {0, 1}) {
+    for (std::size_t c = 0; c < N; ++c) {
+      Configuration cfg;
+      cfg.theory.arr.mode = mode;
+      cfg.model_generation = true;
+      Environment env(&cfg);
+      TermManager* m = env.get_term_manager();
+      ModelFormula f = build(m, c);
+      const Term* g = f.parts[0];
+      for (std::size_t n = 1; n < f.parts.size(); ++n) g = m->make_and(g, f.parts[n]);
+      env.assert_formula(g);
+      std::string label = std::string(cases[c].label) + " mode " + std::to_string(mode);
+      int answer = env.check();
+      EXPECT_EQ(answer, cases[c].want) << label;
+      if (answer == 1 && f.evaluate) {
+        std::map<const Term*, const Term*> model;
+        for (const Term* v : f.vars) model[v] = env.get_model_value(v);
+        Val holds = eval(m, g, model);
+        EXPECT_TRUE(holds.kind == Val::BOOL && holds.b) << label;
+      }
+      script += env_test::dump_text(env) + "(check-sat)\n(reset)\n";
+      labels.push_back(label);
+      want.push_back(cases[c].want ? "sat" : "unsat");
+    }
+  }
+  if (z3_path().empty()) GTEST_SKIP() << "z3 is not installed";
+  std::vector<std::string> z3 = env_test::z3_answers(script);
+  ASSERT_EQ(z3.size(), want.size());
+  for (std::size_t n = 0; n < z3.size(); ++n) EXPECT_EQ(z3[n], want[n]) << labels[n];
+}
+
 // Sums holding reads: the arithmetic takes a read as a term shared with the
 // equality and array solvers (2i = a[0], a[0] = 1 was once satisfiable, the
 // sum going to the equality solver as an opaque term; store(a, i, 5)[j] + i
 // = j, i = j too, the congruence of the two reads never reaching the
-// arithmetic). Each case in both modes: the verdict the table gives, z3's
-// on the dump, and every sat model evaluated on the formula by the test.
+// arithmetic).
 TEST(ArrayModels, SumsOverReadsAreDecidedInBothModes)
 {
-  struct Case {
-    const char* label;
-    int want;
-  };
-  const Case cases[] = {
+  const ModelCase cases[] = {
       {"2i = a[0], a[0] = 1", 0},
       {"2i = a[0], a[0] = 4", 1},
       {"i + a[i] = 3, a[i] = 2i", 1},
@@ -566,62 +614,38 @@ TEST(ArrayModels, SumsOverReadsAreDecidedInBothModes)
       {"a[i + 1] + a[i] = 2, a[i] = 1, a[i + 1] != a[i]", 0},
       {"a[i + 1] + a[i] = 3, a[i] = 1", 1},
   };
-  std::string script;
-  std::vector<std::string> labels;
-  for (int mode : {0, 1}) {
-    for (std::size_t c = 0; c < sizeof(cases) / sizeof(cases[0]); ++c) {
-      Configuration cfg;
-      cfg.theory.arr.mode = mode;
-      cfg.model_generation = true;
-      Environment env(&cfg);
-      TermManager* m = env.get_term_manager();
-      const DataType* I = m->get_int_type();
-      const Term* a = m->make_constant(m->make_symbol("a", m->get_array_type(I, I)));
-      const Term* i = m->make_constant(m->make_symbol("i", I));
-      const Term* j = m->make_constant(m->make_symbol("j", I));
-      auto num = [&](long k) { return m->make_number(k); };
-      auto rd = [&](const Term* x, const Term* k) { return m->make_array_read(x, k); };
-      auto neg = [&](const Term* x) { return m->make_times(num(-1), x); };
-      auto eq = [&](const Term* x, const Term* y) { return m->make_equal(x, y); };
-      const Term* i1 = m->make_plus(i, num(1));
-      std::vector<const Term*> parts;
-      switch (c) {
-        case 0: parts = {eq(m->make_plus(i, i), rd(a, num(0))), eq(rd(a, num(0)), num(1))}; break;
-        case 1: parts = {eq(m->make_plus(i, i), rd(a, num(0))), eq(rd(a, num(0)), num(4))}; break;
-        case 2: parts = {eq(m->make_plus(i, rd(a, i)), num(3)), eq(rd(a, i), m->make_times(num(2), i))}; break;
-        case 3: parts = {eq(m->make_plus(rd(a, i), rd(a, j)), num(1)), eq(i, j)}; break;
-        case 4: parts = {eq(m->make_plus(rd(a, i), neg(rd(a, j))), num(1)), eq(i, j)}; break;
-        case 5: parts = {eq(m->make_plus(rd(a, i), neg(rd(a, j))), num(1))}; break;
-        case 6: parts = {eq(m->make_plus(rd(m->make_array_write(a, i, num(5)), j), i), j), eq(i, j)}; break;
-        case 7: parts = {eq(m->make_times(num(2), rd(m->make_array_write(a, num(0), i), num(0))), num(3))}; break;
-        case 8: parts = {eq(m->make_plus(rd(a, i1), rd(a, i)), num(0)), eq(rd(a, i), num(1)), eq(rd(a, i1), num(1))}; break;
-        case 9:
-          parts = {eq(m->make_plus(rd(a, i1), rd(a, i)), num(2)), eq(rd(a, i), num(1)),
+  decide_in_both_modes(cases, [](TermManager* m, std::size_t c) {
+    const DataType* I = m->get_int_type();
+    const Term* a = m->make_constant(m->make_symbol("a", m->get_array_type(I, I)));
+    const Term* i = m->make_constant(m->make_symbol("i", I));
+    const Term* j = m->make_constant(m->make_symbol("j", I));
+    auto num = [&](long k) { return m->make_number(k); };
+    auto rd = [&](const Term* x, const Term* k) { return m->make_array_read(x, k); };
+    auto neg = [&](const Term* x) { return m->make_times(num(-1), x); };
+    auto eq = [&](const Term* x, const Term* y) { return m->make_equal(x, y); };
+    const Term* i1 = m->make_plus(i, num(1));
+    ModelFormula f;
+    f.vars = {a, i, j};
+    switch (c) {
+      case 0: f.parts = {eq(m->make_plus(i, i), rd(a, num(0))), eq(rd(a, num(0)), num(1))}; break;
+      case 1: f.parts = {eq(m->make_plus(i, i), rd(a, num(0))), eq(rd(a, num(0)), num(4))}; break;
+      case 2: f.parts = {eq(m->make_plus(i, rd(a, i)), num(3)), eq(rd(a, i), m->make_times(num(2), i))}; break;
+      case 3: f.parts = {eq(m->make_plus(rd(a, i), rd(a, j)), num(1)), eq(i, j)}; break;
+      case 4: f.parts = {eq(m->make_plus(rd(a, i), neg(rd(a, j))), num(1)), eq(i, j)}; break;
+      case 5: f.parts = {eq(m->make_plus(rd(a, i), neg(rd(a, j))), num(1))}; break;
+      case 6: f.parts = {eq(m->make_plus(rd(m->make_array_write(a, i, num(5)), j), i), j), eq(i, j)}; break;
+      case 7: f.parts = {eq(m->make_times(num(2), rd(m->make_array_write(a, num(0), i), num(0))), num(3))}; break;
+      case 8:
+        f.parts = {eq(m->make_plus(rd(a, i1), rd(a, i)), num(0)), eq(rd(a, i), num(1)), eq(rd(a, i1), num(1))};
+        break;
+      case 9:
+        f.parts = {eq(m->make_plus(rd(a, i1), rd(a, i)), num(2)), eq(rd(a, i), num(1)),
                    m->make_not(eq(rd(a, i1), rd(a, i)))};
-          break;
-        default: parts = {eq(m->make_plus(rd(a, i1), rd(a, i)), num(3)), eq(rd(a, i), num(1))}; break;
-      }
-      const Term* f = parts[0];
-      for (std::size_t k = 1; k < parts.size(); ++k) f = m->make_and(f, parts[k]);
-      env.assert_formula(f);
-      std::string label = std::string(cases[c].label) + " mode " + std::to_string(mode);
-      int answer = env.check();
-      EXPECT_EQ(answer, cases[c].want) << label;
-      if (answer == 1) {
-        std::map<const Term*, const Term*> model;
-        for (const Term* v : {a, i, j}) model[v] = env.get_model_value(v);
-        Val holds = eval(m, f, model);
-        EXPECT_TRUE(holds.kind == Val::BOOL && holds.b) << label;
-      }
-      script += env_test::dump_text(env) + "(check-sat)\n(reset)\n";
-      labels.push_back(label + (cases[c].want ? ": sat" : ": unsat"));
+        break;
+      default: f.parts = {eq(m->make_plus(rd(a, i1), rd(a, i)), num(3)), eq(rd(a, i), num(1))}; break;
     }
-  }
-  if (z3_path().empty()) GTEST_SKIP() << "z3 is not installed";
-  std::vector<std::string> z3 = env_test::z3_answers(script);
-  ASSERT_EQ(z3.size(), labels.size());
-  for (std::size_t k = 0; k < z3.size(); ++k)
-    EXPECT_EQ(z3[k], labels[k].substr(labels[k].rfind(' ') + 1)) << labels[k];
+    return f;
+  });
 }
 
 // Reads of a base reach the write above it only where that write, or one
@@ -629,11 +653,7 @@ TEST(ArrayModels, SumsOverReadsAreDecidedInBothModes)
 // pass, and those that meet without it.
 TEST(ArrayModels, ReadsPassUpToWritesHeldEqual)
 {
-  struct Case {
-    const char* label;
-    int want;
-  };
-  const Case cases[] = {
+  const ModelCase cases[] = {
       {"store(a, i, 5) = store(b, i, 5), a[j] != b[j], j != i", 0},
       {"store(store(a, i, 5), k, 6) = store(store(b, i, 5), k, 6), a[j] != b[j], j != i, j != k", 0},
       {"store(store(a, i, 5), k, 6) = store(store(b, i, 5), k, 6), a[j] != b[j], j != i", 1},
@@ -641,69 +661,45 @@ TEST(ArrayModels, ReadsPassUpToWritesHeldEqual)
       {"f(store(a, i, 5)) != f(store(b, i, 5)), a[j] = b[j] for j != i, a[i] != b[i]", 1},
       {"p ? store(a, i, 5) : b = store(b, i, 5), p, a[j] != b[j], j != i", 0},
   };
-  std::string script;
-  std::vector<std::string> want;
-  for (int mode : {0, 1}) {
-    for (std::size_t c = 0; c < sizeof(cases) / sizeof(cases[0]); ++c) {
-      Configuration cfg;
-      cfg.theory.arr.mode = mode;
-      cfg.model_generation = true;
-      Environment env(&cfg);
-      TermManager* m = env.get_term_manager();
-      const DataType* I = m->get_int_type();
-      const DataType* A = m->get_array_type(I, I);
-      auto var = [&](const char* n, const DataType* t) { return m->make_constant(m->make_symbol(n, t)); };
-      const Term *a = var("a", A), *b = var("b", A), *cc = var("c", A);
-      const Term *i = var("i", I), *j = var("j", I), *k = var("k", I);
-      const Term* p = var("p", m->get_bool_type());
-      auto num = [&](long n) { return m->make_number(n); };
-      auto rd = [&](const Term* x, const Term* y) { return m->make_array_read(x, y); };
-      auto wr = [&](const Term* x, const Term* y, const Term* v) { return m->make_array_write(x, y, v); };
-      auto eq = [&](const Term* x, const Term* y) { return m->make_equal(x, y); };
-      auto ne = [&](const Term* x, const Term* y) { return m->make_not(eq(x, y)); };
-      const Symbol* f = m->make_symbol("f", m->get_function_type({A}, I));
-      std::vector<const Term*> parts;
-      switch (c) {
-        case 0: parts = {eq(wr(a, i, num(5)), wr(b, i, num(5))), ne(rd(a, j), rd(b, j)), ne(j, i)}; break;
-        case 1:
-        case 2:
-          parts = {eq(wr(wr(a, i, num(5)), k, num(6)), wr(wr(b, i, num(5)), k, num(6))), ne(rd(a, j), rd(b, j)),
+  decide_in_both_modes(cases, [](TermManager* m, std::size_t c) {
+    const DataType* I = m->get_int_type();
+    const DataType* A = m->get_array_type(I, I);
+    auto var = [&](const char* n, const DataType* t) { return m->make_constant(m->make_symbol(n, t)); };
+    const Term *a = var("a", A), *b = var("b", A), *cc = var("c", A);
+    const Term *i = var("i", I), *j = var("j", I), *k = var("k", I);
+    const Term* p = var("p", m->get_bool_type());
+    auto num = [&](long n) { return m->make_number(n); };
+    auto rd = [&](const Term* x, const Term* y) { return m->make_array_read(x, y); };
+    auto wr = [&](const Term* x, const Term* y, const Term* v) { return m->make_array_write(x, y, v); };
+    auto eq = [&](const Term* x, const Term* y) { return m->make_equal(x, y); };
+    auto ne = [&](const Term* x, const Term* y) { return m->make_not(eq(x, y)); };
+    const Symbol* fn = m->make_symbol("f", m->get_function_type({A}, I));
+    ModelFormula f;
+    f.vars = {a, b, cc, i, j, k, p};
+    // The evaluator has no functions: case 4 only by its verdict.
+    f.evaluate = c != 4;
+    switch (c) {
+      case 0: f.parts = {eq(wr(a, i, num(5)), wr(b, i, num(5))), ne(rd(a, j), rd(b, j)), ne(j, i)}; break;
+      case 1:
+      case 2:
+        f.parts = {eq(wr(wr(a, i, num(5)), k, num(6)), wr(wr(b, i, num(5)), k, num(6))), ne(rd(a, j), rd(b, j)),
                    ne(j, i)};
-          if (c == 1) parts.push_back(ne(j, k));
-          break;
-        case 3: parts = {eq(cc, wr(wr(a, i, num(5)), k, num(6))), ne(rd(cc, j), rd(a, j)), ne(j, i), ne(j, k)}; break;
-        case 4: {
-          const Term* fa = m->make_term(f, {wr(a, i, num(5))});
-          const Term* fb = m->make_term(f, {wr(b, i, num(5))});
-          parts = {ne(fa, fb), ne(rd(a, i), rd(b, i)), eq(rd(a, j), rd(b, j))};
-          break;
-        }
-        default:
-          parts = {eq(m->make_term_ite(p, wr(a, i, num(5)), b), wr(b, i, num(5))), p, ne(rd(a, j), rd(b, j)),
+        if (c == 1) f.parts.push_back(ne(j, k));
+        break;
+      case 3: f.parts = {eq(cc, wr(wr(a, i, num(5)), k, num(6))), ne(rd(cc, j), rd(a, j)), ne(j, i), ne(j, k)}; break;
+      case 4: {
+        const Term* fa = m->make_term(fn, {wr(a, i, num(5))});
+        const Term* fb = m->make_term(fn, {wr(b, i, num(5))});
+        f.parts = {ne(fa, fb), ne(rd(a, i), rd(b, i)), eq(rd(a, j), rd(b, j))};
+        break;
+      }
+      default:
+        f.parts = {eq(m->make_term_ite(p, wr(a, i, num(5)), b), wr(b, i, num(5))), p, ne(rd(a, j), rd(b, j)),
                    ne(j, i)};
-          break;
-      }
-      const Term* g = parts[0];
-      for (std::size_t n = 1; n < parts.size(); ++n) g = m->make_and(g, parts[n]);
-      env.assert_formula(g);
-      std::string label = std::string(cases[c].label) + " mode " + std::to_string(mode);
-      int answer = env.check();
-      EXPECT_EQ(answer, cases[c].want) << label;
-      // The evaluator has no functions: case 4 only by its verdict.
-      if (answer == 1 && c != 4) {
-        std::map<const Term*, const Term*> model;
-        for (const Term* v : {a, b, cc, i, j, k, p}) model[v] = env.get_model_value(v);
-        Val holds = eval(m, g, model);
-        EXPECT_TRUE(holds.kind == Val::BOOL && holds.b) << label;
-      }
-      script += env_test::dump_text(env) + "(check-sat)\n(reset)\n";
-      want.push_back(cases[c].want ? "sat" : "unsat");
+        break;
     }
-  }
-  if (z3_path().empty()) GTEST_SKIP() << "z3 is not installed";
-  std::vector<std::string> z3 = env_test::z3_answers(script);
-  ASSERT_EQ(z3.size(), want.size());
-  for (std::size_t n = 0; n < z3.size(); ++n) EXPECT_EQ(z3[n], want[n]) << cases[n % (sizeof(cases) / sizeof(cases[0]))].label;
+    return f;
+  });
 }
 
 // ---------------------------------------------------------------------------
