@@ -559,8 +559,15 @@ zolv_term shift(Ctx &c, node_ptr e, zolv_term a, zolv_term amount)
     zolv_term low = zolv_make_bv_extract(c.z, w - 1, 0, amount);
     return zolv_make_ite(c.z, small, shift_term(c, k, sgn, a, low), full);
   }
-  zolv_term in_range = zolv_make_leq(c.z, amount, zolv_make_number(c.z, std::to_string(w).c_str()));
-  return zolv_make_ite(c.z, in_range, shift_term(c, k, sgn, a, zolv_make_int_to_bv(c.z, w, amount)), full);
+  // An integer amount: one choice per amount below the width, since the
+  // solver has no circuit for the word of an integer term; any other
+  // amount shifts everything out.
+  zolv_term r = full;
+  for (size_t s = w; s-- > 0;) {
+    zolv_term is_s = zolv_make_equal(c.z, amount, zolv_make_number(c.z, std::to_string(s).c_str()));
+    r = zolv_make_ite(c.z, is_s, shift_term(c, k, sgn, a, bv_const(c, s, w)), r);
+  }
+  return r;
 }
 
 zolv_term combine(Ctx &c, Job &job, const std::vector<zolv_term> &t)
