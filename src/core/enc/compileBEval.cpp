@@ -21,6 +21,7 @@
 #include "core/compile/symb_table/SymbType.h"
 #include "core/compile/type_checking/TypeChecker.h"
 #include "core/dd/dd.h"
+#include "core/enc/AddArray.h"
 #include "core/enc/bdd/BddEnc.h"
 #include "core/enc/bdd/BddEnc_private.h"
 #include "core/enc/bool/BoolEnc.h"
@@ -284,7 +285,8 @@ class BoolWalk {
       case EXTEND:
       case UWCONST:
       case SWCONST:
-      case WRESIZE: return word_construction(e, ctx, in_next);
+      case WRESIZE:
+      case CAST_TO_UNSIGNED_WORD: return word_construction(e, ctx, in_next);
 
       default: ErrorMgr_internal_error(d_errors, "expr2bexpr_recur: type = %d\n", type);
     }
@@ -885,6 +887,33 @@ class BoolWalk {
         if (node_get_type(w) == NUMBER_SIGNED_WORD) return word_constant(NUMBER_SIGNED_WORD, WordNumberMgr_signed_extend(d_words, wn(w), times));
         SymbType_ptr t = type_of(car(e), ctx);
         return node_word_extend(bits_of(w), num(times), t != nullptr && SymbType_is_signed_word(t), d_env);
+      }
+      case CAST_TO_UNSIGNED_WORD: {
+        // An integer's bits: through the BDD encoding, bit by bit, as atoms
+        // are.
+        node_ptr a = in_next ? next_of(e) : e;
+        ensure_model_in_bdd();
+        DDMgr_ptr dd = BddEnc_get_dd_manager(d_enc);
+        struct Release {
+          DDMgr_ptr dd;
+          AddArray_ptr a;
+          array_t* bits;
+          ~Release()
+          {
+            AddArray_destroy(dd, a);
+            array_free(bits);
+          }
+        } held{dd, BddEnc_expr_to_addarray(d_enc, a, ctx), nullptr};
+        const int width = AddArray_get_size(held.a);
+        held.bits = array_do_alloc(sizeof(node_ptr), width);
+        LineScope line(node_get_lineno(e));
+        for (int i = 0; i < width; ++i) {
+          int unnamed = -1;
+          node_ptr bit = bdd_enc_add2expr(d_enc, AddArray_get_n(held.a, i), d_det, false, &unnamed);
+          if (bit == nullptr) bdd_enc_report_unnamed_index(d_enc, unnamed);
+          array_insert_last(node_ptr, held.bits, bit);
+        }
+        return node_word_create_from_array(held.bits, d_env);
       }
       case UWCONST:
       case SWCONST: return Compile_FlattenSexp(d_st, e, ctx);

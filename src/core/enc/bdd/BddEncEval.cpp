@@ -653,6 +653,25 @@ AddArray_ptr bdd_enc_eval_recur(BddEnc_ptr self, node_ptr expr, node_ptr context
     case CAST_WORD1:
     case CAST_SIGNED:
     case CAST_UNSIGNED: return bdd_enc_eval(self, car(expr), context);
+    case CAST_TO_UNSIGNED_WORD: {
+      // The integer's low bits: each a leaf operation on its diagram.
+      Value arg(dd, bdd_enc_eval(self, car(expr), context));
+      if (AddArray_get_size(arg.get()) != 1) {
+        ErrorMgr_internal_error(errors_of(self), "bdd_enc_eval_recur: the operand of a word cast is no integer");
+      }
+      const int width = BddEnc_eval_num(self, cdr(expr), context);
+      ErrorMgr_set_the_node(errors_of(self), expr);
+      Value word(dd, AddArray_create(width));
+      for (int i = 0; i < width; ++i) AddArray_set_n(word.get(), i, add_false(dd));
+      for (int i = 0; i < width; ++i) {
+        add_ptr index = add_leaf(dd, NodeMgr_find_node(nodes_of(self), NUMBER, NODE_FROM_INT(i), nullptr));
+        add_ptr bit = add_apply(dd, node_integer_bit, AddArray_get_n(arg.get(), 0), index);
+        add_free(dd, index);
+        add_free(dd, AddArray_get_n(word.get(), i));
+        AddArray_set_n(word.get(), i, bit);
+      }
+      return word.release();
+    }
 
     case CONS:
       if (cdr(expr) == nullptr) return bdd_enc_eval(self, car(expr), context);

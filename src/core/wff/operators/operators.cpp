@@ -282,6 +282,16 @@ node_ptr node_not_equal(node_ptr n1, node_ptr n2, TamrixEnv_ptr env)
   return truth(m, n1 != n2);
 }
 
+node_ptr node_integer_bit(node_ptr n, node_ptr bit, TamrixEnv_ptr env)
+{
+  Managers m = managers(env);
+  NUMBERS_OR_REPORT(m, "to_unsigned_word", n, bit);
+  // Two's complement of the 32-bit integer: bits above 31 repeat the sign.
+  const int64_t v = node_get_int(n);
+  const int64_t i = node_get_int(bit);
+  return truth(m, ((v >> (i < 31 ? i : 31)) & 1) != 0);
+}
+
 node_ptr node_setin(node_ptr n1, node_ptr n2, TamrixEnv_ptr env)
 {
   Managers m = managers(env);

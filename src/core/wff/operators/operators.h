@@ -37,6 +37,8 @@ node_ptr node_not_equal(node_ptr n1, node_ptr n2, TamrixEnv_ptr env);
 // Whether every element of the set n1 is in the set n2. A set is a
 // constant or a CONS list of constants.
 node_ptr node_setin(node_ptr n1, node_ptr n2, TamrixEnv_ptr env);
+// Bit number bit (0 the least) of the integer n, as TRUE or FALSE.
+node_ptr node_integer_bit(node_ptr n, node_ptr bit, TamrixEnv_ptr env);
 // The union of two sets kept in the order of node_set_compare, without
 // duplicates; a null set gives the other one.
 node_ptr node_union(node_ptr n1, node_ptr n2, TamrixEnv_ptr env);
