@@ -215,6 +215,14 @@ be_ptr Bmc_Conv_Bexp2Be(BeEnc_ptr be_enc, node_ptr bexp)
 
       case NEXT: {
         node_ptr operand = car(e);
+        const int k = operand != nullptr ? node_get_type(operand) : 0;
+        if (k != DOT && k != ARRAY && k != BIT && k != ATOM) {
+          // The next value of a formula (a rewriting may push next outwards):
+          // the formula shifted to the next state. Next cannot nest, so the
+          // inner conversion is shallow.
+          done(BeEnc_shift_curr_to_next(be_enc, Bmc_Conv_Bexp2Be(be_enc, operand)), true);
+          break;
+        }
         // Frozen variables have no next form.
         done(SymbTable_is_symbol_frozen_var(st, operand) ? variable_of(be_enc, operand) : variable_of(be_enc, e),
              true);
