@@ -34,7 +34,7 @@ bool DpllSolver::check_theory(bool approx)
     // locals; they are read again after each call into the manager.
     const Lit* const tr = trail.data();
     const std::size_t end = trail.size();
-    const std::uint8_t* const mask = tm.theory_mask();
+    const std::uint8_t* const mask = tm.non_theory_mask();
     const std::size_t mask_size = tm.theory_mask_size();
     while (i < end) {
       std::size_t v = static_cast<std::size_t>(var(tr[i]));

@@ -54,7 +54,7 @@ class DpllTheoryInterface {
   std::size_t theory_mask_size() const { return d_non_theory.size(); }
   // The mask itself (theory_mask_size() bytes); valid until the next call
   // that may tell the manager an atom.
-  const std::uint8_t* theory_mask() const { return d_non_theory.data(); }
+  const std::uint8_t* non_theory_mask() const { return d_non_theory.data(); }
 
  protected:
   // Kept by the implementation: 0 for the variables of theory atoms, else

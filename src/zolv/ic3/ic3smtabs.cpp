@@ -101,10 +101,12 @@ void IC3SmtAbsInitializer::add_abstraction_predicates(IC3SatSolver* s, CnfManage
   for (Expr p : predicates) {
     const Expr ph = abstractor->abstract(p, false);
     known_predicates.insert(p);
+    const Expr pn = model->next(p);
+    const Expr pnh = pn ? abstractor->abstract(pn, true) : Expr(0);
     // The back end takes a floor as an integer of its own: its bounds
     // define it, in every copy the predicate has.
     bounds.clear();
-    for (Expr f : {p, ph, model->next(p), model->next(p) ? abstractor->abstract(model->next(p), true) : Expr(0)})
+    for (Expr f : {p, ph, pn, pnh})
       if (f) model->floor_bounds(model->term(f), &bounded, &bounds);
     for (Expr b : bounds) s->add_clause(c->clausify(b));
     const SatLit np = c->clausify(AigManager::aig_not(p));
@@ -112,9 +114,7 @@ void IC3SmtAbsInitializer::add_abstraction_predicates(IC3SatSolver* s, CnfManage
     const SatLit pp = c->clausify(p);
     s->add_clause({-label, np, c->clausify(ph)});
     s->add_clause({-label, pp, c->clausify(AigManager::aig_not(ph))});
-    const Expr pn = model->next(p);
     if (pn) {
-      const Expr pnh = abstractor->abstract(pn, true);
       s->add_clause({-label, c->clausify(AigManager::aig_not(pn)), c->clausify(pnh)});
       s->add_clause({-label, c->clausify(pn), c->clausify(AigManager::aig_not(pnh))});
     }
