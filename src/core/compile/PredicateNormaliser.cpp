@@ -15,6 +15,7 @@
 #include "core/compile/symb_table/SymbType.h"
 #include "core/compile/type_checking/TypeChecker.h"
 #include "core/node/node.h"
+#include "core/node/node_errors.h"
 #include "core/node/printers/MasterPrinter.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/StreamMgr.h"
@@ -143,7 +144,46 @@ class Normaliser {
                        k == NFUNCTION || k == COUNT || k == FLOOR || k == CONSTARRAY || k == TYPEOF ||
                        k == CAST_TO_UNSIGNED_WORD;
     if (!known) unknown(find(k, a, b));
+    if ((k == LSHIFT || k == RSHIFT || k == LROTATE || k == RROTATE) && shift_past_width(a, b))
+      return shift_failure(k, a);
     return ExprMgr_resolve(d_exprs, d_st, k, a, b);
+  }
+
+  // Pushing a case split over a shift can give a branch that no path takes a
+  // constant amount out of range. Folding it is an error the model may not
+  // have; it gets the value the bit-level encoding gives an out-of-range
+  // amount (its failure bits taken as true: all ones), with its warning.
+  node_ptr shift_failure(int k, node_ptr w)
+  {
+    const bool rotation = k == LROTATE || k == RROTATE;
+    bool &warned = rotation ? d_warned_rotate : d_warned_shift;
+    if (!warned) {
+      warned = true;
+      node_ptr failure = ErrorMgr_failure_make(
+          d_errors, rotation ? "Right operand of rotate operation is out of range" : "Right operand of shift operator is out of range",
+          FAILURE_UNSPECIFIED, -1);
+      ErrorMgr_warning_failure_node(d_errors, failure);
+    }
+    const int width = WordNumber_get_width(WORD_NUMBER(car(w)));
+    return find(node_get_type(w), reinterpret_cast<node_ptr>(WordNumberMgr_max_unsigned_value(d_words, width)), nullptr);
+  }
+
+  // A constant amount below zero or above the width of a constant word.
+  static bool shift_past_width(node_ptr w, node_ptr n)
+  {
+    if (w == nullptr || n == nullptr) return false;
+    const int wt = node_get_type(w);
+    if (wt != NUMBER_UNSIGNED_WORD && wt != NUMBER_SIGNED_WORD) return false;
+    const int64_t width = WordNumber_get_width(WORD_NUMBER(car(w)));
+    switch (node_get_type(n)) {
+      case NUMBER: return node_get_int(n) < 0 || node_get_int(n) > width;
+      case NUMBER_UNSIGNED_WORD: return WordNumber_get_unsigned_value(WORD_NUMBER(car(n))) > (WordNumberValue)width;
+      case NUMBER_SIGNED_WORD: {
+        const int64_t v = WordNumber_get_signed_value(WORD_NUMBER(car(n)));
+        return v < 0 || v > width;
+      }
+      default: return false;
+    }
   }
 
   bool is_case(node_ptr n) { return n != nullptr && node_get_type(n) == CASE; }
@@ -589,6 +629,9 @@ class Normaliser {
   ExprMgr_ptr d_exprs;
   ErrorMgr_ptr d_errors;
   WordNumberMgr_ptr d_words;
+  // One warning per expression for folded out-of-range amounts.
+  bool d_warned_shift = false;
+  bool d_warned_rotate = false;
 };
 
 node_ptr normalise_top(PredicateNormaliser_ptr self, node_ptr expr, bool expand)
