@@ -14,9 +14,11 @@ Properties: INVARSPEC (also over inputs and next), LTLSPEC with past
 operators (also over inputs) and CTLSPEC.
 
 Oracle: the explicit state graph; an invariant over states holds on every
-reachable state, one over inputs or next on every reachable transition; LTL
-on the transition graph (an atom reads the state, the input and the next
-state of a step) by the fair product with a tableau; fair CTL by fixpoints.
+reachable state, one over inputs or next on every reachable transition (next
+of a frozen variable is the variable, so it alone keeps an invariant over
+states); LTL on the transition graph (an atom reads the state, the input and
+the next state of a step) by the fair product with a tableau; fair CTL by
+fixpoints.
 
 Engines per model, each in its own session: BDD check_invar, check_ltlspec,
 check_ctlspec; SAT check_invar_bmc -a een-sorensson and
@@ -25,8 +27,9 @@ check_invar_ic3, check_ltlspec_klive and check_property_as_invar_ic3
 (AIGER route), check_invar_ic3 -i and check_ltlspec_klive -i (SMT);
 zolv_check_invar_bmc -a een-sorensson, -a dual over bit-blasted words
 (zolv_native_word_support 0), zolv_check_ltlspec_bmc on future formulas
-and zolv_check_ltlspec_sbmc_inc -c. Every verdict given must equal the oracle's, except that on models with
-deadlocks bounded LTL may refute by a finite path (it must not prove a false
+and zolv_check_ltlspec_sbmc_inc -c. Every verdict given must equal the
+oracle's, except that on models with deadlocks bounded LTL and G p checked
+as the invariant p may refute by a finite path (they must not prove a false
 property); every counterexample trace is replayed with execute_traces (IC3
 ones with execute_partial_traces).
 
@@ -105,7 +108,7 @@ def tdiv(a, b):
 
 
 # An expression is (text, fn, uses) with fn(cur, nxt) its value and uses a
-# set among "in" (reads an input) and "next".
+# set among "in" (reads an input), "next" and "next:NAME" (reads NAME's next).
 def E(text, fn, *subs, uses=()):
     u = set(uses)
     for s in subs:
@@ -137,7 +140,7 @@ class Gen:
                 d = self.defs[n]
                 return E(n, lambda c, x, d=d: d[1](c, x), d)
             if k == "var" and ctx.nxt and r.random() < 0.3:
-                return E("next(%s)" % n, lambda c, x, n=n: x[n], uses=("next",))
+                return E("next(%s)" % n, lambda c, x, n=n: x[n], uses=("next", "next:" + n))
             return E(n, lambda c, x, n=n: c[n], uses=("in",) if k == "input" else ())
         v = r.choice(dom(t))
         return E(ctext(t, v), lambda c, x, v=v: v)
@@ -506,8 +509,10 @@ class Explicit:
         return all(self.succ[a] for a in self.reach)
 
     def invar(self, e):
-        if not e[2]:
-            return all(e[1](self.states[a], None) for a in self.reach)
+        # next of a frozen variable is the variable itself: an invariant reading
+        # no input and no other next is over states, deadlock states included.
+        if not any(u == "in" or (u.startswith("next:") and u[5:] not in self.m.frozen) for u in e[2]):
+            return all(e[1](self.states[a], self.states[a]) for a in self.reach)
         return all(e[1](self.cur(a, ii), self.states[b]) for a in self.reach for ii, b in self.tsucc[a])
 
     def state_view(self):
@@ -673,8 +678,10 @@ def replayed(qorvy, path, cmds, count):
 
 TALLY = {}
 # Clear refusals of the SMT routes (integer-to-word casts, integer mod, next
-# of a frozen variable): counted, not failed.
-REFUSED = r"ic3_smt: not supported!|is only supported among words|init and properties can't contain nexts"
+# of a frozen variable, words mixed with integers in concrete IC3): counted,
+# not failed.
+REFUSED = (r"ic3_smt: not supported!|is only supported among words|init and properties can't contain nexts|"
+           r"model features incompatible with concrete ic3")
 
 
 def tally(k, n=1):
@@ -725,8 +732,9 @@ def check_model(qorvy, rng, tmp, index):
         ("sat ltl sbmc -c", "go_bmc", "check_ltlspec_sbmc_inc -c -k %d" % kl, "LTLSPEC", complete),
         ("ic3 invar", "go_bmc", "check_invar_ic3", "INVARSPEC", True),
         ("klive ltl", "go_bmc", "check_ltlspec_klive", "LTLSPEC", True),
-        # G p as the invariant p: skipped under fairness (p may fail off every fair path).
-        ("ic3 ltl as invar", "go_bmc", "check_property_as_invar_ic3", "LTLSPEC", True),
+        # G p as the invariant p: skipped under fairness (p may fail off every fair path);
+        # as an invariant it also holds of deadlock states, which no infinite path visits.
+        ("ic3 ltl as invar", "go_bmc", "check_property_as_invar_ic3", "LTLSPEC", complete),
         ("smt ic3 invar", "go_zolv", "check_invar_ic3 -i", "INVARSPEC", True),
         ("smt klive ltl", "go_zolv", "check_ltlspec_klive -i", "LTLSPEC", True),
         ("smt invar", "go_zolv", "zolv_check_invar_bmc -a een-sorensson -k %d" % k, "INVARSPEC", True),
