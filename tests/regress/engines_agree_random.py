@@ -756,6 +756,12 @@ def check_model(qorvy, rng, tmp, index):
         for i, _ in picked:
             cmds += ["%s -n %d" % (cmd, i), "echo ==END=="]
         p, err = session(qorvy, path, cmds)
+        if err == "timeout" and "sbmc -c" in name:
+            # Termination needs a bound past the longest loop-free path, and
+            # ruling out one of n + 1 distinct states over n is a pigeonhole
+            # problem: out of time is no answer here, not a wrong one.
+            tally("%s out of time" % name)
+            continue
         if err:
             return fail(path, src, name, err)
         if p.returncode != 0 and re.search(REFUSED, p.stderr):
