@@ -279,6 +279,33 @@ void BM_RimsatRandom3Sat(benchmark::State& state)
 }
 BENCHMARK(BM_RimsatRandom3Sat)->Arg(200)->Arg(300)->Unit(benchmark::kMillisecond);
 
+// Removing half of n clauses that all watch one literal, through the batch
+// removal every database cut uses: the time per removed clause should stay
+// flat from 10^4 to 10^6 (one shift of the shared list per clause was
+// quadratic).
+void BM_DpllRemoveClausesOnOneWatchList(benchmark::State& state)
+{
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    zolv::Configuration cfg;
+    zolv::DpllSolver s(&cfg.dpll, nullptr);
+    while (s.num_vars() < 2 * n + 1) s.new_var();
+    std::vector<zolv::dpll::Lit> lits;
+    for (int i = 0; i < n; ++i) {
+      lits = {zolv::dpll::make_lit(0, false), zolv::dpll::make_lit(1 + 2 * i, false),
+              zolv::dpll::make_lit(2 + 2 * i, false)};
+      s.add_clause_inplace(lits, false, true);
+    }
+    zolv::hsh::HashSet<const zolv::dpll::Clause*> half;
+    for (std::size_t i = 0; i < s.problem_clauses().size(); i += 2) half.insert(s.problem_clauses()[i]);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(s.remove_clauses(half));
+  }
+  state.SetItemsProcessed(state.iterations() * (n / 2));
+}
+BENCHMARK(BM_DpllRemoveClausesOnOneWatchList)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
 double par2_of(const RunResult& x) { return solved(x) && x.seconds <= g_limit ? x.seconds : 2 * g_limit; }
 
 double par2(int k)

@@ -1,6 +1,7 @@
 // Construction, variables, proxies and the clause database of the engine.
 #include "zolv/dpll/dpllsolver.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "zolv/dpll/preprocessor.h"
@@ -296,21 +297,32 @@ void DpllSolver::detach_clause(Clause& c)
   if (c.learnt() && c.theory_lemma() && learnt_theory_lemmas) --learnt_theory_lemmas;
 }
 
-bool DpllSolver::remove_clause(Clause& c, bool retract)
+namespace {
+
+// Inactive and ignored clauses of the preprocessor are detached already.
+bool in_watch_lists(const dpll::Clause& c)
 {
-  // Inactive and ignored clauses of the preprocessor are detached already.
   std::uint32_t state = c.has_preprocessor_words() ? c.pp_state() : 0;
-  bool attached = state == 0 || state == 3;
-  if (c.size() > 1 && attached) detach_clause(c);
+  return c.size() > 1 && (state == 0 || state == 3);
+}
+
+}  // namespace
+
+bool DpllSolver::removal_refused(const Clause& c, bool retract) const
+{
+  // A theory lemma the theories still hold stays while a level is open.
+  return !retract && decision_level() > 0 && c.theory_lemma() && !theory_lemma_map.empty() &&
+         theory_lemma_map.find(c.id()) != theory_lemma_map.end();
+}
+
+void DpllSolver::release_detached(Clause& c, bool retract)
+{
   if (c.theory_lemma() && !theory_lemma_map.empty()) {
     auto it = theory_lemma_map.find(c.id());
     if (it != theory_lemma_map.end()) {
       if (retract) {
         if (theory_manager) theory_manager->retract_lemma(static_cast<unsigned>(it->second));
         if (ghost_filter) ghost_filter->retract_lemma(&c);
-      } else if (decision_level() > 0) {
-        if (attached) attach_clause(c);
-        return false;
       }
       theory_lemma_map.erase(it);
     }
@@ -318,7 +330,68 @@ bool DpllSolver::remove_clause(Clause& c, bool retract)
   if (proof_logging) delete_proof(&c);
   if (preprocessor && !c.learnt()) preprocessor->retract_clause(&c);
   Clause::release(&c);
+}
+
+bool DpllSolver::remove_clause(Clause& c, bool retract)
+{
+  if (removal_refused(c, retract)) return false;
+  if (in_watch_lists(c)) detach_clause(c);
+  release_detached(c, retract);
   return true;
+}
+
+void DpllSolver::remove_clauses_at_once(const std::vector<Clause*>& doomed, bool retract)
+{
+  // Detaching one by one shifts a watch list per clause, quadratic in the
+  // list's length when many clauses share it. A long list losing a few
+  // clauses still shifts; one losing more is compacted once against its
+  // removed clauses, sorted.
+  if (doomed.size() < 4) {
+    for (Clause* c : doomed) remove_clause(*c, retract);
+    return;
+  }
+  std::vector<std::pair<std::size_t, const Clause*>> hits;
+  hits.reserve(2 * doomed.size());
+  for (Clause* c : doomed) {
+    if (!in_watch_lists(*c)) continue;
+    std::size_t w0 = static_cast<std::size_t>(negate((*c)[0])), w1 = static_cast<std::size_t>(negate((*c)[1]));
+    // Short lists cost little to shift.
+    if (watches[w0].size() <= 32 && watches[w1].size() <= 32) {
+      detach_clause(*c);
+      continue;
+    }
+    hits.emplace_back(w0, c);
+    hits.emplace_back(w1, c);
+    (c->learnt() ? learnt_literals : clause_literals) -= c->size();
+    if (c->learnt() && c->theory_lemma() && learnt_theory_lemmas) --learnt_theory_lemmas;
+  }
+  std::sort(hits.begin(), hits.end());
+  for (std::size_t from = 0; from < hits.size();) {
+    std::size_t to = from;
+    while (to < hits.size() && hits[to].first == hits[from].first) ++to;
+    WatchList& ws = watches[hits[from].first];
+    if (to - from < 8) {
+      for (std::size_t h = from; h < to; ++h)
+        for (std::size_t i = 0; i < ws.size(); ++i)
+          if (ws[i].clause() == hits[h].second) {
+            for (std::size_t j = i + 1; j < ws.size(); ++j) ws[j - 1] = ws[j];
+            ws.pop_back();
+            break;
+          }
+    } else {
+      auto by_clause = [](const std::pair<std::size_t, const Clause*>& x, const Clause* c) { return x.second < c; };
+      std::size_t j = 0;
+      for (std::size_t i = 0; i < ws.size(); ++i) {
+        const Clause* c = ws[i].clause();
+        auto it = std::lower_bound(hits.begin() + static_cast<std::ptrdiff_t>(from),
+                                   hits.begin() + static_cast<std::ptrdiff_t>(to), c, by_clause);
+        if (it == hits.begin() + static_cast<std::ptrdiff_t>(to) || it->second != c) ws[j++] = ws[i];
+      }
+      ws.shrink(j);
+    }
+    from = to;
+  }
+  for (Clause* c : doomed) release_detached(*c, retract);
 }
 
 void DpllSolver::sort_theory_clause(std::vector<Lit>& lits)
@@ -507,14 +580,18 @@ std::size_t DpllSolver::reduce_db()
   });
   std::size_t half = static_cast<std::size_t>(std::floor(reduce_fraction * static_cast<double>(before)));
   std::size_t j = 0;
+  std::vector<Clause*> doomed;
   for (std::size_t i = 0; i < before; ++i) {
     Clause* c = learnts[i];
     bool keep = c->lbd() == 1 || c->lbd() == 2 || locked(*c) ||
                 (i >= half && !(static_cast<double>(c->activity()) < limit));
-    if (keep || !remove_clause(*c, true))
+    if (keep || removal_refused(*c, true))
       learnts[j++] = c;
+    else
+      doomed.push_back(c);
   }
   learnts.resize(j);
+  remove_clauses_at_once(doomed, true);
   if (logger->verbosity() >= 2)
     log(2) << "reduced clause db (removed " << before - j << " / " << before << " learnt clauses)" << endlog;
   logger->show_interactive_progress();
@@ -545,6 +622,7 @@ void DpllSolver::reduce_db_schedule()
 void DpllSolver::remove_satisfied(std::vector<Clause*>& list, int barrier)
 {
   std::size_t j = 0;
+  std::vector<Clause*> doomed;
   for (std::size_t i = 0; i < list.size(); ++i) {
     Clause* c = list[i];
     bool sat = false;
@@ -554,9 +632,13 @@ void DpllSolver::remove_satisfied(std::vector<Clause*>& list, int barrier)
       keep = true;
       for (std::size_t k = 0; k < c->size() && keep; ++k) keep = var((*c)[k]) < barrier;
     }
-    if (keep || !remove_clause(*c, false)) list[j++] = c;
+    if (keep || removal_refused(*c, false))
+      list[j++] = c;
+    else
+      doomed.push_back(c);
   }
   list.resize(j);
+  remove_clauses_at_once(doomed, false);
 }
 
 bool DpllSolver::simplify()
@@ -611,24 +693,26 @@ bool DpllSolver::simplify()
 std::size_t DpllSolver::remove_learnt_clauses()
 {
   std::size_t n = learnts.size();
-  for (Clause* c : learnts) remove_clause(*c, true);
-  learnts.clear();
+  std::vector<Clause*> doomed;
+  doomed.swap(learnts);
+  remove_clauses_at_once(doomed, true);
   return n;
 }
 
 std::size_t DpllSolver::remove_clauses(const hsh::HashSet<const Clause*>& set)
 {
-  std::size_t j = 0, removed = 0;
+  std::size_t j = 0;
+  std::vector<Clause*> doomed;
   for (std::size_t i = 0; i < clauses.size(); ++i) {
     Clause* c = clauses[i];
-    if (set.find(c) != set.end() && !locked(*c) && remove_clause(*c, true)) {
-      ++removed;
-      continue;
-    }
-    clauses[j++] = c;
+    if (set.find(c) != set.end() && !locked(*c) && !removal_refused(*c, true))
+      doomed.push_back(c);
+    else
+      clauses[j++] = c;
   }
   clauses.resize(j);
-  return removed;
+  remove_clauses_at_once(doomed, true);
+  return doomed.size();
 }
 
 // ---------------------------------------------------------------------------

@@ -118,7 +118,13 @@ class DpllSolver {
   }
   void attach_clause(Clause& c);
   void detach_clause(Clause& c);
+  // False (the clause stays attached) for a theory lemma held by the
+  // theories above the root unless it is retracted.
   bool remove_clause(Clause& c, bool retract);
+  bool removal_refused(const Clause& c, bool retract) const;
+  // Removes every clause of `doomed`, none of them refused.
+  void remove_clauses_at_once(const std::vector<Clause*>& doomed, bool retract);
+  void release_detached(Clause& c, bool retract);
   std::size_t reduce_db();
   bool simplify();
   void remove_satisfied(std::vector<Clause*>& list, int barrier_variable);

@@ -129,8 +129,10 @@ void DpllSolver::remove_clauses_containing(int v)
       if (var(c[k]) == v) return true;
     return false;
   };
+  std::vector<Clause*> doomed;
   auto scan = [&](std::vector<Clause*>& list, std::size_t from) {
     std::size_t j = from;
+    doomed.clear();
     for (std::size_t i = from; i < list.size(); ++i) {
       Clause* c = list[i];
       if (c->id() < b || !mentions(*c)) {
@@ -147,10 +149,11 @@ void DpllSolver::remove_clauses_containing(int v)
       }
       if (!pending_units.empty())
         pending_units.erase(std::remove(pending_units.begin(), pending_units.end(), c), pending_units.end());
-      remove_clause(*c, true);
-      ++removed;
+      doomed.push_back(c);
     }
     list.resize(j);
+    remove_clauses_at_once(doomed, true);
+    removed += doomed.size();
   };
   std::size_t from = 0;
   if (b > 0 && !preprocessor) {

@@ -277,6 +277,53 @@ TEST(DpllDatabase, ReductionKeepsGlueAndLockedClauses)
   EXPECT_FALSE(e.solve()) << "the reduced database still proves unsatisfiability";
 }
 
+// Reductions between short searches, and dropping every learnt clause now
+// and then, on random problems around the threshold: the answers stay those
+// of the built-in SAT solver, every model satisfies the problem, and under
+// the sanitizers no watch outlives its clause.
+TEST(DpllDatabase, ManyReductionsKeepTheAnswers)
+{
+  std::size_t removed = 0, unsat = 0, sat = 0;
+  for (std::uint32_t seed = 1; seed <= 14; ++seed) {
+    Cnf cnf = rimsat_test::randomKSat(110, 469, 3, seed);
+    bool expected = dpll_test::rimsat_sat(cnf);
+    Configuration cfg;
+    DpllSolver e(&cfg.dpll, nullptr);
+    dpll_test::load(e, cnf);
+    lbool answer = l_Undef;
+    for (int round = 0; answer == l_Undef; ++round) {
+      ASSERT_LT(round, 2000) << "seed " << seed;
+      answer = e.solve_limited({}, 40, 0, 0);
+      if (answer != l_Undef) break;
+      removed += round % 7 == 6 ? e.remove_learnt_clauses() : e.reduce_db();
+    }
+    EXPECT_EQ(answer == l_True, expected) << "seed " << seed;
+    if (answer == l_True) {
+      EXPECT_TRUE(dpll_test::model_satisfies(e, cnf)) << "seed " << seed;
+      // The same engine again under assumptions that contradict its model.
+      std::vector<Lit> assume;
+      for (int v = 0; v < 6; ++v) assume.push_back(L(v, e.get_model_value(v) == l_True));
+      Cnf more = cnf;
+      for (int v = 0; v < 6; ++v) more.clauses.push_back({e.get_model_value(v) == l_True ? -(v + 1) : v + 1});
+      bool expected_more = dpll_test::rimsat_sat(more);
+      answer = l_Undef;
+      for (int round = 0; answer == l_Undef; ++round) {
+        ASSERT_LT(round, 2000) << "seed " << seed;
+        answer = e.solve_limited(assume, 40, 0, 0);
+        if (answer == l_Undef) removed += e.reduce_db();
+      }
+      EXPECT_EQ(answer == l_True, expected_more) << "seed " << seed << " under assumptions";
+      if (answer == l_True) {
+        EXPECT_TRUE(dpll_test::model_satisfies(e, more)) << "seed " << seed;
+      }
+    }
+    (expected ? sat : unsat) += 1;
+  }
+  EXPECT_GT(removed, 1000u) << "the searches must reduce the database";
+  EXPECT_GT(sat, 0u);
+  EXPECT_GT(unsat, 0u);
+}
+
 struct CountingTest : TerminationTest {
   const DpllSolver* e = nullptr;
   mutable std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;  // (restarts, conflicts)
