@@ -98,6 +98,9 @@ def const_text(t, v):
 # ("set", [e...]) (next/init right-hand sides only).
 
 BOOL = ("bool",)
+# Integers cast to words (unsigned word[N](e)) in generated models; off by
+# default, so the other users of the generator draw the models they did.
+INT_CASTS = False
 SYM = {"and": "&", "or": "|", "xor": "xor", "iff": "<->", "imp": "->"}
 
 
@@ -370,6 +373,15 @@ def gen(rng, scope, t, depth, kinds, nxt=False):
         return gen(rng, scope, t, 0, kinds, nxt)
     # Words.
     n = t[1]
+    if INT_CASTS and r < 0.27:
+        # An integer expression cast to the word: its value modulo 2^n.
+        ints = sorted({tt for nm, (kk, tt) in scope.names.items() if kk in kinds and tt[0] == "range"})
+        if ints:
+            a = gen(rng, scope, rng.choice(ints), d, kinds, nxt)
+            if rng.random() < 0.5:
+                c = rng.randint(-40, 40)
+                a = ("iadd", a, ("const", ("range", c, c), c))
+            return ("cast", t, "%s word[%d]" % ("unsigned" if k == "uword" else "signed", n), a)
     if r < 0.3:
         wide = [nm for nm, (kk, tt) in scope.names.items() if kk in kinds and tt[0] in ("uword", "sword") and
                 tt[1] >= n]

@@ -12,7 +12,7 @@ of states times one more than the number of justice constraints says "the
 model has a fair path" exactly when an initial state is fair. Both with
 zolv_native_word_support 0 and 1.
 
-  zolv_enum.py --qorvy PATH [--models N] [--seed S] [--keep DIR]
+  zolv_enum.py --qorvy PATH [--models N] [--seed S] [--keep DIR] [--int-casts]
 
 Exits 1 on the first disagreement, after printing the model.
 """
@@ -210,7 +210,9 @@ def main():
     ap.add_argument("--models", type=int, default=6)
     ap.add_argument("--seed", type=int, default=95)
     ap.add_argument("--keep")
+    ap.add_argument("--int-casts", action="store_true", help="also cast ranges to words")
     a = ap.parse_args()
+    R.INT_CASTS = a.int_casts
     rng = random.Random(a.seed)
     tmp = tempfile.mkdtemp(prefix="zolv_enum")
     try:

@@ -294,11 +294,16 @@ int execute_command(TamrixEnv_ptr env, int argc, char **argv, bool complete)
   int verbosity = 0;
   char *file_name = nullptr;
   char *engine = nullptr;
-  auto finish = [&](int result) {
-    std::free(file_name);
-    std::free(engine);
-    return result;
-  };
+  // Freed on every way out, an error raised by the executor included.
+  struct Held {
+    char **a, **b;
+    ~Held()
+    {
+      std::free(*a);
+      std::free(*b);
+    }
+  } held{&file_name, &engine};
+  auto finish = [](int result) { return result; };
 
   util_getopt_reset();
   int c;

@@ -22,6 +22,8 @@
 #include "core/compile/type_checking/TypeChecker.h"
 #include "core/enc/bool/BoolEnc.h"
 #include "core/node/printers/MasterPrinter.h"
+#include "core/opt/OptsHandler.h"
+#include "core/opt/opt.h"
 #include "core/utils/ErrorMgr.h"
 #include "core/utils/Logger.h"
 #include "core/utils/Set.h"
@@ -87,6 +89,40 @@ int resolve_int(Ctx &c, node_ptr e)
 zolv_term bv_const(Ctx &c, unsigned long long value, size_t width)
 {
   return zolv_make_bv_number(c.z, std::to_string(value).c_str(), width, 10);
+}
+
+// 2 to the k as a decimal numeral (k up to the widest word).
+std::string pow2_text(size_t k)
+{
+  mpz_t p;
+  mpz_init(p);
+  mpz_ui_pow_ui(p, 2, k);
+  char *digits = mpz_get_str(nullptr, 10, p);
+  std::string text(digits);
+  std::free(digits);
+  mpz_clear(p);
+  return text;
+}
+
+// The w-bit word of the integer term n: its remainder r = n - 2^w floor(n / 2^w)
+// in 0 .. 2^w - 1, whose bits are taken from the top by comparisons (bit i
+// set when what remains is at least 2^i). One floor, the only unbounded
+// integer the search must branch on; built from arithmetic rather than from
+// the solver's integer-to-word conversion, whose atoms mix the two theories.
+zolv_term int_to_word(Ctx &c, zolv_term n, size_t w)
+{
+  zolv_env z = c.z;
+  zolv_term top = zolv_make_number(z, pow2_text(w).c_str());
+  zolv_term rest = zolv_make_minus(z, n, zolv_make_times(z, top, zolv_make_floor(z, zolv_make_divide(z, n, top))));
+  zolv_term word{nullptr};
+  for (size_t i = w; i-- > 0;) {
+    zolv_term p = zolv_make_number(z, pow2_text(i).c_str());
+    zolv_term set = zolv_make_leq(z, p, rest);
+    zolv_term bit = zolv_make_ite(z, set, bv_const(c, 1, 1), bv_const(c, 0, 1));
+    word = ZOLV_ERROR_TERM(word) ? bit : zolv_make_bv_concat(z, word, bit);
+    if (i > 0) rest = zolv_make_ite(z, set, zolv_make_minus(z, rest, p), rest);
+  }
+  return word;
 }
 
 zolv_term number_to_term(Ctx &c, node_ptr e, bool num)
@@ -392,6 +428,49 @@ bool symbol_to_term(Ctx &c, Job &job, zolv_term *out)
   unsupported(c, "' Unknown leaf");
 }
 
+bool is_constant(Ctx &c, node_ptr e)
+{
+  Set_t deps = Formula_GetDependencies(c.st, e, nullptr);
+  const bool constant = Set_IsEmpty(deps);
+  Set_ReleaseSet(deps);
+  return constant;
+}
+
+bool is_integer_pair(Ctx &c, node_ptr e)
+{
+  return SymbType_is_integer(type_of(c, car(e))) && SymbType_is_integer(type_of(c, cdr(e)));
+}
+
+void refuse_zero_divisor(Ctx &c, node_ptr e, zolv_term b)
+{
+  char *text = zolv_term_is_number(c.z, b) ? zolv_term_repr(b) : nullptr;
+  const bool zero = text != nullptr && std::string(text) == "0";
+  zolv_free(text);
+  if (zero) ErrorMgr_error_div_by_zero(c.errmgr, e);
+}
+
+// Integer quotient or remainder of a by the constant b, as the framework's
+// leaf operations compute them: the quotient truncated toward zero and
+// r = a - b q; under the old semantics (use_ansi_c_div_op off) a negative r
+// is raised by b and q lowered by one.
+zolv_term integer_division(Ctx &c, node_ptr e, zolv_term a, zolv_term b, bool quotient)
+{
+  zolv_env z = c.z;
+  refuse_zero_divisor(c, e, b);
+  zolv_term m1 = zolv_make_number(z, "-1");
+  zolv_term zero = zolv_make_number(z, "0");
+  zolv_term real_q = zolv_make_divide(z, a, b);
+  zolv_term q = zolv_make_ite(z, zolv_make_leq(z, zero, real_q), zolv_make_floor(z, real_q),
+                              zolv_make_times(z, m1, zolv_make_floor(z, zolv_make_times(z, m1, real_q))));
+  zolv_term r = zolv_make_minus(z, a, zolv_make_times(z, b, q));
+  if (!opt_use_ansi_c_div_op(OPTS_HANDLER(TamrixEnv_get_value(c.tenv, ENV_OPTS_HANDLER)))) {
+    zolv_term negative = zolv_make_lt(z, r, zero);
+    if (quotient) return zolv_make_ite(z, negative, zolv_make_plus(z, q, m1), q);
+    return zolv_make_ite(z, negative, zolv_make_plus(z, r, b), r);
+  }
+  return quotient ? q : r;
+}
+
 // First visit of a job: a term at once, or the operands it needs.
 bool expand(Ctx &c, Job &job, zolv_term *out)
 {
@@ -492,20 +571,16 @@ bool expand(Ctx &c, Job &job, zolv_term *out)
       return false;
     }
     case MOD:
-      if (!is_word(c, car(e))) {
+      // An integer remainder by a constant is linear; any other stays refused.
+      if (!is_word(c, car(e)) && !(is_integer_pair(c, e) && is_constant(c, cdr(e)))) {
         StreamMgr_print_error(c.streams, "The \"mod\" operator is only supported among words within the SMT engine\n");
         ErrorMgr_error_mod_by_nonword(c.errmgr, e);
       }
-      kid(car(e), num);
-      kid(cdr(e), num);
+      kid(car(e), is_word(c, car(e)) ? num : true);
+      kid(cdr(e), is_word(c, car(e)) ? num : true);
       return false;
     case DIVIDE:
-      if (!is_word(c, car(e))) {
-        Set_t deps = Formula_GetDependencies(c.st, cdr(e), nullptr);
-        const bool constant = Set_IsEmpty(deps);
-        Set_ReleaseSet(deps);
-        if (!constant) ErrorMgr_error_div_by_nonconst(c.errmgr, e);
-      }
+      if (!is_word(c, car(e)) && !is_constant(c, cdr(e))) ErrorMgr_error_div_by_nonconst(c.errmgr, e);
       kid(car(e), true);
       kid(cdr(e), true);
       return false;
@@ -616,26 +691,18 @@ zolv_term combine(Ctx &c, Job &job, const std::vector<zolv_term> &t)
       if (k == LE) return zolv_make_bv_uleq(z, a, b);
       return zolv_make_bv_ugeq(z, a, b);
     }
-    case MOD: return is_signed(c, car(e)) ? zolv_make_bv_srem(z, a, b) : zolv_make_bv_urem(z, a, b);
+    case MOD:
+      if (!is_word(c, car(e))) return integer_division(c, e, a, b, false);
+      return is_signed(c, car(e)) ? zolv_make_bv_srem(z, a, b) : zolv_make_bv_urem(z, a, b);
     case PLUS: return is_word(c, car(e)) ? zolv_make_bv_plus(z, a, b) : zolv_make_plus(z, a, b);
     case MINUS: return is_word(c, car(e)) ? zolv_make_bv_minus(z, a, b) : zolv_make_minus(z, a, b);
     case TIMES: return is_word(c, car(e)) ? zolv_make_bv_times(z, a, b) : zolv_make_times(z, a, b);
     case UMINUS: return is_word(c, car(e)) ? zolv_make_bv_neg(z, a) : zolv_make_negate(z, a);
     case DIVIDE: {
       if (is_word(c, car(e))) return is_signed(c, car(e)) ? zolv_make_bv_sdiv(z, a, b) : zolv_make_bv_udiv(z, a, b);
-      char *text = zolv_term_is_number(z, b) ? zolv_term_repr(b) : nullptr;
-      const bool zero = text != nullptr && std::string(text) == "0";
-      zolv_free(text);
-      if (zero) ErrorMgr_error_div_by_zero(c.errmgr, e);
-      zolv_term q = zolv_make_divide(z, a, b);
-      if (SymbType_is_integer(type_of(c, car(e))) && SymbType_is_integer(type_of(c, cdr(e)))) {
-        // Integer division truncates toward zero.
-        zolv_term m1 = zolv_make_number(z, "-1");
-        zolv_term pos = zolv_make_leq(z, zolv_make_number(z, "0"), q);
-        return zolv_make_ite(z, pos, zolv_make_floor(z, q),
-                             zolv_make_times(z, m1, zolv_make_floor(z, zolv_make_times(z, m1, q))));
-      }
-      return q;
+      if (is_integer_pair(c, e)) return integer_division(c, e, a, b, true);
+      refuse_zero_divisor(c, e, b);
+      return zolv_make_divide(z, a, b);
     }
     case CASE: case IFTHENELSE: return zolv_make_ite(z, t[0], t[1], t[2]);
     case LSHIFT: case RSHIFT: return shift(c, e, a, b);
@@ -656,13 +723,7 @@ zolv_term combine(Ctx &c, Job &job, const std::vector<zolv_term> &t)
         if (!is_signed(c, car(e))) return u;
         const size_t w = bv_width(c, a);
         zolv_term sign = zolv_make_equal(z, zolv_make_bv_extract(z, w - 1, w - 1, a), bv_const(c, 1, 1));
-        mpz_t p;
-        mpz_init(p);
-        mpz_ui_pow_ui(p, 2, w);
-        char *digits = mpz_get_str(nullptr, 10, p);
-        const std::string two_w = std::string("-") + digits;
-        std::free(digits);
-        mpz_clear(p);
+        const std::string two_w = "-" + pow2_text(w);
         return zolv_make_ite(z, sign, zolv_make_plus(z, u, zolv_make_number(z, two_w.c_str())), u);
       }
       if (is_bool(c, car(e))) return zolv_make_ite(z, a, zolv_make_number(z, "1"), zolv_make_number(z, "0"));
@@ -684,7 +745,7 @@ zolv_term combine(Ctx &c, Job &job, const std::vector<zolv_term> &t)
       return sgn ? zolv_make_bv_sext(z, n - w, a) : zolv_make_bv_zext(z, n - w, a);
     }
     case FLOOR: return SymbType_is_integer(type_of(c, car(e))) ? a : zolv_make_floor(z, a);
-    case CAST_TO_UNSIGNED_WORD: return zolv_make_int_to_bv(z, (size_t)resolve_int(c, cdr(e)), a);
+    case CAST_TO_UNSIGNED_WORD: return int_to_word(c, a, (size_t)resolve_int(c, cdr(e)));
     case WAREAD: return zolv_make_array_read(z, a, b);
     case WAWRITE: return zolv_make_array_write(z, a, b, t[2]);
     case CONSTARRAY: {

@@ -2,6 +2,7 @@
 // time modes, variables outside frames 0 and 1), round trips, and the
 // unsupported input that raises an error and leaves the encoder usable.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/compile/symb_table/NFunction.h"
@@ -289,7 +290,9 @@ TEST_F(TranslationTest, UnsupportedInputAbandonsOnlyTheOperation)
       {"rotation", node(EQUAL, node(LROTATE, u, num(1)), u), "Rotation word operations not yet supported by zolvane"},
       {"init", node(EQUAL, node(SMALLINIT, i), num(1)), "Unexpect init()"},
       {"next next", node(EQUAL, node(NEXT, node(NEXT, i)), num(1)), "Shifting twice next"},
-      {"integer mod", parse("i mod 2 = 1"), "The \"mod\" operator is only supported among words within the SMT engine"},
+      {"integer mod by a variable", parse("i mod j = 1"),
+       "The \"mod\" operator is only supported among words within the SMT engine"},
+      {"integer mod by zero", node(EQUAL, node(MOD, i, num(0)), num(1)), "Division by zero"},
       {"division by a variable", parse("i / j = 1"), "Division by non constant expression"},
       {"division by zero", node(EQUAL, node(DIVIDE, i, num(0)), num(1)), "Division by zero"},
       {"ill typed", node(PLUS, b, u), "Attempting to encode a not well typed expression."},
@@ -419,6 +422,43 @@ TEST_F(TranslationTest, CongruencesComeBackWithTheirMeaning)
   const size_t before = err().size();
   EXPECT_TRUE(fails([&] { ZolvEnc_term_to_timed_expr(enc, wide); }));
   EXPECT_NE(err().substr(before).find("cannot be written back"), std::string::npos) << err();
+}
+
+TEST_F(TranslationTest, IntegerRemaindersQuotientsAndWordCastsHoldTheirValues)
+{
+  // Each expression at i = a must have the value the test's arithmetic gives
+  // (C++ division truncates, as the framework's leaf operations do) and no
+  // other: a word of an integer is the integer modulo 2^4.
+  auto word = [](long a, bool sgn) {
+    long w = ((a % 16) + 16) % 16;
+    if (sgn && w >= 8) return "-0sd4_" + std::to_string(16 - w);
+    return std::string(sgn ? "0sd4_" : "0ud4_") + std::to_string(w);
+  };
+  for (long a : {-2147483647L, -1000L, -33L, -17L, -16L, -9L, -8L, -7L, -5L, -3L, -2L, -1L, 0L, 1L, 2L, 3L, 5L, 7L,
+                 8L, 9L, 15L, 16L, 17L, 1000L, 2147483647L}) {
+    const std::string at = "i = " + std::to_string(a);
+    const std::pair<std::string, std::string> cases[] = {
+        {"i mod 3", std::to_string(a % 3)},
+        {"i mod -2", std::to_string(a % -2)},
+        {"i / 3", std::to_string(a / 3)},
+        {"i / -2", std::to_string(a / -2)},
+        {"(i + 1) mod 7", std::to_string((a + 1) % 7)},
+        {"unsigned word[4](i)", word(a, false)},
+        {"signed word[4](i)", word(a, true)},
+        {"unsigned word[4](3 * i)", word(3 * a, false)},
+    };
+    for (const auto &[expr, value] : cases) {
+      for (const bool equal : {true, false}) {
+        ZolvEnc_push_backtrack_point(enc);
+        node_ptr f = parse(at + " & " + expr + (equal ? " = " : " != ") + value);
+        ASSERT_NE(f, nullptr) << expr;
+        ZolvEnc_assert_expr(enc, ZolvEnc_expr_to_timed_expr(enc, f, 0));
+        EXPECT_EQ(ZolvEnc_solve(enc), equal ? 1 : 0) << expr << (equal ? " = " : " != ") << value << " at " << at
+                                                   << "\n" << err();
+        ZolvEnc_pop_backtrack_point(enc);
+      }
+    }
+  }
 }
 
 TEST_F(TranslationTest, UnknownAnswerIsAnError)
