@@ -449,11 +449,11 @@ void refuse_zero_divisor(Ctx &c, node_ptr e, zolv_term b)
   if (zero) ErrorMgr_error_div_by_zero(c.errmgr, e);
 }
 
-// Integer quotient or remainder of a by the constant b, as the framework's
-// leaf operations compute them: the quotient truncated toward zero and
-// r = a - b q; under the old semantics (use_ansi_c_div_op off) a negative r
-// is raised by b and q lowered by one.
-zolv_term integer_division(Ctx &c, node_ptr e, zolv_term a, zolv_term b, bool quotient)
+// Integer quotient of a by the constant b, as the framework's leaf
+// operations compute it: truncated toward zero; under the old semantics
+// (use_ansi_c_div_op off) lowered by one where the remainder a - b q is
+// negative.
+zolv_term integer_quotient(Ctx &c, node_ptr e, zolv_term a, zolv_term b)
 {
   zolv_env z = c.z;
   refuse_zero_divisor(c, e, b);
@@ -462,13 +462,9 @@ zolv_term integer_division(Ctx &c, node_ptr e, zolv_term a, zolv_term b, bool qu
   zolv_term real_q = zolv_make_divide(z, a, b);
   zolv_term q = zolv_make_ite(z, zolv_make_leq(z, zero, real_q), zolv_make_floor(z, real_q),
                               zolv_make_times(z, m1, zolv_make_floor(z, zolv_make_times(z, m1, real_q))));
+  if (opt_use_ansi_c_div_op(OPTS_HANDLER(TamrixEnv_get_value(c.tenv, ENV_OPTS_HANDLER)))) return q;
   zolv_term r = zolv_make_minus(z, a, zolv_make_times(z, b, q));
-  if (!opt_use_ansi_c_div_op(OPTS_HANDLER(TamrixEnv_get_value(c.tenv, ENV_OPTS_HANDLER)))) {
-    zolv_term negative = zolv_make_lt(z, r, zero);
-    if (quotient) return zolv_make_ite(z, negative, zolv_make_plus(z, q, m1), q);
-    return zolv_make_ite(z, negative, zolv_make_plus(z, r, b), r);
-  }
-  return quotient ? q : r;
+  return zolv_make_ite(z, zolv_make_lt(z, r, zero), zolv_make_plus(z, q, m1), q);
 }
 
 // First visit of a job: a term at once, or the operands it needs.
@@ -571,13 +567,12 @@ bool expand(Ctx &c, Job &job, zolv_term *out)
       return false;
     }
     case MOD:
-      // An integer remainder by a constant is linear; any other stays refused.
-      if (!is_word(c, car(e)) && !(is_integer_pair(c, e) && is_constant(c, cdr(e)))) {
+      if (!is_word(c, car(e))) {
         StreamMgr_print_error(c.streams, "The \"mod\" operator is only supported among words within the SMT engine\n");
         ErrorMgr_error_mod_by_nonword(c.errmgr, e);
       }
-      kid(car(e), is_word(c, car(e)) ? num : true);
-      kid(cdr(e), is_word(c, car(e)) ? num : true);
+      kid(car(e), num);
+      kid(cdr(e), num);
       return false;
     case DIVIDE:
       if (!is_word(c, car(e)) && !is_constant(c, cdr(e))) ErrorMgr_error_div_by_nonconst(c.errmgr, e);
@@ -691,16 +686,14 @@ zolv_term combine(Ctx &c, Job &job, const std::vector<zolv_term> &t)
       if (k == LE) return zolv_make_bv_uleq(z, a, b);
       return zolv_make_bv_ugeq(z, a, b);
     }
-    case MOD:
-      if (!is_word(c, car(e))) return integer_division(c, e, a, b, false);
-      return is_signed(c, car(e)) ? zolv_make_bv_srem(z, a, b) : zolv_make_bv_urem(z, a, b);
+    case MOD: return is_signed(c, car(e)) ? zolv_make_bv_srem(z, a, b) : zolv_make_bv_urem(z, a, b);
     case PLUS: return is_word(c, car(e)) ? zolv_make_bv_plus(z, a, b) : zolv_make_plus(z, a, b);
     case MINUS: return is_word(c, car(e)) ? zolv_make_bv_minus(z, a, b) : zolv_make_minus(z, a, b);
     case TIMES: return is_word(c, car(e)) ? zolv_make_bv_times(z, a, b) : zolv_make_times(z, a, b);
     case UMINUS: return is_word(c, car(e)) ? zolv_make_bv_neg(z, a) : zolv_make_negate(z, a);
     case DIVIDE: {
       if (is_word(c, car(e))) return is_signed(c, car(e)) ? zolv_make_bv_sdiv(z, a, b) : zolv_make_bv_udiv(z, a, b);
-      if (is_integer_pair(c, e)) return integer_division(c, e, a, b, true);
+      if (is_integer_pair(c, e)) return integer_quotient(c, e, a, b);
       refuse_zero_divisor(c, e, b);
       return zolv_make_divide(z, a, b);
     }

@@ -290,9 +290,7 @@ TEST_F(TranslationTest, UnsupportedInputAbandonsOnlyTheOperation)
       {"rotation", node(EQUAL, node(LROTATE, u, num(1)), u), "Rotation word operations not yet supported by zolvane"},
       {"init", node(EQUAL, node(SMALLINIT, i), num(1)), "Unexpect init()"},
       {"next next", node(EQUAL, node(NEXT, node(NEXT, i)), num(1)), "Shifting twice next"},
-      {"integer mod by a variable", parse("i mod j = 1"),
-       "The \"mod\" operator is only supported among words within the SMT engine"},
-      {"integer mod by zero", node(EQUAL, node(MOD, i, num(0)), num(1)), "Division by zero"},
+      {"integer mod", parse("i mod 2 = 1"), "The \"mod\" operator is only supported among words within the SMT engine"},
       {"division by a variable", parse("i / j = 1"), "Division by non constant expression"},
       {"division by zero", node(EQUAL, node(DIVIDE, i, num(0)), num(1)), "Division by zero"},
       {"ill typed", node(PLUS, b, u), "Attempting to encode a not well typed expression."},
@@ -424,7 +422,7 @@ TEST_F(TranslationTest, CongruencesComeBackWithTheirMeaning)
   EXPECT_NE(err().substr(before).find("cannot be written back"), std::string::npos) << err();
 }
 
-TEST_F(TranslationTest, IntegerRemaindersQuotientsAndWordCastsHoldTheirValues)
+TEST_F(TranslationTest, IntegerQuotientsAndWordCastsHoldTheirValues)
 {
   // Each expression at i = a must have the value the test's arithmetic gives
   // (C++ division truncates, as the framework's leaf operations do) and no
@@ -438,11 +436,9 @@ TEST_F(TranslationTest, IntegerRemaindersQuotientsAndWordCastsHoldTheirValues)
                  8L, 9L, 15L, 16L, 17L, 1000L, 2147483647L}) {
     const std::string at = "i = " + std::to_string(a);
     const std::pair<std::string, std::string> cases[] = {
-        {"i mod 3", std::to_string(a % 3)},
-        {"i mod -2", std::to_string(a % -2)},
         {"i / 3", std::to_string(a / 3)},
         {"i / -2", std::to_string(a / -2)},
-        {"(i + 1) mod 7", std::to_string((a + 1) % 7)},
+        {"(i + 1) / 7", std::to_string((a + 1) / 7)},
         {"unsigned word[4](i)", word(a, false)},
         {"signed word[4](i)", word(a, true)},
         {"unsigned word[4](3 * i)", word(3 * a, false)},
