@@ -152,7 +152,7 @@ std::size_t Signature::gc(const hsh::HashSet<const Symbol*>& keep)
   return n + out.size();
 }
 
-TermBank::TermBank() : next_id(1)
+TermBank::TermBank() : slots(64, Slot{0, nullptr}), shift(64 - 6), next_id(1)
 {
   // Fixed chunks of 1024 cells.
   cells0.d_next_chunk_size = cells1.d_next_chunk_size = cells2.d_next_chunk_size = cells3.d_next_chunk_size = 1024;
@@ -162,8 +162,8 @@ TermBank::TermBank() : next_id(1)
 
 TermBank::~TermBank()
 {
-  for (Term* t : terms)
-    if (t->symbol->arity >= 4) std::free(t);
+  for (const Slot& s : slots)
+    if (s.term && s.term->symbol->arity >= 4) std::free(s.term);
   // Pool cells go back with their chunks.
 }
 
@@ -204,26 +204,57 @@ std::size_t TermBank::pool_chunks(std::size_t arity) const
   return n;
 }
 
+void TermBank::place(std::vector<Slot>& into, unsigned shift, const Slot& s)
+{
+  const std::size_t mask = into.size() - 1;
+  std::size_t i = static_cast<std::size_t>(s.hash >> shift);
+  while (into[i].term) i = (i + 1) & mask;
+  into[i] = s;
+}
+
+// All or nothing: the new array is allocated before anything is moved.
+void TermBank::grow()
+{
+  std::vector<Slot> fresh(2 * slots.size(), Slot{0, nullptr});
+  for (const Slot& s : slots)
+    if (s.term) place(fresh, shift - 1, s);
+  slots.swap(fresh);
+  --shift;
+}
+
 const Term* TermBank::make_term(const Symbol* symbol, const Term* const* children)
 {
-  std::uint64_t arity = symbol->arity;
+  const std::uint64_t arity = symbol->arity;
+  const std::uint64_t h = hash_of(symbol, children);
+  std::size_t mask = slots.size() - 1;
+  std::size_t i = first_slot(h);
+  for (; slots[i].term; i = (i + 1) & mask) {
+    if (slots[i].hash != h) continue;
+    // Children are hash-consed: the same child is the same pointer.
+    const Term* t = slots[i].term;
+    if (t->symbol != symbol) continue;
+    const Term* const* c = t->get_children();
+    std::uint64_t k = 0;
+    while (k < arity && c[k] == children[k]) ++k;
+    if (k == arity) return t;
+  }
+  // Room and cell first, so that a failed allocation leaves the bank as it was.
   void* cell = take_cell(arity);
-  Term* t = new (cell) Term(0, symbol);
-  for (std::uint64_t i = 0; i < arity; ++i) t->set_child(i, children[i]);
-  std::size_t idx;
-  TermTable::Bucket* node;
-  bool inserted;
-  try {
-    inserted = terms.do_insert(t, idx, node);
-  } catch (...) {
-    give_cell(cell, arity);
-    throw;
+  if (4 * (count + 1) > 3 * slots.size()) {
+    try {
+      grow();
+    } catch (...) {
+      give_cell(cell, arity);
+      throw;
+    }
+    mask = slots.size() - 1;
+    for (i = first_slot(h); slots[i].term; i = (i + 1) & mask) {
+    }
   }
-  if (!inserted) {
-    give_cell(cell, arity);
-    return node->elem;
-  }
-  t->id = next_id++;
+  Term* t = new (cell) Term(next_id++, symbol);
+  for (std::uint64_t k = 0; k < arity; ++k) t->set_child(k, children[k]);
+  slots[i] = Slot{h, t};
+  ++count;
   return t;
 }
 
@@ -237,18 +268,23 @@ std::size_t TermBank::remove_unseen(const std::vector<bool>& seen)
 {
   std::uint64_t max_id = 0;
   std::vector<Term*> out;
-  for (Term* t : terms) {
+  // The survivors go into a fresh array (allocated before anything changes),
+  // so that no probe sequence is cut by a removed slot.
+  std::vector<Slot> kept(slots.size(), Slot{0, nullptr});
+  for (const Slot& s : slots) {
+    if (!s.term) continue;
+    const Term* t = s.term;
     if (t->id < seen.size() && seen[t->id]) {
       if (t->id > max_id) max_id = t->id;
+      place(kept, shift, s);
     } else {
-      out.push_back(t);
+      out.push_back(s.term);
     }
   }
   zolv::sort(out, term_remove_lt());
-  for (Term* t : out) {
-    terms.erase(t);
-    give_cell(t, t->symbol->arity);
-  }
+  slots.swap(kept);
+  count -= out.size();
+  for (Term* t : out) give_cell(t, t->symbol->arity);
   next_id = max_id + 1;
   return out.size();
 }

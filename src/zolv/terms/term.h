@@ -108,30 +108,45 @@ class Signature {
 
 class TermBank {
  public:
-  struct Term_hash {
-    std::uint64_t operator()(const Term* t) const
-    {
-      // Multiplicative mixing: children of a node have nearby ids, and a
-      // shift-and-add combination maps whole families of nearby id tuples
-      // to one value (long chains in the table).
-      std::uint64_t h = t->symbol->id * 0x9E3779B97F4A7C15ull;
-      const Term* const* c = t->get_children();
-      for (std::uint64_t i = 0, n = t->symbol->arity; i < n; ++i) h = (h ^ c[i]->id) * 0xFF51AFD7ED558CCDull;
-      return h ^ (h >> 29);
-    }
+  // Open addressing over (hash, term) slots: a probe compares stored hashes
+  // and reads only a term whose hash matches, and growing reads no term.
+  // The hash goes by symbol and child ids, so the layout, like the ids, is
+  // the same in every run.
+  struct Slot {
+    std::uint64_t hash;
+    Term* term;
   };
-  struct Term_eq {
-    bool operator()(const Term* a, const Term* b) const
+  class Iter {
+   public:
+    Iter(const Slot* p, const Slot* e) : p(p), e(e) { skip(); }
+    Term* operator*() const { return p->term; }
+    Iter& operator++()
     {
-      if (a->symbol != b->symbol) return false;
-      const Term* const* x = a->get_children();
-      const Term* const* y = b->get_children();
-      for (std::uint64_t i = 0, n = a->symbol->arity; i < n; ++i)
-        if (x[i]->id != y[i]->id) return false;
-      return true;
+      ++p;
+      skip();
+      return *this;
     }
+    bool operator==(const Iter& o) const { return p == o.p; }
+    bool operator!=(const Iter& o) const { return p != o.p; }
+
+   private:
+    void skip()
+    {
+      while (p != e && !p->term) ++p;
+    }
+    const Slot* p;
+    const Slot* e;
   };
-  typedef hsh::Hashtable<Term*, hsh::GetKey_identity, Term*, Term_hash, Term_eq> TermTable;
+
+  static std::uint64_t hash_of(const Symbol* symbol, const Term* const* children)
+  {
+    // Multiplicative mixing: children of a node have nearby ids, and a
+    // shift-and-add combination maps whole families of nearby id tuples
+    // to one value (long chains in the table).
+    std::uint64_t h = symbol->id * 0x9E3779B97F4A7C15ull;
+    for (std::uint64_t i = 0, n = symbol->arity; i < n; ++i) h = (h ^ children[i]->id) * 0xFF51AFD7ED558CCDull;
+    return h ^ (h >> 29);
+  }
 
   TermBank();
   ~TermBank();
@@ -140,9 +155,9 @@ class TermBank {
 
   const Term* make_term(const Symbol* symbol, const Term* const* children);
   std::size_t remove_unseen(const std::vector<bool>& seen);
-  std::size_t size() const { return terms.size(); }
-  TermTable::Iter begin() const { return terms.begin(); }
-  TermTable::Iter end() const { return terms.end(); }
+  std::size_t size() const { return count; }
+  Iter begin() const { return Iter(slots.data(), slots.data() + slots.size()); }
+  Iter end() const { return Iter(slots.data() + slots.size(), slots.data() + slots.size()); }
   std::uint64_t get_next_id() const { return next_id; }
 
   // Read-only views for tests: chunks held by the cell pool of an arity below 4.
@@ -151,12 +166,18 @@ class TermBank {
  private:
   void* take_cell(std::uint64_t arity);
   void give_cell(void* cell, std::uint64_t arity);
+  // The top bits of the hash (the best mixed ones) pick the first slot.
+  std::size_t first_slot(std::uint64_t h) const { return static_cast<std::size_t>(h >> shift); }
+  static void place(std::vector<Slot>& into, unsigned shift, const Slot& s);
+  void grow();
 
   MemoryPool<16> cells0;
   MemoryPool<24> cells1;
   MemoryPool<32> cells2;
   MemoryPool<40> cells3;
-  TermTable terms;
+  std::vector<Slot> slots;
+  unsigned shift;
+  std::size_t count = 0;
   std::uint64_t next_id;
 };
 

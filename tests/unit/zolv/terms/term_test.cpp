@@ -151,6 +151,45 @@ TEST(TermBankTest, RandomDagAgreesWithMap)
   }
   ASSERT_EQ(f.bank.size(), ref.size());
   ASSERT_EQ(f.bank.get_next_id(), ref.size() + 1);
+  // Remove a random set closed under children (a third of the terms, spread
+  // over every probe run of the table): each survivor must still be found,
+  // each removed term comes back as a new term with a new id.
+  std::vector<bool> seen(fresh_terms.size() + 1);
+  std::uint64_t top = 0;
+  for (const Term* t : fresh_terms) {
+    bool keep = rng() % 3 != 0;
+    for (std::uint64_t j = 0; j < t->get_arity(); ++j) keep = keep && seen[t->get_child(j)->id];
+    seen[t->id] = keep;
+    if (keep) top = t->id;
+  }
+  std::size_t kept = 0;
+  for (bool b : seen) kept += b;
+  // Removed cells are freed: what the checks need of them is read first.
+  std::vector<const Symbol*> removed_constants;
+  for (const Term* t : fresh_terms)
+    if (!seen[t->id] && t->get_arity() == 0) removed_constants.push_back(t->symbol);
+  std::vector<const Term*> survivors;
+  for (const Term* t : fresh_terms)
+    if (seen[t->id]) survivors.push_back(t);
+  ASSERT_EQ(f.bank.remove_unseen(seen), fresh_terms.size() - kept);
+  ASSERT_EQ(f.bank.size(), kept);
+  ASSERT_EQ(f.bank.get_next_id(), top + 1);
+  std::size_t visited = 0;
+  for (const Term* t : f.bank) {
+    ASSERT_TRUE(seen[t->id]);
+    ++visited;
+  }
+  ASSERT_EQ(visited, kept);
+  for (const Term* t : survivors) ASSERT_EQ(f.bank.make_term(t->symbol, t->get_children()), t);
+  ASSERT_EQ(f.bank.size(), kept);
+  ASSERT_FALSE(removed_constants.empty());
+  std::uint64_t next = top + 1;
+  for (const Symbol* s : removed_constants) {
+    const Term* again = f.bank.make_term(s, nullptr);
+    ASSERT_EQ(again->id, next++);
+    ASSERT_EQ(f.bank.make_term(s, nullptr), again);
+  }
+  ASSERT_EQ(f.bank.get_next_id(), next);
 }
 
 TEST(SignatureTest, SymbolsByName)
