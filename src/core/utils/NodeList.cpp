@@ -6,6 +6,7 @@
 
 #include "core/utils/Stack.h"
 #include "core/utils/assoc.h"
+#include "core/utils/assoc_short_chains.h"
 #include "core/utils/utils.h"
 
 struct Link_TAG {
@@ -82,8 +83,8 @@ NodeList_ptr NodeList_create(void) {
   self->tail = NULL;
   self->size = 0;
   // Most lists stay short: a small table that grows costs little to make
-  // and to free.
-  self->count_elems = new_assoc_with_size(7);
+  // and to free. Only looked up (the links keep the order).
+  self->count_elems = new_assoc_short_chains(7);
   return self;
 }
 
