@@ -5,10 +5,11 @@ flatten_hierarchy and encode_variables, then through build_model too.
 Each stage's time per variable must stay flat as n grows. One invariant
 that holds is checked at the end, so a wrong machine fails the run.
 
-  model_scale.py --qorvy build/release/qorvy [--before OLD_QORVY] [--encode 1000,10000,100000] [--build 1000,2000,5000,10000]
+  model_scale.py --qorvy build/release/qorvy [--before OLD_QORVY] [--encode 1000,10000,100000] [--build 1000,2000,5000,10000] [--repeat N]
 
 With --before, each row also runs the older binary (before a mend) on the
-same model, so the two figures come from one run.
+same model, so the two figures come from one run. With --repeat N every
+stage's time is the best of N runs, the binaries alternating.
 """
 import argparse
 import os
@@ -45,12 +46,24 @@ def cpu_of(qorvy, path, commands, expect=None):
     return (after.ru_utime + after.ru_stime) - (before.ru_utime + before.ru_stime)
 
 
+def best_of(repeat, binaries, path, base_commands, commands):
+    """Best CPU time of each binary on both command lists, runs alternating."""
+    base = {tag: float("inf") for tag, _ in binaries}
+    full = dict(base)
+    for _ in range(max(1, repeat)):
+        for tag, qorvy in binaries:
+            base[tag] = min(base[tag], cpu_of(qorvy, path, base_commands))
+            full[tag] = min(full[tag], cpu_of(qorvy, path, commands))
+    return base, full
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--qorvy", required=True)
     ap.add_argument("--encode", default="1000,10000,100000")
     ap.add_argument("--build", default="1000,2000,5000,10000")
     ap.add_argument("--before", help="an older qorvy, timed on the same models")
+    ap.add_argument("--repeat", type=int, default=1, help="best of this many runs per stage")
     a = ap.parse_args()
     front = ["read_model", "flatten_hierarchy", "encode_variables"]
     binaries = [("", a.qorvy)] + ([("before ", a.before)] if a.before else [])
@@ -59,16 +72,16 @@ def main():
         for n in [int(x) for x in a.encode.split(",") if x]:
             path = os.path.join(work, f"toggle{n}.smv")
             write_model(path, n)
-            for tag, qorvy in binaries:
-                base = cpu_of(qorvy, path, ["read_model", "flatten_hierarchy"])
-                enc = cpu_of(qorvy, path, front) - base
+            base, full = best_of(a.repeat, binaries, path, ["read_model", "flatten_hierarchy"], front)
+            for tag, _ in binaries:
+                enc = full[tag] - base[tag]
                 print(f"{tag + 'encode_variables':<25} {n:>10} {enc:>9.2f} {1e6 * enc / n:>12.1f}", flush=True)
         for n in [int(x) for x in a.build.split(",") if x]:
             path = os.path.join(work, f"toggle{n}.smv")
             write_model(path, n)
+            base, full = best_of(a.repeat, binaries, path, front, front + ["build_model"])
             for tag, qorvy in binaries:
-                base = cpu_of(qorvy, path, front)
-                build = cpu_of(qorvy, path, front + ["build_model"]) - base
+                build = full[tag] - base[tag]
                 cpu_of(qorvy, path, front + ["build_model", "check_invar"],
                        expect="-- invariant v0 = v1  is true")
                 print(f"{tag + 'build_model':<25} {n:>10} {build:>9.2f} {1e6 * build / n:>12.1f}", flush=True)

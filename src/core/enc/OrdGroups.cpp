@@ -5,6 +5,7 @@
 #include "core/node/node.h"
 #include "core/utils/NodeList.h"
 #include "core/utils/assoc.h"
+#include "core/utils/assoc_short_chains.h"
 #include "core/utils/utils.h"
 
 typedef struct OrdGroups_TAG {
@@ -17,7 +18,7 @@ typedef struct OrdGroups_TAG {
 OrdGroups_ptr OrdGroups_create(void)
 {
   OrdGroups_ptr self = static_cast<OrdGroups_ptr>(MMalloc(sizeof(OrdGroups)));
-  self->name_to_group = new_assoc();
+  self->name_to_group = new_assoc_short_chains(ASSOC_HASH_SIZE);
   self->capacity = 2;
   self->size = 0;
   self->groups = static_cast<NodeList_ptr *>(MMalloc(sizeof(NodeList_ptr) * static_cast<size_t>(self->capacity)));

@@ -6,6 +6,7 @@
 
 #include "core/utils/Stack.h"
 #include "core/utils/assoc.h"
+#include "core/utils/assoc_short_chains.h"
 #include "core/utils/utils.h"
 
 struct Link_TAG {
@@ -19,8 +20,14 @@ struct NodeList_TAG {
   Link* head;
   Link* tail;
   uint64_t size;
-  hash_ptr count_elems;  // element -> occurrences, as a pointer-sized count
+  // element -> occurrences, as a pointer-sized count; made only once the
+  // list outgrows kShortList (a short list counts along its links).
+  hash_ptr count_elems;
 };
+
+// Most lists (the members of small sets above all) stay this short: they
+// are counted by a walk, without a table to make, fill and free.
+static const uint64_t kShortList = 8;
 
 // The cell pool, alive from the first live list to the last one destroyed.
 static Link* pool = NULL;            // free cells, linked through next
@@ -52,20 +59,31 @@ static void node_list_free_link(Link* link) {
 }
 
 static uint32_t node_list_count(NodeList_ptr self, node_ptr element) {
-  return (uint32_t)(uintptr_t)find_assoc(self->count_elems, element);
+  if (self->count_elems != NULL)
+    return (uint32_t)(uintptr_t)find_assoc(self->count_elems, element);
+  uint32_t count = 0;
+  for (Link* l = self->head; l != NULL; l = l->next) count += l->element == element;
+  return count;
 }
 
+// Only with a table: a short list's links are its counts.
 static void node_list_add_count(NodeList_ptr self, node_ptr element,
                                 int delta) {
+  if (self->count_elems == NULL) return;
   uint32_t count = node_list_count(self, element) + (uint32_t)delta;
   insert_assoc(self->count_elems, element, (void*)(uintptr_t)count);
 }
 
+// Called before the new link is linked in.
 static Link* node_list_new_link(NodeList_ptr self, node_ptr element) {
   Link* link = node_list_alloc_link();
   link->element = element;
   link->prev = NULL;
   link->next = NULL;
+  if (self->count_elems == NULL && self->size + 1 > kShortList) {
+    self->count_elems = new_assoc_short_chains(2 * kShortList + 1);
+    for (Link* l = self->head; l != NULL; l = l->next) node_list_add_count(self, l->element, 1);
+  }
   node_list_add_count(self, element, 1);
   self->size += 1;
   return link;
@@ -81,9 +99,7 @@ NodeList_ptr NodeList_create(void) {
   self->head = NULL;
   self->tail = NULL;
   self->size = 0;
-  // Most lists stay short: a small table that grows costs little to make
-  // and to free.
-  self->count_elems = new_assoc_with_size(7);
+  self->count_elems = NULL;
   return self;
 }
 
@@ -116,7 +132,7 @@ void NodeList_destroy(NodeList_ptr self) {
     chunks = NULL;
     pool = NULL;
   }
-  free_assoc(self->count_elems);
+  if (self->count_elems != NULL) free_assoc(self->count_elems);
   MMfree(self);
 }
 

@@ -1,6 +1,7 @@
 // Assoc tables: st tables of 127 initial bins keyed by pointer identity or
 // by string contents (one-at-a-time hash).
 #include "core/utils/assoc.h"
+#include "core/utils/assoc_short_chains.h"
 
 #include "core/utils/utils.h"
 
@@ -8,10 +9,10 @@
 #include <cstring>
 
 static hash_ptr assoc_create(ST_PFICPCP compare, ST_PFICPI hash, int size,
-                             const char *who)
+                             const char *who,
+                             int density = ST_DEFAULT_MAX_DENSITY)
 {
-  hash_ptr h = st_init_table_with_params(compare, hash, size,
-                                         ST_DEFAULT_MAX_DENSITY,
+  hash_ptr h = st_init_table_with_params(compare, hash, size, density,
                                          ST_DEFAULT_REORDER_FLAG,
                                          ST_DEFAULT_GROW_FACTOR);
   if (h == nullptr) error_unreachable_code_msg("%s: Out of Memory", who);
@@ -22,6 +23,12 @@ hash_ptr new_assoc(void)
 {
   return assoc_create(assoc_neq_fun, assoc_hash_fun, ASSOC_HASH_SIZE,
                       "new_assoc");
+}
+
+hash_ptr new_assoc_short_chains(int initial_size)
+{
+  return assoc_create(assoc_neq_fun, assoc_hash_fun, initial_size,
+                      "new_assoc_short_chains", 1);
 }
 
 hash_ptr new_assoc_with_size(int initial_size)

@@ -20,6 +20,7 @@
 #include "core/utils/NodeList.h"
 #include "core/utils/Stack.h"
 #include "core/utils/assoc.h"
+#include "core/utils/assoc_short_chains.h"
 #include "core/utils/utils.h"
 
 namespace {
@@ -288,7 +289,7 @@ SymbCache_ptr SymbCache_create(SymbTable_ptr table, TamrixEnv_ptr env)
   self->printer = MASTER_PRINTER(TamrixEnv_get_value(env, ENV_WFF_PRINTER));
   self->logger = LOGGER(TamrixEnv_get_value(env, ENV_LOGGER));
   self->table = table;
-  self->map = new_assoc();
+  self->map = new_assoc_short_chains(ASSOC_HASH_SIZE);
   self->blocks = Stack_create();
   self->capacity = kInitialCapacity;
   self->symbols = ALLOC(node_ptr, self->capacity);

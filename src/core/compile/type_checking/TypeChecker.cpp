@@ -27,6 +27,7 @@
 #include "core/utils/StreamMgr.h"
 #include "core/utils/WordNumber.h"
 #include "core/utils/assoc.h"
+#include "core/utils/assoc_short_chains.h"
 #include "core/utils/utils.h"
 
 struct TypeChecker_TAG {
@@ -190,7 +191,7 @@ TypeChecker_ptr TypeChecker_create(SymbTable_ptr table)
   OBJECT(self)->finalize = type_checker_finalize;
   self->memoizing_counter = 0;
   self->symbol_table = table;
-  self->expression2type = new_assoc();
+  self->expression2type = new_assoc_short_chains(ASSOC_HASH_SIZE);
   self->memoizing_clean = false;
   self->replicating = 0;
   SymbTable_add_trigger(table, type_checker_remove_symbol_trigger, ST_TRIGGER_SYMBOL_REDECLARE,

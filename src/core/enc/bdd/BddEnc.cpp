@@ -26,6 +26,7 @@
 #include "core/utils/Logger.h"
 #include "core/utils/NodeList.h"
 #include "core/utils/array.h"
+#include "core/utils/assoc_short_chains.h"
 #include "core/utils/utils.h"
 #include "kdd/kdd.h"
 
@@ -313,7 +314,7 @@ void bdd_enc_init(BddEnc_ptr self, SymbTable_ptr symb_table, BoolEnc_ptr bool_en
   self->frozen_vars_num = 0;
   self->index_size = kInitialSize;
   self->index2name = alloc_filled(kInitialSize, static_cast<node_ptr>(nullptr));
-  self->name2index = new_assoc();
+  self->name2index = new_assoc_short_chains(ASSOC_HASH_SIZE);
   self->current2next = alloc_filled(kInitialSize, 0);
   self->next2current = alloc_filled(kInitialSize, 0);
   var_array_init(&self->minterm_input_vars);

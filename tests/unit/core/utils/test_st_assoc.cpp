@@ -1,5 +1,6 @@
 // st tables and the assoc tables built on them.
 #include "core/utils/assoc.h"
+#include "core/utils/assoc_short_chains.h"
 #include "core/utils/st.h"
 #include "core/utils/utils.h"
 
@@ -259,12 +260,13 @@ TEST(St, CopyReversesEachBin)
 TEST(St, AgreesWithAReferenceMap)
 {
   std::mt19937 rng(12345);
-  for (int variant = 0; variant < 3; variant++) {
+  for (int variant = 0; variant < 4; variant++) {
     st_table *t = variant == 0 ? st_init_table(st_numcmp, st_numhash)
                   : variant == 1
                       ? st_init_table_with_params(st_numcmp, st_numhash, 3, 2,
                                                   1, 1.5)
-                      : new_assoc();
+                  : variant == 2 ? new_assoc()
+                                 : new_assoc_short_chains(7);
     std::map<uintptr_t, uintptr_t> ref;
     for (int step = 0; step < 20000; step++) {
       uintptr_t k = rng() % 3000 + 1;
@@ -328,6 +330,35 @@ TEST(Assoc, FindRemoveAndNullValues)
 
   h = new_assoc_with_size(7);
   EXPECT_EQ(h->num_bins, 7);
+  free_assoc(h);
+}
+
+// Keys as the node records of one chunk (a stride of five words): the table
+// grows before it holds more entries than bins, every key stays found, and
+// a removal keeps the others.
+TEST(Assoc, ShortChainTablesHoldAtMostOneEntryPerBin)
+{
+  struct Record {
+    void *words[5];
+  };
+  std::vector<Record> records(5000);
+  hash_ptr h = new_assoc_short_chains(7);
+  EXPECT_EQ(h->num_bins, 7);
+  for (size_t i = 0; i < records.size(); i++) {
+    insert_assoc(h, &records[i], val(i + 1));
+    ASSERT_LE(h->num_entries, h->num_bins) << "after " << i + 1 << " keys";
+  }
+  int longest = 0;
+  for (int b = 0; b < h->num_bins; b++) {
+    int length = 0;
+    for (st_table_entry *e = h->bins[b]; e != nullptr; e = e->next) length++;
+    longest = std::max(longest, length);
+  }
+  EXPECT_LE(longest, 8);
+  for (size_t i = 0; i < records.size(); i += 2)
+    EXPECT_EQ(remove_assoc(h, &records[i]), val(i + 1));
+  for (size_t i = 0; i < records.size(); i++)
+    EXPECT_EQ(find_assoc(h, &records[i]), i % 2 ? val(i + 1) : nullptr);
   free_assoc(h);
 }
 

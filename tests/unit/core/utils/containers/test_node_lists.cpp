@@ -143,6 +143,52 @@ TEST(NodeList, OccurrenceCountsOfManyElements) {
   NodeList_destroy(l);
 }
 
+// Short lists count along their links and long ones in a table made when
+// they outgrow the walk: every step of lists growing past that length and
+// shrinking below it again, by every way in and out, keeps the counts.
+TEST(NodeList, OccurrenceCountsAcrossTheShortListLength) {
+  std::mt19937 rng(119);
+  for (int round = 0; round < 40; ++round) {
+    NodeList_ptr l = NodeList_create();
+    std::map<intptr_t, unsigned> want;
+    const int peak = 1 + round % 20;
+    auto check = [&]() {
+      for (intptr_t v = 0; v <= 16 * 6; v += 16) {
+        auto it = want.find(v);
+        const unsigned n = it == want.end() ? 0u : it->second;
+        ASSERT_EQ(NodeList_count_elem(l, N(v)), n) << "round " << round << " value " << v;
+        ASSERT_EQ(NodeList_belongs_to(l, N(v)), n > 0);
+      }
+    };
+    for (int i = 0; i < peak; ++i) {
+      const intptr_t v = 16 * static_cast<intptr_t>(rng() % 6);
+      switch (rng() % 4) {
+        case 0: NodeList_append(l, N(v)); break;
+        case 1: NodeList_prepend(l, N(v)); break;
+        case 2:
+          if (NodeList_is_empty(l)) NodeList_append(l, N(v));
+          else NodeList_insert_after(l, NodeList_get_first_iter(l), N(v));
+          break;
+        default:
+          if (NodeList_is_empty(l)) NodeList_prepend(l, N(v));
+          else NodeList_insert_before(l, NodeList_get_first_iter(l), N(v));
+      }
+      want[v]++;
+      check();
+    }
+    while (!NodeList_is_empty(l)) {
+      want[I(NodeList_remove_elem_at(l, NodeList_get_first_iter(l)))]--;
+      check();
+      if (rng() % 5 == 0) {
+        NodeList_append(l, N(16));
+        want[16]++;
+        check();
+      }
+    }
+    NodeList_destroy(l);
+  }
+}
+
 TEST(NodeList, InsertionsAtIterators) {
   NodeList_ptr l = make_nl({1, 3});
   ListIter_ptr first = NodeList_get_first_iter(l);
