@@ -13,9 +13,8 @@
 #define QORVY_TESTS_SUPPORT_AIGER_IC3_H
 
 #include <map>
+#include <stdexcept>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "aiger/aiger.h"
@@ -38,14 +37,18 @@ inline std::string aiger_ic3_name(char kind, unsigned i)
 inline std::string declare_aiger(zolv_env env, zolv_ic3 h, const aiger *r, bool plain_inputs = false)
 {
   zolv_type b = zolv_get_bool_type(env);
-  std::unordered_map<unsigned, zolv_term> var;  // AIGER variable -> term
+  // Indexed by AIGER variable: its term and its negation, made once (the
+  // gates read most literals many times); repr null while not made.
+  const std::size_t nvars = static_cast<std::size_t>(r->max_var) + 1;
+  std::vector<zolv_term> var(nvars, zolv_term{nullptr}), neg(nvars, zolv_term{nullptr});
   auto fresh = [&](const std::string &name) { return zolv_make_constant(env, zolv_declare_function(env, name.c_str(), b)); };
   std::vector<zolv_term> latch_next_vars;
+  constexpr unsigned no_gate = ~0u;
+  std::vector<unsigned> gate_of(nvars, no_gate);
+  for (unsigned g = 0; g < r->num_ands; g++) gate_of[r->ands[g].lit >> 1] = g;
   // The AIGER variables the property reads through gates.
-  std::unordered_set<unsigned> read;
+  std::vector<char> read(nvars, 0);
   if (plain_inputs) {
-    std::unordered_map<unsigned, unsigned> gate;
-    for (unsigned g = 0; g < r->num_ands; g++) gate[r->ands[g].lit >> 1] = g;
     std::vector<unsigned> stack;
     if (r->num_bad > 0)
       stack.push_back(r->bad[0].literal >> 1);
@@ -55,18 +58,18 @@ inline std::string declare_aiger(zolv_env env, zolv_ic3 h, const aiger *r, bool 
     while (!stack.empty()) {
       const unsigned v = stack.back();
       stack.pop_back();
-      if (!read.insert(v).second) continue;
-      auto g = gate.find(v);
-      if (g == gate.end()) continue;
-      stack.push_back(r->ands[g->second].in0 >> 1);
-      stack.push_back(r->ands[g->second].in1 >> 1);
+      if (read[v]) continue;
+      read[v] = 1;
+      if (gate_of[v] == no_gate) continue;
+      stack.push_back(r->ands[gate_of[v]].in0 >> 1);
+      stack.push_back(r->ands[gate_of[v]].in1 >> 1);
     }
   }
   for (unsigned i = 0; i < r->num_inputs; i++) {
     std::string n = aiger_ic3_name('I', i);
     zolv_term c = fresh(n), nx = fresh(n + ".next");
     var[r->inputs[i].literal >> 1] = c;
-    if (plain_inputs && !read.count(r->inputs[i].literal >> 1)) continue;
+    if (plain_inputs && !read[r->inputs[i].literal >> 1]) continue;
     if (zolv_ic3_add_state_var(h, c, nx) != 0) return zolv_ic3_last_error_message(h);
   }
   for (unsigned i = 0; i < r->num_latches; i++) {
@@ -77,25 +80,28 @@ inline std::string declare_aiger(zolv_env env, zolv_ic3 h, const aiger *r, bool 
     if (zolv_ic3_add_state_var(h, c, nx) != 0) return zolv_ic3_last_error_message(h);
   }
   auto lit = [&](unsigned l) -> zolv_term {
-    zolv_term t = l < 2 ? zolv_make_false(env) : var.at(l >> 1);
-    return (l & 1) ? zolv_make_not(env, t) : t;
+    if (l < 2) return l ? zolv_make_not(env, zolv_make_false(env)) : zolv_make_false(env);
+    const unsigned v = l >> 1;
+    if (!var[v].repr) throw std::out_of_range("AIGER literal without a definition");
+    if (!(l & 1)) return var[v];
+    if (!neg[v].repr) neg[v] = zolv_make_not(env, var[v]);
+    return neg[v];
   };
   // Gates in an order where inputs come first: a work stack per gate.
-  std::unordered_map<unsigned, unsigned> gate_of;
-  for (unsigned g = 0; g < r->num_ands; g++) gate_of[r->ands[g].lit >> 1] = g;
   for (unsigned g0 = 0; g0 < r->num_ands; g0++) {
     std::vector<unsigned> stack{g0};
     while (!stack.empty()) {
       const aiger_and &a = r->ands[stack.back()];
-      if (var.count(a.lit >> 1)) {
+      if (var[a.lit >> 1].repr) {
         stack.pop_back();
         continue;
       }
       bool ready = true;
       for (unsigned in : {a.in0, a.in1})
-        if (in >= 2 && !var.count(in >> 1)) {
+        if (in >= 2 && !var[in >> 1].repr) {
           ready = false;
-          stack.push_back(gate_of.at(in >> 1));
+          if (gate_of[in >> 1] == no_gate) throw std::out_of_range("AIGER literal without a definition");
+          stack.push_back(gate_of[in >> 1]);
         }
       if (!ready) continue;
       var[a.lit >> 1] = zolv_make_and(env, lit(a.in0), lit(a.in1));
