@@ -12,10 +12,11 @@
 #ifndef QORVY_TESTS_SUPPORT_AIGER_IC3_H
 #define QORVY_TESTS_SUPPORT_AIGER_IC3_H
 
+#include <algorithm>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "aiger/aiger.h"
@@ -38,14 +39,42 @@ inline std::string aiger_ic3_name(char kind, unsigned i)
 inline std::string declare_aiger(zolv_env env, zolv_ic3 h, const aiger *r, bool plain_inputs = false)
 {
   zolv_type b = zolv_get_bool_type(env);
-  std::unordered_map<unsigned, zolv_term> var;  // AIGER variable -> term
+  // Tables by AIGER variable: its term and its negation, made once (the
+  // gates read most literals many times; repr null while not made). A
+  // record may declare indices far above what it defines, so such a record
+  // numbers its defined variables densely first.
+  const std::size_t defined = std::size_t(r->num_inputs) + r->num_latches + r->num_ands;
+  std::size_t top = 0;
+  for (unsigned i = 0; i < r->num_inputs; i++) top = std::max<std::size_t>(top, r->inputs[i].literal >> 1);
+  for (unsigned i = 0; i < r->num_latches; i++) top = std::max<std::size_t>(top, r->latches[i].literal >> 1);
+  for (unsigned g = 0; g < r->num_ands; g++) top = std::max<std::size_t>(top, r->ands[g].lit >> 1);
+  const bool dense = top <= 2 * defined + 1024;
+  std::unordered_map<unsigned, std::size_t> sparse;
+  if (!dense) {
+    for (unsigned i = 0; i < r->num_inputs; i++) sparse.emplace(r->inputs[i].literal >> 1, sparse.size() + 1);
+    for (unsigned i = 0; i < r->num_latches; i++) sparse.emplace(r->latches[i].literal >> 1, sparse.size() + 1);
+    for (unsigned g = 0; g < r->num_ands; g++) sparse.emplace(r->ands[g].lit >> 1, sparse.size() + 1);
+  }
+  const std::size_t nvars = dense ? top + 1 : sparse.size() + 1;
+  // The table index of an AIGER variable; an undefined one has none.
+  auto slot = [&](unsigned v) -> std::size_t {
+    if (dense) {
+      if (v >= nvars) throw std::out_of_range("AIGER literal without a definition");
+      return v;
+    }
+    auto it = sparse.find(v);
+    if (it == sparse.end()) throw std::out_of_range("AIGER literal without a definition");
+    return it->second;
+  };
+  std::vector<zolv_term> var(nvars, zolv_term{nullptr}), neg(nvars, zolv_term{nullptr});
   auto fresh = [&](const std::string &name) { return zolv_make_constant(env, zolv_declare_function(env, name.c_str(), b)); };
   std::vector<zolv_term> latch_next_vars;
+  constexpr unsigned no_gate = ~0u;
+  std::vector<unsigned> gate_of(nvars, no_gate);
+  for (unsigned g = 0; g < r->num_ands; g++) gate_of[slot(r->ands[g].lit >> 1)] = g;
   // The AIGER variables the property reads through gates.
-  std::unordered_set<unsigned> read;
+  std::vector<char> read(nvars, 0);
   if (plain_inputs) {
-    std::unordered_map<unsigned, unsigned> gate;
-    for (unsigned g = 0; g < r->num_ands; g++) gate[r->ands[g].lit >> 1] = g;
     std::vector<unsigned> stack;
     if (r->num_bad > 0)
       stack.push_back(r->bad[0].literal >> 1);
@@ -55,50 +84,55 @@ inline std::string declare_aiger(zolv_env env, zolv_ic3 h, const aiger *r, bool 
     while (!stack.empty()) {
       const unsigned v = stack.back();
       stack.pop_back();
-      if (!read.insert(v).second) continue;
-      auto g = gate.find(v);
-      if (g == gate.end()) continue;
-      stack.push_back(r->ands[g->second].in0 >> 1);
-      stack.push_back(r->ands[g->second].in1 >> 1);
+      if (v == 0) continue;
+      const std::size_t k = slot(v);
+      if (read[k]) continue;
+      read[k] = 1;
+      if (gate_of[k] == no_gate) continue;
+      stack.push_back(r->ands[gate_of[k]].in0 >> 1);
+      stack.push_back(r->ands[gate_of[k]].in1 >> 1);
     }
   }
   for (unsigned i = 0; i < r->num_inputs; i++) {
     std::string n = aiger_ic3_name('I', i);
     zolv_term c = fresh(n), nx = fresh(n + ".next");
-    var[r->inputs[i].literal >> 1] = c;
-    if (plain_inputs && !read.count(r->inputs[i].literal >> 1)) continue;
+    var[slot(r->inputs[i].literal >> 1)] = c;
+    if (plain_inputs && !read[slot(r->inputs[i].literal >> 1)]) continue;
     if (zolv_ic3_add_state_var(h, c, nx) != 0) return zolv_ic3_last_error_message(h);
   }
   for (unsigned i = 0; i < r->num_latches; i++) {
     std::string n = aiger_ic3_name('L', i);
     zolv_term c = fresh(n), nx = fresh(n + ".next");
-    var[r->latches[i].literal >> 1] = c;
+    var[slot(r->latches[i].literal >> 1)] = c;
     latch_next_vars.push_back(nx);
     if (zolv_ic3_add_state_var(h, c, nx) != 0) return zolv_ic3_last_error_message(h);
   }
   auto lit = [&](unsigned l) -> zolv_term {
-    zolv_term t = l < 2 ? zolv_make_false(env) : var.at(l >> 1);
-    return (l & 1) ? zolv_make_not(env, t) : t;
+    if (l < 2) return l ? zolv_make_not(env, zolv_make_false(env)) : zolv_make_false(env);
+    const std::size_t v = slot(l >> 1);
+    if (!var[v].repr) throw std::out_of_range("AIGER literal without a definition");
+    if (!(l & 1)) return var[v];
+    if (!neg[v].repr) neg[v] = zolv_make_not(env, var[v]);
+    return neg[v];
   };
   // Gates in an order where inputs come first: a work stack per gate.
-  std::unordered_map<unsigned, unsigned> gate_of;
-  for (unsigned g = 0; g < r->num_ands; g++) gate_of[r->ands[g].lit >> 1] = g;
   for (unsigned g0 = 0; g0 < r->num_ands; g0++) {
     std::vector<unsigned> stack{g0};
     while (!stack.empty()) {
       const aiger_and &a = r->ands[stack.back()];
-      if (var.count(a.lit >> 1)) {
+      if (var[slot(a.lit >> 1)].repr) {
         stack.pop_back();
         continue;
       }
       bool ready = true;
       for (unsigned in : {a.in0, a.in1})
-        if (in >= 2 && !var.count(in >> 1)) {
+        if (in >= 2 && !var[slot(in >> 1)].repr) {
           ready = false;
-          stack.push_back(gate_of.at(in >> 1));
+          if (gate_of[slot(in >> 1)] == no_gate) throw std::out_of_range("AIGER literal without a definition");
+          stack.push_back(gate_of[slot(in >> 1)]);
         }
       if (!ready) continue;
-      var[a.lit >> 1] = zolv_make_and(env, lit(a.in0), lit(a.in1));
+      var[slot(a.lit >> 1)] = zolv_make_and(env, lit(a.in0), lit(a.in1));
       stack.pop_back();
     }
   }

@@ -129,7 +129,10 @@ void BmcProver::initialize(int prop)
 
 bool BmcProver::optimize(Expr&, Expr& trans, Expr&)
 {
-  if (!d_smt) return false;
+  // Every variable of a Boolean model's trans is a state, next-state or
+  // input variable, all kept below, so there is nothing to substitute and
+  // the walk over the whole relation would be wasted.
+  if (!d_smt || d_model->is_boolean()) return false;
   TermManager* tm = d_model->get_term_manager();
   ToplevelPropagator tp(tm, nullptr, false);
   tpsubst::register_standard_substitutions(&tp);

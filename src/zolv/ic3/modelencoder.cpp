@@ -2,6 +2,8 @@
 // counterexamples.
 #include "zolv/ic3/modelencoder.h"
 
+#include <unordered_map>
+
 #include "zolv/env/environment.h"
 #include "zolv/preprocessing/constraintencoder.h"
 #include "zolv/terms/symboltag.h"
@@ -107,6 +109,9 @@ bool VisibleVarsWitnessBuilder::operator()(ModelManager* base, const Property& p
   Environment env(&cfg, tm);
   env.check();
   std::unordered_set<const Term*> seen;
+  // The fresh environment holds no formula, so a variable's filled-in
+  // value is the same at every step: made once, not once per step.
+  std::unordered_map<const Term*, Expr> filled;
   const DataType* type = nullptr;
   for (std::size_t step = 0; step < witness.size(); ++step) {
     const bool last = step + 1 == witness.size();
@@ -142,10 +147,14 @@ bool VisibleVarsWitnessBuilder::operator()(ModelManager* base, const Property& p
     }
     for (const Term* v : *d_statevars) {
       if (!d_visible->count(v) || seen.count(v)) continue;
-      const Term* value = env.get_model_value(v);
-      const Term* a = v->get_symbol()->get_output_type() == tm->get_bool_type() ? tm->make_iff(v, value)
-                                                                                 : tm->make_equal(v, value);
-      kept.push_back(model->expr(a));
+      auto [it, fresh] = filled.try_emplace(v, 0);
+      if (fresh) {
+        const Term* value = env.get_model_value(v);
+        const Term* a = v->get_symbol()->get_output_type() == tm->get_bool_type() ? tm->make_iff(v, value)
+                                                                                   : tm->make_equal(v, value);
+        it->second = model->expr(a);
+      }
+      kept.push_back(it->second);
     }
     witness[step] = kept;
   }

@@ -112,10 +112,21 @@ ModelManager::~ModelManager()
 void ModelManager::init_from_smt2(const TermMap& statevars, const Term* init, const Term* trans,
                                   const std::vector<TermProperty>& props)
 {
-  d_init = d_simpl.term2aig(init);
-  d_trans = d_simpl.term2aig(trans);
+  hsh::HashMap<const Term*, Expr> cache;
+  const Expr init_e = d_simpl.term2aig(init, cache), trans_e = d_simpl.term2aig(trans, cache);
+  std::vector<Expr> props_e;
+  for (const TermProperty& p : props) props_e.push_back(d_simpl.term2aig(p.term, cache));
+  init_from_graphs(statevars, init, trans, props, init_e, trans_e, props_e, cache);
+}
+
+void ModelManager::init_from_graphs(const TermMap& statevars, const Term* init, const Term* trans,
+                                    const std::vector<TermProperty>& props, Expr init_e, Expr trans_e,
+                                    const std::vector<Expr>& props_e, hsh::HashMap<const Term*, Expr>& cache)
+{
+  d_init = init_e;
+  d_trans = trans_e;
   d_functional = false;
-  for (const TermProperty& p : props) d_properties.emplace_back(d_simpl.term2aig(p.term), p.kind);
+  for (std::size_t i = 0; i < props.size(); ++i) d_properties.emplace_back(props_e[i], props[i].kind);
 
   std::vector<const Term*> trans_vars;
   TermIdSet seen;
@@ -140,12 +151,12 @@ void ModelManager::init_from_smt2(const TermMap& statevars, const Term* init, co
   }
 
   for (const auto& [c, n] : statevars) {
-    Expr ce = d_simpl.term2aig(c), ne = d_simpl.term2aig(n);
+    Expr ce = d_simpl.term2aig(c, cache), ne = d_simpl.term2aig(n, cache);
     d_next[ce] = ne;
     d_cur[ne] = ce;
     d_statevars.push_back(ce);
   }
-  for (const Term* i : inputs) d_inputs.push_back(d_simpl.term2aig(i));
+  for (const Term* i : inputs) d_inputs.push_back(d_simpl.term2aig(i, cache));
   std::sort(d_statevars.begin(), d_statevars.end(), aig_lt);
   std::sort(d_inputs.begin(), d_inputs.end(), aig_lt);
 

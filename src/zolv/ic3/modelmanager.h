@@ -117,6 +117,12 @@ class ModelManager {
   int next_free_index() const { return d_next_index; }
 
  protected:
+  // init_from_smt2 with the graphs of init, trans and the properties
+  // already made over one cache, which it goes on filling.
+  void init_from_graphs(const TermMap& statevars, const Term* init, const Term* trans,
+                        const std::vector<TermProperty>& props, Expr init_e, Expr trans_e,
+                        const std::vector<Expr>& props_e, hsh::HashMap<const Term*, Expr>& cache);
+
   TermManager* d_tm;
   AigManager d_aig;
   TermAigSimplifier d_simpl;

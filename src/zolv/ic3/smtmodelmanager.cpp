@@ -107,15 +107,6 @@ void SmtModelManager::init_from_smt2(const TermMap& statevars, const Term* init,
   d_boolean = true;
   d_functional = false;
   d_features = BOOLEAN;
-  if (!check_ite(init)) throw error("init contains Term-ITEs");
-  if (!check_ite(trans)) throw error("trans contains Term-ITEs");
-  Expr init_e = expr(init), trans_e = expr(trans);
-  std::vector<Property> local;
-  for (const TermProperty& p : props) {
-    if (!check_ite(p.term)) throw error("property contains Term-ITEs");
-    local.emplace_back(expr(p.term), p.kind);
-  }
-
   // Boolean when the state is Boolean and every atom is a Boolean variable.
   bool boolean = true;
   for (const auto& [c, n] : statevars)
@@ -133,6 +124,21 @@ void SmtModelManager::init_from_smt2(const TermMap& statevars, const Term* init,
       return boolean;
     });
   }
+  // A Boolean system has no term-ITE, so only the others are searched.
+  if (!boolean) {
+    if (!check_ite(init)) throw error("init contains Term-ITEs");
+    if (!check_ite(trans)) throw error("trans contains Term-ITEs");
+    for (const TermProperty& p : props)
+      if (!check_ite(p.term)) throw error("property contains Term-ITEs");
+  }
+  hsh::HashMap<const Term*, Expr> cache;
+  const Expr init_e = d_simpl.term2aig(init, cache), trans_e = d_simpl.term2aig(trans, cache);
+  std::vector<Expr> props_e;
+  std::vector<Property> local;
+  for (const TermProperty& p : props) {
+    props_e.push_back(d_simpl.term2aig(p.term, cache));
+    local.emplace_back(props_e.back(), p.kind);
+  }
 
   theory_statevars.clear();
   theory_nextstatevars.clear();
@@ -144,7 +150,7 @@ void SmtModelManager::init_from_smt2(const TermMap& statevars, const Term* init,
   d_term_cur.clear();
 
   if (boolean) {
-    ModelManager::init_from_smt2(statevars, init, trans, props);
+    init_from_graphs(statevars, init, trans, props, init_e, trans_e, props_e, cache);
     for (Expr v : d_statevars) {
       const Term* c = term(v);
       const Term* n = term(next(v));

@@ -757,3 +757,46 @@ TEST(Ic3BmcHwmcc, CounterexampleDepthsAndReplays)
   }
   EXPECT_GT(checked, 0);
 }
+
+// Records whose indices lie far above what they define: the translator
+// numbers them densely (tables by index would need gigabytes), and the
+// answers, depths and replays are those of the record.
+TEST(Ic3BmcAiger, SparseIndicesDeclareWhatTheRecordDefines)
+{
+  struct Row {
+    const char* text;
+    int depth;  // -1: no counterexample up to the bound
+  };
+  const Row rows[] = {
+      // Input x, latch l from 0 with next x & !l, bad l: l holds at step 1.
+      {"aag 2000000000 1 1 0 1 1\n2\n2000000000 4000000000\n2000000000\n4000000000 2 2000000001\n", 1},
+      // Latch l from 0 with next x, bad l & x (a gate below the latch).
+      {"aag 2000000000 1 1 0 1 1\n2\n4000000000 2\n3000000000\n3000000000 4000000000 2\n", 1},
+      // The latch keeps 0, so bad = l & x never holds.
+      {"aag 2000000000 1 1 0 1 1\n2\n2000000000 2000000000\n3000000000\n3000000000 2000000000 2\n", -1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    std::string text = row.text;
+    FILE* f = fmemopen(text.data(), text.size(), "r");
+    ASSERT_NE(f, nullptr);
+    std::unique_ptr<aiger, void (*)(aiger*)> rec(aiger_init(), aiger_reset);
+    const char* err = aiger_read_from_file(rec.get(), f);
+    std::fclose(f);
+    ASSERT_EQ(err, nullptr) << err;
+    Env e;
+    Handle h(e);
+    ASSERT_EQ(qorvy_test::declare_aiger(e.env, h, rec.get()), "");
+    ASSERT_EQ(zolv_ic3_setopt(h, "bmc.max_k", "4"), 0);
+    ASSERT_EQ(zolv_ic3_init(h, 4), 0) << h.error();
+    const int rc = zolv_ic3_prove(h, 0);
+    if (row.depth < 0) {
+      EXPECT_EQ(rc, -4) << h.error();
+      continue;
+    }
+    ASSERT_EQ(rc, 1) << h.error();
+    std::vector<std::map<std::string, bool>> steps = qorvy_test::ic3_trace(h);
+    EXPECT_EQ(static_cast<int>(steps.size()), row.depth + 1);
+    EXPECT_EQ(qorvy_test::replay_ic3_trace(rec.get(), steps), "");
+  }
+}
