@@ -459,8 +459,17 @@ bool CTIGARCexHandler::refine_step(const Cube& cc, int level, Cube* preds, Cube*
     if (const Expr c = to_cur(model->expr(t))) preds->push_back(c);
   }
   if (extra && state->options->ctigar.refine_add_extra_preds) {
+    // The cube's own interpolant passes through the concrete point (its
+    // Farkas sum is built from the point's equalities), so over the reals
+    // its atoms cut off one point at a time and the search can close in on
+    // an unreachable limit for ever. The interpolant of the other side
+    // bounds what the frame reaches instead (say x >= 2 against points
+    // 2 - 2^-k); its atoms come from the same proof.
+    std::vector<int> frame_side;
+    for (int g = 0; g < a; ++g) frame_side.push_back(g);
     hsh::HashSet<Expr> atoms;
     PredExtractor(model, &atoms)(itp);
+    if (const Term* reach = env->get_interpolant(frame_side)) PredExtractor(model, &atoms)(reach);
     for (Expr e : atoms)
       if (!model->has_preprocessed_terms(model->term(e)))
         if (const Expr c = to_cur(e)) extra->push_back(c);

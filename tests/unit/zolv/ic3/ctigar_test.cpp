@@ -66,11 +66,11 @@ const char* kLinear =
     "(assert (! (and (>= a 1) (>= b 0)) :invar-property 0))\n"
     "(assert (! (< a 7) :invar-property 1))\n";
 
-// Not real_accumulator: its lifted cubes are single real points, and the
-// interpolants that separate one point from the frame below bound the sum
-// one fraction at a time, so the search does not end.
-const char* k_arith[] = {"counter_safe.smt2", "counter_unsafe.smt2", "two_vars.smt2", "mixed_bool.smt2",
-                         "input_step.smt2", "even_steps.smt2"};
+// real_accumulator: its lifted cubes are single real points; the
+// interpolants of the points alone bound the sum one fraction at a time and
+// never end, the extra predicates of the frame's side do.
+const char* k_arith[] = {"counter_safe.smt2", "counter_unsafe.smt2", "two_vars.smt2",  "mixed_bool.smt2",
+                         "input_step.smt2",   "even_steps.smt2",     "real_accumulator.smt2"};
 
 std::vector<System> all_systems()
 {
@@ -150,7 +150,9 @@ TEST(Ctigar, OptionTableCheckedByZ3)
   for (const Row& row : option_rows())
     for (const System& s : systems) {
       const bool own = s.name == "guarded_reset.smt2" || s.name == "linear.smt2";
-      if (sweep || (row.by_default && own)) run_system(s, row, &notes);
+      // Without the extra predicates real points are refined one at a time.
+      const bool endless = s.name == "real_accumulator.smt2" && row.name == std::string("no extra");
+      if ((sweep || (row.by_default && own)) && !endless) run_system(s, row, &notes);
     }
   for (auto& [n, why] : notes) std::printf("note: %s ended with: %s\n", n.c_str(), why.c_str());
 }
@@ -386,6 +388,55 @@ TEST(Ctigar, LiftingOffKeepsTheFullAssignment)
     Cube abs;
     g.extract_abstract_cube(s, &abs);
     EXPECT_TRUE(subset(out, abs));
+  }
+}
+
+// A real counter from 0 in steps of a half; the property says nothing
+// about the values below 0.
+const char* kHalfSteps =
+    "(declare-fun s () Real)(declare-fun s.next () Real)(define-fun ss () Real (! s :next s.next))"
+    "(assert (! (= s 0.0) :init true))"
+    "(assert (! (= s.next (+ s 0.5)) :trans true))"
+    "(assert (! (<= s 1000.0) :invar-property 0))";
+
+// Refining the unreachable point (.valid, s = -2) at level 1: the cube's
+// own interpolant passes through -2 only, so a point between it and the
+// frame's reach (s = -1) would look like the reachable (.valid, s = 0)
+// under those predicates alone and be refined next, and so on towards 0
+// for ever. The extra predicates must tell both apart; without them (the
+// option off) only the cube's own predicates come.
+TEST(Ctigar, RefinementSeparatesMoreThanThePoint)
+{
+  for (bool extra : {true, false}) {
+    SCOPED_TRACE(extra ? "extra predicates" : "no extra predicates");
+    CtigarEngine en(kHalfSteps, {{"ctigar.refine_add_extra_preds", extra ? "true" : "false"}});
+    en.start();
+    const Term* s = en.var("s");
+    auto point = [&](int v) {
+      Cube c{en.b(".valid"), en.nb(".reset"), en.eqn(s, v)};
+      zolv::sort(c, expr_lt);
+      return c;
+    };
+    Cube preds, more;
+    en.st().solver->begin_temp_clauses();
+    ASSERT_TRUE(en.engine->get_cex_handler().refine_step(point(-2), 1, &preds, &more));
+    en.st().solver->end_temp_clauses();
+    EXPECT_FALSE(preds.empty());
+    if (!extra) {
+      EXPECT_TRUE(more.empty());
+    }
+    CTIGARInitializer& init = en.engine->get_initializer();
+    init.add_predicates(preds);
+    init.add_predicates(more);
+    Cube near, reached, far;
+    CTIGARModelGeneralizer& g = en.engine->get_model_generalizer();
+    g.extract_abstract_cube(point(-1), &near);
+    g.extract_abstract_cube(point(0), &reached);
+    g.extract_abstract_cube(point(-2), &far);
+    EXPECT_NE(far, reached);
+    if (extra) {
+      EXPECT_NE(near, reached);
+    }
   }
 }
 
