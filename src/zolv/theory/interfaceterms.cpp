@@ -36,7 +36,7 @@ class TheoryManager::InterfaceTermDetector {
 
   TheoryManager* mgr;
   TermManager* tm;
-  std::vector<const Term*> previous, fresh, pending_const_eqs;
+  std::vector<const Term*> fresh, pending_const_eqs;
   std::size_t trail_start = 0;
   std::vector<TheorySolver*> groups[2];
 
@@ -266,7 +266,7 @@ void TheoryManager::retract_comb_records()
     if (f.kind == 0) break;
     undo_comb_frame(f);
   }
-  d_pending_pairs.reset();
+  d_pairs_listed = false;
 }
 
 void TheoryManager::update_interface_terms(const Term* atom)
@@ -296,29 +296,14 @@ void TheoryManager::update_interface_terms(const Term* atom)
   for (const Term* t : d.fresh)
     for (int s = 0; s < NUM_SLOTS; ++s)
       if (d_enabled[s]) d_solvers[s]->notify_interface_term(t);
-  // The earlier terms are paired with new ones only once the pending list
-  // exists and only when the atom brought new ones; copying them for every
-  // atom would be quadratic.
-  if (d_pending_pairs && !d.fresh.empty()) {
-    hsh::HashSet<const Term*> fresh;
-    for (const Term* t : d.fresh) fresh.insert(t);
-    for (const Term* t : elements(d_interface_terms))
-      if (fresh.find(t) == fresh.end()) d.previous.push_back(t);
-    for (std::size_t i = 0; i < d.fresh.size(); ++i) {
-      for (std::size_t j = i + 1; j < d.fresh.size(); ++j) do_create_interface_equality(d.fresh[i], d.fresh[j]);
-      for (const Term* p : d.previous) do_create_interface_equality(d.fresh[i], p);
-    }
-  }
 }
 
-void TheoryManager::do_create_interface_equality(const Term* a, const Term* b)
+bool TheoryManager::is_interface_pair(const Term* a, const Term* b) const
 {
   const DataType* ta = type_of(a);
   const DataType* tb = type_of(b);
-  if (!d_mgr->is_subtype(ta, tb) && !d_mgr->is_subtype(tb, ta)) return;
-  if (d_mgr->is_number(a->get_symbol(), nullptr) && d_mgr->is_number(b->get_symbol(), nullptr)) return;
-  if (d_logger->verbosity() >= 3) log(3) << "creating interface equality: " << a << " <-> " << b << endlog;
-  d_pending_pairs->emplace_back(a, b);
+  if (!d_mgr->is_subtype(ta, tb) && !d_mgr->is_subtype(tb, ta)) return false;
+  return !(d_mgr->is_number(a->get_symbol(), nullptr) && d_mgr->is_number(b->get_symbol(), nullptr));
 }
 
 bool TheoryManager::check_same_args(const Term* a, const Term* b)
@@ -404,6 +389,245 @@ bool TheoryManager::tell_interface_equality_to_classifier(int var, const Term* e
   return any;
 }
 
+void TheoryManager::find_interface_candidates(const std::vector<const Term*>& terms, std::vector<const Term*>& out)
+{
+  const std::size_t n = terms.size();
+  TheorySolver* euf = d_solvers[EUF];
+  auto* eg = dynamic_cast<const EufSolverBase*>(euf);
+  // Classes of the equality solver, numbered in term order; a term it
+  // holds no class of is alone in its own.
+  std::vector<std::uint32_t> cls(n);
+  {
+    hsh::HashMap<const Term*, std::uint32_t> number;
+    for (std::size_t i = 0; i < n; ++i) {
+      const Term* r = eg ? eg->get_class_representative(terms[i]) : nullptr;
+      if (!r) r = terms[i];
+      cls[i] = number.insert(std::make_pair(r, static_cast<std::uint32_t>(number.size()))).first->second;
+    }
+  }
+  std::vector<char> numeral(n);
+  for (std::size_t i = 0; i < n; ++i) numeral[i] = d_mgr->is_number(terms[i]->get_symbol(), nullptr);
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> found;
+  hsh::HashSet<std::uint64_t> seen;
+  auto add = [&](std::size_t i, std::size_t j) {
+    if (i > j) std::swap(i, j);
+    if (seen.insert(static_cast<std::uint64_t>(i) << 32 | j).second)
+      found.emplace_back(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j));
+  };
+  // Terms of one theory's key, in term order: members[b] for bucket b,
+  // `any` for those only equal_in_model can place.
+  struct Buckets {
+    std::vector<TheorySolver::ModelKey> kind;
+    std::vector<std::uint32_t> of;
+    std::vector<std::vector<std::uint32_t>> members;
+    std::vector<std::uint32_t> any;
+  };
+  auto bucket = [&](TheorySolver* s, Buckets& out) {
+    out.kind.resize(n);
+    out.of.assign(n, 0);
+    hsh::HashMap<std::uint64_t, std::uint32_t> number;
+    for (std::size_t i = 0; i < n; ++i) {
+      std::uint64_t key = 0;
+      out.kind[i] = s->model_key(terms[i], &key);
+      if (out.kind[i] == TheorySolver::ModelKey::ANY) out.any.push_back(static_cast<std::uint32_t>(i));
+      if (out.kind[i] != TheorySolver::ModelKey::VALUE) continue;
+      auto it = number.insert(std::make_pair(key, static_cast<std::uint32_t>(out.members.size()))).first;
+      if (it->second == out.members.size()) out.members.emplace_back();
+      out.of[i] = it->second;
+      out.members[it->second].push_back(static_cast<std::uint32_t>(i));
+    }
+  };
+  Buckets la;
+  bool la_bucketed = false;
+
+  // A read inside a sum is a term of the arithmetic: reads the array
+  // lemmas make congruent (a[i], a[j] with i = j) are equal for the
+  // equality solver before the arithmetic hears of it, so such pairs are
+  // also compared the other way round.
+  auto read = [this](const Term* t) { return d_mgr->is_array_read(t->get_symbol(), nullptr, nullptr); };
+  if (d_enabled[ARR] && d_enabled[LA] && eg) {
+    bucket(d_solvers[LA], la);
+    la_bucketed = true;
+    std::vector<std::vector<std::uint32_t>> members;
+    {
+      hsh::HashMap<std::uint32_t, std::uint32_t> number;
+      for (std::size_t i = 0; i < n; ++i) {
+        if (!eg->get_class_representative(terms[i])) continue;
+        auto it = number.insert(std::make_pair(cls[i], static_cast<std::uint32_t>(members.size()))).first;
+        if (it->second == members.size()) members.emplace_back();
+        members[it->second].push_back(static_cast<std::uint32_t>(i));
+      }
+    }
+    auto try_pair = [&](std::uint32_t i, std::uint32_t j, bool apart) {
+      const Term* a = terms[std::min(i, j)];
+      const Term* b = terms[std::max(i, j)];
+      if (!is_interface_pair(a, b) || !d_mgr->is_subtype(type_of(a), d_mgr->get_real_type())) return;
+      // A number is still asked: the arithmetic records what it finds apart.
+      if ((apart && !numeral[i] && !numeral[j]) || !d_solvers[LA]->equal_in_model(a, b)) add(i, j);
+    };
+    for (const std::vector<std::uint32_t>& c : members) {
+      if (c.size() < 2) continue;
+      bool has_read = false;
+      for (std::uint32_t i : c) has_read |= read(terms[i]);
+      if (!has_read) continue;
+      // Within the class: groups of one arithmetic value (a key met twice
+      // by different values is asked pairwise), the unplaced, and those
+      // equal to nothing.
+      std::vector<std::vector<std::uint32_t>> groups;
+      std::vector<int> group_of(c.size(), -1);
+      std::vector<std::uint32_t> loose, none;
+      hsh::HashMap<std::uint32_t, std::uint32_t> by_bucket;
+      for (std::size_t k = 0; k < c.size(); ++k) {
+        const std::uint32_t i = c[k];
+        if (la.kind[i] == TheorySolver::ModelKey::NONE) {
+          none.push_back(i);
+          continue;
+        }
+        if (la.kind[i] == TheorySolver::ModelKey::ANY) {
+          loose.push_back(i);
+          continue;
+        }
+        auto it = by_bucket.insert(std::make_pair(la.of[i], static_cast<std::uint32_t>(groups.size()))).first;
+        if (it->second == groups.size()) {
+          groups.emplace_back();
+        } else if (!d_solvers[LA]->equal_in_model(terms[groups[it->second][0]], terms[i])) {
+          loose.push_back(i);
+          continue;
+        }
+        groups[it->second].push_back(i);
+        group_of[k] = static_cast<int>(it->second);
+      }
+      for (std::size_t k = 0; k < c.size(); ++k) {
+        const std::uint32_t i = c[k];
+        if (!read(terms[i])) continue;
+        if (la.kind[i] == TheorySolver::ModelKey::VALUE && group_of[k] >= 0) {
+          for (std::size_t g = 0; g < groups.size(); ++g)
+            if (static_cast<int>(g) != group_of[k])
+              for (std::uint32_t j : groups[g]) try_pair(i, j, true);
+          for (std::uint32_t j : loose) try_pair(i, j, false);
+        } else {
+          for (std::uint32_t j : c)
+            if (j != i) try_pair(i, j, la.kind[i] == TheorySolver::ModelKey::NONE);
+          continue;
+        }
+        for (std::uint32_t j : none) try_pair(i, j, true);
+      }
+    }
+  }
+
+  ClassArgPositions class_positions;
+  const bool by_position = d_config->eq_propagation && d_config->pairwise_interface_eq;
+  if (by_position) collect_class_arg_positions(class_positions);
+  // With the argument filter on, a pair passes only when both terms share
+  // an argument position (their own, or their classes'): the keys of
+  // those positions split the value buckets further.
+  std::vector<std::vector<std::uint64_t>> position_keys;
+  if (by_position) {
+    position_keys.resize(n);
+    auto key = [](std::uint64_t tag, const std::pair<const Symbol*, int>& p) {
+      return (static_cast<std::uint64_t>(p.first->id) << 24 ^ static_cast<std::uint64_t>(p.second)) << 1 | tag;
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+      std::vector<std::uint64_t>& k = position_keys[i];
+      const ArgPosSet* own = get_arg_positions(terms[i]);
+      if (own)
+        for (const auto& p : *own)
+          if (p.second >= 0) k.push_back(key(0, p));
+      if (!class_positions.empty()) {
+        const Term* r = eg ? eg->get_class_representative(terms[i]) : nullptr;
+        const ArgPosSet* of_class = own;
+        if (r) {
+          auto it = class_positions.find(r);
+          of_class = it == class_positions.end() ? nullptr : &it->second;
+        }
+        if (of_class)
+          for (const auto& p : *of_class)
+            if (p.second >= 0) k.push_back(key(1, p));
+      }
+      std::sort(k.begin(), k.end());
+      k.erase(std::unique(k.begin(), k.end()), k.end());
+    }
+  }
+  for (int slot = LA; slot < NUM_SLOTS; ++slot) {
+    if (!d_enabled[slot]) continue;
+    TheorySolver* s = d_solvers[slot];
+    Buckets own;
+    if (slot != LA || !la_bucketed) bucket(s, own);
+    const Buckets& b = slot == LA && la_bucketed ? la : own;
+    auto try_pair = [&](std::uint32_t i, std::uint32_t j) {
+      if (cls[i] == cls[j]) return;
+      const Term* x = terms[std::min(i, j)];
+      const Term* y = terms[std::max(i, j)];
+      if (!is_interface_pair(x, y)) return;
+      if (d_config->eq_propagation && !check_same_class_args(x, y, class_positions)) return;
+      if (s->equal_in_model(x, y) && !euf->equal_in_model(x, y)) add(i, j);
+    };
+    // The pairs of m across classes of the equality solver: a pair within
+    // one is never needed.
+    auto cross = [&](std::vector<std::uint32_t>& m) {
+      std::sort(m.begin(), m.end(), [&](std::uint32_t p, std::uint32_t q) {
+        return cls[p] != cls[q] ? cls[p] < cls[q] : p < q;
+      });
+      for (std::size_t p = 0, next = 0; p < m.size(); ++p) {
+        if (next <= p)
+          for (next = p + 1; next < m.size() && cls[m[next]] == cls[m[p]];) ++next;
+        for (std::size_t q = next; q < m.size(); ++q) try_pair(m[p], m[q]);
+      }
+    };
+    for (const std::vector<std::uint32_t>& m : b.members) {
+      if (m.size() < 2) continue;
+      if (!by_position) {
+        std::vector<std::uint32_t> copy = m;
+        cross(copy);
+        continue;
+      }
+      hsh::HashMap<std::uint64_t, std::uint32_t> number;
+      std::vector<std::vector<std::uint32_t>> groups;
+      for (std::uint32_t i : m)
+        for (std::uint64_t k : position_keys[i]) {
+          auto it = number.insert(std::make_pair(k, static_cast<std::uint32_t>(groups.size()))).first;
+          if (it->second == groups.size()) groups.emplace_back();
+          groups[it->second].push_back(i);
+        }
+      for (std::vector<std::uint32_t>& g : groups)
+        if (g.size() > 1) cross(g);
+    }
+    if (slot == LA) {
+      // The arithmetic records a number and a variable it finds apart, so
+      // that the models it builds keep them apart: such pairs of other
+      // values are still asked, among those the argument filter lets by.
+      std::vector<std::vector<std::uint32_t>> groups(by_position ? 0 : 1);
+      hsh::HashMap<std::uint64_t, std::uint32_t> number;
+      bool any_numeral = false;
+      for (std::uint32_t i = 0; i < n; ++i) {
+        if (b.kind[i] != TheorySolver::ModelKey::VALUE) continue;
+        any_numeral |= numeral[i] != 0;
+        if (!by_position) {
+          groups[0].push_back(i);
+          continue;
+        }
+        for (std::uint64_t k : position_keys[i]) {
+          auto it = number.insert(std::make_pair(k, static_cast<std::uint32_t>(groups.size()))).first;
+          if (it->second == groups.size()) groups.emplace_back();
+          groups[it->second].push_back(i);
+        }
+      }
+      if (any_numeral)
+        for (const std::vector<std::uint32_t>& g : groups)
+          for (std::uint32_t i : g)
+            if (numeral[i])
+              for (std::uint32_t j : g)
+                if (!numeral[j] && b.of[j] != b.of[i]) try_pair(i, j);
+    }
+    for (std::uint32_t i : b.any)
+      for (std::uint32_t j = 0; j < n; ++j)
+        if (j != i && b.kind[j] != TheorySolver::ModelKey::NONE && !(b.kind[j] == TheorySolver::ModelKey::ANY && j < i))
+          try_pair(i, j);
+  }
+  std::sort(found.begin(), found.end());
+  for (const auto& [i, j] : found) out.push_back(make_interface_equality(d_mgr, terms[i], terms[j]));
+}
+
 int TheoryManager::generate_interface_equalities(bool* added)
 {
   *added = d_fp_bv ? d_fp_bv->activate_interface_equalities() : false;
@@ -426,41 +650,14 @@ int TheoryManager::generate_interface_equalities(bool* added)
   }
   for (int s = 0; s < NUM_SLOTS; ++s)
     if (d_enabled[s]) d_solvers[s]->build_abstract_model();
-  bool fresh_list = false;
-  if (!d_pending_pairs) {
-    d_pending_pairs = std::make_unique<PairList>();
-    std::vector<const Term*> all = elements(d_interface_terms);
-    for (std::size_t i = 0; i < all.size(); ++i)
-      for (std::size_t j = i + 1; j < all.size(); ++j) do_create_interface_equality(all[i], all[j]);
-    fresh_list = true;
-  }
-  TheorySolver* euf = d_solvers[EUF];
+  const bool fresh_list = !d_pairs_listed;
+  d_pairs_listed = true;
+  // Ids, not the hash order, fix the order of the pairs and so the order
+  // the proxies are made in.
+  std::vector<const Term*> terms = elements(d_interface_terms);
+  std::sort(terms.begin(), terms.end(), [](const Term* p, const Term* q) { return p->get_id() < q->get_id(); });
   std::vector<const Term*> candidates;
-  ClassArgPositions class_positions;
-  if (d_config->eq_propagation && d_config->pairwise_interface_eq) collect_class_arg_positions(class_positions);
-  // A read inside a sum is a term of the arithmetic: reads the array
-  // lemmas make congruent (a[i], a[j] with i = j) are equal for the
-  // equality solver before the arithmetic hears of it, so such pairs are
-  // also compared the other way round.
-  auto read = [this](const Term* t) { return d_mgr->is_array_read(t->get_symbol(), nullptr, nullptr); };
-  for (const auto& [a, b] : *d_pending_pairs) {
-    if (d_enabled[ARR] && d_enabled[LA] && (read(a) || read(b)) &&
-        d_mgr->is_subtype(type_of(a), d_mgr->get_real_type()) && euf->equal_in_model(a, b) &&
-        !d_solvers[LA]->equal_in_model(a, b)) {
-      candidates.push_back(make_interface_equality(d_mgr, a, b));
-      continue;
-    }
-    if (d_config->eq_propagation && !check_same_class_args(a, b, class_positions)) continue;
-    int euf_says = -1;
-    for (int s = LA; s < NUM_SLOTS; ++s) {
-      if (!d_enabled[s] || !d_solvers[s]->equal_in_model(a, b)) continue;
-      if (euf_says == -1) euf_says = euf->equal_in_model(a, b);
-      if (!euf_says) {
-        candidates.push_back(make_interface_equality(d_mgr, a, b));
-        break;
-      }
-    }
-  }
+  find_interface_candidates(terms, candidates);
   const bool suspended = d_collection_suspended;
   d_collection_suspended = true;
   struct Restore {
@@ -480,23 +677,41 @@ int TheoryManager::generate_interface_equalities(bool* added)
   };
   std::uint64_t extra = 0, necessary = 0;
   if (policy == 1 || (policy == 2 && !fresh_list)) {
-    for (const auto& [a, b] : *d_pending_pairs) {
+    auto consider = [&](const Term* a, const Term* b) {
+      if (!is_interface_pair(a, b)) return;
       if (policy == 2) {
         bool interesting = false;
         for (int s = LA; s < NUM_SLOTS && !interesting; ++s)
           interesting = d_enabled[s] && d_solvers[s]->is_interesting_interface_equality(a, b);
-        if (!interesting) continue;
+        if (!interesting) return;
       }
       const Term* e = make_interface_equality(d_mgr, a, b);
-      if (d_dpll->proxy_for_term(e) != -1) continue;
+      if (d_dpll->proxy_for_term(e) != -1) return;
       int v = -1;
-      if (!d_dpll->make_proxy(e, &v)) continue;
+      if (!d_dpll->make_proxy(e, &v)) return;
       ++extra;
       if (d_logger->verbosity() >= 2)
         log(2) << "added interface equality: " << outtlit<TermManager, TheoryLit>(d_mgr, TheoryLit(e)) << " - " << v
                << endlog;
       tell_new(v, e);
       d_dpll->set_decision_var(v, false);
+    };
+    if (policy == 1) {
+      for (std::size_t i = 0; i < terms.size(); ++i)
+        for (std::size_t j = i + 1; j < terms.size(); ++j) consider(terms[i], terms[j]);
+    } else {
+      // Only pairs with a term some theory may find interesting.
+      std::vector<char> marked(terms.size(), 0);
+      std::vector<std::pair<std::size_t, std::size_t>> pairs;
+      for (std::size_t i = 0; i < terms.size(); ++i)
+        for (int s = LA; s < NUM_SLOTS && !marked[i]; ++s)
+          marked[i] = d_enabled[s] && d_solvers[s]->may_be_interesting(terms[i]);
+      for (std::size_t i = 0; i < terms.size(); ++i)
+        if (marked[i])
+          for (std::size_t j = 0; j < terms.size(); ++j)
+            if (j != i && !(marked[j] && j < i)) pairs.emplace_back(std::min(i, j), std::max(i, j));
+      std::sort(pairs.begin(), pairs.end());
+      for (const auto& [i, j] : pairs) consider(terms[i], terms[j]);
     }
   }
   int level = -1;

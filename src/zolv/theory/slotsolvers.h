@@ -118,6 +118,7 @@ class EufStandIn : public EufSolverBase {
   bool is_alien(const Term*) override { return true; }
   void build_abstract_model() override {}
   bool equal_in_model(const Term* a, const Term* b) override { return a == b; }
+  ModelKey model_key(const Term*, std::uint64_t*) override { return ModelKey::NONE; }
  private:
   Configuration::Theory::Euf* d_config;
   std::vector<SymbolTag::tag> d_dyn_ack_tags;
@@ -136,6 +137,7 @@ class LaStandIn : public TheorySolver {
   bool is_alien(const Term*) override { return true; }
   void build_abstract_model() override {}
   bool equal_in_model(const Term* a, const Term* b) override { return a == b; }
+  ModelKey model_key(const Term*, std::uint64_t*) override { return ModelKey::NONE; }
  private:
   Configuration::Theory::La* d_config;
 };
@@ -164,6 +166,7 @@ class BvStandIn : public BvSolverBase {
   bool is_alien(const Term*) override { return true; }
   void build_abstract_model() override {}
   bool equal_in_model(const Term* a, const Term* b) override { return a == b; }
+  ModelKey model_key(const Term*, std::uint64_t*) override { return ModelKey::NONE; }
  private:
   Configuration::Theory::Bv* d_config;
   FpBvCombination* d_combination = nullptr;
@@ -197,6 +200,7 @@ class FpStandIn : public FpSolverBase {
   bool is_alien(const Term*) override { return true; }
   void build_abstract_model() override {}
   bool equal_in_model(const Term* a, const Term* b) override { return a == b; }
+  ModelKey model_key(const Term*, std::uint64_t*) override { return ModelKey::NONE; }
  private:
   Configuration::Theory::Fp* d_config;
   DpllSolver* d_dpll;
@@ -233,6 +237,7 @@ class ArrStandIn : public ArrSolverFront {
   bool is_alien(const Term*) override { return true; }
   void build_abstract_model() override {}
   bool equal_in_model(const Term* a, const Term* b) override { return a == b; }
+  ModelKey model_key(const Term*, std::uint64_t*) override { return ModelKey::NONE; }
  private:
   Configuration::Theory::Arr* d_config;
   TheorySolver* d_euf;

@@ -166,10 +166,10 @@ class TheoryManager : public DpllTheoryInterface, public TheoryProofExporter {
     int number;
   };
   class InterfaceTermDetector;
-  typedef std::vector<std::pair<const Term*, const Term*>> PairList;
 
   void update_interface_terms(const Term* atom);
-  void do_create_interface_equality(const Term* a, const Term* b);
+  // Whether a and b may be equated at all: sorts that meet, not two numbers.
+  bool is_interface_pair(const Term* a, const Term* b) const;
   bool check_same_args(const Term* a, const Term* b);
   // The argument positions (0 and up) of the terms of each equality class,
   // by the class's representative.
@@ -178,9 +178,17 @@ class TheoryManager : public DpllTheoryInterface, public TheoryProofExporter {
   // check_same_args, or some positions of a's class and b's class meet.
   bool check_same_class_args(const Term* a, const Term* b, const ClassArgPositions& classes);
   int generate_interface_equalities(bool* added);
+  // The interface equalities a complete check needs, over terms sorted by
+  // id: pairs some theory's model holds equal and the equality solver
+  // apart, and reads the equality solver joined to terms of another
+  // arithmetic value. Terms are bucketed by model value, so the cost
+  // follows the buckets, not the square of the terms.
+  void find_interface_candidates(const std::vector<const Term*>& terms, std::vector<const Term*>& out);
   bool tell_interface_equality_to_classifier(int var, const Term* eq);
   const hsh::HashSet<const Term*>& get_interface_terms() const { return d_interface_terms; }
-  const PairList* get_pending_pairs() const { return d_pending_pairs.get(); }
+  // Whether a complete check has looked at the pairs since the last
+  // retraction (the eager policies list all of them from then on).
+  bool pairs_listed() const { return d_pairs_listed; }
   const TSolverIndexSet* get_owner_groups(const Term* t) const
   {
     auto it = d_owner_groups.find(t);
@@ -224,7 +232,7 @@ class TheoryManager : public DpllTheoryInterface, public TheoryProofExporter {
   hsh::HashMap<const Term*, ArgPosSet> d_arg_positions;
   hsh::HashSet<const Term*> d_const_eqs;
   hsh::HashMap<const Term*, hsh::HashSet<const Term*>> d_const_eq_args;
-  std::unique_ptr<PairList> d_pending_pairs;
+  bool d_pairs_listed = false;
   std::vector<TCombUndoFrame> d_comb_undo;
   // Subterms the interface detection has walked (undone with the trail):
   // what a walk records depends on the term alone, so lemma atoms over

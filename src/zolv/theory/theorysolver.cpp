@@ -81,6 +81,8 @@ bool TheorySolver::equal_in_model(const Term* a, const Term* b)
   throw error("can't check equality of ") << a->to_shallow_str() << " and " << b->to_shallow_str();
 }
 
+TheorySolver::ModelKey TheorySolver::model_key(const Term*, std::uint64_t*) { return ModelKey::ANY; }
+
 bool TheorySolver::is_alien(const Term*) { throw error("can't detect alien terms"); }
 
 void TheorySolver::notify_interface_term(const Term*) {}
@@ -88,6 +90,7 @@ void TheorySolver::notify_interface_term(const Term*) {}
 void TheorySolver::retract_interface_term(const Term*) {}
 
 bool TheorySolver::is_interesting_interface_equality(const Term*, const Term*) { return false; }
+bool TheorySolver::may_be_interesting(const Term*) { return false; }
 
 TheorySolver::Stats TheorySolver::get_stats() const { return Stats(); }
 

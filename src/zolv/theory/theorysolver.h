@@ -3,6 +3,7 @@
 // the solver lacks the capability, so a solver overrides only what it can do.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -102,10 +103,20 @@ class TheorySolver {
   virtual int get_model_value_hint(const Term* term);
   virtual void build_abstract_model();
   virtual bool equal_in_model(const Term* a, const Term* b);
+  // How theory combination may bucket term by its model value, so that it
+  // asks equal_in_model only within buckets: VALUE sets key, and
+  // equal_in_model(term, u) can hold only for u of VALUE with the same key
+  // or u of ANY; NONE, equal_in_model(term, u) is false for every other u;
+  // ANY, only equal_in_model can tell.
+  enum class ModelKey { NONE, VALUE, ANY };
+  virtual ModelKey model_key(const Term* term, std::uint64_t* key);
   virtual bool is_alien(const Term* term);
   virtual void notify_interface_term(const Term* term);
   virtual void retract_interface_term(const Term* term);
   virtual bool is_interesting_interface_equality(const Term* a, const Term* b);
+  // False only when is_interesting_interface_equality(term, u) and (u,
+  // term) are false for every u that is no number.
+  virtual bool may_be_interesting(const Term* term);
   virtual Stats get_stats() const;
   virtual void set_classifier(itp::GroupClassifier* classifier);
   virtual const Term* get_theory_interpolant(itp::TheoryClassifier* classifier, proof::Proof* proof);

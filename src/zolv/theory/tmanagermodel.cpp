@@ -162,11 +162,6 @@ void TManagerModelComputer::notify(const Term* t)
         std::find(fresh.begin(), fresh.end(), t) == fresh.end())
       fresh.push_back(t);
   }
-  if (mgr->d_pending_pairs)
-    for (std::size_t i = 0; i < fresh.size(); ++i) {
-      for (std::size_t j = i + 1; j < fresh.size(); ++j) mgr->do_create_interface_equality(fresh[i], fresh[j]);
-      for (const Term* p : mgr->d_interface_terms) mgr->do_create_interface_equality(fresh[i], p);
-    }
   for (const Term* f : fresh) mgr->d_interface_terms.insert(f);
 }
 

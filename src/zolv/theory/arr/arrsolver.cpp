@@ -774,6 +774,12 @@ bool Solver::equal_in_model(const Term* a, const Term* b) const
   return ra == rb;
 }
 
+std::uint64_t Solver::model_key(const Term* t) const
+{
+  // Terms without a node are all equal to each other.
+  return d_egraph->has_node(t) ? rep(t)->get_id() + 1 : 0;
+}
+
 void Solver::write_structures(std::ostream& out, bool)
 {
   out << "-------[ Data Structures ]------\n";

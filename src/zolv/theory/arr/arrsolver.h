@@ -126,6 +126,8 @@ class Solver : public ArrSolverBase {
   void build_model();
   const Term* get_model_value(const Term* t);
   bool equal_in_model(const Term* a, const Term* b) const;
+  // Equal for terms equal_in_model holds equal.
+  std::uint64_t model_key(const Term* t) const;
 
   // The structure dump, one entry a line; false (and an error logged) when
   // the file cannot be written.

@@ -160,6 +160,13 @@ bool ArrSolverInterface::equal_in_model(const Term* a, const Term* b)
   return inst_solver->equal_in_model(a, b);
 }
 
+TheorySolver::ModelKey ArrSolverInterface::model_key(const Term* term, std::uint64_t* key)
+{
+  if (lod_solver) return ModelKey::NONE;
+  *key = inst_solver->model_key(term);
+  return ModelKey::VALUE;
+}
+
 bool ArrSolverInterface::has_lemmas()
 {
   if (lod_solver) return lod_solver->has_lemmas();

@@ -75,6 +75,7 @@ class ArrSolverInterface : public arr::ArrSolverBase, public ArrSolverFront {
   bool assume(TheoryEq*) override { return true; }
   bool check(bool approx) override;
   bool equal_in_model(const Term* a, const Term* b) override;
+  ModelKey model_key(const Term* term, std::uint64_t* key) override;
   bool has_lemmas() override;
   LemmaInfo get_lemma(std::vector<TheoryLit>& out) override;
   proof::Proof* get_lemma_proof(void*) override { return new arr::ArrLemmaProof(); }

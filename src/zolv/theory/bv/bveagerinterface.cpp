@@ -411,6 +411,15 @@ bool EagerBVSolverInterface::equal_in_model(const Term* a, const Term* b)
   return va && va == vb;
 }
 
+TheorySolver::ModelKey EagerBVSolverInterface::model_key(const Term* term, std::uint64_t* key)
+{
+  // equal_in_model compares value terms; no value equals nothing.
+  const Term* v = do_get_model_value(term, true, false);
+  if (!v) return ModelKey::NONE;
+  *key = v->get_id();
+  return ModelKey::VALUE;
+}
+
 int EagerBVSolverInterface::get_model_value_hint(const Term* t)
 {
   if (!d_mgr->is_bv_type(t->get_symbol()->get_output_type(), nullptr)) return -1;

@@ -63,6 +63,7 @@ class EagerBVSolverInterface : public TheorySolver, public FpBvCombListener {
   int get_model_value_hint(const Term* t) override;
   void build_abstract_model() override;
   bool equal_in_model(const Term* a, const Term* b) override;
+  ModelKey model_key(const Term* term, std::uint64_t* key) override;
   bool is_alien(const Term* t) override;
   void notify_interface_term(const Term* t) override;
 

@@ -93,6 +93,7 @@ class LazyBVSolverInterface : public TheorySolver, public FpBvCombListener {
   const Term* get_model_value(const Term* t) override { return do_get_model_value(t, true); }
   void build_abstract_model() override {}
   bool equal_in_model(const Term* a, const Term* b) override;
+  ModelKey model_key(const Term* term, std::uint64_t* key) override;
   bool is_alien(const Term* t) override;
   void notify_interface_term(const Term* t) override;
   Stats get_stats() const override;

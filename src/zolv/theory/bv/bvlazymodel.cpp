@@ -158,6 +158,15 @@ bool LazyBVSolverInterface::equal_in_model(const Term* a, const Term* b)
   return va && va == vb;
 }
 
+TheorySolver::ModelKey LazyBVSolverInterface::model_key(const Term* term, std::uint64_t* key)
+{
+  // equal_in_model compares value terms; no value equals nothing.
+  const Term* v = do_get_model_value(term, true);
+  if (!v) return ModelKey::NONE;
+  *key = v->get_id();
+  return ModelKey::VALUE;
+}
+
 }  // namespace lazy
 }  // namespace bv
 }  // namespace zolv

@@ -56,6 +56,10 @@ const Term* BVSolverInterface::get_model_value(const Term* term) { return d_inne
 int BVSolverInterface::get_model_value_hint(const Term* term) { return d_inner->get_model_value_hint(term); }
 void BVSolverInterface::build_abstract_model() { d_inner->build_abstract_model(); }
 bool BVSolverInterface::equal_in_model(const Term* a, const Term* b) { return d_inner->equal_in_model(a, b); }
+TheorySolver::ModelKey BVSolverInterface::model_key(const Term* term, std::uint64_t* key)
+{
+  return d_inner->model_key(term, key);
+}
 bool BVSolverInterface::is_alien(const Term* term) { return d_inner->is_alien(term); }
 void BVSolverInterface::notify_interface_term(const Term* term) { d_inner->notify_interface_term(term); }
 void BVSolverInterface::retract_interface_term(const Term* term) { d_inner->retract_interface_term(term); }
@@ -63,6 +67,7 @@ bool BVSolverInterface::is_interesting_interface_equality(const Term* a, const T
 {
   return d_inner->is_interesting_interface_equality(a, b);
 }
+bool BVSolverInterface::may_be_interesting(const Term* term) { return d_inner->may_be_interesting(term); }
 TheorySolver::Stats BVSolverInterface::get_stats() const { return d_inner->get_stats(); }
 void BVSolverInterface::set_classifier(itp::GroupClassifier* classifier) { d_inner->set_classifier(classifier); }
 const Term* BVSolverInterface::get_theory_interpolant(itp::TheoryClassifier* classifier, proof::Proof* proof)

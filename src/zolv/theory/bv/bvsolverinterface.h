@@ -57,10 +57,12 @@ class BVSolverInterface : public BvSolverBase {
   int get_model_value_hint(const Term* term) override;
   void build_abstract_model() override;
   bool equal_in_model(const Term* a, const Term* b) override;
+  ModelKey model_key(const Term* term, std::uint64_t* key) override;
   bool is_alien(const Term* term) override;
   void notify_interface_term(const Term* term) override;
   void retract_interface_term(const Term* term) override;
   bool is_interesting_interface_equality(const Term* a, const Term* b) override;
+  bool may_be_interesting(const Term* term) override;
   Stats get_stats() const override;
   void set_classifier(itp::GroupClassifier* classifier) override;
   const Term* get_theory_interpolant(itp::TheoryClassifier* classifier, proof::Proof* proof) override;

@@ -1046,6 +1046,15 @@ bool FpAcdclSolver::equal_in_model(const Term* a, const Term* b)
   return va && va == vb;
 }
 
+TheorySolver::ModelKey FpAcdclSolver::model_key(const Term* term, std::uint64_t* key)
+{
+  // equal_in_model compares value terms; no value equals nothing.
+  const Term* v = get_model_value(term);
+  if (!v) return ModelKey::NONE;
+  *key = v->get_id();
+  return ModelKey::VALUE;
+}
+
 TheorySolver::Stats FpAcdclSolver::get_stats() const
 {
   auto num = [](double v) {

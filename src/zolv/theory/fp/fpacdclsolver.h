@@ -64,6 +64,7 @@ class FpAcdclSolver : public TheorySolver {
   void build_model() override {}
   const Term* get_model_value(const Term* t) override;
   bool equal_in_model(const Term* a, const Term* b) override;
+  ModelKey model_key(const Term* term, std::uint64_t* key) override;
   bool is_alien(const Term* t) override;
   void notify_interface_term(const Term* t) override;
   Stats get_stats() const override;

@@ -405,6 +405,15 @@ bool FpBvEagerSolver::equal_in_model(const Term* a, const Term* b)
   return va == do_get_model_value(b, false);
 }
 
+TheorySolver::ModelKey FpBvEagerSolver::model_key(const Term* term, std::uint64_t* key)
+{
+  // equal_in_model compares value terms; no value equals nothing.
+  const Term* v = do_get_model_value(term, false);
+  if (!v) return ModelKey::NONE;
+  *key = v->get_id();
+  return ModelKey::VALUE;
+}
+
 bool FpBvEagerSolver::is_alien(const Term* t) { return fp::is_alien(d_mgr, t); }
 
 TheorySolver::Stats FpBvEagerSolver::get_stats() const

@@ -541,6 +541,16 @@ bool FpBvLazySolver::equal_in_model(const Term* a, const Term* b)
   return va && va == d_inner->get_model_value(eb);
 }
 
+TheorySolver::ModelKey FpBvLazySolver::model_key(const Term* term, std::uint64_t* key)
+{
+  // equal_in_model compares the inner values; none equals nothing.
+  const Term* e = d_encoder->get_cached(term);
+  const Term* v = e ? d_inner->get_model_value(e) : nullptr;
+  if (!v) return ModelKey::NONE;
+  *key = v->get_id();
+  return ModelKey::VALUE;
+}
+
 // ---------------------------------------------------------------------------
 // Floating-point/bit-vector combination
 

@@ -78,6 +78,7 @@ class FpBvLazySolver : public TheorySolver, public FpBvCombListener {
   const Term* get_model_value(const Term* t) override;
   void build_abstract_model() override { d_inner->build_abstract_model(); }
   bool equal_in_model(const Term* a, const Term* b) override;
+  ModelKey model_key(const Term* term, std::uint64_t* key) override;
   bool is_alien(const Term* t) override;
   void notify_interface_term(const Term* t) override;
   void retract_interface_term(const Term*) override {}

@@ -49,6 +49,7 @@ class FPSolverInterface : public FpSolverBase, public FpBvCombListener {
   const Term* get_model_value(const Term* t) override { return d_solver->get_model_value(t); }
   void build_abstract_model() override { d_solver->build_abstract_model(); }
   bool equal_in_model(const Term* a, const Term* b) override { return d_solver->equal_in_model(a, b); }
+  ModelKey model_key(const Term* term, std::uint64_t* key) override { return d_solver->model_key(term, key); }
   bool is_alien(const Term* t) override { return d_solver->is_alien(t); }
   void notify_interface_term(const Term* t) override { d_solver->notify_interface_term(t); }
   void retract_interface_term(const Term* t) override { d_solver->retract_interface_term(t); }
@@ -56,6 +57,7 @@ class FPSolverInterface : public FpSolverBase, public FpBvCombListener {
   {
     return d_solver->is_interesting_interface_equality(a, b);
   }
+  bool may_be_interesting(const Term* t) override { return d_solver->may_be_interesting(t); }
   Stats get_stats() const override { return d_solver->get_stats(); }
   void set_classifier(itp::GroupClassifier* c) override { d_solver->set_classifier(c); }
   const Term* get_theory_interpolant(itp::TheoryClassifier* c, proof::Proof* p) override

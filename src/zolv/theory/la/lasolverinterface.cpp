@@ -843,6 +843,11 @@ void LaSolverInterface::notify_interface_term(const Term* t)
 
 void LaSolverInterface::retract_interface_term(const Term* t) { iface_terms_.erase(t); }
 
+bool LaSolverInterface::may_be_interesting(const Term* t)
+{
+  return is_numeric(t) && d_mgr->is_uninterpreted_function(t->get_symbol()) && t->get_arity() == 1;
+}
+
 bool LaSolverInterface::is_interesting_interface_equality(const Term* a, const Term* b)
 {
   if (!is_numeric(a)) return false;
@@ -966,6 +971,29 @@ bool LaSolverInterface::equal_in_model(const Term* t1, const Term* t2)
   eq.add_const(t.constant_);
   model_diseqs_.push_back(eq);
   return false;
+}
+
+TheorySolver::ModelKey LaSolverInterface::model_key(const Term* term, std::uint64_t* key)
+{
+  if (euf_fragment_) return ModelKey::NONE;
+  auto hash = [](const la::DNumber& v) {
+    return (static_cast<std::uint64_t>(v.q().hash()) * 0x9E3779B97F4A7C15ull) ^ v.k().hash() ^ (v.is_inf() ? 1 : 0);
+  };
+  int a = mapper_.variable(term, true);
+  if (!a) {
+    if (!is_numeric(term)) return ModelKey::NONE;
+    // A number against a variable is compared through their difference:
+    // equal when the variable's value is the number.
+    QNumber q;
+    if (!d_mgr->is_number(term->get_symbol(), &q)) return ModelKey::ANY;
+    *key = hash(la::DNumber(q, QNumber(0l)));
+    return ModelKey::VALUE;
+  }
+  // A variable without a value is equal to every linear form over it.
+  la::DNumber v;
+  if (!(laz_ ? laz_->get_abstract_model_value(a, &v) : simplex_->get_abstract_value(a, &v))) return ModelKey::ANY;
+  *key = hash(v);
+  return ModelKey::VALUE;
 }
 
 void LaSolverInterface::push_euf_fragment()

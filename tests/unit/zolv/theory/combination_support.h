@@ -36,11 +36,29 @@ struct TableSolver : zolv::TheorySolver {
   bool is_alien(const Term* t) override { return !own.count(t) && !owns_all_numbers_check(t); }
   bool equal_in_model(const Term* a, const Term* b) override
   {
+    auto va = value_of.find(a), vb = value_of.find(b);
+    if (va != value_of.end() && vb != value_of.end() && va->second == vb->second) return true;
     return a == b || equal.count({a, b}) || equal.count({b, a});
+  }
+  // Terms with a value are bucketed by it, those in `none` equal nothing,
+  // the rest only the pairs in `equal` place.
+  ModelKey model_key(const Term* t, std::uint64_t* key) override
+  {
+    if (none.count(t)) return ModelKey::NONE;
+    auto it = value_of.find(t);
+    if (it == value_of.end()) return ModelKey::ANY;
+    *key = it->second;
+    return ModelKey::VALUE;
   }
   bool is_interesting_interface_equality(const Term* a, const Term* b) override
   {
     return interesting.count({a, b}) || interesting.count({b, a});
+  }
+  bool may_be_interesting(const Term* t) override
+  {
+    for (const auto& p : interesting)
+      if (p.first == t || p.second == t) return true;
+    return false;
   }
   void build_abstract_model() override { ++abstract_models; }
   void build_model() override { ++models; }
@@ -68,6 +86,8 @@ struct TableSolver : zolv::TheorySolver {
   std::set<const Term*> own;
   std::set<std::pair<const Term*, const Term*>> equal, interesting;
   std::map<const Term*, const Term*> values;
+  std::map<const Term*, std::uint64_t> value_of;
+  std::set<const Term*> none;
   std::vector<const Term*> notified, retracted;
   int abstract_models = 0, models = 0;
 };

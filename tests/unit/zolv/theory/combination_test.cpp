@@ -144,17 +144,15 @@ TEST_F(Combination, PairFilters)
   euf().own = {fx, tm.make_equal(fx, y)};
   tell(tm.make_equal(fx, y));  // y: the only interface term
   bool added = false;
-  m->generate_interface_equalities(&added);  // builds the (empty) pending list
-  ASSERT_NE(m->get_pending_pairs(), nullptr);
+  m->generate_interface_equalities(&added);
+  EXPECT_TRUE(m->pairs_listed());
   const Term* r = tm.make_constant(tm.make_symbol("r", tm.get_real_type()));
   const Term* p = tm.make_constant(tm.make_symbol("p", tm.get_bool_type()));
   const Term* w = tm.make_constant(tm.make_symbol("w", tm.get_bv_type(8)));
-  const std::size_t n0 = m->get_pending_pairs()->size();
-  m->do_create_interface_equality(x, r);
-  EXPECT_EQ(m->get_pending_pairs()->size(), n0 + 1);
-  m->do_create_interface_equality(p, w);
-  m->do_create_interface_equality(three, tm.make_number(5));
-  EXPECT_EQ(m->get_pending_pairs()->size(), n0 + 1);
+  EXPECT_TRUE(m->is_interface_pair(x, r));
+  EXPECT_FALSE(m->is_interface_pair(p, w));
+  EXPECT_FALSE(m->is_interface_pair(three, tm.make_number(5)));
+  EXPECT_TRUE(m->is_interface_pair(three, x));
 
   // The argument filter: both first arguments of f pass, f against g and
   // a term equated to an application (position -1) do not.
@@ -249,6 +247,63 @@ TEST_F(Policies, WhatEachPolicyGenerates)
   }
 }
 
+// The lazy policy equates exactly the pairs that the arithmetic holds
+// equal and the equality solver apart, whichever way the arithmetic places
+// a term: by a value shared by many, not at all (compared with everyone),
+// or as equal to nothing. Checked against every pair.
+TEST_F(Policies, NecessaryEqualitiesAreEveryPairEqualInSomeModel)
+{
+  const int n = 40;
+  for (bool by_position : {false, true})
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+      SCOPED_TRACE(std::to_string(seed) + (by_position ? " with" : " without") + " the argument filter");
+      factory = TableFactory();
+      cfg.theory.interface_eq_policy = 0;
+      cfg.theory.eq_propagation = by_position;
+      make();
+      std::vector<const Term*> xs;
+      for (int k = 0; k < n; ++k) {
+        const Term* v = tm.make_constant(tm.make_symbol("v" + std::to_string(seed) + "_" + std::to_string(k), I));
+        const Term* fv = tm.make_term(f, {v});
+        const Term* atom = tm.make_equal(fv, tm.make_number(k));
+        euf().own.insert({fv, atom});
+        tell(atom);
+        xs.push_back(v);
+      }
+      std::uint64_t r = seed * 7919u;
+      auto next = [&r](std::uint64_t m) {
+        r = r * 6364136223846793005ull + 1442695040888963407ull;
+        return (r >> 33) % m;
+      };
+      for (int k = 0; k < n; ++k) {
+        const std::uint64_t kind = next(8);
+        if (kind == 0) la().none.insert(xs[k]);
+        else if (kind > 1) la().value_of[xs[k]] = next(5);
+      }
+      // The unplaced ones are equal to a few others, placed or not.
+      for (int k = 0; k < n; ++k)
+        if (!la().none.count(xs[k]) && !la().value_of.count(xs[k]))
+          for (int t = 0; t < 3; ++t) {
+            const Term* o = xs[next(n)];
+            if (!la().none.count(o)) la().equal.insert({xs[k], o});
+          }
+      for (int t = 0; t < n / 2; ++t) euf().equal.insert({xs[next(n)], xs[next(n)]});
+      bool added = false;
+      m->generate_interface_equalities(&added);
+      std::size_t expected = 0;
+      for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j) {
+          const Term* a = xs[i];
+          const Term* b = xs[j];
+          const bool need = la().equal_in_model(a, b) && !euf().equal_in_model(a, b);
+          expected += need;
+          EXPECT_EQ(e->proxy_for_term(make_interface_equality(&tm, a, b)) != -1, need) << i << " " << j;
+        }
+      EXPECT_GT(expected, 0u);
+      EXPECT_EQ(stat("necessary interface equalities"), std::to_string(expected));
+    }
+}
+
 TEST_F(Policies, AWithheldNecessaryEqualityBacktracks)
 {
   cfg.theory.pure_literal_filtering = true;
@@ -315,7 +370,7 @@ TEST_F(Combination, RetractionLeavesNoTrace)
     }
   }
   EXPECT_EQ(m->is_const_eq(atoms.back()), m2.is_const_eq(atoms.back()));
-  EXPECT_EQ(m->get_pending_pairs(), nullptr);
+  EXPECT_FALSE(m->pairs_listed());
 }
 
 TEST_F(Combination, ModelValuesAcrossTheories)
