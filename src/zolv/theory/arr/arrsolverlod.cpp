@@ -506,6 +506,16 @@ bool ArraySolverLOD::check(bool approx)
     }
   }
   egraph->push_checkpoint();
+  // Every way out drops the checkpoint, a stop by the termination test in
+  // the queue too: the next check must not start on this one's merges.
+  struct DropCheckpoint {
+    ArraySolverLOD* s;
+    ~DropCheckpoint()
+    {
+      s->queue.clear();
+      s->egraph->backtrack(1);
+    }
+  } drop{this};
   reached.clear();
   joined_classes.clear();
   lifting_writes.clear();
@@ -514,10 +524,7 @@ bool ArraySolverLOD::check(bool approx)
   for (auto& [r, atoms] : read_atoms) read_terms.push_back(r);
   for (TheoryLit l : trail)
     if (l != tlit_Undef && !l.is_negated() && is_array_eq(l.atom())) queue.push_back({l.atom(), nullptr, nullptr, DOWN});
-  if (read_terms.empty() && queue.empty()) {
-    egraph->backtrack(1);
-    return true;
-  }
+  if (read_terms.empty() && queue.empty()) return true;
   if (model_generation_on(config)) model_builder = new ModelBuilder(mgr, model_computer, g);
   assign_term_levels(read_terms);
   auto level_of = [this](const Term* t) {
@@ -559,8 +566,6 @@ bool ArraySolverLOD::check(bool approx)
     lemma_queue.push_back(lemma_lits);
     lemma_lits.clear();
   }
-  queue.clear();
-  egraph->backtrack(1);
   return true;
 }
 
@@ -629,6 +634,12 @@ bool ArraySolverLOD::lifts_reads(const Term* w)
 bool ArraySolverLOD::check_queue()
 {
   while (!queue.empty()) {
+    // A deep store chain keeps one check here for long between the
+    // engine's own polls.
+    if (termination_test && ++steps_since_poll >= 256) {
+      steps_since_poll = 0;
+      (*termination_test)();
+    }
     ToCheck t = queue.front();
     queue.pop_front();
     // Built only when printed: the record's text was a fifth of a long check.

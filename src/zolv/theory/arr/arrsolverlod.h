@@ -98,6 +98,8 @@ class ArraySolverLOD {
   Logger* logger;
   bool owns_logger = true;
   const TerminationTest* termination_test = nullptr;
+  // Steps of the complete check's queue since the last poll of the test.
+  std::uint32_t steps_since_poll = 0;
   hsh::HashMap<const Term*, hsh::HashMap<const Term*, ToCheck>> reached;
   hsh::HashMap<const Term*, hsh::HashSet<const Term*>> write_parents;
   hsh::HashMap<const Term*, const Term*> witness_reads;

@@ -1457,6 +1457,58 @@ TEST(ArrScale, DeepStoreChainsNeedNoRecursion)
   EXPECT_TRUE(inst->writes().empty());
 }
 
+// Counts the polls; past `stop_after` (when set) every poll stops the check.
+struct PollCounter : zolv::TerminationTest {
+  explicit PollCounter(long stop = -1) : stop_after(stop) {}
+  void operator()() const override
+  {
+    ++polls;
+    if (stop_after >= 0 && polls > stop_after) throw terminated("poll limit");
+  }
+  long stop_after;
+  mutable long polls = 0;
+};
+
+// b = a written at 0 .. n-1 with k + 1 and the reads b[k] = k + 1: one
+// complete check passes each read down the chain to its write, about n^2 / 2
+// steps with no conflict, so the engine's own polls (every hundred
+// conflicts) never come there. The check polls the termination test itself,
+// and a check stopped there leaves nothing behind: the next one passes every
+// read again and finds no lemma.
+TEST(ArrLod, DeepChainChecksPollTheTerminationTest)
+{
+  const int n = 200;
+  ArrFixture f(1);
+  const Term* w = f.a;
+  for (int k = 0; k < n; ++k) w = f.m.make_array_write(w, f.m.make_number(k), f.m.make_number(k + 1));
+  f.assume(f.m.make_equal(f.b, w), true);
+  TableComputer tc(&f.m);
+  for (int k = 0; k < n; ++k) {
+    const Term* r = f.m.make_array_read(f.b, f.m.make_number(k));
+    tc.values[r] = f.m.make_number(k + 1);
+    f.assume(f.m.make_equal(r, f.m.make_number(k + 1)), true);
+  }
+  f.front->get_lod_solver()->set_model_computer(&tc);
+  f.take_lemmas();
+  PollCounter count;
+  f.front->set_termination_test(&count);
+  EXPECT_TRUE(f.front->check(false));
+  const long full = count.polls;
+  EXPECT_GE(full, n * n / 2 / 256 - 10);
+  EXPECT_TRUE(f.take_lemmas().empty());
+  for (long stop : {0l, 3l, 30l}) {
+    PollCounter limit(stop);
+    f.front->set_termination_test(&limit);
+    EXPECT_THROW(f.front->check(false), zolv::TerminationTest::terminated) << stop;
+    PollCounter again;
+    f.front->set_termination_test(&again);
+    EXPECT_TRUE(f.front->check(false)) << stop;
+    EXPECT_EQ(again.polls, full) << stop;
+    EXPECT_TRUE(f.take_lemmas().empty()) << stop;
+  }
+  f.front->set_termination_test(nullptr);
+}
+
 // ---------------------------------------------------------------------------
 // Cardinality
 
