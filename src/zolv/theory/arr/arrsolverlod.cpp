@@ -123,9 +123,39 @@ const Term* ArraySolverLOD::witness_of(const Term* eq)
   return mgr->make_constant(mgr->make_symbol(name, index));
 }
 
+// An array some other symbol takes as an argument (f(a), or a as the index
+// of m[a]) can be equal to another such array with no equality of the two
+// anywhere in the formula, and then f(a) = f(b) must follow. Only an
+// equality atom of the two brings the witness of extensionality, so every
+// pair of one type gets one, through the lemma a[w] = b[w] -> a = b: the
+// search then merges them or sets them apart at w.
+void ArraySolverLOD::note_foreign_arrays(const Term* t, const Term* atom)
+{
+  const Symbol* s = t->get_symbol();
+  std::uint64_t from = 0, to = t->get_arity();
+  if (mgr->is_array_read(s, nullptr, nullptr) || mgr->is_array_write(s, nullptr, nullptr)) {
+    from = 1;
+    to = 2;
+  } else if (!mgr->is_uninterpreted_function(s)) {
+    return;
+  }
+  for (std::uint64_t k = from; k < to && k < t->get_arity(); ++k) {
+    const Term* a = t->get_child(k);
+    const DataType* type = a->get_symbol()->get_output_type();
+    if (!mgr->is_array_type(type, nullptr, nullptr) || !foreign_arrays.insert(a).second) continue;
+    std::vector<const Term*>& same = foreign_by_type[type];
+    for (const Term* b : same) {
+      const Term* eq = mgr->make_equal(b, a);
+      if (is_array_eq(eq)) do_tell_array_term(eq, atom);
+    }
+    same.push_back(a);
+  }
+}
+
 bool ArraySolverLOD::do_tell_array_term(const Term* t, const Term* atom)
 {
   const Symbol* s = t->get_symbol();
+  if (t->get_arity() > 0) note_foreign_arrays(t, atom);
   if (is_array_eq(t)) {
     if (array_eqs.find(t) != array_eqs.end()) return false;
     array_eqs.insert(t);

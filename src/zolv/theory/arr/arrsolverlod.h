@@ -77,6 +77,7 @@ class ArraySolverLOD {
   bool is_array_eq(const Term* t) const;
   bool walk(const Term* atom, bool tell);
   bool do_tell_array_term(const Term* t, const Term* atom);
+  void note_foreign_arrays(const Term* t, const Term* atom);
   void do_remove_array_term(const Term* t, const Term* atom);
   const Term* witness_of(const Term* eq);
   bool build_internal_model();
@@ -108,6 +109,10 @@ class ArraySolverLOD {
   hsh::HashMap<const Term*, const Term*> write_atoms;
   std::vector<const Term*> pending_write_lemmas;
   hsh::HashSet<const Term*> array_eqs;
+  // Arrays that other symbols take as arguments (f(a), m[a]), by type, in
+  // the order met; each pair of one type gets an extensionality lemma.
+  hsh::HashSet<const Term*> foreign_arrays;
+  hsh::HashMap<const DataType*, std::vector<const Term*>> foreign_by_type;
   hsh::HashMap<const Term*, const Term*> model_cache;
   // Per check: for a class of the equality solver holding reads, the member
   // that is no read (null when there is none), by representative.

@@ -648,6 +648,55 @@ TEST(ArrayModels, SumsOverReadsAreDecidedInBothModes)
   });
 }
 
+// Arrays that a function or another array's index takes, with no equality
+// of the two in the formula: only extensionality tells whether they may
+// differ (lemmas on demand answered sat to the first, f(a) != f(b) beside
+// a = b[i := 1] and b[i] = 1).
+TEST(ArrayModels, ArraysUnderFunctionsAndAsIndicesAreComparedExtensionally)
+{
+  const ModelCase cases[] = {
+      {"a = store(b, i, 1), b[i] = 1, f(a) != f(b)", 0},
+      {"a = store(b, i, 1), b[i] = 2, f(a) != f(b)", 1},
+      {"a = store(b, i, b[i]), m[a] != m[b]", 0},
+      {"a[i] = b[i], f(a) != f(b)", 1},
+      {"a = store(c, j, 0), b = store(c, j, 0), g(a, i) != g(b, i)", 0},
+      {"a = store(b, i, 1), b[i] = 1, c = store(b, j, 1), b[j] = 1, f(a) != f(c)", 0},
+  };
+  decide_in_both_modes(cases, [](TermManager* m, std::size_t c) {
+    const DataType* I = m->get_int_type();
+    const DataType* A = m->get_array_type(I, I);
+    const Term* a = m->make_constant(m->make_symbol("a", A));
+    const Term* b = m->make_constant(m->make_symbol("b", A));
+    const Term* cc = m->make_constant(m->make_symbol("c", A));
+    const Term* mm = m->make_constant(m->make_symbol("m", m->get_array_type(A, I)));
+    const Term* i = m->make_constant(m->make_symbol("i", I));
+    const Term* j = m->make_constant(m->make_symbol("j", I));
+    const Symbol* f = m->make_symbol("f", m->get_function_type({A}, I));
+    const Symbol* g = m->make_symbol("g", m->get_function_type({A, I}, I));
+    auto num = [&](long k) { return m->make_number(k); };
+    auto eq = [&](const Term* x, const Term* y) { return m->make_equal(x, y); };
+    auto ne = [&](const Term* x, const Term* y) { return m->make_not(m->make_equal(x, y)); };
+    auto rd = [&](const Term* x, const Term* k) { return m->make_array_read(x, k); };
+    auto wr = [&](const Term* x, const Term* k, const Term* v) { return m->make_array_write(x, k, v); };
+    auto app = [&](const Symbol* s, std::vector<const Term*> args) { return m->make_term(s, args); };
+    ModelFormula r;
+    r.vars = {a, b, cc, i, j};
+    r.evaluate = false;
+    switch (c) {
+      case 0: r.parts = {eq(a, wr(b, i, num(1))), eq(rd(b, i), num(1)), ne(app(f, {a}), app(f, {b}))}; break;
+      case 1: r.parts = {eq(a, wr(b, i, num(1))), eq(rd(b, i), num(2)), ne(app(f, {a}), app(f, {b}))}; break;
+      case 2: r.parts = {eq(a, wr(b, i, rd(b, i))), ne(rd(mm, a), rd(mm, b))}; break;
+      case 3: r.parts = {eq(rd(a, i), rd(b, i)), ne(app(f, {a}), app(f, {b}))}; break;
+      case 4: r.parts = {eq(a, wr(cc, j, num(0))), eq(b, wr(cc, j, num(0))), ne(app(g, {a, i}), app(g, {b, i}))}; break;
+      default:
+        r.parts = {eq(a, wr(b, i, num(1))), eq(rd(b, i), num(1)), eq(cc, wr(b, j, num(1))), eq(rd(b, j), num(1)),
+                   ne(app(f, {a}), app(f, {cc}))};
+        break;
+    }
+    return r;
+  });
+}
+
 // Reads of a base reach the write above it only where that write, or one
 // above it, is equal to another array: the cases that need the upward
 // pass, and those that meet without it.
