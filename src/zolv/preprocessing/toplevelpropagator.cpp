@@ -126,9 +126,15 @@ void ToplevelPropagator::clear_memo() { d_memo.clear(); }
 
 void ToplevelPropagator::memo_put(const Term* t, const Term* v) { d_memo.put(t, v); }
 
+// The rules call this on every candidate's value, most often with the map
+// still empty (the first round of a call): nothing below the smallest key
+// can change, so the walk starts there.
 const Term* ToplevelPropagator::perform_substitutions(const Term* t, TermMap& map)
 {
-  return perform_substitutions_above(t, map, 0);
+  if (map.empty()) return t;
+  std::uint64_t min_id = UINT64_MAX;
+  for (const auto& e : map) min_id = std::min(min_id, e.first->id);
+  return perform_substitutions_above(t, map, min_id);
 }
 
 // A term is made after its arguments, so its id exceeds theirs: below the
@@ -189,6 +195,10 @@ const Term* ToplevelPropagator::substitute_above(const Term* t, TermMap& map, st
 // keeps its entries for the terms already seen.
 const Term* ToplevelPropagator::apply_subst_fixpoint(const Term* t)
 {
+  if (d_stale_from != UINT64_MAX) {
+    d_subst_images.clear_from(d_stale_from);
+    d_stale_from = UINT64_MAX;
+  }
   for (;;) {
     const Term* r = substitute_above(t, d_subst, 0, d_subst_images);
     if (r == t) return r;
@@ -202,17 +212,23 @@ void ToplevelPropagator::record_subst(const Term* t, const Term* v)
   if (it != d_subst.end()) {
     report_resubstitution(t);
     it->second = v;
-    forget_subst_images();
+    forget_subst_images_above(t);
     return;
   }
   // Only the images of t and of the terms above it change.
-  if (d_subst_images.get(t)) forget_subst_images();
+  if (d_subst_images.get(t)) forget_subst_images_above(t);
   d_subst[t] = v;
 }
 
 void ToplevelPropagator::forget_subst_images()
 {
   d_subst_images.clear();
+  d_stale_from = UINT64_MAX;
+}
+
+void ToplevelPropagator::forget_subst_images_above(const Term* t)
+{
+  d_stale_from = std::min(d_stale_from, t->id);
 }
 
 const Term* ToplevelPropagator::conjoin(const Term* a, const Term* b)

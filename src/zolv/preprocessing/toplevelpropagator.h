@@ -41,6 +41,18 @@ class DenseTermMap {
     for (const Term* t : d_keys) d_values[t->id] = nullptr;
     d_keys.clear();
   }
+  // Drops the entries of the terms with ids from min_id on, keeps the rest.
+  void clear_from(std::uint64_t min_id)
+  {
+    std::size_t kept = 0;
+    for (const Term* t : d_keys) {
+      if (t->id >= min_id)
+        d_values[t->id] = nullptr;
+      else
+        d_keys[kept++] = t;
+    }
+    d_keys.resize(kept);
+  }
 
  private:
   std::vector<const Term*> d_values;
@@ -123,7 +135,7 @@ class ToplevelPropagator {
   void undo_subst(const Term* t)
   {
     d_subst.erase(t);
-    forget_subst_images();
+    forget_subst_images_above(t);
   }
   const TermMap& get_substitution_map() const { return d_subst; }
 
@@ -179,6 +191,7 @@ class ToplevelPropagator {
   const Term* apply_subst_fixpoint(const Term* t);
   void record_subst(const Term* t, const Term* v);
   void forget_subst_images();
+  void forget_subst_images_above(const Term* t);
   const Term* substitute_above(const Term* t, TermMap& map, std::uint64_t min_key_id, DenseTermMap& memo);
 
   TermManager* d_mgr;
@@ -191,10 +204,13 @@ class ToplevelPropagator {
   TermMap d_subst;
   DenseTermMap d_memo;
   // One-step images under d_subst, kept across calls: an image stays right
-  // while no term it was computed for gains or loses a substitution, so a
-  // new substitution of a term not in the table keeps it and any other
-  // change of d_subst empties it.
+  // while no term it was computed for gains, loses or changes a
+  // substitution. Such a term t lies only in terms made after it, so a
+  // change at t drops the images from t's id on; the drop waits in
+  // d_stale_from until the table is next read (the bounds of an unrolling
+  // add and remove keys of one new frame, whose images are few).
   DenseTermMap d_subst_images;
+  std::uint64_t d_stale_from = UINT64_MAX;
   std::vector<bool> d_candidate_bits;
   std::vector<std::uint8_t> d_reach;
   std::vector<const Term*> d_reach_touched;

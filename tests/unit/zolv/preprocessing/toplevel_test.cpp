@@ -411,6 +411,37 @@ TEST_F(TopFixture, LaterCallsSeeEarlierSubstitutionsAndPopsUndoThem)
   EXPECT_EQ(P.prop(m.make_or(px, q), 0), m.make_or(px, q));
 }
 
+// An unrolling's pattern: each bound meets a frame's variable first, then
+// defines it from the frame before, and substitutes the oldest variable
+// inside a backtrack point that is popped again. Every later call must see
+// exactly the substitutions in force, with images of earlier calls kept.
+TEST_F(TopFixture, ImagesFollowEverySubstitutionAddedOrUndoneAcrossCalls)
+{
+  Prop P(&m);
+  std::vector<const Term*> u;
+  for (int i = 0; i <= 4; ++i) u.push_back(var("u" + std::to_string(i), I));
+  auto chain = [&](const Term* base, int n) {
+    for (int k = 0; k < n; ++k) base = app(f, base);
+    return base;
+  };
+  auto query = [&](const Term* t) { return m.make_or(app(pred, t), q); };
+  for (int i = 1; i <= 4; ++i) {
+    EXPECT_EQ(P.prop(query(u[i]), 0), query(u[i])) << i;
+    EXPECT_EQ(P.prop(query(u[i - 1]), 0), query(chain(u[0], i - 1))) << i;
+    P.prop(m.make_equal(u[i], app(f, u[i - 1])), 0);
+    EXPECT_EQ(P.prop.get_substitution(u[i]), chain(u[0], i)) << i;
+    EXPECT_EQ(P.prop(query(u[i]), 0), query(chain(u[0], i))) << i;
+    P.stack.push_backtrack_point();
+    P.prop.push_backtrack_point();
+    P.prop(m.make_equal(u[0], num(i)), 0);
+    EXPECT_EQ(P.prop(query(u[i]), 0), query(chain(num(i), i))) << i;
+    P.stack.pop_backtrack_point();
+    P.prop.pop_backtrack_point();
+    EXPECT_EQ(P.prop.get_substitution(u[0]), nullptr) << i;
+    EXPECT_EQ(P.prop(query(u[i]), 0), query(chain(u[0], i))) << i;
+  }
+}
+
 // Answers a fixed substitution for every equation: makes the propagator
 // meet a term that is already substituted.
 class AlwaysX : public ToplevelPropagator::subst_check_fun {
