@@ -53,6 +53,18 @@ struct Manager {
 
 std::string smt(Env& e, zolv_term t) { return take(zolv_to_smtlib2_term(e.env, t)); }
 
+// The set-up's error, empty when it succeeds.
+std::string set_up(ModelManager& model, const TermMap& sv, const Term* init, const Term* trans,
+                   const std::vector<TermProperty>& props)
+{
+  try {
+    model.init_from_smt2(sv, init, trans, props);
+  } catch (const ModelManager::error& e) {
+    return e.what();
+  }
+  return "";
+}
+
 }  // namespace
 
 TEST(Ic3Encoding, IteInAPropertyBecomesGuardedStateVariablesThatZ3ProvesEquivalent)
@@ -226,12 +238,7 @@ TEST(Ic3Models, SharedGatesBetweenPropertyAndTrans)
       const Term* p = name == "undeclared beside a shared gate" ? tm.make_and(g, m.var("w")) : g;
       std::vector<TermProperty> props{{tm.make_not(p), Property::INVARIANT}};
       std::unique_ptr<ModelManager> model(term_level ? new SmtModelManager(&tm) : new ModelManager(&tm));
-      std::string error;
-      try {
-        model->init_from_smt2(sv, tm.make_not(s), trans, props);
-      } catch (const ModelManager::error& e) {
-        error = e.what();
-      }
+      const std::string error = set_up(*model, sv, tm.make_not(s), trans, props);
       if (row.error) {
         EXPECT_EQ(error, row.error);
         continue;
@@ -309,12 +316,7 @@ TEST(Ic3Models, FeatureBitsAndErrors)
       props.push_back({tm.make_leq(d, r), Property::INVARIANT});
     }
     SmtModelManager model(&tm);
-    std::string error;
-    try {
-      model.init_from_smt2(sv, init, trans, props);
-    } catch (const ModelManager::error& e) {
-      error = e.what();
-    }
+    const std::string error = set_up(model, sv, init, trans, props);
     if (row.error) {
       EXPECT_EQ(error, row.error);
       continue;
